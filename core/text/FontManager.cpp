@@ -1,4 +1,4 @@
-#include "core/fonts/FontManager.h"
+#include "core/text/FontManager.h"
 
 #include <strings.h>
 
