@@ -1,0 +1,15 @@
+// fuzz-deps: quillora_formats
+// Decodes arbitrary bytes as a TIFF file.
+#include <cstddef>
+#include <cstdint>
+
+#include "formats/images/Tiff.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  TRaster raster;
+  try {
+    ReadTiff(data, size, raster, 64 << 20);
+  } catch (const EAbort&) {
+  }
+  return 0;
+}

@@ -1,0 +1,171 @@
+#include <cstdlib>
+#include <gtest/gtest.h>
+#include <random>
+#include <string>
+
+#include "formats/images/Tiff.h"
+#include "tests/support/TestSupport.h"
+
+namespace {
+
+struct Ppm {
+  int width = 0, height = 0;
+  std::string rgb;
+};
+
+Ppm ReadPpm(const std::string& data) {
+  Ppm p;
+  size_t pos = 2;
+  auto next = [&]() {
+    while (pos < data.size() && isspace(static_cast<unsigned char>(data[pos]))) ++pos;
+    size_t start = pos;
+    while (pos < data.size() && !isspace(static_cast<unsigned char>(data[pos]))) ++pos;
+    return std::atoi(data.substr(start, pos - start).c_str());
+  };
+  p.width = next();
+  p.height = next();
+  next();
+  p.rgb = data.substr(pos + 1);
+  return p;
+}
+
+TRaster Load(const std::string& file) {
+  const std::string data = testsupport::ReadFile(file);
+  TRaster r;
+  EXPECT_TRUE(ReadTiff(reinterpret_cast<const std::uint8_t*>(data.data()), data.size(), r)) << file;
+  return r;
+}
+
+// Largest channel difference between a 24-bit raster and a golden, after `adjust`.
+int MaxDifference(const TRaster& r, const Ppm& golden, int (*adjust)(int)) {
+  int worst = 0;
+  for (int y = 0; y < golden.height; ++y)
+    for (int x = 0; x < golden.width; ++x)
+      for (int c = 0; c < 3; ++c) {
+        const int want = adjust(static_cast<unsigned char>(golden.rgb[static_cast<size_t>((y * golden.width + x) * 3 + c)]));
+        const int got = r.Row(y)[x * 3 + (2 - c)];
+        worst = std::max(worst, std::abs(want - got));
+      }
+  return worst;
+}
+
+}  // namespace
+
+TEST(Tiff, FixturesDecodeLikeTheGoldens) {
+  struct Case {
+    const char* name;
+    int tolerance;
+    int (*adjust)(int);
+    const char* why;
+  };
+  auto same = [](int v) { return v; };
+  const Case cases[] = {
+      {"rgb-none", 0, same, ""},
+      {"rgb-lzw", 0, same, ""},
+      {"rgb-lzw-pred", 0, same, "horizontal predictor"},
+      {"rgb-packbits", 0, same, ""},
+      {"rgb-planar-lzw", 0, same, "planar RGB with predictor"},
+      {"rgb-tiled", 0, same, "tiles past the right and bottom edges"},
+      {"rgb-bigendian", 0, same, ""},
+      {"rgb-strips", 0, same, "five rows a strip"},
+      {"gray8", 0, same, ""},
+      // Colour-map entries keep the high byte of their 16-bit values; ImageMagick rounds v / 257.
+      {"palette", 1, same, "4-bit palette"},
+      {"multipage", 0, same, "the last page is shown"},
+      // 4-bit grey is scaled by 16 (0, 16, ... 240); ImageMagick scales by 17.
+      {"gray4", 0, [](int v) { return v / 17 * 16; }, "4-bit grey"},
+      // 16-bit samples keep their high byte; ImageMagick rounds v / 257.
+      {"rgb16-be", 1, same, "16-bit high byte"},
+      {"rgb16-le", 1, same, "16-bit high byte"},
+      // (255 - C) * (255 - K) / 255 truncates; ImageMagick rounds.
+      {"cmyk", 1, same, "CMYK"},
+  };
+  const auto dir = testsupport::SourceDir() / "tests/fixtures/formats/tiff";
+  for (const auto& c : cases) {
+    const TRaster r = Load((dir / (std::string(c.name) + ".tif")).string());
+    const Ppm golden = ReadPpm(testsupport::ReadFile(dir / (std::string(c.name) + ".golden.ppm")));
+    ASSERT_EQ(r.Width, golden.width) << c.name;
+    ASSERT_EQ(r.Height, golden.height) << c.name;
+    ASSERT_EQ(r.BitsPerPixel, 24) << c.name;
+    EXPECT_LE(MaxDifference(r, golden, c.adjust), c.tolerance) << c.name << " (" << c.why << ")";
+  }
+}
+
+TEST(Tiff, BilevelFilesKeepOneBit) {
+  // The fax fixtures: a CCITT strip is not inverted, whatever the photometric value says.
+  const auto dir = testsupport::SourceDir() / "tests/fixtures/formats/ccitt";
+  const TRaster g4 = Load((dir / "pattern-g4.tif").string());
+  const TRaster g3 = Load((dir / "pattern-g3-2d-fill.tif").string());
+  ASSERT_EQ(g4.BitsPerPixel, 1);
+  EXPECT_EQ(g4.Width, 203);
+  EXPECT_EQ(g4.Pixels, g3.Pixels);
+}
+
+TEST(Tiff, WrittenFileReadsBackWithFifteenEntries) {
+  TRaster r;
+  r.Reset(53, 17, 24, 1 << 20);
+  std::mt19937 rng(5);
+  for (int y = 0; y < r.Height; ++y)
+    for (int x = 0; x < r.Width * 3; ++x) r.Row(y)[x] = static_cast<std::uint8_t>(x < 60 ? x * 3 : rng() % 4 * 80);
+  const std::string file = WriteTiff(r, 96);
+  EXPECT_EQ(file.substr(0, 4), std::string("II\x2A\0", 4));
+  const auto* p = reinterpret_cast<const std::uint8_t*>(file.data());
+  const std::uint32_t ifd = p[4] | p[5] << 8 | p[6] << 16 | static_cast<std::uint32_t>(p[7]) << 24;
+  ASSERT_LT(ifd + 2, file.size());
+  EXPECT_EQ(ifd % 2, 0u);
+  EXPECT_EQ(p[ifd] | p[ifd + 1] << 8, 15);
+  int lastTag = 0;
+  for (int i = 0; i < 15; ++i) {
+    const int tag = p[ifd + 2 + 12 * i] | p[ifd + 3 + 12 * i] << 8;
+    EXPECT_GT(tag, lastTag);
+    lastTag = tag;
+  }
+  TRaster back;
+  ASSERT_TRUE(ReadTiff(p, file.size(), back));
+  EXPECT_EQ(back.Width, 53);
+  EXPECT_EQ(back.Height, 17);
+  for (int y = 0; y < r.Height; ++y)
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(back.Row(y)), 53 * 3),
+              std::string(reinterpret_cast<const char*>(r.Row(y)), 53 * 3))
+        << "row " << y;
+}
+
+TEST(Tiff, LzwRoundTripsAcrossTableResets) {
+  std::mt19937 rng(11);
+  for (size_t size : {0u, 1u, 2u, 300u, 5000u, 200000u}) {
+    std::string data(size, '\0');
+    for (auto& ch : data) ch = static_cast<char>(rng() % (size > 10000 ? 256 : 7));
+    const auto coded = TiffLzwEncode(reinterpret_cast<const std::uint8_t*>(data.data()), data.size());
+    const auto back = TiffLzwDecode(coded.data(), coded.size(), size + 100);
+    EXPECT_EQ(std::string(back.begin(), back.end()), data) << size;
+  }
+}
+
+TEST(Tiff, BrokenFilesAreRefused) {
+  const std::string good = testsupport::ReadFile(testsupport::SourceDir() / "tests/fixtures/formats/tiff/rgb-lzw.tif");
+  struct Case {
+    const char* name;
+    std::string data;
+  };
+  std::string badOrder = good;
+  badOrder[0] = 'X';
+  const Case cases[] = {
+      {"empty", ""},
+      {"bad byte order", badOrder},
+      {"header only", good.substr(0, 8)},
+      {"truncated directory", good.substr(0, static_cast<unsigned char>(good[4]) + 256u * static_cast<unsigned char>(good[5]) + 30)},
+      {"truncated strip", good.substr(0, 100)},
+  };
+  for (const auto& c : cases) {
+    TRaster r;
+    EXPECT_THROW(ReadTiff(reinterpret_cast<const std::uint8_t*>(c.data.data()), c.data.size(), r), EAbort) << c.name;
+  }
+  // No image: the first directory offset is 0.
+  const std::string none("II\x2A\0\0\0\0\0", 8);
+  TRaster r;
+  r.Reset(2, 2, 24, 100);
+  EXPECT_FALSE(ReadTiff(reinterpret_cast<const std::uint8_t*>(none.data()), none.size(), r));
+  EXPECT_EQ(r.Width, 2);
+  // A picture over the memory cap is refused.
+  EXPECT_THROW(ReadTiff(reinterpret_cast<const std::uint8_t*>(good.data()), good.size(), r, 100), EAbort);
+}
