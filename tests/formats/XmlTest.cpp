@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
+#include <fstream>
 
 #include "core/Exceptions.h"
 #include "formats/xml/Xml.h"
@@ -287,4 +289,41 @@ TEST_F(XmlTest, FreedElementsGoToTheSparePool) {
   const std::int32_t before = SpareListCount();
   root->FreeTree();
   EXPECT_EQ(SpareListCount(), before + 4);
+}
+
+// Our writer's output, byte for byte as committed after checking it with
+// xmllint (tests/fixtures/formats/README.md).
+TEST_F(XmlTest, WrittenFileIsWellFormed) {
+  const auto fixtures = testsupport::SourceDir() / "tests" / "fixtures" / "formats" / "xml";
+  const auto dir = testsupport::TempDir("xml-golden");
+  TXML* root = Build("w:document");
+  root->PreserveSpace = 1;
+  root->FileName = (dir / "written.xml").string();
+  root->AddAttr("xmlns:w", "http://schemas.openxmlformats.org/wordprocessingml/2006/main");
+  TXML* p = root->AddWChild("body")->AddWChild("p");
+  TXML* comment = p->AddChild("qlr:parId");
+  comment->IsComment = 1;
+  comment->Text = u"12";
+  TXML* t = p->AddWChild("r")->AddWChild("t");
+  t->Text = u" <a> & \"b\" 'c' \u00E9\u20AC\U0001F600 \u0001\u0008\u000B\u001F\uFFFF end ";
+  TXML* attrs = p->AddWChild("hyperlink");
+  attrs->AddAttrWide("w:tooltip", u"x=\"1\" & y<2 'z' \u0002\U0001F600");
+  attrs->AddWChild("r");
+  const std::string header = "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\r";
+  root->SaveToFile(header);
+  XmlWriteLineBreaks = true;
+  TXML* opf = Build("package");
+  opf->FileName = (dir / "lines.xml").string();
+  opf->AddAttr("xmlns:dc", "http://purl.org/dc/elements/1.1/");
+  opf->AddChild("metadata")->AddChild("dc:title")->Text = u"Book";
+  opf->SaveToFile("<?xml version=\"1.0\"?>");
+  XmlWriteLineBreaks = false;
+  for (const char* name : {"written.xml", "lines.xml"}) {
+    const std::string made = testsupport::ReadFile(dir / name);
+    if (std::getenv("QUILLORA_WRITE_GOLDEN")) {
+      std::filesystem::create_directories(fixtures);
+      std::ofstream(fixtures / name, std::ios::binary) << made;
+    }
+    EXPECT_EQ(made, testsupport::ReadFile(fixtures / name)) << name;
+  }
 }
