@@ -361,9 +361,11 @@ void WriteElement(std::string& out, const TXML& el, bool preserve) {
   }
   out += '<';
   out += el.Name;
+  bool hasSpaceAttr = false;
   if (el.FirstAttr >= 0 && XmlAttrNames && XmlAttrValues) {
     const std::int32_t last = std::min({el.LastAttr, XmlAttrNames->Count - 1, XmlAttrValues->Count - 1});
     for (std::int32_t i = el.FirstAttr; i <= last; ++i) {
+      if (XmlAttrNames->Ref(i) == "xml:space") hasSpaceAttr = true;
       out += ' ';
       out += XmlAttrNames->Ref(i);
       out += "=\"";
@@ -371,7 +373,8 @@ void WriteElement(std::string& out, const TXML& el, bool preserve) {
       out += '"';
     }
   }
-  if (preserve && !el.Text.empty() && (el.Text.front() == u' ' || el.Text.back() == u' '))
+  // An element that states xml:space itself does not get it twice.
+  if (preserve && !hasSpaceAttr && !el.Text.empty() && (el.Text.front() == u' ' || el.Text.back() == u' '))
     out += " xml:space=\"preserve\"";
   if (el.Text.empty() && el.Count == 0) {
     out += "/>";
@@ -424,9 +427,12 @@ TXML* TXML::AddChild(const std::string& ChildName) {
 void TXML::AddAttr(const std::string& AttrName, const std::string& Value) { AddAttrWide(AttrName, AnsiToWide(Value)); }
 
 void TXML::AddAttrWide(const std::string& AttrName, const std::u16string& Value) {
+  // Copies first: the arguments may be items of the lists themselves.
+  std::string name = AttrName;
+  std::u16string value = Value;
   if (!XmlAttrNames || !XmlAttrValues) CreateXmlAttrLists();
-  XmlAttrNames->Add(AttrName);
-  XmlAttrValues->Add(Value);
+  XmlAttrNames->Add(name);
+  XmlAttrValues->Add(value);
   LastAttr = XmlAttrNames->Count - 1;
   if (FirstAttr == -1) FirstAttr = LastAttr;
 }
