@@ -37,6 +37,7 @@ int CreateTempBeside(const std::string& Target, std::string& TempName) {
 }
 
 void SaveBytesReplacing(const std::string& FileName, const void* Data, std::size_t Size) {
+  if (FileName.empty()) throw EFileError("Cannot create file \"\".");
   ForceFolderOf(FileName);
   std::string tempName;
   const int fd = CreateTempBeside(FileName, tempName);

@@ -424,7 +424,29 @@ TXML* TXML::AddChild(const std::string& ChildName) {
   return child;
 }
 
-void TXML::AddAttr(const std::string& AttrName, const std::string& Value) { AddAttrWide(AttrName, AnsiToWide(Value)); }
+namespace {
+
+bool IsAscii(std::string_view s) {
+  for (char c : s)
+    if (static_cast<unsigned char>(c) >= 0x80) return false;
+  return true;
+}
+
+// Text in the system code page to UTF-16; ASCII needs no converter.
+std::u16string WidenAnsi(std::string_view s) {
+  if (IsAscii(s)) return std::u16string(s.begin(), s.end());
+  return AnsiToWide(s);
+}
+
+std::string NarrowAnsi(std::u16string_view s) {
+  for (char16_t c : s)
+    if (c >= 0x80) return WideToAnsi(s);
+  return std::string(s.begin(), s.end());
+}
+
+}  // namespace
+
+void TXML::AddAttr(const std::string& AttrName, const std::string& Value) { AddAttrWide(AttrName, WidenAnsi(Value)); }
 
 void TXML::AddAttrWide(const std::string& AttrName, const std::u16string& Value) {
   // Copies first: the arguments may be items of the lists themselves.
@@ -458,7 +480,7 @@ bool TXML::GetWAttr(const std::string& AttrName, std::u16string& Value) const {
 bool TXML::GetWAttrAnsi(const std::string& AttrName, std::string& Value) const {
   std::u16string wide;
   const bool found = GetWAttr(AttrName, wide);
-  Value = WideToAnsi(wide);
+  Value = NarrowAnsi(wide);
   return found;
 }
 
@@ -507,23 +529,29 @@ void TXML::SaveToFile(const std::string& Header) {
   formats::SaveBytesReplacing(FileName, text.data(), text.size());
 }
 
-TXML* ParseXmlText(std::string_view Text) {
-  std::string buffer(Text);
-  buffer.append(4, '\0');
-  const auto* begin = reinterpret_cast<const unsigned char*>(buffer.data());
-  const void* zero = std::memchr(begin, 0, buffer.size());
-  const auto* end = static_cast<const unsigned char*>(zero);
+namespace {
+
+// Scans the bytes in place; the text ends at the first zero byte.
+TXML* ParseBytes(const void* Data, std::size_t Size) {
+  const auto* begin = static_cast<const unsigned char*>(Data);
+  if (!begin || Size == 0) return NullXml;
+  const void* zero = std::memchr(begin, 0, Size);
+  const auto* end = zero ? static_cast<const unsigned char*>(zero) : begin + Size;
   TXmlScanner scanner(begin, end);
   TXML* root = scanner.ScanElement(nullptr, 0);
   return root ? root : NullXml;
 }
+
+}  // namespace
+
+TXML* ParseXmlText(std::string_view Text) { return ParseBytes(Text.data(), Text.size()); }
 
 TXML* ParseXmlFile(const std::string& FileName, TList* Trees) {
   std::error_code ec;
   if (!std::filesystem::is_regular_file(FileName, ec)) return NullXml;
   TMemory data;
   data.LoadFromFile(FileName);
-  TXML* root = ParseXmlText(data.View());
+  TXML* root = ParseBytes(data.Data, static_cast<std::size_t>(data.Size));
   data.Clear();
   if (root == NullXml) return NullXml;
   root->FileName = FileName;
