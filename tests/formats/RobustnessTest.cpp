@@ -3,6 +3,7 @@
 // with a fixed seed, so every run checks the same inputs.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <random>
@@ -86,6 +87,13 @@ void ExpectCleanValues(const TXML& el) {
   for (std::int32_t i = 0; i < el.Count; ++i) ExpectCleanValues(*el.Child(i));
 }
 
+// The number of rounds: the given default, or QUILLORA_FUZZ_ROUNDS for a
+// longer run by hand.
+int Rounds(int fallback) {
+  const char* v = std::getenv("QUILLORA_FUZZ_ROUNDS");
+  return v && std::atoi(v) > 0 ? std::atoi(v) : fallback;
+}
+
 }  // namespace
 
 TEST(Robustness, MutatedArchives) {
@@ -112,7 +120,7 @@ TEST(Robustness, MutatedArchives) {
   ZipMaxTotalUnpacked = 4 << 20;
   std::mt19937 rng(20261214);
   int listed = 0;
-  for (int round = 0; round < 1500; ++round) {
+  for (int round = 0, rounds = Rounds(1500); round < rounds; ++round) {
     const std::string image = Mutate(seed, rng);
     TUnpackedZip zip(image, target.string());
     for (std::int32_t i = 0; i < zip.Count; ++i) {
@@ -144,7 +152,7 @@ TEST(Robustness, MutatedXml) {
       "<w:tbl><w:tr><w:tc><w:p/></w:tc></w:tr></w:tbl></w:p></w:body></w:document>";
   std::mt19937 rng(1214);
   int parsed = 0;
-  for (int round = 0; round < 3000; ++round) {
+  for (int round = 0, rounds = Rounds(3000); round < rounds; ++round) {
     CreateXmlAttrLists();
     XmlTrimText = round % 2;
     XmlTextNodes = round % 3 == 0;
@@ -169,5 +177,5 @@ TEST(Robustness, MutatedXml) {
     FreeXmlAttrLists();
   }
   XmlTrimText = XmlTextNodes = XmlOdfSpaces = false;
-  EXPECT_GT(parsed, 2000);
+  EXPECT_GT(parsed, Rounds(3000) * 2 / 3);
 }
