@@ -423,7 +423,7 @@ TEST_F(ZipTest, ExtractOnceAndToATarget) {
   const fs::path copy = dir / "copies" / "doc.xml";
   EXPECT_TRUE(ExtractZipEntry(zip, entry, copy.string()));
   EXPECT_EQ(testsupport::ReadFile(copy), "<w:document/>");
-  // Part names are found without regard to case.
+  // Entry paths are found without regard to case.
   EXPECT_TRUE(ExtractZipEntry(zip, (target / "Word" / "Document.xml").string(), copy.string()));
 }
 
