@@ -1,0 +1,94 @@
+#pragma once
+// TXML: the small non-validating XML element tree of the office and e-book
+// formats. A file is read whole into a tree of elements with their attributes
+// and text; a tree is written back as UTF-8. Names are compared as whole byte
+// strings (no namespace processing: "w:p" is just a name).
+//
+// Attributes live in two program-wide lists, XmlAttrNames and XmlAttrValues;
+// an element holds the range FirstAttr..LastAttr. Whoever works with trees
+// creates the lists (CreateXmlAttrLists), builds or parses its trees, frees
+// them and then the lists. Only one such user works at a time.
+#include <cstdint>
+#include <string>
+
+#include "core/containers/List.h"
+#include "core/containers/StringList.h"
+
+class TXML : public TList {
+ public:
+  // The element name as written, prefix included ("w:tbl").
+  std::string Name;
+  // The element's character data, all text runs joined; for a comment element its value.
+  std::u16string Text;
+  std::int32_t FirstAttr = -1;
+  std::int32_t LastAttr = -1;
+  // Parser: 1 when xml:space on the element or an ancestor asks for
+  // preservation. Writer: on the root, 1 adds xml:space="preserve" to
+  // elements whose text begins or ends with a blank.
+  std::uint8_t PreserveSpace = 0;
+  // On a root: the file it was parsed from or is to be saved to.
+  std::string FileName;
+  // The relationships tree of a package part; nullptr elsewhere. Owned by whoever made it.
+  TXML* Rels = nullptr;
+  // 1: written as a private comment "<!-- name=text -->".
+  std::uint8_t IsComment = 0;
+
+  TXML() = default;
+  explicit TXML(std::string name) : Name(std::move(name)) {}
+
+  TXML* Child(std::int32_t Index) const { return Get<TXML>(Index); }
+
+  // Writes Header (exactly as given) and the tree as UTF-8 to FileName,
+  // creating missing folders and replacing an existing file. Throws EFileError.
+  void SaveToFile(const std::string& Header);
+  // Frees the element and all its descendants (never NullXml).
+  void FreeTree();
+
+  TXML* AddChild(const std::string& ChildName);
+  TXML* AddWChild(const std::string& ChildName) { return AddChild("w:" + ChildName); }
+  // The value is widened in the system code page.
+  void AddAttr(const std::string& AttrName, const std::string& Value);
+  void AddAttrWide(const std::string& AttrName, const std::u16string& Value);
+  void AddWAttr(const std::string& AttrName, const std::string& Value) { AddAttr("w:" + AttrName, Value); }
+
+  // The first attribute with exactly that name; when absent, false and Value unchanged.
+  bool GetAttr(const std::string& AttrName, std::u16string& Value) const;
+  // "w:" + name; when absent Value is cleared and the result is false.
+  bool GetWAttr(const std::string& AttrName, std::u16string& Value) const;
+  // As GetWAttr, narrowed to the system code page.
+  bool GetWAttrAnsi(const std::string& AttrName, std::string& Value) const;
+
+  // First child with exactly that name, else NullXml.
+  TXML* FindChild(const std::string& ChildName) const;
+  // First child with that name that has an attribute AttrName equal to AttrValue, else NullXml.
+  TXML* FindChildByAttr(const std::string& ChildName, const std::string& AttrName,
+                        const std::u16string& AttrValue) const;
+};
+
+// The shared empty element that every look-up returns when it finds nothing.
+extern TXML* const NullXml;
+
+// The shared attribute lists (nullptr until created).
+extern TStringList* XmlAttrNames;
+extern TWideStringList* XmlAttrValues;
+void CreateXmlAttrLists();
+void FreeXmlAttrLists();
+
+// Program-wide switches, off unless one reader or writer sets them for its work.
+extern bool XmlWriteLineBreaks;  // writer: CR LF before elements and end tags of parents
+extern bool XmlTrimText;         // parser: trim blanks of text unless PreserveSpace
+extern bool XmlTextNodes;        // parser: each text run becomes a "content:qlr" child
+extern bool XmlOdfSpaces;        // parser: the element name decides whether blanks stay
+
+// Elements nested deeper than this make the parser give up (EFormatError).
+inline constexpr int XmlMaxDepth = 1024;
+
+// Parses the file. On success the root gets FileName and is appended to Trees
+// (when given). NullXml when the file does not exist or holds no element.
+// Throws EFileError when the file cannot be read and EFormatError when its
+// elements are nested deeper than XmlMaxDepth.
+TXML* ParseXmlFile(const std::string& FileName, TList* Trees);
+// The same on bytes in memory (FileName is left empty).
+TXML* ParseXmlText(std::string_view Text);
+// The bytes SaveToFile writes.
+std::string XmlToText(const TXML& Root, const std::string& Header);

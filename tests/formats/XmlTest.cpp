@@ -1,0 +1,329 @@
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+
+#include "core/Exceptions.h"
+#include "formats/xml/Xml.h"
+#include "platform/nls/CodePages.h"
+#include "tests/support/TestSupport.h"
+
+namespace {
+
+// Creates the attribute lists and clears every switch for one test; frees
+// what the test parsed or built.
+class XmlTest : public testing::Test {
+ protected:
+  void SetUp() override { CreateXmlAttrLists(); }
+  void TearDown() override {
+    for (TXML* t : trees_) t->FreeTree();
+    FreeXmlAttrLists();
+    XmlWriteLineBreaks = XmlTrimText = XmlTextNodes = XmlOdfSpaces = false;
+  }
+  TXML* Parse(std::string_view text) {
+    TXML* root = ParseXmlText(text);
+    if (root != NullXml) trees_.push_back(root);
+    return root;
+  }
+  TXML* Build(const std::string& name) {
+    auto* root = new TXML(name);
+    trees_.push_back(root);
+    return root;
+  }
+  std::vector<TXML*> trees_;
+};
+
+std::string Attr(const TXML* el, const std::string& name) {
+  std::u16string v = u"<absent>";
+  el->GetAttr(name, v);
+  return WideToUtf8(v);
+}
+
+std::string Utf8(const std::u16string& s) { return WideToUtf8(s); }
+
+}  // namespace
+
+TEST_F(XmlTest, AttributesQuotedSingleQuotedAndUnquoted) {
+  TXML* root = Parse(R"(<?xml version="1.0"?><a x='single' y="double" z=bare w = "spaced"/>)");
+  ASSERT_NE(root, NullXml);
+  EXPECT_EQ(root->Name, "a");
+  EXPECT_EQ(Attr(root, "x"), "<absent>");
+  EXPECT_EQ(Attr(root, "y"), "double");
+  EXPECT_EQ(Attr(root, "z"), "<absent>");
+  EXPECT_EQ(Attr(root, "w"), "spaced");
+  EXPECT_EQ(root->Count, 0);
+}
+
+TEST_F(XmlTest, TextDecoding) {
+  struct Case {
+    const char* xml;
+    std::u16string text;
+  };
+  const Case cases[] = {
+      {"<t>a&lt;b&gt;c&amp;d&apos;e&quot;f</t>", u"a<b>c&d'e\"f"},
+      {"<t>x&#10;y</t>", u"xy"},                     // LF by reference: nothing
+      {"<t>x&#x41;&#66;y</t>", u"xABy"},
+      {"<t>x&#x20AC;y</t>", u"x\u20ACy"},
+      {"<t>x&#128512;y</t>", u"x\U0001F600y"},       // beyond U+FFFF: one character
+      {"<t>x&#x110000;y</t>", u"xy"},                // outside Unicode: nothing
+      {"<t>x&#xD800;y</t>", u"xy"},                  // a surrogate half: nothing
+      {"<t>line\r\nnext\ttab</t>", u"linenext\ttab"},  // raw CR LF dropped, tab kept
+      {"<t>a&nbsp;b</t>", u"ab"},                    // unknown entity dropped up to ";"
+      {"<t>AT&T rocks</t>", u"ATT rocks"},           // no ";" at all: only the "&" goes
+      {"<t>caf\xC3\xA9 \xE2\x82\xAC \xF0\x9F\x98\x80</t>", u"caf\u00E9 \u20AC \U0001F600"},
+      {"<t>a\xE9<b/>z</t>", u"az"},                  // a broken sequence does not eat the "<"
+      {"<t>a\x80\xBF" "b</t>", u"ab"},               // stray continuation bytes
+  };
+  for (const auto& c : cases) {
+    TXML* root = Parse(c.xml);
+    ASSERT_NE(root, NullXml) << c.xml;
+    EXPECT_EQ(Utf8(root->Text), Utf8(c.text)) << c.xml;
+  }
+}
+
+TEST_F(XmlTest, TrimmingUnderXmlTrimText) {
+  const char* xml = R"(<w:r><w:t xml:space="preserve">  kept  </w:t><w:t>  cut  </w:t></w:r>)";
+  {
+    TXML* root = Parse(xml);
+    EXPECT_EQ(Utf8(root->Child(0)->Text), "  kept  ");
+    EXPECT_EQ(Utf8(root->Child(1)->Text), "  cut  ");
+  }
+  XmlTrimText = true;
+  TXML* root = Parse(xml);
+  EXPECT_EQ(Utf8(root->Child(0)->Text), "  kept  ");
+  EXPECT_EQ(Attr(root->Child(0), "xml:space"), "preserve");  // the attribute itself stays
+  EXPECT_EQ(Utf8(root->Child(1)->Text), "cut");
+  // xml:space="default" on a child switches preservation off again.
+  TXML* nested = Parse(R"(<a xml:space="preserve"><b> x </b><c xml:space="default"> y </c></a>)");
+  EXPECT_EQ(Utf8(nested->FindChild("b")->Text), " x ");
+  EXPECT_EQ(Utf8(nested->FindChild("c")->Text), "y");
+}
+
+TEST_F(XmlTest, OdfSpacesByElementName) {
+  XmlOdfSpaces = true;
+  struct Case {
+    const char* name;
+    bool kept;
+  };
+  const Case cases[] = {
+      {"text:p", true},          {"text:h", true},           {"text:span", true},
+      {"text:a", true},          {"text:bookmark", true},    {"text:bookmark-start", true},
+      {"text:bookmark-end", true}, {"text:ref-point", true}, {"text:ref-poin", false},
+      {"text:note", false},      {"text:s", false},          {"number:text", true},
+      {"numb-xxxxxx", true},     {"office:text", false},     {"style:style", false},
+  };
+  for (const auto& c : cases) {
+    const std::string xml = "<" + std::string(c.name) + " xml:space=\"preserve\"> v </" + c.name + ">";
+    TXML* root = Parse(xml);
+    EXPECT_EQ(Utf8(root->Text), c.kept ? " v " : "v") << c.name;
+    EXPECT_EQ(root->PreserveSpace, 0) << "xml:space is not interpreted: " << c.name;
+  }
+}
+
+TEST_F(XmlTest, TextNodesBecomeChildren) {
+  XmlTextNodes = true;
+  XmlOdfSpaces = true;
+  TXML* root = Parse("<text:p>one <text:span>two</text:span> three</text:p>");
+  ASSERT_EQ(root->Count, 3);
+  EXPECT_EQ(root->Child(0)->Name, "content:qlr");
+  EXPECT_EQ(Utf8(root->Child(0)->Text), "one ");
+  EXPECT_EQ(root->Child(1)->Name, "text:span");
+  EXPECT_EQ(Utf8(root->Child(1)->Child(0)->Text), "two");
+  EXPECT_EQ(Utf8(root->Child(2)->Text), " three");
+  EXPECT_TRUE(root->Text.empty());
+}
+
+TEST_F(XmlTest, JoinedTextAndChildOrder) {
+  TXML* root = Parse("<p>first<br/>second</p>");
+  EXPECT_EQ(Utf8(root->Text), "firstsecond");
+  ASSERT_EQ(root->Count, 1);
+  EXPECT_EQ(XmlToText(*root, ""), "<p>firstsecond<br/></p>");
+}
+
+TEST_F(XmlTest, PrivateComments) {
+  TXML* root = Parse(
+      "<!-- qlr:before=1 --><w:tc><!-- qlr:tcRelativeWidth=2500 --><!-- plain=3 --><!--qlr:x=1-->"
+      "<!-- qlr:noequals --><w:p/></w:tc>");
+  ASSERT_NE(root, NullXml);
+  EXPECT_EQ(root->Name, "w:tc");
+  ASSERT_EQ(root->Count, 2);
+  EXPECT_EQ(root->Child(0)->Name, "qlr:tcRelativeWidth");
+  EXPECT_EQ(Utf8(root->Child(0)->Text), "2500");
+  EXPECT_EQ(root->Child(1)->Name, "w:p");
+
+  // Written back as a comment when marked so, and read back as an element.
+  TXML* out = Build("w:tc");
+  TXML* c = out->AddChild("qlr:name");
+  c->IsComment = 1;
+  c->Text = u"Caf\u00E9 & <x>";
+  const std::string text = XmlToText(*out, "");
+  EXPECT_EQ(text, "<w:tc><!-- qlr:name=Caf\xC3\xA9 & <x> --></w:tc>");
+  TXML* back = Parse(text);
+  EXPECT_EQ(Utf8(back->FindChild("qlr:name")->Text), Utf8(c->Text));
+  // A comment value in the system code page (older files) still reads.
+  TXML* old = Parse("<a><!-- qlr:n=Caf\xE9 --></a>");
+  EXPECT_EQ(Utf8(old->FindChild("qlr:n")->Text), "Caf\xC3\xA9");
+}
+
+TEST_F(XmlTest, DeclarationsDoctypeAndCdataAreSkipped) {
+  TXML* root = Parse(
+      "\xEF\xBB\xBFjunk<?xml version=\"1.0\"?><!DOCTYPE r [ <!ENTITY e \"x\"> ]><r>a<![CDATA[lost]]>b<?pi x?>c</r>trailing<z/>");
+  EXPECT_EQ(root->Name, "r");
+  EXPECT_EQ(Utf8(root->Text), "abc");
+  EXPECT_EQ(root->Count, 0);
+}
+
+TEST_F(XmlTest, MalformedInputIsAccepted) {
+  // Mismatched end tags are not compared; unclosed elements end with the text.
+  TXML* root = Parse("<a><b>x</c><d>y");
+  ASSERT_NE(root, NullXml);
+  ASSERT_EQ(root->Count, 2);
+  EXPECT_EQ(root->Child(0)->Name, "b");
+  EXPECT_EQ(root->Child(1)->Name, "d");
+  EXPECT_EQ(Utf8(root->Child(1)->Text), "y");
+  for (const char* text : {"", "no elements here", "<?xml?>", "<!-- qlr:a=1 -->", "<", "<a", "<a x=\"", "<a>&#", "<a>&"}) {
+    TXML* t = Parse(text);
+    if (t == NullXml) continue;
+    EXPECT_FALSE(t->Name.empty()) << text;
+  }
+  // Text ends at the first zero byte.
+  TXML* z = Parse(std::string_view("<a>x\0<b/></a>", 13));
+  EXPECT_EQ(Utf8(z->Text), "x");
+  EXPECT_EQ(z->Count, 0);
+}
+
+TEST_F(XmlTest, DepthIsBounded) {
+  std::string deep;
+  for (int i = 0; i < XmlMaxDepth; ++i) deep += "<a>";
+  TXML* ok = Parse(deep);
+  EXPECT_NE(ok, NullXml);
+  const std::string tooDeep = deep + "<a><a>";
+  EXPECT_THROW(ParseXmlText(tooDeep), EFormatError);
+}
+
+TEST_F(XmlTest, LookupsAndNullXml) {
+  TXML* root = Parse(R"(<r><i id="1" v="a"/><i id="2" v="b"/><j/></r>)");
+  EXPECT_EQ(root->FindChild("j")->Name, "j");
+  EXPECT_EQ(root->FindChild("J"), NullXml);
+  EXPECT_EQ(Attr(root->FindChildByAttr("i", "id", u"2"), "v"), "b");
+  EXPECT_EQ(root->FindChildByAttr("i", "id", u"3"), NullXml);
+  EXPECT_EQ(NullXml->FindChild("x"), NullXml);
+  EXPECT_EQ(NullXml->FindChild("x")->FindChild("y"), NullXml);
+  EXPECT_EQ(NullXml->Rels, NullXml);
+  std::u16string preset = u"preset";
+  EXPECT_FALSE(NullXml->GetAttr("x", preset));
+  EXPECT_EQ(preset, u"preset");
+  EXPECT_FALSE(NullXml->GetWAttr("x", preset));
+  EXPECT_TRUE(preset.empty());
+
+  TXML* w = Parse(R"(<w:p w:val="Caf&#xE9;" val="plain"/>)");
+  std::string ansi;
+  EXPECT_TRUE(w->GetWAttrAnsi("val", ansi));
+  EXPECT_EQ(ansi, "Caf\xE9");
+  NullXml->FreeTree();  // never freed
+  EXPECT_EQ(NullXml->Rels, NullXml);
+}
+
+TEST_F(XmlTest, WriterEscapingAndForms) {
+  TXML* root = Build("r");
+  root->PreserveSpace = 1;
+  TXML* a = root->AddChild("a");
+  a->AddAttrWide("q", u"say \"hi\" <now> & 'then'");
+  a->Text = u"say \"hi\" <now> & 'then'";
+  TXML* b = root->AddWChild("t");
+  b->AddWAttr("x", "1");
+  b->Text = u" lead";
+  root->AddChild("empty");
+  TXML* c = root->AddChild("ctl");
+  c->Text = u"a\u0001b\u000Bc\td\uFFFEe\U0001F600f";
+  c->Text += static_cast<char16_t>(0xD83D);  // a lone surrogate half
+  EXPECT_EQ(XmlToText(*root, "<?xml version=\"1.0\"?>\r"),
+            "<?xml version=\"1.0\"?>\r<r><a q=\"say &quot;hi&quot; &lt;now&gt; &amp; &apos;then&apos;\">"
+            "say \"hi\" &lt;now&gt; &amp; 'then'</a>"
+            "<w:t w:x=\"1\" xml:space=\"preserve\"> lead</w:t><empty/>"
+            "<ctl>abc\tde\xF0\x9F\x98\x80" "f\xEF\xBF\xBD</ctl></r>");
+
+  // Without PreserveSpace on the root no xml:space is written.
+  root->PreserveSpace = 0;
+  EXPECT_EQ(XmlToText(*b, ""), "<w:t w:x=\"1\"> lead</w:t>");
+
+  XmlWriteLineBreaks = true;
+  TXML* pkg = Build("package");
+  pkg->AddChild("metadata")->AddChild("title")->Text = u"T";
+  pkg->AddChild("spine");
+  EXPECT_EQ(XmlToText(*pkg, ""),
+            "\r\n<package>\r\n<metadata>\r\n<title>T</title>\r\n</metadata>\r\n<spine/>\r\n</package>");
+}
+
+TEST_F(XmlTest, FileRoundTrip) {
+  const auto dir = testsupport::TempDir("xml-roundtrip");
+  TXML* root = Build("w:document");
+  root->FileName = (dir / "word" / "sub" / "document.xml").string();
+  root->AddAttr("xmlns:w", "http://schemas.openxmlformats.org/wordprocessingml/2006/main");
+  TXML* t = root->AddWChild("body")->AddWChild("p")->AddWChild("r")->AddWChild("t");
+  t->Text = u"Gr\u00FC\u00DFe \U0001F600 & <more>";
+  root->SaveToFile("<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\r");
+
+  TList trees;
+  TXML* back = ParseXmlFile(root->FileName, &trees);
+  ASSERT_NE(back, NullXml);
+  trees_.push_back(back);
+  EXPECT_EQ(back->FileName, root->FileName);
+  ASSERT_EQ(trees.Count, 1);
+  EXPECT_EQ(trees.GetItem(0), back);
+  TXML* t2 = back->FindChild("w:body")->FindChild("w:p")->FindChild("w:r")->FindChild("w:t");
+  EXPECT_EQ(t2->Text, t->Text);
+  // Saving again replaces the file and leaves no temporary file behind.
+  root->SaveToFile("");
+  int files = 0;
+  for (auto& e : std::filesystem::directory_iterator(dir / "word" / "sub")) files += e.is_regular_file();
+  EXPECT_EQ(files, 1);
+
+  EXPECT_EQ(ParseXmlFile((dir / "missing.xml").string(), &trees), NullXml);
+  EXPECT_EQ(trees.Count, 1);
+}
+
+TEST_F(XmlTest, FreedElementsGoToTheSparePool) {
+  TXML* root = ParseXmlText("<a><b/><c><d/></c></a>");
+  const std::int32_t before = SpareListCount();
+  root->FreeTree();
+  EXPECT_EQ(SpareListCount(), before + 4);
+}
+
+// Our writer's output, byte for byte as committed after checking it with
+// xmllint (tests/fixtures/formats/README.md).
+TEST_F(XmlTest, WrittenFileIsWellFormed) {
+  const auto fixtures = testsupport::SourceDir() / "tests" / "fixtures" / "formats" / "xml";
+  const auto dir = testsupport::TempDir("xml-golden");
+  TXML* root = Build("w:document");
+  root->PreserveSpace = 1;
+  root->FileName = (dir / "written.xml").string();
+  root->AddAttr("xmlns:w", "http://schemas.openxmlformats.org/wordprocessingml/2006/main");
+  TXML* p = root->AddWChild("body")->AddWChild("p");
+  TXML* comment = p->AddChild("qlr:parId");
+  comment->IsComment = 1;
+  comment->Text = u"12";
+  TXML* t = p->AddWChild("r")->AddWChild("t");
+  t->Text = u" <a> & \"b\" 'c' \u00E9\u20AC\U0001F600 \u0001\u0008\u000B\u001F\uFFFF end ";
+  TXML* attrs = p->AddWChild("hyperlink");
+  attrs->AddAttrWide("w:tooltip", u"x=\"1\" & y<2 'z' \u0002\U0001F600");
+  attrs->AddWChild("r");
+  const std::string header = "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\r";
+  root->SaveToFile(header);
+  XmlWriteLineBreaks = true;
+  TXML* opf = Build("package");
+  opf->FileName = (dir / "lines.xml").string();
+  opf->AddAttr("xmlns:dc", "http://purl.org/dc/elements/1.1/");
+  opf->AddChild("metadata")->AddChild("dc:title")->Text = u"Book";
+  opf->SaveToFile("<?xml version=\"1.0\"?>");
+  XmlWriteLineBreaks = false;
+  for (const char* name : {"written.xml", "lines.xml"}) {
+    const std::string made = testsupport::ReadFile(dir / name);
+    if (std::getenv("QUILLORA_WRITE_GOLDEN")) {
+      std::filesystem::create_directories(fixtures);
+      std::ofstream(fixtures / name, std::ios::binary) << made;
+    }
+    EXPECT_EQ(made, testsupport::ReadFile(fixtures / name)) << name;
+  }
+}
