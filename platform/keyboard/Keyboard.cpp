@@ -261,6 +261,16 @@ KeyboardState& State() {
   return state;
 }
 
+// A configuration file of at most 64 KiB; empty when it cannot be read.
+std::string ReadSmallFile(const std::string& path) {
+  std::ifstream file(path, std::ios::binary);
+  if (!file) return {};
+  std::string text(64 * 1024, '\0');
+  file.read(text.data(), static_cast<std::streamsize>(text.size()));
+  text.resize(static_cast<std::size_t>(file.gcount()));
+  return text;
+}
+
 std::vector<XkbLayoutName> SystemLayoutNames() {
   if (const char* v = std::getenv("QUILLORA_KEYBOARD_LAYOUTS"); v && *v) {
     auto names = ParseKeyboardLayoutList(v);
@@ -271,21 +281,23 @@ std::vector<XkbLayoutName> SystemLayoutNames() {
     auto names = ParseXkbLayoutLists(v, variants ? variants : "");
     if (!names.empty()) return names;
   }
-  std::ifstream file("/etc/default/keyboard");
-  if (file) {
-    std::string text;
-    text.resize(64 * 1024);
-    file.read(text.data(), static_cast<std::streamsize>(text.size()));
-    text.resize(static_cast<std::size_t>(file.gcount()));
-    auto names = ParseKeyboardConfigFile(text);
+  std::string configHome;
+  if (const char* v = std::getenv("XDG_CONFIG_HOME"); v && *v == '/') configHome = v;
+  else if (const char* home = std::getenv("HOME"); home && *home == '/') configHome = std::string(home) + "/.config";
+  if (!configHome.empty()) {
+    auto names = ParseKdeKeyboardConfig(ReadSmallFile(configHome + "/kxkbrc"));
     if (!names.empty()) return names;
   }
+  auto names = ParseXorgKeyboardConfig(ReadSmallFile("/etc/X11/xorg.conf.d/00-keyboard.conf"));
+  if (!names.empty()) return names;
+  names = ParseKeyboardConfigFile(ReadSmallFile("/etc/default/keyboard"));
+  if (!names.empty()) return names;
   return {{"us", ""}};
 }
 
 void Load(KeyboardState& s) {
-  std::vector<XkbLayoutName> names = s.setting.empty() ? SystemLayoutNames() : ParseKeyboardLayoutList(s.setting);
-  if (names.empty()) names.push_back({"us", ""});
+  std::vector<XkbLayoutName> names = ParseKeyboardLayoutList(s.setting);
+  if (names.empty()) names = SystemLayoutNames();
   s.layouts.clear();
   s.active = 0;
   s.pendingDead = nullptr;
@@ -518,6 +530,54 @@ std::vector<XkbLayoutName> ParseKeyboardConfigFile(std::string_view text) {
       value = value.substr(1, value.size() - 2);
     if (key == "XKBLAYOUT") layouts = value;
     else if (key == "XKBVARIANT") variants = value;
+  }
+  return ParseXkbLayoutLists(layouts, variants);
+}
+
+std::vector<XkbLayoutName> ParseKdeKeyboardConfig(std::string_view text) {
+  std::string layouts, variants;
+  bool inLayout = false, used = true;
+  std::istringstream in{std::string(text)};
+  std::string line;
+  while (std::getline(in, line)) {
+    std::string_view s = Trim(line);
+    if (s.empty() || s.front() == '#') continue;
+    if (s.front() == '[') {
+      inLayout = s == "[Layout]";
+      continue;
+    }
+    auto eq = s.find('=');
+    if (!inLayout || eq == std::string_view::npos) continue;
+    std::string_view key = Trim(s.substr(0, eq)), value = Trim(s.substr(eq + 1));
+    if (key == "LayoutList") layouts = value;
+    else if (key == "VariantList") variants = value;
+    else if (key == "Use") used = value != "false";
+  }
+  if (!used) return {};
+  return ParseXkbLayoutLists(layouts, variants);
+}
+
+std::vector<XkbLayoutName> ParseXorgKeyboardConfig(std::string_view text) {
+  std::string layouts, variants;
+  std::istringstream in{std::string(text)};
+  std::string line;
+  while (std::getline(in, line)) {
+    // Option "XkbLayout" "us,ru"
+    std::vector<std::string> quoted;
+    std::size_t pos = 0;
+    while (quoted.size() < 2) {
+      std::size_t open = line.find('"', pos);
+      if (open == std::string::npos) break;
+      std::size_t close = line.find('"', open + 1);
+      if (close == std::string::npos) break;
+      quoted.push_back(line.substr(open + 1, close - open - 1));
+      pos = close + 1;
+    }
+    std::string_view head = Trim(std::string_view(line).substr(0, line.find('"')));
+    if (quoted.size() != 2 || Lower(head) != "option") continue;
+    std::string option = Lower(quoted[0]);
+    if (option == "xkblayout") layouts = quoted[1];
+    else if (option == "xkbvariant") variants = quoted[1];
   }
   return ParseXkbLayoutLists(layouts, variants);
 }

@@ -7,8 +7,10 @@
 //   1. SetKeyboardLayouts (the program's own setting),
 //   2. the environment variable QUILLORA_KEYBOARD_LAYOUTS,
 //   3. XKB_DEFAULT_LAYOUT / XKB_DEFAULT_VARIANT (as compositors set them),
-//   4. XKBLAYOUT / XKBVARIANT in /etc/default/keyboard,
-//   5. "us".
+//   4. the desktop's layouts in $XDG_CONFIG_HOME/kxkbrc,
+//   5. the X server's in /etc/X11/xorg.conf.d/00-keyboard.conf,
+//   6. XKBLAYOUT / XKBVARIANT in /etc/default/keyboard,
+//   7. "us".
 // A list names layouts separated by commas, each with an optional variant in
 // parentheses or after a '+': "us,ru", "de(nodeadkeys),fr", "us+intl". Every
 // layout is compiled for a 105-key PC keyboard (rules "evdev", model "pc105").
@@ -98,7 +100,7 @@ struct XkbLayoutName {
 };
 
 // Sets the installed layouts from a list as described above (the program's
-// setting); an empty list returns to the system's configuration. The active
+// setting); a list without a valid name returns to the system's configuration. The active
 // layout becomes the first one. Names that are not plain XKB names (letters,
 // digits, '-' and '_') or that xkeyboard-config does not know are skipped.
 void SetKeyboardLayouts(std::string_view List);
@@ -110,6 +112,11 @@ std::vector<XkbLayoutName> ParseXkbLayoutLists(std::string_view Layouts, std::st
 // XKBLAYOUT and XKBVARIANT of a keyboard configuration file in the form of
 // /etc/default/keyboard.
 std::vector<XkbLayoutName> ParseKeyboardConfigFile(std::string_view Text);
+// LayoutList and VariantList of the [Layout] group of a kxkbrc file (nothing
+// when its Use is false).
+std::vector<XkbLayoutName> ParseKdeKeyboardConfig(std::string_view Text);
+// The XkbLayout and XkbVariant options of an X server configuration file.
+std::vector<XkbLayoutName> ParseXorgKeyboardConfig(std::string_view Text);
 // The Windows language id for an XKB layout and variant (0x0409 when unknown).
 WORD XkbLayoutLanguage(const XkbLayoutName& Name);
 // The XKB name of an installed layout; empty for an unknown handle.

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -118,6 +119,32 @@ TEST(KeyboardConfig, LayoutLists) {
             (L{{"us", ""}, {"ru", "phonetic"}}));
   EXPECT_EQ(ParseKeyboardConfigFile("XKBLAYOUT=de\n"), (L{{"de", ""}}));
   EXPECT_EQ(ParseKeyboardConfigFile("BACKSPACE=guess\n"), L{});
+
+  EXPECT_EQ(ParseKdeKeyboardConfig("[Layout]\nDisplayNames=,\nLayoutList=us,de\nUse=true\nVariantList=,nodeadkeys\n"),
+            (L{{"us", ""}, {"de", "nodeadkeys"}}));
+  EXPECT_EQ(ParseKdeKeyboardConfig("[Layout]\nLayoutList=us,de\nUse=false\n"), L{});
+  EXPECT_EQ(ParseKdeKeyboardConfig("[Other]\nLayoutList=us,de\n"), L{});
+  EXPECT_EQ(ParseXorgKeyboardConfig("Section \"InputClass\"\n"
+                                    "        Identifier \"system-keyboard\"\n"
+                                    "        MatchIsKeyboard \"on\"\n"
+                                    "        Option \"XkbLayout\" \"us,fr\"\n"
+                                    "        Option \"XkbVariant\" \",oss\"\n"
+                                    "EndSection\n"),
+            (L{{"us", ""}, {"fr", "oss"}}));
+}
+
+TEST(KeyboardConfig, EnvironmentWhenNoSettingIsGiven) {
+  ::setenv("QUILLORA_KEYBOARD_LAYOUTS", "ru,us", 1);
+  SetKeyboardLayouts("");
+  HKL list[4] = {};
+  ASSERT_EQ(GetKeyboardLayoutList(4, list), 2);
+  EXPECT_EQ(list[0], kRu);
+  EXPECT_EQ(GetKeyboardLayout(0), kRu);
+  // The program's setting comes first.
+  SetKeyboardLayouts("de");
+  ASSERT_EQ(GetKeyboardLayoutList(4, list), 1);
+  EXPECT_EQ(list[0], kDe);
+  ::unsetenv("QUILLORA_KEYBOARD_LAYOUTS");
 }
 
 TEST(KeyboardConfig, LanguagesOfLayouts) {
