@@ -2,6 +2,7 @@
 
 #include <xkbcommon/xkbcommon.h>
 
+#include <algorithm>
 #include <array>
 #include <cctype>
 #include <cstdlib>
@@ -11,7 +12,9 @@
 #include <sstream>
 #include <string>
 
+#include <unicode/locid.h>
 #include <unicode/normalizer2.h>
+#include <unicode/unistr.h>
 
 #include "platform/nls/CodePages.h"
 #include "platform/nls/Lcid.h"
@@ -71,6 +74,30 @@ constexpr ScanKey kOtherKeys[] = {
     {VK_RWIN, 0xE05C},   {VK_APPS, 0xE05D},    {VK_SNAPSHOT, 0xE037},
     {0x70, 0x3B}, {0x71, 0x3C}, {0x72, 0x3D}, {0x73, 0x3E}, {0x74, 0x3F}, {0x75, 0x40},
     {0x76, 0x41}, {0x77, 0x42}, {0x78, 0x43}, {0x79, 0x44}, {0x7A, 0x57}, {0x7B, 0x58},
+};
+
+// English names of the keys that type no character (GetKeyNameText), by
+// scan code; extended keys have 0xE0 in the high byte.
+struct KeyName {
+  WORD scan;
+  const char16_t* name;
+};
+constexpr KeyName kKeyNames[] = {
+    {0x01, u"Esc"},         {0x0E, u"Backspace"},   {0x0F, u"Tab"},           {0x1C, u"Enter"},
+    {0x1D, u"Ctrl"},        {0x2A, u"Shift"},       {0x36, u"Right Shift"},   {0x37, u"Num *"},
+    {0x38, u"Alt"},         {0x39, u"Space"},       {0x3A, u"Caps Lock"},     {0x3B, u"F1"},
+    {0x3C, u"F2"},          {0x3D, u"F3"},          {0x3E, u"F4"},            {0x3F, u"F5"},
+    {0x40, u"F6"},          {0x41, u"F7"},          {0x42, u"F8"},            {0x43, u"F9"},
+    {0x44, u"F10"},         {0x45, u"Pause"},       {0x46, u"Scroll Lock"},   {0x47, u"Num 7"},
+    {0x48, u"Num 8"},       {0x49, u"Num 9"},       {0x4A, u"Num -"},         {0x4B, u"Num 4"},
+    {0x4C, u"Num 5"},       {0x4D, u"Num 6"},       {0x4E, u"Num +"},         {0x4F, u"Num 1"},
+    {0x50, u"Num 2"},       {0x51, u"Num 3"},       {0x52, u"Num 0"},         {0x53, u"Num Del"},
+    {0x54, u"Sys Req"},     {0x57, u"F11"},         {0x58, u"F12"},
+    {0xE01C, u"Num Enter"}, {0xE01D, u"Right Ctrl"}, {0xE035, u"Num /"},      {0xE037, u"Prnt Scrn"},
+    {0xE038, u"Right Alt"}, {0xE045, u"Num Lock"},  {0xE046, u"Break"},       {0xE047, u"Home"},
+    {0xE048, u"Up"},        {0xE049, u"Page Up"},   {0xE04B, u"Left"},        {0xE04D, u"Right"},
+    {0xE04F, u"End"},       {0xE050, u"Down"},      {0xE051, u"Page Down"},   {0xE052, u"Insert"},
+    {0xE053, u"Delete"},    {0xE05B, u"Left Windows"}, {0xE05C, u"Right Windows"}, {0xE05D, u"Application"},
 };
 
 // ---- dead keys -----------------------------------------------------------------
@@ -218,9 +245,10 @@ void FillFromKeymap(Layout& l, xkb_keymap* keymap) {
       for (int combo : {1, 5}) l.keys[key.vk].ch[combo] = l.keys[key.vk].ch[combo & ~1];
 }
 
-// A US layout for a system without the layout data.
+// A US layout for a system without the layout data: the keys in the order of
+// kTypingKeys, each with its plain and shifted character.
 void FillBuiltInUs(Layout& l) {
-  static const char* const kRows = "`~1!2@3#4$5%6^7&8*9(0)-_=+qQwWeErRtTyYuUiIoOpP[{]}\\|aAsSdDfFgGhHjJkKlL;:'\"\\|zZxXcCvVbBnNmM,<.>/?  ";
+  static const char* const kRows = "`~1!2@3#4$5%6^7&8*9(0)-_=+qQwWeErRtTyYuUiIoOpP[{]}\\|aAsSdDfFgGhHjJkKlL;:'\"zZxXcCvVbBnNmM,<.>/?<>  ";
   std::size_t i = 0;
   for (const auto& key : kTypingKeys) {
     l.present[key.vk] = true;
@@ -743,4 +771,38 @@ UINT MapVirtualKeyExW(UINT code, UINT mapType, HKL layout) {
     }
     default: return 0;
   }
+}
+
+int GetKeyNameTextW(LONG keyData, WCHAR* buffer, int bufferSize) {
+  if (buffer == nullptr || bufferSize <= 0) return 0;
+  const UINT scanCode = (static_cast<UINT>(keyData) >> 16) & 0xFF;
+  const bool extended = (keyData & (1 << 24)) != 0;
+  const bool eitherSide = (keyData & (1 << 25)) != 0;
+  std::u16string name;
+  WORD scan = static_cast<WORD>(scanCode | (extended ? 0xE000 : 0));
+  if (eitherSide) {
+    if (scan == 0x36) scan = 0x2A;
+    if (scan == 0xE01D) scan = 0x1D;
+    if (scan == 0xE038) scan = 0x38;
+  }
+  for (const auto& k : kKeyNames)
+    if (k.scan == scan) name = k.name;
+  if (name.empty() && !extended) {
+    KeyboardState& s = State();
+    std::lock_guard<std::mutex> lock(s.mutex);
+    const Layout& l = *Loaded().layouts[s.active];
+    for (const auto& key : kTypingKeys) {
+      if (key.evdev != scanCode || IsNumpad(key.vk) || IsEditingKey(key.vk) || key.vk == VK_SPACE) continue;
+      char32_t c = l.keys[key.vk].ch[0];
+      if (c == 0) break;
+      icu::UnicodeString upper(static_cast<UChar32>(c));
+      upper.toUpper(icu::Locale::getRoot());
+      name.assign(upper.getBuffer(), static_cast<std::size_t>(upper.length()));
+      break;
+    }
+  }
+  const int n = std::min(static_cast<int>(name.size()), bufferSize - 1);
+  for (int i = 0; i < n; ++i) buffer[i] = name[static_cast<std::size_t>(i)];
+  buffer[n] = 0;
+  return n;
 }

@@ -91,6 +91,13 @@ int ToAsciiEx(UINT VirtKey, UINT ScanCode, const BYTE* KeyState, WORD* Chars, UI
 // 0 when there is no mapping.
 UINT MapVirtualKeyExW(UINT Code, UINT MapType, HKL Layout);
 
+// The name of a key for shortcut texts, from key data as in WM_KEYDOWN (bits
+// 16-23 the scan code, bit 24 an extended key, bit 25 no difference between
+// left and right): English names for keys that type no character ("Num 7",
+// "Page Up"), otherwise the key's character under the active layout in
+// capitals. Returns its length; the text ends with a NUL. 0 for no name.
+int GetKeyNameTextW(LONG KeyData, WCHAR* Buffer, int BufferSize);
+
 // ---- configuration ----------------------------------------------------------
 
 struct XkbLayoutName {

@@ -335,3 +335,52 @@ TEST_F(Keyboard, ScanCodesAndKeys) {
     EXPECT_EQ(MapVirtualKeyExW(c.code, c.mapType, c.layout), c.expected)
         << "code " << std::hex << c.code << " type " << c.mapType;
 }
+
+TEST_F(Keyboard, KeyNames) {
+  struct Case {
+    HKL active;
+    LONG keyData;
+    std::u16string name;
+  };
+  constexpr LONG kExtended = 1 << 24, kEitherSide = 1 << 25;
+  const Case cases[] = {
+      {kUs, 0x10 << 16, u"Q"},       {kRu, 0x10 << 16, u"\u0419"},  {kFr, 0x10 << 16, u"A"},
+      {kUs, 0x35 << 16, u"/"},       {kDe, 0x29 << 16, u"^"},        {kDe, 0x1A << 16, u"\u00DC"},
+      {kUs, 0x01 << 16, u"Esc"},     {kUs, 0x39 << 16, u"Space"},    {kUs, 0x1C << 16, u"Enter"},
+      {kUs, 0x47 << 16, u"Num 7"},   {kUs, 0x53 << 16, u"Num Del"},  {kUs, (0x47 << 16) | kExtended, u"Home"},
+      {kUs, (0x35 << 16) | kExtended, u"Num /"}, {kUs, (0x1D << 16) | kExtended, u"Right Ctrl"},
+      {kUs, (0x1D << 16) | kExtended | kEitherSide, u"Ctrl"}, {kUs, 0x36 << 16, u"Right Shift"},
+      {kUs, (0x36 << 16) | kEitherSide, u"Shift"}, {kUs, 0x3B << 16, u"F1"}, {kUs, 0x7F << 16, u""},
+      {kUs, 0, u""},
+  };
+  for (const auto& c : cases) {
+    ActivateKeyboardLayout(c.active, 0);
+    WCHAR buffer[32];
+    int n = GetKeyNameTextW(c.keyData, buffer, 32);
+    EXPECT_EQ(std::u16string(buffer, static_cast<std::size_t>(n)), c.name) << std::hex << c.keyData;
+    EXPECT_EQ(buffer[n], 0);
+  }
+  WCHAR small[4];
+  EXPECT_EQ(GetKeyNameTextW(0x01 << 16, small, 3), 2);  // cut to the buffer
+  EXPECT_EQ(std::u16string(small), u"Es");
+}
+
+TEST(KeyboardConfig, BuiltInUsLayoutWithoutLayoutData) {
+  // The characters of the US layout as the layout data gives them.
+  SetKeyboardLayouts("us");
+  std::vector<std::u16string> expected;
+  // Plain, Shift, Caps Lock, both and Ctrl.
+  for (UINT vk = 0; vk < 256; ++vk)
+    for (unsigned mods : {0u, 1u, 4u, 5u, 8u}) expected.push_back(Type(kUs, vk, mods).second);
+
+  ::setenv("XKB_CONFIG_ROOT", "/nonexistent", 1);
+  SetKeyboardLayouts("us,ru");
+  ::unsetenv("XKB_CONFIG_ROOT");
+  HKL list[2] = {};
+  ASSERT_EQ(GetKeyboardLayoutList(2, list), 1);
+  EXPECT_EQ(list[0], kUs);
+  std::size_t i = 0;
+  for (UINT vk = 0; vk < 256; ++vk)
+    for (unsigned mods : {0u, 1u, 4u, 5u, 8u})
+      EXPECT_EQ(Type(kUs, vk, mods).second, expected[i++]) << "vk " << vk << " mods " << mods;
+}
