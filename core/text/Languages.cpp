@@ -296,7 +296,17 @@ std::uint8_t TLayoutManager::TranslateChar(std::uint8_t ch, const TLayout& fromL
 
 HKL TLayoutManager::GetActiveLayout() const { return GetKeyboardLayout(0); }
 
-TLayoutManager* GetLayoutManager() {
-  static std::unique_ptr<TLayoutManager> manager = std::make_unique<TLayoutManager>();
-  return manager.get();
+namespace {
+std::unique_ptr<TLayoutManager>& LayoutManagerHolder() {
+  static std::unique_ptr<TLayoutManager> holder;
+  return holder;
 }
+}  // namespace
+
+TLayoutManager* GetLayoutManager() {
+  auto& holder = LayoutManagerHolder();
+  if (!holder) holder = std::make_unique<TLayoutManager>();
+  return holder.get();
+}
+
+void FreeLayoutManager() { LayoutManagerHolder().reset(); }

@@ -135,5 +135,7 @@ class TLayoutManager : public TObject {
   HKL GetActiveLayout() const;
 };
 
-// The layout manager of the run (made on the first call, at start-up).
+// The layout manager of the run: made empty by the first call (at start-up,
+// after the other managers) and freed by FreeLayoutManager at shutdown.
 TLayoutManager* GetLayoutManager();
+void FreeLayoutManager();

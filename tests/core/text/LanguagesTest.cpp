@@ -171,6 +171,19 @@ TEST(TLangManager, HistoryInSettings) {
   }
 }
 
+TEST(TLangManager, FirstUseReadsTheHistorySource) {
+  FakeSection s;
+  s.values = {{"Count", 2}, {"A", 1036}, {"B", 1049}};
+  FreeLangManager();
+  SetLangHistorySource({s.Reader(), nullptr});
+  TLangManager* m = GetLangManager();
+  EXPECT_EQ(HistoryOf(*m), (std::vector<std::int32_t>{1036, 1049}));
+  EXPECT_EQ(GetLangManager(), m);  // loaded once
+  EXPECT_EQ(m->GetLanguageName(1036), "French (France)");
+  SetLangHistorySource({});
+  FreeLangManager();
+}
+
 TEST(TLangManager, FindLangEntry) {
   const TLangEntry table[] = {{1033, 0}, {1049, 3}, {1033, 2}, {1031, 1}, {1036, 5}};
   struct Case {
@@ -200,6 +213,18 @@ class LayoutManager : public ::testing::Test {
   TLayout* us = nullptr;
   TLayout* ru = nullptr;
 };
+
+TEST(TLayoutManagerOfTheRun, StartsEmpty) {
+  FreeLayoutManager();
+  TLayoutManager* m = GetLayoutManager();
+  EXPECT_EQ(m->Layouts.Count, 0);
+  EXPECT_EQ(GetLayoutManager(), m);
+  SetKeyboardLayouts("fr,de");
+  m->LoadLayouts();
+  ASSERT_EQ(m->Layouts.Count, 2);
+  EXPECT_EQ(m->GetLayout(1)->LanguageName, "German (Germany)");
+  FreeLayoutManager();
+}
 
 TEST_F(LayoutManager, LoadedLayouts) {
   EXPECT_EQ(us->Language(), 1033);
