@@ -137,16 +137,22 @@ std::string SystemLanguageName(std::int32_t lang) {
 }
 
 std::int32_t UserDefaultLanguage() {
-  std::string locale = LcidToIcuLocale(LOCALE_USER_DEFAULT);
+  // An id with a sublanguage, not one of a group of languages (sublanguages
+  // 30 and 31, such as 0x7C1A for all Serbian).
+  auto isLanguageId = [](std::uint32_t lcid) { return lcid <= 0xFFFF && (lcid >> 10) >= 1 && (lcid >> 10) < 30; };
+  const std::string locale = LcidToIcuLocale(LOCALE_USER_DEFAULT);
   std::uint32_t lcid = locale.empty() ? 0 : uloc_getLCID(locale.c_str());
-  if (lcid == 0 || lcid > 0xFFFF) {
-    // A locale without a region of its own ("de"): its language's usual one.
-    char full[ULOC_FULLNAME_CAPACITY];
+  if (!isLanguageId(lcid) && !locale.empty()) {
+    // A locale without a region ("de"): the language's usual one ("de_DE").
+    char full[ULOC_FULLNAME_CAPACITY], language[ULOC_LANG_CAPACITY], country[ULOC_COUNTRY_CAPACITY];
     UErrorCode status = U_ZERO_ERROR;
     uloc_addLikelySubtags(locale.c_str(), full, sizeof full, &status);
+    uloc_getLanguage(full, language, sizeof language, &status);
+    uloc_getCountry(full, country, sizeof country, &status);
     lcid = U_SUCCESS(status) ? uloc_getLCID(full) : 0;
+    if (U_SUCCESS(status) && !isLanguageId(lcid)) lcid = uloc_getLCID((std::string(language) + "_" + country).c_str());
   }
-  return (lcid == 0 || lcid > 0xFFFF) ? 1033 : static_cast<std::int32_t>(lcid);
+  return isLanguageId(lcid) ? static_cast<std::int32_t>(lcid) : 1033;
 }
 
 // ---- TLangManager ------------------------------------------------------------------

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <map>
 #include <set>
 #include <string>
@@ -81,6 +82,22 @@ TEST(TLangManager, LanguageList) {
     }
   }
   for (std::int32_t id : {1033, 1049, 1031, 1036, 1142, 2074, 9242, 1158}) EXPECT_EQ(ids.count(id), 1u) << id;
+}
+
+TEST(TLangManager, UserDefaultLanguage) {
+  struct Case {
+    const char* locale;
+    std::int32_t lang;
+  };
+  const Case cases[] = {
+      {"C.UTF-8", 1033}, {"ru_RU.UTF-8", 1049}, {"de", 1031}, {"de_AT.UTF-8@euro", 3079}, {"sr", 0x281A},
+      {"xx_YY", 1033},
+  };
+  for (const auto& c : cases) {
+    ::setenv("LC_ALL", c.locale, 1);
+    EXPECT_EQ(UserDefaultLanguage(), c.lang) << c.locale;
+  }
+  ::setenv("LC_ALL", "C.UTF-8", 1);
 }
 
 TEST(TLangManager, HistoryOrderAndLimit) {
