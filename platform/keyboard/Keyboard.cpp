@@ -434,7 +434,7 @@ int TranslateKey(KeyboardState& s, const Layout& l, UINT vk, UINT scanCode, cons
   KeyChar k = CharOfKey(l, vk, keyState);
   if (k.ch == 0) return 0;
   const bool keepState = (flags & TOUNICODE_NOSTATECHANGE) != 0;
-  const DeadKey* pending = s.pendingDead;
+  const DeadKey* pending = keepState ? nullptr : s.pendingDead;
   if (k.dead) {
     if (pending == nullptr) {
       out.push_back(k.ch);

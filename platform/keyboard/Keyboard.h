@@ -44,7 +44,8 @@ using SHORT = std::int16_t;
 inline const HKL HKL_PREV = reinterpret_cast<HKL>(0);
 inline const HKL HKL_NEXT = reinterpret_cast<HKL>(1);
 
-// ToUnicodeEx / ToAsciiEx flags: leave the dead-key state as it is.
+// ToUnicodeEx / ToAsciiEx flag: translate the key alone, as if no dead key
+// were waiting, and leave the dead-key state as it is.
 constexpr UINT TOUNICODE_NOSTATECHANGE = 0x0004;
 
 // MapVirtualKeyEx modes.

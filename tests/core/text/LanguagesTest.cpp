@@ -325,6 +325,11 @@ TEST_F(LayoutManager, TranslateCharEdgeCases) {
   // A dead key on the target becomes a space and does not wait for the next key.
   EXPECT_EQ(manager.TranslateChar('`', en, de), ' ');
   EXPECT_EQ(manager.TranslateChar('e', en, de), 'e');
+  // A dead key the user left waiting does not change translated text.
+  BYTE keyState[256] = {};
+  WORD chars[2];
+  ASSERT_EQ(ToAsciiEx(VK_OEM_3, 0, keyState, chars, 0, de.Handle), -1);
+  EXPECT_EQ(manager.TranslateChar('e', en, de), 'e');
   EXPECT_EQ(manager.TranslateChar('y', en, de), 'z');
   EXPECT_EQ(manager.TranslateChar('[', en, de), 0xFC);
   // AltGr characters are retyped without AltGr: '@' (AltGr+Q) gives 'q'.

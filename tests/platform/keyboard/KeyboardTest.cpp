@@ -285,9 +285,13 @@ TEST_F(Keyboard, DeadKeys) {
   EXPECT_EQ(Type(kDe, VK_SHIFT, Shift).first, 0);
   EXPECT_EQ(Type(kDe, 'O', Shift).second, u"\u00D4");
 
-  // Without a state change the dead key is reported but does not wait.
+  // Without a state change the dead key is reported but does not wait, and a
+  // waiting dead key neither acts nor goes.
   EXPECT_EQ(Type(kDe, VK_OEM_3, None, TOUNICODE_NOSTATECHANGE).first, -1);
   EXPECT_EQ(Type(kDe, 'E', None).second, u"e");
+  Type(kDe, VK_OEM_3, None);
+  EXPECT_EQ(Type(kDe, 'E', None, TOUNICODE_NOSTATECHANGE).second, u"e");
+  EXPECT_EQ(Type(kDe, 'E', None).second, u"\u00EA");
 
   // A control character after a dead key drops the accent.
   Type(kDe, VK_OEM_3, None);
