@@ -36,6 +36,25 @@ std::uint32_t codePageOfCharset(std::int32_t charset) {
   }
 }
 
+// The UTF-16 unit of every byte of a single-byte code page, made once per
+// code page (every code page that text runs use is single-byte).
+const std::array<char16_t, 256>& byteTable(std::uint32_t codePage) {
+  static std::array<std::array<char16_t, 256>, 9> tables;
+  static std::array<bool, 9> made{};
+  const std::uint32_t slot = codePage >= 1250 && codePage <= 1258 ? codePage - 1250 : 2;
+  auto& table = tables[slot];
+  if (!made[slot]) {
+    for (int b = 0; b < 256; ++b) {
+      const char byte = static_cast<char>(b);
+      WCHAR unit = 0;
+      table[static_cast<size_t>(b)] =
+          MultiByteToWideChar(1250 + slot, MB_PRECOMPOSED, &byte, 1, &unit, 1) == 1 ? unit : static_cast<char16_t>(b);
+    }
+    made[slot] = true;
+  }
+  return table;
+}
+
 bool isSymbolFont(std::int32_t font) {
   const TRegFont* f = GetFontManager()->GetFont(font);
   return f && f->Charset == SYMBOL_CHARSET;
@@ -306,12 +325,9 @@ void TPar::BuildWideText() {
     if (c.Data[pos] != 0) {
       const std::int32_t end = ContentRunEnd(c, pos);
       const int n = end - pos;
-      buffer.assign(static_cast<size_t>(n), u'?');
-      const int got = MultiByteToWideChar(CodePageOfFont(font), MB_PRECOMPOSED,
-                                          reinterpret_cast<const char*>(c.Data + pos), n, buffer.data(), n);
-      if (got != n) {  // keep one unit per character position whatever happens
-        for (int i = 0; i < n; ++i) buffer[static_cast<size_t>(i)] = c.Data[pos + i];
-      }
+      const auto& table = byteTable(CodePageOfFont(font));
+      buffer.resize(static_cast<size_t>(n));
+      for (int i = 0; i < n; ++i) buffer[static_cast<size_t>(i)] = table[c.Data[pos + i]];
       w.Append(buffer.data(), n * 2);
       pos = end;
       continue;
