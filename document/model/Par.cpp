@@ -458,6 +458,50 @@ void TPar::RestoreState(TParSavedState& Saved) {
   Flags = Saved.Flags;
 }
 
+TList* TPar::GetSymbolCharOffsets() {
+  NormalizeContent();
+  TList* offsets = AcquireList();
+  if (!(Flags & ParNeedsWide)) return offsets;
+  const TMemory& c = Content;
+  std::int32_t font = DefaultCharFormat.Font;
+  std::int32_t fontAfterField = font;
+  std::int32_t openSymbolFields = 0;
+  std::int32_t offset = 0;
+  std::int32_t pos = 0;
+  while (pos < c.Size) {
+    if (c.Data[pos] != 0) {
+      const std::int32_t end = ContentRunEnd(c, pos);
+      const bool symbol = openSymbolFields > 0 || isSymbolFont(font);
+      for (std::int32_t i = pos; i < end; ++i, ++offset)
+        if (symbol) offsets->AddInt(offset);
+      pos = end;
+      continue;
+    }
+    if (!recordAt(c, pos)) break;
+    TContentRecord r = ReadContentRecord(c.Data, pos);
+    const std::int32_t v = r.GetValue();
+    if (r.Code == cfFont) {
+      if (openSymbolFields > 0) {
+        fontAfterField = v;
+      } else {
+        font = fontAfterField = v;
+      }
+    } else if ((r.Code == ccFieldStart || r.Code == ccFieldEnd) && FieldKindOf(v) == FieldKindCode &&
+               FieldTypeOf(v) == FieldTypeSymbol) {
+      if (r.Code == ccFieldStart) {
+        ++openSymbolFields;
+      } else if (openSymbolFields > 0 && --openSymbolFields == 0) {
+        font = fontAfterField;
+      }
+    } else if (IsCharCode(r.Code)) {
+      if (r.Code == ccWideChar) offsets->AddInt(offset);
+      ++offset;
+    }
+    pos += ContentRecordSize;
+  }
+  return offsets;
+}
+
 TAutoList* TPar::GetList() const {
   return Refs && ParFormat.List != FormatUnset ? Refs->GetAs<TAutoList>(ParFormat.List) : nullptr;
 }

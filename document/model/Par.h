@@ -168,6 +168,9 @@ class TPar : public TObject {
   bool IsPaginated() const;
   void SaveState(TParSavedState& Saved);
   void RestoreState(TParSavedState& Saved);
+  // A new list (the caller's) of the offsets of the characters in a symbol
+  // font, of code-24 characters and of the text inside SYMBOL fields.
+  TList* GetSymbolCharOffsets();
   TAutoList* GetList() const;
   bool HasListLabel() const;
   std::u16string GetListLabelText();

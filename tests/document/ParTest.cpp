@@ -201,6 +201,35 @@ TEST_F(ParTest, NormalizeDerivesFlags) {
   for (std::int32_t id = 1; id <= refs.Count(); ++id) delete refs.Get(id);
 }
 
+TEST_F(ParTest, SymbolCharOffsets) {
+  const std::int32_t symbol = GetFontManager()->SymbolFont;
+  const std::int32_t symbolField = refs.Add(new TestField(FieldKindCode, FieldTypeSymbol));
+  auto offsets = [&](const Stream& s) {
+    setContent(s);
+    TList* list = par->GetSymbolCharOffsets();
+    std::vector<std::intptr_t> out;
+    for (std::int32_t i = 0; i < list->Count; ++i) out.push_back(list->GetInt(i));
+    list->Release();
+    return out;
+  };
+  using V = std::vector<std::intptr_t>;
+  EXPECT_EQ(offsets(Stream().S("abc").Mark()), V{});
+  EXPECT_EQ(offsets(Stream().S("a").R(cfFont, symbol).S("bc").R(cfFont, 0).S("d").Mark()), V({1, 2}));
+  EXPECT_EQ(offsets(Stream().S("a").R(ccWideChar, 0x3042).S("b").Mark()), V({1}));
+  // Inside a SYMBOL field every character counts; a font change there waits for the field's end.
+  EXPECT_EQ(offsets(Stream()
+                        .S("a")
+                        .R(ccFieldStart, symbolField)
+                        .S("b")
+                        .R(cfFont, symbol)
+                        .S("c")
+                        .R(ccFieldEnd, symbolField)
+                        .S("d")
+                        .Mark()),
+            V({1, 2, 3}));
+  delete refs.Get(symbolField);
+}
+
 TEST_F(ParTest, CutOffRecordIsDropped) {
   Stream s;
   s.S("ab");
