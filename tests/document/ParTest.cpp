@@ -288,7 +288,7 @@ TEST_F(ParTest, SectionBreakOnlyWhenItEndsTheParagraph) {
 
 TEST_F(ParTest, FindLine) {
   setContent(Stream().S("aaaa").R(ccSpecialChar, scLineBreak).S("bbbb").S("cccc").Mark());
-  par->Lines = new TList();
+  if (!par->Lines) par->Lines = new TList();
   const std::int32_t lengths[] = {5, 4, 5};
   for (std::int32_t len : lengths) {
     TLine* line = AllocLine(par);
@@ -320,7 +320,7 @@ TEST_F(ParTest, FindLine) {
 
 TEST_F(ParTest, SaveAndRestoreState) {
   setContent(Stream().S("abc").Mark());
-  par->Lines = new TList();
+  if (!par->Lines) par->Lines = new TList();
   par->Lines->Add(AllocLine(par));
   par->Flags = ParLaidOut | ParNormalized;
   TParSavedState saved;
