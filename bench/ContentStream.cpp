@@ -48,6 +48,10 @@ void BM_WalkAndRebuild(benchmark::State& state) {
       par->RebuildCharText();
       par->BuildWideText();
       benchmark::DoNotOptimize(par->OffsetToStreamPos(par->GetLength() / 2));
+      // And back from the end, item by item.
+      std::int32_t items = 0;
+      for (std::int32_t pos = par->Content.Size; pos > 0; pos = ContentPrevItem(par->Content, pos)) ++items;
+      benchmark::DoNotOptimize(items);
       bytes += par->Content.Size;
     }
   }

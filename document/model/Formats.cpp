@@ -4,7 +4,11 @@
 
 namespace {
 
-TCharFormat makeDefaultChar(std::int32_t language) {
+// The records are built by constant expressions, so they hold their values
+// before any other start-up code runs.
+constexpr std::int32_t usEnglish = 1033;
+
+constexpr TCharFormat makeDefaultChar(std::int32_t language) {
   TCharFormat f{};
   f.Size = 24;
   f.UnderlineColor = AutoColor;
@@ -16,13 +20,27 @@ TCharFormat makeDefaultChar(std::int32_t language) {
   return f;
 }
 
-TCharFormat makeUnsetChar() {
-  TCharFormat f;
-  FillUnset(&f.Font, CharFormatFieldCount);
+constexpr TCharFormat makeUnsetChar() {
+  return TCharFormat{FormatUnset, FormatUnset, FormatUnset, FormatUnset, FormatUnset, FormatUnset,
+                     FormatUnset, FormatUnset, FormatUnset, FormatUnset, FormatUnset, FormatUnset,
+                     FormatUnset, FormatUnset, FormatUnset, FormatUnset, FormatUnset, FormatUnset,
+                     FormatUnset, FormatUnset, FormatUnset, FormatUnset, FormatUnset};
+}
+
+constexpr TCharFormat makePlainChar() {
+  TCharFormat f = makeDefaultChar(0);
+  f.Font = FormatUnset;
+  f.Size = FormatUnset;
   return f;
 }
 
-TParFormat makeDefaultPar() {
+constexpr TCharFormat makeBoldChar(std::int32_t language) {
+  TCharFormat f = makeDefaultChar(language);
+  f.Bold = 1;
+  return f;
+}
+
+constexpr TParFormat makeDefaultPar() {
   TParFormat f{};
   f.LineSpacing = 240;
   f.LineMultiple = 1;
@@ -31,53 +49,58 @@ TParFormat makeDefaultPar() {
   return f;
 }
 
-TParFormat makeUnsetPar() {
-  TParFormat f;
-  FillUnset(&f.FirstIndent, ParFormatFieldCount);
+constexpr TParFormat makeUnsetPar() {
+  return TParFormat{FormatUnset, FormatUnset, FormatUnset, FormatUnset, FormatUnset, FormatUnset, FormatUnset,
+                    FormatUnset, FormatUnset, FormatUnset, FormatUnset, FormatUnset, FormatUnset, FormatUnset,
+                    FormatUnset, FormatUnset, FormatUnset, FormatUnset, FormatUnset, FormatUnset};
+}
+
+constexpr TParFormat makePardPar() {
+  TParFormat f = makeDefaultPar();
+  f.FirstIndent = FormatUnset;
+  f.LeftIndent = FormatUnset;
+  f.RightIndent = FormatUnset;
+  f.Alignment = FormatUnset;
   return f;
 }
 
-constexpr std::int32_t usEnglish = 1033;
+constexpr TParFormat makeWriterPar() {
+  TParFormat f = makePardPar();
+  f.WidowControl = 1;
+  return f;
+}
+
+constexpr TParFormat makeCellPar() {
+  TParFormat f = makeDefaultPar();
+  f.InTable = 1;
+  return f;
+}
 
 }  // namespace
 
-TCharFormat DefaultCharFormat = makeDefaultChar(usEnglish);
-TCharFormat UnsetCharFormat = makeUnsetChar();
-TCharFormat PlainCharFormat;
-TCharFormat LayoutCharFormat;
-TCharFormat BoldCharFormat;
-TParFormat DefaultParFormat = makeDefaultPar();
-TParFormat UnsetParFormat = makeUnsetPar();
-TParFormat PardParFormat;
-TParFormat WriterParFormat;
-TParFormat CellParFormat;
+constinit TCharFormat DefaultCharFormat = makeDefaultChar(usEnglish);
+constinit TCharFormat UnsetCharFormat = makeUnsetChar();
+constinit TCharFormat PlainCharFormat = makePlainChar();
+constinit TCharFormat LayoutCharFormat = makeDefaultChar(usEnglish);
+constinit TCharFormat BoldCharFormat = makeBoldChar(usEnglish);
+constinit TParFormat DefaultParFormat = makeDefaultPar();
+constinit TParFormat UnsetParFormat = makeUnsetPar();
+constinit TParFormat PardParFormat = makePardPar();
+constinit TParFormat WriterParFormat = makeWriterPar();
+constinit TParFormat CellParFormat = makeCellPar();
 
 void InitFormatRecords(std::int32_t DefaultLanguage) {
   DefaultCharFormat = makeDefaultChar(DefaultLanguage);
   UnsetCharFormat = makeUnsetChar();
-  PlainCharFormat = makeDefaultChar(0);
-  PlainCharFormat.Font = FormatUnset;
-  PlainCharFormat.Size = FormatUnset;
+  PlainCharFormat = makePlainChar();
   LayoutCharFormat = DefaultCharFormat;
-  BoldCharFormat = DefaultCharFormat;
-  BoldCharFormat.Bold = 1;
+  BoldCharFormat = makeBoldChar(DefaultLanguage);
   DefaultParFormat = makeDefaultPar();
   UnsetParFormat = makeUnsetPar();
-  PardParFormat = makeDefaultPar();
-  PardParFormat.FirstIndent = FormatUnset;
-  PardParFormat.LeftIndent = FormatUnset;
-  PardParFormat.RightIndent = FormatUnset;
-  PardParFormat.Alignment = FormatUnset;
-  WriterParFormat = PardParFormat;
-  WriterParFormat.WidowControl = 1;
-  CellParFormat = DefaultParFormat;
-  CellParFormat.InTable = 1;
+  PardParFormat = makePardPar();
+  WriterParFormat = makeWriterPar();
+  CellParFormat = makeCellPar();
 }
-
-namespace {
-// The derived records are filled at static start-up too, after the ones above.
-const bool formatRecordsReady = (InitFormatRecords(usEnglish), true);
-}  // namespace
 
 bool SameFontFace(std::int32_t FontA, std::int32_t FontB) {
   if (FontA == FormatUnset || FontB == FormatUnset) return false;
