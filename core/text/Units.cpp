@@ -7,8 +7,8 @@
 
 namespace {
 
-constexpr std::int32_t unsetValue = static_cast<std::int32_t>(0x80000000u);
-constexpr std::int32_t autoColor = static_cast<std::int32_t>(0xFF000000u);
+constexpr std::int32_t unsetColorValue = static_cast<std::int32_t>(0x80000000u);
+constexpr std::int32_t autoColorValue = static_cast<std::int32_t>(0xFF000000u);
 constexpr std::int32_t paperTolerance = 20;
 
 bool sizeMatches(const TPaperSize& p, std::int32_t w, std::int32_t h) {
@@ -147,14 +147,14 @@ std::int32_t GetPaperCode(std::int32_t Width, std::int32_t Height) {
 
 #define QRGB(r, g, b) ((r) | ((g) << 8) | ((b) << 16))
 const std::int32_t HighlightPalette[17] = {
-    autoColor,          QRGB(0, 0, 0),     QRGB(0, 0, 255),     QRGB(0, 255, 255), QRGB(0, 255, 0),
+    autoColorValue,          QRGB(0, 0, 0),     QRGB(0, 0, 255),     QRGB(0, 255, 255), QRGB(0, 255, 0),
     QRGB(255, 0, 255),  QRGB(255, 0, 0),   QRGB(255, 255, 0),   QRGB(255, 255, 255), QRGB(0, 0, 128),
     QRGB(0, 128, 128),  QRGB(0, 128, 0),   QRGB(128, 0, 128),   QRGB(128, 0, 0),   QRGB(128, 128, 0),
     QRGB(128, 128, 128), QRGB(192, 192, 192)};
 #undef QRGB
 
 std::int32_t NearestHighlightColorIndex(std::int32_t Color, std::int32_t Exclude) {
-  if (Color == autoColor) return 0;
+  if (Color == autoColorValue) return 0;
   std::int32_t best = 0;
   int bestDistance = std::numeric_limits<int>::max();
   for (std::int32_t i = 1; i <= 16; ++i) {
@@ -169,8 +169,8 @@ std::int32_t NearestHighlightColorIndex(std::int32_t Color, std::int32_t Exclude
 }
 
 bool IsNotHighlightColor(std::int32_t Color) {
-  if (Color == autoColor) return false;
-  return Color != HighlightPalette[NearestHighlightColorIndex(Color, unsetValue)];
+  if (Color == autoColorValue) return false;
+  return Color != HighlightPalette[NearestHighlightColorIndex(Color, unsetColorValue)];
 }
 
 std::uint8_t GetSpecialCharKind(char16_t C) {
@@ -197,6 +197,6 @@ std::int32_t GetShapePropertyDefault(std::int32_t Id) {
     case 120: return 1;
     case 385: return 0xFFFFFF;
     case 916: return 0;
-    default: return unsetValue;
+    default: return unsetColorValue;
   }
 }

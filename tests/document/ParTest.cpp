@@ -38,7 +38,11 @@ std::string describe(const TMemory& m) {
       pos = end;
     } else {
       TContentRecord r = ReadContentRecord(m.Data, pos);
-      out += "<" + std::to_string(r.Code) + ":" + std::to_string(r.GetValue()) + ">";
+      out += '<';
+      out += std::to_string(r.Code);
+      out += ':';
+      out += std::to_string(r.GetValue());
+      out += '>';
       pos += ContentRecordSize;
     }
   }
@@ -147,11 +151,18 @@ TEST_F(ParTest, NormalizeOrdersFieldMarksByKind) {
   const std::int32_t code = refs.Add(new TestField(FieldKindCode, 33));
   const std::int32_t entry = refs.Add(new TestField(FieldKindCode, FieldTypeIndexEntry));
   const std::int32_t picture = refs.Add(new TestObject(false));
-  auto rec = [](int code, int value) { return "<" + std::to_string(code) + ":" + std::to_string(value) + ">"; };
+  auto rec = [](int code, int value) {
+    std::string s(1, '<');
+    s += std::to_string(code);
+    s += ':';
+    s += std::to_string(value);
+    s += '>';
+    return s;
+  };
 
   // A note text starts before the end of a bookmark at the same place.
   EXPECT_EQ(normalized(Stream().S("a").R(ccFieldEnd, bookmark).R(ccFieldStart, noteText).S("b").Mark()),
-            "a" + rec(30, noteText) + rec(31, bookmark) + "b<23:2>");
+            std::string("a") + rec(30, noteText) + rec(31, bookmark) + "b<23:2>");
   // A note reference starts before a code field that starts at the same place.
   EXPECT_EQ(normalized(Stream().R(ccFieldStart, code).R(ccFieldStart, noteRef).S("1").R(ccFieldEnd, noteRef).S("x")
                            .R(ccFieldEnd, code).Mark()),
@@ -163,9 +174,9 @@ TEST_F(ParTest, NormalizeOrdersFieldMarksByKind) {
   // An index-entry end moves back over an object and another field's mark, and stops at its own start.
   EXPECT_EQ(normalized(Stream().S("a").R(ccFieldStart, entry).R(ccFieldStart, bookmark).R(ccPicture, picture)
                            .R(ccFieldEnd, entry).Mark()),
-            "a" + rec(30, entry) + rec(31, entry) + rec(30, bookmark) + rec(28, picture) + "<23:2>");
+            std::string("a") + rec(30, entry) + rec(31, entry) + rec(30, bookmark) + rec(28, picture) + "<23:2>");
   EXPECT_EQ(normalized(Stream().S("a").R(ccFieldStart, entry).R(ccSpecialChar, scTab).R(ccFieldEnd, entry).Mark()),
-            "a" + rec(30, entry) + "<23:9>" + rec(31, entry) + "<23:2>");
+            std::string("a") + rec(30, entry) + "<23:9>" + rec(31, entry) + "<23:2>");
   for (std::int32_t id = 1; id <= refs.Count(); ++id) delete refs.Get(id);
 }
 
