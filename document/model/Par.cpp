@@ -502,6 +502,50 @@ TList* TPar::GetSymbolCharOffsets() {
   return offsets;
 }
 
+void TPar::ResetSpellState(std::int32_t Generation) {
+  if (Generation == SpellStamp) return;
+  SpellStamp = Generation;
+  CheckedFrom = CheckedTo = 0;
+  SpellMarkCount = 0;
+  if (SpellMarks) SpellMarks->Clear();
+  HasErrorMarks = HasOtherMarks = 0;
+  std::fill(LanguageMarks1.begin(), LanguageMarks1.end(), 0);
+  std::fill(LanguageMarks2.begin(), LanguageMarks2.end(), 0);
+}
+
+void TPar::MarkSpellChecked(std::int32_t From, std::int32_t To, std::int32_t Generation) {
+  ResetSpellState(Generation);
+  if (CheckedFrom == 0 && CheckedTo == 0) {
+    CheckedFrom = From;
+    CheckedTo = To;
+  } else if (From <= CheckedTo && To >= CheckedFrom) {
+    CheckedFrom = std::min(CheckedFrom, From);
+    CheckedTo = std::max(CheckedTo, To);
+  }
+}
+
+void TPar::AddSpellMark(std::int32_t From, std::int32_t To, std::int32_t Kind, std::int32_t Generation) {
+  ResetSpellState(Generation);
+  for (std::int32_t i = 0; i < SpellMarkCount; ++i) {
+    const TSpellMark& m = GetSpellMark(i);
+    if (m.From == From && m.To == To) return;
+  }
+  if (!SpellMarks) SpellMarks = std::make_unique<TMemory>();
+  const TSpellMark mark{From, To, Kind};
+  SpellMarks->Append(&mark, sizeof mark);
+  ++SpellMarkCount;
+  if (Kind == SpellMarkOther) {
+    HasOtherMarks = 1;
+  } else {
+    HasErrorMarks = 1;
+  }
+}
+
+bool TPar::IsRangeSpellChecked(std::int32_t From, std::int32_t To, std::int32_t Generation) const {
+  if (Generation != SpellStamp || (CheckedFrom == 0 && CheckedTo == 0)) return false;
+  return From >= CheckedFrom && To <= CheckedTo;
+}
+
 TAutoList* TPar::GetList() const {
   return Refs && ParFormat.List != FormatUnset ? Refs->GetAs<TAutoList>(ParFormat.List) : nullptr;
 }
@@ -546,6 +590,7 @@ void ReleasePar(TPar* Par) {
   if (Par->WideText) Par->WideText->Clear();
   Par->CharText.Clear();
   Par->ReleaseLines();
+  Par->SpellStamp = 0;
   if (Par->LabelPar) {
     ReleasePar(Par->LabelPar);
     Par->LabelPar = nullptr;

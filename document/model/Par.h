@@ -13,6 +13,7 @@
 #include <cstring>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "core/containers/List.h"
 #include "core/containers/Memory.h"
@@ -116,6 +117,15 @@ constexpr std::int32_t FieldKindCode = 0, FieldKindBookmark = 1, FieldKindNoteTe
                        FieldKindNoteMark = 4;
 constexpr std::int32_t FieldTypeIndexEntry = 4, FieldTypeSymbol = 57;
 
+// One spell mark: a character range and its kind.
+struct TSpellMark {
+  std::int32_t From;
+  std::int32_t To;
+  std::int32_t Kind;
+};
+// The kind of mark that is not a spelling error.
+constexpr std::int32_t SpellMarkOther = 0x800000;
+
 // What a paragraph saves while layout tries a layout on trial.
 struct TParSavedState {
   TList* Lines = nullptr;
@@ -143,6 +153,16 @@ class TPar : public TObject {
   TMemory CharText;
   std::unique_ptr<TMemory> WideText;  // made on first use
   std::int32_t MergedCellValue = 0;   // kept by table layout
+  // Spell-check state, valid only for the spellcheck generation SpellStamp.
+  std::int32_t SpellStamp = 0;
+  std::int32_t CheckedFrom = 0;  // (0, 0): nothing checked yet
+  std::int32_t CheckedTo = 0;
+  std::unique_ptr<TMemory> SpellMarks;  // of TSpellMark, made on the first mark
+  std::int32_t SpellMarkCount = 0;
+  std::uint8_t HasErrorMarks = 0;
+  std::uint8_t HasOtherMarks = 0;
+  std::vector<std::int32_t> LanguageMarks1;  // one value per spelling language
+  std::vector<std::int32_t> LanguageMarks2;
   std::int32_t EditStamp = 0;
   std::int32_t StateWord1 = 0;
   std::int32_t StateWord2 = 0;
@@ -175,6 +195,16 @@ class TPar : public TObject {
   bool HasListLabel() const;
   std::u16string GetListLabelText();
   void ReleaseLines();
+
+  // The spell-check state. Generation is the spellcheck manager's current
+  // generation: state kept under another one is dropped first.
+  void ResetSpellState(std::int32_t Generation);
+  void MarkSpellChecked(std::int32_t From, std::int32_t To, std::int32_t Generation);
+  void AddSpellMark(std::int32_t From, std::int32_t To, std::int32_t Kind, std::int32_t Generation);
+  bool IsRangeSpellChecked(std::int32_t From, std::int32_t To, std::int32_t Generation) const;
+  const TSpellMark& GetSpellMark(std::int32_t I) const {
+    return reinterpret_cast<const TSpellMark*>(SpellMarks->Data)[I];
+  }
 
  private:
   void MoveFieldMarks();

@@ -377,12 +377,44 @@ TEST_F(ParTest, ListLabelText) {
   par->ParFormat.List = 0;
 }
 
+TEST_F(ParTest, SpellState) {
+  const std::int32_t gen = 7;
+  par->LanguageMarks1.assign(2, 5);
+  par->AddSpellMark(2, 6, 1, gen);
+  par->AddSpellMark(2, 6, 1, gen);  // the same mark twice keeps one
+  par->AddSpellMark(8, 9, SpellMarkOther, gen);
+  EXPECT_EQ(par->SpellMarkCount, 2);
+  EXPECT_EQ(par->HasErrorMarks, 1);
+  EXPECT_EQ(par->HasOtherMarks, 1);
+  EXPECT_EQ(par->LanguageMarks1[0], 0);  // taking the new generation cleared them
+
+  par->MarkSpellChecked(0, 10, gen);
+  par->MarkSpellChecked(10, 14, gen);  // touches: joined
+  par->MarkSpellChecked(20, 30, gen);  // disjoint: ignored
+  EXPECT_EQ(par->CheckedFrom, 0);
+  EXPECT_EQ(par->CheckedTo, 14);
+  EXPECT_TRUE(par->IsRangeSpellChecked(3, 14, gen));
+  EXPECT_FALSE(par->IsRangeSpellChecked(3, 15, gen));
+  EXPECT_FALSE(par->IsRangeSpellChecked(3, 4, gen + 1));
+
+  // Under a new generation the old marks vanish on the next access.
+  par->AddSpellMark(1, 2, 1, gen + 1);
+  EXPECT_EQ(par->SpellMarkCount, 1);
+  EXPECT_EQ(par->GetSpellMark(0).From, 1);
+  EXPECT_EQ(par->HasOtherMarks, 0);
+  EXPECT_EQ(par->CheckedTo, 0);
+  par->MarkSpellChecked(4, 9, gen + 1);
+  EXPECT_EQ(par->CheckedFrom, 4);
+  EXPECT_EQ(par->CheckedTo, 9);
+}
+
 TEST(ParPool, ReleaseEmptiesAndAllocReuses) {
   TPar* par = AllocPar(nullptr);
   par->Content.AppendString("abc");
   par->CharText.AppendString("abc");
   par->Flags = ParNormalized;
   par->EditStamp = 5;
+  par->SpellStamp = 3;
   par->ParFormat.Alignment = 2;
   par->LabelPar = AllocPar(nullptr);
   TPar* label = par->LabelPar;
@@ -391,6 +423,7 @@ TEST(ParPool, ReleaseEmptiesAndAllocReuses) {
   EXPECT_EQ(ParPoolCount(), before + 2);
   EXPECT_EQ(par->Content.Size, 0);
   EXPECT_EQ(par->LabelPar, nullptr);
+  EXPECT_EQ(par->SpellStamp, 0);
   TPar* again = AllocPar(nullptr);
   EXPECT_EQ(again, par);
   EXPECT_EQ(again->Flags, 0);
