@@ -180,7 +180,9 @@ class TPar : public TObject {
   std::int32_t OffsetToStreamPos(std::int32_t Offset) const;
   // The section whose break (code 25) ends the paragraph, nil when it ends otherwise.
   TDocRefObject* GetSectionBreak() const;
-  // Without Rebuild: releases the lines and marks the paragraph for normalising again.
+  // Releases the lines. Without Rebuild the paragraph is also marked for
+  // normalising again; with Rebuild it is normalised and stays without lines
+  // (bit 0 clear) until the line builder of layout lays it out.
   void RebuildLines(bool Rebuild, std::int32_t Width);
   std::int32_t GetLineCount() const { return Lines ? Lines->Count : 0; }
   TLine* GetLine(std::int32_t I) const { return Lines->Get<TLine>(I); }
