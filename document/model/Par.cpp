@@ -552,7 +552,7 @@ TAutoList* TPar::GetList() const {
 
 bool TPar::HasListLabel() const {
   const TAutoList* list = GetList();
-  return list && !list->IsBulletLevel(ParFormat.ListLevel);
+  return list && list->GetLevel(ParFormat.ListLevel) && !list->IsBulletLevel(ParFormat.ListLevel);
 }
 
 std::u16string TPar::GetListLabelText() {

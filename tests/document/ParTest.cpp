@@ -372,6 +372,9 @@ TEST_F(ParTest, ListLabelText) {
   par->ParFormat.ListLevel = 0;
   setContent(Stream().Mark());
   EXPECT_EQ(par->GetListLabelText(), u"1.");
+  par->ParFormat.ListLevel = 12;  // a level the list does not have
+  EXPECT_FALSE(par->HasListLabel());
+  par->ParFormat.ListLevel = 0;
   par->ParFormat.List = FormatUnset;
   EXPECT_FALSE(par->HasListLabel());
   par->ParFormat.List = 0;
