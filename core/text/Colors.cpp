@@ -1,0 +1,260 @@
+#include "core/text/Colors.h"
+
+#include <cstdio>
+
+namespace {
+
+constexpr std::int32_t autoColor = static_cast<std::int32_t>(0xFF000000u);
+constexpr int sysWindow = 5, sysWindowText = 8;
+
+std::uint32_t classicSysColor(int index) {
+  switch (index) {
+    case sysWindow: return 0xFFFFFF;
+    case sysWindowText: return 0x000000;
+    default: return 0xC0C0C0;
+  }
+}
+
+TSysColorSource sysColorSource = classicSysColor;
+
+// A web colour #RRGGBB as 0x00BBGGRR.
+constexpr std::int32_t web(std::uint32_t rgb) {
+  return static_cast<std::int32_t>(((rgb >> 16) & 0xFF) | (rgb & 0xFF00) | ((rgb & 0xFF) << 16));
+}
+
+// Hex digit values; any other character gives 0xFF.
+std::uint32_t digitValue(char c) {
+  if (c >= '0' && c <= '9') return static_cast<std::uint32_t>(c - '0');
+  if (c >= 'a' && c <= 'f') return static_cast<std::uint32_t>(c - 'a' + 10);
+  if (c >= 'A' && c <= 'F') return static_cast<std::uint32_t>(c - 'A' + 10);
+  return 0xFF;
+}
+
+}  // namespace
+
+const char* const SchemeColorNames[SchemeColorCount] = {"Auto Text",
+                                                        "Selection",
+                                                        "Special Symbol",
+                                                        "Page Background",
+                                                        "Page Margin Border",
+                                                        "Interpage Space",
+                                                        "Page Border",
+                                                        "Ruler Background",
+                                                        "Ruler Left/Right Margin",
+                                                        "Ruler Core",
+                                                        "Ruler Text",
+                                                        "Ruler Tab Position",
+                                                        "Ruler Grayed Tab Position",
+                                                        "Ruler New Tab Position"};
+
+const std::uint32_t SchemeColorDefaults[SchemeColorCount] = {
+    sysWindowText, 0xFFF7DFC8, sysWindowText, sysWindow,     0xFFB0B0B0,    0xFFF8F8F8, 0xFFA0A0A0,
+    0xFFF0F0F0,    0xFFC0C0C0, sysWindow,     sysWindowText, sysWindowText, 0xFFA0A0A0, 0xFF0000FF};
+
+void SetSysColorSource(TSysColorSource Source) { sysColorSource = Source ? Source : classicSysColor; }
+
+TColorScheme::TColorScheme() {
+  for (auto& c : Colors) c = DefaultSchemeColor;
+}
+
+void TColorScheme::LoadFromText(const std::string& Text) {
+  for (auto& c : Colors) c = DefaultSchemeColor;
+  size_t n = Text.size() / 8;
+  if (n > SchemeColorCount) n = SchemeColorCount;
+  for (size_t i = 0; i < n; ++i) {
+    std::uint64_t value = 0;
+    for (int k = 0; k < 8; ++k) value |= static_cast<std::uint64_t>(digitValue(Text[i * 8 + static_cast<size_t>(k)]))
+                                         << (4 * (7 - k));
+    Colors[i] = static_cast<std::int32_t>(static_cast<std::uint32_t>(value));
+  }
+}
+
+void TColorScheme::Assign(const TColorScheme& Source) {
+  for (int i = 0; i < SchemeColorCount; ++i) Colors[i] = Source.Colors[i];
+}
+
+std::int32_t TColorScheme::GetColor(int Index) const {
+  if (Index < 0 || Index >= SchemeColorCount) return 0;
+  std::uint32_t value = static_cast<std::uint32_t>(Colors[Index]);
+  if (Colors[Index] == DefaultSchemeColor) {
+    value = SchemeColorDefaults[Index];
+    if ((value >> 24) == 0) return static_cast<std::int32_t>(sysColorSource(static_cast<int>(value)) & 0xFFFFFF);
+  }
+  // A fixed colour with a high byte (as in the print scheme) is its low 24 bits.
+  return static_cast<std::int32_t>(value & 0xFFFFFF);
+}
+
+std::string ColorSchemeToText(const TColorScheme& Scheme) {
+  int last = SchemeColorCount - 1;
+  while (last >= 0 && Scheme.Colors[last] == DefaultSchemeColor) --last;
+  std::string text;
+  char buffer[9];
+  for (int i = 0; i <= last; ++i) {
+    std::snprintf(buffer, sizeof buffer, "%08X", static_cast<unsigned>(Scheme.Colors[i]));
+    text += buffer;
+  }
+  return text;
+}
+
+const TBuiltInScheme BuiltInSchemes[BuiltInSchemeCount] = {
+    {"Standard",
+     ""},
+    {"Deep Blue",
+     "00FFFF0000FFCC9900FFFFFF0080000000E0C1B800F1A99400FFFFFF00CA0E0400B8941600C4B65500FD1C540000FFFF"
+     "00808080FFFFFFFF"},
+    {"Mustard Mood",
+     "00FF0000FFFFFFFF00FFFF000099C6C8006262620000800000C0C0C000ABB72000BBE16A00D9D373000000FFFFFFFFFF"
+     "0000FFFFFFFFFFFF"},
+    {"Tomato Rhapsody",
+     "00D6D66DFFFFFFFF00FFFFFF000404DB00FFFFFF000000800000FFFF0031B5CC003AB14D0097CC80000112E200000000"
+     "0000FFFF00FFFF00"},
+    {"Cucumber Paradise",
+     "00800000FFFFFFFF008000000094B8270000FFFF00EEC41C00808000007ABB4F006488700086DF6C0080000000000000"
+     "00808080000000FF"},
+    {"Titanic Silence",
+     "00800000FFFFFFFF0080000000C0C0C00040404000DDDFDB008080000097919100B3ACAC00CBC9C90068686800FF0000"
+     "00FFFFFF000000FF"},
+    {"Lilac Mist",
+     "FFFFFFFFFFFFFFFFFFFFFFFF00F1C5C60049370C00EB7A9E00CD3A6A00E3C99DFFFFFFFF00C5B127FFFFFFFFFFFFFFFF"
+     "00FFFF00"},
+    {"Quillora Wind",
+     "FFFFFFFFFFFFFFFFFFFFFFFF00E4DF0EFFFFFFFF0096833400FF000000DAC52C00B8AB34FFFFFFFFFFFFFFFFFFFFFFFF"
+     "FFFFFFFFFFFFFFFF"},
+    {"Sleepwalker's Fantasy",
+     "00E4E4E40080000000908070000000000080808000484848008B8B8B00808080005B5B5B0091919100B3DEF500FFFFFF"},
+    {"Arctic Kiss",
+     "00000000FFFFFFFF00FF000000FCF3E40026151100F1C29400CD917E00FD8E8800E7BE3400FFFFFF00FD1C5400000000"
+     "00C0C0C0FFFFFFFF"},
+    {"Desert Soul",
+     "00455EA5FFFFFFFF001313D700D1F8FC006800D000A4AA55FFFFFFFF00B7C0E100788CC700C9F3F5"},
+    {"Shark Mouth",
+     "00B12E79FFFFFFFF000000FF00D0CCB0000606FF00BFCCFDFFFFFFFF00D5ACB500FFFFFF007791F7FFFFFFFFFFFFFFFF"
+     "FFFFFFFF00FFFF00"},
+    {"Green Dream",
+     "00000000FFFFFFFF0000000000E4FFD90080800000D2D1BDFFFFFFFF000BE005003AA63500FFFFFFFFFFFFFFFFFFFFFF"
+     "FFFFFFFF000000FF"},
+    {"Coconut Nature",
+     "00FFCC9900CC99FF00FFFFFF0040008000DCABDE007B8E8100FFFFFF00007DC80000B1EC"},
+    {"Last Day of Pompeii",
+     "FFFFFFFFFFFFFFFF000000CA00ADB0CD002D2D5E00B0D8FFFFFFFFFF000E25F300DBFFFF00B1B7FE00C5254500000000"},
+    {"Simply Pink",
+     "003F4594FFFFFFFF00FF000000EBD7FF003D67E700B4B4CD001C768C0033BBFD00007AF400FFFFFF0000000000000000"},
+    {"Plum Aroma",
+     "00D9D9FF00FFFFCC0000FF00009E6F0C0011F10500C5B57E007B063500FF9C3900D96C0000EAD2C80000000000000000"},
+};
+
+void MakePrintScheme(TColorScheme& Scheme) {
+  static const std::uint32_t print[7] = {0x00000000, 0xFFF1CDA8, 0x00000000, 0x00FFFFFF,
+                                         0x00B0B0B0, 0x00808080, 0x00000000};
+  for (int i = 0; i < SchemeColorCount; ++i)
+    Scheme.Colors[i] = i < 7 ? static_cast<std::int32_t>(print[i]) : DefaultSchemeColor;
+}
+
+void TColorPalette::LoadScheme(const TColorScheme& Scheme) {
+  for (int i = 0; i < SchemeColorCount; ++i) Entries[i].SetColor(Scheme.GetColor(i));
+}
+
+TColorManager::TColorManager() : ScreenPalette(std::make_unique<TColorPalette>()) {
+  ScreenPalette->LoadScheme(TColorScheme());
+  ActivePalette = ScreenPalette.get();
+}
+
+bool TColorManager::SchemesEqual(const TColorScheme& A, const TColorScheme& B) {
+  for (int i = 0; i < SchemeColorCount; ++i)
+    if (A.Colors[i] != B.Colors[i]) return false;
+  return true;
+}
+
+void TColorManager::UseScreenColors() { ActivePalette = ScreenPalette.get(); }
+
+void TColorManager::UsePrintColors() {
+  if (!PrintPalette) {
+    PrintPalette = std::make_unique<TColorPalette>();
+    TColorScheme print;
+    MakePrintScheme(print);
+    PrintPalette->LoadScheme(print);
+  }
+  ActivePalette = PrintPalette.get();
+}
+
+void TColorManager::ApplyColorScheme(const TColorScheme& Current) {
+  ScreenPalette->LoadScheme(Current);
+  if (PrintPalette) {
+    const bool printing = ActivePalette == PrintPalette.get();
+    PrintPalette.reset();
+    UsePrintColors();
+    if (!printing) ActivePalette = ScreenPalette.get();
+  }
+}
+
+std::string TColorManager::GetColorName(std::int32_t Color) {
+  if (Color == autoColor) return "Auto";
+  int lo = 0, hi = ColorNameCount - 1;
+  while (lo <= hi) {
+    const int mid = (lo + hi) / 2;
+    if (ColorNames[mid].Color == Color) return ColorNames[mid].Name;
+    if (ColorNames[mid].Color < Color) {
+      lo = mid + 1;
+    } else {
+      hi = mid - 1;
+    }
+  }
+  char buffer[48];
+  std::snprintf(buffer, sizeof buffer, "RGB(%d,%d,%d)", Color & 0xFF, (Color >> 8) & 0xFF, (Color >> 16) & 0xFF);
+  return buffer;
+}
+
+TColorManager* GetColorManager() {
+  static TColorManager* manager = new TColorManager();
+  return manager;
+}
+
+const TColorName ColorNames[ColorNameCount] = {
+    {web(0x000000), "Black"},          {web(0x800000), "Maroon"},          {web(0x8B0000), "Dark Red"},
+    {web(0xFF0000), "Red"},            {web(0xFF4500), "Orange Red"},      {web(0x006400), "Dark Green"},
+    {web(0x008000), "Green"},          {web(0x808000), "Olive"},           {web(0xFF8C00), "Dark Orange"},
+    {web(0xFFA500), "Orange"},         {web(0xFFD700), "Gold"},            {web(0x7CFC00), "Lawn Green"},
+    {web(0x00FF00), "Lime"},           {web(0x7FFF00), "Chartreuse"},      {web(0xFFFF00), "Yellow"},
+    {web(0xB8860B), "Dark Golden Rod"}, {web(0x8B4513), "Saddle Brown"},   {web(0xD2691E), "Chocolate"},
+    {web(0xDAA520), "Golden Rod"},     {web(0xB22222), "Fire Brick"},      {web(0x228B22), "Forest Green"},
+    {web(0x6B8E23), "Olive Drab"},     {web(0xA52A2A), "Brown"},           {web(0xA0522D), "Sienna"},
+    {web(0x556B2F), "Dark Olive Green"}, {web(0xADFF2F), "Green Yellow"},  {web(0x32CD32), "Lime Green"},
+    {web(0x9ACD32), "Yellow Green"},   {web(0xDC143C), "Crimson"},         {web(0xCD853F), "Peru"},
+    {web(0xFF6347), "Tomato"},         {web(0x2F4F4F), "Dark Slate Gray"}, {web(0xFF7F50), "Coral"},
+    {web(0x2E8B57), "Sea Green"},      {web(0xCD5C5C), "Indian Red"},      {web(0xF4A460), "Sandy Brown"},
+    {web(0x696969), "Dim Gray"},       {web(0xBDB76B), "Dark Khaki"},      {web(0x191970), "Midnight Blue"},
+    {web(0x3CB371), "Medium Sea Green"}, {web(0xFA8072), "Salmon"},        {web(0xE9967A), "Dark Salmon"},
+    {web(0xFFA07A), "Light Salmon"},   {web(0x00FF7F), "Spring Green"},    {web(0x000080), "Navy"},
+    {web(0x800080), "Purple"},         {web(0x008080), "Teal"},            {web(0x808080), "Gray"},
+    {web(0xF08080), "Light Coral"},    {web(0x4B0082), "Indigo"},          {web(0xC71585), "Medium Violet Red"},
+    {web(0xDEB887), "Burly Wood"},     {web(0x00008B), "Dark Blue"},       {web(0x8B008B), "Dark Magenta"},
+    {web(0x483D8B), "Dark Slate Blue"}, {web(0x008B8B), "Dark Cyan"},      {web(0xD2B48C), "Tan"},
+    {web(0xF0E68C), "Khaki"},          {web(0xBC8F8F), "Rosy Brown"},      {web(0x8FBC8F), "Dark Sea Green"},
+    {web(0x708090), "Slate Gray"},     {web(0x90EE90), "Light Green"},     {web(0xFF1493), "Deep Pink"},
+    {web(0xDB7093), "Pale Violet Red"}, {web(0x98FB98), "Pale Green"},     {web(0x663399), "Rebecca Purple"},
+    {web(0x778899), "Light Slate Gray"}, {web(0x00FA9A), "Medium Spring Green"}, {web(0x5F9EA0), "Cadet Blue"},
+    {web(0xA9A9A9), "Dark Gray"},      {web(0x20B2AA), "Light Sea Green"}, {web(0x66CDAA), "Medium Aqua Marine"},
+    {web(0xEEE8AA), "Pale Golden Rod"}, {web(0xFFDEAD), "Navajo White"},   {web(0xF5DEB3), "Wheat"},
+    {web(0xFF69B4), "Hot Pink"},       {web(0x4682B4), "Steel Blue"},      {web(0xFFE4B5), "Moccasin"},
+    {web(0xFFDAB9), "Peach Puff"},     {web(0xC0C0C0), "Silver"},          {web(0xFFB6C1), "Light Pink"},
+    {web(0xFFE4C4), "Bisque"},         {web(0xFFC0CB), "Pink"},            {web(0x9932CC), "Dark Orchid"},
+    {web(0x48D1CC), "Medium Turquoise"}, {web(0x0000CD), "Medium Blue"},   {web(0x6A5ACD), "Slate Blue"},
+    {web(0xFFEBCD), "Blanched Almond"}, {web(0xFFFACD), "Lemon Chiffon"},  {web(0x40E0D0), "Turquoise"},
+    {web(0x00CED1), "Dark Turquoise"}, {web(0xFAFAD2), "Light Golden Rod Yellow"}, {web(0x9400D3), "Dark Violet"},
+    {web(0xBA55D3), "Medium Orchid"},  {web(0xD3D3D3), "Light Gray"},      {web(0x7FFFD4), "Aquamarine"},
+    {web(0xFFEFD5), "Papaya Whip"},    {web(0xDA70D6), "Orchid"},          {web(0xFAEBD7), "Antique White"},
+    {web(0xD8BFD8), "Thistle"},        {web(0x9370DB), "Medium Purple"},   {web(0xDCDCDC), "Gainsboro"},
+    {web(0xF5F5DC), "Beige"},          {web(0xFFF8DC), "Cornsilk"},        {web(0xDDA0DD), "Plum"},
+    {web(0xB0C4DE), "Light Steel Blue"}, {web(0xFFFFE0), "Light Yellow"},  {web(0x4169E1), "Royal Blue"},
+    {web(0xFFE4E1), "Misty Rose"},     {web(0x8A2BE2), "Blue Violet"},     {web(0xADD8E6), "Light Blue"},
+    {web(0xB0E0E6), "Powder Blue"},    {web(0xFAF0E6), "Linen"},           {web(0xFDF5E6), "Old Lace"},
+    {web(0x87CEEB), "Sky Blue"},       {web(0x6495ED), "Cornflower Blue"}, {web(0x7B68EE), "Medium Slate Blue"},
+    {web(0xEE82EE), "Violet"},         {web(0xAFEEEE), "Pale Turquoise"},  {web(0xFFF5EE), "Sea Shell"},
+    {web(0xFFFAF0), "Floral White"},   {web(0xF0FFF0), "Honey Dew"},       {web(0xFFFFF0), "Ivory"},
+    {web(0xFFF0F5), "Lavender Blush"}, {web(0xF5F5F5), "White Smoke"},     {web(0x87CEFA), "Light Sky Blue"},
+    {web(0xE6E6FA), "Lavender"},       {web(0xFFFAFA), "Snow"},            {web(0xF5FFFA), "Mint Cream"},
+    {web(0x0000FF), "Blue"},           {web(0xFF00FF), "Magenta"},         {web(0x1E90FF), "Dodger Blue"},
+    {web(0x00BFFF), "Deep Sky Blue"},  {web(0xF0F8FF), "Alice Blue"},      {web(0xF8F8FF), "Ghost White"},
+    {web(0x00FFFF), "Aqua"},           {web(0xE0FFFF), "Light Cyan"},      {web(0xF0FFFF), "Azure"},
+    {web(0xFFFFFF), "White"},
+};

@@ -1,0 +1,604 @@
+#include "document/model/Par.h"
+
+#include <algorithm>
+#include <array>
+
+#include "core/text/FontManager.h"
+#include "document/layout/Line.h"
+#include "document/model/AutoList.h"
+#include "platform/nls/CodePages.h"
+
+namespace {
+
+constexpr std::int32_t initialParPoolSlots = 0x8000;
+constexpr std::int32_t minStreamForTrim = 15;
+
+TList& parPool() {
+  static TList* list = [] {
+    auto* l = new TList();  // lives to the end of the run with its pooled paragraphs
+    l->SetCapacity(initialParPoolSlots);
+    return l;
+  }();
+  return *list;
+}
+
+std::uint32_t codePageOfCharset(std::int32_t charset) {
+  switch (charset) {
+    case 238: return 1250;  // Eastern Europe
+    case 204: return 1251;  // Cyrillic
+    case 161: return 1253;  // Greek
+    case 162: return 1254;  // Turkish
+    case 177: return 1255;  // Hebrew
+    case 178: return 1256;  // Arabic
+    case 186: return 1257;  // Baltic
+    case 163: return 1258;  // Vietnamese
+    default: return 1252;   // Western, symbol, and every code page below 1250
+  }
+}
+
+// The UTF-16 unit of every byte of a single-byte code page, made once per
+// code page (every code page that text runs use is single-byte).
+const std::array<char16_t, 256>& byteTable(std::uint32_t codePage) {
+  static std::array<std::array<char16_t, 256>, 9> tables;
+  static std::array<bool, 9> made{};
+  const std::uint32_t slot = codePage >= 1250 && codePage <= 1258 ? codePage - 1250 : 2;
+  auto& table = tables[slot];
+  if (!made[slot]) {
+    for (int b = 0; b < 256; ++b) {
+      const char byte = static_cast<char>(b);
+      WCHAR unit = 0;
+      table[static_cast<size_t>(b)] =
+          MultiByteToWideChar(1250 + slot, MB_PRECOMPOSED, &byte, 1, &unit, 1) == 1 ? unit : static_cast<char16_t>(b);
+    }
+    made[slot] = true;
+  }
+  return table;
+}
+
+bool isSymbolFont(std::int32_t font) {
+  const TRegFont* f = GetFontManager()->GetFont(font);
+  return f && f->Charset == SYMBOL_CHARSET;
+}
+
+bool isNoteRelated(std::int32_t kind) { return kind >= FieldKindNoteText && kind <= FieldKindNoteMark; }
+
+void swapRecords(std::uint8_t* data, std::int32_t a, std::int32_t b) {
+  std::uint8_t tmp[ContentRecordSize];
+  std::memcpy(tmp, data + a, ContentRecordSize);
+  std::memcpy(data + a, data + b, ContentRecordSize);
+  std::memcpy(data + b, tmp, ContentRecordSize);
+}
+
+// True when a record starts at Pos (it fits in the stream).
+bool recordAt(const TMemory& m, std::int32_t pos) { return pos + ContentRecordSize <= m.Size && m.Data[pos] == 0; }
+
+}  // namespace
+
+std::uint8_t CharTextOfRecord(std::uint8_t Code, std::int32_t Value) {
+  switch (Code) {
+    case ccSpecialChar: return static_cast<std::uint8_t>(Value);
+    case ccWideChar: return ctWideChar;
+    case ccSectionBreak: return ctSectionBreak;
+    case ccCellEnd: return ctCellEnd;
+    case ccRowEnd: return ctRowEnd;
+    case ccPicture: return ctPicture;
+    case ccObject: return ctObject;
+    default: return 0;
+  }
+}
+
+void AppendContentRecord(TMemory& Memory, std::uint8_t Code, std::int32_t Value) {
+  TContentRecord r;
+  r.Code = Code;
+  r.SetValue(Value);
+  Memory.Append(&r, ContentRecordSize);
+}
+
+void InsertContentRecord(TMemory& Memory, std::int32_t Pos, std::uint8_t Code, std::int32_t Value) {
+  TContentRecord r;
+  r.Code = Code;
+  r.SetValue(Value);
+  Memory.Insert(&r, Pos, ContentRecordSize);
+}
+
+std::int32_t ContentRunEnd(const TMemory& Memory, std::int32_t Pos) {
+  const void* zero = Pos < Memory.Size ? std::memchr(Memory.Data + Pos, 0, static_cast<size_t>(Memory.Size - Pos))
+                                       : nullptr;
+  return zero ? static_cast<std::int32_t>(static_cast<const std::uint8_t*>(zero) - Memory.Data) : Memory.Size;
+}
+
+std::int32_t ContentPrevItem(const TMemory& Memory, std::int32_t Pos) {
+  if (Pos >= ContentRecordSize && Memory.Data[Pos - 1] == 1 && Memory.Data[Pos - ContentRecordSize] == 0)
+    return Pos - ContentRecordSize;
+  return Pos - 1;
+}
+
+std::uint32_t CodePageOfFont(std::int32_t Font) {
+  const TRegFont* f = GetFontManager()->GetFont(Font);
+  return f ? codePageOfCharset(f->Charset) : 1252;
+}
+
+TPar::TPar() = default;
+
+TPar::~TPar() {
+  ReleaseLines();
+  if (Lines) delete Lines;
+  delete LabelPar;
+}
+
+void TPar::ReleaseLines() {
+  if (!Lines) return;
+  for (std::int32_t i = 0; i < Lines->Count; ++i) ReleaseLine(Lines->Get<TLine>(i));
+  Lines->Count = 0;
+}
+
+void TPar::RebuildCharText() {
+  CharText.SetSize(0);
+  const TMemory& c = Content;
+  std::int32_t pos = 0;
+  while (pos < c.Size) {
+    if (c.Data[pos] != 0) {
+      std::int32_t end = ContentRunEnd(c, pos);
+      CharText.Append(c.Data + pos, end - pos);
+      pos = end;
+      continue;
+    }
+    if (!recordAt(c, pos)) break;  // a cut-off record carries nothing
+    TContentRecord r = ReadContentRecord(c.Data, pos);
+    if (IsCharCode(r.Code)) CharText.AppendByte(CharTextOfRecord(r.Code, r.GetValue()));
+    pos += ContentRecordSize;
+  }
+}
+
+std::int32_t TPar::FieldKindOf(std::int32_t Id) const {
+  const TDocRefObject* o = Refs ? Refs->Get(Id) : nullptr;
+  return o ? o->RefFieldKind() : -1;
+}
+
+std::int32_t TPar::FieldTypeOf(std::int32_t Id) const {
+  const TDocRefObject* o = Refs ? Refs->Get(Id) : nullptr;
+  return o ? o->RefFieldType() : -1;
+}
+
+void TPar::MoveFieldMarks() {
+  TMemory& c = Content;
+  std::int32_t pos = 0;
+  while (pos < c.Size) {
+    if (c.Data[pos] != 0) {
+      pos = ContentRunEnd(c, pos);
+      continue;
+    }
+    if (!recordAt(c, pos)) break;
+    TContentRecord m = ReadContentRecord(c.Data, pos);
+    if (m.Code == ccFieldStart || m.Code == ccFieldEnd) {
+      const std::int32_t f = m.GetValue();
+      const std::int32_t kind = FieldKindOf(f);
+      const bool indexEntry = kind == FieldKindCode && FieldTypeOf(f) == FieldTypeIndexEntry;
+      std::int32_t at = pos;
+      while (at >= ContentRecordSize && c.Data[at - 1] == 1 && c.Data[at - ContentRecordSize] == 0) {
+        const std::int32_t prev = at - ContentRecordSize;
+        TContentRecord p = ReadContentRecord(c.Data, prev);
+        bool move = false;
+        if (p.Code <= ccLastFormat) {
+          move = true;
+        } else if (p.Code == ccFieldStart || p.Code == ccFieldEnd) {
+          const std::int32_t pf = p.GetValue();
+          const std::int32_t pk = FieldKindOf(pf);
+          const bool pIndexEntry = pk == FieldKindCode && FieldTypeOf(pf) == FieldTypeIndexEntry;
+          if (m.Code == ccFieldStart) {
+            if (isNoteRelated(kind) && p.Code == ccFieldStart && pk != kind) move = true;
+            if (kind == FieldKindNoteText && p.Code == ccFieldEnd && (pk == FieldKindBookmark || pIndexEntry))
+              move = true;
+          } else {
+            if (!isNoteRelated(kind) && p.Code == ccFieldEnd && isNoteRelated(pk)) move = true;
+            if (indexEntry && pf != f) move = true;
+          }
+        } else if (m.Code == ccFieldEnd && indexEntry &&
+                   (p.Code == ccSectionBreak || p.Code == ccRowEnd || p.Code == ccPicture || p.Code == ccObject)) {
+          move = true;
+        }
+        if (!move) break;
+        swapRecords(c.Data, prev, at);
+        at = prev;
+      }
+    }
+    pos += ContentRecordSize;
+  }
+}
+
+void TPar::DropRedundantFormatting() {
+  TMemory& c = Content;
+  TCharFormat current = DefaultCharFormat;
+  TCharFormat atLastChar = DefaultCharFormat;
+  std::array<std::int32_t, CharFormatFieldCount> pending;
+  pending.fill(-1);
+  auto clearPending = [&] { pending.fill(-1); };
+  auto deleteRecord = [&](std::int32_t at) {
+    c.Delete(at, ContentRecordSize);
+    for (auto& p : pending)
+      if (p > at) p -= ContentRecordSize;
+  };
+
+  std::int32_t pos = 0;
+  while (pos < c.Size) {
+    if (c.Data[pos] != 0) {
+      atLastChar = current;
+      clearPending();
+      pos = ContentRunEnd(c, pos);
+      continue;
+    }
+    if (!recordAt(c, pos)) {
+      c.SetSize(pos);  // drop a cut-off record at the end
+      break;
+    }
+    TContentRecord r = ReadContentRecord(c.Data, pos);
+    if (IsCharCode(r.Code)) {
+      atLastChar = current;
+      clearPending();
+      pos += ContentRecordSize;
+      continue;
+    }
+    if (r.Code > ccLastFormat) {  // field marks take no character position
+      pos += ContentRecordSize;
+      continue;
+    }
+    const int field = r.Code;
+    const std::int32_t v = r.GetValue();
+    if (v == current.Field(field)) {
+      deleteRecord(pos);
+      continue;
+    }
+    current.Field(field) = v;
+    if (pending[field] >= 0) {
+      deleteRecord(pending[field]);
+      pos -= ContentRecordSize;
+      if (v == atLastChar.Field(field)) {
+        deleteRecord(pos);
+        pending[field] = -1;
+        continue;
+      }
+    }
+    pending[field] = pos;
+    pos += ContentRecordSize;
+  }
+
+  while (c.Size > minStreamForTrim && c.Data[c.Size - 1] == 1 && c.Data[c.Size - ContentRecordSize] == 0 &&
+         c.Data[c.Size - ContentRecordSize + 1] <= ccLastFormat)
+    c.SetSize(c.Size - ContentRecordSize);
+}
+
+void TPar::DeriveFlags() {
+  Flags &= static_cast<std::uint16_t>(~(ParNeedsWide | ParWideCurrent | ParWordsCurrent | ParRaised | ParHasObject |
+                                        ParHasRule));
+  const TMemory& c = Content;
+  std::int32_t pos = 0;
+  while (pos < c.Size) {
+    if (c.Data[pos] != 0) {
+      pos = ContentRunEnd(c, pos);
+      continue;
+    }
+    if (!recordAt(c, pos)) break;
+    TContentRecord r = ReadContentRecord(c.Data, pos);
+    const std::int32_t v = r.GetValue();
+    switch (r.Code) {
+      case cfFont:
+        if (isSymbolFont(v)) Flags |= ParNeedsWide;
+        break;
+      case cfRaise:
+        if (v != 0) Flags |= ParRaised;
+        break;
+      case ccWideChar: Flags |= ParNeedsWide; break;
+      case ccFieldStart:
+        if (FieldTypeOf(v) == FieldTypeSymbol && FieldKindOf(v) == FieldKindCode) Flags |= ParNeedsWide;
+        break;
+      case ccPicture:
+      case ccObject: {
+        const TDocRefObject* o = Refs ? Refs->Get(v) : nullptr;
+        Flags |= (o && o->RefIsHorizontalRule()) ? ParHasRule : ParHasObject;
+        break;
+      }
+      default: break;
+    }
+    pos += ContentRecordSize;
+  }
+}
+
+void TPar::NormalizeContent() {
+  if (Flags & ParNormalized) return;
+  MoveFieldMarks();
+  DropRedundantFormatting();
+  DeriveFlags();
+  Flags |= ParNormalized;
+}
+
+void TPar::BuildWideText() {
+  NormalizeContent();
+  if (Flags & ParWideCurrent) return;
+  if (!WideText) WideText = std::make_unique<TMemory>();
+  TMemory& w = *WideText;
+  w.SetSize(0);
+  std::int32_t font = DefaultCharFormat.Font;
+  const TMemory& c = Content;
+  std::u16string buffer;
+  std::int32_t pos = 0;
+  while (pos < c.Size) {
+    if (c.Data[pos] != 0) {
+      const std::int32_t end = ContentRunEnd(c, pos);
+      const int n = end - pos;
+      const auto& table = byteTable(CodePageOfFont(font));
+      buffer.resize(static_cast<size_t>(n));
+      for (int i = 0; i < n; ++i) buffer[static_cast<size_t>(i)] = table[c.Data[pos + i]];
+      w.Append(buffer.data(), n * 2);
+      pos = end;
+      continue;
+    }
+    if (!recordAt(c, pos)) break;
+    TContentRecord r = ReadContentRecord(c.Data, pos);
+    const std::int32_t v = r.GetValue();
+    std::uint16_t unit = 0;
+    bool emit = true;
+    switch (r.Code) {
+      case cfFont: font = v; emit = false; break;
+      case ccSpecialChar: unit = static_cast<std::uint8_t>(v); break;
+      case ccWideChar: unit = static_cast<std::uint16_t>(v); break;
+      case ccSectionBreak: unit = ctSectionBreak; break;
+      case ccCellEnd: unit = ctCellEnd; break;
+      case ccRowEnd: unit = ctRowEnd; break;
+      case ccPicture: unit = ctPicture; break;
+      case ccObject: unit = ctObject; break;
+      default: emit = false; break;
+    }
+    if (emit) w.Append(&unit, 2);
+    pos += ContentRecordSize;
+  }
+  Flags |= ParWideCurrent;
+}
+
+std::u16string TPar::GetWideText() {
+  BuildWideText();
+  return std::u16string(reinterpret_cast<const char16_t*>(WideText->Data), static_cast<size_t>(WideText->Size / 2));
+}
+
+std::int32_t TPar::OffsetToStreamPos(std::int32_t Offset) const {
+  const TMemory& c = Content;
+  if (Offset < 0) Offset = 0;
+  std::int32_t passed = 0;
+  std::int32_t lastChar = 0;
+  std::int32_t pos = 0;
+  while (pos < c.Size) {
+    if (c.Data[pos] != 0) {
+      const std::int32_t end = ContentRunEnd(c, pos);
+      if (Offset - passed < end - pos) return pos + (Offset - passed);
+      passed += end - pos;
+      lastChar = end - 1;
+      pos = end;
+      continue;
+    }
+    if (!recordAt(c, pos)) break;
+    const std::uint8_t code = c.Data[pos + 1];
+    if (IsCharCode(code)) {
+      if (passed == Offset) return pos;
+      ++passed;
+      lastChar = pos;
+    }
+    pos += ContentRecordSize;
+  }
+  return lastChar;  // beyond the text: the last character (the closing mark)
+}
+
+TDocRefObject* TPar::GetSectionBreak() const {
+  const TMemory& c = Content;
+  std::int32_t pos = c.Size;
+  while (pos >= ContentRecordSize && c.Data[pos - 1] == 1 && c.Data[pos - ContentRecordSize] == 0) {
+    pos -= ContentRecordSize;
+    const std::uint8_t code = c.Data[pos + 1];
+    if (code == ccFieldStart || code == ccFieldEnd) continue;
+    if (code != ccSectionBreak || !Refs) return nullptr;
+    return Refs->Get(ReadContentRecord(c.Data, pos).GetValue());
+  }
+  return nullptr;
+}
+
+void TPar::RebuildLines(bool Rebuild, std::int32_t /*Width*/) {
+  ReleaseLines();
+  if (!Rebuild) {
+    Flags &= static_cast<std::uint16_t>(~(ParLaidOut | ParNormalized));
+    return;
+  }
+  // Laying lines out again belongs to the line builder of layout.
+  NormalizeContent();
+}
+
+std::int32_t TPar::FindLine(std::int32_t Offset, std::int32_t LineHint, bool PreferPrevious) const {
+  const std::int32_t n = GetLineCount();
+  if (n == 0) return -1;
+  std::int32_t lo = 0, hi = n - 1, mid = 0;
+  bool found = false;
+  while (lo <= hi) {
+    mid = lo + (hi - lo) / 2;
+    const TLine* l = GetLine(mid);
+    if (Offset < l->FirstChar) {
+      hi = mid - 1;
+    } else if (Offset >= l->FirstChar + l->Length) {
+      lo = mid + 1;
+    } else {
+      found = true;
+      break;
+    }
+  }
+  if (!found) return mid;
+  const TLine* l = GetLine(mid);
+  if (Offset == l->FirstChar && mid > 0 && LineHint < mid && (PreferPrevious || !EndsWithBreak(GetLine(mid - 1))))
+    return mid - 1;
+  return mid;
+}
+
+bool TPar::IsPaginated() const {
+  return (Flags & ParLaidOut) && GetLineCount() > 0 && GetLine(GetLineCount() - 1)->Box != nullptr;
+}
+
+void TPar::SaveState(TParSavedState& Saved) {
+  Saved.Lines = Lines;
+  Lines = nullptr;
+  Saved.Content.Assign(Content);
+  Saved.CharText.Assign(CharText);
+  Saved.Flags = Flags;
+  Flags &= static_cast<std::uint16_t>(~ParLaidOut);
+}
+
+void TPar::RestoreState(TParSavedState& Saved) {
+  ReleaseLines();
+  delete Lines;
+  Lines = Saved.Lines;
+  Saved.Lines = nullptr;
+  Content.Assign(Saved.Content);
+  CharText.Assign(Saved.CharText);
+  Saved.Content.Clear();
+  Saved.CharText.Clear();
+  Flags = Saved.Flags;
+}
+
+TList* TPar::GetSymbolCharOffsets() {
+  NormalizeContent();
+  TList* offsets = AcquireList();
+  if (!(Flags & ParNeedsWide)) return offsets;
+  const TMemory& c = Content;
+  std::int32_t font = DefaultCharFormat.Font;
+  std::int32_t fontAfterField = font;
+  std::int32_t openSymbolFields = 0;
+  std::int32_t offset = 0;
+  std::int32_t pos = 0;
+  while (pos < c.Size) {
+    if (c.Data[pos] != 0) {
+      const std::int32_t end = ContentRunEnd(c, pos);
+      const bool symbol = openSymbolFields > 0 || isSymbolFont(font);
+      for (std::int32_t i = pos; i < end; ++i, ++offset)
+        if (symbol) offsets->AddInt(offset);
+      pos = end;
+      continue;
+    }
+    if (!recordAt(c, pos)) break;
+    TContentRecord r = ReadContentRecord(c.Data, pos);
+    const std::int32_t v = r.GetValue();
+    if (r.Code == cfFont) {
+      if (openSymbolFields > 0) {
+        fontAfterField = v;
+      } else {
+        font = fontAfterField = v;
+      }
+    } else if ((r.Code == ccFieldStart || r.Code == ccFieldEnd) && FieldKindOf(v) == FieldKindCode &&
+               FieldTypeOf(v) == FieldTypeSymbol) {
+      if (r.Code == ccFieldStart) {
+        ++openSymbolFields;
+      } else if (openSymbolFields > 0 && --openSymbolFields == 0) {
+        font = fontAfterField;
+      }
+    } else if (IsCharCode(r.Code)) {
+      if (r.Code == ccWideChar) offsets->AddInt(offset);
+      ++offset;
+    }
+    pos += ContentRecordSize;
+  }
+  return offsets;
+}
+
+void TPar::ResetSpellState(std::int32_t Generation) {
+  if (Generation == SpellStamp) return;
+  SpellStamp = Generation;
+  CheckedFrom = CheckedTo = 0;
+  SpellMarkCount = 0;
+  if (SpellMarks) SpellMarks->Clear();
+  HasErrorMarks = HasOtherMarks = 0;
+  std::fill(LanguageMarks1.begin(), LanguageMarks1.end(), 0);
+  std::fill(LanguageMarks2.begin(), LanguageMarks2.end(), 0);
+}
+
+void TPar::MarkSpellChecked(std::int32_t From, std::int32_t To, std::int32_t Generation) {
+  ResetSpellState(Generation);
+  if (CheckedFrom == 0 && CheckedTo == 0) {
+    CheckedFrom = From;
+    CheckedTo = To;
+  } else if (From <= CheckedTo && To >= CheckedFrom) {
+    CheckedFrom = std::min(CheckedFrom, From);
+    CheckedTo = std::max(CheckedTo, To);
+  }
+}
+
+void TPar::AddSpellMark(std::int32_t From, std::int32_t To, std::int32_t Kind, std::int32_t Generation) {
+  ResetSpellState(Generation);
+  for (std::int32_t i = 0; i < SpellMarkCount; ++i) {
+    const TSpellMark& m = GetSpellMark(i);
+    if (m.From == From && m.To == To) return;
+  }
+  if (!SpellMarks) SpellMarks = std::make_unique<TMemory>();
+  const TSpellMark mark{From, To, Kind};
+  SpellMarks->Append(&mark, sizeof mark);
+  ++SpellMarkCount;
+  if (Kind == SpellMarkOther) {
+    HasOtherMarks = 1;
+  } else {
+    HasErrorMarks = 1;
+  }
+}
+
+bool TPar::IsRangeSpellChecked(std::int32_t From, std::int32_t To, std::int32_t Generation) const {
+  if (Generation != SpellStamp || (CheckedFrom == 0 && CheckedTo == 0)) return false;
+  return From >= CheckedFrom && To <= CheckedTo;
+}
+
+TAutoList* TPar::GetList() const {
+  return Refs && ParFormat.List != FormatUnset ? Refs->GetAs<TAutoList>(ParFormat.List) : nullptr;
+}
+
+bool TPar::HasListLabel() const {
+  const TAutoList* list = GetList();
+  return list && list->GetLevel(ParFormat.ListLevel) && !list->IsBulletLevel(ParFormat.ListLevel);
+}
+
+std::u16string TPar::GetListLabelText() {
+  std::u16string label;
+  if (!HasListLabel() || !LabelPar) return label;
+  const TListLevel* level = GetList()->GetLevel(ParFormat.ListLevel);
+  label = LabelPar->GetWideText();
+  const bool hasFollow = level && level->Follow != ListFollowNothing;
+  if (hasFollow && !label.empty()) label.pop_back();
+  if (hasFollow && GetLength() > 1) label += u' ';
+  return label;
+}
+
+TPar* AllocPar(TDoc* Doc, TDocRefTable* Refs) {
+  TList& pool = parPool();
+  TPar* par;
+  if (pool.Count > 0) {
+    par = static_cast<TPar*>(pool.Items[pool.Count - 1]);
+    --pool.Count;
+  } else {
+    par = new TPar();
+  }
+  par->Doc = Doc;
+  par->Refs = Refs;
+  par->Flags = 0;
+  par->EditStamp = 0;
+  par->StateWord1 = 0;
+  par->StateWord2 = 0;
+  return par;
+}
+
+void ReleasePar(TPar* Par) {
+  if (!Par) return;
+  Par->Content.Clear();
+  if (Par->WideText) Par->WideText->Clear();
+  Par->CharText.Clear();
+  Par->ReleaseLines();
+  Par->SpellStamp = 0;
+  if (Par->LabelPar) {
+    ReleasePar(Par->LabelPar);
+    Par->LabelPar = nullptr;
+  }
+  TList& pool = parPool();
+  if (pool.Count == pool.Capacity) pool.SetCapacity(pool.Capacity * 2);
+  pool.Items[pool.Count++] = Par;
+}
+
+std::int32_t ParPoolCount() { return parPool().Count; }
+std::int32_t ParPoolSlots() { return parPool().Capacity; }

@@ -1,0 +1,225 @@
+#pragma once
+// TPar: one paragraph. Its content is one byte stream in which runs of 8-bit
+// text (bytes 32 and up, in the code page of the font in force) alternate with
+// 8-byte records (TContentRecord). Beside it the paragraph keeps its
+// character text (one byte per character position) and, on demand, a UTF-16
+// copy. Paragraphs come from a pool (AllocPar / ReleasePar).
+//
+// Stream layout of a record: byte 0 = 0, byte 1 = code, byte 2 unused,
+// bytes 3-6 = value (little-endian int32), byte 7 = 1. A 0 byte therefore
+// always starts a record, and a 1 just before a position ends one, so the
+// stream can be walked both ways.
+#include <cstdint>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "core/containers/List.h"
+#include "core/containers/Memory.h"
+#include "document/model/Formats.h"
+#include "document/model/RefTable.h"
+
+class TDoc;
+class TLine;
+class TAutoList;
+
+constexpr std::int32_t ContentRecordSize = 8;
+
+// Record codes 0-22 set the TCharFormat field of the same number.
+enum TContentCode : std::uint8_t {
+  ccLastFormat = 22,
+  ccSpecialChar = 23,  // value: special character code (low byte)
+  ccWideChar = 24,     // value: UTF-16 code unit (low word)
+  ccSectionBreak = 25, // value: id of the TSection the break closes; ends the paragraph
+  ccCellEnd = 26,      // ends the paragraph
+  ccRowEnd = 27,       // value: id of the row's TTableRow; ends the paragraph
+  ccPicture = 28,      // value: id of the TDocObject
+  ccObject = 29,       // value: id of the TDocObject
+  ccFieldStart = 30,   // value: id of the TField
+  ccFieldEnd = 31,     // value: id of the same TField
+};
+
+// Special characters (value of a code-23 record, and their character-text bytes).
+enum TSpecialChar : std::uint8_t {
+  scParagraphMark = 2,
+  scColumnBreak = 6,
+  scLineBreak = 7,
+  scPageBreak = 8,
+  scTab = 9,
+  scNonBreakingSpace = 12,
+  scNonBreakingHyphen = 13,
+  scEmDash = 14,
+  scEnDash = 15,
+  scOptionalHyphen = 16,
+  scNoteReference = 17,
+  scEnSpace = 19,
+  scEmSpace = 20,
+  scQuarterEmSpace = 21,
+};
+
+// Character-text bytes of the records that are not special characters.
+constexpr std::uint8_t ctSectionBreak = 3, ctCellEnd = 4, ctRowEnd = 5, ctPicture = 10, ctObject = 11,
+                       ctWideChar = 18;
+
+struct TContentRecord {
+  std::uint8_t Start = 0;
+  std::uint8_t Code = 0;
+  std::uint8_t Spare = 0;
+  std::uint8_t Value[4] = {0, 0, 0, 0};
+  std::uint8_t End = 1;
+
+  std::int32_t GetValue() const {
+    return static_cast<std::int32_t>(static_cast<std::uint32_t>(Value[0]) | static_cast<std::uint32_t>(Value[1]) << 8 |
+                                     static_cast<std::uint32_t>(Value[2]) << 16 |
+                                     static_cast<std::uint32_t>(Value[3]) << 24);
+  }
+  void SetValue(std::int32_t V) {
+    auto u = static_cast<std::uint32_t>(V);
+    Value[0] = static_cast<std::uint8_t>(u);
+    Value[1] = static_cast<std::uint8_t>(u >> 8);
+    Value[2] = static_cast<std::uint8_t>(u >> 16);
+    Value[3] = static_cast<std::uint8_t>(u >> 24);
+  }
+};
+static_assert(sizeof(TContentRecord) == ContentRecordSize);
+
+// The record at byte Pos of a stream (Pos + 8 <= Size).
+inline TContentRecord ReadContentRecord(const std::uint8_t* Data, std::int32_t Pos) {
+  TContentRecord r;
+  std::memcpy(&r, Data + Pos, sizeof r);
+  return r;
+}
+// True for the codes that occupy a character position (23-29).
+inline bool IsCharCode(std::uint8_t Code) { return Code >= ccSpecialChar && Code <= ccObject; }
+// The character-text byte of a record that occupies a character position.
+std::uint8_t CharTextOfRecord(std::uint8_t Code, std::int32_t Value);
+
+void AppendContentRecord(TMemory& Memory, std::uint8_t Code, std::int32_t Value);
+void InsertContentRecord(TMemory& Memory, std::int32_t Pos, std::uint8_t Code, std::int32_t Value);
+// Byte position of the end of the text run that starts at Pos (the next 0 byte or the end).
+std::int32_t ContentRunEnd(const TMemory& Memory, std::int32_t Pos);
+// Byte position of the item (text byte or record) before Pos, walking backwards.
+std::int32_t ContentPrevItem(const TMemory& Memory, std::int32_t Pos);
+
+// Flags bits of a paragraph.
+constexpr std::uint16_t ParLaidOut = 0x01;
+constexpr std::uint16_t ParNormalized = 0x02;
+constexpr std::uint16_t ParNeedsWide = 0x08;
+constexpr std::uint16_t ParWideCurrent = 0x10;
+constexpr std::uint16_t ParWordsCurrent = 0x20;
+constexpr std::uint16_t ParRaised = 0x40;
+constexpr std::uint16_t ParHasObject = 0x80;
+constexpr std::uint16_t ParHasRule = 0x100;
+
+// Field kinds and the field type that the stream cares about.
+constexpr std::int32_t FieldKindCode = 0, FieldKindBookmark = 1, FieldKindNoteText = 2, FieldKindNoteReference = 3,
+                       FieldKindNoteMark = 4;
+constexpr std::int32_t FieldTypeIndexEntry = 4, FieldTypeSymbol = 57;
+
+// One spell mark: a character range and its kind.
+struct TSpellMark {
+  std::int32_t From;
+  std::int32_t To;
+  std::int32_t Kind;
+};
+// The kind of mark that is not a spelling error.
+constexpr std::int32_t SpellMarkOther = 0x800000;
+
+// What a paragraph saves while layout tries a layout on trial.
+struct TParSavedState {
+  TList* Lines = nullptr;
+  TMemory Content;
+  TMemory CharText;
+  std::uint16_t Flags = 0;
+};
+
+class TPar : public TObject {
+ public:
+  TPar();
+  ~TPar() override;
+  TPar(const TPar&) = delete;
+  TPar& operator=(const TPar&) = delete;
+
+  TDoc* Doc = nullptr;
+  // The owning document's table of referenced objects (fields, objects,
+  // sections, lists); nil for a paragraph outside a document.
+  TDocRefTable* Refs = nullptr;
+  std::uint16_t Flags = 0;
+  TList* Lines = nullptr;  // of TLine, owned; nil until the first layout
+  std::int32_t Index = 0;
+  TParFormat ParFormat = DefaultParFormat;
+  TMemory Content;
+  TMemory CharText;
+  std::unique_ptr<TMemory> WideText;  // made on first use
+  std::int32_t MergedCellValue = 0;   // kept by table layout
+  // Spell-check state, valid only for the spellcheck generation SpellStamp.
+  std::int32_t SpellStamp = 0;
+  std::int32_t CheckedFrom = 0;  // (0, 0): nothing checked yet
+  std::int32_t CheckedTo = 0;
+  std::unique_ptr<TMemory> SpellMarks;  // of TSpellMark, made on the first mark
+  std::int32_t SpellMarkCount = 0;
+  std::uint8_t HasErrorMarks = 0;
+  std::uint8_t HasOtherMarks = 0;
+  std::vector<std::int32_t> LanguageMarks1;  // one value per spelling language
+  std::vector<std::int32_t> LanguageMarks2;
+  std::int32_t EditStamp = 0;
+  std::int32_t StateWord1 = 0;
+  std::int32_t StateWord2 = 0;
+  TPar* LabelPar = nullptr;  // owned: the rendered list label
+
+  // Length in character positions.
+  std::int32_t GetLength() const { return CharText.Size; }
+  // Rebuilds CharText from Content (after any change of Content).
+  void RebuildCharText();
+  // Drops redundant formatting records, puts field marks before formatting
+  // changes at the same place and derives the flag bits again.
+  void NormalizeContent();
+  void BuildWideText();
+  std::u16string GetWideText();
+  std::int32_t OffsetToStreamPos(std::int32_t Offset) const;
+  // The section whose break (code 25) ends the paragraph, nil when it ends otherwise.
+  TDocRefObject* GetSectionBreak() const;
+  // Releases the lines. Without Rebuild the paragraph is also marked for
+  // normalising again; with Rebuild it is normalised and stays without lines
+  // (bit 0 clear) until the line builder of layout lays it out.
+  void RebuildLines(bool Rebuild, std::int32_t Width);
+  std::int32_t GetLineCount() const { return Lines ? Lines->Count : 0; }
+  TLine* GetLine(std::int32_t I) const { return Lines->Get<TLine>(I); }
+  std::int32_t FindLine(std::int32_t Offset, std::int32_t LineHint, bool PreferPrevious) const;
+  bool IsPaginated() const;
+  void SaveState(TParSavedState& Saved);
+  void RestoreState(TParSavedState& Saved);
+  // A new list (the caller's) of the offsets of the characters in a symbol
+  // font, of code-24 characters and of the text inside SYMBOL fields.
+  TList* GetSymbolCharOffsets();
+  TAutoList* GetList() const;
+  bool HasListLabel() const;
+  std::u16string GetListLabelText();
+  void ReleaseLines();
+
+  // The spell-check state. Generation is the spellcheck manager's current
+  // generation: state kept under another one is dropped first.
+  void ResetSpellState(std::int32_t Generation);
+  void MarkSpellChecked(std::int32_t From, std::int32_t To, std::int32_t Generation);
+  void AddSpellMark(std::int32_t From, std::int32_t To, std::int32_t Kind, std::int32_t Generation);
+  bool IsRangeSpellChecked(std::int32_t From, std::int32_t To, std::int32_t Generation) const;
+  const TSpellMark& GetSpellMark(std::int32_t I) const {
+    return reinterpret_cast<const TSpellMark*>(SpellMarks->Data)[I];
+  }
+
+ private:
+  void MoveFieldMarks();
+  void DropRedundantFormatting();
+  void DeriveFlags();
+  std::int32_t FieldKindOf(std::int32_t Id) const;
+  std::int32_t FieldTypeOf(std::int32_t Id) const;
+};
+
+TPar* AllocPar(TDoc* Doc, TDocRefTable* Refs = nullptr);
+void ReleasePar(TPar* Par);
+std::int32_t ParPoolCount();
+std::int32_t ParPoolSlots();
+// The code page in which a font's 8-bit text is converted: that of its
+// character set for the Windows code pages 1250-1258, else 1252.
+std::uint32_t CodePageOfFont(std::int32_t Font);
