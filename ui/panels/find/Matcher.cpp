@@ -257,6 +257,18 @@ bool MatchElement(TSearchContext& c, TToken& e, TSearchPos pos, bool inContext) 
   return true;
 }
 
+// An element whose next repetition can only be empty: one that has not taken
+// its first (empty) repetition of a minimum of 0, or a reference to a group
+// that matched nothing.
+bool MatchesOnlyEmpty(TSearchContext& c, const TToken& e) {
+  if (e.Count == -1) return true;
+  if (e.Kind != tkBackRef) return false;
+  const TToken& root = *c.Root;
+  if (e.GroupIndex < 0 || static_cast<std::size_t>(e.GroupIndex) >= root.Groups.size()) return false;
+  const TToken& g = *root.Groups[static_cast<std::size_t>(e.GroupIndex)];
+  return StartOf(g) == EndOf(g);
+}
+
 // ---- sequences (the root and groups) ----------------------------------------------
 bool MatchSequence(TSearchContext& c, TToken& seq, TSearchPos pos, bool retry, bool inContext, std::int32_t depth) {
   const TSearchPos oldEnd = EndOf(seq);
@@ -269,7 +281,9 @@ bool MatchSequence(TSearchContext& c, TToken& seq, TSearchPos pos, bool retry, b
     for (auto& e : seq.Elements) Reset(*e);
   } else {
     i = n - 1;
-    while (i >= 0 && !CanGrow(seq.Element(i)) && !GroupCanRetry(seq.Element(i))) Reset(seq.Element(i--));
+    // The elements passed keep the repetitions they have given back, so that
+    // retries never go round in a circle.
+    while (i >= 0 && !CanGrow(seq.Element(i)) && !GroupCanRetry(seq.Element(i))) ResetKeepLimit(seq.Element(i--));
     if (i < 0) return false;
   }
 
@@ -327,34 +341,22 @@ bool MatchSequence(TSearchContext& c, TToken& seq, TSearchPos pos, bool retry, b
       if (!backtrack(n - 1, true)) break;
       continue;
     }
-    if (Cancelled(c)) break;
+    if (Cancelled(c) || ++c.Steps > c.StepBudget) break;
     TToken& e = seq.Element(i);
     const bool elementInContext =
         depth == 0 ? (i < seq.FirstBar || (seq.SecondBar != NoBar && i >= seq.SecondBar)) : inContext;
     TSearchPos p = HasMatched(e) ? EndOf(e) : (i == 0 ? pos : EndOf(seq.Element(i - 1)));
     // At a paragraph's end the element goes on in the next paragraph of the
-    // same story; at the end of the text, or (backward) at the limit, it can
-    // take no further repetition, though one that matches nothing still can.
-    bool blocked = false;
-    if (p.Offset >= ParLength(c, p.Par)) {
-      if (p.Par + 1 < parCount && p.Par + 1 <= lastPar && c.Text->GetStoryOfPar(p.Par + 1) == scanStory)
-        p = {p.Par + 1, 0};
-      else
-        blocked = e.Count != -1;
-    }
-    if (!blocked && c.Backward && e.Count != -1 && !PosBefore(p, c.Limit)) blocked = true;
-    if (blocked) {
-      if (e.Count >= e.Min) {
-        e.Exhausted = true;
-        ++i;
-        continue;
-      }
-      if (!backtrack(i, false)) break;
-      continue;
-    }
+    // same story; at the end of the text it stays there, where no character
+    // can be taken. Backward, nothing but an empty match may start at or after
+    // the limit (a group's own elements are held to that one by one).
+    if (p.Offset >= ParLength(c, p.Par) && p.Par + 1 < parCount && p.Par + 1 <= lastPar &&
+        c.Text->GetStoryOfPar(p.Par + 1) == scanStory)
+      p = {p.Par + 1, 0};
+    const bool blocked = c.Backward && e.Kind != tkSequence && !PosBefore(p, c.Limit) && !MatchesOnlyEmpty(c, e);
     if (CanGrow(e) && (!e.Greedy || e.Count < e.Limit)) {
       const std::int32_t before = e.Count;
-      if (MatchPattern(e, p, false, elementInContext, depth + 1, c)) {
+      if (!blocked && MatchPattern(e, p, false, elementInContext, depth + 1, c)) {
         // A repetition beyond the minimum that moved nothing ends the repeating.
         if (before >= e.Min && before >= 0 && (e.Kind == tkSequence || e.Kind == tkBackRef) && EndOf(e) == p) {
           e.Exhausted = true;
@@ -517,6 +519,7 @@ bool ScanText(TSearchContext& c, TSearchPos from, TSearchPos limit, TFindResult&
     if (pos.Offset >= 0 && !CannotStartAt(c, root, text, pos.Offset)) {
       Reset(root);
       c.ScanPos = pos;
+      c.Steps = 0;
       if (MatchPattern(root, pos, false, false, 0, c) &&
           (!c.Confined || (c.InSearchScope(StartOf(root)) && c.InSearchScope(EndOf(root))))) {
         TSearchPos s = (root.FirstBar == NoBar || root.FirstBar == 0) ? StartOf(root)

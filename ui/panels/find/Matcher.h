@@ -43,9 +43,14 @@ struct TSearchContext {
   // Set from outside (Escape); read between positions and by the matcher.
   const std::atomic<bool>* Cancel = nullptr;
 
+  // A match tried at one position gives up after this many steps, so that no
+  // pattern can hold the program however its repetitions nest.
+  std::int64_t StepBudget = 4000000;
+
   // Scan state.
   TSearchPos ScanPos;
   TSearchPos Limit;
+  std::int64_t Steps = 0;
 };
 
 struct TFindResult {
