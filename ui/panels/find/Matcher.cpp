@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "core/containers/StringList.h"
 #include "ui/panels/find/FindChars.h"
 
 namespace {
@@ -95,10 +96,11 @@ bool ElementCharTest(TSearchContext& c, TToken& e, char16_t ch) {
       if (RangeMatches(e.RangeLow(k), e.RangeHigh(k), ch, c.Exact || e.RangeSpecial[k])) return true;
     return false;
   };
-  if (e.MatchMemo.empty()) {
-    const bool cheap = e.Kind == tkChar && (c.Exact || e.Special);
-    if (cheap) return compute();
+  if (e.Kind == tkChar && (c.Exact || e.Special)) return compute();
+  const std::int64_t key = static_cast<std::int64_t>(CompareLocale) * 2 + (c.Exact ? 1 : 0);
+  if (e.MatchMemoKey != key || e.MatchMemo.empty()) {
     e.MatchMemo.assign(65536, 0);
+    e.MatchMemoKey = key;
   }
   std::uint8_t& m = e.MatchMemo[ch];
   if (m == 0) m = compute() ? 2 : 1;
@@ -398,12 +400,6 @@ bool MatchSequence(TSearchContext& c, TToken& seq, TSearchPos pos, bool retry, b
   return false;
 }
 
-void ClearMemos(TToken& t) {
-  t.MatchMemo.clear();
-  t.MatchMemo.shrink_to_fit();
-  for (auto& e : t.Elements) ClearMemos(*e);
-}
-
 }  // namespace
 
 bool CharMatches(std::uint16_t code, char16_t ch, bool exact) {
@@ -476,21 +472,27 @@ bool MatchPattern(TToken& token, TSearchPos pos, bool retry, bool inContext, std
 
 namespace {
 
-// Whether a match at the position is impossible at a glance: the first
-// element that takes a character cannot take the one there.
-bool CannotStartAt(TSearchContext& c, TToken& root, std::u16string_view text, std::int32_t offset) {
-  if (offset >= static_cast<std::int32_t>(text.size())) return false;
+// The element whose character decides at a glance that no match can start at
+// a position: the first one that takes a character, when only word or
+// paragraph starts come before it and it must take at least one.
+TToken* LeadingCharElement(TToken& root) {
   std::size_t k = 0;
   while (k < root.Elements.size() && (root.Elements[k]->Kind == tkWordStart || root.Elements[k]->Kind == tkParStart)) ++k;
-  if (k == root.Elements.size()) return false;
+  if (k == root.Elements.size()) return nullptr;
   TToken& e = *root.Elements[k];
-  if (e.Min < 1 || (e.Kind != tkChar && e.Kind != tkSet && e.Kind != tkNotSet)) return false;
-  if (e.Kind == tkChar && IsNoteCode(e.Code)) return false;
-  const char16_t ch = text[static_cast<std::size_t>(offset)];
+  if (e.Min < 1 || (e.Kind != tkChar && e.Kind != tkSet && e.Kind != tkNotSet)) return nullptr;
+  if (e.Kind == tkChar && IsNoteCode(e.Code)) return nullptr;
+  return &e;
+}
+
+// True when no match can start at a character (the leading element cannot
+// take it, and no optional hyphen or note mark makes the answer depend on
+// more than the character).
+inline bool CannotStartAt(TSearchContext& c, TToken& lead, char16_t ch) {
   if (ch == PatternCode::OptionalHyphen || ch == PatternCode::NoteMark) return false;
   if (ch == PatternCode::CellEnd || ch == PatternCode::RowEnd) return true;
-  const bool in = ElementCharTest(c, e, ch);
-  return e.Kind == tkNotSet ? in : !in;
+  const bool in = ElementCharTest(c, lead, ch);
+  return lead.Kind == tkNotSet ? in : !in;
 }
 
 }  // namespace
@@ -500,7 +502,6 @@ bool ScanText(TSearchContext& c, TSearchPos from, TSearchPos limit, TFindResult&
   if (whole) *whole = {};
   TToken& root = *c.Root;
   if (root.Elements.empty() || !c.Text) return false;
-  ClearMemos(root);
   const std::int32_t parCount = c.Text->GetParCount();
   if (parCount <= 0) return false;
   const std::int32_t lastScopePar = std::min(c.LastPar, parCount - 1);
@@ -509,6 +510,7 @@ bool ScanText(TSearchContext& c, TSearchPos from, TSearchPos limit, TFindResult&
     limit = {limit.Par + 1, 0};
   c.Limit = limit;
   const std::int32_t n = root.ElementCount();
+  TToken* lead = LeadingCharElement(root);
   TSearchPos pos = from;
   for (;;) {
     if (Cancelled(c)) break;
@@ -516,7 +518,24 @@ bool ScanText(TSearchContext& c, TSearchPos from, TSearchPos limit, TFindResult&
     if (pos.Par < 0 || pos.Par >= parCount) break;
     std::u16string_view text = c.Text->GetParText(pos.Par);
     const std::int32_t len = static_cast<std::int32_t>(text.size());
-    if (pos.Offset >= 0 && !CannotStartAt(c, root, text, pos.Offset)) {
+    // Step over the positions where the leading element rules a match out.
+    if (lead && pos.Offset >= 0 && pos.Offset < len) {
+      if (!c.Backward) {
+        while (pos.Offset < len && CannotStartAt(c, *lead, text[static_cast<std::size_t>(pos.Offset)])) ++pos.Offset;
+        if (pos.Offset >= len) {
+          pos = {pos.Par + 1, 0};
+          continue;
+        }
+      } else {
+        while (pos.Offset > 0 && CannotStartAt(c, *lead, text[static_cast<std::size_t>(pos.Offset)])) --pos.Offset;
+        if (pos.Offset == 0 && CannotStartAt(c, *lead, text[0])) {
+          if (pos.Par - 1 < 0) break;
+          pos = {pos.Par - 1, ParLength(c, pos.Par - 1) - 1};
+          continue;
+        }
+      }
+    }
+    if (pos.Offset >= 0) {
       Reset(root);
       c.ScanPos = pos;
       c.Steps = 0;

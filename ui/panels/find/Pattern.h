@@ -92,9 +92,11 @@ class TToken {
   TTokenSavedA SavedA;
   TTokenSavedB SavedB;
 
-  // Matcher's own memo of character comparisons for this element (not part of
-  // the compiled description; emptied whenever a search starts).
+  // The matcher's own memo of character comparisons for this element (not
+  // part of the compiled description), valid for the comparison options and
+  // locale it was made under (MatchMemoKey).
   std::vector<std::uint8_t> MatchMemo;
+  std::int64_t MatchMemoKey = -1;
 
   TToken() = default;
   TToken(const TToken&) = delete;
