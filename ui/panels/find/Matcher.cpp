@@ -454,7 +454,7 @@ void SetSearchFormats(TSearchContext& c, const TFindFormat& format, std::int32_t
   c.CharFormat = format.CharFormat;
   c.HasCharFormat = format.CharPartSet();
   c.ParFormat = format.ParFormat;
-  if (!format.StyleName.empty()) c.ParFormat[14] = styleIndex;
+  c.ParFormat[14] = format.StyleName.empty() ? FormatFieldUnset : styleIndex;
   c.HasParFormat = std::any_of(c.ParFormat.begin(), c.ParFormat.end(), [](std::int32_t v) { return v != FormatFieldUnset; });
 }
 

@@ -256,6 +256,49 @@ TEST(Matcher, BackReferencesAcrossParagraphsKeepTheParagraphShape) {
   EXPECT_EQ(Find(other, u"(ab^pcd)*\\1", {W}), "none");
 }
 
+TEST(Matcher, StyleConditionByIndex) {
+  TFakeSearchText doc = TFakeSearchText::FromText(u"ab\ncd");
+  doc.Pars[1].Format[14] = 3;
+  TFindFormat format;
+  format.StyleName = u"Quote";
+  TSearchContext c;
+  SetSearchFormats(c, format, 3);
+  TFindCall call;
+  call.Context = &c;
+  EXPECT_EQ(Find(doc, u"?", {W, {0, 0}, {0, 0}, nullptr, &c}), "1:0-1:1");
+  // A style the document does not have matches nothing.
+  SetSearchFormats(c, format, -1);
+  EXPECT_EQ(Find(doc, u"?", call), "none");
+  // Without a style name the style field is no condition.
+  format.StyleName.clear();
+  format.ParFormat[14] = 7;
+  SetSearchFormats(c, format, -1);
+  EXPECT_FALSE(c.HasParFormat);
+}
+
+TEST(Matcher, EveryPatternComesToAnEnd) {
+  // A retry that lost what its greedy elements gave back went round in a circle.
+  TFakeSearchText doc = TFakeSearchText::FromText(u"x\na");
+  TFindCall back;
+  back.Flags = W | ftfBackward;
+  back.From = back.Limit = {1, 2};
+  EXPECT_EQ(Find(doc, u"(y{0,}[^pa]{1,}[^pa])yax@", back), "none");
+  // A repeated group that can match nothing stops repeating.
+  TFakeSearchText words = TFakeSearchText::FromText(u"xx yb");
+  EXPECT_EQ(Find(words, u"(a{0,1}<)@b", {W}), "none");
+  EXPECT_EQ(Find(words, u"(y{0,1}<)@b", {W}), "none");
+  EXPECT_EQ(Find(words, u"(<y{0,1})@b", {W}), "3-5");
+  // However its repetitions nest, a match at one position gives up after a
+  // bounded number of steps.
+  TFakeSearchText longText = TFakeSearchText::FromText(std::u16string(300, u'a'));
+  TSearchContext c;
+  c.StepBudget = 100000;
+  TFindCall call;
+  call.Flags = W;
+  call.Context = &c;
+  EXPECT_EQ(Find(longText, u"a?@?@?@?@?@?@?@b", call), "none");
+}
+
 TEST(Matcher, CancellationEndsTheScan) {
   TFakeSearchText doc = TFakeSearchText::FromText(u"abc");
   std::atomic<bool> cancel{true};
