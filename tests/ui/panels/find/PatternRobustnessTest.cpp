@@ -21,14 +21,14 @@ std::uint32_t NextRandom(std::uint32_t& state) {
   return state;
 }
 
-const char16_t kPieces[] = u"()*<>?@[]{}|\\^!-,;: 0123456789abpuwLUc&#$~+=xyz\u00e9\u2013\u00a0\t\u0001\u001b\U0001F600";
+const char16_t kFragments[] = u"()*<>?@[]{}|\\^!-,;: 0123456789abpuwLUc&#$~+=xyz\u00e9\u2013\u00a0\t\u0001\u001b\U0001F600";
 
 std::u16string RandomPattern(std::uint32_t& state) {
-  const std::size_t pieces = sizeof(kPieces) / sizeof(kPieces[0]) - 1;
+  const std::size_t fragments = sizeof(kFragments) / sizeof(kFragments[0]) - 1;
   std::uint32_t len = NextRandom(state) % 24;
   if (NextRandom(state) % 50 == 0) len = 300 + NextRandom(state) % 3000;  // now and then a long one
   std::u16string text;
-  for (std::uint32_t k = 0; k < len; ++k) text += kPieces[NextRandom(state) % pieces];
+  for (std::uint32_t k = 0; k < len; ++k) text += kFragments[NextRandom(state) % fragments];
   return text;
 }
 
