@@ -8,7 +8,7 @@
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   TRaster raster;
   try {
-    ReadBmp(data, size, raster, 64 << 20);
+    ReadBmp(data, size, raster, 16 << 20);
     if (raster.Pixels.size() <= (1u << 20)) {
       (void)ConvertRasterTo24(raster);
       const std::string file = WriteBmp(raster);

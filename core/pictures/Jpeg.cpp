@@ -265,11 +265,18 @@ bool DecodeJpeg(const std::uint8_t* data, std::size_t size, TRaster& result, std
     return false;
   }
   // The picture-memory cap applies before libjpeg allocates anything for the picture.
-  out.Reset(static_cast<std::int32_t>(std::min<JDIMENSION>(info.output_width, INT32_MAX)),
-            static_cast<std::int32_t>(std::min<JDIMENSION>(info.output_height, INT32_MAX)), out.BitsPerPixel, maxBytes);
-  bool complete = GuardedStart(&info, &d.Errors);
+  const std::int64_t width = info.output_width, height = info.output_height;
+  if (width <= 0 || height <= 0 || width > INT32_MAX || height > INT32_MAX ||
+      TRaster::StrideFor(static_cast<std::int32_t>(width), out.BitsPerPixel) * height > maxBytes)
+    throw EAbort();
+  if (!GuardedStart(&info, &d.Errors)) {
+    result = std::move(out);
+    return false;
+  }
+  out.Reset(static_cast<std::int32_t>(width), static_cast<std::int32_t>(height), out.BitsPerPixel, maxBytes);
+  bool complete = true;
   std::int32_t done = 0;
-  if (complete) {
+  {
     if (grey && info.colormap)
       for (int i = 0; i < info.actual_number_of_colors; ++i) {
         const std::uint32_t v = info.colormap[0][i];
@@ -308,6 +315,8 @@ bool DecodeJpeg(const std::uint8_t* data, std::size_t size, TRaster& result, std
       done += static_cast<std::int32_t>(read);
     }
     if (complete) complete = GuardedFinish(&info, &d.Errors);
+    // Corrupt data that libjpeg decoded past (a file cut short among them) is only a warning.
+    if (d.Errors.Manager.num_warnings > 0) complete = false;
   }
   if (done < out.Height) {
     // The rows never decoded are white (for greyscale: the lightest grey).

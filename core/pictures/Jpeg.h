@@ -26,9 +26,11 @@ TJpegHeader ReadJpegHeader(const std::uint8_t* Data, std::size_t Size);
 
 // Decodes a JPEG file into Out. Header errors fail as in ReadJpegHeader, a
 // picture larger than MaxBytes is refused with EAbort (Out unchanged in both
-// cases). Errors while decoding are not reported: the rows decoded so far are
-// kept, the rest is white, and the result is false. Size 0 gives an empty
-// raster. CMYK files (Adobe's inverted form too) are converted to RGB.
+// cases). Errors while decoding are not reported, only the result is false:
+// when decompression cannot start Out is empty; later, the rows decoded so far
+// are kept and the rest is white; corrupt data that libjpeg decodes past (a
+// file cut short) also gives false. Size 0 gives an empty raster and true.
+// CMYK files (Adobe's inverted form too) are converted to RGB.
 bool DecodeJpeg(const std::uint8_t* Data, std::size_t Size, TRaster& Out,
                 std::int64_t MaxBytes = DefaultMaxRasterBytes);
 
