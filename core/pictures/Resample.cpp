@@ -59,7 +59,10 @@ std::uint8_t ToByte(float v) {
   return static_cast<std::uint8_t>(std::nearbyint(v));
 }
 
-void Sharpen(TRaster& dest) {
+}  // namespace
+
+void SharpenRaster(TRaster& dest) {
+  if (dest.BitsPerPixel != 24) throw std::invalid_argument("SharpenRaster needs a 24-bit picture");
   const std::int32_t w = dest.Width, h = dest.Height;
   for (std::int32_t y = 0; y < h; ++y) {
     std::uint8_t* p = dest.Row(y);
@@ -88,8 +91,6 @@ void Sharpen(TRaster& dest) {
       }
   }
 }
-
-}  // namespace
 
 float MitchellFilter(float value) {
   const float t = value < 0.0f ? -value : value;
@@ -155,7 +156,7 @@ void ResampleTo(const TRaster& source, TRaster& dest, bool sharpen) {
       out[1] = ToByte(g);
       out[2] = ToByte(r);
     }
-  if (sharpen) Sharpen(dest);
+  if (sharpen) SharpenRaster(dest);
 }
 
 TRaster CreateResampled(const TRaster& source, std::int32_t width, std::int32_t height, bool sharpen,

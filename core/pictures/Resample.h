@@ -15,6 +15,11 @@ float MitchellFilter(float Value);
 // 28, edges -2, corners -1, divided by 16) is run over the result.
 void ResampleTo(const TRaster& Source, TRaster& Dest, bool Sharpen);
 
+// The sharpening step of ResampleTo on its own: near-white pixels become
+// white, then the kernel runs; a neighbour outside the picture counts as the
+// centre pixel, sums are divided by 16 toward zero and clamped to 0-255.
+void SharpenRaster(TRaster& Raster);
+
 // A new raster of Width by Height: a plain copy of Source when that is its
 // size already (no sharpening), otherwise a 24-bit raster filled by
 // ResampleTo. A result larger than MaxBytes is refused with EAbort.
