@@ -170,6 +170,19 @@ TEST(Bmp, HeaderFieldsOfWrittenFiles) {
   file = WriteBmp(r);
   EXPECT_EQ(Get32(file, 54), 0xFF0000u);
 
+  // A file whose bit-field masks are zero reads as 5-6-5 and is saved with those masks.
+  TBmpSpec zeroMasks;
+  zeroMasks.bits = 16;
+  zeroMasks.compression = 3;
+  zeroMasks.extra = std::string(12, '\0');
+  zeroMasks.bits_ = std::string("\xE0\x07\0\0\x1F\0\0\0", 8);  // green, blue
+  const TRaster fromZero = Read(MakeBmp(zeroMasks));
+  EXPECT_EQ(RasterPixelColor(fromZero, 0, 1), 0x00FF00u);
+  EXPECT_EQ(RasterPixelColor(fromZero, 0, 0), 0xFF0000u);
+  file = WriteBmp(fromZero);
+  EXPECT_EQ(Get32(file, 54), 0xF800u);
+  EXPECT_EQ(Get32(file, 58), 0x07E0u);
+
   // A palette picture without a palette writes the colours it is read with.
   r = TRaster();
   r.Reset(8, 1, 1, DefaultMaxRasterBytes);
