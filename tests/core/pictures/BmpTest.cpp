@@ -29,14 +29,14 @@ std::uint32_t Get32(const std::string& s, size_t at) {
 }
 
 // A BMP file with a 40-byte info header; Extra (masks, colour table) and Bits follow it.
-struct TBmpSpec {
+struct TBmpFields {
   std::int32_t width = 2, height = 2;
   std::uint32_t planes = 1, bits = 8, compression = 0, sizeImage = 0, colorsUsed = 0;
   std::string extra, bits_;
   std::uint32_t headerSize = 40;
 };
 
-std::string MakeBmp(const TBmpSpec& s) {
+std::string MakeBmp(const TBmpFields& s) {
   std::string info;
   Put32(info, s.headerSize);
   Put32(info, static_cast<std::uint32_t>(s.width));
@@ -171,7 +171,7 @@ TEST(Bmp, HeaderFieldsOfWrittenFiles) {
   EXPECT_EQ(Get32(file, 54), 0xFF0000u);
 
   // A file whose bit-field masks are zero reads as 5-6-5 and is saved with those masks.
-  TBmpSpec zeroMasks;
+  TBmpFields zeroMasks;
   zeroMasks.bits = 16;
   zeroMasks.compression = 3;
   zeroMasks.extra = std::string(12, '\0');
@@ -210,8 +210,8 @@ TEST(Bmp, EmptyStreamsAndFormData) {
 TEST(Bmp, BrokenFilesAreRefusedAndLeaveThePictureAlone) {
   const std::string table = GreyTable(256);
   const std::string bits8(8, '\x10');
-  auto spec = [&]() {
-    TBmpSpec s;
+  auto plain = [&]() {
+    TBmpFields s;
     s.extra = table;
     s.bits_ = bits8;
     return s;
@@ -221,92 +221,92 @@ TEST(Bmp, BrokenFilesAreRefusedAndLeaveThePictureAlone) {
     std::string file;
   };
   std::vector<Case> cases;
-  cases.push_back({"no BM signature", "XM" + MakeBmp(spec()).substr(2)});
+  cases.push_back({"no BM signature", "XM" + MakeBmp(plain()).substr(2)});
   cases.push_back({"shorter than the file header", "BM\x10"});
-  cases.push_back({"info header cut short", MakeBmp(spec()).substr(0, 40)});
+  cases.push_back({"info header cut short", MakeBmp(plain()).substr(0, 40)});
   {
-    auto s = spec();
+    auto s = plain();
     s.headerSize = 44;
     cases.push_back({"unknown header size", MakeBmp(s)});
   }
   {
-    auto s = spec();
+    auto s = plain();
     s.planes = 2;
     cases.push_back({"two planes", MakeBmp(s)});
   }
   {
-    auto s = spec();
+    auto s = plain();
     s.bits = 7;
     cases.push_back({"7 bits per pixel", MakeBmp(s)});
   }
   {
-    auto s = spec();
+    auto s = plain();
     s.bits = 24;
     s.compression = 1;
     cases.push_back({"RLE8 on 24 bits", MakeBmp(s)});
   }
   {
-    auto s = spec();
+    auto s = plain();
     s.compression = 4;
     cases.push_back({"embedded JPEG", MakeBmp(s)});
   }
   {
-    auto s = spec();
+    auto s = plain();
     s.compression = 3;
     cases.push_back({"bit fields on 8 bits", MakeBmp(s)});
   }
   {
-    auto s = spec();
+    auto s = plain();
     s.colorsUsed = 257;
     cases.push_back({"more colours than 8 bits index", MakeBmp(s)});
   }
   {
-    auto s = spec();
+    auto s = plain();
     s.extra = table.substr(0, 100);
     s.bits_.clear();
     cases.push_back({"colour table past the end", MakeBmp(s)});
   }
   {
-    auto s = spec();
+    auto s = plain();
     s.bits = 24;
     s.colorsUsed = 0x40000000;
     cases.push_back({"huge colour count on 24 bits", MakeBmp(s)});
   }
   {
-    auto s = spec();
+    auto s = plain();
     s.width = 0;
     cases.push_back({"zero width", MakeBmp(s)});
   }
   {
-    auto s = spec();
+    auto s = plain();
     s.width = -5;
     cases.push_back({"negative width", MakeBmp(s)});
   }
   {
-    auto s = spec();
+    auto s = plain();
     s.height = 0;
     cases.push_back({"zero height", MakeBmp(s)});
   }
   {
-    auto s = spec();
+    auto s = plain();
     s.height = INT32_MIN;
     cases.push_back({"height without a magnitude", MakeBmp(s)});
   }
   {
-    auto s = spec();
+    auto s = plain();
     s.height = -2;
     s.compression = 1;
     cases.push_back({"top-down RLE", MakeBmp(s)});
   }
   {
-    TBmpSpec s;
+    TBmpFields s;
     s.bits = 16;
     s.compression = 3;
     s.extra = std::string("\xF8\x00\x00\x00\xE0\x07\x00\x00", 8);
     cases.push_back({"masks past the end", MakeBmp(s)});
   }
   {
-    TBmpSpec s;
+    TBmpFields s;
     s.bits = 16;
     s.compression = 3;
     s.extra.clear();
@@ -317,7 +317,7 @@ TEST(Bmp, BrokenFilesAreRefusedAndLeaveThePictureAlone) {
     cases.push_back({"a mask in two pieces", MakeBmp(s)});
   }
   {
-    auto s = spec();
+    auto s = plain();
     s.width = 0x7FFFFFFF;
     s.height = 0x7FFFFFFF;
     cases.push_back({"picture beyond the memory cap", MakeBmp(s)});
@@ -338,7 +338,7 @@ TEST(Bmp, BrokenFilesAreRefusedAndLeaveThePictureAlone) {
 
 TEST(Bmp, PixelDataShorterThanDeclaredLoadsWhatIsThere) {
   // Two rows of a 2-pixel 8-bit picture, bottom-up; only the first (bottom) row is in the file.
-  TBmpSpec s;
+  TBmpFields s;
   s.extra = GreyTable(256);
   s.bits_ = std::string("\x05\x06\0\0", 4);
   s.sizeImage = 1000;  // more than the file holds: never read past the data
@@ -379,7 +379,7 @@ TEST(Bmp, RunLengthEscapes) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.why);
-    TBmpSpec s;
+    TBmpFields s;
     s.width = 5;
     s.bits = c.rle4 ? 4 : 8;
     s.compression = c.rle4 ? 2 : 1;
