@@ -467,6 +467,13 @@ void TGIFImage::LoadFromStream(const std::uint8_t* data, std::size_t size, std::
   }
 }
 
+void TGIFImage::ReadData(const std::uint8_t* data, std::size_t size, std::int64_t maxBytes) {
+  if (size < 4) throw EAbort();
+  const std::uint32_t length = Le16(data) | Le16(data + 2) << 16;
+  if (length > size - 4) throw EAbort();
+  LoadFromStream(data + 4, length, maxBytes);
+}
+
 const TRaster& TGIFImage::FrameBitmap(std::int32_t index) {
   TGIFFrame& frame = Frames.at(static_cast<size_t>(index));
   if (frame.Bitmap) return *frame.Bitmap;

@@ -46,6 +46,8 @@ class TGIFImage {
   // Reads the GIF that fills Data, then decodes frame 0 (a failure there drops
   // that frame and throws). A wrong signature or extension label throws EAbort.
   void LoadFromStream(const std::uint8_t* Data, std::size_t Size, std::int64_t MaxBytes = DefaultMaxRasterBytes);
+  // The streamed form: a 32-bit little-endian length, then that many bytes of GIF.
+  void ReadData(const std::uint8_t* Data, std::size_t Size, std::int64_t MaxBytes = DefaultMaxRasterBytes);
   // Writes a GIF87a file; frames without encoded data are encoded from their bitmaps.
   std::string SaveToStream();
   // Appends a frame made from Source and makes it current; returns its index.

@@ -129,9 +129,10 @@ void ReduceBitmapColors(TRaster& bitmap, const TTransparency& transparency) {
   bitmap = std::move(out);
 }
 
-TRaster ReduceBitmapToColors(const TRaster& bitmap, std::int32_t n, const TProgressProc& progress) {
+TRaster ReduceBitmapToColors(TRaster& bitmap, std::int32_t n, const TProgressProc& progress) {
   if (n < 0 || n > 7) throw EAbort();
-  const TRaster src = RasterTo24(bitmap);
+  if (bitmap.BitsPerPixel != 24) bitmap = RasterTo24(bitmap);
+  const TRaster& src = bitmap;
   const std::int32_t k = 1 << (n + 1);
   TRaster out;
   out.Reset(src.Width, src.Height, 8, kNoCap);

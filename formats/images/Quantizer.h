@@ -40,8 +40,9 @@ void CountBitmapColors(const TRaster& Bitmap, std::vector<std::uint32_t>& List, 
 // colours (sorted by DIB-order value) when it has at most 256; otherwise it
 // becomes 24-bit. Transparent pixels become white.
 void ReduceBitmapColors(TRaster& Bitmap, const TTransparency& Transparency = {});
-// A new 8-bit raster with a palette of 2^(N + 1) entries (N = 0-7).
-TRaster ReduceBitmapToColors(const TRaster& Bitmap, std::int32_t N, const TProgressProc& Progress = nullptr);
+// A new 8-bit raster with a palette of 2^(N + 1) entries (N = 0-7); the source
+// itself is converted to 24 bits.
+TRaster ReduceBitmapToColors(TRaster& Bitmap, std::int32_t N, const TProgressProc& Progress = nullptr);
 
 std::uint32_t SwapRedBlue(std::uint32_t Colour);
 std::uint32_t LightenColor(std::uint32_t Colour);

@@ -104,6 +104,15 @@ TEST(Gif, SignatureExtensionsAndTruncation) {
   EXPECT_EQ(gif.Frames[0].Extensions[1].Fixed.size(), 13u);
   EXPECT_EQ(Rgb(gif.GetCurrentBitmap(), 4, 2), 0x555555u * 2);  // index 2 of the grey ramp
 
+  // The streamed form: a 32-bit length, then the file.
+  const std::string file = OneFrameFile("GIF87a", pixels, 2, "");
+  const auto n = static_cast<std::uint32_t>(file.size());
+  const std::string streamed = std::string{static_cast<char>(n), static_cast<char>(n >> 8), static_cast<char>(n >> 16), static_cast<char>(n >> 24)} + file + "trailing";
+  TGIFImage fromData;
+  fromData.ReadData(Bytes(streamed), streamed.size());
+  EXPECT_EQ(fromData.GetWidth(), 5);
+  EXPECT_THROW(fromData.ReadData(Bytes(streamed), file.size()), EAbort);  // the length passes the end
+
   // An empty file is an empty picture.
   TGIFImage empty = Load("");
   EXPECT_TRUE(empty.GetEmpty());

@@ -114,7 +114,7 @@ TEST(Quantizer, CountStopsAfterTheRowOfThe257thColour) {
 
 TEST(Quantizer, ReduceBitmapToColorsExactPath) {
   // n = 0 gives black and white, whatever the picture holds.
-  const TRaster greens = Rgb24(4, 1, {0xF0F0F0, 0x004000, 0x00FF00, 0x001000});
+  TRaster greens = Rgb24(4, 1, {0xF0F0F0, 0x004000, 0x00FF00, 0x001000});
   const TRaster bw = ReduceBitmapToColors(greens, 0);
   ASSERT_EQ(bw.Palette.size(), 2u);
   EXPECT_EQ(bw.Palette[0], 0x000000u);
@@ -123,7 +123,7 @@ TEST(Quantizer, ReduceBitmapToColorsExactPath) {
   EXPECT_EQ(bw.Row(0)[2], 0);  // pure green: 255 from black, 510 from white
 
   // n = 1 (4 entries): the most frequent colours win; others take the nearest.
-  const TRaster r = Rgb24(10, 1, {0x0000FF, 0x0000FF, 0x0000FF, 0xFF0000, 0xFF0000, 0x00FF00, 0x00FF00, 0x00FF00, 0x000000, 0x0000F0});
+  TRaster r = Rgb24(10, 1, {0x0000FF, 0x0000FF, 0x0000FF, 0xFF0000, 0xFF0000, 0x00FF00, 0x00FF00, 0x00FF00, 0x000000, 0x0000F0});
   int calls = 0, last = 0;
   const TRaster q = ReduceBitmapToColors(r, 1, [&](std::int32_t rows) {
     ++calls;
@@ -140,24 +140,29 @@ TEST(Quantizer, ReduceBitmapToColorsExactPath) {
   EXPECT_EQ(last, 2);
 
   // Fewer colours than entries: the rest are black and unused.
-  const TRaster few = ReduceBitmapToColors(Rgb24(3, 1, {0x336699}), 3);
+  TRaster one = Rgb24(3, 1, {0x336699});
+  TRaster few = ReduceBitmapToColors(one, 3);
   EXPECT_EQ(few.Palette.size(), 16u);
   EXPECT_EQ(Rgb(few, 2, 0), 0x336699u);
   EXPECT_THROW(ReduceBitmapToColors(few, 8), EAbort);
+  // The source itself becomes 24-bit.
+  ReduceBitmapToColors(few, 1);
+  EXPECT_EQ(few.BitsPerPixel, 24);
+  EXPECT_EQ(Rgb(few, 1, 0), 0x336699u);
 }
 
 TEST(Quantizer, OctreeAndDithering) {
-  const TRaster g = Gradient(64, 48);
+  TRaster g = Gradient(64, 48);
   // n = 4: 32 colours, octree, no dithering: equal source colours get equal indices.
   const TRaster plain = ReduceBitmapToColors(g, 4);
   EXPECT_EQ(plain.Palette.size(), 32u);
-  const TRaster flat = Rgb24(20, 6, {0x406080});
+  TRaster flat = Rgb24(20, 6, {0x406080});
   const TRaster flat4 = ReduceBitmapToColors(flat, 4);
   EXPECT_EQ(Rgb(flat4, 0, 0), 0x406080u);
   // n = 5: 64 colours, dithered; colours the palette holds exactly carry no error.
   std::vector<std::uint32_t> pixels(20 * 20, 0x808080);
   for (int i = 0; i < 20; ++i) pixels[static_cast<size_t>(i)] = i % 2 ? 0x000000 : 0xFFFFFF;
-  const TRaster greyish = Rgb24(20, 20, pixels);
+  TRaster greyish = Rgb24(20, 20, pixels);
   const TRaster dithered = ReduceBitmapToColors(greyish, 5);
   std::set<std::uint32_t> seen;
   for (int y = 1; y < 20; ++y)
