@@ -2,6 +2,7 @@
 
 #include <climits>
 #include <csignal>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -29,6 +30,9 @@ struct Backend {
 };
 
 std::vector<Backend> Backends(const std::string& test) {
+  // The registry file of this test process only.
+  RegUnloadUserHive();
+  setenv("XDG_CONFIG_HOME", testsupport::TempDir("config-" + test).c_str(), 1);
   const std::string ini = (testsupport::TempDir("settings-" + test) / "Quillora.ini").string();
   const std::string key = "Software\\QuilloraTest\\" + test;
   RegDeleteTreeW(HKEY_CURRENT_USER, AnsiToWide(key).c_str());

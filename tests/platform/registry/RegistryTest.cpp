@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -37,9 +38,20 @@ void SetDword(HKEY k, const char* name, DWORD v) {
   ASSERT_EQ(RegSetValueExA(k, name, 0, REG_DWORD, reinterpret_cast<const BYTE*>(&v), sizeof v), ERROR_SUCCESS);
 }
 
+// Each test process keeps its hive in a folder of its own, so that tests
+// running side by side never share the file.
+class Registry : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    RegUnloadUserHive();
+    setenv("XDG_CONFIG_HOME", testsupport::TempDir("config").c_str(), 1);
+  }
+  void TearDown() override { RegUnloadUserHive(); }
+};
+
 }  // namespace
 
-TEST(Registry, KeysAndValues) {
+TEST_F(Registry, KeysAndValues) {
   RegDeleteTreeW(HKEY_CURRENT_USER, u"Software\\Test\\Keys");
   HKEY k = nullptr;
   DWORD disposition = 0;
@@ -93,7 +105,7 @@ TEST(Registry, KeysAndValues) {
   EXPECT_EQ(RegCloseKey(k), ERROR_INVALID_HANDLE);
 }
 
-TEST(Registry, EnumerationAndDeletion) {
+TEST_F(Registry, EnumerationAndDeletion) {
   RegDeleteTreeW(HKEY_CURRENT_USER, u"Software\\Test\\Enum");
   HKEY root = nullptr;
   ASSERT_EQ(RegCreateKeyExA(HKEY_CURRENT_USER, "Software\\Test\\Enum", 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &root,
@@ -143,7 +155,7 @@ TEST(Registry, EnumerationAndDeletion) {
   RegCloseKey(root);
 }
 
-TEST(Registry, UserHivePersistsAcrossRuns) {
+TEST_F(Registry, UserHivePersistsAcrossRuns) {
   HKEY k = nullptr;
   ASSERT_EQ(RegCreateKeyExA(HKEY_CURRENT_USER, "Software\\Test\\Persist", 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &k,
                             nullptr),
@@ -184,7 +196,7 @@ TEST(Registry, UserHivePersistsAcrossRuns) {
   RegCloseKey(k);
 }
 
-TEST(Registry, FailedWriteKeepsTheOldFile) {
+TEST_F(Registry, FailedWriteKeepsTheOldFile) {
   HKEY k = nullptr;
   ASSERT_EQ(RegCreateKeyExA(HKEY_CURRENT_USER, "Software\\Test\\Fail", 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &k,
                             nullptr),
@@ -217,7 +229,7 @@ TEST(Registry, FailedWriteKeepsTheOldFile) {
   RegCloseKey(k);
 }
 
-TEST(Registry, DamagedFileIsKeptAndReadAsFarAsPossible) {
+TEST_F(Registry, DamagedFileIsKeptAndReadAsFarAsPossible) {
   RegUnloadUserHive();
   const std::string file = RegUserHiveFileName();
   fs::create_directories(fs::path(file).parent_path());
