@@ -487,9 +487,10 @@ TDateTime GetFileDateTime(const std::string& name, bool lastWrite) {
 }
 
 std::int64_t DateTimeToSeconds(TDateTime t) {
-  const double whole = std::floor(t);
+  // The whole part counts the days, the fraction's size the time (also before 1899).
+  const double whole = std::trunc(t);
   const std::int64_t days = static_cast<std::int64_t>(whole) + DateDelta;
-  return days * 86400 + static_cast<std::int64_t>(std::llround((t - whole) * 86400.0));
+  return days * 86400 + static_cast<std::int64_t>(std::llround(std::fabs(t - whole) * 86400.0));
 }
 
 void SaveTextToFile(const std::string& name, const std::string& s) {

@@ -87,6 +87,7 @@ std::string StripFileNameChars(const std::string& S);
 TDateTime GetFileDateTime(const std::string& Name, bool LastWrite);
 inline TDateTime GetFileWriteTime(const std::string& Name) { return GetFileDateTime(Name, true); }
 inline TDateTime GetFileCreationTime(const std::string& Name) { return GetFileDateTime(Name, false); }
+// Whole days (1 January of year 1 being day 1) x 86400 plus the seconds of the day.
 std::int64_t DateTimeToSeconds(TDateTime T);
 // Writes S to a new or replaced file (atomically); throws EFileError.
 void SaveTextToFile(const std::string& Name, const std::string& S);
