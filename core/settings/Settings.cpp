@@ -2,12 +2,15 @@
 
 #include <algorithm>
 #include <climits>
+#include <cstdint>
+#include <unordered_map>
 #include <cstring>
 
 #include "core/Exceptions.h"
 #include "core/utils/Locale.h"
 #include "core/utils/Utils.h"
 #include "platform/files/Files.h"
+#include "platform/nls/Nls.h"
 
 namespace {
 
@@ -350,34 +353,36 @@ void TIniFile::Load() {
       start = i + 1;
     }
   }
-  // Sections in order of appearance, each with its raw lines.
+  // Sections in order of appearance, each with its raw lines. A damaged or
+  // hostile file cannot make this slow: sections are found through a hash of
+  // their upper-cased names, and their number and the number of values are capped.
   std::vector<std::vector<std::string>> raw;
-  TIniFileGroup* group = nullptr;
-  size_t groupIndex = 0;
+  std::unordered_map<std::string, size_t> byName;
+  size_t group = SIZE_MAX;
+  size_t valueLines = 0;
   for (const auto& line : lines) {
     if (line.size() <= 2) continue;
     if (line[0] == '[') {
       std::string name = line.substr(1, line.size() - 2);
-      std::int32_t found = -1;
-      for (std::int32_t i = 0; i < Sections.GetCount(); ++i)
-        if (LocaleCompareText(Sections.Ref(i), name) == 0) {
-          found = i;
-          break;
-        }
-      if (found >= 0) {
-        group = static_cast<TIniFileGroup*>(Sections.GetObject(found));
-        for (size_t g = 0; g < groups_.size(); ++g)
-          if (groups_[g].get() == group) groupIndex = g;
-      } else {
+      std::string key = LCMapStringA(static_cast<LCID>(CompareLocale), LCMAP_UPPERCASE, name);
+      auto it = byName.find(key);
+      if (it != byName.end()) {
+        group = it->second;
+      } else if (groups_.size() < MaxSections) {
         groups_.push_back(std::make_unique<TIniFileGroup>());
-        group = groups_.back().get();
-        groupIndex = groups_.size() - 1;
+        group = groups_.size() - 1;
+        byName.emplace(std::move(key), group);
         raw.emplace_back();
-        Sections.AddObject(name, group);
+        Sections.AddObject(name, groups_.back().get());
+      } else {
+        group = SIZE_MAX;
       }
       continue;
     }
-    if (group) raw[groupIndex].push_back(line);
+    if (group != SIZE_MAX && valueLines < MaxValues) {
+      raw[group].push_back(line);
+      ++valueLines;
+    }
   }
   Sections.Sort();
   Sections.Sorted = true;

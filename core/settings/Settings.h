@@ -143,6 +143,9 @@ class TIniFile : public TSettingsStorage {
   std::string GetText() const;
 
   static constexpr char EscapeMark = '\x01';
+  // What a file may hold at most; the rest of a larger one is not read.
+  static constexpr size_t MaxSections = 65536;
+  static constexpr size_t MaxValues = 1000000;
   static std::string EscapeValue(const std::string& Value);
   static std::string EscapeName(const std::string& Name);
   static std::string UnescapeValue(const std::string& Text);

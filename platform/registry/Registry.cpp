@@ -5,6 +5,7 @@
 #include <memory>
 #include <mutex>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include <unicode/uchar.h>
@@ -18,7 +19,7 @@ constexpr size_t kMaxKeyNameLen = 255;       // characters
 constexpr size_t kMaxValueNameLen = 16383;   // characters
 constexpr size_t kMaxValueSize = 16u << 20;  // bytes
 constexpr size_t kMaxDepth = 512;
-constexpr std::uint64_t kMaxHiveFile = 256u << 20;
+constexpr std::uint64_t kMaxHiveFile = 64u << 20;
 constexpr const char* kHeader = "Quillora registry 1";
 
 struct Value {
@@ -30,11 +31,41 @@ struct Value {
 struct Key {
   std::u16string name, folded;
   Key* parent = nullptr;
-  std::vector<std::shared_ptr<Key>> children;
-  std::vector<Value> values;
+  std::vector<std::shared_ptr<Key>> children;  // in creation order
+  std::vector<Value> values;                   // in creation order
+  std::unordered_map<std::u16string, std::shared_ptr<Key>> childIndex;  // by folded name
+  std::unordered_map<std::u16string, size_t> valueIndex;   // by folded name
   bool deleted = false;
   bool isVolatile = false;
   int root = 0;
+
+  void AddChild(std::shared_ptr<Key> c) {
+    childIndex[c->folded] = c;
+    children.push_back(std::move(c));
+  }
+  void RemoveChild(const Key* c) {
+    childIndex.erase(c->folded);
+    for (auto it = children.begin(); it != children.end(); ++it)
+      if (it->get() == c) {
+        children.erase(it);
+        break;
+      }
+  }
+  void AddValue(Value v) {
+    valueIndex[v.folded] = values.size();
+    values.push_back(std::move(v));
+  }
+  void RemoveValue(size_t i) {
+    values.erase(values.begin() + static_cast<std::ptrdiff_t>(i));
+    valueIndex.clear();
+    for (size_t k = 0; k < values.size(); ++k) valueIndex[values[k].folded] = k;
+  }
+  void ClearAll() {
+    children.clear();
+    childIndex.clear();
+    values.clear();
+    valueIndex.clear();
+  }
 };
 
 struct Handle {
@@ -98,16 +129,13 @@ class Registry {
   }
 
   static std::shared_ptr<Key> Child(const Key& k, const std::u16string& folded) {
-    for (const auto& c : k.children)
-      if (c->folded == folded) return c;
-    return nullptr;
+    auto it = k.childIndex.find(folded);
+    return it == k.childIndex.end() ? nullptr : it->second;
   }
 
   static Value* FindValue(Key& k, std::u16string_view name) {
-    std::u16string f = Fold(name);
-    for (auto& v : k.values)
-      if (v.folded == f) return &v;
-    return nullptr;
+    auto it = k.valueIndex.find(Fold(name));
+    return it == k.valueIndex.end() ? nullptr : &k.values[it->second];
   }
 
   static std::vector<std::u16string> Split(std::u16string_view path) {
@@ -348,7 +376,7 @@ class Registry {
             c->folded = f;
             c->parent = k.get();
             c->root = kUserRoot;
-            k->children.push_back(c);
+            k->AddChild(c);
           }
           k = c;
         }
@@ -439,7 +467,7 @@ class Registry {
       if (Value* existing = FindValue(*current, v.name))
         *existing = std::move(v);
       else
-        current->values.push_back(std::move(v));
+        current->AddValue(std::move(v));
     }
     return ok && !first;
   }
@@ -493,7 +521,7 @@ LSTATUS OpenOrCreate(HKEY key, std::u16string_view subKey, DWORD options, REGSAM
       c->parent = k.get();
       c->root = k->root;
       c->isVolatile = k->isVolatile || (options & REG_OPTION_VOLATILE) != 0;
-      k->children.push_back(c);
+      k->AddChild(c);
       r.Touch(*c);
       created = true;
     }
@@ -549,7 +577,7 @@ LSTATUS SetValue(HKEY key, std::u16string_view name, DWORD type, const BYTE* dat
     nv.folded = Fold(name);
     nv.type = type;
     nv.data = std::move(bytes);
-    k->values.push_back(std::move(nv));
+    k->AddValue(std::move(nv));
   }
   r.Touch(*k);
   return ERROR_SUCCESS;
@@ -563,14 +591,11 @@ LSTATUS DeleteValue(HKEY key, std::u16string_view name) {
   if (!k) return ERROR_INVALID_HANDLE;
   if (k->deleted) return ERROR_KEY_DELETED;
   if (!(access & KEY_SET_VALUE)) return ERROR_ACCESS_DENIED;
-  std::u16string f = Fold(name);
-  for (auto it = k->values.begin(); it != k->values.end(); ++it)
-    if (it->folded == f) {
-      k->values.erase(it);
-      r.Touch(*k);
-      return ERROR_SUCCESS;
-    }
-  return ERROR_FILE_NOT_FOUND;
+  auto it = k->valueIndex.find(Fold(name));
+  if (it == k->valueIndex.end()) return ERROR_FILE_NOT_FOUND;
+  k->RemoveValue(it->second);
+  r.Touch(*k);
+  return ERROR_SUCCESS;
 }
 
 LSTATUS DeleteKey(HKEY key, std::u16string_view subKey, bool tree) {
@@ -585,8 +610,7 @@ LSTATUS DeleteKey(HKEY key, std::u16string_view subKey, bool tree) {
     if (!tree) return ERROR_INVALID_PARAMETER;
     // The tree form with no sub-key empties the key itself.
     for (auto& c : k->children) Registry::MarkDeleted(*c);
-    k->children.clear();
-    k->values.clear();
+    k->ClearAll();
     r.Touch(*k);
     return ERROR_SUCCESS;
   }
@@ -597,11 +621,7 @@ LSTATUS DeleteKey(HKEY key, std::u16string_view subKey, bool tree) {
   }
   if (!tree && !k->children.empty()) return ERROR_ACCESS_DENIED;
   Key* parent = k->parent;
-  for (auto it = parent->children.begin(); it != parent->children.end(); ++it)
-    if (it->get() == k.get()) {
-      parent->children.erase(it);
-      break;
-    }
+  parent->RemoveChild(k.get());
   Registry::MarkDeleted(*k);
   r.Touch(*parent);
   return ERROR_SUCCESS;
