@@ -106,6 +106,7 @@ class TIniFileGroup : public TObject {
 };
 
 // The program's ini file ("Quillora.ini" unless a switch names another).
+inline constexpr const char* DefaultIniFileName = "Quillora.ini";
 // Mode 0 reads the whole file at creation; mode 1 collects the lines in the
 // order of the calls and writes them when flushed. Lines end in CR LF.
 //

@@ -444,8 +444,8 @@ std::int32_t WideToAnsiCP(std::u16string_view w, UINT codePage, std::string& s) 
 
 void AnsiToWideCP(std::string_view s, UINT codePage, std::u16string& w) {
   w = AnsiToWide(s, codePage);
-  // One character per byte at most; double-byte text gives fewer.
-  if (w.size() > s.size()) w.resize(s.size());
+  // As many characters as bytes: double-byte text leaves zeros at the end.
+  w.resize(s.size(), u'\0');
 }
 
 namespace {

@@ -8,6 +8,8 @@
 #include <functional>
 #include <memory>
 #include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include "core/Exceptions.h"
 #include "core/settings/Settings.h"
@@ -400,4 +402,41 @@ TEST(FileList, SaveReplacesOldEntriesAndEncodesPaths) {
     EXPECT_EQ(list.Items.GetCount(), 1) << b.name;
   }
   SetPortablePathContext("", "");
+}
+
+// One run of the program writes its settings and ends; the next reads them.
+TEST(Settings, NextRunReadsWhatThisRunWrote) {
+  RegUnloadUserHive();
+  setenv("XDG_CONFIG_HOME", testsupport::TempDir("config-runs").c_str(), 1);
+  const std::u16string wide = u"caf\u00E9 \U0001F600";
+  std::vector<std::uint8_t> binary(1000);
+  for (size_t i = 0; i < binary.size(); ++i) binary[i] = static_cast<std::uint8_t>(i * 31);
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    // The first run: the store is never freed; the registry is written at exit.
+    auto* store = new TRegistryEx();
+    store->Prefix = kPrefix;
+    store->OpenSection("Internal");
+    store->WriteInteger("RunCount", 1);
+    store->WriteInteger("LastRunVer", 30214000);
+    store->WriteWideString("TitleW", wide);
+    store->WriteBinary("Blob", binary.data(), static_cast<std::int32_t>(binary.size()));
+    store->OpenSection("General");
+    store->WriteBool("Maximized", true);
+    std::exit(0);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status));
+  ASSERT_EQ(WEXITSTATUS(status), 0);
+  TRegistryEx store;
+  store.Prefix = kPrefix;
+  store.OpenSection("Internal");
+  EXPECT_EQ(store.ReadInteger("RunCount", 0, 1000, 0), 1);
+  EXPECT_EQ(store.ReadInteger("LastRunVer", 0, INT32_MAX, 0), 30214000);
+  EXPECT_EQ(store.ReadWideString("TitleW", u""), wide);
+  EXPECT_EQ(store.ReadBinary("Blob"), binary);
+  store.OpenSection("General");
+  EXPECT_TRUE(store.ReadBool("Maximized", false));
 }
