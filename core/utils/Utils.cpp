@@ -21,7 +21,6 @@
 #include "platform/files/Files.h"
 #include "platform/nls/CodePages.h"
 #include "platform/nls/Nls.h"
-#include "platform/system/SystemParameters.h"
 #include "platform/system/SystemTime.h"
 #include "proofing/AutocorrectLangOptions.h"
 #include "ui/commands/CommandManagerFlags.h"
@@ -31,30 +30,27 @@ namespace fs = std::filesystem;
 // ---- system queries ----------------------------------------------------------
 
 namespace {
-int savedAnimation = 1;
+// The desktop has no minimise and restore animation to switch and no option
+// that moves the pointer onto default buttons: the setting lives in the process.
+bool windowAnimation = true;
+bool savedAnimation = true;
 std::int32_t lastUserActivity = 0;
 }  // namespace
 
-void SetWindowAnimation(bool enable) {
-  ANIMATIONINFO info{sizeof(ANIMATIONINFO), enable ? 1 : 0};
-  SystemParametersInfoW(SPI_SETANIMATION, sizeof info, &info, 0);
-}
+void SetWindowAnimation(bool enable) { windowAnimation = enable; }
 
 void DisableWindowAnimation() {
-  ANIMATIONINFO info{sizeof(ANIMATIONINFO), 0};
-  if (SystemParametersInfoW(SPI_GETANIMATION, sizeof info, &info, 0)) savedAnimation = info.iMinAnimate;
+  savedAnimation = windowAnimation;
   SetWindowAnimation(false);
 }
 
-void RestoreWindowAnimation() { SetWindowAnimation(savedAnimation != 0); }
+void RestoreWindowAnimation() { SetWindowAnimation(savedAnimation); }
 
-bool GetSnapToDefaultButton() {
-  BOOL snap = FALSE;
-  if (!SystemParametersInfoW(SPI_GETSNAPTODEFBUTTON, 0, &snap, 0)) return false;
-  return snap != FALSE;
-}
+bool GetWindowAnimation() { return windowAnimation; }
 
-std::int32_t GetPositiveTickCount() { return static_cast<std::int32_t>(GetTickCount() & 0x7FFFFFFFu); }
+bool GetSnapToDefaultButton() { return false; }
+
+std::int32_t GetPositiveTickCount() { return static_cast<std::int32_t>(SystemTickCount() & 0x7FFFFFFFu); }
 
 std::uint32_t GetCommCtlVersion() { return 6u << 16; }
 

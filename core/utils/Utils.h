@@ -19,6 +19,7 @@
 void SetWindowAnimation(bool Enable);
 void DisableWindowAnimation();
 void RestoreWindowAnimation();
+bool GetWindowAnimation();
 bool GetSnapToDefaultButton();
 // The tick count with its top bit cleared.
 std::int32_t GetPositiveTickCount();

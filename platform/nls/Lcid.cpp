@@ -195,20 +195,21 @@ struct CharsetCodePage {
   UINT codePage;
 };
 
+constexpr BYTE kDefaultCharset = 1;
+
 constexpr CharsetCodePage kCharsets[] = {
-    {ANSI_CHARSET, 1252},       {EASTEUROPE_CHARSET, 1250}, {RUSSIAN_CHARSET, 1251},
-    {GREEK_CHARSET, 1253},      {TURKISH_CHARSET, 1254},    {HEBREW_CHARSET, 1255},
-    {ARABIC_CHARSET, 1256},     {BALTIC_CHARSET, 1257},     {VIETNAMESE_CHARSET, 1258},
-    {THAI_CHARSET, 874},        {SHIFTJIS_CHARSET, 932},    {GB2312_CHARSET, 936},
-    {HANGUL_CHARSET, 949},      {CHINESEBIG5_CHARSET, 950}, {JOHAB_CHARSET, 1361},
-    {MAC_CHARSET, 10000},       {SYMBOL_CHARSET, 42},       {OEM_CHARSET, 437},
+    {0, 1252},   /* ANSI */       {238, 1250}, /* East Europe */ {204, 1251}, /* Russian */
+    {161, 1253}, /* Greek */      {162, 1254}, /* Turkish */     {177, 1255}, /* Hebrew */
+    {178, 1256}, /* Arabic */     {186, 1257}, /* Baltic */      {163, 1258}, /* Vietnamese */
+    {222, 874},  /* Thai */       {128, 932},  /* Shift JIS */   {134, 936},  /* GB 2312 */
+    {129, 949},  /* Hangul */     {136, 950},  /* Big5 */        {130, 1361}, /* Johab */
+    {77, 10000}, /* Mac */        {2, 42},     /* Symbol */      {255, 437},  /* OEM */
 };
 
 std::string ProcessLocale() {
   for (const char* var : {"LC_ALL", "LC_COLLATE", "LANG"}) {
     const char* v = std::getenv(var);
-    if (v && *v) {
-      if (std::strcmp(v, "C") == 0 || std::strcmp(v, "POSIX") == 0 || std::strncmp(v, "C.", 2) == 0) return "en_US";
+    if (v && *v && std::strcmp(v, "C") != 0 && std::strcmp(v, "POSIX") != 0 && std::strncmp(v, "C.", 2) != 0) {
       std::string s(v);
       auto cut = s.find_first_of(".@");
       if (cut != std::string::npos) s.resize(cut);
@@ -319,9 +320,9 @@ bool CharsetToCodePageInfo(BYTE charset, UINT& codePage) {
 
 BYTE LcidCharset(LCID locale) {
   const TLcidInfo* e = FindLcidInfo(locale);
-  BYTE cs = DEFAULT_CHARSET;
+  BYTE cs = kDefaultCharset;
   if (e && e->AnsiCodePage && CodePageToCharsetInfo(e->AnsiCodePage, cs)) return cs;
-  return DEFAULT_CHARSET;
+  return kDefaultCharset;
 }
 
 std::string LcidEnglishName(LCID locale) {

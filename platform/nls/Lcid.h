@@ -49,30 +49,14 @@ std::string LcidNativeName(LCID Locale);
 std::string LcidEnglishLanguageName(LCID Locale);
 std::string LcidNativeLanguageName(LCID Locale);
 
-// Font character sets (the byte of LOGFONT) and their code pages.
-constexpr BYTE ANSI_CHARSET = 0;
-constexpr BYTE DEFAULT_CHARSET = 1;
-constexpr BYTE SYMBOL_CHARSET = 2;
-constexpr BYTE MAC_CHARSET = 77;
-constexpr BYTE SHIFTJIS_CHARSET = 128;
-constexpr BYTE HANGUL_CHARSET = 129;
-constexpr BYTE JOHAB_CHARSET = 130;
-constexpr BYTE GB2312_CHARSET = 134;
-constexpr BYTE CHINESEBIG5_CHARSET = 136;
-constexpr BYTE GREEK_CHARSET = 161;
-constexpr BYTE TURKISH_CHARSET = 162;
-constexpr BYTE VIETNAMESE_CHARSET = 163;
-constexpr BYTE HEBREW_CHARSET = 177;
-constexpr BYTE ARABIC_CHARSET = 178;
-constexpr BYTE BALTIC_CHARSET = 186;
-constexpr BYTE RUSSIAN_CHARSET = 204;
-constexpr BYTE THAI_CHARSET = 222;
-constexpr BYTE EASTEUROPE_CHARSET = 238;
-constexpr BYTE OEM_CHARSET = 255;
-
+// Font character sets are the numbers of the LOGFONT byte (0 ANSI, 1 default,
+// 2 symbol, 77 Mac, 128 Shift JIS, 129 Hangul, 130 Johab, 134 GB 2312, 136
+// Big5, 161 Greek, 162 Turkish, 163 Vietnamese, 177 Hebrew, 178 Arabic, 186
+// Baltic, 204 Russian, 222 Thai, 238 East Europe, 255 OEM); the graphics layer
+// names them.
 // The character set of a code page and back; false when there is none.
 bool CodePageToCharsetInfo(UINT CodePage, BYTE& Charset);
 bool CharsetToCodePageInfo(BYTE Charset, UINT& CodePage);
 
-// The character set of a locale's ANSI code page (DEFAULT_CHARSET when it has none).
+// The character set of a locale's ANSI code page (1, the default set, when it has none).
 BYTE LcidCharset(LCID Locale);

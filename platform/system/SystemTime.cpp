@@ -49,7 +49,7 @@ void Split(std::int64_t ms, bool local, SYSTEMTIME* t) {
 
 }  // namespace
 
-std::uint64_t GetTickCount64() {
+std::uint64_t SystemTickCount64() {
   {
     std::lock_guard<std::mutex> lock(clockMutex);
     if (fakeRunning) return fakeTicks;
@@ -59,7 +59,7 @@ std::uint64_t GetTickCount64() {
   return static_cast<std::uint64_t>(ts.tv_sec) * 1000u + static_cast<std::uint64_t>(ts.tv_nsec) / 1000000u;
 }
 
-DWORD GetTickCount() { return static_cast<DWORD>(GetTickCount64() & 0xFFFFFFFFu); }
+DWORD SystemTickCount() { return static_cast<DWORD>(SystemTickCount64() & 0xFFFFFFFFu); }
 
 void GetSystemTime(SYSTEMTIME* t) {
   if (!t) return;

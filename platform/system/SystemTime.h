@@ -16,10 +16,10 @@ struct SYSTEMTIME {
   WORD wMilliseconds;
 };
 
-// Milliseconds since the system started (the fake clock's ticks while it runs);
-// wraps after 49.7 days like the system's.
-DWORD GetTickCount();
-std::uint64_t GetTickCount64();
+// Milliseconds since the system started (the fake clock's ticks while it
+// runs); the 32-bit form wraps after 49.7 days like the system's tick count.
+DWORD SystemTickCount();
+std::uint64_t SystemTickCount64();
 
 // The current date and time, as UTC and in the local time zone.
 void GetSystemTime(SYSTEMTIME* Time);

@@ -280,8 +280,11 @@ TEST(Utils, SystemQueries) {
   AdvanceFakeClock(1);
   EXPECT_TRUE(IsIdleFor(1000));
   StopFakeClock();
+  SetWindowAnimation(true);
   DisableWindowAnimation();
+  EXPECT_FALSE(GetWindowAnimation());
   RestoreWindowAnimation();
+  EXPECT_TRUE(GetWindowAnimation());
   EXPECT_FALSE(GetSnapToDefaultButton());
   EXPECT_EQ(GetCommCtlVersion() >> 16, 6u);
   EXPECT_FALSE(IsOnRemovableDrive("/"));

@@ -149,8 +149,8 @@ TEST(LocaleInfo, LcidTable) {
   EXPECT_EQ(LcidAnsiCodePage(0x0804), 936u);
   EXPECT_EQ(LcidAnsiCodePage(0x0419), 1251u);
   EXPECT_EQ(LcidAnsiCodePage(0x0C19), 1251u);  // unknown region: the language's entry
-  EXPECT_EQ(LcidCharset(1049), RUSSIAN_CHARSET);
-  EXPECT_EQ(LcidCharset(1081), DEFAULT_CHARSET);
+  EXPECT_EQ(LcidCharset(1049), 204);  // Russian
+  EXPECT_EQ(LcidCharset(1081), 1);  // the default set
   EXPECT_EQ(LcidNativeName(1049), "\xD1\x80\xD1\x83\xD1\x81\xD1\x81\xD0\xBA\xD0\xB8\xD0\xB9 (\xD0\xA0\xD0\xBE\xD1\x81\xD1\x81\xD0\xB8\xD1\x8F)");
   EXPECT_TRUE(IsValidLocale(1033, LCID_SUPPORTED));
   EXPECT_FALSE(IsValidLocale(0x7C00, LCID_SUPPORTED));
@@ -166,8 +166,8 @@ TEST(LocaleInfo, LcidTable) {
 
   CHARSETINFO csi{};
   ASSERT_TRUE(TranslateCharsetInfo(1250, &csi, TCI_SRCCODEPAGE));
-  EXPECT_EQ(csi.ciCharset, EASTEUROPE_CHARSET);
-  ASSERT_TRUE(TranslateCharsetInfo(SHIFTJIS_CHARSET, &csi, TCI_SRCCHARSET));
+  EXPECT_EQ(csi.ciCharset, 238u);  // East Europe
+  ASSERT_TRUE(TranslateCharsetInfo(128, &csi, TCI_SRCCHARSET));  // Shift JIS
   EXPECT_EQ(csi.ciACP, 932u);
   EXPECT_FALSE(TranslateCharsetInfo(1234, &csi, TCI_SRCCODEPAGE));
 }
@@ -217,9 +217,9 @@ TEST(DateFormats, Pictures) {
 
 TEST(Clock, FakeClockDrivesTicksAndTime) {
   StartFakeClock(1767225600000LL, 1000);  // 2026-01-01 00:00:00 UTC
-  EXPECT_EQ(GetTickCount(), 1000u);
+  EXPECT_EQ(SystemTickCount(), 1000u);
   AdvanceFakeClock(86400000ULL + 1500);
-  EXPECT_EQ(GetTickCount(), 86401000u + 1500u);
+  EXPECT_EQ(SystemTickCount(), 86401000u + 1500u);
   SYSTEMTIME t{};
   GetLocalTime(&t);
   EXPECT_EQ(t.wYear, 2026);
@@ -231,7 +231,7 @@ TEST(Clock, FakeClockDrivesTicksAndTime) {
   // The tick count wraps at 32 bits.
   StartFakeClock(0, 0xFFFFFFFFull);
   AdvanceFakeClock(2);
-  EXPECT_EQ(GetTickCount(), 1u);
+  EXPECT_EQ(SystemTickCount(), 1u);
   StopFakeClock();
   EXPECT_FALSE(IsFakeClockRunning());
 }
