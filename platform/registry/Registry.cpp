@@ -1,5 +1,6 @@
 #include "platform/registry/Registry.h"
 
+#include <algorithm>
 #include <cstring>
 #include <map>
 #include <memory>
@@ -92,6 +93,7 @@ class Registry {
   std::shared_ptr<Key> roots[kRoots];
   bool userLoaded = false;
   bool userDirty = false;
+  bool userFileUnreadable = false;  // never overwrite a file that could not be read
   std::map<std::uintptr_t, Handle> handles;
   std::uintptr_t nextHandle = 0x1000;
 
@@ -159,8 +161,13 @@ class Registry {
     if (userLoaded) return;
     userLoaded = true;
     userDirty = false;
+    userFileUnreadable = false;
     std::string text;
-    if (!ReadWholeFile(RegUserHiveFileName(), text, nullptr, kMaxHiveFile)) return;
+    DWORD error = 0;
+    if (!ReadWholeFile(RegUserHiveFileName(), text, &error, kMaxHiveFile)) {
+      userFileUnreadable = error != ERROR_FILE_NOT_FOUND && error != ERROR_PATH_NOT_FOUND;
+      return;
+    }
     if (!Parse(text)) {
       // Not ours or damaged: keep it beside the new one rather than overwrite it.
       std::string bad = RegUserHiveFileName() + ".damaged";
@@ -170,6 +177,7 @@ class Registry {
 
   LSTATUS Save() {
     if (!userLoaded || !userDirty) return ERROR_SUCCESS;
+    if (userFileUnreadable) return ERROR_CANTWRITE;
     std::string text = std::string(kHeader) + "\n";
     Serialize(*roots[kUserRoot], u"", text);
     const std::string file = RegUserHiveFileName();
@@ -689,8 +697,15 @@ LSTATUS RegCloseKey(HKEY key) {
   if (it == r.handles.end()) return ERROR_INVALID_HANDLE;
   const bool user = it->second.key->root == kUserRoot;
   r.handles.erase(it);
-  // Errors of the write are kept for RegFlushKey and the next close.
-  if (user) r.Save();
+  // The file is written when the last open key of the hive is closed, so that
+  // a store moving from section to section writes once, not at every step.
+  // A failed write leaves the changes pending for RegFlushKey and the next close.
+  if (user) {
+    bool open = false;
+    for (const auto& h : r.handles)
+      if (h.second.key->root == kUserRoot) open = true;
+    if (!open) r.Save();
+  }
   return ERROR_SUCCESS;
 }
 

@@ -2,8 +2,8 @@
 // The registry: a tree of keys holding named, typed values, with the calls and
 // error codes of the system's registry interface. HKEY_CURRENT_USER lives in
 // the file "registry" under $XDG_CONFIG_HOME/quillora/, read on first use and
-// written back atomically (temporary file, fsync, rename) when a key that was
-// changed is closed or flushed, and at exit. The other roots live in memory.
+// written back atomically (temporary file, fsync, rename) after changes when
+// its last open key is closed, when a key is flushed, and at exit. The other roots live in memory.
 // Key and value names compare without regard to case, as the system's do.
 // Every call is safe from any thread.
 #include <cstdint>

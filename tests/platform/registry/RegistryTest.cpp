@@ -169,7 +169,11 @@ TEST_F(Registry, UserHivePersistsAcrossRuns) {
   ASSERT_EQ(RegSetValueExW(k, u"Odd", 0, REG_SZ, reinterpret_cast<const BYTE*>(odd), 4), ERROR_SUCCESS);
   ASSERT_EQ(RegSetValueExW(k, u"\u0416\U0001F600", 0, REG_EXPAND_SZ, reinterpret_cast<const BYTE*>(u"%HOME%"), 14),
             ERROR_SUCCESS);
-  RegCloseKey(k);  // closing a changed key writes the file
+  HKEY other = nullptr;
+  ASSERT_EQ(RegOpenKeyExA(HKEY_CURRENT_USER, "Software", 0, KEY_READ, &other), ERROR_SUCCESS);
+  RegCloseKey(k);  // another key of the hive is still open: nothing written yet
+  EXPECT_FALSE(fs::exists(RegUserHiveFileName()));
+  RegCloseKey(other);  // the last one: the file is written
   EXPECT_TRUE(fs::exists(RegUserHiveFileName()));
   EXPECT_EQ(fs::status(RegUserHiveFileName()).permissions() & fs::perms::all,
             fs::perms::owner_read | fs::perms::owner_write);
@@ -258,6 +262,16 @@ TEST_F(Registry, DamagedFileIsKeptAndReadAsFarAsPossible) {
   EXPECT_EQ(RegOpenKeyExA(HKEY_CURRENT_USER, "Software\\Damaged", 0, KEY_READ, &k), ERROR_FILE_NOT_FOUND);
   EXPECT_EQ(testsupport::ReadFile(file + ".damaged"), "something else\n");
   fs::remove(file + ".damaged");
+  RegUnloadUserHive();
+  fs::remove(file);
+
+  // A file that cannot be read (here: a folder in its place) is never replaced.
+  fs::create_directory(file);
+  ASSERT_EQ(RegCreateKeyExA(HKEY_CURRENT_USER, "Software\\X", 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &k, nullptr),
+            ERROR_SUCCESS);
+  EXPECT_EQ(RegFlushKey(k), ERROR_CANTWRITE);
+  RegCloseKey(k);
+  EXPECT_TRUE(fs::is_directory(file));
   RegUnloadUserHive();
   fs::remove(file);
 }
