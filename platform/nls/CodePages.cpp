@@ -27,6 +27,14 @@ const char* IcuName(UINT cp) {
   switch (cp) {
     case 437: return "ibm-437";
     case 850: return "ibm-850";
+    // The OEM code pages of the other locales.
+    case 720: return "ibm-720";
+    case 737: return "ibm-737";
+    case 775: return "ibm-775";
+    case 852: return "ibm-852";
+    case 857: return "ibm-857";
+    case 862: return "ibm-862";
+    case 866: return "ibm-866";
     case 874: return "windows-874";
     case 932: return "windows-932";
     case 936: return "windows-936";

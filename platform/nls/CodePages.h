@@ -23,7 +23,8 @@ constexpr DWORD WC_NO_BEST_FIT_CHARS = 0x00000400;
 UINT GetACP();
 UINT GetOEMCP();
 // True when the code page can be converted: 437, 850, 874, 932, 936, 949,
-// 950, 1250-1258, 10000 (Mac Roman) and 65001 (UTF-8).
+// 950, 1250-1258, 10000 (Mac Roman), 65001 (UTF-8) and the OEM code pages
+// of the locale table (720, 737, 775, 852, 857, 862, 866).
 BOOL IsValidCodePage(UINT CodePage);
 // True when the byte starts a two-byte character in a double-byte code page.
 BOOL IsDBCSLeadByteEx(UINT CodePage, BYTE Byte);

@@ -71,6 +71,24 @@ TEST(CodePages, EveryCharacterOfDoubleByteCodePagesRoundTrips) {
   }
 }
 
+TEST(CodePages, OemCodePagesOfOtherLocales) {
+  // Every assigned byte round-trips; unassigned ones read as the default character.
+  for (UINT cp : {720u, 737u, 775u, 852u, 857u, 862u, 866u}) {
+    ASSERT_TRUE(IsValidCodePage(cp)) << cp;
+    int assigned = 0;
+    for (int b = 0; b < 256; ++b) {
+      std::string in(1, static_cast<char>(b));
+      WCHAR w[2];
+      if (MultiByteToWideChar(cp, MB_ERR_INVALID_CHARS, in.data(), 1, w, 2) != 1) continue;
+      ++assigned;
+      EXPECT_EQ(Encode(cp, std::u16string(w, 1)), in) << "cp " << cp << " byte " << b;
+    }
+    EXPECT_GT(assigned, 240) << cp;
+  }
+  EXPECT_EQ(AnsiToWide("\x80\xE0", 866), u"\u0410\u0440");
+  EXPECT_EQ(AnsiToWide("\xA5", 852), u"\u0105");
+}
+
 TEST(CodePages, KnownCharacters) {
   struct Case {
     UINT cp;
