@@ -1,5 +1,18 @@
 #include "platform/registry/Registry.h"
 
+// The user hive's file is UTF-8 text, one line each:
+//   Quillora registry 1                      the first line
+//   [Software\Quillora Word Processor\View]   a key, its path from the root; control
+//                                            characters and "%" as %XX
+//   "Zoom"=d:00000064                        a REG_DWORD of four bytes
+//   "Name"=s:"text"                          REG_SZ (e: for REG_EXPAND_SZ) holding one
+//                                            terminated, well-formed UTF-16 string;
+//                                            \\ \" \n \r \t and \xHH escaped
+//   "Data"=x3:00ff                           any other value: its type and hex bytes
+// Keys are written only where they hold values or end a branch. Reading is
+// forgiving: lines it does not understand are skipped (and the file is then
+// kept beside as "registry.damaged"), sizes and depths are capped.
+
 #include <algorithm>
 #include <cstring>
 #include <map>
