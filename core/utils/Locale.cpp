@@ -453,6 +453,12 @@ namespace {
 // One 8-bit byte per character: a character the code page lacks (or one that
 // takes two bytes there) becomes "?".
 void ConvertRun(const char16_t* text, char* dest, std::int32_t len, UINT codePage) {
+  // The whole run at once when every character gives one byte.
+  const std::string all = WideToAnsi(std::u16string_view(text, static_cast<size_t>(len)), codePage);
+  if (all.size() == static_cast<size_t>(len)) {
+    std::memcpy(dest, all.data(), all.size());
+    return;
+  }
   for (std::int32_t i = 0; i < len; ++i) {
     std::string b = WideToAnsi(std::u16string_view(text + i, 1), codePage);
     dest[i] = b.size() == 1 ? b[0] : '?';
