@@ -453,9 +453,12 @@ namespace {
 // One 8-bit byte per character: a character the code page lacks (or one that
 // takes two bytes there) becomes "?".
 void ConvertRun(const char16_t* text, char* dest, std::int32_t len, UINT codePage) {
-  // The whole run at once when every character gives one byte.
-  const std::string all = WideToAnsi(std::u16string_view(text, static_cast<size_t>(len)), codePage);
-  if (all.size() == static_cast<size_t>(len)) {
+  // A single-byte code page converts the whole run at once when no surrogate
+  // pair shortens it.
+  const bool singleByte = !IsDBCSLeadByteEx(codePage, 0x81);
+  const std::string all =
+      singleByte ? WideToAnsi(std::u16string_view(text, static_cast<size_t>(len)), codePage) : std::string();
+  if (singleByte && all.size() == static_cast<size_t>(len)) {
     std::memcpy(dest, all.data(), all.size());
     return;
   }
