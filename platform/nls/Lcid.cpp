@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include <unicode/locid.h>
+#include <unicode/uloc.h>
 #include <unicode/unistr.h>
 
 namespace {
@@ -244,6 +245,20 @@ LCID IcuLocaleToLcid(const std::string& name) {
   if (n.empty()) return 0;
   for (const auto& e : kTable)
     if (BaseName(e.IcuLocale) == n) return e.Id;
+  // A name without a region: the region where the language is most at home
+  // ("zh" is "zh_CN", "pt" is "pt_BR").
+  {
+    char full[ULOC_FULLNAME_CAPACITY], language[ULOC_LANG_CAPACITY], country[ULOC_COUNTRY_CAPACITY];
+    UErrorCode status = U_ZERO_ERROR;
+    uloc_addLikelySubtags(n.c_str(), full, sizeof full, &status);
+    uloc_getLanguage(full, language, sizeof language, &status);
+    uloc_getCountry(full, country, sizeof country, &status);
+    if (U_SUCCESS(status) && *country) {
+      const std::string likely = std::string(language) + "_" + country;
+      for (const auto& e : kTable)
+        if (BaseName(e.IcuLocale) == likely) return e.Id;
+    }
+  }
   // The language alone: the entry whose sublanguage is 1 (the language's home).
   std::string lang = n.substr(0, n.find('_'));
   LCID best = 0;

@@ -143,6 +143,9 @@ TEST(LocaleInfo, LcidTable) {
   EXPECT_EQ(IcuLocaleToLcid("de_DE"), 1031u);
   EXPECT_EQ(IcuLocaleToLcid("de-AT"), 3079u);
   EXPECT_EQ(IcuLocaleToLcid("fr"), 1036u);
+  EXPECT_EQ(IcuLocaleToLcid("zh"), 2052u);     // the likely region: China
+  EXPECT_EQ(IcuLocaleToLcid("pt"), 1046u);     // Brazil
+  EXPECT_EQ(IcuLocaleToLcid("de_BE"), 1031u);  // a region the table lacks: the language's home
   EXPECT_EQ(IcuLocaleToLcid("xx_YY"), 0u);
   EXPECT_EQ(LcidToIcuLocale(0x0C0A), "es_ES");
   EXPECT_EQ(LcidAnsiCodePage(0x0404), 950u);
