@@ -530,7 +530,12 @@ bool IsOnRemovableDrive(const std::string& path) {
   bool removable = false;
   if (ReadWholeFile("/proc/self/mounts", table, nullptr, 1 << 24)) {
     auto mounts = ParseMountTable(table);
-    if (const TMountEntry* m = FindMountOf(mounts, mount)) removable = DriveTypeOfMount(*m) == DRIVE_REMOVABLE;
+    if (const TMountEntry* m = FindMountOf(mounts, mount)) {
+      // Removable media; or a fixed disk on a USB or FireWire bus. Optical,
+      // network and memory drives are not.
+      const UINT type = DriveTypeOfMount(*m);
+      removable = type == DRIVE_REMOVABLE || (type == DRIVE_FIXED && IsMountOnExternalBus(*m));
+    }
   }
   removableCache[mount] = removable;
   return removable;

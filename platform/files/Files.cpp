@@ -402,49 +402,68 @@ const TMountEntry* FindMountOf(const std::vector<TMountEntry>& mounts, const std
   return best;
 }
 
-UINT DriveTypeOfMount(const TMountEntry& m, const std::string& sysBlock) {
+namespace {
+
+// The disk under a mounted block device ("sdb" for /dev/sdb1); "" when none.
+std::string DiskOfMount(const TMountEntry& m, const std::string& sysBlock) {
+  if (m.Device.compare(0, 5, "/dev/") != 0) return {};
+  const std::string dev = m.Device.substr(5);
+  if (dev.compare(0, 7, "mapper/") == 0) return {};
+  struct stat st {};
+  if (::stat((sysBlock + "/" + dev).c_str(), &st) == 0) return dev;
+  // Strip the partition number (sdb1 -> sdb, nvme0n1p2 -> nvme0n1, mmcblk0p1 -> mmcblk0).
+  std::string d = dev;
+  while (!d.empty() && d.back() >= '0' && d.back() <= '9') d.pop_back();
+  for (const std::string& cand : {d, d.size() > 1 && d.back() == 'p' ? d.substr(0, d.size() - 1) : d})
+    if (!cand.empty() && ::stat((sysBlock + "/" + cand + "/" + dev).c_str(), &st) == 0) return cand;
+  return {};
+}
+
+bool IsNetworkOrMemoryOrOptical(const TMountEntry& m, UINT& type) {
   static const char* remote[] = {"nfs", "nfs4", "cifs", "smb3", "smbfs", "fuse.sshfs", "9p", "afs", "ceph",
                                  "glusterfs", "davfs", "fuse.davfs2", "fuse.rclone"};
   static const char* optical[] = {"iso9660", "udf"};
   static const char* memory[] = {"tmpfs", "ramfs"};
   for (const char* t : remote)
-    if (m.FsType == t) return DRIVE_REMOTE;
-  for (const char* t : optical)
-    if (m.FsType == t) return DRIVE_CDROM;
-  for (const char* t : memory)
-    if (m.FsType == t) return DRIVE_RAMDISK;
-  if (m.Device.compare(0, 5, "/dev/") != 0) return DRIVE_FIXED;
-  // The disk of a partition: /sys/block/<disk>/<partition> exists.
-  std::string dev = m.Device.substr(5);
-  if (dev.compare(0, 7, "mapper/") == 0) return DRIVE_FIXED;
-  std::string disk = dev;
-  struct stat st {};
-  if (::stat((sysBlock + "/" + disk).c_str(), &st) != 0) {
-    disk.clear();
-    // Strip the partition number (sdb1 -> sdb, nvme0n1p2 -> nvme0n1, mmcblk0p1 -> mmcblk0).
-    std::string d = dev;
-    while (!d.empty() && d.back() >= '0' && d.back() <= '9') d.pop_back();
-    for (const std::string& cand : {d, d.size() > 1 && d.back() == 'p' ? d.substr(0, d.size() - 1) : d}) {
-      if (!cand.empty() && ::stat((sysBlock + "/" + cand + "/" + dev).c_str(), &st) == 0) {
-        disk = cand;
-        break;
-      }
+    if (m.FsType == t) {
+      type = DRIVE_REMOTE;
+      return true;
     }
-    if (disk.empty()) return DRIVE_FIXED;
-  }
+  for (const char* t : optical)
+    if (m.FsType == t) {
+      type = DRIVE_CDROM;
+      return true;
+    }
+  for (const char* t : memory)
+    if (m.FsType == t) {
+      type = DRIVE_RAMDISK;
+      return true;
+    }
+  return false;
+}
+
+}  // namespace
+
+UINT DriveTypeOfMount(const TMountEntry& m, const std::string& sysBlock) {
+  UINT type = DRIVE_FIXED;
+  if (IsNetworkOrMemoryOrOptical(m, type)) return type;
+  const std::string disk = DiskOfMount(m, sysBlock);
+  if (disk.empty()) return DRIVE_FIXED;
   if (disk.compare(0, 2, "sr") == 0) return DRIVE_CDROM;
   if (ReadSmallFile(sysBlock + "/" + disk + "/removable") == "1") return DRIVE_REMOVABLE;
-  // A fixed disk on a USB or FireWire bus counts as removable.
+  return DRIVE_FIXED;
+}
+
+bool IsMountOnExternalBus(const TMountEntry& m, const std::string& sysBlock) {
+  const std::string disk = DiskOfMount(m, sysBlock);
+  if (disk.empty()) return false;
   char target[4096];
   ssize_t n = ::readlink((sysBlock + "/" + disk).c_str(), target, sizeof target - 1);
-  if (n > 0) {
-    target[n] = 0;
-    std::string t(target);
-    if (t.find("/usb") != std::string::npos || t.find("/fw") != std::string::npos ||
-        t.find("firewire") != std::string::npos)
-      return DRIVE_REMOVABLE;
-  }
-  return DRIVE_FIXED;
+  if (n <= 0) return false;
+  target[n] = 0;
+  const std::string t(target);
+  return t.find("/usb") != std::string::npos || t.find("/fw") != std::string::npos ||
+         t.find("firewire") != std::string::npos;
 }
 
 std::string GetMountPointOf(const std::string& path) {

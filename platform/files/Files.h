@@ -101,9 +101,12 @@ const TMountEntry* FindMountOf(const std::vector<TMountEntry>& Mounts, const std
 
 // The "drive" of a path is the file system it lies on. The type comes from the
 // file system (network, optical, memory) and, for a block device, from
-// SysBlock (normally /sys/block): removable media, or a disk on a USB or
-// FireWire bus, is DRIVE_REMOVABLE.
+// SysBlock (normally /sys/block): a disk with removable media is
+// DRIVE_REMOVABLE, other disks DRIVE_FIXED.
 UINT DriveTypeOfMount(const TMountEntry& Mount, const std::string& SysBlock = "/sys/block");
+// True when the file system's disk hangs on a USB or FireWire bus (so a
+// "fixed" disk that can still be carried away).
+bool IsMountOnExternalBus(const TMountEntry& Mount, const std::string& SysBlock = "/sys/block");
 // The mount point of the path's file system ("" when unknown) and its type, from
 // /proc/self/mounts; DRIVE_NO_ROOT_DIR for a path that does not exist.
 std::string GetMountPointOf(const std::string& Path);

@@ -172,8 +172,12 @@ TEST(Drives, MountTableAndDeviceTypes) {
   fs::create_directory_symlink(devices / "pci0/ata1/block/sdb", sys / "block/sdb");
   fs::create_directory_symlink(devices / "pci0/nvme/block/nvme0n1", sys / "block/nvme0n1");
   const std::string sb = (sys / "block").string();
-  const UINT expected[] = {DRIVE_FIXED, DRIVE_RAMDISK, DRIVE_REMOVABLE, DRIVE_REMOVABLE, DRIVE_CDROM, DRIVE_REMOTE};
-  for (size_t i = 0; i < mounts.size(); ++i) EXPECT_EQ(DriveTypeOfMount(mounts[i], sb), expected[i]) << i;
+  const UINT expected[] = {DRIVE_FIXED, DRIVE_RAMDISK, DRIVE_REMOVABLE, DRIVE_FIXED, DRIVE_CDROM, DRIVE_REMOTE};
+  const bool external[] = {false, false, false, true, false, false};
+  for (size_t i = 0; i < mounts.size(); ++i) {
+    EXPECT_EQ(DriveTypeOfMount(mounts[i], sb), expected[i]) << i;
+    EXPECT_EQ(IsMountOnExternalBus(mounts[i], sb), external[i]) << i;
+  }
 
   EXPECT_EQ(GetDriveTypeOf("/no/such/path"), DRIVE_NO_ROOT_DIR);
   EXPECT_NE(GetDriveTypeOf("/"), DRIVE_NO_ROOT_DIR);
