@@ -238,15 +238,22 @@ bool WriteFileAtomically(const std::string& path, std::string_view data, DWORD* 
     if (message) *message = std::string(what) + ": " + std::strerror(e);
     return false;
   };
-  const std::string folder = Folder(path);
-  std::string temp = folder + "/." + BaseName(path) + ".XXXXXX";
+  // A link is kept: the file it points to is the one replaced.
+  std::string target = path;
+  struct stat lst {};
+  if (::lstat(path.c_str(), &lst) == 0 && S_ISLNK(lst.st_mode)) {
+    char real[PATH_MAX];
+    if (::realpath(path.c_str(), real)) target = real;
+  }
+  const std::string folder = Folder(target);
+  std::string temp = folder + "/." + BaseName(target) + ".XXXXXX";
   int fd = ::mkostemp(temp.data(), O_CLOEXEC);
   if (fd < 0) return fail(errno, "cannot create a temporary file", "", -1);
   if (::fchmod(fd, mode) != 0) return fail(errno, "cannot set the file mode", temp, fd);
   if (!WriteAll(fd, data)) return fail(errno, "cannot write", temp, fd);
   if (::fsync(fd) != 0) return fail(errno, "cannot flush", temp, fd);
   if (::close(fd) != 0) return fail(errno, "cannot close", temp, -1);
-  if (::rename(temp.c_str(), path.c_str()) != 0) return fail(errno, "cannot replace the file", temp, -1);
+  if (::rename(temp.c_str(), target.c_str()) != 0) return fail(errno, "cannot replace the file", temp, -1);
   // The rename itself reaches the disk with the folder.
   int dfd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (dfd >= 0) {

@@ -55,6 +55,12 @@ TEST(AtomicWrite, ReplacesOrLeavesTheOldFile) {
   EXPECT_FALSE(message.empty());
   EXPECT_EQ(testsupport::ReadFile(path), "second");
   EXPECT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator()), 1);
+  // A link stays a link; the file it points to gets the data.
+  fs::create_symlink(dir / "a.txt", dir / "link.txt");
+  ASSERT_TRUE(WriteFileAtomically((dir / "link.txt").string(), "through the link"));
+  EXPECT_TRUE(fs::is_symlink(dir / "link.txt"));
+  EXPECT_EQ(testsupport::ReadFile(path), "through the link");
+  fs::remove(dir / "link.txt");
   // A folder that does not exist.
   EXPECT_FALSE(WriteFileAtomically((dir / "missing" / "b").string(), "x", &error));
   EXPECT_EQ(error, ERROR_FILE_NOT_FOUND);
