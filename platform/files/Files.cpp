@@ -249,7 +249,10 @@ bool WriteFileAtomically(const std::string& path, std::string_view data, DWORD* 
   std::string temp = folder + "/." + BaseName(target) + ".XXXXXX";
   int fd = ::mkostemp(temp.data(), O_CLOEXEC);
   if (fd < 0) return fail(errno, "cannot create a temporary file", "", -1);
-  if (::fchmod(fd, mode) != 0) return fail(errno, "cannot set the file mode", temp, fd);
+  // A replaced file keeps its permissions; a new one gets Mode.
+  struct stat old {};
+  const unsigned newMode = ::stat(target.c_str(), &old) == 0 ? (old.st_mode & 07777) : mode;
+  if (::fchmod(fd, newMode) != 0) return fail(errno, "cannot set the file mode", temp, fd);
   if (!WriteAll(fd, data)) return fail(errno, "cannot write", temp, fd);
   if (::fsync(fd) != 0) return fail(errno, "cannot flush", temp, fd);
   if (::close(fd) != 0) return fail(errno, "cannot close", temp, -1);

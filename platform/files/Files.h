@@ -41,7 +41,8 @@ bool ReadWholeFile(const std::string& Path, std::string& Data, DWORD* Error = nu
 // temporary file in the same folder, is flushed to the disk, and the temporary
 // file is renamed over the old one. On any failure the old file is untouched,
 // the temporary file is removed and false is returned with Error set (and
-// Message a readable reason). The new file gets Mode (0600 for settings).
+// Message a readable reason). A replaced file keeps its permissions; a new one
+// gets Mode (0600 for settings). A link is followed: its target is replaced.
 bool WriteFileAtomically(const std::string& Path, std::string_view Data, DWORD* Error = nullptr,
                          std::string* Message = nullptr, unsigned Mode = 0644);
 

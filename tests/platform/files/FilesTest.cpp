@@ -43,8 +43,9 @@ TEST(AtomicWrite, ReplacesOrLeavesTheOldFile) {
   EXPECT_EQ(error, ERROR_SUCCESS);
   EXPECT_EQ(testsupport::ReadFile(path), "first");
   EXPECT_EQ(fs::status(path).permissions() & fs::perms::all, fs::perms::owner_read | fs::perms::owner_write);
-  ASSERT_TRUE(WriteFileAtomically(path, "second"));
+  ASSERT_TRUE(WriteFileAtomically(path, "second"));  // the default mode does not widen the old one
   EXPECT_EQ(testsupport::ReadFile(path), "second");
+  EXPECT_EQ(fs::status(path).permissions() & fs::perms::all, fs::perms::owner_read | fs::perms::owner_write);
 
   // A write that fails half-way (the disk "fills") keeps the old content and no stray file.
   std::string message;
