@@ -50,7 +50,7 @@ bool WriteAll(int fd, std::string_view data) {
 
 std::string EnvOr(const char* var, const std::string& fallback) {
   const char* v = std::getenv(var);
-  // The base directory specification ignores relative paths.
+  // Relative paths in these variables are ignored, as the XDG base directories have it.
   if (v && *v == '/') return v;
   return fallback;
 }
