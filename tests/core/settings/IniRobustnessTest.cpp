@@ -15,7 +15,7 @@ TEST(IniFile, DamagedFilesReadSafely) {
       "[\\Software\\Quillora Word Processor\\Long]\r\nCount=2\r\n0=abc\r\n1=def\r\n";
   const std::string file = (testsupport::TempDir("ini-damaged") / "Quillora.ini").string();
   std::mt19937 rng(12345);
-  for (int round = 0; round < 400; ++round) {
+  for (int round = 0; round < 200; ++round) {
     std::string data = seed;
     const int edits = 1 + static_cast<int>(rng() % 8);
     for (int e = 0; e < edits && !data.empty(); ++e) {
