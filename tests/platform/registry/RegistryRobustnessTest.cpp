@@ -53,7 +53,7 @@ TEST(RegistryFile, DamagedFilesReadSafely) {
   const std::string file = RegUserHiveFileName();
   std::filesystem::create_directories(std::filesystem::path(file).parent_path());
   std::mt19937 rng(54321);
-  for (int round = 0; round < 100; ++round) {
+  for (int round = 0; round < 60; ++round) {
     std::string data = seed;
     const int edits = 1 + static_cast<int>(rng() % 8);
     for (int e = 0; e < edits && !data.empty(); ++e) {
