@@ -1,0 +1,77 @@
+#pragma once
+// Shell services: opening documents and addresses with the desktop's
+// associated program, and the special folders.
+//
+// On Linux "open" hands the target to xdg-open, started with an argument
+// vector through posix_spawn; no shell ever parses the target. Special folders
+// follow the XDG base directories (see SHGetFolderPathA).
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "platform/WinTypes.h"
+
+using HRESULT = std::int32_t;
+
+// Results of ShellExecuteA at or below 32 are errors.
+constexpr std::intptr_t SE_ERR_FNF = 2;            // file not found
+constexpr std::intptr_t SE_ERR_PNF = 3;            // path not found
+constexpr std::intptr_t SE_ERR_ACCESSDENIED = 5;
+constexpr std::intptr_t SE_ERR_OOM = 8;
+constexpr std::intptr_t SE_ERR_NOASSOC = 31;       // no program to open it with
+// The value ShellExecuteA returns on success (any value above 32 means success).
+constexpr std::intptr_t SHELL_EXECUTE_OK = 42;
+
+// Opens File with the desktop's program for it. Operation must be "open" or
+// empty (other verbs give SE_ERR_NOASSOC). Parameters must be empty: the
+// program never passes arguments to a launched program. Directory, when set,
+// is the launcher's working folder (relative file names are taken from it).
+// ShowCmd is accepted for the interface's sake and ignored. A local file that
+// does not exist gives SE_ERR_FNF; a launcher that cannot be started gives
+// SE_ERR_NOASSOC. Returns at once: the launcher runs detached and is reaped in
+// the background.
+std::intptr_t ShellExecuteA(void* Wnd, const char* Operation, const char* File, const char* Parameters,
+                            const char* Directory, int ShowCmd);
+
+// Whether File is an address with a scheme ("https://...", "mailto:...",
+// "file:///...") rather than a local path. A one-letter scheme is a drive
+// letter, not a scheme.
+bool ShellTargetHasScheme(const std::string& File);
+
+// Starts a program with an argument vector (Argv[0] is looked up on PATH) in
+// the working folder Directory (empty: the current one) and returns at once.
+// Returns 0 or the errno of the failure.
+using TShellSpawner = std::function<int(const std::vector<std::string>& Argv, const std::string& Directory)>;
+// Replaces the spawner (tests put one in that records instead of running);
+// returns the previous one. An empty function restores the real spawner.
+TShellSpawner SetShellSpawner(TShellSpawner Spawner);
+// The real spawner: posix_spawnp with the process's environment; the child is
+// reaped by a background thread.
+int SpawnDetached(const std::vector<std::string>& Argv, const std::string& Directory);
+
+// ---------------------------------------------------------------------------
+// Special folders.
+
+constexpr int CSIDL_PERSONAL = 0x0005;       // the user's documents folder
+constexpr int CSIDL_APPDATA = 0x001A;        // the user's application data
+constexpr int CSIDL_COMMON_APPDATA = 0x0023; // program data shared by all users
+constexpr int CSIDL_MYPICTURES = 0x0027;     // the user's pictures folder
+constexpr int CSIDL_FLAG_CREATE = 0x8000;    // create the folder when missing
+
+// Path receives the folder (UTF-8, without a trailing "/"). Returns 0 on
+// success, a negative value when the folder kind is unknown, the folder does
+// not exist (without CSIDL_FLAG_CREATE) or cannot be created.
+//   CSIDL_PERSONAL       XDG_DOCUMENTS_DIR of user-dirs.dirs, else ~/Documents
+//   CSIDL_MYPICTURES     XDG_PICTURES_DIR of user-dirs.dirs, else ~/Pictures
+//   CSIDL_APPDATA        $XDG_DATA_HOME, else ~/.local/share
+//   CSIDL_COMMON_APPDATA beside the installed program: <prefix>/share when the
+//                        program lies in <prefix>/bin, else the program's folder
+// Owner and Token are accepted for the interface's sake and ignored.
+HRESULT SHGetFolderPathA(void* Owner, int Folder, HANDLE Token, DWORD Flags, std::string& Path);
+
+// The folder of the running program file (without a trailing "/").
+std::string GetProgramFileFolder();
+// Sets the program folder that GetProgramFileFolder reports (start-up code of
+// an installed layout, tests); an empty text goes back to the real one.
+void SetProgramFileFolder(const std::string& Folder);
