@@ -1418,37 +1418,34 @@ const std::array<std::string_view, 92> FieldKindNames = {
     "",
     "",
     "",
-    "Style Reference"  // 10,
+    "Style Reference",  // 10
     "",
     "",
-    "TOC"  // 13,
+    "TOC",  // 13
     "",
-    "Document Title"  // 15,
-    "Document Subject"  // 16,
-    "Document Author"  // 17,
-    "Document Keywords"  // 18,
-    "Document Comments"  // 19,
-    "Last Saved By"  // 20,
-    "Creation Date"  // 21,
-    "Last Save Date"  // 22,
-    "Print Date"  // 23,
-    "",
-    "",
-    "Page Count"  // 26,
-    "Word Count"  // 27,
-    "Character Count"  // 28,
-    "Document Filename"  // 29,
-    "",
-    "Current Date"  // 31,
-    "Current Time"  // 32,
-    "Current Page Number"  // 33,
+    "Document Title",  // 15
+    "Document Subject",  // 16
+    "Document Author",  // 17
+    "Document Keywords",  // 18
+    "Document Comments",  // 19
+    "Last Saved By",  // 20
+    "Creation Date",  // 21
+    "Last Save Date",  // 22
+    "Print Date",  // 23
     "",
     "",
+    "Page Count",  // 26
+    "Word Count",  // 27
+    "Character Count",  // 28
+    "Document Filename",  // 29
     "",
-    "Page Reference"  // 37,
+    "Current Date",  // 31
+    "Current Time",  // 32
+    "Current Page Number",  // 33
     "",
     "",
     "",
+    "Page Reference",  // 37
     "",
     "",
     "",
@@ -1465,7 +1462,10 @@ const std::array<std::string_view, 92> FieldKindNames = {
     "",
     "",
     "",
-    "Symbol"  // 57,
+    "",
+    "",
+    "",
+    "Symbol",  // 57
     "",
     "",
     "",
@@ -1473,17 +1473,14 @@ const std::array<std::string_view, 92> FieldKindNames = {
     "",
     "",
     "",
-    "Number of Current Section"  // 65,
-    "Section Page Count"  // 66,
+    "Number of Current Section",  // 65
+    "Section Page Count",  // 66
     "",
     "",
-    "Document File Size"  // 69,
+    "Document File Size",  // 69
     "",
     "",
-    "Note Reference"  // 72,
-    "",
-    "",
-    "",
+    "Note Reference",  // 72
     "",
     "",
     "",
@@ -1496,9 +1493,12 @@ const std::array<std::string_view, 92> FieldKindNames = {
     "",
     "",
     "",
-    "Hyperlink"  // 88,
     "",
-    "List Element"  // 90,
+    "",
+    "",
+    "Hyperlink",  // 88
+    "",
+    "List Element",  // 90
     ""};
 
 const std::array<TLangSpecificOption, 2> LangAutoCorrectOptions = {{

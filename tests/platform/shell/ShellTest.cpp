@@ -1,0 +1,167 @@
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/shell/Shell.h"
+#include "tests/support/TestSupport.h"
+
+namespace {
+
+struct Launch {
+  std::vector<std::string> argv;
+  std::string directory;
+};
+
+// Records launches instead of running anything.
+class ShellExecuteTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    previous = SetShellSpawner([this](const std::vector<std::string>& argv, const std::string& dir) {
+      launches.push_back({argv, dir});
+      return result;
+    });
+    dir = testsupport::TempDir("shell-execute");
+  }
+  void TearDown() override { SetShellSpawner(previous); }
+  std::string makeFile(const std::string& name) {
+    std::ofstream((dir / name).string()) << "x";
+    return (dir / name).string();
+  }
+
+  std::vector<Launch> launches;
+  int result = 0;
+  TShellSpawner previous;
+  std::filesystem::path dir;
+};
+
+// Sets an environment variable for the length of a test.
+class ScopedEnv {
+ public:
+  ScopedEnv(const char* name, const std::string& value) : name_(name) {
+    if (const char* old = std::getenv(name)) old_ = old;
+    ::setenv(name, value.c_str(), 1);
+  }
+  ~ScopedEnv() {
+    if (old_) {
+      ::setenv(name_, old_->c_str(), 1);
+    } else {
+      ::unsetenv(name_);
+    }
+  }
+
+ private:
+  const char* name_;
+  std::optional<std::string> old_;
+};
+
+}  // namespace
+
+TEST_F(ShellExecuteTest, HandsTheTargetToXdgOpenAsOneArgument) {
+  std::string odd = makeFile("a;b $(touch x) `y` 'q' \"z\".txt");
+  struct Case {
+    std::string target, passedAs;
+  };
+  const Case cases[] = {
+      {"https://example.com/?q=a&b=c", "https://example.com/?q=a&b=c"},
+      {"MAILTO:someone@example.com", "MAILTO:someone@example.com"},
+      {odd, odd},
+  };
+  for (const Case& c : cases) {
+    launches.clear();
+    EXPECT_GT(ShellExecuteA(nullptr, "open", c.target.c_str(), nullptr, nullptr, 1), 32) << c.target;
+    ASSERT_EQ(launches.size(), 1u);
+    EXPECT_EQ(launches[0].argv, (std::vector<std::string>{"xdg-open", c.passedAs}));
+  }
+}
+
+TEST_F(ShellExecuteTest, RelativeNamesComeFromTheWorkingFolder) {
+  makeFile("-rf");
+  std::string folder = dir.string();
+  EXPECT_GT(ShellExecuteA(nullptr, nullptr, "-rf", "", folder.c_str(), 1), 32);
+  ASSERT_EQ(launches.size(), 1u);
+  // A leading "-" would be taken for an option of the launcher.
+  EXPECT_EQ(launches[0].argv, (std::vector<std::string>{"xdg-open", "./-rf"}));
+  EXPECT_EQ(launches[0].directory, folder);
+}
+
+TEST_F(ShellExecuteTest, Failures) {
+  std::string file = makeFile("doc.rtf");
+  std::string missing = (dir / "missing.rtf").string();
+  EXPECT_EQ(ShellExecuteA(nullptr, "open", missing.c_str(), nullptr, nullptr, 1), SE_ERR_FNF);
+  EXPECT_EQ(ShellExecuteA(nullptr, "open", "", nullptr, nullptr, 1), SE_ERR_FNF);
+  EXPECT_EQ(ShellExecuteA(nullptr, "print", file.c_str(), nullptr, nullptr, 1), SE_ERR_NOASSOC);
+  EXPECT_EQ(ShellExecuteA(nullptr, "open", file.c_str(), "--extra", nullptr, 1), SE_ERR_NOASSOC);
+  EXPECT_TRUE(launches.empty());
+  result = ENOENT;  // no xdg-open on the machine
+  EXPECT_EQ(ShellExecuteA(nullptr, "OPEN", file.c_str(), nullptr, nullptr, 1), SE_ERR_NOASSOC);
+}
+
+TEST(ShellTargetHasScheme, SchemesAndDriveLetters) {
+  EXPECT_TRUE(ShellTargetHasScheme("https://x"));
+  EXPECT_TRUE(ShellTargetHasScheme("mailto:a@b"));
+  EXPECT_TRUE(ShellTargetHasScheme("svn+ssh://x"));
+  EXPECT_FALSE(ShellTargetHasScheme("C:\\x"));
+  EXPECT_FALSE(ShellTargetHasScheme("/home/u/a:b"));
+  EXPECT_FALSE(ShellTargetHasScheme("1ab:x"));
+}
+
+TEST(SpawnDetached, StartsWithAnArgumentVector) {
+  EXPECT_EQ(SpawnDetached({"true", "; false"}, ""), 0);
+  EXPECT_EQ(SpawnDetached({"quillora-no-such-program"}, ""), ENOENT);
+  EXPECT_EQ(SpawnDetached({}, ""), EINVAL);
+}
+
+TEST(SHGetFolderPath, FollowsTheXdgFolders) {
+  auto home = testsupport::TempDir("shell-home");
+  ScopedEnv h("HOME", home.string());
+  ScopedEnv c("XDG_CONFIG_HOME", (home / "cfg").string());
+  ScopedEnv d("XDG_DATA_HOME", (home / "data").string());
+  std::string path;
+
+  // Without user-dirs.dirs: ~/Documents, made only when asked to.
+  EXPECT_NE(SHGetFolderPathA(nullptr, CSIDL_PERSONAL, nullptr, 0, path), 0);
+  EXPECT_EQ(SHGetFolderPathA(nullptr, CSIDL_PERSONAL | CSIDL_FLAG_CREATE, nullptr, 0, path), 0);
+  EXPECT_EQ(path, (home / "Documents").string());
+  EXPECT_TRUE(std::filesystem::is_directory(path));
+
+  std::filesystem::create_directories(home / "cfg");
+  std::ofstream(home / "plainfile") << "x";
+  std::ofstream(home / "cfg" / "user-dirs.dirs") << "# written by xdg-user-dirs-update\n"
+                                                    "XDG_DOCUMENTS_DIR=\"$HOME/Papers\"\n"
+                                                    "XDG_PICTURES_DIR=\"$HOME/plainfile/Pics\"\n";
+  EXPECT_EQ(SHGetFolderPathA(nullptr, CSIDL_PERSONAL | CSIDL_FLAG_CREATE, nullptr, 0, path), 0);
+  EXPECT_EQ(path, (home / "Papers").string());
+  EXPECT_NE(SHGetFolderPathA(nullptr, CSIDL_MYPICTURES | CSIDL_FLAG_CREATE, nullptr, 0, path), 0);
+  EXPECT_EQ(path, "");
+
+  EXPECT_EQ(SHGetFolderPathA(nullptr, CSIDL_APPDATA | CSIDL_FLAG_CREATE, nullptr, 0, path), 0);
+  EXPECT_EQ(path, (home / "data").string());
+  {
+    // A relative XDG folder is ignored.
+    ScopedEnv rel("XDG_DATA_HOME", "relative/data");
+    EXPECT_EQ(SHGetFolderPathA(nullptr, CSIDL_APPDATA | CSIDL_FLAG_CREATE, nullptr, 0, path), 0);
+    EXPECT_EQ(path, (home / ".local" / "share").string());
+  }
+  EXPECT_NE(SHGetFolderPathA(nullptr, 0x0014 /* fonts */, nullptr, 0, path), 0);
+}
+
+TEST(SHGetFolderPath, CommonDataLiesBesideTheProgram) {
+  auto root = testsupport::TempDir("shell-prefix");
+  std::filesystem::create_directories(root / "usr" / "bin");
+  std::string path;
+  SetProgramFileFolder((root / "usr" / "bin").string());
+  EXPECT_EQ(SHGetFolderPathA(nullptr, CSIDL_COMMON_APPDATA | CSIDL_FLAG_CREATE, nullptr, 0, path), 0);
+  EXPECT_EQ(path, (root / "usr" / "share").string());
+  SetProgramFileFolder((root / "portable").string());
+  std::filesystem::create_directories(root / "portable");
+  EXPECT_EQ(SHGetFolderPathA(nullptr, CSIDL_COMMON_APPDATA, nullptr, 0, path), 0);
+  EXPECT_EQ(path, (root / "portable").string());
+  SetProgramFileFolder("");
+  EXPECT_FALSE(GetProgramFileFolder().empty());
+}
