@@ -11,6 +11,7 @@
 #include <optional>
 
 #include "platform/shell/Shell.h"
+#include "platform/shell/Trash.h"
 
 namespace fs = std::filesystem;
 
@@ -240,9 +241,13 @@ void SplitFolderPath(const std::string& Path, std::vector<std::string>& List) {
   }
 }
 
-std::int64_t GetFolderDiskSize(const std::string& Folder) {
+std::int64_t GetClusterSize(const std::string& Path) {
   struct statvfs vfs {};
-  std::int64_t cluster = statvfs(Folder.c_str(), &vfs) == 0 && vfs.f_bsize > 0 ? vfs.f_bsize : 4096;
+  return statvfs(Path.c_str(), &vfs) == 0 && vfs.f_bsize > 0 ? static_cast<std::int64_t>(vfs.f_bsize) : 4096;
+}
+
+std::int64_t GetFolderDiskSize(const std::string& Folder) {
+  std::int64_t cluster = GetClusterSize(Folder);
   std::int64_t total = 0;
   std::error_code ec;
   for (fs::recursive_directory_iterator it(Folder, ec), end; !ec && it != end; it.increment(ec)) {
@@ -268,6 +273,8 @@ void RemoveEmptySubfolders(const std::string& Folder) {
     }
   }
 }
+
+bool DeleteToRecycleBin(const std::string& Path) { return MoveToTrash(Path) == 0; }
 
 void DeleteFolderTree(const std::string& Folder) {
   std::error_code ec;

@@ -48,6 +48,9 @@ bool ForceFolders(const std::string& Path);
 bool IsFolderEmpty(const std::string& Path);
 // The names of a path's parts, outermost first ("/a/b/" gives "a", "b").
 void SplitFolderPath(const std::string& Path, std::vector<std::string>& List);
+// The allocation block size of the file system that holds Path (the
+// cluster size); 4096 when it cannot be read.
+std::int64_t GetClusterSize(const std::string& Path);
 // Sum of the sizes of all files below Folder, each rounded up to whole
 // allocation blocks of its file system.
 std::int64_t GetFolderDiskSize(const std::string& Folder);
@@ -59,6 +62,9 @@ void FindFilesRecursive(const std::string& Folder, const std::string& Mask, std:
                         bool AddEmptyFolders);
 // Removes every direct subfolder that is empty.
 void RemoveEmptySubfolders(const std::string& Folder);
+// Moves a file or folder to the desktop's trash, from where the user can
+// restore it; false when that fails (the path is then left in place).
+bool DeleteToRecycleBin(const std::string& Path);
 // Deletes every file and subfolder, then the folder; failures are ignored.
 void DeleteFolderTree(const std::string& Folder);
 // Every entry below Folder as a full path, each subfolder before its contents.

@@ -367,6 +367,8 @@ void ClearQueuedMessages() { deferredMessages.clear(); }
 
 // ---------------------------------------------------------------------------
 
+std::int32_t GetThemedPaddedBorder() { return 0; }
+
 std::int32_t PercentOf(std::int32_t Value, std::int32_t Percent) {
   std::int64_t p = static_cast<std::int64_t>(Value) * Percent;
   // Rounded to nearest, halves away from zero, as the system's multiply-divide.

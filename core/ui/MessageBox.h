@@ -193,6 +193,9 @@ void ClearQueuedMessages();
 // ---------------------------------------------------------------------------
 // Small system routines of the same module.
 
+// The padded-border width of themed windows: 0, since the program draws the
+// classic look and reports visual themes as unavailable.
+std::int32_t GetThemedPaddedBorder();
 // Value * Percent / 100, rounded to nearest.
 std::int32_t PercentOf(std::int32_t Value, std::int32_t Percent);
 // The machine's total physical memory in bytes; 2147483647 when it does not fit.
