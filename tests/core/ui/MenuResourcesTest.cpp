@@ -132,3 +132,33 @@ TEST(MenuResources, FindByTagSearchesFromTheLastChildDepthFirst) {
   EXPECT_EQ(FindMenuItemByTag(root, 7), a);
   EXPECT_EQ(FindMenuItemByTag(root, 99), nullptr);
 }
+
+// Damaged bytes of any kind give a tree or EFormatError, never a crash; what
+// was read writes back to bytes that read the same.
+TEST(MenuResources, ArbitraryBytesAreReadSafely) {
+  std::uint32_t seed = 12345;
+  auto next = [&seed] {
+    seed = seed * 1664525u + 1013904223u;
+    return seed >> 24;
+  };
+  int parsed = 0;
+  for (int round = 0; round < 3000; ++round) {
+    std::string data(next() % 48, '\0');
+    for (char& c : data) {
+      // Mostly small lengths and the two marks, so that some inputs are valid.
+      std::uint32_t r = next();
+      c = static_cast<char>(r < 40 ? 0xFE : r < 80 ? 0xFF : r < 160 ? r % 4 : r);
+    }
+    TMenuResourceItem root;
+    try {
+      ParseMenuItems(root, data, nullptr);
+    } catch (const EFormatError&) {
+      continue;
+    }
+    ++parsed;
+    TMenuResourceItem again;
+    ParseMenuItems(again, BuildMenuResource(root), nullptr);
+    EXPECT_EQ(dump(again), dump(root));
+  }
+  EXPECT_GT(parsed, 100);
+}
