@@ -13,19 +13,7 @@
 #include <string_view>
 #include <vector>
 
-// The modal result of a form or message: the button that closed it.
-using TModalResult = std::uint16_t;
-constexpr TModalResult mrNone = 0;
-constexpr TModalResult mrOk = 1;
-constexpr TModalResult mrCancel = 2;
-constexpr TModalResult mrAbort = 3;
-constexpr TModalResult mrRetry = 4;
-constexpr TModalResult mrIgnore = 5;
-constexpr TModalResult mrYes = 6;
-constexpr TModalResult mrNo = 7;
-constexpr TModalResult mrAll = 8;
-constexpr TModalResult mrNoToAll = 9;
-constexpr TModalResult mrYesToAll = 10;
+#include "core/ui/ModalResult.h"
 
 // Message kinds.
 constexpr std::uint8_t mkWarning = 0;
