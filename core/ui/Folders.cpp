@@ -1,17 +1,18 @@
 #include "core/ui/Folders.h"
 
 #include <fnmatch.h>
+#include <pwd.h>
+#include <unistd.h>
 #include <sys/statvfs.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <array>
 #include <filesystem>
 #include <fstream>
 #include <mutex>
 #include <optional>
 
-#include "platform/shell/Shell.h"
-#include "platform/shell/Trash.h"
 
 namespace fs = std::filesystem;
 
@@ -23,16 +24,67 @@ std::mutex foldersMutex;
 std::array<std::optional<std::string>, ProgramFolderKindCount> cachedFolders;
 bool portable = false;
 std::string portableDataFolder;
+std::string installFolder;
+
+std::string homeFolder() {
+  const char* home = std::getenv("HOME");
+  if (home && *home) return home;
+  if (const passwd* pw = getpwuid(getuid()); pw && pw->pw_dir) return pw->pw_dir;
+  return {};
+}
+
+// XDG_DOCUMENTS_DIR of user-dirs.dirs ("$HOME/..." or absolute), else the
+// home folder, as the XDG user-directory rules say.
+std::string documentsFolder() {
+  std::string home = homeFolder();
+  const char* config = std::getenv("XDG_CONFIG_HOME");
+  std::string configHome = config && config[0] == '/' ? std::string(config) : home + "/.config";
+  std::ifstream in(configHome + "/user-dirs.dirs");
+  std::string line;
+  const std::string key = "XDG_DOCUMENTS_DIR=";
+  while (std::getline(in, line)) {
+    if (line.compare(0, key.size(), key) != 0) continue;
+    std::string v = line.substr(key.size());
+    if (v.size() < 2 || v.front() != '"' || v.back() != '"') continue;
+    v = v.substr(1, v.size() - 2);
+    if (v.compare(0, 5, "$HOME") == 0) {
+      v = home + v.substr(5);
+    } else if (v.empty() || v[0] != '/') {
+      continue;
+    }
+    while (v.size() > 1 && v.back() == '/') v.pop_back();
+    return v;
+  }
+  return home;
+}
+
+std::string dataHome() {
+  const char* data = std::getenv("XDG_DATA_HOME");
+  if (data && data[0] == '/') return data;
+  std::string home = homeFolder();
+  return home.empty() ? std::string() : home + "/.local/share";
+}
+
+std::string realInstallFolder() {
+  std::error_code ec;
+  fs::path exe = fs::read_symlink("/proc/self/exe", ec);
+  return ec ? std::string() : exe.parent_path().string();
+}
+
+// Program data lies beside the installed program.
+std::string programDataBase() {
+  fs::path prog(installFolder.empty() ? realInstallFolder() : installFolder);
+  if (prog.empty()) return {};
+  return prog.filename() == "bin" ? (prog.parent_path() / "share").string() : prog.string();
+}
 
 std::string withDelimiter(std::string path) {
   AddTrailingBackslash(path);
   return path;
 }
 
-// The folder under a shell folder, created; empty when that fails.
-std::string shellSubfolder(int csidl, const std::string& name) {
-  std::string base;
-  GetShellFolderPath(csidl, base);
+// The folder under a base folder, created; empty when that fails.
+std::string subfolderIn(const std::string& base, const std::string& name) {
   if (base.empty()) return {};
   std::string folder = withDelimiter(withDelimiter(base) + name);
   return ForceFolders(folder) ? folder : std::string();
@@ -61,19 +113,19 @@ std::string computeFolder(int kind) {
   }
   switch (kind) {
     case 0: {
-      std::string folder = shellSubfolder(CSIDL_COMMON_APPDATA, programFolderName);
-      return folder.empty() ? shellSubfolder(CSIDL_PERSONAL, programFolderName) : folder;
+      std::string folder = subfolderIn(programDataBase(), programFolderName);
+      return folder.empty() ? subfolderIn(documentsFolder(), programFolderName) : folder;
     }
     case 1:
       return subfolderOf(0, "Hidden");
     case 2:
       return subfolderOf(0, "Public");
     case 3: {
-      std::string folder = shellSubfolder(CSIDL_APPDATA, programFolderName);
-      return folder.empty() ? shellSubfolder(CSIDL_PERSONAL, programFolderName) : folder;
+      std::string folder = subfolderIn(dataHome(), programFolderName);
+      return folder.empty() ? subfolderIn(documentsFolder(), programFolderName) : folder;
     }
     case 4:
-      return shellSubfolder(CSIDL_PERSONAL, programFolderName);
+      return subfolderIn(documentsFolder(), programFolderName);
     case 5:
       return subfolderOf(4, "Spellcheck");
     default:
@@ -180,10 +232,6 @@ bool copyTree(const fs::path& source, const fs::path& dest, bool overwrite, bool
 
 }  // namespace
 
-void GetShellFolderPath(int CSIDL, std::string& Path) {
-  if (SHGetFolderPathA(nullptr, CSIDL | CSIDL_FLAG_CREATE, nullptr, 0, Path) != 0) Path.clear();
-}
-
 void GetProgramFolder(int Kind, std::string& Folder) {
   std::lock_guard<std::mutex> lock(foldersMutex);
   Folder = Kind >= 0 && Kind < ProgramFolderKindCount ? folderOf(Kind) : std::string();
@@ -193,6 +241,18 @@ void SetPortableInstallation(bool Portable, const std::string& DataFolder) {
   std::lock_guard<std::mutex> lock(foldersMutex);
   portable = Portable;
   portableDataFolder = Portable ? DataFolder : std::string();
+  cachedFolders = {};
+}
+
+std::string GetProgramInstallFolder() {
+  std::lock_guard<std::mutex> lock(foldersMutex);
+  return installFolder.empty() ? realInstallFolder() : installFolder;
+}
+
+void SetProgramInstallFolder(const std::string& Folder) {
+  std::lock_guard<std::mutex> lock(foldersMutex);
+  installFolder = Folder;
+  while (installFolder.size() > 1 && installFolder.back() == '/') installFolder.pop_back();
   cachedFolders = {};
 }
 
@@ -273,8 +333,6 @@ void RemoveEmptySubfolders(const std::string& Folder) {
     }
   }
 }
-
-bool DeleteToRecycleBin(const std::string& Path) { return MoveToTrash(Path) == 0; }
 
 void DeleteFolderTree(const std::string& Folder) {
   std::error_code ec;

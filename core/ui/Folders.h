@@ -5,14 +5,16 @@
 // gives ends with "/".
 //
 // Program folder kinds:
-//   0  program data beside the installed program (<prefix>/share/Quillora/, or
-//      Quillora/ in the program's folder), else the documents folder's
-//      Quillora/ when that cannot be made
+//   0  program data beside the installed program (<prefix>/share/Quillora/
+//      when the program lies in <prefix>/bin, else Quillora/ in the
+//      program's folder), else the documents folder's Quillora/ when that
+//      cannot be made
 //   1  folder 0 + "Hidden/"   (per-machine private files of the installer)
 //   2  folder 0 + "Public/"   (files the installer offers to every user)
-//   3  the user's data folder ($XDG_DATA_HOME) + "Quillora/", else the
-//      documents folder's Quillora/
-//   4  the user's documents folder + "Quillora/" (the program's documents)
+//   3  the user's data folder ($XDG_DATA_HOME, else ~/.local/share) +
+//      "Quillora/", else the documents folder's Quillora/
+//   4  the user's documents folder (XDG_DOCUMENTS_DIR of user-dirs.dirs, else
+//      the home folder) + "Quillora/": the program's documents
 //   5  folder 4 + "Spellcheck/"
 // In a portable installation kinds 0, 3 and 4 are the portable data folder,
 // beside the program, so nothing is left on the host.
@@ -21,9 +23,6 @@
 #include <vector>
 
 constexpr int ProgramFolderKindCount = 6;
-
-// The shell folder CSIDL (CSIDL_FLAG_CREATE is added); empty on failure.
-void GetShellFolderPath(int CSIDL, std::string& Path);
 
 // The program folder Kind, computed once per kind and created when missing;
 // an unknown kind gives an empty text.
@@ -37,6 +36,11 @@ bool IsPortableInstallation();
 const std::string& GetPortableDataFolder();
 // Forgets the cached folders (after the XDG folders changed).
 void ResetProgramFolders();
+// The folder of the installed program (where the program file lies; set by
+// start-up code and tests, else taken from /proc/self/exe). Clears the cached
+// folders.
+std::string GetProgramInstallFolder();
+void SetProgramInstallFolder(const std::string& Folder);
 
 // Appends the path delimiter to a non-empty path that does not end with one.
 void AddTrailingBackslash(std::string& Path);
@@ -62,9 +66,6 @@ void FindFilesRecursive(const std::string& Folder, const std::string& Mask, std:
                         bool AddEmptyFolders);
 // Removes every direct subfolder that is empty.
 void RemoveEmptySubfolders(const std::string& Folder);
-// Moves a file or folder to the desktop's trash, from where the user can
-// restore it; false when that fails (the path is then left in place).
-bool DeleteToRecycleBin(const std::string& Path);
 // Deletes every file and subfolder, then the folder; failures are ignored.
 void DeleteFolderTree(const std::string& Folder);
 // Every entry below Folder as a full path, each subfolder before its contents.

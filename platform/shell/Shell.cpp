@@ -1,7 +1,6 @@
 #include "platform/shell/Shell.h"
 
 #include <errno.h>
-#include <pwd.h>
 #include <spawn.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -11,7 +10,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <mutex>
 #include <thread>
 
@@ -22,61 +20,11 @@ namespace {
 std::mutex spawnerMutex;
 TShellSpawner currentSpawner;
 
-std::mutex programFolderMutex;
-std::string programFolderOverride;
-
 bool equalsNoCase(const char* a, const char* b) {
   for (; *a && *b; ++a, ++b) {
     if (std::tolower(static_cast<unsigned char>(*a)) != std::tolower(static_cast<unsigned char>(*b))) return false;
   }
   return *a == *b;
-}
-
-std::string homeFolder() {
-  const char* home = std::getenv("HOME");
-  if (home && *home) return home;
-  if (const passwd* pw = getpwuid(getuid()); pw && pw->pw_dir) return pw->pw_dir;
-  return {};
-}
-
-std::string envFolder(const char* name, const std::string& fallback) {
-  const char* v = std::getenv(name);
-  // The base-directory rules ignore relative paths.
-  if (v && v[0] == '/') return v;
-  return fallback;
-}
-
-// Reads XDG_<Name>_DIR from user-dirs.dirs: lines NAME="$HOME/rest" or NAME="/abs".
-std::string userDir(const char* key, const char* fallbackName) {
-  std::string home = homeFolder();
-  std::string configHome = envFolder("XDG_CONFIG_HOME", home.empty() ? std::string() : home + "/.config");
-  if (!configHome.empty()) {
-    std::ifstream in(configHome + "/user-dirs.dirs");
-    std::string line;
-    std::string prefix = std::string(key) + "=";
-    while (std::getline(in, line)) {
-      if (line.compare(0, prefix.size(), prefix) != 0) continue;
-      std::string v = line.substr(prefix.size());
-      if (v.size() < 2 || v.front() != '"' || v.back() != '"') continue;
-      v = v.substr(1, v.size() - 2);
-      if (v.compare(0, 5, "$HOME") == 0) {
-        v = home + v.substr(5);
-      } else if (v.empty() || v[0] != '/') {
-        continue;
-      }
-      while (v.size() > 1 && v.back() == '/') v.pop_back();
-      // "$HOME/" alone means the feature is off; the home folder stands in.
-      return v;
-    }
-  }
-  return home.empty() ? std::string() : home + "/" + fallbackName;
-}
-
-std::string realProgramFolder() {
-  std::error_code ec;
-  std::filesystem::path exe = std::filesystem::read_symlink("/proc/self/exe", ec);
-  if (ec) return {};
-  return exe.parent_path().string();
 }
 
 }  // namespace
@@ -150,54 +98,4 @@ std::intptr_t ShellExecuteA(void* /*Wnd*/, const char* Operation, const char* Fi
   if (rc == ENOMEM) return SE_ERR_OOM;
   if (rc == EACCES) return SE_ERR_ACCESSDENIED;
   return SE_ERR_NOASSOC;
-}
-
-std::string GetProgramFileFolder() {
-  {
-    std::lock_guard<std::mutex> lock(programFolderMutex);
-    if (!programFolderOverride.empty()) return programFolderOverride;
-  }
-  return realProgramFolder();
-}
-
-void SetProgramFileFolder(const std::string& Folder) {
-  std::lock_guard<std::mutex> lock(programFolderMutex);
-  programFolderOverride = Folder;
-  while (programFolderOverride.size() > 1 && programFolderOverride.back() == '/') programFolderOverride.pop_back();
-}
-
-HRESULT SHGetFolderPathA(void* /*Owner*/, int Folder, HANDLE /*Token*/, DWORD Flags, std::string& Path) {
-  constexpr HRESULT failure = static_cast<HRESULT>(0x80004005u);
-  Path.clear();
-  bool create = (Folder & CSIDL_FLAG_CREATE) != 0 || (Flags & CSIDL_FLAG_CREATE) != 0;
-  std::string home = homeFolder();
-  std::string folder;
-  switch (Folder & 0xFF) {
-    case CSIDL_PERSONAL:
-      folder = userDir("XDG_DOCUMENTS_DIR", "Documents");
-      break;
-    case CSIDL_MYPICTURES:
-      folder = userDir("XDG_PICTURES_DIR", "Pictures");
-      break;
-    case CSIDL_APPDATA:
-      folder = envFolder("XDG_DATA_HOME", home.empty() ? std::string() : home + "/.local/share");
-      break;
-    case CSIDL_COMMON_APPDATA: {
-      std::filesystem::path prog(GetProgramFileFolder());
-      if (prog.empty()) return failure;
-      folder = prog.filename() == "bin" ? (prog.parent_path() / "share").string() : prog.string();
-      break;
-    }
-    default:
-      return failure;
-  }
-  if (folder.empty()) return failure;
-  std::error_code ec;
-  if (!std::filesystem::is_directory(folder, ec)) {
-    if (!create) return failure;
-    std::filesystem::create_directories(folder, ec);
-    if (ec || !std::filesystem::is_directory(folder, ec)) return failure;
-  }
-  Path = folder;
-  return 0;
 }

@@ -1,18 +1,15 @@
 #pragma once
 // Shell services: opening documents and addresses with the desktop's
-// associated program, and the special folders.
+// associated program.
 //
 // On Linux "open" hands the target to xdg-open, started with an argument
-// vector through posix_spawn; no shell ever parses the target. Special folders
-// follow the XDG base directories (see SHGetFolderPathA).
+// vector through posix_spawn; no shell ever parses the target.
 #include <cstdint>
 #include <functional>
 #include <string>
 #include <vector>
 
 #include "platform/WinTypes.h"
-
-using HRESULT = std::int32_t;
 
 // Results of ShellExecuteA at or below 32 are errors.
 constexpr std::intptr_t SE_ERR_FNF = 2;            // file not found
@@ -49,29 +46,3 @@ TShellSpawner SetShellSpawner(TShellSpawner Spawner);
 // The real spawner: posix_spawnp with the process's environment; the child is
 // reaped by a background thread.
 int SpawnDetached(const std::vector<std::string>& Argv, const std::string& Directory);
-
-// ---------------------------------------------------------------------------
-// Special folders.
-
-constexpr int CSIDL_PERSONAL = 0x0005;       // the user's documents folder
-constexpr int CSIDL_APPDATA = 0x001A;        // the user's application data
-constexpr int CSIDL_COMMON_APPDATA = 0x0023; // program data shared by all users
-constexpr int CSIDL_MYPICTURES = 0x0027;     // the user's pictures folder
-constexpr int CSIDL_FLAG_CREATE = 0x8000;    // create the folder when missing
-
-// Path receives the folder (UTF-8, without a trailing "/"). Returns 0 on
-// success, a negative value when the folder kind is unknown, the folder does
-// not exist (without CSIDL_FLAG_CREATE) or cannot be created.
-//   CSIDL_PERSONAL       XDG_DOCUMENTS_DIR of user-dirs.dirs, else ~/Documents
-//   CSIDL_MYPICTURES     XDG_PICTURES_DIR of user-dirs.dirs, else ~/Pictures
-//   CSIDL_APPDATA        $XDG_DATA_HOME, else ~/.local/share
-//   CSIDL_COMMON_APPDATA beside the installed program: <prefix>/share when the
-//                        program lies in <prefix>/bin, else the program's folder
-// Owner and Token are accepted for the interface's sake and ignored.
-HRESULT SHGetFolderPathA(void* Owner, int Folder, HANDLE Token, DWORD Flags, std::string& Path);
-
-// The folder of the running program file (without a trailing "/").
-std::string GetProgramFileFolder();
-// Sets the program folder that GetProgramFileFolder reports (start-up code of
-// an installed layout, tests); an empty text goes back to the real one.
-void SetProgramFileFolder(const std::string& Folder);

@@ -9,7 +9,6 @@
 #include <vector>
 
 #include "core/ui/Folders.h"
-#include "platform/shell/Shell.h"
 #include "tests/support/TestSupport.h"
 
 namespace fs = std::filesystem;
@@ -52,7 +51,8 @@ TEST(ProgramFolders, NormalInstallationFollowsXdg) {
   ScopedEnv c("XDG_CONFIG_HOME", (home / ".config").string());
   ScopedEnv d("XDG_DATA_HOME", (home / ".local/share").string());
   fs::create_directories(home / "opt" / "bin");
-  SetProgramFileFolder((home / "opt" / "bin").string());
+  write(home / ".config" / "user-dirs.dirs", "XDG_DESKTOP_DIR=\"$HOME/Desktop\"\nXDG_DOCUMENTS_DIR=\"$HOME/Papers/\"\n");
+  SetProgramInstallFolder((home / "opt" / "bin").string());
   SetPortableInstallation(false, "");
 
   std::string f;
@@ -61,8 +61,8 @@ TEST(ProgramFolders, NormalInstallationFollowsXdg) {
       {1, home / "opt/share/Quillora/Hidden"},
       {2, home / "opt/share/Quillora/Public"},
       {3, home / ".local/share/Quillora"},
-      {4, home / "Documents/Quillora"},
-      {5, home / "Documents/Quillora/Spellcheck"},
+      {4, home / "Papers/Quillora"},
+      {5, home / "Papers/Quillora/Spellcheck"},
   };
   for (const auto& [kind, path] : expected) {
     GetProgramFolder(kind, f);
@@ -82,8 +82,9 @@ TEST(ProgramFolders, NormalInstallationFollowsXdg) {
   GetProgramFolder(3, f);
   EXPECT_EQ(f, slash(home / "elsewhere/Quillora"));
 
-  SetProgramFileFolder("");
-  ResetProgramFolders();
+  SetProgramInstallFolder("");
+  // Without a set folder, the folder of the running program file.
+  EXPECT_EQ(GetProgramInstallFolder(), fs::read_symlink("/proc/self/exe").parent_path().string());
 }
 
 TEST(ProgramFolders, CommonDataFallsBackToDocumentsWhenItCannotBeMade) {
@@ -93,12 +94,13 @@ TEST(ProgramFolders, CommonDataFallsBackToDocumentsWhenItCannotBeMade) {
   // The program lies in a folder whose "share" sibling is a file.
   fs::create_directories(home / "prefix" / "bin");
   write(home / "prefix" / "share", "not a folder");
-  SetProgramFileFolder((home / "prefix" / "bin").string());
+  SetProgramInstallFolder((home / "prefix" / "bin").string());
   ResetProgramFolders();
   std::string f;
   GetProgramFolder(0, f);
-  EXPECT_EQ(f, slash(home / "Documents/Quillora"));
-  SetProgramFileFolder("");
+  // No user-dirs.dirs: the documents folder is the home folder.
+  EXPECT_EQ(f, slash(home / "Quillora"));
+  SetProgramInstallFolder("");
   ResetProgramFolders();
 }
 
@@ -108,7 +110,7 @@ TEST(ProgramFolders, PortableRunKeepsEverythingBesideTheProgram) {
   ScopedEnv h("HOME", home.string());
   ScopedEnv c("XDG_CONFIG_HOME", (home / ".config").string());
   ScopedEnv d("XDG_DATA_HOME", (home / ".local/share").string());
-  SetProgramFileFolder(stick.string());
+  SetProgramInstallFolder(stick.string());
   SetPortableInstallation(true, (stick / "Data").string());
   EXPECT_TRUE(IsPortableInstallation());
   std::string f;
@@ -121,10 +123,10 @@ TEST(ProgramFolders, PortableRunKeepsEverythingBesideTheProgram) {
     EXPECT_EQ(f, slash(path)) << kind;
   }
   // Nothing was made on the host.
-  EXPECT_FALSE(fs::exists(home / "Documents"));
+  EXPECT_FALSE(fs::exists(home / "Quillora"));
   EXPECT_FALSE(fs::exists(home / ".local"));
   SetPortableInstallation(false, "");
-  SetProgramFileFolder("");
+  SetProgramInstallFolder("");
 }
 
 TEST(FolderUtilities, PathsAndEmptiness) {

@@ -1,10 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <optional>
 #include <string>
 #include <vector>
 
@@ -38,26 +36,6 @@ class ShellExecuteTest : public ::testing::Test {
   int result = 0;
   TShellSpawner previous;
   std::filesystem::path dir;
-};
-
-// Sets an environment variable for the length of a test.
-class ScopedEnv {
- public:
-  ScopedEnv(const char* name, const std::string& value) : name_(name) {
-    if (const char* old = std::getenv(name)) old_ = old;
-    ::setenv(name, value.c_str(), 1);
-  }
-  ~ScopedEnv() {
-    if (old_) {
-      ::setenv(name_, old_->c_str(), 1);
-    } else {
-      ::unsetenv(name_);
-    }
-  }
-
- private:
-  const char* name_;
-  std::optional<std::string> old_;
 };
 
 }  // namespace
@@ -115,53 +93,4 @@ TEST(SpawnDetached, StartsWithAnArgumentVector) {
   EXPECT_EQ(SpawnDetached({"true", "; false"}, ""), 0);
   EXPECT_EQ(SpawnDetached({"quillora-no-such-program"}, ""), ENOENT);
   EXPECT_EQ(SpawnDetached({}, ""), EINVAL);
-}
-
-TEST(SHGetFolderPath, FollowsTheXdgFolders) {
-  auto home = testsupport::TempDir("shell-home");
-  ScopedEnv h("HOME", home.string());
-  ScopedEnv c("XDG_CONFIG_HOME", (home / "cfg").string());
-  ScopedEnv d("XDG_DATA_HOME", (home / "data").string());
-  std::string path;
-
-  // Without user-dirs.dirs: ~/Documents, made only when asked to.
-  EXPECT_NE(SHGetFolderPathA(nullptr, CSIDL_PERSONAL, nullptr, 0, path), 0);
-  EXPECT_EQ(SHGetFolderPathA(nullptr, CSIDL_PERSONAL | CSIDL_FLAG_CREATE, nullptr, 0, path), 0);
-  EXPECT_EQ(path, (home / "Documents").string());
-  EXPECT_TRUE(std::filesystem::is_directory(path));
-
-  std::filesystem::create_directories(home / "cfg");
-  std::ofstream(home / "plainfile") << "x";
-  std::ofstream(home / "cfg" / "user-dirs.dirs") << "# written by xdg-user-dirs-update\n"
-                                                    "XDG_DOCUMENTS_DIR=\"$HOME/Papers\"\n"
-                                                    "XDG_PICTURES_DIR=\"$HOME/plainfile/Pics\"\n";
-  EXPECT_EQ(SHGetFolderPathA(nullptr, CSIDL_PERSONAL | CSIDL_FLAG_CREATE, nullptr, 0, path), 0);
-  EXPECT_EQ(path, (home / "Papers").string());
-  EXPECT_NE(SHGetFolderPathA(nullptr, CSIDL_MYPICTURES | CSIDL_FLAG_CREATE, nullptr, 0, path), 0);
-  EXPECT_EQ(path, "");
-
-  EXPECT_EQ(SHGetFolderPathA(nullptr, CSIDL_APPDATA | CSIDL_FLAG_CREATE, nullptr, 0, path), 0);
-  EXPECT_EQ(path, (home / "data").string());
-  {
-    // A relative XDG folder is ignored.
-    ScopedEnv rel("XDG_DATA_HOME", "relative/data");
-    EXPECT_EQ(SHGetFolderPathA(nullptr, CSIDL_APPDATA | CSIDL_FLAG_CREATE, nullptr, 0, path), 0);
-    EXPECT_EQ(path, (home / ".local" / "share").string());
-  }
-  EXPECT_NE(SHGetFolderPathA(nullptr, 0x0014 /* fonts */, nullptr, 0, path), 0);
-}
-
-TEST(SHGetFolderPath, CommonDataLiesBesideTheProgram) {
-  auto root = testsupport::TempDir("shell-prefix");
-  std::filesystem::create_directories(root / "usr" / "bin");
-  std::string path;
-  SetProgramFileFolder((root / "usr" / "bin").string());
-  EXPECT_EQ(SHGetFolderPathA(nullptr, CSIDL_COMMON_APPDATA | CSIDL_FLAG_CREATE, nullptr, 0, path), 0);
-  EXPECT_EQ(path, (root / "usr" / "share").string());
-  SetProgramFileFolder((root / "portable").string());
-  std::filesystem::create_directories(root / "portable");
-  EXPECT_EQ(SHGetFolderPathA(nullptr, CSIDL_COMMON_APPDATA, nullptr, 0, path), 0);
-  EXPECT_EQ(path, (root / "portable").string());
-  SetProgramFileFolder("");
-  EXPECT_FALSE(GetProgramFileFolder().empty());
 }
