@@ -92,7 +92,9 @@ bool LoadMenuItems(TMenuResourceItem& Root, std::string_view Data, const TMenuRe
   std::vector<TSplice> splices;
   parseLevel(Root, Data, Lookup, &splices, 0);
   bool freed = false;
-  for (const TSplice& s : splices) {
+  // Innermost first: a spliced item inside a dropped submenu goes with it.
+  for (auto it = splices.rbegin(); it != splices.rend(); ++it) {
+    const TSplice& s = *it;
     if (s.Item->Children.size() > s.ChildCount) {
       s.Item->Children.resize(s.ChildCount);
       freed = true;

@@ -94,6 +94,16 @@ TEST(MenuResources, PasteOptionsAndCellAlignAreAlwaysTheSplicedMenus) {
   std::string main = res.data["MAIN"];
   EXPECT_TRUE(LoadMenuItems(again, main, res.lookup()));
   EXPECT_FALSE(LoadMenuFromResource(again, "NOSUCHMENU", res.lookup()));
+
+  // A spliced item inside the dropped submenu of another goes with it.
+  TMenuResourceItem nested;
+  std::string data = item("Paste", 3370) + subOpen + item("Cells", 16119) + subOpen + item("x", 1) + subClose +
+                     subClose;
+  EXPECT_TRUE(LoadMenuItems(nested, data, res.lookup()));
+  EXPECT_EQ(dump(nested),
+            "Pa&ste Options=3370\n"
+            "  Keep &Formatting=3371\n"
+            "  Keep &Text Only=3372\n");
 }
 
 TEST(MenuResources, DamagedResourcesAreRefused) {
