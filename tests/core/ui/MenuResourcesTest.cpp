@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <map>
 #include <string>
 
@@ -171,4 +172,56 @@ TEST(MenuResources, ArbitraryBytesAreReadSafely) {
     EXPECT_EQ(dump(again), dump(root));
   }
   EXPECT_GT(parsed, 100);
+}
+
+// Menus of random shape with the spliced commands anywhere: the spliced items
+// end up with exactly the spliced menus.
+TEST(MenuResources, SplicedCommandsAnywhere) {
+  Resources res;
+  res.data["PASTEOPTIONS"] = item("P1", 3371) + item("P2", 3372);
+  res.data["CELLALIGN"] = item("C1", 16120);
+  std::uint32_t seed = 99;
+  auto next = [&seed] {
+    seed = seed * 1664525u + 1013904223u;
+    return seed >> 24;
+  };
+  const std::int32_t ids[] = {0, 1, PasteOptionsCommand, CellAlignCommand};
+  for (int round = 0; round < 500; ++round) {
+    std::string data;
+    int depth = 0;
+    bool haveItem = false;
+    for (int i = 0; i < 20; ++i) {
+      std::uint32_t r = next() % 6;
+      if (r < 3 || !haveItem) {
+        data += item("i", ids[next() % 4]);
+        haveItem = true;
+      } else if (r < 5 && depth < 5) {
+        data += subOpen;
+        ++depth;
+        haveItem = false;
+      } else if (depth > 0) {
+        data += subClose;
+        --depth;
+      }
+    }
+    TMenuResourceItem root;
+    try {
+      LoadMenuItems(root, data, res.lookup());
+    } catch (const EFormatError&) {
+      continue;
+    }
+    std::function<void(TMenuResourceItem&)> check = [&](TMenuResourceItem& parent) {
+      for (auto& c : parent.Children) {
+        if (c->Tag == PasteOptionsCommand) {
+          ASSERT_EQ(c->Children.size(), 2u);
+          EXPECT_EQ(c->Children[0]->Tag, 3371);
+        } else if (c->Tag == CellAlignCommand) {
+          ASSERT_EQ(c->Children.size(), 1u);
+          EXPECT_EQ(c->Children[0]->Tag, 16120);
+        }
+        check(*c);
+      }
+    };
+    check(root);
+  }
 }
