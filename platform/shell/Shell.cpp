@@ -50,6 +50,9 @@ int SpawnDetached(const std::vector<std::string>& Argv, const std::string& Direc
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   if (!Directory.empty()) posix_spawn_file_actions_addchdir_np(&actions, Directory.c_str());
+  // The launched program gets none of our descriptors: an inherited one would
+  // keep open documents locked and sockets alive for as long as it runs.
+  posix_spawn_file_actions_addclosefrom_np(&actions, 3);
   pid_t pid = 0;
   int rc = posix_spawnp(&pid, args[0], &actions, nullptr, args.data(), environ);
   posix_spawn_file_actions_destroy(&actions);

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <poll.h>
+#include <unistd.h>
+
 #include <cerrno>
 #include <filesystem>
 #include <fstream>
@@ -93,4 +96,19 @@ TEST(SpawnDetached, StartsWithAnArgumentVector) {
   EXPECT_EQ(SpawnDetached({"true", "; false"}, ""), 0);
   EXPECT_EQ(SpawnDetached({"quillora-no-such-program"}, ""), ENOENT);
   EXPECT_EQ(SpawnDetached({}, ""), EINVAL);
+}
+
+// A launched program must not hold our descriptors (open documents, sockets):
+// the pipe's write end is ours alone, so the read end sees its end at once
+// although the launched program still runs.
+TEST(SpawnDetached, LaunchedProgramInheritsNoDescriptors) {
+  int fds[2];
+  ASSERT_EQ(::pipe(fds), 0);  // deliberately without close-on-exec
+  ASSERT_EQ(SpawnDetached({"sleep", "1"}, ""), 0);
+  ::close(fds[1]);
+  pollfd p{fds[0], POLLIN, 0};
+  ASSERT_EQ(::poll(&p, 1, 500), 1) << "the launched program kept the pipe open";
+  char c;
+  EXPECT_EQ(::read(fds[0], &c, 1), 0);
+  ::close(fds[0]);
 }
