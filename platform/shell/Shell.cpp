@@ -27,6 +27,33 @@ bool equalsNoCase(const char* a, const char* b) {
   return *a == *b;
 }
 
+// The local path of a "file:" URL ("file:///p", "file://localhost/p",
+// "file:/p"), percent-decoded; empty for another host or a bad escape.
+std::string localPathOfFileURL(const std::string& url) {
+  std::string rest = url.substr(5);
+  if (rest.compare(0, 2, "//") == 0) {
+    std::size_t slash = rest.find('/', 2);
+    std::string host = rest.substr(2, slash == std::string::npos ? std::string::npos : slash - 2);
+    if (!host.empty() && host != "localhost") return {};
+    rest = slash == std::string::npos ? std::string() : rest.substr(slash);
+  }
+  if (rest.empty() || rest[0] != '/') return {};
+  std::string out;
+  for (std::size_t i = 0; i < rest.size(); ++i) {
+    if (rest[i] != '%') {
+      out += rest[i];
+      continue;
+    }
+    if (i + 2 >= rest.size() || !std::isxdigit(static_cast<unsigned char>(rest[i + 1])) ||
+        !std::isxdigit(static_cast<unsigned char>(rest[i + 2]))) {
+      return {};
+    }
+    out += static_cast<char>(std::stoi(rest.substr(i + 1, 2), nullptr, 16));
+    i += 2;
+  }
+  return out;
+}
+
 }  // namespace
 
 bool ShellTargetHasScheme(const std::string& File) {
@@ -80,14 +107,21 @@ std::intptr_t ShellExecuteA(void* /*Wnd*/, const char* Operation, const char* Fi
   std::string dir = Directory ? Directory : "";
   if (target.empty()) return SE_ERR_FNF;
 
-  if (!ShellTargetHasScheme(target)) {
+  bool hasScheme = ShellTargetHasScheme(target);
+  std::string localPath;
+  if (!hasScheme) {
+    localPath = target;
+  } else if (target.size() > 5 && equalsNoCase(target.substr(0, 5).c_str(), "file:")) {
+    localPath = localPathOfFileURL(target);
+  }
+  if (!localPath.empty()) {
     // A local file: it must exist, seen from the working folder.
-    std::filesystem::path p(target);
+    std::filesystem::path p(localPath);
     if (p.is_relative() && !dir.empty()) p = std::filesystem::path(dir) / p;
     struct stat st {};
     if (::stat(p.c_str(), &st) != 0) return errno == ENOENT || errno == ENOTDIR ? SE_ERR_FNF : SE_ERR_PNF;
     // xdg-open takes a leading "-" for one of its own options.
-    if (target[0] == '-') target = "./" + target;
+    if (!hasScheme && target[0] == '-') target = "./" + target;
   }
 
   TShellSpawner spawner;

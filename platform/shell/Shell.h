@@ -24,8 +24,8 @@ constexpr std::intptr_t SHELL_EXECUTE_OK = 42;
 // empty (other verbs give SE_ERR_NOASSOC). Parameters must be empty: the
 // program never passes arguments to a launched program. Directory, when set,
 // is the launcher's working folder (relative file names are taken from it).
-// ShowCmd is accepted for the interface's sake and ignored. A local file that
-// does not exist gives SE_ERR_FNF; a launcher that cannot be started gives
+// ShowCmd is accepted for the interface's sake and ignored. A local file (or a
+// "file:" URL of this machine) that does not exist gives SE_ERR_FNF; a launcher that cannot be started gives
 // SE_ERR_NOASSOC. Returns at once: the launcher runs detached and is reaped in
 // the background.
 std::intptr_t ShellExecuteA(void* Wnd, const char* Operation, const char* File, const char* Parameters,

@@ -52,6 +52,10 @@ TEST_F(ShellExecuteTest, HandsTheTargetToXdgOpenAsOneArgument) {
       {"https://example.com/?q=a&b=c", "https://example.com/?q=a&b=c"},
       {"MAILTO:someone@example.com", "MAILTO:someone@example.com"},
       {odd, odd},
+      // A "file:" URL of an existing file, with escapes and the local host.
+      {"file://localhost" + dir.string() + "/a%3Bb%20%24(touch%20x)%20%60y%60%20'q'%20%22z%22.txt",
+       "file://localhost" + dir.string() + "/a%3Bb%20%24(touch%20x)%20%60y%60%20'q'%20%22z%22.txt"},
+      {"file://otherhost/x", "file://otherhost/x"},
   };
   for (const Case& c : cases) {
     launches.clear();
@@ -76,6 +80,8 @@ TEST_F(ShellExecuteTest, Failures) {
   std::string missing = (dir / "missing.rtf").string();
   EXPECT_EQ(ShellExecuteA(nullptr, "open", missing.c_str(), nullptr, nullptr, 1), SE_ERR_FNF);
   EXPECT_EQ(ShellExecuteA(nullptr, "open", "", nullptr, nullptr, 1), SE_ERR_FNF);
+  std::string missingURL = "file://" + missing;
+  EXPECT_EQ(ShellExecuteA(nullptr, "open", missingURL.c_str(), nullptr, nullptr, 1), SE_ERR_FNF);
   EXPECT_EQ(ShellExecuteA(nullptr, "print", file.c_str(), nullptr, nullptr, 1), SE_ERR_NOASSOC);
   EXPECT_EQ(ShellExecuteA(nullptr, "open", file.c_str(), "--extra", nullptr, 1), SE_ERR_NOASSOC);
   EXPECT_TRUE(launches.empty());
