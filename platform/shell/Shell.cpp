@@ -7,10 +7,9 @@
 #include <unistd.h>
 
 #include <cctype>
-#include <cstdlib>
-#include <cstring>
 #include <filesystem>
 #include <mutex>
+#include <string>
 #include <thread>
 
 extern char** environ;

@@ -9,8 +9,6 @@
 #include <string>
 #include <vector>
 
-#include "platform/WinTypes.h"
-
 // Results of ShellExecuteA at or below 32 are errors.
 constexpr std::intptr_t SE_ERR_FNF = 2;            // file not found
 constexpr std::intptr_t SE_ERR_PNF = 3;            // path not found
@@ -25,9 +23,9 @@ constexpr std::intptr_t SHELL_EXECUTE_OK = 42;
 // program never passes arguments to a launched program. Directory, when set,
 // is the launcher's working folder (relative file names are taken from it).
 // ShowCmd is accepted for the interface's sake and ignored. A local file (or a
-// "file:" URL of this machine) that does not exist gives SE_ERR_FNF; a launcher that cannot be started gives
-// SE_ERR_NOASSOC. Returns at once: the launcher runs detached and is reaped in
-// the background.
+// "file:" URL of this machine) that does not exist gives SE_ERR_FNF; a
+// launcher that cannot be started gives SE_ERR_NOASSOC. Returns at once: the
+// launcher runs detached and is reaped in the background.
 std::intptr_t ShellExecuteA(void* Wnd, const char* Operation, const char* File, const char* Parameters,
                             const char* Directory, int ShowCmd);
 
