@@ -84,12 +84,6 @@ TDateTimeParts DecodeDateTimeValue(TDateTime DateTime) {
   return p;
 }
 
-std::int32_t DateToDayCount(TDateTime Date) {
-  TDateTimeParts p = DecodeDateTimeValue(Date);
-  // Days since 0001-01-01, plus one.
-  return static_cast<std::int32_t>(daysFromCivil(p.Year, p.Month, p.Day) - daysFromCivil(1, 1, 1) + 1);
-}
-
 void FormatISODateTime(std::string& S, TDateTime DateTime) {
   TDateTimeParts p = DecodeDateTimeValue(DateTime);
   S = std::to_string(p.Year) + "-" + twoDigits(p.Month) + "-" + twoDigits(p.Day) + "T" + twoDigits(p.Hour) + ":" +

@@ -1,5 +1,7 @@
 #pragma once
-// Dates, ISO 8601 date-time texts, version numbers and paper-size names.
+// ISO 8601 date-time texts, version numbers and paper-size names. (The day
+// number for ages in days, DateToDayCount, lives with the other date-time
+// routines of the utilities.)
 #include <cstdint>
 #include <string>
 
@@ -14,10 +16,6 @@ struct TDateTimeParts {
 };
 bool EncodeDateTimeValue(const TDateTimeParts& Parts, TDateTime& DateTime);
 TDateTimeParts DecodeDateTimeValue(TDateTime DateTime);
-
-// A day number for ages in days: increases by one from each day to the next,
-// across month and year ends too. Only compared and subtracted.
-std::int32_t DateToDayCount(TDateTime Date);
 
 // "YYYY-MM-DDThh:mm:ssZ", the value written as it is (no time-zone change).
 void FormatISODateTime(std::string& S, TDateTime DateTime);

@@ -54,23 +54,6 @@ TEST(ISODateTime, ParseAcceptsValidMomentsOnly) {
   EXPECT_EQ(s, "2000-01-02T03:04:05Z");
 }
 
-TEST(DateToDayCount, CountsOneADayAcrossMonthAndYearEnds) {
-  const char* days[][2] = {{"2025-12-31T23:59:59Z", "2026-01-01T00:00:00Z"},
-                           {"2024-02-28T12:00:00Z", "2024-02-29T12:00:00Z"},
-                           {"2024-02-29T00:00:00Z", "2024-03-01T00:00:00Z"},
-                           {"2026-01-31T00:00:00Z", "2026-02-01T00:00:00Z"}};
-  for (auto& pair : days) {
-    TDateTime a = 0, b = 0;
-    ASSERT_TRUE(ParseISODateTime(pair[0], a));
-    ASSERT_TRUE(ParseISODateTime(pair[1], b));
-    EXPECT_EQ(DateToDayCount(b) - DateToDayCount(a), 1) << pair[0];
-  }
-  TDateTime a = 0, b = 0;
-  ASSERT_TRUE(ParseISODateTime("2026-06-17T08:00:00Z", a));
-  ASSERT_TRUE(ParseISODateTime("2026-12-14T23:00:00Z", b));
-  EXPECT_EQ(DateToDayCount(b) - DateToDayCount(a), 180);
-}
-
 TEST(VersionToInt, WeighsTheParts) {
   struct Case {
     std::string text;
