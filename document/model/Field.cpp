@@ -90,19 +90,25 @@ std::u16string lowerText(std::u16string_view S) {
 // ---- Instructions -------------------------------------------------------------
 
 std::vector<std::u16string> SplitFieldInstruction(std::u16string_view Instruction) {
-  std::u16string s(Instruction);
+  // Step 1 walks from the end; the marked text is built backwards and turned round.
+  std::u16string s;
+  s.reserve(Instruction.size() + Instruction.size() / 2 + 1);
   bool inQuotes = false;
-  for (std::size_t k = s.size(); k-- > 0;) {
-    const char16_t c = s[k];
+  for (std::size_t k = Instruction.size(); k-- > 0;) {
+    const char16_t c = Instruction[k];
     if (c == u' ' && !inQuotes) {
-      s[k] = LineBreak;
-    } else if (c == u'"' && (k == 0 || s[k - 1] != u'\\')) {
+      s.push_back(LineBreak);
+    } else if (c == u'"' && (k == 0 || Instruction[k - 1] != u'\\')) {
       const bool wasOff = !inQuotes;
       inQuotes = !inQuotes;
       // A quote that closes a quoted part ends a word.
-      if (wasOff && k + 1 < s.size() && s[k + 1] != LineBreak) s.insert(s.begin() + static_cast<std::ptrdiff_t>(k) + 1, LineBreak);
+      if (wasOff && !s.empty() && s.back() != LineBreak) s.push_back(LineBreak);
+      s.push_back(c);
+    } else {
+      s.push_back(c);
     }
   }
+  std::reverse(s.begin(), s.end());
   std::u16string unescaped;
   unescaped.reserve(s.size());
   for (std::size_t k = 0; k < s.size(); ++k) {
@@ -111,26 +117,27 @@ std::vector<std::u16string> SplitFieldInstruction(std::u16string_view Instructio
   }
   std::vector<std::u16string> words;
   std::size_t from = 0;
+  bool keyword = true;
   for (std::size_t k = 0; k <= unescaped.size(); ++k) {
-    if (k == unescaped.size() || unescaped[k] == LineBreak) {
-      words.emplace_back(unescaped.substr(from, k - from));
-      from = k + 1;
-    }
-  }
-  for (std::size_t k = words.size(); k-- > 0;) {
-    std::u16string& w = words[k];
-    if (!w.empty() && w.front() == u'"') w.erase(0, 1);
-    if (!w.empty() && w.back() == u'"') w.pop_back();
+    if (k < unescaped.size() && unescaped[k] != LineBreak) continue;
+    std::u16string_view w(unescaped.data() + from, k - from);
+    from = k + 1;
+    if (!w.empty() && w.front() == u'"') w.remove_prefix(1);
+    if (!w.empty() && w.back() == u'"') w.remove_suffix(1);
     std::u16string plain;
     plain.reserve(w.size());
     for (std::size_t i = 0; i < w.size(); ++i) {
       if (w[i] == u'\\' && i + 1 < w.size() && w[i + 1] == u'"') continue;
       plain.push_back(w[i]);
     }
-    w.swap(plain);
-    if (w.empty()) words.erase(words.begin() + static_cast<std::ptrdiff_t>(k));
+    if (plain.empty()) continue;
+    // The first word is the field keyword.
+    if (keyword) {
+      keyword = false;
+      continue;
+    }
+    words.push_back(std::move(plain));
   }
-  if (!words.empty()) words.erase(words.begin());
   return words;
 }
 

@@ -359,3 +359,50 @@ TEST(FieldIndex, IndexTextsCompareLevelByLevel) {
 }
 
 }  // namespace
+
+namespace {
+
+// Instructions come from files: any text must parse without harm.
+TEST(FieldInstruction, ArbitraryTextParsesSafely) {
+  std::uint32_t seed = 12345;
+  auto next = [&] {
+    seed = seed * 1103515245u + 12345u;
+    return (seed >> 16) & 0x7FFF;
+  };
+  const char16_t alphabet[] = u" \"\\ablhnoprtexyz19@,:\t";
+  TStyleList styles(nullptr);
+  styles.Assign(*GetStyleManager()->BuiltInStyles);
+  for (int round = 0; round < 3000; ++round) {
+    std::u16string ins;
+    const auto len = next() % 24;
+    for (unsigned i = 0; i < len; ++i) ins.push_back(alphabet[next() % (sizeof alphabet / sizeof alphabet[0] - 1)]);
+    if (next() % 3 == 0) ins.push_back(static_cast<char16_t>(0xD800 + next() % 0x800));
+    std::u16string a, b, c;
+    ParseHyperlinkInstruction(ins, a, b, c);
+    TGenerateTOC_Options toc;
+    ParseTocInstruction(ins, toc);
+    EXPECT_GE(toc.Levels, 1);
+    EXPECT_LE(toc.Levels, 9);
+    TXEOptions xe;
+    ParseXEInstruction(ins, xe);
+    TIndexOptions index;
+    ParseIndexInstruction(ins, index);
+    EXPECT_LE(index.ColumnCount, 4);
+    ParseSymbolInstruction(ins, a);
+    std::int32_t styleIndex;
+    bool parNumber, flag2;
+    std::string name;
+    ParseStyleRefInstruction(styles, ins, styleIndex, parNumber, name);
+    ParseRefInstruction(ins, parNumber, flag2, a);
+    GetDatePicture(ins, a);
+    for (const auto& word : SplitFieldInstruction(ins)) EXPECT_FALSE(word.empty());
+  }
+}
+
+TEST(FieldInstruction, LongInstructionsSplitInOnePass) {
+  std::u16string ins = u"HYPERLINK";
+  for (int i = 0; i < 200000; ++i) ins += u" \"a\"";
+  EXPECT_EQ(SplitFieldInstruction(ins).size(), 200000u);
+}
+
+}  // namespace
