@@ -204,4 +204,58 @@ TEST(Sections, LookupOfParagraphSection) {
   EXPECT_FALSE(SectionEndsWithin(*owned[2], range, 3));
 }
 
+TEST(Sections, MergedSectionFormats) {
+  TSectFormat a, b;
+  a.Columns[0].Width = 100;
+  b.Columns[0].Width = 100;
+  b.Columns[1].Width = 50;
+  TSectFormat m = a;
+  MergeSectFormat(m, b);
+  EXPECT_EQ(m.ColumnCount, 1);
+  EXPECT_EQ(m.Columns[0].Width, 100);
+  EXPECT_EQ(m.Columns[1].Width, static_cast<std::int32_t>(0x80000000u));
+  b.ColumnCount = 2;
+  b.LineBetween = 1;
+  MergeSectFormat(m, b);
+  EXPECT_EQ(m.ColumnCount, static_cast<std::int32_t>(0x80000000u));
+  EXPECT_EQ(m.LineBetween, static_cast<std::int32_t>(0x80000000u));
+  EXPECT_EQ(m.EqualColumns, 1);
+}
+
+TEST(Sections, ApplyToChoices) {
+  struct Case {
+    const char* what;
+    std::int32_t kind;
+    TApplyToState state;
+    std::uint8_t defaultIn;
+    std::vector<std::int32_t> codes;
+    std::uint8_t defaultOut;
+  } cases[] = {
+      {"caret, one section", akPageSetup, {false, false, 0, 1, false, false, false, false}, 0, {0, 1}, 0},
+      {"caret at the end", akPageSetup, {false, false, 0, 1, false, false, false, true}, 255, {0}, 0},
+      {"caret, sections", akColumns, {false, false, 0, 3, false, false, false, false}, 0, {3, 0, 1}, 3},
+      {"selection, one section", akColumns, {true, false, 1, 1, true, false, false, false}, 0, {2, 0}, 2},
+      {"selection in a section", akColumns, {true, false, 1, 2, true, false, false, false}, 0, {2, 3, 0}, 2},
+      {"whole text in a section", akColumns, {true, false, 1, 2, true, true, false, false}, 0, {3, 0}, 3},
+      {"selection over sections", akNotes, {true, false, 1, 2, false, false, false, false}, 1, {4, 2, 0}, 1},
+      {"fragments", akColumns, {true, false, 3, 2, false, false, false, false}, 0, {4, 2, 0}, 4},
+      {"fragments, one section", akColumns, {true, false, 3, 1, false, false, false, false}, 0, {2, 0}, 2},
+      {"fragments, page setup", akPageSetup, {true, false, 3, 2, false, false, false, false}, 0, {0}, 0},
+      {"in a note", akColumns, {true, false, 1, 2, false, false, true, false}, 0, {0}, 0},
+      {"header or footer", akPageSetup, {true, true, 1, 1, true, false, false, false}, 0, {3, 0}, 3},
+  };
+  for (const auto& c : cases) {
+    TStringList strings;
+    std::uint8_t def = c.defaultIn;
+    FillApplyToChoices(c.kind, c.state, strings, def);
+    std::vector<std::int32_t> codes;
+    for (std::int32_t i = 0; i < strings.GetCount(); ++i) {
+      codes.push_back(static_cast<std::int32_t>(reinterpret_cast<std::intptr_t>(strings.GetObject(i))));
+      EXPECT_EQ(strings.Get(i), ApplyToNames[codes.back()]);
+    }
+    EXPECT_EQ(codes, c.codes) << c.what;
+    EXPECT_EQ(def, c.defaultOut) << c.what;
+  }
+}
+
 }  // namespace
