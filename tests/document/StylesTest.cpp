@@ -350,6 +350,22 @@ TEST_F(ImportFixture, YesToAllAndNoToAllAndListedOnly) {
   EXPECT_EQ(dest.GetStyle(0)->CharFormat.Size, 20);
 }
 
+TEST(StyleLists, ImportOfALongChain) {
+  // A style sheet from a file may chain its styles deep; the import follows the chain without recursion.
+  TStyleList source(nullptr), dest(nullptr);
+  constexpr std::int32_t count = 400;
+  for (std::int32_t i = 0; i < count; ++i)
+    addStyle(source, "S" + std::to_string(i), i + 1 < count ? i + 1 : -1, i > 0 ? i - 1 : -1);
+  TImportStylesInfo info;
+  info.Source = &source;
+  info.ToImport.AddInt(0);
+  EXPECT_TRUE(dest.ImportStyles(info, false));
+  ASSERT_EQ(dest.Count(), count);
+  EXPECT_EQ(dest.GetStyle(0)->BasedOn, 1);
+  EXPECT_EQ(dest.GetStyle(count - 1)->Name, "S" + std::to_string(count - 1));
+  EXPECT_EQ(dest.GetStyle(count - 1)->NextStyle, count - 2);
+}
+
 TEST(StyleManager, AddNormalStyle) {
   TStyleList empty(nullptr);
   GetStyleManager()->AddNormalStyle(empty);
