@@ -17,6 +17,7 @@
 
 #include "core/Exceptions.h"
 #include "core/containers/StringList.h"
+#include "core/ui/Folders.h"
 #include "core/utils/Locale.h"
 #include "platform/files/Files.h"
 #include "platform/nls/CodePages.h"
@@ -616,12 +617,24 @@ std::string MakeTempFile(const std::string& prefix, const std::string& ext) {
 }
 }  // namespace
 
+std::string ComputeTempFolder() {
+  std::string f;
+  if (IsPortableInstallation()) {
+    // A portable run keeps its temporary files beside its data, on its own medium.
+    GetProgramFolder(3, f);
+    if (!f.empty()) {
+      if (f.back() != '/') f += '/';
+      f += "Temp/";
+      if (::mkdir(f.c_str(), 0700) != 0 && errno != EEXIST) f.clear();
+    }
+  }
+  if (f.empty()) f = GetPrivateTempFolder();
+  if (f.empty()) f = GetSpecialFolderPath(CSIDL_PERSONAL | CSIDL_FLAG_CREATE) + "/";
+  return f;
+}
+
 std::string GetTempFolder() {
-  static const std::string folder = [] {
-    std::string f = GetPrivateTempFolder();
-    if (f.empty()) f = GetSpecialFolderPath(CSIDL_PERSONAL | CSIDL_FLAG_CREATE) + "/";
-    return f;
-  }();
+  static const std::string folder = ComputeTempFolder();
   return folder;
 }
 

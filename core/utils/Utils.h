@@ -125,8 +125,12 @@ std::int32_t ContinueFileSearch(TSearchRec& Rec);
 void EndFileSearch(TSearchRec& Rec);
 
 // ---- temporary files ------------------------------------------------------------------------
-// The temporary folder with a trailing "/": the user's private one (0700).
+// The temporary folder with a trailing "/", computed once: in a portable
+// installation program folder 3 + "Temp", otherwise the user's private one
+// (0700); the user's documents folder when neither can be made.
 std::string GetTempFolder();
+// The same, computed now (GetTempFolder keeps the first answer).
+std::string ComputeTempFolder();
 // Creates a new empty file "~Qul<unique><Ext>" in the temporary folder and
 // returns its name; the name never existed before (created atomically) and the
 // file is remembered for CleanTempFiles. Throws EFileError when no file can be made.

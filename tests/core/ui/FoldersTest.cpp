@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "core/ui/Folders.h"
+#include "core/utils/Utils.h"
 #include "tests/support/TestSupport.h"
 
 namespace fs = std::filesystem;
@@ -122,10 +123,14 @@ TEST(ProgramFolders, PortableRunKeepsEverythingBesideTheProgram) {
     GetProgramFolder(kind, f);
     EXPECT_EQ(f, slash(path)) << kind;
   }
+  // Temporary files stay on the medium too.
+  EXPECT_EQ(ComputeTempFolder(), slash(stick / "Data/Temp"));
+  EXPECT_TRUE(fs::is_directory(stick / "Data/Temp"));
   // Nothing was made on the host.
   EXPECT_FALSE(fs::exists(home / "Quillora"));
   EXPECT_FALSE(fs::exists(home / ".local"));
   SetPortableInstallation(false, "");
+  EXPECT_NE(ComputeTempFolder(), slash(stick / "Data/Temp"));
   SetProgramInstallFolder("");
 }
 
