@@ -266,32 +266,14 @@ const FaceInfo* MatchFace(const LOGFONTW& log) {
   const std::string twin = WindowsFaceTwin(lname);
   if (!twin.empty())
     if (const FaceInfo* f = BestOfFamily(Lower(twin), weight, italic)) return f;
-  // fontconfig's own choice (its aliases: Helvetica, Times, Courier, sans-serif...).
-  FcPattern* pat = FcPatternCreate();
-  FcPatternAddString(pat, FC_FAMILY, reinterpret_cast<const FcChar8*>(name.c_str()));
-  FcPatternAddInteger(pat, FC_WEIGHT, FcWeightFromOpenType(weight));
-  FcPatternAddInteger(pat, FC_SLANT, italic ? FC_SLANT_ITALIC : FC_SLANT_ROMAN);
-  FcPatternAddBool(pat, FC_OUTLINE, FcTrue);
-  FcConfigSubstitute(nullptr, pat, FcMatchPattern);
-  FcDefaultSubstitute(pat);
-  FcResult res;
-  FcPattern* m = FcFontMatch(nullptr, pat, &res);
-  FcPatternDestroy(pat);
-  const FaceInfo* found = nullptr;
-  if (m) {
-    FcChar8* file = nullptr;
-    int index = 0;
-    if (FcPatternGetString(m, FC_FILE, 0, &file) == FcResultMatch) {
-      FcPatternGetInteger(m, FC_INDEX, 0, &index);
-      for (const auto& f : Faces())
-        if (!f.Alias && f.File == reinterpret_cast<const char*>(file) && f.Index == index) {
-          found = &f;
-          break;
-        }
-    }
-    FcPatternDestroy(m);
-  }
-  if (found) return found;
+  // Any other face: the Windows face of its kind, the same under any font
+  // configuration (fontconfig's own aliases differ from machine to machine).
+  const char* fallback = "arial";
+  if (log.lfCharSet == SYMBOL_CHARSET) fallback = "symbol";
+  else if ((log.lfPitchAndFamily & 0xF0) == FF_ROMAN) fallback = "times new roman";
+  else if ((log.lfPitchAndFamily & 0x03) == FIXED_PITCH || (log.lfPitchAndFamily & 0xF0) == FF_MODERN)
+    fallback = "courier new";
+  if (const FaceInfo* f = BestOfFamily(fallback, weight, italic)) return f;
   if (const FaceInfo* f = BestOfFamily(Lower(InterfaceFamily()), weight, italic)) return f;
   return &Faces().front();
 }
