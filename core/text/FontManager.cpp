@@ -2,37 +2,586 @@
 
 #include <strings.h>
 
-TFontManager::TFontManager() {
-  ArialFont = FindOrAddFont("Arial", ANSI_CHARSET, false);
-  TimesFont = FindOrAddFont("Times New Roman", ANSI_CHARSET, false);
-  SymbolFont = FindOrAddFont("Symbol", SYMBOL_CHARSET, false);
+#include <algorithm>
+#include <cstring>
+
+#include "core/Exceptions.h"
+#include "core/text/Kerning.h"
+#include "platform/fonts/FontEngine.h"
+#include "platform/nls/CodePages.h"
+
+TSharedFont* CurrentSharedFont = nullptr;
+HDC CurrentFontDC = nullptr;
+
+namespace {
+
+// The built-in substitutions: a face and the face to try in its place.
+const char* const kSubstitutions[][2] = {
+    {"Arial", "Helvetica"},
+    {"Arial Narrow", "Helvetica-Narrow"},
+    {"Avant Garde", "Century Gothic"},
+    {"AvantGarde", "Avant Garde"},
+    {"Book Antiqua", "Palatino"},
+    {"Bookman", "Bookman Old Style"},
+    {"Bookman Old Style", "Bookman"},
+    {"Century Gothic", "AvantGarde"},
+    {"Century Schoolbook", "NewCenturySchlbk"},
+    {"CG Times", "CG Times (W1)"},
+    {"CG Times (W1)", "Times New Roman"},
+    {"CGTimes_Scale", "CG Times"},
+    {"Chicago", "Arial"},
+    {"Courier 10cpi", "Roman 10cpi"},
+    {"Courier 12cpi", "Roman 12cpi"},
+    {"Courier 5cpi", "Roman 5cpi"},
+    {"Courier 6cpi", "Roman 6cpi"},
+    {"Courier New", "Courier"},
+    {"Courier PS", "Roman PS"},
+    {"Courier", "Courier New"},
+    {"CourierPC", "MS LineDraw"},
+    {"Elite", "Roman 12cpi"},
+    {"EliteD", "Roman 6cpi"},
+    {"Garamond MT", "Garamond"},
+    {"Geneva", "Arial"},
+    {"Gothic", "Century Gothic"},
+    {"Helv", "Helvetica"},
+    {"Helvetica", "Arial"},
+    {"Helvetica Narrow", "Arial Narrow"},
+    {"Helvetica-Narrow", "Helvetica Narrow"},
+    {"HGGothicE-PRO", "HGPGothicE"},
+    {"Kafisma", "Arial"},
+    {"Letter Gothic", "Courier New"},
+    {"Linedraw", "Courier New"},
+    {"London", "Old English Text MT"},
+    {"Los Angeles", "Onyx"},
+    {"Meiryo", "MS Gothic"},
+    {"Monaco", "Courier New"},
+    {"Monotype Corsiva", "ZapfChancery"},
+    {"Monotype Sorts", "ZapfDingbats"},
+    {"MS LineDraw", "Courier New"},
+    {"MT Symbol", "Symbol"},
+    {"New Century Schlbk", "Century Schoolbook"},
+    {"New York", "Times New Roman"},
+    {"NewCenturySchlbk", "New Century Schlbk"},
+    {"NLQ", "Roman 10cpi"},
+    {"NLQDblHigh", "NLQII 10cpi"},
+    {"Palatino", "Book Antiqua"},
+    {"Pica", "Roman 10cpi"},
+    {"PicaD", "Roman 5cpi"},
+    {"PS", "Roman PS"},
+    {"PSD", "Roman PX"},
+    {"PSNLQ", "Courier PS"},
+    {"Roman 10cpi", "Courier 10cpi"},
+    {"Roman 12cpi", "Courier 12cpi"},
+    {"Roman 5cpi", "Courier 5cpi"},
+    {"Roman 6cpi", "Courier 6cpi"},
+    {"Roman PS", "Courier PS"},
+    {"StarSymbol", "OpenSymbol"},
+    {"Times", "Times Roman"},
+    {"Times New Roman", "Times"},
+    {"Times Roman", "Times New Roman"},
+    {"TimesNewRoman", "Times New Roman"},
+    {"Tms Rmn", "Times Roman"},
+    {"Univers", "Univers (W1)"},
+    {"Univers (W1)", "Arial"},
+    {"Univers_Scale", "Univers"},
+    {"Zapf Chancery", "Monotype Corsiva"},
+    {"Zapf Dingbats", "Monotype Sorts"},
+    {"ZapfChancery", "Zapf Chancery"},
+    {"ZapfDingbats", "Zapf Dingbats"},
+};
+static_assert(sizeof kSubstitutions / sizeof kSubstitutions[0] == 71);
+
+const char* SubstituteOf(const std::string& name) {
+  for (const auto& s : kSubstitutions)
+    if (strcasecmp(s[0], name.c_str()) == 0) return s[1];
+  return nullptr;
 }
 
-TFontManager::~TFontManager() { Fonts.FreeEachItem(); }
+bool SameText(const std::string& a, const std::string& b) { return strcasecmp(a.c_str(), b.c_str()) == 0; }
 
-std::int32_t TFontManager::IndexOfFont(const std::string& Name) const {
-  for (std::int32_t i = 0; i < Fonts.Count; ++i)
-    if (strcasecmp(Fonts.Get<TRegFont>(i)->Name.c_str(), Name.c_str()) == 0) return i;
+std::string CutLastWord(const std::string& s) {
+  size_t sp = s.rfind(' ');
+  return sp == std::string::npos ? std::string() : s.substr(0, sp);
+}
+
+std::u16string FaceToWide(const std::string& face) { return AnsiToWide(face); }
+
+int EnumFamilies(const LOGFONTW* lf, const TEXTMETRICW* tm, DWORD, LPARAM p) {
+  auto* out = reinterpret_cast<std::vector<TFontFamily*>*>(p);
+  std::u16string name(lf->lfFaceName);
+  if (!(tm->tmPitchAndFamily & TMPF_VECTOR)) return 1;
+  if (lf->lfCharSet == OEM_CHARSET || name.empty() || name[0] == u'@') return 1;
+  std::string n = WideToAnsi(name);
+  if (!out->empty() && out->back()->Name == n) return 1;  // one entry per face
+  auto* f = new TFontFamily();
+  f->Name = n;
+  f->Charset = lf->lfCharSet;
+  f->PitchAndFamily = lf->lfPitchAndFamily;
+  out->push_back(f);
+  return 1;
+}
+
+}  // namespace
+
+std::int32_t TFontManager::DefaultCharset() {
+  switch (GetACP()) {
+    case 1250: return EASTEUROPE_CHARSET;
+    case 1251: return RUSSIAN_CHARSET;
+    case 1253: return GREEK_CHARSET;
+    case 1254: return TURKISH_CHARSET;
+    case 1255: return HEBREW_CHARSET;
+    case 1256: return ARABIC_CHARSET;
+    case 1257: return BALTIC_CHARSET;
+    case 1258: return VIETNAMESE_CHARSET;
+    case 874: return THAI_CHARSET;
+    case 932: return SHIFTJIS_CHARSET;
+    case 936: return GB2312_CHARSET;
+    case 949: return HANGUL_CHARSET;
+    case 950: return CHINESEBIG5_CHARSET;
+    default: return ANSI_CHARSET;
+  }
+}
+
+TFontManager::TFontManager() {
+  FavoriteFonts.SetSorted(true);
+  EnumerateFamilies();
+  BindFonts();
+  RegisterFaces();
+  ArialFont = FindOrAddFont("Arial", DefaultCharset(), false);
+  TimesFont = FindOrAddFont("Times New Roman", DefaultCharset(), false);
+  SymbolFont = FindOrAddFont("Symbol", DefaultCharset(), false);
+}
+
+TFontManager::~TFontManager() {
+  ClearSharedFonts();
+  Families.FreeEachItem();
+  Fonts.FreeEachItem();
+}
+
+void TFontManager::EnumerateFamilies() {
+  Families.FreeEachItem();
+  std::vector<TFontFamily*> list;
+  HDC dc = CreateDCW(u"DISPLAY", nullptr, nullptr, nullptr);
+  LOGFONTW filter;
+  filter.lfCharSet = DEFAULT_CHARSET;
+  EnumFontFamiliesExW(dc, &filter, EnumFamilies, reinterpret_cast<LPARAM>(&list), 0);
+  DeleteDC(dc);
+  std::stable_sort(list.begin(), list.end(),
+                   [](TFontFamily* a, TFontFamily* b) { return strcasecmp(a->Name.c_str(), b->Name.c_str()) < 0; });
+  for (auto* f : list) Families.Add(f);
+}
+
+void TFontManager::BindFonts() {
+  for (std::int32_t i = 0; i < Families.Count; ++i) GetFamily(i)->Used = 0;
+  for (std::int32_t i = 0; i < Fonts.Count; ++i) {
+    auto* f = GetFont(i);
+    f->Bound = 0;
+    f->Family = -1;
+  }
+  for (std::int32_t i = 0; i < Fonts.Count; ++i) {
+    auto* f = GetFont(i);
+    std::int32_t fam = IndexOfFamily(f->Name);
+    if (fam >= 0) f->Bound = 1, f->Family = fam, GetFamily(fam)->Used = 1;
+  }
+  for (std::int32_t i = 0; i < Fonts.Count; ++i) {
+    auto* f = GetFont(i);
+    if (f->Bound) continue;
+    std::string cut = CutLastWord(f->Name);
+    std::int32_t fam = cut.empty() ? -1 : IndexOfFamily(cut);
+    if (fam >= 0) f->Bound = 1, f->Family = fam, GetFamily(fam)->Used = 1;
+  }
+  for (std::int32_t i = 0; i < Families.Count; ++i) {
+    auto* fam = GetFamily(i);
+    if (fam->Used) continue;
+    auto* f = new TRegFont();
+    f->Bound = 1;
+    f->Family = i;
+    f->FaceId = NextFaceId++;
+    f->Name = fam->Name;
+    f->Charset = f->OrigCharset = fam->Charset;
+    fam->Used = 1;
+    Fonts.Add(f);
+  }
+}
+
+void TFontManager::RegisterFaces() {
+  for (std::int32_t i = 0; i < Families.Count; ++i)
+    FindOrAddFont(GetFamily(i)->Name, GetFamily(i)->Charset, true);
+}
+
+std::int32_t TFontManager::IndexOfFamily(const std::string& Name) const {
+  std::int32_t lo = 0, hi = Families.Count - 1;
+  while (lo <= hi) {
+    std::int32_t mid = (lo + hi) / 2;
+    int c = strcasecmp(GetFamily(mid)->Name.c_str(), Name.c_str());
+    if (c == 0) return mid;
+    if (c < 0) lo = mid + 1;
+    else hi = mid - 1;
+  }
   return -1;
 }
 
-std::int32_t TFontManager::FindOrAddFont(const std::string& Name, std::int32_t Charset, bool) {
-  std::int32_t faceId = -1;
-  for (std::int32_t i = 0; i < Fonts.Count; ++i) {
-    auto* f = Fonts.Get<TRegFont>(i);
-    if (strcasecmp(f->Name.c_str(), Name.c_str()) != 0) continue;
-    if (f->Charset == Charset || Charset == static_cast<std::int32_t>(0x80000000)) return i;
-    faceId = f->FaceId;
+std::int32_t TFontManager::IndexOfFont(const std::string& Name) const {
+  for (std::int32_t i = 0; i < Fonts.Count; ++i)
+    if (SameText(GetFont(i)->Name, Name)) return i;
+  return -1;
+}
+
+std::int32_t TFontManager::FindOrAddFont(const std::string& Name, std::int32_t Charset, bool TrimWords) {
+  std::int32_t fam = IndexOfFamily(Name);
+  if (fam < 0 && TrimWords) {
+    std::string cut = CutLastWord(Name);
+    if (!cut.empty()) fam = IndexOfFamily(cut);
   }
-  auto* font = new TRegFont();
-  font->FaceId = faceId >= 0 ? faceId : NextFaceId++;
-  font->Name = Name;
-  font->Charset = font->OrigCharset = Charset == static_cast<std::int32_t>(0x80000000) ? ANSI_CHARSET : Charset;
-  Fonts.Add(font);
+  const bool found = fam >= 0;
+  if (Charset == AnyCharset) {
+    for (std::int32_t i = 0; i < Fonts.Count; ++i) {
+      auto* f = GetFont(i);
+      if ((found ? f->Family == fam && f->Bound : !f->Bound) && SameText(f->Name, Name)) return i;
+    }
+    Charset = DefaultCharset();
+  }
+  std::int32_t faceId = -1;
+  if (found) {
+    for (std::int32_t i = Fonts.Count - 1; i >= 0; --i) {
+      auto* f = GetFont(i);
+      if (!f->Bound || f->Family != fam) continue;
+      if (f->Charset == Charset) return i;
+      faceId = f->FaceId;
+    }
+  } else {
+    for (std::int32_t i = 0; i < Fonts.Count; ++i) {
+      auto* f = GetFont(i);
+      if (f->Bound || !SameText(f->Name, Name)) continue;
+      if (f->Charset == Charset) return i;
+      faceId = f->FaceId;
+    }
+  }
+  if (found) {
+    const bool symbolFamily = GetFamily(fam)->Charset == SYMBOL_CHARSET;
+    if (symbolFamily && Charset != SYMBOL_CHARSET) return FindOrAddFont(Name, SYMBOL_CHARSET, false);
+    if (!symbolFamily && Charset == SYMBOL_CHARSET) return FindOrAddFont(Name, DefaultCharset(), false);
+  }
+  auto* f = new TRegFont();
+  f->FaceId = faceId >= 0 ? faceId : NextFaceId++;
+  f->Name = Name;
+  f->Family = fam;
+  f->Bound = found ? 1 : 0;
+  f->Charset = f->OrigCharset = Charset;
+  Fonts.Add(f);
   return Fonts.Count - 1;
+}
+
+std::int32_t TFontManager::GetFontForCharset(std::int32_t FaceId, std::int32_t Charset) {
+  std::int32_t first = -1;
+  for (std::int32_t i = 0; i < Fonts.Count; ++i)
+    if (GetFont(i)->FaceId == FaceId) {
+      first = i;
+      break;
+    }
+  if (first < 0) return -1;
+  TRegFont* f0 = GetFont(first);
+  if (f0->Bound) {
+    const bool symbol = GetFamily(f0->Family)->Charset == SYMBOL_CHARSET;
+    if (symbol) Charset = SYMBOL_CHARSET;
+    else if (Charset == SYMBOL_CHARSET) Charset = GetFamily(f0->Family)->Charset;
+  }
+  for (std::int32_t i = first; i < Fonts.Count; ++i)
+    if (GetFont(i)->FaceId == FaceId && GetFont(i)->Charset == Charset) return i;
+  auto* f = new TRegFont(*f0);
+  f->Charset = f->OrigCharset = Charset;
+  Fonts.Add(f);
+  return Fonts.Count - 1;
+}
+
+bool TFontManager::CheckFontName(std::int32_t& FontNumber, const std::string& Name) {
+  if (Name.empty() && FontNumber != AnyCharset) {
+    if (ShowInformation) ShowInformation("Font name cannot be blank.");
+    return false;
+  }
+  if (IndexOfFont(Name) < 0) {
+    const std::string q = FormatMessage("The \"%s\" font is unavailable on this system. Use this font anyway?", Name);
+    if (!AskOptional || !AskOptional(q, 10)) return false;
+  }
+  TRegFont* prev = GetFont(FontNumber);
+  FontNumber = FindOrAddFont(Name, prev ? prev->Charset : 0, true);
+  return true;
+}
+
+bool TFontManager::GetSubstituteName(const std::string& Name, bool NoLearned, std::string& Substitute) const {
+  std::vector<std::string> met{Name};
+  std::string cur = Name;
+  while (const char* next = SubstituteOf(cur)) {
+    cur = next;
+    if (IndexOfFamily(cur) >= 0) {
+      Substitute = cur;
+      return true;
+    }
+    for (const auto& m : met)
+      if (SameText(m, cur)) goto walked;
+    met.push_back(cur);
+  }
+walked:
+  if (NoLearned) return false;
+  for (std::int32_t i = 0; i < LearnedSubstNames.Count; ++i)
+    if (SameText(LearnedSubstNames.Ref(i), Name)) {
+      Substitute = LearnedSubstFaces.Ref(i);
+      return true;
+    }
+  Substitute = Name;
+  return true;
+}
+
+void TFontManager::FillFontNameList(TStrings& Strings, bool FavoritesOnly) const {
+  Strings.BeginUpdate();
+  Strings.Clear();
+  std::vector<bool> added(static_cast<size_t>(Families.Count), false);
+  for (std::int32_t i = 0; i < FavoriteFonts.Count; ++i) {
+    std::int32_t fam = IndexOfFamily(FavoriteFonts.Ref(i));
+    if (fam < 0 || added[static_cast<size_t>(fam)]) continue;
+    Strings.AddObject(GetFamily(fam)->Name, reinterpret_cast<TStringObject>(static_cast<std::intptr_t>(fam)));
+    added[static_cast<size_t>(fam)] = true;
+  }
+  if (!FavoritesOnly)
+    for (std::int32_t i = 0; i < Families.Count; ++i)
+      if (!added[static_cast<size_t>(i)])
+        Strings.AddObject(GetFamily(i)->Name, reinterpret_cast<TStringObject>(static_cast<std::intptr_t>(i)));
+  Strings.EndUpdate();
+}
+
+TSharedFont* TFontManager::SelectSharedFont(const TSharedFontKey& Key, std::int32_t Height, HDC DC, bool Select,
+                                            bool Quiet) {
+  if (CurrentSharedFont && CurrentSharedFont->Key.SameFont(Key, Height)) {
+    if (Select && DC != CurrentFontDC) {
+      SelectObject(DC, CurrentSharedFont->Handle);
+      CurrentFontDC = DC;
+    }
+  } else {
+    TSharedFont* found = nullptr;
+    for (std::int32_t i = 0; i < SharedFonts.Count; ++i) {
+      auto* f = SharedFonts.Get<TSharedFont>(i);
+      if (f->Key.SameFont(Key, Height)) {
+        found = f;
+        break;
+      }
+    }
+    if (found) {
+      CurrentSharedFont = found;
+      if (Select) {
+        SelectObject(DC, found->Handle);
+        CurrentFontDC = DC;
+      } else {
+        CurrentFontDC = nullptr;
+      }
+    } else {
+      auto* f = new TSharedFont(Key, Quiet, DC, Height);
+      SharedFonts.InsertItem(0, f);
+      CurrentSharedFont = f;
+      CurrentFontDC = DC;
+    }
+  }
+  ++CurrentSharedFont->UseCount;
+  return CurrentSharedFont;
+}
+
+void TFontManager::SortSharedFontsByUse() {
+  std::vector<TSharedFont*> v;
+  for (std::int32_t i = 0; i < SharedFonts.Count; ++i) v.push_back(SharedFonts.Get<TSharedFont>(i));
+  std::stable_sort(v.begin(), v.end(), [](TSharedFont* a, TSharedFont* b) { return a->UseCount > b->UseCount; });
+  for (size_t i = 0; i < v.size(); ++i) SharedFonts.PutItem(static_cast<std::int32_t>(i), v[i]);
+}
+
+void TFontManager::ClearSharedFonts() {
+  if (CurrentFontDC && CurrentSharedFont) SelectObject(CurrentFontDC, GetStockObject(SYSTEM_FONT));
+  SharedFonts.FreeEachItem();
+  CurrentSharedFont = nullptr;
+  CurrentFontDC = nullptr;
+}
+
+void TFontManager::Refresh() {
+  fonts::RefreshFaces();
+  EnumerateFamilies();
+  BindFonts();
+  ClearSharedFonts();
+  LearnedSubstNames.Clear();
+  LearnedSubstFaces.Clear();
+  GetKerningManager()->Clear();
+  for (auto& f : AfterRefresh)
+    if (f) f();
 }
 
 TFontManager* GetFontManager() {
   static TFontManager* manager = new TFontManager();
   return manager;
+}
+
+// --- shared fonts -------------------------------------------------------------------
+void GetRegFontFaceName(const TRegFont* Font, std::string& Name) {
+  if (!Font) {
+    Name.clear();
+    return;
+  }
+  TFontManager* fm = GetFontManager();
+  if (Font->Bound && fm->GetFamily(Font->Family)) Name = fm->GetFamily(Font->Family)->Name;
+  else Name = Font->Name;
+}
+
+void CharFormatToLogFont(const TSharedFontKey& Key, LOGFONTW& lf) {
+  lf = LOGFONTW{};
+  lf.lfHeight = Key.Size;
+  lf.lfWeight = Key.Bold * 300 + 400;
+  lf.lfItalic = static_cast<BYTE>(Key.Italic ? 1 : 0);
+  lf.lfUnderline = static_cast<BYTE>(Key.Underline ? 1 : 0);
+  lf.lfStrikeOut = static_cast<BYTE>(Key.Strike ? 1 : 0);
+  TFontManager* fm = GetFontManager();
+  TRegFont* f = fm->GetFont(Key.Font);
+  std::string face;
+  if (f) {
+    lf.lfCharSet = static_cast<BYTE>(f->OrigCharset);
+    if (f->Bound) GetRegFontFaceName(f, face);
+    else fm->GetSubstituteName(f->Name, false, face);
+  }
+  std::u16string w = FaceToWide(face);
+  for (size_t i = 0; i < w.size() && i < 31; ++i) lf.lfFaceName[i] = w[i];
+}
+
+TSharedFont::TSharedFont(const TSharedFontKey& key, bool Quiet, HDC DC, std::int32_t Height) : Key(key) {
+  Key.Size = Height;
+  TFontManager* fm = GetFontManager();
+  TRegFont* reg = fm->GetFont(Key.Font);
+  std::string wanted;
+  bool installed = false;
+  TFontFamily* family = reg && reg->Bound ? fm->GetFamily(reg->Family) : nullptr;
+  if (family) {
+    wanted = family->Name;
+    installed = true;
+  } else if (reg) {
+    wanted = reg->Name;
+    std::string sub;
+    installed = fm->GetSubstituteName(reg->Name, true, sub);
+  }
+  LOGFONTW lf;
+  CharFormatToLogFont(Key, lf);
+  if (family && (family->Charset == SHIFTJIS_CHARSET || family->Charset == GB2312_CHARSET ||
+                 family->Charset == CHINESEBIG5_CHARSET))
+    lf.lfCharSet = DEFAULT_CHARSET;
+  auto create = [&]() {
+    HFONT h = CreateFontIndirectW(&lf);
+    SelectObject(DC, h);
+    if (Handle) DeleteObject(Handle);
+    Handle = h;
+    GetTextMetricsW(DC, &Metrics);
+    if (Key.Scale != 100 && Key.Scale > 0) {
+      lf.lfWidth = std::max(1, MulDiv(Metrics.tmAveCharWidth, Key.Scale, 100));
+      HFONT s = CreateFontIndirectW(&lf);
+      SelectObject(DC, s);
+      DeleteObject(Handle);
+      Handle = s;
+      GetTextMetricsW(DC, &Metrics);
+      lf.lfWidth = 0;
+    }
+  };
+  auto actualFace = [&]() {
+    WCHAR buf[64];
+    int n = GetTextFaceW(DC, 64, buf);
+    return WideToAnsi(std::u16string(buf, static_cast<size_t>(std::max(0, n))));
+  };
+  create();
+  std::string actual = actualFace();
+  if (SameText(actual, wanted) && !installed) {
+    std::u16string a = u"Arial Unicode MS";
+    std::fill(std::begin(lf.lfFaceName), std::end(lf.lfFaceName), 0);
+    std::copy(a.begin(), a.end(), lf.lfFaceName);
+    create();
+  } else if (!SameText(actual, wanted)) {
+    const int cs = lf.lfCharSet;
+    const bool retry = (cs != ANSI_CHARSET && cs != DEFAULT_CHARSET && !installed) ||
+                       (cs == ANSI_CHARSET && family && family->Charset != SYMBOL_CHARSET);
+    if (retry) {
+      lf.lfCharSet = DEFAULT_CHARSET;
+      create();
+      actual = actualFace();
+    }
+    if (!Quiet && !SameText(actual, wanted) && fm->LearnedSubstNames.IndexOf(wanted) < 0) {
+      fm->LearnedSubstNames.Add(wanted);
+      fm->LearnedSubstFaces.Add(actual);
+    }
+  }
+  Ascent = Metrics.tmAscent + Metrics.tmExternalLeading / 2;
+  Descent = Metrics.tmDescent + (Metrics.tmExternalLeading - Metrics.tmExternalLeading / 2);
+  int w[256];
+  if (GetCharWidthA(DC, 0, 255, w)) {
+    std::copy(w, w + 256, Widths);
+  } else {
+    for (int c = 0; c < 256; ++c) Widths[c] = GetCharWidthA(DC, c, c, &w[0]) ? w[0] : 0;
+  }
+}
+
+TSharedFont::~TSharedFont() {
+  if (Handle) DeleteObject(Handle);
+}
+
+std::int32_t TSharedFont::TextWidth(std::string_view Text) const {
+  std::int32_t w = 0;
+  for (unsigned char c : Text) w += Widths[c];
+  return w;
+}
+
+TRegFont* TSharedFont::RegFont() const { return GetFontManager()->GetFont(Key.Font); }
+
+// --- character coverage ---------------------------------------------------------------
+void GetFontCharCodes(HDC DC, TList& List, bool& HasMap) {
+  HasMap = false;
+  const DWORD tag = MAKE_TT_TABLE_NAME('c', 'm', 'a', 'p');
+  std::vector<std::uint8_t> cmap;
+  DWORD size = GetFontData(DC, tag, 0, nullptr, 0);
+  if (size != GDI_ERROR && size > 0 && size < (64u << 20)) {
+    cmap.resize(size);
+    if (GetFontData(DC, tag, 0, cmap.data(), size) != size) cmap.clear();
+  }
+  auto u16 = [&](size_t o) -> std::uint32_t {
+    if (o + 2 > cmap.size()) return 0;
+    std::uint16_t v;
+    std::memcpy(&v, &cmap[o], 2);
+    return SwapBytes16(v);
+  };
+  auto u32 = [&](size_t o) -> std::uint32_t {
+    if (o + 4 > cmap.size()) return 0;
+    std::uint32_t v;
+    std::memcpy(&v, &cmap[o], 4);
+    return SwapBytes32(v);
+  };
+  std::vector<std::pair<std::uint32_t, std::uint32_t>> segments;  // start, end
+  if (cmap.size() >= 4) {
+    const std::uint32_t n = u16(2);
+    for (std::uint32_t i = 0; i < n && 4 + 8 * (i + 1) <= cmap.size(); ++i) {
+      const size_t rec = 4 + 8 * i;
+      const std::uint32_t platform = u16(rec), encoding = u16(rec + 2);
+      if (platform != 3 || (encoding != 0 && encoding != 1)) continue;
+      const size_t sub = u32(rec + 4);
+      if (sub + 14 <= cmap.size() && u16(sub) == 4) {
+        const std::uint32_t segCount = u16(sub + 6) / 2;
+        const size_t ends = sub + 14, starts = ends + 2 * segCount + 2;
+        if (starts + 2 * segCount <= cmap.size()) {
+          for (std::uint32_t s = 0; s < segCount; ++s) segments.emplace_back(u16(starts + 2 * s), u16(ends + 2 * s));
+          HasMap = true;
+        }
+      }
+      break;
+    }
+  }
+  if (!HasMap) segments = {{0, 255}};
+  for (const auto& [start, end] : segments) {
+    if (end == 0xFFFF || end < 32 || start > end) continue;
+    for (std::uint32_t c = std::max<std::uint32_t>(32, start); c <= end; ++c) {
+      if ((c >= 128 && c <= 160) || c == 173) continue;
+      List.AddInt(static_cast<std::intptr_t>(c));
+    }
+  }
+}
+
+std::int32_t GetCharWidthABC(HDC DC, char16_t Char) {
+  ABC abc;
+  if (!GetCharABCWidthsW(DC, Char, Char, &abc)) return 0;
+  return abc.abcA + static_cast<std::int32_t>(abc.abcB) + abc.abcC;
 }
