@@ -1,6 +1,7 @@
 #include "platform/fonts/FontEngine.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstring>
 #include <deque>
@@ -32,6 +33,20 @@ FT_Library Library() {
     return l;
   }();
   return lib;
+}
+
+// The character of each byte of a code page (0 for a byte it does not map).
+const std::array<std::uint32_t, 256>& CodePageTable(UINT cp) {
+  static std::map<UINT, std::array<std::uint32_t, 256>> tables;
+  std::lock_guard<std::recursive_mutex> g(Lock());
+  auto it = tables.find(cp);
+  if (it != tables.end()) return it->second;
+  std::array<std::uint32_t, 256> t{};
+  for (int i = 0; i < 256; ++i) {
+    std::u16string w = AnsiToWide(std::string(1, static_cast<char>(i)), cp);
+    t[i] = (w.size() == 1 && w[0] != 0xFFFD) ? w[0] : static_cast<std::uint32_t>(i < 128 ? i : 0);
+  }
+  return tables.emplace(cp, t).first->second;
 }
 
 std::string Lower(std::string s) {
@@ -193,6 +208,44 @@ const FaceInfo* BestOfFamily(const std::string& lowerFamily, int weight, bool it
 
 }  // namespace
 
+// One FreeType face per font file for measuring, shared by every size of it
+// (opening a face costs far more than measuring with it). Used under Lock().
+struct SharedFace {
+  FT_Face Face = nullptr;
+  bool SymbolPua = false;
+  ~SharedFace() {
+    if (Face) FT_Done_Face(Face);
+  }
+};
+
+namespace {
+std::map<std::pair<std::string, int>, std::shared_ptr<SharedFace>>& SharedFaces() {
+  static std::map<std::pair<std::string, int>, std::shared_ptr<SharedFace>> m;
+  return m;
+}
+
+std::shared_ptr<SharedFace> GetSharedFace(const FaceInfo& info) {
+  auto key = std::make_pair(info.File, info.Index);
+  auto& m = SharedFaces();
+  auto it = m.find(key);
+  if (it != m.end()) return it->second;
+  auto sf = std::make_shared<SharedFace>();
+  if (FT_New_Face(Library(), info.File.c_str(), info.Index, &sf->Face) != 0) {
+    sf->Face = nullptr;
+    return nullptr;
+  }
+  if (info.Symbol)
+    for (int c = 0; c < sf->Face->num_charmaps; ++c)
+      if (sf->Face->charmaps[c]->encoding == FT_ENCODING_MS_SYMBOL) {
+        FT_Set_Charmap(sf->Face, sf->Face->charmaps[c]);
+        sf->SymbolPua = true;
+      }
+  if (!sf->SymbolPua) FT_Select_Charmap(sf->Face, FT_ENCODING_UNICODE);
+  m.emplace(key, sf);
+  return sf;
+}
+}  // namespace
+
 const std::vector<FaceInfo>& InstalledFaces() {
   std::lock_guard<std::recursive_mutex> g(Lock());
   if (!FacesRead()) ReadFaces();
@@ -202,6 +255,7 @@ const std::vector<FaceInfo>& InstalledFaces() {
 void RefreshFaces() {
   std::lock_guard<std::recursive_mutex> g(Lock());
   FcInitReinitialize();
+  SharedFaces().clear();
   ReadFaces();
   ClearRealizedFonts();
 }
@@ -286,24 +340,16 @@ FontInstance::FontInstance(const LOGFONTW& log, const FaceInfo& face, double dev
 }
 
 FontInstance::~FontInstance() {
-  if (face_) FT_Done_Face(face_);
+  if (renderFace_) FT_Done_Face(renderFace_);
 }
 
 void FontInstance::Setup(double devScaleY, double devScaleX) {
   std::lock_guard<std::recursive_mutex> g(Lock());
-  if (FT_New_Face(Library(), info_.File.c_str(), info_.Index, &face_) != 0) {
-    face_ = nullptr;
-    return;
-  }
+  shared_ = GetSharedFace(info_);
+  if (!shared_) return;
+  face_ = shared_->Face;
   symbol_ = info_.Symbol;
-  if (symbol_) {
-    for (int c = 0; c < face_->num_charmaps; ++c)
-      if (face_->charmaps[c]->encoding == FT_ENCODING_MS_SYMBOL) {
-        FT_Set_Charmap(face_, face_->charmaps[c]);
-        symbolPua_ = true;
-      }
-  }
-  if (!symbolPua_) FT_Select_Charmap(face_, FT_ENCODING_UNICODE);
+  symbolPua_ = shared_->SymbolPua;
 
   auto* os2 = static_cast<TT_OS2*>(FT_Get_Sfnt_Table(face_, FT_SFNT_OS2));
   auto* hhea = static_cast<TT_HoriHeader*>(FT_Get_Sfnt_Table(face_, FT_SFNT_HHEA));
@@ -388,18 +434,29 @@ void FontInstance::Setup(double devScaleY, double devScaleX) {
   faceName_ = Utf8ToWide(info_.Family);
 
   // Rendering: the em at the pixel size, width scale, synthetic slant and escapement.
-  FT_Set_Char_Size(face_, 0, static_cast<FT_F26Dot6>(std::lround(emPx_ * 64)), 72, 72);
   double sx = scaleX_ / scaleY_;
   double shear = syntheticItalic_ ? 0.2 : 0.0;
   double angle = log_.lfEscapement / 10.0 * M_PI / 180.0;
   double c = std::cos(angle), s = std::sin(angle);
   // M = R * [sx shear; 0 1]
+  matrix_[0] = c * sx;
+  matrix_[1] = c * shear - s;
+  matrix_[2] = s * sx;
+  matrix_[3] = s * shear + c;
+}
+
+FT_FaceRec_* FontInstance::RenderFace() {
+  if (renderFace_ || !face_) return renderFace_;
+  renderFace_ = OpenSeparateFace();
+  if (!renderFace_) return nullptr;
+  FT_Set_Char_Size(renderFace_, 0, static_cast<FT_F26Dot6>(std::lround(emPx_ * 64)), 72, 72);
   FT_Matrix m;
-  m.xx = static_cast<FT_Fixed>(std::lround((c * sx) * 65536));
-  m.xy = static_cast<FT_Fixed>(std::lround((c * shear - s) * 65536));
-  m.yx = static_cast<FT_Fixed>(std::lround((s * sx) * 65536));
-  m.yy = static_cast<FT_Fixed>(std::lround((s * shear + c) * 65536));
-  FT_Set_Transform(face_, &m, nullptr);
+  m.xx = static_cast<FT_Fixed>(std::lround(matrix_[0] * 65536));
+  m.xy = static_cast<FT_Fixed>(std::lround(matrix_[1] * 65536));
+  m.yx = static_cast<FT_Fixed>(std::lround(matrix_[2] * 65536));
+  m.yy = static_cast<FT_Fixed>(std::lround(matrix_[3] * 65536));
+  FT_Set_Transform(renderFace_, &m, nullptr);
+  return renderFace_;
 }
 
 FT_FaceRec_* FontInstance::OpenSeparateFace() const {
@@ -416,12 +473,8 @@ std::uint32_t FontInstance::ByteToChar(BYTE b) {
     if (symbol_) {
       for (int i = 0; i < 256; ++i) byteChars_[i] = 0xF000 + i;
     } else {
-      std::string all(256, '\0');
-      for (int i = 0; i < 256; ++i) all[i] = static_cast<char>(i);
-      for (int i = 0; i < 256; ++i) {
-        std::u16string w = AnsiToWide(all.substr(i, 1), codePage_);
-        byteChars_[i] = (w.size() == 1 && w[0] != 0xFFFD) ? w[0] : static_cast<std::uint32_t>(i < 128 ? i : 0);
-      }
+      const std::array<std::uint32_t, 256>& table = CodePageTable(codePage_);
+      std::copy(table.begin(), table.end(), byteChars_);
     }
     byteCharsDone_ = true;
   }
@@ -432,6 +485,7 @@ std::uint32_t FontInstance::GlyphOf(std::uint32_t ch) {
   if (!face_) return 0;
   auto it = glyphOf_.find(ch);
   if (it != glyphOf_.end()) return it->second;
+  std::lock_guard<std::recursive_mutex> g(Lock());
   FT_UInt gi = 0;
   if (symbol_ && !symbolPua_ && ch >= 0xF000 && ch <= 0xF0FF) {
     // A symbol font without a symbol character map: its own built-in encoding.
@@ -457,6 +511,7 @@ int FontInstance::AdvanceOfGlyph(std::uint32_t glyph) {
   if (!face_) return 0;
   auto it = advance_.find(glyph);
   if (it != advance_.end()) return it->second;
+  std::lock_guard<std::recursive_mutex> g(Lock());
   FT_Fixed adv = 0;
   int px = 0;
   if (FT_Get_Advance(face_, glyph, FT_LOAD_NO_SCALE | FT_LOAD_NO_HINTING, &adv) == 0)
@@ -468,6 +523,9 @@ int FontInstance::AdvanceOfGlyph(std::uint32_t glyph) {
 ABC FontInstance::AbcOf(std::uint32_t ch) {
   ABC abc;
   if (!face_) return abc;
+  auto cached = abc_.find(ch);
+  if (cached != abc_.end()) return cached->second;
+  std::lock_guard<std::recursive_mutex> g(Lock());
   std::uint32_t gi = GlyphOf(ch);
   int adv = AdvanceOfGlyph(gi);
   abc.abcA = 0;
@@ -487,6 +545,7 @@ ABC FontInstance::AbcOf(std::uint32_t ch) {
     abc.abcB = 1;
     abc.abcC = -1;
   }
+  abc_.emplace(ch, abc);
   return abc;
 }
 
@@ -502,8 +561,9 @@ const GlyphImage& FontInstance::Render(std::uint32_t glyph) {
   auto it = glyphs_.find(glyph);
   if (it != glyphs_.end()) return it->second;
   GlyphImage img;
-  if (face_ && FT_Load_Glyph(face_, glyph, FT_LOAD_NO_HINTING | FT_LOAD_NO_BITMAP) == 0) {
-    FT_GlyphSlot slot = face_->glyph;
+  FT_Face rf = RenderFace();
+  if (rf && FT_Load_Glyph(rf, glyph, FT_LOAD_NO_HINTING | FT_LOAD_NO_BITMAP) == 0) {
+    FT_GlyphSlot slot = rf->glyph;
     if (slot->format == FT_GLYPH_FORMAT_OUTLINE && syntheticBold_) FT_Outline_EmboldenXY(&slot->outline, 64, 0);
     if (FT_Render_Glyph(slot, FT_RENDER_MODE_NORMAL) == 0) {
       const FT_Bitmap& bm = slot->bitmap;
@@ -530,6 +590,7 @@ const std::vector<KERNINGPAIR>& FontInstance::KerningPairs() {
   if (kernDone_) return kern_;
   kernDone_ = true;
   if (!face_) return kern_;
+  std::lock_guard<std::recursive_mutex> g(Lock());
   std::vector<std::uint8_t> kern = TableData(0x6E72656B);  // 'kern'
   const size_t n = kern.size();
   auto u16 = [&](size_t o) -> unsigned { return o + 2 <= n ? (kern[o] << 8) | kern[o + 1] : 0; };
@@ -592,6 +653,7 @@ std::vector<std::uint8_t> FontInstance::TableData(DWORD tag) {
     in.read(reinterpret_cast<char*>(out.data()), size);
     return out;
   }
+  std::lock_guard<std::recursive_mutex> g(Lock());
   // The GDI tag holds the four characters in memory order; FreeType's is big-endian.
   FT_ULong ftTag = ((tag & 0xFF) << 24) | ((tag & 0xFF00) << 8) | ((tag >> 8) & 0xFF00) | (tag >> 24);
   FT_ULong len = 0;

@@ -24,6 +24,8 @@ struct FT_FaceRec_;
 
 namespace fonts {
 
+struct SharedFace;
+
 // One installed face (a family in one style).
 struct FaceInfo {
   std::string Family;      // reported family name (UTF-8)
@@ -115,10 +117,14 @@ class FontInstance {
 
  private:
   void Setup(double devScaleY, double devScaleX);
+  FT_FaceRec_* RenderFace();
 
   LOGFONTW log_;
   FaceInfo info_;
-  FT_FaceRec_* face_ = nullptr;
+  std::shared_ptr<SharedFace> shared_;
+  FT_FaceRec_* face_ = nullptr;        // the shared measuring face
+  FT_FaceRec_* renderFace_ = nullptr;  // this size's own face, opened to render
+  double matrix_[4] = {1, 0, 0, 1};
   TEXTMETRICW tm_;
   std::u16string faceName_;
   BYTE charset_ = 0;
@@ -137,6 +143,7 @@ class FontInstance {
   bool byteCharsDone_ = false;
   std::unordered_map<std::uint32_t, std::uint32_t> glyphOf_;
   std::unordered_map<std::uint32_t, int> advance_;
+  std::unordered_map<std::uint32_t, ABC> abc_;
   std::unordered_map<std::uint32_t, GlyphImage> glyphs_;
   bool kernDone_ = false;
   std::vector<KERNINGPAIR> kern_;

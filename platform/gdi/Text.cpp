@@ -378,6 +378,31 @@ BOOL ExtTextOutW(HDC dc, int x, int y, UINT opts, const RECT* rect, const WCHAR*
       const int x0 = p.x + img.Left, y0 = p.y - img.Top;
       if (x0 >= box.right || y0 >= box.bottom || x0 + img.Width <= box.left || y0 + img.Height <= box.top) continue;
       const bool simple = clip.size() == 1;
+      if (simple && bm->Bpp == 32 && bm->Compression != BI_BITFIELDS) {
+        // The common case: a 32-bit buffer and one clip rectangle.
+        const int cx0 = std::max<int>(x0, box.left), cx1 = std::min<int>(x0 + img.Width, box.right);
+        const int cy0 = std::max<int>(y0, box.top), cy1 = std::min<int>(y0 + img.Height, box.bottom);
+        const std::uint32_t sr = GetRValue(color), sg = GetGValue(color), sb = GetBValue(color);
+        for (int yy = cy0; yy < cy1; ++yy) {
+          const std::uint8_t* cov = img.Coverage.data() + static_cast<size_t>(yy - y0) * img.Width - x0;
+          auto* row = reinterpret_cast<std::uint32_t*>(bm->Row(yy));
+          for (int xx = cx0; xx < cx1; ++xx) {
+            const std::uint32_t a = cov[xx];
+            if (!a) continue;
+            const std::uint32_t d = row[xx];
+            if (a == 255) {
+              row[xx] = (sr << 16) | (sg << 8) | sb;
+              continue;
+            }
+            const std::uint32_t dr = (d >> 16) & 0xFF, dg = (d >> 8) & 0xFF, db = d & 0xFF;
+            const std::uint32_t r = dr + ((static_cast<int>(sr - dr) * static_cast<int>(a) + 127) / 255);
+            const std::uint32_t g = dg + ((static_cast<int>(sg - dg) * static_cast<int>(a) + 127) / 255);
+            const std::uint32_t b = db + ((static_cast<int>(sb - db) * static_cast<int>(a) + 127) / 255);
+            row[xx] = ((r & 0xFF) << 16) | ((g & 0xFF) << 8) | (b & 0xFF);
+          }
+        }
+        continue;
+      }
       for (int r = 0; r < img.Height; ++r) {
         const int yy = y0 + r;
         if (yy < box.top || yy >= box.bottom) continue;
