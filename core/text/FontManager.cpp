@@ -3,6 +3,8 @@
 #include <strings.h>
 
 #include <algorithm>
+#include <filesystem>
+#include <fstream>
 #include <cstring>
 
 #include "core/Exceptions.h"
@@ -142,8 +144,32 @@ std::int32_t TFontManager::DefaultCharset() {
   }
 }
 
+std::string TFontManager::PortableFontFolder;
+std::function<void()> TFontManager::BroadcastFontChange;
+
 TFontManager::TFontManager() {
   FavoriteFonts.SetSorted(true);
+  if (!PortableFontFolder.empty()) {
+    std::error_code ec;
+    std::filesystem::recursive_directory_iterator it(PortableFontFolder,
+                                                     std::filesystem::directory_options::skip_permission_denied, ec);
+    // Bounded: a folder tree beside the program, not the whole disk.
+    int seen = 0;
+    for (; !ec && it != std::filesystem::recursive_directory_iterator() && seen < 100000; it.increment(ec), ++seen) {
+      if (it.depth() > 16) {
+        it.disable_recursion_pending();
+        continue;
+      }
+      if (!it->is_regular_file(ec)) continue;
+      std::string ext = it->path().extension().string();
+      for (auto& c : ext) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+      if (ext != ".ttf" && ext != ".ttc" && ext != ".otf") continue;
+      std::u16string w = Utf8ToWide(it->path().string());
+      if (AddFontResourceExW(w.c_str(), FR_PRIVATE, nullptr) > 0) PrivateFontFiles.Add(it->path().string());
+      if (PrivateFontFiles.Count >= 1000) break;
+    }
+    if (PrivateFontFiles.Count > 0 && BroadcastFontChange) BroadcastFontChange();
+  }
   EnumerateFamilies();
   BindFonts();
   RegisterFaces();
@@ -156,6 +182,11 @@ TFontManager::~TFontManager() {
   ClearSharedFonts();
   Families.FreeEachItem();
   Fonts.FreeEachItem();
+  for (std::int32_t i = 0; i < PrivateFontFiles.Count; ++i) {
+    std::u16string w = Utf8ToWide(PrivateFontFiles.Ref(i));
+    RemoveFontResourceExW(w.c_str(), FR_PRIVATE, nullptr);
+  }
+  if (PrivateFontFiles.Count > 0 && BroadcastFontChange) BroadcastFontChange();
 }
 
 void TFontManager::EnumerateFamilies() {
@@ -392,10 +423,12 @@ void TFontManager::SortSharedFontsByUse() {
 }
 
 void TFontManager::ClearSharedFonts() {
-  if (CurrentFontDC && CurrentSharedFont) SelectObject(CurrentFontDC, GetStockObject(SYSTEM_FONT));
+  if (CurrentSharedFont && SharedFonts.ContainsItem(CurrentSharedFont)) {
+    if (CurrentFontDC) SelectObject(CurrentFontDC, GetStockObject(SYSTEM_FONT));
+    CurrentSharedFont = nullptr;
+    CurrentFontDC = nullptr;
+  }
   SharedFonts.FreeEachItem();
-  CurrentSharedFont = nullptr;
-  CurrentFontDC = nullptr;
 }
 
 void TFontManager::Refresh() {
@@ -584,4 +617,135 @@ std::int32_t GetCharWidthABC(HDC DC, char16_t Char) {
   ABC abc;
   if (!GetCharABCWidthsW(DC, Char, Char, &abc)) return 0;
   return abc.abcA + static_cast<std::int32_t>(abc.abcB) + abc.abcC;
+}
+
+// --- font files for embedding ------------------------------------------------------------
+namespace {
+
+// Reads the family names and style of one font at Offset of Data.
+void ReadOneFont(const std::string& data, std::size_t offset, std::vector<std::string>& names, std::int32_t& style) {
+  auto u16 = [&](std::size_t o) -> std::uint32_t {
+    return o + 2 <= data.size() ? (static_cast<std::uint8_t>(data[o]) << 8) | static_cast<std::uint8_t>(data[o + 1]) : 0;
+  };
+  auto u32 = [&](std::size_t o) -> std::uint32_t { return (u16(o) << 16) | u16(o + 2); };
+  const std::uint32_t version = u32(offset);
+  if (version != 0x00010000 && version != 0x4F54544F) return;  // 1.0 or "OTTO"
+  const std::uint32_t numTables = std::min<std::uint32_t>(u16(offset + 4), 1024);
+  std::size_t nameOff = 0, nameLen = 0, headOff = 0;
+  bool haveName = false, haveHead = false;
+  for (std::uint32_t i = 0; i < numTables; ++i) {
+    const std::size_t rec = offset + 12 + 16 * static_cast<std::size_t>(i);
+    if (rec + 16 > data.size()) break;
+    const std::string tag = data.substr(rec, 4);
+    const std::size_t off = u32(rec + 8), len = u32(rec + 12);
+    if (off > data.size() || len > data.size() - off) continue;
+    if (tag == "name" && !haveName) nameOff = off, nameLen = len, haveName = true;
+    if (tag == "head" && !haveHead) headOff = off, haveHead = true;
+  }
+  if (!haveName || nameLen < 6) return;
+  const std::uint32_t count = u16(nameOff + 2);
+  const std::size_t strings = nameOff + u16(nameOff + 4);
+  const std::size_t before = names.size();
+  for (std::uint32_t i = 0; i < count; ++i) {
+    const std::size_t rec = nameOff + 6 + 12 * static_cast<std::size_t>(i);
+    if (rec + 12 > nameOff + nameLen) break;
+    const std::uint32_t encoding = u16(rec + 2), nameId = u16(rec + 6), length = u16(rec + 8), off = u16(rec + 10);
+    if (nameId != 1 || off == 0) continue;
+    const std::size_t at = strings + off;
+    if (at > data.size() || length > data.size() - at) continue;
+    std::string text;
+    if (encoding == 1) {
+      std::u16string w;
+      for (std::size_t k = 0; k + 1 < length; k += 2) w += static_cast<char16_t>(u16(at + k));
+      text = WideToAnsi(w);
+    } else {
+      text = data.substr(at, length);
+    }
+    text = text.substr(0, text.find('\0'));
+    if (!text.empty() && std::find(names.begin(), names.end(), text) == names.end()) names.push_back(text);
+  }
+  if (names.size() > before && haveHead) style = static_cast<std::int32_t>(u16(headOff + 44) & 3);
+}
+
+}  // namespace
+
+void ListFontFilesOf(const std::vector<std::string>& files, TStringList& Names, TList& Files) {
+  std::vector<std::string> seen;
+  for (const auto& file : files) {
+    if (std::find(seen.begin(), seen.end(), file) != seen.end()) continue;
+    seen.push_back(file);
+    std::ifstream in(file, std::ios::binary);
+    if (!in) continue;
+    in.seekg(0, std::ios::end);
+    const auto size = in.tellg();
+    if (size < 12 || size > (256LL << 20)) continue;
+    std::string data(static_cast<std::size_t>(size), '\0');
+    in.seekg(0);
+    if (!in.read(data.data(), size)) continue;
+    std::vector<std::size_t> offsets;
+    if (data.compare(0, 4, "ttcf") == 0) {
+      auto u32 = [&](std::size_t o) -> std::uint32_t {
+        return o + 4 <= data.size() ? (static_cast<std::uint32_t>(static_cast<std::uint8_t>(data[o])) << 24) |
+                                          (static_cast<std::uint8_t>(data[o + 1]) << 16) |
+                                          (static_cast<std::uint8_t>(data[o + 2]) << 8) | static_cast<std::uint8_t>(data[o + 3])
+                                    : 0;
+      };
+      const std::uint32_t n = std::min<std::uint32_t>(u32(8), 256);
+      for (std::uint32_t i = 0; i < n; ++i) {
+        const std::uint32_t off = u32(12 + 4 * static_cast<std::size_t>(i));
+        if (off + 12 <= data.size()) offsets.push_back(off);
+      }
+    } else {
+      offsets.push_back(0);
+    }
+    for (std::size_t off : offsets) {
+      std::vector<std::string> names;
+      std::int32_t style = 0;
+      ReadOneFont(data, off, names, style);
+      if (names.empty()) continue;
+      auto* entry = new TFontFileEntry();
+      entry->FileName = file;
+      entry->Style = style;
+      Files.Add(entry);
+      for (const auto& n : names)
+        Names.AddObject(n, reinterpret_cast<TStringObject>(static_cast<std::intptr_t>(Files.Count - 1)));
+    }
+  }
+  // Every family offers the four styles: missing ones point at a copy of the
+  // group's file with the lowest style.
+  std::vector<std::pair<std::string, std::intptr_t>> items;
+  for (std::int32_t i = 0; i < Names.Count; ++i)
+    items.emplace_back(Names.Ref(i), reinterpret_cast<std::intptr_t>(Names.GetObject(i)));
+  std::stable_sort(items.begin(), items.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+  std::vector<std::pair<std::string, std::intptr_t>> extra;
+  for (std::size_t i = 0; i < items.size();) {
+    std::size_t j = i;
+    while (j < items.size() && items[j].first == items[i].first) ++j;
+    bool has[4] = {false, false, false, false};
+    std::intptr_t lowest = items[i].second;
+    for (std::size_t k = i; k < j; ++k) {
+      const std::int32_t st = Files.Get<TFontFileEntry>(static_cast<std::int32_t>(items[k].second))->Style;
+      has[st & 3] = true;
+      if (st < Files.Get<TFontFileEntry>(static_cast<std::int32_t>(lowest))->Style) lowest = items[k].second;
+    }
+    for (std::int32_t st = 0; st < 4; ++st) {
+      if (has[st]) continue;
+      auto* copy = new TFontFileEntry(*Files.Get<TFontFileEntry>(static_cast<std::int32_t>(lowest)));
+      copy->Style = st;
+      Files.Add(copy);
+      extra.emplace_back(items[i].first, Files.Count - 1);
+    }
+    i = j;
+  }
+  items.insert(items.end(), extra.begin(), extra.end());
+  std::stable_sort(items.begin(), items.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+  Names.Clear();
+  for (const auto& [n, idx] : items) Names.AddObject(n, reinterpret_cast<TStringObject>(idx));
+}
+
+void ListFontFiles(TStringList& Names, TList& Files) {
+  std::vector<std::string> files;
+  for (const auto& f : fonts::InstalledFaces())
+    if (!f.Alias) files.push_back(f.File);
+  ListFontFilesOf(files, Names, Files);
 }

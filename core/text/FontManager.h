@@ -132,6 +132,13 @@ class TFontManager : public TObject {
   // The locale's default character set.
   static std::int32_t DefaultCharset();
 
+  // Portable mode: set before the manager is made; every "*.ttf", "*.ttc" and
+  // "*.otf" file below the folder is added to this run's fonts, and
+  // BroadcastFontChange (the interface tells the top-level windows) runs
+  // when there was any. They are removed again when the manager goes.
+  static std::string PortableFontFolder;
+  static std::function<void()> BroadcastFontChange;
+
  private:
   void EnumerateFamilies();
   void BindFonts();
@@ -142,6 +149,18 @@ class TFontManager : public TObject {
 // The current measuring font and the DC it was selected into (null when not).
 extern TSharedFont* CurrentSharedFont;
 extern HDC CurrentFontDC;
+
+// A font file for embedding: its name and its style (bit 0 bold, bit 1 italic).
+class TFontFileEntry : public TObject {
+ public:
+  std::string FileName;
+  std::int32_t Style = 0;
+};
+// Family names of the installed font files (objects: indexes into Files) and
+// the files (TFontFileEntry, owned by the caller), for embedding.
+void ListFontFiles(TStringList& Names, TList& Files);
+// The same from a list of font files (the installed ones above).
+void ListFontFilesOf(const std::vector<std::string>& FontFiles, TStringList& Names, TList& Files);
 
 // The one font manager of the run, made on first use.
 TFontManager* GetFontManager();

@@ -252,9 +252,50 @@ const std::vector<FaceInfo>& InstalledFaces() {
   return Faces();
 }
 
+namespace {
+std::vector<std::string>& PrivateFiles() {
+  static std::vector<std::string> files;
+  return files;
+}
+void AddPrivateFilesToConfig() {
+  for (const auto& f : PrivateFiles()) FcConfigAppFontAddFile(nullptr, reinterpret_cast<const FcChar8*>(f.c_str()));
+}
+}  // namespace
+
+int AddPrivateFontFile(const std::string& file) {
+  std::lock_guard<std::recursive_mutex> g(Lock());
+  FT_Face face = nullptr;
+  if (FT_New_Face(Library(), file.c_str(), -1, &face) != 0) return 0;
+  const int faces = static_cast<int>(face->num_faces);
+  FT_Done_Face(face);
+  if (faces <= 0) return 0;
+  if (std::find(PrivateFiles().begin(), PrivateFiles().end(), file) == PrivateFiles().end()) {
+    if (!FcConfigGetCurrent()) FcInit();
+    if (!FcConfigAppFontAddFile(nullptr, reinterpret_cast<const FcChar8*>(file.c_str()))) return 0;
+    PrivateFiles().push_back(file);
+  }
+  ReadFaces();
+  ClearRealizedFonts();
+  return faces;
+}
+
+bool RemovePrivateFontFile(const std::string& file) {
+  std::lock_guard<std::recursive_mutex> g(Lock());
+  auto it = std::find(PrivateFiles().begin(), PrivateFiles().end(), file);
+  if (it == PrivateFiles().end()) return false;
+  PrivateFiles().erase(it);
+  FcConfigAppFontClear(nullptr);
+  AddPrivateFilesToConfig();
+  SharedFaces().clear();
+  ReadFaces();
+  ClearRealizedFonts();
+  return true;
+}
+
 void RefreshFaces() {
   std::lock_guard<std::recursive_mutex> g(Lock());
   FcInitReinitialize();
+  AddPrivateFilesToConfig();
   SharedFaces().clear();
   ReadFaces();
   ClearRealizedFonts();

@@ -46,6 +46,12 @@ struct FaceInfo {
 const std::vector<FaceInfo>& InstalledFaces();
 void RefreshFaces();
 
+// Font files added for this process only (AddFontResourceEx with FR_PRIVATE):
+// the number of faces the file adds, 0 when it is no font. Removing gives
+// true when the file had been added.
+int AddPrivateFontFile(const std::string& File);
+bool RemovePrivateFontFile(const std::string& File);
+
 // The real family that a Windows face stands for ("Liberation Sans" for
 // "Arial"), empty when the face is not one of the substituted ones.
 std::string WindowsFaceTwin(const std::string& Face);

@@ -265,6 +265,13 @@ using FONTENUMPROCW = int (*)(const LOGFONTW* Font, const TEXTMETRICW* Metrics, 
 // DEFAULT_CHARSET: every character set.
 int EnumFontFamiliesExW(HDC DC, const LOGFONTW* Filter, FONTENUMPROCW Proc, LPARAM Param, DWORD Flags);
 
+// Font files for this process only (fontconfig application fonts). Flags
+// FR_PRIVATE; returns the number of faces added, 0 on failure.
+constexpr DWORD FR_PRIVATE = 0x10;
+constexpr DWORD FR_NOT_ENUM = 0x20;
+int AddFontResourceExW(const WCHAR* FileName, DWORD Flags, void* Reserved);
+BOOL RemoveFontResourceExW(const WCHAR* FileName, DWORD Flags, void* Reserved);
+
 // --- system colours --------------------------------------------------------
 // The classic colour scheme; SetSysColors changes it for the process.
 DWORD GetSysColor(int Index);

@@ -628,3 +628,13 @@ int EnumFontFamiliesExW(HDC dc, const LOGFONTW* filter, FONTENUMPROCW proc, LPAR
   }
   return result;
 }
+
+int AddFontResourceExW(const WCHAR* file, DWORD, void*) {
+  if (!file) return 0;
+  return fonts::AddPrivateFontFile(WideToUtf8(std::u16string(file)));
+}
+
+BOOL RemoveFontResourceExW(const WCHAR* file, DWORD, void*) {
+  if (!file) return FALSE;
+  return fonts::RemovePrivateFontFile(WideToUtf8(std::u16string(file))) ? TRUE : FALSE;
+}
