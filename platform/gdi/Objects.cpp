@@ -381,6 +381,48 @@ std::vector<RGBQUAD> DefaultTable(int bpp) {
   return t;
 }
 
+// Decodes run-length encoded rows (8 or 4 bits) into the view's storage,
+// bottom row first; pixels outside the picture and data past Size are ignored.
+void DecodeRle(const std::uint8_t* p, DWORD size, GdiBitmap& v) {
+  const bool four = v.Bpp == 4;
+  int x = 0, line = 0;
+  auto put = [&](int value) {
+    if (x >= 0 && x < v.Width && line >= 0 && line < v.Height) {
+      std::uint8_t* row = v.Storage.data() + static_cast<size_t>(line) * v.Stride;
+      if (four) {
+        if (x & 1) row[x >> 1] = static_cast<std::uint8_t>((row[x >> 1] & 0xF0) | (value & 0x0F));
+        else row[x >> 1] = static_cast<std::uint8_t>((row[x >> 1] & 0x0F) | ((value & 0x0F) << 4));
+      } else {
+        row[x] = static_cast<std::uint8_t>(value);
+      }
+    }
+    ++x;
+  };
+  DWORD i = 0;
+  while (i + 1 < size && line < v.Height) {
+    const int count = p[i], value = p[i + 1];
+    i += 2;
+    if (count > 0) {
+      for (int k = 0; k < count; ++k) put(four ? ((k & 1) ? value & 0x0F : value >> 4) : value);
+      continue;
+    }
+    if (value == 0) {
+      x = 0, ++line;
+    } else if (value == 1) {
+      break;
+    } else if (value == 2) {
+      if (i + 1 >= size) break;
+      x += p[i], line += p[i + 1];
+      i += 2;
+    } else {
+      const DWORD bytes = four ? static_cast<DWORD>((value + 1) / 2) : static_cast<DWORD>(value);
+      if (i + bytes > size) break;
+      for (int k = 0; k < value; ++k) put(four ? ((k & 1) ? p[i + k / 2] & 0x0F : p[i + k / 2] >> 4) : p[i + k]);
+      i += bytes + (bytes & 1);
+    }
+  }
+}
+
 // A non-owning view of DIB bits described by a BITMAPINFO.
 bool DibView(const BITMAPINFO* info, UINT usage, const void* bits, GdiBitmap& v, HDC dc) {
   if (!info) return false;
@@ -390,7 +432,9 @@ bool DibView(const BITMAPINFO* info, UINT usage, const void* bits, GdiBitmap& v,
   if (h.biBitCount != 1 && h.biBitCount != 4 && h.biBitCount != 8 && h.biBitCount != 16 && h.biBitCount != 24 &&
       h.biBitCount != 32)
     return false;
-  if (h.biCompression != BI_RGB && h.biCompression != BI_BITFIELDS) return false;
+  const bool rle = (h.biCompression == BI_RLE8 && h.biBitCount == 8) || (h.biCompression == BI_RLE4 && h.biBitCount == 4);
+  if (h.biCompression != BI_RGB && h.biCompression != BI_BITFIELDS && !rle) return false;
+  if (rle && (h.biHeight < 0 || (bits && h.biSizeImage == 0))) return false;
   v.Width = h.biWidth;
   v.Height = std::abs(h.biHeight);
   v.TopDown = h.biHeight < 0;
@@ -418,6 +462,14 @@ bool DibView(const BITMAPINFO* info, UINT usage, const void* bits, GdiBitmap& v,
     }
   }
   v.Bits = const_cast<std::uint8_t*>(static_cast<const std::uint8_t*>(bits));
+  if (rle) {
+    v.Compression = BI_RGB;
+    if (bits) {
+      v.Storage.assign(static_cast<size_t>(v.Stride) * v.Height, 0);
+      DecodeRle(static_cast<const std::uint8_t*>(bits), h.biSizeImage, v);
+      v.Bits = v.Storage.data();
+    }
+  }
   return true;
 }
 
@@ -516,21 +568,14 @@ int GetDIBits(HDC dc, HBITMAP h, UINT start, UINT lines, void* bits, BITMAPINFO*
   GdiBitmap view;
   if (!DibView(info, DIB_RGB_COLORS, bits, view, dc)) return 0;
   (void)usage;
-  // DIB rows count from the bottom: row "start" is the bottom-most asked for.
+  // Scan lines count from the bottom of the picture: line "start" is the
+  // lowest one asked for.
   int copied = 0;
   for (UINT i = 0; i < lines; ++i) {
-    int dibRow = static_cast<int>(start + i);  // from the bottom
+    const int dibRow = static_cast<int>(start + i);
     if (dibRow >= view.Height || dibRow >= bm->Height) break;
-    int srcY = bm->Height - 1 - dibRow;
-    int dstY = view.TopDown ? dibRow : view.Height - 1 - dibRow;
-    if (view.TopDown) dstY = view.Height - 1 - dibRow;
-    // Rows of the view: row index in top-down order.
-    CopyPixels(*bm, view, 1, srcY, (view.Height - 1 - dibRow));
-    (void)dstY;
+    CopyPixels(*bm, view, 1, bm->Height - 1 - dibRow, view.Height - 1 - dibRow);
     ++copied;
-  }
-  if (start == 0 && lines >= static_cast<UINT>(view.Height)) {
-    // A whole top-down view also works when its first row is the image's top.
   }
   return copied;
 }

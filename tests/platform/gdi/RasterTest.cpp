@@ -2,6 +2,8 @@
 // bitmap formats, mapping, clipping, saved states and the device kinds.
 #include <gtest/gtest.h>
 
+#include <cairo.h>
+
 #include <cstring>
 #include <filesystem>
 #include <vector>
@@ -374,6 +376,27 @@ TEST(DeviceContexts, BufferDCDrawsIntoCallerPixels) {
   DeleteDC(dc);
 }
 
+TEST(DeviceContexts, CairoSurfaceDCSeesAndLeavesCairoDrawing) {
+  cairo_surface_t* s = cairo_image_surface_create(CAIRO_FORMAT_RGB24, 8, 4);
+  cairo_t* cr = cairo_create(s);
+  cairo_set_source_rgb(cr, 0, 0, 1);
+  cairo_paint(cr);
+  HDC dc = CreateDCForCairoSurface(s);
+  ASSERT_NE(dc, nullptr);
+  EXPECT_EQ(GetPixel(dc, 0, 0), RGB(0, 0, 255));
+  PatBlt(dc, 0, 0, 4, 4, DSTINVERT);
+  cairo_surface_flush(s);
+  std::uint32_t px;
+  std::memcpy(&px, cairo_image_surface_get_data(s), 4);
+  EXPECT_EQ(px & 0xFFFFFF, 0xFFFF00u);  // blue inverted to yellow
+  DeleteDC(dc);
+  cairo_destroy(cr);
+  cairo_surface_destroy(s);
+  cairo_surface_t* a8 = cairo_image_surface_create(CAIRO_FORMAT_A8, 8, 4);
+  EXPECT_EQ(CreateDCForCairoSurface(a8), nullptr);
+  cairo_surface_destroy(a8);
+}
+
 TEST(DeviceContexts, PrinterHasItsOwnResolutionAndWritesPdf) {
   auto dir = testsupport::TempDir("printer");
   std::string file = (dir / "out.pdf").string();
@@ -417,6 +440,46 @@ TEST(Helpers, MulDivRoundsHalfAwayFromZero) {
   EXPECT_EQ(MulDiv(1, 1, 2), 1);
   EXPECT_EQ(MulDiv(-1, 1, 2), -1);
   EXPECT_EQ(MulDiv(5, 5, 0), -1);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(Bitmaps, RunLengthEncodedDibsAreDecoded) {
+  std::vector<std::uint8_t> info(sizeof(BITMAPINFOHEADER) + 2 * 4);
+  auto* bi = reinterpret_cast<BITMAPINFO*>(info.data());
+  bi->bmiHeader.biSize = 40;
+  bi->bmiHeader.biWidth = 4;
+  bi->bmiHeader.biHeight = 2;
+  bi->bmiHeader.biPlanes = 1;
+  bi->bmiHeader.biBitCount = 8;
+  bi->bmiHeader.biCompression = BI_RLE8;
+  bi->bmiHeader.biClrUsed = 2;
+  bi->bmiColors[0] = RGBQUAD{0, 0, 0, 0};
+  reinterpret_cast<RGBQUAD*>(bi->bmiColors)[1] = RGBQUAD{0, 0, 255, 0};
+  // Bottom row: 3 pixels of colour 1; end of line; top row: absolute run 0 1 1 0; end.
+  const std::uint8_t rle[] = {3, 1, 0, 0, 0, 4, 0, 1, 1, 0, 0, 1};
+  bi->bmiHeader.biSizeImage = sizeof rle;
+  HDC dc = CreateCompatibleDC(nullptr);
+  HDC screen = CreateDCW(u"DISPLAY", nullptr, nullptr, nullptr);
+  HBITMAP bm = CreateCompatibleBitmap(screen, 4, 2);
+  DeleteDC(screen);
+  HGDIOBJ old = SelectObject(dc, bm);
+  EXPECT_EQ(StretchDIBits(dc, 0, 0, 4, 2, 0, 0, 4, 2, rle, bi, DIB_RGB_COLORS, SRCCOPY), 2);
+  EXPECT_EQ(GetPixel(dc, 0, 1), RGB(255, 0, 0));
+  EXPECT_EQ(GetPixel(dc, 3, 1), 0u);
+  EXPECT_EQ(GetPixel(dc, 0, 0), 0u);
+  EXPECT_EQ(GetPixel(dc, 1, 0), RGB(255, 0, 0));
+  // A run that claims more data than there is stops without reading past it.
+  const std::uint8_t cut[] = {0, 200, 1};
+  bi->bmiHeader.biSizeImage = sizeof cut;
+  EXPECT_EQ(StretchDIBits(dc, 0, 0, 4, 2, 0, 0, 4, 2, cut, bi, DIB_RGB_COLORS, SRCCOPY), 2);
+  bi->bmiHeader.biSizeImage = 0;  // no size: refused
+  EXPECT_EQ(StretchDIBits(dc, 0, 0, 4, 2, 0, 0, 4, 2, rle, bi, DIB_RGB_COLORS, SRCCOPY), 0);
+  SelectObject(dc, old);
+  DeleteObject(bm);
+  DeleteDC(dc);
 }
 
 }  // namespace
