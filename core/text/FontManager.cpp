@@ -613,11 +613,6 @@ void GetFontCharCodes(HDC DC, TList& List, bool& HasMap) {
   }
 }
 
-std::int32_t GetCharWidthABC(HDC DC, char16_t Char) {
-  ABC abc;
-  if (!GetCharABCWidthsW(DC, Char, Char, &abc)) return 0;
-  return abc.abcA + static_cast<std::int32_t>(abc.abcB) + abc.abcC;
-}
 
 // --- font files for embedding ------------------------------------------------------------
 namespace {

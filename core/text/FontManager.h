@@ -175,8 +175,6 @@ void CharFormatToLogFont(const CharFormat& F, LOGFONTW& LogFont) {
 }
 // Character codes the font selected into DC covers, from its character map.
 void GetFontCharCodes(HDC DC, TList& List, bool& HasMap);
-// The A + B + C width of one UTF-16 character in the font selected into DC; 0 on failure.
-std::int32_t GetCharWidthABC(HDC DC, char16_t Char);
 inline bool IsPrivateUseChar(std::uint32_t Code) { return Code >= 0xE000 && Code <= 0xF8FF; }
 inline std::uint16_t SwapBytes16(std::uint16_t V) { return static_cast<std::uint16_t>((V >> 8) | (V << 8)); }
 inline std::uint32_t SwapBytes32(std::uint32_t V) {

@@ -74,6 +74,9 @@ void Blend(GdiBitmap* bm, int x, int y, COLORREF c, int cov) {
 
 const cairo_user_data_key_t kFaceKey{};
 
+// Marks the character after a prefix sign in DrawText.
+constexpr char16_t kPrefixMark = 0xFFFF;
+
 void DestroyFtFace(void* p) { FT_Done_Face(static_cast<FT_Face>(p)); }
 
 }  // namespace
@@ -469,8 +472,12 @@ int DrawTextW(HDC dc, const WCHAR* text, int count, RECT* rect, UINT fmt) {
     std::u16string out;
     for (size_t i = 0; i < src.size(); ++i) {
       if (src[i] == u'&' && i + 1 < src.size()) {
-        if (src[i + 1] == u'&') out += u'&';
-        else out += src[i + 1];
+        if (src[i + 1] == u'&') {
+          out += u'&';
+        } else {
+          if (!(fmt & DT_HIDEPREFIX)) out += kPrefixMark;  // underline the next character
+          out += src[i + 1];
+        }
         ++i;
       } else if (src[i] != u'&') {
         out += src[i];
@@ -481,6 +488,7 @@ int DrawTextW(HDC dc, const WCHAR* text, int count, RECT* rect, UINT fmt) {
   auto width = [&](const std::u16string& s) {
     int w = 0;
     for (char16_t c : s) {
+      if (c == kPrefixMark) continue;
       if (c == u'\t' && (fmt & DT_EXPANDTABS)) w = tabW > 0 ? (w / tabW + 1) * tabW : w;
       else w += fi->Advance(c) + d->S.CharExtra;
     }
@@ -545,7 +553,7 @@ int DrawTextW(HDC dc, const WCHAR* text, int count, RECT* rect, UINT fmt) {
   const UINT saveAlign = d->S.TextAlign;
   d->S.TextAlign = TA_TOP | TA_LEFT;
   for (auto& l : lines) {
-    int w = width(l);
+    const int w = width(l);
     int x = rect->left;
     if (fmt & DT_CENTER) x = rect->left + (maxW - w) / 2;
     else if (fmt & DT_RIGHT) x = rect->right - w;
@@ -559,6 +567,22 @@ int DrawTextW(HDC dc, const WCHAR* text, int count, RECT* rect, UINT fmt) {
       pen += width(run);
       run.clear();
     };
+    // The prefixed character is underlined, after the text is drawn.
+    RECT underline{};
+    const size_t mark = l.find(kPrefixMark);
+    if (mark != std::u16string::npos) {
+      l.erase(mark, 1);
+      if (mark < l.size()) {
+        const int ux = x + width(l.substr(0, mark)), uw = fi->Advance(l[mark]);
+        POINT a = d->ToDev(ux, y + tm.tmAscent + 1), b = d->ToDev(ux + uw, y + tm.tmAscent + 2);
+        underline = RECT{std::min(a.x, b.x), std::min(a.y, b.y), std::max(a.x, b.x), std::max(a.y, b.y)};
+        if (!(fmt & DT_NOCLIP)) {
+          POINT c0 = d->ToDev(rect->left, rect->top), c1 = d->ToDev(rect->right, rect->bottom);
+          RECT clipR{std::min(c0.x, c1.x), std::min(c0.y, c1.y), std::max(c0.x, c1.x), std::max(c0.y, c1.y)};
+          IntersectRect(&underline, &underline, &clipR);
+        }
+      }
+    }
     for (char16_t c : l) {
       if (c == u'\t' && (fmt & DT_EXPANDTABS)) {
         drawRun();
@@ -569,6 +593,11 @@ int DrawTextW(HDC dc, const WCHAR* text, int count, RECT* rect, UINT fmt) {
       }
     }
     drawRun();
+    if (!IsRectEmpty(&underline)) {
+      auto* brush = static_cast<GdiBrush*>(CreateSolidBrush(d->S.TextColor));
+      PatBltDevice(d, underline, brush, 0xF0);
+      DeleteObject(brush);
+    }
     y += lineH;
   }
   d->S.TextAlign = saveAlign;

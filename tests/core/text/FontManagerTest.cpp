@@ -182,7 +182,8 @@ TEST(FontCoverage, CharacterCodesLeaveOutControlAndExcludedCodes) {
       hasA |= c == 'A' || c == 0x391;
     }
     EXPECT_TRUE(hasA);
-    EXPECT_GT(GetCharWidthABC(dc, u'M'), 0);
+    ABC abc;
+    EXPECT_TRUE(GetCharABCWidthsW(dc, 'M', 'M', &abc));
     SelectObject(dc, GetStockObject(SYSTEM_FONT));
     DeleteObject(font);
     DeleteDC(dc);

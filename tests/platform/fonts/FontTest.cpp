@@ -277,6 +277,17 @@ TEST(Fonts, DrawTextWrapsAndMeasures) {
   SIZE s;
   GetTextExtentPoint32W(f.dc, u"File", 4, &s);
   EXPECT_EQ(one.right, s.cx);  // the prefix sign takes no room
+  // The prefixed character is underlined just below the baseline.
+  Canvas32 c(80, 30);
+  SelectObject(c.dc, f.font);
+  RECT r2{0, 0, 80, 30};
+  DrawTextW(c.dc, u"&File", -1, &r2, DT_SINGLELINE);
+  int fw;
+  GetCharWidthW(c.dc, 'F', 'F', &fw);
+  const int y = tm.tmAscent + 1;
+  EXPECT_EQ(c.px[static_cast<size_t>(y) * 80 + 1] & 0xFFFFFF, 0u);
+  EXPECT_EQ(c.px[static_cast<size_t>(y) * 80 + fw + 2] & 0xFFFFFF, 0xFFFFFFu);
+  SelectObject(c.dc, GetStockObject(SYSTEM_FONT));
 }
 
 // A line of text drawn into a DIB section, compared with the reviewed golden
