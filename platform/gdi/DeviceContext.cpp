@@ -55,16 +55,16 @@ double GdiDC::ScaleY() const {
   return static_cast<double>(S.ViewportExt.cy) / S.WindowExt.cy;
 }
 int GdiDC::XToDev(double x) const {
-  return static_cast<int>(std::lround((x - S.WindowOrg.x) * ScaleX())) + S.ViewportOrg.x;
+  return static_cast<int>(std::lround((x - S.WindowOrg.x) * ScaleX())) + S.ViewportOrg.x + DevOrg.x;
 }
 int GdiDC::YToDev(double y) const {
-  return static_cast<int>(std::lround((y - S.WindowOrg.y) * ScaleY())) + S.ViewportOrg.y;
+  return static_cast<int>(std::lround((y - S.WindowOrg.y) * ScaleY())) + S.ViewportOrg.y + DevOrg.y;
 }
 int GdiDC::DevToX(int x) const {
-  return static_cast<int>(std::lround((x - S.ViewportOrg.x) / ScaleX())) + S.WindowOrg.x;
+  return static_cast<int>(std::lround((x - DevOrg.x - S.ViewportOrg.x) / ScaleX())) + S.WindowOrg.x;
 }
 int GdiDC::DevToY(int y) const {
-  return static_cast<int>(std::lround((y - S.ViewportOrg.y) / ScaleY())) + S.WindowOrg.y;
+  return static_cast<int>(std::lround((y - DevOrg.y - S.ViewportOrg.y) / ScaleY())) + S.WindowOrg.y;
 }
 
 RECT GdiDC::SurfaceRect() const {
@@ -78,13 +78,49 @@ RECT GdiDC::SurfaceRect() const {
 
 std::vector<RECT> GdiDC::ClipRects() const {
   RECT surf = SurfaceRect();
-  if (!S.Clip) return IsRectEmpty(&surf) ? std::vector<RECT>{} : std::vector<RECT>{surf};
   std::vector<RECT> out;
-  for (const auto& r : *S.Clip) {
-    RECT x;
-    if (IntersectRect(&x, &r, &surf)) out.push_back(x);
+  if (!S.Clip) {
+    if (!IsRectEmpty(&surf)) out.push_back(surf);
+  } else {
+    for (const auto& r : *S.Clip) {
+      RECT x;
+      if (IntersectRect(&x, &r, &surf)) out.push_back(x);
+    }
   }
+  if (SystemClip) out = RegionCombine(out, *SystemClip, RGN_AND);
   return out;
+}
+
+// The region of the DC's user, in buffer units: offset by the DC origin.
+static std::vector<RECT> FromUser(const GdiDC* d, std::vector<RECT> r) {
+  for (auto& x : r) OffsetRect(&x, d->DevOrg.x, d->DevOrg.y);
+  return r;
+}
+static std::vector<RECT> ToUser(const GdiDC* d, std::vector<RECT> r) {
+  for (auto& x : r) OffsetRect(&x, -d->DevOrg.x, -d->DevOrg.y);
+  return r;
+}
+// Without a clip region of the user's, the whole window (its system clip).
+static std::vector<RECT> UserBase(const GdiDC* d) {
+  if (d->S.Clip) return *d->S.Clip;
+  if (d->SystemClip) return *d->SystemClip;
+  return {d->SurfaceRect()};
+}
+
+BOOL SetDCOriginAndSystemClip(HDC dc, POINT origin, const RECT* rects, int count) {
+  auto* d = AsDC(dc);
+  if (!d || (count > 0 && !rects)) return FALSE;
+  d->DevOrg = origin;
+  if (count < 0) d->SystemClip.reset();
+  else d->SystemClip = RegionCombine(std::vector<RECT>(rects, rects + count), {}, RGN_OR);
+  return TRUE;
+}
+
+BOOL GetDCOrgEx(HDC dc, POINT* origin) {
+  auto* d = AsDC(dc);
+  if (!d || !origin) return FALSE;
+  *origin = d->DevOrg;
+  return TRUE;
 }
 
 fonts::FontInstance* GdiDC::Font() {
@@ -500,11 +536,9 @@ int ExtSelectClipRgn(HDC dc, HRGN h, int mode) {
   auto* rgn = AsObject<GdiRegion>(h, OBJ_REGION);
   if (!rgn) return ERROR;
   if (mode == RGN_COPY) {
-    d->S.Clip = rgn->Rects;
+    d->S.Clip = FromUser(d, rgn->Rects);
   } else {
-    RECT surf = d->SurfaceRect();
-    std::vector<RECT> cur = d->S.Clip ? *d->S.Clip : std::vector<RECT>{surf};
-    d->S.Clip = RegionCombine(cur, rgn->Rects, mode);
+    d->S.Clip = RegionCombine(UserBase(d), FromUser(d, rgn->Rects), mode);
   }
   return RegionKind(*d->S.Clip);
 }
@@ -518,8 +552,7 @@ int IntersectClipRect(HDC dc, int l, int t, int r, int b) {
   auto* d = AsDC(dc);
   if (!d) return ERROR;
   RECT rc = DevRect(d, l, t, r, b);
-  std::vector<RECT> cur = d->S.Clip ? *d->S.Clip : std::vector<RECT>{d->SurfaceRect()};
-  d->S.Clip = RegionCombine(cur, {rc}, RGN_AND);
+  d->S.Clip = RegionCombine(UserBase(d), {rc}, RGN_AND);
   return RegionKind(*d->S.Clip);
 }
 
@@ -527,8 +560,7 @@ int ExcludeClipRect(HDC dc, int l, int t, int r, int b) {
   auto* d = AsDC(dc);
   if (!d) return ERROR;
   RECT rc = DevRect(d, l, t, r, b);
-  std::vector<RECT> cur = d->S.Clip ? *d->S.Clip : std::vector<RECT>{d->SurfaceRect()};
-  d->S.Clip = RegionCombine(cur, {rc}, RGN_DIFF);
+  d->S.Clip = RegionCombine(UserBase(d), {rc}, RGN_DIFF);
   return RegionKind(*d->S.Clip);
 }
 
@@ -546,7 +578,7 @@ int GetClipRgn(HDC dc, HRGN h) {
   auto* rgn = AsObject<GdiRegion>(h, OBJ_REGION);
   if (!d || !rgn) return -1;
   if (!d->S.Clip) return 0;
-  rgn->Rects = *d->S.Clip;
+  rgn->Rects = ToUser(d, *d->S.Clip);
   return 1;
 }
 

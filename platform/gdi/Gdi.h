@@ -135,6 +135,13 @@ int EndPage(HDC DC);
 int EndDoc(HDC DC);
 int AbortDoc(HDC DC);
 
+// Where a window's DC draws in its top-level buffer (for the window layer):
+// the DC origin, added to every device coordinate, and the system clip
+// region (buffer units; Count -1 for none), which the DC's own clip regions
+// never extend. Neither is saved by SaveDC nor changed by SelectClipRgn.
+BOOL SetDCOriginAndSystemClip(HDC DC, POINT Origin, const RECT* Rects, int Count);
+BOOL GetDCOrgEx(HDC DC, POINT* Origin);
+
 // Screen size and resolution that display DCs report (the back end sets them).
 void SetDisplayMetrics(int Width, int Height, int DpiX, int DpiY);
 int GetDeviceCaps(HDC DC, int Index);

@@ -117,6 +117,10 @@ struct GdiDC : GdiObjectHeader {
   cairo_t* Cr = nullptr;
   int PageWidth = 0, PageHeight = 0, DpiX = 96, DpiY = 96;
   bool InPage = false;
+  // A window's place in its top-level buffer: the DC origin and the system
+  // clip (buffer units), neither of which the DC's user can change.
+  POINT DevOrg;
+  std::optional<std::vector<RECT>> SystemClip;
 
   // Transforms.
   int XToDev(double x) const;

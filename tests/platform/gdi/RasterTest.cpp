@@ -376,6 +376,45 @@ TEST(DeviceContexts, BufferDCDrawsIntoCallerPixels) {
   DeleteDC(dc);
 }
 
+TEST(DeviceContexts, WindowOriginAndSystemClipBoundEverything) {
+  std::vector<std::uint32_t> px(20 * 20, 0);
+  HDC dc = CreateDCForPixels(px.data(), 20, 20, 80);
+  const RECT window{5, 5, 15, 12};
+  ASSERT_TRUE(SetDCOriginAndSystemClip(dc, POINT{5, 5}, &window, 1));
+  RECT all{-100, -100, 100, 100};
+  FillRect(dc, &all, GetStockObject(WHITE_BRUSH));
+  EXPECT_EQ(px[5 * 20 + 5] & 0xFFFFFF, 0xFFFFFFu);
+  EXPECT_EQ(px[11 * 20 + 14] & 0xFFFFFF, 0xFFFFFFu);
+  EXPECT_EQ(px[12 * 20 + 14] & 0xFFFFFF, 0u);
+  EXPECT_EQ(px[4 * 20 + 5] & 0xFFFFFF, 0u);
+  EXPECT_EQ(GetPixel(dc, 0, 0), RGB(255, 255, 255));  // window coordinates
+  RECT box;
+  GetClipBox(dc, &box);
+  EXPECT_EQ(box.left, 0);
+  EXPECT_EQ(box.right, 10);
+  EXPECT_EQ(box.bottom, 7);
+  // The user's clip region is in window coordinates and stays inside the window.
+  HRGN rgn = CreateRectRgn(-5, -5, 3, 3);
+  SelectClipRgn(dc, rgn);
+  FillRect(dc, &all, GetStockObject(BLACK_BRUSH));
+  EXPECT_EQ(px[5 * 20 + 5] & 0xFFFFFF, 0u);
+  EXPECT_EQ(px[8 * 20 + 8] & 0xFFFFFF, 0xFFFFFFu);
+  EXPECT_EQ(px[4 * 20 + 4] & 0xFFFFFF, 0u);
+  HRGN back = CreateRectRgn(0, 0, 0, 0);
+  EXPECT_EQ(GetClipRgn(dc, back), 1);
+  EXPECT_TRUE(EqualRgn(back, rgn));
+  SelectClipRgn(dc, nullptr);
+  FillRect(dc, &all, GetStockObject(GRAY_BRUSH));
+  EXPECT_EQ(px[8 * 20 + 8] & 0xFFFFFF, 0x808080u);
+  EXPECT_EQ(px[4 * 20 + 4] & 0xFFFFFF, 0u);
+  POINT org;
+  GetDCOrgEx(dc, &org);
+  EXPECT_EQ(org.x, 5);
+  DeleteObject(rgn);
+  DeleteObject(back);
+  DeleteDC(dc);
+}
+
 TEST(DeviceContexts, CairoSurfaceDCSeesAndLeavesCairoDrawing) {
   cairo_surface_t* s = cairo_image_surface_create(CAIRO_FORMAT_RGB24, 8, 4);
   cairo_t* cr = cairo_create(s);
