@@ -259,9 +259,7 @@ int GetDeviceCaps(HDC dc, int index) {
     case VERTSIZE: return MulDiv(surf.bottom, 254, dpiY * 10);
     case LOGPIXELSX: return dpiX;
     case LOGPIXELSY: return dpiY;
-    case BITSPIXEL:
-      if (d->Kind == DCKind::Memory && d->S.Bitmap) return d->S.Bitmap->Bpp;
-      return 32;
+    case BITSPIXEL: return 32;  // a memory DC answers for the display it is compatible with
     case PLANES: return 1;
     case NUMCOLORS: return -1;
     case SIZEPALETTE: return 0;

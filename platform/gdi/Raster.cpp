@@ -516,6 +516,26 @@ BOOL BlitFromBitmap(GdiDC* d, int x, int y, int w, int h, const GdiBitmap* src, 
   if (needSrc) conv = std::make_unique<SourceConv>(src, bm, srcBk, d->S.TextColor, d->S.BkColor);
   const bool halftone = needSrc && d->S.StretchMode == HALFTONE && (ws > dw || hs > dh) && fore == 0xCC && !mask &&
                         bm->Bpp > 8;
+  // Plain copies between like formats at the same size: whole rows.
+  if (needSrc && fore == 0xCC && back == 0xCC && conv->Raw && !halftone && ws == dw && hs == dh && !flipX && !flipY &&
+      src->Bpp >= 8) {
+    const int bytes = src->Bpp / 8;
+    for (const auto& c : d->ClipRects()) {
+      RECT x2;
+      if (!IntersectRect(&x2, &c, &dr)) continue;
+      // The destination pixels whose source lies inside the source bitmap.
+      const RECT srcBounds{dr.left - xs, dr.top - ys, dr.left - xs + src->Width, dr.top - ys + src->Height};
+      if (!IntersectRect(&x2, &x2, &srcBounds)) continue;
+      const int n = (x2.right - x2.left) * bytes;
+      for (int py = x2.top; py < x2.bottom; ++py) {
+        const int sy = ys + (py - dr.top), sx = xs + (x2.left - dr.left);
+        std::memmove(bm->Row(py) + static_cast<std::ptrdiff_t>(x2.left) * bytes,
+                     src->Row(sy) + static_cast<std::ptrdiff_t>(sx) * bytes, static_cast<size_t>(n));
+      }
+    }
+    MarkCairoDirty(d);
+    return TRUE;
+  }
   GdiBrush* brush = d->S.Brush;
   const bool solidBrush = brush && brush->Log.lbStyle != BS_PATTERN;
   const std::uint32_t solidRaw = solidBrush ? bm->ColorToRaw(BrushColorAt(d, brush, 0, 0)) : 0;

@@ -174,6 +174,19 @@ TEST(RasterOps, BlitOperationsMatchTheirTruthTables) {
   }
 }
 
+TEST(RasterOps, CopiesWithinOneBitmapAndPastItsEdge) {
+  Dib d(4, 1);
+  for (int x = 0; x < 4; ++x) SetPixelV(d.dc, x, 0, RGB(x * 10, 0, 0));
+  BitBlt(d.dc, 0, 0, 3, 1, d.dc, 1, 0, SRCCOPY);  // scroll left by one
+  EXPECT_EQ(GetPixel(d.dc, 0, 0), RGB(10, 0, 0));
+  EXPECT_EQ(GetPixel(d.dc, 2, 0), RGB(30, 0, 0));
+  Dib e(4, 1);
+  e.Fill(RGB(1, 1, 1));
+  BitBlt(e.dc, 0, 0, 4, 1, d.dc, 2, 0, SRCCOPY);  // half the source lies outside
+  EXPECT_EQ(GetPixel(e.dc, 0, 0), RGB(30, 0, 0));
+  EXPECT_EQ(GetPixel(e.dc, 2, 0), RGB(1, 1, 1));
+}
+
 TEST(RasterOps, MonochromeConversionUsesTextAndBackgroundColours) {
   HDC mono = CreateCompatibleDC(nullptr);
   HBITMAP mbm = CreateBitmap(2, 1, 1, 1, nullptr);
