@@ -191,3 +191,80 @@ TEST(FontCoverage, CharacterCodesLeaveOutControlAndExcludedCodes) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(FontManager, RefreshForgetsCachesButKeepsFontNumbers) {
+  TFontManager* fm = GetFontManager();
+  HDC dc = CreateCompatibleDC(nullptr);
+  Fmt f;
+  f.Font = fm->TimesFont;
+  fm->SelectSharedFont(f, -30, dc, true, false);
+  GetKerningManager()->SelectKerningPairs(f, -30, dc);
+  const std::int32_t count = fm->Fonts.Count;
+  const std::string times = fm->GetFont(fm->TimesFont)->Name;
+  int refreshed = 0;
+  fm->AfterRefresh.push_back([&] { ++refreshed; });
+  fm->Refresh();
+  fm->AfterRefresh.pop_back();
+  EXPECT_EQ(refreshed, 1);
+  EXPECT_EQ(fm->SharedFonts.Count, 0);
+  EXPECT_EQ(CurrentSharedFont, nullptr);
+  EXPECT_EQ(CurrentKerningPairs, nullptr);
+  EXPECT_EQ(fm->LearnedSubstNames.Count, 0);
+  EXPECT_GE(fm->Fonts.Count, count);
+  EXPECT_EQ(fm->GetFont(fm->TimesFont)->Name, times);
+  EXPECT_TRUE(fm->GetFont(fm->TimesFont)->Bound);
+  EXPECT_NE(fm->SelectSharedFont(f, -30, dc, true, false), nullptr);
+  SelectObject(dc, GetStockObject(SYSTEM_FONT));
+  CurrentFontDC = nullptr;
+  DeleteDC(dc);
+}
+
+TEST(FontManager, FontNameChecksAskBeforeUsingAnUnknownFace) {
+  TFontManager* fm = GetFontManager();
+  std::string shown, asked;
+  int askedIndex = -1;
+  bool answer = false;
+  fm->ShowInformation = [&](const std::string& m) { shown = m; };
+  fm->AskOptional = [&](const std::string& m, int index) {
+    asked = m;
+    askedIndex = index;
+    return answer;
+  };
+  std::int32_t number = fm->ArialFont;
+  EXPECT_FALSE(fm->CheckFontName(number, ""));
+  EXPECT_EQ(shown, "Font name cannot be blank.");
+  EXPECT_FALSE(fm->CheckFontName(number, "Totally Unknown Face"));
+  EXPECT_EQ(asked, "The \"Totally Unknown Face\" font is unavailable on this system. Use this font anyway?");
+  EXPECT_EQ(askedIndex, 10);
+  EXPECT_EQ(number, fm->ArialFont);
+  answer = true;
+  EXPECT_TRUE(fm->CheckFontName(number, "Totally Unknown Face"));
+  EXPECT_EQ(fm->GetFont(number)->Name, "Totally Unknown Face");
+  asked.clear();
+  std::int32_t n2 = fm->ArialFont;
+  EXPECT_TRUE(fm->CheckFontName(n2, "Times New Roman"));
+  EXPECT_TRUE(asked.empty());
+  EXPECT_EQ(n2, fm->TimesFont);
+  fm->ShowInformation = nullptr;
+  fm->AskOptional = nullptr;
+}
+
+TEST(FontManager, FontListShowsFavouritesFirst) {
+  TFontManager* fm = GetFontManager();
+  fm->FavoriteFonts.Add("Liberation Serif");
+  fm->FavoriteFonts.Add("Not Installed");
+  TStringList list;
+  fm->FillFontNameList(list);
+  ASSERT_EQ(list.Count, fm->Families.Count);
+  EXPECT_EQ(list.Ref(0), "Liberation Serif");
+  EXPECT_EQ(fm->GetFamily(static_cast<std::int32_t>(reinterpret_cast<std::intptr_t>(list.GetObject(0))))->Name,
+            "Liberation Serif");
+  TStringList favourites;
+  fm->FillFontNameList(favourites, true);
+  EXPECT_EQ(favourites.Count, 1);
+  fm->FavoriteFonts.Clear();
+}
+
+}  // namespace

@@ -311,7 +311,8 @@ TEST(Fonts, TextLineMatchesGoldenImage) {
   HGDIOBJ oldFont = SelectObject(dc, serif);
   SetBkMode(dc, TRANSPARENT);
   SetTextColor(dc, RGB(0, 0, 0));
-  TextOutW(dc, 4, 4, u"Quillora AVWAY fij 0123 \u00e9\u00df\u0416", 31);
+  const std::u16string line = u"Quillora AVWAY fij 0123 \u00e9\u00df\u0416";
+  TextOutW(dc, 4, 4, line.data(), static_cast<int>(line.size()));
   SelectObject(dc, bold);
   SetTextColor(dc, RGB(160, 20, 20));
   SetBkMode(dc, OPAQUE);
