@@ -6,6 +6,18 @@
 #include "core/graphics/Bitmap.h"
 #include "core/graphics/Palettes.h"
 
+namespace {
+// Number x Numerator / Denominator rounded half away from zero (-1 for a 0 denominator).
+std::int32_t MulDivRound(std::int32_t a, std::int32_t b, std::int32_t c) {
+  if (c == 0) return -1;
+  const std::int64_t p = static_cast<std::int64_t>(a) * b;
+  std::int64_t q = p / c;
+  const std::int64_t r = p % c;
+  if ((r < 0 ? -r : r) * 2 >= (c < 0 ? -static_cast<std::int64_t>(c) : c)) q += ((p < 0) != (c < 0)) ? -1 : 1;
+  return static_cast<std::int32_t>(q);
+}
+}  // namespace
+
 COLORREF ResolveColorToRGB(TColor Color) {
   return Color < 0 ? GetSysColor(Color & 0xFF) : static_cast<COLORREF>(Color);
 }
@@ -38,7 +50,7 @@ struct GraphicsModule {
     StockPen = GetStockObject(BLACK_PEN);
     StockBrush = GetStockObject(NULL_BRUSH);
     StockFont = GetStockObject(SYSTEM_FONT);
-    DefaultHeight = -MulDiv(8, Ppi, 72);
+    DefaultHeight = -MulDivRound(8, Ppi, 72);
   }
 };
 GraphicsModule& Module() {
@@ -222,8 +234,8 @@ void TFont::WriteCharset(std::uint8_t cs) {
   d.Charset = cs;
   ApplyData(d);
 }
-std::int32_t TFont::ReadSize() const { return -MulDiv(ReadHeight(), 72, ScreenPixelsPerInch()); }
-void TFont::WriteSize(std::int32_t size) { WriteHeight(-MulDiv(size, ScreenPixelsPerInch(), 72)); }
+std::int32_t TFont::ReadSize() const { return -MulDivRound(ReadHeight(), 72, ScreenPixelsPerInch()); }
+void TFont::WriteSize(std::int32_t size) { WriteHeight(-MulDivRound(size, ScreenPixelsPerInch(), 72)); }
 void TFont::WriteColor(TColor c) {
   if (c == Color) return;
   Color = c;
@@ -249,7 +261,7 @@ HFONT TFont::GetHandle() {
     lf.lfPitchAndFamily = DEFAULT_PITCH;
     Resource->Handle = CreateFontIndirectA(&lf);
   }
-  return Resource->Handle;
+  return static_cast<HFONT>(Resource->Handle);
 }
 
 void TFont::AdoptHandle(HFONT font) {
@@ -310,7 +322,7 @@ HPEN TPen::GetHandle() {
     lp.lopnColor = ResolveColorToRGB(d.Color);
     Resource->Handle = CreatePenIndirect(&lp);
   }
-  return Resource->Handle;
+  return static_cast<HPEN>(Resource->Handle);
 }
 
 // --- TBrush ----------------------------------------------------------------------------
@@ -369,7 +381,7 @@ HBRUSH TBrush::GetHandle() {
     lb.lbColor = ResolveColorToRGB(d.Color);
     Resource->Handle = CreateBrushIndirect(&lb);
   }
-  return Resource->Handle;
+  return static_cast<HBRUSH>(Resource->Handle);
 }
 
 // --- TCanvas ------------------------------------------------------------------------------
@@ -625,7 +637,7 @@ void MaskedStretchBlt(HDC dest, const RECT& d, HDC src, const RECT& s, HDC mask,
   const int dw = d.right - d.left, dh = d.bottom - d.top, sw = s.right - s.left, sh = s.bottom - s.top;
   if (dw == sw && dh == sh) {
     HBITMAP one = CreateCompatibleBitmap(src, 1, 1);
-    HBITMAP maskBm = SelectObject(mask, one);
+    HBITMAP maskBm = static_cast<HBITMAP>(SelectObject(mask, one));
     MaskBlt(dest, d.left, d.top, dw, dh, src, s.left, s.top, maskBm, m.x, m.y, 0xCCAA0029);
     SelectObject(mask, maskBm);
     DeleteObject(one);

@@ -123,6 +123,15 @@ int EnumFamilies(const LOGFONTW* lf, const TEXTMETRICW* tm, DWORD, LPARAM p) {
   return 1;
 }
 
+// Number x Numerator / Denominator rounded half away from zero (-1 for a 0 denominator).
+std::int32_t MulDivRound(std::int32_t a, std::int32_t b, std::int32_t c) {
+  if (c == 0) return -1;
+  const std::int64_t p = static_cast<std::int64_t>(a) * b;
+  std::int64_t q = p / c;
+  const std::int64_t r = p % c;
+  if ((r < 0 ? -r : r) * 2 >= (c < 0 ? -static_cast<std::int64_t>(c) : c)) q += ((p < 0) != (c < 0)) ? -1 : 1;
+  return static_cast<std::int32_t>(q);
+}
 }  // namespace
 
 std::int32_t TFontManager::DefaultCharset() {
@@ -505,7 +514,7 @@ TSharedFont::TSharedFont(const TSharedFontKey& key, bool Quiet, HDC DC, std::int
     Handle = h;
     GetTextMetricsW(DC, &Metrics);
     if (Key.Scale != 100 && Key.Scale > 0) {
-      lf.lfWidth = std::max(1, MulDiv(Metrics.tmAveCharWidth, Key.Scale, 100));
+      lf.lfWidth = std::max(1, MulDivRound(Metrics.tmAveCharWidth, Key.Scale, 100));
       HFONT s = CreateFontIndirectW(&lf);
       SelectObject(DC, s);
       DeleteObject(Handle);

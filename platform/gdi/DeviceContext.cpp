@@ -255,8 +255,8 @@ int GetDeviceCaps(HDC dc, int index) {
     case TECHNOLOGY: return printer ? DT_RASPRINTER : DT_RASDISPLAY;
     case HORZRES: return surf.right;
     case VERTRES: return surf.bottom;
-    case HORZSIZE: return MulDiv(surf.right, 254, dpiX * 10);
-    case VERTSIZE: return MulDiv(surf.bottom, 254, dpiY * 10);
+    case HORZSIZE: return GdiMulDiv(surf.right, 254, dpiX * 10);
+    case VERTSIZE: return GdiMulDiv(surf.bottom, 254, dpiY * 10);
     case LOGPIXELSX: return dpiX;
     case LOGPIXELSY: return dpiY;
     case BITSPIXEL: return 32;  // a memory DC answers for the display it is compatible with
@@ -274,8 +274,9 @@ int GetDeviceCaps(HDC dc, int index) {
 }
 
 // --- selection --------------------------------------------------------------------
-HGDIOBJ SelectObject(HDC dc, HGDIOBJ h) {
+HGDIOBJ SelectObject(HDC dc, HGDIOBJ handle) {
   auto* d = AsDC(dc);
+  GdiObjectHeader* h = HeaderOf(handle);
   if (!d || !h || !IsLiveObject(h)) return nullptr;
   auto swap = [&](auto*& slot, auto* obj) -> HGDIOBJ {
     auto* old = slot;

@@ -199,6 +199,8 @@ BOOL PtVisible(HDC DC, int X, int Y);
 BOOL RectVisible(HDC DC, const RECT* Rect);
 
 // --- drawing ---------------------------------------------------------------
+// Brush may also be a system colour index + 1 (COLOR_WINDOW + 1), as window
+// classes give their backgrounds.
 int FillRect(HDC DC, const RECT* Rect, HBRUSH Brush);
 int FrameRect(HDC DC, const RECT* Rect, HBRUSH Brush);
 BOOL InvertRect(HDC DC, const RECT* Rect);
@@ -280,22 +282,9 @@ int AddFontResourceExW(const WCHAR* FileName, DWORD Flags, void* Reserved);
 BOOL RemoveFontResourceExW(const WCHAR* FileName, DWORD Flags, void* Reserved);
 
 // --- system colours --------------------------------------------------------
-// The classic colour scheme; SetSysColors changes it for the process.
-DWORD GetSysColor(int Index);
+// GetSysColor and SetSysColors: WindowShared.h. A brush per system colour,
+// whose colour follows SetSysColors; never deleted.
 HBRUSH GetSysColorBrush(int Index);
-BOOL SetSysColors(int Count, const int* Elements, const COLORREF* Values);
-
-// --- rectangles ------------------------------------------------------------
-BOOL SetRect(RECT* Rect, int Left, int Top, int Right, int Bottom);
-BOOL SetRectEmpty(RECT* Rect);
-BOOL IsRectEmpty(const RECT* Rect);
-BOOL IntersectRect(RECT* Dest, const RECT* A, const RECT* B);
-BOOL UnionRect(RECT* Dest, const RECT* A, const RECT* B);
-BOOL OffsetRect(RECT* Rect, int X, int Y);
-BOOL InflateRect(RECT* Rect, int X, int Y);
-BOOL PtInRect(const RECT* Rect, POINT Point);
-BOOL EqualRect(const RECT* A, const RECT* B);
-int MulDiv(int Number, int Numerator, int Denominator);
 
 // --- direct pixel access (layer extension) -----------------------------------
 // The selected bitmap's pixels of a memory or buffer DC: bits, row stride in

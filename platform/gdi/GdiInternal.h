@@ -11,6 +11,17 @@
 typedef struct _cairo cairo_t;
 typedef struct _cairo_surface cairo_surface_t;
 
+// The objects behind the handles: HPEN__ is a GdiPen and so on. Handles pass
+// through HGDIOBJ (void*); every object's GdiObjectHeader is its first and
+// only base, so the handle's address is the header's.
+using GdiPen = HPEN__;
+using GdiBrush = HBRUSH__;
+using GdiFont = HFONT__;
+using GdiBitmap = HBITMAP__;
+using GdiRegion = HRGN__;
+using GdiPalette = HPALETTE__;
+using GdiDC = HDC__;
+
 struct GdiObjectHeader {
   explicit GdiObjectHeader(DWORD type) : Type(type) {}
   virtual ~GdiObjectHeader() = default;
@@ -20,15 +31,14 @@ struct GdiObjectHeader {
   int Selections = 0;  // DC states (current and saved) that hold the object
 };
 
-struct GdiPen : GdiObjectHeader {
-  GdiPen() : GdiObjectHeader(OBJ_PEN) {}
+struct HPEN__ : GdiObjectHeader {
+  HPEN__() : GdiObjectHeader(OBJ_PEN) {}
   LOGPEN Log;
   bool DCPen = false;
 };
 
-struct GdiBitmap;
-struct GdiBrush : GdiObjectHeader {
-  GdiBrush() : GdiObjectHeader(OBJ_BRUSH) {}
+struct HBRUSH__ : GdiObjectHeader {
+  HBRUSH__() : GdiObjectHeader(OBJ_BRUSH) {}
   LOGBRUSH Log;
   bool DCBrush = false;
   int SysColor = -1;  // a system-colour brush
@@ -40,16 +50,15 @@ struct GdiBrush : GdiObjectHeader {
   std::vector<std::uint8_t> PatBits;
 };
 
-struct GdiFont : GdiObjectHeader {
-  GdiFont() : GdiObjectHeader(OBJ_FONT) {}
+struct HFONT__ : GdiObjectHeader {
+  HFONT__() : GdiObjectHeader(OBJ_FONT) {}
   LOGFONTW Log;
   std::shared_ptr<fonts::FontInstance> Instance;  // at the logical size
   fonts::FontInstance* Get();
 };
 
-struct GdiDC;
-struct GdiBitmap : GdiObjectHeader {
-  GdiBitmap() : GdiObjectHeader(OBJ_BITMAP) {}
+struct HBITMAP__ : GdiObjectHeader {
+  HBITMAP__() : GdiObjectHeader(OBJ_BITMAP) {}
   int Width = 0, Height = 0, Bpp = 32;
   int Stride = 0;          // bytes per row
   bool TopDown = true;
@@ -71,13 +80,13 @@ struct GdiBitmap : GdiObjectHeader {
   bool IsMono() const { return Bpp == 1; }
 };
 
-struct GdiRegion : GdiObjectHeader {
-  GdiRegion() : GdiObjectHeader(OBJ_REGION) {}
+struct HRGN__ : GdiObjectHeader {
+  HRGN__() : GdiObjectHeader(OBJ_REGION) {}
   std::vector<RECT> Rects;  // disjoint, in bands top to bottom, left to right
 };
 
-struct GdiPalette : GdiObjectHeader {
-  GdiPalette() : GdiObjectHeader(OBJ_PAL) {}
+struct HPALETTE__ : GdiObjectHeader {
+  HPALETTE__() : GdiObjectHeader(OBJ_PAL) {}
   std::vector<PALETTEENTRY> Entries;
 };
 
@@ -97,17 +106,17 @@ struct DCState {
   int StretchMode = BLACKONWHITE;
   int CharExtra = 0;
   int MapMode = MM_TEXT;
-  POINT WindowOrg, ViewportOrg;
+  POINT WindowOrg{0, 0}, ViewportOrg{0, 0};
   SIZE WindowExt{1, 1}, ViewportExt{1, 1};
-  POINT CurPos;
-  POINT BrushOrg;
+  POINT CurPos{0, 0};
+  POINT BrushOrg{0, 0};
   COLORREF DCBrushColor = 0xFFFFFF, DCPenColor = 0;
   std::optional<std::vector<RECT>> Clip;  // device units; none = whole surface
 };
 
-struct GdiDC : GdiObjectHeader {
-  GdiDC() : GdiObjectHeader(OBJ_DC) {}
-  ~GdiDC() override;
+struct HDC__ : GdiObjectHeader {
+  HDC__() : GdiObjectHeader(OBJ_DC) {}
+  ~HDC__() override;
   DCKind Kind = DCKind::Memory;
   DCState S;
   std::vector<DCState> Saved;
@@ -119,7 +128,7 @@ struct GdiDC : GdiObjectHeader {
   bool InPage = false;
   // A window's place in its top-level buffer: the DC origin and the system
   // clip (buffer units), neither of which the DC's user can change.
-  POINT DevOrg;
+  POINT DevOrg{0, 0};
   std::optional<std::vector<RECT>> SystemClip;
 
   // Transforms.
@@ -137,14 +146,28 @@ struct GdiDC : GdiObjectHeader {
   fonts::FontInstance* Font();
 };
 
+// Number x Numerator / Denominator rounded half away from zero; -1 when the
+// denominator is 0 or the result overflows.
+inline int GdiMulDiv(int a, int b, int c) {
+  if (c == 0) return -1;
+  const long long p = static_cast<long long>(a) * b;
+  long long q = p / c;
+  const long long r = p % c;
+  if ((r < 0 ? -r : r) * 2 >= (c < 0 ? -static_cast<long long>(c) : c)) q += ((p < 0) != (c < 0)) ? -1 : 1;
+  if (q > 2147483647LL || q < -2147483648LL) return -1;
+  return static_cast<int>(q);
+}
+
 // Object registry.
 bool IsLiveObject(const void* Object);
 void RegisterObject(GdiObjectHeader* Object);
 // Removes an object from the registry without freeing it.
 void ForgetObject(const void* Object);
+// The header of a handle (a GDI object's address), or null.
+inline GdiObjectHeader* HeaderOf(const void* h) { return static_cast<GdiObjectHeader*>(const_cast<void*>(h)); }
 template <typename T>
 T* AsObject(const void* h, DWORD type) {
-  auto* o = static_cast<GdiObjectHeader*>(const_cast<void*>(h));
+  auto* o = HeaderOf(h);
   if (!o || !IsLiveObject(o) || o->Type != type) return nullptr;
   return static_cast<T*>(o);
 }

@@ -5,34 +5,17 @@
 #include <cstdint>
 
 #include "platform/WinTypes.h"
+#include "platform/gdi/WindowShared.h"
 
-// Every GDI object handle is one pointer type, as in the loose C interface;
-// the object's kind is checked at run time (GetObjectType).
-struct GdiObjectHeader;
-using HGDIOBJ = GdiObjectHeader*;
-using HPEN = HGDIOBJ;
-using HBRUSH = HGDIOBJ;
-using HFONT = HGDIOBJ;
-using HBITMAP = HGDIOBJ;
-using HRGN = HGDIOBJ;
-using HPALETTE = HGDIOBJ;
-struct GdiDC;
-using HDC = GdiDC*;
-
-struct POINT {
-  LONG x = 0;
-  LONG y = 0;
-};
-struct SIZE {
-  LONG cx = 0;
-  LONG cy = 0;
-};
-struct RECT {
-  LONG left = 0;
-  LONG top = 0;
-  LONG right = 0;
-  LONG bottom = 0;
-};
+// GDI object handles: each kind its own pointer type, and HGDIOBJ the
+// untyped handle that takes any of them, as in the C interface.
+using HGDIOBJ = void*;
+struct HPEN__;
+using HPEN = HPEN__*;
+struct HFONT__;
+using HFONT = HFONT__*;
+struct HPALETTE__;
+using HPALETTE = HPALETTE__*;
 
 constexpr COLORREF RGB(BYTE r, BYTE g, BYTE b) {
   return static_cast<COLORREF>(r) | (static_cast<COLORREF>(g) << 8) | (static_cast<COLORREF>(b) << 16);
@@ -438,35 +421,3 @@ constexpr UINT DT_RTLREADING = 0x00020000;
 constexpr UINT DT_WORD_ELLIPSIS = 0x00040000;
 constexpr UINT DT_HIDEPREFIX = 0x00100000;
 constexpr UINT DT_PREFIXONLY = 0x00200000;
-
-// System colour indexes (GetSysColor).
-constexpr int COLOR_SCROLLBAR = 0;
-constexpr int COLOR_BACKGROUND = 1;
-constexpr int COLOR_ACTIVECAPTION = 2;
-constexpr int COLOR_INACTIVECAPTION = 3;
-constexpr int COLOR_MENU = 4;
-constexpr int COLOR_WINDOW = 5;
-constexpr int COLOR_WINDOWFRAME = 6;
-constexpr int COLOR_MENUTEXT = 7;
-constexpr int COLOR_WINDOWTEXT = 8;
-constexpr int COLOR_CAPTIONTEXT = 9;
-constexpr int COLOR_ACTIVEBORDER = 10;
-constexpr int COLOR_INACTIVEBORDER = 11;
-constexpr int COLOR_APPWORKSPACE = 12;
-constexpr int COLOR_HIGHLIGHT = 13;
-constexpr int COLOR_HIGHLIGHTTEXT = 14;
-constexpr int COLOR_BTNFACE = 15;
-constexpr int COLOR_BTNSHADOW = 16;
-constexpr int COLOR_GRAYTEXT = 17;
-constexpr int COLOR_BTNTEXT = 18;
-constexpr int COLOR_INACTIVECAPTIONTEXT = 19;
-constexpr int COLOR_BTNHIGHLIGHT = 20;
-constexpr int COLOR_3DDKSHADOW = 21;
-constexpr int COLOR_3DLIGHT = 22;
-constexpr int COLOR_INFOTEXT = 23;
-constexpr int COLOR_INFOBK = 24;
-constexpr int COLOR_HOTLIGHT = 26;
-constexpr int COLOR_GRADIENTACTIVECAPTION = 27;
-constexpr int COLOR_GRADIENTINACTIVECAPTION = 28;
-constexpr int COLOR_MENUHILIGHT = 29;
-constexpr int COLOR_MENUBAR = 30;

@@ -687,7 +687,8 @@ UINT GetNearestPaletteIndex(HPALETTE h, COLORREF c) {
 }
 
 // --- generic object calls --------------------------------------------------------
-BOOL DeleteObject(HGDIOBJ h) {
+BOOL DeleteObject(HGDIOBJ handle) {
+  GdiObjectHeader* h = HeaderOf(handle);
   if (!h || !IsLiveObject(h)) return FALSE;
   if (h->Type == OBJ_DC) return FALSE;
   if (h->Stock) return TRUE;
@@ -700,7 +701,8 @@ BOOL DeleteObject(HGDIOBJ h) {
   return TRUE;
 }
 
-DWORD GetObjectType(HGDIOBJ h) {
+DWORD GetObjectType(HGDIOBJ handle) {
+  GdiObjectHeader* h = HeaderOf(handle);
   if (!h || !IsLiveObject(h)) return 0;
   if (h->Type == OBJ_DC) {
     auto* d = static_cast<GdiDC*>(h);
@@ -709,9 +711,10 @@ DWORD GetObjectType(HGDIOBJ h) {
   return h->Type;
 }
 
-DWORD GetObjectType(HDC dc) { return GetObjectType(static_cast<HGDIOBJ>(dc)); }
+DWORD GetObjectType(HDC dc) { return GetObjectType(static_cast<HGDIOBJ>(static_cast<GdiObjectHeader*>(dc))); }
 
-int GetObjectW(HGDIOBJ h, int size, void* buf) {
+int GetObjectW(HGDIOBJ handle, int size, void* buf) {
+  GdiObjectHeader* h = HeaderOf(handle);
   if (!h || !IsLiveObject(h)) return 0;
   auto put = [&](const void* data, int n) -> int {
     if (!buf) return n;
@@ -755,7 +758,8 @@ int GetObjectW(HGDIOBJ h, int size, void* buf) {
   }
 }
 
-int GetObjectA(HGDIOBJ h, int size, void* buf) {
+int GetObjectA(HGDIOBJ handle, int size, void* buf) {
+  GdiObjectHeader* h = HeaderOf(handle);
   if (h && IsLiveObject(h) && h->Type == OBJ_FONT) {
     const LOGFONTW& w = static_cast<GdiFont*>(h)->Log;
     LOGFONTA a;
@@ -770,101 +774,25 @@ int GetObjectA(HGDIOBJ h, int size, void* buf) {
     std::memcpy(buf, &a, static_cast<size_t>(m));
     return m;
   }
-  return GetObjectW(h, size, buf);
+  return GetObjectW(handle, size, buf);
 }
 
-BOOL UnrealizeObject(HGDIOBJ h) { return h && IsLiveObject(h) ? TRUE : FALSE; }
+BOOL UnrealizeObject(HGDIOBJ h) { return h && IsLiveObject(HeaderOf(h)) ? TRUE : FALSE; }
 BOOL GdiFlush() { return TRUE; }
 
-// --- system colours ------------------------------------------------------------------
+// --- system colour brushes -----------------------------------------------------------
 namespace {
-COLORREF gSysColors[31] = {
-    RGB(212, 208, 200), RGB(58, 110, 165),  RGB(10, 36, 106),   RGB(128, 128, 128), RGB(212, 208, 200),
-    RGB(255, 255, 255), RGB(0, 0, 0),       RGB(0, 0, 0),       RGB(0, 0, 0),       RGB(255, 255, 255),
-    RGB(212, 208, 200), RGB(212, 208, 200), RGB(128, 128, 128), RGB(10, 36, 106),   RGB(255, 255, 255),
-    RGB(212, 208, 200), RGB(128, 128, 128), RGB(128, 128, 128), RGB(0, 0, 0),       RGB(212, 208, 200),
-    RGB(255, 255, 255), RGB(64, 64, 64),    RGB(212, 208, 200), RGB(0, 0, 0),       RGB(255, 255, 225),
-    RGB(181, 181, 181), RGB(0, 0, 128),     RGB(166, 202, 240), RGB(192, 192, 192), RGB(10, 36, 106),
-    RGB(212, 208, 200)};
 GdiBrush* gSysBrushes[31] = {};
 }  // namespace
-
-DWORD GetSysColor(int i) { return i >= 0 && i < 31 ? gSysColors[i] : 0; }
 
 HBRUSH GetSysColorBrush(int i) {
   if (i < 0 || i >= 31) return nullptr;
   if (!gSysBrushes[i]) {
-    gSysBrushes[i] = MakeBrush(BS_SOLID, gSysColors[i]);
+    gSysBrushes[i] = MakeBrush(BS_SOLID, GetSysColor(i));
     gSysBrushes[i]->Stock = true;
     gSysBrushes[i]->SysColor = i;
   }
   return gSysBrushes[i];
-}
-
-BOOL SetSysColors(int n, const int* el, const COLORREF* v) {
-  if (n < 0 || (n > 0 && (!el || !v))) return FALSE;
-  for (int k = 0; k < n; ++k)
-    if (el[k] >= 0 && el[k] < 31) {
-      gSysColors[el[k]] = v[k] & 0xFFFFFF;
-      if (gSysBrushes[el[k]]) gSysBrushes[el[k]]->Log.lbColor = v[k] & 0xFFFFFF;
-    }
-  return TRUE;
-}
-
-// --- rectangles ------------------------------------------------------------------------
-BOOL SetRect(RECT* r, int l, int t, int rt, int b) {
-  if (!r) return FALSE;
-  *r = RECT{l, t, rt, b};
-  return TRUE;
-}
-BOOL SetRectEmpty(RECT* r) { return SetRect(r, 0, 0, 0, 0); }
-BOOL IsRectEmpty(const RECT* r) { return !r || r->left >= r->right || r->top >= r->bottom ? TRUE : FALSE; }
-BOOL IntersectRect(RECT* d, const RECT* a, const RECT* b) {
-  if (!d || !a || !b) return FALSE;
-  RECT r{std::max(a->left, b->left), std::max(a->top, b->top), std::min(a->right, b->right),
-         std::min(a->bottom, b->bottom)};
-  if (r.left >= r.right || r.top >= r.bottom) {
-    *d = RECT{};
-    return FALSE;
-  }
-  *d = r;
-  return TRUE;
-}
-BOOL UnionRect(RECT* d, const RECT* a, const RECT* b) {
-  if (!d || !a || !b) return FALSE;
-  if (IsRectEmpty(a)) {
-    *d = IsRectEmpty(b) ? RECT{} : *b;
-  } else if (IsRectEmpty(b)) {
-    *d = *a;
-  } else {
-    *d = RECT{std::min(a->left, b->left), std::min(a->top, b->top), std::max(a->right, b->right),
-              std::max(a->bottom, b->bottom)};
-  }
-  return !IsRectEmpty(d);
-}
-BOOL OffsetRect(RECT* r, int x, int y) {
-  if (!r) return FALSE;
-  r->left += x, r->right += x, r->top += y, r->bottom += y;
-  return TRUE;
-}
-BOOL InflateRect(RECT* r, int x, int y) {
-  if (!r) return FALSE;
-  r->left -= x, r->right += x, r->top -= y, r->bottom += y;
-  return TRUE;
-}
-BOOL PtInRect(const RECT* r, POINT p) {
-  return r && p.x >= r->left && p.x < r->right && p.y >= r->top && p.y < r->bottom ? TRUE : FALSE;
-}
-BOOL EqualRect(const RECT* a, const RECT* b) {
-  return a && b && a->left == b->left && a->top == b->top && a->right == b->right && a->bottom == b->bottom;
-}
-int MulDiv(int a, int b, int c) {
-  if (c == 0) return -1;
-  long long p = static_cast<long long>(a) * b;
-  long long half = (c > 0 ? c : -c) / 2;
-  long long r = ((p >= 0) == (c > 0)) ? (p + (p >= 0 ? half : -half)) / c : (p + (p >= 0 ? half : -half)) / c;
-  if (r > INT_MAX || r < INT_MIN) return -1;
-  return static_cast<int>(r);
 }
 
 // --- PNG snapshots ------------------------------------------------------------------------

@@ -67,6 +67,7 @@ COLORREF ResolveDCColor(const GdiDC*, COLORREF c) { return c & 0xFFFFFF; }
 
 COLORREF BrushColorAt(const GdiDC* d, const GdiBrush* b, int x, int y) {
   if (b->DCBrush) return d->S.DCBrushColor;
+  if (b->SysColor >= 0) return GetSysColor(b->SysColor);
   if (b->Log.lbStyle == BS_PATTERN && b->PatWidth > 0) {
     int px = ((x - d->S.BrushOrg.x) % b->PatWidth + b->PatWidth) % b->PatWidth;
     int py = ((y - d->S.BrushOrg.y) % b->PatHeight + b->PatHeight) % b->PatHeight;
@@ -209,6 +210,9 @@ static RECT LogicalRectToDev(GdiDC* d, const RECT& r) {
 // --- rectangles ----------------------------------------------------------------------
 int FillRect(HDC dc, const RECT* r, HBRUSH h) {
   auto* d = AsDC(dc);
+  // A system colour index + 1 stands for that colour's brush (window class backgrounds).
+  const auto value = reinterpret_cast<std::uintptr_t>(h);
+  if (value >= 1 && value <= 31) h = GetSysColorBrush(static_cast<int>(value - 1));
   auto* b = AsObject<GdiBrush>(h, OBJ_BRUSH);
   if (!d || !r || !b) return 0;
   PatBltDevice(d, LogicalRectToDev(d, *r), b, 0xF0);

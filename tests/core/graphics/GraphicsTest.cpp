@@ -53,7 +53,7 @@ TEST(Fonts, SameAttributesShareOneRecordAndHandle) {
 TEST(Fonts, DefaultNameAndSizes) {
   TFont f;
   EXPECT_EQ(f.ReadName(), "MS Shell Dlg 2");
-  EXPECT_EQ(f.ReadHeight(), -MulDiv(8, ScreenPixelsPerInch(), 72));
+  EXPECT_EQ(f.ReadHeight(), -(8 * ScreenPixelsPerInch() + 36) / 72);
   EXPECT_EQ(f.ReadSize(), 8);
   EXPECT_EQ(f.Color, clWindowText);
   f.WriteSize(12);

@@ -254,6 +254,12 @@ TEST(Drawing, RectanglesLinesAndPixels) {
   EXPECT_EQ(GetPixel(d.dc, 2, 2), RGB(0, 0, 0));
   EXPECT_EQ(GetPixel(d.dc, 1, 1), RGB(0, 255, 255));
   DeleteObject(red);
+  // A system colour index + 1 is that colour's brush.
+  RECT one{6, 6, 7, 7};
+  FillRect(d.dc, &one, reinterpret_cast<HBRUSH>(static_cast<std::uintptr_t>(COLOR_HIGHLIGHT + 1)));
+  EXPECT_EQ(GetPixel(d.dc, 6, 6), GetSysColor(COLOR_HIGHLIGHT));
+  FillRect(d.dc, &one, GetSysColorBrush(COLOR_BTNFACE));
+  EXPECT_EQ(GetPixel(d.dc, 6, 6), GetSysColor(COLOR_BTNFACE));
 
   Dib f(6, 6);
   f.Fill(RGB(255, 255, 255));
@@ -395,7 +401,7 @@ TEST(DeviceContexts, WindowOriginAndSystemClipBoundEverything) {
   const RECT window{5, 5, 15, 12};
   ASSERT_TRUE(SetDCOriginAndSystemClip(dc, POINT{5, 5}, &window, 1));
   RECT all{-100, -100, 100, 100};
-  FillRect(dc, &all, GetStockObject(WHITE_BRUSH));
+  FillRect(dc, &all, static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
   EXPECT_EQ(px[5 * 20 + 5] & 0xFFFFFF, 0xFFFFFFu);
   EXPECT_EQ(px[11 * 20 + 14] & 0xFFFFFF, 0xFFFFFFu);
   EXPECT_EQ(px[12 * 20 + 14] & 0xFFFFFF, 0u);
@@ -409,7 +415,7 @@ TEST(DeviceContexts, WindowOriginAndSystemClipBoundEverything) {
   // The user's clip region is in window coordinates and stays inside the window.
   HRGN rgn = CreateRectRgn(-5, -5, 3, 3);
   SelectClipRgn(dc, rgn);
-  FillRect(dc, &all, GetStockObject(BLACK_BRUSH));
+  FillRect(dc, &all, static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH)));
   EXPECT_EQ(px[5 * 20 + 5] & 0xFFFFFF, 0u);
   EXPECT_EQ(px[8 * 20 + 8] & 0xFFFFFF, 0xFFFFFFu);
   EXPECT_EQ(px[4 * 20 + 4] & 0xFFFFFF, 0u);
@@ -417,7 +423,7 @@ TEST(DeviceContexts, WindowOriginAndSystemClipBoundEverything) {
   EXPECT_EQ(GetClipRgn(dc, back), 1);
   EXPECT_TRUE(EqualRgn(back, rgn));
   SelectClipRgn(dc, nullptr);
-  FillRect(dc, &all, GetStockObject(GRAY_BRUSH));
+  FillRect(dc, &all, static_cast<HBRUSH>(GetStockObject(GRAY_BRUSH)));
   EXPECT_EQ(px[8 * 20 + 8] & 0xFFFFFF, 0x808080u);
   EXPECT_EQ(px[4 * 20 + 4] & 0xFFFFFF, 0u);
   POINT org;
@@ -486,13 +492,6 @@ TEST(DeviceContexts, DisplayAnswersCapabilities) {
   DeleteDC(dc);
 }
 
-TEST(Helpers, MulDivRoundsHalfAwayFromZero) {
-  EXPECT_EQ(MulDiv(8, 96, 72), 11);
-  EXPECT_EQ(MulDiv(-8, 96, 72), -11);
-  EXPECT_EQ(MulDiv(1, 1, 2), 1);
-  EXPECT_EQ(MulDiv(-1, 1, 2), -1);
-  EXPECT_EQ(MulDiv(5, 5, 0), -1);
-}
 
 }  // namespace
 
