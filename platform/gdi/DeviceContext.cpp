@@ -138,7 +138,7 @@ HDC CreateDCW(const WCHAR* driver, const WCHAR*, const WCHAR*, const void*) {
 }
 HDC CreateICW(const WCHAR*, const WCHAR*, const WCHAR*, const void*) { return NewDC(DCKind::Info); }
 
-HDC CreateDCForPixels(void* pixels, int w, int h, int stride) {
+HDC CreateDCForPixels(void* pixels, int w, int h, int stride, bool opaqueAlpha) {
   if (!pixels || w <= 0 || h <= 0 || stride < w * 4) return nullptr;
   GdiDC* d = NewDC(DCKind::Buffer);
   d->BufferBitmap = std::make_unique<GdiBitmap>();
@@ -151,6 +151,7 @@ HDC CreateDCForPixels(void* pixels, int w, int h, int stride) {
   b->Dib = true;
   b->Bits = static_cast<std::uint8_t*>(pixels);
   b->Stock = true;
+  b->AlphaOr = opaqueAlpha ? 0xFF000000u : 0;
   RegisterObject(b);
   d->S.Bitmap = b;
   RefObject(b);
@@ -163,7 +164,8 @@ HDC CreateDCForCairoSurface(cairo_surface_t* s) {
   if (f != CAIRO_FORMAT_RGB24 && f != CAIRO_FORMAT_ARGB32) return nullptr;
   cairo_surface_flush(s);
   HDC dc = CreateDCForPixels(cairo_image_surface_get_data(s), cairo_image_surface_get_width(s),
-                             cairo_image_surface_get_height(s), cairo_image_surface_get_stride(s));
+                             cairo_image_surface_get_height(s), cairo_image_surface_get_stride(s),
+                             f == CAIRO_FORMAT_ARGB32);
   if (dc) dc->BufferBitmap->Cairo = s;
   return dc;
 }

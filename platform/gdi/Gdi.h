@@ -113,10 +113,14 @@ HDC CreateICW(const WCHAR* Driver, const WCHAR* Device, const WCHAR* Output, con
 BOOL DeleteDC(HDC DC);
 // A DC over a 32-bit pixel buffer (B, G, R, unused in memory order, rows top
 // down, Stride bytes apart) owned by the caller, which must outlive the DC.
-// Window painting draws through such DCs into a window's buffer.
-HDC CreateDCForPixels(void* Pixels, int Width, int Height, int Stride);
-// The same over a cairo image surface of format RGB24 or ARGB32 (its data is
-// flushed before and marked dirty after each drawing call made through GDI).
+// Window painting draws through such DCs into a window's buffer. With
+// OpaqueAlpha the fourth byte of every pixel written is 0xFF (an ARGB buffer
+// stays opaque); otherwise it is 0, as GDI leaves it.
+HDC CreateDCForPixels(void* Pixels, int Width, int Height, int Stride, bool OpaqueAlpha = false);
+// The same over a cairo image surface of format RGB24 or ARGB32 (ARGB32
+// pixels are written opaque; the surface is flushed before and marked dirty
+// after each drawing call made through GDI). For a window: this, then
+// SetDCOriginAndSystemClip with the window's origin and visible part.
 HDC CreateDCForCairoSurface(struct _cairo_surface* Surface);
 // A printer DC that writes a PDF file: the page is PageWidth x PageHeight
 // device pixels at DpiX x DpiY pixels per inch. Pages begin with StartPage and

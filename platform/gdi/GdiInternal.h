@@ -70,6 +70,9 @@ struct HBITMAP__ : GdiObjectHeader {
   std::uint8_t* Bits = nullptr;
   GdiDC* SelectedInto = nullptr;
   cairo_surface_t* Cairo = nullptr;  // an outside cairo surface being drawn into
+  // Bits set in every 32-bit pixel written (0xFF000000 over an ARGB buffer,
+  // whose pixels must stay opaque).
+  std::uint32_t AlphaOr = 0;
 
   std::uint8_t* Row(int y) const { return Bits + static_cast<std::ptrdiff_t>(TopDown ? y : Height - 1 - y) * Stride; }
   std::uint32_t GetRaw(int x, int y) const;

@@ -264,7 +264,10 @@ void GdiBitmap::SetRaw(int x, int y, std::uint32_t v) {
       row[3 * x + 1] = static_cast<std::uint8_t>(v >> 8);
       row[3 * x + 2] = static_cast<std::uint8_t>(v >> 16);
       break;
-    default: std::memcpy(row + 4 * x, &v, 4); break;
+    default:
+      v |= AlphaOr;
+      std::memcpy(row + 4 * x, &v, 4);
+      break;
   }
 }
 

@@ -181,7 +181,7 @@ void PatBltDevice(GdiDC* d, RECT r, GdiBrush* brush, std::uint8_t rop) {
       }
       if (bm->Bpp == 32 && solid && rop == 0xF0) {
         auto* row = reinterpret_cast<std::uint32_t*>(bm->Row(y));
-        std::fill(row + x.left, row + x.right, solidRaw & vmask);
+        std::fill(row + x.left, row + x.right, (solidRaw & vmask) | bm->AlphaOr);
         continue;
       }
       for (int px = x.left; px < x.right; ++px) {
@@ -533,8 +533,10 @@ BOOL BlitFromBitmap(GdiDC* d, int x, int y, int w, int h, const GdiBitmap* src, 
       const int n = (x2.right - x2.left) * bytes;
       for (int py = x2.top; py < x2.bottom; ++py) {
         const int sy = ys + (py - dr.top), sx = xs + (x2.left - dr.left);
-        std::memmove(bm->Row(py) + static_cast<std::ptrdiff_t>(x2.left) * bytes,
-                     src->Row(sy) + static_cast<std::ptrdiff_t>(sx) * bytes, static_cast<size_t>(n));
+        std::uint8_t* to = bm->Row(py) + static_cast<std::ptrdiff_t>(x2.left) * bytes;
+        std::memmove(to, src->Row(sy) + static_cast<std::ptrdiff_t>(sx) * bytes, static_cast<size_t>(n));
+        if (bm->AlphaOr && bytes == 4)
+          for (int k = 0; k < n; k += 4) to[k + 3] = 0xFF;
       }
     }
     MarkCairoDirty(d);

@@ -394,14 +394,14 @@ BOOL ExtTextOutW(HDC dc, int x, int y, UINT opts, const RECT* rect, const WCHAR*
             if (!a) continue;
             const std::uint32_t d = row[xx];
             if (a == 255) {
-              row[xx] = (sr << 16) | (sg << 8) | sb;
+              row[xx] = (sr << 16) | (sg << 8) | sb | bm->AlphaOr;
               continue;
             }
             const std::uint32_t dr = (d >> 16) & 0xFF, dg = (d >> 8) & 0xFF, db = d & 0xFF;
             const std::uint32_t r = dr + ((static_cast<int>(sr - dr) * static_cast<int>(a) + 127) / 255);
             const std::uint32_t g = dg + ((static_cast<int>(sg - dg) * static_cast<int>(a) + 127) / 255);
             const std::uint32_t b = db + ((static_cast<int>(sb - db) * static_cast<int>(a) + 127) / 255);
-            row[xx] = ((r & 0xFF) << 16) | ((g & 0xFF) << 8) | (b & 0xFF);
+            row[xx] = ((r & 0xFF) << 16) | ((g & 0xFF) << 8) | (b & 0xFF) | bm->AlphaOr;
           }
         }
         continue;

@@ -450,6 +450,24 @@ TEST(DeviceContexts, CairoSurfaceDCSeesAndLeavesCairoDrawing) {
   DeleteDC(dc);
   cairo_destroy(cr);
   cairo_surface_destroy(s);
+  // An ARGB surface stays opaque whatever draws into it.
+  cairo_surface_t* argb = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 8, 4);
+  HDC adc = CreateDCForCairoSurface(argb);
+  Dib src(8, 4);
+  src.Fill(RGB(1, 2, 3));
+  BitBlt(adc, 0, 0, 2, 1, src.dc, 0, 0, SRCCOPY);
+  SetPixelV(adc, 2, 0, RGB(4, 5, 6));
+  RECT r{3, 0, 4, 1};
+  FillRect(adc, &r, static_cast<HBRUSH>(GetStockObject(GRAY_BRUSH)));
+  HFONT f = CreateFontW(-12, 0, 0, 0, 400, 0, 0, 0, 0, 0, 0, 0, 0, u"Arial");
+  SelectObject(adc, f);
+  TextOutW(adc, 0, 0, u"MM", 2);
+  cairo_surface_flush(argb);
+  const std::uint8_t* data = cairo_image_surface_get_data(argb);
+  for (int x = 0; x < 4; ++x) EXPECT_EQ(data[4 * x + 3], 0xFF) << x;
+  DeleteDC(adc);
+  DeleteObject(f);
+  cairo_surface_destroy(argb);
   cairo_surface_t* a8 = cairo_image_surface_create(CAIRO_FORMAT_A8, 8, 4);
   EXPECT_EQ(CreateDCForCairoSurface(a8), nullptr);
   cairo_surface_destroy(a8);
