@@ -427,6 +427,9 @@ void FontInstance::Setup(double devScaleY, double devScaleX) {
     FT_UInt gi = FT_Get_Char_Index(face_, 'x');
     if (gi && FT_Get_Advance(face_, gi, FT_LOAD_NO_SCALE, &adv) == 0) avgUnits = static_cast<double>(adv);
   }
+  // Device pixels that are not square (a printer of unequal resolutions, a
+  // mapping mode) stretch the font so that it keeps its shape on the device.
+  if (devScaleY != 0) scaleX_ = scaleY_ * std::abs(devScaleX / devScaleY);
   if (log_.lfWidth != 0 && avgUnits > 0) scaleX_ = std::abs(log_.lfWidth * devScaleX) / avgUnits;
 
   const int wantWeight = log_.lfWeight == 0 ? 400 : log_.lfWeight;
@@ -474,15 +477,18 @@ void FontInstance::Setup(double devScaleY, double devScaleX) {
 
   faceName_ = Utf8ToWide(info_.Family);
 
-  // Rendering: the em at the pixel size, width scale, synthetic slant and escapement.
-  double sx = scaleX_ / scaleY_;
-  double shear = syntheticItalic_ ? 0.2 : 0.0;
-  double angle = log_.lfEscapement / 10.0 * M_PI / 180.0;
-  double c = std::cos(angle), s = std::sin(angle);
-  // M = R * [sx shear; 0 1]
-  matrix_[0] = c * sx;
-  matrix_[1] = c * shear - s;
-  matrix_[2] = s * sx;
+  // Rendering: the em at the pixel size; the font's own width, a synthetic
+  // slant and the escapement in the font's space; then the device's pixel
+  // aspect. M = D * R * A with A = [ratio shear; 0 1], R the rotation,
+  // D = [aspect 0; 0 1].
+  deviceAspect_ = devScaleY != 0 ? std::abs(devScaleX / devScaleY) : 1.0;
+  fontRatio_ = scaleY_ > 0 ? scaleX_ / (scaleY_ * deviceAspect_) : 1.0;
+  const double shear = syntheticItalic_ ? 0.2 : 0.0;
+  const double angle = log_.lfEscapement / 10.0 * M_PI / 180.0;
+  const double c = std::cos(angle), s = std::sin(angle);
+  matrix_[0] = deviceAspect_ * c * fontRatio_;
+  matrix_[1] = deviceAspect_ * (c * shear - s);
+  matrix_[2] = s * fontRatio_;
   matrix_[3] = s * shear + c;
 }
 

@@ -116,10 +116,15 @@ class FontInstance {
   // A separate FreeType face of the same font file for outside renderers
   // (cairo); the caller owns it (FT_Done_Face). Null on failure.
   FT_FaceRec_* OpenSeparateFace() const;
+  // A renderer's own object made for this font once (the printer's cairo face).
+  std::shared_ptr<void> RendererFace;
   bool SyntheticBold() const { return syntheticBold_; }
   bool SyntheticItalic() const { return syntheticItalic_; }
   double ScaleX() const { return scaleX_; }
   double WidthRatio() const { return scaleY_ > 0 ? scaleX_ / scaleY_ : 1.0; }
+  // Device x pixels per y pixel, and the font's own width against its height.
+  double DeviceAspect() const { return deviceAspect_; }
+  double FontRatio() const { return fontRatio_; }
 
  private:
   void Setup(double devScaleY, double devScaleX);
@@ -131,6 +136,7 @@ class FontInstance {
   FT_FaceRec_* face_ = nullptr;        // the shared measuring face
   FT_FaceRec_* renderFace_ = nullptr;  // this size's own face, opened to render
   double matrix_[4] = {1, 0, 0, 1};
+  double deviceAspect_ = 1.0, fontRatio_ = 1.0;
   TEXTMETRICW tm_;
   std::u16string faceName_;
   BYTE charset_ = 0;

@@ -41,7 +41,7 @@ void UnrefState(const DCState& s) {
 GdiDC::~GdiDC() {
   if (Cr) cairo_destroy(Cr);
   if (Surface) {
-    cairo_surface_finish(Surface);
+    if (OwnsSurface) cairo_surface_finish(Surface);
     cairo_surface_destroy(Surface);
   }
 }
@@ -125,7 +125,12 @@ BOOL GetDCOrgEx(HDC dc, POINT* origin) {
 
 fonts::FontInstance* GdiDC::Font() {
   if (!S.Font) return nullptr;
-  return S.Font->Get();
+  if (Aspect() == 1.0) return S.Font->Get();
+  if (AspectFontOf != S.Font || !AspectFont) {
+    AspectFont = fonts::Realize(S.Font->Log, 1.0, Aspect());
+    AspectFontOf = S.Font;
+  }
+  return AspectFont.get();
 }
 
 // --- creation ---------------------------------------------------------------------
@@ -177,15 +182,10 @@ void MarkCairoDirty(GdiDC* d) {
   if (d && d->S.Bitmap && d->S.Bitmap->Cairo) cairo_surface_mark_dirty(d->S.Bitmap->Cairo);
 }
 
-HDC CreatePdfPrinterDC(const std::string& file, int w, int h, int dpiX, int dpiY) {
-  if (w <= 0 || h <= 0 || dpiX <= 0 || dpiY <= 0) return nullptr;
-  cairo_surface_t* s = cairo_pdf_surface_create(file.c_str(), w * 72.0 / dpiX, h * 72.0 / dpiY);
-  if (cairo_surface_status(s) != CAIRO_STATUS_SUCCESS) {
-    cairo_surface_destroy(s);
-    return nullptr;
-  }
+HDC CreatePrinterDCForSurface(cairo_surface_t* s, int w, int h, int dpiX, int dpiY) {
+  if (!s || w <= 0 || h <= 0 || dpiX <= 0 || dpiY <= 0 || cairo_surface_status(s) != CAIRO_STATUS_SUCCESS) return nullptr;
   GdiDC* d = NewDC(DCKind::Printer);
-  d->Surface = s;
+  d->Surface = cairo_surface_reference(s);
   d->Cr = cairo_create(s);
   d->PageWidth = w;
   d->PageHeight = h;
@@ -193,6 +193,15 @@ HDC CreatePdfPrinterDC(const std::string& file, int w, int h, int dpiX, int dpiY
   d->DpiY = dpiY;
   cairo_scale(d->Cr, 72.0 / dpiX, 72.0 / dpiY);
   return d;
+}
+
+HDC CreatePdfPrinterDC(const std::string& file, int w, int h, int dpiX, int dpiY) {
+  if (w <= 0 || h <= 0 || dpiX <= 0 || dpiY <= 0) return nullptr;
+  cairo_surface_t* s = cairo_pdf_surface_create(file.c_str(), w * 72.0 / dpiX, h * 72.0 / dpiY);
+  HDC dc = CreatePrinterDCForSurface(s, w, h, dpiX, dpiY);
+  cairo_surface_destroy(s);
+  if (dc) dc->OwnsSurface = true;
+  return dc;
 }
 
 int StartDocW(HDC dc, const DOCINFOW*) {
@@ -217,7 +226,8 @@ int EndDoc(HDC dc) {
   if (!d || d->Kind != DCKind::Printer || !d->Surface) return -1;
   if (d->Cr) cairo_destroy(d->Cr);
   d->Cr = nullptr;
-  cairo_surface_finish(d->Surface);
+  if (d->OwnsSurface) cairo_surface_finish(d->Surface);
+  else cairo_surface_flush(d->Surface);
   bool ok = cairo_surface_status(d->Surface) == CAIRO_STATUS_SUCCESS;
   cairo_surface_destroy(d->Surface);
   d->Surface = nullptr;

@@ -126,6 +126,10 @@ HDC CreateDCForCairoSurface(struct _cairo_surface* Surface);
 // device pixels at DpiX x DpiY pixels per inch. Pages begin with StartPage and
 // end with EndPage; EndDoc (or DeleteDC) finishes the file.
 HDC CreatePdfPrinterDC(const std::string& FileName, int PageWidth, int PageHeight, int DpiX, int DpiY);
+// A printer DC over any cairo surface whose units are points (1/72 inch):
+// a PDF or PostScript surface, or an image surface of PageWidth x PageHeight
+// x 72 / Dpi pixels for a preview.
+HDC CreatePrinterDCForSurface(struct _cairo_surface* Surface, int PageWidth, int PageHeight, int DpiX, int DpiY);
 struct DOCINFOW {
   int cbSize = sizeof(DOCINFOW);
   const WCHAR* lpszDocName = nullptr;

@@ -129,6 +129,7 @@ struct HDC__ : GdiObjectHeader {
   cairo_t* Cr = nullptr;
   int PageWidth = 0, PageHeight = 0, DpiX = 96, DpiY = 96;
   bool InPage = false;
+  bool OwnsSurface = false;  // a file the DC writes: finished by EndDoc
   // A window's place in its top-level buffer: the DC origin and the system
   // clip (buffer units), neither of which the DC's user can change.
   POINT DevOrg{0, 0};
@@ -147,6 +148,10 @@ struct HDC__ : GdiObjectHeader {
   RECT SurfaceRect() const;
   bool HasPixels() const { return S.Bitmap && S.Bitmap->Bits; }
   fonts::FontInstance* Font();
+  // Device x pixels per y pixel (printers of unequal resolutions).
+  double Aspect() const { return Kind == DCKind::Printer && DpiY > 0 ? static_cast<double>(DpiX) / DpiY : 1.0; }
+  std::shared_ptr<fonts::FontInstance> AspectFont;
+  GdiFont* AspectFontOf = nullptr;
 };
 
 // Number x Numerator / Denominator rounded half away from zero; -1 when the

@@ -248,16 +248,20 @@ BOOL GetTextExtentExPointW(HDC dc, const WCHAR* t, int n, int maxExtent, int* fi
 static void PrinterText(GdiDC* d, fonts::FontInstance* fi, const std::vector<std::pair<std::uint32_t, POINT>>& glyphs,
                         double angle, const RECT* clip) {
   if (!d->Cr || glyphs.empty()) return;
-  FT_FaceRec_* face = fi->OpenSeparateFace();
-  if (!face) return;
-  cairo_font_face_t* cf = cairo_ft_font_face_create_for_ft_face(face, FT_LOAD_NO_HINTING);
-  if (cairo_font_face_set_user_data(cf, &kFaceKey, face, DestroyFtFace) != CAIRO_STATUS_SUCCESS) {
-    cairo_font_face_destroy(cf);
-    FT_Done_Face(face);
-    return;
+  if (!fi->RendererFace) {
+    FT_FaceRec_* face = fi->OpenSeparateFace();
+    if (!face) return;
+    cairo_font_face_t* made = cairo_ft_font_face_create_for_ft_face(face, FT_LOAD_NO_HINTING);
+    if (cairo_font_face_set_user_data(made, &kFaceKey, face, DestroyFtFace) != CAIRO_STATUS_SUCCESS) {
+      cairo_font_face_destroy(made);
+      FT_Done_Face(face);
+      return;
+    }
+    if (fi->SyntheticBold()) cairo_ft_font_face_set_synthesize(made, CAIRO_FT_SYNTHESIZE_BOLD);
+    if (fi->SyntheticItalic()) cairo_ft_font_face_set_synthesize(made, CAIRO_FT_SYNTHESIZE_OBLIQUE);
+    fi->RendererFace = std::shared_ptr<void>(made, [](void* p) { cairo_font_face_destroy(static_cast<cairo_font_face_t*>(p)); });
   }
-  if (fi->SyntheticBold()) cairo_ft_font_face_set_synthesize(cf, CAIRO_FT_SYNTHESIZE_BOLD);
-  if (fi->SyntheticItalic()) cairo_ft_font_face_set_synthesize(cf, CAIRO_FT_SYNTHESIZE_OBLIQUE);
+  auto* cf = static_cast<cairo_font_face_t*>(fi->RendererFace.get());
   PrinterApplyClip(d);
   cairo_save(d->Cr);
   if (clip) {
@@ -266,9 +270,11 @@ static void PrinterText(GdiDC* d, fonts::FontInstance* fi, const std::vector<std
   }
   cairo_set_font_face(d->Cr, cf);
   cairo_matrix_t m;
-  const double em = fi->EmPixels() * std::abs(d->ScaleY());
-  cairo_matrix_init_scale(&m, em * fi->WidthRatio(), em);
+  const double em = fi->EmPixels();  // already at the device scale
+  // Device aspect, then the rotation, then the em and the font's own width.
+  cairo_matrix_init_scale(&m, fi->DeviceAspect(), 1.0);
   if (angle != 0) cairo_matrix_rotate(&m, -angle);
+  cairo_matrix_scale(&m, em * fi->FontRatio(), em);
   cairo_set_font_matrix(d->Cr, &m);
   COLORREF c = d->S.TextColor;
   cairo_set_source_rgb(d->Cr, GetRValue(c) / 255.0, GetGValue(c) / 255.0, GetBValue(c) / 255.0);
@@ -276,7 +282,6 @@ static void PrinterText(GdiDC* d, fonts::FontInstance* fi, const std::vector<std
   for (const auto& [gi, p] : glyphs) g.push_back(cairo_glyph_t{gi, static_cast<double>(p.x), static_cast<double>(p.y)});
   cairo_show_glyphs(d->Cr, g.data(), static_cast<int>(g.size()));
   cairo_restore(d->Cr);
-  cairo_font_face_destroy(cf);
 }
 
 BOOL ExtTextOutW(HDC dc, int x, int y, UINT opts, const RECT* rect, const WCHAR* text, UINT count, const int* dx) {
@@ -314,17 +319,20 @@ BOOL ExtTextOutW(HDC dc, int x, int y, UINT opts, const RECT* rect, const WCHAR*
   }
   const double angle = fi->Log().lfEscapement / 10.0 * M_PI / 180.0;
   const double ca = std::cos(angle), sa = std::sin(angle);
+  // Advances are in x units, heights in y units; on a device of unequal
+  // resolutions a move along the other axis converts between them.
+  const double aspect = d->Aspect();
   // Reference point to the start of the baseline.
   double bx = x, by = y;
   switch (align & TA_CENTER) {
-    case TA_RIGHT: bx -= total * ca, by += total * sa; break;
-    case TA_CENTER: bx -= total / 2.0 * ca, by += total / 2.0 * sa; break;
+    case TA_RIGHT: bx -= total * ca, by += total * sa / aspect; break;
+    case TA_CENTER: bx -= total / 2.0 * ca, by += total / 2.0 * sa / aspect; break;
     default: break;
   }
   switch (align & TA_BASELINE) {
     case TA_BASELINE: break;
-    case TA_BOTTOM: bx -= tm.tmDescent * sa, by -= tm.tmDescent * ca; break;
-    default: bx += tm.tmAscent * sa, by += tm.tmAscent * ca; break;
+    case TA_BOTTOM: bx -= tm.tmDescent * sa * aspect, by -= tm.tmDescent * ca; break;
+    default: bx += tm.tmAscent * sa * aspect, by += tm.tmAscent * ca; break;
   }
   if (align & TA_UPDATECP) {
     int nx = (align & TA_CENTER) == TA_RIGHT ? x - total : (align & TA_CENTER) == TA_CENTER ? x : x + total;
@@ -352,7 +360,7 @@ BOOL ExtTextOutW(HDC dc, int x, int y, UINT opts, const RECT* rect, const WCHAR*
   fonts::FontInstance* dfi = fi;
   const double sx = std::abs(d->ScaleX()), sy = std::abs(d->ScaleY());
   if (sx != 1.0 || sy != 1.0) {
-    devFont = fonts::Realize(fi->Log(), sy, sx);
+    devFont = fonts::Realize(fi->Log(), sy, sx * d->Aspect());
     if (devFont) dfi = devFont.get();
   }
   // Pen positions in device units.
@@ -363,8 +371,8 @@ BOOL ExtTextOutW(HDC dc, int x, int y, UINT opts, const RECT* rect, const WCHAR*
     std::uint32_t gi = glyphIndex ? cps[k].Char : dfi->GlyphOf(cps[k].Char);
     POINT dp{d->XToDev(px), d->YToDev(py)};
     glyphs.emplace_back(gi, dp);
-    px += adv[k] * ca + advY[k] * sa;
-    py += -adv[k] * sa + advY[k] * ca;
+    px += adv[k] * ca + advY[k] * sa * aspect;
+    py += (-adv[k] * sa) / aspect + advY[k] * ca;
   }
   const RECT* clipRect = rect && (opts & ETO_CLIPPED) ? &devRect : nullptr;
   if (d->Kind == DCKind::Printer) {

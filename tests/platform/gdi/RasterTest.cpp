@@ -487,6 +487,20 @@ TEST(DeviceContexts, PrinterHasItsOwnResolutionAndWritesPdf) {
   HFONT f = CreateFontW(-100, 0, 0, 0, FW_NORMAL, 0, 0, 0, ANSI_CHARSET, 0, 0, 0, 0, u"Arial");
   SelectObject(dc, f);
   EXPECT_TRUE(TextOutW(dc, 200, 400, u"Printed", 7));
+  // Fonts keep their shape on the page: x units are half as large as y units.
+  HDC square = CreateCompatibleDC(nullptr);
+  SelectObject(square, f);
+  int wide = 0, narrow = 0;
+  GetCharWidthW(dc, 'W', 'W', &wide);
+  GetCharWidthW(square, 'W', 'W', &narrow);
+  EXPECT_NEAR(wide, 2 * narrow, 1);
+  TEXTMETRICW tmPrinter, tmSquare;
+  GetTextMetricsW(dc, &tmPrinter);
+  GetTextMetricsW(square, &tmSquare);
+  EXPECT_EQ(tmPrinter.tmHeight, tmSquare.tmHeight);
+  EXPECT_NEAR(tmPrinter.tmAveCharWidth, 2 * tmSquare.tmAveCharWidth, 1);
+  SelectObject(square, GetStockObject(SYSTEM_FONT));
+  DeleteDC(square);
   MoveToEx(dc, 0, 0, nullptr);
   LineTo(dc, 4000, 3000);
   EndPage(dc);
