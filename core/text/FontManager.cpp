@@ -424,6 +424,38 @@ TSharedFont* TFontManager::SelectSharedFont(const TSharedFontKey& Key, std::int3
   return CurrentSharedFont;
 }
 
+const std::vector<std::uint32_t>& TFontManager::GetCharCodes(std::int32_t FontNumber) {
+  static const std::vector<std::uint32_t> none;
+  TRegFont* reg = GetFont(FontNumber);
+  if (!reg) return none;
+  for (std::int32_t i = 0; i < Fonts.Count && !reg->CharCodes; ++i)
+    if (GetFont(i)->FaceId == reg->FaceId && GetFont(i)->CharCodes)
+      reg->CharCodes = GetFont(i)->CharCodes, reg->HasMap = GetFont(i)->HasMap;
+  if (!reg->CharCodes) {
+    TSharedFontKey key;
+    key.Font = FontNumber;
+    key.Size = -16;
+    LOGFONTW lf;
+    CharFormatToLogFont(key, lf);
+    HDC dc = CreateCompatibleDC(nullptr);
+    HFONT font = CreateFontIndirectW(&lf);
+    HGDIOBJ old = SelectObject(dc, font);
+    TList list;
+    bool hasMap = false;
+    GetFontCharCodes(dc, list, hasMap);
+    SelectObject(dc, old);
+    DeleteObject(font);
+    DeleteDC(dc);
+    auto codes = std::make_shared<std::vector<std::uint32_t>>();
+    codes->reserve(static_cast<size_t>(list.Count));
+    for (std::int32_t i = 0; i < list.Count; ++i) codes->push_back(static_cast<std::uint32_t>(list.GetInt(i)));
+    // Every character set variant of the face shares the list.
+    for (std::int32_t i = 0; i < Fonts.Count; ++i)
+      if (GetFont(i)->FaceId == reg->FaceId) GetFont(i)->CharCodes = codes, GetFont(i)->HasMap = hasMap;
+  }
+  return *reg->CharCodes;
+}
+
 void TFontManager::SortSharedFontsByUse() {
   std::vector<TSharedFont*> v;
   for (std::int32_t i = 0; i < SharedFonts.Count; ++i) v.push_back(SharedFonts.Get<TSharedFont>(i));
@@ -487,8 +519,11 @@ void CharFormatToLogFont(const TSharedFontKey& Key, LOGFONTW& lf) {
   for (size_t i = 0; i < w.size() && i < 31; ++i) lf.lfFaceName[i] = w[i];
 }
 
-TSharedFont::TSharedFont(const TSharedFontKey& key, bool Quiet, HDC DC, std::int32_t Height) : Key(key) {
+TSharedFont::TSharedFont(const TSharedFontKey& key, bool Quiet, HDC givenDC, std::int32_t Height) : Key(key) {
   Key.Size = Height;
+  // Without a DC the font is measured on one of its own.
+  HDC ownDC = givenDC && GetObjectType(givenDC) ? nullptr : CreateCompatibleDC(nullptr);
+  HDC DC = ownDC ? ownDC : givenDC;
   TFontManager* fm = GetFontManager();
   TRegFont* reg = fm->GetFont(Key.Font);
   std::string wanted;
@@ -556,6 +591,10 @@ TSharedFont::TSharedFont(const TSharedFontKey& key, bool Quiet, HDC DC, std::int
     std::copy(w, w + 256, Widths);
   } else {
     for (int c = 0; c < 256; ++c) Widths[c] = GetCharWidthA(DC, c, c, &w[0]) ? w[0] : 0;
+  }
+  if (ownDC) {
+    SelectObject(ownDC, GetStockObject(SYSTEM_FONT));
+    DeleteDC(ownDC);
   }
 }
 

@@ -32,6 +32,10 @@ class TRegFont : public TObject {
   std::string Name;
   std::int32_t Charset = 0;
   std::int32_t OrigCharset = 0;
+  // The character codes the face covers, read when first asked for
+  // (TFontManager::GetCharCodes); HasMap as GetFontCharCodes reports it.
+  std::shared_ptr<std::vector<std::uint32_t>> CharCodes;
+  bool HasMap = false;
 };
 
 // The fields of a character format that make a measuring font: font number,
@@ -121,6 +125,9 @@ class TFontManager : public TObject {
     return SelectSharedFont(TSharedFontKey::Of(F), Height, DC, Select, Quiet);
   }
   void SortSharedFontsByUse();
+  // The character codes a registered font's face covers (GetFontCharCodes
+  // with the font selected into a DC of its own), kept with the font.
+  const std::vector<std::uint32_t>& GetCharCodes(std::int32_t FontNumber);
   void Refresh();
 
   TRegFont* GetFont(std::int32_t FontNumber) const {

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 #include <strings.h>
 
+#include <algorithm>
+
 #include "core/text/FontManager.h"
 #include "core/text/Kerning.h"
 
@@ -265,6 +267,33 @@ TEST(FontManager, FontListShowsFavouritesFirst) {
   fm->FillFontNameList(favourites, true);
   EXPECT_EQ(favourites.Count, 1);
   fm->FavoriteFonts.Clear();
+}
+
+}  // namespace
+
+namespace {
+
+TEST(FontManager, CharacterCodesAreKeptPerFace) {
+  TFontManager* fm = GetFontManager();
+  const auto& codes = fm->GetCharCodes(fm->ArialFont);
+  ASSERT_FALSE(codes.empty());
+  EXPECT_TRUE(fm->GetFont(fm->ArialFont)->HasMap);
+  EXPECT_NE(std::find(codes.begin(), codes.end(), 0x416u), codes.end());  // Cyrillic Zhe
+  const std::int32_t cyr = fm->FindOrAddFont("Arial", RUSSIAN_CHARSET, false);
+  EXPECT_EQ(&fm->GetCharCodes(cyr), &codes);  // the same face shares the list
+  EXPECT_TRUE(fm->GetCharCodes(-5).empty());
+}
+
+TEST(FontManager, SharedFontWithoutADeviceContext) {
+  TFontManager* fm = GetFontManager();
+  Fmt f;
+  f.Font = fm->TimesFont;
+  f.Italic = 1;
+  TSharedFont* s = fm->SelectSharedFont(f, -33, nullptr, false, true);
+  ASSERT_NE(s, nullptr);
+  EXPECT_GT(s->Metrics.tmHeight, 33);
+  EXPECT_GT(s->Widths['m'], 0);
+  CurrentFontDC = nullptr;
 }
 
 }  // namespace
