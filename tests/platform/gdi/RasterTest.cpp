@@ -210,6 +210,26 @@ TEST(RasterOps, MonochromeConversionUsesTextAndBackgroundColours) {
   DeleteDC(mono);
 }
 
+// The program's own caret: a 1-bit bitmap XOR-copied onto the view twice.
+TEST(RasterOps, MonochromeCaretInvertsAndRestores) {
+  HDC mono = CreateCompatibleDC(nullptr);
+  const std::uint8_t bits[2] = {0x80, 0};  // one set pixel, then a clear one
+  HBITMAP caret = CreateBitmap(2, 1, 1, 1, bits);
+  HGDIOBJ old = SelectObject(mono, caret);
+  Dib view(2, 1);
+  view.Fill(RGB(10, 200, 30));
+  SetTextColor(view.dc, 0);
+  SetBkColor(view.dc, RGB(255, 255, 255));
+  BitBlt(view.dc, 0, 0, 2, 1, mono, 0, 0, SRCINVERT);
+  EXPECT_EQ(GetPixel(view.dc, 0, 0), RGB(245, 55, 225));
+  EXPECT_EQ(GetPixel(view.dc, 1, 0), RGB(10, 200, 30));
+  BitBlt(view.dc, 0, 0, 2, 1, mono, 0, 0, SRCINVERT);
+  EXPECT_EQ(GetPixel(view.dc, 0, 0), RGB(10, 200, 30));
+  SelectObject(mono, old);
+  DeleteObject(caret);
+  DeleteDC(mono);
+}
+
 TEST(RasterOps, MaskBltKeepsDestinationWhereMaskIsSet) {
   Dib src(4, 1), dst(4, 1);
   src.Fill(RGB(1, 2, 3));
