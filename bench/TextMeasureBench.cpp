@@ -1,6 +1,13 @@
 // Character widths and text output of the drawing layer.
-//   bench_TextMeasureBench  (run with FONTCONFIG_FILE=build/<kind>/test-env/fonts.conf
-//   to measure with the project's fonts)
+//   FONTCONFIG_FILE=$PWD/build/release/test-env/fonts.conf build/release/bench/bench_TextMeasureBench
+// (the project's fonts; an absolute path, fontconfig reads a relative one from its own folder).
+//
+// Figures of 2026-12-14, release build, 8 shared cores under load, Times New Roman / Arial:
+//   GetCharWidth 0-255 of a realised font          ~170 ns
+//   a new font made, selected, 256 widths read      ~48 us
+//   GetCharABCWidthsW of 256 characters (cached)    ~1 us
+//   ExtTextOutW, 1,000 characters with advances     ~0.19 ms at 13 px, ~0.31 ms at 24 px
+//   GetTextExtentPoint32W, 1,000 characters         ~7 us
 #include <benchmark/benchmark.h>
 
 #include <string>
