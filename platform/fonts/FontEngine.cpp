@@ -80,10 +80,73 @@ void CharsetsOfCodePages(FT_ULong r1, std::vector<BYTE>& out) {
     if (r1 & (1UL << bit)) out.push_back(cs);
 }
 
-BYTE FamilyNibble(const TT_OS2* os2, bool fixed) {
+// What the face list needs of a font's tables.
+struct SfntInfo {
+  bool HasOs2 = false;
+  std::uint32_t CodePages1 = 0;
+  std::uint8_t Panose[10] = {};
+  bool SymbolCmap = false;
+};
+
+// Reads the OS/2 code pages and PANOSE and whether a symbol character map
+// exists, from an sfnt file (TrueType, OpenType, collections); false for
+// anything else or a damaged file.
+bool ReadSfntInfo(const std::string& file, int index, SfntInfo& info) {
+  std::ifstream in(file, std::ios::binary);
+  if (!in) return false;
+  auto read = [&](std::uint64_t offset, std::uint8_t* buf, std::size_t n) {
+    in.seekg(static_cast<std::streamoff>(offset));
+    return static_cast<bool>(in.read(reinterpret_cast<char*>(buf), static_cast<std::streamsize>(n)));
+  };
+  auto be32 = [](const std::uint8_t* p) {
+    return (static_cast<std::uint32_t>(p[0]) << 24) | (p[1] << 16) | (p[2] << 8) | p[3];
+  };
+  auto be16 = [](const std::uint8_t* p) { return static_cast<std::uint32_t>((p[0] << 8) | p[1]); };
+  std::uint8_t head[16];
+  if (!read(0, head, 12)) return false;
+  std::uint64_t base = 0;
+  if (std::memcmp(head, "ttcf", 4) == 0) {
+    const std::uint32_t n = be32(head + 8);
+    if (index < 0 || static_cast<std::uint32_t>(index) >= n || n > 4096) return false;
+    std::uint8_t off[4];
+    if (!read(12 + 4 * static_cast<std::uint64_t>(index), off, 4)) return false;
+    base = be32(off);
+    if (!read(base, head, 12)) return false;
+  } else if (index != 0) {
+    return false;
+  }
+  const std::uint32_t version = be32(head);
+  if (version != 0x00010000 && version != 0x4F54544F && version != 0x74727565) return false;
+  const std::uint32_t numTables = be16(head + 4);
+  if (numTables == 0 || numTables > 1024) return false;
+  std::vector<std::uint8_t> dir(16 * static_cast<std::size_t>(numTables));
+  if (!read(base + 12, dir.data(), dir.size())) return false;
+  for (std::uint32_t t = 0; t < numTables; ++t) {
+    const std::uint8_t* rec = dir.data() + 16 * t;
+    const std::uint32_t offset = be32(rec + 8), length = be32(rec + 12);
+    if (std::memcmp(rec, "OS/2", 4) == 0 && length >= 86) {
+      std::uint8_t os2[86];
+      if (!read(offset, os2, sizeof os2)) return false;
+      info.HasOs2 = true;
+      std::memcpy(info.Panose, os2 + 32, 10);
+      info.CodePages1 = be32(os2 + 78);
+    } else if (std::memcmp(rec, "cmap", 4) == 0 && length >= 4) {
+      std::uint8_t ch[4];
+      if (!read(offset, ch, 4)) return false;
+      const std::uint32_t n = std::min<std::uint32_t>(be16(ch + 2), (length - 4) / 8);
+      std::vector<std::uint8_t> recs(8 * static_cast<std::size_t>(n));
+      if (n && !read(offset + 4, recs.data(), recs.size())) return false;
+      for (std::uint32_t k = 0; k < n; ++k)
+        if (be16(recs.data() + 8 * k) == 3 && be16(recs.data() + 8 * k + 2) == 0) info.SymbolCmap = true;
+    }
+  }
+  return true;
+}
+
+BYTE FamilyNibble(const SfntInfo& info, bool fixed) {
   if (fixed) return FF_MODERN;
-  if (!os2) return FF_DONTCARE;
-  const FT_Byte* p = os2->panose;
+  if (!info.HasOs2) return FF_DONTCARE;
+  const std::uint8_t* p = info.Panose;
   switch (p[0]) {
     case 2:
       return (p[1] >= 11 && p[1] <= 13) ? FF_SWISS : FF_ROMAN;
@@ -142,22 +205,31 @@ void ReadFaces() {
       if (f.Weight <= 0) f.Weight = 400;
       f.Italic = slant != FC_SLANT_ROMAN;
       f.FixedPitch = spacing == FC_MONO;
-      FT_Face face = nullptr;
-      if (FT_New_Face(Library(), f.File.c_str(), index, &face) != 0) continue;
-      auto* os2 = static_cast<TT_OS2*>(FT_Get_Sfnt_Table(face, FT_SFNT_OS2));
-      for (int c = 0; c < face->num_charmaps; ++c)
-        if (face->charmaps[c]->encoding == FT_ENCODING_MS_SYMBOL) f.Symbol = true;
-      if (f.Family == "Standard Symbols PS") f.Symbol = true;
+      // The OS/2 table and the character maps tell the character sets; read
+      // straight from the file (opening every face with FreeType is slow).
+      SfntInfo info;
+      if (!ReadSfntInfo(f.File, index, info)) {
+        FT_Face face = nullptr;
+        if (FT_New_Face(Library(), f.File.c_str(), index, &face) != 0) continue;
+        if (auto* os2 = static_cast<TT_OS2*>(FT_Get_Sfnt_Table(face, FT_SFNT_OS2)); os2 && os2->version != 0xFFFF) {
+          info.HasOs2 = true;
+          info.CodePages1 = os2->ulCodePageRange1;
+          std::memcpy(info.Panose, os2->panose, 10);
+        }
+        for (int c = 0; c < face->num_charmaps; ++c)
+          if (face->charmaps[c]->encoding == FT_ENCODING_MS_SYMBOL) info.SymbolCmap = true;
+        FT_Done_Face(face);
+      }
+      f.Symbol = info.SymbolCmap || f.Family == "Standard Symbols PS";
       if (f.Symbol) {
         f.Charsets.push_back(SYMBOL_CHARSET);
       } else {
-        if (os2 && os2->version != 0xFFFF) CharsetsOfCodePages(os2->ulCodePageRange1, f.Charsets);
+        if (info.HasOs2) CharsetsOfCodePages(info.CodePages1, f.Charsets);
         f.Charsets.erase(std::remove(f.Charsets.begin(), f.Charsets.end(), SYMBOL_CHARSET), f.Charsets.end());
         if (f.Charsets.empty()) f.Charsets.push_back(ANSI_CHARSET);
       }
       f.PitchAndFamily = static_cast<BYTE>((f.FixedPitch ? FIXED_PITCH : VARIABLE_PITCH) |
-                                           (f.Symbol ? FF_DECORATIVE : FamilyNibble(os2, f.FixedPitch)));
-      FT_Done_Face(face);
+                                           (f.Symbol ? FF_DECORATIVE : FamilyNibble(info, f.FixedPitch)));
       faces.push_back(std::move(f));
     }
     FcFontSetDestroy(set);
