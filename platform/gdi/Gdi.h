@@ -64,6 +64,7 @@ UINT GetDIBColorTable(HDC DC, UINT Start, UINT Count, RGBQUAD* Colors);
 UINT SetDIBColorTable(HDC DC, UINT Start, UINT Count, const RGBQUAD* Colors);
 int StretchDIBits(HDC DC, int XDest, int YDest, int DestWidth, int DestHeight, int XSrc, int YSrc, int SrcWidth,
                   int SrcHeight, const void* Bits, const BITMAPINFO* Info, UINT Usage, DWORD Rop);
+// SetDIBitsToDevice takes the whole DIB: StartScan and Lines (banded output) are not used.
 int SetDIBitsToDevice(HDC DC, int XDest, int YDest, DWORD Width, DWORD Height, int XSrc, int YSrc, UINT StartScan,
                       UINT Lines, const void* Bits, const BITMAPINFO* Info, UINT Usage);
 
