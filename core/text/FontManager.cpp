@@ -155,6 +155,7 @@ std::int32_t TFontManager::DefaultCharset() {
 
 std::string TFontManager::PortableFontFolder;
 std::function<void()> TFontManager::BroadcastFontChange;
+std::function<void(const void*, std::int32_t)> TFontManager::AddEntropy;
 
 TFontManager::TFontManager() {
   FavoriteFonts.SetSorted(true);
@@ -564,6 +565,10 @@ TSharedFont::TSharedFont(const TSharedFontKey& key, bool Quiet, HDC givenDC, std
     return WideToAnsi(std::u16string(buf, static_cast<size_t>(std::max(0, n))));
   };
   create();
+  if (TFontManager::AddEntropy) {
+    const auto low = static_cast<std::uint8_t>(reinterpret_cast<std::uintptr_t>(Handle) & 0xFF);
+    TFontManager::AddEntropy(&low, 1);
+  }
   std::string actual = actualFace();
   if (SameText(actual, wanted) && !installed) {
     std::u16string a = u"Arial Unicode MS";

@@ -145,6 +145,9 @@ class TFontManager : public TObject {
   // when there was any. They are removed again when the manager goes.
   static std::string PortableFontFolder;
   static std::function<void()> BroadcastFontChange;
+  // The encryption manager's entropy pool (TEncryptionManager.AddEntropy):
+  // each new measuring font feeds it the low byte of its handle.
+  static std::function<void(const void* Data, std::int32_t Size)> AddEntropy;
 
  private:
   void EnumerateFamilies();
