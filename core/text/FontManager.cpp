@@ -1,5 +1,7 @@
 #include "core/text/FontManager.h"
 
+#include "core/texts/UITexts.h"
+
 #include <strings.h>
 
 #include <algorithm>
@@ -796,4 +798,19 @@ void ListFontFiles(TStringList& Names, TList& Files) {
   for (const auto& f : fonts::InstalledFaces())
     if (!f.Alias) files.push_back(f.File);
   ListFontFilesOf(files, Names, Files);
+}
+
+std::int32_t FindUnicodeBlock(std::uint32_t Code) {
+  std::int32_t lo = 0, hi = static_cast<std::int32_t>(UnicodeBlocks.size()) - 1;
+  while (lo <= hi) {
+    const std::int32_t mid = lo + (hi - lo) / 2;
+    const TUnicodeBlock& b = UnicodeBlocks[static_cast<size_t>(mid)];
+    if (Code < b.First())
+      hi = mid - 1;
+    else if (Code > b.Last())
+      lo = mid + 1;
+    else
+      return mid;
+  }
+  return static_cast<std::int32_t>(0x80000000);
 }

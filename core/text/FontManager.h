@@ -186,6 +186,9 @@ void CharFormatToLogFont(const CharFormat& F, LOGFONTW& LogFont) {
 // Character codes the font selected into DC covers, from its character map.
 void GetFontCharCodes(HDC DC, TList& List, bool& HasMap);
 inline bool IsPrivateUseChar(std::uint32_t Code) { return Code >= 0xE000 && Code <= 0xF8FF; }
+// Index of the Unicode block of the interface texts that holds Code, found by
+// halving; 0x80000000 when no block holds it.
+std::int32_t FindUnicodeBlock(std::uint32_t Code);
 inline std::uint16_t SwapBytes16(std::uint16_t V) { return static_cast<std::uint16_t>((V >> 8) | (V << 8)); }
 inline std::uint32_t SwapBytes32(std::uint32_t V) {
   return (V >> 24) | ((V >> 8) & 0xFF00) | ((V << 8) & 0xFF0000) | (V << 24);

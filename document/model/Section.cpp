@@ -1,5 +1,7 @@
 #include "document/model/Section.h"
 
+#include "core/texts/UITexts.h"
+
 #include <algorithm>
 #include <cstring>
 #include <vector>
@@ -158,9 +160,6 @@ void MergeSectFormat(TSectFormat& Format, const TSectFormat& Other) {
   if (Format.EqualColumns != Other.EqualColumns) Format.EqualColumns = FormatUnset;
 }
 
-const char* const ApplyToNames[ApplyToCount] = {"Whole document", "This point forward", "Selected text",
-                                                "This section", "Selected sections"};
-
 void FillApplyToChoices(std::int32_t Kind, const TApplyToState& State, TStrings& Strings, std::uint8_t& Default) {
   Strings.Clear();
   std::vector<std::uint8_t> codes;
@@ -169,7 +168,7 @@ void FillApplyToChoices(std::int32_t Kind, const TApplyToState& State, TStrings&
     if (code == atSelectedSections && State.InNoteStory) return;
     if (std::find(codes.begin(), codes.end(), code) != codes.end()) return;
     codes.push_back(code);
-    Strings.AddObject(ApplyToNames[code], reinterpret_cast<TStringObject>(static_cast<std::intptr_t>(code)));
+    Strings.AddObject(std::string(ApplyToNames[code]), reinterpret_cast<TStringObject>(static_cast<std::intptr_t>(code)));
   };
   if (State.HasSelection && State.EditingHeaderFooter) {
     add(atThisSection);

@@ -149,7 +149,7 @@ void MergeSectFormat(TSectFormat& Format, const TSectFormat& Other);
 constexpr std::uint8_t atWholeDocument = 0, atThisPointForward = 1, atSelectedText = 2, atThisSection = 3,
                        atSelectedSections = 4;
 constexpr int ApplyToCount = 5;
-extern const char* const ApplyToNames[ApplyToCount];
+// Their names are the interface texts' ApplyToNames (core/texts/UITexts.h).
 // Apply-to lists: 0 page setup, 1 columns and format palette, 2 note settings.
 constexpr std::int32_t akPageSetup = 0, akColumns = 1, akNotes = 2;
 

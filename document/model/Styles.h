@@ -21,7 +21,7 @@ constexpr std::int32_t bsNormal = 0, bsHeading1 = 1, bsHeading9 = 9, bsIndex1 = 
                        bsFootnoteText = 29, bsHeader = 31, bsFooter = 32, bsEndnoteText = 43, bsTocTitle = 91;
 
 // The canonical and the display names (both English) and the French names, by built-in id.
-extern const char* const BuiltInStyleNames[BuiltInStyleNameCount];
+// The built-in names themselves are the interface texts' BuiltInStyleNames (core/texts/UITexts.h).
 extern const char* const BuiltInStyleDisplayNames[BuiltInStyleNameCount];
 extern const char* const FrenchStyleNames[BuiltInStyleNameCount];  // in code page 1252
 

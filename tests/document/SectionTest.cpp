@@ -1,3 +1,4 @@
+#include "core/texts/UITexts.h"
 #include "document/model/Section.h"
 
 #include <gtest/gtest.h>

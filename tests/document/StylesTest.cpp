@@ -1,3 +1,4 @@
+#include "core/texts/UITexts.h"
 #include "document/model/Styles.h"
 
 #include <gtest/gtest.h>
@@ -27,13 +28,13 @@ std::vector<std::int32_t> ints(const TList& l) {
 }
 
 TEST(BuiltInStyles, NameTables) {
-  EXPECT_STREQ(BuiltInStyleNames[0], "Normal");
-  EXPECT_STREQ(BuiltInStyleNames[19], "TOC 1");
-  EXPECT_STREQ(BuiltInStyleNames[65], "Default Paragraph Font");
-  EXPECT_STREQ(BuiltInStyleNames[91], "TOC Title");
+  EXPECT_EQ(BuiltInStyleNames[0], "Normal");
+  EXPECT_EQ(BuiltInStyleNames[19], "TOC 1");
+  EXPECT_EQ(BuiltInStyleNames[65], "Default Paragraph Font");
+  EXPECT_EQ(BuiltInStyleNames[91], "TOC Title");
   EXPECT_STREQ(FrenchStyleNames[31], "En-t\xEAte");
   EXPECT_STREQ(FrenchStyleNames[84], "Normal centr\xE9");
-  for (int i = 0; i < BuiltInStyleNameCount; ++i) EXPECT_STREQ(BuiltInStyleNames[i], BuiltInStyleDisplayNames[i]);
+  for (int i = 0; i < BuiltInStyleNameCount; ++i) EXPECT_EQ(BuiltInStyleNames[static_cast<std::size_t>(i)], BuiltInStyleDisplayNames[i]);
 
   struct Case {
     const char* french;

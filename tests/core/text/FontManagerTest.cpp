@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "core/text/FontManager.h"
+#include "core/texts/UITexts.h"
 #include "core/text/Kerning.h"
 
 namespace {
@@ -297,3 +298,24 @@ TEST(FontManager, SharedFontWithoutADeviceContext) {
 }
 
 }  // namespace
+
+TEST(FontManager, UnicodeBlocksAndPrivateUse) {
+  // The block of a code: the first, a middle and the last block; codes between blocks and
+  // beyond the table belong to none.
+  const auto& first = UnicodeBlocks.front();
+  const auto& last = UnicodeBlocks.back();
+  EXPECT_EQ(FindUnicodeBlock(first.First()), 0);
+  EXPECT_EQ(FindUnicodeBlock(last.Last()), static_cast<std::int32_t>(UnicodeBlocks.size()) - 1);
+  for (std::size_t i = 0; i < UnicodeBlocks.size(); ++i) {
+    const auto& b = UnicodeBlocks[i];
+    EXPECT_EQ(FindUnicodeBlock((b.First() + b.Last()) / 2u), static_cast<std::int32_t>(i)) << b.Name;
+    if (i + 1 < UnicodeBlocks.size() && b.Last() + 1u < UnicodeBlocks[i + 1].First()) {
+      EXPECT_EQ(FindUnicodeBlock(b.Last() + 1u), static_cast<std::int32_t>(0x80000000));
+    }
+  }
+  EXPECT_EQ(FindUnicodeBlock(0x10000), static_cast<std::int32_t>(0x80000000));
+  EXPECT_TRUE(IsPrivateUseChar(0xE000));
+  EXPECT_TRUE(IsPrivateUseChar(0xF8FF));
+  EXPECT_FALSE(IsPrivateUseChar(0xDFFF));
+  EXPECT_FALSE(IsPrivateUseChar(0xF900));
+}
