@@ -8,6 +8,8 @@
 #include <unistd.h>
 #include <vector>
 
+#include "core/graphics/Graphics.h"
+#include "platform/gdi/Gdi.h"
 #include "platform/nls/CodePages.h"
 #include "platform/nls/Lcid.h"
 #include "platform/nls/Nls.h"
@@ -548,4 +550,12 @@ bool RunPendingProgram() {
   argv.push_back(nullptr);
   pid_t pid = 0;
   return ::posix_spawn(&pid, PendingProgramPath.c_str(), nullptr, nullptr, argv.data(), environ) == 0;
+}
+
+void SetFontCharsetForLocale(TFont& Font, LCID Locale) { Font.WriteCharset(GetLocaleCharset(Locale, false)); }
+
+std::int32_t GetCharWidthABC(HDC__* DC, char16_t C) {
+  ABC abc;
+  if (!GetCharABCWidthsW(DC, C, C, &abc)) return 0;
+  return abc.abcA + static_cast<std::int32_t>(abc.abcB) + abc.abcC;
 }

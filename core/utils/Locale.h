@@ -25,6 +25,12 @@ void InitLocaleDefaults();
 // ---- locales and character sets ------------------------------------------------
 UINT GetLocaleCodePage(LCID Locale);  // 0 when the locale has none
 std::uint8_t GetLocaleCharset(LCID Locale, bool FallbackToACP);
+class TFont;
+struct HDC__;
+// The font's character set becomes that of the locale (without falling back to the ANSI one).
+void SetFontCharsetForLocale(TFont& Font, LCID Locale);
+// The A + B + C width of the UTF-16 character C in the font selected into DC; 0 when that fails.
+std::int32_t GetCharWidthABC(HDC__* DC, char16_t C);
 // The language's name in the interface language, as 8-bit text; "" when none.
 void GetLanguageName(LCID Locale, std::string& Name);
 UINT CharsetToCodePage(std::uint8_t Charset);

@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
 #include "core/containers/List.h"
+#include "core/graphics/Graphics.h"
 #include "core/utils/Locale.h"
+#include "platform/gdi/Gdi.h"
 
 TEST(Locale, LanguageTags) {
   const std::pair<const char*, std::int32_t> cases[] = {
@@ -117,4 +119,27 @@ TEST(Locale, Process) {
   InitLocaleDefaults();
   EXPECT_EQ(DefaultCodePage, 1252u);
   EXPECT_EQ(DefaultCharset, 0);
+}
+
+TEST(Locale, CharWidthAndFontCharsetOfALocale) {
+  HDC dc = CreateCompatibleDC(nullptr);
+  HFONT font = CreateFontW(-40, 0, 0, 0, FW_NORMAL, 0, 0, 0, ANSI_CHARSET, 0, 0, 0, 0,
+                           reinterpret_cast<const WCHAR*>(u"Liberation Mono"));
+  HGDIOBJ old = SelectObject(dc, font);
+  ABC abc;
+  ASSERT_TRUE(GetCharABCWidthsW(dc, u'W', u'W', &abc));
+  EXPECT_EQ(GetCharWidthABC(dc, u'W'), abc.abcA + static_cast<std::int32_t>(abc.abcB) + abc.abcC);
+  EXPECT_GT(GetCharWidthABC(dc, u'W'), 0);
+  SelectObject(dc, old);
+  DeleteObject(font);
+  DeleteDC(dc);
+  EXPECT_EQ(GetCharWidthABC(nullptr, u'W'), 0);  // no context: 0
+
+  TFont f;
+  SetFontCharsetForLocale(f, 1049);  // Russian
+  EXPECT_EQ(f.ReadCharset(), 204);
+  SetFontCharsetForLocale(f, 1032);  // Greek
+  EXPECT_EQ(f.ReadCharset(), 161);
+  SetFontCharsetForLocale(f, 1033);
+  EXPECT_EQ(f.ReadCharset(), 0);
 }
