@@ -1,0 +1,3 @@
+#include "platform/window/WindowManager.h"
+
+void ClipboardForgetWindow(HWND) {}
