@@ -704,6 +704,9 @@ BOOL DestroyWindow(HWND Wnd) {
       CurrentBackend().ShowSurface(w->Surface, false, false);
     }
   }
+  // The window is deactivated before it hears of its destruction.
+  if (gActive == Wnd) ActivateOther(w);
+  if (!Find(Wnd)) return TRUE;
   // Owned windows go first.
   std::vector<HWND> ownedWindows;
   {
