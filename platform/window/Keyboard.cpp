@@ -232,8 +232,8 @@ TKeyTranslation TKeyTranslator::Translate(bool Down, std::uint32_t Keysym, std::
   bool altGr = (Modifiers & MOD_ALTGR_DOWN) || ((State[VK_RMENU] & 0x80) && (State[VK_LCONTROL] & 0x80));
   bool ctrl = (State[VK_CONTROL] & 0x80) && !altGr;
   bool alt = (State[VK_MENU] & 0x80) && !altGr;
-  UINT charMsg = (alt && !ctrl) ? WM_SYSCHAR : WM_CHAR;
-  UINT deadMsg = (alt && !ctrl) ? WM_SYSDEADCHAR : WM_DEADCHAR;
+  UINT charMsg = ((alt && !ctrl) || !HasFocus) ? WM_SYSCHAR : WM_CHAR;
+  UINT deadMsg = ((alt && !ctrl) || !HasFocus) ? WM_SYSDEADCHAR : WM_DEADCHAR;
   if (const TDeadEntry* dead = FindDead(Keysym)) {
     if (ctrl) return out;
     if (PendingDead) {
