@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include "platform/nls/CodePages.h"
+#include "platform/window/Clipboard.h"
 #include "platform/window/WindowManager.h"
 
 void ReleaseGraveyard();
@@ -97,6 +98,7 @@ bool PeekInternal(MSG* Msg, HWND Wnd, UINT Min, UINT Max, UINT Remove) {
   if (dispatchDepth == 0 && inSend == 0) ReleaseGraveyard();
   ProcessSent(q);
   PumpBackend(q);
+  if (q.IsUiThread && HasBackend()) ClipboardPoll();
   bool remove = Remove & PM_REMOVE;
   // Posted messages.
   {
