@@ -60,6 +60,9 @@ struct TBackendEvent {
   TMouseButton Button = TMouseButton::None;
   int WheelDelta = 0;
   bool Horizontal = false;
+  // Key: an input method turned the key into text of its own (a Text event
+  // follows); the key gives key messages but no characters.
+  bool TextByInputMethod = false;
   // Text: committed characters (UTF-16).
   std::u16string Text;
   // Configure: new rectangle on the screen; Expose: damaged rectangle.

@@ -204,6 +204,7 @@ void HandleKey(const TBackendEvent& e) {
   HWND target = gFocus ? gFocus : gActive;
   TKeyTranslation t =
       Translator().Translate(e.Down, e.Keysym, e.BaseKeysym, e.ScanCode, e.Modifiers, gFocus != nullptr);
+  if (e.TextByInputMethod) t.Chars.clear();
   if (!target) return;
   DWORD now = static_cast<DWORD>(Now());
   for (std::size_t i = 0; i < t.Keys.size(); ++i) {
