@@ -556,6 +556,7 @@ ATOM GlobalAddAtomA(const char* Name);
 ATOM GlobalFindAtomW(const WCHAR* Name);
 ATOM GlobalDeleteAtom(ATOM Atom);
 UINT GlobalGetAtomNameW(ATOM Atom, WCHAR* Buffer, int Size);
+UINT GlobalGetAtomNameA(ATOM Atom, char* Buffer, int Size);
 UINT RegisterWindowMessageW(const WCHAR* Name);
 
 // ---- messages -------------------------------------------------------------

@@ -31,11 +31,11 @@ std::map<ATOM, TAtomEntry>& Atoms() {
   return atoms;
 }
 
-ATOM AtomAdd(const WCHAR* Name, bool AddRef) {
+ATOM AtomAdd(const WCHAR* Name, bool AddRef, std::size_t MaxLength = 255) {
   if (!Name) return 0;
   if (IS_INTRESOURCE(Name)) return static_cast<ATOM>(reinterpret_cast<std::uintptr_t>(Name));
   std::u16string key = Lower(Name);
-  if (key.empty() || key.size() > 255) return 0;
+  if (key.empty() || key.size() > MaxLength) return 0;
   std::lock_guard guard(atomLock);
   for (auto& [atom, entry] : Atoms())
     if (Lower(entry.Name) == key) {
@@ -406,8 +406,24 @@ ATOM GlobalAddAtomA(const char* Name) {
   return AtomAdd(w.c_str(), true);
 }
 ATOM GlobalFindAtomW(const WCHAR* Name) { return AtomAdd(Name, false); }
+// File names handed over by another instance may be longer than an atom's
+// 255 characters; the instance message reads up to 1023.
+ATOM GlobalAddLongAtomW(const std::u16string& Name) {
+  if (Name.find(u'\0') != std::u16string::npos) return 0;
+  return AtomAdd(Name.c_str(), true, 1023);
+}
 ATOM GlobalDeleteAtom(ATOM Atom) { return AtomDelete(Atom); }
 UINT GlobalGetAtomNameW(ATOM Atom, WCHAR* Buffer, int Size) { return AtomName(Atom, Buffer, Size); }
+UINT GlobalGetAtomNameA(ATOM Atom, char* Buffer, int Size) {
+  if (!Buffer || Size <= 0) return 0;
+  WCHAR wide[1024];
+  if (!AtomName(Atom, wide, 1024)) return 0;
+  std::string a = WideToAnsi(wide);
+  std::size_t n = std::min<std::size_t>(a.size(), static_cast<std::size_t>(Size - 1));
+  std::memcpy(Buffer, a.data(), n);
+  Buffer[n] = 0;
+  return static_cast<UINT>(n);
+}
 UINT RegisterWindowMessageW(const WCHAR* Name) {
   if (!Name || IS_INTRESOURCE(Name)) return 0;
   return AtomAdd(Name, true);
