@@ -73,7 +73,7 @@ TDemo BuildDemo() {
 
 // Runs the loop until Done holds or the time is up (the X server answers
 // in its own time).
-bool PumpUntil(const std::function<bool()>& Done, int Ms = 3000) {
+bool PumpUntil(const std::function<bool()>& Done, int Ms = 10000) {
   auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(Ms);
   while (std::chrono::steady_clock::now() < end) {
     PumpPendingMessages();
@@ -117,21 +117,26 @@ TEST(GtkBackend, ShowsInputAndClipboard) {
   ASSERT_STREQ(CurrentBackend().Name(), "gtk");
   TDemo d = BuildDemo();
   ASSERT_TRUE(d.Top);
-  ASSERT_TRUE(PumpUntil([&] { return GetActiveWindow() == d.Top && !GetUpdateRect(d.Top, nullptr, FALSE); }));
+  ASSERT_TRUE(PumpUntil([&] { return GetActiveWindow() == d.Top && !(GetQueueStatus(QS_PAINT) & QS_PAINT); }));
 
-  // What the display shows is what was painted.
+  // What the display shows is what was painted (the X server shows it in
+  // its own time).
   auto shot = (std::filesystem::temp_directory_path() / "quillora-gtk-shot.png").string();
   cairo_surface_t* screen = nullptr;
-  ASSERT_TRUE(PumpUntil([&] {
+  cairo_surface_t* painted = GetWindowPixels(d.Top);
+  const POINT probes[] = {{5, 5}, {15, 15}, {50, 50}, {125, 25}, {170, 60}, {120, 10}, {20, 120}, {230, 150}};
+  PumpUntil([&] {
     if (!SaveSurfaceScreenshot(SurfaceOfWindow(d.Top), shot)) return false;
     if (screen) cairo_surface_destroy(screen);
     screen = cairo_image_surface_create_from_png(shot.c_str());
-    return cairo_surface_status(screen) == CAIRO_STATUS_SUCCESS && PixelAt(screen, 50, 50) == 0xFF0000;
-  }));
+    if (cairo_surface_status(screen) != CAIRO_STATUS_SUCCESS || cairo_image_surface_get_width(screen) != 240) return false;
+    for (POINT p : probes)
+      if (PixelAt(screen, p.x, p.y) != PixelAt(painted, p.x, p.y)) return false;
+    return true;
+  });
   std::printf("screenshot: %s\n", shot.c_str());
-  cairo_surface_t* painted = GetWindowPixels(d.Top);
+  ASSERT_EQ(cairo_surface_status(screen), CAIRO_STATUS_SUCCESS);
   ASSERT_EQ(cairo_image_surface_get_width(screen), 240);
-  const POINT probes[] = {{5, 5}, {15, 15}, {50, 50}, {125, 25}, {170, 60}, {120, 10}, {20, 120}, {230, 150}};
   for (POINT p : probes) EXPECT_EQ(PixelAt(screen, p.x, p.y), PixelAt(painted, p.x, p.y)) << p.x << "," << p.y;
 
   // Synthetic input through the X server.
