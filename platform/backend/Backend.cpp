@@ -47,3 +47,19 @@ bool HasBackend() {
   std::lock_guard guard(backendLock);
   return backend != nullptr;
 }
+
+std::vector<std::string> TBackend::KeyboardLayoutNames() {
+  std::vector<std::string> names;
+  const char* env = std::getenv("XKB_DEFAULT_LAYOUT");
+  std::string list = env && *env ? env : "us";
+  std::size_t pos = 0;
+  while (pos <= list.size()) {
+    std::size_t end = list.find(',', pos);
+    if (end == std::string::npos) end = list.size();
+    std::string name = list.substr(pos, end - pos);
+    if (!name.empty()) names.push_back(name);
+    pos = end + 1;
+  }
+  if (names.empty()) names.push_back("us");
+  return names;
+}

@@ -119,6 +119,13 @@ class TBackend {
   virtual std::uint64_t ClipboardSequence() = 0;
 
   virtual std::vector<TMonitor> Monitors() = 0;
+
+  // The keyboard layouts the user set up, as xkb layout names ("us",
+  // "de", "ru"), the active one first. By default those of
+  // XKB_DEFAULT_LAYOUT (a comma list), else "us".
+  virtual std::vector<std::string> KeyboardLayoutNames();
+  // Sounds the warning bell.
+  virtual void Beep() {}
 };
 
 // The back end of this process, made on first use by the chosen factory.

@@ -2,6 +2,7 @@
 // Translation of key symbols (X keysyms, as GDK and xkbcommon give them) into
 // the virtual-key codes, key data and characters of the key messages.
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "platform/window/WinUser.h"
@@ -49,3 +50,31 @@ class TKeyTranslator {
   WCHAR PendingDead = 0;  // combining mark of a dead key waiting
   WCHAR PendingSpacing = 0;
 };
+
+// ---- keyboard layouts (xkbcommon keymaps) ----
+// A layout handle: the layout's language id in both halves, as on Windows.
+struct HKL__;
+using HKL = HKL__*;
+constexpr UINT KLF_ACTIVATE = 0x00000001;
+constexpr UINT KLF_SETFORPROCESS = 0x00000100;
+inline HKL const HKL_NEXT = reinterpret_cast<HKL>(1);
+inline HKL const HKL_PREV = reinterpret_cast<HKL>(0);
+
+HKL GetKeyboardLayout(DWORD ThreadId);
+int GetKeyboardLayoutList(int Count, HKL* List);
+HKL ActivateKeyboardLayout(HKL Layout, UINT Flags);
+// The key and shift state that type a character: low byte the virtual key,
+// bit 8 Shift, bit 9 Ctrl, bit 10 Alt; -1 when no key types it.
+SHORT VkKeyScanExW(WCHAR Char, HKL Layout);
+SHORT VkKeyScanExA(char Char, HKL Layout);
+SHORT VkKeyScanW(WCHAR Char);
+// The character(s) a key gives under a keyboard state: 1 or 2 written, 0
+// for none, -1 for a dead key (its spacing character is written).
+// ToAsciiEx writes bytes of the layout's ANSI code page.
+int ToUnicodeEx(UINT VirtKey, UINT ScanCode, const BYTE* KeyState, WCHAR* Buffer, int Size, UINT Flags, HKL Layout);
+int ToAsciiEx(UINT VirtKey, UINT ScanCode, const BYTE* KeyState, WORD* Char, UINT Flags, HKL Layout);
+// The Windows language id of an xkb layout name (0x0409 for "us"), 0 when
+// unknown.
+LANGID LayoutLanguage(const std::string& XkbLayout);
+// Warning beep.
+BOOL MessageBeep(UINT Type);

@@ -332,6 +332,54 @@ class TGtkBackend : public TBackend {
     return out;
   }
 
+  std::vector<std::string> KeyboardLayoutNames() override {
+    // The X server's keyboard set-up: "rules\0model\0layouts\0variants\0options".
+    GdkAtom prop = gdk_atom_intern("_XKB_RULES_NAMES", FALSE);
+    GdkAtom type = GDK_NONE;
+    gint format = 0, length = 0;
+    guchar* data = nullptr;
+    std::vector<std::string> names;
+    if (gdk_property_get(gdk_get_default_root_window(), prop, GDK_NONE, 0, 1024, FALSE, &type, &format, &length,
+                         &data) &&
+        data && format == 8 && length > 0) {
+      std::vector<std::string> fields;
+      std::string all(reinterpret_cast<const char*>(data), static_cast<std::size_t>(length));
+      std::size_t pos = 0;
+      while (pos <= all.size() && fields.size() < 5) {
+        std::size_t end = all.find('\0', pos);
+        if (end == std::string::npos) end = all.size();
+        fields.push_back(all.substr(pos, end - pos));
+        pos = end + 1;
+      }
+      if (fields.size() >= 3) {
+        std::vector<std::string> variants;
+        if (fields.size() >= 4) {
+          std::size_t p = 0;
+          while (p <= fields[3].size()) {
+            std::size_t e = fields[3].find(',', p);
+            if (e == std::string::npos) e = fields[3].size();
+            variants.push_back(fields[3].substr(p, e - p));
+            p = e + 1;
+          }
+        }
+        std::size_t p = 0, i = 0;
+        while (p <= fields[2].size()) {
+          std::size_t e = fields[2].find(',', p);
+          if (e == std::string::npos) e = fields[2].size();
+          std::string name = fields[2].substr(p, e - p);
+          if (i < variants.size() && !variants[i].empty()) name += "(" + variants[i] + ")";
+          if (!fields[2].substr(p, e - p).empty()) names.push_back(name);
+          p = e + 1;
+          ++i;
+        }
+      }
+    }
+    if (data) g_free(data);
+    return names.empty() ? TBackend::KeyboardLayoutNames() : names;
+  }
+
+  void Beep() override { gdk_display_beep(gdk_display_get_default()); }
+
   bool Screenshot(TSurfaceId Surface, const std::string& FileName) {
     TGtkSurface* s = Get(Surface);
     if (!s || !gtk_widget_get_window(s->Area)) return false;
