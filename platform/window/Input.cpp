@@ -14,6 +14,7 @@ HWND gActive = nullptr;
 HWND gCapture = nullptr;
 
 void MdiActivateOnClick(TWnd* Target);
+void TrackScrollBar(HWND Wnd, int Bar, POINT Screen);
 
 namespace {
 
@@ -657,6 +658,11 @@ LRESULT DefWindowProcBase(HWND Wnd, UINT Msg, WPARAM Wp, LPARAM Lp) {
       return 0;
     }
     case WM_NCPAINT: PaintFrame(w); return 0;
+    case WM_NCLBUTTONDOWN:
+    case WM_NCLBUTTONDBLCLK:
+      if (Wp == static_cast<WPARAM>(HTVSCROLL) || Wp == static_cast<WPARAM>(HTHSCROLL))
+        TrackScrollBar(Wnd, Wp == static_cast<WPARAM>(HTVSCROLL) ? SB_VERT : SB_HORZ, POINT{GET_X_LPARAM(Lp), GET_Y_LPARAM(Lp)});
+      return 0;
     case WM_MOUSEWHEEL:
     case WM_MOUSEHWHEEL:
     case WM_CONTEXTMENU:

@@ -386,10 +386,18 @@ BOOL ScrollWindow(HWND Wnd, int Dx, int Dy, const RECT* Scroll, const RECT* Clip
 
 // ---- frames of child windows ----
 
+void PaintScrollBars(TWnd* W, HDC Dc);
+
 void PaintFrame(TWnd* W) {
-  if (!HasFrame(W) || !(W->Style & WS_CHILD)) return;
+  if (!HasFrame(W)) return;
   HDC dc = GetDCEx(W->Handle, nullptr, DCX_WINDOW);
   if (!dc) return;
+  if (!(W->Style & WS_CHILD)) {
+    // Top-level frames are the desktop's; scroll bars are ours.
+    PaintScrollBars(W, dc);
+    ReleaseDC(W->Handle, dc);
+    return;
+  }
   RECT whole{0, 0, W->Rect.right - W->Rect.left, W->Rect.bottom - W->Rect.top};
   // Everything outside the client area: border colour first.
   RECT edges[4] = {{0, 0, whole.right, W->Client.top},
@@ -436,12 +444,7 @@ void PaintFrame(TWnd* W) {
       WindowDCHooks().DrawCaptionText(dc, text, W->Text, active);
     }
   }
-  if (W->Style & (WS_VSCROLL | WS_HSCROLL)) {
-    RECT v{W->Client.right, W->Client.top, W->Client.right + GetSystemMetrics(SM_CXVSCROLL), W->Client.bottom};
-    RECT h{W->Client.left, W->Client.bottom, W->Client.right, W->Client.bottom + GetSystemMetrics(SM_CYHSCROLL)};
-    if (W->Style & WS_VSCROLL) LayerFillRect(dc, &v, SysColorBrushValue(COLOR_SCROLLBAR));
-    if (W->Style & WS_HSCROLL) LayerFillRect(dc, &h, SysColorBrushValue(COLOR_SCROLLBAR));
-  }
+  PaintScrollBars(W, dc);
   ReleaseDC(W->Handle, dc);
 }
 

@@ -894,3 +894,61 @@ constexpr DWORD MONITORINFOF_PRIMARY = 1;
 HMONITOR MonitorFromWindow(HWND Wnd, DWORD Flags);
 HMONITOR MonitorFromPoint(POINT Pt, DWORD Flags);
 BOOL GetMonitorInfoW(HMONITOR Monitor, MONITORINFO* Info);
+
+// ---- window scroll bars ----
+struct SCROLLINFO {
+  UINT cbSize;
+  UINT fMask;
+  int nMin;
+  int nMax;
+  UINT nPage;
+  int nPos;
+  int nTrackPos;
+};
+constexpr UINT SIF_RANGE = 0x0001;
+constexpr UINT SIF_PAGE = 0x0002;
+constexpr UINT SIF_POS = 0x0004;
+constexpr UINT SIF_DISABLENOSCROLL = 0x0008;
+constexpr UINT SIF_TRACKPOS = 0x0010;
+constexpr UINT SIF_ALL = SIF_RANGE | SIF_PAGE | SIF_POS | SIF_TRACKPOS;
+constexpr int SB_HORZ = 0;
+constexpr int SB_VERT = 1;
+constexpr int SB_CTL = 2;
+constexpr int SB_BOTH = 3;
+constexpr WORD SB_LINEUP = 0;
+constexpr WORD SB_LINELEFT = 0;
+constexpr WORD SB_LINEDOWN = 1;
+constexpr WORD SB_LINERIGHT = 1;
+constexpr WORD SB_PAGEUP = 2;
+constexpr WORD SB_PAGELEFT = 2;
+constexpr WORD SB_PAGEDOWN = 3;
+constexpr WORD SB_PAGERIGHT = 3;
+constexpr WORD SB_THUMBPOSITION = 4;
+constexpr WORD SB_THUMBTRACK = 5;
+constexpr WORD SB_TOP = 6;
+constexpr WORD SB_BOTTOM = 7;
+constexpr WORD SB_ENDSCROLL = 8;
+constexpr UINT ESB_ENABLE_BOTH = 0x0000;
+constexpr UINT ESB_DISABLE_LTUP = 0x0001;
+constexpr UINT ESB_DISABLE_RTDN = 0x0002;
+constexpr UINT ESB_DISABLE_BOTH = 0x0003;
+// Messages of scroll-bar controls; SB_CTL calls are sent to the control.
+constexpr UINT SBM_SETPOS = 0x00E0;
+constexpr UINT SBM_GETPOS = 0x00E1;
+constexpr UINT SBM_SETRANGE = 0x00E2;
+constexpr UINT SBM_GETRANGE = 0x00E3;
+constexpr UINT SBM_ENABLE_ARROWS = 0x00E4;
+constexpr UINT SBM_SETRANGEREDRAW = 0x00E6;
+constexpr UINT SBM_SETSCROLLINFO = 0x00E9;
+constexpr UINT SBM_GETSCROLLINFO = 0x00EA;
+
+// Window scroll bars (SB_HORZ, SB_VERT) appear when their range exceeds a
+// page and disappear otherwise, unless SIF_DISABLENOSCROLL keeps them.
+int SetScrollInfo(HWND Wnd, int Bar, const SCROLLINFO* Info, BOOL Redraw);
+BOOL GetScrollInfo(HWND Wnd, int Bar, SCROLLINFO* Info);
+int SetScrollPos(HWND Wnd, int Bar, int Pos, BOOL Redraw);
+int GetScrollPos(HWND Wnd, int Bar);
+BOOL SetScrollRange(HWND Wnd, int Bar, int Min, int Max, BOOL Redraw);
+BOOL GetScrollRange(HWND Wnd, int Bar, int* Min, int* Max);
+BOOL ShowScrollBar(HWND Wnd, int Bar, BOOL Show);
+BOOL EnableScrollBar(HWND Wnd, UINT Bar, UINT Arrows);

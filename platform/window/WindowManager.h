@@ -82,6 +82,16 @@ struct TWnd {
   HWND MdiClient = nullptr;  // an MDI child's client window
 
   bool NcActive = false;  // caption drawn active
+  // The window's own scroll bars: [0] horizontal, [1] vertical.
+  struct TScrollBar {
+    int Min = 0;
+    int Max = 100;
+    UINT Page = 0;
+    int Pos = 0;
+    int TrackPos = 0;
+    UINT DisabledArrows = 0;  // ESB_DISABLE_* bits
+    bool KeepShown = false;   // SIF_DISABLENOSCROLL
+  } Scroll[2];
   bool Destroying = false;
   bool SentCreate = false;
   int RedrawOff = 0;  // WM_SETREDRAW FALSE
