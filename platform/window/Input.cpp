@@ -5,6 +5,7 @@
 #include <cstdlib>
 
 #include "platform/window/Keyboard.h"
+#include "platform/window/MenuBar.h"
 #include "platform/window/WindowDC.h"
 #include "platform/window/WindowExtras.h"
 #include "platform/window/WindowManager.h"
@@ -15,6 +16,7 @@ HWND gCapture = nullptr;
 
 void MdiActivateOnClick(TWnd* Target);
 void TrackScrollBar(HWND Wnd, int Bar, POINT Screen);
+void TrackMenuBar(HWND Wnd, POINT Screen, WPARAM Key);
 
 namespace {
 
@@ -662,6 +664,8 @@ LRESULT DefWindowProcBase(HWND Wnd, UINT Msg, WPARAM Wp, LPARAM Lp) {
     case WM_NCLBUTTONDBLCLK:
       if (Wp == static_cast<WPARAM>(HTVSCROLL) || Wp == static_cast<WPARAM>(HTHSCROLL))
         TrackScrollBar(Wnd, Wp == static_cast<WPARAM>(HTVSCROLL) ? SB_VERT : SB_HORZ, POINT{GET_X_LPARAM(Lp), GET_Y_LPARAM(Lp)});
+      else if (Wp == static_cast<WPARAM>(HTMENU) && Msg == WM_NCLBUTTONDOWN)
+        Send(Wnd, WM_SYSCOMMAND, SC_MOUSEMENU + HTMENU, Lp);
       return 0;
     case WM_MOUSEWHEEL:
     case WM_MOUSEHWHEEL:

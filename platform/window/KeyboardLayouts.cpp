@@ -42,6 +42,11 @@ struct TLayouts {
   xkb_keymap* Us = nullptr;
   std::size_t Active = 0;
   bool Loaded = false;
+  ~TLayouts() {
+    for (auto& layout : List) xkb_keymap_unref(layout->Keymap);
+    if (Us) xkb_keymap_unref(Us);
+    if (Context) xkb_context_unref(Context);
+  }
 };
 
 std::recursive_mutex layoutLock;

@@ -387,13 +387,15 @@ BOOL ScrollWindow(HWND Wnd, int Dx, int Dy, const RECT* Scroll, const RECT* Clip
 // ---- frames of child windows ----
 
 void PaintScrollBars(TWnd* W, HDC Dc);
+void PaintMenuBar(TWnd* W, HDC Dc);
 
 void PaintFrame(TWnd* W) {
   if (!HasFrame(W)) return;
   HDC dc = GetDCEx(W->Handle, nullptr, DCX_WINDOW);
   if (!dc) return;
   if (!(W->Style & WS_CHILD)) {
-    // Top-level frames are the desktop's; scroll bars are ours.
+    // Top-level frames are the desktop's; menu and scroll bars are ours.
+    PaintMenuBar(W, dc);
     PaintScrollBars(W, dc);
     ReleaseDC(W->Handle, dc);
     return;

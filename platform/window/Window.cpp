@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include "platform/nls/CodePages.h"
+#include "platform/window/MenuBar.h"
 #include "platform/window/WindowManager.h"
 
 namespace {
@@ -1488,6 +1489,7 @@ int EnumPropsExW(HWND Wnd, PROPENUMPROCEXW Proc, LPARAM Param) {
 // ---- the default window procedure ----
 
 LRESULT DefWindowProcBase(HWND Wnd, UINT Msg, WPARAM Wp, LPARAM Lp);
+void TrackMenuBar(HWND Wnd, POINT Screen, WPARAM Key);
 
 LRESULT DefWindowProcW(HWND Wnd, UINT Msg, WPARAM Wp, LPARAM Lp) {
   TWnd* w = Find(Wnd);
@@ -1545,6 +1547,8 @@ LRESULT DefWindowProcW(HWND Wnd, UINT Msg, WPARAM Wp, LPARAM Lp) {
         case SC_MAXIMIZE: ShowWindow(Wnd, SW_MAXIMIZE); return 0;
         case SC_MINIMIZE: ShowWindow(Wnd, SW_MINIMIZE); return 0;
         case SC_RESTORE: ShowWindow(Wnd, SW_RESTORE); return 0;
+        case SC_MOUSEMENU: TrackMenuBar(Wnd, POINT{GET_X_LPARAM(Lp), GET_Y_LPARAM(Lp)}, 0); return 0;
+        case SC_KEYMENU: TrackMenuBar(Wnd, POINT{-1, -1}, static_cast<WPARAM>(Lp)); return 0;
         default: return 0;
       }
     default: return DefWindowProcBase(Wnd, Msg, Wp, Lp);
