@@ -43,6 +43,9 @@ struct TBackendEvent {
     Close,       // the user asked to close a surface
     Expose,      // part of a surface must be presented again
     Leave,       // the pointer left a surface
+    DragMotion,  // another application drags data over a surface
+    DragLeave,   // ...and leaves it
+    DragDrop,    // ...and drops it
   };
   TKind Kind = TKind::Key;
   TSurfaceId Surface = 0;
@@ -67,6 +70,10 @@ struct TBackendEvent {
   std::u16string Text;
   // Configure: new rectangle on the screen; Expose: damaged rectangle.
   RECT Rect{};
+  // Drags from other applications: the MIME types offered and the effects
+  // allowed (DROPEFFECT_* bits).
+  std::vector<std::string> Targets;
+  std::uint32_t AllowedEffects = 0;
 };
 
 struct TMonitor {
@@ -126,6 +133,13 @@ class TBackend {
   virtual std::vector<std::string> KeyboardLayoutNames();
   // Sounds the warning bell.
   virtual void Beep() {}
+
+  // Drops from other applications: the effect the program would take for
+  // the last DragMotion, the dropped data by MIME type (during DragDrop
+  // only), and the end of the drop.
+  virtual void DragStatus(TSurfaceId, std::uint32_t /*Effect*/) {}
+  virtual std::optional<std::string> DragData(const std::string& /*MimeType*/) { return std::nullopt; }
+  virtual void DragFinished(TSurfaceId, bool /*Accepted*/, std::uint32_t /*Effect*/) {}
 };
 
 // The back end of this process, made on first use by the chosen factory.

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <functional>
 #include <optional>
 #include <cstring>
 #include <map>
@@ -298,6 +299,58 @@ std::vector<std::u16string> UriListToFiles(const std::string& list) {
   return files;
 }
 
+std::vector<UINT> FormatsFromMimes(const std::vector<std::string>& Mimes) {
+  std::vector<UINT> formats;
+  for (const auto& mime : Mimes) {
+    UINT f = ClipboardFormatFromMime(mime);
+    if (f && std::find(formats.begin(), formats.end(), f) == formats.end()) formats.push_back(f);
+  }
+  if (std::find(formats.begin(), formats.end(), CF_UNICODETEXT) != formats.end()) formats.push_back(CF_TEXT);
+  return formats;
+}
+
+HGLOBAL DataFromMime(UINT Format, const std::vector<std::string>& Offered,
+                     const std::function<std::optional<std::string>(const std::string&)>& Fetch) {
+  auto fetch = [&](const std::vector<std::string>& mimes) -> std::optional<std::string> {
+    for (const auto& m : mimes)
+      if (std::find(Offered.begin(), Offered.end(), m) != Offered.end()) {
+        auto data = Fetch(m);
+        if (data && data->size() <= maxForeignBytes) return data;
+      }
+    return std::nullopt;
+  };
+  HGLOBAL result = nullptr;
+  const std::vector<std::string> textTypes{"text/plain;charset=utf-8", "UTF8_STRING", "text/plain", "STRING", "TEXT"};
+  if (Format == CF_UNICODETEXT || Format == CF_TEXT) {
+    if (auto t = fetch(textTypes)) {
+      std::u16string w = Utf8ToWide(*t);
+      result = Format == CF_UNICODETEXT ? WideBlock(w) : NarrowBlock(WideToAnsi(w));
+    }
+  } else if (Format == CF_DIB) {
+    if (auto p = fetch({"image/png"})) {
+      std::string dib = PngToDib(*p);
+      if (!dib.empty()) result = FromBytes(dib.data(), dib.size());
+    }
+  } else if (Format == CF_HDROP) {
+    if (auto l = fetch({"text/uri-list"})) {
+      auto files = UriListToFiles(*l);
+      if (!files.empty()) {
+        std::string drop = ListToDropFiles(files);
+        result = FromBytes(drop.data(), drop.size());
+      }
+    }
+  } else if (Format == RichTextFormat()) {
+    if (auto r = fetch({"text/rtf", "application/rtf"})) result = NarrowBlock(*r);
+  } else if (Format == HtmlFormat()) {
+    if (auto h = fetch({"text/html"})) result = NarrowBlock(WrapCfHtml(*h));
+  } else {
+    std::string mime = ClipboardFormatMime(Format);
+    if (!mime.empty())
+      if (auto d = fetch({mime})) result = FromBytes(d->data(), d->size());
+  }
+  return result;
+}
+
 std::string WrapCfHtml(const std::string& Html) {
   const std::string start = "<html><body>\r\n<!--StartFragment-->";
   const std::string end = "<!--EndFragment-->\r\n</body></html>";
@@ -426,15 +479,7 @@ bool Local() {
   return clip.Local;
 }
 
-std::vector<UINT> ForeignFormats() {
-  std::vector<UINT> formats;
-  for (const auto& mime : CurrentBackend().ClipboardTargets()) {
-    UINT f = ClipboardFormatFromMime(mime);
-    if (f && std::find(formats.begin(), formats.end(), f) == formats.end()) formats.push_back(f);
-  }
-  if (std::find(formats.begin(), formats.end(), CF_UNICODETEXT) != formats.end()) formats.push_back(CF_TEXT);
-  return formats;
-}
+std::vector<UINT> ForeignFormats() { return FormatsFromMimes(CurrentBackend().ClipboardTargets()); }
 
 std::vector<UINT> LocalFormats() {
   std::vector<UINT> formats;
@@ -460,44 +505,12 @@ HGLOBAL Render(UINT Format, HGLOBAL h) {
 HGLOBAL ForeignData(UINT Format) {
   auto it = clip.Foreign.find(Format);
   if (it != clip.Foreign.end()) return it->second;
-  HGLOBAL result = nullptr;
-  auto fetch = [](const std::vector<std::string>& mimes) -> std::optional<std::string> {
-    auto targets = CurrentBackend().ClipboardTargets();
-    for (const auto& m : mimes)
-      if (std::find(targets.begin(), targets.end(), m) != targets.end()) {
-        auto data = CurrentBackend().ClipboardGet(m);
-        if (data && data->size() <= maxForeignBytes) return data;
-      }
+  std::vector<std::string> targets = CurrentBackend().ClipboardTargets();
+  HGLOBAL result = DataFromMime(Format, targets, [](const std::string& mime) -> std::optional<std::string> {
+    auto data = CurrentBackend().ClipboardGet(mime);
+    if (data && data->size() <= maxForeignBytes) return data;
     return std::nullopt;
-  };
-  const std::vector<std::string> textTypes{"text/plain;charset=utf-8", "UTF8_STRING", "text/plain", "STRING", "TEXT"};
-  if (Format == CF_UNICODETEXT || Format == CF_TEXT) {
-    if (auto t = fetch(textTypes)) {
-      std::u16string w = Utf8ToWide(*t);
-      result = Format == CF_UNICODETEXT ? WideBlock(w) : NarrowBlock(WideToAnsi(w));
-    }
-  } else if (Format == CF_DIB) {
-    if (auto p = fetch({"image/png"})) {
-      std::string dib = PngToDib(*p);
-      if (!dib.empty()) result = FromBytes(dib.data(), dib.size());
-    }
-  } else if (Format == CF_HDROP) {
-    if (auto l = fetch({"text/uri-list"})) {
-      auto files = UriListToFiles(*l);
-      if (!files.empty()) {
-        std::string drop = ListToDropFiles(files);
-        result = FromBytes(drop.data(), drop.size());
-      }
-    }
-  } else if (Format == RichTextFormat()) {
-    if (auto r = fetch({"text/rtf", "application/rtf"})) result = NarrowBlock(*r);
-  } else if (Format == HtmlFormat()) {
-    if (auto h = fetch({"text/html"})) result = NarrowBlock(WrapCfHtml(*h));
-  } else {
-    std::string mime = ClipboardFormatMime(Format);
-    if (!mime.empty())
-      if (auto d = fetch({mime})) result = FromBytes(d->data(), d->size());
-  }
+  });
   if (result) clip.Foreign[Format] = result;
   return result;
 }

@@ -10,6 +10,8 @@
 //   CF_HDROP                      <->  text/uri-list
 //   other registered formats      <->  application/x-quillora-<name>
 // Data from other applications are checked (sizes, offsets) before use.
+#include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -54,6 +56,12 @@ bool UnwrapCfHtml(const std::string& CfHtml, std::string& Html);
 // The MIME type of a clipboard format ("" when it has none) and back.
 std::string ClipboardFormatMime(UINT Format);
 UINT ClipboardFormatFromMime(const std::string& Mime);
+// The formats that data offered under MIME types give, and the data of one
+// format from them (converted as from another application's clipboard; Fetch
+// reads one MIME type). Shared with drops from other applications.
+std::vector<UINT> FormatsFromMimes(const std::vector<std::string>& Mimes);
+HGLOBAL DataFromMime(UINT Format, const std::vector<std::string>& Offered,
+                     const std::function<std::optional<std::string>(const std::string&)>& Fetch);
 // Looks whether another application took the clipboard (the message loop
 // calls it); sends the change notifications.
 void ClipboardPoll();

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/window/Clipboard.h"
+#include "platform/window/WindowExtras.h"
 #include "platform/window/WindowManager.h"
 
 std::vector<std::u16string> DropFilesToList(const std::string& drop);
@@ -293,3 +294,205 @@ BOOL DragQueryPoint(HDROP Drop, POINT* Pt) {
 }
 
 void DragFinish(HDROP Drop) { GlobalFree(Drop); }
+
+// ---- drops from other applications ----
+
+namespace {
+
+class TFormatEnum : public IEnumFORMATETC {
+ public:
+  explicit TFormatEnum(std::vector<FORMATETC> Formats, std::size_t At = 0) : List(std::move(Formats)), Index(At) {}
+  HRESULT QueryInterface(REFIID Iid, void** Object) override {
+    if (!Object) return E_POINTER;
+    if (Iid == IID_IUnknown || Iid == IID_IEnumFORMATETC) {
+      *Object = static_cast<IEnumFORMATETC*>(this);
+      AddRef();
+      return S_OK;
+    }
+    *Object = nullptr;
+    return E_NOINTERFACE;
+  }
+  ULONG AddRef() override { return ++Refs; }
+  ULONG Release() override {
+    ULONG r = --Refs;
+    if (!r) delete this;
+    return r;
+  }
+  HRESULT Next(ULONG Count, FORMATETC* Entries, ULONG* Fetched) override {
+    if (!Entries) return E_POINTER;
+    ULONG n = 0;
+    while (n < Count && Index < List.size()) Entries[n++] = List[Index++];
+    if (Fetched) *Fetched = n;
+    return n == Count ? S_OK : S_FALSE;
+  }
+  HRESULT Skip(ULONG Count) override {
+    std::size_t left = List.size() - Index;
+    Index += std::min<std::size_t>(Count, left);
+    return Count <= left ? S_OK : S_FALSE;
+  }
+  HRESULT Reset() override {
+    Index = 0;
+    return S_OK;
+  }
+  HRESULT Clone(IEnumFORMATETC** Copy) override {
+    if (!Copy) return E_POINTER;
+    *Copy = new TFormatEnum(List, Index);
+    return S_OK;
+  }
+
+ private:
+  virtual ~TFormatEnum() = default;
+  std::vector<FORMATETC> List;
+  std::size_t Index;
+  ULONG Refs = 1;
+};
+
+// The data of a drag from another application, read from the back end.
+class TForeignData : public IDataObject {
+ public:
+  explicit TForeignData(std::vector<std::string> Mimes) : Targets(std::move(Mimes)), Formats(FormatsFromMimes(Targets)) {}
+  HRESULT QueryInterface(REFIID Iid, void** Object) override {
+    if (!Object) return E_POINTER;
+    if (Iid == IID_IUnknown || Iid == IID_IDataObject) {
+      *Object = static_cast<IDataObject*>(this);
+      AddRef();
+      return S_OK;
+    }
+    *Object = nullptr;
+    return E_NOINTERFACE;
+  }
+  ULONG AddRef() override { return ++Refs; }
+  ULONG Release() override {
+    ULONG r = --Refs;
+    if (!r) delete this;
+    return r;
+  }
+  HRESULT GetData(FORMATETC* Format, STGMEDIUM* Medium) override {
+    if (!Format || !Medium) return E_POINTER;
+    HRESULT q = QueryGetData(Format);
+    if (q != S_OK) return q;
+    HGLOBAL h = DataFromMime(Format->cfFormat, Targets,
+                             [](const std::string& mime) { return CurrentBackend().DragData(mime); });
+    if (!h) return DV_E_FORMATETC;
+    Medium->tymed = TYMED_HGLOBAL;
+    Medium->hGlobal = h;
+    Medium->pUnkForRelease = nullptr;
+    return S_OK;
+  }
+  HRESULT GetDataHere(FORMATETC*, STGMEDIUM*) override { return E_NOTIMPL; }
+  HRESULT QueryGetData(FORMATETC* Format) override {
+    if (!Format) return E_POINTER;
+    if (std::find(Formats.begin(), Formats.end(), Format->cfFormat) == Formats.end()) return DV_E_FORMATETC;
+    return (Format->tymed & TYMED_HGLOBAL) ? S_OK : DV_E_TYMED;
+  }
+  HRESULT GetCanonicalFormatEtc(FORMATETC*, FORMATETC*) override { return E_NOTIMPL; }
+  HRESULT SetData(FORMATETC*, STGMEDIUM*, BOOL) override { return E_NOTIMPL; }
+  HRESULT EnumFormatEtc(DWORD Direction, IEnumFORMATETC** Enum) override {
+    if (!Enum) return E_POINTER;
+    if (Direction != DATADIR_GET) return E_NOTIMPL;
+    std::vector<FORMATETC> list;
+    for (UINT f : Formats) list.push_back(FORMATETC{static_cast<CLIPFORMAT>(f), nullptr, DVASPECT_CONTENT, -1, TYMED_HGLOBAL});
+    *Enum = new TFormatEnum(std::move(list));
+    return S_OK;
+  }
+  HRESULT DAdvise(FORMATETC*, DWORD, IAdviseSink*, DWORD*) override { return OLE_E_ADVISENOTSUPPORTED; }
+  HRESULT DUnadvise(DWORD) override { return OLE_E_ADVISENOTSUPPORTED; }
+  HRESULT EnumDAdvise(IEnumSTATDATA**) override { return OLE_E_ADVISENOTSUPPORTED; }
+
+ private:
+  virtual ~TForeignData() = default;
+  std::vector<std::string> Targets;
+  std::vector<UINT> Formats;
+  ULONG Refs = 1;
+};
+
+struct TForeignDrag {
+  TSurfaceId Surface = 0;
+  TForeignData* Data = nullptr;
+  TTargetChoice Target;
+  DWORD LastEffect = DROPEFFECT_NONE;
+  DWORD Allowed = 0;
+};
+TForeignDrag foreign;
+
+void EndForeign(bool leave) {
+  if (leave && foreign.Target.Target) foreign.Target.Target->DragLeave();
+  if (foreign.Target.Target) foreign.Target.Target->Release();
+  if (foreign.Data) foreign.Data->Release();
+  foreign = TForeignDrag{};
+}
+
+DWORD ForeignKeys(std::uint32_t mods) {
+  DWORD k = MK_LBUTTON;
+  if (mods & MOD_SHIFT_DOWN) k |= MK_SHIFT;
+  if (mods & MOD_CONTROL_DOWN) k |= MK_CONTROL;
+  if (mods & MOD_ALT_DOWN) k |= MK_ALT;
+  return k;
+}
+
+}  // namespace
+
+void HandleForeignDrag(const TBackendEvent& Event) {
+  HWND top = WindowFromSurface(Event.Surface);
+  TWnd* w = Find(top);
+  if (Event.Kind == TBackendEvent::TKind::DragLeave) {
+    EndForeign(true);
+    return;
+  }
+  if (!w) {
+    if (Event.Kind == TBackendEvent::TKind::DragDrop) CurrentBackend().DragFinished(Event.Surface, false, 0);
+    EndForeign(true);
+    return;
+  }
+  POINT screen{w->Rect.left + Event.X, w->Rect.top + Event.Y};
+  POINTL ptl{screen.x, screen.y};
+  if (Event.Kind == TBackendEvent::TKind::DragMotion) {
+    if (!foreign.Data || foreign.Surface != Event.Surface) {
+      EndForeign(true);
+      foreign.Surface = Event.Surface;
+      foreign.Data = new TForeignData(Event.Targets);
+      foreign.Allowed = Event.AllowedEffects;
+    }
+    DWORD keys = ForeignKeys(Event.Modifiers);
+    TTargetChoice under = ChooseTarget(screen);
+    DWORD eff = foreign.Allowed;
+    if (under.Wnd != foreign.Target.Wnd || under.Target != foreign.Target.Target) {
+      if (foreign.Target.Target) {
+        foreign.Target.Target->DragLeave();
+        foreign.Target.Target->Release();
+      }
+      foreign.Target = under;
+      if (under.Target) {
+        under.Target->AddRef();
+        if (FAILED(under.Target->DragEnter(foreign.Data, keys, ptl, &eff))) eff = DROPEFFECT_NONE;
+      }
+    } else if (under.Target) {
+      if (FAILED(under.Target->DragOver(keys, ptl, &eff))) eff = DROPEFFECT_NONE;
+    }
+    if (!under.Target) eff = (under.Files && HasFiles(foreign.Data)) ? (foreign.Allowed & DROPEFFECT_COPY) : DROPEFFECT_NONE;
+    foreign.LastEffect = eff & foreign.Allowed;
+    CurrentBackend().DragStatus(Event.Surface, foreign.LastEffect);
+    return;
+  }
+  // The drop.
+  bool accepted = false;
+  DWORD effect = DROPEFFECT_NONE;
+  if (foreign.Data && foreign.LastEffect != DROPEFFECT_NONE) {
+    if (foreign.Target.Target) {
+      DWORD eff = foreign.Allowed;
+      IDropTarget* t = foreign.Target.Target;
+      foreign.Target.Target = nullptr;
+      if (SUCCEEDED(t->Drop(foreign.Data, ForeignKeys(Event.Modifiers), ptl, &eff))) {
+        effect = eff & foreign.Allowed;
+        accepted = effect != DROPEFFECT_NONE;
+      }
+      t->Release();
+    } else if (foreign.Target.Files) {
+      PostFileDrop(foreign.Target.Wnd, foreign.Data, screen);
+      effect = DROPEFFECT_COPY;
+      accepted = true;
+    }
+  }
+  CurrentBackend().DragFinished(Event.Surface, accepted, effect);
+  EndForeign(!accepted && foreign.Target.Target);
+}

@@ -16,6 +16,7 @@ HWND gCapture = nullptr;
 
 void MdiActivateOnClick(TWnd* Target);
 void TrackScrollBar(HWND Wnd, int Bar, POINT Screen);
+void HandleForeignDrag(const TBackendEvent& Event);
 void TrackMenuBar(HWND Wnd, POINT Screen, WPARAM Key);
 
 namespace {
@@ -265,6 +266,9 @@ void HandleBackendEvent(const TBackendEvent& Event) {
       break;
     }
     case TBackendEvent::TKind::Leave: break;
+    case TBackendEvent::TKind::DragMotion:
+    case TBackendEvent::TKind::DragLeave:
+    case TBackendEvent::TKind::DragDrop: HandleForeignDrag(Event); break;
   }
 }
 

@@ -225,4 +225,53 @@ const THeadlessBackend::TSurfaceState* THeadlessBackend::Surface(TSurfaceId Id) 
   return it == Surfaces.end() ? nullptr : &it->second;
 }
 
+void THeadlessBackend::DragStatus(TSurfaceId, std::uint32_t Effect) { LastDragStatus = Effect; }
+
+std::optional<std::string> THeadlessBackend::DragData(const std::string& MimeType) {
+  std::lock_guard guard(Lock);
+  for (const auto& item : DragItems)
+    if (item.MimeType == MimeType) return item.Data;
+  return std::nullopt;
+}
+
+void THeadlessBackend::DragFinished(TSurfaceId, bool Accepted, std::uint32_t Effect) {
+  ++DragFinishedCount;
+  LastDropAccepted = Accepted;
+  LastDropEffect = Effect;
+}
+
+void THeadlessBackend::PostForeignDrag(TSurfaceId Surface, int X, int Y, const std::vector<TClipboardItem>& Items,
+                                       std::uint32_t AllowedEffects, std::uint32_t Modifiers) {
+  TBackendEvent e;
+  e.Kind = TBackendEvent::TKind::DragMotion;
+  e.Surface = Surface;
+  e.X = X;
+  e.Y = Y;
+  e.Modifiers = Modifiers;
+  e.AllowedEffects = AllowedEffects;
+  for (const auto& item : Items) e.Targets.push_back(item.MimeType);
+  {
+    std::lock_guard guard(Lock);
+    DragItems = Items;
+  }
+  PostEvent(e);
+}
+
+void THeadlessBackend::PostForeignDrop(TSurfaceId Surface, int X, int Y, std::uint32_t Modifiers) {
+  TBackendEvent e;
+  e.Kind = TBackendEvent::TKind::DragDrop;
+  e.Surface = Surface;
+  e.X = X;
+  e.Y = Y;
+  e.Modifiers = Modifiers;
+  PostEvent(e);
+}
+
+void THeadlessBackend::PostForeignDragLeave(TSurfaceId Surface) {
+  TBackendEvent e;
+  e.Kind = TBackendEvent::TKind::DragLeave;
+  e.Surface = Surface;
+  PostEvent(e);
+}
+
 THeadlessBackend* HeadlessBackend() { return dynamic_cast<THeadlessBackend*>(&CurrentBackend()); }

@@ -52,6 +52,10 @@ class THeadlessBackend : public TBackend {
 
   std::vector<TMonitor> Monitors() override;
 
+  void DragStatus(TSurfaceId Surface, std::uint32_t Effect) override;
+  std::optional<std::string> DragData(const std::string& MimeType) override;
+  void DragFinished(TSurfaceId Surface, bool Accepted, std::uint32_t Effect) override;
+
   // ---- for tests ----
   // Moves the fake clock on.
   void AdvanceClock(std::uint64_t Ms);
@@ -68,6 +72,17 @@ class THeadlessBackend : public TBackend {
   void PostEvent(const TBackendEvent& Event);
   // Another application takes the clipboard with these items.
   void ForeignClipboard(const std::vector<TClipboardItem>& Items);
+  // Another application drags Items over a surface at (X, Y), drops them,
+  // or leaves.
+  void PostForeignDrag(TSurfaceId Surface, int X, int Y, const std::vector<TClipboardItem>& Items,
+                       std::uint32_t AllowedEffects, std::uint32_t Modifiers = 0);
+  void PostForeignDrop(TSurfaceId Surface, int X, int Y, std::uint32_t Modifiers = 0);
+  void PostForeignDragLeave(TSurfaceId Surface);
+  // What the program answered: the effect of the last motion, and the end.
+  std::uint32_t LastDragStatus = 0;
+  int DragFinishedCount = 0;
+  bool LastDropAccepted = false;
+  std::uint32_t LastDropEffect = 0;
   // What the back end knows of a surface; nullptr once it is destroyed.
   const TSurfaceState* Surface(TSurfaceId Id) const;
   TSurfaceId ActiveSurface() const { return Active; }
@@ -89,6 +104,7 @@ class THeadlessBackend : public TBackend {
   POINT Pointer{0, 0};
   std::vector<TClipboardItem> Clipboard;
   std::uint64_t ClipSequence = 1;
+  std::vector<TClipboardItem> DragItems;
 };
 
 // The headless back end of this process, or nullptr when another is in use.

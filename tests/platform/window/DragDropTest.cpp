@@ -205,3 +205,83 @@ TEST_F(WindowTest, DragAndDropWithinTheProgram) {
   DestroyWindow(target);
   EXPECT_EQ(dropTarget.Refs, 1u);
 }
+
+TEST_F(WindowTest, DropsFromOtherApplications) {
+  HWND top = Make("top", WS_OVERLAPPED | WS_VISIBLE, 0, 0, 300, 200);
+  HWND target = Make("target", WS_CHILD | WS_VISIBLE, 150, 0, 100, 100, top);
+  HWND files = Make("files", WS_CHILD | WS_VISIBLE, 0, 120, 100, 60, top);
+  DragAcceptFiles(files, TRUE);
+  TTestTarget dropTarget;
+  RegisterDragDrop(target, &dropTarget);
+  static std::vector<CLIPFORMAT> offered;
+  offered.clear();
+  struct TLister : TTestTarget {
+    HRESULT DragEnter(IDataObject* d, DWORD k, POINTL p, DWORD* e) override {
+      IEnumFORMATETC* en = nullptr;
+      if (d->EnumFormatEtc(DATADIR_GET, &en) == S_OK) {
+        FORMATETC f;
+        while (en->Next(1, &f, nullptr) == S_OK) offered.push_back(f.cfFormat);
+        en->Release();
+      }
+      return TTestTarget::DragEnter(d, k, p, e);
+    }
+  };
+  TLister lister;
+  RevokeDragDrop(target);
+  RegisterDragDrop(target, &lister);
+  TSurfaceId s = SurfaceOf(top);
+  std::vector<TClipboardItem> items{{"text/plain;charset=utf-8", "from \xC3\xA9lsewhere"}, {"text/rtf", "{\\rtf1 x}"}};
+
+  Backend().PostForeignDrag(s, 160, 20, items, DROPEFFECT_COPY | DROPEFFECT_MOVE);
+  Pump();
+  EXPECT_EQ(Backend().LastDragStatus, DROPEFFECT_MOVE);
+  Backend().PostForeignDrag(s, 170, 30, items, DROPEFFECT_COPY | DROPEFFECT_MOVE, MOD_CONTROL_DOWN);
+  Pump();
+  EXPECT_EQ(Backend().LastDragStatus, DROPEFFECT_COPY);
+  Backend().PostForeignDrop(s, 170, 30, MOD_CONTROL_DOWN);
+  Pump();
+  EXPECT_EQ(lister.Calls, (std::vector<std::string>{"enter", "over", "drop"}));
+  EXPECT_EQ(lister.Dropped, u"from \u00E9lsewhere");
+  EXPECT_TRUE(Backend().LastDropAccepted);
+  EXPECT_EQ(Backend().LastDropEffect, DROPEFFECT_COPY);
+  UINT rtf = RegisterClipboardFormatW(u"Rich Text Format");
+  EXPECT_EQ(offered, (std::vector<CLIPFORMAT>{CF_UNICODETEXT, static_cast<CLIPFORMAT>(rtf), CF_TEXT}));
+
+  // Leaving the window ends the drag for the target.
+  lister.Calls.clear();
+  Backend().PostForeignDrag(s, 160, 20, items, DROPEFFECT_COPY);
+  Backend().PostForeignDragLeave(s);
+  Pump();
+  EXPECT_EQ(lister.Calls, (std::vector<std::string>{"enter", "leave"}));
+
+  // Files from a file manager, on a window that accepts files.
+  static std::vector<std::u16string> received;
+  received.clear();
+  gBehaviour[files].Extra = [](HWND, UINT m, WPARAM w, LPARAM, bool& handled) -> LRESULT {
+    if (m != WM_DROPFILES) return 0;
+    auto drop = reinterpret_cast<HDROP>(w);
+    WCHAR buf[260];
+    for (UINT i = 0; i < DragQueryFileW(drop, 0xFFFFFFFFu, nullptr, 0); ++i) {
+      DragQueryFileW(drop, i, buf, 260);
+      received.push_back(buf);
+    }
+    DragFinish(drop);
+    handled = true;
+    return 0;
+  };
+  std::vector<TClipboardItem> uris{{"text/uri-list", "file:///srv/notes/Caf%C3%A9.txt\r\n"}};
+  Backend().PostForeignDrag(s, 20, 130, uris, DROPEFFECT_COPY | DROPEFFECT_MOVE);
+  Pump();
+  EXPECT_EQ(Backend().LastDragStatus, DROPEFFECT_COPY);
+  Backend().PostForeignDrop(s, 20, 130);
+  Pump();
+  EXPECT_EQ(received, (std::vector<std::u16string>{u"/srv/notes/Caf\u00E9.txt"}));
+  // Text over a window that only accepts files is refused.
+  Backend().PostForeignDrag(s, 20, 130, items, DROPEFFECT_COPY);
+  Pump();
+  EXPECT_EQ(Backend().LastDragStatus, DROPEFFECT_NONE);
+  Backend().PostForeignDrop(s, 20, 130);
+  Pump();
+  EXPECT_FALSE(Backend().LastDropAccepted);
+  RevokeDragDrop(target);
+}
