@@ -122,6 +122,14 @@ class TGtkBackend : public TBackend {
     g_signal_connect(s->Window, "focus-in-event", G_CALLBACK(OnFocus), raw);
     g_signal_connect(s->Window, "focus-out-event", G_CALLBACK(OnFocus), raw);
     g_signal_connect(s->Im, "commit", G_CALLBACK(OnCommit), raw);
+    // Drops from other applications: every target is looked at by the
+    // program itself.
+    gtk_drag_dest_set(s->Area, static_cast<GtkDestDefaults>(0), nullptr, 0,
+                      static_cast<GdkDragAction>(GDK_ACTION_COPY | GDK_ACTION_MOVE | GDK_ACTION_LINK));
+    g_signal_connect(s->Area, "drag-motion", G_CALLBACK(OnDragMotion), raw);
+    g_signal_connect(s->Area, "drag-leave", G_CALLBACK(OnDragLeave), raw);
+    g_signal_connect(s->Area, "drag-drop", G_CALLBACK(OnDragDrop), raw);
+    g_signal_connect(s->Area, "drag-data-received", G_CALLBACK(OnDragDataReceived), raw);
     TSurfaceId id = s->Id;
     Surfaces[id] = std::move(s);
     return id;
@@ -380,6 +388,30 @@ class TGtkBackend : public TBackend {
 
   void Beep() override { gdk_display_beep(gdk_display_get_default()); }
 
+  void DragStatus(TSurfaceId Surface, std::uint32_t Effect) override {
+    if (!Drag.Context || Drag.Surface != Surface) return;
+    gdk_drag_status(Drag.Context, ToAction(Effect), Drag.Time);
+  }
+
+  std::optional<std::string> DragData(const std::string& MimeType) override {
+    TGtkSurface* s = Get(Drag.Surface);
+    if (!Drag.Context || !s || !Drag.Dropping) return std::nullopt;
+    Drag.Received.reset();
+    Drag.Waiting = true;
+    gtk_drag_get_data(s->Area, Drag.Context, gdk_atom_intern(MimeType.c_str(), FALSE), Drag.Time);
+    // The data come back through the main loop; wait for them a while.
+    gint64 end = g_get_monotonic_time() + 5 * G_USEC_PER_SEC;
+    while (Drag.Waiting && g_get_monotonic_time() < end) g_main_context_iteration(nullptr, TRUE);
+    Drag.Waiting = false;
+    return Drag.Received;
+  }
+
+  void DragFinished(TSurfaceId Surface, bool Accepted, std::uint32_t Effect) override {
+    if (!Drag.Context || Drag.Surface != Surface) return;
+    gtk_drag_finish(Drag.Context, Accepted, Accepted && (Effect & 2) != 0, Drag.Time);
+    ForgetDrag();
+  }
+
   bool Screenshot(TSurfaceId Surface, const std::string& FileName) {
     TGtkSurface* s = Get(Surface);
     if (!s || !gtk_widget_get_window(s->Area)) return false;
@@ -593,6 +625,109 @@ class TGtkBackend : public TBackend {
   }
 
   static void OnClipboardClear(GtkClipboard*, gpointer) {}
+
+  static GdkDragAction ToAction(std::uint32_t effect) {
+    if (effect & 2) return GDK_ACTION_MOVE;
+    if (effect & 1) return GDK_ACTION_COPY;
+    if (effect & 4) return GDK_ACTION_LINK;
+    return static_cast<GdkDragAction>(0);
+  }
+
+  void ForgetDrag() {
+    if (Drag.Context) g_object_unref(Drag.Context);
+    Drag = TDrag{};
+  }
+
+  void RememberDrag(TGtkSurface* s, GdkDragContext* context, guint time) {
+    if (Drag.Context != context) {
+      ForgetDrag();
+      Drag.Context = GDK_DRAG_CONTEXT(g_object_ref(context));
+    }
+    Drag.Surface = s->Id;
+    Drag.Time = time;
+  }
+
+  static std::uint32_t DragModifiers(GtkWidget* w) {
+    GdkModifierType mask = static_cast<GdkModifierType>(0);
+    GdkSeat* seat = gdk_display_get_default_seat(gdk_display_get_default());
+    gdk_window_get_device_position(gtk_widget_get_window(w), gdk_seat_get_pointer(seat), nullptr, nullptr, &mask);
+    return Modifiers(mask);
+  }
+
+  static gboolean OnDragMotion(GtkWidget* w, GdkDragContext* context, gint x, gint y, guint time, gpointer data) {
+    auto* s = static_cast<TGtkSurface*>(data);
+    theBackend->RememberDrag(s, context, time);
+    TBackendEvent e;
+    e.Kind = TBackendEvent::TKind::DragMotion;
+    e.Surface = s->Id;
+    e.X = x;
+    e.Y = y;
+    e.Modifiers = DragModifiers(w);
+    GdkDragAction actions = gdk_drag_context_get_actions(context);
+    if (actions & GDK_ACTION_COPY) e.AllowedEffects |= 1;
+    if (actions & GDK_ACTION_MOVE) e.AllowedEffects |= 2;
+    if (actions & GDK_ACTION_LINK) e.AllowedEffects |= 4;
+    for (GList* t = gdk_drag_context_list_targets(context); t; t = t->next) {
+      gchar* name = gdk_atom_name(GDK_POINTER_TO_ATOM(t->data));
+      e.Targets.push_back(name);
+      g_free(name);
+    }
+    theBackend->Push(e);
+    return TRUE;
+  }
+
+  static void OnDragLeave(GtkWidget*, GdkDragContext*, guint, gpointer data) {
+    // GTK sends a leave before every drop as well; the drop itself ends
+    // the drag then.
+    auto* s = static_cast<TGtkSurface*>(data);
+    TBackendEvent e;
+    e.Kind = TBackendEvent::TKind::DragLeave;
+    e.Surface = s->Id;
+    theBackend->PendingLeave = e;
+    g_idle_add(FlushLeave, nullptr);
+  }
+
+  static gboolean FlushLeave(gpointer) {
+    if (theBackend && theBackend->PendingLeave && !theBackend->Drag.Dropping) theBackend->Push(*theBackend->PendingLeave);
+    if (theBackend) theBackend->PendingLeave.reset();
+    return G_SOURCE_REMOVE;
+  }
+
+  static gboolean OnDragDrop(GtkWidget* w, GdkDragContext* context, gint x, gint y, guint time, gpointer data) {
+    auto* s = static_cast<TGtkSurface*>(data);
+    theBackend->RememberDrag(s, context, time);
+    theBackend->Drag.Dropping = true;
+    theBackend->PendingLeave.reset();
+    TBackendEvent e;
+    e.Kind = TBackendEvent::TKind::DragDrop;
+    e.Surface = s->Id;
+    e.X = x;
+    e.Y = y;
+    e.Modifiers = DragModifiers(w);
+    theBackend->Push(e);
+    return TRUE;
+  }
+
+  static void OnDragDataReceived(GtkWidget*, GdkDragContext*, gint, gint, GtkSelectionData* selection, guint, guint,
+                                 gpointer) {
+    if (!theBackend->Drag.Waiting) return;
+    gint length = gtk_selection_data_get_length(selection);
+    if (length >= 0)
+      theBackend->Drag.Received =
+          std::string(reinterpret_cast<const char*>(gtk_selection_data_get_data(selection)), static_cast<std::size_t>(length));
+    theBackend->Drag.Waiting = false;
+  }
+
+  struct TDrag {
+    GdkDragContext* Context = nullptr;
+    TSurfaceId Surface = 0;
+    guint Time = 0;
+    bool Dropping = false;
+    bool Waiting = false;
+    std::optional<std::string> Received;
+  };
+  TDrag Drag;
+  std::optional<TBackendEvent> PendingLeave;
 
   std::map<TSurfaceId, std::unique_ptr<TGtkSurface>> Surfaces;
   TSurfaceId NextId = 1;
