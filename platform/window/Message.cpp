@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cstring>
 
 #include <sys/syscall.h>
 #include <unistd.h>
@@ -200,6 +201,56 @@ std::uint64_t GetTickCount64() { return Now(); }
 
 // ---- calling procedures ----
 
+namespace {
+// Messages that carry text reach an ANSI procedure in the ANSI code page.
+LRESULT CallAnsi(WNDPROC proc, HWND h, UINT Msg, WPARAM Wp, LPARAM Lp) {
+  switch (Msg) {
+    case WM_SETTEXT: {
+      std::string a = Lp ? WideToAnsi(reinterpret_cast<const WCHAR*>(Lp)) : std::string();
+      return proc(h, Msg, Wp, Lp ? reinterpret_cast<LPARAM>(a.c_str()) : 0);
+    }
+    case WM_GETTEXT: {
+      auto* out = reinterpret_cast<WCHAR*>(Lp);
+      if (!out || Wp == 0) return 0;
+      std::string buf(Wp * 2 + 1, '\0');
+      proc(h, Msg, buf.size(), reinterpret_cast<LPARAM>(buf.data()));
+      std::u16string w = AnsiToWide(buf.c_str());
+      std::size_t n = std::min<std::size_t>(w.size(), Wp - 1);
+      std::copy(w.begin(), w.begin() + static_cast<std::ptrdiff_t>(n), out);
+      out[n] = 0;
+      return static_cast<LRESULT>(n);
+    }
+    case WM_NCCREATE:
+    case WM_CREATE: {
+      auto* cs = reinterpret_cast<const CREATESTRUCTW*>(Lp);
+      if (!cs) return proc(h, Msg, Wp, Lp);
+      std::string name, cls;
+      CREATESTRUCTA a;
+      std::memcpy(&a, cs, sizeof a);
+      if (cs->lpszName && !IS_INTRESOURCE(cs->lpszName)) {
+        name = WideToAnsi(cs->lpszName);
+        a.lpszName = name.c_str();
+      }
+      if (cs->lpszClass && !IS_INTRESOURCE(cs->lpszClass)) {
+        cls = WideToAnsi(cs->lpszClass);
+        a.lpszClass = cls.c_str();
+      }
+      return proc(h, Msg, Wp, reinterpret_cast<LPARAM>(&a));
+    }
+    case WM_CHAR:
+    case WM_SYSCHAR:
+    case WM_DEADCHAR:
+    case WM_SYSDEADCHAR: {
+      bool usedDefault = false;
+      std::string a = WideToAnsi(std::u16string(1, static_cast<char16_t>(Wp)), CP_ACP, &usedDefault);
+      WPARAM c = (a.size() == 1 && !usedDefault) ? static_cast<unsigned char>(a[0]) : '?';
+      return proc(h, Msg, c, Lp);
+    }
+    default: return proc(h, Msg, Wp, Lp);
+  }
+}
+}  // namespace
+
 LRESULT CallProc(TWnd* W, UINT Msg, WPARAM Wp, LPARAM Lp) {
   WNDPROC proc = W->Proc;
   if (!proc) return 0;
@@ -207,6 +258,7 @@ LRESULT CallProc(TWnd* W, UINT Msg, WPARAM Wp, LPARAM Lp) {
   struct TLeave {
     ~TLeave() { --dispatchDepth; }
   } leave;
+  if (W->Ansi) return CallAnsi(proc, W->Handle, Msg, Wp, Lp);
   return proc(W->Handle, Msg, Wp, Lp);
 }
 

@@ -431,6 +431,21 @@ struct CREATESTRUCTW {
   DWORD dwExStyle;
 };
 
+struct CREATESTRUCTA {
+  void* lpCreateParams;
+  HINSTANCE hInstance;
+  HMENU hMenu;
+  HWND hwndParent;
+  int cy;
+  int cx;
+  int y;
+  int x;
+  LONG style;
+  const char* lpszName;
+  const char* lpszClass;
+  DWORD dwExStyle;
+};
+
 struct WINDOWPOS {
   HWND hwnd;
   HWND hwndInsertAfter;
@@ -473,7 +488,38 @@ struct WINDOWPLACEMENT {
 };
 constexpr UINT WPF_RESTORETOMAXIMIZED = 0x0002;
 
+struct WNDCLASSA {
+  UINT style;
+  WNDPROC lpfnWndProc;
+  int cbClsExtra;
+  int cbWndExtra;
+  HINSTANCE hInstance;
+  HICON hIcon;
+  HCURSOR hCursor;
+  HBRUSH hbrBackground;
+  const char* lpszMenuName;
+  const char* lpszClassName;
+};
+
 // ---- classes and windows --------------------------------------------------
+// The A forms: names and texts in the ANSI code page; the windows they make
+// are the same Unicode windows.
+ATOM RegisterClassA(const WNDCLASSA* Class);
+BOOL UnregisterClassA(const char* ClassName, HINSTANCE Instance);
+BOOL GetClassInfoA(HINSTANCE Instance, const char* ClassName, WNDCLASSA* Class);
+BOOL SetWindowTextA(HWND Wnd, const char* Text);
+int GetWindowTextA(HWND Wnd, char* Buffer, int MaxCount);
+LONG GetWindowLongA(HWND Wnd, int Index);
+LONG SetWindowLongA(HWND Wnd, int Index, LONG Value);
+LONG_PTR GetWindowLongPtrA(HWND Wnd, int Index);
+// A procedure set with the A forms gets text messages in the ANSI code
+// page (WM_SETTEXT, WM_GETTEXT, WM_NCCREATE/WM_CREATE names, WM_CHAR).
+LONG_PTR SetWindowLongPtrA(HWND Wnd, int Index, LONG_PTR Value);
+BOOL SetPropA(HWND Wnd, const char* Name, HANDLE Data);
+HANDLE GetPropA(HWND Wnd, const char* Name);
+HANDLE RemovePropA(HWND Wnd, const char* Name);
+ATOM GlobalFindAtomA(const char* Name);
+UINT RegisterWindowMessageA(const char* Name);
 ATOM RegisterClassExW(const WNDCLASSEXW* Class);
 ATOM RegisterClassW(const WNDCLASSW* Class);
 BOOL UnregisterClassW(const WCHAR* ClassName, HINSTANCE Instance);

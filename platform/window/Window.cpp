@@ -471,6 +471,15 @@ ATOM RegisterClassW(const WNDCLASSW* Class) {
   return RegisterClassExW(&ex);
 }
 
+// Marks a class registered through RegisterClassA, and a procedure set
+// through SetWindowLongA.
+void MarkClassAnsi(const WCHAR* Name) {
+  if (auto cls = FindClass(Name)) cls->Ansi = true;
+}
+void MarkWindowAnsi(HWND Wnd, bool Ansi) {
+  if (TWnd* w = Find(Wnd)) w->Ansi = Ansi;
+}
+
 // Registers a class of the layer itself (MDICLIENT and the controls).
 ATOM RegisterSystemClass(const WNDCLASSEXW& Class) {
   ATOM atom = RegisterClassExW(&Class);
@@ -582,6 +591,7 @@ HWND CreateWindowExW(DWORD ExStyle, const WCHAR* ClassName, const WCHAR* WindowN
   TWnd* w = owned.get();
   w->Class = cls;
   w->Proc = cls->Proc;
+  w->Ansi = cls->Ansi;
   w->Style = Style & ~WS_VISIBLE;
   w->ExStyle = ExStyle;
   w->Instance = Instance;
@@ -1346,6 +1356,7 @@ LONG_PTR SetWindowLongPtrW(HWND Wnd, int Index, LONG_PTR Value) {
     case GWLP_WNDPROC:
       if (!Value) return 0;
       w->Proc = reinterpret_cast<WNDPROC>(Value);
+      w->Ansi = false;
       break;
     case GWLP_HINSTANCE: w->Instance = reinterpret_cast<HINSTANCE>(Value); break;
     case GWLP_HWNDPARENT:
@@ -1557,6 +1568,19 @@ LRESULT DefWindowProcW(HWND Wnd, UINT Msg, WPARAM Wp, LPARAM Lp) {
 
 LRESULT DefWindowProcA(HWND Wnd, UINT Msg, WPARAM Wp, LPARAM Lp) {
   switch (Msg) {
+    case WM_NCCREATE: {
+      auto* cs = reinterpret_cast<CREATESTRUCTA*>(Lp);
+      if (TWnd* w = Find(Wnd); w && cs && cs->lpszName && !IS_INTRESOURCE(cs->lpszName)) w->Text = AnsiToWide(cs->lpszName);
+      return TRUE;
+    }
+    case WM_CREATE: return 0;
+    case WM_CHAR:
+    case WM_SYSCHAR:
+    case WM_DEADCHAR:
+    case WM_SYSDEADCHAR: {
+      std::u16string w = AnsiToWide(std::string(1, static_cast<char>(Wp & 0xFF)));
+      return DefWindowProcW(Wnd, Msg, w.empty() ? 0 : w[0], Lp);
+    }
     case WM_SETTEXT: {
       std::u16string w = Lp ? AnsiToWide(reinterpret_cast<const char*>(Lp)) : std::u16string();
       return DefWindowProcW(Wnd, Msg, Wp, reinterpret_cast<LPARAM>(w.c_str()));

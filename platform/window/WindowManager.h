@@ -32,6 +32,7 @@ struct TWndClass {
   std::u16string MenuName;
   std::vector<BYTE> Extra;
   bool System = false;
+  bool Ansi = false;  // registered with RegisterClassA
 };
 
 struct TMessageQueue;
@@ -82,6 +83,7 @@ struct TWnd {
   HWND MdiClient = nullptr;  // an MDI child's client window
 
   bool NcActive = false;  // caption drawn active
+  bool Ansi = false;      // the procedure takes ANSI text (RegisterClassA, SetWindowLongA)
   // The window's own scroll bars: [0] horizontal, [1] vertical.
   struct TScrollBar {
     int Min = 0;

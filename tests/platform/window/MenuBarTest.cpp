@@ -36,6 +36,8 @@ TEST_F(WindowTest, MenuBarIsLaidOutAndRunByTheMenuCode) {
   Backend().PostKey(SurfaceOf(top), XKB_KEY_Alt_L, false);
   Backend().PostKey(SurfaceOf(top), XKB_KEY_Alt_L, true);
   Backend().PostKey(SurfaceOf(top), XKB_KEY_f, true, MOD_ALT_DOWN);
+  Backend().PostKey(SurfaceOf(top), XKB_KEY_f, false, MOD_ALT_DOWN);
+  Backend().PostKey(SurfaceOf(top), XKB_KEY_Alt_L, false);
   Pump();
   EXPECT_EQ(std::vector<std::string>(menuCalls.begin() + 1, menuCalls.end()),
             (std::vector<std::string>{"click", "key", "key f"}));

@@ -241,3 +241,27 @@ TEST_F(WindowTest, ZOrderAndEnumeration) {
   EXPECT_EQ(SetParent(c2, nullptr), top);
   EXPECT_FALSE(IsChild(top, c2));
 }
+
+TEST_F(WindowTest, AnsiFormsConvertThroughTheCodePage) {
+  WNDCLASSA wc{};
+  wc.lpfnWndProc = DefWindowProcA;
+  wc.lpszClassName = "AnsiClass";
+  ASSERT_NE(RegisterClassA(&wc), 0);
+  WNDCLASSA back{};
+  ASSERT_TRUE(GetClassInfoA(nullptr, "ansiclass", &back));
+  EXPECT_EQ(back.lpfnWndProc, &DefWindowProcA);
+  HWND w = CreateWindowExA(0, "AnsiClass", "Caf\xE9", WS_OVERLAPPED, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
+  ASSERT_TRUE(w);
+  EXPECT_EQ(GetWindowTextString(w), u"Caf\u00E9");
+  char buf[16];
+  EXPECT_EQ(GetWindowTextA(w, buf, 16), 4);
+  EXPECT_STREQ(buf, "Caf\xE9");
+  EXPECT_EQ(SendMessageA(w, WM_GETTEXT, 3, reinterpret_cast<LPARAM>(buf)), 2);
+  EXPECT_STREQ(buf, "Ca");
+  SetWindowTextA(w, "\x80 5");
+  EXPECT_EQ(GetWindowTextString(w), u"\u20AC 5");
+  EXPECT_TRUE(SetPropA(w, "Marker", reinterpret_cast<HANDLE>(7)));
+  EXPECT_EQ(GetPropW(w, u"MARKER"), reinterpret_cast<HANDLE>(7));
+  DestroyWindow(w);
+  EXPECT_TRUE(UnregisterClassA("AnsiClass", nullptr));
+}
