@@ -195,7 +195,15 @@ DWORD GetCurrentThreadId() {
   return id;
 }
 
-std::uint64_t Now() { return CurrentBackend().TickCount(); }
+std::uint64_t Now() {
+  // Code without windows (tools, worker threads before start-up) must not
+  // need a display for the time.
+  if (!HasBackend()) {
+    using namespace std::chrono;
+    return static_cast<std::uint64_t>(duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count());
+  }
+  return CurrentBackend().TickCount();
+}
 DWORD GetTickCount() { return static_cast<DWORD>(Now()); }
 std::uint64_t GetTickCount64() { return Now(); }
 
