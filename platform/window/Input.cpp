@@ -34,6 +34,42 @@ TSurfaceId pointerSurface = 0;
 HCURSOR currentCursor = nullptr;
 int cursorShowCount = 0;
 bool altAlone = false;
+RECT cursorClip{};
+bool cursorClipped = false;
+
+struct THotKey {
+  HWND Wnd;
+  int Id;
+  UINT Modifiers;
+  UINT Vk;
+};
+std::vector<THotKey> hotKeys;
+
+POINT Clamp(POINT p) {
+  if (!cursorClipped) return p;
+  p.x = std::clamp<LONG>(p.x, cursorClip.left, std::max(cursorClip.left, cursorClip.right - 1));
+  p.y = std::clamp<LONG>(p.y, cursorClip.top, std::max(cursorClip.top, cursorClip.bottom - 1));
+  return p;
+}
+
+// A key down that is a registered hot key becomes WM_HOTKEY.
+bool TakeHotKey(const TKeyTranslation& t, const BYTE* state) {
+  for (const auto& k : t.Keys) {
+    if (k.Message != WM_KEYDOWN && k.Message != WM_SYSKEYDOWN) continue;
+    UINT mods = 0;
+    if (state[VK_MENU] & 0x80) mods |= MOD_ALT;
+    if (state[VK_CONTROL] & 0x80) mods |= MOD_CONTROL;
+    if (state[VK_SHIFT] & 0x80) mods |= MOD_SHIFT;
+    if ((state[VK_LWIN] | state[VK_RWIN]) & 0x80) mods |= MOD_WIN;
+    for (const auto& h : hotKeys) {
+      if (h.Vk != k.VirtualKey || (h.Modifiers & 0x0F) != mods) continue;
+      if ((h.Modifiers & MOD_NOREPEAT) && (k.KeyData & (LPARAM{1} << 30))) return true;
+      PostMessageW(h.Wnd, WM_HOTKEY, static_cast<WPARAM>(h.Id), MAKELPARAM(static_cast<int>(mods), static_cast<int>(h.Vk)));
+      return true;
+    }
+  }
+  return false;
+}
 
 struct TLastClick {
   HWND Wnd = nullptr;
@@ -112,7 +148,7 @@ void HandleMouse(const TBackendEvent& e) {
   TWnd* top = Find(topH);
   if (!top) return;
   pointerSurface = e.Surface;
-  POINT screen{top->Rect.left + e.X, top->Rect.top + e.Y};
+  POINT screen = Clamp(POINT{top->Rect.left + e.X, top->Rect.top + e.Y});
   cursorPos = screen;
   BYTE* async = Translator().State;
   int vk = e.Button == TMouseButton::Left ? VK_LBUTTON : e.Button == TMouseButton::Right ? VK_RBUTTON
@@ -209,6 +245,7 @@ void HandleKey(const TBackendEvent& e) {
   TKeyTranslation t =
       Translator().Translate(e.Down, e.Keysym, e.BaseKeysym, e.ScanCode, e.Modifiers, gFocus != nullptr);
   if (e.TextByInputMethod) t.Chars.clear();
+  if (e.Down && TakeHotKey(t, Translator().State)) return;
   if (!target) return;
   DWORD now = static_cast<DWORD>(Now());
   for (std::size_t i = 0; i < t.Keys.size(); ++i) {
@@ -336,6 +373,8 @@ void ForgetWindowInput(TWnd* W) {
     if (HasBackend()) CurrentBackend().SetPointerGrab(TopLevelOf(W)->Surface, false);
   }
   if (lastClick.Wnd == W->Handle) lastClick = TLastClick{};
+  hotKeys.erase(std::remove_if(hotKeys.begin(), hotKeys.end(), [&](const THotKey& h) { return h.Wnd == W->Handle; }),
+                hotKeys.end());
   pendingChars.erase(std::remove_if(pendingChars.begin(), pendingChars.end(),
                                     [&](const TPendingChars& p) { return p.Key.hwnd == W->Handle; }),
                      pendingChars.end());
@@ -519,7 +558,37 @@ BOOL GetCursorPos(POINT* Pt) {
 }
 
 BOOL SetCursorPos(int X, int Y) {
-  cursorPos = POINT{X, Y};
+  cursorPos = Clamp(POINT{X, Y});
+  return TRUE;
+}
+
+BOOL ClipCursor(const RECT* Rect) {
+  cursorClipped = Rect != nullptr;
+  if (Rect) cursorClip = *Rect;
+  cursorPos = Clamp(cursorPos);
+  return TRUE;
+}
+
+BOOL GetClipCursor(RECT* Rect) {
+  if (!Rect) return FALSE;
+  if (cursorClipped) *Rect = cursorClip;
+  else *Rect = RECT{GetSystemMetrics(SM_XVIRTUALSCREEN), GetSystemMetrics(SM_YVIRTUALSCREEN),
+                    GetSystemMetrics(SM_CXVIRTUALSCREEN), GetSystemMetrics(SM_CYVIRTUALSCREEN)};
+  return TRUE;
+}
+
+BOOL RegisterHotKey(HWND Wnd, int Id, UINT Modifiers, UINT VirtKey) {
+  if (Wnd && !Find(Wnd)) return FALSE;
+  for (const auto& h : hotKeys)
+    if ((h.Wnd == Wnd && h.Id == Id) || (h.Vk == VirtKey && (h.Modifiers & 0x0F) == (Modifiers & 0x0F))) return FALSE;
+  hotKeys.push_back(THotKey{Wnd, Id, Modifiers, VirtKey});
+  return TRUE;
+}
+
+BOOL UnregisterHotKey(HWND Wnd, int Id) {
+  auto it = std::find_if(hotKeys.begin(), hotKeys.end(), [&](const THotKey& h) { return h.Wnd == Wnd && h.Id == Id; });
+  if (it == hotKeys.end()) return FALSE;
+  hotKeys.erase(it);
   return TRUE;
 }
 

@@ -714,6 +714,20 @@ SHORT GetAsyncKeyState(int VirtKey);
 BOOL GetKeyboardState(BYTE* KeyState);
 BOOL SetKeyboardState(const BYTE* KeyState);
 BOOL GetCursorPos(POINT* Pt);
+// The pointer cannot leave the rectangle (screen coordinates) while it is
+// set: positions the program sees are held inside it. nullptr frees it.
+BOOL ClipCursor(const RECT* Rect);
+BOOL GetClipCursor(RECT* Rect);
+// Hot keys work while the program has the keyboard: a matching key goes to
+// Wnd as WM_HOTKEY (wParam the id, lParam the modifiers and the key)
+// instead of as key messages. Desktop-wide hot keys are the desktop's.
+constexpr UINT MOD_ALT = 0x0001;
+constexpr UINT MOD_CONTROL = 0x0002;
+constexpr UINT MOD_SHIFT = 0x0004;
+constexpr UINT MOD_WIN = 0x0008;
+constexpr UINT MOD_NOREPEAT = 0x4000;
+BOOL RegisterHotKey(HWND Wnd, int Id, UINT Modifiers, UINT VirtKey);
+BOOL UnregisterHotKey(HWND Wnd, int Id);
 BOOL SetCursorPos(int X, int Y);
 UINT GetDoubleClickTime();
 

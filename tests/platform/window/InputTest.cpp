@@ -190,3 +190,57 @@ TEST_F(WindowTest, CaretBlinksOnTheFakeClock) {
   EXPECT_EQ(Pixel(top, 41, 41), 0xFFFFFFu);
   EXPECT_EQ(GetCaretInfo().Owner, nullptr);
 }
+
+TEST_F(WindowTest, HotKeysAndTheCursorClip) {
+  HWND top = Make("top", WS_OVERLAPPED | WS_VISIBLE, 0, 0, 200, 200);
+  TSurfaceId s = SurfaceOf(top);
+  ASSERT_TRUE(RegisterHotKey(top, 50, 0, VK_ESCAPE));
+  ASSERT_TRUE(RegisterHotKey(top, 845, MOD_CONTROL | MOD_SHIFT, 'F'));
+  EXPECT_FALSE(RegisterHotKey(top, 51, 0, VK_ESCAPE));  // taken
+  ClearLog();
+  Backend().PostKey(s, XKB_KEY_Escape, true);
+  Backend().PostKey(s, XKB_KEY_Escape, false);
+  Backend().PostKey(s, XKB_KEY_Control_L, true);
+  Backend().PostKey(s, XKB_KEY_Shift_L, true);
+  Backend().PostKey(s, XKB_KEY_F, true, MOD_CONTROL_DOWN | MOD_SHIFT_DOWN, XKB_KEY_f);
+  Backend().PostKey(s, XKB_KEY_F, false, MOD_CONTROL_DOWN | MOD_SHIFT_DOWN, XKB_KEY_f);
+  Backend().PostKey(s, XKB_KEY_Shift_L, false);
+  Backend().PostKey(s, XKB_KEY_Control_L, false);
+  Pump();
+  std::vector<WPARAM> ids;
+  for (const auto& e : gLog)
+    if (e.Msg == WM_HOTKEY) ids.push_back(e.W);
+  EXPECT_EQ(ids, (std::vector<WPARAM>{50, 845}));
+  for (const auto& e : gLog)
+    if (e.Msg == WM_KEYDOWN) {
+      EXPECT_NE(e.W, WPARAM(VK_ESCAPE));
+    }
+  EXPECT_TRUE(UnregisterHotKey(top, 50));
+  ClearLog();
+  Backend().PostKey(s, XKB_KEY_Escape, true);
+  Pump();
+  EXPECT_EQ(Messages("top", {WM_KEYDOWN, WM_HOTKEY}), (std::vector<UINT>{WM_KEYDOWN}));
+  Backend().PostKey(s, XKB_KEY_Escape, false);
+
+  // The cursor clip holds positions inside it.
+  RECT clip{50, 50, 100, 51};
+  ClipCursor(&clip);
+  RECT got;
+  GetClipCursor(&got);
+  EXPECT_EQ(got, clip);
+  ClearLog();
+  Backend().PostMouse(s, 150, 10);
+  Pump();
+  auto move = std::find_if(gLog.begin(), gLog.end(), [](const TLogEntry& e) { return e.Msg == WM_MOUSEMOVE; });
+  ASSERT_NE(move, gLog.end());
+  EXPECT_EQ(GET_X_LPARAM(move->L), 99);
+  EXPECT_EQ(GET_Y_LPARAM(move->L), 50);
+  POINT p;
+  GetCursorPos(&p);
+  EXPECT_EQ(p, (POINT{99, 50}));
+  ClipCursor(nullptr);
+  Backend().PostMouse(s, 150, 10);
+  Pump();
+  GetCursorPos(&p);
+  EXPECT_EQ(p, (POINT{150, 10}));
+}
