@@ -1,0 +1,65 @@
+#include "platform/backend/Backend.h"
+
+#include <cstdlib>
+#include <cstring>
+#include <mutex>
+
+#include "core/Exceptions.h"
+#include "platform/backend/headless/HeadlessBackend.h"
+
+namespace {
+std::mutex backendLock;
+std::unique_ptr<TBackend> backend;
+TBackendFactory displayFactory = nullptr;
+
+std::unique_ptr<TBackend> MakeBackend() {
+  const char* chosen = std::getenv("QUILLORA_BACKEND");
+  const char* display = std::getenv("DISPLAY");
+  const char* wayland = std::getenv("WAYLAND_DISPLAY");
+  bool haveDisplay = (display && *display) || (wayland && *wayland);
+  if (chosen && std::strcmp(chosen, "headless") == 0) return std::make_unique<THeadlessBackend>();
+  if (chosen && *chosen && std::strcmp(chosen, "gtk") != 0)
+    throw EQuilloraError(FormatMessage("Unknown display back end \"%s\" (use \"gtk\" or \"headless\").", chosen));
+  if (!haveDisplay)
+    throw EQuilloraError("No display: DISPLAY is not set. Start the program on a desktop session.");
+  if (!displayFactory) throw EQuilloraError("This program was built without its display back end.");
+  return displayFactory();
+}
+}  // namespace
+
+TBackend& CurrentBackend() {
+  std::lock_guard guard(backendLock);
+  if (!backend) backend = MakeBackend();
+  return *backend;
+}
+
+void SetBackend(std::unique_ptr<TBackend> Backend) {
+  std::lock_guard guard(backendLock);
+  backend = std::move(Backend);
+}
+
+void RegisterDisplayBackend(TBackendFactory Factory) {
+  std::lock_guard guard(backendLock);
+  displayFactory = Factory;
+}
+
+bool HasBackend() {
+  std::lock_guard guard(backendLock);
+  return backend != nullptr;
+}
+
+std::vector<std::string> TBackend::KeyboardLayoutNames() {
+  std::vector<std::string> names;
+  const char* env = std::getenv("XKB_DEFAULT_LAYOUT");
+  std::string list = env && *env ? env : "us";
+  std::size_t pos = 0;
+  while (pos <= list.size()) {
+    std::size_t end = list.find(',', pos);
+    if (end == std::string::npos) end = list.size();
+    std::string name = list.substr(pos, end - pos);
+    if (!name.empty()) names.push_back(name);
+    pos = end + 1;
+  }
+  if (names.empty()) names.push_back("us");
+  return names;
+}

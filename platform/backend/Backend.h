@@ -1,0 +1,155 @@
+#pragma once
+// The one interface to a real display. The window manager (platform/window/)
+// owns windows, messages and painting; a back end only shows top-level
+// surfaces, presents their pixels, delivers raw input, and carries the
+// clipboard and drags between applications.
+//
+// Two back ends exist: "headless" (no display: injected input, a fake clock,
+// an in-process clipboard; every test uses it) and "gtk" (GTK 3, built as its
+// own library). QUILLORA_BACKEND chooses; without it "gtk" is used when a
+// display is set and registered, "headless" otherwise.
+#include <cairo.h>
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/window/WinGeometry.h"
+
+using TSurfaceId = std::uintptr_t;
+
+enum class TSurfaceKind { Normal, Dialog, Tool, Popup };
+
+// Modifier bits of raw input.
+constexpr std::uint32_t MOD_SHIFT_DOWN = 0x01;
+constexpr std::uint32_t MOD_CONTROL_DOWN = 0x02;
+constexpr std::uint32_t MOD_ALT_DOWN = 0x04;
+constexpr std::uint32_t MOD_ALTGR_DOWN = 0x08;
+constexpr std::uint32_t MOD_CAPSLOCK_ON = 0x10;
+
+enum class TMouseButton { None, Left, Right, Middle };
+
+struct TBackendEvent {
+  enum class TKind {
+    Key,         // a key went down or up
+    Mouse,       // pointer moved, button pressed or released, wheel turned
+    Text,        // an input method committed text
+    Configure,   // the user or the desktop moved or resized a surface
+    FocusIn,     // a surface became the desktop's active window
+    FocusOut,    // it stopped being so
+    Close,       // the user asked to close a surface
+    Expose,      // part of a surface must be presented again
+    Leave,       // the pointer left a surface
+    DragMotion,  // another application drags data over a surface
+    DragLeave,   // ...and leaves it
+    DragDrop,    // ...and drops it
+  };
+  TKind Kind = TKind::Key;
+  TSurfaceId Surface = 0;
+  std::uint32_t Modifiers = 0;  // MOD_* at the time of the event
+  // Key: the key symbol the layout produced (with Shift, AltGr and so on),
+  // the symbol of the same key without modifiers, and its hardware scan code.
+  bool Down = false;
+  std::uint32_t Keysym = 0;
+  std::uint32_t BaseKeysym = 0;
+  std::uint32_t ScanCode = 0;
+  // Mouse: position in surface pixels; a button event when Button != None;
+  // a wheel event when WheelDelta != 0 (120 per notch, positive away from the
+  // user).
+  int X = 0, Y = 0;
+  TMouseButton Button = TMouseButton::None;
+  int WheelDelta = 0;
+  bool Horizontal = false;
+  // Key: an input method turned the key into text of its own (a Text event
+  // follows); the key gives key messages but no characters.
+  bool TextByInputMethod = false;
+  // Text: committed characters (UTF-16).
+  std::u16string Text;
+  // Configure: new rectangle on the screen; Expose: damaged rectangle.
+  RECT Rect{};
+  // Drags from other applications: the MIME types offered and the effects
+  // allowed (DROPEFFECT_* bits).
+  std::vector<std::string> Targets;
+  std::uint32_t AllowedEffects = 0;
+};
+
+struct TMonitor {
+  RECT Area;
+  RECT WorkArea;
+  int Dpi = 96;
+};
+
+// One clipboard item at the back end: a MIME type and its bytes.
+struct TClipboardItem {
+  std::string MimeType;
+  std::string Data;
+};
+
+class TBackend {
+ public:
+  virtual ~TBackend() = default;
+  virtual const char* Name() const = 0;
+
+  // Surfaces (top-level windows). Rect is in screen pixels.
+  virtual TSurfaceId CreateSurface(TSurfaceKind Kind, const RECT& Rect, TSurfaceId Owner) = 0;
+  virtual void DestroySurface(TSurfaceId Surface) = 0;
+  virtual void ShowSurface(TSurfaceId Surface, bool Show, bool Activate) = 0;
+  virtual void MoveSurface(TSurfaceId Surface, const RECT& Rect) = 0;
+  virtual void SetSurfaceTitle(TSurfaceId Surface, const std::u16string& Title) = 0;
+  virtual void ActivateSurface(TSurfaceId Surface) = 0;
+  // Shows the damaged rectangles of a surface's pixel buffer (ARGB32 image).
+  virtual void Present(TSurfaceId Surface, cairo_surface_t* Pixels, const std::vector<RECT>& Damage) = 0;
+
+  // Events. PollEvent takes the next waiting event; WaitForEvents returns
+  // when one waits, when Wake is called from any thread, or after TimeoutMs
+  // (negative: no time-out).
+  virtual bool PollEvent(TBackendEvent& Event) = 0;
+  virtual void WaitForEvents(std::int64_t TimeoutMs) = 0;
+  virtual void Wake() = 0;
+  // Milliseconds since an arbitrary start.
+  virtual std::uint64_t TickCount() = 0;
+
+  // Pointer and input method.
+  virtual void SetPointerGrab(TSurfaceId Surface, bool Grab) = 0;
+  virtual void SetCursorShape(TSurfaceId Surface, int CursorId) = 0;
+  virtual void SetImeCursor(TSurfaceId Surface, const RECT& Rect) = 0;
+  virtual POINT PointerPosition() = 0;
+
+  // Clipboard between applications. Set offers every item at once;
+  // Sequence changes whenever another application takes the clipboard.
+  virtual void ClipboardSet(const std::vector<TClipboardItem>& Items) = 0;
+  virtual std::vector<std::string> ClipboardTargets() = 0;
+  virtual std::optional<std::string> ClipboardGet(const std::string& MimeType) = 0;
+  virtual std::uint64_t ClipboardSequence() = 0;
+
+  virtual std::vector<TMonitor> Monitors() = 0;
+
+  // The keyboard layouts the user set up, as xkb layout names ("us",
+  // "de", "ru"), the active one first. By default those of
+  // XKB_DEFAULT_LAYOUT (a comma list), else "us".
+  virtual std::vector<std::string> KeyboardLayoutNames();
+  // Sounds the warning bell.
+  virtual void Beep() {}
+
+  // Drops from other applications: the effect the program would take for
+  // the last DragMotion, the dropped data by MIME type (during DragDrop
+  // only), and the end of the drop.
+  virtual void DragStatus(TSurfaceId, std::uint32_t /*Effect*/) {}
+  virtual std::optional<std::string> DragData(const std::string& /*MimeType*/) { return std::nullopt; }
+  virtual void DragFinished(TSurfaceId, bool /*Accepted*/, std::uint32_t /*Effect*/) {}
+};
+
+// The back end of this process, made on first use by the chosen factory.
+TBackend& CurrentBackend();
+// Replaces the back end (tests; the gtk library at start-up). The previous one
+// is destroyed. Windows must all be destroyed first.
+void SetBackend(std::unique_ptr<TBackend> Backend);
+// A factory that the gtk library registers so that CurrentBackend can make it
+// when QUILLORA_BACKEND or the display asks for it.
+using TBackendFactory = std::unique_ptr<TBackend> (*)();
+void RegisterDisplayBackend(TBackendFactory Factory);
+// True when a back end has been made.
+bool HasBackend();

@@ -1,0 +1,750 @@
+#include "platform/backend/gtk/GtkBackend.h"
+
+#include <gdk/gdk.h>
+#include <gdk/gdkkeysyms.h>
+#include <gtk/gtk.h>
+
+#include <algorithm>
+#include <cstring>
+#include <deque>
+#include <map>
+#include <mutex>
+
+#include "core/Exceptions.h"
+#include "platform/nls/CodePages.h"
+
+namespace {
+
+class TGtkBackend;
+TGtkBackend* theBackend = nullptr;
+
+struct TGtkSurface {
+  TSurfaceId Id = 0;
+  GtkWidget* Window = nullptr;
+  GtkWidget* Area = nullptr;
+  GtkIMContext* Im = nullptr;
+  cairo_surface_t* Pixels = nullptr;
+  RECT Rect{};
+  std::string CommitDuringFilter;
+  bool Filtering = false;
+};
+
+std::u16string FromUtf8(const char* s) { return s ? Utf8ToWide(s) : std::u16string(); }
+
+std::uint32_t Modifiers(guint state) {
+  std::uint32_t m = 0;
+  if (state & GDK_SHIFT_MASK) m |= MOD_SHIFT_DOWN;
+  if (state & GDK_CONTROL_MASK) m |= MOD_CONTROL_DOWN;
+  if (state & GDK_MOD1_MASK) m |= MOD_ALT_DOWN;
+  if (state & GDK_MOD5_MASK) m |= MOD_ALTGR_DOWN;
+  if (state & GDK_LOCK_MASK) m |= MOD_CAPSLOCK_ON;
+  return m;
+}
+
+const char* CursorName(int id) {
+  switch (id) {
+    case 32513: return "text";
+    case 32514: return "wait";
+    case 32515: return "crosshair";
+    case 32642: return "nwse-resize";
+    case 32643: return "nesw-resize";
+    case 32644: return "ew-resize";
+    case 32645: return "ns-resize";
+    case 32646: return "move";
+    case 32648: return "not-allowed";
+    case 32649: return "pointer";
+    case 32650: return "progress";
+    case 32651: return "help";
+    default: return "default";
+  }
+}
+
+bool IsTextTarget(const std::string& mime) {
+  return mime == "text/plain;charset=utf-8" || mime == "UTF8_STRING" || mime == "text/plain" || mime == "STRING" ||
+         mime == "TEXT";
+}
+
+class TGtkBackend : public TBackend {
+ public:
+  TGtkBackend() {
+    if (!gtk_init_check(nullptr, nullptr))
+      throw EQuilloraError("Cannot open the display. Start the program on a desktop session.");
+    Clipboard = gtk_clipboard_get(GDK_SELECTION_CLIPBOARD);
+    ClipOwner = G_OBJECT(g_object_new(G_TYPE_OBJECT, nullptr));
+    g_signal_connect(Clipboard, "owner-change", G_CALLBACK(OnOwnerChange), this);
+    theBackend = this;
+  }
+  ~TGtkBackend() override {
+    for (auto& [id, s] : Surfaces) {
+      if (s->Pixels) cairo_surface_destroy(s->Pixels);
+      if (s->Im) g_object_unref(s->Im);
+      if (s->Window) gtk_widget_destroy(s->Window);
+    }
+    g_object_unref(ClipOwner);
+    theBackend = nullptr;
+  }
+
+  const char* Name() const override { return "gtk"; }
+
+  TSurfaceId CreateSurface(TSurfaceKind Kind, const RECT& Rect, TSurfaceId Owner) override {
+    auto s = std::make_unique<TGtkSurface>();
+    s->Id = NextId++;
+    s->Rect = Rect;
+    s->Window = gtk_window_new(Kind == TSurfaceKind::Popup ? GTK_WINDOW_POPUP : GTK_WINDOW_TOPLEVEL);
+    GtkWindow* win = GTK_WINDOW(s->Window);
+    switch (Kind) {
+      case TSurfaceKind::Dialog: gtk_window_set_type_hint(win, GDK_WINDOW_TYPE_HINT_DIALOG); break;
+      case TSurfaceKind::Tool: gtk_window_set_type_hint(win, GDK_WINDOW_TYPE_HINT_UTILITY); break;
+      case TSurfaceKind::Popup: gtk_window_set_type_hint(win, GDK_WINDOW_TYPE_HINT_POPUP_MENU); break;
+      default: break;
+    }
+    if (auto it = Surfaces.find(Owner); it != Surfaces.end()) gtk_window_set_transient_for(win, GTK_WINDOW(it->second->Window));
+    gtk_window_set_default_size(win, std::max<LONG>(1, Rect.right - Rect.left), std::max<LONG>(1, Rect.bottom - Rect.top));
+    gtk_window_move(win, Rect.left, Rect.top);
+    s->Area = gtk_drawing_area_new();
+    gtk_widget_set_can_focus(s->Area, TRUE);
+    gtk_widget_add_events(s->Area, GDK_BUTTON_PRESS_MASK | GDK_BUTTON_RELEASE_MASK | GDK_POINTER_MOTION_MASK |
+                                       GDK_SCROLL_MASK | GDK_SMOOTH_SCROLL_MASK | GDK_KEY_PRESS_MASK |
+                                       GDK_KEY_RELEASE_MASK | GDK_FOCUS_CHANGE_MASK | GDK_LEAVE_NOTIFY_MASK);
+    gtk_container_add(GTK_CONTAINER(s->Window), s->Area);
+    s->Im = gtk_im_multicontext_new();
+    TGtkSurface* raw = s.get();
+    g_signal_connect(s->Area, "draw", G_CALLBACK(OnDraw), raw);
+    g_signal_connect(s->Area, "button-press-event", G_CALLBACK(OnButton), raw);
+    g_signal_connect(s->Area, "button-release-event", G_CALLBACK(OnButton), raw);
+    g_signal_connect(s->Area, "motion-notify-event", G_CALLBACK(OnMotion), raw);
+    g_signal_connect(s->Area, "scroll-event", G_CALLBACK(OnScroll), raw);
+    g_signal_connect(s->Area, "leave-notify-event", G_CALLBACK(OnLeave), raw);
+    g_signal_connect(s->Window, "key-press-event", G_CALLBACK(OnKey), raw);
+    g_signal_connect(s->Window, "key-release-event", G_CALLBACK(OnKey), raw);
+    g_signal_connect(s->Window, "delete-event", G_CALLBACK(OnDelete), raw);
+    g_signal_connect(s->Window, "configure-event", G_CALLBACK(OnConfigure), raw);
+    g_signal_connect(s->Window, "focus-in-event", G_CALLBACK(OnFocus), raw);
+    g_signal_connect(s->Window, "focus-out-event", G_CALLBACK(OnFocus), raw);
+    g_signal_connect(s->Im, "commit", G_CALLBACK(OnCommit), raw);
+    // Drops from other applications: every target is looked at by the
+    // program itself.
+    gtk_drag_dest_set(s->Area, static_cast<GtkDestDefaults>(0), nullptr, 0,
+                      static_cast<GdkDragAction>(GDK_ACTION_COPY | GDK_ACTION_MOVE | GDK_ACTION_LINK));
+    g_signal_connect(s->Area, "drag-motion", G_CALLBACK(OnDragMotion), raw);
+    g_signal_connect(s->Area, "drag-leave", G_CALLBACK(OnDragLeave), raw);
+    g_signal_connect(s->Area, "drag-drop", G_CALLBACK(OnDragDrop), raw);
+    g_signal_connect(s->Area, "drag-data-received", G_CALLBACK(OnDragDataReceived), raw);
+    TSurfaceId id = s->Id;
+    Surfaces[id] = std::move(s);
+    return id;
+  }
+
+  void DestroySurface(TSurfaceId Surface) override {
+    auto it = Surfaces.find(Surface);
+    if (it == Surfaces.end()) return;
+    TGtkSurface* s = it->second.get();
+    if (Grabbed == Surface) SetPointerGrab(Surface, false);
+    if (s->Pixels) cairo_surface_destroy(s->Pixels);
+    g_object_unref(s->Im);
+    gtk_widget_destroy(s->Window);
+    Surfaces.erase(it);
+    Events.erase(std::remove_if(Events.begin(), Events.end(), [&](const TBackendEvent& e) { return e.Surface == Surface; }),
+                 Events.end());
+  }
+
+  void ShowSurface(TSurfaceId Surface, bool Show, bool Activate) override {
+    TGtkSurface* s = Get(Surface);
+    if (!s) return;
+    if (Show) {
+      gtk_window_set_focus_on_map(GTK_WINDOW(s->Window), Activate);
+      gtk_widget_show_all(s->Window);
+      gtk_im_context_set_client_window(s->Im, gtk_widget_get_window(s->Area));
+      if (Activate) {
+        gtk_window_present(GTK_WINDOW(s->Window));
+        gtk_widget_grab_focus(s->Area);
+      }
+    } else {
+      gtk_widget_hide(s->Window);
+    }
+  }
+
+  void MoveSurface(TSurfaceId Surface, const RECT& Rect) override {
+    TGtkSurface* s = Get(Surface);
+    if (!s) return;
+    s->Rect = Rect;
+    gtk_window_move(GTK_WINDOW(s->Window), Rect.left, Rect.top);
+    gtk_window_resize(GTK_WINDOW(s->Window), std::max<LONG>(1, Rect.right - Rect.left),
+                      std::max<LONG>(1, Rect.bottom - Rect.top));
+  }
+
+  void SetSurfaceTitle(TSurfaceId Surface, const std::u16string& Title) override {
+    if (TGtkSurface* s = Get(Surface)) gtk_window_set_title(GTK_WINDOW(s->Window), WideToUtf8(Title).c_str());
+  }
+
+  void ActivateSurface(TSurfaceId Surface) override {
+    TGtkSurface* s = Get(Surface);
+    if (s && gtk_widget_get_visible(s->Window) && !gtk_window_is_active(GTK_WINDOW(s->Window)))
+      gtk_window_present(GTK_WINDOW(s->Window));
+  }
+
+  void Present(TSurfaceId Surface, cairo_surface_t* Pixels, const std::vector<RECT>& Damage) override {
+    TGtkSurface* s = Get(Surface);
+    if (!s) return;
+    if (s->Pixels != Pixels) {
+      if (s->Pixels) cairo_surface_destroy(s->Pixels);
+      s->Pixels = cairo_surface_reference(Pixels);
+    }
+    for (const RECT& r : Damage) gtk_widget_queue_draw_area(s->Area, r.left, r.top, r.right - r.left, r.bottom - r.top);
+  }
+
+  bool PollEvent(TBackendEvent& Event) override {
+    if (Events.empty()) {
+      int budget = 200;
+      while (gtk_events_pending() && budget-- > 0) gtk_main_iteration_do(FALSE);
+    }
+    if (Events.empty()) return false;
+    Event = std::move(Events.front());
+    Events.pop_front();
+    return true;
+  }
+
+  void WaitForEvents(std::int64_t TimeoutMs) override {
+    if (!Events.empty()) return;
+    guint source = 0;
+    bool fired = false;
+    if (TimeoutMs >= 0) {
+      source = g_timeout_add(static_cast<guint>(std::min<std::int64_t>(TimeoutMs, G_MAXINT)), OnTimeout, &fired);
+    }
+    gtk_main_iteration_do(TRUE);
+    if (source && !fired) g_source_remove(source);
+  }
+
+  void Wake() override { g_main_context_wakeup(nullptr); }
+
+  std::uint64_t TickCount() override { return static_cast<std::uint64_t>(g_get_monotonic_time() / 1000); }
+
+  void SetPointerGrab(TSurfaceId Surface, bool Grab) override {
+    TGtkSurface* s = Get(Surface);
+    GdkSeat* seat = gdk_display_get_default_seat(gdk_display_get_default());
+    if (Grab && s && gtk_widget_get_window(s->Area)) {
+      gdk_seat_grab(seat, gtk_widget_get_window(s->Area), GDK_SEAT_CAPABILITY_POINTER, FALSE, nullptr, nullptr,
+                    nullptr, nullptr);
+      Grabbed = Surface;
+    } else if (!Grab && Grabbed == Surface) {
+      gdk_seat_ungrab(seat);
+      Grabbed = 0;
+    }
+  }
+
+  void SetCursorShape(TSurfaceId Surface, int CursorId) override {
+    TGtkSurface* s = Get(Surface);
+    if (!s || !gtk_widget_get_window(s->Area)) return;
+    GdkCursor* c = gdk_cursor_new_from_name(gdk_display_get_default(), CursorName(CursorId));
+    gdk_window_set_cursor(gtk_widget_get_window(s->Area), c);
+    if (c) g_object_unref(c);
+  }
+
+  void SetImeCursor(TSurfaceId Surface, const RECT& Rect) override {
+    TGtkSurface* s = Get(Surface);
+    if (!s) return;
+    GdkRectangle r{Rect.left, Rect.top, Rect.right - Rect.left, Rect.bottom - Rect.top};
+    gtk_im_context_set_cursor_location(s->Im, &r);
+  }
+
+  POINT PointerPosition() override {
+    GdkSeat* seat = gdk_display_get_default_seat(gdk_display_get_default());
+    int x = 0, y = 0;
+    gdk_device_get_position(gdk_seat_get_pointer(seat), nullptr, &x, &y);
+    return POINT{x, y};
+  }
+
+  void ClipboardSet(const std::vector<TClipboardItem>& Items) override {
+    ClipItems = Items;
+    GtkTargetList* list = gtk_target_list_new(nullptr, 0);
+    guint info = 0;
+    for (const auto& item : Items) {
+      if (IsTextTarget(item.MimeType)) gtk_target_list_add_text_targets(list, info);
+      else gtk_target_list_add(list, gdk_atom_intern(item.MimeType.c_str(), FALSE), 0, info);
+      ++info;
+    }
+    int n = 0;
+    GtkTargetEntry* targets = gtk_target_table_new_from_list(list, &n);
+    if (n > 0) {
+      gtk_clipboard_set_with_owner(Clipboard, targets, static_cast<guint>(n), OnClipboardGet, OnClipboardClear, ClipOwner);
+      gtk_clipboard_set_can_store(Clipboard, nullptr, 0);
+    } else {
+      gtk_clipboard_clear(Clipboard);
+    }
+    gtk_target_table_free(targets, n);
+    gtk_target_list_unref(list);
+  }
+
+  std::vector<std::string> ClipboardTargets() override {
+    std::vector<std::string> out;
+    if (OwnClipboard()) {
+      for (const auto& i : ClipItems) out.push_back(i.MimeType);
+      return out;
+    }
+    GdkAtom* atoms = nullptr;
+    gint n = 0;
+    if (gtk_clipboard_wait_for_targets(Clipboard, &atoms, &n)) {
+      for (gint i = 0; i < n; ++i) {
+        gchar* name = gdk_atom_name(atoms[i]);
+        out.push_back(name);
+        g_free(name);
+      }
+      g_free(atoms);
+    }
+    return out;
+  }
+
+  std::optional<std::string> ClipboardGet(const std::string& MimeType) override {
+    if (OwnClipboard()) {
+      for (const auto& i : ClipItems)
+        if (i.MimeType == MimeType) return i.Data;
+      return std::nullopt;
+    }
+    if (IsTextTarget(MimeType)) {
+      gchar* text = gtk_clipboard_wait_for_text(Clipboard);
+      if (!text) return std::nullopt;
+      std::string s(text);
+      g_free(text);
+      return s;
+    }
+    GtkSelectionData* data = gtk_clipboard_wait_for_contents(Clipboard, gdk_atom_intern(MimeType.c_str(), FALSE));
+    if (!data) return std::nullopt;
+    gint length = gtk_selection_data_get_length(data);
+    std::optional<std::string> out;
+    if (length >= 0) out = std::string(reinterpret_cast<const char*>(gtk_selection_data_get_data(data)), static_cast<std::size_t>(length));
+    gtk_selection_data_free(data);
+    return out;
+  }
+
+  std::uint64_t ClipboardSequence() override {
+    int budget = 50;
+    while (gtk_events_pending() && budget-- > 0) gtk_main_iteration_do(FALSE);
+    return ClipSequence;
+  }
+
+  std::vector<TMonitor> Monitors() override {
+    std::vector<TMonitor> out;
+    GdkDisplay* d = gdk_display_get_default();
+    int n = gdk_display_get_n_monitors(d);
+    for (int i = 0; i < n; ++i) {
+      GdkMonitor* m = gdk_display_get_monitor(d, i);
+      GdkRectangle g, w;
+      gdk_monitor_get_geometry(m, &g);
+      gdk_monitor_get_workarea(m, &w);
+      TMonitor mon{RECT{g.x, g.y, g.x + g.width, g.y + g.height}, RECT{w.x, w.y, w.x + w.width, w.y + w.height},
+                   96 * gdk_monitor_get_scale_factor(m)};
+      if (gdk_monitor_is_primary(m)) out.insert(out.begin(), mon);
+      else out.push_back(mon);
+    }
+    if (out.empty()) out.push_back(TMonitor{RECT{0, 0, 1024, 768}, RECT{0, 0, 1024, 768}, 96});
+    return out;
+  }
+
+  std::vector<std::string> KeyboardLayoutNames() override {
+    // The X server's keyboard set-up: "rules\0model\0layouts\0variants\0options".
+    GdkAtom prop = gdk_atom_intern("_XKB_RULES_NAMES", FALSE);
+    GdkAtom type = GDK_NONE;
+    gint format = 0, length = 0;
+    guchar* data = nullptr;
+    std::vector<std::string> names;
+    if (gdk_property_get(gdk_get_default_root_window(), prop, GDK_NONE, 0, 1024, FALSE, &type, &format, &length,
+                         &data) &&
+        data && format == 8 && length > 0) {
+      std::vector<std::string> fields;
+      std::string all(reinterpret_cast<const char*>(data), static_cast<std::size_t>(length));
+      std::size_t pos = 0;
+      while (pos <= all.size() && fields.size() < 5) {
+        std::size_t end = all.find('\0', pos);
+        if (end == std::string::npos) end = all.size();
+        fields.push_back(all.substr(pos, end - pos));
+        pos = end + 1;
+      }
+      if (fields.size() >= 3) {
+        std::vector<std::string> variants;
+        if (fields.size() >= 4) {
+          std::size_t p = 0;
+          while (p <= fields[3].size()) {
+            std::size_t e = fields[3].find(',', p);
+            if (e == std::string::npos) e = fields[3].size();
+            variants.push_back(fields[3].substr(p, e - p));
+            p = e + 1;
+          }
+        }
+        std::size_t p = 0, i = 0;
+        while (p <= fields[2].size()) {
+          std::size_t e = fields[2].find(',', p);
+          if (e == std::string::npos) e = fields[2].size();
+          std::string name = fields[2].substr(p, e - p);
+          if (i < variants.size() && !variants[i].empty()) name += "(" + variants[i] + ")";
+          if (!fields[2].substr(p, e - p).empty()) names.push_back(name);
+          p = e + 1;
+          ++i;
+        }
+      }
+    }
+    if (data) g_free(data);
+    return names.empty() ? TBackend::KeyboardLayoutNames() : names;
+  }
+
+  void Beep() override { gdk_display_beep(gdk_display_get_default()); }
+
+  void DragStatus(TSurfaceId Surface, std::uint32_t Effect) override {
+    if (!Drag.Context || Drag.Surface != Surface) return;
+    gdk_drag_status(Drag.Context, ToAction(Effect), Drag.Time);
+  }
+
+  std::optional<std::string> DragData(const std::string& MimeType) override {
+    TGtkSurface* s = Get(Drag.Surface);
+    if (!Drag.Context || !s || !Drag.Dropping) return std::nullopt;
+    Drag.Received.reset();
+    Drag.Waiting = true;
+    gtk_drag_get_data(s->Area, Drag.Context, gdk_atom_intern(MimeType.c_str(), FALSE), Drag.Time);
+    // The data come back through the main loop; wait for them a while.
+    gint64 end = g_get_monotonic_time() + 5 * G_USEC_PER_SEC;
+    while (Drag.Waiting && g_get_monotonic_time() < end) g_main_context_iteration(nullptr, TRUE);
+    Drag.Waiting = false;
+    return Drag.Received;
+  }
+
+  void DragFinished(TSurfaceId Surface, bool Accepted, std::uint32_t Effect) override {
+    if (!Drag.Context || Drag.Surface != Surface) return;
+    gtk_drag_finish(Drag.Context, Accepted, Accepted && (Effect & 2) != 0, Drag.Time);
+    ForgetDrag();
+  }
+
+  bool Screenshot(TSurfaceId Surface, const std::string& FileName) {
+    TGtkSurface* s = Get(Surface);
+    if (!s || !gtk_widget_get_window(s->Area)) return false;
+    GdkWindow* w = gtk_widget_get_window(s->Area);
+    GdkPixbuf* pb = gdk_pixbuf_get_from_window(w, 0, 0, gdk_window_get_width(w), gdk_window_get_height(w));
+    if (!pb) return false;
+    bool ok = gdk_pixbuf_save(pb, FileName.c_str(), "png", nullptr, nullptr);
+    g_object_unref(pb);
+    return ok;
+  }
+
+ private:
+  TGtkSurface* Get(TSurfaceId id) {
+    auto it = Surfaces.find(id);
+    return it == Surfaces.end() ? nullptr : it->second.get();
+  }
+
+  bool OwnClipboard() { return gtk_clipboard_get_owner(Clipboard) == ClipOwner; }
+
+  void Push(TBackendEvent e) { Events.push_back(std::move(e)); }
+
+  static gboolean OnTimeout(gpointer data) {
+    *static_cast<bool*>(data) = true;
+    return G_SOURCE_REMOVE;
+  }
+
+  static gboolean OnDraw(GtkWidget*, cairo_t* cr, gpointer data) {
+    auto* s = static_cast<TGtkSurface*>(data);
+    if (s->Pixels) {
+      cairo_set_source_surface(cr, s->Pixels, 0, 0);
+      cairo_paint(cr);
+    }
+    return TRUE;
+  }
+
+  static gboolean OnButton(GtkWidget*, GdkEventButton* ev, gpointer data) {
+    if (ev->type != GDK_BUTTON_PRESS && ev->type != GDK_BUTTON_RELEASE) return TRUE;  // doubles are ours to count
+    auto* s = static_cast<TGtkSurface*>(data);
+    TBackendEvent e;
+    e.Kind = TBackendEvent::TKind::Mouse;
+    e.Surface = s->Id;
+    e.X = static_cast<int>(ev->x);
+    e.Y = static_cast<int>(ev->y);
+    e.Button = ev->button == 1 ? TMouseButton::Left : ev->button == 3 ? TMouseButton::Right
+             : ev->button == 2 ? TMouseButton::Middle : TMouseButton::None;
+    if (e.Button == TMouseButton::None) return TRUE;
+    e.Down = ev->type == GDK_BUTTON_PRESS;
+    e.Modifiers = Modifiers(ev->state);
+    if (e.Down) gtk_widget_grab_focus(s->Area);
+    theBackend->Push(e);
+    return TRUE;
+  }
+
+  static gboolean OnMotion(GtkWidget*, GdkEventMotion* ev, gpointer data) {
+    auto* s = static_cast<TGtkSurface*>(data);
+    TBackendEvent e;
+    e.Kind = TBackendEvent::TKind::Mouse;
+    e.Surface = s->Id;
+    e.X = static_cast<int>(ev->x);
+    e.Y = static_cast<int>(ev->y);
+    e.Modifiers = Modifiers(ev->state);
+    theBackend->Push(e);
+    return TRUE;
+  }
+
+  static gboolean OnScroll(GtkWidget*, GdkEventScroll* ev, gpointer data) {
+    auto* s = static_cast<TGtkSurface*>(data);
+    TBackendEvent e;
+    e.Kind = TBackendEvent::TKind::Mouse;
+    e.Surface = s->Id;
+    e.X = static_cast<int>(ev->x);
+    e.Y = static_cast<int>(ev->y);
+    e.Modifiers = Modifiers(ev->state);
+    switch (ev->direction) {
+      case GDK_SCROLL_UP: e.WheelDelta = 120; break;
+      case GDK_SCROLL_DOWN: e.WheelDelta = -120; break;
+      case GDK_SCROLL_LEFT: e.WheelDelta = -120; e.Horizontal = true; break;
+      case GDK_SCROLL_RIGHT: e.WheelDelta = 120; e.Horizontal = true; break;
+      case GDK_SCROLL_SMOOTH:
+        if (ev->delta_y != 0) e.WheelDelta = static_cast<int>(-ev->delta_y * 120);
+        else {
+          e.WheelDelta = static_cast<int>(ev->delta_x * 120);
+          e.Horizontal = true;
+        }
+        break;
+    }
+    if (e.WheelDelta) theBackend->Push(e);
+    return TRUE;
+  }
+
+  static gboolean OnLeave(GtkWidget*, GdkEventCrossing*, gpointer data) {
+    TBackendEvent e;
+    e.Kind = TBackendEvent::TKind::Leave;
+    e.Surface = static_cast<TGtkSurface*>(data)->Id;
+    theBackend->Push(e);
+    return FALSE;
+  }
+
+  static gboolean OnKey(GtkWidget*, GdkEventKey* ev, gpointer data) {
+    auto* s = static_cast<TGtkSurface*>(data);
+    TBackendEvent e;
+    e.Kind = TBackendEvent::TKind::Key;
+    e.Surface = s->Id;
+    e.Down = ev->type == GDK_KEY_PRESS;
+    e.Keysym = ev->keyval;
+    e.ScanCode = ev->hardware_keycode >= 8 ? ev->hardware_keycode - 8u : 0u;
+    e.Modifiers = Modifiers(ev->state);
+    guint base = 0;
+    if (gdk_keymap_translate_keyboard_state(gdk_keymap_get_for_display(gdk_display_get_default()),
+                                            ev->hardware_keycode, static_cast<GdkModifierType>(0), 0, &base, nullptr,
+                                            nullptr, nullptr))
+      e.BaseKeysym = base;
+    else
+      e.BaseKeysym = ev->keyval;
+    if (e.Down) {
+      // The input method sees the key first. A plain character it commits
+      // at once is left to the key translation; a key it keeps (compose,
+      // preedit) or turns into other text gives text of its own.
+      s->CommitDuringFilter.clear();
+      s->Filtering = true;
+      bool consumed = gtk_im_context_filter_keypress(s->Im, ev);
+      s->Filtering = false;
+      if (consumed) {
+        gunichar own = gdk_keyval_to_unicode(ev->keyval);
+        char buf[8] = {};
+        if (own) g_unichar_to_utf8(own, buf);
+        if (!s->CommitDuringFilter.empty() && own && s->CommitDuringFilter == buf) {
+          theBackend->Push(e);
+          return TRUE;
+        }
+        e.TextByInputMethod = true;
+        theBackend->Push(e);
+        if (!s->CommitDuringFilter.empty()) {
+          TBackendEvent t;
+          t.Kind = TBackendEvent::TKind::Text;
+          t.Surface = s->Id;
+          t.Text = FromUtf8(s->CommitDuringFilter.c_str());
+          theBackend->Push(t);
+        }
+        return TRUE;
+      }
+    } else {
+      gtk_im_context_filter_keypress(s->Im, ev);
+    }
+    theBackend->Push(e);
+    return TRUE;
+  }
+
+  static void OnCommit(GtkIMContext*, const gchar* text, gpointer data) {
+    auto* s = static_cast<TGtkSurface*>(data);
+    if (s->Filtering) {
+      s->CommitDuringFilter += text;
+      return;
+    }
+    TBackendEvent t;
+    t.Kind = TBackendEvent::TKind::Text;
+    t.Surface = s->Id;
+    t.Text = FromUtf8(text);
+    theBackend->Push(t);
+  }
+
+  static gboolean OnDelete(GtkWidget*, GdkEvent*, gpointer data) {
+    TBackendEvent e;
+    e.Kind = TBackendEvent::TKind::Close;
+    e.Surface = static_cast<TGtkSurface*>(data)->Id;
+    theBackend->Push(e);
+    return TRUE;  // the program decides
+  }
+
+  static gboolean OnConfigure(GtkWidget* w, GdkEventConfigure* ev, gpointer data) {
+    auto* s = static_cast<TGtkSurface*>(data);
+    int x = 0, y = 0;
+    gtk_window_get_position(GTK_WINDOW(w), &x, &y);
+    RECT r{x, y, x + ev->width, y + ev->height};
+    if (!(r == s->Rect)) {
+      s->Rect = r;
+      TBackendEvent e;
+      e.Kind = TBackendEvent::TKind::Configure;
+      e.Surface = s->Id;
+      e.Rect = r;
+      theBackend->Push(e);
+    }
+    return FALSE;
+  }
+
+  static gboolean OnFocus(GtkWidget*, GdkEventFocus* ev, gpointer data) {
+    auto* s = static_cast<TGtkSurface*>(data);
+    TBackendEvent e;
+    e.Kind = ev->in ? TBackendEvent::TKind::FocusIn : TBackendEvent::TKind::FocusOut;
+    e.Surface = s->Id;
+    if (ev->in) gtk_im_context_focus_in(s->Im);
+    else gtk_im_context_focus_out(s->Im);
+    theBackend->Push(e);
+    return FALSE;
+  }
+
+  static void OnOwnerChange(GtkClipboard* clipboard, GdkEvent*, gpointer data) {
+    auto* self = static_cast<TGtkBackend*>(data);
+    if (gtk_clipboard_get_owner(clipboard) != self->ClipOwner) ++self->ClipSequence;
+  }
+
+  static void OnClipboardGet(GtkClipboard*, GtkSelectionData* selection, guint info, gpointer) {
+    if (!theBackend || info >= theBackend->ClipItems.size()) return;
+    const TClipboardItem& item = theBackend->ClipItems[info];
+    if (IsTextTarget(item.MimeType)) {
+      gtk_selection_data_set_text(selection, item.Data.data(), static_cast<gint>(item.Data.size()));
+    } else {
+      gtk_selection_data_set(selection, gtk_selection_data_get_target(selection), 8,
+                             reinterpret_cast<const guchar*>(item.Data.data()), static_cast<gint>(item.Data.size()));
+    }
+  }
+
+  static void OnClipboardClear(GtkClipboard*, gpointer) {}
+
+  static GdkDragAction ToAction(std::uint32_t effect) {
+    if (effect & 2) return GDK_ACTION_MOVE;
+    if (effect & 1) return GDK_ACTION_COPY;
+    if (effect & 4) return GDK_ACTION_LINK;
+    return static_cast<GdkDragAction>(0);
+  }
+
+  void ForgetDrag() {
+    if (Drag.Context) g_object_unref(Drag.Context);
+    Drag = TDrag{};
+  }
+
+  void RememberDrag(TGtkSurface* s, GdkDragContext* context, guint time) {
+    if (Drag.Context != context) {
+      ForgetDrag();
+      Drag.Context = GDK_DRAG_CONTEXT(g_object_ref(context));
+    }
+    Drag.Surface = s->Id;
+    Drag.Time = time;
+  }
+
+  static std::uint32_t DragModifiers(GtkWidget* w) {
+    GdkModifierType mask = static_cast<GdkModifierType>(0);
+    GdkSeat* seat = gdk_display_get_default_seat(gdk_display_get_default());
+    gdk_window_get_device_position(gtk_widget_get_window(w), gdk_seat_get_pointer(seat), nullptr, nullptr, &mask);
+    return Modifiers(mask);
+  }
+
+  static gboolean OnDragMotion(GtkWidget* w, GdkDragContext* context, gint x, gint y, guint time, gpointer data) {
+    auto* s = static_cast<TGtkSurface*>(data);
+    theBackend->RememberDrag(s, context, time);
+    TBackendEvent e;
+    e.Kind = TBackendEvent::TKind::DragMotion;
+    e.Surface = s->Id;
+    e.X = x;
+    e.Y = y;
+    e.Modifiers = DragModifiers(w);
+    GdkDragAction actions = gdk_drag_context_get_actions(context);
+    if (actions & GDK_ACTION_COPY) e.AllowedEffects |= 1;
+    if (actions & GDK_ACTION_MOVE) e.AllowedEffects |= 2;
+    if (actions & GDK_ACTION_LINK) e.AllowedEffects |= 4;
+    for (GList* t = gdk_drag_context_list_targets(context); t; t = t->next) {
+      gchar* name = gdk_atom_name(GDK_POINTER_TO_ATOM(t->data));
+      e.Targets.push_back(name);
+      g_free(name);
+    }
+    theBackend->Push(e);
+    return TRUE;
+  }
+
+  static void OnDragLeave(GtkWidget*, GdkDragContext*, guint, gpointer data) {
+    // GTK sends a leave before every drop as well; the drop itself ends
+    // the drag then.
+    auto* s = static_cast<TGtkSurface*>(data);
+    TBackendEvent e;
+    e.Kind = TBackendEvent::TKind::DragLeave;
+    e.Surface = s->Id;
+    theBackend->PendingLeave = e;
+    g_idle_add(FlushLeave, nullptr);
+  }
+
+  static gboolean FlushLeave(gpointer) {
+    if (theBackend && theBackend->PendingLeave && !theBackend->Drag.Dropping) theBackend->Push(*theBackend->PendingLeave);
+    if (theBackend) theBackend->PendingLeave.reset();
+    return G_SOURCE_REMOVE;
+  }
+
+  static gboolean OnDragDrop(GtkWidget* w, GdkDragContext* context, gint x, gint y, guint time, gpointer data) {
+    auto* s = static_cast<TGtkSurface*>(data);
+    theBackend->RememberDrag(s, context, time);
+    theBackend->Drag.Dropping = true;
+    theBackend->PendingLeave.reset();
+    TBackendEvent e;
+    e.Kind = TBackendEvent::TKind::DragDrop;
+    e.Surface = s->Id;
+    e.X = x;
+    e.Y = y;
+    e.Modifiers = DragModifiers(w);
+    theBackend->Push(e);
+    return TRUE;
+  }
+
+  static void OnDragDataReceived(GtkWidget*, GdkDragContext*, gint, gint, GtkSelectionData* selection, guint, guint,
+                                 gpointer) {
+    if (!theBackend->Drag.Waiting) return;
+    gint length = gtk_selection_data_get_length(selection);
+    if (length >= 0)
+      theBackend->Drag.Received =
+          std::string(reinterpret_cast<const char*>(gtk_selection_data_get_data(selection)), static_cast<std::size_t>(length));
+    theBackend->Drag.Waiting = false;
+  }
+
+  struct TDrag {
+    GdkDragContext* Context = nullptr;
+    TSurfaceId Surface = 0;
+    guint Time = 0;
+    bool Dropping = false;
+    bool Waiting = false;
+    std::optional<std::string> Received;
+  };
+  TDrag Drag;
+  std::optional<TBackendEvent> PendingLeave;
+
+  std::map<TSurfaceId, std::unique_ptr<TGtkSurface>> Surfaces;
+  TSurfaceId NextId = 1;
+  std::deque<TBackendEvent> Events;
+  TSurfaceId Grabbed = 0;
+  GtkClipboard* Clipboard = nullptr;
+  GObject* ClipOwner = nullptr;
+  std::vector<TClipboardItem> ClipItems;
+  std::uint64_t ClipSequence = 1;
+};
+
+}  // namespace
+
+std::unique_ptr<TBackend> MakeGtkBackend() { return std::make_unique<TGtkBackend>(); }
+
+void RegisterGtkBackend() { RegisterDisplayBackend(&MakeGtkBackend); }
+
+bool SaveSurfaceScreenshot(TSurfaceId Surface, const std::string& FileName) {
+  return theBackend && theBackend->Screenshot(Surface, FileName);
+}

@@ -1,0 +1,111 @@
+#pragma once
+// The back end without a display. Surfaces are ARGB32 pixel buffers kept by
+// the window manager; this back end records what was presented, takes input
+// injected by the caller, runs on a fake clock and keeps the clipboard in the
+// process. Waiting with a time-out moves the fake clock forward by the
+// time-out instead of sleeping, so timers fire at once and in order.
+#include <condition_variable>
+#include <deque>
+#include <map>
+#include <mutex>
+
+#include "platform/backend/Backend.h"
+
+class THeadlessBackend : public TBackend {
+ public:
+  struct TSurfaceState {
+    TSurfaceKind Kind = TSurfaceKind::Normal;
+    RECT Rect{};
+    TSurfaceId Owner = 0;
+    bool Visible = false;
+    std::u16string Title;
+    int CursorId = 0;
+    int PresentCount = 0;
+    RECT ImeCursor{};
+  };
+
+  THeadlessBackend();
+  const char* Name() const override { return "headless"; }
+
+  TSurfaceId CreateSurface(TSurfaceKind Kind, const RECT& Rect, TSurfaceId Owner) override;
+  void DestroySurface(TSurfaceId Surface) override;
+  void ShowSurface(TSurfaceId Surface, bool Show, bool Activate) override;
+  void MoveSurface(TSurfaceId Surface, const RECT& Rect) override;
+  void SetSurfaceTitle(TSurfaceId Surface, const std::u16string& Title) override;
+  void ActivateSurface(TSurfaceId Surface) override;
+  void Present(TSurfaceId Surface, cairo_surface_t* Pixels, const std::vector<RECT>& Damage) override;
+
+  bool PollEvent(TBackendEvent& Event) override;
+  void WaitForEvents(std::int64_t TimeoutMs) override;
+  void Wake() override;
+  std::uint64_t TickCount() override;
+
+  void SetPointerGrab(TSurfaceId Surface, bool Grab) override;
+  void SetCursorShape(TSurfaceId Surface, int CursorId) override;
+  void SetImeCursor(TSurfaceId Surface, const RECT& Rect) override;
+  POINT PointerPosition() override;
+
+  void ClipboardSet(const std::vector<TClipboardItem>& Items) override;
+  std::vector<std::string> ClipboardTargets() override;
+  std::optional<std::string> ClipboardGet(const std::string& MimeType) override;
+  std::uint64_t ClipboardSequence() override;
+
+  std::vector<TMonitor> Monitors() override;
+
+  void DragStatus(TSurfaceId Surface, std::uint32_t Effect) override;
+  std::optional<std::string> DragData(const std::string& MimeType) override;
+  void DragFinished(TSurfaceId Surface, bool Accepted, std::uint32_t Effect) override;
+
+  // ---- for tests ----
+  // Moves the fake clock on.
+  void AdvanceClock(std::uint64_t Ms);
+  // Injects a key by its key symbols (see xkbcommon-keysyms.h); BaseKeysym 0
+  // means the same as Keysym.
+  void PostKey(TSurfaceId Surface, std::uint32_t Keysym, bool Down, std::uint32_t Modifiers = 0,
+               std::uint32_t BaseKeysym = 0, std::uint32_t ScanCode = 0);
+  // Injects pointer input at surface coordinates.
+  void PostMouse(TSurfaceId Surface, int X, int Y, TMouseButton Button = TMouseButton::None, bool Down = false,
+                 std::uint32_t Modifiers = 0);
+  void PostWheel(TSurfaceId Surface, int X, int Y, int Delta, std::uint32_t Modifiers = 0);
+  // Injects an input-method commit.
+  void PostText(TSurfaceId Surface, const std::u16string& Text);
+  void PostEvent(const TBackendEvent& Event);
+  // Another application takes the clipboard with these items.
+  void ForeignClipboard(const std::vector<TClipboardItem>& Items);
+  // Another application drags Items over a surface at (X, Y), drops them,
+  // or leaves.
+  void PostForeignDrag(TSurfaceId Surface, int X, int Y, const std::vector<TClipboardItem>& Items,
+                       std::uint32_t AllowedEffects, std::uint32_t Modifiers = 0);
+  void PostForeignDrop(TSurfaceId Surface, int X, int Y, std::uint32_t Modifiers = 0);
+  void PostForeignDragLeave(TSurfaceId Surface);
+  // What the program answered: the effect of the last motion, and the end.
+  std::uint32_t LastDragStatus = 0;
+  int DragFinishedCount = 0;
+  bool LastDropAccepted = false;
+  std::uint32_t LastDropEffect = 0;
+  // What the back end knows of a surface; nullptr once it is destroyed.
+  const TSurfaceState* Surface(TSurfaceId Id) const;
+  TSurfaceId ActiveSurface() const { return Active; }
+  TSurfaceId Grab() const { return Grabbed; }
+  // When true (the default), waiting without time-out and without anything
+  // to wait for throws instead of hanging the caller.
+  bool ThrowOnDeadlock = true;
+
+ private:
+  mutable std::mutex Lock;
+  std::condition_variable WakeUp;
+  bool Woken = false;
+  std::deque<TBackendEvent> Events;
+  std::map<TSurfaceId, TSurfaceState> Surfaces;
+  TSurfaceId NextSurface = 1;
+  TSurfaceId Active = 0;
+  TSurfaceId Grabbed = 0;
+  std::uint64_t Clock = 1000;
+  POINT Pointer{0, 0};
+  std::vector<TClipboardItem> Clipboard;
+  std::uint64_t ClipSequence = 1;
+  std::vector<TClipboardItem> DragItems;
+};
+
+// The headless back end of this process, or nullptr when another is in use.
+THeadlessBackend* HeadlessBackend();

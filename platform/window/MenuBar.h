@@ -1,0 +1,22 @@
+#pragma once
+// The menu bar of a top-level window: the window manager keeps its place in
+// the non-client area (one SM_CYMENU line above the client area) and asks
+// the menu code, through these hooks, to draw it and to run it. Menus
+// themselves (HMENU contents, pop-ups, tracking) are the menu code's.
+#include "platform/window/WinUser.h"
+
+constexpr WPARAM SC_MOUSEMENU = 0xF090;
+
+struct TMenuBarHooks {
+  // Draws the bar of Wnd into Dc (window coordinates) within Bar.
+  void (*Paint)(HWND Wnd, HMENU Menu, HDC Dc, const RECT& Bar) = nullptr;
+  // Runs the bar: from a click at Screen (Key 0), or from the keyboard
+  // (SC_KEYMENU with the character in Key, 0 for Alt or F10 alone).
+  void (*Track)(HWND Wnd, HMENU Menu, POINT Screen, WPARAM Key) = nullptr;
+};
+void SetMenuBarHooks(const TMenuBarHooks& Hooks);
+const TMenuBarHooks& MenuBarHooks();
+
+BOOL SetMenu(HWND Wnd, HMENU Menu);
+HMENU GetMenu(HWND Wnd);
+BOOL DrawMenuBar(HWND Wnd);

@@ -1,0 +1,550 @@
+// Message queues: sending and posting, the loop's retrieval order, WM_PAINT
+// and WM_TIMER generation, cross-thread sends and timers.
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cstring>
+
+#include <sys/syscall.h>
+#include <unistd.h>
+
+#include "platform/nls/CodePages.h"
+#include "platform/window/Clipboard.h"
+#include "platform/window/WindowManager.h"
+
+void ReleaseGraveyard();
+
+namespace {
+
+std::mutex queuesLock;
+std::map<DWORD, std::weak_ptr<TMessageQueue>>& Queues() {
+  static std::map<DWORD, std::weak_ptr<TMessageQueue>> queues;
+  return queues;
+}
+
+thread_local std::shared_ptr<TMessageQueue> threadQueue;
+thread_local int dispatchDepth = 0;
+thread_local int inSend = 0;
+std::atomic<UINT_PTR> nextTimerId{0x7000};
+
+bool InRange(UINT msg, UINT lo, UINT hi) {
+  if (lo == 0 && hi == 0) return true;
+  return msg >= lo && msg <= hi;
+}
+
+bool MatchesWindow(HWND msgWnd, HWND filter) {
+  if (!filter) return true;
+  if (filter == reinterpret_cast<HWND>(-1)) return msgWnd == nullptr;
+  return msgWnd == filter || IsChild(filter, msgWnd);
+}
+
+// Answers the messages other threads sent to this one.
+void ProcessSent(TMessageQueue& q) {
+  for (;;) {
+    std::shared_ptr<TSentMessage> m;
+    {
+      std::lock_guard guard(q.Lock);
+      if (q.Sent.empty()) return;
+      m = q.Sent.front();
+      q.Sent.pop_front();
+    }
+    ++inSend;
+    LRESULT r = 0;
+    if (TWnd* w = Find(m->Wnd)) r = CallProc(w, m->Msg, m->W, m->L);
+    --inSend;
+    {
+      std::lock_guard guard(m->Sender->Lock);
+      m->Result = r;
+      m->Done = true;
+    }
+    m->Sender->Wake();
+  }
+}
+
+// Takes the back end's events into the input queue (UI thread only).
+void PumpBackend(TMessageQueue& q) {
+  if (!q.IsUiThread || !HasBackend()) return;
+  TBackendEvent e;
+  while (CurrentBackend().PollEvent(e)) HandleBackendEvent(e);
+}
+
+// The earliest timer, or UINT64_MAX.
+std::uint64_t NextTimerDue(TMessageQueue& q) {
+  std::uint64_t due = UINT64_MAX;
+  for (const auto& t : q.Timers) due = std::min(due, t.Due);
+  return due;
+}
+
+bool TakeTimer(TMessageQueue& q, MSG* msg, HWND filter, UINT lo, UINT hi, bool remove) {
+  std::uint64_t now = LayerClockNow();
+  // The caret's blink is internal: it never becomes a message.
+  for (auto& t : q.Timers)
+    if (t.System && t.Due <= now) {
+      t.Due = now + t.Interval;
+      CaretBlink();
+    }
+  if (!InRange(WM_TIMER, lo, hi)) return false;
+  TTimer* best = nullptr;
+  for (auto& t : q.Timers)
+    if (!t.System && t.Due <= now && MatchesWindow(t.Wnd, filter) && (!best || t.Due < best->Due)) best = &t;
+  if (!best) return false;
+  *msg = MSG{best->Wnd, WM_TIMER, best->Id, reinterpret_cast<LPARAM>(best->Proc), static_cast<DWORD>(now), {}};
+  GetCursorPos(&msg->pt);
+  if (remove) best->Due = now + best->Interval;
+  return true;
+}
+
+bool PeekInternal(MSG* Msg, HWND Wnd, UINT Min, UINT Max, UINT Remove) {
+  TMessageQueue& q = CurrentQueue();
+  if (dispatchDepth == 0 && inSend == 0) ReleaseGraveyard();
+  ProcessSent(q);
+  PumpBackend(q);
+  if (q.IsUiThread && HasBackend()) ClipboardPoll();
+  bool remove = Remove & PM_REMOVE;
+  // Posted messages.
+  {
+    std::lock_guard guard(q.Lock);
+    for (auto it = q.Posted.begin(); it != q.Posted.end(); ++it) {
+      if (!InRange(it->message, Min, Max) || !MatchesWindow(it->hwnd, Wnd)) continue;
+      *Msg = *it;
+      if (remove) q.Posted.erase(it);
+      q.Current = *Msg;
+      return true;
+    }
+  }
+  // Input.
+  for (auto it = q.Input.begin(); it != q.Input.end(); ++it) {
+    if (!InRange(it->message, Min, Max) || !MatchesWindow(it->hwnd, Wnd)) continue;
+    *Msg = *it;
+    if (remove) {
+      q.Input.erase(it);
+      OnKeyMessageRetrieved(*Msg);
+    }
+    q.Current = *Msg;
+    return true;
+  }
+  if (q.QuitPosted && InRange(WM_QUIT, Min, Max)) {
+    *Msg = MSG{nullptr, WM_QUIT, static_cast<WPARAM>(q.QuitCode), 0, GetTickCount(), {}};
+    if (remove) q.QuitPosted = false;
+    return true;
+  }
+  if (InRange(WM_PAINT, Min, Max)) {
+    if (HWND p = FindPaintWindow(q.ThreadId, Wnd)) {
+      *Msg = MSG{p, WM_PAINT, 0, 0, GetTickCount(), {}};
+      q.Current = *Msg;
+      return true;
+    }
+  }
+  if (TakeTimer(q, Msg, Wnd, Min, Max, remove)) {
+    q.Current = *Msg;
+    return true;
+  }
+  return false;
+}
+
+void WaitForWork(TMessageQueue& q) {
+  std::uint64_t due = NextTimerDue(q);
+  std::int64_t timeout = -1;
+  if (due != UINT64_MAX) {
+    std::uint64_t now = LayerClockNow();
+    timeout = due > now ? static_cast<std::int64_t>(due - now) : 0;
+  }
+  if (q.IsUiThread && HasBackend()) {
+    {
+      std::lock_guard guard(q.Lock);
+      if (!q.Posted.empty() || !q.Sent.empty()) return;
+    }
+    CurrentBackend().WaitForEvents(timeout);
+    return;
+  }
+  std::unique_lock guard(q.Lock);
+  auto ready = [&] { return !q.Posted.empty() || !q.Sent.empty(); };
+  if (timeout < 0)
+    q.Signal.wait(guard, ready);
+  else
+    q.Signal.wait_for(guard, std::chrono::milliseconds(timeout), ready);
+}
+
+}  // namespace
+
+void TMessageQueue::Wake() {
+  Signal.notify_all();
+  if (IsUiThread && HasBackend()) CurrentBackend().Wake();
+}
+
+std::shared_ptr<TMessageQueue> CurrentQueuePtr() {
+  if (!threadQueue) {
+    threadQueue = std::make_shared<TMessageQueue>();
+    threadQueue->ThreadId = GetCurrentThreadId();
+    std::lock_guard guard(queuesLock);
+    Queues()[threadQueue->ThreadId] = threadQueue;
+  }
+  return threadQueue;
+}
+
+TMessageQueue& CurrentQueue() { return *CurrentQueuePtr(); }
+
+std::shared_ptr<TMessageQueue> QueueOfThread(DWORD ThreadId) {
+  std::lock_guard guard(queuesLock);
+  auto it = Queues().find(ThreadId);
+  return it == Queues().end() ? nullptr : it->second.lock();
+}
+
+DWORD GetCurrentThreadId() {
+  thread_local DWORD id = static_cast<DWORD>(::syscall(SYS_gettid));
+  return id;
+}
+
+std::uint64_t LayerClockNow() {
+  // Code without windows (tools, worker threads before start-up) must not
+  // need a display for the time.
+  if (!HasBackend()) {
+    using namespace std::chrono;
+    return static_cast<std::uint64_t>(duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count());
+  }
+  return CurrentBackend().TickCount();
+}
+DWORD GetTickCount() { return static_cast<DWORD>(LayerClockNow()); }
+std::uint64_t GetTickCount64() { return LayerClockNow(); }
+
+// ---- calling procedures ----
+
+namespace {
+// Messages that carry text reach an ANSI procedure in the ANSI code page.
+LRESULT CallAnsi(WNDPROC proc, HWND h, UINT Msg, WPARAM Wp, LPARAM Lp) {
+  switch (Msg) {
+    case WM_SETTEXT: {
+      std::string a = Lp ? WideToAnsi(reinterpret_cast<const WCHAR*>(Lp)) : std::string();
+      return proc(h, Msg, Wp, Lp ? reinterpret_cast<LPARAM>(a.c_str()) : 0);
+    }
+    case WM_GETTEXT: {
+      auto* out = reinterpret_cast<WCHAR*>(Lp);
+      if (!out || Wp == 0) return 0;
+      std::string buf(Wp * 2 + 1, '\0');
+      proc(h, Msg, buf.size(), reinterpret_cast<LPARAM>(buf.data()));
+      std::u16string w = AnsiToWide(buf.c_str());
+      std::size_t n = std::min<std::size_t>(w.size(), Wp - 1);
+      std::copy(w.begin(), w.begin() + static_cast<std::ptrdiff_t>(n), out);
+      out[n] = 0;
+      return static_cast<LRESULT>(n);
+    }
+    case WM_NCCREATE:
+    case WM_CREATE: {
+      auto* cs = reinterpret_cast<const CREATESTRUCTW*>(Lp);
+      if (!cs) return proc(h, Msg, Wp, Lp);
+      std::string name, cls;
+      CREATESTRUCTA a;
+      std::memcpy(&a, cs, sizeof a);
+      if (cs->lpszName && !IS_INTRESOURCE(cs->lpszName)) {
+        name = WideToAnsi(cs->lpszName);
+        a.lpszName = name.c_str();
+      }
+      if (cs->lpszClass && !IS_INTRESOURCE(cs->lpszClass)) {
+        cls = WideToAnsi(cs->lpszClass);
+        a.lpszClass = cls.c_str();
+      }
+      return proc(h, Msg, Wp, reinterpret_cast<LPARAM>(&a));
+    }
+    case WM_CHAR:
+    case WM_SYSCHAR:
+    case WM_DEADCHAR:
+    case WM_SYSDEADCHAR: {
+      bool usedDefault = false;
+      std::string a = WideToAnsi(std::u16string(1, static_cast<char16_t>(Wp)), CP_ACP, &usedDefault);
+      WPARAM c = (a.size() == 1 && !usedDefault) ? static_cast<unsigned char>(a[0]) : '?';
+      return proc(h, Msg, c, Lp);
+    }
+    default: return proc(h, Msg, Wp, Lp);
+  }
+}
+}  // namespace
+
+LRESULT CallProc(TWnd* W, UINT Msg, WPARAM Wp, LPARAM Lp) {
+  WNDPROC proc = W->Proc;
+  if (!proc) return 0;
+  ++dispatchDepth;
+  struct TLeave {
+    ~TLeave() { --dispatchDepth; }
+  } leave;
+  if (W->Ansi) return CallAnsi(proc, W->Handle, Msg, Wp, Lp);
+  return proc(W->Handle, Msg, Wp, Lp);
+}
+
+LRESULT Send(HWND Wnd, UINT Msg, WPARAM Wp, LPARAM Lp) { return SendMessageW(Wnd, Msg, Wp, Lp); }
+
+LRESULT CallWindowProcW(WNDPROC Proc, HWND Wnd, UINT Msg, WPARAM W, LPARAM L) {
+  if (!Proc) return 0;
+  ++dispatchDepth;
+  LRESULT r = Proc(Wnd, Msg, W, L);
+  --dispatchDepth;
+  return r;
+}
+
+LRESULT CallWindowProcA(WNDPROC Proc, HWND Wnd, UINT Msg, WPARAM W, LPARAM L) {
+  return CallWindowProcW(Proc, Wnd, Msg, W, L);
+}
+
+LRESULT SendMessageW(HWND Wnd, UINT Msg, WPARAM W, LPARAM L) {
+  if (Wnd == HWND_BROADCAST) {
+    std::vector<HWND> tops;
+    {
+      std::lock_guard guard(Table().Lock);
+      tops = Table().TopLevels;
+    }
+    for (HWND h : tops) SendMessageW(h, Msg, W, L);
+    return 0;
+  }
+  std::shared_ptr<TMessageQueue> target;
+  {
+    std::lock_guard guard(Table().Lock);
+    TWnd* w = Find(Wnd);
+    if (!w) return 0;
+    target = w->Queue;
+  }
+  if (!target || target.get() == threadQueue.get()) {
+    // Same thread: a plain call.
+    TWnd* w = Find(Wnd);
+    return w ? CallProc(w, Msg, W, L) : 0;
+  }
+  // Another thread: carry the message there and wait, answering our own
+  // incoming sends meanwhile so that two threads sending to each other do
+  // not lock up.
+  auto self = CurrentQueuePtr();
+  auto m = std::make_shared<TSentMessage>();
+  m->Wnd = Wnd;
+  m->Msg = Msg;
+  m->W = W;
+  m->L = L;
+  m->Sender = self;
+  {
+    std::lock_guard guard(target->Lock);
+    target->Sent.push_back(m);
+  }
+  target->Wake();
+  for (;;) {
+    ProcessSent(*self);
+    std::unique_lock guard(self->Lock);
+    if (m->Done) return m->Result;
+    self->Signal.wait_for(guard, std::chrono::milliseconds(200),
+                          [&] { return m->Done || !self->Sent.empty(); });
+    if (m->Done) return m->Result;
+    guard.unlock();
+    if (!IsWindow(Wnd)) return 0;
+  }
+}
+
+LRESULT SendMessageA(HWND Wnd, UINT Msg, WPARAM W, LPARAM L) {
+  switch (Msg) {
+    case WM_SETTEXT: {
+      std::u16string w = L ? AnsiToWide(reinterpret_cast<const char*>(L)) : std::u16string();
+      return SendMessageW(Wnd, Msg, W, reinterpret_cast<LPARAM>(w.c_str()));
+    }
+    case WM_GETTEXT: {
+      auto* buf = reinterpret_cast<char*>(L);
+      if (!buf || W == 0) return 0;
+      std::u16string text = GetWindowTextString(Wnd);
+      std::string a = WideToAnsi(text);
+      std::size_t n = std::min<std::size_t>(a.size(), W - 1);
+      std::copy(a.begin(), a.begin() + static_cast<std::ptrdiff_t>(n), buf);
+      buf[n] = 0;
+      return static_cast<LRESULT>(n);
+    }
+    default: return SendMessageW(Wnd, Msg, W, L);
+  }
+}
+
+LRESULT SendMessageTimeoutW(HWND Wnd, UINT Msg, WPARAM W, LPARAM L, UINT, UINT, DWORD_PTR* Result) {
+  if (!IsWindow(Wnd)) return 0;
+  LRESULT r = SendMessageW(Wnd, Msg, W, L);
+  if (Result) *Result = static_cast<DWORD_PTR>(r);
+  return 1;
+}
+
+BOOL InSendMessage() { return inSend > 0; }
+
+BOOL PostMessageW(HWND Wnd, UINT Msg, WPARAM W, LPARAM L) {
+  std::shared_ptr<TMessageQueue> target;
+  if (!Wnd) {
+    target = CurrentQueuePtr();
+  } else if (Wnd == HWND_BROADCAST) {
+    std::vector<HWND> tops;
+    {
+      std::lock_guard guard(Table().Lock);
+      tops = Table().TopLevels;
+    }
+    for (HWND h : tops) PostMessageW(h, Msg, W, L);
+    return TRUE;
+  } else {
+    std::lock_guard guard(Table().Lock);
+    TWnd* w = Find(Wnd);
+    if (!w) return FALSE;
+    target = w->Queue;
+  }
+  if (!target) return FALSE;
+  MSG m{Wnd, Msg, W, L, static_cast<DWORD>(HasBackend() ? LayerClockNow() : 0), {}};
+  {
+    std::lock_guard guard(target->Lock);
+    target->Posted.push_back(m);
+  }
+  target->Wake();
+  return TRUE;
+}
+
+BOOL PostMessageA(HWND Wnd, UINT Msg, WPARAM W, LPARAM L) { return PostMessageW(Wnd, Msg, W, L); }
+
+BOOL PostThreadMessageW(DWORD ThreadId, UINT Msg, WPARAM W, LPARAM L) {
+  auto target = QueueOfThread(ThreadId);
+  if (!target) return FALSE;
+  {
+    std::lock_guard guard(target->Lock);
+    target->Posted.push_back(MSG{nullptr, Msg, W, L, 0, {}});
+  }
+  target->Wake();
+  return TRUE;
+}
+
+void PostQuitMessage(int ExitCode) {
+  TMessageQueue& q = CurrentQueue();
+  q.QuitPosted = true;
+  q.QuitCode = ExitCode;
+  q.Wake();
+}
+
+// ---- retrieval ----
+
+BOOL PeekMessageW(MSG* Msg, HWND Wnd, UINT Min, UINT Max, UINT Remove) {
+  if (!Msg) return FALSE;
+  return PeekInternal(Msg, Wnd, Min, Max, Remove) ? TRUE : FALSE;
+}
+
+BOOL PeekMessageA(MSG* Msg, HWND Wnd, UINT Min, UINT Max, UINT Remove) {
+  return PeekMessageW(Msg, Wnd, Min, Max, Remove);
+}
+
+BOOL GetMessageW(MSG* Msg, HWND Wnd, UINT Min, UINT Max) {
+  if (!Msg) return -1;
+  TMessageQueue& q = CurrentQueue();
+  while (!PeekInternal(Msg, Wnd, Min, Max, PM_REMOVE)) WaitForWork(q);
+  return Msg->message == WM_QUIT ? FALSE : TRUE;
+}
+
+BOOL WaitMessage() {
+  TMessageQueue& q = CurrentQueue();
+  MSG m;
+  if (PeekInternal(&m, nullptr, 0, 0, PM_NOREMOVE)) return TRUE;
+  WaitForWork(q);
+  return TRUE;
+}
+
+LRESULT DispatchMessageW(const MSG* Msg) {
+  if (!Msg) return 0;
+  if (Msg->message == WM_TIMER && Msg->lParam) {
+    auto proc = reinterpret_cast<TIMERPROC>(Msg->lParam);
+    // Only a timer that still exists with that procedure may run it.
+    TMessageQueue& q = CurrentQueue();
+    bool known = std::any_of(q.Timers.begin(), q.Timers.end(), [&](const TTimer& t) {
+      return t.Wnd == Msg->hwnd && t.Id == Msg->wParam && t.Proc == proc;
+    });
+    if (!known) return 0;
+    ++dispatchDepth;
+    proc(Msg->hwnd, WM_TIMER, Msg->wParam, GetTickCount());
+    --dispatchDepth;
+    return 0;
+  }
+  TWnd* w = Find(Msg->hwnd);
+  if (!w) return 0;
+  if (Msg->message == WM_PAINT) {
+    bool wasPending = !w->Update.Empty() || w->InternalPaint || w->FrameNeeded;
+    LRESULT r = CallProc(w, WM_PAINT, Msg->wParam, Msg->lParam);
+    // A procedure that neither painted nor validated would get WM_PAINT
+    // forever; the internal-paint flag at least is spent.
+    if (Find(Msg->hwnd) && wasPending) w->InternalPaint = false;
+    return r;
+  }
+  return CallProc(w, Msg->message, Msg->wParam, Msg->lParam);
+}
+
+LRESULT DispatchMessageA(const MSG* Msg) { return DispatchMessageW(Msg); }
+
+DWORD GetMessageTime() { return CurrentQueue().Current.time; }
+
+DWORD GetMessagePos() {
+  POINT pt = CurrentQueue().Current.pt;
+  return MAKELONG(static_cast<WORD>(pt.x), static_cast<WORD>(pt.y));
+}
+
+LPARAM GetMessageExtraInfo() { return 0; }
+
+DWORD GetQueueStatus(UINT Flags) {
+  TMessageQueue& q = CurrentQueue();
+  PumpBackend(q);
+  DWORD status = 0;
+  {
+    std::lock_guard guard(q.Lock);
+    if (!q.Posted.empty()) status |= QS_POSTMESSAGE;
+    if (!q.Sent.empty()) status |= QS_SENDMESSAGE;
+  }
+  for (const MSG& m : q.Input) {
+    if (m.message >= WM_KEYFIRST && m.message <= WM_KEYLAST) status |= QS_KEY;
+    else if (m.message == WM_MOUSEMOVE) status |= QS_MOUSEMOVE;
+    else status |= QS_MOUSEBUTTON;
+  }
+  if (FindPaintWindow(q.ThreadId, nullptr)) status |= QS_PAINT;
+  std::uint64_t now = LayerClockNow();
+  for (const auto& t : q.Timers)
+    if (!t.System && t.Due <= now) status |= QS_TIMER;
+  status &= Flags;
+  return (status << 16) | status;
+}
+
+// ---- timers ----
+
+UINT_PTR SetTimer(HWND Wnd, UINT_PTR Id, UINT Elapse, TIMERPROC Proc) {
+  if (Wnd && !IsWindow(Wnd)) return 0;
+  TMessageQueue& q = CurrentQueue();
+  UINT interval = std::max(Elapse, USER_TIMER_MINIMUM);
+  if (!Wnd) Id = nextTimerId++;
+  for (auto& t : q.Timers)
+    if (t.Wnd == Wnd && t.Id == Id && !t.System) {
+      t.Interval = interval;
+      t.Due = LayerClockNow() + interval;
+      t.Proc = Proc;
+      return Wnd ? (Id ? Id : 1) : Id;
+    }
+  q.Timers.push_back(TTimer{Wnd, Id, interval, LayerClockNow() + interval, Proc, false});
+  return Wnd ? (Id ? Id : 1) : Id;
+}
+
+BOOL KillTimer(HWND Wnd, UINT_PTR Id) {
+  TMessageQueue& q = CurrentQueue();
+  auto it = std::find_if(q.Timers.begin(), q.Timers.end(),
+                         [&](const TTimer& t) { return !t.System && t.Wnd == Wnd && t.Id == Id; });
+  if (it == q.Timers.end()) return FALSE;
+  q.Timers.erase(it);
+  // A WM_TIMER already posted for it is dropped too.
+  std::lock_guard guard(q.Lock);
+  q.Posted.erase(std::remove_if(q.Posted.begin(), q.Posted.end(),
+                                [&](const MSG& m) { return m.message == WM_TIMER && m.hwnd == Wnd && m.wParam == Id; }),
+                 q.Posted.end());
+  return TRUE;
+}
+
+void KillWindowTimers(HWND Wnd) {
+  TMessageQueue& q = CurrentQueue();
+  q.Timers.erase(std::remove_if(q.Timers.begin(), q.Timers.end(),
+                                [&](const TTimer& t) { return !t.System && t.Wnd == Wnd; }),
+                 q.Timers.end());
+  std::lock_guard guard(q.Lock);
+  q.Posted.erase(std::remove_if(q.Posted.begin(), q.Posted.end(), [&](const MSG& m) { return m.hwnd == Wnd; }),
+                 q.Posted.end());
+  q.Input.erase(std::remove_if(q.Input.begin(), q.Input.end(), [&](const MSG& m) { return m.hwnd == Wnd; }),
+                q.Input.end());
+}
+
+// The caret's blink timer (Caret.cpp).
+void SetSystemTimer(UINT Interval, bool On) {
+  TMessageQueue& q = CurrentQueue();
+  q.Timers.erase(std::remove_if(q.Timers.begin(), q.Timers.end(), [](const TTimer& t) { return t.System; }),
+                 q.Timers.end());
+  if (On) q.Timers.push_back(TTimer{nullptr, 0, Interval, LayerClockNow() + Interval, nullptr, true});
+}

@@ -1,0 +1,238 @@
+#include "platform/window/SingleInstance.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <thread>
+
+#include "platform/nls/CodePages.h"
+
+ATOM GlobalAddLongAtomW(const std::u16string& Name);
+
+namespace {
+
+constexpr char magic[4] = {'Q', 'I', 'N', 'S'};
+constexpr std::uint32_t maxNameBytes = 16 * 1024;
+
+bool FolderIsPrivate(const std::string& dir) {
+  struct stat st {};
+  if (lstat(dir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return false;
+  return st.st_uid == getuid() && (st.st_mode & 0077) == 0;
+}
+
+bool PeerIsSameUser(int fd) {
+  ucred cred{};
+  socklen_t len = sizeof cred;
+  if (getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &cred, &len) != 0 || len != sizeof cred) return false;
+  return cred.uid == getuid();
+}
+
+bool MakeAddress(sockaddr_un& addr) {
+  std::string path = InstanceSocketPath();
+  if (path.empty() || path.size() >= sizeof addr.sun_path) return false;
+  std::memset(&addr, 0, sizeof addr);
+  addr.sun_family = AF_UNIX;
+  std::memcpy(addr.sun_path, path.c_str(), path.size() + 1);
+  return true;
+}
+
+void SetTimeouts(int fd, int ms) {
+  timeval tv{ms / 1000, (ms % 1000) * 1000};
+  setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
+  setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &tv, sizeof tv);
+}
+
+bool WriteAll(int fd, const void* data, std::size_t n) {
+  const char* p = static_cast<const char*>(data);
+  while (n > 0) {
+    ssize_t w = send(fd, p, n, MSG_NOSIGNAL);
+    if (w < 0 && errno == EINTR) continue;
+    if (w <= 0) return false;
+    p += w;
+    n -= static_cast<std::size_t>(w);
+  }
+  return true;
+}
+
+bool ReadAll(int fd, void* data, std::size_t n) {
+  char* p = static_cast<char*>(data);
+  while (n > 0) {
+    ssize_t r = recv(fd, p, n, 0);
+    if (r < 0 && errno == EINTR) continue;
+    if (r <= 0) return false;
+    p += r;
+    n -= static_cast<std::size_t>(r);
+  }
+  return true;
+}
+
+int Connect() {
+  sockaddr_un addr;
+  if (!MakeAddress(addr)) return -1;
+  int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  if (fd < 0) return -1;
+  if (connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0) {
+    close(fd);
+    return -1;
+  }
+  return fd;
+}
+
+}  // namespace
+
+std::string InstanceSocketPath() {
+  const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+  if (runtime && *runtime && FolderIsPrivate(runtime)) return std::string(runtime) + "/quillora-instance";
+  std::string dir = "/tmp/quillora-" + std::to_string(getuid());
+  if (mkdir(dir.c_str(), 0700) != 0 && errno != EEXIST) return {};
+  // Someone else's folder, or one others may enter, is not used.
+  if (!FolderIsPrivate(dir)) return {};
+  return dir + "/instance";
+}
+
+struct TInstanceListener::TState {
+  int Listen = -1;
+  int WakePipe[2] = {-1, -1};
+  std::thread Thread;
+  HWND Wnd = nullptr;
+  UINT Msg = 0;
+  std::string Path;
+
+  void Serve(int fd) {
+    SetTimeouts(fd, 5000);
+    if (!PeerIsSameUser(fd)) return;
+    char head[4];
+    std::uint32_t code = 0, length = 0;
+    if (!ReadAll(fd, head, 4) || std::memcmp(head, magic, 4) != 0) return;
+    if (!ReadAll(fd, &code, 4) || !ReadAll(fd, &length, 4) || length > maxNameBytes) return;
+    std::string name(length, '\0');
+    if (length && !ReadAll(fd, name.data(), length)) return;
+    if (name.find('\0') != std::string::npos) return;
+    ATOM atom = 0;
+    if (!name.empty()) {
+      atom = GlobalAddLongAtomW(Utf8ToWide(name));
+      if (!atom) return;
+    }
+    LRESULT result = SendMessageW(Wnd, Msg, code & 0x7F, atom);
+    if (atom) GlobalDeleteAtom(atom);
+    std::int64_t reply = result;
+    WriteAll(fd, &reply, sizeof reply);
+  }
+
+  void Run() {
+    for (;;) {
+      pollfd fds[2] = {{Listen, POLLIN, 0}, {WakePipe[0], POLLIN, 0}};
+      if (poll(fds, 2, -1) < 0) {
+        if (errno == EINTR) continue;
+        return;
+      }
+      if (fds[1].revents) return;
+      if (fds[0].revents & POLLIN) {
+        int fd = accept4(Listen, nullptr, nullptr, SOCK_CLOEXEC);
+        if (fd < 0) continue;
+        Serve(fd);
+        close(fd);
+      }
+    }
+  }
+};
+
+TInstanceListener::TInstanceListener() = default;
+TInstanceListener::~TInstanceListener() { Stop(); }
+
+bool TInstanceListener::Start(HWND Wnd, UINT Msg) {
+  Stop();
+  sockaddr_un addr;
+  if (!MakeAddress(addr)) {
+    LastError = "No private runtime folder for the instance socket.";
+    return false;
+  }
+  auto state = std::make_unique<TState>();
+  state->Wnd = Wnd;
+  state->Msg = Msg;
+  state->Path = addr.sun_path;
+  state->Listen = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  if (state->Listen < 0) {
+    LastError = std::strerror(errno);
+    return false;
+  }
+  if (bind(state->Listen, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0) {
+    if (errno != EADDRINUSE) {
+      LastError = std::strerror(errno);
+      close(state->Listen);
+      return false;
+    }
+    // A socket is there: a running instance, or one left by a crash.
+    int other = Connect();
+    if (other >= 0) {
+      close(other);
+      close(state->Listen);
+      LastError = "Another instance is running.";
+      return false;
+    }
+    struct stat st {};
+    if (lstat(state->Path.c_str(), &st) != 0 || !S_ISSOCK(st.st_mode) || st.st_uid != getuid() ||
+        unlink(state->Path.c_str()) != 0 ||
+        bind(state->Listen, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0) {
+      LastError = "The instance socket cannot be made.";
+      close(state->Listen);
+      return false;
+    }
+  }
+  chmod(state->Path.c_str(), 0600);
+  if (listen(state->Listen, 8) != 0 || pipe2(state->WakePipe, O_CLOEXEC) != 0) {
+    LastError = std::strerror(errno);
+    close(state->Listen);
+    unlink(state->Path.c_str());
+    return false;
+  }
+  TState* raw = state.get();
+  state->Thread = std::thread([raw] { raw->Run(); });
+  State = std::move(state);
+  return true;
+}
+
+void TInstanceListener::Stop() {
+  if (!State) return;
+  char c = 1;
+  if (write(State->WakePipe[1], &c, 1) < 0) {
+  }
+  if (State->Thread.joinable()) State->Thread.join();
+  close(State->Listen);
+  close(State->WakePipe[0]);
+  close(State->WakePipe[1]);
+  unlink(State->Path.c_str());
+  State.reset();
+}
+
+std::optional<LRESULT> SendToRunningInstance(UINT Code, const std::u16string& FileName, int TimeoutMs) {
+  int fd = Connect();
+  if (fd < 0) return std::nullopt;
+  SetTimeouts(fd, TimeoutMs);
+  std::optional<LRESULT> result;
+  std::string name = WideToUtf8(FileName);
+  std::uint32_t code = Code & 0x7F, length = static_cast<std::uint32_t>(name.size());
+  std::int64_t reply = 0;
+  // The running instance must be ours as well.
+  if (PeerIsSameUser(fd) && name.size() <= maxNameBytes && WriteAll(fd, magic, 4) && WriteAll(fd, &code, 4) &&
+      WriteAll(fd, &length, 4) && WriteAll(fd, name.data(), name.size()) && ReadAll(fd, &reply, sizeof reply))
+    result = static_cast<LRESULT>(reply);
+  close(fd);
+  return result;
+}
+
+bool IsInstanceRunning() {
+  int fd = Connect();
+  if (fd < 0) return false;
+  bool ours = PeerIsSameUser(fd);
+  close(fd);
+  return ours;
+}

@@ -1,0 +1,8 @@
+#include <mutex>
+
+#include "platform/window/WindowManager.h"
+
+void EnsureSystemClasses() {
+  static std::once_flag once;
+  std::call_once(once, [] { RegisterMdiClientClass(); });
+}

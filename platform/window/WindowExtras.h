@@ -1,0 +1,31 @@
+#pragma once
+// Calls of this window manager that have no counterpart in the Windows
+// interface: what the graphics layer, the back ends and tests need.
+#include <cairo.h>
+
+#include <string>
+#include <vector>
+
+#include "platform/window/WinUser.h"
+
+// The update region of a window as rectangles in client coordinates (what
+// GetUpdateRgn gives once the graphics layer's regions exist).
+bool GetUpdateRects(HWND Wnd, std::vector<RECT>& Rects);
+// The pixel buffer of a top-level window (ARGB32), or nullptr.
+cairo_surface_t* GetWindowPixels(HWND TopLevel);
+// Saves a top-level window's pixels as PNG; false on failure.
+bool SaveWindowPng(HWND TopLevel, const std::string& FileName);
+// The top-level window that owns a back-end surface.
+HWND WindowFromSurface(std::uintptr_t Surface);
+std::uintptr_t SurfaceOfWindow(HWND TopLevel);
+// Runs the loop until no message, paint or due timer is left (tests and
+// the headless back end's idle step); returns the number dispatched.
+int PumpPendingMessages();
+// The caret's state, for tests.
+struct TCaretInfo {
+  HWND Owner = nullptr;
+  RECT Rect{};
+  int HideCount = 0;
+  bool Drawn = false;
+};
+TCaretInfo GetCaretInfo();
