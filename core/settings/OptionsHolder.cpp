@@ -382,21 +382,21 @@ std::unique_ptr<TOptionsHolder>& holderSlot() {
 
 TOptionsHolder& OptionsHolder() {
   auto& slot = holderSlot();
-  if (!slot) slot = std::make_unique<TOptionsHolder>();
+  if (!slot) {
+    slot = std::make_unique<TOptionsHolder>();
+    // The language history is read from the program's store on first use.
+    SetLangHistorySource(TLangHistorySource{
+        [](const std::string& Name, std::int32_t Min, std::int32_t Default, std::int32_t Max) {
+          TSettingsStorage& s = OptionsHolder().GetStorage();
+          s.OpenSection("LangHistory");
+          return s.ReadInteger(Name, Min, Max, Default);
+        },
+        nullptr});
+  }
   return *slot;
 }
 
-TOptionsHolder::TOptionsHolder() {
-  // The message box keeps its states in the options; the language history
-  // reads the store of this holder.
-  SetLangHistorySource(TLangHistorySource{
-      [this](const std::string& Name, std::int32_t Min, std::int32_t Default, std::int32_t Max) {
-        TSettingsStorage& s = GetStorage();
-        s.OpenSection("LangHistory");
-        return s.ReadInteger(Name, Min, Max, Default);
-      },
-      nullptr});
-}
+TOptionsHolder::TOptionsHolder() = default;
 
 TOptionsHolder::~TOptionsHolder() = default;
 

@@ -8,6 +8,7 @@
 #include <optional>
 
 #include "core/settings/OptionsHolder.h"
+#include "core/text/Languages.h"
 #include "core/ui/Folders.h"
 #include "core/ui/MessageBox.h"
 #include "core/utils/Utils.h"
@@ -660,3 +661,24 @@ TEST_F(OptionsTest, ApplyOptionsCutsTheRecentLists) {
 }
 
 }  // namespace
+
+TEST(OptionsWiring, BackupFolderAndLanguageHistoryUseTheHolder) {
+  std::string folder;
+  GetBackupFolder(folder);
+  EXPECT_EQ(folder.back(), '/');
+  OptionsHolder().BackupFolder = "/tmp/qbackup/";
+  GetBackupFolder(folder);
+  EXPECT_EQ(folder, "/tmp/qbackup/");
+  OptionsHolder().BackupFolder.clear();
+
+  // The language history is read from the holder's store.
+  auto store = std::make_unique<TIniFile>((testsupport::TempDir("opt-langhist") / "none.ini").string(), 0);
+  store->Prefix = kPrefix;
+  OptionsHolder().SetStorage(std::move(store));
+  FreeLangManager();
+  TLangManager* langs = GetLangManager();
+  ASSERT_NE(langs, nullptr);
+  EXPECT_GE(langs->History.Count, 1);
+  FreeLangManager();
+  OptionsHolder().SetStorage(nullptr);
+}
