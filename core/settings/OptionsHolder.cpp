@@ -1004,7 +1004,10 @@ void TOptionsHolder::WriteSettings(TOptions& O, TSettingsStorage& S) {
   S.WriteInteger("Flags", I.Flags);
   writeFields(S, O, internalFields1);
   {
-    std::string dir = I.InitDir;
+    // The folder the user last worked in: the current folder.
+    std::string dir = GetCurrentFolder();
+    AddTrailingBackslash(dir);
+    I.InitDir = dir;
     if (!IsPortableInstallation() && IsOnRemovableDrive(dir)) dir = folder4();
     S.WriteString("InitDir", EncodeFolderPath(dir));
   }
@@ -1245,9 +1248,25 @@ void TOptionsHolder::WriteSettings(TOptions& O, TSettingsStorage& S) {
 
   {
     std::string rtf;
-    bool have = h.GetListGallery && h.GetListGallery(rtf);
-    if (!have && Storage.get() != &S) rtf = GetStorage().ReadLongString("ListGallery", "");
-    if (have || !rtf.empty()) S.WriteLongString("ListGallery", rtf);
+    bool create = (Flags & 2) || IsSwitchPresent(swShutDown);
+    bool have = h.GetListGallery && h.GetListGallery(rtf, create);
+    if (have) {
+      // Kept on one line: a backslash before a line break is a paragraph mark.
+      std::string flat;
+      for (size_t i = 0; i < rtf.size(); ++i) {
+        if (rtf[i] == '\\' && i + 1 < rtf.size() && rtf[i + 1] == '\r') {
+          flat += "\\par ";
+          ++i;
+          if (i + 1 < rtf.size() && rtf[i + 1] == '\n') ++i;
+        } else {
+          flat += rtf[i];
+        }
+      }
+      rtf = std::move(flat);
+    } else if (Storage && Storage.get() != &S) {
+      rtf = Storage->ReadLongString("ListGallery", "");
+    }
+    if (!rtf.empty()) S.WriteLongString("ListGallery", rtf);
   }
 
   S.OpenSection("OverusedWords");
@@ -1268,7 +1287,7 @@ void TOptionsHolder::WriteSettings(TOptions& O, TSettingsStorage& S) {
   WriteBinaries(S);
   if (h.SaveHyphenation) h.SaveHyphenation(S);
   if (h.SaveSounds) h.SaveSounds(S);
-  if (h.SaveFormatPalette && ((Flags & 2) || IsSwitchPresent(swShutDown))) h.SaveFormatPalette(S);
+  if (h.SaveFormatPalette) h.SaveFormatPalette(S, (Flags & 2) || IsSwitchPresent(swShutDown));
 }
 
 void TOptionsHolder::SaveToRegistry(TOptions& O) {

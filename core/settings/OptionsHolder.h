@@ -86,8 +86,13 @@ struct TOptionsHooks {
   std::function<bool(std::string& FavSymbols)> GetFavSymbols;
   std::function<bool(std::string& Font, std::int32_t& Symbol)> GetInsertSymbolState;
   std::function<void(TSettingsStorage&)> SaveLanguageManager, SaveHotKeys, SaveAutocorrectManager;
-  std::function<void(TSettingsStorage&)> SaveHyphenation, SaveSounds, SaveFormatPalette;
-  std::function<bool(std::string& Rtf)> GetListGallery;
+  std::function<void(TSettingsStorage&)> SaveHyphenation, SaveSounds;
+  // The format palette writes itself when it exists, or (Create) after
+  // making itself: when writing an ini file or shutting down with "sd".
+  std::function<void(TSettingsStorage&, bool Create)> SaveFormatPalette;
+  // The list gallery document saved as RTF; false when it does not exist
+  // and Create (the same cases as above) is not set.
+  std::function<bool(std::string& Rtf, bool Create)> GetListGallery;
   std::function<std::uint32_t()> CommandManagerFlags;
   std::function<bool(std::int32_t Command)> CommandChecked;
   // The open documents to reopen next time ("DocsToReload" and

@@ -682,3 +682,20 @@ TEST(OptionsWiring, BackupFolderAndLanguageHistoryUseTheHolder) {
   FreeLangManager();
   OptionsHolder().SetStorage(nullptr);
 }
+
+TEST(OptionsWiring, ListGalleryIsKeptOnOneLine) {
+  const std::string ini = (testsupport::TempDir("opt-gallery") / "g.ini").string();
+  bool askedToCreate = false;
+  OptionsHooks().GetListGallery = [&](std::string& Rtf, bool Create) {
+    askedToCreate = Create;
+    Rtf = "{\\rtf1 a\\\r\nb}";
+    return true;
+  };
+  TOptionsHolder holder;
+  holder.SaveToIni(Options, ini);
+  OptionsHooks() = TOptionsHooks{};
+  EXPECT_TRUE(askedToCreate);  // an ini file always gets the gallery
+  TIniFile f(ini, 0);
+  f.Prefix = kPrefix;
+  EXPECT_EQ(f.ReadLongString("ListGallery", ""), "{\\rtf1 a\\par b}");
+}
