@@ -575,6 +575,28 @@ TEST_F(OptionsTest, SwitchesChooseTheStore) {
   SetCommandLineArgs({});
 }
 
+// A portable installation keeps its settings in the ini file beside the program.
+TEST_F(OptionsTest, PortableInstallationUsesTheIniFile) {
+  const std::string data = testsupport::TempDir("opt-portable-data").string() + "/";
+  SetPortableInstallation(true, data);
+  Options.General.DocsToKeep = 7;
+  {
+    TOptionsHolder holder;
+    holder.SaveSettings();
+  }
+  const std::string file = TOptionsHolder::SettingsFileName();
+  EXPECT_TRUE(IsExistingFile(file)) << file;
+  Options.Reset();
+  {
+    TOptionsHolder holder;
+    EXPECT_NE(dynamic_cast<TIniFile*>(&holder.GetStorage()), nullptr);
+    holder.LoadSettings();
+    EXPECT_EQ(Options.General.DocsToKeep, 7);
+  }
+  std::filesystem::remove(file);
+  SetPortableInstallation(false, "");
+}
+
 TEST_F(OptionsTest, WritingDataKeepsLongNamesAndFrontCodes) {
   std::string longName = "/home/u/" + std::string(400, 'n') + ".rtf";
   std::vector<TWritingDataEntry> in = {
