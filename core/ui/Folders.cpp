@@ -1,4 +1,5 @@
 #include "core/ui/Folders.h"
+#include "core/settings/OptionsHolder.h"
 
 #include <fnmatch.h>
 #include <pwd.h>
@@ -347,4 +348,13 @@ bool CopyFolderTree(const std::string& Source, const std::string& Dest, bool Ove
   std::sort(known.begin(), known.end());
   if (!ForceFolders(Dest)) return false;
   return copyTree(fs::path(Source), fs::path(Dest), Overwrite, Move, known);
+}
+
+void GetBackupFolder(std::string& Folder) {
+  Folder = OptionsHolder().BackupFolder;
+  if (Folder.empty()) {
+    GetProgramFolder(4, Folder);
+    Folder += "Backup/";
+  }
+  AddTrailingBackslash(Folder);
 }

@@ -42,6 +42,10 @@ void ResetProgramFolders();
 std::string GetProgramInstallFolder();
 void SetProgramInstallFolder(const std::string& Folder);
 
+// The folder of document backups, with a trailing "/": the "BackupFolder"
+// option, else program folder 4 + "Backup/".
+void GetBackupFolder(std::string& Folder);
+
 // Appends the path delimiter to a non-empty path that does not end with one.
 void AddTrailingBackslash(std::string& Path);
 

@@ -9,6 +9,7 @@
 #include <limits>
 
 #include "core/texts/UITexts.h"
+#include "core/settings/Options.h"
 
 TMessageDlgInfo MessageRequest;
 bool MessagesSuppressed = false;
@@ -133,7 +134,7 @@ namespace {
 
 // The remembered bytes; the index is masked to 7 bits, so 128 bytes cover it.
 constexpr std::size_t maxStateBytes = 128;
-std::vector<std::uint8_t> optMsgs(OptionalMessageCount, 0);
+
 
 TMessageBoxHost defaultHost;
 TMessageBoxHost* currentHost = nullptr;
@@ -186,19 +187,22 @@ TMessageBoxHost& GetMessageBoxHost() { return currentHost ? *currentHost : defau
 // ---------------------------------------------------------------------------
 
 std::uint8_t GetOptionalMessageState(std::uint8_t Index) {
+  const std::vector<std::uint8_t>& optMsgs = Options.Internal.OptMsgs;
   std::size_t i = Index & 0x7F;
   return i < optMsgs.size() ? optMsgs[i] : 0;
 }
 
 void SetOptionalMessageState(std::uint8_t Index, std::uint8_t State) {
+  std::vector<std::uint8_t>& optMsgs = Options.Internal.OptMsgs;
   std::size_t i = Index & 0x7F;
   if (i >= optMsgs.size()) optMsgs.resize(i + 1, 0);
   optMsgs[i] = State;
 }
 
-void ClearOptionalMessageStates() { optMsgs.assign(OptionalMessageCount, 0); }
+void ClearOptionalMessageStates() { Options.Internal.OptMsgs.assign(OptionalMessageCount, 0); }
 
 std::string OptionalMessageStatesToHex() {
+  const std::vector<std::uint8_t>& optMsgs = Options.Internal.OptMsgs;
   static const char digits[] = "0123456789abcdef";
   std::string out;
   out.reserve(optMsgs.size() * 2);
@@ -224,7 +228,7 @@ void OptionalMessageStatesFromHex(std::string_view Hex) {
     }
     bytes.push_back(static_cast<std::uint8_t>(hi * 16 + lo));
   }
-  optMsgs = std::move(bytes);
+  Options.Internal.OptMsgs = std::move(bytes);
 }
 
 void LoadOptionalMessageStates(const std::function<bool(const std::string& Name, std::string& Value)>& Read) {

@@ -1,0 +1,8 @@
+#include "document/model/OptionServices.h"
+
+#include "core/settings/Options.h"
+#include "document/model/Styles.h"
+
+void InstallModelOptionServices() {
+  StyleServices().Measurements = [] { return Options.General.Measurements; };
+}
