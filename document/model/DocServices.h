@@ -1,0 +1,38 @@
+#pragma once
+// What the document engine asks of the subsystems above it (main window,
+// document dispatcher, spell checking, options). Those subsystems install
+// their handlers at start-up; until then each service does nothing, which is
+// also what a hidden working document needs in tests and tools.
+#include <cstdint>
+#include <string>
+
+class TDoc;
+
+class TDocForm;
+
+struct TDocServices {
+  // A new document window for a document that is not hidden.
+  TDocForm* (*CreateDocForm)(TDoc* Doc) = nullptr;
+  // The main window marks its menus, toolbars, rulers and status bar for the next idle update.
+  void (*InvalidateUI)() = nullptr;
+  // The main window brings its interface up to date at once.
+  void (*UpdateUI)() = nullptr;
+  // The background spell check of a document starts again.
+  void (*RestartBackgroundSpellcheck)(TDoc* Doc) = nullptr;
+  // The document dispatcher forgets its remembered return point.
+  void (*ForgetReturnPoint)() = nullptr;
+  // True while the command system's transfer flag is set.
+  bool (*IsTransferring)() = nullptr;
+  // The document is being destroyed: the dispatcher drops it as the active document.
+  void (*DocumentDestroyed)(TDoc* Doc) = nullptr;
+  // The user name of the program's options (new documents' author).
+  std::u16string (*UserName)() = nullptr;
+  // Shows an information message (ShowInformation).
+  void (*ShowInformation)(const std::string& Text) = nullptr;
+  // Recomputes all list labels (run by the refresh when numbering is stale).
+  void (*RenumberLists)(TDoc* Doc) = nullptr;
+  // The "&Group undo" option (edit options bit 1).
+  bool (*GroupUndo)() = nullptr;
+};
+
+TDocServices& DocServices();
