@@ -15,6 +15,47 @@ void checkPosition(const TDoc& doc, const TTextPos& pos, bool allowDocEnd) {
     throw EQuilloraError(FormatMessage("Invalid text position (paragraph %d, offset %d).", pos.Par, pos.Offset));
 }
 
+// The format in force at the insertion point: that of the character before
+// it (of the first character at offset 0).
+void formatAtInsertion(const TDoc& doc, const TTextPos& pos, TCharFormat& format) {
+  doc.GetRawCharFormatAt(pos.Par, pos.Offset > 0 ? pos.Offset - 1 : 0, format);
+}
+
+// Makes the content end in the format in force at the insertion point, so
+// that the text after it keeps its format: records for every field that the
+// content (its final part, which continues a fresh paragraph, when it spans
+// paragraphs) leaves at another value.
+void closeContentFormat(TMemory& content, const TCharFormat& inForce) {
+  std::int32_t finalStart = 0;
+  bool spans = false;
+  for (std::int32_t i = 0; i < content.Size;) {
+    const std::uint8_t b = content.Data[i];
+    if (b == 0) {
+      i += ContentRecordSize;
+    } else if (b == PieceEnd) {
+      spans = true;
+      ++i;
+      if (i < content.Size && content.Data[i] == PieceFormat) i += 1 + static_cast<std::int32_t>(sizeof(TParFormat));
+      finalStart = i;
+    } else {
+      ++i;
+    }
+  }
+  TCharFormat f = spans ? DefaultCharFormat : inForce;
+  for (std::int32_t i = finalStart; i < content.Size;) {
+    if (content.Data[i] != 0) {
+      ++i;
+      continue;
+    }
+    if (i + ContentRecordSize > content.Size) break;
+    const TContentRecord r = ReadContentRecord(content.Data, i);
+    if (r.Code <= ccLastFormat) f.Field(r.Code) = r.GetValue();
+    i += ContentRecordSize;
+  }
+  for (int k = 0; k < CharFormatFieldCount; ++k)
+    if (f.Field(k) != inForce.Field(k)) AppendContentRecord(content, static_cast<std::uint8_t>(k), inForce.Field(k));
+}
+
 void setCaret(TDoc& doc, const TTextPos& pos) {
   PlaceCaret(doc, pos, PlaceCaretCollapse);
   TPostActions& pa = doc.GetPostActions();
@@ -41,6 +82,9 @@ TTextPos InsertContent(TDoc& Doc, const TMemory& Content, const TTextPos& Pos, s
   if (Content.Size == 0) return end;
   auto* step = new TInsDelOperation(&Doc, 0);
   step->Content.Assign(Content);
+  TCharFormat inForce;
+  formatAtInsertion(Doc, Pos, inForce);
+  closeContentFormat(step->Content, inForce);
   step->StartPar = Pos.Par;
   step->StartOffset = Pos.Offset;
   step->ParCount = CountPieces(Content);
@@ -57,6 +101,11 @@ TTextPos InsertPlainText(TDoc& Doc, const TMemory& Text, const TTextPos& Pos, st
   checkPosition(Doc, Pos, false);
   TMemory content;
   const TParFormat& format = Doc.GetPar(Pos.Par)->ParFormat;
+  // A new paragraph's stream starts from the default format: the text after
+  // each break (and the tail of the split paragraph) is given the format in
+  // force at the insertion point again.
+  TCharFormat inForce;
+  formatAtInsertion(Doc, Pos, inForce);
   bool first = true;
   for (std::int32_t i = 0; i < Text.Size; ++i) {
     const std::uint8_t b = Text.Data[i];
@@ -70,6 +119,9 @@ TTextPos InsertPlainText(TDoc& Doc, const TMemory& Text, const TTextPos& Pos, st
         content.Append(&format, sizeof(TParFormat));
         first = false;
       }
+      for (int f = 0; f < CharFormatFieldCount; ++f)
+        if (inForce.Field(f) != DefaultCharFormat.Field(f))
+          AppendContentRecord(content, static_cast<std::uint8_t>(f), inForce.Field(f));
     } else if (b == '\t') {
       AppendContentRecord(content, ccSpecialChar, scTab);
     } else if (b >= 32) {

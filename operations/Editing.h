@@ -14,7 +14,8 @@ class TCompoundFragment;
 constexpr std::uint32_t ifKeepObjectsOwned = 4;
 
 // Inserts prepared content (stream bytes; paragraphs as pieces) at Pos inside
-// the open operation; returns the position after it.
+// the open operation; returns the position after it. Formatting the content
+// leaves open is closed at its end: the text after it keeps its format.
 TTextPos InsertContent(TDoc& Doc, const TMemory& Content, const TTextPos& Pos, std::uint32_t Flags);
 // Inserts 8-bit text at Pos inside the open operation: a carriage return or a
 // line feed (a CR LF pair once) ends a paragraph, a tab becomes a tab

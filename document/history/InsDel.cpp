@@ -486,11 +486,11 @@ void TInsDelOperation::insertParagraphs() {
     std::int32_t q = 0, headEnd = 0, kept = 0;
     if (o > 0) {
       q = afterPos(f, o - 1);
-      headEnd = q;
       while (isFieldMarkAt(fs, q)) {
         q += ContentRecordSize;
         ++kept;
       }
+      headEnd = q;
     } else {
       while (isFieldMarkAt(fs, q)) {
         q += ContentRecordSize;
