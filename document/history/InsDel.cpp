@@ -100,9 +100,24 @@ std::int32_t fillFromPiece(TPar* p, const TMemory& c, std::int32_t pos, const TP
 }
 
 std::int32_t charCount(const std::uint8_t* bytes, std::int32_t count) {
-  TMemory t;
-  TextOfStream(bytes, count, t);
-  return t.Size;
+  std::int32_t n = 0;
+  for (std::int32_t i = 0; i < count;) {
+    if (bytes[i] != 0) {
+      ++n;
+      ++i;
+    } else {
+      if (i + 1 < count && IsCharCode(bytes[i + 1])) ++n;
+      i += ContentRecordSize;
+    }
+  }
+  return n;
+}
+
+// A buffer for the character text of inserted content, kept between steps.
+TMemory& scratchText() {
+  static TMemory text;
+  text.Size = 0;
+  return text;
 }
 
 }  // namespace
@@ -295,7 +310,7 @@ void TInsDelOperation::insertWithin() {
     for (std::int32_t at = 0; isFieldMarkAt(s, at); at += ContentRecordSize) ++kept;
   }
   FieldMarksKept = kept;
-  TMemory text;
+  TMemory& text = scratchText();
   TextOfStream(Content.Data, Content.Size, text);
   s.Insert(Content.Data, q, Content.Size);
   p->CharText.Insert(text.Data, o, text.Size);
