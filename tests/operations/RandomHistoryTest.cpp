@@ -7,6 +7,7 @@
 
 #include "EditTestSupport.h"
 #include "document/model/DocServices.h"
+#include "operations/Formatting.h"
 
 using namespace edittest;
 
@@ -41,7 +42,7 @@ TTextPos randomPos(TDoc& doc) {
 }
 
 void randomEdit(TDoc& doc) {
-  const int kind = pick(0, 9);
+  const int kind = pick(0, 12);
   const std::int32_t count = doc.GetParCount();
   if (kind <= 2 || count < 3) {
     TMemory m;
@@ -78,6 +79,31 @@ void randomEdit(TDoc& doc) {
     const TTextPos a{p1, pick(0, doc.GetPar(p1)->GetLength() - 1), 0, 0};
     const TTextPos b{p2, pick(0, doc.GetPar(p2)->GetLength() - 1), 0, 0};
     DeleteRange(doc, TFragment{a, b}, 0);
+  } else if (kind == 10 || kind == 11) {
+    // Character formatting over a range of one or more paragraphs.
+    const std::int32_t p1 = pick(0, count - 1);
+    const std::int32_t p2 = pick(p1, std::min(count - 1, p1 + 2));
+    TTextPos a{p1, pick(0, doc.GetPar(p1)->GetLength() - 1), 0, 0};
+    TTextPos b{p2, pick(0, doc.GetPar(p2)->GetLength()), 0, 0};
+    if (CompareTextPos(a, b) > 0) std::swap(a, b);
+    TCharFormat f = UnsetCharFormat;
+    const int field = pick(0, 3);
+    if (field == 0) f.Bold = pick(0, 1);
+    if (field == 1) f.Italic = pick(0, 1);
+    if (field == 2) f.Size = pick(16, 30);
+    if (field == 3) {
+      f.Bold = 1;
+      f.Underline = pick(0, 2);
+    }
+    const TFragment r{a, b};
+    ApplyCharFormat(doc, nullptr, &r, f, 0);
+  } else if (kind == 12) {
+    const std::int32_t p1 = pick(0, count - 1);
+    const TFragment r{{p1, 0, 0, 0}, {std::min(count - 1, p1 + pick(0, 2)), 0, 0, 0}};
+    TParFormat f = UnsetParFormat;
+    f.Alignment = pick(0, 3);
+    if (pick(0, 1)) f.LeftIndent = 360 * pick(0, 3);
+    ApplyParFormat(doc, nullptr, &r, f);
   } else {
     // Whole paragraphs at the end.
     DeleteRange(doc, TFragment{{pick(std::max(1, count - 3), count - 1), 0, 0, 0}, {count, 0, 0, 0}}, 0);
