@@ -149,7 +149,62 @@ struct Layout {
   bool hasAltGr = false;
   std::array<bool, 256> present{};
   std::array<KeyLevels, 256> keys{};
+  // The virtual key of each typing key on this layout, by the key's position
+  // (its virtual key on a US keyboard); identity until AssignLetterKeys.
+  std::array<BYTE, 256> vkOf = IdentityVks();
+
+  static std::array<BYTE, 256> IdentityVks() {
+    std::array<BYTE, 256> a{};
+    for (int i = 0; i < 256; ++i) a[static_cast<size_t>(i)] = static_cast<BYTE>(i);
+    return a;
+  }
 };
+
+// Names the letter keys by the Latin letter they type, as layouts do: on an
+// AZERTY keyboard the key left of Z types "a" and is VK_A. A key whose
+// position name went to another key takes a name no key uses. Layouts without
+// Latin letters keep the US names.
+void AssignLetterKeys(Layout& l) {
+  std::array<int, 256> target;
+  target.fill(-1);
+  std::array<bool, 256> taken{};
+  auto typing = [](BYTE vk) { return !IsNumpad(vk) && !IsEditingKey(vk) && vk != VK_SPACE; };
+  for (const auto& key : kTypingKeys) {
+    if (!typing(key.vk) || !l.present[key.vk]) continue;
+    const char32_t c = l.keys[key.vk].ch[0];
+    if (c >= U'a' && c <= U'z') {
+      const int letter = static_cast<int>(c - U'a') + 'A';
+      if (!taken[static_cast<size_t>(letter)]) {
+        target[key.vk] = letter;
+        taken[static_cast<size_t>(letter)] = true;
+      }
+    }
+  }
+  for (const auto& key : kTypingKeys)
+    if (target[key.vk] < 0 && !taken[key.vk]) {
+      target[key.vk] = key.vk;
+      taken[key.vk] = true;
+    }
+  std::size_t spare = 0;
+  for (const auto& key : kTypingKeys) {
+    if (target[key.vk] >= 0) continue;
+    while (spare < std::size(kTypingKeys) && taken[kTypingKeys[spare].vk]) ++spare;
+    if (spare == std::size(kTypingKeys)) break;
+    target[key.vk] = kTypingKeys[spare].vk;
+    taken[kTypingKeys[spare].vk] = true;
+  }
+  std::array<bool, 256> present = l.present;
+  std::array<KeyLevels, 256> keys = l.keys;
+  for (const auto& key : kTypingKeys) {
+    if (target[key.vk] < 0) continue;
+    const auto vk = static_cast<BYTE>(target[key.vk]);
+    l.vkOf[key.vk] = vk;
+    present[vk] = l.present[key.vk];
+    keys[vk] = l.keys[key.vk];
+  }
+  l.present = present;
+  l.keys = keys;
+}
 
 std::string Lower(std::string_view s) {
   std::string out(s);
@@ -340,6 +395,7 @@ void Load(KeyboardState& s) {
       xkb_rule_names rules{"evdev", "pc105", name.Layout.c_str(), name.Variant.c_str(), ""};
       if (xkb_keymap* keymap = xkb_keymap_new_from_names(context.get(), &rules, XKB_KEYMAP_COMPILE_NO_FLAGS)) {
         FillFromKeymap(*layout, keymap);
+        AssignLetterKeys(*layout);
         xkb_keymap_unref(keymap);
         compiled = true;
       }
@@ -502,11 +558,12 @@ SHORT ScanFor(const Layout& l, char32_t ch) {
   if (ch < 0x20) return static_cast<SHORT>(0x0200 | ('A' + ch - 1));
   static constexpr int kSearchLevels[] = {0, 1, 2, 3};
   for (const auto& key : kTypingKeys) {
-    if (!l.present[key.vk]) continue;
+    const BYTE vk = l.vkOf[key.vk];
+    if (!l.present[vk]) continue;
     for (int combo : kSearchLevels) {
-      if (l.keys[key.vk].ch[combo] != ch) continue;
+      if (l.keys[vk].ch[combo] != ch) continue;
       int shiftState = ((combo & 1) ? 1 : 0) | ((combo & 2) ? 6 : 0);
-      return static_cast<SHORT>((shiftState << 8) | key.vk);
+      return static_cast<SHORT>((shiftState << 8) | vk);
     }
   }
   return -1;
@@ -736,7 +793,7 @@ UINT MapVirtualKeyExW(UINT code, UINT mapType, HKL layout) {
     if (vk == VK_CONTROL) vk = VK_LCONTROL;
     if (vk == VK_MENU) vk = VK_LMENU;
     for (const auto& key : kTypingKeys)
-      if (key.vk == vk) return ScanOf(key);
+      if (l->vkOf[key.vk] == vk) return ScanOf(key);
     for (const auto& key : kOtherKeys)
       if (key.vk == vk) return key.scan;
     return 0;
@@ -744,7 +801,7 @@ UINT MapVirtualKeyExW(UINT code, UINT mapType, HKL layout) {
   auto vkOfScan = [&](UINT scan, bool distinguishSides) -> UINT {
     if ((scan & 0xFF00) != 0 && (scan & 0xFF00) != 0xE000) return 0;
     for (const auto& key : kTypingKeys)
-      if (ScanOf(key) == scan) return key.vk;
+      if (ScanOf(key) == scan) return l->vkOf[key.vk];
     for (const auto& key : kOtherKeys) {
       if (key.scan != scan) continue;
       if (distinguishSides) return key.vk;
@@ -793,7 +850,7 @@ int GetKeyNameTextW(LONG keyData, WCHAR* buffer, int bufferSize) {
     const Layout& l = *Loaded().layouts[s.active];
     for (const auto& key : kTypingKeys) {
       if (key.evdev != scanCode || IsNumpad(key.vk) || IsEditingKey(key.vk) || key.vk == VK_SPACE) continue;
-      char32_t c = l.keys[key.vk].ch[0];
+      char32_t c = l.keys[l.vkOf[key.vk]].ch[0];
       if (c == 0) break;
       icu::UnicodeString upper(static_cast<UChar32>(c));
       upper.toUpper(icu::Locale::getRoot());

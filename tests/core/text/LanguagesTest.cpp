@@ -330,7 +330,10 @@ TEST_F(LayoutManager, TranslateCharEdgeCases) {
   WORD chars[2];
   ASSERT_EQ(ToAsciiEx(VK_OEM_3, 0, keyState, chars, 0, de.Handle), -1);
   EXPECT_EQ(manager.TranslateChar('e', en, de), 'e');
-  EXPECT_EQ(manager.TranslateChar('y', en, de), 'z');
+  // Letter keys are named by their letters on both layouts, so a letter stays itself;
+  // the keys of other characters keep their places.
+  EXPECT_EQ(manager.TranslateChar('y', en, de), 'y');
+  EXPECT_EQ(manager.TranslateChar(';', en, de), 0xF6);
   EXPECT_EQ(manager.TranslateChar('[', en, de), 0xFC);
   // AltGr characters are retyped without AltGr: '@' (AltGr+Q) gives 'q'.
   EXPECT_EQ(manager.TranslateChar('@', de, en), 'q');

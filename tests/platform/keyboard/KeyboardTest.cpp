@@ -75,8 +75,9 @@ TEST_F(Keyboard, HandlesOfSeveralLayoutsOfOneLanguage) {
   EXPECT_EQ(list[2], Handle(0x08090809));
   EXPECT_EQ(list[3], Handle(0xF0020409));
   EXPECT_EQ(KeyboardLayoutXkbName(list[1]), (XkbLayoutName{"us", "dvorak"}));
-  // Dvorak types by its own key positions.
-  EXPECT_EQ(VkKeyScanExW(u'o', list[1]), 'S');
+  // Dvorak's keys are named by the letters they type: "o" is VK_O, where US has S.
+  EXPECT_EQ(VkKeyScanExW(u'o', list[1]), 'O');
+  EXPECT_EQ(MapVirtualKeyExW('O', MAPVK_VK_TO_VSC, list[1]), 0x1Fu);
 }
 
 TEST_F(Keyboard, UnknownOrUnsafeNamesAreSkipped) {
@@ -174,13 +175,14 @@ TEST_F(Keyboard, KeysOfCharacters) {
       {kUs, u'/', 0x0BF},     {kUs, u' ', 0x020},     {kUs, u'\t', 0x009},    {kUs, u'\r', 0x00D},
       {kUs, u'\n', 0x20D},    {kUs, u'\x01', 0x241},  {kUs, u'\x1B', 0x01B},  {kUs, u'\u00E9', -1},
       {kUs, u'\u0439', -1},   {kUs, u'\0', -1},
-      // German: Z and Y on their own positions, AltGr (Ctrl+Alt), a dead key.
-      {kDe, u'z', 0x059},     {kDe, u'y', 0x05A},     {kDe, u'\u00DF', 0x0BD}, {kDe, u'\u00FC', 0x0DB},
+      // German: the letter keys are named by their letters (Z where US has Y), AltGr
+      // (Ctrl+Alt), a dead key.
+      {kDe, u'z', 0x05A},     {kDe, u'y', 0x059},     {kDe, u'\u00DF', 0x0BD}, {kDe, u'\u00FC', 0x0DB},
       {kDe, u'@', 0x651},     {kDe, u'\u20AC', 0x645}, {kDe, u'\\', 0x6BD},   {kDe, u'|', 0x6E2},
       {kDe, u'^', 0x0C0},     {kDe, u'"', 0x132},
-      // French: letters and digits of AZERTY.
-      {kFr, u'a', 0x051},     {kFr, u'q', 0x041},     {kFr, u'&', 0x031},     {kFr, u'1', 0x131},
-      {kFr, u'\u00E9', 0x032}, {kFr, u'm', 0x0BA},    {kFr, u'^', 0x639},     {kFr, u'@', 0x630},
+      // French: letters and digits of AZERTY; a letter key's name is its letter.
+      {kFr, u'a', 0x041},     {kFr, u'q', 0x051},     {kFr, u'&', 0x031},     {kFr, u'1', 0x131},
+      {kFr, u'\u00E9', 0x032}, {kFr, u'm', 0x04D},    {kFr, u'^', 0x639},     {kFr, u'@', 0x630},
       // Russian.
       {kRu, u'\u0439', 0x051}, {kRu, u'\u0419', 0x151}, {kRu, u'\u0451', 0x0C0}, {kRu, u'.', 0x0BF},
       {kRu, u',', 0x1BF},     {kRu, u'\u2116', 0x133}, {kRu, u'a', -1},       {kRu, u'\x01', 0x241},
@@ -213,11 +215,11 @@ TEST_F(Keyboard, CharactersOfKeys) {
       {kUs, VK_RETURN, Ctrl, u"\n"},   {kUs, VK_BACK, None, u"\b"},     {kUs, VK_TAB, Shift, u"\t"},
       {kUs, VK_SPACE, Shift, u" "},    {kUs, VK_NUMPAD0 + 5, None, u"5"}, {kUs, VK_DECIMAL, None, u"."},
       {kUs, VK_MULTIPLY, None, u"*"},  {kUs, VK_F1, None, u""},         {kUs, VK_LEFT, None, u""},
-      {kDe, 'Y', None, u"z"},          {kDe, 'Z', Shift, u"Y"},         {kDe, 'Q', AltGr, u"@"},
+      {kDe, 'Z', None, u"z"},          {kDe, 'Y', Shift, u"Y"},         {kDe, 'Q', AltGr, u"@"},
       {kDe, 'E', AltGr, u"\u20AC"},    {kDe, VK_OEM_4, Caps, u"\u00DC"}, {kDe, VK_OEM_MINUS, AltGr, u"\\"},
       {kDe, '2', Shift, u"\""},        {kDe, VK_DECIMAL, None, u","},   {kDe, 'A', Ctrl, u"\x01"},
       {kFr, '1', None, u"&"},          {kFr, '1', Shift, u"1"},         {kFr, '0', AltGr, u"@"},
-      {kFr, 'Q', None, u"a"},          {kFr, VK_OEM_1, None, u"m"},     {kFr, '2', None, u"\u00E9"},
+      {kFr, 'A', None, u"a"},          {kFr, 'M', None, u"m"},     {kFr, '2', None, u"\u00E9"},
       {kRu, 'Q', None, u"\u0439"},     {kRu, 'Q', Shift, u"\u0419"},    {kRu, 'Q', Caps, u"\u0419"},
       {kRu, VK_OEM_2, None, u"."},     {kRu, VK_OEM_2, Shift, u","},    {kRu, '3', Shift, u"\u2116"},
       {kRu, 'Q', AltGr, u""},          {kRu, 'A', Ctrl, u"\x01"},
@@ -253,7 +255,7 @@ TEST_F(Keyboard, DeadKeys) {
       {kDe, VK_OEM_3, None, VK_OEM_3, None, 2, u"^^"},          // the dead key twice
       {kFr, VK_OEM_4, None, 'E', None, 1, u"\u00EA"},           // fr ^ e
       {kFr, VK_OEM_4, Shift, 'U', None, 1, u"\u00FC"},          // fr diaeresis u
-      {kFr, VK_OEM_4, None, 'Q', Shift, 1, u"\u00C2"},          // fr ^ A (A is on Q)
+      {kFr, VK_OEM_4, None, 'A', Shift, 1, u"\u00C2"},          // fr ^ A
   };
   for (const auto& c : cases) {
     auto [n, accent] = Type(c.layout, c.deadVk, c.deadMods);
@@ -330,7 +332,11 @@ TEST_F(Keyboard, ScanCodesAndKeys) {
       {VK_DIVIDE, MAPVK_VK_TO_VSC_EX, kUs, 0xE035}, {VK_F1, MAPVK_VK_TO_VSC, kUs, 0x3B},
       {0x36, MAPVK_VSC_TO_VK, kUs, VK_SHIFT},      {0x36, MAPVK_VSC_TO_VK_EX, kUs, VK_RSHIFT},
       {0x10, MAPVK_VSC_TO_VK, kRu, 'Q'},           {0x56, MAPVK_VSC_TO_VK, kDe, VK_OEM_102},
-      {'A', MAPVK_VK_TO_CHAR, kUs, 'A'},           {'A', MAPVK_VK_TO_CHAR, kFr, 'Q'},
+      {'A', MAPVK_VK_TO_CHAR, kUs, 'A'},           {'A', MAPVK_VK_TO_CHAR, kFr, 'A'},
+      // Letter keys are named by the letter they type: fr "a" is left of Z, de "z" where US has Y.
+      {'A', MAPVK_VK_TO_VSC, kFr, 0x10},           {0x10, MAPVK_VSC_TO_VK, kFr, 'A'},
+      {'Q', MAPVK_VK_TO_VSC, kFr, 0x1E},           {'M', MAPVK_VK_TO_VSC, kFr, 0x27},
+      {'Z', MAPVK_VK_TO_VSC, kDe, 0x15},           {0x2C, MAPVK_VSC_TO_VK, kDe, 'Y'},
       {VK_OEM_2, MAPVK_VK_TO_CHAR, kUs, '/'},      {VK_OEM_3, MAPVK_VK_TO_CHAR, kDe, 0x8000005E},
       {'Q', MAPVK_VK_TO_CHAR, kRu, 0x0439},        {VK_F1, MAPVK_VK_TO_CHAR, kUs, 0},
       {0x7F, MAPVK_VSC_TO_VK, kUs, 0},             {'Q', 9, kUs, 0},

@@ -1,0 +1,142 @@
+#pragma once
+// Fields, bookmarks, notes and the header/footer brackets: one kind of object,
+// TField, referenced by a start mark (code 30) and an end mark (code 31) in
+// the content stream. A code field keeps its instruction as text: a keyword,
+// arguments (quoted when they hold spaces) and switches beginning with a
+// backslash. This module parses and builds the instructions of every field
+// kind the program edits, formats field numbers and note marks.
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "core/containers/List.h"
+#include "core/containers/StringList.h"
+#include "document/model/Par.h"
+#include "document/model/RefTable.h"
+#include "document/model/TextPos.h"
+
+class TDoc;
+class TSection;
+class TStyleList;
+
+// Field kinds (FieldKindCode ... FieldKindNoteMark come with the paragraph).
+constexpr std::int32_t FieldKindHeaderFooter = 5, FieldKindLockedRange = 6;
+
+// Field types of the Word 97 binary format that the program knows by name.
+constexpr std::uint8_t ftStyleRef = 10, ftToc = 13, ftTitle = 15, ftSubject = 16, ftAuthor = 17, ftKeywords = 18,
+                       ftComments = 19, ftLastSavedBy = 20, ftCreateDate = 21, ftSaveDate = 22, ftPrintDate = 23,
+                       ftNumPages = 26, ftNumWords = 27, ftNumChars = 28, ftFileName = 29, ftDate = 31,
+                       ftTime = 32, ftPage = 33, ftPageRef = 37, ftSymbol = 57, ftSection = 65,
+                       ftSectionPages = 66, ftFileSize = 69, ftNoteRef = 72, ftHyperlink = 88, ftListNum = 90,
+                       ftIndexEntry = 4, ftIndex = 8, ftRef = 3;
+
+// NoteFlags bits.
+constexpr std::uint8_t nfAutoNumbered = 0x01;
+constexpr std::uint8_t nfPrivateBookmark = 0x02;
+
+class TField : public TDocRefObject {
+ public:
+  TField() = default;
+  explicit TField(std::uint8_t Kind) : Kind(Kind) {}
+  ~TField() override = default;
+  TField(const TField&) = delete;
+  TField& operator=(const TField&) = delete;
+
+  std::uint8_t Kind = FieldKindCode;
+  TFragment Range;
+  TField* Parent = nullptr;
+  TField* ParentAtEnd = nullptr;
+  // Values of the field operations.
+  std::int32_t StateValue1 = 0;
+  std::int32_t StateValue2 = 0;
+  std::u16string StateText;
+  std::uint8_t FieldType = 0;
+  std::u16string Instruction;  // the instruction (code fields) or the name (bookmarks)
+  std::uint8_t IsEndnote = 0;
+  TField* Reference = nullptr;  // note text: its note reference
+  std::int32_t NoteNumber = 0;  // note reference: its current number
+  TField* NoteText = nullptr;   // note reference: its note text
+  std::uint8_t NoteFlags = 0;
+  std::string MarkText;  // 8-bit: the text shown as the note mark
+
+  std::int32_t RefFieldKind() const override { return Kind; }
+  std::int32_t RefFieldType() const override { return FieldType; }
+  bool IsPrivateBookmark() const { return Kind == FieldKindBookmark && (NoteFlags & nfPrivateBookmark); }
+};
+
+// Bookmarks that the engine makes itself begin with an underscore.
+bool IsPrivateBookmarkName(std::u16string_view Name);
+
+struct TGenerateTOC_Options {
+  std::uint8_t PageNum = 1;
+  std::uint8_t RightAlign = 0;
+  std::uint8_t TabLeader = 0;  // 0-based
+  std::int32_t Levels = 3;     // 1-9
+  std::uint8_t ShowTitle = 0;
+  std::u16string Title;
+  std::string Template;
+};
+
+struct TXEOptions {
+  std::u16string Text;  // subentries separated by colons
+  std::u16string SeeAlso;
+  std::string Bookmark;
+  std::uint8_t Bold = 0;
+  std::uint8_t Italic = 0;
+};
+
+struct TIndexOptions {
+  std::int32_t ColumnCount = 0;  // 0-4
+  std::uint8_t RunIn = 0;
+  std::uint8_t TabPageNumbers = 0;
+  std::uint8_t TabLeader = 1;
+  std::int32_t Language = 0;
+  std::uint8_t Headings = 0;
+};
+
+// What fields need of subsystems that come later (the options record).
+struct TFieldServices {
+  // The footnote symbol string of the options (8-bit). Unset: "*", dagger,
+  // double dagger, section sign.
+  std::string (*FootnoteSymbols)() = nullptr;
+  // The program's default language. Unset: 1033.
+  std::int32_t (*DefaultLanguage)() = nullptr;
+};
+TFieldServices& FieldServices();
+
+// The words of an instruction without its keyword, quotes removed.
+std::vector<std::u16string> SplitFieldInstruction(std::u16string_view Instruction);
+void EscapeFieldArgument(std::u16string_view Text, std::u16string& Result);
+
+void ParseHyperlinkInstruction(std::u16string_view Instruction, std::u16string& Target, std::u16string& Bookmark,
+                               std::u16string& Tip);
+void BuildHyperlinkInstruction(std::u16string_view Target, std::u16string_view Bookmark, std::u16string_view Tip,
+                               std::u16string& Instruction);
+void ParseTocInstruction(std::u16string_view Instruction, TGenerateTOC_Options& Options);
+void BuildTocInstruction(const TGenerateTOC_Options& Options, std::u16string& Instruction);
+void ParseXEInstruction(std::u16string_view Instruction, TXEOptions& Options);
+void ParseIndexInstruction(std::u16string_view Instruction, TIndexOptions& Options);
+std::int32_t GetNumberFormatSwitch(std::u16string_view Instruction, std::int32_t Default);
+void GetDatePicture(std::u16string_view Instruction, std::u16string& Picture);
+std::int32_t ParseSymbolInstruction(std::u16string_view Instruction, std::u16string& FontName);
+void BuildSymbolInstruction(std::int32_t Code, std::u16string_view FontName, std::u16string& Instruction);
+// Returns whether \l is present.
+bool ParseStyleRefInstruction(const TStyleList& Styles, std::u16string_view Instruction, std::int32_t& StyleIndex,
+                              bool& ParNumber, std::string& StyleName);
+void ParseRefInstruction(std::u16string_view Instruction, bool& Hyperlink, bool& Position, std::u16string& Bookmark);
+void ParseNoteRefInstruction(std::u16string_view Instruction, bool& FormatAsMark, bool& Hyperlink,
+                             std::u16string& Bookmark);
+
+void FormatPageNumber(std::int32_t Number, std::int32_t Style, std::string& Text);
+void FormatNoteNumber(std::int32_t Number, std::int32_t Style, std::string& Text);
+void GetFieldDisplayName(const TField& Field, std::u16string& Name);
+// The display name of a field type, nil for a type without one.
+const char* GetFieldTypeName(std::int32_t FieldType);
+void GetFieldNumberText(const TField& Field, std::int32_t Number, std::int32_t DefaultStyle, std::u16string& Text);
+void ApplyFieldCaseSwitch(const TField& Field, std::u16string_view Text, std::u16string& Result);
+bool FieldHasHyperlinkSwitch(const TField& Field);
+// Sets NoteNumber and MarkText of a note reference; true when the mark changed.
+bool UpdateNoteMarkText(TField& Field, const TSection& Section, std::int32_t Number);
+// Sorting order of two index entry texts of a list of UTF-16 texts.
+int CompareIndexTexts(const TWideStringList& List, std::int32_t I, std::int32_t J);
+int CompareIndexTexts(std::u16string_view A, std::u16string_view B);

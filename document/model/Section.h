@@ -1,0 +1,140 @@
+#pragma once
+// Sections: page setup (TPageParams), columns and break (TSectFormat), the
+// six headers and footers, page numbering and note numbering of one part of
+// the main text. A section ends with a paragraph closed by a section-break
+// record (code 25); the last one runs to the end of the main text.
+#include <array>
+#include <cstdint>
+
+#include "core/containers/List.h"
+#include "document/model/RefTable.h"
+#include "document/model/TextPos.h"
+
+class TDoc;
+class TField;
+
+constexpr std::int32_t MinPageSize = 1440, MaxPageSize = 31680;
+// The least room margins leave on a page.
+constexpr std::int32_t MinPageRoom = 180;
+constexpr std::int32_t MinColumnCount = 1, MaxColumnCount = 64;
+
+// 24 signed 32-bit values; lengths in twips. Fields 3 and 11-23 are derived.
+struct TPageParams {
+  std::int32_t PageWidth;
+  std::int32_t PageHeight;
+  std::uint8_t Landscape;
+  std::uint8_t Spare2[3];
+  std::int32_t TextHeightPx;
+  std::int32_t LeftMargin;
+  std::int32_t RightMargin;
+  std::int32_t TopMargin;
+  std::int32_t BottomMargin;
+  std::int32_t HeaderDistance;
+  std::int32_t FooterDistance;
+  std::uint8_t MirrorMargins;
+  std::uint8_t FacingPages;
+  std::uint8_t TitlePage;
+  std::uint8_t Spare10;
+  std::int32_t PageWidthPx;
+  std::int32_t PageHeightPx;
+  std::int32_t LeftPx;
+  std::int32_t RightPx;
+  std::int32_t TopPx;
+  std::int32_t BottomPx;
+  std::int32_t PageWidthZoomed;
+  std::int32_t PageHeightZoomed;
+  std::int32_t LeftZoomed;
+  std::int32_t RightZoomed;
+  std::int32_t TopZoomed;
+  std::int32_t BottomZoomed;
+  std::int32_t TextWidth;
+};
+static_assert(sizeof(TPageParams) == 24 * 4);
+
+// The geometry of one column; in TSectFormat.Columns only Width and Gap count.
+struct TColumnExtent {
+  std::int32_t X = 0;
+  std::int32_t Width = 0;
+  std::int32_t Gap = 0;
+  std::int32_t Left = 0;
+  std::int32_t Right = 0;
+};
+
+// Break kinds.
+constexpr std::uint8_t bkContinuous = 0, bkNewPage = 1, bkEvenPage = 2, bkOddPage = 3;
+
+struct TSectFormat {
+  std::uint8_t BreakKind = bkNewPage;
+  std::int32_t ColumnCount = 1;
+  std::int32_t EqualColumns = 1;
+  std::int32_t ColumnSpacing = 720;
+  std::array<TColumnExtent, MaxColumnCount> Columns{};
+  std::int32_t LineBetween = 0;
+};
+
+// Note positions and restart kinds.
+constexpr std::int32_t npEndOfSection = 0, npBottomOfPage = 1, npEndOfDocument = 3;
+constexpr std::uint8_t nrContinuous = 0, nrEachSection = 1, nrEachPage = 2;
+// Note numbering styles; any style above 4 uses symbols.
+constexpr std::int32_t nnArabic = 0, nnUpperRoman = 1, nnLowerRoman = 2, nnUpperLetter = 3, nnLowerLetter = 4,
+                       nnSymbols = 9;
+
+struct TNoteSettings {
+  std::int32_t Position = npBottomOfPage;
+  std::int32_t NumberingStyle = nnArabic;
+  std::int32_t StartNumber = 1;
+  std::uint8_t Restart = nrContinuous;
+};
+
+// Page-number formats (the styles of FormatPageNumber).
+constexpr std::uint8_t pnDecimal = 0, pnLowerLetter = 1, pnUpperLetter = 2, pnLowerRoman = 3, pnUpperRoman = 4;
+
+// Header and footer slots.
+constexpr int hfEvenHeader = 0, hfOddHeader = 1, hfEvenFooter = 2, hfOddFooter = 3, hfFirstHeader = 4,
+              hfFirstFooter = 5, HeaderFooterCount = 6;
+
+// The program's default section format.
+extern const TSectFormat DefaultSectFormat;
+
+class TSection : public TDocRefObject {
+ public:
+  explicit TSection(TDoc* Doc);
+  ~TSection() override;
+  TSection(const TSection&) = delete;
+  TSection& operator=(const TSection&) = delete;
+
+  TDoc* Doc = nullptr;
+  std::int32_t Number = 0;
+  std::int32_t FirstPar = 0;
+  std::int32_t LastPar = 0;
+  TSectFormat SectFormat;
+  TPageParams PageParams;
+  std::array<TField*, HeaderFooterCount> HeadersFooters{};  // kind-5 fields, kept by the document
+  std::uint8_t PageNumberFormat = pnDecimal;
+  std::int32_t PageNumberStart = -1;
+  TNoteSettings FootnoteSettings;
+  TNoteSettings EndnoteSettings{npEndOfDocument, nnLowerRoman, 1, nrContinuous};
+  std::int32_t PageCount = 1;
+  std::int32_t FirstPage = 0x7FFFFFFF;
+  std::int32_t LastPage = static_cast<std::int32_t>(0x80000000u);
+
+  void SetDefaults();
+  void Assign(const TSection& Other);
+  // Column geometry against the given page parameters (the document passes
+  // those of the section's page section).
+  void GetColumnExtent(const TPageParams& Page, std::int32_t Index, TColumnExtent& Column) const;
+};
+
+void InitPageParams(TPageParams& Params);
+// Clamps sizes, margins and distances; returns 40 percent of the page height.
+std::int32_t ValidatePageParams(TPageParams& Params);
+void GetColumnExtent(const TSectFormat& SectFormat, const TPageParams& PageParams, std::int32_t Index,
+                     TColumnExtent& Column);
+void NormalizeColumnWidths(TSectFormat& SectFormat, const TPageParams& PageParams);
+// The section of a main-text paragraph in a list sorted by FirstPar; the last
+// section when none covers it; nil for an empty list.
+TSection* FindSectionOfPar(const TList& SectionsByStart, std::int32_t Par);
+// True when the section ends inside Range: its LastPar lies before the range's
+// end paragraph, or is that paragraph and the range ends at EndParLength (the
+// length of that paragraph's text).
+bool SectionEndsWithin(const TSection& Section, const TFragment& Range, std::int32_t EndParLength);
