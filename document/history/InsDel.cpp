@@ -252,7 +252,9 @@ void TInsDelOperation::registerObjects(bool inserting) {
       list->RemoveItem(o);
     }
   }
-  if (sectionsChanged) Doc->SetFlag(mfSectionBoundsStale, true);
+  if (!sectionsChanged) return;
+  sectionsMoved = true;
+  Doc->SetFlag(mfSectionBoundsStale, true);
 }
 
 void TInsDelOperation::Undo() {
@@ -278,6 +280,10 @@ void TInsDelOperation::Undo() {
     insertWithin();
   }
   InDocument = InDocument ? 0 : 1;
+  if (sectionsMoved) {
+    sectionsMoved = false;
+    orderSections();
+  }
   const bool wasClear = !Doc->Flag(mfFieldIndexStale);
   Doc->SetFlag(mfFieldIndexStale, true);
   if (wasClear && ParCount == 0 && Doc->Fields->Count == fieldCount) {
@@ -289,6 +295,20 @@ void TInsDelOperation::Undo() {
   }
   Doc->RestartBackgroundSpellcheck();
   Doc->ClearTableCache();
+}
+
+void TInsDelOperation::orderSections() {
+  // The section list stays in document order: the sections whose breaks the
+  // main text holds, in the order of their breaks, then the last section.
+  TList* ordered = AcquireList();
+  for (std::int32_t par = 0; par < Doc->StoryParCounts[StoryMain] && par < Doc->GetParCount(); ++par) {
+    TDocRefObject* s = Doc->GetPar(par)->GetSectionBreak();
+    if (s && Doc->Sections->ContainsItem(s) && !ordered->ContainsItem(s)) ordered->Add(s);
+  }
+  for (std::int32_t i = 0; i < Doc->Sections->Count; ++i)
+    if (!ordered->ContainsItem(Doc->Sections->GetItem(i))) ordered->Add(Doc->Sections->GetItem(i));
+  Doc->Sections->CopyFrom(*ordered);
+  ordered->Release();
 }
 
 void TInsDelOperation::insertWithin() {

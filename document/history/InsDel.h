@@ -45,6 +45,8 @@ class TInsDelOperation : public TSubOperation {
 
  private:
   void registerObjects(bool inserting);
+  void orderSections();
+  bool sectionsMoved = false;
   void insertWithin();
   void removeWithin();
   void insertParagraphs();

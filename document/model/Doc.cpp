@@ -6,6 +6,9 @@
 #include "document/history/Operation.h"
 #include "document/layout/Layout.h"
 #include "document/model/DocServices.h"
+#include "document/model/Field.h"
+#include "document/model/Section.h"
+#include "document/model/Styles.h"
 
 namespace {
 
@@ -87,6 +90,8 @@ TDoc::TDoc(bool Hidden) {
   TableRowsCache = newList();
   Objects = newList();
   // 3.
+  Styles = new TStyleList(this);
+  Styles->Refs = &Refs;
   StylesPanelData.SetSorted(true);
   Pages = newList();
   // 4.
@@ -104,9 +109,14 @@ TDoc::TDoc(bool Hidden) {
   first->ParFormat = DefaultParFormat;
   Pars->Add(first);
   StoryParCounts[StoryMain] = 1;
-  // 7. The sections (made by the section code when the document is filled).
+  // 7. One section with the default settings, known to the reference table
+  // (a section-break record holds its id).
   Sections = newList();
   SectionsByStart = newList();
+  auto* section = new TSection(this);
+  Refs.Add(section);
+  Sections->Add(section);
+  SectionsByStart->Add(section);
   // 8.
   FootnoteRefFormat = UnsetCharFormat;
   FootnoteRefFormat.Script = 1;
@@ -188,6 +198,8 @@ TDoc::~TDoc() {
   freeList(IndexEntries);
   freeList(LockedRanges);
   freeListWithItems(Lists);
+  delete Styles;
+  Styles = nullptr;
   freeList(ListsExtra);
   freeList(SectionsByStart);
   freeListWithItems(Sections);
@@ -217,6 +229,7 @@ void TDoc::InitNewDocument() {
     first->Flags &= static_cast<std::uint16_t>(~ParNormalized);
   }
   ResetPages(*this);
+  if (Styles->Count() == 0) GetStyleManager()->AddNormalStyle(*Styles);
   PlaceCaret(*this, TTextPos{}, PlaceCaretCollapse);
   for (TModeFlag f : {mfNewDocumentView, mfNewDocumentLayout, mfRulersFollow, mfUntouchedNew, mfNeverSaved,
                       mfNewDocument52})

@@ -27,6 +27,7 @@
 
 class TDocForm;
 class TStyleList;
+class TSection;
 class TOperation;
 class TSubOperation;
 
@@ -120,7 +121,7 @@ class TDoc : public TObject {
   TDocForm* Form = nullptr;
   std::string ConcealedPassword;
   TDocProps Props;
-  TStyleList* Styles = nullptr;  // the style sheet (made by the style manager)
+  TStyleList* Styles = nullptr;  // the style sheet, owned
   std::int32_t Zoom2 = 100;
   std::int32_t ZoomedPpiY = 96;
   std::int32_t ZoomedPpiX = 96;
@@ -280,6 +281,12 @@ class TDoc : public TObject {
   // The character format in force at a character, read raw from the stream.
   void GetRawCharFormatAt(std::int32_t Par, std::int32_t Offset, TCharFormat& Format) const;
   void ClearTableCache();
+
+  // Section lookups (document/model/DocSections.cpp).
+  void UpdateSectionBounds();
+  TSection* GetSectionOfPar(std::int32_t Par);
+  // A new list (the caller's) of the sections a range touches, each once, in order.
+  TList* GetSectionsOfRange(const TFragment& Range);
   void RestartBackgroundSpellcheck();
   void UpdateFieldIndex();
 };
