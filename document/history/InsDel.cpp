@@ -254,6 +254,7 @@ void TInsDelOperation::registerObjects(bool inserting) {
   }
   if (!sectionsChanged) return;
   sectionsMoved = true;
+  if (inserting) Doc->UpdatePageMetrics();
   Doc->SetFlag(mfSectionBoundsStale, true);
 }
 

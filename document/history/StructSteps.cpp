@@ -496,3 +496,62 @@ void TConvertNotesOperation::Undo() {
     }
   }
 }
+
+// --- Table rows ------------------------------------------------------------
+
+TFormatRowsOperation::TFormatRowsOperation(TDoc* ADoc, const TList& ARows, const TList& NewRows,
+                                           std::int32_t AFirstPar)
+    : TSubOperation(ADoc), Rows(new TList()), FirstPar(AFirstPar) {
+  Rows->CopyFrom(ARows);
+  for (std::int32_t j = Rows->Count - 1; j >= 0; --j) {
+    if (j >= NewRows.Count) continue;
+    const TTableRow* row = Rows->Get<TTableRow>(j);
+    const TTableRow* next = NewRows.Get<TTableRow>(j);
+    std::int32_t k = 0;
+    for (std::int32_t v = TableRowValueCount - 1; v >= 0; --v) {
+      const auto i = static_cast<std::size_t>(v);
+      if (row->Values[i] == next->Values[i]) continue;
+      Diffs.AppendInteger(next->Values[i]);
+      Diffs.AppendInteger(v);
+      ++k;
+    }
+    if (k > 0) {
+      Diffs.AppendInteger(k);
+      Diffs.AppendInteger(j);
+    }
+  }
+}
+
+TFormatRowsOperation::~TFormatRowsOperation() { delete Rows; }
+
+void TFormatRowsOperation::Undo() {
+  Doc->NotePostActionPar(FirstPar);
+  std::int32_t at = Diffs.Size;
+  while (at >= 8) {
+    std::int32_t k, j;
+    std::memcpy(&j, Diffs.Data + at - 4, 4);
+    std::memcpy(&k, Diffs.Data + at - 8, 4);
+    at -= 8;
+    if (k < 0 || at < 8 * k || j < 0 || j >= Rows->Count) break;
+    TTableRow* row = Rows->Get<TTableRow>(j);
+    for (std::int32_t n = 0; n < k; ++n) {
+      at -= 8;
+      std::int32_t value, position;
+      std::memcpy(&value, Diffs.Data + at, 4);
+      std::memcpy(&position, Diffs.Data + at + 4, 4);
+      if (position < 0 || position >= TableRowValueCount) continue;
+      std::swap(row->Values[static_cast<std::size_t>(position)], value);
+      std::memcpy(Diffs.Data + at, &value, 4);
+    }
+  }
+  // Percentage widths follow the table width with table layout, which knows
+  // where in the definition the widths lie.
+  for (std::int32_t i = 0; i < Rows->Count; ++i) Rows->Get<TTableRow>(i)->LayoutStale = 1;
+  TPostActions& pa = Doc->GetPostActions();
+  const bool undoing = Doc->Flag(mfUndoRunning);
+  pa.AnchorX = undoing ? UndoAnchorX : RedoAnchorX;
+  pa.AnchorY = undoing ? UndoAnchorY : RedoAnchorY;
+  pa.AnchorPos = AnchorPos;
+  Doc->ClearTableCache();
+  Doc->SetFlag(mfListNumberingStale, true);
+}

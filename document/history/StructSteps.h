@@ -11,6 +11,7 @@
 #include "document/history/Operation.h"
 #include "document/model/Doc.h"
 #include "document/model/Section.h"
+#include "document/model/TableRow.h"
 
 class TField;
 
@@ -228,4 +229,25 @@ class TConvertNotesOperation : public TSubOperation {
   TList* Notes;  // of note-text fields (the list is owned, not the fields)
   void Undo() override;
   std::int64_t MemorySize() const override { return sizeof(*this) + sizeof(TList) + Notes->Capacity * 8; }
+};
+
+// Table properties: the values that differ between the rows' definitions and
+// the new ones. Diffs, read from its end: row entries of k pairs (value,
+// position in the definition), then k and the row's index in Rows.
+class TFormatRowsOperation : public TSubOperation {
+ public:
+  // Rows: the table's rows (the list is copied); NewRows: their new
+  // definitions, same order (read here only).
+  TFormatRowsOperation(TDoc* ADoc, const TList& ARows, const TList& NewRows, std::int32_t AFirstPar);
+  ~TFormatRowsOperation() override;
+  TList* Rows;  // of TTableRow (the list is owned, not the rows)
+  std::int32_t FirstPar;
+  std::int32_t UndoAnchorX = NoPage;
+  std::int32_t UndoAnchorY = 0;
+  std::int32_t RedoAnchorX = NoPage;
+  std::int32_t RedoAnchorY = 0;
+  TTextPos AnchorPos;
+  TMemory Diffs;
+  void Undo() override;
+  std::int64_t MemorySize() const override { return sizeof(*this) + sizeof(TList) + Rows->Capacity * 8 + Diffs.Capacity; }
 };

@@ -228,6 +228,7 @@ void TDoc::InitNewDocument() {
     first->CharText.AppendByte(scParagraphMark);
     first->Flags &= static_cast<std::uint16_t>(~ParNormalized);
   }
+  UpdatePageMetrics();
   ResetPages(*this);
   if (Styles->Count() == 0) GetStyleManager()->AddNormalStyle(*Styles);
   PlaceCaret(*this, TTextPos{}, PlaceCaretCollapse);
@@ -317,6 +318,7 @@ void TDoc::ApplyZoom(std::int32_t Percent, const TDocPoint* /*Anchor*/) {
   Zoom2 = Zoom;
   LayoutPpi = 96;  // the screen's pixels per inch (the headless display's)
   ZoomedPpiX = ZoomedPpiY = mulDiv(LayoutPpi, Zoom, 100);
+  if (Sections) UpdatePageMetrics();
   // Page metrics, arrangement, view anchoring and repainting need a view;
   // a document without one stops here.
   if (Flag(mfNoView)) return;

@@ -284,6 +284,8 @@ class TDoc : public TObject {
 
   // Section lookups (document/model/DocSections.cpp).
   void UpdateSectionBounds();
+  // Stores every section's page metrics in pixels and the largest page extent.
+  void UpdatePageMetrics();
   TSection* GetSectionOfPar(std::int32_t Par);
   // A new list (the caller's) of the sections a range touches, each once, in order.
   TList* GetSectionsOfRange(const TFragment& Range);

@@ -66,3 +66,34 @@ TList* TDoc::GetSectionsOfRange(const TFragment& Range) {
   if (result->Count == 0) result->Add(first);
   return result;
 }
+
+void TDoc::UpdatePageMetrics() {
+  std::int32_t maxWidth = 0, maxHeight = 0, maxText = 0;
+  for (std::int32_t i = 0; i < Sections->Count; ++i) {
+    TPageParams& p = Sections->Get<TSection>(i)->PageParams;
+    p.PageWidthPx = TwipsToLayoutPixels(p.PageWidth);
+    p.PageHeightPx = TwipsToLayoutPixels(p.PageHeight);
+    p.LeftPx = TwipsToLayoutPixels(p.LeftMargin);
+    p.RightPx = TwipsToLayoutPixels(p.RightMargin);
+    p.TopPx = TwipsToLayoutPixels(p.TopMargin);
+    p.BottomPx = TwipsToLayoutPixels(p.BottomMargin);
+    p.TextHeightPx = TwipsToLayoutPixels(p.PageHeight - p.TopMargin - p.BottomMargin);
+    p.PageWidthZoomed = TwipsToPixelsX(p.PageWidth);
+    p.PageHeightZoomed = TwipsToPixelsY(p.PageHeight);
+    p.LeftZoomed = ZoomValue2(p.LeftPx);
+    p.RightZoomed = ZoomValue2(p.RightPx);
+    p.TopZoomed = ZoomValue(p.TopPx);
+    p.BottomZoomed = ZoomValue(p.BottomPx);
+    p.TextWidth = p.PageWidth - p.LeftMargin - p.RightMargin;
+    if (p.PageWidth > maxWidth) maxWidth = p.PageWidth;
+    if (p.PageHeight > maxHeight) maxHeight = p.PageHeight;
+    if (p.TextWidth > maxText) maxText = p.TextWidth;
+  }
+  PageExtent[0] = maxWidth;
+  PageExtent[2] = maxHeight;
+  PageExtent[3] = TwipsToLayoutPixels(maxWidth);
+  PageExtent[4] = TwipsToLayoutPixels(maxHeight);
+  PageExtent[5] = TwipsToPixelsX(maxWidth);
+  PageExtent[6] = TwipsToPixelsY(maxHeight);
+  PageExtent[7] = maxText;
+}

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include "document/model/Doc.h"
+#include "document/model/Section.h"
+#include "document/model/Styles.h"
 
 TEST(Doc, HiddenDocumentHasNoWindowAndOneEmptyParagraph) {
   const std::int32_t before = DocumentCounter();
@@ -31,6 +33,20 @@ TEST(Doc, HiddenDocumentHasNoWindowAndOneEmptyParagraph) {
   EXPECT_EQ(doc.Hyphenation.Zone, 360);
   EXPECT_EQ(doc.Hyphenation.Capitals, 1);
   EXPECT_TRUE(doc.Selection->IsEmpty());
+  ASSERT_EQ(doc.Sections->Count, 1);
+  EXPECT_NE(doc.Refs.IdOf(doc.Sections->Get<TDocRefObject>(0)), 0);
+  ASSERT_NE(doc.Styles, nullptr);
+}
+
+TEST(Doc, PageMetricsFollowTheZoom) {
+  TDoc doc(true);
+  doc.SetZoom(150);
+  const TPageParams& p = doc.GetSectionOfPar(0)->PageParams;
+  EXPECT_EQ(p.PageWidthPx, p.PageWidth * 96 / 1440);
+  EXPECT_EQ(p.PageWidthZoomed, p.PageWidth * 144 / 1440);
+  EXPECT_EQ(p.TextWidth, p.PageWidth - p.LeftMargin - p.RightMargin);
+  EXPECT_EQ(doc.PageExtent[0], p.PageWidth);
+  EXPECT_EQ(doc.PageExtent[5], p.PageWidthZoomed);
 }
 
 TEST(Doc, ShownDocumentWithoutWindowSubsystemKeepsNoViewButIsNotHidden) {
@@ -56,6 +72,7 @@ TEST(Doc, InitNewDocumentGivesTheFirstParagraphItsMark) {
   for (TModeFlag flag : {mfStoreScrollOnly, mfKeepScrollBars, mfNoRepaintAfterZoom, mfNoView, mfNoScrollToCaret})
     EXPECT_FALSE(doc.Flag(flag)) << int(flag);
   EXPECT_TRUE(doc.NeedsSave());
+  EXPECT_GE(doc.Styles->Count(), 1);
 }
 
 TEST(Doc, StoriesByParagraphCounts) {

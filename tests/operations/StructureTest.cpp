@@ -288,3 +288,30 @@ TEST_F(Structure, FieldPropertiesAndInstruction) {
   EXPECT_EQ(f->Instruction, u"PAGE");
   EXPECT_EQ(f->FieldType, ftPage);
 }
+
+TEST_F(Structure, TableRowChangesStoreOnlyTheDifferences) {
+  TDoc doc(false);
+  Fill(doc, {"cell"});
+  TTableRow a, b, newA, newB;
+  a.Values[3] = 100;
+  newA = a;
+  newA.Values[3] = 200;
+  newA.Values[2000] = 7;
+  newB = b;
+  TList rows, newRows;
+  rows.Add(&a);
+  rows.Add(&b);
+  newRows.Add(&newA);
+  newRows.Add(&newB);
+  auto* step = new TFormatRowsOperation(&doc, rows, newRows, 0);
+  EXPECT_EQ(step->Diffs.Size, 2 * 8 + 8);  // two pairs, then k and the row
+  record(doc, step);
+  EXPECT_EQ(a.Values[3], 200);
+  EXPECT_EQ(a.Values[2000], 7);
+  EXPECT_EQ(a.LayoutStale, 1);
+  doc.UndoStep(true);
+  EXPECT_EQ(a.Values[3], 100);
+  EXPECT_EQ(a.Values[2000], 0);
+  doc.RedoStep();
+  EXPECT_EQ(a.Values[3], 200);
+}
