@@ -6,6 +6,7 @@
 #include "document/history/Dispatcher.h"
 #include "document/history/FormatSteps.h"
 #include "document/model/Doc.h"
+#include "document/model/Styles.h"
 
 namespace {
 
@@ -40,6 +41,10 @@ void charFormatWorker(TDoc& doc, TOperationArgs& a) {
   if (!format) throw EQuilloraError("No character format to apply.");
   ApplyCharFormat(doc, static_cast<const TCompoundFragment*>(a.Arg(0)), static_cast<const TFragment*>(a.Arg(1)),
                   *format, a.Byte(3));
+}
+
+void applyStyleWorker(TDoc& doc, TOperationArgs& a) {
+  ApplyStyle(doc, nullptr, nullptr, a.Int(0), a.Byte(1), nullptr, nullptr);
 }
 
 void tabsWorker(TDoc& doc, TOperationArgs& a) {
@@ -117,6 +122,42 @@ void ApplyCharFormat(TDoc& Doc, const TCompoundFragment* Fragments, const TFragm
   ReleaseCompoundFragment(target);
 }
 
+void ApplyStyle(TDoc& Doc, const TCompoundFragment* Fragments, const TFragment* Range, std::int32_t StyleIndex,
+                std::uint8_t ByIndex, const TCharFormat* CharFormat, const TParFormat* ParFormat) {
+  const TStyle* style = Doc.Styles->GetStyle(StyleIndex);
+  if (!style) throw EQuilloraError(FormatMessage("The style %d does not exist.", StyleIndex));
+  TParFormat parFormat = UnsetParFormat;
+  TCharFormat charFormat = UnsetCharFormat;
+  if (ByIndex) {
+    ResolveStyleFormat(*style, &charFormat, &parFormat, rsfUnsetBase);
+    if (ParFormat) parFormat = *ParFormat;
+    if (CharFormat) charFormat = *CharFormat;
+  }
+  parFormat.StyleIndex = StyleIndex;
+  ApplyParFormat(Doc, Fragments, Range, parFormat);
+  if (ByIndex && !IsCharFormatUnset(charFormat)) {
+    // Over whole paragraphs: the range runs to the end of its last paragraph.
+    TCompoundFragment* target = AllocCompoundFragment();
+    if (Range) {
+      *target->GetItem(0) = *Range;
+    } else {
+      target->Assign(Fragments ? *Fragments : *Doc.Selection);
+    }
+    for (std::int32_t i = 0; i < target->GetCount(); ++i) {
+      TFragment* f = target->GetItem(i);
+      f->StartPos.Offset = 0;
+      if (f->EndPos.Par >= 0 && f->EndPos.Par < Doc.GetParCount()) f->EndPos.Offset = Doc.GetPar(f->EndPos.Par)->GetLength();
+    }
+    try {
+      ApplyCharFormat(Doc, target, nullptr, charFormat, 0);
+    } catch (...) {
+      ReleaseCompoundFragment(target);
+      throw;
+    }
+    ReleaseCompoundFragment(target);
+  }
+}
+
 void FormatTabs(TDoc& Doc, const TFormatTabsRecord& Record) {
   if (Record.DefaultTab == Doc.DefaultTabWidth && Record.TabTable == FormatUnset) return;
   const std::int32_t defaultTab = Record.DefaultTab < 1 ? DefaultTabTwips : Record.DefaultTab;
@@ -135,4 +176,6 @@ void RegisterFormattingWorkers() {
   SetOperationWorker(okParFormat, parFormatWorker);
   SetOperationWorker(okCharFormat, charFormatWorker);
   SetOperationWorker(okTabs, tabsWorker);
+  SetOperationWorker(okApplyStyle, applyStyleWorker);
+  SetApplyStyleWorker(ApplyStyle);
 }

@@ -23,6 +23,12 @@ void ApplyParFormat(TDoc& Doc, const TCompoundFragment* Fragments, const TFragme
 // Range or of the fragments; with nothing selected, on the typing format.
 void ApplyCharFormat(TDoc& Doc, const TCompoundFragment* Fragments, const TFragment* Range, const TCharFormat& Format,
                      std::uint8_t Flags);
+// Worker of okApplyStyle (and the style-sheet step): with ByIndex 1 the
+// formats of style StyleIndex (a given format replaces the style's resolved
+// one), with ByIndex 0 only the style index, on the paragraphs of Range or
+// of the fragments.
+void ApplyStyle(TDoc& Doc, const TCompoundFragment* Fragments, const TFragment* Range, std::int32_t StyleIndex,
+                std::uint8_t ByIndex, const TCharFormat* CharFormat, const TParFormat* ParFormat);
 // Worker of okTabs.
 void FormatTabs(TDoc& Doc, const TFormatTabsRecord& Record);
 

@@ -1,5 +1,6 @@
 #include "document/history/Dispatcher.h"
 
+#include "document/history/FormatSteps.h"
 #include "document/history/Operation.h"
 #include "document/layout/Layout.h"
 #include "document/model/Doc.h"
@@ -30,6 +31,7 @@ constexpr std::uint8_t kindUndoNames[OperationKindCount] = {
     62, 62, 62, 62, 62, 62, 62, 62, 62, 62, 62, 41, 62, 62, 63, 64, 65, 42, 0,  0};
 
 TOperationWorker workers[OperationKindCount] = {};
+TApplyStyleWorker applyStyleWorker = nullptr;
 
 template <typename T>
 T readArg(const TOperationArgs& a, std::int32_t i) {
@@ -51,6 +53,9 @@ TOperationWorker GetOperationWorker(std::uint8_t Kind) {
   return Kind < OperationKindCount ? workers[Kind] : nullptr;
 }
 
+void SetApplyStyleWorker(TApplyStyleWorker Worker) { applyStyleWorker = Worker; }
+TApplyStyleWorker GetApplyStyleWorker() { return applyStyleWorker; }
+
 std::uint8_t UndoNameOfKind(std::uint8_t Kind, const TOperationArgs& Args) {
   switch (Kind) {
     case okResetFormat: return Args.Byte(2) != 0 ? unFontFormat : unFormatParagraph;
@@ -58,9 +63,10 @@ std::uint8_t UndoNameOfKind(std::uint8_t Kind, const TOperationArgs& Args) {
       const std::uint8_t mode = Args.Byte(2);
       return mode == 6 || mode == 7 ? unLists : unFormatParagraph;
     }
-    case okFormatStyles:
-      // The style-list info says whether it installs a new style sheet.
-      return Args.OutByte ? unFormatDocumentStyles : unApplyStyle;
+    case okFormatStyles: {
+      const auto* info = static_cast<const TFormatStyleListInfo*>(Args.Arg(0));
+      return info && info->NewStyles ? unFormatDocumentStyles : unApplyStyle;
+    }
     case okConvertText: {
       const std::uint8_t mode = Args.Byte(2);
       return static_cast<std::uint8_t>(unConvertKeyboardLayouts + (mode <= 6 ? mode : 0));

@@ -71,6 +71,20 @@ using TOperationWorker = void (*)(TDoc& Doc, TOperationArgs& Args);
 void SetOperationWorker(std::uint8_t Kind, TOperationWorker Worker);
 TOperationWorker GetOperationWorker(std::uint8_t Kind);
 
+// The style worker with its full arguments (the style-sheet step re-applies
+// styles through it): the formats of style StyleIndex (ByIndex 1; a given
+// format replaces the style's resolved one) or only the style index
+// (ByIndex 0) on the paragraphs of Range or of the fragments.
+class TCompoundFragment;
+struct TFragment;
+struct TCharFormat;
+struct TParFormat;
+using TApplyStyleWorker = void (*)(TDoc& Doc, const TCompoundFragment* Fragments, const TFragment* Range,
+                                   std::int32_t StyleIndex, std::uint8_t ByIndex, const TCharFormat* CharFormat,
+                                   const TParFormat* ParFormat);
+void SetApplyStyleWorker(TApplyStyleWorker Worker);
+TApplyStyleWorker GetApplyStyleWorker();
+
 // A kind that has no worker, or a number outside 0-85.
 class EOperationUnavailable : public EQuilloraError {
  public:

@@ -5,6 +5,10 @@
 #include "document/history/Dispatcher.h"
 #include "document/layout/Layout.h"
 #include "document/model/AutoList.h"
+#include "document/model/DocServices.h"
+#include "document/model/Styles.h"
+
+#include <vector>
 
 namespace {
 
@@ -313,4 +317,152 @@ void TFormatTabsOperation::Undo() {
 
 std::int64_t TFormatTabsOperation::MemorySize() const {
   return sizeof(*this) + Fragments->Capacity + (Inner ? Inner->MemorySize() : 0);
+}
+
+TFormatStyleListInfo::TFormatStyleListInfo() : DeletedStyles(new TList()), RedefinedStyles(new TList()), Lists(new TList()) {}
+
+TFormatStyleListInfo::~TFormatStyleListInfo() {
+  delete NewStyles;
+  delete DeletedStyles;
+  delete RedefinedStyles;
+  TList::FreeWithItems(Lists);
+}
+
+TFormatStyleListOperation::TFormatStyleListOperation(TDoc* ADoc, TFormatStyleListInfo* AInfo)
+    : TSubOperation(ADoc), Inner(new TOperation(ADoc, unFormatDocumentStyles)), Info(AInfo) {}
+
+TFormatStyleListOperation::~TFormatStyleListOperation() {
+  delete Inner;
+  delete Info;
+}
+
+std::int64_t TFormatStyleListOperation::MemorySize() const {
+  const std::int64_t styles = Info->NewStyles ? Info->NewStyles->Count() * 400 : 0;
+  return sizeof(*this) + sizeof(TFormatStyleListInfo) + styles + Inner->MemorySize();
+}
+
+namespace {
+void styleSheetChanged() {
+  if (DocServices().InvalidateUI) DocServices().InvalidateUI();
+}
+}  // namespace
+
+void TFormatStyleListOperation::Undo() {
+  Inner->Undo();
+  std::swap(Doc->Styles, Info->NewStyles);
+  styleSheetChanged();
+}
+
+void TFormatStyleListOperation::Redo() {
+  if (Applied) {
+    std::swap(Doc->Styles, Info->NewStyles);
+    Inner->Redo();
+  } else {
+    std::swap(Doc->Styles, Info->NewStyles);
+    Doc->BeginOperation(Inner);
+    try {
+      firstApplication();
+    } catch (...) {
+      Doc->EndOperation();
+      Inner->Rollback();
+      std::swap(Doc->Styles, Info->NewStyles);
+      throw;
+    }
+    Doc->EndOperation();
+    Applied = 1;
+  }
+  styleSheetChanged();
+}
+
+void TFormatStyleListOperation::firstApplication() {
+  const TStyleList& oldSheet = *Info->NewStyles;  // after the exchange the info holds the old sheet
+  const TStyleList& newSheet = *Doc->Styles;
+  const std::int32_t n = oldSheet.Count();
+  if (Info->DeletedStyles->Count > 0 || Info->RedefinedStyles->Count > 0) {
+    std::vector<std::int32_t> status(static_cast<std::size_t>(n), -1), mapping(static_cast<std::size_t>(n));
+    std::vector<std::uint8_t> reapply(static_cast<std::size_t>(n), 0);
+    for (std::int32_t i = 0; i < Info->DeletedStyles->Count; ++i) {
+      const auto k = Info->DeletedStyles->GetInt(i);
+      if (k >= 0 && k < n) status[static_cast<std::size_t>(k)] = 0;
+    }
+    for (std::int32_t i = 0; i < Info->RedefinedStyles->Count; ++i) {
+      const auto k = Info->RedefinedStyles->GetInt(i);
+      if (k >= 0 && k < n) status[static_cast<std::size_t>(k)] = 1;
+    }
+    for (std::int32_t i = 0; i < n; ++i) mapping[static_cast<std::size_t>(i)] = i;
+    for (std::int32_t i = 0; i < n; ++i) {
+      const auto si = static_cast<std::size_t>(i);
+      if (status[si] == 1) {
+        reapply[si] = 1;
+      } else if (status[si] == -1) {
+        reapply[si] = 0;
+      } else {
+        for (std::int32_t k = i + 1; k < n; ++k) --mapping[static_cast<std::size_t>(k)];
+        std::int32_t m = newSheet.IndexOfDisplayName(oldSheet.GetStyle(i)->DisplayName);
+        if (m < 0) {
+          TList chain;
+          oldSheet.GetBasedOnChain(i, chain);
+          for (std::int32_t c = 0; c < chain.Count && m < 0; ++c) {
+            const auto b = chain.GetInt(c);
+            if (b >= 0 && b < n && status[static_cast<std::size_t>(b)] != 0) m = mapping[static_cast<std::size_t>(b)];
+          }
+        }
+        mapping[si] = m < 0 ? 0 : m;
+        reapply[si] = 1;
+      }
+    }
+    const TApplyStyleWorker applyStyle = GetApplyStyleWorker();
+    const std::int32_t parCount = Doc->GetParCount();
+    auto keyOf = [&](std::int32_t par) {
+      const std::int32_t old = Doc->GetPar(par)->ParFormat.StyleIndex;
+      const std::size_t k = old >= 0 && old < n ? static_cast<std::size_t>(old) : 0;
+      return std::pair<std::int32_t, std::uint8_t>(n > 0 ? mapping[k] : 0, n > 0 ? reapply[k] : 0);
+    };
+    for (std::int32_t first = 0; first < parCount;) {
+      const auto key = keyOf(first);
+      std::int32_t last = first;
+      while (last + 1 < parCount && keyOf(last + 1) == key) ++last;
+      bool differs = false;
+      for (std::int32_t p = first; p <= last; ++p)
+        if (Doc->GetPar(p)->ParFormat.StyleIndex != key.first) differs = true;
+      const bool byIndex = key.second && !Info->KeepParFormatting;
+      if (differs || byIndex) {
+        if (!applyStyle) throw EOperationUnavailable("The style operation is not available.");
+        TFragment range;
+        MakeFragment(first, 0, last, Doc->GetPar(last)->GetLength(), range);
+        const std::int32_t oldIndex = Doc->GetPar(first)->ParFormat.StyleIndex;
+        const TStyle* oldStyle = oldSheet.GetStyle(oldIndex);
+        const TStyle* newStyle = newSheet.GetStyle(key.first);
+        if (oldStyle && newStyle && oldIndex >= 0 && oldIndex < n && status[static_cast<std::size_t>(oldIndex)] == 1) {
+          TCharFormat newChar, oldChar;
+          TParFormat newPar, oldPar;
+          ResolveStyleFormat(*newStyle, &newChar, &newPar, 0);
+          ResolveStyleFormat(*oldStyle, &oldChar, &oldPar, 0);
+          TCharFormat charFormat = newChar;
+          SubtractCharFormat(charFormat, oldChar);
+          TParFormat parFormat = newPar;
+          SubtractParFormat(parFormat, oldPar);
+          if (oldStyle->HasList()) {
+            parFormat.FirstIndent = Doc->Flag(mfListIndentsUnset) ? FormatUnset : newPar.FirstIndent;
+            parFormat.LeftIndent = Doc->Flag(mfListIndentsUnset) ? FormatUnset : newPar.LeftIndent;
+          }
+          applyStyle(*Doc, nullptr, &range, key.first, byIndex ? 1 : 0, &charFormat, &parFormat);
+        } else {
+          applyStyle(*Doc, nullptr, &range, key.first, byIndex ? 1 : 0, nullptr, nullptr);
+        }
+      }
+      first = last + 1;
+    }
+  }
+  if (Info->ReapplyCurrent) {
+    Doc->CurrentParFormat.StyleIndex = Info->StyleIndex;
+    if (const TOperationWorker updateStyle = GetOperationWorker(okUpdateStyle)) {
+      std::int32_t current = -1;
+      void* args[] = {&current};
+      TOperationArgs a;
+      a.Items = args;
+      a.Count = 1;
+      updateStyle(*Doc, a);
+    }
+  }
 }

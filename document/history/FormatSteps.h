@@ -12,6 +12,7 @@
 #include "document/model/Formats.h"
 
 class TAutoList;
+class TStyleList;
 
 // Asks for pagination from a page (an operation that changed nothing else).
 class TNullOperation : public TSubOperation {
@@ -108,4 +109,38 @@ class TFormatTabsOperation : public TSubOperation {
   TCompoundFragment* Fragments;  // owned
   void Undo() override;
   std::int64_t MemorySize() const override;
+};
+
+// The parameters of a style-sheet change; owned by the step that receives it.
+class TFormatStyleListInfo : public TObject {
+ public:
+  TFormatStyleListInfo();
+  ~TFormatStyleListInfo() override;
+  TFormatStyleListInfo(const TFormatStyleListInfo&) = delete;
+  TFormatStyleListInfo& operator=(const TFormatStyleListInfo&) = delete;
+  TStyleList* NewStyles = nullptr;  // owned: the sheet to install; after an exchange, the other one
+  TList* DeletedStyles;             // indices into the old sheet
+  TList* RedefinedStyles;           // indices into the old sheet
+  std::int32_t StyleIndex = -1;
+  std::uint8_t ReapplyCurrent = 0;
+  std::uint8_t KeepParFormatting = 0;
+  TList* Lists;  // owned with its items
+};
+
+// Installs a new style sheet and re-applies the styles of the paragraphs
+// that deleted and redefined styles concern, through an inner operation made
+// on the first application and replayed afterwards.
+class TFormatStyleListOperation : public TSubOperation {
+ public:
+  TFormatStyleListOperation(TDoc* ADoc, TFormatStyleListInfo* AInfo);
+  ~TFormatStyleListOperation() override;
+  TOperation* Inner;  // owned, undo name 8
+  std::uint8_t Applied = 0;
+  TFormatStyleListInfo* Info;  // owned
+  void Undo() override;
+  void Redo() override;
+  std::int64_t MemorySize() const override;
+
+ private:
+  void firstApplication();
 };

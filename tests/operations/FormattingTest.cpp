@@ -4,6 +4,7 @@
 #include "document/history/FormatSteps.h"
 #include "document/model/AutoList.h"
 #include "document/model/DocServices.h"
+#include "document/model/Styles.h"
 #include "operations/Formatting.h"
 
 using namespace edittest;
@@ -18,9 +19,18 @@ class Formatting : public ::testing::Test {
   }
   void TearDown() override {
     for (int k = 0; k < OperationKindCount; ++k) SetOperationWorker(static_cast<std::uint8_t>(k), nullptr);
+    SetApplyStyleWorker(nullptr);
     DocServices() = TDocServices{};
   }
 };
+
+TStyle* addStyle(TStyleList& list, const std::string& name, std::int32_t basedOn) {
+  auto* s = new TStyle(&list);
+  s->Name = s->DisplayName = name;
+  s->BasedOn = basedOn;
+  list.Add(s);
+  return s;
+}
 
 TFragment range(std::int32_t p1, std::int32_t o1, std::int32_t p2, std::int32_t o2) {
   TFragment f;
@@ -217,4 +227,75 @@ TEST_F(Formatting, MarkerSteps) {
   doc.SetFlag(mfMultiOvertype, true);
   off.Undo();
   EXPECT_FALSE(doc.Flag(mfMultiOvertype));
+}
+
+TEST_F(Formatting, DeletedStylesMapToSameNameElseBasedOnElseFirst) {
+  TDoc doc(false);
+  Fill(doc, {"a", "b", "c", "d"});
+  doc.Styles->Clear();
+  addStyle(*doc.Styles, "Normal", -1);   // 0
+  addStyle(*doc.Styles, "Quote", 0);     // 1: deleted, no namesake: its base, Normal
+  addStyle(*doc.Styles, "Note", 3);      // 2: deleted, namesake in the new sheet
+  addStyle(*doc.Styles, "Aside", 0);     // 3: deleted, no namesake, base deleted too: Normal
+  const std::int32_t styles[] = {1, 2, 3, 0};
+  for (std::int32_t i = 0; i < 4; ++i) doc.GetPar(i)->ParFormat.StyleIndex = styles[i];
+  TStyleList* oldSheet = doc.Styles;
+
+  auto* info = new TFormatStyleListInfo();
+  info->NewStyles = new TStyleList(&doc);
+  info->NewStyles->Refs = &doc.Refs;
+  addStyle(*info->NewStyles, "Normal", -1);
+  addStyle(*info->NewStyles, "Note", 0);
+  info->DeletedStyles->AddInt(1);
+  info->DeletedStyles->AddInt(2);
+  info->DeletedStyles->AddInt(3);
+  TStyleList* newSheet = info->NewStyles;
+  // The dispatcher names the operation after a new style sheet.
+  TOperationArgs args;
+  void* items[] = {info};
+  args.Items = items;
+  args.Count = 1;
+  EXPECT_EQ(UndoNameOfKind(okFormatStyles, args), unFormatDocumentStyles);
+
+  auto* op = new TOperation(&doc, unFormatDocumentStyles);
+  doc.BeginOperation(op);
+  auto* step = new TFormatStyleListOperation(&doc, info);
+  step->Redo();
+  doc.AddSubOperation(step);
+  doc.EndOperation();
+  doc.CommitOperation(op);
+  EXPECT_EQ(doc.Styles, newSheet);
+  EXPECT_EQ(doc.GetPar(0)->ParFormat.StyleIndex, 0);
+  EXPECT_EQ(doc.GetPar(1)->ParFormat.StyleIndex, 1);
+  EXPECT_EQ(doc.GetPar(2)->ParFormat.StyleIndex, 0);
+  EXPECT_EQ(doc.GetPar(3)->ParFormat.StyleIndex, 0);
+  doc.UndoStep(true);
+  EXPECT_EQ(doc.Styles, oldSheet);
+  for (std::int32_t i = 0; i < 4; ++i) EXPECT_EQ(doc.GetPar(i)->ParFormat.StyleIndex, styles[i]) << i;
+  doc.RedoStep();
+  EXPECT_EQ(doc.Styles, newSheet);
+  EXPECT_EQ(doc.GetPar(1)->ParFormat.StyleIndex, 1);
+}
+
+TEST_F(Formatting, ApplyingAStyleByIndexTakesItsFormats) {
+  TDoc doc(false);
+  Fill(doc, {"title", "body"});
+  TStyle* heading = addStyle(*doc.Styles, "Big", 0);
+  heading->ParFormat.Alignment = 1;
+  heading->CharFormat.Bold = 1;
+  const std::int32_t index = doc.Styles->Count() - 1;
+  std::int32_t style = index;
+  std::uint8_t byIndex = 1;
+  doc.Selection->SetFragment(0, 1, 0, 2);
+  doc.PerformOperation(okApplyStyle, {&style, &byIndex});
+  EXPECT_EQ(doc.GetOperation(0)->UndoName, unApplyStyle);
+  EXPECT_EQ(doc.GetPar(0)->ParFormat.StyleIndex, index);
+  EXPECT_EQ(doc.GetPar(0)->ParFormat.Alignment, 1);
+  EXPECT_EQ(fieldAt(doc, 0, 0, cfBold), 1);
+  EXPECT_EQ(doc.GetPar(1)->ParFormat.StyleIndex, DefaultParFormat.StyleIndex);
+  doc.UndoStep(true);
+  EXPECT_EQ(doc.GetPar(0)->ParFormat.Alignment, DefaultParFormat.Alignment);
+  EXPECT_EQ(fieldAt(doc, 0, 0, cfBold), 0);
+  style = 99;
+  EXPECT_THROW(doc.PerformOperation(okApplyStyle, {&style, &byIndex}), EQuilloraError);
 }
