@@ -106,6 +106,31 @@ void showInformation(const std::string& text) {
   if (DocServices().ShowInformation) DocServices().ShowInformation(text);
 }
 
+// After a sort: offers to select the paragraphs whose text repeats the one before.
+void selectDuplicates(TDoc& doc, std::int32_t first, std::int32_t last) {
+  if (first < 0 || last >= doc.GetParCount()) return;
+  TCompoundFragment* found = AllocCompoundFragment();
+  found->SetCount(0);
+  for (std::int32_t par = first + 1; par <= last; ++par) {
+    if (doc.GetPar(par)->CharText.View() != doc.GetPar(par - 1)->CharText.View()) continue;
+    TFragment f;
+    MakeFragment(par, 0, par, doc.GetPar(par)->GetLength(), f);
+    found->Insert(found->GetCount(), f);
+  }
+  const TDocServices& s = DocServices();
+  if (found->GetCount() > 0 && s.AskOptionalMessage &&
+      s.AskOptionalMessage(43, "The current selection includes several paragraphs with identical text. Would you "
+                               "like Quillora to select all the duplicate items?")) {
+    doc.Caret = found->GetItem(0)->StartPos;
+    doc.Selection->Assign(*found);
+    doc.Selection->Normalize();
+    doc.SelectionAnchor = doc.Selection->GetItem(0)->StartPos;
+    if (s.InvalidateUI) s.InvalidateUI();
+    PaintDocument(doc, nullptr);
+  }
+  ReleaseCompoundFragment(found);
+}
+
 }  // namespace
 
 void TDoc::PerformOperation(std::uint8_t Kind, void* const* Args, std::int32_t ArgCount) {
@@ -209,6 +234,7 @@ void TDoc::PerformOperation(std::uint8_t Kind, void* const* Args, std::int32_t A
     PaintDocument(*this, nullptr);
     showInformation("Cannot shrink page count.");
   }
+  if (Kind == okSortPars && args.Sorted) selectDuplicates(*this, args.Int(0), args.Int(1));
   if (Kind == okTableOfContents && args.HeadingCount == 0) {
     showInformation(
         "Quillora found no paragraph associated with \"Heading\" styles in this document.\rThe Table Of Contents "

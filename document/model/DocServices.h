@@ -29,6 +29,8 @@ struct TDocServices {
   std::u16string (*UserName)() = nullptr;
   // Shows an information message (ShowInformation).
   void (*ShowInformation)(const std::string& Text) = nullptr;
+  // Asks an optional message (by its number) with Yes and No; true for Yes.
+  bool (*AskOptionalMessage)(std::int32_t Number, const std::string& Text) = nullptr;
   // Recomputes all list labels (run by the refresh when numbering is stale).
   void (*RenumberLists)(TDoc* Doc) = nullptr;
   // The new-document counter of the options record (1-99).
