@@ -196,6 +196,7 @@ void TDoc::PerformOperation(std::uint8_t Kind, void* const* Args, std::int32_t A
   op->UndoName = UndoNameOfKind(Kind, args);
   // 6.
   EndOperation();
+  if (Flag(mfPaintRequested) && Form && services.FormPaintedDuringOperation) services.FormPaintedDuringOperation(Form);
   // 7.
   if (op->IsEmpty() || IsHidden()) {
     delete op;
@@ -234,6 +235,12 @@ void TDoc::PerformOperation(std::uint8_t Kind, void* const* Args, std::int32_t A
     PaintDocument(*this, nullptr);
     showInformation("Cannot shrink page count.");
   }
+  if ((Kind == okCharFormat || Kind == okCharFormatStep || Kind == okResetFormat) && Flag(mfCaretOwnFormat)) {
+    if (Form && services.FormUpdateCaret) services.FormUpdateCaret(Form);
+    if (services.InvalidateUI) services.InvalidateUI();
+  }
+  if ((Kind == okPaste || Kind == okDropContent) && !Flag(mfKeepStatusMessage) && services.ClearStatusMessage)
+    services.ClearStatusMessage();
   if (Kind == okSortPars && args.Sorted) selectDuplicates(*this, args.Int(0), args.Int(1));
   if (Kind == okTableOfContents && args.HeadingCount == 0) {
     showInformation(
@@ -243,6 +250,10 @@ void TDoc::PerformOperation(std::uint8_t Kind, void* const* Args, std::int32_t A
         "might need to re-position the cursor to a proper location,\ror create \"Heading\" style associations for "
         "this document.");
   }
+  // 10.
+  if (Flag(mfMessageShown) && Form && services.FormHasFocus && services.FormHasFocus(Form) && Selection->IsEmpty() &&
+      !IsWindowTracking() && services.FormUpdateCaret)
+    services.FormUpdateCaret(Form);
 }
 
 void TDoc::RefreshAfterOperation() {
@@ -305,6 +316,8 @@ void TDoc::RefreshAfterOperation() {
   Selection->Assign(*pa.Selection);
   if (!Selection->IsEmpty()) SelectionAnchor = Selection->GetItem(0)->StartPos;
   // 8.
+  if (Form && DocServices().FormHasFocus && DocServices().FormHasFocus(Form) && DocServices().FormHideCaret)
+    DocServices().FormHideCaret(Form);
   UpdateCaretShape(*this);
   UpdateCaretPoint(*this);
   const TDocPoint origin = ViewOrigin;
