@@ -225,7 +225,7 @@ void TDoc::PerformOperation(std::uint8_t Kind, void* const* Args, std::int32_t A
           runFollowUp(*this, okCharFormat, {Selection, nullptr, &format, &flags}, unInsertSymbol);
           break;
         }
-        case okDeleteCells: runFollowUp(*this, okDistributeRows, {}, unFormatTable); break;
+        case okSplitCells: runFollowUp(*this, okDistributeRows, {}, unFormatTable); break;
         default: break;
       }
     } catch (...) {

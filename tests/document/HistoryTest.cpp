@@ -379,10 +379,9 @@ TEST_F(Dispatcher, ShrinkFailureIsReported) {
 
 TEST_F(Dispatcher, FailingFollowUpKeepsTheFirstOperation) {
   TDoc doc(false);
-  SetOperationWorker(okDeleteCells, [](TDoc& d, TOperationArgs&) { setTab(d, 30); });
+  SetOperationWorker(okSplitCells, [](TDoc& d, TOperationArgs&) { setTab(d, 30); });
   // The follow-up (distribute rows) has no worker.
-  std::uint8_t mode = 0;
-  EXPECT_THROW(doc.PerformOperation(okDeleteCells, {&mode}), EOperationUnavailable);
+  EXPECT_THROW(doc.PerformOperation(okSplitCells, {}), EOperationUnavailable);
   ASSERT_EQ(doc.History->Count, 1);
   EXPECT_EQ(doc.DefaultTabWidth, 30);
   EXPECT_EQ(TDoc::BusyLevel(), 0);
