@@ -268,6 +268,38 @@ void TPar::DropRedundantFormatting() {
     c.SetSize(c.Size - ContentRecordSize);
 }
 
+void TPar::OrderFormattingRuns() {
+  TMemory& c = Content;
+  std::int32_t pos = 0;
+  while (pos < c.Size) {
+    if (c.Data[pos] != 0) {
+      pos = ContentRunEnd(c, pos);
+      continue;
+    }
+    if (!recordAt(c, pos)) break;
+    if (c.Data[pos + 1] > ccLastFormat) {
+      pos += ContentRecordSize;
+      continue;
+    }
+    // A run of formatting records at one place: each sets its own field
+    // (no duplicates are left), so their order carries no meaning; they are
+    // put in field order so that equal formatting gives equal streams.
+    const std::int32_t start = pos;
+    std::int32_t end = pos;
+    bool sorted = true;
+    while (recordAt(c, end) && c.Data[end + 1] <= ccLastFormat) {
+      if (end > start && c.Data[end + 1] < c.Data[end + 1 - ContentRecordSize]) sorted = false;
+      end += ContentRecordSize;
+    }
+    if (!sorted) {
+      for (std::int32_t i = start + ContentRecordSize; i < end; i += ContentRecordSize)
+        for (std::int32_t j = i; j > start && c.Data[j + 1] < c.Data[j + 1 - ContentRecordSize]; j -= ContentRecordSize)
+          swapRecords(c.Data, j - ContentRecordSize, j);
+    }
+    pos = end;
+  }
+}
+
 void TPar::DeriveFlags() {
   Flags &= static_cast<std::uint16_t>(~(ParNeedsWide | ParWideCurrent | ParWordsCurrent | ParRaised | ParHasObject |
                                         ParHasRule));
@@ -308,6 +340,7 @@ void TPar::NormalizeContent() {
   if (Flags & ParNormalized) return;
   MoveFieldMarks();
   DropRedundantFormatting();
+  OrderFormattingRuns();
   DeriveFlags();
   Flags |= ParNormalized;
 }

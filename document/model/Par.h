@@ -175,7 +175,8 @@ class TPar : public TObject {
   // Rebuilds CharText from Content (after any change of Content).
   void RebuildCharText();
   // Drops redundant formatting records, puts field marks before formatting
-  // changes at the same place and derives the flag bits again.
+  // changes at the same place, orders the formatting records of one place by
+  // field and derives the flag bits again.
   void NormalizeContent();
   void BuildWideText();
   std::u16string GetWideText();
@@ -226,6 +227,7 @@ class TPar : public TObject {
  private:
   void MoveFieldMarks();
   void DropRedundantFormatting();
+  void OrderFormattingRuns();
   void DeriveFlags();
   std::int32_t FieldKindOf(std::int32_t Id) const;
   std::int32_t FieldTypeOf(std::int32_t Id) const;

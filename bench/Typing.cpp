@@ -1,0 +1,107 @@
+// A long editing session: 100,000 characters typed one by one through
+// TDoc::PerformOperation into a document of 10,000 paragraphs, as the document
+// window types them (one text-input operation each, marked as typed). The
+// typing moves through the document: 60 characters in a paragraph, then on
+// to a paragraph further down; every 20th run ends with a new paragraph.
+//
+// Reported: time per character (the benchmark's time), the processor time
+// per character of the first and of the last 10,000 characters (they must
+// stay alike as the document and its history grow), and the memory the
+// history holds per typed character and in all.
+#include <benchmark/benchmark.h>
+
+#include <ctime>
+#include <string>
+
+#include "document/history/Dispatcher.h"
+#include "document/history/Operation.h"
+#include "document/model/Doc.h"
+#include "operations/Editing.h"
+
+namespace {
+
+// Processor time of this thread in nanoseconds (other processes on the
+// machine do not count).
+double threadNanos() {
+  timespec t{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  return static_cast<double>(t.tv_sec) * 1e9 + static_cast<double>(t.tv_nsec);
+}
+
+constexpr int parCount = 10000;
+constexpr int charCount = 100000;
+constexpr int blockSize = 10000;
+
+void fillDocument(TDoc& doc) {
+  doc.InitNewDocument();
+  std::string text;
+  for (int i = 0; i < parCount; ++i) {
+    if (i) text += '\r';
+    text += "Paragraph " + std::to_string(i) + " of the long document, with a few words in it.";
+  }
+  TMemory m;
+  m.AppendString(text);
+  doc.BeginOperation(nullptr);
+  InsertPlainText(doc, m, TTextPos{}, 0);
+  doc.EndOperation();
+  doc.PostActions[0].Reset();
+  doc.PostActions[1].Reset();
+}
+
+void BM_TypeIntoLargeDocument(benchmark::State& state) {
+  RegisterEditingWorkers();
+  TDoc doc(false);
+  fillDocument(doc);
+  doc.Caret = TTextPos{};
+  doc.PostActions[0].CaretPos = doc.Caret;
+  const char* words = "the quick brown fox jumps over the lazy dog ";
+  TMemory text;
+  std::uint16_t flags = 0;
+  int typed = 0, inRun = 0, runs = 0;
+  std::int32_t par = 0;
+  double firstBlock = 0, lastBlock = 0;
+  double blockStart = threadNanos();
+  for (auto _ : state) {
+    char c = words[typed % 44];
+    if (inRun == 60) {
+      inRun = 0;
+      ++runs;
+      if (runs % 20 == 0) {
+        c = '\r';
+      } else {
+        state.PauseTiming();
+        par = (par + 97) % doc.GetParCount();
+        doc.Caret = TTextPos{par, 0, 0, 0};
+        state.ResumeTiming();
+      }
+    }
+    text.SetSize(0);
+    text.AppendByte(static_cast<std::uint8_t>(c));
+    doc.PerformOperation(okInputText, {&text, &flags});
+    TOperation* op = doc.GetOperation(doc.HistoryIndex);
+    if (c == ' ') {
+      op->TypedSpace = 1;
+    } else if (c != '\r') {
+      op->TypedChar = 1;
+    }
+    ++typed;
+    ++inRun;
+    if (typed % blockSize == 0) {
+      const double now = threadNanos();
+      const double ns = (now - blockStart) / blockSize;
+      if (typed == blockSize) firstBlock = ns;
+      lastBlock = ns;
+      blockStart = now;
+    }
+  }
+  const double historyBytes = static_cast<double>(doc.HistoryMemorySize());
+  state.counters["first_10k_ns_per_char"] = firstBlock;
+  state.counters["last_10k_ns_per_char"] = lastBlock;
+  state.counters["history_bytes_per_char"] = historyBytes / typed;
+  state.counters["history_MB"] = historyBytes / (1024.0 * 1024.0);
+  state.counters["paragraphs"] = doc.GetParCount();
+}
+
+}  // namespace
+
+BENCHMARK(BM_TypeIntoLargeDocument)->Iterations(charCount)->Unit(benchmark::kMicrosecond);

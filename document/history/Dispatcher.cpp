@@ -1,0 +1,366 @@
+#include "document/history/Dispatcher.h"
+
+#include "document/history/FormatSteps.h"
+#include "document/history/Operation.h"
+#include "document/layout/Layout.h"
+#include "document/model/Doc.h"
+#include "document/model/DocServices.h"
+
+const char* const OperationNames[OperationNameCount] = {
+    "operation", "change page settings", "save selection to file", "save picture to file", "shrink page count",
+    "format paragraph", "format tabs", "apply style", "format document styles", "font format", "format brush",
+    "highlight", "font color", "paste", "paste all formatting", "text input", "insert symbol", "insert picture",
+    "insert file", "insert function", "delete text", "Drag & Drop", "replace text", "Find/Replace",
+    "join paragraphs", "split paragraphs", "sort paragraphs", "update style", "convert between keyboard layouts",
+    "upper case", "lower case", "invert case", "change case (sentence)", "change case (heading)",
+    "change font character set", "calculate expression", "format picture", "apply document template",
+    "spellcheck", "change language", "change default language", "AutoCorrect", "format sections",
+    "format bookmarks", "format hyperlinks", "deactivate hyperlinks", "Table Of Contents", "insert field",
+    "remove fields", "update fields", "change section break", "Header and Footer", "Same as Previous",
+    "Page Numbers", "Envelope", "Add to Clip Library", "Insert Clip", "Hyphenation", "Lists", "move paragraphs",
+    "footnotes/endnotes", "thesaurus", "format table", "change document properties", "index",
+    "lock/unlock selection", "horizontal line", "fast navigation"};
+
+namespace {
+
+// The fixed undo name of each kind (kinds 7, 8, 10 and 24 depend on their arguments).
+constexpr std::uint8_t kindUndoNames[OperationKindCount] = {
+    1,  5,  9,  9,  10, 4,  6,  5,  5,  7,  7,  27, 15, 15, 13, 13, 20, 15, 13, 24, 25, 26,
+    59, 36, 28, 40, 41, 41, 42, 43, 43, 64, 64, 0,  44, 45, 44, 44, 46, 48, 47, 47, 49, 48,
+    50, 52, 42, 16, 53, 54, 57, 49, 58, 58, 58, 58, 58, 36, 58, 58, 60, 60, 62, 62, 62, 62,
+    62, 62, 62, 62, 62, 62, 62, 62, 62, 62, 62, 41, 62, 62, 63, 64, 65, 42, 0,  0};
+
+TOperationWorker workers[OperationKindCount] = {};
+TApplyStyleWorker applyStyleWorker = nullptr;
+
+template <typename T>
+T readArg(const TOperationArgs& a, std::int32_t i) {
+  const void* p = a.Arg(i);
+  return p ? *static_cast<const T*>(p) : T{};
+}
+
+}  // namespace
+
+std::uint8_t TOperationArgs::Byte(std::int32_t I) const { return readArg<std::uint8_t>(*this, I); }
+std::uint16_t TOperationArgs::Word(std::int32_t I) const { return readArg<std::uint16_t>(*this, I); }
+std::int32_t TOperationArgs::Int(std::int32_t I) const { return readArg<std::int32_t>(*this, I); }
+
+void SetOperationWorker(std::uint8_t Kind, TOperationWorker Worker) {
+  if (Kind < OperationKindCount) workers[Kind] = Worker;
+}
+
+TOperationWorker GetOperationWorker(std::uint8_t Kind) {
+  return Kind < OperationKindCount ? workers[Kind] : nullptr;
+}
+
+void SetApplyStyleWorker(TApplyStyleWorker Worker) { applyStyleWorker = Worker; }
+TApplyStyleWorker GetApplyStyleWorker() { return applyStyleWorker; }
+
+std::uint8_t UndoNameOfKind(std::uint8_t Kind, const TOperationArgs& Args) {
+  switch (Kind) {
+    case okResetFormat: return Args.Byte(2) != 0 ? unFontFormat : unFormatParagraph;
+    case okParFormatStep: {
+      const std::uint8_t mode = Args.Byte(2);
+      return mode == 6 || mode == 7 ? unLists : unFormatParagraph;
+    }
+    case okFormatStyles: {
+      const auto* info = static_cast<const TFormatStyleListInfo*>(Args.Arg(0));
+      return info && info->NewStyles ? unFormatDocumentStyles : unApplyStyle;
+    }
+    case okConvertText: {
+      const std::uint8_t mode = Args.Byte(2);
+      return static_cast<std::uint8_t>(unConvertKeyboardLayouts + (mode <= 6 ? mode : 0));
+    }
+    default: return Kind < OperationKindCount ? kindUndoNames[Kind] : std::uint8_t{unOperation};
+  }
+}
+
+bool IsKeepViewKind(std::uint8_t Kind) {
+  return Kind == okPageParams || Kind == okShrinkPageCount || Kind == okUpdateStyle;
+}
+
+void TDoc::PerformOperation(std::uint8_t Kind, std::initializer_list<void*> Args) {
+  PerformOperation(Kind, Args.begin(), static_cast<std::int32_t>(Args.size()));
+}
+
+namespace {
+
+void clearDispatcherFlags(TDoc& doc) {
+  doc.SetFlag(mfInDispatcher, false);
+  doc.SetFlag(mfPaintRequested, false);
+  doc.SetFlag(mfOperationRunning, false);
+}
+
+// Runs a follow-up operation; when it committed, it is chained to the one before.
+void runFollowUp(TDoc& doc, std::uint8_t kind, std::initializer_list<void*> args, std::uint8_t undoName) {
+  if (undoName != NoUndoNameOverride) doc.UndoNameOverride = undoName;
+  doc.PerformOperation(kind, args);
+  if (doc.Flag(mfCommitted)) {
+    if (doc.History->Count > 0) doc.GetOperation(doc.History->Count - 1)->Chained = 1;
+  } else {
+    doc.SetFlag(mfCommitted, true);
+  }
+}
+
+void showInformation(const std::string& text) {
+  if (DocServices().ShowInformation) DocServices().ShowInformation(text);
+}
+
+// After a sort: offers to select the paragraphs whose text repeats the one before.
+void selectDuplicates(TDoc& doc, std::int32_t first, std::int32_t last) {
+  if (first < 0 || last >= doc.GetParCount()) return;
+  TCompoundFragment* found = AllocCompoundFragment();
+  found->SetCount(0);
+  for (std::int32_t par = first + 1; par <= last; ++par) {
+    if (doc.GetPar(par)->CharText.View() != doc.GetPar(par - 1)->CharText.View()) continue;
+    TFragment f;
+    MakeFragment(par, 0, par, doc.GetPar(par)->GetLength(), f);
+    found->Insert(found->GetCount(), f);
+  }
+  const TDocServices& s = DocServices();
+  if (found->GetCount() > 0 && s.AskOptionalMessage &&
+      s.AskOptionalMessage(43, "The current selection includes several paragraphs with identical text. Would you "
+                               "like Quillora to select all the duplicate items?")) {
+    doc.Caret = found->GetItem(0)->StartPos;
+    doc.Selection->Assign(*found);
+    doc.Selection->Normalize();
+    doc.SelectionAnchor = doc.Selection->GetItem(0)->StartPos;
+    if (s.InvalidateUI) s.InvalidateUI();
+    PaintDocument(doc, nullptr);
+  }
+  ReleaseCompoundFragment(found);
+}
+
+}  // namespace
+
+void TDoc::PerformOperation(std::uint8_t Kind, void* const* Args, std::int32_t ArgCount) {
+  const TOperationWorker worker = GetOperationWorker(Kind);
+  if (!worker) {
+    throw EOperationUnavailable(FormatMessage("The operation \"%s\" (%d) is not available.",
+                                              Kind < OperationKindCount ? OperationNames[kindUndoNames[Kind]]
+                                                                        : "unknown",
+                                              static_cast<int>(Kind)));
+  }
+  // 1.
+  BeginBusy(this);
+  SetFlag(mfOperationRunning, true);
+  SetFlag(mfInDispatcher, true);
+  SetFlag(mfCommitted, false);
+  SetFlag(mfMessageShown, false);
+  if (!Flag(mfKeepLabelSelection)) SetFlag(mfLabelSelection, false);
+  // 2.
+  const TDocServices& services = DocServices();
+  if (!(services.IsTransferring && services.IsTransferring()) && services.ForgetReturnPoint)
+    services.ForgetReturnPoint();
+  // 3.
+  auto* op = new TOperation(this, unOperation);
+  BeginOperation(op);
+  // 4.
+  TOperationArgs args;
+  args.Items = Args;
+  args.Count = ArgCount;
+  const TCharFormat savedCharFormat = CurrentCharFormat;
+  const std::int32_t flagDepth = FlagStack->Count;
+  try {
+    if (Kind == okDeleteText) PushFlag(mfDeletingText);
+    worker(*this, args);
+    if (Kind == okDeleteText) PopFlag();
+  } catch (...) {
+    // 5. A failed worker leaves no trace: its recorded steps are undone, the
+    // operation is dropped, the document refreshed, and the error goes on.
+    PopFlags(FlagStack->Count - flagDepth);
+    if (CurrentOperation == op) {
+      EndOperation();
+    } else {
+      // A nested run that failed without closing its operation.
+      std::int32_t at = BuildStack->IndexOfItem(op);
+      if (at >= 0) BuildStack->Count = at;
+      CurrentOperation = BuildStack->Count > 0 ? BuildStack->Get<TOperation>(BuildStack->Count - 1) : nullptr;
+    }
+    op->Rollback();
+    TPostActions& pa = PostActions[0];
+    pa.Selection->Assign(*op->SelectionBefore);
+    pa.CaretPos = op->CaretBefore;
+    if (IsHidden()) {
+      Caret = op->CaretBefore;
+      Selection->Assign(*op->SelectionBefore);
+      pa.Reset();
+    } else {
+      RefreshAfterOperation();
+    }
+    delete op;
+    EndBusy();
+    clearDispatcherFlags(*this);
+    throw;
+  }
+  op->UndoName = UndoNameOfKind(Kind, args);
+  // 6.
+  EndOperation();
+  if (Flag(mfPaintRequested) && Form && services.FormPaintedDuringOperation) services.FormPaintedDuringOperation(Form);
+  // 7.
+  if (op->IsEmpty() || IsHidden()) {
+    delete op;
+  } else {
+    op->SnapshotAfter();
+    const bool keepView = IsKeepViewKind(Kind);
+    if (keepView) PushFlag(mfNoScrollToCaret);
+    RefreshAfterOperation();
+    if (keepView) PopFlag();
+    if (UndoNameOverride != NoUndoNameOverride) {
+      op->UndoName = UndoNameOverride;
+      UndoNameOverride = NoUndoNameOverride;
+    }
+    CommitOperation(op);
+    SetFlag(mfCommitted, true);
+    SetFlag(mfUntouchedNew, false);
+    // 8. Follow-ups. One that fails rolls itself back; the committed
+    // operation stays and the error goes on to the caller.
+    try {
+      switch (Kind) {
+        case okCharFormat:
+        case okDefaultLanguage: RestartBackgroundSpellcheck(); break;
+        case okInsertSymbol: {
+          std::uint8_t flags = 0;
+          TCharFormat format = savedCharFormat;
+          runFollowUp(*this, okCharFormat, {Selection, nullptr, &format, &flags}, unInsertSymbol);
+          break;
+        }
+        case okSplitCells: runFollowUp(*this, okDistributeRows, {}, unFormatTable); break;
+        default: break;
+      }
+    } catch (...) {
+      EndBusy();
+      clearDispatcherFlags(*this);
+      throw;
+    }
+    SetFlag(mfCommitted, true);
+  }
+  // 9.
+  EndBusy();
+  clearDispatcherFlags(*this);
+  if (Kind == okShrinkPageCount && !args.Success) {
+    PaintDocument(*this, nullptr);
+    showInformation("Cannot shrink page count.");
+  }
+  if ((Kind == okCharFormat || Kind == okCharFormatStep || Kind == okResetFormat) && Flag(mfCaretOwnFormat)) {
+    if (Form && services.FormUpdateCaret) services.FormUpdateCaret(Form);
+    if (services.InvalidateUI) services.InvalidateUI();
+  }
+  if ((Kind == okPaste || Kind == okDropContent) && !Flag(mfKeepStatusMessage) && services.ClearStatusMessage)
+    services.ClearStatusMessage();
+  if (Kind == okSortPars && args.Sorted) selectDuplicates(*this, args.Int(0), args.Int(1));
+  if (Kind == okTableOfContents && args.HeadingCount == 0) {
+    showInformation(
+        "Quillora found no paragraph associated with \"Heading\" styles in this document.\rThe Table Of Contents "
+        "for this document could not be created.\r\rNote: Quillora scans for \"Heading\" styles starting from "
+        "current cursor position\rdown to end of documents, or till another Table Of Contents is encountered.\rYou "
+        "might need to re-position the cursor to a proper location,\ror create \"Heading\" style associations for "
+        "this document.");
+  }
+  // 10.
+  if (Flag(mfMessageShown) && Form && services.FormHasFocus && services.FormHasFocus(Form) && Selection->IsEmpty() &&
+      !IsWindowTracking() && services.FormUpdateCaret)
+    services.FormUpdateCaret(Form);
+}
+
+void TDoc::RefreshAfterOperation() {
+  TPostActions& pa = PostActions[0];
+  // 1.
+  SetFlag(mfRefreshing, true);
+  if (Flag(mfListNumberingStale) && DocServices().RenumberLists) DocServices().RenumberLists(this);
+  SetFlag(mfRefreshRunning33, true);
+  SetFlag(mfKeepDraftWidths, false);
+  PushFlagOff(mfRulersFollow);
+  PushFlag(mfStoreScrollOnly);
+  PushFlag(mfRefreshRaised37);
+  PushFlag(mfKeepScrollBars);
+  // 2.
+  if (pa.FirstChangedPage != NoPage) {
+    const TTextPos saved = Caret;
+    Caret.Par = pa.CaretPos.Par;
+    Caret.Offset = pa.CaretPos.Offset;
+    std::int32_t last = GetLastVisiblePage(*this);
+    if (EditedHeaderFooter && EditedPage > last) last = EditedPage;
+    SetFlag(mfPaginatingForRefresh, true);
+    PaginateRange(*this, pa.FirstChangedPage, last + 5);
+    SetFlag(mfPaginatingForRefresh, false);
+    Caret = saved;
+  }
+  // 3. The caret. The document's own check: a caret in the header/footer
+  // story goes to the first body line of its page (the main text's start
+  // while no page is laid out), any other has its offset clamped.
+  auto ownCaretCheck = [this] {
+    if (GetStoryOfPar(Caret.Par) == StoryHeadersFooters) {
+      Caret = TTextPos{};
+    } else if (Caret.Par >= 0 && Caret.Par < GetParCount()) {
+      const std::int32_t last = GetPar(Caret.Par)->GetLength() - 1;
+      if (Caret.Offset > last) Caret.Offset = last < 0 ? 0 : last;
+    }
+  };
+  if (!EditedHeaderFooter && GetStoryOfPar(pa.CaretPos.Par) == StoryHeadersFooters) {
+    ownCaretCheck();
+    pa.Selection->Clear();
+  } else {
+    Caret.Par = pa.CaretPos.Par;
+    Caret.Offset = pa.CaretPos.Offset;
+  }
+  // 4.
+  if (!Selection->Equals(*pa.Selection)) pa.RepaintRange = ZeroFragment;
+  // 5.
+  bool scrolling = !Flag(mfNoScrollToCaret);
+  if (scrolling && !pa.Selection->IsEmpty()) {
+    TFragment bounds;
+    pa.Selection->GetBounds(bounds);
+    scrolling = !IsRangeVisible(*this, bounds);
+    if (scrolling && !Flag(mfKeepCaret)) {
+      Caret.Par = pa.Selection->GetItem(0)->StartPos.Par;
+      Caret.Offset = pa.Selection->GetItem(0)->StartPos.Offset;
+      Caret.Line = LastLineHint;
+    }
+  }
+  // 7.
+  LocatePos(*this, Caret, false);
+  Selection->Assign(*pa.Selection);
+  if (!Selection->IsEmpty()) SelectionAnchor = Selection->GetItem(0)->StartPos;
+  // 8.
+  if (Form && DocServices().FormHasFocus && DocServices().FormHasFocus(Form) && DocServices().FormHideCaret)
+    DocServices().FormHideCaret(Form);
+  UpdateCaretShape(*this);
+  UpdateCaretPoint(*this);
+  const TDocPoint origin = ViewOrigin;
+  // 9.
+  if (Flag(mfScrollRequest)) {
+    SetFlag(mfScrollRequest, false);
+    ScrollCaretIntoView(*this, ScrollRequested);
+  } else if (scrolling) {
+    ScrollCaretIntoView(*this, Flag(mfSingleTypingStep) ? ScrollAfterTypingUndo : ScrollOrdinary);
+    if (pa.AnchorX != NoPage) scrolling = false;
+  }
+  // 10.
+  if (!Flag(mfPaintingSuspended)) {
+    if (IsFragmentEmpty(pa.RepaintRange) || origin.X != ViewOrigin.X || origin.Y != ViewOrigin.Y) {
+      PaintDocument(*this, nullptr);
+    } else {
+      TCompoundFragment* range = AllocCompoundFragment();
+      *range->GetItem(0) = pa.RepaintRange;
+      PaintDocument(*this, range);
+      ReleaseCompoundFragment(range);
+    }
+  }
+  // 11.
+  pa.Reset();
+  // 12.
+  PopFlags(4);
+  if (!scrolling) PushFlag(mfNoScrollToCaret);
+  RequestSpotlightUpdate();
+  PlaceCaret(*this, Caret, 0);
+  if (!scrolling) PopFlag();
+  SetFlag(mfSpotlightRepaint, false);
+  // 13.
+  SetFlag(mfKeepCurrentCharFormat, false);
+  if (DocServices().InvalidateUI) DocServices().InvalidateUI();
+  DesiredCaretX = NoCaretX;
+  HighlightedInstances->Clear();
+  SetFlag(mfKeepCaret, false);
+  SetFlag(mfRefreshing, false);
+}

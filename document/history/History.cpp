@@ -1,0 +1,377 @@
+// The operation record and the history operations of TDoc.
+#include <string>
+
+#include "core/Exceptions.h"
+#include "document/history/Dispatcher.h"
+#include "document/history/Operation.h"
+#include "document/layout/Layout.h"
+#include "document/model/Doc.h"
+#include "document/model/DocServices.h"
+
+namespace {
+
+std::int32_t operationSerial = 0;
+
+void invalidateUI() {
+  if (DocServices().InvalidateUI) DocServices().InvalidateUI();
+}
+
+void updateUI() {
+  if (DocServices().UpdateUI) DocServices().UpdateUI();
+}
+
+bool groupUndo() { return DocServices().GroupUndo ? DocServices().GroupUndo() : true; }
+
+// Caret offsets of two operations lie in one paragraph at most one apart.
+bool adjacentCarets(const TOperation& a, const TOperation& b) {
+  if (a.CaretAfter.Par != b.CaretAfter.Par) return false;
+  const std::int32_t d = a.CaretAfter.Offset - b.CaretAfter.Offset;
+  return d >= -1 && d <= 1;
+}
+
+std::string undoNameText(std::uint8_t name) {
+  return name < OperationNameCount ? OperationNames[name] : std::string();
+}
+
+}  // namespace
+
+THistoryProgress& HistoryProgress() {
+  static THistoryProgress progress;
+  return progress;
+}
+
+std::int32_t LastOperationSerial() { return operationSerial; }
+
+TOperation::TOperation(TDoc* ADoc, std::uint8_t AUndoName) : Doc(ADoc), UndoName(AUndoName) {
+  Serial = ++operationSerial;
+  Steps = new TList();
+  SelectionBefore = AllocCompoundFragment();
+  SelectionAfter = AllocCompoundFragment();
+  SelectionBefore->Assign(*Doc->Selection);
+  CaretBefore = Doc->Caret;
+  if (Doc->EditedHeaderFooter) {
+    HeaderFooterBefore = Doc->EditedHeaderFooter;
+    FieldTextsBefore = new TWideStringList();
+    SaveFieldTexts(*FieldTextsBefore);
+  }
+}
+
+TOperation::~TOperation() {
+  if (Partner && Partner->Partner == this) Partner->Partner = nullptr;
+  ReleaseCompoundFragment(SelectionBefore);
+  ReleaseCompoundFragment(SelectionAfter);
+  delete FieldTextsBefore;
+  delete FieldTextsAfter;
+  for (std::int32_t i = Steps->Count - 1; i >= 0; --i) delete Steps->Get<TSubOperation>(i);
+  delete Steps;
+}
+
+bool TOperation::IsNavigationOnly() const { return UndoName == unLockSelection || UndoName == unFastNavigation; }
+
+void TOperation::SaveFieldTexts(TWideStringList& /*List*/) {
+  // The automatic fields of the edited header or footer are listed by the
+  // field code; a header or footer is edited only with the field and
+  // header/footer code in place.
+}
+
+void TOperation::RestoreFieldTexts(TWideStringList* List, TObject* /*HeaderFooter*/) {
+  if (!List || List->Count == 0) return;
+  // Result texts are put back by the field code (see SaveFieldTexts).
+}
+
+void TOperation::SnapshotAfter() {
+  if (!Doc->EditedHeaderFooter) return;
+  HeaderFooterAfter = Doc->EditedHeaderFooter;
+  delete FieldTextsAfter;
+  FieldTextsAfter = new TWideStringList();
+  SaveFieldTexts(*FieldTextsAfter);
+}
+
+void TOperation::Undo() {
+  const TTextPos caret = Doc->Caret;
+  RestoreFieldTexts(FieldTextsAfter, HeaderFooterAfter);
+  Doc->Caret = caret;
+  const THistoryProgress& p = HistoryProgress();
+  const bool progress = IsLong() && p.BeginProgress && !(p.IsShowingProgress && p.IsShowingProgress());
+  if (progress) p.BeginProgress(FormatMessage("Undoing %s ...", undoNameText(UndoName)), Steps->Count);
+  std::int32_t done = 0;
+  for (std::int32_t i = Steps->Count - 1; i >= 0; --i) {
+    Doc->GetPostActions().AnchorX = NoPage;
+    Steps->Get<TSubOperation>(i)->Undo();
+    if (progress && p.SetProgress) p.SetProgress(++done);
+  }
+  if (progress) {
+    if (p.SetProgress) p.SetProgress(Steps->Count);
+    if (p.EndProgress) p.EndProgress();
+  }
+  TPostActions& pa = Doc->GetPostActions();
+  pa.Selection->Assign(*SelectionBefore);
+  pa.CaretPos = CaretBefore;
+  if (Partner && !Partner->Doc->Flag(mfUndoForPartner) && Partner->Doc->HistoryIndex >= 0 &&
+      Partner->Doc->GetOperation(Partner->Doc->HistoryIndex) == Partner) {
+    // This document is marked too, so that the partner does not undo this
+    // operation a second time (its index has not moved yet).
+    Doc->PushFlag(mfUndoForPartner);
+    Partner->Doc->SetFlag(mfUndoForPartner, true);
+    Partner->Doc->UndoStep(true);
+    Partner->Doc->SetFlag(mfUndoForPartner, false);
+    Doc->PopFlag();
+  }
+}
+
+void TOperation::Redo() {
+  const TTextPos caret = Doc->Caret;
+  RestoreFieldTexts(FieldTextsBefore, HeaderFooterBefore);
+  Doc->Caret = caret;
+  const THistoryProgress& p = HistoryProgress();
+  const bool progress = IsLong() && p.BeginProgress && !(p.IsShowingProgress && p.IsShowingProgress());
+  if (progress) p.BeginProgress(FormatMessage("Redoing %s ...", undoNameText(UndoName)), Steps->Count);
+  for (std::int32_t i = 0; i < Steps->Count; ++i) {
+    Doc->GetPostActions().AnchorX = NoPage;
+    Steps->Get<TSubOperation>(i)->Redo();
+    if (progress && p.SetProgress) p.SetProgress(i + 1);
+  }
+  if (progress && p.EndProgress) p.EndProgress();
+  TPostActions& pa = Doc->GetPostActions();
+  pa.Selection->Assign(*SelectionAfter);
+  pa.CaretPos = CaretAfter;
+  if (Partner && !Partner->Doc->Flag(mfUndoForPartner) &&
+      Partner->Doc->HistoryIndex + 1 < Partner->Doc->History->Count &&
+      Partner->Doc->GetOperation(Partner->Doc->HistoryIndex + 1) == Partner) {
+    Doc->PushFlag(mfUndoForPartner);
+    Partner->Doc->SetFlag(mfUndoForPartner, true);
+    Partner->Doc->RedoStep();
+    Partner->Doc->SetFlag(mfUndoForPartner, false);
+    Doc->PopFlag();
+  }
+}
+
+void TOperation::Rollback() {
+  Doc->PushFlag(mfUndoRunning);
+  Doc->PushFlag(mfUndoRedoRunning);
+  for (std::int32_t i = Steps->Count - 1; i >= 0; --i) Steps->Get<TSubOperation>(i)->Undo();
+  Doc->PopFlags(2);
+}
+
+std::int64_t TOperation::MemorySize() const {
+  std::int64_t size = sizeof(TOperation) + sizeof(TList) + static_cast<std::int64_t>(Steps->Capacity) * 8 +
+                      2 * static_cast<std::int64_t>(sizeof(TCompoundFragment)) + SelectionBefore->Capacity +
+                      SelectionAfter->Capacity;
+  for (std::int32_t i = 0; i < Steps->Count; ++i) size += Steps->Get<TSubOperation>(i)->MemorySize();
+  return size;
+}
+
+void TDoc::BeginOperation(TOperation* Operation) {
+  BuildStack->Add(Operation);
+  CurrentOperation = Operation;
+}
+
+void TDoc::AddSubOperation(TSubOperation* Step) {
+  if (!CurrentOperation) {
+    delete Step;  // recording suspended: the change stays, with nothing to undo it
+    return;
+  }
+  CurrentOperation->Steps->Add(Step);
+}
+
+void TDoc::EndOperation() {
+  if (BuildStack->Count > 0) --BuildStack->Count;
+  CurrentOperation = BuildStack->Count > 0 ? BuildStack->Get<TOperation>(BuildStack->Count - 1) : nullptr;
+}
+
+void TDoc::CommitOperation(TOperation* Operation) {
+  if (Operation->IsEmpty()) {
+    delete Operation;
+    return;
+  }
+  SetModified(true);
+  Operation->SelectionAfter->Assign(*Selection);
+  Operation->CaretAfter = Caret;
+  Operation->ScrollToCaret = Flag(mfNoScrollToCaret) ? 0 : 1;
+  for (std::int32_t* marker : {&SavedIndex, &SafeCopyIndex, &AutosaveIndex})
+    if (*marker != NoIndex && *marker > HistoryIndex) *marker = NoIndex;
+  for (std::int32_t i = History->Count - 1; i > HistoryIndex; --i) delete GetOperation(i);
+  History->Count = HistoryIndex + 1;
+  History->Add(Operation);
+  ++HistoryIndex;
+  SetFlag(mfChangedSinceSafeCopy, true);
+  SetFlag(mfUntouchedNew, false);
+  invalidateUI();
+}
+
+std::int32_t TDoc::GetLastOperationSerial() const {
+  return History->Count > 0 ? GetOperation(History->Count - 1)->Serial : 0;
+}
+
+std::int32_t TDoc::GetNextRedoSerial() const {
+  return HistoryIndex + 1 < History->Count ? GetOperation(HistoryIndex + 1)->Serial : 0;
+}
+
+void TDoc::UndoStep(bool Refresh) {
+  BeginBusy(this);
+  SetFlag(mfUndoRunning, true);
+  SetFlag(mfUndoRedoRunning, true);
+  std::int32_t j = 0, s = 0;
+  TOperation* last = nullptr;
+  while (HistoryIndex >= 0) {
+    TOperation* o = GetOperation(HistoryIndex);
+    o->Undo();
+    --HistoryIndex;
+    last = o;
+    ++j;
+    if (o->TypedSpace) ++s;
+    if (HistoryIndex < 0) break;
+    TOperation* p = GetOperation(HistoryIndex);
+    const bool typing = (p->TypedChar && o->TypedChar) || (p->TypedChar && o->TypedSpace && j == 1 && s == 1) ||
+                        (p->TypedSpace && o->TypedChar && s == 0);
+    if (groupUndo() && typing && adjacentCarets(*p, *o)) continue;
+    if (o->Chained) continue;
+    break;
+  }
+  if (j == 1 && last && (last->TypedChar || last->TypedSpace)) SetFlag(mfSingleTypingStep, true);
+  const bool keepView = last && last->ScrollToCaret == 0;
+  if (keepView) PushFlag(mfNoScrollToCaret);
+  if (Refresh) RefreshAfterOperation();
+  if (keepView) PopFlag();
+  SetFlag(mfUndoRunning, false);
+  SetFlag(mfUndoRedoRunning, false);
+  SetFlag(mfSingleTypingStep, false);
+  if (Refresh) {
+    SetModified(HistoryIndex != SavedIndex);
+    if (!Flag(mfUndoForPartner)) updateUI();
+  }
+  SetFlag(mfChangedSinceSafeCopy, HistoryIndex != SafeCopyIndex);
+  SetFlag(mfUntouchedNew, false);
+  RestartBackgroundSpellcheck();
+  EndBusy();
+}
+
+void TDoc::RedoStep() {
+  BeginBusy(this);
+  SetFlag(mfUndoRedoRunning, true);
+  std::int32_t j = 0, s = 0;
+  TOperation* last = nullptr;
+  while (HistoryIndex < History->Count - 1) {
+    TOperation* o = GetOperation(HistoryIndex + 1);
+    o->Redo();
+    ++HistoryIndex;
+    last = o;
+    ++j;
+    if (o->TypedSpace) ++s;
+    if (HistoryIndex + 1 >= History->Count) break;
+    TOperation* n = GetOperation(HistoryIndex + 1);
+    const bool typing = (o->TypedChar && n->TypedChar) || (o->TypedChar && n->TypedSpace && s == 0) ||
+                        (o->TypedSpace && n->TypedChar && j == 1 && s == 1);
+    if (groupUndo() && typing && adjacentCarets(*o, *n)) continue;
+    if (n->Chained) continue;
+    break;
+  }
+  if (j == 1 && last && (last->TypedChar || last->TypedSpace)) SetFlag(mfSingleTypingStep, true);
+  const bool keepView = last && last->ScrollToCaret == 0;
+  if (keepView) PushFlag(mfNoScrollToCaret);
+  RefreshAfterOperation();
+  if (keepView) PopFlag();
+  SetFlag(mfUndoRedoRunning, false);
+  SetFlag(mfSingleTypingStep, false);
+  SetModified(HistoryIndex != SavedIndex);
+  if (!Flag(mfUndoForPartner)) updateUI();
+  SetFlag(mfChangedSinceSafeCopy, HistoryIndex != SafeCopyIndex);
+  SetFlag(mfUntouchedNew, false);
+  RestartBackgroundSpellcheck();
+  EndBusy();
+}
+
+void TDoc::UndoAll() {
+  BeginBusy(this);
+  SetFlag(mfUndoRunning, true);
+  SetFlag(mfUndoRedoRunning, true);
+  TOperation* last = nullptr;
+  for (; HistoryIndex >= 0; --HistoryIndex) {
+    last = GetOperation(HistoryIndex);
+    last->Undo();
+  }
+  const bool keepView = !(last && last->ScrollToCaret == 1);
+  if (keepView) PushFlag(mfNoScrollToCaret);
+  RefreshAfterOperation();
+  if (keepView) PopFlag();
+  SetFlag(mfUndoRunning, false);
+  SetFlag(mfUndoRedoRunning, false);
+  SetModified(HistoryIndex != SavedIndex);
+  SetFlag(mfChangedSinceSafeCopy, HistoryIndex != SafeCopyIndex);
+  SetFlag(mfUntouchedNew, false);
+  updateUI();
+  RestartBackgroundSpellcheck();
+  EndBusy();
+}
+
+void TDoc::RedoAll() {
+  BeginBusy(this);
+  SetFlag(mfUndoRedoRunning, true);
+  TOperation* last = nullptr;
+  for (; HistoryIndex < History->Count - 1;) {
+    last = GetOperation(HistoryIndex + 1);
+    last->Redo();
+    ++HistoryIndex;
+  }
+  const bool keepView = !(last && last->ScrollToCaret == 1);
+  if (keepView) PushFlag(mfNoScrollToCaret);
+  RefreshAfterOperation();
+  if (keepView) PopFlag();
+  SetFlag(mfUndoRedoRunning, false);
+  SetModified(HistoryIndex != SavedIndex);
+  SetFlag(mfChangedSinceSafeCopy, HistoryIndex != SafeCopyIndex);
+  SetFlag(mfUntouchedNew, false);
+  updateUI();
+  RestartBackgroundSpellcheck();
+  EndBusy();
+}
+
+void TDoc::ClearUndoHistory() {
+  for (std::int32_t* marker : {&SavedIndex, &SafeCopyIndex, &AutosaveIndex}) {
+    if (*marker == NoIndex) continue;
+    *marker = HistoryIndex < *marker ? *marker - HistoryIndex - 1 : NoIndex;
+  }
+  for (std::int32_t i = HistoryIndex; i >= 0; --i) delete GetOperation(i);
+  History->DeleteRange(0, HistoryIndex + 1);
+  HistoryIndex = -1;
+  invalidateUI();
+}
+
+void TDoc::ClearRedoHistory() {
+  for (std::int32_t* marker : {&SavedIndex, &SafeCopyIndex, &AutosaveIndex})
+    if (*marker != NoIndex && *marker > HistoryIndex) *marker = NoIndex;
+  for (std::int32_t i = History->Count - 1; i > HistoryIndex; --i) delete GetOperation(i);
+  History->Count = HistoryIndex + 1;
+  invalidateUI();
+}
+
+TPostActions& TDoc::GetPostActions() {
+  if (BuildStack->Count == 0 || CurrentOperation) return PostActions[0];
+  return PostActions[1];
+}
+
+void TDoc::NotePostActionPar(std::int32_t Par) {
+  if (Flag(mfNoPostActionNotes)) return;
+  TPostActions& pa = GetPostActions();
+  const std::int32_t story = GetStoryOfPar(Par);
+  std::int32_t page = NoPage;
+  if (story != StoryHeadersFooters && Par >= 0 && Par < GetParCount()) {
+    const TPar* p = GetPar(Par);
+    if (p->IsPaginated()) page = PageOfParagraph(*this, Par);
+  }
+  if (page != NoPage) {
+    if (page > 0) --page;
+    if (pa.FirstChangedPage == NoPage || pa.FirstChangedPage >= page) pa.FirstChangedPage = page;
+  }
+  pa.RepaintRange = ZeroFragment;
+  if (BuildStack->Count > 0) {
+    SetFlag(mfChangedInOperation, true);
+    if (story == StoryHeadersFooters) SetFlag(mfHeaderFooterChanged, true);
+  }
+}
+
+std::int64_t TDoc::HistoryMemorySize() const {
+  std::int64_t size = sizeof(TList) + static_cast<std::int64_t>(History->Capacity) * 8;
+  for (std::int32_t i = 0; i < History->Count; ++i) size += GetOperation(i)->MemorySize();
+  return size;
+}

@@ -1,0 +1,82 @@
+#pragma once
+// The operation history. Every change to a document is one TOperation: the
+// reversible steps (TSubOperation) it was made of, with the selection and
+// caret before and after it. TDoc keeps the committed operations in History;
+// HistoryIndex separates the done ones from the undone ones.
+#include <cstdint>
+
+#include "core/containers/List.h"
+#include "core/containers/StringList.h"
+#include "document/model/CompoundFragment.h"
+#include "document/model/TextPos.h"
+
+class TDoc;
+
+// One reversible step. Most steps are exchanges: the step holds the other
+// state and Undo swaps it with the document's, so Redo (by default) is Undo.
+class TSubOperation : public TObject {
+ public:
+  explicit TSubOperation(TDoc* ADoc) : Doc(ADoc) {}
+  TDoc* Doc;
+  virtual void Undo() = 0;
+  virtual void Redo() { Undo(); }
+  // Bytes the step holds, its own object included.
+  virtual std::int64_t MemorySize() const { return sizeof(TSubOperation); }
+};
+
+// Operations of 50 steps or more show progress while they are undone or redone.
+constexpr std::int32_t LongOperationSteps = 50;
+
+class TOperation : public TObject {
+ public:
+  TOperation(TDoc* ADoc, std::uint8_t AUndoName);
+  ~TOperation() override;
+  TOperation(const TOperation&) = delete;
+  TOperation& operator=(const TOperation&) = delete;
+
+  TWideStringList* FieldTextsBefore = nullptr;  // owned
+  TWideStringList* FieldTextsAfter = nullptr;   // owned
+  TObject* HeaderFooterBefore = nullptr;
+  TObject* HeaderFooterAfter = nullptr;
+  std::int32_t Serial = 0;
+  std::uint8_t TypedChar = 0;
+  std::uint8_t TypedSpace = 0;
+  std::uint8_t Chained = 0;
+  TList* Steps = nullptr;  // of TSubOperation, owned
+  TDoc* Doc = nullptr;
+  std::uint8_t UndoName = 0;
+  TCompoundFragment* SelectionBefore = nullptr;  // owned
+  TCompoundFragment* SelectionAfter = nullptr;   // owned
+  TTextPos CaretBefore;
+  TTextPos CaretAfter;
+  std::uint8_t ScrollToCaret = 0;
+  TOperation* Partner = nullptr;
+  TDoc* ActivateAfterUndo = nullptr;
+  TDoc* ActivateAfterRedo = nullptr;
+
+  bool IsEmpty() const { return Steps->Count == 0; }
+  bool IsLong() const { return Steps->Count >= LongOperationSteps; }
+  bool IsNavigationOnly() const;
+  void SaveFieldTexts(TWideStringList& List);
+  void RestoreFieldTexts(TWideStringList* List, TObject* HeaderFooter);
+  void SnapshotAfter();
+  void Undo();
+  void Redo();
+  // Undoes the steps, last first, without touching the post-actions' caret
+  // and selection (a worker that failed half-way).
+  void Rollback();
+  std::int64_t MemorySize() const;
+};
+
+// The global serial number of the last operation created.
+std::int32_t LastOperationSerial();
+
+// Progress shown while a long operation is undone or redone: the main window
+// installs these; the texts are "Undoing %s ..." and "Redoing %s ...".
+struct THistoryProgress {
+  bool (*IsShowingProgress)() = nullptr;
+  void (*BeginProgress)(const std::string& Text, std::int32_t Max) = nullptr;
+  void (*SetProgress)(std::int32_t Position) = nullptr;
+  void (*EndProgress)() = nullptr;
+};
+THistoryProgress& HistoryProgress();

@@ -1,0 +1,557 @@
+#include "document/history/StructSteps.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "document/layout/Layout.h"
+#include "document/model/DocServices.h"
+#include "document/model/Field.h"
+#include "platform/nls/Nls.h"
+
+namespace {
+
+void sectionControlsChanged() {
+  if (DocServices().InvalidateUI) DocServices().InvalidateUI();
+}
+
+std::int32_t afterChar(const TPar* p, std::int32_t k) {
+  const std::int32_t at = p->OffsetToStreamPos(k);
+  return at + (p->Content.Data[at] == 0 ? ContentRecordSize : 1);
+}
+
+bool isFieldMarkAt(const TMemory& s, std::int32_t q) {
+  return q >= 0 && q + ContentRecordSize <= s.Size && s.Data[q] == 0 &&
+         (s.Data[q + 1] == ccFieldStart || s.Data[q + 1] == ccFieldEnd);
+}
+
+void touched(TPar* p) {
+  p->Flags &= static_cast<std::uint16_t>(~(ParNormalized | ParWideCurrent | ParWordsCurrent));
+  p->RebuildLines(false, 0);
+}
+
+void structureChanged(TDoc& doc) {
+  for (TModeFlag f : {mfListNumberingStale, mfOutlineChanged, mfSectionBoundsStale, mfFieldIndexStale})
+    doc.SetFlag(f, true);
+  doc.ClearTableCache();
+}
+
+template <typename T>
+void freeBlocks(TList* list) {
+  for (std::int32_t i = 0; i < list->Count; ++i) delete list->Get<T>(i);
+  delete list;
+}
+
+}  // namespace
+
+// --- Page settings ---------------------------------------------------------
+
+void TChangePageParamsOperation::Undo() {
+  TList* sections = Doc->GetSectionsOfRange(Range);
+  Doc->PushFlagOff(mfRulersFollow);
+  Doc->PushFlag(mfNoRepaintAfterZoom);
+  Doc->PushFlag(mfNoView);
+  const std::int32_t records = Params.Size / static_cast<std::int32_t>(sizeof(TPageParams));
+  for (std::int32_t i = 0; i < sections->Count && i < records; ++i) {
+    TSection* s = sections->Get<TSection>(i);
+    auto* rec = reinterpret_cast<TPageParams*>(Params.Data) + i;
+    TPageParams& pp = s->PageParams;
+    switch (Mode) {
+      case 0: std::swap(pp.LeftMargin, rec->LeftMargin); break;
+      case 1: std::swap(pp.RightMargin, rec->RightMargin); break;
+      case 2: std::swap(pp.TopMargin, rec->TopMargin); break;
+      case 3: std::swap(pp.BottomMargin, rec->BottomMargin); break;
+      case 4: std::swap(pp.HeaderDistance, rec->HeaderDistance); break;
+      case 5: std::swap(pp.FooterDistance, rec->FooterDistance); break;
+      case 6:
+        if (Doc->Flag(mfUndoRunning)) {
+          pp = *rec;
+        } else {
+          *rec = pp;
+          if ((pp.Landscape == 0 && pp.PageWidth < pp.PageHeight) || (pp.Landscape == 1 && pp.PageHeight < pp.PageWidth))
+            std::swap(pp.PageWidth, pp.PageHeight);
+          pp.Landscape = pp.Landscape ? 0 : 1;
+          ValidatePageParams(pp);
+        }
+        break;
+      default: std::swap(pp, *rec); break;
+    }
+  }
+  if (Mode == 7 && sections->Count > 0) {
+    const TPageParams& first = sections->Get<TSection>(0)->PageParams;
+    for (std::int32_t i = 0; i < Doc->Sections->Count; ++i) {
+      TSection* s = Doc->Sections->Get<TSection>(i);
+      s->PageParams.MirrorMargins = first.MirrorMargins;
+      s->PageParams.FacingPages = first.FacingPages;
+    }
+  }
+  sections->Release();
+  ResetPages(*Doc);
+  SetZoomMode(*Doc, Doc->ZoomMode);
+  Doc->PopFlags(3);
+  Doc->SetFlag(mfSectionBoundsStale, true);
+  Doc->SetFlag(mfColumnWidthsStale, true);
+  TPostActions& pa = Doc->GetPostActions();
+  pa.FirstChangedPage = 0;
+  pa.Selection->Assign(*Doc->Selection);
+}
+
+// --- Paragraph order -------------------------------------------------------
+
+TSortParsOperation::TSortParsOperation(TDoc* ADoc, std::int32_t AFirst, std::int32_t ALast, std::uint8_t ADescending)
+    : TSubOperation(ADoc), Swaps(new TList()), First(AFirst), Last(ALast), Descending(ADescending) {}
+
+TSortParsOperation::~TSortParsOperation() { delete Swaps; }
+
+int TSortParsOperation::compare(std::int32_t a, std::int32_t b) const {
+  const std::string_view ta = Doc->GetPar(a)->CharText.View(), tb = Doc->GetPar(b)->CharText.View();
+  int r = CompareStringA(LOCALE_SYSTEM_DEFAULT, 0, ta, tb) - CSTR_EQUAL;
+  // Texts that compare equal but differ: the shorter first, so that the order is strict.
+  if (r == 0 && ta != tb) r = ta.size() < tb.size() ? -1 : (ta.size() > tb.size() ? 1 : ta.compare(tb) < 0 ? -1 : 1);
+  return Descending ? -r : r;
+}
+
+void TSortParsOperation::swapPars(std::int32_t a, std::int32_t b) {
+  TPar* pa = Doc->GetPar(a);
+  TPar* pb = Doc->GetPar(b);
+  const auto endsWithCell = [](const TPar* p) {
+    return p->GetLength() > 0 && p->CharText.Data[p->GetLength() - 1] == ctCellEnd;
+  };
+  if (endsWithCell(pa) || endsWithCell(pb)) {
+    // Cell ends stay where they are; the contents move.
+    const std::int32_t la = pa->GetLength() - 1, lb = pb->GetLength() - 1;
+    const std::int32_t ra = pa->OffsetToStreamPos(la), rb = pb->OffsetToStreamPos(lb);
+    if (pa->Content.Data[ra] == 0 && pb->Content.Data[rb] == 0) {
+      std::uint8_t tmp[6];
+      std::memcpy(tmp, pa->Content.Data + ra + 1, 6);
+      std::memcpy(pa->Content.Data + ra + 1, pb->Content.Data + rb + 1, 6);
+      std::memcpy(pb->Content.Data + rb + 1, tmp, 6);
+      std::swap(pa->CharText.Data[la], pb->CharText.Data[lb]);
+    }
+    touched(pa);
+    touched(pb);
+  }
+  Doc->Pars->SwapItems(a, b);
+}
+
+void TSortParsOperation::Undo() {
+  for (std::int32_t i = First; i <= Last; ++i) Doc->GetPar(i)->Index = i;
+  bool swapped = false;
+  if (!Applied) {
+    // Insertion sort: stable, and each exchange is recorded.
+    for (std::int32_t i = First + 1; i <= Last; ++i)
+      for (std::int32_t j = i; j > First && compare(j - 1, j) > 0; --j) {
+        swapPars(j - 1, j);
+        Swaps->AddInt(j - 1);
+        Swaps->AddInt(j);
+      }
+    Applied = 1;
+  } else {
+    for (std::int32_t i = 0; i + 1 < Swaps->Count; i += 2)
+      swapPars(static_cast<std::int32_t>(Swaps->GetInt(i)), static_cast<std::int32_t>(Swaps->GetInt(i + 1)));
+  }
+  swapped = Swaps->Count > 0;
+  // The way back replays the pairs backwards.
+  for (std::int32_t i = 0, j = Swaps->Count - 2; i < j; i += 2, j -= 2) {
+    Swaps->SwapItems(i, j);
+    Swaps->SwapItems(i + 1, j + 1);
+  }
+  if (!swapped) return;
+  std::int32_t at = First;
+  for (std::int32_t i = First; i <= Last; ++i)
+    if (Doc->GetPar(i)->Index < Doc->GetPar(at)->Index) at = i;
+  Doc->NotePostActionPar(at);
+  RenewParIndices(*Doc, First);
+  structureChanged(*Doc);
+}
+
+void TMoveParsOperation::Undo() {
+  Doc->NotePostActionPar(std::min(From, To));
+  if (From + Count != To && From != To && Count > 0) {
+    // Field marks around the moved run are put right by the field code when
+    // it moves paragraphs with FixFields set.
+    std::vector<TListItem> moved(static_cast<std::size_t>(Count));
+    for (std::int32_t i = 0; i < Count; ++i) moved[static_cast<std::size_t>(i)] = Doc->Pars->GetItem(From + i);
+    std::int32_t newFrom, newTo;
+    if (To < From) {
+      Doc->Pars->DeleteRange(From, Count);
+      Doc->Pars->OpenGap(To, Count);
+      for (std::int32_t i = 0; i < Count; ++i) Doc->Pars->PutItem(To + i, moved[static_cast<std::size_t>(i)]);
+      newFrom = To;
+      newTo = From + Count;
+    } else {
+      Doc->Pars->OpenGap(To, Count);
+      for (std::int32_t i = 0; i < Count; ++i) Doc->Pars->PutItem(To + i, moved[static_cast<std::size_t>(i)]);
+      Doc->Pars->DeleteRange(From, Count);
+      newFrom = To - Count;
+      newTo = From;
+    }
+    RenewParIndices(*Doc, std::min(From, To));
+    From = newFrom;
+    To = newTo;
+  }
+  if (StoryChange) {
+    Doc->StoryParCounts[FromStory] -= Count;
+    Doc->StoryParCounts[ToStory] += Count;
+    std::swap(FromStory, ToStory);
+  }
+  structureChanged(*Doc);
+}
+
+// --- Document settings -----------------------------------------------------
+
+void TChangeDefLangOperation::Undo() { std::swap(Language, Doc->DocCharFormat.Language); }
+
+void TNoteSeparatorOperation::Undo() {
+  Doc->NotePostActionPar(0);
+  std::swap(Value, Doc->NoteSeparator);
+}
+
+void TChangeHyphOptionsOperation::Undo() {
+  std::swap(Hyphenation, Doc->Hyphenation);
+  Doc->NotePostActionPar(0);
+  InvalidateAllLines(*Doc);
+}
+
+// --- Sections --------------------------------------------------------------
+
+TFormatSectOperation::TFormatSectOperation(TDoc* ADoc, const TSectFormat& Format, const TFragment& ARange)
+    : TSubOperation(ADoc), Formats(new TList()), Range(ARange) {
+  Doc->UpdateSectionBounds();
+  TSection* s = Doc->GetSectionOfPar(Range.StartPos.Par);
+  for (std::int32_t i = s ? Doc->Sections->IndexOfItem(s) : Doc->Sections->Count; i < Doc->Sections->Count; ++i) {
+    s = Doc->Sections->Get<TSection>(i);
+    if (s->FirstPar > Range.EndPos.Par) break;
+    auto* rec = new TSectFormat(Format.ColumnCount == FormatUnset ? s->SectFormat : Format);
+    if (Format.EqualColumns == FormatUnset) {
+      rec->EqualColumns = s->SectFormat.EqualColumns;
+    } else if (Format.EqualColumns == -1) {
+      rec->EqualColumns = s->SectFormat.ColumnCount > 1 && s->SectFormat.EqualColumns ? 1 : 0;
+    }
+    if (Format.LineBetween == FormatUnset) rec->LineBetween = s->SectFormat.LineBetween;
+    if (Format.BreakKind == 255) rec->BreakKind = s->SectFormat.BreakKind;
+    Formats->Add(rec);
+  }
+}
+
+TFormatSectOperation::~TFormatSectOperation() { freeBlocks<TSectFormat>(Formats); }
+
+std::int64_t TFormatSectOperation::MemorySize() const {
+  return sizeof(*this) + sizeof(TList) + Formats->Capacity * 8 +
+         Formats->Count * static_cast<std::int64_t>(sizeof(TSectFormat));
+}
+
+void TFormatSectOperation::Undo() {
+  TList* sections = Doc->GetSectionsOfRange(Range);
+  if (sections->Count > 0) Doc->NotePostActionPar(sections->Get<TSection>(0)->FirstPar);
+  for (std::int32_t i = 0; i < sections->Count && i < Formats->Count; ++i)
+    std::swap(sections->Get<TSection>(i)->SectFormat, *Formats->Get<TSectFormat>(i));
+  sections->Release();
+  Doc->SetFlag(mfColumnWidthsStale, true);
+  sectionControlsChanged();
+}
+
+void TExchangeSectFormattingOperation::Undo() {
+  Doc->NotePostActionPar(0);
+  std::swap(Target->SectFormat, Source->SectFormat);
+  std::swap(Target->PageParams, Source->PageParams);
+  std::swap(Target->HeadersFooters, Source->HeadersFooters);
+  std::swap(Target->PageNumberFormat, Source->PageNumberFormat);
+  std::swap(Target->PageNumberStart, Source->PageNumberStart);
+  std::swap(Target->FootnoteSettings, Source->FootnoteSettings);
+  std::swap(Target->EndnoteSettings, Source->EndnoteSettings);
+}
+
+TFormatNotesOperation::TFormatNotesOperation(TDoc* ADoc, const TCharFormat& AEndnoteRefFormat,
+                                             const TCharFormat& AFootnoteRefFormat,
+                                             const TNoteSettings& AEndnoteSettings,
+                                             const TNoteSettings& AFootnoteSettings, const TFragment& ARange)
+    : TSubOperation(ADoc),
+      FootnoteSettings(new TList()),
+      EndnoteSettings(new TList()),
+      FootnoteRefFormat(AFootnoteRefFormat),
+      EndnoteRefFormat(AEndnoteRefFormat),
+      Range(ARange) {
+  TList* sections = Doc->GetSectionsOfRange(Range);
+  for (std::int32_t i = 0; i < sections->Count; ++i) {
+    FootnoteSettings->Add(new TNoteSettings(AFootnoteSettings));
+    EndnoteSettings->Add(new TNoteSettings(AEndnoteSettings));
+  }
+  sections->Release();
+}
+
+TFormatNotesOperation::~TFormatNotesOperation() {
+  freeBlocks<TNoteSettings>(FootnoteSettings);
+  freeBlocks<TNoteSettings>(EndnoteSettings);
+}
+
+std::int64_t TFormatNotesOperation::MemorySize() const {
+  return sizeof(*this) + 2 * (sizeof(TList) + FootnoteSettings->Capacity * 8 +
+                              FootnoteSettings->Count * static_cast<std::int64_t>(sizeof(TNoteSettings)));
+}
+
+namespace {
+bool sameNoteSettings(const TNoteSettings& a, const TNoteSettings& b) {
+  return a.Position == b.Position && a.NumberingStyle == b.NumberingStyle && a.StartNumber == b.StartNumber &&
+         a.Restart == b.Restart;
+}
+}  // namespace
+
+void TFormatNotesOperation::Undo() {
+  Changed = 0;
+  std::int32_t endnotePosition = 0;
+  TList* sections = Doc->GetSectionsOfRange(Range);
+  for (std::int32_t i = 0; i < sections->Count && i < FootnoteSettings->Count; ++i) {
+    TSection* s = sections->Get<TSection>(i);
+    TNoteSettings& fn = *FootnoteSettings->Get<TNoteSettings>(i);
+    TNoteSettings& en = *EndnoteSettings->Get<TNoteSettings>(i);
+    if (sameNoteSettings(s->FootnoteSettings, fn) && sameNoteSettings(s->EndnoteSettings, en)) continue;
+    std::swap(s->FootnoteSettings, fn);
+    std::swap(s->EndnoteSettings, en);
+    endnotePosition = s->EndnoteSettings.Position;
+    Changed = 1;
+  }
+  sections->Release();
+  if (Changed) {
+    Doc->NotePostActionPar(0);
+    // The endnote position is one setting for the whole document.
+    for (std::int32_t i = 0; i < Doc->Sections->Count; ++i)
+      Doc->Sections->Get<TSection>(i)->EndnoteSettings.Position = endnotePosition;
+  }
+  if (!CharFormatsEqual(FootnoteRefFormat, Doc->FootnoteRefFormat)) std::swap(FootnoteRefFormat, Doc->FootnoteRefFormat);
+  if (!CharFormatsEqual(EndnoteRefFormat, Doc->EndnoteRefFormat)) std::swap(EndnoteRefFormat, Doc->EndnoteRefFormat);
+  sectionControlsChanged();
+}
+
+void TAssignSectOperation::Redo() {
+  Doc->UpdateSectionBounds();
+  Doc->NotePostActionPar(std::min(Target->FirstPar, Source->FirstPar));
+  SavedFormat = Target->SectFormat;
+  SavedPageParams = Target->PageParams;
+  SavedHeaders = Target->HeadersFooters;
+  SavedPageNumberFormat = Target->PageNumberFormat;
+  SavedPageNumberStart = Target->PageNumberStart;
+  SavedFootnoteSettings = Target->FootnoteSettings;
+  SavedEndnoteSettings = Target->EndnoteSettings;
+  Target->SectFormat = Source->SectFormat;
+  Target->PageParams = Source->PageParams;
+  Target->HeadersFooters = Source->HeadersFooters;
+  Target->PageNumberFormat = Source->PageNumberFormat;
+  Target->PageNumberStart = Source->PageNumberStart;
+  Target->FootnoteSettings = Source->FootnoteSettings;
+  Target->EndnoteSettings = Source->EndnoteSettings;
+}
+
+void TAssignSectOperation::Undo() {
+  Doc->UpdateSectionBounds();
+  Doc->NotePostActionPar(std::min(Target->FirstPar, Source->FirstPar));
+  Target->SectFormat = SavedFormat;
+  Target->PageParams = SavedPageParams;
+  Target->HeadersFooters = SavedHeaders;
+  Target->PageNumberFormat = static_cast<std::uint8_t>(SavedPageNumberFormat);
+  Target->PageNumberStart = SavedPageNumberStart;
+  Target->FootnoteSettings = SavedFootnoteSettings;
+  Target->EndnoteSettings = SavedEndnoteSettings;
+}
+
+void TChangeSectHeadersOperation::Undo() {
+  std::swap(Section->HeadersFooters, Headers);
+  Doc->UpdateSectionBounds();
+  Doc->NotePostActionPar(Section->FirstPar);
+  sectionControlsChanged();
+}
+
+TFormatPageNumberOperation::TFormatPageNumberOperation(TDoc* ADoc, const TPageNumberValues& AValues,
+                                                       const TFragment& ARange)
+    : TSubOperation(ADoc), Values(new TList()), Range(ARange) {
+  TList* sections = Doc->GetSectionsOfRange(Range);
+  for (std::int32_t i = 0; i < sections->Count; ++i) Values->Add(new TPageNumberValues(AValues));
+  sections->Release();
+}
+
+TFormatPageNumberOperation::~TFormatPageNumberOperation() { freeBlocks<TPageNumberValues>(Values); }
+
+std::int64_t TFormatPageNumberOperation::MemorySize() const {
+  return sizeof(*this) + sizeof(TList) + Values->Capacity * 8 +
+         Values->Count * static_cast<std::int64_t>(sizeof(TPageNumberValues));
+}
+
+void TFormatPageNumberOperation::Undo() {
+  TList* sections = Doc->GetSectionsOfRange(Range);
+  if (sections->Count > 0) Doc->NotePostActionPar(sections->Get<TSection>(0)->FirstPar);
+  for (std::int32_t i = 0; i < sections->Count && i < Values->Count; ++i) {
+    TSection* s = sections->Get<TSection>(i);
+    TPageNumberValues& v = *Values->Get<TPageNumberValues>(i);
+    const std::int32_t format = s->PageNumberFormat;
+    s->PageNumberFormat = static_cast<std::uint8_t>(v.Format);
+    v.Format = format;
+    std::swap(s->PageNumberStart, v.Start);
+  }
+  sections->Release();
+  sectionControlsChanged();
+}
+
+void TChangeSectBreakOperation::Undo() {
+  auto* s = dynamic_cast<TSection*>(Doc->GetPar(Par)->GetSectionBreak());
+  if (!s) return;
+  const std::uint8_t old = s->SectFormat.BreakKind;
+  std::swap(s->SectFormat.BreakKind, Kind);
+  Doc->SetFlag(mfSectionBoundsStale, true);
+  if (old != bkContinuous && Kind != bkContinuous) {
+    Doc->NotePostActionPar(Par);
+  } else {
+    TSection* holder = Doc->GetSectionOfPar(Par);
+    Doc->NotePostActionPar(holder ? holder->FirstPar : Par);
+  }
+  sectionControlsChanged();
+}
+
+// --- Fields ----------------------------------------------------------------
+
+TInsDelFieldOperation::TInsDelFieldOperation(TDoc* ADoc, std::uint8_t AInDocument, TField* AField)
+    : TSubOperation(ADoc), InDocument(AInDocument), Field(AField) {}
+
+TInsDelFieldOperation::~TInsDelFieldOperation() {
+  if (InDocument || Marks != (fmStartMark | fmEndMark) || !Field) return;
+  if (Doc->OwnedFields->ContainsItem(Field)) return;
+  Doc->Refs.Remove(Doc->Refs.IdOf(Field));
+  delete Field;
+}
+
+void TInsDelFieldOperation::removeMark(std::int32_t par, std::int32_t offset, std::uint8_t code,
+                                       std::int32_t& marksBefore) {
+  TPar* p = Doc->GetPar(par);
+  p->NormalizeContent();
+  TMemory& s = p->Content;
+  const std::int32_t id = Doc->Refs.IdOf(Field);
+  std::int32_t q = offset > 0 ? afterChar(p, offset - 1) : 0;
+  std::int32_t passed = 0;
+  while (q + ContentRecordSize <= s.Size && s.Data[q] == 0) {
+    const TContentRecord r = ReadContentRecord(s.Data, q);
+    if (r.Code == code && r.GetValue() == id) {
+      s.Delete(q, ContentRecordSize);
+      break;
+    }
+    if (r.Code == ccFieldStart || r.Code == ccFieldEnd) ++passed;
+    if (IsCharCode(r.Code)) break;
+    q += ContentRecordSize;
+  }
+  marksBefore = passed;
+  touched(p);
+}
+
+void TInsDelFieldOperation::insertMark(std::int32_t par, std::int32_t offset, std::uint8_t code,
+                                       std::int32_t marksBefore) {
+  TPar* p = Doc->GetPar(par);
+  p->NormalizeContent();
+  TMemory& s = p->Content;
+  std::int32_t q = offset > 0 ? afterChar(p, offset - 1) : 0;
+  for (std::int32_t k = 0; k < marksBefore && isFieldMarkAt(s, q); ++k) q += ContentRecordSize;
+  InsertContentRecord(s, q, code, Doc->Refs.IdOf(Field));
+  touched(p);
+}
+
+void TInsDelFieldOperation::Undo() {
+  Doc->NotePostActionPar((Marks & fmStartMark) ? StartPar : EndPar);
+  const bool both = Marks == (fmStartMark | fmEndMark);
+  if (InDocument) {
+    if (Marks & fmEndMark) removeMark(EndPar, EndOffset, ccFieldEnd, EndMarksBefore);
+    if (Marks & fmStartMark) removeMark(StartPar, StartOffset, ccFieldStart, StartMarksBefore);
+    if (both) Doc->Fields->RemoveItem(Field);
+    InDocument = 0;
+  } else {
+    if (Marks & fmStartMark) insertMark(StartPar, StartOffset, ccFieldStart, StartMarksBefore);
+    if (Marks & fmEndMark) insertMark(EndPar, EndOffset, ccFieldEnd, EndMarksBefore);
+    if (both) Doc->Fields->Add(Field);
+    InDocument = 1;
+  }
+  const std::int32_t last = both ? EndPar : ((Marks & fmStartMark) ? StartPar : EndPar);
+  for (std::int32_t par = (Marks & fmStartMark) ? StartPar : EndPar; par <= last && par < Doc->GetParCount(); ++par)
+    Doc->GetPar(par)->EditStamp = 0;
+  Doc->RestartBackgroundSpellcheck();
+  Doc->SetFlag(mfFieldIndexStale, true);
+}
+
+void TEditFieldOperation::Undo() {
+  std::swap(Instruction, Field->Instruction);
+  Doc->SetFlag(mfFieldIndexStale, true);
+}
+
+void TChangeFieldPropsOperation::Undo() {
+  std::swap(FieldType, Field->FieldType);
+  std::swap(Instruction, Field->Instruction);
+}
+
+TConvertNotesOperation::TConvertNotesOperation(TDoc* ADoc) : TSubOperation(ADoc), Notes(new TList()) {}
+
+TConvertNotesOperation::~TConvertNotesOperation() { delete Notes; }
+
+void TConvertNotesOperation::Undo() {
+  Doc->NotePostActionPar(0);
+  for (std::int32_t i = Notes->Count - 1; i >= 0; --i) {
+    auto* note = Notes->Get<TField>(i);
+    note->IsEndnote = note->IsEndnote ? 0 : 1;
+    if (note->Reference) {
+      const std::int32_t par = note->Reference->Range.StartPos.Par;
+      if (par >= 0 && par < Doc->GetParCount()) Doc->GetPar(par)->RebuildLines(false, 0);
+    }
+  }
+}
+
+// --- Table rows ------------------------------------------------------------
+
+TFormatRowsOperation::TFormatRowsOperation(TDoc* ADoc, const TList& ARows, const TList& NewRows,
+                                           std::int32_t AFirstPar)
+    : TSubOperation(ADoc), Rows(new TList()), FirstPar(AFirstPar) {
+  Rows->CopyFrom(ARows);
+  for (std::int32_t j = Rows->Count - 1; j >= 0; --j) {
+    if (j >= NewRows.Count) continue;
+    const TTableRow* row = Rows->Get<TTableRow>(j);
+    const TTableRow* next = NewRows.Get<TTableRow>(j);
+    std::int32_t k = 0;
+    for (std::int32_t v = TableRowValueCount - 1; v >= 0; --v) {
+      const auto i = static_cast<std::size_t>(v);
+      if (row->Values[i] == next->Values[i]) continue;
+      Diffs.AppendInteger(next->Values[i]);
+      Diffs.AppendInteger(v);
+      ++k;
+    }
+    if (k > 0) {
+      Diffs.AppendInteger(k);
+      Diffs.AppendInteger(j);
+    }
+  }
+}
+
+TFormatRowsOperation::~TFormatRowsOperation() { delete Rows; }
+
+void TFormatRowsOperation::Undo() {
+  Doc->NotePostActionPar(FirstPar);
+  std::int32_t at = Diffs.Size;
+  while (at >= 8) {
+    std::int32_t k, j;
+    std::memcpy(&j, Diffs.Data + at - 4, 4);
+    std::memcpy(&k, Diffs.Data + at - 8, 4);
+    at -= 8;
+    if (k < 0 || at < 8 * k || j < 0 || j >= Rows->Count) break;
+    TTableRow* row = Rows->Get<TTableRow>(j);
+    for (std::int32_t n = 0; n < k; ++n) {
+      at -= 8;
+      std::int32_t value, position;
+      std::memcpy(&value, Diffs.Data + at, 4);
+      std::memcpy(&position, Diffs.Data + at + 4, 4);
+      if (position < 0 || position >= TableRowValueCount) continue;
+      std::swap(row->Values[static_cast<std::size_t>(position)], value);
+      std::memcpy(Diffs.Data + at, &value, 4);
+    }
+  }
+  // Percentage widths follow the table width with table layout, which knows
+  // where in the definition the widths lie.
+  for (std::int32_t i = 0; i < Rows->Count; ++i) Rows->Get<TTableRow>(i)->LayoutStale = 1;
+  TPostActions& pa = Doc->GetPostActions();
+  const bool undoing = Doc->Flag(mfUndoRunning);
+  pa.AnchorX = undoing ? UndoAnchorX : RedoAnchorX;
+  pa.AnchorY = undoing ? UndoAnchorY : RedoAnchorY;
+  pa.AnchorPos = AnchorPos;
+  Doc->ClearTableCache();
+  Doc->SetFlag(mfListNumberingStale, true);
+}

@@ -1,0 +1,540 @@
+#include "document/model/Doc.h"
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+
+#include "document/history/Operation.h"
+#include "document/layout/Layout.h"
+#include "document/model/DocServices.h"
+#include "core/text/CharClasses.h"
+#include "document/model/Field.h"
+#include "document/model/Section.h"
+#include "document/model/Styles.h"
+
+namespace {
+
+std::int32_t documentCounter = 0;
+std::uint8_t defaultViewMode = vmPrintLayout;
+std::int32_t busyLevel = 0;
+TDoc* busyDoc = nullptr;
+
+constexpr std::int32_t flagStackSlots = 32;
+constexpr std::int32_t pendingPageRectSlots = 50;
+constexpr std::int32_t rowTopSlots = 50;
+constexpr std::int32_t pageRectBytes = 16;
+
+// Days since 30 December 1899, with the time of day as the fraction.
+double nowAsDateTime() {
+  using namespace std::chrono;
+  const double secs = duration<double>(system_clock::now().time_since_epoch()).count();
+  return 25569.0 + secs / 86400.0;
+}
+
+// Product over divisor, rounded: the quotient truncated toward zero, plus 1
+// when the remainder is at least half the divisor (so a negative product
+// truncates toward zero).
+std::int32_t roundedDiv(std::int64_t product, std::int64_t divisor) {
+  std::int64_t q = product / divisor;
+  const std::int64_t r = product % divisor;
+  if (r * 2 >= divisor) ++q;
+  return static_cast<std::int32_t>(q);
+}
+
+// MulDiv: rounded to nearest, -1 on a zero divisor or overflow.
+std::int32_t mulDiv(std::int32_t a, std::int32_t b, std::int32_t c) {
+  if (c == 0) return -1;
+  const std::int64_t p = static_cast<std::int64_t>(a) * b;
+  std::int64_t q = p / c;
+  const std::int64_t r = p % c;
+  if (2 * (r < 0 ? -r : r) >= (c < 0 ? -c : c)) q += ((p < 0) != (c < 0)) ? -1 : 1;
+  if (q > INT32_MAX || q < INT32_MIN) return -1;
+  return static_cast<std::int32_t>(q);
+}
+
+TList* newList(std::int32_t capacity = 0) {
+  auto* l = new TList();
+  if (capacity > 0) l->SetCapacity(capacity);
+  return l;
+}
+
+void freeListWithItems(TList*& list) {
+  if (!list) return;
+  TList::FreeWithItems(list);
+  list = nullptr;
+}
+
+void freeList(TList*& list) {
+  delete list;
+  list = nullptr;
+}
+
+}  // namespace
+
+TDocServices& DocServices() {
+  static TDocServices services;
+  return services;
+}
+
+std::int32_t DocumentCounter() { return documentCounter; }
+
+TDoc::TDoc(bool Hidden) {
+  // 1.
+  ModeFlags[mfUnderConstruction] = 1;
+  Serial = ++documentCounter;
+  // 2.
+  Selection = AllocCompoundFragment();
+  LockedFieldRanges = AllocCompoundFragment();
+  LockedSelection = AllocCompoundFragment();
+  RememberedSelection = AllocCompoundFragment();
+  ColumnBlockGaps = newList();
+  Pars = newList();
+  TableRows = newList();
+  TableRowsCache = newList();
+  Objects = newList();
+  // 3.
+  Styles = new TStyleList(this);
+  Styles->Refs = &Refs;
+  StylesPanelData.SetSorted(true);
+  Pages = newList();
+  // 4.
+  FlagStack = newList(flagStackSlots);
+  PendingPageRects.SetSize(pendingPageRectSlots * pageRectBytes);
+  PendingPageRects.SetSize(0);
+  RowTops = newList(rowTopSlots);
+  // 5.
+  DocCharFormat = DefaultCharFormat;
+  CreatedAt = nowAsDateTime();
+  Hyphenation = THyphenationSettings{};
+  FieldPageCount = FieldWordCount = FieldCharCount = 1;
+  // 6. The first paragraph; its content stays empty until InitNewDocument or a load fills it.
+  TPar* first = AllocPar(this, &Refs);
+  first->ParFormat = DefaultParFormat;
+  Pars->Add(first);
+  StoryParCounts[StoryMain] = 1;
+  // 7. One section with the default settings, known to the reference table
+  // (a section-break record holds its id).
+  Sections = newList();
+  SectionsByStart = newList();
+  auto* section = new TSection(this);
+  Refs.Add(section);
+  Sections->Add(section);
+  SectionsByStart->Add(section);
+  // 8.
+  FootnoteRefFormat = UnsetCharFormat;
+  FootnoteRefFormat.Script = 1;
+  EndnoteRefFormat = UnsetCharFormat;
+  EndnoteRefFormat.Script = 1;
+  NoteSeparator = 3;
+  // 9.
+  History = newList();
+  BuildStack = newList();
+  UndoNameOverride = NoUndoNameOverride;
+  // 10.
+  Fields = newList();
+  for (auto& l : FieldLists) l = newList();
+  BookmarkNames.SetSorted(false);
+  SortedBookmarkNames.SetSorted(true);
+  LockedRanges = newList();
+  FieldIndexFrom = NoIndex;
+  OwnedFields = newList();
+  OwnedFieldsIndex = -1;
+  Lists = newList();
+  ListsExtra = newList();
+  FindSelection = AllocCompoundFragment();
+  ReplaceSelection = AllocCompoundFragment();
+  // 11.
+  ModeFlags[mfNoView] = 1;
+  SetZoom(100);
+  // 12. A shown document gets its window from the document window
+  // subsystem; while none is installed it is shown but windowless (it keeps
+  // its history and gets its refresh, with no view to update).
+  if (Hidden) {
+    ModeFlags[mfHidden] = 1;
+  } else if (DocServices().CreateDocForm) {
+    Form = DocServices().CreateDocForm(this);
+    ModeFlags[mfNoView] = 0;
+    ModeFlags[mfHasWindow] = 1;
+  }
+  // 13.
+  SearchStartPar = NoIndex;
+  RevealSelection = AllocCompoundFragment();
+  PreviewSavedSelection = AllocCompoundFragment();
+  PreviewShownSelection = AllocCompoundFragment();
+  OccurrenceSelection = AllocCompoundFragment();
+  HighlightedInstances = AllocCompoundFragment();
+  // 14.
+  ModeFlags[mfSectionBoundsStale] = 1;
+  ModeFlags[mfColumnWidthsStale] = 1;
+  ModeFlags[mfFieldIndexStale] = 1;
+  ModeFlags[mfOutlineChanged] = 1;
+  ModeFlags[mfUnderConstruction] = 0;
+}
+
+TDoc::~TDoc() {
+  if (DocServices().DocumentDestroyed) DocServices().DocumentDestroyed(this);
+  if (TableRowsCache) {
+    for (std::int32_t i = 0; i < TableRowsCache->Count; ++i) delete TableRowsCache->Get<TList>(i);
+    freeList(TableRowsCache);
+  }
+  freeListWithItems(TableRows);
+  for (std::int32_t i = 0; i < Pars->Count; ++i) ReleasePar(Pars->Get<TPar>(i));
+  freeList(Pars);
+  freeList(Pages);
+  // The steps of the history free the objects they hold (sections, rows,
+  // fields out of the document); the document's own lists go after them.
+  BuildStack->Count = 0;
+  freeList(BuildStack);
+  for (std::int32_t i = History->Count - 1; i >= 0; --i) delete History->Get<TOperation>(i);
+  freeList(History);
+  freeListWithItems(Objects);
+  // A field is listed in Fields (when in the document) and owned by it or by OwnedFields.
+  if (Fields) {
+    for (std::int32_t i = 0; i < Fields->Count; ++i) {
+      TObject* f = Fields->Get<TObject>(i);
+      if (!OwnedFields->ContainsItem(f)) delete f;
+    }
+    freeList(Fields);
+  }
+  freeListWithItems(OwnedFields);
+  for (auto& l : FieldLists) freeList(l);
+  freeList(IndexEntries);
+  freeList(LockedRanges);
+  freeListWithItems(Lists);
+  delete Styles;
+  Styles = nullptr;
+  freeList(ListsExtra);
+  freeList(SectionsByStart);
+  freeListWithItems(Sections);
+  for (TCompoundFragment* f : {Selection, LockedFieldRanges, LockedSelection, RememberedSelection, FindSelection,
+                               ReplaceSelection, RevealSelection, PreviewSavedSelection, PreviewShownSelection,
+                               OccurrenceSelection, HighlightedInstances})
+    ReleaseCompoundFragment(f);
+  freeList(ColumnBlockGaps);
+  freeList(RowTops);
+  freeList(FlagStack);
+}
+
+void TDoc::InitNewDocument() {
+  const TDocServices& s = DocServices();
+  if (s.UserName) Props.Author = Props.LastModifiedBy = s.UserName();
+  Props.Created = Props.LastModified = nowAsDateTime();
+  SetFlag(mfRulersFollow, false);
+  SetFlag(mfLayoutComplete, false);
+  for (TModeFlag f : {mfStoreScrollOnly, mfKeepScrollBars, mfNoRepaintAfterZoom, mfNoView, mfNoScrollToCaret})
+    SetFlag(f, true);
+  TPar* first = GetPar(0);
+  if (first->Content.Size == 0) {
+    AppendContentRecord(first->Content, cfSize, 20);
+    AppendContentRecord(first->Content, ccSpecialChar, scParagraphMark);
+    first->CharText.SetSize(0);
+    first->CharText.AppendByte(scParagraphMark);
+    first->Flags &= static_cast<std::uint16_t>(~ParNormalized);
+  }
+  UpdatePageMetrics();
+  ResetPages(*this);
+  if (Styles->Count() == 0) GetStyleManager()->AddNormalStyle(*Styles);
+  PlaceCaret(*this, TTextPos{}, PlaceCaretCollapse);
+  for (TModeFlag f : {mfNewDocumentView, mfNewDocumentLayout, mfRulersFollow, mfUntouchedNew, mfNeverSaved,
+                      mfNewDocument52})
+    SetFlag(f, true);
+  for (TModeFlag f : {mfStoreScrollOnly, mfKeepScrollBars, mfNoRepaintAfterZoom, mfNoView, mfNoScrollToCaret})
+    SetFlag(f, false);
+}
+
+std::uint8_t DefaultViewMode() { return defaultViewMode; }
+
+void CleanFileName(std::string& Name, bool KeepPunctuation) {
+  for (char& ch : Name) {
+    const auto c = static_cast<std::uint8_t>(ch);
+    if (c < 32 || (!KeepPunctuation && InClass(FileNameBreakChars, c))) ch = ' ';
+  }
+  const auto first = Name.find_first_not_of(' ');
+  if (first == std::string::npos) {
+    Name.clear();
+    return;
+  }
+  Name = Name.substr(first, Name.find_last_not_of(' ') - first + 1);
+}
+
+void TDoc::MakeUntitledName(std::string& Name) {
+  static const char* const extensions[] = {"rtf", "doc", "docx", "odt", "cod", "wri", "txt", "rtf"};
+  const TDocServices& s = DocServices();
+  static std::int32_t ownCounter = 1;
+  std::int32_t* counter = s.NewDocumentCounter ? s.NewDocumentCounter() : &ownCounter;
+  const char* ext = Format >= 0 && Format <= 7 ? extensions[Format] : "rtf";
+  const std::string folder = s.InitialFolder ? s.InitialFolder() : std::string();
+  for (std::int32_t attempt = 1;; ++attempt) {
+    if (*counter < 1 || *counter > 99) *counter = 1;
+    const std::int32_t number = attempt >= 100 ? attempt : *counter;
+    char digits[16];
+    std::snprintf(digits, sizeof digits, "%02d", number);
+    Name = folder + "Doc" + digits + "." + ext;
+    *counter = *counter >= 99 ? 1 : *counter + 1;
+    if (!s.IsDocumentOpen || !s.IsDocumentOpen(Name)) return;
+  }
+}
+
+bool TDoc::IsWindowTracking() const {
+  return Form && DocServices().IsWindowTracking && DocServices().IsWindowTracking(this, false);
+}
+
+bool TDoc::IsWindowTrackingStrict() const {
+  return Form && DocServices().IsWindowTracking && DocServices().IsWindowTracking(this, true);
+}
+
+void TDoc::SetZoomState(const std::int32_t Pair[2]) {
+  ZoomMode = static_cast<std::uint8_t>(Pair[1] >= zmFixed && Pair[1] <= zmTwoPages ? Pair[1] : zmFixed);
+  Zoom = Pair[0] < MinZoom ? MinZoom : (Pair[0] > MaxZoom ? MaxZoom : Pair[0]);
+}
+
+void TDoc::SaveZoomState() {
+  SavedZoom[0] = Zoom;
+  SavedZoom[1] = ZoomMode;
+  std::int32_t pair[2] = {Zoom, ZoomMode};
+  if (DocServices().PreviewZoom) DocServices().PreviewZoom(pair[0], pair[1]);
+  SetZoomState(pair);
+}
+
+void TDoc::RestoreZoomState() { SetZoomState(SavedZoom); }
+
+void TDoc::SetViewMode(std::uint8_t Mode) {
+  ViewMode = Mode;
+  defaultViewMode = Mode;
+  InvalidateAllLines(*this);
+  ResetPages(*this);
+  if (DocServices().InvalidateUI) DocServices().InvalidateUI();
+}
+
+void TDoc::SwitchViewMode(std::uint8_t Mode) {
+  SavedViewMode = ViewMode;
+  SavedOrigin = ViewOrigin;
+  PushFlag(mfKeepScrollBars);
+  PushFlag(mfViewSwitchRulers);
+  ViewMode = Mode;
+  PushFlag(mfStoreScrollOnly);
+  PushFlag(mfKeepScrollBars);
+  PushFlag(mfNoRepaintAfterZoom);
+  PushFlagOff(mfRulersFollow);
+  InvalidateAllLines(*this);
+  ResetPages(*this);
+  SetFlag(mfLayoutComplete, false);
+  SetFlag(mfViewModeSwitched, true);
+}
+
+void TDoc::RestoreViewMode() {
+  if (!Flag(mfViewModeSwitched)) return;
+  ViewMode = SavedViewMode;
+  InvalidateAllLines(*this);
+  ResetPages(*this);
+  SetFlag(mfLayoutComplete, false);
+  PopFlags(4);
+  if (PostActions[0].FirstChangedPage == NoPage) ViewOrigin = SavedOrigin;
+  PopFlags(2);
+  SetFlag(mfViewModeSwitched, false);
+}
+
+void TDoc::RequestSpotlightUpdate() {
+  if (SpotlightOn && DocServices().SpotlightFollowsCaret && DocServices().SpotlightFollowsCaret())
+    SetFlag(mfSpotlightRepaint, true);
+}
+
+void TDoc::SetModified(bool Value) {
+  const std::uint8_t v = Value ? 1 : 0;
+  if (v == Modified) return;
+  Modified = v;
+  if (DocServices().InvalidateUI) DocServices().InvalidateUI();
+}
+
+bool TDoc::NeedsSave() const { return Modified || Flag(mfNeverSaved); }
+
+std::int32_t TDoc::GetStoryOfPar(std::int32_t Par) const {
+  std::int32_t end = 0;
+  for (std::int32_t story = 0; story < StoryHeadersFooters; ++story) {
+    end += StoryParCounts[story];
+    if (Par < end) return story;
+  }
+  return StoryHeadersFooters;
+}
+
+std::int32_t TDoc::GetStoryFirstPar(std::int32_t Story) const {
+  std::int32_t first = 0;
+  for (std::int32_t s = 0; s < Story && s < StoryCount; ++s) first += StoryParCounts[s];
+  return first;
+}
+
+std::int32_t TDoc::GetStoryLastPar(std::int32_t Story) const {
+  return GetStoryFirstPar(Story) + StoryParCounts[Story] - 1;
+}
+
+bool TDoc::IsParInActiveStory(std::int32_t Par) const {
+  if (Flag(mfRenderingPreview) || PrintPreview) return false;
+  const bool headerFooter = GetStoryOfPar(Par) == StoryHeadersFooters;
+  return headerFooter == (EditedHeaderFooter != nullptr);
+}
+
+void TDoc::PushFlag(TModeFlag N) {
+  FlagStack->AddInt(static_cast<std::intptr_t>(N) | static_cast<std::intptr_t>(ModeFlags[N]) << 16);
+  FlagStackDepth = FlagStack->Count;
+  ModeFlags[N] = 1;
+}
+
+void TDoc::PushFlagOff(TModeFlag N) {
+  FlagStack->AddInt(static_cast<std::intptr_t>(N) | static_cast<std::intptr_t>(ModeFlags[N]) << 16);
+  FlagStackDepth = FlagStack->Count;
+  ModeFlags[N] = 0;
+}
+
+void TDoc::PopFlag() {
+  if (FlagStack->Count == 0) return;
+  const std::intptr_t entry = FlagStack->GetInt(FlagStack->Count - 1);
+  --FlagStack->Count;
+  FlagStackDepth = FlagStack->Count;
+  ModeFlags[static_cast<std::size_t>(entry & 0xFFFF)] = static_cast<std::uint8_t>((entry >> 16) & 0xFF);
+}
+
+void TDoc::PopFlags(std::int32_t Count) {
+  for (std::int32_t i = 0; i < Count; ++i) PopFlag();
+}
+
+void TDoc::BeginBusy(TDoc* Doc) {
+  busyDoc = Doc;
+  ++busyLevel;
+}
+
+void TDoc::EndBusy() {
+  if (busyLevel > 0) --busyLevel;
+  if (busyLevel == 0) busyDoc = nullptr;
+}
+
+std::int32_t TDoc::BusyLevel() { return busyLevel; }
+TDoc* TDoc::BusyDoc() { return busyDoc; }
+
+void TDoc::ApplyZoom(std::int32_t Percent, const TDocPoint* /*Anchor*/) {
+  Zoom = Percent;
+  if (!Flag(mfRenderingPreview) && !Flag(mfHidden)) Zoom = CalcAutoZoom();
+  if (Zoom < MinZoom) Zoom = MinZoom;
+  if (Zoom > MaxZoom) Zoom = MaxZoom;
+  Zoom2 = Zoom;
+  LayoutPpi = 96;  // the screen's pixels per inch (the headless display's)
+  ZoomedPpiX = ZoomedPpiY = mulDiv(LayoutPpi, Zoom, 100);
+  if (Sections) UpdatePageMetrics();
+  // Page metrics, arrangement, view anchoring and repainting need a view;
+  // a document without one stops here.
+  if (Flag(mfNoView)) return;
+  ArrangePages(*this);
+  if (!Flag(mfNoRepaintAfterZoom)) PaintDocument(*this, nullptr);
+}
+
+std::int32_t TDoc::CalcAutoZoom() const {
+  // Without a window, or in zoom mode 0, the current zoom.
+  std::int32_t z = Zoom;
+  if (z < MinZoom) z = MinZoom;
+  if (z > MaxZoom) z = MaxZoom;
+  return z;
+}
+
+std::int32_t TDoc::TwipsToPixelsX(std::int32_t T) const {
+  return roundedDiv(static_cast<std::int64_t>(T) * ZoomedPpiX, TwipsPerInch);
+}
+std::int32_t TDoc::TwipsToPixelsY(std::int32_t T) const {
+  return roundedDiv(static_cast<std::int64_t>(T) * ZoomedPpiY, TwipsPerInch);
+}
+std::int32_t TDoc::TwipsToLayoutPixels(std::int32_t T) const {
+  return roundedDiv(static_cast<std::int64_t>(T) * LayoutPpi, TwipsPerInch);
+}
+std::int32_t TDoc::ScaledTwipsToPixelsX(std::int32_t T, std::int32_t P) const {
+  return roundedDiv(static_cast<std::int64_t>(T) * ZoomedPpiX * P, 144000);
+}
+std::int32_t TDoc::ScaledTwipsToPixelsY(std::int32_t T, std::int32_t P) const {
+  return roundedDiv(static_cast<std::int64_t>(T) * ZoomedPpiY * P, 144000);
+}
+std::int32_t TDoc::ScaledTwipsToLayoutPixels(std::int32_t T, std::int32_t P) const {
+  return roundedDiv(static_cast<std::int64_t>(T) * LayoutPpi * P, 144000);
+}
+std::int32_t TDoc::LayoutPixelsToTwips(std::int32_t Px) const { return mulDiv(Px, TwipsPerInch, LayoutPpi); }
+std::int32_t TDoc::PixelsToTwipsY(std::int32_t Px) const { return mulDiv(Px, TwipsPerInch, ZoomedPpiY); }
+std::int32_t TDoc::Pixels96ToTwips(std::int32_t Px) const {
+  return mulDiv(Px * LayoutPpi, TwipsPerInch, LayoutPpi * 96);
+}
+std::int32_t TDoc::ZoomValue(std::int32_t V) const {
+  return Zoom == 100 ? V : roundedDiv(static_cast<std::int64_t>(V) * Zoom, 100);
+}
+std::int32_t TDoc::ZoomValue2(std::int32_t V) const {
+  return Zoom2 == 100 ? V : roundedDiv(static_cast<std::int64_t>(V) * Zoom2, 100);
+}
+std::int32_t TDoc::FontSizeToLayoutHeight(std::int32_t HalfPoints) const {
+  return -roundedDiv(static_cast<std::int64_t>(HalfPoints) * LayoutPpi, 144);
+}
+std::int32_t TDoc::FontSizeToPixelHeight(std::int32_t HalfPoints) const {
+  const std::int32_t h = roundedDiv(static_cast<std::int64_t>(HalfPoints) * ZoomedPpiY, 144);
+  return -(h < 3 ? 3 : h);
+}
+
+void TDoc::ScrollTo(TDocPoint Point) {
+  ClampViewOrigin(Point);
+  if (Point.X == ViewOrigin.X && Point.Y == ViewOrigin.Y) return;
+  ViewOrigin = Point;
+  if (Flag(mfStoreScrollOnly)) return;
+  PaintDocument(*this, nullptr);
+  if (DocServices().InvalidateUI) DocServices().InvalidateUI();
+}
+
+void TDoc::ClampViewOrigin(TDocPoint& Point) const {
+  if (Flag(mfNoClampOrigin)) return;
+  // Without a window the client area is empty: the whole extent can be scrolled.
+  auto clamp = [](std::int32_t v, std::int32_t hi) { return v < 0 ? 0 : (v > hi ? (hi < 0 ? 0 : hi) : v); };
+  Point.X = clamp(Point.X, Extent.X);
+  Point.Y = clamp(Point.Y, Extent.Y);
+}
+
+void TDoc::SaveEdgeFormats(const TTextPos& Start, const TTextPos& End) {
+  GetRawCharFormatAt(Start.Par, Start.Offset, EdgeFormatStart);
+  GetRawCharFormatAt(End.Par, End.Offset, EdgeFormatEnd);
+}
+
+void TDoc::GetRawCharFormatAt(std::int32_t Par, std::int32_t Offset, TCharFormat& Format) const {
+  Format = DefaultCharFormat;
+  if (Par < 0 || Par >= GetParCount()) return;
+  const TPar* p = GetPar(Par);
+  const TMemory& c = p->Content;
+  const std::int32_t last = p->GetLength() - 1;
+  if (Offset > last) Offset = last;
+  std::int32_t passed = 0;
+  std::int32_t pos = 0;
+  while (pos < c.Size) {
+    if (c.Data[pos] != 0) {
+      const std::int32_t end = ContentRunEnd(c, pos);
+      if (Offset - passed < end - pos) return;
+      passed += end - pos;
+      pos = end;
+      continue;
+    }
+    if (pos + ContentRecordSize > c.Size) return;
+    const TContentRecord r = ReadContentRecord(c.Data, pos);
+    if (IsCharCode(r.Code)) {
+      if (passed == Offset) return;
+      ++passed;
+    } else if (r.Code <= ccLastFormat) {
+      Format.Field(r.Code) = r.GetValue();
+    }
+    pos += ContentRecordSize;
+  }
+}
+
+void TDoc::ClearTableCache() {
+  TableRangeCache.SetSize(0);
+  for (std::int32_t i = 0; i < TableRowsCache->Count; ++i) delete TableRowsCache->Get<TList>(i);
+  TableRowsCache->Count = 0;
+}
+
+void TDoc::RestartBackgroundSpellcheck() {
+  if (DocServices().RestartBackgroundSpellcheck) DocServices().RestartBackgroundSpellcheck(this);
+}
+
+void TDoc::UpdateFieldIndex() {
+  // The field index is rebuilt by the field code; with nothing to scan the
+  // stale mark is dropped.
+  if (!Flag(mfFieldIndexStale)) return;
+  if (Fields->Count == 0) SetFlag(mfFieldIndexStale, false);
+}

@@ -1,0 +1,316 @@
+#pragma once
+// TDoc: one open document. Its paragraphs of the four stories (main text,
+// footnotes, endnotes, headers and footers) sit in one list in that order; it
+// owns its sections, styles, list definitions, fields, embedded objects,
+// pages, selection, operation history and view state. A document either has
+// a document window or is hidden (previews, templates, clipboard and
+// conversion buffers); a hidden document never gets a window later.
+//
+// Objects that the content stream and paragraph formats refer to (sections,
+// table rows, embedded objects, fields, lists) are listed in Refs, whose ids
+// the records hold.
+#include <array>
+#include <initializer_list>
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "core/containers/List.h"
+#include "core/containers/Memory.h"
+#include "core/containers/StringList.h"
+#include "document/model/CompoundFragment.h"
+#include "document/model/Formats.h"
+#include "document/model/ModeFlags.h"
+#include "document/model/Par.h"
+#include "document/model/RefTable.h"
+#include "document/model/TextPos.h"
+
+class TDocForm;
+class TStyleList;
+class TSection;
+class TOperation;
+class TSubOperation;
+
+constexpr std::int32_t StoryMain = 0, StoryFootnotes = 1, StoryEndnotes = 2, StoryHeadersFooters = 3;
+constexpr int StoryCount = 4;
+
+constexpr std::int32_t NoIndex = static_cast<std::int32_t>(0x80000000u);
+constexpr std::int32_t NoCaretX = 0x7FFFFFFF;
+constexpr std::int32_t NoUndoNameOverride = 255;
+
+// View modes and zoom modes.
+constexpr std::uint8_t vmPrintLayout = 0, vmDraft = 1, vmDraftWrapped = 2;
+constexpr std::uint8_t zmFixed = 0, zmPageWidth = 1, zmTextWidth = 2, zmWholePage = 3, zmTwoPages = 4;
+constexpr std::int32_t MinZoom = 10, MaxZoom = 500;
+
+constexpr std::int32_t TwipsPerInch = 1440;
+constexpr std::int32_t InitialDraftPageHeight = 126720;
+constexpr std::int32_t DefaultTabTwips = 720;
+
+struct TDocPoint {
+  std::int32_t X = 0;
+  std::int32_t Y = 0;
+};
+
+// Document properties.
+struct TDocProps {
+  std::u16string Title;
+  std::u16string Subject;
+  std::u16string Author;
+  std::u16string LastModifiedBy;
+  std::u16string Keywords;
+  std::u16string Comments;
+  double Created = 0;
+  double LastModified = 0;
+  double LastPrinted = 0;
+  std::int32_t FileSize = 0;
+};
+
+// Automatic hyphenation settings of a document.
+struct THyphenationSettings {
+  std::uint8_t Auto = 0;
+  std::uint8_t Capitals = 1;
+  std::int32_t Zone = 360;         // twips
+  std::int32_t ConsecutiveLimit = 0;  // 0 = none
+};
+
+class TDoc : public TObject {
+ public:
+  explicit TDoc(bool Hidden);
+  ~TDoc() override;
+  TDoc(const TDoc&) = delete;
+  TDoc& operator=(const TDoc&) = delete;
+
+  std::uint8_t Modified = 0;
+  std::int32_t SavedZoom[2] = {100, 0};
+  TDocPoint PreviewOrigin;
+  TList* FlagStack = nullptr;
+  std::int32_t FlagStackDepth = 0;
+  TMemory PendingPageRects;
+  std::int32_t PendingPageLast = -1;
+  std::int32_t DraftPageHeight = InitialDraftPageHeight;
+  TList* RowTops = nullptr;
+  std::int32_t LastRow = -1;
+  std::string TempFileName;
+  int TempFileHandle = -1;
+  std::uint8_t Byte255 = 255;
+  std::uint8_t SavedViewMode = 0;
+  TDocPoint SavedOrigin;
+  std::int32_t Serial = 0;
+  TList* Pars = nullptr;  // of TPar, owned (back to the pool)
+  std::int32_t DesiredCaretX = NoCaretX;
+  TList* TableRows = nullptr;  // owned with their items
+  TMemory TableRangeCache;
+  TList* TableRowsCache = nullptr;  // of TList, owned
+  std::int32_t MergeNavCell = NoIndex;
+  std::int32_t MergeNavPar = 0;
+  TList* Objects = nullptr;  // of embedded objects, owned
+  TMemory LineFormatTable;
+  std::int32_t StoryParCounts[StoryCount] = {1, 0, 0, 0};
+  TList* Pages = nullptr;
+  std::uint8_t ViewMode = vmPrintLayout;
+  std::int32_t DraftLeftArea = 0;
+  std::int32_t DraftTextWidth = 0;
+  std::uint8_t PrintPreview = 0;
+  std::uint8_t ViewModeBeforePreview = 0;
+  std::int32_t Zoom = 100;
+  std::uint8_t SpotlightOn = 0;
+  std::string FileName;
+  int FileHandle = 0;
+  std::int32_t Format = 0;
+  TDocForm* Form = nullptr;
+  std::string ConcealedPassword;
+  TDocProps Props;
+  TStyleList* Styles = nullptr;  // the style sheet, owned
+  std::int32_t Zoom2 = 100;
+  std::int32_t ZoomedPpiY = 96;
+  std::int32_t ZoomedPpiX = 96;
+  std::int32_t LayoutPpi = 96;
+  TCharFormat DocCharFormat = DefaultCharFormat;
+  THyphenationSettings Hyphenation;
+  TDocPoint Extent;
+  TDocPoint ViewOrigin;
+  std::int32_t SyncOffset = 0;
+  std::uint8_t ZoomMode = zmFixed;
+  std::int32_t PageExtent[8] = {};
+  TTextPos Caret;
+  TCharFormat CaretShapeFormat = DefaultCharFormat;
+  TCompoundFragment* Selection = nullptr;
+  TCompoundFragment* LockedFieldRanges = nullptr;
+  TCompoundFragment* LockedSelection = nullptr;
+  TCompoundFragment* RememberedSelection = nullptr;
+  TList* ColumnBlockGaps = nullptr;
+  TParFormat CurrentParFormat = DefaultParFormat;
+  TCharFormat CurrentCharFormat = DefaultCharFormat;
+  TTextPos SelectionAnchor;
+  std::array<std::uint8_t, ModeFlagCount> ModeFlags{};
+  // The operation history (see document/history/Operation.h).
+  TList* History = nullptr;  // of TOperation, owned
+  std::int32_t HistoryIndex = -1;
+  std::int32_t SavedIndex = -1;
+  std::int32_t SafeCopyIndex = NoIndex;
+  std::int32_t AutosaveIndex = NoIndex;
+  TPostActions PostActions[2];
+  TOperation* CurrentOperation = nullptr;
+  TList* BuildStack = nullptr;
+  std::int32_t DefaultTabWidth = DefaultTabTwips;
+  TList* Sections = nullptr;         // of TSection, owned, in document order
+  TList* SectionsByStart = nullptr;  // the same, by first paragraph
+  TCharFormat FootnoteRefFormat = UnsetCharFormat;
+  TCharFormat EndnoteRefFormat = UnsetCharFormat;
+  std::uint8_t NoteSeparator = 3;
+  TList* Fields = nullptr;  // of TField, in order of their start marks
+  std::array<TList*, 7> FieldLists{};
+  TList* OwnedFields = nullptr;  // of TField, owned
+  std::int32_t OwnedFieldsIndex = -1;
+  std::int32_t FieldIndexFrom = NoIndex;
+  std::int32_t FieldIndexTo = NoIndex;
+  // Field marks that a deletion leaves at its cut (set by the deleting code for one step).
+  std::int32_t FieldMarksAtCut = NoIndex;
+  TStringList BookmarkNames;
+  TStringList SortedBookmarkNames;
+  TList* IndexEntries = nullptr;
+  TList* LockedRanges = nullptr;
+  TObject* FieldPageContext = nullptr;
+  std::int32_t FieldPageNumber = 0;
+  std::int32_t FieldPageCount = 1;
+  std::int32_t FieldWordCount = 1;
+  std::int32_t FieldCharCount = 1;
+  TList* Lists = nullptr;  // of TAutoList, owned
+  TList* ListsExtra = nullptr;
+  TCharFormat FormatBeforeCaret = DefaultCharFormat;
+  TCharFormat FormatAfterCaret = DefaultCharFormat;
+  TCharFormat TypingFormat = DefaultCharFormat;
+  TCharFormat EdgeFormatStart = DefaultCharFormat;
+  TCharFormat EdgeFormatEnd = DefaultCharFormat;
+  std::uint8_t UndoNameOverride = NoUndoNameOverride;
+  double CreatedAt = 0;
+  TObject* EditedHeaderFooter = nullptr;
+  std::int32_t EditedPage = 0;
+  TStringList StylesPanelData;
+  TCompoundFragment* FindSelection = nullptr;
+  TCompoundFragment* ReplaceSelection = nullptr;
+  TCompoundFragment* RevealSelection = nullptr;
+  TCompoundFragment* PreviewSavedSelection = nullptr;
+  TCompoundFragment* PreviewShownSelection = nullptr;
+  TCompoundFragment* OccurrenceSelection = nullptr;
+  TCompoundFragment* HighlightedInstances = nullptr;
+  std::int32_t SearchStartPar = NoIndex;
+  TDocRefTable Refs;
+
+  // Creation and naming.
+  void InitNewDocument();
+  void SetModified(bool Value);
+  bool NeedsSave() const;
+
+  // The next free untitled name ("DocNN.ext" in the initial documents folder).
+  void MakeUntitledName(std::string& Name);
+  bool IsWindowTracking() const;
+  bool IsWindowTrackingStrict() const;
+
+  // Stories.
+  std::int32_t GetParCount() const { return Pars->Count; }
+  TPar* GetPar(std::int32_t Index) const { return Pars->Get<TPar>(Index); }
+  std::int32_t GetStoryOfPar(std::int32_t Par) const;
+  std::int32_t GetStoryFirstPar(std::int32_t Story) const;
+  std::int32_t GetStoryLastPar(std::int32_t Story) const;
+  bool IsParInActiveStory(std::int32_t Par) const;
+  bool IsHidden() const { return ModeFlags[mfHidden] != 0; }
+
+  // The mode flags.
+  bool Flag(TModeFlag N) const { return ModeFlags[N] != 0; }
+  void SetFlag(TModeFlag N, bool Value) { ModeFlags[N] = Value ? 1 : 0; }
+  void PushFlag(TModeFlag N);
+  void PushFlagOff(TModeFlag N);
+  void PopFlag();
+  void PopFlags(std::int32_t Count);
+
+  static void BeginBusy(TDoc* Doc);
+  static void EndBusy();
+  static std::int32_t BusyLevel();
+  static TDoc* BusyDoc();
+
+  // Zoom and conversions between twips and pixels.
+  void SetZoom(std::int32_t Percent) { ApplyZoom(Percent, nullptr); }
+  void ApplyZoom(std::int32_t Percent, const TDocPoint* Anchor);
+  std::int32_t CalcAutoZoom() const;
+  std::int32_t TwipsToPixelsX(std::int32_t T) const;
+  std::int32_t TwipsToPixelsY(std::int32_t T) const;
+  std::int32_t TwipsToLayoutPixels(std::int32_t T) const;
+  std::int32_t ScaledTwipsToPixelsX(std::int32_t T, std::int32_t P) const;
+  std::int32_t ScaledTwipsToPixelsY(std::int32_t T, std::int32_t P) const;
+  std::int32_t ScaledTwipsToLayoutPixels(std::int32_t T, std::int32_t P) const;
+  std::int32_t LayoutPixelsToTwips(std::int32_t Px) const;
+  std::int32_t PixelsToTwipsY(std::int32_t Px) const;
+  std::int32_t Pixels96ToTwips(std::int32_t Px) const;
+  std::int32_t ZoomValue(std::int32_t V) const;
+  std::int32_t ZoomValue2(std::int32_t V) const;
+  std::int32_t FontSizeToLayoutHeight(std::int32_t HalfPoints) const;
+  std::int32_t FontSizeToPixelHeight(std::int32_t HalfPoints) const;
+
+  void SetZoomState(const std::int32_t Pair[2]);
+  void SaveZoomState();
+  void RestoreZoomState();
+
+  // The view.
+  void SetViewMode(std::uint8_t Mode);
+  void SwitchViewMode(std::uint8_t Mode);
+  void RestoreViewMode();
+  void RequestSpotlightUpdate();
+  void ScrollTo(TDocPoint Point);
+  void ScrollToY(std::int32_t Y) { ScrollTo({ViewOrigin.X, Y}); }
+  void ClampViewOrigin(TDocPoint& Point) const;
+  bool IsSpotlightOn() const { return SpotlightOn && !PrintPreview; }
+
+  // The operation history (document/history/History.cpp).
+  void BeginOperation(TOperation* Operation);
+  void AddSubOperation(TSubOperation* Step);
+  void EndOperation();
+  void CommitOperation(TOperation* Operation);
+  std::int32_t GetLastOperationSerial() const;
+  std::int32_t GetNextRedoSerial() const;
+  bool CanUndo() const { return HistoryIndex >= 0; }
+  bool CanRedo() const { return HistoryIndex < History->Count - 1; }
+  TOperation* GetOperation(std::int32_t Index) const { return History->Get<TOperation>(Index); }
+  void UndoStep(bool Refresh);
+  void RedoStep();
+  void UndoAll();
+  void RedoAll();
+  void ClearUndoHistory();
+  void ClearRedoHistory();
+  TPostActions& GetPostActions();
+  void NotePostActionPar(std::int32_t Par);
+  // Bytes the history holds (operations, steps and their saved content).
+  std::int64_t HistoryMemorySize() const;
+
+  // The dispatcher (document/history/Dispatcher.cpp).
+  void PerformOperation(std::uint8_t Kind, std::initializer_list<void*> Args);
+  void PerformOperation(std::uint8_t Kind, void* const* Args, std::int32_t ArgCount);
+  void RefreshAfterOperation();
+
+  // Records the raw character formats at the first character of a range and
+  // at the character after it (EdgeFormatStart, EdgeFormatEnd).
+  void SaveEdgeFormats(const TTextPos& Start, const TTextPos& End);
+  // The character format in force at a character, read raw from the stream.
+  void GetRawCharFormatAt(std::int32_t Par, std::int32_t Offset, TCharFormat& Format) const;
+  void ClearTableCache();
+
+  // Section lookups (document/model/DocSections.cpp).
+  void UpdateSectionBounds();
+  // Stores every section's page metrics in pixels and the largest page extent.
+  void UpdatePageMetrics();
+  TSection* GetSectionOfPar(std::int32_t Par);
+  // A new list (the caller's) of the sections a range touches, each once, in order.
+  TList* GetSectionsOfRange(const TFragment& Range);
+  void RestartBackgroundSpellcheck();
+  void UpdateFieldIndex();
+};
+
+// Replaces control characters and, unless KeepPunctuation, characters not
+// allowed in file names by spaces, then trims.
+void CleanFileName(std::string& Name, bool KeepPunctuation);
+// The view mode new documents start in (the last one set).
+std::uint8_t DefaultViewMode();
+
+// The global count of documents created (TDoc::Serial).
+std::int32_t DocumentCounter();

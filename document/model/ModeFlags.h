@@ -1,0 +1,92 @@
+#pragma once
+// The document's mode flags: 168 byte flags, numbered 0-167, that a piece of
+// work raises for its duration and restores afterwards (TDoc::PushFlag,
+// TDoc::PushFlagOff, TDoc::PopFlag). This is the one registry of their
+// numbers: code names a flag only through these constants. Numbers not listed
+// yet belong to subsystems that add them here when they come.
+#include <cstdint>
+
+enum TModeFlag : std::uint8_t {
+  mfUnderConstruction = 0,      // the document is being created
+  mfRenderingPreview = 3,       // painted into a bitmap: no automatic zoom, no active-story restriction
+  mfNewDocumentView = 6,        // set for a new untitled document
+  mfViewSwitchRulers = 7,       // raised while the view mode is switched for a while
+  mfNewDocumentLayout = 8,      // set for a new untitled document
+  mfPassScrollToPartner = 10,   // hand the next scroll to the side-by-side partner (cleared when used)
+  mfRulersFollow = 11,          // rulers follow scrolling and zooming
+  mfStoreScrollOnly = 13,       // store scroll positions without painting or scrolling the window
+  mfKeepScrollBars = 14,        // keep the window's scroll bars when computing the automatic zoom
+  mfNoRepaintAfterZoom = 16,    // do not repaint after a zoom change
+  mfSelectionSwitch17 = 17,     // selection and text-access switch (selection model)
+  mfNoClampOrigin = 18,         // do not clamp the view origin
+  mfNoView = 20,                // the document has no view to update
+  mfCentreAfterZoom = 21,       // bring the page into view after the next zoom change
+  mfKeepViewOnZoom = 22,        // do not move the view after a zoom change
+  mfLayoutComplete = 23,        // pagination reached the end of the document
+  mfDraftWidthsChanged = 25,    // the draft view's widths changed
+  mfHeaderFooterChanged = 27,   // a header or footer changed during the operation
+  mfSectionBoundsStale = 28,    // section bounds must be computed again
+  mfColumnWidthsStale = 29,     // column widths must be computed again
+  mfPaginatingForRefresh = 30,  // the refresh lays pages out
+  mfNoPostActionNotes = 32,     // steps report no changed paragraphs
+  mfRefreshRunning33 = 33,      // set by the refresh
+  mfCaretOwnFormat = 34,        // the formats before and after the caret are both taken at the caret
+  mfKeepCurrentCharFormat = 35, // the current-format update keeps CurrentCharFormat
+  mfUntouchedNew = 36,          // untouched new document
+  mfRefreshRaised37 = 37,       // raised by the refresh for its duration
+  mfNoScrollToCaret = 38,       // do not scroll the caret into view after the next refresh
+  mfSingleTypingStep = 39,      // a single typing step was undone or redone
+  mfSelectionSwitch40 = 40,     // selection and text-access switch (selection model)
+  mfUndoRunning = 41,           // an undo runs
+  mfUndoRedoRunning = 42,       // an undo or a redo runs
+  mfUndoForPartner = 43,        // undoing for the partner of a paired operation
+  mfDestroying = 44,            // steps being destroyed leave the objects they hold alone
+  mfMultiOvertype = 49,         // overtype over several selected ranges
+  mfNeverSaved = 51,            // new document, never saved
+  mfNewDocument52 = 52,         // set for a new untitled document
+  mfHidden = 65,                // hidden document (no window)
+  mfHasWindow = 67,             // the document has a window
+  mfKeepsTempFile = 73,         // the document keeps a temporary file
+  mfChangedSinceSafeCopy = 76,  // changed since the safe copy was written
+  mfMovingParagraphs = 89,      // fields around a paragraph move are being noted
+  mfRawCharFormat = 90,         // character formats are read raw, without the field-boundary rule
+  mfFieldIndexStale = 92,       // the field index must be rescanned
+  mfRestoringFieldTexts = 95,   // saved field result texts are being put back
+  mfIndexEntriesCurrent = 98,   // the index-entry list is up to date
+  mfCommitted = 111,            // the last dispatcher run committed an operation
+  mfPaintingSuspended = 112,    // painting is suspended
+  mfInDispatcher = 113,         // inside the dispatcher
+  mfRefreshing = 114,           // the refresh runs
+  mfKeepCaret = 115,            // the refresh keeps the caret
+  mfScrollRequest = 116,        // one-shot request: scroll the caret into view (mode 4)
+  mfChangedInOperation = 117,   // something changed during the operation
+  mfMessageShown = 119,         // a message box was shown during the operation
+  mfPaintRequested = 120,       // the window asked to paint while an operation ran
+  mfMultiOvertypeEnded = 121,   // the end of the overtype mode is still to be shown
+  mfOperationRunning = 122,     // an operation is running
+  mfPastingClipHistory = 124,   // the clipboard history is being pasted
+  mfStatisticsShort = 126,      // statistics skip paragraphs, lines, tables and sentences
+  mfStatisticsWordsOnly = 127,  // statistics count words only, without pagination
+  mfOutlineChanged = 128,       // the outline changed
+  mfFindRunning = 129,          // a find is running
+  mfFreeWindowNow = 130,        // free the window at once when the document is destroyed
+  mfSelectionSwitch131 = 131,   // selection and text-access switch (selection model)
+  mfLabelSelection = 132,       // label-selection state of the document window
+  mfKeepLabelSelection = 133,   // keep flag 132 across an operation
+  mfSymbolCharsetFont = 138,    // font formatting takes the character set of the new font
+  mfKeepPanelItems = 141,       // panels keep the item they find again after an operation
+  mfListIndentsUnset = 143,     // style re-application leaves list indents unset
+  mfKeepStatusMessage = 144,    // keep the status-bar message after paste and drop
+  mfDeletingText = 145,         // the delete-text worker runs
+  mfSelectionSwitch148 = 148,   // selection and text-access switch (selection model)
+  mfKeepDraftWidths = 153,      // the draft view keeps its widths
+  mfListNumberingStale = 154,   // list numbering must be recomputed
+  mfTableTextMode = 155,        // table text mode
+  mfViewModeSwitched = 158,     // a temporary view-mode switch is active
+  mfSelectionSwitch161 = 161,   // selection and text-access switch (selection model)
+  mfKeepOccurrenceMode = 162,   // the refresh keeps the occurrence mode
+  mfSpotlightRepaint = 163,     // the spotlight must be repainted
+  mfZoomedLayout = 167,         // layout scales by the zoom
+};
+
+constexpr int ModeFlagCount = 168;

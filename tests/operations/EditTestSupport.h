@@ -1,0 +1,80 @@
+#pragma once
+// Helpers of the editing tests: documents filled with text, snapshots of
+// every paragraph, typing as the document window does it.
+#include <string>
+#include <vector>
+
+#include "core/containers/Memory.h"
+#include "document/history/Dispatcher.h"
+#include "document/history/Operation.h"
+#include "document/model/Doc.h"
+#include "operations/Editing.h"
+
+namespace edittest {
+
+// A field as the content stream sees it.
+class TTestField : public TDocRefObject {
+ public:
+  std::int32_t RefFieldKind() const override { return FieldKindCode; }
+  std::int32_t RefFieldType() const override { return 1; }
+};
+
+// A shown (history-keeping) document whose main text holds the given
+// paragraphs.
+inline void Fill(TDoc& doc, const std::vector<std::string>& pars) {
+  doc.InitNewDocument();
+  std::string all;
+  for (size_t i = 0; i < pars.size(); ++i) all += (i ? "\r" : "") + pars[i];
+  TDoc::BeginBusy(&doc);
+  doc.BeginOperation(nullptr);
+  TMemory m;
+  m.AppendString(all);
+  InsertPlainText(doc, m, TTextPos{}, 0);
+  doc.EndOperation();
+  TDoc::EndBusy();
+  doc.PostActions[0].Reset();
+  doc.PostActions[1].Reset();
+  doc.Caret = TTextPos{};
+}
+
+// Every paragraph: normalised stream, character text and paragraph format.
+inline std::vector<std::string> Snapshot(TDoc& doc) {
+  std::vector<std::string> out;
+  for (std::int32_t i = 0; i < doc.GetParCount(); ++i) {
+    TPar* p = doc.GetPar(i);
+    p->NormalizeContent();
+    std::string s(p->Content.View());
+    s += '|';
+    s += p->CharText.View();
+    s += '|';
+    s.append(reinterpret_cast<const char*>(&p->ParFormat), sizeof(TParFormat));
+    out.push_back(std::move(s));
+  }
+  for (int k = 0; k < StoryCount; ++k) out.push_back(std::to_string(doc.StoryParCounts[k]));
+  return out;
+}
+
+// The character text of a paragraph without its mark.
+inline std::string Text(TDoc& doc, std::int32_t par) {
+  std::string t(doc.GetPar(par)->CharText.View());
+  if (!t.empty()) t.pop_back();
+  return t;
+}
+
+// One typed character as the document window runs it.
+inline void Type(TDoc& doc, char c) {
+  TMemory m;
+  m.AppendByte(static_cast<std::uint8_t>(c));
+  std::uint16_t flags = 0;
+  doc.PerformOperation(okInputText, {&m, &flags});
+  if (doc.Flag(mfCommitted)) {
+    TOperation* op = doc.GetOperation(doc.HistoryIndex);
+    if (c == ' ') {
+      op->TypedSpace = 1;
+    } else {
+      op->TypedChar = 1;
+    }
+  }
+}
+
+}  // namespace edittest

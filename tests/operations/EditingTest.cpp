@@ -1,0 +1,263 @@
+#include <gtest/gtest.h>
+
+#include "EditTestSupport.h"
+#include "document/history/InsDel.h"
+#include "document/model/DocServices.h"
+
+using namespace edittest;
+
+namespace {
+
+class Editing : public ::testing::Test {
+ protected:
+  void SetUp() override { RegisterEditingWorkers(); }
+  void TearDown() override {
+    for (int k = 0; k < OperationKindCount; ++k) SetOperationWorker(static_cast<std::uint8_t>(k), nullptr);
+    DocServices() = TDocServices{};
+  }
+};
+
+// Runs one change as an operation built outside the dispatcher.
+template <typename F>
+void change(TDoc& doc, F f) {
+  auto* op = new TOperation(&doc, unOperation);
+  doc.BeginOperation(op);
+  f();
+  doc.EndOperation();
+  doc.CommitOperation(op);
+}
+
+TFragment range(std::int32_t p1, std::int32_t o1, std::int32_t p2, std::int32_t o2) {
+  TFragment f;
+  MakeFragment(p1, o1, p2, o2, f);
+  return f;
+}
+
+}  // namespace
+
+TEST_F(Editing, TypingIsUndoneWordByWord) {
+  TDoc doc(false);
+  Fill(doc, {""});
+  for (char c : std::string("ab cd")) Type(doc, c);
+  ASSERT_EQ(Text(doc, 0), "ab cd");
+  EXPECT_EQ(doc.History->Count, 5);
+  EXPECT_EQ(doc.GetOperation(0)->UndoName, unTextInput);
+  doc.UndoStep(true);
+  EXPECT_EQ(Text(doc, 0), "ab");
+  doc.UndoStep(true);
+  EXPECT_EQ(Text(doc, 0), "");
+  EXPECT_FALSE(doc.CanUndo());
+  doc.RedoStep();
+  EXPECT_EQ(Text(doc, 0), "ab ");
+  doc.RedoStep();
+  EXPECT_EQ(Text(doc, 0), "ab cd");
+  EXPECT_EQ(doc.Caret.Offset, 5);
+}
+
+TEST_F(Editing, ASpaceTypedLastIsUndoneWithItsWord) {
+  TDoc doc(false);
+  Fill(doc, {"x"});
+  doc.Caret.Offset = 1;
+  for (char c : std::string("ab ")) Type(doc, c);
+  doc.UndoStep(true);
+  EXPECT_EQ(Text(doc, 0), "x");
+  EXPECT_EQ(doc.Caret.Offset, 1);
+}
+
+TEST_F(Editing, WithoutGroupUndoEachCharacterIsOneStep) {
+  DocServices().GroupUndo = [] { return false; };
+  TDoc doc(false);
+  Fill(doc, {""});
+  for (char c : std::string("ab")) Type(doc, c);
+  doc.UndoStep(true);
+  EXPECT_EQ(Text(doc, 0), "a");
+}
+
+TEST_F(Editing, TypingAtNonAdjacentPlacesIsNotGrouped) {
+  TDoc doc(false);
+  Fill(doc, {"0123456789"});
+  doc.Caret.Offset = 1;
+  Type(doc, 'a');
+  doc.PostActions[0].CaretPos.Offset = 8;
+  doc.Caret.Offset = 8;
+  Type(doc, 'b');
+  doc.UndoStep(true);
+  EXPECT_EQ(Text(doc, 0), "0a123456789");
+}
+
+TEST_F(Editing, TypingOverTheSelectionReplacesIt) {
+  TDoc doc(false);
+  Fill(doc, {"hello world", "second"});
+  doc.Selection->SetFragment(0, 6, 1, 3);
+  Type(doc, 'W');
+  EXPECT_EQ(doc.GetParCount(), 1);
+  EXPECT_EQ(Text(doc, 0), "hello Wond");
+  EXPECT_TRUE(doc.Selection->IsEmpty());
+  doc.UndoStep(true);
+  EXPECT_EQ(Text(doc, 0), "hello world");
+  EXPECT_EQ(Text(doc, 1), "second");
+  EXPECT_FALSE(doc.Selection->IsEmpty());
+}
+
+TEST_F(Editing, CharacterAfterAFieldEndStaysOutsideTheField) {
+  TDoc doc(false);
+  Fill(doc, {""});
+  auto* field = new TTestField();
+  const std::int32_t id = doc.Refs.Add(field);
+  TMemory content;
+  AppendContentRecord(content, ccFieldStart, id);
+  content.AppendString("f");
+  AppendContentRecord(content, ccFieldEnd, id);
+  change(doc, [&] { InsertContent(doc, content, TTextPos{}, 0); });
+  EXPECT_EQ(doc.Fields->Count, 1);
+  const auto before = Snapshot(doc);
+  change(doc, [&] {
+    TMemory x;
+    x.AppendString("x");
+    InsertPlainText(doc, x, TTextPos{0, 1, 0, 0}, 0);
+  });
+  TPar* p = doc.GetPar(0);
+  p->NormalizeContent();
+  const std::string s(p->Content.View());
+  // "f", the end mark, then "x".
+  const auto fPos = s.find('f'), xPos = s.find('x');
+  ASSERT_NE(xPos, std::string::npos);
+  EXPECT_EQ(xPos, fPos + 1 + ContentRecordSize);
+  EXPECT_EQ(static_cast<std::uint8_t>(s[fPos + 2]), ccFieldEnd);
+  doc.UndoStep(true);
+  EXPECT_EQ(Snapshot(doc), before);
+  // Deleting the whole field takes it out of the field list; undo puts it back.
+  change(doc, [&] { DeleteRange(doc, range(0, 0, 0, 1), 0); });
+  EXPECT_EQ(doc.Fields->Count, 0);
+  doc.UndoStep(true);
+  EXPECT_EQ(doc.Fields->Count, 1);
+  EXPECT_EQ(Snapshot(doc), before);
+}
+
+TEST_F(Editing, DeletingABoldWordKeepsTheFormatsAround) {
+  TDoc doc(false);
+  Fill(doc, {""});
+  TMemory content;
+  content.AppendString("one ");
+  AppendContentRecord(content, cfBold, 1);
+  content.AppendString("two");
+  AppendContentRecord(content, cfBold, 0);
+  content.AppendString(" three");
+  change(doc, [&] { InsertContent(doc, content, TTextPos{}, 0); });
+  const auto before = Snapshot(doc);
+  change(doc, [&] { DeleteRange(doc, range(0, 4, 0, 7), 0); });
+  EXPECT_EQ(Text(doc, 0), "one  three");
+  TCharFormat f;
+  doc.GetRawCharFormatAt(0, 4, f);
+  EXPECT_EQ(f.Bold, 0);
+  doc.UndoStep(true);
+  EXPECT_EQ(Snapshot(doc), before);
+  doc.GetRawCharFormatAt(0, 5, f);
+  EXPECT_EQ(f.Bold, 1);
+  doc.GetRawCharFormatAt(0, 7, f);
+  EXPECT_EQ(f.Bold, 0);
+  // Deleting from the start of a bold run keeps the plain text after it plain.
+  change(doc, [&] { DeleteRange(doc, range(0, 0, 0, 6), 0); });
+  doc.GetRawCharFormatAt(0, 0, f);
+  EXPECT_EQ(f.Bold, 1);
+  doc.GetRawCharFormatAt(0, 1, f);
+  EXPECT_EQ(f.Bold, 0);
+  doc.UndoStep(true);
+  EXPECT_EQ(Snapshot(doc), before);
+}
+
+TEST_F(Editing, WholeParagraphsAtTheEndComeBackWithTheirFormats) {
+  TDoc doc(false);
+  Fill(doc, {"first", "second", "third"});
+  doc.GetPar(0)->ParFormat.Alignment = 1;  // the paragraph before is centred
+  doc.GetPar(2)->ParFormat.Alignment = 2;  // the second keeps the default
+  const auto before = Snapshot(doc);
+  change(doc, [&] { DeleteRange(doc, range(1, 0, 3, 0), 0); });
+  EXPECT_EQ(doc.GetParCount(), 1);
+  EXPECT_EQ(doc.StoryParCounts[StoryMain], 1);
+  doc.UndoStep(true);
+  EXPECT_EQ(Snapshot(doc), before);
+  EXPECT_EQ(doc.GetPar(1)->ParFormat.Alignment, DefaultParFormat.Alignment);
+  doc.RedoStep();
+  EXPECT_EQ(doc.GetParCount(), 1);
+}
+
+TEST_F(Editing, DeletingAcrossParagraphsAndUndoingAThousandTimes) {
+  TDoc doc(false);
+  Fill(doc, {"alpha beta", "gamma", "delta epsilon"});
+  doc.GetPar(1)->ParFormat.LeftIndent = 720;
+  const auto before = Snapshot(doc);
+  change(doc, [&] { DeleteRange(doc, range(0, 6, 2, 6), 0); });
+  const auto after = Snapshot(doc);
+  EXPECT_EQ(Text(doc, 0), "alpha epsilon");
+  for (int i = 0; i < 1000; ++i) {
+    doc.UndoStep(true);
+    ASSERT_EQ(Snapshot(doc), before) << i;
+    doc.RedoStep();
+    ASSERT_EQ(Snapshot(doc), after) << i;
+  }
+}
+
+TEST_F(Editing, BadPositionsAreRefusedAndChangeNothing) {
+  TDoc doc(false);
+  Fill(doc, {"abc"});
+  const auto before = Snapshot(doc);
+  TMemory text;
+  text.AppendString("x");
+  std::uint16_t flags = 0;
+  doc.Caret = TTextPos{0, 99, 0, 0};
+  EXPECT_THROW(doc.PerformOperation(okInputText, {&text, &flags}), EQuilloraError);
+  EXPECT_EQ(Snapshot(doc), before);
+  TFragment bad = range(0, 1, 5, 0);
+  EXPECT_THROW(doc.PerformOperation(okDeleteText, {nullptr, nullptr, &bad, &flags}), EQuilloraError);
+  EXPECT_EQ(Snapshot(doc), before);
+  EXPECT_EQ(doc.History->Count, 0);
+}
+
+TEST_F(Editing, AWorkerFailingHalfWayLeavesTheDocumentUnchanged) {
+  TDoc doc(false);
+  Fill(doc, {"one", "two"});
+  doc.Caret = TTextPos{0, 1, 0, 0};
+  const auto before = Snapshot(doc);
+  SetOperationWorker(okInputContent, [](TDoc& d, TOperationArgs&) {
+    TMemory t;
+    t.AppendString("new\rtext");
+    InsertPlainText(d, t, TTextPos{0, 2, 0, 0}, 0);
+    DeleteRange(d, TFragment{{1, 0, 0, 0}, {2, 1, 0, 0}}, 0);
+    throw EQuilloraError("Out of memory.");
+  });
+  EXPECT_THROW(doc.PerformOperation(okInputContent, {}), EQuilloraError);
+  EXPECT_EQ(Snapshot(doc), before);
+  EXPECT_EQ(doc.History->Count, 0);
+  EXPECT_EQ(doc.Caret.Offset, 1);
+  Type(doc, 'x');
+  EXPECT_EQ(Text(doc, 0), "oxne");
+}
+
+TEST_F(Editing, FastReplaceExchangesCharactersInPlace) {
+  TDoc doc(false);
+  Fill(doc, {"page 12"});
+  const auto before = Snapshot(doc);
+  change(doc, [&] {
+    auto* s = new TFastReplaceTextOperation(&doc);
+    s->Par = 0;
+    s->Offset = 5;
+    s->Text = "34";
+    s->Redo();
+    doc.AddSubOperation(s);
+  });
+  EXPECT_EQ(Text(doc, 0), "page 34");
+  doc.UndoStep(true);
+  EXPECT_EQ(Snapshot(doc), before);
+  change(doc, [&] {
+    auto* s = new TFastReplaceTextOperation2(&doc);
+    s->Par = 0;
+    s->Offset = 7;
+    s->Char = scPageBreak;
+    s->Redo();
+    doc.AddSubOperation(s);
+  });
+  EXPECT_EQ(doc.GetPar(0)->CharText.Data[7], scPageBreak);
+  doc.UndoStep(true);
+  EXPECT_EQ(Snapshot(doc), before);
+}

@@ -1,0 +1,301 @@
+#include <gtest/gtest.h>
+
+#include "EditTestSupport.h"
+#include "document/history/FormatSteps.h"
+#include "document/model/AutoList.h"
+#include "document/model/DocServices.h"
+#include "document/model/Styles.h"
+#include "operations/Formatting.h"
+
+using namespace edittest;
+
+namespace {
+
+class Formatting : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    RegisterEditingWorkers();
+    RegisterFormattingWorkers();
+  }
+  void TearDown() override {
+    for (int k = 0; k < OperationKindCount; ++k) SetOperationWorker(static_cast<std::uint8_t>(k), nullptr);
+    SetApplyStyleWorker(nullptr);
+    DocServices() = TDocServices{};
+  }
+};
+
+TStyle* addStyle(TStyleList& list, const std::string& name, std::int32_t basedOn) {
+  auto* s = new TStyle(&list);
+  s->Name = s->DisplayName = name;
+  s->BasedOn = basedOn;
+  list.Add(s);
+  return s;
+}
+
+TFragment range(std::int32_t p1, std::int32_t o1, std::int32_t p2, std::int32_t o2) {
+  TFragment f;
+  MakeFragment(p1, o1, p2, o2, f);
+  return f;
+}
+
+void applyChar(TDoc& doc, const TFragment& r, int field, std::int32_t value) {
+  TCharFormat f = UnsetCharFormat;
+  f.Field(field) = value;
+  std::uint8_t flags = 0;
+  TFragment copy = r;
+  doc.PerformOperation(okCharFormat, {nullptr, &copy, &f, &flags});
+}
+
+std::int32_t fieldAt(TDoc& doc, std::int32_t par, std::int32_t offset, int field) {
+  TCharFormat f;
+  doc.GetRawCharFormatAt(par, offset, f);
+  return f.Field(field);
+}
+
+}  // namespace
+
+TEST_F(Formatting, BoldInsideItalicUndoesToTheSameStream) {
+  TDoc doc(false);
+  Fill(doc, {"one two three", "four"});
+  applyChar(doc, range(0, 0, 1, 2), cfItalic, 1);
+  const auto italic = Snapshot(doc);
+  applyChar(doc, range(0, 4, 0, 7), cfBold, 1);
+  EXPECT_EQ(fieldAt(doc, 0, 3, cfBold), 0);
+  EXPECT_EQ(fieldAt(doc, 0, 4, cfBold), 1);
+  EXPECT_EQ(fieldAt(doc, 0, 6, cfBold), 1);
+  EXPECT_EQ(fieldAt(doc, 0, 7, cfBold), 0);
+  EXPECT_EQ(fieldAt(doc, 0, 7, cfItalic), 1);
+  const auto bold = Snapshot(doc);
+  doc.UndoStep(true);
+  EXPECT_EQ(Snapshot(doc), italic);
+  doc.RedoStep();
+  EXPECT_EQ(Snapshot(doc), bold);
+  // Across the bold word and beyond: the bold record inside is saved and comes back.
+  applyChar(doc, range(0, 2, 1, 1), cfBold, 0);
+  EXPECT_EQ(fieldAt(doc, 0, 5, cfBold), 0);
+  doc.UndoStep(true);
+  EXPECT_EQ(Snapshot(doc), bold);
+  doc.UndoStep(true);
+  doc.UndoStep(true);
+  EXPECT_EQ(fieldAt(doc, 0, 1, cfItalic), 0);
+}
+
+TEST_F(Formatting, FormatWithoutSelectionSetsTheTypingFormat) {
+  TDoc doc(false);
+  Fill(doc, {"abc"});
+  TCharFormat f = UnsetCharFormat;
+  f.Bold = 1;
+  std::uint8_t flags = 0;
+  doc.PerformOperation(okCharFormat, {nullptr, nullptr, &f, &flags});
+  EXPECT_EQ(doc.TypingFormat.Bold, 1);
+  EXPECT_EQ(doc.History->Count, 0);
+}
+
+TEST_F(Formatting, ParagraphFormatRecordsOnlyWhatChanges) {
+  TDoc doc(false);
+  Fill(doc, {"a", "b", "c"});
+  TParFormat f = UnsetParFormat;
+  f.Alignment = 1;
+  f.LeftIndent = DefaultParFormat.LeftIndent;  // unchanged: not recorded
+  TFragment r = range(0, 0, 1, 1);
+  doc.PerformOperation(okParFormat, {nullptr, &r, &f});
+  ASSERT_EQ(doc.History->Count, 1);
+  auto* step = static_cast<TFormatParsOperation*>(doc.GetOperation(0)->Steps->Get<TSubOperation>(0));
+  EXPECT_EQ(step->Changes.Size, 2 * (8 + 8));
+  EXPECT_EQ(doc.GetPar(0)->ParFormat.Alignment, 1);
+  EXPECT_EQ(doc.GetPar(1)->ParFormat.Alignment, 1);
+  EXPECT_EQ(doc.GetPar(2)->ParFormat.Alignment, DefaultParFormat.Alignment);
+  // Applying it again changes nothing and records nothing.
+  doc.PerformOperation(okParFormat, {nullptr, &r, &f});
+  EXPECT_EQ(doc.History->Count, 1);
+  doc.UndoStep(true);
+  EXPECT_EQ(doc.GetPar(1)->ParFormat.Alignment, DefaultParFormat.Alignment);
+  // A list field marks list numbering stale.
+  doc.SetFlag(mfListNumberingStale, false);
+  f = UnsetParFormat;
+  f.ListLevel = 2;
+  doc.PerformOperation(okParFormat, {nullptr, &r, &f});
+  EXPECT_TRUE(doc.Flag(mfListNumberingStale));
+}
+
+TEST_F(Formatting, DefaultTabChangedTwiceUndoesToTheFirstWidth) {
+  TDoc doc(false);
+  Fill(doc, {"a", "b"});
+  TFormatTabsRecord rec;
+  rec.DefaultTab = 360;
+  doc.PerformOperation(okTabs, {&rec});
+  rec.DefaultTab = 1440;
+  doc.PerformOperation(okTabs, {&rec});
+  EXPECT_EQ(doc.DefaultTabWidth, 1440);
+  doc.UndoStep(true);
+  doc.UndoStep(true);
+  EXPECT_EQ(doc.DefaultTabWidth, 720);
+  doc.RedoStep();
+  EXPECT_EQ(doc.DefaultTabWidth, 360);
+}
+
+TEST_F(Formatting, TabTableGoesThroughAnInnerOperationReplayedAfterwards) {
+  TDoc doc(false);
+  Fill(doc, {"a", "b", "c"});
+  TCompoundFragment* sel = AllocCompoundFragment();
+  sel->SetFragment(1, 0, 2, 1);
+  TFormatTabsRecord rec;
+  rec.DefaultTab = 720;
+  rec.TabTable = 4;
+  rec.Fragments = sel;
+  doc.PerformOperation(okTabs, {&rec});
+  ReleaseCompoundFragment(sel);
+  EXPECT_EQ(doc.GetPar(0)->ParFormat.TabTable, DefaultParFormat.TabTable);
+  EXPECT_EQ(doc.GetPar(1)->ParFormat.TabTable, 4);
+  EXPECT_EQ(doc.GetPar(2)->ParFormat.TabTable, 4);
+  for (int i = 0; i < 3; ++i) {
+    doc.UndoStep(true);
+    EXPECT_EQ(doc.GetPar(1)->ParFormat.TabTable, DefaultParFormat.TabTable);
+    doc.RedoStep();
+    EXPECT_EQ(doc.GetPar(2)->ParFormat.TabTable, 4);
+  }
+}
+
+TEST_F(Formatting, DocumentPropertiesExchangeKeepsTheSavingFields) {
+  TDoc doc(false);
+  doc.Props.Title = u"Old";
+  doc.Props.LastModifiedBy = u"Saver";
+  doc.Props.FileSize = 10;
+  TDocProps props = doc.Props;
+  props.Title = u"New";
+  props.LastModifiedBy = u"Ignored";
+  auto* op = new TOperation(&doc, unDocProps);
+  doc.BeginOperation(op);
+  auto* step = new TChangeDocPropsOperation(&doc);
+  step->Props = props;
+  step->Redo();
+  doc.AddSubOperation(step);
+  doc.EndOperation();
+  doc.CommitOperation(op);
+  EXPECT_EQ(doc.Props.Title, u"New");
+  EXPECT_EQ(doc.Props.LastModifiedBy, u"Saver");
+  doc.Props.FileSize = 99;  // saved meanwhile
+  doc.UndoStep(true);
+  EXPECT_EQ(doc.Props.Title, u"Old");
+  EXPECT_EQ(doc.Props.FileSize, 99);
+}
+
+TEST_F(Formatting, ListLevelAndListDefinitionSteps) {
+  TDoc doc(false);
+  auto* list = new TAutoList();
+  doc.Lists->Add(list);
+  doc.Refs.Add(list);
+  list->LevelDefs[2].LabelCharFormat.Bold = 0;
+  auto* op = new TOperation(&doc, unLists);
+  doc.BeginOperation(op);
+  auto* level = new TFormatListLevelOperation(&doc);
+  level->List = list;
+  level->Level = 2;
+  level->LabelFormat = list->LevelDefs[2].LabelCharFormat;
+  level->LabelFormat.Bold = 1;
+  level->Redo();
+  doc.AddSubOperation(level);
+  auto* other = new TAutoList();
+  other->SingleLevel = 1;
+  other->LevelDefs[0].NumberStyle = nsUpperRoman;
+  auto* def = new TFormatAutoListOperation(&doc, list, other);
+  def->Redo();
+  doc.AddSubOperation(def);
+  doc.EndOperation();
+  doc.CommitOperation(op);
+  EXPECT_EQ(list->SingleLevel, 1);
+  EXPECT_EQ(list->LevelDefs[0].NumberStyle, nsUpperRoman);
+  EXPECT_EQ(list->LevelDefs[2].LabelCharFormat.Bold, FormatUnset);  // the new definition's level
+  doc.UndoStep(true);
+  EXPECT_EQ(list->SingleLevel, 0);
+  EXPECT_EQ(list->LevelDefs[0].NumberStyle, nsDecimal);
+  EXPECT_EQ(list->LevelDefs[2].LabelCharFormat.Bold, 0);
+  doc.RedoStep();
+  EXPECT_EQ(list->LevelDefs[0].NumberStyle, nsUpperRoman);
+}
+
+TEST_F(Formatting, MarkerSteps) {
+  TDoc doc(false);
+  TNullOperation null(&doc);
+  null.Page = 3;
+  null.Undo();
+  EXPECT_EQ(doc.PostActions[0].FirstChangedPage, 3);
+  doc.SetFlag(mfMultiOvertype, true);
+  TDeactivate_OvertypeMulSelection_Operation off(&doc);
+  off.Redo();
+  EXPECT_FALSE(doc.Flag(mfMultiOvertype));
+  doc.SetFlag(mfMultiOvertype, true);
+  off.Undo();
+  EXPECT_FALSE(doc.Flag(mfMultiOvertype));
+}
+
+TEST_F(Formatting, DeletedStylesMapToSameNameElseBasedOnElseFirst) {
+  TDoc doc(false);
+  Fill(doc, {"a", "b", "c", "d"});
+  doc.Styles->Clear();
+  addStyle(*doc.Styles, "Normal", -1);   // 0
+  addStyle(*doc.Styles, "Quote", 0);     // 1: deleted, no namesake: its base, Normal
+  addStyle(*doc.Styles, "Note", 3);      // 2: deleted, namesake in the new sheet
+  addStyle(*doc.Styles, "Aside", 0);     // 3: deleted, no namesake, base deleted too: Normal
+  const std::int32_t styles[] = {1, 2, 3, 0};
+  for (std::int32_t i = 0; i < 4; ++i) doc.GetPar(i)->ParFormat.StyleIndex = styles[i];
+  TStyleList* oldSheet = doc.Styles;
+
+  auto* info = new TFormatStyleListInfo();
+  info->NewStyles = new TStyleList(&doc);
+  info->NewStyles->Refs = &doc.Refs;
+  addStyle(*info->NewStyles, "Normal", -1);
+  addStyle(*info->NewStyles, "Note", 0);
+  info->DeletedStyles->AddInt(1);
+  info->DeletedStyles->AddInt(2);
+  info->DeletedStyles->AddInt(3);
+  TStyleList* newSheet = info->NewStyles;
+  // The dispatcher names the operation after a new style sheet.
+  TOperationArgs args;
+  void* items[] = {info};
+  args.Items = items;
+  args.Count = 1;
+  EXPECT_EQ(UndoNameOfKind(okFormatStyles, args), unFormatDocumentStyles);
+
+  auto* op = new TOperation(&doc, unFormatDocumentStyles);
+  doc.BeginOperation(op);
+  auto* step = new TFormatStyleListOperation(&doc, info);
+  step->Redo();
+  doc.AddSubOperation(step);
+  doc.EndOperation();
+  doc.CommitOperation(op);
+  EXPECT_EQ(doc.Styles, newSheet);
+  EXPECT_EQ(doc.GetPar(0)->ParFormat.StyleIndex, 0);
+  EXPECT_EQ(doc.GetPar(1)->ParFormat.StyleIndex, 1);
+  EXPECT_EQ(doc.GetPar(2)->ParFormat.StyleIndex, 0);
+  EXPECT_EQ(doc.GetPar(3)->ParFormat.StyleIndex, 0);
+  doc.UndoStep(true);
+  EXPECT_EQ(doc.Styles, oldSheet);
+  for (std::int32_t i = 0; i < 4; ++i) EXPECT_EQ(doc.GetPar(i)->ParFormat.StyleIndex, styles[i]) << i;
+  doc.RedoStep();
+  EXPECT_EQ(doc.Styles, newSheet);
+  EXPECT_EQ(doc.GetPar(1)->ParFormat.StyleIndex, 1);
+}
+
+TEST_F(Formatting, ApplyingAStyleByIndexTakesItsFormats) {
+  TDoc doc(false);
+  Fill(doc, {"title", "body"});
+  TStyle* heading = addStyle(*doc.Styles, "Big", 0);
+  heading->ParFormat.Alignment = 1;
+  heading->CharFormat.Bold = 1;
+  const std::int32_t index = doc.Styles->Count() - 1;
+  std::int32_t style = index;
+  std::uint8_t byIndex = 1;
+  doc.Selection->SetFragment(0, 1, 0, 2);
+  doc.PerformOperation(okApplyStyle, {&style, &byIndex});
+  EXPECT_EQ(doc.GetOperation(0)->UndoName, unApplyStyle);
+  EXPECT_EQ(doc.GetPar(0)->ParFormat.StyleIndex, index);
+  EXPECT_EQ(doc.GetPar(0)->ParFormat.Alignment, 1);
+  EXPECT_EQ(fieldAt(doc, 0, 0, cfBold), 1);
+  EXPECT_EQ(doc.GetPar(1)->ParFormat.StyleIndex, DefaultParFormat.StyleIndex);
+  doc.UndoStep(true);
+  EXPECT_EQ(doc.GetPar(0)->ParFormat.Alignment, DefaultParFormat.Alignment);
+  EXPECT_EQ(fieldAt(doc, 0, 0, cfBold), 0);
+  style = 99;
+  EXPECT_THROW(doc.PerformOperation(okApplyStyle, {&style, &byIndex}), EQuilloraError);
+}

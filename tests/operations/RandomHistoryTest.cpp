@@ -1,0 +1,172 @@
+// Thousands of random edits, undos and redos: after each, every paragraph
+// must be byte for byte what it was when the history last stood at the same
+// place.
+#include <gtest/gtest.h>
+
+#include <random>
+
+#include "EditTestSupport.h"
+#include "document/model/DocServices.h"
+#include "operations/Formatting.h"
+
+using namespace edittest;
+
+namespace {
+
+std::mt19937* rng = nullptr;
+
+std::int32_t pick(std::int32_t lo, std::int32_t hi) {  // inclusive
+  return std::uniform_int_distribution<std::int32_t>(lo, hi)(*rng);
+}
+
+std::string randomText() {
+  static const char alphabet[] = "abcdefgh xyz";
+  std::string t;
+  const int n = pick(1, 6);
+  for (int i = 0; i < n; ++i) {
+    const int r = pick(0, 19);
+    if (r == 0) {
+      t += '\r';
+    } else if (r == 1) {
+      t += '\t';
+    } else {
+      t += alphabet[pick(0, sizeof alphabet - 2)];
+    }
+  }
+  return t;
+}
+
+TTextPos randomPos(TDoc& doc) {
+  const std::int32_t par = pick(0, doc.GetParCount() - 1);
+  return TTextPos{par, pick(0, doc.GetPar(par)->GetLength() - 1), 0, 0};
+}
+
+void randomEdit(TDoc& doc) {
+  const int kind = pick(0, 12);
+  const std::int32_t count = doc.GetParCount();
+  if (kind <= 2 || count < 3) {
+    TMemory m;
+    m.AppendString(randomText());
+    InsertPlainText(doc, m, randomPos(doc), 0);
+  } else if (kind == 3) {
+    // Formatted text: a bold or italic run, or a font size change.
+    TMemory m;
+    const auto field = static_cast<std::uint8_t>(pick(0, 2) == 0 ? cfSize : pick(cfBold, cfItalic));
+    AppendContentRecord(m, field, field == cfSize ? pick(16, 30) : 1);
+    m.AppendString(randomText().substr(0, 1) + "q");
+    if (pick(0, 1)) AppendContentRecord(m, field, field == cfSize ? 24 : 0);
+    InsertContent(doc, m, randomPos(doc), 0);
+  } else if (kind == 4) {
+    // A field around some text.
+    auto* field = new TTestField();
+    const std::int32_t id = doc.Refs.Add(field);
+    TMemory m;
+    AppendContentRecord(m, ccFieldStart, id);
+    m.AppendString("fld");
+    AppendContentRecord(m, ccFieldEnd, id);
+    InsertContent(doc, m, randomPos(doc), 0);
+  } else if (kind <= 6) {
+    // Within one paragraph.
+    const std::int32_t par = pick(0, count - 1);
+    const std::int32_t len = doc.GetPar(par)->GetLength();
+    if (len < 2) return;
+    const std::int32_t s = pick(0, len - 2);
+    DeleteRange(doc, TFragment{{par, s, 0, 0}, {par, pick(s + 1, len - 1), 0, 0}}, 0);
+  } else if (kind <= 8) {
+    // Across paragraphs.
+    const std::int32_t p1 = pick(0, count - 2);
+    const std::int32_t p2 = pick(p1 + 1, std::min(count - 1, p1 + 3));
+    const TTextPos a{p1, pick(0, doc.GetPar(p1)->GetLength() - 1), 0, 0};
+    const TTextPos b{p2, pick(0, doc.GetPar(p2)->GetLength() - 1), 0, 0};
+    DeleteRange(doc, TFragment{a, b}, 0);
+  } else if (kind == 10 || kind == 11) {
+    // Character formatting over a range of one or more paragraphs.
+    const std::int32_t p1 = pick(0, count - 1);
+    const std::int32_t p2 = pick(p1, std::min(count - 1, p1 + 2));
+    TTextPos a{p1, pick(0, doc.GetPar(p1)->GetLength() - 1), 0, 0};
+    TTextPos b{p2, pick(0, doc.GetPar(p2)->GetLength()), 0, 0};
+    if (CompareTextPos(a, b) > 0) std::swap(a, b);
+    TCharFormat f = UnsetCharFormat;
+    const int field = pick(0, 3);
+    if (field == 0) f.Bold = pick(0, 1);
+    if (field == 1) f.Italic = pick(0, 1);
+    if (field == 2) f.Size = pick(16, 30);
+    if (field == 3) {
+      f.Bold = 1;
+      f.Underline = pick(0, 2);
+    }
+    const TFragment r{a, b};
+    ApplyCharFormat(doc, nullptr, &r, f, 0);
+  } else if (kind == 12) {
+    const std::int32_t p1 = pick(0, count - 1);
+    const TFragment r{{p1, 0, 0, 0}, {std::min(count - 1, p1 + pick(0, 2)), 0, 0, 0}};
+    TParFormat f = UnsetParFormat;
+    f.Alignment = pick(0, 3);
+    if (pick(0, 1)) f.LeftIndent = 360 * pick(0, 3);
+    ApplyParFormat(doc, nullptr, &r, f);
+  } else {
+    // Whole paragraphs at the end.
+    DeleteRange(doc, TFragment{{pick(std::max(1, count - 3), count - 1), 0, 0, 0}, {count, 0, 0, 0}}, 0);
+  }
+}
+
+void randomWorker(TDoc& doc, TOperationArgs&) {
+  const int steps = pick(1, 3);
+  for (int i = 0; i < steps; ++i) randomEdit(doc);
+  doc.GetPostActions().CaretPos = TTextPos{};
+  doc.GetPostActions().Selection->Clear();
+}
+
+}  // namespace
+
+class RandomHistory : public ::testing::TestWithParam<std::uint32_t> {};
+
+TEST_P(RandomHistory, UndoAndRedoRestoreEveryState) {
+  std::mt19937 engine(GetParam());
+  rng = &engine;
+  SetOperationWorker(okInputContent, randomWorker);
+  DocServices().GroupUndo = [] { return false; };
+  TDoc doc(false);
+  Fill(doc, {"The quick brown fox", "jumps over", "the lazy dog"});
+  std::vector<std::vector<std::string>> states{Snapshot(doc)};
+  std::int32_t edits = 0, undos = 0, redos = 0;
+  for (int i = 0; i < 4000; ++i) {
+    const int r = pick(0, 99);
+    if (r < 25 && doc.CanUndo()) {
+      doc.UndoStep(true);
+      ++undos;
+    } else if (r < 45 && doc.CanRedo()) {
+      doc.RedoStep();
+      ++redos;
+    } else if (r == 45) {
+      doc.UndoAll();
+    } else if (r == 46) {
+      doc.RedoAll();
+    } else {
+      const std::int32_t h = doc.HistoryIndex;
+      doc.PerformOperation(okInputContent, {});
+      if (doc.HistoryIndex != h) {
+        ASSERT_EQ(doc.HistoryIndex, h + 1);
+        // states[k] is the document while the history index is k - 1.
+        states.resize(static_cast<size_t>(h) + 3);
+        states[static_cast<size_t>(h) + 2] = Snapshot(doc);
+        ++edits;
+        continue;
+      }
+    }
+    const auto now = Snapshot(doc);
+    const auto& want = states[static_cast<size_t>(doc.HistoryIndex) + 1];
+    ASSERT_EQ(now.size(), want.size()) << "round " << i;
+    for (size_t k = 0; k < now.size(); ++k) ASSERT_EQ(now[k], want[k]) << "round " << i << " paragraph " << k;
+    ASSERT_EQ(doc.GetParCount(), doc.StoryParCounts[StoryMain]);
+    for (std::int32_t p = 0; p < doc.GetParCount(); ++p) ASSERT_EQ(doc.GetPar(p)->Index, p) << "round " << i;
+  }
+  EXPECT_GT(edits, 1000);
+  EXPECT_GT(undos, 500);
+  EXPECT_GT(redos, 100);
+  SetOperationWorker(okInputContent, nullptr);
+  DocServices() = TDocServices{};
+  rng = nullptr;
+}
+
+INSTANTIATE_TEST_SUITE_P(Seeds, RandomHistory, ::testing::Values(20261214u, 7u, 99991u));
