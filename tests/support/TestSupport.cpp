@@ -29,7 +29,7 @@ struct TempRoot {
 };
 }  // namespace
 
-fs::path SourceDir() { return FromEnv("QUILLORA_SOURCE_DIR", fs::path(__FILE__).parent_path().parent_path().parent_path()); }
+fs::path SourceDir() { return FromEnv("QUILLORA_SOURCE_DIR", fs::path(QUILLORA_SOURCE_ROOT)); }
 
 fs::path SharedDir() { return FromEnv("QUILLORA_SHARED_DIR", SourceDir() / ".." / "shared"); }
 
