@@ -306,6 +306,7 @@ void TDoc::RefreshAfterOperation() {
   // 12.
   PopFlags(4);
   if (!scrolling) PushFlag(mfNoScrollToCaret);
+  RequestSpotlightUpdate();
   PlaceCaret(*this, Caret, 0);
   if (!scrolling) PopFlag();
   SetFlag(mfSpotlightRepaint, false);

@@ -31,6 +31,18 @@ struct TDocServices {
   void (*ShowInformation)(const std::string& Text) = nullptr;
   // Recomputes all list labels (run by the refresh when numbering is stale).
   void (*RenumberLists)(TDoc* Doc) = nullptr;
+  // The new-document counter of the options record (1-99).
+  std::int32_t* (*NewDocumentCounter)() = nullptr;
+  // True when the document dispatcher has an open document of that file name.
+  bool (*IsDocumentOpen)(const std::string& FileName) = nullptr;
+  // The initial documents folder of the options, with its trailing slash.
+  std::string (*InitialFolder)() = nullptr;
+  // The zoom percent and zoom mode of print preview (options).
+  void (*PreviewZoom)(std::int32_t& Zoom, std::int32_t& Mode) = nullptr;
+  // The spotlight view option to follow the caret.
+  bool (*SpotlightFollowsCaret)() = nullptr;
+  // The document window's mouse tracking (strict: without its states 7 and 20) or a ruler's.
+  bool (*IsWindowTracking)(const TDoc* Doc, bool Strict) = nullptr;
   // The "&Group undo" option (edit options bit 1).
   bool (*GroupUndo)() = nullptr;
 };
