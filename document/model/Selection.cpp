@@ -1,5 +1,6 @@
 #include "document/model/Selection.h"
 
+#include <algorithm>
 #include <vector>
 
 #include "core/containers/List.h"
@@ -9,6 +10,7 @@
 #include "document/model/DocObjects.h"
 #include "document/model/DocServices.h"
 #include "document/model/Field.h"
+#include "document/model/Styles.h"
 #include "document/model/TableStructure.h"
 
 namespace {
@@ -817,4 +819,132 @@ void RepaintSelectionChange(TDoc& Doc, const TFragment& Old) {
   const int n = XorFragments(r1, r2, Old, bounds);
   if (n >= 1) repaint(Doc, &r1);
   if (n >= 2) repaint(Doc, &r2);
+}
+
+bool HasHeadingInFragments(const TDoc& Doc, const TCompoundFragment& Fragments) {
+  if (!Doc.Styles) return false;
+  for (std::int32_t k = 0; k < Fragments.GetCount(); ++k) {
+    const TFragment& f = *Fragments.GetItem(k);
+    for (std::int32_t par = f.StartPos.Par; par <= f.EndPos.Par && par < Doc.GetParCount(); ++par) {
+      if (par < 0) continue;
+      const TStyle* style = Doc.Styles->GetStyle(Doc.GetPar(par)->ParFormat.StyleIndex);
+      if (style && style->IsHeading()) return true;
+    }
+  }
+  return false;
+}
+
+bool SelectionHasHeading(const TDoc& Doc) {
+  TCompoundFragment* f = GetSelectionOrCaretPar(Doc);
+  const bool heading = HasHeadingInFragments(Doc, *f);
+  ReleaseCompoundFragment(f);
+  return heading;
+}
+
+bool SelectionIsRowEndsOnly(const TDoc& Doc) {
+  if (Doc.CurrentParFormat.InTable <= 0 || !HasSelection(Doc)) return false;
+  // Every selected paragraph is a row end.
+  for (std::int32_t k = 0; k < Doc.Selection->GetCount(); ++k) {
+    const TFragment& f = *Doc.Selection->GetItem(k);
+    for (std::int32_t par = f.StartPos.Par; par <= f.EndPos.Par && par < Doc.GetParCount(); ++par) {
+      const std::int32_t from = par == f.StartPos.Par ? f.StartPos.Offset : 0;
+      const std::int32_t to = par == f.EndPos.Par ? f.EndPos.Offset : parLength(Doc, par);
+      if (to > from && !IsRowEndPar(Doc, par)) return false;
+    }
+  }
+  return true;
+}
+
+bool IsAtRowEnd(const TDoc& Doc) {
+  if (Doc.CurrentParFormat.InTable <= 0) return false;
+  return HasSelection(Doc) ? SelectionIsRowEndsOnly(Doc) : IsRowEndPar(Doc, Doc.Caret.Par);
+}
+
+void CollectStoryNotes(const TDoc& Doc, TList& List, std::int32_t Story) {
+  List.Clear();
+  if (Story < 0 || Story >= StoryCount || Doc.StoryParCounts[Story] <= 0) return;
+  const std::int32_t last = Doc.GetStoryLastPar(Story);
+  for (std::int32_t par = Doc.GetStoryFirstPar(Story); par <= last;) {
+    TField* f = FindFieldAt(Doc, {par, 0, 0, 0}, FieldKindNoteText);
+    if (f && f->Range.StartPos.Par == par && f->Range.StartPos.Offset == 0) {
+      List.Add(f);
+      par = std::max(par + 1, f->Range.EndPos.Par + (f->Range.EndPos.Offset > 0 ? 1 : 0));
+    } else {
+      ++par;
+    }
+  }
+}
+
+bool FragmentTouchesNoteEnd(const TDoc& Doc, const TFragment& Fragment) {
+  if (!isNoteStory(Doc.GetStoryOfPar(Fragment.StartPos.Par)) && !isNoteStory(Doc.GetStoryOfPar(Fragment.EndPos.Par)))
+    return false;
+  if (!Doc.Fields) return false;
+  for (std::int32_t i = 0; i < Doc.Fields->Count; ++i) {
+    const TField* f = Doc.Fields->Get<TField>(i);
+    if (f->Kind != FieldKindNoteText || !IntersectFragments(nullptr, f->Range, Fragment)) continue;
+    TTextPos last = f->Range.EndPos;
+    if (last.Offset > 0) {
+      --last.Offset;
+    } else if (last.Par > 0) {
+      --last.Par;
+      last.Offset = parLength(Doc, last.Par) - 1;
+    }
+    if (PosInFragment(last, Fragment)) return true;
+  }
+  return false;
+}
+
+bool SelectionTouchesNoteEnd(const TDoc& Doc) {
+  for (std::int32_t k = 0; k < Doc.Selection->GetCount(); ++k)
+    if (FragmentTouchesNoteEnd(Doc, *Doc.Selection->GetItem(k))) return true;
+  return false;
+}
+
+void UpdateCaretFormats(TDoc& Doc, const TTextPos& Pos, bool Force) {
+  TTextPos pos = Pos;
+  const std::int32_t lastPar = Doc.GetParCount() - 1;
+  if (pos.Par > lastPar) MakeTextPos(lastPar, parLength(Doc, lastPar), pos);
+  auto rawAt = [&](std::int32_t par, std::int32_t offset, TCharFormat& f) {
+    Doc.PushFlag(mfRawCharFormat);
+    GetCharFormatInPar(Doc, par, offset, f);
+    Doc.PopFlag();
+  };
+  auto highlightAt = [&](const TTextPos& p) {
+    TCharFormat f;
+    Doc.GetRawCharFormatAt(p.Par, p.Offset, f);
+    return f.Highlight;
+  };
+  if (HasSelection(Doc) && !Force) {
+    const TFragment& first = *Doc.Selection->GetItem(0);
+    GetCharFormatAt(Doc, first.StartPos, Doc.TypingFormat);
+    Doc.FormatBeforeCaret = first.StartPos.Offset != 0 ? Doc.TypingFormat : DefaultCharFormat;
+    TTextPos after = first.EndPos;
+    if (after.Offset >= parLength(Doc, after.Par) && after.Par < Doc.GetStoryLastPar(StoryMain)) {
+      ++after.Par;
+      after.Offset = 0;
+    }
+    if (after.Offset < parLength(Doc, after.Par)) ++after.Offset;
+    GetCharFormatAt(Doc, after, Doc.FormatAfterCaret);
+    Doc.TypingFormat.Highlight =
+        Doc.CurrentCharFormat.Highlight == FormatUnset ? AutoColor : Doc.CurrentCharFormat.Highlight;
+    return;
+  }
+  if (Force || !TextPosEqual(pos, Doc.Caret)) {
+    rawAt(pos.Par, pos.Offset, Doc.FormatBeforeCaret);
+    Doc.FormatAfterCaret = Doc.FormatBeforeCaret;
+    GetCharFormatAt(Doc, pos, Doc.TypingFormat);
+    if (pos.Offset < parLength(Doc, pos.Par)) Doc.TypingFormat.Highlight = highlightAt(pos);
+    return;
+  }
+  Doc.TypingFormat = Doc.CurrentCharFormat;
+  if (Doc.Flag(mfCaretOwnFormat)) {
+    GetCharFormatAt(Doc, pos, Doc.FormatBeforeCaret);
+    Doc.FormatAfterCaret = Doc.FormatBeforeCaret;
+  } else {
+    Doc.FormatBeforeCaret = Doc.CurrentCharFormat;
+    GetCharFormatAt(Doc, pos, Doc.FormatAfterCaret);
+  }
+  const std::int32_t h = Doc.TypingFormat.Highlight;
+  if (h != FormatUnset && h != AutoColor)
+    Doc.TypingFormat.Highlight = pos.Offset < parLength(Doc, pos.Par) - 1 ? highlightAt(pos) : AutoColor;
 }

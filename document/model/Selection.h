@@ -49,8 +49,13 @@ bool IsWholeWordsFragment(const TDoc& Doc, const TFragment& Fragment);
 bool IsWholeWordsSelection(const TDoc& Doc, const TCompoundFragment& Fragments);
 bool FragmentHasControlChars(const TDoc& Doc, const TFragment& Fragment);
 
+bool HasHeadingInFragments(const TDoc& Doc, const TCompoundFragment& Fragments);
+bool SelectionHasHeading(const TDoc& Doc);
+
 // Table queries.
 bool IsCellwiseSelection(const TDoc& Doc);
+bool SelectionIsRowEndsOnly(const TDoc& Doc);
+bool IsAtRowEnd(const TDoc& Doc);
 bool IsWholeCellsFragment(const TDoc& Doc, const TCompoundFragment& Fragments);
 bool FragmentCutsTableRow(const TDoc& Doc, const TFragment& Fragment);
 
@@ -58,6 +63,10 @@ bool FragmentCutsTableRow(const TDoc& Doc, const TFragment& Fragment);
 TField* FindFieldAt(const TDoc& Doc, const TTextPos& Pos, std::int32_t Kind = 255, std::int32_t Code = 255);
 bool IsNoteMarkAt(const TDoc& Doc, const TTextPos& Pos);
 bool FragmentCutsComplexField(const TDoc& Doc, const TFragment& Fragment);
+// Clears List, then adds the note texts of a story in order.
+void CollectStoryNotes(const TDoc& Doc, TList& List, std::int32_t Story);
+bool FragmentTouchesNoteEnd(const TDoc& Doc, const TFragment& Fragment);
+bool SelectionTouchesNoteEnd(const TDoc& Doc);
 
 // Story ranges.
 void GetWholeRange(const TDoc& Doc, TFragment& Range);
@@ -75,6 +84,9 @@ void GetParFormatOfFragments(const TDoc& Doc, const TCompoundFragment* Fragments
 void GetCharFormatOfFragments(const TDoc& Doc, const TCompoundFragment* Fragments, const TFragment& Fragment,
                               TCharFormat& Format);
 void UpdateCurrentFormat(TDoc& Doc);
+// Recomputes FormatBeforeCaret, FormatAfterCaret and TypingFormat. The input
+// language and the format brush of the main window are applied by their owners.
+void UpdateCaretFormats(TDoc& Doc, const TTextPos& Pos, bool Force);
 
 // Setting and extending.
 void ClipFragmentBounds(const TDoc& Doc, std::int32_t& StartPar, std::int32_t& StartOffset, std::int32_t& EndPar,

@@ -226,3 +226,31 @@ TEST(Selection, FormatsMergedOverTheSelection) {
   EXPECT_EQ(pf.Alignment, FormatUnset);
   EXPECT_EQ(pf.LeftIndent, DefaultParFormat.LeftIndent);
 }
+
+TEST(Selection, RowEndsAndTypingFormat) {
+  TTableDoc t;
+  t.doc.CurrentParFormat.InTable = 1;
+  SetSelection(t.doc, TTableDoc::RowEnd(0), 0, TTableDoc::RowEnd(0), 1, ssKeepFormat);
+  EXPECT_TRUE(SelectionIsRowEndsOnly(t.doc));
+  EXPECT_TRUE(IsAtRowEnd(t.doc));
+  SetSelection(t.doc, TTableDoc::Cell(0, 1), 0, TTableDoc::Cell(0, 1), 2, ssKeepFormat);
+  EXPECT_FALSE(SelectionIsRowEndsOnly(t.doc));
+
+  // Typing at the end of a highlighted run does not extend the highlight.
+  TTextDoc h;
+  h.Add("ab");
+  TPar* p = h.doc.GetPar(0);
+  p->Content.SetSize(0);
+  AppendContentRecord(p->Content, cfHighlight, 5);
+  p->Content.AppendString("ab");
+  AppendContentRecord(p->Content, ccSpecialChar, scParagraphMark);
+  p->RebuildCharText();
+  h.doc.Caret = {0, 2, 0, 0};
+  UpdateCurrentFormat(h.doc);
+  EXPECT_EQ(h.doc.CurrentCharFormat.Highlight, 5);
+  UpdateCaretFormats(h.doc, h.doc.Caret, false);
+  EXPECT_EQ(h.doc.TypingFormat.Highlight, AutoColor);
+  h.doc.Caret = {0, 1, 0, 0};
+  UpdateCaretFormats(h.doc, h.doc.Caret, false);
+  EXPECT_EQ(h.doc.TypingFormat.Highlight, 5);
+}
