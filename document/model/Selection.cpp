@@ -327,7 +327,9 @@ void GetCharFormatInPar(const TDoc& Doc, std::int32_t Par, std::int32_t Offset, 
   if (!atBoundary) return;
   TCharFormat outside;
   bool found = false;
-  if (Offset > 0 && r.StartPos.Par == Par) {
+  // Before the field; a field at the paragraph's start has no text before it
+  // and takes the text after it instead.
+  if (Offset > 0 && r.StartPos.Par == Par && r.StartPos.Offset > 0) {
     std::int32_t q = r.StartPos.Offset;
     found = true;
     while (q > 0) {

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "document/model/Field.h"
 #include "document/model/Selection.h"
 #include "document/model/TableStructure.h"
 #include "tests/document/TextDocFixture.h"
@@ -253,4 +254,49 @@ TEST(Selection, RowEndsAndTypingFormat) {
   h.doc.Caret = {0, 1, 0, 0};
   UpdateCaretFormats(h.doc, h.doc.Caret, false);
   EXPECT_EQ(h.doc.TypingFormat.Highlight, 5);
+}
+
+TEST(Selection, FormatAtTheEndOfAHyperlink) {
+  // A link after text takes the format of the text before it, a link at the
+  // paragraph's start that of the text after it.
+  struct TCase {
+    const char* Before;
+  };
+  for (const TCase& c : {TCase{"pre "}, TCase{""}}) {
+    TTextDoc t;
+    t.Add("x");
+    TPar* p = t.doc.GetPar(0);
+    p->Content.SetSize(0);
+    const std::string before = c.Before;
+    if (!before.empty()) {
+      AppendContentRecord(p->Content, cfBold, 1);
+      p->Content.AppendString(before);
+      AppendContentRecord(p->Content, cfBold, 0);
+    }
+    AppendContentRecord(p->Content, cfUnderline, 1);
+    AppendContentRecord(p->Content, cfColor, 0xFF);
+    p->Content.AppendString("link");
+    AppendContentRecord(p->Content, cfUnderline, 0);
+    AppendContentRecord(p->Content, cfColor, AutoColor);
+    p->Content.AppendString(" rest");
+    AppendContentRecord(p->Content, ccSpecialChar, scParagraphMark);
+    p->RebuildCharText();
+    TField link;
+    link.FieldType = ftHyperlink;
+    const auto start = static_cast<std::int32_t>(before.size());
+    MakeFragment(0, start, 0, start + 4, link.Range);
+    t.doc.Fields->Add(&link);
+    TCharFormat f;
+    GetCharFormatInPar(t.doc, 0, start + 4, f);
+    EXPECT_EQ(f.Underline, 0) << c.Before;
+    EXPECT_EQ(f.Color, AutoColor) << c.Before;
+    GetCharFormatInPar(t.doc, 0, start + 2, f);
+    EXPECT_EQ(f.Underline, 1);
+    t.doc.PushFlag(mfRawCharFormat);
+    GetCharFormatInPar(t.doc, 0, start + 4, f);
+    t.doc.PopFlag();
+    EXPECT_EQ(f.Underline, 1);
+    EXPECT_EQ(f.Color, 0xFF);
+    t.doc.Fields->Clear();
+  }
 }
