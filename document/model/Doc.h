@@ -197,6 +197,10 @@ class TDoc : public TObject {
   TCompoundFragment* HighlightedInstances = nullptr;
   std::int32_t SearchStartPar = NoIndex;
   TDocRefTable Refs;
+  // Text access and selection settings (document/model/TextAccess.h, Selection.h).
+  std::uint8_t NavigateMainAndNotes = 0;  // word navigation ranges over the main text and the notes
+  std::uint8_t RowSelection = 0;          // a selection over several cells of a table widens to whole rows
+  std::uint8_t NoSelectionRepaint = 0;    // setting the selection repaints nothing
 
   // Creation and naming.
   void InitNewDocument();

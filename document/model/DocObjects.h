@@ -1,0 +1,163 @@
+#pragma once
+// Pictures and OLE objects embedded in paragraphs. A TDocObject is referred to
+// by a content record of code 28 (picture) or 29 (OLE object) and listed in
+// the document's Objects. It carries its size, scale and shape properties
+// (TDocObjFormatParams) and its picture (TDocObjectImage).
+//
+// The picture keeps its encoded bytes in memory when they came from memory
+// and are small, else in one file of the private temporary folder (or the
+// reader's own file, kept in place). Files are opened only while they are
+// read, so a document with any number of pictures holds no file open. The
+// decoded image is made on demand and dropped again when the decoded pictures
+// of all documents take more than a sixteenth of the physical memory.
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "core/pictures/Raster.h"
+#include "document/model/RefTable.h"
+
+class TDoc;
+class TDocObject;
+
+// Shape property ids that have names.
+constexpr std::int32_t spShapeType = 1, spLockAspectRatio = 120, spFillColor = 385, spFilled = 443, spLine = 508,
+                       spPctHR = 915, spAlignHR = 916, spDxHeightHR = 917, spDxWidthHR = 918, spStandardHR = 946,
+                       spNoshadeHR = 947, spHorizRule = 948;
+constexpr std::int32_t ShapePropUnset = static_cast<std::int32_t>(0x80000000u);
+// The name of a shape property, nil when it has none.
+const char* GetShapePropertyName(std::int32_t Id);
+
+class TDocObjFormatParams : public TObject {
+ public:
+  std::int32_t Width = 0;   // twips
+  std::int32_t Height = 0;  // twips
+  std::int32_t ScaleX = 0;  // percent
+  std::int32_t ScaleY = 0;
+  std::uint8_t ZoomToFitPage = 0;
+  std::int32_t FitScale = 0;
+  // (id, value) pairs in ascending id order, each id once.
+  std::vector<std::pair<std::int32_t, std::int32_t>> Props;
+
+  bool Equals(const TDocObjFormatParams& Other) const;
+  void Assign(const TDocObjFormatParams& Other);
+  std::int32_t GetProp(std::int32_t Id) const;
+  void SetProp(std::int32_t Id, std::int32_t Value);
+  // "{\sp{\sn name}{\sv value}}" for each stored pair that has a name.
+  void SaveToRtf(std::string& Text) const;
+};
+
+// Picture kinds.
+constexpr std::uint8_t ikMetafile = 0, ikPng = 1, ikJpeg = 2;
+
+// The codecs the pictures use, by kind; the picture classes install theirs.
+// A decoder returns false or throws when the data cannot be decoded.
+struct TPictureCodecs {
+  bool (*Decode[3])(const std::uint8_t* Data, std::size_t Size, TRaster& Out, std::int64_t MaxBytes) = {};
+  std::string (*EncodePng)(const TRaster& Raster) = nullptr;
+};
+TPictureCodecs& PictureCodecs();
+
+// The decoded pictures of all documents together.
+std::int64_t PictureMemoryTotal();
+std::int64_t PictureMemoryLimit();
+// Tests and start-up may set the limit; 0 goes back to a sixteenth of the physical memory.
+void SetPictureMemoryLimit(std::int64_t Limit);
+bool IsPictureMemoryHigh();
+// When set, StoreData keeps the given file where it is instead of copying it.
+extern bool KeepPictureFilesInPlace;
+// Encoded pictures up to this size given as bytes stay in memory.
+constexpr std::size_t MaxInMemoryPictureBytes = 256 * 1024;
+
+class TDocObjectImage : public TObject {
+ public:
+  explicit TDocObjectImage(TDocObject* Object);
+  ~TDocObjectImage() override;
+  TDocObjectImage(const TDocObjectImage&) = delete;
+  TDocObjectImage& operator=(const TDocObjectImage&) = delete;
+
+  std::int32_t ColorCount = 0;
+  std::uint8_t ImageKind = ikMetafile;
+  TDocObject* Object = nullptr;
+  std::string FileName;          // empty while the data is held in memory
+  bool OwnsFile = false;         // FileName is ours and is deleted with the image
+  std::vector<std::uint8_t> Data;  // the encoded picture when held in memory
+  std::int64_t MemorySize = 0;
+  std::int32_t PaintCount = 0;
+  std::int32_t SameSizePaints = 0;
+  std::int32_t LastWidth = 0;
+  std::int32_t LastHeight = 0;
+  std::int32_t MapMode = 8;
+  std::int32_t SourceWidth = 0;
+  std::int32_t SourceHeight = 0;
+  std::int32_t SourceValue = 0;
+  std::uint8_t FromWmf = 0;
+  std::uint8_t Unloaded = 1;
+  std::unique_ptr<TRaster> Decoded;  // while loaded
+
+  // Takes the picture: with KeepPictureFilesInPlace the named file as it is;
+  // else a copy of the named file, or of the Size bytes at Bytes, in memory
+  // (small data) or in a new temporary file. Throws EFileError when the file
+  // cannot be read or written.
+  void StoreData(const std::string& SourceFile, const std::uint8_t* Bytes, std::size_t Size);
+  // Shares another image's picture (a copy of an object for another document).
+  void ShareData(const TDocObjectImage& Source);
+  // The encoded bytes, read from the file when they are kept there; empty when unreadable.
+  std::vector<std::uint8_t> ReadData() const;
+  void SetUnloaded(bool Unload);
+  void GetDataSize();
+  std::int32_t CountColors();
+  // Records a paint of size (Width, Height) and tells whether the cached bitmap is to be used.
+  bool NotePaintSize(std::int32_t Width, std::int32_t Height, bool Dimmed, std::int32_t Zoom);
+
+ private:
+  void dropFile();
+};
+
+class TDocObject : public TDocRefObject {
+ public:
+  explicit TDocObject(TDoc* Doc);
+  ~TDocObject() override;
+  TDocObject(const TDocObject&) = delete;
+  TDocObject& operator=(const TDocObject&) = delete;
+
+  TDoc* Doc = nullptr;
+  std::unique_ptr<TDocObjFormatParams> Params;
+  std::unique_ptr<TDocObjectImage> Image;
+  std::uint8_t Deleted = 0;
+  std::uint8_t Spare = 0;
+  std::int32_t ParIndex = 0;  // set by the selection's object search
+
+  bool IsHorizontalRule() const;
+  bool RefIsHorizontalRule() const override { return IsHorizontalRule(); }
+  // A 1 by 1 pixel PNG of the fill colour as the rule's picture.
+  void MakeRuleImage();
+  void GetPixelSize(std::int32_t& Width, std::int32_t& Height) const;
+  void GetScale(std::int32_t& X, std::int32_t& Y) const;
+};
+
+class TDocPicture : public TDocObject {
+ public:
+  using TDocObject::TDocObject;
+};
+
+class TDocOLEObject : public TDocObject {
+ public:
+  using TDocObject::TDocObject;
+  std::uint8_t ReaderFlag = 0;
+  std::vector<std::uint8_t> Data;  // the object's stored data block
+};
+
+// Appends the object to the document's Objects and reference table (its id
+// for the content record is returned); a loaded picture counts against the
+// memory limit and is unloaded at once when memory is high.
+std::int32_t AttachObject(TDoc& Doc, TDocObject* Object);
+// Removes the object from the document and frees it.
+void DeleteObject(TDoc& Doc, TDocObject* Object);
+// After a paint of Object: unloads the least painted loaded picture of the
+// documents (or Object's own) while picture memory is high.
+void MakeRoomForPicture(TDocObject& Object, const std::vector<TDoc*>& Docs);
+TDocObject* LastPaintedObject();
+void SetLastPaintedObject(TDocObject* Object);

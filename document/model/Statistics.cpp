@@ -1,0 +1,169 @@
+#include "document/model/Statistics.h"
+
+#include <set>
+#include <utility>
+#include <vector>
+
+#include "core/Exceptions.h"
+#include "core/containers/List.h"
+#include "document/layout/Line.h"
+#include "document/model/CompoundFragment.h"
+#include "document/model/Doc.h"
+#include "document/model/Field.h"
+#include "document/model/Selection.h"
+#include "document/model/TableStructure.h"
+#include "document/model/TextAccess.h"
+
+namespace {
+
+struct TCounter {
+  TDoc& Doc;
+  bool WordsOnly;
+  bool Short;
+  std::int32_t Words = 0;
+  std::set<std::int32_t> Pars;
+  std::set<std::pair<std::int32_t, std::int32_t>> Lines;
+  std::set<std::pair<std::int32_t, std::int32_t>> WordStarts;
+  std::set<std::pair<std::int32_t, std::int32_t>> Sentences;
+  std::set<std::int32_t> Tables;
+  TDocStatistics& Stats;
+
+  void countPart(std::int32_t par, std::int32_t from, std::int32_t to) {
+    if (IsRowEndPar(Doc, par) || IsInMergedCell(Doc, par)) return;
+    TPar* p = Doc.GetPar(par);
+    const std::int32_t L = p->GetLength();
+    if (to > L) to = L;
+    if (from < 0) from = 0;
+    if (!WordsOnly && !Short) {
+      Pars.insert(par);
+      if (p->GetLineCount() > 0) {
+        const std::int32_t a = p->FindLine(from, 0, false), b = p->FindLine(to, 0, true);
+        for (std::int32_t l = a; l <= b && l >= 0; ++l) Lines.insert({par, l});
+      } else {
+        Lines.insert({par, 0});
+      }
+      if (p->ParFormat.InTable > 0) {
+        TFragment table;
+        GetTableRange(Doc, par, table);
+        Tables.insert(table.StartPos.Par);
+      }
+    }
+    // Words that start in the part, found the way word navigation finds them.
+    TTextPos pos{par, from, 0, 0};
+    for (;;) {
+      if (pos.Par != par || pos.Offset >= to) break;
+      TTextSpan w;
+      GetWordAt(Doc, pos, w);
+      if (w.Length > 0 && w.Pos.Par == par && w.Pos.Offset == pos.Offset) {
+        if (WordsOnly) {
+          ++Words;
+        } else if (WordStarts.insert({par, pos.Offset}).second && !Short && IsSentenceStart(Doc, pos)) {
+          Sentences.insert({par, pos.Offset});
+        }
+      }
+      TTextPos next;
+      NextWordStart(Doc, pos, next);
+      if (CompareTextPos(next, pos) <= 0) break;
+      pos = next;
+    }
+    for (std::int32_t i = from; i < to; ++i) {
+      const std::uint8_t c = p->CharText.Data[i];
+      if ((c >= 12 && c <= 15) || (c >= 18 && c <= 21) || c >= 32) {
+        ++Stats.CharsWithSpaces;
+        if (c != 12 && c != 19 && c != 20 && c != 21 && c != 32) ++Stats.CharsNoSpaces;
+      } else if (c == ctPicture) {
+        ++Stats.PictureCount;
+      }
+    }
+  }
+};
+
+}  // namespace
+
+TStatisticsServices& StatisticsServices() {
+  static TStatisticsServices services;
+  return services;
+}
+
+void ComputeStatistics(TDoc& Doc, bool ShowProgress, TDocStatistics& Stats) {
+  const bool wordsOnly = Doc.Flag(mfStatisticsWordsOnly);
+  const bool shortCount = Doc.Flag(mfStatisticsShort);
+  Stats = TDocStatistics{};
+  std::vector<TFragment> range;
+  if (HasSelection(Doc)) {
+    for (std::int32_t k = 0; k < Doc.Selection->GetCount(); ++k) range.push_back(*Doc.Selection->GetItem(k));
+  } else {
+    TFragment all;
+    const std::int32_t last = Doc.StoryParCounts[StoryMain] + Doc.StoryParCounts[StoryFootnotes] +
+                              Doc.StoryParCounts[StoryEndnotes] - 1;
+    MakeFragment(0, 0, last, Doc.GetPar(last)->GetLength(), all);
+    range.push_back(all);
+  }
+  auto& services = StatisticsServices();
+  std::int32_t total = 0;
+  for (const auto& f : range) total += f.EndPos.Par - f.StartPos.Par + 1;
+  if (ShowProgress && services.BeginProgress) services.BeginProgress("Preparing statistics...", total);
+  TCounter counter{Doc, wordsOnly, shortCount, 0, {}, {}, {}, {}, {}, Stats};
+  std::set<std::int32_t> pages;
+  std::int32_t done = 0;
+  for (const auto& f : range) {
+    if (!wordsOnly && Doc.Pages && Doc.Pages->Count > 0) {
+      const std::int32_t a = f.StartPos.Page, b = f.EndPos.Page;
+      for (std::int32_t pg = a; pg <= b && pg >= 0; ++pg) pages.insert(pg);
+    }
+    for (std::int32_t par = f.StartPos.Par; par <= f.EndPos.Par && par < Doc.GetParCount(); ++par) {
+      if (ShowProgress && services.Progress) services.Progress(++done);
+      const std::int32_t from = par == f.StartPos.Par ? f.StartPos.Offset : 0;
+      const std::int32_t to = par == f.EndPos.Par ? f.EndPos.Offset : Doc.GetPar(par)->GetLength();
+      counter.countPart(par, from, to);
+    }
+  }
+  if (wordsOnly) {
+    Stats.WordCount = counter.Words;
+  } else {
+    Stats.WordCount = static_cast<std::int32_t>(counter.WordStarts.size());
+    Stats.PageCount = static_cast<std::int32_t>(pages.size());
+    Stats.ParagraphCount = static_cast<std::int32_t>(counter.Pars.size());
+    Stats.LineCount = static_cast<std::int32_t>(counter.Lines.size());
+    Stats.SentenceCount = static_cast<std::int32_t>(counter.Sentences.size());
+    Stats.TableCount = static_cast<std::int32_t>(counter.Tables.size());
+    if (Doc.Fields) {
+      for (std::int32_t i = 0; i < Doc.Fields->Count; ++i) {
+        const TField* fld = Doc.Fields->Get<TField>(i);
+        if (fld->Kind != FieldKindNoteReference) continue;
+        bool inRange = false;
+        for (const auto& f : range) inRange = inRange || PosInFragment(fld->Range.StartPos, f);
+        if (!inRange) continue;
+        const bool endnote = fld->NoteText ? fld->NoteText->IsEndnote : fld->IsEndnote;
+        ++(endnote ? Stats.EndnoteCount : Stats.FootnoteCount);
+      }
+    }
+    Stats.LoadedFileSize = Doc.Props.FileSize;
+    Stats.DocFormat = Doc.Format;
+  }
+  if (ShowProgress && services.EndProgress) services.EndProgress();
+}
+
+std::string FormatCountWithSpaces(std::int64_t N) {
+  std::string digits = std::to_string(N < 0 ? -N : N);
+  std::string out;
+  const std::size_t n = digits.size();
+  for (std::size_t i = 0; i < n; ++i) {
+    out += digits[i];
+    if ((n - i - 1) % 3 == 0 && i + 1 < n) out += ' ';
+  }
+  return N < 0 ? "-" + out : out;
+}
+
+std::string FormatStatisticsCounts(const TDocStatistics& S, bool PrintLayout) {
+  std::string text;
+  if (PrintLayout) text = FormatMessage("Pages: %s\r", FormatCountWithSpaces(S.PageCount));
+  text += FormatMessage(
+      "Words: %s\rSentences: %s\rChar. (without spaces): %s\rChar. (with spaces): %s\rParagraphs: %s\rLines: "
+      "%s\rFootnotes: %d\rEndnotes: %d\rTables: %d\rPictures: %d",
+      FormatCountWithSpaces(S.WordCount), FormatCountWithSpaces(S.SentenceCount),
+      FormatCountWithSpaces(S.CharsNoSpaces), FormatCountWithSpaces(S.CharsWithSpaces),
+      FormatCountWithSpaces(S.ParagraphCount), FormatCountWithSpaces(S.LineCount), S.FootnoteCount,
+      S.EndnoteCount, S.TableCount, S.PictureCount);
+  return text;
+}

@@ -1,0 +1,692 @@
+#include "document/model/TextAccess.h"
+
+#include <cctype>
+#include <vector>
+
+#include "core/containers/List.h"
+#include "core/shell/URL.h"
+#include "core/text/CharClasses.h"
+#include "core/text/FontManager.h"
+#include "core/utils/Utils.h"
+#include "document/model/Doc.h"
+#include "document/model/Selection.h"
+#include "document/model/TableStructure.h"
+#include "platform/nls/CodePages.h"
+#include "platform/nls/Nls.h"
+
+namespace {
+
+constexpr std::int32_t langSpanish = 10, langEnglish = 9;
+
+bool isSymbolFont(std::int32_t font) {
+  const TRegFont* f = GetFontManager()->GetFont(font);
+  return f && f->Charset == SYMBOL_CHARSET;
+}
+
+std::uint32_t textCodePage(std::int32_t font) {
+  if (isSymbolFont(font)) return 1252;
+  const std::uint32_t cp = CodePageOfFont(font);
+  return cp < 1250 ? 1252 : cp;
+}
+
+bool linkRecognitionOn() {
+  auto* f = TextAccessServices().LinkRecognition;
+  return f && f();
+}
+
+// One paragraph's character text with its symbol-character list.
+class TParScan {
+ public:
+  TParScan(TDoc& Doc, std::int32_t Par) : Doc(Doc), Par(Par) {
+    TPar* p = Doc.GetPar(Par);
+    Text = p->CharText.Data;
+    L = p->GetLength();
+    Sym.assign(static_cast<std::size_t>(L > 0 ? L : 0), false);
+    TList* offsets = p->GetSymbolCharOffsets();
+    for (std::int32_t i = 0; i < offsets->Count; ++i) {
+      const std::int32_t o = offsets->GetInt(i);
+      if (o >= 0 && o < L) Sym[static_cast<std::size_t>(o)] = true;
+    }
+    offsets->Release();
+  }
+
+  TDoc& Doc;
+  std::int32_t Par;
+  const std::uint8_t* Text = nullptr;
+  std::int32_t L = 0;
+  std::vector<bool> Sym;
+  const TCharClass* Sep = &WordSeparators;
+  const TCharClass* SepNoSpace = &WordSeparatorsNoSpace;
+
+  std::uint8_t At(std::int32_t i) const { return i >= 0 && i < L ? Text[i] : 0; }
+  bool IsSep(std::int32_t i) const { return (*Sep)[At(i)] || (i >= 0 && i < L && Sym[static_cast<std::size_t>(i)]); }
+  bool IsSepNS(std::int32_t i) const {
+    return (*SepNoSpace)[At(i)] || (i >= 0 && i < L && Sym[static_cast<std::size_t>(i)]);
+  }
+  bool IsAlnum(std::int32_t i) const {
+    const std::uint8_t c = At(i);
+    if (c < 128) return std::isalnum(c) != 0;
+    return IsCharAlphaNumericW(GetCharAt(Doc, Par, i)) != 0;
+  }
+};
+
+std::int32_t nextParSkippingMerged(TDoc& doc, std::int32_t par, std::int32_t last) {
+  ++par;
+  while (par < last && IsInMergedCell(doc, par)) ++par;
+  return par;
+}
+
+std::int32_t prevParSkippingMerged(TDoc& doc, std::int32_t par, std::int32_t first) {
+  --par;
+  while (par > first && IsInMergedCell(doc, par)) --par;
+  return par;
+}
+
+void wordAt(TDoc& doc, const TTextPos& pos, const TCharClass& sep, bool link, TTextSpan& span) {
+  if (link) {
+    GetLinkAt(doc, pos, span);
+    if (span.Length > 0) return;
+  }
+  span.Pos = pos;
+  span.Length = 0;
+  if (pos.Par < 0 || pos.Par >= doc.GetParCount()) return;
+  TParScan s(doc, pos.Par);
+  s.Sep = &sep;
+  std::int32_t off = pos.Offset < 0 ? 0 : (pos.Offset > s.L ? s.L : pos.Offset);
+  std::int32_t len = 0;
+  while (off + len < s.L - 1 && !s.IsSep(off + len)) ++len;
+  while (off > 0 && !s.IsSep(off - 1)) --off, ++len;
+  if (len > 0) {
+    while (len > 0 && s.At(off) >= 128 && !s.IsAlnum(off)) ++off, --len;
+    if (pos.Offset < off) {
+      off = pos.Offset;
+      len = 0;
+    }
+  }
+  span.Pos.Offset = off;
+  span.Length = len;
+}
+
+void nextWordStart(TDoc& doc, const TTextPos& pos, TTextPos& result, bool link) {
+  result = pos;
+  if (pos.Par < 0 || pos.Par >= doc.GetParCount()) return;
+  TFragment range;
+  GetActiveStoryRange(doc, range);
+  std::int32_t par = pos.Par;
+  std::int32_t L = doc.GetPar(par)->GetLength();
+  if (par >= range.EndPos.Par && pos.Offset >= L) return;
+  if (pos.Offset == L - 1) {
+    if (par < range.EndPos.Par)
+      MakeTextPos(nextParSkippingMerged(doc, par, range.EndPos.Par), 0, result);
+    else
+      MakeTextPos(par, L, result);
+    return;
+  }
+  std::int32_t i = pos.Offset;
+  if (i >= L) {
+    par = nextParSkippingMerged(doc, par, range.EndPos.Par);
+    i = 0;
+  }
+  TParScan s(doc, par);
+  std::int32_t passed = 0;
+  while (i < s.L - 1 && !s.IsSep(i)) {
+    ++i;
+    ++passed;
+    if (!s.IsAlnum(i - 1)) break;
+  }
+  if (passed == 0) {
+    while (i < s.L - 1 && s.IsSepNS(i)) {
+      if (InClass(HardBreakChars, s.At(i))) {
+        if (passed == 0) ++i;
+        break;
+      }
+      ++i;
+      ++passed;
+    }
+  }
+  while (i < s.L - 1 && s.At(i) == 32) ++i;
+  MakeTextPos(par, i, result);
+  if (link) {
+    TTextSpan span;
+    GetLinkAt(doc, pos, span);
+    if (span.Length > 0 && result.Par == span.Pos.Par && result.Offset < span.Pos.Offset + span.Length) {
+      TTextPos last;
+      MakeTextPos(span.Pos.Par, span.Pos.Offset + span.Length - 1, last);
+      nextWordStart(doc, last, result, false);
+    }
+  }
+}
+
+std::int32_t primaryLanguage(TDoc& doc, std::int32_t par, std::int32_t offset) {
+  return GetLanguageAt(doc, par, offset) & 0x3FF;
+}
+
+bool isOpeningMark(TDoc& doc, const TParScan& s, std::int32_t i) {
+  return InClass(QuoteChars, s.At(i)) ||
+         (InClass(InvertedMarks, s.At(i)) && primaryLanguage(doc, s.Par, i) == langSpanish);
+}
+
+bool isBulletParStart(TDoc& doc, const TParScan& s) {
+  TCharFormat f;
+  doc.GetRawCharFormatAt(s.Par, 0, f);
+  bool bullet = isSymbolFont(f.Font) || s.At(0) == '*';
+  if (!bullet && s.At(0) == ctWideChar) {
+    std::u16string w;
+    TTextSpan one{{s.Par, 0, 0, 0}, 1};
+    GetRangeText(doc, one, 0, w);
+    bullet = w.size() == 1 && w[0] >= 0xE000 && w[0] <= 0xF8FF;
+  }
+  const std::uint8_t c = s.At(1);
+  return bullet && (c == scTab || c == scNonBreakingSpace || c == scEnSpace || c == scEmSpace ||
+                    c == scQuarterEmSpace || c == 32);
+}
+
+bool isSpaceKind(std::uint8_t c) { return c == 12 || (c >= 19 && c <= 21) || c == 32; }
+
+bool isSpacedEllipsisBefore(TDoc& doc, const TParScan& s, std::int32_t i) {
+  if (primaryLanguage(doc, s.Par, i) != langEnglish || i <= 4) return false;
+  return s.At(i - 5) == '.' && isSpaceKind(s.At(i - 4)) && s.At(i - 3) == '.' && isSpaceKind(s.At(i - 2)) &&
+         s.At(i - 1) == '.';
+}
+
+bool isDottedInitials(const std::string& S) {
+  if (S.empty() || S.back() != '.') return false;
+  std::int32_t dots = 0;
+  for (std::size_t k = S.size(); k > 0; --k) {
+    const char c = S[k - 1];
+    const bool wantDot = (S.size() - k) % 2 == 0;
+    if (wantDot) {
+      if (c != '.') return false;
+      ++dots;
+    } else if (c == '.' || std::isdigit(static_cast<unsigned char>(c))) {
+      return false;
+    }
+  }
+  return dots > 1;
+}
+
+bool isAbbreviationBefore(TDoc& doc, const TParScan& s, const TTextSpan& x) {
+  std::string text;
+  GetSpanText8(doc, x, text);
+  if (isDottedInitials(text)) return true;
+  if (x.Pos.Offset == 0 || InClass(WhiteSpaceChars, s.At(x.Pos.Offset - 1))) {
+    auto* f = TextAccessServices().IsCapSentException;
+    return f && f(text, GetLanguageAt(doc, s.Par, x.Pos.Offset));
+  }
+  return false;
+}
+
+void appendRun(std::u16string& out, const std::uint8_t* data, std::int32_t n, std::int32_t font, bool search) {
+  std::u16string w(static_cast<std::size_t>(n), u'\0');
+  const int got = MultiByteToWideChar(textCodePage(font), MB_PRECOMPOSED, reinterpret_cast<const char*>(data), n,
+                                      reinterpret_cast<WCHAR*>(w.data()), n);
+  w.resize(static_cast<std::size_t>(got > 0 ? got : 0));
+  if (!search) {
+    out += w;
+    return;
+  }
+  for (char16_t c : w) {
+    out += c;
+    if (c == u'^') out += u'^';
+  }
+}
+
+}  // namespace
+
+TTextAccessServices& TextAccessServices() {
+  static TTextAccessServices services;
+  return services;
+}
+
+void GetActiveStoryRange(TDoc& Doc, TFragment& Range) {
+  if (Doc.NavigateMainAndNotes)
+    GetMainAndNotesRange(Doc, Range);
+  else
+    GetCaretStoryRange(Doc, Range);
+}
+
+char16_t GetCharAt(TDoc& Doc, std::int32_t Par, std::int32_t Offset) {
+  if (Par < 0 || Par >= Doc.GetParCount()) return 0;
+  const TPar* p = Doc.GetPar(Par);
+  if (Offset < 0 || Offset >= p->GetLength()) return 0;
+  TCharFormat f;
+  GetCharFormatInPar(Doc, Par, Offset + 1, f);
+  const char c = static_cast<char>(p->CharText.Data[Offset]);
+  WCHAR w = 0;
+  const UINT cp = isSymbolFont(f.Font) ? 1252 : CodePageOfFont(f.Font);
+  if (MultiByteToWideChar(cp, MB_PRECOMPOSED, &c, 1, &w, 1) != 1) return static_cast<char16_t>(c);
+  return static_cast<char16_t>(w);
+}
+
+void PrevWordStart(TDoc& Doc, const TTextPos& Pos, TTextPos& Result) {
+  Result = Pos;
+  if (Pos.Par < 0 || Pos.Par >= Doc.GetParCount()) return;
+  if (Pos.Offset <= 0) {
+    TFragment range;
+    GetActiveStoryRange(Doc, range);
+    if (range.StartPos.Par >= Pos.Par) return;
+    const std::int32_t par = prevParSkippingMerged(Doc, Pos.Par, range.StartPos.Par);
+    MakeTextPos(par, Doc.GetPar(par)->GetLength() - 1, Result);
+    return;
+  }
+  TParScan s(Doc, Pos.Par);
+  const std::int32_t from = Pos.Offset > s.L ? s.L : Pos.Offset;
+  std::int32_t i = from - 1;
+  std::int32_t count = 0;
+  while (i > 0 && s.At(i) == 32) --i;
+  while (i > 0 && s.IsSepNS(i) && s.IsSepNS(i - 1)) {
+    --i;
+    ++count;
+    if (InClass(HardBreakChars, s.At(i + 1))) break;
+  }
+  if (count == 0)
+    while (i > 0 && !s.IsSep(i) && s.IsAlnum(i - 1)) --i;
+  if (from - i > 1 && s.IsSep(i) && !s.IsSep(i + 1)) ++i;
+  MakeTextPos(Pos.Par, i, Result);
+  if (linkRecognitionOn()) {
+    TTextSpan span;
+    GetLinkAt(Doc, Result, span);
+    if (span.Length > 0 && span.Pos.Offset < i) Result.Offset = span.Pos.Offset;
+  }
+}
+
+void NextWordStart(TDoc& Doc, const TTextPos& Pos, TTextPos& Result) {
+  nextWordStart(Doc, Pos, Result, linkRecognitionOn());
+}
+
+void GetWordAt(TDoc& Doc, const TTextPos& Pos, TTextSpan& Span) {
+  wordAt(Doc, Pos, WordSeparators, linkRecognitionOn(), Span);
+}
+
+void GetLinkAt(TDoc& Doc, const TTextPos& Pos, TTextSpan& Span) {
+  Span.Pos = Pos;
+  Span.Length = 0;
+  if (Pos.Par < 0 || Pos.Par >= Doc.GetParCount()) return;
+  TParScan s(Doc, Pos.Par);
+  if (Pos.Offset < 0 || Pos.Offset > s.L) return;
+  std::int32_t end = Pos.Offset, start = Pos.Offset;
+  while (end < s.L && InClass(UrlChars, s.At(end))) ++end;
+  while (start > 0 && InClass(UrlChars, s.At(start - 1))) --start;
+  while (end > start && InClass(UrlTrimChars, s.At(end - 1))) --end;
+  while (start < end && InClass(UrlTrimChars, s.At(start)) && s.At(start) != '+') ++start;
+  if (end <= start || Pos.Offset < start || Pos.Offset > end) return;
+  TTextSpan candidate{{Pos.Par, start, 0, 0}, end - start};
+  std::string text;
+  GetSpanText8(Doc, candidate, text);
+  if (LooksLikeURL(text)) Span = candidate;
+}
+
+bool IsFilePathText(const std::string& S) {
+  std::string rest = S;
+  bool drive = false;
+  if (rest.size() >= 2 && std::isalpha(static_cast<unsigned char>(rest[0])) && rest[1] == ':') {
+    drive = true;
+    rest.erase(0, 2);
+  } else if (rest.size() > 2 && rest[0] == '\\' && rest[1] == '\\') {
+    const std::size_t server = rest.find('\\', 2);
+    if (server != std::string::npos && server > 2) {
+      std::size_t share = rest.find('\\', server + 1);
+      if (share == std::string::npos) share = rest.size();
+      if (share > server + 1) {
+        drive = true;
+        rest.erase(0, share);
+      }
+    }
+  }
+  if (drive && !rest.empty() && rest[0] == '\\') rest.erase(0, 1);
+  const std::size_t slash = rest.find_last_of("\\:");
+  const std::string name = slash == std::string::npos ? rest : rest.substr(slash + 1);
+  bool known = false;
+  const std::size_t dot = name.rfind('.');
+  if (!name.empty() && dot != std::string::npos && name.size() - dot > 1) {
+    auto* f = TextAccessServices().IsSupportedFileExtension;
+    known = f && f(name.substr(dot + 1));
+  }
+  return drive || known;
+}
+
+void GetFilePathAt(TDoc& Doc, const TTextPos& Pos, TTextSpan& Span) {
+  TCharClass sep = WordSeparators;
+  for (int c = 33; c < 256; ++c) sep[static_cast<std::size_t>(c)] = FileNameBreakChars[static_cast<std::size_t>(c)];
+  TTextSpan w;
+  wordAt(Doc, Pos, sep, false, w);
+  Span.Pos = Pos;
+  Span.Length = 0;
+  if (w.Length <= 0) return;
+  TParScan s(Doc, Pos.Par);
+  std::int32_t start = w.Pos.Offset, end = w.Pos.Offset + w.Length;
+  while (end > start && InClass(PathTrimChars, s.At(end - 1))) --end;
+  while (start < end && InClass(PathTrimChars, s.At(start))) ++start;
+  if (end <= start || Pos.Offset < start || Pos.Offset > end) return;
+  TTextSpan candidate{{Pos.Par, start, 0, 0}, end - start};
+  std::string text;
+  GetSpanText8(Doc, candidate, text);
+  if (IsFilePathText(text)) Span = candidate;
+}
+
+void GetLinkOrPathAt(TDoc& Doc, const TTextPos& Pos, TTextSpan& Span) {
+  GetLinkAt(Doc, Pos, Span);
+  if (Span.Length == 0) GetFilePathAt(Doc, Pos, Span);
+}
+
+void GetLinkOrWordAt(TDoc& Doc, const TTextPos& Pos, TTextSpan& Span) {
+  GetLinkOrPathAt(Doc, Pos, Span);
+  if (Span.Length == 0) GetWordAt(Doc, Pos, Span);
+}
+
+bool IsNumberToken(TDoc& Doc, const TTextSpan& Span, const std::string& Text) {
+  if (Span.Pos.Par < 0 || Span.Pos.Par >= Doc.GetParCount() || Span.Length <= 0 || Text.empty()) return false;
+  TParScan s(Doc, Span.Pos.Par);
+  if (Span.Pos.Offset > 0 && !InClass(HardBreakChars, s.At(Span.Pos.Offset - 1))) return false;
+  bool label = Span.Length == 1 && IsCharAlphaW(static_cast<WCHAR>(static_cast<unsigned char>(Text[0])));
+  if (!label) {
+    bool digits = true;
+    for (char c : Text) digits = digits && std::isdigit(static_cast<unsigned char>(c));
+    label = digits;
+  }
+  if (!label) {
+    std::string upper = Text;
+    for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    label = RomanToIntDef(upper, 0) > 0;
+  }
+  const std::int32_t after = Span.Pos.Offset + Span.Length;
+  return label && after < s.L && InClass(LabelEndChars, s.At(after));
+}
+
+bool IsSentenceStart(TDoc& Doc, const TTextPos& Pos) {
+  if (Pos.Par < 0 || Pos.Par >= Doc.GetParCount()) return false;
+  TParScan s(Doc, Pos.Par);
+  std::int32_t i = Pos.Offset < 0 ? 0 : (Pos.Offset > s.L ? s.L : Pos.Offset);
+  while (i > 0 && isOpeningMark(Doc, s, i - 1)) --i;
+  if (i == 0) return true;
+  if (i == 2 && isBulletParStart(Doc, s)) return true;
+  if (!InClass(WhiteSpaceChars, s.At(i - 1))) return false;
+  while (i > 0 && (InClass(WhiteSpaceChars, s.At(i - 1)) || InClass(QuoteChars, s.At(i - 1)))) --i;
+  if (i == 0) return true;
+  TTextPos from, p;
+  MakeTextPos(Pos.Par, i, from);
+  PrevWordStart(Doc, from, p);
+  if (TextPosEqual(p, from)) return true;
+  TCharClass sep = WordSeparators;
+  sep['-'] = 0;
+  sep[scNonBreakingHyphen] = 0;
+  sep['.'] = 0;
+  TTextSpan w;
+  wordAt(Doc, p, sep, linkRecognitionOn(), w);
+  TTextSpan x = w;
+  if (w.Pos.Par != Pos.Par) return true;
+  std::int32_t end = x.Pos.Offset + x.Length;
+  while (end < s.L - 1 && !InClass(WhiteSpaceChars, s.At(end)) && !InClass(SentenceEndChars, s.At(end))) ++end;
+  while (end < s.L - 1 && InClass(SentenceEndChars, s.At(end))) ++end;
+  x.Length = end - x.Pos.Offset;
+  if (x.Length <= 0) return true;
+  std::string wText;
+  GetSpanText8(Doc, w, wText);
+  if (IsNumberToken(Doc, w, wText)) return true;
+  if (x.Pos.Offset == 0 && s.At(0) == scNoteReference) return true;
+  const std::uint8_t c = s.At(i - 1);
+  if (!InClass(SentenceEndChars, c)) return false;
+  const std::uint8_t n = s.At(end);
+  if (InClass(QuoteChars, n) && c != '.') return false;
+  if (i >= 3 && s.At(i - 3) == '.' && s.At(i - 2) == '.' && s.At(i - 1) == '.') return false;
+  if (isSpacedEllipsisBefore(Doc, s, i)) return false;
+  return !isAbbreviationBefore(Doc, s, x);
+}
+
+void GetSentenceAt(TDoc& Doc, const TTextPos& Pos, TFragment& Sentence) {
+  MakeFragment(Pos.Par, Pos.Offset, Pos.Par, Pos.Offset, Sentence);
+  if (Pos.Par < 0 || Pos.Par >= Doc.GetParCount()) return;
+  TParScan s(Doc, Pos.Par);
+  if (s.L <= 0) return;
+  TTextPos at = Pos;
+  if (at.Offset > s.L - 1) at.Offset = s.L - 1;
+  if (at.Offset < 0) at.Offset = 0;
+  TTextSpan w;
+  GetWordAt(Doc, at, w);
+  if (w.Length > 0) {
+    std::string t;
+    GetSpanText8(Doc, w, t);
+    if (IsNumberToken(Doc, w, t)) {
+      TTextPos next;
+      MakeTextPos(at.Par, w.Pos.Offset + w.Length + 1, next);
+      if (next.Offset > s.L - 1) next.Offset = s.L - 1;
+      GetWordAt(Doc, next, w);
+    }
+  }
+  std::int32_t start, end;
+  if (w.Length <= 0 || w.Pos.Par != at.Par) {
+    if (at.Offset < s.L - 1) {
+      TTextPos n;
+      NextWordStart(Doc, at, n);
+      start = n.Par == at.Par ? n.Offset : s.L - 1;
+    } else {
+      start = s.L - 1;
+    }
+    end = start + 1;
+  } else {
+    start = w.Pos.Offset;
+    end = start + w.Length + 1;
+  }
+  TTextPos p;
+  while (start > 0) {
+    MakeTextPos(at.Par, start, p);
+    if (IsSentenceStart(Doc, p)) break;
+    TTextPos prev;
+    PrevWordStart(Doc, p, prev);
+    if (prev.Par != at.Par || prev.Offset >= start) break;
+    start = prev.Offset;
+  }
+  if (start > 0) {
+    TTextPos prev;
+    MakeTextPos(at.Par, start, p);
+    PrevWordStart(Doc, p, prev);
+    if (prev.Par == at.Par) {
+      TTextSpan before;
+      GetWordAt(Doc, prev, before);
+      std::string t;
+      GetSpanText8(Doc, before, t);
+      if (before.Length > 0 && before.Pos.Par == at.Par && before.Pos.Offset < start &&
+          IsNumberToken(Doc, before, t))
+        start = before.Pos.Offset;
+    }
+  }
+  if (end < start + 1) end = start + 1;
+  while (start > 0 && isOpeningMark(Doc, s, start - 1)) --start;
+  while (end < s.L && end > 0 && isOpeningMark(Doc, s, end - 1)) ++end;
+  while (end < s.L - 1) {
+    MakeTextPos(at.Par, end, p);
+    if (IsSentenceStart(Doc, p)) break;
+    TTextPos next;
+    NextWordStart(Doc, p, next);
+    if (next.Par != at.Par || next.Offset <= end) break;
+    end = next.Offset;
+  }
+  if (end > s.L) end = s.L;
+  while (end > start + 1 && InClass(WhiteSpaceChars, s.At(end - 1))) --end;
+  MakeFragment(at.Par, start, at.Par, end, Sentence);
+}
+
+void GetSpanText8(TDoc& Doc, const TTextSpan& Span, std::string& Text) {
+  Text.clear();
+  if (Span.Pos.Par < 0 || Span.Pos.Par >= Doc.GetParCount()) return;
+  const TPar* p = Doc.GetPar(Span.Pos.Par);
+  std::int32_t from = Span.Pos.Offset < 0 ? 0 : Span.Pos.Offset;
+  std::int32_t to = Span.Pos.Offset + Span.Length;
+  if (to > p->GetLength()) to = p->GetLength();
+  for (std::int32_t i = from; i < to; ++i) {
+    const std::uint8_t c = p->CharText.Data[i];
+    if ((c >= 6 && c <= 9) || c == 12 || (c >= 19 && c <= 21))
+      Text += ' ';
+    else if (c == 13)
+      Text += '-';
+    else if (c == 14)
+      Text += static_cast<char>(151);
+    else if (c == 15)
+      Text += static_cast<char>(150);
+    else if (c >= 32)
+      Text += static_cast<char>(c);
+  }
+}
+
+void GetRangeText(TDoc& Doc, const TTextSpan& Span, std::uint8_t Flags, std::u16string& Text) {
+  Text.clear();
+  if (Span.Pos.Par < 0 || Span.Pos.Par >= Doc.GetParCount() || Span.Length <= 0) return;
+  TPar* p = Doc.GetPar(Span.Pos.Par);
+  const std::int32_t L = p->GetLength();
+  const std::int32_t from = Span.Pos.Offset < 0 ? 0 : Span.Pos.Offset;
+  if (from >= L) return;
+  const std::int32_t to = Span.Pos.Offset + Span.Length;
+  const TMemory& c = p->Content;
+  const std::int32_t s = p->OffsetToStreamPos(from);
+  const std::int32_t e = to >= L ? c.Size : p->OffsetToStreamPos(to);
+  TCharFormat f;
+  Doc.GetRawCharFormatAt(Span.Pos.Par, from, f);
+  std::int32_t font = f.Font;
+  const bool single = Flags & rtSingleLine, search = Flags & rtSearchNotation, nbsp = Flags & rtKeepNbsp,
+             holders = Flags & rtPlaceholders;
+  const bool tabMode = Doc.Flag(mfTableTextMode);
+  for (std::int32_t pos = s; pos < e && pos < c.Size;) {
+    if (c.Data[pos] != 0) {
+      std::int32_t end = ContentRunEnd(c, pos);
+      if (end > e) end = e;
+      appendRun(Text, c.Data + pos, end - pos, font, search);
+      pos = end;
+      continue;
+    }
+    if (pos + ContentRecordSize > c.Size) break;
+    const TContentRecord r = ReadContentRecord(c.Data, pos);
+    pos += ContentRecordSize;
+    const std::int32_t v = r.GetValue();
+    switch (r.Code) {
+      case cfFont: font = v; break;
+      case ccWideChar: Text += static_cast<char16_t>(v & 0xFFFF); break;
+      case ccSectionBreak: Text += search ? u"^b" : single ? u" " : holders ? u"<section break>" : u"\r\n"; break;
+      case ccCellEnd:
+        if (single)
+          Text += u' ';
+        else if (tabMode && !IsRowEndPar(Doc, Span.Pos.Par + 1))
+          Text += u'\t';
+        else
+          Text += u"\r\n";
+        break;
+      case ccRowEnd:
+        if (single) Text += u' ';
+        else if (!tabMode) Text += u"\r\n";
+        break;
+      case ccPicture:
+      case ccObject: Text += search ? u"^g" : holders ? u"<picture>" : u" "; break;
+      case ccSpecialChar:
+        switch (static_cast<std::uint8_t>(v)) {
+          case scParagraphMark:
+            if (search) Text += u"^p";
+            else if (single && holders) { if (Text.empty()) Text = u"<paragraph end mark>"; }
+            else if (single) Text += u' ';
+            else Text += u"\r\n";
+            break;
+          case scColumnBreak: Text += search ? u"^n" : holders ? u"<column break>" : single ? u" " : u"\r\n"; break;
+          case scLineBreak: Text += search ? u"^l" : holders ? u"<line break>" : single ? u" " : u"\r\n"; break;
+          case scPageBreak: Text += holders ? u"<page break>" : search ? u"^m" : single ? u" " : u"\f"; break;
+          case scTab: Text += holders ? u"<tab character>" : search ? u"^t" : single ? u" " : u"\t"; break;
+          case scNonBreakingSpace: Text += nbsp ? u'\u00A0' : u' '; break;
+          case scNonBreakingHyphen: Text += u'-'; break;
+          case scEmDash: Text += search ? u"^+" : u"\u2014"; break;
+          case scEnDash: Text += search ? u"^=" : u"\u2013"; break;
+          case scEnSpace: Text += (single && !holders && !search) ? u' ' : u'\u2002'; break;
+          case scEmSpace: Text += (single && !holders && !search) ? u' ' : u'\u2003'; break;
+          case scQuarterEmSpace: Text += (single && !holders && !search) ? u' ' : u'\u2005'; break;
+          default: break;
+        }
+        break;
+      default: break;
+    }
+  }
+}
+
+namespace {
+void firstParSpan(TDoc& doc, const TFragment& f, TTextSpan& span) {
+  span.Pos = f.StartPos;
+  if (f.StartPos.Par == f.EndPos.Par)
+    span.Length = f.EndPos.Offset - f.StartPos.Offset;
+  else if (f.StartPos.Par >= 0 && f.StartPos.Par < doc.GetParCount())
+    span.Length = doc.GetPar(f.StartPos.Par)->GetLength() - 1 - f.StartPos.Offset;
+  else
+    span.Length = 0;
+  if (span.Length < 0) span.Length = 0;
+}
+}  // namespace
+
+void GetFragmentText8(TDoc& Doc, const TFragment& Fragment, std::string& Text) {
+  TTextSpan span;
+  firstParSpan(Doc, Fragment, span);
+  GetSpanText8(Doc, span, Text);
+}
+
+void GetFragmentText(TDoc& Doc, const TFragment& Fragment, std::uint8_t Flags, std::u16string& Text) {
+  TTextSpan span;
+  firstParSpan(Doc, Fragment, span);
+  GetRangeText(Doc, span, Flags, Text);
+}
+
+void GetMultiParText(TDoc& Doc, const TFragment& Fragment, std::uint8_t Flags, std::u16string& Text) {
+  if (Fragment.StartPos.Par == Fragment.EndPos.Par) {
+    GetFragmentText(Doc, Fragment, Flags, Text);
+    return;
+  }
+  Text.clear();
+  const std::int32_t last = Fragment.EndPos.Par < Doc.GetParCount() ? Fragment.EndPos.Par : Doc.GetParCount() - 1;
+  for (std::int32_t par = Fragment.StartPos.Par < 0 ? 0 : Fragment.StartPos.Par; par <= last; ++par) {
+    const std::int32_t L = Doc.GetPar(par)->GetLength();
+    const std::int32_t from = par == Fragment.StartPos.Par ? Fragment.StartPos.Offset : 0;
+    const std::int32_t to = par == Fragment.EndPos.Par ? Fragment.EndPos.Offset : L;
+    TTextSpan span{{par, from, 0, 0}, to - from};
+    std::u16string part;
+    GetRangeText(Doc, span, Flags, part);
+    Text += part;
+  }
+}
+
+void GetParTextWithLabel(TDoc& Doc, std::int32_t Par, std::u16string& Text) {
+  Text.clear();
+  if (Par < 0 || Par >= Doc.GetParCount()) return;
+  TPar* p = Doc.GetPar(Par);
+  const TMemory& c = p->Content;
+  std::int32_t font = DefaultCharFormat.Font;
+  for (std::int32_t pos = 0; pos < c.Size;) {
+    if (c.Data[pos] != 0) {
+      const std::int32_t end = ContentRunEnd(c, pos);
+      if (isSymbolFont(font))
+        Text.append(static_cast<std::size_t>(end - pos), u' ');
+      else
+        appendRun(Text, c.Data + pos, end - pos, font, false);
+      pos = end;
+      continue;
+    }
+    if (pos + ContentRecordSize > c.Size) break;
+    const TContentRecord r = ReadContentRecord(c.Data, pos);
+    pos += ContentRecordSize;
+    const std::int32_t v = r.GetValue();
+    if (r.Code == cfFont) {
+      font = v;
+    } else if (r.Code == ccWideChar) {
+      Text += static_cast<char16_t>(v & 0xFFFF);
+    } else if (r.Code == ccSpecialChar &&
+               (v == scNonBreakingHyphen || v == scEmDash || v == scEnDash)) {
+      Text += u'-';
+    } else if (IsCharCode(r.Code)) {
+      Text += u' ';
+    }
+  }
+  TFragment whole;
+  MakeFragment(Par, 0, Par, p->GetLength() - 1, whole);
+  TCharFormat merged;
+  GetCharFormatOfFragments(Doc, nullptr, whole, merged);
+  if (merged.AllCaps == 1 || merged.SmallCaps == 1) Text = LCMapStringW(LOCALE_USER_DEFAULT, LCMAP_UPPERCASE, Text);
+  Text = p->GetListLabelText() + Text;
+  const std::size_t first = Text.find_first_not_of(u' ');
+  if (first == std::u16string::npos) {
+    Text.clear();
+    return;
+  }
+  Text.erase(0, first);
+  Text.erase(Text.find_last_not_of(u' ') + 1);
+}

@@ -1,0 +1,51 @@
+#pragma once
+// Reading a document's text and finding the boundaries of words, web
+// addresses, file names and sentences. Boundaries are found in a paragraph's
+// character text (one byte per character position); text that leaves the
+// document is built from the content stream as UTF-16. Nothing here changes
+// the document or raises an error.
+#include <cstdint>
+#include <string>
+
+#include "document/model/TextPos.h"
+
+class TDoc;
+
+// Flags of GetRangeText.
+constexpr std::uint8_t rtSingleLine = 1;
+constexpr std::uint8_t rtSearchNotation = 2;
+constexpr std::uint8_t rtKeepNbsp = 4;
+constexpr std::uint8_t rtPlaceholders = 8;
+
+// What text access asks of the options and AutoCorrect.
+struct TTextAccessServices {
+  // "Treat Internet addresses as words" (edit options bit 8). Unset: off.
+  bool (*LinkRecognition)() = nullptr;
+  // The extension (without its dot) is in the list of supported file extensions.
+  bool (*IsSupportedFileExtension)(const std::string& Ext) = nullptr;
+  // The word with its trailing punctuation is a sentence-capitalisation
+  // exception of the AutoCorrect options of the language.
+  bool (*IsCapSentException)(const std::string& Word, std::int32_t Language) = nullptr;
+};
+TTextAccessServices& TextAccessServices();
+
+void GetActiveStoryRange(TDoc& Doc, TFragment& Range);
+char16_t GetCharAt(TDoc& Doc, std::int32_t Par, std::int32_t Offset);
+void PrevWordStart(TDoc& Doc, const TTextPos& Pos, TTextPos& Result);
+void NextWordStart(TDoc& Doc, const TTextPos& Pos, TTextPos& Result);
+void GetWordAt(TDoc& Doc, const TTextPos& Pos, TTextSpan& Span);
+void GetLinkAt(TDoc& Doc, const TTextPos& Pos, TTextSpan& Span);
+void GetFilePathAt(TDoc& Doc, const TTextPos& Pos, TTextSpan& Span);
+void GetLinkOrPathAt(TDoc& Doc, const TTextPos& Pos, TTextSpan& Span);
+void GetLinkOrWordAt(TDoc& Doc, const TTextPos& Pos, TTextSpan& Span);
+bool IsNumberToken(TDoc& Doc, const TTextSpan& Span, const std::string& Text);
+bool IsSentenceStart(TDoc& Doc, const TTextPos& Pos);
+void GetSentenceAt(TDoc& Doc, const TTextPos& Pos, TFragment& Sentence);
+void GetSpanText8(TDoc& Doc, const TTextSpan& Span, std::string& Text);
+void GetRangeText(TDoc& Doc, const TTextSpan& Span, std::uint8_t Flags, std::u16string& Text);
+void GetFragmentText8(TDoc& Doc, const TFragment& Fragment, std::string& Text);
+void GetFragmentText(TDoc& Doc, const TFragment& Fragment, std::uint8_t Flags, std::u16string& Text);
+void GetMultiParText(TDoc& Doc, const TFragment& Fragment, std::uint8_t Flags, std::u16string& Text);
+void GetParTextWithLabel(TDoc& Doc, std::int32_t Par, std::u16string& Text);
+// The text is a file path: a drive part, or a file name with a supported extension.
+bool IsFilePathText(const std::string& S);

@@ -1,0 +1,29 @@
+// The document's view for the pattern matcher.
+#include <gtest/gtest.h>
+
+#include "document/model/Field.h"
+#include "tests/document/TextDocFixture.h"
+#include "ui/panels/find/DocSearchText.h"
+
+TEST(DocSearchText, ParagraphTextKeepsSpecialCodes) {
+  TTextDoc t;
+  t.Add("a\tb \xE9\x0E");
+  t.AddRow({"c"}, 0);
+  t.Add("note", TParEnd::Mark, StoryFootnotes);
+  TDocSearchText view(t.doc);
+  EXPECT_EQ(view.GetParCount(), 4);
+  EXPECT_EQ(view.GetParText(0), u"a\tb \u00E9\x0E\x02");
+  EXPECT_EQ(view.GetParText(1), u"c\x04");
+  EXPECT_EQ(view.GetParText(2), u"\x05");
+  EXPECT_TRUE(view.IsWordSeparatorAt(0, 1));
+  EXPECT_TRUE(view.IsWordSeparatorAt(0, 3));
+  EXPECT_FALSE(view.IsWordSeparatorAt(0, 4));
+  EXPECT_EQ(view.GetStoryOfPar(3), StoryFootnotes);
+  EXPECT_EQ(view.GetMainAndNotesLastPar(), 3);
+  t.doc.GetPar(1)->ParFormat.Alignment = 2;
+  EXPECT_EQ(view.GetParFormat(1)[pfAlignment], 2);
+  TCharFormatFields f{};
+  view.GetCharFormatInPar(0, 0, f);
+  EXPECT_EQ(f[cfBold], DefaultCharFormat.Bold);
+  EXPECT_EQ(view.GetNoteKindAt(0, 0), 0);
+}
