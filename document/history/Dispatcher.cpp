@@ -106,6 +106,31 @@ void showInformation(const std::string& text) {
   if (DocServices().ShowInformation) DocServices().ShowInformation(text);
 }
 
+// After a sort: offers to select the paragraphs whose text repeats the one before.
+void selectDuplicates(TDoc& doc, std::int32_t first, std::int32_t last) {
+  if (first < 0 || last >= doc.GetParCount()) return;
+  TCompoundFragment* found = AllocCompoundFragment();
+  found->SetCount(0);
+  for (std::int32_t par = first + 1; par <= last; ++par) {
+    if (doc.GetPar(par)->CharText.View() != doc.GetPar(par - 1)->CharText.View()) continue;
+    TFragment f;
+    MakeFragment(par, 0, par, doc.GetPar(par)->GetLength(), f);
+    found->Insert(found->GetCount(), f);
+  }
+  const TDocServices& s = DocServices();
+  if (found->GetCount() > 0 && s.AskOptionalMessage &&
+      s.AskOptionalMessage(43, "The current selection includes several paragraphs with identical text. Would you "
+                               "like Quillora to select all the duplicate items?")) {
+    doc.Caret = found->GetItem(0)->StartPos;
+    doc.Selection->Assign(*found);
+    doc.Selection->Normalize();
+    doc.SelectionAnchor = doc.Selection->GetItem(0)->StartPos;
+    if (s.InvalidateUI) s.InvalidateUI();
+    PaintDocument(doc, nullptr);
+  }
+  ReleaseCompoundFragment(found);
+}
+
 }  // namespace
 
 void TDoc::PerformOperation(std::uint8_t Kind, void* const* Args, std::int32_t ArgCount) {
@@ -171,6 +196,7 @@ void TDoc::PerformOperation(std::uint8_t Kind, void* const* Args, std::int32_t A
   op->UndoName = UndoNameOfKind(Kind, args);
   // 6.
   EndOperation();
+  if (Flag(mfPaintRequested) && Form && services.FormPaintedDuringOperation) services.FormPaintedDuringOperation(Form);
   // 7.
   if (op->IsEmpty() || IsHidden()) {
     delete op;
@@ -187,18 +213,25 @@ void TDoc::PerformOperation(std::uint8_t Kind, void* const* Args, std::int32_t A
     CommitOperation(op);
     SetFlag(mfCommitted, true);
     SetFlag(mfUntouchedNew, false);
-    // 8. Follow-ups.
-    switch (Kind) {
-      case okCharFormat:
-      case okDefaultLanguage: RestartBackgroundSpellcheck(); break;
-      case okInsertSymbol: {
-        std::uint8_t flags = 0;
-        TCharFormat format = savedCharFormat;
-        runFollowUp(*this, okCharFormat, {Selection, nullptr, &format, &flags}, unInsertSymbol);
-        break;
+    // 8. Follow-ups. One that fails rolls itself back; the committed
+    // operation stays and the error goes on to the caller.
+    try {
+      switch (Kind) {
+        case okCharFormat:
+        case okDefaultLanguage: RestartBackgroundSpellcheck(); break;
+        case okInsertSymbol: {
+          std::uint8_t flags = 0;
+          TCharFormat format = savedCharFormat;
+          runFollowUp(*this, okCharFormat, {Selection, nullptr, &format, &flags}, unInsertSymbol);
+          break;
+        }
+        case okSplitCells: runFollowUp(*this, okDistributeRows, {}, unFormatTable); break;
+        default: break;
       }
-      case okDeleteCells: runFollowUp(*this, okDistributeRows, {}, unFormatTable); break;
-      default: break;
+    } catch (...) {
+      EndBusy();
+      clearDispatcherFlags(*this);
+      throw;
     }
     SetFlag(mfCommitted, true);
   }
@@ -209,6 +242,13 @@ void TDoc::PerformOperation(std::uint8_t Kind, void* const* Args, std::int32_t A
     PaintDocument(*this, nullptr);
     showInformation("Cannot shrink page count.");
   }
+  if ((Kind == okCharFormat || Kind == okCharFormatStep || Kind == okResetFormat) && Flag(mfCaretOwnFormat)) {
+    if (Form && services.FormUpdateCaret) services.FormUpdateCaret(Form);
+    if (services.InvalidateUI) services.InvalidateUI();
+  }
+  if ((Kind == okPaste || Kind == okDropContent) && !Flag(mfKeepStatusMessage) && services.ClearStatusMessage)
+    services.ClearStatusMessage();
+  if (Kind == okSortPars && args.Sorted) selectDuplicates(*this, args.Int(0), args.Int(1));
   if (Kind == okTableOfContents && args.HeadingCount == 0) {
     showInformation(
         "Quillora found no paragraph associated with \"Heading\" styles in this document.\rThe Table Of Contents "
@@ -217,6 +257,10 @@ void TDoc::PerformOperation(std::uint8_t Kind, void* const* Args, std::int32_t A
         "might need to re-position the cursor to a proper location,\ror create \"Heading\" style associations for "
         "this document.");
   }
+  // 10.
+  if (Flag(mfMessageShown) && Form && services.FormHasFocus && services.FormHasFocus(Form) && Selection->IsEmpty() &&
+      !IsWindowTracking() && services.FormUpdateCaret)
+    services.FormUpdateCaret(Form);
 }
 
 void TDoc::RefreshAfterOperation() {
@@ -279,6 +323,8 @@ void TDoc::RefreshAfterOperation() {
   Selection->Assign(*pa.Selection);
   if (!Selection->IsEmpty()) SelectionAnchor = Selection->GetItem(0)->StartPos;
   // 8.
+  if (Form && DocServices().FormHasFocus && DocServices().FormHasFocus(Form) && DocServices().FormHideCaret)
+    DocServices().FormHideCaret(Form);
   UpdateCaretShape(*this);
   UpdateCaretPoint(*this);
   const TDocPoint origin = ViewOrigin;
@@ -306,6 +352,7 @@ void TDoc::RefreshAfterOperation() {
   // 12.
   PopFlags(4);
   if (!scrolling) PushFlag(mfNoScrollToCaret);
+  RequestSpotlightUpdate();
   PlaceCaret(*this, Caret, 0);
   if (!scrolling) PopFlag();
   SetFlag(mfSpotlightRepaint, false);

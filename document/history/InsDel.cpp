@@ -4,6 +4,7 @@
 
 #include "document/layout/Layout.h"
 #include "document/model/Doc.h"
+#include "document/model/Section.h"
 
 namespace {
 
@@ -310,6 +311,7 @@ void TInsDelOperation::orderSections() {
     if (!ordered->ContainsItem(Doc->Sections->GetItem(i))) ordered->Add(Doc->Sections->GetItem(i));
   Doc->Sections->CopyFrom(*ordered);
   ordered->Release();
+  Doc->SetFlag(mfSectionBoundsStale, true);
 }
 
 void TInsDelOperation::insertWithin() {
@@ -400,7 +402,13 @@ void TInsDelOperation::removeWithin() {
 void TInsDelOperation::removeParagraphs() {
   const std::int32_t m = ParCount;
   const std::int32_t sectionCount = Doc->Sections->Count;
-  Doc->NotePostActionPar(StartPar);
+  std::int32_t firstChanged = StartPar;
+  if (Story == StoryMain) {
+    // A section that ends among the removed paragraphs is laid out again from its start.
+    const TSection* s = Doc->GetSectionOfPar(StartPar);
+    if (s && s->LastPar < EndPar && s->LastPar < Doc->StoryParCounts[StoryMain] - 1) firstChanged = s->FirstPar;
+  }
+  Doc->NotePostActionPar(firstChanged);
   bool anyList = false;
   if (Doc->Lists->Count > 0)
     for (std::int32_t i = StartPar; i <= EndPar && i < Doc->GetParCount(); ++i)
@@ -568,8 +576,21 @@ void TInsDelOperation::insertParagraphs() {
   Content.Clear();
   Doc->StoryParCounts[Story] += m;
   Doc->SetFlag(mfSectionBoundsStale, true);
-  if (Doc->Sections->Count != sectionCount) {
-    Doc->NotePostActionPar(StartPar);
+  if (sectionsMoved) {
+    sectionsMoved = false;
+    orderSections();
+  }
+  bool sectionEndsInside = false;
+  std::int32_t sectionStart = StartPar;
+  if (Story == StoryMain) {
+    const TSection* s = Doc->GetSectionOfPar(StartPar);
+    if (s && s->LastPar < StartPar + m && s->LastPar < Doc->StoryParCounts[StoryMain] - 1) {
+      sectionEndsInside = true;
+      sectionStart = s->FirstPar;
+    }
+  }
+  if (Doc->Sections->Count != sectionCount || sectionEndsInside) {
+    Doc->NotePostActionPar(sectionStart);
     Doc->PushFlagOff(mfRulersFollow);
     Doc->PushFlag(mfNoRepaintAfterZoom);
     Doc->PushFlag(mfNoView);

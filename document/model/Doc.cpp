@@ -1,11 +1,13 @@
 #include "document/model/Doc.h"
 
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 
 #include "document/history/Operation.h"
 #include "document/layout/Layout.h"
 #include "document/model/DocServices.h"
+#include "core/text/CharClasses.h"
 #include "document/model/Field.h"
 #include "document/model/Section.h"
 #include "document/model/Styles.h"
@@ -13,6 +15,7 @@
 namespace {
 
 std::int32_t documentCounter = 0;
+std::uint8_t defaultViewMode = vmPrintLayout;
 std::int32_t busyLevel = 0;
 TDoc* busyDoc = nullptr;
 
@@ -237,6 +240,103 @@ void TDoc::InitNewDocument() {
     SetFlag(f, true);
   for (TModeFlag f : {mfStoreScrollOnly, mfKeepScrollBars, mfNoRepaintAfterZoom, mfNoView, mfNoScrollToCaret})
     SetFlag(f, false);
+}
+
+std::uint8_t DefaultViewMode() { return defaultViewMode; }
+
+void CleanFileName(std::string& Name, bool KeepPunctuation) {
+  for (char& ch : Name) {
+    const auto c = static_cast<std::uint8_t>(ch);
+    if (c < 32 || (!KeepPunctuation && InClass(FileNameBreakChars, c))) ch = ' ';
+  }
+  const auto first = Name.find_first_not_of(' ');
+  if (first == std::string::npos) {
+    Name.clear();
+    return;
+  }
+  Name = Name.substr(first, Name.find_last_not_of(' ') - first + 1);
+}
+
+void TDoc::MakeUntitledName(std::string& Name) {
+  static const char* const extensions[] = {"rtf", "doc", "docx", "odt", "cod", "wri", "txt", "rtf"};
+  const TDocServices& s = DocServices();
+  static std::int32_t ownCounter = 1;
+  std::int32_t* counter = s.NewDocumentCounter ? s.NewDocumentCounter() : &ownCounter;
+  const char* ext = Format >= 0 && Format <= 7 ? extensions[Format] : "rtf";
+  const std::string folder = s.InitialFolder ? s.InitialFolder() : std::string();
+  for (std::int32_t attempt = 1;; ++attempt) {
+    if (*counter < 1 || *counter > 99) *counter = 1;
+    const std::int32_t number = attempt >= 100 ? attempt : *counter;
+    char digits[16];
+    std::snprintf(digits, sizeof digits, "%02d", number);
+    Name = folder + "Doc" + digits + "." + ext;
+    *counter = *counter >= 99 ? 1 : *counter + 1;
+    if (!s.IsDocumentOpen || !s.IsDocumentOpen(Name)) return;
+  }
+}
+
+bool TDoc::IsWindowTracking() const {
+  return Form && DocServices().IsWindowTracking && DocServices().IsWindowTracking(this, false);
+}
+
+bool TDoc::IsWindowTrackingStrict() const {
+  return Form && DocServices().IsWindowTracking && DocServices().IsWindowTracking(this, true);
+}
+
+void TDoc::SetZoomState(const std::int32_t Pair[2]) {
+  ZoomMode = static_cast<std::uint8_t>(Pair[1] >= zmFixed && Pair[1] <= zmTwoPages ? Pair[1] : zmFixed);
+  Zoom = Pair[0] < MinZoom ? MinZoom : (Pair[0] > MaxZoom ? MaxZoom : Pair[0]);
+}
+
+void TDoc::SaveZoomState() {
+  SavedZoom[0] = Zoom;
+  SavedZoom[1] = ZoomMode;
+  std::int32_t pair[2] = {Zoom, ZoomMode};
+  if (DocServices().PreviewZoom) DocServices().PreviewZoom(pair[0], pair[1]);
+  SetZoomState(pair);
+}
+
+void TDoc::RestoreZoomState() { SetZoomState(SavedZoom); }
+
+void TDoc::SetViewMode(std::uint8_t Mode) {
+  ViewMode = Mode;
+  defaultViewMode = Mode;
+  InvalidateAllLines(*this);
+  ResetPages(*this);
+  if (DocServices().InvalidateUI) DocServices().InvalidateUI();
+}
+
+void TDoc::SwitchViewMode(std::uint8_t Mode) {
+  SavedViewMode = ViewMode;
+  SavedOrigin = ViewOrigin;
+  PushFlag(mfKeepScrollBars);
+  PushFlag(mfViewSwitchRulers);
+  ViewMode = Mode;
+  PushFlag(mfStoreScrollOnly);
+  PushFlag(mfKeepScrollBars);
+  PushFlag(mfNoRepaintAfterZoom);
+  PushFlagOff(mfRulersFollow);
+  InvalidateAllLines(*this);
+  ResetPages(*this);
+  SetFlag(mfLayoutComplete, false);
+  SetFlag(mfViewModeSwitched, true);
+}
+
+void TDoc::RestoreViewMode() {
+  if (!Flag(mfViewModeSwitched)) return;
+  ViewMode = SavedViewMode;
+  InvalidateAllLines(*this);
+  ResetPages(*this);
+  SetFlag(mfLayoutComplete, false);
+  PopFlags(4);
+  if (PostActions[0].FirstChangedPage == NoPage) ViewOrigin = SavedOrigin;
+  PopFlags(2);
+  SetFlag(mfViewModeSwitched, false);
+}
+
+void TDoc::RequestSpotlightUpdate() {
+  if (SpotlightOn && DocServices().SpotlightFollowsCaret && DocServices().SpotlightFollowsCaret())
+    SetFlag(mfSpotlightRepaint, true);
 }
 
 void TDoc::SetModified(bool Value) {

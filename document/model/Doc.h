@@ -233,6 +233,11 @@ class TDoc : public TObject {
   void SetModified(bool Value);
   bool NeedsSave() const;
 
+  // The next free untitled name ("DocNN.ext" in the initial documents folder).
+  void MakeUntitledName(std::string& Name);
+  bool IsWindowTracking() const;
+  bool IsWindowTrackingStrict() const;
+
   // Stories.
   std::int32_t GetParCount() const { return Pars->Count; }
   TPar* GetPar(std::int32_t Index) const { return Pars->Get<TPar>(Index); }
@@ -273,7 +278,15 @@ class TDoc : public TObject {
   std::int32_t FontSizeToLayoutHeight(std::int32_t HalfPoints) const;
   std::int32_t FontSizeToPixelHeight(std::int32_t HalfPoints) const;
 
+  void SetZoomState(const std::int32_t Pair[2]);
+  void SaveZoomState();
+  void RestoreZoomState();
+
   // The view.
+  void SetViewMode(std::uint8_t Mode);
+  void SwitchViewMode(std::uint8_t Mode);
+  void RestoreViewMode();
+  void RequestSpotlightUpdate();
   void ScrollTo(TDocPoint Point);
   void ScrollToY(std::int32_t Y) { ScrollTo({ViewOrigin.X, Y}); }
   void ClampViewOrigin(TDocPoint& Point) const;
@@ -322,6 +335,12 @@ class TDoc : public TObject {
   void RestartBackgroundSpellcheck();
   void UpdateFieldIndex();
 };
+
+// Replaces control characters and, unless KeepPunctuation, characters not
+// allowed in file names by spaces, then trims.
+void CleanFileName(std::string& Name, bool KeepPunctuation);
+// The view mode new documents start in (the last one set).
+std::uint8_t DefaultViewMode();
 
 // The global count of documents created (TDoc::Serial).
 std::int32_t DocumentCounter();

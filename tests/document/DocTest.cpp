@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "document/model/Doc.h"
+#include "document/model/DocServices.h"
 #include "document/model/Section.h"
 #include "document/model/Styles.h"
 
@@ -161,4 +162,50 @@ TEST(Doc, BusyCounterNamesTheDocument) {
   TDoc::EndBusy();
   EXPECT_EQ(TDoc::BusyLevel(), 0);
   EXPECT_EQ(TDoc::BusyDoc(), nullptr);
+}
+
+TEST(Doc, UntitledNamesCountFrom1To99AndSkipOpenOnes) {
+  static std::int32_t counter = 99;
+  DocServices().NewDocumentCounter = [] { return &counter; };
+  DocServices().InitialFolder = [] { return std::string("/home/u/Documents/"); };
+  DocServices().IsDocumentOpen = [](const std::string& n) { return n == "/home/u/Documents/Doc01.txt"; };
+  TDoc doc(true);
+  std::string name;
+  doc.MakeUntitledName(name);
+  EXPECT_EQ(name, "/home/u/Documents/Doc99.rtf");
+  EXPECT_EQ(counter, 1);
+  doc.Format = 6;
+  doc.MakeUntitledName(name);  // Doc01 is open
+  EXPECT_EQ(name, "/home/u/Documents/Doc02.txt");
+  EXPECT_EQ(counter, 3);
+  DocServices() = TDocServices{};
+}
+
+TEST(Doc, CleanFileNames) {
+  struct Case {
+    const char* in;
+    bool keep;
+    const char* out;
+  };
+  for (Case c : {Case{"  My: report?\t", false, "My  report"}, {"a/b*c", false, "a b c"}, {"a/b\x01", true, "a/b"},
+                 {"\t\n", false, ""}}) {
+    std::string s = c.in;
+    CleanFileName(s, c.keep);
+    EXPECT_EQ(s, c.out) << c.in;
+  }
+}
+
+TEST(Doc, ViewModeSwitchRestoresFlagsAndMode) {
+  TDoc doc(true);
+  doc.ViewMode = vmDraft;
+  doc.SetFlag(mfRulersFollow, true);
+  doc.SwitchViewMode(vmPrintLayout);
+  EXPECT_EQ(doc.ViewMode, vmPrintLayout);
+  EXPECT_TRUE(doc.Flag(mfViewModeSwitched));
+  EXPECT_FALSE(doc.Flag(mfRulersFollow));
+  doc.RestoreViewMode();
+  EXPECT_EQ(doc.ViewMode, vmDraft);
+  EXPECT_TRUE(doc.Flag(mfRulersFollow));
+  EXPECT_FALSE(doc.Flag(mfViewModeSwitched));
+  EXPECT_EQ(doc.FlagStack->Count, 0);
 }

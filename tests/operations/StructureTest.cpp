@@ -5,6 +5,7 @@
 #include "document/history/StructSteps.h"
 #include "document/model/DocServices.h"
 #include "document/model/Field.h"
+#include "operations/Paragraphs.h"
 
 using namespace edittest;
 
@@ -314,4 +315,29 @@ TEST_F(Structure, TableRowChangesStoreOnlyTheDifferences) {
   EXPECT_EQ(a.Values[2000], 0);
   doc.RedoStep();
   EXPECT_EQ(a.Values[3], 200);
+}
+
+TEST_F(Structure, SortingOffersToSelectDuplicates) {
+  RegisterParagraphWorkers();
+  static int asked;
+  asked = 0;
+  DocServices().AskOptionalMessage = [](std::int32_t number, const std::string&) {
+    ++asked;
+    return number == 43;
+  };
+  TDoc doc(false);
+  Fill(doc, {"b", "a", "b", "c", "a", "end"});
+  std::int32_t first = 0, last = 4;
+  std::uint8_t order = 0;
+  doc.PerformOperation(okSortPars, {&first, &last, &order});
+  EXPECT_EQ(texts(doc), (std::vector<std::string>{"a", "a", "b", "b", "c", "end"}));
+  EXPECT_EQ(asked, 1);
+  ASSERT_EQ(doc.Selection->GetCount(), 2);
+  EXPECT_EQ(doc.Selection->GetItem(0)->StartPos.Par, 1);
+  EXPECT_EQ(doc.Selection->GetItem(1)->StartPos.Par, 3);
+  EXPECT_EQ(doc.GetOperation(0)->UndoName, unSortParagraphs);
+  // Sorting again moves nothing: nothing recorded, nothing asked.
+  doc.PerformOperation(okSortPars, {&first, &last, &order});
+  EXPECT_EQ(doc.History->Count, 1);
+  EXPECT_EQ(asked, 1);
 }
