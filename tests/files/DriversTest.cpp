@@ -11,7 +11,10 @@
 #include "document/model/Doc.h"
 #include "document/model/Par.h"
 #include "files/DocFormats.h"
+#include "core/text/Languages.h"
+#include "document/model/Styles.h"
 #include "files/FileServices.h"
+#include "files/ImportServices.h"
 #include "files/LoadDriver.h"
 #include "files/PlainText.h"
 #include "files/SaveDriver.h"
@@ -446,4 +449,46 @@ TEST_F(Drivers, DevicesAndMissingFilesAreNotOpened) {
   TDoc doc2(true);
   EXPECT_FALSE(load(doc2, (dir / "missing.txt").string()));
   EXPECT_NE(host.Shown.back().find("Cannot open file"), std::string::npos);
+}
+
+TEST(ImportServices, SwitchWordsLanguagesPathsAndCells) {
+  const std::vector<std::pair<std::u16string, std::u16string>> words = {
+      {u"FORMATVERBINDEN", u"MERGEFORMAT"}, {u"fusionformat", u"MERGEFORMAT"}, {u"Ar\u00E1bigo", u"ARABIC"},
+      {u"MERGEFORMAT", u"MERGEFORMAT"},     {u"Other", u"Other"}};
+  for (auto [in, out] : words) {
+    NormalizeFieldSwitchWord(in);
+    EXPECT_EQ(in, out);
+  }
+  EXPECT_EQ(LanguageFromPrimary(9), 1033);
+  EXPECT_EQ(LanguageFromPrimary(1033), 1033);
+  EXPECT_EQ(LanguageFromPrimary(0), UserDefaultLanguage());
+  std::string path = "a/b\\\\c//d";
+  NormalizePathSeparators(path);
+  EXPECT_EQ(path, "a\\b\\c\\d");
+  TImportedCellFormat cell{};
+  cell.fill(7);
+  ResetImportedCellFormat(cell);
+  EXPECT_EQ(cell[0], FormatUnset);
+  EXPECT_EQ(cell[1], 0);
+  EXPECT_EQ(cell[9], AutoColor);
+  EXPECT_EQ(cell[34], 8);
+}
+
+TEST(ImportServices, StyleInheritanceAndToggles) {
+  TDoc doc(true);
+  TStyleList& styles = *doc.Styles;
+  while (styles.Count() < 4) styles.Styles.Add(new TStyle(&styles));
+  for (std::int32_t i = 0; i < 4; ++i) {
+    styles.GetStyle(i)->BasedOn = -1;
+    styles.GetStyle(i)->CharFormat = UnsetCharFormat;
+  }
+  styles.GetStyle(0)->BasedOn = 0;  // itself
+  styles.GetStyle(1)->CharFormat.Bold = 1;
+  styles.GetStyle(2)->BasedOn = 1;
+  styles.GetStyle(2)->CharFormat.Bold = 129;  // not bold under a bold style
+  styles.GetStyle(3)->CharFormat.Italic = 129;  // italic: the default is not italic
+  ResolveStyleInheritance(styles);
+  EXPECT_EQ(styles.GetStyle(0)->BasedOn, -1);
+  EXPECT_EQ(styles.GetStyle(2)->CharFormat.Bold, 0);
+  EXPECT_EQ(styles.GetStyle(3)->CharFormat.Italic, 1);
 }
