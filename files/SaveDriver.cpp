@@ -250,12 +250,21 @@ std::int32_t SaveDocument(TDoc& Doc, const TDocSavingOptions& Options) {
   if (fs.UserName) Doc.Props.LastModifiedBy = fs.UserName();
 
   std::int32_t result = 0;
+  std::string targetName;
   if (toFile) {
     if (Doc.FileName.empty()) {
       Doc.PopFlag();
       return 2;
     }
-    c.OutHandle = createBeside(Doc.FileName, c.OutName);
+    // A link is followed: its target is what gets replaced.
+    {
+      std::error_code ec;
+      const std::filesystem::path target = std::filesystem::is_symlink(Doc.FileName, ec)
+                                               ? std::filesystem::weakly_canonical(Doc.FileName, ec)
+                                               : std::filesystem::path(Doc.FileName);
+      targetName = ec ? Doc.FileName : target.string();
+    }
+    c.OutHandle = createBeside(targetName, c.OutName);
     if (c.OutHandle < 0) {
       ShowMessageBox(FormatMessage("Error writing file \"%s\".", Doc.FileName), mkError, mbOKOnly);
       Doc.PopFlag();
@@ -304,7 +313,7 @@ std::int32_t SaveDocument(TDoc& Doc, const TDocSavingOptions& Options) {
     if (result == 0 && ::fsync(c.OutHandle) != 0) result = 2;
     ::close(c.OutHandle);
     c.OutHandle = -1;
-    if (result == 0 && ::rename(c.OutName.c_str(), Doc.FileName.c_str()) != 0) result = 2;
+    if (result == 0 && ::rename(c.OutName.c_str(), targetName.c_str()) != 0) result = 2;
     if (result != 0) {
       std::error_code ec;
       std::filesystem::remove(c.OutName, ec);

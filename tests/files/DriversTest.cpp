@@ -411,6 +411,20 @@ TEST_F(Drivers, WriteFailureMidSaveLeavesTheOriginalIntact) {
   CloseDocumentFile(doc);
 }
 
+TEST_F(Drivers, SavingThroughALinkReplacesItsTarget) {
+  const std::string target = write("target.txt", "old\n");
+  const fs::path link = dir / "link.txt";
+  fs::create_symlink(target, link);
+  TDoc doc(true);
+  ASSERT_TRUE(load(doc, link.string()));
+  doc.GetPar(0)->Content.Insert("n", 0, 1);
+  doc.GetPar(0)->RebuildCharText();
+  ASSERT_EQ(saveAs(doc, link.string()), 0);
+  EXPECT_TRUE(fs::is_symlink(link));
+  EXPECT_EQ(testsupport::ReadFile(target), "nold\n");
+  CloseDocumentFile(doc);
+}
+
 TEST_F(Drivers, FileInUseIsReadFromACopy) {
   const std::string file = write("busy.txt", "busy\r\n");
   DWORD err = 0;
