@@ -14,6 +14,7 @@
 #include "core/utils/Utils.h"
 #include "document/model/Doc.h"
 #include "document/model/Par.h"
+#include "document/model/Section.h"
 #include "document/model/Styles.h"
 #include "files/FileServices.h"
 #include "files/PlainText.h"
@@ -161,6 +162,22 @@ void dropLastItem(TPar* par) {
 void FinishLoadedContent(TLoadContext& c) {
   TDoc& doc = *c.Doc;
   const std::int32_t openFlags = FileServices().OpenFlags;
+  // 2. Sections after the first take its mirror-margin, facing-page and
+  // endnote-placement settings; negative margins become 0.
+  if (doc.Sections->Count > 0) {
+    const TSection* first = doc.Sections->Get<TSection>(0);
+    for (std::int32_t i = 0; i < doc.Sections->Count; ++i) {
+      TSection* s = doc.Sections->Get<TSection>(i);
+      if (i > 0) {
+        s->PageParams.MirrorMargins = first->PageParams.MirrorMargins;
+        s->PageParams.FacingPages = first->PageParams.FacingPages;
+        s->EndnoteSettings.Position = first->EndnoteSettings.Position;
+      }
+      for (std::int32_t* m : {&s->PageParams.LeftMargin, &s->PageParams.RightMargin, &s->PageParams.TopMargin,
+                              &s->PageParams.BottomMargin})
+        if (*m < 0) *m = 0;
+    }
+  }
   // 3. The empty paragraph that a final mark opened.
   doc.TextFinalBreak = 0;
   if (c.CurrentPar && c.CurrentPar->CharText.Size == 0 && doc.Pars->Count > 1) {
