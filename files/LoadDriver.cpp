@@ -413,6 +413,23 @@ bool LoadDocument(TDoc& Doc, TDocOpeningOptions& Options) {
     Doc.Format = Options.Format = format;
   }
 
+  // 5. Plain text and Windows Write take their styles, first section and
+  // zoom from the format's template, unless the file is a template itself.
+  if (!Options.FromMemory && (Doc.Format == dfWindowsWrite || Doc.Format >= dfText) && fs.LoadTemplate &&
+      !(fs.IsInTemplatesFolder && fs.IsInTemplatesFolder(Options.FileName))) {
+    c->Template = fs.LoadTemplate(Doc.Format, c->TemplateOwnedElsewhere);
+    if (c->Template) {
+      if (c->ShowProgress && fs.BeginProgress)
+        fs.BeginProgress(c->FileSize, FormatMessage("Loading document \"%s\" ...",
+                                                    std::filesystem::path(Options.FileName).filename().string()));
+      Doc.Styles->Assign(*c->Template->Styles);
+      if (Doc.Sections->Count > 0 && c->Template->Sections->Count > 0)
+        Doc.Sections->Get<TSection>(0)->Assign(*c->Template->Sections->Get<TSection>(0));
+      Doc.ZoomMode = c->Template->ZoomMode;
+      Doc.SetZoom(c->Template->Zoom);
+    }
+  }
+
   // 6.
   c->CurrentPar = Doc.GetPar(0);
   c->FileStyles = new TStyleList(&Doc);

@@ -506,3 +506,22 @@ TEST(ImportServices, StyleInheritanceAndToggles) {
   EXPECT_EQ(styles.GetStyle(2)->CharFormat.Bold, 0);
   EXPECT_EQ(styles.GetStyle(3)->CharFormat.Italic, 1);
 }
+
+TEST_F(Drivers, TextFilesTakeTheTemplatesStylesAndZoom) {
+  static TDoc* made = nullptr;
+  FileServices().LoadTemplate = [](std::int32_t Format, bool& Owned) -> TDoc* {
+    Owned = false;
+    if (Format != dfText) return nullptr;
+    made = new TDoc(true);
+    made->SetZoom(150);
+    made->Styles->Styles.Add(new TStyle(made->Styles));
+    made->Styles->GetStyle(made->Styles->Count() - 1)->Name = "From template";
+    return made;
+  };
+  TDoc doc(true);
+  ASSERT_TRUE(load(doc, write("t.txt", "text\n")));
+  EXPECT_EQ(doc.Zoom, 150);
+  ASSERT_GT(doc.Styles->Count(), 0);
+  EXPECT_EQ(doc.Styles->GetStyle(doc.Styles->Count() - 1)->Name, "From template");
+  CloseDocumentFile(doc);
+}
