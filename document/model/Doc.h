@@ -202,6 +202,36 @@ class TDoc : public TObject {
   std::uint8_t RowSelection = 0;          // a selection over several cells of a table widens to whole rows
   std::uint8_t NoSelectionRepaint = 0;    // setting the selection repaints nothing
 
+  // ---- File state kept by the load and save drivers (files/LoadDriver.h,
+  // files/SaveDriver.h; LoadDocument and SaveDocument are free functions there).
+  std::uint8_t ReadOnly = 0;
+  std::uint8_t OpenedFromCopy = 0;
+  std::uint8_t FromSafeCopy = 0;
+  std::uint8_t Untitled = 1;
+  std::uint8_t SelectionDoc = 0;
+  std::uint8_t IsClippyBank = 0;
+  std::uint8_t SavingSafeCopy = 0;
+  std::uint8_t CreatingBackup = 0;
+  std::uint8_t FieldsStale = 0;
+  std::int32_t SavedSerial = NoIndex;
+  // Load flags that callers set before a load.
+  std::uint8_t NoCopyQuestion = 0;
+  std::uint8_t QuietFormatMismatch = 0;
+  std::uint8_t NoBinaryTest = 0;
+  std::uint8_t NoViewSetup = 0;
+  std::uint8_t EnsureFinalMark = 0;
+  std::uint8_t CellEndMayEndText = 0;
+  std::uint8_t TableCleanupNeeded = 0;
+  std::uint8_t UnicodeTextInput = 0;
+  std::uint8_t NoTextContent = 0;
+  // How a plain-text file was stored, so that saving writes it back the same
+  // way: encoding (0 8-bit, 1 UTF-16 LE, 2 UTF-16 LE with a byte-order mark),
+  // the line break found first ("" = CR LF) and whether the file ended with one.
+  std::uint8_t TextEncoding = 0;
+  std::string TextLineBreak;
+  std::uint8_t TextFinalBreak = 0;
+  // ---- end of the drivers' block
+
   // Creation and naming.
   void InitNewDocument();
   void SetModified(bool Value);

@@ -1,0 +1,216 @@
+#include "files/DocFormats.h"
+
+#include <algorithm>
+#include <cstring>
+#include <vector>
+
+#include <zlib.h>
+
+#include "formats/zip/Zip.h"
+
+const char* const DocFormatNames[DocFormatCount] = {"Rich Text Format", "MS Word DOC", "MS Word DOCX",
+                                                    "OpenDocument ODF", "Encrypted Document", "Windows Write",
+                                                    "Plain Text"};
+const char* const DocFormatExtensions[DocFormatCount] = {"rtf", "doc", "docx", "odt", "cod", "wri", "txt"};
+const char* const DocFormatFilters[DocFormatCount] = {
+    "Rich Text Format (*.rtf)|*.rtf", "MS Word DOC (*.doc)|*.doc",         "MS Word DOCX (*.docx)|*.docx",
+    "OpenDocument ODF (*.odt)|*.odt", "Encrypted Documents (*.cod)|*.cod", "Windows Write (*.wri)|*.wri",
+    "Text Files (*.txt)|*.txt"};
+
+namespace {
+
+std::uint16_t get16(std::string_view s, std::size_t pos) {
+  if (pos + 2 > s.size()) return 0;
+  return static_cast<std::uint16_t>(static_cast<std::uint8_t>(s[pos]) | static_cast<std::uint8_t>(s[pos + 1]) << 8);
+}
+
+std::uint32_t get32(std::string_view s, std::size_t pos) {
+  if (pos + 4 > s.size()) return 0;
+  return static_cast<std::uint32_t>(get16(s, pos)) | static_cast<std::uint32_t>(get16(s, pos + 2)) << 16;
+}
+
+char lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c + 32) : c; }
+
+// The unpacked bytes of one entry of an archive image, or false when the
+// entry is missing, damaged or larger than Max.
+bool readZipEntry(std::string_view image, const std::string& name, std::string& out, std::size_t max) {
+  TUnpackedZip zip(image, "/");
+  const std::int32_t i = zip.IndexOf("/" + name);
+  if (i < 0) return false;
+  const TPackedFile* e = zip.Entry(i);
+  if (e->UnpackedSize > max) return false;
+  if (!e->Deflated) {
+    if (e->PackedSize != e->UnpackedSize) return false;
+    out.assign(reinterpret_cast<const char*>(e->Data), e->PackedSize);
+    return true;
+  }
+  out.resize(e->UnpackedSize);
+  z_stream zs{};
+  if (inflateInit2(&zs, -15) != Z_OK) return false;
+  zs.next_in = const_cast<Bytef*>(e->Data);
+  zs.avail_in = e->PackedSize;
+  zs.next_out = reinterpret_cast<Bytef*>(out.data());
+  zs.avail_out = e->UnpackedSize;
+  const int rc = inflate(&zs, Z_FINISH);
+  const bool ok = (rc == Z_STREAM_END || (rc == Z_BUF_ERROR && zs.avail_out == 0)) && zs.avail_out == 0;
+  inflateEnd(&zs);
+  return ok;
+}
+
+}  // namespace
+
+const char* DocFormatName(TDocFormat Format) {
+  if (Format < 0) return "";
+  return DocFormatNames[std::min(Format, dfText)];
+}
+
+TDocFormat DocFormatFromFileName(std::string_view FileName) {
+  const std::size_t slash = FileName.find_last_of('/');
+  const std::size_t dot = FileName.find_last_of('.');
+  if (dot == std::string_view::npos || (slash != std::string_view::npos && dot < slash)) return dfText;
+  std::string ext(FileName.substr(dot + 1));
+  for (char& c : ext) c = lower(c);
+  for (int i = 0; i < DocFormatCount; ++i)
+    if (ext == DocFormatExtensions[i]) return i;
+  return dfText;
+}
+
+bool IsWritableFormat(TDocFormat Format) { return Format != dfOdt && Format != dfWindowsWrite; }
+
+bool IsRtfSignature(const TFormatProbe& Probe) {
+  const std::string_view h = Probe.Head;
+  if (Probe.FileSize < 6 || h.size() < 6) return false;
+  return h[0] == '{' && h[1] == '\\' && lower(h[2]) == 'r' && lower(h[3]) == 't' && lower(h[4]) == 'f';
+}
+
+bool IsEncryptedSignature(const TFormatProbe& Probe) {
+  return Probe.FileSize >= EncryptedMinSize && Probe.Head.size() >= EncryptedSignature.size() &&
+         Probe.Head.substr(0, EncryptedSignature.size()) == EncryptedSignature;
+}
+
+bool IsWindowsWriteFile(const TFormatProbe& Probe) {
+  const std::string_view h = Probe.Head;
+  if (Probe.FileSize <= 0 || Probe.FileSize % 128 != 0 || h.size() < 0x62) return false;
+  const std::uint16_t magic = get16(h, 0);
+  return (magic == 0xBE31 || magic == 0xBE32) && get16(h, 4) == 0xAB00 && get16(h, 0x60) != 0;
+}
+
+bool IsZipSignature(std::string_view Head) { return get32(Head, 0) == 0x04034B50; }
+
+bool IsCompoundFileSignature(std::string_view Head) {
+  static const unsigned char sig[8] = {0xD0, 0xCF, 0x11, 0xE0, 0xA1, 0xB1, 0x1A, 0xE1};
+  return Head.size() >= 8 && std::memcmp(Head.data(), sig, 8) == 0;
+}
+
+bool IsDocxPackage(const TFormatProbe& Probe) {
+  if (!IsZipSignature(Probe.Head) || Probe.Whole.empty()) return false;
+  std::string types;
+  if (!readZipEntry(Probe.Whole, "[Content_Types].xml", types, 4u << 20)) return false;
+  return types.find("application/vnd.openxmlformats-officedocument.wordprocessingml.document.main+xml") !=
+             std::string::npos ||
+         types.find("application/vnd.openxmlformats-officedocument.wordprocessingml.template.main+xml") !=
+             std::string::npos;
+}
+
+bool IsOdtPackage(const TFormatProbe& Probe) {
+  if (!IsZipSignature(Probe.Head) || Probe.Whole.empty()) return false;
+  std::string mime;
+  if (!readZipEntry(Probe.Whole, "mimetype", mime, 256)) return false;
+  return mime == "application/vnd.oasis.opendocument.text";
+}
+
+// A compound file: 512-byte header, sectors of 1 << shift bytes, a FAT whose
+// first 109 sectors the header lists, a directory of 128-byte entries. Only
+// what finds the first bytes of the "WordDocument" stream is read, and every
+// sector number is checked against the image.
+bool IsWordDocument(const TFormatProbe& Probe) {
+  const std::string_view f = Probe.Whole;
+  if (!IsCompoundFileSignature(Probe.Head) || f.size() < 512) return false;
+  const std::uint16_t shift = get16(f, 0x1E);
+  if (shift != 9 && shift != 12) return false;
+  const std::size_t sectorSize = std::size_t(1) << shift;
+  const std::size_t sectorCount = (f.size() - 512 + sectorSize - 1) / sectorSize;
+  auto sectorOffset = [&](std::uint32_t s) -> std::size_t {
+    return s < sectorCount ? 512 + std::size_t(s) * sectorSize : std::string_view::npos;
+  };
+  // The FAT from the header's list (larger files go on in DIFAT sectors;
+  // the directory and the start of the stream lie in the first ones).
+  std::vector<std::uint32_t> fat;
+  for (int i = 0; i < 109; ++i) {
+    const std::uint32_t s = get32(f, 0x4C + 4 * static_cast<std::size_t>(i));
+    if (s >= 0xFFFFFFFA) break;
+    const std::size_t off = sectorOffset(s);
+    if (off == std::string_view::npos) return false;
+    for (std::size_t k = 0; k + 4 <= sectorSize && off + k + 4 <= f.size(); k += 4) fat.push_back(get32(f, off + k));
+  }
+  // Walk the directory chain (bounded by the sector count: a loop ends it).
+  std::uint32_t dirSector = get32(f, 0x30);
+  for (std::size_t steps = 0; dirSector < 0xFFFFFFFA && steps <= sectorCount; ++steps) {
+    const std::size_t off = sectorOffset(dirSector);
+    if (off == std::string_view::npos) return false;
+    for (std::size_t e = 0; e + 128 <= sectorSize && off + e + 128 <= f.size(); e += 128) {
+      const std::size_t entry = off + e;
+      const std::uint16_t nameLen = get16(f, entry + 0x40);
+      static const char16_t want[] = u"WordDocument";
+      if (nameLen != 26 || static_cast<std::uint8_t>(f[entry + 0x42]) != 2) continue;
+      bool same = true;
+      for (int c = 0; c < 12 && same; ++c) same = get16(f, entry + 2 * static_cast<std::size_t>(c)) == want[c];
+      if (!same) continue;
+      const std::uint32_t start = get32(f, entry + 0x74);
+      const std::uint32_t size = get32(f, entry + 0x78);
+      // A Word stream is never smaller than the 4096-byte mini-stream cut-off.
+      if (size < 4096) return false;
+      const std::size_t so = sectorOffset(start);
+      if (so == std::string_view::npos || so + 4 > f.size()) return false;
+      const std::uint16_t magic = get16(f, so);
+      return (magic == 0xA5DC || magic == 0xA5EC) && get16(f, so + 2) >= 101;
+    }
+    if (dirSector >= fat.size()) return false;
+    dirSector = fat[dirSector];
+  }
+  return false;
+}
+
+bool CheckFormat(TDocFormat Format, const TFormatProbe& Probe) {
+  switch (Format) {
+    case dfRtf: return IsRtfSignature(Probe);
+    case dfDoc: return IsWordDocument(Probe);
+    case dfDocx: return IsDocxPackage(Probe);
+    case dfOdt: return IsOdtPackage(Probe);
+    case dfEncrypted: return IsEncryptedSignature(Probe);
+    case dfWindowsWrite: return IsWindowsWriteFile(Probe);
+    default: return Format >= dfText;
+  }
+}
+
+TDocFormat DetectFormat(const TFormatProbe& Probe) {
+  for (TDocFormat f : {dfWindowsWrite, dfEncrypted, dfOdt, dfDocx, dfDoc, dfRtf})
+    if (CheckFormat(f, Probe)) return f;
+  return dfText;
+}
+
+bool LooksBinary(std::string_view Head) {
+  for (char ch : Head) {
+    const auto c = static_cast<std::uint8_t>(ch);
+    if (c <= 8 || (c >= 17 && c <= 30)) return true;
+  }
+  return false;
+}
+
+std::uint8_t DetectUtf16Text(std::string_view Head, std::int64_t FileSize) {
+  if (FileSize < 2 || FileSize % 2 != 0 || Head.size() < 2) return 0;
+  if (static_cast<std::uint8_t>(Head[0]) == 0xFF && static_cast<std::uint8_t>(Head[1]) == 0xFE) return 2;
+  // Without a mark: mostly text below U+0100 gives a NUL in every high byte
+  // and none in the low bytes; demand that for at least half of the units
+  // and no unit that is a NUL or a control character other than tab and
+  // line breaks.
+  const std::size_t units = Head.size() / 2;
+  std::size_t highZero = 0;
+  for (std::size_t i = 0; i < units; ++i) {
+    const std::uint16_t u = get16(Head, 2 * i);
+    if (u == 0) return 0;
+    if (u < 32 && u != 9 && u != 10 && u != 13 && u != 12) return 0;
+    if ((u >> 8) == 0) ++highZero;
+  }
+  return highZero * 2 >= units ? 1 : 0;
+}

@@ -1,0 +1,53 @@
+#pragma once
+// What the load and save drivers ask of the application shell: the status
+// bar's progress, the dispatcher's open flags and templates, the options the
+// drivers read. The shell installs its handlers at start-up; until then each
+// service does nothing (hidden documents of tests and tools need no more).
+#include <cstdint>
+#include <string>
+
+class TDoc;
+
+// Bits of the dispatcher's open flags that callers set around a load.
+constexpr std::int32_t ofKeepStatusMessage = 0x0004;
+constexpr std::int32_t ofReadOnly = 0x0008;
+constexpr std::int32_t ofLoadingTemplate = 0x0020;
+constexpr std::int32_t ofNoInUseQuestion = 0x0040;
+constexpr std::int32_t ofDropFinalMark = 0x0080;
+constexpr std::int32_t ofRefuseBinary = 0x4000;
+
+// Document mode flags raised by the drivers for the duration of a call.
+constexpr std::uint8_t mfLoadingDocument = 53;
+constexpr std::uint8_t mfSavingDocument = 78;
+
+struct TFileServices {
+  // The dispatcher's open flags (read by the load driver).
+  std::int32_t OpenFlags = 0;
+  // The global quiet flag: no progress in the status bar.
+  bool Quiet = false;
+  // Set by every save; a load restores it on exit.
+  bool ProgressFlag = false;
+  // The LoadSave option bit 0x0008: restore the cursor position after loading.
+  bool RestoreCursor = false;
+  // The Edit option bit 0x0004: keep the undo history after saving.
+  bool KeepUndoAfterSave = false;
+  // The View option "DefZoom".
+  std::int32_t DefaultZoom = 0;
+  void (*BeginProgress)(std::int64_t Max, const std::string& Text) = nullptr;
+  void (*SetProgress)(std::int64_t Position) = nullptr;
+  void (*EndProgress)(bool Completed) = nullptr;
+  void (*ClearStatusMessage)() = nullptr;
+  // The recent documents (TFileList.AddFile) and the interface refresh.
+  void (*AddRecentFile)(const std::string& FileName) = nullptr;
+  void (*InvalidateUI)() = nullptr;
+  // The template for a format (plain text and Windows Write), or nil. The
+  // shell owns what it returns when OwnedByDispatcher is set.
+  TDoc* (*LoadTemplate)(std::int32_t Format, bool& OwnedByDispatcher) = nullptr;
+  bool (*IsInTemplatesFolder)(const std::string& FileName) = nullptr;
+  // The user name of the options (General "UsrName").
+  std::u16string (*UserName)() = nullptr;
+  // The list renumbering after a load (TDoc.RenumberLists).
+  void (*RenumberLists)(TDoc* Doc) = nullptr;
+};
+
+TFileServices& FileServices();

@@ -1,0 +1,137 @@
+#include "files/ImportServices.h"
+
+#include <vector>
+
+#include "core/containers/List.h"
+#include "core/text/Languages.h"
+#include "document/model/Formats.h"
+#include "document/model/Styles.h"
+
+namespace {
+
+struct TSwitchTranslation {
+  const char16_t* English;
+  const char16_t* Others[3];  // French, German, Spanish
+};
+
+const TSwitchTranslation switchTranslations[12] = {
+    {u"ALPHABETIC", {u"ALPHABETIQUE", u"ALPHABETISCH", u"ALFAB\u00C9TICO"}},
+    {u"ARABIC", {u"ARABE", u"ARABISCH", u"AR\u00C1BIGO"}},
+    {u"CAPS", {u"INITIALESMAJ", u"INITIAL", u"MAY\u00DASCULAS"}},
+    {u"CARDTEXT", {u"TEXTECARD", u"GRUNDTEXT", u"CARDTEXTO"}},
+    {u"CHARFORMAT", {u"FORMATCAR", u"ZEICHENFORMAT", u"FORMATOCAR\u00C1C"}},
+    {u"DOLLARTEXT", {u"TEXTEMONNAIE", u"W\u00C4HRUNGSTEXT", u"TEXTOMONEDA"}},
+    {u"FIRSTCAP", {u"PREMIEREMAJ", u"SATZANFANGGROSS", u"PRIMERAMAY\u00DAS"}},
+    {u"HEXLOWER", {u"HEXMINUSCULE", u"HEXKLEINBUCHSTABEN", u"HEXMIN\u00DAS"}},
+    {u"MERGEFORMAT", {u"FUSIONFORMAT", u"FORMATVERBINDEN", u"COMFORMATO"}},
+    {u"ORDINAL", {u"ORDINAL", u"ORDNUNGSZAHL", u"ORDINAL"}},
+    {u"ORDTEXT", {u"TEXTEORD", u"ORDTEXT", u"ORDTEXTO"}},
+    {u"ROMANUPPER", {u"ROMAINMAJUSCULE", u"R\u00D6MISCHGROSSBUCHSTABEN", u"ROMANOMAY\u00DAS"}},
+};
+
+char16_t upper(char16_t c) {
+  if ((c >= u'a' && c <= u'z') || (c >= 0xE0 && c <= 0xFE && c != 0xF7)) return static_cast<char16_t>(c - 32);
+  return c;
+}
+
+// Character-format fields 2-5 and 9-14, paragraph-format fields 6, 7, 8, 10 and 13.
+constexpr int toggledCharFields[] = {2, 3, 4, 5, 9, 10, 11, 12, 13, 14};
+constexpr int toggledParFields[] = {6, 7, 8, 10, 13};
+constexpr std::int32_t toggleValue = 129;
+
+std::int32_t& parField(TParFormat& f, int i) { return reinterpret_cast<std::int32_t*>(&f)[i]; }
+
+void resolveOne(TStyleList& styles, std::int32_t index);
+
+// The based-on styles first (iteratively: chains read from files can be long).
+void resolveToggled(TStyleList& styles, std::int32_t index, std::vector<bool>& visited) {
+  std::vector<std::int32_t> order;
+  for (std::int32_t i = index; i >= 0 && i < styles.Count() && !visited[static_cast<std::size_t>(i)];
+       i = styles.GetStyle(i)->BasedOn) {
+    visited[static_cast<std::size_t>(i)] = true;
+    order.push_back(i);
+  }
+  for (auto it = order.rbegin(); it != order.rend(); ++it) resolveOne(styles, *it);
+}
+
+void resolveOne(TStyleList& styles, std::int32_t index) {
+  TStyle* style = styles.GetStyle(index);
+  auto inherited = [&](auto get, std::int32_t fallback) {
+    std::int32_t b = style->BasedOn;
+    for (int depth = 0; b >= 0 && b < styles.Count() && depth < styles.Count(); ++depth) {
+      const std::int32_t v = get(styles.GetStyle(b));
+      if (v != FormatUnset) return v;
+      b = styles.GetStyle(b)->BasedOn;
+    }
+    return fallback;
+  };
+  for (int f : toggledCharFields) {
+    if (style->CharFormat.Field(f) != toggleValue) continue;
+    const std::int32_t v = inherited([f](TStyle* s) { return s->CharFormat.Field(f); }, DefaultCharFormat.Field(f));
+    style->CharFormat.Field(f) = (v & 0x7F) ^ 1;
+  }
+  for (int f : toggledParFields) {
+    if (parField(style->ParFormat, f) != toggleValue) continue;
+    TParFormat def = DefaultParFormat;
+    const std::int32_t v = inherited([f](TStyle* s) { return parField(s->ParFormat, f); }, parField(def, f));
+    parField(style->ParFormat, f) = (v & 0x7F) ^ 1;
+  }
+}
+
+}  // namespace
+
+void NormalizeFieldSwitchWord(std::u16string& Word) {
+  std::u16string up(Word);
+  for (char16_t& c : up) c = upper(c);
+  for (const TSwitchTranslation& t : switchTranslations)
+    for (const char16_t* other : t.Others)
+      if (up == other) {
+        Word = t.English;
+        return;
+      }
+}
+
+std::int32_t LanguageFromPrimary(std::int32_t Id) {
+  if (Id == 0) return UserDefaultLanguage();
+  if (Id >= 1 && Id <= 255) return Id + 1024;
+  return Id;
+}
+
+void NormalizePathSeparators(std::string& Path) {
+  for (char& c : Path)
+    if (c == '/') c = '\\';
+  std::string out;
+  out.reserve(Path.size());
+  for (std::size_t i = 0; i < Path.size(); ++i) {
+    out += Path[i];
+    if (Path[i] == '\\' && i + 1 < Path.size() && Path[i + 1] == '\\') ++i;
+  }
+  Path = std::move(out);
+}
+
+void ResetImportedCellFormat(TImportedCellFormat& Record) {
+  const std::int32_t count = Record[34];
+  Record.fill(0);
+  for (int i : {0, 2, 3, 4, 5, 32, 33}) Record[static_cast<std::size_t>(i)] = FormatUnset;
+  for (int i : {9, 15, 21, 27, 31}) Record[static_cast<std::size_t>(i)] = AutoColor;
+  Record[34] = count + 1;
+}
+
+void ResolveStyleInheritance(TStyleList& Styles) {
+  const std::int32_t n = Styles.Count();
+  for (std::int32_t i = 0; i < n; ++i)
+    if (Styles.GetStyle(i)->BasedOn == i) Styles.GetStyle(i)->BasedOn = -1;
+  for (std::int32_t i = 0; i < n; ++i) {
+    TList chain, derived;
+    Styles.GetBasedOnChain(i, chain);
+    Styles.GetDerivedStyles(i, derived, true);
+    for (std::int32_t k = 0; k < derived.Count; ++k) {
+      const auto d = static_cast<std::int32_t>(derived.GetInt(k));
+      TStyle* s = Styles.GetStyle(d);
+      if (s && chain.ContainsItem(reinterpret_cast<TListItem>(static_cast<std::intptr_t>(s->BasedOn))))
+        s->BasedOn = 0;
+    }
+  }
+  std::vector<bool> visited(static_cast<std::size_t>(n), false);
+  for (std::int32_t i = n - 1; i >= 0; --i) resolveToggled(Styles, i, visited);
+}

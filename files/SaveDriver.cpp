@@ -1,0 +1,352 @@
+#include "files/SaveDriver.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <array>
+#include <cerrno>
+#include <chrono>
+#include <cstring>
+#include <filesystem>
+
+#include "core/Exceptions.h"
+#include "core/text/FontManager.h"
+#include "core/ui/MessageBox.h"
+#include "document/model/AutoList.h"
+#include "document/model/Doc.h"
+#include "document/model/Field.h"
+#include "document/model/Par.h"
+#include "document/model/Styles.h"
+#include "files/FileServices.h"
+#include "files/PlainText.h"
+#include "platform/files/Files.h"
+
+bool (*SaveWriteHook)(std::int64_t Offset, std::int32_t Count) = nullptr;
+
+namespace {
+
+std::array<TDocWriter, DocFormatCount> writers{};
+TDocWriter htmlWriter = nullptr;
+
+// The output buffer, shared by all saves (saves do not nest).
+std::vector<std::uint8_t>& outputBuffer() {
+  static std::vector<std::uint8_t> buffer;
+  return buffer;
+}
+
+double nowAsDateTime() {
+  using namespace std::chrono;
+  return 25569.0 + duration<double>(system_clock::now().time_since_epoch()).count() / 86400.0;
+}
+
+bool writeAt(int fd, const std::uint8_t* data, std::int64_t count, std::int64_t offset) {
+  while (count > 0) {
+    const ssize_t n = ::pwrite(fd, data, static_cast<std::size_t>(count), offset);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    data += n;
+    count -= n;
+    offset += n;
+  }
+  return true;
+}
+
+bool isNoteField(const TDocRefObject* f, bool& endnote) {
+  const auto* field = dynamic_cast<const TField*>(f);
+  if (!field || field->Kind != FieldKindNoteText) return false;
+  endnote = field->IsEndnote != 0;
+  return true;
+}
+
+// Whether the range is the whole main text.
+bool isMainTextRange(TDoc& doc, const TFragment& r) {
+  const std::int32_t last = doc.GetStoryLastPar(StoryMain);
+  return r.StartPos.Par == 0 && r.StartPos.Offset == 0 && r.EndPos.Par == last &&
+         r.EndPos.Offset == doc.GetPar(last)->GetLength();
+}
+
+void findNotesInRange(TSaveContext& c) {
+  TDoc& doc = *c.Doc;
+  c.HasFootnotes = doc.StoryParCounts[StoryFootnotes] > 0;
+  c.HasEndnotes = doc.StoryParCounts[StoryEndnotes] > 0;
+  if (!(c.HasFootnotes || c.HasEndnotes) || isMainTextRange(doc, c.Options.Range)) return;
+  c.HasFootnotes = c.HasEndnotes = false;
+  const TFragment& r = c.Options.Range;
+  for (std::int32_t p = std::max(0, r.StartPos.Par); p <= r.EndPos.Par && p < doc.GetParCount(); ++p) {
+    TPar* par = doc.GetPar(p);
+    const TMemory& m = par->Content;
+    std::int32_t offset = 0;
+    for (std::int32_t pos = 0; pos < m.Size;) {
+      if (m.Data[pos] != 0) {
+        const std::int32_t end = ContentRunEnd(m, pos);
+        offset += end - pos;
+        pos = end;
+        continue;
+      }
+      if (pos + ContentRecordSize > m.Size) break;
+      const TContentRecord rec = ReadContentRecord(reinterpret_cast<const std::uint8_t*>(m.Data), pos);
+      const bool inRange = !((p == r.StartPos.Par && offset < r.StartPos.Offset) ||
+                             (p == r.EndPos.Par && offset >= r.EndPos.Offset));
+      if (rec.Code == ccFieldStart && inRange) {
+        bool endnote = false;
+        if (isNoteField(doc.Refs.Get(rec.GetValue()), endnote)) (endnote ? c.HasEndnotes : c.HasFootnotes) = true;
+      }
+      if (IsCharCode(rec.Code)) ++offset;
+      pos += ContentRecordSize;
+    }
+  }
+}
+
+void addColour(TSaveContext& c, std::int32_t colour) {
+  if (std::find(c.Colours.begin(), c.Colours.end(), colour) == c.Colours.end()) c.Colours.push_back(colour);
+}
+
+// A new file beside Path for the save, with Path's permissions.
+int createBeside(const std::string& path, std::string& tempName) {
+  const std::filesystem::path p(path);
+  std::string folder = p.parent_path().string();
+  folder = folder.empty() ? std::string("./") : folder + "/";
+  int fd = -1;
+  tempName = CreateUniqueFile(folder, "." + p.filename().string() + ".", ".saving", &fd);
+  if (tempName.empty()) return -1;
+  struct stat st {};
+  if (::stat(path.c_str(), &st) == 0) ::fchmod(fd, st.st_mode & 07777);
+  else ::fchmod(fd, 0644 & ~[] { const mode_t m = ::umask(0); ::umask(m); return m; }());
+  return fd;
+}
+
+}  // namespace
+
+void SetDocWriter(TDocFormat Format, TDocWriter Writer) {
+  if (Format == -2) htmlWriter = Writer;
+  else if (Format >= 0 && Format < DocFormatCount) writers[static_cast<std::size_t>(Format)] = Writer;
+}
+
+TDocWriter GetDocWriter(TDocFormat Format) {
+  if (Format == -2) return htmlWriter;
+  if (Format < 0 || Format >= dfText) return nullptr;
+  return writers[static_cast<std::size_t>(Format)];
+}
+
+void FlushOutput(TSaveContext& c) {
+  if (c.Pending == 0) return;
+  std::vector<std::uint8_t>& buf = outputBuffer();
+  for (;;) {
+    const bool hookOk = !SaveWriteHook || SaveWriteHook(c.BytesWritten, c.Pending);
+    if (hookOk && writeAt(c.OutHandle, buf.data(), c.Pending, c.BytesWritten)) break;
+    if (ShowMessageBox(FormatMessage("Error writing file \"%s\".", c.Doc->FileName), mkError,
+                       MsgButton(mbRetry) | MsgButton(mbCancel)) != mrRetry)
+      throw ESaveAborted{};
+  }
+  c.BytesWritten += c.Pending;
+  c.Pending = 0;
+}
+
+void ReserveOutput(TSaveContext& c, std::int32_t Count) {
+  std::vector<std::uint8_t>& buf = outputBuffer();
+  if (static_cast<std::int64_t>(buf.size()) < static_cast<std::int64_t>(c.Pending) + Count) FlushOutput(c);
+  if (static_cast<std::int32_t>(buf.size()) < Count) buf.resize(static_cast<std::size_t>((Count + 1) & ~1));
+}
+
+void WriteBytes(TSaveContext& c, const void* Data, std::int32_t Count) {
+  if (Count <= 0) return;
+  if (c.Options.ToMemory) {
+    c.Options.Target->Append(Data, Count);
+    return;
+  }
+  ReserveOutput(c, Count);
+  std::memcpy(outputBuffer().data() + c.Pending, Data, static_cast<std::size_t>(Count));
+  c.Pending += Count;
+}
+
+void WriteByte(TSaveContext& c, std::uint8_t Byte) { WriteBytes(c, &Byte, 1); }
+
+void WriteWord(TSaveContext& c, std::uint16_t Word) {
+  const std::uint8_t b[2] = {static_cast<std::uint8_t>(Word), static_cast<std::uint8_t>(Word >> 8)};
+  WriteBytes(c, b, 2);
+}
+
+void UpdateWriterProgress(TSaveContext& c) {
+  if (c.ShowProgress && FileServices().SetProgress) FileServices().SetProgress(c.ParsWritten);
+}
+
+std::uint32_t FontCodePage(std::int32_t Font) {
+  const TRegFont* f = GetFontManager()->GetFont(Font);
+  if (f && f->Charset == 2) return 1252;
+  return CodePageOfFont(Font);
+}
+
+void CollectUsedResources(TSaveContext& c) {
+  TDoc& doc = *c.Doc;
+  std::vector<bool> usedFonts;
+  auto markFont = [&](std::int32_t font) {
+    if (font < 0 || font == FormatUnset || font > 65535) return;
+    if (static_cast<std::size_t>(font) >= usedFonts.size()) usedFonts.resize(static_cast<std::size_t>(font) + 1);
+    usedFonts[static_cast<std::size_t>(font)] = true;
+  };
+  std::vector<TAutoList*> used;
+  auto markList = [&](std::int32_t id) {
+    if (id == 0 || id == FormatUnset) return;
+    auto* list = doc.Refs.GetAs<TAutoList>(id);
+    if (list && std::find(used.begin(), used.end(), list) == used.end()) used.push_back(list);
+  };
+  markFont(DefaultCharFormat.Font);
+  for (std::int32_t i = 0; i < doc.Styles->Count(); ++i) {
+    const TStyle* s = doc.Styles->GetStyle(i);
+    if (s->CharFormat.Font != FormatUnset) markFont(s->CharFormat.Font);
+    for (int f : {cfUnderlineColor, cfColor, cfHighlight}) addColour(c, s->CharFormat.Field(f));
+    if (s->HasList()) markList(s->ParFormat.List);
+  }
+  for (std::int32_t p = 0; p < doc.GetParCount(); ++p) {
+    TPar* par = doc.GetPar(p);
+    if (par->ParFormat.List != 0 && par->ParFormat.List != FormatUnset) markList(par->ParFormat.List);
+    const TMemory& m = par->Content;
+    for (std::int32_t pos = 0; pos < m.Size;) {
+      if (m.Data[pos] != 0) {
+        pos = ContentRunEnd(m, pos);
+        continue;
+      }
+      if (pos + ContentRecordSize > m.Size) break;
+      const TContentRecord r = ReadContentRecord(reinterpret_cast<const std::uint8_t*>(m.Data), pos);
+      if (r.Code == cfFont) markFont(r.GetValue());
+      else if (r.Code == cfUnderlineColor || r.Code == cfColor || r.Code == cfHighlight) addColour(c, r.GetValue());
+      pos += ContentRecordSize;
+    }
+  }
+  // The used lists in list order, numbered from 1.
+  c.UsedLists.Clear();
+  for (std::int32_t i = 0; i < doc.Lists->Count; ++i) {
+    TAutoList* list = doc.Lists->Get<TAutoList>(i);
+    if (std::find(used.begin(), used.end(), list) == used.end()) continue;
+    c.UsedLists.Add(list);
+    for (std::int32_t l = 0; l < list->UsedLevelCount(); ++l) {
+      const TCharFormat& f = list->LevelDefs[static_cast<std::size_t>(l)].LabelCharFormat;
+      markFont(f.Font);
+      for (int k : {cfUnderlineColor, cfColor, cfHighlight}) addColour(c, f.Field(k));
+    }
+  }
+  c.HasFarEastFont = false;
+  for (std::size_t f = 0; f < usedFonts.size(); ++f) {
+    if (!usedFonts[f]) continue;
+    const TRegFont* rf = GetFontManager()->GetFont(static_cast<std::int32_t>(f));
+    if (rf && (rf->Charset == 128 || rf->Charset == 134 || rf->Charset == 136)) c.HasFarEastFont = true;
+  }
+  std::erase_if(c.Colours, [](std::int32_t v) { return v == FormatUnset || v == AutoColor; });
+  c.Colours.insert(c.Colours.begin(), AutoColor);
+}
+
+std::int32_t SaveDocument(TDoc& Doc, const TDocSavingOptions& Options) {
+  TFileServices& fs = FileServices();
+  TSaveContext c;
+  c.Doc = &Doc;
+  c.Options = Options;
+  fs.ProgressFlag = true;
+  const bool toFile = c.Options.ToMemory == 0;
+  if (!toFile && !c.Options.Target) return 2;
+  findNotesInRange(c);
+  Doc.PushFlag(static_cast<TModeFlag>(mfSavingDocument));
+  if (fs.UserName) Doc.Props.LastModifiedBy = fs.UserName();
+
+  std::int32_t result = 0;
+  std::string targetName;
+  if (toFile) {
+    if (Doc.FileName.empty()) {
+      Doc.PopFlag();
+      return 2;
+    }
+    // A link is followed: its target is what gets replaced.
+    {
+      std::error_code ec;
+      const std::filesystem::path target = std::filesystem::is_symlink(Doc.FileName, ec)
+                                               ? std::filesystem::weakly_canonical(Doc.FileName, ec)
+                                               : std::filesystem::path(Doc.FileName);
+      targetName = ec ? Doc.FileName : target.string();
+    }
+    c.OutHandle = createBeside(targetName, c.OutName);
+    if (c.OutHandle < 0) {
+      ShowMessageBox(FormatMessage("Error writing file \"%s\".", Doc.FileName), mkError, mbOKOnly);
+      Doc.PopFlag();
+      return 2;
+    }
+    if (!Doc.SavingSafeCopy && !(c.Options.Flags & soCopy)) Doc.Props.LastModified = nowAsDateTime();
+    c.ShowProgress = !fs.Quiet;
+    if (c.ShowProgress && fs.BeginProgress) {
+      const char* text = Doc.CreatingBackup   ? "Creating backup for \"%s\" ..."
+                         : Doc.SavingSafeCopy ? "Creating a Safe Copy for \"%s\" ..."
+                                              : "Saving document \"%s\" ...";
+      const std::string& name = (Doc.CreatingBackup || Doc.SavingSafeCopy) ? c.Options.DocumentName : Doc.FileName;
+      fs.BeginProgress(c.Options.Range.EndPos.Par - c.Options.Range.StartPos.Par + 1,
+                       FormatMessage(text, std::filesystem::path(name).filename().string()));
+    }
+    if (outputBuffer().size() < static_cast<std::size_t>(OutputBufferSize)) outputBuffer().resize(OutputBufferSize);
+  }
+
+  // 7. The writer.
+  try {
+    if (c.Options.Flags & soHtml) {
+      if (!htmlWriter) throw EQuilloraError("HTML pages cannot be written yet.");
+      result = htmlWriter(c);
+    } else if (c.Options.Format >= dfText || c.Options.Format < 0) {
+      result = WriteText((c.Options.Flags & soUnicode) || (toFile && Doc.TextEncoding != 0), c);
+    } else {
+      const TDocFormat target = (c.Options.Format == dfOdt || c.Options.Format == dfWindowsWrite) ? dfRtf : c.Options.Format;
+      CollectUsedResources(c);
+      const TDocWriter writer = GetDocWriter(target);
+      if (!writer) {
+        ShowMessageBox(FormatMessage("Cannot save \"%s\": documents in the format \"%s\" cannot be written yet.",
+                                     toFile ? Doc.FileName : c.Options.DocumentName, DocFormatName(target)),
+                       mkError, mbOKOnly);
+        result = 2;
+      } else {
+        result = writer(c);
+        if (result == 0 && toFile) FlushOutput(c);
+      }
+    }
+  } catch (...) {
+    result = 2;
+  }
+
+  if (toFile) {
+    // The new file replaces the old one only when all of it was written.
+    if (result == 0 && ::fsync(c.OutHandle) != 0) result = 2;
+    ::close(c.OutHandle);
+    c.OutHandle = -1;
+    if (result == 0 && ::rename(c.OutName.c_str(), targetName.c_str()) != 0) result = 2;
+    if (result != 0) {
+      std::error_code ec;
+      std::filesystem::remove(c.OutName, ec);
+    } else if (!(c.Options.Flags & soCopy) || Doc.FileHandle > 0) {
+      // The document holds its new file as it held the old one.
+      if (Doc.FileHandle > 0 && !(c.Options.Flags & soCopy)) {
+        CloseSharedFile(Doc.FileHandle);
+        Doc.FileHandle = 0;
+      }
+      if (!(c.Options.Flags & soCopy)) {
+        DWORD err = 0;
+        const int fd = OpenSharedFile(Doc.FileName, GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ, OPEN_EXISTING, &err);
+        if (fd > 0) Doc.FileHandle = fd;
+      }
+    }
+    if (result == 0 && !(c.Options.Flags & soHtml)) {
+      if (Doc.SelectionDoc) {
+        if (fs.AddRecentFile) fs.AddRecentFile(Doc.FileName);
+        if (fs.InvalidateUI) fs.InvalidateUI();
+      } else if (!(c.Options.Flags & soCopy) || (Doc.IsClippyBank && !Doc.SavingSafeCopy && !Doc.CreatingBackup)) {
+        Doc.Untitled = 0;
+        Doc.FromSafeCopy = 0;
+        Doc.Format = c.Options.Format;
+        Doc.FieldsStale = 1;
+        if (fs.AddRecentFile && !Doc.IsClippyBank) fs.AddRecentFile(Doc.FileName);
+        Doc.SetModified(false);
+        if (!fs.KeepUndoAfterSave) Doc.ClearUndoHistory();
+        Doc.SavedSerial = Doc.GetLastOperationSerial();
+      }
+    }
+    if (c.ShowProgress && fs.EndProgress) fs.EndProgress(result == 0);
+    if (fs.InvalidateUI) fs.InvalidateUI();
+  }
+  Doc.PopFlag();
+  return result;
+}

@@ -1,0 +1,82 @@
+#pragma once
+// The save driver: the one exit through which a document, or a range of it,
+// leaves the model, into the document's file or appended to a TMemory, and
+// the output services its writers write through.
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "core/containers/List.h"
+#include "core/containers/Memory.h"
+#include "document/model/TextPos.h"
+#include "files/DocFormats.h"
+
+class TDoc;
+
+constexpr std::int32_t soCopy = 0x01;
+constexpr std::int32_t soOneLine = 0x02;
+constexpr std::int32_t soHtml = 0x04;
+constexpr std::int32_t soUnicode = 0x08;
+constexpr std::int32_t soNoRowEndPar = 0x10;
+constexpr std::int32_t soNoRowEnd = 0x20;
+constexpr std::int32_t soFieldsAsText = 0x40;
+
+struct TDocSavingOptions {
+  std::uint8_t ToMemory = 0;
+  TFragment Range{};
+  TDocFormat Format = dfRtf;
+  TMemory* Target = nullptr;
+  std::string DocumentName;
+  std::int32_t Flags = 0;
+};
+
+// The output buffer's least size.
+constexpr std::int32_t OutputBufferSize = 65536;
+
+struct TSaveContext {
+  TDoc* Doc = nullptr;
+  TDocSavingOptions Options;
+  bool HasFootnotes = false;
+  bool HasEndnotes = false;
+  std::vector<std::int32_t> Colours;
+  bool HasFarEastFont = false;
+  std::int64_t BytesWritten = 0;
+  std::int32_t Pending = 0;
+  std::int32_t ParsWritten = 0;
+  bool ShowProgress = false;
+  // File saves write a new file beside the document's and rename it over
+  // the old one when everything was written.
+  int OutHandle = -1;
+  std::string OutName;
+  // The used lists in writing order (their number is the index plus 1).
+  TList UsedLists;
+};
+
+// Writes the range of the options; 0 when written, any other value when it
+// failed (2 after an exception or a cancelled write error). A failed file
+// save leaves the document's file as it was.
+std::int32_t SaveDocument(TDoc& Doc, const TDocSavingOptions& Options);
+
+// Thrown by FlushOutput when the user cancelled a write error.
+struct ESaveAborted {};
+
+// Output services for the writers.
+void WriteBytes(TSaveContext& Context, const void* Data, std::int32_t Count);
+void WriteByte(TSaveContext& Context, std::uint8_t Byte);
+void WriteWord(TSaveContext& Context, std::uint16_t Word);
+void ReserveOutput(TSaveContext& Context, std::int32_t Count);
+void FlushOutput(TSaveContext& Context);
+void UpdateWriterProgress(TSaveContext& Context);
+std::uint32_t FontCodePage(std::int32_t Font);
+// Collects the used fonts, colours and lists for the writers' tables.
+void CollectUsedResources(TSaveContext& Context);
+
+// The writer of a format. Plain text is built in; the other formats plug in
+// their writers as they come. A format without one fails with a message.
+using TDocWriter = std::int32_t (*)(TSaveContext& Context);
+void SetDocWriter(TDocFormat Format, TDocWriter Writer);
+TDocWriter GetDocWriter(TDocFormat Format);
+
+// Test hook: when set, called before every write to a file with the bytes
+// about to be written; returning false makes that write fail.
+extern bool (*SaveWriteHook)(std::int64_t Offset, std::int32_t Count);
