@@ -35,10 +35,8 @@ function(quillora_test name folder)
   if(NOT QT_LABELS)
     set(QT_LABELS unit)
   endif()
-  # The environment is a list; its separators must survive the discovery script.
-  string(REPLACE ";" "\\;" test_env "${QUILLORA_TEST_ENV}")
   gtest_discover_tests(${name}
     DISCOVERY_MODE PRE_TEST
     DISCOVERY_TIMEOUT 60
-    PROPERTIES LABELS "${QT_LABELS}" ENVIRONMENT "${test_env}")
+    PROPERTIES LABELS "${QT_LABELS}" ENVIRONMENT "${QUILLORA_TEST_ENV}")
 endfunction()

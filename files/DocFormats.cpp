@@ -8,14 +8,7 @@
 
 #include "formats/zip/Zip.h"
 
-const char* const DocFormatNames[DocFormatCount] = {"Rich Text Format", "MS Word DOC", "MS Word DOCX",
-                                                    "OpenDocument ODF", "Encrypted Document", "Windows Write",
-                                                    "Plain Text"};
 const char* const DocFormatExtensions[DocFormatCount] = {"rtf", "doc", "docx", "odt", "cod", "wri", "txt"};
-const char* const DocFormatFilters[DocFormatCount] = {
-    "Rich Text Format (*.rtf)|*.rtf", "MS Word DOC (*.doc)|*.doc",         "MS Word DOCX (*.docx)|*.docx",
-    "OpenDocument ODF (*.odt)|*.odt", "Encrypted Documents (*.cod)|*.cod", "Windows Write (*.wri)|*.wri",
-    "Text Files (*.txt)|*.txt"};
 
 namespace {
 
@@ -61,7 +54,8 @@ bool readZipEntry(std::string_view image, const std::string& name, std::string& 
 
 const char* DocFormatName(TDocFormat Format) {
   if (Format < 0) return "";
-  return DocFormatNames[std::min(Format, dfText)];
+  // The names are string literals of the interface texts, so their data ends with a NUL.
+  return DocFormatNames[static_cast<std::size_t>(std::min(Format, dfText))].data();
 }
 
 TDocFormat DocFormatFromFileName(std::string_view FileName) {

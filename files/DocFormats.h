@@ -1,6 +1,7 @@
 #pragma once
 // Document file formats: their numbers, names and extensions, and the tests
 // that recognise a format from a file's content.
+#include "core/texts/UITexts.h"
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -12,9 +13,8 @@ constexpr TDocFormat dfRtf = 0, dfDoc = 1, dfDocx = 2, dfOdt = 3, dfEncrypted = 
 constexpr TDocFormat dfRefused = -1;
 constexpr int DocFormatCount = 7;
 
-extern const char* const DocFormatNames[DocFormatCount];
+// DocFormatNames and DocFormatFilters are interface texts (core/texts/UITexts.h).
 extern const char* const DocFormatExtensions[DocFormatCount];
-extern const char* const DocFormatFilters[DocFormatCount];
 
 // The display name of a format (values above 6 are plain text).
 const char* DocFormatName(TDocFormat Format);
