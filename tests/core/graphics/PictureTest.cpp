@@ -432,3 +432,55 @@ TEST(DrawingUtils, Regions) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(DrawingUtils, UnderlineSamples) {
+  const struct {
+    std::int32_t Kind;
+    std::vector<int> InkedRows;  // rows with ink in a 40 by 11 sample
+    int FirstGap;                // first blank column on the ink row, -1 for none
+  } cases[] = {{1, {5}, -1}, {6, {4, 5}, -1}, {3, {4, 6}, -1}, {4, {5}, 2}, {20, {5, 6}, 2},
+               {7, {5}, 8},  {39, {5}, 12}, {9, {5}, 8}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Kind);
+    TBitmap bm;
+    bm.SetPixelFormat(pf24bit);
+    bm.SetSize(40, 11);
+    TCanvas* canvas = bm.GetCanvas();
+    canvas->Brush->WriteColor(clBlack);
+    DrawUnderlineSample(canvas, RECT{0, 0, 40, 11}, c.Kind, false);
+    for (int y = 0; y < 11; ++y) {
+      const bool want = std::find(c.InkedRows.begin(), c.InkedRows.end(), y) != c.InkedRows.end();
+      EXPECT_EQ(canvas->ReadPixel(0, y) == 0, want) << "row " << y;
+    }
+    int gap = -1;
+    for (int x = 0; x < 40; ++x)
+      if (canvas->ReadPixel(x, c.InkedRows[0]) != 0) {
+        gap = x;
+        break;
+      }
+    EXPECT_EQ(gap, c.FirstGap);
+  }
+}
+
+TEST(DrawingUtils, FindContentBounds) {
+  TBitmap bm;
+  bm.SetPixelFormat(pf24bit);
+  bm.SetSize(40, 30);
+  RECT r;
+  FindContentBoundsOn(&bm, 0xFFFFFF, r);
+  EXPECT_EQ(r.left, 35);
+  EXPECT_EQ(r.top, 25);
+  EXPECT_EQ(r.right, 40);
+  EXPECT_EQ(r.bottom, 30);
+  bm.GetCanvas()->WritePixel(12, 10, 0x000000);
+  bm.GetCanvas()->WritePixel(20, 18, 0x000000);
+  FindContentBoundsOn(&bm, 0xFFFFFF, r);
+  EXPECT_EQ(r.left, 7);
+  EXPECT_EQ(r.top, 5);
+  EXPECT_EQ(r.right, 25);
+  EXPECT_EQ(r.bottom, 23);
+}
+
+}  // namespace
