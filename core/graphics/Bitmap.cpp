@@ -107,8 +107,10 @@ TBitmap::TBitmap() { NewImage(); }
 
 TBitmap::~TBitmap() {
   ReleaseCanvasContext();
-  if (image_) image_->Release();
   canvas_.reset();
+  TBitmapImage* img = image_;
+  image_ = nullptr;
+  if (img) img->Release();
 }
 
 void TBitmap::NewImage() {
