@@ -214,14 +214,6 @@ class TCanvas : public TPersistent {
   void SelectBrush();
 };
 
-// A picture that can draw itself (the picture classes derive from it).
-class TGraphic : public TPersistent {
- public:
-  virtual bool GetEmpty() const = 0;
-  virtual std::int32_t GetWidth() const = 0;
-  virtual std::int32_t GetHeight() const = 0;
-  virtual void Draw(TCanvas* Canvas, const RECT& Rect) = 0;
-};
 
 // Draws Source where the monochrome mask is black and leaves the destination
 // where it is white.
