@@ -6,6 +6,7 @@
 #include "core/text/FontManager.h"
 #include "document/layout/Line.h"
 #include "document/model/AutoList.h"
+#include "document/model/Field.h"
 #include "platform/nls/CodePages.h"
 
 namespace {
@@ -635,3 +636,78 @@ void ReleasePar(TPar* Par) {
 
 std::int32_t ParPoolCount() { return parPool().Count; }
 std::int32_t ParPoolSlots() { return parPool().Capacity; }
+
+// ---- Note numbers -------------------------------------------------------------
+
+bool TPar::UpdateNoteNumbers(std::int32_t FromLine, std::int32_t& FootNumber, std::int32_t& EndNumber,
+                             const TSection& Section, TList* ChangedNotes) {
+  if (!Refs) return false;
+  const TMemory& c = Content;
+  std::int32_t pos = 0;
+  if (FromLine > 0 && Lines && FromLine < Lines->Count) {
+    pos = OffsetToStreamPos(GetLine(FromLine)->FirstChar);
+    // Field marks and formatting records just before the line's first character belong to it.
+    while (pos > 0) {
+      const std::int32_t prev = ContentPrevItem(c, pos);
+      if (prev < 0 || !recordAt(c, prev) || IsCharCode(c.Data[prev + 1])) break;
+      pos = prev;
+    }
+  }
+  bool changed = false;
+  while (pos < c.Size) {
+    if (c.Data[pos] != 0) {
+      pos = ContentRunEnd(c, pos);
+      continue;
+    }
+    if (!recordAt(c, pos)) break;
+    const TContentRecord r = ReadContentRecord(c.Data, pos);
+    pos += ContentRecordSize;
+    if (r.Code != ccFieldStart) continue;
+    TField* f = Refs->GetAs<TField>(r.GetValue());
+    if (!f || f->Kind != FieldKindNoteReference || !(f->NoteFlags & nfAutoNumbered)) continue;
+    const bool endnote = f->NoteText ? f->NoteText->IsEndnote != 0 : f->IsEndnote != 0;
+    std::int32_t& counter = endnote ? EndNumber : FootNumber;
+    if (UpdateNoteMarkText(*f, Section, counter)) {
+      changed = true;
+      if (ChangedNotes && f->NoteText) ChangedNotes->Add(f->NoteText);
+    }
+    ++counter;
+  }
+  return changed;
+}
+
+bool TPar::UpdateNoteBodyMarks() {
+  if (!Refs) return false;
+  const TMemory& c = Content;
+  // The note-text field opens among the records at the paragraph's start.
+  const TField* reference = nullptr;
+  for (std::int32_t pos = 0; pos < c.Size && recordAt(c, pos); pos += ContentRecordSize) {
+    const TContentRecord r = ReadContentRecord(c.Data, pos);
+    if (IsCharCode(r.Code)) break;
+    if (r.Code != ccFieldStart) continue;
+    const TField* f = Refs->GetAs<TField>(r.GetValue());
+    if (f && f->Kind == FieldKindNoteText) {
+      reference = f->Reference;
+      break;
+    }
+  }
+  if (!reference || !(reference->NoteFlags & nfAutoNumbered)) return false;
+  bool changed = false;
+  std::int32_t pos = 0;
+  while (pos < c.Size) {
+    if (c.Data[pos] != 0) {
+      pos = ContentRunEnd(c, pos);
+      continue;
+    }
+    if (!recordAt(c, pos)) break;
+    const TContentRecord r = ReadContentRecord(c.Data, pos);
+    pos += ContentRecordSize;
+    if (r.Code != ccFieldStart) continue;
+    TField* f = Refs->GetAs<TField>(r.GetValue());
+    if (f && f->Kind == FieldKindNoteMark && f->MarkText != reference->MarkText) {
+      f->MarkText = reference->MarkText;
+      changed = true;
+    }
+  }
+  return changed;
+}

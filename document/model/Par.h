@@ -23,6 +23,8 @@
 class TDoc;
 class TLine;
 class TAutoList;
+class TField;
+class TSection;
 
 constexpr std::int32_t ContentRecordSize = 8;
 
@@ -198,6 +200,19 @@ class TPar : public TObject {
   bool HasListLabel() const;
   std::u16string GetListLabelText();
   void ReleaseLines();
+
+  // Renumbers the automatically numbered note references from the first
+  // character of line FromLine on (the field marks and formatting records
+  // just before it included). FootNumber and EndNumber hold the next number
+  // of each kind and are carried by the caller across paragraphs; Section is
+  // the paragraph's section (its note numbering styles). The note texts whose
+  // mark changed are appended to ChangedNotes (when given) so that the
+  // caller lays their paragraphs out again. True when any mark changed.
+  bool UpdateNoteNumbers(std::int32_t FromLine, std::int32_t& FootNumber, std::int32_t& EndNumber,
+                         const TSection& Section, TList* ChangedNotes = nullptr);
+  // In a note's text: every note mark takes the mark text of the note's
+  // reference when that is numbered automatically. True when any changed.
+  bool UpdateNoteBodyMarks();
 
   // The spell-check state. Generation is the spellcheck manager's current
   // generation: state kept under another one is dropped first.

@@ -2,6 +2,9 @@
 
 #include <algorithm>
 #include <cstring>
+#include <vector>
+
+#include "document/model/Formats.h"
 
 #include "core/text/Units.h"
 
@@ -145,4 +148,51 @@ TSection* FindSectionOfPar(const TList& SectionsByStart, std::int32_t Par) {
 bool SectionEndsWithin(const TSection& Section, const TFragment& Range, std::int32_t EndParLength) {
   if (Section.LastPar < Range.EndPos.Par) return true;
   return Section.LastPar == Range.EndPos.Par && Range.EndPos.Offset >= EndParLength;
+}
+
+void MergeSectFormat(TSectFormat& Format, const TSectFormat& Other) {
+  if (Format.ColumnCount != Other.ColumnCount) Format.ColumnCount = FormatUnset;
+  for (std::size_t i = 0; i < Format.Columns.size(); ++i)
+    if (Format.Columns[i].Width != Other.Columns[i].Width) Format.Columns[i].Width = FormatUnset;
+  if (Format.LineBetween != Other.LineBetween) Format.LineBetween = FormatUnset;
+  if (Format.EqualColumns != Other.EqualColumns) Format.EqualColumns = FormatUnset;
+}
+
+const char* const ApplyToNames[ApplyToCount] = {"Whole document", "This point forward", "Selected text",
+                                                "This section", "Selected sections"};
+
+void FillApplyToChoices(std::int32_t Kind, const TApplyToState& State, TStrings& Strings, std::uint8_t& Default) {
+  Strings.Clear();
+  std::vector<std::uint8_t> codes;
+  auto add = [&](std::uint8_t code) {
+    if (code == atSelectedText && (State.WholeMainText || State.InNoteStory)) return;
+    if (code == atSelectedSections && State.InNoteStory) return;
+    if (std::find(codes.begin(), codes.end(), code) != codes.end()) return;
+    codes.push_back(code);
+    Strings.AddObject(ApplyToNames[code], reinterpret_cast<TStringObject>(static_cast<std::intptr_t>(code)));
+  };
+  if (State.HasSelection && State.EditingHeaderFooter) {
+    add(atThisSection);
+  } else if (State.HasSelection) {
+    const bool pageSetup = Kind == akPageSetup;
+    if (State.FragmentCount > 1) {
+      if (!pageSetup) {
+        if (State.SectionCount >= 2) add(atSelectedSections);
+        add(atSelectedText);
+      }
+    } else if (State.SectionCount <= 1) {
+      add(atSelectedText);
+    } else if (State.OneSection) {
+      add(atSelectedText);
+      add(atThisSection);
+    } else {
+      add(atSelectedSections);
+      add(atSelectedText);
+    }
+  } else if (State.SectionCount > 1) {
+    add(atThisSection);
+  }
+  add(atWholeDocument);
+  if (!State.HasSelection && !State.EditingHeaderFooter && !State.CaretAtTextEnds) add(atThisPointForward);
+  if (Default == 255 || (Default == 0 && (State.HasSelection || State.SectionCount > 1))) Default = codes.front();
 }

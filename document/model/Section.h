@@ -7,6 +7,7 @@
 #include <cstdint>
 
 #include "core/containers/List.h"
+#include "core/containers/StringList.h"
 #include "document/model/RefTable.h"
 #include "document/model/TextPos.h"
 
@@ -138,3 +139,32 @@ TSection* FindSectionOfPar(const TList& SectionsByStart, std::int32_t Par);
 // end paragraph, or is that paragraph and the range ends at EndParLength (the
 // length of that paragraph's text).
 bool SectionEndsWithin(const TSection& Section, const TFragment& Range, std::int32_t EndParLength);
+
+// Merges a section format into one gathered over several sections: the column
+// count and widths, LineBetween and EqualColumns become unset (0x80000000)
+// where they differ.
+void MergeSectFormat(TSectFormat& Format, const TSectFormat& Other);
+
+// Apply-to targets of the section dialogs.
+constexpr std::uint8_t atWholeDocument = 0, atThisPointForward = 1, atSelectedText = 2, atThisSection = 3,
+                       atSelectedSections = 4;
+constexpr int ApplyToCount = 5;
+extern const char* const ApplyToNames[ApplyToCount];
+// Apply-to lists: 0 page setup, 1 columns and format palette, 2 note settings.
+constexpr std::int32_t akPageSetup = 0, akColumns = 1, akNotes = 2;
+
+// What the choice of apply-to targets depends on; the document fills it from
+// its selection, caret and sections.
+struct TApplyToState {
+  bool HasSelection = false;
+  bool EditingHeaderFooter = false;
+  std::int32_t FragmentCount = 0;
+  std::int32_t SectionCount = 1;
+  bool OneSection = false;        // one fragment whose start and end lie in the same section
+  bool WholeMainText = false;     // the selection is exactly the whole main text
+  bool InNoteStory = false;       // the selection lies in a note story
+  bool CaretAtTextEnds = false;   // the caret is at the very start or the last position of the main text
+};
+// Fills Strings with the choices (text, code as object); Default 255, or 0
+// while there is a selection or several sections, becomes the first choice.
+void FillApplyToChoices(std::int32_t Kind, const TApplyToState& State, TStrings& Strings, std::uint8_t& Default);

@@ -296,6 +296,8 @@ void TStyleList::FillDisplayNames(TStrings& Strings) const {
 }
 
 namespace {
+// The import follows based-on and next-style references depth first, with
+// its own stack so that long chains from a file cannot exhaust the call stack.
 struct TImporter {
   TImportStylesInfo& Info;
   TStyleList& Work;
@@ -303,8 +305,16 @@ struct TImporter {
   std::unordered_set<std::int32_t> Handled;
   bool NoToAll = false;
   bool YesToAll = false;
+  struct Frame {
+    std::int32_t Dest;
+    std::int32_t Source;
+    int Stage;  // 0: based-on next, 1: next style next, 2: done
+  };
+  std::vector<Frame> Frames;
 
-  std::int32_t importStyle(std::int32_t SourceIndex) {
+  // The destination index of a source style, adding or replacing it first
+  // when it has to; its references are resolved afterwards by run().
+  std::int32_t enter(std::int32_t SourceIndex) {
     const TStyle* src = Info.Source->GetStyle(SourceIndex);
     if (!src) return -1;
     std::int32_t d = Work.IndexOfName(src->Name);
@@ -314,11 +324,12 @@ struct TImporter {
       d = copy->ParFormat.StyleIndex;
       Info.Added.AddInt(d);
       Handled.insert(d);
-      importReferences(d, *src);
+      Frames.push_back({d, SourceIndex, 0});
       return d;
     }
     if (Handled.count(d) || Info.Mode != 1 || NoToAll) return d;
-    if (Info.ListedOnly && !Info.ToImport.ContainsItem(reinterpret_cast<TListItem>(static_cast<std::intptr_t>(SourceIndex))))
+    if (Info.ListedOnly &&
+        !Info.ToImport.ContainsItem(reinterpret_cast<TListItem>(static_cast<std::intptr_t>(SourceIndex))))
       return d;
     Handled.insert(d);
     if (Prompt && !YesToAll) {
@@ -336,17 +347,26 @@ struct TImporter {
     dest->Assign(*src);
     dest->ParFormat.StyleIndex = d;
     Info.Replaced.AddInt(d);
-    importReferences(d, *src);
+    Frames.push_back({d, SourceIndex, 0});
     return d;
   }
 
-  void importReferences(std::int32_t D, const TStyle& Src) {
-    const std::int32_t basedOn = Src.BasedOn, next = Src.NextStyle;
-    const std::int32_t newBasedOn = basedOn >= 0 ? importStyle(basedOn) : -1;
-    const std::int32_t newNext = next >= 0 ? importStyle(next) : -1;
-    TStyle* dest = Work.GetStyle(D);
-    dest->BasedOn = newBasedOn;
-    dest->NextStyle = newNext;
+  void importStyle(std::int32_t SourceIndex) {
+    enter(SourceIndex);
+    while (!Frames.empty()) {
+      const std::size_t top = Frames.size() - 1;
+      const Frame f = Frames[top];
+      if (f.Stage == 2) {
+        Frames.pop_back();
+        continue;
+      }
+      Frames[top].Stage = f.Stage + 1;
+      const TStyle* src = Info.Source->GetStyle(f.Source);
+      const std::int32_t ref = f.Stage == 0 ? src->BasedOn : src->NextStyle;
+      const std::int32_t mapped = ref >= 0 ? enter(ref) : -1;
+      TStyle* dest = Work.GetStyle(f.Dest);
+      (f.Stage == 0 ? dest->BasedOn : dest->NextStyle) = mapped;
+    }
   }
 };
 }  // namespace
@@ -358,7 +378,7 @@ bool TStyleList::ImportStyles(TImportStylesInfo& Info, bool Prompt) {
   TStyleList work(Doc);
   work.Refs = Refs;
   work.Assign(*this);
-  TImporter importer{Info, work, Prompt, {}, false, false};
+  TImporter importer{Info, work, Prompt, {}, false, false, {}};
   try {
     std::vector<std::int32_t> pending;
     for (std::int32_t i = 0; i < Info.ToImport.Count; ++i) pending.push_back(static_cast<std::int32_t>(Info.ToImport.GetInt(i)));

@@ -329,7 +329,13 @@ void ReadPng(const std::uint8_t* data, std::size_t size, TRaster& result, std::i
   result = std::move(out);
 }
 
-std::string WritePng(const TRaster& in) {
+std::string WritePng(const TRaster& raster) {
+  // Palette pictures of 1, 4 and 8 bits are written as they are; any other
+  // pixel format as 24-bit RGB.
+  const bool asIs = raster.BitsPerPixel == 1 || raster.BitsPerPixel == 4 || raster.BitsPerPixel == 8 ||
+                    raster.BitsPerPixel == 24;
+  const TRaster converted = asIs ? TRaster() : ConvertRasterTo24(raster, INT64_MAX);
+  const TRaster& in = asIs ? raster : converted;
   std::string file(reinterpret_cast<const char*>(kSignature), 8);
   auto writeChunk = [&](const char* type, const std::vector<std::uint8_t>& data) {
     const auto n = static_cast<std::uint32_t>(data.size());

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "formats/images/Raster.h"
+#include "core/pictures/Raster.h"
 
 // Decodes a PNG file; every format error throws EAbort.
 void ReadPng(const std::uint8_t* Data, std::size_t Size, TRaster& Out, std::int64_t MaxBytes = DefaultMaxRasterBytes);

@@ -468,36 +468,46 @@ std::vector<std::uint8_t> TiffLzwEncode(const std::uint8_t* data, std::size_t si
 }
 
 std::vector<std::uint8_t> TiffLzwDecode(const std::uint8_t* data, std::size_t size, std::size_t maxOut) {
+  // A table string is the previous string plus one byte, and both were written
+  // next to each other: so each entry is kept as where its bytes already are in
+  // the output, and emitting it is a copy. A string that does not fit is cut at
+  // the end of the output, which ends the decoding.
   struct Item {
-    std::uint16_t prefix;
-    std::uint8_t first;
-    std::uint8_t last;
+    std::size_t offset;
     std::uint16_t length;
+    std::uint8_t first;
   };
   std::vector<Item> table(4096);
-  for (std::uint32_t i = 0; i < 256; ++i) table[i] = {0xFFFF, static_cast<std::uint8_t>(i), static_cast<std::uint8_t>(i), 1};
-  std::vector<std::uint8_t> out;
-  out.reserve(std::min<std::size_t>(maxOut, size * 4));
+  for (std::uint32_t i = 0; i < 256; ++i) table[i] = {0, 1, static_cast<std::uint8_t>(i)};
+  std::vector<std::uint8_t> out(maxOut);
+  std::size_t pos = 0, previousPos = 0;
   std::uint32_t next = kFirstFree;
   int width = 9;
   std::int32_t previous = -1;
-  std::uint64_t bitPos = 0;
-  const std::uint64_t totalBits = static_cast<std::uint64_t>(size) * 8;
-  std::vector<std::uint8_t> scratch(4096);
-  auto emit = [&](std::uint32_t code) -> std::uint8_t {
-    const Item& item = table[code];
-    std::uint32_t c = code;
-    for (int i = item.length - 1; i >= 0; --i) {
-      scratch[static_cast<size_t>(i)] = table[c].last;
-      c = table[c].prefix;
+  // Writes the string of a literal or of a table entry whose bytes are all before pos.
+  auto emit = [&](std::uint32_t code) {
+    previousPos = pos;
+    if (code < 256) {
+      out[pos++] = static_cast<std::uint8_t>(code);
+      return;
     }
-    const std::size_t room = maxOut - out.size();
-    out.insert(out.end(), scratch.begin(), scratch.begin() + static_cast<long>(std::min<std::size_t>(item.length, room)));
-    return item.first;
+    const Item& item = table[code];
+    const std::size_t n = std::min<std::size_t>(item.length, maxOut - pos);
+    std::memcpy(out.data() + pos, out.data() + item.offset, n);
+    pos += n;
   };
-  while (out.size() < maxOut && bitPos + static_cast<std::uint64_t>(width) <= totalBits) {
-    std::uint32_t code = 0;
-    for (int k = 0; k < width; ++k, ++bitPos) code = code << 1 | ((data[bitPos >> 3] >> (7 - (bitPos & 7))) & 1u);
+  // Codes most significant bit first, through a bit buffer.
+  std::uint64_t buffer = 0;
+  int buffered = 0;
+  std::size_t in = 0;
+  while (pos < maxOut) {
+    while (buffered < width && in < size) {
+      buffer = buffer << 8 | data[in++];
+      buffered += 8;
+    }
+    if (buffered < width) break;
+    const std::uint32_t code = static_cast<std::uint32_t>(buffer >> (buffered - width)) & ((1u << width) - 1);
+    buffered -= width;
     if (code == kEnd) break;
     if (code == kClear) {
       next = kFirstFree;
@@ -513,16 +523,20 @@ std::vector<std::uint8_t> TiffLzwDecode(const std::uint8_t* data, std::size_t si
     }
     if (code > next || next > 4095) throw EAbort();
     const Item& prev = table[static_cast<size_t>(previous)];
+    // The new entry: the previous string and the byte after it, where the previous string was written.
+    const std::size_t start = previousPos;
+    table[next] = {start, static_cast<std::uint16_t>(prev.length + 1), prev.first};
     if (code < next) {
-      const std::uint8_t first = table[code].first;
-      table[next] = {static_cast<std::uint16_t>(previous), prev.first, first, static_cast<std::uint16_t>(prev.length + 1)};
-      ++next;
       emit(code);
     } else {
-      table[next] = {static_cast<std::uint16_t>(previous), prev.first, prev.first, static_cast<std::uint16_t>(prev.length + 1)};
-      ++next;
-      emit(code);
+      // The string being defined: the previous one again, then its first byte.
+      const std::size_t n = std::min<std::size_t>(prev.length, maxOut - pos);
+      previousPos = pos;
+      std::memcpy(out.data() + pos, out.data() + start, n);
+      pos += n;
+      if (pos < maxOut) out[pos++] = prev.first;
     }
+    ++next;
     previous = static_cast<std::int32_t>(code);
     if (next >= 2047)
       width = 12;
@@ -531,6 +545,7 @@ std::vector<std::uint8_t> TiffLzwDecode(const std::uint8_t* data, std::size_t si
     else if (next >= 511)
       width = 10;
   }
+  out.resize(pos);
   return out;
 }
 
@@ -667,7 +682,10 @@ bool ReadTiff(const std::uint8_t* data, std::size_t size, TRaster& out, std::int
   return true;
 }
 
-std::string WriteTiff(const TRaster& in, std::int32_t ppi) {
+std::string WriteTiff(const TRaster& raster, std::int32_t ppi) {
+  // The file is always 24-bit: other pixel formats are converted first.
+  const TRaster converted = raster.BitsPerPixel == 24 ? TRaster() : ConvertRasterTo24(raster, INT64_MAX);
+  const TRaster& in = raster.BitsPerPixel == 24 ? raster : converted;
   const std::int32_t w = in.Width, h = in.Height;
   // Rows as red, green, blue with horizontal differencing.
   std::vector<std::uint8_t> data;
@@ -676,20 +694,7 @@ std::string WriteTiff(const TRaster& in, std::int32_t ppi) {
     const std::uint8_t* row = in.Row(y);
     std::uint8_t prev[3] = {0, 0, 0};
     for (std::int32_t x = 0; x < w; ++x) {
-      std::uint8_t rgb[3];
-      if (in.BitsPerPixel == 24) {
-        rgb[0] = row[3 * x + 2];
-        rgb[1] = row[3 * x + 1];
-        rgb[2] = row[3 * x];
-      } else if (in.BitsPerPixel == 1) {
-        const std::uint8_t v = ((row[x >> 3] >> (7 - (x & 7))) & 1) ? 255 : 0;
-        rgb[0] = rgb[1] = rgb[2] = v;
-      } else {
-        const std::uint32_t c = row[x] < in.Palette.size() ? in.Palette[row[x]] : 0;
-        rgb[0] = static_cast<std::uint8_t>(c);
-        rgb[1] = static_cast<std::uint8_t>(c >> 8);
-        rgb[2] = static_cast<std::uint8_t>(c >> 16);
-      }
+      const std::uint8_t rgb[3] = {row[3 * x + 2], row[3 * x + 1], row[3 * x]};
       for (int k = 0; k < 3; ++k) {
         data.push_back(x == 0 ? rgb[k] : static_cast<std::uint8_t>(rgb[k] - prev[k]));
         prev[k] = rgb[k];

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "formats/images/Raster.h"
+#include "core/pictures/Raster.h"
 
 // Decodes a TIFF file. Returns false, leaving Out unchanged, when the file names
 // no image (its first directory offset is 0). Malformed data throws EAbort.

@@ -4,10 +4,12 @@
 #include <string_view>
 
 #include "platform/WinTypes.h"
+#include "platform/nls/Lcid.h"
 
 constexpr UINT CP_ACP = 0;
 constexpr UINT CP_OEMCP = 1;
 constexpr UINT CP_MACCP = 2;
+constexpr UINT CP_THREAD_ACP = 3;
 constexpr UINT CP_SYMBOL = 42;
 constexpr UINT CP_UTF7 = 65000;
 constexpr UINT CP_UTF8 = 65001;
@@ -20,8 +22,12 @@ constexpr DWORD WC_NO_BEST_FIT_CHARS = 0x00000400;
 // The process's ANSI and OEM code pages (1252 and 437 unless the locale maps to others).
 UINT GetACP();
 UINT GetOEMCP();
-// True when the code page can be converted.
+// True when the code page can be converted: 437, 850, 874, 932, 936, 949,
+// 950, 1250-1258, 10000 (Mac Roman), 65001 (UTF-8) and the OEM code pages
+// of the locale table (720, 737, 775, 852, 857, 862, 866).
 BOOL IsValidCodePage(UINT CodePage);
+// True when the byte starts a two-byte character in a double-byte code page.
+BOOL IsDBCSLeadByteEx(UINT CodePage, BYTE Byte);
 
 // Win32 shapes: a length of -1 converts up to and including the NUL; a
 // destination size of 0 asks for the size needed. Return the number of units
@@ -30,6 +36,12 @@ int MultiByteToWideChar(UINT CodePage, DWORD Flags, const char* Src, int SrcLen,
 int WideCharToMultiByte(UINT CodePage, DWORD Flags, const WCHAR* Src, int SrcLen, char* Dst, int DstLen,
                         const char* DefaultChar, BOOL* UsedDefaultChar);
 
+// Every byte of a single-byte code page round-trips exactly, unassigned ones
+// included. UTF-8 is standard: a surrogate pair is one four-byte sequence, a
+// lone surrogate is written as U+FFFD, and a malformed, overlong or cut
+// sequence reads as U+FFFD (MultiByteToWideChar with MB_ERR_INVALID_CHARS
+// fails instead).
+//
 // Convenience forms. Characters the code page lacks become DefaultChar ('?').
 std::u16string AnsiToWide(std::string_view Text, UINT CodePage = CP_ACP);
 std::string WideToAnsi(std::u16string_view Text, UINT CodePage = CP_ACP, bool* UsedDefault = nullptr);

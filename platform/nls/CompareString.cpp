@@ -1,3 +1,4 @@
+#include <cstring>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -9,6 +10,7 @@
 #include <unicode/ucnv.h>
 #include <unicode/unistr.h>
 
+#include "platform/nls/CodePages.h"
 #include "platform/nls/Lcid.h"
 #include "platform/nls/Nls.h"
 
@@ -17,12 +19,13 @@ namespace {
 // One collator per locale and strength, made on first use.
 icu::Collator* CollatorFor(LCID locale, DWORD flags) {
   static std::mutex mutex;
-  static std::map<std::tuple<std::string, bool, bool>, std::unique_ptr<icu::Collator>> cache;
+  static std::map<std::tuple<std::string, bool, bool, bool>, std::unique_ptr<icu::Collator>> cache;
   const bool ignoreCase = (flags & NORM_IGNORECASE) != 0;
   const bool ignoreAccents = (flags & NORM_IGNORENONSPACE) != 0;
+  const bool ignoreSymbols = (flags & NORM_IGNORESYMBOLS) != 0;
   std::string name = LcidToIcuLocale(locale);
   std::lock_guard<std::mutex> lock(mutex);
-  auto key = std::make_tuple(name, ignoreCase, ignoreAccents);
+  auto key = std::make_tuple(name, ignoreCase, ignoreAccents, ignoreSymbols);
   auto it = cache.find(key);
   if (it != cache.end()) return it->second.get();
   UErrorCode status = U_ZERO_ERROR;
@@ -32,8 +35,9 @@ icu::Collator* CollatorFor(LCID locale, DWORD flags) {
     coll.reset(icu::Collator::createInstance(icu::Locale::getRoot(), status));
     if (U_FAILURE(status) || !coll) return nullptr;
   }
-  // String sort: punctuation and symbols sort as characters, never ignored.
-  coll->setAttribute(UCOL_ALTERNATE_HANDLING, UCOL_NON_IGNORABLE, status);
+  // Punctuation and symbols sort as characters unless they are to be ignored.
+  coll->setAttribute(UCOL_ALTERNATE_HANDLING, ignoreSymbols ? UCOL_SHIFTED : UCOL_NON_IGNORABLE, status);
+  if (ignoreSymbols) coll->setMaxVariable(UCOL_REORDER_CODE_SYMBOL, status);
   if (ignoreAccents)
     coll->setStrength(icu::Collator::PRIMARY);
   else if (ignoreCase)
@@ -52,20 +56,13 @@ int Length16(const WCHAR* s, int len) {
   return n;
 }
 
-std::u16string Decode(UINT codePage, const char* s, int len) {
-  if (len < 0) len = static_cast<int>(std::char_traits<char>::length(s));
-  std::string name = "windows-" + std::to_string(codePage);
-  UErrorCode status = U_ZERO_ERROR;
-  std::u16string out(static_cast<size_t>(len) * 2 + 1, u'\0');
-  int32_t n = ucnv_convert("UTF-16LE", name.c_str(), reinterpret_cast<char*>(out.data()),
-                           static_cast<int32_t>(out.size() * 2), s, len, &status);
-  if (U_FAILURE(status)) {
-    // Fall back to Latin-1: every byte one character.
-    out.assign(s, s + len);
-    for (size_t i = 0; i < out.size(); ++i) out[i] = static_cast<unsigned char>(s[i]);
-    return out;
-  }
-  out.resize(static_cast<size_t>(n) / 2);
+// Word sort: hyphens and apostrophes weigh nothing; two texts that differ
+// only in them are ordered as string sort orders them.
+std::u16string WithoutWordMarks(const WCHAR* s, int len) {
+  std::u16string out;
+  out.reserve(static_cast<size_t>(len));
+  for (int i = 0; i < len; ++i)
+    if (s[i] != u'-' && s[i] != u'\'' && s[i] != 0x2019 && s[i] != 0x00AD) out += s[i];
   return out;
 }
 
@@ -76,7 +73,13 @@ int CompareStringW(LCID locale, DWORD flags, const WCHAR* s1, int len1, const WC
   icu::Collator* coll = CollatorFor(locale, flags);
   if (!coll) return 0;
   UErrorCode status = U_ZERO_ERROR;
-  UCollationResult r = coll->compare(s1, Length16(s1, len1), s2, Length16(s2, len2), status);
+  const int n1 = Length16(s1, len1), n2 = Length16(s2, len2);
+  UCollationResult r = UCOL_EQUAL;
+  if (!(flags & SORT_STRINGSORT)) {
+    const std::u16string w1 = WithoutWordMarks(s1, n1), w2 = WithoutWordMarks(s2, n2);
+    r = coll->compare(w1.data(), static_cast<int32_t>(w1.size()), w2.data(), static_cast<int32_t>(w2.size()), status);
+  }
+  if (r == UCOL_EQUAL) r = coll->compare(s1, n1, s2, n2, status);
   if (U_FAILURE(status)) return 0;
   return r == UCOL_LESS ? CSTR_LESS_THAN : r == UCOL_EQUAL ? CSTR_EQUAL : CSTR_GREATER_THAN;
 }
@@ -84,7 +87,8 @@ int CompareStringW(LCID locale, DWORD flags, const WCHAR* s1, int len1, const WC
 int CompareStringA(LCID locale, DWORD flags, const char* s1, int len1, const char* s2, int len2) {
   if (!s1 || !s2 || len1 < -1 || len2 < -1) return 0;
   UINT cp = LcidAnsiCodePage(locale);
-  std::u16string w1 = Decode(cp, s1, len1), w2 = Decode(cp, s2, len2);
+  std::u16string w1 = AnsiToWide(std::string_view(s1, len1 < 0 ? std::strlen(s1) : static_cast<size_t>(len1)), cp);
+  std::u16string w2 = AnsiToWide(std::string_view(s2, len2 < 0 ? std::strlen(s2) : static_cast<size_t>(len2)), cp);
   return CompareStringW(locale, flags, w1.data(), static_cast<int>(w1.size()), w2.data(),
                         static_cast<int>(w2.size()));
 }

@@ -253,3 +253,20 @@ TEST(Png, WrittenFilesReadBack) {
   EXPECT_EQ(file.substr(37, 4), "PLTE");
   EXPECT_EQ(Decode(file).Palette.size(), 2u);
 }
+
+TEST(Png, OtherPixelFormatsAreWrittenAsRgb) {
+  // A 16-bit (5-5-5) raster: pure red, green and blue; written as 24-bit RGB.
+  TRaster r;
+  r.Reset(3, 1, 16, 1 << 10);
+  const std::uint16_t pixels[3] = {0x7C00, 0x03E0, 0x001F};
+  for (int x = 0; x < 3; ++x) {
+    r.Row(0)[2 * x] = static_cast<std::uint8_t>(pixels[x]);
+    r.Row(0)[2 * x + 1] = static_cast<std::uint8_t>(pixels[x] >> 8);
+  }
+  const TRaster expected = ConvertRasterTo24(r);
+  const TRaster back = Decode(WritePng(r));
+  ASSERT_EQ(back.BitsPerPixel, 24);
+  EXPECT_EQ(std::string(reinterpret_cast<const char*>(back.Row(0)), 9),
+            std::string(reinterpret_cast<const char*>(expected.Row(0)), 9));
+  EXPECT_EQ(back.Row(0)[2], 0xFF);  // red of the first pixel
+}

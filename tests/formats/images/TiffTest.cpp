@@ -169,3 +169,19 @@ TEST(Tiff, BrokenFilesAreRefused) {
   // A picture over the memory cap is refused.
   EXPECT_THROW(ReadTiff(reinterpret_cast<const std::uint8_t*>(good.data()), good.size(), r, 100), EAbort);
 }
+
+TEST(Tiff, OtherPixelFormatsAreWrittenAs24Bit) {
+  TRaster r;
+  r.Reset(5, 2, 4, 1 << 10);
+  r.Palette = {0x0000FF, 0x00FF00, 0xFF0000, 0xFFFFFF};
+  r.Row(0)[0] = 0x01;  // pixels 0 and 1: entries 0 and 1
+  r.Row(0)[1] = 0x23;
+  r.Row(1)[2] = 0x30;
+  const std::string file = WriteTiff(r, 96);
+  TRaster back;
+  ASSERT_TRUE(ReadTiff(reinterpret_cast<const std::uint8_t*>(file.data()), file.size(), back));
+  const TRaster expected = ConvertRasterTo24(r);
+  for (int y = 0; y < 2; ++y)
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(back.Row(y)), 15),
+              std::string(reinterpret_cast<const char*>(expected.Row(y)), 15));
+}

@@ -1,0 +1,312 @@
+#pragma once
+// The drawing layer: device contexts, GDI objects, bitmaps, regions, palettes
+// and text, in the shape of the Windows GDI that the program was written for.
+//
+// Surfaces: a memory DC draws into the bitmap selected into it (a DIB section
+// of 1, 4, 8, 16, 24 or 32 bits, or a device-dependent bitmap, held as a
+// 32-bit or 1-bit pixel buffer); a buffer DC (CreateDCForPixels,
+// CreateDCForCairoSurface) draws into a 32-bit pixel buffer that someone
+// else owns, which is how windows are painted; a printer DC
+// (CreatePdfPrinterDC) draws with cairo into a PDF file, with X and Y
+// resolutions of its own; the display DC (CreateDCW(u"DISPLAY", ...)) and
+// information DCs measure and answer device capabilities but draw nothing.
+// Raster operations, text and blits on pixel buffers are done here by hand, so
+// every raster operation of the Windows ROP3 table works on every format.
+//
+// Main thread only, except that separate DCs with separate objects may be
+// used on separate threads.
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "platform/gdi/GdiTypes.h"
+
+struct _cairo_surface;
+
+// --- objects ---------------------------------------------------------------
+HGDIOBJ GetStockObject(int Index);
+BOOL DeleteObject(HGDIOBJ Object);
+DWORD GetObjectType(HGDIOBJ Object);
+DWORD GetObjectType(HDC DC);
+// Fills Buffer with the object's description (LOGPEN, LOGBRUSH, LOGFONTW,
+// BITMAP or DIBSECTION, WORD entry count for a palette); returns the bytes
+// written, or the size needed when Buffer is null; 0 on failure.
+int GetObjectW(HGDIOBJ Object, int Size, void* Buffer);
+int GetObjectA(HGDIOBJ Object, int Size, void* Buffer);
+inline int GetObject(HGDIOBJ Object, int Size, void* Buffer) { return GetObjectA(Object, Size, Buffer); }
+BOOL UnrealizeObject(HGDIOBJ Object);
+BOOL GdiFlush();
+
+HPEN CreatePen(int Style, int Width, COLORREF Color);
+HPEN CreatePenIndirect(const LOGPEN* Pen);
+HBRUSH CreateSolidBrush(COLORREF Color);
+HBRUSH CreateBrushIndirect(const LOGBRUSH* Brush);
+HBRUSH CreatePatternBrush(HBITMAP Bitmap);
+HFONT CreateFontIndirectW(const LOGFONTW* Font);
+HFONT CreateFontIndirectA(const LOGFONTA* Font);
+HFONT CreateFontW(int Height, int Width, int Escapement, int Orientation, int Weight, DWORD Italic,
+                  DWORD Underline, DWORD StrikeOut, DWORD Charset, DWORD OutPrecision, DWORD ClipPrecision,
+                  DWORD Quality, DWORD PitchAndFamily, const WCHAR* Face);
+
+// --- bitmaps ---------------------------------------------------------------
+HBITMAP CreateBitmap(int Width, int Height, UINT Planes, UINT BitsPerPixel, const void* Bits);
+HBITMAP CreateCompatibleBitmap(HDC DC, int Width, int Height);
+// Section and Offset are accepted and ignored (no file mappings).
+HBITMAP CreateDIBSection(HDC DC, const BITMAPINFO* Info, UINT Usage, void** Bits, HANDLE Section, DWORD Offset);
+HBITMAP CreateDIBitmap(HDC DC, const BITMAPINFOHEADER* Header, DWORD Init, const void* Bits, const BITMAPINFO* Info,
+                       UINT Usage);
+constexpr DWORD CBM_INIT = 4;
+// Reads rows of a bitmap as a DIB (the header says the format wanted; with
+// Bits null only the header and colour table are filled in).
+int GetDIBits(HDC DC, HBITMAP Bitmap, UINT Start, UINT Lines, void* Bits, BITMAPINFO* Info, UINT Usage);
+int SetDIBits(HDC DC, HBITMAP Bitmap, UINT Start, UINT Lines, const void* Bits, const BITMAPINFO* Info, UINT Usage);
+UINT GetDIBColorTable(HDC DC, UINT Start, UINT Count, RGBQUAD* Colors);
+UINT SetDIBColorTable(HDC DC, UINT Start, UINT Count, const RGBQUAD* Colors);
+int StretchDIBits(HDC DC, int XDest, int YDest, int DestWidth, int DestHeight, int XSrc, int YSrc, int SrcWidth,
+                  int SrcHeight, const void* Bits, const BITMAPINFO* Info, UINT Usage, DWORD Rop);
+// SetDIBitsToDevice takes the whole DIB: StartScan and Lines (banded output) are not used.
+int SetDIBitsToDevice(HDC DC, int XDest, int YDest, DWORD Width, DWORD Height, int XSrc, int YSrc, UINT StartScan,
+                      UINT Lines, const void* Bits, const BITMAPINFO* Info, UINT Usage);
+
+// --- palettes --------------------------------------------------------------
+HPALETTE CreatePalette(const LOGPALETTE* Palette);
+UINT GetPaletteEntries(HPALETTE Palette, UINT Start, UINT Count, PALETTEENTRY* Entries);
+UINT SetPaletteEntries(HPALETTE Palette, UINT Start, UINT Count, const PALETTEENTRY* Entries);
+// The display is true colour: there is no system palette and nothing to realize.
+UINT GetSystemPaletteEntries(HDC DC, UINT Start, UINT Count, PALETTEENTRY* Entries);
+HPALETTE SelectPalette(HDC DC, HPALETTE Palette, BOOL ForceBackground);
+UINT RealizePalette(HDC DC);
+UINT GetNearestPaletteIndex(HPALETTE Palette, COLORREF Color);
+
+// --- regions ---------------------------------------------------------------
+HRGN CreateRectRgn(int Left, int Top, int Right, int Bottom);
+HRGN CreateRectRgnIndirect(const RECT* Rect);
+int CombineRgn(HRGN Dest, HRGN Src1, HRGN Src2, int Mode);
+BOOL SetRectRgn(HRGN Region, int Left, int Top, int Right, int Bottom);
+int OffsetRgn(HRGN Region, int X, int Y);
+int GetRgnBox(HRGN Region, RECT* Rect);
+BOOL PtInRegion(HRGN Region, int X, int Y);
+BOOL RectInRegion(HRGN Region, const RECT* Rect);
+BOOL EqualRgn(HRGN A, HRGN B);
+// Region data: a 32-byte header (dwSize 32, iType 1, nCount, nRgnSize,
+// bounding RECT) followed by nCount RECTs. Returns the bytes needed or written.
+struct RGNDATAHEADER {
+  DWORD dwSize = 32;
+  DWORD iType = 1;
+  DWORD nCount = 0;
+  DWORD nRgnSize = 0;
+  RECT rcBound;
+};
+struct RGNDATA {
+  RGNDATAHEADER rdh;
+  char Buffer[1];
+};
+DWORD GetRegionData(HRGN Region, DWORD Size, RGNDATA* Data);
+HRGN ExtCreateRegion(const void* Transform, DWORD Size, const RGNDATA* Data);
+BOOL FillRgn(HDC DC, HRGN Region, HBRUSH Brush);
+BOOL InvertRgn(HDC DC, HRGN Region);
+
+// --- device contexts -------------------------------------------------------
+HDC CreateCompatibleDC(HDC DC);
+// "DISPLAY" gives a display DC; any other driver an information DC of the display.
+HDC CreateDCW(const WCHAR* Driver, const WCHAR* Device, const WCHAR* Output, const void* InitData);
+HDC CreateICW(const WCHAR* Driver, const WCHAR* Device, const WCHAR* Output, const void* InitData);
+BOOL DeleteDC(HDC DC);
+// A DC over a 32-bit pixel buffer (B, G, R, unused in memory order, rows top
+// down, Stride bytes apart) owned by the caller, which must outlive the DC.
+// Window painting draws through such DCs into a window's buffer. With
+// OpaqueAlpha the fourth byte of every pixel written is 0xFF (an ARGB buffer
+// stays opaque); otherwise it is 0, as GDI leaves it.
+HDC CreateDCForPixels(void* Pixels, int Width, int Height, int Stride, bool OpaqueAlpha = false);
+// The same over a cairo image surface of format RGB24 or ARGB32 (ARGB32
+// pixels are written opaque; the surface is flushed before and marked dirty
+// after each drawing call made through GDI). For a window: this, then
+// SetDCOriginAndSystemClip with the window's origin and visible part.
+HDC CreateDCForCairoSurface(struct _cairo_surface* Surface);
+// A printer DC that writes a PDF file: the page is PageWidth x PageHeight
+// device pixels at DpiX x DpiY pixels per inch. Pages begin with StartPage and
+// end with EndPage; EndDoc (or DeleteDC) finishes the file.
+HDC CreatePdfPrinterDC(const std::string& FileName, int PageWidth, int PageHeight, int DpiX, int DpiY);
+// A printer DC over any cairo surface whose units are points (1/72 inch):
+// a PDF or PostScript surface, or an image surface of PageWidth x PageHeight
+// x 72 / Dpi pixels for a preview.
+HDC CreatePrinterDCForSurface(struct _cairo_surface* Surface, int PageWidth, int PageHeight, int DpiX, int DpiY);
+struct DOCINFOW {
+  int cbSize = sizeof(DOCINFOW);
+  const WCHAR* lpszDocName = nullptr;
+  const WCHAR* lpszOutput = nullptr;
+  const WCHAR* lpszDatatype = nullptr;
+  DWORD fwType = 0;
+};
+int StartDocW(HDC DC, const DOCINFOW* Info);
+int StartPage(HDC DC);
+int EndPage(HDC DC);
+int EndDoc(HDC DC);
+int AbortDoc(HDC DC);
+
+// Where a window's DC draws in its top-level buffer (for the window layer):
+// the DC origin, added to every device coordinate, and the system clip
+// region (buffer units; Count -1 for none), which the DC's own clip regions
+// never extend. Neither is saved by SaveDC nor changed by SelectClipRgn.
+BOOL SetDCOriginAndSystemClip(HDC DC, POINT Origin, const RECT* Rects, int Count);
+BOOL GetDCOrgEx(HDC DC, POINT* Origin);
+
+// Screen size and resolution that display DCs report (the back end sets them).
+void SetDisplayMetrics(int Width, int Height, int DpiX, int DpiY);
+int GetDeviceCaps(HDC DC, int Index);
+
+HGDIOBJ SelectObject(HDC DC, HGDIOBJ Object);
+HGDIOBJ GetCurrentObject(HDC DC, UINT Type);
+int SaveDC(HDC DC);
+BOOL RestoreDC(HDC DC, int Saved);
+
+COLORREF SetTextColor(HDC DC, COLORREF Color);
+COLORREF GetTextColor(HDC DC);
+COLORREF SetBkColor(HDC DC, COLORREF Color);
+COLORREF GetBkColor(HDC DC);
+int SetBkMode(HDC DC, int Mode);
+int GetBkMode(HDC DC);
+int SetROP2(HDC DC, int Rop2);
+int GetROP2(HDC DC);
+UINT SetTextAlign(HDC DC, UINT Align);
+UINT GetTextAlign(HDC DC);
+int SetStretchBltMode(HDC DC, int Mode);
+int GetStretchBltMode(HDC DC);
+int SetTextCharacterExtra(HDC DC, int Extra);
+int GetTextCharacterExtra(HDC DC);
+COLORREF SetDCBrushColor(HDC DC, COLORREF Color);
+COLORREF SetDCPenColor(HDC DC, COLORREF Color);
+BOOL SetBrushOrgEx(HDC DC, int X, int Y, POINT* Old);
+BOOL GetBrushOrgEx(HDC DC, POINT* Org);
+
+int SetMapMode(HDC DC, int Mode);
+int GetMapMode(HDC DC);
+BOOL SetWindowOrgEx(HDC DC, int X, int Y, POINT* Old);
+BOOL GetWindowOrgEx(HDC DC, POINT* Org);
+BOOL SetWindowExtEx(HDC DC, int X, int Y, SIZE* Old);
+BOOL GetWindowExtEx(HDC DC, SIZE* Ext);
+BOOL SetViewportOrgEx(HDC DC, int X, int Y, POINT* Old);
+BOOL GetViewportOrgEx(HDC DC, POINT* Org);
+BOOL SetViewportExtEx(HDC DC, int X, int Y, SIZE* Old);
+BOOL GetViewportExtEx(HDC DC, SIZE* Ext);
+BOOL OffsetViewportOrgEx(HDC DC, int X, int Y, POINT* Old);
+BOOL OffsetWindowOrgEx(HDC DC, int X, int Y, POINT* Old);
+BOOL LPtoDP(HDC DC, POINT* Points, int Count);
+BOOL DPtoLP(HDC DC, POINT* Points, int Count);
+
+// Clipping (regions in device units).
+int SelectClipRgn(HDC DC, HRGN Region);
+int ExtSelectClipRgn(HDC DC, HRGN Region, int Mode);
+int IntersectClipRect(HDC DC, int Left, int Top, int Right, int Bottom);
+int ExcludeClipRect(HDC DC, int Left, int Top, int Right, int Bottom);
+int OffsetClipRgn(HDC DC, int X, int Y);
+// 1 and a copy of the clip region in Region; 0 when the DC has none; -1 on error.
+int GetClipRgn(HDC DC, HRGN Region);
+// The clip box in logical units; the region kind.
+int GetClipBox(HDC DC, RECT* Rect);
+BOOL PtVisible(HDC DC, int X, int Y);
+BOOL RectVisible(HDC DC, const RECT* Rect);
+
+// --- drawing ---------------------------------------------------------------
+// Brush may also be a system colour index + 1 (COLOR_WINDOW + 1), as window
+// classes give their backgrounds.
+int FillRect(HDC DC, const RECT* Rect, HBRUSH Brush);
+int FrameRect(HDC DC, const RECT* Rect, HBRUSH Brush);
+BOOL InvertRect(HDC DC, const RECT* Rect);
+BOOL DrawFocusRect(HDC DC, const RECT* Rect);
+BOOL Rectangle(HDC DC, int Left, int Top, int Right, int Bottom);
+BOOL Ellipse(HDC DC, int Left, int Top, int Right, int Bottom);
+BOOL MoveToEx(HDC DC, int X, int Y, POINT* Old);
+BOOL GetCurrentPositionEx(HDC DC, POINT* Pos);
+BOOL LineTo(HDC DC, int X, int Y);
+BOOL Polyline(HDC DC, const POINT* Points, int Count);
+BOOL Polygon(HDC DC, const POINT* Points, int Count);
+COLORREF SetPixel(HDC DC, int X, int Y, COLORREF Color);
+BOOL SetPixelV(HDC DC, int X, int Y, COLORREF Color);
+COLORREF GetPixel(HDC DC, int X, int Y);
+BOOL PatBlt(HDC DC, int X, int Y, int Width, int Height, DWORD Rop);
+BOOL BitBlt(HDC Dest, int X, int Y, int Width, int Height, HDC Src, int XSrc, int YSrc, DWORD Rop);
+BOOL StretchBlt(HDC Dest, int X, int Y, int Width, int Height, HDC Src, int XSrc, int YSrc, int SrcWidth,
+                int SrcHeight, DWORD Rop);
+// Where the monochrome mask is 1 the foreground operation (low 24 bits of
+// Rop) applies, where it is 0 the background one (high byte, MAKEROP4).
+BOOL MaskBlt(HDC Dest, int X, int Y, int Width, int Height, HDC Src, int XSrc, int YSrc, HBITMAP Mask, int XMask,
+             int YMask, DWORD Rop);
+
+// --- text ------------------------------------------------------------------
+BOOL GetTextMetricsW(HDC DC, TEXTMETRICW* Metrics);
+BOOL GetTextMetricsA(HDC DC, TEXTMETRICA* Metrics);
+int GetTextFaceW(HDC DC, int Count, WCHAR* Face);
+int GetTextFaceA(HDC DC, int Count, char* Face);
+UINT GetTextCharset(HDC DC);
+// Widths of the characters First..Last: bytes in the font's code page (A) or
+// UTF-16 code units (W).
+BOOL GetCharWidthA(HDC DC, UINT First, UINT Last, int* Widths);
+BOOL GetCharWidthW(HDC DC, UINT First, UINT Last, int* Widths);
+inline BOOL GetCharWidth(HDC DC, UINT First, UINT Last, int* Widths) { return GetCharWidthA(DC, First, Last, Widths); }
+inline BOOL GetCharWidth32A(HDC DC, UINT First, UINT Last, int* Widths) { return GetCharWidthA(DC, First, Last, Widths); }
+inline BOOL GetCharWidth32W(HDC DC, UINT First, UINT Last, int* Widths) { return GetCharWidthW(DC, First, Last, Widths); }
+BOOL GetCharABCWidthsW(HDC DC, UINT First, UINT Last, ABC* Abc);
+BOOL GetCharABCWidthsA(HDC DC, UINT First, UINT Last, ABC* Abc);
+// Kerning pairs of the 'kern' table: W in UTF-16 characters, A in the bytes
+// of the font's code page. With Pairs null, the number of pairs.
+DWORD GetKerningPairsW(HDC DC, DWORD Count, KERNINGPAIR* Pairs);
+DWORD GetKerningPairsA(HDC DC, DWORD Count, KERNINGPAIR* Pairs);
+inline DWORD GetKerningPairs(HDC DC, DWORD Count, KERNINGPAIR* Pairs) { return GetKerningPairsA(DC, Count, Pairs); }
+// A table of the selected font (Table as four characters in memory order, as
+// MAKE_TT_TABLE_NAME builds it) or the whole font file for Table 0. Returns
+// the bytes copied, the size with Buffer null, GDI_ERROR when missing.
+DWORD GetFontData(HDC DC, DWORD Table, DWORD Offset, void* Buffer, DWORD Size);
+constexpr DWORD MAKE_TT_TABLE_NAME(char a, char b, char c, char d) {
+  return static_cast<DWORD>(static_cast<BYTE>(a)) | (static_cast<DWORD>(static_cast<BYTE>(b)) << 8) |
+         (static_cast<DWORD>(static_cast<BYTE>(c)) << 16) | (static_cast<DWORD>(static_cast<BYTE>(d)) << 24);
+}
+BOOL GetTextExtentPoint32W(HDC DC, const WCHAR* Text, int Count, SIZE* Size);
+BOOL GetTextExtentPoint32A(HDC DC, const char* Text, int Count, SIZE* Size);
+inline BOOL GetTextExtentPointA(HDC DC, const char* Text, int Count, SIZE* Size) {
+  return GetTextExtentPoint32A(DC, Text, Count, Size);
+}
+inline BOOL GetTextExtentPointW(HDC DC, const WCHAR* Text, int Count, SIZE* Size) {
+  return GetTextExtentPoint32W(DC, Text, Count, Size);
+}
+BOOL GetTextExtentExPointW(HDC DC, const WCHAR* Text, int Count, int MaxExtent, int* Fit, int* Dx, SIZE* Size);
+BOOL ExtTextOutW(HDC DC, int X, int Y, UINT Options, const RECT* Rect, const WCHAR* Text, UINT Count, const int* Dx);
+BOOL ExtTextOutA(HDC DC, int X, int Y, UINT Options, const RECT* Rect, const char* Text, UINT Count, const int* Dx);
+BOOL TextOutW(HDC DC, int X, int Y, const WCHAR* Text, int Count);
+BOOL TextOutA(HDC DC, int X, int Y, const char* Text, int Count);
+int DrawTextW(HDC DC, const WCHAR* Text, int Count, RECT* Rect, UINT Format);
+int DrawTextA(HDC DC, const char* Text, int Count, RECT* Rect, UINT Format);
+
+// Font enumeration: one call per face and character set. Returning 0 stops.
+using FONTENUMPROCW = int (*)(const LOGFONTW* Font, const TEXTMETRICW* Metrics, DWORD FontType, LPARAM Param);
+// Face empty: every family; otherwise the styles of that family. Charset
+// DEFAULT_CHARSET: every character set.
+int EnumFontFamiliesExW(HDC DC, const LOGFONTW* Filter, FONTENUMPROCW Proc, LPARAM Param, DWORD Flags);
+
+// Font files for this process only (fontconfig application fonts). Flags
+// FR_PRIVATE; returns the number of faces added, 0 on failure.
+constexpr DWORD FR_PRIVATE = 0x10;
+constexpr DWORD FR_NOT_ENUM = 0x20;
+int AddFontResourceExW(const WCHAR* FileName, DWORD Flags, void* Reserved);
+BOOL RemoveFontResourceExW(const WCHAR* FileName, DWORD Flags, void* Reserved);
+
+// --- system colours --------------------------------------------------------
+// GetSysColor and SetSysColors: WindowShared.h. A brush per system colour,
+// whose colour follows SetSysColors; never deleted.
+HBRUSH GetSysColorBrush(int Index);
+
+// --- direct pixel access (layer extension) -----------------------------------
+// The selected bitmap's pixels of a memory or buffer DC: bits, row stride in
+// bytes (negative for bottom-up rows, pointing at the top row), size and bit
+// count. False for DCs without a pixel buffer.
+struct DCPixels {
+  std::uint8_t* TopRow = nullptr;
+  int Stride = 0;
+  int Width = 0;
+  int Height = 0;
+  int BitsPerPixel = 0;
+};
+bool GetDCPixels(HDC DC, DCPixels* Pixels);
+// Writes the DC's pixel buffer (or a bitmap) as a PNG file; false on failure.
+bool SaveDCAsPng(HDC DC, const std::string& FileName);
+bool SaveBitmapAsPng(HBITMAP Bitmap, const std::string& FileName);

@@ -1,0 +1,643 @@
+// Drawing on pixel buffers by hand (every ROP3 and ROP2 on every format) and
+// on printer surfaces with cairo.
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+#include <cairo.h>
+
+#include "platform/gdi/GdiInternal.h"
+
+std::uint32_t Rop3(std::uint8_t rop, std::uint32_t p, std::uint32_t s, std::uint32_t d) {
+  switch (rop) {
+    case 0xCC: return s;
+    case 0xF0: return p;
+    case 0xAA: return d;
+    case 0x00: return 0;
+    case 0xFF: return ~0u;
+    case 0x55: return ~d;
+    case 0x66: return s ^ d;
+    case 0x88: return s & d;
+    case 0xEE: return s | d;
+    case 0x5A: return p ^ d;
+    case 0x33: return ~s;
+    case 0x44: return s & ~d;
+    default: break;
+  }
+  std::uint32_t r = 0;
+  for (int i = 0; i < 8; ++i)
+    if (rop & (1 << i)) r |= ((i & 4) ? p : ~p) & ((i & 2) ? s : ~s) & ((i & 1) ? d : ~d);
+  return r;
+}
+
+std::uint32_t Rop2Apply(int rop2, std::uint32_t p, std::uint32_t d) {
+  if (rop2 == R2_COPYPEN) return p;
+  const int t = rop2 - 1;
+  std::uint32_t r = 0;
+  if (t & 1) r |= ~p & ~d;
+  if (t & 2) r |= ~p & d;
+  if (t & 4) r |= p & ~d;
+  if (t & 8) r |= p & d;
+  return r;
+}
+
+bool PointInRects(const std::vector<RECT>& rects, int x, int y) {
+  for (const auto& r : rects)
+    if (x >= r.left && x < r.right && y >= r.top && y < r.bottom) return true;
+  return false;
+}
+
+namespace {
+
+// The bits a raw value of the bitmap may hold.
+std::uint32_t ValueMask(const GdiBitmap* b) {
+  if (b->Bpp == 32 && b->Compression != BI_BITFIELDS) return 0x00FFFFFF;
+  if (b->Bpp == 24) return 0x00FFFFFF;
+  return b->RawMask();
+}
+
+COLORREF PenColor(const GdiDC* d) {
+  if (!d->S.Pen) return 0;
+  return d->S.Pen->DCPen ? d->S.DCPenColor : d->S.Pen->Log.lopnColor;
+}
+
+}  // namespace
+
+COLORREF ResolveDCColor(const GdiDC*, COLORREF c) { return c & 0xFFFFFF; }
+
+COLORREF BrushColorAt(const GdiDC* d, const GdiBrush* b, int x, int y) {
+  if (b->DCBrush) return d->S.DCBrushColor;
+  if (b->SysColor >= 0) return GetSysColor(b->SysColor);
+  if (b->Log.lbStyle == BS_PATTERN && b->PatWidth > 0) {
+    int px = ((x - d->S.BrushOrg.x) % b->PatWidth + b->PatWidth) % b->PatWidth;
+    int py = ((y - d->S.BrushOrg.y) % b->PatHeight + b->PatHeight) % b->PatHeight;
+    size_t i = static_cast<size_t>(py) * b->PatWidth + px;
+    if (b->PatMono) return b->PatBits[i] ? d->S.BkColor : d->S.TextColor;
+    return b->PatColors[i];
+  }
+  return b->Log.lbColor;
+}
+
+std::uint32_t BrushRaw(const GdiDC* d, const GdiBrush* b, const GdiBitmap* bm, int x, int y) {
+  COLORREF c = BrushColorAt(d, b, x, y);
+  if (bm->IsMono() && !bm->Dib && b->Log.lbStyle == BS_PATTERN && b->PatMono) {
+    int px = ((x - d->S.BrushOrg.x) % b->PatWidth + b->PatWidth) % b->PatWidth;
+    int py = ((y - d->S.BrushOrg.y) % b->PatHeight + b->PatHeight) % b->PatHeight;
+    return b->PatBits[static_cast<size_t>(py) * b->PatWidth + px];
+  }
+  return bm->ColorToRaw(c);
+}
+
+// --- printer ---------------------------------------------------------------------
+void PrinterApplyClip(GdiDC* d) {
+  cairo_reset_clip(d->Cr);
+  if (!d->S.Clip) return;
+  for (const auto& r : *d->S.Clip) cairo_rectangle(d->Cr, r.left, r.top, r.right - r.left, r.bottom - r.top);
+  if (d->S.Clip->empty()) cairo_rectangle(d->Cr, 0, 0, 0, 0);
+  cairo_clip(d->Cr);
+}
+
+static void CairoColor(cairo_t* cr, COLORREF c) {
+  cairo_set_source_rgb(cr, GetRValue(c) / 255.0, GetGValue(c) / 255.0, GetBValue(c) / 255.0);
+}
+
+void PrinterFill(GdiDC* d, const RECT& r, COLORREF c) {
+  if (!d->Cr) return;
+  PrinterApplyClip(d);
+  CairoColor(d->Cr, c);
+  cairo_rectangle(d->Cr, r.left, r.top, r.right - r.left, r.bottom - r.top);
+  cairo_fill(d->Cr);
+}
+
+// A source region drawn onto the printer: SRCCOPY and the masked idioms
+// (SRCAND paints the black pixels, SRCPAINT and SRCINVERT the non-black ones).
+static void PrinterBlit(GdiDC* d, RECT dst, const GdiBitmap* src, int xs, int ys, int ws, int hs, DWORD rop,
+                        const GdiBitmap* mask, int xm, int ym, COLORREF text, COLORREF bk) {
+  if (!d->Cr || ws == 0 || hs == 0) return;
+  const std::uint8_t code = static_cast<std::uint8_t>(rop >> 16);
+  if (!src) {
+    return;
+  }
+  int aw = std::abs(ws), ah = std::abs(hs);
+  cairo_surface_t* img = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, aw, ah);
+  unsigned char* data = cairo_image_surface_get_data(img);
+  int stride = cairo_image_surface_get_stride(img);
+  for (int j = 0; j < ah; ++j)
+    for (int i = 0; i < aw; ++i) {
+      int sx = ws > 0 ? xs + i : xs - 1 - i, sy = hs > 0 ? ys + j : ys - 1 - j;
+      std::uint32_t v = 0;
+      if (sx >= 0 && sy >= 0 && sx < src->Width && sy < src->Height) {
+        std::uint32_t raw = src->GetRaw(sx, sy);
+        COLORREF c = (src->IsMono() && !src->Dib) ? (raw ? bk : text) : src->RawToColor(raw);
+        bool draw = true;
+        if (code == 0x88) draw = c == 0;
+        else if (code == 0x66 || code == 0xEE) draw = c != 0;
+        if (mask) {
+          int mx = xm + i, my = ym + j;
+          bool bit = mx >= 0 && my >= 0 && mx < mask->Width && my < mask->Height && (mask->GetRaw(mx, my) & 1);
+          std::uint8_t r = bit ? static_cast<std::uint8_t>(rop >> 16) : static_cast<std::uint8_t>(rop >> 24);
+          draw = r == 0xCC;
+        }
+        if (draw) v = 0xFF000000u | (GetRValue(c) << 16) | (GetGValue(c) << 8) | GetBValue(c);
+      }
+      std::memcpy(data + static_cast<std::ptrdiff_t>(j) * stride + 4 * i, &v, 4);
+    }
+  cairo_surface_mark_dirty(img);
+  PrinterApplyClip(d);
+  cairo_save(d->Cr);
+  cairo_translate(d->Cr, dst.left, dst.top);
+  cairo_scale(d->Cr, static_cast<double>(dst.right - dst.left) / aw, static_cast<double>(dst.bottom - dst.top) / ah);
+  cairo_set_source_surface(d->Cr, img, 0, 0);
+  cairo_pattern_set_filter(cairo_get_source(d->Cr), CAIRO_FILTER_GOOD);
+  cairo_paint(d->Cr);
+  cairo_restore(d->Cr);
+  cairo_surface_destroy(img);
+}
+
+// --- pattern fills ---------------------------------------------------------------
+void PatBltDevice(GdiDC* d, RECT r, GdiBrush* brush, std::uint8_t rop) {
+  if (!brush) return;
+  if (d->Kind == DCKind::Printer) {
+    if (rop == 0xF0 && brush->Log.lbStyle != BS_NULL) PrinterFill(d, r, BrushColorAt(d, brush, r.left, r.top));
+    else if (rop == 0x00) PrinterFill(d, r, 0);
+    else if (rop == 0xFF) PrinterFill(d, r, 0xFFFFFF);
+    return;
+  }
+  if (!d->HasPixels()) return;
+  if (brush->Log.lbStyle == BS_NULL && (rop == 0xF0)) return;
+  GdiBitmap* bm = d->S.Bitmap;
+  FlushCairo(d);
+  const std::uint32_t vmask = ValueMask(bm);
+  const bool solid = brush->Log.lbStyle != BS_PATTERN;
+  const std::uint32_t solidRaw = solid ? bm->ColorToRaw(BrushColorAt(d, brush, 0, 0)) : 0;
+  for (const auto& c : d->ClipRects()) {
+    RECT x;
+    if (!IntersectRect(&x, &c, &r)) continue;
+    for (int y = x.top; y < x.bottom; ++y) {
+      if (bm->Bpp <= 8 && (rop == 0x00 || rop == 0xFF)) {
+        std::uint32_t v = bm->ColorToRaw(rop ? 0xFFFFFF : 0);
+        for (int px = x.left; px < x.right; ++px) bm->SetRaw(px, y, v);
+        continue;
+      }
+      if (bm->Bpp == 32 && solid && rop == 0xF0) {
+        auto* row = reinterpret_cast<std::uint32_t*>(bm->Row(y));
+        std::fill(row + x.left, row + x.right, (solidRaw & vmask) | bm->AlphaOr);
+        continue;
+      }
+      for (int px = x.left; px < x.right; ++px) {
+        std::uint32_t p = solid ? solidRaw : BrushRaw(d, brush, bm, px, y);
+        std::uint32_t dv = bm->GetRaw(px, y);
+        bm->SetRaw(px, y, Rop3(rop, p, 0, dv) & vmask);
+      }
+    }
+  }
+  MarkCairoDirty(d);
+}
+
+void PlotPen(GdiDC* d, int x, int y, COLORREF color, const std::vector<RECT>& clip) {
+  if (!PointInRects(clip, x, y)) return;
+  GdiBitmap* bm = d->S.Bitmap;
+  std::uint32_t p = bm->ColorToRaw(color);
+  std::uint32_t v = d->S.Rop2 == R2_COPYPEN ? p : Rop2Apply(d->S.Rop2, p, bm->GetRaw(x, y));
+  bm->SetRaw(x, y, v & ValueMask(bm));
+}
+
+static RECT LogicalRectToDev(GdiDC* d, const RECT& r) {
+  POINT a = d->ToDev(r.left, r.top), b = d->ToDev(r.right, r.bottom);
+  return RECT{std::min(a.x, b.x), std::min(a.y, b.y), std::max(a.x, b.x), std::max(a.y, b.y)};
+}
+
+// --- rectangles ----------------------------------------------------------------------
+int FillRect(HDC dc, const RECT* r, HBRUSH h) {
+  auto* d = AsDC(dc);
+  // A system colour index + 1 stands for that colour's brush (window class backgrounds).
+  const auto value = reinterpret_cast<std::uintptr_t>(h);
+  if (value >= 1 && value <= 31) h = GetSysColorBrush(static_cast<int>(value - 1));
+  auto* b = AsObject<GdiBrush>(h, OBJ_BRUSH);
+  if (!d || !r || !b) return 0;
+  PatBltDevice(d, LogicalRectToDev(d, *r), b, 0xF0);
+  return 1;
+}
+
+int FrameRect(HDC dc, const RECT* r, HBRUSH h) {
+  auto* d = AsDC(dc);
+  auto* b = AsObject<GdiBrush>(h, OBJ_BRUSH);
+  if (!d || !r || !b) return 0;
+  RECT x = LogicalRectToDev(d, *r);
+  if (x.left >= x.right || x.top >= x.bottom) return 0;
+  PatBltDevice(d, RECT{x.left, x.top, x.right, x.top + 1}, b, 0xF0);
+  PatBltDevice(d, RECT{x.left, x.bottom - 1, x.right, x.bottom}, b, 0xF0);
+  PatBltDevice(d, RECT{x.left, x.top + 1, x.left + 1, x.bottom - 1}, b, 0xF0);
+  PatBltDevice(d, RECT{x.right - 1, x.top + 1, x.right, x.bottom - 1}, b, 0xF0);
+  return 1;
+}
+
+BOOL InvertRect(HDC dc, const RECT* r) {
+  auto* d = AsDC(dc);
+  if (!d || !r) return FALSE;
+  PatBltDevice(d, LogicalRectToDev(d, *r), static_cast<GdiBrush*>(GetStockObject(BLACK_BRUSH)), 0x55);
+  return TRUE;
+}
+
+BOOL DrawFocusRect(HDC dc, const RECT* r) {
+  auto* d = AsDC(dc);
+  if (!d || !r) return FALSE;
+  if (!d->HasPixels()) return TRUE;
+  RECT x = LogicalRectToDev(d, *r);
+  if (x.left >= x.right || x.top >= x.bottom) return TRUE;
+  // A dotted frame drawn by inverting every other pixel, as the system does.
+  FlushCairo(d);
+  GdiBitmap* bm = d->S.Bitmap;
+  auto clip = d->ClipRects();
+  const std::uint32_t vmask = ValueMask(bm);
+  auto inv = [&](int px, int py) {
+    if (PointInRects(clip, px, py)) bm->SetRaw(px, py, ~bm->GetRaw(px, py) & vmask);
+  };
+  for (int px = x.left; px < x.right; px += 2) inv(px, x.top);
+  for (int px = x.left + ((x.bottom - 1 - x.top) & 1); px < x.right; px += 2)
+    if (x.bottom - 1 > x.top) inv(px, x.bottom - 1);
+  for (int py = x.top + 2; py < x.bottom - 1; py += 2) inv(x.left, py);
+  for (int py = x.top + 2 - ((x.right - 1 - x.left) & 1); py < x.bottom - 1; py += 2)
+    if (x.right - 1 > x.left && py > x.top) inv(x.right - 1, py);
+  MarkCairoDirty(d);
+  return TRUE;
+}
+
+// --- lines -------------------------------------------------------------------------------
+static void DrawLineDev(GdiDC* d, POINT a, POINT b, bool includeLast) {
+  if (!d->S.Pen || d->S.Pen->Log.lopnStyle == PS_NULL) return;
+  const COLORREF color = PenColor(d);
+  int width = std::max<int>(1, static_cast<int>(std::lround(d->S.Pen->Log.lopnWidth.x * d->ScaleX())));
+  if (d->S.Pen->Log.lopnWidth.x <= 1) width = 1;
+  if (d->Kind == DCKind::Printer) {
+    if (!d->Cr) return;
+    PrinterApplyClip(d);
+    CairoColor(d->Cr, color);
+    cairo_set_line_width(d->Cr, width);
+    cairo_set_line_cap(d->Cr, width > 1 ? CAIRO_LINE_CAP_ROUND : CAIRO_LINE_CAP_BUTT);
+    cairo_move_to(d->Cr, a.x + 0.5, a.y + 0.5);
+    cairo_line_to(d->Cr, b.x + 0.5, b.y + 0.5);
+    cairo_stroke(d->Cr);
+    return;
+  }
+  if (!d->HasPixels()) return;
+  FlushCairo(d);
+  auto clip = d->ClipRects();
+  const UINT style = d->S.Pen->Log.lopnStyle;
+  int dx = std::abs(b.x - a.x), sx = a.x < b.x ? 1 : -1;
+  int dy = -std::abs(b.y - a.y), sy = a.y < b.y ? 1 : -1;
+  int err = dx + dy, x = a.x, y = a.y, step = 0;
+  const int half = width / 2;
+  while (true) {
+    const bool last = x == b.x && y == b.y;
+    if (last && !includeLast) break;
+    bool on = true;
+    if (width == 1 && style == PS_DOT) on = (step % 2) == 0;
+    else if (width == 1 && style == PS_DASH) on = (step % 24) < 18;
+    if (on) {
+      if (width == 1) {
+        PlotPen(d, x, y, color, clip);
+      } else {
+        for (int yy = y - half; yy < y - half + width; ++yy)
+          for (int xx = x - half; xx < x - half + width; ++xx) PlotPen(d, xx, yy, color, clip);
+      }
+    }
+    if (last) break;
+    ++step;
+    int e2 = 2 * err;
+    if (e2 >= dy) err += dy, x += sx;
+    if (e2 <= dx) err += dx, y += sy;
+  }
+  MarkCairoDirty(d);
+}
+
+BOOL MoveToEx(HDC dc, int x, int y, POINT* old) {
+  auto* d = AsDC(dc);
+  if (!d) return FALSE;
+  if (old) *old = d->S.CurPos;
+  d->S.CurPos = POINT{x, y};
+  return TRUE;
+}
+BOOL GetCurrentPositionEx(HDC dc, POINT* p) {
+  auto* d = AsDC(dc);
+  if (!d || !p) return FALSE;
+  *p = d->S.CurPos;
+  return TRUE;
+}
+BOOL LineTo(HDC dc, int x, int y) {
+  auto* d = AsDC(dc);
+  if (!d) return FALSE;
+  DrawLineDev(d, d->ToDev(d->S.CurPos.x, d->S.CurPos.y), d->ToDev(x, y), false);
+  d->S.CurPos = POINT{x, y};
+  return TRUE;
+}
+BOOL Polyline(HDC dc, const POINT* pts, int n) {
+  auto* d = AsDC(dc);
+  if (!d || !pts || n < 2) return FALSE;
+  for (int i = 0; i + 1 < n; ++i) DrawLineDev(d, d->ToDev(pts[i].x, pts[i].y), d->ToDev(pts[i + 1].x, pts[i + 1].y), false);
+  return TRUE;
+}
+
+// Fills a polygon (even-odd rule) with the brush, then outlines it with the pen.
+BOOL Polygon(HDC dc, const POINT* pts, int n) {
+  auto* d = AsDC(dc);
+  if (!d || !pts || n < 2) return FALSE;
+  std::vector<POINT> dev(static_cast<size_t>(n));
+  for (int i = 0; i < n; ++i) dev[i] = d->ToDev(pts[i].x, pts[i].y);
+  if (d->S.Brush && d->S.Brush->Log.lbStyle != BS_NULL) {
+    int y0 = dev[0].y, y1 = dev[0].y;
+    for (auto& p : dev) y0 = std::min(y0, static_cast<int>(p.y)), y1 = std::max(y1, static_cast<int>(p.y));
+    for (int y = y0; y < y1; ++y) {
+      std::vector<double> xs;
+      for (int i = 0; i < n; ++i) {
+        POINT a = dev[i], b = dev[(i + 1) % n];
+        if ((a.y <= y && b.y > y) || (b.y <= y && a.y > y))
+          xs.push_back(a.x + (y + 0.5 - a.y) * (b.x - a.x) / static_cast<double>(b.y - a.y));
+      }
+      std::sort(xs.begin(), xs.end());
+      for (size_t k = 0; k + 1 < xs.size(); k += 2)
+        PatBltDevice(d, RECT{static_cast<LONG>(std::lround(xs[k])), y, static_cast<LONG>(std::lround(xs[k + 1])), y + 1},
+                     d->S.Brush, 0xF0);
+    }
+  }
+  for (int i = 0; i < n; ++i) DrawLineDev(d, dev[i], dev[(i + 1) % n], false);
+  return TRUE;
+}
+
+BOOL Rectangle(HDC dc, int l, int t, int r, int b) {
+  POINT pts[4] = {{l, t}, {r - 1, t}, {r - 1, b - 1}, {l, b - 1}};
+  auto* d = AsDC(dc);
+  if (!d) return FALSE;
+  if (d->S.Brush && d->S.Brush->Log.lbStyle != BS_NULL) {
+    RECT in{l + 1, t + 1, r - 1, b - 1};
+    if (!d->S.Pen || d->S.Pen->Log.lopnStyle == PS_NULL) in = RECT{l, t, r, b};
+    PatBltDevice(d, LogicalRectToDev(d, in), d->S.Brush, 0xF0);
+  }
+  for (int i = 0; i < 4; ++i) DrawLineDev(d, d->ToDev(pts[i].x, pts[i].y), d->ToDev(pts[(i + 1) % 4].x, pts[(i + 1) % 4].y), false);
+  return TRUE;
+}
+
+BOOL Ellipse(HDC dc, int l, int t, int r, int b) {
+  auto* d = AsDC(dc);
+  if (!d) return FALSE;
+  std::vector<POINT> pts;
+  const double cx = (l + r - 1) / 2.0, cy = (t + b - 1) / 2.0, rx = (r - l - 1) / 2.0, ry = (b - t - 1) / 2.0;
+  for (int i = 0; i < 64; ++i) {
+    double a = i * 2 * M_PI / 64;
+    pts.push_back(POINT{static_cast<LONG>(std::lround(cx + rx * std::cos(a))), static_cast<LONG>(std::lround(cy + ry * std::sin(a)))});
+  }
+  return Polygon(dc, pts.data(), static_cast<int>(pts.size()));
+}
+
+// --- pixels -------------------------------------------------------------------------------
+COLORREF SetPixel(HDC dc, int x, int y, COLORREF c) {
+  auto* d = AsDC(dc);
+  if (!d) return CLR_INVALID;
+  POINT p = d->ToDev(x, y);
+  if (d->Kind == DCKind::Printer) {
+    PrinterFill(d, RECT{p.x, p.y, p.x + 1, p.y + 1}, c);
+    return c & 0xFFFFFF;
+  }
+  if (!d->HasPixels() || !PointInRects(d->ClipRects(), p.x, p.y)) return CLR_INVALID;
+  FlushCairo(d);
+  GdiBitmap* bm = d->S.Bitmap;
+  std::uint32_t raw = bm->ColorToRaw(c);
+  bm->SetRaw(p.x, p.y, raw);
+  MarkCairoDirty(d);
+  return bm->RawToColor(raw);
+}
+BOOL SetPixelV(HDC dc, int x, int y, COLORREF c) { return SetPixel(dc, x, y, c) != CLR_INVALID; }
+
+COLORREF GetPixel(HDC dc, int x, int y) {
+  auto* d = AsDC(dc);
+  if (!d || !d->HasPixels()) return CLR_INVALID;
+  POINT p = d->ToDev(x, y);
+  if (!PointInRects(d->ClipRects(), p.x, p.y)) return CLR_INVALID;
+  FlushCairo(d);
+  GdiBitmap* bm = d->S.Bitmap;
+  return bm->RawToColor(bm->GetRaw(p.x, p.y));
+}
+
+BOOL PatBlt(HDC dc, int x, int y, int w, int h, DWORD rop) {
+  auto* d = AsDC(dc);
+  if (!d) return FALSE;
+  RECT r = LogicalRectToDev(d, RECT{x, y, x + w, y + h});
+  PatBltDevice(d, r, d->S.Brush, static_cast<std::uint8_t>(rop >> 16));
+  return TRUE;
+}
+
+BOOL FillRgn(HDC dc, HRGN h, HBRUSH br) {
+  auto* d = AsDC(dc);
+  auto* rgn = AsObject<GdiRegion>(h, OBJ_REGION);
+  auto* b = AsObject<GdiBrush>(br, OBJ_BRUSH);
+  if (!d || !rgn || !b) return FALSE;
+  for (const auto& r : rgn->Rects) PatBltDevice(d, LogicalRectToDev(d, r), b, 0xF0);
+  return TRUE;
+}
+BOOL InvertRgn(HDC dc, HRGN h) {
+  auto* d = AsDC(dc);
+  auto* rgn = AsObject<GdiRegion>(h, OBJ_REGION);
+  if (!d || !rgn) return FALSE;
+  for (const auto& r : rgn->Rects)
+    PatBltDevice(d, LogicalRectToDev(d, r), static_cast<GdiBrush*>(GetStockObject(BLACK_BRUSH)), 0x55);
+  return TRUE;
+}
+
+// --- blits ---------------------------------------------------------------------------------
+namespace {
+struct SourceConv {
+  const GdiBitmap* Src;
+  const GdiBitmap* Dst;
+  COLORREF SrcBk, DstText, DstBk;
+  bool Raw = false, MonoToColor = false, ColorToMono = false;
+  std::vector<std::uint32_t> Table;
+  COLORREF LastC = 0xFFFFFFFF;
+  std::uint32_t LastRaw = 0;
+
+  SourceConv(const GdiBitmap* s, const GdiBitmap* d, COLORREF srcBk, COLORREF text, COLORREF bk)
+      : Src(s), Dst(d), SrcBk(srcBk), DstText(text), DstBk(bk) {
+    if (s->Bpp == d->Bpp && s->Bpp > 8 && s->Compression == d->Compression &&
+        std::memcmp(s->Masks, d->Masks, sizeof s->Masks) == 0)
+      Raw = true;
+    else if (s->Bpp == d->Bpp && s->Bpp <= 8 && s->Colors.size() == d->Colors.size() &&
+             std::memcmp(s->Colors.data(), d->Colors.data(), s->Colors.size() * sizeof(RGBQUAD)) == 0)
+      Raw = true;
+    else if (s->IsMono() && !s->Dib && !(d->IsMono() && !d->Dib))
+      MonoToColor = true;
+    else if (d->IsMono() && !d->Dib && !(s->IsMono() && !s->Dib))
+      ColorToMono = true;
+    if (MonoToColor) Table = {d->ColorToRaw(text), d->ColorToRaw(bk)};
+    else if (!Raw && !ColorToMono && s->Bpp <= 8)
+      for (std::uint32_t i = 0; i < (1u << s->Bpp); ++i) Table.push_back(d->ColorToRaw(s->RawToColor(i)));
+  }
+  std::uint32_t Convert(std::uint32_t raw) {
+    if (Raw) return raw;
+    if (!Table.empty()) return Table[raw & (Table.size() - 1)];
+    COLORREF c = Src->RawToColor(raw);
+    if (ColorToMono) return c == SrcBk ? 1 : 0;
+    if (c != LastC) LastC = c, LastRaw = Dst->ColorToRaw(c);
+    return LastRaw;
+  }
+};
+}  // namespace
+
+// The core of BitBlt, StretchBlt, MaskBlt and StretchDIBits: destination in
+// logical units, source in the source bitmap's pixels.
+BOOL BlitFromBitmap(GdiDC* d, int x, int y, int w, int h, const GdiBitmap* src, COLORREF srcBk, int xs, int ys, int ws,
+                    int hs, DWORD rop, const GdiBitmap* mask, int xm, int ym) {
+  RECT dr = LogicalRectToDev(d, RECT{x, y, x + w, y + h});
+  const bool flipX = (w < 0) != (ws < 0) ? true : false;
+  const bool flipY = (h < 0) != (hs < 0) ? true : false;
+  const std::uint8_t fore = static_cast<std::uint8_t>(rop >> 16);
+  const std::uint8_t back = mask ? static_cast<std::uint8_t>(rop >> 24) : fore;
+  if (ws < 0) xs += ws, ws = -ws;
+  if (hs < 0) ys += hs, hs = -hs;
+  const int dw = dr.right - dr.left, dh = dr.bottom - dr.top;
+  if (dw <= 0 || dh <= 0) return TRUE;
+  auto usesSource = [](std::uint8_t r) { return ((r >> 2) & 0x33) != (r & 0x33); };
+  const bool needSrc = usesSource(fore) || usesSource(back);
+  if (needSrc && (!src || !src->Bits || ws == 0 || hs == 0)) return FALSE;
+  if (d->Kind == DCKind::Printer) {
+    if (needSrc) PrinterBlit(d, dr, src, flipX ? xs + ws : xs, flipY ? ys + hs : ys, flipX ? -ws : ws, flipY ? -hs : hs, rop, mask, xm, ym, d->S.TextColor, d->S.BkColor);
+    else PatBltDevice(d, dr, d->S.Brush, fore);
+    return TRUE;
+  }
+  if (!d->HasPixels()) return TRUE;
+  FlushCairo(d);
+  GdiBitmap* bm = d->S.Bitmap;
+  // A source that is the destination is read from a copy.
+  GdiBitmap copy;
+  if (src == bm) {
+    copy.Width = bm->Width, copy.Height = bm->Height, copy.Bpp = bm->Bpp, copy.Stride = bm->Stride;
+    copy.TopDown = bm->TopDown, copy.Dib = bm->Dib, copy.Compression = bm->Compression, copy.Colors = bm->Colors;
+    std::memcpy(copy.Masks, bm->Masks, sizeof copy.Masks);
+    copy.Storage.assign(bm->Bits, bm->Bits + static_cast<size_t>(bm->Stride) * bm->Height);
+    copy.Bits = copy.Storage.data();
+    src = &copy;
+  }
+  const std::uint32_t vmask = ValueMask(bm);
+  std::unique_ptr<SourceConv> conv;
+  if (needSrc) conv = std::make_unique<SourceConv>(src, bm, srcBk, d->S.TextColor, d->S.BkColor);
+  const bool halftone = needSrc && d->S.StretchMode == HALFTONE && (ws > dw || hs > dh) && fore == 0xCC && !mask &&
+                        bm->Bpp > 8;
+  // Plain copies between like formats at the same size: whole rows.
+  if (needSrc && fore == 0xCC && back == 0xCC && conv->Raw && !halftone && ws == dw && hs == dh && !flipX && !flipY &&
+      src->Bpp >= 8) {
+    const int bytes = src->Bpp / 8;
+    for (const auto& c : d->ClipRects()) {
+      RECT x2;
+      if (!IntersectRect(&x2, &c, &dr)) continue;
+      // The destination pixels whose source lies inside the source bitmap.
+      const RECT srcBounds{dr.left - xs, dr.top - ys, dr.left - xs + src->Width, dr.top - ys + src->Height};
+      if (!IntersectRect(&x2, &x2, &srcBounds)) continue;
+      const int n = (x2.right - x2.left) * bytes;
+      for (int py = x2.top; py < x2.bottom; ++py) {
+        const int sy = ys + (py - dr.top), sx = xs + (x2.left - dr.left);
+        std::uint8_t* to = bm->Row(py) + static_cast<std::ptrdiff_t>(x2.left) * bytes;
+        std::memmove(to, src->Row(sy) + static_cast<std::ptrdiff_t>(sx) * bytes, static_cast<size_t>(n));
+        if (bm->AlphaOr && bytes == 4)
+          for (int k = 0; k < n; k += 4) to[k + 3] = 0xFF;
+      }
+    }
+    MarkCairoDirty(d);
+    return TRUE;
+  }
+  GdiBrush* brush = d->S.Brush;
+  const bool solidBrush = brush && brush->Log.lbStyle != BS_PATTERN;
+  const std::uint32_t solidRaw = solidBrush ? bm->ColorToRaw(BrushColorAt(d, brush, 0, 0)) : 0;
+  for (const auto& c : d->ClipRects()) {
+    RECT x2;
+    if (!IntersectRect(&x2, &c, &dr)) continue;
+    for (int py = x2.top; py < x2.bottom; ++py) {
+      int j = py - dr.top;
+      int sj = needSrc ? static_cast<int>((static_cast<long long>(2 * j + 1) * hs) / (2LL * dh)) : 0;
+      if (flipY) sj = hs - 1 - sj;
+      int sy = ys + sj;
+      for (int px = x2.left; px < x2.right; ++px) {
+        int i = px - dr.left;
+        std::uint32_t s = 0;
+        if (needSrc) {
+          int si = static_cast<int>((static_cast<long long>(2 * i + 1) * ws) / (2LL * dw));
+          if (flipX) si = ws - 1 - si;
+          int sx = xs + si;
+          if (sx < 0 || sy < 0 || sx >= src->Width || sy >= src->Height) continue;
+          if (halftone) {
+            int x0 = xs + static_cast<int>(static_cast<long long>(flipX ? dw - 1 - i : i) * ws / dw);
+            int x1 = xs + static_cast<int>(static_cast<long long>((flipX ? dw - 1 - i : i) + 1) * ws / dw);
+            int y0 = ys + static_cast<int>(static_cast<long long>(flipY ? dh - 1 - j : j) * hs / dh);
+            int y1 = ys + static_cast<int>(static_cast<long long>((flipY ? dh - 1 - j : j) + 1) * hs / dh);
+            x1 = std::max(x1, x0 + 1), y1 = std::max(y1, y0 + 1);
+            unsigned long r = 0, g = 0, b = 0, n = 0;
+            for (int yy = std::max(0, y0); yy < std::min(src->Height, y1); ++yy)
+              for (int xx = std::max(0, x0); xx < std::min(src->Width, x1); ++xx) {
+                COLORREF cc = src->RawToColor(src->GetRaw(xx, yy));
+                r += GetRValue(cc), g += GetGValue(cc), b += GetBValue(cc), ++n;
+              }
+            if (n == 0) continue;
+            s = bm->ColorToRaw(RGB(static_cast<BYTE>(r / n), static_cast<BYTE>(g / n), static_cast<BYTE>(b / n)));
+          } else {
+            s = conv->Convert(src->GetRaw(sx, sy));
+          }
+        }
+        std::uint8_t code = fore;
+        if (mask) {
+          int mx = xm + i, my = ym + j;
+          bool bit = mx >= 0 && my >= 0 && mx < mask->Width && my < mask->Height && (mask->GetRaw(mx, my) & 1);
+          code = bit ? fore : back;
+        }
+        std::uint32_t p = 0;
+        if (((code >> 4) & 0x0F) != (code & 0x0F)) p = solidBrush ? solidRaw : (brush ? BrushRaw(d, brush, bm, px, py) : 0);
+        std::uint32_t dv = (((code >> 1) & 0x55) != (code & 0x55)) ? bm->GetRaw(px, py) : 0;
+        bm->SetRaw(px, py, Rop3(code, p, s, dv) & vmask);
+      }
+    }
+  }
+  MarkCairoDirty(d);
+  return TRUE;
+}
+
+static bool SourceDevice(GdiDC* s, int& xs, int& ys, int& ws, int& hs) {
+  if (!s) return false;
+  POINT a = s->ToDev(xs, ys), b = s->ToDev(xs + ws, ys + hs);
+  xs = a.x, ys = a.y, ws = b.x - a.x, hs = b.y - a.y;
+  return true;
+}
+
+BOOL BitBlt(HDC dst, int x, int y, int w, int h, HDC srcDC, int xs, int ys, DWORD rop) {
+  return StretchBlt(dst, x, y, w, h, srcDC, xs, ys, w, h, rop);
+}
+
+BOOL StretchBlt(HDC dst, int x, int y, int w, int h, HDC srcDC, int xs, int ys, int ws, int hs, DWORD rop) {
+  auto* d = AsDC(dst);
+  if (!d) return FALSE;
+  auto* s = srcDC ? AsDC(srcDC) : nullptr;
+  if (srcDC && !s) return FALSE;
+  const GdiBitmap* src = nullptr;
+  COLORREF srcBk = 0xFFFFFF;
+  if (s) {
+    SourceDevice(s, xs, ys, ws, hs);
+    src = s->HasPixels() ? s->S.Bitmap : nullptr;
+    srcBk = s->S.BkColor;
+    FlushCairo(s);
+  }
+  return BlitFromBitmap(d, x, y, w, h, src, srcBk, xs, ys, ws, hs, rop & 0x00FFFFFF, nullptr, 0, 0);
+}
+
+BOOL MaskBlt(HDC dst, int x, int y, int w, int h, HDC srcDC, int xs, int ys, HBITMAP hmask, int xm, int ym,
+             DWORD rop) {
+  auto* d = AsDC(dst);
+  if (!d) return FALSE;
+  auto* mask = hmask ? AsObject<GdiBitmap>(hmask, OBJ_BITMAP) : nullptr;
+  if (hmask && (!mask || mask->Bpp != 1)) return FALSE;
+  if (!mask) return BitBlt(dst, x, y, w, h, srcDC, xs, ys, rop & 0x00FFFFFF);
+  auto* s = srcDC ? AsDC(srcDC) : nullptr;
+  const GdiBitmap* src = nullptr;
+  COLORREF srcBk = 0xFFFFFF;
+  int ws = w, hs = h;
+  if (s) {
+    SourceDevice(s, xs, ys, ws, hs);
+    src = s->HasPixels() ? s->S.Bitmap : nullptr;
+    srcBk = s->S.BkColor;
+  }
+  return BlitFromBitmap(d, x, y, w, h, src, srcBk, xs, ys, ws, hs, rop, mask, xm, ym);
+}
