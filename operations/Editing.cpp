@@ -91,9 +91,9 @@ TTextPos InsertContent(TDoc& Doc, const TMemory& Content, const TTextPos& Pos, s
   step->Story = static_cast<std::uint8_t>(Doc.GetStoryOfPar(Pos.Par));
   step->OwnsObjects = (Flags & ifKeepObjectsOwned) ? 0 : 1;
   step->Redo();
-  Doc.AddSubOperation(step);
   end.Par = step->EndPar;
   end.Offset = step->EndOffset;
+  Doc.AddSubOperation(step);  // frees the step while recording is suspended
   return end;
 }
 

@@ -213,18 +213,25 @@ void TDoc::PerformOperation(std::uint8_t Kind, void* const* Args, std::int32_t A
     CommitOperation(op);
     SetFlag(mfCommitted, true);
     SetFlag(mfUntouchedNew, false);
-    // 8. Follow-ups.
-    switch (Kind) {
-      case okCharFormat:
-      case okDefaultLanguage: RestartBackgroundSpellcheck(); break;
-      case okInsertSymbol: {
-        std::uint8_t flags = 0;
-        TCharFormat format = savedCharFormat;
-        runFollowUp(*this, okCharFormat, {Selection, nullptr, &format, &flags}, unInsertSymbol);
-        break;
+    // 8. Follow-ups. One that fails rolls itself back; the committed
+    // operation stays and the error goes on to the caller.
+    try {
+      switch (Kind) {
+        case okCharFormat:
+        case okDefaultLanguage: RestartBackgroundSpellcheck(); break;
+        case okInsertSymbol: {
+          std::uint8_t flags = 0;
+          TCharFormat format = savedCharFormat;
+          runFollowUp(*this, okCharFormat, {Selection, nullptr, &format, &flags}, unInsertSymbol);
+          break;
+        }
+        case okSplitCells: runFollowUp(*this, okDistributeRows, {}, unFormatTable); break;
+        default: break;
       }
-      case okDeleteCells: runFollowUp(*this, okDistributeRows, {}, unFormatTable); break;
-      default: break;
+    } catch (...) {
+      EndBusy();
+      clearDispatcherFlags(*this);
+      throw;
     }
     SetFlag(mfCommitted, true);
   }

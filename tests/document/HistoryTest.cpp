@@ -376,3 +376,14 @@ TEST_F(Dispatcher, ShrinkFailureIsReported) {
   doc.PerformOperation(okShrinkPageCount, {});
   EXPECT_EQ(shown, "Cannot shrink page count.");
 }
+
+TEST_F(Dispatcher, FailingFollowUpKeepsTheFirstOperation) {
+  TDoc doc(false);
+  SetOperationWorker(okSplitCells, [](TDoc& d, TOperationArgs&) { setTab(d, 30); });
+  // The follow-up (distribute rows) has no worker.
+  EXPECT_THROW(doc.PerformOperation(okSplitCells, {}), EOperationUnavailable);
+  ASSERT_EQ(doc.History->Count, 1);
+  EXPECT_EQ(doc.DefaultTabWidth, 30);
+  EXPECT_EQ(TDoc::BusyLevel(), 0);
+  EXPECT_FALSE(doc.Flag(mfOperationRunning));
+}
