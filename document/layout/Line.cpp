@@ -726,13 +726,17 @@ std::int32_t TLine::GetCharX(TLayoutContext& Context, std::int32_t Index) {
 
 std::int32_t TLine::CharIndexAtX(TLayoutContext& Context, std::int32_t X) {
   MeasureForScreen(Context);
+  const std::int32_t vz = Context.Zoom.Vertical > 0 ? Context.Zoom.Vertical : 100;
+  std::int64_t sum = 0;
+  std::int32_t before = Left;
   for (std::int32_t b = 0; b < CharCount; ++b) {
-    const std::int32_t x = GetCharX(Context, b);
+    if (b > 0) sum += ScreenWidths[static_cast<size_t>(b) - 1];
+    const std::int32_t x = Left + static_cast<std::int32_t>(vz == 100 ? sum : DivRoundHalfUp(sum * 100, vz));
     if (x >= X) {
       if (b == 0) return 0;
-      const std::int32_t before = GetCharX(Context, b - 1);
       return (X - before < x - X) ? b - 1 : b;
     }
+    before = x;
   }
   return IsLastOfParagraph() && CharCount > 0 ? CharCount - 1 : CharCount;
 }

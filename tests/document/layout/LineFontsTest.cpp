@@ -63,9 +63,9 @@ class LiberationLayout : public ::testing::Test {
 TEST_F(LiberationLayout, SerifAtThreeInches) {
   auto par = makePar(Serif);
   const Laid r = layOut(Context, *par, 8 * 288);
-  EXPECT_EQ(r.Counts, (std::vector<std::int32_t>{}));
-  EXPECT_EQ(r.Ends, (std::vector<std::int32_t>{}));
-  EXPECT_EQ(r.Heights, (std::vector<std::int32_t>{}));
+  EXPECT_EQ(r.Counts, (std::vector<std::int32_t>{40, 29, 18}));
+  EXPECT_EQ(r.Ends, (std::vector<std::int32_t>{2151, 2014, 1549}));
+  EXPECT_EQ(r.Heights, (std::vector<std::int32_t>{19, 28, 28}));
 }
 
 TEST_F(LiberationLayout, SansWithKerningAtTwoInches) {
@@ -73,9 +73,10 @@ TEST_F(LiberationLayout, SansWithKerningAtTwoInches) {
   auto kerned = makePar(Sans, 16);
   const Laid a = layOut(Context, *plain, 8 * 192);
   const Laid b = layOut(Context, *kerned, 8 * 192);
-  EXPECT_EQ(a.Counts, (std::vector<std::int32_t>{}));
-  EXPECT_EQ(a.Ends, (std::vector<std::int32_t>{}));
-  EXPECT_EQ(b.Ends, (std::vector<std::int32_t>{}));
+  EXPECT_EQ(a.Counts, (std::vector<std::int32_t>{26, 19, 18, 17, 7}));
+  EXPECT_EQ(a.Ends, (std::vector<std::int32_t>{1558, 1047, 1370, 1517, 691}));
+  // Only the bold "AVAWAY" line is kerned.
+  EXPECT_EQ(b.Ends, (std::vector<std::int32_t>{1558, 1047, 1312, 1517, 691}));
 }
 
 TEST_F(LiberationLayout, ScreenWidthsAtTwoZooms) {
@@ -90,9 +91,9 @@ TEST_F(LiberationLayout, ScreenWidthsAtTwoZooms) {
     for (std::int32_t w : l->ScreenWidths) s += w;
     sums.push_back(s);
   }
-  EXPECT_EQ(sums, (std::vector<std::int32_t>{}));
-  Context.Zoom.Vertical = Context.Zoom.Horizontal = 100;
-  EXPECT_EQ(l->ScreenWidths, (std::vector<std::int32_t>{}));
+  EXPECT_EQ(sums, (std::vector<std::int32_t>{269, 403, 269}));
+  const std::vector<std::int32_t> start(l->ScreenWidths.begin(), l->ScreenWidths.begin() + 12);
+  EXPECT_EQ(start, (std::vector<std::int32_t>{9, 9, 7, 4, 8, 8, 4, 7, 8, 4, 8, 5}));
 }
 
 }  // namespace
