@@ -367,3 +367,31 @@ TEST_F(LineLayout, LinesFromTheMiddleKeepTheirStartFormat) {
 }
 
 }  // namespace
+
+#include "document/layout/DocLayout.h"
+#include "document/model/Doc.h"
+
+namespace {
+
+TEST(DocLayout, ParagraphsOfADocumentUseItsTabsAndFormatTable) {
+  TDoc doc(false);
+  doc.InitNewDocument();
+  TPar* par = doc.GetPar(0);
+  par->Content.Clear();
+  par->Content.AppendString("a");
+  AppendContentRecord(par->Content, ccSpecialChar, scTab);
+  par->Content.AppendString("b");
+  AppendContentRecord(par->Content, ccSpecialChar, scParagraphMark);
+  par->RebuildCharText();
+  TFixedMeasurer measurer;
+  TLayoutContext context;
+  context.Measurer = &measurer;
+  PrepareLayoutContext(context, doc);
+  ASSERT_EQ(LayoutDocPar(context, doc, *par, 5000), 1);
+  // The default stop after "a" is the document's default tab width.
+  const std::int32_t stop = context.TwipsToLayoutPixels(8 * doc.DefaultTabWidth);
+  EXPECT_EQ(par->GetLine(0)->Positions[2], stop);
+  EXPECT_EQ(doc.LineFormatTable.Size, CharFormatRecordSize);
+}
+
+}  // namespace
