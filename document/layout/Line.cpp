@@ -11,6 +11,8 @@
 namespace {
 
 constexpr std::int32_t initialLinePoolSlots = 32768;
+// Limits of format values read from a content stream.
+constexpr std::int32_t maxHalfPoints = 3276, maxRaisePoints = 1584;
 
 TList& linePool() {
   static TList* list = [] {
@@ -302,13 +304,19 @@ void TLineBuilder::Run() {
           TakeSnapshot();
         switch (code) {
           case cfFont: C.CurrentFormat.Font = value; FontPending = true; break;
-          case cfSize: case cfKerning: C.CurrentFormat.Field(code) = ScaleLayoutX(value, &C.Zoom); FontPending = true; break;
+          case cfSize: case cfKerning:
+            // Sizes of a damaged stream are kept in the range a font can take.
+            C.CurrentFormat.Field(code) = ScaleLayoutX(std::clamp(value, code == cfSize ? 1 : 0, maxHalfPoints), &C.Zoom);
+            FontPending = true;
+            break;
           case cfHighlight:
             C.CurrentFormat.Highlight = value;
             FontPending = true;
             if (value != AutoColor) L.Flags |= lnHighlight;
             break;
-          case cfColor: case cfRaise: C.CurrentFormat.Field(code) = value; break;
+          case cfColor: C.CurrentFormat.Color = value; break;
+          case cfRaise: C.CurrentFormat.Raise = std::clamp(value, -maxRaisePoints, maxRaisePoints); break;
+          case cfSpacing: C.CurrentFormat.Spacing = std::clamp(value, -TabLimitTwips, TabLimitTwips); FontPending = true; break;
           case cfCharStyle: case cfLanguage: break;
           default: C.CurrentFormat.Field(code) = value; FontPending = true; break;
         }

@@ -341,6 +341,27 @@ TEST_F(LineLayout, CharIndexAtXPicksTheNearerBoundary) {
   EXPECT_EQ(l->CharIndexAtX(Context, 1000), 4);
 }
 
+TEST_F(LineLayout, DamagedFormatValuesAreKeptInRange) {
+  auto par = std::make_unique<TPar>();
+  AppendContentRecord(par->Content, cfSize, 0x7FFFFFFF);
+  AppendContentRecord(par->Content, cfSpacing, -0x7FFFFFFF);
+  AppendContentRecord(par->Content, cfRaise, 0x7FFFFFFF);
+  par->Content.AppendString("ab");
+  par->Content.AppendByte(0);  // a record cut off at the end of the stream
+  par->Content.AppendByte(cfBold);
+  par->RebuildCharText();
+  LayoutParLines(Context, *par, 5000);
+  ASSERT_EQ(par->GetLineCount(), 1);
+  const TLine* l = par->GetLine(0);
+  EXPECT_EQ(l->CharCount, 2);
+  EXPECT_EQ(l->StreamLen, par->Content.Size);
+  // 1638 pt at most; the letter spacing of -22 inches leaves widths of 0.
+  EXPECT_EQ(Measurer.Heights.back(), Context.FontSizeToLayoutHeight(8 * 3276));
+  EXPECT_EQ(positions(l), (std::vector<std::int32_t>{0, 0, 0}));
+  EXPECT_GE(l->Ascent, 0);
+  EXPECT_GE(l->Descent, 0);
+}
+
 TEST_F(LineLayout, LinesFromTheMiddleKeepTheirStartFormat) {
   auto par = std::make_unique<TPar>();
   par->Content.AppendString("aa ");
