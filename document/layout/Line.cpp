@@ -1,11 +1,18 @@
 #include "document/layout/Line.h"
 
+#include <algorithm>
+#include <cstring>
+
 #include "core/containers/List.h"
+#include "document/layout/LayoutFonts.h"
 #include "document/model/Par.h"
+#include "document/model/Tabs.h"
 
 namespace {
 
 constexpr std::int32_t initialLinePoolSlots = 32768;
+// Limits of format values read from a content stream.
+constexpr std::int32_t maxHalfPoints = 3276, maxRaisePoints = 1584;
 
 TList& linePool() {
   static TList* list = [] {
@@ -16,38 +23,819 @@ TList& linePool() {
   return *list;
 }
 
+// Grows a position array to the smallest of 64, 72, 80, ... entries that holds Need.
+void growPositions(std::vector<std::int32_t>& P, std::int32_t Need) {
+  if (static_cast<std::int32_t>(P.size()) >= Need) return;
+  std::int32_t n = 64;
+  while (n < Need) n += 8;
+  P.resize(static_cast<size_t>(n));
+}
+
+bool isBreakOpportunity(std::uint8_t C) {
+  switch (C) {
+    case 32: case 45: case 9: case 16: case 14: case 15: case 19: case 20: case 21:
+      return true;
+    default:
+      return false;
+  }
+}
+
+bool isSpaceLike(std::uint8_t C) { return C == 32 || C == 9 || C == 12 || (C >= 19 && C <= 21); }
+
+// Upper case of an 8-bit character of the Western code page.
+std::uint8_t upperOf(std::uint8_t C) {
+  if (C >= 'a' && C <= 'z') return static_cast<std::uint8_t>(C - 32);
+  if (C >= 0xE0 && C <= 0xFE && C != 0xF7) return static_cast<std::uint8_t>(C - 32);
+  switch (C) {
+    case 0x9A: return 0x8A;
+    case 0x9C: return 0x8C;
+    case 0x9E: return 0x8E;
+    case 0xFF: return 0x9F;
+    default: return C;
+  }
+}
+
+bool isLowerCase(std::uint8_t C) { return upperOf(C) != C || C == 0xDF; }
+
+// Rounds N / D (D > 0) to the nearest integer, halves to even.
+std::int64_t divRoundHalfEven(std::int64_t N, std::int64_t D) {
+  std::int64_t q = N / D, r = N % D;
+  if (r < 0) { r += D; --q; }
+  if (2 * r > D || (2 * r == D && (q & 1))) ++q;
+  return q;
+}
+
+enum class TFit { Accepted, BreakNow, BreakAtOpportunity };
+
+struct TSnapshot {
+  bool Held = false;
+  std::int32_t Ascent = 0, Descent = 0, TextAscent = 0;
+  TCharFormat Format{};
+};
+
+struct TPendingTab {
+  bool Active = false;
+  std::int32_t Index = 0;  // character index of the tab
+  std::int32_t X = 0;      // position of the tab
+  std::int32_t Distance = 0;
+  std::int32_t Alignment = 0;
+};
+
+class TLineBuilder {
+ public:
+  TLineBuilder(TLine& Line, TLayoutContext& Context, TLayoutCursor& Cursor)
+      : L(Line), C(Context), Cur(Cursor) {}
+  void Run();
+
+ private:
+  TLine& L;
+  TLayoutContext& C;
+  TLayoutCursor& Cur;
+  std::vector<std::uint8_t> Chars;  // the codes of the line's characters
+  bool FontPending = false;
+  std::int32_t OppCount = 0, OppStream = 0;
+  bool HasOpp = false;
+  TSnapshot Snap;
+  TPendingTab Tab;
+  bool SpaceBeyond = false, TabBeyond = false, FirstBeyond = false;
+  bool PrevStopsNext = false;  // the previous item was a rule or a page-fitted object
+  std::int32_t LetterSpacing = 0;
+  std::int32_t DefAscent = 0, DefDescent = 0;
+  std::int32_t PrevText = -1;  // previous text character for kerning, -1 none
+  std::int32_t Pos = 0;        // stream position of the item being examined
+
+  std::int32_t Last() const { return L.Positions[static_cast<size_t>(L.CharCount)]; }
+  void SelectFontIfPending() {
+    if (FontPending || !C.Font) {
+      SelectLayoutFont(C, C.CurrentFormat, lfBuildLine);
+      FontPending = false;
+    }
+  }
+  void UpdateLetterSpacing() {
+    const std::int32_t s = C.CurrentFormat.Spacing;
+    LetterSpacing = (s == 0 || s == FormatUnset) ? 0 : C.TwipsToLayoutPixels(ScaleLayoutY(s, &C.Zoom));
+  }
+  void TakeSnapshot() {
+    if (Snap.Held || L.CharCount == 0) return;
+    Snap.Held = true;
+    Snap.Ascent = L.Ascent;
+    Snap.Descent = L.Descent;
+    Snap.TextAscent = L.TextAscent;
+    Snap.Format = C.CurrentFormat;
+  }
+  void ApplySnapshot() {
+    if (!Snap.Held) return;
+    L.Ascent = Snap.Ascent;
+    L.Descent = Snap.Descent;
+    L.TextAscent = Snap.TextAscent;
+    C.CurrentFormat = Snap.Format;
+    Snap.Held = false;
+    SelectLayoutFont(C, C.CurrentFormat, lfBuildLine);
+    FontPending = false;
+    UpdateLetterSpacing();
+  }
+  TFit Add(std::uint8_t Ch, std::int32_t W, std::int32_t A, std::int32_t D, std::int32_t T, std::int32_t Kern,
+           std::int32_t ItemEnd);
+  void Place(std::uint8_t Ch, std::int32_t W, std::int32_t A, std::int32_t D, std::int32_t T, std::int32_t Kern);
+  void ResolveTab();
+  void LineEndHyphen();
+  void ApplyDefaultMetrics() {
+    if (L.Ascent == 0 && L.Descent == 0) {
+      L.Ascent = DefAscent;
+      L.Descent = DefDescent;
+      L.TextAscent = DefAscent;
+    }
+  }
+  std::int32_t LineStart() const;
+  // Ends the line after a refused item; true when the builder goes on (never, without hyphenation).
+  void Refused(TFit Fit, bool WasTab);
+};
+
+std::int32_t TLineBuilder::LineStart() const {
+  const TParFormat& pf = L.Par->ParFormat;
+  std::int32_t indent = pf.LeftIndent;
+  if (L.FirstChar == 0 || L.FollowsOnlyBreaks()) indent += pf.FirstIndent;
+  std::int32_t x = C.TwipsToLayoutPixels(ScaleLayoutY(indent, &C.Zoom));
+  if (C.ViewMode == 1 || C.ViewMode == 2) {
+    const std::int32_t least = std::min(pf.LeftIndent, pf.LeftIndent + pf.FirstIndent);
+    if (least < 0) x -= C.TwipsToLayoutPixels(ScaleLayoutY(least, &C.Zoom));
+  }
+  return x;
+}
+
+void TLineBuilder::Place(std::uint8_t Ch, std::int32_t W, std::int32_t A, std::int32_t D, std::int32_t T,
+                         std::int32_t Kern) {
+  if (isSpaceLike(Ch)) {
+    DefAscent = A;
+    DefDescent = D;
+    A = D = T = 0;
+  }
+  if (W < 0 || Ch == scOptionalHyphen) W = 0;
+  growPositions(L.Positions, L.CharCount + 2);
+  std::int32_t next = Last() + Kern + W;
+  const std::int32_t raise = C.CurrentFormat.Raise;
+  if (raise != 0 && raise != FormatUnset && L.Par->ParFormat.LineSpacing >= 0 && (A | D | T) != 0) {
+    const std::int32_t o = C.TwipsToLayoutPixels(ScaleLayoutY(raise * 20, &C.Zoom));
+    A = std::max(0, A + o);
+    D = std::max(0, D - o);
+  }
+  if (L.CharCount == 0 || (L.Ascent == 0 && L.Descent == 0 && L.TextAscent == 0)) {
+    L.Ascent = A;
+    L.Descent = D;
+    L.TextAscent = T;
+  } else {
+    L.Ascent = std::max(L.Ascent, A);
+    L.Descent = std::max(L.Descent, D);
+    L.TextAscent = std::max(L.TextAscent, T);
+  }
+  ++L.CharCount;
+  L.Positions[static_cast<size_t>(L.CharCount)] = next;
+  Chars.push_back(Ch);
+}
+
+TFit TLineBuilder::Add(std::uint8_t Ch, std::int32_t W, std::int32_t A, std::int32_t D, std::int32_t T,
+                       std::int32_t Kern, std::int32_t ItemEnd) {
+  if (L.Flags & lnRule) return TFit::BreakNow;
+  const std::int32_t tested = Ch == scOptionalHyphen ? 0 : W;
+  if (C.Zoom.ScreenMeasure || static_cast<std::int64_t>(Last()) + tested + Kern <= L.Width) {
+    if (PrevStopsNext && L.CharCount > 0) return TFit::BreakNow;
+  } else if (Ch == scTab || Ch == 32 || (Ch >= 19 && Ch <= 21)) {
+    if (Ch == scTab && TabBeyond) return TFit::BreakNow;
+    SpaceBeyond = true;
+    if (Ch == scTab) TabBeyond = true;
+  } else if (SpaceBeyond || FirstBeyond || (L.CharCount > 0 && !HasOpp)) {
+    return TFit::BreakNow;
+  } else if (L.CharCount == 0) {
+    FirstBeyond = true;
+  } else {
+    return TFit::BreakAtOpportunity;
+  }
+  PrevStopsNext = false;
+  Place(Ch, W, A, D, T, Kern);
+  if (isBreakOpportunity(Ch)) {
+    HasOpp = true;
+    OppCount = L.CharCount;
+    OppStream = ItemEnd;
+    Snap.Held = false;
+  }
+  return TFit::Accepted;
+}
+
+void TLineBuilder::ResolveTab() {
+  if (!Tab.Active) return;
+  Tab.Active = false;
+  const std::int32_t w = Last() - Tab.X;
+  const std::int32_t d = Tab.Distance;
+  std::int32_t shift = 0;
+  switch (Tab.Alignment) {
+    case taCenter:
+      if (w < 2 * d) shift = (2 * d - w) / 2;
+      break;
+    case taDecimal: {
+      std::int32_t sep = -1;
+      for (std::int32_t i = Tab.Index + 1; i < L.CharCount; ++i)
+        if (Chars[static_cast<size_t>(i)] == static_cast<std::uint8_t>(C.DecimalSeparator)) {
+          sep = i;
+          break;
+        }
+      if (sep >= 0) {
+        shift = d + Tab.X - L.Positions[static_cast<size_t>(sep)];
+        break;
+      }
+      [[fallthrough]];
+    }
+    default:
+      if (w < d) shift = d - w;
+      break;
+  }
+  if (shift > 0)
+    for (std::int32_t i = Tab.Index + 1; i <= L.CharCount; ++i) L.Positions[static_cast<size_t>(i)] += shift;
+}
+
+void TLineBuilder::LineEndHyphen() {
+  if (L.CharCount == 0) return;
+  if ((L.Flags & lnHyphenated) || Chars.back() == scOptionalHyphen) {
+    SelectFontIfPending();
+    L.Positions[static_cast<size_t>(L.CharCount)] += C.Font->Widths['-'];
+  }
+}
+
+void TLineBuilder::Run() {
+  L.CharCount = 0;
+  L.StreamLen = 0;
+  L.Ascent = L.Descent = L.TextAscent = 0;
+  L.Flags &= ~static_cast<std::uint32_t>(lnRule | lnHyphenated);
+  L.LayoutKey = StaleLayoutKey;
+  growPositions(L.Positions, 80);
+  L.Positions[0] = LineStart();
+  Chars.reserve(128);
+  SelectFontIfPending();
+  DefAscent = C.FontAscent;
+  DefDescent = C.FontDescent;
+  if (C.CurrentFormat.Highlight != AutoColor) L.Flags |= lnHighlight;
+  UpdateLetterSpacing();
+
+  std::uint8_t* data = Cur.Data;
+  const std::int32_t size = Cur.Remaining;
+  Pos = 0;
+  std::int32_t lineEnd = -1;  // stream length of the line once it ends
+
+  auto endBefore = [&](std::int32_t At) { lineEnd = At; };
+
+  while (Pos < size && lineEnd < 0) {
+    std::uint8_t b = data[Pos];
+    std::uint8_t ch;
+    std::int32_t itemEnd;
+    std::uint8_t* extra = nullptr;
+    bool wide = false;
+    char16_t wideChar = 0;
+    if (b == 0) {
+      if (Pos + ContentRecordSize > size) {  // torn record: the rest of the stream is skipped
+        Pos = size;
+        break;
+      }
+      const std::uint8_t code = data[Pos + 1];
+      std::int32_t value;
+      std::memcpy(&value, data + Pos + 3, 4);
+      itemEnd = Pos + ContentRecordSize;
+      if (code <= ccLastFormat) {
+        if (code == cfSize || code == cfKerning || (code >= 2 && code <= 7) || (code >= 9 && code <= 14) ||
+            (code >= 17 && code <= 19) || code == cfFont || code == cfHighlight || code == cfColor || code == cfRaise)
+          TakeSnapshot();
+        switch (code) {
+          case cfFont: C.CurrentFormat.Font = value; FontPending = true; break;
+          case cfSize: case cfKerning:
+            // Sizes of a damaged stream are kept in the range a font can take.
+            C.CurrentFormat.Field(code) = ScaleLayoutX(std::clamp(value, code == cfSize ? 1 : 0, maxHalfPoints), &C.Zoom);
+            FontPending = true;
+            break;
+          case cfHighlight:
+            C.CurrentFormat.Highlight = value;
+            FontPending = true;
+            if (value != AutoColor) L.Flags |= lnHighlight;
+            break;
+          case cfColor: C.CurrentFormat.Color = value; break;
+          case cfRaise: C.CurrentFormat.Raise = std::clamp(value, -maxRaisePoints, maxRaisePoints); break;
+          case cfSpacing: C.CurrentFormat.Spacing = std::clamp(value, -TabLimitTwips, TabLimitTwips); FontPending = true; break;
+          case cfCharStyle: case cfLanguage: break;
+          default: C.CurrentFormat.Field(code) = value; FontPending = true; break;
+        }
+        if (code == cfSpacing) UpdateLetterSpacing();
+        Pos = itemEnd;
+        continue;
+      }
+      if (code == ccSpecialChar) {
+        ch = static_cast<std::uint8_t>(value & 0xFF);
+        extra = data + Pos + 2;
+      } else if (code == ccSectionBreak) {
+        ch = ctSectionBreak;
+      } else if (code == ccCellEnd) {
+        ch = ctCellEnd;
+      } else if (code == ccRowEnd) {
+        ch = ctRowEnd;
+      } else if (code == ccWideChar) {
+        ch = ctWideChar;
+        wide = true;
+        wideChar = static_cast<char16_t>(value & 0xFFFF);
+      } else if (code == ccPicture || code == ccObject) {
+        SelectFontIfPending();
+        PrevText = -1;
+        std::int32_t wt = 0, ht = 0, sx = 100, sy = 100;
+        if (C.ObjectSize) C.ObjectSize(value, wt, ht, sx, sy);
+        const auto h = static_cast<std::int32_t>(DivRoundHalfUp(
+            static_cast<std::int64_t>(std::max(0, ScaleLayoutX(ht, &C.Zoom))) * C.LayoutPpi * std::max(0, sy), 144000));
+        const auto w = static_cast<std::int32_t>(DivRoundHalfUp(
+            static_cast<std::int64_t>(std::max(0, ScaleLayoutY(wt, &C.Zoom))) * C.LayoutPpi * std::max(0, sx), 144000));
+        const TFit fit = Add(code == ccPicture ? ctPicture : ctObject, w, h, 0, C.FontAscent, 0, itemEnd);
+        if (fit != TFit::Accepted) {
+          Refused(fit, false);
+          lineEnd = L.StreamLen;
+          break;
+        }
+        Pos = itemEnd;
+        continue;
+      } else {
+        // Field marks and anything else take no room.
+        Pos = itemEnd;
+        continue;
+      }
+    } else {
+      ch = b;
+      itemEnd = Pos + 1;
+    }
+
+    if (ch >= 32 || wide) {
+      // Text character.
+      SelectFontIfPending();
+      std::int32_t w;
+      std::uint8_t measured = ch;
+      const bool caps = (C.CurrentFormat.SmallCaps != 0 && C.CurrentFormat.SmallCaps != FormatUnset) ||
+                        (C.CurrentFormat.AllCaps != 0 && C.CurrentFormat.AllCaps != FormatUnset);
+      if (!wide && caps) measured = upperOf(ch);
+      std::int32_t kern = 0;
+      if (!wide && L.CharCount > 0 && PrevText >= 0 && C.KerningActive) {
+        kern = C.Measurer->Kerning(static_cast<std::uint8_t>(PrevText), measured);
+      }
+      if (wide) {
+        w = C.Measurer->WideCharWidth(wideChar);
+      } else if (C.CurrentFormat.SmallCaps != 0 && C.CurrentFormat.SmallCaps != FormatUnset && !isLowerCase(ch)) {
+        SelectLayoutFont(C, C.CurrentFormat, lfBuildLine & ~lfSmallCaps);
+        w = C.Font->WideMeasure ? C.Measurer->WideByteWidth(measured) : C.Font->Widths[measured];
+        SelectLayoutFont(C, C.CurrentFormat, lfBuildLine);
+      } else {
+        w = C.Font->WideMeasure ? C.Measurer->WideByteWidth(measured) : C.Font->Widths[measured];
+      }
+      PrevText = wide ? -1 : measured;
+      const TFit fit = Add(ch, w + LetterSpacing, C.FontAscent, C.FontDescent, C.FontAscent, kern, itemEnd);
+      if (fit != TFit::Accepted) {
+        Refused(fit, false);
+        lineEnd = L.StreamLen;
+        break;
+      }
+      Pos = itemEnd;
+      continue;
+    }
+
+    // Special characters.
+    PrevText = -1;
+    SelectFontIfPending();
+    switch (ch) {
+      case scParagraphMark: case ctCellEnd: case ctRowEnd: {
+        ResolveTab();
+        const std::int32_t w = C.Font->Widths[ch == scParagraphMark ? 182 : 164];
+        DefAscent = C.FontAscent;
+        DefDescent = C.FontDescent;
+        growPositions(L.Positions, L.CharCount + 2);
+        const std::int32_t next = Last() + std::max(0, w);
+        ++L.CharCount;
+        L.Positions[static_cast<size_t>(L.CharCount)] = next;
+        Chars.push_back(ch);
+        Pos = itemEnd;
+        break;
+      }
+      case ctSectionBreak: case scColumnBreak: case scLineBreak: case scPageBreak: {
+        ResolveTab();
+        if (C.ViewMode != 0 && ch != scLineBreak && L.CharCount > 0) {
+          ApplyDefaultMetrics();
+          endBefore(Pos);
+          break;
+        }
+        LineEndHyphen();
+        std::int32_t w;
+        if (ch == scLineBreak) {
+          w = ScaleLayoutY(11, &C.Zoom);
+        } else {
+          const std::int32_t align = L.Par->ParFormat.Alignment;
+          w = (align == 1 || align == 2) ? 150 : std::max(150, L.Width - Last());
+        }
+        DefAscent = C.FontAscent;
+        DefDescent = C.FontDescent;
+        growPositions(L.Positions, L.CharCount + 2);
+        const std::int32_t next = Last() + w;
+        ++L.CharCount;
+        L.Positions[static_cast<size_t>(L.CharCount)] = next;
+        Chars.push_back(ch);
+        std::int32_t p = itemEnd;
+        while (p + ContentRecordSize <= size && data[p] == 0 && data[p + 1] == ccFieldEnd) p += ContentRecordSize;
+        ApplyDefaultMetrics();
+        endBefore(p);
+        break;
+      }
+      case scTab: {
+        ResolveTab();
+        const std::int32_t xTwips = UnscaleLayoutY(C.LayoutPixelsToTwips(Last() + 1), &C.Zoom);
+        const bool inclusive = L.CharCount > 0 && Chars.back() != scTab;
+        std::int32_t stop = C.WorkingTabs ? C.WorkingTabs->NextStop(xTwips, inclusive) : MakeTabStop(0xFFFFFF, taLeft, 0);
+        std::int32_t position = 0, alignment = 0, leader = 0;
+        UnpackTabStop(stop, position, alignment, leader);
+        const TParFormat& pf = L.Par->ParFormat;
+        if (L.FirstChar == 0 && pf.FirstIndent < 0 && xTwips < pf.LeftIndent &&
+            (position > pf.LeftIndent || !C.OwnTabs || !C.OwnTabs->HasStopAt(position))) {
+          position = pf.LeftIndent;
+          alignment = taLeft;
+          leader = 0;
+        }
+        if (extra) *extra = static_cast<std::uint8_t>(alignment + 16 * leader);
+        const std::int32_t d = C.TwipsToLayoutPixels(ScaleLayoutY(position, &C.Zoom)) - Last();
+        TFit fit;
+        if (alignment == taLeft || alignment == taBar) {
+          fit = Add(scTab, d, C.FontAscent, C.FontDescent, C.FontAscent, 0, itemEnd);
+        } else {
+          const std::int32_t index = L.CharCount, x = Last();
+          fit = Add(scTab, 0, C.FontAscent, C.FontDescent, C.FontAscent, 0, itemEnd);
+          if (fit == TFit::Accepted) Tab = TPendingTab{true, index, x, d, alignment};
+        }
+        if (fit != TFit::Accepted) {
+          Refused(fit, true);
+          lineEnd = L.StreamLen;
+          break;
+        }
+        Pos = itemEnd;
+        break;
+      }
+      case scNonBreakingSpace: case scNonBreakingHyphen: case scEmDash: case scEnDash: case scOptionalHyphen:
+      case scNoteReference: case scEnSpace: case scEmSpace: case scQuarterEmSpace: {
+        const TMeasureFont& f = *C.Font;
+        const std::int32_t em = f.Height - f.InternalLeading;
+        std::int32_t w = 0;
+        switch (ch) {
+          case scNonBreakingSpace: w = f.Widths[32]; break;
+          case scNonBreakingHyphen: w = f.Widths['-']; break;
+          case scEmDash: w = f.Widths[151]; break;
+          case scEnDash: w = f.Widths[150]; break;
+          case scOptionalHyphen: w = f.Widths['-']; break;
+          case scNoteReference: w = f.Widths['?']; break;
+          case scEnSpace: w = em / 2; break;
+          case scEmSpace: w = em; break;
+          default: w = em / 4; break;
+        }
+        const TFit fit = Add(ch, w + LetterSpacing, C.FontAscent, C.FontDescent, C.FontAscent, 0, itemEnd);
+        if (fit != TFit::Accepted) {
+          Refused(fit, false);
+          lineEnd = L.StreamLen;
+          break;
+        }
+        Pos = itemEnd;
+        break;
+      }
+      default:
+        Pos = itemEnd;
+        break;
+    }
+  }
+
+  if (lineEnd < 0) {
+    // The stream ran out: the paragraph's last line.
+    ResolveTab();
+    LineEndHyphen();
+    ApplyDefaultMetrics();
+    lineEnd = size;
+  }
+  L.StreamLen = lineEnd;
+  Cur.Data += lineEnd;
+  Cur.Remaining -= lineEnd;
+}
+
+void TLineBuilder::Refused(TFit Fit, bool WasTab) {
+  if (Fit == TFit::BreakAtOpportunity && HasOpp) {
+    L.CharCount = OppCount;
+    Chars.resize(static_cast<size_t>(OppCount));
+    L.StreamLen = OppStream;
+    ApplySnapshot();
+    ResolveTab();
+    LineEndHyphen();
+  } else {
+    L.StreamLen = Pos;
+    if (!WasTab) ResolveTab();
+  }
+  ApplyDefaultMetrics();
+}
+
 }  // namespace
 
-TLine* AllocLine(TPar* Par) {
+// ---------------------------------------------------------------------------
+
+std::uint8_t TLine::CharAt(std::int32_t I) const {
+  const std::int32_t at = FirstChar + I;
+  if (!Par || I < 0 || at < 0 || at >= Par->CharText.Size) return 0;
+  return Par->CharText.Data[at];
+}
+
+bool TLine::FollowsOnlyBreaks() const {
+  if (!Par) return true;
+  for (std::int32_t i = 0; i < FirstChar && i < Par->CharText.Size; ++i) {
+    const std::uint8_t c = Par->CharText.Data[i];
+    if (c != scColumnBreak && c != scPageBreak) return false;
+  }
+  return true;
+}
+
+bool TLine::IsLastOfParagraph() const {
+  if (!Par) return true;
+  return StreamPos + StreamLen >= Par->Content.Size;
+}
+
+void TLine::Build(TLayoutContext& Context, TLayoutCursor& Cursor) {
+  TLineBuilder(*this, Context, Cursor).Run();
+}
+
+std::int32_t TLine::SpaceBefore(const TLayoutContext& Context) const {
+  if (!Par || !Par->Lines || Par->Lines->Count == 0) return 0;
+  const std::uint8_t first = CharAt(0);
+  if (first == ctSectionBreak || first == scColumnBreak || first == scPageBreak) return 0;
+  const std::int32_t space = std::max(0, Par->ParFormat.SpaceBefore);
+  if (Index == 0) return Context.TwipsToLayoutPixels(space);
+  if (Index == 1) {
+    const TLine* line0 = Par->GetLine(0);
+    const std::uint8_t c = line0->CharAt(0);
+    if (line0->CharCount == 1 && (c == scColumnBreak || c == scPageBreak)) return Context.TwipsToLayoutPixels(space);
+  }
+  return 0;
+}
+
+void TLine::Finish(TLayoutContext& Context) {
+  const TParFormat& pf = Par->ParFormat;
+  const std::int32_t align = pf.Alignment;
+  if (CharCount > 0 && align >= 1 && align <= 3) {
+    std::int32_t n = CharCount;
+    const std::uint8_t lastChar = CharAt(n - 1);
+    if (lastChar >= 2 && lastChar <= 8) --n;
+    while (n > 0 && CharAt(n - 1) == ' ') --n;
+    const std::int32_t width = Context.Zoom.ScreenMeasure ? UnscaleLayout8(Width) : Width;
+    const std::int32_t slack = std::max(0, width - Positions[static_cast<size_t>(n)]);
+    if (align == 2 || align == 1) {
+      const std::int32_t add = align == 2 ? slack : slack / 2;
+      for (std::int32_t i = 0; i <= CharCount; ++i) Positions[static_cast<size_t>(i)] += add;
+    } else if (!IsLastOfParagraph() && slack > 0) {
+      std::int32_t start = 0;
+      while (start < CharCount && CharAt(start) == ' ') ++start;
+      for (std::int32_t i = CharCount - 1; i >= start; --i)
+        if (CharAt(i) == scTab) {
+          start = i + 1;
+          break;
+        }
+      std::int32_t count = 0;
+      for (std::int32_t i = start; i < n - 1; ++i)
+        if (CharAt(i) == ' ') ++count;
+      if (count > 0) {
+        std::int32_t k = 0;
+        std::int32_t shift = 0;
+        for (std::int32_t i = start; i < CharCount; ++i) {
+          if (i < n - 1 && CharAt(i) == ' ') {
+            ++k;
+            shift = static_cast<std::int32_t>(divRoundHalfEven(static_cast<std::int64_t>(k) * slack, count));
+          }
+          Positions[static_cast<size_t>(i) + 1] += shift;
+        }
+      }
+    }
+  }
+  RawAscent = Ascent;
+  Ascent = UnscaleLayoutX(Ascent, &Context.Zoom);
+  Descent = UnscaleLayoutX(Descent, &Context.Zoom);
+  TextAscent = UnscaleLayoutX(TextAscent, &Context.Zoom);
+  Height = Ascent + Descent;
+  const std::int32_t spacing = pf.LineSpacing;
+  if (pf.LineMultiple != 0 && spacing >= 0) {
+    Height += (TextAscent + Descent) * (spacing - 240) / 240;
+    if (Height < 1) Height = 1;
+  } else if (spacing < 0) {
+    Height = Context.TwipsToLayoutPixels(-static_cast<std::int64_t>(spacing));
+  } else {
+    Height = std::max(Height, Context.TwipsToLayoutPixels(spacing));
+  }
+  Height += SpaceBefore(Context);
+  if (IsLastOfParagraph()) Height += Context.TwipsToLayoutPixels(std::max(0, pf.SpaceAfter));
+}
+
+void TLine::MeasureForScreen(TLayoutContext& Context) {
+  const std::int32_t hz = Context.Zoom.Horizontal > 0 ? Context.Zoom.Horizontal : 100;
+  const std::int32_t vz = Context.Zoom.Vertical > 0 ? Context.Zoom.Vertical : 100;
+  const std::int32_t key = (hz << 16) | vz;
+  if (LayoutKey == key && static_cast<std::int32_t>(ScreenWidths.size()) >= CharCount) return;
+
+  // Lay the same characters out again with fonts at the zoomed size.
+  std::vector<std::int32_t> z(static_cast<size_t>(CharCount), 0);
+  if (Par && StreamPos >= 0 && StreamPos + StreamLen <= Par->Content.Size) {
+    TLine probe;
+    probe.Par = Par;
+    probe.FirstChar = FirstChar;
+    probe.StreamPos = StreamPos;
+    probe.Index = Index;
+    probe.Width = Width;
+    const TCharFormat savedFormat = Context.CurrentFormat;
+    const bool savedFlag = Context.Zoom.ScreenMeasure;
+    Context.Zoom.ScreenMeasure = true;
+    TCharFormat start = DefaultCharFormat;
+    Context.FetchFormat(start, StartFormat);
+    start.Size = ScaleLayoutX(start.Size, &Context.Zoom);
+    if (start.Kerning > 0) start.Kerning = ScaleLayoutX(start.Kerning, &Context.Zoom);
+    Context.CurrentFormat = start;
+    SelectLayoutFont(Context, start, lfBuildLine);
+    TLayoutCursor cursor{Par->Content.Data + StreamPos, StreamLen};
+    probe.Build(Context, cursor);
+    probe.Finish(Context);
+    for (std::int32_t i = 0; i < CharCount && i < probe.CharCount; ++i)
+      z[static_cast<size_t>(i)] = probe.Positions[static_cast<size_t>(i) + 1] - probe.Positions[static_cast<size_t>(i)];
+    Context.Zoom.ScreenMeasure = savedFlag;
+    Context.CurrentFormat = savedFormat;
+    Context.Font = nullptr;  // the next selection measures at layout size again
+  }
+
+  Left = static_cast<std::int32_t>(static_cast<std::int64_t>(Positions[0]) * hz / vz / 8);
+  ScreenWidths.assign(static_cast<size_t>(CharCount), 0);
+  std::vector<std::uint8_t> widened(static_cast<size_t>(CharCount), 0);
+  auto layoutWidth = [&](std::int32_t I) {
+    return static_cast<std::int64_t>(Positions[static_cast<size_t>(I) + 1] - Positions[static_cast<size_t>(I)]);
+  };
+  std::int64_t s = static_cast<std::int64_t>(Positions[0]) * hz / 800;
+  std::int64_t e = 0;
+  for (std::int32_t i = 0; i < CharCount; ++i) {
+    auto& sw = ScreenWidths[static_cast<size_t>(i)];
+    const bool tab = CharAt(i) == scTab;
+    if (tab) {
+      sw = static_cast<std::int32_t>(std::max<std::int64_t>(0, static_cast<std::int64_t>(Positions[static_cast<size_t>(i) + 1]) * hz / 800 - s));
+      s += sw;
+      e = 0;
+      continue;
+    }
+    const std::int64_t cc = layoutWidth(i) * hz;
+    std::int64_t whole = cc / 800, rem = cc % 800;
+    if (rem < 0) { rem += 800; --whole; }
+    sw = static_cast<std::int32_t>(whole);
+    s += sw;
+    e += rem;
+    const std::int32_t zi = z[static_cast<size_t>(i)];
+    if (rem < 160 && hz == vz && sw - zi > std::max(1, zi * 10 / 100)) {
+      --sw;
+      --s;
+      e += 80000 / hz;
+    }
+    if (e >= 800 || (i == CharCount - 1 && e > 400)) {
+      std::int32_t best = -1;
+      std::int64_t bestShort = 0, bestRem = 0;
+      std::int32_t first = i;
+      while (first > 0 && first > i - 5 && CharAt(first - 1) != scTab) --first;
+      for (std::int32_t j = first; j <= i; ++j) {
+        const std::int64_t sf = z[static_cast<size_t>(j)] - ScreenWidths[static_cast<size_t>(j)];
+        std::int64_t r = (layoutWidth(j) * hz) % 800;
+        if (r < 0) r += 800;
+        if (best < 0 || sf > bestShort) {
+          if (best >= 0 && widened[static_cast<size_t>(j)]) continue;
+          best = j;
+          bestShort = sf;
+          bestRem = r;
+        } else if (((sf == bestShort && sf > 0) || (sf == 0 && bestShort < 0)) && r > bestRem &&
+                   !widened[static_cast<size_t>(j)]) {
+          best = j;
+          bestShort = sf;
+          bestRem = r;
+        }
+      }
+      if (best >= 0 && (bestShort >= 0 || e >= 1040)) {
+        ++ScreenWidths[static_cast<size_t>(best)];
+        ++s;
+        widened[static_cast<size_t>(best)] = 1;
+        e -= 800;
+      }
+    }
+  }
+  LayoutKey = key;
+}
+
+std::int32_t TLine::GetCharX(TLayoutContext& Context, std::int32_t Index) {
+  MeasureForScreen(Context);
+  std::int64_t sum = 0;
+  for (std::int32_t i = 0; i < Index && i < CharCount; ++i) sum += ScreenWidths[static_cast<size_t>(i)];
+  const std::int32_t vz = Context.Zoom.Vertical > 0 ? Context.Zoom.Vertical : 100;
+  if (vz != 100) sum = DivRoundHalfUp(sum * 100, vz);
+  return Left + static_cast<std::int32_t>(sum);
+}
+
+std::int32_t TLine::CharIndexAtX(TLayoutContext& Context, std::int32_t X) {
+  MeasureForScreen(Context);
+  const std::int32_t vz = Context.Zoom.Vertical > 0 ? Context.Zoom.Vertical : 100;
+  std::int64_t sum = 0;
+  std::int32_t before = Left;
+  for (std::int32_t b = 0; b < CharCount; ++b) {
+    if (b > 0) sum += ScreenWidths[static_cast<size_t>(b) - 1];
+    const std::int32_t x = Left + static_cast<std::int32_t>(vz == 100 ? sum : DivRoundHalfUp(sum * 100, vz));
+    if (x >= X) {
+      if (b == 0) return 0;
+      return (X - before < x - X) ? b - 1 : b;
+    }
+    before = x;
+  }
+  return IsLastOfParagraph() && CharCount > 0 ? CharCount - 1 : CharCount;
+}
+
+// ---------------------------------------------------------------------------
+
+TLine* AllocLine(TPar* Par, TLayoutContext* Context) {
   TList& pool = linePool();
   TLine* line;
   if (pool.Count > 0) {
     line = static_cast<TLine*>(pool.Items[pool.Count - 1]);
     --pool.Count;
+    std::vector<std::int32_t> positions = std::move(line->Positions);
+    std::vector<std::int32_t> widths = std::move(line->ScreenWidths);
     *line = TLine();
+    line->Positions = std::move(positions);  // keeps its room; contents are rebuilt
+    line->ScreenWidths = std::move(widths);
   } else {
     line = new TLine();
   }
   line->Par = Par;
+  line->Flags = lnFieldShading;
   if (Par && Par->Lines && Par->Lines->Count > 0) {
     const auto* prev = static_cast<const TLine*>(Par->Lines->LastItem());
-    line->FirstChar = prev->FirstChar + prev->Length;
+    line->FirstChar = prev->FirstChar + prev->CharCount;
+    line->StreamPos = prev->StreamPos + prev->StreamLen;
   }
+  if (Context) line->StartFormat = Context->InternFormat(Context->CurrentFormat);
   return line;
 }
 
 void ReleaseLine(TLine* Line) {
   if (!Line) return;
+  Line->Box = nullptr;
+  Line->Par = nullptr;
   TList& pool = linePool();
   if (pool.Count == pool.Capacity) pool.SetCapacity(pool.Capacity * 2);
   pool.Items[pool.Count++] = Line;
 }
 
 bool EndsWithBreak(const TLine* Line) {
-  if (!Line || !Line->Par || Line->Length <= 0) return false;
-  std::int32_t last = Line->FirstChar + Line->Length - 1;
-  const TMemory& text = Line->Par->CharText;
-  if (last < 0 || last >= text.Size) return false;
-  std::uint8_t c = text.Data[last];
+  if (!Line || !Line->Par || Line->CharCount <= 0) return false;
+  const std::uint8_t c = Line->CharAt(Line->CharCount - 1);
   return c >= 6 && c <= 8;
+}
+
+bool EndsWithHardBreak(const TLine* Line) {
+  if (!Line || !Line->Par || Line->CharCount <= 0) return false;
+  const std::uint8_t c = Line->CharAt(Line->CharCount - 1);
+  return c == scColumnBreak || c == scPageBreak;
+}
+
+bool IsLoneHardBreak(const TLine* Line) { return Line && Line->CharCount == 1 && EndsWithHardBreak(Line); }
+
+void PositionsToWidths(const std::int32_t* Positions, std::int32_t* Widths, std::int32_t Count) {
+  for (std::int32_t i = 0; i < Count; ++i) Widths[i] = Positions[i + 1] - Positions[i];
+}
+
+std::int32_t LayoutParLines(TLayoutContext& Context, TPar& Par, std::int32_t Width, std::int32_t FromLine) {
+  if (!Par.Lines) Par.Lines = new TList();
+  if (FromLine < 0) FromLine = 0;
+  if (FromLine > Par.Lines->Count) FromLine = Par.Lines->Count;
+  TCharFormat start = DefaultCharFormat;
+  start.Size = ScaleLayoutX(start.Size, &Context.Zoom);
+  if (FromLine < Par.Lines->Count) {
+    TCharFormat f;
+    if (Context.FetchFormat(f, Par.GetLine(FromLine)->StartFormat)) {
+      f.Size = ScaleLayoutX(f.Size, &Context.Zoom);
+      if (f.Kerning > 0) f.Kerning = ScaleLayoutX(f.Kerning, &Context.Zoom);
+      start = f;
+    }
+  }
+  for (std::int32_t i = FromLine; i < Par.Lines->Count; ++i) ReleaseLine(Par.GetLine(i));
+  Par.Lines->Count = FromLine;
+  Context.CurrentFormat = start;
+  SelectLayoutFont(Context, start, lfBuildLine);
+  TLayoutCursor cursor{Par.Content.Data, Par.Content.Size};
+  if (FromLine > 0) {
+    const TLine* prev = Par.GetLine(FromLine - 1);
+    const std::int32_t at = prev->StreamPos + prev->StreamLen;
+    cursor.Data += at;
+    cursor.Remaining -= at;
+  }
+  do {
+    TLine* line = AllocLine(&Par, &Context);
+    line->Width = Width;
+    line->Index = Par.Lines->Count;
+    line->Build(Context, cursor);
+    Par.Lines->Add(line);
+    if (line->StreamLen == 0) break;  // nothing consumed: never loop
+  } while (cursor.Remaining > 0);
+  for (std::int32_t i = Par.Lines->Count - 1; i >= FromLine; --i) Par.GetLine(i)->Finish(Context);
+  return Par.Lines->Count;
 }

@@ -1,27 +1,96 @@
 #pragma once
-// What the document model reads of laid-out lines. The line builder and the
-// rest of a line's layout state belong to layout and join this header there.
+// One laid-out line of a paragraph: cut from the paragraph's content stream at
+// a width, measured in layout units (1/8 layout pixel) with fonts eight times
+// the shown size, then finished (alignment, ascent, descent, height) and, on
+// first use at a zoom, measured for the screen.
 #include <cstdint>
+#include <vector>
 
 #include "core/containers/Object.h"
 
 class TPar;
 class TBox;
+class TField;
+struct TLayoutContext;
+
+// A position in a paragraph's content stream: data and remaining bytes.
+struct TLayoutCursor {
+  std::uint8_t* Data = nullptr;
+  std::int32_t Remaining = 0;
+};
+
+constexpr std::int32_t StaleLayoutKey = static_cast<std::int32_t>(0x80000000u);
+
+// TLine::Flags
+constexpr std::uint8_t lnHyphenated = 0x01, lnPainting = 0x02, lnFittedObject = 0x04, lnRule = 0x08,
+                       lnFieldShading = 0x10, lnHighlight = 0x20;
 
 class TLine : public TObject {
  public:
+  std::int32_t Left = 0;  // screen left edge in layout pixels (MeasureForScreen)
+  std::int32_t TextAscent = 0;
+  std::int32_t LabelAscent = 0, LabelTextAscent = 0, LabelRawAscent = 0;
+  std::vector<std::int32_t> ScreenWidths;  // zoomed pixels per character
+  std::int32_t LayoutKey = StaleLayoutKey;  // (horizontal zoom << 16) | vertical zoom
+  std::int32_t PaintStamp = 0;
   TPar* Par = nullptr;
+  std::int32_t StartFormat = 0;  // offset of the start format in the format table
+  std::int32_t Width = 0;        // available width, layout units
+  std::int32_t Ascent = 0, Descent = 0;
+  std::int32_t RawAscent = 0;
+  std::int32_t StreamPos = 0;
+  std::int32_t StreamLen = 0;
+  std::int32_t Height = 0;  // layout pixels
+  std::int32_t Top = 0;     // twips in the box
   std::int32_t FirstChar = 0;  // offset of the line's first character in its paragraph
-  std::int32_t Length = 0;     // characters
-  TBox* Box = nullptr;         // the box that holds the line; nil until placed on a page
+  union {
+    std::int32_t CharCount = 0;  // characters on the line
+    std::int32_t Length;         // the same count, under the name the model code reads
+  };
+  TBox* Box = nullptr;  // the box that holds the line; nil until placed on a page
+  std::int32_t Index = 0;
+  std::int32_t BoxIndex = 0;
+  TField* LastFootnoteRef = nullptr;
+  TField* LastEndnoteRef = nullptr;
   std::uint32_t Flags = 0;
+  // Positions[i]: left edge of character i in layout units from the box's
+  // left edge; Positions[CharCount] is the right edge of the last one.
+  std::vector<std::int32_t> Positions;
+
+  // Lays out one line from Cursor and advances the cursor past it. The
+  // context's current format must be the line's start format.
+  void Build(TLayoutContext& Context, TLayoutCursor& Cursor);
+  // Alignment, justification and metrics; once per new line.
+  void Finish(TLayoutContext& Context);
+  std::int32_t SpaceBefore(const TLayoutContext& Context) const;
+  bool FollowsOnlyBreaks() const;
+  bool IsLastOfParagraph() const;
+
+  // Screen widths and Left for the context's zoom pair (cached per pair).
+  void MeasureForScreen(TLayoutContext& Context);
+  // x of boundary Index in layout pixels.
+  std::int32_t GetCharX(TLayoutContext& Context, std::int32_t Index);
+  // The boundary nearest to X (layout pixels).
+  std::int32_t CharIndexAtX(TLayoutContext& Context, std::int32_t X);
+  // The character code at line index I (0 outside the paragraph text).
+  std::uint8_t CharAt(std::int32_t I) const;
 };
 
 // A line from the line pool (or a new one) that continues the previous line
 // of the paragraph, linked to the paragraph; the caller appends it to the
-// paragraph's line list.
-TLine* AllocLine(TPar* Par);
+// paragraph's line list. With a context, StartFormat is its current format.
+TLine* AllocLine(TPar* Par, TLayoutContext* Context = nullptr);
 // Back to the pool.
 void ReleaseLine(TLine* Line);
 // True when the last character of the line is a column, line or page break.
 bool EndsWithBreak(const TLine* Line);
+// The last character is a column or page break.
+bool EndsWithHardBreak(const TLine* Line);
+bool IsLoneHardBreak(const TLine* Line);
+void PositionsToWidths(const std::int32_t* Positions, std::int32_t* Widths, std::int32_t Count);
+
+// Lays the paragraph out into lines of Width layout units from line FromLine
+// on (the lines from there are released first), then finishes the new lines
+// from the last to the first. The context's working tabs must be the
+// paragraph's. Returns the number of lines.
+std::int32_t LayoutParLines(TLayoutContext& Context, TPar& Par, std::int32_t Width, std::int32_t FromLine = 0);

@@ -1,0 +1,418 @@
+// Line building, finishing and screen measuring with fixed advances: at 12 pt
+// an em is 128 layout units; letters are 64 wide, space, hyphen and "i" 32,
+// "W" 128, the paragraph mark 64; ascent 96, descent 32.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "document/layout/Line.h"
+#include "document/layout/LayoutFonts.h"
+#include "document/layout/Scaling.h"
+#include "document/model/Par.h"
+#include "document/model/Tabs.h"
+#include "core/ui/MessageBox.h"
+#include "tests/document/layout/FixedMeasurer.h"
+
+namespace {
+
+// Text with special characters written as records: "\t" a tab, "~" an
+// optional hyphen, "|" a line break, "^" a page break; the paragraph mark is
+// appended.
+std::unique_ptr<TPar> makePar(const std::string& Text, const TParFormat& Format = DefaultParFormat) {
+  auto par = std::make_unique<TPar>();
+  par->ParFormat = Format;
+  for (char ch : Text) {
+    switch (ch) {
+      case '\t': AppendContentRecord(par->Content, ccSpecialChar, scTab); break;
+      case '~': AppendContentRecord(par->Content, ccSpecialChar, scOptionalHyphen); break;
+      case '|': AppendContentRecord(par->Content, ccSpecialChar, scLineBreak); break;
+      case '^': AppendContentRecord(par->Content, ccSpecialChar, scPageBreak); break;
+      default: par->Content.AppendByte(static_cast<std::uint8_t>(ch)); break;
+    }
+  }
+  AppendContentRecord(par->Content, ccSpecialChar, scParagraphMark);
+  par->RebuildCharText();
+  return par;
+}
+
+class LineLayout : public ::testing::Test {
+ protected:
+  TFixedMeasurer Measurer;
+  TLayoutContext Context;
+  TTabTable Tabs;
+
+  void SetUp() override {
+    Context.Measurer = &Measurer;
+    Context.WorkingTabs = &Tabs;
+  }
+  std::vector<std::int32_t> counts(TPar& Par, std::int32_t Width) {
+    LayoutParLines(Context, Par, Width);
+    std::vector<std::int32_t> r;
+    for (std::int32_t i = 0; i < Par.GetLineCount(); ++i) r.push_back(Par.GetLine(i)->CharCount);
+    return r;
+  }
+  static std::vector<std::int32_t> positions(const TLine* Line) {
+    return std::vector<std::int32_t>(Line->Positions.begin(), Line->Positions.begin() + Line->CharCount + 1);
+  }
+};
+
+TEST(LayoutScaling, HalvesRoundUpAndNegativesMirror) {
+  EXPECT_EQ(ScaleLayoutX(0), 0);
+  EXPECT_EQ(ScaleLayoutX(-1), -15);
+  EXPECT_EQ(UnscaleLayoutX(-15), -1);
+  EXPECT_EQ(UnscaleLayoutX(12), 2);  // 1.5 rounds up
+  EXPECT_EQ(UnscaleLayoutX(11), 1);
+  EXPECT_EQ(UnscaleLayout8(-4), 0);
+  TLayoutZoom z{150, 200, true};
+  EXPECT_EQ(ScaleLayoutX(3, &z), 5);  // 4.5 rounds up, vertical zoom
+  EXPECT_EQ(ScaleLayoutY(3, &z), 6);  // horizontal zoom
+  EXPECT_EQ(UnscaleLayoutX(5, &z), 3);
+  EXPECT_EQ(UnscaleLayoutY(6, &z), 3);
+  z.ScreenMeasure = false;
+  EXPECT_EQ(ScaleLayoutY(3, &z), 24);
+  for (std::int32_t v : {-1000, -9, -1, 0, 1, 7, 1000}) EXPECT_EQ(UnscaleLayoutX(ScaleLayoutX(v)), v) << v;
+}
+
+struct BreakCase {
+  const char* Name;
+  std::string Text;
+  std::int32_t Width;
+  std::vector<std::int32_t> Counts;
+};
+
+TEST_F(LineLayout, BreaksTable) {
+  const BreakCase cases[] = {
+      {"at the last opportunity", "aaa bbb ccc", 450, {8, 4}},
+      {"word fits exactly", "aaa bbb ccc", 416, {8, 4}},
+      {"word longer than the line", "aaaaaaaaaa", 300, {4, 4, 3}},
+      {"first character wider than the line", "ab", 40, {1, 2}},
+      {"trailing spaces stay", "aaa     bbb", 250, {8, 4}},
+      {"after a hyphen", "aaa-bbb", 300, {4, 4}},
+      {"after an optional hyphen", "aaa~bbbb", 350, {4, 5}},
+      {"line break", "aa|bb", 5000, {3, 3}},
+      {"page break in print layout stays on the line", "aa^bb", 5000, {3, 3}},
+      {"empty paragraph", "", 5000, {1}},
+  };
+  for (const auto& c : cases) {
+    auto par = makePar(c.Text);
+    EXPECT_EQ(counts(*par, c.Width), c.Counts) << c.Name;
+    // The lines cover the stream and the text without gaps.
+    std::int32_t chars = 0, stream = 0;
+    for (std::int32_t i = 0; i < par->GetLineCount(); ++i) {
+      const TLine* l = par->GetLine(i);
+      EXPECT_EQ(l->FirstChar, chars) << c.Name;
+      EXPECT_EQ(l->StreamPos, stream) << c.Name;
+      chars += l->CharCount;
+      stream += l->StreamLen;
+    }
+    EXPECT_EQ(chars, par->GetLength()) << c.Name;
+    EXPECT_EQ(stream, par->Content.Size) << c.Name;
+  }
+}
+
+TEST_F(LineLayout, DraftViewPutsAPageBreakOnItsOwnLine) {
+  Context.ViewMode = 1;
+  auto par = makePar("aa^bb");
+  EXPECT_EQ(counts(*par, 5000), (std::vector<std::int32_t>{2, 1, 3}));
+}
+
+TEST_F(LineLayout, TrailingSpacesRunPastTheMargin) {
+  auto par = makePar("aaa     bbb");
+  LayoutParLines(Context, *par, 250);
+  EXPECT_EQ(positions(par->GetLine(0)), (std::vector<std::int32_t>{0, 64, 128, 192, 224, 256, 288, 320, 352}));
+}
+
+TEST_F(LineLayout, OptionalHyphenShowsOnlyAtTheLineEnd) {
+  auto par = makePar("aaa~bbbb");
+  LayoutParLines(Context, *par, 5000);
+  EXPECT_EQ(positions(par->GetLine(0)), (std::vector<std::int32_t>{0, 64, 128, 192, 192, 256, 320, 384, 448, 512}));
+  LayoutParLines(Context, *par, 350);
+  EXPECT_EQ(positions(par->GetLine(0)), (std::vector<std::int32_t>{0, 64, 128, 192, 224}));
+}
+
+struct TabCase {
+  const char* Name;
+  std::int32_t Alignment;
+  std::string Text;
+  std::vector<std::int32_t> Positions;
+};
+
+TEST_F(LineLayout, TabKindsTable) {
+  // One stop at 1440 twips: 96 layout pixels, 768 layout units.
+  const TabCase cases[] = {
+      {"left", taLeft, "a\tbb", {0, 64, 768, 832, 896, 960}},
+      {"centre", taCenter, "\tbb", {0, 704, 768, 832, 896}},
+      {"right", taRight, "\tbb", {0, 640, 704, 768, 832}},
+      {"right, text wider than the stop stays", taRight, "\taaaaaaaaaaaaaa",
+       {0, 0, 64, 128, 192, 256, 320, 384, 448, 512, 576, 640, 704, 768, 832, 896, 960}},
+      {"decimal", taDecimal, "\t12.5", {0, 640, 704, 768, 832, 896, 960}},
+      {"decimal without a separator aligns right", taDecimal, "\t12", {0, 640, 704, 768, 832}},
+  };
+  for (const auto& c : cases) {
+    Tabs.Stops.Clear();
+    Tabs.AddStop(MakeTabStop(1440, c.Alignment, 0));
+    auto par = makePar(c.Text);
+    LayoutParLines(Context, *par, 5000);
+    ASSERT_EQ(par->GetLineCount(), 1) << c.Name;
+    EXPECT_EQ(positions(par->GetLine(0)), c.Positions) << c.Name;
+  }
+}
+
+TEST_F(LineLayout, BarStopsDoNotStopTextAndLeadersAreStored) {
+  Tabs.AddStop(MakeTabStop(720, taBar, 0));
+  Tabs.AddStop(MakeTabStop(1440, taRight, 1));
+  auto par = makePar("\tb");
+  LayoutParLines(Context, *par, 5000);
+  EXPECT_EQ(positions(par->GetLine(0)), (std::vector<std::int32_t>{0, 704, 768, 832}));
+  // The tab record carries alignment + 16 x leader for the painter.
+  EXPECT_EQ(par->Content.Data[2], taRight + 16 * 1);
+}
+
+TEST_F(LineLayout, TextAfterATabPastTheMarginStartsTheNextLine) {
+  Tabs.AddStop(MakeTabStop(1440, taLeft, 0));
+  auto par = makePar("aaaaaaaaaaaaaaa\tb\tc");
+  // 15 letters reach 960; the tab is accepted beyond the margin, the letter after it is not.
+  EXPECT_EQ(counts(*par, 1000).front(), 16);
+}
+
+TEST_F(LineLayout, JustificationStretchesAllButTheLastLine) {
+  TParFormat f = DefaultParFormat;
+  f.Alignment = 3;
+  auto par = makePar("aa bb cc dd ee", f);
+  LayoutParLines(Context, *par, 600);
+  ASSERT_EQ(par->GetLineCount(), 2);
+  const TLine* first = par->GetLine(0);  // "aa bb cc ": text ends at 448, slack 152 over 2 spaces
+  EXPECT_EQ(first->CharCount, 9);
+  EXPECT_EQ(positions(first), (std::vector<std::int32_t>{0, 64, 128, 236, 300, 364, 472, 536, 600, 632}));
+  const TLine* last = par->GetLine(1);  // "dd ee" + mark, not stretched
+  EXPECT_EQ(positions(last), (std::vector<std::int32_t>{0, 64, 128, 160, 224, 288, 352}));
+}
+
+TEST_F(LineLayout, JustificationLeavesTextBeforeTheLastTab) {
+  TParFormat f = DefaultParFormat;
+  f.Alignment = 3;
+  Tabs.AddStop(MakeTabStop(720, taLeft, 0));
+  auto par = makePar("a b\tc d eeeeeeee", f);
+  LayoutParLines(Context, *par, 800);
+  ASSERT_EQ(par->GetLineCount(), 2);
+  const TLine* first = par->GetLine(0);  // "a b<tab>c d ": slack 256 goes to the space after "c"
+  ASSERT_EQ(first->CharCount, 8);
+  const auto p = positions(first);
+  EXPECT_EQ(p[1], 64);   // "a", the space and "b" keep their places
+  EXPECT_EQ(p[3], 160);
+  EXPECT_EQ(p[4], 384);  // the tab still ends at its stop
+  EXPECT_EQ(p[5], 448);
+  EXPECT_EQ(p[6], 736);
+  EXPECT_EQ(p[7], 800);  // the stretch ends at the width; the trailing space keeps its width
+  EXPECT_EQ(p[8], 832);
+}
+
+TEST_F(LineLayout, CentredAndRightAlignment) {
+  TParFormat f = DefaultParFormat;
+  f.Alignment = 2;
+  auto par = makePar("ab", f);
+  LayoutParLines(Context, *par, 1000);
+  // The paragraph mark is left out of the slack: "ab" ends at the width.
+  EXPECT_EQ(par->GetLine(0)->Positions[2], 1000);
+  f.Alignment = 1;
+  auto centred = makePar("ab", f);
+  LayoutParLines(Context, *centred, 1000);
+  EXPECT_EQ(centred->GetLine(0)->Positions[0], 436);
+}
+
+TEST_F(LineLayout, MetricsAndLineSpacing) {
+  auto par = makePar("ab");
+  LayoutParLines(Context, *par, 1000);
+  const TLine* l = par->GetLine(0);
+  EXPECT_EQ(l->RawAscent, 96);
+  EXPECT_EQ(l->Ascent, 12);
+  EXPECT_EQ(l->Descent, 4);
+  EXPECT_EQ(l->Height, 16);
+
+  TParFormat f = DefaultParFormat;
+  f.LineSpacing = 480;  // double
+  auto dbl = makePar("ab", f);
+  LayoutParLines(Context, *dbl, 1000);
+  EXPECT_EQ(dbl->GetLine(0)->Height, 32);
+
+  f = DefaultParFormat;
+  f.LineMultiple = 0;
+  f.LineSpacing = -360;  // exactly 1/4 inch
+  f.SpaceBefore = 120;
+  f.SpaceAfter = 240;
+  auto exact = makePar("aa bb", f);
+  LayoutParLines(Context, *exact, 200);
+  ASSERT_EQ(exact->GetLineCount(), 2);
+  EXPECT_EQ(exact->GetLine(0)->Height, 24 + 8);   // space before on the first line
+  EXPECT_EQ(exact->GetLine(1)->Height, 24 + 16);  // space after on the last
+}
+
+TEST_F(LineLayout, IndentsPlaceTheLineStart) {
+  TParFormat f = DefaultParFormat;
+  f.LeftIndent = 720;
+  f.FirstIndent = -360;
+  auto par = makePar("aa bb cc", f);
+  LayoutParLines(Context, *par, 600);
+  ASSERT_EQ(par->GetLineCount(), 2);
+  EXPECT_EQ(par->GetLine(0)->Positions[0], 192);  // 360 twips
+  EXPECT_EQ(par->GetLine(1)->Positions[0], 384);  // 720 twips
+}
+
+TEST_F(LineLayout, KerningAppliesFromTheThreshold) {
+  Measurer.Pairs[{'A', 'V'}] = -2;  // -16 units at 12 pt
+  for (std::int32_t threshold : {0, 24, 30}) {
+    auto par = std::make_unique<TPar>();
+    AppendContentRecord(par->Content, cfKerning, threshold);
+    par->Content.AppendString("AV");
+    AppendContentRecord(par->Content, ccSpecialChar, scParagraphMark);
+    par->RebuildCharText();
+    LayoutParLines(Context, *par, 5000);
+    EXPECT_EQ(par->GetLine(0)->Positions[2], threshold == 24 ? 112 : 128) << threshold;
+  }
+}
+
+TEST_F(LineLayout, SuperscriptInSmallCapsIsMeasuredAtFiftyTwoPercent) {
+  TCharFormat f = DefaultCharFormat;
+  f.Size = ScaleLayoutX(24);
+  f.SmallCaps = 1;
+  f.Script = 1;
+  Measurer.Heights.clear();
+  SelectLayoutFont(Context, f, lfBuildLine);
+  ASSERT_EQ(Measurer.Heights.size(), 2u);
+  EXPECT_EQ(Measurer.Heights[0], Context.FontSizeToLayoutHeight(PercentOf(192, 80)));
+  EXPECT_EQ(Measurer.Heights[1], Context.FontSizeToLayoutHeight(100));  // 192 x 52 %
+  f.SmallCaps = 0;
+  Measurer.Heights.clear();
+  SelectLayoutFont(Context, f, lfBuildLine);
+  EXPECT_EQ(Measurer.Heights[1], Context.FontSizeToLayoutHeight(125));  // 192 x 65 %
+}
+
+TEST_F(LineLayout, ScreenMeasureAtFullZoomIsTheLayoutWidthInPixels) {
+  auto par = makePar("aW i-b");
+  LayoutParLines(Context, *par, 5000);
+  TLine* l = par->GetLine(0);
+  l->MeasureForScreen(Context);
+  EXPECT_EQ(l->ScreenWidths, (std::vector<std::int32_t>{8, 16, 4, 4, 4, 8, 8}));
+  EXPECT_EQ(l->Left, 0);
+  EXPECT_EQ(l->GetCharX(Context, 0), l->Left);
+  EXPECT_EQ(l->GetCharX(Context, 2), 24);
+  EXPECT_EQ(l->LayoutKey, (100 << 16) | 100);
+}
+
+TEST_F(LineLayout, ZoomRoundTripGivesTheSameScreenWidths) {
+  Tabs.AddStop(MakeTabStop(2000, taLeft, 0));
+  auto par = makePar("The quick\tbrown fox jumps");
+  LayoutParLines(Context, *par, 50000);
+  TLine* l = par->GetLine(0);
+  for (std::int32_t zoom : {100, 75, 150, 33, 100, 150}) {
+    Context.Zoom.Vertical = Context.Zoom.Horizontal = zoom;
+    l->MeasureForScreen(Context);
+    std::vector<std::int32_t> first = l->ScreenWidths;
+    // Each tab's screen width reaches its stop and is never negative.
+    const std::int32_t tabEnd = static_cast<std::int32_t>(static_cast<std::int64_t>(l->Positions[10]) * zoom / 800);
+    std::int32_t sum = 0;
+    for (std::int32_t i = 0; i < 10; ++i) sum += l->ScreenWidths[static_cast<size_t>(i)];
+    EXPECT_EQ(sum, tabEnd) << zoom;
+    l->LayoutKey = StaleLayoutKey;
+    l->MeasureForScreen(Context);
+    EXPECT_EQ(l->ScreenWidths, first) << zoom;
+  }
+  Context.Zoom.Vertical = Context.Zoom.Horizontal = 150;
+  l->MeasureForScreen(Context);
+  const auto at150 = l->ScreenWidths;
+  Context.Zoom.Vertical = Context.Zoom.Horizontal = 100;
+  l->MeasureForScreen(Context);
+  Context.Zoom.Vertical = Context.Zoom.Horizontal = 150;
+  l->MeasureForScreen(Context);
+  EXPECT_EQ(l->ScreenWidths, at150);
+}
+
+TEST_F(LineLayout, CharIndexAtXPicksTheNearerBoundary) {
+  auto par = makePar("abcd");
+  LayoutParLines(Context, *par, 5000);
+  TLine* l = par->GetLine(0);  // boundaries at 0, 8, 16, 24, 32 pixels
+  EXPECT_EQ(l->CharIndexAtX(Context, -5), 0);
+  EXPECT_EQ(l->CharIndexAtX(Context, 3), 0);
+  EXPECT_EQ(l->CharIndexAtX(Context, 4), 1);  // a tie goes right
+  EXPECT_EQ(l->CharIndexAtX(Context, 13), 2);
+  // On the paragraph's last line the caret never goes behind the mark.
+  EXPECT_EQ(l->CharIndexAtX(Context, 1000), 4);
+}
+
+TEST_F(LineLayout, DamagedFormatValuesAreKeptInRange) {
+  auto par = std::make_unique<TPar>();
+  AppendContentRecord(par->Content, cfSize, 0x7FFFFFFF);
+  AppendContentRecord(par->Content, cfSpacing, -0x7FFFFFFF);
+  AppendContentRecord(par->Content, cfRaise, 0x7FFFFFFF);
+  par->Content.AppendString("ab");
+  par->Content.AppendByte(0);  // a record cut off at the end of the stream
+  par->Content.AppendByte(cfBold);
+  par->RebuildCharText();
+  LayoutParLines(Context, *par, 5000);
+  ASSERT_EQ(par->GetLineCount(), 1);
+  const TLine* l = par->GetLine(0);
+  EXPECT_EQ(l->CharCount, 2);
+  EXPECT_EQ(l->StreamLen, par->Content.Size);
+  // 1638 pt at most; the letter spacing of -22 inches leaves widths of 0.
+  EXPECT_EQ(Measurer.Heights.back(), Context.FontSizeToLayoutHeight(8 * 3276));
+  EXPECT_EQ(positions(l), (std::vector<std::int32_t>{0, 0, 0}));
+  EXPECT_GE(l->Ascent, 0);
+  EXPECT_GE(l->Descent, 0);
+}
+
+TEST_F(LineLayout, LinesFromTheMiddleKeepTheirStartFormat) {
+  auto par = std::make_unique<TPar>();
+  par->Content.AppendString("aa ");
+  AppendContentRecord(par->Content, cfSize, 48);
+  par->Content.AppendString("bb cc");
+  AppendContentRecord(par->Content, ccSpecialChar, scParagraphMark);
+  par->RebuildCharText();
+  LayoutParLines(Context, *par, 400);
+  ASSERT_EQ(par->GetLineCount(), 3);
+  // The first line is cut back before the size change: its metrics are those of 12 pt.
+  EXPECT_EQ(par->GetLine(0)->CharCount, 3);
+  EXPECT_EQ(par->GetLine(0)->Ascent, 12);
+  // "bb " at 24 pt: letters 128 wide.
+  EXPECT_EQ(par->GetLine(1)->Positions[2], 256);
+  EXPECT_EQ(par->GetLine(1)->Ascent, 24);
+  TCharFormat start;
+  ASSERT_TRUE(Context.FetchFormat(start, par->GetLine(2)->StartFormat));
+  EXPECT_EQ(start.Size, 48);
+  const std::int32_t before = par->GetLine(2)->StartFormat;
+  LayoutParLines(Context, *par, 400, 2);
+  EXPECT_EQ(par->GetLineCount(), 3);
+  EXPECT_EQ(par->GetLine(2)->StartFormat, before);
+  EXPECT_EQ(par->GetLine(2)->Positions[2], 256);
+}
+
+}  // namespace
+
+#include "document/layout/DocLayout.h"
+#include "document/model/Doc.h"
+
+namespace {
+
+TEST(DocLayout, ParagraphsOfADocumentUseItsTabsAndFormatTable) {
+  TDoc doc(false);
+  doc.InitNewDocument();
+  TPar* par = doc.GetPar(0);
+  par->Content.Clear();
+  par->Content.AppendString("a");
+  AppendContentRecord(par->Content, ccSpecialChar, scTab);
+  par->Content.AppendString("b");
+  AppendContentRecord(par->Content, ccSpecialChar, scParagraphMark);
+  par->RebuildCharText();
+  TFixedMeasurer measurer;
+  TLayoutContext context;
+  context.Measurer = &measurer;
+  PrepareLayoutContext(context, doc);
+  ASSERT_EQ(LayoutDocPar(context, doc, *par, 5000), 1);
+  // The default stop after "a" is the document's default tab width.
+  const std::int32_t stop = context.TwipsToLayoutPixels(8 * doc.DefaultTabWidth);
+  EXPECT_EQ(par->GetLine(0)->Positions[2], stop);
+  EXPECT_EQ(doc.LineFormatTable.Size, CharFormatRecordSize);
+}
+
+}  // namespace
