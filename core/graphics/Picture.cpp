@@ -7,16 +7,26 @@
 
 #include "core/Exceptions.h"
 #include "core/graphics/Bitmap.h"
+#include <unistd.h>
+
 #include "core/graphics/JPEGImage.h"
 #include "core/pictures/Raster.h"
 #include "platform/nls/Nls.h"
 
 namespace {
-std::int64_t pictureLimit = DefaultMaxRasterBytes;
-}
+// 0: the default, a sixteenth of the physical memory.
+std::int64_t pictureLimit = 0;
 
-std::int64_t PictureMemoryLimit() { return pictureLimit; }
-void SetPictureMemoryLimit(std::int64_t bytes) { pictureLimit = bytes > 0 ? bytes : DefaultMaxRasterBytes; }
+std::int64_t PhysicalMemory() {
+  const long pages = sysconf(_SC_PHYS_PAGES);
+  const long pageSize = sysconf(_SC_PAGE_SIZE);
+  if (pages <= 0 || pageSize <= 0) return std::int64_t{1} << 32;
+  return static_cast<std::int64_t>(pages) * static_cast<std::int64_t>(pageSize);
+}
+}  // namespace
+
+std::int64_t PictureMemoryLimit() { return pictureLimit > 0 ? pictureLimit : PhysicalMemory() / 16; }
+void SetPictureMemoryLimit(std::int64_t bytes) { pictureLimit = bytes > 0 ? bytes : 0; }
 
 void TGraphic::Changed(TObject* sender) {
   if (OnChange) OnChange(sender);

@@ -28,15 +28,7 @@ constexpr TNamedProp namedProps[] = {
 };
 
 std::int64_t memoryTotal = 0;
-std::int64_t memoryLimitOverride = 0;
 TDocObject* lastPainted = nullptr;
-
-std::int64_t physicalMemory() {
-  const long pages = sysconf(_SC_PHYS_PAGES);
-  const long pageSize = sysconf(_SC_PAGE_SIZE);
-  if (pages <= 0 || pageSize <= 0) return std::int64_t{1} << 32;
-  return static_cast<std::int64_t>(pages) * static_cast<std::int64_t>(pageSize);
-}
 
 bool decodeJpeg(const std::uint8_t* data, std::size_t size, TRaster& out, std::int64_t maxBytes) {
   return DecodeJpeg(data, size, out, maxBytes) && out.Width > 0;
@@ -124,8 +116,6 @@ TPictureCodecs& PictureCodecs() {
 }
 
 std::int64_t PictureMemoryTotal() { return memoryTotal; }
-std::int64_t PictureMemoryLimit() { return memoryLimitOverride > 0 ? memoryLimitOverride : physicalMemory() / 16; }
-void SetPictureMemoryLimit(std::int64_t Limit) { memoryLimitOverride = Limit > 0 ? Limit : 0; }
 bool IsPictureMemoryHigh() { return memoryTotal > PictureMemoryLimit(); }
 TDocObject* LastPaintedObject() { return lastPainted; }
 void SetLastPaintedObject(TDocObject* Object) { lastPainted = Object; }

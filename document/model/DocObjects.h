@@ -16,6 +16,7 @@
 #include <utility>
 #include <vector>
 
+#include "core/graphics/Picture.h"
 #include "core/pictures/Raster.h"
 #include "document/model/RefTable.h"
 
@@ -62,9 +63,8 @@ TPictureCodecs& PictureCodecs();
 
 // The decoded pictures of all documents together.
 std::int64_t PictureMemoryTotal();
-std::int64_t PictureMemoryLimit();
-// Tests and start-up may set the limit; 0 goes back to a sixteenth of the physical memory.
-void SetPictureMemoryLimit(std::int64_t Limit);
+// The limit is the graphics layer's picture-memory limit (PictureMemoryLimit and
+// SetPictureMemoryLimit in core/graphics/Picture.h): a sixteenth of the physical memory.
 bool IsPictureMemoryHigh();
 // When set, StoreData keeps the given file where it is instead of copying it.
 extern bool KeepPictureFilesInPlace;
