@@ -17,11 +17,6 @@ std::uint32_t classicSysColor(int index) {
 
 TSysColorSource sysColorSource = classicSysColor;
 
-// A web colour #RRGGBB as 0x00BBGGRR.
-constexpr std::int32_t web(std::uint32_t rgb) {
-  return static_cast<std::int32_t>(((rgb >> 16) & 0xFF) | (rgb & 0xFF00) | ((rgb & 0xFF) << 16));
-}
-
 // Hex digit values; any other character gives 0xFF.
 std::uint32_t digitValue(char c) {
   if (c >= '0' && c <= '9') return static_cast<std::uint32_t>(c - '0');
@@ -31,21 +26,6 @@ std::uint32_t digitValue(char c) {
 }
 
 }  // namespace
-
-const char* const SchemeColorNames[SchemeColorCount] = {"Auto Text",
-                                                        "Selection",
-                                                        "Special Symbol",
-                                                        "Page Background",
-                                                        "Page Margin Border",
-                                                        "Interpage Space",
-                                                        "Page Border",
-                                                        "Ruler Background",
-                                                        "Ruler Left/Right Margin",
-                                                        "Ruler Core",
-                                                        "Ruler Text",
-                                                        "Ruler Tab Position",
-                                                        "Ruler Grayed Tab Position",
-                                                        "Ruler New Tab Position"};
 
 const std::uint32_t SchemeColorDefaults[SchemeColorCount] = {
     sysWindowText, 0xFFF7DFC8, sysWindowText, sysWindow,     0xFFB0B0B0,    0xFFF8F8F8, 0xFFA0A0A0,
@@ -192,8 +172,10 @@ std::string TColorManager::GetColorName(std::int32_t Color) {
   int lo = 0, hi = ColorNameCount - 1;
   while (lo <= hi) {
     const int mid = (lo + hi) / 2;
-    if (ColorNames[mid].Color == Color) return ColorNames[mid].Name;
-    if (ColorNames[mid].Color < Color) {
+    const TNamedColor& named = NamedColors[static_cast<std::size_t>(mid)];
+    const auto value = static_cast<std::int32_t>(named.Color);
+    if (value == Color) return std::string(named.Name);
+    if (value < Color) {
       lo = mid + 1;
     } else {
       hi = mid - 1;
@@ -209,52 +191,3 @@ TColorManager* GetColorManager() {
   return manager;
 }
 
-const TColorName ColorNames[ColorNameCount] = {
-    {web(0x000000), "Black"},          {web(0x800000), "Maroon"},          {web(0x8B0000), "Dark Red"},
-    {web(0xFF0000), "Red"},            {web(0xFF4500), "Orange Red"},      {web(0x006400), "Dark Green"},
-    {web(0x008000), "Green"},          {web(0x808000), "Olive"},           {web(0xFF8C00), "Dark Orange"},
-    {web(0xFFA500), "Orange"},         {web(0xFFD700), "Gold"},            {web(0x7CFC00), "Lawn Green"},
-    {web(0x00FF00), "Lime"},           {web(0x7FFF00), "Chartreuse"},      {web(0xFFFF00), "Yellow"},
-    {web(0xB8860B), "Dark Golden Rod"}, {web(0x8B4513), "Saddle Brown"},   {web(0xD2691E), "Chocolate"},
-    {web(0xDAA520), "Golden Rod"},     {web(0xB22222), "Fire Brick"},      {web(0x228B22), "Forest Green"},
-    {web(0x6B8E23), "Olive Drab"},     {web(0xA52A2A), "Brown"},           {web(0xA0522D), "Sienna"},
-    {web(0x556B2F), "Dark Olive Green"}, {web(0xADFF2F), "Green Yellow"},  {web(0x32CD32), "Lime Green"},
-    {web(0x9ACD32), "Yellow Green"},   {web(0xDC143C), "Crimson"},         {web(0xCD853F), "Peru"},
-    {web(0xFF6347), "Tomato"},         {web(0x2F4F4F), "Dark Slate Gray"}, {web(0xFF7F50), "Coral"},
-    {web(0x2E8B57), "Sea Green"},      {web(0xCD5C5C), "Indian Red"},      {web(0xF4A460), "Sandy Brown"},
-    {web(0x696969), "Dim Gray"},       {web(0xBDB76B), "Dark Khaki"},      {web(0x191970), "Midnight Blue"},
-    {web(0x3CB371), "Medium Sea Green"}, {web(0xFA8072), "Salmon"},        {web(0xE9967A), "Dark Salmon"},
-    {web(0xFFA07A), "Light Salmon"},   {web(0x00FF7F), "Spring Green"},    {web(0x000080), "Navy"},
-    {web(0x800080), "Purple"},         {web(0x008080), "Teal"},            {web(0x808080), "Gray"},
-    {web(0xF08080), "Light Coral"},    {web(0x4B0082), "Indigo"},          {web(0xC71585), "Medium Violet Red"},
-    {web(0xDEB887), "Burly Wood"},     {web(0x00008B), "Dark Blue"},       {web(0x8B008B), "Dark Magenta"},
-    {web(0x483D8B), "Dark Slate Blue"}, {web(0x008B8B), "Dark Cyan"},      {web(0xD2B48C), "Tan"},
-    {web(0xF0E68C), "Khaki"},          {web(0xBC8F8F), "Rosy Brown"},      {web(0x8FBC8F), "Dark Sea Green"},
-    {web(0x708090), "Slate Gray"},     {web(0x90EE90), "Light Green"},     {web(0xFF1493), "Deep Pink"},
-    {web(0xDB7093), "Pale Violet Red"}, {web(0x98FB98), "Pale Green"},     {web(0x663399), "Rebecca Purple"},
-    {web(0x778899), "Light Slate Gray"}, {web(0x00FA9A), "Medium Spring Green"}, {web(0x5F9EA0), "Cadet Blue"},
-    {web(0xA9A9A9), "Dark Gray"},      {web(0x20B2AA), "Light Sea Green"}, {web(0x66CDAA), "Medium Aqua Marine"},
-    {web(0xEEE8AA), "Pale Golden Rod"}, {web(0xFFDEAD), "Navajo White"},   {web(0xF5DEB3), "Wheat"},
-    {web(0xFF69B4), "Hot Pink"},       {web(0x4682B4), "Steel Blue"},      {web(0xFFE4B5), "Moccasin"},
-    {web(0xFFDAB9), "Peach Puff"},     {web(0xC0C0C0), "Silver"},          {web(0xFFB6C1), "Light Pink"},
-    {web(0xFFE4C4), "Bisque"},         {web(0xFFC0CB), "Pink"},            {web(0x9932CC), "Dark Orchid"},
-    {web(0x48D1CC), "Medium Turquoise"}, {web(0x0000CD), "Medium Blue"},   {web(0x6A5ACD), "Slate Blue"},
-    {web(0xFFEBCD), "Blanched Almond"}, {web(0xFFFACD), "Lemon Chiffon"},  {web(0x40E0D0), "Turquoise"},
-    {web(0x00CED1), "Dark Turquoise"}, {web(0xFAFAD2), "Light Golden Rod Yellow"}, {web(0x9400D3), "Dark Violet"},
-    {web(0xBA55D3), "Medium Orchid"},  {web(0xD3D3D3), "Light Gray"},      {web(0x7FFFD4), "Aquamarine"},
-    {web(0xFFEFD5), "Papaya Whip"},    {web(0xDA70D6), "Orchid"},          {web(0xFAEBD7), "Antique White"},
-    {web(0xD8BFD8), "Thistle"},        {web(0x9370DB), "Medium Purple"},   {web(0xDCDCDC), "Gainsboro"},
-    {web(0xF5F5DC), "Beige"},          {web(0xFFF8DC), "Cornsilk"},        {web(0xDDA0DD), "Plum"},
-    {web(0xB0C4DE), "Light Steel Blue"}, {web(0xFFFFE0), "Light Yellow"},  {web(0x4169E1), "Royal Blue"},
-    {web(0xFFE4E1), "Misty Rose"},     {web(0x8A2BE2), "Blue Violet"},     {web(0xADD8E6), "Light Blue"},
-    {web(0xB0E0E6), "Powder Blue"},    {web(0xFAF0E6), "Linen"},           {web(0xFDF5E6), "Old Lace"},
-    {web(0x87CEEB), "Sky Blue"},       {web(0x6495ED), "Cornflower Blue"}, {web(0x7B68EE), "Medium Slate Blue"},
-    {web(0xEE82EE), "Violet"},         {web(0xAFEEEE), "Pale Turquoise"},  {web(0xFFF5EE), "Sea Shell"},
-    {web(0xFFFAF0), "Floral White"},   {web(0xF0FFF0), "Honey Dew"},       {web(0xFFFFF0), "Ivory"},
-    {web(0xFFF0F5), "Lavender Blush"}, {web(0xF5F5F5), "White Smoke"},     {web(0x87CEFA), "Light Sky Blue"},
-    {web(0xE6E6FA), "Lavender"},       {web(0xFFFAFA), "Snow"},            {web(0xF5FFFA), "Mint Cream"},
-    {web(0x0000FF), "Blue"},           {web(0xFF00FF), "Magenta"},         {web(0x1E90FF), "Dodger Blue"},
-    {web(0x00BFFF), "Deep Sky Blue"},  {web(0xF0F8FF), "Alice Blue"},      {web(0xF8F8FF), "Ghost White"},
-    {web(0x00FFFF), "Aqua"},           {web(0xE0FFFF), "Light Cyan"},      {web(0xF0FFFF), "Azure"},
-    {web(0xFFFFFF), "White"},
-};

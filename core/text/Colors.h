@@ -4,6 +4,7 @@
 // print palettes, and colour names.
 //
 // A colour is 0x00BBGGRR. In documents 0xFF000000 is the automatic colour.
+#include "core/texts/UITexts.h"
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -23,7 +24,7 @@ enum TSchemeColor : int {
 };
 
 // The names under which the options list the 14 colours.
-extern const char* const SchemeColorNames[SchemeColorCount];
+// The scheme colours' names are the interface texts' UIColorElementNames.
 // Defaults: high byte 0 = a system colour index, 0xFF = the colour in the low 24 bits.
 extern const std::uint32_t SchemeColorDefaults[SchemeColorCount];
 
@@ -88,9 +89,4 @@ class TColorManager : public TObject {
 // The one colour manager of the run, made on first use.
 TColorManager* GetColorManager();
 
-struct TColorName {
-  std::int32_t Color;
-  const char* Name;
-};
-// Sorted by colour value.
-extern const TColorName ColorNames[ColorNameCount];
+// The colour names are the interface texts' NamedColors, sorted by colour value.

@@ -1,6 +1,7 @@
 #pragma once
 // Units of measure (twips and the user's unit), paper and envelope sizes,
 // the highlight colours of the exchange formats, and a few small lookups.
+#include "core/texts/UITexts.h"
 #include <cstdint>
 #include <string>
 
@@ -30,15 +31,12 @@ std::string GetUnitSuffix(std::uint8_t Unit);
 std::string FormatTwips(std::int32_t T, std::uint8_t Unit);
 std::int32_t TwipsToPixels96(std::int32_t T);
 
-struct TPaperSize {
-  std::int32_t Width;   // twips, portrait; -1 for the custom entry
-  std::int32_t Height;
-  std::int32_t PaperCode;  // DMPAPER value, 0 when the system has none
-  const char* Name;        // each dimension enclosed in "^"
-};
+// The paper sizes are the interface texts' page formats (twips, portrait;
+// PaperCode a DMPAPER value, 0 when the system has none; each dimension of a
+// name enclosed in "^"; the last entry the custom size).
 constexpr int PaperSizeCount = 36;
+inline constexpr const std::array<TPageFormat, 36>& PaperSizes = PageFormats;
 constexpr int CustomPaperSize = 35;
-extern const TPaperSize PaperSizes[PaperSizeCount];
 
 // Index of the size of a page of Width × Height twips (either orientation,
 // ±20 twips); CustomPaperSize when none matches.

@@ -13,9 +13,9 @@ TEST(Colors, ColorNames) {
   EXPECT_EQ(TColorManager::GetColorName(0xFFFFFF), "White");
   EXPECT_EQ(TColorManager::GetColorName(0xFF0000), "Blue");
   // The table is in the order of its values, one name per value.
-  for (int i = 1; i < ColorNameCount; ++i) EXPECT_LT(ColorNames[i - 1].Color, ColorNames[i].Color) << i;
-  for (int i = 0; i < ColorNameCount; ++i)
-    EXPECT_EQ(TColorManager::GetColorName(ColorNames[i].Color), ColorNames[i].Name);
+  for (std::size_t i = 1; i < NamedColors.size(); ++i) EXPECT_LT(NamedColors[i - 1].Color, NamedColors[i].Color) << i;
+  for (const auto& named : NamedColors)
+    EXPECT_EQ(TColorManager::GetColorName(static_cast<std::int32_t>(named.Color)), named.Name);
 }
 
 TEST(Colors, TextFormRoundTrip) {

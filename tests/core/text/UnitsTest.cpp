@@ -60,7 +60,7 @@ TEST(Units, PaperSizes) {
   }
   EXPECT_EQ(GetPaperCode(11905, 16838), 9);
   EXPECT_EQ(GetPaperCode(100, 100), 0);
-  EXPECT_STREQ(PaperSizes[CustomPaperSize].Name, "custom");
+  EXPECT_EQ(PaperSizes[CustomPaperSize].Name, "custom");
 }
 
 TEST(Units, HighlightColours) {
