@@ -44,7 +44,8 @@ class TReader {
 std::vector<std::string> ReadSubBlocks(TReader& in) {
   std::vector<std::string> blocks;
   while (!in.AtEnd()) {
-    const std::size_t length = std::min<std::size_t>(in.Byte(), in.Remaining());
+    const std::size_t declared = in.Byte();  // read before what remains is measured
+    const std::size_t length = std::min<std::size_t>(declared, in.Remaining());
     if (length == 0) break;
     blocks.emplace_back(reinterpret_cast<const char*>(in.Take(length)), length);
   }
@@ -425,7 +426,9 @@ void TGIFImage::LoadFromStream(const std::uint8_t* data, std::size_t size, std::
     // end of the data gets the length that remains.
     if (!in.AtEnd()) frame.EncodedData += static_cast<char>(in.Byte());
     while (!in.AtEnd()) {
-      const std::size_t length = std::min<std::size_t>(in.Byte(), in.Remaining());
+      // The length byte is read before what remains is measured.
+      const std::size_t declared = in.Byte();
+      const std::size_t length = std::min<std::size_t>(declared, in.Remaining());
       frame.EncodedData += static_cast<char>(length);
       if (length == 0) break;
       frame.EncodedData.append(reinterpret_cast<const char*>(in.Take(length)), length);

@@ -32,6 +32,13 @@ struct TClipboard {
   // Data converted from another application's clipboard, kept until it
   // changes, as Windows keeps rendered data.
   std::map<UINT, HGLOBAL> Foreign;
+
+  // The blocks the clipboard owns are freed with it at exit.
+  ~TClipboard() {
+    for (auto& entry : Data)
+      if (entry.second) GlobalFree(entry.second);
+    for (auto& entry : Foreign) GlobalFree(entry.second);
+  }
 };
 TClipboard clip;
 

@@ -209,9 +209,9 @@ TEST(Png, FiltersAndFilterChoice) {
   std::vector<std::uint8_t> out;
   const std::vector<std::uint8_t> same(12, 7), zeros(12, 0);
   EXPECT_EQ(ChooseRowFilter(same.data(), zeros.data(), same.size(), 3, out), 0);  // None wins ties
-  std::vector<std::uint8_t> ramp(30);
+  std::vector<std::uint8_t> ramp(30), rampPrior(30, 0);
   for (size_t i = 0; i < ramp.size(); ++i) ramp[i] = static_cast<std::uint8_t>(i * 3);
-  EXPECT_EQ(ChooseRowFilter(ramp.data(), zeros.data(), ramp.size(), 1, out), 1);  // Sub makes it constant
+  EXPECT_EQ(ChooseRowFilter(ramp.data(), rampPrior.data(), ramp.size(), 1, out), 1);  // Sub makes it constant
   EXPECT_EQ(ChooseRowFilter(same.data(), zeros.data(), 4, 1, out), 0);            // short rows count nothing
 }
 
