@@ -5,62 +5,13 @@
 #include <zlib.h>
 
 #include "formats/images/Png.h"
+#include "tests/formats/images/ImageTestSupport.h"
 #include "tests/support/TestSupport.h"
 
 namespace {
-
-struct Ppm {
-  int width = 0, height = 0;
-  std::string rgb;
-};
-
-Ppm ReadPpm(const std::string& data) {
-  Ppm p;
-  size_t pos = 2;
-  auto next = [&]() {
-    while (pos < data.size() && isspace(static_cast<unsigned char>(data[pos]))) ++pos;
-    size_t start = pos;
-    while (pos < data.size() && !isspace(static_cast<unsigned char>(data[pos]))) ++pos;
-    return std::atoi(data.substr(start, pos - start).c_str());
-  };
-  p.width = next();
-  p.height = next();
-  next();
-  p.rgb = data.substr(pos + 1);
-  return p;
-}
-
-// The colour of a raster pixel as red, green, blue.
-void PixelAt(const TRaster& r, int x, int y, int rgb[3]) {
-  const std::uint8_t* row = r.Row(y);
-  std::uint32_t index = 0;
-  switch (r.BitsPerPixel) {
-    case 24:
-      rgb[0] = row[3 * x + 2];
-      rgb[1] = row[3 * x + 1];
-      rgb[2] = row[3 * x];
-      return;
-    case 1: index = (row[x / 8] >> (7 - x % 8)) & 1; break;
-    case 4: index = (row[x / 2] >> (x % 2 ? 0 : 4)) & 15; break;
-    case 8: index = row[x]; break;
-  }
-  const std::uint32_t c = index < r.Palette.size() ? r.Palette[index] : 0xFFFFFFFF;
-  rgb[0] = c & 0xFF;
-  rgb[1] = (c >> 8) & 0xFF;
-  rgb[2] = (c >> 16) & 0xFF;
-}
-
-int MaxDifference(const TRaster& r, const Ppm& golden) {
-  int worst = 0;
-  for (int y = 0; y < golden.height; ++y)
-    for (int x = 0; x < golden.width; ++x) {
-      int got[3];
-      PixelAt(r, x, y, got);
-      for (int c = 0; c < 3; ++c)
-        worst = std::max(worst, std::abs(got[c] - static_cast<unsigned char>(golden.rgb[static_cast<size_t>((y * golden.width + x) * 3 + c)])));
-    }
-  return worst;
-}
+using imagetest::Ppm;
+using imagetest::ReadPpm;
+using imagetest::MaxDifference;
 
 TRaster Decode(const std::string& data) {
   TRaster r;

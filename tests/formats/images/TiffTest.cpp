@@ -4,30 +4,12 @@
 #include <string>
 
 #include "formats/images/Tiff.h"
+#include "tests/formats/images/ImageTestSupport.h"
 #include "tests/support/TestSupport.h"
 
 namespace {
-
-struct Ppm {
-  int width = 0, height = 0;
-  std::string rgb;
-};
-
-Ppm ReadPpm(const std::string& data) {
-  Ppm p;
-  size_t pos = 2;
-  auto next = [&]() {
-    while (pos < data.size() && isspace(static_cast<unsigned char>(data[pos]))) ++pos;
-    size_t start = pos;
-    while (pos < data.size() && !isspace(static_cast<unsigned char>(data[pos]))) ++pos;
-    return std::atoi(data.substr(start, pos - start).c_str());
-  };
-  p.width = next();
-  p.height = next();
-  next();
-  p.rgb = data.substr(pos + 1);
-  return p;
-}
+using imagetest::Ppm;
+using imagetest::ReadPpm;
 
 TRaster Load(const std::string& file) {
   const std::string data = testsupport::ReadFile(file);
