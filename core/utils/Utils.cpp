@@ -23,6 +23,7 @@
 #include "platform/nls/CodePages.h"
 #include "platform/nls/Nls.h"
 #include "platform/system/SystemTime.h"
+#include "platform/window/WinUser.h"
 #include "proofing/AutocorrectLangOptions.h"
 #include "ui/commands/CommandManagerFlags.h"
 
@@ -48,6 +49,12 @@ void DisableWindowAnimation() {
 void RestoreWindowAnimation() { SetWindowAnimation(savedAnimation); }
 
 bool GetWindowAnimation() { return windowAnimation; }
+
+void ShowWindowNoAnimation(HWND Window, int Command) {
+  DisableWindowAnimation();
+  ShowWindow(Window, Command);
+  RestoreWindowAnimation();
+}
 
 bool GetSnapToDefaultButton() { return false; }
 

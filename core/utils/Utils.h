@@ -20,6 +20,9 @@ void SetWindowAnimation(bool Enable);
 void DisableWindowAnimation();
 void RestoreWindowAnimation();
 bool GetWindowAnimation();
+struct HWND__;
+// Shows a window with the show command, with window animation off meanwhile.
+void ShowWindowNoAnimation(HWND__* Window, int Command);
 bool GetSnapToDefaultButton();
 // The tick count with its top bit cleared.
 std::int32_t GetPositiveTickCount();

@@ -9,6 +9,8 @@
 
 #include "core/Exceptions.h"
 #include "core/utils/Utils.h"
+#include "platform/backend/headless/HeadlessBackend.h"
+#include "platform/window/WinUser.h"
 #include "platform/system/SystemTime.h"
 #include "proofing/AutocorrectLangOptions.h"
 #include "tests/support/TestSupport.h"
@@ -303,4 +305,23 @@ TEST(DateTime, DayCountIsMonotonic) {
   int y, m, d, h, n, s, ms;
   DecodeDateTime(EncodeDateTime(2026, 12, 14, 23, 59, 58, 500), y, m, d, h, n, s, ms);
   EXPECT_EQ(std::vector<int>({y, m, d, h, n, s, ms}), std::vector<int>({2026, 12, 14, 23, 59, 58, 500}));
+}
+
+TEST(Utils, WindowShownWithoutAnimation) {
+  SetBackend(std::make_unique<THeadlessBackend>());
+  WNDCLASSEXW wc{};
+  wc.cbSize = sizeof wc;
+  wc.lpfnWndProc = DefWindowProcW;
+  wc.lpszClassName = u"UtilsTestWindow";
+  ASSERT_NE(RegisterClassExW(&wc), 0);
+  HWND w = CreateWindowExW(0, u"UtilsTestWindow", u"", WS_OVERLAPPED, 0, 0, 50, 40, nullptr, nullptr, nullptr,
+                           nullptr);
+  ASSERT_NE(w, nullptr);
+  SetWindowAnimation(true);
+  ShowWindowNoAnimation(w, SW_SHOW);
+  EXPECT_TRUE(IsWindowVisible(w));
+  EXPECT_TRUE(GetWindowAnimation());  // restored afterwards
+  ShowWindowNoAnimation(w, SW_HIDE);
+  EXPECT_FALSE(IsWindowVisible(w));
+  DestroyWindow(w);
 }
