@@ -1,5 +1,11 @@
 #include "formats/resources/ResourceData.h"
 
+#include <sstream>
+
+#include "core/Exceptions.h"
+#include "core/graphics/JPEGImage.h"
+#include "formats/images/PictureClasses.h"
+
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -106,3 +112,18 @@ void LoadIndexedStrings(const void* Table, std::size_t Size, TStrings& Strings) 
     Strings.AddObject(TextAt(t, Size, n, i), reinterpret_cast<TStringObject>(static_cast<std::intptr_t>(key)));
   }
 }
+
+namespace {
+template <typename Picture>
+void LoadPictureResource(const std::string& Name, const char* Type, Picture& picture) {
+  const void* data = nullptr;
+  std::size_t size = 0;
+  GetResourceData(Name, Type, data, size);
+  if (!data) throw EFileError(FormatMessage("Resource \"%s\" of type %s not found.", Name, Type));
+  std::istringstream stream(std::string(static_cast<const char*>(data), size));
+  picture.LoadFromStream(stream);
+}
+}  // namespace
+
+void LoadPngResource(const std::string& Name, TPNGImage& Picture) { LoadPictureResource(Name, "PNG", Picture); }
+void LoadJpegResource(const std::string& Name, TJPEGImage& Picture) { LoadPictureResource(Name, "JPEG", Picture); }

@@ -21,6 +21,13 @@
 // without regard to ASCII case.
 void GetResourceData(const std::string& Name, const std::string& ResourceType, const void*& Data, std::size_t& Size);
 
+class TPNGImage;
+class TJPEGImage;
+// The picture resource Name of type "PNG" / "JPEG" read into the picture; a
+// missing resource fails with EFileError, a broken one as the picture's loader does.
+void LoadPngResource(const std::string& Name, TPNGImage& Picture);
+void LoadJpegResource(const std::string& Name, TJPEGImage& Picture);
+
 // Creates (or empties) the file and writes the resource's bytes into it; a
 // missing resource leaves an empty file. False on any error; never raises.
 bool SaveResourceToFile(const std::string& Name, const std::string& ResourceType, const std::string& FileName);
