@@ -1,5 +1,7 @@
 #include "document/model/Doc.h"
 
+#include "platform/files/Files.h"
+
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -173,6 +175,9 @@ TDoc::TDoc(bool Hidden) {
 
 TDoc::~TDoc() {
   if (DocServices().DocumentDestroyed) DocServices().DocumentDestroyed(this);
+  // The document's file and its lock go with the document.
+  if (FileHandle > 0) CloseSharedFile(FileHandle);
+  FileHandle = 0;
   if (TableRowsCache) {
     for (std::int32_t i = 0; i < TableRowsCache->Count; ++i) delete TableRowsCache->Get<TList>(i);
     freeList(TableRowsCache);

@@ -455,6 +455,15 @@ TEST_F(Drivers, FileInUseIsReadFromACopy) {
   EXPECT_FALSE(load(second, file));
   EXPECT_EQ(host.Shown.size(), 2u);
   CloseDocumentFile(first);
+  // A document that goes away lets go of its file and its lock.
+  {
+    auto held = std::make_unique<TDoc>(true);
+    ASSERT_TRUE(load(*held, file));
+    EXPECT_GT(held->FileHandle, 0);
+  }
+  const int exclusive = OpenSharedFile(file, GENERIC_READ | GENERIC_WRITE, 0, OPEN_EXISTING, &err);
+  EXPECT_GE(exclusive, 0);
+  if (exclusive >= 0) CloseSharedFile(exclusive);
 }
 
 TEST_F(Drivers, DevicesAndMissingFilesAreNotOpened) {
