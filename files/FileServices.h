@@ -3,6 +3,7 @@
 // bar's progress, the dispatcher's open flags and templates, the options the
 // drivers read. The shell installs its handlers at start-up; until then each
 // service does nothing (hidden documents of tests and tools need no more).
+#include "document/model/ModeFlags.h"
 #include <cstdint>
 #include <string>
 
@@ -15,10 +16,6 @@ constexpr std::int32_t ofLoadingTemplate = 0x0020;
 constexpr std::int32_t ofNoInUseQuestion = 0x0040;
 constexpr std::int32_t ofDropFinalMark = 0x0080;
 constexpr std::int32_t ofRefuseBinary = 0x4000;
-
-// Document mode flags raised by the drivers for the duration of a call.
-constexpr std::uint8_t mfLoadingDocument = 53;
-constexpr std::uint8_t mfSavingDocument = 78;
 
 struct TFileServices {
   // The dispatcher's open flags (read by the load driver).

@@ -162,11 +162,8 @@ void WriteTextPiece(std::int32_t ParIndex, std::int32_t From, std::int32_t To, T
   if (w.toFile && From == 0 && (To == len || (ParIndex == w.lastPar && w.shortened))) {
     if (const TAutoList* list = par->GetList()) {
       if (list->GetLevel(par->ParFormat.ListLevel)) {
-        std::u16string label;
-        if (list->IsBulletLevel(par->ParFormat.ListLevel))
-          label = u"*";
-        else
-          label = par->GetListLabelText();
+        std::u16string label = list->IsBulletLevel(par->ParFormat.ListLevel) ? std::u16string(1, u'*')
+                                                                               : par->GetListLabelText();
         while (!label.empty() && (label.back() == u' ' || label.back() == u'\t')) label.pop_back();
         if (!label.empty()) {
           if (w.unicode)

@@ -44,10 +44,12 @@ enum TModeFlag : std::uint8_t {
   mfMultiOvertype = 49,         // overtype over several selected ranges
   mfNeverSaved = 51,            // new document, never saved
   mfNewDocument52 = 52,         // set for a new untitled document
+  mfLoadingDocument = 53,       // the load driver runs
   mfHidden = 65,                // hidden document (no window)
   mfHasWindow = 67,             // the document has a window
   mfKeepsTempFile = 73,         // the document keeps a temporary file
   mfChangedSinceSafeCopy = 76,  // changed since the safe copy was written
+  mfSavingDocument = 78,        // the save driver runs
   mfMovingParagraphs = 89,      // fields around a paragraph move are being noted
   mfRawCharFormat = 90,         // character formats are read raw, without the field-boundary rule
   mfFieldIndexStale = 92,       // the field index must be rescanned
