@@ -31,8 +31,8 @@ void Run(const std::string& input) {
   LLVMFuzzerTestOneInput(copy.data(), copy.size());
 }
 
-std::string Mutate(std::mt19937& rng, const std::vector<std::string>& seeds) {
-  std::string s = seeds[rng() % seeds.size()];
+std::string Mutate(std::mt19937& rng, const std::vector<std::string>& samples) {
+  std::string s = samples[rng() % samples.size()];
   const int edits = 1 + static_cast<int>(rng() % 8);
   for (int e = 0; e < edits; ++e) {
     const std::size_t n = s.size();
@@ -62,7 +62,7 @@ std::string Mutate(std::mt19937& rng, const std::vector<std::string>& seeds) {
         if (n) s.resize(rng() % n);
         break;
       case 6: {
-        const std::string& other = seeds[rng() % seeds.size()];
+        const std::string& other = samples[rng() % samples.size()];
         if (!other.empty()) s += other.substr(rng() % other.size());
         break;
       }
@@ -75,7 +75,7 @@ std::string Mutate(std::mt19937& rng, const std::vector<std::string>& seeds) {
 
 int main(int argc, char** argv) {
   long mutations = 0;
-  std::vector<std::string> seeds;
+  std::vector<std::string> samples;
   for (int i = 1; i < argc; ++i) {
     if (std::strcmp(argv[i], "--mutations") == 0 && i + 1 < argc) {
       mutations = std::strtol(argv[++i], nullptr, 10);
@@ -87,15 +87,15 @@ int main(int argc, char** argv) {
       for (const auto& e : std::filesystem::recursive_directory_iterator(p))
         if (e.is_regular_file()) files.push_back(e.path());
       std::sort(files.begin(), files.end());
-      for (const auto& f : files) seeds.push_back(ReadAll(f));
+      for (const auto& f : files) samples.push_back(ReadAll(f));
     } else if (std::filesystem::exists(p)) {
-      seeds.push_back(ReadAll(p));
+      samples.push_back(ReadAll(p));
     }
   }
-  if (seeds.empty()) seeds.push_back("");
-  for (const auto& s : seeds) Run(s);
+  if (samples.empty()) samples.push_back("");
+  for (const auto& s : samples) Run(s);
   std::mt19937 rng(20261214);
-  for (long i = 0; i < mutations; ++i) Run(Mutate(rng, seeds));
-  std::printf("fuzz replay: %zu seeds, %ld mutations, no crash\n", seeds.size(), mutations);
+  for (long i = 0; i < mutations; ++i) Run(Mutate(rng, samples));
+  std::printf("fuzz replay: %zu samples, %ld mutations, no crash\n", samples.size(), mutations);
   return 0;
 }

@@ -1,7 +1,7 @@
 // fuzz-deps: quillora_formats
 // Decodes arbitrary bytes as a Photo CD image pack, as given and, for one
 // input in 32 (a whole decode takes milliseconds), repeated to the size of a
-// whole base image (a pack is too large to mutate as a seed).
+// whole base image (a pack is too large to mutate as a sample).
 #include <cstddef>
 #include <cstdint>
 #include <vector>
