@@ -331,3 +331,12 @@ HBITMAP MakeColorMask(HBITMAP src, HPALETTE pal, COLORREF color) {
   DeleteDC(m);
   return mask;
 }
+
+std::uint32_t SwapRedBlue(std::uint32_t c) { return (c & 0xFF00FF00u) | (c & 0xFF) << 16 | ((c >> 16) & 0xFF); }
+
+int LightenLevel = 7;
+
+std::uint32_t LightenColor(std::uint32_t c) {
+  auto lighten = [](std::uint32_t v) { return v + static_cast<std::uint32_t>(LightenLevel) * (255 - v) / 10; };
+  return lighten(c & 0xFF) | lighten((c >> 8) & 0xFF) << 8 | lighten((c >> 16) & 0xFF) << 16;
+}

@@ -41,3 +41,11 @@ HBITMAP CopyBitmapImage(HBITMAP Source, HPALETTE SourcePalette, HPALETTE NewPale
 // A monochrome bitmap: pixels of Color white (1), all others black (0);
 // Color 0x1FFFFFFF gives an all-black mask.
 HBITMAP MakeColorMask(HBITMAP Source, HPALETTE Palette, COLORREF Color);
+
+// Colour values (0x00BBGGRR) and DIB pixels (0x00RRGGBB) differ in the order
+// of red and blue; this exchanges the two bytes (either way).
+std::uint32_t SwapRedBlue(std::uint32_t Colour);
+// The level LightenColor uses (tenths of the way to white); 7 at start.
+extern int LightenLevel;
+// Each channel moved towards 255 by LightenLevel tenths of the distance.
+std::uint32_t LightenColor(std::uint32_t Colour);

@@ -5,7 +5,6 @@
 #include <limits>
 
 bool ForceEightBitPalette = false;
-int LightenLevel = 7;
 
 namespace {
 
@@ -208,13 +207,6 @@ TRaster ReduceBitmapToColors(TRaster& bitmap, std::int32_t n, const TProgressPro
     report(y + 1);
   }
   return out;
-}
-
-std::uint32_t SwapRedBlue(std::uint32_t c) { return (c & 0xFF00FF00u) | (c & 0xFF) << 16 | ((c >> 16) & 0xFF); }
-
-std::uint32_t LightenColor(std::uint32_t c) {
-  auto lighten = [](std::uint32_t v) { return v + static_cast<std::uint32_t>(LightenLevel) * (255 - v) / 10; };
-  return lighten(c & 0xFF) | lighten((c >> 8) & 0xFF) << 8 | lighten((c >> 16) & 0xFF) << 16;
 }
 
 void LightenBitmap(TRaster& bitmap, std::int32_t level) {

@@ -11,13 +11,12 @@
 #include <memory>
 #include <vector>
 
+#include "core/graphics/Palettes.h"  // SwapRedBlue, LightenColor, LightenLevel
 #include "core/pictures/Raster.h"
 
 // Makes 8-bit palette pictures of 3 to 16 colours instead of 4-bit ones (the
 // e-book writer sets it around its calls).
 extern bool ForceEightBitPalette;
-// The level LightenColor uses; 7 at start.
-extern int LightenLevel;
 
 // Called with the number of rows done, for the status-bar progress.
 using TProgressProc = std::function<void(std::int32_t)>;
@@ -42,8 +41,6 @@ void ReduceBitmapColors(TRaster& Bitmap, const TTransparency& Transparency = {})
 // itself is converted to 24 bits.
 TRaster ReduceBitmapToColors(TRaster& Bitmap, std::int32_t N, const TProgressProc& Progress = nullptr);
 
-std::uint32_t SwapRedBlue(std::uint32_t Colour);
-std::uint32_t LightenColor(std::uint32_t Colour);
 // The raster becomes 24-bit and every channel is lightened with Level.
 void LightenBitmap(TRaster& Bitmap, std::int32_t Level);
 // A quarter turn counter-clockwise: the pixel at column x of row y goes to
