@@ -550,6 +550,13 @@ bool TLine::FollowsOnlyBreaks() const {
   return true;
 }
 
+bool TLine::ShowsListLabel() const {
+  if (!Par || !Par->LabelPar || Par->LabelPar->GetLength() == 0) return false;
+  if (Index != 0 && !FollowsOnlyBreaks()) return false;
+  const std::uint8_t first = CharAt(0);
+  return !(CharCount <= 1 && (first == scColumnBreak || first == scPageBreak));
+}
+
 bool TLine::IsLastOfParagraph() const {
   if (!Par) return true;
   return StreamPos + StreamLen >= Par->Content.Size;

@@ -64,6 +64,10 @@ class TLine : public TObject {
   void Finish(TLayoutContext& Context);
   std::int32_t SpaceBefore(const TLayoutContext& Context) const;
   bool FollowsOnlyBreaks() const;
+  // The paragraph's list label is shown at this line: its label text is not
+  // empty and the line is the first or follows only column and page breaks
+  // (a lone break line does not show it).
+  bool ShowsListLabel() const;
   bool IsLastOfParagraph() const;
 
   // Screen widths and Left for the context's zoom pair (cached per pair).

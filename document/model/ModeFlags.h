@@ -66,6 +66,7 @@ enum TModeFlag : std::uint8_t {
   mfPaintRequested = 120,       // the window asked to paint while an operation ran
   mfMultiOvertypeEnded = 121,   // the end of the overtype mode is still to be shown
   mfOperationRunning = 122,     // an operation is running
+  mfSpellcheckInPaint = 123,    // painting spell-checks a line that was not checked yet
   mfPastingClipHistory = 124,   // the clipboard history is being pasted
   mfStatisticsShort = 126,      // statistics skip paragraphs, lines, tables and sentences
   mfStatisticsWordsOnly = 127,  // statistics count words only, without pagination
