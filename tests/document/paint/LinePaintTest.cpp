@@ -5,6 +5,8 @@
 
 #include "core/graphics/Palettes.h"
 #include "document/model/CompoundFragment.h"
+#include "document/model/DocObjects.h"
+#include "document/model/Field.h"
 #include "document/model/Tabs.h"
 #include "tests/document/paint/LinePaintFixture.h"
 
@@ -409,6 +411,165 @@ TEST_F(LinePaint, TabsLeadersAndBarTabs) {
   EXPECT_EQ(Px(bar + 1, 12), white);
   EXPECT_EQ(Px(bar, 10 + LinePaintHeight(Doc, *l, Box)), white);
   Doc.GetPar(0)->ParFormat.TabTable = -1;
+}
+
+// Field shading: silver over the highlight band from the field's start to
+// its end on the line, except SYMBOL fields and hyperlinks; only with the
+// option "Always" (or "When the "Special Symbols" mode is on" while it is).
+TEST_F(LinePaint, FieldsAreShadedSilver) {
+  TField page(FieldKindCode), symbol(FieldKindCode);
+  page.FieldType = ftPage;
+  page.Range = TFragment{{0, 2}, {0, 5}};
+  symbol.FieldType = ftSymbol;
+  symbol.Range = TFragment{{0, 6}, {0, 8}};
+  Doc.Fields->Add(&page);
+  Doc.Fields->Add(&symbol);
+  struct Case {
+    std::uint8_t Option;
+    bool Symbols;
+    bool Shaded;
+  };
+  for (const Case& c : {Case{2, false, true}, Case{1, false, false}, Case{1, true, true}, Case{0, true, false}}) {
+    Options.View.FldShading = c.Option;
+    Options.View.Flags &= ~0x40;
+    if (c.Symbols) ShowSymbols(0);
+    Surface.FillRect(RECT{0, 0, 400, 60}, white);
+    SetPar({"ab   c  d"});
+    TLine* l = Line();
+    Paint(l);
+    const std::int32_t band = LinePaintHeight(Doc, *l, Box);
+    EXPECT_EQ(static_cast<std::int32_t>(RowsOf((XOf(l, 3) + XOf(l, 4)) / 2, 0xC0C0C0).size()), c.Shaded ? band : 0)
+        << int(c.Option);
+    EXPECT_EQ(Px(XOf(l, 2) - 1, 11), white);
+    EXPECT_EQ(Px(XOf(l, 5), 11), white);
+    EXPECT_TRUE(RowsOf((XOf(l, 6) + XOf(l, 7)) / 2, 0xC0C0C0).empty());
+    if (c.Shaded) EXPECT_TRUE(l->Flags & lnFieldShading);
+  }
+  // A shading pass that finds nothing to shade clears the line's mark.
+  page.Range = TFragment{{1, 0}, {1, 1}};
+  Options.View.FldShading = 2;
+  SetPar({"ab   c  d"});
+  Paint(Line());
+  EXPECT_FALSE(Line()->Flags & lnFieldShading);
+  Doc.Fields->Clear();
+}
+
+// The list label is painted so that it ends where the line's text begins;
+// with the labels marked as selected its rectangle joins the selection.
+TEST_F(LinePaint, ListLabelEndsWhereTheTextBegins) {
+  Doc.GetPar(0)->ParFormat.LeftIndent = 1440;
+  TPar* par = SetPar({"Item text"});
+  TPar* label = AllocPar(&Doc, &Doc.Refs);
+  AppendContentRecord(label->Content, cfFont, Serif);
+  label->Content.AppendString("MM.");
+  AppendContentRecord(label->Content, ccSpecialChar, scParagraphMark);
+  label->RebuildCharText();
+  LayoutDocPar(Context, Doc, *label, 200 * 8);
+  par->LabelPar = label;
+  TLine* l = Line();
+  ASSERT_TRUE(l->ShowsListLabel());
+  auto inkColumns = [&](std::int32_t X1, std::int32_t X2) {
+    std::set<std::int32_t> columns;
+    for (std::int32_t y = 0; y < 60; ++y)
+      for (std::int32_t x = X1; x < X2; ++x)
+        if ((Px(x, y) & 0xFF) < 0x80) columns.insert(x);
+    return columns;
+  };
+  HRGN region = CreateRectRgn(0, 0, 0, 0);
+  Pass.SelectionRegions[spSelection] = region;
+  Doc.SetFlag(mfLabelSelection, true);
+  Doc.Selection->SetFragment(0, 0, 0, 4);
+  Paint(l);
+  const std::int32_t textX = XOf(l, 0);
+  const std::int32_t labelWidth = Doc.ZoomValue(label->GetLine(0)->GetCharX(Context, label->GetLine(0)->CharCount) -
+                                                label->GetLine(0)->GetCharX(Context, 0));
+  const auto left = inkColumns(0, textX);
+  ASSERT_FALSE(left.empty());
+  EXPECT_GE(*left.begin(), textX - labelWidth);
+  // The label's own metrics and box are restored.
+  EXPECT_EQ(label->GetLine(0)->Box, nullptr);
+  RECT r{};
+  GetRgnBox(region, &r);
+  EXPECT_EQ(r.left, textX - labelWidth);
+  EXPECT_EQ(r.right, textX);
+  Doc.SetFlag(mfLabelSelection, false);
+  Doc.Selection->SetFragment(0, 0, 0, 0);
+  Pass.SelectionRegions[spSelection] = nullptr;
+  DeleteObject(region);
+  Doc.GetPar(0)->ParFormat.LeftIndent = 0;
+}
+
+// Objects are drawn through the object painter in their zoomed size, standing
+// on the line's layout ascent; the selected object and a dimmed line are flagged.
+TEST_F(LinePaint, ObjectsPaintThroughTheObjectPainter) {
+  static RECT painted;
+  static std::int32_t paintedFlags;
+  static std::int32_t calls;
+  calls = 0;
+  LinePaintServices().PaintObject = [](TDocObject*, HDC, const RECT& R, std::int32_t, std::int32_t Flags) {
+    painted = R;
+    paintedFlags = Flags;
+    ++calls;
+  };
+  auto* picture = new TDocPicture(&Doc);
+  picture->Params->Width = 1440;
+  picture->Params->Height = 720;
+  picture->Params->ScaleX = picture->Params->ScaleY = 50;
+  const std::int32_t id = AttachObject(Doc, picture);
+  SetPar({"a", Rec(ccPicture, id), "b"});
+  TLine* l = Line();
+  Paint(l);
+  ASSERT_EQ(calls, 1);
+  EXPECT_EQ(painted.left, XOf(l, 1));
+  EXPECT_EQ(painted.right - painted.left, 48);  // 1 inch at 96 dpi, half size
+  EXPECT_EQ(painted.bottom - painted.top, 24);
+  EXPECT_EQ(painted.top, 10 + l->SpaceBefore(Context) + l->Ascent - 24);
+  EXPECT_EQ(paintedFlags, 0);
+  Doc.Selection->SetFragment(0, 1, 0, 2);
+  Paint(l);
+  EXPECT_EQ(paintedFlags, 1);
+  Doc.Selection->SetFragment(0, 0, 0, 0);
+  const TFragment elsewhere{{1, 0}, {1, 1}};
+  Pass.Spotlight = &elsewhere;
+  Paint(l);
+  EXPECT_EQ(paintedFlags, 2);
+  Pass.Spotlight = nullptr;
+}
+
+// Bookmark brackets while bookmark delimiters are shown, and the red bar of
+// a marker bookmark while typing goes to several places.
+TEST_F(LinePaint, BookmarkMarks) {
+  TField bookmark(FieldKindBookmark), marker(FieldKindBookmark);
+  marker.NoteFlags = nfPrivateBookmark | 0x04;
+  const std::int32_t b = Doc.Refs.Add(&bookmark), m = Doc.Refs.Add(&marker);
+  Options.Colors.Scheme.Colors[scSpecialSymbol] = 0x00FF00;
+  GetColorManager()->ApplyColorScheme(Options.Colors.Scheme);
+  ShowSymbols(0x10);
+  // Text drawn after a mark covers it: spaces around the marks keep them clear.
+  SetPar({"a ", Rec(ccFieldStart, b), "  ", Rec(ccFieldEnd, b), "  ", Rec(ccFieldStart, m), Rec(ccFieldEnd, m), " h"});
+  TLine* l = Line();
+  Paint(l);
+  const std::int32_t top = 10 + l->SpaceBefore(Context), bottom = top + l->Ascent + l->Descent;
+  const std::int32_t green = 0x00FF00;
+  // "[" from one pixel left of the start, "]" ending one pixel right of the end.
+  const std::int32_t s = XOf(l, 2) - 1, e = XOf(l, 4) - 4;
+  ASSERT_GE(e, s + 5);
+  EXPECT_EQ(ColumnsOf(top, green, s - 2, s + 5), (std::vector<std::int32_t>{s, s + 1, s + 2, s + 3, s + 4}));
+  EXPECT_EQ(ColumnsOf((top + bottom) / 2, green, s - 2, e), (std::vector<std::int32_t>{s, s + 1}));
+  EXPECT_EQ(ColumnsOf(bottom - 1, green, s - 2, s + 5), (std::vector<std::int32_t>{s, s + 1, s + 2, s + 3, s + 4}));
+  EXPECT_EQ(ColumnsOf(top, green, e, e + 7), (std::vector<std::int32_t>{e, e + 1, e + 2, e + 3, e + 4}));
+  EXPECT_EQ(ColumnsOf((top + bottom) / 2, green, s + 2, e + 7), (std::vector<std::int32_t>{e + 3, e + 4}));
+  // The hidden marker shows only in multi-place typing, as a red bar.
+  EXPECT_TRUE(RowsOf(XOf(l, 6), red).empty());
+  Doc.SetFlag(mfMultiOvertype, true);
+  Paint(l);
+  EXPECT_EQ(ColumnsOf((top + bottom) / 2, red, XOf(l, 6) - 3, XOf(l, 6) + 4),
+            (std::vector<std::int32_t>{XOf(l, 6), XOf(l, 6) + 1}));
+  Doc.SetFlag(mfMultiOvertype, false);
+  Doc.Refs.Remove(b);
+  Doc.Refs.Remove(m);
+  Options.Colors.Scheme.Colors[scSpecialSymbol] = DefaultSchemeColor;
+  GetColorManager()->ApplyColorScheme(Options.Colors.Scheme);
 }
 
 }  // namespace
