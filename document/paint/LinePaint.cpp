@@ -494,13 +494,15 @@ void TLinePainter::RunLoop() {
     const std::uint8_t b = data[pos];
     if (b != 0) {
       if (ci >= L.CharCount) break;
-      const bool symbolFont = [&] {
+      auto symbolFont = [&] {
         const TRegFont* reg = GetFontManager()->GetFont(Cur.Font);
         return reg && reg->Charset == SYMBOL_CHARSET;
-      }();
+      };
+      // A space shown as a mark is drawn alone: in another font than a
+      // symbol font, or in the scheme's special-symbol colour.
       if (b == ' ' && showMarks && (SymbolKinds & ssSpaces) &&
-          (symbolFont || (GetColorManager()->ActivePalette == GetColorManager()->ScreenPalette.get() &&
-                          SchemeHasSymbolColor() && !Dimmed))) {
+          (symbolFont() || (GetColorManager()->ActivePalette == GetColorManager()->ScreenPalette.get() &&
+                            SchemeHasSymbolColor() && !Dimmed))) {
         DrawSingle(ci, Text[static_cast<size_t>(ci)], true, true);
       } else {
         AddCharToRun(ci);
