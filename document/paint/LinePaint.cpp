@@ -784,8 +784,7 @@ void TLinePainter::PaintHighlights() {
   std::int32_t color = f.Highlight, from = 0, ci = 0;
   const std::uint8_t* data = Par.Content.Data;
   const std::int32_t end = std::min(L.StreamPos + L.StreamLen, Par.Content.Size);
-  bool stopped = false;
-  for (std::int32_t pos = L.StreamPos; pos < end && !stopped;) {
+  for (std::int32_t pos = L.StreamPos; pos < end;) {
     if (data[pos] != 0) {
       ++ci;
       ++pos;
@@ -803,10 +802,7 @@ void TLinePainter::PaintHighlights() {
     } else if (IsCharCode(rec.Code)) {
       const std::uint8_t ch = rec.Code == ccSpecialChar ? static_cast<std::uint8_t>(rec.GetValue() & 0xFF)
                                                         : CharTextOfRecord(rec.Code, rec.GetValue());
-      if (ch >= 2 && ch <= 8) {
-        stopped = true;
-        break;
-      }
+      if (ch >= 2 && ch <= 8) break;  // ends and breaks end the fills
       ++ci;
     }
   }

@@ -6,6 +6,7 @@
 #include "core/graphics/Palettes.h"
 #include "document/model/CompoundFragment.h"
 #include "document/model/DocObjects.h"
+#include "document/model/DocServices.h"
 #include "document/model/Field.h"
 #include "document/model/Tabs.h"
 #include "tests/document/paint/LinePaintFixture.h"
@@ -570,6 +571,61 @@ TEST_F(LinePaint, BookmarkMarks) {
   Doc.Refs.Remove(m);
   Options.Colors.Scheme.Colors[scSpecialSymbol] = DefaultSchemeColor;
   GetColorManager()->ApplyColorScheme(Options.Colors.Scheme);
+}
+
+// Without background checking, a line not yet checked is checked as it is
+// painted (flags 122 and 123 raised meanwhile) and its new marks drawn.
+TEST_F(LinePaint, UncheckedLinesAreCheckedWhenPainted) {
+  Options.Spellcheck.Flags2 |= 0x100 | 0x80;
+  static bool raised;
+  static std::int32_t checks;
+  static bool invalidated;
+  raised = invalidated = false;
+  checks = 0;
+  LinePaintServices().SpellingStatus = [](const TDoc*) { return 0; };
+  LinePaintServices().SpellcheckGeneration = [] { return 3; };
+  LinePaintServices().SpellcheckFlags = [] { return 0; };
+  LinePaintServices().SpellcheckRange = [](TDoc* D, const TFragment& Range) {
+    raised = D->Flag(mfOperationRunning) && D->Flag(mfSpellcheckInPaint);
+    ++checks;
+    TPar* par = D->GetPar(Range.StartPos.Par);
+    par->ResetSpellState(3);
+    par->MarkSpellChecked(Range.StartPos.Offset, Range.EndPos.Offset, 3);
+    par->AddSpellMark(0, 3, 0x0000FF, 3);
+    return true;
+  };
+  auto savedInvalidate = DocServices().InvalidateUI;
+  DocServices().InvalidateUI = [] { invalidated = true; };
+  SetPar({"teh cat"});
+  Paint(Line());
+  EXPECT_EQ(checks, 1);
+  EXPECT_TRUE(raised);
+  EXPECT_TRUE(invalidated);
+  EXPECT_FALSE(Doc.Flag(mfSpellcheckInPaint));
+  EXPECT_GT(CountOf(red, RECT{0, 0, 400, 60}), 0);
+  Paint(Line());
+  EXPECT_EQ(checks, 1);  // checked once
+  DocServices().InvalidateUI = savedInvalidate;
+}
+
+// A direct-painting document (a preview or a printed page) draws through
+// GDI into the caller's context and collects no selection.
+TEST_F(LinePaint, DirectPaintingDrawsThroughGdi) {
+  Doc.SetFlag(mfRenderingPreview, true);
+  Pass.Bitmap = nullptr;
+  HRGN region = CreateRectRgn(0, 0, 0, 0);
+  Pass.SelectionRegions[spSelection] = region;
+  Doc.Selection->SetFragment(0, 0, 0, 3);
+  SetPar({"ab", Rec(cfHighlight, 0x00FFFF), "   ", Rec(cfHighlight, AutoColor), "cd"});
+  TLine* l = Line();
+  Paint(l);
+  EXPECT_EQ(Px((XOf(l, 2) + XOf(l, 5)) / 2, 12), 0x00FFFF);
+  RECT r{};
+  EXPECT_EQ(GetRgnBox(region, &r), NULLREGION);
+  Doc.Selection->SetFragment(0, 0, 0, 0);
+  Pass.SelectionRegions[spSelection] = nullptr;
+  DeleteObject(region);
+  Doc.SetFlag(mfRenderingPreview, false);
 }
 
 }  // namespace
