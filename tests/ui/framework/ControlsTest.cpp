@@ -1,6 +1,7 @@
 // Controls: bounds, text, mouse handling, clicks, pop-up menus, the wheel and
 // scaling.
 #include "tests/ui/framework/FrameworkFixture.h"
+#include "ui/framework/controls/ControlHelpers.h"
 #include "ui/framework/widgets/Menus.h"
 
 namespace {
@@ -277,4 +278,37 @@ TEST_F(FrameworkTest, ColourFollowsTheParentUntilSetOwnColour) {
   form->SetColor(0x00FF00);
   EXPECT_EQ(panel->Color, 0x00FF00);
   EXPECT_EQ(box->Color, 0x0000FF);
+}
+
+TEST_F(FrameworkTest, HintOfAClippedTextAndFontNamesOfSelfDrawnControls) {
+  TForm* main = MakeForm();
+  App->MainForm = main;
+  auto* edit = new TTestEdit(main);
+  edit->SetParent(main);
+  edit->SetBounds(0, 0, 60, 20);
+  struct TCase {
+    const char* Text;
+    bool Clipped;
+  } cases[] = {{"Short", false}, {"A text far too long for sixty pixels", true}, {"", false}};
+  for (const auto& c : cases) {
+    edit->SetText(c.Text);
+    edit->Hint = "old";
+    SetHintIfClipped(edit);
+    EXPECT_EQ(edit->Hint, c.Clipped ? std::string(c.Text) : std::string()) << c.Text;
+  }
+  // Self-drawn controls take the name all the way down; other children get Arial.
+  auto* outer = new TTestPanel(main);
+  outer->SetParent(main);
+  auto* inner = new TTestPanel(main);
+  inner->SetParent(outer);
+  auto* box = new TTestBox(main);
+  box->SetParent(outer);
+  auto* deep = new TTestBox(main);
+  deep->SetParent(inner);
+  SetControlFontName(outer, "DejaVu Sans");
+  EXPECT_EQ(outer->Font->ReadName(), "DejaVu Sans");
+  EXPECT_EQ(outer->Canvas->Font->ReadName(), "DejaVu Sans");
+  EXPECT_EQ(inner->Font->ReadName(), "DejaVu Sans");
+  EXPECT_EQ(box->Font->ReadName(), "Arial");
+  EXPECT_EQ(deep->Font->ReadName(), "Arial");
 }

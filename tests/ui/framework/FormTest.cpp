@@ -1,5 +1,7 @@
 // Forms: definitions, scaling to the interface text height, showing, the
 // modal loop, closing and MDI children.
+#include <array>
+
 #include "core/Exceptions.h"
 #include "core/ui/Scaling.h"
 #include "tests/ui/framework/FrameworkFixture.h"
@@ -357,4 +359,37 @@ TEST_F(FrameworkTest, MDIChildrenCloseByTheirMinimiseBox) {
   child->Close();
   Pump();
   EXPECT_EQ(frame->GetMDIChildCount(), 0);
+}
+
+TEST_F(FrameworkTest, CtrlShiftTabIsNotAnMDIAccelerator) {
+  auto* frame = new TForm(nullptr);
+  frame->WriteFormStyle(fsMDIForm);
+  frame->SetBounds(0, 0, 600, 400);
+  App->MainForm = frame;
+  frame->Show();
+  Pump();
+  TForm* children[2];
+  for (auto*& child : children) {
+    child = new TForm(nullptr);
+    child->SetBounds(10, 10, 200, 150);
+    child->WriteFormStyle(fsMDIChild);
+    Pump();
+  }
+  TForm* active = frame->GetActiveMDIChild();
+  ASSERT_NE(active, nullptr);
+  active->SetFocus();
+  Pump();
+  ASSERT_EQ(App->FocusedForm, active);
+  auto press = [&](std::initializer_list<int> held) {
+    BYTE keys[256] = {};
+    for (int k : held) keys[k] = 0x80;
+    SetKeyboardState(keys);
+    PostMessageA(GetFocus(), WM_KEYDOWN, VK_TAB, 1);
+    App->ProcessPendingMessages();
+    SetKeyboardState(std::array<BYTE, 256>{}.data());
+  };
+  press({VK_CONTROL, VK_SHIFT});
+  EXPECT_EQ(frame->GetActiveMDIChild(), active);
+  press({VK_CONTROL});
+  EXPECT_NE(frame->GetActiveMDIChild(), active);
 }
