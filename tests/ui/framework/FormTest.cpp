@@ -393,3 +393,19 @@ TEST_F(FrameworkTest, CtrlShiftTabIsNotAnMDIAccelerator) {
   press({VK_CONTROL});
   EXPECT_NE(frame->GetActiveMDIChild(), active);
 }
+
+TEST_F(FrameworkTest, ClosingAModalFormAsksItsCloseQueryOnce) {
+  TForm* dialog = MakeForm(150, 80, false);
+  int queries = 0;
+  dialog->OnCloseQuery = [&](TObject*, bool& can) { can = ++queries > 1; };
+  dialog->WindowProc = [dialog, old = dialog->WindowProc](TMessage& m) {
+    if (m.Msg == WM_TIMER) {
+      dialog->Close();
+      return;
+    }
+    old(m);
+  };
+  dialog->StartTimer(1, 10);
+  EXPECT_EQ(dialog->RunModal(), mrCancelResult);
+  EXPECT_EQ(queries, 2);  // refused once, then allowed: one question per close
+}

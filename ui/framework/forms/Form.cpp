@@ -343,7 +343,9 @@ bool TForm::QueryClose() {
 
 void TForm::Close() {
   if (FormState & fsModal) {
-    if (QueryClose()) ModalResult = mrCancelResult;
+    // The modal loop's close check asks the close query; asking here too
+    // would put the same question to the user twice.
+    ModalResult = mrCancelResult;
     return;
   }
   if (!QueryClose()) return;
