@@ -19,7 +19,7 @@ struct TImageListData {
   std::vector<TImage> Images;
 };
 
-TImageListData* data(HIMAGELIST List) { return reinterpret_cast<TImageListData*>(List); }
+TImageListData* listOf(HIMAGELIST List) { return reinterpret_cast<TImageListData*>(List); }
 
 // A 32-bit top-down DIB of Width x Height.
 BITMAPINFO dibInfo(int Width, int Height) {
@@ -88,32 +88,32 @@ HIMAGELIST ImageList_Create(int Width, int Height, UINT Flags, int, int) {
 }
 
 BOOL ImageList_Destroy(HIMAGELIST List) {
-  delete data(List);
+  delete listOf(List);
   return List != nullptr;
 }
 
 int ImageList_GetImageCount(HIMAGELIST List) {
-  return List ? static_cast<int>(data(List)->Images.size()) : 0;
+  return List ? static_cast<int>(listOf(List)->Images.size()) : 0;
 }
 
 BOOL ImageList_SetIconSize(HIMAGELIST List, int Width, int Height) {
   if (!List || Width <= 0 || Height <= 0 || Width > 4096 || Height > 4096) return FALSE;
-  data(List)->Width = Width;
-  data(List)->Height = Height;
-  data(List)->Images.clear();
+  listOf(List)->Width = Width;
+  listOf(List)->Height = Height;
+  listOf(List)->Images.clear();
   return TRUE;
 }
 
 BOOL ImageList_GetIconSize(HIMAGELIST List, int* Width, int* Height) {
   if (!List) return FALSE;
-  if (Width) *Width = data(List)->Width;
-  if (Height) *Height = data(List)->Height;
+  if (Width) *Width = listOf(List)->Width;
+  if (Height) *Height = listOf(List)->Height;
   return TRUE;
 }
 
 int ImageList_Add(HIMAGELIST List, HBITMAP Image, HBITMAP Mask) {
   if (!List) return -1;
-  TImageListData& l = *data(List);
+  TImageListData& l = *listOf(List);
   std::vector<TImage> images = cutImages(l, Image, (l.Flags & ILC_MASK) ? Mask : nullptr);
   if (images.empty()) return -1;
   int first = static_cast<int>(l.Images.size());
@@ -123,7 +123,7 @@ int ImageList_Add(HIMAGELIST List, HBITMAP Image, HBITMAP Mask) {
 
 BOOL ImageList_Replace(HIMAGELIST List, int Index, HBITMAP Image, HBITMAP Mask) {
   if (!List) return FALSE;
-  TImageListData& l = *data(List);
+  TImageListData& l = *listOf(List);
   if (Index < 0 || Index >= static_cast<int>(l.Images.size())) return FALSE;
   std::vector<TImage> images = cutImages(l, Image, (l.Flags & ILC_MASK) ? Mask : nullptr);
   if (images.empty()) return FALSE;
@@ -133,7 +133,7 @@ BOOL ImageList_Replace(HIMAGELIST List, int Index, HBITMAP Image, HBITMAP Mask) 
 
 BOOL ImageList_Remove(HIMAGELIST List, int Index) {
   if (!List) return FALSE;
-  auto& images = data(List)->Images;
+  auto& images = listOf(List)->Images;
   if (Index == -1) {
     images.clear();
     return TRUE;
@@ -145,17 +145,17 @@ BOOL ImageList_Remove(HIMAGELIST List, int Index) {
 
 COLORREF ImageList_SetBkColor(HIMAGELIST List, COLORREF Color) {
   if (!List) return CLR_NONE;
-  COLORREF old = data(List)->Background;
-  data(List)->Background = Color;
+  COLORREF old = listOf(List)->Background;
+  listOf(List)->Background = Color;
   return old;
 }
 
-COLORREF ImageList_GetBkColor(HIMAGELIST List) { return List ? data(List)->Background : CLR_NONE; }
+COLORREF ImageList_GetBkColor(HIMAGELIST List) { return List ? listOf(List)->Background : CLR_NONE; }
 
 BOOL ImageList_DrawEx(HIMAGELIST List, int Index, HDC DC, int X, int Y, int Width, int Height, COLORREF Background,
                       COLORREF, UINT Style) {
   if (!List || !DC) return FALSE;
-  const TImageListData& l = *data(List);
+  const TImageListData& l = *listOf(List);
   if (Index < 0 || Index >= static_cast<int>(l.Images.size())) return FALSE;
   const TImage& image = l.Images[static_cast<std::size_t>(Index)];
   int w = Width > 0 ? std::min(Width, l.Width) : l.Width;
