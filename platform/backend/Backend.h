@@ -30,7 +30,7 @@ constexpr std::uint32_t MOD_ALT_DOWN = 0x04;
 constexpr std::uint32_t MOD_ALTGR_DOWN = 0x08;
 constexpr std::uint32_t MOD_CAPSLOCK_ON = 0x10;
 
-enum class TMouseButton { None, Left, Right, Middle };
+enum class TPointerButton { None, Left, Right, Middle };
 
 struct TBackendEvent {
   enum class TKind {
@@ -60,7 +60,7 @@ struct TBackendEvent {
   // a wheel event when WheelDelta != 0 (120 per notch, positive away from the
   // user).
   int X = 0, Y = 0;
-  TMouseButton Button = TMouseButton::None;
+  TPointerButton Button = TPointerButton::None;
   int WheelDelta = 0;
   bool Horizontal = false;
   // Key: an input method turned the key into text of its own (a Text event

@@ -149,6 +149,10 @@ int AbortDoc(HDC DC);
 // region (buffer units; Count -1 for none), which the DC's own clip regions
 // never extend. Neither is saved by SaveDC nor changed by SelectClipRgn.
 BOOL SetDCOriginAndSystemClip(HDC DC, POINT Origin, const RECT* Rects, int Count);
+// Makes the window manager paint through these device contexts (instead of
+// its minimal stand-in that can only fill rectangles). The program calls it
+// once at start-up, before the first window paints.
+void InstallGdiWindowDCs();
 BOOL GetDCOrgEx(HDC DC, POINT* Origin);
 
 // Screen size and resolution that display DCs report (the back end sets them).

@@ -151,8 +151,8 @@ void HandleMouse(const TBackendEvent& e) {
   POINT screen = Clamp(POINT{top->Rect.left + e.X, top->Rect.top + e.Y});
   cursorPos = screen;
   BYTE* async = Translator().State;
-  int vk = e.Button == TMouseButton::Left ? VK_LBUTTON : e.Button == TMouseButton::Right ? VK_RBUTTON
-                                                      : e.Button == TMouseButton::Middle ? VK_MBUTTON : 0;
+  int vk = e.Button == TPointerButton::Left ? VK_LBUTTON : e.Button == TPointerButton::Right ? VK_RBUTTON
+                                                      : e.Button == TPointerButton::Middle ? VK_MBUTTON : 0;
   if (vk) {
     if (e.Down) async[vk] |= 0x80;
     else async[vk] &= static_cast<BYTE>(~0x80);
@@ -183,7 +183,7 @@ void HandleMouse(const TBackendEvent& e) {
     target = w->Handle;
     if (!TopEnabled(w)) {
       // A click on a window disabled by a modal dialog brings the dialog up.
-      if (e.Button != TMouseButton::None && e.Down) {
+      if (e.Button != TPointerButton::None && e.Down) {
         TWnd* root = TopLevelOf(w);
         HWND popup = GetLastActivePopup(root->Handle);
         if (popup && popup != root->Handle) SetActiveInternal(popup, WA_ACTIVE);
@@ -193,15 +193,15 @@ void HandleMouse(const TBackendEvent& e) {
   }
 
   UINT base = 0;
-  if (e.Button == TMouseButton::None) base = WM_MOUSEMOVE;
-  else if (e.Button == TMouseButton::Left) base = e.Down ? WM_LBUTTONDOWN : WM_LBUTTONUP;
-  else if (e.Button == TMouseButton::Right) base = e.Down ? WM_RBUTTONDOWN : WM_RBUTTONUP;
+  if (e.Button == TPointerButton::None) base = WM_MOUSEMOVE;
+  else if (e.Button == TPointerButton::Left) base = e.Down ? WM_LBUTTONDOWN : WM_LBUTTONUP;
+  else if (e.Button == TPointerButton::Right) base = e.Down ? WM_RBUTTONDOWN : WM_RBUTTONUP;
   else base = e.Down ? WM_MBUTTONDOWN : WM_MBUTTONUP;
 
   if (!gCapture) Send(target, WM_SETCURSOR, reinterpret_cast<WPARAM>(target), MAKELPARAM(static_cast<int>(hit), base));
   if (!Find(target)) return;
 
-  bool buttonDown = e.Button != TMouseButton::None && e.Down;
+  bool buttonDown = e.Button != TPointerButton::None && e.Down;
   if (buttonDown) {
     TWnd* tw = Find(target);
     TWnd* root = TopLevelOf(tw);

@@ -2,6 +2,8 @@
 // children.
 #include "platform/window/Mdi.h"
 
+#include "platform/nls/CodePages.h"
+
 #include <algorithm>
 #include <map>
 
@@ -420,6 +422,37 @@ LRESULT DefMDIChildProcW(HWND Wnd, UINT Msg, WPARAM W, LPARAM L) {
       return 0;
     default: return DefWindowProcW(Wnd, Msg, W, L);
   }
+}
+
+namespace {
+// Messages whose parameters carry ANSI text for an ANSI procedure.
+bool carriesAnsiText(UINT Msg) {
+  switch (Msg) {
+    case WM_NCCREATE:
+    case WM_CREATE:
+    case WM_GETTEXT:
+    case WM_GETTEXTLENGTH:
+    case WM_CHAR:
+    case WM_SYSCHAR:
+    case WM_DEADCHAR:
+    case WM_SYSDEADCHAR: return true;
+    default: return false;
+  }
+}
+}  // namespace
+
+LRESULT DefFrameProcA(HWND Frame, HWND Client, UINT Msg, WPARAM W, LPARAM L) {
+  if (Msg == WM_SETTEXT) {
+    std::u16string text = L ? AnsiToWide(reinterpret_cast<const char*>(L)) : std::u16string();
+    return DefFrameProcW(Frame, Client, Msg, W, reinterpret_cast<LPARAM>(text.c_str()));
+  }
+  if (carriesAnsiText(Msg)) return DefWindowProcA(Frame, Msg, W, L);
+  return DefFrameProcW(Frame, Client, Msg, W, L);
+}
+
+LRESULT DefMDIChildProcA(HWND Wnd, UINT Msg, WPARAM W, LPARAM L) {
+  if (Msg == WM_SETTEXT || carriesAnsiText(Msg)) return DefWindowProcA(Wnd, Msg, W, L);
+  return DefMDIChildProcW(Wnd, Msg, W, L);
 }
 
 BOOL TranslateMDISysAccel(HWND Client, MSG* Msg) {

@@ -30,6 +30,10 @@ constexpr WPARAM MDITILE_SKIPDISABLED = 0x0002;
 
 LRESULT DefFrameProcW(HWND Frame, HWND Client, UINT Msg, WPARAM W, LPARAM L);
 LRESULT DefMDIChildProcW(HWND Wnd, UINT Msg, WPARAM W, LPARAM L);
+// The same for windows whose procedure takes ANSI text (text, creation and
+// character messages in the ANSI code page).
+LRESULT DefFrameProcA(HWND Frame, HWND Client, UINT Msg, WPARAM W, LPARAM L);
+LRESULT DefMDIChildProcA(HWND Wnd, UINT Msg, WPARAM W, LPARAM L);
 // Ctrl+F4, Ctrl+F6, Ctrl+Tab (with Shift backwards) for the active child.
 BOOL TranslateMDISysAccel(HWND Client, MSG* Msg);
 

@@ -674,8 +674,10 @@ HWND CreateWindowExW(DWORD ExStyle, const WCHAR* ClassName, const WCHAR* WindowN
   ComputeClient(w);
   if (!w->Parent) {
     w->Surface = CurrentBackend().CreateSurface(SurfaceKind(w), w->Rect, [&]() -> TSurfaceId {
+      // An owner of no size (a program's hidden application window) is
+      // never shown, so the display does not tie the window to it.
       TWnd* owner = Find(w->Owner);
-      return owner ? owner->Surface : 0;
+      return owner && !IsRectEmpty(&owner->Rect) ? owner->Surface : 0;
     }());
     CurrentBackend().SetSurfaceTitle(w->Surface, w->Text);
     std::lock_guard guard(Table().Lock);
@@ -864,7 +866,9 @@ BOOL SetWindowPosInternal(TWnd* W, HWND After, int X, int Y, int Cx, int Cy, UIN
   if (!W->Parent) {
     if (moved || sized) CurrentBackend().MoveSurface(W->Surface, W->Rect);
     if (sized || (pos.flags & SWP_SHOWWINDOW)) EnsurePixels(W);
-    if (pos.flags & SWP_SHOWWINDOW) CurrentBackend().ShowSurface(W->Surface, true, !(pos.flags & SWP_NOACTIVATE));
+    // A top-level window of no size has nothing to show on the display.
+    if ((pos.flags & SWP_SHOWWINDOW) && !IsRectEmpty(&W->Rect))
+      CurrentBackend().ShowSurface(W->Surface, true, !(pos.flags & SWP_NOACTIVATE));
     if (pos.flags & SWP_HIDEWINDOW) CurrentBackend().ShowSurface(W->Surface, false, false);
   }
 

@@ -455,9 +455,9 @@ class TGtkBackend : public TBackend {
     e.Surface = s->Id;
     e.X = static_cast<int>(ev->x);
     e.Y = static_cast<int>(ev->y);
-    e.Button = ev->button == 1 ? TMouseButton::Left : ev->button == 3 ? TMouseButton::Right
-             : ev->button == 2 ? TMouseButton::Middle : TMouseButton::None;
-    if (e.Button == TMouseButton::None) return TRUE;
+    e.Button = ev->button == 1 ? TPointerButton::Left : ev->button == 3 ? TPointerButton::Right
+             : ev->button == 2 ? TPointerButton::Middle : TPointerButton::None;
+    if (e.Button == TPointerButton::None) return TRUE;
     e.Down = ev->type == GDK_BUTTON_PRESS;
     e.Modifiers = Modifiers(ev->state);
     if (e.Down) gtk_widget_grab_focus(s->Area);

@@ -181,7 +181,7 @@ void THeadlessBackend::PostKey(TSurfaceId Surface, std::uint32_t Keysym, bool Do
   PostEvent(e);
 }
 
-void THeadlessBackend::PostMouse(TSurfaceId Surface, int X, int Y, TMouseButton Button, bool Down,
+void THeadlessBackend::PostMouse(TSurfaceId Surface, int X, int Y, TPointerButton Button, bool Down,
                                  std::uint32_t Modifiers) {
   TBackendEvent e;
   e.Kind = TBackendEvent::TKind::Mouse;

@@ -64,7 +64,7 @@ class THeadlessBackend : public TBackend {
   void PostKey(TSurfaceId Surface, std::uint32_t Keysym, bool Down, std::uint32_t Modifiers = 0,
                std::uint32_t BaseKeysym = 0, std::uint32_t ScanCode = 0);
   // Injects pointer input at surface coordinates.
-  void PostMouse(TSurfaceId Surface, int X, int Y, TMouseButton Button = TMouseButton::None, bool Down = false,
+  void PostMouse(TSurfaceId Surface, int X, int Y, TPointerButton Button = TPointerButton::None, bool Down = false,
                  std::uint32_t Modifiers = 0);
   void PostWheel(TSurfaceId Surface, int X, int Y, int Delta, std::uint32_t Modifiers = 0);
   // Injects an input-method commit.

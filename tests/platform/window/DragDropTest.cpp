@@ -118,12 +118,12 @@ TEST_F(WindowTest, DragAndDropWithinTheProgram) {
   TSurfaceId s = SurfaceOf(top);
 
   // Press on the source, move over the target, release there.
-  Backend().PostMouse(s, 50, 50, TMouseButton::Left, true);
+  Backend().PostMouse(s, 50, 50, TPointerButton::Left, true);
   Pump();
-  Backend().PostMouse(s, 120, 50, TMouseButton::None, false);
-  Backend().PostMouse(s, 160, 40, TMouseButton::None, false);
-  Backend().PostMouse(s, 170, 40, TMouseButton::None, false);
-  Backend().PostMouse(s, 170, 40, TMouseButton::Left, false);
+  Backend().PostMouse(s, 120, 50, TPointerButton::None, false);
+  Backend().PostMouse(s, 160, 40, TPointerButton::None, false);
+  Backend().PostMouse(s, 170, 40, TPointerButton::None, false);
+  Backend().PostMouse(s, 170, 40, TPointerButton::Left, false);
   DWORD effect = 99;
   EXPECT_EQ(DoDragDrop(&data, &dropSource, DROPEFFECT_MOVE | DROPEFFECT_COPY, &effect), DRAGDROP_S_DROP);
   EXPECT_EQ(effect, DROPEFFECT_MOVE);
@@ -135,11 +135,11 @@ TEST_F(WindowTest, DragAndDropWithinTheProgram) {
 
   // With Ctrl pressed over the target the drop copies.
   dropTarget.Calls.clear();
-  Backend().PostMouse(s, 50, 50, TMouseButton::Left, true);
+  Backend().PostMouse(s, 50, 50, TPointerButton::Left, true);
   Pump();
-  Backend().PostMouse(s, 160, 40, TMouseButton::None, false);
+  Backend().PostMouse(s, 160, 40, TPointerButton::None, false);
   Backend().PostKey(s, XKB_KEY_Control_L, true);
-  Backend().PostMouse(s, 165, 45, TMouseButton::Left, false, MOD_CONTROL_DOWN);
+  Backend().PostMouse(s, 165, 45, TPointerButton::Left, false, MOD_CONTROL_DOWN);
   EXPECT_EQ(DoDragDrop(&data, &dropSource, DROPEFFECT_MOVE | DROPEFFECT_COPY, &effect), DRAGDROP_S_DROP);
   EXPECT_EQ(effect, DROPEFFECT_COPY);
   EXPECT_EQ(dropTarget.Calls, (std::vector<std::string>{"enter", "over", "drop"}));
@@ -148,21 +148,21 @@ TEST_F(WindowTest, DragAndDropWithinTheProgram) {
 
   // Escape cancels: the target hears DragLeave, nothing is dropped.
   dropTarget.Calls.clear();
-  Backend().PostMouse(s, 50, 50, TMouseButton::Left, true);
+  Backend().PostMouse(s, 50, 50, TPointerButton::Left, true);
   Pump();
-  Backend().PostMouse(s, 170, 40, TMouseButton::None, false);
+  Backend().PostMouse(s, 170, 40, TPointerButton::None, false);
   Backend().PostKey(s, XKB_KEY_Escape, true);
   EXPECT_EQ(DoDragDrop(&data, &dropSource, DROPEFFECT_MOVE | DROPEFFECT_COPY, &effect), DRAGDROP_S_CANCEL);
   EXPECT_EQ(effect, DROPEFFECT_NONE);
   EXPECT_EQ(dropTarget.Calls, (std::vector<std::string>{"enter", "leave"}));
-  Backend().PostMouse(s, 170, 40, TMouseButton::Left, false);
+  Backend().PostMouse(s, 170, 40, TPointerButton::Left, false);
   Pump();
 
   // Released where no target is: cancelled.
   dropTarget.Calls.clear();
-  Backend().PostMouse(s, 50, 50, TMouseButton::Left, true);
+  Backend().PostMouse(s, 50, 50, TPointerButton::Left, true);
   Pump();
-  Backend().PostMouse(s, 60, 60, TMouseButton::Left, false);
+  Backend().PostMouse(s, 60, 60, TPointerButton::Left, false);
   EXPECT_EQ(DoDragDrop(&data, &dropSource, DROPEFFECT_COPY, &effect), DRAGDROP_S_CANCEL);
   EXPECT_TRUE(dropTarget.Calls.empty());
 
@@ -170,10 +170,10 @@ TEST_F(WindowTest, DragAndDropWithinTheProgram) {
   DragAcceptFiles(files, TRUE);
   data.Formats = {CF_HDROP};
   data.Files = {u"/home/user/a.txt", u"/home/user/b c.rtf"};
-  Backend().PostMouse(s, 50, 50, TMouseButton::Left, true);
+  Backend().PostMouse(s, 50, 50, TPointerButton::Left, true);
   Pump();
-  Backend().PostMouse(s, 20, 130, TMouseButton::None, false);
-  Backend().PostMouse(s, 20, 130, TMouseButton::Left, false);
+  Backend().PostMouse(s, 20, 130, TPointerButton::None, false);
+  Backend().PostMouse(s, 20, 130, TPointerButton::Left, false);
   static std::vector<std::u16string> received;
   static POINT at;
   received.clear();

@@ -9,8 +9,8 @@ TEST_F(WindowTest, MouseGoesToWindowUnderPointerOrCapture) {
   TSurfaceId s = SurfaceOf(top);
   Pump();
   ClearLog();
-  Backend().PostMouse(s, 60, 70, TMouseButton::Left, true);
-  Backend().PostMouse(s, 60, 70, TMouseButton::Left, false);
+  Backend().PostMouse(s, 60, 70, TPointerButton::Left, true);
+  Backend().PostMouse(s, 60, 70, TPointerButton::Left, false);
   Pump();
   auto down = std::find_if(gLog.begin(), gLog.end(), [](const TLogEntry& e) { return e.Msg == WM_LBUTTONDOWN; });
   ASSERT_NE(down, gLog.end());
@@ -62,8 +62,8 @@ TEST_F(WindowTest, DoubleClicksOnlyForClassesThatAsk) {
   ASSERT_TRUE(plain && dbl);
   TSurfaceId s = SurfaceOf(top);
   auto click = [&](int x, int y) {
-    Backend().PostMouse(s, x, y, TMouseButton::Left, true);
-    Backend().PostMouse(s, x, y, TMouseButton::Left, false);
+    Backend().PostMouse(s, x, y, TPointerButton::Left, true);
+    Backend().PostMouse(s, x, y, TPointerButton::Left, false);
   };
   ClearLog();
   click(10, 10);

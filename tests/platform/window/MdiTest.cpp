@@ -83,7 +83,7 @@ TEST_F(MdiTest, ActivationFollowsCreationClicksAndKeys) {
   ClientToScreen(d2, &p);
   RECT fr;
   GetWindowRect(Frame, &fr);
-  Backend().PostMouse(SurfaceOf(Frame), p.x - fr.left, p.y - fr.top, TMouseButton::Left, true);
+  Backend().PostMouse(SurfaceOf(Frame), p.x - fr.left, p.y - fr.top, TPointerButton::Left, true);
   Pump();
   EXPECT_EQ(Active(), d2);
   // Ctrl+F6 goes to the next child, through TranslateMDISysAccel.

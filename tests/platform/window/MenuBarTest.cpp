@@ -29,8 +29,8 @@ TEST_F(WindowTest, MenuBarIsLaidOutAndRunByTheMenuCode) {
   Pump();
   EXPECT_EQ(paintedBar, (RECT{0, 0, 300, GetSystemMetrics(SM_CYMENU)}));
   // A click on the bar and Alt alone run the menu.
-  Backend().PostMouse(SurfaceOf(top), 10, 5, TMouseButton::Left, true);
-  Backend().PostMouse(SurfaceOf(top), 10, 5, TMouseButton::Left, false);
+  Backend().PostMouse(SurfaceOf(top), 10, 5, TPointerButton::Left, true);
+  Backend().PostMouse(SurfaceOf(top), 10, 5, TPointerButton::Left, false);
   Pump();
   Backend().PostKey(SurfaceOf(top), XKB_KEY_Alt_L, true);
   Backend().PostKey(SurfaceOf(top), XKB_KEY_Alt_L, false);

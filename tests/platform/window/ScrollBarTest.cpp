@@ -50,28 +50,28 @@ TEST_F(WindowTest, ClickingAScrollBarSendsScrollMessages) {
     scrolls.push_back(w);
     if (LOWORD(w) == SB_LINEDOWN) SetScrollPos(h, SB_VERT, GetScrollPos(h, SB_VERT) + 1, TRUE);
     // Held down: the third repeat lets go.
-    if (LOWORD(w) == SB_LINEDOWN && scrolls.size() == 3) backend->PostMouse(surface, 190, 95, TMouseButton::Left, false);
+    if (LOWORD(w) == SB_LINEDOWN && scrolls.size() == 3) backend->PostMouse(surface, 190, 95, TPointerButton::Left, false);
     handled = true;
     return 0;
   };
   // Down arrow, held: one step, then repeats on the clock until release.
-  Backend().PostMouse(s, barX, 95, TMouseButton::Left, true);
+  Backend().PostMouse(s, barX, 95, TPointerButton::Left, true);
   Pump();
   EXPECT_EQ(scrolls, (std::vector<WPARAM>{SB_LINEDOWN, SB_LINEDOWN, SB_LINEDOWN, SB_ENDSCROLL}));
   EXPECT_EQ(GetScrollPos(view, SB_VERT), 3);
   EXPECT_EQ(GetCapture(), nullptr);
   // A click below the thumb pages down.
   scrolls.clear();
-  Backend().PostMouse(s, barX, 80, TMouseButton::Left, true);
-  Backend().PostMouse(s, barX, 80, TMouseButton::Left, false);
+  Backend().PostMouse(s, barX, 80, TPointerButton::Left, true);
+  Backend().PostMouse(s, barX, 80, TPointerButton::Left, false);
   Pump();
   EXPECT_EQ(scrolls, (std::vector<WPARAM>{SB_PAGEDOWN, SB_ENDSCROLL}));
   // Dragging the thumb tracks, then sets the position.
   SetScrollPos(view, SB_VERT, 0, TRUE);
   scrolls.clear();
-  Backend().PostMouse(s, barX, 20, TMouseButton::Left, true);
-  Backend().PostMouse(s, barX, 50, TMouseButton::None, false);
-  Backend().PostMouse(s, barX, 50, TMouseButton::Left, false);
+  Backend().PostMouse(s, barX, 20, TPointerButton::Left, true);
+  Backend().PostMouse(s, barX, 50, TPointerButton::None, false);
+  Backend().PostMouse(s, barX, 50, TPointerButton::Left, false);
   Pump();
   ASSERT_EQ(scrolls.size(), 3u);
   EXPECT_EQ(LOWORD(scrolls[0]), SB_THUMBTRACK);

@@ -155,7 +155,7 @@ TEST_F(WindowTest, ActivationBetweenTopLevelWindows) {
   ShowWindow(b, SW_SHOW);
   EnableWindow(a, FALSE);
   ClearLog();
-  Backend().PostMouse(SurfaceOf(a), 10, 10, TMouseButton::Left, true);
+  Backend().PostMouse(SurfaceOf(a), 10, 10, TPointerButton::Left, true);
   Pump();
   EXPECT_EQ(GetActiveWindow(), b);
   EXPECT_TRUE(Messages("a", {WM_LBUTTONDOWN}).empty());

@@ -1,0 +1,34 @@
+// Window painting through this layer's device contexts: BeginPaint, GetDC
+// and GetDCEx of the window manager hand out DCs over the top-level window's
+// pixel buffer, with the window's origin and visible part as the system clip.
+#include <cstdint>
+
+#include "platform/gdi/Gdi.h"
+#include "platform/window/WindowDC.h"
+
+namespace {
+
+HDC makeWindowDC(const TWindowDCRequest& Request) {
+  HDC dc = CreateDCForCairoSurface(Request.Surface);
+  if (dc) SetDCOriginAndSystemClip(dc, Request.Origin, Request.Clip.data(), static_cast<int>(Request.Clip.size()));
+  return dc;
+}
+
+void freeWindowDC(HDC Dc) { DeleteDC(Dc); }
+
+void fillWindowRect(HDC Dc, const RECT& Rect, HBRUSH Brush) {
+  auto value = reinterpret_cast<std::uintptr_t>(Brush);
+  // Window classes give system colours as brush values 1-31.
+  if (value >= 1 && value <= 31) Brush = GetSysColorBrush(static_cast<int>(value - 1));
+  if (Brush) FillRect(Dc, &Rect, Brush);
+}
+
+}  // namespace
+
+void InstallGdiWindowDCs() {
+  TWindowDCHooks hooks = WindowDCHooks();
+  hooks.MakeWindowDC = makeWindowDC;
+  hooks.FreeWindowDC = freeWindowDC;
+  hooks.FillRect = fillWindowRect;
+  SetWindowDCHooks(hooks);
+}

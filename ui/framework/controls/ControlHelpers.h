@@ -1,0 +1,16 @@
+#pragma once
+// Small helpers over controls.
+#include <string>
+
+#include "ui/framework/controls/GraphicControls.h"
+
+// The control's hint becomes its text when the text is wider, in the main
+// window's canvas, than the control; otherwise the hint is cleared. (Edits
+// whose text does not fit show it whole as their hint.)
+void SetHintIfClipped(TControl* Edit);
+
+// Name becomes the font name of a self-drawn control and of its canvas;
+// then each child from the last to the first, except themed scroll bars,
+// gets "Arial", and a child that is itself a self-drawn control is treated
+// the same way (so it ends with Name).
+void SetControlFontName(TCustomControl* Control, const std::string& Name);
