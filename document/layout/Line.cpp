@@ -1,11 +1,18 @@
 #include "document/layout/Line.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 
 #include "core/containers/List.h"
+#include "document/layout/Box.h"
 #include "document/layout/LayoutFonts.h"
+#include "document/model/CompoundFragment.h"
+#include "document/model/Doc.h"
+#include "document/model/Field.h"
 #include "document/model/Par.h"
+#include "document/model/Section.h"
+#include "document/model/Selection.h"
 #include "document/model/Tabs.h"
 
 namespace {
@@ -103,6 +110,11 @@ class TLineBuilder {
   std::int32_t DefAscent = 0, DefDescent = 0;
   std::int32_t PrevText = -1;  // previous text character for kerning, -1 none
   std::int32_t Pos = 0;        // stream position of the item being examined
+  // Note references seen up to the last break opportunity.
+  TField* OppFootnote = nullptr;
+  TField* OppEndnote = nullptr;
+  // The field whose start mark stands among the records directly before the current item.
+  TField* FieldBefore = nullptr;
 
   std::int32_t Last() const { return L.Positions[static_cast<size_t>(L.CharCount)]; }
   void SelectFontIfPending() {
@@ -147,16 +159,56 @@ class TLineBuilder {
     }
   }
   std::int32_t LineStart() const;
+  std::int32_t NoteMarkWidth() const;
   // Ends the line after a refused item; true when the builder goes on (never, without hyphenation).
   void Refused(TFit Fit, bool WasTab);
 };
+
+// Width of the mark text of the note reference at the current item: the
+// reference (or note mark) field opened directly before it, else, in a note's
+// text, the reference of the note the paragraph belongs to; "?" when none.
+std::int32_t TLineBuilder::NoteMarkWidth() const {
+  const std::string* text = nullptr;
+  if (FieldBefore && (FieldBefore->Kind == FieldKindNoteReference || FieldBefore->Kind == FieldKindNoteMark))
+    text = &FieldBefore->MarkText;
+  if (!text && L.Par && L.Par->Refs) {
+    const TMemory& c = L.Par->Content;
+    for (std::int32_t p = 0; p + ContentRecordSize <= c.Size && c.Data[p] == 0; p += ContentRecordSize) {
+      const TContentRecord r = ReadContentRecord(c.Data, p);
+      if (IsCharCode(r.Code)) break;
+      if (r.Code != ccFieldStart) continue;
+      const TField* f = L.Par->Refs->GetAs<TField>(r.GetValue());
+      if (f && f->Kind == FieldKindNoteText && f->Reference) {
+        text = &f->Reference->MarkText;
+        break;
+      }
+    }
+  }
+  const std::int32_t* widths = C.Font->Widths;
+  if (!text || text->empty()) return widths['?'];
+  std::int32_t w = 0;
+  for (unsigned char ch : *text) w += widths[ch];
+  return w;
+}
 
 std::int32_t TLineBuilder::LineStart() const {
   const TParFormat& pf = L.Par->ParFormat;
   std::int32_t indent = pf.LeftIndent;
   if (L.FirstChar == 0 || L.FollowsOnlyBreaks()) indent += pf.FirstIndent;
   std::int32_t x = C.TwipsToLayoutPixels(ScaleLayoutY(indent, &C.Zoom));
-  if (C.ViewMode == 1 || C.ViewMode == 2) {
+  if ((L.FirstChar == 0 || L.FollowsOnlyBreaks()) && ShowsListLabel(&L)) {
+    // The label stands before the text: its one line's width.
+    const TPar* label = L.Par->LabelPar;
+    if (label->GetLineCount() > 0) {
+      const TLine* first = label->GetLine(0);
+      std::int32_t w = first->Positions.empty()
+                           ? 0
+                           : first->Positions[static_cast<size_t>(first->CharCount)] - first->Positions[0];
+      if (C.Zoom.ScreenMeasure) w = UnscaleLayout8(w);
+      x += w;
+    }
+  }
+  if ((C.ViewMode == 1 || C.ViewMode == 2) && !(L.Par->Flags & ParIsLabel)) {
     const std::int32_t least = std::min(pf.LeftIndent, pf.LeftIndent + pf.FirstIndent);
     if (least < 0) x -= C.TwipsToLayoutPixels(ScaleLayoutY(least, &C.Zoom));
   }
@@ -216,6 +268,8 @@ TFit TLineBuilder::Add(std::uint8_t Ch, std::int32_t W, std::int32_t A, std::int
     HasOpp = true;
     OppCount = L.CharCount;
     OppStream = ItemEnd;
+    OppFootnote = L.LastFootnoteRef;
+    OppEndnote = L.LastEndnoteRef;
     Snap.Held = false;
   }
   return TFit::Accepted;
@@ -268,6 +322,8 @@ void TLineBuilder::Run() {
   L.LayoutKey = StaleLayoutKey;
   growPositions(L.Positions, 80);
   L.Positions[0] = LineStart();
+  OppFootnote = L.LastFootnoteRef;
+  OppEndnote = L.LastEndnoteRef;
   Chars.reserve(128);
   SelectFontIfPending();
   DefAscent = C.FontAscent;
@@ -340,6 +396,7 @@ void TLineBuilder::Run() {
       } else if (code == ccPicture || code == ccObject) {
         SelectFontIfPending();
         PrevText = -1;
+        FieldBefore = nullptr;
         std::int32_t wt = 0, ht = 0, sx = 100, sy = 100;
         if (C.ObjectSize) C.ObjectSize(value, wt, ht, sx, sy);
         const auto h = static_cast<std::int32_t>(DivRoundHalfUp(
@@ -355,7 +412,17 @@ void TLineBuilder::Run() {
         Pos = itemEnd;
         continue;
       } else {
-        // Field marks and anything else take no room.
+        // Field marks and anything else take no room. A note reference's end
+        // mark makes it the line's last reference of its kind.
+        if ((code == ccFieldStart || code == ccFieldEnd) && L.Par && L.Par->Refs) {
+          TField* f = L.Par->Refs->GetAs<TField>(value);
+          if (code == ccFieldStart) {
+            FieldBefore = f;
+          } else if (f && f->Kind == FieldKindNoteReference) {
+            const bool endnote = f->NoteText ? f->NoteText->IsEndnote != 0 : f->IsEndnote != 0;
+            (endnote ? L.LastEndnoteRef : L.LastFootnoteRef) = f;
+          }
+        }
         Pos = itemEnd;
         continue;
       }
@@ -386,6 +453,7 @@ void TLineBuilder::Run() {
         w = C.Font->WideMeasure ? C.Measurer->WideByteWidth(measured) : C.Font->Widths[measured];
       }
       PrevText = wide ? -1 : measured;
+      FieldBefore = nullptr;
       const TFit fit = Add(ch, w + LetterSpacing, C.FontAscent, C.FontDescent, C.FontAscent, kern, itemEnd);
       if (fit != TFit::Accepted) {
         Refused(fit, false);
@@ -484,7 +552,7 @@ void TLineBuilder::Run() {
           case scEmDash: w = f.Widths[151]; break;
           case scEnDash: w = f.Widths[150]; break;
           case scOptionalHyphen: w = f.Widths['-']; break;
-          case scNoteReference: w = f.Widths['?']; break;
+          case scNoteReference: w = NoteMarkWidth(); break;
           case scEnSpace: w = em / 2; break;
           case scEmSpace: w = em; break;
           default: w = em / 4; break;
@@ -502,6 +570,7 @@ void TLineBuilder::Run() {
         Pos = itemEnd;
         break;
     }
+    FieldBefore = nullptr;
   }
 
   if (lineEnd < 0) {
@@ -518,6 +587,8 @@ void TLineBuilder::Run() {
 
 void TLineBuilder::Refused(TFit Fit, bool WasTab) {
   if (Fit == TFit::BreakAtOpportunity && HasOpp) {
+    L.LastFootnoteRef = OppFootnote;
+    L.LastEndnoteRef = OppEndnote;
     L.CharCount = OppCount;
     Chars.resize(static_cast<size_t>(OppCount));
     L.StreamLen = OppStream;
@@ -561,9 +632,11 @@ void TLine::Build(TLayoutContext& Context, TLayoutCursor& Cursor) {
 
 std::int32_t TLine::SpaceBefore(const TLayoutContext& Context) const {
   if (!Par || !Par->Lines || Par->Lines->Count == 0) return 0;
+  if ((Par->Flags & ParIsLabel) && !(Flags & lnPainting)) return 0;
   const std::uint8_t first = CharAt(0);
   if (first == ctSectionBreak || first == scColumnBreak || first == scPageBreak) return 0;
-  const std::int32_t space = std::max(0, Par->ParFormat.SpaceBefore);
+  const std::int32_t space =
+      Par->LayoutSpaceBefore >= 0 ? Par->LayoutSpaceBefore : std::max(0, Par->ParFormat.SpaceBefore);
   if (Index == 0) return Context.TwipsToLayoutPixels(space);
   if (Index == 1) {
     const TLine* line0 = Par->GetLine(0);
@@ -614,6 +687,21 @@ void TLine::Finish(TLayoutContext& Context) {
   Ascent = UnscaleLayoutX(Ascent, &Context.Zoom);
   Descent = UnscaleLayoutX(Descent, &Context.Zoom);
   TextAscent = UnscaleLayoutX(TextAscent, &Context.Zoom);
+  if (Par->Flags & ParIsLabel) {
+    LabelAscent = Ascent;
+    LabelTextAscent = TextAscent;
+    LabelRawAscent = RawAscent;
+  }
+  if (!Context.Zoom.ScreenMeasure && ShowsListLabel(this) && Par->LabelPar->GetLineCount() > 0) {
+    // Label and text share one baseline.
+    TLine* label = Par->LabelPar->GetLine(0);
+    Ascent = std::max(Ascent, label->LabelAscent);
+    TextAscent = std::max(TextAscent, label->LabelTextAscent);
+    RawAscent = std::max(RawAscent, label->LabelRawAscent);
+    label->Ascent = Ascent;
+    label->TextAscent = TextAscent;
+    label->RawAscent = RawAscent;
+  }
   Height = Ascent + Descent;
   const std::int32_t spacing = pf.LineSpacing;
   if (pf.LineMultiple != 0 && spacing >= 0) {
@@ -625,7 +713,9 @@ void TLine::Finish(TLayoutContext& Context) {
     Height = std::max(Height, Context.TwipsToLayoutPixels(spacing));
   }
   Height += SpaceBefore(Context);
-  if (IsLastOfParagraph()) Height += Context.TwipsToLayoutPixels(std::max(0, pf.SpaceAfter));
+  if (IsLastOfParagraph())
+    Height += Context.TwipsToLayoutPixels(Par->LayoutSpaceAfter >= 0 ? Par->LayoutSpaceAfter
+                                                                     : std::max(0, pf.SpaceAfter));
 }
 
 void TLine::MeasureForScreen(TLayoutContext& Context) {
@@ -778,6 +868,12 @@ TLine* AllocLine(TPar* Par, TLayoutContext* Context) {
 
 void ReleaseLine(TLine* Line) {
   if (!Line) return;
+  // Its slot in the box that holds it becomes empty.
+  if (TBox* box = Line->Box) {
+    if (box->Lines && Line->BoxIndex >= 0 && Line->BoxIndex < box->Lines->Count &&
+        box->Lines->Get<TLine>(Line->BoxIndex) == Line)
+      box->Lines->PutItem(Line->BoxIndex, nullptr);
+  }
   Line->Box = nullptr;
   Line->Par = nullptr;
   TList& pool = linePool();
@@ -794,7 +890,107 @@ bool EndsWithBreak(const TLine* Line) {
 bool EndsWithHardBreak(const TLine* Line) {
   if (!Line || !Line->Par || Line->CharCount <= 0) return false;
   const std::uint8_t c = Line->CharAt(Line->CharCount - 1);
-  return c == scColumnBreak || c == scPageBreak;
+  if (c == scColumnBreak || c == scPageBreak) return true;
+  if (c != ctSectionBreak) return false;
+  const auto* section = dynamic_cast<const TSection*>(Line->Par->GetSectionBreak());
+  const std::uint8_t kind = section ? section->SectFormat.BreakKind : bkNewPage;
+  return kind >= bkNewPage && kind <= bkOddPage;
+}
+
+bool ShowsListLabel(const TLine* Line) {
+  if (!Line || !Line->Par) return false;
+  const TPar* label = Line->Par->LabelPar;
+  if (!label || label->GetLength() == 0) return false;
+  if (Line->FirstChar != 0 && !Line->FollowsOnlyBreaks()) return false;
+  const std::uint8_t first = Line->CharAt(0);
+  return first != scColumnBreak && first != scPageBreak;
+}
+
+bool IsPageFittedObject(const TLine* Line, const TBox* Box) {
+  if (!Line || !(Line->Flags & lnFittedObject) || !Line->Par || Line->Par->ParFormat.InTable) return false;
+  const TDoc* doc = Line->Par->Doc;
+  if (doc && doc->GetStoryOfPar(Line->Par->Index) != StoryMain) return false;
+  TBox* column = Box ? const_cast<TBox*>(Box)->FindColumnBox() : nullptr;
+  return column && column->ColumnIndex == -1;
+}
+
+void CollectNoteRanges(const TLine* Line, bool Endnotes, TCompoundFragment& Fragment) {
+  if (!Line || !Line->Par || !Line->Par->Refs) return;
+  const TPar& par = *Line->Par;
+  const TMemory& c = par.Content;
+  const std::int32_t end = std::min(c.Size, Line->StreamPos + Line->StreamLen);
+  std::int32_t pos = Line->StreamPos;
+  while (pos < end) {
+    if (c.Data[pos] != 0) {
+      pos = ContentRunEnd(c, pos);
+      continue;
+    }
+    if (pos + ContentRecordSize > c.Size) break;
+    const TContentRecord r = ReadContentRecord(c.Data, pos);
+    pos += ContentRecordSize;
+    if (r.Code != ccFieldEnd) continue;
+    const TField* f = par.Refs->GetAs<TField>(r.GetValue());
+    if (!f || f->Kind != FieldKindNoteReference || !f->NoteText) continue;
+    if ((f->NoteText->IsEndnote != 0) != Endnotes) continue;
+    const TFragment& range = f->NoteText->Range;
+    if (Fragment.IsEmpty()) {
+      Fragment.SetFragment(range.StartPos.Par, range.StartPos.Offset, range.EndPos.Par, range.EndPos.Offset);
+    } else {
+      TFragment* last = Fragment.GetItem(Fragment.GetCount() - 1);
+      if (range.StartPos.Par == last->EndPos.Par + 1)
+        last->EndPos = range.EndPos;
+      else
+        Fragment.Insert(Fragment.GetCount(), range);
+    }
+  }
+}
+
+std::int32_t PaintHeight(const TLine* Line, const TDoc& Doc) {
+  if (!Line) return 1;
+  std::int32_t h = Doc.ZoomValue(Line->Height);
+  const TBox* box = Line->Box;
+  if (box && box->Lines && Line->BoxIndex + 1 < box->Lines->Count) {
+    const TLine* next = box->Lines->Get<TLine>(Line->BoxIndex + 1);
+    if (next) h = std::max(h, Doc.TwipsToPixelsX(next->Top - Line->Top));
+  }
+  return std::max(1, h);
+}
+
+bool HoldsSelectedObject(const TLine* Line, const TDoc& Doc) {
+  if (!Line || !Line->Par || !IsObjectSelected(Doc)) return false;
+  const TFragment& f = *Doc.Selection->GetItem(0);
+  return f.StartPos.Par == Line->Par->Index && f.EndPos.Par == Line->Par->Index &&
+         f.StartPos.Offset >= Line->FirstChar && f.EndPos.Offset <= Line->FirstChar + Line->CharCount;
+}
+
+void GetColumnRange(TLine* Line, TLayoutContext& Context, const TDoc& Doc, std::int32_t X1, std::int32_t X2,
+                    std::int32_t& First, std::int32_t& Last) {
+  First = Last = 0;
+  if (!Line || X1 == X2) return;
+  const std::int32_t l = std::min(X1, X2), r = std::max(X1, X2);
+  std::int32_t n = Line->CharCount;
+  if (Line->IsLastOfParagraph() && n > 0) --n;
+  auto x = [&](std::int32_t i) { return Doc.ZoomValue(Line->GetCharX(Context, i)); };
+  // The boundary nearest to l (ties to the right).
+  First = 0;
+  std::int32_t best = std::abs(x(0) - l);
+  for (std::int32_t i = 1; i <= n; ++i) {
+    const std::int32_t d = std::abs(x(i) - l);
+    if (d <= best) {
+      best = d;
+      First = i;
+    }
+  }
+  // From First on, the boundary nearest to r (ties to the left).
+  Last = First;
+  best = std::abs(x(First) - r);
+  for (std::int32_t i = First + 1; i <= n; ++i) {
+    const std::int32_t d = std::abs(x(i) - r);
+    if (d < best) {
+      best = d;
+      Last = i;
+    }
+  }
 }
 
 bool IsLoneHardBreak(const TLine* Line) { return Line && Line->CharCount == 1 && EndsWithHardBreak(Line); }

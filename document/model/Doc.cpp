@@ -7,6 +7,7 @@
 #include <cstdlib>
 
 #include "document/history/Operation.h"
+#include "document/layout/DocLayout.h"
 #include "document/layout/Layout.h"
 #include "document/model/DocServices.h"
 #include "core/text/CharClasses.h"
@@ -183,6 +184,8 @@ TDoc::~TDoc() {
     freeList(TableRowsCache);
   }
   freeListWithItems(TableRows);
+  // The pages go before the paragraphs whose lines they hold.
+  DiscardLayout(*this);
   for (std::int32_t i = 0; i < Pars->Count; ++i) ReleasePar(Pars->Get<TPar>(i));
   freeList(Pars);
   freeList(Pages);
