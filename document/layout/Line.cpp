@@ -7,13 +7,19 @@
 #include "core/containers/List.h"
 #include "document/layout/Box.h"
 #include "document/layout/LayoutFonts.h"
+#include "core/text/FontManager.h"
 #include "document/model/CompoundFragment.h"
 #include "document/model/Doc.h"
+#include "document/model/DocObjects.h"
 #include "document/model/Field.h"
 #include "document/model/Par.h"
 #include "document/model/Section.h"
 #include "document/model/Selection.h"
+#include "document/model/TableGeometry.h"
+#include "document/model/TableRow.h"
+#include "document/model/TableStructure.h"
 #include "document/model/Tabs.h"
+#include "platform/nls/CodePages.h"
 
 namespace {
 
@@ -115,6 +121,23 @@ class TLineBuilder {
   TField* OppEndnote = nullptr;
   // The field whose start mark stands among the records directly before the current item.
   TField* FieldBefore = nullptr;
+  // A SYMBOL field's font in force, and the font to go back to.
+  bool SymbolOverride = false;
+  std::int32_t FontToRestore = 0;
+
+  enum class TObjectKind { Plain, Rule, FittedToPage };
+  // Sizes of horizontal rules and of objects scaled to fit the page (twips
+  // and percent); other objects keep what they were given.
+  TObjectKind SizeSpecialObject(std::int32_t Id, std::int32_t& W, std::int32_t& H, std::int32_t& SX,
+                                std::int32_t& SY);
+  void StartSymbolOverride(const TField* F);
+  void EndSymbolOverride() {
+    if (!SymbolOverride) return;
+    SymbolOverride = false;
+    TakeSnapshot();
+    C.CurrentFormat.Font = FontToRestore;
+    FontPending = true;
+  }
 
   std::int32_t Last() const { return L.Positions[static_cast<size_t>(L.CharCount)]; }
   void SelectFontIfPending() {
@@ -163,6 +186,77 @@ class TLineBuilder {
   // Ends the line after a refused item; true when the builder goes on (never, without hyphenation).
   void Refused(TFit Fit, bool WasTab);
 };
+
+void TLineBuilder::StartSymbolOverride(const TField* F) {
+  if (!F || F->Kind != FieldKindCode || F->FieldType != ftSymbol || SymbolOverride) return;
+  std::u16string name;
+  ParseSymbolInstruction(F->Instruction, name);
+  if (name.empty()) return;
+  const std::int32_t font = GetFontManager()->FindOrAddFont(WideToUtf8(name), 2 /* symbol */, false);
+  if (font < 0) return;
+  TakeSnapshot();
+  FontToRestore = C.CurrentFormat.Font;
+  SymbolOverride = true;
+  C.CurrentFormat.Font = font;
+  FontPending = true;
+}
+
+TLineBuilder::TObjectKind TLineBuilder::SizeSpecialObject(std::int32_t Id, std::int32_t& W, std::int32_t& H,
+                                                          std::int32_t& SX, std::int32_t& SY) {
+  const TDocObject* object = L.Par && L.Par->Refs ? L.Par->Refs->GetAs<TDocObject>(Id) : nullptr;
+  if (!object || !object->Params || (L.Par->Flags & ParIsLabel)) return TObjectKind::Plain;
+  const TDocObjFormatParams& p = *object->Params;
+  // The width left on the line, in twips.
+  const std::int32_t avail = std::max(
+      0, UnscaleLayoutY(C.LayoutPixelsToTwips(static_cast<std::int64_t>(L.Width) - L.Positions[0]), &C.Zoom));
+  if (object->IsHorizontalRule()) {
+    if (C.Zoom.ScreenMeasure) return TObjectKind::Plain;
+    const std::int32_t pct = p.GetProp(spPctHR);
+    if (pct >= 10 && pct <= 1000) {
+      W = static_cast<std::int32_t>(static_cast<std::int64_t>(avail) * pct / 1000);
+    } else {
+      std::int32_t w = p.GetProp(spDxWidthHR);
+      if (w == ShapePropUnset) w = 0;
+      const std::int32_t least = static_cast<std::int32_t>(static_cast<std::int64_t>(avail) * 10 / 1000);
+      if (w < least) w = avail;
+      if (w > avail) w = avail;
+      W = w;
+    }
+    std::int32_t h = p.GetProp(spDxHeightHR);
+    if (h < 2 || h > 31680) h = 30;
+    H = h + 100;
+    SX = SY = 100;
+    return TObjectKind::Rule;
+  }
+  if (!p.ZoomToFitPage || W <= 0 || H <= 0 || !C.Doc) return TObjectKind::Plain;
+  TDoc& doc = *C.Doc;
+  const std::int32_t par = L.Par->Index;
+  std::int32_t room = 0;
+  if (const TSection* s = doc.GetPageSection(par)) {
+    const TPageParams& pp = s->PageParams;
+    room = pp.PageHeight - pp.TopMargin - pp.BottomMargin;
+    if (doc.GetStoryOfPar(par) == StoryHeadersFooters)
+      room = std::min(room, (pp.PageHeight - pp.HeaderDistance - pp.FooterDistance) / 3);
+  }
+  if (L.Par->ParFormat.InTable) {
+    if (const TTableRow* row = GetTableRow(doc, par)) {
+      if (row->Values[trHeight] < 0) {
+        const std::int32_t cell = std::max(0, GetCellNumber(doc, par));
+        auto margin = [&](int Own, int Default) {
+          const std::int32_t v = TableCellValue(*row, cell, tcMargin + Own);
+          return v != BoundaryUnset ? v : row->Values[trCellMargin + Default];
+        };
+        room = -row->Values[trHeight] - margin(0, 1) - margin(3, 3);
+      }
+    }
+  }
+  const std::int64_t byWidth = static_cast<std::int64_t>(avail) * 100 / W;
+  const std::int64_t byHeight = static_cast<std::int64_t>(room) * 100 / H;
+  const auto scale = static_cast<std::int32_t>(std::max<std::int64_t>(0, std::min(byWidth, byHeight)));
+  object->Params->FitScale = scale;
+  SX = SY = scale;
+  return TObjectKind::FittedToPage;
+}
 
 // Width of the mark text of the note reference at the current item: the
 // reference (or note mark) field opened directly before it, else, in a note's
@@ -359,7 +453,14 @@ void TLineBuilder::Run() {
             (code >= 17 && code <= 19) || code == cfFont || code == cfHighlight || code == cfColor || code == cfRaise)
           TakeSnapshot();
         switch (code) {
-          case cfFont: C.CurrentFormat.Font = value; FontPending = true; break;
+          case cfFont:
+            if (SymbolOverride) {
+              FontToRestore = value;
+            } else {
+              C.CurrentFormat.Font = value;
+              FontPending = true;
+            }
+            break;
           case cfSize: case cfKerning:
             // Sizes of a damaged stream are kept in the range a font can take.
             C.CurrentFormat.Field(code) = ScaleLayoutX(std::clamp(value, code == cfSize ? 1 : 0, maxHalfPoints), &C.Zoom);
@@ -399,6 +500,7 @@ void TLineBuilder::Run() {
         FieldBefore = nullptr;
         std::int32_t wt = 0, ht = 0, sx = 100, sy = 100;
         if (C.ObjectSize) C.ObjectSize(value, wt, ht, sx, sy);
+        const TObjectKind kind = SizeSpecialObject(value, wt, ht, sx, sy);
         const auto h = static_cast<std::int32_t>(DivRoundHalfUp(
             static_cast<std::int64_t>(std::max(0, ScaleLayoutX(ht, &C.Zoom))) * C.LayoutPpi * std::max(0, sy), 144000));
         const auto w = static_cast<std::int32_t>(DivRoundHalfUp(
@@ -409,6 +511,16 @@ void TLineBuilder::Run() {
           lineEnd = L.StreamLen;
           break;
         }
+        if (kind == TObjectKind::Rule) {
+          // The rule fills the line: nothing more goes on it.
+          L.Ascent = L.TextAscent = h;
+          L.Descent = 0;
+          L.Flags |= lnRule;
+          PrevStopsNext = true;
+        } else if (kind == TObjectKind::FittedToPage) {
+          L.Flags |= lnFittedObject;
+          PrevStopsNext = true;
+        }
         Pos = itemEnd;
         continue;
       } else {
@@ -418,6 +530,7 @@ void TLineBuilder::Run() {
           TField* f = L.Par->Refs->GetAs<TField>(value);
           if (code == ccFieldStart) {
             FieldBefore = f;
+            StartSymbolOverride(f);
           } else if (f && f->Kind == FieldKindNoteReference) {
             const bool endnote = f->NoteText ? f->NoteText->IsEndnote != 0 : f->IsEndnote != 0;
             (endnote ? L.LastEndnoteRef : L.LastFootnoteRef) = f;
@@ -433,6 +546,7 @@ void TLineBuilder::Run() {
 
     if (ch >= 32 || wide) {
       // Text character.
+      EndSymbolOverride();
       SelectFontIfPending();
       std::int32_t w;
       std::uint8_t measured = ch;

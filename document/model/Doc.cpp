@@ -426,6 +426,7 @@ void TDoc::ApplyZoom(std::int32_t Percent, const TDocPoint* /*Anchor*/) {
   Zoom2 = Zoom;
   LayoutPpi = 96;  // the screen's pixels per inch (the headless display's)
   ZoomedPpiX = ZoomedPpiY = mulDiv(LayoutPpi, Zoom, 100);
+  if (LayoutState) InvalidateDraftMetrics(*this);
   if (Sections) UpdatePageMetrics();
   // Page metrics, arrangement, view anchoring and repainting need a view;
   // a document without one stops here.

@@ -13,6 +13,7 @@
 #include "document/layout/Layout.h"
 #include "document/layout/Line.h"
 #include "document/model/Doc.h"
+#include "document/model/DocObjects.h"
 #include "document/model/Field.h"
 #include "document/model/Par.h"
 #include "document/model/Section.h"
@@ -87,6 +88,24 @@ class TPageDoc {
     p->Content.AppendString(Text);
     AppendContentRecord(p->Content, ccSpecialChar, scParagraphMark);
     return addPar(p, Story);
+  }
+
+  // A paragraph holding an object of Width x Height twips (a horizontal
+  // rule with PctHR set, scaled to fit the page with Fit), then Text.
+  std::int32_t AddObject(std::int32_t Width, std::int32_t Height, bool Fit, std::int32_t PctHR = 0,
+                         const std::string& Text = "") {
+    auto* o = new TDocPicture(&doc);
+    o->Params->Width = Width;
+    o->Params->Height = Height;
+    o->Params->ScaleX = o->Params->ScaleY = 100;
+    o->Params->ZoomToFitPage = Fit ? 1 : 0;
+    if (PctHR) o->Params->SetProp(spPctHR, PctHR);
+    const std::int32_t id = AttachObject(doc, o);
+    TPar* p = newPar({});
+    AppendContentRecord(p->Content, ccPicture, id);
+    p->Content.AppendString(Text);
+    AppendContentRecord(p->Content, ccSpecialChar, scParagraphMark);
+    return addPar(p, StoryMain);
   }
 
   // A paragraph that ends with the break closing section S.

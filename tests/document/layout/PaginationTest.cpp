@@ -9,6 +9,8 @@
 #include "document/layout/BoxFormat.h"
 #include "document/layout/DocLayout.h"
 #include "document/layout/Layout.h"
+#include "core/settings/Options.h"
+#include "platform/system/SystemTime.h"
 #include "document/model/CompoundFragment.h"
 #include "tests/document/layout/PageDocFixture.h"
 
@@ -360,6 +362,283 @@ TEST(PaginationOnDemand, LocatePosLaysOutOnlyUpToThePosition) {
   EXPECT_EQ(d.PageCount(), 30);
   EXPECT_TRUE(d.doc.Flag(mfLayoutComplete));
   EXPECT_EQ(PageOfParagraph(d.doc, 299), 29);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(PaginationObjects, ARuleFillsItsLineAndAFittedObjectStandsOnAPageOfItsOwn) {
+  TPageDoc d;
+  d.AddLines(2);
+  const std::int32_t rule = d.AddObject(0, 0, false, 500, "wwww");
+  const std::int32_t fitted = d.AddObject(20000, 10000, true, 0, "");
+  d.AddLines(1);
+  d.PaginateAll();
+  // The rule takes half the line and ends it; the text after it starts the next line.
+  const TPar* r = d.doc.GetPar(rule);
+  ASSERT_EQ(r->GetLineCount(), 2);
+  EXPECT_TRUE(r->GetLine(0)->Flags & lnRule);
+  EXPECT_EQ(r->GetLine(0)->CharCount, 1);
+  EXPECT_EQ(r->GetLine(0)->Positions[1] - r->GetLine(0)->Positions[0], 1200 * 8 * 96 / 1440);
+  // 130 twips high: its 30-twip default height and 100 more.
+  EXPECT_EQ(r->GetLine(0)->Height, d.doc.TwipsToLayoutPixels(130));
+  // Scaled to the text width (2400 of 20000: 12 %), it breaks the page before and after it.
+  const TPar* f = d.doc.GetPar(fitted);
+  EXPECT_TRUE(f->GetLine(0)->Flags & lnFittedObject);
+  EXPECT_EQ(DescribeLines(d.doc), "0.0-1 1.0-1 / 2.0 / 3.0");
+}
+
+// ---- Sections of pages -------------------------------------------------------------------
+
+TEST(PaginationSections, PageSectionsAndPageRanges) {
+  TPageDoc d;
+  TSection* first = d.Section(0);
+  first->SectFormat.BreakKind = bkContinuous;
+  d.AddSectionEnd("aaaa", first);
+  TSection* second = d.AddSection(bkNewPage);
+  d.AddLines(12);
+  d.AddSectionEnd("bbbb", second);
+  TSection* third = d.AddSection(bkNewPage);
+  d.AddLines(1);
+  d.PaginateAll();
+  // The first block keeps 48 twips below its last line (room for the caret),
+  // so eight lines of the second fit below it.
+  EXPECT_EQ(DescribeLines(d.doc), "0.0 1.0-7 / 1.8-11 2.0 / 3.0");
+  // The second section follows a continuous break: its page settings are the first's.
+  EXPECT_EQ(d.doc.GetPageSection(1), first);
+  EXPECT_EQ(d.doc.GetSectionOfPar(1), second);
+  EXPECT_EQ(d.doc.GetPageSection(3), third);
+  EXPECT_EQ(d.doc.GetSectionOfPage(0), first);
+  EXPECT_EQ(d.doc.GetSectionOfPage(2), third);
+  EXPECT_EQ(d.doc.GetSectionOfPage(99), third);
+  d.doc.ComputeSectionPageRanges(nullptr);
+  EXPECT_EQ(first->FirstPage, 0);
+  EXPECT_EQ(first->LastPage, 0);
+  EXPECT_EQ(second->FirstPage, 1);  // pages whose first line lies in the section
+  EXPECT_EQ(second->LastPage, 1);
+  EXPECT_EQ(third->FirstPage, 2);
+  // Section formats of a selection over two sections: what differs is mixed.
+  second->SectFormat.ColumnCount = 2;
+  d.doc.Selection->SetFragment(0, 0, 3, 0);
+  TSectFormat merged;
+  d.doc.GetSelectionSectionFormat(merged);
+  EXPECT_EQ(merged.ColumnCount, FormatUnset);
+  d.doc.Selection->Clear();
+  d.doc.Caret = TTextPos{1, 0, 0, 0};
+  d.doc.GetSelectionSectionFormat(merged);
+  EXPECT_EQ(merged.ColumnCount, 2);
+  TPageParams params;
+  d.doc.GetCaretPageParams(params);
+  EXPECT_EQ(params.PageWidth, first->PageParams.PageWidth);
+  TList* sections = d.doc.GetSectionsOfFragments(*d.doc.Selection);
+  EXPECT_EQ(sections->Count, 1);
+  sections->Release();
+  std::int32_t extent[8];
+  third->PageParams.PageWidth = 5000;
+  d.doc.UpdatePageMetrics();
+  d.doc.GetPageExtent(extent);
+  EXPECT_EQ(extent[peWidth], 5000);
+  // A section after a continuous break shares its page and does not count.
+  second->PageParams.PageHeight = 9000;
+  d.doc.UpdatePageMetrics();
+  d.doc.GetPageExtent(extent);
+  EXPECT_EQ(extent[peHeight], first->PageParams.PageHeight);
+}
+
+TEST(PaginationSections, FirstPageAndEvenPageHeaders) {
+  TPageDoc d;
+  d.AddLines(25);
+  auto header = [&](const std::string& Text) {
+    const std::int32_t p = d.AddText(Text, {}, StoryHeadersFooters);
+    auto* f = new TField(FieldKindHeaderFooter);
+    f->Range = {{p, 0, 0, 0}, {p, d.doc.GetPar(p)->GetLength(), 0, 0}};
+    d.doc.Refs.Add(f);
+    d.doc.Fields->Add(f);
+    return f;
+  };
+  TField* firstHeader = header("ffff");
+  TField* odd = header("oooo");
+  TField* even = header("eeee");
+  TSection* s = d.Section(0);
+  s->PageParams.TitlePage = 1;
+  s->PageParams.FacingPages = 1;
+  s->HeadersFooters[hfFirstHeader] = firstHeader;
+  s->HeadersFooters[hfOddHeader] = odd;
+  s->HeadersFooters[hfEvenHeader] = even;
+  d.PaginateAll();
+  ASSERT_EQ(d.PageCount(), 3);
+  // The first paragraph runs over three pages: all of them are "first" pages
+  // as long as it is not placed whole.
+  EXPECT_EQ(d.Page(0)->HeaderField, firstHeader);
+  EXPECT_EQ(d.Page(2)->HeaderField, firstHeader);
+  (void)odd;
+  (void)even;
+  TPageDoc e;
+  e.AddLines(5);
+  e.AddLines(20);
+  TSection* t = e.Section(0);
+  auto eheader = [&](const std::string& Text) {
+    const std::int32_t p = e.AddText(Text, {}, StoryHeadersFooters);
+    auto* f = new TField(FieldKindHeaderFooter);
+    f->Range = {{p, 0, 0, 0}, {p, e.doc.GetPar(p)->GetLength(), 0, 0}};
+    e.doc.Refs.Add(f);
+    e.doc.Fields->Add(f);
+    return f;
+  };
+  TField* f1 = eheader("ffff");
+  TField* o1 = eheader("oooo");
+  TField* e1 = eheader("eeee");
+  t->PageParams.TitlePage = 1;
+  t->PageParams.FacingPages = 1;
+  t->HeadersFooters[hfFirstHeader] = f1;
+  t->HeadersFooters[hfOddHeader] = o1;
+  t->HeadersFooters[hfEvenHeader] = e1;
+  e.PaginateAll();
+  ASSERT_EQ(e.PageCount(), 3);
+  EXPECT_EQ(e.Page(0)->HeaderField, f1);
+  EXPECT_EQ(e.Page(1)->HeaderField, e1);  // page 2: an even page
+  EXPECT_EQ(e.Page(2)->HeaderField, o1);
+}
+
+// ---- Page arrangement ------------------------------------------------------------------
+
+class Arrangement : public ::testing::Test {
+ protected:
+  TPageDoc d;
+  TDocLayout* layout = nullptr;
+  void SetUp() override {
+    d.doc.SetFlag(mfHidden, false);  // arranged like a document in a window
+    for (int i = 0; i < 5; ++i) d.AddLines(10);
+    layout = &GetDocLayout(d.doc);
+    layout->ClientWidth = 600;
+    layout->ClientHeight = 400;
+  }
+};
+
+TEST_F(Arrangement, PagesInRowsByWindowAndZoom) {
+  d.PaginateAll();
+  // A page is 3840 twips = 256 pixels wide at 100 %: two fit in 600 pixels.
+  EXPECT_EQ(layout->PagesPerRow, 2);
+  TPageRect r0, r1, r2;
+  GetPageRect(d.doc, 0, r0);
+  GetPageRect(d.doc, 1, r1);
+  GetPageRect(d.doc, 2, r2);
+  EXPECT_EQ(r0.Top, 10);
+  EXPECT_EQ(r1.Top, 10);
+  EXPECT_EQ(r1.Left, r0.Left + 256 + 10);
+  EXPECT_EQ(r2.Top, 10 + 256 + 10);
+  EXPECT_EQ(r0.Bottom - r0.Top, 256);
+  EXPECT_EQ(d.doc.Extent.Y, 3 * (256 + 10) + 10);
+  // Never more pages in a row than pages.
+  layout->ClientWidth = 5000;
+  ArrangePages(d.doc);
+  EXPECT_EQ(layout->PagesPerRow, 5);
+  // Two-page mode: the first page stands alone on the right.
+  layout->ClientWidth = 600;
+  d.doc.ZoomMode = zmTwoPages;
+  ArrangePages(d.doc);
+  GetPageRect(d.doc, 0, r0);
+  GetPageRect(d.doc, 1, r1);
+  GetPageRect(d.doc, 2, r2);
+  EXPECT_EQ(r0.Top, 10);
+  EXPECT_GT(r0.Left, 256);
+  EXPECT_EQ(r1.Top, r2.Top);
+  EXPECT_EQ(GetFirstVisiblePage(d.doc), 0);
+}
+
+TEST_F(Arrangement, VisiblePagesFollowTheViewOrigin) {
+  layout->ClientWidth = 300;  // one page a row
+  d.PaginateAll();
+  EXPECT_EQ(layout->PagesPerRow, 1);
+  EXPECT_EQ(GetFirstVisiblePage(d.doc), 0);
+  EXPECT_EQ(GetLastVisiblePage(d.doc), 1);  // 400 pixels show rows 0 and 1
+  d.doc.ViewOrigin.Y = 600;
+  EXPECT_EQ(GetFirstVisiblePage(d.doc), 2);
+  EXPECT_EQ(GetLastVisiblePage(d.doc), 3);
+  EXPECT_EQ(GetMostVisiblePage(d.doc), 2);
+}
+
+TEST_F(Arrangement, UnlaidPagesGetEstimatesAndTheExtentNeverShrinks) {
+  layout->ClientWidth = 300;
+  d.Ready();
+  d.doc.Extent.Y = 2000;
+  PaginateRange(d.doc, 0, 1);
+  EXPECT_FALSE(d.doc.Flag(mfLayoutComplete));
+  EXPECT_EQ(d.PageCount(), 2);
+  TPageRect est;
+  GetPageRect(d.doc, 4, est);
+  EXPECT_GT(est.Top, 0);
+  EXPECT_EQ(est.Bottom - est.Top, 256);
+  EXPECT_GE(d.doc.Extent.Y, 2000);
+}
+
+TEST_F(Arrangement, HiddenWhiteSpaceDropsHeaderAreasAndMargins) {
+  const std::uint16_t saved = Options.View.Flags;
+  Options.View.Flags |= 0x0008;
+  layout->ClientWidth = 300;
+  d.PaginateAll();
+  TPageRect r0;
+  GetPageRect(d.doc, 0, r0);
+  // Ten lines (160 pixels) and 100 twips above and below them.
+  EXPECT_EQ(r0.Top, 5);
+  EXPECT_EQ(r0.Bottom - r0.Top, d.doc.TwipsToPixelsX(2400 + 200));
+  Options.View.Flags = saved;
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(Incremental, AParagraphWithABreakIsAlwaysPaginatedAgain) {
+  TPar* p = d.doc.GetPar(395);
+  p->Content.Clear();
+  p->Content.AppendString("wwww");
+  AppendContentRecord(p->Content, ccSpecialChar, scLineBreak);
+  p->Content.AppendString("xxxx");
+  AppendContentRecord(p->Content, ccSpecialChar, scParagraphMark);
+  p->RebuildCharText();
+  d.doc.PostActions[0].Reset();
+  ReformatPar(d.doc, 395);
+  EXPECT_EQ(d.doc.PostActions[0].FirstChangedPage, 38);
+  EXPECT_EQ(p->GetLineCount(), 0);  // pagination lays it out again
+}
+
+// A measurer that makes every font selection take 30 ms of the fake clock.
+class TSlowMeasurer : public TFixedMeasurer {
+ public:
+  const TMeasureFont& SelectFont(const TCharFormat& F, std::int32_t Height) override {
+    AdvanceFakeClock(30);
+    return TFixedMeasurer::SelectFont(F, Height);
+  }
+};
+
+TEST(DraftPagination, LongPagesShrinkWhenComposingIsSlow) {
+  StartFakeClock(0);
+  {
+    TPageDoc d;
+    for (int i = 0; i < 700; ++i) d.AddText(TPageDoc::Words(3));
+    d.doc.ViewMode = vmDraft;
+    d.PaginateAll();
+    // One draft page holds eight letter heights: 15840 x 8 / 240 = 528 lines.
+    EXPECT_EQ(d.PageCount(), 2);
+    EXPECT_EQ(d.doc.DraftPageHeight, InitialDraftPageHeight);
+    EXPECT_EQ(d.Page(0)->Width(), 2 * 420 + FixtureTextWidth);
+    EXPECT_EQ(d.Page(0)->CountLines(StoriesBody), 528);
+  }
+  {
+    TSlowMeasurer slow;
+    TPageDoc d;
+    SetLayoutMeasurer(d.doc, &slow);
+    for (int i = 0; i < 700; ++i) d.AddText(TPageDoc::Words(3));
+    d.doc.ViewMode = vmDraft;
+    d.PaginateAll();
+    // Each slow page takes a letter height off the next.
+    EXPECT_EQ(d.Page(0)->CountLines(StoriesBody), 528);
+    EXPECT_EQ(d.Page(1)->Height(), InitialDraftPageHeight - 15840);
+    EXPECT_EQ(d.doc.DraftPageHeight, InitialDraftPageHeight - 2 * 15840);
+  }
+  StopFakeClock();
 }
 
 }  // namespace
