@@ -603,7 +603,7 @@ bool TTableStep::Run() {
       if (!cell->IsEmpty()) continue;
       const TCellBox* earlier = nullptr;
       for (const TCellBox* c : previous)
-        if (c != cell && TextPosEqual(c->CellRange.StartPos, cell->CellRange.StartPos)) earlier = c;
+        if (TextPosEqual(c->CellRange.StartPos, cell->CellRange.StartPos)) earlier = c;
       if (!earlier) cell->Flags |= bfCellStarts;
       const bool earlierHasLines = earlier && !const_cast<TCellBox*>(earlier)->IsEmpty();
       if (earlier && !earlierHasLines) continue;

@@ -187,6 +187,33 @@ class TPageDoc {
     addPar(end, StoryMain);
   }
 
+  // A row of cells 1200 twips wide with their vertical-merge states (cmNone,
+  // cmMergedFirst, cmMergedContinue) and line counts (0: an empty cell).
+  void AddMergedRow(const std::vector<std::int32_t>& Merge, const std::vector<std::int32_t>& Lines) {
+    auto* row = new TTableRow;
+    const auto cells = static_cast<std::int32_t>(Merge.size());
+    row->Values[trCellCount] = cells;
+    for (std::int32_t i = 0; i < cells; ++i) {
+      TableCellValue(*row, i, tcRight) = 1200 * (i + 1);
+      TableCellValue(*row, i, tcMerge) = Merge[static_cast<std::size_t>(i)];
+      for (int k = 0; k < 4; ++k) TableCellValue(*row, i, tcMargin + k) = BoundaryUnset;
+    }
+    const std::int32_t id = doc.Refs.Add(row);
+    doc.TableRows->Add(row);
+    for (std::int32_t i = 0; i < cells; ++i) {
+      TPar* p = newPar({});
+      p->ParFormat.InTable = 1;
+      const std::int32_t n = Lines[static_cast<std::size_t>(i)];
+      if (n > 0) p->Content.AppendString(Words(n > 1 ? 2 * n : 1, 'c'));
+      AppendContentRecord(p->Content, ccCellEnd, 0);
+      addPar(p, StoryMain);
+    }
+    TPar* end = newPar({});
+    end->ParFormat.InTable = 1;
+    AppendContentRecord(end->Content, ccRowEnd, id);
+    addPar(end, StoryMain);
+  }
+
   // Layout state brought up to date for a freshly built document.
   void Ready() {
     if (!pendingNotes.empty()) AddNoteTexts();

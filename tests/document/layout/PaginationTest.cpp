@@ -642,3 +642,38 @@ TEST(DraftPagination, LongPagesShrinkWhenComposingIsSlow) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(PaginationTables, AVerticalMergeContinuesOnTheNextPage) {
+  TPageDoc d;
+  d.AddLines(8);
+  d.AddMergedRow({cmMergedFirst, cmNone}, {1, 3});
+  d.AddMergedRow({cmMergedContinue, cmNone}, {0, 1});
+  d.AddMergedRow({cmMergedContinue, cmNone}, {0, 1});
+  d.AddLines(1);
+  d.PaginateAll();
+  // The first row breaks in its second cell; the merged cell's continuation
+  // cells keep their (empty) content in merge-content boxes on page 2.
+  EXPECT_EQ(DescribeLines(d.doc), "0.0-7 1.0 2.0-1 3.0 / 2.2 4.0 5.0 6.0 7.0 8.0 9.0 10.0");
+  ASSERT_EQ(d.PageCount(), 2);
+  TBox* area = d.Page(1)->Child(0)->Child(0)->Child(0);
+  auto* table = static_cast<TTableBox*>(area->Child(0));
+  auto* merged = static_cast<TCellBox*>(table->Child(0));
+  EXPECT_EQ(merged->CellIndex, 0);
+  EXPECT_EQ(merged->CellRange.StartPos.Par, 1);  // copied from page 1's box
+  EXPECT_EQ(merged->MergeEndRow, 2);
+  std::int32_t holders = 0;
+  for (std::int32_t i = 0; i < table->ChildCount(); ++i)
+    if (table->Child(i)->Flags & bfMergeContent) {
+      ++holders;
+      EXPECT_EQ(table->Child(i)->Height(), 0);
+    }
+  EXPECT_EQ(holders, 2);
+  // The merged cell spans the three rows on page 2 (its bottom is the last row's).
+  EXPECT_EQ(merged->Bounds.Bottom, table->CellsRect.Bottom);
+  EXPECT_EQ(d.doc.GetPar(4)->MergedCellValue, 1);
+  EXPECT_EQ(d.doc.GetPar(7)->MergedCellValue, 1);
+}
+
+}  // namespace
