@@ -677,3 +677,26 @@ TEST(PaginationTables, AVerticalMergeContinuesOnTheNextPage) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(Incremental, TheRefreshAfterAnOperationPaginatesFromTheChangedPage) {
+  TPar* p = d.doc.GetPar(395);
+  p->Content.Clear();
+  p->Content.AppendString(TPageDoc::Words(6));
+  AppendContentRecord(p->Content, ccSpecialChar, scParagraphMark);
+  p->RebuildCharText();
+  TPostActions& pa = d.doc.PostActions[0];
+  pa.Reset();
+  ReformatPar(d.doc, 395);
+  ASSERT_EQ(pa.FirstChangedPage, 38);
+  pa.CaretPos = TTextPos{395, 3, 0, 0};
+  d.doc.RefreshAfterOperation();
+  EXPECT_EQ(GetDocLayout(d.doc).LastRunFromPage, 38);
+  EXPECT_EQ(d.doc.Caret.Page, 39);
+  ASSERT_TRUE(d.doc.GetPar(395)->IsPaginated());
+  EXPECT_EQ(d.doc.GetPar(396)->GetLine(0)->Box->Page->PageIndex, 39);
+  EXPECT_EQ(d.doc.GetPar(396)->GetLine(0)->Top, 7 * FixtureLine);
+}
+
+}  // namespace
