@@ -91,6 +91,24 @@ TSection* sectionBefore(TDoc& Doc, TSection* S) {
   return Doc.GetPageSection(S->FirstPar - 1);
 }
 
+// The paragraphs of a note story that are not placed yet, as ranges of
+// paragraphs that follow one another.
+void unplacedStory(TDoc& Doc, std::int32_t Story, TCompoundFragment& Fragment) {
+  Fragment.Clear();
+  const std::int32_t first = Doc.GetStoryFirstPar(Story), last = Doc.GetStoryLastPar(Story);
+  for (std::int32_t p = first; p <= last; ++p) {
+    if (Doc.GetPar(p)->IsPaginated()) continue;
+    const std::int32_t len = Doc.GetPar(p)->GetLength();
+    TFragment* tail = Fragment.IsEmpty() ? nullptr : Fragment.GetItem(Fragment.GetCount() - 1);
+    if (tail && tail->EndPos.Par == p - 1)
+      tail->EndPos = {p, len, 0, 0};
+    else if (!tail)
+      Fragment.SetFragment(p, 0, p, len);
+    else
+      Fragment.Insert(Fragment.GetCount(), TFragment{{p, 0, 0, 0}, {p, len, 0, 0}});
+  }
+}
+
 void wholeStory(TDoc& Doc, std::int32_t Story, TCompoundFragment& Fragment) {
   const std::int32_t first = Doc.GetStoryFirstPar(Story), last = Doc.GetStoryLastPar(Story);
   if (last < first) {
@@ -355,7 +373,9 @@ bool TPageComposer::ComposeBlock(std::int32_t MaxHeight, TBox*& Block, TSection*
     }
     // 2.6
     std::uint8_t f = frFinished;
-    if (!(sEnd && notesPending(Page)) && !mainTextPlaced(Doc)) {
+    // A block that finishes the notes of an ended section takes no text of
+    // the next section (its notes would be collected for the wrong section).
+    if (!(sEnd && (notesPending(Page) || BlockSection == sEnd)) && !mainTextPlaced(Doc)) {
       TFragment range{};
       if (!L) {
         range.StartPos = {0, 0, 0, 0};
@@ -406,11 +426,13 @@ bool TPageComposer::ComposeBlock(std::int32_t MaxHeight, TBox*& Block, TSection*
         if (!Print && Doc.StoryParCounts[StoryFootnotes] > 0) wholeStory(Doc, StoryFootnotes, *Page->Footnotes);
         if (Doc.StoryParCounts[StoryEndnotes] > 0) {
           const std::int32_t placement = BlockSection->EndnoteSettings.Position;
-          if (!Print || placement == npEndOfDocument) {
+          if (!Print) {
             wholeStory(Doc, StoryEndnotes, *Page->Endnotes);
-            if (Print) FormatNoteArea(column, StoryEndnotes);
-          } else if (placement == npEndOfSection) {
-            CollectSectionEndnotes(BlockSection);
+          } else if (placement == npEndOfDocument || placement == npEndOfSection) {
+            // At the end of the text every endnote not placed yet follows:
+            // the whole story, or the last section's notes, when the
+            // sections agree on where endnotes go; never a note twice.
+            unplacedStory(Doc, StoryEndnotes, *Page->Endnotes);
             FormatNoteArea(column, StoryEndnotes);
           }
         }

@@ -340,7 +340,12 @@ std::int32_t TTableStep::NextRow(std::vector<TCellBox*>& Previous) {
   bool ours = false;
   for (const TCellBox* c : Previous) ours |= c->Parent == Table;
   if (ours) SetRowBottoms(Previous);
-  if (w < Rows->Count) F.StartKeepChain(RowAt(w)->Range, Box, Table);
+  if (w < Rows->Count) {
+    // Rows are placed already: a chain taken back later must not report
+    // that nothing was placed.
+    if (Counter > 0) F.Flags |= frMore;
+    F.StartKeepChain(RowAt(w)->Range, Box, Table);
+  }
   return w;
 }
 

@@ -700,3 +700,37 @@ TEST_F(Incremental, TheRefreshAfterAnOperationPaginatesFromTheChangedPage) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(PaginationNotes, EndnotesOfSectionsArePlacedOnceEach) {
+  TPageDoc d;
+  TSection* first = d.Section(0);
+  first->EndnoteSettings.Position = npEndOfSection;
+  d.AddWithFootnote("wwww", 1, true);
+  d.AddSectionEnd("aaaa", first);
+  TSection* second = d.AddSection(bkNewPage);
+  second->EndnoteSettings.Position = npEndOfDocument;
+  d.AddWithFootnote("xxxx", 1, true);
+  d.PaginateAll();
+  // The first section's note at its end, only the second's at the end of the text.
+  EXPECT_EQ(DescribeLines(d.doc), "0.0 1.0 e3.0 / 2.0 e4.0");
+}
+
+TEST(PaginationNotes, TheNextSectionStartsAfterTheEndedSectionsNotes) {
+  TPageDoc d;
+  TSection* first = d.Section(0);
+  first->EndnoteSettings.Position = npEndOfSection;
+  first->SectFormat.BreakKind = bkContinuous;
+  d.AddLines(7);
+  d.AddWithFootnote("wwww", 12, true);
+  d.AddSectionEnd("aaaa", first);
+  d.AddSection(bkNewPage);
+  d.AddLines(2);
+  d.PaginateAll();
+  // No room for the note below the text: it fills page 2 and the text of the
+  // next section (a continuous break) follows it on page 3.
+  EXPECT_EQ(DescribeLines(d.doc), "0.0-6 1.0 2.0 / e4.0-7 / e4.8-11 3.0-1");
+}
+
+}  // namespace
