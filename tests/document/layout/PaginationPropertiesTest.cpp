@@ -106,3 +106,45 @@ TEST(PaginationProperties, RandomDocumentsAreLaidOutWhole) {
 }
 
 }  // namespace
+
+namespace {
+
+// An edit laid out incrementally (the paragraph again, pages from the one
+// before its page) gives the pages of a layout from scratch.
+TEST(PaginationProperties, IncrementalLayoutAgreesWithLayoutFromScratch) {
+  for (int seed = 1; seed <= 400; ++seed) {
+    std::mt19937 r(static_cast<unsigned>(seed));
+    TPageDoc d;
+    buildRandom(d, r);
+    d.PaginateAll();
+    // A paragraph of the main text outside tables, without notes or breaks.
+    std::vector<std::int32_t> plain;
+    for (std::int32_t p = 0; p < d.doc.StoryParCounts[StoryMain]; ++p) {
+      const TPar* par = d.doc.GetPar(p);
+      if (par->ParFormat.InTable) continue;
+      bool special = false;
+      for (std::int32_t i = 0; i < par->GetLength(); ++i) special |= par->CharText.Data[i] < 32 && i + 1 < par->GetLength();
+      if (par->CharText.Data[par->GetLength() - 1] != scParagraphMark) special = true;
+      if (!special) plain.push_back(p);
+    }
+    if (plain.empty()) continue;
+    const std::int32_t target = plain[r() % plain.size()];
+    TPar* p = d.doc.GetPar(target);
+    p->Content.Clear();
+    p->Content.AppendString(TPageDoc::Words(1 + static_cast<std::int32_t>(r() % 30)));
+    AppendContentRecord(p->Content, ccSpecialChar, scParagraphMark);
+    p->RebuildCharText();
+    d.doc.PostActions[0].Reset();
+    ReformatPar(d.doc, target);
+    const std::int32_t from = d.doc.PostActions[0].FirstChangedPage;
+    if (from != NoPage) PaginateRange(d.doc, from, 2147483647);
+    const std::string incremental = DescribeLines(d.doc);
+    InvalidateAllLines(d.doc);
+    ResetPages(d.doc);
+    PaginateRange(d.doc, 0, 2147483647);
+    EXPECT_EQ(incremental, DescribeLines(d.doc)) << seed << " edited " << target << " from " << from;
+    if (::testing::Test::HasFailure()) break;
+  }
+}
+
+}  // namespace
