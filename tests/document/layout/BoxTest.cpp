@@ -3,6 +3,7 @@
 
 #include "document/layout/Box.h"
 #include "document/layout/Line.h"
+#include "document/model/CompoundFragment.h"
 #include "document/model/Doc.h"
 #include "document/model/TableGeometry.h"
 #include "document/model/TableRow.h"
@@ -196,6 +197,43 @@ TEST(CellExtent, RowEndBoxesSpanEverything) {
   cell.GetCellExtent(l, r);
   EXPECT_EQ(l, FarDistance);
   EXPECT_EQ(r, FarDistance);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(Boxes, LinesWithinARangeAndSelectedCells) {
+  TBox* area = child(page, bfStoryArea);
+  area->StoryKind = StoryMain;
+  TBox* text = child(area, bfText);
+  text->StoryKind = StoryMain;
+  TPar* a = AllocPar(&doc, &doc.Refs);
+  a->Index = 4;
+  TLine l;
+  l.Par = a;
+  text->AddLine(&l);
+  TFragment range{{3, 0, 0, 0}, {5, 0, 0, 0}};
+  EXPECT_TRUE(page->LinesWithinRange(1u << StoryMain, range));
+  range.EndPos.Par = 3;
+  EXPECT_FALSE(page->LinesWithinRange(1u << StoryMain, range));
+  EXPECT_TRUE(page->LinesWithinRange(1u << StoryFootnotes, range));  // other stories are not asked
+  // A cell is selected when its end lies in a selected fragment, ends included.
+  auto* cell = static_cast<TCellBox*>(AllocBox(area, bxCell));
+  cell->Flags = bfCell | bfStoryArea;
+  cell->CellRange = {{4, 0, 0, 0}, {4, 5, 0, 0}};
+  area->Children->Add(cell);
+  TBox* inner = child(cell, bfText);
+  EXPECT_FALSE(inner->IsInSelectedCell());
+  doc.Selection->SetFragment(2, 0, 4, 5);
+  EXPECT_TRUE(inner->IsInSelectedCell());
+  doc.Selection->SetFragment(2, 0, 4, 4);
+  EXPECT_FALSE(inner->IsInSelectedCell());
+  doc.Selection->Clear();
+  text->Lines->Count = 0;
+  l.Box = nullptr;
+  l.Par = nullptr;
+  ReleasePar(a);
 }
 
 }  // namespace

@@ -734,3 +734,35 @@ TEST(PaginationNotes, TheNextSectionStartsAfterTheEndedSectionsNotes) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(PaginationHeaders, TheEditedHeaderGetsRealLinesOnItsPage) {
+  TPageDoc d;
+  d.AddLines(15);
+  const std::int32_t h = d.AddText("hhhh", {}, StoryHeadersFooters);
+  auto* field = new TField(FieldKindHeaderFooter);
+  field->Range = {{h, 0, 0, 0}, {h, d.doc.GetPar(h)->GetLength(), 0, 0}};
+  d.doc.Refs.Add(field);
+  d.doc.Fields->Add(field);
+  d.Section(0)->HeadersFooters[hfOddHeader] = field;
+  d.PaginateAll();
+  ASSERT_EQ(d.PageCount(), 2);
+  TPage* page = d.Page(1);
+  EXPECT_TRUE(page->HeaderBox->IsEmpty());
+  d.doc.EditedHeaderFooter = field;
+  d.doc.EditedPage = 1;
+  ReformatHeaderFooter(*page, field);
+  EXPECT_EQ(page->HeaderBox->CountLines(0) + page->HeaderBox->CountLines(1u << StoryHeadersFooters), 1);
+  const TLine* line = d.doc.GetPar(h)->GetLine(0);
+  EXPECT_EQ(line->Box->Page, page);
+  // A pagination run leaves the edited header's layout as it was.
+  PaginateRange(d.doc, 2, 2147483647);
+  EXPECT_EQ(d.doc.GetPar(h)->GetLine(0), line);
+  EXPECT_EQ(d.doc.EditedHeaderFooter, field);
+  ClearEditedHeaderFooter(*page);
+  EXPECT_TRUE(page->HeaderBox->IsEmpty());
+  d.doc.EditedHeaderFooter = nullptr;
+}
+
+}  // namespace
