@@ -684,6 +684,9 @@ bool GrowBox(TBox* Parent, TBox* Box, std::int32_t Delta, bool AllowPartial, std
   }
   // 7.
   Granted -= static_cast<std::int32_t>(std::max<std::int64_t>(0, need0 - g2));
+  // A parent whose content already overflows (lines placed all the same)
+  // grants nothing; it never takes height back.
+  if (Granted < 0) Granted = 0;
   Box->Bounds.Bottom += Granted;
   // 8.
   return AllowPartial || Granted == Delta;

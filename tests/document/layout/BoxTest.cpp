@@ -237,3 +237,20 @@ TEST_F(Boxes, LinesWithinARangeAndSelectedCells) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(Boxes, AnOverfullParentGrantsNothingAndTakesNothingBack) {
+  TBox* area = child(page, bfStoryArea);
+  area->MaxHeight = 300;
+  TBox* a = child(area, bfText);
+  TBox* b = child(area, bfText);
+  std::int32_t granted = 0;
+  EXPECT_TRUE(GrowBox(area, a, 300, false, granted));
+  a->Bounds.Bottom += 200;  // a line placed all the same beyond the area's height
+  EXPECT_TRUE(GrowBox(area, b, 100, true, granted));
+  EXPECT_EQ(granted, 0);
+  EXPECT_EQ(b->Height(), 0);
+}
+
+}  // namespace

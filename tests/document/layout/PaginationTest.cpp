@@ -9,6 +9,7 @@
 #include "document/layout/BoxFormat.h"
 #include "document/layout/DocLayout.h"
 #include "document/layout/Layout.h"
+#include "document/layout/PageSummary.h"
 #include "core/settings/Options.h"
 #include "platform/system/SystemTime.h"
 #include "document/model/CompoundFragment.h"
@@ -763,6 +764,25 @@ TEST(PaginationHeaders, TheEditedHeaderGetsRealLinesOnItsPage) {
   ClearEditedHeaderFooter(*page);
   EXPECT_TRUE(page->HeaderBox->IsEmpty());
   d.doc.EditedHeaderFooter = nullptr;
+}
+
+}  // namespace
+
+namespace {
+
+TEST(PageSummaries, SectionLinesAndFirstWordsOfEachPage) {
+  TPageDoc d;
+  d.Section(0)->SectFormat.BreakKind = bkOddPage;
+  d.AddText("alpha beta gamma delta epsilon zeta eta");
+  d.AddSectionEnd("aaaa", d.Section(0));
+  d.AddSection(bkNewPage);
+  d.AddWithFootnote("omega", 2);
+  d.Ready();
+  EXPECT_EQ(FormatPageSummaries(SummarizePages(d.doc)),
+            "pages 3\n"
+            "page 1: section 1, 3 lines, \"alpha beta gamma\"\n"
+            "page 2: section 2, 0 lines, \"\"\n"
+            "page 3: section 2, 3 lines, \"omega\"\n");
 }
 
 }  // namespace
