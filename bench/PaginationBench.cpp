@@ -10,6 +10,13 @@
 // through the text-input operation, which lays the paragraph out again and
 // brings the pages in view up to date; median and 90th percentile reported.
 // Every benchmark reports the process's peak resident memory.
+//
+// Figures of this version, release build, one core of a machine under heavy
+// load (processor time): 997 pages and 8,800 paragraphs from scratch
+// 240-275 ms; composing the pages again over laid-out lines 14-21 ms; a
+// typed character 24-40 us median, 44-68 us at the 90th percentile, 2-3 ms
+// at most (a line more or less re-paginates the pages in view); peak memory
+// 72-74 MB for the whole process.
 #include <benchmark/benchmark.h>
 
 #include <sys/resource.h>
