@@ -2,12 +2,15 @@
 //   qdoc text FILE       the text as UTF-8, a paragraph a line, stories in order
 //   qdoc dump FILE       a stable dump of the model
 //   qdoc convert IN OUT  loads IN and saves OUT in the format of OUT's extension
+//   qdoc paginate FILE   the page count and, per page, its section, number of
+//                        lines and first words
 #include <cstdio>
 #include <cstring>
 #include <iostream>
 #include <string>
 
 #include "core/ui/MessageBox.h"
+#include "document/layout/PageSummary.h"
 #include "document/model/AutoList.h"
 #include "document/model/Doc.h"
 #include "document/model/Field.h"
@@ -33,7 +36,7 @@ class TToolHost : public TMessageBoxHost {
 };
 
 int usage() {
-  std::cerr << "usage: qdoc text FILE | qdoc dump FILE | qdoc convert IN OUT\n";
+  std::cerr << "usage: qdoc text FILE | qdoc dump FILE | qdoc convert IN OUT | qdoc paginate FILE\n";
   return 2;
 }
 
@@ -146,6 +149,11 @@ int main(int argc, char** argv) {
   FileServices().Quiet = true;
   const std::string cmd = argv[1];
   TDoc doc(true);
+  if (cmd == "paginate" && argc == 3) {
+    if (!load(doc, argv[2])) return 1;
+    std::cout << FormatPageSummaries(SummarizePages(doc));
+    return 0;
+  }
   if ((cmd == "text" || cmd == "dump") && argc == 3) {
     if (!load(doc, argv[2])) return 1;
     if (cmd == "text") printText(doc);

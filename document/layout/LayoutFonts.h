@@ -16,6 +16,7 @@
 #include "document/model/Formats.h"
 
 class TTabTable;
+class TDoc;
 
 // The measuring font the layout currently works with.
 struct TMeasureFont {
@@ -100,6 +101,8 @@ struct TLayoutContext {
   TLayoutMeasurer* Measurer = nullptr;
   TMemory* FormatTable = nullptr;
   TFormatRecordIndex FormatIndex;
+  // The document whose paragraphs are laid out (nil for paragraphs of no document).
+  TDoc* Doc = nullptr;
   // The paragraph's working tab stops (own and default stops) and its own
   // table (nil when it has none).
   const TTabTable* WorkingTabs = nullptr;

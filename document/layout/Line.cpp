@@ -1,12 +1,25 @@
 #include "document/layout/Line.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 
 #include "core/containers/List.h"
+#include "document/layout/Box.h"
 #include "document/layout/LayoutFonts.h"
+#include "core/text/FontManager.h"
+#include "document/model/CompoundFragment.h"
+#include "document/model/Doc.h"
+#include "document/model/DocObjects.h"
+#include "document/model/Field.h"
 #include "document/model/Par.h"
+#include "document/model/Section.h"
+#include "document/model/Selection.h"
+#include "document/model/TableGeometry.h"
+#include "document/model/TableRow.h"
+#include "document/model/TableStructure.h"
 #include "document/model/Tabs.h"
+#include "platform/nls/CodePages.h"
 
 namespace {
 
@@ -103,6 +116,28 @@ class TLineBuilder {
   std::int32_t DefAscent = 0, DefDescent = 0;
   std::int32_t PrevText = -1;  // previous text character for kerning, -1 none
   std::int32_t Pos = 0;        // stream position of the item being examined
+  // Note references seen up to the last break opportunity.
+  TField* OppFootnote = nullptr;
+  TField* OppEndnote = nullptr;
+  // The field whose start mark stands among the records directly before the current item.
+  TField* FieldBefore = nullptr;
+  // A SYMBOL field's font in force, and the font to go back to.
+  bool SymbolOverride = false;
+  std::int32_t FontToRestore = 0;
+
+  enum class TObjectKind { Plain, Rule, FittedToPage };
+  // Sizes of horizontal rules and of objects scaled to fit the page (twips
+  // and percent); other objects keep what they were given.
+  TObjectKind SizeSpecialObject(std::int32_t Id, std::int32_t& W, std::int32_t& H, std::int32_t& SX,
+                                std::int32_t& SY);
+  void StartSymbolOverride(const TField* F);
+  void EndSymbolOverride() {
+    if (!SymbolOverride) return;
+    SymbolOverride = false;
+    TakeSnapshot();
+    C.CurrentFormat.Font = FontToRestore;
+    FontPending = true;
+  }
 
   std::int32_t Last() const { return L.Positions[static_cast<size_t>(L.CharCount)]; }
   void SelectFontIfPending() {
@@ -147,16 +182,127 @@ class TLineBuilder {
     }
   }
   std::int32_t LineStart() const;
+  std::int32_t NoteMarkWidth() const;
   // Ends the line after a refused item; true when the builder goes on (never, without hyphenation).
   void Refused(TFit Fit, bool WasTab);
 };
+
+void TLineBuilder::StartSymbolOverride(const TField* F) {
+  if (!F || F->Kind != FieldKindCode || F->FieldType != ftSymbol || SymbolOverride) return;
+  std::u16string name;
+  ParseSymbolInstruction(F->Instruction, name);
+  if (name.empty()) return;
+  const std::int32_t font = GetFontManager()->FindOrAddFont(WideToUtf8(name), 2 /* symbol */, false);
+  if (font < 0) return;
+  TakeSnapshot();
+  FontToRestore = C.CurrentFormat.Font;
+  SymbolOverride = true;
+  C.CurrentFormat.Font = font;
+  FontPending = true;
+}
+
+TLineBuilder::TObjectKind TLineBuilder::SizeSpecialObject(std::int32_t Id, std::int32_t& W, std::int32_t& H,
+                                                          std::int32_t& SX, std::int32_t& SY) {
+  const TDocObject* object = L.Par && L.Par->Refs ? L.Par->Refs->GetAs<TDocObject>(Id) : nullptr;
+  if (!object || !object->Params || (L.Par->Flags & ParIsLabel)) return TObjectKind::Plain;
+  const TDocObjFormatParams& p = *object->Params;
+  // The width left on the line, in twips.
+  const std::int32_t avail = std::max(
+      0, UnscaleLayoutY(C.LayoutPixelsToTwips(static_cast<std::int64_t>(L.Width) - L.Positions[0]), &C.Zoom));
+  if (object->IsHorizontalRule()) {
+    if (C.Zoom.ScreenMeasure) return TObjectKind::Plain;
+    const std::int32_t pct = p.GetProp(spPctHR);
+    if (pct >= 10 && pct <= 1000) {
+      W = static_cast<std::int32_t>(static_cast<std::int64_t>(avail) * pct / 1000);
+    } else {
+      std::int32_t w = p.GetProp(spDxWidthHR);
+      if (w == ShapePropUnset) w = 0;
+      const std::int32_t least = static_cast<std::int32_t>(static_cast<std::int64_t>(avail) * 10 / 1000);
+      if (w < least) w = avail;
+      if (w > avail) w = avail;
+      W = w;
+    }
+    std::int32_t h = p.GetProp(spDxHeightHR);
+    if (h < 2 || h > 31680) h = 30;
+    H = h + 100;
+    SX = SY = 100;
+    return TObjectKind::Rule;
+  }
+  if (!p.ZoomToFitPage || W <= 0 || H <= 0 || !C.Doc) return TObjectKind::Plain;
+  TDoc& doc = *C.Doc;
+  const std::int32_t par = L.Par->Index;
+  std::int32_t room = 0;
+  if (const TSection* s = doc.GetPageSection(par)) {
+    const TPageParams& pp = s->PageParams;
+    room = pp.PageHeight - pp.TopMargin - pp.BottomMargin;
+    if (doc.GetStoryOfPar(par) == StoryHeadersFooters)
+      room = std::min(room, (pp.PageHeight - pp.HeaderDistance - pp.FooterDistance) / 3);
+  }
+  if (L.Par->ParFormat.InTable) {
+    if (const TTableRow* row = GetTableRow(doc, par)) {
+      if (row->Values[trHeight] < 0) {
+        const std::int32_t cell = std::max(0, GetCellNumber(doc, par));
+        auto margin = [&](int Own, int Default) {
+          const std::int32_t v = TableCellValue(*row, cell, tcMargin + Own);
+          return v != BoundaryUnset ? v : row->Values[trCellMargin + Default];
+        };
+        room = -row->Values[trHeight] - margin(0, 1) - margin(3, 3);
+      }
+    }
+  }
+  const std::int64_t byWidth = static_cast<std::int64_t>(avail) * 100 / W;
+  const std::int64_t byHeight = static_cast<std::int64_t>(room) * 100 / H;
+  const auto scale = static_cast<std::int32_t>(std::max<std::int64_t>(0, std::min(byWidth, byHeight)));
+  object->Params->FitScale = scale;
+  SX = SY = scale;
+  return TObjectKind::FittedToPage;
+}
+
+// Width of the mark text of the note reference at the current item: the
+// reference (or note mark) field opened directly before it, else, in a note's
+// text, the reference of the note the paragraph belongs to; "?" when none.
+std::int32_t TLineBuilder::NoteMarkWidth() const {
+  const std::string* text = nullptr;
+  if (FieldBefore && (FieldBefore->Kind == FieldKindNoteReference || FieldBefore->Kind == FieldKindNoteMark))
+    text = &FieldBefore->MarkText;
+  if (!text && L.Par && L.Par->Refs) {
+    const TMemory& c = L.Par->Content;
+    for (std::int32_t p = 0; p + ContentRecordSize <= c.Size && c.Data[p] == 0; p += ContentRecordSize) {
+      const TContentRecord r = ReadContentRecord(c.Data, p);
+      if (IsCharCode(r.Code)) break;
+      if (r.Code != ccFieldStart) continue;
+      const TField* f = L.Par->Refs->GetAs<TField>(r.GetValue());
+      if (f && f->Kind == FieldKindNoteText && f->Reference) {
+        text = &f->Reference->MarkText;
+        break;
+      }
+    }
+  }
+  const std::int32_t* widths = C.Font->Widths;
+  if (!text || text->empty()) return widths['?'];
+  std::int32_t w = 0;
+  for (unsigned char ch : *text) w += widths[ch];
+  return w;
+}
 
 std::int32_t TLineBuilder::LineStart() const {
   const TParFormat& pf = L.Par->ParFormat;
   std::int32_t indent = pf.LeftIndent;
   if (L.FirstChar == 0 || L.FollowsOnlyBreaks()) indent += pf.FirstIndent;
   std::int32_t x = C.TwipsToLayoutPixels(ScaleLayoutY(indent, &C.Zoom));
-  if (C.ViewMode == 1 || C.ViewMode == 2) {
+  if ((L.FirstChar == 0 || L.FollowsOnlyBreaks()) && L.ShowsListLabel()) {
+    // The label stands before the text: its one line's width.
+    const TPar* label = L.Par->LabelPar;
+    if (label->GetLineCount() > 0) {
+      const TLine* first = label->GetLine(0);
+      std::int32_t w = first->Positions.empty()
+                           ? 0
+                           : first->Positions[static_cast<size_t>(first->CharCount)] - first->Positions[0];
+      if (C.Zoom.ScreenMeasure) w = UnscaleLayout8(w);
+      x += w;
+    }
+  }
+  if ((C.ViewMode == 1 || C.ViewMode == 2) && !(L.Par->Flags & ParIsLabel)) {
     const std::int32_t least = std::min(pf.LeftIndent, pf.LeftIndent + pf.FirstIndent);
     if (least < 0) x -= C.TwipsToLayoutPixels(ScaleLayoutY(least, &C.Zoom));
   }
@@ -216,6 +362,8 @@ TFit TLineBuilder::Add(std::uint8_t Ch, std::int32_t W, std::int32_t A, std::int
     HasOpp = true;
     OppCount = L.CharCount;
     OppStream = ItemEnd;
+    OppFootnote = L.LastFootnoteRef;
+    OppEndnote = L.LastEndnoteRef;
     Snap.Held = false;
   }
   return TFit::Accepted;
@@ -268,6 +416,8 @@ void TLineBuilder::Run() {
   L.LayoutKey = StaleLayoutKey;
   growPositions(L.Positions, 80);
   L.Positions[0] = LineStart();
+  OppFootnote = L.LastFootnoteRef;
+  OppEndnote = L.LastEndnoteRef;
   Chars.reserve(128);
   SelectFontIfPending();
   DefAscent = C.FontAscent;
@@ -303,7 +453,14 @@ void TLineBuilder::Run() {
             (code >= 17 && code <= 19) || code == cfFont || code == cfHighlight || code == cfColor || code == cfRaise)
           TakeSnapshot();
         switch (code) {
-          case cfFont: C.CurrentFormat.Font = value; FontPending = true; break;
+          case cfFont:
+            if (SymbolOverride) {
+              FontToRestore = value;
+            } else {
+              C.CurrentFormat.Font = value;
+              FontPending = true;
+            }
+            break;
           case cfSize: case cfKerning:
             // Sizes of a damaged stream are kept in the range a font can take.
             C.CurrentFormat.Field(code) = ScaleLayoutX(std::clamp(value, code == cfSize ? 1 : 0, maxHalfPoints), &C.Zoom);
@@ -340,8 +497,10 @@ void TLineBuilder::Run() {
       } else if (code == ccPicture || code == ccObject) {
         SelectFontIfPending();
         PrevText = -1;
+        FieldBefore = nullptr;
         std::int32_t wt = 0, ht = 0, sx = 100, sy = 100;
         if (C.ObjectSize) C.ObjectSize(value, wt, ht, sx, sy);
+        const TObjectKind kind = SizeSpecialObject(value, wt, ht, sx, sy);
         const auto h = static_cast<std::int32_t>(DivRoundHalfUp(
             static_cast<std::int64_t>(std::max(0, ScaleLayoutX(ht, &C.Zoom))) * C.LayoutPpi * std::max(0, sy), 144000));
         const auto w = static_cast<std::int32_t>(DivRoundHalfUp(
@@ -352,10 +511,31 @@ void TLineBuilder::Run() {
           lineEnd = L.StreamLen;
           break;
         }
+        if (kind == TObjectKind::Rule) {
+          // The rule fills the line: nothing more goes on it.
+          L.Ascent = L.TextAscent = h;
+          L.Descent = 0;
+          L.Flags |= lnRule;
+          PrevStopsNext = true;
+        } else if (kind == TObjectKind::FittedToPage) {
+          L.Flags |= lnFittedObject;
+          PrevStopsNext = true;
+        }
         Pos = itemEnd;
         continue;
       } else {
-        // Field marks and anything else take no room.
+        // Field marks and anything else take no room. A note reference's end
+        // mark makes it the line's last reference of its kind.
+        if ((code == ccFieldStart || code == ccFieldEnd) && L.Par && L.Par->Refs) {
+          TField* f = L.Par->Refs->GetAs<TField>(value);
+          if (code == ccFieldStart) {
+            FieldBefore = f;
+            StartSymbolOverride(f);
+          } else if (f && f->Kind == FieldKindNoteReference) {
+            const bool endnote = f->NoteText ? f->NoteText->IsEndnote != 0 : f->IsEndnote != 0;
+            (endnote ? L.LastEndnoteRef : L.LastFootnoteRef) = f;
+          }
+        }
         Pos = itemEnd;
         continue;
       }
@@ -366,6 +546,7 @@ void TLineBuilder::Run() {
 
     if (ch >= 32 || wide) {
       // Text character.
+      EndSymbolOverride();
       SelectFontIfPending();
       std::int32_t w;
       std::uint8_t measured = ch;
@@ -386,6 +567,7 @@ void TLineBuilder::Run() {
         w = C.Font->WideMeasure ? C.Measurer->WideByteWidth(measured) : C.Font->Widths[measured];
       }
       PrevText = wide ? -1 : measured;
+      FieldBefore = nullptr;
       const TFit fit = Add(ch, w + LetterSpacing, C.FontAscent, C.FontDescent, C.FontAscent, kern, itemEnd);
       if (fit != TFit::Accepted) {
         Refused(fit, false);
@@ -484,7 +666,7 @@ void TLineBuilder::Run() {
           case scEmDash: w = f.Widths[151]; break;
           case scEnDash: w = f.Widths[150]; break;
           case scOptionalHyphen: w = f.Widths['-']; break;
-          case scNoteReference: w = f.Widths['?']; break;
+          case scNoteReference: w = NoteMarkWidth(); break;
           case scEnSpace: w = em / 2; break;
           case scEmSpace: w = em; break;
           default: w = em / 4; break;
@@ -502,6 +684,7 @@ void TLineBuilder::Run() {
         Pos = itemEnd;
         break;
     }
+    FieldBefore = nullptr;
   }
 
   if (lineEnd < 0) {
@@ -518,6 +701,8 @@ void TLineBuilder::Run() {
 
 void TLineBuilder::Refused(TFit Fit, bool WasTab) {
   if (Fit == TFit::BreakAtOpportunity && HasOpp) {
+    L.LastFootnoteRef = OppFootnote;
+    L.LastEndnoteRef = OppEndnote;
     L.CharCount = OppCount;
     Chars.resize(static_cast<size_t>(OppCount));
     L.StreamLen = OppStream;
@@ -552,7 +737,7 @@ bool TLine::FollowsOnlyBreaks() const {
 
 bool TLine::ShowsListLabel() const {
   if (!Par || !Par->LabelPar || Par->LabelPar->GetLength() == 0) return false;
-  if (Index != 0 && !FollowsOnlyBreaks()) return false;
+  if (FirstChar != 0 && !FollowsOnlyBreaks()) return false;
   const std::uint8_t first = CharAt(0);
   return !(CharCount <= 1 && (first == scColumnBreak || first == scPageBreak));
 }
@@ -568,9 +753,11 @@ void TLine::Build(TLayoutContext& Context, TLayoutCursor& Cursor) {
 
 std::int32_t TLine::SpaceBefore(const TLayoutContext& Context) const {
   if (!Par || !Par->Lines || Par->Lines->Count == 0) return 0;
+  if ((Par->Flags & ParIsLabel) && !(Flags & lnPainting)) return 0;
   const std::uint8_t first = CharAt(0);
   if (first == ctSectionBreak || first == scColumnBreak || first == scPageBreak) return 0;
-  const std::int32_t space = std::max(0, Par->ParFormat.SpaceBefore);
+  const std::int32_t space =
+      Par->LayoutSpaceBefore >= 0 ? Par->LayoutSpaceBefore : std::max(0, Par->ParFormat.SpaceBefore);
   if (Index == 0) return Context.TwipsToLayoutPixels(space);
   if (Index == 1) {
     const TLine* line0 = Par->GetLine(0);
@@ -621,6 +808,21 @@ void TLine::Finish(TLayoutContext& Context) {
   Ascent = UnscaleLayoutX(Ascent, &Context.Zoom);
   Descent = UnscaleLayoutX(Descent, &Context.Zoom);
   TextAscent = UnscaleLayoutX(TextAscent, &Context.Zoom);
+  if (Par->Flags & ParIsLabel) {
+    LabelAscent = Ascent;
+    LabelTextAscent = TextAscent;
+    LabelRawAscent = RawAscent;
+  }
+  if (!Context.Zoom.ScreenMeasure && ShowsListLabel() && Par->LabelPar->GetLineCount() > 0) {
+    // Label and text share one baseline.
+    TLine* label = Par->LabelPar->GetLine(0);
+    Ascent = std::max(Ascent, label->LabelAscent);
+    TextAscent = std::max(TextAscent, label->LabelTextAscent);
+    RawAscent = std::max(RawAscent, label->LabelRawAscent);
+    label->Ascent = Ascent;
+    label->TextAscent = TextAscent;
+    label->RawAscent = RawAscent;
+  }
   Height = Ascent + Descent;
   const std::int32_t spacing = pf.LineSpacing;
   if (pf.LineMultiple != 0 && spacing >= 0) {
@@ -632,7 +834,9 @@ void TLine::Finish(TLayoutContext& Context) {
     Height = std::max(Height, Context.TwipsToLayoutPixels(spacing));
   }
   Height += SpaceBefore(Context);
-  if (IsLastOfParagraph()) Height += Context.TwipsToLayoutPixels(std::max(0, pf.SpaceAfter));
+  if (IsLastOfParagraph())
+    Height += Context.TwipsToLayoutPixels(Par->LayoutSpaceAfter >= 0 ? Par->LayoutSpaceAfter
+                                                                     : std::max(0, pf.SpaceAfter));
 }
 
 void TLine::MeasureForScreen(TLayoutContext& Context) {
@@ -785,6 +989,12 @@ TLine* AllocLine(TPar* Par, TLayoutContext* Context) {
 
 void ReleaseLine(TLine* Line) {
   if (!Line) return;
+  // Its slot in the box that holds it becomes empty.
+  if (TBox* box = Line->Box) {
+    if (box->Lines && Line->BoxIndex >= 0 && Line->BoxIndex < box->Lines->Count &&
+        box->Lines->Get<TLine>(Line->BoxIndex) == Line)
+      box->Lines->PutItem(Line->BoxIndex, nullptr);
+  }
   Line->Box = nullptr;
   Line->Par = nullptr;
   TList& pool = linePool();
@@ -801,7 +1011,98 @@ bool EndsWithBreak(const TLine* Line) {
 bool EndsWithHardBreak(const TLine* Line) {
   if (!Line || !Line->Par || Line->CharCount <= 0) return false;
   const std::uint8_t c = Line->CharAt(Line->CharCount - 1);
-  return c == scColumnBreak || c == scPageBreak;
+  if (c == scColumnBreak || c == scPageBreak) return true;
+  if (c != ctSectionBreak) return false;
+  const auto* section = dynamic_cast<const TSection*>(Line->Par->GetSectionBreak());
+  const std::uint8_t kind = section ? section->SectFormat.BreakKind : bkNewPage;
+  return kind >= bkNewPage && kind <= bkOddPage;
+}
+
+bool IsPageFittedObject(const TLine* Line, const TBox* Box) {
+  if (!Line || !(Line->Flags & lnFittedObject) || !Line->Par || Line->Par->ParFormat.InTable) return false;
+  const TDoc* doc = Line->Par->Doc;
+  if (doc && doc->GetStoryOfPar(Line->Par->Index) != StoryMain) return false;
+  TBox* column = Box ? const_cast<TBox*>(Box)->FindColumnBox() : nullptr;
+  return column && column->ColumnIndex == -1;
+}
+
+void CollectNoteRanges(const TLine* Line, bool Endnotes, TCompoundFragment& Fragment) {
+  if (!Line || !Line->Par || !Line->Par->Refs) return;
+  const TPar& par = *Line->Par;
+  const TMemory& c = par.Content;
+  const std::int32_t end = std::min(c.Size, Line->StreamPos + Line->StreamLen);
+  std::int32_t pos = Line->StreamPos;
+  while (pos < end) {
+    if (c.Data[pos] != 0) {
+      pos = ContentRunEnd(c, pos);
+      continue;
+    }
+    if (pos + ContentRecordSize > c.Size) break;
+    const TContentRecord r = ReadContentRecord(c.Data, pos);
+    pos += ContentRecordSize;
+    if (r.Code != ccFieldEnd) continue;
+    const TField* f = par.Refs->GetAs<TField>(r.GetValue());
+    if (!f || f->Kind != FieldKindNoteReference || !f->NoteText) continue;
+    if ((f->NoteText->IsEndnote != 0) != Endnotes) continue;
+    const TFragment& range = f->NoteText->Range;
+    if (Fragment.IsEmpty()) {
+      Fragment.SetFragment(range.StartPos.Par, range.StartPos.Offset, range.EndPos.Par, range.EndPos.Offset);
+    } else {
+      TFragment* last = Fragment.GetItem(Fragment.GetCount() - 1);
+      if (range.StartPos.Par == last->EndPos.Par + 1)
+        last->EndPos = range.EndPos;
+      else
+        Fragment.Insert(Fragment.GetCount(), range);
+    }
+  }
+}
+
+std::int32_t PaintHeight(const TLine* Line, const TDoc& Doc) {
+  if (!Line) return 1;
+  std::int32_t h = Doc.ZoomValue(Line->Height);
+  const TBox* box = Line->Box;
+  if (box && box->Lines && Line->BoxIndex + 1 < box->Lines->Count) {
+    const TLine* next = box->Lines->Get<TLine>(Line->BoxIndex + 1);
+    if (next) h = std::max(h, Doc.TwipsToPixelsX(next->Top - Line->Top));
+  }
+  return std::max(1, h);
+}
+
+bool HoldsSelectedObject(const TLine* Line, const TDoc& Doc) {
+  if (!Line || !Line->Par || !IsObjectSelected(Doc)) return false;
+  const TFragment& f = *Doc.Selection->GetItem(0);
+  return f.StartPos.Par == Line->Par->Index && f.EndPos.Par == Line->Par->Index &&
+         f.StartPos.Offset >= Line->FirstChar && f.EndPos.Offset <= Line->FirstChar + Line->CharCount;
+}
+
+void GetColumnRange(TLine* Line, TLayoutContext& Context, const TDoc& Doc, std::int32_t X1, std::int32_t X2,
+                    std::int32_t& First, std::int32_t& Last) {
+  First = Last = 0;
+  if (!Line || X1 == X2) return;
+  const std::int32_t l = std::min(X1, X2), r = std::max(X1, X2);
+  std::int32_t n = Line->CharCount;
+  if (Line->IsLastOfParagraph() && n > 0) --n;
+  auto x = [&](std::int32_t i) { return Doc.ZoomValue(Line->GetCharX(Context, i)); };
+  // The boundary nearest to l (ties to the right).
+  First = 0;
+  std::int32_t best = std::abs(x(0) - l);
+  for (std::int32_t i = 1; i <= n; ++i) {
+    const std::int32_t d = std::abs(x(i) - l);
+    if (d <= best) {
+      best = d;
+      First = i;
+    }
+  }
+  // From First on, the boundary nearest to r (ties to the left).
+  Last = First;
+  best = std::abs(x(First) - r);
+  for (std::int32_t i = First + 1; i <= n; ++i) {
+    const std::int32_t d = std::abs(x(i) - r);
+    if (d < best) {
+      best = d;
+      Last = i;
+    }
+  }
 }
 
 bool IsLoneHardBreak(const TLine* Line) { return Line && Line->CharCount == 1 && EndsWithHardBreak(Line); }

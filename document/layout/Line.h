@@ -11,6 +11,8 @@
 class TPar;
 class TBox;
 class TField;
+class TDoc;
+class TCompoundFragment;
 struct TLayoutContext;
 
 // A position in a paragraph's content stream: data and remaining bytes.
@@ -88,9 +90,25 @@ TLine* AllocLine(TPar* Par, TLayoutContext* Context = nullptr);
 void ReleaseLine(TLine* Line);
 // True when the last character of the line is a column, line or page break.
 bool EndsWithBreak(const TLine* Line);
-// The last character is a column or page break.
+// The last character is a column or page break, or a section break after
+// which the next section begins on a new page (break kinds 1-3).
 bool EndsWithHardBreak(const TLine* Line);
 bool IsLoneHardBreak(const TLine* Line);
+// An object scaled to fit the page stands on the line, in the main text
+// outside tables, in a column of a single-column section (or a draft view).
+bool IsPageFittedObject(const TLine* Line, const TBox* Box);
+// Adds the text ranges of the notes (endnotes or footnotes) whose references
+// end on the line to Fragment, joining ranges that follow one another.
+void CollectNoteRanges(const TLine* Line, bool Endnotes, TCompoundFragment& Fragment);
+// Height of the line as painted, in zoomed pixels: its own, or the distance to
+// the next line of its box when larger; at least 1.
+std::int32_t PaintHeight(const TLine* Line, const TDoc& Doc);
+// An object is selected and the selection's first fragment lies on this line.
+bool HoldsSelectedObject(const TLine* Line, const TDoc& Doc);
+// The characters of a column selection between two x positions (zoomed
+// pixels): First and Last boundaries; both 0 when X1 equals X2.
+void GetColumnRange(TLine* Line, TLayoutContext& Context, const TDoc& Doc, std::int32_t X1, std::int32_t X2,
+                    std::int32_t& First, std::int32_t& Last);
 void PositionsToWidths(const std::int32_t* Positions, std::int32_t* Widths, std::int32_t Count);
 
 // Lays the paragraph out into lines of Width layout units from line FromLine

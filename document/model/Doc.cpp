@@ -7,6 +7,7 @@
 #include <cstdlib>
 
 #include "document/history/Operation.h"
+#include "document/layout/DocLayout.h"
 #include "document/layout/Layout.h"
 #include "document/model/DocServices.h"
 #include "core/text/CharClasses.h"
@@ -183,6 +184,8 @@ TDoc::~TDoc() {
     freeList(TableRowsCache);
   }
   freeListWithItems(TableRows);
+  // The pages go before the paragraphs whose lines they hold.
+  DiscardLayout(*this);
   for (std::int32_t i = 0; i < Pars->Count; ++i) ReleasePar(Pars->Get<TPar>(i));
   freeList(Pars);
   freeList(Pages);
@@ -423,6 +426,7 @@ void TDoc::ApplyZoom(std::int32_t Percent, const TDocPoint* /*Anchor*/) {
   Zoom2 = Zoom;
   LayoutPpi = 96;  // the screen's pixels per inch (the headless display's)
   ZoomedPpiX = ZoomedPpiY = mulDiv(LayoutPpi, Zoom, 100);
+  if (LayoutState) InvalidateDraftMetrics(*this);
   if (Sections) UpdatePageMetrics();
   // Page metrics, arrangement, view anchoring and repainting need a view;
   // a document without one stops here.

@@ -30,6 +30,9 @@ class TStyleList;
 class TSection;
 class TOperation;
 class TSubOperation;
+struct TDocLayout;
+struct TPageParams;
+struct TSectFormat;
 
 constexpr std::int32_t StoryMain = 0, StoryFootnotes = 1, StoryEndnotes = 2, StoryHeadersFooters = 3;
 constexpr int StoryCount = 4;
@@ -46,6 +49,11 @@ constexpr std::int32_t MinZoom = 10, MaxZoom = 500;
 constexpr std::int32_t TwipsPerInch = 1440;
 constexpr std::int32_t InitialDraftPageHeight = 126720;
 constexpr std::int32_t DefaultTabTwips = 720;
+
+// Places in the page extent record (TDoc::PageExtent): the largest page
+// width, text width and page height of the sections.
+constexpr int peWidth = 0, peTextWidth = 1, peHeight = 2, peWidthLayout = 3, peHeightLayout = 4, peWidthZoomed = 5,
+              peHeightZoomed = 6, peTextWidthLayout = 7;
 
 struct TDocPoint {
   std::int32_t X = 0;
@@ -197,6 +205,8 @@ class TDoc : public TObject {
   TCompoundFragment* HighlightedInstances = nullptr;
   std::int32_t SearchStartPar = NoIndex;
   TDocRefTable Refs;
+  // Layout state: context, measurer, draft metrics, arrangement (document/layout/DocLayout.h).
+  std::unique_ptr<TDocLayout> LayoutState;
   // Text access and selection settings (document/model/TextAccess.h, Selection.h).
   std::uint8_t NavigateMainAndNotes = 0;  // word navigation ranges over the main text and the notes
   std::uint8_t RowSelection = 0;          // a selection over several cells of a table widens to whole rows
@@ -334,8 +344,26 @@ class TDoc : public TObject {
   // Stores every section's page metrics in pixels and the largest page extent.
   void UpdatePageMetrics();
   TSection* GetSectionOfPar(std::int32_t Par);
+  // The section whose page settings apply to a paragraph: its section, or the
+  // nearest earlier one that does not end with a continuous break.
+  TSection* GetPageSection(std::int32_t Par);
+  // The section of a laid-out page (the index is limited to the last page);
+  // the last section when there are no pages.
+  TSection* GetSectionOfPage(std::int32_t PageIndex);
   // A new list (the caller's) of the sections a range touches, each once, in order.
   TList* GetSectionsOfRange(const TFragment& Range);
+  // The same for every fragment of a set, each section once, in document order.
+  TList* GetSectionsOfFragments(const TCompoundFragment& Fragments);
+  // The caret's section format without a selection; else the first touched
+  // section's merged with the others (mixed values become 0x80000000).
+  void GetSelectionSectionFormat(TSectFormat& Format);
+  // The page parameters of the caret's page section.
+  void GetCaretPageParams(TPageParams& Params);
+  // The page extent record (largest page width, height, text width) after the
+  // section bounds are brought up to date.
+  void GetPageExtent(std::int32_t (&Extent)[8]);
+  // FirstPage and LastPage of one section (nil: all) from the laid-out pages.
+  void ComputeSectionPageRanges(TSection* Section);
   void RestartBackgroundSpellcheck();
   void UpdateFieldIndex();
 };

@@ -1,6 +1,10 @@
 // The document's section lookups: section bounds and the section of a
 // paragraph or a range.
 #include "document/model/Doc.h"
+
+#include "document/layout/Box.h"
+#include "document/layout/Layout.h"
+#include "document/layout/Line.h"
 #include "document/model/Section.h"
 
 void TDoc::UpdateSectionBounds() {
@@ -37,6 +41,7 @@ void TDoc::UpdateSectionBounds() {
         return a < b ? -1 : (a > b ? 1 : 0);
       },
       nullptr);
+  ComputePageExtents(*this);
 }
 
 TSection* TDoc::GetSectionOfPar(std::int32_t Par) {
@@ -68,7 +73,6 @@ TList* TDoc::GetSectionsOfRange(const TFragment& Range) {
 }
 
 void TDoc::UpdatePageMetrics() {
-  std::int32_t maxWidth = 0, maxHeight = 0, maxText = 0;
   for (std::int32_t i = 0; i < Sections->Count; ++i) {
     TPageParams& p = Sections->Get<TSection>(i)->PageParams;
     p.PageWidthPx = TwipsToLayoutPixels(p.PageWidth);
@@ -85,15 +89,82 @@ void TDoc::UpdatePageMetrics() {
     p.TopZoomed = ZoomValue(p.TopPx);
     p.BottomZoomed = ZoomValue(p.BottomPx);
     p.TextWidth = p.PageWidth - p.LeftMargin - p.RightMargin;
-    if (p.PageWidth > maxWidth) maxWidth = p.PageWidth;
-    if (p.PageHeight > maxHeight) maxHeight = p.PageHeight;
-    if (p.TextWidth > maxText) maxText = p.TextWidth;
   }
-  PageExtent[0] = maxWidth;
-  PageExtent[2] = maxHeight;
-  PageExtent[3] = TwipsToLayoutPixels(maxWidth);
-  PageExtent[4] = TwipsToLayoutPixels(maxHeight);
-  PageExtent[5] = TwipsToPixelsX(maxWidth);
-  PageExtent[6] = TwipsToPixelsY(maxHeight);
-  PageExtent[7] = maxText;
+  ComputePageExtents(*this);
+}
+
+TSection* TDoc::GetPageSection(std::int32_t Par) {
+  TSection* s = GetSectionOfPar(Par);
+  if (!s) return nullptr;
+  std::int32_t i = Sections->IndexOfItem(s);
+  // A section that follows a continuous break shares the page of the one before.
+  while (i > 0 && Sections->Get<TSection>(i - 1)->SectFormat.BreakKind == bkContinuous) --i;
+  return i >= 0 ? Sections->Get<TSection>(i) : s;
+}
+
+TSection* TDoc::GetSectionOfPage(std::int32_t PageIndex) {
+  if (Pages->Count == 0) return Sections->Count ? Sections->Get<TSection>(Sections->Count - 1) : nullptr;
+  if (PageIndex >= Pages->Count) PageIndex = Pages->Count - 1;
+  if (PageIndex < 0) PageIndex = 0;
+  TPage* page = Pages->Get<TPage>(PageIndex);
+  return page->Section ? page->Section : page->GetSection();
+}
+
+TList* TDoc::GetSectionsOfFragments(const TCompoundFragment& Fragments) {
+  TList* result = AcquireList();
+  for (std::int32_t f = 0; f < Fragments.GetCount(); ++f) {
+    TList* some = GetSectionsOfRange(*Fragments.GetItem(f));
+    for (std::int32_t i = 0; i < some->Count; ++i)
+      if (!result->ContainsItem(some->GetItem(i))) result->Add(some->GetItem(i));
+    some->Release();
+  }
+  result->SortWith(
+      [](void* Doc, TList* l, std::int32_t i, std::int32_t j) {
+        const TList* all = static_cast<TDoc*>(Doc)->Sections;
+        const std::int32_t a = all->IndexOfItem(l->GetItem(i)), b = all->IndexOfItem(l->GetItem(j));
+        return a < b ? -1 : (a > b ? 1 : 0);
+      },
+      this);
+  return result;
+}
+
+void TDoc::GetSelectionSectionFormat(TSectFormat& Format) {
+  if (Selection->IsEmpty()) {
+    if (TSection* s = GetSectionOfPar(Caret.Par)) Format = s->SectFormat;
+    return;
+  }
+  TList* sections = GetSectionsOfFragments(*Selection);
+  if (sections->Count > 0) {
+    Format = sections->Get<TSection>(0)->SectFormat;
+    for (std::int32_t i = 1; i < sections->Count; ++i) MergeSectFormat(Format, sections->Get<TSection>(i)->SectFormat);
+  }
+  sections->Release();
+}
+
+void TDoc::GetCaretPageParams(TPageParams& Params) {
+  if (TSection* s = GetPageSection(Caret.Par)) Params = s->PageParams;
+}
+
+void TDoc::GetPageExtent(std::int32_t (&Extent)[8]) {
+  UpdateSectionBounds();
+  for (int i = 0; i < 8; ++i) Extent[i] = PageExtent[i];
+}
+
+void TDoc::ComputeSectionPageRanges(TSection* Section) {
+  UpdateSectionBounds();
+  for (std::int32_t i = 0; i < Sections->Count; ++i) {
+    auto* s = Sections->Get<TSection>(i);
+    if (Section && s != Section) continue;
+    s->FirstPage = 0x7FFFFFFF;
+    s->LastPage = static_cast<std::int32_t>(0x80000000u);
+    for (std::int32_t p = 0; p < Pages->Count; ++p) {
+      TPage* page = Pages->Get<TPage>(p);
+      const TLine* first = page->FindFirstLine(1u << StoryMain);
+      if (!first || !first->Par) continue;
+      const std::int32_t par = first->Par->Index;
+      if (par < s->FirstPar || par > s->LastPar) continue;
+      if (page->PageIndex < s->FirstPage) s->FirstPage = page->PageIndex;
+      if (page->PageIndex > s->LastPage) s->LastPage = page->PageIndex;
+    }
+  }
 }

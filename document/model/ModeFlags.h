@@ -9,6 +9,8 @@
 enum TModeFlag : std::uint8_t {
   mfUnderConstruction = 0,      // the document is being created
   mfRenderingPreview = 3,       // painted into a bitmap: no automatic zoom, no active-story restriction
+  mfHeaderFooterOff = 4,        // pages get no header or footer areas
+  mfPartialGrowth = 5,          // box growth grants what fits (merge-content and row-end boxes)
   mfNewDocumentView = 6,        // set for a new untitled document
   mfViewSwitchRulers = 7,       // raised while the view mode is switched for a while
   mfNewDocumentLayout = 8,      // set for a new untitled document
@@ -23,11 +25,13 @@ enum TModeFlag : std::uint8_t {
   mfCentreAfterZoom = 21,       // bring the page into view after the next zoom change
   mfKeepViewOnZoom = 22,        // do not move the view after a zoom change
   mfLayoutComplete = 23,        // pagination reached the end of the document
+  mfPaginationHeld = 24,        // background pagination stopped at its page limit
   mfDraftWidthsChanged = 25,    // the draft view's widths changed
   mfHeaderFooterChanged = 27,   // a header or footer changed during the operation
   mfSectionBoundsStale = 28,    // section bounds must be computed again
   mfColumnWidthsStale = 29,     // column widths must be computed again
   mfPaginatingForRefresh = 30,  // the refresh lays pages out
+  mfColumnBalancing = 31,       // columns are being balanced (keep rules relaxed)
   mfNoPostActionNotes = 32,     // steps report no changed paragraphs
   mfRefreshRunning33 = 33,      // set by the refresh
   mfCaretOwnFormat = 34,        // the formats before and after the caret are both taken at the caret

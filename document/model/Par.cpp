@@ -1,5 +1,7 @@
 #include "document/model/Par.h"
 
+#include "document/layout/DocLayout.h"
+
 #include <algorithm>
 #include <array>
 
@@ -433,14 +435,20 @@ TDocRefObject* TPar::GetSectionBreak() const {
   return nullptr;
 }
 
-void TPar::RebuildLines(bool Rebuild, std::int32_t /*Width*/) {
+void TPar::RebuildLines(bool Rebuild, std::int32_t Width) {
   ReleaseLines();
   if (!Rebuild) {
     Flags &= static_cast<std::uint16_t>(~(ParLaidOut | ParNormalized));
     return;
   }
-  // Laying lines out again belongs to the line builder of layout.
   NormalizeContent();
+  // A paragraph of no document has no layout context: it stays without lines.
+  if (Doc) LayoutParOfDoc(*Doc, *this, LayoutWidthOfPar(*Doc, *this, Width));
+}
+
+std::int32_t TPar::LayoutLines(std::int32_t FromLine, std::int32_t Width) {
+  if (!Doc) return GetLineCount();
+  return LayoutParOfDoc(*Doc, *this, Width, FromLine);
 }
 
 std::int32_t TPar::FindLine(std::int32_t Offset, std::int32_t LineHint, bool PreferPrevious) const {
@@ -615,6 +623,7 @@ TPar* AllocPar(TDoc* Doc, TDocRefTable* Refs) {
   par->EditStamp = 0;
   par->StateWord1 = 0;
   par->StateWord2 = 0;
+  par->LayoutSpaceBefore = par->LayoutSpaceAfter = -1;
   return par;
 }
 

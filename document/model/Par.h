@@ -107,6 +107,7 @@ std::int32_t ContentPrevItem(const TMemory& Memory, std::int32_t Pos);
 // Flags bits of a paragraph.
 constexpr std::uint16_t ParLaidOut = 0x01;
 constexpr std::uint16_t ParNormalized = 0x02;
+constexpr std::uint16_t ParIsLabel = 0x04;  // the paragraph is the rendered list label of another
 constexpr std::uint16_t ParNeedsWide = 0x08;
 constexpr std::uint16_t ParWideCurrent = 0x10;
 constexpr std::uint16_t ParWordsCurrent = 0x20;
@@ -169,6 +170,10 @@ class TPar : public TObject {
   std::int32_t StateWord1 = 0;
   std::int32_t StateWord2 = 0;
   TPar* LabelPar = nullptr;  // owned: the rendered list label
+  // The space before and after (twips) that box formatting applied at the
+  // last layout; -1 until it has (the format's own values apply then).
+  std::int32_t LayoutSpaceBefore = -1;
+  std::int32_t LayoutSpaceAfter = -1;
 
   // Length in character positions.
   std::int32_t GetLength() const { return CharText.Size; }
@@ -184,9 +189,12 @@ class TPar : public TObject {
   // The section whose break (code 25) ends the paragraph, nil when it ends otherwise.
   TDocRefObject* GetSectionBreak() const;
   // Releases the lines. Without Rebuild the paragraph is also marked for
-  // normalising again; with Rebuild it is normalised and stays without lines
-  // (bit 0 clear) until the line builder of layout lays it out.
+  // normalising again; with Rebuild it is normalised and laid out again for a
+  // text width of Width twips (less its right indent).
   void RebuildLines(bool Rebuild, std::int32_t Width);
+  // Lays the lines out again from line FromLine at Width layout units (the
+  // lines from there on are released first); returns the line count.
+  std::int32_t LayoutLines(std::int32_t FromLine, std::int32_t Width);
   std::int32_t GetLineCount() const { return Lines ? Lines->Count : 0; }
   TLine* GetLine(std::int32_t I) const { return Lines->Get<TLine>(I); }
   std::int32_t FindLine(std::int32_t Offset, std::int32_t LineHint, bool PreferPrevious) const;

@@ -116,6 +116,9 @@ class TSection : public TDocRefObject {
   TNoteSettings FootnoteSettings;
   TNoteSettings EndnoteSettings{npEndOfDocument, nnLowerRoman, 1, nrContinuous};
   std::int32_t PageCount = 1;
+  // Set by pagination when footnotes kept the section's continuous break from
+  // continuing the next section on the same page.
+  std::uint8_t FootnotesMovedBreak = 0;
   std::int32_t FirstPage = 0x7FFFFFFF;
   std::int32_t LastPage = static_cast<std::int32_t>(0x80000000u);
 

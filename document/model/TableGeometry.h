@@ -18,11 +18,21 @@ constexpr int trCellCount = 2;
 constexpr int trSpreadWidth = 3;     // the width the boundaries were last spread over
 constexpr int trPercentWidth = 4;    // the width the percentage was last applied to
 constexpr int trSerial = 5;          // row number within the table
+constexpr int trKeepTogether = 6;    // the row is not broken across pages
+constexpr int trHeaderRow = 7;       // the row repeats at the top of each page
+constexpr int trAlignment = 8;       // 0 left, 1 centred, 2 right
+constexpr int trHeight = 9;          // 0 automatic, > 0 at least, < 0 exactly the absolute value
+constexpr int trCellMargin = 10;     // 4 values: the default cell margins left, top, right, bottom
+constexpr int trBackColor = 14;
 constexpr int trHeaderSize = 20;
 constexpr int trCellSize = 36;
 constexpr int trMaxCells = 64;
 constexpr int tcRight = 0;  // right boundary, twips; 0x80000000 = not set yet
 constexpr int tcMerge = 1;  // vertical merge: cmNone, cmMergedFirst, cmMergedContinue
+constexpr int tcMargin = 2;     // 4 values: top, left, right, bottom; 0x80000000 = the row's default
+constexpr int tcVertAlign = 6;  // 0 top, 1 centre, 2 bottom
+constexpr int tcBorders = 7;    // 4 borders (left, top, right, bottom) of 3 values: width, style, colour
+constexpr int tcBackColor = 19;
 static_assert(trHeaderSize + trMaxCells * trCellSize == TableRowValueCount);
 
 constexpr std::int32_t cmNone = 0, cmMergedFirst = 1, cmMergedContinue = 2;

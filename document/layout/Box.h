@@ -1,0 +1,218 @@
+#pragma once
+// The box tree of a laid-out page. A page (TPage) is the root; below it lie
+// the header and footer areas, one column set per section block, its columns,
+// the story areas of a column (main text, footnotes, endnotes), and in those
+// text boxes (which hold lines) and table boxes (which hold cell boxes, which
+// hold text boxes again). Coordinates are twips relative to the parent's
+// origin, except the pixel fields.
+//
+// Boxes of all four kinds come from per-kind pools and go back to them when a
+// page is dropped; a page keeps snapshots of its tree (line counts, bottoms,
+// content heights) that box formatting and pagination roll back to.
+#include <cstdint>
+#include <vector>
+
+#include "core/containers/List.h"
+#include "core/containers/Object.h"
+#include "document/model/TextPos.h"
+
+class TDoc;
+class TLine;
+class TPage;
+class TSection;
+class TField;
+class TTableRow;
+class TCompoundFragment;
+
+struct TBoxRect {
+  std::int32_t Left = 0;
+  std::int32_t Top = 0;
+  std::int32_t Right = 0;
+  std::int32_t Bottom = 0;
+  std::int32_t Width() const { return Right - Left; }
+  std::int32_t Height() const { return Bottom - Top; }
+};
+
+// Role flags (TBox::Flags).
+constexpr std::uint16_t bfColumnSet = 0x0001, bfColumn = 0x0002, bfStoryArea = 0x0004, bfText = 0x0008,
+                        bfTable = 0x0010, bfCell = 0x0020, bfCellStarts = 0x0040, bfCellEnds = 0x0080,
+                        bfFirstRowOnPage = 0x0100, bfRowEnd = 0x0200, bfMergeContent = 0x0400,
+                        bfTableStarts = 0x0800, bfTableEnds = 0x1000;
+
+// Pool kinds (TBox::Kind).
+constexpr std::uint8_t bxPlain = 0, bxCell = 1, bxTable = 2, bxPage = 3;
+
+// Story kinds of boxes and lines; StoryNone for boxes that belong to no story.
+constexpr std::uint8_t StoryNone = 255;
+// A set of story numbers 0-7 (bit n = story n); 0 = no filter.
+using TStorySet = std::uint8_t;
+constexpr TStorySet StoriesBody = 0x07;  // main text, footnotes, endnotes
+
+constexpr std::int32_t UnlimitedHeight = 2147483647;
+constexpr std::int32_t FarDistance = 1073741823;
+
+// The side of the square table handles, in pixels (a metric of the program).
+extern std::int32_t TableHandleSize;
+
+class TBox : public TObject {
+ public:
+  TBox();
+  ~TBox() override;
+  TBox(const TBox&) = delete;
+  TBox& operator=(const TBox&) = delete;
+
+  TDoc* Doc = nullptr;
+  std::uint8_t Kind = bxPlain;
+  TBox* Parent = nullptr;
+  TPage* Page = nullptr;  // the root page; nil for a page
+  std::uint16_t Flags = 0;
+  std::uint8_t StoryKind = StoryNone;
+  TList* Children = nullptr;  // of TBox, owned
+  TList* Lines = nullptr;     // of TLine (owned by their paragraphs); nil until first needed
+  TBoxRect Bounds;
+  TBoxRect PixelBounds;
+  std::int32_t MaxHeight = UnlimitedHeight;
+  TBoxRect Margins;  // inner margins: Left, Top, Right, Bottom
+  TBoxRect PixelMargins;
+  std::int32_t RuleHeight = 0;
+  std::int32_t ColumnIndex = -1;
+  std::int32_t EndAllowance = 0;
+  std::int32_t ContentHeight = 0;
+  std::int32_t HitDX = 0, HitDY = 0, HitDepth = 0;
+  // Allocation stamp: boxes made after a page snapshot have a larger one.
+  std::uint64_t Stamp = 0;
+
+  std::int32_t Width() const { return Bounds.Width(); }
+  std::int32_t Height() const { return Bounds.Height(); }
+  std::int32_t InnerHeight() const { return Bounds.Height() - Margins.Top - Margins.Bottom; }
+  std::int32_t InnerWidth() const { return Bounds.Width() - Margins.Left - Margins.Right; }
+  std::int32_t ChildCount() const { return Children->Count; }
+  TBox* Child(std::int32_t I) const { return Children->Get<TBox>(I); }
+  TBox* LastChild() const { return Children->Count ? Children->Get<TBox>(Children->Count - 1) : nullptr; }
+  std::int32_t LineCount() const { return Lines ? Lines->Count : 0; }
+  TLine* Line(std::int32_t I) const { return Lines->Get<TLine>(I); }
+  bool IsPlainCell() const { return (Flags & (bfCell | bfRowEnd | bfMergeContent)) == bfCell; }
+  // Appends a line placed in this text box (links it).
+  void AddLine(TLine* Line);
+
+  // Back to the pool: lines unlinked, children released.
+  void Release();
+  void ReleaseChildren();
+  // Releases Child and removes it from the children.
+  void RemoveChild(TBox* Child);
+
+  TBox* FindColumnBox();
+  TBox* FindTextFrame();
+  TBox* FindCellBox();
+  TBox* FindTableBox();
+  bool IsDescendantOf(const TBox* Ancestor) const;
+  // The column's last area of a story kind, appended when missing.
+  TBox* GetStoryArea(std::uint8_t Story);
+
+  TLine* FindFirstLine(TStorySet Stories);
+  TLine* FindLastLine(TStorySet Stories);
+  // A new list (the caller's) of the lines of the subtree, in order.
+  TList* CollectLines(TStorySet Stories);
+  std::int32_t CountLines(TStorySet Stories);
+  bool IsEmpty();
+  bool LinesWithinRange(TStorySet Stories, const TFragment& Range);
+
+  void GetOffsetTo(std::int32_t OriginX, std::int32_t OriginY, const TBox* Stop, std::int32_t& X,
+                   std::int32_t& Y) const;
+  void GetAbsolutePos(std::int32_t OriginX, std::int32_t OriginY, std::int32_t& X, std::int32_t& Y) const;
+  void GetPagePos(std::int32_t OriginX, std::int32_t OriginY, std::int32_t& X, std::int32_t& Y) const;
+  void UpdatePixelCoords();
+
+  // Vertical stacking of the children.
+  void AlignTop();
+  void AlignBottom();
+  void AlignMiddle();
+  void AlignContent();
+  // Moves the box by DY (twips), keeping its height.
+  void MoveTo(std::int32_t Top);
+
+  bool IsInSelectedCell();
+};
+
+// Cell boxes, row-end and merge-content boxes (bxCell) and table boxes
+// (bxTable) share one layout; which fields count depends on the flags.
+class TCellBox : public TBox {
+ public:
+  // Cells: index in the row (-1 for the row-end box); tables: the table's first paragraph.
+  std::int32_t CellIndex = 0;
+  std::int32_t TableFirstPar = 0;
+  TFragment CellRange{};  // cells: the cell's paragraphs (row-end box: its mark)
+  TTableRow* Row = nullptr;
+  std::int32_t CellDef = -1;  // cells: the cell's record in Row
+  std::int32_t MergeEndRow = 0;
+  TFragment RowRange{};
+  // Table boxes.
+  TBoxRect CellsRect, PixelCellsRect;
+  TBoxRect MoveHandleRect, SizeHandleRect;
+  std::int32_t HeaderRowCount = 0;
+  std::int32_t HeaderHeight = 0;
+  std::int32_t HeaderEndPar = 0;
+
+  // Left and right boundary of the cell (twips, from the row definition).
+  void GetCellExtent(std::int32_t& Left, std::int32_t& Right) const;
+};
+
+class TTableBox : public TCellBox {};
+
+// One layout snapshot of a page (see TPage::TakeSnapshot).
+struct TPageSnapshot {
+  struct TRecord {
+    TBox* Box;
+    std::int32_t LineCount;
+    std::int32_t Bottom;
+    std::int32_t ContentHeight;
+  };
+  std::vector<TRecord> Boxes;
+  std::uint64_t StampLimit = 0;
+  std::int32_t NextFootnoteNumber = 0;
+  std::int32_t NextEndnoteNumber = 0;
+  TCompoundFragment* Footnotes = nullptr;
+  TCompoundFragment* Endnotes = nullptr;
+};
+
+class TPage : public TBox {
+ public:
+  TPage();
+  ~TPage() override;
+
+  std::int32_t PageIndex = 0;
+  TSection* Section = nullptr;
+  TField* HeaderField = nullptr;
+  TField* FooterField = nullptr;
+  TBox* HeaderBox = nullptr;
+  TBox* FooterBox = nullptr;
+  std::int32_t NextFootnoteNumber = 0;
+  std::int32_t NextEndnoteNumber = 0;
+  TCompoundFragment* Footnotes = nullptr;  // owned
+  TCompoundFragment* Endnotes = nullptr;   // owned
+  std::vector<TPageSnapshot*> Snapshots;   // newest last
+
+  TSection* GetSection();
+  std::int32_t GetLineNumber(const TLine* Line);
+  TBox* FindBoxAt(std::int32_t X, std::int32_t Y, bool AnyBox, TStorySet Stories);
+
+  TPageSnapshot* TakeSnapshot();
+  void RestoreSnapshot();
+  void DropSnapshot(TPageSnapshot* Snapshot);
+  void DropLastSnapshot();
+};
+
+// A box of Kind (bxPlain, bxCell, bxTable) below Parent, from the pool when
+// one is free. It is not yet among Parent's children.
+TBox* AllocBox(TBox* Parent, std::uint8_t Kind);
+TPage* AllocPage(TDoc* Doc);
+// Boxes taken from the pools and boxes made new, since the start (for tests and benchmarks).
+std::int64_t BoxesAllocated();
+std::int64_t BoxesCreated();
+
+// Height negotiation: asks Parent to let Box grow by Delta twips; see Box.cpp.
+bool GrowBox(TBox* Parent, TBox* Box, std::int32_t Delta, bool AllowPartial, std::int32_t& Granted);
+inline bool GrowBox(TBox* Parent, TBox* Box, std::int32_t Delta, bool AllowPartial) {
+  std::int32_t g = 0;
+  return GrowBox(Parent, Box, Delta, AllowPartial, g);
+}

@@ -1,0 +1,62 @@
+#include "document/layout/PageSummary.h"
+
+#include "document/layout/Box.h"
+#include "document/layout/Layout.h"
+#include "document/layout/Line.h"
+#include "document/model/Doc.h"
+#include "document/model/Par.h"
+#include "document/model/Section.h"
+#include "platform/nls/CodePages.h"
+
+namespace {
+
+// The first words of a line's text, spaces and special characters between them.
+std::string firstWords(const TLine* Line, int Words) {
+  TPar* par = Line->Par;
+  const std::u16string wide = par->GetWideText();
+  std::u16string out;
+  int words = 0;
+  bool inWord = false;
+  const std::int32_t end = std::min<std::int32_t>(par->GetLength(), static_cast<std::int32_t>(wide.size()));
+  for (std::int32_t i = Line->FirstChar; i < end && i < Line->FirstChar + Line->CharCount; ++i) {
+    const std::uint8_t b = par->CharText.Data[i];
+    const bool letter = (b >= 32 && b != ' ') || b == ctWideChar;
+    if (letter) {
+      if (!inWord) {
+        if (words == Words) break;
+        if (words) out += u' ';
+        ++words;
+      }
+      out += wide[static_cast<std::size_t>(i)];
+    }
+    inWord = letter;
+  }
+  return WideToUtf8(out);
+}
+
+}  // namespace
+
+std::vector<TPageSummary> SummarizePages(TDoc& Doc) {
+  PaginateIfNeeded(Doc);
+  std::vector<TPageSummary> out;
+  for (std::int32_t i = 0; i < Doc.Pages->Count; ++i) {
+    TPage* page = Doc.Pages->Get<TPage>(i);
+    TPageSummary s;
+    TSection* section = page->Section ? page->Section : Doc.GetSectionOfPage(i);
+    s.Section = section ? Doc.Sections->IndexOfItem(section) + 1 : 0;
+    s.Lines = page->CountLines(StoriesBody);
+    if (const TLine* first = page->FindFirstLine(StoriesBody)) s.FirstWords = firstWords(first, 5);
+    out.push_back(std::move(s));
+  }
+  return out;
+}
+
+std::string FormatPageSummaries(const std::vector<TPageSummary>& Pages) {
+  std::string t = "pages " + std::to_string(Pages.size()) + "\n";
+  for (std::size_t i = 0; i < Pages.size(); ++i) {
+    const TPageSummary& s = Pages[i];
+    t += "page " + std::to_string(i + 1) + ": section " + std::to_string(s.Section) + ", " +
+         std::to_string(s.Lines) + (s.Lines == 1 ? " line" : " lines") + ", \"" + s.FirstWords + "\"\n";
+  }
+  return t;
+}

@@ -1,0 +1,256 @@
+// The box tree: pools, height negotiation, snapshots, lookups and hit testing.
+#include <gtest/gtest.h>
+
+#include "document/layout/Box.h"
+#include "document/layout/Line.h"
+#include "document/model/CompoundFragment.h"
+#include "document/model/Doc.h"
+#include "document/model/TableGeometry.h"
+#include "document/model/TableRow.h"
+
+namespace {
+
+class Boxes : public ::testing::Test {
+ protected:
+  TDoc doc{true};
+  TPage* page = nullptr;
+  void SetUp() override {
+    page = AllocPage(&doc);
+    page->Bounds = {0, 0, 3000, 3000};
+    page->Margins = {0, 500, 0, 500};
+  }
+  void TearDown() override { page->Release(); }
+  TBox* child(TBox* Parent, std::uint16_t Flags, std::int32_t Width = 3000) {
+    TBox* b = AllocBox(Parent, bxPlain);
+    b->Flags = Flags;
+    b->Bounds = {0, 0, Width, 0};
+    Parent->Children->Add(b);
+    return b;
+  }
+};
+
+TEST_F(Boxes, ReusedBoxesAreResetButKeepWhatTheirCreatorSets) {
+  TBox* b = child(page, bfColumnSet);
+  b->ColumnIndex = 3;
+  b->RuleHeight = 77;
+  b->MaxHeight = 5;
+  page->ReleaseChildren();
+  TBox* again = AllocBox(page, bxPlain);
+  EXPECT_EQ(again, b);  // the newest free box
+  EXPECT_EQ(again->Flags, 0);
+  EXPECT_EQ(again->StoryKind, StoryNone);
+  EXPECT_EQ(again->MaxHeight, UnlimitedHeight);
+  EXPECT_EQ(again->ColumnIndex, 3);
+  EXPECT_EQ(again->RuleHeight, 77);
+  EXPECT_EQ(again->Page, page);
+  again->Release();
+}
+
+TEST_F(Boxes, GrowthStopsAtThePagesInnerHeight) {
+  TBox* block = child(page, bfColumnSet);
+  block->Bounds.Top = block->Bounds.Bottom = 500;
+  TBox* column = child(block, bfColumn);
+  TBox* area = child(column, bfStoryArea);
+  TBox* text = child(area, bfText);
+  std::int32_t granted = 0;
+  EXPECT_TRUE(GrowBox(area, text, 1500, false, granted));
+  EXPECT_EQ(granted, 1500);
+  EXPECT_EQ(block->Height(), 1500);
+  // 2000 is the page's inner height: 600 more do not fit ...
+  EXPECT_FALSE(GrowBox(area, text, 600, false, granted));
+  EXPECT_EQ(text->Height(), 1500);
+  // ... partial growth grants what fits, and 0 at the limit, as success.
+  EXPECT_TRUE(GrowBox(area, text, 600, true, granted));
+  EXPECT_EQ(granted, 500);
+  EXPECT_TRUE(GrowBox(area, text, 100, true, granted));
+  EXPECT_EQ(granted, 0);
+  EXPECT_EQ(block->Height(), 2000);
+}
+
+TEST_F(Boxes, AnExactRowHeightIsTakenOnceAndContentMayOverflow) {
+  TTableRow row;
+  row.Values[trCellCount] = 1;
+  row.Values[trHeight] = -400;
+  TBox* area = child(page, bfStoryArea);
+  auto* table = static_cast<TTableBox*>(AllocBox(area, bxTable));
+  table->Flags = bfTable;
+  table->Bounds = {0, 0, 3000, 0};
+  area->Children->Add(table);
+  auto* cell = static_cast<TCellBox*>(AllocBox(table, bxCell));
+  cell->Flags = bfCell | bfStoryArea;
+  cell->Row = &row;
+  cell->CellDef = 0;
+  cell->Bounds = {0, 0, 1000, 0};
+  table->Children->Add(cell);
+  TBox* text = child(cell, bfText, 1000);
+  std::int32_t granted = 0;
+  EXPECT_TRUE(GrowBox(cell, text, 240, false, granted));
+  EXPECT_EQ(cell->Height(), 400);
+  EXPECT_TRUE(GrowBox(cell, text, 240, false, granted));
+  EXPECT_EQ(granted, 240);
+  EXPECT_EQ(text->Height(), 480);  // below the cell's bottom: clipped when painted
+  EXPECT_EQ(cell->Height(), 400);
+  EXPECT_EQ(table->Height(), 400);
+}
+
+TEST_F(Boxes, RestoringASnapshotTakesBackDeepBoxesAndLines) {
+  TBox* area = child(page, bfStoryArea);
+  TBox* text = child(area, bfText);
+  TLine a, b;
+  text->AddLine(&a);
+  text->Bounds.Bottom = 240;
+  text->ContentHeight = 240;
+  page->NextFootnoteNumber = 4;
+  page->TakeSnapshot();
+  text->AddLine(&b);
+  text->Bounds.Bottom = 480;
+  text->ContentHeight = 480;
+  auto* table = static_cast<TTableBox*>(AllocBox(area, bxTable));
+  area->Children->Add(table);
+  TBox* cell = AllocBox(table, bxCell);
+  table->Children->Add(cell);
+  TBox* inner = child(cell, bfText);
+  TLine c;
+  inner->AddLine(&c);
+  page->NextFootnoteNumber = 9;
+  page->RestoreSnapshot();
+  EXPECT_EQ(area->ChildCount(), 1);
+  EXPECT_EQ(text->LineCount(), 1);
+  EXPECT_EQ(b.Box, nullptr);
+  EXPECT_EQ(c.Box, nullptr);
+  EXPECT_EQ(a.Box, text);
+  EXPECT_EQ(text->Height(), 240);
+  EXPECT_EQ(text->ContentHeight, 240);
+  EXPECT_EQ(page->NextFootnoteNumber, 4);
+  EXPECT_EQ(page->Snapshots.size(), 1u);  // the snapshot stays until dropped
+  page->DropLastSnapshot();
+  EXPECT_TRUE(page->Snapshots.empty());
+  text->Lines->Count = 0;
+  a.Box = nullptr;
+}
+
+TEST_F(Boxes, LookupsAndLineQueries) {
+  TBox* block = child(page, bfColumnSet);
+  TBox* column = child(block, bfColumn);
+  TBox* area = column->GetStoryArea(StoryMain);
+  EXPECT_EQ(column->GetStoryArea(StoryMain), area);
+  TBox* notes = column->GetStoryArea(StoryFootnotes);
+  EXPECT_NE(notes, area);
+  TBox* text = child(area, bfText);
+  text->StoryKind = StoryMain;
+  TBox* noteText = child(notes, bfText);
+  noteText->StoryKind = StoryFootnotes;
+  TLine l1, l2, l3;
+  text->AddLine(&l1);
+  text->AddLine(&l2);
+  noteText->AddLine(&l3);
+  EXPECT_EQ(text->FindColumnBox(), column);
+  EXPECT_EQ(text->FindTextFrame(), column);
+  EXPECT_TRUE(text->IsDescendantOf(page));
+  EXPECT_EQ(page->FindFirstLine(0), &l1);
+  EXPECT_EQ(page->FindLastLine(0), &l3);
+  EXPECT_EQ(page->FindLastLine(1u << StoryMain), &l2);
+  EXPECT_EQ(page->CountLines(0), 0);  // only boxes without a story kind
+  EXPECT_EQ(page->CountLines(StoriesBody), 3);
+  EXPECT_EQ(page->GetLineNumber(&l2), 1);
+  EXPECT_EQ(page->GetLineNumber(&l3), 2);
+  text->Lines->Count = 0;
+  noteText->Lines->Count = 0;
+  l1.Box = l2.Box = l3.Box = nullptr;
+}
+
+TEST_F(Boxes, HitTestingPrefersTheDeepestBoxAndSkipsMergeContent) {
+  TBox* a = child(page, bfStoryArea);
+  a->PixelBounds = {0, 0, 100, 50};
+  TBox* t = child(a, bfText);
+  t->PixelBounds = {10, 10, 90, 40};
+  TBox* merge = AllocBox(a, bxCell);
+  merge->Flags = bfMergeContent | bfCell | bfStoryArea;
+  merge->PixelBounds = {0, 0, 100, 50};
+  a->Children->Add(merge);
+  TBox* b = child(page, bfStoryArea);
+  b->PixelBounds = {0, 60, 100, 110};
+  EXPECT_EQ(page->FindBoxAt(20, 20, true, 0), t);
+  EXPECT_EQ(page->FindBoxAt(5, 5, true, 0), a);
+  // Outside every box: the nearest by level, then by distance.
+  EXPECT_EQ(page->FindBoxAt(50, 200, true, 0), b);
+  EXPECT_NE(page->FindBoxAt(50, 20, true, 0), merge);
+}
+
+TEST(CellExtent, RowEndBoxesSpanEverything) {
+  TTableRow row;
+  row.Values[trCellCount] = 2;
+  row.Values[trLeft] = 100;
+  TableCellValue(row, 0, tcRight) = 1000;
+  TableCellValue(row, 1, tcRight) = 2500;
+  TCellBox cell;
+  cell.Row = &row;
+  cell.CellDef = 1;
+  std::int32_t l = 0, r = 0;
+  cell.GetCellExtent(l, r);
+  EXPECT_EQ(l, 1000);
+  EXPECT_EQ(r, 2500);
+  cell.CellDef = 0;
+  cell.GetCellExtent(l, r);
+  EXPECT_EQ(l, 100);
+  cell.Flags = bfRowEnd;
+  cell.GetCellExtent(l, r);
+  EXPECT_EQ(l, FarDistance);
+  EXPECT_EQ(r, FarDistance);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(Boxes, LinesWithinARangeAndSelectedCells) {
+  TBox* area = child(page, bfStoryArea);
+  area->StoryKind = StoryMain;
+  TBox* text = child(area, bfText);
+  text->StoryKind = StoryMain;
+  TPar* a = AllocPar(&doc, &doc.Refs);
+  a->Index = 4;
+  TLine l;
+  l.Par = a;
+  text->AddLine(&l);
+  TFragment range{{3, 0, 0, 0}, {5, 0, 0, 0}};
+  EXPECT_TRUE(page->LinesWithinRange(1u << StoryMain, range));
+  range.EndPos.Par = 3;
+  EXPECT_FALSE(page->LinesWithinRange(1u << StoryMain, range));
+  EXPECT_TRUE(page->LinesWithinRange(1u << StoryFootnotes, range));  // other stories are not asked
+  // A cell is selected when its end lies in a selected fragment, ends included.
+  auto* cell = static_cast<TCellBox*>(AllocBox(area, bxCell));
+  cell->Flags = bfCell | bfStoryArea;
+  cell->CellRange = {{4, 0, 0, 0}, {4, 5, 0, 0}};
+  area->Children->Add(cell);
+  TBox* inner = child(cell, bfText);
+  EXPECT_FALSE(inner->IsInSelectedCell());
+  doc.Selection->SetFragment(2, 0, 4, 5);
+  EXPECT_TRUE(inner->IsInSelectedCell());
+  doc.Selection->SetFragment(2, 0, 4, 4);
+  EXPECT_FALSE(inner->IsInSelectedCell());
+  doc.Selection->Clear();
+  text->Lines->Count = 0;
+  l.Box = nullptr;
+  l.Par = nullptr;
+  ReleasePar(a);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(Boxes, AnOverfullParentGrantsNothingAndTakesNothingBack) {
+  TBox* area = child(page, bfStoryArea);
+  area->MaxHeight = 300;
+  TBox* a = child(area, bfText);
+  TBox* b = child(area, bfText);
+  std::int32_t granted = 0;
+  EXPECT_TRUE(GrowBox(area, a, 300, false, granted));
+  a->Bounds.Bottom += 200;  // a line placed all the same beyond the area's height
+  EXPECT_TRUE(GrowBox(area, b, 100, true, granted));
+  EXPECT_EQ(granted, 0);
+  EXPECT_EQ(b->Height(), 0);
+}
+
+}  // namespace
