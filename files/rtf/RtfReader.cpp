@@ -4,6 +4,7 @@
 #include "files/rtf/RtfReader.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <exception>
 
@@ -45,12 +46,60 @@ inline std::uint8_t specialOfByte(std::uint8_t b) {
     default: return 0;
   }
 }
-inline bool isTextByte(std::uint8_t b) { return b >= 32 && b != 150 && b != 151 && b != 160; }
+constexpr bool isTextByte(std::uint8_t b) { return b >= 32 && b != 150 && b != 151 && b != 160; }
+
+// Bytes of ordinary text runs: all but 0-31, the backslash, both braces, 150, 151 and 160.
+struct TPlainBytes {
+  bool plain[256];
+  constexpr TPlainBytes() : plain() {
+    for (int b = 0; b < 256; ++b) plain[b] = isTextByte(static_cast<std::uint8_t>(b)) && b != '\\' && b != '{' && b != '}';
+  }
+};
+constexpr TPlainBytes plainBytes;
+
+// The length of the run of ordinary bytes at Data (at most Count).
+inline std::int32_t plainRun(const std::uint8_t* Data, std::int32_t Count) {
+  std::int32_t n = 0;
+  while (n < Count && plainBytes.plain[Data[n]]) ++n;
+  return n;
+}
 
 // The most bytes of hex escapes decoded in one step.
 constexpr std::int32_t hexStep = 4096;
 // Picture and object data beyond this is refused.
 constexpr std::size_t maxBinaryData = 1u << 30;
+
+// A finished paragraph's buffer takes a block of its exact size; its large
+// block is kept as the spare for the next paragraph.
+void settleBuffer(TMemory& m, TMemory& spare) {
+  if (m.Capacity - m.Size < 64) return;
+  std::uint8_t* exact = nullptr;
+  if (m.Size > 0) {
+    exact = static_cast<std::uint8_t*>(std::malloc(static_cast<std::size_t>(m.Size)));
+    if (!exact) return;
+    std::memcpy(exact, m.Data, static_cast<std::size_t>(m.Size));
+  }
+  if (!spare.Data || spare.Capacity < m.Capacity) {
+    std::free(spare.Data);
+    spare.Data = m.Data;
+    spare.Capacity = m.Capacity;
+  } else {
+    std::free(m.Data);
+  }
+  spare.Size = 0;
+  m.Data = exact;
+  m.Capacity = m.Size;
+}
+
+// An empty buffer of a new paragraph takes the spare block.
+void lendBuffer(TMemory& m, TMemory& spare) {
+  if (m.Size != 0 || !spare.Data || m.Capacity >= spare.Capacity) return;
+  std::free(m.Data);
+  m.Data = spare.Data;
+  m.Capacity = spare.Capacity;
+  spare.Data = nullptr;
+  spare.Capacity = 0;
+}
 
 }  // namespace
 
@@ -111,6 +160,8 @@ void TRtfReader::Run() {
   ParseRtfGroup(false);
   // Tab stops of a last paragraph that no paragraph end closed.
   FlushPendingTabs(CurrentParFormat());
+  settleBuffer(c.CurrentPar->Content, SpareContent);
+  settleBuffer(c.CurrentPar->CharText, SpareText);
   CloseOpenFields(c);
 }
 
@@ -133,18 +184,9 @@ bool ReadRtf(TLoadContext& Context) {
 
 // ---- input ---------------------------------------------------------------------------------
 
-void TRtfReader::Refill() {
-  if (!c.AllRead && c.Limit - c.Pos < ReadAheadMin && !FillReadBuffer(c)) throw ELoadAborted{};
+void TRtfReader::RefillBuffer() {
+  if (!FillReadBuffer(c)) throw ELoadAborted{};
 }
-
-bool TRtfReader::AtEnd() const { return c.Pos >= c.Limit; }
-
-std::uint8_t TRtfReader::At(std::int32_t K) const {
-  return c.Pos + K < c.Limit ? c.Buffer[c.Pos + K] : 0;
-}
-
-const char* TRtfReader::Here() const { return reinterpret_cast<const char*>(c.Buffer + c.Pos); }
-const char* TRtfReader::InputEnd() const { return reinterpret_cast<const char*>(c.Buffer + c.Limit); }
 
 std::int32_t TRtfReader::ScanWord(std::int32_t K, TRtfWordToken& Token) {
   ScanControlWord(Here() + K, InputEnd(), Token);
@@ -288,7 +330,7 @@ void TRtfReader::ParseGroupContents(bool Saved) {
       ++c.Pos;
       continue;
     }
-    const std::int32_t n = std::max<std::int32_t>(1, CountPlainBytes(c.Buffer + c.Pos, c.Limit - c.Pos));
+    const std::int32_t n = std::max<std::int32_t>(1, plainRun(c.Buffer + c.Pos, c.Limit - c.Pos));
     if (!(Flags & rfSkipText)) AppendPlainRun(c.Buffer + c.Pos, n);
     c.Pos += n;
   }
@@ -747,7 +789,11 @@ void TRtfReader::EndParagraph() {
     Scratch->CharText.SetSize(0);
     return;
   }
+  settleBuffer(ending->Content, SpareContent);
+  settleBuffer(ending->CharText, SpareText);
   TPar* par = AllocPar(&doc, &doc.Refs);
+  lendBuffer(par->Content, SpareContent);
+  lendBuffer(par->CharText, SpareText);
   par->ParFormat = ending->ParFormat;
   doc.Pars->Add(par);
   for (int f = CharFormatFieldCount - 1; f >= 0; --f)

@@ -10,9 +10,11 @@
 #include <unordered_set>
 #include <vector>
 
+#include "core/containers/Memory.h"
 #include "document/model/Formats.h"
 #include "document/model/Tabs.h"
 #include "files/ImportServices.h"
+#include "files/LoadDriver.h"
 #include "files/rtf/RtfWords.h"
 
 class TAutoList;
@@ -91,12 +93,15 @@ class TRtfReader {
 
   // ---- input (RtfReader.cpp) -------------------------------------------------------------
   // Refills when fewer than 32 unread bytes remain and the input goes on.
-  void Refill();
-  bool AtEnd() const;
+  void Refill() {
+    if (!c.AllRead && c.Limit - c.Pos < ReadAheadMin) RefillBuffer();
+  }
+  void RefillBuffer();
+  bool AtEnd() const { return c.Pos >= c.Limit; }
   // The byte K places after the read position, 0 beyond the input.
-  std::uint8_t At(std::int32_t K = 0) const;
-  const char* Here() const;
-  const char* InputEnd() const;
+  std::uint8_t At(std::int32_t K = 0) const { return c.Pos + K < c.Limit ? c.Buffer[c.Pos + K] : 0; }
+  const char* Here() const { return reinterpret_cast<const char*>(c.Buffer + c.Pos); }
+  const char* InputEnd() const { return reinterpret_cast<const char*>(c.Buffer + c.Limit); }
   // Scans the control word whose first letter is K bytes ahead; the word id (-1 unknown).
   std::int32_t ScanWord(std::int32_t K, TRtfWordToken& Token);
   // Steps over N bytes of the input, refilling as it goes (binary data).
@@ -252,6 +257,10 @@ class TRtfReader {
   bool ListIdsStale = true;
   std::vector<std::uint8_t> Decoded;  // hex escapes of one step
   std::vector<std::uint8_t> MacText;
+  // The large blocks a finished paragraph gives up for the next one (it keeps
+  // blocks of its exact size): paragraphs grow without reallocating, and the
+  // document holds no unused capacity.
+  TMemory SpareContent, SpareText;
 };
 
 // A guard for the reader's nesting depth: Ok() is false past MaxRtfDepth.
