@@ -322,7 +322,13 @@ void TRtfReader::ParseGroupContents(bool Saved) {
       continue;
     }
     if (const std::uint8_t s = specialOfByte(b)) {
-      if (!(Flags & rfSkipText)) AppendSpecialChar(s);
+      // In a double-byte code page 150, 151 and 160 are lead bytes.
+      if (!(Flags & rfSkipText)) {
+        if (b != 9 && !(Flags & rfMac) && IsDoubleByte(CurrentCodePage()))
+          AppendDoubleByteText(&b, 1);
+        else
+          AppendSpecialChar(s);
+      }
       ++c.Pos;
       continue;
     }
@@ -654,12 +660,67 @@ void TRtfReader::AppendPlainRun(const std::uint8_t* Bytes, std::int32_t Count) {
     AppendText(Bytes, Count);
     return;
   }
+  if (IsDoubleByte(CurrentCodePage())) {
+    AppendDoubleByteText(Bytes, Count);
+    return;
+  }
   TPar* par = c.CurrentPar;
   par->Content.Append(Bytes, Count);
   par->CharText.Append(Bytes, Count);
 }
 
+bool TRtfReader::IsDoubleByte(std::uint32_t CodePage) {
+  return CodePage == 932 || CodePage == 936 || CodePage == 949 || CodePage == 950;
+}
+
+void TRtfReader::AppendWideChar(char16_t Ch) {
+  TPar* par = c.CurrentPar;
+  if (Ch < 0x80) {
+    if (isTextByte(static_cast<std::uint8_t>(Ch))) {
+      par->Content.AppendByte(static_cast<std::uint8_t>(Ch));
+      par->CharText.AppendByte(static_cast<std::uint8_t>(Ch));
+    } else if (Ch == 9) {
+      AppendSpecialChar(scTab);
+    }
+    return;
+  }
+  AppendRecord(ccWideChar, Ch);
+  par->CharText.AppendByte(ctWideChar);
+}
+
+void TRtfReader::AppendDoubleByteText(const std::uint8_t* Bytes, std::int32_t Count) {
+  const std::uint32_t cp = CurrentCodePage();
+  if (LeadCodePage != cp || LeadPar != c.CurrentPar) LeadByte = -1;
+  for (std::int32_t i = 0; i < Count; ++i) {
+    const std::uint8_t b = Bytes[i];
+    if (LeadByte >= 0) {
+      const char pair[2] = {static_cast<char>(LeadByte), static_cast<char>(b)};
+      LeadByte = -1;
+      const std::u16string w = AnsiToWide(std::string_view(pair, 2), cp);
+      AppendWideChar(w.empty() ? u'?' : w[0]);
+      continue;
+    }
+    if (b >= 0x80 && IsDBCSLeadByteEx(cp, b)) {
+      LeadByte = b;
+      LeadCodePage = cp;
+      LeadPar = c.CurrentPar;
+      continue;
+    }
+    if (b < 0x80) {
+      AppendWideChar(b);
+      continue;
+    }
+    const char single = static_cast<char>(b);
+    const std::u16string w = AnsiToWide(std::string_view(&single, 1), cp);
+    AppendWideChar(w.empty() ? u'?' : w[0]);
+  }
+}
+
 void TRtfReader::AppendText(const std::uint8_t* Bytes, std::int32_t Count) {
+  if (!(Flags & rfMac) && IsDoubleByte(CurrentCodePage())) {
+    AppendDoubleByteText(Bytes, Count);
+    return;
+  }
   const std::uint8_t* src = Bytes;
   if (Flags & rfMac) {
     MacText.resize(static_cast<std::size_t>(Count));
@@ -683,10 +744,17 @@ void TRtfReader::AppendText(const std::uint8_t* Bytes, std::int32_t Count) {
 }
 
 std::uint32_t TRtfReader::CodePageOfFontNumber(std::int32_t Font) const {
+  // Registered fonts never change: the last answer is kept.
+  if (Font == CodePageFont) return CodePageOfLastFont;
   const TRegFont* font = GetFontManager()->GetFont(Font);
-  if (!font || font->Charset == SYMBOL_CHARSET) return 1252;
-  const UINT cp = CharsetToCodePage(static_cast<std::uint8_t>(font->Charset));
-  return cp ? cp : 1252;
+  UINT cp = 1252;
+  if (font && font->Charset != SYMBOL_CHARSET) {
+    cp = CharsetToCodePage(static_cast<std::uint8_t>(font->Charset));
+    if (!cp) cp = 1252;
+  }
+  CodePageFont = Font;
+  CodePageOfLastFont = cp;
+  return cp;
 }
 
 std::uint32_t TRtfReader::CurrentCodePage() const { return CodePageOfFontNumber(CharFmt.Font); }

@@ -133,6 +133,13 @@ class TRtfReader {
   // characters, other bytes below 32 dropped; converted from the Macintosh set under rfMac.
   void AppendText(const std::uint8_t* Bytes, std::int32_t Count);
   void AppendPlainRun(const std::uint8_t* Bytes, std::int32_t Count);
+  // Text in a double-byte code page (Japanese, Chinese, Korean): the model
+  // keeps 8-bit text in single-byte code pages only, so each character
+  // becomes a 16-bit character; a lead byte waits for its trail byte, which
+  // may come in the next run (an escaped brace or backslash).
+  static bool IsDoubleByte(std::uint32_t CodePage);
+  void AppendDoubleByteText(const std::uint8_t* Bytes, std::int32_t Count);
+  void AppendWideChar(char16_t Ch);
   void AppendRecord(std::uint8_t Code, std::int32_t Value);
   // The common tail of every paragraph end.
   void EndParagraph();
@@ -261,6 +268,11 @@ class TRtfReader {
   // blocks of its exact size): paragraphs grow without reallocating, and the
   // document holds no unused capacity.
   TMemory SpareContent, SpareText;
+  mutable std::int32_t CodePageFont = FormatUnset;
+  mutable std::uint32_t CodePageOfLastFont = 1252;
+  std::int32_t LeadByte = -1;
+  std::uint32_t LeadCodePage = 0;
+  const TPar* LeadPar = nullptr;
 };
 
 // A guard for the reader's nesting depth: Ok() is false past MaxRtfDepth.

@@ -16,6 +16,7 @@
 #include "document/model/TableRow.h"
 #include "files/LoadDriver.h"
 #include "files/rtf/RtfReaderState.h"
+#include "platform/nls/CodePages.h"
 
 namespace {
 
@@ -262,6 +263,12 @@ void TRtfReader::HandleRtfControlWord(const TRtfWordToken& Token, std::int32_t W
   };
   auto storeByte = [&](std::uint8_t b) {
     if (skipping) return;
+    if (IsDoubleByte(CurrentCodePage())) {
+      // Windows punctuation in a double-byte font: its Unicode form.
+      const char single = static_cast<char>(b);
+      AppendWideChar(AnsiToWide(std::string_view(&single, 1), 1252)[0]);
+      return;
+    }
     c.CurrentPar->Content.AppendByte(b);
     c.CurrentPar->CharText.AppendByte(b);
   };

@@ -108,6 +108,16 @@ TEST_F(RtfReader, UnicodeCharacterOfAnotherCodePageSwitchesTheFont) {
   EXPECT_EQ(Stream(doc->GetPar(0)), rec(0, current) + rec(0, arial) + rec(0, cyrillic) + "\xc0" + rec(0, arial) + "b");
 }
 
+TEST_F(RtfReader, DoubleByteCodePages) {
+  // Shift-JIS text (a font in character set 128) becomes 16-bit characters:
+  // pairs in hex escapes, a raw lead byte with an escaped trail byte (0x7B is a
+  // brace), a lead byte 0x96 that is no en dash here, half-width katakana and ASCII.
+  auto doc = Load(rtf("{\\fonttbl{\\f0\\fcharset0 Times;}{\\f1\\fcharset128 MS Mincho;}}"
+                      "\\f1 \\'82\\'a0\\'93\\'fa\x96\\'7b\\'b1a\\bullet\\f0 \\'e9"));
+  ASSERT_TRUE(doc);
+  EXPECT_EQ(Content(doc->GetPar(0)), "<24:12354><24:26085><24:26412><24:65393>a<24:8226>\xe9");
+}
+
 TEST_F(RtfReader, CharacterWords) {
   const std::string lang = std::to_string(DefaultCharFormat.Language);
   expectStreams({
