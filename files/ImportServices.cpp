@@ -259,7 +259,9 @@ void CloseOpenFields(TLoadContext& Context) {
   TPar* par = Context.CurrentPar;
   for (std::int32_t i = Context.OpenFields.Count - 1; i >= 0; --i) {
     auto* field = Context.OpenFields.Get<TField>(i);
-    if (par) AppendContentRecord(par->Content, ccFieldEnd, doc.Refs.IdOf(field));
+    if (!par) continue;
+    AppendContentRecord(par->Content, ccFieldEnd, doc.Refs.IdOf(field));
+    MakeTextPos(doc.Pars->Count - 1, par->GetLength(), field->Range.EndPos);
   }
   Context.OpenFields.Count = 0;
   // By their start marks (a stable order for marks at the same place).

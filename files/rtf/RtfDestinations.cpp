@@ -206,10 +206,11 @@ void TRtfReader::ReadField() {
     // 4. The end mark.
     if (!removed) {
       c.OpenFields.RemoveItem(field);
-      TPar* target = c.CurrentPar;
-      if (target->GetLength() == 0 && doc.Pars->Count > 1 && field->FieldType != FieldTypeIndexEntry)
-        target = doc.GetPar(doc.Pars->Count - 2);
+      std::int32_t index = doc.Pars->Count - 1;
+      if (c.CurrentPar->GetLength() == 0 && doc.Pars->Count > 1 && field->FieldType != FieldTypeIndexEntry) --index;
+      TPar* target = index == doc.Pars->Count - 1 ? c.CurrentPar : doc.GetPar(index);
       AppendContentRecord(target->Content, ccFieldEnd, doc.Refs.IdOf(field));
+      MakeTextPos(index, target->GetLength(), field->Range.EndPos);
     }
   }
   // 5.
@@ -261,10 +262,11 @@ void TRtfReader::ReadBookmarkEnd() {
   for (std::int32_t i = c.OpenFields.Count - 1; i >= 0; --i) {
     auto* field = c.OpenFields.Get<TField>(i);
     if (field->Kind != FieldKindBookmark || field->Instruction != name) continue;
-    TPar* target = c.CurrentPar;
-    if (target->GetLength() == 0 && !StartsWithFieldStart(c, field) && doc.Pars->Count > 1)
-      target = doc.GetPar(doc.Pars->Count - 2);
+    std::int32_t index = doc.Pars->Count - 1;
+    if (c.CurrentPar->GetLength() == 0 && !StartsWithFieldStart(c, field) && doc.Pars->Count > 1) --index;
+    TPar* target = index == doc.Pars->Count - 1 ? c.CurrentPar : doc.GetPar(index);
     AppendContentRecord(target->Content, ccFieldEnd, doc.Refs.IdOf(field));
+    MakeTextPos(index, target->GetLength(), field->Range.EndPos);
     c.OpenFields.DeleteAt(i);
     return;
   }
@@ -700,7 +702,8 @@ struct TTableStateSaver {
     r.CellEnds = 0;
   }
   ~TTableStateSaver() {
-    if (r.Row && !r.doc.TableRows->ContainsItem(r.Row)) delete r.Row;
+    // The reader's row is never one of the document's (a row end copies it).
+    if (r.Row && !(r.doc.TableRows->Count > 0 && r.doc.TableRows->LastItem() == r.Row)) delete r.Row;
     r.Row = row;
     r.Cell = cell;
     r.CellEnds = cellEnds;

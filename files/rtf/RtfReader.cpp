@@ -130,7 +130,7 @@ TRtfReader::TRtfReader(TLoadContext& Context) : c(Context), doc(*Context.Doc) {}
 
 TRtfReader::~TRtfReader() {
   for (TAutoList* list : ListTable) delete list;
-  if (Row && !doc.TableRows->ContainsItem(Row)) delete Row;
+  if (Row && !(doc.TableRows->Count > 0 && doc.TableRows->LastItem() == Row)) delete Row;
   if (c.CurrentPar == Scratch) c.CurrentPar = doc.GetPar(doc.Pars->Count - 1);
   if (Scratch) ReleasePar(Scratch);
 }
@@ -155,6 +155,8 @@ void TRtfReader::Run() {
   Fonts.push_back(initial);
   DefaultFont = initial.Font;
   Colors.clear();
+  // Bookmarks the document has already.
+  for (std::int32_t i = 0; i < doc.BookmarkNames.Count; ++i) Bookmarks.insert(Utf8ToWide(doc.BookmarkNames.Ref(i)));
   if (doc.Sections->Count > 0) doc.Sections->Get<TSection>(0)->NoEndnotesHere = 1;
   // 4.
   ParseRtfGroup(false);

@@ -62,6 +62,7 @@ TEST_F(RtfReader, TextBreaksAndControlSymbols) {
       {"a group that starts with an unknown word keeps its text", "{\\unknownword text}after", {"textafter"}},
       {"a broken hex escape drops the backslash and quote", "a\\'zzb", {"azzb"}},
       {"deleted text stores nothing", "a{\\deleted gone\\par}b", {"ab"}},
+      {"Macintosh text bytes are converted", "\\mac \\'8a\x8a", {"\xe4\xe4"}},
   });
 }
 
@@ -90,6 +91,7 @@ TEST_F(RtfReader, UnicodeCharacters) {
       {"uc 2 skips two fallback characters, hex escapes counting one",
        "\\uc2\\u20013\\'81\\'82x", {"<24:20013>x"}},
       {"a closing brace ends the fallback", "{\\u8364}x", {"\x80x"}},
+      {"groups and words in the fallback count nothing", "\\u20013{\\i junk}\\b ?y", {"<24:20013>y"}},
       {"the two halves of a pair stay a pair", "\\u-10179?\\u-8704?", {"<24:55357><24:56832>"}},
       {"characters that are special characters", "\\u8209?\\u8195?", {"<23:13><23:20>"}},
       {"en dash (no code page) is the special character", "\\u8211?", {"<23:15>"}},
