@@ -412,7 +412,7 @@ void TRtfReader::ReadKeyCode() {
         if (id == rw_shift) modifiers |= 1;
         else if (id == rw_ctrl) modifiers |= 4;
         else if (id == rw_alt) modifiers |= 2;
-        else if (id == rw_fn) key = ControlWordParam(token) + 111;
+        else if (id == rw_fn) key = std::clamp(ControlWordParam(token), 0, 144) + 111;
         else if (id < 0) SkipBinary(token);
         continue;
       }
@@ -646,7 +646,7 @@ void TRtfReader::ReadParagraphNumbering() {
       c.Pos += 1 + token.End;
       switch (id) {
         case rw_pnf: PnLevel.CharFormat.Font = FontOfRtfNumber(ControlWordParam(token)); break;
-        case rw_pnlvl: target.ListLevel = std::clamp(ControlWordParam(token) - 1, 0, 8); break;
+        case rw_pnlvl: target.ListLevel = std::clamp(ControlWordParam(token), 1, 9) - 1; break;
         case rw_pnlvlblt:
           PnLevel.NumberStyle = nsFirstBullet;
           target.ListLevel = 0;
