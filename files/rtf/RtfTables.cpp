@@ -3,6 +3,7 @@
 // old-style paragraph numbering.
 #include <algorithm>
 #include <cstring>
+#include <memory>
 
 #include "core/text/FontManager.h"
 #include "document/model/AutoList.h"
@@ -241,13 +242,14 @@ void TRtfReader::ReadStyleSheet() {
   TPar* par = c.CurrentPar;
   const std::int32_t contentSize = par->Content.Size, textSize = par->CharText.Size;
   // 2.
-  auto* list = new TStyleList(&doc);
+  auto owned = std::make_unique<TStyleList>(&doc);
+  TStyleList* list = owned.get();
   list->Refs = &doc.Refs;
   GetStyleManager()->AddNormalStyle(*list);
   if (list->Count() == 0) list->Add(new TStyle(list));
   list->GetStyle(0)->FileNumber = 0;
   delete doc.Styles;
-  doc.Styles = list;
+  doc.Styles = owned.release();
   // 3.
   for (;;) {
     Refill();
@@ -296,9 +298,15 @@ void TRtfReader::ReadStyleSheet() {
 
 void TRtfReader::ReadStyleEntry() {
   TStyleList& list = *doc.Styles;
-  auto* style = new TStyle(&list);
+  auto owned = std::make_unique<TStyle>(&list);
+  TStyle* style = owned.get();
   style->BasedOn = 222;  // none until the entry names one
   CurStyle = style;
+  // A word that fails leaves no style pointed at.
+  struct TClear {
+    TStyle*& s;
+    ~TClear() { s = nullptr; }
+  } clear{CurStyle};
   bool isChar = false, isSection = false, hasNumber = false, drop = false;
   std::int32_t number = 0;
   for (;;) {
@@ -382,14 +390,11 @@ void TRtfReader::ReadStyleEntry() {
   CurStyle = nullptr;
   // 6.
   if (isChar) {
-    if (c.FileStyles) c.FileStyles->Add(style);
-    else delete style;
-  } else if (isSection || drop || !hasNumber) {
-    delete style;
-  } else {
+    if (c.FileStyles) c.FileStyles->Add(owned.release());
+  } else if (!isSection && !drop && hasNumber) {
     style->FileNumber = number;
     FlushPendingTabs(style->ParFormat);
-    list.Add(style);
+    list.Add(owned.release());
   }
   PendingTabs.Stops.Clear();
 }
