@@ -56,6 +56,8 @@ TEST(RtfHostile, DeepNestingHugeNumbersAndBinaryData) {
   EXPECT_FALSE(Load(rtf("\\fs99999999999 x")));
   EXPECT_FALSE(Load(rtf("\\u-9999999999 x")));
   EXPECT_FALSE(Load(rtf("\\expnd999999999 x")));
+  // What a failed read made is freed (the leak checker of sanitized builds sees it).
+  EXPECT_FALSE(Load(rtf("{\\header h\\par}{\\footnote n}{\\stylesheet{\\s1\\sb99999999999 S;}}")));
   // Binary data is stepped over exactly, braces and all, also in skipped groups.
   doc = Load(rtf("a\\bin5 }}}{{b{\\*\\unknown \\bin3 }}}}c\\bin-4 d"));
   ASSERT_TRUE(doc);
