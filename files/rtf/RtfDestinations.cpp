@@ -28,10 +28,6 @@
 
 namespace {
 
-inline bool isLetter(std::uint8_t c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
-inline bool isHexDigit(std::uint8_t c) {
-  return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
-}
 
 // PNG is read and written through the picture-format registry and the
 // document pictures' codecs; they are installed here when start-up has not.

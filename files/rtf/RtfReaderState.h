@@ -75,6 +75,17 @@ struct TRtfLevel {
   void ApplyTo(TListLevel& Level) const;
 };
 
+// Letters of control words and hexadecimal digits.
+inline bool isLetter(std::uint8_t c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
+inline bool isHexDigit(std::uint8_t c) {
+  return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
+}
+inline int hexValue(std::uint8_t c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  return c - 'A' + 10;
+}
+
 // Groups nested deeper than this (counted in the reader's own calls) are skipped.
 constexpr std::int32_t MaxRtfDepth = 240;
 

@@ -16,7 +16,6 @@
 
 namespace {
 
-inline bool isLetter(std::uint8_t c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
 
 // Entries beyond these are dropped: fonts are registered for the whole run,
 // and every list and colour takes memory of its own.
