@@ -31,7 +31,7 @@ std::int32_t cellLeft(const TTableRow& Row, std::int32_t Cell) {
 }
 
 std::int32_t borderValue(const TTableRow& Row, std::int32_t Cell, int Side, int Item) {
-  return TableCellValue(Row, Cell, tcBorders + Side * 3 + Item);
+  return TableCellValue(Row, Cell, tcBorders + Side * BorderRecordSize + Item);
 }
 
 // A border's width that takes part in drawing; vertical borders of style 0

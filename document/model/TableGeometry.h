@@ -18,22 +18,48 @@ constexpr int trCellCount = 2;
 constexpr int trSpreadWidth = 3;     // the width the boundaries were last spread over
 constexpr int trPercentWidth = 4;    // the width the percentage was last applied to
 constexpr int trSerial = 5;          // row number within the table
-constexpr int trKeepTogether = 6;    // the row is not broken across pages
-constexpr int trHeaderRow = 7;       // the row repeats at the top of each page
-constexpr int trAlignment = 8;       // 0 left, 1 centred, 2 right
-constexpr int trHeight = 9;          // 0 automatic, > 0 at least, < 0 exactly the absolute value
-constexpr int trCellMargin = 10;     // 4 values: the default cell margins left, top, right, bottom
-constexpr int trBackColor = 14;
 constexpr int trHeaderSize = 20;
 constexpr int trCellSize = 36;
 constexpr int trMaxCells = 64;
 constexpr int tcRight = 0;  // right boundary, twips; 0x80000000 = not set yet
 constexpr int tcMerge = 1;  // vertical merge: cmNone, cmMergedFirst, cmMergedContinue
-constexpr int tcMargin = 2;     // 4 values: top, left, right, bottom; 0x80000000 = the row's default
-constexpr int tcVertAlign = 6;  // 0 top, 1 centre, 2 bottom
-constexpr int tcBorders = 7;    // 4 borders (left, top, right, bottom) of 3 values: width, style, colour
-constexpr int tcBackColor = 19;
 static_assert(trHeaderSize + trMaxCells * trCellSize == TableRowValueCount);
+// The rest of the row header, as the document readers fill it.
+constexpr int trKeepTogether = 6;   // 1: the row is not broken across pages
+constexpr int trHeaderRow = 7;      // 1: repeated at the top of each page
+constexpr int trAlignment = 8;      // 0 left, 1 centred, 2 right
+constexpr int trHeight = 9;         // 0 automatic, > 0 at least, < 0 exactly the absolute value
+constexpr int trCellMargin = 10;    // the four default cell paddings: left, top, right, bottom
+constexpr int trPadLeft = 10;       // default cell padding, twips
+constexpr int trPadTop = 11;
+constexpr int trPadRight = 12;
+constexpr int trPadBottom = 13;
+constexpr int trBackground = 14;    // colour
+constexpr int trPatternColor = 15;  // colour
+constexpr int trShading = 16;       // 0-10000, 0x80000000 not set
+constexpr int trWidthUnit = 17;     // unit of the preferred width (2: fiftieths of a percent)
+// A row holds at most 63 cells; the slot of a 64th cell holds the row's six
+// borders (left, top, right, bottom, inner horizontal, inner vertical).
+constexpr int MaxRowCells = 63;
+constexpr int trBorders = trHeaderSize + MaxRowCells * trCellSize;
+// A border record: width (twips), style code (255 none), colour, then three
+// values kept at 0.
+constexpr int brWidth = 0, brStyle = 1, brColor = 2, BorderRecordSize = 6;
+// The rest of a cell record.
+constexpr int tcMargin = 2;          // the four paddings: top, left, right, bottom
+constexpr int tcPadTop = 2;          // twips, 0x80000000 not set (the row's default)
+constexpr int tcPadLeft = 3;
+constexpr int tcPadRight = 4;
+constexpr int tcPadBottom = 5;
+constexpr int tcVertAlign = 6;       // 0 top, 1 centre, 2 bottom
+constexpr int tcBorders = 7;         // four border records: left, top, right, bottom
+constexpr int tcBackground = 31;     // colour
+constexpr int tcPatternColor = 32;   // colour, 0x80000000 not set
+constexpr int tcShading = 33;        // 0-10000, 0x80000000 not set
+constexpr int tcCount = 34;
+constexpr int tcRelativeWidth = 35;  // 1: the width is relative
+static_assert(tcBorders + 4 * BorderRecordSize == tcBackground);
+static_assert(trBorders + 6 * BorderRecordSize == TableRowValueCount);
 
 constexpr std::int32_t cmNone = 0, cmMergedFirst = 1, cmMergedContinue = 2;
 constexpr std::int32_t BoundaryUnset = static_cast<std::int32_t>(0x80000000u);
