@@ -28,9 +28,9 @@ struct TSearchContext {
   // part with field 14 holding the index of the Find format's style in the
   // document (-1 when the name is not there).
   bool HasCharFormat = false;
-  TCharFormatFields CharFormat{};
+  TCharFormat CharFormat = UnsetCharFormat;
   bool HasParFormat = false;
-  TParFormatFields ParFormat{};
+  TParFormat ParFormat = UnsetParFormat;
   // Indents compare at the precision of the user's measurement unit; null
   // compares twips.
   std::function<std::int32_t(std::int32_t)> TwipsToUnits100;

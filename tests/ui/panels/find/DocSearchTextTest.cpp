@@ -21,9 +21,9 @@ TEST(DocSearchText, ParagraphTextKeepsSpecialCodes) {
   EXPECT_EQ(view.GetStoryOfPar(3), StoryFootnotes);
   EXPECT_EQ(view.GetMainAndNotesLastPar(), 3);
   t.doc.GetPar(1)->ParFormat.Alignment = 2;
-  EXPECT_EQ(view.GetParFormat(1)[pfAlignment], 2);
-  TCharFormatFields f{};
+  EXPECT_EQ(view.GetParFormat(1).Alignment, 2);
+  TCharFormat f{};
   view.GetCharFormatInPar(0, 0, f);
-  EXPECT_EQ(f[cfBold], DefaultCharFormat.Bold);
+  EXPECT_EQ(f.Bold, DefaultCharFormat.Bold);
   EXPECT_EQ(view.GetNoteKindAt(0, 0), 0);
 }
