@@ -58,7 +58,9 @@ inline std::int32_t ParLength(TSearchContext& c, std::int32_t par) {
   return static_cast<std::int32_t>(c.Text->GetParText(par).size());
 }
 
-inline bool Cancelled(const TSearchContext& c) { return c.Cancel && c.Cancel->load(std::memory_order_relaxed); }
+inline bool Cancelled(const TSearchContext& c) {
+  return (c.Cancel && c.Cancel->load(std::memory_order_relaxed)) || (c.CancelWhen && c.CancelWhen());
+}
 
 // ---- characters ----------------------------------------------------------------
 bool NoteMarkMatches(TSearchContext& c, std::uint16_t code, TSearchPos p) {
@@ -515,6 +517,12 @@ bool ScanText(TSearchContext& c, TSearchPos from, TSearchPos limit, TFindResult&
   const std::int32_t n = root.ElementCount();
   TToken* lead = LeadingCharElement(root);
   TSearchPos pos = from;
+  // The status bar follows the scan from paragraph to paragraph.
+  auto enter = [&](TSearchPos next) {
+    if (c.Progress && next.Par != pos.Par)
+      c.Progress(!c.Backward ? next.Par - firstScopePar : c.ProgressBase - (next.Par - firstScopePar));
+    pos = next;
+  };
   for (;;) {
     if (Cancelled(c)) break;
     if (!c.Backward ? pos.Par > lastScopePar : pos.Par < firstScopePar) break;
@@ -526,14 +534,14 @@ bool ScanText(TSearchContext& c, TSearchPos from, TSearchPos limit, TFindResult&
       if (!c.Backward) {
         while (pos.Offset < len && CannotStartAt(c, *lead, text[static_cast<std::size_t>(pos.Offset)])) ++pos.Offset;
         if (pos.Offset >= len) {
-          pos = {pos.Par + 1, 0};
+          enter({pos.Par + 1, 0});
           continue;
         }
       } else {
         while (pos.Offset > 0 && CannotStartAt(c, *lead, text[static_cast<std::size_t>(pos.Offset)])) --pos.Offset;
         if (pos.Offset == 0 && CannotStartAt(c, *lead, text[0])) {
           if (pos.Par - 1 < 0) break;
-          pos = {pos.Par - 1, ParLength(c, pos.Par - 1) - 1};
+          enter({pos.Par - 1, ParLength(c, pos.Par - 1) - 1});
           continue;
         }
       }
@@ -567,7 +575,7 @@ bool ScanText(TSearchContext& c, TSearchPos from, TSearchPos limit, TFindResult&
     }
     if (!c.Backward) {
       if (pos.Offset >= len)
-        pos = {pos.Par + 1, 0};
+        enter({pos.Par + 1, 0});
       else
         ++pos.Offset;
     } else {
@@ -575,7 +583,7 @@ bool ScanText(TSearchContext& c, TSearchPos from, TSearchPos limit, TFindResult&
         --pos.Offset;
       } else {
         if (pos.Par - 1 < 0) break;
-        pos = {pos.Par - 1, ParLength(c, pos.Par - 1) - 1};
+        enter({pos.Par - 1, ParLength(c, pos.Par - 1) - 1});
       }
     }
   }

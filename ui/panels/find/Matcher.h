@@ -42,6 +42,12 @@ struct TSearchContext {
   std::function<bool(const TSearchPos&)> InSearchScope;
   // Set from outside (Escape); read between positions and by the matcher.
   const std::atomic<bool>* Cancel = nullptr;
+  // A further source of cancellation (the command manager's cancel flag).
+  bool (*CancelWhen)() = nullptr;
+  // The status bar's progress: called as the scan enters a paragraph with the
+  // paragraphs scanned from the scope's first (backward: ProgressBase less them).
+  void (*Progress)(std::int32_t Position) = nullptr;
+  std::int32_t ProgressBase = 0;
 
   // A match tried at one position gives up after this many steps, so that no
   // pattern can hold the program however its repetitions nest.
