@@ -1,5 +1,8 @@
 #include "ui/panels/find/DocSearchText.h"
 
+#include <algorithm>
+#include <iterator>
+
 #include "core/containers/List.h"
 #include "core/text/CharClasses.h"
 #include "document/model/Doc.h"
@@ -57,7 +60,10 @@ void readParText(TPar& p, std::u16string& out, std::vector<bool>& symbols) {
 
 }  // namespace
 
-void TDocSearchText::Invalidate() { Texts.clear(); }
+void TDocSearchText::Invalidate() {
+  Texts.clear();
+  FormatPar = -1;
+}
 
 std::int32_t TDocSearchText::GetParCount() const { return Doc.GetParCount(); }
 
@@ -102,7 +108,43 @@ const TParFormat& TDocSearchText::GetParFormat(std::int32_t Par) {
 }
 
 void TDocSearchText::GetCharFormatInPar(std::int32_t Par, std::int32_t Offset, TCharFormat& Format) {
-  Doc.GetRawCharFormatAt(Par, Offset, Format);
+  if (Par < 0 || Par >= Doc.GetParCount()) {
+    Format = DefaultCharFormat;
+    return;
+  }
+  if (Par != FormatPar) {
+    // One walk of the stream gives the format of every character.
+    FormatRuns.clear();
+    FormatPar = Par;
+    const TMemory& c = Doc.GetPar(Par)->Content;
+    TCharFormat running = DefaultCharFormat;
+    std::int32_t offset = 0;
+    auto passChars = [&](std::int32_t n) {
+      if (FormatRuns.empty() || !CharFormatsEqual(FormatRuns.back().second, running))
+        FormatRuns.emplace_back(offset, running);
+      offset += n;
+    };
+    for (std::int32_t pos = 0; pos < c.Size;) {
+      if (c.Data[pos] != 0) {
+        const std::int32_t end = ContentRunEnd(c, pos);
+        passChars(end - pos);
+        pos = end;
+        continue;
+      }
+      if (pos + ContentRecordSize > c.Size) break;
+      const TContentRecord r = ReadContentRecord(c.Data, pos);
+      if (IsCharCode(r.Code))
+        passChars(1);
+      else if (r.Code <= ccLastFormat)
+        running.Field(r.Code) = r.GetValue();
+      pos += ContentRecordSize;
+    }
+    if (FormatRuns.empty()) FormatRuns.emplace_back(0, running);
+  }
+  // The run that holds Offset (offsets past the text take the last character's).
+  auto after = std::upper_bound(FormatRuns.begin(), FormatRuns.end(), Offset,
+                                [](std::int32_t o, const std::pair<std::int32_t, TCharFormat>& run) { return o < run.first; });
+  Format = after == FormatRuns.begin() ? FormatRuns.front().second : std::prev(after)->second;
 }
 
 bool TDocSearchText::FontFacesEqual(std::int32_t FontA, std::int32_t FontB) { return SameFontFace(FontA, FontB); }

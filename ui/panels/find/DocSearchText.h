@@ -37,4 +37,8 @@ class TDocSearchText : public ISearchText {
   TParText& Read(std::int32_t Par);
   TDoc& Doc;
   std::unordered_map<std::int32_t, TParText> Texts;
+  // The character formats of one paragraph (the last asked for), as runs:
+  // the offset where each starts and its format.
+  std::int32_t FormatPar = -1;
+  std::vector<std::pair<std::int32_t, TCharFormat>> FormatRuns;
 };
