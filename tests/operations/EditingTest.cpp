@@ -361,6 +361,12 @@ TEST_F(Editing, RangesCopiedAndMovedWithTheirFormats) {
   EXPECT_TRUE(boldAt(0, 9));
   doc.UndoStep(true);
   EXPECT_EQ(Snapshot(doc), before);
-  // A moved range cannot take itself in.
-  EXPECT_THROW(change(doc, [&] { CopyRangeTo(doc, range(1, 0, 1, 5), TTextPos{1, 2, 0, 0}, crMove); }), EQuilloraError);
+  // A moved range cannot take itself in; nothing is recorded.
+  auto* op = new TOperation(&doc, unOperation);
+  doc.BeginOperation(op);
+  EXPECT_THROW(CopyRangeTo(doc, range(1, 0, 1, 5), TTextPos{1, 2, 0, 0}, crMove), EQuilloraError);
+  doc.EndOperation();
+  EXPECT_TRUE(op->IsEmpty());
+  delete op;
+  EXPECT_EQ(Snapshot(doc), before);
 }
