@@ -6,7 +6,7 @@
 #include "formats/images/Gif.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  TGIFImage gif;
+  TGIFFile gif;
   try {
     gif.LoadFromStream(data, size, 64 << 20);
   } catch (const EAbort&) {

@@ -206,7 +206,7 @@ class TDoc : public TObject {
   TObject* EditedHeaderFooter = nullptr;
   std::int32_t EditedPage = 0;
   TStringList StylesPanelData;
-  TCompoundFragment* FindSelection = nullptr;
+  TCompoundFragment* FindSelection = nullptr;  // the find window's search scope
   TCompoundFragment* ReplaceSelection = nullptr;
   TCompoundFragment* RevealSelection = nullptr;
   TCompoundFragment* PreviewSavedSelection = nullptr;
@@ -214,6 +214,10 @@ class TDoc : public TObject {
   TCompoundFragment* OccurrenceSelection = nullptr;
   TCompoundFragment* HighlightedInstances = nullptr;
   std::int32_t SearchStartPar = NoIndex;
+  // The find window's scope mode (0 the scope does not confine matches, 1 the
+  // selection, 2 the rest of the document) and the whole last match found.
+  std::uint8_t SearchScopeMode = 0;
+  TFragment LastMatch;
   TDocRefTable Refs;
   // Layout state: context, measurer, draft metrics, arrangement (document/layout/DocLayout.h).
   std::unique_ptr<TDocLayout> LayoutState;

@@ -369,8 +369,8 @@ TRaster GifFrequencyQuantize(const TRaster& raster) {
   return out;
 }
 
-void TGIFImage::LoadFromStream(const std::uint8_t* data, std::size_t size, std::int64_t maxBytes) {
-  *this = TGIFImage();
+void TGIFFile::LoadFromStream(const std::uint8_t* data, std::size_t size, std::int64_t maxBytes) {
+  *this = TGIFFile();
   maxBytes_ = maxBytes;
   if (size == 0) return;
   TReader in(data, size);
@@ -470,14 +470,14 @@ void TGIFImage::LoadFromStream(const std::uint8_t* data, std::size_t size, std::
   }
 }
 
-void TGIFImage::ReadData(const std::uint8_t* data, std::size_t size, std::int64_t maxBytes) {
+void TGIFFile::ReadData(const std::uint8_t* data, std::size_t size, std::int64_t maxBytes) {
   if (size < 4) throw EAbort();
   const std::uint32_t length = Le16(data) | Le16(data + 2) << 16;
   if (length > size - 4) throw EAbort();
   LoadFromStream(data + 4, length, maxBytes);
 }
 
-const TRaster& TGIFImage::FrameBitmap(std::int32_t index) {
+const TRaster& TGIFFile::FrameBitmap(std::int32_t index) {
   TGIFFrame& frame = Frames.at(static_cast<size_t>(index));
   if (frame.Bitmap) return *frame.Bitmap;
   const std::int32_t bits = frame.ColorTable.Bits;
@@ -495,7 +495,7 @@ const TRaster& TGIFImage::FrameBitmap(std::int32_t index) {
   return *frame.Bitmap;
 }
 
-const TRaster& TGIFImage::GetCurrentBitmap() {
+const TRaster& TGIFFile::GetCurrentBitmap() {
   if (Frames.empty()) {
     TGIFFrame frame;
     frame.Bitmap = TRaster();
@@ -506,24 +506,24 @@ const TRaster& TGIFImage::GetCurrentBitmap() {
   return FrameBitmap(index);
 }
 
-std::int32_t TGIFImage::GetWidth() {
+std::int32_t TGIFFile::GetWidth() {
   if (CurrentFrame < 0 || CurrentFrame >= static_cast<std::int32_t>(Frames.size())) return 0;
   return FrameBitmap(CurrentFrame).Width;
 }
 
-std::int32_t TGIFImage::GetHeight() {
+std::int32_t TGIFFile::GetHeight() {
   if (CurrentFrame < 0 || CurrentFrame >= static_cast<std::int32_t>(Frames.size())) return 0;
   return FrameBitmap(CurrentFrame).Height;
 }
 
-bool TGIFImage::GetEmpty() const {
+bool TGIFFile::GetEmpty() const {
   if (Frames.empty()) return true;
   const std::int32_t index = CurrentFrame >= 0 && CurrentFrame < static_cast<std::int32_t>(Frames.size()) ? CurrentFrame : 0;
   const TGIFFrame& frame = Frames[static_cast<size_t>(index)];
   return !(frame.Bitmap || !frame.EncodedData.empty());
 }
 
-std::int32_t TGIFImage::AddFrame(const TRaster& source) {
+std::int32_t TGIFFile::AddFrame(const TRaster& source) {
   TGIFFrame frame;
   frame.Bitmap = source;
   frame.Width = source.Width;
@@ -535,7 +535,7 @@ std::int32_t TGIFImage::AddFrame(const TRaster& source) {
   return CurrentFrame;
 }
 
-void TGIFImage::RecomputeScreenSize() {
+void TGIFFile::RecomputeScreenSize() {
   ScreenWidth = 0;
   ScreenHeight = 0;
   for (const TGIFFrame& f : Frames) {
@@ -544,7 +544,7 @@ void TGIFImage::RecomputeScreenSize() {
   }
 }
 
-void TGIFImage::EncodeFrame(TGIFFrame& frame) {
+void TGIFFile::EncodeFrame(TGIFFrame& frame) {
   const TRaster& bitmap = *frame.Bitmap;
   if (bitmap.Width > 0xFFFF || bitmap.Height > 0xFFFF)
     throw EFormatError("A GIF picture can be at most 65535 pixels wide and high.");
@@ -558,7 +558,7 @@ void TGIFImage::EncodeFrame(TGIFFrame& frame) {
     bmp.Palette.push_back(static_cast<std::uint32_t>(v * 0x010101));
   }
   std::vector<std::uint32_t> colours;
-  CountBitmapColors(bitmap, colours);
+  CountBitmapColors(bitmap, colours, frame.Transparency);
   // The table covers the used colours and, for a palette picture whose used
   // entries lie further on, every index the pixels use.
   std::int32_t needed = static_cast<std::int32_t>(colours.size());
@@ -601,7 +601,7 @@ void TGIFImage::EncodeFrame(TGIFFrame& frame) {
   ScreenHeight = std::max(ScreenHeight, frame.Top + frame.Height);
 }
 
-std::string TGIFImage::SaveToStream() {
+std::string TGIFFile::SaveToStream() {
   for (TGIFFrame& frame : Frames)
     if (frame.EncodedData.empty() && frame.Bitmap && frame.Bitmap->Width > 0 && frame.Bitmap->Height > 0)
       EncodeFrame(frame);

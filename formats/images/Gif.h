@@ -2,13 +2,15 @@
 // GIF pictures (GIF87a and GIF89a read, GIF87a written). A picture is a list
 // of frames, each keeping its LZW data as the file had it and decoded into a
 // palette raster on first use. Frames are not composed onto the logical
-// screen: each is shown by itself.
+// screen: each is shown by itself. TGIFFile is the file and its frames;
+// TGIFImage (PictureClasses.h) is the picture class built on it.
 #include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "core/pictures/Raster.h"
+#include "formats/images/Quantizer.h"
 
 // An extension block that preceded a frame.
 struct TExtension {
@@ -39,9 +41,12 @@ struct TGIFFrame {
   std::vector<TExtension> Extensions;
   // Made from the encoded data on first use.
   std::optional<TRaster> Bitmap;
+  // The transparency of the picture the frame was made from: the colour table
+  // it gets when written counts white as one of its colours.
+  TTransparency Transparency;
 };
 
-class TGIFImage {
+class TGIFFile {
  public:
   // Reads the GIF that fills Data, then decodes frame 0 (a failure there drops
   // that frame and throws). A wrong signature or extension label throws EAbort.

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <memory>
 #include <set>
 
 #include "formats/images/CcittFax.h"
@@ -177,20 +178,44 @@ Chunk ChunkAt(const TiffBytes& f, std::uint32_t offset, std::uint32_t count) {
   return {f.At(offset), size};
 }
 
-// The decoded rows of one strip or tile: `rows` rows of `rowBytes` bytes (rows
-// the data does not reach stay zero).
-std::vector<std::uint8_t> DecodeChunk(const TTIFFVars& v, Chunk c, std::uint32_t rows, std::uint32_t width,
-                                      std::size_t rowBytes) {
+// A byte buffer kept across the strips of a picture: it grows as needed and
+// is never cleared on its own.
+class ByteBuffer {
+ public:
+  std::uint8_t* Reserve(std::size_t n) {
+    if (n > capacity_) {
+      data_.reset(new std::uint8_t[n]);
+      capacity_ = n;
+    }
+    return data_.get();
+  }
+  std::uint8_t* Data() const { return data_.get(); }
+
+ private:
+  std::unique_ptr<std::uint8_t[]> data_;
+  std::size_t capacity_ = 0;
+};
+
+std::size_t LzwDecodeInto(const std::uint8_t* data, std::size_t size, std::uint8_t* out, std::size_t maxOut);
+
+// Decodes one strip or tile into `out` (reserved here): `rows` rows of
+// `rowBytes` bytes; rows the data does not reach are zero.
+void DecodeChunk(const TTIFFVars& v, Chunk c, std::uint32_t rows, std::uint32_t width, std::size_t rowBytes,
+                 ByteBuffer& buffer) {
   const std::size_t total = rowBytes * rows;
-  std::vector<std::uint8_t> out(total, 0);
+  std::uint8_t* out = buffer.Reserve(total);
+  std::size_t done = 0;
   const bool bilevel = v.samplesPerPixel == 1 && v.bitsPerSample == 1;
   switch (v.compression) {
     case 1:
-      std::memcpy(out.data(), c.data, std::min(total, c.size));
+      done = std::min(total, c.size);
+      std::memcpy(out, c.data, done);
       break;
     case 2:
     case 3:
     case 4: {
+      std::memset(out, 0, total);
+      done = total;
       if (!bilevel || width == 0) break;
       const auto w = static_cast<std::int32_t>(width);
       const std::size_t faxBytes = static_cast<std::size_t>(FaxRowBytes(w));
@@ -208,22 +233,23 @@ std::vector<std::uint8_t> DecodeChunk(const TTIFFVars& v, Chunk c, std::uint32_t
         } else {
           pos = DecodeRow1D(row.data(), c.data, size, w, fill, pos);
         }
-        std::memcpy(out.data() + y * rowBytes, row.data(), std::min(rowBytes, faxBytes));
+        std::memcpy(out + y * rowBytes, row.data(), std::min(rowBytes, faxBytes));
       }
       break;
     }
     case 5:
-      out = TiffLzwDecode(c.data, c.size, total);
-      out.resize(total, 0);
+      done = LzwDecodeInto(c.data, c.size, out, total);
       break;
-    case 32773:
-      out = PackBitsDecode(c.data, c.size, total);
-      out.resize(total, 0);
+    case 32773: {
+      const std::vector<std::uint8_t> unpacked = PackBitsDecode(c.data, c.size, total);
+      done = unpacked.size();
+      if (done > 0) std::memcpy(out, unpacked.data(), done);
       break;
+    }
     default:
       break;  // not decoded: the rows stay blank
   }
-  return out;
+  if (done < total) std::memset(out + done, 0, total - done);
 }
 
 // ---- per-row conversions ----------------------------------------------------------
@@ -273,14 +299,53 @@ std::uint8_t LabChannel(double c) {
 }
 
 // Writes one decoded row into the raster from column x0 (pixels past the raster are dropped).
-void ConvertRow(const TTIFFVars& v, bool bigEndian, std::vector<std::uint8_t>& rowBuf, std::uint32_t width,
-                TRaster& out, std::uint32_t y, std::uint32_t x0) {
+// Row holds the row's bytes (the predictor is undone in place).
+template <std::uint32_t Spp>
+void ConvertRgb8(std::uint8_t* row, std::uint32_t width, std::uint32_t limit, bool predictor, std::uint8_t* dst) {
+  if (predictor) {
+    // Differences undone and channels reordered in one pass; every byte of the
+    // row is undone, also those past the raster, as later samples of the row
+    // need none of them.
+    std::uint8_t r = 0, g = 0, b = 0, a = 0;
+    for (std::uint32_t x = 0; x < width; ++x, row += Spp) {
+      r = static_cast<std::uint8_t>(r + row[0]);
+      g = static_cast<std::uint8_t>(g + row[1]);
+      b = static_cast<std::uint8_t>(b + row[2]);
+      if constexpr (Spp == 4) a = static_cast<std::uint8_t>(a + row[3]), row[3] = a;
+      row[0] = r;
+      row[1] = g;
+      row[2] = b;
+      if (x < limit) {
+        dst[0] = b;
+        dst[1] = g;
+        dst[2] = r;
+        dst += 3;
+      }
+    }
+    return;
+  }
+  for (std::uint32_t x = 0; x < limit; ++x, row += Spp, dst += 3) {
+    dst[0] = row[2];
+    dst[1] = row[1];
+    dst[2] = row[0];
+  }
+}
+
+void ConvertRow(const TTIFFVars& v, bool bigEndian, std::uint8_t* row, std::uint32_t width, TRaster& out,
+                std::uint32_t y, std::uint32_t x0) {
   if (y >= static_cast<std::uint32_t>(out.Height)) return;
-  std::uint8_t* row = rowBuf.data();
-  if (v.compression == 5 && v.predictor == 2) UndoPredictor(v, row, width, bigEndian);
   const std::uint32_t spp = v.samplesPerPixel, bits = v.bitsPerSample, ph = v.photometric;
   std::uint8_t* dst = out.Row(static_cast<std::int32_t>(y));
   const std::uint32_t limit = std::min<std::uint32_t>(width, static_cast<std::uint32_t>(out.Width) - std::min(x0, static_cast<std::uint32_t>(out.Width)));
+  const bool predictor = v.compression == 5 && v.predictor == 2;
+  if (ph == 2 && bits == 8 && out.BitsPerPixel == 24 && (spp == 3 || spp == 4)) {
+    if (spp == 3)
+      ConvertRgb8<3>(row, width, limit, predictor, dst + 3ull * x0);
+    else
+      ConvertRgb8<4>(row, width, limit, predictor, dst + 3ull * x0);
+    return;
+  }
+  if (predictor) UndoPredictor(v, row, width, bigEndian);
   auto put = [&](std::uint32_t x, std::uint8_t r, std::uint8_t g, std::uint8_t b) {
     std::uint8_t* p = dst + 3ull * (x0 + x);
     p[0] = b;
@@ -468,6 +533,15 @@ std::vector<std::uint8_t> TiffLzwEncode(const std::uint8_t* data, std::size_t si
 }
 
 std::vector<std::uint8_t> TiffLzwDecode(const std::uint8_t* data, std::size_t size, std::size_t maxOut) {
+  std::vector<std::uint8_t> out(maxOut);
+  out.resize(LzwDecodeInto(data, size, out.data(), maxOut));
+  return out;
+}
+
+namespace {
+
+// Decodes into out (maxOut bytes) and returns the bytes written.
+std::size_t LzwDecodeInto(const std::uint8_t* data, std::size_t size, std::uint8_t* out, std::size_t maxOut) {
   // A table string is the previous string plus one byte, and both were written
   // next to each other: so each entry is kept as where its bytes already are in
   // the output, and emitting it is a copy. A string that does not fit is cut at
@@ -477,9 +551,10 @@ std::vector<std::uint8_t> TiffLzwDecode(const std::uint8_t* data, std::size_t si
     std::uint16_t length;
     std::uint8_t first;
   };
-  std::vector<Item> table(4096);
+  // Only the entries below the next free code are read, so the table is made
+  // once per thread and only its literals are set.
+  thread_local std::vector<Item> table(4096);
   for (std::uint32_t i = 0; i < 256; ++i) table[i] = {0, 1, static_cast<std::uint8_t>(i)};
-  std::vector<std::uint8_t> out(maxOut);
   std::size_t pos = 0, previousPos = 0;
   std::uint32_t next = kFirstFree;
   int width = 9;
@@ -493,7 +568,7 @@ std::vector<std::uint8_t> TiffLzwDecode(const std::uint8_t* data, std::size_t si
     }
     const Item& item = table[code];
     const std::size_t n = std::min<std::size_t>(item.length, maxOut - pos);
-    std::memcpy(out.data() + pos, out.data() + item.offset, n);
+    std::memcpy(out + pos, out + item.offset, n);
     pos += n;
   };
   // Codes most significant bit first, through a bit buffer.
@@ -532,7 +607,7 @@ std::vector<std::uint8_t> TiffLzwDecode(const std::uint8_t* data, std::size_t si
       // The string being defined: the previous one again, then its first byte.
       const std::size_t n = std::min<std::size_t>(prev.length, maxOut - pos);
       previousPos = pos;
-      std::memcpy(out.data() + pos, out.data() + start, n);
+      std::memcpy(out + pos, out + start, n);
       pos += n;
       if (pos < maxOut) out[pos++] = prev.first;
     }
@@ -545,9 +620,10 @@ std::vector<std::uint8_t> TiffLzwDecode(const std::uint8_t* data, std::size_t si
     else if (next >= 511)
       width = 10;
   }
-  out.resize(pos);
-  return out;
+  return pos;
 }
+
+}  // namespace
 
 std::vector<std::uint8_t> PackBitsDecode(const std::uint8_t* data, std::size_t size, std::size_t maxOut) {
   std::vector<std::uint8_t> out;
@@ -595,17 +671,14 @@ bool ReadTiff(const std::uint8_t* data, std::size_t size, TRaster& out, std::int
                  maxBytes);
     const std::size_t rowBytes = RowBytes(v.tileWidth, v.samplesPerPixel, v.bitsPerSample);
     if (static_cast<std::int64_t>(rowBytes) * v.tileLength > maxBytes) throw EAbort();
+    ByteBuffer tile;
     std::uint64_t col = 0, row = 0;
     for (std::size_t t = 0; t < v.tileOffsets.size() && row < v.height; ++t) {
       const Chunk c = ChunkAt(f, v.tileOffsets[t], t < v.tileByteCounts.size() ? v.tileByteCounts[t] : 0);
-      std::vector<std::uint8_t> rows = DecodeChunk(v, c, v.tileLength, v.tileWidth, rowBytes);
-      for (std::uint32_t y = 0; y < v.tileLength; ++y) {
-        std::vector<std::uint8_t> one(rows.begin() + static_cast<long>(y * rowBytes),
-                                      rows.begin() + static_cast<long>((y + 1) * rowBytes));
-        one.resize(rowBytes + 8, 0);
-        ConvertRow(v, f.bigEndian, one, v.tileWidth, raster, static_cast<std::uint32_t>(row + y),
+      DecodeChunk(v, c, v.tileLength, v.tileWidth, rowBytes, tile);
+      for (std::uint32_t y = 0; y < v.tileLength; ++y)
+        ConvertRow(v, f.bigEndian, tile.Data() + y * rowBytes, v.tileWidth, raster, static_cast<std::uint32_t>(row + y),
                    static_cast<std::uint32_t>(col));
-      }
       col += v.tileWidth;
       if (col >= v.width) {
         col = 0;
@@ -636,27 +709,27 @@ bool ReadTiff(const std::uint8_t* data, std::size_t size, TRaster& out, std::int
       TTIFFVars plane = v;
       plane.samplesPerPixel = 1;
       const std::size_t rowBytes = v.width;
+      ByteBuffer channel[3];
       for (std::size_t i = 0; i < planes; ++i) {
         const std::uint64_t y0 = static_cast<std::uint64_t>(i) * v.rowsPerStrip;
         if (y0 >= v.height) break;
         const auto rows = static_cast<std::uint32_t>(std::min<std::uint64_t>(v.rowsPerStrip, v.height - y0));
-        std::vector<std::uint8_t> channel[3];
         for (int p = 0; p < 3; ++p) {
           const std::size_t s = static_cast<std::size_t>(p) * planes + i;
-          channel[p] = DecodeChunk(plane, ChunkAt(f, v.stripOffsets[s], s < v.stripByteCounts.size() ? v.stripByteCounts[s] : 0),
-                                   rows, v.width, rowBytes);
+          DecodeChunk(plane, ChunkAt(f, v.stripOffsets[s], s < v.stripByteCounts.size() ? v.stripByteCounts[s] : 0),
+                      rows, v.width, rowBytes, channel[p]);
         }
         for (std::uint32_t y = 0; y < rows; ++y) {
           std::uint8_t* dst = raster.Row(static_cast<std::int32_t>(y0 + y));
           for (int p = 0; p < 3; ++p) {
-            std::uint8_t* r = channel[p].data() + y * rowBytes;
+            std::uint8_t* r = channel[p].Data() + y * rowBytes;
             if (v.compression == 5 && v.predictor == 2)
               for (std::uint32_t x = 1; x < v.width; ++x) r[x] = static_cast<std::uint8_t>(r[x] + r[x - 1]);
           }
           for (std::uint32_t x = 0; x < v.width; ++x) {
-            dst[3 * x] = channel[2][y * rowBytes + x];
-            dst[3 * x + 1] = channel[1][y * rowBytes + x];
-            dst[3 * x + 2] = channel[0][y * rowBytes + x];
+            dst[3 * x] = channel[2].Data()[y * rowBytes + x];
+            dst[3 * x + 1] = channel[1].Data()[y * rowBytes + x];
+            dst[3 * x + 2] = channel[0].Data()[y * rowBytes + x];
           }
         }
       }
@@ -665,18 +738,16 @@ bool ReadTiff(const std::uint8_t* data, std::size_t size, TRaster& out, std::int
     return true;
   }
   const std::size_t rowBytes = RowBytes(v.width, v.samplesPerPixel, v.bitsPerSample);
+  ByteBuffer strip;
   for (std::size_t i = 0; i < v.stripOffsets.size(); ++i) {
     const std::uint64_t y0 = static_cast<std::uint64_t>(i) * v.rowsPerStrip;
     if (y0 >= v.height) break;
     const auto rows = static_cast<std::uint32_t>(std::min<std::uint64_t>(v.rowsPerStrip, v.height - y0));
     if (static_cast<std::int64_t>(rowBytes) * rows > maxBytes) throw EAbort();
     const Chunk c = ChunkAt(f, v.stripOffsets[i], i < v.stripByteCounts.size() ? v.stripByteCounts[i] : 0);
-    std::vector<std::uint8_t> decoded = DecodeChunk(v, c, rows, v.width, rowBytes);
-    std::vector<std::uint8_t> one(rowBytes + 8);
-    for (std::uint32_t y = 0; y < rows; ++y) {
-      std::memcpy(one.data(), decoded.data() + y * rowBytes, rowBytes);
-      ConvertRow(v, f.bigEndian, one, v.width, raster, static_cast<std::uint32_t>(y0 + y), 0);
-    }
+    DecodeChunk(v, c, rows, v.width, rowBytes, strip);
+    for (std::uint32_t y = 0; y < rows; ++y)
+      ConvertRow(v, f.bigEndian, strip.Data() + y * rowBytes, v.width, raster, static_cast<std::uint32_t>(y0 + y), 0);
   }
   out = std::move(raster);
   return true;

@@ -127,3 +127,48 @@ void LoadPictureResource(const std::string& Name, const char* Type, Picture& pic
 
 void LoadPngResource(const std::string& Name, TPNGImage& Picture) { LoadPictureResource(Name, "PNG", Picture); }
 void LoadJpegResource(const std::string& Name, TJPEGImage& Picture) { LoadPictureResource(Name, "JPEG", Picture); }
+
+namespace {
+
+constexpr TColor SharedGlyphBackground = 0x008080;
+
+// The strip, loaded on first use and kept until the program ends.
+TPNGImage& SharedGlyphStrip() {
+  static TPNGImage* strip = [] {
+    auto* picture = new TPNGImage();
+    LoadPngResource("SHAREDGLYPHS", *picture);
+    return picture;
+  }();
+  return *strip;
+}
+
+// Target sized to the cell and filled with Colour, the glyph on it.
+void DrawGlyphCell(int Index, TBitmap& Target, TColor Colour) {
+  const bool known = Index >= 0 && Index < SharedGlyphCount;
+  const TGlyphCell cell = known ? SharedGlyphCell(Index) : TGlyphCell{0, 16};
+  Target.SetPixelFormat(pf24bit);
+  Target.SetSize(cell.Width, SharedGlyphHeight);
+  TCanvas* canvas = Target.GetCanvas();
+  canvas->Brush->WriteColor(Colour);
+  const RECT dest{0, 0, cell.Width, SharedGlyphHeight};
+  if (known) {
+    const RECT source{cell.X, 0, cell.X + cell.Width, SharedGlyphHeight};
+    canvas->CopyRectReplacingColor(dest, &SharedGlyphStrip(), source, SharedGlyphBackground);
+  } else {
+    canvas->FillRect(dest);
+  }
+}
+
+}  // namespace
+
+void DrawSharedGlyph(int Index, TBitmap& Bitmap, TColor Colour) {
+  if (ScaleByScreenDpi(96) == 96) {
+    DrawGlyphCell(Index, Bitmap, Colour);
+    return;
+  }
+  TBitmap cell;
+  DrawGlyphCell(Index, cell, Colour);
+  Bitmap.SetPixelFormat(pf24bit);
+  Bitmap.SetSize(ScaleByScreenDpi(cell.GetWidth()), ScaleByScreenDpi(SharedGlyphHeight));
+  cell.ResampleTo(Bitmap, true);
+}

@@ -15,6 +15,7 @@
 #include <string>
 
 #include "core/containers/StringList.h"
+#include "core/graphics/Graphics.h"
 
 // The resource's bytes (read-only, valid while the program runs) and size;
 // nullptr and 0 when there is no such resource. Names and types are compared
@@ -52,3 +53,9 @@ inline constexpr int SharedGlyphHeight = 16;
 inline constexpr TGlyphCell SharedGlyphCell(int Index) {
   return Index <= 20 ? TGlyphCell{16 * Index, 16} : TGlyphCell{21 * Index - 105, 21};
 }
+
+class TBitmap;
+// Bitmap becomes a 24-bit picture of glyph Index of the strip on Colour: the
+// cell's size at 96 pixels per inch, scaled (with sharpening) to the screen's
+// resolution otherwise. An index outside the strip gives an empty 16 x 16 cell.
+void DrawSharedGlyph(int Index, TBitmap& Bitmap, TColor Colour);

@@ -38,7 +38,7 @@ void UnrefState(const DCState& s) {
 }
 }  // namespace
 
-GdiDC::~GdiDC() {
+HDC__::~HDC__() {
   if (Cr) cairo_destroy(Cr);
   if (Surface) {
     if (OwnsSurface) cairo_surface_finish(Surface);

@@ -2,7 +2,10 @@
 
 #include <filesystem>
 
+#include "core/graphics/Bitmap.h"
+#include "formats/images/PictureClasses.h"
 #include "formats/resources/ResourceData.h"
+#include "platform/gdi/Gdi.h"
 #include "tests/support/TestSupport.h"
 
 namespace {
@@ -136,4 +139,67 @@ TEST(ProgramResources, SharedGlyphCells) {
   EXPECT_EQ(SharedGlyphCell(21).Width, 21);
   EXPECT_EQ(SharedGlyphCell(31).X, 546);
   EXPECT_EQ(SharedGlyphCell(31).X + SharedGlyphCell(31).Width, 567);
+}
+
+namespace {
+
+// The pixel at (X, Y) of a 24-bit bitmap as 0xRRGGBB.
+std::uint32_t PixelAt(TBitmap& bitmap, int x, int y) {
+  const std::uint8_t* p = bitmap.GetScanLine(y) + 3 * x;
+  return (std::uint32_t{p[2]} << 16) | (std::uint32_t{p[1]} << 8) | p[0];
+}
+
+struct DisplayDpi {
+  explicit DisplayDpi(int dpi) { SetDisplayMetrics(0, 0, dpi, dpi); }
+  ~DisplayDpi() { SetDisplayMetrics(0, 0, 96, 96); }
+};
+
+}  // namespace
+
+TEST(SharedGlyphs, StripHoldsEveryGlyph) {
+  TPNGImage strip;
+  LoadPngResource("SHAREDGLYPHS", strip);
+  ASSERT_EQ(strip.GetWidth(), 567);
+  ASSERT_EQ(strip.GetHeight(), SharedGlyphHeight);
+  // Every cell draws something besides the background colour (red 128, green 128, blue 0).
+  TBitmap glyph;
+  for (int index = 0; index < SharedGlyphCount; ++index) {
+    DrawSharedGlyph(index, glyph, 0x00FFFFFF);
+    bool drawn = false;
+    for (int y = 0; y < glyph.GetHeight(); ++y)
+      for (int x = 0; x < glyph.GetWidth(); ++x) drawn = drawn || PixelAt(glyph, x, y) != 0xFFFFFF;
+    EXPECT_TRUE(drawn) << "glyph " << index;
+  }
+}
+
+TEST(SharedGlyphs, DrawnOnTheBackgroundColour) {
+  const DisplayDpi dpi(96);
+  TBitmap glyph;
+  // Glyph 0, the folder: its top-left pixel is background, (0, 4) the folder's outline.
+  DrawSharedGlyph(0, glyph, 0x00336699);  // a TColor: blue 0x33, green 0x66, red 0x99
+  EXPECT_EQ(glyph.ReadPixelFormat(), pf24bit);
+  EXPECT_EQ(glyph.GetWidth(), 16);
+  EXPECT_EQ(glyph.GetHeight(), 16);
+  EXPECT_EQ(PixelAt(glyph, 0, 0), 0x996633u);
+  EXPECT_EQ(PixelAt(glyph, 0, 4), 0xB88618u);
+  DrawSharedGlyph(21, glyph, 0);
+  EXPECT_EQ(glyph.GetWidth(), 21);
+  EXPECT_EQ(glyph.GetHeight(), 16);
+  EXPECT_EQ(PixelAt(glyph, 20, 15), 0u);
+  // An index outside the strip: an empty cell.
+  DrawSharedGlyph(32, glyph, 0x00FFFFFF);
+  EXPECT_EQ(glyph.GetWidth(), 16);
+  EXPECT_EQ(PixelAt(glyph, 8, 8), 0xFFFFFFu);
+}
+
+TEST(SharedGlyphs, ScaledToTheScreenResolution) {
+  const DisplayDpi dpi(144);
+  TBitmap glyph;
+  DrawSharedGlyph(0, glyph, 0x00FFFFFF);
+  EXPECT_EQ(glyph.GetWidth(), 24);
+  EXPECT_EQ(glyph.GetHeight(), 24);
+  EXPECT_EQ(PixelAt(glyph, 0, 0), 0xFFFFFFu);
+  DrawSharedGlyph(21, glyph, 0x00FFFFFF);
+  EXPECT_EQ(glyph.GetWidth(), 31);
+  EXPECT_EQ(glyph.GetHeight(), 24);
 }

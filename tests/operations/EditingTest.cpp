@@ -261,3 +261,112 @@ TEST_F(Editing, FastReplaceExchangesCharactersInPlace) {
   doc.UndoStep(true);
   EXPECT_EQ(Snapshot(doc), before);
 }
+
+namespace {
+
+void Utf16(std::u16string_view text, TMemory& m) {
+  for (char16_t c : text) {
+    m.AppendByte(static_cast<std::uint8_t>(c & 0xFF));
+    m.AppendByte(static_cast<std::uint8_t>(c >> 8));
+  }
+}
+
+}  // namespace
+
+TEST_F(Editing, UnicodePlainTextWithSpecialCharacters) {
+  TDoc doc(false);
+  Fill(doc, {"ab"});
+  const auto before = Snapshot(doc);
+  TTextPos end;
+  // A dash, a no-break space, a line break (11), a character no code page of
+  // the font holds, a CR LF and an LF CR pair (one break each), then "z".
+  TMemory text;
+  Utf16(u"x\u2013\u00A0\x0B\u4E2D\r\ny\n\rz\x01", text);
+  change(doc, [&] { end = InsertPlainText(doc, text, TTextPos{0, 1, 0, 0}, ifUnicodeText); });
+  ASSERT_EQ(doc.GetParCount(), 3);
+  EXPECT_EQ(Text(doc, 0).substr(0, 5), "ax\x0F\x0C\x07");
+  EXPECT_EQ(Text(doc, 0).size(), 6u);
+  EXPECT_EQ(Text(doc, 1), "y");
+  EXPECT_EQ(Text(doc, 2), "zb");
+  EXPECT_EQ(end.Par, 2);
+  EXPECT_EQ(end.Offset, 1);
+  // The wide character reads back as itself.
+  EXPECT_EQ(doc.GetPar(0)->GetWideText().substr(5, 1), u"\u4E2D");
+  doc.UndoStep(true);
+  EXPECT_EQ(Snapshot(doc), before);
+}
+
+TEST_F(Editing, PlainTextInAGivenFormat) {
+  TDoc doc(false);
+  Fill(doc, {"ab"});
+  TCharFormat bold = DefaultCharFormat;
+  bold.Bold = 1;
+  TMemory m;
+  m.AppendString("XY");
+  change(doc, [&] { InsertPlainText(doc, m, TTextPos{0, 1, 0, 0}, 0, &bold); });
+  EXPECT_EQ(Text(doc, 0), "aXYb");
+  TCharFormat f;
+  for (std::int32_t offset : {0, 1, 2, 3}) {
+    doc.GetRawCharFormatAt(0, offset, f);
+    EXPECT_EQ(f.Bold, offset == 1 || offset == 2 ? 1 : DefaultCharFormat.Bold) << offset;
+  }
+}
+
+TEST_F(Editing, RangesCopiedAndMovedWithTheirFormats) {
+  TDoc doc(false);
+  Fill(doc, {"one two", "three", "four"});
+  // "two" bold.
+  TCharFormat bold = DefaultCharFormat;
+  bold.Bold = 1;
+  TMemory two;
+  two.AppendString("two");
+  change(doc, [&] {
+    DeleteRange(doc, range(0, 4, 0, 7), 0);
+    InsertPlainText(doc, two, TTextPos{0, 4, 0, 0}, 0, &bold);
+  });
+  const auto before = Snapshot(doc);
+  auto boldAt = [&](std::int32_t par, std::int32_t offset) {
+    TCharFormat f;
+    doc.GetRawCharFormatAt(par, offset, f);
+    return f.Bold == 1;
+  };
+
+  // A copy of "wo" (inside the bold run) to the start of "four".
+  TFragment placed;
+  change(doc, [&] { placed = CopyRangeTo(doc, range(0, 5, 0, 7), TTextPos{2, 0, 0, 0}, 0); });
+  EXPECT_EQ(Text(doc, 2), "wofour");
+  EXPECT_TRUE(FragmentsEqual(placed, range(2, 0, 2, 2)));
+  EXPECT_TRUE(boldAt(2, 0));
+  EXPECT_FALSE(boldAt(2, 2));
+  EXPECT_EQ(Text(doc, 0), "one two");
+  doc.UndoStep(true);
+  EXPECT_EQ(Snapshot(doc), before);
+
+  // A copy across a paragraph mark: "two" + mark + "th".
+  change(doc, [&] { placed = CopyRangeTo(doc, range(0, 4, 1, 2), TTextPos{2, 2, 0, 0}, 0); });
+  ASSERT_EQ(doc.GetParCount(), 4);
+  EXPECT_EQ(Text(doc, 2), "fotwo");
+  EXPECT_EQ(Text(doc, 3), "thur");
+  EXPECT_TRUE(FragmentsEqual(placed, range(2, 2, 3, 2)));
+  EXPECT_TRUE(boldAt(2, 2));
+  EXPECT_FALSE(boldAt(3, 0));
+  doc.UndoStep(true);
+  EXPECT_EQ(Snapshot(doc), before);
+
+  // A move of "three" before "one": the text leaves its place.
+  change(doc, [&] { placed = CopyRangeTo(doc, range(1, 0, 1, 5), TTextPos{0, 0, 0, 0}, crMove); });
+  EXPECT_EQ(Text(doc, 0), "threeone two");
+  EXPECT_EQ(Text(doc, 1), "");
+  EXPECT_TRUE(FragmentsEqual(placed, range(0, 0, 0, 5)));
+  EXPECT_TRUE(boldAt(0, 9));
+  doc.UndoStep(true);
+  EXPECT_EQ(Snapshot(doc), before);
+  // A moved range cannot take itself in; nothing is recorded.
+  auto* op = new TOperation(&doc, unOperation);
+  doc.BeginOperation(op);
+  EXPECT_THROW(CopyRangeTo(doc, range(1, 0, 1, 5), TTextPos{1, 2, 0, 0}, crMove), EQuilloraError);
+  doc.EndOperation();
+  EXPECT_TRUE(op->IsEmpty());
+  delete op;
+  EXPECT_EQ(Snapshot(doc), before);
+}

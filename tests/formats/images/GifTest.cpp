@@ -12,8 +12,8 @@ namespace {
 
 const auto kDir = testsupport::SourceDir() / "tests/fixtures/formats/gif";
 
-TGIFImage Load(const std::string& data, std::int64_t maxBytes = DefaultMaxRasterBytes) {
-  TGIFImage gif;
+TGIFFile Load(const std::string& data, std::int64_t maxBytes = DefaultMaxRasterBytes) {
+  TGIFFile gif;
   gif.LoadFromStream(Bytes(data), data.size(), maxBytes);
   return gif;
 }
@@ -75,12 +75,12 @@ TEST(Gif, FixturesDecodeLikeTheGoldens) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.golden);
-    TGIFImage gif = Load(testsupport::ReadFile(kDir / (std::string(c.file) + ".gif")));
+    TGIFFile gif = Load(testsupport::ReadFile(kDir / (std::string(c.file) + ".gif")));
     const TRaster& r = gif.FrameBitmap(c.frame);
     EXPECT_EQ(r.BitsPerPixel, c.bitsPerPixel);
     EXPECT_EQ(MaxDifference(r, ReadPpm(testsupport::ReadFile(kDir / (std::string(c.golden) + ".golden.ppm")))), 0);
   }
-  TGIFImage anim = Load(testsupport::ReadFile(kDir / "anim.gif"));
+  TGIFFile anim = Load(testsupport::ReadFile(kDir / "anim.gif"));
   ASSERT_EQ(anim.Frames.size(), 2u);
   EXPECT_EQ(anim.CurrentFrame, 0);
   EXPECT_EQ(anim.GetWidth(), 37);
@@ -97,7 +97,7 @@ TEST(Gif, SignatureExtensionsAndTruncation) {
   // Lower-case signature, a comment and a plain-text extension before the frame.
   const std::string comment = std::string("!\xFE\x03" "abc\x02" "de", 9) + '\0';
   const std::string plain = std::string("!\x01\x0C", 3) + std::string(12, 'p') + std::string("\x01x\0", 3);
-  TGIFImage gif = Load(OneFrameFile("gif89a", pixels, 2, comment + plain));
+  TGIFFile gif = Load(OneFrameFile("gif89a", pixels, 2, comment + plain));
   ASSERT_EQ(gif.Frames.size(), 1u);
   ASSERT_EQ(gif.Frames[0].Extensions.size(), 2u);
   EXPECT_EQ(gif.Frames[0].Extensions[0].SubBlocks, (std::vector<std::string>{"abc", "de"}));
@@ -108,13 +108,13 @@ TEST(Gif, SignatureExtensionsAndTruncation) {
   const std::string file = OneFrameFile("GIF87a", pixels, 2, "");
   const auto n = static_cast<std::uint32_t>(file.size());
   const std::string streamed = std::string{static_cast<char>(n), static_cast<char>(n >> 8), static_cast<char>(n >> 16), static_cast<char>(n >> 24)} + file + "trailing";
-  TGIFImage fromData;
+  TGIFFile fromData;
   fromData.ReadData(Bytes(streamed), streamed.size());
   EXPECT_EQ(fromData.GetWidth(), 5);
   EXPECT_THROW(fromData.ReadData(Bytes(streamed), file.size()), EAbort);  // the length passes the end
 
   // An empty file is an empty picture.
-  TGIFImage empty = Load("");
+  TGIFFile empty = Load("");
   EXPECT_TRUE(empty.GetEmpty());
   EXPECT_EQ(empty.GetWidth(), 0);
 
@@ -135,12 +135,12 @@ TEST(Gif, SignatureExtensionsAndTruncation) {
   // A cut file keeps what it has: the frame's data ends early and the missing pixels stay index 0.
   for (size_t cut = good.size() - 8; cut < good.size(); ++cut) {
     SCOPED_TRACE(cut);
-    TGIFImage part = Load(good.substr(0, cut));
+    TGIFFile part = Load(good.substr(0, cut));
     ASSERT_EQ(part.Frames.size(), 1u);
     EXPECT_EQ(part.GetCurrentBitmap().Width, 5);
   }
   // A second frame cut inside its descriptor is dropped; the first stays.
-  TGIFImage two = Load(good.substr(0, good.size() - 1) + ",\x01");
+  TGIFFile two = Load(good.substr(0, good.size() - 1) + ",\x01");
   EXPECT_EQ(two.Frames.size(), 1u);
   // A frame larger than the memory cap is refused.
   EXPECT_THROW(Load(good, 8), EAbort);
@@ -152,12 +152,12 @@ TEST(Gif, TransparentIndexShowsWhiteOnlyWithinTheTable) {
     std::string gce = std::string("!\xF9\x04", 3) + static_cast<char>(flags) + std::string(2, '\0') + static_cast<char>(index) + '\0';
     return Load(OneFrameFile("GIF89a", pixels, 2, gce));
   };
-  TGIFImage on = withGce(1, 1);
+  TGIFFile on = withGce(1, 1);
   EXPECT_EQ(Rgb(on.GetCurrentBitmap(), 1, 0), 0xFFFFFFu);
   EXPECT_EQ(Rgb(on.GetCurrentBitmap(), 0, 0), 0x000000u);
-  TGIFImage off = withGce(0, 1);
+  TGIFFile off = withGce(0, 1);
   EXPECT_EQ(Rgb(off.GetCurrentBitmap(), 1, 0), 0x555555u);
-  TGIFImage beyond = withGce(1, 9);  // the table has 4 entries
+  TGIFFile beyond = withGce(1, 9);  // the table has 4 entries
   for (int x = 0; x < 3; ++x) EXPECT_NE(Rgb(beyond.GetCurrentBitmap(), x, 0), 0xFFFFFFu);
 }
 
@@ -232,14 +232,14 @@ TEST(Gif, WriterTablesAndFrames) {
       p[2] = static_cast<std::uint8_t>(x * 7);
     }
   EXPECT_EQ(GifFrequencyQuantize(rgb).Palette.size(), 256u);
-  TGIFImage gif;
+  TGIFFile gif;
   gif.AddFrame(rgb);
   const std::string file = gif.SaveToStream();
   EXPECT_EQ(file.substr(0, 6), "GIF87a");
   EXPECT_EQ(static_cast<std::uint8_t>(file[10]), 0x80 + 16 * 3 + 3);  // 16 entries
   EXPECT_EQ(file[13 + 16 * 3], ',');
   EXPECT_EQ(file.back(), ';');
-  TGIFImage back = Load(file);
+  TGIFFile back = Load(file);
   ASSERT_EQ(back.Frames.size(), 1u);
   EXPECT_TRUE(back.Frames[0].Extensions.empty());
   for (int y = 0; y < 4; ++y)
@@ -248,14 +248,14 @@ TEST(Gif, WriterTablesAndFrames) {
   // Two frames: the first one's table is global, the second has its own.
   TRaster mono = Indexed(9, 5, 1, [](int x, int y) { return (x + y) & 1; });
   mono.Palette = {0x0000FF, 0x00FF00};
-  TGIFImage two;
+  TGIFFile two;
   EXPECT_EQ(two.AddFrame(mono), 0);
   EXPECT_EQ(two.AddFrame(rgb), 1);
   const std::string twoFile = two.SaveToStream();
   EXPECT_EQ(static_cast<std::uint8_t>(twoFile[10]), 0x80);  // 2 entries
   EXPECT_EQ(twoFile[13 + 6], ',');
   EXPECT_EQ(twoFile[13 + 6 + 10], 2);  // minimum code size of a 1-bit picture
-  TGIFImage twoBack = Load(twoFile);
+  TGIFFile twoBack = Load(twoFile);
   ASSERT_EQ(twoBack.Frames.size(), 2u);
   EXPECT_EQ(twoBack.ScreenWidth, 10);
   EXPECT_EQ(twoBack.ScreenHeight, 5);
@@ -270,9 +270,9 @@ TEST(Gif, WriterTablesAndFrames) {
   TRaster high = Indexed(4, 1, 8, [](int x, int) { return 200 + x; });
   high.Palette.assign(256, 0);
   for (int i = 0; i < 4; ++i) high.Palette[200 + i] = 0x102030u * static_cast<std::uint32_t>(i + 1);
-  TGIFImage h;
+  TGIFFile h;
   h.AddFrame(high);
-  TGIFImage hBack = Load(h.SaveToStream());
+  TGIFFile hBack = Load(h.SaveToStream());
   for (int x = 0; x < 4; ++x) EXPECT_EQ(hBack.GetCurrentBitmap().Palette[static_cast<size_t>(200 + x)], high.Palette[static_cast<size_t>(200 + x)]);
 }
 
@@ -280,8 +280,8 @@ TEST(Gif, ResavedFilesKeepTheirPixels) {
   // Loaded frames are written with their data as read; interlaced ones keep the flag.
   for (const char* name : {"rgb", "interlaced", "anim", "two"}) {
     SCOPED_TRACE(name);
-    TGIFImage gif = Load(testsupport::ReadFile(kDir / (std::string(name) + ".gif")));
-    TGIFImage back = Load(gif.SaveToStream());
+    TGIFFile gif = Load(testsupport::ReadFile(kDir / (std::string(name) + ".gif")));
+    TGIFFile back = Load(gif.SaveToStream());
     ASSERT_EQ(back.Frames.size(), gif.Frames.size());
     for (size_t i = 0; i < gif.Frames.size(); ++i) {
       EXPECT_EQ(back.FrameBitmap(static_cast<std::int32_t>(i)).Pixels, gif.FrameBitmap(static_cast<std::int32_t>(i)).Pixels);

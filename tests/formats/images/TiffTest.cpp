@@ -167,3 +167,92 @@ TEST(Tiff, OtherPixelFormatsAreWrittenAs24Bit) {
     EXPECT_EQ(std::string(reinterpret_cast<const char*>(back.Row(y)), 15),
               std::string(reinterpret_cast<const char*>(expected.Row(y)), 15));
 }
+
+namespace {
+
+// A little-endian RGBA file of LZW strips with horizontal differencing, each
+// strip encoded from the bytes given for it.
+std::string RgbaLzwFile(std::uint32_t width, std::uint32_t height, std::uint32_t rowsPerStrip,
+                        const std::vector<std::vector<std::uint8_t>>& strips) {
+  std::string f = std::string("II\x2A\0", 4) + std::string(4, '\0');
+  auto put16 = [&](std::uint32_t v) {
+    f += static_cast<char>(v & 0xFF);
+    f += static_cast<char>((v >> 8) & 0xFF);
+  };
+  auto put32 = [&](std::uint32_t v) {
+    put16(v & 0xFFFF);
+    put16(v >> 16);
+  };
+  std::vector<std::uint32_t> offsets, counts;
+  for (const auto& s : strips) {
+    const std::vector<std::uint8_t> lzw = TiffLzwEncode(s.data(), s.size());
+    offsets.push_back(static_cast<std::uint32_t>(f.size()));
+    counts.push_back(static_cast<std::uint32_t>(lzw.size()));
+    f.append(reinterpret_cast<const char*>(lzw.data()), lzw.size());
+  }
+  auto putArray = [&](const std::vector<std::uint32_t>& values) {
+    const auto at = static_cast<std::uint32_t>(f.size());
+    for (std::uint32_t v : values) put32(v);
+    return at;
+  };
+  const std::uint32_t offsetsAt = putArray(offsets), countsAt = putArray(counts);
+  const auto bitsAt = static_cast<std::uint32_t>(f.size());
+  for (int i = 0; i < 4; ++i) put16(8);
+  const auto ifd = static_cast<std::uint32_t>(f.size());
+  for (int i = 0; i < 4; ++i) f[static_cast<size_t>(4 + i)] = static_cast<char>((ifd >> (8 * i)) & 0xFF);
+  const std::uint32_t n = static_cast<std::uint32_t>(strips.size());
+  const std::uint32_t entries[][4] = {{256, 4, 1, width},  {257, 4, 1, height},     {258, 3, 4, bitsAt},
+                                      {259, 3, 1, 5},      {262, 3, 1, 2},          {273, 4, n, offsetsAt},
+                                      {277, 3, 1, 4},      {278, 4, 1, rowsPerStrip}, {279, 4, n, countsAt},
+                                      {317, 3, 1, 2},      {338, 3, 1, 2}};
+  put16(static_cast<std::uint32_t>(std::size(entries)));
+  for (const auto& e : entries) {
+    put16(e[0]);
+    put16(e[1]);
+    put32(e[2]);
+    if (e[1] == 3 && e[2] == 1) {
+      put16(e[3]);
+      put16(0);
+    } else {
+      put32(e[3]);
+    }
+  }
+  put32(0);
+  return f;
+}
+
+}  // namespace
+
+TEST(Tiff, RgbaStripsWithDifferencingAndShortData) {
+  // 3 x 4 pixels in two strips of two rows; pixel (x, y) is red 10x + y,
+  // green 100 + x, blue 200 - y, alpha 255; stored as differences along each row.
+  auto row = [](std::uint32_t y) {
+    std::vector<std::uint8_t> bytes;
+    std::uint8_t before[4] = {0, 0, 0, 0};
+    for (std::uint32_t x = 0; x < 3; ++x) {
+      const std::uint8_t px[4] = {static_cast<std::uint8_t>(10 * x + y), static_cast<std::uint8_t>(100 + x),
+                                  static_cast<std::uint8_t>(200 - y), 255};
+      for (int c = 0; c < 4; ++c) {
+        bytes.push_back(static_cast<std::uint8_t>(px[c] - before[c]));
+        before[c] = px[c];
+      }
+    }
+    return bytes;
+  };
+  std::vector<std::uint8_t> first = row(0), second = row(2);
+  const std::vector<std::uint8_t> r1 = row(1);
+  first.insert(first.end(), r1.begin(), r1.end());
+  // The second strip's data stops after its first row: the last row stays black.
+  const std::string file = RgbaLzwFile(3, 4, 2, {first, second});
+  TRaster r;
+  ASSERT_TRUE(ReadTiff(reinterpret_cast<const std::uint8_t*>(file.data()), file.size(), r));
+  ASSERT_EQ(r.BitsPerPixel, 24);
+  for (std::uint32_t y = 0; y < 3; ++y)
+    for (std::uint32_t x = 0; x < 3; ++x) {
+      const std::uint8_t* p = r.Row(static_cast<std::int32_t>(y)) + 3 * x;
+      EXPECT_EQ(p[2], 10 * x + y) << x << "," << y;
+      EXPECT_EQ(p[1], 100 + x);
+      EXPECT_EQ(p[0], 200 - y);
+    }
+  for (std::uint32_t x = 0; x < 9; ++x) EXPECT_EQ(r.Row(3)[x], 0) << x;
+}

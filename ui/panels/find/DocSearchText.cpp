@@ -1,5 +1,8 @@
 #include "ui/panels/find/DocSearchText.h"
 
+#include <algorithm>
+#include <iterator>
+
 #include "core/containers/List.h"
 #include "core/text/CharClasses.h"
 #include "document/model/Doc.h"
@@ -59,32 +62,27 @@ void readParText(TPar& p, std::u16string& out, std::vector<bool>& symbols) {
 
 void TDocSearchText::Invalidate() {
   Texts.clear();
-  Read.clear();
-  Symbols.clear();
+  FormatPar = -1;
 }
 
 std::int32_t TDocSearchText::GetParCount() const { return Doc.GetParCount(); }
 
+TDocSearchText::TParText& TDocSearchText::Read(std::int32_t Par) {
+  auto [at, added] = Texts.try_emplace(Par);
+  if (added) readParText(*Doc.GetPar(Par), at->second.Text, at->second.Symbols);
+  return at->second;
+}
+
 std::u16string_view TDocSearchText::GetParText(std::int32_t Par) {
   if (Par < 0 || Par >= Doc.GetParCount()) return {};
-  const auto n = static_cast<std::size_t>(Doc.GetParCount());
-  if (Texts.size() != n) {
-    Texts.assign(n, {});
-    Read.assign(n, false);
-    Symbols.assign(n, {});
-  }
-  const auto i = static_cast<std::size_t>(Par);
-  if (!Read[i]) {
-    readParText(*Doc.GetPar(Par), Texts[i], Symbols[i]);
-    Read[i] = true;
-  }
-  return Texts[i];
+  return Read(Par).Text;
 }
 
 bool TDocSearchText::IsWordSeparatorAt(std::int32_t Par, std::int32_t Offset) {
-  const std::u16string_view text = GetParText(Par);
-  if (Offset < 0 || static_cast<std::size_t>(Offset) >= text.size()) return true;
-  if (Symbols[static_cast<std::size_t>(Par)][static_cast<std::size_t>(Offset)]) return true;
+  if (Par < 0 || Par >= Doc.GetParCount()) return true;
+  const TParText& t = Read(Par);
+  if (Offset < 0 || static_cast<std::size_t>(Offset) >= t.Text.size()) return true;
+  if (t.Symbols[static_cast<std::size_t>(Offset)]) return true;
   const TPar* p = Doc.GetPar(Par);
   const std::uint8_t c = Offset < p->GetLength() ? p->CharText.Data[Offset] : 2;
   return InClass(WordSeparators, c);
@@ -105,16 +103,48 @@ std::int32_t TDocSearchText::GetNoteKindAt(std::int32_t Par, std::int32_t Offset
   return endnote ? 2 : 1;
 }
 
-const TParFormatFields& TDocSearchText::GetParFormat(std::int32_t Par) {
-  const TParFormat& f = Par >= 0 && Par < Doc.GetParCount() ? Doc.GetPar(Par)->ParFormat : DefaultParFormat;
-  for (int i = 0; i < ParFormatFieldCount; ++i) ParFormat[static_cast<std::size_t>(i)] = f.Field(i);
-  return ParFormat;
+const TParFormat& TDocSearchText::GetParFormat(std::int32_t Par) {
+  return Par >= 0 && Par < Doc.GetParCount() ? Doc.GetPar(Par)->ParFormat : DefaultParFormat;
 }
 
-void TDocSearchText::GetCharFormatInPar(std::int32_t Par, std::int32_t Offset, TCharFormatFields& Format) {
-  TCharFormat f;
-  Doc.GetRawCharFormatAt(Par, Offset, f);
-  for (int i = 0; i < CharFormatFieldCount; ++i) Format[static_cast<std::size_t>(i)] = f.Field(i);
+void TDocSearchText::GetCharFormatInPar(std::int32_t Par, std::int32_t Offset, TCharFormat& Format) {
+  if (Par < 0 || Par >= Doc.GetParCount()) {
+    Format = DefaultCharFormat;
+    return;
+  }
+  if (Par != FormatPar) {
+    // One walk of the stream gives the format of every character.
+    FormatRuns.clear();
+    FormatPar = Par;
+    const TMemory& c = Doc.GetPar(Par)->Content;
+    TCharFormat running = DefaultCharFormat;
+    std::int32_t offset = 0;
+    auto passChars = [&](std::int32_t n) {
+      if (FormatRuns.empty() || !CharFormatsEqual(FormatRuns.back().second, running))
+        FormatRuns.emplace_back(offset, running);
+      offset += n;
+    };
+    for (std::int32_t pos = 0; pos < c.Size;) {
+      if (c.Data[pos] != 0) {
+        const std::int32_t end = ContentRunEnd(c, pos);
+        passChars(end - pos);
+        pos = end;
+        continue;
+      }
+      if (pos + ContentRecordSize > c.Size) break;
+      const TContentRecord r = ReadContentRecord(c.Data, pos);
+      if (IsCharCode(r.Code))
+        passChars(1);
+      else if (r.Code <= ccLastFormat)
+        running.Field(r.Code) = r.GetValue();
+      pos += ContentRecordSize;
+    }
+    if (FormatRuns.empty()) FormatRuns.emplace_back(0, running);
+  }
+  // The run that holds Offset (offsets past the text take the last character's).
+  auto after = std::upper_bound(FormatRuns.begin(), FormatRuns.end(), Offset,
+                                [](std::int32_t o, const std::pair<std::int32_t, TCharFormat>& run) { return o < run.first; });
+  Format = after == FormatRuns.begin() ? FormatRuns.front().second : std::prev(after)->second;
 }
 
 bool TDocSearchText::FontFacesEqual(std::int32_t FontA, std::int32_t FontB) { return SameFontFace(FontA, FontB); }

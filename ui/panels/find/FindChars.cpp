@@ -3,30 +3,9 @@
 #include <mutex>
 #include <vector>
 
-#include <unicode/uchar.h>
-
 #include "core/containers/StringList.h"
 #include "platform/nls/CodePages.h"
 #include "platform/nls/Nls.h"
-
-std::uint16_t SpecialCharKindOf(char16_t c) {
-  switch (c) {
-    case u'\t': return 9;
-    case u'\u00A0': return 12;
-    case u'\u2011': return 13;
-    case u'\u2014': return 14;
-    case u'\u2013': return 15;
-    case u'\u2002': return 19;
-    case u'\u2003': return 20;
-    case u'\u2005': return 21;
-    default: return 0;
-  }
-}
-
-bool IsAlphaNumericChar(char16_t c) { return u_isalnum(c) != 0; }
-bool IsAlphaChar(char16_t c) { return u_isalpha(c) != 0; }
-bool ChangesWhenLowered(char16_t c) { return u_tolower(c) != static_cast<UChar32>(c); }
-bool ChangesWhenUppered(char16_t c) { return u_toupper(c) != static_cast<UChar32>(c); }
 
 int FindCharClass(char16_t c) {
   switch (c) {

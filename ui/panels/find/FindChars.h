@@ -1,19 +1,7 @@
 #pragma once
-// Character services of the find module: special characters, character
-// classes and the locale-aware single-character comparison.
+// Character services of the find module: the classes of the comparison
+// without "Exact match" and the locale-aware single-character comparison.
 #include <cstdint>
-
-// The special-character value under which the document stores a typed
-// character (tab 9, no-break space 12, non-breaking hyphen 13, em dash 14,
-// en dash 15, en space 19, em space 20, quarter-em space 21); 0 for others.
-std::uint16_t SpecialCharKindOf(char16_t C);
-
-// Letter or digit; letter; upper-case and lower-case letter (the character
-// changes when lower-cased / upper-cased).
-bool IsAlphaNumericChar(char16_t C);
-bool IsAlphaChar(char16_t C);
-bool ChangesWhenLowered(char16_t C);
-bool ChangesWhenUppered(char16_t C);
 
 // Equivalence classes of the comparison without "Exact match": 1 space,
 // 2 dash, 3 quote, 4 apostrophe, 0 none.

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "core/containers/StringList.h"
+#include "platform/nls/Nls.h"
 #include "ui/panels/find/FindChars.h"
 
 namespace {
@@ -57,7 +58,9 @@ inline std::int32_t ParLength(TSearchContext& c, std::int32_t par) {
   return static_cast<std::int32_t>(c.Text->GetParText(par).size());
 }
 
-inline bool Cancelled(const TSearchContext& c) { return c.Cancel && c.Cancel->load(std::memory_order_relaxed); }
+inline bool Cancelled(const TSearchContext& c) {
+  return (c.Cancel && c.Cancel->load(std::memory_order_relaxed)) || (c.CancelWhen && c.CancelWhen());
+}
 
 // ---- characters ----------------------------------------------------------------
 bool NoteMarkMatches(TSearchContext& c, std::uint16_t code, TSearchPos p) {
@@ -143,8 +146,8 @@ bool BoundaryAt(TSearchContext& c, TTokenKind kind, TSearchPos p) {
 }
 
 bool ParField19Set(TSearchContext& c, std::int32_t par) {
-  const std::int32_t v = c.Text->GetParFormat(par)[19];
-  return v != 0 && v != FormatFieldUnset;
+  const std::int32_t v = c.Text->GetParFormat(par).InTable;
+  return v != 0 && v != FormatUnset;
 }
 
 // ---- back references ---------------------------------------------------------------
@@ -406,9 +409,9 @@ bool CharMatches(std::uint16_t code, char16_t ch, bool exact) {
   switch (code) {
     case PatternCode::AnyChar: return true;
     case PatternCode::AnyDigit: return ch >= u'0' && ch <= u'9';
-    case PatternCode::AnyLetter: return IsAlphaChar(ch);
-    case PatternCode::AnyUpper: return ChangesWhenLowered(ch);
-    case PatternCode::AnyLower: return ChangesWhenUppered(ch);
+    case PatternCode::AnyLetter: return IsCharAlphaW(ch) != 0;
+    case PatternCode::AnyUpper: return CharLowerW(ch) != ch;
+    case PatternCode::AnyLower: return CharUpperW(ch) != ch;
     case PatternCode::FootnoteMark:
     case PatternCode::EndnoteMark: return ch == PatternCode::NoteMark;
     default: break;
@@ -420,13 +423,13 @@ bool CharMatches(std::uint16_t code, char16_t ch, bool exact) {
 
 bool ParFormatMatches(TSearchContext& c, std::int32_t par, bool inContext) {
   if (!c.HasParFormat || inContext) return true;
-  const TParFormatFields& own = c.Text->GetParFormat(par);
-  for (std::size_t k = 0; k < own.size(); ++k) {
-    const std::int32_t want = c.ParFormat[k];
-    if (want == FormatFieldUnset) continue;
-    if ((k == 0 || k == 1 || k == 4) && c.TwipsToUnits100) {
-      if (c.TwipsToUnits100(want) != c.TwipsToUnits100(own[k])) return false;
-    } else if (want != own[k]) {
+  const TParFormat& own = c.Text->GetParFormat(par);
+  for (int k = 0; k < ParFormatFieldCount; ++k) {
+    const std::int32_t want = c.ParFormat.Field(k);
+    if (want == FormatUnset) continue;
+    if ((k == pfFirstIndent || k == pfLeftIndent || k == pfRightIndent) && c.TwipsToUnits100) {
+      if (c.TwipsToUnits100(want) != c.TwipsToUnits100(own.Field(k))) return false;
+    } else if (want != own.Field(k)) {
       return false;
     }
   }
@@ -435,17 +438,17 @@ bool ParFormatMatches(TSearchContext& c, std::int32_t par, bool inContext) {
 
 bool CharFormatMatches(TSearchContext& c, std::int32_t par, std::int32_t offset, bool inContext) {
   if (!c.HasCharFormat || inContext) return true;
-  TCharFormatFields own;
+  TCharFormat own;
   c.Text->GetCharFormatInPar(par, offset, own);
-  if (c.CharFormat[0] != FormatFieldUnset && !c.Text->FontFacesEqual(c.CharFormat[0], own[0])) return false;
-  for (std::size_t k = 1; k < own.size(); ++k) {
-    const std::int32_t want = c.CharFormat[k];
-    if (want == FormatFieldUnset) continue;
-    if (k == 16 && want == static_cast<std::int32_t>(0xFE000000u)) {
-      if (own[k] == static_cast<std::int32_t>(0xFF000000u)) return false;
+  if (c.CharFormat.Font != FormatUnset && !c.Text->FontFacesEqual(c.CharFormat.Font, own.Font)) return false;
+  for (int k = 1; k < CharFormatFieldCount; ++k) {
+    const std::int32_t want = c.CharFormat.Field(k);
+    if (want == FormatUnset) continue;
+    if (k == cfHighlight && want == AnyHighlight) {
+      if (own.Highlight == AutoColor) return false;
       continue;
     }
-    if (want != own[k]) return false;
+    if (want != own.Field(k)) return false;
   }
   return true;
 }
@@ -454,8 +457,10 @@ void SetSearchFormats(TSearchContext& c, const TFindFormat& format, std::int32_t
   c.CharFormat = format.CharFormat;
   c.HasCharFormat = format.CharPartSet();
   c.ParFormat = format.ParFormat;
-  c.ParFormat[14] = format.StyleName.empty() ? FormatFieldUnset : styleIndex;
-  c.HasParFormat = std::any_of(c.ParFormat.begin(), c.ParFormat.end(), [](std::int32_t v) { return v != FormatFieldUnset; });
+  c.ParFormat.StyleIndex = format.StyleName.empty() ? FormatUnset : styleIndex;
+  c.HasParFormat = false;
+  for (int k = 0; k < ParFormatFieldCount; ++k)
+    if (c.ParFormat.Field(k) != FormatUnset) c.HasParFormat = true;
 }
 
 bool MatchPattern(TToken& token, TSearchPos pos, bool retry, bool inContext, std::int32_t depth, TSearchContext& c) {
@@ -512,6 +517,12 @@ bool ScanText(TSearchContext& c, TSearchPos from, TSearchPos limit, TFindResult&
   const std::int32_t n = root.ElementCount();
   TToken* lead = LeadingCharElement(root);
   TSearchPos pos = from;
+  // The status bar follows the scan from paragraph to paragraph.
+  auto enter = [&](TSearchPos next) {
+    if (c.Progress && next.Par != pos.Par)
+      c.Progress(!c.Backward ? next.Par - firstScopePar : c.ProgressBase - (next.Par - firstScopePar));
+    pos = next;
+  };
   for (;;) {
     if (Cancelled(c)) break;
     if (!c.Backward ? pos.Par > lastScopePar : pos.Par < firstScopePar) break;
@@ -523,14 +534,14 @@ bool ScanText(TSearchContext& c, TSearchPos from, TSearchPos limit, TFindResult&
       if (!c.Backward) {
         while (pos.Offset < len && CannotStartAt(c, *lead, text[static_cast<std::size_t>(pos.Offset)])) ++pos.Offset;
         if (pos.Offset >= len) {
-          pos = {pos.Par + 1, 0};
+          enter({pos.Par + 1, 0});
           continue;
         }
       } else {
         while (pos.Offset > 0 && CannotStartAt(c, *lead, text[static_cast<std::size_t>(pos.Offset)])) --pos.Offset;
         if (pos.Offset == 0 && CannotStartAt(c, *lead, text[0])) {
           if (pos.Par - 1 < 0) break;
-          pos = {pos.Par - 1, ParLength(c, pos.Par - 1) - 1};
+          enter({pos.Par - 1, ParLength(c, pos.Par - 1) - 1});
           continue;
         }
       }
@@ -564,7 +575,7 @@ bool ScanText(TSearchContext& c, TSearchPos from, TSearchPos limit, TFindResult&
     }
     if (!c.Backward) {
       if (pos.Offset >= len)
-        pos = {pos.Par + 1, 0};
+        enter({pos.Par + 1, 0});
       else
         ++pos.Offset;
     } else {
@@ -572,7 +583,7 @@ bool ScanText(TSearchContext& c, TSearchPos from, TSearchPos limit, TFindResult&
         --pos.Offset;
       } else {
         if (pos.Par - 1 < 0) break;
-        pos = {pos.Par - 1, ParLength(c, pos.Par - 1) - 1};
+        enter({pos.Par - 1, ParLength(c, pos.Par - 1) - 1});
       }
     }
   }

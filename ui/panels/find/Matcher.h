@@ -28,9 +28,9 @@ struct TSearchContext {
   // part with field 14 holding the index of the Find format's style in the
   // document (-1 when the name is not there).
   bool HasCharFormat = false;
-  TCharFormatFields CharFormat{};
+  TCharFormat CharFormat = UnsetCharFormat;
   bool HasParFormat = false;
-  TParFormatFields ParFormat{};
+  TParFormat ParFormat = UnsetParFormat;
   // Indents compare at the precision of the user's measurement unit; null
   // compares twips.
   std::function<std::int32_t(std::int32_t)> TwipsToUnits100;
@@ -42,6 +42,12 @@ struct TSearchContext {
   std::function<bool(const TSearchPos&)> InSearchScope;
   // Set from outside (Escape); read between positions and by the matcher.
   const std::atomic<bool>* Cancel = nullptr;
+  // A further source of cancellation (the command manager's cancel flag).
+  bool (*CancelWhen)() = nullptr;
+  // The status bar's progress: called as the scan enters a paragraph with the
+  // paragraphs scanned from the scope's first (backward: ProgressBase less them).
+  void (*Progress)(std::int32_t Position) = nullptr;
+  std::int32_t ProgressBase = 0;
 
   // A match tried at one position gives up after this many steps, so that no
   // pattern can hold the program however its repetitions nest.

@@ -3,7 +3,9 @@
 #include <algorithm>
 
 #include "core/Exceptions.h"
+#include "core/text/Units.h"
 #include "platform/nls/CodePages.h"
+#include "platform/nls/Nls.h"
 #include "ui/panels/find/FindChars.h"
 
 TFindWindowState FindWindowState;
@@ -14,16 +16,24 @@ bool FormatOnlySearch = false;
 bool SkipOptionalHyphens = true;
 
 bool TFindFormat::CharPartSet() const {
-  return std::any_of(CharFormat.begin(), CharFormat.end(), [](std::int32_t v) { return v != FormatFieldUnset; });
+  return !IsCharFormatUnset(CharFormat);
 }
 
 bool TFindFormat::ParPartSet() const {
-  return std::any_of(ParFormat.begin(), ParFormat.end(), [](std::int32_t v) { return v != FormatFieldUnset; });
+  for (int i = 0; i < ParFormatFieldCount; ++i)
+    if (ParFormat.Field(i) != FormatUnset) return true;
+  return false;
+}
+
+char16_t UserListSeparator() {
+  WCHAR text[8] = {};
+  return GetLocaleInfoW(LOCALE_USER_DEFAULT, LOCALE_SLIST, text, 8) > 0 && text[0] ? static_cast<char16_t>(text[0])
+                                                                                  : u',';
 }
 
 bool IsPatternWordChar(std::uint16_t code) {
   if (code >= PatternCode::AnyChar && code <= PatternCode::AnyLower) return true;
-  return code > 32 && IsAlphaNumericChar(static_cast<char16_t>(code));
+  return code > 32 && IsCharAlphaNumericW(static_cast<WCHAR>(code));
 }
 
 std::string InvalidPatternMessage(bool isReplace) {
@@ -139,7 +149,7 @@ bool TCompiler::ReadCaret(std::uint16_t& code) {
     }
     std::uint16_t low = static_cast<std::uint16_t>(value & 0xFFFF);
     if (low == 0) return FailSilently();
-    if (std::uint16_t kind = SpecialCharKindOf(low)) low = kind;
+    if (const std::uint8_t kind = GetSpecialCharKind(low); kind != 255) low = kind;
     code = low;
     return true;
   }
@@ -163,7 +173,7 @@ bool TCompiler::ReadChar(std::uint16_t& code, bool& special) {
     return ReadCaret(code);
   }
   special = false;
-  if (std::uint16_t kind = SpecialCharKindOf(c)) {
+  if (const std::uint8_t kind = GetSpecialCharKind(c); kind != 255) {
     code = kind;
     return true;
   }
@@ -304,7 +314,7 @@ bool TCompiler::ReadRepetition(TToken& token) {
       return Fail(FormatMessage(kMissingClosing, std::string("}")));
     }
     const char16_t sep = Text[I];
-    if (sep != u',' && sep != u'-' && sep != u':' && sep != u';' && sep != FindWindowState.ListSeparator)
+    if (sep != u',' && sep != u'-' && sep != u':' && sep != u';' && sep != UserListSeparator())
       return Fail(FormatMessage(kNotAllowed, quoted));
     ++I;
     skipBlanks();

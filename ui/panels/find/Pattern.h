@@ -5,12 +5,13 @@
 // sequence, its elements are characters, sets, back references, word and
 // paragraph boundaries, or groups (sequences one level deep). The same tokens
 // carry the state the matcher (Matcher.h) keeps while it tries a match.
-#include <array>
 #include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "document/model/Formats.h"
 
 // What an element matches.
 enum TTokenKind : std::uint8_t {
@@ -110,22 +111,15 @@ class TToken {
 };
 
 // The format record of a search or a replacement: a character format, a
-// paragraph format (0x80000000 = the field is no condition) and a style's
-// display name. The fields are those of the document's character format (23)
-// and paragraph format (20).
-constexpr std::int32_t FormatFieldUnset = static_cast<std::int32_t>(0x80000000u);
-using TCharFormatFields = std::array<std::int32_t, 23>;
-using TParFormatFields = std::array<std::int32_t, 20>;
-
+// paragraph format (an unset field is no condition) and a style's display name.
 struct TFindFormat {
-  TCharFormatFields CharFormat;
-  TParFormatFields ParFormat;
+  TCharFormat CharFormat = UnsetCharFormat;
+  TParFormat ParFormat = UnsetParFormat;
   std::u16string StyleName;
 
-  TFindFormat() { Clear(); }
   void Clear() {
-    CharFormat.fill(FormatFieldUnset);
-    ParFormat.fill(FormatFieldUnset);
+    CharFormat = UnsetCharFormat;
+    ParFormat = UnsetParFormat;
     StyleName.clear();
   }
   bool CharPartSet() const;
@@ -144,9 +138,6 @@ constexpr std::uint8_t ftfWildcards = 0x08;
 struct TFindWindowState {
   std::uint8_t FindTextFlags = 0;
   TFindFormat FindFormats[2];
-  // The first character of the user's list separator (a further separator of
-  // repetition counts besides , - : ;).
-  char16_t ListSeparator = u',';
 };
 extern TFindWindowState FindWindowState;
 
@@ -163,6 +154,10 @@ extern bool SkipOptionalHyphens;
 // message, or is empty.
 bool CompilePattern(TToken& Token, std::u16string_view Text, std::int32_t& Pos, std::int32_t Depth,
                     bool IsReplace, bool Wildcards);
+
+// The first character of the user's list separator: besides , - : ; it may
+// separate the two counts of a repetition.
+char16_t UserListSeparator();
 
 // Codes 22 to 26, or a code above 32 that is a letter or digit.
 bool IsPatternWordChar(std::uint16_t Code);

@@ -41,8 +41,8 @@ class ISearchText {
   virtual std::int32_t GetNoteKindAt(std::int32_t Par, std::int32_t Offset) = 0;
   // Formats: the paragraph's own format and the format of the character at
   // Offset (without the substitutions made at field boundaries).
-  virtual const TParFormatFields& GetParFormat(std::int32_t Par) = 0;
-  virtual void GetCharFormatInPar(std::int32_t Par, std::int32_t Offset, TCharFormatFields& Format) = 0;
+  virtual const TParFormat& GetParFormat(std::int32_t Par) = 0;
+  virtual void GetCharFormatInPar(std::int32_t Par, std::int32_t Offset, TCharFormat& Format) = 0;
   // True when the two registered fonts have the same face.
   virtual bool FontFacesEqual(std::int32_t FontA, std::int32_t FontB) = 0;
 };

@@ -2,6 +2,8 @@
 #include <gtest/gtest.h>
 
 #include "document/model/Field.h"
+#include "operations/Formatting.h"
+#include "tests/operations/EditTestSupport.h"
 #include "tests/document/TextDocFixture.h"
 #include "ui/panels/find/DocSearchText.h"
 
@@ -21,9 +23,35 @@ TEST(DocSearchText, ParagraphTextKeepsSpecialCodes) {
   EXPECT_EQ(view.GetStoryOfPar(3), StoryFootnotes);
   EXPECT_EQ(view.GetMainAndNotesLastPar(), 3);
   t.doc.GetPar(1)->ParFormat.Alignment = 2;
-  EXPECT_EQ(view.GetParFormat(1)[pfAlignment], 2);
-  TCharFormatFields f{};
+  EXPECT_EQ(view.GetParFormat(1).Alignment, 2);
+  TCharFormat f{};
   view.GetCharFormatInPar(0, 0, f);
-  EXPECT_EQ(f[cfBold], DefaultCharFormat.Bold);
+  EXPECT_EQ(f.Bold, DefaultCharFormat.Bold);
   EXPECT_EQ(view.GetNoteKindAt(0, 0), 0);
+}
+
+TEST(DocSearchText, CharacterFormatsAsTheStreamHasThem) {
+  TDoc doc(false);
+  edittest::Fill(doc, {"plain bold both italic", "next"});
+  auto format = [&](std::int32_t from, std::int32_t to, int field) {
+    TFragment range;
+    MakeFragment(0, from, 0, to, range);
+    TCharFormat f = UnsetCharFormat;
+    f.Field(field) = 1;
+    auto* op = new TOperation(&doc, unOperation);
+    doc.BeginOperation(op);
+    ApplyCharFormat(doc, nullptr, &range, f, 0);
+    doc.EndOperation();
+    doc.CommitOperation(op);
+  };
+  format(6, 15, cfBold);
+  format(11, 22, cfItalic);
+  TDocSearchText view(doc);
+  for (std::int32_t par : {0, 1, 0})
+    for (std::int32_t offset = 0; offset <= doc.GetPar(par)->GetLength(); ++offset) {
+      TCharFormat seen, raw;
+      view.GetCharFormatInPar(par, offset, seen);
+      doc.GetRawCharFormatAt(par, offset, raw);
+      EXPECT_TRUE(CharFormatsEqual(seen, raw)) << par << ":" << offset;
+    }
 }

@@ -10,8 +10,8 @@ class TFakeSearchText : public ISearchText {
   struct TPara {
     std::u16string Text;  // with its final mark
     std::int32_t Story = 0;
-    TParFormatFields Format{};
-    std::vector<TCharFormatFields> CharFormats;  // empty: all zero
+    TParFormat Format{};
+    std::vector<TCharFormat> CharFormats;  // empty: all zero
     std::vector<std::int32_t> NoteKinds;         // per offset; empty: none
   };
   std::vector<TPara> Pars;
@@ -71,13 +71,13 @@ class TFakeSearchText : public ISearchText {
     const auto& kinds = Pars[static_cast<std::size_t>(par)].NoteKinds;
     return static_cast<std::size_t>(offset) < kinds.size() ? kinds[static_cast<std::size_t>(offset)] : 0;
   }
-  const TParFormatFields& GetParFormat(std::int32_t par) override { return Pars[static_cast<std::size_t>(par)].Format; }
-  void GetCharFormatInPar(std::int32_t par, std::int32_t offset, TCharFormatFields& format) override {
+  const TParFormat& GetParFormat(std::int32_t par) override { return Pars[static_cast<std::size_t>(par)].Format; }
+  void GetCharFormatInPar(std::int32_t par, std::int32_t offset, TCharFormat& format) override {
     const auto& formats = Pars[static_cast<std::size_t>(par)].CharFormats;
     if (static_cast<std::size_t>(offset) < formats.size())
       format = formats[static_cast<std::size_t>(offset)];
     else
-      format.fill(0);
+      format = TCharFormat{};
   }
   bool FontFacesEqual(std::int32_t a, std::int32_t b) override {
     if (a == b) return true;

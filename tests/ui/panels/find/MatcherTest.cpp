@@ -175,14 +175,14 @@ TEST(Matcher, NoteMarks) {
 
 TEST(Matcher, ParagraphAndCharacterFormats) {
   TFakeSearchText doc = TFakeSearchText::FromText(u"plain\nbold word");
-  doc.Pars[1].Format[5] = 1;  // centred
-  TCharFormatFields bold{};
-  bold[2] = 1;
-  doc.Pars[1].CharFormats.assign(doc.Pars[1].Text.size(), TCharFormatFields{});
+  doc.Pars[1].Format.Field(5) = 1;  // centred
+  TCharFormat bold{};
+  bold.Bold = 1;
+  doc.Pars[1].CharFormats.assign(doc.Pars[1].Text.size(), TCharFormat{});
   for (int k = 0; k < 4; ++k) doc.Pars[1].CharFormats[static_cast<std::size_t>(k)] = bold;
 
   TFindFormat format;
-  format.CharFormat[2] = 1;
+  format.CharFormat.Field(2) = 1;
   TSearchContext c;
   SetSearchFormats(c, format, -1);
   TFindCall call;
@@ -194,7 +194,7 @@ TEST(Matcher, ParagraphAndCharacterFormats) {
   EXPECT_EQ(Find(doc, u"l|d|", call), "1:3-1:4");
 
   format.Clear();
-  format.ParFormat[5] = 1;
+  format.ParFormat.Field(5) = 1;
   TSearchContext p;
   SetSearchFormats(p, format, -1);
   call = {};
@@ -203,35 +203,35 @@ TEST(Matcher, ParagraphAndCharacterFormats) {
 
   // Highlight "any" matches every highlight but none.
   format.Clear();
-  format.CharFormat[16] = static_cast<std::int32_t>(0xFE000000u);
+  format.CharFormat.Field(16) = static_cast<std::int32_t>(0xFE000000u);
   TSearchContext h;
   SetSearchFormats(h, format, -1);
-  for (auto& f : doc.Pars[1].CharFormats) f[16] = static_cast<std::int32_t>(0xFF000000u);
-  doc.Pars[1].CharFormats[6][16] = 0x00FFFF;
+  for (auto& f : doc.Pars[1].CharFormats) f.Highlight = static_cast<std::int32_t>(0xFF000000u);
+  doc.Pars[1].CharFormats[6].Highlight = 0x00FFFF;
   call.Context = &h;
   EXPECT_EQ(Find(doc, u"o", call), "1:6-1:7");
 
   // Fonts compare by face.
   doc.FontFaces = {u"Arial", u"Times", u"Arial"};
   format.Clear();
-  format.CharFormat[0] = 2;
+  format.CharFormat.Field(0) = 2;
   TSearchContext f;
   SetSearchFormats(f, format, -1);
   call.Context = &f;
   EXPECT_EQ(Find(doc, u"l", call), "0:1-0:2");
-  doc.Pars[0].CharFormats.assign(doc.Pars[0].Text.size(), TCharFormatFields{});
-  for (auto& cf : doc.Pars[0].CharFormats) cf[0] = 1;
+  doc.Pars[0].CharFormats.assign(doc.Pars[0].Text.size(), TCharFormat{});
+  for (auto& cf : doc.Pars[0].CharFormats) cf.Font = 1;
   EXPECT_EQ(Find(doc, u"l", call), "1:2-1:3");
 }
 
 TEST(Matcher, EmptyFindBoxWithAFormatSelectsTheFormattedRun) {
   TFakeSearchText doc = TFakeSearchText::FromText(u"ab cd ef");
-  TCharFormatFields bold{};
-  bold[2] = 1;
-  doc.Pars[0].CharFormats.assign(doc.Pars[0].Text.size(), TCharFormatFields{});
+  TCharFormat bold{};
+  bold.Bold = 1;
+  doc.Pars[0].CharFormats.assign(doc.Pars[0].Text.size(), TCharFormat{});
   for (int k = 3; k < 5; ++k) doc.Pars[0].CharFormats[static_cast<std::size_t>(k)] = bold;
   FindWindowState.FindFormats[0].Clear();
-  FindWindowState.FindFormats[0].CharFormat[2] = 1;
+  FindWindowState.FindFormats[0].CharFormat.Field(2) = 1;
   TSearchContext c;
   SetSearchFormats(c, FindWindowState.FindFormats[0], -1);
   TFindCall call;
@@ -242,10 +242,10 @@ TEST(Matcher, EmptyFindBoxWithAFormatSelectsTheFormattedRun) {
 
 TEST(Matcher, ParagraphsThatStartAListFieldBlockAMatch) {
   TFakeSearchText doc = TFakeSearchText::FromText(u"ab\ncd");
-  doc.Pars[1].Format[19] = 1;
+  doc.Pars[1].Format.Field(19) = 1;
   EXPECT_EQ(Find(doc, u"b^pc"), "none");
   EXPECT_EQ(Find(doc, u"cd"), "1:0-1:2");
-  doc.Pars[0].Format[19] = 1;
+  doc.Pars[0].Format.Field(19) = 1;
   EXPECT_EQ(Find(doc, u"b^pc"), "0:1-1:1");
 }
 
@@ -258,7 +258,7 @@ TEST(Matcher, BackReferencesAcrossParagraphsKeepTheParagraphShape) {
 
 TEST(Matcher, StyleConditionByIndex) {
   TFakeSearchText doc = TFakeSearchText::FromText(u"ab\ncd");
-  doc.Pars[1].Format[14] = 3;
+  doc.Pars[1].Format.Field(14) = 3;
   TFindFormat format;
   format.StyleName = u"Quote";
   TSearchContext c;
@@ -271,7 +271,7 @@ TEST(Matcher, StyleConditionByIndex) {
   EXPECT_EQ(Find(doc, u"?", call), "none");
   // Without a style name the style field is no condition.
   format.StyleName.clear();
-  format.ParFormat[14] = 7;
+  format.ParFormat.Field(14) = 7;
   SetSearchFormats(c, format, -1);
   EXPECT_FALSE(c.HasParFormat);
 }

@@ -248,12 +248,12 @@ TEST_F(PatternCompiler, OptionalHyphensAreSkippedUnlessThePatternNamesThem) {
 }
 
 TEST_F(PatternCompiler, EmptyFindBoxSearchesByFormatAlone) {
-  FindWindowState.FindFormats[0].CharFormat[2] = 1;  // bold
+  FindWindowState.FindFormats[0].CharFormat.Field(2) = 1;  // bold
   ASSERT_TRUE(CompileFind(u"", false).Ok);
   EXPECT_TRUE(FormatOnlySearch);
   EXPECT_EQ(Describe(*FindPattern), "?{1,*,g}");
 
-  FindWindowState.FindFormats[0].ParFormat[5] = 1;  // centred
+  FindWindowState.FindFormats[0].ParFormat.Field(5) = 1;  // centred
   ASSERT_TRUE(CompileFind(u"", false).Ok);
   EXPECT_EQ(Describe(*FindPattern), "[!^2,^3]{0,*,g} [^2,^3]{0,1,g}");
 
@@ -325,10 +325,12 @@ TEST_F(PatternCompiler, PositionEndsOnTheLastCharacterConsumed) {
 }
 
 TEST_F(PatternCompiler, ListSeparatorOfTheUser) {
-  FindWindowState.ListSeparator = u'/';
-  ASSERT_TRUE(CompileFind(u"a{1/2}", true).Ok);
+  // The locale's own list separator separates counts as , - : ; do.
+  const char16_t own = UserListSeparator();
+  ASSERT_NE(own, u'/');
+  const std::u16string pattern = std::u16string(u"a{1") + own + u"2}";
+  ASSERT_TRUE(CompileFind(pattern, true).Ok);
   EXPECT_EQ(Describe(*FindPattern), "a{1,2,g}");
-  FindWindowState.ListSeparator = u',';
   EXPECT_EQ(CompileFind(u"a{1/2}", true).Error, "\"{1/2}\" is not allowed.");
 }
 

@@ -1,0 +1,42 @@
+#pragma once
+// The search scan over a document and the replacement of what it found: the
+// two working parts of the Find and Replace window. Both read the compiled
+// patterns and the window's state of the find module (Pattern.h).
+#include <cstdint>
+
+#include "document/model/TextPos.h"
+#include "ui/panels/find/Matcher.h"
+
+class TDoc;
+
+// What the find module asks of the main window, installed at start-up.
+struct TFindServices {
+  // The status bar's progress bar (nothing is shown while it is not installed).
+  void (*SetProgress)(std::int32_t Position) = nullptr;
+};
+TFindServices& FindServices();
+
+// Scans the document from From towards Limit (backward when the window's
+// option says so: no element may start at or after Limit) over the document's
+// search scope (FindSelection; the main text and notes when it is empty),
+// confined to it while SearchScopeMode is not 0. Result is the text to select
+// (context marks left out); the document's LastMatch becomes the whole match.
+// With ShowProgress the status bar shows the paragraphs scanned (backward:
+// ProgressBase less them). A cancellation (the command manager's cancel flag)
+// ends the scan with nothing found.
+void FindFrom(TDoc& Doc, const TTextPos& From, const TTextPos& Limit, TFindResult& Result, std::int32_t ProgressBase,
+              bool ShowProgress);
+
+// Replaces the text FindFrom found last (Found: its selected part) by the
+// Replace pattern and the Replace format, inside the operation the caller has
+// opened: back references move or copy the groups' text, "^&" keeps the whole
+// match where it is, "^c" pastes the clipboard's text, new text takes the
+// format common to the whole match. Afterwards the caret is at the end of the
+// replacement and the document's search scope follows the change. The
+// operation always receives a step.
+void ReplaceFound(TDoc& Doc, const TFragment& Found);
+
+// Replace as the window's Replace button does for a found range: one
+// undoable operation ("Find/Replace") around ReplaceFound, committed and
+// refreshed; a failure leaves the document as it was and goes on to the caller.
+void ReplaceFoundAsOperation(TDoc& Doc, const TFragment& Found);
