@@ -1,0 +1,146 @@
+#pragma once
+// Documents built through the model for the RTF writer's tests, and saving
+// them to memory or to a file.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "core/text/FontManager.h"
+#include "core/ui/MessageBox.h"
+#include "document/model/Doc.h"
+#include "document/model/Field.h"
+#include "document/model/Par.h"
+#include "document/model/Section.h"
+#include "document/model/Styles.h"
+#include "files/FileServices.h"
+#include "files/SaveDriver.h"
+#include "tests/support/TestSupport.h"
+
+namespace rtftest {
+
+// Answers every question with its Cancel or No and remembers the texts.
+class TQuietHost : public TMessageBoxHost {
+ public:
+  std::vector<std::string> Shown;
+  TModalResult RunMessageDialog() override {
+    Shown.push_back(MessageRequest.Text);
+    return (MessageRequest.Buttons & MsgButton(mbCancel)) ? mrCancel : mrNo;
+  }
+};
+
+// The content of one paragraph, item by item.
+class TContent {
+ public:
+  TContent& Text(const std::string& S) {
+    Mem.AppendString(S);
+    return *this;
+  }
+  TContent& Rec(std::uint8_t Code, std::int32_t Value) {
+    AppendContentRecord(Mem, Code, Value);
+    return *this;
+  }
+  TContent& Special(std::int32_t Kind) { return Rec(ccSpecialChar, Kind); }
+  TContent& Mark() { return Special(scParagraphMark); }
+  TMemory Mem;
+};
+
+// A hidden document whose stories are filled paragraph by paragraph (in
+// story order) and which has the built-in Normal style.
+class TBuiltDoc {
+ public:
+  TBuiltDoc() {
+    for (std::int32_t i = 0; i < doc.GetParCount(); ++i) ReleasePar(doc.GetPar(i));
+    doc.Pars->Clear();
+    for (int s = 0; s < StoryCount; ++s) doc.StoryParCounts[s] = 0;
+    GetStyleManager()->AddNormalStyle(*doc.Styles);
+    doc.Props.Created = doc.Props.LastModified = 0;
+  }
+
+  std::int32_t Add(const TContent& Content, std::int32_t Story = StoryMain, const TParFormat* Format = nullptr) {
+    TPar* p = AllocPar(&doc, &doc.Refs);
+    p->Content.AppendMemory(Content.Mem);
+    p->ParFormat = Format ? *Format : DefaultParFormat;
+    p->RebuildCharText();
+    p->Index = doc.GetParCount();
+    doc.Pars->Add(p);
+    ++doc.StoryParCounts[Story];
+    doc.SetFlag(mfSectionBoundsStale, true);
+    return p->Index;
+  }
+  std::int32_t Add(const std::string& Text, std::int32_t Story = StoryMain) {
+    return Add(TContent().Text(Text).Mark(), Story);
+  }
+
+  TField* AddField(std::uint8_t Kind, std::int32_t& Id) {
+    auto* f = new TField(Kind);
+    fields.emplace_back(f);
+    Id = doc.Refs.Add(f);
+    return f;
+  }
+
+  TFragment MainRange() {
+    const std::int32_t last = doc.GetStoryLastPar(StoryMain);
+    TFragment r;
+    r.EndPos.Par = last;
+    r.EndPos.Offset = doc.GetPar(last)->GetLength();
+    return r;
+  }
+
+  TDoc doc{true};
+
+ private:
+  std::vector<std::unique_ptr<TField>> fields;
+};
+
+// The test's environment: a quiet message box, no progress, the default
+// LoadSave options.
+class RtfWriterFixture : public ::testing::Test {
+ protected:
+  TQuietHost host;
+  TMessageBoxHost* previous = nullptr;
+  void SetUp() override {
+    previous = SetMessageBoxHost(&host);
+    FileServices() = TFileServices{};
+    FileServices().Quiet = true;
+  }
+  void TearDown() override { SetMessageBoxHost(previous); }
+
+  // Interchange text (memory targets escape every high byte).
+  static std::string SaveToMemory(TBuiltDoc& B, std::int32_t Flags = 0, const TFragment* Range = nullptr) {
+    TMemory m;
+    TDocSavingOptions o;
+    o.ToMemory = 1;
+    o.Target = &m;
+    o.Format = dfRtf;
+    o.Flags = Flags;
+    o.Range = Range ? *Range : B.MainRange();
+    EXPECT_EQ(SaveDocument(B.doc, o), 0);
+    return std::string(m.View());
+  }
+
+  // Native text (files of the compact option write high bytes raw).
+  static std::string SaveToFile(TBuiltDoc& B, const std::string& Name) {
+    const auto dir = testsupport::TempDir(::testing::UnitTest::GetInstance()->current_test_info()->name());
+    TDocSavingOptions o;
+    o.Format = dfRtf;
+    o.Range = B.MainRange();
+    B.doc.FileName = (dir / Name).string();
+    EXPECT_EQ(SaveDocument(B.doc, o), 0);
+    return testsupport::ReadFile(B.doc.FileName);
+  }
+
+  // What follows the body's opening "\pard\plain\f0\fs24", without the final brace.
+  static std::string Body(const std::string& Rtf) {
+    const std::size_t fet = Rtf.find("\\fet");
+    const std::string start = "\\pard\\plain\\f0\\fs24";
+    std::size_t at = Rtf.find(start, fet);
+    if (fet == std::string::npos || at == std::string::npos) return "<no body>";
+    at += start.size();
+    if (Rtf.compare(at, 2, "\r\n") == 0) at += 2;
+    return Rtf.substr(at, Rtf.size() - at - 1);
+  }
+};
+
+}  // namespace rtftest
