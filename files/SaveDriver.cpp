@@ -205,10 +205,11 @@ void CollectUsedResources(TSaveContext& c) {
   // Table rows: cell borders, cell and row backgrounds.
   for (std::int32_t r = 0; doc.TableRows && r < doc.TableRows->Count; ++r) {
     const TTableRow& row = *doc.TableRows->Get<TTableRow>(r);
-    addColour(c, row.Values[trBackColor]);
+    addColour(c, row.Values[trBackground]);
     for (std::int32_t cell = 0; cell < GetTableRowCellCount(row); ++cell) {
-      for (int side = 0; side < 4; ++side) addColour(c, TableCellValue(row, cell, tcBorders + side * tcBorderSize + tcBorderColor));
-      addColour(c, TableCellValue(row, cell, tcBackColor));
+      for (int side = 0; side < 4; ++side)
+        addColour(c, TableCellValue(row, cell, tcBorders + side * BorderRecordSize + brColor));
+      addColour(c, TableCellValue(row, cell, tcBackground));
     }
   }
   for (std::int32_t i = 0; i < doc.Styles->Count(); ++i) {

@@ -23,35 +23,41 @@ constexpr int trCellSize = 36;
 constexpr int trMaxCells = 64;
 constexpr int tcRight = 0;  // right boundary, twips; 0x80000000 = not set yet
 constexpr int tcMerge = 1;  // vertical merge: cmNone, cmMergedFirst, cmMergedContinue
-// The rest of the row header: flags, alignment (0 left, 1 centred, 2 right),
-// height (0 automatic, positive at least, negative exactly), the default cell
-// paddings (left, top, right, bottom), background, pattern colour, shading
-// (0-10000) and the preferred width's unit. Colours are 0x00BBGGRR with
-// 0xFF000000 automatic.
-constexpr int trKeepTogether = 6;
-constexpr int trHeaderRow = 7;
-constexpr int trAlignment = 8;
-constexpr int trHeight = 9;
-constexpr int trPadding = 10;  // 4 values: left, top, right, bottom
-constexpr int trBackColor = 14;
-constexpr int trPatternColor = 15;
-constexpr int trShading = 16;
-constexpr int trWidthUnit = 17;
-// The rest of a cell: relative-width flag, paddings (top, left, right, bottom;
-// 0x80000000 = the row's), vertical alignment (0 top, 1 centre, 2 bottom),
-// four border records (left, top, right, bottom: width, style, colour; style
-// 0 never set, 255 none, else the border style code), background, pattern
-// colour and shading.
-constexpr int tcRelativeWidth = 2;
-constexpr int tcPadding = 3;  // 4 values: top, left, right, bottom
-constexpr int tcVertAlign = 7;
-constexpr int tcBorders = 8;  // 4 records of 3 values: left, top, right, bottom
-constexpr int tcBorderWidth = 0, tcBorderStyle = 1, tcBorderColor = 2, tcBorderSize = 3;
-constexpr int tcBackColor = 20;
-constexpr int tcPatternColor = 21;
-constexpr int tcShading = 22;
-constexpr int cbLeft = 0, cbTop = 1, cbRight = 2, cbBottom = 3;
 static_assert(trHeaderSize + trMaxCells * trCellSize == TableRowValueCount);
+// The rest of the row header, as the document readers fill it.
+constexpr int trKeepTogether = 6;   // 1: the row is not broken across pages
+constexpr int trHeaderRow = 7;      // 1: repeated at the top of each page
+constexpr int trAlignment = 8;      // 0 left, 1 centred, 2 right
+constexpr int trHeight = 9;         // twips; negative: exact
+constexpr int trPadLeft = 10;       // default cell padding, twips
+constexpr int trPadTop = 11;
+constexpr int trPadRight = 12;
+constexpr int trPadBottom = 13;
+constexpr int trBackground = 14;    // colour
+constexpr int trPatternColor = 15;  // colour
+constexpr int trShading = 16;       // 0-10000, 0x80000000 not set
+constexpr int trWidthUnit = 17;     // unit of the preferred width (2: fiftieths of a percent)
+// A row holds at most 63 cells; the slot of a 64th cell holds the row's six
+// borders (left, top, right, bottom, inner horizontal, inner vertical).
+constexpr int MaxRowCells = 63;
+constexpr int trBorders = trHeaderSize + MaxRowCells * trCellSize;
+// A border record: width (twips), style code (255 none), colour, then three
+// values kept at 0.
+constexpr int brWidth = 0, brStyle = 1, brColor = 2, BorderRecordSize = 6;
+// The rest of a cell record.
+constexpr int tcPadTop = 2;          // twips, 0x80000000 not set
+constexpr int tcPadLeft = 3;
+constexpr int tcPadRight = 4;
+constexpr int tcPadBottom = 5;
+constexpr int tcVertAlign = 6;       // 0 top, 1 centre, 2 bottom
+constexpr int tcBorders = 7;         // four border records: left, top, right, bottom
+constexpr int tcBackground = 31;     // colour
+constexpr int tcPatternColor = 32;   // colour, 0x80000000 not set
+constexpr int tcShading = 33;        // 0-10000, 0x80000000 not set
+constexpr int tcCount = 34;
+constexpr int tcRelativeWidth = 35;  // 1: the width is relative
+static_assert(tcBorders + 4 * BorderRecordSize == tcBackground);
+static_assert(trBorders + 6 * BorderRecordSize == TableRowValueCount);
 
 constexpr std::int32_t cmNone = 0, cmMergedFirst = 1, cmMergedContinue = 2;
 constexpr std::int32_t BoundaryUnset = static_cast<std::int32_t>(0x80000000u);

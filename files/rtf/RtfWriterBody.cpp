@@ -532,13 +532,13 @@ void TRtfWriter::WriteRowDefinition(std::int32_t Index) {
   if (v[trKeepTogether]) WriteControlWord(rw_trkeep);
   if (v[trAlignment] == 1) WriteControlWord(rw_trqc);
   else if (v[trAlignment] == 2) WriteControlWord(rw_trqr);
-  const std::int32_t padding[4] = {v[trPadding], v[trPadding + 1], v[trPadding + 2], v[trPadding + 3]};
+  const std::int32_t padding[4] = {v[trPadLeft], v[trPadTop], v[trPadRight], v[trPadBottom]};
   WriteControlWordParam(rw_trgaph, padding[0]);
   const std::int32_t left = v[trLeft];
   WriteControlWordParam(rw_trleft, left);
   if (v[trHeight] != 0) WriteControlWordParam(rw_trrh, v[trHeight]);
   if (whole && v[trPreferredWidth] != 0) WriteLiteralWord("\\trftsWidth2\\trwWidth" + std::to_string(v[trPreferredWidth]));
-  if (v[trBackColor] != AutoColor) WriteControlWordParam(rw_trcbpat, ColorIndex(v[trBackColor]));
+  if (v[trBackground] != AutoColor) WriteControlWordParam(rw_trcbpat, ColorIndex(v[trBackground]));
   WriteControlWordParam(rw_trpaddfb, 3);
   WriteControlWordParam(rw_trpaddb, padding[3]);
   WriteControlWordParam(rw_trpaddfl, 3);
@@ -560,26 +560,27 @@ void TRtfWriter::WriteRowDefinition(std::int32_t Index) {
     if (merge == cmMergedFirst) WriteControlWord(rw_clvmgf);
     else if (merge == cmMergedContinue) WriteControlWord(rw_clvmrg);
     if (TableCellValue(*row, i, tcRelativeWidth)) WriteControlWord(rw_clrltvwdth);
+    // Records left, top, right, bottom; written top, left, bottom, right.
     static constexpr std::pair<int, std::int32_t> sides[4] = {
-        {cbTop, rw_clbrdrt}, {cbLeft, rw_clbrdrl}, {cbBottom, rw_clbrdrb}, {cbRight, rw_clbrdrr}};
+        {1, rw_clbrdrt}, {0, rw_clbrdrl}, {3, rw_clbrdrb}, {2, rw_clbrdrr}};
     for (const auto& [side, word] : sides) {
-      const int base = tcBorders + side * tcBorderSize;
-      const std::int32_t style = TableCellValue(*row, i, base + tcBorderStyle);
+      const int base = tcBorders + side * BorderRecordSize;
+      const std::int32_t style = TableCellValue(*row, i, base + brStyle);
       // A border never set stays unwritten, so that it reads back as it was.
       if (style == 0 || style == FormatUnset) continue;
       WriteControlWord(word);
       WriteControlWord(borderWord(style));
       if (style != 255) {
-        WriteControlWordParam(rw_brdrw, TableCellValue(*row, i, base + tcBorderWidth));
-        const std::int32_t color = TableCellValue(*row, i, base + tcBorderColor);
+        WriteControlWordParam(rw_brdrw, TableCellValue(*row, i, base + brWidth));
+        const std::int32_t color = TableCellValue(*row, i, base + brColor);
         if (color != AutoColor) WriteControlWordParam(rw_brdrcf, ColorIndex(color));
       }
     }
-    if (TableCellValue(*row, i, tcPadding) != FormatUnset) {
-      WriteControlWordParam(rw_clpadl, TableCellValue(*row, i, tcPadding + 1));
-      WriteControlWordParam(rw_clpadt, TableCellValue(*row, i, tcPadding));
-      WriteControlWordParam(rw_clpadb, TableCellValue(*row, i, tcPadding + 3));
-      WriteControlWordParam(rw_clpadr, TableCellValue(*row, i, tcPadding + 2));
+    if (TableCellValue(*row, i, tcPadTop) != FormatUnset) {
+      WriteControlWordParam(rw_clpadl, TableCellValue(*row, i, tcPadLeft));
+      WriteControlWordParam(rw_clpadt, TableCellValue(*row, i, tcPadTop));
+      WriteControlWordParam(rw_clpadb, TableCellValue(*row, i, tcPadBottom));
+      WriteControlWordParam(rw_clpadr, TableCellValue(*row, i, tcPadRight));
       WriteControlWordParam(rw_clpadfl, 3);
       WriteControlWordParam(rw_clpadft, 3);
       WriteControlWordParam(rw_clpadfb, 3);
@@ -588,7 +589,7 @@ void TRtfWriter::WriteRowDefinition(std::int32_t Index) {
     const std::int32_t valign = TableCellValue(*row, i, tcVertAlign);
     if (valign == 1) WriteControlWord(rw_clvertalc);
     else if (valign == 2) WriteControlWord(rw_clvertalb);
-    const std::int32_t back = TableCellValue(*row, i, tcBackColor);
+    const std::int32_t back = TableCellValue(*row, i, tcBackground);
     if (back != AutoColor) WriteControlWordParam(rw_clcbpat, ColorIndex(back));
     WriteControlWordParam(rw_cellx, rights[static_cast<std::size_t>(i)] - shift);
   }

@@ -272,17 +272,17 @@ TTableRow* addRow(TBuiltDoc& B, const std::vector<std::string>& Cells) {
   auto* row = new TTableRow;
   auto& v = row->Values;
   v[trCellCount] = static_cast<std::int32_t>(Cells.size());
-  v[trPadding] = v[trPadding + 2] = 108;
-  v[trBackColor] = AutoColor;
+  v[trPadLeft] = v[trPadRight] = 108;
+  v[trBackground] = AutoColor;
   for (std::int32_t i = 0; i < static_cast<std::int32_t>(Cells.size()); ++i) {
     TableCellValue(*row, i, tcRight) = 1000 * (i + 1);
-    TableCellValue(*row, i, tcPadding) = FormatUnset;
-    TableCellValue(*row, i, tcBackColor) = AutoColor;
+    TableCellValue(*row, i, tcPadTop) = FormatUnset;
+    TableCellValue(*row, i, tcBackground) = AutoColor;
   }
-  TableCellValue(*row, 0, tcBorders + cbTop * tcBorderSize + tcBorderStyle) = 1;
-  TableCellValue(*row, 0, tcBorders + cbTop * tcBorderSize + tcBorderWidth) = 10;
-  TableCellValue(*row, 0, tcBorders + cbTop * tcBorderSize + tcBorderColor) = AutoColor;
-  TableCellValue(*row, 0, tcBorders + cbBottom * tcBorderSize + tcBorderStyle) = 255;
+  TableCellValue(*row, 0, tcBorders + 1 * BorderRecordSize + brStyle) = 1;
+  TableCellValue(*row, 0, tcBorders + 1 * BorderRecordSize + brWidth) = 10;
+  TableCellValue(*row, 0, tcBorders + 1 * BorderRecordSize + brColor) = AutoColor;
+  TableCellValue(*row, 0, tcBorders + 3 * BorderRecordSize + brStyle) = 255;
   B.doc.TableRows->Add(row);
   const std::int32_t id = B.doc.Refs.Add(row);
   TParFormat pf = DefaultParFormat;
