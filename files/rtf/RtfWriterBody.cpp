@@ -120,7 +120,9 @@ void TRtfWriter::WriteParagraph(std::int32_t Index, std::int32_t Start, std::int
                             !IsParInTable(Doc, Index - 1) || IsRowEndPar(Doc, Index - 1);
     if (firstOfRow) WriteRowDefinition(Index);
   }
-  if (Start == 0 && !InListLabel && par->LabelPar && par->HasListLabel()) WriteListLabel(par);
+  // A list paragraph shows the label rendered for it (bullets included).
+  if (Start == 0 && !InListLabel && par->LabelPar && par->LabelPar->GetLength() > 0 && par->GetList())
+    WriteListLabel(par);
   TParFormat pf = par->ParFormat;
   // A hanging list paragraph gets its list tab back.
   if (pf.List != 0 && pf.FirstIndent < 0 && pf.LeftIndent > 0) {

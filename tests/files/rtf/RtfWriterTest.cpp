@@ -461,3 +461,191 @@ TEST_F(RtfWriter, SavesThroughTheDriverAndReportsWriteErrors) {
   SaveWriteHook = nullptr;
   EXPECT_EQ(testsupport::ReadFile(b.doc.FileName), rtf);
 }
+
+// ---- More of the body ---------------------------------------------------------------------------
+
+TEST_F(RtfWriter, ListLabelsAndPictureBullets) {
+  TBuiltDoc b;
+  std::int32_t pic = 0;
+  addPicture(b, ikPng, {1, 2}, pic);
+  auto* list = new TAutoList;
+  list->SingleLevel = 1;
+  list->LevelDefs[0].NumberStyle = nsFirstBullet;
+  list->LevelDefs[0].LevelText = u"\u2022";
+  list->LevelDefs[0].PictureBullet = pic;
+  b.doc.Lists->Add(list);
+  const std::int32_t id = b.doc.Refs.Add(list);
+  TParFormat pf = DefaultParFormat;
+  pf.List = id;
+  const std::int32_t p = b.Add(TContent().Text("item").Mark(), StoryMain, &pf);
+  // The rendered label: the picture bullet and its tab.
+  TPar* label = AllocPar(&b.doc, &b.doc.Refs);
+  AppendContentRecord(label->Content, ccPicture, pic);
+  AppendContentRecord(label->Content, ccSpecialChar, scTab);
+  label->RebuildCharText();
+  b.doc.GetPar(p)->LabelPar = label;
+  const std::string rtf = SaveToMemory(b);
+  // The bullet's picture is native in the list table whatever the mode, and
+  // the level names it by its place there.
+  EXPECT_NE(rtf.find("{\\*\\listpicture{\\*\\shppict{\\pict\\pngblip\\picw2540\\pich1270\\picwgoal1440\\pichgoal720 "
+                     "0102}}}{\\list\\listsimple{\\listlevel\\levelstartat1\\levelnfc23\\levelpicture0\\leveljc0"
+                     "{\\leveltext \\'01\\u8226 ?;}{\\levelnumbers ;}"),
+            std::string::npos)
+      << rtf;
+  EXPECT_EQ(Body(rtf), "{\\listtext\\pard\\plain\\f0\\fs24\\u8226?\\tab}\\ls1 item\\par\r\n");
+}
+
+TEST_F(RtfWriter, EndnotesAndHiddenSeparators) {
+  TBuiltDoc b;
+  b.doc.NoteSeparator = 1;
+  std::int32_t refId = 0, textId = 0;
+  TField* ref = b.AddField(FieldKindNoteReference, refId);
+  TField* text = b.AddField(FieldKindNoteText, textId);
+  text->IsEndnote = 1;
+  ref->NoteText = text;
+  b.Add(TContent().Text("x").Rec(ccFieldStart, refId).Special(scNoteReference).Rec(ccFieldEnd, refId).Mark());
+  const std::int32_t np = b.Add("end", StoryEndnotes);
+  text->Range.StartPos.Par = text->Range.EndPos.Par = np;
+  text->Range.EndPos.Offset = 4;
+  const std::string rtf = SaveToMemory(b);
+  EXPECT_NE(rtf.find("\\fet1{\\*\\ftnsep\\pard\\plain\\chftnsep\\par}{\\*\\ftnsepc\\pard\\plain\\chftnsepc\\par}"
+                     "{\\*\\aftnsep\\pard\\plain\\par}{\\*\\aftnsepc\\pard\\plain\\par}"),
+            std::string::npos)
+      << rtf;
+  EXPECT_EQ(Body(rtf), "x\\cs3\\chftn{\\footnote\\ftnalt\\pard\\plain\\f0\\fs24 end\r\n}\\cs1\\par\r\n");
+}
+
+TEST_F(RtfWriter, SymbolFieldsDateLanguagesAndFieldsAcrossSections) {
+  TBuiltDoc b;
+  std::int32_t sym = 0, date = 0;
+  TField* s = b.AddField(FieldKindCode, sym);
+  s->FieldType = ftSymbol;
+  s->Instruction = u"SYMBOL 183 \\f \"Symbol\"";
+  TField* d = b.AddField(FieldKindCode, date);
+  d->FieldType = ftDate;
+  d->Instruction = u"DATE";
+  auto* second = new TSection(&b.doc);
+  b.doc.Refs.Add(second);
+  b.doc.Sections->Add(second);
+  b.doc.SectionsByStart->Add(second);
+  auto* first = b.doc.Sections->Get<TSection>(0);
+  first->SectFormat.BreakKind = bkContinuous;
+  b.Add(TContent()
+            .Rec(ccFieldStart, sym)
+            .Text("\xb7")
+            .Rec(ccFieldEnd, sym)
+            .Rec(ccFieldStart, date)
+            .Rec(cfLanguage, 1036)
+            .Text("1")
+            .Rec(ccSectionBreak, b.doc.Refs.IdOf(first)));
+  b.Add(TContent().Text("2").Rec(ccFieldEnd, date).Mark());
+  d->Range.EndPos.Par = 1;
+  const std::string body = Body(SaveToMemory(b));
+  // The symbol's result is not written; the date's instruction keeps the
+  // result's language.
+  EXPECT_EQ(body.rfind("{{\\field{\\*\\fldinst{\\f0  SYMBOL 183 \\\\f \"Symbol\" }}{\\fldrslt{\\f0}}}}"
+                       "{\\lang1036{\\field{\\*\\fldinst{\\f0\\lang1036  DATE }}{\\fldrslt{\\f0 1\\sect\\sectd",
+                       0),
+            0u)
+      << body;
+  // Ending in the next section, the field's groups close there and that
+  // section is described again, with the break of the one it began in.
+  EXPECT_NE(body.find("\\sbknone\r\n\\lang1033 2}}}}\\sectd\\pgndec"), std::string::npos) << body;
+  EXPECT_NE(body.rfind("\\sectfullsaved\\sbknone\\par\r\n"), std::string::npos) << body;
+}
+
+TEST_F(RtfWriter, RulesAndObjects) {
+  TBuiltDoc b;
+  std::int32_t rule = 0;
+  TDocObject* r = addPicture(b, ikPng, {7}, rule);
+  r->Params->SetProp(spDxHeightHR, 1);
+  auto* ole = new TDocOLEObject(&b.doc);
+  ole->Params = std::make_unique<TDocObjFormatParams>();
+  ole->Params->Width = ole->Params->Height = 1440;
+  ole->Params->ScaleX = 50;
+  ole->Params->ScaleY = 100;
+  ole->Image = std::make_unique<TDocObjectImage>(ole);
+  ole->Image->ImageKind = ikPng;
+  const std::uint8_t png[] = {9};
+  ole->Image->StoreData("", png, 1);
+  ole->Data = {0xAB, 0xCD};
+  const std::int32_t obj = AttachObject(b.doc, ole);
+  b.Add(TContent().Rec(ccPicture, rule).Rec(ccObject, obj).Mark());
+  EXPECT_EQ(Body(SaveToMemory(b)),
+            "{\\pict{\\*\\picprop{\\sp{\\sn dxHeightHR}{\\sv 1}}}\\pngblip\\picw2540\\pich53\\picwgoal1440\\pichgoal30 07}"
+            "{\\object\\objemb{\\*\\objdata abcd}{\\result{\\pict\\pngblip\\picw2540\\pich2540\\picwgoal1440"
+            "\\pichgoal1440\\picscalex50 09}}}\\par\r\n");
+}
+
+TEST_F(RtfWriter, HeadersOfBothSidesUnequalColumnsAndSafeCopies) {
+  TBuiltDoc b;
+  b.doc.SavingSafeCopy = 1;
+  b.doc.Caret.Par = 0;
+  b.doc.Caret.Offset = 3;
+  TSection* s = b.doc.Sections->Get<TSection>(0);
+  s->SectFormat.ColumnCount = 2;
+  s->SectFormat.EqualColumns = 0;
+  s->SectFormat.Columns[0].Width = 3000;
+  s->SectFormat.Columns[0].Gap = 500;
+  s->SectFormat.Columns[1].Width = 4000;
+  b.Add("body");
+  const std::int32_t odd = b.Add("odd", StoryHeadersFooters);
+  const std::int32_t even = b.Add("even", StoryHeadersFooters);
+  std::int32_t id = 0;
+  TField* right = b.AddField(FieldKindHeaderFooter, id);
+  right->Range.StartPos.Par = right->Range.EndPos.Par = odd;
+  right->Range.EndPos.Offset = 4;
+  TField* left = b.AddField(FieldKindHeaderFooter, id);
+  left->Range.StartPos.Par = left->Range.EndPos.Par = even;
+  left->Range.EndPos.Offset = 5;
+  s->HeadersFooters[hfOddHeader] = right;
+  s->HeadersFooters[hfEvenHeader] = left;
+  TMemory m;
+  m.AppendString("old content");
+  TDocSavingOptions o;
+  o.ToMemory = 1;
+  o.Target = &m;
+  o.Range = b.MainRange();
+  o.DocumentName = "/home/a/letter.docx";
+  b.doc.Format = dfDocx;
+  ASSERT_EQ(SaveDocument(b.doc, o), 0);
+  const std::string rtf(m.View());
+  // The target is emptied first.
+  EXPECT_EQ(rtf.rfind("{\\rtf1", 0), 0u);
+  EXPECT_NE(rtf.find("{\\info{\\*\\autosavedorigname /home/a/letter.docx}{\\*\\autosavedorigfmt DOCX}\\dskcharnr3}"),
+            std::string::npos)
+      << rtf;
+  // Column widths as the section keeps them (spread over the text width).
+  const TSectFormat& sf = s->SectFormat;
+  EXPECT_NE(rtf.find("\\cols2\\colno1\\colw" + std::to_string(sf.Columns[0].Width) + "\\colsr500\\colno2\\colw" +
+                     std::to_string(sf.Columns[1].Width) + "{\\headerr\\pard\\plain\\f0\\fs24 odd\\par\r\n}"
+                     "{\\headerl\\pard\\plain\\f0\\fs24 even\\par\r\n}\\sftnbj"),
+            std::string::npos)
+      << rtf;
+}
+
+TEST_F(RtfWriter, SelectionsSavedAsFilesEndWithAParagraphEnd) {
+  TBuiltDoc b;
+  b.Add("one");
+  b.Add("two");
+  // Half of the second paragraph, to a file.
+  TFragment r;
+  r.EndPos.Par = 1;
+  r.EndPos.Offset = 2;
+  const auto dir = testsupport::TempDir("SelectionsSavedAsFiles");
+  b.doc.FileName = (dir / "part.rtf").string();
+  TDocSavingOptions o;
+  o.Range = r;
+  o.Flags = soCopy;
+  ASSERT_EQ(SaveDocument(b.doc, o), 0);
+  EXPECT_EQ(Body(testsupport::ReadFile(b.doc.FileName)), " one\\\rtw\\\r");
+  // Saved as a selection: no section properties, and a paragraph end.
+  CommandManagerFlags = cmfSavingSelection;
+  CommandTableSelectionKind = 255;
+  ASSERT_EQ(SaveDocument(b.doc, o), 0);
+  CommandManagerFlags = 0;
+  const std::string rtf = testsupport::ReadFile(b.doc.FileName);
+  EXPECT_EQ(rtf.find("\\paperw"), std::string::npos);
+  EXPECT_NE(rtf.find("\\tblseltype255"), std::string::npos);
+  EXPECT_EQ(Body(rtf), " one\\\rtw\\\r");
+}
