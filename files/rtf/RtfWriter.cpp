@@ -222,7 +222,6 @@ void TRtfWriter::WriteStyleSheet() {
 void TRtfWriter::WriteListTables() {
   if (Ctx.UsedLists.Count == 0) return;
   InListTable = true;
-  OpenGroup();
   OpenStarGroup(rw_listtable);
   // Picture bullets, referred to by their position in this list.
   std::vector<std::int32_t> pictures;

@@ -20,6 +20,16 @@ namespace {
 
 constexpr std::int32_t Red = 0x0000FF, Yellow = 0x00FFFF, Teal = 0x404080;
 
+// A PNG of one green pixel, and its bytes in hexadecimal.
+const std::vector<std::uint8_t> onePixelPng = {
+    0x89, 0x50, 0x4e, 0x47, 0x0d, 0x0a, 0x1a, 0x0a, 0x00, 0x00, 0x00, 0x0d, 0x49, 0x48, 0x44, 0x52, 0x00, 0x00,
+    0x00, 0x01, 0x00, 0x00, 0x00, 0x01, 0x08, 0x02, 0x00, 0x00, 0x00, 0x90, 0x77, 0x53, 0xde, 0x00, 0x00, 0x00,
+    0x0c, 0x49, 0x44, 0x41, 0x54, 0x78, 0x9c, 0x63, 0xf8, 0xcf, 0xc0, 0x00, 0x00, 0x03, 0x01, 0x01, 0x00, 0xc9,
+    0xfe, 0x92, 0xef, 0x00, 0x00, 0x00, 0x00, 0x49, 0x45, 0x4e, 0x44, 0xae, 0x42, 0x60, 0x82};
+const char* const onePixelPngHex =
+    "89504e470d0a1a0a0000000d4948445200000001000000010802000000907753de0000000c49444154789c63f8cfc0000003010100c9"
+    "fe92ef0000000049454e44ae426082";
+
 std::string fontName(std::int32_t Font) {
   std::string name;
   GetRegFontFaceName(GetFontManager()->GetFont(Font), name);
@@ -415,10 +425,11 @@ TDocObject* addPicture(TBuiltDoc& B, std::uint8_t Kind, const std::vector<std::u
 TEST_F(RtfWriter, NativePicturesKeepTheirBytes) {
   TBuiltDoc b;
   std::int32_t id = 0;
-  addPicture(b, ikPng, {0x89, 'P', 'N', 'G'}, id);
+  addPicture(b, ikPng, onePixelPng, id);
   b.Add(TContent().Rec(ccPicture, id).Mark());
   EXPECT_EQ(Body(SaveToMemory(b)),
-            "{\\pict\\pngblip\\picw2540\\pich1270\\picwgoal1440\\pichgoal720 89504e47}\\par\r\n");
+            std::string("{\\pict\\pngblip\\picw2540\\pich1270\\picwgoal1440\\pichgoal720 ") + onePixelPngHex +
+                "}\\par\r\n");
 }
 
 TEST_F(RtfWriter, InterchangePicturesNeedTheMetafileConversions) {
@@ -467,7 +478,7 @@ TEST_F(RtfWriter, SavesThroughTheDriverAndReportsWriteErrors) {
 TEST_F(RtfWriter, ListLabelsAndPictureBullets) {
   TBuiltDoc b;
   std::int32_t pic = 0;
-  addPicture(b, ikPng, {1, 2}, pic);
+  addPicture(b, ikPng, onePixelPng, pic);
   auto* list = new TAutoList;
   list->SingleLevel = 1;
   list->LevelDefs[0].NumberStyle = nsFirstBullet;
@@ -487,8 +498,9 @@ TEST_F(RtfWriter, ListLabelsAndPictureBullets) {
   const std::string rtf = SaveToMemory(b);
   // The bullet's picture is native in the list table whatever the mode, and
   // the level names it by its place there.
-  EXPECT_NE(rtf.find("{\\*\\listpicture{\\*\\shppict{\\pict\\pngblip\\picw2540\\pich1270\\picwgoal1440\\pichgoal720 "
-                     "0102}}}{\\list\\listsimple{\\listlevel\\levelstartat1\\levelnfc23\\levelpicture0\\leveljc0"
+  EXPECT_NE(rtf.find(std::string("{\\*\\listpicture{\\*\\shppict{\\pict\\pngblip\\picw2540\\pich1270\\picwgoal1440"
+                                 "\\pichgoal720 ") +
+                     onePixelPngHex + "}}}{\\list\\listsimple{\\listlevel\\levelstartat1\\levelnfc23\\levelpicture0\\leveljc0"
                      "{\\leveltext \\'01\\u8226 ?;}{\\levelnumbers ;}"),
             std::string::npos)
       << rtf;
@@ -557,7 +569,7 @@ TEST_F(RtfWriter, SymbolFieldsDateLanguagesAndFieldsAcrossSections) {
 TEST_F(RtfWriter, RulesAndObjects) {
   TBuiltDoc b;
   std::int32_t rule = 0;
-  TDocObject* r = addPicture(b, ikPng, {7}, rule);
+  TDocObject* r = addPicture(b, ikPng, onePixelPng, rule);
   r->Params->SetProp(spDxHeightHR, 1);
   auto* ole = new TDocOLEObject(&b.doc);
   ole->Params = std::make_unique<TDocObjFormatParams>();
@@ -566,15 +578,16 @@ TEST_F(RtfWriter, RulesAndObjects) {
   ole->Params->ScaleY = 100;
   ole->Image = std::make_unique<TDocObjectImage>(ole);
   ole->Image->ImageKind = ikPng;
-  const std::uint8_t png[] = {9};
-  ole->Image->StoreData("", png, 1);
+  ole->Image->StoreData("", onePixelPng.data(), onePixelPng.size());
   ole->Data = {0xAB, 0xCD};
   const std::int32_t obj = AttachObject(b.doc, ole);
   b.Add(TContent().Rec(ccPicture, rule).Rec(ccObject, obj).Mark());
+  const std::string png = onePixelPngHex;
   EXPECT_EQ(Body(SaveToMemory(b)),
-            "{\\pict{\\*\\picprop{\\sp{\\sn dxHeightHR}{\\sv 1}}}\\pngblip\\picw2540\\pich53\\picwgoal1440\\pichgoal30 07}"
-            "{\\object\\objemb{\\*\\objdata abcd}{\\result{\\pict\\pngblip\\picw2540\\pich2540\\picwgoal1440"
-            "\\pichgoal1440\\picscalex50 09}}}\\par\r\n");
+            "{\\pict{\\*\\picprop{\\sp{\\sn dxHeightHR}{\\sv 1}}}\\pngblip\\picw2540\\pich53\\picwgoal1440\\pichgoal30 " + png +
+                "}{\\object\\objemb{\\*\\objdata abcd}{\\result{\\pict\\pngblip\\picw2540\\pich2540\\picwgoal1440"
+                "\\pichgoal1440\\picscalex50 " +
+                png + "}}}\\par\r\n");
 }
 
 TEST_F(RtfWriter, HeadersOfBothSidesUnequalColumnsAndSafeCopies) {

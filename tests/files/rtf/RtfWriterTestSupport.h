@@ -94,6 +94,23 @@ class TBuiltDoc {
   std::vector<std::unique_ptr<TField>> fields;
 };
 
+// The output is one group whose braces all pair up.
+inline ::testing::AssertionResult IsOneGroup(const std::string& Rtf) {
+  int depth = 0;
+  for (std::size_t i = 0; i < Rtf.size(); ++i) {
+    if (Rtf[i] == '\\') {
+      ++i;
+    } else if (Rtf[i] == '{') {
+      ++depth;
+    } else if (Rtf[i] == '}') {
+      if (--depth < 0 || (depth == 0 && i + 1 != Rtf.size()))
+        return ::testing::AssertionFailure() << "the group closes at byte " << i << " of " << Rtf.size();
+    }
+  }
+  if (depth != 0) return ::testing::AssertionFailure() << depth << " groups stay open";
+  return ::testing::AssertionSuccess();
+}
+
 // The test's environment: a quiet message box, no progress, the default
 // LoadSave options.
 class RtfWriterFixture : public ::testing::Test {
@@ -117,6 +134,7 @@ class RtfWriterFixture : public ::testing::Test {
     o.Flags = Flags;
     o.Range = Range ? *Range : B.MainRange();
     EXPECT_EQ(SaveDocument(B.doc, o), 0);
+    EXPECT_TRUE(IsOneGroup(std::string(m.View())));
     return std::string(m.View());
   }
 
@@ -128,7 +146,9 @@ class RtfWriterFixture : public ::testing::Test {
     o.Range = B.MainRange();
     B.doc.FileName = (dir / Name).string();
     EXPECT_EQ(SaveDocument(B.doc, o), 0);
-    return testsupport::ReadFile(B.doc.FileName);
+    const std::string rtf = testsupport::ReadFile(B.doc.FileName);
+    EXPECT_TRUE(IsOneGroup(rtf));
+    return rtf;
   }
 
   // What follows the body's opening "\pard\plain\f0\fs24", without the final brace.
