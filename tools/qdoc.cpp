@@ -2,11 +2,15 @@
 //   qdoc text FILE       the text as UTF-8, a paragraph a line, stories in order
 //   qdoc dump FILE       a stable dump of the model
 //   qdoc convert IN OUT  loads IN and saves OUT in the format of OUT's extension
+//   qdoc convert --interchange IN OUT
+//                        the same, RTF written for other programs (metafile
+//                        pictures, escaped text) instead of compact RTF
 #include <cstdio>
 #include <cstring>
 #include <iostream>
 #include <string>
 
+#include "core/settings/Options.h"
 #include "core/ui/MessageBox.h"
 #include "document/model/AutoList.h"
 #include "document/model/Doc.h"
@@ -33,7 +37,7 @@ class TToolHost : public TMessageBoxHost {
 };
 
 int usage() {
-  std::cerr << "usage: qdoc text FILE | qdoc dump FILE | qdoc convert IN OUT\n";
+  std::cerr << "usage: qdoc text FILE | qdoc dump FILE | qdoc convert [--interchange] IN OUT\n";
   return 2;
 }
 
@@ -152,7 +156,12 @@ int main(int argc, char** argv) {
     else dump(doc);
     return 0;
   }
-  if (cmd == "convert" && argc == 4) {
+  const bool interchange = cmd == "convert" && argc == 5 && std::strcmp(argv[2], "--interchange") == 0;
+  if (cmd == "convert" && (argc == 4 || interchange)) {
+    if (interchange) {
+      Options.LoadSave.Flags = static_cast<std::uint16_t>(Options.LoadSave.Flags & ~0x0001);
+      ++argv;
+    }
     if (!load(doc, argv[2])) return 1;
     const std::string out = argv[3];
     TDocSavingOptions o;
