@@ -6,6 +6,7 @@
 #include <cctype>
 #include <string>
 
+#include "core/Exceptions.h"
 #include "core/settings/Options.h"
 #include "core/text/FontManager.h"
 #include "core/utils/DateTime.h"
@@ -74,6 +75,9 @@ std::int32_t WriteRtf(TSaveContext& Context) {
 }
 
 void TRtfWriter::Write() {
+  const std::int32_t count = Doc.GetParCount();
+  if (count == 0 || Range.StartPos.Par < 0 || Range.EndPos.Par >= count || CompareTextPos(Range.StartPos, Range.EndPos) > 0)
+    throw EQuilloraError("The range to write lies outside the document.");
   const bool toFile = Ctx.Options.ToMemory == 0;
   const bool compact = (Options.LoadSave.Flags & 0x0001) != 0;
   const bool encrypted = Ctx.Options.Format == dfEncrypted;

@@ -662,3 +662,17 @@ TEST_F(RtfWriter, SelectionsSavedAsFilesEndWithAParagraphEnd) {
   EXPECT_NE(rtf.find("\\tblseltype255"), std::string::npos);
   EXPECT_EQ(Body(rtf), " one\\\rtw\\\r");
 }
+
+TEST_F(RtfWriter, ARangeOutsideTheDocumentFailsAndWritesNothing) {
+  TBuiltDoc b;
+  b.Add("only");
+  TFragment r;
+  r.EndPos.Par = 3;
+  TMemory m;
+  TDocSavingOptions o;
+  o.ToMemory = 1;
+  o.Target = &m;
+  o.Range = r;
+  EXPECT_EQ(SaveDocument(b.doc, o), 2);
+  EXPECT_EQ(m.Size, 0);
+}
