@@ -1,11 +1,17 @@
 #include "files/ImportServices.h"
 
+#include <algorithm>
 #include <vector>
 
 #include "core/containers/List.h"
 #include "core/text/Languages.h"
+#include "document/model/AutoList.h"
+#include "document/model/Doc.h"
+#include "document/model/Field.h"
 #include "document/model/Formats.h"
+#include "document/model/Par.h"
 #include "document/model/Styles.h"
+#include "files/LoadDriver.h"
 
 namespace {
 
@@ -134,4 +140,144 @@ void ResolveStyleInheritance(TStyleList& Styles) {
   }
   std::vector<bool> visited(static_cast<std::size_t>(n), false);
   for (std::int32_t i = n - 1; i >= 0; --i) resolveToggled(Styles, i, visited);
+}
+
+std::int32_t StyleIndexByNumber(const TStyleList& Styles, std::int32_t Number) {
+  for (std::int32_t i = Styles.Count() - 1; i >= 0; --i)
+    if (Styles.GetStyle(i)->FileNumber == Number) return i;
+  return 0;
+}
+
+void ResolveNextStyles(TStyleList& Styles) {
+  for (std::int32_t i = Styles.Count() - 1; i >= 0; --i) {
+    TStyle* s = Styles.GetStyle(i);
+    s->NextStyle = StyleIndexByNumber(Styles, s->NextStyle);
+    s->ParFormat.StyleIndex = i;
+  }
+}
+
+namespace {
+
+bool isAsciiLetter(char16_t c) { return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z'); }
+// Letters of switch words: ASCII letters and every character from "a" up.
+bool isWordLetter(char16_t c) { return (c >= u'A' && c <= u'Z') || c >= u'a'; }
+
+std::u16string widen(const char* s) {
+  std::u16string w;
+  for (; *s; ++s) w += static_cast<char16_t>(static_cast<unsigned char>(*s));
+  return w;
+}
+
+}  // namespace
+
+TField* StartImportedField(TLoadContext& Context, std::u16string_view Instruction, std::uint8_t Type,
+                           bool SkipIndexAndToc) {
+  std::size_t from = 0, to = Instruction.size();
+  while (from < to && Instruction[from] == u' ') ++from;
+  while (to > from && Instruction[to - 1] == u' ') --to;
+  std::u16string text;
+  text.reserve(to - from);
+  for (std::size_t i = from; i < to; ++i)
+    if (Instruction[i] >= 32 || Instruction[i] == u'\t') text += Instruction[i];
+  if (text.empty()) return nullptr;
+  std::uint8_t code = Type;
+  if (code == 255) {
+    std::u16string word = text.substr(0, text.find(u' '));
+    for (char16_t& c : word) c = upper(c);
+    std::int32_t found = -1;
+    for (std::int32_t i = 0; i < FieldCodeCount && found < 0; ++i)
+      if (word == widen(LocalFieldCodeStr[i]) && word != u"?") found = i;
+    if (found < 0 && (word == u"E" || word == u"EX")) found = FieldTypeIndexEntry;
+    if (found < 0) return nullptr;
+    code = static_cast<std::uint8_t>(found);
+  }
+  return AddImportedField(Context, std::move(text), code, SkipIndexAndToc);
+}
+
+TField* AddImportedField(TLoadContext& Context, std::u16string Instruction, std::uint8_t Code,
+                         bool SkipIndexAndToc) {
+  TDoc& doc = *Context.Doc;
+  if ((SkipIndexAndToc || doc.Flag(mfPasteIntoHeaderFooter)) && (Code == FieldTypeIndexEntry || Code == ftToc))
+    return nullptr;
+  // The field word in its standard spelling. An instruction that does not
+  // begin with letters ("=" fields) keeps its beginning.
+  if (Code < FieldCodeCount && std::string_view(LocalFieldCodeStr[Code]) != "?") {
+    std::size_t n = 0;
+    while (n < Instruction.size() && isAsciiLetter(Instruction[n])) ++n;
+    if (n > 0) Instruction.replace(0, n, widen(LocalFieldCodeStr[Code]));
+  }
+  // Switch words of other languages, outside quoted parts, from the end.
+  bool quoted = false;
+  for (std::size_t end = Instruction.size(); end > 0;) {
+    const char16_t c = Instruction[end - 1];
+    if (c == u'"') {
+      quoted = !quoted;
+      --end;
+      continue;
+    }
+    if (quoted || !isWordLetter(c)) {
+      --end;
+      continue;
+    }
+    std::size_t start = end;
+    while (start > 0 && isWordLetter(Instruction[start - 1])) --start;
+    if (start > 0) {
+      std::u16string word = Instruction.substr(start, end - start);
+      NormalizeFieldSwitchWord(word);
+      Instruction.replace(start, end - start, word);
+    }
+    end = start;
+  }
+  auto* field = new TField(FieldKindCode);
+  field->FieldType = Code;
+  field->Instruction = std::move(Instruction);
+  doc.Fields->Add(field);
+  Context.OpenFields.Add(field);
+  TPar* par = Context.CurrentPar;
+  MakeTextPos(doc.Pars->Count - 1, par->GetLength(), field->Range.StartPos);
+  AppendContentRecord(par->Content, ccFieldStart, doc.Refs.Add(field));
+  return field;
+}
+
+bool StartsWithFieldStart(const TLoadContext& Context, const TField* Field) {
+  const TPar* par = Context.CurrentPar;
+  const TDoc& doc = *Context.Doc;
+  const std::int32_t id = doc.Refs.IdOf(Field);
+  if (id == 0) return false;
+  const auto* data = reinterpret_cast<const std::uint8_t*>(par->Content.Data);
+  for (std::int32_t pos = 0; pos + ContentRecordSize <= par->Content.Size && data[pos] == 0;
+       pos += ContentRecordSize) {
+    const TContentRecord r = ReadContentRecord(data, pos);
+    if (r.Code == ccFieldStart && r.GetValue() == id) return true;
+    if (r.Code > ccLastFormat && r.Code != ccFieldStart && r.Code != ccFieldEnd) return false;
+  }
+  return false;
+}
+
+void CloseOpenFields(TLoadContext& Context) {
+  TDoc& doc = *Context.Doc;
+  TPar* par = Context.CurrentPar;
+  for (std::int32_t i = Context.OpenFields.Count - 1; i >= 0; --i) {
+    auto* field = Context.OpenFields.Get<TField>(i);
+    if (par) AppendContentRecord(par->Content, ccFieldEnd, doc.Refs.IdOf(field));
+  }
+  Context.OpenFields.Count = 0;
+  // By their start marks (a stable order for marks at the same place).
+  std::vector<TField*> fields;
+  fields.reserve(static_cast<std::size_t>(doc.Fields->Count));
+  for (std::int32_t i = 0; i < doc.Fields->Count; ++i) fields.push_back(doc.Fields->Get<TField>(i));
+  std::stable_sort(fields.begin(), fields.end(), [](const TField* a, const TField* b) {
+    return CompareTextPos(a->Range.StartPos, b->Range.StartPos) < 0;
+  });
+  for (std::size_t i = 0; i < fields.size(); ++i) doc.Fields->PutItem(static_cast<std::int32_t>(i), fields[i]);
+}
+
+bool AddParagraphToList(TDoc& Doc, std::int32_t ListId, std::int32_t Value) {
+  for (std::int32_t i = Doc.Lists->Count - 1; i >= 0; --i) {
+    auto* list = Doc.Lists->Get<TAutoList>(i);
+    if (list->ListId != ListId) continue;
+    list->Overrides->AddInt(Value);
+    return true;
+  }
+  return false;
 }

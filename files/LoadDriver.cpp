@@ -19,6 +19,7 @@
 #include "files/FileServices.h"
 #include "files/PlainText.h"
 #include "files/PostLoad.h"
+#include "files/rtf/RtfReader.h"
 #include "formats/zip/Zip.h"
 #include "platform/files/Files.h"
 
@@ -31,7 +32,7 @@ namespace {
 
 TDocOpeningOptions& Options(TLoadContext& c) { return *c.Options; }
 
-std::array<TDocReader, DocFormatCount> readers = {nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, ReadText};
+std::array<TDocReader, DocFormatCount> readers = {ReadRtf, nullptr, nullptr, nullptr, nullptr, nullptr, ReadText};
 
 constexpr TMsgButtons retryCancel = MsgButton(mbRetry) | MsgButton(mbCancel);
 

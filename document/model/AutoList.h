@@ -35,6 +35,12 @@ struct TListLevel {
   std::uint8_t Follow = ListFollowTab;
   std::uint8_t NoRestart = 0;
   std::uint8_t Legal = 0;
+  // Old-style numbering: the label shows the previous level's number before its own.
+  std::uint8_t IncludePrevious = 0;
+  // A picture bullet named by its number in a file whose pictures are not
+  // read yet; the load resolves it.
+  std::uint8_t PendingPicture = 0;
+  std::int32_t PendingPictureNumber = 0;
   std::string DialogText1;  // kept for the list dialogs
   std::string DialogText2;
 };

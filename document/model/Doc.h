@@ -154,6 +154,16 @@ class TDoc : public TObject {
   TOperation* CurrentOperation = nullptr;
   TList* BuildStack = nullptr;
   std::int32_t DefaultTabWidth = DefaultTabTwips;
+  // Document settings that documents carry in their files.
+  std::uint8_t WidowControl = 0;        // new paragraphs keep widows and orphans
+  std::int32_t NewTextLanguage = 0;     // the language of new text, 0 none
+  std::uint8_t HasTables = 0;           // a table row was read
+  std::uint8_t TableSelectionKind = 0;  // what a pasted table selection was
+  // The writing target: the amount of text to add, the count it is measured
+  // from and its unit.
+  std::int32_t WritingTarget = 0;
+  std::int32_t WritingTargetRelTo = 0;
+  std::uint8_t WritingTargetType = 0;
   TList* Sections = nullptr;         // of TSection, owned, in document order
   TList* SectionsByStart = nullptr;  // the same, by first paragraph
   TCharFormat FootnoteRefFormat = UnsetCharFormat;
@@ -224,6 +234,9 @@ class TDoc : public TObject {
   std::uint8_t TableCleanupNeeded = 0;
   std::uint8_t UnicodeTextInput = 0;
   std::uint8_t NoTextContent = 0;
+  // Set by the clipboard manager while it loads its history document: only
+  // then does the file's own history mark make the document the history.
+  std::uint8_t LoadingClippyBank = 0;
   // How a plain-text file was stored, so that saving writes it back the same
   // way: encoding (0 8-bit, 1 UTF-16 LE, 2 UTF-16 LE with a byte-order mark),
   // the line break found first ("" = CR LF) and whether the file ended with one.

@@ -309,6 +309,17 @@ TDocObject::~TDocObject() {
   if (lastPainted == this) lastPainted = nullptr;
 }
 
+void SetHorizontalLineDefaults(TDocObjFormatParams& Params) {
+  Params.SetProp(spShapeType, 1);
+  if (Params.GetProp(spDxHeightHR) == ShapePropUnset || Params.GetProp(spDxHeightHR) <= 0)
+    Params.SetProp(spDxHeightHR, 30);
+  Params.SetProp(spFilled, 1);
+  Params.SetProp(spLine, 0);
+  Params.SetProp(spStandardHR, 1);
+  Params.SetProp(spNoshadeHR, 1);
+  Params.SetProp(spHorizRule, 1);
+}
+
 bool TDocObject::IsHorizontalRule() const {
   for (const auto& p : Params->Props) {
     if (p.first == spPctHR || p.first == spDxHeightHR || p.first == spDxWidthHR) return true;

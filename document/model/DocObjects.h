@@ -31,6 +31,11 @@ constexpr std::int32_t ShapePropUnset = static_cast<std::int32_t>(0x80000000u);
 // The name of a shape property, nil when it has none.
 const char* GetShapePropertyName(std::int32_t Id);
 
+class TDocObjFormatParams;
+// Gives a horizontal line its default shape properties: a filled rectangle
+// without outline, standard and unshaded, 30 twips high unless a height is set.
+void SetHorizontalLineDefaults(TDocObjFormatParams& Params);
+
 class TDocObjFormatParams : public TObject {
  public:
   std::int32_t Width = 0;   // twips
@@ -143,10 +148,16 @@ class TDocPicture : public TDocObject {
   using TDocObject::TDocObject;
 };
 
+// OLE object kinds.
+constexpr std::uint8_t okEmbedded = 1, okLinked = 2, okAutoLink = 3, okHtml = 4, okControl = 5;
+
 class TDocOLEObject : public TDocObject {
  public:
   using TDocObject::TDocObject;
   std::uint8_t ReaderFlag = 0;
+  std::uint8_t ObjectKind = 0;     // okEmbedded ...
+  std::string ClassName;           // 8-bit, as the file names it
+  std::string ObjectName;
   std::vector<std::uint8_t> Data;  // the object's stored data block
 };
 

@@ -8,6 +8,19 @@
 #include "document/model/Styles.h"
 #include "platform/nls/CodePages.h"
 
+const char* const LocalFieldCodeStr[FieldCodeCount] = {
+    "?", "?", "BOOKMARK", "REF", "XE", "FTNREF", "SET", "IF", "INDEX", "TC", "STYLEREF", "RD", "SEQ", "TOC",
+    "INFO", "TITLE", "SUBJECT", "AUTHOR", "KEYWORDS", "COMMENTS", "LASTSAVEDBY", "CREATEDATE", "SAVEDATE",
+    "PRINTDATE", "REVNUM", "EDITTIME", "NUMPAGES", "NUMWORDS", "NUMCHARS", "FILENAME", "TEMPLATE", "DATE",
+    "TIME", "PAGE", "=", "QUOTE", "?", "PAGEREF", "ASK", "FILLIN", "?", "NEXT", "NEXTIF", "SKIPIF", "MERGEREC",
+    "DDE", "DDEAUTO", "?", "PRINT", "EQ", "?", "MACROBUTTON", "AUTONUMOUT", "AUTONUMLGL", "AUTONUM", "?",
+    "LINK", "SYMBOL", "EMBED", "MERGEFIELD", "USERNAME", "USERINITIALS", "USERADDRESS", "BARCODE",
+    "DOCVARIABLE", "SECTION", "SECTIONPAGES", "INCLUDEPICTURE", "INCLUDETEXT", "FILESIZE", "FORMTEXT",
+    "FORMCHECKBOX", "NOTEREF", "TOA", "TA", "MERGESEQ", "?", "PRIVATE", "DATABASE", "AUTOTEXT", "COMPARE",
+    "ADDIN", "?", "FORMDROPDOWN", "ADVANCE", "DOCPROPERTY", "?", "?", "HYPERLINK", "AUTOTEXTLIST", "LISTNUM",
+    "?",
+};
+
 TFieldServices& FieldServices() {
   static TFieldServices services;
   return services;

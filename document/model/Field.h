@@ -30,6 +30,12 @@ constexpr std::uint8_t ftStyleRef = 10, ftToc = 13, ftTitle = 15, ftSubject = 16
                        ftSectionPages = 66, ftFileSize = 69, ftNoteRef = 72, ftHyperlink = 88, ftListNum = 90,
                        ftIndexEntry = 4, ftIndex = 8, ftRef = 3;
 
+// The field word of each field code (the field type numbers above); "?" for
+// the codes that have none. Readers and field insertion map between words and
+// codes through it.
+constexpr int FieldCodeCount = 92;
+extern const char* const LocalFieldCodeStr[FieldCodeCount];
+
 // NoteFlags bits.
 constexpr std::uint8_t nfAutoNumbered = 0x01;
 constexpr std::uint8_t nfPrivateBookmark = 0x02;

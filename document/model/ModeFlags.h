@@ -45,6 +45,10 @@ enum TModeFlag : std::uint8_t {
   mfNeverSaved = 51,            // new document, never saved
   mfNewDocument52 = 52,         // set for a new untitled document
   mfLoadingDocument = 53,       // the load driver runs
+  mfNoSectionStructure = 56,    // content loaded for a paste outside the main text: no sections, page breaks as line breaks
+  mfPasteIntoHeaderFooter = 57, // content loaded for a paste into a header or footer: no index entries or contents tables
+  mfNoSectionsInTable = 58,     // content loaded for a paste into a table: no sections, page breaks as line breaks
+  mfTablesExcluded = 60,        // content loaded for pasting into cells: no table rows
   mfHidden = 65,                // hidden document (no window)
   mfHasWindow = 67,             // the document has a window
   mfKeepsTempFile = 73,         // the document keeps a temporary file

@@ -124,6 +124,8 @@ void TSection::Assign(const TSection& Other) {
   PageNumberStart = Other.PageNumberStart;
   FootnoteSettings = Other.FootnoteSettings;
   EndnoteSettings = Other.EndnoteSettings;
+  NoEndnotesHere = Other.NoEndnotesHere;
+  FullySaved = Other.FullySaved;
 }
 
 void TSection::GetColumnExtent(const TPageParams& Page, std::int32_t Index, TColumnExtent& Column) const {

@@ -115,6 +115,11 @@ class TSection : public TDocRefObject {
   std::int32_t PageNumberStart = -1;
   TNoteSettings FootnoteSettings;
   TNoteSettings EndnoteSettings{npEndOfDocument, nnLowerRoman, 1, nrContinuous};
+  // 1: endnotes are not placed at the end of this section.
+  std::uint8_t NoEndnotesHere = 0;
+  // 1: the section was read from a file that held all of it (its settings
+  // describe a complete section, not a piece cut from one).
+  std::uint8_t FullySaved = 0;
   std::int32_t PageCount = 1;
   std::int32_t FirstPage = 0x7FFFFFFF;
   std::int32_t LastPage = static_cast<std::int32_t>(0x80000000u);

@@ -101,6 +101,7 @@ void TStyle::Assign(const TStyle& Source) {
   Name = Source.Name;
   DisplayName = Source.DisplayName;
   HotKey = Source.HotKey;
+  FileNumber = Source.FileNumber;
   CharFormat = Source.CharFormat;
   ParFormat = Source.ParFormat;
 }

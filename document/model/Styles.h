@@ -58,6 +58,8 @@ class TStyle : public TObject {
   std::int32_t BasedOn = -1;
   std::int32_t NextStyle = -1;
   std::int32_t HotKey = 0;
+  // The style's number in the file it was read from; -1 for styles made otherwise.
+  std::int32_t FileNumber = -1;
   TCharFormat CharFormat = UnsetCharFormat;
   TParFormat ParFormat = UnsetParFormat;
 

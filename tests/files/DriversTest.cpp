@@ -223,9 +223,11 @@ TEST_F(Drivers, DetectionTable) {
   TDoc doc2(true);
   EXPECT_FALSE(load(doc2, write("a.doc", cases[6].bytes)));
   EXPECT_EQ(lastFormat, dfDoc);
+  // RTF has its reader.
   TDoc doc3(true);
-  EXPECT_FALSE(load(doc3, write("a.rtf", "{\\rtf1 hi}")));
+  EXPECT_TRUE(load(doc3, write("a.rtf", "{\\rtf1 hi}")));
   EXPECT_EQ(lastFormat, dfRtf);
+  EXPECT_EQ(texts(doc3), (std::vector<std::string>{"hi\x02"}));
 }
 
 TEST_F(Drivers, BinaryLookingFilesAskOrAreRefused) {

@@ -1,0 +1,1056 @@
+// The RTF reader's destinations that carry content and document properties:
+// fields, bookmarks, index entries, pictures and objects, notes, headers and
+// footers, shape text, note separators, the document information and the
+// Unicode pairs.
+#include <algorithm>
+#include <cstring>
+#include <memory>
+#include <sstream>
+#include <strings.h>
+
+#include "core/Exceptions.h"
+#include "core/graphics/Picture.h"
+#include "core/text/FontManager.h"
+#include "core/utils/DateTime.h"
+#include "core/utils/Locale.h"
+#include "document/model/Doc.h"
+#include "document/model/DocObjects.h"
+#include "document/model/Field.h"
+#include "document/model/Par.h"
+#include "document/model/Section.h"
+#include "document/model/TableGeometry.h"
+#include "document/model/TableRow.h"
+#include "files/LoadDriver.h"
+#include "files/rtf/RtfReaderState.h"
+#include "formats/images/PictureClasses.h"
+#include "formats/images/Png.h"
+#include "platform/nls/CodePages.h"
+
+namespace {
+
+inline bool isLetter(std::uint8_t c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
+inline bool isHexDigit(std::uint8_t c) {
+  return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
+}
+
+// PNG is read and written through the picture-format registry and the
+// document pictures' codecs; they are installed here when start-up has not.
+void ensurePictureCodecs() {
+  static const bool done = [] {
+    if (!FileFormats().ClassForExtension("png")) RegisterCodecPictureFormats();
+    TPictureCodecs& codecs = PictureCodecs();
+    if (!codecs.EncodePng) codecs.EncodePng = WritePng;
+    if (!codecs.Decode[ikPng])
+      codecs.Decode[ikPng] = [](const std::uint8_t* data, std::size_t size, TRaster& out, std::int64_t maxBytes) {
+        ReadPng(data, size, out, maxBytes);
+        return out.Width > 0;
+      };
+    return true;
+  }();
+  (void)done;
+}
+
+// The pixel size of a picture's data through the picture-format registry.
+bool naturalPixelSize(std::uint8_t kind, bool fromWmf, const std::vector<std::uint8_t>& data, std::int32_t& width,
+                      std::int32_t& height) {
+  const char* ext = kind == ikPng ? "png" : kind == ikJpeg ? "jpeg" : fromWmf ? "wmf" : "emf";
+  const TGraphicClass cls = FileFormats().ClassForExtension(ext);
+  if (!cls) return false;
+  std::unique_ptr<TGraphic> graphic = cls->Create();
+  std::istringstream stream(std::string(reinterpret_cast<const char*>(data.data()), data.size()));
+  graphic->LoadFromStream(stream);
+  width = graphic->GetWidth();
+  height = graphic->GetHeight();
+  return width > 0 && height > 0;
+}
+
+bool validDate(const std::array<std::int32_t, 6>& d) {
+  static constexpr int days[] = {31, 29, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+  if (d[0] < 1 || d[0] > 9999 || d[1] < 1 || d[1] > 12 || d[2] < 1) return false;
+  const bool leap = (d[0] % 4 == 0 && d[0] % 100 != 0) || d[0] % 400 == 0;
+  if (d[2] > days[d[1] - 1] || (d[1] == 2 && d[2] == 29 && !leap)) return false;
+  return d[3] >= 0 && d[3] < 24 && d[4] >= 0 && d[4] < 60 && d[5] >= 0 && d[5] < 60;
+}
+
+// Removes the last record of a code and value from a paragraph's stream.
+bool removeRecord(TPar* par, std::uint8_t code, std::int32_t value) {
+  const auto* data = reinterpret_cast<const std::uint8_t*>(par->Content.Data);
+  for (std::int32_t pos = par->Content.Size; pos > 0;) {
+    pos = ContentPrevItem(par->Content, pos);
+    if (data[pos] != 0) continue;
+    const TContentRecord r = ReadContentRecord(data, pos);
+    if (r.Code == code && r.GetValue() == value) {
+      par->Content.Delete(pos, ContentRecordSize);
+      return true;
+    }
+  }
+  return false;
+}
+
+// Builds a paragraph with no text of its own for a story (a note or header body).
+TPar* newStoryPar(TDoc& doc) {
+  TPar* par = AllocPar(&doc, &doc.Refs);
+  par->ParFormat = DefaultParFormat;
+  par->ParFormat.WidowControl = doc.WidowControl;
+  return par;
+}
+
+}  // namespace
+
+// ---- fields -----------------------------------------------------------------------------------
+
+void TRtfReader::ReadField() {
+  if (Flags & (rfSkipText | rfInstruction)) {
+    SkipRtfGroup();
+    return;
+  }
+  // 1.
+  TField* outer = CurField;
+  const std::uint16_t outerToc = Flags & rfTocResult;
+  const std::int32_t parCount = doc.Pars->Count;
+  const std::int32_t textLength = c.CurrentPar->GetLength();
+  CurField = nullptr;
+  // 2.
+  SaveRtfState();
+  ParseGroupContents(true);
+  TField* field = CurField;
+  if (field && c.OpenFields.ContainsItem(field)) {
+    // 3. An empty result.
+    bool removed = false;
+    TPar* par = c.CurrentPar;
+    const std::int32_t id = doc.Refs.IdOf(field);
+    auto removeField = [&] {
+      removeRecord(par, ccFieldStart, id);
+      c.OpenFields.RemoveItem(field);
+      doc.Fields->RemoveItem(field);
+      doc.Refs.Remove(id);
+      delete field;
+      removed = true;
+    };
+    if (doc.Pars->Count == parCount && par->GetLength() == textLength) {
+      switch (field->FieldType) {
+        case FieldTypeIndexEntry: break;
+        case ftSymbol: {
+          std::u16string fontName;
+          const std::int32_t code = std::max(32, ParseSymbolInstruction(field->Instruction, fontName));
+          std::int32_t font = CharFmt.Font;
+          if (!fontName.empty()) {
+            const std::int32_t f =
+                GetFontManager()->FindOrAddFont(WideToAnsi(fontName, 1252), TFontManager::DefaultCharset(), true);
+            if (f >= 0) font = f;
+          }
+          AppendRecord(cfFont, font);
+          if (code < 256) {
+            par->Content.AppendByte(static_cast<std::uint8_t>(code));
+            par->CharText.AppendByte(static_cast<std::uint8_t>(code));
+          } else {
+            AppendRecord(ccWideChar, code & 0xFFFF);
+            par->CharText.AppendByte(ctWideChar);
+          }
+          AppendRecord(cfFont, CharFmt.Font);
+          break;
+        }
+        case 67: {
+          // A linked picture that was never fetched: a one-pixel placeholder.
+          ensurePictureCodecs();
+          auto picture = std::make_unique<TDocPicture>(&doc);
+          TRaster pixel;
+          pixel.Reset(1, 1, 24, 16);
+          pixel.Row(0)[0] = pixel.Row(0)[1] = pixel.Row(0)[2] = 255;
+          const std::string png = WritePng(pixel);
+          picture->Image->ImageKind = ikPng;
+          picture->Image->StoreData({}, reinterpret_cast<const std::uint8_t*>(png.data()), png.size());
+          picture->Params->Width = picture->Params->Height = 1440;
+          TDocObject* p = picture.release();
+          AppendRecord(ccPicture, AttachObject(doc, p));
+          par->CharText.AppendByte(ctPicture);
+          break;
+        }
+        case 77: removeField(); break;
+        case ftHyperlink: {
+          // A hyperlink around a picture written before it.
+          bool adopted = false;
+          const auto* data = reinterpret_cast<const std::uint8_t*>(par->Content.Data);
+          std::int32_t startPos = -1;
+          for (std::int32_t pos = par->Content.Size; pos > 0 && !adopted;) {
+            pos = ContentPrevItem(par->Content, pos);
+            if (data[pos] != 0) break;
+            const TContentRecord r = ReadContentRecord(data, pos);
+            if (startPos < 0) {
+              if (r.Code == ccFieldStart && r.GetValue() == id) startPos = pos;
+              continue;
+            }
+            if (r.Code == ccFieldEnd) {
+              const auto* other = doc.Refs.GetAs<TField>(r.GetValue());
+              if (other && other->FieldType == ftHyperlink) break;
+              continue;
+            }
+            if (r.Code == ccPicture) {
+              const std::int32_t picture = r.GetValue();
+              par->Content.Delete(pos, ContentRecordSize);
+              InsertContentRecord(par->Content, startPos, ccPicture, picture);
+              adopted = true;
+              break;
+            }
+            if (IsCharCode(r.Code)) break;
+          }
+          if (!adopted) removeField();
+          break;
+        }
+        default:
+          par->Content.AppendByte('?');
+          par->CharText.AppendByte('?');
+          break;
+      }
+    }
+    // 4. The end mark.
+    if (!removed) {
+      c.OpenFields.RemoveItem(field);
+      TPar* target = c.CurrentPar;
+      if (target->GetLength() == 0 && doc.Pars->Count > 1 && field->FieldType != FieldTypeIndexEntry)
+        target = doc.GetPar(doc.Pars->Count - 2);
+      AppendContentRecord(target->Content, ccFieldEnd, doc.Refs.IdOf(field));
+    }
+  }
+  // 5.
+  Flags = static_cast<std::uint16_t>((Flags & ~rfTocResult) | outerToc);
+  CurField = outer;
+}
+
+void TRtfReader::ReadFieldInstruction() {
+  const std::uint16_t before = Flags & rfInstruction;
+  Flags |= rfInstruction;
+  std::u16string text;
+  SaveRtfState();
+  ReadRtfGroupText(nullptr, &text, 0);
+  if (At() == '}') ++c.Pos;
+  RestoreRtfState();
+  if (!before) Flags &= static_cast<std::uint16_t>(~rfInstruction);
+  if (Flags & rfSkipText) return;
+  TField* field = StartImportedField(c, text, 255, (Flags & rfHeaderFooter) != 0);
+  if (!field) return;
+  CurField = field;
+  if (field->FieldType == ftToc) Flags |= rfTocResult;
+}
+
+// ---- bookmarks --------------------------------------------------------------------------------
+
+void TRtfReader::ReadBookmarkStart() {
+  std::u16string name;
+  ReadRtfGroupText(nullptr, &name, 0);
+  if (At() == '}') ++c.Pos;
+  if ((Flags & rfHeaderFooter) || Bookmarks.count(name)) return;
+  auto* field = new TField(FieldKindBookmark);
+  field->Instruction = name;
+  doc.Fields->Add(field);
+  c.OpenFields.Add(field);
+  MakeTextPos(doc.Pars->Count - 1, c.CurrentPar->GetLength(), field->Range.StartPos);
+  AppendRecord(ccFieldStart, doc.Refs.Add(field));
+  std::string utf8;
+  WideToUtf8(name, utf8);
+  doc.BookmarkNames.Add(utf8);
+  Bookmarks.insert(name);
+}
+
+void TRtfReader::ReadBookmarkEnd() {
+  std::string name8;
+  ReadRtfGroupText(&name8, nullptr, 0);
+  if (At() == '}') ++c.Pos;
+  if (Flags & rfSkipText) return;
+  const std::u16string name = AnsiToWide(name8, CurrentCodePage());
+  for (std::int32_t i = c.OpenFields.Count - 1; i >= 0; --i) {
+    auto* field = c.OpenFields.Get<TField>(i);
+    if (field->Kind != FieldKindBookmark || field->Instruction != name) continue;
+    TPar* target = c.CurrentPar;
+    if (target->GetLength() == 0 && !StartsWithFieldStart(c, field) && doc.Pars->Count > 1)
+      target = doc.GetPar(doc.Pars->Count - 2);
+    AppendContentRecord(target->Content, ccFieldEnd, doc.Refs.IdOf(field));
+    c.OpenFields.DeleteAt(i);
+    return;
+  }
+}
+
+// ---- index entries ----------------------------------------------------------------------------
+
+void TRtfReader::ReadIndexEntry() {
+  if (Flags & (rfSkipText | rfInstruction | rfHeaderFooter)) {
+    SkipRtfGroup();
+    return;
+  }
+  std::u16string text, bookmark, textArg;
+  bool hasBookmark = false, hasTextArg = false, bold = false, italic = false;
+  // Collects the text of the group the read position is in, up to its closing brace (consumed).
+  auto collect = [&](auto& self, std::u16string& into) -> void {
+    for (;;) {
+      Refill();
+      if (AtEnd()) return;
+      const std::uint8_t b = At();
+      if (b == '}') {
+        ++c.Pos;
+        return;
+      }
+      if (b < 32) {
+        ++c.Pos;
+        continue;
+      }
+      if (b == '{') {
+        if (IsStarGroup(Here(), InputEnd())) {
+          SkipGroupAt();
+          continue;
+        }
+        TRtfDepth depth(*this);
+        if (!depth.Ok()) {
+          SkipGroupAt();
+          continue;
+        }
+        if (At(1) == '\\' && isLetter(At(2))) {
+          TRtfWordToken token;
+          const std::int32_t id = ScanWord(2, token);
+          if (id == rw_rxe || id == rw_txe) {
+            c.Pos += 2 + token.End;
+            std::u16string arg;
+            ReadRtfGroupText(nullptr, &arg, 0);
+            if (At() == '}') ++c.Pos;
+            (id == rw_rxe ? bookmark : textArg) = arg;
+            (id == rw_rxe ? hasBookmark : hasTextArg) = true;
+            continue;
+          }
+          if (id >= 0 && IsRtfDestinationWord(id)) {
+            SkipGroupAt();
+            continue;
+          }
+        }
+        ++c.Pos;
+        self(self, into);
+        continue;
+      }
+      if (b == '\\') {
+        const std::uint8_t next = At(1);
+        if (isLetter(next)) {
+          TRtfWordToken token;
+          const std::int32_t id = ScanWord(1, token);
+          c.Pos += 1 + token.End;
+          if (id == rw_bxe) {
+            bold = true;
+          } else if (id == rw_ixe) {
+            italic = true;
+          } else if (id == rw_u) {
+            into += static_cast<char16_t>(static_cast<std::uint16_t>(ControlWordParam(token)));
+            for (std::int32_t k = 0; k < Uc;) {
+              Refill();
+              const std::uint8_t f = At();
+              if (AtEnd() || f == '}' || f == '{' || (f == '\\' && isLetter(At(1)))) break;
+              c.Pos += f == '\\' ? std::min(At(1) == '\'' ? 4 : 2, c.Limit - c.Pos) : 1;
+              if (f >= 32) ++k;
+            }
+          } else if (id < 0) {
+            SkipBinary(token);
+          }
+          continue;
+        }
+        if (next == '\'') {
+          std::int32_t n = 0;
+          while (n + 4 <= c.Limit - c.Pos && n < 4096 && At(n) == '\\' && At(n + 1) == '\'' &&
+                 isHexDigit(At(n + 2)) && isHexDigit(At(n + 3)))
+            n += 4;
+          if (n == 0) {
+            c.Pos += 2;
+            continue;
+          }
+          Decoded.resize(static_cast<std::size_t>(n / 4));
+          const std::int32_t used = n - DecodeHexEscapes(Here(), n, Decoded.data());
+          c.Pos += used;
+          std::u16string w;
+          AnsiToWideCP(std::string_view(reinterpret_cast<const char*>(Decoded.data()), static_cast<std::size_t>(used / 4)),
+                       CurrentCodePage(), w);
+          while (!w.empty() && w.back() == 0) w.pop_back();
+          into += w;
+          continue;
+        }
+        if (next == ':' || next == '\\' || next == '{' || next == '}') into += static_cast<char16_t>(next);
+        c.Pos += std::min(2, c.Limit - c.Pos);
+        continue;
+      }
+      std::int32_t n = 0;
+      const std::uint8_t* p = c.Buffer + c.Pos;
+      while (n < c.Limit - c.Pos && p[n] >= 32 && p[n] != '\\' && p[n] != '{' && p[n] != '}') ++n;
+      into += AnsiToWide(std::string_view(reinterpret_cast<const char*>(p), static_cast<std::size_t>(n)),
+                         CurrentCodePage());
+      c.Pos += n;
+    }
+  };
+  collect(collect, text);
+  if (text.empty()) return;
+  std::u16string instruction = u"XE \"", escaped;
+  EscapeFieldArgument(text, escaped);
+  instruction += escaped + u"\"";
+  if (hasBookmark) {
+    EscapeFieldArgument(bookmark, escaped);
+    instruction += u" \\r \"" + escaped + u"\"";
+  }
+  if (hasTextArg) {
+    EscapeFieldArgument(textArg, escaped);
+    instruction += u" \\t \"" + escaped + u"\"";
+  }
+  if (bold) instruction += u" \\b";
+  if (italic) instruction += u" \\i";
+  auto* field = new TField(FieldKindCode);
+  field->FieldType = FieldTypeIndexEntry;
+  field->Instruction = instruction;
+  doc.Fields->Add(field);
+  MakeTextPos(doc.Pars->Count - 1, c.CurrentPar->GetLength(), field->Range.StartPos);
+  field->Range.EndPos = field->Range.StartPos;
+  const std::int32_t id = doc.Refs.Add(field);
+  AppendRecord(ccFieldStart, id);
+  AppendRecord(ccFieldEnd, id);
+}
+
+// ---- pictures and objects ---------------------------------------------------------------------
+
+void TRtfReader::ReadPicture() {
+  ensurePictureCodecs();
+  std::unique_ptr<TDocObject> owned;
+  TDocObject* picture = CurObject;
+  if (!picture) {
+    owned = std::make_unique<TDocPicture>(&doc);
+    picture = owned.get();
+  }
+  TDocObject* outer = CurPicture;
+  CurPicture = picture;
+  std::int32_t kind = -1;
+  bool fromWmf = false;
+  std::int32_t mapMode = 8;
+  Hex.clear();
+  Jpeg.clear();
+  PicKind = -1;
+  TDocObjFormatParams& params = *picture->Params;
+  for (;;) {
+    Refill();
+    if (AtEnd()) break;
+    const std::uint8_t b = At();
+    if (b == '}') {
+      ++c.Pos;
+      break;
+    }
+    if (b == '\\' && isLetter(At(1))) {
+      TRtfWordToken token;
+      const std::int32_t id = ScanWord(1, token);
+      c.Pos += 1 + token.End;
+      switch (id) {
+        case rw_emfblip: kind = ikMetafile; fromWmf = false; break;
+        case rw_wmetafile:
+          kind = ikMetafile;
+          fromWmf = true;
+          mapMode = ControlWordParam(token);
+          break;
+        case rw_pngblip: kind = ikPng; break;
+        case rw_jpegblip: kind = ikJpeg; break;
+        case rw_picw: picture->Image->SourceWidth = ControlWordParam(token); break;
+        case rw_pich: picture->Image->SourceHeight = ControlWordParam(token); break;
+        case rw_picwgoal: params.Width = ControlWordParam(token); break;
+        case rw_pichgoal: params.Height = ControlWordParam(token); break;
+        case rw_picscalex: params.ScaleX = std::clamp(ControlWordParam(token), 1, 1000); break;
+        case rw_picscaley: params.ScaleY = std::clamp(ControlWordParam(token), 1, 1000); break;
+        case rw_zoomtofitpage: params.ZoomToFitPage = 1; break;
+        case -1: SkipBinary(token); break;
+        default: break;
+      }
+      continue;
+    }
+    if (b == '{') {
+      if (IsStarGroup(Here(), InputEnd())) {
+        const std::int32_t save = c.Pos;
+        c.Pos += 3;
+        std::int32_t id = -1;
+        if (At() == '\\' && isLetter(At(1))) {
+          TRtfWordToken token;
+          id = ScanWord(1, token);
+          if (id == rw_jpegdata || id == rw_picprop) c.Pos += 1 + token.End;
+        }
+        if (id == rw_jpegdata) {
+          ReadJpegData();
+          if (PicKind == ikJpeg) kind = ikJpeg;
+        } else if (id == rw_picprop) {
+          ReadPictureProperties();
+        } else {
+          c.Pos = save;
+          SkipGroupAt();
+        }
+        continue;
+      }
+      SkipGroupAt();
+      continue;
+    }
+    if (isHexDigit(b)) {
+      ReadHexData(Hex);
+      break;
+    }
+    c.Pos += b == '\\' ? std::min(2, c.Limit - c.Pos) : 1;
+  }
+  CurPicture = outer;
+
+  TDocObjectImage& image = *picture->Image;
+  bool keep = false;
+  if (picture->IsHorizontalRule()) {
+    // 3.
+    SetHorizontalLineDefaults(params);
+    try {
+      picture->MakeRuleImage();
+      keep = true;
+    } catch (const std::exception&) {
+      keep = false;
+    }
+  } else if (kind >= 0 && (!Hex.empty() || !Jpeg.empty())) {
+    // 4.
+    try {
+      const std::vector<std::uint8_t>& data = kind == ikJpeg && !Jpeg.empty() ? Jpeg : Hex;
+      image.ImageKind = static_cast<std::uint8_t>(kind);
+      image.FromWmf = fromWmf ? 1 : 0;
+      image.MapMode = mapMode;
+      image.StoreData({}, data.data(), data.size());
+      if (params.Width <= 0 || params.Height <= 0) {
+        std::int32_t w = 0, h = 0;
+        if (!naturalPixelSize(image.ImageKind, fromWmf, data, w, h)) throw EFormatError("bad picture");
+        params.ScaleX = params.ScaleY = 100;
+        params.Width = doc.Pixels96ToTwips(w);
+        params.Height = doc.Pixels96ToTwips(h);
+      }
+      keep = true;
+    } catch (const EAbort&) {
+      keep = false;
+    } catch (const std::exception&) {
+      keep = false;
+    }
+  }
+  Hex.clear();
+  Hex.shrink_to_fit();
+  Jpeg.clear();
+  Jpeg.shrink_to_fit();
+  if (picture == CurObject) return;  // the object's image; the object decides
+  if (!keep || (Flags & rfSkipText)) return;
+  StorePicture(owned.release(), false);
+}
+
+void TRtfReader::StorePicture(TDocObject* Object, bool IsObject) {
+  const std::int32_t id = AttachObject(doc, Object);
+  if (!IsObject && (Flags & rfListPicture)) {
+    PictureBullets.push_back(Object);
+    return;
+  }
+  AppendRecord(IsObject ? ccObject : ccPicture, id);
+  c.CurrentPar->CharText.AppendByte(IsObject ? ctObject : ctPicture);
+}
+
+void TRtfReader::ReadJpegData() {
+  if (!CurPicture) {
+    SkipRtfGroup();
+    return;
+  }
+  Jpeg.clear();
+  ReadHexData(Jpeg);
+  PicKind = ikJpeg;
+}
+
+void TRtfReader::ReadPictureProperties() {
+  if (!CurPicture) {
+    SkipRtfGroup();
+    return;
+  }
+  TDocObjFormatParams& params = *CurPicture->Params;
+  std::int32_t nesting = 0;
+  std::string name;
+  for (;;) {
+    Refill();
+    if (AtEnd()) return;
+    const std::uint8_t b = At();
+    if (b == '}') {
+      ++c.Pos;
+      if (nesting-- == 0) return;
+      continue;
+    }
+    if (b == '{') {
+      TRtfWordToken token;
+      std::int32_t id = -1;
+      std::int32_t skipStar = IsStarGroup(Here(), InputEnd()) ? 2 : 0;
+      if (At(1 + skipStar) == '\\' && isLetter(At(2 + skipStar))) id = ScanWord(2 + skipStar, token);
+      if (id == rw_sp && nesting < MaxRtfDepth) {
+        c.Pos += 2 + skipStar + token.End;
+        ++nesting;
+        name.clear();
+        continue;
+      }
+      if ((id == rw_sn || id == rw_sv) && nesting > 0) {
+        c.Pos += 2 + skipStar + token.End;
+        std::string text;
+        ReadRtfGroupText(&text, nullptr, 0);
+        if (At() == '}') ++c.Pos;
+        if (id == rw_sn) {
+          name = text;
+        } else if (!name.empty()) {
+          const std::int32_t prop = LookupRtfShapeProp(name.c_str(), static_cast<std::int32_t>(name.size()));
+          if (prop >= 0) {
+            char* end = nullptr;
+            const long long v = std::strtoll(text.c_str(), &end, 10);
+            const bool number = end && end != text.c_str() && v >= INT32_MIN && v <= INT32_MAX;
+            params.SetProp(prop, number ? static_cast<std::int32_t>(v) : 1);
+          }
+        }
+        continue;
+      }
+      SkipGroupAt();
+      continue;
+    }
+    c.Pos += b == '\\' ? std::min(2, c.Limit - c.Pos) : 1;
+  }
+}
+
+void TRtfReader::ReadObject() {
+  auto object = std::make_unique<TDocOLEObject>(&doc);
+  TDocOLEObject* outer = CurObject;
+  CurObject = object.get();
+  SaveRtfState();
+  ParseGroupContents(true);
+  CurObject = outer;
+  const TDocObjectImage& image = *object->Image;
+  if ((image.Data.empty() && image.FileName.empty()) || (Flags & rfSkipText)) return;
+  if (object->ObjectKind == 0) object->ObjectKind = okEmbedded;
+  StorePicture(object.release(), true);
+}
+
+void TRtfReader::ReadObjectText(bool Name) {
+  std::string text;
+  ReadRtfGroupText(&text, nullptr, 0);
+  if (At() == '}') ++c.Pos;
+  if (!CurObject) return;
+  (Name ? CurObject->ObjectName : CurObject->ClassName) = text;
+}
+
+void TRtfReader::ReadObjectData() {
+  if (!CurObject) {
+    SkipRtfGroup();
+    return;
+  }
+  CurObject->Data.clear();
+  ReadHexData(CurObject->Data);
+}
+
+void TRtfReader::ReadObjectResult() {
+  // Only nested destinations count (the result's picture becomes the object's image).
+  for (;;) {
+    Refill();
+    if (AtEnd()) return;
+    const std::uint8_t b = At();
+    if (b == '}') {
+      ++c.Pos;
+      return;
+    }
+    if (b == '{') {
+      if (IsStarGroup(Here(), InputEnd())) {
+        ParseStarGroup();
+        continue;
+      }
+      TRtfDepth depth(*this);
+      if (!depth.Ok()) {
+        SkipGroupAt();
+        continue;
+      }
+      if (At(1) == '\\' && isLetter(At(2))) {
+        TRtfWordToken token;
+        const std::int32_t id = ScanWord(2, token);
+        if (id >= 0 && IsRtfDestinationWord(id)) {
+          c.Pos += 2 + token.End;
+          DispatchRtfDestination(id, token);
+          continue;
+        }
+      }
+      ++c.Pos;
+      ReadObjectResult();
+      continue;
+    }
+    if (b == '\\') {
+      if (isLetter(At(1))) {
+        TRtfWordToken token;
+        const std::int32_t id = ScanWord(1, token);
+        c.Pos += 1 + token.End;
+        if (id < 0) SkipBinary(token);
+        continue;
+      }
+      c.Pos += std::min(2, c.Limit - c.Pos);
+      continue;
+    }
+    ++c.Pos;
+  }
+}
+
+// ---- notes, headers and footers, shape text ---------------------------------------------------
+
+namespace {
+
+// What a story body puts aside of the main text's table state.
+struct TTableStateSaver {
+  TRtfReader& r;
+  TTableRow* row;
+  TImportedCellFormat cell;
+  std::int32_t cellEnds;
+  explicit TTableStateSaver(TRtfReader& reader) : r(reader), row(reader.Row), cell(reader.Cell), cellEnds(reader.CellEnds) {
+    r.Row = nullptr;
+    r.NewTableRow();
+    ResetImportedCellFormat(r.Cell);
+    r.Cell[tcCount] = 1;
+    r.CellEnds = 0;
+  }
+  ~TTableStateSaver() {
+    if (r.Row && !r.doc.TableRows->ContainsItem(r.Row)) delete r.Row;
+    r.Row = row;
+    r.Cell = cell;
+    r.CellEnds = cellEnds;
+    r.BorderStyle = r.BorderWidth = r.BorderColor = nullptr;
+  }
+  TTableStateSaver(const TTableStateSaver&) = delete;
+  TTableStateSaver& operator=(const TTableStateSaver&) = delete;
+};
+
+// Swaps a story body's paragraph list in for the document's while it is read.
+struct TStoryBody {
+  TRtfReader& r;
+  TList* saved;
+  TPar* savedPar;
+  TList* body;
+  explicit TStoryBody(TRtfReader& reader) : r(reader), saved(reader.doc.Pars), savedPar(reader.c.CurrentPar) {
+    body = new TList();
+    TPar* par = newStoryPar(r.doc);
+    body->Add(par);
+    r.doc.Pars = body;
+    r.c.CurrentPar = par;
+  }
+  // Gives the paragraphs to Story (nil: they are released) and switches back.
+  void Finish(TList* Story) {
+    r.doc.Pars = saved;
+    r.c.CurrentPar = savedPar;
+    if (!body) return;
+    for (std::int32_t i = 0; i < body->Count; ++i) {
+      if (Story)
+        Story->Add(body->GetItem(i));
+      else
+        ReleasePar(body->Get<TPar>(i));
+    }
+    delete body;
+    body = nullptr;
+  }
+  ~TStoryBody() { Finish(nullptr); }
+  TStoryBody(const TStoryBody&) = delete;
+  TStoryBody& operator=(const TStoryBody&) = delete;
+};
+
+}  // namespace
+
+void TRtfReader::ReadNote() {
+  if (doc.Flag(mfNoSectionStructure) || (Flags & rfSkipText)) {
+    SkipRtfGroup();
+    return;
+  }
+  // 1.
+  const bool tablesExcluded = doc.Flag(mfTablesExcluded);
+  doc.SetFlag(mfTablesExcluded, false);
+  SaveRtfState();
+  {
+    TTableStateSaver tableState(*this);
+    // 2. The reference.
+    TPar* par = c.CurrentPar;
+    if (par->GetLength() == 0) AppendSpecialChar(scNoteReference);
+    auto* reference = new TField(FieldKindNoteReference);
+    const std::uint8_t last = static_cast<std::uint8_t>(par->CharText.Data[par->CharText.Size - 1]);
+    if (last == scNoteReference) reference->NoteFlags |= nfAutoNumbered;
+    doc.Fields->Add(reference);
+    const std::int32_t refId = doc.Refs.Add(reference);
+    // The start mark before the last character, the end mark after it.
+    const auto* data = reinterpret_cast<const std::uint8_t*>(par->Content.Data);
+    std::int32_t pos = par->Content.Size;
+    while (pos > 0) {
+      pos = ContentPrevItem(par->Content, pos);
+      if (data[pos] != 0 || IsCharCode(ReadContentRecord(data, pos).Code)) break;
+    }
+    InsertContentRecord(par->Content, pos, ccFieldStart, refId);
+    AppendContentRecord(par->Content, ccFieldEnd, refId);
+    MakeTextPos(doc.Pars->Count - 1, par->GetLength() - 1, reference->Range.StartPos);
+    MakeTextPos(doc.Pars->Count - 1, par->GetLength(), reference->Range.EndPos);
+    // 3. The body.
+    const std::uint16_t endnoteBefore = Flags & rfEndnote;
+    Flags &= static_cast<std::uint16_t>(~rfEndnote);
+    auto* note = new TField(FieldKindNoteText);
+    note->Reference = reference;
+    reference->NoteText = note;
+    doc.Fields->Add(note);
+    const std::int32_t noteId = doc.Refs.Add(note);
+    TStoryBody body(*this);
+    AppendRecord(ccFieldStart, noteId);
+    ParseGroupContents(false);
+    TPar* lastPar = c.CurrentPar;
+    lastPar->ParFormat.InTable = 0;
+    AppendSpecialChar(scParagraphMark);
+    AppendRecord(ccFieldEnd, noteId);
+    // 4.
+    const bool endnote = (Flags & rfEndnote) != 0;
+    note->IsEndnote = endnote ? 1 : 0;
+    body.Finish(&c.StoryLists[endnote ? 1 : 0]);
+    Flags = static_cast<std::uint16_t>((Flags & ~rfEndnote) | endnoteBefore);
+  }
+  // 5.
+  RestoreRtfState();
+  doc.SetFlag(mfTablesExcluded, tablesExcluded);
+}
+
+void TRtfReader::ReadHeaderFooter(std::int32_t Slot) {
+  if (ForbidsSections()) {
+    SkipRtfGroup();
+    return;
+  }
+  const bool tablesExcluded = doc.Flag(mfTablesExcluded);
+  doc.SetFlag(mfTablesExcluded, false);
+  const std::uint16_t before = Flags & rfHeaderFooter;
+  Flags |= rfHeaderFooter;
+  SaveRtfState();
+  {
+    TTableStateSaver tableState(*this);
+    auto field = std::make_unique<TField>(FieldKindHeaderFooter);
+    const std::int32_t id = doc.Refs.Add(field.get());
+    TStoryBody body(*this);
+    AppendRecord(ccFieldStart, id);
+    ParseGroupContents(false);
+    TList& pars = *doc.Pars;
+    if (pars.Count > 1 && pars.Get<TPar>(pars.Count - 2)->ParFormat.InTable != 1) {
+      ReleasePar(pars.Get<TPar>(pars.Count - 1));
+      pars.DeleteAt(pars.Count - 1);
+    }
+    if (pars.Count == 0) {
+      doc.Refs.Remove(id);
+    } else {
+      TPar* last = pars.Get<TPar>(pars.Count - 1);
+      c.CurrentPar = last;
+      last->ParFormat.InTable = 0;
+      if (last->CharText.Size == 0 || static_cast<std::uint8_t>(last->CharText.Data[last->CharText.Size - 1]) != scParagraphMark)
+        AppendSpecialChar(scParagraphMark);
+      AppendRecord(ccFieldEnd, id);
+      TField* f = field.release();
+      doc.Fields->Add(f);
+      CurrentSection()->HeadersFooters[static_cast<std::size_t>(Slot)] = f;
+      body.Finish(&c.StoryLists[2]);
+    }
+  }
+  RestoreRtfState();
+  Flags = static_cast<std::uint16_t>((Flags & ~rfHeaderFooter) | before);
+  doc.SetFlag(mfTablesExcluded, tablesExcluded);
+}
+
+void TRtfReader::ReadShapeText() {
+  const bool tablesExcluded = doc.Flag(mfTablesExcluded);
+  doc.SetFlag(mfTablesExcluded, true);
+  {
+    TTableStateSaver tableState(*this);
+    const std::int32_t inTable = CurrentParFormat().InTable;
+    const std::int32_t first = doc.Pars->Count;
+    SaveRtfState();
+    ParseGroupContents(true);
+    for (std::int32_t i = first; i < doc.Pars->Count; ++i) doc.GetPar(i)->ParFormat.InTable = inTable;
+  }
+  doc.SetFlag(mfTablesExcluded, tablesExcluded);
+}
+
+void TRtfReader::ReadNoteSeparator(bool Endnote) {
+  bool mark = false;
+  std::int32_t nesting = 0;
+  for (;;) {
+    Refill();
+    if (AtEnd()) break;
+    const std::uint8_t b = At();
+    if (b == '}') {
+      ++c.Pos;
+      if (nesting-- == 0) break;
+      continue;
+    }
+    if (b == '{') {
+      ++nesting;
+      ++c.Pos;
+      continue;
+    }
+    if (b == '\\' && isLetter(At(1))) {
+      TRtfWordToken token;
+      const std::int32_t id = ScanWord(1, token);
+      c.Pos += 1 + token.End;
+      if (id == rw_chftnsep || id == rw_chftnsepc) mark = true;
+      if (id < 0) SkipBinary(token);
+      continue;
+    }
+    c.Pos += b == '\\' ? std::min(2, c.Limit - c.Pos) : 1;
+  }
+  if (!mark) doc.NoteSeparator &= static_cast<std::uint8_t>(~(Endnote ? 2 : 1));
+}
+
+// ---- document information -------------------------------------------------------------------
+
+void TRtfReader::ReadInfoText(std::int32_t WordId) {
+  std::u16string text;
+  ReadRtfGroupText(nullptr, &text, 0);
+  if (At() == '}') ++c.Pos;
+  TDocProps& props = doc.Props;
+  switch (WordId) {
+    case rw_title: props.Title = text; break;
+    case rw_subject: props.Subject = text; break;
+    case rw_author: props.Author = text; break;
+    case rw_operator: props.LastModifiedBy = text; break;
+    case rw_keywords: props.Keywords = text; break;
+    case rw_doccomm: props.Comments = text; break;
+    default: break;
+  }
+}
+
+void TRtfReader::ReadInfoDate(std::int32_t WordId) {
+  Date.fill(0);
+  std::int32_t nesting = 0;
+  for (;;) {
+    Refill();
+    if (AtEnd()) break;
+    const std::uint8_t b = At();
+    if (b == '}') {
+      ++c.Pos;
+      if (nesting-- == 0) break;
+      continue;
+    }
+    if (b == '{') {
+      SkipGroupAt();
+      continue;
+    }
+    if (b == '\\' && isLetter(At(1))) {
+      TRtfWordToken token;
+      const std::int32_t id = ScanWord(1, token);
+      c.Pos += 1 + token.End;
+      if (id == rw_yr || id == rw_mo || id == rw_dy || id == rw_hr || id == rw_min || id == rw_sec)
+        HandleRtfControlWord(token, id, CharFmt, CurrentParFormat());
+      else if (id < 0)
+        SkipBinary(token);
+      continue;
+    }
+    c.Pos += b == '\\' ? std::min(2, c.Limit - c.Pos) : 1;
+  }
+  const TDateTime when = validDate(Date) ? EncodeDateTime(Date[0], Date[1], Date[2], Date[3], Date[4], Date[5]) : Now();
+  if (WordId == rw_creatim)
+    doc.Props.Created = when;
+  else if (WordId == rw_revtim)
+    doc.Props.LastModified = when;
+  else
+    doc.Props.LastPrinted = when;
+}
+
+void TRtfReader::ReadOriginalName() {
+  std::string name;
+  ReadRtfGroupText(&name, nullptr, 0);
+  if (At() == '}') ++c.Pos;
+  // Only a safe copy names the document it was made of; any other file
+  // keeps the name it was opened under.
+  if (!doc.FromSafeCopy) return;
+  if (name.empty())
+    doc.MakeUntitledName(doc.FileName);
+  else
+    doc.FileName = name;
+}
+
+void TRtfReader::ReadOriginalFormat() {
+  std::string name;
+  ReadRtfGroupText(&name, nullptr, 0);
+  if (At() == '}') ++c.Pos;
+  static const char* const formats[] = {"RTF", "DOC", "DOCX", "ODT", "COD", "WRI", "TXT"};
+  c.FormatOverride = FormatUnset;
+  for (int i = 6; i >= 0; --i)
+    if (name == formats[i]) {
+      c.FormatOverride = i;
+      break;
+    }
+}
+
+// ---- Unicode pairs ----------------------------------------------------------------------------
+
+void TRtfReader::ReadUnicodePair() {
+  // The first group (the 8-bit form) is skipped.
+  for (;;) {
+    Refill();
+    if (AtEnd()) return;
+    const std::uint8_t b = At();
+    if (b == '}') {
+      ++c.Pos;
+      return;
+    }
+    if (b == '{') {
+      SkipGroupAt();
+      break;
+    }
+    c.Pos += b == '\\' ? std::min(2, c.Limit - c.Pos) : 1;
+  }
+  for (;;) {
+    Refill();
+    if (AtEnd() || At() > 32) break;
+    ++c.Pos;
+  }
+  if (At() == '{') {
+    if (IsStarGroup(Here(), InputEnd())) {
+      ParseStarGroup();
+    } else if (At(1) == '\\' && isLetter(At(2))) {
+      TRtfWordToken token;
+      const std::int32_t id = ScanWord(2, token);
+      if (id >= 0 && IsRtfDestinationWord(id)) {
+        c.Pos += 2 + token.End;
+        DispatchRtfDestination(id, token);
+      } else {
+        SkipGroupAt();
+      }
+    } else {
+      SkipGroupAt();
+    }
+  }
+  SkipRtfGroup();
+}
+
+void TRtfReader::ReadUnicodeDestination() {
+  SaveRtfState();
+  for (;;) {
+    Refill();
+    if (AtEnd()) break;
+    const std::uint8_t b = At();
+    if (b == '}') {
+      ++c.Pos;
+      break;
+    }
+    if (b == '{') {
+      if (IsStarGroup(Here(), InputEnd())) {
+        ParseStarGroup();
+        continue;
+      }
+      if (At(1) == '\\' && isLetter(At(2))) {
+        TRtfWordToken token;
+        const std::int32_t id = ScanWord(2, token);
+        if (id >= 0 && IsRtfDestinationWord(id)) {
+          c.Pos += 2 + token.End;
+          DispatchRtfDestination(id, token);
+          continue;
+        }
+      }
+      SkipGroupAt();
+      continue;
+    }
+    if (b == '\\' && isLetter(At(1))) {
+      TRtfWordToken token;
+      const std::int32_t id = ScanWord(1, token);
+      c.Pos += 1 + token.End;
+      switch (id) {
+        // Words that store text: the Unicode form gives no text of its own.
+        case -1: SkipBinary(token); break;
+        case rw_u: case rw_par: case rw_cell: case rw_row: case rw_sect: case rw_tab: case rw_line:
+        case rw_page: case rw_column: case rw_emdash: case rw_endash: case rw_chftn: case rw_bullet:
+        case rw_lquote: case rw_rquote: case rw_ldblquote: case rw_rdblquote: break;
+        default: ApplyWord(token, id); break;
+      }
+      continue;
+    }
+    c.Pos += b == '\\' ? std::min(2, c.Limit - c.Pos) : 1;
+  }
+  RestoreRtfState();
+}

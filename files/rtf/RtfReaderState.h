@@ -1,0 +1,277 @@
+#pragma once
+// The working state of one RTF read, shared by the reader's modules: the
+// tokenizer and group parser (RtfReader.cpp), the control words
+// (RtfReaderWords.cpp), the destinations that carry content
+// (RtfDestinations.cpp) and the shared tables (RtfTables.cpp).
+#include <array>
+#include <cstdint>
+#include <string>
+#include <unordered_map>
+#include <unordered_set>
+#include <vector>
+
+#include "core/containers/Memory.h"
+#include "document/model/Formats.h"
+#include "document/model/Tabs.h"
+#include "files/ImportServices.h"
+#include "files/LoadDriver.h"
+#include "files/rtf/RtfWords.h"
+
+class TAutoList;
+class TDoc;
+class TDocObject;
+class TDocOLEObject;
+class TField;
+class TPar;
+class TSection;
+class TStyle;
+class TTableRow;
+struct TListLevel;
+struct TLoadContext;
+
+// One entry of the font table.
+struct TDocFontInfo {
+  std::int32_t RtfNumber = 0;
+  std::int32_t Font = 0;  // in the font manager
+  std::string Name;
+  std::int32_t Charset = FormatUnset;
+};
+
+// What a group saves and its end restores.
+struct TRtfGroupState {
+  TCharFormat CharFormat;
+  TParFormat ParFormat;
+  std::int32_t Uc;
+  bool Skip;
+};
+
+// Reader flags.
+constexpr std::uint16_t rfMac = 0x1;             // text bytes are in the Macintosh character set
+constexpr std::uint16_t rfStyle = 0x2;           // a style definition is read
+constexpr std::uint16_t rfEndnote = 0x4;         // the note being read is an endnote
+constexpr std::uint16_t rfHeaderFooter = 0x8;    // inside a header or footer
+constexpr std::uint16_t rfSkipText = 0x10;       // deleted text: nothing is stored
+constexpr std::uint16_t rfTocResult = 0x20;      // inside the result of a contents field
+constexpr std::uint16_t rfInstruction = 0x40;    // a field instruction is read
+constexpr std::uint16_t rfListPicture = 0x80;    // pictures are picture bullets
+constexpr std::uint16_t rfListOverride = 0x100;  // a list override is read
+constexpr std::uint16_t rfOverrideStartAt = 0x200;
+
+// A list level as a list-level group describes it; every value may be unset.
+struct TRtfLevel {
+  std::int32_t StartAt = FormatUnset;
+  std::int32_t NumberStyle = FormatUnset;
+  std::int32_t Alignment = FormatUnset;
+  std::int32_t Follow = FormatUnset;
+  std::int32_t NoRestart = FormatUnset;
+  std::int32_t Legal = FormatUnset;
+  std::u16string Text;
+  bool HasText = false;
+  TCharFormat CharFormat = UnsetCharFormat;
+  TParFormat ParFormat = UnsetParFormat;
+  std::int32_t PictureBullet = 0;  // object id
+  std::int32_t PendingPicture = FormatUnset;
+  // Copies every value that is set onto a list level.
+  void ApplyTo(TListLevel& Level) const;
+};
+
+// Groups nested deeper than this (counted in the reader's own calls) are skipped.
+constexpr std::int32_t MaxRtfDepth = 240;
+
+class TRtfReader {
+ public:
+  explicit TRtfReader(TLoadContext& Context);
+  ~TRtfReader();
+  TRtfReader(const TRtfReader&) = delete;
+  TRtfReader& operator=(const TRtfReader&) = delete;
+
+  // The whole read (ReadRtf without its error handling).
+  void Run();
+
+  TLoadContext& c;
+  TDoc& doc;
+
+  // ---- input (RtfReader.cpp) -------------------------------------------------------------
+  // Refills when fewer than 32 unread bytes remain and the input goes on.
+  void Refill() {
+    if (!c.AllRead && c.Limit - c.Pos < ReadAheadMin) RefillBuffer();
+  }
+  void RefillBuffer();
+  bool AtEnd() const { return c.Pos >= c.Limit; }
+  // The byte K places after the read position, 0 beyond the input.
+  std::uint8_t At(std::int32_t K = 0) const { return c.Pos + K < c.Limit ? c.Buffer[c.Pos + K] : 0; }
+  const char* Here() const { return reinterpret_cast<const char*>(c.Buffer + c.Pos); }
+  const char* InputEnd() const { return reinterpret_cast<const char*>(c.Buffer + c.Limit); }
+  // Scans the control word whose first letter is K bytes ahead; the word id (-1 unknown).
+  std::int32_t ScanWord(std::int32_t K, TRtfWordToken& Token);
+  // Steps over N bytes of the input, refilling as it goes (binary data).
+  void SkipBytes(std::int64_t N);
+  // Whether an unknown word is "bin"; if so its data is stepped over.
+  bool SkipBinary(const TRtfWordToken& Token);
+
+  // ---- the group parser (RtfReader.cpp) ---------------------------------------------------
+  // At an opening brace (or, for the top level, at the first byte).
+  void ParseRtfGroup(bool SaveState);
+  // The contents of a group whose opening brace and first word are read, up to
+  // and including its closing brace; restores the state when Saved.
+  void ParseGroupContents(bool Saved);
+  // At "{\*": hands the group to the destination readers.
+  void ParseStarGroup();
+  void DispatchRtfDestination(std::int32_t WordId, const TRtfWordToken& Token);
+  // Skips the rest of the group the read position is in (after its opening
+  // brace), its closing brace included.
+  void SkipRtfGroup();
+  // At an opening brace: skips the group.
+  void SkipGroupAt();
+  // The text up to the closing brace of the current group (left unread).
+  void ReadRtfGroupText(std::string* Text, std::u16string* Wide, char StopChar);
+  void SaveRtfState();
+  void RestoreRtfState();
+  void ReadUnicodeChar(std::int32_t Value);
+  void AppendSpecialChar(std::uint8_t Kind);
+  // Stores bytes of text: plain bytes as text, tab, 150, 151 and 160 as special
+  // characters, other bytes below 32 dropped; converted from the Macintosh set under rfMac.
+  void AppendText(const std::uint8_t* Bytes, std::int32_t Count);
+  void AppendPlainRun(const std::uint8_t* Bytes, std::int32_t Count);
+  void AppendRecord(std::uint8_t Code, std::int32_t Value);
+  // The common tail of every paragraph end.
+  void EndParagraph();
+  void FlushPendingTabs(TParFormat& Format);
+  // The code page in which the current font's text bytes are read.
+  std::uint32_t CurrentCodePage() const;
+  std::uint32_t CodePageOfFontNumber(std::int32_t Font) const;
+  // Reads the hexadecimal data of a picture or object group up to its end.
+  void ReadHexData(std::vector<std::uint8_t>& Data);
+  TPar* CurrentPar() const;
+  TParFormat& CurrentParFormat() const;
+
+  // ---- control words (RtfReaderWords.cpp) -------------------------------------------------
+  void HandleRtfControlWord(const TRtfWordToken& Token, std::int32_t WordId, TCharFormat& CharFormat,
+                            TParFormat& ParFormat);
+  // Applies a word to the formats the body's words go to (the style's inside a style definition).
+  void ApplyWord(const TRtfWordToken& Token, std::int32_t WordId);
+  void SetCharField(TCharFormat& Format, int Field, std::int32_t Value, bool Guarded);
+  bool IsGuarded(const TCharFormat& Format, int Field, std::int32_t Value) const;
+  std::int32_t ColorAt(std::int32_t Index) const;
+  std::int32_t FontOfRtfNumber(std::int32_t Number) const;
+  void ParagraphEnd(std::int32_t WordId);
+  void RowEnd();
+  void SectionEnd();
+  void NewTableRow();
+  TSection* CurrentSection() const;
+  bool ForbidsSections() const;
+  bool TablesExcluded() const;
+
+  // ---- destinations with content (RtfDestinations.cpp) ------------------------------------
+  void ReadField();
+  void ReadFieldInstruction();
+  void ReadBookmarkStart();
+  void ReadBookmarkEnd();
+  void ReadIndexEntry();
+  void ReadPicture();
+  void ReadPictureProperties();
+  void ReadJpegData();
+  void ReadObject();
+  void ReadObjectText(bool Name);
+  void ReadObjectData();
+  void ReadObjectResult();
+  void ReadNote();
+  void ReadHeaderFooter(std::int32_t Slot);
+  void ReadShapeText();
+  void ReadNoteSeparator(bool Endnote);
+  void ReadInfoText(std::int32_t WordId);
+  void ReadInfoDate(std::int32_t WordId);
+  void ReadOriginalName();
+  void ReadOriginalFormat();
+  void ReadUnicodePair();
+  void ReadUnicodeDestination();
+  // Puts a picture or object into the text (or the picture bullets).
+  void StorePicture(TDocObject* Object, bool IsObject);
+
+  // ---- the shared tables (RtfTables.cpp) --------------------------------------------------
+  void ReadFontTable();
+  void ReadColorTable();
+  void ReadStyleSheet();
+  void ReadStyleEntry();
+  void ReadKeyCode();
+  void ReadStyleOverrides();
+  void ReadListTable();
+  void ReadList();
+  void ReadListLevel();
+  void ReadLevelText(TRtfLevel& Level);
+  void ReadListPicture();
+  void ReadListOverride();
+  void ReadOverrideLevel();
+  void ReadParagraphNumbering();
+  void ReadNumberingText(bool After);
+
+  // ---- state -------------------------------------------------------------------------------
+  TCharFormat CharFmt;
+  std::int32_t Uc = 1;
+  std::vector<TRtfGroupState> Stack;
+  std::uint16_t Flags = 0;
+  std::int32_t Depth = 0;
+  std::vector<TDocFontInfo> Fonts;
+  std::int32_t DefaultFont = 0;  // the default font entry's font
+  bool FontsSorted = true;
+  std::vector<std::int32_t> Colors;
+  TTableRow* Row = nullptr;
+  TImportedCellFormat Cell{};
+  std::int32_t CellEnds = 0;
+  std::int32_t Column = 0;
+  std::int32_t* BorderStyle = nullptr;
+  std::int32_t* BorderWidth = nullptr;
+  std::int32_t* BorderColor = nullptr;
+  std::int32_t CharShading = 0;
+  std::int32_t CharPattern = AutoColor;
+  std::array<std::int32_t, 6> Date{};
+  TField* CurField = nullptr;
+  TDocObject* CurPicture = nullptr;
+  TDocOLEObject* CurObject = nullptr;
+  std::vector<std::uint8_t> Hex;
+  std::vector<std::uint8_t> Jpeg;
+  std::int32_t PicKind = -1;  // set by a JPEG data group
+  std::vector<TDocObject*> PictureBullets;
+  bool HasPictureBullets = false;
+  // List overrides and old-style numbering.
+  std::array<TRtfLevel, 9> OverrideLevels;
+  std::int32_t OverrideListId = FormatUnset;
+  std::int32_t OverrideListNumber = 0;
+  std::int32_t OverrideLevel = 0;
+  TRtfLevel* LevelTarget = nullptr;  // the list level being read
+  TRtfLevel PnLevel;
+  std::int32_t PnIncludePrevious = 0;
+  std::u16string PnBefore, PnAfter;
+  bool HasPnBefore = false, HasPnAfter = false;
+  // Styles and lists.
+  TStyle* CurStyle = nullptr;
+  std::vector<TAutoList*> ListTable;  // owned
+  std::int32_t LevelsRead = 0;
+  TTabTable PendingTabs;
+  std::int32_t TabKind = 0;
+  std::int32_t TabLeader = 0;
+  TPar* Scratch = nullptr;
+  std::unordered_set<std::u16string> Bookmarks;
+  // List numbers (ls) to the reference ids of the document lists that hold them.
+  std::unordered_map<std::int32_t, std::int32_t> ListIds;
+  bool ListIdsStale = true;
+  std::vector<std::uint8_t> Decoded;  // hex escapes of one step
+  std::vector<std::uint8_t> MacText;
+  // The large blocks a finished paragraph gives up for the next one (it keeps
+  // blocks of its exact size): paragraphs grow without reallocating, and the
+  // document holds no unused capacity.
+  TMemory SpareContent, SpareText;
+};
+
+// A guard for the reader's nesting depth: Ok() is false past MaxRtfDepth.
+class TRtfDepth {
+ public:
+  explicit TRtfDepth(TRtfReader& Reader) : r(Reader) { ++r.Depth; }
+  ~TRtfDepth() { --r.Depth; }
+  TRtfDepth(const TRtfDepth&) = delete;
+  TRtfDepth& operator=(const TRtfDepth&) = delete;
+  bool Ok() const { return r.Depth <= MaxRtfDepth; }
+
+ private:
+  TRtfReader& r;
+};

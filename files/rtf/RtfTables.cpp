@@ -1,0 +1,710 @@
+// The RTF reader's shared tables: fonts, colours, the style sheet with style
+// hot keys and private overrides, the list table with list overrides, and
+// old-style paragraph numbering.
+#include <algorithm>
+#include <cstring>
+
+#include "core/text/FontManager.h"
+#include "document/model/AutoList.h"
+#include "document/model/Doc.h"
+#include "document/model/DocObjects.h"
+#include "document/model/Par.h"
+#include "document/model/Styles.h"
+#include "files/LoadDriver.h"
+#include "files/rtf/RtfReaderState.h"
+
+namespace {
+
+inline bool isLetter(std::uint8_t c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
+
+// Entries beyond these are dropped: fonts are registered for the whole run,
+// and every list and colour takes memory of its own.
+constexpr std::size_t maxFontEntries = 4096;
+constexpr std::size_t maxColors = 65536;
+constexpr std::int32_t maxStyles = 16384;
+constexpr std::size_t maxListTableLists = 16384;
+constexpr std::int32_t maxDocLists = 32768;
+// A style's name is cut to this many characters; a level text too.
+constexpr std::size_t maxNameLength = 255;
+
+void trimName(std::string& name) {
+  while (!name.empty()) {
+    const auto b = static_cast<std::uint8_t>(name.back());
+    if (b <= 13 || b == ' ' || b == ';')
+      name.pop_back();
+    else
+      break;
+  }
+}
+
+}  // namespace
+
+// ---- fonts -------------------------------------------------------------------------------------
+
+void TRtfReader::ReadFontTable() {
+  std::vector<TDocFontInfo> listed;
+  auto endEntry = [&](TDocFontInfo& e) {
+    trimName(e.Name);
+    if (!e.Name.empty() && listed.size() < maxFontEntries) listed.push_back(e);
+    e = TDocFontInfo{};
+  };
+  // One entry; Braced when it has a group of its own. The read position is
+  // after its opening brace, or at its first byte.
+  auto readEntry = [&](bool braced) {
+    TDocFontInfo e;
+    std::int32_t nesting = 0;  // nested groups entered inside the entry
+    for (;;) {
+      Refill();
+      if (AtEnd()) break;
+      const std::uint8_t b = At();
+      if (b == '\r' || b == '\n') {
+        ++c.Pos;
+        continue;
+      }
+      if (b == '}') {
+        if (nesting > 0) {
+          --nesting;
+          ++c.Pos;
+          continue;
+        }
+        if (braced) ++c.Pos;
+        break;
+      }
+      if (b == '{') {
+        if (IsStarGroup(Here(), InputEnd())) {
+          SkipGroupAt();
+          continue;
+        }
+        if (nesting >= MaxRtfDepth) {
+          SkipGroupAt();
+          continue;
+        }
+        ++nesting;
+        ++c.Pos;
+        continue;
+      }
+      if (b == '\\') {
+        if (isLetter(At(1))) {
+          TRtfWordToken token;
+          const std::int32_t id = ScanWord(1, token);
+          c.Pos += 1 + token.End;
+          if (id == rw_f) {
+            e.RtfNumber = ControlWordParam(token);
+          } else if (id == rw_fcharset) {
+            const std::int32_t cs = ControlWordParam(token);
+            e.Charset = cs == 77 ? 0 : cs;
+          } else if (id < 0) {
+            SkipBinary(token);
+          }
+          continue;
+        }
+        if (nesting > 0) {
+          ++c.Pos;
+          continue;
+        }
+        // A control symbol (a hex escape) at the entry's own level: the rest of the name.
+        std::string rest;
+        ReadRtfGroupText(&rest, nullptr, ';');
+        e.Name += rest;
+        if (braced) {
+          // Up to and over the entry's closing brace.
+          for (;;) {
+            Refill();
+            if (AtEnd()) break;
+            if (At() == '}') {
+              ++c.Pos;
+              break;
+            }
+            if (At() == '{') {
+              SkipGroupAt();
+              continue;
+            }
+            ++c.Pos;
+          }
+        }
+        break;
+      }
+      if (braced || nesting > 0) {
+        std::string text;
+        ReadRtfGroupText(&text, nullptr, 0);
+        e.Name += text;
+        continue;
+      }
+      // An entry without braces: its name runs to a ";", which ends it.
+      if (b == ';') {
+        ++c.Pos;
+        break;
+      }
+      const std::uint8_t* p = c.Buffer + c.Pos;
+      std::int32_t n = 0;
+      const std::int32_t avail = c.Limit - c.Pos;
+      while (n < avail && p[n] >= 32 && p[n] != ';' && p[n] != '\\' && p[n] != '{' && p[n] != '}') ++n;
+      e.Name.append(reinterpret_cast<const char*>(p), static_cast<std::size_t>(std::max(n, 1)));
+      c.Pos += std::max(n, 1);
+    }
+    endEntry(e);
+  };
+
+  for (;;) {
+    Refill();
+    if (AtEnd()) break;
+    const std::uint8_t b = At();
+    if (b == '}') {
+      ++c.Pos;
+      break;
+    }
+    if (b == '\r' || b == '\n' || b == ' ') {
+      ++c.Pos;
+      continue;
+    }
+    if (b == '{') {
+      if (IsStarGroup(Here(), InputEnd())) {
+        SkipGroupAt();
+        continue;
+      }
+      ++c.Pos;
+      readEntry(true);
+      continue;
+    }
+    readEntry(false);
+  }
+
+  // 4. The fonts named become fonts of the font manager.
+  TFontManager* fm = GetFontManager();
+  for (TDocFontInfo& e : listed) {
+    e.Font = fm->FindOrAddFont(e.Name, e.Charset == FormatUnset ? AnyCharset : e.Charset, true);
+    if (e.Font < 0) e.Font = DefaultCharFormat.Font;
+  }
+  if (!listed.empty()) {
+    const TDocFontInfo& first = listed.front();
+    DefaultFont = first.Font;
+    std::int32_t current = first.Font;
+    const TRegFont* reg = fm->GetFont(first.Font);
+    const TFontFamily* family = reg ? fm->GetFamily(reg->Family) : nullptr;
+    if (reg && !(family && family->Charset == SYMBOL_CHARSET)) {
+      const std::int32_t plain = fm->GetFontForCharset(reg->FaceId, 0);
+      if (plain >= 0) current = plain;
+    }
+    SetCharField(CharFmt, cfFont, current, false);
+    Fonts.insert(Fonts.end() - 1, listed.begin(), listed.end());
+  }
+  // 5. By RTF number; the initial entry (the largest number) stays last.
+  std::stable_sort(Fonts.begin(), Fonts.end(),
+                   [](const TDocFontInfo& a, const TDocFontInfo& b) { return a.RtfNumber < b.RtfNumber; });
+  FontsSorted = true;
+}
+
+// ---- colours -----------------------------------------------------------------------------------
+
+void TRtfReader::ReadColorTable() {
+  std::int32_t rgb[3] = {0, 0, 0};
+  bool any = false;
+  for (;;) {
+    Refill();
+    if (AtEnd()) break;
+    const std::uint8_t b = At();
+    if (b == '}') {
+      ++c.Pos;
+      break;
+    }
+    if (b == ';') {
+      ++c.Pos;
+      if (Colors.size() < maxColors) Colors.push_back(any ? rgb[0] + 256 * rgb[1] + 65536 * rgb[2] : AutoColor);
+      rgb[0] = rgb[1] = rgb[2] = 0;
+      any = false;
+      continue;
+    }
+    if (b == '{') {
+      SkipGroupAt();
+      continue;
+    }
+    if (b == '\\' && isLetter(At(1))) {
+      TRtfWordToken token;
+      const std::int32_t id = ScanWord(1, token);
+      c.Pos += 1 + token.End;
+      any = true;
+      const int slot = id == rw_red ? 0 : id == rw_green ? 1 : id == rw_blue ? 2 : -1;
+      if (slot >= 0) rgb[slot] = ((ControlWordParam(token) % 256) + 256) % 256;
+      if (id < 0) SkipBinary(token);
+      continue;
+    }
+    ++c.Pos;
+  }
+}
+
+// ---- styles -----------------------------------------------------------------------------------
+
+void TRtfReader::ReadStyleSheet() {
+  // 1.
+  Flags |= rfStyle;
+  c.StyleFormatsAreDeltas = false;
+  TPar* par = c.CurrentPar;
+  const std::int32_t contentSize = par->Content.Size, textSize = par->CharText.Size;
+  // 2.
+  auto* list = new TStyleList(&doc);
+  list->Refs = &doc.Refs;
+  GetStyleManager()->AddNormalStyle(*list);
+  if (list->Count() == 0) list->Add(new TStyle(list));
+  list->GetStyle(0)->FileNumber = 0;
+  delete doc.Styles;
+  doc.Styles = list;
+  // 3.
+  for (;;) {
+    Refill();
+    if (AtEnd()) break;
+    const std::uint8_t b = At();
+    if (b == '}') {
+      ++c.Pos;
+      break;
+    }
+    if (b == '{') {
+      TRtfDepth depth(*this);
+      if (!depth.Ok() || list->Count() >= maxStyles) {
+        SkipGroupAt();
+        continue;
+      }
+      c.Pos += IsStarGroup(Here(), InputEnd()) ? 3 : 1;
+      ReadStyleEntry();
+      continue;
+    }
+    ++c.Pos;
+  }
+  // 4. Names for unnamed styles, then the numbers of the file become indices.
+  std::int32_t next = 1;
+  for (std::int32_t i = 0; i < list->Count(); ++i) {
+    TStyle* s = list->GetStyle(i);
+    if (!s->Name.empty()) continue;
+    std::string name;
+    do name = "Style " + std::to_string(next++);
+    while (list->IndexOfName(name) >= 0 || list->IndexOfDisplayName(name) >= 0);
+    s->Name = s->DisplayName = name;
+  }
+  ResolveNextStyles(*list);
+  for (std::int32_t i = 0; i < list->Count(); ++i) {
+    TStyle* s = list->GetStyle(i);
+    s->BasedOn = s->BasedOn == 222 ? -1 : StyleIndexByNumber(*list, s->BasedOn);
+  }
+  list->GetStyle(0)->BasedOn = -1;
+  ResolveStyleInheritance(*list);
+  // Stray text of the table is dropped.
+  if (c.CurrentPar == par) {
+    par->Content.SetSize(std::min(contentSize, par->Content.Size));
+    par->CharText.SetSize(std::min(textSize, par->CharText.Size));
+  }
+  Flags &= static_cast<std::uint16_t>(~rfStyle);
+}
+
+void TRtfReader::ReadStyleEntry() {
+  TStyleList& list = *doc.Styles;
+  auto* style = new TStyle(&list);
+  style->BasedOn = 222;  // none until the entry names one
+  CurStyle = style;
+  bool isChar = false, isSection = false, hasNumber = false, drop = false;
+  std::int32_t number = 0;
+  for (;;) {
+    Refill();
+    if (AtEnd()) break;
+    const std::uint8_t b = At();
+    if (b == '\r' || b == '\n' || b == ' ') {
+      ++c.Pos;
+      continue;
+    }
+    if (b == '}') {
+      ++c.Pos;
+      break;
+    }
+    if (b == '\\' && isLetter(At(1))) {
+      TRtfWordToken token;
+      const std::int32_t id = ScanWord(1, token);
+      c.Pos += 1 + token.End;
+      switch (id) {
+        case rw_cs:
+          isChar = true;
+          style->FileNumber = ControlWordParam(token);
+          break;
+        case rw_ds: isSection = true; break;
+        case rw_sbasedon: style->BasedOn = ControlWordParam(token); break;
+        case rw_snext: style->NextStyle = ControlWordParam(token); break;
+        case rw_s:
+          number = ControlWordParam(token);
+          style->ParFormat.StyleIndex = number;
+          hasNumber = true;
+          break;
+        case -1: SkipBinary(token); break;
+        default: HandleRtfControlWord(token, id, style->CharFormat, style->ParFormat); break;
+      }
+      continue;
+    }
+    if (IsStarGroup(Here(), InputEnd())) {
+      const std::int32_t save = c.Pos;
+      c.Pos += 3;
+      while (At() == ' ' || At() == '\r' || At() == '\n') ++c.Pos;
+      std::int32_t id = -1;
+      if (At() == '\\' && isLetter(At(1))) {
+        TRtfWordToken token;
+        id = ScanWord(1, token);
+        if (id == rw_keycode || id == rw_pn || id == rw_stloverrides) c.Pos += 1 + token.End;
+      }
+      if (id == rw_keycode) {
+        ReadKeyCode();
+      } else if (id == rw_pn) {
+        ReadParagraphNumbering();
+      } else if (id == rw_stloverrides) {
+        ReadStyleOverrides();
+      } else {
+        c.Pos = save;
+        SkipGroupAt();
+      }
+      continue;
+    }
+    // 5. The name runs to the entry's closing brace.
+    std::string name;
+    ReadRtfGroupText(&name, nullptr, 0);
+    if (At() == '}') ++c.Pos;
+    while (!name.empty() && name.back() == ';') name.pop_back();
+    if (name.size() > maxNameLength) name.resize(maxNameLength);
+    style->Name = style->DisplayName = name;
+    if (!isChar) {
+      if (name == "Normal") {
+        TStyle* normal = list.GetStyle(0);
+        normal->CharFormat = style->CharFormat;
+        normal->ParFormat = style->ParFormat;
+        normal->ParFormat.StyleIndex = 0;
+        normal->BasedOn = 222;
+        FlushPendingTabs(normal->ParFormat);
+        drop = true;
+      } else if (!hasNumber || list.IndexOfName(name) >= 0) {
+        drop = true;
+      }
+    }
+    break;
+  }
+  CurStyle = nullptr;
+  // 6.
+  if (isChar) {
+    if (c.FileStyles) c.FileStyles->Add(style);
+    else delete style;
+  } else if (isSection || drop || !hasNumber) {
+    delete style;
+  } else {
+    style->FileNumber = number;
+    FlushPendingTabs(style->ParFormat);
+    list.Add(style);
+  }
+  PendingTabs.Stops.Clear();
+}
+
+void TRtfReader::ReadKeyCode() {
+  std::int32_t modifiers = 0, key = 0;
+  for (;;) {
+    Refill();
+    if (AtEnd()) break;
+    const std::uint8_t b = At();
+    if (b == '}') {
+      ++c.Pos;
+      break;
+    }
+    if (b == '\\') {
+      if (isLetter(At(1))) {
+        TRtfWordToken token;
+        const std::int32_t id = ScanWord(1, token);
+        c.Pos += 1 + token.End;
+        if (id == rw_shift) modifiers |= 1;
+        else if (id == rw_ctrl) modifiers |= 4;
+        else if (id == rw_alt) modifiers |= 2;
+        else if (id == rw_fn) key = ControlWordParam(token) + 111;
+        else if (id < 0) SkipBinary(token);
+        continue;
+      }
+      c.Pos += std::min(2, c.Limit - c.Pos);
+      continue;
+    }
+    if (b == '\r' || b == '\n') {
+      ++c.Pos;
+      continue;
+    }
+    if (b == '{') {
+      SkipGroupAt();
+      continue;
+    }
+    key = b;
+    ++c.Pos;
+  }
+  if (CurStyle) CurStyle->HotKey = key ? modifiers | (key & 0xFF) << 8 : 0;
+}
+
+void TRtfReader::ReadStyleOverrides() {
+  c.StyleFormatsAreDeltas = true;
+  if (CurStyle) {
+    const std::int32_t index = CurStyle->ParFormat.StyleIndex;
+    CurStyle->ParFormat = UnsetParFormat;
+    CurStyle->ParFormat.StyleIndex = index;
+    CurStyle->CharFormat = UnsetCharFormat;
+  }
+  for (;;) {
+    Refill();
+    if (AtEnd()) break;
+    const std::uint8_t b = At();
+    if (b == '}') {
+      ++c.Pos;
+      break;
+    }
+    if (b == '{') {
+      SkipGroupAt();
+      continue;
+    }
+    if (b == '\\' && isLetter(At(1))) {
+      TRtfWordToken token;
+      const std::int32_t id = ScanWord(1, token);
+      c.Pos += 1 + token.End;
+      if (id >= 0 && CurStyle)
+        HandleRtfControlWord(token, id, CurStyle->CharFormat, CurStyle->ParFormat);
+      else if (id < 0)
+        SkipBinary(token);
+      continue;
+    }
+    c.Pos += b == '\\' ? std::min(2, c.Limit - c.Pos) : 1;
+  }
+}
+
+// ---- lists ----------------------------------------------------------------------------------------
+
+void TRtfReader::ReadListTable() {
+  if (!Scratch) Scratch = AllocPar(nullptr, nullptr);
+  Scratch->Content.SetSize(0);
+  Scratch->CharText.SetSize(0);
+  c.CurrentPar = Scratch;
+  ParseGroupContents(false);
+  c.CurrentPar = doc.GetPar(doc.Pars->Count - 1);
+  c.ListsFromTable = true;
+}
+
+void TRtfReader::ReadList() {
+  if (ListTable.size() >= maxListTableLists) {
+    SkipRtfGroup();
+    return;
+  }
+  ListTable.push_back(new TAutoList());
+  LevelsRead = 0;
+  ParseGroupContents(false);
+}
+
+void TRtfReader::ReadListLevel() {
+  TRtfLevel fresh;
+  TRtfLevel* level = &fresh;
+  std::int32_t index = -1;
+  if (Flags & rfListOverride) {
+    level = &OverrideLevels[static_cast<std::size_t>(OverrideLevel)];
+  } else {
+    index = std::min(LevelsRead, 8);
+    ++LevelsRead;
+  }
+  TRtfLevel* outer = LevelTarget;
+  LevelTarget = level;
+  // Tab words of a level stay in the level.
+  std::vector<std::intptr_t> tabs;
+  for (std::int32_t i = 0; i < PendingTabs.Count(); ++i) tabs.push_back(PendingTabs.GetStop(i));
+  const std::int32_t tabKind = TabKind, tabLeader = TabLeader;
+  for (;;) {
+    Refill();
+    if (AtEnd()) break;
+    const std::uint8_t b = At();
+    if (b == '}') {
+      ++c.Pos;
+      break;
+    }
+    if (b == '\\' && isLetter(At(1))) {
+      TRtfWordToken token;
+      const std::int32_t id = ScanWord(1, token);
+      c.Pos += 1 + token.End;
+      switch (id) {
+        case rw_levelstartat: level->StartAt = ControlWordParam(token); break;
+        case rw_levelnfc: level->NumberStyle = ControlWordParam(token); break;
+        case rw_leveljc: level->Alignment = std::clamp(ControlWordParam(token), 0, 2); break;
+        case rw_levelfollow: level->Follow = std::clamp(ControlWordParam(token), 0, 2); break;
+        case rw_levelnorestart: level->NoRestart = ControlWordToggle(token); break;
+        case rw_levellegal: level->Legal = ControlWordToggle(token); break;
+        case rw_levelpicture: {
+          const std::int32_t n = ControlWordParam(token);
+          if (!HasPictureBullets)
+            level->PendingPicture = n;
+          else if (n >= 0 && static_cast<std::size_t>(n) < PictureBullets.size())
+            level->PictureBullet = doc.Refs.IdOf(PictureBullets[static_cast<std::size_t>(n)]);
+          break;
+        }
+        case -1: SkipBinary(token); break;
+        default:
+          if (IsRtfListLevelWord(id)) HandleRtfControlWord(token, id, level->CharFormat, level->ParFormat);
+          break;
+      }
+      continue;
+    }
+    if (b == '{') {
+      if (IsStarGroup(Here(), InputEnd())) {
+        ParseStarGroup();
+        continue;
+      }
+      if (At(1) == '\\' && isLetter(At(2))) {
+        TRtfWordToken token;
+        const std::int32_t id = ScanWord(2, token);
+        if (id >= 0 && IsRtfDestinationWord(id)) {
+          c.Pos += 2 + token.End;
+          DispatchRtfDestination(id, token);
+          continue;
+        }
+      }
+      SkipGroupAt();
+      continue;
+    }
+    c.Pos += b == '\\' ? std::min(2, c.Limit - c.Pos) : 1;
+  }
+  PendingTabs.Stops.Clear();
+  for (std::intptr_t t : tabs) PendingTabs.Stops.AddInt(t);
+  TabKind = tabKind;
+  TabLeader = tabLeader;
+  LevelTarget = outer;
+  if (index >= 0 && !ListTable.empty()) level->ApplyTo(ListTable.back()->LevelDefs[static_cast<std::size_t>(index)]);
+}
+
+void TRtfReader::ReadLevelText(TRtfLevel& Level) {
+  std::u16string text;
+  ReadRtfGroupText(nullptr, &text, 0);
+  if (At() == '}') ++c.Pos;
+  if (!text.empty() && text.back() == u';') text.pop_back();
+  if (!text.empty()) text.erase(0, 1);
+  if (text.size() > maxNameLength) text.resize(maxNameLength);
+  Level.Text = text;
+  Level.HasText = true;
+}
+
+void TRtfReader::ReadListPicture() {
+  const std::uint16_t before = Flags;
+  Flags |= rfListPicture;
+  HasPictureBullets = true;
+  ParseGroupContents(false);
+  Flags = static_cast<std::uint16_t>((Flags & ~rfListPicture) | (before & rfListPicture));
+}
+
+void TRtfReader::ReadListOverride() {
+  // 1.
+  for (TRtfLevel& l : OverrideLevels) l = TRtfLevel{};
+  OverrideListId = FormatUnset;
+  OverrideListNumber = 1;
+  OverrideLevel = 0;
+  Flags |= rfListOverride;
+  Flags &= static_cast<std::uint16_t>(~rfOverrideStartAt);
+  // 2.
+  ParseGroupContents(false);
+  // 3.
+  Flags &= static_cast<std::uint16_t>(~rfListOverride);
+  ListIdsStale = true;
+  const bool ownList = (Flags & rfOverrideStartAt) != 0;
+  const TAutoList* source = nullptr;
+  for (std::size_t i = ListTable.size(); i-- > 1;)
+    if (ListTable[i]->ListId == OverrideListId) {
+      source = ListTable[i];
+      break;
+    }
+  if (!source) return;
+  if (!ownList && AddParagraphToList(doc, OverrideListId, OverrideListNumber)) return;
+  if (doc.Lists->Count >= maxDocLists) return;
+  auto* list = new TAutoList();
+  list->AssignLevels(*source);
+  list->ListId = source->ListId;
+  list->Overrides->AddInt(OverrideListNumber);
+  const int levels = source->SingleLevel ? 1 : ListLevelCount;
+  for (int i = 0; i < levels; ++i) OverrideLevels[static_cast<std::size_t>(i)].ApplyTo(list->LevelDefs[static_cast<std::size_t>(i)]);
+  doc.Lists->Add(list);
+  doc.Refs.Add(list);
+}
+
+void TRtfReader::ReadOverrideLevel() {
+  ParseGroupContents(false);
+  OverrideLevel = std::min(OverrideLevel + 1, 8);
+}
+
+// ---- old-style paragraph numbering -------------------------------------------------------------
+
+void TRtfReader::ReadParagraphNumbering() {
+  PnLevel = TRtfLevel{};
+  PnIncludePrevious = 0;
+  PnBefore.clear();
+  PnAfter.clear();
+  HasPnBefore = HasPnAfter = false;
+  TParFormat& target = (Flags & rfStyle) && CurStyle ? CurStyle->ParFormat : CurrentParFormat();
+  for (;;) {
+    Refill();
+    if (AtEnd()) break;
+    const std::uint8_t b = At();
+    if (b == '}') {
+      ++c.Pos;
+      break;
+    }
+    if (b == '\\' && isLetter(At(1))) {
+      TRtfWordToken token;
+      const std::int32_t id = ScanWord(1, token);
+      c.Pos += 1 + token.End;
+      switch (id) {
+        case rw_pnf: PnLevel.CharFormat.Font = FontOfRtfNumber(ControlWordParam(token)); break;
+        case rw_pnlvl: target.ListLevel = std::clamp(ControlWordParam(token) - 1, 0, 8); break;
+        case rw_pnlvlblt:
+          PnLevel.NumberStyle = nsFirstBullet;
+          target.ListLevel = 0;
+          break;
+        case rw_pnprev: PnIncludePrevious = ControlWordToggle(token); break;
+        case rw_pnstart: PnLevel.StartAt = ControlWordParam(token); break;
+        case -1: SkipBinary(token); break;
+        default: break;
+      }
+      continue;
+    }
+    if (b == '{') {
+      if (IsStarGroup(Here(), InputEnd())) {
+        ParseStarGroup();
+        continue;
+      }
+      if (At(1) == '\\' && isLetter(At(2))) {
+        TRtfWordToken token;
+        const std::int32_t id = ScanWord(2, token);
+        if (id >= 0 && IsRtfDestinationWord(id)) {
+          c.Pos += 2 + token.End;
+          DispatchRtfDestination(id, token);
+          continue;
+        }
+      }
+      SkipGroupAt();
+      continue;
+    }
+    c.Pos += b == '\\' ? std::min(2, c.Limit - c.Pos) : 1;
+  }
+  if (!HasPnBefore && !HasPnAfter) return;
+  if (doc.Lists->Count >= maxDocLists) return;
+  PnLevel.ParFormat.FirstIndent = CurrentParFormat().FirstIndent;
+  PnLevel.ParFormat.LeftIndent = CurrentParFormat().LeftIndent;
+  PnLevel.Text = PnBefore + PnAfter;
+  PnLevel.HasText = true;
+  auto* list = new TAutoList();
+  list->SingleLevel = 1;
+  const std::int32_t level =
+      target.ListLevel >= 0 && target.ListLevel < ListLevelCount ? target.ListLevel : 0;
+  TListLevel& def = list->LevelDefs[static_cast<std::size_t>(level)];
+  PnLevel.ApplyTo(def);
+  def.LevelText = PnLevel.Text;
+  def.IncludePrevious = static_cast<std::uint8_t>(PnIncludePrevious != 0);
+  doc.Lists->Add(list);
+  target.List = doc.Refs.Add(list);
+  ListIdsStale = true;
+}
+
+void TRtfReader::ReadNumberingText(bool After) {
+  std::u16string text;
+  ReadRtfGroupText(nullptr, &text, 0);
+  if (At() == '}') ++c.Pos;
+  if (After) {
+    PnAfter = text;
+    HasPnAfter = true;
+  } else {
+    PnBefore = text;
+    HasPnBefore = true;
+  }
+}
