@@ -91,6 +91,7 @@ void TRtfWriter::Write() {
   Put("\\rtf1\\ansi");
   SpacePending = true;
   WriteControlWordParam(rw_deflang, Doc.DocCharFormat.Language);
+  if (Doc.NewTextLanguage != 0) WriteControlWordParam(rw_deflangcoding, Doc.NewTextLanguage);
   WriteFontTable();
   WriteColorTable();
   WriteStyleSheet();
@@ -365,6 +366,11 @@ void TRtfWriter::WriteInfo() {
   if (Doc.SavingSafeCopy || Doc.IsClippyBank || (saveCaret && !copy)) {
     if (Doc.Caret.Par > 0) WriteControlWordParam(rw_dskparnr, Doc.Caret.Par);
     if (Doc.Caret.Offset > 0) WriteControlWordParam(rw_dskcharnr, Doc.Caret.Offset);
+  }
+  if (Doc.WritingTarget != 0 && (!copy || Doc.SavingSafeCopy || Doc.CreatingBackup || Doc.IsClippyBank)) {
+    WriteControlWordParam(rw_wrttargtype, Doc.WritingTargetType);
+    WriteControlWordParam(rw_wrttarg, Doc.WritingTarget);
+    WriteControlWordParam(rw_wrttargrelto, Doc.WritingTargetRelTo);
   }
   if (CommandFlags & (cmfCopyingSelection | cmfSavingSelection))
     WriteControlWordParam(rw_tblseltype, CommandTableSelectionKind);

@@ -429,6 +429,7 @@ void TRtfWriter::WriteSectionProps(TSection* Section) {
   if (pp.FooterDistance != 720) WriteControlWordParam(rw_footery, pp.FooterDistance);
   if (first && pp.FacingPages) WriteControlWord(rw_facingp);
   if (pp.TitlePage) WriteControlWord(rw_titlepg);
+  if (!Section->NoEndnotesHere) WriteControlWord(rw_endnhere);
   static constexpr std::int32_t pageNumberWords[5] = {rw_pgndec, rw_pgnlcltr, rw_pgnucltr, rw_pgnlcrm, rw_pgnucrm};
   WriteControlWord(pageNumberWords[Section->PageNumberFormat < 5 ? Section->PageNumberFormat : 0]);
   if (Section->PageNumberStart == -1) {
@@ -798,8 +799,19 @@ void TRtfWriter::WriteObject(TDocObject* Object) {
   if (!Object) return;
   OpenGroup();
   WriteControlWord(rw_object);
-  WriteControlWord(rw_objemb);
-  if (const auto* ole = dynamic_cast<const TDocOLEObject*>(Object); ole && !ole->Data.empty()) {
+  const auto* ole = dynamic_cast<const TDocOLEObject*>(Object);
+  switch (ole ? ole->ObjectKind : okEmbedded) {
+    case okLinked: WriteControlWord(rw_objlink); break;
+    case okAutoLink: WriteControlWord(rw_objautlink); break;
+    case okHtml: WriteControlWord(rw_objhtml); break;
+    case okControl: WriteControlWord(rw_objocx); break;
+    default: WriteControlWord(rw_objemb); break;
+  }
+  if (ole) {
+    WriteStarGroup(rw_objclass, std::string_view(ole->ClassName));
+    WriteStarGroup(rw_objname, std::string_view(ole->ObjectName));
+  }
+  if (ole && !ole->Data.empty()) {
     OpenStarGroup(rw_objdata);
     PutChar(' ');
     WriteHex(ole->Data.data(), ole->Data.size());

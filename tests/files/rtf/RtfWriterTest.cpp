@@ -94,10 +94,16 @@ TEST_F(RtfWriter, InformationAndSettings) {
   b.doc.DefaultTabWidth = 360;
   b.doc.Hyphenation.Auto = 1;
   b.doc.Hyphenation.Capitals = 0;
+  b.doc.NewTextLanguage = 1036;
+  b.doc.WritingTarget = 500;
+  b.doc.WritingTargetType = 2;
+  b.doc.WritingTargetRelTo = 100;
   b.Add("x");
   const std::string rtf = SaveToMemory(b);
+  EXPECT_EQ(rtf.rfind("{\\rtf1\\ansi\\deflang1033\\deflangcoding1036{\\fonttbl", 0), 0u) << rtf;
   EXPECT_NE(rtf.find("{\\info{\\operator Bob}{\\creatim\\yr2021\\mo3\\dy4\\hr5\\min6\\sec7}"
-                     "{\\upr{\\title Caf\\'e9}{\\*\\ud{\\title Caf\\u233?}}}{\\author Ann}}"),
+                     "{\\upr{\\title Caf\\'e9}{\\*\\ud{\\title Caf\\u233?}}}{\\author Ann}"
+                     "\\wrttargtype2\\wrttarg500\\wrttargrelto100}"),
             std::string::npos)
       << rtf;
   EXPECT_NE(rtf.find("\\viewscale150\\viewzk1\\deftab360\\htmautsp"), std::string::npos) << rtf;
@@ -243,6 +249,7 @@ TEST_F(RtfWriter, SectionBreaksWriteTheNextSectionsDifferences) {
   second->PageParams.Landscape = 1;
   second->SectFormat.ColumnCount = 2;
   second->PageNumberStart = 5;
+  second->NoEndnotesHere = 1;
   b.doc.Refs.Add(second);
   b.doc.Sections->Add(second);
   b.doc.SectionsByStart->Add(second);
@@ -251,7 +258,7 @@ TEST_F(RtfWriter, SectionBreaksWriteTheNextSectionsDifferences) {
   b.Add(TContent().Text("one").Rec(ccSectionBreak, b.doc.Refs.IdOf(first)));
   b.Add("two");
   const std::string rtf = SaveToMemory(b);
-  EXPECT_NE(rtf.find("\\paperw12240\\paperh15840\\margl1800\\margr1800\\margt1440\\margb1440\\pgndec\\pgncont"),
+  EXPECT_NE(rtf.find("\\paperw12240\\paperh15840\\margl1800\\margr1800\\margt1440\\margb1440\\endnhere\\pgndec\\pgncont"),
             std::string::npos)
       << rtf;
   EXPECT_EQ(Body(rtf),
@@ -562,7 +569,7 @@ TEST_F(RtfWriter, SymbolFieldsDateLanguagesAndFieldsAcrossSections) {
       << body;
   // Ending in the next section, the field's groups close there and that
   // section is described again, with the break of the one it began in.
-  EXPECT_NE(body.find("\\sbknone\r\n\\lang1033 2}}}}\\sectd\\pgndec"), std::string::npos) << body;
+  EXPECT_NE(body.find("\\sbknone\r\n\\lang1033 2}}}}\\sectd\\endnhere\\pgndec"), std::string::npos) << body;
   EXPECT_NE(body.rfind("\\sectfullsaved\\sbknone\\par\r\n"), std::string::npos) << body;
 }
 
@@ -580,12 +587,14 @@ TEST_F(RtfWriter, RulesAndObjects) {
   ole->Image->ImageKind = ikPng;
   ole->Image->StoreData("", onePixelPng.data(), onePixelPng.size());
   ole->Data = {0xAB, 0xCD};
+  ole->ObjectKind = okLinked;
+  ole->ClassName = "Paint.Picture";
   const std::int32_t obj = AttachObject(b.doc, ole);
   b.Add(TContent().Rec(ccPicture, rule).Rec(ccObject, obj).Mark());
   const std::string png = onePixelPngHex;
   EXPECT_EQ(Body(SaveToMemory(b)),
             "{\\pict{\\*\\picprop{\\sp{\\sn dxHeightHR}{\\sv 1}}}\\pngblip\\picw2540\\pich53\\picwgoal1440\\pichgoal30 " + png +
-                "}{\\object\\objemb{\\*\\objdata abcd}{\\result{\\pict\\pngblip\\picw2540\\pich2540\\picwgoal1440"
+                "}{\\object\\objlink{\\*\\objclass Paint.Picture}{\\*\\objdata abcd}{\\result{\\pict\\pngblip\\picw2540\\pich2540\\picwgoal1440"
                 "\\pichgoal1440\\picscalex50 " +
                 png + "}}}\\par\r\n");
 }
