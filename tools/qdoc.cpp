@@ -103,6 +103,9 @@ void dump(TDoc& doc) {
       if (v != reinterpret_cast<const std::int32_t*>(&DefaultParFormat)[f]) std::cout << " p" << f << "=" << v;
     }
     std::cout << "\n  ";
+    // The stream in its normal form: no redundant formatting records, field
+    // marks before the formatting of the same place.
+    par->NormalizeContent();
     const TMemory& m = par->Content;
     for (std::int32_t pos = 0; pos < m.Size;) {
       if (m.Data[pos] != 0) {

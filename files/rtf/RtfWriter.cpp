@@ -146,7 +146,9 @@ void TRtfWriter::WriteColorTable() {
 }
 
 void TRtfWriter::WriteStyleSheet() {
-  if (!Doc.Styles) return;
+  // A document without styles gets no style sheet: a reader makes a Normal
+  // style of any style sheet, so an empty one would add a style.
+  if (!Doc.Styles || StyleCount == 0) return;
   InStyleSheet = true;
   OpenGroup();
   WriteControlWord(rw_stylesheet);

@@ -31,12 +31,6 @@ std::int32_t twipsToHundredthsMm(std::int32_t Twips) {
   return static_cast<std::int32_t>(v >= 0 ? (v + 720) / 1440 : (v - 720) / 1440);
 }
 
-// A header or footer of one empty paragraph.
-bool isEmptyStory(const TDoc& Doc, const TField* Field) {
-  if (!Field) return true;
-  const TFragment& r = Field->Range;
-  return r.StartPos.Par == r.EndPos.Par && Doc.GetPar(r.StartPos.Par)->GetLength() <= 1;
-}
 
 TRtfWordId borderWord(std::int32_t Style) {
   static constexpr TRtfWordId words[] = {
@@ -50,6 +44,47 @@ TRtfWordId borderWord(std::int32_t Style) {
 }
 
 }  // namespace
+
+bool TRtfWriter::StoryRange(const TField* Field, TFragment& Range) {
+  if (!storyRangesFound) {
+    storyRangesFound = true;
+    for (std::int32_t p = Doc.StoryParCounts[StoryMain]; p < Doc.GetParCount(); ++p) {
+      const TMemory& m = Doc.GetPar(p)->Content;
+      std::int32_t offset = 0;
+      for (std::int32_t pos = 0; pos < m.Size;) {
+        if (m.Data[pos] != 0) {
+          const std::int32_t end = ContentRunEnd(m, pos);
+          offset += end - pos;
+          pos = end;
+          continue;
+        }
+        if (pos + ContentRecordSize > m.Size) break;
+        const TContentRecord r = ReadContentRecord(m.Data, pos);
+        if (IsCharCode(r.Code)) {
+          ++offset;
+        } else if (r.Code == ccFieldStart || r.Code == ccFieldEnd) {
+          const auto* f = Doc.Refs.GetAs<TField>(r.GetValue());
+          if (f && (f->Kind == FieldKindNoteText || f->Kind == FieldKindHeaderFooter)) {
+            TFragment& range = storyRanges.try_emplace(f, TFragment{{p, offset}, {p, offset}}).first->second;
+            if (r.Code == ccFieldEnd) range.EndPos = {p, offset};
+          }
+        }
+        pos += ContentRecordSize;
+      }
+    }
+  }
+  const auto it = storyRanges.find(Field);
+  if (it == storyRanges.end()) return false;
+  Range = it->second;
+  return true;
+}
+
+// A header or footer of one empty paragraph.
+bool TRtfWriter::IsEmptyStory(const TField* Field) {
+  TFragment r;
+  if (!Field || !StoryRange(Field, r)) return true;
+  return r.StartPos.Par == r.EndPos.Par && Doc.GetPar(r.StartPos.Par)->GetLength() <= 1;
+}
 
 bool TRtfWriter::SectionEndsInRange(const TSection* Section) const {
   return Section && SectionEndsWithin(*Section, Range, Doc.GetPar(Range.EndPos.Par)->GetLength());
@@ -249,6 +284,8 @@ void TRtfWriter::WriteParContent(TPar* Par, std::int32_t Index, std::int32_t Sta
         CloseGroup();
         CurChar = beforeLocal;
         localOpen = false;
+        // Normally nothing: the group set back exactly what the stream sets back.
+        WriteCharFormatChanges(fmt);
         pos = runEnd;
         continue;
       }
@@ -456,7 +493,7 @@ void TRtfWriter::WriteSectionProps(TSection* Section) {
   auto pair = [&](int left, int right, int firstPage, std::int32_t single, std::int32_t rightWord,
                   std::int32_t leftWord, std::int32_t firstWord) {
     const TField* l = hf[static_cast<std::size_t>(left)];
-    if (!l || (isEmptyStory(Doc, l) && Section == FirstSection)) {
+    if (!l || (IsEmptyStory(l) && Section == FirstSection)) {
       WriteHeaderFooter(Section, hf[static_cast<std::size_t>(right)], single);
     } else {
       WriteHeaderFooter(Section, hf[static_cast<std::size_t>(right)], rightWord);
@@ -489,9 +526,8 @@ void TRtfWriter::WriteSectionProps(TSection* Section) {
 
 void TRtfWriter::WriteHeaderFooter(TSection* Section, TField* Field, std::int32_t Word) {
   if (!Field || !SectionEndsInRange(Section)) return;
-  if (isEmptyStory(Doc, Field) && Section == FirstSection) return;
-  const TFragment r = Field->Range;
-  if (r.StartPos.Par < 0 || r.EndPos.Par >= Doc.GetParCount() || r.StartPos.Par > r.EndPos.Par) return;
+  TFragment r;
+  if (!StoryRange(Field, r) || (IsEmptyStory(Field) && Section == FirstSection)) return;
   const TCharFormat savedChar = CurChar;
   const TParFormat savedPar = CurPar;
   TField* savedNote = PendingNote;
@@ -645,6 +681,7 @@ void TRtfWriter::WriteFieldStart(TField* Field, const TCharFormat& StartFormat, 
       return;
   }
   OpenFields.push_back(Field);
+  OpenFieldPars.push_back(Par);
 }
 
 void TRtfWriter::WriteFieldEnd(TField* Field, std::int32_t Par) {
@@ -656,7 +693,9 @@ void TRtfWriter::WriteFieldEnd(TField* Field, std::int32_t Par) {
 void TRtfWriter::CloseOpenFieldsFrom(std::size_t Index, std::int32_t Par) {
   while (OpenFields.size() > Index) {
     TField* f = OpenFields.back();
+    const std::int32_t startPar = OpenFieldPars.back();
     OpenFields.pop_back();
+    OpenFieldPars.pop_back();
     switch (f->Kind) {
       case FieldKindBookmark:
         if (!(f->NoteFlags & nfPrivateBookmark)) WriteStarGroup(rw_bkmkend, std::u16string_view(f->Instruction));
@@ -673,7 +712,6 @@ void TRtfWriter::CloseOpenFieldsFrom(std::size_t Index, std::int32_t Par) {
         SpacePending = false;
         if (f->FieldType == ftSymbol) TextSuppressed = false;
         ReapplyWriterFormats();
-        const std::int32_t startPar = f->Range.StartPos.Par;
         if (Doc.GetStoryOfPar(Par) == StoryMain && startPar >= 0 && startPar < Doc.GetParCount() &&
             Doc.GetStoryOfPar(startPar) == StoryMain) {
           TSection* began = Doc.GetSectionOfPar(startPar);
@@ -696,9 +734,8 @@ void TRtfWriter::WriteFootnote() {
   TField* reference = PendingNote;
   PendingNote = nullptr;
   TField* body = reference ? reference->NoteText : nullptr;
-  if (!body) return;
-  const TFragment r = body->Range;
-  if (r.StartPos.Par < 0 || r.EndPos.Par >= Doc.GetParCount() || r.StartPos.Par > r.EndPos.Par) return;
+  TFragment r;
+  if (!body || !StoryRange(body, r)) return;
   const TCharFormat savedChar = CurChar;
   const TParFormat savedPar = CurPar;
   const bool suppressed = TextSuppressed;

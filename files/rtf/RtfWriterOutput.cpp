@@ -295,10 +295,12 @@ void TRtfWriter::WriteCharFormatField(std::int32_t Field, std::int32_t Value) {
     case cfHighlight: {
       WriteControlWordParam(rw_chshdng, 0);
       WriteControlWordParam(rw_chcfpat, 0);
+      // A highlight palette colour is written as a highlight (of its colour
+      // index, as readers take it).
       const std::int32_t h = NearestHighlightColorIndex(Value, FormatUnset);
       if (HighlightPalette[h] == Value) {
         WriteControlWordParam(rw_chcbpat, 0);
-        WriteControlWordParam(rw_highlight, h);
+        WriteControlWordParam(rw_highlight, ColorIndex(Value));
       } else {
         WriteControlWordParam(rw_chcbpat, ColorIndex(Value));
       }

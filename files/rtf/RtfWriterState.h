@@ -100,6 +100,10 @@ class TRtfWriter {
   void WriteBreakKind(const TSection* Section);
   void WriteSpecialChar(std::int32_t Kind, std::int32_t Index);
   bool SectionEndsInRange(const TSection* Section) const;
+  // Where the text of a note or a header or footer lies: from its start mark
+  // to its end mark, found in the stories once (false when it has none).
+  bool StoryRange(const TField* Field, TFragment& Range);
+  bool IsEmptyStory(const TField* Field);
 
   TSaveContext& Ctx;
   TDoc& Doc;
@@ -121,6 +125,9 @@ class TRtfWriter {
   // While a list label is written: what stands for a picture bullet.
   std::u16string LabelBulletText;
   std::vector<TField*> OpenFields;
+  std::vector<std::int32_t> OpenFieldPars;  // the paragraph where each began
+  std::unordered_map<const TField*, TFragment> storyRanges;
+  bool storyRangesFound = false;
   // The local format group: open, and the format before it.
   bool LocalGroupOpen = false;
   TCharFormat BeforeLocalGroup;

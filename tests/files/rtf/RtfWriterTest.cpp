@@ -168,7 +168,7 @@ TEST_F(RtfWriter, CharacterFormatFieldsAsWords) {
       {cfSpacing, 30, "\\expnd6\\expndtw30"},
       {cfRaise, -3, "\\dn6"},
       {cfRaise, 2, "\\up4"},
-      {cfHighlight, Yellow, "\\chshdng0\\chcfpat0\\chcbpat0\\highlight7"},
+      {cfHighlight, Yellow, "\\chshdng0\\chcfpat0\\chcbpat0\\highlight1"},
       {cfHighlight, Teal, "\\chshdng0\\chcfpat0\\chcbpat1"},
       {cfUnderline, 3, "\\uldb"},
       {cfUnderline, 5, "\\ulthldash"},
@@ -270,11 +270,9 @@ TEST_F(RtfWriter, SectionBreaksWriteTheNextSectionsDifferences) {
 TEST_F(RtfWriter, HeadersAreWrittenWithTheFirstSection) {
   TBuiltDoc b;
   b.Add("body");
-  const std::int32_t hp = b.Add("head", StoryHeadersFooters);
   std::int32_t id = 0;
   TField* header = b.AddField(FieldKindHeaderFooter, id);
-  header->Range.StartPos.Par = header->Range.EndPos.Par = hp;
-  header->Range.EndPos.Offset = 5;
+  b.AddStoryText("head", StoryHeadersFooters, id);
   b.doc.Sections->Get<TSection>(0)->HeadersFooters[hfOddHeader] = header;
   const std::string rtf = SaveToMemory(b);
   EXPECT_NE(rtf.find("\\pgncont{\\header\\pard\\plain\\f0\\fs24 head\\par\r\n}\\sftnbj"), std::string::npos) << rtf;
@@ -375,7 +373,6 @@ TEST_F(RtfWriter, CodeFieldsAndBookmarks) {
             .Rec(cfBold, 0)
             .Text(" q")
             .Mark());
-  field->Range.StartPos.Offset = 2;
   EXPECT_EQ(Body(SaveToMemory(b)),
             "p {\\*\\bkmkstart n\\u233?}{\\b{\\field{\\*\\fldinst{\\f0  PAGE \\\\* roman }}{\\fldrslt{\\f0 iv}}}}"
             "\\b{\\*\\bkmkend n\\u233?}\\b0  q\\par\r\n");
@@ -392,16 +389,16 @@ TEST_F(RtfWriter, NotesFollowTheirReferenceCharacter) {
   ref->NoteText = text;
   text->Reference = ref;
   b.Add(TContent().Text("see").Rec(ccFieldStart, refId).Special(scNoteReference).Rec(ccFieldEnd, refId).Text(".").Mark());
-  const std::int32_t np = b.Add(TContent()
-                                    .Rec(ccFieldStart, markId)
-                                    .Special(scNoteReference)
-                                    .Rec(ccFieldEnd, markId)
-                                    .Text(" note")
-                                    .Rec(cfItalic, 1)
-                                    .Mark(),
-                                StoryFootnotes);
-  text->Range.StartPos.Par = text->Range.EndPos.Par = np;
-  text->Range.EndPos.Offset = b.doc.GetPar(np)->GetLength();
+  b.Add(TContent()
+            .Rec(ccFieldStart, textId)
+            .Rec(ccFieldStart, markId)
+            .Special(scNoteReference)
+            .Rec(ccFieldEnd, markId)
+            .Text(" note")
+            .Rec(cfItalic, 1)
+            .Mark()
+            .Rec(ccFieldEnd, textId),
+        StoryFootnotes);
   const std::string rtf = SaveToMemory(b);
   EXPECT_NE(rtf.find("{\\*\\ftnsep\\pard\\plain\\chftnsep\\par}{\\*\\ftnsepc\\pard\\plain\\chftnsepc\\par}"),
             std::string::npos);
@@ -523,9 +520,7 @@ TEST_F(RtfWriter, EndnotesAndHiddenSeparators) {
   text->IsEndnote = 1;
   ref->NoteText = text;
   b.Add(TContent().Text("x").Rec(ccFieldStart, refId).Special(scNoteReference).Rec(ccFieldEnd, refId).Mark());
-  const std::int32_t np = b.Add("end", StoryEndnotes);
-  text->Range.StartPos.Par = text->Range.EndPos.Par = np;
-  text->Range.EndPos.Offset = 4;
+  b.AddStoryText("end", StoryEndnotes, textId);
   const std::string rtf = SaveToMemory(b);
   EXPECT_NE(rtf.find("\\fet1{\\*\\ftnsep\\pard\\plain\\chftnsep\\par}{\\*\\ftnsepc\\pard\\plain\\chftnsepc\\par}"
                      "{\\*\\aftnsep\\pard\\plain\\par}{\\*\\aftnsepc\\pard\\plain\\par}"),
@@ -558,7 +553,6 @@ TEST_F(RtfWriter, SymbolFieldsDateLanguagesAndFieldsAcrossSections) {
             .Text("1")
             .Rec(ccSectionBreak, b.doc.Refs.IdOf(first)));
   b.Add(TContent().Text("2").Rec(ccFieldEnd, date).Mark());
-  d->Range.EndPos.Par = 1;
   const std::string body = Body(SaveToMemory(b));
   // The symbol's result is not written; the date's instruction keeps the
   // result's language.
@@ -611,15 +605,11 @@ TEST_F(RtfWriter, HeadersOfBothSidesUnequalColumnsAndSafeCopies) {
   s->SectFormat.Columns[0].Gap = 500;
   s->SectFormat.Columns[1].Width = 4000;
   b.Add("body");
-  const std::int32_t odd = b.Add("odd", StoryHeadersFooters);
-  const std::int32_t even = b.Add("even", StoryHeadersFooters);
   std::int32_t id = 0;
   TField* right = b.AddField(FieldKindHeaderFooter, id);
-  right->Range.StartPos.Par = right->Range.EndPos.Par = odd;
-  right->Range.EndPos.Offset = 4;
+  b.AddStoryText("odd", StoryHeadersFooters, id);
   TField* left = b.AddField(FieldKindHeaderFooter, id);
-  left->Range.StartPos.Par = left->Range.EndPos.Par = even;
-  left->Range.EndPos.Offset = 5;
+  b.AddStoryText("even", StoryHeadersFooters, id);
   s->HeadersFooters[hfOddHeader] = right;
   s->HeadersFooters[hfEvenHeader] = left;
   TMemory m;

@@ -73,6 +73,11 @@ class TBuiltDoc {
     return Add(TContent().Text(Text).Mark(), Story);
   }
 
+  // A paragraph of a note or a header or footer story between the marks of its field.
+  std::int32_t AddStoryText(const std::string& Text, std::int32_t Story, std::int32_t FieldId) {
+    return Add(TContent().Rec(ccFieldStart, FieldId).Text(Text).Mark().Rec(ccFieldEnd, FieldId), Story);
+  }
+
   TField* AddField(std::uint8_t Kind, std::int32_t& Id) {
     auto* f = new TField(Kind);
     fields.emplace_back(f);
