@@ -86,6 +86,24 @@ bool TRtfWriter::IsEmptyStory(const TField* Field) {
   return r.StartPos.Par == r.EndPos.Par && Doc.GetPar(r.StartPos.Par)->GetLength() <= 1;
 }
 
+bool TRtfWriter::EndsAfterRange(const TField* Field) const {
+  const std::int32_t id = Doc.Refs.IdOf(Field);
+  const std::int32_t last = Doc.GetStoryLastPar(Doc.GetStoryOfPar(Range.EndPos.Par));
+  for (std::int32_t p = Range.EndPos.Par; p <= last; ++p) {
+    const TMemory& m = Doc.GetPar(p)->Content;
+    for (std::int32_t pos = 0; pos + ContentRecordSize <= m.Size;) {
+      if (m.Data[pos] != 0) {
+        pos = ContentRunEnd(m, pos);
+        continue;
+      }
+      const TContentRecord r = ReadContentRecord(m.Data, pos);
+      if (r.Code == ccFieldEnd && r.GetValue() == id) return true;
+      pos += ContentRecordSize;
+    }
+  }
+  return false;
+}
+
 bool TRtfWriter::SectionEndsInRange(const TSection* Section) const {
   return Section && SectionEndsWithin(*Section, Range, Doc.GetPar(Range.EndPos.Par)->GetLength());
 }
@@ -137,6 +155,13 @@ void TRtfWriter::WriteBody() {
   }
   ++Ctx.ParsWritten;
   UpdateWriterProgress(Ctx);
+  // A bookmark that the document itself never ends stays open: it is no
+  // group, and an end here would end it where it does not.
+  for (std::size_t k = OpenFields.size(); k-- > 0;)
+    if (OpenFields[k]->Kind == FieldKindBookmark && !EndsAfterRange(OpenFields[k])) {
+      OpenFields.erase(OpenFields.begin() + static_cast<std::ptrdiff_t>(k));
+      OpenFieldPars.erase(OpenFieldPars.begin() + static_cast<std::ptrdiff_t>(k));
+    }
   CloseOpenFieldsFrom(0, b.Par);
   if (toFile) {
     TPar* last = Doc.GetPar(b.Par);
@@ -489,20 +514,31 @@ void TRtfWriter::WriteSectionProps(TSection* Section) {
     }
     if (sf.LineBetween) WriteControlWord(rw_linebetcol);
   }
+  // Headers and footers, each under its word, in the order their texts have
+  // in the header and footer story (a reader appends them in the order it
+  // meets them).
   const auto& hf = Section->HeadersFooters;
+  std::vector<std::pair<TField*, std::int32_t>> stories;
   auto pair = [&](int left, int right, int firstPage, std::int32_t single, std::int32_t rightWord,
                   std::int32_t leftWord, std::int32_t firstWord) {
-    const TField* l = hf[static_cast<std::size_t>(left)];
+    TField* l = hf[static_cast<std::size_t>(left)];
     if (!l || (IsEmptyStory(l) && Section == FirstSection)) {
-      WriteHeaderFooter(Section, hf[static_cast<std::size_t>(right)], single);
+      stories.emplace_back(hf[static_cast<std::size_t>(right)], single);
     } else {
-      WriteHeaderFooter(Section, hf[static_cast<std::size_t>(right)], rightWord);
-      WriteHeaderFooter(Section, hf[static_cast<std::size_t>(left)], leftWord);
+      stories.emplace_back(hf[static_cast<std::size_t>(right)], rightWord);
+      stories.emplace_back(l, leftWord);
     }
-    WriteHeaderFooter(Section, hf[static_cast<std::size_t>(firstPage)], firstWord);
+    stories.emplace_back(hf[static_cast<std::size_t>(firstPage)], firstWord);
   };
   pair(hfEvenHeader, hfOddHeader, hfFirstHeader, rw_header, rw_headerr, rw_headerl, rw_headerf);
   pair(hfEvenFooter, hfOddFooter, hfFirstFooter, rw_footer, rw_footerr, rw_footerl, rw_footerf);
+  auto storyStart = [&](const TField* f) {
+    TFragment r;
+    return f && StoryRange(f, r) ? r.StartPos.Par : -1;
+  };
+  std::stable_sort(stories.begin(), stories.end(),
+                   [&](const auto& a, const auto& b) { return storyStart(a.first) < storyStart(b.first); });
+  for (const auto& [field, word] : stories) WriteHeaderFooter(Section, field, word);
   auto numbering = [&](std::int32_t style, const std::int32_t (&words)[6]) {
     static constexpr std::int32_t styles[6] = {nnArabic, nnUpperRoman, nnLowerRoman, nnUpperLetter, nnLowerLetter,
                                                nnSymbols};
@@ -687,46 +723,66 @@ void TRtfWriter::WriteFieldStart(TField* Field, const TCharFormat& StartFormat, 
 void TRtfWriter::WriteFieldEnd(TField* Field, std::int32_t Par) {
   const auto it = std::find(OpenFields.begin(), OpenFields.end(), Field);
   if (it == OpenFields.end()) return;
-  CloseOpenFieldsFrom(static_cast<std::size_t>(it - OpenFields.begin()), Par);
+  const std::size_t index = static_cast<std::size_t>(it - OpenFields.begin());
+  // Fields opened inside this one end with it, as groups must; bookmarks are
+  // no groups and stay open until their own ends.
+  if (Field->Kind != FieldKindBookmark) {
+    for (std::size_t k = OpenFields.size(); k-- > index + 1;) {
+      if (OpenFields[k]->Kind == FieldKindBookmark) continue;
+      TField* inner = OpenFields[k];
+      const std::int32_t began = OpenFieldPars[k];
+      OpenFields.erase(OpenFields.begin() + static_cast<std::ptrdiff_t>(k));
+      OpenFieldPars.erase(OpenFieldPars.begin() + static_cast<std::ptrdiff_t>(k));
+      CloseField(inner, began, Par);
+    }
+  }
+  const std::int32_t began = OpenFieldPars[index];
+  OpenFields.erase(OpenFields.begin() + static_cast<std::ptrdiff_t>(index));
+  OpenFieldPars.erase(OpenFieldPars.begin() + static_cast<std::ptrdiff_t>(index));
+  CloseField(Field, began, Par);
 }
 
 void TRtfWriter::CloseOpenFieldsFrom(std::size_t Index, std::int32_t Par) {
   while (OpenFields.size() > Index) {
     TField* f = OpenFields.back();
-    const std::int32_t startPar = OpenFieldPars.back();
+    const std::int32_t began = OpenFieldPars.back();
     OpenFields.pop_back();
     OpenFieldPars.pop_back();
-    switch (f->Kind) {
-      case FieldKindBookmark:
-        if (!(f->NoteFlags & nfPrivateBookmark)) WriteStarGroup(rw_bkmkend, std::u16string_view(f->Instruction));
-        break;
-      case FieldKindNoteReference:
-        if (PendingNote == f) WriteFootnote();
-        WriteControlWordParam(rw_cs, StyleCount);
-        break;
-      case FieldKindNoteMark:
-        WriteControlWordParam(rw_cs, StyleCount);
-        break;
-      case FieldKindCode: {
-        Put("}}}}", 4);
-        SpacePending = false;
-        if (f->FieldType == ftSymbol) TextSuppressed = false;
-        ReapplyWriterFormats();
-        if (Doc.GetStoryOfPar(Par) == StoryMain && startPar >= 0 && startPar < Doc.GetParCount() &&
-            Doc.GetStoryOfPar(startPar) == StoryMain) {
-          TSection* began = Doc.GetSectionOfPar(startPar);
-          TSection* ends = Doc.GetSectionOfPar(Par);
-          if (began && ends && began != ends) {
-            WriteControlWord(rw_sectd);
-            WriteSectionProps(ends);
-            WriteBreakKind(began);
-          }
+    CloseField(f, began, Par);
+  }
+}
+
+void TRtfWriter::CloseField(TField* f, std::int32_t startPar, std::int32_t Par) {
+  switch (f->Kind) {
+    case FieldKindBookmark:
+      if (!(f->NoteFlags & nfPrivateBookmark)) WriteStarGroup(rw_bkmkend, std::u16string_view(f->Instruction));
+      break;
+    case FieldKindNoteReference:
+      if (PendingNote == f) WriteFootnote();
+      WriteControlWordParam(rw_cs, StyleCount);
+      break;
+    case FieldKindNoteMark:
+      WriteControlWordParam(rw_cs, StyleCount);
+      break;
+    case FieldKindCode: {
+      Put("}}}}", 4);
+      SpacePending = false;
+      if (f->FieldType == ftSymbol) TextSuppressed = false;
+      ReapplyWriterFormats();
+      if (Doc.GetStoryOfPar(Par) == StoryMain && startPar >= 0 && startPar < Doc.GetParCount() &&
+          Doc.GetStoryOfPar(startPar) == StoryMain) {
+        TSection* began = Doc.GetSectionOfPar(startPar);
+        TSection* ends = Doc.GetSectionOfPar(Par);
+        if (began && ends && began != ends) {
+          WriteControlWord(rw_sectd);
+          WriteSectionProps(ends);
+          WriteBreakKind(began);
         }
-        break;
       }
-      default:
-        break;
+      break;
     }
+    default:
+      break;
   }
 }
 

@@ -94,12 +94,15 @@ class TRtfWriter {
                        std::int32_t Par);
   void WriteFieldEnd(TField* Field, std::int32_t Par);
   void CloseOpenFieldsFrom(std::size_t Index, std::int32_t Par);
+  void CloseField(TField* Field, std::int32_t StartPar, std::int32_t Par);
   void WriteFootnote();
   void WritePicture(TDocObject* Object);
   void WriteObject(TDocObject* Object);
   void WriteBreakKind(const TSection* Section);
   void WriteSpecialChar(std::int32_t Kind, std::int32_t Index);
   bool SectionEndsInRange(const TSection* Section) const;
+  // The field's end mark lies at or after the range's end.
+  bool EndsAfterRange(const TField* Field) const;
   // Where the text of a note or a header or footer lies: from its start mark
   // to its end mark, found in the stories once (false when it has none).
   bool StoryRange(const TField* Field, TFragment& Range);

@@ -1,6 +1,7 @@
 #pragma once
 // Documents built through the model for the RTF writer's tests, and saving
-// them to memory or to a file.
+// them to memory or to a file (the quiet message box and loading are the
+// reader tests').
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -16,19 +17,10 @@
 #include "document/model/Styles.h"
 #include "files/FileServices.h"
 #include "files/SaveDriver.h"
+#include "tests/files/rtf/RtfTestSupport.h"
 #include "tests/support/TestSupport.h"
 
 namespace rtftest {
-
-// Answers every question with its Cancel or No and remembers the texts.
-class TQuietHost : public TMessageBoxHost {
- public:
-  std::vector<std::string> Shown;
-  TModalResult RunMessageDialog() override {
-    Shown.push_back(MessageRequest.Text);
-    return (MessageRequest.Buttons & MsgButton(mbCancel)) ? mrCancel : mrNo;
-  }
-};
 
 // The content of one paragraph, item by item.
 class TContent {
