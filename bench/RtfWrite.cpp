@@ -1,62 +1,44 @@
-// Saving a 50 MB text-heavy document as RTF: to a file in the compact
-// (native) mode and to memory in the interchange mode, which escapes every
-// byte above 127. Bytes processed are the bytes of RTF written.
+// Saving the 50 MB document of the load benchmark (RtfBenchFile.h, loaded
+// once) as RTF: to a file in the compact mode, and to memory in the mode for
+// other programs, which escapes every byte above 127. Bytes processed are the
+// bytes of RTF written; the aim is at least 100 MB/s.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 
+#include "bench/RtfBenchFile.h"
 #include "core/containers/Memory.h"
+#include "core/ui/MessageBox.h"
 #include "document/model/Doc.h"
-#include "document/model/Par.h"
-#include "document/model/Styles.h"
 #include "files/FileServices.h"
+#include "files/LoadDriver.h"
 #include "files/SaveDriver.h"
 
 namespace {
 
-constexpr std::int64_t kTargetBytes = 50LL * 1024 * 1024;
-
-// Paragraphs of about 600 bytes: words with a bold and an italic stretch, a
-// few accented letters and a tab, as running text has them.
-TDoc* buildDocument() {
-  auto* doc = new TDoc(true);
-  for (std::int32_t i = 0; i < doc->GetParCount(); ++i) ReleasePar(doc->GetPar(i));
-  doc->Pars->Clear();
-  GetStyleManager()->AddNormalStyle(*doc->Styles);
-  const std::string words =
-      "The quick brown fox jumps over the lazy dog while the caf\xe9 owner counts receipts; "
-      "prices rise, na\xefve plans fail, and {braces} or back\\slashes appear now and then. ";
-  std::int64_t bytes = 0;
-  std::int32_t n = 0;
-  while (bytes < kTargetBytes) {
-    TPar* p = AllocPar(doc, &doc->Refs);
-    p->ParFormat = DefaultParFormat;
-    p->Content.AppendString(words);
-    AppendContentRecord(p->Content, cfBold, 1);
-    p->Content.AppendString("important words");
-    AppendContentRecord(p->Content, cfBold, 0);
-    p->Content.AppendString(" follow, ");
-    AppendContentRecord(p->Content, cfItalic, 1);
-    p->Content.AppendString("then a quotation");
-    AppendContentRecord(p->Content, cfItalic, 0);
-    AppendContentRecord(p->Content, ccSpecialChar, scTab);
-    p->Content.AppendString(words);
-    p->Content.AppendString(words);
-    AppendContentRecord(p->Content, ccSpecialChar, scParagraphMark);
-    p->RebuildCharText();
-    p->Index = n++;
-    doc->Pars->Add(p);
-    bytes += p->Content.Size;
-  }
-  doc->StoryParCounts[StoryMain] = n;
-  doc->SetFlag(mfSectionBoundsStale, true);
-  return doc;
-}
+class TQuietHost : public TMessageBoxHost {
+ public:
+  TModalResult RunMessageDialog() override { return mrCancel; }
+};
 
 TDoc& document() {
-  static TDoc* doc = buildDocument();
+  static TDoc* doc = [] {
+    static TQuietHost host;
+    SetMessageBoxHost(&host);
+    FileServices().Quiet = true;
+    auto* d = new TDoc(true);
+    TDocOpeningOptions o;
+    o.FileName = RtfBenchFile();
+    o.Format = dfDetect;
+    if (!LoadDocument(*d, o)) {
+      std::fprintf(stderr, "the benchmark file did not load\n");
+      std::exit(1);
+    }
+    return d;
+  }();
   return *doc;
 }
 
@@ -70,24 +52,25 @@ TDocSavingOptions wholeDocument(TDoc& doc) {
 }
 
 void BM_SaveRtfToFile50MB(benchmark::State& state) {
-  FileServices().Quiet = true;
   TDoc& doc = document();
-  doc.FileName = (std::filesystem::temp_directory_path() / "quillora-bench-save.rtf").string();
+  const std::string source = doc.FileName;
+  const std::string name = (std::filesystem::temp_directory_path() / "quillora-bench-save.rtf").string();
   std::int64_t written = 0;
   for (auto _ : state) {
     TDocSavingOptions o = wholeDocument(doc);
     o.Flags = soCopy;
+    doc.FileName = name;
     if (SaveDocument(doc, o) != 0) state.SkipWithError("save failed");
-    written = static_cast<std::int64_t>(std::filesystem::file_size(doc.FileName));
+    doc.FileName = source;
+    written = static_cast<std::int64_t>(std::filesystem::file_size(name));
   }
-  std::remove(doc.FileName.c_str());
+  std::remove(name.c_str());
   state.SetBytesProcessed(state.iterations() * written);
-  state.counters["MB"] = static_cast<double>(written) / (1024 * 1024);
+  state.counters["MB"] = static_cast<double>(written) / 1e6;
 }
 BENCHMARK(BM_SaveRtfToFile50MB)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 void BM_SaveRtfToMemory50MB(benchmark::State& state) {
-  FileServices().Quiet = true;
   TDoc& doc = document();
   std::int64_t written = 0;
   for (auto _ : state) {
@@ -100,7 +83,7 @@ void BM_SaveRtfToMemory50MB(benchmark::State& state) {
     written = m.Size;
   }
   state.SetBytesProcessed(state.iterations() * written);
-  state.counters["MB"] = static_cast<double>(written) / (1024 * 1024);
+  state.counters["MB"] = static_cast<double>(written) / 1e6;
 }
 BENCHMARK(BM_SaveRtfToMemory50MB)->Unit(benchmark::kMillisecond)->Iterations(3);
 
