@@ -45,6 +45,15 @@ TRtfWordId borderWord(std::int32_t Style) {
 
 }  // namespace
 
+void TRtfWriter::WritePlainStart() {
+  WriteControlWord(rw_pard);
+  WriteControlWord(rw_plain);
+  WriteControlWordParam(rw_f, Doc.DocCharFormat.Font);
+  WriteControlWordParam(rw_fs, Doc.DocCharFormat.Size);
+  CurChar = Doc.DocCharFormat;
+  CurPar = DefaultParFormat;
+}
+
 bool TRtfWriter::StoryRange(const TField* Field, TFragment& Range) {
   if (!storyRangesFound) {
     storyRangesFound = true;
@@ -130,12 +139,7 @@ void TRtfWriter::WriteBody() {
       CloseGroup();
     }
   }
-  WriteControlWord(rw_pard);
-  WriteControlWord(rw_plain);
-  WriteControlWordParam(rw_f, Doc.DocCharFormat.Font);
-  WriteControlWordParam(rw_fs, Doc.DocCharFormat.Size);
-  CurChar = Doc.DocCharFormat;
-  CurPar = DefaultParFormat;
+  WritePlainStart();
   WriteLineBreak();
 
   const TTextPos& a = Range.StartPos;
@@ -206,12 +210,7 @@ void TRtfWriter::WriteListLabel(TPar* Par) {
   const TParFormat savedPar = CurPar;
   OpenGroup();
   WriteControlWord(rw_listtext);
-  WriteControlWord(rw_pard);
-  WriteControlWord(rw_plain);
-  WriteControlWordParam(rw_f, Doc.DocCharFormat.Font);
-  WriteControlWordParam(rw_fs, Doc.DocCharFormat.Size);
-  CurChar = Doc.DocCharFormat;
-  CurPar = DefaultParFormat;
+  WritePlainStart();
   InListLabel = true;
   // A picture bullet stands as the first character of the level text here.
   const TAutoList* list = Par->GetList();
@@ -571,12 +570,7 @@ void TRtfWriter::WriteHeaderFooter(TSection* Section, TField* Field, std::int32_
   PendingNote = nullptr;
   OpenGroup();
   WriteControlWord(Word);
-  WriteControlWord(rw_pard);
-  WriteControlWord(rw_plain);
-  WriteControlWordParam(rw_f, Doc.DocCharFormat.Font);
-  WriteControlWordParam(rw_fs, Doc.DocCharFormat.Size);
-  CurChar = Doc.DocCharFormat;
-  CurPar = DefaultParFormat;
+  WritePlainStart();
   for (std::int32_t p = r.StartPos.Par; p <= r.EndPos.Par; ++p) WriteParagraph(p, 0, Doc.GetPar(p)->GetLength());
   CloseOpenFieldsFrom(openFields, r.EndPos.Par);
   CloseGroup();
@@ -800,12 +794,7 @@ void TRtfWriter::WriteFootnote() {
   OpenGroup();
   WriteControlWord(rw_footnote);
   if (body->IsEndnote) WriteControlWord(rw_ftnalt);
-  WriteControlWord(rw_pard);
-  WriteControlWord(rw_plain);
-  WriteControlWordParam(rw_f, Doc.DocCharFormat.Font);
-  WriteControlWordParam(rw_fs, Doc.DocCharFormat.Size);
-  CurChar = Doc.DocCharFormat;
-  CurPar = DefaultParFormat;
+  WritePlainStart();
   std::int32_t endOffset = 0;
   for (std::int32_t p = r.StartPos.Par; p <= r.EndPos.Par; ++p) {
     TPar* par = Doc.GetPar(p);

@@ -220,24 +220,6 @@ void TRtfWriter::WriteInfoText(std::int32_t Word, std::u16string_view Text) {
   CloseGroup();
 }
 
-void TRtfWriter::WriteStarGroup(std::int32_t Word, std::string_view Text) {
-  if (Text.empty()) return;
-  OpenStarGroup(Word);
-  PutChar(' ');
-  SpacePending = false;
-  WriteRtfText(Text);
-  CloseGroup();
-}
-
-void TRtfWriter::WriteStarGroup(std::int32_t Word, std::u16string_view Text) {
-  if (Text.empty()) return;
-  OpenStarGroup(Word);
-  PutChar(' ');
-  SpacePending = false;
-  WriteRtfText(Text);
-  CloseGroup();
-}
-
 void TRtfWriter::WriteHex(const std::uint8_t* Data, std::size_t Count) {
   char buf[2 * 1024];
   for (std::size_t done = 0; done < Count;) {

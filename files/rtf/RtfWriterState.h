@@ -53,8 +53,8 @@ class TRtfWriter {
   void WriteRtfText(std::u16string_view Text);
   void WriteInfoText(std::int32_t Word, std::u16string_view Text);
   void WriteInfoText(std::int32_t Word, std::string_view Text);
-  void WriteStarGroup(std::int32_t Word, std::string_view Text);
-  void WriteStarGroup(std::int32_t Word, std::u16string_view Text);
+  void WriteStarGroup(std::int32_t Word, std::string_view Text) { writeStarGroup(Word, Text); }
+  void WriteStarGroup(std::int32_t Word, std::u16string_view Text) { writeStarGroup(Word, Text); }
   void WriteCharFormatField(std::int32_t Field, std::int32_t Value);
   // True when anything was written.
   bool WriteParFormat(const TParFormat& New, const TParFormat& Old);
@@ -84,6 +84,9 @@ class TRtfWriter {
 
   // ---- Body (RtfWriterBody.cpp).
   void WriteBody();
+  // "pard", "plain" and the document's default font and size; a reader then
+  // has the default paragraph format and the document's character format.
+  void WritePlainStart();
   void WriteParagraph(std::int32_t Index, std::int32_t Start, std::int32_t End);
   void WriteParContent(TPar* Par, std::int32_t Index, std::int32_t Start, std::int32_t End, bool Label);
   void WriteListLabel(TPar* Par);
@@ -144,6 +147,15 @@ class TRtfWriter {
   void putWord(std::int32_t Word);
   void putNumber(std::int32_t Value);
   void writeText8(const std::uint8_t* Data, std::int32_t Count);
+  template <class TText>
+  void writeStarGroup(std::int32_t Word, TText Text) {
+    if (Text.empty()) return;
+    OpenStarGroup(Word);
+    PutChar(' ');
+    SpacePending = false;
+    WriteRtfText(Text);
+    CloseGroup();
+  }
   std::string out;
   std::size_t flushSize = 1 << 16;
   std::unordered_map<std::int32_t, std::int32_t> colorIndexes;
