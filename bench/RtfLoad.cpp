@@ -3,9 +3,7 @@
 // peak (the document included) as a multiple of the file size. The aims are
 // at least 50 MB/s and less than three times the file size.
 //
-// The file: paragraphs of about 600 characters of words, with bold and italic
-// groups, accented letters as hex escapes, a Unicode character now and then,
-// a style, a font change and a tab stop, as a word processor writes them.
+// The file: see RtfBenchFile.h.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -13,10 +11,9 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
-#include <random>
 #include <string>
 
+#include "bench/RtfBenchFile.h"
 #include "core/ui/MessageBox.h"
 #include "document/model/Doc.h"
 #include "files/DocFormats.h"
@@ -25,59 +22,10 @@
 
 namespace {
 
-constexpr std::int64_t fileSize = 50 * 1000 * 1000;
-
 class TQuietHost : public TMessageBoxHost {
  public:
   TModalResult RunMessageDialog() override { return mrCancel; }
 };
-
-const std::string& rtfFile() {
-  static const std::string name = [] {
-    const std::filesystem::path p = std::filesystem::temp_directory_path() / "quillora-bench-50mb.rtf";
-    std::ofstream out(p, std::ios::binary);
-    out << "{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0\\froman\\fcharset0 Times New Roman;}{\\f1\\fswiss\\fcharset0 "
-           "Arial;}}{\\colortbl;\\red0\\green0\\blue0;\\red192\\green0\\blue0;}{\\stylesheet{\\s0 Normal;}"
-           "{\\s1\\sbasedon0\\snext0\\b\\fs32 Heading 1;}}\\paperw12240\\paperh15840\\margl1440\\margr1440\n";
-    static const char* const words[] = {"the", "document", "reader", "quick", "brown", "fox", "jumps", "over",
-                                        "lazy", "dog", "paragraph", "text", "format", "with", "and", "of",
-                                        "caf\\'e9", "na\\'efve", "r\\'e9sum\\'e9", "word", "processor", "writes"};
-    std::mt19937 rng(7);
-    std::int64_t written = 0;
-    std::string par;
-    for (int n = 0; written < fileSize; ++n) {
-      par.clear();
-      if (n % 50 == 0) {
-        par += "\\pard\\s1\\sb240\\sa120 Chapter " + std::to_string(n / 50) + "\\par\n";
-      }
-      par += "\\pard\\s0\\fi360\\sa120\\tx2880 ";
-      int chars = 0;
-      while (chars < 600) {
-        const char* w = words[rng() % (sizeof words / sizeof *words)];
-        const unsigned roll = rng() % 100;
-        if (roll < 3)
-          par += "{\\b ", par += w, par += "}";
-        else if (roll < 6)
-          par += "{\\i ", par += w, par += "}";
-        else if (roll < 7)
-          par += "\\u8364?";
-        else if (roll < 8)
-          par += "{\\f1\\cf2 ", par += w, par += "}";
-        else
-          par += w;
-        par += ' ';
-        chars += 7;
-        if (chars % 140 < 7) par += "\n";
-      }
-      par += "\\par\n";
-      out << par;
-      written += static_cast<std::int64_t>(par.size());
-    }
-    out << "}";
-    return p.string();
-  }();
-  return name;
-}
 
 // Resident memory now and at its peak since the last reset, in bytes.
 std::int64_t statusValue(const char* key) {
@@ -102,7 +50,7 @@ void BM_LoadRtf50MB(benchmark::State& state) {
   TQuietHost host;
   SetMessageBoxHost(&host);
   FileServices().Quiet = true;
-  const std::string& name = rtfFile();
+  const std::string& name = RtfBenchFile();
   const auto size = static_cast<std::int64_t>(std::filesystem::file_size(name));
   double peak = 0;
   std::int32_t pars = 0;

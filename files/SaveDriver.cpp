@@ -19,15 +19,17 @@
 #include "document/model/Field.h"
 #include "document/model/Par.h"
 #include "document/model/Styles.h"
+#include "document/model/TableGeometry.h"
 #include "files/FileServices.h"
 #include "files/PlainText.h"
+#include "files/rtf/RtfWriter.h"
 #include "platform/files/Files.h"
 
 bool (*SaveWriteHook)(std::int64_t Offset, std::int32_t Count) = nullptr;
 
 namespace {
 
-std::array<TDocWriter, DocFormatCount> writers{};
+std::array<TDocWriter, DocFormatCount> writers{WriteRtf};
 TDocWriter htmlWriter = nullptr;
 
 // The output buffer, shared by all saves (saves do not nest).
@@ -180,7 +182,8 @@ std::uint32_t FontCodePage(std::int32_t Font) {
 
 void CollectUsedResources(TSaveContext& c) {
   TDoc& doc = *c.Doc;
-  std::vector<bool> usedFonts;
+  std::vector<bool>& usedFonts = c.UsedFonts;
+  usedFonts.clear();
   auto markFont = [&](std::int32_t font) {
     if (font < 0 || font == FormatUnset || font > 65535) return;
     if (static_cast<std::size_t>(font) >= usedFonts.size()) usedFonts.resize(static_cast<std::size_t>(font) + 1);
@@ -193,6 +196,22 @@ void CollectUsedResources(TSaveContext& c) {
     if (list && std::find(used.begin(), used.end(), list) == used.end()) used.push_back(list);
   };
   markFont(DefaultCharFormat.Font);
+  markFont(doc.DocCharFormat.Font);
+  // The note reference styles are written with every set field.
+  for (const TCharFormat* f : {&doc.FootnoteRefFormat, &doc.EndnoteRefFormat}) {
+    markFont(f->Font);
+    for (int k : {cfUnderlineColor, cfColor, cfHighlight}) addColour(c, f->Field(k));
+  }
+  // Table rows: cell borders, cell and row backgrounds.
+  for (std::int32_t r = 0; doc.TableRows && r < doc.TableRows->Count; ++r) {
+    const TTableRow& row = *doc.TableRows->Get<TTableRow>(r);
+    addColour(c, row.Values[trBackground]);
+    for (std::int32_t cell = 0; cell < GetTableRowCellCount(row); ++cell) {
+      for (int side = 0; side < 4; ++side)
+        addColour(c, TableCellValue(row, cell, tcBorders + side * BorderRecordSize + brColor));
+      addColour(c, TableCellValue(row, cell, tcBackground));
+    }
+  }
   for (std::int32_t i = 0; i < doc.Styles->Count(); ++i) {
     const TStyle* s = doc.Styles->GetStyle(i);
     if (s->CharFormat.Font != FormatUnset) markFont(s->CharFormat.Font);

@@ -50,6 +50,8 @@ struct TSaveContext {
   std::string OutName;
   // The used lists in writing order (their number is the index plus 1).
   TList UsedLists;
+  // The fonts in use, by font-manager number.
+  std::vector<bool> UsedFonts;
 };
 
 // Writes the range of the options; 0 when written, any other value when it

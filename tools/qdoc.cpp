@@ -4,18 +4,20 @@
 //   qdoc convert IN OUT  loads IN and saves OUT in the format of OUT's extension
 //   qdoc paginate FILE   the page count and, per page, its section, number of
 //                        lines and first words
+//   qdoc convert --interchange IN OUT
+//                        the same, RTF written for other programs (metafile
+//                        pictures, escaped text) instead of compact RTF
 #include <cstdio>
 #include <cstring>
 #include <iostream>
 #include <string>
 
+#include "core/settings/Options.h"
 #include "core/ui/MessageBox.h"
 #include "document/layout/PageSummary.h"
-#include "document/model/AutoList.h"
 #include "document/model/Doc.h"
-#include "document/model/Field.h"
 #include "document/model/Par.h"
-#include "document/model/Styles.h"
+#include "files/DocDump.h"
 #include "files/DocFormats.h"
 #include "files/FileServices.h"
 #include "files/LoadDriver.h"
@@ -36,7 +38,7 @@ class TToolHost : public TMessageBoxHost {
 };
 
 int usage() {
-  std::cerr << "usage: qdoc text FILE | qdoc dump FILE | qdoc convert IN OUT | qdoc paginate FILE\n";
+  std::cerr << "usage: qdoc text FILE | qdoc dump FILE | qdoc convert [--interchange] IN OUT | qdoc paginate FILE\n";
   return 2;
 }
 
@@ -46,11 +48,6 @@ bool load(TDoc& doc, const std::string& name) {
   o.FileName = name;
   o.Format = dfDetect;
   return LoadDocument(doc, o);
-}
-
-const char* storyName(int s) {
-  static const char* names[] = {"main", "footnotes", "endnotes", "headers-footers"};
-  return names[s];
 }
 
 std::string parText(TPar* par) {
@@ -76,70 +73,6 @@ void printText(TDoc& doc) {
   for (std::int32_t i = 0; i < doc.GetParCount(); ++i) std::cout << parText(doc.GetPar(i)) << "\n";
 }
 
-std::string quoted(const std::string& s) {
-  std::string q = "\"";
-  for (unsigned char ch : s) {
-    if (ch == '"' || ch == '\\') q += '\\', q += static_cast<char>(ch);
-    else if (ch < 32) {
-      char b[8];
-      std::snprintf(b, sizeof b, "\\x%02x", ch);
-      q += b;
-    } else q += static_cast<char>(ch);
-  }
-  return q + "\"";
-}
-
-void dump(TDoc& doc) {
-  std::cout << "format " << doc.Format << " (" << DocFormatName(doc.Format) << ")\n";
-  std::cout << "stories";
-  for (int s = 0; s < StoryCount; ++s) std::cout << " " << storyName(s) << "=" << doc.StoryParCounts[s];
-  std::cout << "\n";
-  for (std::int32_t i = 0; i < doc.GetParCount(); ++i) {
-    TPar* par = doc.GetPar(i);
-    std::cout << "par " << i << " story=" << storyName(doc.GetStoryOfPar(i)) << " format:";
-    for (int f = 0; f < ParFormatFieldCount; ++f) {
-      const std::int32_t v = reinterpret_cast<const std::int32_t*>(&par->ParFormat)[f];
-      if (v != reinterpret_cast<const std::int32_t*>(&DefaultParFormat)[f]) std::cout << " p" << f << "=" << v;
-    }
-    std::cout << "\n  ";
-    const TMemory& m = par->Content;
-    for (std::int32_t pos = 0; pos < m.Size;) {
-      if (m.Data[pos] != 0) {
-        const std::int32_t end = ContentRunEnd(m, pos);
-        const std::string run(reinterpret_cast<const char*>(m.Data) + pos, static_cast<std::size_t>(end - pos));
-        std::cout << quoted(WideToUtf8(AnsiToWide(run, 1252)));
-        pos = end;
-        continue;
-      }
-      if (pos + ContentRecordSize > m.Size) break;
-      const TContentRecord r = ReadContentRecord(reinterpret_cast<const std::uint8_t*>(m.Data), pos);
-      std::cout << "{" << static_cast<int>(r.Code) << ":" << r.GetValue() << "}";
-      pos += ContentRecordSize;
-    }
-    std::cout << "\n";
-  }
-  std::cout << "styles " << doc.Styles->Count() << "\n";
-  for (std::int32_t i = 0; i < doc.Styles->Count(); ++i) {
-    const TStyle* s = doc.Styles->GetStyle(i);
-    std::cout << "  style " << i << " " << quoted(s->Name) << " builtin=" << s->BuiltInId << " based=" << s->BasedOn
-              << " next=" << s->NextStyle << "\n";
-  }
-  std::cout << "lists " << doc.Lists->Count << "\n";
-  for (std::int32_t i = 0; i < doc.Lists->Count; ++i) {
-    const TAutoList* l = doc.Lists->Get<TAutoList>(i);
-    std::cout << "  list " << i << " id=" << l->ListId << " kind=" << l->GetListKind() << "\n";
-  }
-  std::cout << "sections " << doc.Sections->Count << "\n";
-  std::cout << "fields " << doc.Fields->Count << "\n";
-  for (std::int32_t i = 0; i < doc.Fields->Count; ++i) {
-    const auto* f = dynamic_cast<const TField*>(doc.Fields->Get<TObject>(i));
-    if (f) std::cout << "  field " << i << " kind=" << static_cast<int>(f->Kind) << "\n";
-  }
-  std::cout << "notes footnotes=" << doc.StoryParCounts[StoryFootnotes] << " endnotes="
-            << doc.StoryParCounts[StoryEndnotes] << "\n";
-  std::cout << "objects " << doc.Objects->Count << "\n";
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -157,10 +90,15 @@ int main(int argc, char** argv) {
   if ((cmd == "text" || cmd == "dump") && argc == 3) {
     if (!load(doc, argv[2])) return 1;
     if (cmd == "text") printText(doc);
-    else dump(doc);
+    else std::cout << DumpDocument(doc);
     return 0;
   }
-  if (cmd == "convert" && argc == 4) {
+  const bool interchange = cmd == "convert" && argc == 5 && std::strcmp(argv[2], "--interchange") == 0;
+  if (cmd == "convert" && (argc == 4 || interchange)) {
+    if (interchange) {
+      Options.LoadSave.Flags = static_cast<std::uint16_t>(Options.LoadSave.Flags & ~0x0001);
+      ++argv;
+    }
     if (!load(doc, argv[2])) return 1;
     const std::string out = argv[3];
     TDocSavingOptions o;

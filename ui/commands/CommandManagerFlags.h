@@ -12,3 +12,12 @@ constexpr std::uint32_t cmfKeepPortablePaths = 0x1000;
 constexpr std::uint32_t cmfCancelRequested = 0x00010000;
 // Makes the options writer set bit 0x200000 of the "Internal" Flags.
 constexpr std::uint32_t cmfMarkInternalFlags = 0x40000;
+// Set while a selection is copied into the clipboard history or for a drag and drop.
+constexpr std::uint32_t cmfCopyingSelection = 0x2000;
+// Set while a selection is saved as a file (Save Selection As, the clip library).
+constexpr std::uint32_t cmfSavingSelection = 0x4000;
+
+// The table-selection kind the command manager holds while one of the two
+// bits above is set: 0 cells, 1 columns, 2 rows, 3 whole table, 255 when the
+// selection is not made of whole cells.
+inline std::uint8_t CommandTableSelectionKind = 255;

@@ -1,0 +1,91 @@
+#include "files/DocDump.h"
+
+#include <cstdio>
+#include <sstream>
+
+#include "document/model/AutoList.h"
+#include "document/model/Doc.h"
+#include "document/model/Field.h"
+#include "document/model/Par.h"
+#include "document/model/Styles.h"
+#include "files/DocFormats.h"
+#include "platform/nls/CodePages.h"
+
+namespace {
+
+const char* storyName(int s) {
+  static const char* names[] = {"main", "footnotes", "endnotes", "headers-footers"};
+  return names[s];
+}
+
+std::string quoted(const std::string& s) {
+  std::string q = "\"";
+  for (unsigned char ch : s) {
+    if (ch == '"' || ch == '\\') q += '\\', q += static_cast<char>(ch);
+    else if (ch < 32) {
+      char b[8];
+      std::snprintf(b, sizeof b, "\\x%02x", ch);
+      q += b;
+    } else q += static_cast<char>(ch);
+  }
+  return q + "\"";
+}
+
+}  // namespace
+
+std::string DumpDocument(TDoc& doc) {
+  std::ostringstream out;
+  out << "format " << doc.Format << " (" << DocFormatName(doc.Format) << ")\n";
+  out << "stories";
+  for (int s = 0; s < StoryCount; ++s) out << " " << storyName(s) << "=" << doc.StoryParCounts[s];
+  out << "\n";
+  for (std::int32_t i = 0; i < doc.GetParCount(); ++i) {
+    TPar* par = doc.GetPar(i);
+    out << "par " << i << " story=" << storyName(doc.GetStoryOfPar(i)) << " format:";
+    for (int f = 0; f < ParFormatFieldCount; ++f) {
+      const std::int32_t v = reinterpret_cast<const std::int32_t*>(&par->ParFormat)[f];
+      if (v != reinterpret_cast<const std::int32_t*>(&DefaultParFormat)[f]) out << " p" << f << "=" << v;
+    }
+    out << "\n  ";
+    // The stream in its normal form: no redundant formatting records, field
+    // marks before the formatting of the same place.
+    par->NormalizeContent();
+    const TMemory& m = par->Content;
+    for (std::int32_t pos = 0; pos < m.Size;) {
+      if (m.Data[pos] != 0) {
+        const std::int32_t end = ContentRunEnd(m, pos);
+        const std::string run(reinterpret_cast<const char*>(m.Data) + pos, static_cast<std::size_t>(end - pos));
+        out << quoted(WideToUtf8(AnsiToWide(run, 1252)));
+        pos = end;
+        continue;
+      }
+      if (pos + ContentRecordSize > m.Size) break;
+      const TContentRecord r = ReadContentRecord(reinterpret_cast<const std::uint8_t*>(m.Data), pos);
+      out << "{" << static_cast<int>(r.Code) << ":" << r.GetValue() << "}";
+      pos += ContentRecordSize;
+    }
+    out << "\n";
+  }
+  out << "styles " << doc.Styles->Count() << "\n";
+  for (std::int32_t i = 0; i < doc.Styles->Count(); ++i) {
+    const TStyle* s = doc.Styles->GetStyle(i);
+    out << "  style " << i << " " << quoted(s->Name) << " builtin=" << s->BuiltInId << " based=" << s->BasedOn
+        << " next=" << s->NextStyle << "\n";
+  }
+  out << "lists " << doc.Lists->Count << "\n";
+  for (std::int32_t i = 0; i < doc.Lists->Count; ++i) {
+    const TAutoList* l = doc.Lists->Get<TAutoList>(i);
+    out << "  list " << i << " id=" << l->ListId << " kind=" << l->GetListKind() << "\n";
+  }
+  out << "sections " << doc.Sections->Count << "\n";
+  out << "fields " << doc.Fields->Count << "\n";
+  for (std::int32_t i = 0; i < doc.Fields->Count; ++i) {
+    const auto* f = dynamic_cast<const TField*>(doc.Fields->Get<TObject>(i));
+    if (f) out << "  field " << i << " kind=" << static_cast<int>(f->Kind) << "\n";
+  }
+  out << "notes footnotes=" << doc.StoryParCounts[StoryFootnotes] << " endnotes="
+            << doc.StoryParCounts[StoryEndnotes] << "\n";
+  out << "objects " << doc.Objects->Count << "\n";
+  return out.str();
+}
+

@@ -1,0 +1,11 @@
+#pragma once
+// A stable dump of a document's model, as `qdoc dump` prints it: the format,
+// the stories, every paragraph's format fields that differ from the default
+// and its content stream in normal form, the styles, lists, sections, fields,
+// notes and objects.
+#include <string>
+
+class TDoc;
+
+// Normalises every paragraph's content first.
+std::string DumpDocument(TDoc& Doc);
