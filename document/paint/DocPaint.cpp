@@ -178,6 +178,7 @@ bool TDocPainter::Run() {
         if (auto* f = DocServices().UpdateUI) f();
     }
     S.Painted = true;
+    S.SpotlightShown = D.IsSpotlightOn() ? Spotlight : TFragment{};
   }
   // 7.
   for (auto& r : Regions) DeleteObject(r);
