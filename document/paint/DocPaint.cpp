@@ -87,6 +87,9 @@ class TDocPainter {
   void fill(HDC Target, const RECT& R, std::int32_t Color);
   void paintPages(HDC Target, TPaintPass& Pass);
   void blend(HRGN Region, int Pass);
+  // A location preview of mode 3 or 5 frames the selection it shows.
+  bool framedPreview() const { return (S.LocationPreviewMode == 3 || S.LocationPreviewMode == 5) && !Direct; }
+  void frameRegion(HRGN Region);
   void drawSpotlight();
   void copyToWindow();
 };
@@ -148,6 +151,7 @@ bool TDocPainter::Run() {
     pass.Clip = Clip;
     for (int i = 0; i < SelectionPassCount; ++i) pass.SelectionRegions[i] = Regions[i];
     pass.FragmentRegion = FragmentRegion;
+    pass.WidenSelection = framedPreview();
     pass.Spotlight = SpotlightShown && !IsFragmentEmpty(Spotlight) ? &Spotlight : nullptr;
     pass.ChangeCounter = D.GetLastOperationSerial();
     HRGN savedClip = CreateRectRgn(0, 0, 0, 0);
@@ -162,6 +166,7 @@ bool TDocPainter::Run() {
     if (SpotlightShown && !IsFragmentEmpty(Spotlight)) drawSpotlight();
     if (!NewPaint) {
       blend(Regions[spSelection], spSelection);
+      if (framedPreview()) frameRegion(Regions[spSelection]);
       if (HasLockedSelectionToPaint(D) && !D.IsHidden()) blend(Regions[spLocked], spLocked);
       if (vs.CanSwapOccurrenceSelection && vs.CanSwapOccurrenceSelection(D)) blend(Regions[spOccurrences], spOccurrences);
       copyToWindow();
@@ -263,6 +268,23 @@ void TDocPainter::blend(HRGN Region, int Pass) {
       }
     }
   }
+}
+
+// A frame two pixels wide just inside the region's outline.
+void TDocPainter::frameRegion(HRGN Region) {
+  HRGN inner = CreateRectRgn(0, 0, 0, 0);
+  HRGN moved = CreateRectRgn(0, 0, 0, 0);
+  CombineRgn(inner, Region, nullptr, RGN_COPY);
+  for (const POINT d : {POINT{-2, 0}, POINT{2, 0}, POINT{0, -2}, POINT{0, 2}}) {
+    CombineRgn(moved, Region, nullptr, RGN_COPY);
+    OffsetRgn(moved, d.x, d.y);
+    CombineRgn(inner, inner, moved, RGN_AND);
+  }
+  CombineRgn(moved, Region, inner, RGN_DIFF);
+  const std::int32_t color = paletteColor(scRulerNewTabPosition);
+  for (const RECT& r : regionRects(moved)) B->FillRect(r, color);
+  DeleteObject(moved);
+  DeleteObject(inner);
 }
 
 void TDocPainter::drawSpotlight() {

@@ -304,3 +304,34 @@ TEST_F(Caret, WithoutAViewNothingScrolls) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(Caret, TheListLabelStaysInViewAtTheStartOfANumberedParagraph) {
+  const std::int32_t p = Add("wwww");
+  D.doc.GetPar(p)->ParFormat.LeftIndent = 1440;
+  D.PaginateAll();
+  TPar* label = AllocPar(&D.doc, &D.doc.Refs);
+  label->Content.AppendString("MM.");
+  AppendContentRecord(label->Content, ccSpecialChar, scParagraphMark);
+  label->RebuildCharText();
+  LayoutParOfDoc(D.doc, *label, 200 * 8);
+  D.doc.GetPar(p)->LabelPar = label;
+  ASSERT_TRUE(D.doc.GetPar(p)->GetLine(0)->ShowsListLabel());
+  SetView(400, 300);
+  D.doc.Extent = {2000, 10000};
+  Place(p, 1);
+  TDocLayout& s = View();
+  const std::int32_t width = 8 * label->GetLine(0)->CharCount;  // with its mark, as painted
+  // The view starts right of the text; the caret goes to offset 0.
+  for (const bool start : {true, false}) {
+    SCOPED_TRACE(start);
+    D.doc.ViewOrigin = {s.CaretX + 60, D.doc.ViewOrigin.Y};
+    D.doc.PushFlag(mfStoreScrollOnly);
+    Place(p, start ? 0 : 1);
+    D.doc.PopFlag();
+    EXPECT_EQ(D.doc.ViewOrigin.X, s.CaretX - 14 - (start ? width : 0));
+  }
+}
+
+}  // namespace

@@ -50,6 +50,28 @@ TEST_F(PagePaint, SelectionOverWhiteIsTheSelectionColourAndDarkTurnsTextLight) {
   EXPECT_EQ(Px(band.right - 2, band.top), white);
 }
 
+TEST_F(PagePaint, ALocationPreviewFramesTheWidenedSelection) {
+  Make();
+  const std::int32_t p = Par({"Shown place"});
+  D->PaginateAll();
+  SetSelection(Doc(), p, 0, p, 5, 0);
+  const std::int32_t frame = GetColorManager()->ActivePalette->Entries[scRulerNewTabPosition].Color;
+  Render();
+  const RECT band = LineBand(*Doc().GetPar(p)->GetLine(0));
+  const std::int32_t textLeft = band.left + Doc().GetPar(p)->GetLine(0)->Box->PixelMargins.Left;
+  EXPECT_TRUE(RowsOf(textLeft - 2, frame).empty());
+  View().LocationPreviewMode = 3;
+  Render();
+  View().LocationPreviewMode = 0;
+  // The selection reaches 2 pixels further left and is framed 2 pixels wide, from a pixel above the band.
+  const std::vector<std::int32_t> rows = RowsOf(textLeft - 2, frame);
+  ASSERT_FALSE(rows.empty());
+  EXPECT_EQ(rows.front(), band.top - 1);
+  EXPECT_EQ(rows.back(), band.bottom + 1);
+  EXPECT_EQ(Px(textLeft - 1, band.top + 4), frame);
+  EXPECT_EQ(Px(textLeft, band.top + 4), selectionColor());
+}
+
 TEST_F(PagePaint, LockedHatchAndOccurrenceCheckerboardStayOnTheTextWhenScrolling) {
   Make();
   const std::int32_t p = Par({"Locked words and occurrences"});
