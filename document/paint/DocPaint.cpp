@@ -504,8 +504,8 @@ void RelayoutDocument(TDoc& Doc) {
   TDocLayout& s = GetDocLayout(Doc);
   if (s.Window) SendMessageW(s.Window, WM_CANCELMODE, 0, 0);
   InvalidateAllLines(Doc);
-  Doc.SetFlag(mfNewDocumentLayout, false);
   ClearPages(Doc);
+  Doc.SetFlag(mfLayoutComplete, false);
   LocatePos(Doc, Doc.Caret, false);
   Doc.PushFlag(mfPaintingSuspended);
   PlaceCaret(Doc, Doc.Caret, 0);

@@ -456,6 +456,34 @@ TEST_F(PagePaint, ARangeShowingOnlyASliverAtTheEdgeIsNotVisible) {
   }
 }
 
+int rulerUpdates = 0;
+
+TEST_F(PagePaint, RelayoutLaysOutAnewAsFarAsTheCaretAndRepaints) {
+  Make(3840, 3840, true);
+  for (int i = 0; i < 30; ++i) D->AddLines(1);
+  D->PaginateAll();
+  const std::int32_t pages = D->PageCount();
+  SetDocView(Doc(), nullptr, 300, 300);
+  Surface.Width = Surface.Height = 300;
+  Surface.AllocateBits();
+  MoveCaretTo(Doc(), 12, 1, 0, 0);
+  rulerUpdates = 0;
+  ViewServices().UpdateRulers = [](TDoc&) { ++rulerUpdates; };
+  View().Painted = false;
+  RelayoutDocument(Doc());
+  EXPECT_TRUE(View().Painted);
+  EXPECT_EQ(rulerUpdates, 1);
+  EXPECT_GE(D->PageCount(), 2);
+  EXPECT_LT(D->PageCount(), pages);  // only as far as the caret (and the visible pages)
+  EXPECT_EQ(Doc().Caret.Par, 12);
+  EXPECT_EQ(Doc().Caret.Page, 1);
+  // While painting is suspended the rulers are left alone.
+  Doc().PushFlag(mfPaintingSuspended);
+  RepaintDocument(Doc());
+  Doc().PopFlag();
+  EXPECT_EQ(rulerUpdates, 1);
+}
+
 int interfaceMarks = 0;
 
 TEST_F(PagePaint, APageThatScrollsIntoViewIsPaginatedDuringThePaint) {
