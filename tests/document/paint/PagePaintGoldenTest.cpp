@@ -55,6 +55,22 @@ TEST_F(PagePaintGolden, HeaderAndFooter) {
   ExpectMatchesGolden(Surface, "page-header-footer.png");
 }
 
+TEST_F(PagePaintGolden, EditedHeaderWithLabelsAndMarginGuides) {
+  Make(5760, 4320);
+  Par({"Body text, dimmed while the header is edited."});
+  TField* header = HeaderFooter(*D->Section(0), hfOddHeader, {"The edited header"});
+  HeaderFooter(*D->Section(0), hfOddFooter, {"Footer text"});
+  D->PaginateAll();
+  Options.View.Flags |= 0x0020;
+  Doc().EditedHeaderFooter = header;
+  Doc().EditedPage = 0;
+  ReformatHeaderFooter(*Doc().Pages->Get<TPage>(0), header);
+  Render();
+  ClearEditedHeaderFooter(*Doc().Pages->Get<TPage>(0));
+  Doc().EditedHeaderFooter = nullptr;
+  ExpectMatchesGolden(Surface, "page-header-editing.png");
+}
+
 TEST_F(PagePaintGolden, ColumnsWithARule) {
   Make(5760, 4320);
   TSection& s = *D->Section(0);
