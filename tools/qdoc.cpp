@@ -7,14 +7,19 @@
 //   qdoc convert --interchange IN OUT
 //                        the same, RTF written for other programs (metafile
 //                        pictures, escaped text) instead of compact RTF
+//   qdoc render FILE [--page N] [--zoom Z] --out PNG
+//                        draws page N (from 1) at Z percent as the view paints it
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <iostream>
 #include <string>
 
+#include "core/graphics/ServiceBitmap.h"
 #include "core/settings/Options.h"
 #include "core/ui/MessageBox.h"
 #include "document/layout/PageSummary.h"
+#include "document/paint/DocPaint.h"
 #include "document/model/Doc.h"
 #include "document/model/Par.h"
 #include "files/DocDump.h"
@@ -22,6 +27,7 @@
 #include "files/FileServices.h"
 #include "files/LoadDriver.h"
 #include "files/SaveDriver.h"
+#include "platform/gdi/Gdi.h"
 #include "platform/nls/CodePages.h"
 
 namespace {
@@ -38,7 +44,8 @@ class TToolHost : public TMessageBoxHost {
 };
 
 int usage() {
-  std::cerr << "usage: qdoc text FILE | qdoc dump FILE | qdoc convert [--interchange] IN OUT | qdoc paginate FILE\n";
+  std::cerr << "usage: qdoc text FILE | qdoc dump FILE | qdoc convert [--interchange] IN OUT | qdoc paginate FILE\n"
+               "       qdoc render FILE [--page N] [--zoom Z] --out PNG\n";
   return 2;
 }
 
@@ -73,6 +80,47 @@ void printText(TDoc& doc) {
   for (std::int32_t i = 0; i < doc.GetParCount(); ++i) std::cout << parText(doc.GetPar(i)) << "\n";
 }
 
+// Draws one page as the document view would, into a PNG file.
+int render(int argc, char** argv) {
+  std::string file, out;
+  long page = 1, zoom = 100;
+  for (int i = 2; i < argc; ++i) {
+    const std::string a = argv[i];
+    auto number = [&](long& Value, long Low, long High) {
+      if (i + 1 >= argc) return false;
+      char* end = nullptr;
+      Value = std::strtol(argv[++i], &end, 10);
+      return end && *end == 0 && Value >= Low && Value <= High;
+    };
+    if (a == "--page") {
+      if (!number(page, 1, 100000)) return usage();
+    } else if (a == "--zoom") {
+      if (!number(zoom, MinZoom, MaxZoom)) return usage();
+    } else if (a == "--out" && i + 1 < argc) {
+      out = argv[++i];
+    } else if (file.empty() && a.rfind("--", 0) != 0) {
+      file = a;
+    } else {
+      return usage();
+    }
+  }
+  if (file.empty() || out.empty()) return usage();
+  // A document with a view (but no window), painted into an off-screen surface.
+  TDoc doc(false);
+  if (!load(doc, file)) return 1;
+  CreateServiceBitmaps();
+  TServiceBitmap surface;
+  if (!RenderPage(doc, static_cast<std::int32_t>(page - 1), static_cast<std::int32_t>(zoom), surface)) {
+    std::cerr << "qdoc: the document has no page " << page << "\n";
+    return 1;
+  }
+  if (!SaveDCAsPng(surface.DC, out)) {
+    std::cerr << "qdoc: cannot write " << out << "\n";
+    return 1;
+  }
+  return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -81,6 +129,7 @@ int main(int argc, char** argv) {
   SetMessageBoxHost(&host);
   FileServices().Quiet = true;
   const std::string cmd = argv[1];
+  if (cmd == "render") return render(argc, argv);
   TDoc doc(true);
   if (cmd == "paginate" && argc == 3) {
     if (!load(doc, argv[2])) return 1;

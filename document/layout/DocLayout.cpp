@@ -1,5 +1,7 @@
 #include "document/layout/DocLayout.h"
 
+#include <algorithm>
+
 #include "document/layout/Box.h"
 #include "document/layout/Line.h"
 #include "document/model/Doc.h"
@@ -53,7 +55,16 @@ std::int32_t LayoutDocPar(TLayoutContext& Context, TDoc& Doc, TPar& Par, std::in
   return LayoutParLines(Context, Par, Width, FromLine);
 }
 
-std::int32_t LayoutParOfDoc(TDoc& Doc, TPar& Par, std::int32_t Width, std::int32_t FromLine) {
+void SetDocView(TDoc& Doc, HWND Window, std::int32_t Width, std::int32_t Height) {
+  TDocLayout& s = GetDocLayout(Doc);
+  s.Window = Window;
+  s.ClientWidth = std::max(0, Width);
+  s.ClientHeight = std::max(0, Height);
+  Doc.SetFlag(mfNoView, false);
+  if (Window) Doc.SetFlag(mfHasWindow, true);
+}
+
+TLayoutContext& GetDocLayoutContext(TDoc& Doc) {
   TDocLayout& s = GetDocLayout(Doc);
   if (!s.Measurer) {
     if (!s.OwnMeasurer) s.OwnMeasurer = std::make_unique<TFontLayoutMeasurer>();
@@ -61,7 +72,12 @@ std::int32_t LayoutParOfDoc(TDoc& Doc, TPar& Par, std::int32_t Width, std::int32
   }
   s.Context.Measurer = s.Measurer;
   PrepareLayoutContext(s.Context, Doc);
-  const std::int32_t n = LayoutDocPar(s.Context, Doc, Par, Width, FromLine);
+  return s.Context;
+}
+
+std::int32_t LayoutParOfDoc(TDoc& Doc, TPar& Par, std::int32_t Width, std::int32_t FromLine) {
+  TLayoutContext& context = GetDocLayoutContext(Doc);
+  const std::int32_t n = LayoutDocPar(context, Doc, Par, Width, FromLine);
   Par.Flags |= ParLaidOut;
   return n;
 }

@@ -11,6 +11,8 @@
 #include <memory>
 
 #include "document/layout/LayoutFonts.h"
+#include "document/model/TextPos.h"
+#include "platform/gdi/GdiTypes.h"
 
 class TDoc;
 class TPar;
@@ -45,6 +47,45 @@ struct TDocLayout {
   // The table whose handles the view shows.
   TTableBox* CurrentTable = nullptr;
 
+  // ---- The view: its window, what painting keeps between paints, the caret.
+  // The document window's text-area window (nil without a window; painting
+  // then only composes the service bitmap) and the text area's offset in it.
+  HWND Window = nullptr;
+  std::int32_t TextAreaX = 0, TextAreaY = 0;
+  // Only the first visible page is painted (a view that keeps one page on screen).
+  bool SinglePage = false;
+  // The workspace around the pages is plain (draft colour, no page fill).
+  bool PlainWorkspace = false;
+  // A complete picture of the view was painted.
+  bool Painted = false;
+  // The window's update region while it handles a paint message (the
+  // window's; painting only reads it); nil otherwise.
+  HRGN UpdateRegion = nullptr;
+  // The location preview's mode (3 and 5 frame the selection).
+  std::uint8_t LocationPreviewMode = 0;
+  // Table handles are shown (mode 0) or not; the boundary markers of the
+  // current table while a border is dragged: 0 none, 1 the column boundaries
+  // of the current row, 2 the rows with a boundary at the marked position;
+  // their rectangle (view pixels) and the marked position (twips).
+  std::uint8_t TableHandleMode = 0;
+  std::uint8_t MarkerMode = 0;
+  RECT MarkerRect{0, 0, 0, 0};
+  std::int32_t MarkerPosition = 0;
+  // The spotlight: the range the last paint showed, whether only the part of
+  // a paragraph in one column was shown, and a scroll left to the spotlight paint.
+  TFragment SpotlightShown{};
+  bool SpotlightColumnPart = false;
+  bool SpotlightDeferredScroll = false;
+
+  // The caret: its point (document pixels: view origin plus window
+  // coordinates), size, horizontal offset (1, or the italic slant's), the
+  // ascent and descent of its font and the steps of a slanted caret (0 upright).
+  std::int32_t CaretX = 0, CaretY = 0;
+  std::int32_t CaretWidth = 2, CaretHeight = 1;
+  std::int32_t CaretXOffset = 1;
+  std::int32_t CaretAscent = 0, CaretDescent = 0;
+  std::int32_t CaretSteps = 0;
+
   // Counters: pages composed, paragraphs laid out into lines, pagination runs
   // and the first page of the last run.
   std::int64_t PagesComposed = 0;
@@ -55,6 +96,12 @@ struct TDocLayout {
 
 // The document's layout state (made on first use).
 TDocLayout& GetDocLayout(TDoc& Doc);
+// Gives the document a view: its window (nil for a view without one, painted
+// into the contexts callers hand in) and the size of the window's text area
+// in pixels. A document without a view is neither painted nor scrolled.
+void SetDocView(TDoc& Doc, HWND Window, std::int32_t Width, std::int32_t Height);
+// The document's own layout context, prepared for its zoom and measurer.
+TLayoutContext& GetDocLayoutContext(TDoc& Doc);
 // Lines of the document are measured with Measurer from now on (nil: the
 // program's font measurer). The caller keeps the measurer alive.
 void SetLayoutMeasurer(TDoc& Doc, TLayoutMeasurer* Measurer);

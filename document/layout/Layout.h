@@ -1,16 +1,16 @@
 #pragma once
 // What the document engine calls of line layout, pagination, page
-// arrangement and painting. Painting and the caret are not built yet: their
-// entries keep the model consistent (caret, selection) and otherwise do
-// nothing.
+// arrangement, painting and the caret.
 #include <cstdint>
 
 #include "document/model/TextPos.h"
+#include "platform/gdi/GdiTypes.h"
 
 class TDoc;
 class TPage;
 class TField;
 class TCompoundFragment;
+struct TDocPoint;
 struct TPageParams;
 
 // ---- Pagination (Paginate.cpp) ----
@@ -66,15 +66,67 @@ struct TPageRect {
 };
 void GetPageRect(TDoc& Doc, std::int32_t PageIndex, TPageRect& Rect);
 
-// ---- Painting and the caret (not built yet) ----
-bool IsRangeVisible(TDoc& Doc, const TFragment& Fragment);
-void ScrollCaretIntoView(TDoc& Doc, std::int32_t Mode);
-void UpdateCaretShape(TDoc& Doc);
-void UpdateCaretPoint(TDoc& Doc);
-// Sets the caret (Flags 4 collapses the selection) and the current formats.
-void PlaceCaret(TDoc& Doc, const TTextPos& Pos, std::int32_t Flags);
-// Paints the visible pages; with nil fragments the whole view.
-void PaintDocument(TDoc& Doc, const TCompoundFragment* Fragments);
+// ---- The caret (Caret.cpp) ----
+// PlaceCaret flags: a light update is enough when the caret stays where it
+// is and visible; the caret may stay after trailing break marks; the
+// selection is collapsed.
+constexpr std::int32_t PlaceCaretLight = 1, PlaceCaretOnMarks = 2, PlaceCaretCollapse = 4;
+// Scroll modes of ScrollCaretIntoView and ScrollPosForRect: 0 ordinary (into
+// view with a small margin below), 1 the caret's line at most half-way down,
+// 2 near the top, 3 horizontally with a margin of a fifth of the window, 4
+// with twice the caret height above and below, 5 with up to six caret
+// heights above, 6 below, 7 the whole window height above.
+constexpr std::int32_t ScrollOrdinary = 0, ScrollHalfWay = 1, ScrollNearTop = 2, ScrollAfterTypingUndo = 3,
+                       ScrollRequested = 4, ScrollRoomAbove = 5, ScrollRoomBelow = 6, ScrollWindowAbove = 7;
 
-constexpr std::int32_t PlaceCaretCollapse = 4;
-constexpr std::int32_t ScrollOrdinary = 0, ScrollAfterTypingUndo = 3, ScrollRequested = 4;
+// Makes Pos (located) the caret and updates what depends on it.
+void PlaceCaret(TDoc& Doc, const TTextPos& Pos, std::int32_t Flags);
+// Moves the caret to an offset of a paragraph (past merged continuation
+// cells, clamped), Line being the line hint.
+void MoveCaretTo(TDoc& Doc, std::int32_t Par, std::int32_t Offset, std::int32_t Flags, std::int32_t Line);
+// One step of a keyboard or mouse selection: Mode 0 extends the selection
+// to Pos, 1 moves the caret there collapsing it, 2 moves it lightly. Key is
+// the virtual key of the step (0 for the mouse).
+void MoveCaretExtending(TDoc& Doc, TTextPos Pos, std::int32_t Mode, std::int32_t Key);
+// The caret's format, font metrics, size and slant.
+void UpdateCaretShape(TDoc& Doc);
+// The caret's point in document pixels from its located line.
+void UpdateCaretPoint(TDoc& Doc);
+// The caret rectangle with a margin (14 pixels left and right, 2 up and down), document pixels.
+RECT GetCaretRect(TDoc& Doc);
+// The caret rectangle lies wholly in the view.
+bool IsCaretVisible(TDoc& Doc);
+// The system caret of the document's window: made in the caret's shape, moved to its point.
+void CreateDocCaret(TDoc& Doc);
+void SetDocCaretPos(TDoc& Doc);
+// The window's own inverted caret (drawn twice it disappears).
+void DrawCaret(TDoc& Doc, HDC DC);
+void ScrollCaretIntoView(TDoc& Doc, std::int32_t Mode);
+// The view origin that shows Rect (document pixels) in a scroll mode.
+TDocPoint ScrollPosForRect(TDoc& Doc, const RECT& Rect, std::int32_t Mode, bool AvoidToolbar);
+// One character back (to before the previous paragraph's mark from offset 0); false at the start.
+bool StepBack(const TDoc& Doc, TTextPos& Pos);
+// The width of the system caret (2 when the system reports none); the main
+// window reads it again when the program is activated.
+std::int32_t SystemCaretWidth();
+void ReadSystemCaretWidth();
+
+// ---- Painting (document/paint/DocPaint.cpp) ----
+// Paints the view into the service bitmap and copies it to DC (nil: the
+// window's context when there is a window); with fragments only the lines
+// of that text are painted and copied. A direct-painting document (previews,
+// printing) draws into DC itself.
+void PaintDocument(TDoc& Doc, HDC DC, const TCompoundFragment* Fragments);
+inline void PaintDocument(TDoc& Doc, const TCompoundFragment* Fragments) { PaintDocument(Doc, nullptr, Fragments); }
+// The whole view, then the rulers unless painting is suspended.
+void RepaintDocument(TDoc& Doc);
+// Lays the document out anew (after zoom, view-mode and option changes),
+// places the caret again and repaints.
+void RelayoutDocument(TDoc& Doc);
+// Some of the range is on screen (more than a sliver at an edge).
+bool IsRangeVisible(TDoc& Doc, const TFragment& Fragment);
+// The passage the spotlight shows.
+void GetSpotlightRange(TDoc& Doc, TFragment& Range);
+// The spotlight is drawn: it is on, some of its effects are chosen and the
+// command system does not hold it off.
+bool IsSpotlightShown(TDoc& Doc);

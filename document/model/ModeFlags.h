@@ -14,8 +14,10 @@ enum TModeFlag : std::uint8_t {
   mfNewDocumentView = 6,        // set for a new untitled document
   mfViewSwitchRulers = 7,       // raised while the view mode is switched for a while
   mfNewDocumentLayout = 8,      // set for a new untitled document
+  mfIgnoreToolbarBand = 9,      // scrolling the caret into view ignores the auto-hiding toolbar band
   mfPassScrollToPartner = 10,   // hand the next scroll to the side-by-side partner (cleared when used)
   mfRulersFollow = 11,          // rulers follow scrolling and zooming
+  mfAnticipatoryScroll = 12,    // the current caret move scrolls ahead (a third of the free height)
   mfStoreScrollOnly = 13,       // store scroll positions without painting or scrolling the window
   mfKeepScrollBars = 14,        // keep the window's scroll bars when computing the automatic zoom
   mfNoRepaintAfterZoom = 16,    // do not repaint after a zoom change

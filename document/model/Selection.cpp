@@ -5,6 +5,9 @@
 
 #include "core/containers/List.h"
 #include "core/text/CharClasses.h"
+#include "core/text/Units.h"
+#include "document/layout/DocLayout.h"
+#include "document/layout/Layout.h"
 #include "document/model/CompoundFragment.h"
 #include "document/model/Doc.h"
 #include "document/model/DocObjects.h"
@@ -42,7 +45,14 @@ void rawFormatBefore(const TDoc& doc, std::int32_t par, std::int32_t offset, TCh
 
 void repaint(TDoc& doc, const TFragment* range) {
   if (doc.NoSelectionRepaint) return;
-  if (auto* f = SelectionServices().RepaintRange) f(doc, range);
+  if (!range) {
+    PaintDocument(doc, nullptr);
+    return;
+  }
+  TCompoundFragment* f = AllocCompoundFragment();
+  *f->GetItem(0) = *range;
+  PaintDocument(doc, f);
+  ReleaseCompoundFragment(f);
 }
 
 bool sameCell(const TDoc& doc, std::int32_t a, std::int32_t b) {
@@ -589,6 +599,8 @@ void ExpandSelectionToCells(TDoc& Doc) {
         *sel.GetItem(k) = f;
         continue;
       }
+      // The cell bounds come from the table's layout: lay it out through the paragraph after it.
+      PaginateThroughPar(Doc, std::min(ta.EndPos.Par + 1, Doc.GetParCount() - 1));
       std::int32_t l1, r1, l2, r2;
       if (GetCellBounds(Doc, f.StartPos.Par, l1, r1) && GetCellBounds(Doc, f.EndPos.Par, l2, r2)) {
         TCompoundFragment* cells = GetColumnCells(Doc, ta, std::min(l1, l2), std::max(r1, r2),
@@ -812,7 +824,17 @@ void RepaintFragments(TDoc& Doc, const TCompoundFragment& Fragments) {
       }
     }
   }
-  for (std::int32_t k = 0; k < Fragments.GetCount(); ++k) repaint(Doc, Fragments.GetItem(k));
+  // A spotlight that moves, or one whose repaint is pending, needs the whole view.
+  if (Doc.IsSpotlightOn()) {
+    TFragment spotlight;
+    GetSpotlightRange(Doc, spotlight);
+    if (Doc.Flag(mfSpotlightRepaint) || !FragmentsEqual(spotlight, GetDocLayout(Doc).SpotlightShown)) {
+      repaint(Doc, nullptr);
+      return;
+    }
+  }
+  if (Doc.NoSelectionRepaint) return;
+  PaintDocument(Doc, &Fragments);
 }
 
 void RepaintSelectionChange(TDoc& Doc, const TFragment& Old) {
@@ -950,3 +972,98 @@ void UpdateCaretFormats(TDoc& Doc, const TTextPos& Pos, bool Force) {
   if (h != FormatUnset && h != AutoColor)
     Doc.TypingFormat.Highlight = pos.Offset < parLength(Doc, pos.Par) - 1 ? highlightAt(pos) : AutoColor;
 }
+
+// ---- Showing the selection ----------------------------------------------------
+
+void CaretToSelectionStart(TDoc& Doc) {
+  if (!Doc.Selection || Doc.Selection->GetCount() == 0) return;
+  const TTextPos start = Doc.Selection->GetItem(0)->StartPos;
+  Doc.SelectionAnchor = start;
+  MoveCaretTo(Doc, start.Par, start.Offset, 0, LastLineHint);
+}
+
+bool IsSelectionOutOfView(TDoc& Doc) {
+  PaginateIfNeeded(Doc);
+  for (std::int32_t k = 0; k < Doc.Selection->GetCount(); ++k)
+    if (IsRangeVisible(Doc, *Doc.Selection->GetItem(k))) return false;
+  return true;
+}
+
+void ScrollToNextFragment(TDoc& Doc) {
+  if (!HasSelection(Doc)) return;
+  PaginateIfNeeded(Doc);
+  const TTextPos saved = Doc.Caret;
+  TDocLayout& s = GetDocLayout(Doc);
+  const TCompoundFragment& sel = *Doc.Selection;
+  std::vector<std::int32_t> visible, invisible;
+  for (std::int32_t k = 0; k < sel.GetCount(); ++k)
+    (IsRangeVisible(Doc, *sel.GetItem(k)) ? visible : invisible).push_back(k);
+  // 1. A visible fragment that runs out below the window: a page down.
+  for (std::int32_t k : visible) {
+    const TFragment& f = *sel.GetItem(k);
+    TFragment last = f;
+    if (last.EndPos.Offset > 0 && !(last.EndPos.Par == last.StartPos.Par && last.EndPos.Offset <= last.StartPos.Offset))
+      last.StartPos = TTextPos{last.EndPos.Par, last.EndPos.Offset - 1, 0, 0};
+    else
+      last.StartPos = last.EndPos;
+    if (!IsRangeVisible(Doc, last)) {
+      Doc.ScrollToY(Doc.ViewOrigin.Y + MulDiv(s.ClientHeight, 90, 100));
+      return;
+    }
+  }
+  // 2. The caret's top and bottom at each fragment's start (the caret display held off).
+  auto measure = [&](std::int32_t K, std::int32_t& Top, std::int32_t& Bottom) {
+    TTextPos pos = sel.GetItem(K)->StartPos;
+    pos.Line = LastLineHint;
+    LocatePos(Doc, pos, false);
+    Doc.Caret = pos;
+    UpdateCaretPoint(Doc);
+    Top = s.CaretY;
+    Bottom = s.CaretY + s.CaretHeight;
+  };
+  std::int32_t chosen = -1;
+  const std::int32_t viewTop = Doc.ViewOrigin.Y, viewBottom = Doc.ViewOrigin.Y + s.ClientHeight;
+  if (!invisible.empty()) {
+    std::int32_t best = 0;
+    for (std::int32_t k : invisible) {
+      std::int32_t top = 0, bottom = 0;
+      measure(k, top, bottom);
+      if (bottom > viewBottom && (chosen < 0 || bottom < best)) {
+        chosen = k;
+        best = bottom;
+      }
+    }
+    if (chosen < 0) chosen = 0;
+  } else {
+    std::int32_t best = 0;
+    for (std::int32_t k : visible) {
+      std::int32_t top = 0, bottom = 0;
+      measure(k, top, bottom);
+      if (top < viewTop && (chosen < 0 || top < best)) {
+        chosen = k;
+        best = top;
+      }
+    }
+  }
+  Doc.Caret = saved;
+  // 3.
+  if (chosen >= 0) {
+    const TTextPos start = sel.GetItem(chosen)->StartPos;
+    Doc.PushFlag(mfNoScrollToCaret);
+    MoveCaretTo(Doc, start.Par, start.Offset, 0, LastLineHint);
+    Doc.PopFlag();
+    ScrollCaretIntoView(Doc, ScrollOrdinary);
+    RepaintDocument(Doc);
+  }
+  // 4.
+  Doc.Caret = saved;
+  UpdateCaretPoint(Doc);
+  SetDocCaretPos(Doc);
+}
+
+bool HasLockedSelectionToPaint(const TDoc& Doc) {
+  return Doc.LockedFieldRanges && !Doc.LockedFieldRanges->IsEmpty() && !Doc.Flag(mfRenderingPreview) &&
+         !Doc.PrintPreview;
+}
+
+void SwapLockedSelection(TDoc& Doc) { std::swap(Doc.Selection, Doc.LockedSelection); }

@@ -23,10 +23,8 @@ constexpr std::uint8_t ssNoOldRepaint = 2;
 constexpr std::uint8_t ssAddFragment = 4;
 constexpr std::uint8_t ssKeepFormat = 8;
 
-// What the selection asks of painting and of the main window.
+// What the selection asks of the main window.
 struct TSelectionServices {
-  // Repaints a range of the view; a nil range repaints the whole view.
-  void (*RepaintRange)(TDoc& Doc, const TFragment* Range) = nullptr;
   // The main window's selection-changed flag is set and its pop-ups hidden.
   void (*SelectionChanged)(TDoc& Doc) = nullptr;
 };
@@ -103,5 +101,22 @@ void SelectAll(TDoc& Doc);
 void CollapseSelection(TDoc& Doc, std::uint8_t Flags);
 void InvertSelection(TDoc& Doc);
 void ComplementFragments(const TDoc& Doc, TCompoundFragment& Fragments, const TFragment& Range);
+// Repaints the fragments, or the whole view when cell or row ends are among
+// them or the spotlight has to follow.
 void RepaintFragments(TDoc& Doc, const TCompoundFragment& Fragments);
 void RepaintSelectionChange(TDoc& Doc, const TFragment& Old);
+
+// Showing the selection.
+// The anchor and the caret go to the first fragment's start.
+void CaretToSelectionStart(TDoc& Doc);
+// No fragment of the selection is visible in the window (after completing the layout).
+bool IsSelectionOutOfView(TDoc& Doc);
+// Scrolls the view to the next selected fragment below the window (the first
+// when none lies below), or a page down while a visible fragment runs out
+// below the window; the caret stays where it was.
+void ScrollToNextFragment(TDoc& Doc);
+// The locked selection is painted: the document has locked-selection fields
+// and is painted neither for a preview nor in print preview.
+bool HasLockedSelectionToPaint(const TDoc& Doc);
+// Exchanges the selection and the locked selection.
+void SwapLockedSelection(TDoc& Doc);

@@ -44,6 +44,12 @@ void AddSelectionRect(TPaintPass& Pass, int SelectionPass, const RECT& Rect) {
     r.bottom = std::min(r.bottom, c.bottom);
   }
   if (r.right <= r.left || r.bottom <= r.top) return;
+  if (Pass.WidenSelection && SelectionPass == spSelection) {
+    r.left -= 2;
+    r.right += 2;
+    r.top -= 1;
+    r.bottom += 2;
+  }
   HRGN piece = CreateRectRgn(r.left, r.top, r.right, r.bottom);
   CombineRgn(Pass.SelectionRegions[SelectionPass], Pass.SelectionRegions[SelectionPass], piece, RGN_OR);
   DeleteObject(piece);

@@ -36,6 +36,11 @@ struct TPaintPass {
   // The regions that collect the rectangles of selected text, one per
   // selection pass; a nil region collects nothing.
   HRGN SelectionRegions[SelectionPassCount] = {};
+  // The selection's rectangles are widened (2 pixels left and right, 1 up, 2
+  // down) while a location preview frames the selection.
+  bool WidenSelection = false;
+  // Collects the bands of the lines a fragment repaint painted; nil when the whole view is painted.
+  HRGN FragmentRegion = nullptr;
   // The spotlight range while the spotlight is shown; lines outside it are dimmed.
   const TFragment* Spotlight = nullptr;
   // The document's change counter: lines shaded at another count shade

@@ -36,12 +36,14 @@ struct TFixtureParOptions {
 
 class TPageDoc {
  public:
-  explicit TPageDoc(std::int32_t LinesPerPage = 10) {
+  // A hidden document measured with fixed advances; a document with a view
+  // (Hidden false) may be measured with the program's fonts instead.
+  explicit TPageDoc(std::int32_t LinesPerPage = 10, bool Hidden = true, bool FixedAdvances = true) : doc(Hidden) {
     for (std::int32_t i = 0; i < doc.GetParCount(); ++i) ReleasePar(doc.GetPar(i));
     doc.Pars->Clear();
     for (int s = 0; s < StoryCount; ++s) doc.StoryParCounts[s] = 0;
     SetPage(*Section(0), LinesPerPage);
-    SetLayoutMeasurer(doc, &measurer);
+    if (FixedAdvances) SetLayoutMeasurer(doc, &measurer);
   }
   ~TPageDoc() { DiscardLayout(doc); }
 
@@ -86,6 +88,15 @@ class TPageDoc {
   std::int32_t AddText(const std::string& Text, TParOptions O = {}, std::int32_t Story = StoryMain) {
     TPar* p = newPar(O);
     p->Content.AppendString(Text);
+    AppendContentRecord(p->Content, ccSpecialChar, scParagraphMark);
+    return addPar(p, Story);
+  }
+
+  // A paragraph whose content Fill writes (text and records); the paragraph mark is appended.
+  template <typename F>
+  std::int32_t AddContent(F Fill, TParOptions O = {}, std::int32_t Story = StoryMain) {
+    TPar* p = newPar(O);
+    Fill(p->Content);
     AppendContentRecord(p->Content, ccSpecialChar, scParagraphMark);
     return addPar(p, Story);
   }
@@ -170,6 +181,7 @@ class TPageDoc {
     row->Values[trKeepTogether] = KeepTogether ? 1 : 0;
     for (std::int32_t i = 0; i < Cells; ++i) {
       TableCellValue(*row, i, tcRight) = Width * (i + 1);
+      TableCellValue(*row, i, tcBackground) = AutoColor;
       for (int k = 0; k < 4; ++k) TableCellValue(*row, i, tcMargin + k) = BoundaryUnset;
     }
     const std::int32_t id = doc.Refs.Add(row);
@@ -196,6 +208,7 @@ class TPageDoc {
     for (std::int32_t i = 0; i < cells; ++i) {
       TableCellValue(*row, i, tcRight) = 1200 * (i + 1);
       TableCellValue(*row, i, tcMerge) = Merge[static_cast<std::size_t>(i)];
+      TableCellValue(*row, i, tcBackground) = AutoColor;
       for (int k = 0; k < 4; ++k) TableCellValue(*row, i, tcMargin + k) = BoundaryUnset;
     }
     const std::int32_t id = doc.Refs.Add(row);
@@ -233,7 +246,7 @@ class TPageDoc {
   std::int32_t PageCount() const { return doc.Pages->Count; }
 
   TFixedMeasurer measurer;  // outlives the document
-  TDoc doc{true};
+  TDoc doc;
 
  private:
   struct TPendingNote {

@@ -14,6 +14,7 @@
 #include "core/text/Colors.h"
 #include "core/text/FontManager.h"
 #include "document/layout/DocLayout.h"
+#include "document/layout/Layout.h"
 #include "document/layout/LayoutFonts.h"
 #include "document/layout/Line.h"
 #include "document/model/Doc.h"
@@ -48,6 +49,8 @@ class LinePaintFixture : public ::testing::Test {
 
   void SetUp() override {
     Doc.InitNewDocument();
+    // Paragraphs come from a pool: the first one may carry another document's index.
+    RenewParIndices(Doc, 0);
     Serif = GetFontManager()->FindOrAddFont("Liberation Serif", 0, false);
     Sans = GetFontManager()->FindOrAddFont("Liberation Sans", 0, false);
     Mono = GetFontManager()->FindOrAddFont("Liberation Mono", 0, false);
