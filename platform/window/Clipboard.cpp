@@ -429,6 +429,29 @@ UINT ClipboardFormatFromMime(const std::string& Mime) {
   return 0;
 }
 
+std::optional<std::string> MimeBytesFromData(UINT Format, HGLOBAL Data) {
+  std::string mime = ClipboardFormatMime(Format);
+  if (mime.empty() || !Data) return std::nullopt;
+  std::string bytes;
+  if (Format == CF_UNICODETEXT) {
+    bytes = WideToUtf8(WideText(Data));
+  } else if (Format == CF_TEXT) {
+    bytes = WideToUtf8(AnsiToWide(NarrowText(Data)));
+  } else if (Format == CF_DIB) {
+    bytes = DibToPng(ToBytes(Data));
+    if (bytes.empty()) return std::nullopt;
+  } else if (Format == CF_HDROP) {
+    bytes = FilesToUriList(DropFilesToList(ToBytes(Data)));
+  } else if (mime == "text/html") {
+    if (!UnwrapCfHtml(NarrowText(Data), bytes)) return std::nullopt;
+  } else if (mime == "text/rtf") {
+    bytes = NarrowText(Data);
+  } else {
+    bytes = ToBytes(Data);
+  }
+  return bytes;
+}
+
 namespace {
 
 void FreeAll(std::vector<std::pair<UINT, HGLOBAL>>& data) {
@@ -454,28 +477,9 @@ void Publish() {
   std::vector<TClipboardItem> items;
   bool haveUnicode = std::any_of(clip.Data.begin(), clip.Data.end(), [](auto& d) { return d.first == CF_UNICODETEXT; });
   for (auto& [f, h] : clip.Data) {
-    if (!h) continue;
-    std::string mime = ClipboardFormatMime(f);
-    if (mime.empty()) continue;
-    std::string bytes;
-    if (f == CF_UNICODETEXT) {
-      bytes = WideToUtf8(WideText(h));
-    } else if (f == CF_TEXT) {
-      if (haveUnicode) continue;
-      bytes = WideToUtf8(AnsiToWide(NarrowText(h)));
-    } else if (f == CF_DIB) {
-      bytes = DibToPng(ToBytes(h));
-      if (bytes.empty()) continue;
-    } else if (f == CF_HDROP) {
-      bytes = FilesToUriList(DropFilesToList(ToBytes(h)));
-    } else if (mime == "text/html") {
-      if (!UnwrapCfHtml(NarrowText(h), bytes)) continue;
-    } else if (mime == "text/rtf") {
-      bytes = NarrowText(h);
-    } else {
-      bytes = ToBytes(h);
-    }
-    items.push_back(TClipboardItem{mime, std::move(bytes)});
+    if (!h || (f == CF_TEXT && haveUnicode)) continue;
+    std::optional<std::string> bytes = MimeBytesFromData(f, h);
+    if (bytes) items.push_back(TClipboardItem{ClipboardFormatMime(f), std::move(*bytes)});
   }
   CurrentBackend().ClipboardSet(items);
   clip.BackendSequence = CurrentBackend().ClipboardSequence();
