@@ -391,17 +391,21 @@ LRESULT DefFrameProcW(HWND Frame, HWND Client, UINT Msg, WPARAM W, LPARAM L) {
     case WM_COMMAND:
       if (mc) {
         UINT id = LOWORD(W);
-        if (id >= 0xF000) {
-          // A system command from the merged menu of a maximised child.
-          if (mc->Active) SendMessageW(mc->Active, WM_SYSCOMMAND, W, L);
-          return 0;
-        }
-        if (id >= mc->FirstChild && id < mc->FirstChild + Children(Client).size()) {
+        // The window list first: its ids may lie above 0xF000 (0xFF00 is
+        // a usual first id).
+        std::size_t count = Children(Client).size();
+        if (id >= mc->FirstChild && id < mc->FirstChild + std::min<std::size_t>(count, 9)) {
           for (HWND k : Children(Client))
             if (GetDlgCtrlID(k) == static_cast<int>(id)) {
               if (IsIconic(k)) ShowWindow(k, SW_RESTORE);
               ActivateChild(Client, k);
             }
+          return 0;
+        }
+        if (id == mc->FirstChild + 9 && count > 9) return 0;  // "More Windows..." (no list dialog yet)
+        if (id >= 0xF000) {
+          // A system command from the merged menu of a maximised child.
+          if (mc->Active) SendMessageW(mc->Active, WM_SYSCOMMAND, W, L);
           return 0;
         }
       }
