@@ -234,8 +234,8 @@ std::uint64_t THeadlessBackend::ClipboardSequence() {
 }
 
 std::vector<TMonitor> THeadlessBackend::Monitors() {
-  // One fixed monitor, so that positions and metrics are the same everywhere.
-  return {TMonitor{RECT{0, 0, 1280, 1024}, RECT{0, 0, 1280, 984}, 96}};
+  std::lock_guard guard(Lock);
+  return MonitorList;
 }
 
 void THeadlessBackend::AdvanceClock(std::uint64_t Ms) {

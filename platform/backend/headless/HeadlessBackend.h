@@ -103,6 +103,9 @@ class THeadlessBackend : public TBackend {
   void PostDragOutEnd(std::uint32_t Effect);
   // The desktop minimises or restores a surface.
   void PostMinimized(TSurfaceId Surface, bool Minimized);
+  // The monitors, the primary first: by default one fixed monitor, so that
+  // positions and metrics are the same everywhere.
+  std::vector<TMonitor> MonitorList{TMonitor{RECT{0, 0, 1280, 1024}, RECT{0, 0, 1280, 984}, 96}};
   // The last program cursor shown, by id.
   TCursorImage LastCursorImage;
   // What the back end knows of a surface; nullptr once it is destroyed.
