@@ -280,6 +280,8 @@ TEST(AnsiCharacters, DoubleByteCharactersInTheAnsiCodePage) {
     ASSERT_GE(pid, 0);
     if (pid == 0) {
       setenv("QUILLORA_DBCS_CHILD", "1", 1);
+      // The test environment (inherited as it is) would set the locale again.
+      unsetenv("QUILLORA_TEST_ENVIRONMENT");
       setenv("LC_ALL", "ja_JP.UTF-8", 1);
       execl(exe.c_str(), exe.c_str(), filter.c_str(), "--gtest_brief=1", static_cast<char*>(nullptr));
       _exit(127);
