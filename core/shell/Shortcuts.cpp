@@ -114,43 +114,6 @@ std::vector<std::string> SplitCommandLine(const std::string& line) {
   return args;
 }
 
-std::string FileUri(const std::string& path) {
-  static const char hex[] = "0123456789ABCDEF";
-  std::string out = "file://";
-  for (unsigned char c : path) {
-    if (std::isalnum(c) || c == '/' || c == '-' || c == '_' || c == '.' || c == '~') {
-      out += static_cast<char>(c);
-    } else {
-      out += '%';
-      out += hex[c >> 4];
-      out += hex[c & 15];
-    }
-  }
-  return out;
-}
-
-std::string PathOfFileUri(const std::string& uri) {
-  std::string rest = uri.substr(7);  // after "file://"
-  if (!rest.empty() && rest[0] != '/') {
-    std::size_t slash = rest.find('/');
-    if (slash == std::string::npos) return "";
-    std::string host = rest.substr(0, slash);
-    if (host != "localhost") return "";  // another machine's file is no path here
-    rest = rest.substr(slash);
-  }
-  std::string out;
-  for (std::size_t i = 0; i < rest.size(); ++i) {
-    if (rest[i] == '%' && i + 2 < rest.size() && std::isxdigit(static_cast<unsigned char>(rest[i + 1])) &&
-        std::isxdigit(static_cast<unsigned char>(rest[i + 2]))) {
-      out += static_cast<char>(std::stoi(rest.substr(i + 1, 2), nullptr, 16));
-      i += 2;
-    } else {
-      out += rest[i];
-    }
-  }
-  return out;
-}
-
 // The keys of the "[Desktop Entry]" group; false when there is none.
 bool ReadDesktopEntry(const std::string& file, std::map<std::string, std::string>& keys) {
   std::ifstream in(file, std::ios::binary);
@@ -209,7 +172,7 @@ void ResolveShortcut(const std::string& LinkFile, std::string& Target) {
   std::string t;
   if (type == "Link" && keys.count("URL")) {
     const std::string& url = keys["URL"];
-    t = url.compare(0, 7, "file://") == 0 ? PathOfFileUri(url) : url;
+    t = url.compare(0, 7, "file://") == 0 ? PathOfFileUri(url) : url;  // another machine's file: none
   } else if (type == "Application" && keys.count("Exec")) {
     t = FirstExecArgument(keys["Exec"]);
   }
@@ -234,7 +197,7 @@ bool CreateShortcut(const std::string& LinkFile, const std::string& Target, cons
   } else {
     std::error_code ec;
     std::string absolute = std::filesystem::absolute(Target, ec).lexically_normal().string();
-    text += "URL=" + FileUri(ec ? Target : absolute) + "\n";
+    text += "URL=" + FileUriOfPath(ec ? Target : absolute) + "\n";
   }
   if (!WorkDir.empty()) text += "Path=" + EscapeValue(WorkDir) + "\n";
   if (!Description.empty()) text += "Comment=" + EscapeValue(Description) + "\n";

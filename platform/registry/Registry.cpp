@@ -187,6 +187,20 @@ class Registry {
     return it == k.childIndex.end() ? nullptr : it->second;
   }
 
+  // The child Name of a key, made (in the key's root) when missing.
+  static std::shared_ptr<Key> ChildOrNew(Key& k, const std::u16string& name) {
+    std::u16string f = Fold(name);
+    auto c = Child(k, f);
+    if (c) return c;
+    c = std::make_shared<Key>();
+    c->name = name;
+    c->folded = f;
+    c->parent = &k;
+    c->root = k.root;
+    k.AddChild(c);
+    return c;
+  }
+
   static Value* FindValue(Key& k, std::u16string_view name) {
     auto it = k.valueIndex.find(Fold(name));
     return it == k.valueIndex.end() ? nullptr : &k.values[it->second];
@@ -211,19 +225,7 @@ class Registry {
   // ---- the fonts key of HKEY_LOCAL_MACHINE, answered from the font configuration ----
   void MakeFontsKey() {
     std::shared_ptr<Key> k = roots[kMachineRoot];
-    for (const auto& name : Split(kFontsKeyPath)) {
-      std::u16string f = Fold(name);
-      auto c = Child(*k, f);
-      if (!c) {
-        c = std::make_shared<Key>();
-        c->name = name;
-        c->folded = f;
-        c->parent = k.get();
-        c->root = kMachineRoot;
-        k->AddChild(c);
-      }
-      k = c;
-    }
+    for (const auto& name : Split(kFontsKeyPath)) k = ChildOrNew(*k, name);
     fontsKey = k;
     FillFontsKey();
   }
@@ -466,17 +468,7 @@ class Registry {
             k = nullptr;
             break;
           }
-          std::u16string f = Fold(name);
-          auto c = Child(*k, f);
-          if (!c) {
-            c = std::make_shared<Key>();
-            c->name = name;
-            c->folded = f;
-            c->parent = k.get();
-            c->root = kUserRoot;
-            k->AddChild(c);
-          }
-          k = c;
+          k = ChildOrNew(*k, name);
         }
         if (!k) ok = false;
         current = k;

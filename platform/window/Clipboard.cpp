@@ -9,6 +9,7 @@
 #include <cstring>
 #include <map>
 
+#include "platform/files/Files.h"
 #include "platform/nls/CodePages.h"
 #include "platform/window/WindowManager.h"
 
@@ -202,35 +203,6 @@ std::string PngToDib(const std::string& png) {
 
 // ---- file lists: DROPFILES <-> text/uri-list ----
 
-std::string PercentEncode(const std::string& path) {
-  static const char hex[] = "0123456789ABCDEF";
-  std::string out;
-  for (unsigned char c : path) {
-    if (std::isalnum(c) || c == '/' || c == '-' || c == '_' || c == '.' || c == '~') {
-      out.push_back(static_cast<char>(c));
-    } else {
-      out.push_back('%');
-      out.push_back(hex[c >> 4]);
-      out.push_back(hex[c & 15]);
-    }
-  }
-  return out;
-}
-
-std::string PercentDecode(const std::string& s) {
-  std::string out;
-  for (std::size_t i = 0; i < s.size(); ++i) {
-    if (s[i] == '%' && i + 2 < s.size() && std::isxdigit(static_cast<unsigned char>(s[i + 1])) &&
-        std::isxdigit(static_cast<unsigned char>(s[i + 2]))) {
-      out.push_back(static_cast<char>(std::stoi(s.substr(i + 1, 2), nullptr, 16)));
-      i += 2;
-    } else {
-      out.push_back(s[i]);
-    }
-  }
-  return out;
-}
-
 }  // namespace
 
 // File lists are shared with drag and drop.
@@ -280,7 +252,7 @@ std::string ListToDropFiles(const std::vector<std::u16string>& files) {
 
 std::string FilesToUriList(const std::vector<std::u16string>& files) {
   std::string out;
-  for (const auto& f : files) out += "file://" + PercentEncode(WideToUtf8(f)) + "\r\n";
+  for (const auto& f : files) out += FileUriOfPath(WideToUtf8(f)) + "\r\n";
   return out;
 }
 
@@ -295,13 +267,8 @@ std::vector<std::u16string> UriListToFiles(const std::string& list) {
     if (!line.empty() && line.back() == '\r') line.pop_back();
     if (line.empty() || line[0] == '#') continue;
     // Only local files: file:///path or file://localhost/path.
-    std::string rest;
-    if (line.rfind("file:///", 0) == 0) rest = line.substr(7);
-    else if (line.rfind("file://localhost/", 0) == 0) rest = line.substr(16);
-    else continue;
-    std::string path = PercentDecode(rest);
-    if (path.find('\0') != std::string::npos) continue;
-    files.push_back(Utf8ToWide(path));
+    std::string path = PathOfFileUri(line);
+    if (!path.empty()) files.push_back(Utf8ToWide(path));
   }
   return files;
 }
