@@ -481,11 +481,16 @@ class TGtkBackend : public TBackend {
     if (AllowedEffects & 4) actions |= GDK_ACTION_LINK;
     // The press that started the drag is its event (the grab's time and
     // device).
-    if (Grabbed) SetPointerGrab(Grabbed, false);
+    TSurfaceId grabbed = Grabbed;
+    if (grabbed) SetPointerGrab(grabbed, false);
     GdkDragContext* context = gtk_drag_begin_with_coordinates(s->Area, list, static_cast<GdkDragAction>(actions), 1,
                                                               LastPress, -1, -1);
     gtk_target_list_unref(list);
-    if (!context) return false;
+    if (!context) {
+      // The drag stays with the program, which still holds the pointer.
+      if (grabbed) SetPointerGrab(grabbed, true);
+      return false;
+    }
     Out.Context = GDK_DRAG_CONTEXT(g_object_ref(context));
     Out.Surface = Surface;
     Out.Targets = Targets;
