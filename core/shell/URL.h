@@ -64,6 +64,24 @@ void OpenHyperlink(const std::string& Target);
 
 // The extension, upper-cased, is ".LNK".
 bool IsShortcutFile(const std::string& FileName);
+
+// Shortcuts. On this desktop a shortcut is a desktop entry file (the
+// freedesktop.org format, UTF-8 text) under whatever name the program gives
+// it (".lnk" for the favourites): "Type=Link" with a "file:" URL for a
+// document or folder, "Type=Application" with an "Exec" line for a program
+// (an executable file); "Path" holds the working folder, "Comment" the
+// description, and the arguments are kept as they were given in
+// "X-Quillora-Arguments" (for a program they are also split into "Exec", as
+// a command line). A symbolic link is read as a shortcut to what it points at.
+//
+// The target of a shortcut: arguments that begin with "%" are a stored
+// folder path (EncodeFolderPath) and are decoded instead; a file that is no
+// readable shortcut gives its own name.
+void ResolveShortcut(const std::string& LinkFile, std::string& Target);
+// Writes a shortcut (atomically); Arguments and Description may be empty and
+// are then left out. False when the file cannot be written.
+bool CreateShortcut(const std::string& LinkFile, const std::string& Target, const std::string& Arguments,
+                    const std::string& WorkDir, const std::string& Description);
 // The address of an internet shortcut: the rest of its first line that begins
 // with "URL=". The lines of Text are searched when Text is not empty (URL
 // starts as Text), else those of the file FileName (URL starts empty).

@@ -1,5 +1,6 @@
 #include "core/ui/Folders.h"
 #include "core/settings/OptionsHolder.h"
+#include "platform/files/Files.h"
 
 #include <fnmatch.h>
 #include <pwd.h>
@@ -265,6 +266,13 @@ void ResetProgramFolders() {
   std::lock_guard<std::mutex> lock(foldersMutex);
   cachedFolders = {};
 }
+
+void GetShellFolderPath(int Csidl, std::string& Path) {
+  Path = GetSpecialFolderPath(Csidl | CSIDL_FLAG_CREATE);
+  if (!Path.empty() && !FolderExists(Path)) Path.clear();
+}
+
+bool DeleteToRecycleBin(const std::string& Path) { return !Path.empty() && MoveToTrash(Path); }
 
 void AddTrailingBackslash(std::string& Path) {
   if (!Path.empty() && Path.back() != '/') Path += '/';

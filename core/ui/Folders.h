@@ -46,6 +46,16 @@ void SetProgramInstallFolder(const std::string& Folder);
 // option, else program folder 4 + "Backup/".
 void GetBackupFolder(std::string& Folder);
 
+// The folder of a shell folder identifier (CSIDL_PERSONAL, CSIDL_APPDATA...,
+// platform/files/Files.h), created when missing, without a trailing "/";
+// empty when the identifier is unknown or the folder cannot be made.
+void GetShellFolderPath(int Csidl, std::string& Path);
+// Moves a file or folder to the desktop's trash, from where the file
+// manager can restore it; false when it cannot (another file system, no
+// permission), and the file is then left where it is: nothing is ever
+// deleted for good.
+bool DeleteToRecycleBin(const std::string& Path);
+
 // Appends the path delimiter to a non-empty path that does not end with one.
 void AddTrailingBackslash(std::string& Path);
 

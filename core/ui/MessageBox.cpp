@@ -9,6 +9,7 @@
 #include <limits>
 
 #include "core/texts/UITexts.h"
+#include "platform/shell/Shell.h"
 #include "core/settings/Options.h"
 
 TMessageDlgInfo MessageRequest;
@@ -401,4 +402,53 @@ void MoveDWords(const std::uint32_t*& Src, std::uint32_t*& Dst, std::size_t Coun
   if (Count) std::memmove(Dst, Src, Count * sizeof(std::uint32_t));
   Src += Count;
   Dst += Count;
+}
+
+void GetWorkArea(RECT& Rect) {
+  HWND main = GetMessageBoxHost().MainWindow();
+  if (main && IsWindow(main)) {
+    MONITORINFO info{};
+    info.cbSize = sizeof info;
+    if (GetMonitorInfoW(MonitorFromWindow(main, MONITOR_DEFAULTTOPRIMARY), &info)) {
+      Rect = info.rcWork;
+      return;
+    }
+  }
+  if (!SystemParametersInfoW(SPI_GETWORKAREA, 0, &Rect, 0))
+    Rect = RECT{0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)};
+}
+
+void AdjustForAutoHideTaskbar(std::int32_t& Left, std::int32_t& Top, std::int32_t& Width, std::int32_t& Height) {
+  APPBARDATA bar{};
+  bar.cbSize = sizeof bar;
+  if (!(SHAppBarMessage(ABM_GETSTATE, &bar) & ABS_AUTOHIDE)) return;
+  if (!SHAppBarMessage(ABM_GETTASKBARPOS, &bar)) return;
+  switch (bar.uEdge) {
+    case ABE_LEFT:
+      ++Left;
+      --Width;
+      break;
+    case ABE_TOP:
+      ++Top;
+      --Height;
+      break;
+    case ABE_RIGHT: --Width; break;
+    case ABE_BOTTOM: --Height; break;
+    default: break;
+  }
+}
+
+HGLOBAL DuplicateGlobalMemory(HGLOBAL Handle) {
+  if (!Handle) return nullptr;
+  std::size_t size = GlobalSize(Handle);
+  HGLOBAL copy = GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT, size);
+  if (!copy) return nullptr;
+  if (size) {
+    const void* from = GlobalLock(Handle);
+    void* to = GlobalLock(copy);
+    if (from && to) std::memcpy(to, from, size);
+    GlobalUnlock(copy);
+    GlobalUnlock(Handle);
+  }
+  return copy;
 }

@@ -14,6 +14,8 @@
 #include <vector>
 
 #include "core/ui/ModalResult.h"
+#include "platform/window/GlobalMemory.h"
+#include "platform/window/WinUser.h"
 
 // Message kinds.
 constexpr std::uint8_t mkWarning = 0;
@@ -129,6 +131,9 @@ class TMessageBoxHost {
   // After every message: mark the interface dirty and tell an operation in
   // progress that a message box was shown.
   virtual void AfterMessage() {}
+  // The main window (nullptr while there is none): GetWorkArea measures its
+  // monitor.
+  virtual HWND MainWindow() { return nullptr; }
 };
 // Sets the host (null: the default host); returns the previous one. The host
 // is not owned.
@@ -193,3 +198,16 @@ void FillDWords(std::uint32_t* P, std::size_t Count, std::uint32_t Value);
 void FillUnset(std::uint32_t* P, std::size_t Count);
 // Copies Count values and advances both pointers past them.
 void MoveDWords(const std::uint32_t*& Src, std::uint32_t*& Dst, std::size_t Count);
+// The work area (the screen without the desktop's panels) of the monitor
+// that holds the main window; the primary monitor's while there is no main
+// window.
+void GetWorkArea(RECT& Rect);
+// When the desktop's task bar hides itself, gives up one pixel on its edge,
+// so that a window filling the screen leaves the bar's trigger line free
+// (left: Left + 1, Width - 1; top: Top + 1, Height - 1; right: Width - 1;
+// bottom: Height - 1). A bar that does not hide changes nothing (on Linux the
+// desktop never says that its panels hide: see SHAppBarMessage).
+void AdjustForAutoHideTaskbar(std::int32_t& Left, std::int32_t& Top, std::int32_t& Width, std::int32_t& Height);
+// A new movable, zero-filled block of the same size holding a copy of the
+// contents; nullptr for nullptr (and when no memory is left).
+HGLOBAL DuplicateGlobalMemory(HGLOBAL Handle);

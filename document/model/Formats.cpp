@@ -1,5 +1,6 @@
 #include "document/model/Formats.h"
 
+#include "core/containers/Memory.h"
 #include "core/text/FontManager.h"
 
 namespace {
@@ -138,6 +139,26 @@ bool IsCharFormatUnset(const TCharFormat& Fmt) {
   for (int i = 0; i < CharFormatFieldCount; ++i)
     if (Fmt.Field(i) != FormatUnset) return false;
   return true;
+}
+
+bool CharFormatHasUnset(const TCharFormat& Fmt) {
+  for (int i = 0; i < CharFormatFieldCount; ++i)
+    if (Fmt.Field(i) == FormatUnset) return true;
+  return false;
+}
+
+TParFormatClipboard::TParFormatClipboard() = default;
+TParFormatClipboard::~TParFormatClipboard() = default;
+TParFormatClipboard ParFormatClipboard;
+
+void SetParFormatClipboard(const TParFormat& ParFormat, const std::string& StyleName) {
+  TParFormatClipboard& c = ParFormatClipboard;
+  c.ParFormat = ParFormat;
+  for (int f : {pfStyleIndex, pfOutlineLevel, pfList, pfListLevel, pfInTable}) c.ParFormat.Field(f) = FormatUnset;
+  c.StyleName = StyleName;
+  if (!c.CellFormats) c.CellFormats = std::make_unique<TMemory>();
+  c.CellFormats->Clear();
+  c.Valid = 1;
 }
 
 void MergeParFormat(TParFormat& Acc, const TParFormat& B) {

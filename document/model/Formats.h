@@ -3,6 +3,10 @@
 // value; FormatUnset (0x80000000) means "not set" or "mixed" in any field. A
 // field index of TCharFormat doubles as a record code of the content stream.
 #include <cstdint>
+#include <memory>
+#include <string>
+
+class TMemory;
 
 constexpr std::int32_t FormatUnset = static_cast<std::int32_t>(0x80000000u);
 // Colour fields: the automatic colour (for Highlight: no highlight).
@@ -105,11 +109,29 @@ void MergeCharFormat(TCharFormat& Acc, const TCharFormat& B);
 void FillUnsetCharFormat(TCharFormat& Fmt, const TCharFormat& Source);
 void SubtractCharFormat(TCharFormat& Fmt, const TCharFormat& Base);
 bool IsCharFormatUnset(const TCharFormat& Fmt);
+// True when at least one field is unset.
+bool CharFormatHasUnset(const TCharFormat& Fmt);
 void MergeParFormat(TParFormat& Acc, const TParFormat& B);
 void FillUnsetParFormat(TParFormat& Fmt, const TParFormat& Source);
 void SubtractParFormat(TParFormat& Fmt, const TParFormat& Base);
 bool IsParFormatUnset(const TParFormat& Fmt);
 bool ParFormatsEqual(const TParFormat& A, const TParFormat& B);
 void FillUnset(std::int32_t* Fields, int Count);
+// The copied paragraph format (format painter and paste of paragraph
+// formatting): one instance for the program.
+struct TParFormatClipboard {
+  std::uint8_t Valid = 0;
+  TParFormat ParFormat{};
+  std::string StyleName;
+  std::unique_ptr<TMemory> CellFormats;  // cell formats of a copied table; made on first use
+  TParFormatClipboard();
+  ~TParFormatClipboard();
+};
+extern TParFormatClipboard ParFormatClipboard;
+// Copies ParFormat into the clipboard without its style, outline level,
+// list, list level and table fields (left unset), with StyleName; the cell
+// formats are emptied; the clipboard becomes valid.
+void SetParFormatClipboard(const TParFormat& ParFormat, const std::string& StyleName);
+
 // True when two set font numbers name the same face (registered fonts of one face identity).
 bool SameFontFace(std::int32_t FontA, std::int32_t FontB);

@@ -46,6 +46,9 @@ struct TBackendEvent {
     DragMotion,  // another application drags data over a surface
     DragLeave,   // ...and leaves it
     DragDrop,    // ...and drops it
+    DragSourceStatus,  // a drag of ours over another application: the effect it would take
+    DragSourceEnd,     // that drag ended: Effect is what the target did (0: nothing)
+    Minimized,   // the desktop minimised a surface (Down) or restored it (!Down)
   };
   TKind Kind = TKind::Key;
   TSurfaceId Surface = 0;
@@ -74,7 +77,24 @@ struct TBackendEvent {
   // allowed (DROPEFFECT_* bits).
   std::vector<std::string> Targets;
   std::uint32_t AllowedEffects = 0;
+  // Drags of ours over other applications: the effect (DROPEFFECT_* bit).
+  std::uint32_t Effect = 0;
 };
+
+// A cursor of the program's own: an ARGB picture (not premultiplied, top row
+// first) and its hot spot. Id is the same for the same picture.
+struct TCursorImage {
+  std::uint64_t Id = 0;
+  int Width = 0;
+  int Height = 0;
+  int HotX = 0;
+  int HotY = 0;
+  std::vector<std::uint32_t> Pixels;
+};
+
+// What a drag of ours gives another application: the bytes of one MIME type
+// (nullopt when it cannot).
+using TDragDataSource = std::function<std::optional<std::string>(const std::string& MimeType)>;
 
 struct TMonitor {
   RECT Area;
@@ -99,6 +119,8 @@ class TBackend {
   virtual void ShowSurface(TSurfaceId Surface, bool Show, bool Activate) = 0;
   virtual void MoveSurface(TSurfaceId Surface, const RECT& Rect) = 0;
   virtual void SetSurfaceTitle(TSurfaceId Surface, const std::u16string& Title) = 0;
+  // Minimises a surface to the desktop's task bar, or restores it.
+  virtual void MinimizeSurface(TSurfaceId /*Surface*/, bool /*Minimize*/) {}
   virtual void ActivateSurface(TSurfaceId Surface) = 0;
   // Shows the damaged rectangles of a surface's pixel buffer (ARGB32 image).
   virtual void Present(TSurfaceId Surface, cairo_surface_t* Pixels, const std::vector<RECT>& Damage) = 0;
@@ -115,6 +137,9 @@ class TBackend {
   // Pointer and input method.
   virtual void SetPointerGrab(TSurfaceId Surface, bool Grab) = 0;
   virtual void SetCursorShape(TSurfaceId Surface, int CursorId) = 0;
+  // A cursor of the program's own; a back end that cannot show it shows the
+  // arrow.
+  virtual void SetCursorImage(TSurfaceId Surface, const TCursorImage& /*Image*/) { SetCursorShape(Surface, 32512); }
   virtual void SetImeCursor(TSurfaceId Surface, const RECT& Rect) = 0;
   virtual POINT PointerPosition() = 0;
 
@@ -140,6 +165,17 @@ class TBackend {
   virtual void DragStatus(TSurfaceId, std::uint32_t /*Effect*/) {}
   virtual std::optional<std::string> DragData(const std::string& /*MimeType*/) { return std::nullopt; }
   virtual void DragFinished(TSurfaceId, bool /*Accepted*/, std::uint32_t /*Effect*/) {}
+
+  // Drags from the program to other applications: a drag that left the
+  // program's windows is handed over with the MIME types it offers and the
+  // effects it allows. True when the back end took it; it then reports
+  // DragSourceStatus and, once, DragSourceEnd, and asks Data for the bytes
+  // when the target reads them. CancelDragOut ends it (Escape).
+  virtual bool StartDragOut(TSurfaceId /*Surface*/, const std::vector<std::string>& /*Targets*/,
+                            std::uint32_t /*AllowedEffects*/, TDragDataSource /*Data*/) {
+    return false;
+  }
+  virtual void CancelDragOut() {}
 };
 
 // The back end of this process, made on first use by the chosen factory.

@@ -1,5 +1,6 @@
 #include "platform/files/Files.h"
 
+#include <cctype>
 #include <cerrno>
 #include <climits>
 #include <cstdio>
@@ -135,6 +136,26 @@ std::string PercentEncodePath(const std::string& path) {
 }
 
 }  // namespace
+
+std::string FileUriOfPath(const std::string& Path) { return "file://" + PercentEncodePath(Path); }
+
+std::string PathOfFileUri(const std::string& Uri) {
+  std::string rest;
+  if (Uri.rfind("file:///", 0) == 0) rest = Uri.substr(7);
+  else if (Uri.rfind("file://localhost/", 0) == 0) rest = Uri.substr(16);
+  else return "";
+  std::string out;
+  auto hex = [](char c) { return std::isxdigit(static_cast<unsigned char>(c)) != 0; };
+  for (std::size_t i = 0; i < rest.size(); ++i) {
+    if (rest[i] == '%' && i + 2 < rest.size() && hex(rest[i + 1]) && hex(rest[i + 2])) {
+      out.push_back(static_cast<char>(std::stoi(rest.substr(i + 1, 2), nullptr, 16)));
+      i += 2;
+    } else {
+      out.push_back(rest[i]);
+    }
+  }
+  return out.find('\0') == std::string::npos ? out : std::string();
+}
 
 // ---- opening with share modes ------------------------------------------------
 

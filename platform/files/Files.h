@@ -117,6 +117,14 @@ UINT GetDriveTypeOf(const std::string& Path);
 bool GetDiskFreeSpaceOf(const std::string& Path, std::uint64_t& FreeBytes, std::uint64_t& TotalBytes,
                         std::uint32_t& ClusterSize);
 
+// ---- file addresses ----------------------------------------------------------------------
+// A local path as a "file://" address (bytes other than letters, digits and
+// "/-_.~" percent-encoded), and the path of a "file:///..." or
+// "file://localhost/..." address ("" for another scheme or machine, or a
+// path holding a NUL).
+std::string FileUriOfPath(const std::string& Path);
+std::string PathOfFileUri(const std::string& Uri);
+
 // ---- trash -----------------------------------------------------------------------------
 // Moves a file or folder to the desktop's trash ($XDG_DATA_HOME/Trash, with its
 // .trashinfo record), so that the file manager can restore it. False with

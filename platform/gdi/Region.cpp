@@ -189,7 +189,7 @@ HRGN ExtCreateRegion(const void*, DWORD size, const RGNDATA* data) {
   const DWORD n = data->rdh.nCount;
   if (n > (size - sizeof(RGNDATAHEADER)) / sizeof(RECT)) return nullptr;
   std::vector<RECT> rects(n);
-  std::memcpy(rects.data(), data->Buffer, n * sizeof(RECT));
+  if (n) std::memcpy(rects.data(), data->Buffer, n * sizeof(RECT));
   auto* rgn = new GdiRegion();
   rgn->Rects = RegionCombine(rects, {}, RGN_OR);
   RegisterObject(rgn);

@@ -14,6 +14,7 @@
 // kept beside as "registry.damaged"), sizes and depths are capped.
 
 #include <algorithm>
+#include <cctype>
 #include <cstring>
 #include <map>
 #include <memory>
@@ -25,6 +26,7 @@
 #include <unicode/uchar.h>
 
 #include "platform/files/Files.h"
+#include "platform/fonts/FontEngine.h"
 #include "platform/nls/CodePages.h"
 
 namespace {
@@ -99,6 +101,41 @@ std::u16string Fold(std::u16string_view s) {
 
 constexpr int kRoots = 4;
 constexpr int kUserRoot = 1;
+constexpr int kMachineRoot = 2;
+constexpr const char16_t* kFontsKeyPath = u"Software\\Microsoft\\Windows NT\\CurrentVersion\\Fonts";
+
+// The installed font files as the system lists them: one value a file,
+// named after its faces ("DejaVu Sans Bold (TrueType)", the faces of a
+// collection joined with " & "), holding the file's full name. Only outline
+// fonts in the sfnt formats are listed (TrueType, OpenType, collections).
+std::vector<std::pair<std::u16string, std::string>> FontFileValues() {
+  std::vector<std::pair<std::u16string, std::string>> out;
+  std::map<std::string, std::vector<std::string>> byFile;
+  std::vector<std::string> order;
+  for (const auto& f : fonts::InstalledFaces()) {
+    if (f.Alias) continue;
+    std::string lower = f.File;
+    std::transform(lower.begin(), lower.end(), lower.begin(), [](unsigned char c) { return std::tolower(c); });
+    auto ends = [&](const char* ext) {
+      std::size_t n = std::strlen(ext);
+      return lower.size() > n && lower.compare(lower.size() - n, n, ext) == 0;
+    };
+    if (!ends(".ttf") && !ends(".ttc") && !ends(".otf")) continue;
+    std::string face = f.Family;
+    if (!f.Style.empty() && f.Style != "Regular" && f.Style != "Book" && f.Style != "Normal") face += " " + f.Style;
+    auto& faces = byFile[f.File];
+    if (faces.empty()) order.push_back(f.File);
+    if (std::find(faces.begin(), faces.end(), face) == faces.end()) faces.push_back(face);
+  }
+  for (const auto& file : order) {
+    std::string name;
+    for (const auto& face : byFile[file]) name += (name.empty() ? "" : " & ") + face;
+    bool otf = file.size() > 4 && (file.compare(file.size() - 4, 4, ".otf") == 0 || file.compare(file.size() - 4, 4, ".OTF") == 0);
+    name += otf ? " (OpenType)" : " (TrueType)";
+    out.emplace_back(Utf8ToWide(name), file);
+  }
+  return out;
+}
 
 class Registry {
  public:
@@ -109,6 +146,7 @@ class Registry {
   bool userFileUnreadable = false;  // never overwrite a file that could not be read
   std::map<std::uintptr_t, Handle> handles;
   std::uintptr_t nextHandle = 0x1000;
+  std::shared_ptr<Key> fontsKey;  // HKEY_LOCAL_MACHINE's fonts key, once made
 
   Registry() {
     for (int i = 0; i < kRoots; ++i) {
@@ -127,6 +165,7 @@ class Registry {
     if (v >= 0x80000000u && v < 0x80000000u + kRoots) {
       int r = static_cast<int>(v - 0x80000000u);
       if (r == kUserRoot) LoadUser();
+      if (r == kMachineRoot && !fontsKey) MakeFontsKey();
       if (access) *access = KEY_ALL_ACCESS;
       return roots[r];
     }
@@ -148,6 +187,20 @@ class Registry {
     return it == k.childIndex.end() ? nullptr : it->second;
   }
 
+  // The child Name of a key, made (in the key's root) when missing.
+  static std::shared_ptr<Key> ChildOrNew(Key& k, const std::u16string& name) {
+    std::u16string f = Fold(name);
+    auto c = Child(k, f);
+    if (c) return c;
+    c = std::make_shared<Key>();
+    c->name = name;
+    c->folded = f;
+    c->parent = &k;
+    c->root = k.root;
+    k.AddChild(c);
+    return c;
+  }
+
   static Value* FindValue(Key& k, std::u16string_view name) {
     auto it = k.valueIndex.find(Fold(name));
     return it == k.valueIndex.end() ? nullptr : &k.values[it->second];
@@ -167,6 +220,32 @@ class Registry {
 
   void Touch(const Key& k) {
     if (k.root == kUserRoot) userDirty = true;
+  }
+
+  // ---- the fonts key of HKEY_LOCAL_MACHINE, answered from the font configuration ----
+  void MakeFontsKey() {
+    std::shared_ptr<Key> k = roots[kMachineRoot];
+    for (const auto& name : Split(kFontsKeyPath)) k = ChildOrNew(*k, name);
+    fontsKey = k;
+    FillFontsKey();
+  }
+
+  // The values follow the fonts installed now (read again at every opening
+  // of the key, so that fonts added meanwhile appear).
+  void FillFontsKey() {
+    if (!fontsKey || fontsKey->deleted) return;
+    fontsKey->values.clear();
+    fontsKey->valueIndex.clear();
+    for (auto& [name, file] : FontFileValues()) {
+      Value v;
+      v.name = name;
+      v.folded = Fold(name);
+      v.type = REG_SZ;
+      std::u16string text = Utf8ToWide(file);
+      text.push_back(0);
+      v.data.assign(reinterpret_cast<const char*>(text.data()), text.size() * 2);
+      if (!fontsKey->valueIndex.count(v.folded)) fontsKey->AddValue(std::move(v));
+    }
   }
 
   // ---- the user hive's file ----------------------------------------------------------
@@ -389,17 +468,7 @@ class Registry {
             k = nullptr;
             break;
           }
-          std::u16string f = Fold(name);
-          auto c = Child(*k, f);
-          if (!c) {
-            c = std::make_shared<Key>();
-            c->name = name;
-            c->folded = f;
-            c->parent = k.get();
-            c->root = kUserRoot;
-            k->AddChild(c);
-          }
-          k = c;
+          k = ChildOrNew(*k, name);
         }
         if (!k) ok = false;
         current = k;
@@ -549,6 +618,7 @@ LSTATUS OpenOrCreate(HKEY key, std::u16string_view subKey, DWORD options, REGSAM
     k = c;
   }
   if (disposition) *disposition = created ? REG_CREATED_NEW_KEY : REG_OPENED_EXISTING_KEY;
+  if (k == r.fontsKey && !parts.empty()) r.FillFontsKey();
   *result = r.NewHandle(k, access);
   return ERROR_SUCCESS;
 }

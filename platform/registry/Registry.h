@@ -4,6 +4,12 @@
 // the file "registry" under $XDG_CONFIG_HOME/quillora/, read on first use and
 // written back atomically (temporary file, fsync, rename) after changes when
 // its last open key is closed, when a key is flushed, and at exit. The other roots live in memory.
+// HKEY_LOCAL_MACHINE "Software\Microsoft\Windows NT\CurrentVersion\Fonts"
+// answers from the font configuration: one REG_SZ value per installed
+// TrueType, OpenType or collection file, named after its faces as the system
+// names them ("DejaVu Sans Bold (TrueType)", faces of a collection joined with
+// " & ") and holding the file's full path; it is read again whenever the key
+// is opened.
 // Key and value names compare without regard to case, as the system's do.
 // Every call is safe from any thread.
 #include <cstdint>

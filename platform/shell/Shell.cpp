@@ -135,3 +135,33 @@ std::intptr_t ShellExecuteA(void* /*Wnd*/, const char* Operation, const char* Fi
   if (rc == EACCES) return SE_ERR_ACCESSDENIED;
   return SE_ERR_NOASSOC;
 }
+
+UINT_PTR SHAppBarMessage(DWORD Message, APPBARDATA* Data) {
+  switch (Message) {
+    case ABM_GETSTATE: return ABS_ALWAYSONTOP;
+    case ABM_GETTASKBARPOS: {
+      if (!Data) return FALSE;
+      MONITORINFO info{};
+      info.cbSize = sizeof info;
+      if (!GetMonitorInfoW(MonitorFromPoint(POINT{0, 0}, MONITOR_DEFAULTTOPRIMARY), &info)) return FALSE;
+      const RECT& m = info.rcMonitor;
+      const RECT& w = info.rcWork;
+      // The widest strip left between the work area and the monitor's edge.
+      struct {
+        UINT Edge;
+        LONG Size;
+        RECT Strip;
+      } edges[] = {{ABE_BOTTOM, m.bottom - w.bottom, RECT{m.left, w.bottom, m.right, m.bottom}},
+                   {ABE_TOP, w.top - m.top, RECT{m.left, m.top, m.right, w.top}},
+                   {ABE_LEFT, w.left - m.left, RECT{m.left, m.top, w.left, m.bottom}},
+                   {ABE_RIGHT, m.right - w.right, RECT{w.right, m.top, m.right, m.bottom}}};
+      auto* best = &edges[0];
+      for (auto& e : edges)
+        if (e.Size > best->Size) best = &e;
+      Data->uEdge = best->Edge;
+      Data->rc = best->Strip;
+      return TRUE;
+    }
+    default: return 0;
+  }
+}

@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/window/WinUser.h"
+
 // Results of ShellExecuteA at or below 32 are errors.
 constexpr std::intptr_t SE_ERR_FNF = 2;            // file not found
 constexpr std::intptr_t SE_ERR_PNF = 3;            // path not found
@@ -45,3 +47,28 @@ TShellSpawner SetShellSpawner(TShellSpawner Spawner);
 // its descriptors beyond the standard three; the child is reaped by a
 // background thread.
 int SpawnDetached(const std::vector<std::string>& Argv, const std::string& Directory);
+
+// ---- the desktop's task bar ------------------------------------------------------
+// SHAppBarMessage with ABM_GETSTATE and ABM_GETTASKBARPOS. The panels of a
+// Linux desktop do not tell whether they hide themselves: the state is
+// always ABS_ALWAYSONTOP (never ABS_AUTOHIDE). The position is the edge of
+// the primary monitor where its work area leaves room for a panel (the bottom
+// edge when none does), with that strip as the rectangle.
+struct APPBARDATA {
+  DWORD cbSize;
+  HWND hWnd;
+  UINT uCallbackMessage;
+  UINT uEdge;
+  RECT rc;
+  LPARAM lParam;
+};
+constexpr DWORD ABM_GETSTATE = 0x00000004;
+constexpr DWORD ABM_GETTASKBARPOS = 0x00000005;
+constexpr UINT_PTR ABS_AUTOHIDE = 0x0000001;
+constexpr UINT_PTR ABS_ALWAYSONTOP = 0x0000002;
+constexpr UINT ABE_LEFT = 0;
+constexpr UINT ABE_TOP = 1;
+constexpr UINT ABE_RIGHT = 2;
+constexpr UINT ABE_BOTTOM = 3;
+// Other messages answer 0.
+UINT_PTR SHAppBarMessage(DWORD Message, APPBARDATA* Data);

@@ -1,7 +1,10 @@
 // The system caret: one per program, owned by a window, drawn by inverting
-// its rectangle in the owner's pixels, blinking on a timer of its own.
+// its rectangle in the owner's pixels (a grey caret inverts half the
+// intensity; a bitmap caret combines its pixels with XOR), blinking on a
+// timer of its own.
 #include <algorithm>
 
+#include "platform/gdi/Gdi.h"
 #include "platform/window/WindowExtras.h"
 #include "platform/window/WindowManager.h"
 
@@ -17,6 +20,10 @@ struct TCaret {
   int HideCount = 1;
   bool Drawn = false;
   bool PaintHidden = false;
+  // What each pixel is combined with (XOR, 0x00RRGGBB), row by row; empty
+  // for a solid caret, which inverts.
+  std::vector<std::uint32_t> Mask;
+  bool Grey = false;
 };
 TCaret caret;
 UINT blinkTime = 530;
@@ -36,10 +43,13 @@ void Invert() {
   cairo_surface_flush(top->Pixels);
   unsigned char* data = cairo_image_surface_get_data(top->Pixels);
   int stride = cairo_image_surface_get_stride(top->Pixels);
+  const std::uint32_t solid = caret.Grey ? 0x00808080u : 0x00FFFFFFu;
   for (const RECT& part : clip.Parts())
     for (int y = part.top; y < part.bottom; ++y) {
       auto* row = reinterpret_cast<std::uint32_t*>(data + static_cast<std::ptrdiff_t>(y) * stride);
-      for (int x = part.left; x < part.right; ++x) row[x] ^= 0x00FFFFFFu;
+      const std::uint32_t* mask =
+          caret.Mask.empty() ? nullptr : caret.Mask.data() + static_cast<std::size_t>(y - r.top) * caret.Width - r.left;
+      for (int x = part.left; x < part.right; ++x) row[x] ^= mask ? mask[x] : solid;
     }
   cairo_surface_mark_dirty(top->Pixels);
   PresentSurface(top, clip);
@@ -62,9 +72,37 @@ void TellInputMethod() {
 
 }  // namespace
 
+namespace {
+// The pixels of a caret bitmap as XOR values: white (set) bits of a
+// monochrome bitmap invert, black ones leave the screen alone.
+bool ReadCaretBitmap(HBITMAP Bitmap, std::vector<std::uint32_t>& Mask, int& Width, int& Height) {
+  BITMAP bm{};
+  if (GetObjectType(Bitmap) != OBJ_BITMAP || !GetObjectW(Bitmap, sizeof bm, &bm)) return false;
+  if (bm.bmWidth <= 0 || bm.bmHeight <= 0 || bm.bmWidth > 4096 || bm.bmHeight > 4096) return false;
+  BITMAPINFO info{};
+  info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
+  info.bmiHeader.biWidth = bm.bmWidth;
+  info.bmiHeader.biHeight = -bm.bmHeight;  // top row first
+  info.bmiHeader.biPlanes = 1;
+  info.bmiHeader.biBitCount = 32;
+  info.bmiHeader.biCompression = BI_RGB;
+  Mask.assign(static_cast<std::size_t>(bm.bmWidth) * bm.bmHeight, 0);
+  HDC dc = CreateCompatibleDC(nullptr);
+  int lines = GetDIBits(dc, Bitmap, 0, static_cast<UINT>(bm.bmHeight), Mask.data(), &info, DIB_RGB_COLORS);
+  DeleteDC(dc);
+  if (lines <= 0) return false;
+  for (auto& p : Mask) p &= 0x00FFFFFFu;
+  Width = bm.bmWidth;
+  Height = bm.bmHeight;
+  return true;
+}
+}  // namespace
+
 BOOL CreateCaret(HWND Wnd, HBITMAP Bitmap, int Width, int Height) {
   if (!Find(Wnd)) return FALSE;
-  (void)Bitmap;  // a bitmap or grey caret inverts its rectangle too
+  std::vector<std::uint32_t> mask;
+  bool grey = reinterpret_cast<std::uintptr_t>(Bitmap) == 1;
+  if (Bitmap && !grey && !ReadCaretBitmap(Bitmap, mask, Width, Height)) return FALSE;
   DestroyCaret();
   caret.Owner = Wnd;
   caret.Width = Width > 0 ? Width : GetSystemMetrics(SM_CXBORDER);
@@ -72,6 +110,8 @@ BOOL CreateCaret(HWND Wnd, HBITMAP Bitmap, int Width, int Height) {
   caret.Pos = POINT{0, 0};
   caret.HideCount = 1;
   caret.Drawn = false;
+  caret.Mask = std::move(mask);
+  caret.Grey = grey;
   SetSystemTimer(blinkTime, true);
   return TRUE;
 }

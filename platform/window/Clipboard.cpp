@@ -9,6 +9,7 @@
 #include <cstring>
 #include <map>
 
+#include "platform/files/Files.h"
 #include "platform/nls/CodePages.h"
 #include "platform/window/WindowManager.h"
 
@@ -202,35 +203,6 @@ std::string PngToDib(const std::string& png) {
 
 // ---- file lists: DROPFILES <-> text/uri-list ----
 
-std::string PercentEncode(const std::string& path) {
-  static const char hex[] = "0123456789ABCDEF";
-  std::string out;
-  for (unsigned char c : path) {
-    if (std::isalnum(c) || c == '/' || c == '-' || c == '_' || c == '.' || c == '~') {
-      out.push_back(static_cast<char>(c));
-    } else {
-      out.push_back('%');
-      out.push_back(hex[c >> 4]);
-      out.push_back(hex[c & 15]);
-    }
-  }
-  return out;
-}
-
-std::string PercentDecode(const std::string& s) {
-  std::string out;
-  for (std::size_t i = 0; i < s.size(); ++i) {
-    if (s[i] == '%' && i + 2 < s.size() && std::isxdigit(static_cast<unsigned char>(s[i + 1])) &&
-        std::isxdigit(static_cast<unsigned char>(s[i + 2]))) {
-      out.push_back(static_cast<char>(std::stoi(s.substr(i + 1, 2), nullptr, 16)));
-      i += 2;
-    } else {
-      out.push_back(s[i]);
-    }
-  }
-  return out;
-}
-
 }  // namespace
 
 // File lists are shared with drag and drop.
@@ -280,7 +252,7 @@ std::string ListToDropFiles(const std::vector<std::u16string>& files) {
 
 std::string FilesToUriList(const std::vector<std::u16string>& files) {
   std::string out;
-  for (const auto& f : files) out += "file://" + PercentEncode(WideToUtf8(f)) + "\r\n";
+  for (const auto& f : files) out += FileUriOfPath(WideToUtf8(f)) + "\r\n";
   return out;
 }
 
@@ -295,13 +267,8 @@ std::vector<std::u16string> UriListToFiles(const std::string& list) {
     if (!line.empty() && line.back() == '\r') line.pop_back();
     if (line.empty() || line[0] == '#') continue;
     // Only local files: file:///path or file://localhost/path.
-    std::string rest;
-    if (line.rfind("file:///", 0) == 0) rest = line.substr(7);
-    else if (line.rfind("file://localhost/", 0) == 0) rest = line.substr(16);
-    else continue;
-    std::string path = PercentDecode(rest);
-    if (path.find('\0') != std::string::npos) continue;
-    files.push_back(Utf8ToWide(path));
+    std::string path = PathOfFileUri(line);
+    if (!path.empty()) files.push_back(Utf8ToWide(path));
   }
   return files;
 }
@@ -429,6 +396,29 @@ UINT ClipboardFormatFromMime(const std::string& Mime) {
   return 0;
 }
 
+std::optional<std::string> MimeBytesFromData(UINT Format, HGLOBAL Data) {
+  std::string mime = ClipboardFormatMime(Format);
+  if (mime.empty() || !Data) return std::nullopt;
+  std::string bytes;
+  if (Format == CF_UNICODETEXT) {
+    bytes = WideToUtf8(WideText(Data));
+  } else if (Format == CF_TEXT) {
+    bytes = WideToUtf8(AnsiToWide(NarrowText(Data)));
+  } else if (Format == CF_DIB) {
+    bytes = DibToPng(ToBytes(Data));
+    if (bytes.empty()) return std::nullopt;
+  } else if (Format == CF_HDROP) {
+    bytes = FilesToUriList(DropFilesToList(ToBytes(Data)));
+  } else if (mime == "text/html") {
+    if (!UnwrapCfHtml(NarrowText(Data), bytes)) return std::nullopt;
+  } else if (mime == "text/rtf") {
+    bytes = NarrowText(Data);
+  } else {
+    bytes = ToBytes(Data);
+  }
+  return bytes;
+}
+
 namespace {
 
 void FreeAll(std::vector<std::pair<UINT, HGLOBAL>>& data) {
@@ -454,28 +444,9 @@ void Publish() {
   std::vector<TClipboardItem> items;
   bool haveUnicode = std::any_of(clip.Data.begin(), clip.Data.end(), [](auto& d) { return d.first == CF_UNICODETEXT; });
   for (auto& [f, h] : clip.Data) {
-    if (!h) continue;
-    std::string mime = ClipboardFormatMime(f);
-    if (mime.empty()) continue;
-    std::string bytes;
-    if (f == CF_UNICODETEXT) {
-      bytes = WideToUtf8(WideText(h));
-    } else if (f == CF_TEXT) {
-      if (haveUnicode) continue;
-      bytes = WideToUtf8(AnsiToWide(NarrowText(h)));
-    } else if (f == CF_DIB) {
-      bytes = DibToPng(ToBytes(h));
-      if (bytes.empty()) continue;
-    } else if (f == CF_HDROP) {
-      bytes = FilesToUriList(DropFilesToList(ToBytes(h)));
-    } else if (mime == "text/html") {
-      if (!UnwrapCfHtml(NarrowText(h), bytes)) continue;
-    } else if (mime == "text/rtf") {
-      bytes = NarrowText(h);
-    } else {
-      bytes = ToBytes(h);
-    }
-    items.push_back(TClipboardItem{mime, std::move(bytes)});
+    if (!h || (f == CF_TEXT && haveUnicode)) continue;
+    std::optional<std::string> bytes = MimeBytesFromData(f, h);
+    if (bytes) items.push_back(TClipboardItem{ClipboardFormatMime(f), std::move(*bytes)});
   }
   CurrentBackend().ClipboardSet(items);
   clip.BackendSequence = CurrentBackend().ClipboardSequence();

@@ -62,6 +62,10 @@ UINT ClipboardFormatFromMime(const std::string& Mime);
 std::vector<UINT> FormatsFromMimes(const std::vector<std::string>& Mimes);
 HGLOBAL DataFromMime(UINT Format, const std::vector<std::string>& Offered,
                      const std::function<std::optional<std::string>(const std::string&)>& Fetch);
+// The bytes another application gets of one format's data under the
+// format's MIME type; nullopt when it has none or cannot be converted.
+// Shared with drags to other applications.
+std::optional<std::string> MimeBytesFromData(UINT Format, HGLOBAL Data);
 // Looks whether another application took the clipboard (the message loop
 // calls it); sends the change notifications.
 void ClipboardPoll();

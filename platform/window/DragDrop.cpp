@@ -1,5 +1,7 @@
-// Drag and drop inside the program: the synchronous DoDragDrop loop over the
-// window manager's own input, registered drop targets and file drops.
+// Drag and drop: the synchronous DoDragDrop loop over the window manager's
+// own input, registered drop targets and file drops; a drag that leaves the
+// program's windows is handed to the back end (other applications), and
+// drags of other applications arrive through back-end events.
 #include "platform/window/DragDrop.h"
 
 #include <algorithm>
@@ -104,7 +106,118 @@ void Forget(HWND wnd) {
   t->Release();
 }
 
+// ---- drags to other applications ----
+
+struct TDragOut {
+  bool Running = false;
+  bool Ended = false;
+  DWORD Effect = DROPEFFECT_NONE;
+  DWORD Ok = DROPEFFECT_NONE;
+  IDropSource* Source = nullptr;
+};
+TDragOut dragOut;
+
+// The MIME types the data object's formats give, with the format of each
+// (in the data object's order; one format per type).
+std::vector<std::pair<std::string, UINT>> OfferedMimes(IDataObject* data) {
+  std::vector<std::pair<std::string, UINT>> out;
+  auto add = [&](UINT format) {
+    std::string mime = ClipboardFormatMime(format);
+    if (!mime.empty() && std::none_of(out.begin(), out.end(), [&](const auto& p) { return p.first == mime; }))
+      out.emplace_back(mime, format);
+  };
+  IEnumFORMATETC* e = nullptr;
+  if (SUCCEEDED(data->EnumFormatEtc(DATADIR_GET, &e)) && e) {
+    FORMATETC f;
+    ULONG got = 0;
+    while (e->Next(1, &f, &got) == S_OK && got == 1)
+      if (f.tymed & TYMED_HGLOBAL) add(f.cfFormat);
+    e->Release();
+    return out;
+  }
+  // A data object that cannot list its formats is asked for the common ones.
+  for (UINT format : {RegisterClipboardFormatW(u"Rich Text Format"), RegisterClipboardFormatW(u"HTML Format"),
+                      CF_UNICODETEXT, CF_TEXT, CF_DIB, CF_HDROP}) {
+    FORMATETC f{static_cast<CLIPFORMAT>(format), nullptr, DVASPECT_CONTENT, -1, TYMED_HGLOBAL};
+    if (data->QueryGetData(&f) == S_OK) add(format);
+  }
+  return out;
+}
+
+// Runs a drag that left the program's windows until the back end ends it;
+// false when the back end does not take it.
+bool RunDragOut(IDataObject* data, IDropSource* source, DWORD ok, HWND owner, DWORD* effect, HRESULT& result) {
+  TWnd* w = Find(owner);
+  if (!w || !HasBackend()) return false;
+  std::vector<std::pair<std::string, UINT>> offered = OfferedMimes(data);
+  if (offered.empty()) return false;
+  std::vector<std::string> mimes;
+  for (const auto& o : offered) mimes.push_back(o.first);
+  auto provide = [data, offered](const std::string& mime) -> std::optional<std::string> {
+    auto it = std::find_if(offered.begin(), offered.end(), [&](const auto& o) { return o.first == mime; });
+    if (it == offered.end()) return std::nullopt;
+    FORMATETC f{static_cast<CLIPFORMAT>(it->second), nullptr, DVASPECT_CONTENT, -1, TYMED_HGLOBAL};
+    STGMEDIUM m{};
+    if (FAILED(data->GetData(&f, &m))) return std::nullopt;
+    std::optional<std::string> bytes;
+    if (m.tymed == TYMED_HGLOBAL) bytes = MimeBytesFromData(it->second, m.hGlobal);
+    ReleaseStgMedium(&m);
+    return bytes;
+  };
+  if (!CurrentBackend().StartDragOut(TopLevelOf(w)->Surface, mimes, ok, provide)) return false;
+  dragOut = TDragOut{true, false, DROPEFFECT_NONE, ok, source};
+  // The pointer and the keyboard are the drag's now; the loop only keeps the
+  // program alive until the other application is done.
+  bool quit = false;
+  int quitCode = 0;
+  MSG m;
+  while (!dragOut.Ended) {
+    if (!GetMessageW(&m, nullptr, 0, 0)) {
+      quit = true;
+      quitCode = static_cast<int>(m.wParam);
+      CurrentBackend().CancelDragOut();
+      if (!dragOut.Ended) break;
+      continue;
+    }
+    if (m.message >= WM_KEYFIRST && m.message <= WM_KEYLAST) {
+      if ((m.message == WM_KEYDOWN || m.message == WM_SYSKEYDOWN) && m.wParam == VK_ESCAPE &&
+          source->QueryContinueDrag(TRUE, KeyState()) == DRAGDROP_S_CANCEL)
+        CurrentBackend().CancelDragOut();
+      continue;
+    }
+    if ((m.message >= WM_MOUSEFIRST && m.message <= WM_MOUSELAST) ||
+        (m.message >= WM_NCMOUSEMOVE && m.message <= WM_NCLBUTTONDBLCLK))
+      continue;
+    TranslateMessage(&m);
+    DispatchMessageW(&m);
+  }
+  *effect = dragOut.Effect & ok;
+  result = *effect != DROPEFFECT_NONE ? DRAGDROP_S_DROP : DRAGDROP_S_CANCEL;
+  dragOut = TDragOut{};
+  // The button that dropped was released to the drag, not to us.
+  ForgetPointerButtons();
+  if (quit) PostQuitMessage(quitCode);
+  return true;
+}
+
 }  // namespace
+
+void HandleDragOutEvent(const TBackendEvent& Event) {
+  if (!dragOut.Running) return;
+  if (Event.Kind == TBackendEvent::TKind::DragSourceStatus) {
+    DWORD eff = Event.Effect & dragOut.Ok;
+    if (dragOut.Source->QueryContinueDrag(FALSE, KeyState()) == DRAGDROP_S_CANCEL) {
+      CurrentBackend().CancelDragOut();
+      return;
+    }
+    // The desktop shows the drag's cursors; the source hears the effect.
+    dragOut.Source->GiveFeedback(eff);
+    return;
+  }
+  dragOut.Ended = true;
+  dragOut.Effect = Event.Effect;
+  PostMessageW(nullptr, WM_NULL, 0, 0);
+}
 
 void DragDropForgetWindow(HWND Wnd) { Forget(Wnd); }
 
@@ -165,6 +278,7 @@ HRESULT DoDragDrop(IDataObject* Data, IDropSource* Source, DWORD OkEffects, DWOR
   TTargetChoice current;
   DWORD lastEffect = DROPEFFECT_NONE;
   bool escape = false;
+  bool triedOut = false;
   HRESULT result = DRAGDROP_S_CANCEL;
   auto leave = [&] {
     if (current.Target) current.Target->DragLeave();
@@ -201,6 +315,13 @@ HRESULT DoDragDrop(IDataObject* Data, IDropSource* Source, DWORD OkEffects, DWOR
       leave();
       result = hr == DRAGDROP_S_CANCEL ? DRAGDROP_S_CANCEL : hr;
       break;
+    }
+    if (!triedOut && !WindowFromPoint(pt)) {
+      // Off the program's windows: other applications may take it.
+      triedOut = true;
+      leave();
+      lastEffect = DROPEFFECT_NONE;
+      if (RunDragOut(Data, Source, OkEffects, captureOwner, Effect, result)) break;
     }
     TTargetChoice under = ChooseTarget(pt);
     DWORD eff = OkEffects;

@@ -166,6 +166,11 @@ HRESULT RevokeDragDrop(HWND Wnd);
 HRESULT CoLockObjectExternal(IUnknown* Object, BOOL Lock, BOOL LastUnlockReleases);
 // Runs the drag until the source ends it: the mouse is captured, targets
 // under the pointer get DragEnter/DragOver/DragLeave, and Drop on release.
+// When the pointer leaves the program's windows the drag goes to other
+// applications through the desktop: they get the formats that have a MIME
+// type (as on the clipboard), the source's GiveFeedback hears their
+// effects, Escape asks QueryContinueDrag, and the drag ends when the other
+// application drops or the desktop cancels.
 // Returns DRAGDROP_S_DROP or DRAGDROP_S_CANCEL and the final effect.
 HRESULT DoDragDrop(IDataObject* Data, IDropSource* Source, DWORD OkEffects, DWORD* Effect);
 

@@ -143,6 +143,78 @@ TWnd* ChildAt(TWnd* W, POINT Pt) {
   return W;
 }
 
+// TrackMouseEvent's state, and the window under the pointer as of the last
+// pointer event (nullptr: off the program's windows).
+struct TMouseTrack {
+  HWND Wnd = nullptr;
+  bool Leave = false;
+  bool Hover = false;
+  bool NonClient = false;
+  UINT HoverTime = 400;
+  POINT HoverAt{0, 0};  // screen
+};
+TMouseTrack track;
+HWND pointerWnd = nullptr;
+bool pointerInClient = false;
+constexpr UINT_PTR hoverTimerId = 1;
+
+void StopTracking() {
+  if (track.Hover) SetSystemTimer(0, false, hoverTimerId);
+  track = TMouseTrack{};
+}
+
+bool PointerOnTracked() {
+  return pointerWnd && pointerWnd == track.Wnd && pointerInClient != track.NonClient;
+}
+
+void PostTrackedLeave() {
+  PostMessageW(track.Wnd, track.NonClient ? WM_NCMOUSELEAVE : WM_MOUSELEAVE, 0, 0);
+  StopTracking();
+}
+
+// The pointer moved to Under (in its client area or not) at Screen.
+void FollowPointer(HWND Under, bool InClient, POINT Screen) {
+  pointerWnd = Under;
+  pointerInClient = InClient;
+  if (!track.Wnd) return;
+  if (!Find(track.Wnd)) {
+    StopTracking();
+    return;
+  }
+  if (!PointerOnTracked()) {
+    if (track.Leave) PostTrackedLeave();
+    else StopTracking();
+    return;
+  }
+  if (track.Hover) {
+    UINT w = 4, h = 4;
+    SystemParametersInfoW(SPI_GETMOUSEHOVERWIDTH, 0, &w, 0);
+    SystemParametersInfoW(SPI_GETMOUSEHOVERHEIGHT, 0, &h, 0);
+    if (std::abs(Screen.x - track.HoverAt.x) > static_cast<int>(w / 2) ||
+        std::abs(Screen.y - track.HoverAt.y) > static_cast<int>(h / 2)) {
+      track.HoverAt = Screen;
+      SetSystemTimer(track.HoverTime, true, hoverTimerId);
+    }
+  }
+}
+
+// The window under a point of a top-level window by geometry alone (no
+// WM_NCHITTEST), for the pointer's position while a window has the capture.
+HWND GeometricWindowAt(TWnd* top, POINT screen, bool& inClient) {
+  POINT inTop{screen.x - top->Rect.left, screen.y - top->Rect.top};
+  RECT whole{0, 0, top->Rect.right - top->Rect.left, top->Rect.bottom - top->Rect.top};
+  if (!PtInRect(&whole, inTop)) {
+    inClient = false;
+    return nullptr;
+  }
+  TWnd* w = ChildAt(top, POINT{inTop.x - top->Client.left, inTop.y - top->Client.top});
+  POINT c = screen;
+  ScreenToClient(w->Handle, &c);
+  RECT box{0, 0, w->Client.right - w->Client.left, w->Client.bottom - w->Client.top};
+  inClient = PtInRect(&box, c);
+  return w->Handle;
+}
+
 void HandleMouse(const TBackendEvent& e) {
   HWND topH = WindowFromSurface(e.Surface);
   TWnd* top = Find(topH);
@@ -172,6 +244,9 @@ void HandleMouse(const TBackendEvent& e) {
   LRESULT hit = HTCLIENT;
   if (gCapture && Find(gCapture)) {
     target = gCapture;
+    bool inClient = false;
+    HWND under = GeometricWindowAt(top, screen, inClient);
+    FollowPointer(under, inClient, screen);
   } else {
     POINT inTop{e.X - top->Client.left, e.Y - top->Client.top};
     TWnd* w = ChildAt(top, inTop);
@@ -181,6 +256,7 @@ void HandleMouse(const TBackendEvent& e) {
       w = Find(w->Parent);
     }
     target = w->Handle;
+    FollowPointer(target, hit == HTCLIENT, screen);
     if (!TopEnabled(w)) {
       // A click on a window disabled by a modal dialog brings the dialog up.
       if (e.Button != TPointerButton::None && e.Down) {
@@ -302,10 +378,21 @@ void HandleBackendEvent(const TBackendEvent& Event) {
       if (w) PresentSurface(w, TRectRegion(Event.Rect));
       break;
     }
-    case TBackendEvent::TKind::Leave: break;
+    case TBackendEvent::TKind::Leave:
+      // The pointer left the program's window (while nothing holds it).
+      if (!gCapture && WindowFromSurface(Event.Surface) && pointerSurface == Event.Surface)
+        FollowPointer(nullptr, false, cursorPos);
+      break;
     case TBackendEvent::TKind::DragMotion:
     case TBackendEvent::TKind::DragLeave:
     case TBackendEvent::TKind::DragDrop: HandleForeignDrag(Event); break;
+    case TBackendEvent::TKind::DragSourceStatus:
+    case TBackendEvent::TKind::DragSourceEnd: HandleDragOutEvent(Event); break;
+    case TBackendEvent::TKind::Minimized: {
+      HWND h = WindowFromSurface(Event.Surface);
+      if (TWnd* w = Find(h)) DesktopMinimized(w, Event.Down);
+      break;
+    }
   }
 }
 
@@ -373,11 +460,86 @@ void ForgetWindowInput(TWnd* W) {
     if (HasBackend()) CurrentBackend().SetPointerGrab(TopLevelOf(W)->Surface, false);
   }
   if (lastClick.Wnd == W->Handle) lastClick = TLastClick{};
+  if (track.Wnd == W->Handle) StopTracking();
+  if (pointerWnd == W->Handle) pointerWnd = nullptr;
   hotKeys.erase(std::remove_if(hotKeys.begin(), hotKeys.end(), [&](const THotKey& h) { return h.Wnd == W->Handle; }),
                 hotKeys.end());
   pendingChars.erase(std::remove_if(pendingChars.begin(), pendingChars.end(),
                                     [&](const TPendingChars& p) { return p.Key.hwnd == W->Handle; }),
                      pendingChars.end());
+}
+
+void ForgetPointerButtons() {
+  BYTE* async = Translator().State;
+  for (int vk : {VK_LBUTTON, VK_RBUTTON, VK_MBUTTON}) {
+    async[vk] &= static_cast<BYTE>(~0x80);
+    SetSync(vk, false);
+  }
+}
+
+// ---- mouse tracking ----
+
+BOOL TrackMouseEvent(TRACKMOUSEEVENT* Event) {
+  if (!Event || Event->cbSize < sizeof(TRACKMOUSEEVENT)) return FALSE;
+  if (Event->dwFlags & TME_QUERY) {
+    Event->dwFlags = track.Wnd ? ((track.Hover ? TME_HOVER : 0) | (track.Leave ? TME_LEAVE : 0) |
+                                  (track.NonClient ? TME_NONCLIENT : 0))
+                               : 0;
+    Event->hwndTrack = track.Wnd;
+    Event->dwHoverTime = track.Wnd ? track.HoverTime : 0;
+    return TRUE;
+  }
+  HWND wnd = Event->hwndTrack;
+  if (!Find(wnd)) return FALSE;
+  bool nonClient = Event->dwFlags & TME_NONCLIENT;
+  if (Event->dwFlags & TME_CANCEL) {
+    if (track.Wnd == wnd && track.NonClient == nonClient) {
+      if (Event->dwFlags & TME_HOVER) {
+        if (track.Hover) SetSystemTimer(0, false, hoverTimerId);
+        track.Hover = false;
+      }
+      if (Event->dwFlags & TME_LEAVE) track.Leave = false;
+      if (!track.Hover && !track.Leave) StopTracking();
+    }
+    return TRUE;
+  }
+  if (track.Wnd && (track.Wnd != wnd || track.NonClient != nonClient)) StopTracking();
+  track.Wnd = wnd;
+  track.NonClient = nonClient;
+  if (!PointerOnTracked()) {
+    // Not over the window (or that part of it): the leave comes at once.
+    if (Event->dwFlags & TME_LEAVE) PostTrackedLeave();
+    else StopTracking();
+    return TRUE;
+  }
+  if (Event->dwFlags & TME_LEAVE) track.Leave = true;
+  if (Event->dwFlags & TME_HOVER) {
+    UINT time = 400;
+    SystemParametersInfoW(SPI_GETMOUSEHOVERTIME, 0, &time, 0);
+    track.HoverTime = Event->dwHoverTime == HOVER_DEFAULT ? time : std::max<UINT>(Event->dwHoverTime, USER_TIMER_MINIMUM);
+    track.Hover = true;
+    track.HoverAt = cursorPos;
+    SetSystemTimer(track.HoverTime, true, hoverTimerId);
+  }
+  if (!track.Hover && !track.Leave) StopTracking();
+  return TRUE;
+}
+
+void MouseHoverTimer() {
+  SetSystemTimer(0, false, hoverTimerId);
+  if (!track.Hover || !Find(track.Wnd)) return;
+  track.Hover = false;
+  const BYTE* state = Translator().State;
+  std::uint32_t mods = ((state[VK_SHIFT] & 0x80) ? MOD_SHIFT_DOWN : 0) | ((state[VK_CONTROL] & 0x80) ? MOD_CONTROL_DOWN : 0);
+  if (track.NonClient) {
+    LRESULT hit = Send(track.Wnd, WM_NCHITTEST, 0, MAKELPARAM(cursorPos.x, cursorPos.y));
+    PostMessageW(track.Wnd, WM_NCMOUSEHOVER, static_cast<WPARAM>(hit), MAKELPARAM(cursorPos.x, cursorPos.y));
+  } else {
+    POINT client = cursorPos;
+    ScreenToClient(track.Wnd, &client);
+    PostMessageW(track.Wnd, WM_MOUSEHOVER, MouseKeys(mods), MAKELPARAM(client.x, client.y));
+  }
+  if (!track.Leave) StopTracking();
 }
 
 // ---- capture ----
@@ -600,13 +762,13 @@ constexpr std::uintptr_t systemCursorBase = 0x7F000000;
 
 HCURSOR LoadCursorW(HINSTANCE Instance, const WCHAR* Name) {
   if (!Name) return nullptr;
-  if (!Instance && IS_INTRESOURCE(Name)) {
+  if (IS_INTRESOURCE(Name)) {
     auto id = reinterpret_cast<std::uintptr_t>(Name);
-    if (id < 32512 || id > 32651) return nullptr;
+    if (Instance || id < 32512 || id > 32651) return nullptr;
     return reinterpret_cast<HCURSOR>(systemCursorBase + id);
   }
-  // The program's own cursors are not loaded here; the arrow stands in.
-  return reinterpret_cast<HCURSOR>(systemCursorBase + 32512);
+  // The program is one module: a named cursor is one of its resources.
+  return LoadProgramCursor(std::u16string(Name));
 }
 
 int CursorShapeId(HCURSOR Cursor) {
@@ -621,7 +783,12 @@ HCURSOR SetCursor(HCURSOR Cursor) {
   TSurfaceId s = pointerSurface;
   if (!s)
     if (TWnd* a = Find(gActive)) s = a->Surface;
-  if (s && HasBackend()) CurrentBackend().SetCursorShape(s, Cursor ? (CursorShapeId(Cursor) ? CursorShapeId(Cursor) : 32512) : 0);
+  if (s && HasBackend()) {
+    if (const TCursorImage* image = ProgramCursorImage(Cursor))
+      CurrentBackend().SetCursorImage(s, *image);
+    else
+      CurrentBackend().SetCursorShape(s, Cursor ? (CursorShapeId(Cursor) ? CursorShapeId(Cursor) : 32512) : 0);
+  }
   return old;
 }
 

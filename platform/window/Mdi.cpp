@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <map>
 
+#include "platform/window/MenuBar.h"
 #include "platform/window/WindowManager.h"
 
 ATOM RegisterSystemClass(const WNDCLASSEXW& Class);
@@ -54,6 +55,44 @@ void UpdateFrameTitle(HWND client) {
   if (frame && frame->Surface) CurrentBackend().SetSurfaceTitle(frame->Surface, MdiFrameTitle(mc->Frame));
 }
 
+// The visible children in the order of their ids.
+std::vector<HWND> ChildrenById(HWND client) {
+  std::vector<HWND> kids = Children(client);
+  std::stable_sort(kids.begin(), kids.end(), [](HWND a, HWND b) { return GetDlgCtrlID(a) < GetDlgCtrlID(b); });
+  return kids;
+}
+
+// The window menu lists the first nine children by number, the active one
+// checked, and "More Windows..." when there are more.
+std::vector<TWindowListItem> WindowListItems(HWND client) {
+  std::vector<TWindowListItem> items;
+  TMdiClient* mc = ClientOf(client);
+  if (!mc) return items;
+  std::vector<HWND> kids = ChildrenById(client);
+  // The active child always has a place among the nine: it trades ids with
+  // the ninth.
+  auto active = std::find(kids.begin(), kids.end(), mc->Active);
+  if (active != kids.end() && active - kids.begin() >= 9) {
+    HWND ninth = kids[8];
+    LONG_PTR ninthId = GetWindowLongPtrW(ninth, GWLP_ID);
+    SetWindowLongPtrW(ninth, GWLP_ID, GetWindowLongPtrW(*active, GWLP_ID));
+    SetWindowLongPtrW(*active, GWLP_ID, ninthId);
+    kids = ChildrenById(client);
+  }
+  for (std::size_t i = 0; i < kids.size() && i < 9; ++i) {
+    std::u16string text = u"&" + std::u16string(1, static_cast<char16_t>(u'1' + i)) + u" " + GetWindowTextString(kids[i]);
+    items.push_back(TWindowListItem{static_cast<UINT>(GetDlgCtrlID(kids[i])), text, kids[i] == mc->Active});
+  }
+  if (kids.size() > 9) items.push_back(TWindowListItem{mc->FirstChild + 9, u"&More Windows...", false});
+  return items;
+}
+
+void RefreshWindowMenu(HWND client) {
+  TMdiClient* mc = ClientOf(client);
+  if (!mc || !mc->WindowMenu || !MenuBarHooks().SetWindowList) return;
+  MenuBarHooks().SetWindowList(mc->WindowMenu, mc->FirstChild, WindowListItems(client));
+}
+
 void ActivateChild(HWND client, HWND child) {
   TMdiClient* mc = ClientOf(client);
   if (!mc) return;
@@ -70,6 +109,7 @@ void ActivateChild(HWND client, HWND child) {
   }
   if (!(mc = ClientOf(client))) return;
   mc->Active = child;
+  RefreshWindowMenu(client);
   if (!child) {
     mc->Maximized = false;
     UpdateFrameTitle(client);
@@ -207,6 +247,7 @@ HWND CreateChild(HWND client, const MDICREATESTRUCTW* mcs) {
     ShowWindow(child, maximize ? SW_SHOWMAXIMIZED : SW_SHOW);
     ActivateChild(client, child);
   }
+  RefreshWindowMenu(client);
   return IsWindow(child) ? child : nullptr;
 }
 
@@ -246,8 +287,9 @@ LRESULT MdiClientProc(HWND Wnd, UINT Msg, WPARAM W, LPARAM L) {
       if ((mc = ClientOf(Wnd))) {
         // Children keep consecutive ids.
         UINT id = mc->FirstChild;
-        for (HWND k : Children(Wnd)) SetWindowLongPtrW(k, GWLP_ID, id++);
+        for (HWND k : ChildrenById(Wnd)) SetWindowLongPtrW(k, GWLP_ID, id++);
         UpdateFrameTitle(Wnd);
+        RefreshWindowMenu(Wnd);
       }
       return 0;
     }
@@ -266,13 +308,25 @@ LRESULT MdiClientProc(HWND Wnd, UINT Msg, WPARAM W, LPARAM L) {
     case WM_MDITILE: return Tile(Wnd, W);
     case WM_MDIICONARRANGE: ArrangeIcons(Wnd); return 0;
     case WM_MDISETMENU: {
+      // The frame's menu, the window menu, or both (nullptr: unchanged);
+      // the caller redraws the menu bar.
       if (!mc) return 0;
-      HMENU old = mc->FrameMenu;
-      if (W) mc->FrameMenu = reinterpret_cast<HMENU>(W);
-      if (L) mc->WindowMenu = reinterpret_cast<HMENU>(L);
+      HMENU old = mc->FrameMenu ? mc->FrameMenu : GetMenu(mc->Frame);
+      if (W) {
+        mc->FrameMenu = reinterpret_cast<HMENU>(W);
+        SetMenu(mc->Frame, mc->FrameMenu);
+      }
+      if ((mc = ClientOf(Wnd)) && L && reinterpret_cast<HMENU>(L) != mc->WindowMenu) {
+        if (mc->WindowMenu && MenuBarHooks().SetWindowList)
+          MenuBarHooks().SetWindowList(mc->WindowMenu, mc->FirstChild, {});
+        mc->WindowMenu = reinterpret_cast<HMENU>(L);
+      }
+      RefreshWindowMenu(Wnd);
       return reinterpret_cast<LRESULT>(old);
     }
-    case WM_MDIREFRESHMENU: return reinterpret_cast<LRESULT>(mc ? mc->FrameMenu : nullptr);
+    case WM_MDIREFRESHMENU:
+      RefreshWindowMenu(Wnd);
+      return reinterpret_cast<LRESULT>(mc ? (mc->FrameMenu ? mc->FrameMenu : GetMenu(mc->Frame)) : nullptr);
     case WM_SIZE: {
       // A maximised child follows the client's size.
       if (mc && mc->Active && IsZoomed(mc->Active)) {
@@ -337,17 +391,21 @@ LRESULT DefFrameProcW(HWND Frame, HWND Client, UINT Msg, WPARAM W, LPARAM L) {
     case WM_COMMAND:
       if (mc) {
         UINT id = LOWORD(W);
-        if (id >= 0xF000) {
-          // A system command from the merged menu of a maximised child.
-          if (mc->Active) SendMessageW(mc->Active, WM_SYSCOMMAND, W, L);
-          return 0;
-        }
-        if (id >= mc->FirstChild && id < mc->FirstChild + Children(Client).size()) {
+        // The window list first: its ids may lie above 0xF000 (0xFF00 is
+        // a usual first id).
+        std::size_t count = Children(Client).size();
+        if (id >= mc->FirstChild && id < mc->FirstChild + std::min<std::size_t>(count, 9)) {
           for (HWND k : Children(Client))
             if (GetDlgCtrlID(k) == static_cast<int>(id)) {
               if (IsIconic(k)) ShowWindow(k, SW_RESTORE);
               ActivateChild(Client, k);
             }
+          return 0;
+        }
+        if (id == mc->FirstChild + 9 && count > 9) return 0;  // "More Windows..." (no list dialog yet)
+        if (id >= 0xF000) {
+          // A system command from the merged menu of a maximised child.
+          if (mc->Active) SendMessageW(mc->Active, WM_SYSCOMMAND, W, L);
           return 0;
         }
       }
@@ -376,6 +434,14 @@ LRESULT DefMDIChildProcW(HWND Wnd, UINT Msg, WPARAM W, LPARAM L) {
   HWND client = w->Parent;
   switch (Msg) {
     case WM_CHILDACTIVATE: ActivateChild(client, Wnd); return 0;
+    case WM_SETTEXT: {
+      LRESULT r = DefWindowProcW(Wnd, Msg, W, L);
+      if (ClientOf(client)) {
+        UpdateFrameTitle(client);
+        RefreshWindowMenu(client);
+      }
+      return r;
+    }
     case WM_SETFOCUS:
       if (TMdiClient* mc = ClientOf(client); mc && mc->Active != Wnd) ActivateChild(client, Wnd);
       return DefWindowProcW(Wnd, Msg, W, L);
@@ -451,7 +517,11 @@ LRESULT DefFrameProcA(HWND Frame, HWND Client, UINT Msg, WPARAM W, LPARAM L) {
 }
 
 LRESULT DefMDIChildProcA(HWND Wnd, UINT Msg, WPARAM W, LPARAM L) {
-  if (Msg == WM_SETTEXT || carriesAnsiText(Msg)) return DefWindowProcA(Wnd, Msg, W, L);
+  if (Msg == WM_SETTEXT) {
+    std::u16string text = L ? AnsiToWide(reinterpret_cast<const char*>(L)) : std::u16string();
+    return DefMDIChildProcW(Wnd, Msg, W, reinterpret_cast<LPARAM>(text.c_str()));
+  }
+  if (carriesAnsiText(Msg)) return DefWindowProcA(Wnd, Msg, W, L);
   return DefMDIChildProcW(Wnd, Msg, W, L);
 }
 

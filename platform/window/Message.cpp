@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include "platform/nls/CodePages.h"
+#include "platform/system/Errors.h"
 #include "platform/window/Clipboard.h"
 #include "platform/window/WindowManager.h"
 
@@ -48,16 +49,72 @@ void ProcessSent(TMessageQueue& q) {
       m = q.Sent.front();
       q.Sent.pop_front();
     }
+    if (m->Sender) {
+      std::lock_guard guard(m->Sender->Lock);
+      m->Started = true;
+    }
     ++inSend;
     LRESULT r = 0;
-    if (TWnd* w = Find(m->Wnd)) r = CallProc(w, m->Msg, m->W, m->L);
+    if (m->Task) r = m->Task();
+    else if (TWnd* w = Find(m->Wnd)) r = CallProc(w, m->Msg, m->W, m->L);
     --inSend;
+    if (!m->Sender) continue;
     {
       std::lock_guard guard(m->Sender->Lock);
       m->Result = r;
       m->Done = true;
     }
     m->Sender->Wake();
+  }
+}
+
+std::int64_t SteadyMs() {
+  using namespace std::chrono;
+  return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
+}
+
+// Carries a message (or a task) to the queue of another thread. With Wait
+// the caller waits for the answer, still answering what is sent to it
+// unless Block, for at most TimeoutMs (negative: no limit). A message that
+// timed out before it was taken is withdrawn; one already running finishes
+// and its answer is dropped. False on time-out or when the window went away.
+bool SendToThread(const std::shared_ptr<TMessageQueue>& target, const std::shared_ptr<TSentMessage>& m, bool Wait,
+                  bool Block, std::int64_t TimeoutMs) {
+  std::shared_ptr<TMessageQueue> self = Wait ? CurrentQueuePtr() : nullptr;
+  m->Sender = self;
+  {
+    std::lock_guard guard(target->Lock);
+    target->Sent.push_back(m);
+  }
+  target->Wake();
+  if (!Wait) return true;
+  std::int64_t deadline = TimeoutMs < 0 ? INT64_MAX : SteadyMs() + TimeoutMs;
+  for (;;) {
+    if (!Block) ProcessSent(*self);
+    std::unique_lock guard(self->Lock);
+    if (m->Done) return true;
+    std::int64_t left = deadline - SteadyMs();
+    if (left <= 0) {
+      bool started = m->Started;
+      guard.unlock();
+      if (!started) {
+        std::lock_guard tg(target->Lock);
+        auto it = std::find(target->Sent.begin(), target->Sent.end(), m);
+        if (it != target->Sent.end()) {
+          target->Sent.erase(it);
+          return false;
+        }
+      }
+      guard.lock();
+      if (m->Done) return true;
+      if (!m->Started) continue;  // taken meanwhile: it runs now
+      return false;
+    }
+    self->Signal.wait_for(guard, std::chrono::milliseconds(std::min<std::int64_t>(left, 200)),
+                          [&] { return m->Done || (!Block && !self->Sent.empty()); });
+    if (m->Done) return true;
+    guard.unlock();
+    if (m->Wnd && !IsWindow(m->Wnd)) return false;
   }
 }
 
@@ -75,14 +132,22 @@ std::uint64_t NextTimerDue(TMessageQueue& q) {
   return due;
 }
 
-bool TakeTimer(TMessageQueue& q, MSG* msg, HWND filter, UINT lo, UINT hi, bool remove) {
+// The caret's blink and the hover are internal: they never become
+// messages themselves (the hover posts one).
+void RunSystemTimers(TMessageQueue& q) {
   std::uint64_t now = LayerClockNow();
-  // The caret's blink is internal: it never becomes a message.
+  bool hover = false;
   for (auto& t : q.Timers)
     if (t.System && t.Due <= now) {
       t.Due = now + t.Interval;
-      CaretBlink();
+      if (t.Id == 0) CaretBlink();
+      else hover = true;
     }
+  if (hover) MouseHoverTimer();
+}
+
+bool TakeTimer(TMessageQueue& q, MSG* msg, HWND filter, UINT lo, UINT hi, bool remove) {
+  std::uint64_t now = LayerClockNow();
   if (!InRange(WM_TIMER, lo, hi)) return false;
   TTimer* best = nullptr;
   for (auto& t : q.Timers)
@@ -96,9 +161,11 @@ bool TakeTimer(TMessageQueue& q, MSG* msg, HWND filter, UINT lo, UINT hi, bool r
 
 bool PeekInternal(MSG* Msg, HWND Wnd, UINT Min, UINT Max, UINT Remove) {
   TMessageQueue& q = CurrentQueue();
+  q.LastRetrieval = SteadyMs();
   if (dispatchDepth == 0 && inSend == 0) ReleaseGraveyard();
   ProcessSent(q);
   PumpBackend(q);
+  RunSystemTimers(q);
   if (q.IsUiThread && HasBackend()) ClipboardPoll();
   bool remove = Remove & PM_REMOVE;
   // Posted messages.
@@ -143,6 +210,7 @@ bool PeekInternal(MSG* Msg, HWND Wnd, UINT Min, UINT Max, UINT Remove) {
 }
 
 void WaitForWork(TMessageQueue& q) {
+  q.LastRetrieval = SteadyMs();
   std::uint64_t due = NextTimerDue(q);
   std::int64_t timeout = -1;
   if (due != UINT64_MAX) {
@@ -249,10 +317,13 @@ LRESULT CallAnsi(WNDPROC proc, HWND h, UINT Msg, WPARAM Wp, LPARAM Lp) {
     case WM_SYSCHAR:
     case WM_DEADCHAR:
     case WM_SYSDEADCHAR: {
+      // A character of two bytes in a double-byte code page arrives as two
+      // messages, the lead byte first.
       bool usedDefault = false;
       std::string a = WideToAnsi(std::u16string(1, static_cast<char16_t>(Wp)), CP_ACP, &usedDefault);
-      WPARAM c = (a.size() == 1 && !usedDefault) ? static_cast<unsigned char>(a[0]) : '?';
-      return proc(h, Msg, c, Lp);
+      if (usedDefault || a.empty() || a.size() > 2) return proc(h, Msg, '?', Lp);
+      if (a.size() == 2) proc(h, Msg, static_cast<unsigned char>(a[0]), Lp);
+      return proc(h, Msg, static_cast<unsigned char>(a.back()), Lp);
     }
     default: return proc(h, Msg, Wp, Lp);
   }
@@ -309,32 +380,71 @@ LRESULT SendMessageW(HWND Wnd, UINT Msg, WPARAM W, LPARAM L) {
   // Another thread: carry the message there and wait, answering our own
   // incoming sends meanwhile so that two threads sending to each other do
   // not lock up.
-  auto self = CurrentQueuePtr();
   auto m = std::make_shared<TSentMessage>();
   m->Wnd = Wnd;
   m->Msg = Msg;
   m->W = W;
   m->L = L;
-  m->Sender = self;
-  {
-    std::lock_guard guard(target->Lock);
-    target->Sent.push_back(m);
-  }
-  target->Wake();
-  for (;;) {
-    ProcessSent(*self);
-    std::unique_lock guard(self->Lock);
-    if (m->Done) return m->Result;
-    self->Signal.wait_for(guard, std::chrono::milliseconds(200),
-                          [&] { return m->Done || !self->Sent.empty(); });
-    if (m->Done) return m->Result;
-    guard.unlock();
-    if (!IsWindow(Wnd)) return 0;
-  }
+  return SendToThread(target, m, true, false, -1) ? m->Result : 0;
 }
+
+bool RunOnWindowThread(HWND Wnd, std::function<LRESULT()> Task, bool Wait, LRESULT* Result) {
+  std::shared_ptr<TMessageQueue> target;
+  {
+    std::lock_guard guard(Table().Lock);
+    TWnd* w = Find(Wnd);
+    if (!w) return false;
+    target = w->Queue;
+  }
+  if (!target || target.get() == threadQueue.get()) {
+    LRESULT r = Task();
+    if (Result) *Result = r;
+    return true;
+  }
+  auto m = std::make_shared<TSentMessage>();
+  m->Wnd = Wnd;
+  m->Msg = 0;
+  m->W = 0;
+  m->L = 0;
+  m->Task = std::move(Task);
+  if (!SendToThread(target, m, Wait, false, -1)) return false;
+  if (Result) *Result = m->Result;
+  return true;
+}
+
+namespace {
+// A character message in the ANSI code page becomes one in UTF-16; the lead
+// byte of a double-byte character waits for its trail byte (false: nothing
+// to deliver yet).
+thread_local BYTE pendingLead = 0;
+bool AnsiCharToWide(UINT Msg, WPARAM& W) {
+  if (Msg != WM_CHAR && Msg != WM_SYSCHAR && Msg != WM_DEADCHAR && Msg != WM_SYSDEADCHAR) return true;
+  if (W > 0xFF) return true;  // already a wide character
+  BYTE b = static_cast<BYTE>(W);
+  char bytes[2];
+  int n = 0;
+  if (pendingLead) {
+    bytes[n++] = static_cast<char>(pendingLead);
+    pendingLead = 0;
+  } else if (IsDBCSLeadByteEx(GetACP(), b)) {
+    pendingLead = b;
+    return false;
+  }
+  bytes[n++] = static_cast<char>(b);
+  std::u16string w = AnsiToWide(std::string_view(bytes, static_cast<std::size_t>(n)));
+  W = w.empty() ? u'?' : w[0];
+  return true;
+}
+}  // namespace
 
 LRESULT SendMessageA(HWND Wnd, UINT Msg, WPARAM W, LPARAM L) {
   switch (Msg) {
+    case WM_CHAR:
+    case WM_SYSCHAR:
+    case WM_DEADCHAR:
+    case WM_SYSDEADCHAR:
+      if (!AnsiCharToWide(Msg, W)) return 0;
+      return SendMessageW(Wnd, Msg, W, L);
     case WM_SETTEXT: {
       std::u16string w = L ? AnsiToWide(reinterpret_cast<const char*>(L)) : std::u16string();
       return SendMessageW(Wnd, Msg, W, reinterpret_cast<LPARAM>(w.c_str()));
@@ -353,10 +463,37 @@ LRESULT SendMessageA(HWND Wnd, UINT Msg, WPARAM W, LPARAM L) {
   }
 }
 
-LRESULT SendMessageTimeoutW(HWND Wnd, UINT Msg, WPARAM W, LPARAM L, UINT, UINT, DWORD_PTR* Result) {
-  if (!IsWindow(Wnd)) return 0;
-  LRESULT r = SendMessageW(Wnd, Msg, W, L);
-  if (Result) *Result = static_cast<DWORD_PTR>(r);
+LRESULT SendMessageTimeoutW(HWND Wnd, UINT Msg, WPARAM W, LPARAM L, UINT Flags, UINT Timeout, DWORD_PTR* Result) {
+  std::shared_ptr<TMessageQueue> target;
+  {
+    std::lock_guard guard(Table().Lock);
+    TWnd* w = Find(Wnd);
+    if (!w) {
+      SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+      return 0;
+    }
+    target = w->Queue;
+  }
+  if (!target || target.get() == threadQueue.get()) {
+    // The window's own thread: a plain call, whatever the time-out.
+    LRESULT r = SendMessageW(Wnd, Msg, W, L);
+    if (Result) *Result = static_cast<DWORD_PTR>(r);
+    return 1;
+  }
+  if ((Flags & SMTO_ABORTIFHUNG) && SteadyMs() - target->LastRetrieval.load() > 5000) {
+    SetLastError(ERROR_TIMEOUT);
+    return 0;
+  }
+  auto m = std::make_shared<TSentMessage>();
+  m->Wnd = Wnd;
+  m->Msg = Msg;
+  m->W = W;
+  m->L = L;
+  if (!SendToThread(target, m, true, Flags & SMTO_BLOCK, Timeout)) {
+    SetLastError(IsWindow(Wnd) ? ERROR_TIMEOUT : ERROR_INVALID_WINDOW_HANDLE);
+    return 0;
+  }
+  if (Result) *Result = static_cast<DWORD_PTR>(m->Result);
   return 1;
 }
 
@@ -390,7 +527,10 @@ BOOL PostMessageW(HWND Wnd, UINT Msg, WPARAM W, LPARAM L) {
   return TRUE;
 }
 
-BOOL PostMessageA(HWND Wnd, UINT Msg, WPARAM W, LPARAM L) { return PostMessageW(Wnd, Msg, W, L); }
+BOOL PostMessageA(HWND Wnd, UINT Msg, WPARAM W, LPARAM L) {
+  if (!AnsiCharToWide(Msg, W)) return TRUE;
+  return PostMessageW(Wnd, Msg, W, L);
+}
 
 BOOL PostThreadMessageW(DWORD ThreadId, UINT Msg, WPARAM W, LPARAM L) {
   auto target = QueueOfThread(ThreadId);
@@ -541,10 +681,13 @@ void KillWindowTimers(HWND Wnd) {
                 q.Input.end());
 }
 
-// The caret's blink timer (Caret.cpp).
-void SetSystemTimer(UINT Interval, bool On) {
+// The window manager's own timers: the caret's blink (Caret.cpp, id 0) and
+// the mouse hover (Input.cpp, id 1).
+void SetSystemTimer(UINT Interval, bool On, UINT_PTR Id) {
   TMessageQueue& q = CurrentQueue();
-  q.Timers.erase(std::remove_if(q.Timers.begin(), q.Timers.end(), [](const TTimer& t) { return t.System; }),
+  q.Timers.erase(std::remove_if(q.Timers.begin(), q.Timers.end(),
+                                [Id](const TTimer& t) { return t.System && t.Id == Id; }),
                  q.Timers.end());
-  if (On) q.Timers.push_back(TTimer{nullptr, 0, Interval, LayerClockNow() + Interval, nullptr, true});
+  if (On) q.Timers.push_back(TTimer{nullptr, Id, Interval, LayerClockNow() + Interval, nullptr, true});
 }
+void SetSystemTimer(UINT Interval, bool On) { SetSystemTimer(Interval, On, 0); }

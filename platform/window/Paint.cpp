@@ -4,6 +4,7 @@
 #include <cstring>
 #include <map>
 
+#include "platform/gdi/Gdi.h"
 #include "platform/window/WindowDC.h"
 #include "platform/window/WindowExtras.h"
 #include "platform/window/WindowManager.h"
@@ -21,13 +22,6 @@ std::map<HDC, TOpenDC>& OpenDCs() {
   return dcs;
 }
 
-cairo_surface_t* ScreenPixels() {
-  // Drawing on the screen itself has no meaning here; such drawing lands in
-  // a buffer nobody shows.
-  static cairo_surface_t* screen = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 1, 1);
-  return screen;
-}
-
 RECT ClientBox(const TWnd* W) {
   return RECT{0, 0, W->Client.right - W->Client.left, W->Client.bottom - W->Client.top};
 }
@@ -37,9 +31,20 @@ bool HasFrame(const TWnd* W) {
          W->Client.bottom != W->Rect.bottom - W->Rect.top;
 }
 
-HDC OpenDC(TWnd* W, TRectRegion clip, POINT origin, bool paint) {
+HDC OpenDC(TWnd* W, TRectRegion clip, POINT origin, bool paint, bool lockOk = false) {
   TWnd* top = TopLevelOf(W);
   EnsurePixels(top);
+  if (!lockOk) {
+    // A locked window is left alone; what was kept from it is painted
+    // when it is unlocked.
+    TRectRegion lockedArea = LockedAreaInSurface(top);
+    if (!lockedArea.Empty()) {
+      TRectRegion kept = clip;
+      kept.Intersect(lockedArea);
+      if (!kept.Empty()) NoteLockedDrawing(top, kept.Bounds());
+      clip.Subtract(lockedArea);
+    }
+  }
   TWindowDCRequest req;
   req.Wnd = W->Handle;
   req.Surface = top->Pixels;
@@ -82,6 +87,35 @@ void UpdateTree(TWnd* W) {
   std::vector<HWND> children = w->Children;
   for (HWND c : children)
     if (TWnd* cw = Find(c)) UpdateTree(cw);
+}
+
+// Regions of the graphics layer to and from the window manager's own.
+TRectRegion FromHrgn(HRGN Region) {
+  TRectRegion out;
+  DWORD need = GetRegionData(Region, 0, nullptr);
+  if (!need) return out;
+  std::vector<unsigned char> bytes(need);
+  auto* data = reinterpret_cast<RGNDATA*>(bytes.data());
+  if (!GetRegionData(Region, need, data)) return out;
+  const auto* rects = reinterpret_cast<const RECT*>(data->Buffer);
+  for (DWORD i = 0; i < data->rdh.nCount; ++i) out.Add(rects[i]);
+  return out;
+}
+
+int ToHrgn(const TRectRegion& Region, HRGN Out) {
+  const std::vector<RECT>& parts = Region.Parts();
+  std::vector<unsigned char> bytes(sizeof(RGNDATAHEADER) + parts.size() * sizeof(RECT));
+  auto* data = reinterpret_cast<RGNDATA*>(bytes.data());
+  data->rdh = RGNDATAHEADER{};
+  data->rdh.nCount = static_cast<DWORD>(parts.size());
+  data->rdh.nRgnSize = static_cast<DWORD>(parts.size() * sizeof(RECT));
+  data->rdh.rcBound = Region.Bounds();
+  if (!parts.empty()) std::memcpy(data->Buffer, parts.data(), parts.size() * sizeof(RECT));
+  HRGN made = ExtCreateRegion(nullptr, static_cast<DWORD>(bytes.size()), data);
+  if (!made) return ERROR;
+  int kind = CombineRgn(Out, made, nullptr, RGN_COPY);
+  DeleteObject(made);
+  return kind;
 }
 
 }  // namespace
@@ -168,10 +202,12 @@ BOOL ValidateRect(HWND Wnd, const RECT* Rect) {
   return TRUE;
 }
 
-BOOL RedrawWindow(HWND Wnd, const RECT* Rect, HRGN, UINT Flags) {
+BOOL RedrawWindow(HWND Wnd, const RECT* Rect, HRGN Region, UINT Flags) {
   TWnd* w = Find(Wnd);
   if (!w) return FALSE;
-  TRectRegion r(Rect ? *Rect : ClientBox(w));
+  // A region, when given, wins over the rectangle (both in client
+  // coordinates); without either the whole client area is meant.
+  TRectRegion r = Region ? FromHrgn(Region) : TRectRegion(Rect ? *Rect : ClientBox(w));
   int childMode = (Flags & RDW_ALLCHILDREN) ? 1 : (Flags & RDW_NOCHILDREN) ? -1 : 0;
   if (Flags & RDW_INVALIDATE) {
     InvalidateWithChildren(w, r, Flags & RDW_ERASE, childMode);
@@ -179,13 +215,41 @@ BOOL RedrawWindow(HWND Wnd, const RECT* Rect, HRGN, UINT Flags) {
   }
   if (Flags & RDW_INTERNALPAINT) w->InternalPaint = true;
   if (Flags & RDW_VALIDATE) {
-    w->Update.Subtract(r.Bounds());
+    w->Update.Subtract(r);
     if (Flags & RDW_NOERASE) w->EraseNeeded = false;
     if (Flags & RDW_NOFRAME) w->FrameNeeded = false;
   }
   if (Flags & RDW_NOINTERNALPAINT) w->InternalPaint = false;
   if (Flags & (RDW_UPDATENOW | RDW_ERASENOW)) UpdateWindow(Wnd);
   return TRUE;
+}
+
+BOOL InvalidateRgn(HWND Wnd, HRGN Region, BOOL Erase) {
+  TWnd* w = Find(Wnd);
+  if (!w) return FALSE;
+  InvalidateInternal(w, Region ? FromHrgn(Region) : TRectRegion(ClientBox(w)), Erase, true);
+  return TRUE;
+}
+
+BOOL ValidateRgn(HWND Wnd, HRGN Region) {
+  TWnd* w = Find(Wnd);
+  if (!w) return FALSE;
+  if (!Region) return ValidateRect(Wnd, nullptr);
+  w->Update.Subtract(FromHrgn(Region));
+  return TRUE;
+}
+
+int GetUpdateRgn(HWND Wnd, HRGN Region, BOOL Erase) {
+  TWnd* w = Find(Wnd);
+  if (!w || !Region) return ERROR;
+  if (Erase && w->EraseNeeded && !w->Update.Empty()) {
+    HDC dc = GetDC(Wnd);
+    w->EraseNeeded = false;
+    Send(Wnd, WM_ERASEBKGND, reinterpret_cast<WPARAM>(dc), 0);
+    ReleaseDC(Wnd, dc);
+    if (!(w = Find(Wnd))) return ERROR;
+  }
+  return ToHrgn(w->Update, Region);
 }
 
 BOOL UpdateWindow(HWND Wnd) {
@@ -225,8 +289,6 @@ HWND FindPaintWindow(DWORD ThreadId, HWND Filter) {
   }
   return SearchPaint(tops, Filter, Filter == nullptr);
 }
-
-BOOL LockWindowUpdate(HWND) { return TRUE; }
 
 // ---- device contexts ----
 
@@ -271,21 +333,24 @@ BOOL EndPaint(HWND Wnd, const PAINTSTRUCT* Paint) {
   return TRUE;
 }
 
-HDC GetDCEx(HWND Wnd, HRGN, DWORD Flags) {
-  if (!Wnd) {
-    TWindowDCRequest req;
-    req.Surface = ScreenPixels();
-    req.Clip = {RECT{0, 0, 1, 1}};
-    return WindowDCHooks().MakeWindowDC(req);
-  }
+HDC GetDCEx(HWND Wnd, HRGN Region, DWORD Flags) {
+  if (!Wnd) return OpenScreenDC(Flags);
   TWnd* w = Find(Wnd);
   if (!w) return nullptr;
   bool window = Flags & DCX_WINDOW;
   bool clipChildren = (Flags & DCX_CLIPCHILDREN) || (w->Style & WS_CLIPCHILDREN);
   bool clipSiblings = (Flags & DCX_CLIPSIBLINGS) || (w->Style & WS_CLIPSIBLINGS);
   TRectRegion clip = VisibleRegion(w, !window, clipChildren, clipSiblings);
+  if (Region && (Flags & (DCX_INTERSECTRGN | DCX_EXCLUDERGN))) {
+    // The region is in screen coordinates.
+    TRectRegion extra = FromHrgn(Region);
+    POINT o = SurfaceOriginOnScreen(TopLevelOf(w));
+    extra.Offset(-o.x, -o.y);
+    if (Flags & DCX_INTERSECTRGN) clip.Intersect(extra);
+    else clip.Subtract(extra);
+  }
   POINT origin = window ? WindowOriginInSurface(w) : ClientOriginInSurface(w);
-  return OpenDC(w, clip, origin, false);
+  return OpenDC(w, clip, origin, false, Flags & DCX_LOCKWINDOWUPDATE);
 }
 
 HDC GetDC(HWND Wnd) { return GetDCEx(Wnd, nullptr, 0); }
@@ -293,6 +358,7 @@ HDC GetWindowDC(HWND Wnd) { return GetDCEx(Wnd, nullptr, DCX_WINDOW); }
 
 int ReleaseDC(HWND, HDC Dc) {
   if (!Dc) return 0;
+  if (CloseScreenDC(Dc)) return 1;
   if (OpenDCs().count(Dc)) {
     CloseDC(Dc);
   } else {
@@ -303,7 +369,7 @@ int ReleaseDC(HWND, HDC Dc) {
 
 // ---- scrolling ----
 
-int ScrollWindowEx(HWND Wnd, int Dx, int Dy, const RECT* Scroll, const RECT* Clip, HRGN, RECT* UpdateRect,
+int ScrollWindowEx(HWND Wnd, int Dx, int Dy, const RECT* Scroll, const RECT* Clip, HRGN Update, RECT* UpdateRect,
                    UINT Flags) {
   TWnd* w = Find(Wnd);
   if (!w) return 0;
@@ -375,6 +441,7 @@ int ScrollWindowEx(HWND Wnd, int Dx, int Dy, const RECT* Scroll, const RECT* Cli
   }
   if (Flags & (SW_INVALIDATE | SW_ERASE)) InvalidateWithChildren(w, uncovered, Flags & SW_ERASE, 0);
   if (UpdateRect) *UpdateRect = uncovered.Bounds();
+  if (Update) ToHrgn(uncovered, Update);
   ShowCaret(Wnd);
   return uncovered.Kind();
 }

@@ -189,6 +189,15 @@ BOOL SystemParametersInfoW(UINT Action, UINT UiParam, void* PvParam, UINT) {
       if (!PvParam) return FALSE;
       *static_cast<UINT*>(PvParam) = foregroundLockTimeout;
       return TRUE;
+    case SPI_GETMOUSEHOVERWIDTH:
+    case SPI_GETMOUSEHOVERHEIGHT:
+      if (!PvParam) return FALSE;
+      *static_cast<UINT*>(PvParam) = 4;
+      return TRUE;
+    case SPI_GETMOUSEHOVERTIME:
+      if (!PvParam) return FALSE;
+      *static_cast<UINT*>(PvParam) = 400;
+      return TRUE;
     case SPI_SETFOREGROUNDLOCKTIMEOUT:
       foregroundLockTimeout = static_cast<UINT>(reinterpret_cast<std::uintptr_t>(PvParam));
       (void)UiParam;

@@ -191,6 +191,9 @@ constexpr UINT WM_ENTERSIZEMOVE = 0x0231;
 constexpr UINT WM_EXITSIZEMOVE = 0x0232;
 constexpr UINT WM_DROPFILES = 0x0233;
 constexpr UINT WM_MDIREFRESHMENU = 0x0234;
+constexpr UINT WM_NCMOUSEHOVER = 0x02A0;
+constexpr UINT WM_MOUSEHOVER = 0x02A1;
+constexpr UINT WM_NCMOUSELEAVE = 0x02A2;
 constexpr UINT WM_MOUSELEAVE = 0x02A3;
 constexpr UINT WM_CUT = 0x0300;
 constexpr UINT WM_COPY = 0x0301;
@@ -377,6 +380,7 @@ constexpr UINT SWP_HIDEWINDOW = 0x0080;
 constexpr UINT SWP_NOCOPYBITS = 0x0100;
 constexpr UINT SWP_NOOWNERZORDER = 0x0200;
 constexpr UINT SWP_NOSENDCHANGING = 0x0400;
+constexpr UINT SWP_ASYNCWINDOWPOS = 0x4000;
 
 // GetWindow.
 constexpr UINT GW_HWNDFIRST = 0;
@@ -562,6 +566,8 @@ BOOL IsIconic(HWND Wnd);
 BOOL IsZoomed(HWND Wnd);
 BOOL EnableWindow(HWND Wnd, BOOL Enable);
 BOOL ShowWindow(HWND Wnd, int CmdShow);
+// From another thread the call is carried to the window's thread and waited
+// for (with SWP_ASYNCWINDOWPOS only queued there; TRUE at once).
 BOOL SetWindowPos(HWND Wnd, HWND InsertAfter, int X, int Y, int Cx, int Cy, UINT Flags);
 BOOL MoveWindow(HWND Wnd, int X, int Y, int Width, int Height, BOOL Repaint);
 BOOL BringWindowToTop(HWND Wnd);
@@ -637,6 +643,12 @@ LRESULT SendMessageA(HWND Wnd, UINT Msg, WPARAM W, LPARAM L);
 constexpr UINT SMTO_NORMAL = 0x0000;
 constexpr UINT SMTO_BLOCK = 0x0001;
 constexpr UINT SMTO_ABORTIFHUNG = 0x0002;
+// To a window of another thread: waits at most Timeout milliseconds
+// (SMTO_BLOCK: without answering messages sent to this thread meanwhile;
+// SMTO_ABORTIFHUNG: fails at once when that thread has not looked at its
+// queue for 5 seconds). Returns 0 with ERROR_TIMEOUT when the time is up; a
+// message not yet taken is then withdrawn. On the window's own thread the
+// procedure is called directly.
 LRESULT SendMessageTimeoutW(HWND Wnd, UINT Msg, WPARAM W, LPARAM L, UINT Flags, UINT Timeout,
                             DWORD_PTR* Result);
 // Safe from any thread.
@@ -697,9 +709,22 @@ constexpr UINT RDW_UPDATENOW = 0x0100;
 constexpr UINT RDW_ERASENOW = 0x0200;
 constexpr UINT RDW_FRAME = 0x0400;
 constexpr UINT RDW_NOFRAME = 0x0800;
+// Region, when given, is used instead of Rect; both in client coordinates.
 BOOL RedrawWindow(HWND Wnd, const RECT* Rect, HRGN Region, UINT Flags);
+// Regions in client coordinates; a null region means the whole client area.
+BOOL InvalidateRgn(HWND Wnd, HRGN Region, BOOL Erase);
+BOOL ValidateRgn(HWND Wnd, HRGN Region);
+// Copies the update region into Region; returns its kind (NULLREGION,
+// SIMPLEREGION, COMPLEXREGION) or 0 (ERROR).
+int GetUpdateRgn(HWND Wnd, HRGN Region, BOOL Erase);
 HDC BeginPaint(HWND Wnd, PAINTSTRUCT* Paint);
 BOOL EndPaint(HWND Wnd, const PAINTSTRUCT* Paint);
+// GetDC(nullptr) is the screen: a device context in screen coordinates over
+// a buffer that holds what this program's windows show. What is drawn on it
+// reaches the windows under it when it is released (tracking lines drawn by
+// inverting, drawn twice, leave the windows as they were); outside the
+// program's windows it has no effect. While a window is locked
+// (LockWindowUpdate), its area is left alone unless DCX_LOCKWINDOWUPDATE.
 HDC GetDC(HWND Wnd);
 HDC GetWindowDC(HWND Wnd);
 constexpr DWORD DCX_WINDOW = 0x00000001;
@@ -707,6 +732,11 @@ constexpr DWORD DCX_CACHE = 0x00000002;
 constexpr DWORD DCX_CLIPCHILDREN = 0x00000008;
 constexpr DWORD DCX_CLIPSIBLINGS = 0x00000010;
 constexpr DWORD DCX_PARENTCLIP = 0x00000020;
+constexpr DWORD DCX_EXCLUDERGN = 0x00000040;
+constexpr DWORD DCX_INTERSECTRGN = 0x00000080;
+constexpr DWORD DCX_LOCKWINDOWUPDATE = 0x00000400;
+// Clip (with DCX_INTERSECTRGN or DCX_EXCLUDERGN) is in screen coordinates
+// and stays the caller's. Wnd nullptr gives the screen: see GetDC.
 HDC GetDCEx(HWND Wnd, HRGN Clip, DWORD Flags);
 int ReleaseDC(HWND Wnd, HDC Dc);
 constexpr UINT SW_SCROLLCHILDREN = 0x0001;
@@ -717,6 +747,10 @@ constexpr UINT SW_ERASE = 0x0004;
 int ScrollWindowEx(HWND Wnd, int Dx, int Dy, const RECT* Scroll, const RECT* Clip, HRGN Update,
                    RECT* UpdateRect, UINT Flags);
 BOOL ScrollWindow(HWND Wnd, int Dx, int Dy, const RECT* Scroll, const RECT* Clip);
+// Locks one window against drawing: device contexts of it, its children and
+// the screen leave its area alone (unless DCX_LOCKWINDOWUPDATE), and what
+// was kept from it is repainted when it is unlocked (LockWindowUpdate(nullptr)).
+// FALSE while another window is locked.
 BOOL LockWindowUpdate(HWND Wnd);
 
 // ---- input ----------------------------------------------------------------
@@ -751,12 +785,37 @@ BOOL UnregisterHotKey(HWND Wnd, int Id);
 BOOL SetCursorPos(int X, int Y);
 UINT GetDoubleClickTime();
 
+// Mouse tracking: WM_MOUSELEAVE is posted when the pointer leaves the
+// window's client area (onto a child, the frame, another window, or off the
+// program's windows), WM_MOUSEHOVER when it rests within the hover
+// rectangle (SPI_GETMOUSEHOVERWIDTH x HEIGHT) for the hover time; each ends
+// its tracking. TME_NONCLIENT tracks the non-client area instead
+// (WM_NCMOUSELEAVE, WM_NCMOUSEHOVER). Tracking a window the pointer is not
+// over posts the leave at once.
+constexpr DWORD TME_HOVER = 0x00000001;
+constexpr DWORD TME_LEAVE = 0x00000002;
+constexpr DWORD TME_NONCLIENT = 0x00000010;
+constexpr DWORD TME_QUERY = 0x40000000;
+constexpr DWORD TME_CANCEL = 0x80000000;
+constexpr DWORD HOVER_DEFAULT = 0xFFFFFFFF;
+struct TRACKMOUSEEVENT {
+  DWORD cbSize;
+  DWORD dwFlags;
+  HWND hwndTrack;
+  DWORD dwHoverTime;
+};
+BOOL TrackMouseEvent(TRACKMOUSEEVENT* Event);
+
 
 // Key data (lParam of key messages): repeat count in bits 0-15, scan code in
 // 16-23, extended key 24, Alt down 29, previous state 30, transition 31.
 constexpr LPARAM KF_EXTENDED_BIT = 1 << 24;
 
 // ---- caret ----------------------------------------------------------------
+// Bitmap nullptr: a solid caret that inverts Width x Height pixels;
+// (HBITMAP)1: a grey one (inverts half the intensity); a bitmap: its size
+// and pixels, combined with the screen by XOR (white inverts, black leaves
+// alone). The bitmap's pixels are copied when the caret is made.
 BOOL CreateCaret(HWND Wnd, HBITMAP Bitmap, int Width, int Height);
 BOOL DestroyCaret();
 BOOL ShowCaret(HWND Wnd);
@@ -782,6 +841,9 @@ inline const WCHAR* const IDC_NO = MAKEINTRESOURCEW(32648);
 inline const WCHAR* const IDC_HAND = MAKEINTRESOURCEW(32649);
 inline const WCHAR* const IDC_APPSTARTING = MAKEINTRESOURCEW(32650);
 inline const WCHAR* const IDC_HELP = MAKEINTRESOURCEW(32651);
+// A name (not a number) is one of the program's own cursor resources
+// (WindowExtras.h: SetResourceLookup), whatever the instance: the program is
+// one module. The same name gives the same handle; nullptr when it has none.
 HCURSOR LoadCursorW(HINSTANCE Instance, const WCHAR* Name);
 HCURSOR SetCursor(HCURSOR Cursor);
 HCURSOR GetCursor();
@@ -889,6 +951,9 @@ constexpr UINT SPI_GETDRAGFULLWINDOWS = 0x0026;
 constexpr UINT SPI_GETKEYBOARDCUES = 0x100A;
 constexpr UINT SPI_GETFOREGROUNDLOCKTIMEOUT = 0x2000;
 constexpr UINT SPI_SETFOREGROUNDLOCKTIMEOUT = 0x2001;
+constexpr UINT SPI_GETMOUSEHOVERWIDTH = 0x0062;
+constexpr UINT SPI_GETMOUSEHOVERHEIGHT = 0x0064;
+constexpr UINT SPI_GETMOUSEHOVERTIME = 0x0066;
 BOOL SystemParametersInfoW(UINT Action, UINT UiParam, void* PvParam, UINT WinIni);
 
 // ---- monitors -------------------------------------------------------------

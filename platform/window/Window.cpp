@@ -180,6 +180,7 @@ void FreeWindow(TWnd* W) {
   DragDropForgetWindow(W->Handle);
   ForgetWindowInput(W);
   CaretForget(W);
+  LockForgetWindow(W->Handle);
   std::lock_guard guard(Table().Lock);
   UnlinkWindow(W);
   for (auto& [h, other] : Table().Windows)
@@ -928,7 +929,18 @@ BOOL SetWindowPosInternal(TWnd* W, HWND After, int X, int Y, int Cx, int Cy, UIN
 BOOL SetWindowPos(HWND Wnd, HWND InsertAfter, int X, int Y, int Cx, int Cy, UINT Flags) {
   TWnd* w = Find(Wnd);
   if (!w) return FALSE;
-  if (w->ThreadId != GetCurrentThreadId()) return FALSE;  // positions change on the window's own thread
+  if (w->ThreadId != GetCurrentThreadId()) {
+    // Positions change on the window's own thread: the call is carried
+    // there and waited for, or only queued with SWP_ASYNCWINDOWPOS.
+    auto task = [Wnd, InsertAfter, X, Y, Cx, Cy, Flags]() -> LRESULT {
+      TWnd* own = Find(Wnd);
+      return own ? SetWindowPosInternal(own, InsertAfter, X, Y, Cx, Cy, Flags & ~SWP_ASYNCWINDOWPOS) : FALSE;
+    };
+    LRESULT result = FALSE;
+    bool wait = !(Flags & SWP_ASYNCWINDOWPOS);
+    if (!RunOnWindowThread(Wnd, task, wait, &result)) return FALSE;
+    return wait ? static_cast<BOOL>(result) : TRUE;
+  }
   return SetWindowPosInternal(w, InsertAfter, X, Y, Cx, Cy, Flags);
 }
 
@@ -954,10 +966,36 @@ RECT MaximizedRect(TWnd* W) {
 }
 }  // namespace
 
+namespace {
+// The top-level windows owned by Owner hide while it is minimised and come
+// back when it is restored (WM_SHOWWINDOW with SW_PARENTCLOSING and
+// SW_PARENTOPENING; the default handling hides and shows them).
+void OwnedWindowsFollow(HWND Owner, bool Opening) {
+  std::vector<HWND> owned;
+  {
+    std::lock_guard guard(Table().Lock);
+    for (HWND h : Table().TopLevels)
+      if (TWnd* o = Find(h); o && o->Owner == Owner && h != Owner) owned.push_back(h);
+  }
+  for (HWND h : owned) {
+    TWnd* o = Find(h);
+    if (!o) continue;
+    if (!Opening && (o->Style & WS_VISIBLE)) {
+      o->HiddenByOwner = true;
+      Send(h, WM_SHOWWINDOW, FALSE, SW_PARENTCLOSING);
+    } else if (Opening && o->HiddenByOwner) {
+      o->HiddenByOwner = false;
+      Send(h, WM_SHOWWINDOW, TRUE, SW_PARENTOPENING);
+    }
+  }
+}
+}  // namespace
+
 BOOL ShowWindow(HWND Wnd, int CmdShow) {
   TWnd* w = Find(Wnd);
   if (!w) return FALSE;
   BOOL wasVisible = (w->Style & WS_VISIBLE) ? TRUE : FALSE;
+  bool wasMinimized = w->Minimized;
   bool show = CmdShow != SW_HIDE;
   UINT flags = SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER;
   bool activate = !(w->Style & WS_CHILD) && CmdShow != SW_SHOWNA && CmdShow != SW_SHOWNOACTIVATE &&
@@ -1022,11 +1060,46 @@ BOOL ShowWindow(HWND Wnd, int CmdShow) {
     flags &= ~(SWP_NOMOVE | SWP_NOSIZE);
     flags |= SWP_FRAMECHANGED;
   }
+  bool topLevel = !w->Parent;
+  bool minimizing = changeState && sizeType == SIZE_MINIMIZED;
+  bool unminimizing = changeState && !w->Minimized && wasMinimized;
+  if (topLevel && minimizing) OwnedWindowsFollow(Wnd, false);
+  if (!Find(Wnd)) return wasVisible;
   SetWindowPosInternal(w, HWND_TOP, target.left, target.top, target.right - target.left,
                        target.bottom - target.top, flags);
-  if (changeState && Find(Wnd) && sizeType != SIZE_RESTORED)
+  if (!Find(Wnd)) return wasVisible;
+  if (topLevel && (minimizing || unminimizing) && w->Surface) {
+    // The desktop keeps a minimised window in its task bar; a window of no
+    // size (the program's own hidden window) shows there only while it is
+    // minimised.
+    bool empty = IsRectEmpty(&w->Rect);
+    if (minimizing) {
+      CurrentBackend().MinimizeSurface(w->Surface, true);
+      if (empty && (w->Style & WS_VISIBLE)) CurrentBackend().ShowSurface(w->Surface, true, false);
+      // Minimised with SW_MINIMIZE or without activation, it gives the
+      // activation away.
+      if (CmdShow != SW_SHOWMINIMIZED && (gActive == Wnd || (gActive && IsChild(Wnd, gActive)))) ActivateOther(w);
+    } else {
+      CurrentBackend().MinimizeSurface(w->Surface, false);
+      if (empty) CurrentBackend().ShowSurface(w->Surface, false, false);
+    }
+  }
+  if (!Find(Wnd)) return wasVisible;
+  if (changeState && sizeType != SIZE_RESTORED)
     Send(Wnd, WM_SIZE, sizeType, MAKELPARAM(w->Client.right - w->Client.left, w->Client.bottom - w->Client.top));
+  if (topLevel && unminimizing && Find(Wnd)) OwnedWindowsFollow(Wnd, true);
   return wasVisible;
+}
+
+void DesktopMinimized(TWnd* W, bool Minimized) {
+  HWND h = W->Handle;
+  if (W->Minimized == Minimized) return;
+  // As when the user uses the caption's buttons: the program hears the
+  // command; whatever it does, the window ends as the desktop shows it.
+  Send(h, WM_SYSCOMMAND, Minimized ? SC_MINIMIZE : SC_RESTORE, 0);
+  TWnd* w = Find(h);
+  if (!w || w->Minimized == Minimized) return;
+  ShowWindow(h, Minimized ? SW_SHOWMINNOACTIVE : SW_RESTORE);
 }
 
 BOOL GetWindowRect(HWND Wnd, RECT* Rect) {
@@ -1534,6 +1607,16 @@ LRESULT DefWindowProcW(HWND Wnd, UINT Msg, WPARAM Wp, LPARAM Lp) {
       return static_cast<LRESULT>(n);
     }
     case WM_GETTEXTLENGTH: return static_cast<LRESULT>(w->Text.size());
+    case WM_SHOWWINDOW:
+      // An owned window hides with its minimised owner and comes back with it.
+      if (Lp == SW_PARENTCLOSING && !Wp && (w->Style & WS_VISIBLE)) {
+        w->HiddenByOwner = true;
+        ShowWindow(Wnd, SW_HIDE);
+        if (TWnd* again = Find(Wnd)) again->HiddenByOwner = true;
+      } else if (Lp == SW_PARENTOPENING && Wp && !(w->Style & WS_VISIBLE)) {
+        ShowWindow(Wnd, SW_SHOWNOACTIVATE);
+      }
+      return 0;
     case WM_WINDOWPOSCHANGED: {
       auto* pos = reinterpret_cast<const WINDOWPOS*>(Lp);
       if (!(pos->flags & SWP_NOMOVE))

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/backend/Backend.h"
 #include "platform/window/WinUser.h"
 
 // The update region of a window as rectangles in client coordinates (what
@@ -29,3 +30,15 @@ struct TCaretInfo {
   bool Drawn = false;
 };
 TCaretInfo GetCaretInfo();
+
+// Where the program's own resources come from (the resource data built into
+// the program): the bytes of resource Name of type Type, nullptr when there
+// is none. LoadCursorW finds the program's cursors (type "CURSOR") through
+// it; the program sets it at start-up.
+using TResourceLookup = void (*)(const std::string& Name, const std::string& Type, const void*& Data,
+                                 std::size_t& Size);
+void SetResourceLookup(TResourceLookup Lookup);
+// A cursor resource: an X pixmap (XPM 3) whose values line gives the hot
+// spot ("w h colours chars-per-pixel x y"), colours "#RRGGBB" or "None",
+// at most 256 x 256. False when the text is not such a picture.
+bool ParseCursorPixmap(const std::string& Text, TCursorImage& Image);

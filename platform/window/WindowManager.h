@@ -3,8 +3,10 @@
 // platform/window/ includes this.
 #include <cairo.h>
 
+#include <atomic>
 #include <condition_variable>
 #include <deque>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -96,6 +98,7 @@ struct TWnd {
   } Scroll[2];
   bool Destroying = false;
   bool SentCreate = false;
+  bool HiddenByOwner = false;  // hidden while its owner is minimised (SW_PARENTCLOSING)
   int RedrawOff = 0;  // WM_SETREDRAW FALSE
 };
 
@@ -106,7 +109,11 @@ struct TSentMessage {
   LPARAM L;
   LRESULT Result = 0;
   bool Done = false;
-  std::shared_ptr<TMessageQueue> Sender;
+  bool Started = false;
+  // Work of the window manager itself (SetWindowPos from another thread)
+  // instead of a call of the window procedure.
+  std::function<LRESULT()> Task;
+  std::shared_ptr<TMessageQueue> Sender;  // nullptr: nobody waits
 };
 
 struct TTimer {
@@ -133,6 +140,9 @@ struct TMessageQueue {
   MSG Current{};  // the message last retrieved (GetMessageTime, GetMessagePos)
   int SendDepth = 0;
   bool IsUiThread = false;
+  // When the thread last looked at its queue (steady clock, ms): a thread
+  // that has not for 5 seconds counts as hung (SMTO_ABORTIFHUNG).
+  std::atomic<std::int64_t> LastRetrieval{0};
   void Wake();
 };
 
@@ -169,6 +179,10 @@ void EnsurePixels(TWnd* Top);
 // Calls a window procedure (through subclassing) for a message.
 LRESULT CallProc(TWnd* W, UINT Msg, WPARAM Wp, LPARAM Lp);
 LRESULT Send(HWND Wnd, UINT Msg, WPARAM Wp, LPARAM Lp);
+// Runs Task on the thread of Wnd: at once on that thread, else carried there
+// and waited for (Wait false: queued and not waited for). False when the
+// window is gone.
+bool RunOnWindowThread(HWND Wnd, std::function<LRESULT()> Task, bool Wait, LRESULT* Result = nullptr);
 
 // Painting internals (Paint.cpp).
 void InvalidateInternal(TWnd* W, const TRectRegion& Region, bool Erase, bool Children);
@@ -176,6 +190,12 @@ void InvalidateAll(TWnd* W, bool Erase);
 void InvalidateInParent(TWnd* W, const RECT& RectInParent);
 void InvalidateTree(TWnd* W, bool Erase);
 HWND FindPaintWindow(DWORD ThreadId, HWND Filter);
+// The screen device context and the window lock (ScreenDC.cpp).
+HDC OpenScreenDC(DWORD Flags);
+bool CloseScreenDC(HDC Dc);  // false: not a screen DC
+TRectRegion LockedAreaInSurface(TWnd* Top);  // the locked window's area, when it is in Top
+void NoteLockedDrawing(TWnd* Top, const RECT& Kept);
+void LockForgetWindow(HWND Wnd);
 void PaintFrame(TWnd* W);
 
 // Input and focus internals (Input.cpp).
@@ -188,6 +208,11 @@ extern HWND gFocus;
 extern HWND gActive;
 extern HWND gCapture;
 
+// The program's own cursors (Cursors.cpp): loaded by resource name (shared
+// handles), and the picture of a handle (nullptr for the system's cursors).
+HCURSOR LoadProgramCursor(const std::u16string& Name);
+const TCursorImage* ProgramCursorImage(HCURSOR Cursor);
+
 // The caret (Caret.cpp).
 void CaretBeforePaint(TWnd* W);
 void CaretAfterPaint(TWnd* W);
@@ -196,12 +221,17 @@ void CaretForget(TWnd* W);
 
 // Timers (Message.cpp).
 void KillWindowTimers(HWND Wnd);
+// The window manager's own timers: id 0 the caret's blink, id 1 the hover.
+void SetSystemTimer(UINT Interval, bool On, UINT_PTR Id);
+void MouseHoverTimer();  // the hover timer is due (Input.cpp)
 std::uint64_t LayerClockNow();
 
 // Windows (Window.cpp).
 BOOL SetWindowPosInternal(TWnd* W, HWND After, int X, int Y, int Cx, int Cy, UINT Flags);
 void ComputeClient(TWnd* W);
 int NonClientMenuHeight(const TWnd* W);
+// The desktop minimised (or restored) a top-level window.
+void DesktopMinimized(TWnd* W, bool Minimized);
 
 // MDI (Mdi.cpp).
 void RegisterMdiClientClass();
@@ -209,6 +239,9 @@ void RegisterMdiClientClass();
 void ClipboardForgetWindow(HWND Wnd);
 // Drag and drop (DragDrop.cpp).
 void DragDropForgetWindow(HWND Wnd);
+void HandleDragOutEvent(const TBackendEvent& Event);
+// The pointer buttons are up (a drag elsewhere took their release).
+void ForgetPointerButtons();
 
 // Registers the system classes on first use.
 void EnsureSystemClasses();

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "core/containers/Memory.h"
 #include "core/text/FontManager.h"
 
 TEST(Formats, DefaultRecords) {
@@ -169,4 +170,36 @@ TEST(Formats, FieldIndexMatchesNames) {
   FillUnset(fields, 2);
   EXPECT_EQ(fields[1], FormatUnset);
   EXPECT_EQ(fields[2], 3);
+}
+
+TEST(Formats, UnsetFieldsAndTheParagraphFormatClipboard) {
+  TCharFormat c = UnsetCharFormat;
+  EXPECT_TRUE(IsCharFormatUnset(c));
+  EXPECT_TRUE(CharFormatHasUnset(c));
+  c.Bold = 1;
+  EXPECT_FALSE(IsCharFormatUnset(c));
+  EXPECT_TRUE(CharFormatHasUnset(c));
+  EXPECT_FALSE(CharFormatHasUnset(DefaultCharFormat));
+
+  // The copied paragraph format keeps neither style nor list nor table.
+  TParFormat p = DefaultParFormat;
+  p.Alignment = 2;
+  p.StyleIndex = 3;
+  p.OutlineLevel = 1;
+  p.TabTable = 5;
+  p.List = 7;
+  p.ListLevel = 2;
+  p.InTable = 1;
+  ParFormatClipboard.Valid = 0;
+  SetParFormatClipboard(p, "Heading 2");
+  EXPECT_EQ(ParFormatClipboard.Valid, 1);
+  EXPECT_EQ(ParFormatClipboard.StyleName, "Heading 2");
+  EXPECT_EQ(ParFormatClipboard.ParFormat.Alignment, 2);
+  EXPECT_EQ(ParFormatClipboard.ParFormat.TabTable, 5);
+  for (int f : {pfStyleIndex, pfOutlineLevel, pfList, pfListLevel, pfInTable})
+    EXPECT_EQ(ParFormatClipboard.ParFormat.Field(f), FormatUnset) << f;
+  ASSERT_TRUE(ParFormatClipboard.CellFormats);
+  ParFormatClipboard.CellFormats->AppendInteger(42);
+  SetParFormatClipboard(p, "");
+  EXPECT_EQ(ParFormatClipboard.CellFormats->Size, 0);
 }

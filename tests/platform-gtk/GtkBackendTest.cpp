@@ -1,10 +1,12 @@
 // A window of a few child windows on the GTK back end under Xvfb: it shows
 // what the same code paints headless, takes synthetic input from xdotool,
-// and exchanges text and RTF with xclip through the clipboard.
+// and exchanges text and RTF with xclip through the clipboard; text dragged
+// from another application lands on a drop target.
 #include <gtest/gtest.h>
 
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <functional>
@@ -15,6 +17,7 @@
 #include "platform/backend/gtk/GtkBackend.h"
 #include "platform/backend/headless/HeadlessBackend.h"
 #include "platform/window/Clipboard.h"
+#include "platform/window/DragDrop.h"
 #include "platform/window/WinUser.h"
 #include "platform/window/WindowDC.h"
 #include "platform/window/WindowExtras.h"
@@ -204,4 +207,197 @@ TEST(GtkBackend, ShowsInputAndClipboard) {
   for (POINT p : probes) EXPECT_EQ(PixelAt(screen, p.x, p.y), PixelAt(headless, p.x, p.y)) << p.x << "," << p.y;
   cairo_surface_destroy(screen);
   DestroyWindow(h2.Top);
+}
+
+// ---- drag and drop between two applications -----------------------------------
+//
+// Both ends are this program: the test starts itself again as the other
+// application (GtkBackend.DragSourceApplication with QUILLORA_DRAG_SOURCE
+// set), which drags text out of its window; xdotool moves the pointer from
+// that window to this process's window, whose drop target takes the text.
+
+namespace {
+
+struct TTextData : IDataObject {
+  ULONG Refs = 1;
+  std::u16string Text;
+  HRESULT QueryInterface(REFIID, void** Object) override {
+    *Object = this;
+    AddRef();
+    return S_OK;
+  }
+  ULONG AddRef() override { return ++Refs; }
+  ULONG Release() override { return --Refs; }
+  HRESULT GetData(FORMATETC* f, STGMEDIUM* m) override {
+    if (QueryGetData(f) != S_OK) return DV_E_FORMATETC;
+    std::size_t bytes = (Text.size() + 1) * 2;
+    m->tymed = TYMED_HGLOBAL;
+    m->hGlobal = GlobalAlloc(GMEM_MOVEABLE, bytes);
+    std::memcpy(GlobalLock(m->hGlobal), Text.c_str(), bytes);
+    GlobalUnlock(m->hGlobal);
+    m->pUnkForRelease = nullptr;
+    return S_OK;
+  }
+  HRESULT GetDataHere(FORMATETC*, STGMEDIUM*) override { return E_NOTIMPL; }
+  HRESULT QueryGetData(FORMATETC* f) override {
+    return f->cfFormat == CF_UNICODETEXT && (f->tymed & TYMED_HGLOBAL) ? S_OK : DV_E_FORMATETC;
+  }
+  HRESULT GetCanonicalFormatEtc(FORMATETC*, FORMATETC*) override { return E_NOTIMPL; }
+  HRESULT SetData(FORMATETC*, STGMEDIUM*, BOOL) override { return E_NOTIMPL; }
+  HRESULT EnumFormatEtc(DWORD, IEnumFORMATETC**) override { return E_NOTIMPL; }
+  HRESULT DAdvise(FORMATETC*, DWORD, IAdviseSink*, DWORD*) override { return OLE_E_ADVISENOTSUPPORTED; }
+  HRESULT DUnadvise(DWORD) override { return OLE_E_ADVISENOTSUPPORTED; }
+  HRESULT EnumDAdvise(IEnumSTATDATA**) override { return OLE_E_ADVISENOTSUPPORTED; }
+};
+
+struct TButtonSource : IDropSource {
+  HRESULT QueryInterface(REFIID, void** Object) override {
+    *Object = this;
+    return S_OK;
+  }
+  ULONG AddRef() override { return 1; }
+  ULONG Release() override { return 1; }
+  HRESULT QueryContinueDrag(BOOL escape, DWORD keys) override {
+    if (escape) return DRAGDROP_S_CANCEL;
+    return (keys & MK_LBUTTON) ? S_OK : DRAGDROP_S_DROP;
+  }
+  HRESULT GiveFeedback(DWORD) override { return DRAGDROP_S_USEDEFAULTCURSORS; }
+};
+
+struct TTextTarget : IDropTarget {
+  std::vector<std::string> Calls;
+  std::u16string Dropped;
+  HRESULT QueryInterface(REFIID, void** Object) override {
+    *Object = this;
+    return S_OK;
+  }
+  ULONG AddRef() override { return 1; }
+  ULONG Release() override { return 1; }
+  HRESULT DragEnter(IDataObject*, DWORD, POINTL, DWORD* e) override {
+    Calls.push_back("enter");
+    *e = DROPEFFECT_COPY;
+    return S_OK;
+  }
+  HRESULT DragOver(DWORD, POINTL, DWORD* e) override {
+    *e = DROPEFFECT_COPY;
+    return S_OK;
+  }
+  HRESULT DragLeave() override {
+    Calls.push_back("leave");
+    return S_OK;
+  }
+  HRESULT Drop(IDataObject* data, DWORD, POINTL, DWORD* e) override {
+    Calls.push_back("drop");
+    FORMATETC f{CF_UNICODETEXT, nullptr, DVASPECT_CONTENT, -1, TYMED_HGLOBAL};
+    STGMEDIUM m{};
+    if (data->GetData(&f, &m) == S_OK) {
+      Dropped = static_cast<const char16_t*>(GlobalLock(m.hGlobal));
+      GlobalUnlock(m.hGlobal);
+      ReleaseStgMedium(&m);
+    }
+    *e = DROPEFFECT_COPY;
+    return S_OK;
+  }
+};
+
+POINT dragStart{};
+bool dragDone = false;
+
+LRESULT SourceProc(HWND h, UINT m, WPARAM w, LPARAM l) {
+  if (m == WM_LBUTTONDOWN) {
+    dragStart = POINT{GET_X_LPARAM(l), GET_Y_LPARAM(l)};
+    SetCapture(h);
+    return 0;
+  }
+  if (m == WM_MOUSEMOVE && (w & MK_LBUTTON) && GetCapture() == h && !dragDone &&
+      std::abs(GET_X_LPARAM(l) - dragStart.x) + std::abs(GET_Y_LPARAM(l) - dragStart.y) > 4) {
+    dragDone = true;
+    TTextData data;
+    data.Text = u"dragged between applications \u00E9";
+    TButtonSource source;
+    DWORD effect = 0;
+    HRESULT hr = DoDragDrop(&data, &source, DROPEFFECT_COPY | DROPEFFECT_MOVE, &effect);
+    std::printf("drag result %s effect %u\n", hr == DRAGDROP_S_DROP ? "drop" : "cancel", static_cast<unsigned>(effect));
+    std::fflush(stdout);
+    PostQuitMessage(0);
+    return 0;
+  }
+  return DefWindowProcW(h, m, w, l);
+}
+
+HWND MakeWindow(const char16_t* Class, WNDPROC Proc, const char16_t* Title, int X) {
+  WNDCLASSEXW wc{};
+  wc.cbSize = sizeof wc;
+  wc.lpfnWndProc = Proc;
+  wc.hbrBackground = SysColorBrushValue(COLOR_WINDOW);
+  wc.lpszClassName = Class;
+  RegisterClassExW(&wc);
+  HWND h = CreateWindowExW(0, Class, Title, WS_OVERLAPPEDWINDOW, X, 40, 200, 150, nullptr, nullptr, nullptr, nullptr);
+  ShowWindow(h, SW_SHOW);
+  return h;
+}
+
+}  // namespace
+
+// The other application of the test below (does nothing on its own).
+TEST(GtkBackend, DragSourceApplication) {
+  if (!std::getenv("QUILLORA_DRAG_SOURCE")) return;
+  SetBackend(MakeGtkBackend());
+  HWND w = MakeWindow(u"DragSource", SourceProc, u"Quillora drag source", 40);
+  ASSERT_TRUE(w);
+  auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  MSG m;
+  while (std::chrono::steady_clock::now() < end) {
+    if (PeekMessageW(&m, nullptr, 0, 0, PM_REMOVE)) {
+      if (m.message == WM_QUIT) break;
+      TranslateMessage(&m);
+      DispatchMessageW(&m);
+    } else {
+      CurrentBackend().WaitForEvents(50);
+    }
+  }
+  DestroyWindow(w);
+  PumpPendingMessages();
+}
+
+TEST(GtkBackend, DragsBetweenApplications) {
+  SetBackend(MakeGtkBackend());
+  HWND target = MakeWindow(u"DropTarget", DefWindowProcW, u"Quillora drop target", 400);
+  ASSERT_TRUE(target);
+  TTextTarget dropTarget;
+  ASSERT_EQ(RegisterDragDrop(target, &dropTarget), S_OK);
+  ASSERT_TRUE(PumpUntil([&] { return IsWindowVisible(target) && !(GetQueueStatus(QS_PAINT) & QS_PAINT); }));
+  // A cursor of the program's own shows (made once, then reused).
+  TCursorImage plus;
+  ASSERT_TRUE(ParseCursorPixmap("\"3 3 2 1 1 1\", \"  c None\", \". c #000000\", \" . \", \"...\", \" . \"", plus));
+  plus.Id = 1;
+  CurrentBackend().SetCursorImage(SurfaceOfWindow(target), plus);
+  CurrentBackend().SetCursorImage(SurfaceOfWindow(target), plus);
+
+  // The other application, its window left of ours.
+  std::string exe = std::filesystem::read_symlink("/proc/self/exe").string();
+  auto other = std::async(std::launch::async, [exe] {
+    return Shell("QUILLORA_DRAG_SOURCE=1 '" + exe + "' --gtest_filter=GtkBackend.DragSourceApplication 2>&1");
+  });
+  RunWhilePumping("xdotool search --sync --name 'Quillora drag source' >/dev/null");
+  PumpUntil([] { return false; }, 500);
+  // Press in its window (screen 100,100), move in steps over ours
+  // (400..600 wide), release there.
+  RunWhilePumping(
+      "xdotool mousemove --sync 100 100 mousedown 1 sleep 0.2 mousemove --sync 110 105 sleep 0.2 "
+      "mousemove --sync 180 105 sleep 0.2 mousemove --sync 300 105 sleep 0.3 mousemove --sync 440 100 sleep 0.3 "
+      "mousemove --sync 460 110 sleep 0.3 mousemove --sync 470 112 sleep 0.3 mouseup 1");
+  ASSERT_TRUE(PumpUntil([&] { return !dropTarget.Dropped.empty(); }, 10000));
+  EXPECT_EQ(dropTarget.Dropped, u"dragged between applications \u00E9");
+  ASSERT_GE(dropTarget.Calls.size(), 2u);
+  EXPECT_EQ(dropTarget.Calls.front(), "enter");
+  EXPECT_EQ(dropTarget.Calls.back(), "drop");
+  // The other application heard that its text was copied.
+  PumpUntil([&] { return other.wait_for(std::chrono::milliseconds(0)) == std::future_status::ready; }, 15000);
+  ASSERT_EQ(other.wait_for(std::chrono::milliseconds(0)), std::future_status::ready);
+  std::string report = other.get();
+  EXPECT_NE(report.find("drag result drop effect 1"), std::string::npos) << report;
+  RevokeDragDrop(target);
+  DestroyWindow(target);
+  PumpPendingMessages();
 }

@@ -27,6 +27,8 @@ struct TGtkSurface {
   RECT Rect{};
   std::string CommitDuringFilter;
   bool Filtering = false;
+  bool Iconified = false;  // as the desktop last said
+  bool WantIconified = false;
 };
 
 std::u16string FromUtf8(const char* s) { return s ? Utf8ToWide(s) : std::u16string(); }
@@ -81,6 +83,10 @@ class TGtkBackend : public TBackend {
       if (s->Window) gtk_widget_destroy(s->Window);
     }
     g_object_unref(ClipOwner);
+    for (auto& [id, c] : ImageCursors)
+      if (c) g_object_unref(c);
+    if (Out.Context) g_object_unref(Out.Context);
+    if (LastPress) gdk_event_free(LastPress);
     theBackend = nullptr;
   }
 
@@ -121,6 +127,7 @@ class TGtkBackend : public TBackend {
     g_signal_connect(s->Window, "configure-event", G_CALLBACK(OnConfigure), raw);
     g_signal_connect(s->Window, "focus-in-event", G_CALLBACK(OnFocus), raw);
     g_signal_connect(s->Window, "focus-out-event", G_CALLBACK(OnFocus), raw);
+    g_signal_connect(s->Window, "window-state-event", G_CALLBACK(OnWindowState), raw);
     g_signal_connect(s->Im, "commit", G_CALLBACK(OnCommit), raw);
     // Drops from other applications: every target is looked at by the
     // program itself.
@@ -130,6 +137,10 @@ class TGtkBackend : public TBackend {
     g_signal_connect(s->Area, "drag-leave", G_CALLBACK(OnDragLeave), raw);
     g_signal_connect(s->Area, "drag-drop", G_CALLBACK(OnDragDrop), raw);
     g_signal_connect(s->Area, "drag-data-received", G_CALLBACK(OnDragDataReceived), raw);
+    // Drags of ours to other applications start from the drawing area.
+    g_signal_connect(s->Area, "drag-data-get", G_CALLBACK(OnDragDataGet), raw);
+    g_signal_connect(s->Area, "drag-end", G_CALLBACK(OnDragEnd), raw);
+    g_signal_connect(s->Area, "drag-failed", G_CALLBACK(OnDragFailed), raw);
     TSurfaceId id = s->Id;
     Surfaces[id] = std::move(s);
     return id;
@@ -140,6 +151,7 @@ class TGtkBackend : public TBackend {
     if (it == Surfaces.end()) return;
     TGtkSurface* s = it->second.get();
     if (Grabbed == Surface) SetPointerGrab(Surface, false);
+    if (Out.Context && Out.Surface == Surface) EndDragOut(0);
     if (s->Pixels) cairo_surface_destroy(s->Pixels);
     g_object_unref(s->Im);
     gtk_widget_destroy(s->Window);
@@ -175,6 +187,14 @@ class TGtkBackend : public TBackend {
 
   void SetSurfaceTitle(TSurfaceId Surface, const std::u16string& Title) override {
     if (TGtkSurface* s = Get(Surface)) gtk_window_set_title(GTK_WINDOW(s->Window), WideToUtf8(Title).c_str());
+  }
+
+  void MinimizeSurface(TSurfaceId Surface, bool Minimize) override {
+    TGtkSurface* s = Get(Surface);
+    if (!s) return;
+    s->WantIconified = Minimize;
+    if (Minimize) gtk_window_iconify(GTK_WINDOW(s->Window));
+    else gtk_window_deiconify(GTK_WINDOW(s->Window));
   }
 
   void ActivateSurface(TSurfaceId Surface) override {
@@ -238,6 +258,38 @@ class TGtkBackend : public TBackend {
     GdkCursor* c = gdk_cursor_new_from_name(gdk_display_get_default(), CursorName(CursorId));
     gdk_window_set_cursor(gtk_widget_get_window(s->Area), c);
     if (c) g_object_unref(c);
+  }
+
+  void SetCursorImage(TSurfaceId Surface, const TCursorImage& Image) override {
+    TGtkSurface* s = Get(Surface);
+    if (!s || !gtk_widget_get_window(s->Area)) return;
+    auto it = ImageCursors.find(Image.Id);
+    if (it == ImageCursors.end()) {
+      GdkCursor* made = nullptr;
+      if (Image.Width > 0 && Image.Height > 0 &&
+          Image.Pixels.size() == static_cast<std::size_t>(Image.Width) * Image.Height) {
+        GdkPixbuf* pb = gdk_pixbuf_new(GDK_COLORSPACE_RGB, TRUE, 8, Image.Width, Image.Height);
+        guchar* px = gdk_pixbuf_get_pixels(pb);
+        int stride = gdk_pixbuf_get_rowstride(pb);
+        for (int y = 0; y < Image.Height; ++y)
+          for (int x = 0; x < Image.Width; ++x) {
+            std::uint32_t v = Image.Pixels[static_cast<std::size_t>(y) * Image.Width + x];
+            guchar* p = px + y * stride + x * 4;
+            p[0] = static_cast<guchar>(v >> 16);
+            p[1] = static_cast<guchar>(v >> 8);
+            p[2] = static_cast<guchar>(v);
+            p[3] = static_cast<guchar>(v >> 24);
+          }
+        made = gdk_cursor_new_from_pixbuf(gdk_display_get_default(), pb, Image.HotX, Image.HotY);
+        g_object_unref(pb);
+      }
+      it = ImageCursors.emplace(Image.Id, made).first;
+    }
+    if (!it->second) {
+      SetCursorShape(Surface, 32512);
+      return;
+    }
+    gdk_window_set_cursor(gtk_widget_get_window(s->Area), it->second);
   }
 
   void SetImeCursor(TSurfaceId Surface, const RECT& Rect) override {
@@ -412,6 +464,49 @@ class TGtkBackend : public TBackend {
     ForgetDrag();
   }
 
+  bool StartDragOut(TSurfaceId Surface, const std::vector<std::string>& Targets, std::uint32_t AllowedEffects,
+                    TDragDataSource Data) override {
+    TGtkSurface* s = Get(Surface);
+    if (!s || Out.Context || !gtk_widget_get_window(s->Area)) return false;
+    GtkTargetList* list = gtk_target_list_new(nullptr, 0);
+    guint info = 0;
+    for (const auto& mime : Targets) {
+      if (IsTextTarget(mime)) gtk_target_list_add_text_targets(list, info);
+      else gtk_target_list_add(list, gdk_atom_intern(mime.c_str(), FALSE), 0, info);
+      ++info;
+    }
+    int actions = 0;
+    if (AllowedEffects & 1) actions |= GDK_ACTION_COPY;
+    if (AllowedEffects & 2) actions |= GDK_ACTION_MOVE;
+    if (AllowedEffects & 4) actions |= GDK_ACTION_LINK;
+    // The press that started the drag is its event (the grab's time and
+    // device).
+    TSurfaceId grabbed = Grabbed;
+    if (grabbed) SetPointerGrab(grabbed, false);
+    GdkDragContext* context = gtk_drag_begin_with_coordinates(s->Area, list, static_cast<GdkDragAction>(actions), 1,
+                                                              LastPress, -1, -1);
+    gtk_target_list_unref(list);
+    if (!context) {
+      // The drag stays with the program, which still holds the pointer.
+      if (grabbed) SetPointerGrab(grabbed, true);
+      return false;
+    }
+    Out.Context = GDK_DRAG_CONTEXT(g_object_ref(context));
+    Out.Surface = Surface;
+    Out.Targets = Targets;
+    Out.Data = std::move(Data);
+    Out.LastAction = -1;
+    g_signal_connect(context, "action-changed", G_CALLBACK(OnDragActionChanged), nullptr);
+    return true;
+  }
+
+  void CancelDragOut() override {
+    if (!Out.Context) return;
+    gtk_drag_cancel(Out.Context);
+    // A cancel that the drag does not report ends it here.
+    if (Out.Context) EndDragOut(0);
+  }
+
   bool Screenshot(TSurfaceId Surface, const std::string& FileName) {
     TGtkSurface* s = Get(Surface);
     if (!s || !gtk_widget_get_window(s->Area)) return false;
@@ -460,7 +555,11 @@ class TGtkBackend : public TBackend {
     if (e.Button == TPointerButton::None) return TRUE;
     e.Down = ev->type == GDK_BUTTON_PRESS;
     e.Modifiers = Modifiers(ev->state);
-    if (e.Down) gtk_widget_grab_focus(s->Area);
+    if (e.Down) {
+      gtk_widget_grab_focus(s->Area);
+      if (theBackend->LastPress) gdk_event_free(theBackend->LastPress);
+      theBackend->LastPress = gdk_event_copy(reinterpret_cast<GdkEvent*>(ev));
+    }
     theBackend->Push(e);
     return TRUE;
   }
@@ -717,6 +816,91 @@ class TGtkBackend : public TBackend {
           std::string(reinterpret_cast<const char*>(gtk_selection_data_get_data(selection)), static_cast<std::size_t>(length));
     theBackend->Drag.Waiting = false;
   }
+
+  static gboolean OnWindowState(GtkWidget*, GdkEventWindowState* ev, gpointer data) {
+    auto* s = static_cast<TGtkSurface*>(data);
+    if (!(ev->changed_mask & GDK_WINDOW_STATE_ICONIFIED)) return FALSE;
+    bool iconified = ev->new_window_state & GDK_WINDOW_STATE_ICONIFIED;
+    s->Iconified = iconified;
+    // What the program asked for itself is no news to it.
+    if (iconified == s->WantIconified) return FALSE;
+    s->WantIconified = iconified;
+    TBackendEvent e;
+    e.Kind = TBackendEvent::TKind::Minimized;
+    e.Surface = s->Id;
+    e.Down = iconified;
+    theBackend->Push(e);
+    return FALSE;
+  }
+
+  // ---- drags of ours to other applications ----
+
+  static std::uint32_t EffectOf(GdkDragAction action) {
+    if (action & GDK_ACTION_MOVE) return 2;
+    if (action & GDK_ACTION_COPY) return 1;
+    if (action & GDK_ACTION_LINK) return 4;
+    return 0;
+  }
+
+  static void OnDragActionChanged(GdkDragContext* context, GdkDragAction action, gpointer) {
+    if (!theBackend || theBackend->Out.Context != context) return;
+    int a = static_cast<int>(action);
+    if (a == theBackend->Out.LastAction) return;
+    theBackend->Out.LastAction = a;
+    TBackendEvent e;
+    e.Kind = TBackendEvent::TKind::DragSourceStatus;
+    e.Surface = theBackend->Out.Surface;
+    e.Effect = EffectOf(action);
+    theBackend->Push(e);
+  }
+
+  static void OnDragDataGet(GtkWidget*, GdkDragContext* context, GtkSelectionData* selection, guint info, guint,
+                            gpointer) {
+    if (!theBackend || theBackend->Out.Context != context || info >= theBackend->Out.Targets.size()) return;
+    const std::string& mime = theBackend->Out.Targets[info];
+    std::optional<std::string> bytes = theBackend->Out.Data ? theBackend->Out.Data(mime) : std::nullopt;
+    if (!bytes) return;
+    if (IsTextTarget(mime))
+      gtk_selection_data_set_text(selection, bytes->data(), static_cast<gint>(bytes->size()));
+    else
+      gtk_selection_data_set(selection, gtk_selection_data_get_target(selection), 8,
+                             reinterpret_cast<const guchar*>(bytes->data()), static_cast<gint>(bytes->size()));
+  }
+
+  static void OnDragEnd(GtkWidget*, GdkDragContext* context, gpointer) {
+    if (!theBackend || theBackend->Out.Context != context) return;
+    std::uint32_t effect =
+        gdk_drag_drop_succeeded(context) ? EffectOf(gdk_drag_context_get_selected_action(context)) : 0;
+    theBackend->EndDragOut(effect);
+  }
+
+  static gboolean OnDragFailed(GtkWidget*, GdkDragContext* context, GtkDragResult, gpointer) {
+    if (theBackend && theBackend->Out.Context == context) theBackend->EndDragOut(0);
+    return TRUE;  // no animation back to the start
+  }
+
+  void EndDragOut(std::uint32_t Effect) {
+    if (!Out.Context) return;
+    TBackendEvent e;
+    e.Kind = TBackendEvent::TKind::DragSourceEnd;
+    e.Surface = Out.Surface;
+    e.Effect = Effect;
+    g_signal_handlers_disconnect_by_func(Out.Context, reinterpret_cast<gpointer>(OnDragActionChanged), nullptr);
+    g_object_unref(Out.Context);
+    Out = TDragOut{};
+    Push(e);
+  }
+
+  struct TDragOut {
+    GdkDragContext* Context = nullptr;
+    TSurfaceId Surface = 0;
+    std::vector<std::string> Targets;
+    TDragDataSource Data;
+    int LastAction = -1;
+  };
+  TDragOut Out;
+  GdkEvent* LastPress = nullptr;
+  std::map<std::uint64_t, GdkCursor*> ImageCursors;
 
   struct TDrag {
     GdkDragContext* Context = nullptr;

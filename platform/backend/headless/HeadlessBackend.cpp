@@ -111,6 +111,93 @@ void THeadlessBackend::SetCursorShape(TSurfaceId Surface, int CursorId) {
   if (it != Surfaces.end()) it->second.CursorId = CursorId;
 }
 
+void THeadlessBackend::SetCursorImage(TSurfaceId Surface, const TCursorImage& Image) {
+  std::lock_guard guard(Lock);
+  LastCursorImage = Image;
+  auto it = Surfaces.find(Surface);
+  if (it == Surfaces.end()) return;
+  it->second.CursorId = 0;
+  it->second.CursorImage = Image.Id;
+}
+
+void THeadlessBackend::MinimizeSurface(TSurfaceId Surface, bool Minimize) {
+  std::lock_guard guard(Lock);
+  auto it = Surfaces.find(Surface);
+  if (it == Surfaces.end()) return;
+  it->second.Minimized = Minimize;
+  if (Minimize && Active == Surface) Active = 0;
+}
+
+void THeadlessBackend::PostMinimized(TSurfaceId Surface, bool Minimized) {
+  {
+    std::lock_guard guard(Lock);
+    auto it = Surfaces.find(Surface);
+    if (it != Surfaces.end()) it->second.Minimized = Minimized;
+  }
+  TBackendEvent e;
+  e.Kind = TBackendEvent::TKind::Minimized;
+  e.Surface = Surface;
+  e.Down = Minimized;
+  PostEvent(e);
+}
+
+bool THeadlessBackend::StartDragOut(TSurfaceId Surface, const std::vector<std::string>& Targets,
+                                    std::uint32_t AllowedEffects, TDragDataSource Data) {
+  std::lock_guard guard(Lock);
+  if (!AcceptDragOut || DragOutRunning) return false;
+  DragOutRunning = true;
+  DragOutSurface = Surface;
+  DragOutTargets = Targets;
+  DragOutAllowed = AllowedEffects;
+  DragOutData = std::move(Data);
+  return true;
+}
+
+void THeadlessBackend::CancelDragOut() {
+  {
+    std::lock_guard guard(Lock);
+    if (!DragOutRunning) return;
+    ++DragOutCancels;
+  }
+  PostDragOutEnd(0);
+}
+
+std::optional<std::string> THeadlessBackend::ReadDragOut(const std::string& MimeType) {
+  TDragDataSource data;
+  {
+    std::lock_guard guard(Lock);
+    if (!DragOutRunning) return std::nullopt;
+    data = DragOutData;
+  }
+  return data ? data(MimeType) : std::nullopt;
+}
+
+void THeadlessBackend::PostDragOutStatus(std::uint32_t Effect) {
+  TBackendEvent e;
+  e.Kind = TBackendEvent::TKind::DragSourceStatus;
+  e.Effect = Effect;
+  {
+    std::lock_guard guard(Lock);
+    if (!DragOutRunning) return;
+    e.Surface = DragOutSurface;
+  }
+  PostEvent(e);
+}
+
+void THeadlessBackend::PostDragOutEnd(std::uint32_t Effect) {
+  TBackendEvent e;
+  e.Kind = TBackendEvent::TKind::DragSourceEnd;
+  e.Effect = Effect;
+  {
+    std::lock_guard guard(Lock);
+    if (!DragOutRunning) return;
+    e.Surface = DragOutSurface;
+    DragOutRunning = false;
+    DragOutData = nullptr;
+  }
+  PostEvent(e);
+}
+
 void THeadlessBackend::SetImeCursor(TSurfaceId Surface, const RECT& Rect) {
   std::lock_guard guard(Lock);
   auto it = Surfaces.find(Surface);
@@ -147,8 +234,8 @@ std::uint64_t THeadlessBackend::ClipboardSequence() {
 }
 
 std::vector<TMonitor> THeadlessBackend::Monitors() {
-  // One fixed monitor, so that positions and metrics are the same everywhere.
-  return {TMonitor{RECT{0, 0, 1280, 1024}, RECT{0, 0, 1280, 984}, 96}};
+  std::lock_guard guard(Lock);
+  return MonitorList;
 }
 
 void THeadlessBackend::AdvanceClock(std::uint64_t Ms) {

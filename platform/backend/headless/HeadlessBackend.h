@@ -20,6 +20,8 @@ class THeadlessBackend : public TBackend {
     bool Visible = false;
     std::u16string Title;
     int CursorId = 0;
+    std::uint64_t CursorImage = 0;  // the program's own cursor shown (TCursorImage::Id), else 0
+    bool Minimized = false;
     int PresentCount = 0;
     RECT ImeCursor{};
   };
@@ -42,6 +44,8 @@ class THeadlessBackend : public TBackend {
 
   void SetPointerGrab(TSurfaceId Surface, bool Grab) override;
   void SetCursorShape(TSurfaceId Surface, int CursorId) override;
+  void SetCursorImage(TSurfaceId Surface, const TCursorImage& Image) override;
+  void MinimizeSurface(TSurfaceId Surface, bool Minimize) override;
   void SetImeCursor(TSurfaceId Surface, const RECT& Rect) override;
   POINT PointerPosition() override;
 
@@ -55,6 +59,9 @@ class THeadlessBackend : public TBackend {
   void DragStatus(TSurfaceId Surface, std::uint32_t Effect) override;
   std::optional<std::string> DragData(const std::string& MimeType) override;
   void DragFinished(TSurfaceId Surface, bool Accepted, std::uint32_t Effect) override;
+  bool StartDragOut(TSurfaceId Surface, const std::vector<std::string>& Targets, std::uint32_t AllowedEffects,
+                    TDragDataSource Data) override;
+  void CancelDragOut() override;
 
   // ---- for tests ----
   // Moves the fake clock on.
@@ -83,6 +90,24 @@ class THeadlessBackend : public TBackend {
   int DragFinishedCount = 0;
   bool LastDropAccepted = false;
   std::uint32_t LastDropEffect = 0;
+  // Drags of ours to another application: taken over only while
+  // AcceptDragOut is set. What was offered, and the other application's
+  // part: it reads a type, shows an effect, ends the drag.
+  bool AcceptDragOut = false;
+  bool DragOutRunning = false;
+  int DragOutCancels = 0;
+  std::vector<std::string> DragOutTargets;
+  std::uint32_t DragOutAllowed = 0;
+  std::optional<std::string> ReadDragOut(const std::string& MimeType);
+  void PostDragOutStatus(std::uint32_t Effect);
+  void PostDragOutEnd(std::uint32_t Effect);
+  // The desktop minimises or restores a surface.
+  void PostMinimized(TSurfaceId Surface, bool Minimized);
+  // The monitors, the primary first: by default one fixed monitor, so that
+  // positions and metrics are the same everywhere.
+  std::vector<TMonitor> MonitorList{TMonitor{RECT{0, 0, 1280, 1024}, RECT{0, 0, 1280, 984}, 96}};
+  // The last program cursor shown, by id.
+  TCursorImage LastCursorImage;
   // What the back end knows of a surface; nullptr once it is destroyed.
   const TSurfaceState* Surface(TSurfaceId Id) const;
   TSurfaceId ActiveSurface() const { return Active; }
@@ -105,6 +130,8 @@ class THeadlessBackend : public TBackend {
   std::vector<TClipboardItem> Clipboard;
   std::uint64_t ClipSequence = 1;
   std::vector<TClipboardItem> DragItems;
+  TDragDataSource DragOutData;
+  TSurfaceId DragOutSurface = 0;
 };
 
 // The headless back end of this process, or nullptr when another is in use.

@@ -222,3 +222,26 @@ TEST(CopyFolderTree, MoveNeverDropsASourceThatWasNotCopied) {
   EXPECT_EQ(read(dir / "dst/differs.txt"), "mine");
   EXPECT_FALSE(fs::exists(dir / "src/differs.txt"));
 }
+
+TEST(FolderUtilities, ShellFoldersAndTheRecycleBin) {
+  auto home = testsupport::TempDir("shell-folders");
+  ScopedEnv h("HOME", home.string());
+  ScopedEnv c("XDG_CONFIG_HOME", (home / ".config").string());
+  ScopedEnv d("XDG_DATA_HOME", (home / ".local/share").string());
+  std::string folder;
+  GetShellFolderPath(0x001A, folder);  // CSIDL_APPDATA, made when missing
+  EXPECT_EQ(folder, (home / ".config").string());
+  EXPECT_TRUE(fs::is_directory(folder));
+  GetShellFolderPath(0x7777, folder);
+  EXPECT_EQ(folder, "");
+
+  // Deleting to the recycle bin moves the file into the desktop's trash.
+  write(home / "doc" / "old.rtf", "{\\rtf1 old}");
+  ASSERT_TRUE(DeleteToRecycleBin((home / "doc" / "old.rtf").string()));
+  EXPECT_FALSE(fs::exists(home / "doc" / "old.rtf"));
+  EXPECT_EQ(read(home / ".local/share/Trash/files/old.rtf"), "{\\rtf1 old}");
+  EXPECT_TRUE(fs::exists(home / ".local/share/Trash/info/old.rtf.trashinfo"));
+  // What cannot go there stays where it is.
+  EXPECT_FALSE(DeleteToRecycleBin((home / "doc" / "missing.rtf").string()));
+  EXPECT_FALSE(DeleteToRecycleBin(""));
+}

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <functional>
+#include <memory>
 #include <map>
 #include <stdexcept>
 #include <string>
@@ -8,6 +10,8 @@
 
 #include "core/texts/UITexts.h"
 #include "core/ui/MessageBox.h"
+#include "platform/backend/headless/HeadlessBackend.h"
+#include "platform/shell/Shell.h"
 
 namespace {
 
@@ -325,4 +329,63 @@ TEST(MessageBoxHelpers, PercentAndDWords) {
   EXPECT_EQ(b[1], 1u);
   EXPECT_EQ(b[3], 3u);
   EXPECT_EQ(b[4], 0x80000000u);
+}
+
+TEST(SystemRoutines, WorkAreaOfTheMainWindowsMonitor) {
+  SetBackend(std::make_unique<THeadlessBackend>());
+  HeadlessBackend()->MonitorList = {TMonitor{RECT{0, 0, 1280, 1024}, RECT{0, 0, 1280, 984}, 96},
+                                    TMonitor{RECT{1280, 0, 2560, 1024}, RECT{1280, 30, 2560, 1024}, 96}};
+  struct TMainHost : TMessageBoxHost {
+    HWND Main = nullptr;
+    HWND MainWindow() override { return Main; }
+  } host;
+  TMessageBoxHost* previous = SetMessageBoxHost(&host);
+  RECT r{};
+  GetWorkArea(r);  // no main window yet: the primary monitor's
+  EXPECT_EQ(r, (RECT{0, 0, 1280, 984}));
+  WNDCLASSW wc{};
+  wc.lpfnWndProc = DefWindowProcW;
+  wc.lpszClassName = u"WorkAreaMain";
+  RegisterClassW(&wc);
+  host.Main = CreateWindowExW(0, u"WorkAreaMain", u"", WS_OVERLAPPED, 1400, 100, 300, 200, nullptr, nullptr, nullptr,
+                              nullptr);
+  ASSERT_TRUE(host.Main);
+  GetWorkArea(r);
+  EXPECT_EQ(r, (RECT{1280, 30, 2560, 1024}));
+  DestroyWindow(host.Main);
+  SetMessageBoxHost(previous);
+
+  // The task bar: where the primary work area leaves room; it never hides
+  // on this desktop, so nothing is given up.
+  APPBARDATA bar{};
+  bar.cbSize = sizeof bar;
+  EXPECT_EQ(SHAppBarMessage(ABM_GETSTATE, &bar), ABS_ALWAYSONTOP);
+  ASSERT_TRUE(SHAppBarMessage(ABM_GETTASKBARPOS, &bar));
+  EXPECT_EQ(bar.uEdge, ABE_BOTTOM);
+  EXPECT_EQ(bar.rc, (RECT{0, 984, 1280, 1024}));
+  std::int32_t left = 0, top = 0, width = 1280, height = 984;
+  AdjustForAutoHideTaskbar(left, top, width, height);
+  EXPECT_EQ(left, 0);
+  EXPECT_EQ(top, 0);
+  EXPECT_EQ(width, 1280);
+  EXPECT_EQ(height, 984);
+}
+
+TEST(SystemRoutines, DuplicateGlobalMemoryCopiesTheBlock) {
+  EXPECT_EQ(DuplicateGlobalMemory(nullptr), nullptr);
+  HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE, 5);
+  std::memcpy(GlobalLock(block), "abcde", 5);
+  GlobalUnlock(block);
+  HGLOBAL copy = DuplicateGlobalMemory(block);
+  ASSERT_TRUE(copy);
+  EXPECT_NE(copy, block);
+  ASSERT_EQ(GlobalSize(copy), 5u);
+  EXPECT_EQ(std::memcmp(GlobalLock(copy), "abcde", 5), 0);
+  GlobalUnlock(copy);
+  std::memcpy(GlobalLock(block), "zzzzz", 5);  // the copy is its own
+  GlobalUnlock(block);
+  EXPECT_EQ(static_cast<const char*>(GlobalLock(copy))[0], 'a');
+  GlobalUnlock(copy);
+  GlobalFree(copy);
+  GlobalFree(block);
 }

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <sys/resource.h>
 
 #include "platform/registry/Registry.h"
@@ -274,4 +275,44 @@ TEST_F(Registry, DamagedFileIsKeptAndReadAsFarAsPossible) {
   EXPECT_TRUE(fs::is_directory(file));
   RegUnloadUserHive();
   fs::remove(file);
+}
+
+TEST(RegistryFonts, MachineFontsKeyListsTheInstalledFontFiles) {
+  HKEY key = nullptr;
+  ASSERT_EQ(RegOpenKeyExW(HKEY_LOCAL_MACHINE, u"Software\\Microsoft\\Windows NT\\CurrentVersion\\Fonts", 0, KEY_READ,
+                          &key),
+            ERROR_SUCCESS);
+  std::map<std::u16string, std::u16string> values;
+  for (DWORD i = 0;; ++i) {
+    WCHAR name[512];
+    DWORD nameLen = 512, type = 0, size = 0;
+    BYTE data[4096];
+    size = sizeof data;
+    LSTATUS s = RegEnumValueW(key, i, name, &nameLen, nullptr, &type, data, &size);
+    if (s == ERROR_NO_MORE_ITEMS) break;
+    ASSERT_EQ(s, ERROR_SUCCESS);
+    EXPECT_EQ(type, REG_SZ);
+    values[name] = reinterpret_cast<const char16_t*>(data);
+  }
+  RegCloseKey(key);
+  // The test runs see the fonts of the project's font configuration only.
+  ASSERT_TRUE(values.count(u"Liberation Sans (TrueType)"));
+  ASSERT_TRUE(values.count(u"Liberation Serif Bold Italic (TrueType)"));
+  ASSERT_TRUE(values.count(u"DejaVu Sans Bold (TrueType)"));
+  std::u16string sans = values[u"Liberation Sans (TrueType)"];
+  EXPECT_EQ(sans.substr(sans.rfind(u'/') + 1), u"LiberationSans-Regular.ttf");
+  for (const auto& [name, file] : values) {
+    EXPECT_EQ(file[0], u'/') << std::string(name.begin(), name.end());
+    EXPECT_TRUE(std::filesystem::exists(std::string(file.begin(), file.end())));
+    // Windows faces standing for their twins are not files of their own.
+    EXPECT_EQ(name.find(u"Arial"), std::u16string::npos);
+  }
+  // Reading it once by name, as the font lists do.
+  DWORD type = 0, size = 0;
+  EXPECT_EQ(RegOpenKeyExW(HKEY_LOCAL_MACHINE, u"SOFTWARE\\Microsoft\\Windows NT\\CurrentVersion\\fonts", 0, KEY_READ,
+                          &key),
+            ERROR_SUCCESS);
+  EXPECT_EQ(RegQueryValueExW(key, u"liberation sans (truetype)", nullptr, &type, nullptr, &size), ERROR_SUCCESS);
+  EXPECT_EQ(size, (sans.size() + 1) * 2);
+  RegCloseKey(key);
 }

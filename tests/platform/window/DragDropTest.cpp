@@ -2,6 +2,7 @@
 #include <xkbcommon/xkbcommon-keysyms.h>
 
 #include <cstring>
+#include <optional>
 
 #include "platform/window/Clipboard.h"
 #include "platform/window/DragDrop.h"
@@ -284,4 +285,77 @@ TEST_F(WindowTest, DropsFromOtherApplications) {
   Pump();
   EXPECT_FALSE(Backend().LastDropAccepted);
   RevokeDragDrop(target);
+}
+
+TEST_F(WindowTest, DragsLeavingTheProgramGoToOtherApplications) {
+  HWND top = Make("top", WS_OVERLAPPED | WS_VISIBLE, 0, 0, 300, 200);
+  Make("source", WS_CHILD | WS_VISIBLE, 0, 0, 100, 100, top);
+  TSurfaceId s = SurfaceOf(top);
+  TTestData data;
+  data.Formats = {CF_UNICODETEXT};
+  data.Text = u"dragged \u00E9";
+  struct TFeedbackSource : TTestSource {
+    std::vector<DWORD> Feedback;
+    HRESULT GiveFeedback(DWORD effect) override {
+      Feedback.push_back(effect);
+      return TTestSource::GiveFeedback(effect);
+    }
+  } dropSource;
+  Backend().AcceptDragOut = true;
+  // The other application plays its part from a timer: the fake clock runs
+  // while the drag waits for it.
+  static std::optional<std::string> read;
+  static bool escape;
+  read.reset();
+  escape = false;
+  auto other = [](HWND, UINT, UINT_PTR id, DWORD) {
+    KillTimer(nullptr, id);
+    THeadlessBackend* b = HeadlessBackend();
+    if (escape) {
+      b->PostKey(SurfaceOfWindow(GetActiveWindow()), XKB_KEY_Escape, true);
+      return;
+    }
+    read = b->ReadDragOut("text/plain;charset=utf-8");
+    b->PostDragOutStatus(DROPEFFECT_COPY);
+    b->PostDragOutEnd(DROPEFFECT_COPY);
+  };
+  auto drag = [&](DWORD& effect) {
+    Backend().PostMouse(s, 50, 50, TPointerButton::Left, true);
+    Pump();
+    Backend().PostMouse(s, 120, 50);
+    Backend().PostMouse(s, 350, 50);  // off the program's window
+    SetTimer(nullptr, 0, 10, other);
+    return DoDragDrop(&data, &dropSource, DROPEFFECT_COPY | DROPEFFECT_MOVE, &effect);
+  };
+
+  DWORD effect = 99;
+  EXPECT_EQ(drag(effect), DRAGDROP_S_DROP);
+  EXPECT_EQ(effect, DROPEFFECT_COPY);
+  EXPECT_EQ(Backend().DragOutTargets, (std::vector<std::string>{"text/plain;charset=utf-8"}));
+  EXPECT_EQ(Backend().DragOutAllowed, DROPEFFECT_COPY | DROPEFFECT_MOVE);
+  ASSERT_TRUE(read.has_value());
+  EXPECT_EQ(*read, "dragged \xC3\xA9");
+  ASSERT_FALSE(dropSource.Feedback.empty());
+  EXPECT_EQ(dropSource.Feedback.back(), DROPEFFECT_COPY);
+  EXPECT_EQ(GetCapture(), nullptr);
+  EXPECT_GE(GetKeyState(VK_LBUTTON), 0);  // the release went to the other application
+  EXPECT_FALSE(Backend().DragOutRunning);
+
+  // Escape while the other application has the drag asks the source, which
+  // cancels.
+  escape = true;
+  EXPECT_EQ(drag(effect), DRAGDROP_S_CANCEL);
+  EXPECT_EQ(effect, DROPEFFECT_NONE);
+  EXPECT_EQ(Backend().DragOutCancels, 1);
+  Pump();
+
+  // Without a desktop that takes it, the drag stays with the program:
+  // released off every window, it is cancelled.
+  Backend().AcceptDragOut = false;
+  Backend().PostMouse(s, 50, 50, TPointerButton::Left, true);
+  Pump();
+  Backend().PostMouse(s, 350, 50);
+  Backend().PostMouse(s, 350, 50, TPointerButton::Left, false);
+  EXPECT_EQ(DoDragDrop(&data, &dropSource, DROPEFFECT_COPY, &effect), DRAGDROP_S_CANCEL);
+  EXPECT_FALSE(Backend().DragOutRunning);
 }

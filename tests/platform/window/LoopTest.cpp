@@ -1,7 +1,13 @@
 #include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <cstdlib>
+#include <filesystem>
 #include <thread>
 
+#include "platform/nls/CodePages.h"
+#include "platform/system/Errors.h"
 #include "tests/platform/window/WindowFixture.h"
 
 TEST_F(WindowTest, TimersFireInOrderOnTheFakeClock) {
@@ -172,4 +178,150 @@ TEST_F(WindowTest, RetrievalOrderAndFilters) {
   EXPECT_TRUE(PeekMessageW(&m, nullptr, WM_USER + 2, WM_USER + 2, PM_REMOVE));
   EXPECT_EQ(m.hwnd, nullptr);
   KillTimer(w, 1);
+}
+
+TEST_F(WindowTest, SendMessageTimeoutToAnotherThread) {
+  HWND w = Make("w", WS_OVERLAPPED | WS_VISIBLE, 0, 0, 10, 10);
+  Pump();
+  static int handled;
+  handled = 0;
+  gBehaviour[w].Extra = [](HWND, UINT m, WPARAM wp, LPARAM, bool& done) -> LRESULT {
+    if (m != WM_USER + 20) return 0;
+    ++handled;
+    done = true;
+    return static_cast<LRESULT>(wp + 1);
+  };
+  // This thread does not look at its queue: the time runs out, and the
+  // message never reaches the window afterwards.
+  DWORD_PTR result = 99;
+  LRESULT ok = 1;
+  DWORD error = 0;
+  std::thread impatient([&] {
+    ok = SendMessageTimeoutW(w, WM_USER + 20, 1, 0, SMTO_NORMAL, 50, &result);
+    error = GetLastError();
+  });
+  impatient.join();
+  EXPECT_EQ(ok, 0);
+  EXPECT_EQ(error, ERROR_TIMEOUT);
+  EXPECT_EQ(result, 99u);
+  Pump();
+  EXPECT_EQ(handled, 0);
+
+  // A thread that answers in time gives the result (with and without
+  // SMTO_BLOCK).
+  for (UINT flags : {SMTO_NORMAL, SMTO_BLOCK}) {
+    std::thread patient([&] {
+      ok = SendMessageTimeoutW(w, WM_USER + 20, 41, 0, flags, 10000, &result);
+      PostMessageW(w, WM_QUIT, 0, 0);
+    });
+    MSG m;
+    while (GetMessageW(&m, nullptr, 0, 0)) DispatchMessageW(&m);
+    patient.join();
+    EXPECT_EQ(ok, 1);
+    EXPECT_EQ(result, 42u);
+  }
+  EXPECT_EQ(handled, 2);
+
+  // On the window's own thread the procedure is called directly; a dead
+  // window fails at once.
+  EXPECT_EQ(SendMessageTimeoutW(w, WM_USER + 20, 6, 0, SMTO_ABORTIFHUNG, 1, &result), 1);
+  EXPECT_EQ(result, 7u);
+  DestroyWindow(w);
+  EXPECT_EQ(SendMessageTimeoutW(w, WM_USER + 20, 6, 0, SMTO_NORMAL, 1000, &result), 0);
+  EXPECT_EQ(GetLastError(), ERROR_INVALID_WINDOW_HANDLE);
+}
+
+TEST_F(WindowTest, SetWindowPosFromAnotherThread) {
+  HWND w = Make("w", WS_OVERLAPPED | WS_VISIBLE, 0, 0, 100, 80);
+  HWND child = Make("child", WS_CHILD | WS_VISIBLE, 0, 0, 20, 20, w);
+  Pump();
+  static DWORD changedOn;
+  changedOn = 0;
+  gBehaviour[child].Extra = [](HWND, UINT m, WPARAM, LPARAM, bool&) -> LRESULT {
+    if (m == WM_WINDOWPOSCHANGED) changedOn = GetCurrentThreadId();
+    return 0;
+  };
+  // Waited for: the window moves on its own thread.
+  BOOL moved = FALSE;
+  std::thread mover([&] {
+    moved = SetWindowPos(child, nullptr, 30, 40, 25, 15, SWP_NOZORDER | SWP_NOACTIVATE);
+    PostMessageW(w, WM_QUIT, 0, 0);
+  });
+  MSG m;
+  while (GetMessageW(&m, nullptr, 0, 0)) DispatchMessageW(&m);
+  mover.join();
+  EXPECT_TRUE(moved);
+  EXPECT_EQ(changedOn, GetCurrentThreadId());
+  RECT r;
+  GetWindowRect(child, &r);
+  EXPECT_EQ(r, (RECT{30, 40, 55, 55}));
+
+  // Queued: the call returns at once and the move happens when the
+  // window's thread next looks at its queue.
+  std::thread async([&] { moved = SetWindowPos(child, nullptr, 5, 6, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_ASYNCWINDOWPOS); });
+  async.join();
+  EXPECT_TRUE(moved);
+  GetWindowRect(child, &r);
+  EXPECT_EQ(r.left, 30);
+  Pump();
+  GetWindowRect(child, &r);
+  EXPECT_EQ(r, (RECT{5, 6, 30, 21}));
+}
+
+// Characters of two bytes in the ANSI code page reach an ANSI procedure as
+// two WM_CHAR messages, and two sent with the A forms reach a Unicode one as
+// one. The code page follows the locale, which the process fixes at start:
+// the test runs itself again in a Japanese locale (code page 932).
+TEST(AnsiCharacters, DoubleByteCharactersInTheAnsiCodePage) {
+  if (!std::getenv("QUILLORA_DBCS_CHILD")) {
+    std::string filter = "--gtest_filter=AnsiCharacters.DoubleByteCharactersInTheAnsiCodePage";
+    std::string exe = std::filesystem::read_symlink("/proc/self/exe").string();
+    pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+      setenv("QUILLORA_DBCS_CHILD", "1", 1);
+      // The test environment (inherited as it is) would set the locale again.
+      unsetenv("QUILLORA_TEST_ENVIRONMENT");
+      setenv("LC_ALL", "ja_JP.UTF-8", 1);
+      execl(exe.c_str(), exe.c_str(), filter.c_str(), "--gtest_brief=1", static_cast<char*>(nullptr));
+      _exit(127);
+    }
+    int status = 0;
+    waitpid(pid, &status, 0);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    return;
+  }
+  ASSERT_EQ(GetACP(), 932u);
+  SetBackend(std::make_unique<THeadlessBackend>());
+  static std::vector<WPARAM> ansiChars, wideChars;
+  WNDCLASSA ca{};
+  ca.lpfnWndProc = [](HWND h, UINT m, WPARAM w, LPARAM l) -> LRESULT {
+    if (m == WM_CHAR) ansiChars.push_back(w);
+    return DefWindowProcA(h, m, w, l);
+  };
+  ca.lpszClassName = "AnsiChars";
+  ASSERT_NE(RegisterClassA(&ca), 0);
+  WNDCLASSW cw{};
+  cw.lpfnWndProc = [](HWND h, UINT m, WPARAM w, LPARAM l) -> LRESULT {
+    if (m == WM_CHAR) wideChars.push_back(w);
+    return DefWindowProcW(h, m, w, l);
+  };
+  cw.lpszClassName = u"WideChars";
+  ASSERT_NE(RegisterClassW(&cw), 0);
+  HWND a = CreateWindowExA(0, "AnsiChars", "", WS_OVERLAPPED, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
+  HWND u = CreateWindowExW(0, u"WideChars", u"", WS_OVERLAPPED, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
+  ASSERT_TRUE(a && u);
+  // Hiragana A is 0x82 0xA0; half-width katakana A is the single byte 0xB1.
+  for (char16_t c : {u'\u3042', u'\uFF71', u'x'}) PostMessageW(a, WM_CHAR, c, 1);
+  PumpPendingMessages();
+  EXPECT_EQ(ansiChars, (std::vector<WPARAM>{0x82, 0xA0, 0xB1, 'x'}));
+  SendMessageA(u, WM_CHAR, 0x82, 1);
+  EXPECT_TRUE(wideChars.empty());  // the lead byte waits for its trail
+  SendMessageA(u, WM_CHAR, 0xA0, 1);
+  PostMessageA(u, WM_CHAR, 0xB1, 1);
+  PumpPendingMessages();
+  EXPECT_EQ(wideChars, (std::vector<WPARAM>{0x3042, 0xFF71}));
+  DestroyWindow(a);
+  DestroyWindow(u);
 }

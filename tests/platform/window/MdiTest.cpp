@@ -1,7 +1,10 @@
 #include <gtest/gtest.h>
 #include <xkbcommon/xkbcommon-keysyms.h>
 
+#include <map>
+
 #include "platform/window/Mdi.h"
+#include "platform/window/MenuBar.h"
 #include "tests/platform/window/WindowFixture.h"
 
 namespace {
@@ -186,4 +189,74 @@ TEST_F(MdiTest, CascadeAndTile) {
   COLORREF c = GetSysColor(COLOR_ACTIVECAPTION);
   EXPECT_EQ(Pixel(Frame, cap.x - fr.left, cap.y - fr.top),
             ((c & 0xFF) << 16) | (c & 0xFF00) | ((c >> 16) & 0xFF));
+}
+
+namespace {
+// What the menu code was told of window menus.
+std::map<HMENU, std::vector<TWindowListItem>> windowLists;
+void RecordWindowList(HMENU Menu, UINT, const std::vector<TWindowListItem>& Items) { windowLists[Menu] = Items; }
+
+std::vector<std::string> Texts(const std::vector<TWindowListItem>& items) {
+  std::vector<std::string> out;
+  for (const auto& i : items) {
+    std::string t(i.Text.begin(), i.Text.end());
+    out.push_back((i.Checked ? "*" : "") + t);
+  }
+  return out;
+}
+}  // namespace
+
+TEST_F(MdiTest, WindowMenuListsTheDocuments) {
+  TMenuBarHooks saved = MenuBarHooks();
+  TMenuBarHooks hooks = saved;
+  hooks.SetWindowList = RecordWindowList;
+  SetMenuBarHooks(hooks);
+  windowLists.clear();
+  auto frameMenu = reinterpret_cast<HMENU>(0x5001), windowMenu = reinterpret_cast<HMENU>(0x5002);
+  auto otherMenu = reinterpret_cast<HMENU>(0x5003);
+
+  // WM_MDISETMENU puts the frame's menu in place and names the window menu.
+  EXPECT_EQ(SendMessageW(Client, WM_MDISETMENU, reinterpret_cast<WPARAM>(frameMenu), reinterpret_cast<LPARAM>(windowMenu)),
+            0);
+  EXPECT_EQ(GetMenu(Frame), frameMenu);
+  EXPECT_TRUE(windowLists[windowMenu].empty());
+  HWND a = NewDoc(u"Letter.rtf");
+  HWND b = NewDoc(u"Notes.txt");
+  EXPECT_EQ(Texts(windowLists[windowMenu]), (std::vector<std::string>{"&1 Letter.rtf", "*&2 Notes.txt"}));
+  EXPECT_EQ(windowLists[windowMenu][0].Id, 0xFF00u);
+  EXPECT_EQ(windowLists[windowMenu][1].Id, 0xFF01u);
+
+  // Activation, titles and closing keep it current.
+  SendMessageW(Client, WM_MDIACTIVATE, reinterpret_cast<WPARAM>(a), 0);
+  SetWindowTextW(b, u"Notes (2).txt");
+  EXPECT_EQ(Texts(windowLists[windowMenu]), (std::vector<std::string>{"*&1 Letter.rtf", "&2 Notes (2).txt"}));
+  SendMessageW(Client, WM_MDIDESTROY, reinterpret_cast<WPARAM>(a), 0);
+  EXPECT_EQ(Texts(windowLists[windowMenu]), (std::vector<std::string>{"*&1 Notes (2).txt"}));
+  EXPECT_EQ(windowLists[windowMenu][0].Id, 0xFF00u);  // ids stay consecutive
+
+  // A choice from the list activates that document.
+  HWND c = NewDoc(u"Third");
+  EXPECT_EQ(Active(), c);
+  SendMessageW(Frame, WM_COMMAND, 0xFF00, 0);
+  EXPECT_EQ(Active(), b);
+
+  // Nine by number, then "More Windows..."; the active document always has
+  // a place among the nine.
+  std::vector<HWND> more;
+  for (int i = 0; i < 9; ++i) more.push_back(NewDoc(u"More"));
+  auto list = windowLists[windowMenu];
+  ASSERT_EQ(list.size(), 10u);
+  EXPECT_EQ(list[9].Text, u"&More Windows...");
+  EXPECT_EQ(list[9].Id, 0xFF09u);
+  EXPECT_TRUE(list[8].Checked);  // the newest, active one took the ninth place
+  EXPECT_EQ(GetDlgCtrlID(more.back()), 0xFF08);
+
+  // Another window menu: the old one loses its list; a null menu leaves
+  // the menus as they are.
+  EXPECT_EQ(SendMessageW(Client, WM_MDISETMENU, 0, reinterpret_cast<LPARAM>(otherMenu)),
+            reinterpret_cast<LRESULT>(frameMenu));
+  EXPECT_TRUE(windowLists[windowMenu].empty());
+  EXPECT_EQ(windowLists[otherMenu].size(), 10u);
+  EXPECT_EQ(GetMenu(Frame), frameMenu);
+  SetMenuBarHooks(saved);
 }

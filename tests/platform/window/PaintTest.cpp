@@ -2,6 +2,7 @@
 
 #include <filesystem>
 
+#include "platform/gdi/Gdi.h"
 #include "tests/platform/window/WindowFixture.h"
 
 namespace {
@@ -171,4 +172,180 @@ TEST_F(WindowTest, SavedAsPng) {
   EXPECT_EQ(cairo_image_surface_get_height(back), 30);
   cairo_surface_destroy(back);
   std::filesystem::remove(dir);
+}
+
+namespace {
+// The graphics layer's device contexts for one test (the other tests draw
+// with the minimal ones).
+struct TGdiWindowDCs {
+  TWindowDCHooks Saved = WindowDCHooks();
+  TGdiWindowDCs() { InstallGdiWindowDCs(); }
+  ~TGdiWindowDCs() { SetWindowDCHooks(Saved); }
+};
+
+RECT Box(HRGN Region) {
+  RECT r{};
+  GetRgnBox(Region, &r);
+  return r;
+}
+}  // namespace
+
+TEST_F(WindowTest, UpdateRegionsAsGraphicsRegions) {
+  HWND top = Make("top", WS_OVERLAPPED | WS_VISIBLE, 0, 0, 200, 100);
+  Pump();
+  HRGN shape = CreateRectRgn(10, 10, 50, 20);
+  HRGN leg = CreateRectRgn(10, 20, 20, 60);
+  CombineRgn(shape, shape, leg, RGN_OR);
+  HRGN got = CreateRectRgn(0, 0, 0, 0);
+
+  EXPECT_EQ(GetUpdateRgn(top, got, FALSE), NULLREGION);
+  InvalidateRgn(top, shape, FALSE);
+  EXPECT_EQ(GetUpdateRgn(top, got, FALSE), COMPLEXREGION);
+  EXPECT_TRUE(EqualRgn(got, shape));
+  ValidateRgn(top, leg);
+  EXPECT_EQ(GetUpdateRgn(top, got, FALSE), SIMPLEREGION);
+  EXPECT_EQ(Box(got), (RECT{10, 10, 50, 20}));
+
+  // A region given to RedrawWindow wins over the rectangle.
+  RECT ignored{100, 50, 150, 90};
+  RedrawWindow(top, &ignored, nullptr, RDW_VALIDATE);
+  EXPECT_EQ(GetUpdateRgn(top, got, FALSE), SIMPLEREGION);
+  RedrawWindow(top, &ignored, shape, RDW_VALIDATE);
+  EXPECT_EQ(GetUpdateRgn(top, got, FALSE), NULLREGION);
+  RedrawWindow(top, &ignored, leg, RDW_INVALIDATE);
+  GetUpdateRgn(top, got, FALSE);
+  EXPECT_EQ(Box(got), (RECT{10, 20, 20, 60}));
+
+  // A null region is the whole client area; what lies outside is dropped.
+  ValidateRgn(top, nullptr);
+  InvalidateRgn(top, nullptr, FALSE);
+  EXPECT_EQ(GetUpdateRgn(top, got, FALSE), SIMPLEREGION);
+  EXPECT_EQ(Box(got), (RECT{0, 0, 200, 100}));
+  ValidateRgn(top, nullptr);
+  HRGN outside = CreateRectRgn(150, 80, 300, 300);
+  InvalidateRgn(top, outside, FALSE);
+  GetUpdateRgn(top, got, FALSE);
+  EXPECT_EQ(Box(got), (RECT{150, 80, 200, 100}));
+  Pump();
+
+  // Scrolling reports what it uncovered as a region.
+  HRGN uncovered = CreateRectRgn(0, 0, 0, 0);
+  EXPECT_EQ(ScrollWindowEx(top, 0, 10, nullptr, nullptr, uncovered, nullptr, 0), SIMPLEREGION);
+  EXPECT_EQ(Box(uncovered), (RECT{0, 0, 200, 10}));
+  EXPECT_EQ(GetUpdateRgn(nullptr, got, FALSE), 0);  // ERROR
+  for (HRGN r : {shape, leg, got, outside, uncovered}) DeleteObject(r);
+}
+
+TEST_F(WindowTest, LockedWindowIsLeftAloneUntilUnlocked) {
+  HWND top = Make("top", WS_OVERLAPPED | WS_VISIBLE, 0, 0, 100, 80);
+  HWND child = Make("child", WS_CHILD | WS_VISIBLE, 10, 10, 30, 30, top);
+  gBehaviour[top].PaintColor = red;
+  gBehaviour[child].PaintColor = blue;
+  Pump();
+  ASSERT_TRUE(LockWindowUpdate(child));
+  EXPECT_FALSE(LockWindowUpdate(top));  // one window at a time
+
+  // Painting while locked does not reach the screen...
+  gBehaviour[child].PaintColor = green;
+  InvalidateRect(child, nullptr, TRUE);
+  Pump();
+  EXPECT_EQ(Pixel(top, 15, 15), bluePx);
+  // ...nor does drawing through an ordinary device context, unless it says
+  // it draws in the locked window.
+  HDC dc = GetDC(child);
+  RECT all{0, 0, 30, 30};
+  LayerFillRect(dc, &all, MinimalSolidBrush(red));
+  ReleaseDC(child, dc);
+  EXPECT_EQ(Pixel(top, 15, 15), bluePx);
+  dc = GetDCEx(child, nullptr, DCX_LOCKWINDOWUPDATE);
+  RECT corner{0, 0, 2, 2};
+  LayerFillRect(dc, &corner, MinimalSolidBrush(red));
+  ReleaseDC(child, dc);
+  EXPECT_EQ(Pixel(top, 10, 10), redPx);
+  // The parent outside the locked window paints as usual.
+  gBehaviour[top].PaintColor = green;
+  InvalidateRect(top, nullptr, TRUE);
+  Pump();
+  EXPECT_EQ(Pixel(top, 60, 60), greenPx);
+
+  // Unlocked, what was kept away is painted.
+  ASSERT_TRUE(LockWindowUpdate(nullptr));
+  Pump();
+  EXPECT_EQ(Pixel(top, 15, 15), greenPx);
+  EXPECT_EQ(Pixel(top, 10, 10), greenPx);
+  EXPECT_TRUE(LockWindowUpdate(top));
+  DestroyWindow(top);  // the lock goes with the window
+  EXPECT_TRUE(LockWindowUpdate(Make("other", WS_OVERLAPPED, 0, 0, 10, 10)));
+  LockWindowUpdate(nullptr);
+}
+
+TEST_F(WindowTest, ScreenDCDrawsOverTheProgramsWindows) {
+  TGdiWindowDCs gdi;
+  // Two overlapping top-level windows: back at (10,10), front at (60,60).
+  HWND back = Make("back", WS_POPUP | WS_VISIBLE, 10, 10, 100, 100);
+  HWND front = Make("front", WS_POPUP | WS_VISIBLE, 60, 60, 100, 100);
+  Pump();
+  ASSERT_EQ(Pixel(back, 60, 20), 0xFFFFFFu);
+  // An inverted tracking line at screen x = 70, from y = 20 to 139.
+  auto line = [] {
+    HDC screen = GetDC(nullptr);
+    PatBlt(screen, 70, 20, 1, 120, DSTINVERT);
+    ReleaseDC(nullptr, screen);
+  };
+  line();
+  EXPECT_EQ(Pixel(back, 60, 20), 0x000000u);   // screen (70, 30)
+  EXPECT_EQ(Pixel(back, 61, 20), 0xFFFFFFu);
+  EXPECT_EQ(Pixel(front, 10, 20), 0x000000u);  // screen (70, 80): the front window shows there
+  EXPECT_EQ(Pixel(back, 60, 70), 0xFFFFFFu);   // ...and the back one keeps its hidden pixels
+  EXPECT_EQ(Pixel(front, 10, 79), 0x000000u);  // screen (70, 139), the line's end
+  EXPECT_EQ(Pixel(front, 10, 80), 0xFFFFFFu);
+  line();
+  EXPECT_EQ(Pixel(back, 60, 20), 0xFFFFFFu);
+  EXPECT_EQ(Pixel(front, 10, 20), 0xFFFFFFu);
+
+  // A locked window keeps its pixels unless the screen DC says otherwise.
+  ASSERT_TRUE(LockWindowUpdate(front));
+  line();
+  EXPECT_EQ(Pixel(back, 60, 20), 0x000000u);
+  EXPECT_EQ(Pixel(front, 10, 20), 0xFFFFFFu);
+  line();
+  HDC screen = GetDCEx(nullptr, nullptr, DCX_LOCKWINDOWUPDATE);
+  PatBlt(screen, 70, 20, 1, 120, DSTINVERT);
+  ReleaseDC(nullptr, screen);
+  EXPECT_EQ(Pixel(front, 10, 20), 0x000000u);
+  LockWindowUpdate(nullptr);
+}
+
+TEST_F(WindowTest, GreyAndBitmapCarets) {
+  HWND top = Make("top", WS_OVERLAPPED | WS_VISIBLE, 0, 0, 100, 80);
+  gBehaviour[top].PaintColor = 0xFFFFFF;
+  Pump();
+  // A grey caret inverts half the intensity.
+  ASSERT_TRUE(CreateCaret(top, reinterpret_cast<HBITMAP>(1), 2, 10));
+  SetCaretPos(5, 5);
+  ShowCaret(top);
+  EXPECT_EQ(Pixel(top, 5, 5), 0x7F7F7Fu);
+  EXPECT_EQ(Pixel(top, 6, 14), 0x7F7F7Fu);
+  EXPECT_EQ(Pixel(top, 7, 5), 0xFFFFFFu);
+  HideCaret(top);
+  EXPECT_EQ(Pixel(top, 5, 5), 0xFFFFFFu);
+
+  // A bitmap caret has the bitmap's size and shape: set (white) pixels
+  // invert, the others leave the window alone.
+  const BYTE bits[] = {0xA0, 0x00, 0x50, 0x00};  // 4 x 2, rows padded to 16 bits
+  HBITMAP shape = CreateBitmap(4, 2, 1, 1, bits);
+  ASSERT_TRUE(CreateCaret(top, shape, 50, 50));
+  SetCaretPos(20, 20);
+  ShowCaret(top);
+  EXPECT_EQ(GetCaretInfo().Rect, (RECT{20, 20, 24, 22}));
+  EXPECT_EQ(Pixel(top, 20, 20), 0x000000u);
+  EXPECT_EQ(Pixel(top, 21, 20), 0xFFFFFFu);
+  EXPECT_EQ(Pixel(top, 22, 20), 0x000000u);
+  EXPECT_EQ(Pixel(top, 21, 21), 0x000000u);
+  EXPECT_EQ(Pixel(top, 20, 21), 0xFFFFFFu);
+  DestroyCaret();
+  EXPECT_EQ(Pixel(top, 20, 20), 0xFFFFFFu);
+  // Something that is not a bitmap makes no caret.
+  EXPECT_FALSE(CreateCaret(top, reinterpret_cast<HBITMAP>(0x1234), 2, 2));
+  DeleteObject(shape);
 }

@@ -9,9 +9,11 @@
 #include "core/Exceptions.h"
 #include "core/graphics/Themes.h"
 #include "core/utils/Utils.h"
+#include "formats/resources/ResourceData.h"
 #include "platform/nls/CodePages.h"
 #include "platform/nls/Nls.h"
 #include "platform/window/Mdi.h"
+#include "platform/window/WindowExtras.h"
 #include "ui/framework/controls/FrameworkHooks.h"
 #include "ui/framework/controls/HintWindow.h"
 #include "ui/framework/forms/Form.h"
@@ -64,6 +66,8 @@ std::string currentExceptionTypeName() {
 void SetSystemMessageBox(TSystemMessageBox Presenter) { systemMessageBox() = std::move(Presenter); }
 
 TApp::TApp() {
+  // The program's own cursors come from its built-in resources.
+  SetResourceLookup(&GetResourceData);
   ScreenWidth = GetSystemMetrics(SM_CXSCREEN);
   ScreenHeight = GetSystemMetrics(SM_CYSCREEN);
   ScreenLeft = ScreenTop = 0;
