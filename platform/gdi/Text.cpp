@@ -338,6 +338,41 @@ BOOL ExtTextOutW(HDC dc, int x, int y, UINT opts, const RECT* rect, const WCHAR*
     int nx = (align & TA_CENTER) == TA_RIGHT ? x - total : (align & TA_CENTER) == TA_CENTER ? x : x + total;
     d->S.CurPos.x = nx;
   }
+  if (d->Rec) {
+    // A metafile keeps an advance for every UTF-16 unit.
+    const bool pdy = opts & ETO_PDY;
+    std::vector<int> unitDx(pdy ? 2 * count : count, 0);
+    for (size_t k = 0; k < cps.size(); ++k) {
+      const size_t at = static_cast<size_t>(cps[k].Index);
+      if (pdy) {
+        unitDx[2 * at] = adv[k];
+        unitDx[2 * at + 1] = advY[k];
+      } else {
+        unitDx[at] = adv[k];
+      }
+    }
+    RECT bounds;
+    if (angle == 0) {
+      const int lx = static_cast<int>(std::lround(bx)), ly = static_cast<int>(std::lround(by));
+      bounds = d->DevRect(RECT{lx, ly - tm.tmAscent, lx + total, ly + tm.tmDescent});
+    } else {
+      const int reach = std::abs(total) + tm.tmHeight;
+      bounds = d->DevRect(RECT{x - reach, y - reach, x + reach, y + reach});
+    }
+    if (rect && (opts & (ETO_OPAQUE | ETO_CLIPPED))) {
+      const RECT r = d->DevRect(*rect);
+      if (opts & ETO_CLIPPED) IntersectRect(&bounds, &bounds, &r);
+      if (opts & ETO_OPAQUE) UnionRect(&bounds, &bounds, &r);
+    }
+    RecordText(d, x, y, opts, rect, text, count, unitDx, pdy, bounds);
+    return TRUE;
+  }
+  // The world transform's turn of the baseline, as the device sees it.
+  double worldAngle = 0;
+  if (d->Rotated()) {
+    const double vx = d->S.World.eM11 * std::abs(d->PageScaleX()), vy = d->S.World.eM12 * std::abs(d->PageScaleY());
+    worldAngle = std::atan2(-vy, vx);
+  }
   // Device rectangles.
   RECT devRect{};
   if (rect) {
@@ -346,7 +381,7 @@ BOOL ExtTextOutW(HDC dc, int x, int y, UINT opts, const RECT* rect, const WCHAR*
   }
   auto* bkBrush = static_cast<GdiBrush*>(CreateSolidBrush(d->S.BkColor));
   if (rect && (opts & ETO_OPAQUE)) PatBltDevice(d, devRect, bkBrush, 0xF0);
-  if (d->S.BkMode == OPAQUE && !(opts & ETO_OPAQUE) && angle == 0 && total > 0) {
+  if (d->S.BkMode == OPAQUE && !(opts & ETO_OPAQUE) && angle == 0 && worldAngle == 0 && total > 0) {
     POINT a = d->ToDev(static_cast<int>(std::lround(bx)), static_cast<int>(std::lround(by)) - tm.tmAscent);
     POINT b = d->ToDev(static_cast<int>(std::lround(bx)) + total, static_cast<int>(std::lround(by)) + tm.tmDescent);
     RECT cell{std::min(a.x, b.x), std::min(a.y, b.y), std::max(a.x, b.x), std::max(a.y, b.y)};
@@ -359,7 +394,14 @@ BOOL ExtTextOutW(HDC dc, int x, int y, UINT opts, const RECT* rect, const WCHAR*
   std::shared_ptr<fonts::FontInstance> devFont;
   fonts::FontInstance* dfi = fi;
   const double sx = std::abs(d->ScaleX()), sy = std::abs(d->ScaleY());
-  if (sx != 1.0 || sy != 1.0) {
+  if (worldAngle != 0) {
+    LOGFONTW turned = fi->Log();
+    const LONG extra = static_cast<LONG>(std::lround(worldAngle * 1800.0 / M_PI));
+    turned.lfEscapement += extra;
+    turned.lfOrientation += extra;
+    devFont = fonts::Realize(turned, sy, sx * d->Aspect());
+    if (devFont) dfi = devFont.get();
+  } else if (sx != 1.0 || sy != 1.0) {
     devFont = fonts::Realize(fi->Log(), sy, sx * d->Aspect());
     if (devFont) dfi = devFont.get();
   }
@@ -369,14 +411,15 @@ BOOL ExtTextOutW(HDC dc, int x, int y, UINT opts, const RECT* rect, const WCHAR*
   double px = bx, py = by;
   for (size_t k = 0; k < cps.size(); ++k) {
     std::uint32_t gi = glyphIndex ? cps[k].Char : dfi->GlyphOf(cps[k].Char);
-    POINT dp{d->XToDev(px), d->YToDev(py)};
+    const DPoint q = d->ToDevD(px, py);
+    POINT dp{static_cast<LONG>(std::lround(q.x)), static_cast<LONG>(std::lround(q.y))};
     glyphs.emplace_back(gi, dp);
     px += adv[k] * ca + advY[k] * sa * aspect;
     py += (-adv[k] * sa) / aspect + advY[k] * ca;
   }
   const RECT* clipRect = rect && (opts & ETO_CLIPPED) ? &devRect : nullptr;
   if (d->Kind == DCKind::Printer) {
-    PrinterText(d, dfi, glyphs, angle, clipRect);
+    PrinterText(d, dfi, glyphs, angle + worldAngle, clipRect);
   } else if (d->HasPixels()) {
     FlushCairo(d);
     GdiBitmap* bm = d->S.Bitmap;
@@ -430,7 +473,7 @@ BOOL ExtTextOutW(HDC dc, int x, int y, UINT opts, const RECT* rect, const WCHAR*
     MarkCairoDirty(d);
   }
   // Underline and strike-out (horizontal text).
-  if ((tm.tmUnderlined || tm.tmStruckOut) && angle == 0 && total > 0) {
+  if ((tm.tmUnderlined || tm.tmStruckOut) && angle == 0 && worldAngle == 0 && total > 0) {
     auto* brush = static_cast<GdiBrush*>(CreateSolidBrush(d->S.TextColor));
     auto line = [&](int offset, int thick) {
       POINT a = d->ToDev(static_cast<int>(std::lround(bx)), static_cast<int>(std::lround(by)) + offset);
