@@ -159,5 +159,5 @@ std::int32_t ScaleByScreenDpi(std::int32_t Value);
 // HALFTONE stretching with the brush origin reset, as it requires.
 void SetHalftoneStretchMode(HDC DC);
 
-// Registers "bmp" (and the metafile extensions when that class is there).
+// Registers "bmp".
 void RegisterBitmapFormats(TFileFormats& Formats);

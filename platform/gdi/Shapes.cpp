@@ -182,8 +182,12 @@ void PaintMask(GdiDC* d, const Mask& m, const GdiBrush* brush, COLORREF color) {
   MarkCairoDirty(d);
 }
 
-// Thin lines: Bresenham from a to b (ThinLine in Raster.cpp's style).
-void ThinLine(GdiDC* d, POINT a, POINT b, bool includeLast) {
+// A one-pixel line: Bresenham from a to b. Phase counts the pixels of the
+// figure so far, so that dashes run on over its corners.
+void ThinLine(GdiDC* d, POINT a, POINT b, bool includeLast, long long* phase = nullptr) {
+  const long long start = phase ? *phase : 0;
+  if (phase)
+    *phase += std::max(std::llabs(static_cast<long long>(b.x) - a.x), std::llabs(static_cast<long long>(b.y) - a.y));
   const COLORREF color = PenColor(d);
   if (d->Kind == DCKind::Printer) {
     if (!d->Cr) return;
@@ -210,7 +214,7 @@ void ThinLine(GdiDC* d, POINT a, POINT b, bool includeLast) {
   const int sx = a.x < b.x ? 1 : -1, sy = a.y < b.y ? 1 : -1;
   long long err = dx + dy;
   int x = a.x, y = a.y;
-  long long step = 0;
+  long long step = start;
   while (true) {
     const bool last = x == b.x && y == b.y;
     if (last && !includeLast) break;
@@ -334,8 +338,9 @@ void StrokeShapeDevice(GdiDC* d, const DShape& shape) {
       if (f.Pts.size() == 1 && !f.Closed) continue;
       std::vector<POINT> pts;
       for (const auto& p : f.Pts) pts.push_back(RoundPoint(p));
-      for (size_t i = 0; i + 1 < pts.size(); ++i) ThinLine(d, pts[i], pts[i + 1], false);
-      if (f.Closed && pts.size() > 1) ThinLine(d, pts.back(), pts[0], false);
+      long long phase = 0;
+      for (size_t i = 0; i + 1 < pts.size(); ++i) ThinLine(d, pts[i], pts[i + 1], false, &phase);
+      if (f.Closed && pts.size() > 1) ThinLine(d, pts.back(), pts[0], false, &phase);
     }
     return;
   }

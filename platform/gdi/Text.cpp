@@ -322,6 +322,14 @@ BOOL ExtTextOutW(HDC dc, int x, int y, UINT opts, const RECT* rect, const WCHAR*
   // Advances are in x units, heights in y units; on a device of unequal
   // resolutions a move along the other axis converts between them.
   const double aspect = d->Aspect();
+  // Glyphs stand upright on the device: under transforms that mirror the
+  // logical plane (a page with its y axis up) "down" from the baseline is
+  // the other way round in logical units.
+  const XFORM& wx = d->S.World;
+  const double down =
+      d->PageScaleX() * d->PageScaleY() * (static_cast<double>(wx.eM11) * wx.eM22 - static_cast<double>(wx.eM12) * wx.eM21) < 0
+          ? -1.0
+          : 1.0;
   // Reference point to the start of the baseline.
   double bx = x, by = y;
   switch (align & TA_CENTER) {
@@ -331,8 +339,8 @@ BOOL ExtTextOutW(HDC dc, int x, int y, UINT opts, const RECT* rect, const WCHAR*
   }
   switch (align & TA_BASELINE) {
     case TA_BASELINE: break;
-    case TA_BOTTOM: bx -= tm.tmDescent * sa * aspect, by -= tm.tmDescent * ca; break;
-    default: bx += tm.tmAscent * sa * aspect, by += tm.tmAscent * ca; break;
+    case TA_BOTTOM: bx -= down * tm.tmDescent * sa * aspect, by -= down * tm.tmDescent * ca; break;
+    default: bx += down * tm.tmAscent * sa * aspect, by += down * tm.tmAscent * ca; break;
   }
   if (align & TA_UPDATECP) {
     int nx = (align & TA_CENTER) == TA_RIGHT ? x - total : (align & TA_CENTER) == TA_CENTER ? x : x + total;
@@ -354,7 +362,8 @@ BOOL ExtTextOutW(HDC dc, int x, int y, UINT opts, const RECT* rect, const WCHAR*
     RECT bounds;
     if (angle == 0) {
       const int lx = static_cast<int>(std::lround(bx)), ly = static_cast<int>(std::lround(by));
-      bounds = d->DevRect(RECT{lx, ly - tm.tmAscent, lx + total, ly + tm.tmDescent});
+      bounds = d->DevRect(RECT{lx, static_cast<int>(std::lround(ly - down * tm.tmAscent)), lx + total,
+                               static_cast<int>(std::lround(ly + down * tm.tmDescent))});
     } else {
       const int reach = std::abs(total) + tm.tmHeight;
       bounds = d->DevRect(RECT{x - reach, y - reach, x + reach, y + reach});
@@ -367,11 +376,15 @@ BOOL ExtTextOutW(HDC dc, int x, int y, UINT opts, const RECT* rect, const WCHAR*
     RecordText(d, x, y, opts, rect, text, count, unitDx, pdy, bounds);
     return TRUE;
   }
-  // The world transform's turn of the baseline, as the device sees it.
+  // The baseline runs in logical space and goes through the transforms; the
+  // glyphs turn with it (never mirrored). A turned world transform, or an
+  // axis that the page flips under turned text, adds to the font's own turn.
   double worldAngle = 0;
-  if (d->Rotated()) {
-    const double vx = d->S.World.eM11 * std::abs(d->PageScaleX()), vy = d->S.World.eM12 * std::abs(d->PageScaleY());
-    worldAngle = std::atan2(-vy, vx);
+  {
+    const DPoint o = d->ToDevD(bx, by), e = d->ToDevD(bx + ca, by - sa / aspect);
+    const double devAngle = std::atan2(-(e.y - o.y), e.x - o.x);
+    worldAngle = std::remainder(devAngle - angle, 2 * M_PI);
+    if (std::abs(worldAngle) < 1e-9) worldAngle = 0;
   }
   // Device rectangles.
   RECT devRect{};
@@ -382,8 +395,8 @@ BOOL ExtTextOutW(HDC dc, int x, int y, UINT opts, const RECT* rect, const WCHAR*
   auto* bkBrush = static_cast<GdiBrush*>(CreateSolidBrush(d->S.BkColor));
   if (rect && (opts & ETO_OPAQUE)) PatBltDevice(d, devRect, bkBrush, 0xF0);
   if (d->S.BkMode == OPAQUE && !(opts & ETO_OPAQUE) && angle == 0 && worldAngle == 0 && total > 0) {
-    POINT a = d->ToDev(static_cast<int>(std::lround(bx)), static_cast<int>(std::lround(by)) - tm.tmAscent);
-    POINT b = d->ToDev(static_cast<int>(std::lround(bx)) + total, static_cast<int>(std::lround(by)) + tm.tmDescent);
+    POINT a = d->ToDev(static_cast<int>(std::lround(bx)), static_cast<int>(std::lround(by - down * tm.tmAscent)));
+    POINT b = d->ToDev(static_cast<int>(std::lround(bx)) + total, static_cast<int>(std::lround(by + down * tm.tmDescent)));
     RECT cell{std::min(a.x, b.x), std::min(a.y, b.y), std::max(a.x, b.x), std::max(a.y, b.y)};
     if (rect && (opts & ETO_CLIPPED)) IntersectRect(&cell, &cell, &devRect);
     PatBltDevice(d, cell, bkBrush, 0xF0);
@@ -414,8 +427,8 @@ BOOL ExtTextOutW(HDC dc, int x, int y, UINT opts, const RECT* rect, const WCHAR*
     const DPoint q = d->ToDevD(px, py);
     POINT dp{static_cast<LONG>(std::lround(q.x)), static_cast<LONG>(std::lround(q.y))};
     glyphs.emplace_back(gi, dp);
-    px += adv[k] * ca + advY[k] * sa * aspect;
-    py += (-adv[k] * sa) / aspect + advY[k] * ca;
+    px += adv[k] * ca + down * advY[k] * sa * aspect;
+    py += (-adv[k] * sa) / aspect + down * advY[k] * ca;
   }
   const RECT* clipRect = rect && (opts & ETO_CLIPPED) ? &devRect : nullptr;
   if (d->Kind == DCKind::Printer) {
@@ -476,8 +489,8 @@ BOOL ExtTextOutW(HDC dc, int x, int y, UINT opts, const RECT* rect, const WCHAR*
   if ((tm.tmUnderlined || tm.tmStruckOut) && angle == 0 && worldAngle == 0 && total > 0) {
     auto* brush = static_cast<GdiBrush*>(CreateSolidBrush(d->S.TextColor));
     auto line = [&](int offset, int thick) {
-      POINT a = d->ToDev(static_cast<int>(std::lround(bx)), static_cast<int>(std::lround(by)) + offset);
-      POINT b = d->ToDev(static_cast<int>(std::lround(bx)) + total, static_cast<int>(std::lround(by)) + offset);
+      POINT a = d->ToDev(static_cast<int>(std::lround(bx)), static_cast<int>(std::lround(by + down * offset)));
+      POINT b = d->ToDev(static_cast<int>(std::lround(bx)) + total, static_cast<int>(std::lround(by + down * offset)));
       RECT r{std::min(a.x, b.x), a.y, std::max(a.x, b.x), a.y + std::max(1, static_cast<int>(std::lround(thick * sy)))};
       if (clipRect) IntersectRect(&r, &r, clipRect);
       PatBltDevice(d, r, brush, 0xF0);
