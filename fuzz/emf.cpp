@@ -1,9 +1,13 @@
 // fuzz-deps: quillora_platform
-// Reads arbitrary bytes as an enhanced metafile and walks what was accepted.
+// fuzz-mutations: 1500
+// Reads arbitrary bytes as an enhanced metafile, walks what was accepted,
+// plays it onto a small bitmap and turns it into a Windows metafile, which
+// must read again.
 #include <cstddef>
 #include <cstdint>
 #include <vector>
 
+#include "platform/gdi/Gdi.h"
 #include "platform/gdi/Metafile.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -13,8 +17,33 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   GetEnhMetaFileHeader(m, sizeof h, &h);
   std::vector<BYTE> bits(GetEnhMetaFileBits(m, 0, nullptr));
   GetEnhMetaFileBits(m, static_cast<UINT>(bits.size()), bits.data());
+  std::vector<PALETTEENTRY> pal(GetEnhMetaFilePaletteEntries(m, 0, nullptr) & 0xFFFF);
+  GetEnhMetaFilePaletteEntries(m, static_cast<UINT>(pal.size()), pal.data());
   HENHMETAFILE copy = CopyEnhMetaFile(m, nullptr);
   DeleteEnhMetaFile(copy);
+
+  BITMAPINFO bi{};
+  bi.bmiHeader.biSize = 40;
+  bi.bmiHeader.biWidth = 96;
+  bi.bmiHeader.biHeight = -96;
+  bi.bmiHeader.biPlanes = 1;
+  bi.bmiHeader.biBitCount = 32;
+  void* px = nullptr;
+  HDC dc = CreateCompatibleDC(nullptr);
+  HBITMAP bm = CreateDIBSection(dc, &bi, DIB_RGB_COLORS, &px, nullptr, 0);
+  HGDIOBJ old = SelectObject(dc, bm);
+  const RECT r{0, 0, 95, 95};
+  PlayEnhMetaFile(dc, m, &r);
+  SelectObject(dc, old);
+  DeleteObject(bm);
+  DeleteDC(dc);
+
+  std::vector<BYTE> wmf(GetWinMetaFileBits(m, 0, nullptr, MM_ANISOTROPIC, nullptr));
+  GetWinMetaFileBits(m, static_cast<UINT>(wmf.size()), wmf.data(), MM_ANISOTROPIC, nullptr);
   DeleteEnhMetaFile(m);
+  const METAFILEPICT pict{MM_ANISOTROPIC, 2540, 2540, nullptr};
+  HENHMETAFILE again = SetWinMetaFileBits(static_cast<UINT>(wmf.size()), wmf.data(), nullptr, &pict);
+  if (!again) __builtin_trap();  // what we write must read
+  DeleteEnhMetaFile(again);
   return 0;
 }

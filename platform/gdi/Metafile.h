@@ -103,7 +103,7 @@ HENHMETAFILE SetWinMetaFileBits(UINT Size, const BYTE* Data, HDC Reference, cons
 // Buffer none their number, otherwise at most Size bytes copied (0 when Size
 // is too small). The picture's frame becomes the window (SetWindowOrg and
 // SetWindowExt records) in units of Reference's pixels (the screen's when
-// none) or finer when the picture is small; world transforms, paths and
-// curves become plain 16-bit coordinates and polygons. MapMode must be
-// MM_ANISOTROPIC (MM_ISOTROPIC and the fixed modes are taken as it).
+// none); world transforms, paths and curves become plain 16-bit coordinates
+// and polygons; text is written in a character set that has its characters.
+// MapMode is taken as MM_ANISOTROPIC whatever it is.
 UINT GetWinMetaFileBits(HENHMETAFILE Metafile, UINT Size, BYTE* Buffer, int MapMode, HDC Reference);

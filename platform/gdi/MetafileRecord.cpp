@@ -96,7 +96,7 @@ RECT PointsBounds(const GdiDC* d, const POINT* pts, int n, bool pen) {
     const POINT p = d->ToDev(pts[i].x, pts[i].y);
     Grow(b, have, RECT{p.x, p.y, p.x, p.y});
   }
-  if (have && pen && d->S.Pen && d->S.Pen->Log.lopnStyle != PS_NULL) {
+  if (have && pen && d->S.Pen && d->S.Pen->Log.lopnStyle != PS_NULL && d->S.Pen->Log.lopnWidth.x > 1) {
     const int w = static_cast<int>(std::ceil(std::abs(d->S.Pen->Log.lopnWidth.x * d->ScaleX()) / 2));
     b.left -= w, b.top -= w, b.right += w, b.bottom += w;
   }
@@ -105,6 +105,12 @@ RECT PointsBounds(const GdiDC* d, const POINT* pts, int n, bool pen) {
 RECT RectBounds(const GdiDC* d, const RECT& r, bool pen) {
   const POINT pts[4] = {{r.left, r.top}, {r.right, r.top}, {r.right, r.bottom}, {r.left, r.bottom}};
   return PointsBounds(d, pts, 4, pen);
+}
+// The pixels of a shape drawn in a box: its right and bottom edges left out.
+RECT ShapeBounds(const GdiDC* d, const RECT& r) {
+  return RectBounds(d, RECT{std::min(r.left, r.right), std::min(r.top, r.bottom), std::max(r.left, r.right) - 1,
+                            std::max(r.top, r.bottom) - 1},
+                    true);
 }
 
 void AddBounds(GdiDC* d, const RECT& b) {
@@ -379,7 +385,7 @@ void RecordRect(GdiDC* d, DWORD type, const RECT& r) {
   RecordBytes rec(type);
   rec.Rect(r);
   Emit(d->Rec, rec);
-  if (type == EMR_RECTANGLE || type == EMR_ELLIPSE) AddBounds(d, RectBounds(d, r, true));
+  if (type == EMR_RECTANGLE || type == EMR_ELLIPSE) AddBounds(d, ShapeBounds(d, r));
 }
 
 void RecordWorldTransform(GdiDC* d, const XFORM* x, DWORD mode) {
@@ -426,14 +432,20 @@ void RecordPoly(GdiDC* d, DWORD type16, const POINT* pts, int n) {
   if (!d->Rec) return;
   const bool small = Fits16(pts, n);
   RecordBytes rec(small ? type16 : Emr32BitTwin(type16));
-  RECT b;
-  if (type16 == EMR_POLYLINETO16 || type16 == EMR_POLYBEZIERTO16) {
-    std::vector<POINT> all(pts, pts + n);
-    all.push_back(d->S.CurPos);
-    b = PointsBounds(d, all.data(), n + 1, true);
-  } else {
-    b = PointsBounds(d, pts, n, true);
+  std::vector<POINT> all;
+  if (type16 == EMR_POLYLINETO16 || type16 == EMR_POLYBEZIERTO16) all.push_back(d->S.CurPos);
+  all.insert(all.end(), pts, pts + n);
+  if (type16 == EMR_POLYBEZIER16 || type16 == EMR_POLYBEZIERTO16) {
+    // The curve's own points, not its control points.
+    std::vector<DPoint> flat{DPoint{static_cast<double>(all[0].x), static_cast<double>(all[0].y)}};
+    for (size_t i = 1; i + 2 < all.size(); i += 3) {
+      auto dp = [&](size_t k) { return DPoint{static_cast<double>(all[k].x), static_cast<double>(all[k].y)}; };
+      AppendBezier(flat, flat.back(), dp(i), dp(i + 1), dp(i + 2));
+    }
+    all.clear();
+    for (const DPoint& p : flat) all.push_back(POINT{static_cast<LONG>(std::lround(p.x)), static_cast<LONG>(std::lround(p.y))});
   }
+  const RECT b = PointsBounds(d, all.data(), static_cast<int>(all.size()), true);
   rec.Rect(b);
   rec.U32(static_cast<DWORD>(n));
   EmitPoints(rec, pts, n, small);
@@ -475,7 +487,7 @@ void RecordArc(GdiDC* d, DWORD type, const RECT& box, POINT s, POINT e) {
   RecordBytes rec(type);
   rec.Rect(box), rec.I32(s.x), rec.I32(s.y), rec.I32(e.x), rec.I32(e.y);
   Emit(d->Rec, rec);
-  AddBounds(d, RectBounds(d, box, true));
+  AddBounds(d, ShapeBounds(d, box));
 }
 
 void RecordRoundRect(GdiDC* d, const RECT& box, int w, int h) {
@@ -483,7 +495,7 @@ void RecordRoundRect(GdiDC* d, const RECT& box, int w, int h) {
   RecordBytes rec(EMR_ROUNDRECT);
   rec.Rect(box), rec.I32(w), rec.I32(h);
   Emit(d->Rec, rec);
-  AddBounds(d, RectBounds(d, box, true));
+  AddBounds(d, ShapeBounds(d, box));
 }
 
 void RecordPathPaint(GdiDC* d, DWORD type) {

@@ -68,11 +68,20 @@ std::vector<double> PenDashes(const GdiPen* p, double width) {
   return out;
 }
 
+// Cairo's fixed-point coordinates end near 8 million: points beyond any
+// surface are pulled in (only shapes of damaged pictures reach them).
+double CairoSafe(double v) {
+  if (!(v > -4e6)) return -4e6;
+  if (!(v < 4e6)) return 4e6;
+  return v;
+}
+
 void AppendPath(cairo_t* cr, const DShape& shape, double offset, bool closeAll) {
   for (const auto& f : shape) {
     if (f.Pts.empty()) continue;
-    cairo_move_to(cr, f.Pts[0].x + offset, f.Pts[0].y + offset);
-    for (size_t i = 1; i < f.Pts.size(); ++i) cairo_line_to(cr, f.Pts[i].x + offset, f.Pts[i].y + offset);
+    cairo_move_to(cr, CairoSafe(f.Pts[0].x + offset), CairoSafe(f.Pts[0].y + offset));
+    for (size_t i = 1; i < f.Pts.size(); ++i)
+      cairo_line_to(cr, CairoSafe(f.Pts[i].x + offset), CairoSafe(f.Pts[i].y + offset));
     if (f.Closed || closeAll) cairo_close_path(cr);
   }
 }
@@ -210,11 +219,36 @@ void ThinLine(GdiDC* d, POINT a, POINT b, bool includeLast, long long* phase = n
       std::min(a.y, b.y) >= box.bottom)
     return;
   const UINT style = d->S.Pen->Log.lopnStyle;
+  long long skipped = 0;
+  {
+    // A long line is cut to the clip box first, so that only what can be
+    // seen is walked.
+    const long long span = std::max(std::llabs(static_cast<long long>(b.x) - a.x), std::llabs(static_cast<long long>(b.y) - a.y));
+    if (span > 4096) {
+      double t0 = 0, t1 = 1;
+      const double ax = a.x, ay = a.y, ddx = static_cast<double>(b.x) - a.x, ddy = static_cast<double>(b.y) - a.y;
+      auto edge = [&](double p, double q) {
+        if (p == 0) return q >= 0;
+        const double t = q / p;
+        if (p < 0) t0 = std::max(t0, t);
+        else t1 = std::min(t1, t);
+        return true;
+      };
+      if (!edge(-ddx, ax - (box.left - 1)) || !edge(ddx, (box.right + 1) - ax) || !edge(-ddy, ay - (box.top - 1)) ||
+          !edge(ddy, (box.bottom + 1) - ay) || t0 > t1)
+        return;
+      const POINT na{static_cast<LONG>(std::lround(ax + t0 * ddx)), static_cast<LONG>(std::lround(ay + t0 * ddy))};
+      const POINT nb{static_cast<LONG>(std::lround(ax + t1 * ddx)), static_cast<LONG>(std::lround(ay + t1 * ddy))};
+      skipped = static_cast<long long>(t0 * span);
+      if (t1 < 1) includeLast = true;
+      a = na, b = nb;
+    }
+  }
   long long dx = std::llabs(static_cast<long long>(b.x) - a.x), dy = -std::llabs(static_cast<long long>(b.y) - a.y);
   const int sx = a.x < b.x ? 1 : -1, sy = a.y < b.y ? 1 : -1;
   long long err = dx + dy;
   int x = a.x, y = a.y;
-  long long step = start;
+  long long step = start + skipped;
   while (true) {
     const bool last = x == b.x && y == b.y;
     if (last && !includeLast) break;

@@ -403,6 +403,12 @@ BOOL ExtTextOutW(HDC dc, int x, int y, UINT opts, const RECT* rect, const WCHAR*
   }
   DeleteObject(bkBrush);
   if (cps.empty()) return TRUE;
+  // Glyphs taller than any page (a damaged picture's font) are not drawn:
+  // their images would not fit in memory.
+  constexpr double kMaxGlyphPixels = 4096;
+  if ((fi->EmPixels() * 1.5 + std::abs(static_cast<double>(fi->Log().lfWidth))) * std::max(std::abs(d->ScaleX()), std::abs(d->ScaleY())) >
+      kMaxGlyphPixels)
+    return TRUE;
   // The font at the device scale.
   std::shared_ptr<fonts::FontInstance> devFont;
   fonts::FontInstance* dfi = fi;

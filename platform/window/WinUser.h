@@ -45,10 +45,10 @@ using WNDPROC = LRESULT (*)(HWND, UINT, WPARAM, LPARAM);
 using TIMERPROC = void (*)(HWND, UINT, UINT_PTR, DWORD);
 using WNDENUMPROC = BOOL (*)(HWND, LPARAM);
 
-constexpr const WCHAR* MAKEINTATOM(ATOM a) {
+inline const WCHAR* MAKEINTATOM(ATOM a) {
   return reinterpret_cast<const WCHAR*>(static_cast<std::uintptr_t>(a));
 }
-constexpr bool IS_INTRESOURCE(const void* p) { return (reinterpret_cast<std::uintptr_t>(p) >> 16) == 0; }
+inline bool IS_INTRESOURCE(const void* p) { return (reinterpret_cast<std::uintptr_t>(p) >> 16) == 0; }
 inline const WCHAR* MAKEINTRESOURCEW(WORD id) { return reinterpret_cast<const WCHAR*>(static_cast<std::uintptr_t>(id)); }
 constexpr short GET_X_LPARAM(LPARAM lp) { return static_cast<short>(LOWORD(static_cast<std::uintptr_t>(lp))); }
 constexpr short GET_Y_LPARAM(LPARAM lp) { return static_cast<short>(HIWORD(static_cast<std::uintptr_t>(lp))); }
