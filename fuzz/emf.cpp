@@ -10,6 +10,9 @@
 #include "platform/gdi/Gdi.h"
 #include "platform/gdi/Metafile.h"
 
+// Fontconfig keeps a cache for the process's life; the leak checker is told.
+extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig\n"; }
+
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   HENHMETAFILE m = SetEnhMetaFileBits(static_cast<UINT>(size), data);
   if (!m) return 0;

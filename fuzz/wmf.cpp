@@ -30,6 +30,9 @@ void Play(HENHMETAFILE m) {
 }
 }  // namespace
 
+// Fontconfig keeps a cache for the process's life; the leak checker is told.
+extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig\n"; }
+
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   if (size >= 22 && data[0] == 0xD7 && data[1] == 0xCD && data[2] == 0xC6 && data[3] == 0x9A) data += 22, size -= 22;
   const METAFILEPICT pict{MM_ANISOTROPIC, 2540, 2540, nullptr};

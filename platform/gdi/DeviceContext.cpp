@@ -41,7 +41,7 @@ void UnrefState(const DCState& s) {
 }
 }  // namespace
 
-GdiDC::~GdiDC() {
+HDC__::~HDC__() {
   if (Rec) DestroyRecorder(Rec);
   if (Cr) cairo_destroy(Cr);
   if (Surface) {
