@@ -1,17 +1,12 @@
 // fuzz-deps: quillora_platform
 // fuzz-mutations: 1500
 // Reads arbitrary bytes as an enhanced metafile, walks what was accepted,
-// plays it onto a small bitmap and turns it into a Windows metafile, which
-// must read again.
+// then plays and converts it.
 #include <cstddef>
 #include <cstdint>
 #include <vector>
 
-#include "platform/gdi/Gdi.h"
-#include "platform/gdi/Metafile.h"
-
-// Fontconfig keeps a cache for the process's life; the leak checker is told.
-extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig\n"; }
+#include "fuzz/MetafileFuzz.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   HENHMETAFILE m = SetEnhMetaFileBits(static_cast<UINT>(size), data);
@@ -24,29 +19,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   GetEnhMetaFilePaletteEntries(m, static_cast<UINT>(pal.size()), pal.data());
   HENHMETAFILE copy = CopyEnhMetaFile(m, nullptr);
   DeleteEnhMetaFile(copy);
-
-  BITMAPINFO bi{};
-  bi.bmiHeader.biSize = 40;
-  bi.bmiHeader.biWidth = 96;
-  bi.bmiHeader.biHeight = -96;
-  bi.bmiHeader.biPlanes = 1;
-  bi.bmiHeader.biBitCount = 32;
-  void* px = nullptr;
-  HDC dc = CreateCompatibleDC(nullptr);
-  HBITMAP bm = CreateDIBSection(dc, &bi, DIB_RGB_COLORS, &px, nullptr, 0);
-  HGDIOBJ old = SelectObject(dc, bm);
-  const RECT r{0, 0, 95, 95};
-  PlayEnhMetaFile(dc, m, &r);
-  SelectObject(dc, old);
-  DeleteObject(bm);
-  DeleteDC(dc);
-
-  std::vector<BYTE> wmf(GetWinMetaFileBits(m, 0, nullptr, MM_ANISOTROPIC, nullptr));
-  GetWinMetaFileBits(m, static_cast<UINT>(wmf.size()), wmf.data(), MM_ANISOTROPIC, nullptr);
+  PlayAndConvert(m);
   DeleteEnhMetaFile(m);
-  const METAFILEPICT pict{MM_ANISOTROPIC, 2540, 2540, nullptr};
-  HENHMETAFILE again = SetWinMetaFileBits(static_cast<UINT>(wmf.size()), wmf.data(), nullptr, &pict);
-  if (!again) __builtin_trap();  // what we write must read
-  DeleteEnhMetaFile(again);
   return 0;
 }

@@ -7,18 +7,9 @@
 
 #include "core/Exceptions.h"
 #include "core/graphics/Palettes.h"
+#include "core/text/Units.h"
 
 namespace {
-
-std::int32_t MulDiv32(std::int32_t a, std::int32_t b, std::int32_t c) {
-  if (c == 0) return -1;
-  const long long p = static_cast<long long>(a) * b;
-  long long q = p / c;
-  const long long r = p % c;
-  if ((r < 0 ? -r : r) * 2 >= (c < 0 ? -static_cast<long long>(c) : c)) q += ((p < 0) != (c < 0)) ? -1 : 1;
-  if (q > 2147483647LL || q < -2147483648LL) return -1;
-  return static_cast<std::int32_t>(q);
-}
 
 std::uint32_t U32(const std::string& b, size_t at) {
   return static_cast<std::uint32_t>(static_cast<std::uint8_t>(b[at])) |
@@ -140,33 +131,33 @@ void TMetafile::WriteHeightMM(std::int32_t v) {
 
 std::int32_t TMetafile::GetWidth() const {
   if (!image_) return 0;
-  if (image_->Inch != 0) return MulDiv32(image_->Width, ScreenPixelsPerInch(), 2540);
+  if (image_->Inch != 0) return MulDiv(image_->Width, ScreenPixelsPerInch(), 2540);
   if (!image_->Handle) return image_->TempWidth;
   ENHMETAHEADER h;
   if (!GetEnhMetaFileHeader(image_->Handle, sizeof h, &h)) return 0;
-  return MulDiv32(image_->Width, h.szlDevice.cx, h.szlMillimeters.cx * 100);
+  return MulDiv(image_->Width, h.szlDevice.cx, h.szlMillimeters.cx * 100);
 }
 std::int32_t TMetafile::GetHeight() const {
   if (!image_) return 0;
-  if (image_->Inch != 0) return MulDiv32(image_->Height, ScreenPixelsPerInch(), 2540);
+  if (image_->Inch != 0) return MulDiv(image_->Height, ScreenPixelsPerInch(), 2540);
   if (!image_->Handle) return image_->TempHeight;
   ENHMETAHEADER h;
   if (!GetEnhMetaFileHeader(image_->Handle, sizeof h, &h)) return 0;
-  return MulDiv32(image_->Height, h.szlDevice.cy, h.szlMillimeters.cy * 100);
+  return MulDiv(image_->Height, h.szlDevice.cy, h.szlMillimeters.cy * 100);
 }
 
 void TMetafile::SetPixelSize(std::int32_t w, std::int32_t h) {
   if (!image_) NewImage();
   if (image_->Inch != 0) {
-    WriteWidthMM(MulDiv32(w, 2540, ScreenPixelsPerInch()));
-    WriteHeightMM(MulDiv32(h, 2540, ScreenPixelsPerInch()));
+    WriteWidthMM(MulDiv(w, 2540, ScreenPixelsPerInch()));
+    WriteHeightMM(MulDiv(h, 2540, ScreenPixelsPerInch()));
     return;
   }
   if (image_->Handle) {
     ENHMETAHEADER hd;
     GetEnhMetaFileHeader(image_->Handle, sizeof hd, &hd);
-    WriteWidthMM(MulDiv32(w, hd.szlMillimeters.cx * 100, hd.szlDevice.cx));
-    WriteHeightMM(MulDiv32(h, hd.szlMillimeters.cy * 100, hd.szlDevice.cy));
+    WriteWidthMM(MulDiv(w, hd.szlMillimeters.cx * 100, hd.szlDevice.cx));
+    WriteHeightMM(MulDiv(h, hd.szlMillimeters.cy * 100, hd.szlDevice.cy));
     return;
   }
   image_->TempWidth = w;
@@ -276,11 +267,11 @@ void TMetafile::ReadWindows(std::istream& s, std::int64_t length) {
       const std::uint16_t inch = static_cast<std::uint16_t>(I16(head, 14));
       const std::int32_t perInch = inch ? inch : 96;
       image_->Inch = inch;
-      image_->Width = MulDiv32(I16(head, 10) - I16(head, 6), 2540, perInch);
-      image_->Height = MulDiv32(I16(head, 12) - I16(head, 8), 2540, perInch);
+      image_->Width = MulDiv(I16(head, 10) - I16(head, 6), 2540, perInch);
+      image_->Height = MulDiv(I16(head, 12) - I16(head, 8), 2540, perInch);
     } else {
       image_->Inch = 96;
-      image_->Width = image_->Height = MulDiv32(2540, 100, 96);
+      image_->Width = image_->Height = MulDiv(2540, 100, 96);
     }
     METAFILEPICT pict{MM_ANISOTROPIC, image_->Width, image_->Height, nullptr};
     HENHMETAFILE h = SetWinMetaFileBits(static_cast<UINT>(bytes.size()), reinterpret_cast<const BYTE*>(bytes.data()),
@@ -356,12 +347,12 @@ TMetafileCanvas::TMetafileCanvas(TMetafile* metafile, HDC reference) : Metafile(
   HDC ref = reference ? reference : ScreenDC();
   if (Metafile->ReadWidthMM() == 0) {
     const std::int32_t w = Metafile->GetWidth();
-    Metafile->WriteWidthMM(w != 0 ? MulDiv32(w, GetDeviceCaps(ref, HORZSIZE) * 100, GetDeviceCaps(ref, HORZRES))
+    Metafile->WriteWidthMM(w != 0 ? MulDiv(w, GetDeviceCaps(ref, HORZSIZE) * 100, GetDeviceCaps(ref, HORZRES))
                                   : GetDeviceCaps(ref, HORZSIZE) * 100);
   }
   if (Metafile->ReadHeightMM() == 0) {
     const std::int32_t h = Metafile->GetHeight();
-    Metafile->WriteHeightMM(h != 0 ? MulDiv32(h, GetDeviceCaps(ref, VERTSIZE) * 100, GetDeviceCaps(ref, VERTRES))
+    Metafile->WriteHeightMM(h != 0 ? MulDiv(h, GetDeviceCaps(ref, VERTSIZE) * 100, GetDeviceCaps(ref, VERTRES))
                                    : GetDeviceCaps(ref, VERTSIZE) * 100);
   }
   const RECT frame{0, 0, Metafile->ReadWidthMM(), Metafile->ReadHeightMM()};

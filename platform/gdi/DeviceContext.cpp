@@ -801,21 +801,23 @@ BOOL ModifyWorldTransform(HDC dc, const XFORM* x, DWORD mode) {
   return TRUE;
 }
 
-BOOL ScaleViewportExtEx(HDC dc, int xNum, int xDenom, int yNum, int yDenom, SIZE* old) {
+// Extent times Num / Denom on each axis, set through Set (so that it is
+// recorded); the old extent in Old.
+static BOOL ScaleExtent(HDC dc, int xNum, int xDenom, int yNum, int yDenom, SIZE* old, bool window) {
   auto* d = AsDC(dc);
   if (!d || xDenom == 0 || yDenom == 0) return FALSE;
-  if (old) *old = d->S.ViewportExt;
+  const SIZE e = window ? d->S.WindowExt : d->S.ViewportExt;
+  if (old) *old = e;
   if (d->S.MapMode == MM_TEXT) return TRUE;
-  const SIZE n{GdiMulDiv(d->S.ViewportExt.cx, xNum, xDenom), GdiMulDiv(d->S.ViewportExt.cy, yNum, yDenom)};
-  return n.cx != 0 && n.cy != 0 ? SetViewportExtEx(dc, n.cx, n.cy, nullptr) : FALSE;
+  const SIZE n{GdiMulDiv(e.cx, xNum, xDenom), GdiMulDiv(e.cy, yNum, yDenom)};
+  if (n.cx == 0 || n.cy == 0) return FALSE;
+  return window ? SetWindowExtEx(dc, n.cx, n.cy, nullptr) : SetViewportExtEx(dc, n.cx, n.cy, nullptr);
+}
+BOOL ScaleViewportExtEx(HDC dc, int xNum, int xDenom, int yNum, int yDenom, SIZE* old) {
+  return ScaleExtent(dc, xNum, xDenom, yNum, yDenom, old, false);
 }
 BOOL ScaleWindowExtEx(HDC dc, int xNum, int xDenom, int yNum, int yDenom, SIZE* old) {
-  auto* d = AsDC(dc);
-  if (!d || xDenom == 0 || yDenom == 0) return FALSE;
-  if (old) *old = d->S.WindowExt;
-  if (d->S.MapMode == MM_TEXT) return TRUE;
-  const SIZE n{GdiMulDiv(d->S.WindowExt.cx, xNum, xDenom), GdiMulDiv(d->S.WindowExt.cy, yNum, yDenom)};
-  return n.cx != 0 && n.cy != 0 ? SetWindowExtEx(dc, n.cx, n.cy, nullptr) : FALSE;
+  return ScaleExtent(dc, xNum, xDenom, yNum, yDenom, old, true);
 }
 
 int SetPolyFillMode(HDC dc, int mode) {

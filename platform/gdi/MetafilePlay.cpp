@@ -19,34 +19,7 @@
 
 namespace {
 
-// A record's fields, read little-endian at offsets from the record's start.
-struct Rec {
-  const BYTE* P;
-  DWORD Size;
-  DWORD Type;
-  bool Has(std::uint64_t bytes) const { return bytes <= Size; }
-  DWORD U32(size_t at) const {
-    return static_cast<DWORD>(P[at]) | static_cast<DWORD>(P[at + 1]) << 8 | static_cast<DWORD>(P[at + 2]) << 16 |
-           static_cast<DWORD>(P[at + 3]) << 24;
-  }
-  LONG I32(size_t at) const { return static_cast<LONG>(U32(at)); }
-  WORD U16(size_t at) const { return static_cast<WORD>(P[at] | P[at + 1] << 8); }
-  std::int16_t I16(size_t at) const { return static_cast<std::int16_t>(U16(at)); }
-  float F32(size_t at) const {
-    const DWORD u = U32(at);
-    float f;
-    std::memcpy(&f, &u, 4);
-    return f;
-  }
-  RECT Rect(size_t at) const { return RECT{I32(at), I32(at + 4), I32(at + 8), I32(at + 12)}; }
-  XFORM Xform(size_t at) const {
-    return XFORM{F32(at), F32(at + 4), F32(at + 8), F32(at + 12), F32(at + 16), F32(at + 20)};
-  }
-  // Count items of Each bytes from At lie inside the record.
-  bool Fits(std::uint64_t at, std::uint64_t count, std::uint64_t each) const {
-    return count <= 0xFFFFFFFFull && at <= Size && count * each <= Size - at;
-  }
-};
+using Rec = EmfRecordView;
 
 struct Playback {
   HDC Dc = nullptr;
@@ -90,20 +63,6 @@ void LimitToMetaClip(Playback& pb) {
   if (!pb.MetaClip) return;
   GdiDC* d = pb.D;
   d->S.Clip = d->S.Clip ? RegionCombine(*d->S.Clip, *pb.MetaClip, RGN_AND) : *pb.MetaClip;
-}
-
-// Region data (RGNDATA) at At of Bytes length: its rectangles, or none when
-// the sizes do not fit.
-std::optional<std::vector<RECT>> RegionRects(const Rec& r, size_t at, DWORD bytes) {
-  if (!r.Fits(at, bytes, 1) || bytes < 32) return std::nullopt;
-  const DWORD headerSize = r.U32(at), count = r.U32(at + 8);
-  if (headerSize < 32 || headerSize > bytes || !r.Fits(at + headerSize, count, 16) ||
-      static_cast<std::uint64_t>(count) * 16 > bytes - headerSize)
-    return std::nullopt;
-  std::vector<RECT> out;
-  out.reserve(count);
-  for (DWORD i = 0; i < count; ++i) out.push_back(r.Rect(at + headerSize + 16 * i));
-  return out;
 }
 
 // --- bitmaps in records --------------------------------------------------------------
@@ -218,6 +177,7 @@ bool IsSmall(DWORD type) { return type >= EMR_POLYBEZIER16 && type <= EMR_POLYDR
 void PlayRecord(Playback& pb, const Rec& r) {
   HDC dc = pb.Dc;
   GdiDC* d = pb.D;
+  if (ApplyPageRecord(r, pb.S)) return ApplyTransform(pb);
   switch (r.Type) {
     case EMR_HEADER:
     case EMR_EOF:
@@ -231,71 +191,6 @@ void PlayRecord(Playback& pb, const Rec& r) {
     case EMR_EXTFLOODFILL:
       return;
     // --- state
-    case EMR_SETMAPMODE:
-      if (r.Has(12)) {
-        const int m = r.I32(8);
-        if (m >= MM_TEXT && m <= MM_ANISOTROPIC) pb.S.MapMode = m;
-        if (m == MM_TEXT) pb.S.WindowExt = pb.S.ViewportExt = SIZE{1, 1};
-        ApplyTransform(pb);
-      }
-      return;
-    case EMR_SETWINDOWEXTEX:
-    case EMR_SETVIEWPORTEXTEX:
-      if (r.Has(16) && (pb.S.MapMode == MM_ANISOTROPIC || pb.S.MapMode == MM_ISOTROPIC)) {
-        const SIZE s{r.I32(8), r.I32(12)};
-        if (s.cx == 0 || s.cy == 0) return;
-        (r.Type == EMR_SETWINDOWEXTEX ? pb.S.WindowExt : pb.S.ViewportExt) = s;
-        ApplyTransform(pb);
-      }
-      return;
-    case EMR_SETWINDOWORGEX:
-    case EMR_SETVIEWPORTORGEX:
-      if (r.Has(16)) {
-        (r.Type == EMR_SETWINDOWORGEX ? pb.S.WindowOrg : pb.S.ViewportOrg) = POINT{r.I32(8), r.I32(12)};
-        ApplyTransform(pb);
-      }
-      return;
-    case EMR_SCALEVIEWPORTEXTEX:
-    case EMR_SCALEWINDOWEXTEX:
-      if (r.Has(24) && (pb.S.MapMode == MM_ANISOTROPIC || pb.S.MapMode == MM_ISOTROPIC)) {
-        SIZE& e = r.Type == EMR_SCALEWINDOWEXTEX ? pb.S.WindowExt : pb.S.ViewportExt;
-        const LONG xn = r.I32(8), xd = r.I32(12), yn = r.I32(16), yd = r.I32(20);
-        if (xd == 0 || yd == 0) return;
-        const SIZE n{GdiMulDiv(e.cx, xn, xd), GdiMulDiv(e.cy, yn, yd)};
-        if (n.cx == 0 || n.cy == 0) return;
-        e = n;
-        ApplyTransform(pb);
-      }
-      return;
-    case EMR_SETWORLDTRANSFORM:
-      if (r.Has(32)) {
-        const XFORM x = r.Xform(8);
-        XFORM check;
-        if (CombineTransform(&check, &x, &pb.Base) && std::isfinite(x.eM11) && std::isfinite(x.eM12) &&
-            std::isfinite(x.eM21) && std::isfinite(x.eM22) && std::isfinite(x.eDx) && std::isfinite(x.eDy) &&
-            static_cast<double>(x.eM11) * x.eM22 - static_cast<double>(x.eM12) * x.eM21 != 0)
-          pb.S.World = x;
-        ApplyTransform(pb);
-      }
-      return;
-    case EMR_MODIFYWORLDTRANSFORM:
-      if (r.Has(36)) {
-        const XFORM x = r.Xform(8);
-        XFORM next = pb.S.World;
-        switch (r.U32(32)) {
-          case MWT_IDENTITY: next = XFORM{}; break;
-          case MWT_LEFTMULTIPLY: next = Multiply(x, pb.S.World); break;
-          case MWT_RIGHTMULTIPLY: next = Multiply(pb.S.World, x); break;
-          case MWT_SET: next = x; break;
-          default: return;
-        }
-        for (float v : {next.eM11, next.eM12, next.eM21, next.eM22, next.eDx, next.eDy})
-          if (!std::isfinite(v)) return;
-        if (static_cast<double>(next.eM11) * next.eM22 - static_cast<double>(next.eM12) * next.eM21 == 0) return;
-        pb.S.World = next;
-        ApplyTransform(pb);
-      }
-      return;
     case EMR_SAVEDC:
       SaveDC(dc);
       pb.Saved.push_back(pb.S);
@@ -377,7 +272,7 @@ void PlayRecord(Playback& pb, const Rec& r) {
         if (d->Rec) RecordClipRegion(d, pb.MetaClip ? &*pb.MetaClip : nullptr, RGN_COPY);
         return;
       }
-      auto rects = RegionRects(r, 16, bytes);
+      auto rects = RecordRegionRects(r, 16, bytes);
       if (!rects) return;
       // Reference-device rectangles to the target's device units.
       std::vector<RECT> dev;
@@ -469,18 +364,11 @@ void PlayRecord(Playback& pb, const Rec& r) {
         Store(pb, r.U32(8), b);
       }
       return;
-    case EMR_EXTCREATEFONTINDIRECTW:
-      if (r.Has(12 + kLogFontWSize)) {
-        LOGFONTW lf;
-        lf.lfHeight = r.I32(12), lf.lfWidth = r.I32(16), lf.lfEscapement = r.I32(20), lf.lfOrientation = r.I32(24);
-        lf.lfWeight = r.I32(28);
-        lf.lfItalic = r.P[32], lf.lfUnderline = r.P[33], lf.lfStrikeOut = r.P[34], lf.lfCharSet = r.P[35];
-        lf.lfOutPrecision = r.P[36], lf.lfClipPrecision = r.P[37], lf.lfQuality = r.P[38], lf.lfPitchAndFamily = r.P[39];
-        for (int i = 0; i < LF_FACESIZE; ++i) lf.lfFaceName[i] = static_cast<WCHAR>(r.U16(40 + 2 * i));
-        lf.lfFaceName[LF_FACESIZE - 1] = 0;
-        Store(pb, r.U32(8), CreateFontIndirectW(&lf));
-      }
+    case EMR_EXTCREATEFONTINDIRECTW: {
+      LOGFONTW lf;
+      if (ReadRecordFont(r, lf)) Store(pb, r.U32(8), CreateFontIndirectW(&lf));
       return;
+    }
     case EMR_CREATEPALETTE:
       if (r.Has(16)) {
         const WORD n = r.U16(14);
@@ -653,7 +541,7 @@ void PlayRecord(Playback& pb, const Rec& r) {
     case EMR_INVERTRGN: {
       const bool fill = r.Type == EMR_FILLRGN;
       if (!r.Has(fill ? 32 : 28)) return;
-      auto rects = RegionRects(r, fill ? 32 : 28, r.U32(24));
+      auto rects = RecordRegionRects(r, fill ? 32 : 28, r.U32(24));
       if (!rects) return;
       HRGN rgn = CreateRectRgn(0, 0, 0, 0);
       auto* g = AsObject<GdiRegion>(rgn, OBJ_REGION);
@@ -898,9 +786,7 @@ BOOL PlayEnhMetaFile(HDC dc, HENHMETAFILE m, const RECT* rect) {
 BOOL PlayEnhMetaFileRecord(HDC dc, HANDLETABLE* table, const ENHMETARECORD* record, UINT) {
   Playback* pb = PlaybackOf(table);
   if (!pb || !record || !dc || dc != pb->Dc) return FALSE;
-  Rec r{reinterpret_cast<const BYTE*>(record), 0, 0};
-  r.Type = r.U32(0);
-  r.Size = r.U32(4);
+  const Rec r = Rec::At(reinterpret_cast<const BYTE*>(record));
   if (r.Size < 8) return FALSE;
   PlayRecord(*pb, r);
   return TRUE;
@@ -918,9 +804,7 @@ UINT GetEnhMetaFilePaletteEntries(HENHMETAFILE m, UINT count, PALETTEENTRY* entr
     if (size < 8) break;
     pos += size;
   }
-  Rec r{b.data() + last, 0, 0};
-  r.Type = r.U32(0);
-  r.Size = r.U32(4);
+  const Rec r = Rec::At(b.data() + last);
   if (r.Type != EMR_EOF || !r.Has(16)) return 0;
   const DWORD n = r.U32(8), off = r.U32(12);
   if (n == 0 || !r.Fits(off, n, 4)) return 0;

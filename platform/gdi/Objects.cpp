@@ -537,7 +537,8 @@ bool DibLayout(const BYTE* p, std::uint64_t avail, UINT usage, std::uint64_t max
   std::uint64_t info = h.biSize;
   if (h.biCompression == BI_BITFIELDS) {
     if (bpp != 16 && bpp != 32) return false;
-    if (h.biSize == 40) info += 12;
+    // The masks follow a header too short to hold them.
+    if (h.biSize < 52) info += 12;
   } else if (h.biCompression != BI_RGB && !rle) {
     return false;
   }

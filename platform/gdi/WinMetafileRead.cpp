@@ -57,6 +57,9 @@ class WmfPlayer {
   void Dib(const WRec& r, DWORD at, int x, int y, int w, int h, int xs, int ys, int ws, int hs, DWORD rop, UINT usage,
            bool dibCoordinates);
   void Bitmap16(const WRec& r, DWORD at, int x, int y, int w, int h, int xs, int ys, int ws, int hs, DWORD rop);
+  // Blits a DIB's pixels (source from its top-left) with a raster operation.
+  void BlitDib(const BITMAPINFO* Info, const void* Bits, UINT Usage, int x, int y, int w, int h, int xs, int ys, int ws,
+               int hs, DWORD Rop);
 
   HDC dc_;
   bool fitting_;
@@ -128,7 +131,12 @@ void WmfPlayer::Dib(const WRec& r, DWORD at, int x, int y, int w, int h, int xs,
     return;
   }
   // A blit: the source from the top-left of the bitmap.
-  HBITMAP bm = DibSectionOf(bi, bits.data(), usage, dc_);
+  BlitDib(bi, bits.data(), usage, x, y, w, h, xs, ys, ws, hs, rop);
+}
+
+void WmfPlayer::BlitDib(const BITMAPINFO* info, const void* bits, UINT usage, int x, int y, int w, int h, int xs,
+                        int ys, int ws, int hs, DWORD rop) {
+  HBITMAP bm = DibSectionOf(info, bits, usage, dc_);
   if (!bm) return;
   HDC src = CreateCompatibleDC(nullptr);
   HGDIOBJ old = SelectObject(src, bm);
@@ -149,7 +157,7 @@ void WmfPlayer::Bitmap16(const WRec& r, DWORD at, int x, int y, int w, int h, in
     return;
   const std::uint64_t need = static_cast<std::uint64_t>(widthBytes) * bh;
   if (need > r.ByteCount(at + 5)) return;
-  std::vector<BYTE> buf(sizeof(BITMAPINFOHEADER) + 2 * sizeof(RGBQUAD));
+  std::vector<BYTE> buf(sizeof(BITMAPINFOHEADER) + 256 * sizeof(RGBQUAD));
   auto* bi = reinterpret_cast<BITMAPINFO*>(buf.data());
   bi->bmiHeader.biSize = 40, bi->bmiHeader.biWidth = bw, bi->bmiHeader.biHeight = -bh, bi->bmiHeader.biPlanes = 1;
   bi->bmiHeader.biBitCount = bpp;
@@ -164,16 +172,11 @@ void WmfPlayer::Bitmap16(const WRec& r, DWORD at, int x, int y, int w, int h, in
     std::memcpy(bits.data() + static_cast<size_t>(row) * stride, r.Bytes(at + 5) + static_cast<size_t>(row) * widthBytes,
                 static_cast<size_t>(std::min<int>(stride, widthBytes)));
   if (bpp == 8) {
-    bi->bmiHeader.biClrUsed = 0;  // the default palette stands in
+    // The device's colours are not known: a grey ramp stands in.
+    auto* table = reinterpret_cast<RGBQUAD*>(bi->bmiColors);
+    for (int i = 0; i < 256; ++i) table[i] = RGBQUAD{static_cast<BYTE>(i), static_cast<BYTE>(i), static_cast<BYTE>(i), 0};
   }
-  HBITMAP bm = DibSectionOf(bi, bits.data(), DIB_RGB_COLORS, dc_);
-  if (!bm) return;
-  HDC src = CreateCompatibleDC(nullptr);
-  HGDIOBJ old = SelectObject(src, bm);
-  StretchBlt(dc_, x, y, w, h, src, xs, ys, ws, hs, rop);
-  SelectObject(src, old);
-  DeleteDC(src);
-  DeleteObject(bm);
+  BlitDib(bi, bits.data(), DIB_RGB_COLORS, x, y, w, h, xs, ys, ws, hs, rop);
 }
 
 void WmfPlayer::Play(const WRec& r) {

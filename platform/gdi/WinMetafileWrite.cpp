@@ -23,28 +23,7 @@ namespace {
 
 constexpr double kPi = 3.14159265358979323846;
 
-struct ERec {
-  const BYTE* P;
-  DWORD Size;
-  DWORD Type;
-  bool Has(std::uint64_t bytes) const { return bytes <= Size; }
-  DWORD U32(size_t at) const {
-    return static_cast<DWORD>(P[at]) | static_cast<DWORD>(P[at + 1]) << 8 | static_cast<DWORD>(P[at + 2]) << 16 |
-           static_cast<DWORD>(P[at + 3]) << 24;
-  }
-  LONG I32(size_t at) const { return static_cast<LONG>(U32(at)); }
-  WORD U16(size_t at) const { return static_cast<WORD>(P[at] | P[at + 1] << 8); }
-  float F32(size_t at) const {
-    const DWORD u = U32(at);
-    float f;
-    std::memcpy(&f, &u, 4);
-    return f;
-  }
-  RECT Rect(size_t at) const { return RECT{I32(at), I32(at + 4), I32(at + 8), I32(at + 12)}; }
-  bool Fits(std::uint64_t at, std::uint64_t count, std::uint64_t each) const {
-    return count <= 0xFFFFFFFFull && at <= Size && count * each <= Size - at;
-  }
-};
+using ERec = EmfRecordView;
 
 // What an object of the enhanced metafile draws with.
 struct ObjectDesc {
@@ -562,52 +541,9 @@ void Converter::Text(const ERec& r, size_t at, bool wide) {
 }
 
 void Converter::Play(const ERec& r) {
+  if (ApplyPageRecord(r, page_)) return;
   switch (r.Type) {
     // --- state
-    case EMR_SETMAPMODE:
-      if (r.Has(12)) {
-        const int m = r.I32(8);
-        if (m >= MM_TEXT && m <= MM_ANISOTROPIC) page_.MapMode = m;
-        if (m == MM_TEXT) page_.WindowExt = page_.ViewportExt = SIZE{1, 1};
-      }
-      return;
-    case EMR_SETWINDOWEXTEX:
-    case EMR_SETVIEWPORTEXTEX:
-      if (r.Has(16) && (page_.MapMode == MM_ANISOTROPIC || page_.MapMode == MM_ISOTROPIC) && r.I32(8) && r.I32(12))
-        (r.Type == EMR_SETWINDOWEXTEX ? page_.WindowExt : page_.ViewportExt) = SIZE{r.I32(8), r.I32(12)};
-      return;
-    case EMR_SETWINDOWORGEX:
-    case EMR_SETVIEWPORTORGEX:
-      if (r.Has(16)) (r.Type == EMR_SETWINDOWORGEX ? page_.WindowOrg : page_.ViewportOrg) = POINT{r.I32(8), r.I32(12)};
-      return;
-    case EMR_SCALEVIEWPORTEXTEX:
-    case EMR_SCALEWINDOWEXTEX:
-      if (r.Has(24) && r.I32(12) && r.I32(20) && (page_.MapMode == MM_ANISOTROPIC || page_.MapMode == MM_ISOTROPIC)) {
-        SIZE& e = r.Type == EMR_SCALEWINDOWEXTEX ? page_.WindowExt : page_.ViewportExt;
-        const SIZE n{GdiMulDiv(e.cx, r.I32(8), r.I32(12)), GdiMulDiv(e.cy, r.I32(16), r.I32(20))};
-        if (n.cx && n.cy) e = n;
-      }
-      return;
-    case EMR_SETWORLDTRANSFORM:
-    case EMR_MODIFYWORLDTRANSFORM: {
-      if (!r.Has(r.Type == EMR_SETWORLDTRANSFORM ? 32 : 36)) return;
-      const XFORM x{r.F32(8), r.F32(12), r.F32(16), r.F32(20), r.F32(24), r.F32(28)};
-      XFORM next = x;
-      if (r.Type == EMR_MODIFYWORLDTRANSFORM) {
-        switch (r.U32(32)) {
-          case MWT_IDENTITY: next = XFORM{}; break;
-          case MWT_LEFTMULTIPLY: next = Multiply(x, page_.World); break;
-          case MWT_RIGHTMULTIPLY: next = Multiply(page_.World, x); break;
-          case MWT_SET: break;
-          default: return;
-        }
-      }
-      for (float v : {next.eM11, next.eM12, next.eM21, next.eM22, next.eDx, next.eDy})
-        if (!std::isfinite(v)) return;
-      if (static_cast<double>(next.eM11) * next.eM22 - static_cast<double>(next.eM12) * next.eM21 == 0) return;
-      page_.World = next;
-      return;
-    }
     case EMR_SAVEDC:
       Emit(WRecord(META_SAVEDC));
       saved_.push_back(SavedState{page_, sel_});
@@ -687,11 +623,10 @@ void Converter::Play(const ERec& r) {
         if (mode == RGN_COPY) ClipRects({}, RGN_COPY);
         return;
       }
-      if (!r.Fits(16, bytes, 1) || bytes < 32) return;
-      const DWORD hs = r.U32(16), count = r.U32(24);
-      if (hs < 32 || hs > bytes || static_cast<std::uint64_t>(count) * 16 > bytes - hs) return;
+      const auto region = RecordRegionRects(r, 16, bytes);
+      if (!region) return;
       std::vector<RECT> rects;
-      for (DWORD i = 0; i < count; ++i) rects.push_back(BaseBox(r.Rect(16 + hs + 16 * i)));
+      for (const RECT& x : *region) rects.push_back(BaseBox(x));
       ClipRects(rects, mode);
       return;
     }
@@ -730,15 +665,8 @@ void Converter::Play(const ERec& r) {
           o.PatternDib.assign(r.P + offBmi, r.P + offBmi + infoSize);
           o.PatternDib.insert(o.PatternDib.end(), r.P + offBits, r.P + offBits + bitsSize);
         }
-      } else if (r.Type == EMR_EXTCREATEFONTINDIRECTW && r.Has(12 + kLogFontWSize)) {
+      } else if (r.Type == EMR_EXTCREATEFONTINDIRECTW && ReadRecordFont(r, o.Font)) {
         o.Type = OBJ_FONT;
-        LOGFONTW& lf = o.Font;
-        lf.lfHeight = r.I32(12), lf.lfWidth = r.I32(16), lf.lfEscapement = r.I32(20), lf.lfOrientation = r.I32(24);
-        lf.lfWeight = r.I32(28);
-        lf.lfItalic = r.P[32], lf.lfUnderline = r.P[33], lf.lfStrikeOut = r.P[34], lf.lfCharSet = r.P[35];
-        lf.lfOutPrecision = r.P[36], lf.lfClipPrecision = r.P[37], lf.lfQuality = r.P[38], lf.lfPitchAndFamily = r.P[39];
-        for (int i = 0; i < LF_FACESIZE; ++i) lf.lfFaceName[i] = static_cast<WCHAR>(r.U16(40 + 2 * i));
-        lf.lfFaceName[LF_FACESIZE - 1] = 0;
       } else {
         return;
       }
@@ -962,10 +890,8 @@ void Converter::Play(const ERec& r) {
       const bool fill = r.Type == EMR_FILLRGN;
       const size_t at = fill ? 32 : 28;
       if (!r.Has(at)) return;
-      const DWORD bytes = r.U32(24);
-      if (!r.Fits(at, bytes, 1) || bytes < 32) return;
-      const DWORD hs = r.U32(at), count = r.U32(at + 8);
-      if (hs < 32 || hs > bytes || static_cast<std::uint64_t>(count) * 16 > bytes - hs) return;
+      const auto region = RecordRegionRects(r, at, r.U32(24));
+      if (!region) return;
       int temp = -1;
       if (fill) {
         const DWORD bi = r.U32(28);
@@ -978,7 +904,7 @@ void Converter::Play(const ERec& r) {
       } else if (r.Type == EMR_PAINTRGN) {
         EnsureBrush();
       }
-      for (DWORD i = 0; i < count; ++i) PatchRect(MapBox(r.Rect(at + hs + 16 * i)), r.Type == EMR_INVERTRGN ? DSTINVERT : PATCOPY);
+      for (const RECT& x : *region) PatchRect(MapBox(x), r.Type == EMR_INVERTRGN ? DSTINVERT : PATCOPY);
       if (temp >= 0) {
         EnsureBrush();
         SelectSlot(sel_.Brush);
@@ -1108,9 +1034,7 @@ UINT GetWinMetaFileBits(HENHMETAFILE m, UINT size, BYTE* buffer, int, HDC ref) {
   Converter c(h, w, hh);
   const std::vector<BYTE>& b = m->Bits;
   for (size_t pos = 0; pos + 8 <= b.size();) {
-    ERec r{b.data() + pos, 0, 0};
-    r.Type = r.U32(0);
-    r.Size = r.U32(4);
+    const ERec r = ERec::At(b.data() + pos);
     if (r.Size < 8) break;
     c.Play(r);
     pos += r.Size;
