@@ -691,7 +691,8 @@ const GlyphImage& FontInstance::Render(std::uint32_t glyph) {
       img.Left = slot->bitmap_left;
       img.Top = slot->bitmap_top;
       img.Coverage.resize(static_cast<size_t>(img.Width) * img.Height);
-      for (int y = 0; y < img.Height; ++y) {
+      // A glyph squeezed to no width has rows of nothing.
+      for (int y = 0; img.Width > 0 && y < img.Height; ++y) {
         const unsigned char* row = bm.buffer + static_cast<std::ptrdiff_t>(y) * bm.pitch;
         if (bm.pixel_mode == FT_PIXEL_MODE_GRAY) {
           std::memcpy(&img.Coverage[static_cast<size_t>(y) * img.Width], row, img.Width);

@@ -72,9 +72,12 @@ DPoint GdiDC::ToDevD(double x, double y) const {
   return DPoint{(wx - S.WindowOrg.x) * PageScaleX() + S.ViewportOrg.x + DevOrg.x,
                 (wy - S.WindowOrg.y) * PageScaleY() + S.ViewportOrg.y + DevOrg.y};
 }
+// Device coordinates are held within a billion pixels of the origin, so that
+// their differences and sums fit in 32 bits.
+constexpr LONG kDeviceFar = (1 << 30) - 1;
 static LONG RoundToLong(double v) {
-  if (!(v > -2147483648.0)) return -2147483647 - 1;
-  if (!(v < 2147483647.0)) return 2147483647;
+  if (!(v > -kDeviceFar)) return -kDeviceFar;
+  if (!(v < kDeviceFar)) return kDeviceFar;
   return static_cast<LONG>(std::lround(v));
 }
 POINT GdiDC::ToDev(int x, int y) const {
@@ -82,8 +85,13 @@ POINT GdiDC::ToDev(int x, int y) const {
   double wx = x, wy = y;
   if (w.eM11 != 1 || w.eM12 != 0 || w.eM21 != 0 || w.eM22 != 1 || w.eDx != 0 || w.eDy != 0)
     wx = x * w.eM11 + y * w.eM21 + w.eDx, wy = x * w.eM12 + y * w.eM22 + w.eDy;
-  return POINT{RoundToLong((wx - S.WindowOrg.x) * PageScaleX()) + S.ViewportOrg.x + DevOrg.x,
-               RoundToLong((wy - S.WindowOrg.y) * PageScaleY()) + S.ViewportOrg.y + DevOrg.y};
+  // The origins are added in 64 bits: the sum is held to 32.
+  auto place = [](double scaled, LONG viewport, LONG origin) {
+    const long long v = static_cast<long long>(RoundToLong(scaled)) + viewport + origin;
+    return static_cast<LONG>(std::clamp<long long>(v, -kDeviceFar, kDeviceFar));
+  };
+  return POINT{place((wx - S.WindowOrg.x) * PageScaleX(), S.ViewportOrg.x, DevOrg.x),
+               place((wy - S.WindowOrg.y) * PageScaleY(), S.ViewportOrg.y, DevOrg.y)};
 }
 RECT GdiDC::DevRect(const RECT& r) const {
   POINT a = ToDev(r.left, r.top), c = ToDev(r.right, r.bottom);
@@ -659,8 +667,11 @@ int OffsetClipRgn(HDC dc, int x, int y) {
   if (!d) return ERROR;
   RecordPoint(d, EMR_OFFSETCLIPRGN, x, y);
   if (!d->S.Clip) return SIMPLEREGION;
-  double sx = d->ScaleX(), sy = d->ScaleY();
-  for (auto& r : *d->S.Clip) OffsetRect(&r, static_cast<int>(std::lround(x * sx)), static_cast<int>(std::lround(y * sy)));
+  const double sx = d->ScaleX(), sy = d->ScaleY();
+  const int dx = RoundToLong(x * sx), dy = RoundToLong(y * sy);
+  for (auto& r : *d->S.Clip)
+    r = RECT{RoundToLong(static_cast<double>(r.left) + dx), RoundToLong(static_cast<double>(r.top) + dy),
+             RoundToLong(static_cast<double>(r.right) + dx), RoundToLong(static_cast<double>(r.bottom) + dy)};
   return RegionKind(*d->S.Clip);
 }
 

@@ -603,6 +603,7 @@ void PlayRecord(Playback& pb, const Rec& r) {
       const COLORREF bk = r.U32(76);
       const DWORD usage = r.U32(80), offBmi = r.U32(84), cbBmi = r.U32(88), offBits = r.U32(92), cbBits = r.U32(96);
       const LONG ws = sized ? r.I32(100) : w, hs = sized ? r.I32(104) : h;
+      if (!SaneBlitBox(x, y, w, h) || !SaneBlitBox(xs, ys, ws, hs)) return;
       if (cbBmi == 0) {
         if (r.Type == EMR_BITBLT || r.Type == EMR_STRETCHBLT) PatBlt(dc, x, y, w, h, rop);
         return;
@@ -649,6 +650,7 @@ void PlayRecord(Playback& pb, const Rec& r) {
       const DWORD rop = r.U32(40);
       const LONG xs = r.I32(44), ys = r.I32(48);
       const COLORREF bk = r.U32(76);
+      if (!SaneBlitBox(x, y, w, h) || !SaneBlitBox(xs, ys, w, h)) return;
       SourceDC src, mask;
       if (r.U32(88) == 0) {
         PatBlt(dc, x, y, w, h, rop & 0x00FFFFFF);
@@ -669,7 +671,8 @@ void PlayRecord(Playback& pb, const Rec& r) {
       return;
     }
     case EMR_STRETCHDIBITS:
-      if (r.Has(8 + sizeof(EmrStretchDIBitsFixed))) {
+      if (r.Has(8 + sizeof(EmrStretchDIBitsFixed)) && SaneBlitBox(r.I32(24), r.I32(28), r.I32(72), r.I32(76)) &&
+          SaneBlitBox(r.I32(32), r.I32(36), r.I32(40), r.I32(44))) {
         const BITMAPINFO* info = nullptr;
         const BYTE* bits = nullptr;
         if (!RecordDib(r, r.U32(48), r.U32(52), r.U32(56), r.U32(60), r.U32(64), &info, &bits)) return;
@@ -681,7 +684,8 @@ void PlayRecord(Playback& pb, const Rec& r) {
       }
       return;
     case EMR_SETDIBITSTODEVICE:
-      if (r.Has(8 + sizeof(EmrSetDIBitsToDeviceFixed))) {
+      if (r.Has(8 + sizeof(EmrSetDIBitsToDeviceFixed)) && SaneBlitBox(r.I32(24), r.I32(28), r.I32(40), r.I32(44)) &&
+          SaneBlitBox(r.I32(32), r.I32(36), r.I32(40), r.I32(44))) {
         const BITMAPINFO* info = nullptr;
         const BYTE* bits = nullptr;
         if (!RecordDib(r, r.U32(48), r.U32(52), r.U32(56), r.U32(60), r.U32(64), &info, &bits)) return;

@@ -200,3 +200,10 @@ inline std::optional<std::vector<RECT>> RecordRegionRects(const EmfRecordView& r
   for (DWORD i = 0; i < count; ++i) out.push_back(r.Rect(at + headerSize + 16 * i));
   return out;
 }
+
+// A blit's rectangle whose corners can be summed in 32 bits (a damaged
+// record's may not).
+inline bool SaneBlitBox(LONG x, LONG y, LONG w, LONG h) {
+  constexpr LONG kFar = 1 << 29;
+  return x > -kFar && x < kFar && y > -kFar && y < kFar && w > -kFar && w < kFar && h > -kFar && h < kFar;
+}

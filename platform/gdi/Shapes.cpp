@@ -5,9 +5,8 @@
 // lines, as GDI draws). Fills and wide pens are rasterized without
 // antialiasing through cairo into a coverage mask, which is then painted with
 // the brush or pen colour and the DC's mix mode on any bitmap format; on a
-// printer the figures go to cairo directly. One-pixel pens keep the
-// Bresenham lines of Raster.cpp's era: dashes, XOR mixes and the last pixel
-// left out.
+// printer the figures go to cairo directly. One-pixel pens draw Bresenham
+// lines, with GDI's dashes, mix modes and last pixel left out.
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -809,11 +808,13 @@ BOOL RoundRect(HDC dc, int l, int t, int r, int b, int w, int h) {
   }
   if (l > r) std::swap(l, r);
   if (t > b) std::swap(t, b);
-  w = std::min(std::abs(w), r - l), h = std::min(std::abs(h), b - t);
-  if (w == 0 || h == 0) return Rectangle(dc, l, t, r, b);
+  const long long cw = std::min<long long>(std::llabs(w), static_cast<long long>(r) - l);
+  const long long ch = std::min<long long>(std::llabs(h), static_cast<long long>(b) - t);
+  if (cw == 0 || ch == 0) return Rectangle(dc, l, t, r, b);
+  const double w2 = static_cast<double>(cw), h2 = static_cast<double>(ch);
   // Four quarter ellipses of w x h joined by the sides, in logical space.
   auto quarter = [&](double cx, double cy, double a0, std::vector<DPoint>& out) {
-    const double rx = w / 2.0, ry = h / 2.0;
+    const double rx = w2 / 2, ry = h2 / 2;
     const double pr = std::max(std::abs(rx * d->ScaleX()), std::abs(ry * d->ScaleY()));
     const int n = ArcSegments(kPi / 2, pr);
     for (int i = 0; i <= n; ++i) {
@@ -825,10 +826,10 @@ BOOL RoundRect(HDC dc, int l, int t, int r, int b, int w, int h) {
   const double R = inset ? r - 1 / std::max(1e-9, std::abs(d->ScaleX())) : r;
   const double B = inset ? b - 1 / std::max(1e-9, std::abs(d->ScaleY())) : b;
   DFigure f{{}, true};
-  quarter(R - w / 2.0, t + h / 2.0, 0, f.Pts);
-  quarter(l + w / 2.0, t + h / 2.0, kPi / 2, f.Pts);
-  quarter(l + w / 2.0, B - h / 2.0, kPi, f.Pts);
-  quarter(R - w / 2.0, B - h / 2.0, 3 * kPi / 2, f.Pts);
+  quarter(R - w2 / 2, t + h2 / 2, 0, f.Pts);
+  quarter(l + w2 / 2, t + h2 / 2, kPi / 2, f.Pts);
+  quarter(l + w2 / 2, B - h2 / 2, kPi, f.Pts);
+  quarter(R - w2 / 2, B - h2 / 2, 3 * kPi / 2, f.Pts);
   DrawLogicalShape(d, DShape{std::move(f)}, true, true);
   return TRUE;
 }

@@ -296,27 +296,33 @@ BOOL ExtTextOutW(HDC dc, int x, int y, UINT opts, const RECT* rect, const WCHAR*
   std::vector<CodePoint> cps = glyphIndex ? std::vector<CodePoint>{} : Decode(text, n);
   if (glyphIndex)
     for (int i = 0; i < n; ++i) cps.push_back({text[i], i, 1});
-  // Logical advances per code point.
+  // Logical advances per code point. Positions and advances beyond any page
+  // (a damaged picture's) are held to a range in which their sums still fit.
+  constexpr long long kFar = 1 << 28, kStep = 1 << 24;
+  auto hold = [](long long v, long long limit) { return static_cast<int>(std::clamp(v, -limit, limit)); };
+  x = hold(x, kFar), y = hold(y, kFar);
   std::vector<int> adv(cps.size()), advY(cps.size(), 0);
-  int total = 0;
+  long long sum = 0;
   for (size_t k = 0; k < cps.size(); ++k) {
     const auto& cp = cps[k];
-    int a = 0;
+    long long a = 0, ay = 0;
     if (dx) {
       for (int u = 0; u < cp.Units; ++u) {
         if (opts & ETO_PDY) {
           a += dx[2 * (cp.Index + u)];
-          advY[k] += dx[2 * (cp.Index + u) + 1];
+          ay += dx[2 * (cp.Index + u) + 1];
         } else {
           a += dx[cp.Index + u];
         }
       }
     } else {
-      a = (glyphIndex ? fi->AdvanceOfGlyph(cp.Char) : fi->Advance(cp.Char)) + d->S.CharExtra;
+      a = static_cast<long long>(glyphIndex ? fi->AdvanceOfGlyph(cp.Char) : fi->Advance(cp.Char)) + d->S.CharExtra;
     }
-    adv[k] = a;
-    total += a;
+    adv[k] = hold(a, kStep);
+    advY[k] = hold(ay, kStep);
+    sum += adv[k];
   }
+  const int total = hold(sum, kFar);
   const double angle = fi->Log().lfEscapement / 10.0 * M_PI / 180.0;
   const double ca = std::cos(angle), sa = std::sin(angle);
   // Advances are in x units, heights in y units; on a device of unequal
@@ -449,6 +455,7 @@ BOOL ExtTextOutW(HDC dc, int x, int y, UINT opts, const RECT* rect, const WCHAR*
     for (const auto& [gi, p] : glyphs) {
       const fonts::GlyphImage& img = dfi->Render(gi);
       const int x0 = p.x + img.Left, y0 = p.y - img.Top;
+      if (img.Width <= 0 || img.Height <= 0) continue;
       if (x0 >= box.right || y0 >= box.bottom || x0 + img.Width <= box.left || y0 + img.Height <= box.top) continue;
       const bool simple = clip.size() == 1;
       if (simple && bm->Bpp == 32 && bm->Compression != BI_BITFIELDS) {
@@ -457,10 +464,10 @@ BOOL ExtTextOutW(HDC dc, int x, int y, UINT opts, const RECT* rect, const WCHAR*
         const int cy0 = std::max<int>(y0, box.top), cy1 = std::min<int>(y0 + img.Height, box.bottom);
         const std::uint32_t sr = GetRValue(color), sg = GetGValue(color), sb = GetBValue(color);
         for (int yy = cy0; yy < cy1; ++yy) {
-          const std::uint8_t* cov = img.Coverage.data() + static_cast<size_t>(yy - y0) * img.Width - x0;
+          const std::uint8_t* cov = img.Coverage.data() + static_cast<size_t>(yy - y0) * img.Width;
           auto* row = reinterpret_cast<std::uint32_t*>(bm->Row(yy));
           for (int xx = cx0; xx < cx1; ++xx) {
-            const std::uint32_t a = cov[xx];
+            const std::uint32_t a = cov[xx - x0];
             if (!a) continue;
             const std::uint32_t d = row[xx];
             if (a == 255) {

@@ -506,7 +506,7 @@ void Converter::Text(const ERec& r, size_t at, bool wide) {
     const bool dbcs = CharsetToCodePageInfo(static_cast<BYTE>(charset), cp) && (cp == 932 || cp == 936 || cp == 949 || cp == 950);
     const double scale = ScaleX();
     double sum = 0;
-    int placed = 0;
+    long long placed = 0;
     size_t ci = 0;
     for (size_t bi = 0; bi < bytes.size(); ++bi) {
       double a = 0;
@@ -517,9 +517,9 @@ void Converter::Text(const ERec& r, size_t at, bool wide) {
         if (ci + 1 < s.size() && s[ci] >= 0xD800 && s[ci] < 0xDC00) a += adv[++ci];
         ++ci;
       }
-      sum += a * scale;
-      const int next = static_cast<int>(std::lround(sum));
-      dx.push_back(next - placed);
+      sum = std::clamp(sum + a * scale, -1e12, 1e12);
+      const long long next = std::llround(sum);
+      dx.push_back(Clamp16(static_cast<double>(next - placed)));
       placed = next;
       if (lead) {
         dx.push_back(0);
@@ -938,6 +938,7 @@ void Converter::Play(const ERec& r) {
       const LONG xs = r.I32(44), ys = r.I32(48);
       const DWORD usage = r.U32(80), offBmi = r.U32(84), cbBmi = r.U32(88), offBits = r.U32(92), cbBits = r.U32(96);
       const LONG ws = sized ? r.I32(100) : w, hs = sized ? r.I32(104) : h;
+      if (!SaneBlitBox(x, y, w, h) || !SaneBlitBox(xs, ys, ws, hs)) return;
       if (cbBmi == 0) {
         if (r.Type == EMR_BITBLT || r.Type == EMR_STRETCHBLT) {
           EnsureBrush();
@@ -982,6 +983,7 @@ void Converter::Play(const ERec& r) {
       const DWORD offBmi = r.U32(48), cbBmi = r.U32(52), offBits = r.U32(56), cbBits = r.U32(60), usage = r.U32(64);
       const DWORD rop = stretch ? r.U32(68) : SRCCOPY;
       const LONG w = stretch ? r.I32(72) : ws, h = stretch ? r.I32(76) : hs;
+      if (!SaneBlitBox(x, y, w, h) || !SaneBlitBox(xs, ys, ws, hs)) return;
       std::uint64_t infoSize = 0, bitsSize = 0;
       if (!r.Fits(offBmi, cbBmi, 1) || !r.Fits(offBits, cbBits, 1) ||
           !DibLayout(r.P + offBmi, cbBmi, usage, 64ull * 1024 * 1024, &infoSize, &bitsSize) || bitsSize > cbBits)

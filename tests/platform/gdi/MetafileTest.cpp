@@ -634,3 +634,85 @@ TEST(WinMetaFile, TextKeepsCharactersOutsideTheAnsiCodePage) {
   DeleteEnhMetaFile(back);
   DeleteEnhMetaFile(m);
 }
+
+// Blit records carry their bitmap (source from its top-left) or, without
+// one, draw with the brush.
+TEST(EnhMetaFile, BlitRecordsDrawTheirBitmaps) {
+  std::vector<BYTE> b(88, 0);
+  auto u32 = [&](DWORD v) {
+    for (int i = 0; i < 4; ++i) b.push_back(static_cast<BYTE>(v >> (8 * i)));
+  };
+  // A 2 x 2 DIB, bottom-up: red, green / blue, white.
+  auto dib = [&]() {
+    u32(40), u32(2), u32(2), u32(1 | 24 << 16), u32(BI_RGB), u32(16), u32(0), u32(0), u32(0), u32(0);
+    const BYTE rows[16] = {255, 0, 0, 255, 255, 255, 0, 0, 0, 0, 255, 0, 255, 0, 0, 0};  // blue white | red green
+    b.insert(b.end(), rows, rows + 16);
+  };
+  auto blit = [&](DWORD type, LONG x, LONG w, LONG ws, DWORD rop, bool withBitmap) {
+    const DWORD fixed = type == EMR_BITBLT ? 100 : 108;
+    u32(type), u32(fixed + (withBitmap ? 56 : 0));
+    u32(0), u32(0), u32(0), u32(0);   // bounds
+    u32(static_cast<DWORD>(x)), u32(0), u32(static_cast<DWORD>(w)), u32(static_cast<DWORD>(w));
+    u32(rop), u32(0), u32(0);          // source at (0, 0)
+    const float one = 1, zero = 0;
+    for (float f : {one, zero, zero, one, zero, zero}) {
+      DWORD v;
+      std::memcpy(&v, &f, 4);
+      u32(v);
+    }
+    u32(0), u32(DIB_RGB_COLORS);
+    u32(withBitmap ? fixed : 0), u32(withBitmap ? 40 : 0), u32(withBitmap ? fixed + 40 : 0), u32(withBitmap ? 16 : 0);
+    if (type == EMR_STRETCHBLT) u32(static_cast<DWORD>(ws)), u32(static_cast<DWORD>(ws));
+    if (withBitmap) dib();
+  };
+  blit(EMR_BITBLT, 0, 2, 2, SRCCOPY, true);
+  blit(EMR_STRETCHBLT, 4, 4, 2, SRCCOPY, true);
+  u32(EMR_SELECTOBJECT), u32(12), u32(ENHMETA_STOCK_OBJECT | BLACK_BRUSH);
+  blit(EMR_BITBLT, 10, 2, 2, PATCOPY, false);
+  u32(EMR_EOF), u32(20), u32(0), u32(16), u32(20);
+  ENHMETAHEADER h{};
+  h.iType = EMR_HEADER, h.nSize = 88, h.dSignature = ENHMETA_SIGNATURE, h.nVersion = 0x10000;
+  h.rclFrame = RECTL{0, 0, 120, 40}, h.szlDevice = SIZEL{10, 10}, h.szlMillimeters = SIZEL{1, 1};  // 12 x 4 pixels
+  h.nBytes = static_cast<DWORD>(b.size()), h.nRecords = 6, h.nHandles = 1;
+  std::memcpy(b.data(), &h, sizeof h);
+  HENHMETAFILE m = SetEnhMetaFileBits(static_cast<UINT>(b.size()), b.data());
+  ASSERT_NE(m, nullptr);
+  Canvas c(12, 4);
+  const RECT r{0, 0, 12, 4};
+  ASSERT_TRUE(PlayEnhMetaFile(c.dc, m, &r));
+  EXPECT_EQ(c.At(0, 0), kRed);
+  EXPECT_EQ(c.At(1, 0), RGB(0, 255, 0));
+  EXPECT_EQ(c.At(0, 1), RGB(0, 0, 255));
+  EXPECT_EQ(c.At(1, 1), kWhite);
+  EXPECT_EQ(c.At(5, 1), kRed);  // stretched twice
+  EXPECT_EQ(c.At(6, 3), kWhite);
+  EXPECT_EQ(c.At(10, 1), kBlack);
+  EXPECT_EQ(c.At(11, 0), kBlack);
+  DeleteEnhMetaFile(m);
+}
+
+// A printer plays metafiles through cairo: shapes, text, bitmaps and clips
+// reach the page.
+TEST(EnhMetaFile, PlaysOntoAPrinter) {
+  HENHMETAFILE m = Record(100, 60, [](HDC dc) {
+    Use brush(dc, CreateSolidBrush(RGB(0, 100, 200)));
+    Use pen(dc, CreatePen(PS_SOLID, 3, kRed));
+    IntersectClipRect(dc, 0, 0, 90, 60);
+    Rectangle(dc, 5, 5, 50, 40);
+    Ellipse(dc, 50, 5, 95, 55);
+    TextOutW(dc, 10, 42, u"Printed", 7);
+    SmallDib dib;
+    StretchDIBits(dc, 60, 40, 16, 12, 0, 0, 8, 6, dib.bits.data(), dib.Info(), DIB_RGB_COLORS, SRCCOPY);
+  });
+  const auto file = testsupport::TempDir("metafile-printer") / "page.pdf";
+  HDC printer = CreatePdfPrinterDC(file.string(), 1000, 600, 300, 300);
+  ASSERT_NE(printer, nullptr);
+  StartPage(printer);
+  const RECT r{100, 100, 700, 460};
+  EXPECT_TRUE(PlayEnhMetaFile(printer, m, &r));
+  EndPage(printer);
+  EXPECT_EQ(EndDoc(printer), 1);
+  DeleteDC(printer);
+  EXPECT_GT(std::filesystem::file_size(file), 1000u);
+  DeleteEnhMetaFile(m);
+}
