@@ -1,5 +1,7 @@
 #include "core/graphics/Metafile.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <istream>
 #include <ostream>
@@ -19,6 +21,16 @@ std::uint32_t U32(const std::string& b, size_t at) {
 }
 std::int16_t I16(const std::string& b, size_t at) {
   return static_cast<std::int16_t>(static_cast<std::uint8_t>(b[at]) | static_cast<std::uint8_t>(b[at + 1]) << 8);
+}
+
+// Millimetres in hundredths, held to 32 bits.
+std::int32_t Hundredths(std::int32_t mm) {
+  return static_cast<std::int32_t>(std::clamp<std::int64_t>(static_cast<std::int64_t>(mm) * 100, INT32_MIN, INT32_MAX));
+}
+
+// A frame's width or height, held to 32 bits (a damaged header's may not fit).
+std::int32_t FrameExtent(std::int32_t from, std::int32_t to) {
+  return static_cast<std::int32_t>(std::clamp<std::int64_t>(static_cast<std::int64_t>(to) - from, INT32_MIN, INT32_MAX));
 }
 
 // The bytes left in a stream from its position (-1 when it cannot say).
@@ -135,7 +147,7 @@ std::int32_t TMetafile::GetWidth() const {
   if (!image_->Handle) return image_->TempWidth;
   ENHMETAHEADER h;
   if (!GetEnhMetaFileHeader(image_->Handle, sizeof h, &h)) return 0;
-  return MulDiv(image_->Width, h.szlDevice.cx, h.szlMillimeters.cx * 100);
+  return MulDiv(image_->Width, h.szlDevice.cx, Hundredths(h.szlMillimeters.cx));
 }
 std::int32_t TMetafile::GetHeight() const {
   if (!image_) return 0;
@@ -143,7 +155,7 @@ std::int32_t TMetafile::GetHeight() const {
   if (!image_->Handle) return image_->TempHeight;
   ENHMETAHEADER h;
   if (!GetEnhMetaFileHeader(image_->Handle, sizeof h, &h)) return 0;
-  return MulDiv(image_->Height, h.szlDevice.cy, h.szlMillimeters.cy * 100);
+  return MulDiv(image_->Height, h.szlDevice.cy, Hundredths(h.szlMillimeters.cy));
 }
 
 void TMetafile::SetPixelSize(std::int32_t w, std::int32_t h) {
@@ -156,8 +168,8 @@ void TMetafile::SetPixelSize(std::int32_t w, std::int32_t h) {
   if (image_->Handle) {
     ENHMETAHEADER hd;
     GetEnhMetaFileHeader(image_->Handle, sizeof hd, &hd);
-    WriteWidthMM(MulDiv(w, hd.szlMillimeters.cx * 100, hd.szlDevice.cx));
-    WriteHeightMM(MulDiv(h, hd.szlMillimeters.cy * 100, hd.szlDevice.cy));
+    WriteWidthMM(MulDiv(w, Hundredths(hd.szlMillimeters.cx), hd.szlDevice.cx));
+    WriteHeightMM(MulDiv(h, Hundredths(hd.szlMillimeters.cy), hd.szlDevice.cy));
     return;
   }
   image_->TempWidth = w;
@@ -209,8 +221,8 @@ void TMetafile::AdoptHandle(HENHMETAFILE h) {
   image_->Handle = h;
   image_->TempWidth = image_->TempHeight = 0;
   if (h) {
-    image_->Width = hd.rclFrame.right - hd.rclFrame.left;
-    image_->Height = hd.rclFrame.bottom - hd.rclFrame.top;
+    image_->Width = FrameExtent(hd.rclFrame.left, hd.rclFrame.right);
+    image_->Height = FrameExtent(hd.rclFrame.top, hd.rclFrame.bottom);
   }
   PaletteModified = GetPalette() != nullptr;
   Changed(this);
@@ -242,8 +254,8 @@ void TMetafile::ReadEnhanced(std::istream& s) {
     GetEnhMetaFileHeader(h, sizeof hd, &hd);
     image_->Handle = h;
     image_->Inch = 0;
-    image_->Width = hd.rclFrame.right - hd.rclFrame.left;
-    image_->Height = hd.rclFrame.bottom - hd.rclFrame.top;
+    image_->Width = FrameExtent(hd.rclFrame.left, hd.rclFrame.right);
+    image_->Height = FrameExtent(hd.rclFrame.top, hd.rclFrame.bottom);
     Enhanced = true;
   } catch (const EFormatError&) {
     throw EAbort();

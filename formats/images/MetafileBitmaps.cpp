@@ -1,5 +1,8 @@
 #include "formats/images/MetafileBitmaps.h"
 
+#include <algorithm>
+#include <cmath>
+
 #include "core/Exceptions.h"
 #include "core/graphics/Metafile.h"
 #include "core/graphics/Palettes.h"
@@ -10,13 +13,13 @@ void RenderMetafileToBitmap(HENHMETAFILE metafile, TBitmap& bitmap, SIZE size) {
   if (!metafile || !GetEnhMetaFileHeader(metafile, sizeof h, &h)) throw EFormatError("The picture data is damaged.");
   LONG w = size.cx, hh = size.cy;
   if (w == 0) {
-    auto px = [](LONG frame, LONG device, LONG mm) -> LONG {
+    auto px = [](long long frame, LONG device, LONG mm) -> LONG {
       const long long d = static_cast<long long>(mm) * 100;
       if (d <= 0) return 1;
-      return static_cast<LONG>(std::max<long long>(1, std::min<long long>(static_cast<long long>(frame) * device / d, 1 << 30)));
+      return static_cast<LONG>(std::clamp(std::floor(static_cast<double>(frame) * device / d), 1.0, 1073741824.0));
     };
-    w = px(h.rclFrame.right - h.rclFrame.left, h.szlDevice.cx, h.szlMillimeters.cx);
-    hh = px(h.rclFrame.bottom - h.rclFrame.top, h.szlDevice.cy, h.szlMillimeters.cy);
+    w = px(static_cast<long long>(h.rclFrame.right) - h.rclFrame.left, h.szlDevice.cx, h.szlMillimeters.cx);
+    hh = px(static_cast<long long>(h.rclFrame.bottom) - h.rclFrame.top, h.szlDevice.cy, h.szlMillimeters.cy);
   }
   if (w <= 0 || hh <= 0 || static_cast<long long>(w) * hh * 4 > PictureMemoryLimit())
     throw EFormatError("The picture is too large.");

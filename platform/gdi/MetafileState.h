@@ -99,7 +99,7 @@ inline XFORM MetafilePageTransform(const MetafilePageState& s, SIZEL device, SIZ
 // in the header's reference device) over Rect: reference pixels to Rect's units.
 inline XFORM FrameToRect(const ENHMETAHEADER& h, const RECT& rect) {
   auto px = [](LONG v, LONG dev, LONG mm) {
-    return mm > 0 && dev > 0 ? static_cast<double>(v) * dev / (mm * 100.0) : v * 96 / 2540.0;
+    return mm > 0 && dev > 0 ? static_cast<double>(v) * dev / (mm * 100.0) : static_cast<double>(v) * 96 / 2540.0;
   };
   double fl = px(h.rclFrame.left, h.szlDevice.cx, h.szlMillimeters.cx);
   double fr = px(h.rclFrame.right, h.szlDevice.cx, h.szlMillimeters.cx);

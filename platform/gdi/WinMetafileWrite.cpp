@@ -1029,10 +1029,11 @@ UINT GetWinMetaFileBits(HENHMETAFILE m, UINT size, BYTE* buffer, int, HDC ref) {
   const int hres = GetDeviceCaps(ref, HORZRES), vres = GetDeviceCaps(ref, VERTRES);
   const int hsize = GetDeviceCaps(ref, HORZSIZE), vsize = GetDeviceCaps(ref, VERTSIZE);
   if (screen) DeleteDC(screen);
-  auto px = [](LONG v, int res, int mm) { return mm > 0 ? static_cast<double>(v) * res / (mm * 100.0) : v * 96 / 2540.0; };
-  int w = static_cast<int>(std::lround(px(h.rclFrame.right - h.rclFrame.left, hres, hsize)));
-  int hh = static_cast<int>(std::lround(px(h.rclFrame.bottom - h.rclFrame.top, vres, vsize)));
-  w = std::clamp(w, 1, 32767), hh = std::clamp(hh, 1, 32767);
+  auto px = [](double v, int res, int mm) { return mm > 0 ? v * res / (mm * 100.0) : v * 96 / 2540.0; };
+  const double fw = px(static_cast<double>(h.rclFrame.right) - h.rclFrame.left, hres, hsize);
+  const double fh = px(static_cast<double>(h.rclFrame.bottom) - h.rclFrame.top, vres, vsize);
+  const int w = static_cast<int>(std::lround(std::clamp(fw, 1.0, 32767.0)));
+  const int hh = static_cast<int>(std::lround(std::clamp(fh, 1.0, 32767.0)));
   Converter c(h, w, hh);
   const std::vector<BYTE>& b = m->Bits;
   for (size_t pos = 0; pos + 8 <= b.size();) {
