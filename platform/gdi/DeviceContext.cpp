@@ -521,7 +521,9 @@ BOOL SetBrushOrgEx(HDC dc, int x, int y, POINT* old) {
   auto* d = AsDC(dc);
   if (!d) return FALSE;
   if (old) *old = d->S.BrushOrg;
-  d->S.BrushOrg = POINT{x, y};
+  // Pixels are measured from the origin: held near the surface, so that the
+  // differences fit.
+  d->S.BrushOrg = POINT{std::clamp(x, -kDeviceFar, kDeviceFar), std::clamp(y, -kDeviceFar, kDeviceFar)};
   RecordPoint(d, EMR_SETBRUSHORGEX, x, y);
   return TRUE;
 }

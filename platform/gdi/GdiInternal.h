@@ -288,7 +288,17 @@ bool DibView(const BITMAPINFO* Info, UINT Usage, const void* Bits, GdiBitmap& Vi
 // header this layer does not draw, one past Available, or more than
 // MaxPixels pixels.
 bool DibLayout(const BYTE* Header, std::uint64_t Available, UINT Usage, std::uint64_t MaxPixels,
-               std::uint64_t* InfoSize, std::uint64_t* BitsSize);
+               std::uint64_t* InfoSize, std::uint64_t* BitsSize, std::uint64_t* Pixels = nullptr);
+// The pixels of all the bitmaps one metafile may draw or convert: a small
+// damaged file (run-length data of a huge picture, many times over) is not
+// let to keep the program busy for long.
+constexpr std::uint64_t kMetafilePixelBudget = 32ull * 1024 * 1024;
+// Takes a bitmap's pixels from a budget; false when they are more than is left.
+inline bool SpendPixels(std::uint64_t& Budget, std::uint64_t Pixels) {
+  if (Pixels > Budget) return false;
+  Budget -= Pixels;
+  return true;
+}
 // A top-down DIB section holding a DIB: 1, 4 or 8 bits with its colour
 // table, 32 bits otherwise (the alpha of a 32-bit DIB kept).
 HBITMAP DibSectionOf(const BITMAPINFO* Info, const void* Bits, UINT Usage, HDC DC);

@@ -32,6 +32,7 @@ struct Playback {
   std::optional<std::vector<RECT>> MetaClip;  // the target's clip at the start (device units)
   SIZEL Device{}, Millimeters{};
   int StartLevel = 0;
+  std::uint64_t PixelBudget = kMetafilePixelBudget;
 };
 
 thread_local std::vector<Playback*> tPlaybacks;
@@ -67,15 +68,15 @@ void LimitToMetaClip(Playback& pb) {
 
 // --- bitmaps in records --------------------------------------------------------------
 
-constexpr std::uint64_t kMaxPlayPixels = 64ull * 1024 * 1024;
-
 // Checks a DIB's header, colour table and bits against the record; returns
 // the BITMAPINFO and bits when they fit.
 bool RecordDib(const Rec& r, DWORD offBmi, DWORD cbBmi, DWORD offBits, DWORD cbBits, UINT usage,
-               const BITMAPINFO** info, const BYTE** bits) {
+               const BITMAPINFO** info, const BYTE** bits, std::uint64_t& budget) {
   if (cbBmi < 40 || !r.Fits(offBmi, cbBmi, 1) || !r.Fits(offBits, cbBits, 1)) return false;
-  std::uint64_t infoSize = 0, bitsSize = 0;
-  if (!DibLayout(r.P + offBmi, cbBmi, usage, kMaxPlayPixels, &infoSize, &bitsSize) || bitsSize > cbBits) return false;
+  std::uint64_t infoSize = 0, bitsSize = 0, pixels = 0;
+  if (!DibLayout(r.P + offBmi, cbBmi, usage, budget, &infoSize, &bitsSize, &pixels) || bitsSize > cbBits ||
+      !SpendPixels(budget, pixels))
+    return false;
   *info = reinterpret_cast<const BITMAPINFO*>(r.P + offBmi);
   *bits = r.P + offBits;
   return true;
@@ -97,10 +98,10 @@ struct SourceDC {
 };
 
 bool MakeSource(SourceDC& s, const Rec& r, DWORD usage, DWORD offBmi, DWORD cbBmi, DWORD offBits, DWORD cbBits,
-                HDC ref) {
+                HDC ref, std::uint64_t& budget) {
   const BITMAPINFO* info = nullptr;
   const BYTE* bits = nullptr;
-  if (!RecordDib(r, offBmi, cbBmi, offBits, cbBits, usage, &info, &bits)) return false;
+  if (!RecordDib(r, offBmi, cbBmi, offBits, cbBits, usage, &info, &bits, budget)) return false;
   // Copies out of the record, where the header may sit unaligned.
   const std::vector<BYTE> bmi(reinterpret_cast<const BYTE*>(info), reinterpret_cast<const BYTE*>(info) + cbBmi);
   const std::vector<BYTE> data(bits, bits + cbBits);
@@ -343,7 +344,7 @@ void PlayRecord(Playback& pb, const Rec& r) {
       if (r.Has(32)) {
         SourceDC src;
         HBRUSH b = nullptr;
-        if (MakeSource(src, r, r.U32(12), r.U32(16), r.U32(20), r.U32(24), r.U32(28), dc)) {
+        if (MakeSource(src, r, r.U32(12), r.U32(16), r.U32(20), r.U32(24), r.U32(28), dc, pb.PixelBudget)) {
           auto* bm = AsObject<GdiBitmap>(src.Bitmap, OBJ_BITMAP);
           if (r.Type == EMR_CREATEMONOBRUSH && bm) {
             // A monochrome pattern draws in the text and background colours.
@@ -609,7 +610,7 @@ void PlayRecord(Playback& pb, const Rec& r) {
         return;
       }
       SourceDC src;
-      if (!MakeSource(src, r, usage, offBmi, cbBmi, offBits, cbBits, dc)) return;
+      if (!MakeSource(src, r, usage, offBmi, cbBmi, offBits, cbBits, dc, pb.PixelBudget)) return;
       SetBkColor(src.Dc, bk);
       if (r.Type == EMR_ALPHABLEND) {
         BLENDFUNCTION bf;
@@ -656,9 +657,9 @@ void PlayRecord(Playback& pb, const Rec& r) {
         PatBlt(dc, x, y, w, h, rop & 0x00FFFFFF);
         return;
       }
-      if (!MakeSource(src, r, r.U32(80), r.U32(84), r.U32(88), r.U32(92), r.U32(96), dc)) return;
+      if (!MakeSource(src, r, r.U32(80), r.U32(84), r.U32(88), r.U32(92), r.U32(96), dc, pb.PixelBudget)) return;
       SetBkColor(src.Dc, bk);
-      if (r.U32(116) == 0 || !MakeSource(mask, r, r.U32(108), r.U32(112), r.U32(116), r.U32(120), r.U32(124), dc)) {
+      if (r.U32(116) == 0 || !MakeSource(mask, r, r.U32(108), r.U32(112), r.U32(116), r.U32(120), r.U32(124), dc, pb.PixelBudget)) {
         StretchBlt(dc, x, y, w, h, src.Dc, xs, ys, w, h, rop & 0x00FFFFFF);
         return;
       }
@@ -675,7 +676,7 @@ void PlayRecord(Playback& pb, const Rec& r) {
           SaneBlitBox(r.I32(32), r.I32(36), r.I32(40), r.I32(44))) {
         const BITMAPINFO* info = nullptr;
         const BYTE* bits = nullptr;
-        if (!RecordDib(r, r.U32(48), r.U32(52), r.U32(56), r.U32(60), r.U32(64), &info, &bits)) return;
+        if (!RecordDib(r, r.U32(48), r.U32(52), r.U32(56), r.U32(60), r.U32(64), &info, &bits, pb.PixelBudget)) return;
         // The header copied out of the record, where it may sit unaligned.
         std::vector<BYTE> bmi(reinterpret_cast<const BYTE*>(info), reinterpret_cast<const BYTE*>(info) + r.U32(52));
         std::vector<BYTE> data(bits, bits + r.U32(60));
@@ -688,7 +689,7 @@ void PlayRecord(Playback& pb, const Rec& r) {
           SaneBlitBox(r.I32(32), r.I32(36), r.I32(40), r.I32(44))) {
         const BITMAPINFO* info = nullptr;
         const BYTE* bits = nullptr;
-        if (!RecordDib(r, r.U32(48), r.U32(52), r.U32(56), r.U32(60), r.U32(64), &info, &bits)) return;
+        if (!RecordDib(r, r.U32(48), r.U32(52), r.U32(56), r.U32(60), r.U32(64), &info, &bits, pb.PixelBudget)) return;
         std::vector<BYTE> bmi(reinterpret_cast<const BYTE*>(info), reinterpret_cast<const BYTE*>(info) + r.U32(52));
         std::vector<BYTE> data(bits, bits + r.U32(60));
         const LONG cx = r.I32(40), cy = r.I32(44);

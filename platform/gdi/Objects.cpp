@@ -521,7 +521,7 @@ bool DibView(const BITMAPINFO* info, UINT usage, const void* bits, GdiBitmap& v,
 }
 
 bool DibLayout(const BYTE* p, std::uint64_t avail, UINT usage, std::uint64_t maxPixels, std::uint64_t* infoSize,
-               std::uint64_t* bitsSize) {
+               std::uint64_t* bitsSize, std::uint64_t* pixels) {
   if (!p || avail < 40) return false;
   BITMAPINFOHEADER h;
   std::memcpy(&h, p, 40);
@@ -560,6 +560,7 @@ bool DibLayout(const BYTE* p, std::uint64_t avail, UINT usage, std::uint64_t max
   }
   *infoSize = info;
   *bitsSize = bits;
+  if (pixels) *pixels = w * hh;
   return true;
 }
 

@@ -452,7 +452,7 @@ std::vector<RECT> ShapeToRects(const DShape& shape, bool winding) {
 std::vector<DPoint> ArcPoints(const RECT& box, POINT start, POINT end, bool clockwise, bool whole) {
   return EllipseArc(box.left, box.top, box.right, box.bottom, DPoint{static_cast<double>(start.x), static_cast<double>(start.y)},
                     DPoint{static_cast<double>(end.x), static_cast<double>(end.y)}, clockwise, whole,
-                    std::max(std::abs(box.right - box.left), std::abs(box.bottom - box.top)) / 2.0);
+                    std::max(std::abs(static_cast<double>(box.right) - box.left), std::abs(static_cast<double>(box.bottom) - box.top)) / 2);
 }
 
 // --- the path ---------------------------------------------------------------------
@@ -526,7 +526,7 @@ std::vector<DPoint> DeviceArc(const GdiDC* d, int l, int t, int r, int b, POINT 
     return EllipseArc(box.l, box.t, box.r, box.b, d->ToDevD(s.x, s.y), d->ToDevD(e.x, e.y), clockwise, whole,
                       std::max(box.r - box.l, box.b - box.t) / 2);
   }
-  const double pr = std::max(std::abs((r - l) * sx), std::abs((b - t) * sy)) / 2;
+  const double pr = std::max(std::abs((static_cast<double>(r) - l) * sx), std::abs((static_cast<double>(b) - t) * sy)) / 2;
   std::vector<DPoint> pts = EllipseArc(l, t, r, b, DPoint{static_cast<double>(s.x), static_cast<double>(s.y)},
                                        DPoint{static_cast<double>(e.x), static_cast<double>(e.y)}, clockwise, whole, pr);
   for (auto& p : pts) p = d->ToDevD(p.x, p.y);
@@ -561,7 +561,7 @@ BOOL ArcShape(HDC dc, int l, int t, int r, int b, int xs, int ys, int xe, int ye
   DFigure f{std::move(pts), kind != ArcKind::Arc};
   if (kind == ArcKind::Pie) {
     const DevBox box = InclusiveDeviceBox(d, l, t, r, b);
-    DPoint centre = d->Rotated() ? d->ToDevD((l + r) / 2.0, (t + b) / 2.0) : DPoint{(box.l + box.r) / 2, (box.t + box.b) / 2};
+    DPoint centre = d->Rotated() ? d->ToDevD((static_cast<double>(l) + r) / 2, (static_cast<double>(t) + b) / 2) : DPoint{(box.l + box.r) / 2, (box.t + box.b) / 2};
     f.Pts.push_back(centre);
   }
   DrawDevice(d, DShape{std::move(f)}, kind != ArcKind::Arc, true);
@@ -842,7 +842,8 @@ BOOL Ellipse(HDC dc, int l, int t, int r, int b) {
     return TRUE;
   }
   if (l == r || t == b) return TRUE;
-  DFigure f{DeviceArc(d, l, t, r, b, POINT{r, (t + b) / 2}, POINT{r, (t + b) / 2}, true), true};
+  const POINT right{r, static_cast<LONG>((static_cast<long long>(t) + b) / 2)};  // the whole ellipse from there
+  DFigure f{DeviceArc(d, l, t, r, b, right, right, true), true};
   if (!f.Pts.empty()) f.Pts.pop_back();  // the last point is the first
   DrawDevice(d, DShape{std::move(f)}, true, true);
   return TRUE;

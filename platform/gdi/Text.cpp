@@ -411,7 +411,7 @@ BOOL ExtTextOutW(HDC dc, int x, int y, UINT opts, const RECT* rect, const WCHAR*
   if (cps.empty()) return TRUE;
   // Glyphs taller than any page (a damaged picture's font) are not drawn:
   // their images would not fit in memory.
-  constexpr double kMaxGlyphPixels = 4096;
+  constexpr double kMaxGlyphPixels = 16384;
   if ((fi->EmPixels() * 1.5 + std::abs(static_cast<double>(fi->Log().lfWidth))) * std::max(std::abs(d->ScaleX()), std::abs(d->ScaleY())) >
       kMaxGlyphPixels)
     return TRUE;
@@ -429,6 +429,12 @@ BOOL ExtTextOutW(HDC dc, int x, int y, UINT opts, const RECT* rect, const WCHAR*
   } else if (sx != 1.0 || sy != 1.0) {
     devFont = fonts::Realize(fi->Log(), sy, sx * d->Aspect());
     if (devFont) dfi = devFont.get();
+  }
+  // The same for the device font's own glyph box (a width out of proportion
+  // to the height makes glyphs of any size, turned or not).
+  {
+    const TEXTMETRICW& dm = dfi->Metrics();
+    if (static_cast<double>(std::abs(dm.tmMaxCharWidth)) + std::abs(dm.tmHeight) > kMaxGlyphPixels) return TRUE;
   }
   // Pen positions in device units.
   std::vector<std::pair<std::uint32_t, POINT>> glyphs;

@@ -64,6 +64,7 @@ class WmfPlayer {
   HDC dc_;
   bool fitting_;
   std::vector<HGDIOBJ> objects_;
+  std::uint64_t budget_ = kMetafilePixelBudget;
 };
 
 std::vector<POINT> Points(const WRec& r, DWORD at, DWORD count) {
@@ -116,12 +117,10 @@ void WmfPlayer::SelectRegion(HRGN rgn) {
 void WmfPlayer::Dib(const WRec& r, DWORD at, int x, int y, int w, int h, int xs, int ys, int ws, int hs, DWORD rop,
                     UINT usage, bool dibCoordinates) {
   const std::uint64_t avail = r.ByteCount(at);
-  std::uint64_t infoSize = 0, bitsSize = 0;
-  if (!DibLayout(r.Bytes(at), avail, usage, 64ull * 1024 * 1024, &infoSize, &bitsSize)) return;
-  if (infoSize + bitsSize > avail) {
-    // Writers that cut the last row's padding: take what there is when only that is missing.
-    if (infoSize + bitsSize > avail + 4) return;
-  }
+  std::uint64_t infoSize = 0, bitsSize = 0, pixels = 0;
+  if (!DibLayout(r.Bytes(at), avail, usage, budget_, &infoSize, &bitsSize, &pixels)) return;
+  // Writers that cut the last row's padding: take what there is when only that is missing.
+  if (infoSize + bitsSize > avail + 4 || !SpendPixels(budget_, pixels)) return;
   std::vector<BYTE> info(r.Bytes(at), r.Bytes(at) + infoSize);
   std::vector<BYTE> bits(static_cast<size_t>(bitsSize), 0);
   std::memcpy(bits.data(), r.Bytes(at) + infoSize, static_cast<size_t>(std::min<std::uint64_t>(bitsSize, avail - infoSize)));
@@ -156,7 +155,7 @@ void WmfPlayer::Bitmap16(const WRec& r, DWORD at, int x, int y, int w, int h, in
       widthBytes < (bw * bpp + 7) / 8)
     return;
   const std::uint64_t need = static_cast<std::uint64_t>(widthBytes) * bh;
-  if (need > r.ByteCount(at + 5)) return;
+  if (need > r.ByteCount(at + 5) || !SpendPixels(budget_, static_cast<std::uint64_t>(bw) * bh)) return;
   std::vector<BYTE> buf(sizeof(BITMAPINFOHEADER) + 256 * sizeof(RGBQUAD));
   auto* bi = reinterpret_cast<BITMAPINFO*>(buf.data());
   bi->bmiHeader.biSize = 40, bi->bmiHeader.biWidth = bw, bi->bmiHeader.biHeight = -bh, bi->bmiHeader.biPlanes = 1;

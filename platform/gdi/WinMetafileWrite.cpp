@@ -194,6 +194,7 @@ class Converter {
   std::vector<int> slots_;  // holders of each Windows-metafile object slot
   std::vector<BYTE> out_;
   DWORD maxRecord_ = 0;
+  std::uint64_t budget_ = kMetafilePixelBudget;
   POINT cur_{0, 0};  // the current position, logical
   bool pathOpen_ = false;
   DShape path_;  // figures in Windows-metafile units
@@ -800,7 +801,8 @@ void Converter::Play(const ERec& r) {
           f.Pts = {DPoint{static_cast<double>(b.left), static_cast<double>(b.top)}, DPoint{static_cast<double>(b.right), static_cast<double>(b.top)},
                    DPoint{static_cast<double>(b.right), static_cast<double>(b.bottom)}, DPoint{static_cast<double>(b.left), static_cast<double>(b.bottom)}};
         } else {
-          f.Pts = ArcPoints(b, POINT{b.right, (b.top + b.bottom) / 2}, POINT{b.right, (b.top + b.bottom) / 2}, false, true);
+          const POINT right{b.right, static_cast<LONG>((static_cast<long long>(b.top) + b.bottom) / 2)};
+          f.Pts = ArcPoints(b, right, right, false, true);
         }
         AddPathOrDraw(DShape{std::move(f)}, true, true);
       }
@@ -827,7 +829,7 @@ void Converter::Play(const ERec& r) {
         }
         DFigure f;
         f.Pts = ArcPoints(b, s, e, arcDirection_ == AD_CLOCKWISE, s.x == e.x && s.y == e.y);
-        if (r.Type == EMR_PIE) f.Pts.push_back(DPoint{(b.left + b.right) / 2.0, (b.top + b.bottom) / 2.0});
+        if (r.Type == EMR_PIE) f.Pts.push_back(DPoint{(static_cast<double>(b.left) + b.right) / 2, (static_cast<double>(b.top) + b.bottom) / 2});
         f.Closed = r.Type == EMR_PIE || r.Type == EMR_CHORD;
         if (r.Type == EMR_ARCTO) {
           f.Pts.insert(f.Pts.begin(), DPoint{static_cast<double>(cur_.x), static_cast<double>(cur_.y)});
@@ -946,9 +948,10 @@ void Converter::Play(const ERec& r) {
         }
         return;
       }
-      std::uint64_t infoSize = 0, bitsSize = 0;
+      std::uint64_t infoSize = 0, bitsSize = 0, pixels = 0;
       if (!r.Fits(offBmi, cbBmi, 1) || !r.Fits(offBits, cbBits, 1) ||
-          !DibLayout(r.P + offBmi, cbBmi, usage, 64ull * 1024 * 1024, &infoSize, &bitsSize) || bitsSize > cbBits)
+          !DibLayout(r.P + offBmi, cbBmi, usage, budget_, &infoSize, &bitsSize, &pixels) || bitsSize > cbBits ||
+          !SpendPixels(budget_, pixels))
         return;
       if (r.Type == EMR_ALPHABLEND || r.Type == EMR_TRANSPARENTBLT || r.Type == EMR_MASKBLT) rop = SRCCOPY;
       if (r.Type == EMR_ALPHABLEND) {
@@ -984,9 +987,10 @@ void Converter::Play(const ERec& r) {
       const DWORD rop = stretch ? r.U32(68) : SRCCOPY;
       const LONG w = stretch ? r.I32(72) : ws, h = stretch ? r.I32(76) : hs;
       if (!SaneBlitBox(x, y, w, h) || !SaneBlitBox(xs, ys, ws, hs)) return;
-      std::uint64_t infoSize = 0, bitsSize = 0;
+      std::uint64_t infoSize = 0, bitsSize = 0, pixels = 0;
       if (!r.Fits(offBmi, cbBmi, 1) || !r.Fits(offBits, cbBits, 1) ||
-          !DibLayout(r.P + offBmi, cbBmi, usage, 64ull * 1024 * 1024, &infoSize, &bitsSize) || bitsSize > cbBits)
+          !DibLayout(r.P + offBmi, cbBmi, usage, budget_, &infoSize, &bitsSize, &pixels) || bitsSize > cbBits ||
+          !SpendPixels(budget_, pixels))
         return;
       Dib(r.P + offBmi, infoSize, r.P + offBits, bitsSize, usage, RECT{x, y, x + w, y + h}, xs, ys, ws, hs, rop, false);
       return;
