@@ -183,8 +183,15 @@ void TBitmap::EnsurePalette() {
     if (image_->DIBHandle == image_->Handle) DeselectBitmapEverywhere(image_->Handle);
     image_->Palette = PaletteFromColorTable(image_->DIBHandle, nullptr, 1 << image_->DIB.dsBmih.biBitCount);
   }
-  // The halftone palette only matters on screens of 256 colours or fewer,
-  // which the display layer does not have.
+  // A screen of fewer colours than the bitmap shows it through a halftone
+  // palette (the display layer's screens are true colour).
+  if (!image_->Palette) {
+    const int screenBits = GetDeviceCaps(ScreenDC(), BITSPIXEL) * GetDeviceCaps(ScreenDC(), PLANES);
+    const int ownBits = image_->DIB.dsBmih.biSize ? image_->DIB.dsBmih.biBitCount
+                                                  : image_->DIB.dsBm.bmBitsPixel * image_->DIB.dsBm.bmPlanes;
+    if (screenBits < ownBits) image_->Halftone = true;
+    if (image_->Halftone) image_->Palette = CreateHalftonePalette(ScreenDC());
+  }
   if (!image_->Palette) paletteIgnored_ = true;
 }
 
@@ -347,7 +354,9 @@ void TBitmap::SetPixelFormat(std::int32_t format) {
   d.dsBmih.biPlanes = 1;
   d.dsBmih.biBitCount = bitsOf[format];
   HPALETTE pal = GetPalette();
+  HPALETTE halftone = nullptr;
   if (format == pf4bit) pal = SystemPalette16();
+  if (format == pf8bit) pal = halftone = CreateHalftonePalette(ScreenDC());
   if (format == pf16bit) {
     d.dsBmih.biCompression = BI_BITFIELDS;
     d.dsBitfields[0] = 0xF800;
@@ -357,10 +366,12 @@ void TBitmap::SetPixelFormat(std::int32_t format) {
   if (GetEmpty()) {
     // Only the description changes; SetSize makes the image in this format.
     image_->DIB = d;
+    DeletePaletteUnlessSystem(halftone);
     return;
   }
   HBITMAP h = GetHandle();
-  ReplaceWithCopy(h, pal, d);
+  ReplaceWithCopy(h, pal, d);  // the bitmap keeps a copy of the palette
+  DeletePaletteUnlessSystem(halftone);
   PaletteModified = pal != nullptr;
   Changed(this);
 }

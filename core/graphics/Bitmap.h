@@ -4,6 +4,7 @@
 // one image until one of them changes it. Reads and writes BMP files.
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "core/graphics/Graphics.h"
@@ -116,6 +117,11 @@ class TBitmap : public TGraphic {
   void ReadBmpBytes(const std::uint8_t* Data, std::size_t Size);
   // A device-independent bitmap without the file header (resources, clipboard).
   void ReadDibData(const std::uint8_t* Data, std::size_t Size);
+  // The program's bitmap resource Name (type "BITMAP": a DIB without the file
+  // header); the program is the one module, so Instance is not used. A
+  // missing resource fails with EFileError. Defined beside the program's
+  // resources (formats/images/BitmapResources.cpp).
+  void LoadFromResourceName(HINSTANCE Instance, const std::string& Name);
   void WriteBmp(std::ostream& Stream, bool WithSize);
   // The image as a decoded raster and back; a raster becomes a DIB section of
   // its own bit count with its palette.
@@ -159,5 +165,5 @@ std::int32_t ScaleByScreenDpi(std::int32_t Value);
 // HALFTONE stretching with the brush origin reset, as it requires.
 void SetHalftoneStretchMode(HDC DC);
 
-// Registers "bmp" (and the metafile extensions when that class is there).
+// Registers "bmp".
 void RegisterBitmapFormats(TFileFormats& Formats);

@@ -235,3 +235,38 @@ void FindContentBounds(TBitmap* bm, RECT& r) {
   const COLORREF back = m && m->ActivePalette ? static_cast<COLORREF>(m->ActivePalette->Entries[3].Color) : 0xFFFFFF;
   FindContentBoundsOn(bm, back, r);
 }
+
+// --- windows and the cursor ---------------------------------------------------
+
+void WorkAreaToScreenRect(HWND reference, const RECT& rect, RECT& result) {
+  result = rect;
+  RECT screen{};
+  WINDOWPLACEMENT wp{};
+  wp.length = sizeof wp;
+  if (!reference || !GetWindowRect(reference, &screen) || !GetWindowPlacement(reference, &wp)) return;
+  OffsetRect(&result, screen.left - wp.rcNormalPosition.left, screen.top - wp.rcNormalPosition.top);
+}
+
+void GetCursorScreenPos(POINT& p) {
+  p = POINT{0, 0};
+  GetCursorPos(&p);
+}
+
+void GetCursorClientPos(HWND control, POINT& p) {
+  GetCursorScreenPos(p);
+  if (control) ScreenToClient(control, &p);
+}
+
+bool IsCursorOverControl(HWND control) {
+  if (!control) return false;
+  POINT mouse;
+  GetCursorScreenPos(mouse);
+  POINT origin{0, 0};
+  RECT client{};
+  ClientToScreen(control, &origin);
+  GetClientRect(control, &client);
+  const RECT onScreen{origin.x, origin.y, origin.x + client.right - client.left, origin.y + client.bottom - client.top};
+  return PtInRect(&onScreen, mouse) != FALSE;
+}
+
+void SetControlCursor(HWND, HCURSOR cursor) { SetCursor(cursor); }

@@ -25,6 +25,23 @@ void DrawDottedVLine(HDC DC, std::int32_t X, std::int32_t Y1, COLORREF Color, st
 // Origin (the line's starting X) keeps the peaks in place across pieces.
 void DrawWavyLine(HDC DC, std::int32_t X1, std::int32_t X2, COLORREF Color, std::int32_t Width, std::int32_t Amplitude,
                   std::int32_t Period, std::int32_t Origin, std::int32_t BaseY);
+// Window and cursor helpers. A control is given by its window. (The
+// control and application classes are not built yet: SetControlCursor makes
+// the cursor current; keeping it as the control's Cursor property is theirs.)
+//
+// Rect moved by the difference between the reference window's screen
+// rectangle (GetWindowRect) and its normal position (GetWindowPlacement):
+// work-area coordinates to screen coordinates. The options holder passes the
+// find-and-replace window.
+void WorkAreaToScreenRect(HWND Reference, const RECT& Rect, RECT& Result);
+void GetCursorScreenPos(POINT& Point);
+// The mouse position in the control's client coordinates.
+void GetCursorClientPos(HWND Control, POINT& Point);
+// The mouse lies inside the control's client area on the screen.
+bool IsCursorOverControl(HWND Control);
+// Shows Cursor at once, before the next mouse move.
+void SetControlCursor(HWND Control, HCURSOR Cursor);
+
 // The colour to paint Color with on Background so that it stays visible.
 COLORREF AdaptColorToBackground(COLORREF Color, COLORREF Background);
 

@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include "core/graphics/JPEGImage.h"
+#include "core/graphics/Metafile.h"
 #include "core/pictures/Raster.h"
 #include "platform/nls/Nls.h"
 
@@ -131,6 +132,7 @@ TGraphicClass TFileFormats::ClassForName(const std::string& name) const {
 TFileFormats& FileFormats() {
   static TFileFormats* formats = [] {
     auto* f = new TFileFormats();  // lives until exit, as picture modules may register late
+    RegisterMetafileFormats(*f);
     RegisterBitmapFormats(*f);
     RegisterJPEGFormats(*f);
     return f;

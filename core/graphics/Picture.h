@@ -105,7 +105,7 @@ class TFileFormats {
 };
 
 // The one registry, filled on first use with the formats of the graphics
-// layer ("wmf", "emf" when the metafile class is there, "bmp", "jpeg", "jpg");
+// layer ("wmf", "emf", "bmp", "jpeg", "jpg");
 // the picture modules register theirs at start-up.
 TFileFormats& FileFormats();
 

@@ -684,14 +684,24 @@ const GlyphImage& FontInstance::Render(std::uint32_t glyph) {
   if (rf && FT_Load_Glyph(rf, glyph, FT_LOAD_NO_HINTING | FT_LOAD_NO_BITMAP) == 0) {
     FT_GlyphSlot slot = rf->glyph;
     if (slot->format == FT_GLYPH_FORMAT_OUTLINE && syntheticBold_) FT_Outline_EmboldenXY(&slot->outline, 64, 0);
-    if (FT_Render_Glyph(slot, FT_RENDER_MODE_NORMAL) == 0) {
+    // A glyph image larger than any page (a font squeezed out of all
+    // proportion by a damaged picture) is left blank rather than rendered.
+    bool fits = true;
+    if (slot->format == FT_GLYPH_FORMAT_OUTLINE) {
+      FT_BBox box;
+      FT_Outline_Get_CBox(&slot->outline, &box);
+      const double w = (static_cast<double>(box.xMax) - box.xMin) / 64, h = (static_cast<double>(box.yMax) - box.yMin) / 64;
+      fits = w <= 8192 && h <= 8192 && w * h <= 16.0 * 1024 * 1024;
+    }
+    if (fits && FT_Render_Glyph(slot, FT_RENDER_MODE_NORMAL) == 0) {
       const FT_Bitmap& bm = slot->bitmap;
       img.Width = static_cast<int>(bm.width);
       img.Height = static_cast<int>(bm.rows);
       img.Left = slot->bitmap_left;
       img.Top = slot->bitmap_top;
       img.Coverage.resize(static_cast<size_t>(img.Width) * img.Height);
-      for (int y = 0; y < img.Height; ++y) {
+      // A glyph squeezed to no width has rows of nothing.
+      for (int y = 0; img.Width > 0 && y < img.Height; ++y) {
         const unsigned char* row = bm.buffer + static_cast<std::ptrdiff_t>(y) * bm.pitch;
         if (bm.pixel_mode == FT_PIXEL_MODE_GRAY) {
           std::memcpy(&img.Coverage[static_cast<size_t>(y) * img.Width], row, img.Width);

@@ -11,6 +11,8 @@
 namespace {
 int gScreenW = 1920, gScreenH = 1080, gDpiX = 96, gDpiY = 96;
 
+}  // namespace
+
 GdiDC* NewDC(DCKind kind) {
   auto* d = new GdiDC();
   d->Kind = kind;
@@ -30,6 +32,7 @@ GdiDC* NewDC(DCKind kind) {
   return d;
 }
 
+namespace {
 void RefState(const DCState& s) {
   RefObject(s.Pen), RefObject(s.Brush), RefObject(s.Font), RefObject(s.Palette), RefObject(s.Bitmap);
 }
@@ -39,6 +42,7 @@ void UnrefState(const DCState& s) {
 }  // namespace
 
 HDC__::~HDC__() {
+  if (Rec) DestroyRecorder(Rec);
   if (Cr) cairo_destroy(Cr);
   if (Surface) {
     if (OwnsSurface) cairo_surface_finish(Surface);
@@ -46,32 +50,76 @@ HDC__::~HDC__() {
   }
 }
 
-double GdiDC::ScaleX() const {
+double GdiDC::PageScaleX() const {
   if (S.MapMode == MM_TEXT || S.WindowExt.cx == 0) return 1.0;
   return static_cast<double>(S.ViewportExt.cx) / S.WindowExt.cx;
 }
-double GdiDC::ScaleY() const {
+double GdiDC::PageScaleY() const {
   if (S.MapMode == MM_TEXT || S.WindowExt.cy == 0) return 1.0;
   return static_cast<double>(S.ViewportExt.cy) / S.WindowExt.cy;
 }
-int GdiDC::XToDev(double x) const {
-  return static_cast<int>(std::lround((x - S.WindowOrg.x) * ScaleX())) + S.ViewportOrg.x + DevOrg.x;
+double GdiDC::ScaleX() const {
+  const double w = std::hypot(S.World.eM11, S.World.eM12);
+  return PageScaleX() * (S.World.eM11 < 0 ? -w : w);
 }
-int GdiDC::YToDev(double y) const {
-  return static_cast<int>(std::lround((y - S.WindowOrg.y) * ScaleY())) + S.ViewportOrg.y + DevOrg.y;
+double GdiDC::ScaleY() const {
+  const double w = std::hypot(S.World.eM21, S.World.eM22);
+  return PageScaleY() * (S.World.eM22 < 0 ? -w : w);
 }
-int GdiDC::DevToX(int x) const {
-  return static_cast<int>(std::lround((x - DevOrg.x - S.ViewportOrg.x) / ScaleX())) + S.WindowOrg.x;
+DPoint GdiDC::ToDevD(double x, double y) const {
+  const XFORM& w = S.World;
+  const double wx = x * w.eM11 + y * w.eM21 + w.eDx, wy = x * w.eM12 + y * w.eM22 + w.eDy;
+  return DPoint{(wx - S.WindowOrg.x) * PageScaleX() + S.ViewportOrg.x + DevOrg.x,
+                (wy - S.WindowOrg.y) * PageScaleY() + S.ViewportOrg.y + DevOrg.y};
 }
-int GdiDC::DevToY(int y) const {
-  return static_cast<int>(std::lround((y - DevOrg.y - S.ViewportOrg.y) / ScaleY())) + S.WindowOrg.y;
+// Device coordinates are held within a billion pixels of the origin, so that
+// their differences and sums fit in 32 bits.
+constexpr LONG kDeviceFar = (1 << 30) - 1;
+static LONG RoundToLong(double v) {
+  if (!(v > -kDeviceFar)) return -kDeviceFar;
+  if (!(v < kDeviceFar)) return kDeviceFar;
+  return static_cast<LONG>(std::lround(v));
+}
+POINT GdiDC::ToDev(int x, int y) const {
+  const XFORM& w = S.World;
+  double wx = x, wy = y;
+  if (w.eM11 != 1 || w.eM12 != 0 || w.eM21 != 0 || w.eM22 != 1 || w.eDx != 0 || w.eDy != 0)
+    wx = x * w.eM11 + y * w.eM21 + w.eDx, wy = x * w.eM12 + y * w.eM22 + w.eDy;
+  // The origins are added in 64 bits: the sum is held to 32.
+  auto place = [](double scaled, LONG viewport, LONG origin) {
+    const long long v = static_cast<long long>(RoundToLong(scaled)) + viewport + origin;
+    return static_cast<LONG>(std::clamp<long long>(v, -kDeviceFar, kDeviceFar));
+  };
+  return POINT{place((wx - S.WindowOrg.x) * PageScaleX(), S.ViewportOrg.x, DevOrg.x),
+               place((wy - S.WindowOrg.y) * PageScaleY(), S.ViewportOrg.y, DevOrg.y)};
+}
+RECT GdiDC::DevRect(const RECT& r) const {
+  POINT a = ToDev(r.left, r.top), c = ToDev(r.right, r.bottom);
+  RECT out{std::min(a.x, c.x), std::min(a.y, c.y), std::max(a.x, c.x), std::max(a.y, c.y)};
+  if (Rotated()) {
+    const POINT e = ToDev(r.right, r.top), f = ToDev(r.left, r.bottom);
+    out.left = std::min({out.left, e.x, f.x}), out.right = std::max({out.right, e.x, f.x});
+    out.top = std::min({out.top, e.y, f.y}), out.bottom = std::max({out.bottom, e.y, f.y});
+  }
+  return out;
+}
+DPoint GdiDC::FromDev(double x, double y) const {
+  const double sx = PageScaleX(), sy = PageScaleY();
+  const double wx = (x - DevOrg.x - S.ViewportOrg.x) / sx + S.WindowOrg.x;
+  const double wy = (y - DevOrg.y - S.ViewportOrg.y) / sy + S.WindowOrg.y;
+  const XFORM& w = S.World;
+  const double det = static_cast<double>(w.eM11) * w.eM22 - static_cast<double>(w.eM12) * w.eM21;
+  if (det == 0) return DPoint{wx, wy};
+  const double ux = wx - w.eDx, uy = wy - w.eDy;
+  return DPoint{(ux * w.eM22 - uy * w.eM21) / det, (uy * w.eM11 - ux * w.eM12) / det};
 }
 
 RECT GdiDC::SurfaceRect() const {
   switch (Kind) {
     case DCKind::Memory:
     case DCKind::Buffer: return S.Bitmap ? RECT{0, 0, S.Bitmap->Width, S.Bitmap->Height} : RECT{};
-    case DCKind::Printer: return RECT{0, 0, PageWidth, PageHeight};
+    case DCKind::Printer:
+    case DCKind::Metafile: return RECT{0, 0, PageWidth, PageHeight};
     default: return RECT{0, 0, gScreenW, gScreenH};
   }
 }
@@ -259,8 +307,10 @@ void SetDisplayMetrics(int w, int h, int dx, int dy) {
 int GetDeviceCaps(HDC dc, int index) {
   auto* d = AsDC(dc);
   if (!d) return 0;
-  const bool printer = d->Kind == DCKind::Printer;
-  const int dpiX = printer ? d->DpiX : gDpiX, dpiY = printer ? d->DpiY : gDpiY;
+  const bool metafile = d->Kind == DCKind::Metafile;
+  const bool printer = d->Kind == DCKind::Printer || (metafile && d->RefPrinter);
+  // A metafile DC answers for its reference device.
+  const int dpiX = printer || metafile ? d->DpiX : gDpiX, dpiY = printer || metafile ? d->DpiY : gDpiY;
   RECT surf = d->SurfaceRect();
   if (d->Kind == DCKind::Memory || d->Kind == DCKind::Buffer) surf = RECT{0, 0, gScreenW, gScreenH};
   switch (index) {
@@ -297,6 +347,7 @@ HGDIOBJ SelectObject(HDC dc, HGDIOBJ handle) {
     UnrefObject(old);
     return old;
   };
+  if (h->Type == OBJ_PEN || h->Type == OBJ_BRUSH || h->Type == OBJ_FONT) RecordSelectObject(d, h);
   switch (h->Type) {
     case OBJ_PEN: return swap(d->S.Pen, static_cast<GdiPen*>(h));
     case OBJ_BRUSH: return swap(d->S.Brush, static_cast<GdiBrush*>(h));
@@ -337,6 +388,7 @@ HGDIOBJ GetCurrentObject(HDC dc, UINT type) {
 int SaveDC(HDC dc) {
   auto* d = AsDC(dc);
   if (!d) return 0;
+  RecordNoParameters(d, EMR_SAVEDC);
   RefState(d->S);
   d->Saved.push_back(d->S);
   return static_cast<int>(d->Saved.size());
@@ -348,6 +400,8 @@ BOOL RestoreDC(HDC dc, int saved) {
   const int n = static_cast<int>(d->Saved.size());
   int target = saved < 0 ? n + saved + 1 : saved;
   if (target <= 0 || target > n) return FALSE;
+  // Metafiles hold the relative form.
+  RecordDword(d, EMR_RESTOREDC, static_cast<DWORD>(target - n - 1));
   while (static_cast<int>(d->Saved.size()) > target) {
     UnrefState(d->Saved.back());
     d->Saved.pop_back();
@@ -381,6 +435,7 @@ COLORREF SetTextColor(HDC dc, COLORREF c) {
   if (!d) return CLR_INVALID;
   COLORREF old = d->S.TextColor;
   d->S.TextColor = c & 0xFFFFFF;
+  RecordDword(d, EMR_SETTEXTCOLOR, c & 0xFFFFFF);
   return old;
 }
 COLORREF GetTextColor(HDC dc) {
@@ -392,6 +447,7 @@ COLORREF SetBkColor(HDC dc, COLORREF c) {
   if (!d) return CLR_INVALID;
   COLORREF old = d->S.BkColor;
   d->S.BkColor = c & 0xFFFFFF;
+  RecordDword(d, EMR_SETBKCOLOR, c & 0xFFFFFF);
   return old;
 }
 COLORREF GetBkColor(HDC dc) {
@@ -403,6 +459,7 @@ int SetBkMode(HDC dc, int m) {
   if (!d || (m != OPAQUE && m != TRANSPARENT)) return 0;
   int old = d->S.BkMode;
   d->S.BkMode = m;
+  RecordDword(d, EMR_SETBKMODE, static_cast<DWORD>(m));
   return old;
 }
 int GetBkMode(HDC dc) {
@@ -414,9 +471,21 @@ int SetROP2(HDC dc, int r) {
   if (!d || r < R2_BLACK || r > R2_WHITE) return 0;
   int old = d->S.Rop2;
   d->S.Rop2 = r;
+  RecordDword(d, EMR_SETROP2, static_cast<DWORD>(r));
   return old;
 }
-DC_ATTR(SetTextAlign, GetTextAlign, UINT, TextAlign)
+UINT SetTextAlign(HDC dc, UINT v) {
+  auto* d = AsDC(dc);
+  if (!d) return GDI_ERROR;
+  const UINT old = d->S.TextAlign;
+  d->S.TextAlign = v;
+  RecordDword(d, EMR_SETTEXTALIGN, v);
+  return old;
+}
+UINT GetTextAlign(HDC dc) {
+  auto* d = AsDC(dc);
+  return d ? d->S.TextAlign : GDI_ERROR;
+}
 DC_ATTR(SetTextCharacterExtra, GetTextCharacterExtra, int, CharExtra)
 int GetROP2(HDC dc) {
   auto* d = AsDC(dc);
@@ -427,6 +496,7 @@ int SetStretchBltMode(HDC dc, int m) {
   if (!d || m < BLACKONWHITE || m > HALFTONE) return 0;
   int old = d->S.StretchMode;
   d->S.StretchMode = m;
+  RecordDword(d, EMR_SETSTRETCHBLTMODE, static_cast<DWORD>(m));
   return old;
 }
 int GetStretchBltMode(HDC dc) {
@@ -451,7 +521,10 @@ BOOL SetBrushOrgEx(HDC dc, int x, int y, POINT* old) {
   auto* d = AsDC(dc);
   if (!d) return FALSE;
   if (old) *old = d->S.BrushOrg;
-  d->S.BrushOrg = POINT{x, y};
+  // Pixels are measured from the origin: held near the surface, so that the
+  // differences fit.
+  d->S.BrushOrg = POINT{std::clamp(x, -kDeviceFar, kDeviceFar), std::clamp(y, -kDeviceFar, kDeviceFar)};
+  RecordPoint(d, EMR_SETBRUSHORGEX, x, y);
   return TRUE;
 }
 BOOL GetBrushOrgEx(HDC dc, POINT* p) {
@@ -467,6 +540,7 @@ int SetMapMode(HDC dc, int m) {
   if (!d || (m != MM_TEXT && m != MM_ANISOTROPIC && m != MM_ISOTROPIC)) return 0;
   int old = d->S.MapMode;
   d->S.MapMode = m == MM_ISOTROPIC ? MM_ANISOTROPIC : m;
+  RecordDword(d, EMR_SETMAPMODE, static_cast<DWORD>(m));
   if (m == MM_TEXT) {
     d->S.WindowExt = SIZE{1, 1};
     d->S.ViewportExt = SIZE{1, 1};
@@ -477,31 +551,33 @@ int GetMapMode(HDC dc) {
   auto* d = AsDC(dc);
   return d ? d->S.MapMode : 0;
 }
-#define ORG_FN(SetName, GetName, OffsetName, Field)     \
-  BOOL SetName(HDC dc, int x, int y, POINT* old) {      \
-    auto* d = AsDC(dc);                                 \
-    if (!d) return FALSE;                               \
-    if (old) *old = d->S.Field;                         \
-    d->S.Field = POINT{x, y};                           \
-    return TRUE;                                        \
-  }                                                     \
-  BOOL GetName(HDC dc, POINT* p) {                      \
-    auto* d = AsDC(dc);                                 \
-    if (!d || !p) return FALSE;                         \
-    *p = d->S.Field;                                    \
-    return TRUE;                                        \
-  }                                                     \
-  BOOL OffsetName(HDC dc, int x, int y, POINT* old) {   \
-    auto* d = AsDC(dc);                                 \
-    if (!d) return FALSE;                               \
-    if (old) *old = d->S.Field;                         \
-    d->S.Field.x += x;                                  \
-    d->S.Field.y += y;                                  \
-    return TRUE;                                        \
+#define ORG_FN(SetName, GetName, OffsetName, Field, RecordType)   \
+  BOOL SetName(HDC dc, int x, int y, POINT* old) {                \
+    auto* d = AsDC(dc);                                           \
+    if (!d) return FALSE;                                         \
+    if (old) *old = d->S.Field;                                   \
+    d->S.Field = POINT{x, y};                                     \
+    RecordPoint(d, RecordType, x, y);                             \
+    return TRUE;                                                  \
+  }                                                               \
+  BOOL GetName(HDC dc, POINT* p) {                                \
+    auto* d = AsDC(dc);                                           \
+    if (!d || !p) return FALSE;                                   \
+    *p = d->S.Field;                                              \
+    return TRUE;                                                  \
+  }                                                               \
+  BOOL OffsetName(HDC dc, int x, int y, POINT* old) {             \
+    auto* d = AsDC(dc);                                           \
+    if (!d) return FALSE;                                         \
+    if (old) *old = d->S.Field;                                   \
+    d->S.Field.x += x;                                            \
+    d->S.Field.y += y;                                            \
+    RecordPoint(d, RecordType, d->S.Field.x, d->S.Field.y);       \
+    return TRUE;                                                  \
   }
-ORG_FN(SetWindowOrgEx, GetWindowOrgEx, OffsetWindowOrgEx, WindowOrg)
-ORG_FN(SetViewportOrgEx, GetViewportOrgEx, OffsetViewportOrgEx, ViewportOrg)
-#define EXT_FN(SetName, GetName, Field)                 \
+ORG_FN(SetWindowOrgEx, GetWindowOrgEx, OffsetWindowOrgEx, WindowOrg, EMR_SETWINDOWORGEX)
+ORG_FN(SetViewportOrgEx, GetViewportOrgEx, OffsetViewportOrgEx, ViewportOrg, EMR_SETVIEWPORTORGEX)
+#define EXT_FN(SetName, GetName, Field, RecordType)     \
   BOOL SetName(HDC dc, int x, int y, SIZE* old) {       \
     auto* d = AsDC(dc);                                 \
     if (!d) return FALSE;                               \
@@ -509,6 +585,7 @@ ORG_FN(SetViewportOrgEx, GetViewportOrgEx, OffsetViewportOrgEx, ViewportOrg)
     if (d->S.MapMode == MM_TEXT) return TRUE;           \
     if (x == 0 || y == 0) return FALSE;                 \
     d->S.Field = SIZE{x, y};                            \
+    RecordPoint(d, RecordType, x, y);                   \
     return TRUE;                                        \
   }                                                     \
   BOOL GetName(HDC dc, SIZE* s) {                       \
@@ -517,8 +594,8 @@ ORG_FN(SetViewportOrgEx, GetViewportOrgEx, OffsetViewportOrgEx, ViewportOrg)
     *s = d->S.Field;                                    \
     return TRUE;                                        \
   }
-EXT_FN(SetWindowExtEx, GetWindowExtEx, WindowExt)
-EXT_FN(SetViewportExtEx, GetViewportExtEx, ViewportExt)
+EXT_FN(SetWindowExtEx, GetWindowExtEx, WindowExt, EMR_SETWINDOWEXTEX)
+EXT_FN(SetViewportExtEx, GetViewportExtEx, ViewportExt, EMR_SETVIEWPORTEXTEX)
 
 BOOL LPtoDP(HDC dc, POINT* p, int n) {
   auto* d = AsDC(dc);
@@ -529,7 +606,10 @@ BOOL LPtoDP(HDC dc, POINT* p, int n) {
 BOOL DPtoLP(HDC dc, POINT* p, int n) {
   auto* d = AsDC(dc);
   if (!d || (!p && n > 0)) return FALSE;
-  for (int i = 0; i < n; ++i) p[i] = POINT{d->DevToX(p[i].x), d->DevToY(p[i].y)};
+  for (int i = 0; i < n; ++i) {
+    DPoint l = d->FromDev(p[i].x, p[i].y);
+    p[i] = POINT{RoundToLong(l.x), RoundToLong(l.y)};
+  }
   return TRUE;
 }
 
@@ -542,10 +622,15 @@ int ExtSelectClipRgn(HDC dc, HRGN h, int mode) {
   if (!h) {
     if (mode != RGN_COPY) return ERROR;
     d->S.Clip.reset();
+    RecordClipRegion(d, nullptr, RGN_COPY);
     return SIMPLEREGION;
   }
   auto* rgn = AsObject<GdiRegion>(h, OBJ_REGION);
   if (!rgn) return ERROR;
+  if (d->Rec) {
+    const std::vector<RECT> dev = FromUser(d, rgn->Rects);
+    RecordClipRegion(d, &dev, mode);
+  }
   if (mode == RGN_COPY) {
     d->S.Clip = FromUser(d, rgn->Rects);
   } else {
@@ -554,14 +639,17 @@ int ExtSelectClipRgn(HDC dc, HRGN h, int mode) {
   return RegionKind(*d->S.Clip);
 }
 
-static RECT DevRect(GdiDC* d, int l, int t, int r, int b) {
-  POINT a = d->ToDev(l, t), c = d->ToDev(r, b);
-  return RECT{std::min(a.x, c.x), std::min(a.y, c.y), std::max(a.x, c.x), std::max(a.y, c.y)};
+void SetDeviceClip(GdiDC* d, const std::vector<RECT>& rects, int mode) {
+  if (mode == RGN_COPY) d->S.Clip = RegionCombine(rects, {}, RGN_OR);
+  else d->S.Clip = RegionCombine(UserBase(d), rects, mode);
 }
+
+static RECT DevRect(GdiDC* d, int l, int t, int r, int b) { return d->DevRect(RECT{l, t, r, b}); }
 
 int IntersectClipRect(HDC dc, int l, int t, int r, int b) {
   auto* d = AsDC(dc);
   if (!d) return ERROR;
+  RecordRect(d, EMR_INTERSECTCLIPRECT, RECT{l, t, r, b});
   RECT rc = DevRect(d, l, t, r, b);
   d->S.Clip = RegionCombine(UserBase(d), {rc}, RGN_AND);
   return RegionKind(*d->S.Clip);
@@ -570,6 +658,7 @@ int IntersectClipRect(HDC dc, int l, int t, int r, int b) {
 int ExcludeClipRect(HDC dc, int l, int t, int r, int b) {
   auto* d = AsDC(dc);
   if (!d) return ERROR;
+  RecordRect(d, EMR_EXCLUDECLIPRECT, RECT{l, t, r, b});
   RECT rc = DevRect(d, l, t, r, b);
   d->S.Clip = RegionCombine(UserBase(d), {rc}, RGN_DIFF);
   return RegionKind(*d->S.Clip);
@@ -578,9 +667,13 @@ int ExcludeClipRect(HDC dc, int l, int t, int r, int b) {
 int OffsetClipRgn(HDC dc, int x, int y) {
   auto* d = AsDC(dc);
   if (!d) return ERROR;
+  RecordPoint(d, EMR_OFFSETCLIPRGN, x, y);
   if (!d->S.Clip) return SIMPLEREGION;
-  double sx = d->ScaleX(), sy = d->ScaleY();
-  for (auto& r : *d->S.Clip) OffsetRect(&r, static_cast<int>(std::lround(x * sx)), static_cast<int>(std::lround(y * sy)));
+  const double sx = d->ScaleX(), sy = d->ScaleY();
+  const int dx = RoundToLong(x * sx), dy = RoundToLong(y * sy);
+  for (auto& r : *d->S.Clip)
+    r = RECT{RoundToLong(static_cast<double>(r.left) + dx), RoundToLong(static_cast<double>(r.top) + dy),
+             RoundToLong(static_cast<double>(r.right) + dx), RoundToLong(static_cast<double>(r.bottom) + dy)};
   return RegionKind(*d->S.Clip);
 }
 
@@ -598,8 +691,16 @@ int GetClipBox(HDC dc, RECT* r) {
   if (!d || !r) return ERROR;
   auto rects = d->ClipRects();
   RECT box = RegionBox(rects);
-  POINT a{d->DevToX(box.left), d->DevToY(box.top)}, b{d->DevToX(box.right), d->DevToY(box.bottom)};
-  *r = RECT{std::min(a.x, b.x), std::min(a.y, b.y), std::max(a.x, b.x), std::max(a.y, b.y)};
+  double x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+  const LONG cx[2] = {box.left, box.right}, cy[2] = {box.top, box.bottom};
+  for (int i = 0; i < 4; ++i) {
+    DPoint l = d->FromDev(cx[i & 1], cy[i >> 1]);
+    if (i == 0 || l.x < x0) x0 = l.x;
+    if (i == 0 || l.x > x1) x1 = l.x;
+    if (i == 0 || l.y < y0) y0 = l.y;
+    if (i == 0 || l.y > y1) y1 = l.y;
+  }
+  *r = RECT{RoundToLong(x0), RoundToLong(y0), RoundToLong(x1), RoundToLong(y1)};
   return RegionKind(rects);
 }
 
@@ -636,4 +737,137 @@ bool SaveDCAsPng(HDC dc, const std::string& file) {
   auto* d = AsDC(dc);
   if (!d || !d->HasPixels()) return false;
   return SaveBitmapAsPng(d->S.Bitmap, file);
+}
+
+// --- world transforms ----------------------------------------------------------------------
+BOOL CombineTransform(XFORM* out, const XFORM* a, const XFORM* b) {
+  if (!out || !a || !b) return FALSE;
+  XFORM r;
+  r.eM11 = a->eM11 * b->eM11 + a->eM12 * b->eM21;
+  r.eM12 = a->eM11 * b->eM12 + a->eM12 * b->eM22;
+  r.eM21 = a->eM21 * b->eM11 + a->eM22 * b->eM21;
+  r.eM22 = a->eM21 * b->eM12 + a->eM22 * b->eM22;
+  r.eDx = a->eDx * b->eM11 + a->eDy * b->eM21 + b->eDx;
+  r.eDy = a->eDx * b->eM12 + a->eDy * b->eM22 + b->eDy;
+  *out = r;
+  return TRUE;
+}
+
+static bool IsIdentity(const XFORM& x) {
+  return x.eM11 == 1 && x.eM12 == 0 && x.eM21 == 0 && x.eM22 == 1 && x.eDx == 0 && x.eDy == 0;
+}
+static bool UsableTransform(const XFORM& x) {
+  for (float v : {x.eM11, x.eM12, x.eM21, x.eM22, x.eDx, x.eDy})
+    if (!std::isfinite(v)) return false;
+  return static_cast<double>(x.eM11) * x.eM22 - static_cast<double>(x.eM12) * x.eM21 != 0;
+}
+
+int SetGraphicsMode(HDC dc, int mode) {
+  auto* d = AsDC(dc);
+  if (!d || (mode != GM_COMPATIBLE && mode != GM_ADVANCED)) return 0;
+  if (mode == GM_COMPATIBLE && !IsIdentity(d->S.World)) return 0;
+  const int old = d->S.GraphicsMode;
+  d->S.GraphicsMode = mode;
+  return old;
+}
+int GetGraphicsMode(HDC dc) {
+  auto* d = AsDC(dc);
+  return d ? d->S.GraphicsMode : 0;
+}
+
+BOOL SetWorldTransform(HDC dc, const XFORM* x) {
+  auto* d = AsDC(dc);
+  if (!d || !x || d->S.GraphicsMode != GM_ADVANCED || !UsableTransform(*x)) return FALSE;
+  d->S.World = *x;
+  RecordWorldTransform(d, x, MWT_SET);
+  return TRUE;
+}
+BOOL GetWorldTransform(HDC dc, XFORM* x) {
+  auto* d = AsDC(dc);
+  if (!d || !x) return FALSE;
+  *x = d->S.World;
+  return TRUE;
+}
+BOOL ModifyWorldTransform(HDC dc, const XFORM* x, DWORD mode) {
+  auto* d = AsDC(dc);
+  if (!d || d->S.GraphicsMode != GM_ADVANCED) return FALSE;
+  XFORM r;
+  switch (mode) {
+    case MWT_IDENTITY: break;
+    case MWT_LEFTMULTIPLY:
+      if (!x) return FALSE;
+      CombineTransform(&r, x, &d->S.World);
+      break;
+    case MWT_RIGHTMULTIPLY:
+      if (!x) return FALSE;
+      CombineTransform(&r, &d->S.World, x);
+      break;
+    case MWT_SET:
+      if (!x) return FALSE;
+      r = *x;
+      break;
+    default: return FALSE;
+  }
+  if (!UsableTransform(r)) return FALSE;
+  d->S.World = r;
+  RecordWorldTransform(d, x, mode);
+  return TRUE;
+}
+
+// Extent times Num / Denom on each axis, set through Set (so that it is
+// recorded); the old extent in Old.
+static BOOL ScaleExtent(HDC dc, int xNum, int xDenom, int yNum, int yDenom, SIZE* old, bool window) {
+  auto* d = AsDC(dc);
+  if (!d || xDenom == 0 || yDenom == 0) return FALSE;
+  const SIZE e = window ? d->S.WindowExt : d->S.ViewportExt;
+  if (old) *old = e;
+  if (d->S.MapMode == MM_TEXT) return TRUE;
+  const SIZE n{GdiMulDiv(e.cx, xNum, xDenom), GdiMulDiv(e.cy, yNum, yDenom)};
+  if (n.cx == 0 || n.cy == 0) return FALSE;
+  return window ? SetWindowExtEx(dc, n.cx, n.cy, nullptr) : SetViewportExtEx(dc, n.cx, n.cy, nullptr);
+}
+BOOL ScaleViewportExtEx(HDC dc, int xNum, int xDenom, int yNum, int yDenom, SIZE* old) {
+  return ScaleExtent(dc, xNum, xDenom, yNum, yDenom, old, false);
+}
+BOOL ScaleWindowExtEx(HDC dc, int xNum, int xDenom, int yNum, int yDenom, SIZE* old) {
+  return ScaleExtent(dc, xNum, xDenom, yNum, yDenom, old, true);
+}
+
+int SetPolyFillMode(HDC dc, int mode) {
+  auto* d = AsDC(dc);
+  if (!d || (mode != ALTERNATE && mode != WINDING)) return 0;
+  const int old = d->S.PolyFillMode;
+  d->S.PolyFillMode = mode;
+  RecordDword(d, EMR_SETPOLYFILLMODE, static_cast<DWORD>(mode));
+  return old;
+}
+int GetPolyFillMode(HDC dc) {
+  auto* d = AsDC(dc);
+  return d ? d->S.PolyFillMode : 0;
+}
+int SetArcDirection(HDC dc, int dir) {
+  auto* d = AsDC(dc);
+  if (!d || (dir != AD_COUNTERCLOCKWISE && dir != AD_CLOCKWISE)) return 0;
+  const int old = d->S.ArcDirection;
+  d->S.ArcDirection = dir;
+  RecordDword(d, EMR_SETARCDIRECTION, static_cast<DWORD>(dir));
+  return old;
+}
+int GetArcDirection(HDC dc) {
+  auto* d = AsDC(dc);
+  return d ? d->S.ArcDirection : 0;
+}
+BOOL SetMiterLimit(HDC dc, float limit, float* old) {
+  auto* d = AsDC(dc);
+  if (!d || !(limit >= 1.0f)) return FALSE;
+  if (old) *old = d->S.MiterLimit;
+  d->S.MiterLimit = limit;
+  RecordDword(d, EMR_SETMITERLIMIT, static_cast<DWORD>(limit));
+  return TRUE;
+}
+BOOL GetMiterLimit(HDC dc, float* limit) {
+  auto* d = AsDC(dc);
+  if (!d || !limit) return FALSE;
+  *limit = d->S.MiterLimit;
+  return TRUE;
 }

@@ -39,6 +39,11 @@ BOOL GdiFlush();
 
 HPEN CreatePen(int Style, int Width, COLORREF Color);
 HPEN CreatePenIndirect(const LOGPEN* Pen);
+// A cosmetic (width 1) or geometric pen with its end caps, joins and dashes
+// (PS_USERSTYLE: Count dash and gap lengths in units of the width). A brush
+// of BS_SOLID or BS_HATCHED gives the colour; a pattern brush its first pixel.
+HPEN ExtCreatePen(DWORD Style, DWORD Width, const LOGBRUSH* Brush, DWORD Count, const DWORD* Dashes);
+HBRUSH CreateHatchBrush(int Hatch, COLORREF Color);
 HBRUSH CreateSolidBrush(COLORREF Color);
 HBRUSH CreateBrushIndirect(const LOGBRUSH* Brush);
 HBRUSH CreatePatternBrush(HBITMAP Bitmap);
@@ -77,6 +82,8 @@ UINT GetSystemPaletteEntries(HDC DC, UINT Start, UINT Count, PALETTEENTRY* Entri
 HPALETTE SelectPalette(HDC DC, HPALETTE Palette, BOOL ForceBackground);
 UINT RealizePalette(HDC DC);
 UINT GetNearestPaletteIndex(HPALETTE Palette, COLORREF Color);
+// 256 colours: the twenty static colours, a 6 x 6 x 6 cube and a grey ramp.
+HPALETTE CreateHalftonePalette(HDC DC);
 
 // --- regions ---------------------------------------------------------------
 HRGN CreateRectRgn(int Left, int Top, int Right, int Bottom);
@@ -195,6 +202,20 @@ BOOL SetViewportExtEx(HDC DC, int X, int Y, SIZE* Old);
 BOOL GetViewportExtEx(HDC DC, SIZE* Ext);
 BOOL OffsetViewportOrgEx(HDC DC, int X, int Y, POINT* Old);
 BOOL OffsetWindowOrgEx(HDC DC, int X, int Y, POINT* Old);
+BOOL ScaleViewportExtEx(HDC DC, int XNum, int XDenom, int YNum, int YDenom, SIZE* Old);
+BOOL ScaleWindowExtEx(HDC DC, int XNum, int XDenom, int YNum, int YDenom, SIZE* Old);
+// World transforms: only in GM_ADVANCED; back to GM_COMPATIBLE only with the
+// identity. Logical points go through the world transform, then the page
+// (window and viewport) transform. Text turns with the world; rectangles
+// that a turn makes slanted are drawn as polygons; blits and clip
+// rectangles take the bounding box of the turned rectangle.
+int SetGraphicsMode(HDC DC, int Mode);
+int GetGraphicsMode(HDC DC);
+BOOL SetWorldTransform(HDC DC, const XFORM* Transform);
+BOOL GetWorldTransform(HDC DC, XFORM* Transform);
+BOOL ModifyWorldTransform(HDC DC, const XFORM* Transform, DWORD Mode);
+// Out = A then B.
+BOOL CombineTransform(XFORM* Out, const XFORM* A, const XFORM* B);
 BOOL LPtoDP(HDC DC, POINT* Points, int Count);
 BOOL DPtoLP(HDC DC, POINT* Points, int Count);
 
@@ -225,6 +246,39 @@ BOOL GetCurrentPositionEx(HDC DC, POINT* Pos);
 BOOL LineTo(HDC DC, int X, int Y);
 BOOL Polyline(HDC DC, const POINT* Points, int Count);
 BOOL Polygon(HDC DC, const POINT* Points, int Count);
+BOOL PolylineTo(HDC DC, const POINT* Points, DWORD Count);
+BOOL PolyPolyline(HDC DC, const POINT* Points, const DWORD* Counts, DWORD Polylines);
+BOOL PolyPolygon(HDC DC, const POINT* Points, const INT* Counts, int Polygons);
+// Count is 1 + 3n (PolyBezier) or 3n (PolyBezierTo, from the current position).
+BOOL PolyBezier(HDC DC, const POINT* Points, DWORD Count);
+BOOL PolyBezierTo(HDC DC, const POINT* Points, DWORD Count);
+BOOL PolyDraw(HDC DC, const POINT* Points, const BYTE* Kinds, int Count);
+BOOL RoundRect(HDC DC, int Left, int Top, int Right, int Bottom, int Width, int Height);
+// Arcs of the ellipse in the box from the ray towards (XStart, YStart) to the
+// ray towards (XEnd, YEnd), in the arc direction; the same rays: the whole
+// ellipse.
+BOOL Arc(HDC DC, int Left, int Top, int Right, int Bottom, int XStart, int YStart, int XEnd, int YEnd);
+BOOL ArcTo(HDC DC, int Left, int Top, int Right, int Bottom, int XStart, int YStart, int XEnd, int YEnd);
+BOOL Chord(HDC DC, int Left, int Top, int Right, int Bottom, int XStart, int YStart, int XEnd, int YEnd);
+BOOL Pie(HDC DC, int Left, int Top, int Right, int Bottom, int XStart, int YStart, int XEnd, int YEnd);
+int SetPolyFillMode(HDC DC, int Mode);
+int GetPolyFillMode(HDC DC);
+int SetArcDirection(HDC DC, int Direction);
+int GetArcDirection(HDC DC);
+BOOL SetMiterLimit(HDC DC, float Limit, float* Old);
+BOOL GetMiterLimit(HDC DC, float* Limit);
+// Paths: between BeginPath and EndPath the drawing calls add figures (in
+// device units) instead of drawing; then the path is filled, stroked or made
+// the clip region, which uses it up.
+BOOL BeginPath(HDC DC);
+BOOL EndPath(HDC DC);
+BOOL AbortPath(HDC DC);
+BOOL CloseFigure(HDC DC);
+BOOL FlattenPath(HDC DC);
+BOOL FillPath(HDC DC);
+BOOL StrokePath(HDC DC);
+BOOL StrokeAndFillPath(HDC DC);
+BOOL SelectClipPath(HDC DC, int Mode);
 COLORREF SetPixel(HDC DC, int X, int Y, COLORREF Color);
 BOOL SetPixelV(HDC DC, int X, int Y, COLORREF Color);
 COLORREF GetPixel(HDC DC, int X, int Y);
@@ -236,6 +290,10 @@ BOOL StretchBlt(HDC Dest, int X, int Y, int Width, int Height, HDC Src, int XSrc
 // Rop) applies, where it is 0 the background one (high byte, MAKEROP4).
 BOOL MaskBlt(HDC Dest, int X, int Y, int Width, int Height, HDC Src, int XSrc, int YSrc, HBITMAP Mask, int XMask,
              int YMask, DWORD Rop);
+// Source over destination: the constant alpha, and with AC_SRC_ALPHA the
+// source's own (premultiplied) alpha of a 32-bit source.
+BOOL AlphaBlend(HDC Dest, int X, int Y, int Width, int Height, HDC Src, int XSrc, int YSrc, int SrcWidth,
+                int SrcHeight, BLENDFUNCTION Blend);
 
 // --- text ------------------------------------------------------------------
 BOOL GetTextMetricsW(HDC DC, TEXTMETRICW* Metrics);

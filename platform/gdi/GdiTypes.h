@@ -36,6 +36,9 @@ constexpr DWORD OBJ_FONT = 6;
 constexpr DWORD OBJ_BITMAP = 7;
 constexpr DWORD OBJ_REGION = 8;
 constexpr DWORD OBJ_MEMDC = 10;
+constexpr DWORD OBJ_EXTPEN = 11;
+constexpr DWORD OBJ_ENHMETADC = 12;
+constexpr DWORD OBJ_ENHMETAFILE = 13;
 
 // Stock objects.
 constexpr int WHITE_BRUSH = 0;
@@ -100,6 +103,11 @@ constexpr int R2_WHITE = 16;
 constexpr int TRANSPARENT = 1;
 constexpr int OPAQUE = 2;
 constexpr int MM_TEXT = 1;
+constexpr int MM_LOMETRIC = 2;
+constexpr int MM_HIMETRIC = 3;
+constexpr int MM_LOENGLISH = 4;
+constexpr int MM_HIENGLISH = 5;
+constexpr int MM_TWIPS = 6;
 constexpr int MM_ISOTROPIC = 7;
 constexpr int MM_ANISOTROPIC = 8;
 constexpr int BLACKONWHITE = 1;
@@ -134,11 +142,38 @@ constexpr UINT PS_DASHDOT = 3;
 constexpr UINT PS_DASHDOTDOT = 4;
 constexpr UINT PS_NULL = 5;
 constexpr UINT PS_INSIDEFRAME = 6;
+constexpr UINT PS_USERSTYLE = 7;
+constexpr UINT PS_ALTERNATE = 8;
+constexpr UINT PS_STYLE_MASK = 0x0000000F;
+constexpr UINT PS_ENDCAP_ROUND = 0x00000000;
+constexpr UINT PS_ENDCAP_SQUARE = 0x00000100;
+constexpr UINT PS_ENDCAP_FLAT = 0x00000200;
+constexpr UINT PS_ENDCAP_MASK = 0x00000F00;
+constexpr UINT PS_JOIN_ROUND = 0x00000000;
+constexpr UINT PS_JOIN_BEVEL = 0x00001000;
+constexpr UINT PS_JOIN_MITER = 0x00002000;
+constexpr UINT PS_JOIN_MASK = 0x0000F000;
+constexpr UINT PS_COSMETIC = 0x00000000;
+constexpr UINT PS_GEOMETRIC = 0x00010000;
+constexpr UINT PS_TYPE_MASK = 0x000F0000;
 constexpr UINT BS_SOLID = 0;
 constexpr UINT BS_NULL = 1;
 constexpr UINT BS_HOLLOW = BS_NULL;
 constexpr UINT BS_HATCHED = 2;
 constexpr UINT BS_PATTERN = 3;
+constexpr UINT BS_INDEXED = 4;
+constexpr UINT BS_DIBPATTERN = 5;
+constexpr UINT BS_DIBPATTERNPT = 6;
+constexpr UINT BS_PATTERN8X8 = 7;
+constexpr UINT BS_DIBPATTERN8X8 = 8;
+constexpr UINT BS_MONOPATTERN = 9;
+// Hatch styles of BS_HATCHED brushes.
+constexpr UINT HS_HORIZONTAL = 0;
+constexpr UINT HS_VERTICAL = 1;
+constexpr UINT HS_FDIAGONAL = 2;
+constexpr UINT HS_BDIAGONAL = 3;
+constexpr UINT HS_CROSS = 4;
+constexpr UINT HS_DIAGCROSS = 5;
 struct LOGPEN {
   UINT lopnStyle = 0;
   POINT lopnWidth;
@@ -421,3 +456,44 @@ constexpr UINT DT_RTLREADING = 0x00020000;
 constexpr UINT DT_WORD_ELLIPSIS = 0x00040000;
 constexpr UINT DT_HIDEPREFIX = 0x00100000;
 constexpr UINT DT_PREFIXONLY = 0x00200000;
+
+// World transforms (GM_ADVANCED): device = page(world(logical)), with
+// world(x, y) = (x eM11 + y eM21 + eDx, x eM12 + y eM22 + eDy).
+struct XFORM {
+  float eM11 = 1, eM12 = 0, eM21 = 0, eM22 = 1, eDx = 0, eDy = 0;
+};
+constexpr int GM_COMPATIBLE = 1;
+constexpr int GM_ADVANCED = 2;
+constexpr DWORD MWT_IDENTITY = 1;
+constexpr DWORD MWT_LEFTMULTIPLY = 2;
+constexpr DWORD MWT_RIGHTMULTIPLY = 3;
+constexpr DWORD MWT_SET = 4;  // metafile records only
+// Polygon fill modes, arc directions.
+constexpr int ALTERNATE = 1;
+constexpr int WINDING = 2;
+constexpr int AD_COUNTERCLOCKWISE = 1;
+constexpr int AD_CLOCKWISE = 2;
+// Point kinds of PolyDraw.
+constexpr BYTE PT_CLOSEFIGURE = 0x01;
+constexpr BYTE PT_LINETO = 0x02;
+constexpr BYTE PT_BEZIERTO = 0x04;
+constexpr BYTE PT_MOVETO = 0x06;
+// A pen of any width, style, cap and join (ExtCreatePen).
+struct EXTLOGPEN {
+  DWORD elpPenStyle = 0;
+  DWORD elpWidth = 0;
+  UINT elpBrushStyle = 0;
+  COLORREF elpColor = 0;
+  std::uintptr_t elpHatch = 0;
+  DWORD elpNumEntries = 0;
+  DWORD elpStyleEntry[1] = {0};
+};
+// Alpha blending.
+struct BLENDFUNCTION {
+  BYTE BlendOp = 0;
+  BYTE BlendFlags = 0;
+  BYTE SourceConstantAlpha = 255;
+  BYTE AlphaFormat = 0;
+};
+constexpr BYTE AC_SRC_OVER = 0x00;
+constexpr BYTE AC_SRC_ALPHA = 0x01;

@@ -4,9 +4,7 @@
 #include <cstring>
 #include <vector>
 
-struct GdiEnhMetaFile {
-  std::vector<BYTE> Bits;
-};
+#include "platform/gdi/GdiInternal.h"
 
 namespace {
 

@@ -37,6 +37,7 @@ void ForgetObject(const void* o) {
   Registry().erase(o);
 }
 static void UnregisterAndFree(GdiObjectHeader* o) {
+  RecordObjectFreed(o);
   {
     std::lock_guard<std::mutex> g(RegistryLock());
     Registry().erase(o);
@@ -151,11 +152,47 @@ HGDIOBJ GetStockObject(int i) {
   return Stocks().Objects[i];
 }
 GdiBitmap* StockBitmap() { return Stocks().Bitmap; }
+int StockIndexOf(const void* o) {
+  if (!o) return -1;
+  for (int i = 0; i < 20; ++i)
+    if (Stocks().Objects[i] == o) return i;
+  return -1;
+}
 
 // --- pens, brushes, fonts ----------------------------------------------------
 HPEN CreatePen(int style, int width, COLORREF c) {
   if (style < 0 || style > static_cast<int>(PS_INSIDEFRAME)) style = PS_SOLID;
   return MakePen(static_cast<UINT>(style), std::max(0, width), c);
+}
+HPEN ExtCreatePen(DWORD style, DWORD width, const LOGBRUSH* brush, DWORD count, const DWORD* dashes) {
+  const DWORD kind = style & PS_STYLE_MASK, type = style & PS_TYPE_MASK;
+  if (kind > PS_ALTERNATE || (type != PS_COSMETIC && type != PS_GEOMETRIC)) return nullptr;
+  if (kind == PS_USERSTYLE ? (count == 0 || count > 16 || !dashes) : count != 0) return nullptr;
+  if (type == PS_COSMETIC && width != 1) return nullptr;
+  COLORREF color = 0;
+  if (brush) {
+    if (brush->lbStyle == BS_NULL) return MakePen(PS_NULL, 1, 0);
+    color = brush->lbColor;
+    // A pattern or hatch pen draws in the brush's colour (or the pattern's
+    // first pixel): patterned lines are not drawn.
+    if (brush->lbStyle == BS_PATTERN) {
+      auto* bm = AsObject<GdiBitmap>(reinterpret_cast<HBITMAP>(brush->lbHatch), OBJ_BITMAP);
+      color = bm && bm->Width > 0 && bm->Height > 0 ? bm->RawToColor(bm->GetRaw(0, 0)) : 0;
+    }
+  }
+  const UINT logStyle = kind == PS_USERSTYLE || kind == PS_ALTERNATE ? PS_DOT : kind;
+  GdiPen* p = MakePen(logStyle, type == PS_COSMETIC ? 1 : static_cast<int>(std::min<DWORD>(width, 0x7FFFFFFF)), color);
+  p->Extended = true;
+  p->ExtStyle = style;
+  if (kind == PS_USERSTYLE) p->Dashes.assign(dashes, dashes + count);
+  return p;
+}
+HBRUSH CreateHatchBrush(int hatch, COLORREF c) {
+  LOGBRUSH lb;
+  lb.lbStyle = BS_HATCHED;
+  lb.lbColor = c;
+  lb.lbHatch = static_cast<std::uintptr_t>(hatch < 0 ? 0 : hatch);
+  return CreateBrushIndirect(&lb);
 }
 HPEN CreatePenIndirect(const LOGPEN* p) {
   return p ? CreatePen(static_cast<int>(p->lopnStyle), p->lopnWidth.x, p->lopnColor) : nullptr;
@@ -165,7 +202,12 @@ HBRUSH CreateBrushIndirect(const LOGBRUSH* b) {
   if (!b) return nullptr;
   if (b->lbStyle == BS_PATTERN) return CreatePatternBrush(reinterpret_cast<HBITMAP>(b->lbHatch));
   if (b->lbStyle == BS_NULL) return MakeBrush(BS_NULL, 0);
-  // Hatched brushes draw solid in this layer; nothing uses them.
+  if (b->lbStyle == BS_HATCHED && b->lbHatch <= HS_DIAGCROSS) {
+    GdiBrush* h = MakeBrush(BS_HATCHED, b->lbColor);
+    h->Hatch = static_cast<int>(b->lbHatch);
+    h->Log.lbHatch = b->lbHatch;
+    return h;
+  }
   return MakeBrush(BS_SOLID, b->lbColor);
 }
 HBRUSH CreatePatternBrush(HBITMAP h) {
@@ -426,6 +468,8 @@ void DecodeRle(const std::uint8_t* p, DWORD size, GdiBitmap& v) {
   }
 }
 
+}  // namespace
+
 // A non-owning view of DIB bits described by a BITMAPINFO.
 bool DibView(const BITMAPINFO* info, UINT usage, const void* bits, GdiBitmap& v, HDC dc) {
   if (!info) return false;
@@ -476,6 +520,89 @@ bool DibView(const BITMAPINFO* info, UINT usage, const void* bits, GdiBitmap& v,
   return true;
 }
 
+bool DibLayout(const BYTE* p, std::uint64_t avail, UINT usage, std::uint64_t maxPixels, std::uint64_t* infoSize,
+               std::uint64_t* bitsSize, std::uint64_t* pixels) {
+  if (!p || avail < 40) return false;
+  BITMAPINFOHEADER h;
+  std::memcpy(&h, p, 40);
+  if (h.biSize < 40 || h.biSize > avail || h.biWidth <= 0 || h.biHeight == 0 || h.biWidth > 65535 ||
+      h.biHeight < -65535 || h.biHeight > 65535)
+    return false;
+  const std::uint64_t w = static_cast<std::uint64_t>(h.biWidth);
+  const std::uint64_t hh = static_cast<std::uint64_t>(h.biHeight < 0 ? -static_cast<std::int64_t>(h.biHeight) : h.biHeight);
+  if (w * hh > maxPixels) return false;
+  const WORD bpp = h.biBitCount;
+  if (bpp != 1 && bpp != 4 && bpp != 8 && bpp != 16 && bpp != 24 && bpp != 32) return false;
+  const bool rle = (h.biCompression == BI_RLE8 && bpp == 8) || (h.biCompression == BI_RLE4 && bpp == 4);
+  std::uint64_t info = h.biSize;
+  if (h.biCompression == BI_BITFIELDS) {
+    if (bpp != 16 && bpp != 32) return false;
+    // The masks follow a header too short to hold them.
+    if (h.biSize < 52) info += 12;
+  } else if (h.biCompression != BI_RGB && !rle) {
+    return false;
+  }
+  if (bpp <= 8) {
+    const std::uint64_t n = h.biClrUsed ? std::min<std::uint64_t>(h.biClrUsed, 1ull << bpp) : (1ull << bpp);
+    info += n * (usage == DIB_PAL_COLORS ? 2 : 4);
+  } else if (h.biClrUsed <= 256) {
+    info += static_cast<std::uint64_t>(h.biClrUsed) * 4;
+  } else {
+    return false;
+  }
+  if (info > avail) return false;
+  std::uint64_t bits;
+  if (rle) {
+    if (h.biHeight < 0 || h.biSizeImage == 0) return false;
+    bits = h.biSizeImage;
+  } else {
+    bits = ((w * bpp + 31) / 32) * 4 * hh;
+  }
+  *infoSize = info;
+  *bitsSize = bits;
+  if (pixels) *pixels = w * hh;
+  return true;
+}
+
+HBITMAP DibSectionOf(const BITMAPINFO* info, const void* bits, UINT usage, HDC ref) {
+  GdiBitmap view;
+  if (!DibView(info, usage, bits, view, ref)) return nullptr;
+  const int bpp = view.Bpp <= 8 ? view.Bpp : 32;
+  std::vector<std::uint8_t> buf(sizeof(BITMAPINFOHEADER) + 256 * sizeof(RGBQUAD));
+  auto* bi = reinterpret_cast<BITMAPINFO*>(buf.data());
+  bi->bmiHeader.biSize = 40;
+  bi->bmiHeader.biWidth = view.Width;
+  bi->bmiHeader.biHeight = -view.Height;
+  bi->bmiHeader.biPlanes = 1;
+  bi->bmiHeader.biBitCount = static_cast<WORD>(bpp);
+  bi->bmiHeader.biCompression = BI_RGB;
+  if (bpp <= 8) {
+    bi->bmiHeader.biClrUsed = static_cast<DWORD>(view.Colors.size());
+    std::memcpy(bi->bmiColors, view.Colors.data(), view.Colors.size() * sizeof(RGBQUAD));
+  }
+  void* out = nullptr;
+  HBITMAP h = CreateDIBSection(nullptr, bi, DIB_RGB_COLORS, &out, nullptr, 0);
+  auto* bm = h ? AsObject<GdiBitmap>(h, OBJ_BITMAP) : nullptr;
+  if (!bm) {
+    if (h) DeleteObject(h);
+    return nullptr;
+  }
+  const bool alpha = view.Bpp == 32 && view.Compression == BI_RGB;
+  for (int y = 0; y < view.Height; ++y)
+    for (int x = 0; x < view.Width; ++x) {
+      const std::uint32_t raw = view.GetRaw(x, y);
+      if (bpp <= 8) {
+        bm->SetRaw(x, y, raw);
+      } else {
+        std::uint32_t v = bm->ColorToRaw(view.RawToColor(raw)) & 0x00FFFFFF;
+        if (alpha) v |= raw & 0xFF000000u;
+        std::memcpy(bm->Row(y) + 4 * x, &v, 4);
+      }
+    }
+  return h;
+}
+
+namespace {
 void CopyPixels(const GdiBitmap& src, GdiBitmap& dst, int rows, int srcRow0, int dstRow0) {
   const bool sameRaw = src.Bpp == dst.Bpp && src.Bpp > 8 && src.Compression == dst.Compression &&
                        std::memcmp(src.Masks, dst.Masks, sizeof src.Masks) == 0;
@@ -615,15 +742,15 @@ UINT SetDIBColorTable(HDC dc, UINT start, UINT count, const RGBQUAD* colors) {
   return n;
 }
 
-// Blit core (Raster.cpp).
-BOOL BlitFromBitmap(GdiDC* dst, int x, int y, int w, int h, const GdiBitmap* src, COLORREF srcBk, int xs, int ys,
-                    int ws, int hs, DWORD rop, const GdiBitmap* mask, int xm, int ym);
-
 int StretchDIBits(HDC dc, int xd, int yd, int wd, int hd, int xs, int ys, int ws, int hs, const void* bits,
                   const BITMAPINFO* info, UINT usage, DWORD rop) {
   auto* d = AsDC(dc);
   GdiBitmap view;
   if (!d || !bits || !DibView(info, usage, bits, view, dc)) return 0;
+  if (d->Rec) {
+    RecordStretchDIBits(d, xd, yd, wd, hd, xs, ys, ws, hs, bits, info, usage, rop);
+    return std::abs(hs);
+  }
   // DIB source coordinates count from the bottom-left for bottom-up DIBs; the
   // view's Row() already maps rows, so ys here is a DIB row from the top of
   // the bottom-up picture as GDI counts for StretchDIBits (from the bottom).
@@ -645,6 +772,23 @@ HPALETTE CreatePalette(const LOGPALETTE* lp) {
   if (!lp || lp->palVersion != 0x300 || lp->palNumEntries == 0) return nullptr;
   auto* p = new GdiPalette();
   p->Entries.assign(lp->palPalEntry, lp->palPalEntry + lp->palNumEntries);
+  RegisterObject(p);
+  return p;
+}
+HPALETTE CreateHalftonePalette(HDC) {
+  // The twenty static colours, a 6 x 6 x 6 colour cube and a grey ramp.
+  auto* p = new GdiPalette();
+  const auto& stock = static_cast<GdiPalette*>(GetStockObject(DEFAULT_PALETTE))->Entries;
+  for (size_t i = 0; i < 10 && i < stock.size(); ++i) p->Entries.push_back(stock[i]);
+  for (int r = 0; r < 6; ++r)
+    for (int g = 0; g < 6; ++g)
+      for (int b = 0; b < 6; ++b)
+        p->Entries.push_back(PALETTEENTRY{static_cast<BYTE>(r * 51), static_cast<BYTE>(g * 51), static_cast<BYTE>(b * 51), 0});
+  for (int i = 1; i <= 20; ++i) {
+    const BYTE v = static_cast<BYTE>(i * 255 / 21);
+    p->Entries.push_back(PALETTEENTRY{v, v, v, 0});
+  }
+  for (size_t i = 10; i < 20 && i < stock.size(); ++i) p->Entries.push_back(stock[i]);
   RegisterObject(p);
   return p;
 }
@@ -672,9 +816,15 @@ HPALETTE SelectPalette(HDC dc, HPALETTE h, BOOL) {
   RefObject(p);
   UnrefObject(d->S.Palette);
   d->S.Palette = p;
+  RecordSelectObject(d, p);
   return old;
 }
-UINT RealizePalette(HDC dc) { return AsDC(dc) ? 0 : GDI_ERROR; }
+UINT RealizePalette(HDC dc) {
+  auto* d = AsDC(dc);
+  if (!d) return GDI_ERROR;
+  RecordNoParameters(d, EMR_REALIZEPALETTE);
+  return 0;
+}
 UINT GetNearestPaletteIndex(HPALETTE h, COLORREF c) {
   auto* p = AsObject<GdiPalette>(h, OBJ_PAL);
   if (!p) return CLR_INVALID;
@@ -709,7 +859,7 @@ DWORD GetObjectType(HGDIOBJ handle) {
   if (!h || !IsLiveObject(h)) return 0;
   if (h->Type == OBJ_DC) {
     auto* d = static_cast<GdiDC*>(h);
-    return d->Kind == DCKind::Memory ? OBJ_MEMDC : OBJ_DC;
+    return d->Kind == DCKind::Memory ? OBJ_MEMDC : d->Kind == DCKind::Metafile ? OBJ_ENHMETADC : OBJ_DC;
   }
   return h->Type;
 }

@@ -47,8 +47,6 @@ bool PointInRects(const std::vector<RECT>& rects, int x, int y) {
   return false;
 }
 
-namespace {
-
 // The bits a raw value of the bitmap may hold.
 std::uint32_t ValueMask(const GdiBitmap* b) {
   if (b->Bpp == 32 && b->Compression != BI_BITFIELDS) return 0x00FFFFFF;
@@ -61,12 +59,30 @@ COLORREF PenColor(const GdiDC* d) {
   return d->S.Pen->DCPen ? d->S.DCPenColor : d->S.Pen->Log.lopnColor;
 }
 
-}  // namespace
-
 COLORREF ResolveDCColor(const GdiDC*, COLORREF c) { return c & 0xFFFFFF; }
+
+bool HatchBit(int hatch, int x, int y) {
+  x &= 7, y &= 7;
+  const bool h = y == 7, v = x == 7, f = x == y, bk = x + y == 7;
+  switch (hatch) {
+    case HS_HORIZONTAL: return h;
+    case HS_VERTICAL: return v;
+    case HS_FDIAGONAL: return f;
+    case HS_BDIAGONAL: return bk;
+    case HS_CROSS: return h || v;
+    case HS_DIAGCROSS: return f || bk;
+    default: return false;
+  }
+}
 
 COLORREF BrushColorAt(const GdiDC* d, const GdiBrush* b, int x, int y) {
   if (b->DCBrush) return d->S.DCBrushColor;
+  if (b->Hatch >= 0) {
+    // The hatch lines in the brush colour; between them the background
+    // colour, or nothing (CLR_INVALID) in transparent background mode.
+    if (HatchBit(b->Hatch, x - d->S.BrushOrg.x, y - d->S.BrushOrg.y)) return b->Log.lbColor;
+    return d->S.BkMode == OPAQUE ? d->S.BkColor : CLR_INVALID;
+  }
   if (b->SysColor >= 0) return GetSysColor(b->SysColor);
   if (b->Log.lbStyle == BS_PATTERN && b->PatWidth > 0) {
     int px = ((x - d->S.BrushOrg.x) % b->PatWidth + b->PatWidth) % b->PatWidth;
@@ -80,6 +96,7 @@ COLORREF BrushColorAt(const GdiDC* d, const GdiBrush* b, int x, int y) {
 
 std::uint32_t BrushRaw(const GdiDC* d, const GdiBrush* b, const GdiBitmap* bm, int x, int y) {
   COLORREF c = BrushColorAt(d, b, x, y);
+  if (c == CLR_INVALID) c = d->S.BkColor;
   if (bm->IsMono() && !bm->Dib && b->Log.lbStyle == BS_PATTERN && b->PatMono) {
     int px = ((x - d->S.BrushOrg.x) % b->PatWidth + b->PatWidth) % b->PatWidth;
     int py = ((y - d->S.BrushOrg.y) % b->PatHeight + b->PatHeight) % b->PatHeight;
@@ -97,14 +114,14 @@ void PrinterApplyClip(GdiDC* d) {
   cairo_clip(d->Cr);
 }
 
-static void CairoColor(cairo_t* cr, COLORREF c) {
+void CairoSetColor(cairo_t* cr, COLORREF c) {
   cairo_set_source_rgb(cr, GetRValue(c) / 255.0, GetGValue(c) / 255.0, GetBValue(c) / 255.0);
 }
 
 void PrinterFill(GdiDC* d, const RECT& r, COLORREF c) {
   if (!d->Cr) return;
   PrinterApplyClip(d);
-  CairoColor(d->Cr, c);
+  CairoSetColor(d->Cr, c);
   cairo_rectangle(d->Cr, r.left, r.top, r.right - r.left, r.bottom - r.top);
   cairo_fill(d->Cr);
 }
@@ -168,7 +185,7 @@ void PatBltDevice(GdiDC* d, RECT r, GdiBrush* brush, std::uint8_t rop) {
   GdiBitmap* bm = d->S.Bitmap;
   FlushCairo(d);
   const std::uint32_t vmask = ValueMask(bm);
-  const bool solid = brush->Log.lbStyle != BS_PATTERN;
+  const bool solid = brush->Log.lbStyle != BS_PATTERN && brush->Hatch < 0;
   const std::uint32_t solidRaw = solid ? bm->ColorToRaw(BrushColorAt(d, brush, 0, 0)) : 0;
   for (const auto& c : d->ClipRects()) {
     RECT x;
@@ -185,6 +202,7 @@ void PatBltDevice(GdiDC* d, RECT r, GdiBrush* brush, std::uint8_t rop) {
         continue;
       }
       for (int px = x.left; px < x.right; ++px) {
+        if (brush->Hatch >= 0 && BrushColorAt(d, brush, px, y) == CLR_INVALID) continue;
         std::uint32_t p = solid ? solidRaw : BrushRaw(d, brush, bm, px, y);
         std::uint32_t dv = bm->GetRaw(px, y);
         bm->SetRaw(px, y, Rop3(rop, p, 0, dv) & vmask);
@@ -202,10 +220,7 @@ void PlotPen(GdiDC* d, int x, int y, COLORREF color, const std::vector<RECT>& cl
   bm->SetRaw(x, y, v & ValueMask(bm));
 }
 
-static RECT LogicalRectToDev(GdiDC* d, const RECT& r) {
-  POINT a = d->ToDev(r.left, r.top), b = d->ToDev(r.right, r.bottom);
-  return RECT{std::min(a.x, b.x), std::min(a.y, b.y), std::max(a.x, b.x), std::max(a.y, b.y)};
-}
+static RECT LogicalRectToDev(GdiDC* d, const RECT& r) { return d->DevRect(r); }
 
 // --- rectangles ----------------------------------------------------------------------
 int FillRect(HDC dc, const RECT* r, HBRUSH h) {
@@ -215,6 +230,10 @@ int FillRect(HDC dc, const RECT* r, HBRUSH h) {
   if (value >= 1 && value <= 31) h = GetSysColorBrush(static_cast<int>(value - 1));
   auto* b = AsObject<GdiBrush>(h, OBJ_BRUSH);
   if (!d || !r || !b) return 0;
+  if (d->Rec) {
+    RecordPatternFill(d, *r, b, PATCOPY);
+    return 1;
+  }
   PatBltDevice(d, LogicalRectToDev(d, *r), b, 0xF0);
   return 1;
 }
@@ -223,6 +242,15 @@ int FrameRect(HDC dc, const RECT* r, HBRUSH h) {
   auto* d = AsDC(dc);
   auto* b = AsObject<GdiBrush>(h, OBJ_BRUSH);
   if (!d || !r || !b) return 0;
+  if (d->Rec) {
+    // One-unit sides, as the frame is drawn at 1:1.
+    if (r->right <= r->left || r->bottom <= r->top) return 0;
+    RecordPatternFill(d, RECT{r->left, r->top, r->right, r->top + 1}, b, PATCOPY);
+    RecordPatternFill(d, RECT{r->left, r->bottom - 1, r->right, r->bottom}, b, PATCOPY);
+    RecordPatternFill(d, RECT{r->left, r->top + 1, r->left + 1, r->bottom - 1}, b, PATCOPY);
+    RecordPatternFill(d, RECT{r->right - 1, r->top + 1, r->right, r->bottom - 1}, b, PATCOPY);
+    return 1;
+  }
   RECT x = LogicalRectToDev(d, *r);
   if (x.left >= x.right || x.top >= x.bottom) return 0;
   PatBltDevice(d, RECT{x.left, x.top, x.right, x.top + 1}, b, 0xF0);
@@ -235,6 +263,10 @@ int FrameRect(HDC dc, const RECT* r, HBRUSH h) {
 BOOL InvertRect(HDC dc, const RECT* r) {
   auto* d = AsDC(dc);
   if (!d || !r) return FALSE;
+  if (d->Rec) {
+    RecordPatternFill(d, *r, nullptr, DSTINVERT);
+    return TRUE;
+  }
   PatBltDevice(d, LogicalRectToDev(d, *r), static_cast<GdiBrush*>(GetStockObject(BLACK_BRUSH)), 0x55);
   return TRUE;
 }
@@ -242,6 +274,7 @@ BOOL InvertRect(HDC dc, const RECT* r) {
 BOOL DrawFocusRect(HDC dc, const RECT* r) {
   auto* d = AsDC(dc);
   if (!d || !r) return FALSE;
+  if (d->Rec) return TRUE;  // a focus rectangle belongs to the screen, not to a picture
   if (!d->HasPixels()) return TRUE;
   RECT x = LogicalRectToDev(d, *r);
   if (x.left >= x.right || x.top >= x.bottom) return TRUE;
@@ -263,136 +296,14 @@ BOOL DrawFocusRect(HDC dc, const RECT* r) {
   return TRUE;
 }
 
-// --- lines -------------------------------------------------------------------------------
-static void DrawLineDev(GdiDC* d, POINT a, POINT b, bool includeLast) {
-  if (!d->S.Pen || d->S.Pen->Log.lopnStyle == PS_NULL) return;
-  const COLORREF color = PenColor(d);
-  int width = std::max<int>(1, static_cast<int>(std::lround(d->S.Pen->Log.lopnWidth.x * d->ScaleX())));
-  if (d->S.Pen->Log.lopnWidth.x <= 1) width = 1;
-  if (d->Kind == DCKind::Printer) {
-    if (!d->Cr) return;
-    PrinterApplyClip(d);
-    CairoColor(d->Cr, color);
-    cairo_set_line_width(d->Cr, width);
-    cairo_set_line_cap(d->Cr, width > 1 ? CAIRO_LINE_CAP_ROUND : CAIRO_LINE_CAP_BUTT);
-    cairo_move_to(d->Cr, a.x + 0.5, a.y + 0.5);
-    cairo_line_to(d->Cr, b.x + 0.5, b.y + 0.5);
-    cairo_stroke(d->Cr);
-    return;
-  }
-  if (!d->HasPixels()) return;
-  FlushCairo(d);
-  auto clip = d->ClipRects();
-  const UINT style = d->S.Pen->Log.lopnStyle;
-  int dx = std::abs(b.x - a.x), sx = a.x < b.x ? 1 : -1;
-  int dy = -std::abs(b.y - a.y), sy = a.y < b.y ? 1 : -1;
-  int err = dx + dy, x = a.x, y = a.y, step = 0;
-  const int half = width / 2;
-  while (true) {
-    const bool last = x == b.x && y == b.y;
-    if (last && !includeLast) break;
-    bool on = true;
-    if (width == 1 && style == PS_DOT) on = (step % 2) == 0;
-    else if (width == 1 && style == PS_DASH) on = (step % 24) < 18;
-    if (on) {
-      if (width == 1) {
-        PlotPen(d, x, y, color, clip);
-      } else {
-        for (int yy = y - half; yy < y - half + width; ++yy)
-          for (int xx = x - half; xx < x - half + width; ++xx) PlotPen(d, xx, yy, color, clip);
-      }
-    }
-    if (last) break;
-    ++step;
-    int e2 = 2 * err;
-    if (e2 >= dy) err += dy, x += sx;
-    if (e2 <= dx) err += dx, y += sy;
-  }
-  MarkCairoDirty(d);
-}
-
-BOOL MoveToEx(HDC dc, int x, int y, POINT* old) {
-  auto* d = AsDC(dc);
-  if (!d) return FALSE;
-  if (old) *old = d->S.CurPos;
-  d->S.CurPos = POINT{x, y};
-  return TRUE;
-}
-BOOL GetCurrentPositionEx(HDC dc, POINT* p) {
-  auto* d = AsDC(dc);
-  if (!d || !p) return FALSE;
-  *p = d->S.CurPos;
-  return TRUE;
-}
-BOOL LineTo(HDC dc, int x, int y) {
-  auto* d = AsDC(dc);
-  if (!d) return FALSE;
-  DrawLineDev(d, d->ToDev(d->S.CurPos.x, d->S.CurPos.y), d->ToDev(x, y), false);
-  d->S.CurPos = POINT{x, y};
-  return TRUE;
-}
-BOOL Polyline(HDC dc, const POINT* pts, int n) {
-  auto* d = AsDC(dc);
-  if (!d || !pts || n < 2) return FALSE;
-  for (int i = 0; i + 1 < n; ++i) DrawLineDev(d, d->ToDev(pts[i].x, pts[i].y), d->ToDev(pts[i + 1].x, pts[i + 1].y), false);
-  return TRUE;
-}
-
-// Fills a polygon (even-odd rule) with the brush, then outlines it with the pen.
-BOOL Polygon(HDC dc, const POINT* pts, int n) {
-  auto* d = AsDC(dc);
-  if (!d || !pts || n < 2) return FALSE;
-  std::vector<POINT> dev(static_cast<size_t>(n));
-  for (int i = 0; i < n; ++i) dev[i] = d->ToDev(pts[i].x, pts[i].y);
-  if (d->S.Brush && d->S.Brush->Log.lbStyle != BS_NULL) {
-    int y0 = dev[0].y, y1 = dev[0].y;
-    for (auto& p : dev) y0 = std::min(y0, static_cast<int>(p.y)), y1 = std::max(y1, static_cast<int>(p.y));
-    for (int y = y0; y < y1; ++y) {
-      std::vector<double> xs;
-      for (int i = 0; i < n; ++i) {
-        POINT a = dev[i], b = dev[(i + 1) % n];
-        if ((a.y <= y && b.y > y) || (b.y <= y && a.y > y))
-          xs.push_back(a.x + (y + 0.5 - a.y) * (b.x - a.x) / static_cast<double>(b.y - a.y));
-      }
-      std::sort(xs.begin(), xs.end());
-      for (size_t k = 0; k + 1 < xs.size(); k += 2)
-        PatBltDevice(d, RECT{static_cast<LONG>(std::lround(xs[k])), y, static_cast<LONG>(std::lround(xs[k + 1])), y + 1},
-                     d->S.Brush, 0xF0);
-    }
-  }
-  for (int i = 0; i < n; ++i) DrawLineDev(d, dev[i], dev[(i + 1) % n], false);
-  return TRUE;
-}
-
-BOOL Rectangle(HDC dc, int l, int t, int r, int b) {
-  POINT pts[4] = {{l, t}, {r - 1, t}, {r - 1, b - 1}, {l, b - 1}};
-  auto* d = AsDC(dc);
-  if (!d) return FALSE;
-  if (d->S.Brush && d->S.Brush->Log.lbStyle != BS_NULL) {
-    RECT in{l + 1, t + 1, r - 1, b - 1};
-    if (!d->S.Pen || d->S.Pen->Log.lopnStyle == PS_NULL) in = RECT{l, t, r, b};
-    PatBltDevice(d, LogicalRectToDev(d, in), d->S.Brush, 0xF0);
-  }
-  for (int i = 0; i < 4; ++i) DrawLineDev(d, d->ToDev(pts[i].x, pts[i].y), d->ToDev(pts[(i + 1) % 4].x, pts[(i + 1) % 4].y), false);
-  return TRUE;
-}
-
-BOOL Ellipse(HDC dc, int l, int t, int r, int b) {
-  auto* d = AsDC(dc);
-  if (!d) return FALSE;
-  std::vector<POINT> pts;
-  const double cx = (l + r - 1) / 2.0, cy = (t + b - 1) / 2.0, rx = (r - l - 1) / 2.0, ry = (b - t - 1) / 2.0;
-  for (int i = 0; i < 64; ++i) {
-    double a = i * 2 * M_PI / 64;
-    pts.push_back(POINT{static_cast<LONG>(std::lround(cx + rx * std::cos(a))), static_cast<LONG>(std::lround(cy + ry * std::sin(a)))});
-  }
-  return Polygon(dc, pts.data(), static_cast<int>(pts.size()));
-}
-
 // --- pixels -------------------------------------------------------------------------------
 COLORREF SetPixel(HDC dc, int x, int y, COLORREF c) {
   auto* d = AsDC(dc);
   if (!d) return CLR_INVALID;
+  if (d->Rec) {
+    RecordPixel(d, x, y, c);
+    return c & 0xFFFFFF;
+  }
   POINT p = d->ToDev(x, y);
   if (d->Kind == DCKind::Printer) {
     PrinterFill(d, RECT{p.x, p.y, p.x + 1, p.y + 1}, c);
@@ -421,6 +332,10 @@ COLORREF GetPixel(HDC dc, int x, int y) {
 BOOL PatBlt(HDC dc, int x, int y, int w, int h, DWORD rop) {
   auto* d = AsDC(dc);
   if (!d) return FALSE;
+  if (d->Rec) {
+    RecordPatternFill(d, RECT{x, y, x + w, y + h}, d->S.Brush, rop);
+    return TRUE;
+  }
   RECT r = LogicalRectToDev(d, RECT{x, y, x + w, y + h});
   PatBltDevice(d, r, d->S.Brush, static_cast<std::uint8_t>(rop >> 16));
   return TRUE;
@@ -431,6 +346,10 @@ BOOL FillRgn(HDC dc, HRGN h, HBRUSH br) {
   auto* rgn = AsObject<GdiRegion>(h, OBJ_REGION);
   auto* b = AsObject<GdiBrush>(br, OBJ_BRUSH);
   if (!d || !rgn || !b) return FALSE;
+  if (d->Rec) {
+    RecordRegionPaint(d, EMR_FILLRGN, rgn->Rects, b);
+    return TRUE;
+  }
   for (const auto& r : rgn->Rects) PatBltDevice(d, LogicalRectToDev(d, r), b, 0xF0);
   return TRUE;
 }
@@ -438,6 +357,10 @@ BOOL InvertRgn(HDC dc, HRGN h) {
   auto* d = AsDC(dc);
   auto* rgn = AsObject<GdiRegion>(h, OBJ_REGION);
   if (!d || !rgn) return FALSE;
+  if (d->Rec) {
+    RecordRegionPaint(d, EMR_INVERTRGN, rgn->Rects, nullptr);
+    return TRUE;
+  }
   for (const auto& r : rgn->Rects)
     PatBltDevice(d, LogicalRectToDev(d, r), static_cast<GdiBrush*>(GetStockObject(BLACK_BRUSH)), 0x55);
   return TRUE;
@@ -543,7 +466,7 @@ BOOL BlitFromBitmap(GdiDC* d, int x, int y, int w, int h, const GdiBitmap* src, 
     return TRUE;
   }
   GdiBrush* brush = d->S.Brush;
-  const bool solidBrush = brush && brush->Log.lbStyle != BS_PATTERN;
+  const bool solidBrush = brush && brush->Log.lbStyle != BS_PATTERN && brush->Hatch < 0;
   const std::uint32_t solidRaw = solidBrush ? bm->ColorToRaw(BrushColorAt(d, brush, 0, 0)) : 0;
   for (const auto& c : d->ClipRects()) {
     RECT x2;
@@ -620,6 +543,10 @@ BOOL StretchBlt(HDC dst, int x, int y, int w, int h, HDC srcDC, int xs, int ys, 
     srcBk = s->S.BkColor;
     FlushCairo(s);
   }
+  if (d->Rec) {
+    RecordBlit(d, x, y, w, h, src, srcBk, s ? s->S.TextColor : 0, xs, ys, ws, hs, rop & 0x00FFFFFF, nullptr, 0, 0);
+    return TRUE;
+  }
   return BlitFromBitmap(d, x, y, w, h, src, srcBk, xs, ys, ws, hs, rop & 0x00FFFFFF, nullptr, 0, 0);
 }
 
@@ -639,5 +566,89 @@ BOOL MaskBlt(HDC dst, int x, int y, int w, int h, HDC srcDC, int xs, int ys, HBI
     src = s->HasPixels() ? s->S.Bitmap : nullptr;
     srcBk = s->S.BkColor;
   }
+  if (d->Rec) {
+    RecordBlit(d, x, y, w, h, src, srcBk, s ? s->S.TextColor : 0, xs, ys, ws, hs, rop, mask, xm, ym);
+    return TRUE;
+  }
   return BlitFromBitmap(d, x, y, w, h, src, srcBk, xs, ys, ws, hs, rop, mask, xm, ym);
+}
+
+// --- alpha blending ---------------------------------------------------------------------
+BOOL AlphaBlendBitmap(GdiDC* d, int x, int y, int w, int h, const GdiBitmap* src, int xs, int ys, int ws, int hs,
+                      BLENDFUNCTION bf) {
+  if (!src || !src->Bits || w <= 0 || h <= 0 || ws <= 0 || hs <= 0 || bf.BlendOp != AC_SRC_OVER) return FALSE;
+  if (xs < 0 || ys < 0 || xs + static_cast<long long>(ws) > src->Width || ys + static_cast<long long>(hs) > src->Height)
+    return FALSE;
+  const bool perPixel = (bf.AlphaFormat & AC_SRC_ALPHA) && src->Bpp == 32 && src->Compression == BI_RGB;
+  const RECT dr = LogicalRectToDev(d, RECT{x, y, x + w, y + h});
+  const int dw = dr.right - dr.left, dh = dr.bottom - dr.top;
+  if (dw <= 0 || dh <= 0) return TRUE;
+  const std::uint32_t ca = bf.SourceConstantAlpha;
+  // The source pixel under a destination pixel, premultiplied, with its alpha.
+  auto sample = [&](int i, int j, std::uint32_t rgb[3], std::uint32_t* alpha) {
+    const int sx = xs + static_cast<int>((static_cast<long long>(2 * i + 1) * ws) / (2LL * dw));
+    const int sy = ys + static_cast<int>((static_cast<long long>(2 * j + 1) * hs) / (2LL * dh));
+    const std::uint32_t raw = src->GetRaw(sx, sy);
+    const COLORREF c = src->RawToColor(raw);
+    // A per-pixel source is premultiplied already. Colour and alpha are
+    // scaled by the constant alpha, in units of 1/(255 * 255).
+    const std::uint32_t a = perPixel ? raw >> 24 : 255;
+    rgb[0] = GetRValue(c) * ca, rgb[1] = GetGValue(c) * ca, rgb[2] = GetBValue(c) * ca;
+    *alpha = a * ca;
+  };
+  if (d->Kind == DCKind::Printer) {
+    if (!d->Cr) return TRUE;
+    cairo_surface_t* img = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, dw, dh);
+    unsigned char* data = cairo_image_surface_get_data(img);
+    const int stride = cairo_image_surface_get_stride(img);
+    for (int j = 0; j < dh; ++j)
+      for (int i = 0; i < dw; ++i) {
+        std::uint32_t rgb[3], a;
+        sample(i, j, rgb, &a);
+        const std::uint32_t v = ((a / 255) << 24) | ((rgb[0] / 255) << 16) | ((rgb[1] / 255) << 8) | (rgb[2] / 255);
+        std::memcpy(data + static_cast<std::ptrdiff_t>(j) * stride + 4 * i, &v, 4);
+      }
+    cairo_surface_mark_dirty(img);
+    PrinterApplyClip(d);
+    cairo_set_source_surface(d->Cr, img, dr.left, dr.top);
+    cairo_paint(d->Cr);
+    cairo_surface_destroy(img);
+    return TRUE;
+  }
+  if (!d->HasPixels()) return TRUE;
+  FlushCairo(d);
+  GdiBitmap* bm = d->S.Bitmap;
+  const std::uint32_t vmask = ValueMask(bm);
+  for (const auto& c : d->ClipRects()) {
+    RECT x2;
+    if (!IntersectRect(&x2, &c, &dr)) continue;
+    for (int py = x2.top; py < x2.bottom; ++py)
+      for (int px = x2.left; px < x2.right; ++px) {
+        std::uint32_t rgb[3], a;
+        sample(px - dr.left, py - dr.top, rgb, &a);
+        if (a == 0) continue;
+        const COLORREF dc = bm->RawToColor(bm->GetRaw(px, py));
+        const std::uint32_t keep = 255 * 255 - a;  // of the destination, in 0..255*255
+        auto mix = [&](std::uint32_t s, std::uint32_t dv) {
+          return static_cast<BYTE>(std::min<std::uint32_t>(255, (s + dv * keep / 255 + 127) / 255));
+        };
+        const COLORREF out = RGB(mix(rgb[0], GetRValue(dc)), mix(rgb[1], GetGValue(dc)), mix(rgb[2], GetBValue(dc)));
+        bm->SetRaw(px, py, bm->ColorToRaw(out) & vmask);
+      }
+  }
+  MarkCairoDirty(d);
+  return TRUE;
+}
+
+BOOL AlphaBlend(HDC dst, int x, int y, int w, int h, HDC srcDC, int xs, int ys, int ws, int hs, BLENDFUNCTION bf) {
+  auto* d = AsDC(dst);
+  auto* s = AsDC(srcDC);
+  if (!d || !s || !s->HasPixels()) return FALSE;
+  SourceDevice(s, xs, ys, ws, hs);
+  FlushCairo(s);
+  if (d->Rec) {
+    RecordAlphaBlend(d, x, y, w, h, s->S.Bitmap, xs, ys, ws, hs, bf);
+    return TRUE;
+  }
+  return AlphaBlendBitmap(d, x, y, w, h, s->S.Bitmap, xs, ys, ws, hs, bf);
 }

@@ -296,32 +296,46 @@ BOOL ExtTextOutW(HDC dc, int x, int y, UINT opts, const RECT* rect, const WCHAR*
   std::vector<CodePoint> cps = glyphIndex ? std::vector<CodePoint>{} : Decode(text, n);
   if (glyphIndex)
     for (int i = 0; i < n; ++i) cps.push_back({text[i], i, 1});
-  // Logical advances per code point.
+  // Logical advances per code point. Positions and advances beyond any page
+  // (a damaged picture's) are held to a range in which their sums still fit.
+  constexpr long long kFar = 1 << 28, kStep = 1 << 24;
+  auto hold = [](long long v, long long limit) { return static_cast<int>(std::clamp(v, -limit, limit)); };
+  x = hold(x, kFar), y = hold(y, kFar);
   std::vector<int> adv(cps.size()), advY(cps.size(), 0);
-  int total = 0;
+  long long sum = 0;
   for (size_t k = 0; k < cps.size(); ++k) {
     const auto& cp = cps[k];
-    int a = 0;
+    long long a = 0, ay = 0;
     if (dx) {
       for (int u = 0; u < cp.Units; ++u) {
         if (opts & ETO_PDY) {
           a += dx[2 * (cp.Index + u)];
-          advY[k] += dx[2 * (cp.Index + u) + 1];
+          ay += dx[2 * (cp.Index + u) + 1];
         } else {
           a += dx[cp.Index + u];
         }
       }
     } else {
-      a = (glyphIndex ? fi->AdvanceOfGlyph(cp.Char) : fi->Advance(cp.Char)) + d->S.CharExtra;
+      a = static_cast<long long>(glyphIndex ? fi->AdvanceOfGlyph(cp.Char) : fi->Advance(cp.Char)) + d->S.CharExtra;
     }
-    adv[k] = a;
-    total += a;
+    adv[k] = hold(a, kStep);
+    advY[k] = hold(ay, kStep);
+    sum += adv[k];
   }
+  const int total = hold(sum, kFar);
   const double angle = fi->Log().lfEscapement / 10.0 * M_PI / 180.0;
   const double ca = std::cos(angle), sa = std::sin(angle);
   // Advances are in x units, heights in y units; on a device of unequal
   // resolutions a move along the other axis converts between them.
   const double aspect = d->Aspect();
+  // Glyphs stand upright on the device: under transforms that mirror the
+  // logical plane (a page with its y axis up) "down" from the baseline is
+  // the other way round in logical units.
+  const XFORM& wx = d->S.World;
+  const double down =
+      d->PageScaleX() * d->PageScaleY() * (static_cast<double>(wx.eM11) * wx.eM22 - static_cast<double>(wx.eM12) * wx.eM21) < 0
+          ? -1.0
+          : 1.0;
   // Reference point to the start of the baseline.
   double bx = x, by = y;
   switch (align & TA_CENTER) {
@@ -331,12 +345,52 @@ BOOL ExtTextOutW(HDC dc, int x, int y, UINT opts, const RECT* rect, const WCHAR*
   }
   switch (align & TA_BASELINE) {
     case TA_BASELINE: break;
-    case TA_BOTTOM: bx -= tm.tmDescent * sa * aspect, by -= tm.tmDescent * ca; break;
-    default: bx += tm.tmAscent * sa * aspect, by += tm.tmAscent * ca; break;
+    case TA_BOTTOM: bx -= down * tm.tmDescent * sa * aspect, by -= down * tm.tmDescent * ca; break;
+    default: bx += down * tm.tmAscent * sa * aspect, by += down * tm.tmAscent * ca; break;
   }
   if (align & TA_UPDATECP) {
     int nx = (align & TA_CENTER) == TA_RIGHT ? x - total : (align & TA_CENTER) == TA_CENTER ? x : x + total;
     d->S.CurPos.x = nx;
+  }
+  if (d->Rec) {
+    // A metafile keeps an advance for every UTF-16 unit.
+    const bool pdy = opts & ETO_PDY;
+    std::vector<int> unitDx(pdy ? 2 * count : count, 0);
+    for (size_t k = 0; k < cps.size(); ++k) {
+      const size_t at = static_cast<size_t>(cps[k].Index);
+      if (pdy) {
+        unitDx[2 * at] = adv[k];
+        unitDx[2 * at + 1] = advY[k];
+      } else {
+        unitDx[at] = adv[k];
+      }
+    }
+    RECT bounds;
+    if (angle == 0) {
+      const int lx = static_cast<int>(std::lround(bx)), ly = static_cast<int>(std::lround(by));
+      bounds = d->DevRect(RECT{lx, static_cast<int>(std::lround(ly - down * tm.tmAscent)), lx + total,
+                               static_cast<int>(std::lround(ly + down * tm.tmDescent))});
+    } else {
+      const int reach = std::abs(total) + tm.tmHeight;
+      bounds = d->DevRect(RECT{x - reach, y - reach, x + reach, y + reach});
+    }
+    if (rect && (opts & (ETO_OPAQUE | ETO_CLIPPED))) {
+      const RECT r = d->DevRect(*rect);
+      if (opts & ETO_CLIPPED) IntersectRect(&bounds, &bounds, &r);
+      if (opts & ETO_OPAQUE) UnionRect(&bounds, &bounds, &r);
+    }
+    RecordText(d, x, y, opts, rect, text, count, unitDx, pdy, bounds);
+    return TRUE;
+  }
+  // The baseline runs in logical space and goes through the transforms; the
+  // glyphs turn with it (never mirrored). A turned world transform, or an
+  // axis that the page flips under turned text, adds to the font's own turn.
+  double worldAngle = 0;
+  {
+    const DPoint o = d->ToDevD(bx, by), e = d->ToDevD(bx + ca, by - sa / aspect);
+    const double devAngle = std::atan2(-(e.y - o.y), e.x - o.x);
+    worldAngle = std::remainder(devAngle - angle, 2 * M_PI);
+    if (std::abs(worldAngle) < 1e-9) worldAngle = 0;
   }
   // Device rectangles.
   RECT devRect{};
@@ -346,22 +400,41 @@ BOOL ExtTextOutW(HDC dc, int x, int y, UINT opts, const RECT* rect, const WCHAR*
   }
   auto* bkBrush = static_cast<GdiBrush*>(CreateSolidBrush(d->S.BkColor));
   if (rect && (opts & ETO_OPAQUE)) PatBltDevice(d, devRect, bkBrush, 0xF0);
-  if (d->S.BkMode == OPAQUE && !(opts & ETO_OPAQUE) && angle == 0 && total > 0) {
-    POINT a = d->ToDev(static_cast<int>(std::lround(bx)), static_cast<int>(std::lround(by)) - tm.tmAscent);
-    POINT b = d->ToDev(static_cast<int>(std::lround(bx)) + total, static_cast<int>(std::lround(by)) + tm.tmDescent);
+  if (d->S.BkMode == OPAQUE && !(opts & ETO_OPAQUE) && angle == 0 && worldAngle == 0 && total > 0) {
+    POINT a = d->ToDev(static_cast<int>(std::lround(bx)), static_cast<int>(std::lround(by - down * tm.tmAscent)));
+    POINT b = d->ToDev(static_cast<int>(std::lround(bx)) + total, static_cast<int>(std::lround(by + down * tm.tmDescent)));
     RECT cell{std::min(a.x, b.x), std::min(a.y, b.y), std::max(a.x, b.x), std::max(a.y, b.y)};
     if (rect && (opts & ETO_CLIPPED)) IntersectRect(&cell, &cell, &devRect);
     PatBltDevice(d, cell, bkBrush, 0xF0);
   }
   DeleteObject(bkBrush);
   if (cps.empty()) return TRUE;
+  // Glyphs taller than any page (a damaged picture's font) are not drawn:
+  // their images would not fit in memory.
+  constexpr double kMaxGlyphPixels = 16384;
+  if ((fi->EmPixels() * 1.5 + std::abs(static_cast<double>(fi->Log().lfWidth))) * std::max(std::abs(d->ScaleX()), std::abs(d->ScaleY())) >
+      kMaxGlyphPixels)
+    return TRUE;
   // The font at the device scale.
   std::shared_ptr<fonts::FontInstance> devFont;
   fonts::FontInstance* dfi = fi;
   const double sx = std::abs(d->ScaleX()), sy = std::abs(d->ScaleY());
-  if (sx != 1.0 || sy != 1.0) {
+  if (worldAngle != 0) {
+    LOGFONTW turned = fi->Log();
+    const LONG extra = static_cast<LONG>(std::lround(worldAngle * 1800.0 / M_PI));
+    turned.lfEscapement += extra;
+    turned.lfOrientation += extra;
+    devFont = fonts::Realize(turned, sy, sx * d->Aspect());
+    if (devFont) dfi = devFont.get();
+  } else if (sx != 1.0 || sy != 1.0) {
     devFont = fonts::Realize(fi->Log(), sy, sx * d->Aspect());
     if (devFont) dfi = devFont.get();
+  }
+  // The same for the device font's own glyph box (a width out of proportion
+  // to the height makes glyphs of any size, turned or not).
+  {
+    const TEXTMETRICW& dm = dfi->Metrics();
+    if (static_cast<double>(std::abs(dm.tmMaxCharWidth)) + std::abs(dm.tmHeight) > kMaxGlyphPixels) return TRUE;
   }
   // Pen positions in device units.
   std::vector<std::pair<std::uint32_t, POINT>> glyphs;
@@ -369,14 +442,15 @@ BOOL ExtTextOutW(HDC dc, int x, int y, UINT opts, const RECT* rect, const WCHAR*
   double px = bx, py = by;
   for (size_t k = 0; k < cps.size(); ++k) {
     std::uint32_t gi = glyphIndex ? cps[k].Char : dfi->GlyphOf(cps[k].Char);
-    POINT dp{d->XToDev(px), d->YToDev(py)};
+    const DPoint q = d->ToDevD(px, py);
+    POINT dp{static_cast<LONG>(std::lround(q.x)), static_cast<LONG>(std::lround(q.y))};
     glyphs.emplace_back(gi, dp);
-    px += adv[k] * ca + advY[k] * sa * aspect;
-    py += (-adv[k] * sa) / aspect + advY[k] * ca;
+    px += adv[k] * ca + down * advY[k] * sa * aspect;
+    py += (-adv[k] * sa) / aspect + down * advY[k] * ca;
   }
   const RECT* clipRect = rect && (opts & ETO_CLIPPED) ? &devRect : nullptr;
   if (d->Kind == DCKind::Printer) {
-    PrinterText(d, dfi, glyphs, angle, clipRect);
+    PrinterText(d, dfi, glyphs, angle + worldAngle, clipRect);
   } else if (d->HasPixels()) {
     FlushCairo(d);
     GdiBitmap* bm = d->S.Bitmap;
@@ -387,6 +461,7 @@ BOOL ExtTextOutW(HDC dc, int x, int y, UINT opts, const RECT* rect, const WCHAR*
     for (const auto& [gi, p] : glyphs) {
       const fonts::GlyphImage& img = dfi->Render(gi);
       const int x0 = p.x + img.Left, y0 = p.y - img.Top;
+      if (img.Width <= 0 || img.Height <= 0) continue;
       if (x0 >= box.right || y0 >= box.bottom || x0 + img.Width <= box.left || y0 + img.Height <= box.top) continue;
       const bool simple = clip.size() == 1;
       if (simple && bm->Bpp == 32 && bm->Compression != BI_BITFIELDS) {
@@ -395,10 +470,10 @@ BOOL ExtTextOutW(HDC dc, int x, int y, UINT opts, const RECT* rect, const WCHAR*
         const int cy0 = std::max<int>(y0, box.top), cy1 = std::min<int>(y0 + img.Height, box.bottom);
         const std::uint32_t sr = GetRValue(color), sg = GetGValue(color), sb = GetBValue(color);
         for (int yy = cy0; yy < cy1; ++yy) {
-          const std::uint8_t* cov = img.Coverage.data() + static_cast<size_t>(yy - y0) * img.Width - x0;
+          const std::uint8_t* cov = img.Coverage.data() + static_cast<size_t>(yy - y0) * img.Width;
           auto* row = reinterpret_cast<std::uint32_t*>(bm->Row(yy));
           for (int xx = cx0; xx < cx1; ++xx) {
-            const std::uint32_t a = cov[xx];
+            const std::uint32_t a = cov[xx - x0];
             if (!a) continue;
             const std::uint32_t d = row[xx];
             if (a == 255) {
@@ -430,11 +505,11 @@ BOOL ExtTextOutW(HDC dc, int x, int y, UINT opts, const RECT* rect, const WCHAR*
     MarkCairoDirty(d);
   }
   // Underline and strike-out (horizontal text).
-  if ((tm.tmUnderlined || tm.tmStruckOut) && angle == 0 && total > 0) {
+  if ((tm.tmUnderlined || tm.tmStruckOut) && angle == 0 && worldAngle == 0 && total > 0) {
     auto* brush = static_cast<GdiBrush*>(CreateSolidBrush(d->S.TextColor));
     auto line = [&](int offset, int thick) {
-      POINT a = d->ToDev(static_cast<int>(std::lround(bx)), static_cast<int>(std::lround(by)) + offset);
-      POINT b = d->ToDev(static_cast<int>(std::lround(bx)) + total, static_cast<int>(std::lround(by)) + offset);
+      POINT a = d->ToDev(static_cast<int>(std::lround(bx)), static_cast<int>(std::lround(by + down * offset)));
+      POINT b = d->ToDev(static_cast<int>(std::lround(bx)) + total, static_cast<int>(std::lround(by + down * offset)));
       RECT r{std::min(a.x, b.x), a.y, std::max(a.x, b.x), a.y + std::max(1, static_cast<int>(std::lround(thick * sy)))};
       if (clipRect) IntersectRect(&r, &r, clipRect);
       PatBltDevice(d, r, brush, 0xF0);

@@ -73,11 +73,6 @@ constexpr DWORD DVASPECT_CONTENT = 1;
 constexpr DWORD DATADIR_GET = 1;
 constexpr DWORD DATADIR_SET = 2;
 
-struct POINTL {
-  LONG x;
-  LONG y;
-};
-
 struct DVTARGETDEVICE;
 struct FORMATETC {
   CLIPFORMAT cfFormat;

@@ -26,6 +26,11 @@ struct POINTS {
   std::int16_t y;
 };
 
+struct POINTL {
+  LONG x;
+  LONG y;
+};
+
 inline bool operator==(const POINT& a, const POINT& b) { return a.x == b.x && a.y == b.y; }
 inline bool operator==(const RECT& a, const RECT& b) {
   return a.left == b.left && a.top == b.top && a.right == b.right && a.bottom == b.bottom;
