@@ -211,6 +211,11 @@ class TDoc : public TObject {
   std::uint8_t NavigateMainAndNotes = 0;  // word navigation ranges over the main text and the notes
   std::uint8_t RowSelection = 0;          // a selection over several cells of a table widens to whole rows
   std::uint8_t NoSelectionRepaint = 0;    // setting the selection repaints nothing
+  // Typed text takes the format at the end of the caret's paragraph (the end-of-paragraph flag).
+  std::uint8_t TypeAtParagraphEnd = 0;
+  // Highlighted instances of the selected text: -1 none, -2 shown, 0 or more
+  // the paragraph the background search continues from.
+  std::int32_t OccurrenceState = -1;
 
   // ---- File state kept by the load and save drivers (files/LoadDriver.h,
   // files/SaveDriver.h; LoadDocument and SaveDocument are free functions there).
@@ -249,6 +254,11 @@ class TDoc : public TObject {
 
   // The next free untitled name ("DocNN.ext" in the initial documents folder).
   void MakeUntitledName(std::string& Name);
+  // A file name proposed from the text: the first sentence of the first main
+  // text paragraph that has text, without trailing punctuation, cleaned (and
+  // without KeepPunctuation cut to 100 characters, with Default's extension);
+  // Default when there is none.
+  void SuggestFileName(const std::string& Default, bool KeepPunctuation, std::string& Name);
   bool IsWindowTracking() const;
   bool IsWindowTrackingStrict() const;
 
@@ -277,7 +287,10 @@ class TDoc : public TObject {
   // Zoom and conversions between twips and pixels.
   void SetZoom(std::int32_t Percent) { ApplyZoom(Percent, nullptr); }
   void ApplyZoom(std::int32_t Percent, const TDocPoint* Anchor);
-  std::int32_t CalcAutoZoom() const;
+  // The zoom the zoom mode asks for (10-500); modes 3 and 4 also set flag 21.
+  std::int32_t CalcAutoZoom();
+  // Enters or leaves print preview (its own zoom pair, print layout).
+  void SetPrintPreview(bool On);
   std::int32_t TwipsToPixelsX(std::int32_t T) const;
   std::int32_t TwipsToPixelsY(std::int32_t T) const;
   std::int32_t TwipsToLayoutPixels(std::int32_t T) const;
@@ -366,6 +379,9 @@ class TDoc : public TObject {
   void ComputeSectionPageRanges(TSection* Section);
   void RestartBackgroundSpellcheck();
   void UpdateFieldIndex();
+  // Forgets the highlighted instances of the selected text after a selection
+  // change (nothing while the location preview sets the selection).
+  void ResetOccurrenceState();
 };
 
 // Replaces control characters and, unless KeepPunctuation, characters not
