@@ -8,7 +8,7 @@
 #include "document/model/Formats.h"
 
 int FieldMarkBesideCaret(const TDoc& Doc, std::int32_t Par, std::int32_t Offset) {
-  if (Par < 0 || Par >= Doc.GetParCount()) return cmNone;
+  if (Par < 0 || Par >= Doc.GetParCount()) return bmNone;
   const TMemory& c = Doc.GetPar(Par)->Content;
   std::int32_t pos = 0, chars = 0;
   // Just after the character before the caret.
@@ -20,25 +20,25 @@ int FieldMarkBesideCaret(const TDoc& Doc, std::int32_t Par, std::int32_t Offset)
       chars += take;
       continue;
     }
-    if (pos + ContentRecordSize > c.Size) return cmNone;
+    if (pos + ContentRecordSize > c.Size) return bmNone;
     const std::uint8_t code = ReadContentRecord(c.Data, pos).Code;
     pos += ContentRecordSize;
     if (code >= ccSpecialChar && code <= ccObject) ++chars;
   }
-  if (chars < Offset) return cmNone;
+  if (chars < Offset) return bmNone;
   bool first = true;
   while (pos + ContentRecordSize <= c.Size && c.Data[pos] == 0) {
     const TContentRecord r = ReadContentRecord(c.Data, pos);
     pos += ContentRecordSize;
     if (r.Code <= ccLastFormat) continue;
-    if (r.Code == ccFieldStart) return first ? cmFieldStart : cmNone;
-    if (r.Code != ccFieldEnd) return cmNone;
+    if (r.Code == ccFieldStart) return first ? bmFieldStart : bmNone;
+    if (r.Code != ccFieldEnd) return bmNone;
     first = false;
     const auto* f = Doc.Refs.GetAs<TField>(r.GetValue());
     if (f && (f->Kind == FieldKindCode || f->Kind == FieldKindNoteReference || f->Kind == FieldKindNoteMark))
-      return cmFieldEnd;
+      return bmFieldEnd;
   }
-  return cmNone;
+  return bmNone;
 }
 
 void ApplyInputLanguageToTyping(TDoc& Doc) {

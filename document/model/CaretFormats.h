@@ -7,10 +7,10 @@ class TDoc;
 
 // What follows the character before offset Offset of paragraph Par (the
 // paragraph's start for offset 0) in its content stream:
-// cmFieldEnd when the field-end marks there include one of a code field, a
-// note reference or a note mark; cmFieldStart when the next record there is a
-// field start; cmNone otherwise.
-constexpr int cmNone = 0, cmFieldEnd = 1, cmFieldStart = 2;
+// bmFieldEnd when the field-end marks there include one of a code field, a
+// note reference or a note mark; bmFieldStart when the next record there is a
+// field start; bmNone otherwise.
+constexpr int bmNone = 0, bmFieldEnd = 1, bmFieldStart = 2;
 int FieldMarkBesideCaret(const TDoc& Doc, std::int32_t Par, std::int32_t Offset);
 
 // The main window's format-brush mode applied to TypingFormat: 2 the picked

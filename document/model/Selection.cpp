@@ -920,7 +920,7 @@ void UpdateCaretFormats(TDoc& Doc, const TTextPos& Pos, bool Force) {
   };
   // The format at the end of a paragraph (the end-of-paragraph flag).
   auto atParagraphEnd = [&](std::int32_t par, TCharFormat& f) {
-    GetCharFormatAt(Doc, TTextPos{par, std::max(0, parLength(Doc, par) - 1), 0, 0}, f);
+    GetCharFormatAt(Doc, TTextPos{par, parLength(Doc, par), 0, 0}, f);
   };
   if (HasSelection(Doc) && !Force) {
     const TFragment& first = *Doc.Selection->GetItem(0);
@@ -957,10 +957,10 @@ void UpdateCaretFormats(TDoc& Doc, const TTextPos& Pos, bool Force) {
   }
   // Beside a field mark the formats on either side are read raw.
   const int mark = FieldMarkBesideCaret(Doc, pos.Par, pos.Offset);
-  if (mark == cmFieldEnd) {
+  if (mark == bmFieldEnd) {
     rawAt(pos.Par, pos.Offset, Doc.FormatBeforeCaret);
     rawAt(pos.Par, pos.Offset + 1, Doc.FormatAfterCaret);
-  } else if (mark == cmFieldStart) {
+  } else if (mark == bmFieldStart) {
     rawAt(pos.Par, pos.Offset + 1, Doc.FormatAfterCaret);
     if (pos.Offset > 0)
       rawAt(pos.Par, pos.Offset - 1, Doc.FormatBeforeCaret);
