@@ -708,6 +708,7 @@ void TDoc::ClearTableCache() {
 }
 
 void TDoc::RestartBackgroundSpellcheck() {
+  if (Flag(mfNoSpellcheckRestart)) return;
   if (DocServices().RestartBackgroundSpellcheck) DocServices().RestartBackgroundSpellcheck(this);
 }
 

@@ -26,7 +26,9 @@
 #include "document/model/TextPos.h"
 
 class TDocForm;
+class TField;
 class TStyleList;
+struct TSectionSettings;
 class TSection;
 class TOperation;
 class TSubOperation;
@@ -382,6 +384,29 @@ class TDoc : public TObject {
   // Forgets the highlighted instances of the selected text after a selection
   // change (nothing while the location preview sets the selection).
   void ResetOccurrenceState();
+
+  // Section settings, header and footer editing, page numbers
+  // (document/model/SectionEditing.cpp).
+  // The caret saved on entering header and footer editing.
+  TTextPos HeaderFooterCaret;
+  // Switches off overtype over several selected ranges (flag 121 then tells that it ended).
+  void EndMultiOvertype();
+  // Applies page (sskPage), column (sskColumns) or note (sskNotes) settings to
+  // Range, or else to the apply-to target, as one operation; true when
+  // something changed.
+  bool ApplySectionSettings(std::uint8_t Target, const TFragment* Range, TSectionSettings& Settings,
+                            std::uint8_t Kind);
+  // Enters header and footer editing (making the first section's missing
+  // headers and footers as one operation), or leaves it for SavedCaret (Par
+  // NoIndex: the caret saved on entry).
+  void ToggleHeaderFooterEditing(TField* Obj, std::int32_t Page, const TTextPos& SavedCaret);
+  // Edits the header or footer Obj of page Page (nil: the caret's page's).
+  void EditHeaderFooter(TField* Obj, std::int32_t Page);
+  // After pagination: ends editing when the edited page no longer shows the
+  // area, else updates its page fields and lays it out again.
+  void RefreshEditedHeaderFooter();
+  // Page numbers in every header or footer, after the page-numbers dialog.
+  void InsertPageNumbers();
 };
 
 // Replaces control characters and, unless KeepPunctuation, characters not

@@ -55,11 +55,14 @@ enum TModeFlag : std::uint8_t {
   mfKeepsTempFile = 73,         // the document keeps a temporary file
   mfChangedSinceSafeCopy = 76,  // changed since the safe copy was written
   mfSavingDocument = 78,        // the save driver runs
+  mfInsertingHeaderFooter = 87, // a new header or footer is being inserted
   mfMovingParagraphs = 89,      // fields around a paragraph move are being noted
   mfRawCharFormat = 90,         // character formats are read raw, without the field-boundary rule
   mfFieldIndexStale = 92,       // the field index must be rescanned
+  mfRefreshHeaderFooterFields = 93,  // refreshing the edited header or footer updates its page fields
   mfRestoringFieldTexts = 95,   // saved field result texts are being put back
-  mfIndexEntriesCurrent = 98,   // the index-entry list is up to date
+  mfIndexEntriesCurrent = 98,
+  mfNoSpellcheckRestart = 101,  // the background spell check is not restarted   // the index-entry list is up to date
   mfClipboardHistory = 106,     // the clipboard history document
   mfCommitted = 111,            // the last dispatcher run committed an operation
   mfPaintingSuspended = 112,    // painting is suspended
