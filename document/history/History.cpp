@@ -108,25 +108,15 @@ void TOperation::RestoreFieldTexts(TWideStringList* List, TObject* HeaderFooter)
     for (std::int32_t i = List->Count - 1; i >= 0; --i)
       set(*Doc, *static_cast<TField*>(List->GetObject(i)), List->GetString(i));
   const auto* hf = dynamic_cast<const TField*>(HeaderFooter);
-  const TOperationWorker update = GetOperationWorker(okUpdateFields);
-  if (!hf || !update) return;
+  if (!hf) return;
   // The page-dependent results of this page, computed again without recording.
   Doc->SetFlag(mfRestoringFieldTexts, true);
-  Doc->BeginOperation(nullptr);
-  TFragment range = hf->Range;
-  TFieldTypeSet types = AutomaticFieldTypes();
-  void* args[] = {nullptr, &range, &types};
-  TOperationArgs a;
-  a.Items = args;
-  a.Count = 3;
   try {
-    update(*Doc, a);
+    UpdateFieldsUnrecorded(*Doc, hf->Range, AutomaticFieldTypes());
   } catch (...) {
-    Doc->EndOperation();
     Doc->SetFlag(mfRestoringFieldTexts, false);
     throw;
   }
-  Doc->EndOperation();
   Doc->SetFlag(mfRestoringFieldTexts, false);
 }
 

@@ -258,23 +258,9 @@ std::uint8_t DefaultViewMode() { return defaultViewMode; }
 
 namespace {
 
-// The 8-bit class code of a character: itself below 256, the Windows-1252
-// code of the quotation marks that the character classes list, else 0.
-std::uint8_t classCode(char16_t C) {
-  if (C < 128 || (C >= 160 && C < 256)) return static_cast<std::uint8_t>(C);
-  switch (C) {
-    case u'\u201E': return 132;
-    case u'\u201C': return 147;
-    case u'\u201D': return 148;
-    case u'\u2018': return 145;
-    case u'\u2019': return 146;
-    default: return 0;
-  }
-}
-
 void cleanFileNameW(std::u16string& Name, bool KeepPunctuation) {
   for (char16_t& ch : Name) {
-    const std::uint8_t c = classCode(ch);
+    const std::uint8_t c = CharClassByte(ch);
     if (ch < 32 || (!KeepPunctuation && c && InClass(FileNameBreakChars, c))) ch = u' ';
   }
   const auto first = Name.find_first_not_of(u' ');
@@ -305,7 +291,7 @@ void TDoc::SuggestFileName(const std::string& Default, bool KeepPunctuation, std
     // Trailing white space and punctuation go.
     while (!text.empty()) {
       const char16_t c = text.back();
-      const std::uint8_t code = classCode(c);
+      const std::uint8_t code = CharClassByte(c);
       if (!(c < 33 || (code && (InClass(PathTrimChars, code) || InClass(WhiteSpaceChars, code))))) break;
       text.pop_back();
     }

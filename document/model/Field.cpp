@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "core/utils/DateTime.h"
+#include "document/history/Dispatcher.h"
 #include "core/utils/DateTimeFormats.h"
 #include "document/model/Doc.h"
 #include "document/model/Section.h"
@@ -652,4 +653,23 @@ void RelocateFieldMarks(TDoc& Doc, std::int32_t FirstPar, std::int32_t LastPar) 
   std::stable_sort(fields.begin(), fields.end(),
                    [](const TField* a, const TField* b) { return CompareTextPos(a->Range.StartPos, b->Range.StartPos) < 0; });
   for (std::size_t i = 0; i < fields.size(); ++i) Doc.Fields->PutItem(static_cast<std::int32_t>(i), fields[i]);
+}
+
+void UpdateFieldsUnrecorded(TDoc& Doc, const TFragment& Range, const TFieldTypeSet& Types) {
+  const TOperationWorker update = GetOperationWorker(okUpdateFields);
+  if (!update) return;
+  TFragment range = Range;
+  TFieldTypeSet types = Types;
+  void* args[] = {nullptr, &range, &types};
+  TOperationArgs a;
+  a.Items = args;
+  a.Count = 3;
+  Doc.BeginOperation(nullptr);
+  try {
+    update(Doc, a);
+  } catch (...) {
+    Doc.EndOperation();
+    throw;
+  }
+  Doc.EndOperation();
 }

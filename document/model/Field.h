@@ -38,6 +38,9 @@ using TFieldTypeSet = std::bitset<96>;
 // properties, counts, note and page references): 10, 15-23, 26-29, 31-33, 37,
 // 65, 66, 69, 72.
 const TFieldTypeSet& AutomaticFieldTypes();
+// Updates the fields of the given types in Range through the field-update
+// worker with operation recording suspended; nothing without the worker.
+void UpdateFieldsUnrecorded(TDoc& Doc, const TFragment& Range, const TFieldTypeSet& Types);
 
 // NoteFlags bits.
 constexpr std::uint8_t nfAutoNumbered = 0x01;

@@ -55,29 +55,18 @@ bool runWorker(TDoc& Doc, std::uint8_t Kind, std::initializer_list<void*> Args) 
 
 // The fields of one header or footer computed for its page, without recording.
 void updatePageFields(TDoc& Doc, TField& Area, std::int32_t PageIndex) {
-  const TOperationWorker update = GetOperationWorker(okUpdateFields);
-  if (!update) return;
   TObject* context = Doc.FieldPageContext;
   const std::int32_t number = Doc.FieldPageNumber;
+  const TTextPos caret = Doc.Caret;
   Doc.FieldPageContext = pageAt(Doc, PageIndex);
   Doc.FieldPageNumber = PageIndex + 1;
-  const TTextPos caret = Doc.Caret;
-  Doc.BeginOperation(nullptr);
-  TFragment range = Area.Range;
-  TFieldTypeSet types = PageFieldTypes();
-  void* args[] = {nullptr, &range, &types};
-  TOperationArgs a;
-  a.Items = args;
-  a.Count = 3;
   try {
-    update(Doc, a);
+    UpdateFieldsUnrecorded(Doc, Area.Range, PageFieldTypes());
   } catch (...) {
-    Doc.EndOperation();
     Doc.FieldPageContext = context;
     Doc.FieldPageNumber = number;
     throw;
   }
-  Doc.EndOperation();
   Doc.Caret = caret;
   Doc.FieldPageContext = context;
   Doc.FieldPageNumber = number;

@@ -18,26 +18,6 @@ TWordListServices& WordListServices() {
 
 namespace {
 
-// The Windows-1252 byte of a character for the 8-bit character classes, 0
-// when it has none.
-std::uint8_t classByte(char16_t C) {
-  if (C < 128 || (C >= 160 && C < 256)) return static_cast<std::uint8_t>(C);
-  switch (C) {
-    case u'\u20AC': return 128;
-    case u'\u201A': return 130;
-    case u'\u201E': return 132;
-    case u'\u2026': return 133;
-    case u'\u2018': return 145;
-    case u'\u2019': return 146;
-    case u'\u201C': return 147;
-    case u'\u201D': return 148;
-    case u'\u2013': return 150;
-    case u'\u2014': return 151;
-    case u'\u2122': return 153;
-    default: return 0;
-  }
-}
-
 bool isApostrophe(char16_t C, std::int32_t Language) {
   if (auto test = WordListServices().IsApostropheChar) return test(C, Language);
   return C == u'\'' || C == u'`' || C == u'\u2018' || C == u'\u2019';
@@ -51,7 +31,7 @@ bool joinsWithApostrophes(std::int32_t Language) {
 // A letter or digit by the character classes (apostrophes aside).
 bool isLetterChar(char16_t C) {
   if (C < 32) return false;
-  const std::uint8_t b = classByte(C);
+  const std::uint8_t b = CharClassByte(C);
   if (b) return !InClass(WordSeparators, b) && b != '\'' && b != '`' && b != 145 && b != 146;
   return u_isalnum(C) || U_GET_GC_MASK(C) & U_GC_M_MASK;
 }

@@ -212,8 +212,19 @@ TEST(HistorySteps, OperationsKeepTheTextsOfAnEditedHeadersAutomaticFields) {
   // Restoring hands each text back to the field code, last first.
   static std::vector<std::u16string> restored;
   FieldServices().SetFieldResultText = [](TDoc&, TField&, const std::u16string& Text) { restored.push_back(Text); };
+  // Then the automatic fields of the area are updated, unrecorded, with flag 95 up.
+  static bool restoring = false;
+  static TFieldTypeSet types;
+  SetOperationWorker(okUpdateFields, [](TDoc& Doc, TOperationArgs& Args) {
+    restoring = Doc.Flag(mfRestoringFieldTexts) && Doc.CurrentOperation == nullptr;
+    types = *static_cast<const TFieldTypeSet*>(Args.Arg(2));
+  });
   op.RestoreFieldTexts(op.FieldTextsBefore, hf.get());
   EXPECT_EQ(restored, std::vector<std::u16string>{u"7"});
+  EXPECT_TRUE(restoring);
+  EXPECT_EQ(types, AutomaticFieldTypes());
+  EXPECT_FALSE(d.doc.Flag(mfRestoringFieldTexts));
+  SetOperationWorker(okUpdateFields, nullptr);
   FieldServices().SetFieldResultText = nullptr;
   d.doc.EditedHeaderFooter = nullptr;
 }

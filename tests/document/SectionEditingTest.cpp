@@ -160,9 +160,13 @@ TEST_F(TWorkers, EditingHeadersAndFootersMakesThemAndGoesBack) {
   d.doc.EditedPage = 7;
   d.doc.RefreshEditedHeaderFooter();
   EXPECT_EQ(d.doc.EditedHeaderFooter, nullptr);
-  // Editing again needs no new headers; leaving puts the caret back.
+  // Editing again needs no new headers; the area's page fields are computed for its page.
+  static std::int32_t pageNumber = 0;
+  SetOperationWorker(okUpdateFields, [](TDoc& Doc, TOperationArgs&) { pageNumber = Doc.FieldPageNumber; });
   d.doc.EditHeaderFooter(d.Page(1)->FooterField, 1);
   EXPECT_EQ(d.doc.EditedHeaderFooter, d.Page(1)->FooterField);
+  EXPECT_EQ(pageNumber, 2);
+  // Leaving puts the caret back.
   d.doc.HeaderFooterCaret = TTextPos{0, 25, 0, 0};
   d.doc.ToggleHeaderFooterEditing(nullptr, 0, TTextPos{NoIndex, 0, 0, 0});
   EXPECT_EQ(d.doc.EditedHeaderFooter, nullptr);
