@@ -123,3 +123,21 @@ void GetDefaultSeparators(std::int32_t LangId, std::int32_t UserLocale, const TC
   SepL = french ? &DefaultSepLFrench : &DefaultSepL;
   SepR = french ? &DefaultSepRFrench : &DefaultSepR;
 }
+
+std::uint8_t CharClassByte(char16_t C) {
+  if (C < 128 || (C >= 160 && C < 256)) return static_cast<std::uint8_t>(C);
+  switch (C) {
+    case u'\u20AC': return 128;
+    case u'\u201A': return 130;
+    case u'\u201E': return 132;
+    case u'\u2026': return 133;
+    case u'\u2018': return 145;
+    case u'\u2019': return 146;
+    case u'\u201C': return 147;
+    case u'\u201D': return 148;
+    case u'\u2013': return 150;
+    case u'\u2014': return 151;
+    case u'\u2122': return 153;
+    default: return 0;
+  }
+}

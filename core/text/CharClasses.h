@@ -37,6 +37,10 @@ extern TCharMap SpecialCharCodes;
 extern TCharMap FormattingMarkChars;
 
 inline bool InClass(const TCharClass& Class, std::uint8_t C) { return Class[C] != 0; }
+// The Windows-1252 byte by which a UTF-16 character is looked up in the
+// classes: itself below 128 and from 160 to 255, the 1252 code of the
+// punctuation and symbols of 128-159 that the classes list, else 0.
+std::uint8_t CharClassByte(char16_t C);
 
 // Builds every class and map; DefaultLanguage is the user's default language
 // (Spanish adds the inverted marks to the word and left separators). The

@@ -1,5 +1,6 @@
 #include "core/text/Colors.h"
 
+#include "platform/gdi/Gdi.h"
 #include <cstdio>
 
 namespace {
@@ -165,6 +166,29 @@ void TColorManager::ApplyColorScheme(const TColorScheme& Current) {
     UsePrintColors();
     if (!printing) ActivePalette = ScreenPalette.get();
   }
+  if (ColorServices().RelayoutAll) ColorServices().RelayoutAll();
+}
+
+TColorServices& ColorServices() {
+  static TColorServices services;
+  return services;
+}
+
+TPaletteColor::~TPaletteColor() {
+  if (brush_) DeleteObject(brush_);
+}
+
+void TPaletteColor::SetColor(std::int32_t NewColor) {
+  if (brush_) {
+    DeleteObject(brush_);
+    brush_ = nullptr;
+  }
+  Color = NewColor;
+}
+
+HBRUSH TPaletteColor::GetBrush() {
+  if (!brush_) brush_ = CreateSolidBrush(static_cast<COLORREF>(Color) & 0xFFFFFF);
+  return brush_;
 }
 
 std::string TColorManager::GetColorName(std::int32_t Color) {

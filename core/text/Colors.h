@@ -11,6 +11,8 @@
 
 #include "core/containers/Object.h"
 
+struct HBRUSH__;
+
 constexpr int SchemeColorCount = 14;
 constexpr std::int32_t DefaultSchemeColor = -1;
 constexpr int BuiltInSchemeCount = 17;
@@ -60,8 +62,19 @@ void MakePrintScheme(TColorScheme& Scheme);
 
 class TPaletteColor : public TObject {
  public:
+  TPaletteColor() = default;
+  ~TPaletteColor() override;
+  TPaletteColor(const TPaletteColor&) = delete;
+  TPaletteColor& operator=(const TPaletteColor&) = delete;
+
   std::int32_t Color = 0;
-  void SetColor(std::int32_t NewColor) { Color = NewColor; }
+  // Drops the brush and takes the new colour.
+  void SetColor(std::int32_t NewColor);
+  // The solid brush of the colour (a GDI brush), made on first request; the entry owns it.
+  HBRUSH__* GetBrush();
+
+ private:
+  HBRUSH__* brush_ = nullptr;
 };
 
 class TColorPalette : public TObject {
@@ -80,7 +93,9 @@ class TColorManager : public TObject {
   static bool SchemesEqual(const TColorScheme& A, const TColorScheme& B);
   void UseScreenColors();
   void UsePrintColors();
-  // The screen palette takes the current scheme; an existing print palette is made again.
+  // The screen palette takes the current scheme; an existing print palette is
+  // made again; then every open document is laid out and repainted
+  // (ColorServices().RelayoutAll).
   void ApplyColorScheme(const TColorScheme& Current);
   // "Auto", a colour name, or "RGB(r,g,b)".
   static std::string GetColorName(std::int32_t Color);
@@ -88,5 +103,12 @@ class TColorManager : public TObject {
 
 // The one colour manager of the run, made on first use.
 TColorManager* GetColorManager();
+
+// What the colour manager asks of the application: laying out and repainting
+// every open document (the document dispatcher installs it).
+struct TColorServices {
+  void (*RelayoutAll)() = nullptr;
+};
+TColorServices& ColorServices();
 
 // The colour names are the interface texts' NamedColors, sorted by colour value.

@@ -4,6 +4,10 @@
 #include <cstdio>
 #include <cstdlib>
 #include <limits>
+#include <string>
+
+#include "platform/nls/CodePages.h"
+#include "platform/nls/Nls.h"
 
 namespace {
 
@@ -76,11 +80,25 @@ std::string GetUnitSuffix(std::uint8_t Unit) {
   }
 }
 
+std::string LocaleDecimalSeparator() {
+  static const std::string separator = [] {
+    const std::u16string dec = GetLocaleString(GetUserDefaultLCID(), LOCALE_SDECIMAL);
+    std::string s = WideToUtf8(dec);
+    return s.empty() ? std::string(".") : s;
+  }();
+  return separator;
+}
+
 std::string FormatTwips(std::int32_t T, std::uint8_t Unit) {
   const std::int32_t v = TwipsToUnits100(T, Unit);
   char buffer[64];
   if (Unit == muCentimetre || Unit == muInch || Unit == muPica) {
     std::snprintf(buffer, sizeof buffer, "%.15g", v / 100.0);
+    // The C library writes "."; the user's locale may want another separator.
+    const std::string separator = LocaleDecimalSeparator();
+    std::string text = buffer;
+    if (const auto dot = text.find('.'); dot != std::string::npos) text.replace(dot, 1, separator);
+    return text + GetUnitSuffix(Unit);
   } else {
     // Halves to the even neighbour (x.5 is exact in binary).
     std::snprintf(buffer, sizeof buffer, "%.0f", std::nearbyint(v / 100.0));

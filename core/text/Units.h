@@ -29,6 +29,8 @@ std::int32_t Units100ToTwips(std::int32_t V, std::uint8_t Unit);
 std::string GetUnitSuffix(std::uint8_t Unit);
 // The length as text in the unit: "2.54 cm", "1\"", "72 pt", "6 pi", "25 mm".
 std::string FormatTwips(std::int32_t T, std::uint8_t Unit);
+// The decimal separator of the user's locale ("." when it names none).
+std::string LocaleDecimalSeparator();
 std::int32_t TwipsToPixels96(std::int32_t T);
 
 // The paper sizes are the interface texts' page formats (twips, portrait;

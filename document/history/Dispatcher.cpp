@@ -267,9 +267,12 @@ void TDoc::RefreshAfterOperation() {
   TPostActions& pa = PostActions[0];
   // 1.
   SetFlag(mfRefreshing, true);
+  ResetOccurrenceState();
   if (Flag(mfListNumberingStale) && DocServices().RenumberLists) DocServices().RenumberLists(this);
   SetFlag(mfRefreshRunning33, true);
+  // The draft widths are computed again when next asked for.
   SetFlag(mfKeepDraftWidths, false);
+  InvalidateDraftMetrics(*this);
   PushFlagOff(mfRulersFollow);
   PushFlag(mfStoreScrollOnly);
   PushFlag(mfRefreshRaised37);

@@ -7,6 +7,7 @@
 #include "document/model/AutoList.h"
 #include "document/model/DocServices.h"
 #include "document/model/Styles.h"
+#include "document/model/Tabs.h"
 
 #include <vector>
 
@@ -280,6 +281,7 @@ TFormatTabsOperation::~TFormatTabsOperation() {
 }
 
 void TFormatTabsOperation::Undo() {
+  GetTabManager()->ForgetCachedTable();
   const bool swapTab = Doc->DefaultTabWidth != DefaultTab;
   if (swapTab) {
     Doc->NotePostActionPar(0);

@@ -1,4 +1,5 @@
 // The operation record and the history operations of TDoc.
+#include <algorithm>
 #include <string>
 
 #include "core/Exceptions.h"
@@ -6,7 +7,12 @@
 #include "document/history/Operation.h"
 #include "document/layout/Layout.h"
 #include "document/model/Doc.h"
+#include "document/layout/Box.h"
 #include "document/model/DocServices.h"
+#include "document/model/Field.h"
+#include "document/model/Selection.h"
+#include "document/model/TableStructure.h"
+#include "document/model/TextAccess.h"
 
 namespace {
 
@@ -68,15 +74,50 @@ TOperation::~TOperation() {
 
 bool TOperation::IsNavigationOnly() const { return UndoName == unLockSelection || UndoName == unFastNavigation; }
 
-void TOperation::SaveFieldTexts(TWideStringList& /*List*/) {
-  // The automatic fields of the edited header or footer are listed by the
-  // field code; a header or footer is edited only with the field and
-  // header/footer code in place.
+void TOperation::SaveFieldTexts(TWideStringList& List) {
+  const auto* hf = dynamic_cast<const TField*>(Doc->EditedHeaderFooter);
+  if (!hf) return;
+  const TFieldTypeSet& automatic = AutomaticFieldTypes();
+  const std::int32_t last = std::min(hf->Range.EndPos.Par, Doc->GetParCount() - 1);
+  for (std::int32_t par = std::max(0, hf->Range.StartPos.Par); par <= last; ++par) {
+    TPar* p = Doc->GetPar(par);
+    p->NormalizeContent();
+    const TMemory& c = p->Content;
+    std::int32_t pos = 0;
+    while (pos < c.Size) {
+      if (c.Data[pos] != 0) {
+        pos = ContentRunEnd(c, pos);
+        continue;
+      }
+      if (pos + ContentRecordSize > c.Size) break;
+      const TContentRecord r = ReadContentRecord(c.Data, pos);
+      pos += ContentRecordSize;
+      if (r.Code != ccFieldStart) continue;
+      auto* f = Doc->Refs.GetAs<TField>(r.GetValue());
+      if (!f || f->FieldType >= automatic.size() || !automatic.test(f->FieldType)) continue;
+      std::u16string text;
+      GetFragmentText(*Doc, f->Range, 0, text);
+      List.AddObject(text, f);
+    }
+  }
 }
 
-void TOperation::RestoreFieldTexts(TWideStringList* List, TObject* /*HeaderFooter*/) {
-  if (!List || List->Count == 0) return;
-  // Result texts are put back by the field code (see SaveFieldTexts).
+void TOperation::RestoreFieldTexts(TWideStringList* List, TObject* HeaderFooter) {
+  if (!List) return;
+  if (auto set = FieldServices().SetFieldResultText)
+    for (std::int32_t i = List->Count - 1; i >= 0; --i)
+      set(*Doc, *static_cast<TField*>(List->GetObject(i)), List->GetString(i));
+  const auto* hf = dynamic_cast<const TField*>(HeaderFooter);
+  if (!hf) return;
+  // The page-dependent results of this page, computed again without recording.
+  Doc->SetFlag(mfRestoringFieldTexts, true);
+  try {
+    UpdateFieldsUnrecorded(*Doc, hf->Range, AutomaticFieldTypes());
+  } catch (...) {
+    Doc->SetFlag(mfRestoringFieldTexts, false);
+    throw;
+  }
+  Doc->SetFlag(mfRestoringFieldTexts, false);
 }
 
 void TOperation::SnapshotAfter() {
@@ -355,13 +396,46 @@ void TDoc::NotePostActionPar(std::int32_t Par) {
   TPostActions& pa = GetPostActions();
   const std::int32_t story = GetStoryOfPar(Par);
   std::int32_t page = NoPage;
-  if (story != StoryHeadersFooters && Par >= 0 && Par < GetParCount()) {
-    const TPar* p = GetPar(Par);
-    if (p->IsPaginated()) page = PageOfParagraph(*this, Par);
+  if (Par >= 0 && Par < GetParCount()) {
+    if (story == StoryHeadersFooters) {
+      // The first page that shows this header or footer.
+      if (const TField* hf = FindFieldAt(*this, TTextPos{Par, 0, 0, 0}, FieldKindHeaderFooter)) {
+        for (std::int32_t i = 0; i < Pages->Count; ++i) {
+          const TPage* pg = Pages->Get<TPage>(i);
+          if (pg->HeaderField == hf || pg->FooterField == hf) {
+            page = i;
+            break;
+          }
+        }
+      }
+    } else {
+      // A paragraph kept with the next one moves with it.
+      const std::int32_t first = GetStoryFirstPar(story);
+      while (Par > first && GetPar(Par - 1)->ParFormat.KeepWithNext > 0) --Par;
+      if (IsParInTable(*this, Par)) {
+        TFragment row;
+        GetRowRange(*this, Par, row);
+        Par = row.StartPos.Par;
+        if (Par > first && IsParInTable(*this, Par - 1)) {
+          TFragment before;
+          GetRowRange(*this, Par - 1, before);
+          if (GetPar(before.StartPos.Par)->IsPaginated()) Par = before.StartPos.Par;
+        }
+      }
+      if (GetPar(Par)->IsPaginated()) page = PageOfParagraph(*this, Par);
+    }
   }
   if (page != NoPage) {
     if (page > 0) --page;
-    if (pa.FirstChangedPage == NoPage || pa.FirstChangedPage >= page) pa.FirstChangedPage = page;
+    if (pa.FirstChangedPage == NoPage || pa.FirstChangedPage >= page) {
+      // Notes carried over from the page before continue on this one.
+      auto carriesNotes = [this](std::int32_t i) {
+        const TPage* pg = i >= 0 && i < Pages->Count ? Pages->Get<TPage>(i) : nullptr;
+        return pg && ((pg->Footnotes && !pg->Footnotes->IsEmpty()) || (pg->Endnotes && !pg->Endnotes->IsEmpty()));
+      };
+      while (page > 0 && carriesNotes(page - 1)) --page;
+      pa.FirstChangedPage = page;
+    }
   }
   pa.RepaintRange = ZeroFragment;
   if (BuildStack->Count > 0) {

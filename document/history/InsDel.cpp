@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "document/layout/Layout.h"
+#include "document/model/DocObjects.h"
 #include "document/model/Doc.h"
 #include "document/model/Section.h"
 
@@ -184,9 +185,7 @@ TInsDelOperation::~TInsDelOperation() {
         break;
       case ccPicture:
       case ccObject:
-        Doc->Objects->RemoveItem(o);
-        Doc->Refs.Remove(id);
-        delete o;
+        if (auto* object = dynamic_cast<TDocObject*>(o)) DeleteObject(*Doc, object);
         break;
       case ccSectionBreak:
       case ccRowEnd:
@@ -244,6 +243,11 @@ void TInsDelOperation::registerObjects(bool inserting) {
         break;
       case ccRowEnd: list = Doc->TableRows; break;
       case ccFieldStart: list = Doc->Fields; break;
+      case ccPicture:
+      case ccObject:
+        // The object stays listed; it is marked as held by this step while out of the text.
+        if (auto* object = dynamic_cast<TDocObject*>(o)) object->Deleted = inserting ? 0 : 1;
+        break;
       default: break;
     }
     if (!list) continue;

@@ -2,10 +2,14 @@
 
 #include <algorithm>
 #include <cstring>
+#include <limits>
 
+#include "core/text/Units.h"
 #include "document/layout/Layout.h"
 #include "document/model/DocServices.h"
 #include "document/model/Field.h"
+#include "document/model/TableGeometry.h"
+#include "document/model/Tabs.h"
 #include "platform/nls/Nls.h"
 
 namespace {
@@ -86,6 +90,7 @@ void TChangePageParamsOperation::Undo() {
   }
   sections->Release();
   ResetPages(*Doc);
+  GetTabManager()->ForgetCachedTable();
   SetZoomMode(*Doc, Doc->ZoomMode);
   Doc->PopFlags(3);
   Doc->SetFlag(mfSectionBoundsStale, true);
@@ -167,8 +172,8 @@ void TSortParsOperation::Undo() {
 void TMoveParsOperation::Undo() {
   Doc->NotePostActionPar(std::min(From, To));
   if (From + Count != To && From != To && Count > 0) {
-    // Field marks around the moved run are put right by the field code when
-    // it moves paragraphs with FixFields set.
+    if (FixFields) Doc->PushFlag(mfMovingParagraphs);
+    const std::int32_t spanFirst = std::min(From, To), spanLast = std::max(From + Count, To) - 1;
     std::vector<TListItem> moved(static_cast<std::size_t>(Count));
     for (std::int32_t i = 0; i < Count; ++i) moved[static_cast<std::size_t>(i)] = Doc->Pars->GetItem(From + i);
     std::int32_t newFrom, newTo;
@@ -185,6 +190,11 @@ void TMoveParsOperation::Undo() {
       newFrom = To - Count;
       newTo = From;
     }
+    // The fields whose marks moved take their new positions.
+    if (FixFields) {
+      RelocateFieldMarks(*Doc, spanFirst, spanLast);
+      Doc->PopFlag();
+    }
     RenewParIndices(*Doc, std::min(From, To));
     From = newFrom;
     To = newTo;
@@ -195,6 +205,54 @@ void TMoveParsOperation::Undo() {
     std::swap(FromStory, ToStory);
   }
   structureChanged(*Doc);
+}
+
+// --- Embedded objects ------------------------------------------------------
+
+TFormatObjOperation::TFormatObjOperation(TDoc* ADoc, TDocObject* AObject, const TDocObjFormatParams& AParams,
+                                         std::int32_t APar)
+    : TSubOperation(ADoc), Object(AObject), Params(std::make_unique<TDocObjFormatParams>()), Par(APar) {
+  Params->Assign(AParams);
+}
+
+void TFormatObjOperation::Undo() {
+  TDocObjFormatParams held;
+  held.Assign(*Object->Params);
+  Object->Params->Assign(*Params);
+  Params->Assign(held);
+  ReformatPar(*Doc, Par);
+  if (Object->IsHorizontalRule()) {
+    try {
+      Object->MakeRuleImage();
+    } catch (const std::exception&) {
+      // Without a PNG writer the rule keeps its old picture; it paints as a bar anyway.
+    }
+  }
+}
+
+std::int64_t TFormatObjOperation::MemorySize() const {
+  return sizeof(*this) + sizeof(TDocObjFormatParams) +
+         static_cast<std::int64_t>(Params->Props.capacity() * sizeof(Params->Props[0]));
+}
+
+TChangeObjImageOperation::TChangeObjImageOperation(TDoc* ADoc, TDocObject* AObject,
+                                                   std::unique_ptr<TDocObjectImage> AImage, std::int32_t APar)
+    : TSubOperation(ADoc), Object(AObject), Image(std::move(AImage)), Par(APar) {}
+
+void TChangeObjImageOperation::Undo() {
+  Object->Image->SetUnloaded(true);
+  std::swap(Object->Image, Image);
+  Object->Image->Object = Object;
+  Image->Object = Object;
+  // Taken out and attached again: its picture memory is counted anew.
+  Doc->Objects->RemoveItem(Object);
+  Doc->Objects->Add(Object);
+  if (!Object->Image->Unloaded && IsPictureMemoryHigh()) Object->Image->SetUnloaded(true);
+  ReformatPar(*Doc, Par);
+}
+
+std::int64_t TChangeObjImageOperation::MemorySize() const {
+  return sizeof(*this) + sizeof(TDocObjectImage) + static_cast<std::int64_t>(Image->Data.capacity());
 }
 
 // --- Document settings -----------------------------------------------------
@@ -544,8 +602,25 @@ void TFormatRowsOperation::Undo() {
       std::memcpy(Diffs.Data + at, &value, 4);
     }
   }
-  // Percentage widths follow the table width with table layout, which knows
-  // where in the definition the widths lie.
+  // Preferred percentage widths follow the restored table width.
+  if (Rows->Count > 0) {
+    std::int64_t left = std::numeric_limits<std::int64_t>::max(), right = std::numeric_limits<std::int64_t>::min();
+    for (std::int32_t i = 0; i < Rows->Count; ++i) {
+      const TTableRow& row = *Rows->Get<TTableRow>(i);
+      left = std::min<std::int64_t>(left, GetTableRowLeft(row));
+      const std::int32_t n = GetTableRowCellCount(row);
+      if (n > 0 && GetTableCellRight(row, n - 1) != BoundaryUnset)
+        right = std::max<std::int64_t>(right, GetTableCellRight(row, n - 1));
+    }
+    const std::int32_t base = Rows->Get<TTableRow>(0)->Values[trPercentWidth];
+    if (base != 0 && right != std::numeric_limits<std::int64_t>::min()) {
+      const auto width = static_cast<std::int32_t>(right - left);
+      for (std::int32_t i = 0; i < Rows->Count; ++i) {
+        TTableRow& row = *Rows->Get<TTableRow>(i);
+        if (row.Values[trPreferredWidth] > 0) row.Values[trPreferredWidth] = MulDiv(5000, width, base);
+      }
+    }
+  }
   for (std::int32_t i = 0; i < Rows->Count; ++i) Rows->Get<TTableRow>(i)->LayoutStale = 1;
   TPostActions& pa = Doc->GetPostActions();
   const bool undoing = Doc->Flag(mfUndoRunning);

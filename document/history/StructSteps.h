@@ -4,12 +4,14 @@
 // default language, field marks and field properties, section breaks.
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <string>
 
 #include "core/containers/List.h"
 #include "core/containers/Memory.h"
 #include "document/history/Operation.h"
 #include "document/model/Doc.h"
+#include "document/model/DocObjects.h"
 #include "document/model/Section.h"
 #include "document/model/TableRow.h"
 
@@ -61,6 +63,31 @@ class TMoveParsOperation : public TSubOperation {
   std::uint8_t ToStory = 0;
   void Undo() override;
   std::int64_t MemorySize() const override { return sizeof(*this); }
+};
+
+// An embedded object's format parameters (size, scale, shape properties):
+// Params holds the other set; each run exchanges them.
+class TFormatObjOperation : public TSubOperation {
+ public:
+  TFormatObjOperation(TDoc* ADoc, TDocObject* AObject, const TDocObjFormatParams& AParams, std::int32_t APar);
+  TDocObject* Object;
+  std::unique_ptr<TDocObjFormatParams> Params;
+  std::int32_t Par;
+  void Undo() override;
+  std::int64_t MemorySize() const override;
+};
+
+// An embedded object's picture: Image holds the other picture; each run
+// exchanges them (picture processing).
+class TChangeObjImageOperation : public TSubOperation {
+ public:
+  TChangeObjImageOperation(TDoc* ADoc, TDocObject* AObject, std::unique_ptr<TDocObjectImage> AImage,
+                           std::int32_t APar);
+  TDocObject* Object;
+  std::unique_ptr<TDocObjectImage> Image;
+  std::int32_t Par;
+  void Undo() override;
+  std::int64_t MemorySize() const override;
 };
 
 class TChangeDefLangOperation : public TSubOperation {

@@ -2,6 +2,9 @@
 
 #include <cstring>
 
+#include "document/model/Doc.h"
+#include "document/model/DocObjects.h"
+
 namespace {
 
 int romanDigit(char16_t c) {
@@ -50,14 +53,27 @@ std::int32_t romanValue(std::u16string_view s) {
 bool isLower(char16_t c) { return c >= u'a' && c <= u'z'; }
 bool isLetter(char16_t c) { return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z'); }
 
+TDocObject* pictureBullet(const TAutoList& list, std::int32_t id) {
+  return id && list.Doc ? list.Doc->Refs.GetAs<TDocObject>(id) : nullptr;
+}
+
+bool picturesEqual(const TAutoList& A, std::int32_t a, const TAutoList& B, std::int32_t b) {
+  if ((a == 0) != (b == 0)) return false;
+  if (a == 0) return true;
+  TDocObject* pa = pictureBullet(A, a);
+  TDocObject* pb = pictureBullet(B, b);
+  if (!pa || !pb) return A.Doc == B.Doc && a == b;
+  if (pa == pb) return true;
+  return pa->Image->ImageKind == pb->Image->ImageKind && pa->Image->ReadData() == pb->Image->ReadData();
+}
+
 bool levelsEqual(const TListLevel& a, const TListLevel& b, std::uint32_t flags) {
   if (a.NumberStyle != b.NumberStyle) return false;
   if (flags & lleStylesOnly) return true;
   if (!(flags & lleIgnoreStartNumbers) && a.StartAt != b.StartAt) return false;
   return std::memcmp(&a.LabelCharFormat, &b.LabelCharFormat, sizeof(TCharFormat)) == 0 &&
          ParFormatsEqual(a.LevelParFormat, b.LevelParFormat) && a.LabelAlignment == b.LabelAlignment &&
-         a.LevelText == b.LevelText && a.Follow == b.Follow && a.NoRestart == b.NoRestart && a.Legal == b.Legal &&
-         (a.PictureBullet == 0) == (b.PictureBullet == 0);
+         a.LevelText == b.LevelText && a.Follow == b.Follow && a.NoRestart == b.NoRestart && a.Legal == b.Legal;
 }
 
 }  // namespace
@@ -73,6 +89,17 @@ void TAutoList::AssignLevels(const TAutoList& Other) {
   if (&Other == this) return;
   SingleLevel = Other.SingleLevel;
   LevelDefs = Other.LevelDefs;
+}
+
+void TAutoList::AssignToDoc(const TAutoList& Other, TDoc& ADoc) {
+  AssignLevels(Other);
+  for (std::int32_t i = 0; i < UsedLevelCount(); ++i) {
+    TListLevel& level = LevelDefs[static_cast<size_t>(i)];
+    if (!level.PictureBullet || !Other.Doc || Other.Doc == &ADoc) continue;
+    TDocObject* picture = pictureBullet(Other, level.PictureBullet);
+    level.PictureBullet = picture ? ADoc.Refs.IdOf(CopyObject(ADoc, *picture)) : 0;
+  }
+  Doc = &ADoc;
 }
 
 std::int32_t TAutoList::GetListKind() const {
@@ -105,8 +132,12 @@ bool IsAllBullets(const TAutoList& List) {
 
 bool ListLevelsEqual(const TAutoList& A, const TAutoList& B, std::uint32_t Flags) {
   if (A.SingleLevel != B.SingleLevel) return false;
-  for (std::int32_t i = 0; i < A.UsedLevelCount(); ++i)
-    if (!levelsEqual(A.LevelDefs[static_cast<size_t>(i)], B.LevelDefs[static_cast<size_t>(i)], Flags)) return false;
+  for (std::int32_t i = 0; i < A.UsedLevelCount(); ++i) {
+    const TListLevel& a = A.LevelDefs[static_cast<size_t>(i)];
+    const TListLevel& b = B.LevelDefs[static_cast<size_t>(i)];
+    if (!levelsEqual(a, b, Flags)) return false;
+    if (!(Flags & lleStylesOnly) && !picturesEqual(A, a.PictureBullet, B, b.PictureBullet)) return false;
+  }
   return true;
 }
 

@@ -11,6 +11,8 @@
 #include "document/model/Formats.h"
 #include "document/model/RefTable.h"
 
+class TDoc;
+
 // Numbering styles (the RTF list table's level numbering formats).
 constexpr std::int32_t nsDecimal = 0, nsUpperRoman = 1, nsLowerRoman = 2, nsUpperLetter = 3, nsLowerLetter = 4,
                        nsOrdinal = 5, nsCardinalText = 6, nsOrdinalText = 7, nsDecimalLeadingZero = 22,
@@ -61,8 +63,15 @@ class TAutoList : public TDocRefObject {
   std::array<TListLevel, ListLevelCount> LevelDefs;
   TList* Overrides;  // \ls numbers that map to this definition
   TList* Extra;
+  // The document whose reference table the levels' picture bullets are ids
+  // of; nil for a definition that belongs to no document yet.
+  TDoc* Doc = nullptr;
 
   void AssignLevels(const TAutoList& Other);
+  // AssignLevels, then every picture bullet of the used levels refers to a
+  // picture of ADoc (a copy of Other's picture when Other belongs to another
+  // document); the definition then belongs to ADoc.
+  void AssignToDoc(const TAutoList& Other, TDoc& ADoc);
   // 0 bulleted, 1 numbered, 2 multi-level.
   std::int32_t GetListKind() const;
   bool IsBulletLevel(std::int32_t Level) const;
@@ -76,6 +85,9 @@ bool IsNumberedListLevel(const TAutoList& List, std::int32_t Level);
 bool IsBulletNumberStyle(std::int32_t Style);
 bool IsNumberNumberStyle(std::int32_t Style);
 bool IsAllBullets(const TAutoList& List);
+// Picture bullets are equal when both are absent, or both present with equal
+// picture data (read through each definition's document; without one the ids
+// must be equal).
 bool ListLevelsEqual(const TAutoList& A, const TAutoList& B, std::uint32_t Flags);
 // The RTF \levelnumbers string.
 std::u16string BuildLevelNumbers(std::u16string_view LevelText);

@@ -11,6 +11,10 @@
 #include "document/layout/Layout.h"
 #include "document/model/DocServices.h"
 #include "core/text/CharClasses.h"
+#include "core/ui/Scaling.h"
+#include "core/graphics/Picture.h"
+#include "document/model/TextAccess.h"
+#include "platform/nls/CodePages.h"
 #include "document/model/Field.h"
 #include "document/model/Section.h"
 #include "document/model/Styles.h"
@@ -252,17 +256,60 @@ void TDoc::InitNewDocument() {
 
 std::uint8_t DefaultViewMode() { return defaultViewMode; }
 
-void CleanFileName(std::string& Name, bool KeepPunctuation) {
-  for (char& ch : Name) {
-    const auto c = static_cast<std::uint8_t>(ch);
-    if (c < 32 || (!KeepPunctuation && InClass(FileNameBreakChars, c))) ch = ' ';
+namespace {
+
+void cleanFileNameW(std::u16string& Name, bool KeepPunctuation) {
+  for (char16_t& ch : Name) {
+    const std::uint8_t c = CharClassByte(ch);
+    if (ch < 32 || (!KeepPunctuation && c && InClass(FileNameBreakChars, c))) ch = u' ';
   }
-  const auto first = Name.find_first_not_of(' ');
-  if (first == std::string::npos) {
+  const auto first = Name.find_first_not_of(u' ');
+  if (first == std::u16string::npos) {
     Name.clear();
     return;
   }
-  Name = Name.substr(first, Name.find_last_not_of(' ') - first + 1);
+  Name = Name.substr(first, Name.find_last_not_of(u' ') - first + 1);
+}
+
+}  // namespace
+
+void CleanFileName(std::string& Name, bool KeepPunctuation) {
+  // Names are UTF-8: cleaning works on characters, never on the bytes of one.
+  std::u16string wide = Utf8ToWide(Name);
+  cleanFileNameW(wide, KeepPunctuation);
+  Name = WideToUtf8(wide);
+}
+
+void TDoc::SuggestFileName(const std::string& Default, bool KeepPunctuation, std::string& Name) {
+  std::u16string text;
+  const std::int32_t last = GetStoryLastPar(StoryMain);
+  for (std::int32_t par = 0; par <= last && text.empty(); ++par) {
+    if (GetPar(par)->GetLength() <= 1) continue;
+    TFragment sentence;
+    GetSentenceAt(*this, TTextPos{par, 0, 0, 0}, sentence);
+    GetFragmentText(*this, sentence, rtSingleLine, text);
+    // Trailing white space and punctuation go.
+    while (!text.empty()) {
+      const char16_t c = text.back();
+      const std::uint8_t code = CharClassByte(c);
+      if (!(c < 33 || (code && (InClass(PathTrimChars, code) || InClass(WhiteSpaceChars, code))))) break;
+      text.pop_back();
+    }
+  }
+  cleanFileNameW(text, KeepPunctuation);
+  if (text.empty()) {
+    Name = Default;
+    return;
+  }
+  if (!KeepPunctuation) {
+    if (text.size() >= 100) text.resize(100);
+    cleanFileNameW(text, KeepPunctuation);
+    const std::string ext = FileExtension(Default);
+    Name = WideToUtf8(text);
+    if (!ext.empty()) Name += "." + ext;
+  } else {
+    Name = WideToUtf8(text);
+  }
 }
 
 void TDoc::MakeUntitledName(std::string& Name) {
@@ -418,7 +465,17 @@ void TDoc::EndBusy() {
 std::int32_t TDoc::BusyLevel() { return busyLevel; }
 TDoc* TDoc::BusyDoc() { return busyDoc; }
 
-void TDoc::ApplyZoom(std::int32_t Percent, const TDocPoint* /*Anchor*/) {
+void TDoc::ApplyZoom(std::int32_t Percent, const TDocPoint* Anchor) {
+  const std::int32_t oldZoom = Zoom > 0 ? Zoom : 100;
+  const bool withView = !Flag(mfNoView);
+  // 1. The place to keep, at 100 percent: the anchor, or the view's origin.
+  TDocPoint kept{}, anchorOnScreen{};
+  if (withView) {
+    const TDocPoint at = Anchor ? *Anchor : ViewOrigin;
+    kept = {mulDiv(at.X, 100, oldZoom), mulDiv(at.Y, 100, oldZoom)};
+    if (Anchor) anchorOnScreen = {Anchor->X - ViewOrigin.X, Anchor->Y - ViewOrigin.Y};
+  }
+  // 2.
   Zoom = Percent;
   if (!Flag(mfRenderingPreview) && !Flag(mfHidden)) Zoom = CalcAutoZoom();
   if (Zoom < MinZoom) Zoom = MinZoom;
@@ -427,20 +484,117 @@ void TDoc::ApplyZoom(std::int32_t Percent, const TDocPoint* /*Anchor*/) {
   LayoutPpi = 96;  // the screen's pixels per inch (the headless display's)
   ZoomedPpiX = ZoomedPpiY = mulDiv(LayoutPpi, Zoom, 100);
   if (LayoutState) InvalidateDraftMetrics(*this);
+  // 3. Page metrics; a document without a view stops here.
   if (Sections) UpdatePageMetrics();
-  // Page metrics, arrangement, view anchoring and repainting need a view;
-  // a document without one stops here.
-  if (Flag(mfNoView)) return;
-  ArrangePages(*this);
+  if (!withView) return;
+  // 4.
+  PushFlag(mfStoreScrollOnly);
+  if (ViewMode == vmDraftWrapped && Zoom != oldZoom) {
+    InvalidateAllLines(*this);
+    ResetPages(*this);
+    PlaceCaret(*this, Caret, 0);
+  } else {
+    ArrangePages(*this);
+  }
+  // 5. Keep the place in view.
+  if (!Flag(mfKeepViewOnZoom)) {
+    const TDocPoint scaled{mulDiv(kept.X, Zoom, 100), mulDiv(kept.Y, Zoom, 100)};
+    TDocPoint origin = ViewOrigin;
+    if (Anchor) {
+      origin = {scaled.X - anchorOnScreen.X, scaled.Y - anchorOnScreen.Y};
+    } else if (Flag(mfCentreAfterZoom) && Pages && Pages->Count > 0) {
+      TPageRect page;
+      const std::int32_t index = Caret.Page >= 0 && Caret.Page < Pages->Count ? Caret.Page : 0;
+      GetPageRect(*this, index, page);
+      const std::int32_t clientW = LayoutState ? LayoutState->ClientWidth : 0;
+      origin = {page.Left - std::max(0, (clientW - (page.Right - page.Left)) / 2), page.Top};
+    } else if (Zoom != oldZoom) {
+      origin = scaled;
+    }
+    SetFlag(mfCentreAfterZoom, false);
+    ScrollTo(origin);
+  }
+  PopFlag();
+  // 6.
+  if (PrintPreview && DocServices().SetPreviewZoom) DocServices().SetPreviewZoom(Zoom, ZoomMode);
+  // 7.
+  RequestSpotlightUpdate();
   if (!Flag(mfNoRepaintAfterZoom)) PaintDocument(*this, nullptr);
 }
 
-std::int32_t TDoc::CalcAutoZoom() const {
+std::int32_t TDoc::CalcAutoZoom() {
+  auto limit = [](std::int32_t z) { return z < MinZoom ? MinZoom : (z > MaxZoom ? MaxZoom : z); };
   // Without a window, or in zoom mode 0, the current zoom.
+  const std::int32_t W = LayoutState ? LayoutState->ClientWidth : 0;
+  const std::int32_t H = LayoutState ? LayoutState->ClientHeight : 0;
+  if (ZoomMode == zmFixed || W <= 0 || !Sections) return limit(Zoom);
+  UpdateSectionBounds();
+  UpdatePageMetrics();
+  const std::int32_t pw = PageExtent[peWidthLayout], ph = PageExtent[peHeightLayout];
+  const std::int32_t tw = PageExtent[peTextWidthLayout];
   std::int32_t z = Zoom;
-  if (z < MinZoom) z = MinZoom;
-  if (z > MaxZoom) z = MaxZoom;
-  return z;
+  if (ViewMode == vmPrintLayout || PrintPreview) {
+    switch (ZoomMode) {
+      case zmPageWidth:
+        if (pw > 0) z = (W - 20) * 100 / pw;
+        break;
+      case zmTextWidth:
+        if (tw > 0) z = mulDiv(W - 40, 100, tw);
+        break;
+      case zmWholePage:
+      case zmTwoPages: {
+        if (pw <= 0) break;
+        z = ZoomMode == zmWholePage ? (W - 20) * 100 / pw : (W - 33) * 100 / (2 * pw);
+        if (ph > 0 && H > 0 && static_cast<std::int64_t>(ph) * z / 100 > H - 20) z = (H - 20) * 100 / ph;
+        SetFlag(mfCentreAfterZoom, true);
+        break;
+      }
+      default: break;
+    }
+  } else if (ViewMode == vmDraft && ZoomMode == zmTextWidth && tw > 0) {
+    z = mulDiv(W - ScaleUI(LayoutState->RulerMarkerSize + 48), 100, tw);
+  }
+  return limit(z);
+}
+
+void TDoc::SetPrintPreview(bool On) {
+  if ((PrintPreview != 0) == On) return;
+  BeginBusy(this);
+  PushFlag(mfStoreScrollOnly);
+  PushFlag(mfNoRepaintAfterZoom);
+  const bool ownLayout = DocServices().PreviewInPrintLayout && DocServices().PreviewInPrintLayout();
+  if (On) {
+    ViewModeBeforePreview = ViewMode;
+    PreviewOrigin = ViewOrigin;
+    SaveZoomState();
+    PrintPreview = 1;
+    SetZoom(Zoom);
+    if (ViewMode != vmPrintLayout || ownLayout) {
+      ViewMode = vmPrintLayout;
+      InvalidateAllLines(*this);
+      ResetPages(*this);
+    }
+  } else {
+    RestoreZoomState();
+    PrintPreview = 0;
+    SetZoom(Zoom);
+    if (ViewModeBeforePreview != ViewMode || ownLayout) {
+      ViewMode = ViewModeBeforePreview;
+      InvalidateAllLines(*this);
+      ResetPages(*this);
+    }
+  }
+  PopFlag();
+  ArrangePages(*this);
+  if (On) {
+    if (DocServices().RefreshPreviewFields) DocServices().RefreshPreviewFields(this);
+  } else {
+    ScrollTo(PreviewOrigin);
+  }
+  if (DocServices().UpdateUI) DocServices().UpdateUI();
+  PopFlag();
+  EndBusy();
+  PaintDocument(*this, nullptr);
 }
 
 std::int32_t TDoc::TwipsToPixelsX(std::int32_t T) const {
@@ -493,8 +647,10 @@ void TDoc::ClampViewOrigin(TDocPoint& Point) const {
   if (Flag(mfNoClampOrigin)) return;
   // Without a window the client area is empty: the whole extent can be scrolled.
   auto clamp = [](std::int32_t v, std::int32_t hi) { return v < 0 ? 0 : (v > hi ? (hi < 0 ? 0 : hi) : v); };
-  Point.X = clamp(Point.X, Extent.X);
-  Point.Y = clamp(Point.Y, Extent.Y);
+  const std::int32_t clientW = LayoutState ? LayoutState->ClientWidth : 0;
+  const std::int32_t clientH = LayoutState ? LayoutState->ClientHeight : 0;
+  Point.X = clamp(Point.X, Extent.X - clientW);
+  Point.Y = clamp(Point.Y, Extent.Y - clientH);
 }
 
 void TDoc::SaveEdgeFormats(const TTextPos& Start, const TTextPos& End) {
@@ -538,7 +694,15 @@ void TDoc::ClearTableCache() {
 }
 
 void TDoc::RestartBackgroundSpellcheck() {
+  if (Flag(mfNoSpellcheckRestart)) return;
   if (DocServices().RestartBackgroundSpellcheck) DocServices().RestartBackgroundSpellcheck(this);
+}
+
+void TDoc::ResetOccurrenceState() {
+  if (Flag(mfPreviewSetsSelection)) return;
+  if (OccurrenceState == -2 && OccurrenceSelection && OccurrenceSelection->GetCount() > 1)
+    SetFlag(mfOccurrencesSwitchedOff, true);
+  OccurrenceState = -1;
 }
 
 void TDoc::UpdateFieldIndex() {

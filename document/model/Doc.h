@@ -26,7 +26,9 @@
 #include "document/model/TextPos.h"
 
 class TDocForm;
+class TField;
 class TStyleList;
+struct TSectionSettings;
 class TSection;
 class TOperation;
 class TSubOperation;
@@ -225,6 +227,11 @@ class TDoc : public TObject {
   std::uint8_t NavigateMainAndNotes = 0;  // word navigation ranges over the main text and the notes
   std::uint8_t RowSelection = 0;          // a selection over several cells of a table widens to whole rows
   std::uint8_t NoSelectionRepaint = 0;    // setting the selection repaints nothing
+  // Typed text takes the format at the end of the caret's paragraph (the end-of-paragraph flag).
+  std::uint8_t TypeAtParagraphEnd = 0;
+  // Highlighted instances of the selected text: -1 none, -2 shown, 0 or more
+  // the paragraph the background search continues from.
+  std::int32_t OccurrenceState = -1;
 
   // ---- File state kept by the load and save drivers (files/LoadDriver.h,
   // files/SaveDriver.h; LoadDocument and SaveDocument are free functions there).
@@ -266,6 +273,11 @@ class TDoc : public TObject {
 
   // The next free untitled name ("DocNN.ext" in the initial documents folder).
   void MakeUntitledName(std::string& Name);
+  // A file name proposed from the text: the first sentence of the first main
+  // text paragraph that has text, without trailing punctuation, cleaned (and
+  // without KeepPunctuation cut to 100 characters, with Default's extension);
+  // Default when there is none.
+  void SuggestFileName(const std::string& Default, bool KeepPunctuation, std::string& Name);
   bool IsWindowTracking() const;
   bool IsWindowTrackingStrict() const;
 
@@ -294,7 +306,10 @@ class TDoc : public TObject {
   // Zoom and conversions between twips and pixels.
   void SetZoom(std::int32_t Percent) { ApplyZoom(Percent, nullptr); }
   void ApplyZoom(std::int32_t Percent, const TDocPoint* Anchor);
-  std::int32_t CalcAutoZoom() const;
+  // The zoom the zoom mode asks for (10-500); modes 3 and 4 also set flag 21.
+  std::int32_t CalcAutoZoom();
+  // Enters or leaves print preview (its own zoom pair, print layout).
+  void SetPrintPreview(bool On);
   std::int32_t TwipsToPixelsX(std::int32_t T) const;
   std::int32_t TwipsToPixelsY(std::int32_t T) const;
   std::int32_t TwipsToLayoutPixels(std::int32_t T) const;
@@ -383,6 +398,32 @@ class TDoc : public TObject {
   void ComputeSectionPageRanges(TSection* Section);
   void RestartBackgroundSpellcheck();
   void UpdateFieldIndex();
+  // Forgets the highlighted instances of the selected text after a selection
+  // change (nothing while the location preview sets the selection).
+  void ResetOccurrenceState();
+
+  // Section settings, header and footer editing, page numbers
+  // (document/model/SectionEditing.cpp).
+  // The caret saved on entering header and footer editing.
+  TTextPos HeaderFooterCaret;
+  // Switches off overtype over several selected ranges (flag 121 then tells that it ended).
+  void EndMultiOvertype();
+  // Applies page (sskPage), column (sskColumns) or note (sskNotes) settings to
+  // Range, or else to the apply-to target, as one operation; true when
+  // something changed.
+  bool ApplySectionSettings(std::uint8_t Target, const TFragment* Range, TSectionSettings& Settings,
+                            std::uint8_t Kind);
+  // Enters header and footer editing (making the first section's missing
+  // headers and footers as one operation), or leaves it for SavedCaret (Par
+  // NoIndex: the caret saved on entry).
+  void ToggleHeaderFooterEditing(TField* Obj, std::int32_t Page, const TTextPos& SavedCaret);
+  // Edits the header or footer Obj of page Page (nil: the caret's page's).
+  void EditHeaderFooter(TField* Obj, std::int32_t Page);
+  // After pagination: ends editing when the edited page no longer shows the
+  // area, else updates its page fields and lays it out again.
+  void RefreshEditedHeaderFooter();
+  // Page numbers in every header or footer, after the page-numbers dialog.
+  void InsertPageNumbers();
 };
 
 // Replaces control characters and, unless KeepPunctuation, characters not

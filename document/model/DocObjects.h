@@ -17,9 +17,9 @@
 #include <vector>
 
 #include "core/graphics/Picture.h"
-#include "core/pictures/Raster.h"
 #include "document/model/RefTable.h"
 
+class TBitmap;
 class TDoc;
 class TDocObject;
 
@@ -58,13 +58,28 @@ class TDocObjFormatParams : public TObject {
 // Picture kinds.
 constexpr std::uint8_t ikMetafile = 0, ikPng = 1, ikJpeg = 2;
 
-// The codecs the pictures use, by kind; the picture classes install theirs.
-// A decoder returns false or throws when the data cannot be decoded.
-struct TPictureCodecs {
-  bool (*Decode[3])(const std::uint8_t* Data, std::size_t Size, TRaster& Out, std::int64_t MaxBytes) = {};
-  std::string (*EncodePng)(const TRaster& Raster) = nullptr;
+// The decoded picture of an image is a graphic of the class that the
+// picture-format registry (FileFormats) holds for its kind: "emf" (or "wmf"
+// for a picture read from a Windows metafile), "png" or "jpg". A kind whose
+// class is not registered cannot be decoded; the picture stays unloaded.
+TGraphicClass PictureClassOfKind(std::uint8_t Kind, bool FromWmf = false);
+// A new PNG picture read from the Size bytes at Data; a reading error (or no
+// PNG class registered) passes to the caller and nothing is kept.
+std::unique_ptr<TGraphic> ConvertToPng(const std::uint8_t* Data, std::size_t Size);
+
+// What one paint of an object asks: the device context, the target rectangle
+// (pixels), Flags (bit 0 the object is selected, bit 1 dimmed) and the colour
+// behind it (0xFF000000 automatic). The selection marks go to SelectionRects
+// when given (the region the document window inverts), else they are
+// inverted on the device context at once.
+struct TObjectPaintRequest {
+  HDC DC = nullptr;
+  RECT Rect{};
+  std::int32_t Flags = 0;
+  std::int32_t Background = static_cast<std::int32_t>(0xFF000000u);
+  std::vector<RECT>* SelectionRects = nullptr;
 };
-TPictureCodecs& PictureCodecs();
+constexpr std::int32_t opSelected = 1, opDimmed = 2;
 
 // The decoded pictures of all documents together.
 std::int64_t PictureMemoryTotal();
@@ -100,7 +115,10 @@ class TDocObjectImage : public TObject {
   std::int32_t SourceValue = 0;
   std::uint8_t FromWmf = 0;
   std::uint8_t Unloaded = 1;
-  std::unique_ptr<TRaster> Decoded;  // while loaded
+  std::unique_ptr<TGraphic> Picture;  // the decoded picture while loaded
+  std::string PngData;                // PNG bytes made from the picture for writers that need PNG
+  std::unique_ptr<TBitmap> Cache;     // the picture drawn at the last paint size
+  std::uint8_t CacheDimmed = 0;
 
   // Takes the picture: with KeepPictureFilesInPlace the named file as it is;
   // else a copy of the named file, or of the Size bytes at Bytes, in memory
@@ -116,6 +134,12 @@ class TDocObjectImage : public TObject {
   std::int32_t CountColors();
   // Records a paint of size (Width, Height) and tells whether the cached bitmap is to be used.
   bool NotePaintSize(std::int32_t Width, std::int32_t Height, bool Dimmed, std::int32_t Zoom);
+  // PngData, made once: the picture drawn on a 24-bit PNG picture of the
+  // object's pixel size (a PNG picture's own bytes). Throws when no PNG class
+  // is registered or the picture cannot be decoded.
+  void EnsurePngData();
+  // Draws the object (see TDocObject::Paint).
+  void Paint(const TObjectPaintRequest& Request);
 
  private:
   void dropFile();
@@ -141,6 +165,9 @@ class TDocObject : public TDocRefObject {
   void MakeRuleImage();
   void GetPixelSize(std::int32_t& Width, std::int32_t& Height) const;
   void GetScale(std::int32_t& X, std::int32_t& Y) const;
+  // Draws the picture (loaded on demand), a horizontal rule's bar or a
+  // placeholder, and the selection marks of a selected object.
+  void Paint(const TObjectPaintRequest& Request) { Image->Paint(Request); }
 };
 
 class TDocPicture : public TDocObject {
@@ -167,8 +194,33 @@ class TDocOLEObject : public TDocObject {
 std::int32_t AttachObject(TDoc& Doc, TDocObject* Object);
 // Removes the object from the document and frees it.
 void DeleteObject(TDoc& Doc, TDocObject* Object);
-// After a paint of Object: unloads the least painted loaded picture of the
-// documents (or Object's own) while picture memory is high.
+// A copy of Object (of any document) as a new object of Doc, attached to it:
+// the same class, format parameters and picture (Object's picture is
+// unloaded first; the copy shares its data); the copy starts unloaded.
+TDocObject* CopyObject(TDoc& Doc, TDocObject& Object);
+// The object of the document, other than Except, whose picture is loaded and
+// was painted least; among equal counts the one nearest the list's end. Nil when none.
+TDocObject* FindUnloadCandidate(TDoc& Doc, const TDocObject* Except);
+// After a paint of Object: while picture memory is high, unloads the least
+// painted loaded picture of the documents (ties: the document nearest the
+// start of Docs) or, when there is none or Object was not the picture
+// painted last and is painted no more than it, Object's own.
 void MakeRoomForPicture(TDocObject& Object, const std::vector<TDoc*>& Docs);
+// The same over the documents of the document dispatcher (DocObjectServices().OpenDocuments).
+void UnloadOnePicture(TDocObject& Object);
 TDocObject* LastPaintedObject();
 void SetLastPaintedObject(TDocObject* Object);
+
+// What object painting asks of the subsystems above the document model.
+struct TDocObjectServices {
+  // The open documents of the document dispatcher, in its order (none: only the object's own).
+  std::vector<TDoc*> (*OpenDocuments)() = nullptr;
+  // The view option that shows pictures as placeholders.
+  bool (*PicturePlaceholders)() = nullptr;
+  // True while a document previewer renders the document.
+  bool (*IsBeingPreviewed)(const TDoc* Doc) = nullptr;
+};
+TDocObjectServices& DocObjectServices();
+
+// The object painter of line painting (LinePaintServices().PaintObject has this form).
+void PaintDocObject(TDocObject* Object, HDC DC, const RECT& Rect, std::int32_t Background, std::int32_t Flags);

@@ -7,6 +7,7 @@
 #include <string>
 
 class TDoc;
+struct TCharFormat;
 
 class TDocForm;
 
@@ -51,12 +52,27 @@ struct TDocServices {
   std::string (*InitialFolder)() = nullptr;
   // The zoom percent and zoom mode of print preview (options).
   void (*PreviewZoom)(std::int32_t& Zoom, std::int32_t& Mode) = nullptr;
+  // Stores the zoom pair of print preview in the options.
+  void (*SetPreviewZoom)(std::int32_t Zoom, std::int32_t Mode) = nullptr;
+  // The view option that lays a document out again in print layout on entering and leaving print preview.
+  bool (*PreviewInPrintLayout)() = nullptr;
+  // In print preview, the print option that refreshes the main text's fields and the page-dependent fields.
+  void (*RefreshPreviewFields)(TDoc* Doc) = nullptr;
   // The spotlight view option to follow the caret.
   bool (*SpotlightFollowsCaret)() = nullptr;
   // The document window's mouse tracking (strict: without its states 7 and 20) or a ruler's.
   bool (*IsWindowTracking)(const TDoc* Doc, bool Strict) = nullptr;
   // The "&Group undo" option (edit options bit 1).
   bool (*GroupUndo)() = nullptr;
+  // Typing formats: the format adjusted to the active keyboard's input
+  // language; the main window's format-brush mode (0 none, 2 picked format,
+  // 4 highlighter, 5 font colour) with its picked format; the highlighter and
+  // font-colour brush colours of the options.
+  void (*ApplyInputLanguage)(TDoc* Doc, TCharFormat& Format) = nullptr;
+  std::int32_t (*FormatBrushMode)() = nullptr;
+  const TCharFormat* (*PickedFormat)() = nullptr;
+  std::int32_t (*HighlighterColor)() = nullptr;
+  std::int32_t (*FontBrushColor)() = nullptr;
 };
 
 TDocServices& DocServices();

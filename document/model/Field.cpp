@@ -3,10 +3,17 @@
 #include <unicode/uchar.h>
 
 #include <algorithm>
+#include <vector>
 
+#include "core/utils/DateTime.h"
+#include "document/history/Dispatcher.h"
+#include "core/utils/DateTimeFormats.h"
+#include "document/model/Doc.h"
 #include "document/model/Section.h"
+#include "document/model/Selection.h"
 #include "document/model/Styles.h"
 #include "platform/nls/CodePages.h"
+#include "platform/nls/Nls.h"
 
 const char* const LocalFieldCodeStr[FieldCodeCount] = {
     "?", "?", "BOOKMARK", "REF", "XE", "FTNREF", "SET", "IF", "INDEX", "TC", "STYLEREF", "RD", "SEQ", "TOC",
@@ -554,4 +561,128 @@ int CompareIndexTexts(std::u16string_view A, std::u16string_view B) {
 
 int CompareIndexTexts(const TWideStringList& List, std::int32_t I, std::int32_t J) {
   return CompareIndexTexts(List.GetString(I), List.GetString(J));
+}
+
+void GetFieldDateText(const TField& Field, std::int32_t Language, std::u16string& Text, double Date) {
+  Text.clear();
+  if (Date == 0) return;
+  const SYSTEMTIME time = DateTimeToSystemTime(Date);
+  std::u16string picture;
+  GetDatePicture(Field.Instruction, picture);
+  std::u16string formatted;
+  if (!picture.empty()) {
+    formatted = FormatDateTimePicture(static_cast<LCID>(Language), time, picture);
+  } else {
+    static TDateTimeFormatInfo builtIn;
+    TDateTimeFormatInfo* formats = FieldServices().DateTimeFormats ? FieldServices().DateTimeFormats() : &builtIn;
+    TLangDateTimeFormatInfo* info = formats->GetLangInfo(Language);
+    const std::int32_t index = Field.FieldType == ftTime ? info->Group().DateCount : 0;
+    formatted = FormatDateTimeForLanguage(info->Picture(index), Language, time);
+  }
+  ApplyFieldCaseSwitch(Field, formatted, Text);
+}
+
+namespace {
+
+TField* findBookmark(TDoc& Doc, const std::u16string& Name) {
+  if (Name.empty()) return nullptr;
+  Doc.UpdateFieldIndex();
+  const std::string name = WideToUtf8(Name);
+  const std::int32_t i = Doc.SortedBookmarkNames.IndexOf(name);
+  if (i >= 0) return static_cast<TField*>(Doc.SortedBookmarkNames.GetObject(i));
+  // Bookmarks not (yet) indexed by name: the field list itself, names compared without case.
+  if (!Doc.Fields) return nullptr;
+  const std::u16string wanted = lowerText(Name);
+  for (std::int32_t k = 0; k < Doc.Fields->Count; ++k) {
+    TField* f = Doc.Fields->Get<TField>(k);
+    if (f->Kind == FieldKindBookmark && lowerText(f->Instruction) == wanted) return f;
+  }
+  return nullptr;
+}
+
+}  // namespace
+
+TField* FindReferencedNote(const TField& Field, TDoc& Doc) {
+  bool asMark = false, hyperlink = false;
+  std::u16string name;
+  ParseNoteRefInstruction(Field.Instruction, asMark, hyperlink, name);
+  const TField* bookmark = findBookmark(Doc, name);
+  if (!bookmark) return nullptr;
+  const TFragment& r = bookmark->Range;
+  if (TField* note = FindFieldAt(Doc, r.StartPos, FieldKindNoteReference)) return note;
+  if (TextPosEqual(r.StartPos, r.EndPos)) return nullptr;
+  TTextPos last = r.EndPos;
+  if (last.Offset > 0) {
+    --last.Offset;
+  } else if (last.Par > 0) {
+    --last.Par;
+    last.Offset = std::max(0, Doc.GetPar(last.Par)->GetLength() - 1);
+  }
+  return FindFieldAt(Doc, last, FieldKindNoteReference);
+}
+
+const TFieldTypeSet& AutomaticFieldTypes() {
+  static const TFieldTypeSet types = [] {
+    TFieldTypeSet t;
+    for (int type : {10, 15, 16, 17, 18, 19, 20, 21, 22, 23, 26, 27, 28, 29, 31, 32, 33, 37, 65, 66, 69, 72}) t.set(type);
+    return t;
+  }();
+  return types;
+}
+
+void RelocateFieldMarks(TDoc& Doc, std::int32_t FirstPar, std::int32_t LastPar) {
+  FirstPar = std::max(FirstPar, 0);
+  LastPar = std::min(LastPar, Doc.GetParCount() - 1);
+  bool moved = false;
+  for (std::int32_t par = FirstPar; par <= LastPar; ++par) {
+    const TMemory& c = Doc.GetPar(par)->Content;
+    std::int32_t pos = 0, chars = 0;
+    while (pos < c.Size) {
+      if (c.Data[pos] != 0) {
+        const std::int32_t end = ContentRunEnd(c, pos);
+        chars += end - pos;
+        pos = end;
+        continue;
+      }
+      if (pos + ContentRecordSize > c.Size) break;
+      const TContentRecord r = ReadContentRecord(c.Data, pos);
+      pos += ContentRecordSize;
+      if (r.Code != ccFieldStart && r.Code != ccFieldEnd) {
+        if (r.Code >= ccSpecialChar && r.Code <= ccObject) ++chars;
+        continue;
+      }
+      auto* f = Doc.Refs.GetAs<TField>(r.GetValue());
+      if (!f) continue;
+      TTextPos& at = r.Code == ccFieldStart ? f->Range.StartPos : f->Range.EndPos;
+      at.Par = par;
+      at.Offset = chars;
+      moved = true;
+    }
+  }
+  if (!moved || !Doc.Fields) return;
+  std::vector<TField*> fields;
+  fields.reserve(static_cast<std::size_t>(Doc.Fields->Count));
+  for (std::int32_t i = 0; i < Doc.Fields->Count; ++i) fields.push_back(Doc.Fields->Get<TField>(i));
+  std::stable_sort(fields.begin(), fields.end(),
+                   [](const TField* a, const TField* b) { return CompareTextPos(a->Range.StartPos, b->Range.StartPos) < 0; });
+  for (std::size_t i = 0; i < fields.size(); ++i) Doc.Fields->PutItem(static_cast<std::int32_t>(i), fields[i]);
+}
+
+void UpdateFieldsUnrecorded(TDoc& Doc, const TFragment& Range, const TFieldTypeSet& Types) {
+  const TOperationWorker update = GetOperationWorker(okUpdateFields);
+  if (!update) return;
+  TFragment range = Range;
+  TFieldTypeSet types = Types;
+  void* args[] = {nullptr, &range, &types};
+  TOperationArgs a;
+  a.Items = args;
+  a.Count = 3;
+  Doc.BeginOperation(nullptr);
+  try {
+    update(Doc, a);
+  } catch (...) {
+    Doc.EndOperation();
+    throw;
+  }
+  Doc.EndOperation();
 }

@@ -5,6 +5,7 @@
 // arguments (quoted when they hold spaces) and switches beginning with a
 // backslash. This module parses and builds the instructions of every field
 // kind the program edits, formats field numbers and note marks.
+#include <bitset>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -15,6 +16,7 @@
 #include "document/model/RefTable.h"
 #include "document/model/TextPos.h"
 
+class TDateTimeFormatInfo;
 class TDoc;
 class TSection;
 class TStyleList;
@@ -35,6 +37,16 @@ constexpr std::uint8_t ftStyleRef = 10, ftToc = 13, ftTitle = 15, ftSubject = 16
 // codes through it.
 constexpr int FieldCodeCount = 92;
 extern const char* const LocalFieldCodeStr[FieldCodeCount];
+
+// A set of field types (types 0-95).
+using TFieldTypeSet = std::bitset<96>;
+// The types whose result the program computes (page numbers, dates, document
+// properties, counts, note and page references): 10, 15-23, 26-29, 31-33, 37,
+// 65, 66, 69, 72.
+const TFieldTypeSet& AutomaticFieldTypes();
+// Updates the fields of the given types in Range through the field-update
+// worker with operation recording suspended; nothing without the worker.
+void UpdateFieldsUnrecorded(TDoc& Doc, const TFragment& Range, const TFieldTypeSet& Types);
 
 // NoteFlags bits.
 constexpr std::uint8_t nfAutoNumbered = 0x01;
@@ -107,6 +119,10 @@ struct TFieldServices {
   std::string (*FootnoteSymbols)() = nullptr;
   // The program's default language. Unset: 1033.
   std::int32_t (*DefaultLanguage)() = nullptr;
+  // The date and time formats of the options. Unset: the built-in defaults.
+  TDateTimeFormatInfo* (*DateTimeFormats)() = nullptr;
+  // Replaces the result text of a field in the document (the field code).
+  void (*SetFieldResultText)(TDoc& Doc, TField& Field, const std::u16string& Text) = nullptr;
 };
 TFieldServices& FieldServices();
 
@@ -140,6 +156,18 @@ void GetFieldDisplayName(const TField& Field, std::u16string& Name);
 const char* GetFieldTypeName(std::int32_t FieldType);
 void GetFieldNumberText(const TField& Field, std::int32_t Number, std::int32_t DefaultStyle, std::u16string& Text);
 void ApplyFieldCaseSwitch(const TField& Field, std::u16string_view Text, std::u16string& Result);
+// The text of a date or time field for Date (days since 30 December 1899;
+// 0 gives an empty text): the field's \@ picture, else the language's first
+// date picture (its first time picture for a TIME field), then the case switch.
+void GetFieldDateText(const TField& Field, std::int32_t Language, std::u16string& Text, double Date);
+// The note reference that a NOTEREF field points to: the one at the start of
+// its bookmark, else the one at the bookmark's last character; nil when the
+// bookmark does not exist.
+TField* FindReferencedNote(const TField& Field, TDoc& Doc);
+// After paragraphs FirstPar..LastPar moved: every field mark in them gives its
+// field's start or end position again, and the document's field list is put
+// back in the order of the start marks.
+void RelocateFieldMarks(TDoc& Doc, std::int32_t FirstPar, std::int32_t LastPar);
 bool FieldHasHyperlinkSwitch(const TField& Field);
 // Sets NoteNumber and MarkText of a note reference; true when the mark changed.
 bool UpdateNoteMarkText(TField& Field, const TSection& Section, std::int32_t Number);

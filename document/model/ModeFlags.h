@@ -57,14 +57,19 @@ enum TModeFlag : std::uint8_t {
   mfTablesExcluded = 60,        // content loaded for pasting into cells: no table rows
   mfHidden = 65,                // hidden document (no window)
   mfHasWindow = 67,             // the document has a window
+  mfOpenedUnsaved = 72,         // opened by the dispatcher to be saved under a new name (cleared by saving)
   mfKeepsTempFile = 73,         // the document keeps a temporary file
   mfChangedSinceSafeCopy = 76,  // changed since the safe copy was written
   mfSavingDocument = 78,        // the save driver runs
+  mfInsertingHeaderFooter = 87, // a new header or footer is being inserted
   mfMovingParagraphs = 89,      // fields around a paragraph move are being noted
   mfRawCharFormat = 90,         // character formats are read raw, without the field-boundary rule
   mfFieldIndexStale = 92,       // the field index must be rescanned
+  mfRefreshHeaderFooterFields = 93,  // refreshing the edited header or footer updates its page fields
   mfRestoringFieldTexts = 95,   // saved field result texts are being put back
-  mfIndexEntriesCurrent = 98,   // the index-entry list is up to date
+  mfIndexEntriesCurrent = 98,
+  mfNoSpellcheckRestart = 101,  // the background spell check is not restarted   // the index-entry list is up to date
+  mfClipboardHistory = 106,     // the clipboard history document
   mfCommitted = 111,            // the last dispatcher run committed an operation
   mfPaintingSuspended = 112,    // painting is suspended
   mfInDispatcher = 113,         // inside the dispatcher
@@ -75,6 +80,7 @@ enum TModeFlag : std::uint8_t {
   mfMessageShown = 119,         // a message box was shown during the operation
   mfPaintRequested = 120,       // the window asked to paint while an operation ran
   mfMultiOvertypeEnded = 121,   // the end of the overtype mode is still to be shown
+  mfOccurrencesSwitchedOff = 121,  // (the same flag) occurrence highlighting ends after a selection change
   mfOperationRunning = 122,     // an operation is running
   mfSpellcheckInPaint = 123,    // painting spell-checks a line that was not checked yet
   mfPastingClipHistory = 124,   // the clipboard history is being pasted
@@ -99,6 +105,7 @@ enum TModeFlag : std::uint8_t {
   mfSelectionSwitch161 = 161,   // selection and text-access switch (selection model)
   mfKeepOccurrenceMode = 162,   // the refresh keeps the occurrence mode
   mfSpotlightRepaint = 163,     // the spotlight must be repainted
+  mfPreviewSetsSelection = 166, // the location preview changes the selection
   mfZoomedLayout = 167,         // layout scales by the zoom
 };
 

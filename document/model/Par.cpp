@@ -1,4 +1,5 @@
 #include "document/model/Par.h"
+#include "document/model/WordLists.h"
 
 #include "document/layout/DocLayout.h"
 

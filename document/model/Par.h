@@ -21,6 +21,7 @@
 #include "document/model/RefTable.h"
 
 class TDoc;
+struct TParWordLists;
 class TLine;
 class TAutoList;
 class TField;
@@ -174,6 +175,8 @@ class TPar : public TObject {
   // last layout; -1 until it has (the format's own values apply then).
   std::int32_t LayoutSpaceBefore = -1;
   std::int32_t LayoutSpaceAfter = -1;
+  // The word lists of the word-frequency analysis (WordLists.h), made on first use.
+  std::unique_ptr<TParWordLists> WordLists;
 
   // Length in character positions.
   std::int32_t GetLength() const { return CharText.Size; }
@@ -205,6 +208,12 @@ class TPar : public TObject {
   // font, of code-24 characters and of the text inside SYMBOL fields.
   TList* GetSymbolCharOffsets();
   TAutoList* GetList() const;
+  // A word character by the character tables, or an apostrophe in a language
+  // that joins words with apostrophes (the language in force at Offset).
+  bool IsWordChar(char16_t Char, std::int32_t Offset) const;
+  // Builds the word lists unless they are current; then every record's Value
+  // becomes the caller's paragraph number.
+  void CollectWords(std::int32_t Value);
   bool HasListLabel() const;
   std::u16string GetListLabelText();
   void ReleaseLines();

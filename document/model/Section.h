@@ -4,11 +4,13 @@
 // the main text. A section ends with a paragraph closed by a section-break
 // record (code 25); the last one runs to the end of the main text.
 #include <array>
+#include <initializer_list>
 #include <cstdint>
 
 #include "core/containers/List.h"
 #include "core/containers/StringList.h"
 #include "document/model/RefTable.h"
+#include "document/model/Field.h"
 #include "document/model/TextPos.h"
 
 class TDoc;
@@ -176,3 +178,73 @@ struct TApplyToState {
 // Fills Strings with the choices (text, code as object); Default 255, or 0
 // while there is a selection or several sections, becomes the first choice.
 void FillApplyToChoices(std::int32_t Kind, const TApplyToState& State, TStrings& Strings, std::uint8_t& Default);
+
+// ---- Section settings, header and footer editing, page numbers (SectionEditing.cpp).
+
+// What TDoc::ApplySectionSettings applies: page settings, section (column)
+// settings or note settings.
+constexpr std::uint8_t sskPage = 0, sskColumns = 1, sskNotes = 2;
+struct TSectionSettings {
+  TPageParams Page{};
+  TSectFormat Sect;
+  TNoteSettings Footnotes;
+  TNoteSettings Endnotes{npEndOfDocument, nnLowerRoman, 1, nrContinuous};
+};
+
+// The apply-to record the page-settings worker takes: a target and the range it covers.
+struct TApplyToRecord {
+  std::uint8_t Target = atWholeDocument;
+  TFragment Range{};
+};
+
+// The choices of the page-numbers dialog: position 0 header, 1 footer;
+// alignment 0 left, 1 centre, 2 right, 3 inside, 4 outside.
+constexpr std::int32_t pnaLeft = 0, pnaCentre = 1, pnaRight = 2, pnaInside = 3, pnaOutside = 4;
+struct TPageNumberOptions {
+  std::int32_t Position = 1;
+  std::int32_t Alignment = pnaCentre;
+  bool ShowOnFirstPage = true;
+};
+
+// The built-in styles of headers and footers, and the command that switches
+// between the header and the footer being edited.
+constexpr std::int32_t BuiltInHeaderStyle = 31, BuiltInFooterStyle = 32;
+constexpr std::int32_t cmSwitchHeaderFooter = 7350;
+
+// What section editing asks of the document operations, the command system,
+// the windows and the dialogs; those subsystems install their handlers.
+struct TSectionServices {
+  // Inserts a section break at a position inside the open operation (the new
+  // paragraph takes the format of the one the break closes).
+  void (*InsertSectionBreak)(TDoc& Doc, const TTextPos& Pos) = nullptr;
+  // Applies footnote and endnote settings to the sections of a range.
+  void (*FormatNoteSettings)(TDoc& Doc, const TSectionSettings& Settings, const TFragment& Range) = nullptr;
+  // Hides the Go To window and the overused-words window.
+  void (*HideNavigationWindows)() = nullptr;
+  // Shows the white space between pages when the view option hides it.
+  void (*ShowWhiteSpace)(TDoc& Doc) = nullptr;
+  // Brings built-in styles (by built-in id) into the document's style sheet
+  // when missing, inside the open operation.
+  void (*EnsureBuiltInStyles)(TDoc& Doc, std::initializer_list<std::int32_t> Ids) = nullptr;
+  // Runs the page-numbers dialog; false when cancelled.
+  bool (*PageNumbersDialog)(TDoc& Doc, TPageNumberOptions& Options) = nullptr;
+  // Runs a command of the command system.
+  void (*ExecuteCommand)(TDoc& Doc, std::int32_t Command) = nullptr;
+  // Empties a header or footer and puts a page-number field into it, in a
+  // paragraph of the given alignment, inside the open operation.
+  void (*InsertPageNumberField)(TDoc& Doc, TField& Area, std::int32_t Alignment) = nullptr;
+};
+TSectionServices& SectionServices();
+
+// The page-dependent field types that header and footer editing updates
+// for the page shown: page count, page, page reference, section, section pages.
+const TFieldTypeSet& PageFieldTypes();
+// Widens a range to whole sections: from the first paragraph of its start's
+// page section to the last paragraph of the last section that follows with
+// continuous breaks.
+void ExpandToSections(TDoc& Doc, const TFragment& Fragment, TFragment& Result);
+// A new, empty header or footer (a kind-5 field around one paragraph) at the
+// end of the headers-and-footers story, inside the open operation.
+TField* InsertHeaderFooterPiece(TDoc& Doc);
+// The header or footer holds text other than page-number fields.
+bool HeaderFooterHasText(TDoc& Doc, const TField& Area);

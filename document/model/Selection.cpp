@@ -8,6 +8,7 @@
 #include "core/text/Units.h"
 #include "document/layout/DocLayout.h"
 #include "document/layout/Layout.h"
+#include "document/model/CaretFormats.h"
 #include "document/model/CompoundFragment.h"
 #include "document/model/Doc.h"
 #include "document/model/DocObjects.h"
@@ -455,6 +456,7 @@ void GetCharFormatOfFragments(const TDoc& Doc, const TCompoundFragment* Fragment
 }
 
 void UpdateCurrentFormat(TDoc& Doc) {
+  Doc.ResetOccurrenceState();
   if (HasSelection(Doc)) {
     GetParFormatOfFragments(Doc, Doc.Selection, ZeroFragment, Doc.CurrentParFormat);
     GetCharFormatOfFragments(Doc, Doc.Selection, ZeroFragment, Doc.CurrentCharFormat);
@@ -938,9 +940,16 @@ void UpdateCaretFormats(TDoc& Doc, const TTextPos& Pos, bool Force) {
     Doc.GetRawCharFormatAt(p.Par, p.Offset, f);
     return f.Highlight;
   };
+  // The format at the end of a paragraph (the end-of-paragraph flag).
+  auto atParagraphEnd = [&](std::int32_t par, TCharFormat& f) {
+    GetCharFormatAt(Doc, TTextPos{par, parLength(Doc, par), 0, 0}, f);
+  };
   if (HasSelection(Doc) && !Force) {
     const TFragment& first = *Doc.Selection->GetItem(0);
-    GetCharFormatAt(Doc, first.StartPos, Doc.TypingFormat);
+    if (Doc.TypeAtParagraphEnd)
+      atParagraphEnd(first.EndPos.Par, Doc.TypingFormat);
+    else
+      GetCharFormatAt(Doc, first.StartPos, Doc.TypingFormat);
     Doc.FormatBeforeCaret = first.StartPos.Offset != 0 ? Doc.TypingFormat : DefaultCharFormat;
     TTextPos after = first.EndPos;
     if (after.Offset >= parLength(Doc, after.Par) && after.Par < Doc.GetStoryLastPar(StoryMain)) {
@@ -951,6 +960,7 @@ void UpdateCaretFormats(TDoc& Doc, const TTextPos& Pos, bool Force) {
     GetCharFormatAt(Doc, after, Doc.FormatAfterCaret);
     Doc.TypingFormat.Highlight =
         Doc.CurrentCharFormat.Highlight == FormatUnset ? AutoColor : Doc.CurrentCharFormat.Highlight;
+    ApplyFormatBrushToTyping(Doc);
     return;
   }
   if (Force || !TextPosEqual(pos, Doc.Caret)) {
@@ -958,10 +968,27 @@ void UpdateCaretFormats(TDoc& Doc, const TTextPos& Pos, bool Force) {
     Doc.FormatAfterCaret = Doc.FormatBeforeCaret;
     GetCharFormatAt(Doc, pos, Doc.TypingFormat);
     if (pos.Offset < parLength(Doc, pos.Par)) Doc.TypingFormat.Highlight = highlightAt(pos);
+    ApplyFormatBrushToTyping(Doc);
     return;
   }
-  Doc.TypingFormat = Doc.CurrentCharFormat;
-  if (Doc.Flag(mfCaretOwnFormat)) {
+  if (Doc.TypeAtParagraphEnd) {
+    atParagraphEnd(pos.Par, Doc.TypingFormat);
+  } else {
+    Doc.TypingFormat = Doc.CurrentCharFormat;
+    ApplyInputLanguageToTyping(Doc);
+  }
+  // Beside a field mark the formats on either side are read raw.
+  const int mark = FieldMarkBesideCaret(Doc, pos.Par, pos.Offset);
+  if (mark == bmFieldEnd) {
+    rawAt(pos.Par, pos.Offset, Doc.FormatBeforeCaret);
+    rawAt(pos.Par, pos.Offset + 1, Doc.FormatAfterCaret);
+  } else if (mark == bmFieldStart) {
+    rawAt(pos.Par, pos.Offset + 1, Doc.FormatAfterCaret);
+    if (pos.Offset > 0)
+      rawAt(pos.Par, pos.Offset - 1, Doc.FormatBeforeCaret);
+    else
+      Doc.FormatBeforeCaret = Doc.FormatAfterCaret;
+  } else if (Doc.Flag(mfCaretOwnFormat)) {
     GetCharFormatAt(Doc, pos, Doc.FormatBeforeCaret);
     Doc.FormatAfterCaret = Doc.FormatBeforeCaret;
   } else {
@@ -971,6 +998,7 @@ void UpdateCaretFormats(TDoc& Doc, const TTextPos& Pos, bool Force) {
   const std::int32_t h = Doc.TypingFormat.Highlight;
   if (h != FormatUnset && h != AutoColor)
     Doc.TypingFormat.Highlight = pos.Offset < parLength(Doc, pos.Par) - 1 ? highlightAt(pos) : AutoColor;
+  ApplyFormatBrushToTyping(Doc);
 }
 
 // ---- Showing the selection ----------------------------------------------------

@@ -1,11 +1,17 @@
 #include "document/model/Statistics.h"
 
 #include <set>
+#include <sys/stat.h>
 #include <utility>
 #include <vector>
 
 #include "core/Exceptions.h"
 #include "core/containers/List.h"
+#include "core/texts/UITexts.h"
+#include "core/ui/MessageBox.h"
+#include "core/utils/DateTime.h"
+#include "core/utils/DateTimeFormats.h"
+#include "document/layout/Layout.h"
 #include "document/layout/Line.h"
 #include "document/model/CompoundFragment.h"
 #include "document/model/Doc.h"
@@ -13,6 +19,8 @@
 #include "document/model/Selection.h"
 #include "document/model/TableStructure.h"
 #include "document/model/TextAccess.h"
+#include "platform/nls/CodePages.h"
+#include "platform/nls/Nls.h"
 
 namespace {
 
@@ -88,6 +96,7 @@ TStatisticsServices& StatisticsServices() {
 void ComputeStatistics(TDoc& Doc, bool ShowProgress, TDocStatistics& Stats) {
   const bool wordsOnly = Doc.Flag(mfStatisticsWordsOnly);
   const bool shortCount = Doc.Flag(mfStatisticsShort);
+  if (!wordsOnly) PaginateIfNeeded(Doc);
   Stats = TDocStatistics{};
   std::vector<TFragment> range;
   if (HasSelection(Doc)) {
@@ -108,8 +117,10 @@ void ComputeStatistics(TDoc& Doc, bool ShowProgress, TDocStatistics& Stats) {
   std::int32_t done = 0;
   for (const auto& f : range) {
     if (!wordsOnly && Doc.Pages && Doc.Pages->Count > 0) {
-      const std::int32_t a = f.StartPos.Page, b = f.EndPos.Page;
-      for (std::int32_t pg = a; pg <= b && pg >= 0; ++pg) pages.insert(pg);
+      TTextPos a = f.StartPos, b = f.EndPos;
+      LocatePos(Doc, a, false);
+      LocatePos(Doc, b, true);
+      for (std::int32_t pg = a.Page; pg <= b.Page && pg >= 0; ++pg) pages.insert(pg);
     }
     for (std::int32_t par = f.StartPos.Par; par <= f.EndPos.Par && par < Doc.GetParCount(); ++par) {
       if (ShowProgress && services.Progress) services.Progress(++done);
@@ -166,4 +177,71 @@ std::string FormatStatisticsCounts(const TDocStatistics& S, bool PrintLayout) {
       FormatCountWithSpaces(S.ParagraphCount), FormatCountWithSpaces(S.LineCount), S.FootnoteCount,
       S.EndnoteCount, S.TableCount, S.PictureCount);
   return text;
+}
+
+namespace {
+
+// A moment in the user's short date and time.
+std::string formatMoment(double When) {
+  const std::int32_t lang = static_cast<std::int32_t>(GetUserDefaultLCID());
+  const SYSTEMTIME t = DateTimeToSystemTime(When);
+  std::u16string text = FormatDateTimeForLanguage("ddddd", lang, t);
+  const std::u16string time = GetLocaleString(static_cast<LCID>(lang), LOCALE_STIMEFORMAT);
+  if (!time.empty()) text += u" " + FormatDateTimePicture(static_cast<LCID>(lang), t, time);
+  return WideToUtf8(text);
+}
+
+}  // namespace
+
+std::string FormatStatisticsMessage(TDoc& Doc, const TDocStatistics& Stats, std::string& Caption) {
+  // The file size.
+  std::string size;
+  if (Doc.Flag(mfNeverSaved) || Doc.Flag(mfOpenedUnsaved)) {
+    size = "(unsaved document)";
+  } else {
+    std::string name = Doc.FileName;
+    if (Doc.Flag(mfClipboardHistory) && StatisticsServices().ClipboardHistoryFileName)
+      name = StatisticsServices().ClipboardHistoryFileName();
+    std::int64_t bytes = Stats.LoadedFileSize;
+    struct stat st;
+    if (!name.empty() && stat(name.c_str(), &st) == 0) bytes = static_cast<std::int64_t>(st.st_size);
+    size = FormatMessage("%s bytes", FormatCountWithSpaces(bytes < 0 ? 0 : bytes));
+  }
+  const std::string format = Stats.DocFormat >= 0 && static_cast<std::size_t>(Stats.DocFormat) < DocFormatNames.size()
+                                 ? std::string(DocFormatNames[static_cast<std::size_t>(Stats.DocFormat)])
+                                 : std::string();
+  std::string text;
+  if (HasSelection(Doc)) text = FormatMessage("Selected fragments: %d\r", Doc.Selection->GetCount());
+  text += FormatStatisticsCounts(Stats, Doc.ViewMode == vmPrintLayout);
+  text += FormatMessage("\r\r\rFile size: %s\rFormat: %s", size, format);
+  // Dates and names.
+  std::vector<std::string> lines;
+  const TDocProps& p = Doc.Props;
+  lines.push_back(FormatMessage("Created: %s", formatMoment(p.Created != 0 ? p.Created : Doc.CreatedAt)));
+  if (p.LastModified != 0 && p.LastModified != p.Created)
+    lines.push_back(FormatMessage("Modified: %s", formatMoment(p.LastModified)));
+  if (!Doc.Flag(mfNeverSaved)) {
+    const std::u16string& by = p.LastModifiedBy.empty() ? p.Author : p.LastModifiedBy;
+    if (!by.empty()) lines.push_back(FormatMessage("Last saved by: %s", WideToUtf8(by)));
+  }
+  if (p.LastPrinted != 0) lines.push_back(FormatMessage("Last printed: %s", formatMoment(p.LastPrinted)));
+  text += "\r\r";
+  for (std::size_t i = 0; i < lines.size(); ++i) text += (i ? "\r" : "") + lines[i];
+  if (HasSelection(Doc))
+    Caption = "Selection Statistics";
+  else if (Doc.EditedHeaderFooter)
+    Caption = "Header/Footer Statistics";
+  else
+    Caption = "Document Statistics";
+  return text;
+}
+
+void ShowStatistics(TDoc& Doc) {
+  TDocStatistics stats;
+  ComputeStatistics(Doc, true, stats);
+  std::string caption;
+  const std::string text = FormatStatisticsMessage(Doc, stats, caption);
+  GetMessageBoxHost().PlaySoundEvent(StatisticsSoundEvent);
+  MessageRequest.Caption = caption;
+  ShowMessageBox(text, 4, mbOKOnly);
 }

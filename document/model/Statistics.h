@@ -27,15 +27,22 @@ struct TStatisticsServices {
   void (*BeginProgress)(const std::string& Text, std::int32_t Max) = nullptr;
   void (*Progress)(std::int32_t Position) = nullptr;
   void (*EndProgress)() = nullptr;
+  // The file of the clipboard history document.
+  std::string (*ClipboardHistoryFileName)() = nullptr;
 };
 TStatisticsServices& StatisticsServices();
 
 // Counts the selection, or without one the main text, footnotes and endnotes.
-// Lines come from the paragraphs' laid-out lines (one per paragraph part while
-// a paragraph has none); pages from the pages of layout (0 while the document
-// has none).
+// Unless only words are counted, the document is paginated first: pages and
+// lines are those of layout.
 void ComputeStatistics(TDoc& Doc, bool ShowProgress, TDocStatistics& Stats);
 // A count with its thousands separated by spaces ("1 234 567").
 std::string FormatCountWithSpaces(std::int64_t N);
 // The counts part of the statistics message ("Words: ...\r...Pictures: %d").
 std::string FormatStatisticsCounts(const TDocStatistics& Stats, bool PrintLayout);
+// The whole statistics message (selected fragments, pages, counts, file
+// size, format, dates and names) and its caption.
+std::string FormatStatisticsMessage(TDoc& Doc, const TDocStatistics& Stats, std::string& Caption);
+// Computes the statistics with progress and shows them in a message box.
+constexpr int StatisticsSoundEvent = 2160;
+void ShowStatistics(TDoc& Doc);

@@ -72,6 +72,8 @@ class TTabManager : public TObject {
   // tab width) up to 31680 twips less its right indent.
   void BuildParagraphTabs(const TPar& Par, std::int32_t DefaultInterval);
   void BuildTabs(std::int32_t TabTable, std::int32_t RightIndent, std::int32_t DefaultInterval);
+  // Working no longer answers for any table (page or tab settings changed).
+  void ForgetCachedTable() { CachedTable = CachedInterval = NoCachedTable; }
 };
 
 // The one tab manager of the run, made on first use.

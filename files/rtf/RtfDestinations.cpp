@@ -29,18 +29,11 @@
 namespace {
 
 
-// PNG is read and written through the picture-format registry and the
-// document pictures' codecs; they are installed here when start-up has not.
+// Pictures are read and written through the picture-format registry; its
+// classes are installed here when start-up has not.
 void ensurePictureCodecs() {
   static const bool done = [] {
     if (!FileFormats().ClassForExtension("png")) RegisterCodecPictureFormats();
-    TPictureCodecs& codecs = PictureCodecs();
-    if (!codecs.EncodePng) codecs.EncodePng = WritePng;
-    if (!codecs.Decode[ikPng])
-      codecs.Decode[ikPng] = [](const std::uint8_t* data, std::size_t size, TRaster& out, std::int64_t maxBytes) {
-        ReadPng(data, size, out, maxBytes);
-        return out.Width > 0;
-      };
     return true;
   }();
   (void)done;

@@ -1,4 +1,6 @@
 #include "document/model/AutoList.h"
+#include "document/model/Doc.h"
+#include "document/model/DocObjects.h"
 
 #include <gtest/gtest.h>
 
@@ -148,4 +150,51 @@ TEST(AutoList, ParseListLabelTable) {
   EXPECT_EQ(p.levelText, std::u16string({u'(', char16_t(0), u')'}));
   p = parse(u"12.");
   EXPECT_EQ(p.levelText, std::u16string({char16_t(0), u'.'}));
+}
+
+namespace {
+
+// A picture bullet of the given bytes in Doc; its id.
+std::int32_t Bullet(TDoc& Doc, const std::vector<std::uint8_t>& Bytes) {
+  auto* o = new TDocPicture(&Doc);
+  o->Image->ImageKind = ikPng;
+  o->Image->StoreData({}, Bytes.data(), Bytes.size());
+  return AttachObject(Doc, o);
+}
+
+}  // namespace
+
+TEST(AutoList, PictureBulletsCompareByTheirPictures) {
+  TDoc d1(true), d2(true);
+  TAutoList a, b;
+  a.Doc = &d1;
+  b.Doc = &d2;
+  a.LevelDefs[0].PictureBullet = Bullet(d1, {1, 2, 3});
+  Bullet(d2, {9});  // so that the ids of the two documents differ
+  b.LevelDefs[0].PictureBullet = Bullet(d2, {1, 2, 3});
+  EXPECT_TRUE(ListLevelsEqual(a, b, 0));
+  b.LevelDefs[0].PictureBullet = 1;  // the other picture of d2
+  EXPECT_FALSE(ListLevelsEqual(a, b, 0));
+  EXPECT_TRUE(ListLevelsEqual(a, b, lleStylesOnly));
+  b.LevelDefs[0].PictureBullet = 0;
+  EXPECT_FALSE(ListLevelsEqual(a, b, 0));
+}
+
+TEST(AutoList, AssigningToAnotherDocumentCopiesThePictureBullets) {
+  TDoc d1(true), d2(true);
+  TAutoList source, target;
+  source.Doc = &d1;
+  source.LevelDefs[3].PictureBullet = Bullet(d1, {4, 5, 6});
+  target.AssignToDoc(source, d2);
+  EXPECT_EQ(target.Doc, &d2);
+  auto* copy = d2.Refs.GetAs<TDocObject>(target.LevelDefs[3].PictureBullet);
+  ASSERT_NE(copy, nullptr);
+  EXPECT_EQ(copy->Doc, &d2);
+  EXPECT_EQ(copy->Image->ReadData(), (std::vector<std::uint8_t>{4, 5, 6}));
+  EXPECT_TRUE(ListLevelsEqual(source, target, 0));
+  // Within one document the bullet stays the same object.
+  TAutoList same;
+  same.AssignToDoc(source, d1);
+  EXPECT_EQ(same.LevelDefs[3].PictureBullet, source.LevelDefs[3].PictureBullet);
+  EXPECT_EQ(d1.Objects->Count, 1);
 }

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/gdi/Gdi.h"
+
 #include <string>
 
 TEST(Colors, ColorNames) {
@@ -100,4 +102,23 @@ TEST(Colors, ManagerPalettes) {
   EXPECT_EQ(manager.ScreenPalette->Entries[scSelection].Color, 0x112233);
   manager.UseScreenColors();
   EXPECT_EQ(manager.ActivePalette->Entries[scSelection].Color, 0x112233);
+}
+
+TEST(Colors, PaletteBrushesAndRelayout) {
+  TColorManager manager;
+  TPaletteColor& entry = manager.ScreenPalette->Entries[scSelection];
+  HBRUSH brush = entry.GetBrush();
+  ASSERT_NE(brush, nullptr);
+  EXPECT_EQ(entry.GetBrush(), brush);  // made once
+  LOGBRUSH lb{};
+  ASSERT_GT(GetObjectW(brush, sizeof lb, &lb), 0);
+  EXPECT_EQ(lb.lbColor, 0xF7DFC8u);
+  entry.SetColor(0x0000FF);  // drops the brush; the next one has the new colour
+  ASSERT_GT(GetObjectW(entry.GetBrush(), sizeof lb, &lb), 0);
+  EXPECT_EQ(lb.lbColor, 0x0000FFu);
+  static int relayouts = 0;
+  ColorServices().RelayoutAll = [] { ++relayouts; };
+  manager.ApplyColorScheme(TColorScheme());
+  EXPECT_EQ(relayouts, 1);
+  ColorServices() = TColorServices{};
 }

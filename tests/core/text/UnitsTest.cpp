@@ -93,3 +93,10 @@ TEST(Units, SmallLookups) {
   EXPECT_EQ(GetShapePropertyDefault(916), 0);
   EXPECT_EQ(GetShapePropertyDefault(1), static_cast<std::int32_t>(0x80000000u));
 }
+
+TEST(Units, FormatTwipsWritesTheLocaleDecimalSeparator) {
+  const std::string sep = LocaleDecimalSeparator();
+  ASSERT_FALSE(sep.empty());
+  EXPECT_EQ(FormatTwips(2160, muInch), "1" + sep + "5\"");
+  EXPECT_EQ(FormatTwips(1440, muPoint), "72 pt");  // whole numbers have none
+}

@@ -1,0 +1,103 @@
+// The document's zoom, print preview and file-name proposals.
+#include <gtest/gtest.h>
+
+#include "core/text/Units.h"
+#include "document/layout/DocLayout.h"
+#include "document/model/DocServices.h"
+#include "tests/document/TextDocFixture.h"
+
+TEST(DocNames, SuggestedFromTheFirstSentence) {
+  struct Case {
+    std::vector<std::string> pars;
+    bool keep;
+    const char* out;
+  };
+  const Case cases[] = {
+      {{"", "Quarterly report: sales. More text here."}, false, "Quarterly report  sales.rtf"},
+      {{"What now?!"}, false, "What now.rtf"},
+      {{"What now?!"}, true, "What now"},
+      {{"", "..."}, false, "Doc1.rtf"},
+      {{""}, false, "Doc1.rtf"},
+  };
+  for (const Case& c : cases) {
+    TTextDoc d;
+    for (const auto& p : c.pars) d.Add(p);
+    std::string name;
+    d.doc.SuggestFileName("Doc1.rtf", c.keep, name);
+    EXPECT_EQ(name, c.out) << c.pars.back();
+  }
+  // Long first sentences are cut to 100 characters; names stay valid UTF-8.
+  TTextDoc d;
+  d.Add(std::string(150, 'a') + " end.");
+  std::string name;
+  d.doc.SuggestFileName("x.txt", false, name);
+  EXPECT_EQ(name, std::string(100, 'a') + ".txt");
+  std::string utf8 = "caf\xC3\xAB <menu>";
+  CleanFileName(utf8, false);
+  EXPECT_EQ(utf8, "caf\xC3\xAB  menu");
+}
+
+TEST(DocZoom, AutomaticZoomFollowsTheModeAndTheWindow) {
+  TTextDoc d;
+  d.Add("text");
+  TDoc& doc = d.doc;
+  doc.UpdateSectionBounds();
+  doc.UpdatePageMetrics();
+  const std::int32_t pw = doc.PageExtent[peWidthLayout], ph = doc.PageExtent[peHeightLayout];
+  const std::int32_t tw = doc.PageExtent[peTextWidthLayout];
+  ASSERT_GT(pw, 0);
+  EXPECT_EQ(doc.CalcAutoZoom(), 100);  // no window
+  TDocLayout& s = GetDocLayout(doc);
+  s.ClientWidth = 1000;
+  s.ClientHeight = 500;
+  doc.ZoomMode = zmFixed;
+  doc.Zoom = 130;
+  EXPECT_EQ(doc.CalcAutoZoom(), 130);
+  doc.ZoomMode = zmPageWidth;
+  EXPECT_EQ(doc.CalcAutoZoom(), (1000 - 20) * 100 / pw);
+  doc.ZoomMode = zmTextWidth;
+  EXPECT_EQ(doc.CalcAutoZoom(), MulDiv(1000 - 40, 100, tw));
+  doc.SetFlag(mfCentreAfterZoom, false);
+  doc.ZoomMode = zmWholePage;
+  EXPECT_EQ(doc.CalcAutoZoom(), (500 - 20) * 100 / ph);  // the page's height limits it
+  EXPECT_TRUE(doc.Flag(mfCentreAfterZoom));
+  doc.ZoomMode = zmTwoPages;
+  s.ClientHeight = 100000;
+  EXPECT_EQ(doc.CalcAutoZoom(), (1000 - 33) * 100 / (2 * pw));
+  s.ClientWidth = 1;  // never below 10
+  EXPECT_EQ(doc.CalcAutoZoom(), MinZoom);
+  s.ClientWidth = 100000;
+  EXPECT_EQ(doc.CalcAutoZoom(), MaxZoom);
+}
+
+TEST(DocZoom, PrintPreviewHasItsOwnZoomAndLayout) {
+  static std::int32_t storedZoom = 0;
+  DocServices().PreviewZoom = [](std::int32_t& Zoom, std::int32_t& Mode) {
+    Zoom = 75;
+    Mode = zmFixed;
+  };
+  DocServices().SetPreviewZoom = [](std::int32_t Zoom, std::int32_t) { storedZoom = Zoom; };
+  TTextDoc d;
+  d.Add("text");
+  TDoc& doc = d.doc;
+  doc.SetFlag(mfHidden, false);  // a document with a view, without a window
+  doc.SetFlag(mfNoView, false);
+  doc.ViewMode = vmDraft;
+  doc.SetZoom(150);
+  doc.SetPrintPreview(true);
+  EXPECT_EQ(doc.PrintPreview, 1);
+  EXPECT_EQ(doc.Zoom, 75);
+  EXPECT_EQ(storedZoom, 75);
+  EXPECT_EQ(doc.ViewMode, vmPrintLayout);
+  doc.SetPrintPreview(true);  // unchanged: nothing
+  EXPECT_EQ(doc.Zoom, 75);
+  doc.SetPrintPreview(false);
+  EXPECT_EQ(doc.PrintPreview, 0);
+  EXPECT_EQ(doc.Zoom, 150);
+  EXPECT_EQ(doc.ViewMode, vmDraft);
+  EXPECT_EQ(doc.FlagStackDepth, 0);
+  EXPECT_EQ(TDoc::BusyLevel(), 0);
+  doc.SetFlag(mfHidden, true);
+  doc.SetFlag(mfNoView, true);
+  DocServices() = TDocServices{};
+}
