@@ -484,6 +484,7 @@ bool LoadDocument(TDoc& Doc, TDocOpeningOptions& Options) {
     if (!Doc.FromSafeCopy) Doc.FileName = Options.FileName;
     Doc.Untitled = 0;
     Doc.Props.FileSize = static_cast<std::int32_t>(std::min<std::int64_t>(c->FileSize, INT32_MAX));
+    if (c->ShowProgress && Doc.IsHidden() && fs.ClearStatusMessage) fs.ClearStatusMessage();
     if (Doc.Props.Created == 0) Doc.Props.Created = fileCreationTime(c->FileHandle);
     if (Doc.ReadOnly || Doc.OpenedFromCopy || IsOnRemovableDrive(c->OpenedName)) {
       closeHandle(*c);

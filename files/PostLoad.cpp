@@ -81,7 +81,12 @@ struct TMarkAt {
   std::int32_t Pos = -1;
 };
 
-TMarkAt findMark(const TDoc& doc, std::uint8_t code, std::int32_t id) {
+// Hint: the paragraph to look in first (the field's range says where it was).
+TMarkAt findMark(const TDoc& doc, std::uint8_t code, std::int32_t id, std::int32_t hint = -1) {
+  if (hint >= 0 && hint < doc.GetParCount()) {
+    const std::int32_t pos = findRecord(doc.GetPar(hint), code, id);
+    if (pos >= 0) return {hint, pos};
+  }
   for (std::int32_t p = 0; p < doc.GetParCount(); ++p) {
     const std::int32_t pos = findRecord(doc.GetPar(p), code, id);
     if (pos >= 0) return {p, pos};
@@ -89,8 +94,8 @@ TMarkAt findMark(const TDoc& doc, std::uint8_t code, std::int32_t id) {
   return {};
 }
 
-void removeMark(TDoc& doc, std::uint8_t code, std::int32_t id) {
-  const TMarkAt at = findMark(doc, code, id);
+void removeMark(TDoc& doc, std::uint8_t code, std::int32_t id, std::int32_t hint) {
+  const TMarkAt at = findMark(doc, code, id, hint);
   if (at.Par < 0) return;
   TPar* par = doc.GetPar(at.Par);
   par->Content.Delete(at.Pos, ContentRecordSize);
@@ -101,8 +106,8 @@ void removeMark(TDoc& doc, std::uint8_t code, std::int32_t id) {
 void forgetField(TDoc& doc, TField* field) {
   const std::int32_t id = doc.Refs.IdOf(field);
   if (id != 0) {
-    removeMark(doc, ccFieldStart, id);
-    removeMark(doc, ccFieldEnd, id);
+    removeMark(doc, ccFieldStart, id, field->Range.StartPos.Par);
+    removeMark(doc, ccFieldEnd, id, field->Range.EndPos.Par);
     doc.Refs.Remove(id);
   }
   if (field->Kind == FieldKindBookmark) {
@@ -202,7 +207,7 @@ void ResolvePictureBullets(TLoadContext& Context) {
   TField* mark = findBookmark(doc, u"_PictureBullets", false);
   if (!mark) return;
   const std::int32_t id = doc.Refs.IdOf(mark);
-  const TMarkAt start = findMark(doc, ccFieldStart, id);
+  const TMarkAt start = findMark(doc, ccFieldStart, id, mark->Range.StartPos.Par);
   if (start.Par < 0) {
     forgetField(doc, mark);
     return;
@@ -549,8 +554,10 @@ std::string fileForLink(TLinkState& state, const TURLComponents& url, const std:
     return s;
   }();
   if (scheme.empty() || scheme == "file" || scheme.size() == 1) {
-    std::string path = scheme == "file" ? "/" + url.Path : absolute;
-    if (scheme.size() == 1) return {};  // a drive letter names nothing here
+    // A drive letter names nothing here, and a relative path is read only
+    // against a folder (that of the opened file, or the base address).
+    const std::string path = scheme == "file" ? "/" + url.Path : absolute;
+    if (scheme.size() == 1 || path.empty() || path[0] != '/') return {};
     if (!state.allowed()) return {};
     return path;
   }
@@ -646,7 +653,7 @@ void ResolveLinkedPictures(TLoadContext& Context) {
       continue;
     }
     // INCLUDEPICTURE: the picture at the field's start, if any.
-    const TMarkAt start = findMark(doc, ccFieldStart, id);
+    const TMarkAt start = findMark(doc, ccFieldStart, id, field->Range.StartPos.Par);
     if (start.Par < 0) continue;
     TPar* par = doc.GetPar(start.Par);
     std::int32_t picturePos = -1;
@@ -822,7 +829,7 @@ void ApplyNoteReferenceStyles(TLoadContext& Context) {
       std::int32_t id = 0;
       if (field) {
         id = doc.Refs.IdOf(field);
-        const TMarkAt endMark = findMark(doc, ccFieldEnd, id);
+        const TMarkAt endMark = findMark(doc, ccFieldEnd, id, p);
         if (endMark.Par >= 0) {
           TPar* host = doc.GetPar(endMark.Par);
           host->Content.Delete(endMark.Pos, ContentRecordSize);

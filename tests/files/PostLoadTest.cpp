@@ -467,3 +467,51 @@ TEST(PostLoadBorders, NormalizeBorderTable) {
     EXPECT_EQ(b.Width, k.width) << k.in.Style << "/" << k.in.Width;
   }
 }
+
+TEST_F(PostLoad, LinkedPicturesAreDownloadedOnceOverHttpsOnly) {
+  static std::vector<std::string> fetched;
+  fetched.clear();
+  FileServices().AllowLinkedPictures = [](TDoc*) { return true; };
+  FileServices().DownloadLinkedPictures = true;
+  FileServices().DownloadFile = [](const std::string& Url, const std::string& ToFile, std::int32_t) {
+    fetched.push_back(Url);
+    if (Url.find("missing") != std::string::npos) return false;
+    std::ofstream(ToFile, std::ios::binary) << fromHex(blackPng);
+    return true;
+  };
+  auto field = [](const char* url) {
+    return std::string("{\\field{\\*\\fldinst INCLUDEPICTURE \"") + url + "\"}{\\fldrslt }}";
+  };
+  auto doc = Load("{\\rtf1\\ansi\\pard " + field("https://example.com/a.png") + field("https://example.com/a.png") +
+                  field("https://example.com/missing.png") + field("https://example.com/missing.png") +
+                  field("http://example.com/plain.png") + field("relative.png") + "\\par}");
+  ASSERT_TRUE(doc);
+  EXPECT_EQ(fetched, (std::vector<std::string>{"https://example.com/a.png", "https://example.com/missing.png"}));
+  // The two fields of the same address got their pictures; the others keep their links.
+  std::vector<TField*> left = fieldsOfKind(*doc, FieldKindCode);
+  ASSERT_EQ(left.size(), 4u);
+  std::int32_t shown = 0;
+  for (std::int32_t i = 0; i < doc->Objects->Count; ++i)
+    if (!IsPictureBlank(*doc->Objects->Get<TDocObject>(i))) ++shown;
+  EXPECT_EQ(shown, 2);
+}
+
+TEST_F(PostLoad, DocumentsWithAWindowGetTheDefaultZoomAndTheCaret) {
+  FileServices().DefaultZoom = 150;
+  auto doc = std::make_unique<TDoc>(false);
+  const std::string rtf = "{\\rtf1\\ansi One\\par Two\\par}";
+  TDocOpeningOptions o;
+  o.FromMemory = 1;
+  o.Format = dfRtf;
+  o.Data = rtf.data();
+  o.Size = static_cast<std::int32_t>(rtf.size());
+  ASSERT_TRUE(LoadDocument(*doc, o));
+  EXPECT_EQ(doc->Zoom, 150);
+  EXPECT_EQ(doc->ZoomMode, zmFixed);
+  EXPECT_EQ(doc->Caret.Par, 0);
+  FileServices().DefaultZoom = -zmPageWidth;
+  auto other = std::make_unique<TDoc>(false);
+  other->NoViewSetup = 1;
+  ASSERT_TRUE(LoadDocument(*other, o));
+  EXPECT_EQ(other->ZoomMode, zmFixed);  // no view set-up: the option does not apply
+}
