@@ -484,6 +484,7 @@ void NormalizeListLevels(TLoadContext& Context) {
 namespace {
 
 constexpr std::int64_t maxLinkedPictureBytes = 64LL << 20;
+constexpr std::uint8_t ftIncludePicture = 67;
 
 bool readRegularFile(const std::string& name, std::vector<std::uint8_t>& data) {
   // Only a regular file is read: never a device or a pipe.
@@ -632,13 +633,15 @@ void ResolveLinkedPictures(TLoadContext& Context) {
   const std::string base = FileServices().LinkBaseAddress ? FileServices().LinkBaseAddress() : std::string();
   // Relative links of a file are taken from the file's folder.
   std::string folder = base;
-  if (folder.empty() && !Context.Options->FromMemory) folder = ExtractFilePath(ExpandToLongPath(Context.Options->FileName));
   TLinkState state(Context);
   std::vector<TField*> fields;
   for (std::int32_t i = 0; i < doc.Fields->Count; ++i) {
     auto* f = doc.Fields->Get<TField>(i);
-    if (f->Kind == FieldKindCode && (f->FieldType == 67 || f->FieldType == ftHyperlink)) fields.push_back(f);
+    if (f->Kind == FieldKindCode && (f->FieldType == ftIncludePicture || f->FieldType == ftHyperlink)) fields.push_back(f);
   }
+  if (fields.empty()) return;
+  if (folder.empty() && Context.Options && !Context.Options->FromMemory)
+    folder = ExtractFilePath(ExpandToLongPath(Context.Options->FileName));
   for (TField* field : fields) {
     const std::int32_t id = doc.Refs.IdOf(field);
     if (field->FieldType == ftHyperlink) {
@@ -685,12 +688,15 @@ void ResolveLinkedPictures(TLoadContext& Context) {
         break;
       }
     if (target.empty()) continue;
+    // The instruction names the target as the base address makes it; the
+    // file is looked for from the opened file's folder when there is none.
     TURLComponents parts;
     std::string absolute;
-    CombineURL(folder, toUtf8(target), parts, absolute);
+    CombineURL(base, toUtf8(target), parts, absolute);
     std::u16string escaped;
     EscapeFieldArgument(toWide(absolute), escaped);
     field->Instruction = u"INCLUDEPICTURE \"" + escaped + u"\"";
+    if (base.empty() && folder != base) CombineURL(folder, toUtf8(target), parts, absolute);
     const std::string file = fileForLink(state, parts, absolute);
     if (file.empty()) continue;
     TDocObject* picture = FileServices().LoadPictureFile ? FileServices().LoadPictureFile(doc, file)

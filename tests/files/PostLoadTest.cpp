@@ -299,9 +299,7 @@ TEST_F(PostLoad, LinkedPicturesAreReadOnlyWhenAllowed) {
   ASSERT_EQ(fieldsOfKind(*doc, FieldKindCode).size(), 1u);
   ASSERT_EQ(doc->Objects->Count, 1);
   EXPECT_TRUE(IsPictureBlank(*doc->Objects->Get<TDocObject>(0)));
-  const std::u16string instruction = fieldsOfKind(*doc, FieldKindCode)[0]->Instruction;
-  EXPECT_TRUE(instruction.starts_with(u"INCLUDEPICTURE \"/")) << fs::path(instruction).string();
-  EXPECT_TRUE(instruction.ends_with(u"/pic.png\"")) << fs::path(instruction).string();
+  EXPECT_EQ(fieldsOfKind(*doc, FieldKindCode)[0]->Instruction, u"INCLUDEPICTURE \"pic.png\"");
 
   // Allowed for the document: the picture comes in and the field goes.
   static int asked = 0;
