@@ -260,7 +260,7 @@ void FinishLoadedContent(TLoadContext& c) {
     if (z > 0) {
       doc.ZoomMode = zmFixed;
       doc.Zoom = std::clamp(z, MinZoom, MaxZoom);
-    } else if (z < 0) {
+    } else if (z < 0 && -z <= zmTwoPages) {
       doc.ZoomMode = static_cast<std::uint8_t>(-z);
     }
     doc.SetZoom(doc.Zoom);
