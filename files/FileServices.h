@@ -8,6 +8,7 @@
 #include <string>
 
 class TDoc;
+class TDocObject;
 
 // Bits of the dispatcher's open flags that callers set around a load.
 constexpr std::int32_t ofKeepStatusMessage = 0x0004;
@@ -43,8 +44,38 @@ struct TFileServices {
   bool (*IsInTemplatesFolder)(const std::string& FileName) = nullptr;
   // The user name of the options (General "UsrName").
   std::u16string (*UserName)() = nullptr;
-  // The list renumbering after a load (TDoc.RenumberLists).
-  void (*RenumberLists)(TDoc* Doc) = nullptr;
+  // The file name as the status bar shows it (TMainForm.ShortenFileName).
+  // Unset: the name as it is.
+  std::string (*ShortenFileName)(const std::string& FileName) = nullptr;
+
+  // Linked pictures. Opening a document reads no picture that the document
+  // only links to unless the user allows it for that document: asked at most
+  // once per load, with the first link that would be read. Unset: never.
+  bool (*AllowLinkedPictures)(TDoc* Doc) = nullptr;
+  // The LoadSave option bit 0x0200: download linked pictures (https only).
+  bool DownloadLinkedPictures = false;
+  // Downloads Url into the file ToFile; Flags as the download service takes
+  // them. Unset: nothing is downloaded.
+  bool (*DownloadFile)(const std::string& Url, const std::string& ToFile, std::int32_t Flags) = nullptr;
+  // The clipboard manager's base address, against which links are made
+  // absolute (empty: none).
+  std::string (*LinkBaseAddress)() = nullptr;
+  // A picture object of the document for a picture file (TDoc.LoadPictureFile);
+  // nil when the file is no picture. Unset: PNG and JPEG files are taken as
+  // they are.
+  TDocObject* (*LoadPictureFile)(TDoc& Doc, const std::string& FileName) = nullptr;
+
+  // The clip-library folder (options "ClipLib"); documents saved there stay
+  // untitled. Unset: none.
+  std::string (*ClipLibraryFolder)() = nullptr;
+  // The clipboard history's own file (GetClippyBankFileName). Unset: none.
+  std::string (*ClippyBankFileName)() = nullptr;
 };
 
 TFileServices& FileServices();
+
+// The name as the status bar shows it.
+inline std::string ShortFileName(const std::string& FileName) {
+  const auto shorten = FileServices().ShortenFileName;
+  return shorten ? shorten(FileName) : FileName;
+}

@@ -264,14 +264,17 @@ void CloseOpenFields(TLoadContext& Context) {
     MakeTextPos(doc.Pars->Count - 1, par->GetLength(), field->Range.EndPos);
   }
   Context.OpenFields.Count = 0;
-  // By their start marks (a stable order for marks at the same place).
+  SortFieldsByStart(doc);
+}
+
+void SortFieldsByStart(TDoc& Doc) {
   std::vector<TField*> fields;
-  fields.reserve(static_cast<std::size_t>(doc.Fields->Count));
-  for (std::int32_t i = 0; i < doc.Fields->Count; ++i) fields.push_back(doc.Fields->Get<TField>(i));
+  fields.reserve(static_cast<std::size_t>(Doc.Fields->Count));
+  for (std::int32_t i = 0; i < Doc.Fields->Count; ++i) fields.push_back(Doc.Fields->Get<TField>(i));
   std::stable_sort(fields.begin(), fields.end(), [](const TField* a, const TField* b) {
     return CompareTextPos(a->Range.StartPos, b->Range.StartPos) < 0;
   });
-  for (std::size_t i = 0; i < fields.size(); ++i) doc.Fields->PutItem(static_cast<std::int32_t>(i), fields[i]);
+  for (std::size_t i = 0; i < fields.size(); ++i) Doc.Fields->PutItem(static_cast<std::int32_t>(i), fields[i]);
 }
 
 bool AddParagraphToList(TDoc& Doc, std::int32_t ListId, std::int32_t Value) {

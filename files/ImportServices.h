@@ -47,6 +47,9 @@ bool StartsWithFieldStart(const TLoadContext& Context, const TField* Field);
 // Ends every field still open at the end of the current paragraph, the last
 // opened first, and puts the document's field list in order.
 void CloseOpenFields(TLoadContext& Context);
+// Puts the document's field list in the order of the fields' start positions
+// (fields that start at one place keep their order).
+void SortFieldsByStart(TDoc& Doc);
 // Adds Value to the list numbers of the document list whose id is ListId (the
 // last such list); false when the document has none.
 bool AddParagraphToList(TDoc& Doc, std::int32_t ListId, std::int32_t Value);

@@ -12,9 +12,12 @@
 #include "core/Exceptions.h"
 #include "core/ui/MessageBox.h"
 #include "core/utils/Utils.h"
+#include "document/layout/Layout.h"
 #include "document/model/Doc.h"
+#include "document/model/DocServices.h"
 #include "document/model/Par.h"
 #include "document/model/Section.h"
+#include "document/model/Selection.h"
 #include "document/model/Styles.h"
 #include "files/FileServices.h"
 #include "files/PlainText.h"
@@ -230,24 +233,43 @@ void FinishLoadedContent(TLoadContext& c) {
   // 9. The caret.
   TTextPos caret{};
   if (FileServices().RestoreCursor || doc.IsClippyBank) {
-    const std::int32_t lastPar = doc.Pars->Count - 1 - doc.StoryParCounts[StoryHeadersFooters];
-    caret.Par = std::clamp(c.CaretPar, 0, std::max(0, lastPar));
+    TFragment range;
+    GetMainAndNotesRange(doc, range);
+    caret.Par = std::clamp(c.CaretPar, 0, std::max(0, range.EndPos.Par));
     const std::int32_t len = doc.GetPar(caret.Par)->GetLength();
     caret.Offset = std::clamp(c.CaretOffset, 0, std::max(0, len - 1));
   }
-  doc.Caret = caret;
+  if (doc.TableCleanupNeeded) NormalizeImportedTables(c);
   // 10. The view.
   doc.SetFlag(mfSectionBoundsStale, true);
   doc.SetFlag(mfFieldIndexStale, true);
-  if (FileServices().RenumberLists) FileServices().RenumberLists(&doc);
-  if (!doc.IsHidden() && !doc.NoViewSetup) {
+  if (doc.IsHidden()) {
+    ResetPages(doc);
+    doc.SetZoom(doc.Zoom);
+    doc.Caret = caret;
+    return;
+  }
+  if (c.ShowProgress && FileServices().SetProgress) FileServices().SetProgress(c.FileSize);
+  doc.PushFlag(mfNoPostActionNotes);
+  if (DocServices().RenumberLists) DocServices().RenumberLists(&doc);
+  for (std::int32_t i = 0; i < doc.Sections->Count; ++i) ValidatePageParams(doc.Sections->Get<TSection>(i)->PageParams);
+  ResetPages(doc);
+  doc.PopFlag();
+  if (!doc.NoViewSetup) {
     const std::int32_t z = FileServices().DefaultZoom;
     if (z > 0) {
       doc.ZoomMode = zmFixed;
-      doc.SetZoom(std::clamp(z, MinZoom, MaxZoom));
-    } else if (z < 0) {
+      doc.Zoom = std::clamp(z, MinZoom, MaxZoom);
+    } else if (z < 0 && -z <= zmTwoPages) {
       doc.ZoomMode = static_cast<std::uint8_t>(-z);
     }
+    doc.SetZoom(doc.Zoom);
+    const bool atStart = caret.Par == 0 && caret.Offset == 0;
+    if (atStart) doc.PushFlag(mfNoScrollToCaret);
+    PlaceCaret(doc, caret, PlaceCaretCollapse);
+    if (atStart) doc.PopFlag();
+  } else {
+    doc.Caret = caret;
   }
 }
 
@@ -361,7 +383,7 @@ bool LoadDocument(TDoc& Doc, TDocOpeningOptions& Options) {
     c->FileSize = st.st_size;
     c->ShowProgress = !fs.Quiet;
     if (c->ShowProgress && fs.BeginProgress)
-      fs.BeginProgress(c->FileSize, FormatMessage("Loading document \"%s\" ...", std::filesystem::path(Options.FileName).filename().string()));
+      fs.BeginProgress(c->FileSize, FormatMessage("Loading document \"%s\" ...", ShortFileName(Options.FileName)));
     c->OwnBuffer.assign(ReadBufferSize, 0);
     c->Buffer = c->OwnBuffer.data();
     c->Detecting = true;
@@ -421,8 +443,7 @@ bool LoadDocument(TDoc& Doc, TDocOpeningOptions& Options) {
     c->Template = fs.LoadTemplate(Doc.Format, c->TemplateOwnedElsewhere);
     if (c->Template) {
       if (c->ShowProgress && fs.BeginProgress)
-        fs.BeginProgress(c->FileSize, FormatMessage("Loading document \"%s\" ...",
-                                                    std::filesystem::path(Options.FileName).filename().string()));
+        fs.BeginProgress(c->FileSize, FormatMessage("Loading document \"%s\" ...", ShortFileName(Options.FileName)));
       Doc.Styles->Assign(*c->Template->Styles);
       if (Doc.Sections->Count > 0 && c->Template->Sections->Count > 0)
         Doc.Sections->Get<TSection>(0)->Assign(*c->Template->Sections->Get<TSection>(0));
@@ -463,8 +484,9 @@ bool LoadDocument(TDoc& Doc, TDocOpeningOptions& Options) {
     if (!Doc.FromSafeCopy) Doc.FileName = Options.FileName;
     Doc.Untitled = 0;
     Doc.Props.FileSize = static_cast<std::int32_t>(std::min<std::int64_t>(c->FileSize, INT32_MAX));
+    if (c->ShowProgress && Doc.IsHidden() && fs.ClearStatusMessage) fs.ClearStatusMessage();
     if (Doc.Props.Created == 0) Doc.Props.Created = fileCreationTime(c->FileHandle);
-    if (Doc.ReadOnly || Doc.OpenedFromCopy) {
+    if (Doc.ReadOnly || Doc.OpenedFromCopy || IsOnRemovableDrive(c->OpenedName)) {
       closeHandle(*c);
       if (Doc.OpenedFromCopy) Doc.Props.FileSize = 0;
     } else {

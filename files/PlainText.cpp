@@ -4,6 +4,7 @@
 #include <exception>
 
 #include "core/Exceptions.h"
+#include "core/text/FontManager.h"
 #include "core/ui/MessageBox.h"
 #include "document/model/AutoList.h"
 #include "document/model/Doc.h"
@@ -66,8 +67,19 @@ bool ReadText(TLoadContext& c) {
     if (c.Template && c.Template->Pars->Count > 0) {
       TCharFormat f{};
       c.Template->GetRawCharFormatAt(0, 0, f);
+      // The template's face in the system's character set.
+      if (const TRegFont* font = GetFontManager()->GetFont(f.Font)) {
+        const std::int32_t same = GetFontManager()->GetFontForCharset(font->FaceId, TFontManager::DefaultCharset());
+        if (same >= 0) f.Font = same;
+      }
+      // The template's default language, when it has one, and the document takes it.
+      const std::int32_t language = c.Template->DocCharFormat.Language;
+      const bool hasLanguage = language != 0 && language != FormatUnset;
+      if (hasLanguage) f.Language = language;
+      doc.DocCharFormat.Language = language;
       for (int i = 0; i < CharFormatFieldCount; ++i)
-        if (i != cfLanguage && f.Field(i) != DefaultCharFormat.Field(i)) AppendContentRecord(prefix, static_cast<std::uint8_t>(i), f.Field(i));
+        if ((i != cfLanguage || hasLanguage) && f.Field(i) != DefaultCharFormat.Field(i))
+          AppendContentRecord(prefix, static_cast<std::uint8_t>(i), f.Field(i));
       parFormat = c.Template->GetPar(0)->ParFormat;
     }
     // 3.

@@ -11,6 +11,11 @@
 #include <cstring>
 #include <filesystem>
 
+#include "core/utils/Utils.h"
+#include "document/model/Section.h"
+#include "document/model/TableGeometry.h"
+#include "document/model/TableStructure.h"
+
 #include "core/Exceptions.h"
 #include "core/text/FontManager.h"
 #include "core/ui/MessageBox.h"
@@ -297,10 +302,18 @@ std::int32_t SaveDocument(TDoc& Doc, const TDocSavingOptions& Options) {
                                               : "Saving document \"%s\" ...";
       const std::string& name = (Doc.CreatingBackup || Doc.SavingSafeCopy) ? c.Options.DocumentName : Doc.FileName;
       fs.BeginProgress(c.Options.Range.EndPos.Par - c.Options.Range.StartPos.Par + 1,
-                       FormatMessage(text, std::filesystem::path(name).filename().string()));
+                       FormatMessage(text, ShortFileName(name)));
     }
     if (outputBuffer().size() < static_cast<std::size_t>(OutputBufferSize)) outputBuffer().resize(OutputBufferSize);
   }
+
+  // 5. A document in print preview is written with its normal zoom.
+  const bool preview = Doc.PrintPreview != 0;
+  if (preview) Doc.RestoreZoomState();
+  // 6. Rows without cell boundaries get them spread over the text width.
+  if (((c.Options.Flags & soHtml) || (c.Options.Format >= 0 && c.Options.Format < dfText)) &&
+      RangeLeavesCell(Doc, c.Options.Range))
+    SpreadUnsetCellBoundaries(Doc);
 
   // 7. The writer.
   try {
@@ -326,6 +339,7 @@ std::int32_t SaveDocument(TDoc& Doc, const TDocSavingOptions& Options) {
   } catch (...) {
     result = 2;
   }
+  if (preview) Doc.SaveZoomState();
 
   if (toFile) {
     // The new file replaces the old one only when all of it was written.
@@ -353,14 +367,24 @@ std::int32_t SaveDocument(TDoc& Doc, const TDocSavingOptions& Options) {
         if (fs.AddRecentFile) fs.AddRecentFile(Doc.FileName);
         if (fs.InvalidateUI) fs.InvalidateUI();
       } else if (!(c.Options.Flags & soCopy) || (Doc.IsClippyBank && !Doc.SavingSafeCopy && !Doc.CreatingBackup)) {
-        Doc.Untitled = 0;
-        Doc.FromSafeCopy = 0;
-        Doc.Format = c.Options.Format;
-        Doc.FieldsStale = 1;
-        if (fs.AddRecentFile && !Doc.IsClippyBank) fs.AddRecentFile(Doc.FileName);
-        Doc.SetModified(false);
-        if (!fs.KeepUndoAfterSave) Doc.ClearUndoHistory();
-        Doc.SavedSerial = Doc.GetLastOperationSerial();
+        const std::string ownFile = fs.ClippyBankFileName ? fs.ClippyBankFileName() : std::string();
+        const bool toOwnFile = !ownFile.empty() && ExpandToLongPath(Doc.FileName) == ExpandToLongPath(ownFile);
+        if (!IsInClipLibrary(Doc.FileName)) {
+          if (!Doc.IsClippyBank) {
+            Doc.Untitled = 0;
+            Doc.FromSafeCopy = 0;
+            Doc.Format = c.Options.Format;
+            Doc.FieldsStale = 1;
+            if (fs.AddRecentFile) fs.AddRecentFile(Doc.FileName);
+          } else if (!toOwnFile && fs.AddRecentFile) {
+            fs.AddRecentFile(Doc.FileName);
+          }
+        }
+        if (!Doc.IsClippyBank || toOwnFile) {
+          Doc.SetModified(false);
+          if (!fs.KeepUndoAfterSave) Doc.ClearUndoHistory();
+          Doc.SavedSerial = Doc.GetLastOperationSerial();
+        }
       }
     }
     if (c.ShowProgress && fs.EndProgress) fs.EndProgress(result == 0);
@@ -368,4 +392,53 @@ std::int32_t SaveDocument(TDoc& Doc, const TDocSavingOptions& Options) {
   }
   Doc.PopFlag();
   return result;
+}
+
+// ---- services for the writers and the driver -------------------------------------------------
+
+bool RangeLeavesCell(const TDoc& Doc, const TFragment& Range) {
+  if (Range.StartPos.Par < 0 || Range.StartPos.Par >= Doc.GetParCount() || !IsParInTable(Doc, Range.StartPos.Par))
+    return true;
+  TFragment cell;
+  GetCellRange(Doc, Range.StartPos.Par, cell);
+  if (CompareTextPos(Range.StartPos, cell.StartPos) < 0) return false;
+  return CompareTextPos(Range.EndPos, cell.EndPos) >= 0;
+}
+
+bool FieldInEmptyParagraph(const TDoc& Doc, const TField* Field) {
+  const std::int32_t id = Doc.Refs.IdOf(Field);
+  if (id == 0) return false;
+  std::int32_t startPar = -1, endPar = -1;
+  for (std::int32_t p = 0; p < Doc.GetParCount() && (startPar < 0 || endPar < 0); ++p) {
+    const TMemory& m = Doc.GetPar(p)->Content;
+    const auto* d = reinterpret_cast<const std::uint8_t*>(m.Data);
+    for (std::int32_t pos = 0; pos < m.Size;) {
+      if (d[pos] != 0) {
+        pos = ContentRunEnd(m, pos);
+        continue;
+      }
+      if (pos + ContentRecordSize > m.Size) break;
+      const TContentRecord r = ReadContentRecord(d, pos);
+      if (r.GetValue() == id && r.Code == ccFieldStart && startPar < 0) startPar = p;
+      if (r.GetValue() == id && r.Code == ccFieldEnd && endPar < 0) endPar = p;
+      pos += ContentRecordSize;
+    }
+  }
+  return startPar >= 0 && startPar == endPar && Doc.GetPar(startPar)->GetLength() == 1;
+}
+
+void SpreadUnsetCellBoundaries(TDoc& Doc) {
+  if (!Doc.TableRows || Doc.TableRows->Count == 0 || Doc.Sections->Count == 0) return;
+  const TPageParams& page = Doc.Sections->Get<TSection>(0)->PageParams;
+  SpreadCellBoundaries(*Doc.TableRows, page.PageWidth - page.LeftMargin - page.RightMargin, false);
+}
+
+bool IsInClipLibrary(const std::string& FileName) {
+  const std::string library = FileServices().ClipLibraryFolder ? FileServices().ClipLibraryFolder() : std::string();
+  if (library.empty()) return false;
+  const std::string folder = ExtractFilePath(FileName);
+  if (folder.size() < library.size()) return false;
+  return std::equal(library.begin(), library.end(), folder.begin(), [](char a, char b) {
+    return std::tolower(static_cast<unsigned char>(a)) == std::tolower(static_cast<unsigned char>(b));
+  });
 }

@@ -82,3 +82,15 @@ TDocWriter GetDocWriter(TDocFormat Format);
 // Test hook: when set, called before every write to a file with the bytes
 // about to be written; returning false makes that write fail.
 extern bool (*SaveWriteHook)(std::int64_t Offset, std::int32_t Count);
+
+class TField;
+// The range starts outside tables, or reaches or passes the end of the cell
+// in which it starts.
+bool RangeLeavesCell(const TDoc& Doc, const TFragment& Range);
+// The field starts and ends in one paragraph whose text is one character long.
+bool FieldInEmptyParagraph(const TDoc& Doc, const TField* Field);
+// Table rows whose cells have no boundaries get them spread evenly over the
+// text width of the first section.
+void SpreadUnsetCellBoundaries(TDoc& Doc);
+// The file lies in the clip-library folder (compared without regard to case).
+bool IsInClipLibrary(const std::string& FileName);

@@ -51,6 +51,8 @@ int usage() {
 
 bool load(TDoc& doc, const std::string& name) {
   doc.EnsureFinalMark = 1;
+  // qdoc only reads: a file another process holds is read from a copy.
+  doc.NoCopyQuestion = 1;
   TDocOpeningOptions o;
   o.FileName = name;
   o.Format = dfDetect;

@@ -39,6 +39,10 @@ struct TListLevel {
   std::uint8_t Legal = 0;
   // Old-style numbering: the label shows the previous level's number before its own.
   std::uint8_t IncludePrevious = 0;
+  // Old-style numbering: the text before and after the number, as the file
+  // gave them; the load builds the level text from them.
+  std::u16string Prefix;
+  std::u16string Suffix;
   // A picture bullet named by its number in a file whose pictures are not
   // read yet; the load resolves it.
   std::uint8_t PendingPicture = 0;

@@ -694,6 +694,8 @@ void TRtfReader::ReadParagraphNumbering() {
   TListLevel& def = list->LevelDefs[static_cast<std::size_t>(level)];
   PnLevel.ApplyTo(def);
   def.LevelText = PnLevel.Text;
+  def.Prefix = PnBefore;
+  def.Suffix = PnAfter;
   def.IncludePrevious = static_cast<std::uint8_t>(PnIncludePrevious != 0);
   doc.Lists->Add(list);
   target.List = doc.Refs.Add(list);

@@ -532,7 +532,6 @@ TEST_F(Drivers, TextFilesTakeTheTemplatesStylesAndZoom) {
   TDoc doc(true);
   ASSERT_TRUE(load(doc, write("t.txt", "text\n")));
   EXPECT_EQ(doc.Zoom, 150);
-  ASSERT_GT(doc.Styles->Count(), 0);
-  EXPECT_EQ(doc.Styles->GetStyle(doc.Styles->Count() - 1)->Name, "From template");
+  EXPECT_GE(doc.Styles->IndexOfName("From template"), 0);
   CloseDocumentFile(doc);
 }

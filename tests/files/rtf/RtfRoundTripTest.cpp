@@ -11,7 +11,11 @@
 //   objects, given in the order the reader meets them, and a list that no
 //   paragraph uses is not written;
 // - the list table's lines: only the lists in use are written, each with the
-//   list id 65535 + its number.
+//   list id 65535 + its number;
+// - a note's own mark bracketed by a note number mark field (kind 4): the
+//   writer always writes the two note reference styles, and a load that finds
+//   them brackets the runs in those styles, so a file without them gains these
+//   fields on its first round trip.
 // A picture that needs a metafile conversion (a metafile saved compact is
 // written as its PNG rendering; a bitmap, or a metafile that did not come
 // from a Windows metafile, saved for other programs becomes a Windows
@@ -72,6 +76,15 @@ std::string comparableDump(TDoc& Doc) {
   dump = std::regex_replace(dump, std::regex(R"(\{8:-?[0-9]+\})"), "");
   dump = std::regex_replace(dump, std::regex(R"((^|\n)lists [0-9]+(?=\n))"), "$1");
   dump = std::regex_replace(dump, std::regex(R"(\n  list [0-9]+ id=-?[0-9]+ kind=-?[0-9]+)"), "");
+  {
+    // Note number marks around a note's own mark, and the field lines with their indexes and count.
+    dump = std::regex_replace(dump, std::regex(R"(\{30:(-?[0-9]+)\}\{23:17\}\{31:\1\})"), "{23:17}");
+    dump = std::regex_replace(dump, std::regex(R"(\n  field [0-9]+ kind=4(?=\n))"), "");
+    dump = std::regex_replace(dump, std::regex(R"(\n  field [0-9]+ kind=)"), "\n  field kind=");
+    const std::regex fieldLine(R"(\n  field kind=)");
+    const auto fields = std::distance(std::sregex_iterator(dump.begin(), dump.end(), fieldLine), std::sregex_iterator());
+    dump = std::regex_replace(dump, std::regex(R"((^|\n)fields [0-9]+(?=\n))"), "$1fields " + std::to_string(fields));
+  }
   std::map<std::pair<std::string, std::string>, int> seen;
   std::map<std::string, int> count;
   auto canon = [&](const std::string& kind, const std::string& id) {

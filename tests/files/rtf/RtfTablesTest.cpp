@@ -209,7 +209,8 @@ TEST_F(RtfTables, OldStyleParagraphNumbering) {
   const TAutoList& bullet = *doc->Lists->Get<TAutoList>(0);
   EXPECT_EQ(bullet.SingleLevel, 1);
   EXPECT_EQ(bullet.LevelDefs[0].NumberStyle, nsFirstBullet);
-  EXPECT_EQ(bullet.LevelDefs[0].LevelText, u"\u00b7");
+  // The load moves a symbol font's bullet into the private-use range.
+  EXPECT_EQ(bullet.LevelDefs[0].LevelText, u"\xF0B7");
   EXPECT_EQ(bullet.LevelDefs[0].LevelParFormat.FirstIndent, -360);
   EXPECT_EQ(bullet.LevelDefs[0].LevelParFormat.LeftIndent, 720);
   EXPECT_EQ(bullet.LevelDefs[0].LabelCharFormat.Font, GetFontManager()->FindOrAddFont("Symbol", 2, true));
@@ -217,7 +218,12 @@ TEST_F(RtfTables, OldStyleParagraphNumbering) {
   const TAutoList& number = *doc->Lists->Get<TAutoList>(1);
   EXPECT_EQ(doc->GetPar(1)->ParFormat.ListLevel, 2);
   EXPECT_EQ(number.LevelDefs[2].StartAt, 4);
-  EXPECT_EQ(number.LevelDefs[2].LevelText, u"(.");
+  EXPECT_EQ(number.LevelDefs[2].Prefix, u"(");
+  EXPECT_EQ(number.LevelDefs[2].Suffix, u".");
+  // The load builds the text of every level of the now multi-level list,
+  // the levels above with "." after their numbers.
+  EXPECT_EQ(number.SingleLevel, 0);
+  EXPECT_EQ(number.LevelDefs[2].LevelText, std::u16string(u"\0.\x01.(\x02.", 7));
   EXPECT_EQ(number.LevelDefs[2].IncludePrevious, 1);
   // Without text before or after nothing is made.
   EXPECT_EQ(doc->GetPar(2)->ParFormat.List, 0);
@@ -438,15 +444,17 @@ TEST_F(RtfTables, NotesGoToTheirStories) {
   const std::vector<const TField*> notes = ofKind(FieldKindNoteText);
   ASSERT_EQ(refs.size(), 3u);
   ASSERT_EQ(notes.size(), 3u);
+  // The field list is in the order of the start marks: the references in
+  // the text order, then the note texts by story (footnotes, endnotes).
   for (int i = 0; i < 3; ++i) {
-    EXPECT_EQ(refs[i]->NoteText, notes[i]);
-    EXPECT_EQ(notes[i]->Reference, refs[i]);
+    ASSERT_TRUE(refs[i]->NoteText);
+    EXPECT_EQ(refs[i]->NoteText->Reference, refs[i]);
   }
   EXPECT_EQ(refs[0]->NoteFlags & nfAutoNumbered, nfAutoNumbered);
   EXPECT_EQ(refs[2]->NoteFlags & nfAutoNumbered, 0);  // the mark is the text "*"
-  EXPECT_EQ(notes[0]->IsEndnote, 0);
-  EXPECT_EQ(notes[1]->IsEndnote, 1);  // ftnalt
-  EXPECT_EQ(notes[2]->IsEndnote, 0);
+  EXPECT_EQ(refs[0]->NoteText->IsEndnote, 0);
+  EXPECT_EQ(refs[1]->NoteText->IsEndnote, 1);  // ftnalt
+  EXPECT_EQ(refs[2]->NoteText->IsEndnote, 0);
   // The reference marks enclose the reference character; the superscript
   // around the second is kept, and ends, outside the marks.
   const auto id = [&](const TField* f) { return idOf(*doc, f); };
