@@ -621,8 +621,13 @@ void TLinePainter::RunLoop() {
           if (holds && f.StartPos.Offset == L.FirstChar + ci && (!Box.HeaderFooter || Box.HeaderFooterEdited))
             flags |= 1;
         }
-        if (LinePaintServices().PaintObject)
+        if (LinePaintServices().PaintObject) {
+          // The object painter may select its own font, pens and colours; the
+          // rest of the line goes on with the context as it was.
+          const int saved = SaveDC(DC);
           LinePaintServices().PaintObject(object, DC, RECT{x, y, x + w, y + h}, CellBg, flags);
+          RestoreDC(DC, saved);
+        }
       }
       ObjectInProgress = true;
       RunStart = ci;

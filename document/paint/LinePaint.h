@@ -12,6 +12,7 @@
 // into the caller's context through GDI alone.
 #include <cstdint>
 
+#include "document/model/DocObjects.h"
 #include "document/model/Formats.h"
 #include "document/model/TextPos.h"
 #include "platform/gdi/Gdi.h"
@@ -78,12 +79,12 @@ void PaintLine(TLine& Line, TLayoutContext& Context, TPaintPass& Pass, const TLi
 void AddSelectionRect(TPaintPass& Pass, int SelectionPass, const RECT& Rect);
 
 // What line painting asks of subsystems that come later. Those subsystems
-// install their handlers at start-up; until then objects paint nothing and
-// no spelling marks are drawn.
+// install their handlers at start-up; until then no spelling marks are drawn.
 struct TLinePaintServices {
   // Draws an object's picture into Rect; Flags 1 the selected object, 2 dimmed.
+  // The document model's object painter unless replaced.
   void (*PaintObject)(TDocObject* Object, HDC DC, const RECT& Rect, std::int32_t CellBackground,
-                      std::int32_t Flags) = nullptr;
+                      std::int32_t Flags) = PaintDocObject;
   // The spell-check manager: its flags (4 = it checks in the background) and
   // its generation, which a paragraph's spelling generation must equal for
   // its marks to be current.

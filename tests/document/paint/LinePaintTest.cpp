@@ -537,6 +537,37 @@ TEST_F(LinePaint, ObjectsPaintThroughTheObjectPainter) {
   Pass.Spotlight = nullptr;
 }
 
+// Whatever the object painter selects into the context, the text after the
+// object keeps the line's font, colour and alignment.
+TEST_F(LinePaint, TextAfterAnObjectKeepsTheLineFormat) {
+  auto* picture = new TDocPicture(&Doc);
+  picture->Params->Width = picture->Params->Height = 240;
+  picture->Params->ScaleX = picture->Params->ScaleY = 100;
+  const std::int32_t id = AttachObject(Doc, picture);
+  SetPar({"ab", Rec(ccPicture, id), "cdefg hijk"});
+  TLine* l = Line();
+  const RECT after{XOf(l, 3), 0, Surface.Width, Surface.Height};
+  auto snapshot = [&] {
+    std::vector<std::int32_t> px;
+    for (std::int32_t y = after.top; y < after.bottom; ++y)
+      for (std::int32_t x = after.left; x < after.right; ++x) px.push_back(Px(x, y));
+    return px;
+  };
+  LinePaintServices().PaintObject = [](TDocObject*, HDC, const RECT&, std::int32_t, std::int32_t) {};
+  Paint(l);
+  const std::vector<std::int32_t> plain = snapshot();
+  ASSERT_GT(CountOf(0, after), 0);  // the text after the object is drawn
+  Surface.FillRect(RECT{0, 0, Surface.Width, Surface.Height}, 0xFFFFFF);
+  LinePaintServices().PaintObject = [](TDocObject*, HDC DC, const RECT&, std::int32_t, std::int32_t) {
+    SelectObject(DC, GetStockObject(SYSTEM_FONT));
+    SetTextColor(DC, 0x0000FF);
+    SetTextAlign(DC, TA_BASELINE);
+    SetBkMode(DC, OPAQUE);
+  };
+  Paint(l);
+  EXPECT_EQ(snapshot(), plain);
+}
+
 // Bookmark brackets while bookmark delimiters are shown, and the red bar of
 // a marker bookmark while typing goes to several places.
 TEST_F(LinePaint, BookmarkMarks) {
