@@ -874,9 +874,36 @@ std::int32_t TLine::SpaceBefore(const TLayoutContext& Context) const {
   return 0;
 }
 
+namespace {
+
+// The alignment of a line that holds a horizontal rule: the rule's own
+// (left, centred or right; anything else is left).
+std::int32_t ruleAlignment(const TLine& Line) {
+  const TPar& par = *Line.Par;
+  const TMemory& c = par.Content;
+  const std::int32_t end = std::min(c.Size, Line.StreamPos + Line.StreamLen);
+  for (std::int32_t pos = Line.StreamPos; pos < end;) {
+    if (c.Data[pos] != 0) {
+      pos = ContentRunEnd(c, pos);
+      continue;
+    }
+    if (pos + ContentRecordSize > c.Size) break;
+    const TContentRecord r = ReadContentRecord(c.Data, pos);
+    pos += ContentRecordSize;
+    if (r.Code != ccPicture && r.Code != ccObject) continue;
+    const TDocObject* object = par.Refs ? par.Refs->GetAs<TDocObject>(r.GetValue()) : nullptr;
+    if (!object || !object->Params) return 0;
+    const std::int32_t a = object->Params->GetProp(spAlignHR);
+    return a >= 0 && a <= 2 ? a : 0;
+  }
+  return 0;
+}
+
+}  // namespace
+
 void TLine::Finish(TLayoutContext& Context) {
   const TParFormat& pf = Par->ParFormat;
-  const std::int32_t align = pf.Alignment;
+  const std::int32_t align = (Flags & lnRule) ? ruleAlignment(*this) : pf.Alignment;
   if (CharCount > 0 && align >= 1 && align <= 3) {
     std::int32_t n = CharCount;
     const std::uint8_t lastChar = CharAt(n - 1);

@@ -178,4 +178,25 @@ TEST(LineQueries, ColumnRangeTable) {
   }
 }
 
+// A horizontal rule stands where its own alignment puts it, whatever the
+// paragraph's alignment; values out of range leave it on the left.
+TEST(LineQueries, AHorizontalRuleTakesItsOwnAlignment) {
+  struct {
+    std::int32_t Property, ParAlignment, Left;
+  } cases[] = {{0, 2, 0}, {1, 0, 320}, {2, 0, 640}, {7, 1, 0}, {ShapePropUnset, 2, 0}};
+  for (const auto& c : cases) {
+    TPageDoc d;
+    const std::int32_t rule = d.AddObject(0, 0, false, 500);  // half of 1280 layout units
+    TDocObject* object = GetObjectAt(d.doc, TTextPos{rule, 0});
+    ASSERT_NE(object, nullptr);
+    if (c.Property != ShapePropUnset) object->Params->SetProp(spAlignHR, c.Property);
+    d.doc.GetPar(rule)->ParFormat.Alignment = c.ParAlignment;
+    d.PaginateAll();
+    const TLine* l = d.doc.GetPar(rule)->GetLine(0);
+    ASSERT_TRUE(l->Flags & lnRule);
+    EXPECT_EQ(l->Positions[0], c.Left) << c.Property;
+    EXPECT_EQ(l->Positions[1] - l->Positions[0], 640) << c.Property;
+  }
+}
+
 }  // namespace
