@@ -8,6 +8,7 @@
 // the current format and measuring font, the paragraph's working tabs.
 #include <cstdint>
 #include <functional>
+#include <vector>
 #include <memory>
 #include <unordered_map>
 
@@ -17,6 +18,7 @@
 
 class TTabTable;
 class TDoc;
+class TLine;
 
 // The measuring font the layout currently works with.
 struct TMeasureFont {
@@ -111,6 +113,14 @@ struct TLayoutContext {
   std::function<void(std::int32_t Id, std::int32_t& WidthTwips, std::int32_t& HeightTwips, std::int32_t& ScaleX,
                      std::int32_t& ScaleY)>
       ObjectSize;
+
+  // Automatic hyphenation of the word at the end of a line that does not fit
+  // (nil: words are not hyphenated). Given the line being built and the
+  // number of its characters before the word (those up to its last break
+  // opportunity), adds the paragraph offsets at which the word may end the
+  // line with a hyphen; the builder then lays the word out again with those
+  // points as break opportunities. Asked at most once per line.
+  std::function<void(const TLine& Line, std::int32_t WordFrom, std::vector<std::int32_t>& Points)> HyphenateWord;
 
   // Current format (size and kerning threshold in layout units) and font.
   TCharFormat CurrentFormat = DefaultCharFormat;

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
+#include <unordered_map>
 
 #include "core/containers/List.h"
 #include "document/layout/Box.h"
@@ -20,6 +22,8 @@
 #include "document/model/TableStructure.h"
 #include "document/model/Tabs.h"
 #include "platform/nls/CodePages.h"
+#include "platform/nls/Lcid.h"
+#include "platform/nls/Nls.h"
 
 namespace {
 
@@ -55,20 +59,46 @@ bool isBreakOpportunity(std::uint8_t C) {
 
 bool isSpaceLike(std::uint8_t C) { return C == 32 || C == 9 || C == 12 || (C >= 19 && C <= 21); }
 
-// Upper case of an 8-bit character of the Western code page.
-std::uint8_t upperOf(std::uint8_t C) {
-  if (C >= 'a' && C <= 'z') return static_cast<std::uint8_t>(C - 32);
-  if (C >= 0xE0 && C <= 0xFE && C != 0xF7) return static_cast<std::uint8_t>(C - 32);
-  switch (C) {
-    case 0x9A: return 0x8A;
-    case 0x9C: return 0x8C;
-    case 0x9E: return 0x8E;
-    case 0xFF: return 0x9F;
-    default: return C;
+// Case of the 8-bit characters under a language: each byte read in the
+// language's code page, upper-cased as text of that language, and whether it
+// is a lower-case letter. A byte whose capital has no byte of its own stays.
+struct TCaseTable {
+  std::uint8_t Upper[256];
+  bool Lower[256];
+};
+
+const TCaseTable& caseTableOf(std::int32_t Language) {
+  static std::unordered_map<std::int32_t, std::unique_ptr<TCaseTable>> tables;
+  static std::int32_t lastLanguage = -1;
+  static const TCaseTable* last = nullptr;
+  if (Language == lastLanguage && last) return *last;
+  const LCID lcid = static_cast<LCID>(Language > 0 && Language != FormatUnset ? Language : 1033);
+  auto& slot = tables[static_cast<std::int32_t>(lcid)];
+  if (!slot) {
+    slot = std::make_unique<TCaseTable>();
+    const UINT cp = LcidAnsiCodePage(lcid);
+    for (int b = 0; b < 256; ++b) {
+      const char one = static_cast<char>(b);
+      const std::u16string wide = AnsiToWide(std::string_view(&one, 1), cp);
+      slot->Upper[b] = static_cast<std::uint8_t>(b);
+      slot->Lower[b] = wide.size() == 1 && IsCharLowerW(wide[0]);
+      if (b == 0 || wide.size() != 1) continue;
+      bool lost = false;
+      const std::string up = WideToAnsi(LCMapStringW(lcid, LCMAP_UPPERCASE, wide), cp, &lost);
+      if (!lost && up.size() == 1) slot->Upper[b] = static_cast<std::uint8_t>(up[0]);
+    }
   }
+  lastLanguage = Language;
+  last = slot.get();
+  return *slot;
 }
 
-bool isLowerCase(std::uint8_t C) { return upperOf(C) != C || C == 0xDF; }
+}  // namespace
+
+std::uint8_t CapitalOf(std::int32_t Language, std::uint8_t C) { return caseTableOf(Language).Upper[C]; }
+bool IsLowerCaseChar(std::int32_t Language, std::uint8_t C) { return caseTableOf(Language).Lower[C]; }
+
+namespace {
 
 // Rounds N / D (D > 0) to the nearest integer, halves to even.
 std::int64_t divRoundHalfEven(std::int64_t N, std::int64_t D) {
@@ -122,8 +152,16 @@ class TLineBuilder {
   // The field whose start mark stands among the records directly before the current item.
   TField* FieldBefore = nullptr;
   // A SYMBOL field's font in force, and the font to go back to.
+  // The override covers the field's first run of text: the characters that
+  // follow it up to the next record or special character (a run of 16-bit
+  // characters goes on through their records), as the painter draws it.
   bool SymbolOverride = false;
   std::int32_t FontToRestore = 0;
+  std::uint8_t SymbolRun = 0;  // text measured under the override: 0 none, 1 bytes, 2 16-bit
+  // Hyphenation of the word at the line end: tried once per line; its points
+  // are paragraph offsets at which the line may end with a hyphen.
+  bool HyphTried = false;
+  std::vector<std::int32_t> HyphPoints;
 
   enum class TObjectKind { Plain, Rule, FittedToPage };
   // Sizes of horizontal rules and of objects scaled to fit the page (twips
@@ -134,6 +172,7 @@ class TLineBuilder {
   void EndSymbolOverride() {
     if (!SymbolOverride) return;
     SymbolOverride = false;
+    SymbolRun = 0;
     TakeSnapshot();
     C.CurrentFormat.Font = FontToRestore;
     FontPending = true;
@@ -183,8 +222,14 @@ class TLineBuilder {
   }
   std::int32_t LineStart() const;
   std::int32_t NoteMarkWidth() const;
-  // Ends the line after a refused item; true when the builder goes on (never, without hyphenation).
-  void Refused(TFit Fit, bool WasTab);
+  // Ends the line after a refused item, or, when the word at the line end
+  // gets hyphenation points, goes back to where the word starts and returns
+  // true: the builder lays it out again from Pos.
+  bool Refused(TFit Fit, bool WasTab);
+  bool TryHyphenation(TFit Fit);
+  bool IsHyphenationPoint(std::int32_t After) const {
+    return std::binary_search(HyphPoints.begin(), HyphPoints.end(), After);
+  }
 };
 
 void TLineBuilder::StartSymbolOverride(const TField* F) {
@@ -197,6 +242,7 @@ void TLineBuilder::StartSymbolOverride(const TField* F) {
   TakeSnapshot();
   FontToRestore = C.CurrentFormat.Font;
   SymbolOverride = true;
+  SymbolRun = 0;
   C.CurrentFormat.Font = font;
   FontPending = true;
 }
@@ -342,7 +388,13 @@ void TLineBuilder::Place(std::uint8_t Ch, std::int32_t W, std::int32_t A, std::i
 TFit TLineBuilder::Add(std::uint8_t Ch, std::int32_t W, std::int32_t A, std::int32_t D, std::int32_t T,
                        std::int32_t Kern, std::int32_t ItemEnd) {
   if (L.Flags & lnRule) return TFit::BreakNow;
-  const std::int32_t tested = Ch == scOptionalHyphen ? 0 : W;
+  // A character after which the word may be hyphenated fits only with the hyphen.
+  const bool point = !HyphPoints.empty() && Ch != scOptionalHyphen && IsHyphenationPoint(L.FirstChar + L.CharCount + 1);
+  std::int32_t tested = Ch == scOptionalHyphen ? 0 : W;
+  if (point) {
+    SelectFontIfPending();
+    tested += C.Font->Widths['-'];
+  }
   if (C.Zoom.ScreenMeasure || static_cast<std::int64_t>(Last()) + tested + Kern <= L.Width) {
     if (PrevStopsNext && L.CharCount > 0) return TFit::BreakNow;
   } else if (Ch == scTab || Ch == 32 || (Ch >= 19 && Ch <= 21)) {
@@ -358,7 +410,12 @@ TFit TLineBuilder::Add(std::uint8_t Ch, std::int32_t W, std::int32_t A, std::int
   }
   PrevStopsNext = false;
   Place(Ch, W, A, D, T, Kern);
-  if (isBreakOpportunity(Ch)) {
+  if (point || isBreakOpportunity(Ch)) {
+    // The line-end hyphen follows a hyphenation point only.
+    if (point)
+      L.Flags |= lnHyphenated;
+    else if (!C.Zoom.ScreenMeasure)
+      L.Flags &= ~static_cast<std::uint32_t>(lnHyphenated);
     HasOpp = true;
     OppCount = L.CharCount;
     OppStream = ItemEnd;
@@ -412,7 +469,9 @@ void TLineBuilder::Run() {
   L.CharCount = 0;
   L.StreamLen = 0;
   L.Ascent = L.Descent = L.TextAscent = 0;
-  L.Flags &= ~static_cast<std::uint32_t>(lnRule | lnHyphenated);
+  // The screen measure lays out the characters of a line already cut: it
+  // keeps the line's hyphen at the end.
+  L.Flags &= ~static_cast<std::uint32_t>(C.Zoom.ScreenMeasure ? lnRule : lnRule | lnHyphenated);
   L.LayoutKey = StaleLayoutKey;
   growPositions(L.Positions, 80);
   L.Positions[0] = LineStart();
@@ -445,12 +504,13 @@ void TLineBuilder::Run() {
         break;
       }
       const std::uint8_t code = data[Pos + 1];
+      if (SymbolRun != 0 && !(code == ccWideChar && SymbolRun == 2)) EndSymbolOverride();
       std::int32_t value;
       std::memcpy(&value, data + Pos + 3, 4);
       itemEnd = Pos + ContentRecordSize;
       if (code <= ccLastFormat) {
         if (code == cfSize || code == cfKerning || (code >= 2 && code <= 7) || (code >= 9 && code <= 14) ||
-            (code >= 17 && code <= 19) || code == cfFont || code == cfHighlight || code == cfColor || code == cfRaise)
+            (code >= 17 && code <= 19) || code == cfLanguage || code == cfFont || code == cfHighlight || code == cfColor || code == cfRaise)
           TakeSnapshot();
         switch (code) {
           case cfFont:
@@ -474,7 +534,9 @@ void TLineBuilder::Run() {
           case cfColor: C.CurrentFormat.Color = value; break;
           case cfRaise: C.CurrentFormat.Raise = std::clamp(value, -maxRaisePoints, maxRaisePoints); break;
           case cfSpacing: C.CurrentFormat.Spacing = std::clamp(value, -TabLimitTwips, TabLimitTwips); FontPending = true; break;
-          case cfCharStyle: case cfLanguage: break;
+          case cfCharStyle: break;
+          // The language only decides how capitals are measured.
+          case cfLanguage: C.CurrentFormat.Language = value; break;
           default: C.CurrentFormat.Field(code) = value; FontPending = true; break;
         }
         if (code == cfSpacing) UpdateLetterSpacing();
@@ -507,7 +569,7 @@ void TLineBuilder::Run() {
             static_cast<std::int64_t>(std::max(0, ScaleLayoutY(wt, &C.Zoom))) * C.LayoutPpi * std::max(0, sx), 144000));
         const TFit fit = Add(code == ccPicture ? ctPicture : ctObject, w, h, 0, C.FontAscent, 0, itemEnd);
         if (fit != TFit::Accepted) {
-          Refused(fit, false);
+          if (Refused(fit, false)) continue;  // the word is laid out again
           lineEnd = L.StreamLen;
           break;
         }
@@ -546,20 +608,22 @@ void TLineBuilder::Run() {
 
     if (ch >= 32 || wide) {
       // Text character.
-      EndSymbolOverride();
+      if (SymbolRun == 2 && !wide) EndSymbolOverride();
+      if (SymbolOverride) SymbolRun = wide ? 2 : 1;
       SelectFontIfPending();
       std::int32_t w;
       std::uint8_t measured = ch;
       const bool caps = (C.CurrentFormat.SmallCaps != 0 && C.CurrentFormat.SmallCaps != FormatUnset) ||
                         (C.CurrentFormat.AllCaps != 0 && C.CurrentFormat.AllCaps != FormatUnset);
-      if (!wide && caps) measured = upperOf(ch);
+      if (!wide && caps) measured = caseTableOf(C.CurrentFormat.Language).Upper[ch];
       std::int32_t kern = 0;
       if (!wide && L.CharCount > 0 && PrevText >= 0 && C.KerningActive) {
         kern = C.Measurer->Kerning(static_cast<std::uint8_t>(PrevText), measured);
       }
       if (wide) {
         w = C.Measurer->WideCharWidth(wideChar);
-      } else if (C.CurrentFormat.SmallCaps != 0 && C.CurrentFormat.SmallCaps != FormatUnset && !isLowerCase(ch)) {
+      } else if (C.CurrentFormat.SmallCaps != 0 && C.CurrentFormat.SmallCaps != FormatUnset &&
+                 !caseTableOf(C.CurrentFormat.Language).Lower[ch]) {
         SelectLayoutFont(C, C.CurrentFormat, lfBuildLine & ~lfSmallCaps);
         w = C.Font->WideMeasure ? C.Measurer->WideByteWidth(measured) : C.Font->Widths[measured];
         SelectLayoutFont(C, C.CurrentFormat, lfBuildLine);
@@ -570,7 +634,7 @@ void TLineBuilder::Run() {
       FieldBefore = nullptr;
       const TFit fit = Add(ch, w + LetterSpacing, C.FontAscent, C.FontDescent, C.FontAscent, kern, itemEnd);
       if (fit != TFit::Accepted) {
-        Refused(fit, false);
+        if (Refused(fit, false)) continue;  // the word is laid out again
         lineEnd = L.StreamLen;
         break;
       }
@@ -579,6 +643,7 @@ void TLineBuilder::Run() {
     }
 
     // Special characters.
+    if (SymbolRun != 0) EndSymbolOverride();
     PrevText = -1;
     SelectFontIfPending();
     switch (ch) {
@@ -648,7 +713,7 @@ void TLineBuilder::Run() {
           if (fit == TFit::Accepted) Tab = TPendingTab{true, index, x, d, alignment};
         }
         if (fit != TFit::Accepted) {
-          Refused(fit, true);
+          if (Refused(fit, true)) continue;  // the word is laid out again
           lineEnd = L.StreamLen;
           break;
         }
@@ -673,7 +738,7 @@ void TLineBuilder::Run() {
         }
         const TFit fit = Add(ch, w + LetterSpacing, C.FontAscent, C.FontDescent, C.FontAscent, 0, itemEnd);
         if (fit != TFit::Accepted) {
-          Refused(fit, false);
+          if (Refused(fit, false)) continue;  // the word is laid out again
           lineEnd = L.StreamLen;
           break;
         }
@@ -699,7 +764,48 @@ void TLineBuilder::Run() {
   Cur.Remaining -= lineEnd;
 }
 
-void TLineBuilder::Refused(TFit Fit, bool WasTab) {
+bool TLineBuilder::TryHyphenation(TFit Fit) {
+  if (!C.HyphenateWord || HyphTried) return false;
+  if (!(Fit == TFit::BreakAtOpportunity || (Fit == TFit::BreakNow && !HasOpp))) return false;
+  HyphTried = true;
+  HyphPoints.clear();
+  const std::int32_t from = HasOpp ? OppCount : 0;
+  C.HyphenateWord(L, from, HyphPoints);
+  std::sort(HyphPoints.begin(), HyphPoints.end());
+  // Only points inside the word, after its first character, can end the line.
+  const std::int32_t wordStart = L.FirstChar + from, refused = L.FirstChar + L.CharCount;
+  HyphPoints.erase(std::remove_if(HyphPoints.begin(), HyphPoints.end(),
+                                  [&](std::int32_t P) { return P <= wordStart || P > refused; }),
+                   HyphPoints.end());
+  if (HyphPoints.empty()) return false;
+  // Back to where the word starts; the records from there on are read again.
+  if (SymbolOverride) {
+    C.CurrentFormat.Font = FontToRestore;
+    SymbolOverride = false;
+    SymbolRun = 0;
+    FontPending = true;
+  }
+  if (HasOpp) {
+    L.LastFootnoteRef = OppFootnote;
+    L.LastEndnoteRef = OppEndnote;
+    L.CharCount = OppCount;
+    Pos = OppStream;
+  } else {
+    L.CharCount = 0;
+    Pos = 0;
+    L.Ascent = L.Descent = L.TextAscent = 0;
+  }
+  Chars.resize(static_cast<size_t>(L.CharCount));
+  ApplySnapshot();
+  if (Tab.Active && Tab.Index >= L.CharCount) Tab.Active = false;
+  SpaceBeyond = TabBeyond = FirstBeyond = PrevStopsNext = false;
+  PrevText = -1;
+  FieldBefore = nullptr;
+  return true;
+}
+
+bool TLineBuilder::Refused(TFit Fit, bool WasTab) {
+  if (TryHyphenation(Fit)) return true;
   if (Fit == TFit::BreakAtOpportunity && HasOpp) {
     L.LastFootnoteRef = OppFootnote;
     L.LastEndnoteRef = OppEndnote;
@@ -714,6 +820,7 @@ void TLineBuilder::Refused(TFit Fit, bool WasTab) {
     if (!WasTab) ResolveTab();
   }
   ApplyDefaultMetrics();
+  return false;
 }
 
 }  // namespace
@@ -767,9 +874,36 @@ std::int32_t TLine::SpaceBefore(const TLayoutContext& Context) const {
   return 0;
 }
 
+namespace {
+
+// The alignment of a line that holds a horizontal rule: the rule's own
+// (left, centred or right; anything else is left).
+std::int32_t ruleAlignment(const TLine& Line) {
+  const TPar& par = *Line.Par;
+  const TMemory& c = par.Content;
+  const std::int32_t end = std::min(c.Size, Line.StreamPos + Line.StreamLen);
+  for (std::int32_t pos = Line.StreamPos; pos < end;) {
+    if (c.Data[pos] != 0) {
+      pos = ContentRunEnd(c, pos);
+      continue;
+    }
+    if (pos + ContentRecordSize > c.Size) break;
+    const TContentRecord r = ReadContentRecord(c.Data, pos);
+    pos += ContentRecordSize;
+    if (r.Code != ccPicture && r.Code != ccObject) continue;
+    const TDocObject* object = par.Refs ? par.Refs->GetAs<TDocObject>(r.GetValue()) : nullptr;
+    if (!object || !object->Params) return 0;
+    const std::int32_t a = object->Params->GetProp(spAlignHR);
+    return a >= 0 && a <= 2 ? a : 0;
+  }
+  return 0;
+}
+
+}  // namespace
+
 void TLine::Finish(TLayoutContext& Context) {
   const TParFormat& pf = Par->ParFormat;
-  const std::int32_t align = pf.Alignment;
+  const std::int32_t align = (Flags & lnRule) ? ruleAlignment(*this) : pf.Alignment;
   if (CharCount > 0 && align >= 1 && align <= 3) {
     std::int32_t n = CharCount;
     const std::uint8_t lastChar = CharAt(n - 1);
@@ -854,6 +988,7 @@ void TLine::MeasureForScreen(TLayoutContext& Context) {
     probe.StreamPos = StreamPos;
     probe.Index = Index;
     probe.Width = Width;
+    probe.Flags = Flags & lnHyphenated;
     const TCharFormat savedFormat = Context.CurrentFormat;
     const bool savedFlag = Context.Zoom.ScreenMeasure;
     Context.Zoom.ScreenMeasure = true;

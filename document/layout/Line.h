@@ -109,6 +109,13 @@ bool HoldsSelectedObject(const TLine* Line, const TDoc& Doc);
 // pixels): First and Last boundaries; both 0 when X1 equals X2.
 void GetColumnRange(TLine* Line, TLayoutContext& Context, const TDoc& Doc, std::int32_t X1, std::int32_t X2,
                     std::int32_t& First, std::int32_t& Last);
+// The capital of an 8-bit character as text of Language (a Windows language
+// id; 0 the default) in that language's code page; the character itself when
+// its capital has no byte there. Capitals and small capitals are measured and
+// drawn with it.
+std::uint8_t CapitalOf(std::int32_t Language, std::uint8_t C);
+// The character is a lower-case letter under Language (small capitals reduce only these).
+bool IsLowerCaseChar(std::int32_t Language, std::uint8_t C);
 void PositionsToWidths(const std::int32_t* Positions, std::int32_t* Widths, std::int32_t Count);
 
 // Lays the paragraph out into lines of Width layout units from line FromLine

@@ -450,8 +450,8 @@ void TLinePainter::DrawText(const TRun& Run, std::int32_t Dx, std::int32_t Dy, b
   std::string upper;
   if (caps) {
     const std::string_view original(reinterpret_cast<const char*>(Run.Bytes), static_cast<size_t>(Run.Count));
-    upper = LCMapStringA(static_cast<LCID>(Cur.Language ? Cur.Language : 1033), LCMAP_UPPERCASE, original);
-    if (upper.size() != original.size()) upper.assign(original);
+    upper.assign(original);
+    for (char& c : upper) c = static_cast<char>(CapitalOf(Cur.Language, static_cast<std::uint8_t>(c)));
   }
   const auto* bytes = caps ? reinterpret_cast<const std::uint8_t*>(upper.data()) : Run.Bytes;
   if (!Cur.SmallCaps || Run.Wide || !Run.Bytes) {
@@ -461,9 +461,9 @@ void TLinePainter::DrawText(const TRun& Run, std::int32_t Dx, std::int32_t Dy, b
     std::int32_t x = x0;
     std::int32_t i = 0;
     while (i < Run.Count) {
-      const bool lower = bytes[i] != Run.Bytes[i];
+      const bool lower = IsLowerCaseChar(Cur.Language, Run.Bytes[i]);
       std::int32_t j = i + 1;
-      while (j < Run.Count && (bytes[j] != Run.Bytes[j]) == lower) ++j;
+      while (j < Run.Count && IsLowerCaseChar(Cur.Language, Run.Bytes[j]) == lower) ++j;
       const std::int32_t want = lower ? 1 : 0;
       if (Cur.SmallCaps != want) {
         Cur.SmallCaps = want;
@@ -554,11 +554,21 @@ void TLinePainter::RunLoop() {
             SetTextColor(DC, static_cast<COLORREF>(TextColor(Cur)));
           }
           break;
-        default: break;  // character style, spacing, kerning and language are not painted
+        case cfLanguage:
+          // Capitals are made under the language of their text.
+          if (value != Cur.Language) {
+            if (Cur.AllCaps || Cur.SmallCaps) Flush();
+            Cur.Language = value;
+          }
+          break;
+        default: break;  // character style, spacing and kerning are not painted
       }
       continue;
     }
     if (code == ccFieldStart || code == ccFieldEnd) {
+      // A SYMBOL field's font covers its own text only: the text after any
+      // field mark is another run, as the line builder measured it.
+      if (SymbolOverride && RunLength > 0) Flush();
       TField* field = FieldOf(value);
       if (!field) continue;
       if (field->Kind == FieldKindBookmark && !Direct) {

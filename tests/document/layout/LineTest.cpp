@@ -341,6 +341,168 @@ TEST_F(LineLayout, CharIndexAtXPicksTheNearerBoundary) {
   EXPECT_EQ(l->CharIndexAtX(Context, 1000), 4);
 }
 
+// Capitals and small capitals are measured as the language of the text writes
+// them, in that language's code page; a capital with no byte there leaves the
+// character as it is.
+TEST_F(LineLayout, CapitalsFollowTheLanguageOfTheText) {
+  Measurer.Units['A'] = 12;   // 96 layout units
+  Measurer.Units[0xA2] = 14;  // Greek capital alpha with tonos: 112
+  Measurer.Units[0xDF] = 10;  // Cyrillic capital ya, Western sharp s: 80
+  Measurer.Units[0x9F] = 5;   // Western capital y with diaeresis: 40
+  Measurer.Units[0xB5] = 6;   // micro sign: 48
+  Measurer.Units['?'] = 2;
+  const std::int32_t reduced = std::abs(Context.FontSizeToLayoutHeight(PercentOf(192, 80)));
+  struct Case {
+    const char* Name;
+    std::int32_t Language;
+    std::uint8_t Field;  // cfAllCaps or cfSmallCaps
+    std::uint8_t Char;
+    std::int32_t Width;
+  } cases[] = {
+      {"English capital", 1033, cfAllCaps, 'a', 96},
+      {"no language reads as English", 0, cfAllCaps, 'a', 96},
+      {"Greek alpha with tonos", 1032, cfAllCaps, 0xDC, 112},
+      {"the same byte is a capital already in English", 1033, cfAllCaps, 0xDC, 64},
+      {"Cyrillic ya", 1049, cfAllCaps, 0xFF, 80},
+      {"Western y with diaeresis", 1033, cfAllCaps, 0xFF, 40},
+      {"micro sign has no Western capital", 1033, cfAllCaps, 0xB5, 48},
+      {"small capitals reduce a lower-case letter", 1049, cfSmallCaps, 0xFF, reduced * 10 / 16},
+      {"sharp s is lower case though it stays", 1033, cfSmallCaps, 0xDF, reduced * 10 / 16},
+      {"a Greek capital is not reduced", 1032, cfSmallCaps, 0xA2, 112},
+      {"a digit is not reduced", 1033, cfSmallCaps, '1', 64},
+  };
+  for (const Case& c : cases) {
+    auto par = std::make_unique<TPar>();
+    AppendContentRecord(par->Content, c.Field, 1);
+    AppendContentRecord(par->Content, cfLanguage, c.Language);
+    par->Content.AppendByte(c.Char);
+    AppendContentRecord(par->Content, ccSpecialChar, scParagraphMark);
+    par->RebuildCharText();
+    LayoutParLines(Context, *par, 5000);
+    const TLine* l = par->GetLine(0);
+    EXPECT_EQ(l->Positions[1] - l->Positions[0], c.Width) << c.Name;
+  }
+}
+
+// Break marks: a line break is 11 layout pixels wide; a page break takes the
+// rest of the line, at least 150 units, or just 150 in a centred paragraph.
+TEST_F(LineLayout, BreakMarkWidthsTable) {
+  struct {
+    const char* Name;
+    std::string Text;
+    std::int32_t Alignment, Width, Mark;
+  } cases[] = {
+      {"line break", "aa|", 0, 5000, 88},
+      {"page break takes the rest of the line", "aa^", 0, 5000, 5000 - 128},
+      {"page break near the margin", "aa^", 0, 200, 150},
+      {"page break in a centred paragraph", "aa^", 1, 5000, 150},
+      {"page break in a right-aligned paragraph", "aa^", 2, 5000, 150},
+  };
+  for (const auto& c : cases) {
+    TParFormat pf = DefaultParFormat;
+    pf.Alignment = c.Alignment;
+    auto par = makePar(c.Text, pf);
+    LayoutParLines(Context, *par, c.Width);
+    const TLine* l = par->GetLine(0);
+    ASSERT_EQ(l->CharCount, 3) << c.Name;
+    EXPECT_EQ(l->Positions[3] - l->Positions[2], c.Mark) << c.Name;
+  }
+}
+
+// A list label stands before the first line's text (and before the text
+// after leading page breaks), and the label and that line share one ascent.
+TEST_F(LineLayout, ListLabelStartsTheTextAndSharesItsAscent) {
+  TParFormat pf = DefaultParFormat;
+  pf.LeftIndent = 1440;  // 768 units
+  pf.FirstIndent = -720;  // 384 units
+  auto label = std::make_unique<TPar>();
+  label->Flags |= ParIsLabel;
+  label->ParFormat = pf;
+  AppendContentRecord(label->Content, cfSize, 48);  // 24 pt: ascent 24 pixels
+  label->Content.AppendString("1.");
+  label->RebuildCharText();
+  LayoutParLines(Context, *label, 1 << 24);
+  const std::int32_t labelWidth = 2 * 128;
+  ASSERT_EQ(label->GetLine(0)->Positions[2] - label->GetLine(0)->Positions[0], labelWidth);
+
+  struct {
+    const char* Name;
+    std::string Text;
+    std::vector<bool> Shows;
+  } cases[] = {
+      {"first line", "aaa bbb ccc", {true, false}},
+      {"after a page break", "^aaa", {false, true}},
+      {"after a line break", "aa|bb", {true, false}},
+  };
+  for (const auto& c : cases) {
+    auto par = makePar(c.Text, pf);
+    par->LabelPar = label.get();
+    LayoutParLines(Context, *par, 1200);
+    if (par->GetLineCount() != static_cast<std::int32_t>(c.Shows.size())) {
+      ADD_FAILURE() << c.Name << ": " << par->GetLineCount() << " lines";
+      par->LabelPar = nullptr;
+      continue;
+    }
+    for (std::int32_t i = 0; i < par->GetLineCount(); ++i) {
+      const TLine* l = par->GetLine(i);
+      const bool shows = c.Shows[static_cast<size_t>(i)];
+      EXPECT_EQ(l->ShowsListLabel(), shows) << c.Name << " line " << i;
+      const bool atFirstIndent = i == 0 || l->FollowsOnlyBreaks();
+      EXPECT_EQ(l->Positions[0], (atFirstIndent ? 384 : 768) + (shows ? labelWidth : 0)) << c.Name << " line " << i;
+      EXPECT_EQ(l->Ascent, shows ? 24 : 12) << c.Name << " line " << i;
+    }
+    par->LabelPar = nullptr;
+  }
+  // An empty label shows nothing.
+  auto empty = std::make_unique<TPar>();
+  empty->Flags |= ParIsLabel;
+  auto par = makePar("aaa", pf);
+  par->LabelPar = empty.get();
+  LayoutParLines(Context, *par, 1200);
+  EXPECT_FALSE(par->GetLine(0)->ShowsListLabel());
+  EXPECT_EQ(par->GetLine(0)->Positions[0], 384);
+  par->LabelPar = nullptr;
+}
+
+// The hyphenation hook: the points it gives for the word at the line end
+// become break opportunities that fit with a hyphen after them; the line then
+// ends at the last one that fits and shows the hyphen.
+TEST_F(LineLayout, HyphenationPointsBreakTheWordAtTheLineEnd) {
+  struct {
+    const char* Name;
+    std::string Text;
+    std::int32_t Width;
+    std::vector<std::int32_t> Points;  // paragraph offsets
+    std::vector<std::int32_t> Counts;
+    bool FirstHyphenated;
+  } cases[] = {
+      {"the last point that fits with its hyphen", "aaa bbbbbbbb", 450, {6, 7, 9}, {7, 6}, true},
+      // The word then starts the next line, where its points are asked for again.
+      {"a point whose hyphen does not fit", "aaa bbbbbbbb", 440, {7}, {4, 3, 6}, false},
+      {"a point past the refused character", "aaa bbbbbbbb", 450, {9}, {4, 5, 4}, false},
+      {"no points", "aaa bbbbbbbb", 450, {}, {4, 7, 2}, false},
+      {"a word longer than the line", "bbbbbbbbbb", 300, {3, 6}, {3, 3, 5}, true},
+  };
+  for (const auto& c : cases) {
+    std::int32_t asked = 0;
+    Context.HyphenateWord = [&](const TLine&, std::int32_t, std::vector<std::int32_t>& Points) {
+      ++asked;
+      Points = c.Points;
+    };
+    auto par = makePar(c.Text);
+    EXPECT_EQ(counts(*par, c.Width), c.Counts) << c.Name;
+    const TLine* l = par->GetLine(0);
+    EXPECT_EQ((l->Flags & lnHyphenated) != 0, c.FirstHyphenated) << c.Name;
+    if (c.FirstHyphenated) {
+      // The hyphen's width follows the last character.
+      EXPECT_EQ(l->Positions[static_cast<size_t>(l->CharCount)],
+                l->Positions[static_cast<size_t>(l->CharCount) - 1] + 64 + 32) << c.Name;
+    }
+    EXPECT_GE(asked, 1) << c.Name;
+  }
+  Context.HyphenateWord = nullptr;
+}
+
 TEST_F(LineLayout, DamagedFormatValuesAreKeptInRange) {
   auto par = std::make_unique<TPar>();
   AppendContentRecord(par->Content, cfSize, 0x7FFFFFFF);
