@@ -458,6 +458,7 @@ class TGtkBackend : public TBackend {
                                                     GTK_RESPONSE_CANCEL, "_Select", GTK_RESPONSE_ACCEPT, nullptr);
     GtkFileChooser* chooser = GTK_FILE_CHOOSER(dialog);
     gtk_file_chooser_set_local_only(chooser, TRUE);
+    gtk_dialog_set_default_response(GTK_DIALOG(dialog), GTK_RESPONSE_ACCEPT);
     gtk_window_set_modal(GTK_WINDOW(dialog), TRUE);
     if (!Initial.empty() && g_file_test(Initial.c_str(), G_FILE_TEST_IS_DIR))
       gtk_file_chooser_set_current_folder(chooser, Initial.c_str());
@@ -488,9 +489,8 @@ class TGtkBackend : public TBackend {
       gtk_label_set_xalign(GTK_LABEL(label), 0);
       gtk_container_add(GTK_CONTAINER(list), label);
     }
-    if (Selected >= 0)
-      if (GtkListBoxRow* row = gtk_list_box_get_row_at_index(GTK_LIST_BOX(list), Selected))
-        gtk_list_box_select_row(GTK_LIST_BOX(list), row);
+    GtkListBoxRow* first = gtk_list_box_get_row_at_index(GTK_LIST_BOX(list), Selected >= 0 ? Selected : 0);
+    if (first && Selected >= 0) gtk_list_box_select_row(GTK_LIST_BOX(list), first);
     // A double click or Enter on a row confirms it.
     g_signal_connect_swapped(list, "row-activated", G_CALLBACK(+[](GtkDialog* d) {
                                gtk_dialog_response(d, GTK_RESPONSE_ACCEPT);
@@ -500,6 +500,7 @@ class TGtkBackend : public TBackend {
     gtk_container_add(GTK_CONTAINER(scroller), list);
     gtk_box_pack_start(GTK_BOX(gtk_dialog_get_content_area(GTK_DIALOG(dialog))), scroller, TRUE, TRUE, 0);
     gtk_widget_show_all(dialog);
+    if (first) gtk_widget_grab_focus(GTK_WIDGET(first));  // the keyboard starts on the current item
     std::optional<int> result;
     if (gtk_dialog_run(GTK_DIALOG(dialog)) == GTK_RESPONSE_ACCEPT)
       if (GtkListBoxRow* row = gtk_list_box_get_selected_row(GTK_LIST_BOX(list)))
