@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "core/Exceptions.h"
+#include "core/graphics/Graphics.h"
 #include "core/texts/UITexts.h"
 #include "core/ui/Folders.h"
 #include "core/ui/MessageBox.h"
@@ -37,11 +38,18 @@ std::string folder4() {
   return f;
 }
 
+// The screen of the window layer, unless a hook answers for it.
 void screenSize(std::int32_t& w, std::int32_t& h, std::int32_t& ppi) {
-  w = 1920;
-  h = 1080;
-  ppi = 96;
-  if (OptionsHooks().ScreenSize) OptionsHooks().ScreenSize(w, h, ppi);
+  if (OptionsHooks().ScreenSize) {
+    w = 1920;
+    h = 1080;
+    ppi = 96;
+    OptionsHooks().ScreenSize(w, h, ppi);
+  } else {
+    w = GetSystemMetrics(SM_CXSCREEN);
+    h = GetSystemMetrics(SM_CYSCREEN);
+    ppi = ScreenPixelsPerInch();
+  }
   if (w <= 0) w = 1920;
   if (h <= 0) h = 1080;
   if (ppi <= 0) ppi = 96;

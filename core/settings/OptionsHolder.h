@@ -54,7 +54,8 @@ struct TEbookMetaEntry {
 // optional: an unset hook leaves that part out (nothing is loaded into it and
 // nothing of it is written).
 struct TOptionsHooks {
-  // The screen in pixels and its pixels per inch.
+  // The screen in pixels and its pixels per inch (unset: the window layer's
+  // primary screen).
   std::function<void(std::int32_t& Width, std::int32_t& Height, std::int32_t& PixelsPerInch)> ScreenSize;
   // The registered "Rich Text Format" clipboard format.
   std::function<std::int32_t()> RichTextClipboardFormat;

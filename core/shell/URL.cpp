@@ -7,7 +7,9 @@
 
 #include "core/Exceptions.h"
 #include "core/ui/MessageBox.h"
+#include "platform/nls/CodePages.h"
 #include "platform/shell/Shell.h"
+#include "platform/window/Dialogs.h"
 
 const std::array<std::string_view, 11> URLSchemes = {"ftp",  "http", "https",  "gopher", "mailto",  "news",
                                                      "nntp", "telnet", "wais", "file",   "prospero"};
@@ -350,4 +352,12 @@ void ReadInternetShortcutURL(const std::string& FileName, const std::string& Tex
     }
     pos = end + 1;
   }
+}
+
+bool BrowseForFolder(const std::string& Title, std::string& Folder) {
+  std::string initial = Folder;
+  const std::size_t slash = initial.rfind('/');
+  if (slash == 0) initial = "/";
+  else if (slash != std::string::npos) initial.resize(slash);
+  return ChooseFolderDialog(GetMessageBoxHost().MainWindow(), AnsiToWide(Title), initial, Folder);
 }

@@ -86,3 +86,9 @@ bool CreateShortcut(const std::string& LinkFile, const std::string& Target, cons
 // with "URL=". The lines of Text are searched when Text is not empty (URL
 // starts as Text), else those of the file FileName (URL starts empty).
 void ReadInternetShortcutURL(const std::string& FileName, const std::string& Text, std::string& URL);
+
+// The desktop's folder chooser, owned by the application's main window, with
+// Title (interface text) as its text. It opens on the folder part of Folder
+// (Folder without its last "/" and what follows; the root stays "/"). True
+// with Folder set to the chosen folder; false on Cancel, Folder unchanged.
+bool BrowseForFolder(const std::string& Title, std::string& Folder);

@@ -6,10 +6,12 @@
 #include <cstring>
 #include <deque>
 #include <exception>
+#include <iterator>
 #include <limits>
 
 #include "core/texts/UITexts.h"
 #include "platform/shell/Shell.h"
+#include "platform/sound/Sound.h"
 #include "core/settings/Options.h"
 
 TMessageDlgInfo MessageRequest;
@@ -371,6 +373,31 @@ bool ShowNextQueuedMessage() {
 void ClearQueuedMessages() { deferredMessages.clear(); }
 
 // ---------------------------------------------------------------------------
+
+namespace {
+struct TSoundTypeInfo {
+  std::uint32_t BeepType;
+  const char* EventName;
+};
+constexpr TSoundTypeInfo SoundTypeInfo[] = {
+    {0x30, "Exclamation"}, {0x10, "Hand"}, {0x40, "Asterisk"}, {0x20, "Question"}};
+}  // namespace
+
+void PlaySystemSound(std::uint32_t BeepType) {
+  std::uint32_t type = BeepType;
+  bool matched = false;
+  for (int i = static_cast<int>(std::size(SoundTypeInfo)) - 1; i >= 0; --i) {
+    if (SoundTypeInfo[i].BeepType != type) continue;
+    matched = true;
+    if (!sound::SchemeSound(std::string("System") + SoundTypeInfo[i].EventName).empty()) {
+      MessageBeep(type);
+      return;
+    }
+    if (type != 0x20) return;
+    type = 0x30;  // a question without its own sound: the exclamation's
+  }
+  if (!matched) MessageBeep(type);
+}
 
 std::int32_t GetThemedPaddedBorder() { return 0; }
 

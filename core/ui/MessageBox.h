@@ -186,6 +186,12 @@ void ClearQueuedMessages();
 // ---------------------------------------------------------------------------
 // Small system routines of the same module.
 
+// Plays the system beep of a message type (0x30 exclamation, 0x10 hand, 0x40
+// asterisk, 0x20 question) only when the user's sound scheme has a sound for
+// it; a question without a sound of its own takes the exclamation sound. A
+// type that is none of these beeps directly.
+void PlaySystemSound(std::uint32_t BeepType);
+
 // The padded-border width of themed windows: 0, since the program draws the
 // classic look and reports visual themes as unavailable.
 std::int32_t GetThemedPaddedBorder();

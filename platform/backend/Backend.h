@@ -159,6 +159,20 @@ class TBackend {
   // Sounds the warning bell.
   virtual void Beep() {}
 
+  // The desktop's folder chooser, modal over Owner (0: none), showing Title
+  // and starting in Initial (when it exists). The chosen folder's full path,
+  // or nullopt when the user cancels (a back end without one cancels).
+  virtual std::optional<std::string> ChooseFolder(TSurfaceId /*Owner*/, const std::u16string& /*Title*/,
+                                                  const std::string& /*Initial*/) {
+    return std::nullopt;
+  }
+  // A modal list of Items over Owner with Title, Selected (or none, -1)
+  // chosen at first. The index the user confirms, or nullopt on Cancel.
+  virtual std::optional<int> ChooseFromList(TSurfaceId /*Owner*/, const std::u16string& /*Title*/,
+                                            const std::vector<std::u16string>& /*Items*/, int /*Selected*/) {
+    return std::nullopt;
+  }
+
   // Drops from other applications: the effect the program would take for
   // the last DragMotion, the dropped data by MIME type (during DragDrop
   // only), and the end of the drop.

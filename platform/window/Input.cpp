@@ -948,7 +948,3 @@ LRESULT DefWindowProcBase(HWND Wnd, UINT Msg, WPARAM Wp, LPARAM Lp) {
   }
 }
 
-BOOL MessageBeep(UINT) {
-  if (HasBackend()) CurrentBackend().Beep();
-  return TRUE;
-}

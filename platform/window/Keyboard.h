@@ -54,5 +54,5 @@ class TKeyTranslator {
 // Keyboard layouts: the layer of platform/keyboard (xkbcommon).
 #include "platform/keyboard/Keyboard.h"
 
-// Warning beep.
-BOOL MessageBeep(UINT Type);
+// Warning beep (MessageBeep).
+#include "platform/sound/Sound.h"

@@ -87,6 +87,31 @@ std::vector<TWindowListItem> WindowListItems(HWND client) {
   return items;
 }
 
+void ActivateChild(HWND client, HWND child);
+
+// "More Windows...": every child by its title in a list, the active one
+// chosen; the one confirmed is restored when minimised and activated.
+void SelectWindowFromList(HWND frame, HWND client) {
+  TMdiClient* mc = ClientOf(client);
+  if (!mc) return;
+  std::vector<HWND> kids = ChildrenById(client);
+  std::vector<std::u16string> titles;
+  int selected = -1;
+  for (std::size_t i = 0; i < kids.size(); ++i) {
+    titles.push_back(GetWindowTextString(kids[i]));
+    if (kids[i] == mc->Active) selected = static_cast<int>(i);
+  }
+  TWnd* top = TopLevelOf(Find(frame));
+  const bool disable = IsWindowEnabled(frame);
+  if (disable) EnableWindow(frame, FALSE);
+  std::optional<int> chosen = CurrentBackend().ChooseFromList(top ? top->Surface : 0, u"Select Window", titles, selected);
+  if (disable) EnableWindow(frame, TRUE);
+  if (!chosen || *chosen < 0 || *chosen >= static_cast<int>(kids.size()) || !IsWindow(kids[*chosen])) return;
+  HWND k = kids[*chosen];
+  if (IsIconic(k)) ShowWindow(k, SW_RESTORE);
+  ActivateChild(client, k);
+}
+
 void RefreshWindowMenu(HWND client) {
   TMdiClient* mc = ClientOf(client);
   if (!mc || !mc->WindowMenu || !MenuBarHooks().SetWindowList) return;
@@ -402,7 +427,10 @@ LRESULT DefFrameProcW(HWND Frame, HWND Client, UINT Msg, WPARAM W, LPARAM L) {
             }
           return 0;
         }
-        if (id == mc->FirstChild + 9 && count > 9) return 0;  // "More Windows..." (no list dialog yet)
+        if (id == mc->FirstChild + 9 && count > 9) {
+          SelectWindowFromList(Frame, Client);
+          return 0;
+        }
         if (id >= 0xF000) {
           // A system command from the merged menu of a maximised child.
           if (mc->Active) SendMessageW(mc->Active, WM_SYSCOMMAND, W, L);

@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <functional>
 #include <future>
+#include <optional>
 #include <string>
 #include <thread>
 
@@ -400,4 +401,34 @@ TEST(GtkBackend, DragsBetweenApplications) {
   RevokeDragDrop(target);
   DestroyWindow(target);
   PumpPendingMessages();
+}
+
+// The desktop's dialogs: a list confirmed from the keyboard, a folder chooser
+// confirmed on the (empty) folder it opened on, and one cancelled.
+TEST(GtkBackend, ListAndFolderChoosers) {
+  RegisterGtkBackend();
+  ASSERT_STREQ(CurrentBackend().Name(), "gtk");
+  auto keys = [](const std::string& title, const std::string& k) {
+    return std::async(std::launch::async, [=] {
+      return Shell("timeout 30 xdotool search --sync --name '" + title + "' windowfocus --sync sleep 0.5 key --delay 150 " +
+                   k);
+    });
+  };
+  auto typing = keys("Pick one", "Down Return");
+  const std::optional<int> picked = CurrentBackend().ChooseFromList(0, u"Pick one", {u"a", u"b", u"c"}, 0);
+  typing.get();
+  EXPECT_EQ(picked, 1);
+
+  char tmpl[] = "/tmp/quillora-folder-XXXXXX";
+  ASSERT_TRUE(mkdtemp(tmpl));
+  const std::string folder = tmpl;
+  typing = keys("Pick a folder", "alt+s");
+  const std::optional<std::string> chosen = CurrentBackend().ChooseFolder(0, u"Pick a folder", folder);
+  typing.get();
+  EXPECT_EQ(chosen, folder);
+
+  typing = keys("Pick another", "Escape");
+  EXPECT_EQ(CurrentBackend().ChooseFolder(0, u"Pick another", folder), std::nullopt);
+  typing.get();
+  std::filesystem::remove(folder);
 }

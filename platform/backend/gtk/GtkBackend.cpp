@@ -12,6 +12,7 @@
 
 #include "core/Exceptions.h"
 #include "platform/nls/CodePages.h"
+#include "platform/sound/Sound.h"
 
 namespace {
 
@@ -74,6 +75,13 @@ class TGtkBackend : public TBackend {
     Clipboard = gtk_clipboard_get(GDK_SELECTION_CLIPBOARD);
     ClipOwner = G_OBJECT(g_object_new(G_TYPE_OBJECT, nullptr));
     g_signal_connect(Clipboard, "owner-change", G_CALLBACK(OnOwnerChange), this);
+    // The desktop's sound theme and whether it plays event sounds.
+    gchar* soundTheme = nullptr;
+    gboolean eventSounds = TRUE;
+    g_object_get(gtk_settings_get_default(), "gtk-sound-theme-name", &soundTheme, "gtk-enable-event-sounds",
+                 &eventSounds, nullptr);
+    sound::SetSoundTheme(soundTheme ? soundTheme : "freedesktop", eventSounds != FALSE);
+    g_free(soundTheme);
     theBackend = this;
   }
   ~TGtkBackend() override {
@@ -439,6 +447,67 @@ class TGtkBackend : public TBackend {
   }
 
   void Beep() override { gdk_display_beep(gdk_display_get_default()); }
+
+  // GTK's own folder chooser, local folders only, run in a nested GTK loop.
+  std::optional<std::string> ChooseFolder(TSurfaceId Owner, const std::u16string& Title,
+                                          const std::string& Initial) override {
+    GtkWindow* parent = nullptr;
+    if (TGtkSurface* s = Get(Owner)) parent = GTK_WINDOW(s->Window);
+    GtkWidget* dialog = gtk_file_chooser_dialog_new(WideToUtf8(Title).c_str(), parent,
+                                                    GTK_FILE_CHOOSER_ACTION_SELECT_FOLDER, "_Cancel",
+                                                    GTK_RESPONSE_CANCEL, "_Select", GTK_RESPONSE_ACCEPT, nullptr);
+    GtkFileChooser* chooser = GTK_FILE_CHOOSER(dialog);
+    gtk_file_chooser_set_local_only(chooser, TRUE);
+    gtk_dialog_set_default_response(GTK_DIALOG(dialog), GTK_RESPONSE_ACCEPT);
+    gtk_window_set_modal(GTK_WINDOW(dialog), TRUE);
+    if (!Initial.empty() && g_file_test(Initial.c_str(), G_FILE_TEST_IS_DIR))
+      gtk_file_chooser_set_current_folder(chooser, Initial.c_str());
+    std::optional<std::string> result;
+    if (gtk_dialog_run(GTK_DIALOG(dialog)) == GTK_RESPONSE_ACCEPT) {
+      if (gchar* name = gtk_file_chooser_get_filename(chooser)) {
+        result = std::string(name);
+        g_free(name);
+      }
+    }
+    gtk_widget_destroy(dialog);
+    return result;
+  }
+
+  std::optional<int> ChooseFromList(TSurfaceId Owner, const std::u16string& Title,
+                                    const std::vector<std::u16string>& Items, int Selected) override {
+    GtkWindow* parent = nullptr;
+    if (TGtkSurface* s = Get(Owner)) parent = GTK_WINDOW(s->Window);
+    GtkWidget* dialog = gtk_dialog_new_with_buttons(WideToUtf8(Title).c_str(), parent,
+                                                    static_cast<GtkDialogFlags>(GTK_DIALOG_MODAL |
+                                                                                GTK_DIALOG_DESTROY_WITH_PARENT),
+                                                    "_Cancel", GTK_RESPONSE_CANCEL, "_OK", GTK_RESPONSE_ACCEPT, nullptr);
+    gtk_dialog_set_default_response(GTK_DIALOG(dialog), GTK_RESPONSE_ACCEPT);
+    GtkWidget* list = gtk_list_box_new();
+    gtk_list_box_set_activate_on_single_click(GTK_LIST_BOX(list), FALSE);
+    for (const auto& item : Items) {
+      GtkWidget* label = gtk_label_new(WideToUtf8(item).c_str());
+      gtk_label_set_xalign(GTK_LABEL(label), 0);
+      gtk_container_add(GTK_CONTAINER(list), label);
+    }
+    GtkListBoxRow* first = gtk_list_box_get_row_at_index(GTK_LIST_BOX(list), Selected >= 0 ? Selected : 0);
+    if (first && Selected >= 0) gtk_list_box_select_row(GTK_LIST_BOX(list), first);
+    // A double click or Enter on a row confirms it.
+    g_signal_connect_swapped(list, "row-activated", G_CALLBACK(+[](GtkDialog* d) {
+                               gtk_dialog_response(d, GTK_RESPONSE_ACCEPT);
+                             }), dialog);
+    GtkWidget* scroller = gtk_scrolled_window_new(nullptr, nullptr);
+    gtk_scrolled_window_set_min_content_height(GTK_SCROLLED_WINDOW(scroller), 200);
+    gtk_container_add(GTK_CONTAINER(scroller), list);
+    gtk_box_pack_start(GTK_BOX(gtk_dialog_get_content_area(GTK_DIALOG(dialog))), scroller, TRUE, TRUE, 0);
+    gtk_widget_show_all(dialog);
+    if (first) gtk_widget_grab_focus(GTK_WIDGET(first));  // the keyboard starts on the current item
+    std::optional<int> result;
+    if (gtk_dialog_run(GTK_DIALOG(dialog)) == GTK_RESPONSE_ACCEPT)
+      if (GtkListBoxRow* row = gtk_list_box_get_selected_row(GTK_LIST_BOX(list)))
+        result = gtk_list_box_row_get_index(row);
+    gtk_widget_destroy(dialog);
+    return result;
+  }
 
   void DragStatus(TSurfaceId Surface, std::uint32_t Effect) override {
     if (!Drag.Context || Drag.Surface != Surface) return;

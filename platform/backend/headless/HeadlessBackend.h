@@ -63,7 +63,38 @@ class THeadlessBackend : public TBackend {
                     TDragDataSource Data) override;
   void CancelDragOut() override;
 
+  void Beep() override { ++Beeps; }
+  std::optional<std::string> ChooseFolder(TSurfaceId Owner, const std::u16string& Title,
+                                          const std::string& Initial) override {
+    ++FolderChoices;
+    FolderOwner = Owner;
+    FolderTitle = Title;
+    FolderInitial = Initial;
+    return FolderAnswer;
+  }
+  std::optional<int> ChooseFromList(TSurfaceId, const std::u16string& Title, const std::vector<std::u16string>& Items,
+                                    int Selected) override {
+    ListTitle = Title;
+    ListItems = Items;
+    ListSelected = Selected;
+    return ListAnswer;
+  }
+
   // ---- for tests ----
+  // How often the bell rang.
+  int Beeps = 0;
+  // The folder chooser: what it was asked (owner, title, starting folder) and
+  // the user's answer (nullopt: Cancel).
+  int FolderChoices = 0;
+  TSurfaceId FolderOwner = 0;
+  std::u16string FolderTitle;
+  std::string FolderInitial;
+  std::optional<std::string> FolderAnswer;
+  // The list chooser: what it showed and the index the user picks.
+  std::u16string ListTitle;
+  std::vector<std::u16string> ListItems;
+  int ListSelected = -1;
+  std::optional<int> ListAnswer;
   // Moves the fake clock on.
   void AdvanceClock(std::uint64_t Ms);
   // Injects a key by its key symbols (see xkbcommon-keysyms.h); BaseKeysym 0

@@ -148,6 +148,11 @@ class OptionsTest : public ::testing::Test {
     std::filesystem::remove(ini_);
     SetCommandLineArgs({});
     OptionsHooks() = TOptionsHooks{};
+    OptionsHooks().ScreenSize = [](std::int32_t& w, std::int32_t& h, std::int32_t& ppi) {
+      w = 1920;
+      h = 1080;
+      ppi = 96;
+    };
     Options.Reset();
   }
   void TearDown() override {
@@ -680,6 +685,11 @@ TEST_F(OptionsTest, ApplyOptionsCutsTheRecentLists) {
   Options.View.ToolbarStyle = 1;
   EXPECT_EQ(GetToolbarAlign(), 0);
   EXPECT_EQ(GetScreenSizeSuffix(), "_1920x1080");
+  // Without the hook, the window layer's screen (the test desktop's monitor).
+  OptionsHooks().ScreenSize = nullptr;
+  EXPECT_EQ(GetScreenSizeSuffix(), "_" + std::to_string(GetSystemMetrics(SM_CXSCREEN)) + "x" +
+                                       std::to_string(GetSystemMetrics(SM_CYSCREEN)));
+  EXPECT_EQ(GetScreenSizeSuffix(), "_1280x1024");
 }
 
 }  // namespace

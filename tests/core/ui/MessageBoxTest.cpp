@@ -11,7 +11,10 @@
 #include "core/texts/UITexts.h"
 #include "core/ui/MessageBox.h"
 #include "platform/backend/headless/HeadlessBackend.h"
+#include "platform/registry/Registry.h"
 #include "platform/shell/Shell.h"
+#include "platform/sound/Sound.h"
+#include "tests/support/TestSupport.h"
 
 namespace {
 
@@ -388,4 +391,55 @@ TEST(SystemRoutines, DuplicateGlobalMemoryCopiesTheBlock) {
   GlobalUnlock(copy);
   GlobalFree(copy);
   GlobalFree(block);
+}
+
+// The scheme has sounds for some message types (set in the registry; the
+// desktop theme has none); the beep type walks the scheme as the program's
+// message types expect.
+TEST(PlaySystemSound, PlaysOnlyWhatTheSchemeHasAndLetsAQuestionBorrowTheExclamation) {
+  setenv("XDG_CONFIG_HOME", testsupport::TempDir("config").c_str(), 1);
+  sound::SetSoundThemeFolders({testsupport::TempDir("no-sound-themes").string()});
+  std::vector<std::string> played;
+  auto previous = sound::SetSoundPlayer([&played](const std::string&, const std::string& id) {
+    played.push_back(id);
+    return true;
+  });
+  auto& backend = static_cast<THeadlessBackend&>(CurrentBackend());
+  struct Case {
+    std::vector<const char*> schemeSounds;
+    std::uint32_t type;
+    const char* expected;  // theme event played; "" nothing; "bell" the bell
+  } cases[] = {
+      {{"SystemQuestion", "SystemExclamation"}, 0x20, "dialog-question"},
+      {{"SystemExclamation"}, 0x20, "dialog-warning"},  // no question sound: the exclamation's
+      {{}, 0x20, ""},
+      {{"SystemExclamation"}, 0x10, ""},  // the hand type without its sound is silent
+      {{"SystemHand"}, 0x10, "dialog-error"},
+      {{"SystemAsterisk"}, 0x40, "dialog-information"},
+      {{"SystemExclamation"}, 0x30, "dialog-warning"},
+      {{}, 0x00, "bell"},  // not a message type: a plain beep
+  };
+  for (const auto& c : cases) {
+    RegUnloadUserHive();
+    RegDeleteTreeW(HKEY_CURRENT_USER, u"AppEvents");
+    for (const char* event : c.schemeSounds) {
+      const std::string path = std::string("AppEvents\\Schemes\\Apps\\.Default\\") + event + "\\.Current";
+      HKEY key = nullptr;
+      ASSERT_EQ(RegCreateKeyExA(HKEY_CURRENT_USER, path.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key, nullptr),
+                ERROR_SUCCESS);
+      const char file[] = "/sounds/x.oga";
+      RegSetValueExA(key, "", 0, REG_SZ, reinterpret_cast<const BYTE*>(file), sizeof file);
+      RegCloseKey(key);
+    }
+    played.clear();
+    const int beeps = backend.Beeps;
+    PlaySystemSound(c.type);
+    std::string got = backend.Beeps != beeps ? "bell" : played.empty() ? "" : played.front();
+    EXPECT_EQ(got, c.expected) << "type " << c.type;
+    EXPECT_LE(played.size(), 1u);
+  }
+  sound::SetSoundPlayer(previous);
+  sound::SetSoundThemeFolders({});
+  RegDeleteTreeW(HKEY_CURRENT_USER, u"AppEvents");
+  RegUnloadUserHive();
 }

@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 #include <xkbcommon/xkbcommon-keysyms.h>
 
+#include <algorithm>
 #include <map>
+#include <optional>
 
 #include "platform/window/Mdi.h"
 #include "platform/window/MenuBar.h"
@@ -259,4 +261,33 @@ TEST_F(MdiTest, WindowMenuListsTheDocuments) {
   EXPECT_EQ(windowLists[otherMenu].size(), 10u);
   EXPECT_EQ(GetMenu(Frame), frameMenu);
   SetMenuBarHooks(saved);
+}
+
+// "More Windows..." lists every document in a dialog; the one confirmed is
+// restored and activated, Cancel changes nothing.
+TEST_F(MdiTest, MoreWindowsChoosesAnyDocumentFromAList) {
+  std::vector<HWND> docs;
+  for (int i = 0; i < 11; ++i) docs.push_back(NewDoc(i == 0 ? u"First" : i == 10 ? u"Last" : u"Doc"));
+  ShowWindow(docs[0], SW_MINIMIZE);
+  SendMessageW(Client, WM_MDIACTIVATE, reinterpret_cast<WPARAM>(docs[5]), 0);
+  Backend().ListAnswer = std::nullopt;
+  SendMessageW(Frame, WM_COMMAND, 0xFF09, 0);
+  EXPECT_EQ(Backend().ListTitle, u"Select Window");
+  ASSERT_EQ(Backend().ListItems.size(), 11u);
+  EXPECT_EQ(Backend().ListItems[Backend().ListSelected], GetWindowTextString(docs[5]));
+  EXPECT_EQ(Active(), docs[5]);
+  EXPECT_TRUE(IsWindowEnabled(Frame));
+
+  // The list is in window-list order: find the minimised first document.
+  const auto& items = Backend().ListItems;
+  const int first = static_cast<int>(std::find(items.begin(), items.end(), u"First") - items.begin());
+  ASSERT_LT(first, 11);
+  Backend().ListAnswer = first;
+  SendMessageW(Frame, WM_COMMAND, 0xFF09, 0);
+  EXPECT_EQ(Active(), docs[0]);
+  EXPECT_FALSE(IsIconic(docs[0]));
+
+  Backend().ListAnswer = 99;  // out of range: ignored
+  SendMessageW(Frame, WM_COMMAND, 0xFF09, 0);
+  EXPECT_EQ(Active(), docs[0]);
 }
