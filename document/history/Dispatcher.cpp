@@ -1,10 +1,16 @@
 #include "document/history/Dispatcher.h"
 
+#include <algorithm>
+
+#include "core/settings/Options.h"
 #include "document/history/FormatSteps.h"
 #include "document/history/Operation.h"
 #include "document/layout/Layout.h"
 #include "document/model/Doc.h"
 #include "document/model/DocServices.h"
+#include "document/model/Field.h"
+#include "document/model/Section.h"
+#include "document/model/Selection.h"
 
 const char* const OperationNames[OperationNameCount] = {
     "operation", "change page settings", "save selection to file", "save picture to file", "shrink page count",
@@ -102,6 +108,84 @@ void runFollowUp(TDoc& doc, std::uint8_t kind, std::initializer_list<void*> args
   }
 }
 
+// The edit option that applies a format given without a selection to the word at the caret.
+constexpr std::int32_t eoFormatWithoutSelection = 0x80;
+
+// Updates the fields of Types in Range as a follow-up of its own.
+void updateFieldsFollowUp(TDoc& doc, const TFragment& range, const TFieldTypeSet& types, std::uint8_t undoName) {
+  TFragment r = range;
+  TFieldTypeSet t = types;
+  runFollowUp(doc, okUpdateFields, {nullptr, &r, &t}, undoName);
+}
+
+TFieldTypeSet typeSet(std::initializer_list<int> types) {
+  TFieldTypeSet set;
+  for (int t : types) set.set(static_cast<std::size_t>(t));
+  return set;
+}
+
+// The position of the character before the caret (the mark of the paragraph
+// before when the caret starts its paragraph).
+TTextPos beforeCaret(TDoc& doc) {
+  TTextPos p = doc.Caret;
+  if (p.Offset > 0) {
+    --p.Offset;
+  } else if (p.Par > 0) {
+    --p.Par;
+    p.Offset = std::max(0, doc.GetPar(p.Par)->GetLength() - 1);
+  }
+  return p;
+}
+
+// A new table of contents: the pages are laid out through the first page
+// reference's bookmark, then the table's page numbers are filled in.
+void tableOfContentsFollowUp(TDoc& doc) {
+  TField* table = FindFieldAt(doc, beforeCaret(doc), FieldKindCode, ftToc);
+  if (!table) return;
+  const TFragment range = table->Range;
+  doc.UpdateFieldIndex();
+  for (std::int32_t i = 0; doc.Fields && i < doc.Fields->Count; ++i) {
+    const TField* f = doc.Fields->Get<TField>(i);
+    if (CompareTextPos(f->Range.StartPos, range.EndPos) >= 0) break;
+    if (CompareTextPos(f->Range.StartPos, range.StartPos) < 0 || f->Kind != FieldKindCode || f->FieldType != ftPageRef)
+      continue;
+    bool hyperlink = false, position = false;
+    std::u16string name;
+    ParseRefInstruction(f->Instruction, hyperlink, position, name);
+    if (const TField* bookmark = FindBookmark(doc, name)) PaginateThroughPar(doc, bookmark->Range.StartPos.Par);
+    break;
+  }
+  updateFieldsFollowUp(doc, range, typeSet({ftPageRef}), unTableOfContents);
+}
+
+// A new field: its result is computed, and the caret goes to its end.
+void insertedFieldFollowUp(TDoc& doc, TField* field) {
+  if (!field) return;
+  updateFieldsFollowUp(doc, field->Range, typeSet({field->FieldType}), unInsertField);
+  const TTextPos end = field->Range.EndPos;
+  if (doc.History->Count > 0) {
+    TOperation* last = doc.GetOperation(doc.History->Count - 1);
+    last->CaretAfter.Par = end.Par;
+    last->CaretAfter.Offset = end.Offset;
+  }
+  MoveCaretTo(doc, end.Par, end.Offset, 0, LastLineHint);
+}
+
+// Changed page numbering: the page fields of one section are brought up to date.
+void pageNumbersFollowUp(TDoc& doc) {
+  TSection* section = nullptr;
+  if (doc.EditedHeaderFooter && doc.Pages && doc.EditedPage >= 0 && doc.EditedPage < doc.Pages->Count)
+    section = doc.GetSectionOfPage(doc.EditedPage);
+  if (!section && doc.Selection && !doc.Selection->IsEmpty())
+    section = doc.GetSectionOfPar(doc.Selection->GetItem(0)->StartPos.Par);
+  if (!section) section = doc.GetSectionOfPar(doc.Caret.Par);
+  if (!section) return;
+  const std::int32_t last = std::min(section->LastPar, doc.GetParCount() - 1);
+  TFragment range;
+  MakeFragment(section->FirstPar, 0, last, std::max(0, doc.GetPar(last)->GetLength() - 1), range);
+  updateFieldsFollowUp(doc, range, typeSet({ftPage, ftPageRef}), unPageNumbers);
+}
+
 void showInformation(const std::string& text) {
   if (DocServices().ShowInformation) DocServices().ShowInformation(text);
 }
@@ -163,6 +247,7 @@ void TDoc::PerformOperation(std::uint8_t Kind, void* const* Args, std::int32_t A
   const std::int32_t flagDepth = FlagStack->Count;
   try {
     if (Kind == okDeleteText) PushFlag(mfDeletingText);
+    if (Kind == okInputContent || Kind == okInputText) UpdateCaretFormats(*this, Caret, false);
     worker(*this, args);
     if (Kind == okDeleteText) PopFlag();
   } catch (...) {
@@ -220,11 +305,26 @@ void TDoc::PerformOperation(std::uint8_t Kind, void* const* Args, std::int32_t A
         case okCharFormat:
         case okDefaultLanguage: RestartBackgroundSpellcheck(); break;
         case okInsertSymbol: {
+          // The typing format returns to what it was before the symbol, at
+          // the caret only, whatever the format-without-selection option says.
           std::uint8_t flags = 0;
           TCharFormat format = savedCharFormat;
-          runFollowUp(*this, okCharFormat, {Selection, nullptr, &format, &flags}, unInsertSymbol);
+          const std::int32_t editFlags = Options.Edit.Flags;
+          Options.Edit.Flags &= ~eoFormatWithoutSelection;
+          try {
+            runFollowUp(*this, okCharFormat, {Selection, nullptr, &format, &flags}, unInsertSymbol);
+          } catch (...) {
+            Options.Edit.Flags = editFlags;
+            throw;
+          }
+          Options.Edit.Flags = editFlags;
           break;
         }
+        case okTableOfContents:
+          if (args.HeadingCount > 0) tableOfContentsFollowUp(*this);
+          break;
+        case okInsertFieldOfType: insertedFieldFollowUp(*this, static_cast<TField*>(args.NewField)); break;
+        case okPageNumbers: pageNumbersFollowUp(*this); break;
         case okSplitCells: runFollowUp(*this, okDistributeRows, {}, unFormatTable); break;
         default: break;
       }

@@ -24,6 +24,7 @@
 #include "core/text/Units.h"
 #include "core/utils/Utils.h"
 #include "document/model/Doc.h"
+#include "document/model/DocServices.h"
 
 namespace {
 
@@ -192,6 +193,20 @@ void TDocObjFormatParams::SaveToRtf(std::string& Text) const {
     Text += "{\\sp{\\sn ";
     Text += name;
     Text += "}{\\sv " + std::to_string(p.second) + "}}";
+  }
+}
+
+void TDocObjFormatParams::LoadFromRtf(const std::string& Text) {
+  const auto load = DocServices().LoadRtfText;
+  if (!load) return;
+  TDoc doc(true);
+  if (!load(doc, "{\\rtf1\\ansi{\\pict{\\*\\picprop" + Text + "}}}")) return;
+  for (std::int32_t i = 0; i < doc.Objects->Count; ++i) {
+    const auto* object = doc.Objects->Get<TDocObject>(i);
+    if (object && object->Params) {
+      Assign(*object->Params);
+      return;
+    }
   }
 }
 

@@ -53,6 +53,10 @@ class TDocObjFormatParams : public TObject {
   void SetProp(std::int32_t Id, std::int32_t Value);
   // "{\sp{\sn name}{\sv value}}" for each stored pair that has a name.
   void SaveToRtf(std::string& Text) const;
+  // Reads the parameters of the picture that shape properties written as by
+  // SaveToRtf describe (through the document load service); unchanged when
+  // there is no such service or the text gives no picture.
+  void LoadFromRtf(const std::string& Text);
 };
 
 // Picture kinds.

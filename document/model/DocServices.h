@@ -48,6 +48,11 @@ struct TDocServices {
   std::int32_t* (*NewDocumentCounter)() = nullptr;
   // True when the document dispatcher has an open document of that file name.
   bool (*IsDocumentOpen)(const std::string& FileName) = nullptr;
+  // Reads an RTF text held in memory into a fresh hidden document (the load
+  // driver); false when nothing was read.
+  bool (*LoadRtfText)(TDoc& Doc, const std::string& Text) = nullptr;
+  // The open document of that file name, or nil.
+  TDoc* (*FindOpenDocument)(const std::string& FileName) = nullptr;
   // The initial documents folder of the options, with its trailing slash.
   std::string (*InitialFolder)() = nullptr;
   // The zoom percent and zoom mode of print preview (options).

@@ -582,9 +582,7 @@ void GetFieldDateText(const TField& Field, std::int32_t Language, std::u16string
   ApplyFieldCaseSwitch(Field, formatted, Text);
 }
 
-namespace {
-
-TField* findBookmark(TDoc& Doc, const std::u16string& Name) {
+TField* FindBookmark(TDoc& Doc, const std::u16string& Name) {
   if (Name.empty()) return nullptr;
   Doc.UpdateFieldIndex();
   const std::string name = WideToUtf8(Name);
@@ -600,13 +598,11 @@ TField* findBookmark(TDoc& Doc, const std::u16string& Name) {
   return nullptr;
 }
 
-}  // namespace
-
 TField* FindReferencedNote(const TField& Field, TDoc& Doc) {
   bool asMark = false, hyperlink = false;
   std::u16string name;
   ParseNoteRefInstruction(Field.Instruction, asMark, hyperlink, name);
-  const TField* bookmark = findBookmark(Doc, name);
+  const TField* bookmark = FindBookmark(Doc, name);
   if (!bookmark) return nullptr;
   const TFragment& r = bookmark->Range;
   if (TField* note = FindFieldAt(Doc, r.StartPos, FieldKindNoteReference)) return note;

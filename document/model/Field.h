@@ -82,6 +82,10 @@ class TField : public TDocRefObject {
   bool IsPrivateBookmark() const { return Kind == FieldKindBookmark && (NoteFlags & nfPrivateBookmark); }
 };
 
+// The bookmark of a name (the name index first, then the field list with the
+// case ignored); nil when there is none.
+TField* FindBookmark(TDoc& Doc, const std::u16string& Name);
+
 // Bookmarks that the engine makes itself begin with an underscore.
 bool IsPrivateBookmarkName(std::u16string_view Name);
 

@@ -70,6 +70,7 @@ enum TModeFlag : std::uint8_t {
   mfIndexEntriesCurrent = 98,
   mfNoSpellcheckRestart = 101,  // the background spell check is not restarted   // the index-entry list is up to date
   mfClipboardHistory = 106,     // the clipboard history document
+  mfTableTemplates = 108,       // opened to read the rows of the table templates
   mfCommitted = 111,            // the last dispatcher run committed an operation
   mfPaintingSuspended = 112,    // painting is suspended
   mfInDispatcher = 113,         // inside the dispatcher

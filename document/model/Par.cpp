@@ -620,6 +620,9 @@ TPar* AllocPar(TDoc* Doc, TDocRefTable* Refs) {
   }
   par->Doc = Doc;
   par->Refs = Refs;
+  // A pooled paragraph's number is that of its last place; layout reads it
+  // before the next renumbering (a new document's first paragraph is 0).
+  par->Index = 0;
   par->Flags = 0;
   par->EditStamp = 0;
   par->StateWord1 = 0;

@@ -13,8 +13,10 @@
 #include "document/model/Field.h"
 #include "document/model/TextPos.h"
 
+class TCanvas;
 class TDoc;
 class TField;
+struct RECT;
 
 constexpr std::int32_t MinPageSize = 1440, MaxPageSize = 31680;
 // The least room margins leave on a page.
@@ -210,6 +212,17 @@ struct TPageNumberOptions {
 // between the header and the footer being edited.
 constexpr std::int32_t BuiltInHeaderStyle = 31, BuiltInFooterStyle = 32;
 constexpr std::int32_t cmSwitchHeaderFooter = 7350;
+
+// A page thumbnail in Rect of Canvas (the page, column, page-number and
+// envelope dialogs): the page with its margins and grey bars for text lines,
+// laid out for an apply-to Target (atWholeDocument ... atSelectedSections) in
+// the columns of SectFormat (none: the whole text width, and two facing pages
+// when the page has mirror margins), with the page number's place when
+// PageNumbers is given. Flags: ppFrame, ppEnvelope (address blocks and stamp
+// instead of text).
+constexpr std::uint32_t ppFrame = 1, ppEnvelope = 2;
+void PaintPagePreview(TCanvas& Canvas, const RECT& Rect, const TPageParams& PageParams, const TSectFormat* SectFormat,
+                      const TPageNumberOptions* PageNumbers, std::int32_t Target, std::uint32_t Flags);
 
 // What section editing asks of the document operations, the command system,
 // the windows and the dialogs; those subsystems install their handlers.

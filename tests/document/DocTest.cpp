@@ -2,6 +2,7 @@
 
 #include "document/model/Doc.h"
 #include "document/model/DocServices.h"
+#include "document/model/Par.h"
 #include "document/model/Section.h"
 #include "document/model/Styles.h"
 
@@ -37,6 +38,15 @@ TEST(Doc, HiddenDocumentHasNoWindowAndOneEmptyParagraph) {
   ASSERT_EQ(doc.Sections->Count, 1);
   EXPECT_NE(doc.Refs.IdOf(doc.Sections->Get<TDocRefObject>(0)), 0);
   ASSERT_NE(doc.Styles, nullptr);
+}
+
+TEST(Doc, FirstParagraphTakenFromThePoolIsNumberedZero) {
+  TPar* used = AllocPar(nullptr);
+  used->Index = 57;  // its place in a document closed before
+  ReleasePar(used);
+  TDoc doc(true);
+  ASSERT_EQ(doc.GetPar(0), used);
+  EXPECT_EQ(doc.GetPar(0)->Index, 0);
 }
 
 TEST(Doc, PageMetricsFollowTheZoom) {

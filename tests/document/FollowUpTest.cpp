@@ -1,0 +1,215 @@
+// What the dispatcher does around a worker: the caret formats before typing,
+// and the operations that follow a committed one (formats after a symbol,
+// field results after a table of contents, a new field or page numbering).
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <utility>
+#include <vector>
+
+#include "core/settings/Options.h"
+#include "document/history/Dispatcher.h"
+#include "document/history/Operation.h"
+#include "document/model/DocServices.h"
+#include "document/model/Field.h"
+#include "tests/document/TextDocFixture.h"
+
+namespace {
+
+// A step that exchanges one value of the document's tab width.
+class TSetTabStep : public TSubOperation {
+ public:
+  TSetTabStep(TDoc* d, std::int32_t v) : TSubOperation(d), Value(v) {}
+  std::int32_t Value;
+  void Undo() override { std::swap(Doc->DefaultTabWidth, Value); }
+};
+
+void setTab(TDoc& doc, std::int32_t v) {
+  auto* s = new TSetTabStep(&doc, v);
+  s->Redo();
+  doc.AddSubOperation(s);
+}
+
+// What the field-update worker was asked to do.
+struct TUpdateCall {
+  TFragment Range;
+  TFieldTypeSet Types;
+};
+std::vector<TUpdateCall> updates;
+
+void recordUpdate(TDoc& d, TOperationArgs& a) {
+  updates.push_back({*static_cast<const TFragment*>(a.Arg(1)), *static_cast<const TFieldTypeSet*>(a.Arg(2))});
+  setTab(d, 100 + static_cast<std::int32_t>(updates.size()));
+}
+
+TFieldTypeSet types(std::initializer_list<int> List) {
+  TFieldTypeSet t;
+  for (int x : List) t.set(static_cast<std::size_t>(x));
+  return t;
+}
+
+TFragment Range(std::int32_t P1, std::int32_t O1, std::int32_t P2, std::int32_t O2) {
+  TFragment r;
+  MakeFragment(P1, O1, P2, O2, r);
+  return r;
+}
+
+// A document shown (not hidden), so that operations are committed and followed up.
+struct TShownDoc : TTextDoc {
+  std::vector<std::unique_ptr<TField>> owned;
+  TShownDoc() { doc.SetFlag(mfHidden, false); }
+  ~TShownDoc() { doc.Fields->Clear(); }
+  TField* AddField(std::uint8_t Kind, std::uint8_t Type, TFragment At, std::u16string Instruction = {}) {
+    owned.push_back(std::make_unique<TField>(Kind));
+    TField* f = owned.back().get();
+    f->FieldType = Type;
+    f->Range = At;
+    f->Instruction = std::move(Instruction);
+    doc.Fields->Add(f);
+    return f;
+  }
+};
+
+class FollowUps : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    updates.clear();
+    savedEditFlags = Options.Edit.Flags;
+  }
+  void TearDown() override {
+    for (int k = 0; k < OperationKindCount; ++k) SetOperationWorker(static_cast<std::uint8_t>(k), nullptr);
+    DocServices() = TDocServices{};
+    Options.Edit.Flags = savedEditFlags;
+  }
+  std::int32_t savedEditFlags = 0;
+};
+
+TEST_F(FollowUps, TypingKindsRecomputeTheCaretFormatsBeforeTheirWorker) {
+  static std::int32_t seenBold;
+  struct TCase {
+    std::uint8_t Kind;
+    std::int32_t BoldSeen;
+  };
+  // The typing kinds start from the format in force at the caret; others
+  // find the typing format as it was left.
+  for (const TCase& c : {TCase{okInputContent, 0}, TCase{okInputText, 0}, TCase{okTabs, 1}}) {
+    TShownDoc d;
+    d.Add("plain text");
+    d.doc.Caret = TTextPos{0, 3, 0, 0};
+    d.doc.CurrentCharFormat = DefaultCharFormat;
+    d.doc.TypingFormat = DefaultCharFormat;
+    d.doc.TypingFormat.Bold = 1;  // left over from elsewhere
+    seenBold = -1;
+    SetOperationWorker(c.Kind, [](TDoc& doc, TOperationArgs&) { seenBold = doc.TypingFormat.Bold; });
+    d.doc.PerformOperation(c.Kind, {});
+    EXPECT_EQ(seenBold, c.BoldSeen) << "kind " << int(c.Kind);
+    SetOperationWorker(c.Kind, nullptr);
+  }
+}
+
+TEST_F(FollowUps, SymbolFollowUpFormatsWithTheFormatWithoutSelectionOptionOff) {
+  static std::vector<std::int32_t> seenOption;
+  seenOption.clear();
+  TShownDoc d;
+  d.Add("text");
+  Options.Edit.Flags |= 0x80;
+  SetOperationWorker(okInsertSymbol, [](TDoc& doc, TOperationArgs&) { setTab(doc, 11); });
+  SetOperationWorker(okCharFormat, [](TDoc& doc, TOperationArgs&) {
+    seenOption.push_back(Options.Edit.Flags & 0x80);
+    setTab(doc, 12);
+  });
+  d.doc.PerformOperation(okInsertSymbol, {});
+  ASSERT_EQ(seenOption, std::vector<std::int32_t>{0});
+  EXPECT_EQ(Options.Edit.Flags & 0x80, 0x80);
+  ASSERT_EQ(d.doc.History->Count, 2);
+  EXPECT_TRUE(d.doc.GetOperation(1)->Chained);
+
+  // A follow-up that fails gives the option back as well.
+  SetOperationWorker(okCharFormat, [](TDoc&, TOperationArgs&) { throw EQuilloraError("no font"); });
+  EXPECT_THROW(d.doc.PerformOperation(okInsertSymbol, {}), EQuilloraError);
+  EXPECT_EQ(Options.Edit.Flags & 0x80, 0x80);
+}
+
+TEST_F(FollowUps, TableOfContentsFillsInItsPageReferences) {
+  TShownDoc d;
+  d.Add("Contents");
+  d.Add("Chapter one\t1");
+  d.Add("after the table");
+  d.Add("Chapter one");
+  TField* table = d.AddField(FieldKindCode, ftToc, Range(0, 0, 2, 0), u"TOC \\o \"1-3\"");
+  d.AddField(FieldKindCode, ftPageRef, Range(1, 12, 1, 13), u"PAGEREF _Toc1 \\h");
+  d.AddField(FieldKindBookmark, 0, Range(3, 0, 3, 11), u"_Toc1");
+  d.doc.Caret = TTextPos{2, 0, 0, 0};
+  static std::int32_t headings;
+  SetOperationWorker(okTableOfContents, [](TDoc& doc, TOperationArgs& a) {
+    setTab(doc, 1);
+    a.HeadingCount = headings;
+  });
+  SetOperationWorker(okUpdateFields, recordUpdate);
+
+  headings = 0;  // nothing found: no follow-up
+  DocServices().ShowInformation = [](const std::string&) {};
+  d.doc.PerformOperation(okTableOfContents, {});
+  EXPECT_TRUE(updates.empty());
+
+  headings = 2;
+  d.doc.PerformOperation(okTableOfContents, {});
+  ASSERT_EQ(updates.size(), 1u);
+  EXPECT_TRUE(FragmentsEqual(updates[0].Range, table->Range));
+  EXPECT_EQ(updates[0].Types, types({ftPageRef}));
+  const std::int32_t last = d.doc.History->Count - 1;
+  EXPECT_TRUE(d.doc.GetOperation(last)->Chained);
+  EXPECT_EQ(d.doc.GetOperation(last)->UndoName, unTableOfContents);
+  // One undo takes the table with its page numbers.
+  d.doc.UndoStep(true);
+  EXPECT_EQ(d.doc.HistoryIndex, 0);
+}
+
+TEST_F(FollowUps, NewFieldGetsItsResultAndTheCaretGoesToItsEnd) {
+  TShownDoc d;
+  d.Add("before  after");
+  static TField* made;
+  made = d.AddField(FieldKindCode, ftDate, Range(0, 7, 0, 8), u"DATE");
+  d.doc.Caret = TTextPos{0, 7, 0, 0};
+  SetOperationWorker(okInsertFieldOfType, [](TDoc& doc, TOperationArgs& a) {
+    setTab(doc, 5);
+    a.NewField = made;
+  });
+  SetOperationWorker(okUpdateFields, [](TDoc& doc, TOperationArgs& a) {
+    recordUpdate(doc, a);
+    made->Range.EndPos.Offset = 12;  // the result is longer than the placeholder
+  });
+  d.doc.PerformOperation(okInsertFieldOfType, {});
+  ASSERT_EQ(updates.size(), 1u);
+  EXPECT_TRUE(FragmentsEqual(updates[0].Range, Range(0, 7, 0, 8)));
+  EXPECT_EQ(updates[0].Types, types({ftDate}));
+  ASSERT_EQ(d.doc.History->Count, 2);
+  const TOperation* follow = d.doc.GetOperation(1);
+  EXPECT_TRUE(follow->Chained);
+  EXPECT_EQ(follow->UndoName, unInsertField);
+  EXPECT_EQ(follow->CaretAfter.Par, 0);
+  EXPECT_EQ(follow->CaretAfter.Offset, 12);
+  EXPECT_EQ(d.doc.Caret.Par, 0);
+  EXPECT_EQ(d.doc.Caret.Offset, 12);
+}
+
+TEST_F(FollowUps, PageNumberingUpdatesThePageFieldsOfTheCaretsSection) {
+  TShownDoc d;
+  d.Add("one");
+  d.Add("two");
+  d.Add("three");
+  d.doc.UpdateSectionBounds();
+  d.doc.Caret = TTextPos{1, 1, 0, 0};
+  SetOperationWorker(okPageNumbers, [](TDoc& doc, TOperationArgs&) { setTab(doc, 7); });
+  SetOperationWorker(okUpdateFields, recordUpdate);
+  d.doc.PerformOperation(okPageNumbers, {});
+  ASSERT_EQ(updates.size(), 1u);
+  // From the section's start to the last character of its last paragraph.
+  EXPECT_TRUE(FragmentsEqual(updates[0].Range, Range(0, 0, 2, 5)));
+  EXPECT_EQ(updates[0].Types, types({ftPage, ftPageRef}));
+  ASSERT_EQ(d.doc.History->Count, 2);
+  EXPECT_EQ(d.doc.GetOperation(1)->UndoName, unPageNumbers);
+  EXPECT_TRUE(d.doc.GetOperation(1)->Chained);
+}
+
+}  // namespace
