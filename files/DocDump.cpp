@@ -5,6 +5,7 @@
 
 #include "document/model/AutoList.h"
 #include "document/model/Doc.h"
+#include "document/model/DocObjects.h"
 #include "document/model/Field.h"
 #include "document/model/Par.h"
 #include "document/model/Styles.h"
@@ -29,6 +30,14 @@ std::string quoted(const std::string& s) {
     } else q += static_cast<char>(ch);
   }
   return q + "\"";
+}
+
+const char* pictureKind(const TDocObjectImage& Image) {
+  switch (Image.ImageKind) {
+    case ikPng: return "png";
+    case ikJpeg: return "jpeg";
+    default: return Image.FromWmf ? "wmf" : "emf";
+  }
 }
 
 }  // namespace
@@ -86,6 +95,17 @@ std::string DumpDocument(TDoc& doc) {
   out << "notes footnotes=" << doc.StoryParCounts[StoryFootnotes] << " endnotes="
             << doc.StoryParCounts[StoryEndnotes] << "\n";
   out << "objects " << doc.Objects->Count << "\n";
+  for (std::int32_t i = 0; i < doc.Objects->Count; ++i) {
+    const auto* o = doc.Objects->Get<TDocObject>(i);
+    if (!o) continue;
+    out << "  object " << i << (dynamic_cast<const TDocOLEObject*>(o) ? " ole" : " picture");
+    if (o->IsHorizontalRule()) out << " rule";
+    else if (o->Image) out << " " << pictureKind(*o->Image);
+    if (o->Params)
+      out << " size=" << o->Params->Width << "x" << o->Params->Height << " scale=" << o->Params->ScaleX << ","
+          << o->Params->ScaleY;
+    out << "\n";
+  }
   return out.str();
 }
 

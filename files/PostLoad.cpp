@@ -178,6 +178,9 @@ TParFormat rowEndParFormat() {
 // ---- field ranges ---------------------------------------------------------------------------
 
 void UpdateLoadedFieldRanges(TDoc& Doc) {
+  // Without fields there is nothing to place (and a long document's content
+  // need not be walked).
+  if (Doc.Fields->Count == 0) return;
   for (std::int32_t p = 0; p < Doc.GetParCount(); ++p) {
     const TPar* par = Doc.GetPar(p);
     const TMemory& m = par->Content;

@@ -23,6 +23,9 @@ class TQuietHost : public TMessageBoxHost {
 
 }  // namespace
 
+// Fontconfig keeps allocations of its one-time configuration parse unreachable.
+extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig\n"; }
+
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   static TQuietHost host;
   static const bool installed = [] {

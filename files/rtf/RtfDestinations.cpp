@@ -21,23 +21,13 @@
 #include "document/model/TableGeometry.h"
 #include "document/model/TableRow.h"
 #include "files/LoadDriver.h"
+#include "files/rtf/RtfPictureConversions.h"
 #include "files/rtf/RtfReaderState.h"
 #include "formats/images/PictureClasses.h"
 #include "formats/images/Png.h"
 #include "platform/nls/CodePages.h"
 
 namespace {
-
-
-// Pictures are read and written through the picture-format registry; its
-// classes are installed here when start-up has not.
-void ensurePictureCodecs() {
-  static const bool done = [] {
-    if (!FileFormats().ClassForExtension("png")) RegisterCodecPictureFormats();
-    return true;
-  }();
-  (void)done;
-}
 
 // The pixel size of a picture's data through the picture-format registry.
 bool naturalPixelSize(std::uint8_t kind, bool fromWmf, const std::vector<std::uint8_t>& data, std::int32_t& width,
@@ -141,7 +131,7 @@ void TRtfReader::ReadField() {
         }
         case 67: {
           // A linked picture that was never fetched: a one-pixel placeholder.
-          ensurePictureCodecs();
+          EnsurePictureCodecs();
           auto picture = std::make_unique<TDocPicture>(&doc);
           TRaster pixel;
           pixel.Reset(1, 1, 24, 16);
@@ -399,7 +389,7 @@ void TRtfReader::ReadIndexEntry() {
 // ---- pictures and objects ---------------------------------------------------------------------
 
 void TRtfReader::ReadPicture() {
-  ensurePictureCodecs();
+  EnsurePictureCodecs();
   std::unique_ptr<TDocObject> owned;
   TDocObject* picture = CurObject;
   if (!picture) {

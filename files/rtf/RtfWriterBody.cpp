@@ -5,6 +5,7 @@
 #include <map>
 #include <string>
 
+#include "core/Exceptions.h"
 #include "document/model/AutoList.h"
 #include "document/model/Doc.h"
 #include "document/model/DocObjects.h"
@@ -820,7 +821,7 @@ void TRtfWriter::WriteFootnote() {
 void TRtfWriter::WritePicture(TDocObject* Object) {
   if (!Object) return;
   const TDocObjFormatParams* prm = Object->Params.get();
-  const TDocObjectImage* img = Object->Image.get();
+  TDocObjectImage* img = Object->Image.get();
   OpenGroup();
   WriteControlWord(rw_pict);
   if (prm && !prm->Props.empty()) {
@@ -833,8 +834,28 @@ void TRtfWriter::WritePicture(TDocObject* Object) {
     }
   }
   const std::uint8_t kind = img ? img->ImageKind : ikPng;
-  if (!NativePictures) WriteControlWordParam(rw_wmetafile, 8);
-  else WriteControlWord(kind == ikJpeg ? rw_jpegblip : rw_pngblip);
+  // The data in the mode's kind: compact files hold PNG and JPEG pictures,
+  // files for other programs Windows metafiles. A picture that cannot be
+  // decoded or converted keeps its own kind and bytes, so that it is not lost.
+  std::vector<std::uint8_t> data = img ? img->ReadData() : std::vector<std::uint8_t>();
+  std::int32_t kindWord = NativePictures ? (kind == ikJpeg ? rw_jpegblip : rw_pngblip) : rw_wmetafile;
+  bool jpegBeside = false;
+  std::vector<std::uint8_t> converted;
+  if (!data.empty()) {
+    try {
+      if (NativePictures) {
+        if (kind == ikMetafile) converted = RtfPictureAsPng(*img);
+      } else {
+        converted = RtfPictureAsWindowsMetafile(*img, data);
+        jpegBeside = kind == ikJpeg && Ctx.Options.ToMemory;
+      }
+    } catch (const EFormatError&) {
+      converted.clear();
+      kindWord = kind == ikJpeg ? rw_jpegblip : kind == ikPng ? rw_pngblip : img->FromWmf ? rw_wmetafile : rw_emfblip;
+    }
+  }
+  if (kindWord == rw_wmetafile) WriteControlWordParam(rw_wmetafile, 8);
+  else WriteControlWord(kindWord);
   std::int32_t width = prm ? prm->Width : 0, height = prm ? prm->Height : 0;
   if (Object->IsHorizontalRule() && prm) {
     height = prm->GetProp(spDxHeightHR);
@@ -856,23 +877,13 @@ void TRtfWriter::WritePicture(TDocObject* Object) {
   }
   PutChar(' ');
   SpacePending = false;
-  std::vector<std::uint8_t> data = img ? img->ReadData() : std::vector<std::uint8_t>();
-  if (NativePictures) {
-    if (img && kind == ikMetafile && !data.empty())
-      data = RtfRenderMetafileToPng(data, std::max(1, width * 96 / 1440), std::max(1, height * 96 / 1440));
-  } else if (!data.empty()) {
-    if (kind == ikJpeg && Ctx.Options.ToMemory) {
-      OpenStarGroup(rw_jpegdata);
-      PutChar(' ');
-      WriteHex(data.data(), data.size());
-      CloseGroup();
-    }
-    if (kind == ikMetafile) {
-      if (!img->FromWmf) data = RtfEnhancedToWindowsMetafile(data);
-    } else {
-      data = RtfEnhancedToWindowsMetafile(RtfBitmapToEnhancedMetafile(data, width, height));
-    }
+  if (jpegBeside) {
+    OpenStarGroup(rw_jpegdata);
+    PutChar(' ');
+    WriteHex(data.data(), data.size());
+    CloseGroup();
   }
+  if (!converted.empty()) data.swap(converted);
   WriteHex(data.data(), data.size());
   CloseGroup();
 }

@@ -16,21 +16,26 @@
 //   writer always writes the two note reference styles, and a load that finds
 //   them brackets the runs in those styles, so a file without them gains these
 //   fields on its first round trip.
-// A picture that needs a metafile conversion (a metafile saved compact is
-// written as its PNG rendering; a bitmap, or a metafile that did not come
-// from a Windows metafile, saved for other programs becomes a Windows
-// metafile) makes the save fail until the graphics layer converts pictures:
-// the test then asserts the failure and that the document holds such a picture.
+// - picture kinds: compact files hold metafiles as their PNG rendering, and
+//   files for other programs hold every picture as a Windows metafile; a
+//   picture that cannot be decoded keeps its kind and bytes; a horizontal
+//   rule is written as high as its rule height.
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <filesystem>
 #include <map>
 #include <regex>
+#include <set>
 #include <string>
 #include <vector>
 
+#include "core/graphics/Bitmap.h"
+#include "core/graphics/DrawingUtils.h"
+#include "core/pictures/Raster.h"
 #include "core/settings/Options.h"
+#include "document/model/AutoList.h"
 #include "document/model/DocObjects.h"
 #include "files/DocDump.h"
 #include "files/LoadDriver.h"
@@ -111,15 +116,36 @@ std::string comparableDump(TDoc& Doc) {
   return out;
 }
 
-// A picture that the save cannot write without a metafile conversion.
-bool needsPictureConversion(const TDoc& Doc, bool Compact) {
+// The pictures of the document's dump as a save in the given mode writes
+// them: picture bullets are always written compact, a picture that cannot be
+// decoded keeps its kind, and a horizontal rule's height is its rule height.
+std::string savedPictureKinds(TDoc& Doc, const std::string& Dump, bool Compact) {
+  std::set<const TDocObject*> bullets;
+  for (std::int32_t i = 0; i < Doc.Lists->Count; ++i)
+    for (const TListLevel& level : Doc.Lists->Get<TAutoList>(i)->LevelDefs)
+      if (level.PictureBullet) bullets.insert(Doc.Refs.GetAs<TDocObject>(level.PictureBullet));
+  std::string out = Dump;
   for (std::int32_t i = 0; i < Doc.Objects->Count; ++i) {
-    const auto* o = Doc.Objects->Get<TDocObject>(i);
+    auto* o = Doc.Objects->Get<TDocObject>(i);
+    if (o && o->IsHorizontalRule()) {
+      // A rule is written as high as its rule height says (30 when out of range).
+      std::int32_t height = o->Params->GetProp(spDxHeightHR);
+      if (height < 2 || height > 31680) height = 30;
+      const std::regex line("(\\n  object " + std::to_string(i) + " (picture|ole) rule size=-?[0-9]+x)-?[0-9]+ ");
+      out = std::regex_replace(out, line, "$01" + std::to_string(height) + " ");
+      continue;
+    }
     if (!o || !o->Image) continue;
-    const TDocObjectImage& img = *o->Image;
-    if (img.ImageKind == ikMetafile ? (Compact || !img.FromWmf) : !Compact) return true;
+    const bool metafile = o->Image->ImageKind == ikMetafile;
+    if (!(Compact || bullets.count(o)) && metafile && o->Image->FromWmf) continue;  // written as it is
+    o->Image->SetUnloaded(false);
+    if (!o->Image->Picture) continue;
+    const std::string to = Compact || bullets.count(o) ? (metafile ? "png" : "") : "wmf";
+    if (to.empty()) continue;
+    const std::regex line("(\n  object " + std::to_string(i) + " (picture|ole)) \\S+ ");
+    out = std::regex_replace(out, line, "$1 " + to + " ");
   }
-  return false;
+  return out;
 }
 
 bool load(TDoc& Doc, const std::string& File) {
@@ -156,16 +182,143 @@ TEST_P(RtfRoundTrip, LoadSaveLoadKeepsTheModel) {
     const std::int32_t result = SaveDocument(original, o);
     original.FileName = name;
     Options.LoadSave.Flags = flags;
-    if (result != 0) {
-      EXPECT_TRUE(needsPictureConversion(original, compact)) << "the save failed";
-      continue;
-    }
+    ASSERT_EQ(result, 0);
     TDoc again(true);
     ASSERT_TRUE(load(again, saved));
-    EXPECT_EQ(comparableDump(again), expected);
+    EXPECT_EQ(comparableDump(again), savedPictureKinds(original, expected, compact));
   }
 }
 
 INSTANTIATE_TEST_SUITE_P(Files, RtfRoundTrip, ::testing::ValuesIn(roundTripFiles()), testName);
 
 }  // namespace
+
+// ---- Pictures -------------------------------------------------------------------------------------
+
+namespace {
+
+struct TPictureState {
+  std::string Kind;  // as the dump names it
+  std::vector<std::uint8_t> Bytes;
+  std::int32_t Width = 0, Height = 0;
+  std::array<int, 3> Mean{};  // mean red, green and blue of the picture drawn at its size on white
+};
+
+std::vector<TPictureState> pictures(TDoc& Doc) {
+  std::vector<TPictureState> out;
+  const std::regex kindOf(R"(  object [0-9]+ picture (\S+) )");
+  const std::string dump = DumpDocument(Doc);
+  auto kinds = std::sregex_iterator(dump.begin(), dump.end(), kindOf);
+  for (std::int32_t i = 0; i < Doc.Objects->Count; ++i, ++kinds) {
+    auto* o = Doc.Objects->Get<TDocObject>(i);
+    TPictureState s;
+    s.Kind = kinds == std::sregex_iterator() ? "?" : (*kinds)[1].str();
+    s.Bytes = o->Image->ReadData();
+    s.Width = o->Params->Width;
+    s.Height = o->Params->Height;
+    o->Image->SetUnloaded(false);
+    if (o->Image->Picture) {
+      std::int32_t w = 0, h = 0;
+      o->GetPixelSize(w, h);
+      TBitmap bitmap;
+      bitmap.SetPixelFormat(pf24bit);
+      bitmap.SetSize(w, h);
+      const RECT r{0, 0, w, h};
+      FillRectColor(bitmap.GetCanvas()->DeviceContext(), r, 0xFFFFFF);
+      bitmap.GetCanvas()->DrawStretched(r, o->Image->Picture.get());
+      const TRaster raster = bitmap.ToRaster();
+      for (std::int32_t y = 0; y < raster.Height; ++y)
+        for (std::int32_t x = 0; x < raster.Width; ++x) {
+          const std::uint32_t c = RasterPixelColor(raster, x, y);
+          s.Mean[0] += static_cast<int>(c & 0xFF);
+          s.Mean[1] += static_cast<int>((c >> 8) & 0xFF);
+          s.Mean[2] += static_cast<int>((c >> 16) & 0xFF);
+        }
+      for (int& m : s.Mean) m /= raster.Width * raster.Height;
+    } else {
+      s.Mean = {-1000, -1000, -1000};
+    }
+    out.push_back(s);
+  }
+  return out;
+}
+
+}  // namespace
+
+// A PNG, a JPEG, an enhanced and a Windows metafile picture saved compact
+// and for other programs, to a file and to memory, and read back: pictures
+// the mode keeps come back byte for byte, the others converted to the
+// mode's kind, drawing the same picture at the same size.
+TEST_F(RtfWriterFixture, PicturesOfEveryKindReadBackInBothModes) {
+  TDoc original(true);
+  ASSERT_TRUE(load(original, (testsupport::SourceDir() / "tests/fixtures/files/pictures.rtf").string()));
+  const std::vector<TPictureState> before = pictures(original);
+  ASSERT_EQ(before.size(), 4u);
+  EXPECT_EQ(before[0].Kind, "png");
+  EXPECT_EQ(before[1].Kind, "jpeg");
+  EXPECT_EQ(before[2].Kind, "emf");
+  EXPECT_EQ(before[3].Kind, "wmf");
+
+  struct TCase {
+    const char* Name;
+    bool Compact, ToMemory;
+    std::array<const char*, 4> Kinds;  // after the round trip; "=" where the bytes stay the same
+  };
+  const TCase cases[] = {
+      {"compact file", true, false, {"=", "=", "png", "png"}},
+      {"interchange file", false, false, {"wmf", "wmf", "wmf", "="}},
+      // Memory targets carry the JPEG's own data beside its metafile.
+      {"interchange memory", false, true, {"wmf", "=", "wmf", "="}},
+  };
+  const std::uint16_t flags = Options.LoadSave.Flags;
+  const fs::path dir = testsupport::TempDir("PicturesOfEveryKind");
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    Options.LoadSave.Flags = static_cast<std::uint16_t>(c.Compact ? (flags | 1) : (flags & ~1u));
+    TDocSavingOptions o;
+    o.Format = dfRtf;
+    o.Flags = soCopy;
+    o.Range.EndPos.Par = original.GetStoryLastPar(StoryMain);
+    o.Range.EndPos.Offset = original.GetPar(o.Range.EndPos.Par)->GetLength();
+    TMemory memory;
+    const std::string file = (dir / "saved.rtf").string();
+    const std::string name = original.FileName;
+    if (c.ToMemory) {
+      o.ToMemory = 1;
+      o.Target = &memory;
+    } else {
+      original.FileName = file;
+    }
+    const std::int32_t result = SaveDocument(original, o);
+    original.FileName = name;
+    Options.LoadSave.Flags = flags;
+    ASSERT_EQ(result, 0);
+    TDoc again(true);
+    if (c.ToMemory) {
+      again.EnsureFinalMark = 1;
+      TDocOpeningOptions l;
+      l.FromMemory = 1;
+      l.Data = memory.Data;
+      l.Size = memory.Size;
+      l.Format = dfRtf;
+      ASSERT_TRUE(LoadDocument(again, l));
+    } else {
+      ASSERT_TRUE(load(again, file));
+    }
+    const std::vector<TPictureState> after = pictures(again);
+    ASSERT_EQ(after.size(), before.size());
+    for (std::size_t i = 0; i < after.size(); ++i) {
+      SCOPED_TRACE(before[i].Kind);
+      const std::string kind = c.Kinds[i];
+      if (kind == "=") {
+        EXPECT_EQ(after[i].Kind, before[i].Kind);
+        EXPECT_TRUE(after[i].Bytes == before[i].Bytes);
+      } else {
+        EXPECT_EQ(after[i].Kind, kind);
+      }
+      EXPECT_EQ(after[i].Width, before[i].Width);
+      EXPECT_EQ(after[i].Height, before[i].Height);
+      for (int ch = 0; ch < 3; ++ch) EXPECT_NEAR(after[i].Mean[ch], before[i].Mean[ch], 16) << "channel " << ch;
+    }
+  }
+}

@@ -10,6 +10,7 @@
 #include "document/model/TableGeometry.h"
 #include "document/model/TableRow.h"
 #include "document/model/Tabs.h"
+#include "files/rtf/RtfWords.h"
 #include "files/rtf/RtfWriter.h"
 #include "tests/files/rtf/RtfWriterTestSupport.h"
 #include "ui/commands/CommandManagerFlags.h"
@@ -436,23 +437,49 @@ TEST_F(RtfWriter, NativePicturesKeepTheirBytes) {
                 "}\\par\r\n");
 }
 
-TEST_F(RtfWriter, InterchangePicturesNeedTheMetafileConversions) {
+// Pictures for other programs are Windows metafiles, and a memory target
+// carries a JPEG's own bytes beside its metafile; compact files hold a
+// metafile as its PNG rendering. A picture that cannot be decoded keeps its
+// kind and bytes rather than be lost or fail the save.
+TEST_F(RtfWriter, PicturesAreConvertedToTheKindOfTheMode) {
+  const auto fixture = [](const char* Name) {
+    const std::string s = testsupport::ReadFile(testsupport::SourceDir() / "tests" / "fixtures" / Name);
+    return std::vector<std::uint8_t>(s.begin(), s.end());
+  };
+  const std::vector<std::uint8_t> jpeg = fixture("core/pictures/rgb.jpg");
+  const std::vector<std::uint8_t> emf = fixture("metafiles/ours/ours.emf");
+  std::string jpegHex(jpeg.size() * 2, ' ');
+  BytesToHex(jpeg.data(), jpegHex.data(), static_cast<std::int32_t>(jpeg.size()));
+  const std::string wmfStart = "010009000003";  // a Windows metafile's header: in memory, version 3
+  const std::string pngStart = "89504e470d0a1a0a";
+  struct TCase {
+    const char* Name;
+    std::uint8_t Kind;
+    std::vector<std::uint8_t> Bytes;
+    bool Compact;
+    std::string Word;  // the picture's kind word
+    std::string Data;  // how what follows the size words starts
+  };
+  const TCase cases[] = {
+      {"JPEG for other programs", ikJpeg, jpeg, false, "wmetafile8", "{\\*\\jpegdata " + jpegHex + "}" + wmfStart},
+      {"EMF for other programs", ikMetafile, emf, false, "wmetafile8", wmfStart},
+      {"EMF compact", ikMetafile, emf, true, "pngblip", pngStart},
+      {"broken JPEG for other programs", ikJpeg, {0xFF, 0xD8, 0xFF}, false, "jpegblip", "ffd8ff}"},
+      {"broken EMF compact", ikMetafile, {1, 0, 0, 0}, true, "emfblip", "01000000}"},
+  };
   const std::uint16_t saved = Options.LoadSave.Flags;
-  Options.LoadSave.Flags = static_cast<std::uint16_t>(saved & ~1u);
-  TBuiltDoc b;
-  std::int32_t id = 0;
-  addPicture(b, ikJpeg, {0xFF, 0xD8, 0xFF}, id);
-  b.Add(TContent().Rec(ccPicture, id).Mark());
-  TMemory m;
-  TDocSavingOptions o;
-  o.ToMemory = 1;
-  o.Target = &m;
-  o.Range = b.MainRange();
-  // Until the graphics layer converts pictures, the save fails instead of
-  // writing a broken picture.
-  EXPECT_EQ(SaveDocument(b.doc, o), 2);
-  EXPECT_NE(std::string(m.View()).find("{\\pict\\wmetafile8\\picw2540"), std::string::npos);
-  EXPECT_NE(std::string(m.View()).find("{\\*\\jpegdata ffd8ff}"), std::string::npos);
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    Options.LoadSave.Flags = static_cast<std::uint16_t>(c.Compact ? (saved | 1) : (saved & ~1u));
+    TBuiltDoc b;
+    std::int32_t id = 0;
+    addPicture(b, c.Kind, c.Bytes, id);
+    b.Add(TContent().Rec(ccPicture, id).Mark());
+    const std::string rtf = SaveToMemory(b);
+    EXPECT_NE(rtf.find("{\\pict\\" + c.Word + "\\picw2540\\pich1270\\picwgoal1440\\pichgoal720 " + c.Data),
+              std::string::npos)
+        << rtf.substr(0, 600);
+  }
   Options.LoadSave.Flags = saved;
 }
 
