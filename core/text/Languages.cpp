@@ -10,9 +10,12 @@
 #include <unicode/unistr.h>
 
 #include "core/Exceptions.h"
+#include "core/graphics/Bitmap.h"
+#include "core/graphics/Graphics.h"
 #include "platform/nls/CodePages.h"
 #include "platform/nls/Lcid.h"
 #include "platform/nls/Nls.h"
+#include "proofing/SpellcheckQuery.h"
 
 namespace {
 
@@ -197,6 +200,41 @@ std::string TLangManager::GetLanguageName(std::int32_t lang) const {
   std::string name;
   GetLanguageName(lang, name);
   return name;
+}
+
+TLangServices& LangServices() {
+  static TLangServices services;
+  return services;
+}
+
+void TLangManager::DrawLanguageItem(std::int32_t lang, TCanvas* canvas, bool separator, const RECT& rect) const {
+  constexpr std::int32_t margin = 3;
+  canvas->FillRect(rect);
+  const std::int32_t height = rect.bottom - rect.top;
+  std::int32_t x = rect.left + margin;
+  // The glyph's column is kept for every language, so that the names line up
+  // whether or not a language has a spellchecker.
+  if (LangServices().DrawSharedGlyph) {
+    TBitmap glyph;
+    LangServices().DrawSharedGlyph(SpellcheckerGlyph, glyph, canvas->Brush->ReadColor());
+    if (SpellcheckHasChecker && SpellcheckHasChecker(lang))
+      canvas->Draw(x, rect.top + (height - glyph.GetHeight()) / 2, &glyph);
+    x += glyph.GetWidth() + margin;
+  }
+  const std::string name = GetLanguageName(lang);
+  canvas->TextOut(x, rect.top + (height - canvas->MeasureTextHeight(name)) / 2, name);
+  if (separator) {
+    const TColor penColor = canvas->Pen->ReadColor();
+    const std::int32_t penWidth = canvas->Pen->ReadWidth();
+    canvas->Pen->WriteColor(canvas->Font->Color);
+    canvas->Pen->WriteWidth(1);
+    for (const std::int32_t row : {rect.bottom - 3, rect.bottom - 1}) {
+      canvas->MoveTo(rect.left, row);
+      canvas->LineTo(rect.right, row);
+    }
+    canvas->Pen->WriteColor(penColor);
+    canvas->Pen->WriteWidth(penWidth);
+  }
 }
 
 void TLangManager::AddToHistory(std::int32_t lang) {

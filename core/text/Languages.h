@@ -16,6 +16,10 @@
 #include "core/containers/Object.h"
 #include "core/containers/StringList.h"
 #include "platform/keyboard/Keyboard.h"
+#include "platform/window/WinGeometry.h"
+
+class TBitmap;
+class TCanvas;
 
 constexpr std::int32_t LangNotSet = static_cast<std::int32_t>(0x80000000u);
 constexpr std::int32_t LangNone = 1024;
@@ -61,6 +65,12 @@ class TLangManager : public TObject {
   // "<Another language (ID: %d)>" for an id without a name.
   void GetLanguageName(std::int32_t Lang, std::string& Name) const;
   std::string GetLanguageName(std::int32_t Lang) const;
+  // Draws the list item of Lang into Rect of Canvas: Rect filled with the
+  // brush; the spellchecker glyph 3 pixels from the left when a spellchecker
+  // serves Lang; the name after the glyph's column, both centred vertically;
+  // with Separator, two lines in the font colour on the rows Rect.bottom - 3
+  // and Rect.bottom - 1, under the last of the recent languages.
+  void DrawLanguageItem(std::int32_t Lang, TCanvas* Canvas, bool Separator, const RECT& Rect) const;
   // Moves Lang to the front of History and cuts it to LangHistoryLength.
   void AddToHistory(std::int32_t Lang);
   std::int32_t HistoryItem(std::int32_t Index) const { return static_cast<std::int32_t>(History.GetInt(Index)); }
@@ -81,6 +91,16 @@ struct TLangHistorySource {
   std::function<std::vector<std::int32_t>()> CheckerLanguages;
 };
 void SetLangHistorySource(TLangHistorySource Source);
+
+// What drawing a language item asks of the layers above: Bitmap becomes
+// glyph Index of the program's shared glyph strip on Colour (the resource
+// code installs it; without it no glyph is drawn).
+struct TLangServices {
+  void (*DrawSharedGlyph)(int Index, TBitmap& Bitmap, std::int32_t Colour) = nullptr;
+};
+TLangServices& LangServices();
+// The shared glyph that marks a language with a spellchecker.
+constexpr int SpellcheckerGlyph = 13;
 
 // The language manager of the run, created and loaded on the first call.
 TLangManager* GetLangManager();

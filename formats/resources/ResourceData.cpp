@@ -4,6 +4,7 @@
 
 #include "core/Exceptions.h"
 #include "core/graphics/JPEGImage.h"
+#include "core/text/Languages.h"
 #include "formats/images/PictureClasses.h"
 
 #include <fcntl.h>
@@ -172,3 +173,5 @@ void DrawSharedGlyph(int Index, TBitmap& Bitmap, TColor Colour) {
   Bitmap.SetSize(ScaleByScreenDpi(cell.GetWidth()), ScaleByScreenDpi(SharedGlyphHeight));
   cell.ResampleTo(Bitmap, true);
 }
+
+void InstallSharedGlyphServices() { LangServices().DrawSharedGlyph = DrawSharedGlyph; }

@@ -59,3 +59,7 @@ class TBitmap;
 // cell's size at 96 pixels per inch, scaled (with sharpening) to the screen's
 // resolution otherwise. An index outside the strip gives an empty 16 x 16 cell.
 void DrawSharedGlyph(int Index, TBitmap& Bitmap, TColor Colour);
+
+// Lets the code below this layer draw shared glyphs (the language list's
+// spellchecker mark); start-up calls it once.
+void InstallSharedGlyphServices();

@@ -333,6 +333,8 @@ struct KeyboardState {
   std::mutex mutex;
   bool loaded = false;
   std::string setting;  // the program's own list; empty: the system's
+  std::vector<XkbLayoutName> display;  // the live display's layouts
+  bool fromDisplay = false;            // the layouts loaded are the display's
   std::vector<std::unique_ptr<Layout>> layouts;
   std::size_t active = 0;
   // The dead key waiting for the next key (its entry), or none.
@@ -354,11 +356,16 @@ std::string ReadSmallFile(const std::string& path) {
   return text;
 }
 
+// The program's setting or QUILLORA_KEYBOARD_LAYOUTS; empty when neither
+// names a layout.
+std::vector<XkbLayoutName> ChosenLayoutNames(const KeyboardState& s) {
+  std::vector<XkbLayoutName> names = ParseKeyboardLayoutList(s.setting);
+  if (names.empty())
+    if (const char* v = std::getenv("QUILLORA_KEYBOARD_LAYOUTS"); v && *v) names = ParseKeyboardLayoutList(v);
+  return names;
+}
+
 std::vector<XkbLayoutName> SystemLayoutNames() {
-  if (const char* v = std::getenv("QUILLORA_KEYBOARD_LAYOUTS"); v && *v) {
-    auto names = ParseKeyboardLayoutList(v);
-    if (!names.empty()) return names;
-  }
   if (const char* v = std::getenv("XKB_DEFAULT_LAYOUT"); v && *v) {
     const char* variants = std::getenv("XKB_DEFAULT_VARIANT");
     auto names = ParseXkbLayoutLists(v, variants ? variants : "");
@@ -379,7 +386,9 @@ std::vector<XkbLayoutName> SystemLayoutNames() {
 }
 
 void Load(KeyboardState& s) {
-  std::vector<XkbLayoutName> names = ParseKeyboardLayoutList(s.setting);
+  std::vector<XkbLayoutName> names = ChosenLayoutNames(s);
+  s.fromDisplay = names.empty() && !s.display.empty();
+  if (s.fromDisplay) names = s.display;
   if (names.empty()) names = SystemLayoutNames();
   s.layouts.clear();
   s.active = 0;
@@ -672,6 +681,42 @@ void SetKeyboardLayouts(std::string_view list) {
   std::lock_guard<std::mutex> lock(s.mutex);
   s.setting = std::string(Trim(list));
   Load(s);
+}
+
+void SetDisplayKeyboardLayouts(const std::vector<XkbLayoutName>& names) {
+  KeyboardState& s = State();
+  std::lock_guard<std::mutex> lock(s.mutex);
+  if (names == s.display) return;
+  s.display = names;
+  // Loaded afresh only when the display decides, so that the active layout of
+  // a chosen list stays.
+  if (!s.loaded || s.fromDisplay || ChosenLayoutNames(s).empty()) Load(s);
+}
+
+void SetDisplayKeyboardGroup(int group) {
+  KeyboardState& s = State();
+  std::lock_guard<std::mutex> lock(s.mutex);
+  Loaded();
+  if (!s.fromDisplay || group < 0 || group >= static_cast<int>(s.display.size())) return;
+  // A layout that xkeyboard-config could not compile is missing from the
+  // installed ones, so the group's layout is found by its name.
+  const XkbLayoutName& name = s.display[static_cast<std::size_t>(group)];
+  for (std::size_t i = 0; i < s.layouts.size(); ++i)
+    if (s.layouts[i]->name == name) {
+      if (i != s.active) s.pendingDead = nullptr;
+      s.active = i;
+      return;
+    }
+}
+
+std::vector<XkbLayoutName> ParseXkbRulesNames(std::string_view property) {
+  std::string_view fields[5];
+  for (std::size_t i = 0; i < 5 && !property.empty(); ++i) {
+    const std::size_t end = property.find('\0');
+    fields[i] = property.substr(0, end);
+    property = end == std::string_view::npos ? std::string_view() : property.substr(end + 1);
+  }
+  return ParseXkbLayoutLists(fields[2], fields[3]);
 }
 
 XkbLayoutName KeyboardLayoutXkbName(HKL layout) {

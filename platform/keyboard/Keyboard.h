@@ -6,11 +6,13 @@
 // The installed layouts are the user's XKB layouts, taken from the first of:
 //   1. SetKeyboardLayouts (the program's own setting),
 //   2. the environment variable QUILLORA_KEYBOARD_LAYOUTS,
-//   3. XKB_DEFAULT_LAYOUT / XKB_DEFAULT_VARIANT (as compositors set them),
-//   4. the desktop's layouts in $XDG_CONFIG_HOME/kxkbrc,
-//   5. the X server's in /etc/X11/xorg.conf.d/00-keyboard.conf,
-//   6. XKBLAYOUT / XKBVARIANT in /etc/default/keyboard,
-//   7. "us".
+//   3. the live display's layouts (SetDisplayKeyboardLayouts: the GTK back
+//      end reads the X server's),
+//   4. XKB_DEFAULT_LAYOUT / XKB_DEFAULT_VARIANT (as compositors set them),
+//   5. the desktop's layouts in $XDG_CONFIG_HOME/kxkbrc,
+//   6. the X server's in /etc/X11/xorg.conf.d/00-keyboard.conf,
+//   7. XKBLAYOUT / XKBVARIANT in /etc/default/keyboard,
+//   8. "us".
 // A list names layouts separated by commas, each with an optional variant in
 // parentheses or after a '+': "us,ru", "de(nodeadkeys),fr", "us+intl". Every
 // layout is compiled for a 105-key PC keyboard (rules "evdev", model "pc105").
@@ -112,6 +114,17 @@ struct XkbLayoutName {
 // layout becomes the first one. Names that are not plain XKB names (letters,
 // digits, '-' and '_') or that xkeyboard-config does not know are skipped.
 void SetKeyboardLayouts(std::string_view List);
+// The layouts of the display the program runs on, in the display's group
+// order; empty when it names none. When they are the installed layouts,
+// they are loaded afresh only when they change.
+void SetDisplayKeyboardLayouts(const std::vector<XkbLayoutName>& Names);
+// The display switched to group Group (0 for its first layout): the layout of
+// that group becomes active when the installed layouts are the display's.
+void SetDisplayKeyboardGroup(int Group);
+// The layout and variant lists of the X server's _XKB_RULES_NAMES root
+// window property: five NUL-terminated strings (rules, model, layouts,
+// variants, options), of which the last may lack its NUL.
+std::vector<XkbLayoutName> ParseXkbRulesNames(std::string_view Property);
 // The layouts named by a list: "de(nodeadkeys), us+intl" gives de/nodeadkeys
 // and us/intl. Invalid names are dropped; at most 32 layouts.
 std::vector<XkbLayoutName> ParseKeyboardLayoutList(std::string_view List);

@@ -3,9 +3,12 @@
 #include <filesystem>
 
 #include "core/graphics/Bitmap.h"
+#include "core/graphics/Graphics.h"
+#include "core/text/Languages.h"
 #include "formats/images/PictureClasses.h"
 #include "formats/resources/ResourceData.h"
 #include "platform/gdi/Gdi.h"
+#include "proofing/SpellcheckQuery.h"
 #include "tests/support/TestSupport.h"
 
 namespace {
@@ -139,6 +142,32 @@ TEST(ProgramResources, SharedGlyphCells) {
   EXPECT_EQ(SharedGlyphCell(21).Width, 21);
   EXPECT_EQ(SharedGlyphCell(31).X, 546);
   EXPECT_EQ(SharedGlyphCell(31).X + SharedGlyphCell(31).Width, 567);
+}
+
+// The language list marks the languages with a spellchecker with the
+// strip's spellchecker glyph once start-up installed the glyph drawer.
+TEST(ProgramResources, LanguageItemsShowTheSpellcheckerGlyph) {
+  InstallSharedGlyphServices();
+  SpellcheckHasChecker = [](std::int32_t lang) { return lang == 1033; };
+  TLangManager manager;
+  manager.LoadLanguages();
+  auto glyphInk = [&](std::int32_t lang) {
+    TBitmap item;
+    item.SetPixelFormat(pf24bit);
+    item.SetSize(200, 24);
+    TCanvas* canvas = item.GetCanvas();
+    canvas->Brush->WriteColor(0xFFFFFF);
+    manager.DrawLanguageItem(lang, canvas, false, RECT{0, 0, 200, 24});
+    int ink = 0;
+    for (int y = 0; y < 24; ++y)
+      for (int x = 0; x < 3 + ScaleByScreenDpi(16); ++x)
+        if (canvas->ReadPixel(x, y) != 0xFFFFFF) ++ink;
+    return ink;
+  };
+  EXPECT_GT(glyphInk(1033), 20);
+  EXPECT_EQ(glyphInk(1031), 0);
+  SpellcheckHasChecker = nullptr;
+  LangServices() = TLangServices{};
 }
 
 namespace {

@@ -14,9 +14,11 @@
 #include <optional>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "platform/backend/gtk/GtkBackend.h"
 #include "platform/backend/headless/HeadlessBackend.h"
+#include "platform/keyboard/Keyboard.h"
 #include "platform/window/Clipboard.h"
 #include "platform/window/DragDrop.h"
 #include "platform/window/WinUser.h"
@@ -431,4 +433,42 @@ TEST(GtkBackend, ListAndFolderChoosers) {
   EXPECT_EQ(CurrentBackend().ChooseFolder(0, u"Pick another", folder), std::nullopt);
   typing.get();
   std::filesystem::remove(folder);
+}
+
+// On an X server the installed keyboard layouts are the server's, and the
+// active one follows the group the server types keys in.
+TEST(GtkBackend, KeyboardLayoutsOfTheServer) {
+  ASSERT_STREQ(CurrentBackend().Name(), "gtk");
+  SetKeyboardLayouts("");  // no list of the program's own
+  auto names = [] {
+    std::vector<std::string> out;
+    HKL list[8] = {};
+    const int n = GetKeyboardLayoutList(8, list);
+    for (int i = 0; i < n; ++i) out.push_back(KeyboardLayoutXkbName(list[i]).Layout);
+    return out;
+  };
+  // Xvfb starts with the US layout alone.
+  EXPECT_EQ(names(), std::vector<std::string>{"us"});
+  if (Shell("command -v setxkbmap").empty()) GTEST_SKIP() << "setxkbmap is not installed";
+
+  Shell("setxkbmap -layout us,ru");
+  EXPECT_TRUE(PumpUntil([&] { return names().size() == 2; }));
+  EXPECT_EQ(names(), (std::vector<std::string>{"us", "ru"}));
+  HKL list[2] = {};
+  ASSERT_EQ(GetKeyboardLayoutList(2, list), 2);
+  EXPECT_EQ(GetKeyboardLayout(0), list[0]);
+
+  // A key typed in the Russian group makes the Russian layout active; one
+  // typed in the US group the US layout again.
+  TDemo d = BuildDemo();
+  Shell("xdotool search --name 'Quillora GTK test' windowfocus --sync");
+  Shell("xdotool key Cyrillic_ef");
+  EXPECT_TRUE(PumpUntil([&] { return GetKeyboardLayout(0) == list[1]; }));
+  Shell("xdotool key a");
+  EXPECT_TRUE(PumpUntil([&] { return GetKeyboardLayout(0) == list[0]; }));
+  DestroyWindow(d.Top);
+
+  Shell("setxkbmap -layout us");
+  EXPECT_TRUE(PumpUntil([&] { return names().size() == 1; }));
+  EXPECT_EQ(names(), std::vector<std::string>{"us"});
 }

@@ -11,6 +11,8 @@
 #include <mutex>
 
 #include "core/Exceptions.h"
+#include "platform/backend/gtk/X11Keyboard.h"
+#include "platform/keyboard/Keyboard.h"
 #include "platform/nls/CodePages.h"
 #include "platform/sound/Sound.h"
 
@@ -31,6 +33,8 @@ struct TGtkSurface {
   bool Iconified = false;  // as the desktop last said
   bool WantIconified = false;
 };
+
+void OnKeysChanged(GdkKeymap*, gpointer display) { ReadServerKeyboardLayouts(static_cast<GdkDisplay*>(display)); }
 
 std::u16string FromUtf8(const char* s) { return s ? Utf8ToWide(s) : std::u16string(); }
 
@@ -82,9 +86,15 @@ class TGtkBackend : public TBackend {
                  &eventSounds, nullptr);
     sound::SetSoundTheme(soundTheme ? soundTheme : "freedesktop", eventSounds != FALSE);
     g_free(soundTheme);
+    if (GdkDisplay* display = gdk_display_get_default(); IsX11Display(display)) {
+      ReadServerKeyboardLayouts(display);
+      KeysChanged = g_signal_connect(gdk_keymap_get_for_display(display), "keys-changed", G_CALLBACK(OnKeysChanged),
+                                     display);
+    }
     theBackend = this;
   }
   ~TGtkBackend() override {
+    if (KeysChanged) g_signal_handler_disconnect(gdk_keymap_get_for_display(gdk_display_get_default()), KeysChanged);
     for (auto& [id, s] : Surfaces) {
       if (s->Pixels) cairo_surface_destroy(s->Pixels);
       if (s->Im) g_object_unref(s->Im);
@@ -687,6 +697,9 @@ class TGtkBackend : public TBackend {
     e.Keysym = ev->keyval;
     e.ScanCode = ev->hardware_keycode >= 8 ? ev->hardware_keycode - 8u : 0u;
     e.Modifiers = Modifiers(ev->state);
+    // The group the server typed the key in: the active layout follows a
+    // switch made on the desktop.
+    if (e.Down && IsX11Display(gdk_display_get_default())) SetDisplayKeyboardGroup(ev->group);
     guint base = 0;
     if (gdk_keymap_translate_keyboard_state(gdk_keymap_get_for_display(gdk_display_get_default()),
                                             ev->hardware_keycode, static_cast<GdkModifierType>(0), 0, &base, nullptr,
@@ -988,6 +1001,7 @@ class TGtkBackend : public TBackend {
   TSurfaceId Grabbed = 0;
   GtkClipboard* Clipboard = nullptr;
   GObject* ClipOwner = nullptr;
+  gulong KeysChanged = 0;  // the keymap's "keys-changed" handler on X11
   std::vector<TClipboardItem> ClipItems;
   std::uint64_t ClipSequence = 1;
 };

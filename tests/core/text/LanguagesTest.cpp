@@ -7,7 +7,10 @@
 #include <string>
 #include <vector>
 
+#include "core/graphics/Bitmap.h"
+#include "core/graphics/Graphics.h"
 #include "core/text/Languages.h"
+#include "proofing/SpellcheckQuery.h"
 
 namespace {
 
@@ -213,6 +216,109 @@ TEST(TLangManager, FindLangEntry) {
   for (const auto& c : cases)
     EXPECT_EQ(TLangManager::FindLangEntry(table, c.lastIndex, c.lang), c.expected) << c.lang << " " << c.lastIndex;
   EXPECT_EQ(TLangManager::FindLangEntry(nullptr, 3, 1033), -1);
+}
+
+// ---- drawing a language item ----------------------------------------------------
+
+constexpr TColor White = 0xFFFFFF, Black = 0x000000, Red = 0x0000FF;
+constexpr std::int32_t ItemWidth = 240, ItemHeight = 24, GlyphWidth = 16, GlyphHeight = 12;
+
+// A glyph drawer that asks for the spellchecker glyph and gives a red block.
+void RedGlyph(int index, TBitmap& bitmap, std::int32_t colour) {
+  EXPECT_EQ(index, SpellcheckerGlyph);
+  EXPECT_EQ(colour, White);  // the glyph sits on the item's brush
+  bitmap.SetPixelFormat(pf24bit);
+  bitmap.SetSize(GlyphWidth, GlyphHeight);
+  bitmap.GetCanvas()->Brush->WriteColor(Red);
+  bitmap.GetCanvas()->FillRect(RECT{0, 0, GlyphWidth, GlyphHeight});
+}
+
+class LanguageItem : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    bitmap.SetPixelFormat(pf24bit);
+    bitmap.SetSize(ItemWidth, ItemHeight + 2);
+    canvas = bitmap.GetCanvas();
+    // Dirt that the item must paint over.
+    canvas->Brush->WriteColor(0x00FF00);
+    canvas->FillRect(RECT{0, 0, ItemWidth, ItemHeight + 2});
+    canvas->Brush->WriteColor(White);
+    canvas->Font->WriteColor(Black);
+    SpellcheckHasChecker = [](std::int32_t lang) { return lang == 1033; };
+  }
+  void TearDown() override {
+    SpellcheckHasChecker = nullptr;
+    LangServices() = TLangServices{};
+  }
+  void Draw(std::int32_t lang, bool separator) {
+    manager.LoadLanguages();
+    manager.DrawLanguageItem(lang, canvas, separator, RECT{0, 1, ItemWidth, ItemHeight + 1});
+  }
+  // Leftmost column with a pixel of neither the brush nor the glyph colour
+  // above the separator rows; -1 when none.
+  std::int32_t TextStart() {
+    for (std::int32_t x = 0; x < ItemWidth; ++x)
+      for (std::int32_t y = 1; y < ItemHeight - 2; ++y) {
+        const TColor c = canvas->ReadPixel(x, y);
+        if (c != White && c != Red) return x;
+      }
+    return -1;
+  }
+  bool RowIs(std::int32_t y, TColor colour) {
+    for (std::int32_t x = 0; x < ItemWidth; ++x)
+      if (canvas->ReadPixel(x, y) != colour) return false;
+    return true;
+  }
+  TLangManager manager;
+  TBitmap bitmap;
+  TCanvas* canvas = nullptr;
+};
+
+TEST_F(LanguageItem, GlyphNameAndSeparator) {
+  LangServices().DrawSharedGlyph = RedGlyph;
+  const std::int32_t glyphTop = 1 + (ItemHeight - GlyphHeight) / 2;
+  struct Case {
+    std::int32_t lang;
+    bool separator;
+    bool glyph;
+  };
+  for (const Case& c : {Case{1033, false, true}, Case{1033, true, true}, Case{1031, false, false},
+                        Case{1031, true, false}}) {
+    SCOPED_TRACE(testing::Message() << c.lang << (c.separator ? " with separator" : ""));
+    SetUp();
+    LangServices().DrawSharedGlyph = RedGlyph;
+    Draw(c.lang, c.separator);
+    // Outside the rectangle nothing changes.
+    EXPECT_EQ(canvas->ReadPixel(0, 0), 0x00FF00);
+    EXPECT_EQ(canvas->ReadPixel(0, ItemHeight + 1), 0x00FF00);
+    // The glyph: 3 pixels from the left, centred vertically, only for a
+    // language with a spellchecker.
+    EXPECT_EQ(canvas->ReadPixel(2, glyphTop), White);
+    EXPECT_EQ(canvas->ReadPixel(3, glyphTop - 1), White);
+    EXPECT_EQ(canvas->ReadPixel(3, glyphTop), c.glyph ? Red : White);
+    EXPECT_EQ(canvas->ReadPixel(3 + GlyphWidth - 1, glyphTop + GlyphHeight - 1), c.glyph ? Red : White);
+    EXPECT_EQ(canvas->ReadPixel(3 + GlyphWidth, glyphTop), White);
+    EXPECT_EQ(canvas->ReadPixel(3, glyphTop + GlyphHeight), White);
+    // The name starts 3 pixels after the glyph's column either way (a
+    // letter's ink may sit a pixel or two inside its cell).
+    const std::int32_t start = TextStart();
+    EXPECT_GE(start, 3 + GlyphWidth + 3);
+    EXPECT_LE(start, 3 + GlyphWidth + 3 + 2);
+    // The separator rows, in the font colour, with a row of brush between.
+    const std::int32_t bottom = ItemHeight + 1;
+    EXPECT_EQ(RowIs(bottom - 3, Black), c.separator);
+    EXPECT_TRUE(RowIs(bottom - 2, White));
+    EXPECT_EQ(RowIs(bottom - 1, Black), c.separator);
+    if (!c.separator) EXPECT_TRUE(RowIs(bottom - 1, White));
+  }
+}
+
+TEST_F(LanguageItem, WithoutAGlyphDrawerTheNameStartsAtTheMargin) {
+  Draw(1033, false);
+  EXPECT_EQ(canvas->ReadPixel(3, 1 + (ItemHeight - GlyphHeight) / 2), White);
+  const std::int32_t start = TextStart();
+  EXPECT_GE(start, 3);
+  EXPECT_LE(start, 5);
 }
 
 // ---- keyboard layouts ----------------------------------------------------------------

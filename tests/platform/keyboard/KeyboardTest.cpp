@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/keyboard/Keyboard.h"
@@ -146,6 +147,54 @@ TEST(KeyboardConfig, EnvironmentWhenNoSettingIsGiven) {
   ASSERT_EQ(GetKeyboardLayoutList(4, list), 1);
   EXPECT_EQ(list[0], kDe);
   ::unsetenv("QUILLORA_KEYBOARD_LAYOUTS");
+}
+
+TEST(KeyboardConfig, DisplayLayoutsAndGroup) {
+  using L = std::vector<XkbLayoutName>;
+  using namespace std::string_view_literals;
+  // The root window property: rules, model, layouts, variants, options.
+  EXPECT_EQ(ParseXkbRulesNames("evdev\0pc105\0us,ru\0,\0grp:alt_shift_toggle\0"sv), (L{{"us", ""}, {"ru", ""}}));
+  EXPECT_EQ(ParseXkbRulesNames("evdev\0pc105\0de,us\0nodeadkeys"sv), (L{{"de", "nodeadkeys"}, {"us", ""}}));
+  EXPECT_EQ(ParseXkbRulesNames("evdev\0pc105"sv), L{});
+  EXPECT_EQ(ParseXkbRulesNames(""sv), L{});
+
+  HKL list[4] = {};
+  SetKeyboardLayouts("");
+  SetDisplayKeyboardLayouts({{"us", ""}, {"ru", ""}});
+  ASSERT_EQ(GetKeyboardLayoutList(4, list), 2);
+  EXPECT_EQ(list[1], kRu);
+  // The active layout follows the display's group; groups it does not have
+  // change nothing.
+  SetDisplayKeyboardGroup(1);
+  EXPECT_EQ(GetKeyboardLayout(0), kRu);
+  SetDisplayKeyboardGroup(2);
+  SetDisplayKeyboardGroup(-1);
+  EXPECT_EQ(GetKeyboardLayout(0), kRu);
+  // The same list again keeps the active layout.
+  SetDisplayKeyboardLayouts({{"us", ""}, {"ru", ""}});
+  EXPECT_EQ(GetKeyboardLayout(0), kRu);
+  SetDisplayKeyboardGroup(0);
+  EXPECT_EQ(GetKeyboardLayout(0), kUs);
+
+  // The program's setting and the environment come before the display, and
+  // then the display's group is not followed.
+  SetKeyboardLayouts("de,ru");
+  SetDisplayKeyboardLayouts({{"us", ""}, {"fr", ""}});
+  ASSERT_EQ(GetKeyboardLayoutList(4, list), 2);
+  EXPECT_EQ(list[0], kDe);
+  SetDisplayKeyboardGroup(1);
+  EXPECT_EQ(GetKeyboardLayout(0), kDe);
+  ::setenv("QUILLORA_KEYBOARD_LAYOUTS", "ru", 1);
+  SetKeyboardLayouts("");
+  ASSERT_EQ(GetKeyboardLayoutList(4, list), 1);
+  EXPECT_EQ(list[0], kRu);
+  ::unsetenv("QUILLORA_KEYBOARD_LAYOUTS");
+  SetKeyboardLayouts("");
+  ASSERT_EQ(GetKeyboardLayoutList(4, list), 2);
+  EXPECT_EQ(list[0], kUs);
+
+  SetDisplayKeyboardLayouts({});
+  SetKeyboardLayouts("us");
 }
 
 TEST(KeyboardConfig, LanguagesOfLayouts) {
