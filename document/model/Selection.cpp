@@ -632,6 +632,7 @@ void ExpandSelectionToCells(TDoc& Doc) {
 
 void SetSelection(TDoc& Doc, std::int32_t StartPar, std::int32_t StartOffset, std::int32_t EndPar,
                   std::int32_t EndOffset, std::uint8_t Flags) {
+  Doc.ResetOccurrenceState();
   if (!Doc.Flag(mfKeepLabelSelection)) Doc.SetFlag(mfLabelSelection, false);
   TCompoundFragment* old = AllocCompoundFragment();
   if (!(Flags & (ssNoOldRepaint | ssKeepFormat))) old->Assign(*Doc.Selection);
@@ -686,6 +687,8 @@ void SetSelection(TDoc& Doc, std::int32_t StartPar, std::int32_t StartOffset, st
   if (!(Flags & ssNoUIUpdate))
     if (auto* f2 = DocServices().InvalidateUI) f2();
   if (auto* f3 = SelectionServices().SelectionChanged) f3(Doc);
+  // The fields at the old selection are collected again when next asked for.
+  if (!Doc.HoldFieldCaches) Doc.SetFlag(mfFieldCachesValid, false);
 }
 
 bool IsSingleFragmentAfterJoin(const TDoc& Doc) {
