@@ -219,7 +219,7 @@ class TDoc : public TObject {
   TStringList StylesPanelData;
   TCompoundFragment* FindSelection = nullptr;  // the find window's search scope
   TCompoundFragment* ReplaceSelection = nullptr;
-  TCompoundFragment* RevealSelection = nullptr;
+  TCompoundFragment* RevealSelection = nullptr;  // what the revealed formatting was built for (empty: none)
   TCompoundFragment* PreviewSavedSelection = nullptr;
   TCompoundFragment* PreviewShownSelection = nullptr;
   TCompoundFragment* OccurrenceSelection = nullptr;

@@ -466,6 +466,8 @@ void UpdateCurrentFormat(TDoc& Doc) {
     if (!Doc.Flag(mfKeepCurrentCharFormat)) GetCharFormatAt(Doc, Doc.Caret, Doc.CurrentCharFormat);
   }
   if (!Doc.Flag(mfFindRunning)) Doc.SearchStartPar = NoIndex;
+  // The formatting revealed for the old selection is worked out again when asked for.
+  if (Doc.RevealSelection) Doc.RevealSelection->Clear();
   Doc.DesiredCaretX = NoCaretX;
 }
 

@@ -64,6 +64,12 @@ TEST(Selection, NewSelectionForgetsFieldListsAndOccurrences) {
     EXPECT_EQ(t.doc.OccurrenceState, -1);
   }
   t.doc.HoldFieldCaches = false;
+  // Recomputing the format drops the formatting revealed for the old selection.
+  TFragment revealed;
+  MakeFragment(0, 0, 0, 3, revealed);
+  t.doc.RevealSelection->Insert(0, revealed);
+  SetSelection(t.doc, 2, 0, 2, 2, 0);
+  EXPECT_TRUE(t.doc.RevealSelection->IsEmpty());
 }
 
 TEST(Selection, TableStructureLookups) {
