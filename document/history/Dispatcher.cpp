@@ -183,16 +183,20 @@ void buildIndex(TDoc& doc, const TOperationArgs& args, TIndexRun& run) {
 }
 
 // After an index is built: when its own length moved entries to other pages
-// (or the entries changed), it is built again in place, chained.
+// (or the entries changed), it is built again in place, chained. The entries
+// are located again in print layout, where their pages were taken: a draft
+// view has pages of its own, and comparing those would build the index again
+// and again.
 void rebuildIndexIfMoved(TDoc& doc, void* const* args, std::int32_t count, TIndexRun& run) {
+  TIndexRun now;
+  PaginateIfNeeded(doc);
+  locateIndexEntries(doc, now);
   if (run.ViewSwitched) {
     doc.RestoreViewMode();
     run.ViewSwitched = false;
   }
   ArrangePages(doc);
   PaintDocument(doc, nullptr);
-  TIndexRun now;
-  locateIndexEntries(doc, now);
   if (now.Entries == run.Entries && now.Pages == run.Pages) return;
   if (doc.Caret.Par > 0) {
     const std::int32_t par = doc.Caret.Par - 1;

@@ -6,12 +6,14 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <string>
 #include <utility>
 #include <vector>
 
 #include "core/settings/Options.h"
 #include "document/history/Dispatcher.h"
 #include "document/history/Operation.h"
+#include "document/layout/Layout.h"
 #include "document/model/DocServices.h"
 #include "document/model/Field.h"
 #include "tests/document/TextDocFixture.h"
@@ -404,6 +406,30 @@ TEST_F(FollowUps, AnIndexThatCannotBeBuiltLeavesTheViewAsItWas) {
   EXPECT_EQ(d.doc.ViewMode, vmDraft);
   EXPECT_EQ(d.doc.FlagStack->Count, flagDepth);
   EXPECT_EQ(d.doc.History->Count, 0);
+}
+
+// A draft view has pages of its own: the pages an index was built with are
+// compared in print layout, or the index would be built over and over.
+TEST_F(FollowUps, AnIndexBuiltFromADraftViewOfALongDocumentIsBuiltOnce) {
+  TShownDoc d;
+  for (int i = 0; i < 300; ++i) d.Add("Line of text number " + std::to_string(i));
+  indexEntries = {d.AddField(FieldKindCode, ftIndexEntry, Range(250, 0, 250, 1), u"XE \"Line\"")};
+  indexCalls.clear();
+  entryAddedByFirstBuild = nullptr;
+  installIndexRoutines();
+  FieldWorkers().BuildIndex = [](TDoc& doc, const std::u16string& instruction, TList& entries) {
+    TTextPos at = static_cast<TField*>(entries.Get<TField>(0))->Range.StartPos;
+    LocatePos(doc, at, false);
+    EXPECT_GT(at.Page, 0);  // the entry lies past the first page
+    indexCalls.push_back({doc.ViewMode, instruction, entries.Count, doc.Caret});
+    setTab(doc, 81);
+    if (indexCalls.size() > 3) throw EQuilloraError("built over and over");
+  };
+  d.doc.ViewMode = vmDraft;
+  std::u16string instruction = u"INDEX";
+  d.doc.PerformOperation(okIndex, {&instruction});
+  EXPECT_EQ(indexCalls.size(), 1u);
+  EXPECT_EQ(d.doc.ViewMode, vmDraft);
 }
 
 }  // namespace
