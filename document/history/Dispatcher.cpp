@@ -1,6 +1,7 @@
 #include "document/history/Dispatcher.h"
 
 #include <algorithm>
+#include <vector>
 
 #include "core/settings/Options.h"
 #include "document/history/FormatSteps.h"
@@ -38,6 +39,7 @@ constexpr std::uint8_t kindUndoNames[OperationKindCount] = {
 
 TOperationWorker workers[OperationKindCount] = {};
 TApplyStyleWorker applyStyleWorker = nullptr;
+TFieldWorkers fieldWorkers;
 
 template <typename T>
 T readArg(const TOperationArgs& a, std::int32_t i) {
@@ -60,6 +62,7 @@ TOperationWorker GetOperationWorker(std::uint8_t Kind) {
 }
 
 void SetApplyStyleWorker(TApplyStyleWorker Worker) { applyStyleWorker = Worker; }
+TFieldWorkers& FieldWorkers() { return fieldWorkers; }
 TApplyStyleWorker GetApplyStyleWorker() { return applyStyleWorker; }
 
 std::uint8_t UndoNameOfKind(std::uint8_t Kind, const TOperationArgs& Args) {
@@ -98,14 +101,108 @@ void clearDispatcherFlags(TDoc& doc) {
 }
 
 // Runs a follow-up operation; when it committed, it is chained to the one before.
-void runFollowUp(TDoc& doc, std::uint8_t kind, std::initializer_list<void*> args, std::uint8_t undoName) {
+void runFollowUp(TDoc& doc, std::uint8_t kind, void* const* args, std::int32_t count, std::uint8_t undoName) {
   if (undoName != NoUndoNameOverride) doc.UndoNameOverride = undoName;
-  doc.PerformOperation(kind, args);
+  doc.PerformOperation(kind, args, count);
   if (doc.Flag(mfCommitted)) {
     if (doc.History->Count > 0) doc.GetOperation(doc.History->Count - 1)->Chained = 1;
   } else {
     doc.SetFlag(mfCommitted, true);
   }
+}
+
+void runFollowUp(TDoc& doc, std::uint8_t kind, std::initializer_list<void*> args, std::uint8_t undoName) {
+  runFollowUp(doc, kind, args.begin(), static_cast<std::int32_t>(args.size()), undoName);
+}
+
+// The bookmarks the first table of contents at the selection relies on: those
+// its hyperlinks jump to and those that start where it starts, each once,
+// taken from the last field to the first.
+std::vector<std::u16string> tableOfContentsBookmarks(TDoc& doc) {
+  std::vector<std::u16string> names;
+  fieldWorkers.CollectFieldsAtSelection(doc, 255);
+  const TList* tables = doc.FieldLists[faTablesOfContents];
+  if (!tables || tables->Count == 0) return names;
+  doc.UpdateFieldIndex();
+  const TFragment range = tables->Get<TField>(0)->Range;
+  std::vector<const TField*> found;
+  for (std::int32_t i = doc.Fields ? doc.Fields->Count - 1 : -1; i >= 0; --i) {
+    const TField* f = doc.Fields->Get<TField>(i);
+    const TField* bookmark = nullptr;
+    if (f->Kind == FieldKindCode && f->FieldType == ftHyperlink &&
+        CompareTextPos(f->Range.StartPos, range.StartPos) >= 0 && CompareTextPos(f->Range.StartPos, range.EndPos) < 0) {
+      std::u16string target, name, tip;
+      ParseHyperlinkInstruction(f->Instruction, target, name, tip);
+      if (target.empty() && !name.empty()) bookmark = FindBookmark(doc, name);
+    } else if (f->Kind == FieldKindBookmark && CompareTextPos(f->Range.StartPos, range.StartPos) == 0) {
+      bookmark = f;
+    }
+    if (bookmark && std::find(found.begin(), found.end(), bookmark) == found.end()) {
+      found.push_back(bookmark);
+      names.push_back(bookmark->Instruction);
+    }
+  }
+  return names;
+}
+
+// The index entries of one index run, in document order, with the page each starts on.
+struct TIndexRun {
+  bool ViewSwitched = false;
+  std::vector<TField*> Entries;
+  std::vector<std::int32_t> Pages;
+};
+
+void locateIndexEntries(TDoc& doc, TIndexRun& run) {
+  fieldWorkers.UpdateIndexEntryList(doc);
+  run.Entries.clear();
+  run.Pages.clear();
+  for (std::int32_t i = 0; doc.IndexEntries && i < doc.IndexEntries->Count; ++i)
+    run.Entries.push_back(doc.IndexEntries->Get<TField>(i));
+  std::stable_sort(run.Entries.begin(), run.Entries.end(), [](const TField* a, const TField* b) {
+    return CompareTextPos(a->Range.StartPos, b->Range.StartPos) < 0;
+  });
+  for (const TField* entry : run.Entries) {
+    TTextPos pos = entry->Range.StartPos;
+    LocatePos(doc, pos, false);
+    run.Pages.push_back(pos.Page);
+  }
+}
+
+// Builds the index in print layout, with the pages of its entries known.
+void buildIndex(TDoc& doc, const TOperationArgs& args, TIndexRun& run) {
+  if (doc.ViewMode != vmPrintLayout) {
+    doc.SwitchViewMode(vmPrintLayout);
+    run.ViewSwitched = true;
+  }
+  PaginateIfNeeded(doc);
+  locateIndexEntries(doc, run);
+  TList entries;
+  for (TField* entry : run.Entries) entries.Add(entry);
+  const auto* instruction = static_cast<const std::u16string*>(args.Arg(0));
+  fieldWorkers.BuildIndex(doc, instruction ? *instruction : std::u16string(), entries);
+}
+
+// After an index is built: when its own length moved entries to other pages
+// (or the entries changed), it is built again in place, chained. The entries
+// are located again in print layout, where their pages were taken: a draft
+// view has pages of its own, and comparing those would build the index again
+// and again.
+void rebuildIndexIfMoved(TDoc& doc, void* const* args, std::int32_t count, TIndexRun& run) {
+  TIndexRun now;
+  PaginateIfNeeded(doc);
+  locateIndexEntries(doc, now);
+  if (run.ViewSwitched) {
+    doc.RestoreViewMode();
+    run.ViewSwitched = false;
+  }
+  ArrangePages(doc);
+  PaintDocument(doc, nullptr);
+  if (now.Entries == run.Entries && now.Pages == run.Pages) return;
+  if (doc.Caret.Par > 0) {
+    const std::int32_t par = doc.Caret.Par - 1;
+    MoveCaretTo(doc, par, std::max(0, doc.GetPar(par)->GetLength() - 1), 0, LastLineHint);
+  }
+  runFollowUp(doc, okIndex, args, count, NoUndoNameOverride);
 }
 
 // The edit option that applies a format given without a selection to the word at the caret.
@@ -219,7 +316,11 @@ void selectDuplicates(TDoc& doc, std::int32_t first, std::int32_t last) {
 
 void TDoc::PerformOperation(std::uint8_t Kind, void* const* Args, std::int32_t ArgCount) {
   const TOperationWorker worker = GetOperationWorker(Kind);
-  if (!worker) {
+  bool available = worker != nullptr;
+  // The index is built by the dispatcher itself around the index routines.
+  if (Kind == okIndex) available = fieldWorkers.UpdateIndexEntryList && fieldWorkers.BuildIndex;
+  if (Kind == okRemoveTableOfContents && !fieldWorkers.CollectFieldsAtSelection) available = false;
+  if (!available) {
     throw EOperationUnavailable(FormatMessage("The operation \"%s\" (%d) is not available.",
                                               Kind < OperationKindCount ? OperationNames[kindUndoNames[Kind]]
                                                                         : "unknown",
@@ -245,14 +346,21 @@ void TDoc::PerformOperation(std::uint8_t Kind, void* const* Args, std::int32_t A
   args.Count = ArgCount;
   const TCharFormat savedCharFormat = CurrentCharFormat;
   const std::int32_t flagDepth = FlagStack->Count;
+  std::vector<std::u16string> tocBookmarks;
+  TIndexRun indexRun;
   try {
     if (Kind == okDeleteText) PushFlag(mfDeletingText);
     if (Kind == okInputContent || Kind == okInputText) UpdateCaretFormats(*this, Caret, false);
-    worker(*this, args);
+    if (Kind == okRemoveTableOfContents) tocBookmarks = tableOfContentsBookmarks(*this);
+    if (Kind == okIndex)
+      buildIndex(*this, args, indexRun);
+    else
+      worker(*this, args);
     if (Kind == okDeleteText) PopFlag();
   } catch (...) {
     // 5. A failed worker leaves no trace: its recorded steps are undone, the
     // operation is dropped, the document refreshed, and the error goes on.
+    if (indexRun.ViewSwitched) RestoreViewMode();
     PopFlags(FlagStack->Count - flagDepth);
     if (CurrentOperation == op) {
       EndOperation();
@@ -357,6 +465,12 @@ void TDoc::PerformOperation(std::uint8_t Kind, void* const* Args, std::int32_t A
         "might need to re-position the cursor to a proper location,\ror create \"Heading\" style associations for "
         "this document.");
   }
+  if (Kind == okRemoveTableOfContents && !tocBookmarks.empty() && services.AskOptionalMessage &&
+      services.AskOptionalMessage(16, "Quillora is removing a Table of Contents.\r\rWould you like the corresponding "
+                                      "bookmarks to be removed too?")) {
+    for (std::u16string& name : tocBookmarks) runFollowUp(*this, okRemoveBookmark, {&name}, unRemoveFields);
+  }
+  if (Kind == okIndex) rebuildIndexIfMoved(*this, Args, ArgCount, indexRun);
   // 10.
   if (Flag(mfMessageShown) && Form && services.FormHasFocus && services.FormHasFocus(Form) && Selection->IsEmpty() &&
       !IsWindowTracking() && services.FormUpdateCaret)

@@ -85,6 +85,22 @@ using TApplyStyleWorker = void (*)(TDoc& Doc, const TCompoundFragment* Fragments
 void SetApplyStyleWorker(TApplyStyleWorker Worker);
 TApplyStyleWorker GetApplyStyleWorker();
 
+// The field routines of the editing workers that the dispatcher's own steps
+// call (removing a table of contents, building an index). The operations
+// library installs them; while one is missing, the kinds that need it are
+// not available.
+class TList;
+struct TFieldWorkers {
+  // Fills the document's lists of fields at the selection (TDoc::FieldLists);
+  // Code is the field code asked for, 255 none.
+  void (*CollectFieldsAtSelection)(TDoc& Doc, std::uint8_t Code) = nullptr;
+  // Brings TDoc::IndexEntries up to date.
+  void (*UpdateIndexEntryList)(TDoc& Doc) = nullptr;
+  // Builds the index at the selection from the entry fields (their pages located).
+  void (*BuildIndex)(TDoc& Doc, const std::u16string& Instruction, TList& Entries) = nullptr;
+};
+TFieldWorkers& FieldWorkers();
+
 // A kind that has no worker, or a number outside 0-85.
 class EOperationUnavailable : public EQuilloraError {
  public:

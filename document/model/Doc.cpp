@@ -518,6 +518,7 @@ void TDoc::ApplyZoom(std::int32_t Percent, const TDocPoint* Anchor) {
   // 6.
   if (PrintPreview && DocServices().SetPreviewZoom) DocServices().SetPreviewZoom(Zoom, ZoomMode);
   // 7.
+  if (Flag(mfRulersFollow) && Form && DocServices().FormUpdateRulers) DocServices().FormUpdateRulers(Form);
   RequestSpotlightUpdate();
   if (!Flag(mfNoRepaintAfterZoom)) PaintDocument(*this, nullptr);
 }
@@ -525,9 +526,13 @@ void TDoc::ApplyZoom(std::int32_t Percent, const TDocPoint* Anchor) {
 std::int32_t TDoc::CalcAutoZoom() {
   auto limit = [](std::int32_t z) { return z < MinZoom ? MinZoom : (z > MaxZoom ? MaxZoom : z); };
   // Without a window, or in zoom mode 0, the current zoom.
-  const std::int32_t W = LayoutState ? LayoutState->ClientWidth : 0;
-  const std::int32_t H = LayoutState ? LayoutState->ClientHeight : 0;
+  std::int32_t W = LayoutState ? LayoutState->ClientWidth : 0;
+  std::int32_t H = LayoutState ? LayoutState->ClientHeight : 0;
   if (ZoomMode == zmFixed || W <= 0 || !Sections) return limit(Zoom);
+  // A whole page or two are fitted to the window as it is without scroll bars.
+  if ((ZoomMode == zmWholePage || ZoomMode == zmTwoPages) && !Flag(mfKeepScrollBars) && Form &&
+      DocServices().FormClientSizeWithoutScrollBars)
+    DocServices().FormClientSizeWithoutScrollBars(Form, W, H);
   UpdateSectionBounds();
   UpdatePageMetrics();
   const std::int32_t pw = PageExtent[peWidthLayout], ph = PageExtent[peHeightLayout];

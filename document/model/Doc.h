@@ -44,6 +44,12 @@ constexpr std::int32_t NoCaretX = 0x7FFFFFFF;
 constexpr std::int32_t NoUndoNameOverride = 255;
 
 // View modes and zoom modes.
+// The lists of fields at the selection: fields of the code asked for,
+// hyperlinks, footnotes, endnotes, both kinds of notes, tables of contents
+// and indexes.
+enum TFieldsAtSelection : int {
+  faRequested, faHyperlinks, faFootnotes, faEndnotes, faNotes, faTablesOfContents, faIndexes
+};
 constexpr std::uint8_t vmPrintLayout = 0, vmDraft = 1, vmDraftWrapped = 2;
 constexpr std::uint8_t zmFixed = 0, zmPageWidth = 1, zmTextWidth = 2, zmWholePage = 3, zmTwoPages = 4;
 constexpr std::int32_t MinZoom = 10, MaxZoom = 500;
@@ -180,7 +186,10 @@ class TDoc : public TObject {
   TCharFormat EndnoteRefFormat = UnsetCharFormat;
   std::uint8_t NoteSeparator = 3;
   TList* Fields = nullptr;  // of TField, in order of their start marks
+  // The lists of fields at the selection (CollectFieldsAtSelection), indexed by TFieldsAtSelection.
   std::array<TList*, 7> FieldLists{};
+  // While set, a new selection keeps the lists of fields at the selection.
+  bool HoldFieldCaches = false;
   TList* OwnedFields = nullptr;  // of TField, owned
   std::int32_t OwnedFieldsIndex = -1;
   std::int32_t FieldIndexFrom = NoIndex;
@@ -210,7 +219,7 @@ class TDoc : public TObject {
   TStringList StylesPanelData;
   TCompoundFragment* FindSelection = nullptr;  // the find window's search scope
   TCompoundFragment* ReplaceSelection = nullptr;
-  TCompoundFragment* RevealSelection = nullptr;
+  TCompoundFragment* RevealSelection = nullptr;  // what the revealed formatting was built for (empty: none)
   TCompoundFragment* PreviewSavedSelection = nullptr;
   TCompoundFragment* PreviewShownSelection = nullptr;
   TCompoundFragment* OccurrenceSelection = nullptr;

@@ -19,6 +19,11 @@ struct TDocServices {
   bool (*FormHasFocus)(TDocForm* Form) = nullptr;
   void (*FormHideCaret)(TDocForm* Form) = nullptr;
   void (*FormUpdateCaret)(TDocForm* Form) = nullptr;
+  // The client size of the document window as it would be without its
+  // scroll bars (W and H hold the size with them on entry).
+  void (*FormClientSizeWithoutScrollBars)(TDocForm* Form, std::int32_t& W, std::int32_t& H) = nullptr;
+  // The rulers of the document window follow a new zoom.
+  void (*FormUpdateRulers)(TDocForm* Form) = nullptr;
   // The window asked to paint during an operation: the rulers drop their
   // cached drawing and the main window lays the document windows out again.
   void (*FormPaintedDuringOperation)(TDocForm* Form) = nullptr;

@@ -67,8 +67,9 @@ enum TModeFlag : std::uint8_t {
   mfFieldIndexStale = 92,       // the field index must be rescanned
   mfRefreshHeaderFooterFields = 93,  // refreshing the edited header or footer updates its page fields
   mfRestoringFieldTexts = 95,   // saved field result texts are being put back
-  mfIndexEntriesCurrent = 98,
-  mfNoSpellcheckRestart = 101,  // the background spell check is not restarted   // the index-entry list is up to date
+  mfFieldCachesValid = 97,      // the lists of fields at the selection are current
+  mfIndexEntriesCurrent = 98,   // the index-entry list is up to date
+  mfNoSpellcheckRestart = 101,  // the background spell check is not restarted
   mfClipboardHistory = 106,     // the clipboard history document
   mfTableTemplates = 108,       // opened to read the rows of the table templates
   mfCommitted = 111,            // the last dispatcher run committed an operation

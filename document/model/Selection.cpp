@@ -466,6 +466,8 @@ void UpdateCurrentFormat(TDoc& Doc) {
     if (!Doc.Flag(mfKeepCurrentCharFormat)) GetCharFormatAt(Doc, Doc.Caret, Doc.CurrentCharFormat);
   }
   if (!Doc.Flag(mfFindRunning)) Doc.SearchStartPar = NoIndex;
+  // The formatting revealed for the old selection is worked out again when asked for.
+  if (Doc.RevealSelection) Doc.RevealSelection->Clear();
   Doc.DesiredCaretX = NoCaretX;
 }
 
@@ -632,6 +634,7 @@ void ExpandSelectionToCells(TDoc& Doc) {
 
 void SetSelection(TDoc& Doc, std::int32_t StartPar, std::int32_t StartOffset, std::int32_t EndPar,
                   std::int32_t EndOffset, std::uint8_t Flags) {
+  Doc.ResetOccurrenceState();
   if (!Doc.Flag(mfKeepLabelSelection)) Doc.SetFlag(mfLabelSelection, false);
   TCompoundFragment* old = AllocCompoundFragment();
   if (!(Flags & (ssNoOldRepaint | ssKeepFormat))) old->Assign(*Doc.Selection);
@@ -686,6 +689,8 @@ void SetSelection(TDoc& Doc, std::int32_t StartPar, std::int32_t StartOffset, st
   if (!(Flags & ssNoUIUpdate))
     if (auto* f2 = DocServices().InvalidateUI) f2();
   if (auto* f3 = SelectionServices().SelectionChanged) f3(Doc);
+  // The fields at the old selection are collected again when next asked for.
+  if (!Doc.HoldFieldCaches) Doc.SetFlag(mfFieldCachesValid, false);
 }
 
 bool IsSingleFragmentAfterJoin(const TDoc& Doc) {

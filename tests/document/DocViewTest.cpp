@@ -70,6 +70,52 @@ TEST(DocZoom, AutomaticZoomFollowsTheModeAndTheWindow) {
   EXPECT_EQ(doc.CalcAutoZoom(), MaxZoom);
 }
 
+// The window's own part of the zoom: the client size without scroll bars for
+// a whole page or two, and the rulers told of a new zoom.
+TEST(DocZoom, TheWindowGivesItsSizeWithoutScrollBarsAndRulersFollow) {
+  TTextDoc d;
+  d.Add("text");
+  TDoc& doc = d.doc;
+  static int rulerUpdates;
+  rulerUpdates = 0;
+  TDocServices saved = DocServices();
+  DocServices().FormClientSizeWithoutScrollBars = [](TDocForm*, std::int32_t& W, std::int32_t& H) {
+    W += 17;
+    H += 17;
+  };
+  DocServices().FormUpdateRulers = [](TDocForm*) { ++rulerUpdates; };
+  doc.UpdateSectionBounds();
+  doc.UpdatePageMetrics();
+  const std::int32_t pw = doc.PageExtent[peWidthLayout], ph = doc.PageExtent[peHeightLayout];
+  SetDocView(doc, nullptr, 1000, 500);
+  int formStandIn = 0;
+  doc.Form = reinterpret_cast<TDocForm*>(&formStandIn);
+  struct TCase {
+    std::uint8_t Mode;
+    bool KeepScrollBars;
+    std::int32_t Expected;
+  };
+  for (const TCase& c : {TCase{zmWholePage, false, (517 - 20) * 100 / ph},
+                         TCase{zmWholePage, true, (500 - 20) * 100 / ph},
+                         TCase{zmPageWidth, false, (1000 - 20) * 100 / pw}}) {
+    doc.ZoomMode = c.Mode;
+    doc.SetFlag(mfKeepScrollBars, c.KeepScrollBars);
+    EXPECT_EQ(doc.CalcAutoZoom(), c.Expected) << int(c.Mode) << " " << c.KeepScrollBars;
+  }
+  doc.SetFlag(mfKeepScrollBars, false);
+  doc.ZoomMode = zmFixed;
+  doc.PushFlag(mfNoRepaintAfterZoom);
+  doc.SetFlag(mfRulersFollow, false);
+  doc.SetZoom(120);
+  EXPECT_EQ(rulerUpdates, 0);
+  doc.SetFlag(mfRulersFollow, true);
+  doc.SetZoom(140);
+  EXPECT_EQ(rulerUpdates, 1);
+  doc.PopFlag();
+  doc.Form = nullptr;
+  DocServices() = saved;
+}
+
 TEST(DocZoom, PrintPreviewHasItsOwnZoomAndLayout) {
   static std::int32_t storedZoom = 0;
   DocServices().PreviewZoom = [](std::int32_t& Zoom, std::int32_t& Mode) {

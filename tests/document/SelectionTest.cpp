@@ -50,6 +50,28 @@ TEST(Selection, ClampsAndOrdersTheEnds) {
   EXPECT_EQ(eo, 6);
 }
 
+// A new selection drops what was worked out for the old one: the lists of
+// fields at it (unless held) and the occurrence state.
+TEST(Selection, NewSelectionForgetsFieldListsAndOccurrences) {
+  TTextDoc t;
+  for (int i = 0; i < 3; ++i) t.Add("abcde");
+  for (bool hold : {false, true}) {
+    t.doc.HoldFieldCaches = hold;
+    t.doc.SetFlag(mfFieldCachesValid, true);
+    t.doc.OccurrenceState = 3;
+    SetSelection(t.doc, 1, 1, 1, 3, ssKeepFormat);  // the format is not recomputed
+    EXPECT_EQ(t.doc.Flag(mfFieldCachesValid), hold);
+    EXPECT_EQ(t.doc.OccurrenceState, -1);
+  }
+  t.doc.HoldFieldCaches = false;
+  // Recomputing the format drops the formatting revealed for the old selection.
+  TFragment revealed;
+  MakeFragment(0, 0, 0, 3, revealed);
+  t.doc.RevealSelection->Insert(0, revealed);
+  SetSelection(t.doc, 2, 0, 2, 2, 0);
+  EXPECT_TRUE(t.doc.RevealSelection->IsEmpty());
+}
+
 TEST(Selection, TableStructureLookups) {
   TTableDoc t;
   TFragment r;
