@@ -1,5 +1,8 @@
 #include "document/model/Doc.h"
 
+#include <algorithm>
+#include "document/model/DocObjects.h"
+
 #include "platform/files/Files.h"
 
 #include <chrono>
@@ -515,8 +518,12 @@ void TDoc::ApplyZoom(std::int32_t Percent, const TDocPoint* Anchor) {
     ScrollTo(origin);
   }
   PopFlag();
-  // 6.
-  if (PrintPreview && DocServices().SetPreviewZoom) DocServices().SetPreviewZoom(Zoom, ZoomMode);
+  // 6. Only a document of the dispatcher's open documents keeps its zoom as the preview zoom
+  // (a document opened to read or render something has no say in the options).
+  if (PrintPreview && DocServices().SetPreviewZoom && DocObjectServices().OpenDocuments) {
+    const std::vector<TDoc*> open = DocObjectServices().OpenDocuments();
+    if (std::find(open.begin(), open.end(), this) != open.end()) DocServices().SetPreviewZoom(Zoom, ZoomMode);
+  }
   // 7.
   if (Flag(mfRulersFollow) && Form && DocServices().FormUpdateRulers) DocServices().FormUpdateRulers(Form);
   RequestSpotlightUpdate();

@@ -3,6 +3,7 @@
 
 #include "core/text/Units.h"
 #include "document/layout/DocLayout.h"
+#include "document/model/DocObjects.h"
 #include "document/model/DocServices.h"
 #include "tests/document/TextDocFixture.h"
 
@@ -123,6 +124,9 @@ TEST(DocZoom, PrintPreviewHasItsOwnZoomAndLayout) {
     Mode = zmFixed;
   };
   DocServices().SetPreviewZoom = [](std::int32_t Zoom, std::int32_t) { storedZoom = Zoom; };
+  static TDoc* openDoc = nullptr;
+  const TDocObjectServices savedObjects = DocObjectServices();
+  DocObjectServices().OpenDocuments = [] { return openDoc ? std::vector<TDoc*>{openDoc} : std::vector<TDoc*>{}; };
   TTextDoc d;
   d.Add("text");
   TDoc& doc = d.doc;
@@ -130,6 +134,12 @@ TEST(DocZoom, PrintPreviewHasItsOwnZoomAndLayout) {
   doc.SetFlag(mfNoView, false);
   doc.ViewMode = vmDraft;
   doc.SetZoom(150);
+  // A document the dispatcher does not hold leaves the options' preview zoom alone.
+  doc.SetPrintPreview(true);
+  EXPECT_EQ(doc.Zoom, 75);
+  EXPECT_EQ(storedZoom, 0);
+  doc.SetPrintPreview(false);
+  openDoc = &doc;
   doc.SetPrintPreview(true);
   EXPECT_EQ(doc.PrintPreview, 1);
   EXPECT_EQ(doc.Zoom, 75);
@@ -145,5 +155,6 @@ TEST(DocZoom, PrintPreviewHasItsOwnZoomAndLayout) {
   EXPECT_EQ(TDoc::BusyLevel(), 0);
   doc.SetFlag(mfHidden, true);
   doc.SetFlag(mfNoView, true);
+  DocObjectServices() = savedObjects;
   DocServices() = TDocServices{};
 }
