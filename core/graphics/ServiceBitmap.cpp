@@ -169,7 +169,14 @@ TCaretBitmap::~TCaretBitmap() {
 
 void TCaretBitmap::SetSize(std::int32_t Width, std::int32_t Height) {
   if (Bitmap && Info.bmiHeader.biWidth == Width && Info.bmiHeader.biHeight == Height) return;
-  if (Bitmap) DeleteObject(Bitmap);
+  if (Bitmap) {
+    // A bitmap selected into the context cannot be deleted: a fresh context lets it go.
+    if (DC) {
+      DeleteDC(DC);
+      DC = CreateCompatibleDC(nullptr);
+    }
+    DeleteObject(Bitmap);
+  }
   Bitmap = nullptr;
   Info.bmiHeader.biWidth = Width;
   Info.bmiHeader.biHeight = Height;

@@ -180,7 +180,7 @@ DWORD GetRegionData(HRGN h, DWORD size, RGNDATA* data) {
   data->rdh.nCount = static_cast<DWORD>(rgn->Rects.size());
   data->rdh.nRgnSize = static_cast<DWORD>(rgn->Rects.size() * sizeof(RECT));
   data->rdh.rcBound = RegionBox(rgn->Rects);
-  std::memcpy(data->Buffer, rgn->Rects.data(), rgn->Rects.size() * sizeof(RECT));
+  if (!rgn->Rects.empty()) std::memcpy(data->Buffer, rgn->Rects.data(), rgn->Rects.size() * sizeof(RECT));
   return need;
 }
 

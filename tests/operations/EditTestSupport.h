@@ -8,15 +8,15 @@
 #include "document/history/Dispatcher.h"
 #include "document/history/Operation.h"
 #include "document/model/Doc.h"
+#include "document/model/Field.h"
 #include "operations/Editing.h"
 
 namespace edittest {
 
-// A field as the content stream sees it.
-class TTestField : public TDocRefObject {
+// A code field of type 1, as the content stream sees it.
+class TTestField : public TField {
  public:
-  std::int32_t RefFieldKind() const override { return FieldKindCode; }
-  std::int32_t RefFieldType() const override { return 1; }
+  TTestField() : TField(FieldKindCode) { FieldType = 1; }
 };
 
 // A shown (history-keeping) document whose main text holds the given

@@ -138,9 +138,15 @@ TEST(CaretBitmap, ANewBitmapOnlyWhenTheSizeChanges) {
   EXPECT_EQ(bm.bmBitsPixel, 1);
   c.SetSize(2, 18);
   EXPECT_EQ(c.Bitmap, first);
+  // The caret painter draws with the bitmap selected into the context: a new
+  // size still frees the old bitmap.
+  SelectObject(c.DC, first);
   c.SetSize(3, 18);
-  EXPECT_NE(c.Bitmap, nullptr);
+  ASSERT_NE(c.Bitmap, nullptr);
   EXPECT_EQ(c.Info.bmiHeader.biWidth, 3);
+  if (c.Bitmap != first) EXPECT_EQ(GetObject(first, sizeof bm, &bm), 0);
+  ASSERT_NE(c.DC, nullptr);
+  EXPECT_NE(SelectObject(c.DC, c.Bitmap), nullptr);
 }
 
 TEST(ServiceBitmaps, GlobalInstancesAndRecreation) {
