@@ -65,19 +65,19 @@ bool inSelectedCell(TBox& Box, const TCompoundFragment* Fragments) {
 
 // ---- Table borders ----------------------------------------------------------
 
-struct TBorderSpec {
+struct TBorderLine {
   TCellBorder B;
   std::int32_t Shared = 0;
 };
 
 struct TSegment {
   std::int32_t Start = 0, End = 0;
-  TBorderSpec Border;
+  TBorderLine Border;
   std::uint8_t Direction = 0;  // 0 horizontal, 1 vertical
   std::int32_t Position = 0;
 };
 
-bool sameBorder(const TBorderSpec& A, const TBorderSpec& B) {
+bool sameBorder(const TBorderLine& A, const TBorderLine& B) {
   return A.B.Width == B.B.Width && A.B.Style == B.B.Style && A.B.Color == B.B.Color;
 }
 
@@ -117,8 +117,8 @@ class TBoxPainter {
   void areaFrames(TPage& Page, std::int32_t X, std::int32_t Y);
   void tableHandles(TPage& Page, std::int32_t X, std::int32_t Y);
   void tableBorders(TTableBox& T, std::int32_t X, std::int32_t Y);
-  void addSegment(const TBorderSpec& B, std::uint8_t Direction, std::int32_t Pos, std::int32_t S, std::int32_t E,
-                  const TBorderSpec& A, const TBorderSpec& Cs, bool Gridlines);
+  void addSegment(const TBorderLine& B, std::uint8_t Direction, std::int32_t Pos, std::int32_t S, std::int32_t E,
+                  const TBorderLine& A, const TBorderLine& Cs, bool Gridlines);
   void drawSegment(const TSegment& S, TTableBox& T, std::int32_t X, std::int32_t Y, std::int32_t BorderColor,
                    std::int32_t GridColor, bool Dimmed);
 };
@@ -537,10 +537,10 @@ void TBoxPainter::tableHandles(TPage& Page, std::int32_t X, std::int32_t Y) {
 
 // ---- Table borders ----------------------------------------------------------
 
-void TBoxPainter::addSegment(const TBorderSpec& B, std::uint8_t Direction, std::int32_t Pos, std::int32_t S,
-                             std::int32_t E, const TBorderSpec& A, const TBorderSpec& Cs, bool Gridlines) {
+void TBoxPainter::addSegment(const TBorderLine& B, std::uint8_t Direction, std::int32_t Pos, std::int32_t S,
+                             std::int32_t E, const TBorderLine& A, const TBorderLine& Cs, bool Gridlines) {
   if (styleNone(B.B.Style) && !Gridlines) return;
-  auto widthOf = [&](const TBorderSpec& X, bool Along) {
+  auto widthOf = [&](const TBorderLine& X, bool Along) {
     // Along: the thickness lies across the segment's direction.
     if (styleNone(X.B.Style) || X.B.Style == BoundaryUnset) return 0;
     return Along ? (Direction == 0 ? pxV(X.B.Width) : pxH(X.B.Width)) : (Direction == 0 ? pxH(X.Shared) : pxV(X.Shared));
@@ -613,7 +613,7 @@ void TBoxPainter::tableBorders(TTableBox& T, std::int32_t X, std::int32_t Y) {
     if (c->Kind != bxCell || !c->IsPlainCell() || !c->Row || c->CellDef < 0) continue;
     const TTableRow& row = *c->Row;
     const TTableCellLayout& cl = c->Row->CellLayout[static_cast<size_t>(std::min(c->CellDef, TableRowMaxCells - 1))];
-    TBorderSpec b[4];
+    TBorderLine b[4];
     for (int side = 0; side < 4; ++side) {
       b[side].B.Width = TableCellValue(row, c->CellDef, tcBorders + side * BorderRecordSize + brWidth);
       b[side].B.Style = TableCellValue(row, c->CellDef, tcBorders + side * BorderRecordSize + brStyle);

@@ -79,7 +79,7 @@ TEST_F(LinePaintGolden, SpecialSymbols) {
   Paint(Line(0, 0), 8, 36);
   SetPar({"Column", Special(scColumnBreak)}, 240, 0);
   Paint(Line(0, 0), 8, 70);
-  ExpectGolden("special-symbols.png");
+  ExpectGolden("symbol-marks.png");
 }
 
 }  // namespace
