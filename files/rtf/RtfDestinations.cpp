@@ -972,22 +972,7 @@ void TRtfReader::ReadUnicodePair() {
     if (AtEnd() || At() > 32) break;
     ++c.Pos;
   }
-  if (At() == '{') {
-    if (IsStarGroup(Here(), InputEnd())) {
-      ParseStarGroup();
-    } else if (At(1) == '\\' && isLetter(At(2))) {
-      TRtfWordToken token;
-      const std::int32_t id = ScanWord(2, token);
-      if (id >= 0 && IsRtfDestinationWord(id)) {
-        c.Pos += 2 + token.End;
-        DispatchRtfDestination(id, token);
-      } else {
-        SkipGroupAt();
-      }
-    } else {
-      SkipGroupAt();
-    }
-  }
+  if (At() == '{') ParseNestedGroupAt();
   SkipRtfGroup();
 }
 
@@ -1002,20 +987,7 @@ void TRtfReader::ReadUnicodeDestination() {
       break;
     }
     if (b == '{') {
-      if (IsStarGroup(Here(), InputEnd())) {
-        ParseStarGroup();
-        continue;
-      }
-      if (At(1) == '\\' && isLetter(At(2))) {
-        TRtfWordToken token;
-        const std::int32_t id = ScanWord(2, token);
-        if (id >= 0 && IsRtfDestinationWord(id)) {
-          c.Pos += 2 + token.End;
-          DispatchRtfDestination(id, token);
-          continue;
-        }
-      }
-      SkipGroupAt();
+      ParseNestedGroupAt();
       continue;
     }
     if (b == '\\' && isLetter(At(1))) {

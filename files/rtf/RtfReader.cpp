@@ -353,6 +353,23 @@ void TRtfReader::ParseGroupContents(bool Saved) {
   UpdateReaderProgress(c);
 }
 
+void TRtfReader::ParseNestedGroupAt() {
+  if (IsStarGroup(Here(), InputEnd())) {
+    ParseStarGroup();
+    return;
+  }
+  if (At(1) == '\\' && isLetter(At(2))) {
+    TRtfWordToken token;
+    const std::int32_t id = ScanWord(2, token);
+    if (id >= 0 && IsRtfDestinationWord(id)) {
+      c.Pos += 2 + token.End;
+      DispatchRtfDestination(id, token);
+      return;
+    }
+  }
+  SkipGroupAt();
+}
+
 void TRtfReader::ParseStarGroup() {
   c.Pos += 3;
   for (;;) {

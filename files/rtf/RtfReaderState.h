@@ -128,6 +128,10 @@ class TRtfReader {
   void ParseGroupContents(bool Saved);
   // At "{\*": hands the group to the destination readers.
   void ParseStarGroup();
+  // At an opening brace inside a table or destination: a "{\*" group or a
+  // group that starts with a destination word goes to its reader; any other
+  // group is skipped.
+  void ParseNestedGroupAt();
   void DispatchRtfDestination(std::int32_t WordId, const TRtfWordToken& Token);
   // Skips the rest of the group the read position is in (after its opening
   // brace), its closing brace included.

@@ -544,20 +544,7 @@ void TRtfReader::ReadListLevel() {
       continue;
     }
     if (b == '{') {
-      if (IsStarGroup(Here(), InputEnd())) {
-        ParseStarGroup();
-        continue;
-      }
-      if (At(1) == '\\' && isLetter(At(2))) {
-        TRtfWordToken token;
-        const std::int32_t id = ScanWord(2, token);
-        if (id >= 0 && IsRtfDestinationWord(id)) {
-          c.Pos += 2 + token.End;
-          DispatchRtfDestination(id, token);
-          continue;
-        }
-      }
-      SkipGroupAt();
+      ParseNestedGroupAt();
       continue;
     }
     c.Pos += b == '\\' ? std::min(2, c.Limit - c.Pos) : 1;
@@ -663,20 +650,7 @@ void TRtfReader::ReadParagraphNumbering() {
       continue;
     }
     if (b == '{') {
-      if (IsStarGroup(Here(), InputEnd())) {
-        ParseStarGroup();
-        continue;
-      }
-      if (At(1) == '\\' && isLetter(At(2))) {
-        TRtfWordToken token;
-        const std::int32_t id = ScanWord(2, token);
-        if (id >= 0 && IsRtfDestinationWord(id)) {
-          c.Pos += 2 + token.End;
-          DispatchRtfDestination(id, token);
-          continue;
-        }
-      }
-      SkipGroupAt();
+      ParseNestedGroupAt();
       continue;
     }
     c.Pos += b == '\\' ? std::min(2, c.Limit - c.Pos) : 1;
