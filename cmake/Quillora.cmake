@@ -1,13 +1,17 @@
 # Helpers shared by every folder.
 #
-# quillora_library(NAME FOLDER [DEPS ...] [EXCLUDE regex])
-#   One static library from every .cpp under FOLDER (recursively), so that new
-#   files need no edit here. Its include root is the project root: code
+# quillora_library(NAME FOLDER [MORE folder...] [DEPS ...] [EXCLUDE regex])
+#   One static library from every .cpp under FOLDER and the MORE folders
+#   (recursively), so that new files need no edit here. Its include root is the project root: code
 #   includes "core/containers/Memory.h", "platform/nls/Nls.h" and so on.
 function(quillora_library name folder)
-  cmake_parse_arguments(QL "" "EXCLUDE" "DEPS" ${ARGN})
-  file(GLOB_RECURSE srcs CONFIGURE_DEPENDS
-       "${PROJECT_SOURCE_DIR}/${folder}/*.cpp" "${PROJECT_SOURCE_DIR}/${folder}/*.c")
+  cmake_parse_arguments(QL "" "EXCLUDE" "DEPS;MORE" ${ARGN})
+  set(srcs)
+  foreach(f IN ITEMS ${folder} ${QL_MORE})
+    file(GLOB_RECURSE found CONFIGURE_DEPENDS
+         "${PROJECT_SOURCE_DIR}/${f}/*.cpp" "${PROJECT_SOURCE_DIR}/${f}/*.c")
+    list(APPEND srcs ${found})
+  endforeach()
   if(QL_EXCLUDE)
     list(FILTER srcs EXCLUDE REGEX "${QL_EXCLUDE}")
   endif()

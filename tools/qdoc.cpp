@@ -27,6 +27,7 @@
 #include "files/FileServices.h"
 #include "files/LoadDriver.h"
 #include "files/SaveDriver.h"
+#include "formats/documents/DocumentFormats.h"
 #include "platform/gdi/Gdi.h"
 #include "platform/nls/CodePages.h"
 
@@ -129,6 +130,7 @@ int main(int argc, char** argv) {
   if (argc < 3) return usage();
   TToolHost host;
   SetMessageBoxHost(&host);
+  RegisterDocumentFormats();
   FileServices().Quiet = true;
   const std::string cmd = argv[1];
   if (cmd == "render") return render(argc, argv);

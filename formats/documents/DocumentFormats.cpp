@@ -1,0 +1,8 @@
+// Fills the load driver's reader table with the readers of this library.
+#include "formats/documents/DocumentFormats.h"
+
+#include "files/LoadDriver.h"
+
+void RegisterDocumentFormats() {
+  // Each format adds its reader here: SetDocReader(dfXxx, ReadXxx);
+}
