@@ -1,15 +1,14 @@
 #pragma once
 // The program's exceptions. Errors the user must see derive from EQuilloraError
-// and carry the message to show; EAbort ends an action quietly.
+// (platform/system/QuilloraError.h) and carry the message to show; EAbort ends
+// an action quietly.
 #include <cstdio>
 #include <stdexcept>
 #include <string>
+#include <type_traits>
 #include <utility>
 
-class EQuilloraError : public std::runtime_error {
- public:
-  explicit EQuilloraError(const std::string& Message) : std::runtime_error(Message) {}
-};
+#include "platform/system/QuilloraError.h"
 
 // A file could not be opened, read or written.
 class EFileError : public EQuilloraError {

@@ -295,7 +295,7 @@ std::int32_t SaveDocument(TDoc& Doc, const TDocSavingOptions& Options) {
       return 2;
     }
     if (!Doc.SavingSafeCopy && !(c.Options.Flags & soCopy)) Doc.Props.LastModified = nowAsDateTime();
-    c.ShowProgress = !fs.Quiet;
+    c.ShowProgress = !fs.Quiet && !c.Options.CopyingSelection;
     if (c.ShowProgress && fs.BeginProgress) {
       const char* text = Doc.CreatingBackup   ? "Creating backup for \"%s\" ..."
                          : Doc.SavingSafeCopy ? "Creating a Safe Copy for \"%s\" ..."

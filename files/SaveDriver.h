@@ -28,6 +28,17 @@ struct TDocSavingOptions {
   TMemory* Target = nullptr;
   std::string DocumentName;
   std::int32_t Flags = 0;
+  // Set by the caller while a selection is copied into the clipboard history
+  // or for a drag and drop: no progress is shown, and a table row the range
+  // cuts is not followed by a paragraph end.
+  bool CopyingSelection = false;
+  // Set by the caller while a selection is saved as a file (Save Selection As,
+  // the clip library): no first-section properties, and the body ends with a
+  // paragraph end unless its last paragraph is in a table.
+  bool SavingSelection = false;
+  // While either is set, the table-selection kind of the selection: 0 cells,
+  // 1 columns, 2 rows, 3 whole table, 255 when it is not made of whole cells.
+  std::uint8_t TableSelectionKind = 255;
 };
 
 // The output buffer's least size.

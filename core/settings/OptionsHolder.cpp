@@ -1358,6 +1358,12 @@ void TOptionsHolder::ApplyOptions() {
 
 // ---- helpers ---------------------------------------------------------------------------------------
 
+void GetBackupFolder(std::string& Folder) {
+  Folder = OptionsHolder().BackupFolder;
+  if (Folder.empty()) Folder = defaultBackupFolder();
+  AddTrailingBackslash(Folder);
+}
+
 std::string GetInitialDocFolder() {
   if (Options.LoadSave.Flags & 0x80) {
     std::string f = Options.LoadSave.DocFolder.empty() ? defaultDocFolder() : Options.LoadSave.DocFolder;

@@ -166,6 +166,9 @@ class TOptionsHolder : public TObject {
 
 TOptionsHolder& OptionsHolder();
 
+// The folder of document backups, with a trailing "/": the "BackupFolder"
+// option, else program folder 4 + "Backup/".
+void GetBackupFolder(std::string& Folder);
 std::string GetInitialDocFolder();
 std::string GetDefaultTableFileName();
 std::string ResolveSettingsFileName(const std::string& Name);

@@ -12,10 +12,10 @@
 #include "core/Exceptions.h"
 #include "core/graphics/Bitmap.h"
 #include "core/graphics/Graphics.h"
+#include "core/text/ProofingHooks.h"
 #include "platform/nls/CodePages.h"
 #include "platform/nls/Lcid.h"
 #include "platform/nls/Nls.h"
-#include "proofing/SpellcheckQuery.h"
 
 namespace {
 
@@ -217,7 +217,7 @@ void TLangManager::DrawLanguageItem(std::int32_t lang, TCanvas* canvas, bool sep
   if (LangServices().DrawSharedGlyph) {
     TBitmap glyph;
     LangServices().DrawSharedGlyph(SpellcheckerGlyph, glyph, canvas->Brush->ReadColor());
-    if (SpellcheckHasChecker && SpellcheckHasChecker(lang))
+    if (SpellcheckHasChecker(lang))
       canvas->Draw(x, rect.top + (height - glyph.GetHeight()) / 2, &glyph);
     x += glyph.GetWidth() + margin;
   }

@@ -1,5 +1,4 @@
 #include "core/ui/Folders.h"
-#include "core/settings/OptionsHolder.h"
 #include "platform/files/Files.h"
 
 #include <fnmatch.h>
@@ -358,11 +357,3 @@ bool CopyFolderTree(const std::string& Source, const std::string& Dest, bool Ove
   return copyTree(fs::path(Source), fs::path(Dest), Overwrite, Move, known);
 }
 
-void GetBackupFolder(std::string& Folder) {
-  Folder = OptionsHolder().BackupFolder;
-  if (Folder.empty()) {
-    GetProgramFolder(4, Folder);
-    Folder += "Backup/";
-  }
-  AddTrailingBackslash(Folder);
-}

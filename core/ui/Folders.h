@@ -42,10 +42,6 @@ void ResetProgramFolders();
 std::string GetProgramInstallFolder();
 void SetProgramInstallFolder(const std::string& Folder);
 
-// The folder of document backups, with a trailing "/": the "BackupFolder"
-// option, else program folder 4 + "Backup/".
-void GetBackupFolder(std::string& Folder);
-
 // The folder of a shell folder identifier (CSIDL_PERSONAL, CSIDL_APPDATA...,
 // platform/files/Files.h), created when missing, without a trailing "/";
 // empty when the identifier is unknown or the folder cannot be made.

@@ -17,6 +17,7 @@
 
 #include "core/Exceptions.h"
 #include "core/containers/StringList.h"
+#include "core/text/ProofingHooks.h"
 #include "core/ui/Folders.h"
 #include "core/utils/Locale.h"
 #include "platform/files/Files.h"
@@ -24,8 +25,6 @@
 #include "platform/nls/Nls.h"
 #include "platform/system/SystemTime.h"
 #include "platform/window/WinUser.h"
-#include "proofing/AutocorrectLangOptions.h"
-#include "ui/commands/CommandManagerFlags.h"
 
 namespace fs = std::filesystem;
 
@@ -186,7 +185,7 @@ void StripAccents(const char16_t* source, char16_t* dest, std::int32_t n) {
 
 std::u16string UpperForCompare(std::u16string_view source, std::int32_t lang) {
   std::u16string out = LCMapStringW(static_cast<LCID>(lang), LCMAP_UPPERCASE, source);
-  if ((lang & 0x3FF) == 12 && AutocorrectAcceptsUnaccentedUppercase && AutocorrectAcceptsUnaccentedUppercase(lang))
+  if ((lang & 0x3FF) == 12 && AutocorrectAcceptsUnaccentedUppercase(lang))
     StripAccents(out.data(), out.data(), static_cast<std::int32_t>(out.size()));
   return out;
 }
@@ -768,6 +767,7 @@ std::string GetSwitchValue(std::int32_t index, const std::string& dflt) {
 namespace {
 std::string documentsFolder;  // with a trailing "/"
 std::string portableDrive;    // "" when not portable
+bool keepPortablePaths = false;
 
 bool StartsWithNoCase(const std::string& s, const std::string& prefix) {
   return !prefix.empty() && s.size() >= prefix.size() && TextsEqual(std::string_view(s).substr(0, prefix.size()), prefix);
@@ -781,9 +781,11 @@ void SetPortablePathContext(const std::string& docs, const std::string& drive) {
   while (portableDrive.size() > 1 && portableDrive.back() == '/') portableDrive.pop_back();
 }
 
+void SetKeepPortablePaths(bool keep) { keepPortablePaths = keep; }
+
 std::string EncodeFolderPath(const std::string& path) {
   if (StartsWithNoCase(path, documentsFolder)) return "%" + path.substr(documentsFolder.size());
-  if (!portableDrive.empty() && !(CommandManagerFlags & cmfKeepPortablePaths) &&
+  if (!portableDrive.empty() && !keepPortablePaths &&
       path.compare(0, portableDrive.size(), portableDrive) == 0 &&
       (path.size() == portableDrive.size() || path[portableDrive.size()] == '/'))
     return "%%" + path.substr(portableDrive.size());

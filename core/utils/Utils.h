@@ -169,6 +169,9 @@ std::string GetSwitchValue(std::int32_t Index, const std::string& Default);
 // The documents folder and, in a portable installation, the portable drive
 // (its mount point; "" when not portable). Start-up sets them.
 void SetPortablePathContext(const std::string& DocumentsFolder, const std::string& PortableDrive);
+// While set, EncodeFolderPath leaves paths on the portable drive as they
+// are; the command system sets it for the commands that keep such paths.
+void SetKeepPortablePaths(bool Keep);
 std::string EncodeFolderPath(const std::string& Path);
 std::string DecodeFolderPath(const std::string& Encoded);
 void FixPortableDriveLetter(std::string& Path);

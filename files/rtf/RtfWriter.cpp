@@ -17,7 +17,6 @@
 #include "document/model/Styles.h"
 #include "files/rtf/RtfWords.h"
 #include "files/rtf/RtfWriterState.h"
-#include "ui/commands/CommandManagerFlags.h"
 
 namespace {
 
@@ -83,7 +82,6 @@ void TRtfWriter::Write() {
   const bool encrypted = Ctx.Options.Format == dfEncrypted;
   NativePictures = compact || encrypted || Doc.SavingSafeCopy;
   RawText = toFile && !Ctx.HasFarEastFont && (compact || encrypted || Doc.SavingSafeCopy);
-  CommandFlags = CommandManagerFlags;
   StyleCount = Doc.Styles ? Doc.Styles->Count() : 0;
   if (!toFile) presizeTarget(Ctx);
 
@@ -374,8 +372,8 @@ void TRtfWriter::WriteInfo() {
     WriteControlWordParam(rw_wrttarg, Doc.WritingTarget);
     WriteControlWordParam(rw_wrttargrelto, Doc.WritingTargetRelTo);
   }
-  if (CommandFlags & (cmfCopyingSelection | cmfSavingSelection))
-    WriteControlWordParam(rw_tblseltype, CommandTableSelectionKind);
+  if (Ctx.Options.CopyingSelection || Ctx.Options.SavingSelection)
+    WriteControlWordParam(rw_tblseltype, Ctx.Options.TableSelectionKind);
   CloseGroup();
 }
 

@@ -17,7 +17,6 @@
 #include "files/rtf/RtfPictureConversions.h"
 #include "files/rtf/RtfWords.h"
 #include "files/rtf/RtfWriterState.h"
-#include "ui/commands/CommandManagerFlags.h"
 
 namespace {
 
@@ -121,7 +120,7 @@ bool TRtfWriter::SectionEndsInRange(const TSection* Section) const {
 void TRtfWriter::WriteBody() {
   const bool toFile = Ctx.Options.ToMemory == 0;
   const bool startsInMain = Doc.GetStoryOfPar(Range.StartPos.Par) == StoryMain;
-  if (startsInMain && !(CommandFlags & cmfSavingSelection)) {
+  if (startsInMain && !Ctx.Options.SavingSelection) {
     TSection* s = Doc.GetSectionOfPar(Range.StartPos.Par);
     if (SectionEndsInRange(s)) WriteSectionProps(s);
   }
@@ -170,8 +169,7 @@ void TRtfWriter::WriteBody() {
   CloseOpenFieldsFrom(0, b.Par);
   if (toFile) {
     TPar* last = Doc.GetPar(b.Par);
-    const bool finalEnd = (CommandFlags & cmfSavingSelection) ? last->ParFormat.InTable == 0
-                                                               : b.Offset < last->GetLength();
+    const bool finalEnd = Ctx.Options.SavingSelection ? last->ParFormat.InTable == 0 : b.Offset < last->GetLength();
     if (finalEnd) WriteParagraphEnd();
   }
 }
@@ -400,7 +398,7 @@ void TRtfWriter::WriteParContent(TPar* Par, std::int32_t Index, std::int32_t Sta
           WriteControlWord(rw_row);
           WriteControlWord(rw_pard);
           CurPar = DefaultParFormat;
-          if (!(Ctx.Options.Flags & soNoRowEndPar) && !(CommandFlags & cmfCopyingSelection)) WriteParagraphEnd();
+          if (!(Ctx.Options.Flags & soNoRowEndPar) && !Ctx.Options.CopyingSelection) WriteParagraphEnd();
         }
         ++offset;
         afterCharacter();

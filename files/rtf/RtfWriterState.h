@@ -141,7 +141,6 @@ class TRtfWriter {
   const TSection* FirstSection = nullptr;
   // The number of styles (the three character styles follow them).
   std::int32_t StyleCount = 0;
-  std::uint32_t CommandFlags = 0;
 
  private:
   void putWord(std::int32_t Word);

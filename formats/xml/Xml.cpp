@@ -27,23 +27,6 @@ bool StartsWith(const std::string& s, const char* prefix) {
   return s.compare(0, std::strlen(prefix), prefix) == 0;
 }
 
-bool IsValidUtf8(std::string_view s) {
-  for (std::size_t i = 0; i < s.size();) {
-    const auto c = static_cast<unsigned char>(s[i]);
-    std::size_t need;
-    if (c < 0x80) need = 0;
-    else if ((c & 0xE0) == 0xC0) need = 1;
-    else if ((c & 0xF0) == 0xE0) need = 2;
-    else if ((c & 0xF8) == 0xF0) need = 3;
-    else return false;
-    if (need > 0 && i + need >= s.size()) return false;
-    for (std::size_t k = 1; k <= need; ++k)
-      if ((static_cast<unsigned char>(s[i + k]) & 0xC0) != 0x80) return false;
-    i += need + 1;
-  }
-  return true;
-}
-
 void TrimBlanks(std::u16string& s) {
   std::size_t first = 0;
   while (first < s.size() && s[first] == u' ') ++first;

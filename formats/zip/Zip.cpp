@@ -52,23 +52,6 @@ bool IsAscii(std::string_view s) {
   return std::all_of(s.begin(), s.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
 }
 
-bool IsValidUtf8(std::string_view s) {
-  for (std::size_t i = 0; i < s.size();) {
-    const auto c = static_cast<unsigned char>(s[i]);
-    std::size_t need;
-    if (c < 0x80) need = 0;
-    else if ((c & 0xE0) == 0xC0) need = 1;
-    else if ((c & 0xF0) == 0xE0) need = 2;
-    else if ((c & 0xF8) == 0xF0) need = 3;
-    else return false;
-    if (need > 0 && i + need >= s.size()) return false;
-    for (std::size_t k = 1; k <= need; ++k)
-      if ((static_cast<unsigned char>(s[i + k]) & 0xC0) != 0x80) return false;
-    i += need + 1;
-  }
-  return true;
-}
-
 // The bytes stored for a name (a UTF-8 file name): the OEM code page when it
 // holds every character, else UTF-8 with the UTF-8 flag.
 std::string EncodeName(const std::string& name, std::uint16_t& flags) {

@@ -4,8 +4,8 @@
 #include <cstring>
 #include <mutex>
 
-#include "core/Exceptions.h"
 #include "platform/backend/headless/HeadlessBackend.h"
+#include "platform/system/QuilloraError.h"
 
 namespace {
 std::mutex backendLock;
@@ -19,7 +19,7 @@ std::unique_ptr<TBackend> MakeBackend() {
   bool haveDisplay = (display && *display) || (wayland && *wayland);
   if (chosen && std::strcmp(chosen, "headless") == 0) return std::make_unique<THeadlessBackend>();
   if (chosen && *chosen && std::strcmp(chosen, "gtk") != 0)
-    throw EQuilloraError(FormatMessage("Unknown display back end \"%s\" (use \"gtk\" or \"headless\").", chosen));
+    throw EQuilloraError(std::string("Unknown display back end \"") + chosen + "\" (use \"gtk\" or \"headless\").");
   if (!haveDisplay)
     throw EQuilloraError("No display: DISPLAY is not set. Start the program on a desktop session.");
   if (!displayFactory) throw EQuilloraError("This program was built without its display back end.");

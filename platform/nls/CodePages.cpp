@@ -377,6 +377,37 @@ std::string WideToAnsi(std::u16string_view text, UINT cp, bool* usedDefault) {
 }
 
 std::u16string Utf8ToWide(std::string_view text) { return DecodeUtf8(text, nullptr); }
+
+bool IsValidUtf8(std::string_view text) {
+  const auto* s = reinterpret_cast<const unsigned char*>(text.data());
+  const size_t n = text.size();
+  for (size_t i = 0; i < n;) {
+    const unsigned char b = s[i];
+    if (b < 0x80) {
+      ++i;
+      continue;
+    }
+    // The lead byte gives the length and the range of the second byte, which
+    // excludes overlong forms, surrogates and values above U+10FFFF.
+    size_t extra;
+    unsigned char lo = 0x80, hi = 0xBF;
+    if (b >= 0xC2 && b <= 0xDF) extra = 1;
+    else if (b == 0xE0) { extra = 2; lo = 0xA0; }
+    else if (b >= 0xE1 && b <= 0xEC) extra = 2;
+    else if (b == 0xED) { extra = 2; hi = 0x9F; }
+    else if (b >= 0xEE && b <= 0xEF) extra = 2;
+    else if (b == 0xF0) { extra = 3; lo = 0x90; }
+    else if (b >= 0xF1 && b <= 0xF3) extra = 3;
+    else if (b == 0xF4) { extra = 3; hi = 0x8F; }
+    else return false;
+    if (n - i <= extra) return false;
+    if (s[i + 1] < lo || s[i + 1] > hi) return false;
+    for (size_t k = 2; k <= extra; ++k)
+      if ((s[i + k] & 0xC0) != 0x80) return false;
+    i += extra + 1;
+  }
+  return true;
+}
 std::string WideToUtf8(std::u16string_view text) { return EncodeUtf8(text, nullptr); }
 
 int MultiByteToWideChar(UINT cp, DWORD flags, const char* src, int srcLen, WCHAR* dst, int dstLen) {

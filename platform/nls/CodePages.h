@@ -47,3 +47,7 @@ std::u16string AnsiToWide(std::string_view Text, UINT CodePage = CP_ACP);
 std::string WideToAnsi(std::u16string_view Text, UINT CodePage = CP_ACP, bool* UsedDefault = nullptr);
 std::u16string Utf8ToWide(std::string_view Text);
 std::string WideToUtf8(std::u16string_view Text);
+// True when every sequence is well-formed UTF-8, so that Utf8ToWide reads the
+// text without a replacement character: no stray, cut or overlong sequence,
+// no surrogate and nothing above U+10FFFF.
+bool IsValidUtf8(std::string_view Text);

@@ -5,10 +5,10 @@
 #include "core/graphics/Bitmap.h"
 #include "core/graphics/Graphics.h"
 #include "core/text/Languages.h"
+#include "core/text/ProofingHooks.h"
 #include "formats/images/PictureClasses.h"
 #include "formats/resources/ResourceData.h"
 #include "platform/gdi/Gdi.h"
-#include "proofing/SpellcheckQuery.h"
 #include "tests/support/TestSupport.h"
 
 namespace {
@@ -148,7 +148,7 @@ TEST(ProgramResources, SharedGlyphCells) {
 // strip's spellchecker glyph once start-up installed the glyph drawer.
 TEST(ProgramResources, LanguageItemsShowTheSpellcheckerGlyph) {
   InstallSharedGlyphServices();
-  SpellcheckHasChecker = [](std::int32_t lang) { return lang == 1033; };
+  ProofingHooks().HasSpellchecker = [](std::int32_t lang) { return lang == 1033; };
   TLangManager manager;
   manager.LoadLanguages();
   auto glyphInk = [&](std::int32_t lang) {
@@ -166,7 +166,7 @@ TEST(ProgramResources, LanguageItemsShowTheSpellcheckerGlyph) {
   };
   EXPECT_GT(glyphInk(1033), 20);
   EXPECT_EQ(glyphInk(1031), 0);
-  SpellcheckHasChecker = nullptr;
+  ProofingHooks().HasSpellchecker = nullptr;
   LangServices() = TLangServices{};
 }
 

@@ -10,11 +10,11 @@
 #include <map>
 #include <mutex>
 
-#include "core/Exceptions.h"
 #include "platform/backend/gtk/X11Keyboard.h"
 #include "platform/keyboard/Keyboard.h"
 #include "platform/nls/CodePages.h"
 #include "platform/sound/Sound.h"
+#include "platform/system/QuilloraError.h"
 
 namespace {
 

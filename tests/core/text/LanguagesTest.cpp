@@ -10,7 +10,7 @@
 #include "core/graphics/Bitmap.h"
 #include "core/graphics/Graphics.h"
 #include "core/text/Languages.h"
-#include "proofing/SpellcheckQuery.h"
+#include "core/text/ProofingHooks.h"
 
 namespace {
 
@@ -244,10 +244,10 @@ class LanguageItem : public ::testing::Test {
     canvas->FillRect(RECT{0, 0, ItemWidth, ItemHeight + 2});
     canvas->Brush->WriteColor(White);
     canvas->Font->WriteColor(Black);
-    SpellcheckHasChecker = [](std::int32_t lang) { return lang == 1033; };
+    ProofingHooks().HasSpellchecker = [](std::int32_t lang) { return lang == 1033; };
   }
   void TearDown() override {
-    SpellcheckHasChecker = nullptr;
+    ProofingHooks().HasSpellchecker = nullptr;
     LangServices() = TLangServices{};
   }
   void Draw(std::int32_t lang, bool separator) {

@@ -8,13 +8,12 @@
 #include <sys/stat.h>
 
 #include "core/Exceptions.h"
+#include "core/text/ProofingHooks.h"
 #include "core/utils/Utils.h"
 #include "platform/backend/headless/HeadlessBackend.h"
 #include "platform/window/WinUser.h"
 #include "platform/system/SystemTime.h"
-#include "proofing/AutocorrectLangOptions.h"
 #include "tests/support/TestSupport.h"
-#include "ui/commands/CommandManagerFlags.h"
 
 namespace fs = std::filesystem;
 
@@ -83,14 +82,14 @@ TEST(Utils, StringHelpers) {
 
 TEST(Utils, UpperForCompareFrench) {
   EXPECT_EQ(UpperForCompare(std::u16string_view(u"\u00e9t\u00e9"), 1036), u"\u00C9T\u00C9");
-  AutocorrectAcceptsUnaccentedUppercase = [](std::int32_t lang) { return (lang & 0x3FF) == 12; };
+  ProofingHooks().AcceptsUnaccentedUppercase = [](std::int32_t lang) { return (lang & 0x3FF) == 12; };
   EXPECT_EQ(UpperForCompare(std::u16string_view(u"\u00e9t\u00e9"), 1036), u"ETE");
   EXPECT_EQ(UpperForCompare(std::u16string_view(u"\u00e9t\u00e9"), 3084), u"ETE");  // French (Canada)
   EXPECT_EQ(UpperForCompare(std::u16string_view(u"\u00e9t\u00e9"), 1031), u"\u00C9T\u00C9");
   EXPECT_TRUE(TextsEqualForLanguage(1036, std::u16string_view(u"\u00c9T\u00c9"), std::u16string_view(u"ete")));
   EXPECT_FALSE(TextsEqualForLanguage(1036, std::u16string_view(u"ete"), std::u16string_view(u"etes")));
   EXPECT_EQ(UpperForCompare(std::string_view("\xE9t\xE9"), 1036), "ETE");
-  AutocorrectAcceptsUnaccentedUppercase = nullptr;
+  ProofingHooks().AcceptsUnaccentedUppercase = nullptr;
   EXPECT_FALSE(TextsEqualForLanguage(1036, std::string_view("\xC9T\xC9"), std::string_view("ete")));
 }
 
@@ -249,9 +248,10 @@ TEST(Utils, PortablePaths) {
       EXPECT_EQ(DecodeFolderPath(encoded), path) << path;
     }
   }
-  CommandManagerFlags = cmfKeepPortablePaths;
+  SetKeepPortablePaths(true);
   EXPECT_EQ(EncodeFolderPath("/media/u/STICK/Docs/b.rtf"), "/media/u/STICK/Docs/b.rtf");
-  CommandManagerFlags = 0;
+  EXPECT_EQ(EncodeFolderPath("/home/u/Documents/a.rtf"), "%a.rtf");
+  SetKeepPortablePaths(false);
   EXPECT_EQ(ExtractDrive("/media/u/STICK/a/b"), "/media/u/STICK");
   EXPECT_EQ(ExtractDrive("/run/media/u/STICK/a"), "/run/media/u/STICK");
   EXPECT_EQ(ExtractDrive("/mnt/usb/a"), "/mnt/usb");

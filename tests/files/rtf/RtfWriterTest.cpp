@@ -13,7 +13,6 @@
 #include "files/rtf/RtfWords.h"
 #include "files/rtf/RtfWriter.h"
 #include "tests/files/rtf/RtfWriterTestSupport.h"
-#include "ui/commands/CommandManagerFlags.h"
 
 using namespace rtftest;
 
@@ -340,9 +339,14 @@ TEST_F(RtfWriter, PartOfARowWritesOnlyItsCells) {
             std::string::npos)
       << body;
   // Copied into the clipboard history: no paragraph end after the cut row.
-  CommandManagerFlags = cmfCopyingSelection;
-  const std::string history = SaveToMemory(b, 0, &r);
-  CommandManagerFlags = 0;
+  TMemory copied;
+  TDocSavingOptions o;
+  o.ToMemory = 1;
+  o.Target = &copied;
+  o.Range = r;
+  o.CopyingSelection = true;
+  ASSERT_EQ(SaveDocument(b.doc, o), 0);
+  const std::string history(copied.View());
   EXPECT_NE(history.find("c\\cell\\row\\pard\r\n"), std::string::npos) << history;
   EXPECT_NE(history.find("\\tblseltype255"), std::string::npos);
   // A paste that carries the range: no row end at all.
@@ -679,13 +683,12 @@ TEST_F(RtfWriter, SelectionsSavedAsFilesEndWithAParagraphEnd) {
   ASSERT_EQ(SaveDocument(b.doc, o), 0);
   EXPECT_EQ(Body(testsupport::ReadFile(b.doc.FileName)), " one\\\rtw\\\r");
   // Saved as a selection: no section properties, and a paragraph end.
-  CommandManagerFlags = cmfSavingSelection;
-  CommandTableSelectionKind = 255;
+  o.SavingSelection = true;
+  o.TableSelectionKind = 2;
   ASSERT_EQ(SaveDocument(b.doc, o), 0);
-  CommandManagerFlags = 0;
   const std::string rtf = testsupport::ReadFile(b.doc.FileName);
   EXPECT_EQ(rtf.find("\\paperw"), std::string::npos);
-  EXPECT_NE(rtf.find("\\tblseltype255"), std::string::npos);
+  EXPECT_NE(rtf.find("\\tblseltype2"), std::string::npos);
   EXPECT_EQ(Body(rtf), " one\\\rtw\\\r");
 }
 

@@ -168,6 +168,7 @@ TEST(Utf8, StandardCodec) {
   for (const auto& c : both) {
     EXPECT_EQ(WideToUtf8(c.text), c.utf8);
     EXPECT_EQ(Utf8ToWide(c.utf8), c.text);
+    EXPECT_TRUE(IsValidUtf8(c.utf8));
   }
   // Lone surrogates are written as U+FFFD.
   EXPECT_EQ(WideToUtf8(u"a\xD800" u"b"), "a\xEF\xBF\xBD" "b");
@@ -184,8 +185,32 @@ TEST(Utf8, StandardCodec) {
       {"\xF0\x9F\x98", u"\uFFFD"},                 // cut at the end
       {"\xFF" "b", u"\uFFFD" "b"},
   };
-  for (const auto& [in, out] : bad) EXPECT_EQ(Utf8ToWide(in), out) << in.size();
+  for (const auto& [in, out] : bad) {
+    EXPECT_EQ(Utf8ToWide(in), out) << in.size();
+    EXPECT_FALSE(IsValidUtf8(in)) << in.size();
+  }
   WCHAR w[8];
   EXPECT_EQ(MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, "\x80", 1, w, 8), 0);
   EXPECT_EQ(MultiByteToWideChar(CP_UTF8, 0, "\xF0\x9F\x98\x80", 4, w, 8), 2);
+}
+
+// The validator accepts exactly what the strict decoder reads without a
+// replacement: every two-byte input, and every lead byte of a longer form with
+// each second byte (the byte that rules out overlong forms, surrogates and
+// values above U+10FFFF), followed by continuation bytes or not.
+TEST(Utf8, ValidatorAgreesWithTheDecoder) {
+  WCHAR w[8];
+  auto strict = [&](const std::string& s) {
+    return MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, s.data(), static_cast<int>(s.size()), w, 8) > 0;
+  };
+  for (int a = 0; a < 256; ++a)
+    for (int b = 0; b < 256; ++b) {
+      const std::string s{static_cast<char>(a), static_cast<char>(b)};
+      ASSERT_EQ(IsValidUtf8(s), strict(s)) << a << " " << b;
+      if (a < 0xE0 || a > 0xF4) continue;
+      for (const char* tail : {"\x80", "\xBF", "A", "\x80\x80", "\x80" "A"}) {
+        const std::string t = s + tail;
+        ASSERT_EQ(IsValidUtf8(t), strict(t)) << a << " " << b << " " << tail;
+      }
+    }
 }
