@@ -64,6 +64,15 @@ std::uint8_t charAt(const TDoc& Doc, std::int32_t Par, std::int32_t Offset) {
   return Offset >= 0 && Offset < p->GetLength() ? static_cast<std::uint8_t>(p->CharText.Data[Offset]) : 0;
 }
 
+// The caret's paragraph lies in a table, in the cell that starts with paragraph Cell.
+bool caretInCell(const TDoc& Doc, std::int32_t Cell) {
+  const std::int32_t par = Doc.Caret.Par;
+  if (par < 0 || par >= Doc.GetParCount() || !IsParInTable(Doc, par)) return false;
+  TFragment cell;
+  GetCellRange(Doc, par, cell);
+  return cell.StartPos.Par == Cell;
+}
+
 // Skips paragraphs of vertically merged continuation cells.
 void skipMergedCells(const TDoc& Doc, std::int32_t& Par, std::int32_t& Offset) {
   while (Par + 1 < Doc.GetParCount() && IsInMergedCell(Doc, Par)) {
@@ -171,6 +180,9 @@ void PlaceCaret(TDoc& Doc, const TTextPos& Pos, std::int32_t Flags) {
   if (vs.CaretMoved) vs.CaretMoved(Doc);
   // 6. (flag 36 is read by the input-language choice)
   Doc.SetFlag(mfUntouchedNew, false);
+  // Find and Replace returns to the whole document, unless it moves the caret itself.
+  if (!Doc.Flag(mfFindRunning)) Doc.SearchScopeMode = 0;
+  if (Doc.MergeNavCell != NoIndex && !caretInCell(Doc, Doc.MergeNavCell)) Doc.MergeNavCell = NoIndex;
 }
 
 void MoveCaretTo(TDoc& Doc, std::int32_t Par, std::int32_t Offset, std::int32_t Flags, std::int32_t Line) {

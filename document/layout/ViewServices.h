@@ -36,8 +36,7 @@ struct TViewServices {
   bool (*WindowSelecting)(TDoc& Doc) = nullptr;
   bool (*WindowAtLineEnd)(TDoc& Doc) = nullptr;
   // The caret moved: proofing checks the typed word it left, the side pane
-  // forgets the items it highlighted, find and replace returns to the whole
-  // document (unless it moves the caret itself).
+  // forgets the items it highlighted.
   void (*CaretMoved)(TDoc& Doc) = nullptr;
   // The selected text is remembered for the occurrence commands.
   void (*RememberOccurrenceText)(TDoc& Doc) = nullptr;

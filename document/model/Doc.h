@@ -118,6 +118,9 @@ class TDoc : public TObject {
   TList* TableRows = nullptr;  // owned with their items
   TMemory TableRangeCache;
   TList* TableRowsCache = nullptr;  // of TList, owned
+  // The remembered anchor cell of a cell selection (the first paragraph of the
+  // cell; NoIndex = none), forgotten when the caret is placed outside it, and
+  // the paragraph of caret movement through vertically merged cells.
   std::int32_t MergeNavCell = NoIndex;
   std::int32_t MergeNavPar = 0;
   TList* Objects = nullptr;  // of embedded objects, owned

@@ -5,16 +5,19 @@
 
 inline std::uint32_t CommandManagerFlags = 0;
 
-// Keeps EncodeFolderPath from encoding paths on the portable drive.
+// Keeps EncodeFolderPath from encoding paths on the portable drive (passed on
+// with SetKeepPortablePaths).
 constexpr std::uint32_t cmfKeepPortablePaths = 0x1000;
 // Escape asked a long operation (find and replace, the overused-words
 // analysis) to stop; cleared by the operation.
 constexpr std::uint32_t cmfCancelRequested = 0x00010000;
 // Makes the options writer set bit 0x200000 of the "Internal" Flags.
 constexpr std::uint32_t cmfMarkInternalFlags = 0x40000;
-// Set while a selection is copied into the clipboard history or for a drag and drop.
+// Set while a selection is copied into the clipboard history or for a drag and
+// drop; the saves made meanwhile set CopyingSelection of their options.
 constexpr std::uint32_t cmfCopyingSelection = 0x2000;
-// Set while a selection is saved as a file (Save Selection As, the clip library).
+// Set while a selection is saved as a file (Save Selection As, the clip
+// library); the save sets SavingSelection of its options.
 constexpr std::uint32_t cmfSavingSelection = 0x4000;
 
 // The table-selection kind the command manager holds while one of the two

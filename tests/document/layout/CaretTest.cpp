@@ -335,3 +335,41 @@ TEST_F(Caret, TheListLabelStaysInViewAtTheStartOfANumberedParagraph) {
 }
 
 }  // namespace
+
+// Placing the caret lets Find and Replace return to the whole document, unless
+// it moves the caret itself, and keeps the remembered anchor cell of a cell
+// selection only while the caret stays in that cell.
+TEST_F(Caret, PlacingResetsTheFindScopeAndForgetsAnAnchorCellLeft) {
+  const std::int32_t before = Add("text before");
+  // A cell of two paragraphs, then a second cell.
+  const std::int32_t cell = Add("cell");
+  D.doc.GetPar(cell)->ParFormat.InTable = 1;
+  D.AddRow(2, 2400);
+  const std::int32_t cellEnd = cell + 1, secondCell = cell + 2;
+  D.PaginateAll();
+  struct TCase {
+    const char* Name;
+    bool FindMoves;
+    std::int32_t AnchorCell, Par, Offset;
+    std::uint8_t Scope;
+    std::int32_t Anchor;
+  } cases[] = {
+      {"caret moved", false, NoIndex, before, 2, 0, NoIndex},
+      {"Find and Replace moves it", true, NoIndex, before, 2, 2, NoIndex},
+      {"within the anchor cell", false, cell, cell, 2, 0, cell},
+      {"to the anchor cell's last paragraph", false, cell, cellEnd, 1, 0, cell},
+      {"to another cell", false, cell, secondCell, 0, 0, NoIndex},
+      {"out of the table", false, cell, before, 0, 0, NoIndex},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    D.doc.SearchScopeMode = 2;
+    D.doc.MergeNavCell = c.AnchorCell;
+    if (c.FindMoves) D.doc.PushFlag(mfFindRunning);
+    Place(c.Par, c.Offset);
+    if (c.FindMoves) D.doc.PopFlag();
+    EXPECT_EQ(D.doc.Caret.Par, c.Par);
+    EXPECT_EQ(D.doc.SearchScopeMode, c.Scope);
+    EXPECT_EQ(D.doc.MergeNavCell, c.Anchor);
+  }
+}
