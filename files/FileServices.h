@@ -9,6 +9,7 @@
 
 class TDoc;
 class TDocObject;
+struct TLoadContext;
 
 // Bits of the dispatcher's open flags that callers set around a load.
 constexpr std::int32_t ofKeepStatusMessage = 0x0004;
@@ -64,6 +65,14 @@ struct TFileServices {
   // nil when the file is no picture. Unset: PNG and JPEG files are taken as
   // they are.
   TDocObject* (*LoadPictureFile)(TDoc& Doc, const std::string& FileName) = nullptr;
+
+  // The decipher step of an encrypted document (format 4), filled by the
+  // encryption code: reads the file the load holds open (Context.FileHandle,
+  // FileSize, OpenedName), asks for the password as it needs to and gives the
+  // document's RTF in Plain. False when it could not (cancelled, a wrong
+  // password given up, a damaged file); it has then told the user why. Unset:
+  // encrypted documents cannot be opened, and the load says so.
+  bool (*DecipherDocument)(TLoadContext& Context, std::string& Plain) = nullptr;
 
   // The clip-library folder (options "ClipLib"); documents saved there stay
   // untitled. Unset: none.

@@ -4,8 +4,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
 #include <filesystem>
 
@@ -35,7 +37,11 @@ namespace {
 
 TDocOpeningOptions& Options(TLoadContext& c) { return *c.Options; }
 
-std::array<TDocReader, DocFormatCount> readers = {ReadRtf, nullptr, nullptr, nullptr, nullptr, nullptr, ReadText};
+// An encrypted document's RTF is read by the RTF reader too.
+std::array<TDocReader, DocFormatCount> readers = {ReadRtf, nullptr, nullptr, nullptr, ReadRtf, nullptr, ReadText};
+
+// The RTF reader starts an encrypted document's text after its header.
+constexpr std::int32_t EncryptedHeaderSize = 42;
 
 constexpr TMsgButtons retryCancel = MsgButton(mbRetry) | MsgButton(mbCancel);
 
@@ -55,6 +61,37 @@ void removeTemporaries(TLoadContext& c) {
     c.CopyMade = false;
   }
   c.WholeFile.clear();
+}
+
+// An encrypted document: its RTF comes deciphered from the encryption code,
+// whole, and is read in place of the file, after the header the reader skips.
+bool decipherDocument(TLoadContext& c) {
+  const auto step = FileServices().DecipherDocument;
+  if (!step) {
+    ShowMessageBox(FormatMessage("Cannot open \"%s\": it is an encrypted document, and this version of Quillora "
+                                 "cannot decipher encrypted documents yet.",
+                                 c.Options->FileName),
+                   mkError, mbOKOnly);
+    return false;
+  }
+  std::string plain;
+  if (!step(c, plain)) return false;
+  if (plain.size() > static_cast<std::size_t>(INT32_MAX - EncryptedHeaderSize)) {
+    ShowMessageBox(FormatMessage("Cannot open \"%s\": the document is too large.", c.Options->FileName), mkError,
+                   mbOKOnly);
+    return false;
+  }
+  const std::int32_t header = std::min(EncryptedHeaderSize, c.Limit);
+  c.Deciphered.assign(reinterpret_cast<const char*>(c.Buffer), static_cast<std::size_t>(header));
+  c.Deciphered.resize(EncryptedHeaderSize, '\0');
+  c.Deciphered += plain;
+  c.OwnBuffer.clear();
+  c.Buffer = reinterpret_cast<const std::uint8_t*>(c.Deciphered.data());
+  c.BufferStart = 0;
+  c.Limit = static_cast<std::int32_t>(c.Deciphered.size());
+  c.Pos = EncryptedHeaderSize;
+  c.AllRead = true;
+  return true;
 }
 
 // The working copy of a file that another program holds.
@@ -434,6 +471,8 @@ bool LoadDocument(TDoc& Doc, TDocOpeningOptions& Options) {
     }
     c->WholeFile.clear();
     Doc.Format = Options.Format = format;
+    // 4.6 An encrypted document is deciphered before its RTF is read.
+    if (format == dfEncrypted && !decipherDocument(*c)) return fail(false);
   }
 
   // 5. Plain text and Windows Write take their styles, first section and

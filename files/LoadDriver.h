@@ -68,6 +68,9 @@ struct TLoadContext {
   bool ShowProgress = false;
 
   std::vector<std::uint8_t> OwnBuffer;
+  // An encrypted document's header and deciphered RTF, which the reader reads
+  // in place of the file.
+  std::string Deciphered;
   ~TLoadContext();
 };
 

@@ -230,6 +230,70 @@ TEST_F(Drivers, DetectionTable) {
   EXPECT_EQ(texts(doc3), (std::vector<std::string>{"hi\x02"}));
 }
 
+// An encrypted document reaches the decipher step, which gives its RTF; without
+// that step the load says why it cannot open the file and changes nothing.
+namespace {
+struct TDecipherProbe {
+  static inline int Calls = 0;
+  static inline std::string SeenName;
+  static inline std::int64_t SeenSize = 0;
+  static inline bool Give = false;
+  static bool Step(TLoadContext& Context, std::string& Plain) {
+    ++Calls;
+    SeenName = Context.OpenedName;
+    SeenSize = Context.FileSize;
+    if (!Give) return false;  // the step told the user (cancelled, wrong password)
+    Plain = "{\\rtf1\\ansi secret {\\b text}\\par}";
+    return true;
+  }
+};
+}  // namespace
+
+TEST_F(Drivers, EncryptedDocumentsGoThroughTheDecipherStep) {
+  const std::string bytes = writeFile("987D Ttcad", 200);
+  struct Case {
+    const char* what;
+    bool hook, give;
+    TDocFormat requested;
+    bool loaded;
+    const char* message;  // a part of the driver's own message, or nullptr
+  };
+  const Case cases[] = {
+      {"no decipher step, detected", false, false, dfDetect, false, "cannot decipher encrypted documents"},
+      {"no decipher step, format named", false, false, dfEncrypted, false, "cannot decipher encrypted documents"},
+      {"the step gives up", true, false, dfDetect, false, nullptr},
+      {"the step gives the RTF", true, true, dfDetect, true, nullptr},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string file = write("secret.cod", bytes);
+    FileServices().DecipherDocument = c.hook ? &TDecipherProbe::Step : nullptr;
+    TDecipherProbe::Calls = 0;
+    TDecipherProbe::Give = c.give;
+    host.Shown.clear();
+    TDoc doc(true);
+    EXPECT_EQ(load(doc, file, c.requested), c.loaded);
+    EXPECT_EQ(TDecipherProbe::Calls, c.hook ? 1 : 0);
+    if (c.hook) {
+      EXPECT_EQ(TDecipherProbe::SeenName, file);
+      EXPECT_EQ(TDecipherProbe::SeenSize, 200);
+    }
+    if (c.message) {
+      ASSERT_EQ(host.Shown.size(), 1u);
+      EXPECT_NE(host.Shown[0].find(c.message), std::string::npos) << host.Shown[0];
+      EXPECT_NE(host.Shown[0].find("secret.cod"), std::string::npos);
+    } else {
+      EXPECT_TRUE(host.Shown.empty());
+    }
+    if (c.loaded) {
+      EXPECT_EQ(doc.Format, dfEncrypted);
+      EXPECT_EQ(texts(doc), (std::vector<std::string>{"secret text\x02"}));
+    }
+    EXPECT_EQ(testsupport::ReadFile(file), bytes);
+  }
+  FileServices().DecipherDocument = nullptr;
+}
+
 TEST_F(Drivers, BinaryLookingFilesAskOrAreRefused) {
   const std::string zip = write("other.zip", makeZip(dir, {{"readme.txt", "hello"}}));
   {
