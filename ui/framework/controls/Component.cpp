@@ -61,7 +61,7 @@ TComponent::~TComponent() {
     Notified.pop_back();
     auto& theirs = c->Notified;
     theirs.erase(std::remove(theirs.begin(), theirs.end(), this), theirs.end());
-    c->ComponentNotify(this, TOperation::Remove);
+    c->ComponentNotify(this, TComponentOperation::Remove);
   }
   while (!Owned.empty()) {
     TComponent* c = Owned.back();
@@ -91,13 +91,13 @@ void TComponent::InsertComponent(TComponent* Component) {
   if (Component->Owner) Component->Owner->RemoveComponent(Component);
   Owned.push_back(Component);
   Component->Owner = this;
-  ComponentNotify(Component, TOperation::Insert);
+  ComponentNotify(Component, TComponentOperation::Insert);
 }
 
 void TComponent::RemoveComponent(TComponent* Component) {
   auto it = std::find(Owned.begin(), Owned.end(), Component);
   if (it == Owned.end()) return;
-  ComponentNotify(Component, TOperation::Remove);
+  ComponentNotify(Component, TComponentOperation::Remove);
   Owned.erase(std::find(Owned.begin(), Owned.end(), Component));
   Component->Owner = nullptr;
 }
@@ -116,9 +116,9 @@ void TComponent::RemoveFreeNotification(TComponent* Component) {
   theirs.erase(std::remove(theirs.begin(), theirs.end(), this), theirs.end());
 }
 
-void TComponent::ComponentNotify(TComponent* Component, TOperation Operation) {
+void TComponent::ComponentNotify(TComponent* Component, TComponentOperation Operation) {
   // Owned components hear of each other's removal.
-  if (Operation == TOperation::Remove)
+  if (Operation == TComponentOperation::Remove)
     for (std::size_t i = 0; i < Owned.size(); ++i)
       if (Owned[i] != Component) Owned[i]->ComponentNotify(Component, Operation);
 }

@@ -135,7 +135,9 @@ constexpr std::uint16_t csLoading = 0x0001;  // being loaded from a form definit
 constexpr std::uint16_t csReading = 0x0002;
 constexpr std::uint16_t csDestroying = 0x0008;
 
-enum class TOperation : std::uint8_t { Insert, Remove };
+// What a component is told of another: it was inserted into or removed from
+// its owner (or a component it refers to is being freed).
+enum class TComponentOperation : std::uint8_t { Insert, Remove };
 
 class TComponent : public TPersistent {
  public:
@@ -171,7 +173,7 @@ class TComponent : public TPersistent {
   // Component is told (ComponentNotify with Remove) when this one is freed.
   void FreeNotification(TComponent* Component);
   void RemoveFreeNotification(TComponent* Component);
-  virtual void ComponentNotify(TComponent* Component, TOperation Operation);
+  virtual void ComponentNotify(TComponent* Component, TComponentOperation Operation);
 
   // Form streaming.
   virtual void ReadFromStream(TFormReader& Reader);

@@ -77,9 +77,9 @@ void TControl::SetParentComponent(TComponent* Value) {
 
 TComponent* TControl::GetParentComponent() const { return Parent; }
 
-void TControl::ComponentNotify(TComponent* Component, TOperation Operation) {
+void TControl::ComponentNotify(TComponent* Component, TComponentOperation Operation) {
   TComponent::ComponentNotify(Component, Operation);
-  if (Operation == TOperation::Remove && Component && Component == PopupMenu) PopupMenu = nullptr;
+  if (Operation == TComponentOperation::Remove && Component && Component == PopupMenu) PopupMenu = nullptr;
 }
 
 void TControl::ReadFromStream(TFormReader& Reader) {

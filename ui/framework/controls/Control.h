@@ -126,7 +126,7 @@ class TControl : public TComponent {
   void SetParentComponent(TComponent* Value) override;
   TComponent* GetParentComponent() const override;
   bool HasParent() const override { return Parent != nullptr; }
-  void ComponentNotify(TComponent* Component, TOperation Operation) override;
+  void ComponentNotify(TComponent* Component, TComponentOperation Operation) override;
   void ReadFromStream(TFormReader& Reader) override;
 
   // ---- bounds ----

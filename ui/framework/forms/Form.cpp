@@ -583,9 +583,9 @@ void TForm::UpdateMDIMenu() {
   if (GetMenu(Handle) != before) DrawMenuBar(Handle);
 }
 
-void TForm::ComponentNotify(TComponent* Component, TOperation Operation) {
+void TForm::ComponentNotify(TComponent* Component, TComponentOperation Operation) {
   TScrollingWinControl::ComponentNotify(Component, Operation);
-  if (Operation != TOperation::Remove || !Component) return;
+  if (Operation != TComponentOperation::Remove || !Component) return;
   if (Component == Menu) {
     Menu = nullptr;
     if (Handle && FormStyle != fsMDIChild && GetMenu(Handle)) SetMenu(Handle, nullptr);

@@ -146,7 +146,7 @@ class TForm : public TScrollingWinControl {
   virtual void Activate();
   virtual void Deactivate();
   virtual void Paint();
-  void ComponentNotify(TComponent* Component, TOperation Operation) override;
+  void ComponentNotify(TComponent* Component, TComponentOperation Operation) override;
 
  protected:
   ~TForm() override;

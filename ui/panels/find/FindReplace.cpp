@@ -17,7 +17,10 @@
 #include "operations/Editing.h"
 #include "operations/Formatting.h"
 #include "platform/window/Clipboard.h"
+#include "platform/window/WinUser.h"
 #include "ui/commands/CommandManagerFlags.h"
+#include "ui/framework/controls/FrameworkHooks.h"
+#include "ui/framework/forms/App.h"
 #include "ui/panels/find/DocSearchText.h"
 
 TFindServices& FindServices() {
@@ -58,6 +61,18 @@ std::int32_t StyleIndexOf(const TDoc& doc, const std::u16string& name) {
 }
 
 bool Cancelled() { return (CommandManagerFlags & cmfCancelRequested) != 0; }
+
+// When the find module last processed messages (the layer's clock), and the
+// checks left before the clock is read again (reading it costs more than a step).
+DWORD lastPump = 0;
+std::int32_t checksBeforeClock = 0;
+constexpr std::int32_t ChecksPerClockRead = 256;
+
+void PumpWhenDue(TDoc& doc) {
+  if (--checksBeforeClock > 0) return;
+  checksBeforeClock = ChecksPerClockRead;
+  if (GetTickCount() - lastPump >= FindPumpInterval) PumpFindMessages(doc);
+}
 
 // ---- the replacement --------------------------------------------------------------
 
@@ -315,6 +330,20 @@ void AdjustScope(TDoc& doc, const TFragment& found, const TTextPos& end) {
 
 }  // namespace
 
+void PumpFindMessages(TDoc& Doc) {
+  RegisterEscapeHotKey();
+  Doc.PushFlag(mfOperationRunning);
+  struct TRestore {
+    TDoc& Doc;
+    ~TRestore() {
+      Doc.PopFlag();
+      lastPump = GetTickCount();
+    }
+  } restore{Doc};
+  if (App) App->ProcessPendingMessages();
+  if (FindServices().RestoreWaitCursor) FindServices().RestoreWaitCursor();
+}
+
 void FindFrom(TDoc& Doc, const TTextPos& From, const TTextPos& Limit, TFindResult& Result, std::int32_t ProgressBase,
               bool ShowProgress) {
   Result = {};
@@ -346,6 +375,7 @@ void FindFrom(TDoc& Doc, const TTextPos& From, const TTextPos& Limit, TFindResul
     c.ProgressBase = ProgressBase;
   }
   c.CancelWhen = Cancelled;
+  c.Pump = [&Doc] { PumpWhenDue(Doc); };
   TFindResult whole;
   if (ScanText(c, {From.Par, From.Offset}, {Limit.Par, Limit.Offset}, Result, &whole))
     MakeFragment(whole.StartPar, whole.StartOffset, whole.EndPar, whole.EndOffset, Doc.LastMatch);

@@ -13,8 +13,22 @@ class TDoc;
 struct TFindServices {
   // The status bar's progress bar (nothing is shown while it is not installed).
   void (*SetProgress)(std::int32_t Position) = nullptr;
+  // Puts the main window's wait cursor back after messages were processed.
+  void (*RestoreWaitCursor)() = nullptr;
 };
 TFindServices& FindServices();
+
+// How often a long scan processes the program's messages: at most once in
+// this many milliseconds of the layer's clock.
+constexpr std::uint32_t FindPumpInterval = 1000;
+
+// Processes the program's pending messages in the middle of a find or
+// replace, so that Escape can cancel it: Escape is made the program's cancel
+// key (the command system sets the cancel flag when it is pressed), and the
+// document's flag 122 is raised meanwhile, so that painting and idle work
+// leave the document alone. The caller keeps the other windows disabled. The
+// scan calls it every FindPumpInterval; the window calls it as a search starts.
+void PumpFindMessages(TDoc& Doc);
 
 // Scans the document from From towards Limit (backward when the window's
 // option says so: no element may start at or after Limit) over the document's
@@ -22,8 +36,9 @@ TFindServices& FindServices();
 // confined to it while SearchScopeMode is not 0. Result is the text to select
 // (context marks left out); the document's LastMatch becomes the whole match.
 // With ShowProgress the status bar shows the paragraphs scanned (backward:
-// ProgressBase less them). A cancellation (the command manager's cancel flag)
-// ends the scan with nothing found.
+// ProgressBase less them). The program's messages are processed every
+// FindPumpInterval (PumpFindMessages). A cancellation (the command manager's
+// cancel flag, set by Escape) ends the scan with nothing found.
 void FindFrom(TDoc& Doc, const TTextPos& From, const TTextPos& Limit, TFindResult& Result, std::int32_t ProgressBase,
               bool ShowProgress);
 

@@ -59,6 +59,7 @@ inline std::int32_t ParLength(TSearchContext& c, std::int32_t par) {
 }
 
 inline bool Cancelled(const TSearchContext& c) {
+  if (c.Pump) c.Pump();
   return (c.Cancel && c.Cancel->load(std::memory_order_relaxed)) || (c.CancelWhen && c.CancelWhen());
 }
 

@@ -8,9 +8,10 @@
 // and give back one repetition per failure. ScanText tries a match at every
 // position from a start, forward or backward, and returns the first.
 //
-// The matcher never processes window messages in the middle of a match, so
-// the text cannot change under it; a cancellation is seen between positions
-// (and makes a match in progress fail).
+// A long scan lets the program process its messages through the Pump of the
+// context, called before every check for a cancellation, so that Escape can
+// cancel it (the pump's owner keeps the document from changing meanwhile); a
+// cancellation is seen between positions and makes a match in progress fail.
 #include <atomic>
 #include <cstdint>
 #include <functional>
@@ -44,6 +45,9 @@ struct TSearchContext {
   const std::atomic<bool>* Cancel = nullptr;
   // A further source of cancellation (the command manager's cancel flag).
   bool (*CancelWhen)() = nullptr;
+  // Called before each check for a cancellation; it processes the program's
+  // pending messages when they are due (null: never).
+  std::function<void()> Pump;
   // The status bar's progress: called as the scan enters a paragraph with the
   // paragraphs scanned from the scope's first (backward: ProgressBase less them).
   void (*Progress)(std::int32_t Position) = nullptr;
