@@ -1,10 +1,14 @@
 // The list of standard control classes registered at start-up.
 #include "platform/controls/ControlClasses.h"
 
+#include <mutex>
+
 #include "platform/controls/TextMessages.h"
+#include "platform/gdi/Gdi.h"
 #include "platform/window/WindowExtras.h"
 
 // One registration call per class, in the class's own source file.
+void RegisterEditClass();
 
 ATOM RegisterControlClass(const WCHAR* Name, WNDPROC Proc, UINT Style, HCURSOR Cursor, HBRUSH Background) {
   WNDCLASSEXW cls{};
@@ -21,4 +25,10 @@ ATOM RegisterControlClass(const WCHAR* Name, WNDPROC Proc, UINT Style, HCURSOR C
 }
 
 void RegisterControlClasses() {
+  RegisterEditClass();
+}
+
+void EnsureControlDrawing() {
+  static std::once_flag once;
+  std::call_once(once, [] { InstallGdiWindowDCs(); });
 }
