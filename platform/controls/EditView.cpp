@@ -168,7 +168,8 @@ void TEditControl::InvalidateSelectionChange(int OldStart, int OldEnd) {
 void TEditControl::UpdateScrollBars() {
   const DWORD style = static_cast<DWORD>(GetWindowLongW(Wnd, GWL_STYLE));
   if (style & WS_VSCROLL) {
-    SCROLLINFO si{sizeof si, SIF_RANGE | SIF_PAGE | SIF_POS, 0, std::max(0, LineCount() - 1),
+    // The bar stays, greyed, while everything fits.
+    SCROLLINFO si{sizeof si, SIF_RANGE | SIF_PAGE | SIF_POS | SIF_DISABLENOSCROLL, 0, std::max(0, LineCount() - 1),
                   static_cast<UINT>(VisibleLines()), FirstLine, 0};
     if (si.nMax != ShownV.nMax || si.nPage != ShownV.nPage || si.nPos != ShownV.nPos) {
       ShownV = si;
@@ -178,7 +179,7 @@ void TEditControl::UpdateScrollBars() {
   if (style & WS_HSCROLL) {
     const RECT fr = FormatRect();
     const int width = std::max(1, static_cast<int>(fr.right - fr.left));
-    SCROLLINFO si{sizeof si, SIF_RANGE | SIF_PAGE | SIF_POS, 0, std::max(WidestSeen, XOffset + width),
+    SCROLLINFO si{sizeof si, SIF_RANGE | SIF_PAGE | SIF_POS | SIF_DISABLENOSCROLL, 0, std::max(WidestSeen, XOffset + width),
                   static_cast<UINT>(width), XOffset, 0};
     if (si.nMax != ShownH.nMax || si.nPage != ShownH.nPage || si.nPos != ShownH.nPos) {
       ShownH = si;
