@@ -212,6 +212,12 @@ TEST_F(EditsTest, WideTwinTakesCharactersBeyondTheCodePage) {
   wide->OnKeyPress = [](TObject*, char& Key) { Key = 0; };
   Type(u"\u0416");
   EXPECT_EQ(wide->GetTextW(), u"a\u0416Y\u00E9\u4E2D");
+  // One that changes it to an 8-bit character puts that one in its place.
+  wide->OnKeyPress = [](TObject*, char& Key) {
+    if (static_cast<unsigned char>(Key) == 255) Key = 'Z';
+  };
+  Type(u"\u0416");
+  EXPECT_EQ(wide->GetTextW(), u"a\u0416Y\u00E9\u4E2DZ");
   // An ANSI edit gets the code page's stand-in.
   name->SetText("");
   name->SetFocus();
