@@ -455,6 +455,11 @@ void TEditControl::FocusChanged(bool Focused) {
   Notify(Focused ? EN_SETFOCUS : EN_KILLFOCUS);
 }
 
+void TEditControl::Destroying() {
+  if (HasFocus && (Style & ES_PASSWORD)) SetImeEnabled(Wnd, true);
+  HasFocus = false;
+}
+
 void TEditControl::Copy() {
   // What a password edit hides is never copied.
   if (Password() || Anchor == Caret) return;
