@@ -508,7 +508,9 @@ void TEditControl::Paste() {
 }
 
 void TEditControl::StyleChanged(DWORD NewStyle) {
+  const bool wasPassword = Style & ES_PASSWORD;
   Style = (Style & ES_MULTILINE) | (NewStyle & ~ES_MULTILINE);  // a window keeps its kind
+  if (HasFocus && wasPassword != static_cast<bool>(Style & ES_PASSWORD)) SetImeEnabled(Wnd, !(Style & ES_PASSWORD));
   CachedLine = -1;
   InvalidateRect(Wnd, nullptr, TRUE);
 }

@@ -319,8 +319,12 @@ TEST_F(EditTest, PasswordEditsShowTheCharacterAndCopyNothing) {
     for (int x = 0; x < 200; ++x) differ += Pixel(Top, 10 + x, 10 + y) != Pixel(Top, 10 + x, 50 + y);
   EXPECT_EQ(differ, 0);
   DestroyWindow(plain);
-  // A password edit destroyed while it has the focus turns them on again.
+  // Showing the text again turns them on; hiding it, off.
   SetFocus(Edit);
+  SendMessageW(Edit, EM_SETPASSWORDCHAR, 0, 0);
+  EXPECT_TRUE(Backend().Surface(SurfaceOf(Top))->ImeEnabled);
+  SendMessageW(Edit, EM_SETPASSWORDCHAR, u'*', 0);
+  // A password edit destroyed while it has the focus turns them on again.
   EXPECT_FALSE(Backend().Surface(SurfaceOf(Top))->ImeEnabled);
   DestroyWindow(Edit);
   EXPECT_TRUE(Backend().Surface(SurfaceOf(Top))->ImeEnabled);
