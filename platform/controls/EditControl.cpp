@@ -112,13 +112,10 @@ bool TEditControl::ReplaceSelection(std::u16string_view InsertIn, TEditUndo::TKi
   step.Removed = Text.Range(start, end - start);
   step.Inserted = insert;
   step.Kind = Kind;
-  const int oldAnchor = Anchor, oldCaret = Caret;
   ApplyStep(start, end - start, insert);
   if (CanUndo) UndoHistory.Record(std::move(step));
   else UndoHistory.Clear();
   Anchor = Caret = start + static_cast<int>(insert.size());
-  (void)oldAnchor;
-  (void)oldCaret;
   DesiredX = -1;
   ScrollCaretIntoView();
   UpdateCaret();
@@ -272,11 +269,8 @@ void TEditControl::KeyDown(WPARAM Key) {
     target = std::clamp(target, 0, LineCount() - 1);
     const RECT fr = FormatRect();
     POINT p{DesiredX, fr.top + (target - FirstLine) * LineHeight};
-    int keepX = DesiredX;
-    int lineFound = 0;
-    int pos = CharFromPoint(p, &lineFound);
-    (void)lineFound;
-    MoveCaret(pos, shift);
+    const int keepX = DesiredX;
+    MoveCaret(CharFromPoint(p), shift);
     DesiredX = keepX;
   };
   switch (Key) {
