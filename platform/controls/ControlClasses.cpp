@@ -1,0 +1,34 @@
+// The list of standard control classes registered at start-up.
+#include "platform/controls/ControlClasses.h"
+
+#include <mutex>
+
+#include "platform/controls/TextMessages.h"
+#include "platform/gdi/Gdi.h"
+#include "platform/window/WindowExtras.h"
+
+// One registration call per class, in the class's own source file.
+void RegisterEditClass();
+
+ATOM RegisterControlClass(const WCHAR* Name, WNDPROC Proc, UINT Style, HCURSOR Cursor, HBRUSH Background) {
+  WNDCLASSEXW cls{};
+  cls.cbSize = sizeof cls;
+  cls.style = Style | CS_GLOBALCLASS;
+  cls.lpfnWndProc = Proc;
+  cls.cbWndExtra = sizeof(void*);
+  cls.hCursor = Cursor;
+  cls.hbrBackground = Background;
+  cls.lpszClassName = Name;
+  ATOM atom = RegisterSystemClass(cls);
+  MarkProcWide(Proc);
+  return atom;
+}
+
+void RegisterControlClasses() {
+  RegisterEditClass();
+}
+
+void EnsureControlDrawing() {
+  static std::once_flag once;
+  std::call_once(once, [] { InstallGdiWindowDCs(); });
+}
