@@ -1,6 +1,6 @@
 #pragma once
 // The working state of one RTF read, shared by the reader's modules: the
-// tokenizer and group parser (RtfReader.cpp), the control words
+// group parser (RtfReader.cpp) over the tokens of RtfTokenizer.h, the control words
 // (RtfReaderWords.cpp), the destinations that carry content
 // (RtfDestinations.cpp) and the shared tables (RtfTables.cpp).
 #include <array>
@@ -15,6 +15,7 @@
 #include "document/model/Tabs.h"
 #include "files/ImportServices.h"
 #include "files/LoadDriver.h"
+#include "files/rtf/RtfTokenizer.h"
 #include "files/rtf/RtfWords.h"
 
 class TAutoList;
@@ -86,9 +87,6 @@ inline int hexValue(std::uint8_t c) {
   return c - 'A' + 10;
 }
 
-// Groups nested deeper than this (counted in the reader's own calls) are skipped.
-constexpr std::int32_t MaxRtfDepth = 240;
-
 class TRtfReader {
  public:
   explicit TRtfReader(TLoadContext& Context);
@@ -102,44 +100,27 @@ class TRtfReader {
   TLoadContext& c;
   TDoc& doc;
 
-  // ---- input (RtfReader.cpp) -------------------------------------------------------------
-  // Refills when fewer than 32 unread bytes remain and the input goes on.
-  void Refill() {
-    if (!c.AllRead && c.Limit - c.Pos < ReadAheadMin) RefillBuffer();
-  }
-  void RefillBuffer();
-  bool AtEnd() const { return c.Pos >= c.Limit; }
-  // The byte K places after the read position, 0 beyond the input.
-  std::uint8_t At(std::int32_t K = 0) const { return c.Pos + K < c.Limit ? c.Buffer[c.Pos + K] : 0; }
-  const char* Here() const { return reinterpret_cast<const char*>(c.Buffer + c.Pos); }
-  const char* InputEnd() const { return reinterpret_cast<const char*>(c.Buffer + c.Limit); }
-  // Scans the control word whose first letter is K bytes ahead; the word id (-1 unknown).
-  std::int32_t ScanWord(std::int32_t K, TRtfWordToken& Token);
-  // Steps over N bytes of the input, refilling as it goes (binary data).
-  void SkipBytes(std::int64_t N);
-  // Whether an unknown word is "bin"; if so its data is stepped over.
-  bool SkipBinary(const TRtfWordToken& Token);
+  // The input, as tokens.
+  TRtfTokenizer Tokens;
 
   // ---- the group parser (RtfReader.cpp) ---------------------------------------------------
-  // At an opening brace (or, for the top level, at the first byte).
+  // After the opening brace of a group (or, for the top level, at the start).
   void ParseRtfGroup(bool SaveState);
-  // The contents of a group whose opening brace and first word are read, up to
-  // and including its closing brace; restores the state when Saved.
+  // The contents of a group up to and including its closing brace; restores
+  // the state when Saved.
   void ParseGroupContents(bool Saved);
-  // At "{\*": hands the group to the destination readers.
+  // After "{\*": hands the group to the destination readers.
   void ParseStarGroup();
-  // At an opening brace inside a table or destination: a "{\*" group or a
-  // group that starts with a destination word goes to its reader; any other
-  // group is skipped.
-  void ParseNestedGroupAt();
+  // After the opening brace of a group inside a table or destination: a "{\*"
+  // group or a group that starts with a destination word goes to its reader;
+  // any other group is skipped.
+  void ParseNestedGroup(const TRtfToken& Start);
   void DispatchRtfDestination(std::int32_t WordId, const TRtfWordToken& Token);
-  // Skips the rest of the group the read position is in (after its opening
-  // brace), its closing brace included.
-  void SkipRtfGroup();
-  // At an opening brace: skips the group.
-  void SkipGroupAt();
-  // The text up to the closing brace of the current group (left unread).
+  // The text up to the closing brace of the current group (left unread), or
+  // up to and including StopChar.
   void ReadRtfGroupText(std::string* Text, std::u16string* Wide, char StopChar);
+  // The text of the rest of the group, its closing brace read too.
+  void ReadWholeGroupText(std::string* Text, std::u16string* Wide);
   void SaveRtfState();
   void RestoreRtfState();
   void ReadUnicodeChar(std::int32_t Value);
@@ -232,7 +213,6 @@ class TRtfReader {
   std::int32_t Uc = 1;
   std::vector<TRtfGroupState> Stack;
   std::uint16_t Flags = 0;
-  std::int32_t Depth = 0;
   std::vector<TDocFontInfo> Fonts;
   std::int32_t DefaultFont = 0;  // the default font entry's font
   bool FontsSorted = true;
@@ -277,7 +257,6 @@ class TRtfReader {
   // List numbers (ls) to the reference ids of the document lists that hold them.
   std::unordered_map<std::int32_t, std::int32_t> ListIds;
   bool ListIdsStale = true;
-  std::vector<std::uint8_t> Decoded;  // hex escapes of one step
   std::vector<std::uint8_t> MacText;
   // The large blocks a finished paragraph gives up for the next one (it keeps
   // blocks of its exact size): paragraphs grow without reallocating, and the
@@ -288,17 +267,4 @@ class TRtfReader {
   std::int32_t LeadByte = -1;
   std::uint32_t LeadCodePage = 0;
   const TPar* LeadPar = nullptr;
-};
-
-// A guard for the reader's nesting depth: Ok() is false past MaxRtfDepth.
-class TRtfDepth {
- public:
-  explicit TRtfDepth(TRtfReader& Reader) : r(Reader) { ++r.Depth; }
-  ~TRtfDepth() { --r.Depth; }
-  TRtfDepth(const TRtfDepth&) = delete;
-  TRtfDepth& operator=(const TRtfDepth&) = delete;
-  bool Ok() const { return r.Depth <= MaxRtfDepth; }
-
- private:
-  TRtfReader& r;
 };
