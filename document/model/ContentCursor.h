@@ -93,7 +93,11 @@ class TContentCursor {
     std::int32_t passed = 0;
     while (passed < N && !AtEnd()) {
       if (AtText()) {
-        const std::int32_t step = std::min(N - passed, runEnd() - pos_);
+        // Only as far as the characters still wanted: the run may go on far beyond.
+        const std::int32_t window = std::min(N - passed, size_ - pos_);
+        const void* zero = std::memchr(data_ + pos_, 0, static_cast<std::size_t>(window));
+        const std::int32_t step =
+            zero ? static_cast<std::int32_t>(static_cast<const std::uint8_t*>(zero) - (data_ + pos_)) : window;
         pos_ += step;
         offset_ += step;
         passed += step;
