@@ -15,6 +15,7 @@
 #include "document/layout/Line.h"
 #include "core/settings/Options.h"
 #include "document/model/CompoundFragment.h"
+#include "document/model/ContentCursor.h"
 #include "document/model/Doc.h"
 #include "document/model/DocServices.h"
 #include "document/model/Field.h"
@@ -465,11 +466,10 @@ bool TPageComposer::ComposeBlock(std::int32_t MaxHeight, TBox*& Block, TSection*
       if (!p || !p->Refs) continue;
       // The note text field opens among the records at its first paragraph's start.
       const TMemory& c = p->Content;
-      for (std::int32_t pos = 0; pos + ContentRecordSize <= c.Size && c.Data[pos] == 0; pos += ContentRecordSize) {
-        const TContentRecord r = ReadContentRecord(c.Data, pos);
-        if (IsCharCode(r.Code)) break;
-        if (r.Code != ccFieldStart) continue;
-        const TField* nf = p->Refs->GetAs<TField>(r.GetValue());
+      for (TContentCursor k(c); k.AtRecord(); k.Next()) {
+        if (k.IsCharRecord()) break;
+        if (k.Code() != ccFieldStart) continue;
+        const TField* nf = p->Refs->GetAs<TField>(k.Value());
         if (nf && nf->Kind == FieldKindNoteText && nf->Reference &&
             Doc.GetSectionOfPar(nf->Reference->Range.StartPos.Par) == BlockSection)
           shown = true;
