@@ -14,6 +14,7 @@
 #include "core/utils/DateTime.h"
 #include "core/utils/Locale.h"
 #include "document/model/Doc.h"
+#include "document/model/ContentCursor.h"
 #include "document/model/DocObjects.h"
 #include "document/model/Field.h"
 #include "document/model/Par.h"
@@ -53,13 +54,10 @@ bool validDate(const std::array<std::int32_t, 6>& d) {
 
 // Removes the last record of a code and value from a paragraph's stream.
 bool removeRecord(TPar* par, std::uint8_t code, std::int32_t value) {
-  const auto* data = reinterpret_cast<const std::uint8_t*>(par->Content.Data);
-  for (std::int32_t pos = par->Content.Size; pos > 0;) {
-    pos = ContentPrevItem(par->Content, pos);
-    if (data[pos] != 0) continue;
-    const TContentRecord r = ReadContentRecord(data, pos);
-    if (r.Code == code && r.GetValue() == value) {
-      par->Content.Delete(pos, ContentRecordSize);
+  TContentCursor k(par->Content, par->Content.Size);
+  while (k.Prev()) {
+    if (k.AtRecord() && k.Code() == code && k.Value() == value) {
+      RemoveContentRecord(par->Content, k.Pos());
       return true;
     }
   }
@@ -149,29 +147,26 @@ void TRtfReader::ReadField() {
         case ftHyperlink: {
           // A hyperlink around a picture written before it.
           bool adopted = false;
-          const auto* data = reinterpret_cast<const std::uint8_t*>(par->Content.Data);
           std::int32_t startPos = -1;
-          for (std::int32_t pos = par->Content.Size; pos > 0 && !adopted;) {
-            pos = ContentPrevItem(par->Content, pos);
-            if (data[pos] != 0) break;
-            const TContentRecord r = ReadContentRecord(data, pos);
+          for (TContentCursor k(par->Content, par->Content.Size); k.Prev();) {
+            if (!k.AtRecord()) break;
             if (startPos < 0) {
-              if (r.Code == ccFieldStart && r.GetValue() == id) startPos = pos;
+              if (k.Code() == ccFieldStart && k.Value() == id) startPos = k.Pos();
               continue;
             }
-            if (r.Code == ccFieldEnd) {
-              const auto* other = doc.Refs.GetAs<TField>(r.GetValue());
+            if (k.Code() == ccFieldEnd) {
+              const auto* other = doc.Refs.GetAs<TField>(k.Value());
               if (other && other->FieldType == ftHyperlink) break;
               continue;
             }
-            if (r.Code == ccPicture) {
-              const std::int32_t picture = r.GetValue();
-              par->Content.Delete(pos, ContentRecordSize);
+            if (k.Code() == ccPicture) {
+              const std::int32_t picture = k.Value();
+              RemoveContentRecord(par->Content, k.Pos());
               InsertContentRecord(par->Content, startPos, ccPicture, picture);
               adopted = true;
               break;
             }
-            if (IsCharCode(r.Code)) break;
+            if (k.IsCharRecord()) break;
           }
           if (!adopted) removeField();
           break;
@@ -651,11 +646,14 @@ void TRtfReader::ReadNote() {
     doc.Fields->Add(reference);
     const std::int32_t refId = doc.Refs.Add(reference);
     // The start mark before the last character, the end mark after it.
-    const auto* data = reinterpret_cast<const std::uint8_t*>(par->Content.Data);
     std::int32_t pos = par->Content.Size;
-    while (pos > 0) {
-      pos = ContentPrevItem(par->Content, pos);
-      if (data[pos] != 0 || IsCharCode(ReadContentRecord(data, pos).Code)) break;
+    for (TContentCursor k(par->Content, pos); k.Prev();) {
+      if (k.AtText()) {
+        pos = k.ItemEnd() - 1;
+        break;
+      }
+      pos = k.Pos();
+      if (k.IsCharRecord()) break;
     }
     InsertContentRecord(par->Content, pos, ccFieldStart, refId);
     AppendContentRecord(par->Content, ccFieldEnd, refId);
