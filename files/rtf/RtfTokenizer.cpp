@@ -8,32 +8,6 @@
 
 namespace {
 
-enum : std::uint8_t { bcPlain, bcDrop, bcSingle, bcOpen, bcClose, bcBackslash };
-
-// What a byte starts: ordinary text (all but control bytes, the backslash,
-// both braces, 150, 151 and 160), a dropped control byte (all but the tab),
-// a text byte of its own (tab, 150, 151, 160), a brace or a backslash.
-struct TByteClasses {
-  std::uint8_t Class[256];
-  constexpr TByteClasses() : Class() {
-    for (int b = 0; b < 256; ++b) {
-      std::uint8_t k = bcPlain;
-      if (b == 9 || b == 150 || b == 151 || b == 160)
-        k = bcSingle;
-      else if (b < 32)
-        k = bcDrop;
-      else if (b == '{')
-        k = bcOpen;
-      else if (b == '}')
-        k = bcClose;
-      else if (b == '\\')
-        k = bcBackslash;
-      Class[b] = k;
-    }
-  }
-};
-constexpr TByteClasses byteClasses;
-
 inline bool isLetterByte(std::uint8_t c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
 inline bool isHexByte(std::uint8_t c) {
   return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
@@ -63,61 +37,69 @@ void TRtfTokenizer::SkipBytes(std::int64_t N) {
   }
 }
 
-void TRtfTokenizer::Scan(TRtfToken& T) {
+void TRtfTokenizer::ScanOther(TRtfToken& T) {
+  // The buffer and the position are kept in locals: stores into the token
+  // (bytes) could otherwise alias them.
   for (;;) {
     Refill();
-    StartOfLast = c.Pos;
-    DepthBeforeLast = OpenGroups;
-    RefillsAtLast = Refills;
-    if (c.Pos >= c.Limit) {
+    const std::uint8_t* const buffer = c.Buffer;
+    const std::int32_t limit = c.Limit;
+    std::int32_t pos = c.Pos;
+    if (pos >= limit) {
       T.Kind = TRtfTokenKind::End;
       return;
     }
-    const std::uint8_t* p = c.Buffer + c.Pos;
-    switch (byteClasses.Class[*p]) {
-      case bcPlain: {
-        const std::uint8_t* e = c.Buffer + c.Limit;
+    const std::uint8_t* p = buffer + pos;
+    switch (RtfByteClasses.Class[*p]) {
+      case RtfPlainByte: {
+        const std::uint8_t* e = buffer + limit;
         const std::uint8_t* q = p + 1;
-        while (q < e && byteClasses.Class[*q] == bcPlain) ++q;
+        while (q < e && RtfByteClasses.Class[*q] == RtfPlainByte) ++q;
+        const auto n = static_cast<std::int32_t>(q - p);
+        c.Pos = pos + n;
         T.Kind = TRtfTokenKind::Text;
         T.Bytes = p;
-        T.Count = static_cast<std::int32_t>(q - p);
-        c.Pos += T.Count;
+        T.Count = n;
         return;
       }
-      case bcDrop: ++c.Pos; continue;
-      case bcSingle:
+      case RtfDroppedByte:
+        do ++pos;
+        while (pos < limit && RtfByteClasses.Class[buffer[pos]] == RtfDroppedByte);
+        c.Pos = pos;
+        continue;
+      case RtfSingleByte:
+        c.Pos = pos + 1;
         T.Kind = TRtfTokenKind::Text;
         T.Bytes = p;
         T.Count = 1;
-        ++c.Pos;
         return;
-      case bcOpen:
+      case RtfOpenByte: {
         if (OpenGroups >= MaxRtfDepth) {
-          ++c.Pos;
+          c.Pos = pos + 1;
           SkipRaw(1);
           continue;
         }
         ++OpenGroups;
+        const bool star = limit - pos >= 3 && p[1] == '\\' && p[2] == '*';
+        c.Pos = pos + (star ? 3 : 1);
         T.Kind = TRtfTokenKind::GroupStart;
-        T.Star = c.Limit - c.Pos >= 3 && p[1] == '\\' && p[2] == '*';
-        c.Pos += T.Star ? 3 : 1;
+        T.Star = star;
         return;
-      case bcClose:
+      }
+      case RtfCloseByte:
         if (OpenGroups > 0) --OpenGroups;
-        ++c.Pos;
+        c.Pos = pos + 1;
         T.Kind = TRtfTokenKind::GroupEnd;
         return;
       default: break;
     }
     // A backslash.
-    const std::uint8_t next = c.Limit - c.Pos >= 2 ? p[1] : 0;
+    const std::uint8_t next = limit - pos >= 2 ? p[1] : 0;
     if (isLetterByte(next)) {
-      ScanControlWord(reinterpret_cast<const char*>(p + 1), reinterpret_cast<const char*>(c.Buffer + c.Limit),
-                      T.Word);
-      T.WordId = LookupRtfControlWord(T.Word);
+      ScanControlWord(reinterpret_cast<const char*>(p + 1), reinterpret_cast<const char*>(buffer + limit), T.Word);
+      c.Pos = pos + 1 + T.Word.End;
       T.Kind = TRtfTokenKind::Word;
-      c.Pos += 1 + T.Word.End;
+      T.WordId = LookupRtfControlWord(T.Word);
       if (T.WordId < 0 && isBinWord(T.Word)) {
         // Binary data: exactly N bytes after the word, whatever they hold.
         const std::int32_t n = ControlWordParam(T.Word);
@@ -125,28 +107,23 @@ void TRtfTokenizer::Scan(TRtfToken& T) {
       }
       return;
     }
-    if (next == '\'' && c.Limit - c.Pos >= 4 && isHexByte(p[2]) && isHexByte(p[3])) {
-      ScanHexRun(T);
+    if (next == '\'' && limit - pos >= 4 && isHexByte(p[2]) && isHexByte(p[3])) {
+      // A run of hex escapes, at most RtfHexStep input bytes.
+      const std::int32_t avail = std::min(limit - pos, RtfHexStep);
+      std::int32_t n = 4;
+      while (n + 4 <= avail && p[n] == '\\' && p[n + 1] == '\'' && isHexByte(p[n + 2]) && isHexByte(p[n + 3])) n += 4;
+      const std::int32_t used = n - DecodeHexEscapes(reinterpret_cast<const char*>(p), n, Decoded);
+      c.Pos = pos + used;
+      T.Kind = TRtfTokenKind::HexBytes;
+      T.Bytes = Decoded;
+      T.Count = used / 4;
       return;
     }
+    c.Pos = pos + (limit - pos >= 2 ? 2 : 1);
     T.Kind = TRtfTokenKind::Symbol;
     T.Symbol = next;
-    c.Pos += c.Limit - c.Pos >= 2 ? 2 : 1;
     return;
   }
-}
-
-void TRtfTokenizer::ScanHexRun(TRtfToken& T) {
-  const std::uint8_t* p = c.Buffer + c.Pos;
-  const std::int32_t avail = std::min(c.Limit - c.Pos, RtfHexStep);
-  std::int32_t n = 0;
-  while (n + 4 <= avail && p[n] == '\\' && p[n + 1] == '\'' && isHexByte(p[n + 2]) && isHexByte(p[n + 3])) n += 4;
-  Decoded.resize(static_cast<std::size_t>(n / 4));
-  const std::int32_t used = n - DecodeHexEscapes(reinterpret_cast<const char*>(p), n, Decoded.data());
-  c.Pos += used;
-  T.Kind = TRtfTokenKind::HexBytes;
-  T.Bytes = Decoded.data();
-  T.Count = used / 4;
 }
 
 void TRtfTokenizer::SkipRaw(std::int64_t Nesting) {

@@ -6,7 +6,6 @@
 // escapes. It also skips a whole group, the fallback text of a Unicode
 // character, and every group nested deeper than MaxRtfDepth.
 #include <cstdint>
-#include <vector>
 
 #include "files/LoadDriver.h"
 #include "files/rtf/RtfWords.h"
@@ -16,6 +15,31 @@
 constexpr std::int32_t MaxRtfDepth = 240;
 // The most input bytes of hex escapes decoded into one token.
 constexpr std::int32_t RtfHexStep = 4096;
+
+// What a byte starts: ordinary text (all but control bytes, the backslash,
+// both braces, 150, 151 and 160), a dropped control byte (all but the tab),
+// a text byte of its own (tab, 150, 151, 160), a brace or a backslash.
+enum : std::uint8_t { RtfPlainByte, RtfDroppedByte, RtfSingleByte, RtfOpenByte, RtfCloseByte, RtfBackslashByte };
+struct TRtfByteClasses {
+  std::uint8_t Class[256];
+  constexpr TRtfByteClasses() : Class() {
+    for (int b = 0; b < 256; ++b) {
+      std::uint8_t k = RtfPlainByte;
+      if (b == 9 || b == 150 || b == 151 || b == 160)
+        k = RtfSingleByte;
+      else if (b < 32)
+        k = RtfDroppedByte;
+      else if (b == '{')
+        k = RtfOpenByte;
+      else if (b == '}')
+        k = RtfCloseByte;
+      else if (b == '\\')
+        k = RtfBackslashByte;
+      Class[b] = k;
+    }
+  }
+};
+inline constexpr TRtfByteClasses RtfByteClasses;
 
 enum class TRtfTokenKind : std::uint8_t {
   GroupStart,  // "{"; Star when the group opens with "{\*"
@@ -27,15 +51,16 @@ enum class TRtfTokenKind : std::uint8_t {
   End,         // the end of the input
 };
 
+// A token. Only the members of its kind are set.
 struct TRtfToken {
   TRtfTokenKind Kind = TRtfTokenKind::End;
-  bool Star = false;
-  std::uint8_t Symbol = 0;
-  std::int32_t WordId = -1;
-  TRtfWordToken Word;
+  bool Star;             // GroupStart
+  std::uint8_t Symbol;   // Symbol
+  std::int32_t WordId;   // Word
+  TRtfWordToken Word;    // Word
   // Text and HexBytes: the bytes, valid until the next Next(), Peek() or skip.
-  const std::uint8_t* Bytes = nullptr;
-  std::int32_t Count = 0;
+  const std::uint8_t* Bytes;
+  std::int32_t Count;
 
   bool Is(TRtfTokenKind K) const { return Kind == K; }
   bool IsWord(std::int32_t Id) const { return Kind == TRtfTokenKind::Word && WordId == Id; }
@@ -52,21 +77,28 @@ class TRtfTokenizer {
 
   // The next token; it is consumed.
   TRtfToken Next() {
+    TRtfToken t;
+    Next(t);
+    return t;
+  }
+  // The same into a token of the caller's (the body's loop).
+  void Next(TRtfToken& T) {
     if (HasPeeked) {
       HasPeeked = false;
-      return Peeked;
+      T = Peeked;
+      return;
     }
-    TRtfToken t;
-    Scan(t);
-    return t;
+    Scan(T);
   }
   // The next token, left unread (one token of look-ahead).
   const TRtfToken& Peek() {
     if (!HasPeeked) {
+      // Where the token starts, for a skip that must read it again.
+      Refill();
+      PeekedStart = c.Pos;
+      PeekedDepth = OpenGroups;
+      PeekedRefills = Refills;
       Scan(Peeked);
-      PeekedStart = StartOfLast;
-      PeekedDepth = DepthBeforeLast;
-      PeekedRefills = RefillsAtLast;
       HasPeeked = true;
     }
     return Peeked;
@@ -85,7 +117,33 @@ class TRtfTokenizer {
   std::int32_t Depth() const { return OpenGroups; }
 
  private:
-  void Scan(TRtfToken& T);
+  // Text and group braces inline; the rest (and refills) out of line.
+  void Scan(TRtfToken& T) {
+    const std::int32_t pos = c.Pos, limit = c.Limit;
+    if (limit - pos >= ReadAheadMin) {
+      const std::uint8_t* p = c.Buffer + pos;
+      const std::uint8_t k = RtfByteClasses.Class[*p];
+      if (k == RtfPlainByte) {
+        const std::uint8_t* e = c.Buffer + limit;
+        const std::uint8_t* q = p + 1;
+        while (q < e && RtfByteClasses.Class[*q] == RtfPlainByte) ++q;
+        const auto n = static_cast<std::int32_t>(q - p);
+        c.Pos = pos + n;
+        T.Kind = TRtfTokenKind::Text;
+        T.Bytes = p;
+        T.Count = n;
+        return;
+      }
+      if (k == RtfCloseByte) {
+        if (OpenGroups > 0) --OpenGroups;
+        c.Pos = pos + 1;
+        T.Kind = TRtfTokenKind::GroupEnd;
+        return;
+      }
+    }
+    ScanOther(T);
+  }
+  void ScanOther(TRtfToken& T);
   void Refill() {
     if (!c.AllRead && c.Limit - c.Pos < ReadAheadMin) RefillBuffer();
   }
@@ -96,14 +154,12 @@ class TRtfTokenizer {
   void SkipRaw(std::int64_t Nesting);
   // The read position goes back to the start of a peeked token when no refill came since.
   bool Unpeek();
-  void ScanHexRun(TRtfToken& T);
 
   TLoadContext& c;
   std::int32_t OpenGroups = 0;
-  std::vector<std::uint8_t> Decoded;  // the bytes of one hex token
+  std::uint8_t Decoded[RtfHexStep / 4];  // the bytes of one hex token
   TRtfToken Peeked;
   bool HasPeeked = false;
-  std::int32_t StartOfLast = 0, DepthBeforeLast = 0;
   std::int32_t PeekedStart = 0, PeekedDepth = 0;
-  std::uint32_t Refills = 0, RefillsAtLast = 0, PeekedRefills = 0;
+  std::uint32_t Refills = 0, PeekedRefills = 0;
 };
