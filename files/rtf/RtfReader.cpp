@@ -192,13 +192,27 @@ void TRtfReader::ParseRtfGroup(bool SaveState) {
     DispatchRtfDestination(word.WordId, word.Word);
     return;
   }
+  if (first.Kind == TRtfTokenKind::Word && first.WordId < 0) {
+    const std::string_view w(first.Word.Text, static_cast<std::size_t>(first.Word.WordLen));
+    if (w == "nonesttables") {
+      // The stand-in for readers without nested tables: nested cells are read.
+      Tokens.SkipGroup();
+      return;
+    }
+    if (w == "shptxt") {
+      Tokens.Next();
+      ReadTextBox();
+      return;
+    }
+  }
   if (SaveState) SaveRtfState();
   ParseGroupContents(SaveState);
 }
 
 void TRtfReader::ParseGroupContents(bool Saved) {
+  TRtfToken t;
   for (;;) {
-    const TRtfToken t = Tokens.Next();
+    Tokens.Next(t);
     if (t.Kind == TRtfTokenKind::Text) {
       if (t.Count == 1) {
         const std::uint8_t b = t.Bytes[0];
@@ -217,7 +231,10 @@ void TRtfReader::ParseGroupContents(bool Saved) {
       continue;
     }
     if (t.Kind == TRtfTokenKind::Word) {
-      if (t.WordId >= 0) ApplyWord(t.Word, t.WordId);
+      if (t.WordId >= 0)
+        ApplyWord(t.Word, t.WordId);
+      else
+        ApplyUnknownWord(t.Word);
       continue;
     }
     if (t.Kind == TRtfTokenKind::GroupEnd || t.Kind == TRtfTokenKind::End) break;
@@ -486,8 +503,13 @@ void TRtfReader::AppendPlainRun(const std::uint8_t* Bytes, std::int32_t Count) {
     AppendText(Bytes, Count);
     return;
   }
-  if (IsDoubleByte(CurrentCodePage())) {
+  const std::uint32_t cp = CurrentCodePage();
+  if (IsDoubleByte(cp)) {
     AppendDoubleByteText(Bytes, Count);
+    return;
+  }
+  if (cp == TranscodedPage) {
+    AppendTranscodedText(Bytes, Count, cp);
     return;
   }
   TPar* par = c.CurrentPar;
@@ -497,6 +519,58 @@ void TRtfReader::AppendPlainRun(const std::uint8_t* Bytes, std::int32_t Count) {
 
 bool TRtfReader::IsDoubleByte(std::uint32_t CodePage) {
   return CodePage == 932 || CodePage == 936 || CodePage == 949 || CodePage == 950;
+}
+
+void TRtfReader::ApplyUnknownWord(const TRtfWordToken& Word) {
+  const std::string_view w(Word.Text, static_cast<std::size_t>(Word.WordLen));
+  // The code page of fonts without a character set of their own: ansicpg N,
+  // pc (437) and pca (850).
+  std::uint32_t cp = 0;
+  if (w == "ansicpg") {
+    const std::int32_t n = ControlWordParam(Word);
+    if ((n >= 1250 && n <= 1258) || n == 874 || IsDoubleByte(static_cast<std::uint32_t>(n))) cp = static_cast<std::uint32_t>(n);
+  } else if (w == "pc") {
+    cp = 437;
+  } else if (w == "pca") {
+    cp = 850;
+  } else if (w == "nestcell") {
+    // The model has one level of tables: each cell of a nested table becomes
+    // a paragraph of its own inside the outer cell.
+    ParagraphEnd(rw_par);
+  }
+  if (cp) HeaderCodePage = cp;
+}
+
+void TRtfReader::ReadTextBox() {
+  // The text of a shape's text box stands in paragraphs of its own.
+  if (c.CurrentPar->GetLength() > 0) ParagraphEnd(rw_par);
+  SaveRtfState();
+  ParseGroupContents(true);
+  if (c.CurrentPar->GetLength() > 0) ParagraphEnd(rw_par);
+}
+
+void TRtfReader::AppendTranscodedText(const std::uint8_t* Bytes, std::int32_t Count, std::uint32_t CodePage) {
+  // Each character is stored as a byte of the font's own code page (1252)
+  // when it has one there, else as a 16-bit character.
+  const std::u16string wide =
+      AnsiToWide(std::string_view(reinterpret_cast<const char*>(Bytes), static_cast<std::size_t>(Count)), CodePage);
+  for (const char16_t ch : wide) {
+    if (ch < 0x80) {
+      AppendWideChar(ch);
+      continue;
+    }
+    bool lost = false;
+    const std::string narrow = WideToAnsi(std::u16string_view(&ch, 1), 1252, &lost);
+    const auto b = narrow.size() == 1 && !lost ? static_cast<std::uint8_t>(narrow[0]) : std::uint8_t{0};
+    if (b >= 0x80 && isTextByte(b)) {
+      c.CurrentPar->Content.AppendByte(b);
+      c.CurrentPar->CharText.AppendByte(b);
+    } else if (const std::uint8_t special = b ? specialOfByte(b) : 0) {
+      AppendSpecialChar(special);
+    } else {
+      AppendWideChar(ch);
+    }
+  }
 }
 
 void TRtfReader::AppendWideChar(char16_t Ch) {
@@ -543,9 +617,16 @@ void TRtfReader::AppendDoubleByteText(const std::uint8_t* Bytes, std::int32_t Co
 }
 
 void TRtfReader::AppendText(const std::uint8_t* Bytes, std::int32_t Count) {
-  if (!(Flags & rfMac) && IsDoubleByte(CurrentCodePage())) {
-    AppendDoubleByteText(Bytes, Count);
-    return;
+  if (!(Flags & rfMac)) {
+    const std::uint32_t cp = CurrentCodePage();
+    if (IsDoubleByte(cp)) {
+      AppendDoubleByteText(Bytes, Count);
+      return;
+    }
+    if (cp == TranscodedPage) {
+      AppendTranscodedText(Bytes, Count, cp);
+      return;
+    }
   }
   const std::uint8_t* src = Bytes;
   if (Flags & rfMac) {
@@ -574,7 +655,9 @@ std::uint32_t TRtfReader::CodePageOfFontNumber(std::int32_t Font) const {
   if (Font == CodePageFont) return CodePageOfLastFont;
   const TRegFont* font = GetFontManager()->GetFont(Font);
   UINT cp = 1252;
-  if (font && font->Charset != SYMBOL_CHARSET) {
+  if (TranscodedFonts.count(Font)) {
+    cp = TranscodedPage;
+  } else if (font && font->Charset != SYMBOL_CHARSET) {
     cp = CharsetToCodePage(static_cast<std::uint8_t>(font->Charset));
     if (!cp) cp = 1252;
   }

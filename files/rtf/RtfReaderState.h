@@ -136,6 +136,15 @@ class TRtfReader {
   static bool IsDoubleByte(std::uint32_t CodePage);
   void AppendDoubleByteText(const std::uint8_t* Bytes, std::int32_t Count);
   void AppendWideChar(char16_t Ch);
+  // Words outside the vocabulary that the body still reads: the code page
+  // the header names (ansicpg, pc, pca) for fonts without a character set of
+  // their own, and the cell end of a nested table (nestcell).
+  void ApplyUnknownWord(const TRtfWordToken& Word);
+  // The text of a shape's text box ({\shptxt ...}), in paragraphs of its own.
+  void ReadTextBox();
+  // Text in a code page no character set stands for (850): converted
+  // character by character.
+  void AppendTranscodedText(const std::uint8_t* Bytes, std::int32_t Count, std::uint32_t CodePage);
   void AppendRecord(std::uint8_t Code, std::int32_t Value);
   // The common tail of every paragraph end.
   void EndParagraph();
@@ -264,6 +273,10 @@ class TRtfReader {
   TMemory SpareContent, SpareText;
   mutable std::int32_t CodePageFont = FormatUnset;
   mutable std::uint32_t CodePageOfLastFont = 1252;
+  std::uint32_t HeaderCodePage = 1252;
+  // Fonts whose text is in TranscodedPage (a code page without a character set).
+  std::unordered_set<std::int32_t> TranscodedFonts;
+  static constexpr std::uint32_t TranscodedPage = 850;
   std::int32_t LeadByte = -1;
   std::uint32_t LeadCodePage = 0;
   const TPar* LeadPar = nullptr;

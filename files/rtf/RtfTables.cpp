@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "core/text/FontManager.h"
+#include "core/utils/Locale.h"
 #include "document/model/AutoList.h"
 #include "document/model/Doc.h"
 #include "document/model/DocObjects.h"
@@ -153,9 +154,25 @@ void TRtfReader::ReadFontTable() {
 
   // 4. The fonts named become fonts of the font manager.
   TFontManager* fm = GetFontManager();
+  // A font without a character set of its own (none given, or the default
+  // set 1) reads its text in the code page the header names, unless it is a
+  // symbol font.
+  std::int32_t headerCharset = -1;
+  if (HeaderCodePage != 1252 && HeaderCodePage != TranscodedPage) headerCharset = CodePageToCharset(HeaderCodePage);
   for (TDocFontInfo& e : listed) {
     e.Font = fm->FindOrAddFont(e.Name, e.Charset == FormatUnset ? AnyCharset : e.Charset, true);
     if (e.Font < 0) e.Font = DefaultCharFormat.Font;
+    if (HeaderCodePage == 1252 || (e.Charset != FormatUnset && e.Charset != 1)) continue;
+    const TRegFont* reg = fm->GetFont(e.Font);
+    const TFontFamily* family = reg ? fm->GetFamily(reg->Family) : nullptr;
+    if (!reg || reg->Charset == SYMBOL_CHARSET || (family && family->Charset == SYMBOL_CHARSET)) continue;
+    if (headerCharset >= 0) {
+      const std::int32_t font = fm->FindOrAddFont(e.Name, headerCharset, true);
+      if (font >= 0) e.Font = font;
+    } else if (HeaderCodePage == TranscodedPage) {
+      TranscodedFonts.insert(e.Font);
+      CodePageFont = FormatUnset;
+    }
   }
   if (!listed.empty()) {
     const TDocFontInfo& first = listed.front();
