@@ -683,10 +683,18 @@ void paginate(TDoc& Doc, std::int32_t FromPage, const TPaginationGoal& Goal) {
     ++state.PagesComposed;
     TPageComposer(Doc, page).Compose();
     // A safety net: pages on which nothing at all is placed twice in a row
-    // (a blank page before an even or odd section start is one) end the run.
+    // (a blank page before an even or odd section start is one) end the run;
+    // text that fits on no page (an inconsistent table structure) leaves no
+    // empty pages behind.
     const TLine* last = lastMainLine(Doc);
     if (page->FindFirstLine(StoriesBody) == nullptr && last == lastBefore) {
-      if (++idlePages >= 3) break;
+      if (++idlePages >= 3) {
+        for (; idlePages > 0 && Doc.Pages->Count > 1; --idlePages) {
+          pageAt(Doc, Doc.Pages->Count - 1)->Release();
+          --Doc.Pages->Count;
+        }
+        break;
+      }
     } else {
       idlePages = 0;
     }

@@ -517,10 +517,6 @@ void TRtfReader::AppendPlainRun(const std::uint8_t* Bytes, std::int32_t Count) {
   par->CharText.Append(Bytes, Count);
 }
 
-bool TRtfReader::IsDoubleByte(std::uint32_t CodePage) {
-  return CodePage == 932 || CodePage == 936 || CodePage == 949 || CodePage == 950;
-}
-
 void TRtfReader::ApplyUnknownWord(const TRtfWordToken& Word) {
   const std::string_view w(Word.Text, static_cast<std::size_t>(Word.WordLen));
   // The code page of fonts without a character set of their own: ansicpg N,
@@ -666,7 +662,6 @@ std::uint32_t TRtfReader::CodePageOfFontNumber(std::int32_t Font) const {
   return cp;
 }
 
-std::uint32_t TRtfReader::CurrentCodePage() const { return CodePageOfFontNumber(CharFmt.Font); }
 
 void TRtfReader::ReadUnicodeChar(std::int32_t Value) {
   const auto ch = static_cast<char16_t>(static_cast<std::uint16_t>(Value));

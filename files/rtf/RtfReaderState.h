@@ -133,7 +133,9 @@ class TRtfReader {
   // keeps 8-bit text in single-byte code pages only, so each character
   // becomes a 16-bit character; a lead byte waits for its trail byte, which
   // may come in the next run (an escaped brace or backslash).
-  static bool IsDoubleByte(std::uint32_t CodePage);
+  static bool IsDoubleByte(std::uint32_t CodePage) {
+    return CodePage == 932 || CodePage == 936 || CodePage == 949 || CodePage == 950;
+  }
   void AppendDoubleByteText(const std::uint8_t* Bytes, std::int32_t Count);
   void AppendWideChar(char16_t Ch);
   // Words outside the vocabulary that the body still reads: the code page
@@ -150,7 +152,9 @@ class TRtfReader {
   void EndParagraph();
   void FlushPendingTabs(TParFormat& Format);
   // The code page in which the current font's text bytes are read.
-  std::uint32_t CurrentCodePage() const;
+  std::uint32_t CurrentCodePage() const {
+    return CharFmt.Font == CodePageFont ? CodePageOfLastFont : CodePageOfFontNumber(CharFmt.Font);
+  }
   std::uint32_t CodePageOfFontNumber(std::int32_t Font) const;
   // Reads the hexadecimal data of a picture or object group up to its end.
   void ReadHexData(std::vector<std::uint8_t>& Data);

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "document/layout/PageSummary.h"
 #include "document/model/Doc.h"
 #include "document/model/Par.h"
 #include "files/SaveDriver.h"
@@ -83,6 +84,19 @@ TEST(RtfText, CellsWithoutIntblAreOneRowOfTheTable) {
   ASSERT_GE(doc->GetParCount(), 3);
   for (std::int32_t p = 0; p < 3; ++p) EXPECT_EQ(doc->GetPar(p)->ParFormat.InTable, 1) << p;
   EXPECT_EQ(doc->TableRows->Count, 1);
+  EXPECT_EQ(SummarizePages(*doc).size(), 1u);
+}
+
+// A row end whose cells are not in the table fits on no page: pagination
+// stops without leaving empty pages behind.
+TEST(RtfText, AnInconsistentRowMakesNoEmptyPages) {
+  auto doc = rtftest::Load("{\\rtf1\\ansi\\trowd\\cellx3000\\cellx6000 A1\\cell A2\\cell\\row}");
+  ASSERT_TRUE(doc);
+  doc->GetPar(0)->ParFormat.InTable = 0;
+  doc->GetPar(1)->ParFormat.InTable = 0;
+  const auto pages = SummarizePages(*doc);
+  ASSERT_EQ(pages.size(), 1u);
+  EXPECT_GT(pages[0].Lines, 0);
 }
 
 TEST(RtfText, HeaderCodePageLeavesSymbolFontsAndExplicitSetsAlone) {
