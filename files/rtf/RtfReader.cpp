@@ -377,77 +377,95 @@ void TRtfReader::DispatchRtfDestination(std::int32_t WordId, const TRtfWordToken
 // ---- group text ------------------------------------------------------------------------------
 
 void TRtfReader::ReadRtfGroupText(std::string* Text, std::u16string* Wide, char StopChar) {
+  // Bytes wait until a character of another kind, a word or the end: the two
+  // bytes of a double-byte character may come in two runs.
+  std::string bytes;
+  auto flush = [&] {
+    if (bytes.empty()) return;
+    *Wide += AnsiToWide(bytes, CurrentCodePage());
+    bytes.clear();
+  };
   auto addBytes = [&](const std::uint8_t* b, std::int32_t n) {
     if (n <= 0) return;
     const std::string_view s(reinterpret_cast<const char*>(b), static_cast<std::size_t>(n));
-    if (Wide) *Wide += AnsiToWide(s, CurrentCodePage());
+    if (Wide) bytes.append(s);
     if (Text) Text->append(s);
   };
   auto addChar = [&](char16_t ch, std::uint8_t byte) {
-    if (Wide) *Wide += ch;
+    if (Wide) {
+      flush();
+      *Wide += ch;
+    }
     if (Text) *Text += static_cast<char>(byte);
   };
-  for (;;) {
-    const TRtfToken& next = Tokens.Peek();
-    if (next.Kind == TRtfTokenKind::End || next.Kind == TRtfTokenKind::GroupEnd) return;
-    const TRtfToken t = Tokens.Next();
-    switch (t.Kind) {
-      case TRtfTokenKind::Text: {
-        if (t.Bytes[0] < 32) continue;  // a tab
-        if (StopChar) {
-          const auto* stop = static_cast<const std::uint8_t*>(
-              std::memchr(t.Bytes, static_cast<std::uint8_t>(StopChar), static_cast<std::size_t>(t.Count)));
-          if (stop) {
-            const auto n = static_cast<std::int32_t>(stop - t.Bytes) + 1;
-            addBytes(t.Bytes, n);
-            Tokens.UnreadText(t, t.Count - n);
-            return;
+  auto read = [&] {
+    for (;;) {
+      const TRtfToken& next = Tokens.Peek();
+      if (next.Kind == TRtfTokenKind::End || next.Kind == TRtfTokenKind::GroupEnd) return;
+      const TRtfToken t = Tokens.Next();
+      switch (t.Kind) {
+        case TRtfTokenKind::Text: {
+          if (t.Bytes[0] < 32) continue;  // a tab
+          if (StopChar) {
+            const auto* stop = static_cast<const std::uint8_t*>(
+                std::memchr(t.Bytes, static_cast<std::uint8_t>(StopChar), static_cast<std::size_t>(t.Count)));
+            if (stop) {
+              const auto n = static_cast<std::int32_t>(stop - t.Bytes) + 1;
+              addBytes(t.Bytes, n);
+              Tokens.UnreadText(t, t.Count - n);
+              return;
+            }
           }
-        }
-        addBytes(t.Bytes, t.Count);
-        continue;
-      }
-      case TRtfTokenKind::HexBytes: addBytes(t.Bytes, t.Count); continue;
-      case TRtfTokenKind::Symbol:
-        if (t.Symbol == '\\' || t.Symbol == '{' || t.Symbol == '}') addChar(t.Symbol, t.Symbol);
-        continue;
-      case TRtfTokenKind::Word:
-        if (t.WordId == rw_u) {
-          const auto ch = static_cast<char16_t>(static_cast<std::uint16_t>(t.Param()));
-          std::string narrow = WideToAnsi(std::u16string_view(&ch, 1), CurrentCodePage());
-          addChar(ch, narrow.empty() ? '?' : static_cast<std::uint8_t>(narrow[0]));
-          Tokens.SkipFallback(Uc);
-        } else if (t.WordId == rw_tab && (Flags & rfInstruction)) {
-          addChar(u'\t', '\t');
-        } else if (t.WordId >= 0) {
-          HandleRtfControlWord(t.Word, t.WordId, CharFmt, CurrentParFormat());
-        }
-        continue;
-      case TRtfTokenKind::GroupStart: {
-        if (t.Star) {
-          Tokens.SkipGroup();
+          addBytes(t.Bytes, t.Count);
           continue;
         }
-        if (Flags & rfInstruction) {
-          const TRtfToken& first = Tokens.Peek();
-          if (first.IsWord(rw_field)) {
-            Tokens.Next();
-            ReadField();
-            continue;
+        case TRtfTokenKind::HexBytes: addBytes(t.Bytes, t.Count); continue;
+        case TRtfTokenKind::Symbol:
+          if (t.Symbol == '\\' || t.Symbol == '{' || t.Symbol == '}') addChar(t.Symbol, t.Symbol);
+          continue;
+        case TRtfTokenKind::Word:
+          if (t.WordId == rw_u) {
+            const auto ch = static_cast<char16_t>(static_cast<std::uint16_t>(t.Param()));
+            std::string narrow = WideToAnsi(std::u16string_view(&ch, 1), CurrentCodePage());
+            addChar(ch, narrow.empty() ? '?' : static_cast<std::uint8_t>(narrow[0]));
+            Tokens.SkipFallback(Uc);
+          } else if (t.WordId == rw_tab && (Flags & rfInstruction)) {
+            addChar(u'\t', '\t');
+          } else if (t.WordId >= 0) {
+            if (Wide) flush();
+            HandleRtfControlWord(t.Word, t.WordId, CharFmt, CurrentParFormat());
           }
-          if (first.Kind == TRtfTokenKind::Word && first.WordId >= 0 && IsRtfDestinationWord(first.WordId)) {
+          continue;
+        case TRtfTokenKind::GroupStart: {
+          if (t.Star) {
             Tokens.SkipGroup();
             continue;
           }
+          if (Flags & rfInstruction) {
+            const TRtfToken& first = Tokens.Peek();
+            if (first.IsWord(rw_field)) {
+              Tokens.Next();
+              if (Wide) flush();
+              ReadField();
+              continue;
+            }
+            if (first.Kind == TRtfTokenKind::Word && first.WordId >= 0 && IsRtfDestinationWord(first.WordId)) {
+              Tokens.SkipGroup();
+              continue;
+            }
+          }
+          if (Wide) flush();
+          SaveRtfState();
+          ReadWholeGroupText(Text, Wide);
+          RestoreRtfState();
+          continue;
         }
-        SaveRtfState();
-        ReadWholeGroupText(Text, Wide);
-        RestoreRtfState();
-        continue;
+        default: return;
       }
-      default: return;
     }
-  }
+  };
+  read();
+  if (Wide) flush();
 }
 
 void TRtfReader::ReadWholeGroupText(std::string* Text, std::u16string* Wide) {

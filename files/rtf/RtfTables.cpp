@@ -180,7 +180,9 @@ void TRtfReader::ReadFontTable() {
     std::int32_t current = first.Font;
     const TRegFont* reg = fm->GetFont(first.Font);
     const TFontFamily* family = reg ? fm->GetFamily(reg->Family) : nullptr;
-    if (reg && !(family && family->Charset == SYMBOL_CHARSET)) {
+    // A first font that reads in the header's code page stays as it is.
+    const bool headerFont = HeaderCodePage != 1252 && (first.Charset == FormatUnset || first.Charset == 1);
+    if (reg && !headerFont && !(family && family->Charset == SYMBOL_CHARSET)) {
       const std::int32_t plain = fm->GetFontForCharset(reg->FaceId, 0);
       if (plain >= 0) current = plain;
     }

@@ -107,3 +107,12 @@ TEST(RtfText, HeaderCodePageLeavesSymbolFontsAndExplicitSetsAlone) {
   ASSERT_TRUE(doc);
   EXPECT_EQ(mainText(*doc), "ДаÄà\n");
 }
+
+// Double-byte text in a destination (the title): the two bytes of a character
+// are read together though a line break splits their escapes.
+TEST(RtfText, DoubleByteTextOfADestinationKeepsItsPairs) {
+  auto doc = rtftest::Load(
+      "{\\rtf1\\ansi\\ansicpg932{\\fonttbl{\\f0 MS Mincho;}}{\\info{\\title \\'93\\'fa\\'96\\'7b\r\n\\'8c\\'ea x\\'82\r\n\\'a0}}\\f0 t}");
+  ASSERT_TRUE(doc);
+  EXPECT_EQ(doc->Props.Title, u"日本語 xあ");
+}
