@@ -253,9 +253,21 @@ void TRtfReader::ReadIndexEntry() {
   std::u16string text, bookmark, textArg;
   bool hasBookmark = false, hasTextArg = false, bold = false, italic = false;
   // Collects the text of the group the read position is in, up to its closing brace (consumed).
+  // Bytes wait for the next character of another kind, word or group: the two
+  // bytes of a double-byte character may come in two runs.
   auto collect = [&](auto& self, std::u16string& into) -> void {
+    std::string bytes;
+    auto flush = [&] {
+      if (bytes.empty()) return;
+      std::u16string w;
+      AnsiToWideCP(bytes, CurrentCodePage(), w);
+      while (!w.empty() && w.back() == 0) w.pop_back();
+      into += w;
+      bytes.clear();
+    };
     for (;;) {
       const TRtfToken t = Tokens.Next();
+      if (t.Kind != TRtfTokenKind::Text && t.Kind != TRtfTokenKind::HexBytes) flush();
       switch (t.Kind) {
         case TRtfTokenKind::End:
         case TRtfTokenKind::GroupEnd: return;
@@ -290,22 +302,16 @@ void TRtfReader::ReadIndexEntry() {
             Tokens.SkipFallback(Uc);
           }
           continue;
-        case TRtfTokenKind::HexBytes: {
-          std::u16string w;
-          AnsiToWideCP(std::string_view(reinterpret_cast<const char*>(t.Bytes), static_cast<std::size_t>(t.Count)),
-                       CurrentCodePage(), w);
-          while (!w.empty() && w.back() == 0) w.pop_back();
-          into += w;
+        case TRtfTokenKind::HexBytes:
+          bytes.append(reinterpret_cast<const char*>(t.Bytes), static_cast<std::size_t>(t.Count));
           continue;
-        }
         case TRtfTokenKind::Symbol:
           if (t.Symbol == ':' || t.Symbol == '\\' || t.Symbol == '{' || t.Symbol == '}')
             into += static_cast<char16_t>(t.Symbol);
           continue;
         case TRtfTokenKind::Text:
           if (t.Bytes[0] < 32) continue;  // a tab
-          into += AnsiToWide(std::string_view(reinterpret_cast<const char*>(t.Bytes), static_cast<std::size_t>(t.Count)),
-                             CurrentCodePage());
+          bytes.append(reinterpret_cast<const char*>(t.Bytes), static_cast<std::size_t>(t.Count));
           continue;
       }
     }

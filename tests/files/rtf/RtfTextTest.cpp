@@ -10,6 +10,7 @@
 
 #include "document/layout/PageSummary.h"
 #include "document/model/Doc.h"
+#include "document/model/Field.h"
 #include "document/model/Par.h"
 #include "files/SaveDriver.h"
 #include "platform/nls/CodePages.h"
@@ -115,4 +116,11 @@ TEST(RtfText, DoubleByteTextOfADestinationKeepsItsPairs) {
       "{\\rtf1\\ansi\\ansicpg932{\\fonttbl{\\f0 MS Mincho;}}{\\info{\\title \\'93\\'fa\\'96\\'7b\r\n\\'8c\\'ea x\\'82\r\n\\'a0}}\\f0 t}");
   ASSERT_TRUE(doc);
   EXPECT_EQ(doc->Props.Title, u"日本語 xあ");
+}
+
+TEST(RtfText, DoubleByteIndexEntryKeepsItsPairs) {
+  auto doc = rtftest::Load("{\\rtf1\\ansi\\ansicpg932{\\fonttbl{\\f0 MS Mincho;}}\\f0 {\\xe \\'82\r\n\\'a0\\'82\\'a2}t}");
+  ASSERT_TRUE(doc);
+  ASSERT_EQ(doc->Fields->Count, 1);
+  EXPECT_EQ(doc->Fields->Get<TField>(0)->Instruction, u"XE \"あい\"");
 }
