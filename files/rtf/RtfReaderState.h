@@ -76,8 +76,7 @@ struct TRtfLevel {
   void ApplyTo(TListLevel& Level) const;
 };
 
-// Letters of control words and hexadecimal digits.
-inline bool isLetter(std::uint8_t c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
+// Hexadecimal digits (of picture data).
 inline bool isHexDigit(std::uint8_t c) {
   return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
 }
