@@ -492,7 +492,6 @@ void NormalizeListLevels(TLoadContext& Context) {
 namespace {
 
 constexpr std::int64_t maxLinkedPictureBytes = 64LL << 20;
-constexpr std::uint8_t ftIncludePicture = 67;
 
 bool readRegularFile(const std::string& name, std::vector<std::uint8_t>& data) {
   // Only a regular file is read: never a device or a pipe.

@@ -23,6 +23,7 @@
 #include "document/model/Doc.h"
 #include "document/model/Field.h"
 #include "document/model/Par.h"
+#include "document/model/RecordScan.h"
 #include "document/model/Styles.h"
 #include "document/model/TableGeometry.h"
 #include "files/FileServices.h"
@@ -81,29 +82,15 @@ void findNotesInRange(TSaveContext& c) {
   if (!(c.HasFootnotes || c.HasEndnotes) || isMainTextRange(doc, c.Options.Range)) return;
   c.HasFootnotes = c.HasEndnotes = false;
   const TFragment& r = c.Options.Range;
-  for (std::int32_t p = std::max(0, r.StartPos.Par); p <= r.EndPos.Par && p < doc.GetParCount(); ++p) {
-    TPar* par = doc.GetPar(p);
-    const TMemory& m = par->Content;
-    std::int32_t offset = 0;
-    for (std::int32_t pos = 0; pos < m.Size;) {
-      if (m.Data[pos] != 0) {
-        const std::int32_t end = ContentRunEnd(m, pos);
-        offset += end - pos;
-        pos = end;
-        continue;
-      }
-      if (pos + ContentRecordSize > m.Size) break;
-      const TContentRecord rec = ReadContentRecord(reinterpret_cast<const std::uint8_t*>(m.Data), pos);
-      const bool inRange = !((p == r.StartPos.Par && offset < r.StartPos.Offset) ||
-                             (p == r.EndPos.Par && offset >= r.EndPos.Offset));
-      if (rec.Code == ccFieldStart && inRange) {
-        bool endnote = false;
-        if (isNoteField(doc.Refs.Get(rec.GetValue()), endnote)) (endnote ? c.HasEndnotes : c.HasFootnotes) = true;
-      }
-      if (IsCharCode(rec.Code)) ++offset;
-      pos += ContentRecordSize;
+  ForEachRecord(doc, r, [&](std::int32_t p, const TContentCursor& k) {
+    const std::int32_t offset = k.Offset();
+    const bool inRange = !((p == r.StartPos.Par && offset < r.StartPos.Offset) ||
+                           (p == r.EndPos.Par && offset >= r.EndPos.Offset));
+    if (k.Code() == ccFieldStart && inRange) {
+      bool endnote = false;
+      if (isNoteField(doc.Refs.Get(k.Value()), endnote)) (endnote ? c.HasEndnotes : c.HasFootnotes) = true;
     }
-  }
+  });
 }
 
 void addColour(TSaveContext& c, std::int32_t colour) {
@@ -226,19 +213,12 @@ void CollectUsedResources(TSaveContext& c) {
   for (std::int32_t p = 0; p < doc.GetParCount(); ++p) {
     TPar* par = doc.GetPar(p);
     if (par->ParFormat.List != 0 && par->ParFormat.List != FormatUnset) markList(par->ParFormat.List);
-    const TMemory& m = par->Content;
-    for (std::int32_t pos = 0; pos < m.Size;) {
-      if (m.Data[pos] != 0) {
-        pos = ContentRunEnd(m, pos);
-        continue;
-      }
-      if (pos + ContentRecordSize > m.Size) break;
-      const TContentRecord r = ReadContentRecord(reinterpret_cast<const std::uint8_t*>(m.Data), pos);
-      if (r.Code == cfFont) markFont(r.GetValue());
-      else if (r.Code == cfUnderlineColor || r.Code == cfColor || r.Code == cfHighlight) addColour(c, r.GetValue());
-      pos += ContentRecordSize;
-    }
   }
+  ForEachRecord(doc, WholeDocument(doc), [&](std::int32_t, const TContentCursor& k) {
+    const std::uint8_t code = k.Code();
+    if (code == cfFont) markFont(k.Value());
+    else if (code == cfUnderlineColor || code == cfColor || code == cfHighlight) addColour(c, k.Value());
+  });
   // The used lists in list order, numbered from 1.
   c.UsedLists.Clear();
   for (std::int32_t i = 0; i < doc.Lists->Count; ++i) {
@@ -409,21 +389,13 @@ bool FieldInEmptyParagraph(const TDoc& Doc, const TField* Field) {
   const std::int32_t id = Doc.Refs.IdOf(Field);
   if (id == 0) return false;
   std::int32_t startPar = -1, endPar = -1;
-  for (std::int32_t p = 0; p < Doc.GetParCount() && (startPar < 0 || endPar < 0); ++p) {
-    const TMemory& m = Doc.GetPar(p)->Content;
-    const auto* d = reinterpret_cast<const std::uint8_t*>(m.Data);
-    for (std::int32_t pos = 0; pos < m.Size;) {
-      if (d[pos] != 0) {
-        pos = ContentRunEnd(m, pos);
-        continue;
-      }
-      if (pos + ContentRecordSize > m.Size) break;
-      const TContentRecord r = ReadContentRecord(d, pos);
-      if (r.GetValue() == id && r.Code == ccFieldStart && startPar < 0) startPar = p;
-      if (r.GetValue() == id && r.Code == ccFieldEnd && endPar < 0) endPar = p;
-      pos += ContentRecordSize;
-    }
-  }
+  ForEachRecord(Doc, WholeDocument(Doc), [&](std::int32_t p, const TContentCursor& k) {
+    // Both marks found by the end of a paragraph: the scan stops there.
+    if (startPar >= 0 && endPar >= 0 && p > std::max(startPar, endPar)) return false;
+    if (k.Value() == id && k.Code() == ccFieldStart && startPar < 0) startPar = p;
+    if (k.Value() == id && k.Code() == ccFieldEnd && endPar < 0) endPar = p;
+    return true;
+  });
   return startPar >= 0 && startPar == endPar && Doc.GetPar(startPar)->GetLength() == 1;
 }
 

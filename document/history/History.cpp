@@ -10,6 +10,7 @@
 #include "document/layout/Box.h"
 #include "document/model/DocServices.h"
 #include "document/model/Field.h"
+#include "document/model/RecordScan.h"
 #include "document/model/Selection.h"
 #include "document/model/TableStructure.h"
 #include "document/model/TextAccess.h"
@@ -79,27 +80,15 @@ void TOperation::SaveFieldTexts(TWideStringList& List) {
   if (!hf) return;
   const TFieldTypeSet& automatic = AutomaticFieldTypes();
   const std::int32_t last = std::min(hf->Range.EndPos.Par, Doc->GetParCount() - 1);
-  for (std::int32_t par = std::max(0, hf->Range.StartPos.Par); par <= last; ++par) {
-    TPar* p = Doc->GetPar(par);
-    p->NormalizeContent();
-    const TMemory& c = p->Content;
-    std::int32_t pos = 0;
-    while (pos < c.Size) {
-      if (c.Data[pos] != 0) {
-        pos = ContentRunEnd(c, pos);
-        continue;
-      }
-      if (pos + ContentRecordSize > c.Size) break;
-      const TContentRecord r = ReadContentRecord(c.Data, pos);
-      pos += ContentRecordSize;
-      if (r.Code != ccFieldStart) continue;
-      auto* f = Doc->Refs.GetAs<TField>(r.GetValue());
-      if (!f || f->FieldType >= automatic.size() || !automatic.test(f->FieldType)) continue;
-      std::u16string text;
-      GetFragmentText(*Doc, f->Range, 0, text);
-      List.AddObject(text, f);
-    }
-  }
+  for (std::int32_t par = std::max(0, hf->Range.StartPos.Par); par <= last; ++par) Doc->GetPar(par)->NormalizeContent();
+  ForEachRecord(*Doc, hf->Range, [&](std::int32_t, const TContentCursor& k) {
+    if (k.Code() != ccFieldStart) return;
+    auto* f = Doc->Refs.GetAs<TField>(k.Value());
+    if (!f || f->FieldType >= automatic.size() || !automatic.test(f->FieldType)) return;
+    std::u16string text;
+    GetFragmentText(*Doc, f->Range, 0, text);
+    List.AddObject(text, f);
+  });
 }
 
 void TOperation::RestoreFieldTexts(TWideStringList* List, TObject* HeaderFooter) {

@@ -11,6 +11,7 @@
 #include "document/layout/LayoutFonts.h"
 #include "core/text/FontManager.h"
 #include "document/model/CompoundFragment.h"
+#include "document/model/ContentCursor.h"
 #include "document/model/Doc.h"
 #include "document/model/DocObjects.h"
 #include "document/model/Field.h"
@@ -312,12 +313,10 @@ std::int32_t TLineBuilder::NoteMarkWidth() const {
   if (FieldBefore && (FieldBefore->Kind == FieldKindNoteReference || FieldBefore->Kind == FieldKindNoteMark))
     text = &FieldBefore->MarkText;
   if (!text && L.Par && L.Par->Refs) {
-    const TMemory& c = L.Par->Content;
-    for (std::int32_t p = 0; p + ContentRecordSize <= c.Size && c.Data[p] == 0; p += ContentRecordSize) {
-      const TContentRecord r = ReadContentRecord(c.Data, p);
-      if (IsCharCode(r.Code)) break;
-      if (r.Code != ccFieldStart) continue;
-      const TField* f = L.Par->Refs->GetAs<TField>(r.GetValue());
+    for (TContentCursor k(L.Par->Content); k.AtRecord(); k.Next()) {
+      if (k.IsCharRecord()) break;
+      if (k.Code() != ccFieldStart) continue;
+      const TField* f = L.Par->Refs->GetAs<TField>(k.Value());
       if (f && f->Kind == FieldKindNoteText && f->Reference) {
         text = &f->Reference->MarkText;
         break;
@@ -491,23 +490,22 @@ void TLineBuilder::Run() {
 
   auto endBefore = [&](std::int32_t At) { lineEnd = At; };
 
-  while (Pos < size && lineEnd < 0) {
-    std::uint8_t b = data[Pos];
+  while (lineEnd < 0) {
+    const TContentCursor k(data, size, Pos);
+    if (k.AtEnd()) {  // a torn record too: the rest of the stream is skipped
+      Pos = size;
+      break;
+    }
     std::uint8_t ch;
     std::int32_t itemEnd;
     std::uint8_t* extra = nullptr;
     bool wide = false;
     char16_t wideChar = 0;
-    if (b == 0) {
-      if (Pos + ContentRecordSize > size) {  // torn record: the rest of the stream is skipped
-        Pos = size;
-        break;
-      }
-      const std::uint8_t code = data[Pos + 1];
+    if (!k.AtText()) {
+      const std::uint8_t code = k.Code();
       if (SymbolRun != 0 && !(code == ccWideChar && SymbolRun == 2)) EndSymbolOverride();
-      std::int32_t value;
-      std::memcpy(&value, data + Pos + 3, 4);
-      itemEnd = Pos + ContentRecordSize;
+      const std::int32_t value = k.Value();
+      itemEnd = k.ItemEnd();
       if (code <= ccLastFormat) {
         if (code == cfSize || code == cfKerning || (code >= 2 && code <= 7) || (code >= 9 && code <= 14) ||
             (code >= 17 && code <= 19) || code == cfLanguage || code == cfFont || code == cfHighlight || code == cfColor || code == cfRaise)
@@ -602,7 +600,7 @@ void TLineBuilder::Run() {
         continue;
       }
     } else {
-      ch = b;
+      ch = k.Char();
       itemEnd = Pos + 1;
     }
 
@@ -682,10 +680,11 @@ void TLineBuilder::Run() {
         ++L.CharCount;
         L.Positions[static_cast<size_t>(L.CharCount)] = next;
         Chars.push_back(ch);
-        std::int32_t p = itemEnd;
-        while (p + ContentRecordSize <= size && data[p] == 0 && data[p + 1] == ccFieldEnd) p += ContentRecordSize;
+        // The field ends just after the break stay on its line.
+        TContentCursor after(data, size, itemEnd);
+        while (after.AtRecord() && after.Code() == ccFieldEnd) after.Next();
         ApplyDefaultMetrics();
-        endBefore(p);
+        endBefore(after.Pos());
         break;
       }
       case scTab: {
@@ -882,16 +881,9 @@ std::int32_t ruleAlignment(const TLine& Line) {
   const TPar& par = *Line.Par;
   const TMemory& c = par.Content;
   const std::int32_t end = std::min(c.Size, Line.StreamPos + Line.StreamLen);
-  for (std::int32_t pos = Line.StreamPos; pos < end;) {
-    if (c.Data[pos] != 0) {
-      pos = ContentRunEnd(c, pos);
-      continue;
-    }
-    if (pos + ContentRecordSize > c.Size) break;
-    const TContentRecord r = ReadContentRecord(c.Data, pos);
-    pos += ContentRecordSize;
-    if (r.Code != ccPicture && r.Code != ccObject) continue;
-    const TDocObject* object = par.Refs ? par.Refs->GetAs<TDocObject>(r.GetValue()) : nullptr;
+  for (TContentCursor k(c, Line.StreamPos); !k.AtEnd() && k.Pos() < end; k.Next()) {
+    if (k.AtText() || (k.Code() != ccPicture && k.Code() != ccObject)) continue;
+    const TDocObject* object = par.Refs ? par.Refs->GetAs<TDocObject>(k.Value()) : nullptr;
     if (!object || !object->Params) return 0;
     const std::int32_t a = object->Params->GetProp(spAlignHR);
     return a >= 0 && a <= 2 ? a : 0;
@@ -1166,17 +1158,9 @@ void CollectNoteRanges(const TLine* Line, bool Endnotes, TCompoundFragment& Frag
   const TPar& par = *Line->Par;
   const TMemory& c = par.Content;
   const std::int32_t end = std::min(c.Size, Line->StreamPos + Line->StreamLen);
-  std::int32_t pos = Line->StreamPos;
-  while (pos < end) {
-    if (c.Data[pos] != 0) {
-      pos = ContentRunEnd(c, pos);
-      continue;
-    }
-    if (pos + ContentRecordSize > c.Size) break;
-    const TContentRecord r = ReadContentRecord(c.Data, pos);
-    pos += ContentRecordSize;
-    if (r.Code != ccFieldEnd) continue;
-    const TField* f = par.Refs->GetAs<TField>(r.GetValue());
+  for (TContentCursor k(c, Line->StreamPos); !k.AtEnd() && k.Pos() < end; k.Next()) {
+    if (k.AtText() || k.Code() != ccFieldEnd) continue;
+    const TField* f = par.Refs->GetAs<TField>(k.Value());
     if (!f || f->Kind != FieldKindNoteReference || !f->NoteText) continue;
     if ((f->NoteText->IsEndnote != 0) != Endnotes) continue;
     const TFragment& range = f->NoteText->Range;

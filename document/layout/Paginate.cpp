@@ -15,6 +15,7 @@
 #include "document/layout/Line.h"
 #include "core/settings/Options.h"
 #include "document/model/CompoundFragment.h"
+#include "document/model/ContentCursor.h"
 #include "document/model/Doc.h"
 #include "document/model/DocServices.h"
 #include "document/model/Field.h"
@@ -465,11 +466,10 @@ bool TPageComposer::ComposeBlock(std::int32_t MaxHeight, TBox*& Block, TSection*
       if (!p || !p->Refs) continue;
       // The note text field opens among the records at its first paragraph's start.
       const TMemory& c = p->Content;
-      for (std::int32_t pos = 0; pos + ContentRecordSize <= c.Size && c.Data[pos] == 0; pos += ContentRecordSize) {
-        const TContentRecord r = ReadContentRecord(c.Data, pos);
-        if (IsCharCode(r.Code)) break;
-        if (r.Code != ccFieldStart) continue;
-        const TField* nf = p->Refs->GetAs<TField>(r.GetValue());
+      for (TContentCursor k(c); k.AtRecord(); k.Next()) {
+        if (k.IsCharRecord()) break;
+        if (k.Code() != ccFieldStart) continue;
+        const TField* nf = p->Refs->GetAs<TField>(k.Value());
         if (nf && nf->Kind == FieldKindNoteText && nf->Reference &&
             Doc.GetSectionOfPar(nf->Reference->Range.StartPos.Par) == BlockSection)
           shown = true;
@@ -683,10 +683,18 @@ void paginate(TDoc& Doc, std::int32_t FromPage, const TPaginationGoal& Goal) {
     ++state.PagesComposed;
     TPageComposer(Doc, page).Compose();
     // A safety net: pages on which nothing at all is placed twice in a row
-    // (a blank page before an even or odd section start is one) end the run.
+    // (a blank page before an even or odd section start is one) end the run;
+    // text that fits on no page (an inconsistent table structure) leaves no
+    // empty pages behind.
     const TLine* last = lastMainLine(Doc);
     if (page->FindFirstLine(StoriesBody) == nullptr && last == lastBefore) {
-      if (++idlePages >= 3) break;
+      if (++idlePages >= 3) {
+        for (; idlePages > 0 && Doc.Pages->Count > 1; --idlePages) {
+          pageAt(Doc, Doc.Pages->Count - 1)->Release();
+          --Doc.Pages->Count;
+        }
+        break;
+      }
     } else {
       idlePages = 0;
     }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "document/model/ContentCursor.h"
 #include "document/model/Doc.h"
 #include "document/model/DocServices.h"
 #include "document/model/Field.h"
@@ -9,32 +10,17 @@
 
 int FieldMarkBesideCaret(const TDoc& Doc, std::int32_t Par, std::int32_t Offset) {
   if (Par < 0 || Par >= Doc.GetParCount()) return bmNone;
-  const TMemory& c = Doc.GetPar(Par)->Content;
-  std::int32_t pos = 0, chars = 0;
   // Just after the character before the caret.
-  while (pos < c.Size && chars < Offset) {
-    if (c.Data[pos] != 0) {
-      const std::int32_t end = ContentRunEnd(c, pos);
-      const std::int32_t take = std::min(end - pos, Offset - chars);
-      pos += take;
-      chars += take;
-      continue;
-    }
-    if (pos + ContentRecordSize > c.Size) return bmNone;
-    const std::uint8_t code = ReadContentRecord(c.Data, pos).Code;
-    pos += ContentRecordSize;
-    if (code >= ccSpecialChar && code <= ccObject) ++chars;
-  }
-  if (chars < Offset) return bmNone;
+  TContentCursor k(Doc.GetPar(Par)->Content);
+  if (k.SkipChars(Offset) < Offset) return bmNone;
   bool first = true;
-  while (pos + ContentRecordSize <= c.Size && c.Data[pos] == 0) {
-    const TContentRecord r = ReadContentRecord(c.Data, pos);
-    pos += ContentRecordSize;
-    if (r.Code <= ccLastFormat) continue;
-    if (r.Code == ccFieldStart) return first ? bmFieldStart : bmNone;
-    if (r.Code != ccFieldEnd) return bmNone;
+  for (; k.AtRecord(); k.Next()) {
+    const std::uint8_t code = k.Code();
+    if (code <= ccLastFormat) continue;
+    if (code == ccFieldStart) return first ? bmFieldStart : bmNone;
+    if (code != ccFieldEnd) return bmNone;
     first = false;
-    const auto* f = Doc.Refs.GetAs<TField>(r.GetValue());
+    const auto* f = Doc.Refs.GetAs<TField>(k.Value());
     if (f && (f->Kind == FieldKindCode || f->Kind == FieldKindNoteReference || f->Kind == FieldKindNoteMark))
       return bmFieldEnd;
   }

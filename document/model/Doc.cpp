@@ -1,6 +1,7 @@
 #include "document/model/Doc.h"
 
 #include <algorithm>
+#include "document/model/ContentCursor.h"
 #include "document/model/DocObjects.h"
 
 #include "platform/files/Files.h"
@@ -674,28 +675,16 @@ void TDoc::GetRawCharFormatAt(std::int32_t Par, std::int32_t Offset, TCharFormat
   Format = DefaultCharFormat;
   if (Par < 0 || Par >= GetParCount()) return;
   const TPar* p = GetPar(Par);
-  const TMemory& c = p->Content;
   const std::int32_t last = p->GetLength() - 1;
   if (Offset > last) Offset = last;
-  std::int32_t passed = 0;
-  std::int32_t pos = 0;
-  while (pos < c.Size) {
-    if (c.Data[pos] != 0) {
-      const std::int32_t end = ContentRunEnd(c, pos);
-      if (Offset - passed < end - pos) return;
-      passed += end - pos;
-      pos = end;
-      continue;
+  for (TContentCursor k(p->Content); !k.AtEnd(); k.Next()) {
+    if (k.AtText()) {
+      if (Offset - k.Offset() < static_cast<std::int32_t>(k.Text().size())) return;
+    } else if (k.IsCharRecord()) {
+      if (k.Offset() == Offset) return;
+    } else {
+      ApplyFormatRecord(Format, k.Code(), k.Value());
     }
-    if (pos + ContentRecordSize > c.Size) return;
-    const TContentRecord r = ReadContentRecord(c.Data, pos);
-    if (IsCharCode(r.Code)) {
-      if (passed == Offset) return;
-      ++passed;
-    } else if (r.Code <= ccLastFormat) {
-      Format.Field(r.Code) = r.GetValue();
-    }
-    pos += ContentRecordSize;
   }
 }
 

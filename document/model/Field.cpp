@@ -9,6 +9,7 @@
 #include "document/history/Dispatcher.h"
 #include "core/utils/DateTimeFormats.h"
 #include "document/model/Doc.h"
+#include "document/model/RecordScan.h"
 #include "document/model/Section.h"
 #include "document/model/Selection.h"
 #include "document/model/Styles.h"
@@ -630,31 +631,17 @@ void RelocateFieldMarks(TDoc& Doc, std::int32_t FirstPar, std::int32_t LastPar) 
   FirstPar = std::max(FirstPar, 0);
   LastPar = std::min(LastPar, Doc.GetParCount() - 1);
   bool moved = false;
-  for (std::int32_t par = FirstPar; par <= LastPar; ++par) {
-    const TMemory& c = Doc.GetPar(par)->Content;
-    std::int32_t pos = 0, chars = 0;
-    while (pos < c.Size) {
-      if (c.Data[pos] != 0) {
-        const std::int32_t end = ContentRunEnd(c, pos);
-        chars += end - pos;
-        pos = end;
-        continue;
-      }
-      if (pos + ContentRecordSize > c.Size) break;
-      const TContentRecord r = ReadContentRecord(c.Data, pos);
-      pos += ContentRecordSize;
-      if (r.Code != ccFieldStart && r.Code != ccFieldEnd) {
-        if (r.Code >= ccSpecialChar && r.Code <= ccObject) ++chars;
-        continue;
-      }
-      auto* f = Doc.Refs.GetAs<TField>(r.GetValue());
-      if (!f) continue;
-      TTextPos& at = r.Code == ccFieldStart ? f->Range.StartPos : f->Range.EndPos;
-      at.Par = par;
-      at.Offset = chars;
-      moved = true;
-    }
-  }
+  TFragment pars;
+  MakeFragment(FirstPar, 0, LastPar, 0, pars);
+  ForEachRecord(Doc, pars, [&](std::int32_t par, const TContentCursor& k) {
+    if (!k.IsFieldMark()) return;
+    auto* f = Doc.Refs.GetAs<TField>(k.Value());
+    if (!f) return;
+    TTextPos& at = k.Code() == ccFieldStart ? f->Range.StartPos : f->Range.EndPos;
+    at.Par = par;
+    at.Offset = k.Offset();
+    moved = true;
+  });
   if (!moved || !Doc.Fields) return;
   std::vector<TField*> fields;
   fields.reserve(static_cast<std::size_t>(Doc.Fields->Count));

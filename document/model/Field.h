@@ -31,6 +31,7 @@ constexpr std::uint8_t ftStyleRef = 10, ftToc = 13, ftTitle = 15, ftSubject = 16
                        ftTime = 32, ftPage = 33, ftPageRef = 37, ftSymbol = 57, ftSection = 65,
                        ftSectionPages = 66, ftFileSize = 69, ftNoteRef = 72, ftHyperlink = 88, ftListNum = 90,
                        ftIndexEntry = 4, ftIndex = 8, ftRef = 3;
+constexpr std::uint8_t ftIncludePicture = 67, ftPrivate = 77;
 
 // The field word of each field code (the field type numbers above); "?" for
 // the codes that have none. Readers and field insertion map between words and

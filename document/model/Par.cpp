@@ -9,6 +9,7 @@
 #include "core/text/FontManager.h"
 #include "document/layout/Line.h"
 #include "document/model/AutoList.h"
+#include "document/model/ContentCursor.h"
 #include "document/model/Field.h"
 #include "platform/nls/CodePages.h"
 
@@ -138,19 +139,11 @@ void TPar::ReleaseLines() {
 
 void TPar::RebuildCharText() {
   CharText.SetSize(0);
-  const TMemory& c = Content;
-  std::int32_t pos = 0;
-  while (pos < c.Size) {
-    if (c.Data[pos] != 0) {
-      std::int32_t end = ContentRunEnd(c, pos);
-      CharText.Append(c.Data + pos, end - pos);
-      pos = end;
-      continue;
-    }
-    if (!recordAt(c, pos)) break;  // a cut-off record carries nothing
-    TContentRecord r = ReadContentRecord(c.Data, pos);
-    if (IsCharCode(r.Code)) CharText.AppendByte(CharTextOfRecord(r.Code, r.GetValue()));
-    pos += ContentRecordSize;
+  for (TContentCursor k(Content); !k.AtEnd(); k.Next()) {
+    if (k.AtText())
+      CharText.AppendString(k.Text());
+    else if (k.IsCharRecord())
+      CharText.AppendByte(CharTextOfRecord(k.Code(), k.Value()));
   }
 }
 
@@ -306,17 +299,10 @@ void TPar::OrderFormattingRuns() {
 void TPar::DeriveFlags() {
   Flags &= static_cast<std::uint16_t>(~(ParNeedsWide | ParWideCurrent | ParWordsCurrent | ParRaised | ParHasObject |
                                         ParHasRule));
-  const TMemory& c = Content;
-  std::int32_t pos = 0;
-  while (pos < c.Size) {
-    if (c.Data[pos] != 0) {
-      pos = ContentRunEnd(c, pos);
-      continue;
-    }
-    if (!recordAt(c, pos)) break;
-    TContentRecord r = ReadContentRecord(c.Data, pos);
-    const std::int32_t v = r.GetValue();
-    switch (r.Code) {
+  for (TContentCursor k(Content); !k.AtEnd(); k.Next()) {
+    if (k.AtText()) continue;
+    const std::int32_t v = k.Value();
+    switch (k.Code()) {
       case cfFont:
         if (isSymbolFont(v)) Flags |= ParNeedsWide;
         break;
@@ -335,7 +321,6 @@ void TPar::DeriveFlags() {
       }
       default: break;
     }
-    pos += ContentRecordSize;
   }
 }
 
@@ -355,38 +340,21 @@ void TPar::BuildWideText() {
   TMemory& w = *WideText;
   w.SetSize(0);
   std::int32_t font = DefaultCharFormat.Font;
-  const TMemory& c = Content;
   std::u16string buffer;
-  std::int32_t pos = 0;
-  while (pos < c.Size) {
-    if (c.Data[pos] != 0) {
-      const std::int32_t end = ContentRunEnd(c, pos);
-      const int n = end - pos;
+  for (TContentCursor k(Content); !k.AtEnd(); k.Next()) {
+    if (k.AtText()) {
+      const std::string_view text = k.Text();
+      const auto n = static_cast<std::int32_t>(text.size());
       const auto& table = byteTable(CodePageOfFont(font));
-      buffer.resize(static_cast<size_t>(n));
-      for (int i = 0; i < n; ++i) buffer[static_cast<size_t>(i)] = table[c.Data[pos + i]];
+      buffer.resize(text.size());
+      for (std::size_t i = 0; i < text.size(); ++i) buffer[i] = table[static_cast<std::uint8_t>(text[i])];
       w.Append(buffer.data(), n * 2);
-      pos = end;
-      continue;
+    } else if (k.Code() == cfFont) {
+      font = k.Value();
+    } else if (k.IsCharRecord()) {
+      const char16_t unit = WideCharOfRecord(k.Code(), k.Value());
+      w.Append(&unit, 2);
     }
-    if (!recordAt(c, pos)) break;
-    TContentRecord r = ReadContentRecord(c.Data, pos);
-    const std::int32_t v = r.GetValue();
-    std::uint16_t unit = 0;
-    bool emit = true;
-    switch (r.Code) {
-      case cfFont: font = v; emit = false; break;
-      case ccSpecialChar: unit = static_cast<std::uint8_t>(v); break;
-      case ccWideChar: unit = static_cast<std::uint16_t>(v); break;
-      case ccSectionBreak: unit = ctSectionBreak; break;
-      case ccCellEnd: unit = ctCellEnd; break;
-      case ccRowEnd: unit = ctRowEnd; break;
-      case ccPicture: unit = ctPicture; break;
-      case ccObject: unit = ctObject; break;
-      default: emit = false; break;
-    }
-    if (emit) w.Append(&unit, 2);
-    pos += ContentRecordSize;
   }
   Flags |= ParWideCurrent;
 }
@@ -396,42 +364,14 @@ std::u16string TPar::GetWideText() {
   return std::u16string(reinterpret_cast<const char16_t*>(WideText->Data), static_cast<size_t>(WideText->Size / 2));
 }
 
-std::int32_t TPar::OffsetToStreamPos(std::int32_t Offset) const {
-  const TMemory& c = Content;
-  if (Offset < 0) Offset = 0;
-  std::int32_t passed = 0;
-  std::int32_t lastChar = 0;
-  std::int32_t pos = 0;
-  while (pos < c.Size) {
-    if (c.Data[pos] != 0) {
-      const std::int32_t end = ContentRunEnd(c, pos);
-      if (Offset - passed < end - pos) return pos + (Offset - passed);
-      passed += end - pos;
-      lastChar = end - 1;
-      pos = end;
-      continue;
-    }
-    if (!recordAt(c, pos)) break;
-    const std::uint8_t code = c.Data[pos + 1];
-    if (IsCharCode(code)) {
-      if (passed == Offset) return pos;
-      ++passed;
-      lastChar = pos;
-    }
-    pos += ContentRecordSize;
-  }
-  return lastChar;  // beyond the text: the last character (the closing mark)
-}
+std::int32_t TPar::OffsetToStreamPos(std::int32_t Offset) const { return ContentAt(*this, Offset).Pos(); }
 
 TDocRefObject* TPar::GetSectionBreak() const {
-  const TMemory& c = Content;
-  std::int32_t pos = c.Size;
-  while (pos >= ContentRecordSize && c.Data[pos - 1] == 1 && c.Data[pos - ContentRecordSize] == 0) {
-    pos -= ContentRecordSize;
-    const std::uint8_t code = c.Data[pos + 1];
-    if (code == ccFieldStart || code == ccFieldEnd) continue;
-    if (code != ccSectionBreak || !Refs) return nullptr;
-    return Refs->Get(ReadContentRecord(c.Data, pos).GetValue());
+  TContentCursor k(Content, Content.Size);
+  while (k.Prev() && k.AtRecord()) {
+    if (k.IsFieldMark()) continue;
+    if (k.Code() != ccSectionBreak || !Refs) return nullptr;
+    return Refs->Get(k.Value());
   }
   return nullptr;
 }
@@ -509,38 +449,31 @@ TList* TPar::GetSymbolCharOffsets() {
   std::int32_t font = DefaultCharFormat.Font;
   std::int32_t fontAfterField = font;
   std::int32_t openSymbolFields = 0;
-  std::int32_t offset = 0;
-  std::int32_t pos = 0;
-  while (pos < c.Size) {
-    if (c.Data[pos] != 0) {
-      const std::int32_t end = ContentRunEnd(c, pos);
-      const bool symbol = openSymbolFields > 0 || isSymbolFont(font);
-      for (std::int32_t i = pos; i < end; ++i, ++offset)
-        if (symbol) offsets->AddInt(offset);
-      pos = end;
+  for (TContentCursor k(c); !k.AtEnd(); k.Next()) {
+    if (k.AtText()) {
+      if (openSymbolFields > 0 || isSymbolFont(font)) {
+        const std::int32_t end = k.Offset() + static_cast<std::int32_t>(k.Text().size());
+        for (std::int32_t offset = k.Offset(); offset < end; ++offset) offsets->AddInt(offset);
+      }
       continue;
     }
-    if (!recordAt(c, pos)) break;
-    TContentRecord r = ReadContentRecord(c.Data, pos);
-    const std::int32_t v = r.GetValue();
-    if (r.Code == cfFont) {
+    const std::uint8_t code = k.Code();
+    const std::int32_t v = k.Value();
+    if (code == cfFont) {
       if (openSymbolFields > 0) {
         fontAfterField = v;
       } else {
         font = fontAfterField = v;
       }
-    } else if ((r.Code == ccFieldStart || r.Code == ccFieldEnd) && FieldKindOf(v) == FieldKindCode &&
-               FieldTypeOf(v) == FieldTypeSymbol) {
-      if (r.Code == ccFieldStart) {
+    } else if (k.IsFieldMark() && FieldKindOf(v) == FieldKindCode && FieldTypeOf(v) == FieldTypeSymbol) {
+      if (code == ccFieldStart) {
         ++openSymbolFields;
       } else if (openSymbolFields > 0 && --openSymbolFields == 0) {
         font = fontAfterField;
       }
-    } else if (IsCharCode(r.Code)) {
-      if (r.Code == ccWideChar) offsets->AddInt(offset);
-      ++offset;
+    } else if (code == ccWideChar) {
+      offsets->AddInt(k.Offset());
     }
-    pos += ContentRecordSize;
   }
   return offsets;
 }
@@ -655,28 +588,16 @@ std::int32_t ParPoolSlots() { return parPool().Capacity; }
 bool TPar::UpdateNoteNumbers(std::int32_t FromLine, std::int32_t& FootNumber, std::int32_t& EndNumber,
                              const TSection& Section, TList* ChangedNotes) {
   if (!Refs) return false;
-  const TMemory& c = Content;
-  std::int32_t pos = 0;
+  TContentCursor k(Content);
   if (FromLine > 0 && Lines && FromLine < Lines->Count) {
-    pos = OffsetToStreamPos(GetLine(FromLine)->FirstChar);
+    k = ContentAt(*this, GetLine(FromLine)->FirstChar);
     // Field marks and formatting records just before the line's first character belong to it.
-    while (pos > 0) {
-      const std::int32_t prev = ContentPrevItem(c, pos);
-      if (prev < 0 || !recordAt(c, prev) || IsCharCode(c.Data[prev + 1])) break;
-      pos = prev;
-    }
+    for (TContentCursor before = k; before.Prev() && before.AtRecord() && !before.IsCharRecord();) k = before;
   }
   bool changed = false;
-  while (pos < c.Size) {
-    if (c.Data[pos] != 0) {
-      pos = ContentRunEnd(c, pos);
-      continue;
-    }
-    if (!recordAt(c, pos)) break;
-    const TContentRecord r = ReadContentRecord(c.Data, pos);
-    pos += ContentRecordSize;
-    if (r.Code != ccFieldStart) continue;
-    TField* f = Refs->GetAs<TField>(r.GetValue());
+  for (; !k.AtEnd(); k.Next()) {
+    if (k.AtText() || k.Code() != ccFieldStart) continue;
+    TField* f = Refs->GetAs<TField>(k.Value());
     if (!f || f->Kind != FieldKindNoteReference || !(f->NoteFlags & nfAutoNumbered)) continue;
     const bool endnote = f->NoteText ? f->NoteText->IsEndnote != 0 : f->IsEndnote != 0;
     std::int32_t& counter = endnote ? EndNumber : FootNumber;
@@ -691,14 +612,12 @@ bool TPar::UpdateNoteNumbers(std::int32_t FromLine, std::int32_t& FootNumber, st
 
 bool TPar::UpdateNoteBodyMarks() {
   if (!Refs) return false;
-  const TMemory& c = Content;
   // The note-text field opens among the records at the paragraph's start.
   const TField* reference = nullptr;
-  for (std::int32_t pos = 0; pos < c.Size && recordAt(c, pos); pos += ContentRecordSize) {
-    const TContentRecord r = ReadContentRecord(c.Data, pos);
-    if (IsCharCode(r.Code)) break;
-    if (r.Code != ccFieldStart) continue;
-    const TField* f = Refs->GetAs<TField>(r.GetValue());
+  for (TContentCursor k(Content); k.AtRecord(); k.Next()) {
+    if (k.IsCharRecord()) break;
+    if (k.Code() != ccFieldStart) continue;
+    const TField* f = Refs->GetAs<TField>(k.Value());
     if (f && f->Kind == FieldKindNoteText) {
       reference = f->Reference;
       break;
@@ -706,17 +625,9 @@ bool TPar::UpdateNoteBodyMarks() {
   }
   if (!reference || !(reference->NoteFlags & nfAutoNumbered)) return false;
   bool changed = false;
-  std::int32_t pos = 0;
-  while (pos < c.Size) {
-    if (c.Data[pos] != 0) {
-      pos = ContentRunEnd(c, pos);
-      continue;
-    }
-    if (!recordAt(c, pos)) break;
-    const TContentRecord r = ReadContentRecord(c.Data, pos);
-    pos += ContentRecordSize;
-    if (r.Code != ccFieldStart) continue;
-    TField* f = Refs->GetAs<TField>(r.GetValue());
+  for (TContentCursor k(Content); !k.AtEnd(); k.Next()) {
+    if (k.AtText() || k.Code() != ccFieldStart) continue;
+    TField* f = Refs->GetAs<TField>(k.Value());
     if (f && f->Kind == FieldKindNoteMark && f->MarkText != reference->MarkText) {
       f->MarkText = reference->MarkText;
       changed = true;

@@ -10,6 +10,7 @@
 #include "document/layout/Layout.h"
 #include "document/model/CaretFormats.h"
 #include "document/model/CompoundFragment.h"
+#include "document/model/ContentCursor.h"
 #include "document/model/Doc.h"
 #include "document/model/DocObjects.h"
 #include "document/model/DocServices.h"
@@ -130,11 +131,9 @@ TDocObject* GetObjectAt(const TDoc& Doc, const TTextPos& Pos) {
   const std::uint8_t c = charAt(Doc, Pos.Par, Pos.Offset);
   if (c != ctPicture && c != ctObject) return nullptr;
   const TPar* p = Doc.GetPar(Pos.Par);
-  const std::int32_t pos = p->OffsetToStreamPos(Pos.Offset);
-  if (pos < 0 || pos + ContentRecordSize > p->Content.Size || p->Content.Data[pos] != 0) return nullptr;
-  const TContentRecord r = ReadContentRecord(p->Content.Data, pos);
-  if (r.Code != ccPicture && r.Code != ccObject) return nullptr;
-  return p->Refs ? p->Refs->GetAs<TDocObject>(r.GetValue()) : nullptr;
+  const TContentCursor k = ContentAt(*p, Pos.Offset);
+  if (!k.AtRecord() || (k.Code() != ccPicture && k.Code() != ccObject)) return nullptr;
+  return p->Refs ? p->Refs->GetAs<TDocObject>(k.Value()) : nullptr;
 }
 
 bool FindObjectsInSelection(const TDoc& Doc, TList* List, TCompoundFragment* Fragments, std::uint8_t Kinds) {
@@ -427,22 +426,15 @@ void GetCharFormatOfFragments(const TDoc& Doc, const TCompoundFragment* Fragment
       if (par == f.EndPos.Par) e = f.EndPos.Offset > 0 ? p->OffsetToStreamPos(f.EndPos.Offset - 1) : s;
       if (e < s) e = s;
       TCharFormat r = DefaultCharFormat;
-      for (std::int32_t pos = 0; pos < e && pos < c.Size;) {
-        if (c.Data[pos] != 0) {
-          pos = ContentRunEnd(c, pos);
-          continue;
-        }
-        if (pos + ContentRecordSize > c.Size) break;
-        const TContentRecord rec = ReadContentRecord(c.Data, pos);
-        if (rec.Code <= ccLastFormat) {
-          std::int32_t& field = r.Field(rec.Code);
-          const std::int32_t v = rec.GetValue();
-          if (pos < s)
-            field = v;
-          else if (field != FormatUnset && field != v && !(rec.Code == cfFont && SameFontFace(field, v)))
-            field = FormatUnset;
-        }
-        pos += ContentRecordSize;
+      for (TContentCursor k(c); !k.AtEnd() && k.Pos() < e; k.Next()) {
+        if (k.AtText() || !k.IsFormatRecord()) continue;
+        const std::uint8_t code = k.Code();
+        std::int32_t& field = r.Field(code);
+        const std::int32_t v = k.Value();
+        if (k.Pos() < s)
+          field = v;
+        else if (field != FormatUnset && field != v && !(code == cfFont && SameFontFace(field, v)))
+          field = FormatUnset;
       }
       if (!taken) {
         Format = r;

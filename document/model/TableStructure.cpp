@@ -1,6 +1,7 @@
 #include "document/model/TableStructure.h"
 
 #include "document/model/CompoundFragment.h"
+#include "document/model/ContentCursor.h"
 #include "document/model/Doc.h"
 #include "document/model/TableGeometry.h"
 #include "document/model/TableRow.h"
@@ -68,16 +69,8 @@ TTableRow* GetTableRow(const TDoc& Doc, std::int32_t Par) {
   TFragment row;
   GetRowRange(Doc, Par, row);
   const TPar* p = Doc.GetPar(row.EndPos.Par);
-  const TMemory& c = p->Content;
-  for (std::int32_t pos = 0; pos + ContentRecordSize <= c.Size;) {
-    if (c.Data[pos] != 0) {
-      pos = ContentRunEnd(c, pos);
-      continue;
-    }
-    const TContentRecord r = ReadContentRecord(c.Data, pos);
-    if (r.Code == ccRowEnd) return p->Refs ? p->Refs->GetAs<TTableRow>(r.GetValue()) : nullptr;
-    pos += ContentRecordSize;
-  }
+  for (TContentCursor k(p->Content); !k.AtEnd(); k.Next())
+    if (k.AtRecord() && k.Code() == ccRowEnd) return p->Refs ? p->Refs->GetAs<TTableRow>(k.Value()) : nullptr;
   return nullptr;
 }
 

@@ -8,6 +8,7 @@
 #include "core/text/CharClasses.h"
 #include "core/text/FontManager.h"
 #include "core/utils/Utils.h"
+#include "document/model/ContentCursor.h"
 #include "document/model/Doc.h"
 #include "document/model/Selection.h"
 #include "document/model/TableStructure.h"
@@ -216,9 +217,10 @@ bool isAbbreviationBefore(TDoc& doc, const TParScan& s, const TTextSpan& x) {
   return false;
 }
 
-void appendRun(std::u16string& out, const std::uint8_t* data, std::int32_t n, std::int32_t font, bool search) {
-  std::u16string w(static_cast<std::size_t>(n), u'\0');
-  const int got = MultiByteToWideChar(textCodePage(font), MB_PRECOMPOSED, reinterpret_cast<const char*>(data), n,
+void appendRun(std::u16string& out, std::string_view run, std::int32_t font, bool search) {
+  const auto n = static_cast<int>(run.size());
+  std::u16string w(run.size(), u'\0');
+  const int got = MultiByteToWideChar(textCodePage(font), MB_PRECOMPOSED, run.data(), n,
                                       reinterpret_cast<WCHAR*>(w.data()), n);
   w.resize(static_cast<std::size_t>(got > 0 ? got : 0));
   if (!search) {
@@ -545,21 +547,15 @@ void GetRangeText(TDoc& Doc, const TTextSpan& Span, std::uint8_t Flags, std::u16
   const bool single = Flags & rtSingleLine, search = Flags & rtSearchNotation, nbsp = Flags & rtKeepNbsp,
              holders = Flags & rtPlaceholders;
   const bool tabMode = Doc.Flag(mfTableTextMode);
-  for (std::int32_t pos = s; pos < e && pos < c.Size;) {
-    if (c.Data[pos] != 0) {
-      std::int32_t end = ContentRunEnd(c, pos);
-      if (end > e) end = e;
-      appendRun(Text, c.Data + pos, end - pos, font, search);
-      pos = end;
+  for (TContentCursor k(c, s); !k.AtEnd() && k.Pos() < e; k.Next()) {
+    if (k.AtText()) {
+      appendRun(Text, k.Text().substr(0, static_cast<std::size_t>(e - k.Pos())), font, search);
       continue;
     }
-    if (pos + ContentRecordSize > c.Size) break;
-    const TContentRecord r = ReadContentRecord(c.Data, pos);
-    pos += ContentRecordSize;
-    const std::int32_t v = r.GetValue();
-    switch (r.Code) {
+    const std::int32_t v = k.Value();
+    switch (k.Code()) {
       case cfFont: font = v; break;
-      case ccWideChar: Text += static_cast<char16_t>(v & 0xFFFF); break;
+      case ccWideChar: Text += WideCharOfRecord(ccWideChar, v); break;
       case ccSectionBreak: Text += search ? u"^b" : single ? u" " : holders ? u"<section break>" : u"\r\n"; break;
       case ccCellEnd:
         if (single)
@@ -651,28 +647,23 @@ void GetParTextWithLabel(TDoc& Doc, std::int32_t Par, std::u16string& Text) {
   TPar* p = Doc.GetPar(Par);
   const TMemory& c = p->Content;
   std::int32_t font = DefaultCharFormat.Font;
-  for (std::int32_t pos = 0; pos < c.Size;) {
-    if (c.Data[pos] != 0) {
-      const std::int32_t end = ContentRunEnd(c, pos);
+  for (TContentCursor k(c); !k.AtEnd(); k.Next()) {
+    if (k.AtText()) {
       if (isSymbolFont(font))
-        Text.append(static_cast<std::size_t>(end - pos), u' ');
+        Text.append(k.Text().size(), u' ');
       else
-        appendRun(Text, c.Data + pos, end - pos, font, false);
-      pos = end;
+        appendRun(Text, k.Text(), font, false);
       continue;
     }
-    if (pos + ContentRecordSize > c.Size) break;
-    const TContentRecord r = ReadContentRecord(c.Data, pos);
-    pos += ContentRecordSize;
-    const std::int32_t v = r.GetValue();
-    if (r.Code == cfFont) {
+    const std::int32_t v = k.Value();
+    if (k.Code() == cfFont) {
       font = v;
-    } else if (r.Code == ccWideChar) {
-      Text += static_cast<char16_t>(v & 0xFFFF);
-    } else if (r.Code == ccSpecialChar &&
+    } else if (k.Code() == ccWideChar) {
+      Text += WideCharOfRecord(ccWideChar, v);
+    } else if (k.Code() == ccSpecialChar &&
                (v == scNonBreakingHyphen || v == scEmDash || v == scEnDash)) {
       Text += u'-';
-    } else if (IsCharCode(r.Code)) {
+    } else if (k.IsCharRecord()) {
       Text += u' ';
     }
   }

@@ -7,6 +7,7 @@
 
 #include "core/text/CharClasses.h"
 #include "core/text/FontManager.h"
+#include "document/model/ContentCursor.h"
 #include "document/model/Doc.h"
 #include "document/model/Par.h"
 #include "document/model/TextAccess.h"
@@ -48,7 +49,6 @@ struct TCharInfo {
 std::vector<TCharInfo> describeChars(TPar& Par) {
   const std::u16string wide = Par.GetWideText();
   std::vector<TCharInfo> info(wide.size());
-  const TMemory& c = Par.Content;
   std::int32_t font = DefaultCharFormat.Font, language = DefaultCharFormat.Language;
   auto symbolFont = [](std::int32_t f) {
     const TRegFont* r = GetFontManager()->GetFont(f);
@@ -56,7 +56,6 @@ std::vector<TCharInfo> describeChars(TPar& Par) {
   };
   bool symbol = symbolFont(font);
   std::size_t at = 0;
-  std::int32_t pos = 0;
   auto put = [&](char16_t ch, bool sym) {
     if (at >= info.size()) return;
     info[at].Char = ch;
@@ -64,31 +63,26 @@ std::vector<TCharInfo> describeChars(TPar& Par) {
     info[at].Symbol = sym;
     ++at;
   };
-  while (pos < c.Size) {
-    if (c.Data[pos] != 0) {
-      const std::int32_t end = ContentRunEnd(c, pos);
-      for (std::int32_t i = pos; i < end; ++i) put(at < wide.size() ? wide[at] : u' ', symbol);
-      pos = end;
+  for (TContentCursor k(Par.Content); !k.AtEnd(); k.Next()) {
+    if (k.AtText()) {
+      for (std::size_t i = 0, n = k.Text().size(); i < n; ++i) put(at < wide.size() ? wide[at] : u' ', symbol);
       continue;
     }
-    if (pos + ContentRecordSize > c.Size) break;
-    const TContentRecord r = ReadContentRecord(c.Data, pos);
-    pos += ContentRecordSize;
-    switch (r.Code) {
+    switch (k.Code()) {
       case cfFont:
-        font = r.GetValue();
+        font = k.Value();
         symbol = symbolFont(font);
         break;
-      case cfLanguage: language = r.GetValue(); break;
+      case cfLanguage: language = k.Value(); break;
       case ccSpecialChar: {
         // Dashes and hyphens separate like "-", other special characters like " ".
-        const auto s = static_cast<std::uint8_t>(r.GetValue());
+        const auto s = static_cast<std::uint8_t>(k.Value());
         put(s >= 13 && s <= 16 ? u'-' : u' ', false);
         break;
       }
-      case ccWideChar: put(static_cast<char16_t>(r.GetValue()), symbol); break;
+      case ccWideChar: put(WideCharOfRecord(ccWideChar, k.Value()), symbol); break;
       default:
-        if (r.Code > ccWideChar && r.Code <= ccObject) put(u' ', false);
+        if (k.Code() > ccWideChar && k.IsCharRecord()) put(u' ', false);
         break;
     }
   }

@@ -13,6 +13,7 @@
 #include "core/text/FontManager.h"
 #include "document/layout/LayoutFonts.h"
 #include "document/layout/Line.h"
+#include "document/model/ContentCursor.h"
 #include "document/model/Doc.h"
 #include "document/model/DocServices.h"
 #include "document/model/Field.h"
@@ -82,25 +83,19 @@ TCharFormat TLinePainter::MarkFormat() const {
 TCharFormat TLinePainter::FormatAt(std::int32_t Index) const {
   TCharFormat f = DefaultCharFormat;
   C.FetchFormat(f, L.StartFormat);
-  const std::uint8_t* data = Par.Content.Data;
   const std::int32_t end = std::min(L.StreamPos + L.StreamLen, Par.Content.Size);
   std::int32_t ci = 0;
-  for (std::int32_t pos = L.StreamPos; pos < end && ci <= Index;) {
-    if (data[pos] != 0) {
+  for (TContentCursor k(Par.Content.Data, end, L.StreamPos); !k.AtEnd() && ci <= Index; k.Next()) {
+    if (k.AtText()) {
+      const auto n = static_cast<std::int32_t>(k.Text().size());
+      if (Index - ci < n) break;
+      ci += n;
+    } else if (k.IsCharRecord()) {
       if (ci == Index) break;
       ++ci;
-      ++pos;
-      continue;
+    } else {
+      ApplyFormatRecord(f, k.Code(), k.Value());
     }
-    if (pos + ContentRecordSize > end) break;
-    const TContentRecord rec = ReadContentRecord(data, pos);
-    if (IsCharCode(rec.Code)) {
-      if (ci == Index) break;
-      ++ci;
-    } else if (rec.Code <= ccLastFormat) {
-      f.Field(rec.Code) = rec.GetValue();
-    }
-    pos += ContentRecordSize;
   }
   return f;
 }
@@ -370,13 +365,10 @@ void TLinePainter::DrawOptionalHyphenMark(std::int32_t I) {
 std::string TLinePainter::NoteMarkText(std::int32_t RecordPos, const TField** Reference) const {
   *Reference = nullptr;
   // The records directly before the mark's own record.
-  for (std::int32_t p = RecordPos; p > 0;) {
-    p = ContentPrevItem(Par.Content, p);
-    if (p < 0 || Par.Content.Data[p] != 0) break;
-    const TContentRecord rec = ReadContentRecord(Par.Content.Data, p);
-    if (IsCharCode(rec.Code)) break;
-    if (rec.Code != ccFieldStart) continue;
-    const TField* f = FieldOf(rec.GetValue());
+  for (TContentCursor k(Par.Content, RecordPos); k.Prev() && k.AtRecord();) {
+    if (k.IsCharRecord()) break;
+    if (k.Code() != ccFieldStart) continue;
+    const TField* f = FieldOf(k.Value());
     if (!f || (f->Kind != FieldKindNoteReference && f->Kind != FieldKindNoteMark)) continue;
     const TField* ref = f->Kind == FieldKindNoteReference ? f : f->Reference;
     *Reference = ref;

@@ -11,6 +11,7 @@
 #include "document/layout/LayoutFonts.h"
 #include "document/layout/Line.h"
 #include "document/model/CompoundFragment.h"
+#include "document/model/ContentCursor.h"
 #include "document/model/Doc.h"
 #include "document/model/DocObjects.h"
 #include "document/model/Field.h"
@@ -489,37 +490,42 @@ void TLinePainter::DrawText(const TRun& Run, std::int32_t Dx, std::int32_t Dy, b
 // The run loop
 
 void TLinePainter::RunLoop() {
-  const std::uint8_t* data = Par.Content.Data;
-  std::int32_t pos = L.StreamPos;
   const std::int32_t end = std::min(L.StreamPos + L.StreamLen, Par.Content.Size);
+  TContentCursor k(Par.Content.Data, end, L.StreamPos);  // the line's items only
   std::int32_t ci = 0;
   const bool showMarks = Specials && !Direct;
   RunStart = 0;
   RunLength = 0;
-  while (pos < end && ci <= L.CharCount) {
-    const std::uint8_t b = data[pos];
-    if (b != 0) {
-      if (ci >= L.CharCount) break;
-      auto symbolFont = [&] {
-        const TRegFont* reg = GetFontManager()->GetFont(Cur.Font);
-        return reg && reg->Charset == SYMBOL_CHARSET;
-      };
-      // A space shown as a mark is drawn alone: in another font than a
-      // symbol font, or in the scheme's special-symbol colour.
-      if (b == ' ' && showMarks && (SymbolKinds & ssSpaces) &&
-          (symbolFont() || (GetColorManager()->ActivePalette == GetColorManager()->ScreenPalette.get() &&
-                            SchemeHasSymbolColor() && !Dimmed))) {
-        DrawSingle(ci, Text[static_cast<size_t>(ci)], true, true);
-      } else {
-        AddCharToRun(ci);
+  while (!k.AtEnd() && ci <= L.CharCount) {
+    if (k.AtText()) {
+      bool lineFull = false;
+      for (const char c : k.Text()) {
+        if (ci >= L.CharCount) {
+          lineFull = true;
+          break;
+        }
+        auto symbolFont = [&] {
+          const TRegFont* reg = GetFontManager()->GetFont(Cur.Font);
+          return reg && reg->Charset == SYMBOL_CHARSET;
+        };
+        // A space shown as a mark is drawn alone: in another font than a
+        // symbol font, or in the scheme's special-symbol colour.
+        if (c == ' ' && showMarks && (SymbolKinds & ssSpaces) &&
+            (symbolFont() || (GetColorManager()->ActivePalette == GetColorManager()->ScreenPalette.get() &&
+                              SchemeHasSymbolColor() && !Dimmed))) {
+          DrawSingle(ci, Text[static_cast<size_t>(ci)], true, true);
+        } else {
+          AddCharToRun(ci);
+        }
+        ++ci;
       }
-      ++ci;
-      ++pos;
+      if (lineFull) break;
+      k.Next();
       continue;
     }
-    if (pos + ContentRecordSize > end) break;
-    const TContentRecord rec = ReadContentRecord(data, pos);
-    pos += ContentRecordSize;
+    const std::int32_t recordPos = k.Pos();
+    const TContentRecord rec = k.Record();
+    k.Next();
     const std::int32_t value = rec.GetValue();
     const std::uint8_t code = rec.Code;
     if (code <= ccLastFormat) {
@@ -713,7 +719,7 @@ void TLinePainter::RunLoop() {
         break;
       case scNoteReference:
         Flush();
-        DrawNoteMark(ci, pos - ContentRecordSize);
+        DrawNoteMark(ci, recordPos);
         RunStart = ci + 1;
         break;
       default:
@@ -803,26 +809,18 @@ void TLinePainter::PaintHighlights() {
   TCharFormat f = DefaultCharFormat;
   C.FetchFormat(f, L.StartFormat);
   std::int32_t color = f.Highlight, from = 0, ci = 0;
-  const std::uint8_t* data = Par.Content.Data;
   const std::int32_t end = std::min(L.StreamPos + L.StreamLen, Par.Content.Size);
-  for (std::int32_t pos = L.StreamPos; pos < end;) {
-    if (data[pos] != 0) {
-      ++ci;
-      ++pos;
-      continue;
-    }
-    if (pos + ContentRecordSize > end) break;
-    const TContentRecord rec = ReadContentRecord(data, pos);
-    pos += ContentRecordSize;
-    if (rec.Code == cfHighlight) {
-      if (rec.GetValue() != color) {
+  for (TContentCursor k(Par.Content.Data, end, L.StreamPos); !k.AtEnd(); k.Next()) {
+    if (k.AtText()) {
+      ci += static_cast<std::int32_t>(k.Text().size());
+    } else if (k.Code() == cfHighlight) {
+      if (k.Value() != color) {
         fillSpan(from, ci, color);
         from = ci;
-        color = rec.GetValue();
+        color = k.Value();
       }
-    } else if (IsCharCode(rec.Code)) {
-      const std::uint8_t ch = rec.Code == ccSpecialChar ? static_cast<std::uint8_t>(rec.GetValue() & 0xFF)
-                                                        : CharTextOfRecord(rec.Code, rec.GetValue());
+    } else if (k.IsCharRecord()) {
+      const std::uint8_t ch = CharTextOfRecord(k.Code(), k.Value());
       if (ch >= 2 && ch <= 8) break;  // ends and breaks end the fills
       ++ci;
     }

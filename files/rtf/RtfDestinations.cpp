@@ -14,6 +14,7 @@
 #include "core/utils/DateTime.h"
 #include "core/utils/Locale.h"
 #include "document/model/Doc.h"
+#include "document/model/ContentCursor.h"
 #include "document/model/DocObjects.h"
 #include "document/model/Field.h"
 #include "document/model/Par.h"
@@ -53,13 +54,10 @@ bool validDate(const std::array<std::int32_t, 6>& d) {
 
 // Removes the last record of a code and value from a paragraph's stream.
 bool removeRecord(TPar* par, std::uint8_t code, std::int32_t value) {
-  const auto* data = reinterpret_cast<const std::uint8_t*>(par->Content.Data);
-  for (std::int32_t pos = par->Content.Size; pos > 0;) {
-    pos = ContentPrevItem(par->Content, pos);
-    if (data[pos] != 0) continue;
-    const TContentRecord r = ReadContentRecord(data, pos);
-    if (r.Code == code && r.GetValue() == value) {
-      par->Content.Delete(pos, ContentRecordSize);
+  TContentCursor k(par->Content, par->Content.Size);
+  while (k.Prev()) {
+    if (k.AtRecord() && k.Code() == code && k.Value() == value) {
+      RemoveContentRecord(par->Content, k.Pos());
       return true;
     }
   }
@@ -80,7 +78,7 @@ TPar* newStoryPar(TDoc& doc) {
 
 void TRtfReader::ReadField() {
   if (Flags & (rfSkipText | rfInstruction)) {
-    SkipRtfGroup();
+    Tokens.SkipGroup();
     return;
   }
   // 1.
@@ -129,7 +127,7 @@ void TRtfReader::ReadField() {
           AppendRecord(cfFont, CharFmt.Font);
           break;
         }
-        case 67: {
+        case ftIncludePicture: {
           // A linked picture that was never fetched: a one-pixel placeholder.
           EnsurePictureCodecs();
           auto picture = std::make_unique<TDocPicture>(&doc);
@@ -145,33 +143,30 @@ void TRtfReader::ReadField() {
           par->CharText.AppendByte(ctPicture);
           break;
         }
-        case 77: removeField(); break;
+        case ftPrivate: removeField(); break;
         case ftHyperlink: {
           // A hyperlink around a picture written before it.
           bool adopted = false;
-          const auto* data = reinterpret_cast<const std::uint8_t*>(par->Content.Data);
           std::int32_t startPos = -1;
-          for (std::int32_t pos = par->Content.Size; pos > 0 && !adopted;) {
-            pos = ContentPrevItem(par->Content, pos);
-            if (data[pos] != 0) break;
-            const TContentRecord r = ReadContentRecord(data, pos);
+          for (TContentCursor k(par->Content, par->Content.Size); k.Prev();) {
+            if (!k.AtRecord()) break;
             if (startPos < 0) {
-              if (r.Code == ccFieldStart && r.GetValue() == id) startPos = pos;
+              if (k.Code() == ccFieldStart && k.Value() == id) startPos = k.Pos();
               continue;
             }
-            if (r.Code == ccFieldEnd) {
-              const auto* other = doc.Refs.GetAs<TField>(r.GetValue());
+            if (k.Code() == ccFieldEnd) {
+              const auto* other = doc.Refs.GetAs<TField>(k.Value());
               if (other && other->FieldType == ftHyperlink) break;
               continue;
             }
-            if (r.Code == ccPicture) {
-              const std::int32_t picture = r.GetValue();
-              par->Content.Delete(pos, ContentRecordSize);
+            if (k.Code() == ccPicture) {
+              const std::int32_t picture = k.Value();
+              RemoveContentRecord(par->Content, k.Pos());
               InsertContentRecord(par->Content, startPos, ccPicture, picture);
               adopted = true;
               break;
             }
-            if (IsCharCode(r.Code)) break;
+            if (k.IsCharRecord()) break;
           }
           if (!adopted) removeField();
           break;
@@ -202,8 +197,7 @@ void TRtfReader::ReadFieldInstruction() {
   Flags |= rfInstruction;
   std::u16string text;
   SaveRtfState();
-  ReadRtfGroupText(nullptr, &text, 0);
-  if (At() == '}') ++c.Pos;
+  ReadWholeGroupText(nullptr, &text);
   RestoreRtfState();
   if (!before) Flags &= static_cast<std::uint16_t>(~rfInstruction);
   if (Flags & rfSkipText) return;
@@ -217,8 +211,7 @@ void TRtfReader::ReadFieldInstruction() {
 
 void TRtfReader::ReadBookmarkStart() {
   std::u16string name;
-  ReadRtfGroupText(nullptr, &name, 0);
-  if (At() == '}') ++c.Pos;
+  ReadWholeGroupText(nullptr, &name);
   if ((Flags & rfHeaderFooter) || Bookmarks.count(name)) return;
   auto* field = new TField(FieldKindBookmark);
   field->Instruction = name;
@@ -234,8 +227,7 @@ void TRtfReader::ReadBookmarkStart() {
 
 void TRtfReader::ReadBookmarkEnd() {
   std::string name8;
-  ReadRtfGroupText(&name8, nullptr, 0);
-  if (At() == '}') ++c.Pos;
+  ReadWholeGroupText(&name8, nullptr);
   if (Flags & rfSkipText) return;
   const std::u16string name = AnsiToWide(name8, CurrentCodePage());
   for (std::int32_t i = c.OpenFields.Count - 1; i >= 0; --i) {
@@ -255,109 +247,73 @@ void TRtfReader::ReadBookmarkEnd() {
 
 void TRtfReader::ReadIndexEntry() {
   if (Flags & (rfSkipText | rfInstruction | rfHeaderFooter)) {
-    SkipRtfGroup();
+    Tokens.SkipGroup();
     return;
   }
   std::u16string text, bookmark, textArg;
   bool hasBookmark = false, hasTextArg = false, bold = false, italic = false;
   // Collects the text of the group the read position is in, up to its closing brace (consumed).
+  // Bytes wait for the next character of another kind, word or group: the two
+  // bytes of a double-byte character may come in two runs.
   auto collect = [&](auto& self, std::u16string& into) -> void {
+    std::string bytes;
+    auto flush = [&] {
+      if (bytes.empty()) return;
+      std::u16string w;
+      AnsiToWideCP(bytes, CurrentCodePage(), w);
+      while (!w.empty() && w.back() == 0) w.pop_back();
+      into += w;
+      bytes.clear();
+    };
     for (;;) {
-      Refill();
-      if (AtEnd()) return;
-      const std::uint8_t b = At();
-      if (b == '}') {
-        ++c.Pos;
-        return;
-      }
-      if (b < 32) {
-        ++c.Pos;
-        continue;
-      }
-      if (b == '{') {
-        if (IsStarGroup(Here(), InputEnd())) {
-          SkipGroupAt();
-          continue;
-        }
-        TRtfDepth depth(*this);
-        if (!depth.Ok()) {
-          SkipGroupAt();
-          continue;
-        }
-        if (At(1) == '\\' && isLetter(At(2))) {
-          TRtfWordToken token;
-          const std::int32_t id = ScanWord(2, token);
-          if (id == rw_rxe || id == rw_txe) {
-            c.Pos += 2 + token.End;
+      const TRtfToken t = Tokens.Next();
+      if (t.Kind != TRtfTokenKind::Text && t.Kind != TRtfTokenKind::HexBytes) flush();
+      switch (t.Kind) {
+        case TRtfTokenKind::End:
+        case TRtfTokenKind::GroupEnd: return;
+        case TRtfTokenKind::GroupStart: {
+          if (t.Star) {
+            Tokens.SkipGroup();
+            continue;
+          }
+          const TRtfToken& first = Tokens.Peek();
+          if (first.IsWord(rw_rxe) || first.IsWord(rw_txe)) {
+            const std::int32_t id = Tokens.Next().WordId;
             std::u16string arg;
-            ReadRtfGroupText(nullptr, &arg, 0);
-            if (At() == '}') ++c.Pos;
+            ReadWholeGroupText(nullptr, &arg);
             (id == rw_rxe ? bookmark : textArg) = arg;
             (id == rw_rxe ? hasBookmark : hasTextArg) = true;
             continue;
           }
-          if (id >= 0 && IsRtfDestinationWord(id)) {
-            SkipGroupAt();
+          if (first.Kind == TRtfTokenKind::Word && first.WordId >= 0 && IsRtfDestinationWord(first.WordId)) {
+            Tokens.SkipGroup();
             continue;
           }
+          self(self, into);
+          continue;
         }
-        ++c.Pos;
-        self(self, into);
-        continue;
-      }
-      if (b == '\\') {
-        const std::uint8_t next = At(1);
-        if (isLetter(next)) {
-          TRtfWordToken token;
-          const std::int32_t id = ScanWord(1, token);
-          c.Pos += 1 + token.End;
-          if (id == rw_bxe) {
+        case TRtfTokenKind::Word:
+          if (t.WordId == rw_bxe) {
             bold = true;
-          } else if (id == rw_ixe) {
+          } else if (t.WordId == rw_ixe) {
             italic = true;
-          } else if (id == rw_u) {
-            into += static_cast<char16_t>(static_cast<std::uint16_t>(ControlWordParam(token)));
-            for (std::int32_t k = 0; k < Uc;) {
-              Refill();
-              const std::uint8_t f = At();
-              if (AtEnd() || f == '}' || f == '{' || (f == '\\' && isLetter(At(1)))) break;
-              c.Pos += f == '\\' ? std::min(At(1) == '\'' ? 4 : 2, c.Limit - c.Pos) : 1;
-              if (f >= 32) ++k;
-            }
-          } else if (id < 0) {
-            SkipBinary(token);
+          } else if (t.WordId == rw_u) {
+            into += static_cast<char16_t>(static_cast<std::uint16_t>(t.Param()));
+            Tokens.SkipFallback(Uc);
           }
           continue;
-        }
-        if (next == '\'') {
-          std::int32_t n = 0;
-          while (n + 4 <= c.Limit - c.Pos && n < 4096 && At(n) == '\\' && At(n + 1) == '\'' &&
-                 isHexDigit(At(n + 2)) && isHexDigit(At(n + 3)))
-            n += 4;
-          if (n == 0) {
-            c.Pos += 2;
-            continue;
-          }
-          Decoded.resize(static_cast<std::size_t>(n / 4));
-          const std::int32_t used = n - DecodeHexEscapes(Here(), n, Decoded.data());
-          c.Pos += used;
-          std::u16string w;
-          AnsiToWideCP(std::string_view(reinterpret_cast<const char*>(Decoded.data()), static_cast<std::size_t>(used / 4)),
-                       CurrentCodePage(), w);
-          while (!w.empty() && w.back() == 0) w.pop_back();
-          into += w;
+        case TRtfTokenKind::HexBytes:
+          bytes.append(reinterpret_cast<const char*>(t.Bytes), static_cast<std::size_t>(t.Count));
           continue;
-        }
-        if (next == ':' || next == '\\' || next == '{' || next == '}') into += static_cast<char16_t>(next);
-        c.Pos += std::min(2, c.Limit - c.Pos);
-        continue;
+        case TRtfTokenKind::Symbol:
+          if (t.Symbol == ':' || t.Symbol == '\\' || t.Symbol == '{' || t.Symbol == '}')
+            into += static_cast<char16_t>(t.Symbol);
+          continue;
+        case TRtfTokenKind::Text:
+          if (t.Bytes[0] < 32) continue;  // a tab
+          bytes.append(reinterpret_cast<const char*>(t.Bytes), static_cast<std::size_t>(t.Count));
+          continue;
       }
-      std::int32_t n = 0;
-      const std::uint8_t* p = c.Buffer + c.Pos;
-      while (n < c.Limit - c.Pos && p[n] >= 32 && p[n] != '\\' && p[n] != '{' && p[n] != '}') ++n;
-      into += AnsiToWide(std::string_view(reinterpret_cast<const char*>(p), static_cast<std::size_t>(n)),
-                         CurrentCodePage());
-      c.Pos += n;
     }
   };
   collect(collect, text);
@@ -406,67 +362,55 @@ void TRtfReader::ReadPicture() {
   PicKind = -1;
   TDocObjFormatParams& params = *picture->Params;
   for (;;) {
-    Refill();
-    if (AtEnd()) break;
-    const std::uint8_t b = At();
-    if (b == '}') {
-      ++c.Pos;
-      break;
-    }
-    if (b == '\\' && isLetter(At(1))) {
-      TRtfWordToken token;
-      const std::int32_t id = ScanWord(1, token);
-      c.Pos += 1 + token.End;
-      switch (id) {
+    const TRtfToken& next = Tokens.Peek();
+    if (next.Kind == TRtfTokenKind::End) break;
+    const TRtfToken t = Tokens.Next();
+    if (t.Kind == TRtfTokenKind::GroupEnd) break;
+    if (t.Kind == TRtfTokenKind::Word) {
+      switch (t.WordId) {
         case rw_emfblip: kind = ikMetafile; fromWmf = false; break;
         case rw_wmetafile:
           kind = ikMetafile;
           fromWmf = true;
-          mapMode = ControlWordParam(token);
+          mapMode = t.Param();
           break;
         case rw_pngblip: kind = ikPng; break;
         case rw_jpegblip: kind = ikJpeg; break;
-        case rw_picw: picture->Image->SourceWidth = ControlWordParam(token); break;
-        case rw_pich: picture->Image->SourceHeight = ControlWordParam(token); break;
-        case rw_picwgoal: params.Width = ControlWordParam(token); break;
-        case rw_pichgoal: params.Height = ControlWordParam(token); break;
-        case rw_picscalex: params.ScaleX = std::clamp(ControlWordParam(token), 1, 1000); break;
-        case rw_picscaley: params.ScaleY = std::clamp(ControlWordParam(token), 1, 1000); break;
+        case rw_picw: picture->Image->SourceWidth = t.Param(); break;
+        case rw_pich: picture->Image->SourceHeight = t.Param(); break;
+        case rw_picwgoal: params.Width = t.Param(); break;
+        case rw_pichgoal: params.Height = t.Param(); break;
+        case rw_picscalex: params.ScaleX = std::clamp(t.Param(), 1, 1000); break;
+        case rw_picscaley: params.ScaleY = std::clamp(t.Param(), 1, 1000); break;
         case rw_zoomtofitpage: params.ZoomToFitPage = 1; break;
-        case -1: SkipBinary(token); break;
         default: break;
       }
       continue;
     }
-    if (b == '{') {
-      if (IsStarGroup(Here(), InputEnd())) {
-        const std::int32_t save = c.Pos;
-        c.Pos += 3;
-        std::int32_t id = -1;
-        if (At() == '\\' && isLetter(At(1))) {
-          TRtfWordToken token;
-          id = ScanWord(1, token);
-          if (id == rw_jpegdata || id == rw_picprop) c.Pos += 1 + token.End;
-        }
-        if (id == rw_jpegdata) {
-          ReadJpegData();
-          if (PicKind == ikJpeg) kind = ikJpeg;
-        } else if (id == rw_picprop) {
-          ReadPictureProperties();
-        } else {
-          c.Pos = save;
-          SkipGroupAt();
-        }
-        continue;
+    if (t.Kind == TRtfTokenKind::GroupStart) {
+      const TRtfToken& first = Tokens.Peek();
+      if (t.Star && first.IsWord(rw_jpegdata)) {
+        Tokens.Next();
+        ReadJpegData();
+        if (PicKind == ikJpeg) kind = ikJpeg;
+      } else if (t.Star && first.IsWord(rw_picprop)) {
+        Tokens.Next();
+        ReadPictureProperties();
+      } else {
+        Tokens.SkipGroup();
       }
-      SkipGroupAt();
       continue;
     }
-    if (isHexDigit(b)) {
-      ReadHexData(Hex);
-      break;
+    if (t.Kind == TRtfTokenKind::Text) {
+      // The data starts at the first hexadecimal digit.
+      std::int32_t i = 0;
+      while (i < t.Count && !isHexDigit(t.Bytes[i])) ++i;
+      if (i < t.Count) {
+        Tokens.UnreadText(t, t.Count - i);
+        ReadHexData(Hex);
+        break;
+      }
     }
-    c.Pos += b == '\\' ? std::min(2, c.Limit - c.Pos) : 1;
   }
   CurPicture = outer;
 
@@ -524,7 +468,7 @@ void TRtfReader::StorePicture(TDocObject* Object, bool IsObject) {
 
 void TRtfReader::ReadJpegData() {
   if (!CurPicture) {
-    SkipRtfGroup();
+    Tokens.SkipGroup();
     return;
   }
   Jpeg.clear();
@@ -534,54 +478,45 @@ void TRtfReader::ReadJpegData() {
 
 void TRtfReader::ReadPictureProperties() {
   if (!CurPicture) {
-    SkipRtfGroup();
+    Tokens.SkipGroup();
     return;
   }
   TDocObjFormatParams& params = *CurPicture->Params;
   std::int32_t nesting = 0;
   std::string name;
   for (;;) {
-    Refill();
-    if (AtEnd()) return;
-    const std::uint8_t b = At();
-    if (b == '}') {
-      ++c.Pos;
+    const TRtfToken t = Tokens.Next();
+    if (t.Kind == TRtfTokenKind::End) return;
+    if (t.Kind == TRtfTokenKind::GroupEnd) {
       if (nesting-- == 0) return;
       continue;
     }
-    if (b == '{') {
-      TRtfWordToken token;
-      std::int32_t id = -1;
-      std::int32_t skipStar = IsStarGroup(Here(), InputEnd()) ? 2 : 0;
-      if (At(1 + skipStar) == '\\' && isLetter(At(2 + skipStar))) id = ScanWord(2 + skipStar, token);
-      if (id == rw_sp && nesting < MaxRtfDepth) {
-        c.Pos += 2 + skipStar + token.End;
-        ++nesting;
-        name.clear();
-        continue;
-      }
-      if ((id == rw_sn || id == rw_sv) && nesting > 0) {
-        c.Pos += 2 + skipStar + token.End;
-        std::string text;
-        ReadRtfGroupText(&text, nullptr, 0);
-        if (At() == '}') ++c.Pos;
-        if (id == rw_sn) {
-          name = text;
-        } else if (!name.empty()) {
-          const std::int32_t prop = LookupRtfShapeProp(name.c_str(), static_cast<std::int32_t>(name.size()));
-          if (prop >= 0) {
-            char* end = nullptr;
-            const long long v = std::strtoll(text.c_str(), &end, 10);
-            const bool number = end && end != text.c_str() && v >= INT32_MIN && v <= INT32_MAX;
-            params.SetProp(prop, number ? static_cast<std::int32_t>(v) : 1);
-          }
-        }
-        continue;
-      }
-      SkipGroupAt();
+    if (t.Kind != TRtfTokenKind::GroupStart) continue;
+    const TRtfToken& first = Tokens.Peek();
+    if (first.IsWord(rw_sp) && nesting < MaxRtfDepth) {
+      Tokens.Next();
+      ++nesting;
+      name.clear();
       continue;
     }
-    c.Pos += b == '\\' ? std::min(2, c.Limit - c.Pos) : 1;
+    if ((first.IsWord(rw_sn) || first.IsWord(rw_sv)) && nesting > 0) {
+      const std::int32_t id = Tokens.Next().WordId;
+      std::string text;
+      ReadWholeGroupText(&text, nullptr);
+      if (id == rw_sn) {
+        name = text;
+      } else if (!name.empty()) {
+        const std::int32_t prop = LookupRtfShapeProp(name.c_str(), static_cast<std::int32_t>(name.size()));
+        if (prop >= 0) {
+          char* end = nullptr;
+          const long long v = std::strtoll(text.c_str(), &end, 10);
+          const bool number = end && end != text.c_str() && v >= INT32_MIN && v <= INT32_MAX;
+          params.SetProp(prop, number ? static_cast<std::int32_t>(v) : 1);
+        }
+      }
+      continue;
+    }
+    Tokens.SkipGroup();
   }
 }
 
@@ -600,15 +535,14 @@ void TRtfReader::ReadObject() {
 
 void TRtfReader::ReadObjectText(bool Name) {
   std::string text;
-  ReadRtfGroupText(&text, nullptr, 0);
-  if (At() == '}') ++c.Pos;
+  ReadWholeGroupText(&text, nullptr);
   if (!CurObject) return;
   (Name ? CurObject->ObjectName : CurObject->ClassName) = text;
 }
 
 void TRtfReader::ReadObjectData() {
   if (!CurObject) {
-    SkipRtfGroup();
+    Tokens.SkipGroup();
     return;
   }
   CurObject->Data.clear();
@@ -618,48 +552,20 @@ void TRtfReader::ReadObjectData() {
 void TRtfReader::ReadObjectResult() {
   // Only nested destinations count (the result's picture becomes the object's image).
   for (;;) {
-    Refill();
-    if (AtEnd()) return;
-    const std::uint8_t b = At();
-    if (b == '}') {
-      ++c.Pos;
-      return;
-    }
-    if (b == '{') {
-      if (IsStarGroup(Here(), InputEnd())) {
-        ParseStarGroup();
-        continue;
-      }
-      TRtfDepth depth(*this);
-      if (!depth.Ok()) {
-        SkipGroupAt();
-        continue;
-      }
-      if (At(1) == '\\' && isLetter(At(2))) {
-        TRtfWordToken token;
-        const std::int32_t id = ScanWord(2, token);
-        if (id >= 0 && IsRtfDestinationWord(id)) {
-          c.Pos += 2 + token.End;
-          DispatchRtfDestination(id, token);
-          continue;
-        }
-      }
-      ++c.Pos;
-      ReadObjectResult();
+    const TRtfToken t = Tokens.Next();
+    if (t.Kind == TRtfTokenKind::End || t.Kind == TRtfTokenKind::GroupEnd) return;
+    if (t.Kind != TRtfTokenKind::GroupStart) continue;
+    if (t.Star) {
+      ParseStarGroup();
       continue;
     }
-    if (b == '\\') {
-      if (isLetter(At(1))) {
-        TRtfWordToken token;
-        const std::int32_t id = ScanWord(1, token);
-        c.Pos += 1 + token.End;
-        if (id < 0) SkipBinary(token);
-        continue;
-      }
-      c.Pos += std::min(2, c.Limit - c.Pos);
+    const TRtfToken& first = Tokens.Peek();
+    if (first.Kind == TRtfTokenKind::Word && first.WordId >= 0 && IsRtfDestinationWord(first.WordId)) {
+      const TRtfToken word = Tokens.Next();
+      DispatchRtfDestination(word.WordId, word.Word);
       continue;
     }
-    ++c.Pos;
+    ReadObjectResult();
   }
 }
 
@@ -728,7 +634,7 @@ struct TStoryBody {
 
 void TRtfReader::ReadNote() {
   if (doc.Flag(mfNoSectionStructure) || (Flags & rfSkipText)) {
-    SkipRtfGroup();
+    Tokens.SkipGroup();
     return;
   }
   // 1.
@@ -746,11 +652,14 @@ void TRtfReader::ReadNote() {
     doc.Fields->Add(reference);
     const std::int32_t refId = doc.Refs.Add(reference);
     // The start mark before the last character, the end mark after it.
-    const auto* data = reinterpret_cast<const std::uint8_t*>(par->Content.Data);
     std::int32_t pos = par->Content.Size;
-    while (pos > 0) {
-      pos = ContentPrevItem(par->Content, pos);
-      if (data[pos] != 0 || IsCharCode(ReadContentRecord(data, pos).Code)) break;
+    for (TContentCursor k(par->Content, pos); k.Prev();) {
+      if (k.AtText()) {
+        pos = k.ItemEnd() - 1;
+        break;
+      }
+      pos = k.Pos();
+      if (k.IsCharRecord()) break;
     }
     InsertContentRecord(par->Content, pos, ccFieldStart, refId);
     AppendContentRecord(par->Content, ccFieldEnd, refId);
@@ -784,7 +693,7 @@ void TRtfReader::ReadNote() {
 
 void TRtfReader::ReadHeaderFooter(std::int32_t Slot) {
   if (ForbidsSections()) {
-    SkipRtfGroup();
+    Tokens.SkipGroup();
     return;
   }
   const bool tablesExcluded = doc.Flag(mfTablesExcluded);
@@ -842,28 +751,17 @@ void TRtfReader::ReadNoteSeparator(bool Endnote) {
   bool mark = false;
   std::int32_t nesting = 0;
   for (;;) {
-    Refill();
-    if (AtEnd()) break;
-    const std::uint8_t b = At();
-    if (b == '}') {
-      ++c.Pos;
+    const TRtfToken t = Tokens.Next();
+    if (t.Kind == TRtfTokenKind::End) break;
+    if (t.Kind == TRtfTokenKind::GroupEnd) {
       if (nesting-- == 0) break;
       continue;
     }
-    if (b == '{') {
+    if (t.Kind == TRtfTokenKind::GroupStart) {
       ++nesting;
-      ++c.Pos;
       continue;
     }
-    if (b == '\\' && isLetter(At(1))) {
-      TRtfWordToken token;
-      const std::int32_t id = ScanWord(1, token);
-      c.Pos += 1 + token.End;
-      if (id == rw_chftnsep || id == rw_chftnsepc) mark = true;
-      if (id < 0) SkipBinary(token);
-      continue;
-    }
-    c.Pos += b == '\\' ? std::min(2, c.Limit - c.Pos) : 1;
+    if (t.IsWord(rw_chftnsep) || t.IsWord(rw_chftnsepc)) mark = true;
   }
   if (!mark) doc.NoteSeparator &= static_cast<std::uint8_t>(~(Endnote ? 2 : 1));
 }
@@ -872,8 +770,7 @@ void TRtfReader::ReadNoteSeparator(bool Endnote) {
 
 void TRtfReader::ReadInfoText(std::int32_t WordId) {
   std::u16string text;
-  ReadRtfGroupText(nullptr, &text, 0);
-  if (At() == '}') ++c.Pos;
+  ReadWholeGroupText(nullptr, &text);
   TDocProps& props = doc.Props;
   switch (WordId) {
     case rw_title: props.Title = text; break;
@@ -888,31 +785,17 @@ void TRtfReader::ReadInfoText(std::int32_t WordId) {
 
 void TRtfReader::ReadInfoDate(std::int32_t WordId) {
   Date.fill(0);
-  std::int32_t nesting = 0;
   for (;;) {
-    Refill();
-    if (AtEnd()) break;
-    const std::uint8_t b = At();
-    if (b == '}') {
-      ++c.Pos;
-      if (nesting-- == 0) break;
+    const TRtfToken t = Tokens.Next();
+    if (t.Kind == TRtfTokenKind::End || t.Kind == TRtfTokenKind::GroupEnd) break;
+    if (t.Kind == TRtfTokenKind::GroupStart) {
+      Tokens.SkipGroup();
       continue;
     }
-    if (b == '{') {
-      SkipGroupAt();
-      continue;
-    }
-    if (b == '\\' && isLetter(At(1))) {
-      TRtfWordToken token;
-      const std::int32_t id = ScanWord(1, token);
-      c.Pos += 1 + token.End;
-      if (id == rw_yr || id == rw_mo || id == rw_dy || id == rw_hr || id == rw_min || id == rw_sec)
-        HandleRtfControlWord(token, id, CharFmt, CurrentParFormat());
-      else if (id < 0)
-        SkipBinary(token);
-      continue;
-    }
-    c.Pos += b == '\\' ? std::min(2, c.Limit - c.Pos) : 1;
+    if (t.Kind != TRtfTokenKind::Word) continue;
+    const std::int32_t id = t.WordId;
+    if (id == rw_yr || id == rw_mo || id == rw_dy || id == rw_hr || id == rw_min || id == rw_sec)
+      HandleRtfControlWord(t.Word, id, CharFmt, CurrentParFormat());
   }
   const TDateTime when = validDate(Date) ? EncodeDateTime(Date[0], Date[1], Date[2], Date[3], Date[4], Date[5]) : Now();
   if (WordId == rw_creatim)
@@ -925,8 +808,7 @@ void TRtfReader::ReadInfoDate(std::int32_t WordId) {
 
 void TRtfReader::ReadOriginalName() {
   std::string name;
-  ReadRtfGroupText(&name, nullptr, 0);
-  if (At() == '}') ++c.Pos;
+  ReadWholeGroupText(&name, nullptr);
   // Only a safe copy names the document it was made of; any other file
   // keeps the name it was opened under.
   if (!doc.FromSafeCopy) return;
@@ -938,8 +820,7 @@ void TRtfReader::ReadOriginalName() {
 
 void TRtfReader::ReadOriginalFormat() {
   std::string name;
-  ReadRtfGroupText(&name, nullptr, 0);
-  if (At() == '}') ++c.Pos;
+  ReadWholeGroupText(&name, nullptr);
   static const char* const formats[] = {"RTF", "DOC", "DOCX", "ODT", "COD", "WRI", "TXT"};
   c.FormatOverride = FormatUnset;
   for (int i = 6; i >= 0; --i)
@@ -954,57 +835,45 @@ void TRtfReader::ReadOriginalFormat() {
 void TRtfReader::ReadUnicodePair() {
   // The first group (the 8-bit form) is skipped.
   for (;;) {
-    Refill();
-    if (AtEnd()) return;
-    const std::uint8_t b = At();
-    if (b == '}') {
-      ++c.Pos;
-      return;
-    }
-    if (b == '{') {
-      SkipGroupAt();
+    const TRtfToken t = Tokens.Next();
+    if (t.Kind == TRtfTokenKind::End || t.Kind == TRtfTokenKind::GroupEnd) return;
+    if (t.Kind == TRtfTokenKind::GroupStart) {
+      Tokens.SkipGroup();
       break;
     }
-    c.Pos += b == '\\' ? std::min(2, c.Limit - c.Pos) : 1;
   }
-  for (;;) {
-    Refill();
-    if (AtEnd() || At() > 32) break;
-    ++c.Pos;
+  while (Tokens.Peek().Is(TRtfTokenKind::Text) && Tokens.Peek().Bytes[0] <= ' ') {
+    // Spaces before the second group.
+    const TRtfToken t = Tokens.Next();
+    std::int32_t n = 0;
+    while (n < t.Count && t.Bytes[n] <= ' ') ++n;
+    if (n < t.Count) {
+      Tokens.UnreadText(t, t.Count - n);
+      break;
+    }
   }
-  if (At() == '{') ParseNestedGroupAt();
-  SkipRtfGroup();
+  if (Tokens.Peek().Is(TRtfTokenKind::GroupStart)) ParseNestedGroup(Tokens.Next());
+  Tokens.SkipGroup();
 }
 
 void TRtfReader::ReadUnicodeDestination() {
   SaveRtfState();
   for (;;) {
-    Refill();
-    if (AtEnd()) break;
-    const std::uint8_t b = At();
-    if (b == '}') {
-      ++c.Pos;
-      break;
-    }
-    if (b == '{') {
-      ParseNestedGroupAt();
+    const TRtfToken t = Tokens.Next();
+    if (t.Kind == TRtfTokenKind::End || t.Kind == TRtfTokenKind::GroupEnd) break;
+    if (t.Kind == TRtfTokenKind::GroupStart) {
+      ParseNestedGroup(t);
       continue;
     }
-    if (b == '\\' && isLetter(At(1))) {
-      TRtfWordToken token;
-      const std::int32_t id = ScanWord(1, token);
-      c.Pos += 1 + token.End;
-      switch (id) {
-        // Words that store text: the Unicode form gives no text of its own.
-        case -1: SkipBinary(token); break;
-        case rw_u: case rw_par: case rw_cell: case rw_row: case rw_sect: case rw_tab: case rw_line:
-        case rw_page: case rw_column: case rw_emdash: case rw_endash: case rw_chftn: case rw_bullet:
-        case rw_lquote: case rw_rquote: case rw_ldblquote: case rw_rdblquote: break;
-        default: ApplyWord(token, id); break;
-      }
-      continue;
+    if (t.Kind != TRtfTokenKind::Word) continue;
+    switch (t.WordId) {
+      // Words that store text: the Unicode form gives no text of its own.
+      case -1:
+      case rw_u: case rw_par: case rw_cell: case rw_row: case rw_sect: case rw_tab: case rw_line:
+      case rw_page: case rw_column: case rw_emdash: case rw_endash: case rw_chftn: case rw_bullet:
+      case rw_lquote: case rw_rquote: case rw_ldblquote: case rw_rdblquote: break;
+      default: ApplyWord(t.Word, t.WordId); break;
     }
-    c.Pos += b == '\\' ? std::min(2, c.Limit - c.Pos) : 1;
   }
   RestoreRtfState();
 }

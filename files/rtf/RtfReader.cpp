@@ -1,6 +1,6 @@
-// The RTF reader's tokenizer and group parser: input and refills, groups and
-// their saved state, text and special characters, Unicode characters, paragraph
-// ends and the hand-over of destination groups to their readers.
+// The RTF reader's group parser: groups and their saved state, text and
+// special characters, Unicode characters, paragraph ends and the hand-over of
+// destination groups to their readers.
 #include "files/rtf/RtfReader.h"
 
 #include <algorithm>
@@ -39,24 +39,6 @@ inline std::uint8_t specialOfByte(std::uint8_t b) {
 }
 constexpr bool isTextByte(std::uint8_t b) { return b >= 32 && b != 150 && b != 151 && b != 160; }
 
-// Bytes of ordinary text runs: all but 0-31, the backslash, both braces, 150, 151 and 160.
-struct TPlainBytes {
-  bool plain[256];
-  constexpr TPlainBytes() : plain() {
-    for (int b = 0; b < 256; ++b) plain[b] = isTextByte(static_cast<std::uint8_t>(b)) && b != '\\' && b != '{' && b != '}';
-  }
-};
-constexpr TPlainBytes plainBytes;
-
-// The length of the run of ordinary bytes at Data (at most Count).
-inline std::int32_t plainRun(const std::uint8_t* Data, std::int32_t Count) {
-  std::int32_t n = 0;
-  while (n < Count && plainBytes.plain[Data[n]]) ++n;
-  return n;
-}
-
-// The most bytes of hex escapes decoded in one step.
-constexpr std::int32_t hexStep = 4096;
 // Picture and object data beyond this is refused.
 constexpr std::size_t maxBinaryData = 1u << 30;
 
@@ -117,7 +99,7 @@ void TRtfLevel::ApplyTo(TListLevel& Level) const {
 
 // ---- construction ------------------------------------------------------------------------
 
-TRtfReader::TRtfReader(TLoadContext& Context) : c(Context), doc(*Context.Doc) {}
+TRtfReader::TRtfReader(TLoadContext& Context) : c(Context), doc(*Context.Doc), Tokens(Context) {}
 
 TRtfReader::~TRtfReader() {
   for (TAutoList* list : ListTable) delete list;
@@ -128,7 +110,7 @@ TRtfReader::~TRtfReader() {
 
 void TRtfReader::Run() {
   // 1. An encrypted document's RTF follows its 42-byte header.
-  if (c.Options && c.Options->Format == dfEncrypted && c.Pos < 42) c.Pos = std::min(42, c.Limit);
+  if (c.Options && c.Options->Format == dfEncrypted) Tokens.SkipHeader(42);
   // 2. Lists of the file's list table are numbered from 1.
   ListTable.push_back(new TAutoList());
   // 3.
@@ -150,7 +132,14 @@ void TRtfReader::Run() {
   for (std::int32_t i = 0; i < doc.BookmarkNames.Count; ++i) Bookmarks.insert(Utf8ToWide(doc.BookmarkNames.Ref(i)));
   if (doc.Sections->Count > 0) doc.Sections->Get<TSection>(0)->NoEndnotesHere = 1;
   // 4.
-  ParseRtfGroup(false);
+  if (Tokens.Peek().Is(TRtfTokenKind::GroupStart)) {
+    if (Tokens.Next().Star)
+      ParseStarGroup();
+    else
+      ParseRtfGroup(false);
+  } else {
+    ParseGroupContents(false);
+  }
   // Tab stops of a last paragraph that no paragraph end closed.
   FlushPendingTabs(CurrentParFormat());
   settleBuffer(c.CurrentPar->Content, SpareContent);
@@ -191,252 +180,128 @@ bool ReadRtf(TLoadContext& Context) {
   }
 }
 
-// ---- input ---------------------------------------------------------------------------------
-
-void TRtfReader::RefillBuffer() {
-  if (!FillReadBuffer(c)) throw ELoadAborted{};
-}
-
-std::int32_t TRtfReader::ScanWord(std::int32_t K, TRtfWordToken& Token) {
-  ScanControlWord(Here() + K, InputEnd(), Token);
-  return LookupRtfControlWord(Token);
-}
-
-void TRtfReader::SkipBytes(std::int64_t N) {
-  while (N > 0) {
-    Refill();
-    const std::int64_t step = std::min<std::int64_t>(N, c.Limit - c.Pos);
-    if (step <= 0) return;
-    c.Pos += static_cast<std::int32_t>(step);
-    N -= step;
-  }
-}
-
-bool TRtfReader::SkipBinary(const TRtfWordToken& Token) {
-  if (Token.WordLen != 3) return false;
-  const char* w = Token.Text;
-  if ((w[0] | 0x20) != 'b' || (w[1] | 0x20) != 'i' || (w[2] | 0x20) != 'n') return false;
-  // Binary data: exactly N bytes after the word, whatever they hold.
-  const std::int32_t n = ControlWordParam(Token);
-  if (n > 0) SkipBytes(n);
-  return true;
-}
-
 TPar* TRtfReader::CurrentPar() const { return c.CurrentPar; }
 TParFormat& TRtfReader::CurrentParFormat() const { return c.CurrentPar->ParFormat; }
 
 // ---- groups --------------------------------------------------------------------------------
 
 void TRtfReader::ParseRtfGroup(bool SaveState) {
-  TRtfDepth depth(*this);
-  Refill();
-  if (At() == '{') {
-    if (!depth.Ok()) {
-      SkipGroupAt();
-      return;
-    }
-    if (At(1) == '\\' && isLetter(At(2))) {
-      TRtfWordToken token;
-      const std::int32_t id = ScanWord(2, token);
-      if (id >= 0 && IsRtfDestinationWord(id)) {
-        c.Pos += 2 + token.End;
-        DispatchRtfDestination(id, token);
-        return;
-      }
-      if (SaveState) SaveRtfState();
-      c.Pos += 2 + token.End;
-      if (id >= 0)
-        ApplyWord(token, id);
-      else
-        SkipBinary(token);
-      ParseGroupContents(SaveState);
-      return;
-    }
-    if (IsStarGroup(Here(), InputEnd())) {
-      ParseStarGroup();
-      return;
-    }
-    ++c.Pos;
-    if (SaveState) SaveRtfState();
-    ParseGroupContents(SaveState);
+  const TRtfToken& first = Tokens.Peek();
+  if (first.Kind == TRtfTokenKind::Word && first.WordId >= 0 && IsRtfDestinationWord(first.WordId)) {
+    const TRtfToken word = Tokens.Next();
+    DispatchRtfDestination(word.WordId, word.Word);
     return;
   }
-  // The top level of input that does not start with a brace.
-  ParseGroupContents(false);
+  if (first.Kind == TRtfTokenKind::Word && first.WordId < 0) {
+    const std::string_view w(first.Word.Text, static_cast<std::size_t>(first.Word.WordLen));
+    if (w == "nonesttables") {
+      // The stand-in for readers without nested tables: nested cells are read.
+      Tokens.SkipGroup();
+      return;
+    }
+    if (w == "shptxt") {
+      Tokens.Next();
+      ReadTextBox();
+      return;
+    }
+  }
+  if (SaveState) SaveRtfState();
+  ParseGroupContents(SaveState);
 }
 
 void TRtfReader::ParseGroupContents(bool Saved) {
+  TRtfToken t;
   for (;;) {
-    Refill();
-    if (AtEnd()) break;
-    const std::uint8_t b = At();
-    if (b == '}') {
-      ++c.Pos;
-      break;
+    Tokens.Next(t);
+    if (t.Kind == TRtfTokenKind::Text) {
+      if (t.Count == 1) {
+        const std::uint8_t b = t.Bytes[0];
+        if (const std::uint8_t s = specialOfByte(b)) {
+          // In a double-byte code page 150, 151 and 160 are lead bytes.
+          if (!(Flags & rfSkipText)) {
+            if (b != 9 && !(Flags & rfMac) && IsDoubleByte(CurrentCodePage()))
+              AppendDoubleByteText(&b, 1);
+            else
+              AppendSpecialChar(s);
+          }
+          continue;
+        }
+      }
+      if (!(Flags & rfSkipText)) AppendPlainRun(t.Bytes, t.Count);
+      continue;
     }
-    if (b == '{') {
-      if (IsStarGroup(Here(), InputEnd()))
+    if (t.Kind == TRtfTokenKind::Word) {
+      if (t.WordId >= 0)
+        ApplyWord(t.Word, t.WordId);
+      else
+        ApplyUnknownWord(t.Word);
+      continue;
+    }
+    if (t.Kind == TRtfTokenKind::GroupEnd || t.Kind == TRtfTokenKind::End) break;
+    if (t.Kind == TRtfTokenKind::GroupStart) {
+      if (t.Star)
         ParseStarGroup();
       else
         ParseRtfGroup(true);
       continue;
     }
-    if (b == '\\') {
-      const std::uint8_t next = At(1);
-      if (isLetter(next)) {
-        TRtfWordToken token;
-        const std::int32_t id = ScanWord(1, token);
-        c.Pos += 1 + token.End;
-        if (id >= 0)
-          ApplyWord(token, id);
-        else
-          SkipBinary(token);
-        continue;
-      }
-      if (next == '\n' || next == '\r') {
-        c.Pos += 2;
-        ParagraphEnd(rw_par);
-        continue;
-      }
-      if (next == '\'') {
-        // A run of hex escapes (each with two hex digits).
-        std::int32_t n = 0;
-        const std::int32_t avail = std::min(c.Limit - c.Pos, hexStep);
-        while (n + 4 <= avail && At(n) == '\\' && At(n + 1) == '\'' && isHexDigit(At(n + 2)) &&
-               isHexDigit(At(n + 3)))
-          n += 4;
-        if (n == 0) {
-          c.Pos += 2;  // a broken escape: the backslash and the quote are dropped
-          continue;
-        }
-        Decoded.resize(static_cast<std::size_t>(n / 4));
-        const std::int32_t left = DecodeHexEscapes(Here(), n, Decoded.data());
-        const std::int32_t used = n - left;
-        c.Pos += used;
-        if (!(Flags & rfSkipText)) AppendText(Decoded.data(), used / 4);
-        continue;
-      }
-      if (next == '-' || next == '_' || next == '~') {
-        c.Pos += 2;
-        if (!(Flags & rfSkipText))
-          AppendSpecialChar(next == '-' ? scOptionalHyphen : next == '_' ? scNonBreakingHyphen : scNonBreakingSpace);
-        continue;
-      }
-      if (next == '\\' || next == '{' || next == '}') {
-        c.Pos += 2;
-        if (!(Flags & rfSkipText)) AppendText(&next, 1);
-        continue;
-      }
-      c.Pos += c.Limit - c.Pos >= 2 ? 2 : 1;
+    if (t.Kind == TRtfTokenKind::HexBytes) {
+      if (!(Flags & rfSkipText)) AppendText(t.Bytes, t.Count);
       continue;
     }
-    if (const std::uint8_t s = specialOfByte(b)) {
-      // In a double-byte code page 150, 151 and 160 are lead bytes.
-      if (!(Flags & rfSkipText)) {
-        if (b != 9 && !(Flags & rfMac) && IsDoubleByte(CurrentCodePage()))
-          AppendDoubleByteText(&b, 1);
-        else
-          AppendSpecialChar(s);
-      }
-      ++c.Pos;
-      continue;
+    // A control symbol.
+    const std::uint8_t s = t.Symbol;
+    if (s == '\n' || s == '\r') {
+      ParagraphEnd(rw_par);
+    } else if (s == '-' || s == '_' || s == '~') {
+      if (!(Flags & rfSkipText))
+        AppendSpecialChar(s == '-' ? scOptionalHyphen : s == '_' ? scNonBreakingHyphen : scNonBreakingSpace);
+    } else if (s == '\\' || s == '{' || s == '}') {
+      if (!(Flags & rfSkipText)) AppendText(&s, 1);
     }
-    if (b < 32) {
-      ++c.Pos;
-      continue;
-    }
-    const std::int32_t n = std::max<std::int32_t>(1, plainRun(c.Buffer + c.Pos, c.Limit - c.Pos));
-    if (!(Flags & rfSkipText)) AppendPlainRun(c.Buffer + c.Pos, n);
-    c.Pos += n;
   }
   if (Saved) RestoreRtfState();
   UpdateReaderProgress(c);
 }
 
-void TRtfReader::ParseNestedGroupAt() {
-  if (IsStarGroup(Here(), InputEnd())) {
+void TRtfReader::ParseNestedGroup(const TRtfToken& Start) {
+  if (Start.Star) {
     ParseStarGroup();
     return;
   }
-  if (At(1) == '\\' && isLetter(At(2))) {
-    TRtfWordToken token;
-    const std::int32_t id = ScanWord(2, token);
-    if (id >= 0 && IsRtfDestinationWord(id)) {
-      c.Pos += 2 + token.End;
-      DispatchRtfDestination(id, token);
-      return;
-    }
-  }
-  SkipGroupAt();
-}
-
-void TRtfReader::ParseStarGroup() {
-  c.Pos += 3;
-  for (;;) {
-    Refill();
-    const std::uint8_t b = At();
-    if (AtEnd() || (b != ' ' && b != '\r' && b != '\n')) break;
-    ++c.Pos;
-  }
-  if (At() == '\\' && isLetter(At(1))) {
-    TRtfWordToken token;
-    const std::int32_t id = ScanWord(1, token);
-    c.Pos += 1 + token.End;
-    DispatchRtfDestination(id >= 0 && IsRtfDestinationWord(id) ? id : -1, token);
+  const TRtfToken& first = Tokens.Peek();
+  if (first.Kind == TRtfTokenKind::Word && first.WordId >= 0 && IsRtfDestinationWord(first.WordId)) {
+    const TRtfToken word = Tokens.Next();
+    DispatchRtfDestination(word.WordId, word.Word);
     return;
   }
-  SkipRtfGroup();
+  Tokens.SkipGroup();
 }
 
-void TRtfReader::SkipGroupAt() {
-  ++c.Pos;
-  SkipRtfGroup();
+namespace {
+
+// Whether a token is text of spaces only.
+bool isSpaces(const TRtfToken& t) {
+  if (t.Kind != TRtfTokenKind::Text) return false;
+  for (std::int32_t i = 0; i < t.Count; ++i)
+    if (t.Bytes[i] != ' ') return false;
+  return true;
 }
 
-void TRtfReader::SkipRtfGroup() {
-  std::int64_t nesting = 1;
-  for (;;) {
-    Refill();
-    if (AtEnd()) return;
-    const std::uint8_t* p = c.Buffer + c.Pos;
-    const std::uint8_t* e = c.Buffer + c.Limit;
-    bool binary = false;
-    while (p < e && (c.AllRead || e - p >= ReadAheadMin)) {
-      const std::uint8_t b = *p;
-      if (b == '\\') {
-        if (e - p >= 4 && (p[1] | 0x20) == 'b' && (p[2] | 0x20) == 'i' && (p[3] | 0x20) == 'n' &&
-            (e - p == 4 || !isLetter(p[4]))) {
-          binary = true;
-          break;
-        }
-        p += e - p >= 2 ? 2 : 1;
-        continue;
-      }
-      if (b == '{') {
-        ++nesting;
-      } else if (b == '}' && --nesting == 0) {
-        c.Pos = static_cast<std::int32_t>(p + 1 - c.Buffer);
-        return;
-      }
-      ++p;
-    }
-    c.Pos = static_cast<std::int32_t>(p - c.Buffer);
-    if (binary) {
-      TRtfWordToken token;
-      ScanWord(1, token);
-      c.Pos += 1 + token.End;
-      SkipBinary(token);
-    }
+}  // namespace
+
+void TRtfReader::ParseStarGroup() {
+  while (isSpaces(Tokens.Peek())) Tokens.Next();
+  if (Tokens.Peek().Is(TRtfTokenKind::Word)) {
+    const TRtfToken word = Tokens.Next();
+    DispatchRtfDestination(word.WordId >= 0 && IsRtfDestinationWord(word.WordId) ? word.WordId : -1, word.Word);
+    return;
   }
+  Tokens.SkipGroup();
 }
 
 void TRtfReader::DispatchRtfDestination(std::int32_t WordId, const TRtfWordToken& Token) {
   (void)Token;
-  TRtfDepth depth(*this);
-  if (!depth.Ok()) {
-    SkipRtfGroup();
-    return;
-  }
   switch (WordId) {
     // The shared tables.
     case rw_fonttbl: ReadFontTable(); return;
@@ -506,136 +371,106 @@ void TRtfReader::DispatchRtfDestination(std::int32_t WordId, const TRtfWordToken
     case rw_shppict: ParseGroupContents(false); return;
     default: break;
   }
-  SkipRtfGroup();
+  Tokens.SkipGroup();
 }
 
 // ---- group text ------------------------------------------------------------------------------
 
 void TRtfReader::ReadRtfGroupText(std::string* Text, std::u16string* Wide, char StopChar) {
+  // Bytes wait until a character of another kind, a word or the end: the two
+  // bytes of a double-byte character may come in two runs.
+  std::string bytes;
+  auto flush = [&] {
+    if (bytes.empty()) return;
+    *Wide += AnsiToWide(bytes, CurrentCodePage());
+    bytes.clear();
+  };
   auto addBytes = [&](const std::uint8_t* b, std::int32_t n) {
     if (n <= 0) return;
     const std::string_view s(reinterpret_cast<const char*>(b), static_cast<std::size_t>(n));
-    if (Wide) *Wide += AnsiToWide(s, CurrentCodePage());
+    if (Wide) bytes.append(s);
     if (Text) Text->append(s);
   };
   auto addChar = [&](char16_t ch, std::uint8_t byte) {
-    if (Wide) *Wide += ch;
+    if (Wide) {
+      flush();
+      *Wide += ch;
+    }
     if (Text) *Text += static_cast<char>(byte);
   };
-  for (;;) {
-    Refill();
-    if (AtEnd()) return;
-    const std::uint8_t b = At();
-    if (b == '}') return;
-    if (b < 32) {
-      ++c.Pos;
-      continue;
-    }
-    if (b == '{') {
-      if (IsStarGroup(Here(), InputEnd())) {
-        SkipGroupAt();
-        continue;
-      }
-      if ((Flags & rfInstruction) && At(1) == '\\' && isLetter(At(2))) {
-        TRtfWordToken token;
-        const std::int32_t id = ScanWord(2, token);
-        if (id == rw_field) {
-          c.Pos += 2 + token.End;
-          TRtfDepth depth(*this);
-          if (depth.Ok())
-            ReadField();
-          else
-            SkipRtfGroup();
+  auto read = [&] {
+    for (;;) {
+      const TRtfToken& next = Tokens.Peek();
+      if (next.Kind == TRtfTokenKind::End || next.Kind == TRtfTokenKind::GroupEnd) return;
+      const TRtfToken t = Tokens.Next();
+      switch (t.Kind) {
+        case TRtfTokenKind::Text: {
+          if (t.Bytes[0] < 32) continue;  // a tab
+          if (StopChar) {
+            const auto* stop = static_cast<const std::uint8_t*>(
+                std::memchr(t.Bytes, static_cast<std::uint8_t>(StopChar), static_cast<std::size_t>(t.Count)));
+            if (stop) {
+              const auto n = static_cast<std::int32_t>(stop - t.Bytes) + 1;
+              addBytes(t.Bytes, n);
+              Tokens.UnreadText(t, t.Count - n);
+              return;
+            }
+          }
+          addBytes(t.Bytes, t.Count);
           continue;
         }
-        if (id >= 0 && IsRtfDestinationWord(id)) {
-          SkipGroupAt();
+        case TRtfTokenKind::HexBytes: addBytes(t.Bytes, t.Count); continue;
+        case TRtfTokenKind::Symbol:
+          if (t.Symbol == '\\' || t.Symbol == '{' || t.Symbol == '}') addChar(t.Symbol, t.Symbol);
           continue;
-        }
-      }
-      TRtfDepth depth(*this);
-      if (!depth.Ok()) {
-        SkipGroupAt();
-        continue;
-      }
-      ++c.Pos;
-      SaveRtfState();
-      ReadRtfGroupText(Text, Wide, 0);
-      if (At() == '}') ++c.Pos;
-      RestoreRtfState();
-      continue;
-    }
-    if (b == '\\') {
-      const std::uint8_t next = At(1);
-      if (isLetter(next)) {
-        TRtfWordToken token;
-        const std::int32_t id = ScanWord(1, token);
-        c.Pos += 1 + token.End;
-        if (id == rw_u) {
-          const auto ch = static_cast<char16_t>(static_cast<std::uint16_t>(ControlWordParam(token)));
-          std::string narrow = WideToAnsi(std::u16string_view(&ch, 1), CurrentCodePage());
-          addChar(ch, narrow.empty() ? '?' : static_cast<std::uint8_t>(narrow[0]));
-          // The fallback that follows.
-          for (std::int32_t k = 0; k < Uc;) {
-            Refill();
-            const std::uint8_t f = At();
-            if (AtEnd() || f == '}' || f == '{') break;
-            if (f == '\\') {
-              if (isLetter(At(1))) break;
-              c.Pos += At(1) == '\'' ? std::min(4, c.Limit - c.Pos) : std::min(2, c.Limit - c.Pos);
-              ++k;
+        case TRtfTokenKind::Word:
+          if (t.WordId == rw_u) {
+            const auto ch = static_cast<char16_t>(static_cast<std::uint16_t>(t.Param()));
+            std::string narrow = WideToAnsi(std::u16string_view(&ch, 1), CurrentCodePage());
+            addChar(ch, narrow.empty() ? '?' : static_cast<std::uint8_t>(narrow[0]));
+            Tokens.SkipFallback(Uc);
+          } else if (t.WordId == rw_tab && (Flags & rfInstruction)) {
+            addChar(u'\t', '\t');
+          } else if (t.WordId >= 0) {
+            if (Wide) flush();
+            HandleRtfControlWord(t.Word, t.WordId, CharFmt, CurrentParFormat());
+          }
+          continue;
+        case TRtfTokenKind::GroupStart: {
+          if (t.Star) {
+            Tokens.SkipGroup();
+            continue;
+          }
+          if (Flags & rfInstruction) {
+            const TRtfToken& first = Tokens.Peek();
+            if (first.IsWord(rw_field)) {
+              Tokens.Next();
+              if (Wide) flush();
+              ReadField();
               continue;
             }
-            ++c.Pos;
-            if (f >= 32) ++k;
+            if (first.Kind == TRtfTokenKind::Word && first.WordId >= 0 && IsRtfDestinationWord(first.WordId)) {
+              Tokens.SkipGroup();
+              continue;
+            }
           }
-        } else if (id == rw_tab && (Flags & rfInstruction)) {
-          addChar(u'\t', '\t');
-        } else if (id >= 0) {
-          HandleRtfControlWord(token, id, CharFmt, CurrentParFormat());
-        } else {
-          SkipBinary(token);
-        }
-        continue;
-      }
-      if (next == '\'') {
-        std::int32_t n = 0;
-        const std::int32_t avail = std::min(c.Limit - c.Pos, hexStep);
-        while (n + 4 <= avail && At(n) == '\\' && At(n + 1) == '\'' && isHexDigit(At(n + 2)) &&
-               isHexDigit(At(n + 3)))
-          n += 4;
-        if (n == 0) {
-          c.Pos += 2;
+          if (Wide) flush();
+          SaveRtfState();
+          ReadWholeGroupText(Text, Wide);
+          RestoreRtfState();
           continue;
         }
-        Decoded.resize(static_cast<std::size_t>(n / 4));
-        const std::int32_t used = n - DecodeHexEscapes(Here(), n, Decoded.data());
-        c.Pos += used;
-        addBytes(Decoded.data(), used / 4);
-        continue;
-      }
-      if (next == '\\' || next == '{' || next == '}') {
-        addChar(next, next);
-        c.Pos += 2;
-        continue;
-      }
-      c.Pos += c.Limit - c.Pos >= 2 ? 2 : 1;
-      continue;
-    }
-    std::int32_t n = 0;
-    const std::int32_t avail = c.Limit - c.Pos;
-    const std::uint8_t* p = c.Buffer + c.Pos;
-    while (n < avail && p[n] >= 32 && p[n] != '\\' && p[n] != '{' && p[n] != '}') {
-      ++n;
-      if (StopChar && p[n - 1] == static_cast<std::uint8_t>(StopChar)) {
-        addBytes(p, n);
-        c.Pos += n;
-        return;
+        default: return;
       }
     }
-    addBytes(p, n);
-    c.Pos += n;
-  }
+  };
+  read();
+  if (Wide) flush();
+}
+
+void TRtfReader::ReadWholeGroupText(std::string* Text, std::u16string* Wide) {
+  ReadRtfGroupText(Text, Wide, 0);
+  if (Tokens.Peek().Is(TRtfTokenKind::GroupEnd)) Tokens.Next();
 }
 
 // ---- state -----------------------------------------------------------------------------------
@@ -686,8 +521,13 @@ void TRtfReader::AppendPlainRun(const std::uint8_t* Bytes, std::int32_t Count) {
     AppendText(Bytes, Count);
     return;
   }
-  if (IsDoubleByte(CurrentCodePage())) {
+  const std::uint32_t cp = CurrentCodePage();
+  if (IsDoubleByte(cp)) {
     AppendDoubleByteText(Bytes, Count);
+    return;
+  }
+  if (cp == TranscodedPage) {
+    AppendTranscodedText(Bytes, Count, cp);
     return;
   }
   TPar* par = c.CurrentPar;
@@ -695,8 +535,56 @@ void TRtfReader::AppendPlainRun(const std::uint8_t* Bytes, std::int32_t Count) {
   par->CharText.Append(Bytes, Count);
 }
 
-bool TRtfReader::IsDoubleByte(std::uint32_t CodePage) {
-  return CodePage == 932 || CodePage == 936 || CodePage == 949 || CodePage == 950;
+void TRtfReader::ApplyUnknownWord(const TRtfWordToken& Word) {
+  const std::string_view w(Word.Text, static_cast<std::size_t>(Word.WordLen));
+  // The code page of fonts without a character set of their own: ansicpg N,
+  // pc (437) and pca (850).
+  std::uint32_t cp = 0;
+  if (w == "ansicpg") {
+    const std::int32_t n = ControlWordParam(Word);
+    if ((n >= 1250 && n <= 1258) || n == 874 || IsDoubleByte(static_cast<std::uint32_t>(n))) cp = static_cast<std::uint32_t>(n);
+  } else if (w == "pc") {
+    cp = 437;
+  } else if (w == "pca") {
+    cp = 850;
+  } else if (w == "nestcell") {
+    // The model has one level of tables: each cell of a nested table becomes
+    // a paragraph of its own inside the outer cell.
+    ParagraphEnd(rw_par);
+  }
+  if (cp) HeaderCodePage = cp;
+}
+
+void TRtfReader::ReadTextBox() {
+  // The text of a shape's text box stands in paragraphs of its own.
+  if (c.CurrentPar->GetLength() > 0) ParagraphEnd(rw_par);
+  SaveRtfState();
+  ParseGroupContents(true);
+  if (c.CurrentPar->GetLength() > 0) ParagraphEnd(rw_par);
+}
+
+void TRtfReader::AppendTranscodedText(const std::uint8_t* Bytes, std::int32_t Count, std::uint32_t CodePage) {
+  // Each character is stored as a byte of the font's own code page (1252)
+  // when it has one there, else as a 16-bit character.
+  const std::u16string wide =
+      AnsiToWide(std::string_view(reinterpret_cast<const char*>(Bytes), static_cast<std::size_t>(Count)), CodePage);
+  for (const char16_t ch : wide) {
+    if (ch < 0x80) {
+      AppendWideChar(ch);
+      continue;
+    }
+    bool lost = false;
+    const std::string narrow = WideToAnsi(std::u16string_view(&ch, 1), 1252, &lost);
+    const auto b = narrow.size() == 1 && !lost ? static_cast<std::uint8_t>(narrow[0]) : std::uint8_t{0};
+    if (b >= 0x80 && isTextByte(b)) {
+      c.CurrentPar->Content.AppendByte(b);
+      c.CurrentPar->CharText.AppendByte(b);
+    } else if (const std::uint8_t special = b ? specialOfByte(b) : 0) {
+      AppendSpecialChar(special);
+    } else {
+      AppendWideChar(ch);
+    }
+  }
 }
 
 void TRtfReader::AppendWideChar(char16_t Ch) {
@@ -743,9 +631,16 @@ void TRtfReader::AppendDoubleByteText(const std::uint8_t* Bytes, std::int32_t Co
 }
 
 void TRtfReader::AppendText(const std::uint8_t* Bytes, std::int32_t Count) {
-  if (!(Flags & rfMac) && IsDoubleByte(CurrentCodePage())) {
-    AppendDoubleByteText(Bytes, Count);
-    return;
+  if (!(Flags & rfMac)) {
+    const std::uint32_t cp = CurrentCodePage();
+    if (IsDoubleByte(cp)) {
+      AppendDoubleByteText(Bytes, Count);
+      return;
+    }
+    if (cp == TranscodedPage) {
+      AppendTranscodedText(Bytes, Count, cp);
+      return;
+    }
   }
   const std::uint8_t* src = Bytes;
   if (Flags & rfMac) {
@@ -774,7 +669,9 @@ std::uint32_t TRtfReader::CodePageOfFontNumber(std::int32_t Font) const {
   if (Font == CodePageFont) return CodePageOfLastFont;
   const TRegFont* font = GetFontManager()->GetFont(Font);
   UINT cp = 1252;
-  if (font && font->Charset != SYMBOL_CHARSET) {
+  if (TranscodedFonts.count(Font)) {
+    cp = TranscodedPage;
+  } else if (font && font->Charset != SYMBOL_CHARSET) {
     cp = CharsetToCodePage(static_cast<std::uint8_t>(font->Charset));
     if (!cp) cp = 1252;
   }
@@ -783,7 +680,6 @@ std::uint32_t TRtfReader::CodePageOfFontNumber(std::int32_t Font) const {
   return cp;
 }
 
-std::uint32_t TRtfReader::CurrentCodePage() const { return CodePageOfFontNumber(CharFmt.Font); }
 
 void TRtfReader::ReadUnicodeChar(std::int32_t Value) {
   const auto ch = static_cast<char16_t>(static_cast<std::uint16_t>(Value));
@@ -808,31 +704,7 @@ void TRtfReader::ReadUnicodeChar(std::int32_t Value) {
     }
   }
   // 3. The fallback.
-  for (std::int32_t k = 0; k < Uc;) {
-    Refill();
-    if (AtEnd()) break;
-    const std::uint8_t b = At();
-    if (b == '}') break;
-    if (b == '{') {
-      SkipGroupAt();
-      continue;
-    }
-    if (b == '\\') {
-      const std::uint8_t next = At(1);
-      if (isLetter(next)) {
-        TRtfWordToken token;
-        ScanWord(1, token);
-        c.Pos += 1 + token.End;
-        SkipBinary(token);
-        continue;
-      }
-      c.Pos += std::min(next == '\'' ? 4 : 2, c.Limit - c.Pos);
-      ++k;
-      continue;
-    }
-    ++c.Pos;
-    if (b >= 32) ++k;
-  }
+  Tokens.SkipFallback(Uc);
   // 4.
   if (Flags & rfSkipText) return;
   if (cp == NoCodePage) {
@@ -899,55 +771,43 @@ void TRtfReader::EndParagraph() {
 void TRtfReader::ReadHexData(std::vector<std::uint8_t>& Data) {
   int pending = -1;  // the first digit of a pair cut by a line break
   for (;;) {
-    Refill();
-    if (AtEnd()) return;
-    const std::uint8_t b = At();
-    if (isHexDigit(b)) {
+    const TRtfToken t = Tokens.Next();
+    switch (t.Kind) {
+      case TRtfTokenKind::End:
+      case TRtfTokenKind::GroupEnd: return;
+      case TRtfTokenKind::GroupStart: Tokens.SkipGroup(); continue;
+      case TRtfTokenKind::Text: break;
+      default: continue;
+    }
+    const std::uint8_t* p = t.Bytes;
+    for (std::int32_t i = 0; i < t.Count;) {
+      if (!isHexDigit(p[i])) {
+        ++i;
+        continue;
+      }
       if (pending >= 0) {
-        Data.push_back(static_cast<std::uint8_t>(pending << 4 | hexValue(b)));
+        Data.push_back(static_cast<std::uint8_t>(pending << 4 | hexValue(p[i])));
         pending = -1;
-        ++c.Pos;
+        ++i;
         continue;
       }
       // Whole pairs of digits at once.
       std::int32_t n = 0;
-      const std::int32_t avail = c.Limit - c.Pos;
-      while (n < avail && isHexDigit(At(n))) ++n;
+      while (i + n < t.Count && isHexDigit(p[i + n])) ++n;
       const std::int32_t pairs = n / 2;
       if (Data.size() + static_cast<std::size_t>(pairs) > maxBinaryData)
         throw EFormatError("The RTF data holds a picture that is too large.");
       if (pairs > 0) {
         const std::size_t old = Data.size();
         Data.resize(old + static_cast<std::size_t>(pairs));
-        const char* cursor = Here();
-        HexToBytes(cursor, Here() + pairs * 2, Data.data() + old, pairs);
-        c.Pos += pairs * 2;
+        const char* cursor = reinterpret_cast<const char*>(p + i);
+        HexToBytes(cursor, cursor + pairs * 2, Data.data() + old, pairs);
+        i += pairs * 2;
       }
       if (n % 2) {
-        pending = hexValue(At());
-        ++c.Pos;
+        pending = hexValue(p[i]);
+        ++i;
       }
-      continue;
     }
-    if (b == '}') {
-      ++c.Pos;
-      return;
-    }
-    if (b == '{') {
-      SkipGroupAt();
-      continue;
-    }
-    if (b == '\\') {
-      if (isLetter(At(1))) {
-        TRtfWordToken token;
-        ScanWord(1, token);
-        c.Pos += 1 + token.End;
-        SkipBinary(token);
-        continue;
-      }
-      c.Pos += std::min(2, c.Limit - c.Pos);
-      continue;
-    }
-    ++c.Pos;
   }
 }

@@ -1,6 +1,6 @@
 #pragma once
 // The working state of one RTF read, shared by the reader's modules: the
-// tokenizer and group parser (RtfReader.cpp), the control words
+// group parser (RtfReader.cpp) over the tokens of RtfTokenizer.h, the control words
 // (RtfReaderWords.cpp), the destinations that carry content
 // (RtfDestinations.cpp) and the shared tables (RtfTables.cpp).
 #include <array>
@@ -15,6 +15,7 @@
 #include "document/model/Tabs.h"
 #include "files/ImportServices.h"
 #include "files/LoadDriver.h"
+#include "files/rtf/RtfTokenizer.h"
 #include "files/rtf/RtfWords.h"
 
 class TAutoList;
@@ -75,8 +76,7 @@ struct TRtfLevel {
   void ApplyTo(TListLevel& Level) const;
 };
 
-// Letters of control words and hexadecimal digits.
-inline bool isLetter(std::uint8_t c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
+// Hexadecimal digits (of picture data).
 inline bool isHexDigit(std::uint8_t c) {
   return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
 }
@@ -85,9 +85,6 @@ inline int hexValue(std::uint8_t c) {
   if (c >= 'a' && c <= 'f') return c - 'a' + 10;
   return c - 'A' + 10;
 }
-
-// Groups nested deeper than this (counted in the reader's own calls) are skipped.
-constexpr std::int32_t MaxRtfDepth = 240;
 
 class TRtfReader {
  public:
@@ -102,44 +99,27 @@ class TRtfReader {
   TLoadContext& c;
   TDoc& doc;
 
-  // ---- input (RtfReader.cpp) -------------------------------------------------------------
-  // Refills when fewer than 32 unread bytes remain and the input goes on.
-  void Refill() {
-    if (!c.AllRead && c.Limit - c.Pos < ReadAheadMin) RefillBuffer();
-  }
-  void RefillBuffer();
-  bool AtEnd() const { return c.Pos >= c.Limit; }
-  // The byte K places after the read position, 0 beyond the input.
-  std::uint8_t At(std::int32_t K = 0) const { return c.Pos + K < c.Limit ? c.Buffer[c.Pos + K] : 0; }
-  const char* Here() const { return reinterpret_cast<const char*>(c.Buffer + c.Pos); }
-  const char* InputEnd() const { return reinterpret_cast<const char*>(c.Buffer + c.Limit); }
-  // Scans the control word whose first letter is K bytes ahead; the word id (-1 unknown).
-  std::int32_t ScanWord(std::int32_t K, TRtfWordToken& Token);
-  // Steps over N bytes of the input, refilling as it goes (binary data).
-  void SkipBytes(std::int64_t N);
-  // Whether an unknown word is "bin"; if so its data is stepped over.
-  bool SkipBinary(const TRtfWordToken& Token);
+  // The input, as tokens.
+  TRtfTokenizer Tokens;
 
   // ---- the group parser (RtfReader.cpp) ---------------------------------------------------
-  // At an opening brace (or, for the top level, at the first byte).
+  // After the opening brace of a group (or, for the top level, at the start).
   void ParseRtfGroup(bool SaveState);
-  // The contents of a group whose opening brace and first word are read, up to
-  // and including its closing brace; restores the state when Saved.
+  // The contents of a group up to and including its closing brace; restores
+  // the state when Saved.
   void ParseGroupContents(bool Saved);
-  // At "{\*": hands the group to the destination readers.
+  // After "{\*": hands the group to the destination readers.
   void ParseStarGroup();
-  // At an opening brace inside a table or destination: a "{\*" group or a
-  // group that starts with a destination word goes to its reader; any other
-  // group is skipped.
-  void ParseNestedGroupAt();
+  // After the opening brace of a group inside a table or destination: a "{\*"
+  // group or a group that starts with a destination word goes to its reader;
+  // any other group is skipped.
+  void ParseNestedGroup(const TRtfToken& Start);
   void DispatchRtfDestination(std::int32_t WordId, const TRtfWordToken& Token);
-  // Skips the rest of the group the read position is in (after its opening
-  // brace), its closing brace included.
-  void SkipRtfGroup();
-  // At an opening brace: skips the group.
-  void SkipGroupAt();
-  // The text up to the closing brace of the current group (left unread).
+  // The text up to the closing brace of the current group (left unread), or
+  // up to and including StopChar.
   void ReadRtfGroupText(std::string* Text, std::u16string* Wide, char StopChar);
+  // The text of the rest of the group, its closing brace read too.
+  void ReadWholeGroupText(std::string* Text, std::u16string* Wide);
   void SaveRtfState();
   void RestoreRtfState();
   void ReadUnicodeChar(std::int32_t Value);
@@ -152,15 +132,28 @@ class TRtfReader {
   // keeps 8-bit text in single-byte code pages only, so each character
   // becomes a 16-bit character; a lead byte waits for its trail byte, which
   // may come in the next run (an escaped brace or backslash).
-  static bool IsDoubleByte(std::uint32_t CodePage);
+  static bool IsDoubleByte(std::uint32_t CodePage) {
+    return CodePage == 932 || CodePage == 936 || CodePage == 949 || CodePage == 950;
+  }
   void AppendDoubleByteText(const std::uint8_t* Bytes, std::int32_t Count);
   void AppendWideChar(char16_t Ch);
+  // Words outside the vocabulary that the body still reads: the code page
+  // the header names (ansicpg, pc, pca) for fonts without a character set of
+  // their own, and the cell end of a nested table (nestcell).
+  void ApplyUnknownWord(const TRtfWordToken& Word);
+  // The text of a shape's text box ({\shptxt ...}), in paragraphs of its own.
+  void ReadTextBox();
+  // Text in a code page no character set stands for (850): converted
+  // character by character.
+  void AppendTranscodedText(const std::uint8_t* Bytes, std::int32_t Count, std::uint32_t CodePage);
   void AppendRecord(std::uint8_t Code, std::int32_t Value);
   // The common tail of every paragraph end.
   void EndParagraph();
   void FlushPendingTabs(TParFormat& Format);
   // The code page in which the current font's text bytes are read.
-  std::uint32_t CurrentCodePage() const;
+  std::uint32_t CurrentCodePage() const {
+    return CharFmt.Font == CodePageFont ? CodePageOfLastFont : CodePageOfFontNumber(CharFmt.Font);
+  }
   std::uint32_t CodePageOfFontNumber(std::int32_t Font) const;
   // Reads the hexadecimal data of a picture or object group up to its end.
   void ReadHexData(std::vector<std::uint8_t>& Data);
@@ -232,7 +225,6 @@ class TRtfReader {
   std::int32_t Uc = 1;
   std::vector<TRtfGroupState> Stack;
   std::uint16_t Flags = 0;
-  std::int32_t Depth = 0;
   std::vector<TDocFontInfo> Fonts;
   std::int32_t DefaultFont = 0;  // the default font entry's font
   bool FontsSorted = true;
@@ -277,7 +269,6 @@ class TRtfReader {
   // List numbers (ls) to the reference ids of the document lists that hold them.
   std::unordered_map<std::int32_t, std::int32_t> ListIds;
   bool ListIdsStale = true;
-  std::vector<std::uint8_t> Decoded;  // hex escapes of one step
   std::vector<std::uint8_t> MacText;
   // The large blocks a finished paragraph gives up for the next one (it keeps
   // blocks of its exact size): paragraphs grow without reallocating, and the
@@ -285,20 +276,11 @@ class TRtfReader {
   TMemory SpareContent, SpareText;
   mutable std::int32_t CodePageFont = FormatUnset;
   mutable std::uint32_t CodePageOfLastFont = 1252;
+  std::uint32_t HeaderCodePage = 1252;
+  // Fonts whose text is in TranscodedPage (a code page without a character set).
+  std::unordered_set<std::int32_t> TranscodedFonts;
+  static constexpr std::uint32_t TranscodedPage = 850;
   std::int32_t LeadByte = -1;
   std::uint32_t LeadCodePage = 0;
   const TPar* LeadPar = nullptr;
-};
-
-// A guard for the reader's nesting depth: Ok() is false past MaxRtfDepth.
-class TRtfDepth {
- public:
-  explicit TRtfDepth(TRtfReader& Reader) : r(Reader) { ++r.Depth; }
-  ~TRtfDepth() { --r.Depth; }
-  TRtfDepth(const TRtfDepth&) = delete;
-  TRtfDepth& operator=(const TRtfDepth&) = delete;
-  bool Ok() const { return r.Depth <= MaxRtfDepth; }
-
- private:
-  TRtfReader& r;
 };

@@ -226,6 +226,11 @@ void TRtfReader::ParagraphEnd(std::int32_t WordId) {
         par();
         return;
       }
+      // A paragraph ended by a cell end is in the table, whether or not it said so.
+      if (!(Flags & rfStyle)) {
+        CurrentParFormat().InTable = 1;
+        doc.HasTables = 1;
+      }
       AppendRecord(ccCellEnd, 0);
       c.CurrentPar->CharText.AppendByte(ctCellEnd);
       ++CellEnds;

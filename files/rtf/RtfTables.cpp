@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "core/text/FontManager.h"
+#include "core/utils/Locale.h"
 #include "document/model/AutoList.h"
 #include "document/model/Doc.h"
 #include "document/model/DocObjects.h"
@@ -26,6 +27,14 @@ constexpr std::size_t maxListTableLists = 16384;
 constexpr std::int32_t maxDocLists = 32768;
 // A style's name is cut to this many characters; a level text too.
 constexpr std::size_t maxNameLength = 255;
+
+// Whether a token is text of spaces only.
+bool isSpaces(const TRtfToken& t) {
+  if (t.Kind != TRtfTokenKind::Text) return false;
+  for (std::int32_t i = 0; i < t.Count; ++i)
+    if (t.Bytes[i] != ' ') return false;
+  return true;
+}
 
 void trimName(std::string& name) {
   while (!name.empty()) {
@@ -48,60 +57,42 @@ void TRtfReader::ReadFontTable() {
     if (!e.Name.empty() && listed.size() < maxFontEntries) listed.push_back(e);
     e = TDocFontInfo{};
   };
-  // One entry; Braced when it has a group of its own. The read position is
-  // after its opening brace, or at its first byte.
+  // One entry; Braced when it has a group of its own. The tokens start after
+  // its opening brace, or at its first token.
   auto readEntry = [&](bool braced) {
     TDocFontInfo e;
     std::int32_t nesting = 0;  // nested groups entered inside the entry
     for (;;) {
-      Refill();
-      if (AtEnd()) break;
-      const std::uint8_t b = At();
-      if (b == '\r' || b == '\n') {
-        ++c.Pos;
-        continue;
-      }
-      if (b == '}') {
+      const TRtfToken& next = Tokens.Peek();
+      if (next.Kind == TRtfTokenKind::End) break;
+      if (next.Kind == TRtfTokenKind::GroupEnd) {
         if (nesting > 0) {
           --nesting;
-          ++c.Pos;
+          Tokens.Next();
           continue;
         }
-        if (braced) ++c.Pos;
+        if (braced) Tokens.Next();
         break;
       }
-      if (b == '{') {
-        if (IsStarGroup(Here(), InputEnd())) {
-          SkipGroupAt();
-          continue;
-        }
-        if (nesting >= MaxRtfDepth) {
-          SkipGroupAt();
+      if (next.Kind == TRtfTokenKind::GroupStart) {
+        if (Tokens.Next().Star || nesting >= MaxRtfDepth) {
+          Tokens.SkipGroup();
           continue;
         }
         ++nesting;
-        ++c.Pos;
         continue;
       }
-      if (b == '\\') {
-        if (isLetter(At(1))) {
-          TRtfWordToken token;
-          const std::int32_t id = ScanWord(1, token);
-          c.Pos += 1 + token.End;
-          if (id == rw_f) {
-            e.RtfNumber = ControlWordParam(token);
-          } else if (id == rw_fcharset) {
-            const std::int32_t cs = ControlWordParam(token);
-            e.Charset = cs == 77 ? 0 : cs;
-          } else if (id < 0) {
-            SkipBinary(token);
-          }
-          continue;
+      if (next.Kind == TRtfTokenKind::Word) {
+        const TRtfToken t = Tokens.Next();
+        if (t.WordId == rw_f) {
+          e.RtfNumber = t.Param();
+        } else if (t.WordId == rw_fcharset) {
+          const std::int32_t cs = t.Param();
+          e.Charset = cs == 77 ? 0 : cs;
         }
-        if (nesting > 0) {
-          ++c.Pos;
-          continue;
-        }
+        continue;
+      }
+      if (next.Kind != TRtfTokenKind::Text && nesting == 0) {
         // A control symbol (a hex escape) at the entry's own level: the rest of the name.
         std::string rest;
         ReadRtfGroupText(&rest, nullptr, ';');
@@ -109,17 +100,9 @@ void TRtfReader::ReadFontTable() {
         if (braced) {
           // Up to and over the entry's closing brace.
           for (;;) {
-            Refill();
-            if (AtEnd()) break;
-            if (At() == '}') {
-              ++c.Pos;
-              break;
-            }
-            if (At() == '{') {
-              SkipGroupAt();
-              continue;
-            }
-            ++c.Pos;
+            const TRtfToken t = Tokens.Next();
+            if (t.Kind == TRtfTokenKind::End || t.Kind == TRtfTokenKind::GroupEnd) break;
+            if (t.Kind == TRtfTokenKind::GroupStart) Tokens.SkipGroup();
           }
         }
         break;
@@ -131,49 +114,65 @@ void TRtfReader::ReadFontTable() {
         continue;
       }
       // An entry without braces: its name runs to a ";", which ends it.
-      if (b == ';') {
-        ++c.Pos;
+      const TRtfToken t = Tokens.Next();
+      const auto* stop = static_cast<const std::uint8_t*>(std::memchr(t.Bytes, ';', static_cast<std::size_t>(t.Count)));
+      const auto n = stop ? static_cast<std::int32_t>(stop - t.Bytes) : t.Count;
+      e.Name.append(reinterpret_cast<const char*>(t.Bytes), static_cast<std::size_t>(n));
+      if (stop) {
+        Tokens.UnreadText(t, t.Count - n - 1);
         break;
       }
-      const std::uint8_t* p = c.Buffer + c.Pos;
-      std::int32_t n = 0;
-      const std::int32_t avail = c.Limit - c.Pos;
-      while (n < avail && p[n] >= 32 && p[n] != ';' && p[n] != '\\' && p[n] != '{' && p[n] != '}') ++n;
-      e.Name.append(reinterpret_cast<const char*>(p), static_cast<std::size_t>(std::max(n, 1)));
-      c.Pos += std::max(n, 1);
     }
     endEntry(e);
   };
 
   for (;;) {
-    Refill();
-    if (AtEnd()) break;
-    const std::uint8_t b = At();
-    if (b == '}') {
-      ++c.Pos;
+    const TRtfToken& next = Tokens.Peek();
+    if (next.Kind == TRtfTokenKind::End) break;
+    if (next.Kind == TRtfTokenKind::GroupEnd) {
+      Tokens.Next();
       break;
     }
-    if (b == '\r' || b == '\n' || b == ' ') {
-      ++c.Pos;
-      continue;
-    }
-    if (b == '{') {
-      if (IsStarGroup(Here(), InputEnd())) {
-        SkipGroupAt();
+    if (next.Kind == TRtfTokenKind::GroupStart) {
+      if (Tokens.Next().Star) {
+        Tokens.SkipGroup();
         continue;
       }
-      ++c.Pos;
       readEntry(true);
       continue;
+    }
+    if (next.Kind == TRtfTokenKind::Text && next.Bytes[0] == ' ') {
+      // Spaces between entries.
+      const TRtfToken t = Tokens.Next();
+      std::int32_t n = 0;
+      while (n < t.Count && t.Bytes[n] == ' ') ++n;
+      if (n == t.Count) continue;
+      Tokens.UnreadText(t, t.Count - n);
     }
     readEntry(false);
   }
 
   // 4. The fonts named become fonts of the font manager.
   TFontManager* fm = GetFontManager();
+  // A font without a character set of its own (none given, or the default
+  // set 1) reads its text in the code page the header names, unless it is a
+  // symbol font.
+  std::int32_t headerCharset = -1;
+  if (HeaderCodePage != 1252 && HeaderCodePage != TranscodedPage) headerCharset = CodePageToCharset(HeaderCodePage);
   for (TDocFontInfo& e : listed) {
     e.Font = fm->FindOrAddFont(e.Name, e.Charset == FormatUnset ? AnyCharset : e.Charset, true);
     if (e.Font < 0) e.Font = DefaultCharFormat.Font;
+    if (HeaderCodePage == 1252 || (e.Charset != FormatUnset && e.Charset != 1)) continue;
+    const TRegFont* reg = fm->GetFont(e.Font);
+    const TFontFamily* family = reg ? fm->GetFamily(reg->Family) : nullptr;
+    if (!reg || reg->Charset == SYMBOL_CHARSET || (family && family->Charset == SYMBOL_CHARSET)) continue;
+    if (headerCharset >= 0) {
+      const std::int32_t font = fm->FindOrAddFont(e.Name, headerCharset, true);
+      if (font >= 0) e.Font = font;
+    } else if (HeaderCodePage == TranscodedPage) {
+      TranscodedFonts.insert(e.Font);
+      CodePageFont = FormatUnset;
+    }
   }
   if (!listed.empty()) {
     const TDocFontInfo& first = listed.front();
@@ -181,7 +180,9 @@ void TRtfReader::ReadFontTable() {
     std::int32_t current = first.Font;
     const TRegFont* reg = fm->GetFont(first.Font);
     const TFontFamily* family = reg ? fm->GetFamily(reg->Family) : nullptr;
-    if (reg && !(family && family->Charset == SYMBOL_CHARSET)) {
+    // A first font that reads in the header's code page stays as it is.
+    const bool headerFont = HeaderCodePage != 1252 && (first.Charset == FormatUnset || first.Charset == 1);
+    if (reg && !headerFont && !(family && family->Charset == SYMBOL_CHARSET)) {
       const std::int32_t plain = fm->GetFontForCharset(reg->FaceId, 0);
       if (plain >= 0) current = plain;
     }
@@ -200,35 +201,26 @@ void TRtfReader::ReadColorTable() {
   std::int32_t rgb[3] = {0, 0, 0};
   bool any = false;
   for (;;) {
-    Refill();
-    if (AtEnd()) break;
-    const std::uint8_t b = At();
-    if (b == '}') {
-      ++c.Pos;
-      break;
-    }
-    if (b == ';') {
-      ++c.Pos;
-      if (Colors.size() < maxColors) Colors.push_back(any ? rgb[0] + 256 * rgb[1] + 65536 * rgb[2] : AutoColor);
-      rgb[0] = rgb[1] = rgb[2] = 0;
-      any = false;
+    const TRtfToken t = Tokens.Next();
+    if (t.Kind == TRtfTokenKind::End || t.Kind == TRtfTokenKind::GroupEnd) break;
+    if (t.Kind == TRtfTokenKind::Text) {
+      for (std::int32_t i = 0; i < t.Count; ++i) {
+        if (t.Bytes[i] != ';') continue;
+        if (Colors.size() < maxColors) Colors.push_back(any ? rgb[0] + 256 * rgb[1] + 65536 * rgb[2] : AutoColor);
+        rgb[0] = rgb[1] = rgb[2] = 0;
+        any = false;
+      }
       continue;
     }
-    if (b == '{') {
-      SkipGroupAt();
+    if (t.Kind == TRtfTokenKind::GroupStart) {
+      Tokens.SkipGroup();
       continue;
     }
-    if (b == '\\' && isLetter(At(1))) {
-      TRtfWordToken token;
-      const std::int32_t id = ScanWord(1, token);
-      c.Pos += 1 + token.End;
+    if (t.Kind == TRtfTokenKind::Word) {
       any = true;
-      const int slot = id == rw_red ? 0 : id == rw_green ? 1 : id == rw_blue ? 2 : -1;
-      if (slot >= 0) rgb[slot] = ((ControlWordParam(token) % 256) + 256) % 256;
-      if (id < 0) SkipBinary(token);
-      continue;
+      const int slot = t.WordId == rw_red ? 0 : t.WordId == rw_green ? 1 : t.WordId == rw_blue ? 2 : -1;
+      if (slot >= 0) rgb[slot] = ((t.Param() % 256) + 256) % 256;
     }
-    ++c.Pos;
   }
 }
 
@@ -251,24 +243,13 @@ void TRtfReader::ReadStyleSheet() {
   doc.Styles = owned.release();
   // 3.
   for (;;) {
-    Refill();
-    if (AtEnd()) break;
-    const std::uint8_t b = At();
-    if (b == '}') {
-      ++c.Pos;
-      break;
-    }
-    if (b == '{') {
-      TRtfDepth depth(*this);
-      if (!depth.Ok() || list->Count() >= maxStyles) {
-        SkipGroupAt();
-        continue;
-      }
-      c.Pos += IsStarGroup(Here(), InputEnd()) ? 3 : 1;
+    const TRtfToken t = Tokens.Next();
+    if (t.Kind == TRtfTokenKind::End || t.Kind == TRtfTokenKind::GroupEnd) break;
+    if (t.Kind != TRtfTokenKind::GroupStart) continue;
+    if (list->Count() >= maxStyles)
+      Tokens.SkipGroup();
+    else
       ReadStyleEntry();
-      continue;
-    }
-    ++c.Pos;
   }
   // 4. Names for unnamed styles, then the numbers of the file become indices.
   std::int32_t next = 1;
@@ -309,65 +290,59 @@ void TRtfReader::ReadStyleEntry() {
   bool isChar = false, isSection = false, hasNumber = false, drop = false;
   std::int32_t number = 0;
   for (;;) {
-    Refill();
-    if (AtEnd()) break;
-    const std::uint8_t b = At();
-    if (b == '\r' || b == '\n' || b == ' ') {
-      ++c.Pos;
-      continue;
-    }
-    if (b == '}') {
-      ++c.Pos;
+    const TRtfToken& next = Tokens.Peek();
+    if (next.Kind == TRtfTokenKind::End) break;
+    if (next.Kind == TRtfTokenKind::GroupEnd) {
+      Tokens.Next();
       break;
     }
-    if (b == '\\' && isLetter(At(1))) {
-      TRtfWordToken token;
-      const std::int32_t id = ScanWord(1, token);
-      c.Pos += 1 + token.End;
-      switch (id) {
+    if (next.Kind == TRtfTokenKind::Text && next.Bytes[0] == ' ') {
+      const TRtfToken t = Tokens.Next();
+      std::int32_t n = 0;
+      while (n < t.Count && t.Bytes[n] == ' ') ++n;
+      if (n == t.Count) continue;
+      // The name starts after the spaces.
+      Tokens.UnreadText(t, t.Count - n);
+    } else if (next.Kind == TRtfTokenKind::Word) {
+      const TRtfToken t = Tokens.Next();
+      switch (t.WordId) {
         case rw_cs:
           isChar = true;
-          style->FileNumber = ControlWordParam(token);
+          style->FileNumber = t.Param();
           break;
         case rw_ds: isSection = true; break;
-        case rw_sbasedon: style->BasedOn = ControlWordParam(token); break;
-        case rw_snext: style->NextStyle = ControlWordParam(token); break;
+        case rw_sbasedon: style->BasedOn = t.Param(); break;
+        case rw_snext: style->NextStyle = t.Param(); break;
         case rw_s:
-          number = ControlWordParam(token);
+          number = t.Param();
           style->ParFormat.StyleIndex = number;
           hasNumber = true;
           break;
-        case -1: SkipBinary(token); break;
-        default: HandleRtfControlWord(token, id, style->CharFormat, style->ParFormat); break;
+        case -1: break;
+        default: HandleRtfControlWord(t.Word, t.WordId, style->CharFormat, style->ParFormat); break;
       }
       continue;
-    }
-    if (IsStarGroup(Here(), InputEnd())) {
-      const std::int32_t save = c.Pos;
-      c.Pos += 3;
-      while (At() == ' ' || At() == '\r' || At() == '\n') ++c.Pos;
-      std::int32_t id = -1;
-      if (At() == '\\' && isLetter(At(1))) {
-        TRtfWordToken token;
-        id = ScanWord(1, token);
-        if (id == rw_keycode || id == rw_pn || id == rw_stloverrides) c.Pos += 1 + token.End;
-      }
-      if (id == rw_keycode) {
+    } else if (next.Kind == TRtfTokenKind::GroupStart && next.Star) {
+      Tokens.Next();
+      while (Tokens.Peek().Is(TRtfTokenKind::Text) && isSpaces(Tokens.Peek())) Tokens.Next();
+      const TRtfToken& first = Tokens.Peek();
+      if (first.IsWord(rw_keycode)) {
+        Tokens.Next();
         ReadKeyCode();
-      } else if (id == rw_pn) {
+      } else if (first.IsWord(rw_pn)) {
+        Tokens.Next();
         ReadParagraphNumbering();
-      } else if (id == rw_stloverrides) {
+      } else if (first.IsWord(rw_stloverrides)) {
+        Tokens.Next();
         ReadStyleOverrides();
       } else {
-        c.Pos = save;
-        SkipGroupAt();
+        Tokens.SkipGroup();
       }
       continue;
     }
     // 5. The name runs to the entry's closing brace.
     std::string name;
-    ReadRtfGroupText(&name, nullptr, 0);
-    if (At() == '}') ++c.Pos;
+    ReadWholeGroupText(&name, nullptr);
     while (!name.empty() && name.back() == ';') name.pop_back();
     if (name.size() > maxNameLength) name.resize(maxNameLength);
     style->Name = style->DisplayName = name;
@@ -401,38 +376,22 @@ void TRtfReader::ReadStyleEntry() {
 void TRtfReader::ReadKeyCode() {
   std::int32_t modifiers = 0, key = 0;
   for (;;) {
-    Refill();
-    if (AtEnd()) break;
-    const std::uint8_t b = At();
-    if (b == '}') {
-      ++c.Pos;
-      break;
+    const TRtfToken t = Tokens.Next();
+    if (t.Kind == TRtfTokenKind::End || t.Kind == TRtfTokenKind::GroupEnd) break;
+    switch (t.Kind) {
+      case TRtfTokenKind::Word:
+        if (t.WordId == rw_shift) modifiers |= 1;
+        else if (t.WordId == rw_ctrl) modifiers |= 4;
+        else if (t.WordId == rw_alt) modifiers |= 2;
+        else if (t.WordId == rw_fn) key = std::clamp(t.Param(), 0, 144) + 111;
+        break;
+      case TRtfTokenKind::GroupStart: Tokens.SkipGroup(); break;
+      case TRtfTokenKind::Text:
+      case TRtfTokenKind::HexBytes:
+        if (t.Count > 0) key = t.Bytes[t.Count - 1];
+        break;
+      default: break;
     }
-    if (b == '\\') {
-      if (isLetter(At(1))) {
-        TRtfWordToken token;
-        const std::int32_t id = ScanWord(1, token);
-        c.Pos += 1 + token.End;
-        if (id == rw_shift) modifiers |= 1;
-        else if (id == rw_ctrl) modifiers |= 4;
-        else if (id == rw_alt) modifiers |= 2;
-        else if (id == rw_fn) key = std::clamp(ControlWordParam(token), 0, 144) + 111;
-        else if (id < 0) SkipBinary(token);
-        continue;
-      }
-      c.Pos += std::min(2, c.Limit - c.Pos);
-      continue;
-    }
-    if (b == '\r' || b == '\n') {
-      ++c.Pos;
-      continue;
-    }
-    if (b == '{') {
-      SkipGroupAt();
-      continue;
-    }
-    key = b;
-    ++c.Pos;
   }
   if (CurStyle) CurStyle->HotKey = key ? modifiers | (key & 0xFF) << 8 : 0;
 }
@@ -446,28 +405,12 @@ void TRtfReader::ReadStyleOverrides() {
     CurStyle->CharFormat = UnsetCharFormat;
   }
   for (;;) {
-    Refill();
-    if (AtEnd()) break;
-    const std::uint8_t b = At();
-    if (b == '}') {
-      ++c.Pos;
-      break;
-    }
-    if (b == '{') {
-      SkipGroupAt();
-      continue;
-    }
-    if (b == '\\' && isLetter(At(1))) {
-      TRtfWordToken token;
-      const std::int32_t id = ScanWord(1, token);
-      c.Pos += 1 + token.End;
-      if (id >= 0 && CurStyle)
-        HandleRtfControlWord(token, id, CurStyle->CharFormat, CurStyle->ParFormat);
-      else if (id < 0)
-        SkipBinary(token);
-      continue;
-    }
-    c.Pos += b == '\\' ? std::min(2, c.Limit - c.Pos) : 1;
+    const TRtfToken t = Tokens.Next();
+    if (t.Kind == TRtfTokenKind::End || t.Kind == TRtfTokenKind::GroupEnd) break;
+    if (t.Kind == TRtfTokenKind::GroupStart)
+      Tokens.SkipGroup();
+    else if (t.Kind == TRtfTokenKind::Word && t.WordId >= 0 && CurStyle)
+      HandleRtfControlWord(t.Word, t.WordId, CurStyle->CharFormat, CurStyle->ParFormat);
   }
 }
 
@@ -485,7 +428,7 @@ void TRtfReader::ReadListTable() {
 
 void TRtfReader::ReadList() {
   if (ListTable.size() >= maxListTableLists) {
-    SkipRtfGroup();
+    Tokens.SkipGroup();
     return;
   }
   ListTable.push_back(new TAutoList());
@@ -510,44 +453,33 @@ void TRtfReader::ReadListLevel() {
   for (std::int32_t i = 0; i < PendingTabs.Count(); ++i) tabs.push_back(PendingTabs.GetStop(i));
   const std::int32_t tabKind = TabKind, tabLeader = TabLeader;
   for (;;) {
-    Refill();
-    if (AtEnd()) break;
-    const std::uint8_t b = At();
-    if (b == '}') {
-      ++c.Pos;
-      break;
+    const TRtfToken t = Tokens.Next();
+    if (t.Kind == TRtfTokenKind::End || t.Kind == TRtfTokenKind::GroupEnd) break;
+    if (t.Kind == TRtfTokenKind::GroupStart) {
+      ParseNestedGroup(t);
+      continue;
     }
-    if (b == '\\' && isLetter(At(1))) {
-      TRtfWordToken token;
-      const std::int32_t id = ScanWord(1, token);
-      c.Pos += 1 + token.End;
-      switch (id) {
-        case rw_levelstartat: level->StartAt = ControlWordParam(token); break;
-        case rw_levelnfc: level->NumberStyle = ControlWordParam(token); break;
-        case rw_leveljc: level->Alignment = std::clamp(ControlWordParam(token), 0, 2); break;
-        case rw_levelfollow: level->Follow = std::clamp(ControlWordParam(token), 0, 2); break;
-        case rw_levelnorestart: level->NoRestart = ControlWordToggle(token); break;
-        case rw_levellegal: level->Legal = ControlWordToggle(token); break;
-        case rw_levelpicture: {
-          const std::int32_t n = ControlWordParam(token);
-          if (!HasPictureBullets)
-            level->PendingPicture = n;
-          else if (n >= 0 && static_cast<std::size_t>(n) < PictureBullets.size())
-            level->PictureBullet = doc.Refs.IdOf(PictureBullets[static_cast<std::size_t>(n)]);
-          break;
-        }
-        case -1: SkipBinary(token); break;
-        default:
-          if (IsRtfListLevelWord(id)) HandleRtfControlWord(token, id, level->CharFormat, level->ParFormat);
-          break;
+    if (t.Kind != TRtfTokenKind::Word) continue;
+    switch (t.WordId) {
+      case rw_levelstartat: level->StartAt = t.Param(); break;
+      case rw_levelnfc: level->NumberStyle = t.Param(); break;
+      case rw_leveljc: level->Alignment = std::clamp(t.Param(), 0, 2); break;
+      case rw_levelfollow: level->Follow = std::clamp(t.Param(), 0, 2); break;
+      case rw_levelnorestart: level->NoRestart = t.Toggle(); break;
+      case rw_levellegal: level->Legal = t.Toggle(); break;
+      case rw_levelpicture: {
+        const std::int32_t n = t.Param();
+        if (!HasPictureBullets)
+          level->PendingPicture = n;
+        else if (n >= 0 && static_cast<std::size_t>(n) < PictureBullets.size())
+          level->PictureBullet = doc.Refs.IdOf(PictureBullets[static_cast<std::size_t>(n)]);
+        break;
       }
-      continue;
+      case -1: break;
+      default:
+        if (IsRtfListLevelWord(t.WordId)) HandleRtfControlWord(t.Word, t.WordId, level->CharFormat, level->ParFormat);
+        break;
     }
-    if (b == '{') {
-      ParseNestedGroupAt();
-      continue;
-    }
-    c.Pos += b == '\\' ? std::min(2, c.Limit - c.Pos) : 1;
   }
   PendingTabs.Stops.Clear();
   for (std::intptr_t t : tabs) PendingTabs.Stops.AddInt(t);
@@ -559,8 +491,7 @@ void TRtfReader::ReadListLevel() {
 
 void TRtfReader::ReadLevelText(TRtfLevel& Level) {
   std::u16string text;
-  ReadRtfGroupText(nullptr, &text, 0);
-  if (At() == '}') ++c.Pos;
+  ReadWholeGroupText(nullptr, &text);
   if (!text.empty() && text.back() == u';') text.pop_back();
   if (!text.empty()) text.erase(0, 1);
   if (text.size() > maxNameLength) text.resize(maxNameLength);
@@ -624,36 +555,24 @@ void TRtfReader::ReadParagraphNumbering() {
   HasPnBefore = HasPnAfter = false;
   TParFormat& target = (Flags & rfStyle) && CurStyle ? CurStyle->ParFormat : CurrentParFormat();
   for (;;) {
-    Refill();
-    if (AtEnd()) break;
-    const std::uint8_t b = At();
-    if (b == '}') {
-      ++c.Pos;
-      break;
-    }
-    if (b == '\\' && isLetter(At(1))) {
-      TRtfWordToken token;
-      const std::int32_t id = ScanWord(1, token);
-      c.Pos += 1 + token.End;
-      switch (id) {
-        case rw_pnf: PnLevel.CharFormat.Font = FontOfRtfNumber(ControlWordParam(token)); break;
-        case rw_pnlvl: target.ListLevel = std::clamp(ControlWordParam(token), 1, 9) - 1; break;
-        case rw_pnlvlblt:
-          PnLevel.NumberStyle = nsFirstBullet;
-          target.ListLevel = 0;
-          break;
-        case rw_pnprev: PnIncludePrevious = ControlWordToggle(token); break;
-        case rw_pnstart: PnLevel.StartAt = ControlWordParam(token); break;
-        case -1: SkipBinary(token); break;
-        default: break;
-      }
+    const TRtfToken t = Tokens.Next();
+    if (t.Kind == TRtfTokenKind::End || t.Kind == TRtfTokenKind::GroupEnd) break;
+    if (t.Kind == TRtfTokenKind::GroupStart) {
+      ParseNestedGroup(t);
       continue;
     }
-    if (b == '{') {
-      ParseNestedGroupAt();
-      continue;
+    if (t.Kind != TRtfTokenKind::Word) continue;
+    switch (t.WordId) {
+      case rw_pnf: PnLevel.CharFormat.Font = FontOfRtfNumber(t.Param()); break;
+      case rw_pnlvl: target.ListLevel = std::clamp(t.Param(), 1, 9) - 1; break;
+      case rw_pnlvlblt:
+        PnLevel.NumberStyle = nsFirstBullet;
+        target.ListLevel = 0;
+        break;
+      case rw_pnprev: PnIncludePrevious = t.Toggle(); break;
+      case rw_pnstart: PnLevel.StartAt = t.Param(); break;
+      default: break;
     }
-    c.Pos += b == '\\' ? std::min(2, c.Limit - c.Pos) : 1;
   }
   if (!HasPnBefore && !HasPnAfter) return;
   if (doc.Lists->Count >= maxDocLists) return;
@@ -678,8 +597,7 @@ void TRtfReader::ReadParagraphNumbering() {
 
 void TRtfReader::ReadNumberingText(bool After) {
   std::u16string text;
-  ReadRtfGroupText(nullptr, &text, 0);
-  if (At() == '}') ++c.Pos;
+  ReadWholeGroupText(nullptr, &text);
   if (After) {
     PnAfter = text;
     HasPnAfter = true;
