@@ -24,7 +24,34 @@ struct TCommandParam {
   TDocPoint Anchor;
 };
 
+#include <functional>
+
 class TCommandManager;
+
+// What the parameterised commands ask of the shell above.
+struct TParamCommandHooks {
+  // The document window arranges its controls and view area again.
+  std::function<void(TDoc&)> ArrangeDocWindow;
+  // The other document of side-by-side viewing with synchronized scrolling
+  // that zooms along with Doc (nil when none).
+  std::function<TDoc*(TDoc&)> ZoomPartner;
+  // Replaces the Format Brush's character format.
+  std::function<void(const TCharFormat&)> SetBrushCharFormat;
+};
+TParamCommandHooks& ParamCommandHooks();
+
+// Marks side-by-side off while the partner document zooms along.
+class TZoomPartnerGuard {
+ public:
+  TZoomPartnerGuard();
+  ~TZoomPartnerGuard();
+  TZoomPartnerGuard(const TZoomPartnerGuard&) = delete;
+  TZoomPartnerGuard& operator=(const TZoomPartnerGuard&) = delete;
+
+ private:
+  std::function<TDoc*(TDoc&)> Saved;
+};
+
 // Plugs the parameterised commands built so far (zoom, zoom step, font
 // family, favourites, hyperlinks) into the manager.
 void PlugParamCommands(TCommandManager& Manager);
