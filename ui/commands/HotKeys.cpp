@@ -434,7 +434,7 @@ void THotKeyManager::WMSysKeyDown(TMessage& Message) {
   const auto key = static_cast<std::uint32_t>(Message.WParam);
   if (h.AddEntropy) h.AddEntropy(key);
   KeyFlags &= ~kfActed;
-  const std::uint8_t shift = ShiftOfKeyState(Message.LParam) | hkAlt;
+  const std::uint8_t shift = ShiftOfKeyState(Message.LParam);
   const bool altAlone = shift == hkAlt;
   const bool numLock = NumLockOn();
   const bool navKeypad = key == static_cast<std::uint32_t>(VK_PRIOR) || key == static_cast<std::uint32_t>(VK_NEXT) ||
@@ -496,7 +496,7 @@ void THotKeyManager::WMSysChar(TMessage& Message) {
     const SHORT scan = VkKeyScanExW(static_cast<WCHAR>(ch), GetKeyboardLayout(0));
     key = scan == -1 ? 0 : static_cast<std::uint32_t>(scan & 0xFF);
   }
-  Message.Result = key && HandleKey(ShiftOfKeyState(Message.LParam) | hkAlt, key) ? 1 : 0;
+  Message.Result = key && HandleKey(ShiftOfKeyState(Message.LParam), key) ? 1 : 0;
 }
 
 // ---- free keys ------------------------------------------------------------------

@@ -279,3 +279,21 @@ TEST_F(THotKeyTest, SettingsRoundTrip) {
 }
 
 }  // namespace
+
+namespace {
+
+// Alt with the equals sign arrives as a system character; one that follows
+// a key-down that already acted is ignored.
+TEST_F(THotKeyTest, SystemCharacters) {
+  TMessage ch{WM_SYSCHAR, '=', AltContext, 0};
+  keys.WMSysChar(ch);
+  EXPECT_EQ(ch.Result, 1);
+  EXPECT_EQ(ran, std::vector<TCommandId>{4120});
+  SysKeyDown('1');  // Alt+1 activates document 1
+  EXPECT_EQ(ran.back(), 90105);
+  TMessage again{WM_SYSCHAR, '1', AltContext, 0};
+  keys.WMSysChar(again);
+  EXPECT_EQ(ran.size(), 2u);
+}
+
+}  // namespace
