@@ -297,3 +297,32 @@ TEST_F(THotKeyTest, SystemCharacters) {
 }
 
 }  // namespace
+
+namespace {
+
+// F1 opens the help page of the tool tip shown now; elsewhere it is the Help
+// command. Ctrl with a digit first tries a remembered location.
+TEST_F(THotKeyTest, HelpKeyAndRememberedLocations) {
+  std::vector<std::int32_t> pages;
+  HotKeyHooks().ShowHelpContext = [&](std::int32_t C) { pages.push_back(C); };
+  keys.HelpContext = 204000;
+  EXPECT_TRUE(keys.HandleKey(0, VK_F1));
+  EXPECT_EQ(pages, std::vector<std::int32_t>{204000});
+  EXPECT_TRUE(ran.empty());
+  keys.HelpContext = 0;
+  EXPECT_TRUE(keys.HandleKey(0, VK_F1));
+  EXPECT_EQ(ran, std::vector<TCommandId>{100000});
+
+  std::vector<int> digits;
+  HotKeyHooks().GoToRememberedSelection = [&](int D) {
+    digits.push_back(D);
+    return D == 3;
+  };
+  EXPECT_TRUE(keys.HandleKey(hkCtrl, '3'));
+  EXPECT_EQ(ran.size(), 1u);
+  EXPECT_TRUE(keys.HandleKey(hkCtrl, '5'));  // nothing remembered: 1.5 line spacing
+  EXPECT_EQ(ran.back(), 9200);
+  EXPECT_EQ(digits, (std::vector<int>{3, 5}));
+}
+
+}  // namespace
