@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <map>
 #include <vector>
 
 #include "core/utils/Utils.h"
@@ -258,6 +259,51 @@ TEST_F(TManagerTest, FormatBrushCommandsAreTheFortyThree) {
   EXPECT_TRUE(IsFormatBrushCommand(212500));
   EXPECT_FALSE(IsFormatBrushCommand(12190));
   EXPECT_EQ(std::string(DisabledReasonTexts[104]), "there is no open document associated with this number");
+}
+
+}  // namespace
+
+namespace {
+
+// Check marks of states the shell owns, each row one state and the ids it checks.
+TEST_F(TManagerTest, CheckStatesOfTheShell) {
+  std::map<TShellState, std::int32_t> states = {{TShellState::MouseTool, 3},        {TShellState::BrowseKind, 12},
+                                                {TShellState::ToolbarVisibility, 2}, {TShellState::ToolbarAlign, 1},
+                                                {TShellState::ToolbarStyle, 1},      {TShellState::ScrollBars, 2},
+                                                {TShellState::DocBarPosition, 4},    {TShellState::DocMapLevels, 3},
+                                                {TShellState::DocMapTextStep, 0}};
+  CommandHooks().State = [&](TShellState S) { return states[S]; };
+  CommandHooks().IsOn = [](TCommandId Id) { return Id == 6506 || Id == 7000; };
+  const struct {
+    TCommandId Id;
+    std::uint8_t State;
+  } cases[] = {{703, 0},   {702, 1},   {4242, 0},  {4230, 1},  {6072, 0},  {6071, 1}, {6076, 0}, {6079, 0},
+               {6078, 1},  {6080, 1},  {6081, 0},  {6124, 0},  {6120, 1},  {6523, 0}, {6528, 1}, {6560, 0},
+               {6505, 1},  {6506, 0},  {7000, 0},  {6000, 1},  {15830, 1}, {290, 1}};
+  for (const auto& c : cases) EXPECT_EQ(m.GetCheckState(c.Id), c.State) << c.Id;
+  states[TShellState::ScrollBars] = 3;
+  EXPECT_EQ(m.GetCheckState(6080), csChecked);
+  EXPECT_EQ(m.GetCheckState(6081), csChecked);
+}
+
+// Line spacing: single only with the "multiple" rule and 240; mixed when
+// either field is.
+TEST_F(TManagerTest, LineSpacingChecks) {
+  TTextDoc t;
+  t.Add("a");
+  t.Add("b");
+  active = &t.doc;
+  for (std::int32_t i = 0; i < 2; ++i) {
+    t.doc.GetPar(i)->ParFormat.LineMultiple = 1;
+    t.doc.GetPar(i)->ParFormat.LineSpacing = 360;
+  }
+  SetSelection(t.doc, 0, 0, 1, 1, 0);
+  EXPECT_EQ(m.GetCheckState(9200), csChecked);
+  EXPECT_EQ(m.GetCheckState(9180), csUnchecked);
+  t.doc.GetPar(1)->ParFormat.LineSpacing = 480;
+  SetSelection(t.doc, 0, 0, 1, 1, 0);
+  EXPECT_EQ(m.GetCheckState(9200), csMixed);
+  EXPECT_EQ(m.GetCheckState(9220), csMixed);
 }
 
 }  // namespace
