@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "core/Exceptions.h"
+#include "core/text/CharClasses.h"
 #include "core/utils/Locale.h"
 #include "core/utils/Utils.h"
 #include "platform/files/Files.h"
@@ -15,10 +16,8 @@
 namespace {
 
 int HexValue(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
+  const std::uint8_t v = HexDigitValues[static_cast<std::uint8_t>(c)];
+  return v == 255 ? -1 : v;
 }
 
 std::int32_t Clamp(std::int32_t v, std::int32_t min, std::int32_t max) {

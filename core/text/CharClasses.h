@@ -5,6 +5,7 @@
 // WordSeparatorsNoSpace can be switched for apostrophes at run time, and
 // FormattingMarkChars is changed by line layout.
 #include <array>
+#include <cstddef>
 #include <cstdint>
 
 // A class: 1 for a member, 0 otherwise.
@@ -31,6 +32,17 @@ extern TCharClass DefaultSepL;
 extern TCharClass DefaultSepR;
 extern TCharClass DefaultSepLFrench;
 extern TCharClass DefaultSepRFrench;
+
+// The value of a hexadecimal digit ("0"-"9", "a"-"f", "A"-"F"), 255 for
+// every other byte; fixed, so readable before start-up.
+constexpr TCharMap HexDigitValues = [] {
+  TCharMap m{};
+  for (auto& v : m) v = 255;
+  for (int c = '0'; c <= '9'; ++c) m[static_cast<std::size_t>(c)] = static_cast<std::uint8_t>(c - '0');
+  for (int c = 'a'; c <= 'f'; ++c) m[static_cast<std::size_t>(c)] = static_cast<std::uint8_t>(c - 'a' + 10);
+  for (int c = 'A'; c <= 'F'; ++c) m[static_cast<std::size_t>(c)] = static_cast<std::uint8_t>(c - 'A' + 10);
+  return m;
+}();
 
 extern TCharMap LetterMap;
 extern TCharMap SpecialCharCodes;

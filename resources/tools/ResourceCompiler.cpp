@@ -10,6 +10,10 @@
 // table format: the count, the keys in ascending order, the packed entries
 // (offset shl 10 or length) and the texts in code page 1252. Every other file
 // is stored as it is.
+// Files ending in ".hotkeys" are hot-key tables written as text (one
+// "key<TAB>command id" line per entry, keys as "Ctrl+Shift+K then Y") and are
+// stored as the 32-bit key codes followed by the 32-bit ids, little-endian,
+// sorted by id (equal ids keep their order).
 #include <algorithm>
 #include <cctype>
 #include <climits>
@@ -23,6 +27,7 @@
 #include <stdexcept>
 #include <string>
 #include <tuple>
+#include <utility>
 #include <vector>
 
 namespace fs = std::filesystem;
@@ -132,6 +137,87 @@ std::string Quote(const std::string& s) {
   return out + "\"";
 }
 
+// ---- hot-key tables ------------------------------------------------------------
+
+int KeyOfName(const std::string& Name) {
+  static const std::map<std::string, int> names = {
+      {"Backspace", 0x08}, {"Tab", 0x09},        {"Clear", 0x0C},        {"Enter", 0x0D},
+      {"Space", 0x20},     {"Page Up", 0x21},    {"Page Down", 0x22},    {"End", 0x23},
+      {"Home", 0x24},      {"Left", 0x25},       {"Up", 0x26},           {"Right", 0x27},
+      {"Down", 0x28},      {"Insert", 0x2D},     {"Delete", 0x2E},       {"keypad star", 0x6A},
+      {"keypad plus", 0x6B}, {"keypad minus", 0x6D}, {"keypad slash", 0x6F}, {"equals", 0xBB},
+      {"comma", 0xBC},     {"minus", 0xBD},      {"period", 0xBE},       {"[", 0xDB},
+      {"]", 0xDD},         {"Escape", 0x1B}};
+  if (auto it = names.find(Name); it != names.end()) return it->second;
+  if (Name.size() == 1 && (std::isupper(static_cast<unsigned char>(Name[0])) || std::isdigit(static_cast<unsigned char>(Name[0]))))
+    return Name[0];
+  if (Name.size() >= 2 && Name[0] == 'F' && std::all_of(Name.begin() + 1, Name.end(), ::isdigit)) {
+    const int n = std::stoi(Name.substr(1));
+    if (n >= 1 && n <= 24) return 0x6F + n;
+  }
+  if (Name.rfind("keypad ", 0) == 0 && Name.size() == 8 && std::isdigit(static_cast<unsigned char>(Name[7])))
+    return 0x60 + (Name[7] - '0');
+  if (Name.rfind("with key code ", 0) == 0) {
+    const int code = std::stoi(Name.substr(14));
+    if (code > 0 && code < 256) return code;
+  }
+  throw std::runtime_error("unknown key \"" + Name + "\"");
+}
+
+std::uint32_t ParseHotKey(const std::string& Text) {
+  std::string first = Text, second;
+  if (const auto p = Text.find(" then "); p != std::string::npos) {
+    first = Text.substr(0, p);
+    second = Text.substr(p + 6);
+  }
+  std::uint32_t mods = 0;
+  for (bool more = true; more;) {
+    more = false;
+    for (const auto& [prefix, bit] : {std::pair<std::string, std::uint32_t>{"Ctrl+", 4}, {"Shift+", 1}, {"Alt+", 2}}) {
+      if (first.rfind(prefix, 0) == 0) {
+        mods |= bit;
+        first.erase(0, prefix.size());
+        more = true;
+      }
+    }
+  }
+  if (first.rfind("Alt with ", 0) == 0) {  // "Alt with key code 61"
+    mods |= 2;
+    first.erase(0, 4);
+  }
+  std::uint32_t key = mods | static_cast<std::uint32_t>(KeyOfName(first)) << 8;
+  if (!second.empty()) key |= static_cast<std::uint32_t>(KeyOfName(second)) << 16;
+  return key;
+}
+
+std::string CompileHotKeyTable(const fs::path& File) {
+  std::istringstream in(ReadAll(File));
+  std::vector<std::pair<std::int32_t, std::uint32_t>> entries;  // id, key
+  std::string line;
+  for (int number = 1; std::getline(in, line); ++number) {
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    if (line.empty() || line[0] == '#') continue;
+    try {
+      const auto tab = line.find('\t');
+      if (tab == std::string::npos) throw std::runtime_error("expected key<TAB>id");
+      std::size_t used = 0;
+      const long id = std::stol(line.substr(tab + 1), &used);
+      if (used != line.size() - tab - 1 || id < 0 || id > INT32_MAX) throw std::runtime_error("bad command id");
+      entries.emplace_back(static_cast<std::int32_t>(id), ParseHotKey(line.substr(0, tab)));
+    } catch (const std::exception& e) {
+      throw std::runtime_error(File.string() + ":" + std::to_string(number) + ": " + e.what());
+    }
+  }
+  std::stable_sort(entries.begin(), entries.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+  std::string out;
+  auto put = [&](std::uint32_t v) {
+    for (int i = 0; i < 4; ++i) out += static_cast<char>((v >> (8 * i)) & 0xFF);
+  };
+  for (const auto& e : entries) put(e.second);
+  for (const auto& e : entries) put(static_cast<std::uint32_t>(e.first));
+  return out;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -153,7 +239,13 @@ int main(int argc, char** argv) {
       Item item;
       item.type = rel.begin()->string();
       item.name = file.stem().string();
-      item.bytes = file.extension() == ".strtab" ? CompileStringTable(file) : ReadAll(file);
+      if (file.extension() == ".strtab") {
+        item.bytes = CompileStringTable(file);
+      } else if (file.extension() == ".hotkeys") {
+        item.bytes = CompileHotKeyTable(file);
+      } else {
+        item.bytes = ReadAll(file);
+      }
       items.push_back(std::move(item));
     }
     std::sort(items.begin(), items.end(),

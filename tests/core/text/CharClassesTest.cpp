@@ -98,3 +98,12 @@ TEST(CharClasses, DefaultSeparatorPairs) {
   GetDefaultSeparators(1031, 1033, l, r);
   EXPECT_EQ(r, &DefaultSepR);
 }
+
+TEST(CharClasses, HexDigitValues) {
+  const struct {
+    char C;
+    std::uint8_t Value;
+  } cases[] = {{'0', 0}, {'9', 9}, {'a', 10}, {'F', 15}, {'g', 255}, {'G', 255}, {' ', 255}, {'\0', 255}};
+  for (const auto& c : cases) EXPECT_EQ(HexDigitValues[static_cast<std::uint8_t>(c.C)], c.Value) << c.C;
+  EXPECT_EQ(HexDigitValues[0xE0], 255);
+}

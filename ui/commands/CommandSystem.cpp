@@ -1,0 +1,13 @@
+// Start-up of the command system.
+#include "ui/commands/CommandSystem.h"
+
+#include "ui/commands/CommandManager.h"
+#include "ui/commands/CommandNames.h"
+#include "ui/commands/HotKeys.h"
+#include "ui/commands/ParamCommands.h"
+
+void InstallCommandSystem() {
+  PlugParamCommands(CommandManager());
+  InstallHotKeyHooks();
+  HotKeyHooks().CommandName = [](TCommandId Id) { return CommandTexts().GetCommandName(Id, false, false, true); };
+}
