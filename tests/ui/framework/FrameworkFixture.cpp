@@ -172,6 +172,14 @@ void FrameworkTest::PointerTo(TForm* Form, int X, int Y) {
   Pump();
 }
 
+void FrameworkTest::LeftButton(TForm* Form, int X, int Y, bool Down) {
+  POINT p = Form->ClientToScreenPoint(POINT{X, Y});
+  RECT wr;
+  GetWindowRect(Form->Handle, &wr);
+  Backend().PostMouse(SurfaceOfWindow(Form->Handle), p.x - wr.left, p.y - wr.top, TPointerButton::Left, Down);
+  Pump();
+}
+
 std::uint32_t FrameworkTest::Pixel(TForm* Form, int X, int Y) {
   POINT p = Form->ClientToScreenPoint(POINT{X, Y});
   RECT wr;

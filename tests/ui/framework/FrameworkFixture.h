@@ -74,6 +74,12 @@ class FrameworkTest : public ::testing::Test {
   TForm* MakeForm(int ClientWidth = 300, int ClientHeight = 200, bool ShowIt = true);
   // Moves the headless pointer to a point in a form's client area.
   void PointerTo(TForm* Form, int X, int Y);
+  // Presses or releases the left button at a point of a form's client area.
+  void LeftButton(TForm* Form, int X, int Y, bool Down);
+  void ClickAt(TForm* Form, int X, int Y) {
+    LeftButton(Form, X, Y, true);
+    LeftButton(Form, X, Y, false);
+  }
   // The pixel at a point of a form's client area, 0xRRGGBB.
   std::uint32_t Pixel(TForm* Form, int X, int Y);
   // Definitions by class name for forms made in a test.

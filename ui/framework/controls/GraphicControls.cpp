@@ -7,6 +7,7 @@
 #include "core/text/Units.h"
 #include "ui/framework/controls/Drag.h"
 #include "ui/framework/controls/HintWindow.h"
+#include "ui/framework/controls/ScrollBarEx.h"
 #include "ui/framework/forms/App.h"
 #include "ui/framework/forms/Form.h"
 
@@ -142,7 +143,8 @@ namespace {
 void registerFrameworkClasses() {
   for (const TClassInfo* info : {&TControl::StaticClass(), &TWinControl::StaticClass(), &TGraphicControl::StaticClass(),
                                  &TCustomControl::StaticClass(), &THintWindow::StaticClass(),
-                                 &TScrollingWinControl::StaticClass(), &TScrollBox::StaticClass(), &TForm::StaticClass()})
+                                 &TScrollingWinControl::StaticClass(), &TScrollBox::StaticClass(), &TForm::StaticClass(),
+                                 &TScrollBarEx::StaticClass()})
     RegisterComponentClass(*info);
 }
 }  // namespace
