@@ -2,7 +2,12 @@
 
 #include "platform/window/WindowManager.h"
 
+void RegisterListBoxClass();
+
 void EnsureSystemClasses() {
   static std::once_flag once;
-  std::call_once(once, [] { RegisterMdiClientClass(); });
+  std::call_once(once, [] {
+    RegisterMdiClientClass();
+    RegisterListBoxClass();
+  });
 }
