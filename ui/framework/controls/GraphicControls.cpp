@@ -7,7 +7,7 @@
 #include "core/text/Units.h"
 #include "ui/framework/controls/Drag.h"
 #include "ui/framework/controls/HintWindow.h"
-#include "ui/framework/controls/ScrollBarEx.h"
+#include "ui/framework/controls/StdCtrls.h"
 #include "ui/framework/forms/App.h"
 #include "ui/framework/forms/Form.h"
 
@@ -143,9 +143,9 @@ namespace {
 void registerFrameworkClasses() {
   for (const TClassInfo* info : {&TControl::StaticClass(), &TWinControl::StaticClass(), &TGraphicControl::StaticClass(),
                                  &TCustomControl::StaticClass(), &THintWindow::StaticClass(),
-                                 &TScrollingWinControl::StaticClass(), &TScrollBox::StaticClass(), &TForm::StaticClass(),
-                                 &TScrollBarEx::StaticClass()})
+                                 &TScrollingWinControl::StaticClass(), &TScrollBox::StaticClass(), &TForm::StaticClass()})
     RegisterComponentClass(*info);
+  RegisterStandardControls();
 }
 }  // namespace
 
