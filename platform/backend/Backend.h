@@ -141,6 +141,9 @@ class TBackend {
   // arrow.
   virtual void SetCursorImage(TSurfaceId Surface, const TCursorImage& /*Image*/) { SetCursorShape(Surface, 32512); }
   virtual void SetImeCursor(TSurfaceId Surface, const RECT& Rect) = 0;
+  // Switches input methods off for a surface (keys reach the program
+  // unfiltered, nothing is composed) or on again.
+  virtual void SetImeEnabled(TSurfaceId /*Surface*/, bool /*Enabled*/) {}
   virtual POINT PointerPosition() = 0;
 
   // Clipboard between applications. Set offers every item at once;

@@ -357,6 +357,80 @@ BOOL RemoveFontResourceExW(const WCHAR* FileName, DWORD Flags, void* Reserved);
 // whose colour follows SetSysColors; never deleted.
 HBRUSH GetSysColorBrush(int Index);
 
+// --- classic frames --------------------------------------------------------
+// Edges of the classic look in the system colours: outer and inner lines,
+// raised or sunken, on the sides BF_ names.
+constexpr UINT BDR_RAISEDOUTER = 0x0001;
+constexpr UINT BDR_SUNKENOUTER = 0x0002;
+constexpr UINT BDR_RAISEDINNER = 0x0004;
+constexpr UINT BDR_SUNKENINNER = 0x0008;
+constexpr UINT BDR_OUTER = 0x0003;
+constexpr UINT BDR_INNER = 0x000C;
+constexpr UINT EDGE_RAISED = BDR_RAISEDOUTER | BDR_RAISEDINNER;
+constexpr UINT EDGE_SUNKEN = BDR_SUNKENOUTER | BDR_SUNKENINNER;
+constexpr UINT EDGE_ETCHED = BDR_SUNKENOUTER | BDR_RAISEDINNER;
+constexpr UINT EDGE_BUMP = BDR_RAISEDOUTER | BDR_SUNKENINNER;
+constexpr UINT BF_LEFT = 0x0001;
+constexpr UINT BF_TOP = 0x0002;
+constexpr UINT BF_RIGHT = 0x0004;
+constexpr UINT BF_BOTTOM = 0x0008;
+constexpr UINT BF_TOPLEFT = BF_TOP | BF_LEFT;
+constexpr UINT BF_BOTTOMRIGHT = BF_BOTTOM | BF_RIGHT;
+constexpr UINT BF_RECT = BF_LEFT | BF_TOP | BF_RIGHT | BF_BOTTOM;
+constexpr UINT BF_MIDDLE = 0x0800;   // fills the inside with the button face
+constexpr UINT BF_SOFT = 0x1000;     // the inner lines take the lighter colours
+constexpr UINT BF_ADJUST = 0x2000;   // the rectangle shrinks to the inside
+constexpr UINT BF_FLAT = 0x4000;     // one shadow line outside, face inside
+constexpr UINT BF_MONO = 0x8000;     // one frame line outside, window inside
+// Rect in logical units of an MM_TEXT mapping. BF_DIAGONAL is not drawn.
+BOOL DrawEdge(HDC DC, RECT* Rect, UINT Edge, UINT Flags);
+
+// Frame controls: the classic pictures of buttons, check boxes, radio
+// buttons, scroll arrows, menu marks and caption buttons. The glyphs are
+// those of the "Marlett" face below.
+constexpr UINT DFC_CAPTION = 1;
+constexpr UINT DFC_MENU = 2;
+constexpr UINT DFC_SCROLL = 3;
+constexpr UINT DFC_BUTTON = 4;
+constexpr UINT DFCS_CAPTIONCLOSE = 0x0000;
+constexpr UINT DFCS_CAPTIONMIN = 0x0001;
+constexpr UINT DFCS_CAPTIONMAX = 0x0002;
+constexpr UINT DFCS_CAPTIONRESTORE = 0x0003;
+constexpr UINT DFCS_MENUARROW = 0x0000;
+constexpr UINT DFCS_MENUCHECK = 0x0001;
+constexpr UINT DFCS_MENUBULLET = 0x0002;
+constexpr UINT DFCS_SCROLLUP = 0x0000;
+constexpr UINT DFCS_SCROLLDOWN = 0x0001;
+constexpr UINT DFCS_SCROLLLEFT = 0x0002;
+constexpr UINT DFCS_SCROLLRIGHT = 0x0003;
+constexpr UINT DFCS_SCROLLCOMBOBOX = 0x0005;
+constexpr UINT DFCS_SCROLLSIZEGRIP = 0x0008;
+constexpr UINT DFCS_BUTTONCHECK = 0x0000;
+constexpr UINT DFCS_BUTTONRADIOIMAGE = 0x0001;
+constexpr UINT DFCS_BUTTONRADIOMASK = 0x0002;
+constexpr UINT DFCS_BUTTONRADIO = 0x0004;
+constexpr UINT DFCS_BUTTON3STATE = 0x0008;
+constexpr UINT DFCS_BUTTONPUSH = 0x0010;
+constexpr UINT DFCS_INACTIVE = 0x0100;
+constexpr UINT DFCS_PUSHED = 0x0200;
+constexpr UINT DFCS_CHECKED = 0x0400;
+constexpr UINT DFCS_TRANSPARENT = 0x0800;
+constexpr UINT DFCS_HOT = 0x1000;
+constexpr UINT DFCS_ADJUSTRECT = 0x2000;
+constexpr UINT DFCS_FLAT = 0x4000;
+constexpr UINT DFCS_MONO = 0x8000;
+BOOL DrawFrameControl(HDC DC, RECT* Rect, UINT Type, UINT State);
+
+// The "Marlett" face is built in: text drawn with a font of that face name
+// draws the characters below as shapes in the text colour, each in a square
+// cell as wide as the font's em height (extents measure the same cells):
+// "a" check mark, "h" and "i" dots, "3" left, "4" right, "5" up and "6" down
+// arrows, "8" the small right arrow of submenus, "0" minimise, "1" maximise,
+// "2" restore and "r" close. Other characters are blank cells.
+bool IsMarlettFace(const WCHAR* Face);
+// Draws one glyph into Cell (logical units of an MM_TEXT mapping).
+void DrawMarlettGlyph(HDC DC, WCHAR Glyph, const RECT& Cell, COLORREF Color);
+
 // --- direct pixel access (layer extension) -----------------------------------
 // The selected bitmap's pixels of a memory or buffer DC: bits, row stride in
 // bytes (negative for bottom-up rows, pointing at the top row), size and bit

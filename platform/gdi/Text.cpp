@@ -56,6 +56,49 @@ int TextWidth(fonts::FontInstance* fi, const WCHAR* t, int n, int extra) {
   return w;
 }
 
+// The built-in "Marlett" face: square cells as wide as the em height, drawn
+// as shapes (Frames.cpp).
+bool Marlett(fonts::FontInstance* fi) { return fi && IsMarlettFace(fi->Log().lfFaceName); }
+int MarlettCell(fonts::FontInstance* fi) {
+  const TEXTMETRICW& tm = fi->Metrics();
+  return std::max(1, static_cast<int>(tm.tmHeight - tm.tmInternalLeading));
+}
+BOOL MarlettTextOut(GdiDC* d, HDC dc, fonts::FontInstance* fi, int x, int y, UINT opts, const RECT* rect,
+                    const WCHAR* text, int n, const int* dx) {
+  const TEXTMETRICW& tm = fi->Metrics();
+  const int cell = MarlettCell(fi);
+  const UINT align = d->S.TextAlign;
+  if (align & TA_UPDATECP) x = d->S.CurPos.x, y = d->S.CurPos.y;
+  long long total = 0;
+  for (int i = 0; i < n; ++i) total += dx ? dx[i] : cell;
+  const int width = static_cast<int>(std::clamp<long long>(total, -(1 << 28), 1 << 28));
+  if ((align & TA_CENTER) == TA_CENTER) x -= width / 2;
+  else if (align & TA_RIGHT) x -= width;
+  if ((align & TA_BASELINE) == TA_BASELINE) y -= tm.tmAscent;
+  else if (align & TA_BOTTOM) y -= tm.tmHeight;
+  if ((opts & ETO_OPAQUE) && rect) {
+    HBRUSH br = CreateSolidBrush(d->S.BkColor);
+    FillRect(dc, rect, br);
+    DeleteObject(br);
+  }
+  int pen = x;
+  for (int i = 0; i < n; ++i) {
+    const int adv = dx ? dx[i] : cell;
+    RECT box{pen, y, pen + cell, y + tm.tmHeight};
+    if (d->S.BkMode == OPAQUE && !(opts & ETO_OPAQUE)) {
+      HBRUSH br = CreateSolidBrush(d->S.BkColor);
+      RECT back{pen, y, pen + adv, y + tm.tmHeight};
+      FillRect(dc, &back, br);
+      DeleteObject(br);
+    }
+    RECT glyph{box.left, box.top + tm.tmInternalLeading, box.right, box.top + tm.tmInternalLeading + cell};
+    DrawMarlettGlyph(dc, text[i], glyph, d->S.TextColor);
+    pen += adv;
+  }
+  if (align & TA_UPDATECP) d->S.CurPos.x = (align & TA_RIGHT) ? x : pen;
+  return TRUE;
+}
+
 void Blend(GdiBitmap* bm, int x, int y, COLORREF c, int cov) {
   if (cov <= 0) return;
   if (bm->Bpp <= 8) {
@@ -211,6 +254,10 @@ BOOL GetTextExtentPoint32W(HDC dc, const WCHAR* t, int n, SIZE* size) {
   GdiDC* d = nullptr;
   auto* fi = FontOf(dc, &d);
   if (!fi || !size || n < 0 || (!t && n > 0)) return FALSE;
+  if (Marlett(fi)) {
+    *size = SIZE{n * MarlettCell(fi), fi->Metrics().tmHeight};
+    return TRUE;
+  }
   size->cx = n > 0 ? TextWidth(fi, t, n, d->S.CharExtra) : 0;
   size->cy = fi->Metrics().tmHeight;
   return TRUE;
@@ -220,6 +267,10 @@ BOOL GetTextExtentPoint32A(HDC dc, const char* t, int n, SIZE* size) {
   GdiDC* d = nullptr;
   auto* fi = FontOf(dc, &d);
   if (!fi || !size || n < 0 || (!t && n > 0)) return FALSE;
+  if (Marlett(fi)) {
+    *size = SIZE{n * MarlettCell(fi), fi->Metrics().tmHeight};
+    return TRUE;
+  }
   const std::int32_t* widths = fi->ByteWidths();
   int w = 0;
   for (int i = 0; i < n; ++i) w += widths[static_cast<BYTE>(t[i])] + d->S.CharExtra;
@@ -288,6 +339,8 @@ BOOL ExtTextOutW(HDC dc, int x, int y, UINT opts, const RECT* rect, const WCHAR*
   GdiDC* d = nullptr;
   auto* fi = FontOf(dc, &d);
   if (!d || !fi || (!text && count > 0)) return FALSE;
+  if (Marlett(fi) && !(opts & ETO_GLYPH_INDEX))
+    return MarlettTextOut(d, dc, fi, x, y, opts, rect, text, static_cast<int>(count), (opts & ETO_PDY) ? nullptr : dx);
   const TEXTMETRICW& tm = fi->Metrics();
   const UINT align = d->S.TextAlign;
   if (align & TA_UPDATECP) x = d->S.CurPos.x, y = d->S.CurPos.y;

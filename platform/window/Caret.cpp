@@ -206,3 +206,10 @@ TCaretInfo GetCaretInfo() {
   info.Drawn = caret.Drawn;
   return info;
 }
+
+void SetImeEnabled(HWND Wnd, bool Enabled) {
+  TWnd* w = Find(Wnd);
+  if (!w || !HasBackend()) return;
+  TWnd* top = TopLevelOf(w);
+  if (top && top->Surface) CurrentBackend().SetImeEnabled(top->Surface, Enabled);
+}

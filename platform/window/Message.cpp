@@ -8,6 +8,7 @@
 #include <sys/syscall.h>
 #include <unistd.h>
 
+#include "platform/controls/TextMessages.h"
 #include "platform/nls/CodePages.h"
 #include "platform/system/Errors.h"
 #include "platform/window/Clipboard.h"
@@ -281,21 +282,6 @@ namespace {
 // Messages that carry text reach an ANSI procedure in the ANSI code page.
 LRESULT CallAnsi(WNDPROC proc, HWND h, UINT Msg, WPARAM Wp, LPARAM Lp) {
   switch (Msg) {
-    case WM_SETTEXT: {
-      std::string a = Lp ? WideToAnsi(reinterpret_cast<const WCHAR*>(Lp)) : std::string();
-      return proc(h, Msg, Wp, Lp ? reinterpret_cast<LPARAM>(a.c_str()) : 0);
-    }
-    case WM_GETTEXT: {
-      auto* out = reinterpret_cast<WCHAR*>(Lp);
-      if (!out || Wp == 0) return 0;
-      std::string buf(Wp * 2 + 1, '\0');
-      proc(h, Msg, buf.size(), reinterpret_cast<LPARAM>(buf.data()));
-      std::u16string w = AnsiToWide(buf.c_str());
-      std::size_t n = std::min<std::size_t>(w.size(), Wp - 1);
-      std::copy(w.begin(), w.begin() + static_cast<std::ptrdiff_t>(n), out);
-      out[n] = 0;
-      return static_cast<LRESULT>(n);
-    }
     case WM_NCCREATE:
     case WM_CREATE: {
       auto* cs = reinterpret_cast<const CREATESTRUCTW*>(Lp);
@@ -325,7 +311,9 @@ LRESULT CallAnsi(WNDPROC proc, HWND h, UINT Msg, WPARAM Wp, LPARAM Lp) {
       if (a.size() == 2) proc(h, Msg, static_cast<unsigned char>(a[0]), Lp);
       return proc(h, Msg, static_cast<unsigned char>(a.back()), Lp);
     }
-    default: return proc(h, Msg, Wp, Lp);
+    default:
+      if (TextCarrierOf(h, Msg) == TTextCarrier::None) return proc(h, Msg, Wp, Lp);
+      return DeliverWideToAnsi(h, Msg, Wp, Lp, [proc, h](UINT m, WPARAM w, LPARAM l) { return proc(h, m, w, l); });
   }
 }
 }  // namespace
@@ -349,10 +337,6 @@ LRESULT CallWindowProcW(WNDPROC Proc, HWND Wnd, UINT Msg, WPARAM W, LPARAM L) {
   LRESULT r = Proc(Wnd, Msg, W, L);
   --dispatchDepth;
   return r;
-}
-
-LRESULT CallWindowProcA(WNDPROC Proc, HWND Wnd, UINT Msg, WPARAM W, LPARAM L) {
-  return CallWindowProcW(Proc, Wnd, Msg, W, L);
 }
 
 LRESULT SendMessageW(HWND Wnd, UINT Msg, WPARAM W, LPARAM L) {
@@ -445,21 +429,44 @@ LRESULT SendMessageA(HWND Wnd, UINT Msg, WPARAM W, LPARAM L) {
     case WM_SYSDEADCHAR:
       if (!AnsiCharToWide(Msg, W)) return 0;
       return SendMessageW(Wnd, Msg, W, L);
-    case WM_SETTEXT: {
-      std::u16string w = L ? AnsiToWide(reinterpret_cast<const char*>(L)) : std::u16string();
-      return SendMessageW(Wnd, Msg, W, reinterpret_cast<LPARAM>(w.c_str()));
+    default:
+      if (TextCarrierOf(Wnd, Msg) == TTextCarrier::None) return SendMessageW(Wnd, Msg, W, L);
+      return DeliverAnsiToWide(Wnd, Msg, W, L, [Wnd](UINT m, WPARAM w, LPARAM l) { return SendMessageW(Wnd, m, w, l); });
+  }
+}
+
+// A procedure of a system class takes UTF-16 text even when ANSI code
+// (subclassing with the A calls) passes messages on to it.
+LRESULT CallWindowProcA(WNDPROC Proc, HWND Wnd, UINT Msg, WPARAM W, LPARAM L) {
+  if (!Proc || !IsWideProc(Proc)) return CallWindowProcW(Proc, Wnd, Msg, W, L);
+  switch (Msg) {
+    case WM_CHAR:
+    case WM_SYSCHAR:
+    case WM_DEADCHAR:
+    case WM_SYSDEADCHAR:
+      if (!AnsiCharToWide(Msg, W)) return 0;
+      return CallWindowProcW(Proc, Wnd, Msg, W, L);
+    case WM_NCCREATE:
+    case WM_CREATE: {
+      auto* cs = reinterpret_cast<const CREATESTRUCTA*>(L);
+      if (!cs) return CallWindowProcW(Proc, Wnd, Msg, W, L);
+      CREATESTRUCTW w;
+      std::memcpy(&w, cs, sizeof w);
+      std::u16string name, cls;
+      if (cs->lpszName && !IS_INTRESOURCE(cs->lpszName)) {
+        name = AnsiToWide(cs->lpszName);
+        w.lpszName = name.c_str();
+      }
+      if (cs->lpszClass && !IS_INTRESOURCE(cs->lpszClass)) {
+        cls = AnsiToWide(cs->lpszClass);
+        w.lpszClass = cls.c_str();
+      }
+      return CallWindowProcW(Proc, Wnd, Msg, W, reinterpret_cast<LPARAM>(&w));
     }
-    case WM_GETTEXT: {
-      auto* buf = reinterpret_cast<char*>(L);
-      if (!buf || W == 0) return 0;
-      std::u16string text = GetWindowTextString(Wnd);
-      std::string a = WideToAnsi(text);
-      std::size_t n = std::min<std::size_t>(a.size(), W - 1);
-      std::copy(a.begin(), a.begin() + static_cast<std::ptrdiff_t>(n), buf);
-      buf[n] = 0;
-      return static_cast<LRESULT>(n);
-    }
-    default: return SendMessageW(Wnd, Msg, W, L);
+    default:
+      if (TextCarrierOf(Wnd, Msg) == TTextCarrier::None) return CallWindowProcW(Proc, Wnd, Msg, W, L);
+      return DeliverAnsiToWide(Wnd, Msg, W, L,
+                               [Proc, Wnd](UINT m, WPARAM w, LPARAM l) { return CallWindowProcW(Proc, Wnd, m, w, l); });
   }
 }
 

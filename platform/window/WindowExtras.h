@@ -42,3 +42,11 @@ void SetResourceLookup(TResourceLookup Lookup);
 // spot ("w h colours chars-per-pixel x y"), colours "#RRGGBB" or "None",
 // at most 256 x 256. False when the text is not such a picture.
 bool ParseCursorPixmap(const std::string& Text, TCursorImage& Image);
+
+// Registers a class of the layer itself (the controls): found by every
+// instance, never unregistered.
+ATOM RegisterSystemClass(const WNDCLASSEXW& Class);
+// Input methods for the focus window's surface: a password edit switches
+// them off while it has the focus (as Windows detaches the input context),
+// so nothing typed into it passes through an input method.
+void SetImeEnabled(HWND Wnd, bool Enabled);

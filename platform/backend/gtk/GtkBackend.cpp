@@ -30,6 +30,8 @@ struct TGtkSurface {
   RECT Rect{};
   std::string CommitDuringFilter;
   bool Filtering = false;
+  bool ImeEnabled = true;  // off while a password edit has the focus
+  bool HasFocus = false;
   bool Iconified = false;  // as the desktop last said
   bool WantIconified = false;
 };
@@ -315,6 +317,18 @@ class TGtkBackend : public TBackend {
     if (!s) return;
     GdkRectangle r{Rect.left, Rect.top, Rect.right - Rect.left, Rect.bottom - Rect.top};
     gtk_im_context_set_cursor_location(s->Im, &r);
+  }
+
+  void SetImeEnabled(TSurfaceId Surface, bool Enabled) override {
+    TGtkSurface* s = Get(Surface);
+    if (!s || s->ImeEnabled == Enabled) return;
+    s->ImeEnabled = Enabled;
+    if (!Enabled) {
+      gtk_im_context_reset(s->Im);
+      gtk_im_context_focus_out(s->Im);
+    } else if (s->HasFocus) {
+      gtk_im_context_focus_in(s->Im);
+    }
   }
 
   POINT PointerPosition() override {
@@ -713,7 +727,7 @@ class TGtkBackend : public TBackend {
       // preedit) or turns into other text gives text of its own.
       s->CommitDuringFilter.clear();
       s->Filtering = true;
-      bool consumed = gtk_im_context_filter_keypress(s->Im, ev);
+      bool consumed = s->ImeEnabled && gtk_im_context_filter_keypress(s->Im, ev);
       s->Filtering = false;
       if (consumed) {
         gunichar own = gdk_keyval_to_unicode(ev->keyval);
@@ -734,7 +748,7 @@ class TGtkBackend : public TBackend {
         }
         return TRUE;
       }
-    } else {
+    } else if (s->ImeEnabled) {
       gtk_im_context_filter_keypress(s->Im, ev);
     }
     theBackend->Push(e);
@@ -783,7 +797,8 @@ class TGtkBackend : public TBackend {
     TBackendEvent e;
     e.Kind = ev->in ? TBackendEvent::TKind::FocusIn : TBackendEvent::TKind::FocusOut;
     e.Surface = s->Id;
-    if (ev->in) gtk_im_context_focus_in(s->Im);
+    s->HasFocus = ev->in;
+    if (ev->in && s->ImeEnabled) gtk_im_context_focus_in(s->Im);
     else gtk_im_context_focus_out(s->Im);
     theBackend->Push(e);
     return FALSE;

@@ -204,6 +204,12 @@ void THeadlessBackend::SetImeCursor(TSurfaceId Surface, const RECT& Rect) {
   if (it != Surfaces.end()) it->second.ImeCursor = Rect;
 }
 
+void THeadlessBackend::SetImeEnabled(TSurfaceId Surface, bool Enabled) {
+  std::lock_guard guard(Lock);
+  auto it = Surfaces.find(Surface);
+  if (it != Surfaces.end()) it->second.ImeEnabled = Enabled;
+}
+
 POINT THeadlessBackend::PointerPosition() {
   std::lock_guard guard(Lock);
   return Pointer;

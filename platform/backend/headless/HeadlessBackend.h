@@ -24,6 +24,7 @@ class THeadlessBackend : public TBackend {
     bool Minimized = false;
     int PresentCount = 0;
     RECT ImeCursor{};
+    bool ImeEnabled = true;
   };
 
   THeadlessBackend();
@@ -47,6 +48,7 @@ class THeadlessBackend : public TBackend {
   void SetCursorImage(TSurfaceId Surface, const TCursorImage& Image) override;
   void MinimizeSurface(TSurfaceId Surface, bool Minimize) override;
   void SetImeCursor(TSurfaceId Surface, const RECT& Rect) override;
+  void SetImeEnabled(TSurfaceId Surface, bool Enabled) override;
   POINT PointerPosition() override;
 
   void ClipboardSet(const std::vector<TClipboardItem>& Items) override;

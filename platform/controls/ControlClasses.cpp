@@ -1,0 +1,30 @@
+// The list of standard control classes registered at start-up.
+#include "platform/controls/ControlClasses.h"
+
+#include "platform/controls/Buttons.h"
+#include "platform/controls/ListBoxes.h"
+#include "platform/controls/TextMessages.h"
+#include "platform/window/WindowExtras.h"
+
+// One registration call per class, in the class's own source file.
+
+ATOM RegisterControlClass(const WCHAR* Name, WNDPROC Proc, UINT Style, HCURSOR Cursor, HBRUSH Background) {
+  WNDCLASSEXW cls{};
+  cls.cbSize = sizeof cls;
+  cls.style = Style | CS_GLOBALCLASS;
+  cls.lpfnWndProc = Proc;
+  cls.cbWndExtra = sizeof(void*);
+  cls.hCursor = Cursor;
+  cls.hbrBackground = Background;
+  cls.lpszClassName = Name;
+  ATOM atom = RegisterSystemClass(cls);
+  MarkProcWide(Proc);
+  return atom;
+}
+
+void RegisterControlClasses() {
+  RegisterButtonClass();
+  RegisterStaticClass();
+  RegisterListBoxClass();
+  RegisterScrollBarClass();
+}
