@@ -14,22 +14,18 @@ namespace {
 TScrollBarValues *valuesOf(HWND W, void * = nullptr) {
   return reinterpret_cast<TScrollBarValues *>(GetWindowLongPtrW(W, 0));
 }
-bool vertical(HWND W) {
-  return (GetWindowLongPtrW(W, GWL_STYLE) & SBS_VERT) != 0;
-}
+bool vertical(HWND W) { return (GetWindowLongPtrW(W, GWL_STYLE) & SBS_VERT) != 0; }
 
 void redraw(HWND W) { InvalidateRect(W, nullptr, FALSE); }
 
 void send(HWND W, WORD Code) {
   if (HWND parent = GetParent(W))
-    SendMessageW(parent, vertical(W) ? WM_VSCROLL : WM_HSCROLL, Code,
-                 reinterpret_cast<LPARAM>(W));
+    SendMessageW(parent, vertical(W) ? WM_VSCROLL : WM_HSCROLL, Code, reinterpret_cast<LPARAM>(W));
 }
 
 void paint(HWND W, HDC DC, const TScrollBarValues &V) {
   if (HWND parent = GetParent(W))
-    SendMessageW(parent, WM_CTLCOLORSCROLLBAR, reinterpret_cast<WPARAM>(DC),
-                 reinterpret_cast<LPARAM>(W));
+    SendMessageW(parent, WM_CTLCOLORSCROLLBAR, reinterpret_cast<WPARAM>(DC), reinterpret_cast<LPARAM>(W));
   RECT r{};
   GetClientRect(W, &r);
   PaintScrollBar(DC, LayOutScrollBar(r, vertical(W), V), IsWindowEnabled(W));
@@ -43,138 +39,100 @@ LRESULT scrollBarProc(HWND W, UINT Msg, WPARAM WParam, LPARAM LParam) {
     SetWindowLongPtrW(W, 0, reinterpret_cast<LONG_PTR>(values));
     return DefWindowProcW(W, Msg, WParam, LParam);
   }
-  if (!v)
-    return DefWindowProcW(W, Msg, WParam, LParam);
+  if (!v) return DefWindowProcW(W, Msg, WParam, LParam);
   TScrollBarValues &V = *v;
   switch (Msg) {
-  case WM_NCDESTROY:
-    SetWindowLongPtrW(W, 0, 0);
-    delete v;
-    return DefWindowProcW(W, Msg, WParam, LParam);
-  case WM_PAINT: {
-    if (WParam) {
-      paint(W, reinterpret_cast<HDC>(WParam), V);
+    case WM_NCDESTROY:
+      SetWindowLongPtrW(W, 0, 0);
+      delete v;
+      return DefWindowProcW(W, Msg, WParam, LParam);
+    case WM_PAINT: {
+      if (WParam) {
+        paint(W, reinterpret_cast<HDC>(WParam), V);
+        return 0;
+      }
+      PAINTSTRUCT ps{};
+      HDC dc = BeginPaint(W, &ps);
+      if (dc) paint(W, dc, V);
+      EndPaint(W, &ps);
       return 0;
     }
-    PAINTSTRUCT ps{};
-    HDC dc = BeginPaint(W, &ps);
-    if (dc)
-      paint(W, dc, V);
-    EndPaint(W, &ps);
-    return 0;
-  }
-  case WM_ERASEBKGND:
-    return 1;
-  case WM_ENABLE:
-    redraw(W);
-    return 0;
-  case WM_GETDLGCODE:
-    return DLGC_WANTARROWS;
-  case WM_LBUTTONDOWN:
-  case WM_LBUTTONDBLCLK: {
-    if (GetWindowLongPtrW(W, GWL_STYLE) & WS_TABSTOP)
-      SetFocus(W);
-    RECT r{};
-    GetClientRect(W, &r);
-    POINT screen{GET_X_LPARAM(LParam), GET_Y_LPARAM(LParam)};
-    ClientToScreen(W, &screen);
-    TrackScrollBarPress(W, r, false, vertical(W),
-                        vertical(W) ? WM_VSCROLL : WM_HSCROLL, GetParent(W),
-                        reinterpret_cast<LPARAM>(W), valuesOf, nullptr, screen);
-    return 0;
-  }
-  case WM_KEYDOWN: {
-    WORD code;
-    switch (WParam) {
-    case VK_UP:
-    case VK_LEFT:
-      code = SB_LINEUP;
-      break;
-    case VK_DOWN:
-    case VK_RIGHT:
-      code = SB_LINEDOWN;
-      break;
-    case VK_PRIOR:
-      code = SB_PAGEUP;
-      break;
-    case VK_NEXT:
-      code = SB_PAGEDOWN;
-      break;
-    case VK_HOME:
-      code = SB_TOP;
-      break;
-    case VK_END:
-      code = SB_BOTTOM;
-      break;
-    default:
+    case WM_ERASEBKGND: return 1;
+    case WM_ENABLE: redraw(W); return 0;
+    case WM_GETDLGCODE: return DLGC_WANTARROWS;
+    case WM_LBUTTONDOWN:
+    case WM_LBUTTONDBLCLK: {
+      if (GetWindowLongPtrW(W, GWL_STYLE) & WS_TABSTOP) SetFocus(W);
+      RECT r{};
+      GetClientRect(W, &r);
+      POINT screen{GET_X_LPARAM(LParam), GET_Y_LPARAM(LParam)};
+      ClientToScreen(W, &screen);
+      TrackScrollBarPress(W, r, false, vertical(W), vertical(W) ? WM_VSCROLL : WM_HSCROLL, GetParent(W),
+                          reinterpret_cast<LPARAM>(W), valuesOf, nullptr, screen);
       return 0;
     }
-    send(W, code);
-    return 0;
-  }
-  case WM_KEYUP:
-    if (WParam == VK_UP || WParam == VK_DOWN || WParam == VK_LEFT ||
-        WParam == VK_RIGHT || WParam == VK_PRIOR || WParam == VK_NEXT ||
-        WParam == VK_HOME || WParam == VK_END)
-      send(W, SB_ENDSCROLL);
-    return 0;
-  case SBM_SETPOS: {
-    int old = V.Pos;
-    SCROLLINFO si{sizeof si, SIF_POS, 0, 0, 0, static_cast<int>(WParam), 0};
-    ApplyScrollInfo(V, si);
-    if (LParam)
-      redraw(W);
-    return old;
-  }
-  case SBM_GETPOS:
-    return V.Pos;
-  case SBM_SETRANGE:
-  case SBM_SETRANGEREDRAW: {
-    int old = V.Pos;
-    SCROLLINFO si{sizeof si,
-                  SIF_RANGE,
-                  static_cast<int>(WParam),
-                  static_cast<int>(LParam),
-                  0,
-                  0,
-                  0};
-    ApplyScrollInfo(V, si);
-    if (Msg == SBM_SETRANGEREDRAW)
-      redraw(W);
-    return old;
-  }
-  case SBM_GETRANGE:
-    if (WParam)
-      *reinterpret_cast<int *>(WParam) = V.Min;
-    if (LParam)
-      *reinterpret_cast<int *>(LParam) = V.Max;
-    return 0;
-  case SBM_SETSCROLLINFO: {
-    if (!LParam)
+    case WM_KEYDOWN: {
+      WORD code;
+      switch (WParam) {
+        case VK_UP:
+        case VK_LEFT: code = SB_LINEUP; break;
+        case VK_DOWN:
+        case VK_RIGHT: code = SB_LINEDOWN; break;
+        case VK_PRIOR: code = SB_PAGEUP; break;
+        case VK_NEXT: code = SB_PAGEDOWN; break;
+        case VK_HOME: code = SB_TOP; break;
+        case VK_END: code = SB_BOTTOM; break;
+        default: return 0;
+      }
+      send(W, code);
       return 0;
-    int pos = ApplyScrollInfo(V, *reinterpret_cast<const SCROLLINFO *>(LParam));
-    if (WParam)
+    }
+    case WM_KEYUP:
+      if (WParam == VK_UP || WParam == VK_DOWN || WParam == VK_LEFT || WParam == VK_RIGHT || WParam == VK_PRIOR ||
+          WParam == VK_NEXT || WParam == VK_HOME || WParam == VK_END)
+        send(W, SB_ENDSCROLL);
+      return 0;
+    case SBM_SETPOS: {
+      int old = V.Pos;
+      SCROLLINFO si{sizeof si, SIF_POS, 0, 0, 0, static_cast<int>(WParam), 0};
+      ApplyScrollInfo(V, si);
+      if (LParam) redraw(W);
+      return old;
+    }
+    case SBM_GETPOS: return V.Pos;
+    case SBM_SETRANGE:
+    case SBM_SETRANGEREDRAW: {
+      int old = V.Pos;
+      SCROLLINFO si{sizeof si, SIF_RANGE, static_cast<int>(WParam), static_cast<int>(LParam), 0, 0, 0};
+      ApplyScrollInfo(V, si);
+      if (Msg == SBM_SETRANGEREDRAW) redraw(W);
+      return old;
+    }
+    case SBM_GETRANGE:
+      if (WParam) *reinterpret_cast<int *>(WParam) = V.Min;
+      if (LParam) *reinterpret_cast<int *>(LParam) = V.Max;
+      return 0;
+    case SBM_SETSCROLLINFO: {
+      if (!LParam) return 0;
+      int pos = ApplyScrollInfo(V, *reinterpret_cast<const SCROLLINFO *>(LParam));
+      if (WParam) redraw(W);
+      return pos;
+    }
+    case SBM_GETSCROLLINFO:
+      if (!LParam) return FALSE;
+      ReadScrollInfo(V, *reinterpret_cast<SCROLLINFO *>(LParam));
+      return TRUE;
+    case SBM_ENABLE_ARROWS:
+      V.DisabledArrows = static_cast<UINT>(WParam);
       redraw(W);
-    return pos;
-  }
-  case SBM_GETSCROLLINFO:
-    if (!LParam)
-      return FALSE;
-    ReadScrollInfo(V, *reinterpret_cast<SCROLLINFO *>(LParam));
-    return TRUE;
-  case SBM_ENABLE_ARROWS:
-    V.DisabledArrows = static_cast<UINT>(WParam);
-    redraw(W);
-    return TRUE;
-  default:
-    return DefWindowProcW(W, Msg, WParam, LParam);
+      return TRUE;
+    default: return DefWindowProcW(W, Msg, WParam, LParam);
   }
 }
 
-} // namespace
+}  // namespace
 
 void RegisterScrollBarClass() {
-  RegisterControlClass(u"SCROLLBAR", scrollBarProc,
-                       CS_DBLCLKS | CS_HREDRAW | CS_VREDRAW | CS_PARENTDC,
+  RegisterControlClass(u"SCROLLBAR", scrollBarProc, CS_DBLCLKS | CS_HREDRAW | CS_VREDRAW | CS_PARENTDC,
                        LoadCursorW(nullptr, IDC_ARROW), nullptr);
 }
