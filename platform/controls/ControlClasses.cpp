@@ -26,5 +26,6 @@ void RegisterControlClasses() {
   RegisterButtonClass();
   RegisterStaticClass();
   RegisterListBoxClass();
+  RegisterComboBoxClass();
   RegisterScrollBarClass();
 }

@@ -99,6 +99,8 @@ constexpr UINT CB_SETDROPPEDWIDTH = 0x0160;
 constexpr UINT CB_INITSTORAGE = 0x0161;
 constexpr UINT CB_GETCOMBOBOXINFO = 0x0164;
 
+constexpr LRESULT CB_OKAY = 0;
+
 constexpr WORD CBN_ERRSPACE = static_cast<WORD>(-1);
 constexpr WORD CBN_SELCHANGE = 1;
 constexpr WORD CBN_DBLCLK = 2;
@@ -168,5 +170,7 @@ struct COMPAREITEMSTRUCT {
   DWORD dwLocaleId;
 };
 
-// Registers "LISTBOX" with the layer's classes.
+// Registers "LISTBOX", "COMBOBOX" and the combo box's list ("ComboLBox") with
+// the layer's classes.
 void RegisterListBoxClass();
+void RegisterComboBoxClass();
