@@ -164,6 +164,8 @@ void closeUp(TCombo& C, bool Ok) {
 void selectionMoved(TCombo& C) {
   showSelectionInEdit(C);
   notify(C, CBN_SELCHANGE);
+  // In a closed list the new selection is final at once.
+  if (!C.Dropped && IsWindow(C.Window)) notify(C, CBN_SELENDOK);
 }
 
 bool comboKey(TCombo& C, WPARAM Key, bool Alt) {
@@ -300,9 +302,12 @@ LRESULT comboListProc(HWND W, UINT Msg, WPARAM WParam, LPARAM LParam) {
       closeUp(C, true);
       return 0;
     }
-    case WM_CAPTURECHANGED:
-      if (reinterpret_cast<HWND>(LParam) != W && C.Dropped) closeUp(C, false);
+    case WM_CAPTURECHANGED: {
+      // The combo box may take the pointer over (it then passes it on here).
+      const auto to = reinterpret_cast<HWND>(LParam);
+      if (to != W && to != C.Window && to != nullptr && C.Dropped) closeUp(C, false);
       return 0;
+    }
     case WM_KEYDOWN:
       if (WParam == VK_RETURN || WParam == VK_ESCAPE || WParam == VK_F4) {
         comboKey(C, WParam, false);
@@ -388,7 +393,22 @@ LRESULT comboProc(HWND W, UINT Msg, WPARAM WParam, LPARAM LParam) {
   TCombo* c = comboOf(W);
   if (!c) return DefWindowProcW(W, Msg, WParam, LParam);
   TCombo& C = *c;
+  // While the list is open and the combo box holds the pointer, the list follows it.
+  if (C.Dropped && GetCapture() == W && C.List &&
+      (Msg == WM_MOUSEMOVE || Msg == WM_LBUTTONDOWN || Msg == WM_LBUTTONUP || Msg == WM_LBUTTONDBLCLK)) {
+    POINT p{GET_X_LPARAM(LParam), GET_Y_LPARAM(LParam)};
+    ClientToScreen(W, &p);
+    ScreenToClient(C.List, &p);
+    return comboListProc(C.List, Msg, WParam, MAKELPARAM(p.x, p.y));
+  }
   switch (Msg) {
+    case WM_CAPTURECHANGED:
+      if (C.Dropped) {
+        const auto to = reinterpret_cast<HWND>(LParam);
+        if (!to) SetCapture(C.List);
+        else if (to != C.List) closeUp(C, false);
+      }
+      return 0;
     case WM_DESTROY:
       if (C.List) DestroyWindow(C.List);
       C.List = nullptr;

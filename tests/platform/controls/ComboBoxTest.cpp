@@ -105,7 +105,7 @@ TEST_F(ComboBoxTest, KeysOpenMoveAndCloseInWindowsOrder) {
   EXPECT_EQ(Log(), (TLog{"dropdown", "selchange", "selendok", "closeup"}));
   EXPECT_EQ(Selected(), 0);
   Key(XKB_KEY_Down);
-  EXPECT_EQ(Log(), TLog{"selchange"});
+  EXPECT_EQ(Log(), (TLog{"selchange", "selendok"}));
   EXPECT_EQ(Selected(), 1);
 }
 

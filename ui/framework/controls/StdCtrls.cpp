@@ -11,6 +11,7 @@
 #include "platform/controls/ListBoxes.h"
 #include "platform/keyboard/VirtualKeys.h"
 #include "platform/nls/CodePages.h"
+#include "ui/framework/controls/ComboBox.h"
 #include "ui/framework/controls/ScrollBarEx.h"
 #include "ui/framework/forms/App.h"
 #include "ui/framework/forms/Form.h"
@@ -1124,6 +1125,6 @@ void RegisterStandardControls() {
        {&TButtonControl::StaticClass(), &TButton::StaticClass(), &TCheckBox::StaticClass(),
         &TColorCheckBox::StaticClass(), &TRadioButton::StaticClass(), &TColorRadioButton::StaticClass(),
         &TListBox::StaticClass(), &TScrollBar::StaticClass(), &TLabel::StaticClass(), &TNonDlgLabel::StaticClass(),
-        &TGroupBox::StaticClass(), &TScrollBarEx::StaticClass()})
+        &TGroupBox::StaticClass(), &TScrollBarEx::StaticClass(), &TComboBox::StaticClass()})
     RegisterComponentClass(*info);
 }
