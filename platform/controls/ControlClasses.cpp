@@ -1,12 +1,16 @@
 // The list of standard control classes registered at start-up.
 #include "platform/controls/ControlClasses.h"
 
+#include <mutex>
+
 #include "platform/controls/Buttons.h"
 #include "platform/controls/ListBoxes.h"
 #include "platform/controls/TextMessages.h"
+#include "platform/gdi/Gdi.h"
 #include "platform/window/WindowExtras.h"
 
 // One registration call per class, in the class's own source file.
+void RegisterEditClass();
 
 ATOM RegisterControlClass(const WCHAR* Name, WNDPROC Proc, UINT Style, HCURSOR Cursor, HBRUSH Background) {
   WNDCLASSEXW cls{};
@@ -23,9 +27,15 @@ ATOM RegisterControlClass(const WCHAR* Name, WNDPROC Proc, UINT Style, HCURSOR C
 }
 
 void RegisterControlClasses() {
+  RegisterEditClass();
   RegisterButtonClass();
   RegisterStaticClass();
   RegisterListBoxClass();
   RegisterComboBoxClass();
   RegisterScrollBarClass();
+}
+
+void EnsureControlDrawing() {
+  static std::once_flag once;
+  std::call_once(once, [] { InstallGdiWindowDCs(); });
 }

@@ -9,3 +9,7 @@
 ATOM RegisterControlClass(const WCHAR* Name, WNDPROC Proc, UINT Style, HCURSOR Cursor, HBRUSH Background);
 
 void RegisterControlClasses();
+
+// Controls draw through the graphics layer: its window device contexts are
+// installed when the first control window is made.
+void EnsureControlDrawing();

@@ -476,17 +476,25 @@ void PaintFrame(TWnd* W) {
   for (const RECT& e : edges) LayerFillRect(dc, &e, SysColorBrushValue(COLOR_BTNFACE));
   int frame = W->Client.left;
   if (W->ExStyle & WS_EX_CLIENTEDGE) {
-    // Sunken edge around the client area.
+    // Sunken edge around the client area, in two rings as the classic look
+    // draws it: shadow over highlight outside, dark shadow over light inside.
     int e = GetSystemMetrics(SM_CXEDGE);
     RECT c = W->Client;
     if (W->Style & WS_VSCROLL) c.right += GetSystemMetrics(SM_CXVSCROLL);
     if (W->Style & WS_HSCROLL) c.bottom += GetSystemMetrics(SM_CYHSCROLL);
-    RECT top{c.left - e, c.top - e, c.right + e, c.top}, left{c.left - e, c.top, c.left, c.bottom + e};
-    RECT bottom{c.left - e, c.bottom, c.right + e, c.bottom + e}, right{c.right, c.top - e, c.right + e, c.bottom};
-    LayerFillRect(dc, &top, SysColorBrushValue(COLOR_BTNSHADOW));
-    LayerFillRect(dc, &left, SysColorBrushValue(COLOR_BTNSHADOW));
-    LayerFillRect(dc, &bottom, SysColorBrushValue(COLOR_BTNHIGHLIGHT));
-    LayerFillRect(dc, &right, SysColorBrushValue(COLOR_BTNHIGHLIGHT));
+    RECT ring{c.left - e, c.top - e, c.right + e, c.bottom + e};
+    for (int k = 0; k < e; ++k) {
+      const bool outer = k == 0 && e > 1;
+      HBRUSH light = SysColorBrushValue(outer ? COLOR_BTNHIGHLIGHT : COLOR_3DLIGHT);
+      HBRUSH dark = SysColorBrushValue(outer ? COLOR_BTNSHADOW : COLOR_3DDKSHADOW);
+      RECT top{ring.left, ring.top, ring.right - 1, ring.top + 1}, left{ring.left, ring.top, ring.left + 1, ring.bottom - 1};
+      RECT bottom{ring.left, ring.bottom - 1, ring.right, ring.bottom}, right{ring.right - 1, ring.top, ring.right, ring.bottom};
+      LayerFillRect(dc, &top, dark);
+      LayerFillRect(dc, &left, dark);
+      LayerFillRect(dc, &bottom, light);
+      LayerFillRect(dc, &right, light);
+      ring = RECT{ring.left + 1, ring.top + 1, ring.right - 1, ring.bottom - 1};
+    }
     frame -= e;
   }
   if ((W->Style & WS_BORDER) || (W->Style & WS_THICKFRAME) || (W->Style & WS_DLGFRAME)) {

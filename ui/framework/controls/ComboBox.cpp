@@ -330,7 +330,11 @@ void TComboBox::HandlePartMessage(TMessage& M, HWND PartWindow, WNDPROC PartProc
     }
     if (M.Msg >= WM_KEYDOWN && M.Msg <= WM_SYSDEADCHAR + 1 && form && form->FilterChildKey(this, M)) return;
   }
-  auto toPart = [&] { M.Result = CallWindowProcA(PartProcedure, PartWindow, M.Msg, M.WParam, M.LParam); };
+  auto toPart = [&] {
+    M.Result = WidePart && PartWindow == EditPart
+                   ? CallWindowProcW(PartProcedure, PartWindow, M.Msg, M.WParam, M.LParam)
+                   : CallWindowProcA(PartProcedure, PartWindow, M.Msg, M.WParam, M.LParam);
+  };
   switch (M.Msg) {
     case WM_SETFOCUS:
       if (form && !form->RecordFocusedControl(this)) return;

@@ -58,6 +58,8 @@ class TComboBox : public TWinControl {
   std::int32_t DroppedWidth = 0;
   std::int32_t DropDownExtraWidth = 10;
   TNotifyEvent OnAfterPaste;
+  // The edit part is a wide window (the twin's): its procedure is called wide.
+  bool WidePart = false;
 
   void Clear();
   bool GetDroppedDown();

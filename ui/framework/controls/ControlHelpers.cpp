@@ -31,3 +31,10 @@ void SetControlFontName(TCustomControl* Control, const std::string& Name) {
     if (auto* custom = dynamic_cast<TCustomControl*>(child)) SetControlFontName(custom, Name);
   }
 }
+
+bool OwnerFormActiveControlIsHotKey(TControl* Control) {
+  for (TComponent* c = Control ? Control->Owner : nullptr; c; c = c->Owner)
+    if (auto* form = dynamic_cast<TForm*>(c))
+      return form->ActiveControl && form->ActiveControl->InheritsFrom("THotKey");
+  return false;
+}

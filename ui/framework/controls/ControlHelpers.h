@@ -14,3 +14,8 @@ void SetHintIfClipped(TControl* Edit);
 // gets "Arial", and a child that is itself a self-drawn control is treated
 // the same way (so it ends with Name).
 void SetControlFontName(TCustomControl* Control, const std::string& Name);
+
+// Whether the active control of the form that owns Control is a hot-key
+// edit (a THotKey): buttons and labels then leave accelerator keys to it.
+// While no such class is registered the answer is no.
+bool OwnerFormActiveControlIsHotKey(TControl* Control);

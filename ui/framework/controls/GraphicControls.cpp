@@ -6,6 +6,7 @@
 
 #include "core/text/Units.h"
 #include "ui/framework/controls/Drag.h"
+#include "ui/framework/controls/Edits.h"
 #include "ui/framework/controls/HintWindow.h"
 #include "ui/framework/controls/StdCtrls.h"
 #include "ui/framework/forms/App.h"
@@ -145,6 +146,7 @@ void registerFrameworkClasses() {
                                  &TCustomControl::StaticClass(), &THintWindow::StaticClass(),
                                  &TScrollingWinControl::StaticClass(), &TScrollBox::StaticClass(), &TForm::StaticClass()})
     RegisterComponentClass(*info);
+  RegisterEditClasses();
   RegisterStandardControls();
 }
 }  // namespace

@@ -12,7 +12,9 @@
 #include "platform/keyboard/VirtualKeys.h"
 #include "platform/nls/CodePages.h"
 #include "ui/framework/controls/ComboBox.h"
+#include "ui/framework/controls/ControlHelpers.h"
 #include "ui/framework/controls/ScrollBarEx.h"
+#include "ui/framework/controls/UnicodeLists.h"
 #include "ui/framework/forms/App.h"
 #include "ui/framework/forms/Form.h"
 
@@ -68,10 +70,7 @@ const TClassInfo& TButtonControl::StaticClass() {
 
 TButtonControl::TButtonControl(TComponent* AOwner) : TWinControl(AOwner) {}
 
-bool TButtonControl::HotKeyIsActive() {
-  TForm* form = ParentFormOf(this);
-  return form && form->ActiveControl && form->ActiveControl->InheritsFrom("THotKey");
-}
+bool TButtonControl::HotKeyIsActive() { return OwnerFormActiveControlIsHotKey(this); }
 
 void TButtonControl::Dispatch(TMessage& M) {
   switch (M.Msg) {
@@ -997,8 +996,7 @@ void TLabel::Dispatch(TMessage& M) {
   switch (M.Msg) {
     case cmDialogChar: {
       M.Result = 0;
-      TForm* form = ParentFormOf(this);
-      const bool hotKey = form && form->ActiveControl && form->ActiveControl->InheritsFrom("THotKey");
+      const bool hotKey = OwnerFormActiveControlIsHotKey(this);
       if (FocusControl && Enabled && isAccelerator(this, M.WParam) && !hotKey && FocusControl->CanFocus()) {
         FocusControl->SetFocus();
         if (FocusControl->InheritsFrom("TComboBox") && FocusControl->HandleAllocated())
@@ -1125,6 +1123,7 @@ void RegisterStandardControls() {
        {&TButtonControl::StaticClass(), &TButton::StaticClass(), &TCheckBox::StaticClass(),
         &TColorCheckBox::StaticClass(), &TRadioButton::StaticClass(), &TColorRadioButton::StaticClass(),
         &TListBox::StaticClass(), &TScrollBar::StaticClass(), &TLabel::StaticClass(), &TNonDlgLabel::StaticClass(),
-        &TGroupBox::StaticClass(), &TScrollBarEx::StaticClass(), &TComboBox::StaticClass()})
+        &TGroupBox::StaticClass(), &TScrollBarEx::StaticClass(), &TComboBox::StaticClass(),
+        &TComboBoxW::StaticClass(), &TListBoxW::StaticClass(), &TLabelW::StaticClass()})
     RegisterComponentClass(*info);
 }

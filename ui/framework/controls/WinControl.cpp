@@ -1059,9 +1059,12 @@ bool TWinControl::DoKeyUp(TMessage& M) {
 bool TWinControl::DoKeyPress(TMessage& M) {
   TForm* form = ParentFormOf(this);
   if (form && static_cast<TWinControl*>(form) != this && form->KeyPreview && form->DoKeyPress(M)) return true;
-  char key = static_cast<char>(M.WParam & 0xFF);
+  const char before = static_cast<char>(M.WParam & 0xFF);
+  char key = before;
   KeyPress(key);
-  M.WParam = static_cast<unsigned char>(key);
+  // A key left as it was keeps the whole parameter (a wide window's
+  // character travels in its high word).
+  if (key != before) M.WParam = static_cast<unsigned char>(key);
   return key == 0;
 }
 
