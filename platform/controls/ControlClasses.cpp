@@ -1,8 +1,6 @@
 // The list of standard control classes registered at start-up.
 #include "platform/controls/ControlClasses.h"
 
-#include <mutex>
-
 #include "platform/controls/Buttons.h"
 #include "platform/controls/ListBoxes.h"
 #include "platform/controls/TextMessages.h"
@@ -36,6 +34,6 @@ void RegisterControlClasses() {
 }
 
 void EnsureControlDrawing() {
-  static std::once_flag once;
-  std::call_once(once, [] { InstallGdiWindowDCs(); });
+  // Cheap and idempotent; made again when something put other hooks in place.
+  InstallGdiWindowDCs();
 }
