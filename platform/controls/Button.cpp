@@ -279,6 +279,7 @@ void paint(HWND W, HDC DC, TButtonState &S) {
 // -------------------------------------------------------------------
 
 LRESULT buttonProc(HWND W, UINT Msg, WPARAM WParam, LPARAM LParam) {
+  if (Msg == WM_NCCREATE) EnsureControlDrawing();
   TButtonState *s = stateOf(W);
   if (Msg == WM_NCCREATE) {
     SetWindowLongPtrW(W, 0, reinterpret_cast<LONG_PTR>(new TButtonState));

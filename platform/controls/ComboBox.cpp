@@ -385,6 +385,7 @@ void setFocusState(TCombo& C, bool Focused) {
 }
 
 LRESULT comboProc(HWND W, UINT Msg, WPARAM WParam, LPARAM LParam) {
+  if (Msg == WM_NCCREATE) EnsureControlDrawing();
   if (Msg == WM_NCCREATE) return DefWindowProcW(W, Msg, WParam, LParam);
   if (Msg == WM_CREATE) {
     create(W, *reinterpret_cast<const CREATESTRUCTW*>(LParam));

@@ -637,6 +637,7 @@ std::u16string textParam(const TListBoxState &S, LPARAM L) {
 TListBoxState *ListBoxStateOf(HWND Window) { return reinterpret_cast<TListBoxState *>(GetWindowLongPtrW(Window, 0)); }
 
 LRESULT ListBoxProc(HWND W, UINT Msg, WPARAM WParam, LPARAM LParam) {
+  if (Msg == WM_NCCREATE) EnsureControlDrawing();
   TListBoxState *s = ListBoxStateOf(W);
   if (Msg == WM_NCCREATE) {
     const auto *cs = reinterpret_cast<const CREATESTRUCTW *>(LParam);

@@ -23,15 +23,40 @@ void send(HWND W, WORD Code) {
     SendMessageW(parent, vertical(W) ? WM_VSCROLL : WM_HSCROLL, Code, reinterpret_cast<LPARAM>(W));
 }
 
-void paint(HWND W, HDC DC, const TScrollBarValues &V) {
-  if (HWND parent = GetParent(W))
-    SendMessageW(parent, WM_CTLCOLORSCROLLBAR, reinterpret_cast<WPARAM>(DC), reinterpret_cast<LPARAM>(W));
+// The classic bar: arrow buttons, the track in the scroll-bar colour and a
+// raised thumb; a bar that cannot scroll shows its arrows greyed.
+void paint(HWND W, HDC DC, const TScrollBarValues& V) {
+  HWND parent = GetParent(W);
+  auto brush = parent ? reinterpret_cast<HBRUSH>(SendMessageW(parent, WM_CTLCOLORSCROLLBAR,
+                                                               reinterpret_cast<WPARAM>(DC),
+                                                               reinterpret_cast<LPARAM>(W)))
+                      : nullptr;
+  if (!brush) brush = GetSysColorBrush(COLOR_SCROLLBAR);
   RECT r{};
   GetClientRect(W, &r);
-  PaintScrollBar(DC, LayOutScrollBar(r, vertical(W), V), IsWindowEnabled(W));
+  const bool vert = vertical(W);
+  const TScrollBarGeometry g = LayOutScrollBar(r, vert, V);
+  const bool active = IsWindowEnabled(W) && ScrollRangeUsable(V);
+  auto part = [&](int From, int To) { return vert ? RECT{r.left, From, r.right, To} : RECT{From, r.top, To, r.bottom}; };
+  const int start = vert ? r.top : r.left, end = vert ? r.bottom : r.right;
+  RECT track = part(g.TrackStart, g.TrackEnd);
+  FillRect(DC, &track, brush);
+  RECT first = part(start, g.TrackStart), last = part(g.TrackEnd, end);
+  const UINT inactive = active ? 0 : DFCS_INACTIVE;
+  DrawFrameControl(DC, &first, DFC_SCROLL, (vert ? DFCS_SCROLLUP : DFCS_SCROLLLEFT) | inactive);
+  DrawFrameControl(DC, &last, DFC_SCROLL, (vert ? DFCS_SCROLLDOWN : DFCS_SCROLLRIGHT) | inactive);
+  if (active && g.ThumbEnd > g.ThumbStart) {
+    RECT thumb = part(g.ThumbStart, g.ThumbEnd);
+    DrawEdge(DC, &thumb, EDGE_RAISED, BF_RECT | BF_MIDDLE);
+  }
 }
 
+}  // namespace
+
+namespace {
+
 LRESULT scrollBarProc(HWND W, UINT Msg, WPARAM WParam, LPARAM LParam) {
+  if (Msg == WM_NCCREATE) EnsureControlDrawing();
   TScrollBarValues *v = valuesOf(W);
   if (Msg == WM_NCCREATE) {
     auto *values = new TScrollBarValues;

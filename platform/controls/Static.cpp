@@ -80,6 +80,7 @@ void paint(HWND W, HDC DC) {
 }
 
 LRESULT staticProc(HWND W, UINT Msg, WPARAM WParam, LPARAM LParam) {
+  if (Msg == WM_NCCREATE) EnsureControlDrawing();
   switch (Msg) {
     case WM_PAINT: {
       if (WParam) {

@@ -31,10 +31,12 @@ RECT BarRect(TWnd* w, int bar) {
   return RECT{w->Client.left, w->Client.bottom, w->Client.right, w->Client.bottom + GetSystemMetrics(SM_CYHSCROLL)};
 }
 
+// Paints the bars now; a frame still waiting to be painted stays waiting.
 void Redraw(TWnd* w) {
+  const bool pending = w->FrameNeeded;
   w->FrameNeeded = true;
   PaintFrame(w);
-  w->FrameNeeded = false;
+  w->FrameNeeded = pending;
 }
 
 TScrollBarValues* WindowBar(HWND Wnd, void* Context) {
