@@ -386,7 +386,13 @@ void setFocusState(TCombo& C, bool Focused) {
 
 LRESULT comboProc(HWND W, UINT Msg, WPARAM WParam, LPARAM LParam) {
   if (Msg == WM_NCCREATE) EnsureControlDrawing();
-  if (Msg == WM_NCCREATE) return DefWindowProcW(W, Msg, WParam, LParam);
+  if (Msg == WM_NCCREATE) {
+    // Scroll bars asked of a combo box are its list's.
+    const auto style = static_cast<DWORD>(GetWindowLongPtrW(W, GWL_STYLE));
+    if (style & (WS_VSCROLL | WS_HSCROLL))
+      SetWindowLongPtrW(W, GWL_STYLE, static_cast<LONG_PTR>(style & ~(WS_VSCROLL | WS_HSCROLL)));
+    return DefWindowProcW(W, Msg, WParam, LParam);
+  }
   if (Msg == WM_CREATE) {
     create(W, *reinterpret_cast<const CREATESTRUCTW*>(LParam));
     return 0;

@@ -324,6 +324,11 @@ void TListBoxState::UpdateScrollBars() {
     SetScrollInfo(Window, SB_HORZ, &si, TRUE);
     return;
   }
+  if (ScrollH) {
+    // One column has nothing to scroll sideways.
+    SCROLLINFO none{sizeof none, SIF_RANGE | SIF_PAGE | SIF_POS, 0, 0, 0, 0, 0};
+    SetScrollInfo(Window, SB_HORZ, &none, TRUE);
+  }
   if (!ScrollV) return;
   SCROLLINFO si{
       sizeof si, SIF_RANGE | SIF_PAGE | SIF_POS, 0, std::max(0, Count() - 1), static_cast<UINT>(VisibleCount()), Top,
@@ -425,6 +430,8 @@ void TListBoxState::Paint(HDC DC) {
     SetBkColor(DC, bk);
     DrawItem(DC, i, ODA_DRAWENTIRE);
   }
+  // The drop-down list of a combo box is a pop-up: it draws its own frame.
+  if (Combo && !(GetWindowLongPtrW(Window, GWL_STYLE) & WS_CHILD)) FrameRect(DC, &c, GetSysColorBrush(COLOR_WINDOWFRAME));
   // An empty focused list shows its focus on the first row.
   if (Count() == 0 && Focused && !OwnerDraw() && !Combo) {
     RECT r{0, 0, c.right, ItemHeight};
