@@ -43,31 +43,25 @@ TListBoxState::TSelection TListBoxState::Mode() const {
   return TSelection::Single;
 }
 
-std::int32_t TListBoxState::SortedPosition(const std::u16string &Text, ULONG_PTR Data) {
+std::int32_t TListBoxState::SortedPosition(const std::u16string& Text, ULONG_PTR Data) {
   // After the items that sort equal, as items added in order stay in order.
   std::int32_t lo = 0, hi = Count();
   const bool byParent = !HasStrings();
+  const std::string key = byParent ? std::string() : CollationSortKey(Locale, NORM_IGNORECASE, Text);
   while (lo < hi) {
     std::int32_t mid = (lo + hi) / 2;
     int order;
     if (byParent) {
-      COMPAREITEMSTRUCT c{ODT_LISTBOX,
-                          static_cast<UINT>(GetWindowLongPtrW(Window, GWLP_ID)),
-                          Window,
-                          static_cast<UINT>(mid),
-                          Items[mid]->Data,
-                          static_cast<UINT>(-1),
-                          Data,
-                          Locale};
+      COMPAREITEMSTRUCT c{ODT_LISTBOX, static_cast<UINT>(GetWindowLongPtrW(Window, GWLP_ID)), Window,
+                          static_cast<UINT>(mid), Items[mid]->Data, static_cast<UINT>(-1), Data, Locale};
       // Item 1 compared with item 2: -1, 0 or 1.
       order = -static_cast<int>(SendMessageW(Notify, WM_COMPAREITEM, c.CtlID, reinterpret_cast<LPARAM>(&c)));
     } else {
-      order = CompareStringW(Locale, NORM_IGNORECASE, Text, Items[mid]->Text) - CSTR_EQUAL;
+      if (Items[mid]->SortKey.empty()) Items[mid]->SortKey = CollationSortKey(Locale, NORM_IGNORECASE, Items[mid]->Text);
+      order = key.compare(Items[mid]->SortKey);
     }
-    if (order < 0)
-      hi = mid;
-    else
-      lo = mid + 1;
+    if (order < 0) hi = mid;
+    else lo = mid + 1;
   }
   return lo;
 }
@@ -309,6 +303,8 @@ void TListBoxState::EnsureVisible(std::int32_t Index) {
 
 void TListBoxState::UpdateScrollBars() {
   if (!Redraw) return;
+  // The bars are painted with the next paint of the window, not once per change.
+  RedrawWindow(Window, nullptr, nullptr, RDW_FRAME | RDW_INVALIDATE);
   if (MultiColumn()) {
     if (!ScrollH) return;
     std::int32_t rows = RowsPerColumn();
@@ -321,20 +317,20 @@ void TListBoxState::UpdateScrollBars() {
                   Top / rows,
                   0};
     if (Style & LBS_DISABLENOSCROLL) si.fMask |= SIF_DISABLENOSCROLL;
-    SetScrollInfo(Window, SB_HORZ, &si, TRUE);
+    SetScrollInfo(Window, SB_HORZ, &si, FALSE);
     return;
   }
   if (ScrollH) {
     // One column has nothing to scroll sideways.
     SCROLLINFO none{sizeof none, SIF_RANGE | SIF_PAGE | SIF_POS, 0, 0, 0, 0, 0};
-    SetScrollInfo(Window, SB_HORZ, &none, TRUE);
+    SetScrollInfo(Window, SB_HORZ, &none, FALSE);
   }
   if (!ScrollV) return;
   SCROLLINFO si{
       sizeof si, SIF_RANGE | SIF_PAGE | SIF_POS, 0, std::max(0, Count() - 1), static_cast<UINT>(VisibleCount()), Top,
       0};
   if (Style & LBS_DISABLENOSCROLL) si.fMask |= SIF_DISABLENOSCROLL;
-  SetScrollInfo(Window, SB_VERT, &si, TRUE);
+  SetScrollInfo(Window, SB_VERT, &si, FALSE);
 }
 
 void TListBoxState::InvalidateItem(std::int32_t Index) {
@@ -796,6 +792,7 @@ LRESULT ListBoxProc(HWND W, UINT Msg, WPARAM WParam, LPARAM LParam) {
     case LB_SETLOCALE: {
       LCID old = S.Locale;
       S.Locale = static_cast<LCID>(WParam);
+      for (TListItem* item : S.Items) item->SortKey.clear();
       return old;
     }
     case LB_GETLOCALE: return S.Locale;

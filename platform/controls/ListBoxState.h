@@ -15,6 +15,7 @@ struct TListItem {
   ULONG_PTR Data = 0;
   bool Selected = false;
   std::int32_t Height = 0;  // owner-draw variable lists only
+  std::string SortKey;      // sorted lists with strings: the text's collation key
 };
 
 class TListBoxState {
