@@ -159,12 +159,16 @@ void TComboBox::FillWindowParams(TCreateParams& P) {
 }
 
 void TComboBox::BuildWindow() {
+  const std::string text = KeptText;
   TWinControl::BuildWindow();
   if (!Handle) return;
   SendMessageA(Handle, CB_LIMITTEXT, MaxLength, 0);
   if (SavedItems) {
     std::unique_ptr<TStringList> saved = std::move(SavedItems);
     Items->Assign(*saved);
+    // A drop-down list shows its text by selecting that item, which only
+    // now is there again.
+    if (!text.empty() && GetText() != text) SendMessageA(Handle, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(text.c_str()));
   }
   EditPart = ListPart = nullptr;
   if (Style == csDropDown) {
