@@ -6,6 +6,7 @@
 #include "platform/controls/Buttons.h"
 #include "platform/controls/ListBoxes.h"
 #include "tests/ui/framework/FrameworkFixture.h"
+#include "ui/framework/controls/Edits.h"
 #include "ui/framework/controls/StdCtrls.h"
 
 namespace {
@@ -354,5 +355,66 @@ TEST_F(FrameworkTest, GroupBoxAlignsChildrenBelowItsCaption) {
   EXPECT_EQ(inside->Left, 2);
   EXPECT_EQ(inside->Width, 200 - 4);
   EXPECT_EQ(inside->Height, 120 - h - 4);
+  form->Free();
+}
+
+TEST_F(FrameworkTest, AnEditSteersItsAttachedList) {
+  TForm* form = MakeForm(300, 200);
+  auto* edit = new TEdit(form);
+  edit->SetBounds(10, 10, 120, 25);
+  edit->SetParent(form);
+  auto* list = Add<TListBox>(form, nullptr, 10, 40, 120, 16 * 4 + 4);
+  list->WriteItemHeight(16);
+  for (int i = 0; i < 10; ++i) list->Items->Add("item " + std::to_string(i));
+  ASSERT_EQ(list->GetClientRect().bottom / list->ItemHeight, 4);
+  edit->WriteAttachedList(list);
+  int clicks = 0;
+  list->OnClick = [&](TObject*) {
+    ++clicks;
+    edit->SetText(list->Items->Get(list->ReadItemIndex()));
+  };
+  edit->SetFocus();
+  struct TStep {
+    const char* What;
+    std::uint32_t Keysym, Modifiers;
+    int Index, Top, Clicks;
+    const char* Text;
+  } steps[] = {
+      {"nothing selected: the top visible item", XKB_KEY_Down, 0, 0, 0, 0, "item 0"},
+      {"Down moves", XKB_KEY_Down, 0, 1, 0, 1, "item 1"},
+      {"Page Down moves a page less one and shows it at the top", XKB_KEY_Next, 0, 4, 4, 2, "item 4"},
+      {"Up moves", XKB_KEY_Up, 0, 3, 3, 3, "item 3"},
+      {"Ctrl+Home goes to the first item", XKB_KEY_Home, MOD_CONTROL_DOWN, 0, 0, 4, "item 0"},
+      {"Home alone is the edit's", XKB_KEY_Home, 0, 0, 0, 4, "item 0"},
+      {"Ctrl+End goes to the last item", XKB_KEY_End, MOD_CONTROL_DOWN, 9, 6, 5, "item 9"},
+      {"Shift+Up is the edit's", XKB_KEY_Up, MOD_SHIFT_DOWN, 9, 6, 5, "item 9"},
+  };
+  for (const TStep& s : steps) {
+    SCOPED_TRACE(s.What);
+    TypeKey(form, s.Keysym, s.Modifiers);
+    EXPECT_EQ(list->ReadItemIndex(), s.Index);
+    EXPECT_EQ(list->GetTopIndex(), s.Top);
+    EXPECT_EQ(clicks, s.Clicks);
+    EXPECT_EQ(edit->GetText(), s.Text);
+  }
+  // A typed text that names another item: Down selects it first, without moving.
+  edit->SetText("ITEM 7");
+  TypeKey(form, XKB_KEY_Down);
+  EXPECT_EQ(list->ReadItemIndex(), 7);
+  EXPECT_EQ(clicks, 5);
+  TypeKey(form, XKB_KEY_Down);
+  EXPECT_EQ(list->ReadItemIndex(), 8);
+  EXPECT_EQ(clicks, 6);
+  // A selection scrolled out of view: Down selects the top visible row.
+  list->SetTopIndex(0);
+  TypeKey(form, XKB_KEY_Down);
+  EXPECT_EQ(list->ReadItemIndex(), 0);
+  EXPECT_EQ(edit->GetText(), "item 0");
+  EXPECT_EQ(clicks, 6);
+  // The whole edit text ends selected.
+  EXPECT_EQ(edit->GetSelStart(), 0);
+  EXPECT_EQ(edit->GetSelLength(), 6);
+  list->Free();
+  EXPECT_EQ(edit->AttachedList, nullptr);
   form->Free();
 }
