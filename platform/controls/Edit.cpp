@@ -32,6 +32,7 @@ LRESULT EditWndProc(HWND Wnd, UINT Msg, WPARAM W, LPARAM L) {
     return TRUE;
   }
   switch (Msg) {
+    case WM_DESTROY: e->Destroying(); return 0;
     case WM_NCDESTROY: {
       RemovePropW(Wnd, kEditProp);
       SetWindowLongPtrW(Wnd, 0, 0);

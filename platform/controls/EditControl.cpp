@@ -112,13 +112,10 @@ bool TEditControl::ReplaceSelection(std::u16string_view InsertIn, TEditUndo::TKi
   step.Removed = Text.Range(start, end - start);
   step.Inserted = insert;
   step.Kind = Kind;
-  const int oldAnchor = Anchor, oldCaret = Caret;
   ApplyStep(start, end - start, insert);
   if (CanUndo) UndoHistory.Record(std::move(step));
   else UndoHistory.Clear();
   Anchor = Caret = start + static_cast<int>(insert.size());
-  (void)oldAnchor;
-  (void)oldCaret;
   DesiredX = -1;
   ScrollCaretIntoView();
   UpdateCaret();
@@ -272,11 +269,8 @@ void TEditControl::KeyDown(WPARAM Key) {
     target = std::clamp(target, 0, LineCount() - 1);
     const RECT fr = FormatRect();
     POINT p{DesiredX, fr.top + (target - FirstLine) * LineHeight};
-    int keepX = DesiredX;
-    int lineFound = 0;
-    int pos = CharFromPoint(p, &lineFound);
-    (void)lineFound;
-    MoveCaret(pos, shift);
+    const int keepX = DesiredX;
+    MoveCaret(CharFromPoint(p), shift);
     DesiredX = keepX;
   };
   switch (Key) {
@@ -455,6 +449,11 @@ void TEditControl::FocusChanged(bool Focused) {
   Notify(Focused ? EN_SETFOCUS : EN_KILLFOCUS);
 }
 
+void TEditControl::Destroying() {
+  if (HasFocus && (Style & ES_PASSWORD)) SetImeEnabled(Wnd, true);
+  HasFocus = false;
+}
+
 void TEditControl::Copy() {
   // What a password edit hides is never copied.
   if (Password() || Anchor == Caret) return;
@@ -503,7 +502,9 @@ void TEditControl::Paste() {
 }
 
 void TEditControl::StyleChanged(DWORD NewStyle) {
+  const bool wasPassword = Style & ES_PASSWORD;
   Style = (Style & ES_MULTILINE) | (NewStyle & ~ES_MULTILINE);  // a window keeps its kind
+  if (HasFocus && wasPassword != static_cast<bool>(Style & ES_PASSWORD)) SetImeEnabled(Wnd, !(Style & ES_PASSWORD));
   CachedLine = -1;
   InvalidateRect(Wnd, nullptr, TRUE);
 }

@@ -50,6 +50,8 @@ class TEditControl {
   void MouseUp();
   void AutoScrollTick();
   void FocusChanged(bool Focused);
+  // The window goes while it has the focus: input methods come back on.
+  void Destroying();
   void Paint(HDC Dc, const RECT& Update);
   void SetFont(HFONT Font, bool Redraw);
   HFONT Font() const { return FontHandle; }

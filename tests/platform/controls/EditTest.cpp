@@ -313,12 +313,21 @@ TEST_F(EditTest, PasswordEditsShowTheCharacterAndCopyNothing) {
                                200, 24, Top, nullptr, nullptr, nullptr);
   SetFocus(Top);
   Pump();
-  EXPECT_FALSE(Backend().Surface(SurfaceOf(Top))->ImeEnabled == false) << "on again once it lost the focus";
+  EXPECT_TRUE(Backend().Surface(SurfaceOf(Top))->ImeEnabled) << "on again once it lost the focus";
   int differ = 0;
   for (int y = 0; y < 24; ++y)
     for (int x = 0; x < 200; ++x) differ += Pixel(Top, 10 + x, 10 + y) != Pixel(Top, 10 + x, 50 + y);
   EXPECT_EQ(differ, 0);
   DestroyWindow(plain);
+  // Showing the text again turns them on; hiding it, off.
+  SetFocus(Edit);
+  SendMessageW(Edit, EM_SETPASSWORDCHAR, 0, 0);
+  EXPECT_TRUE(Backend().Surface(SurfaceOf(Top))->ImeEnabled);
+  SendMessageW(Edit, EM_SETPASSWORDCHAR, u'*', 0);
+  // A password edit destroyed while it has the focus turns them on again.
+  EXPECT_FALSE(Backend().Surface(SurfaceOf(Top))->ImeEnabled);
+  DestroyWindow(Edit);
+  EXPECT_TRUE(Backend().Surface(SurfaceOf(Top))->ImeEnabled);
 }
 
 TEST_F(EditTest, LineMessages) {

@@ -225,6 +225,20 @@ TEST_F(EditsTest, WideTwinTakesCharactersBeyondTheCodePage) {
   EXPECT_EQ(GetWindowTextString(name->Handle), u"?");
 }
 
+TEST_F(EditsTest, WideMemoLinesAreEightBitViewsOfTheWideText) {
+  auto* memo = new TMemoW(Form);
+  memo->SetBounds(10, 160, 200, 40);
+  memo->SetParent(Form);
+  memo->SetTextW(u"\u0416\u0417\r\nplain");
+  EXPECT_EQ(memo->Lines->GetCount(), 2);
+  EXPECT_EQ(memo->Lines->Get(0), "??");
+  memo->Lines->Put(1, "caf\xE9");
+  EXPECT_EQ(memo->GetTextW(), u"\u0416\u0417\r\ncafé") << "the other line keeps its wide characters";
+  memo->Lines->Insert(0, "top");
+  EXPECT_EQ(memo->GetTextW(), u"top\r\n\u0416\u0417\r\ncafé");
+  EXPECT_EQ(memo->GetText(), "top\r\n??\r\ncaf\xE9");
+}
+
 TEST_F(EditsTest, ReadOnlyMemoDropsEnterAndTabsOut) {
   auto* notes = Find<TMemo>("Notes");
   notes->WriteReadOnly(true);
