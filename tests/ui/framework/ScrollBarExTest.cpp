@@ -1,6 +1,7 @@
 // The program's own scroll bar: layout by length and allowed parts, the
 // position's range, auto-repeat under the fake clock, thumb dragging and the
 // extra buttons.
+#include "tests/platform/controls/GoldenImages.h"
 #include "tests/ui/framework/FrameworkFixture.h"
 #include "ui/framework/controls/ScrollBarEx.h"
 
@@ -233,4 +234,39 @@ TEST_F(FrameworkTest, ScrollBarExClicksAnExtraButtonOnlyWhenReleasedOnIt) {
   EXPECT_EQ(GetCapture(), nullptr);
   EXPECT_EQ(releases, 4);
   form->Free();
+}
+
+TEST_F(FrameworkTest, ScrollBarExLooksGolden) {
+  struct TCase {
+    const char* Name;
+    bool Vertical;
+    TScrollBarExParts Allowed;
+    int PressX, PressY;  // -1: no press
+  } cases[] = {
+      {"scrollbarex-horizontal.png", false, PartBit(0), -1, -1},
+      {"scrollbarex-extras.png", false, 0xFF, -1, -1},
+      {"scrollbarex-pressed.png", false, 0xFF, 5, 5},
+      {"scrollbarex-vertical.png", true, PartBit(0) | PartBit(4) | PartBit(5) | PartBit(6), -1, -1},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    TForm* form = MakeForm(260, 220);
+    auto* bar = new TScrollBarEx(form);
+    bar->SetParent(form);
+    bar->Vertical = c.Vertical;
+    if (c.Vertical) bar->SetBounds(10, 10, B, 200);
+    else bar->SetBounds(10, 10, 200, B);
+    bar->PartsAllowed = c.Allowed;
+    bar->Max = 100;
+    bar->PageSize = 30;
+    bar->CalcLayout(0);
+    bar->SetPosition(40);
+    if (c.PressX >= 0) LeftButton(form, 10 + c.PressX, 10 + c.PressY, true);
+    Pump();
+    cairo_surface_t* image = golden::Crop(form->Handle, bar->Handle);
+    golden::Expect(image, c.Name);
+    cairo_surface_destroy(image);
+    if (c.PressX >= 0) LeftButton(form, 10 + c.PressX, 10 + c.PressY, false);
+    form->Free();
+  }
 }
