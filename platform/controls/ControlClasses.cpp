@@ -1,8 +1,8 @@
 // The list of standard control classes registered at start-up.
 #include "platform/controls/ControlClasses.h"
 
-#include <mutex>
-
+#include "platform/controls/Buttons.h"
+#include "platform/controls/ListBoxes.h"
 #include "platform/controls/TextMessages.h"
 #include "platform/gdi/Gdi.h"
 #include "platform/window/WindowExtras.h"
@@ -26,9 +26,14 @@ ATOM RegisterControlClass(const WCHAR* Name, WNDPROC Proc, UINT Style, HCURSOR C
 
 void RegisterControlClasses() {
   RegisterEditClass();
+  RegisterButtonClass();
+  RegisterStaticClass();
+  RegisterListBoxClass();
+  RegisterComboBoxClass();
+  RegisterScrollBarClass();
 }
 
 void EnsureControlDrawing() {
-  static std::once_flag once;
-  std::call_once(once, [] { InstallGdiWindowDCs(); });
+  // Cheap and idempotent; made again when something put other hooks in place.
+  InstallGdiWindowDCs();
 }

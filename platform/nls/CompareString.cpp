@@ -84,6 +84,35 @@ int CompareStringW(LCID locale, DWORD flags, const WCHAR* s1, int len1, const WC
   return r == UCOL_LESS ? CSTR_LESS_THAN : r == UCOL_EQUAL ? CSTR_EQUAL : CSTR_GREATER_THAN;
 }
 
+namespace {
+void appendKey(const icu::Collator& coll, const char16_t* s, int n, std::string& out) {
+  const icu::UnicodeString text(false, s, n);
+  uint8_t small[256];
+  int32_t size = coll.getSortKey(text, small, sizeof small);
+  if (size <= static_cast<int32_t>(sizeof small)) {
+    out.append(reinterpret_cast<const char*>(small), static_cast<size_t>(size));
+    return;
+  }
+  std::string big(static_cast<size_t>(size), '\0');
+  coll.getSortKey(text, reinterpret_cast<uint8_t*>(big.data()), size);
+  out += big;
+}
+}  // namespace
+
+std::string CollationSortKey(LCID locale, DWORD flags, std::u16string_view text) {
+  std::string key;
+  icu::Collator* coll = CollatorFor(locale, flags);
+  if (!coll) return key;
+  // Each part ends in the key's terminating zero, so the word-sort part
+  // decides first and the whole text only between equal ones.
+  if (!(flags & SORT_STRINGSORT)) {
+    const std::u16string w = WithoutWordMarks(text.data(), static_cast<int>(text.size()));
+    appendKey(*coll, w.data(), static_cast<int>(w.size()), key);
+  }
+  appendKey(*coll, text.data(), static_cast<int>(text.size()), key);
+  return key;
+}
+
 int CompareStringA(LCID locale, DWORD flags, const char* s1, int len1, const char* s2, int len2) {
   if (!s1 || !s2 || len1 < -1 || len2 < -1) return 0;
   UINT cp = LcidAnsiCodePage(locale);

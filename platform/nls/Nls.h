@@ -32,6 +32,10 @@ int CompareStringA(LCID Locale, DWORD Flags, const char* S1, int Len1, const cha
 
 // Convenience forms on views.
 int CompareStringW(LCID Locale, DWORD Flags, std::u16string_view S1, std::u16string_view S2);
+// A key of a text under the collation of Locale: comparing two keys byte by
+// byte orders their texts as CompareStringW with the same flags does (for
+// sorting many texts, each key made once).
+std::string CollationSortKey(LCID Locale, DWORD Flags, std::u16string_view Text);
 int CompareStringA(LCID Locale, DWORD Flags, std::string_view S1, std::string_view S2);
 
 // ---- case mapping --------------------------------------------------------------

@@ -12,16 +12,10 @@ using TBar = TWnd::TScrollBar;
 
 DWORD StyleOf(int bar) { return bar == SB_VERT ? WS_VSCROLL : WS_HSCROLL; }
 
-int MaxPos(const TBar& b) { return std::max(b.Min, b.Max - std::max<int>(static_cast<int>(b.Page) - 1, 0)); }
-
-bool Scrollable(const TBar& b) {
-  return b.Max > b.Min && (b.Page == 0 || static_cast<long long>(b.Page) <= static_cast<long long>(b.Max) - b.Min);
-}
-
 // Shows or hides a window's bar as its range asks.
 void UpdateVisibility(TWnd* w, int bar) {
   const TBar& b = w->Scroll[bar];
-  bool want = Scrollable(b) || b.KeepShown;
+  bool want = ScrollRangeUsable(b) || b.KeepShown;
   bool has = w->Style & StyleOf(bar);
   if (want == has) return;
   if (want) w->Style |= StyleOf(bar);
@@ -30,32 +24,72 @@ void UpdateVisibility(TWnd* w, int bar) {
                        SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE | SWP_FRAMECHANGED);
 }
 
-// Geometry of a bar in window coordinates: the whole bar, and the thumb.
-struct TLayout {
-  RECT Bar{};
-  int Arrow = 0;        // arrow button length
-  int TrackStart = 0;   // along the bar
-  int TrackEnd = 0;
-  int ThumbStart = 0;
-  int ThumbEnd = 0;
-  bool Vertical = false;
-};
+// The rectangle of a window's bar in window coordinates.
+RECT BarRect(TWnd* w, int bar) {
+  if (bar == SB_VERT)
+    return RECT{w->Client.right, w->Client.top, w->Client.right + GetSystemMetrics(SM_CXVSCROLL), w->Client.bottom};
+  return RECT{w->Client.left, w->Client.bottom, w->Client.right, w->Client.bottom + GetSystemMetrics(SM_CYHSCROLL)};
+}
 
-TLayout Layout(TWnd* w, int bar) {
-  TLayout l;
-  l.Vertical = bar == SB_VERT;
-  if (l.Vertical)
-    l.Bar = RECT{w->Client.right, w->Client.top, w->Client.right + GetSystemMetrics(SM_CXVSCROLL), w->Client.bottom};
-  else
-    l.Bar = RECT{w->Client.left, w->Client.bottom, w->Client.right, w->Client.bottom + GetSystemMetrics(SM_CYHSCROLL)};
-  int start = l.Vertical ? l.Bar.top : l.Bar.left, end = l.Vertical ? l.Bar.bottom : l.Bar.right;
+// Paints the bars now; a frame still waiting to be painted stays waiting.
+void Redraw(TWnd* w) {
+  const bool pending = w->FrameNeeded;
+  w->FrameNeeded = true;
+  PaintFrame(w);
+  w->FrameNeeded = pending;
+}
+
+TScrollBarValues* WindowBar(HWND Wnd, void* Context) {
+  TWnd* w = Find(Wnd);
+  return w ? &w->Scroll[reinterpret_cast<std::intptr_t>(Context)] : nullptr;
+}
+
+}  // namespace
+
+// ---- the logic shared with the scroll-bar control ----------------------------------------
+
+int ScrollMaxPos(const TScrollBarValues& b) {
+  return std::max(b.Min, b.Max - std::max<int>(static_cast<int>(b.Page) - 1, 0));
+}
+
+bool ScrollRangeUsable(const TScrollBarValues& b) {
+  return b.Max > b.Min && (b.Page == 0 || static_cast<long long>(b.Page) <= static_cast<long long>(b.Max) - b.Min);
+}
+
+int ApplyScrollInfo(TScrollBarValues& b, const SCROLLINFO& Info) {
+  if (Info.fMask & SIF_RANGE) {
+    b.Min = Info.nMin;
+    b.Max = std::max(Info.nMin, Info.nMax);
+  }
+  if (Info.fMask & SIF_PAGE) b.Page = Info.nPage;
+  long long range = static_cast<long long>(b.Max) - b.Min + 1;
+  if (static_cast<long long>(b.Page) > range) b.Page = static_cast<UINT>(range);
+  if (Info.fMask & SIF_POS) b.Pos = Info.nPos;
+  b.Pos = std::clamp(b.Pos, b.Min, ScrollMaxPos(b));
+  return b.Pos;
+}
+
+void ReadScrollInfo(const TScrollBarValues& b, SCROLLINFO& Info) {
+  if (Info.fMask & SIF_RANGE) {
+    Info.nMin = b.Min;
+    Info.nMax = b.Max;
+  }
+  if (Info.fMask & SIF_PAGE) Info.nPage = b.Page;
+  if (Info.fMask & SIF_POS) Info.nPos = b.Pos;
+  if (Info.fMask & SIF_TRACKPOS) Info.nTrackPos = b.TrackPos;
+}
+
+TScrollBarGeometry LayOutScrollBar(const RECT& Bar, bool Vertical, const TScrollBarValues& b) {
+  TScrollBarGeometry l;
+  l.Bar = Bar;
+  l.Vertical = Vertical;
+  int start = Vertical ? Bar.top : Bar.left, end = Vertical ? Bar.bottom : Bar.right;
   int len = end - start;
-  l.Arrow = std::min(l.Vertical ? GetSystemMetrics(SM_CYVSCROLL) : GetSystemMetrics(SM_CXHSCROLL), len / 2);
-  l.TrackStart = start + l.Arrow;
-  l.TrackEnd = end - l.Arrow;
-  const TBar& b = w->Scroll[bar];
+  int arrow = std::min(Vertical ? GetSystemMetrics(SM_CYVSCROLL) : GetSystemMetrics(SM_CXHSCROLL), len / 2);
+  l.TrackStart = start + arrow;
+  l.TrackEnd = end - arrow;
   int track = l.TrackEnd - l.TrackStart;
-  if (!Scrollable(b) || track <= 0) {
+  if (!ScrollRangeUsable(b) || track <= 0) {
     l.ThumbStart = l.ThumbEnd = l.TrackStart;
     return l;
   }
@@ -64,53 +98,126 @@ TLayout Layout(TWnd* w, int bar) {
   int thumb = b.Page ? static_cast<int>(std::max<long long>(minThumb, track * static_cast<long long>(b.Page) / range))
                      : GetSystemMetrics(SM_CYVTHUMB);
   thumb = std::min(thumb, track);
-  int span = MaxPos(b) - b.Min;
+  int span = ScrollMaxPos(b) - b.Min;
   int offset = span > 0 ? static_cast<int>(static_cast<long long>(b.Pos - b.Min) * (track - thumb) / span) : 0;
   l.ThumbStart = l.TrackStart + offset;
   l.ThumbEnd = l.ThumbStart + thumb;
   return l;
 }
 
-RECT Part(const TLayout& l, int from, int to) {
+namespace {
+RECT Part(const TScrollBarGeometry& l, int from, int to) {
   return l.Vertical ? RECT{l.Bar.left, from, l.Bar.right, to} : RECT{from, l.Bar.top, to, l.Bar.bottom};
 }
+}  // namespace
 
-void Redraw(TWnd* w) {
-  w->FrameNeeded = true;
-  PaintFrame(w);
-  w->FrameNeeded = false;
-}
-
-// Which part of the bar a point in window coordinates is on.
-WORD HitPart(const TLayout& l, POINT p, bool& onThumb) {
+WORD ScrollBarPartAt(const TScrollBarGeometry& l, POINT p) {
   int v = l.Vertical ? p.y : p.x;
-  onThumb = false;
   if (v < l.TrackStart) return SB_LINEUP;
   if (v >= l.TrackEnd) return SB_LINEDOWN;
   if (v < l.ThumbStart) return SB_PAGEUP;
   if (v >= l.ThumbEnd) return SB_PAGEDOWN;
-  onThumb = true;
   return SB_THUMBTRACK;
 }
 
-}  // namespace
+void PaintScrollBar(HDC Dc, const TScrollBarGeometry& l, bool) {
+  RECT all = l.Bar;
+  LayerFillRect(Dc, &all, SysColorBrushValue(COLOR_SCROLLBAR));
+  int start = l.Vertical ? l.Bar.top : l.Bar.left, end = l.Vertical ? l.Bar.bottom : l.Bar.right;
+  RECT a1 = Part(l, start, l.TrackStart), a2 = Part(l, l.TrackEnd, end);
+  LayerFillRect(Dc, &a1, SysColorBrushValue(COLOR_BTNFACE));
+  LayerFillRect(Dc, &a2, SysColorBrushValue(COLOR_BTNFACE));
+  if (l.ThumbEnd > l.ThumbStart) {
+    RECT thumb = Part(l, l.ThumbStart, l.ThumbEnd);
+    LayerFillRect(Dc, &thumb, SysColorBrushValue(COLOR_BTNFACE));
+    RECT edge = Part(l, l.ThumbEnd - 1, l.ThumbEnd);
+    LayerFillRect(Dc, &edge, SysColorBrushValue(COLOR_BTNSHADOW));
+  }
+}
+
+void TrackScrollBarPress(HWND Wnd, const RECT& Bar, bool WindowCoordinates, bool Vertical, UINT msg, HWND Target,
+                         LPARAM CtlParam, TScrollBarValues* (*Values)(HWND, void*), void* Context, POINT Screen) {
+  TScrollBarValues* values = Values(Wnd, Context);
+  if (!values || !ScrollRangeUsable(*values)) return;
+  auto toBar = [&](POINT s) {
+    if (WindowCoordinates) {
+      RECT wr;
+      GetWindowRect(Wnd, &wr);
+      return POINT{s.x - wr.left, s.y - wr.top};
+    }
+    ScreenToClient(Wnd, &s);
+    return s;
+  };
+  auto send = [&](WPARAM w) { SendMessageW(Target, msg, w, CtlParam); };
+  TScrollBarGeometry l = LayOutScrollBar(Bar, Vertical, *values);
+  WORD part = ScrollBarPartAt(l, toBar(Screen));
+  const bool onThumb = part == SB_THUMBTRACK;
+  int grabOffset = (Vertical ? toBar(Screen).y : toBar(Screen).x) - l.ThumbStart;
+  SetCapture(Wnd);
+  constexpr UINT_PTR repeatTimer = 0xFFFE;
+  if (!onThumb) {
+    send(part);
+    SetTimer(Wnd, repeatTimer, 400, nullptr);
+  }
+  values = Values(Wnd, Context);
+  int track = values ? values->Pos : 0;
+  MSG m;
+  bool quit = false;
+  while (IsWindow(Wnd) && GetCapture() == Wnd) {
+    if (!GetMessageW(&m, nullptr, 0, 0)) {
+      quit = true;
+      break;
+    }
+    // Released, wherever the release went.
+    if (m.message == WM_LBUTTONUP || m.message == WM_NCLBUTTONUP || !(GetKeyState(VK_LBUTTON) & 0x8000)) break;
+    if (m.message == WM_KEYDOWN && m.wParam == VK_ESCAPE) break;
+    if (m.message == WM_TIMER && m.hwnd == Wnd && m.wParam == repeatTimer) {
+      SetTimer(Wnd, repeatTimer, 50, nullptr);
+      values = Values(Wnd, Context);
+      if (!values) break;
+      TScrollBarGeometry now = LayOutScrollBar(Bar, Vertical, *values);
+      POINT cursor;
+      GetCursorPos(&cursor);
+      if (ScrollBarPartAt(now, toBar(cursor)) == part) send(part);
+      continue;
+    }
+    if ((m.message == WM_MOUSEMOVE || m.message == WM_NCMOUSEMOVE) && onThumb) {
+      values = Values(Wnd, Context);
+      if (!values) break;
+      TScrollBarGeometry now = LayOutScrollBar(Bar, Vertical, *values);
+      TScrollBarValues& b = *values;
+      int v = (Vertical ? toBar(m.pt).y : toBar(m.pt).x) - grabOffset;
+      int room = (now.TrackEnd - now.TrackStart) - (now.ThumbEnd - now.ThumbStart);
+      int span = ScrollMaxPos(b) - b.Min;
+      int pos = room > 0 ? b.Min + static_cast<int>(static_cast<long long>(v - now.TrackStart) * span / room) : b.Min;
+      pos = std::clamp(pos, b.Min, ScrollMaxPos(b));
+      if (pos != track) {
+        track = pos;
+        b.TrackPos = pos;
+        send(MAKEWPARAM(SB_THUMBTRACK, pos & 0xFFFF));
+      }
+      continue;
+    }
+    if ((m.message >= WM_MOUSEFIRST && m.message <= WM_MOUSELAST) || (m.message >= WM_KEYFIRST && m.message <= WM_KEYLAST))
+      continue;
+    TranslateMessage(&m);
+    DispatchMessageW(&m);
+  }
+  if (IsWindow(Wnd)) {
+    KillTimer(Wnd, repeatTimer);
+    if (onThumb) send(MAKEWPARAM(SB_THUMBPOSITION, track & 0xFFFF));
+    send(SB_ENDSCROLL);
+    if (GetCapture() == Wnd) ReleaseCapture();
+  }
+  if (quit) PostQuitMessage(static_cast<int>(m.wParam));
+}
+
+// ---- the scroll bars of windows --------------------------------------------------------------
 
 void PaintScrollBars(TWnd* W, HDC Dc) {
   for (int bar : {SB_HORZ, SB_VERT}) {
     if (!(W->Style & StyleOf(bar))) continue;
-    TLayout l = Layout(W, bar);
-    RECT all = l.Bar;
-    LayerFillRect(Dc, &all, SysColorBrushValue(COLOR_SCROLLBAR));
-    int start = l.Vertical ? l.Bar.top : l.Bar.left, end = l.Vertical ? l.Bar.bottom : l.Bar.right;
-    RECT a1 = Part(l, start, l.TrackStart), a2 = Part(l, l.TrackEnd, end);
-    LayerFillRect(Dc, &a1, SysColorBrushValue(COLOR_BTNFACE));
-    LayerFillRect(Dc, &a2, SysColorBrushValue(COLOR_BTNFACE));
-    if (l.ThumbEnd > l.ThumbStart) {
-      RECT thumb = Part(l, l.ThumbStart, l.ThumbEnd);
-      LayerFillRect(Dc, &thumb, SysColorBrushValue(COLOR_BTNFACE));
-      RECT edge = Part(l, l.ThumbEnd - 1, l.ThumbEnd);
-      LayerFillRect(Dc, &edge, SysColorBrushValue(COLOR_BTNSHADOW));
-    }
+    PaintScrollBar(Dc, LayOutScrollBar(BarRect(W, bar), bar == SB_VERT, W->Scroll[bar]), true);
   }
   if ((W->Style & WS_VSCROLL) && (W->Style & WS_HSCROLL)) {
     RECT corner{W->Client.right, W->Client.bottom, W->Client.right + GetSystemMetrics(SM_CXVSCROLL),
@@ -124,70 +231,8 @@ void PaintScrollBars(TWnd* W, HDC Dc) {
 void TrackScrollBar(HWND Wnd, int Bar, POINT Screen) {
   TWnd* w = Find(Wnd);
   if (!w) return;
-  UINT msg = Bar == SB_VERT ? WM_VSCROLL : WM_HSCROLL;
-  RECT wr;
-  GetWindowRect(Wnd, &wr);
-  auto toWindow = [&](POINT s) { return POINT{s.x - wr.left, s.y - wr.top}; };
-  TLayout l = Layout(w, Bar);
-  bool onThumb = false;
-  WORD part = HitPart(l, toWindow(Screen), onThumb);
-  if (!Scrollable(w->Scroll[Bar])) return;
-  int grabOffset = (l.Vertical ? toWindow(Screen).y : toWindow(Screen).x) - l.ThumbStart;
-  SetCapture(Wnd);
-  constexpr UINT_PTR repeatTimer = 0xFFFE;
-  if (!onThumb) {
-    SendMessageW(Wnd, msg, part, 0);
-    SetTimer(Wnd, repeatTimer, 400, nullptr);
-  }
-  w = Find(Wnd);
-  int track = w ? w->Scroll[Bar].Pos : 0;
-  MSG m;
-  bool quit = false;
-  while (Find(Wnd) && GetCapture() == Wnd) {
-    if (!GetMessageW(&m, nullptr, 0, 0)) {
-      quit = true;
-      break;
-    }
-    // Released, wherever the release went.
-    if (m.message == WM_LBUTTONUP || m.message == WM_NCLBUTTONUP || !(GetKeyState(VK_LBUTTON) & 0x8000)) break;
-    if (m.message == WM_KEYDOWN && m.wParam == VK_ESCAPE) break;
-    if (m.message == WM_TIMER && m.hwnd == Wnd && m.wParam == repeatTimer) {
-      SetTimer(Wnd, repeatTimer, 50, nullptr);
-      bool thumb = false;
-      TLayout now = Layout(Find(Wnd), Bar);
-      POINT cursor;
-      GetCursorPos(&cursor);
-      if (HitPart(now, toWindow(cursor), thumb) == part) SendMessageW(Wnd, msg, part, 0);
-      continue;
-    }
-    if ((m.message == WM_MOUSEMOVE || m.message == WM_NCMOUSEMOVE) && onThumb) {
-      TWnd* cur = Find(Wnd);
-      TLayout now = Layout(cur, Bar);
-      TBar& b = cur->Scroll[Bar];
-      int v = (l.Vertical ? toWindow(m.pt).y : toWindow(m.pt).x) - grabOffset;
-      int room = (now.TrackEnd - now.TrackStart) - (now.ThumbEnd - now.ThumbStart);
-      int span = MaxPos(b) - b.Min;
-      int pos = room > 0 ? b.Min + static_cast<int>(static_cast<long long>(v - now.TrackStart) * span / room) : b.Min;
-      pos = std::clamp(pos, b.Min, MaxPos(b));
-      if (pos != track) {
-        track = pos;
-        b.TrackPos = pos;
-        SendMessageW(Wnd, msg, MAKEWPARAM(SB_THUMBTRACK, pos & 0xFFFF), 0);
-      }
-      continue;
-    }
-    if ((m.message >= WM_MOUSEFIRST && m.message <= WM_MOUSELAST) || (m.message >= WM_KEYFIRST && m.message <= WM_KEYLAST))
-      continue;
-    TranslateMessage(&m);
-    DispatchMessageW(&m);
-  }
-  if (Find(Wnd)) {
-    KillTimer(Wnd, repeatTimer);
-    if (onThumb) SendMessageW(Wnd, msg, MAKEWPARAM(SB_THUMBPOSITION, track & 0xFFFF), 0);
-    SendMessageW(Wnd, msg, SB_ENDSCROLL, 0);
-    if (GetCapture() == Wnd) ReleaseCapture();
-  }
-  if (quit) PostQuitMessage(static_cast<int>(m.wParam));
+  TrackScrollBarPress(Wnd, BarRect(w, Bar), true, Bar == SB_VERT, Bar == SB_VERT ? WM_VSCROLL : WM_HSCROLL, Wnd, 0,
+                      WindowBar, reinterpret_cast<void*>(static_cast<std::intptr_t>(Bar)), Screen);
 }
 
 int SetScrollInfo(HWND Wnd, int Bar, const SCROLLINFO* Info, BOOL Redraw) {
@@ -196,16 +241,8 @@ int SetScrollInfo(HWND Wnd, int Bar, const SCROLLINFO* Info, BOOL Redraw) {
   TWnd* w = Find(Wnd);
   if (!w || (Bar != SB_HORZ && Bar != SB_VERT)) return 0;
   TBar& b = w->Scroll[Bar];
-  if (Info->fMask & SIF_RANGE) {
-    b.Min = Info->nMin;
-    b.Max = std::max(Info->nMin, Info->nMax);
-  }
-  if (Info->fMask & SIF_PAGE) b.Page = Info->nPage;
-  long long range = static_cast<long long>(b.Max) - b.Min + 1;
-  if (static_cast<long long>(b.Page) > range) b.Page = static_cast<UINT>(range);
-  if (Info->fMask & SIF_POS) b.Pos = Info->nPos;
-  b.Pos = std::clamp(b.Pos, b.Min, MaxPos(b));
-  b.KeepShown = Info->fMask & SIF_DISABLENOSCROLL ? (b.KeepShown || Scrollable(b) || (w->Style & StyleOf(Bar))) : false;
+  ApplyScrollInfo(b, *Info);
+  b.KeepShown = Info->fMask & SIF_DISABLENOSCROLL ? (b.KeepShown || ScrollRangeUsable(b) || (w->Style & StyleOf(Bar))) : false;
   UpdateVisibility(w, Bar);
   if (Redraw && (w->Style & StyleOf(Bar)) && IsVisibleChain(w)) ::Redraw(w);
   return b.Pos;
@@ -216,14 +253,7 @@ BOOL GetScrollInfo(HWND Wnd, int Bar, SCROLLINFO* Info) {
   if (Bar == SB_CTL) return SendMessageW(Wnd, SBM_GETSCROLLINFO, 0, reinterpret_cast<LPARAM>(Info)) ? TRUE : FALSE;
   TWnd* w = Find(Wnd);
   if (!w || (Bar != SB_HORZ && Bar != SB_VERT)) return FALSE;
-  const TBar& b = w->Scroll[Bar];
-  if (Info->fMask & SIF_RANGE) {
-    Info->nMin = b.Min;
-    Info->nMax = b.Max;
-  }
-  if (Info->fMask & SIF_PAGE) Info->nPage = b.Page;
-  if (Info->fMask & SIF_POS) Info->nPos = b.Pos;
-  if (Info->fMask & SIF_TRACKPOS) Info->nTrackPos = b.TrackPos;
+  ReadScrollInfo(w->Scroll[Bar], *Info);
   return TRUE;
 }
 

@@ -1607,6 +1607,30 @@ LRESULT DefWindowProcW(HWND Wnd, UINT Msg, WPARAM Wp, LPARAM Lp) {
       return static_cast<LRESULT>(n);
     }
     case WM_GETTEXTLENGTH: return static_cast<LRESULT>(w->Text.size());
+    // Keyboard cues: a child passes a change up to its top-level window,
+    // which updates itself and every window inside it.
+    case WM_CHANGEUISTATE:
+      if ((w->Style & WS_CHILD) && w->Parent) return SendMessageW(w->Parent, Msg, Wp, Lp);
+      return SendMessageW(Wnd, WM_UPDATEUISTATE, Wp, Lp);
+    case WM_UPDATEUISTATE: {
+      const WORD flags = HIWORD(Wp) & (UISF_HIDEFOCUS | UISF_HIDEACCEL);
+      switch (LOWORD(Wp)) {
+        case UIS_SET: w->UiState |= flags; break;
+        case UIS_CLEAR: w->UiState &= static_cast<WORD>(~flags); break;
+        case UIS_INITIALIZE: {
+          BOOL cues = TRUE;
+          SystemParametersInfoW(SPI_GETKEYBOARDCUES, 0, &cues, 0);
+          if (cues) w->UiState &= static_cast<WORD>(~flags);
+          else w->UiState |= flags;
+          break;
+        }
+        default: return 0;
+      }
+      const std::vector<HWND> children = w->Children;
+      for (HWND child : children) SendMessageW(child, WM_UPDATEUISTATE, Wp, Lp);
+      return 0;
+    }
+    case WM_QUERYUISTATE: return w->UiState;
     case WM_SHOWWINDOW:
       // An owned window hides with its minimised owner and comes back with it.
       if (Lp == SW_PARENTCLOSING && !Wp && (w->Style & WS_VISIBLE)) {

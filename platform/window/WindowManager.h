@@ -17,6 +17,7 @@
 
 #include "platform/backend/Backend.h"
 #include "platform/window/Region.h"
+#include "platform/window/ScrollBarLogic.h"
 #include "platform/window/WinUser.h"
 
 struct TWndClass {
@@ -86,16 +87,10 @@ struct TWnd {
 
   bool NcActive = false;  // caption drawn active
   bool Ansi = false;      // the procedure takes ANSI text (RegisterClassA, SetWindowLongA)
+  WORD UiState = 0;       // UISF_HIDEFOCUS, UISF_HIDEACCEL: the keyboard cues hidden in this window
   // The window's own scroll bars: [0] horizontal, [1] vertical.
-  struct TScrollBar {
-    int Min = 0;
-    int Max = 100;
-    UINT Page = 0;
-    int Pos = 0;
-    int TrackPos = 0;
-    UINT DisabledArrows = 0;  // ESB_DISABLE_* bits
-    bool KeepShown = false;   // SIF_DISABLENOSCROLL
-  } Scroll[2];
+  using TScrollBar = TScrollBarValues;
+  TScrollBar Scroll[2];
   bool Destroying = false;
   bool SentCreate = false;
   bool HiddenByOwner = false;  // hidden while its owner is minimised (SW_PARENTCLOSING)

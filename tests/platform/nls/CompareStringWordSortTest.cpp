@@ -26,3 +26,18 @@ TEST(CompareString, WordSortAndIgnoredSymbols) {
   // 8-bit text in the locale's code page, unassigned bytes included.
   EXPECT_EQ(CompareStringA(1033, SORT_STRINGSORT, "\x81", 1, "\x81", 1), CSTR_EQUAL);
 }
+
+TEST(CompareString, SortKeysOrderAsTheComparison) {
+  const std::u16string texts[] = {u"co-op", u"coop", u"Coop", u"cop", u"co\u2019op", u"\u00e9mile", u"Emile",
+                                  u"zebra", u"Zebra", u"", u"a-", u"a", u"\u0416uk", u"x\u00ADy", u"xy"};
+  for (DWORD flags : {DWORD{0}, NORM_IGNORECASE, DWORD{SORT_STRINGSORT | NORM_IGNORECASE}}) {
+    SCOPED_TRACE(flags);
+    for (const auto& a : texts)
+      for (const auto& b : texts) {
+        const int byCompare = CompareStringW(LOCALE_USER_DEFAULT, flags, a, b) - CSTR_EQUAL;
+        const int byKey = CollationSortKey(LOCALE_USER_DEFAULT, flags, a).compare(
+            CollationSortKey(LOCALE_USER_DEFAULT, flags, b));
+        EXPECT_EQ(byCompare, (byKey > 0) - (byKey < 0));
+      }
+  }
+}

@@ -32,7 +32,14 @@ LRESULT CALLBACK_Record(HWND Wnd, UINT Msg, WPARAM W, LPARAM L) {
 }
 }  // namespace
 
+namespace {
+// The window manager's own device contexts, as they are before any test
+// (controls put the graphics layer's in place when they are made).
+const TWindowDCHooks initialDCHooks = WindowDCHooks();
+}  // namespace
+
 void WindowTest::SetUp() {
+  SetWindowDCHooks(initialDCHooks);
   SetBackend(std::make_unique<THeadlessBackend>());
   Headless = HeadlessBackend();
   ASSERT_NE(Headless, nullptr);

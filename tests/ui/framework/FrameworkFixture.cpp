@@ -172,6 +172,45 @@ void FrameworkTest::PointerTo(TForm* Form, int X, int Y) {
   Pump();
 }
 
+void FrameworkTest::TypeKey(TForm* Form, std::uint32_t Keysym, std::uint32_t Modifiers) {
+  const TSurfaceId s = SurfaceOfWindow(Form->Handle);
+  const std::pair<std::uint32_t, std::uint32_t> held[] = {
+      {MOD_SHIFT_DOWN, 0xffe1}, {MOD_CONTROL_DOWN, 0xffe3}, {MOD_ALT_DOWN, 0xffe9}};
+  std::uint32_t mods = 0;
+  for (auto [bit, sym] : held)
+    if (Modifiers & bit) {
+      Backend().PostKey(s, sym, true, mods);
+      mods |= bit;
+    }
+  Backend().PostKey(s, Keysym, true, mods);
+  Backend().PostKey(s, Keysym, false, mods);
+  for (auto [bit, sym] : held)
+    if (Modifiers & bit) {
+      mods &= ~bit;
+      Backend().PostKey(s, sym, false, mods);
+    }
+  // Through the application's loop, which offers keys to the controls first.
+  App->ProcessPendingMessages();
+}
+
+void FrameworkTest::LeftButton(TForm* Form, int X, int Y, bool Down) {
+  POINT p = Form->ClientToScreenPoint(POINT{X, Y});
+  RECT wr;
+  GetWindowRect(Form->Handle, &wr);
+  Backend().PostMouse(SurfaceOfWindow(Form->Handle), p.x - wr.left, p.y - wr.top, TPointerButton::Left, Down);
+  Pump();
+}
+
+void FrameworkTest::ClickAt(TForm* Form, int X, int Y) {
+  POINT p = Form->ClientToScreenPoint(POINT{X, Y});
+  RECT wr;
+  GetWindowRect(Form->Handle, &wr);
+  const TSurfaceId s = SurfaceOfWindow(Form->Handle);
+  Backend().PostMouse(s, p.x - wr.left, p.y - wr.top, TPointerButton::Left, true);
+  Backend().PostMouse(s, p.x - wr.left, p.y - wr.top, TPointerButton::Left, false);
+  Pump();
+}
+
 std::uint32_t FrameworkTest::Pixel(TForm* Form, int X, int Y) {
   POINT p = Form->ClientToScreenPoint(POINT{X, Y});
   RECT wr;

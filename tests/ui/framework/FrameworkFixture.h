@@ -74,6 +74,14 @@ class FrameworkTest : public ::testing::Test {
   TForm* MakeForm(int ClientWidth = 300, int ClientHeight = 200, bool ShowIt = true);
   // Moves the headless pointer to a point in a form's client area.
   void PointerTo(TForm* Form, int X, int Y);
+  // Presses and releases a key (xkbcommon key symbol) in a form's window,
+  // with Shift, Ctrl or Alt held as Modifiers say.
+  void TypeKey(TForm* Form, std::uint32_t Keysym, std::uint32_t Modifiers = 0);
+  // Presses or releases the left button at a point of a form's client area.
+  void LeftButton(TForm* Form, int X, int Y, bool Down);
+  // A click: both halves are queued before the loop runs, as a press that
+  // follows the mouse in a loop of its own waits for the release.
+  void ClickAt(TForm* Form, int X, int Y);
   // The pixel at a point of a form's client area, 0xRRGGBB.
   std::uint32_t Pixel(TForm* Form, int X, int Y);
   // Definitions by class name for forms made in a test.

@@ -65,6 +65,7 @@ constexpr std::uint8_t sclAll = 0x1F;
 constexpr TColor clScrollBar = static_cast<TColor>(0x80000000);
 constexpr TColor clAppWorkSpace = static_cast<TColor>(0x8000000C);
 constexpr TColor clHighlight = static_cast<TColor>(0x8000000D);
+constexpr TColor clHighlightText = static_cast<TColor>(0x8000000E);
 constexpr TColor clBtnShadow = static_cast<TColor>(0x80000010);
 constexpr TColor clBtnText = static_cast<TColor>(0x80000012);
 constexpr TColor clBtnHighlight = static_cast<TColor>(0x80000014);

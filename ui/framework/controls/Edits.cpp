@@ -6,7 +6,11 @@
 
 #include "platform/controls/Controls.h"
 #include "platform/nls/CodePages.h"
+#include "platform/nls/Nls.h"
+#include "platform/keyboard/VirtualKeys.h"
+#include "ui/framework/controls/StdCtrls.h"
 #include "ui/framework/controls/UnicodeEdits.h"
+#include "ui/framework/forms/App.h"
 
 // ---- TEdit ---------------------------------------------------------------------
 
@@ -375,4 +379,87 @@ void RegisterEditClasses() {
   for (const TClassInfo* info : {&TEdit::StaticClass(), &TMemo::StaticClass(), &TEditW::StaticClass(),
                                  &TMemoW::StaticClass()})
     RegisterComponentClass(*info);
+}
+
+// ---- the attached list -------------------------------------------------------------------
+
+void TEdit::WriteAttachedList(TListBox* Value) {
+  if (AttachedList == Value) return;
+  if (AttachedList) AttachedList->RemoveFreeNotification(this);
+  AttachedList = Value;
+  if (Value) Value->FreeNotification(this);
+}
+
+void TEdit::ComponentNotify(TComponent* Component, TOperation Operation) {
+  TWinControl::ComponentNotify(Component, Operation);
+  if (Operation == TOperation::Remove && Component == AttachedList) AttachedList = nullptr;
+}
+
+namespace {
+// Texts equal as the list compares them: exactly, or after upper-casing both.
+bool sameItemText(const TStrings& Items, const std::string& A, const std::string& B) {
+  if (Items.CaseSensitive) return A == B;
+  std::u16string a = AnsiToWide(A), b = AnsiToWide(B);
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i)
+    if (CharUpperW(a[i]) != CharUpperW(b[i])) return false;
+  return true;
+}
+}  // namespace
+
+void TEdit::KeyDown(WORD& Key, TShiftState Shift) {
+  TWinControl::KeyDown(Key, Shift);
+  TListBox* list = AttachedList;
+  if (!list || Key == 0) return;
+  const TShiftState mods = Shift & (ssShift | ssAlt | ssCtrl);
+  const bool plainKey = mods == 0 && (Key == VK_PRIOR || Key == VK_NEXT || Key == VK_UP || Key == VK_DOWN);
+  const bool ctrlKey = mods == ssCtrl && (Key == VK_HOME || Key == VK_END);
+  if (!plainKey && !ctrlKey) return;
+  const std::int32_t count = list->Items->GetCount();
+  const std::int32_t index = list->ReadItemIndex();
+  const std::int32_t top = list->GetTopIndex();
+  const std::int32_t rows = std::max(1, list->GetClientRect().bottom / std::max(1, list->ItemHeight));
+  if (count > 0) {
+    if (index < 0 || index < top || index >= top + rows) {
+      // Nothing selected in view: the top visible item, and nothing else moves.
+      list->WriteItemIndex(top);
+      SetText(list->Items->Get(top));
+    } else if (const std::int32_t match = list->Items->IndexOf(GetText());
+               match >= 0 && !sameItemText(*list->Items, list->Items->Get(index), GetText())) {
+      // The typed text names another item: that one first.
+      list->WriteItemIndex(match);
+    } else {
+      const std::int32_t page = rows - 1;
+      std::int32_t to = -1;
+      bool toTop = false;
+      switch (Key) {
+        case VK_PRIOR:
+          if (index > 0) to = std::max(0, index - page), toTop = true;
+          break;
+        case VK_NEXT:
+          if (index < count - 1) to = std::min(count - 1, index + page), toTop = true;
+          break;
+        case VK_HOME:
+          if (index > 0) to = 0, toTop = true;
+          break;
+        case VK_END:
+          if (index < count - 1) to = count - 1, toTop = true;
+          break;
+        case VK_UP:
+          if (index > 0) to = index - 1;
+          break;
+        case VK_DOWN:
+          if (index < count - 1) to = index + 1;
+          break;
+        default: break;
+      }
+      if (to >= 0) {
+        list->WriteItemIndex(to);
+        if (toTop) list->SetTopIndex(to);
+        list->Click();
+      }
+    }
+  }
+  Key = 0;
+  if (Handle) PostMessageA(Handle, EM_SETSEL, 0, -1);
 }

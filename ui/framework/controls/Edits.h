@@ -8,6 +8,8 @@
 #include "core/containers/StringList.h"
 #include "ui/framework/controls/WinControl.h"
 
+class TListBox;
+
 class TEdit : public TWinControl {
   QUILLORA_COMPONENT_CLASS()
 
@@ -20,6 +22,8 @@ class TEdit : public TWinControl {
   bool AutoHeight = true;
   bool AutoSelect = true;
   TNotifyEvent OnChange;
+  // The list the edit steers from the keyboard (font names, sizes, words).
+  TListBox* AttachedList = nullptr;
 
   virtual void SetTextLimit(std::uint32_t N);
   virtual std::int32_t GetSelLength();
@@ -39,6 +43,9 @@ class TEdit : public TWinControl {
   bool ReadReadOnly() const { return ReadOnly; }
   void WriteReadOnly(bool Value);
   bool IsEditableTarget() const override { return !ReadOnly; }
+  void WriteAttachedList(TListBox* Value);
+  void KeyDown(WORD& Key, TShiftState Shift) override;
+  void ComponentNotify(TComponent* Component, TOperation Operation) override;
 
   void FillWindowParams(TCreateParams& Params) override;
   void BuildWindow() override;

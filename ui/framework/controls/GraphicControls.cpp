@@ -8,6 +8,7 @@
 #include "ui/framework/controls/Drag.h"
 #include "ui/framework/controls/Edits.h"
 #include "ui/framework/controls/HintWindow.h"
+#include "ui/framework/controls/StdCtrls.h"
 #include "ui/framework/forms/App.h"
 #include "ui/framework/forms/Form.h"
 
@@ -146,6 +147,7 @@ void registerFrameworkClasses() {
                                  &TScrollingWinControl::StaticClass(), &TScrollBox::StaticClass(), &TForm::StaticClass()})
     RegisterComponentClass(*info);
   RegisterEditClasses();
+  RegisterStandardControls();
 }
 }  // namespace
 

@@ -1,0 +1,171 @@
+// The combo box class: opening and closing by mouse and keys, the order of
+// its notifications, a cancelled choice, and its items and text.
+#include <gtest/gtest.h>
+#include <xkbcommon/xkbcommon-keysyms.h>
+
+#include "platform/controls/ListBoxes.h"
+#include "tests/platform/window/WindowFixture.h"
+
+namespace {
+
+const char* CodeName(int Code) {
+  switch (Code) {
+    case CBN_SELCHANGE: return "selchange";
+    case CBN_DROPDOWN: return "dropdown";
+    case CBN_SELENDOK: return "selendok";
+    case CBN_SELENDCANCEL: return "selendcancel";
+    case CBN_CLOSEUP: return "closeup";
+    case CBN_SETFOCUS: return "setfocus";
+    case CBN_KILLFOCUS: return "killfocus";
+    default: return "other";
+  }
+}
+
+class ComboBoxTest : public WindowTest {
+ protected:
+  HWND Top = nullptr;
+  HWND Combo = nullptr;
+
+  void MakeCombo(DWORD Kind) {
+    Top = Make("top", WS_OVERLAPPED | WS_VISIBLE, 0, 0, 300, 300);
+    Combo = CreateWindowExW(0, u"COMBOBOX", nullptr, WS_CHILD | WS_VISIBLE | Kind, 10, 10, 120, 150, Top,
+                            reinterpret_cast<HMENU>(5), nullptr, nullptr);
+    ASSERT_NE(Combo, nullptr);
+    // Heights of their own: these windows have no fonts to measure.
+    SendMessageW(Combo, CB_SETITEMHEIGHT, static_cast<WPARAM>(-1), 20);
+    SendMessageW(Combo, CB_SETITEMHEIGHT, 0, 16);
+    for (const char16_t* s : {u"one", u"two", u"three", u"four"})
+      SendMessageW(Combo, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(s));
+    SendMessageW(Combo, CB_SETCURSEL, 1, 0);
+    Pump();
+    ClearLog();
+  }
+  std::vector<std::string> Log() {
+    std::vector<std::string> out;
+    for (const TLogEntry& e : gLog)
+      if (e.Window == "top" && e.Msg == WM_COMMAND && reinterpret_cast<HWND>(e.L) == Combo) {
+        const int code = HIWORD(e.W);
+        if (code == CBN_SETFOCUS || code == CBN_KILLFOCUS) continue;
+        out.push_back(CodeName(code));
+      }
+    ClearLog();
+    return out;
+  }
+  void Key(std::uint32_t Keysym, bool Alt = false) {
+    const TSurfaceId s = SurfaceOf(Top);
+    if (Alt) Backend().PostKey(s, XKB_KEY_Alt_L, true);
+    Backend().PostKey(s, Keysym, true, Alt ? MOD_ALT_DOWN : 0);
+    Backend().PostKey(s, Keysym, false, Alt ? MOD_ALT_DOWN : 0);
+    if (Alt) Backend().PostKey(s, XKB_KEY_Alt_L, false);
+    Pump();
+  }
+  void Click(int X, int Y) {
+    Backend().PostMouse(SurfaceOf(Top), X, Y, TPointerButton::Left, true);
+    Backend().PostMouse(SurfaceOf(Top), X, Y, TPointerButton::Left, false);
+    Pump();
+  }
+  int Selected() { return static_cast<int>(SendMessageW(Combo, CB_GETCURSEL, 0, 0)); }
+  bool Dropped() { return SendMessageW(Combo, CB_GETDROPPEDSTATE, 0, 0) != 0; }
+};
+
+using TLog = std::vector<std::string>;
+
+}  // namespace
+
+TEST_F(ComboBoxTest, KeysOpenMoveAndCloseInWindowsOrder) {
+  MakeCombo(CBS_DROPDOWNLIST);
+  SetFocus(Combo);
+  Log();
+  Key(XKB_KEY_F4);
+  EXPECT_TRUE(Dropped());
+  EXPECT_EQ(Log(), TLog{"dropdown"});
+  Key(XKB_KEY_Down);
+  Key(XKB_KEY_Down);
+  EXPECT_EQ(Selected(), 3);
+  EXPECT_EQ(Log(), (TLog{"selchange", "selchange"}));
+  Key(XKB_KEY_Return);
+  EXPECT_FALSE(Dropped());
+  EXPECT_EQ(Log(), (TLog{"selendok", "closeup"}));
+  EXPECT_EQ(Selected(), 3);
+
+  // Esc cancels: the selection goes back to what it was when the list opened.
+  Key(XKB_KEY_Down, true);
+  EXPECT_TRUE(Dropped());
+  Key(XKB_KEY_Up);
+  EXPECT_EQ(Selected(), 2);
+  Key(XKB_KEY_Escape);
+  EXPECT_FALSE(Dropped());
+  EXPECT_EQ(Log(), (TLog{"dropdown", "selchange", "selendcancel", "closeup"}));
+  EXPECT_EQ(Selected(), 3);
+
+  // Alt+Up closes with the choice; a closed list still moves with the arrows.
+  Key(XKB_KEY_Up, true);
+  Key(XKB_KEY_Home);
+  Key(XKB_KEY_Up, true);
+  EXPECT_EQ(Log(), (TLog{"dropdown", "selchange", "selendok", "closeup"}));
+  EXPECT_EQ(Selected(), 0);
+  Key(XKB_KEY_Down);
+  EXPECT_EQ(Log(), (TLog{"selchange", "selendok"}));
+  EXPECT_EQ(Selected(), 1);
+}
+
+TEST_F(ComboBoxTest, AClickOpensAndAClickOnAnItemPicksIt) {
+  MakeCombo(CBS_DROPDOWNLIST);
+  RECT wr{};
+  GetWindowRect(Combo, &wr);
+  EXPECT_LT(wr.bottom - wr.top, 150) << "the window is the selection field; the list drops below it";
+  Click(50, 15);
+  EXPECT_TRUE(Dropped());
+  EXPECT_EQ(GetFocus(), Combo);
+  HWND list = GetCapture();
+  ASSERT_NE(list, nullptr) << "the open list holds the pointer";
+  RECT lr{};
+  GetWindowRect(list, &lr);
+  EXPECT_EQ(lr.top, wr.bottom);
+  EXPECT_EQ(Log(), TLog{"dropdown"});
+  // Hovering moves the selection; a click on an item chooses it.
+  const int itemHeight = static_cast<int>(SendMessageW(Combo, CB_GETITEMHEIGHT, 0, 0));
+  RECT tr{};
+  GetWindowRect(Top, &tr);
+  const int y = lr.top - tr.top + 1 + 3 * itemHeight + itemHeight / 2;
+  Backend().PostMouse(SurfaceOf(Top), 40, y);
+  Pump();
+  EXPECT_EQ(Selected(), 3);
+  Click(40, y);
+  EXPECT_FALSE(Dropped());
+  EXPECT_EQ(GetCapture(), nullptr);
+  EXPECT_EQ(Log(), (TLog{"selchange", "selendok", "closeup"}));
+  // A click outside the open list cancels.
+  Click(50, 15);
+  Click(280, 280);
+  EXPECT_FALSE(Dropped());
+  EXPECT_EQ(Log(), (TLog{"dropdown", "selendcancel", "closeup"}));
+  EXPECT_EQ(Selected(), 3);
+}
+
+TEST_F(ComboBoxTest, ItemsAndTextOfTheDropDownListStyle) {
+  MakeCombo(CBS_DROPDOWNLIST | CBS_SORT);
+  EXPECT_EQ(SendMessageW(Combo, CB_GETCOUNT, 0, 0), 4);
+  // Sorted: four, one, three, two.
+  std::u16string text(16, u'\0');
+  EXPECT_EQ(SendMessageW(Combo, CB_GETLBTEXT, 0, reinterpret_cast<LPARAM>(text.data())), 4);
+  EXPECT_EQ(text.substr(0, 4), u"four");
+  SendMessageW(Combo, CB_SETCURSEL, 2, 0);
+  EXPECT_EQ(GetWindowTextLengthW(Combo), 5);
+  WCHAR buf[16] = {};
+  GetWindowTextW(Combo, buf, 16);
+  EXPECT_EQ(std::u16string(buf), u"three");
+  // Setting the text selects the item of that text.
+  SetWindowTextW(Combo, u"TWO");
+  EXPECT_EQ(Selected(), 3);
+  EXPECT_EQ(SendMessageW(Combo, CB_SELECTSTRING, static_cast<WPARAM>(-1), reinterpret_cast<LPARAM>(u"o")), 1);
+  SendMessageW(Combo, CB_SETITEMDATA, 1, 77);
+  EXPECT_EQ(SendMessageW(Combo, CB_GETITEMDATA, 1, 0), 77);
+  SendMessageW(Combo, CB_SHOWDROPDOWN, TRUE, 0);
+  EXPECT_TRUE(Dropped());
+  SendMessageW(Combo, CB_SHOWDROPDOWN, FALSE, 0);
+  EXPECT_FALSE(Dropped());
+  SendMessageW(Combo, CB_RESETCONTENT, 0, 0);
+  EXPECT_EQ(SendMessageW(Combo, CB_GETCOUNT, 0, 0), 0);
+  EXPECT_EQ(Selected(), CB_ERR);
+}
