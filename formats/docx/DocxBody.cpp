@@ -30,6 +30,8 @@ bool isTextByte(std::uint8_t b) { return b >= 32 && b != 150 && b != 151 && b !=
 
 }  // namespace
 
+std::int64_t DocxMaxContentBytes = std::int64_t{256} << 20;
+
 // ---- storing -----------------------------------------------------------------------------------
 
 void TDocxReader::AppendRecord(std::uint8_t Code, std::int32_t Value) {

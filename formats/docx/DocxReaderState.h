@@ -43,8 +43,8 @@ enum TDocxElement : std::int16_t {
 TDocxElement DocxElementOf(const std::string& Name);
 
 // Text past this many bytes of paragraph content ends the load: the same
-// note or header copied again and again must not fill the memory.
-constexpr std::int64_t DocxMaxContentBytes = std::int64_t{256} << 20;
+// note or header copied again and again must not fill the memory (256 MB).
+extern std::int64_t DocxMaxContentBytes;
 
 class TDocxReader {
  public:
@@ -206,6 +206,6 @@ class TDocxReader {
   TDocObject* ReadBlip(const TXML* Blip);
   TDocObject* ReadVmlPicture(const TXML* Pict);
   void AppendPicture(TDocObject* Picture);
-  void ScalePicture(TDocObject& Picture, std::int64_t Cx, std::int64_t Cy);
+  void ScalePicture(TDocObject& Picture, std::int64_t Cx, std::int64_t Cy, bool Vml);
   std::int64_t PictureCx = 0, PictureCy = 0;
 };

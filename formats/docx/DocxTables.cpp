@@ -440,14 +440,14 @@ void TDocxReader::AppendPicture(TDocObject* Picture) {
   c.CurrentPar->CharText.AppendByte(ctPicture);
 }
 
-void TDocxReader::ScalePicture(TDocObject& Picture, std::int64_t Cx, std::int64_t Cy) {
+void TDocxReader::ScalePicture(TDocObject& Picture, std::int64_t Cx, std::int64_t Cy, bool Vml) {
   TDocObjFormatParams& p = *Picture.Params;
   auto scale = [](std::int64_t emu, std::int32_t natural) {
     return static_cast<std::int32_t>(std::clamp<std::int64_t>(emu * 1440 / (std::int64_t{natural} * 9144), 1, 1000));
   };
-  if (Cx > 0 && p.Width > 0) p.ScaleX = scale(Cx, p.Width);
-  if (Cy > 0 && p.Height > 0) p.ScaleY = scale(Cy, p.Height);
-  else if (Cx > 0 && Cy == 0) p.ScaleY = 1;
+  // A VML shape with a width takes both scales from its size: no height gives the scale 1.
+  if ((Cx > 0 || Vml) && p.Width > 0) p.ScaleX = scale(Cx, p.Width);
+  if ((Cy > 0 || Vml) && p.Height > 0) p.ScaleY = scale(Cy, p.Height);
 }
 
 namespace {
@@ -540,7 +540,7 @@ void TDocxReader::ReadDrawing(const TXML* Drawing) {
   if (blip == NullXml) return;
   TDocObject* picture = ReadBlip(blip);
   if (!picture) return;
-  ScalePicture(*picture, std::max(0, DocxNumberOr(cx, 0)), std::max(0, DocxNumberOr(cy, 0)));
+  ScalePicture(*picture, std::max(0, DocxNumberOr(cx, 0)), std::max(0, DocxNumberOr(cy, 0)), false);
   if (frame->FindChild("qlr:zoomToFitPage") != NullXml) picture->Params->ZoomToFitPage = 1;
   AppendPicture(picture);
 }
@@ -583,7 +583,7 @@ TDocObject* TDocxReader::ReadVmlPicture(const TXML* Pict) {
   if (data != NullXml) {
     TDocObject* picture = ReadBlip(data);
     if (!picture) return nullptr;
-    if (width > 0) ScalePicture(*picture, width, height);
+    if (width > 0) ScalePicture(*picture, width, height, true);
     std::u16string lock;
     picture->Params->SetProp(spLockAspectRatio,
                              shape->FindChild("o:lock")->GetAttr("aspectratio", lock) && lock == u"t" ? 1 : 0);
@@ -613,6 +613,7 @@ TDocObject* TDocxReader::ReadVmlPicture(const TXML* Pict) {
     }
   }
   SetHorizontalLineDefaults(p);
+  EnsurePictureCodecs();
   rule->MakeRuleImage();
   return rule.release();
 }
