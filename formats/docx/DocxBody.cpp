@@ -495,6 +495,25 @@ struct TDocxStory {
   TCharFormat savedBase, savedRun, savedLast;
   TField* savedPending;
   TList* body;
+  bool keepFields = false;
+  std::size_t bookmarkBase = 0;
+  // Ends the fields and bookmarks that the story opened and left open, at its end.
+  void CloseOpenItems() {
+    while (!r.FieldStack.empty()) {
+      const TDocxReader::TOpenField entry = r.FieldStack.back();
+      r.FieldStack.pop_back();
+      if (entry.Field && r.c.OpenFields.ContainsItem(entry.Field)) r.EndField(entry.Field, entry.StartPar, entry.StartLength);
+    }
+    while (r.OpenBookmarks.size() > bookmarkBase) {
+      TField* field = r.OpenBookmarks.back().second;
+      r.OpenBookmarks.pop_back();
+      if (!r.c.OpenFields.ContainsItem(field)) continue;
+      AppendContentRecord(r.c.CurrentPar->Content, ccFieldEnd, r.doc.Refs.IdOf(field));
+      MakeTextPos(r.doc.Pars->Count - 1, r.c.CurrentPar->GetLength(), field->Range.EndPos);
+      r.c.OpenFields.RemoveItem(field);
+    }
+  }
+  // A text box (KeepTables) continues the main text: its tables state and fields stay.
   TDocxStory(TDocxReader& Reader, const TParFormat& Format, bool KeepTables)
       : r(Reader), savedPars(Reader.doc.Pars), savedPar(Reader.c.CurrentPar), savedPart(Reader.curPart),
         savedParOpen(Reader.ParOpen), savedInHeader(Reader.InHeader),
@@ -502,15 +521,21 @@ struct TDocxStory {
         savedTable(Reader.Table), savedLevels(std::move(Reader.FieldLevels)), savedFieldLevel(Reader.FieldLevel),
         savedStack(std::move(Reader.FieldStack)), savedBase(Reader.BaseFmt), savedRun(Reader.RunFmt),
         savedLast(Reader.LastFmt), savedPending(Reader.PendingNoteMark) {
-    r.FieldLevels.clear();
-    r.FieldStack.clear();
-    r.FieldLevel = 0;
-    r.PendingNoteMark = nullptr;
-    r.ParOpen = false;
-    if (!KeepTables) {
+    keepFields = KeepTables;
+    if (KeepTables) {
+      r.FieldLevels = savedLevels;
+      r.FieldStack = savedStack;
+      r.FieldLevel = savedFieldLevel;
+    } else {
+      r.FieldLevels.clear();
+      r.FieldStack.clear();
+      r.FieldLevel = 0;
       r.TableLevel = 0;
       r.Table = nullptr;
     }
+    r.PendingNoteMark = nullptr;
+    r.ParOpen = false;
+    bookmarkBase = r.OpenBookmarks.size();
     body = new TList();
     TPar* par = AllocPar(&r.doc, &r.doc.Refs);
     par->ParFormat = Format;
@@ -563,9 +588,11 @@ struct TDocxStory {
     r.doc.SetFlag(mfTablesExcluded, savedTablesExcluded);
     r.TableLevel = savedTableLevel;
     r.Table = savedTable;
-    r.FieldLevels = std::move(savedLevels);
-    r.FieldLevel = savedFieldLevel;
-    r.FieldStack = std::move(savedStack);
+    if (!keepFields) {
+      r.FieldLevels = std::move(savedLevels);
+      r.FieldLevel = savedFieldLevel;
+      r.FieldStack = std::move(savedStack);
+    }
     r.BaseFmt = savedBase;
     r.RunFmt = savedRun;
     r.LastFmt = savedLast;
@@ -631,6 +658,7 @@ void TDocxReader::ReadNote(const TXML* Reference, std::int32_t Kind) {
       c.CurrentPar->CharText.AppendByte(' ');
     }
     // 5.
+    story.CloseOpenItems();
     story.EnsureFinalMark();
     AppendRecord(ccFieldEnd, noteId);
     MakeTextPos(doc.Pars->Count - 1, c.CurrentPar->GetLength(), note->Range.EndPos);
@@ -663,6 +691,7 @@ void TDocxReader::ReadHeader(std::int32_t Slot, const std::u16string& Id) {
     delete field;
     return;
   }
+  story.CloseOpenItems();
   story.EnsureFinalMark();
   AppendRecord(ccFieldEnd, id);
   CountContent(c.CurrentPar);

@@ -139,12 +139,8 @@ TDocxReader::TDocxReader(TLoadContext& Context, TDocxPackage& Package)
 }
 
 TDocxReader::~TDocxReader() {
+  // The table state belongs to ReadTable, which restores it however it ends.
   for (TAutoList* list : Abstracts) delete list;
-  if (Table) {
-    delete Table->Template;
-    delete Table->Row;
-    delete Table;
-  }
 }
 
 bool TDocxReader::Run() {
@@ -321,7 +317,7 @@ void TDocxReader::ReadLevel(const TXML* Lvl, TAutoList& List) {
       const TXML* bullet = numberingTree->FindChildByAttr("w:numPicBullet", "w:numPicBulletId", v);
       const TXML* pict = bullet->FindChild("w:pict");
       if (pict != NullXml) {
-        if (TDocObject* picture = ReadVmlPicture(pict)) level.PictureBullet = doc.Refs.IdOf(picture);
+        if (TDocObject* picture = ReadVmlPicture(pict)) level.PictureBullet = AttachObject(doc, picture);
       }
     } else if (n == "w:pPr") {
       ReadParFormat(e, level.LevelParFormat, false);
@@ -333,6 +329,12 @@ void TDocxReader::ReadLevel(const TXML* Lvl, TAutoList& List) {
 
 void TDocxReader::ReadNumbering() {
   numberingTree = pkg.FindPart({}, "wordprocessingml.numbering+xml", false);
+  // Picture bullets name their pictures by the numbering part's relationships.
+  curPart = numberingTree;
+  struct TBack {
+    TDocxReader& r;
+    ~TBack() { r.curPart = r.mainPart; }
+  } back{*this};
   std::vector<std::pair<std::u16string, TAutoList*>> abstractIds;
   for (std::int32_t i = 0; i < numberingTree->Count; ++i) {
     const TXML* e = numberingTree->Child(i);

@@ -11,6 +11,7 @@
 
 #include "core/ui/MessageBox.h"
 #include "document/model/Doc.h"
+#include "document/model/Section.h"
 #include "files/FileServices.h"
 #include "tests/docformats/docx/DocxTestSupport.h"
 #include "tests/support/TestSupport.h"
@@ -128,4 +129,32 @@ TEST_F(DocxCorpus, DamagedFilesFailCleanly) {
     TDoc doc(true);
     LoadDocxBytes(doc, testsupport::ReadFile(file));  // any result but a crash
   }
+}
+
+TEST_F(DocxCorpus, LibreOfficeFixture) {
+  const fs::path dir = testsupport::SourceDir() / "tests" / "fixtures" / "docx";
+  TDoc doc(true);
+  ASSERT_TRUE(LoadDocxBytes(doc, testsupport::ReadFile(dir / "features.docx")));
+  std::string want = testsupport::ReadFile(dir / "features.txt");
+  if (want.rfind("\xEF\xBB\xBF", 0) == 0) want.erase(0, 3);
+  // List labels are not part of the text here.
+  std::vector<std::string> expected;
+  for (std::string line : lines(want)) {
+    const std::size_t dot = line.find(". ");
+    if (dot != std::string::npos && dot > 0 && line.find_first_not_of("0123456789") == dot) line.erase(0, dot + 2);
+    expected.push_back(line);
+  }
+  // The note mark "#" shows its number there.
+  std::string text = StoryText(doc, 0);
+  for (char& ch : text)
+    if (ch == '#') ch = '1';
+  EXPECT_EQ(lines(text), expected);
+  EXPECT_NE(StoryText(doc, 1).find("The footnote text."), std::string::npos);
+  const std::string headers = StoryText(doc, 3);
+  EXPECT_NE(headers.find("Page header text"), std::string::npos);
+  EXPECT_NE(headers.find("Footer text"), std::string::npos);
+  EXPECT_EQ(doc.Sections->Count, 2);
+  EXPECT_EQ(doc.Lists->Count > 0, true);
+  EXPECT_EQ(doc.TableRows->Count, 2);
+  EXPECT_EQ(doc.BookmarkNames.IndexOf("mark") >= 0, true);
 }
