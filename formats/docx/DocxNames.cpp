@@ -118,7 +118,12 @@ bool ParseDocxNumber(std::u16string_view Value, std::int32_t& Number) {
   for (; i < Value.size(); ++i) {
     const char16_t c = Value[i];
     if (c < u'0' || c > u'9') {
-      // Trailing blanks only.
+      // A fraction ("2257.25", as some producers write widths) is cut off;
+      // then trailing blanks only.
+      if (c == u'.') {
+        ++i;
+        while (i < Value.size() && Value[i] >= u'0' && Value[i] <= u'9') ++i;
+      }
       for (; i < Value.size(); ++i)
         if (Value[i] != u' ') return false;
       break;

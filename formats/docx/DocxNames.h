@@ -35,7 +35,7 @@ std::int32_t DocxTableStyleConditionIndex(std::u16string_view Name);
 bool IsDocxTrue(std::u16string_view Value);
 // "auto" and unreadable values are the automatic colour; RRGGBB becomes R + G*256 + B*65536.
 std::int32_t ParseDocxColor(std::u16string_view Value);
-// A decimal number (optional sign); false when the text is not one whole number.
+// A decimal number (optional sign; a fraction is cut off); false when the text is not a number.
 bool ParseDocxNumber(std::u16string_view Value, std::int32_t& Number);
 // The number, or Default when the text is not one.
 std::int32_t DocxNumberOr(std::u16string_view Value, std::int32_t Default);

@@ -634,15 +634,16 @@ void TDocxReader::ReadParFormat(const TXML* PPr, TParFormat& Format, bool MergeL
     if (n.size() < 3 || n[0] != 'w' || n[1] != ':') continue;
     std::u16string v;
     if (n == "w:ind") {
-      if (hasWAttr(e, "left", v)) Format.LeftIndent = DocxNumberOr(v, 0);
-      if (hasWAttr(e, "right", v)) Format.RightIndent = DocxNumberOr(v, 0);
+      // "start" and "end" are the later editions' names of the left and right indents.
+      if (hasWAttr(e, "left", v) || hasWAttr(e, "start", v)) Format.LeftIndent = DocxNumberOr(v, 0);
+      if (hasWAttr(e, "right", v) || hasWAttr(e, "end", v)) Format.RightIndent = DocxNumberOr(v, 0);
       if (hasWAttr(e, "firstLine", v)) Format.FirstIndent = DocxNumberOr(v, 0);
       if (hasWAttr(e, "hanging", v)) Format.FirstIndent = -DocxNumberOr(v, 0);
     } else if (n == "w:jc") {
       v = DocxAttr(e, "val");
-      if (v == u"left") Format.Alignment = 0;
+      if (v == u"left" || v == u"start") Format.Alignment = 0;
       else if (v == u"center") Format.Alignment = 1;
-      else if (v == u"right") Format.Alignment = 2;
+      else if (v == u"right" || v == u"end") Format.Alignment = 2;
       else if (v == u"both") Format.Alignment = 3;
     } else if (n == "w:spacing") {
       if (hasWAttr(e, "beforeAutospacing", v) && IsDocxTrue(v)) Format.SpaceBefore = -20;

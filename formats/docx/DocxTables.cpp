@@ -321,6 +321,8 @@ void TDocxReader::ReadTable(const TXML* Tbl) {
   // 4.
   for (std::int32_t i = std::max(0, Table->FirstPar); i < doc.Pars->Count - 1; ++i) doc.GetPar(i)->ParFormat.InTable = 1;
   doc.HasTables = 1;
+  // Row borders become the cells' defaults and border kinds the model's, after the load.
+  doc.TableCleanupNeeded = 1;
 }
 
 void TDocxReader::ReadRow(const TXML* Tr) {

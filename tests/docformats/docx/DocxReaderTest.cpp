@@ -125,6 +125,8 @@ TEST_F(DocxProperties, RunValues) {
       {"<w:i w:val=\"true\"/>", false, cfItalic, 1},
       {"<w:sz w:val=\"1\"/>", false, cfSize, FormatUnset},
       {"<w:sz w:val=\"2\"/>", false, cfSize, 2},
+      {"<w:sz w:val=\"24.5\"/>", false, cfSize, 24},
+      {"<w:sz w:val=\"24x\"/>", false, cfSize, FormatUnset},
       {"<w:sz w:val=\"2000\"/>", false, cfSize, 2000},
       {"<w:sz w:val=\"2001\"/>", false, cfSize, FormatUnset},
       {"<w:w w:val=\"0\"/>", false, cfScale, FormatUnset},
@@ -155,6 +157,10 @@ TEST_F(DocxProperties, ParagraphValues) {
   TParFormat f = par("<w:ind w:left=\"720\" w:firstLine=\"360\" w:hanging=\"240\"/>");
   EXPECT_EQ(f.LeftIndent, 720);
   EXPECT_EQ(f.FirstIndent, -240);  // the hanging indent wins
+  f = par("<w:ind w:start=\"360\" w:end=\"180\"/><w:jc w:val=\"end\"/>");  // the later editions' names
+  EXPECT_EQ(f.LeftIndent, 360);
+  EXPECT_EQ(f.RightIndent, 180);
+  EXPECT_EQ(f.Alignment, 2);
   f = par("<w:spacing w:line=\"0\"/>");
   EXPECT_EQ(f.LineSpacing, 240);
   EXPECT_EQ(f.LineMultiple, 1);
@@ -383,8 +389,10 @@ TEST_F(DocxReader, Tables) {
   EXPECT_EQ(row->Values[trHeight], -400);
   EXPECT_EQ(GetTableCellRight(*row, 0), 1000);
   EXPECT_EQ(GetTableCellRight(*row, 1), 1000 + 2000 + 2 * 180);  // two columns past the grid
-  EXPECT_EQ(row->Values[trBorders + 1 * BorderRecordSize + brStyle], 3);
-  EXPECT_EQ(row->Values[trBorders + 1 * BorderRecordSize + brWidth], 20);
+  // The style's double top border (8 eighths of a point), as the model draws it, in every cell of the row.
+  EXPECT_EQ(TableCellValue(*row, 1, tcBorders + 1 * BorderRecordSize + brStyle), 1);
+  EXPECT_EQ(TableCellValue(*row, 1, tcBorders + 1 * BorderRecordSize + brWidth), 20);
+  EXPECT_EQ(TableCellValue(*row, 1, tcBorders + 1 * BorderRecordSize + brColor), 0x0000FF);
   EXPECT_EQ(doc.Sections->Count, 1);  // no section break inside a cell
   TCharFormat f;
   GetCharFormatInPar(doc, 0, 1, f);
