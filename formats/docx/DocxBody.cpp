@@ -678,6 +678,7 @@ void TDocxReader::ReadHeader(std::int32_t Slot, const std::u16string& Id) {
   if (part == NullXml) return;
   auto* field = new TField(FieldKindHeaderFooter);
   const std::int32_t id = doc.Refs.Add(field);
+  const std::int32_t fieldsBefore = doc.Fields->Count;
   TDocxStory story(*this, DefPar, false);
   doc.SetFlag(mfTablesExcluded, false);
   InHeader = true;
@@ -685,13 +686,21 @@ void TDocxReader::ReadHeader(std::int32_t Slot, const std::u16string& Id) {
   AppendRecord(ccFieldStart, id);
   ReadBody(part, false);
   story.DropTrailing();
+  story.CloseOpenItems();
   if (doc.Pars->Count == 1 && c.CurrentPar->GetLength() == 0) {
+    // An empty header: it and the fields that its paragraphs held go.
     story.Finish(nullptr);
+    while (doc.Fields->Count > fieldsBefore) {
+      auto* made = doc.Fields->Get<TField>(doc.Fields->Count - 1);
+      doc.Fields->DeleteAt(doc.Fields->Count - 1);
+      c.OpenFields.RemoveItem(made);
+      doc.Refs.Remove(doc.Refs.IdOf(made));
+      delete made;
+    }
     doc.Refs.Remove(id);
     delete field;
     return;
   }
-  story.CloseOpenItems();
   story.EnsureFinalMark();
   AppendRecord(ccFieldEnd, id);
   CountContent(c.CurrentPar);
@@ -704,6 +713,7 @@ void TDocxReader::ReadTextBox(const TXML* Content) {
   TPar* holder = c.CurrentPar;
   const TParFormat holderFormat = holder->ParFormat;
   std::vector<TPar*> pars;
+  std::string marks;
   {
     TDocxStory story(*this, holderFormat, true);
     doc.SetFlag(mfTablesExcluded, true);
@@ -712,8 +722,14 @@ void TDocxReader::ReadTextBox(const TXML* Content) {
     TList* body = doc.Pars;
     if (!(body->Count == 1 && c.CurrentPar->GetLength() == 0))
       for (std::int32_t i = 0; i < body->Count; ++i) pars.push_back(body->Get<TPar>(i));
-    if (pars.empty()) return;
-    body->Count = 0;  // the paragraphs are taken over below
+    else
+      marks.assign(reinterpret_cast<const char*>(c.CurrentPar->Content.Data), static_cast<std::size_t>(c.CurrentPar->Content.Size));
+    if (!pars.empty()) body->Count = 0;  // the paragraphs are taken over below
+  }
+  if (pars.empty()) {
+    // A text box without text: the marks it held (bookmarks, fields) stay in the holder.
+    if (!marks.empty()) holder->Content.Append(marks.data(), static_cast<std::int32_t>(marks.size()));
+    return;
   }
   // The first paragraph continues the holder, from the default character format.
   for (TPar* p : pars) p->ParFormat.InTable = holderFormat.InTable;

@@ -281,6 +281,11 @@ TEST_F(DocxReader, ParagraphsRunsAndFields) {
        "</w:txbxContent></v:textbox></v:shape></w:pict></mc:Fallback></mc:AlternateContent></w:r>"
        "<w:r><w:t>after</w:t></w:r></w:p>",
        "beforebox1\nbox2\nafter\n"},
+      {"text box with a bookmark only",
+       "<w:p><w:r><w:t>a</w:t><mc:AlternateContent><mc:Fallback><w:pict><v:shape><v:textbox><w:txbxContent>"
+       "<w:bookmarkStart w:id=\"1\" w:name=\"bm\"/><w:bookmarkEnd w:id=\"1\"/></w:txbxContent></v:textbox>"
+       "</v:shape></w:pict></mc:Fallback></mc:AlternateContent><w:t>b</w:t></w:r></w:p>",
+       "ab\n"},
   };
   for (const auto& c : cases) {
     TDoc doc(true);
