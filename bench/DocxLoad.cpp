@@ -188,7 +188,8 @@ void BM_LoadDocx24MB(benchmark::State& state) {
   state.counters["file_MB"] = static_cast<double>(size) / 1e6;
   state.counters["unpacked_MB"] = static_cast<double>(package.Unpacked) / 1e6;
   state.counters["file_MB_per_s"] =
-      benchmark::Counter(static_cast<double>(size) / 1e6, benchmark::Counter::kIsIterationInvariantRate);
+      benchmark::Counter(static_cast<double>(size) * static_cast<double>(state.iterations()) / 1e6,
+                         benchmark::Counter::kIsRate);
   state.counters["paragraphs"] = pars;
   state.counters["peak_MB"] = peak / 1e6;
   state.counters["peak_x_unpacked"] = peak / static_cast<double>(package.Unpacked);
