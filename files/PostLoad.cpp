@@ -1166,7 +1166,7 @@ void RunPostLoadSteps(TLoadContext& Context) {
   TDoc& doc = *Context.Doc;
   UpdateLoadedFieldRanges(doc);
   ResolvePictureBullets(Context);
-  if (doc.Format == dfDoc) TakePrivateBookmarks(Context);
+  if (doc.Format == dfDoc || doc.Format == dfDocx) TakePrivateBookmarks(Context);
   NormalizeStyles(Context);
   if (!Context.ListsFromTable && (doc.Format == dfRtf || doc.Format == dfDoc || doc.Format == dfEncrypted) &&
       doc.Lists->Count > 0)

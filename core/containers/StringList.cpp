@@ -212,7 +212,11 @@ void TStringList::SetCapacity(std::int32_t N) {
   Capacity = N;
 }
 
-void TStringList::Grow() { SetCapacity(Capacity + StringListGrowth(Capacity)); }
+void TStringList::Grow() {
+  // Growing keeps the vector's own spare room: no copy to an exact size each time.
+  Capacity += StringListGrowth(Capacity);
+  Items.resize(static_cast<size_t>(Capacity));
+}
 
 std::int32_t TStringList::Add(const std::string& S) {
   std::int32_t index = Count;
@@ -324,7 +328,10 @@ void TWideStringList::SetCapacity(std::int32_t N) {
   Capacity = N;
 }
 
-void TWideStringList::Grow() { SetCapacity(Capacity + StringListGrowth(Capacity)); }
+void TWideStringList::Grow() {
+  Capacity += StringListGrowth(Capacity);
+  Items.resize(static_cast<size_t>(Capacity));
+}
 
 std::int32_t TWideStringList::Add(const std::u16string& S) {
   if (Count == Capacity) Grow();

@@ -2,7 +2,9 @@
 #include "formats/documents/DocumentFormats.h"
 
 #include "files/LoadDriver.h"
+#include "formats/docx/DocxReader.h"
 
 void RegisterDocumentFormats() {
   // Each format adds its reader here: SetDocReader(dfXxx, ReadXxx);
+  SetDocReader(dfDocx, ReadDocx);
 }

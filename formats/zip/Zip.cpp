@@ -508,6 +508,54 @@ void TUnpackedZip::ListEntries() {
   }
 }
 
+namespace {
+
+// Unpacks an entry block by block into Sink (which answers false when it
+// cannot take a block). Throws EFormatError for damaged or oversized data;
+// false when the sink failed.
+template <typename TSink>
+bool unpackEntry(TUnpackedZip& Archive, const TPackedFile* entry, const std::string& EntryPath, TSink&& Sink) {
+  if (entry->UnpackedSize > ZipMaxEntrySize || Archive.ExtractedTotal + entry->UnpackedSize > ZipMaxTotalUnpacked)
+    throw EFormatError(FormatMessage("The archive entry \"%s\" is too large to unpack.", EntryPath));
+  const std::string damaged = FormatMessage("The archive entry \"%s\" is damaged.", EntryPath);
+  if (!entry->Deflated) return Sink(entry->Data, static_cast<std::size_t>(entry->UnpackedSize));
+  z_stream zs{};
+  if (inflateInit2(&zs, -15) != Z_OK) throw EFormatError(damaged);
+  bool sinkOk = true;
+  std::string error;
+  zs.next_in = const_cast<Bytef*>(entry->Data);
+  zs.avail_in = entry->PackedSize;
+  std::vector<std::uint8_t> out(65536);
+  std::uint64_t remaining = entry->UnpackedSize;
+  while (error.empty() && sinkOk && remaining > 0) {
+    zs.next_out = out.data();
+    zs.avail_out = static_cast<uInt>(std::min<std::uint64_t>(out.size(), remaining));
+    const uInt asked = zs.avail_out;
+    const int rc = inflate(&zs, Z_NO_FLUSH);
+    const uInt produced = asked - zs.avail_out;
+    remaining -= produced;
+    if (produced > 0) sinkOk = Sink(out.data(), produced);
+    if (rc == Z_STREAM_END) {
+      if (remaining > 0) error = damaged;  // shorter than declared
+      break;
+    }
+    if (rc != Z_OK || (produced == 0 && zs.avail_in == 0)) error = damaged;
+  }
+  if (error.empty() && sinkOk) {
+    // Data beyond the declared size means the entry lies about its size.
+    std::uint8_t extra;
+    zs.next_out = &extra;
+    zs.avail_out = 1;
+    const int rc = inflate(&zs, Z_NO_FLUSH);
+    if (zs.avail_out == 0 || rc == Z_DATA_ERROR || rc == Z_MEM_ERROR) error = damaged;
+  }
+  inflateEnd(&zs);
+  if (!error.empty()) throw EFormatError(error);
+  return sinkOk;
+}
+
+}  // namespace
+
 bool ExtractZipEntry(TUnpackedZip& Archive, const std::string& EntryPath, const std::string& TargetFileName) {
   std::int32_t index;
   if (!Archive.Find(EntryPath, index)) return false;
@@ -523,52 +571,35 @@ bool ExtractZipEntry(TUnpackedZip& Archive, const std::string& EntryPath, const 
   const int fd = ::open(output.c_str(), flags, 0666);
   if (fd < 0) throw EFileError(FormatMessage("Cannot create file \"%s\". %s", output, std::strerror(errno)));
 
-  const std::string damaged = FormatMessage("The archive entry \"%s\" is damaged.", EntryPath);
   bool writeOk = true;
-  std::string error;
-  if (!entry->Deflated) {
-    writeOk = WriteAll(fd, entry->Data, entry->UnpackedSize);
-  } else {
-    z_stream zs{};
-    if (inflateInit2(&zs, -15) != Z_OK) {
-      error = damaged;
-    } else {
-      zs.next_in = const_cast<Bytef*>(entry->Data);
-      zs.avail_in = entry->PackedSize;
-      std::vector<std::uint8_t> out(65536);
-      std::uint64_t remaining = entry->UnpackedSize;
-      while (error.empty() && writeOk && remaining > 0) {
-        zs.next_out = out.data();
-        zs.avail_out = static_cast<uInt>(std::min<std::uint64_t>(out.size(), remaining));
-        const uInt asked = zs.avail_out;
-        const int rc = inflate(&zs, Z_NO_FLUSH);
-        const uInt produced = asked - zs.avail_out;
-        remaining -= produced;
-        if (produced > 0) writeOk = WriteAll(fd, out.data(), produced);
-        if (rc == Z_STREAM_END) {
-          if (remaining > 0) error = damaged;  // shorter than declared
-          break;
-        }
-        if (rc != Z_OK || (produced == 0 && zs.avail_in == 0)) error = damaged;
-      }
-      if (error.empty() && writeOk) {
-        // Data beyond the declared size means the entry lies about its size.
-        std::uint8_t extra;
-        zs.next_out = &extra;
-        zs.avail_out = 1;
-        const int rc = inflate(&zs, Z_NO_FLUSH);
-        if (zs.avail_out == 0 || rc == Z_DATA_ERROR || rc == Z_MEM_ERROR) error = damaged;
-      }
-      inflateEnd(&zs);
-    }
+  try {
+    writeOk = unpackEntry(Archive, entry, EntryPath,
+                          [&](const void* Data, std::size_t Count) { return WriteAll(fd, Data, Count); });
+  } catch (...) {
+    ::close(fd);
+    ::unlink(output.c_str());
+    throw;
   }
   if (::close(fd) != 0) writeOk = false;
-  if (!error.empty() || !writeOk) {
+  if (!writeOk) {
     ::unlink(output.c_str());
-    if (!error.empty()) throw EFormatError(error);
     throw EFileError(FormatMessage("Cannot write file \"%s\".", output));
   }
   Archive.ExtractedTotal += entry->UnpackedSize;
   if (TargetFileName.empty()) entry->Extracted = 1;
+  return true;
+}
+
+bool ReadZipEntry(TUnpackedZip& Archive, const std::string& EntryPath, std::string& Data) {
+  Data.clear();
+  std::int32_t index;
+  if (!Archive.Find(EntryPath, index)) return false;
+  const TPackedFile* entry = Archive.Entry(index);
+  Data.reserve(static_cast<std::size_t>(std::min<std::int64_t>(entry->UnpackedSize, ZipMaxEntrySize)));
+  unpackEntry(Archive, entry, EntryPath, [&](const void* Bytes, std::size_t Count) {
+    Data.append(static_cast<const char*>(Bytes), Count);
+    return true;
+  });
+  Archive.ExtractedTotal += entry->UnpackedSize;
   return true;
 }

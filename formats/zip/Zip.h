@@ -133,6 +133,11 @@ class TUnpackedZip : public TStringList {
 // and EFileError when the file cannot be written (no partial file is left).
 bool ExtractZipEntry(TUnpackedZip& Archive, const std::string& EntryPath, const std::string& TargetFileName);
 
+// Unpacks the entry EntryPath into Data (replacing it), with the limits and
+// checks of ExtractZipEntry, and counts it in ExtractedTotal. False when the
+// entry is not listed. Throws EFormatError for damaged or oversized data.
+bool ReadZipEntry(TUnpackedZip& Archive, const std::string& EntryPath, std::string& Data);
+
 // Whether an entry name may become a path below a folder: not empty, not
 // absolute, no drive, no ".." component, no NUL. Backslashes count as "/".
 bool IsSafeZipEntryName(std::string_view Name);

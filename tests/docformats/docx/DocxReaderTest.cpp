@@ -1,0 +1,448 @@
+// The DOCX reader on small packages: values, paragraphs and runs, fields,
+// notes, headers, tables, pictures and sections.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "core/ui/MessageBox.h"
+#include "document/model/AutoList.h"
+#include "document/model/Doc.h"
+#include "document/model/DocObjects.h"
+#include "document/model/Field.h"
+#include "document/model/Par.h"
+#include "document/model/Section.h"
+#include "document/model/Selection.h"
+#include "document/model/Styles.h"
+#include "document/model/TableGeometry.h"
+#include "document/model/TableRow.h"
+#include "document/model/Tabs.h"
+#include "files/FileServices.h"
+#include "files/rtf/RtfPictureConversions.h"
+#include "formats/images/Png.h"
+#include "files/LoadDriver.h"
+#include "formats/docx/DocxPackage.h"
+#include "formats/docx/DocxReaderState.h"
+#include "formats/xml/Xml.h"
+#include "tests/docformats/docx/DocxTestSupport.h"
+
+using namespace docxtest;
+
+namespace {
+
+std::string p(const std::string& text, const std::string& pPr = {}) {
+  return "<w:p>" + (pPr.empty() ? "" : "<w:pPr>" + pPr + "</w:pPr>") + "<w:r><w:t xml:space=\"preserve\">" + text +
+         "</w:t></w:r></w:p>";
+}
+std::string styles(const std::string& inside) {
+  return std::string("<?xml version=\"1.0\"?><w:styles ") + Namespaces + ">" + inside + "</w:styles>";
+}
+const char* const stylesOverride =
+    "<Override PartName=\"/word/styles.xml\" "
+    "ContentType=\"application/vnd.openxmlformats-officedocument.wordprocessingml.styles+xml\"/>";
+const char* const settingsOverride =
+    "<Override PartName=\"/word/settings.xml\" "
+    "ContentType=\"application/vnd.openxmlformats-officedocument.wordprocessingml.settings+xml\"/>";
+const char* const numberingOverride =
+    "<Override PartName=\"/word/numbering.xml\" "
+    "ContentType=\"application/vnd.openxmlformats-officedocument.wordprocessingml.numbering+xml\"/>";
+const char* const footnotesOverride =
+    "<Override PartName=\"/word/footnotes.xml\" "
+    "ContentType=\"application/vnd.openxmlformats-officedocument.wordprocessingml.footnotes+xml\"/>";
+
+// A 10 x 10 PNG picture (150 twips square at 96 pixels an inch).
+std::string tinyPng() {
+  EnsurePictureCodecs();
+  TRaster raster;
+  raster.Reset(10, 10, 24, 1 << 20);
+  return WritePng(raster);
+}
+
+class DocxReader : public ::testing::Test {
+ protected:
+  TMessageBoxHost* previous = nullptr;
+  struct TQuietHost : TMessageBoxHost {
+    TModalResult RunMessageDialog() override { return mrCancel; }
+  } host;
+  void SetUp() override {
+    previous = SetMessageBoxHost(&host);
+    FileServices() = TFileServices{};
+    FileServices().Quiet = true;
+  }
+  void TearDown() override { SetMessageBoxHost(previous); }
+};
+
+// The property readers on one element, outside a load.
+class DocxProperties : public DocxReader {
+ protected:
+  TDoc doc{true};
+  TLoadContext context;
+  std::unique_ptr<TDocxPackage> package;
+  std::unique_ptr<TDocxReader> reader;
+  TXML* tree = nullptr;
+  void SetUp() override {
+    DocxReader::SetUp();
+    CreateXmlAttrLists();
+    context.Doc = &doc;
+    package = std::make_unique<TDocxPackage>(std::string_view());
+    reader = std::make_unique<TDocxReader>(context, *package);
+  }
+  void TearDown() override {
+    if (tree) tree->FreeTree();
+    reader.reset();
+    FreeXmlAttrLists();
+    DocxReader::TearDown();
+  }
+  const TXML* parse(const std::string& element) {
+    if (tree) tree->FreeTree();
+    tree = ParseXmlText(std::string("<x ") + Namespaces + ">" + element + "</x>");
+    return tree->Child(0);
+  }
+  TCharFormat run(const std::string& rPr, bool inStyle = false) {
+    TCharFormat f = UnsetCharFormat;
+    reader->ReadCharFormat(parse("<w:rPr>" + rPr + "</w:rPr>"), f, inStyle);
+    return f;
+  }
+  TParFormat par(const std::string& pPr) {
+    TParFormat f = UnsetParFormat;
+    reader->ReadParFormat(parse("<w:pPr>" + pPr + "</w:pPr>"), f, true);
+    return f;
+  }
+};
+
+}  // namespace
+
+TEST_F(DocxProperties, RunValues) {
+  struct {
+    const char* rPr;
+    bool inStyle;
+    int field;
+    std::int32_t expected;
+  } cases[] = {
+      {"<w:b/>", true, cfBold, 129},
+      {"<w:b/>", false, cfBold, 1},
+      {"<w:b w:val=\"0\"/>", true, cfBold, 0},
+      {"<w:b w:val=\"0\"/>", false, cfBold, 0},
+      {"<w:i w:val=\"true\"/>", false, cfItalic, 1},
+      {"<w:sz w:val=\"1\"/>", false, cfSize, FormatUnset},
+      {"<w:sz w:val=\"2\"/>", false, cfSize, 2},
+      {"<w:sz w:val=\"24.5\"/>", false, cfSize, 24},
+      {"<w:sz w:val=\"24x\"/>", false, cfSize, FormatUnset},
+      {"<w:sz w:val=\"2000\"/>", false, cfSize, 2000},
+      {"<w:sz w:val=\"2001\"/>", false, cfSize, FormatUnset},
+      {"<w:w w:val=\"0\"/>", false, cfScale, FormatUnset},
+      {"<w:w w:val=\"600\"/>", false, cfScale, 600},
+      {"<w:w w:val=\"601\"/>", false, cfScale, FormatUnset},
+      {"<w:color w:val=\"FF8000\"/>", false, cfColor, 0x0080FF},
+      {"<w:color w:val=\"auto\"/>", false, cfColor, AutoColor},
+      {"<w:color w:val=\"xyz\"/>", false, cfColor, AutoColor},
+      {"<w:highlight w:val=\"darkYellow\"/>", false, cfHighlight, 0x008080},
+      {"<w:highlight w:val=\"purple\"/>", false, cfHighlight, AutoColor},
+      {"<w:shd w:val=\"solid\" w:color=\"0000FF\" w:fill=\"00FF00\"/>", false, cfHighlight, 0xFF0000},
+      {"<w:shd w:val=\"clear\" w:color=\"0000FF\" w:fill=\"00FF00\"/>", false, cfHighlight, 0x00FF00},
+      {"<w:u w:val=\"wavyDouble\"/>", false, cfUnderline, 43},
+      {"<w:u w:val=\"bogus\"/>", false, cfUnderline, FormatUnset},
+      {"<w:vertAlign w:val=\"subscript\"/>", false, cfScript, 2},
+      {"<w:position w:val=\"-5\"/>", false, cfRaise, -2},
+      {"<w:lang w:val=\"fr-FR\"/>", false, cfLanguage, 1036},
+      {"<w:noProof/>", false, cfLanguage, 1024},
+      {"<qlr:hilite>255</qlr:hilite>", false, cfHighlight, 255},
+  };
+  for (const auto& c : cases) {
+    const TCharFormat f = run(c.rPr, c.inStyle);
+    EXPECT_EQ(f.Field(c.field), c.expected) << c.rPr << (c.inStyle ? " in a style" : "");
+  }
+}
+
+TEST_F(DocxProperties, ParagraphValues) {
+  TParFormat f = par("<w:ind w:left=\"720\" w:firstLine=\"360\" w:hanging=\"240\"/>");
+  EXPECT_EQ(f.LeftIndent, 720);
+  EXPECT_EQ(f.FirstIndent, -240);  // the hanging indent wins
+  f = par("<w:ind w:start=\"360\" w:end=\"180\"/><w:jc w:val=\"end\"/>");  // the later editions' names
+  EXPECT_EQ(f.LeftIndent, 360);
+  EXPECT_EQ(f.RightIndent, 180);
+  EXPECT_EQ(f.Alignment, 2);
+  f = par("<w:spacing w:line=\"0\"/>");
+  EXPECT_EQ(f.LineSpacing, 240);
+  EXPECT_EQ(f.LineMultiple, 1);
+  f = par("<w:spacing w:line=\"300\" w:lineRule=\"exact\"/>");
+  EXPECT_EQ(f.LineSpacing, -300);
+  EXPECT_EQ(f.LineMultiple, 0);
+  f = par("<w:spacing w:line=\"300\" w:lineRule=\"atLeast\" w:before=\"120\" w:afterAutospacing=\"1\" w:after=\"80\"/>");
+  EXPECT_EQ(f.LineSpacing, 300);
+  EXPECT_EQ(f.SpaceBefore, 120);
+  EXPECT_EQ(f.SpaceAfter, -20);
+  f = par("<w:jc w:val=\"both\"/><w:keepNext/><w:widowControl w:val=\"0\"/>");
+  EXPECT_EQ(f.Alignment, 3);
+  EXPECT_EQ(f.KeepWithNext, 1);
+  EXPECT_EQ(f.WidowControl, 0);
+  // Tab stops: "start" and "end" are not stops of this format.
+  f = par("<w:tabs><w:tab w:val=\"start\" w:pos=\"100\"/><w:tab w:val=\"end\" w:pos=\"200\"/>"
+          "<w:tab w:val=\"right\" w:leader=\"dot\" w:pos=\"5000\"/><w:tab w:val=\"left\" w:pos=\"300\"/></w:tabs>");
+  const TTabTable* tabs = GetTabManager()->GetTable(f.TabTable);
+  ASSERT_NE(tabs, nullptr);
+  ASSERT_EQ(tabs->Count(), 2);
+  EXPECT_EQ(TabStopPosition(tabs->GetStop(0)), 300);
+  EXPECT_EQ(TabStopAlignment(tabs->GetStop(1)), 2);
+  EXPECT_EQ(TabStopLeader(tabs->GetStop(1)), 1);
+  f = par("<w:tabs><w:tab w:val=\"start\" w:pos=\"100\"/></w:tabs>");
+  EXPECT_EQ(f.TabTable, FormatUnset);
+}
+
+TEST_F(DocxReader, SettingsAndStyles) {
+  struct {
+    const char* value;
+    std::int32_t expected;
+  } tabCases[] = {{"5", 15}, {"40000", 31680}, {"abc", 720}, {"500", 500}};
+  for (const auto& c : tabCases) {
+    TDoc doc(true);
+    const std::string settings = std::string("<w:settings ") + Namespaces + "><w:defaultTabStop w:val=\"" + c.value +
+                                 "\"/></w:settings>";
+    ASSERT_TRUE(LoadDocxBytes(doc, MakeDocx(p("x"), {{"word/settings.xml", settings}}, {}, settingsOverride)));
+    EXPECT_EQ(doc.DefaultTabWidth, c.expected) << c.value;
+  }
+  // A style whose next style names nothing is its own next style; bold of a
+  // style reaches the text of its paragraphs, a run's "b" "0" turns it off.
+  TDoc doc(true);
+  const std::string s = styles(
+      "<w:style w:type=\"paragraph\" w:styleId=\"Normal\"><w:name w:val=\"Normal\"/></w:style>"
+      "<w:style w:type=\"paragraph\" w:styleId=\"Strong\"><w:name w:val=\"Strong Para\"/><w:basedOn w:val=\"Normal\"/>"
+      "<w:next w:val=\"Missing\"/><w:rPr><w:b/></w:rPr></w:style>");
+  ASSERT_TRUE(LoadDocxBytes(
+      doc, MakeDocx("<w:p><w:pPr><w:pStyle w:val=\"Strong\"/></w:pPr><w:r><w:t>A</w:t></w:r><w:r><w:rPr><w:b "
+                    "w:val=\"0\"/></w:rPr><w:t>B</w:t></w:r></w:p>",
+                    {{"word/styles.xml", s}}, {}, stylesOverride)));
+  const std::int32_t strong = doc.Styles->IndexOfName("Strong Para");
+  ASSERT_GE(strong, 0);
+  EXPECT_EQ(doc.Styles->GetStyle(strong)->NextStyle, strong);
+  EXPECT_EQ(doc.GetPar(0)->ParFormat.StyleIndex, strong);
+  TCharFormat a, b;
+  GetCharFormatInPar(doc, 0, 1, a);
+  GetCharFormatInPar(doc, 0, 2, b);
+  EXPECT_EQ(a.Bold, 1);
+  EXPECT_EQ(b.Bold, 0);
+}
+
+TEST_F(DocxReader, ListLevelText) {
+  TDoc doc(true);
+  const std::string numbering = std::string("<w:numbering ") + Namespaces +
+                                "><w:abstractNum w:abstractNumId=\"3\"><w:lvl w:ilvl=\"0\"><w:numFmt "
+                                "w:val=\"lowerRoman\"/><w:lvlText w:val=\"%1.\"/></w:lvl>"
+                                "<w:lvl w:ilvl=\"1\"><w:start w:val=\"4\"/><w:lvlText w:val=\"%1.%5)\"/>"
+                                "<w:pPr><w:ind w:left=\"1440\"/></w:pPr></w:lvl></w:abstractNum>"
+                                "<w:num w:numId=\"7\"><w:abstractNumId w:val=\"3\"/></w:num></w:numbering>";
+  ASSERT_TRUE(LoadDocxBytes(
+      doc, MakeDocx(p("item", "<w:numPr><w:ilvl w:val=\"1\"/><w:numId w:val=\"7\"/></w:numPr>"),
+                    {{"word/numbering.xml", numbering}}, {}, numberingOverride)));
+  ASSERT_EQ(doc.Lists->Count, 1);
+  const auto* list = doc.Lists->Get<TAutoList>(0);
+  EXPECT_EQ(list->LevelDefs[0].LevelText, std::u16string(u"\u0000.", 2));
+  EXPECT_EQ(list->LevelDefs[0].NumberStyle, nsLowerRoman);
+  EXPECT_EQ(list->LevelDefs[1].LevelText, std::u16string(u"\u0000.\u0001)", 4));
+  EXPECT_EQ(list->LevelDefs[1].StartAt, 4);
+  const TPar* par = doc.GetPar(0);
+  EXPECT_EQ(par->ParFormat.List, doc.Refs.IdOf(list));
+  EXPECT_EQ(par->ParFormat.ListLevel, 1);
+  EXPECT_EQ(par->ParFormat.LeftIndent, 1440);
+}
+
+TEST_F(DocxReader, ParagraphsRunsAndFields) {
+  struct {
+    const char* name;
+    std::string body;
+    std::string text;
+  } cases[] = {
+      {"breaks and specials",
+       "<w:p><w:r><w:t>a</w:t><w:tab/><w:t>b</w:t><w:br/><w:t>c</w:t><w:br w:type=\"page\"/><w:noBreakHyphen/>"
+       "<w:t xml:space=\"preserve\"> d\u00a0\u2013</w:t></w:r></w:p>",
+       "a\tb|c^\u2011 d\u00a0\u2013\n"},
+      {"trimmed text", "<w:p><w:r><w:t>  x  </w:t></w:r></w:p>", "x\n"},
+      {"nested p skipped", "<w:p><w:r><w:t>out</w:t></w:r><w:p><w:r><w:t>in</w:t></w:r></w:p></w:p>", "out\n"},
+      {"empty hyperlink", "<w:p><w:hyperlink w:anchor=\"x\"></w:hyperlink></w:p>", " \n"},
+      {"empty simple field", "<w:p><w:fldSimple w:instr=\"PAGE\"/></w:p>", " \n"},
+      {"complex field",
+       "<w:p><w:r><w:fldChar w:fldCharType=\"begin\"/></w:r><w:r><w:instrText>PAGE</w:instrText></w:r>"
+       "<w:r><w:fldChar w:fldCharType=\"separate\"/></w:r><w:r><w:t>7</w:t></w:r>"
+       "<w:r><w:fldChar w:fldCharType=\"end\"/></w:r></w:p>",
+       "7\n"},
+      {"field without separate",
+       "<w:p><w:r><w:t>a</w:t><w:fldChar w:fldCharType=\"begin\"/><w:instrText>NUM</w:instrText>"
+       "<w:instrText>PAGES</w:instrText><w:fldChar w:fldCharType=\"end\"/></w:r></w:p>",
+       "a \n"},
+      {"insertions, smart tags, content controls",
+       "<w:p><w:ins><w:r><w:t>a</w:t></w:r></w:ins><w:smartTag><w:r><w:t>b</w:t></w:r></w:smartTag>"
+       "<w:sdt><w:sdtContent><w:r><w:t>c</w:t></w:r></w:sdtContent></w:sdt>"
+       "<w:del><w:r><w:delText>gone</w:delText></w:r></w:del></w:p>",
+       "abc\n"},
+      {"symbol", "<w:p><w:r><w:sym w:font=\"Symbol\" w:char=\"F0B7\"/></w:r></w:p>", "\uf0b7\n"},
+      {"character beyond U+FFFF", "<w:p><w:r><w:t>\xF0\x9F\x98\x80</w:t></w:r></w:p>", "\xF0\x9F\x98\x80\n"},
+      {"text box continues its paragraph",
+       "<w:p><w:r><w:t>before</w:t></w:r><w:r><mc:AlternateContent><mc:Choice/><mc:Fallback><w:pict><v:shape>"
+       "<v:textbox><w:txbxContent><w:p><w:r><w:t>box1</w:t></w:r></w:p><w:p><w:r><w:t>box2</w:t></w:r></w:p>"
+       "</w:txbxContent></v:textbox></v:shape></w:pict></mc:Fallback></mc:AlternateContent></w:r>"
+       "<w:r><w:t>after</w:t></w:r></w:p>",
+       "beforebox1\nbox2\nafter\n"},
+      {"text box with a bookmark only",
+       "<w:p><w:r><w:t>a</w:t><mc:AlternateContent><mc:Fallback><w:pict><v:shape><v:textbox><w:txbxContent>"
+       "<w:bookmarkStart w:id=\"1\" w:name=\"bm\"/><w:bookmarkEnd w:id=\"1\"/></w:txbxContent></v:textbox>"
+       "</v:shape></w:pict></mc:Fallback></mc:AlternateContent><w:t>b</w:t></w:r></w:p>",
+       "ab\n"},
+  };
+  for (const auto& c : cases) {
+    TDoc doc(true);
+    ASSERT_TRUE(LoadDocxBytes(doc, MakeDocx(c.body))) << c.name;
+    EXPECT_EQ(StoryText(doc), c.text) << c.name;
+  }
+  // The field's instruction is complete when it had no "separate".
+  TDoc doc(true);
+  ASSERT_TRUE(LoadDocxBytes(doc, MakeDocx(cases[6].body)));
+  ASSERT_GE(doc.Fields->Count, 1);
+  EXPECT_EQ(doc.Fields->Get<TField>(0)->Instruction, u"NUMPAGES");
+}
+
+TEST_F(DocxReader, HyperlinksAndBookmarks) {
+  TDoc doc(true);
+  ASSERT_TRUE(LoadDocxBytes(
+      doc, MakeDocx("<w:p><w:bookmarkStart w:id=\"1\" w:name=\"mark\"/><w:hyperlink r:id=\"rId5\" "
+                    "w:tooltip=\"tip\"><w:r><w:t>link</w:t></w:r></w:hyperlink><w:bookmarkEnd w:id=\"1\"/>"
+                    "<w:bookmarkStart w:id=\"2\" w:name=\"mark\"/><w:r><w:t>x</w:t></w:r><w:bookmarkEnd "
+                    "w:id=\"2\"/></w:p>",
+                    {},
+                    "<Relationship Id=\"rId5\" Type=\"hyperlink\" Target=\"http://example.com/a\" "
+                    "TargetMode=\"External\"/>")));
+  EXPECT_EQ(StoryText(doc), "linkx\n");
+  int bookmarks = 0;
+  const TField* link = nullptr;
+  for (std::int32_t i = 0; i < doc.Fields->Count; ++i) {
+    const auto* f = doc.Fields->Get<TField>(i);
+    if (f->Kind == FieldKindBookmark) ++bookmarks;
+    if (f->Kind == FieldKindCode && f->FieldType == ftHyperlink) link = f;
+  }
+  EXPECT_EQ(bookmarks, 1);  // a repeated name makes no second bookmark
+  ASSERT_NE(link, nullptr);
+  EXPECT_EQ(link->Instruction, u"HYPERLINK \"http://example.com/a\" \\o \"tip\"");
+}
+
+TEST_F(DocxReader, Notes) {
+  const std::string notes = std::string("<w:footnotes ") + Namespaces +
+                            "><w:footnote w:type=\"separator\" w:id=\"-1\"><w:p><w:r><w:separator/></w:r></w:p>"
+                            "</w:footnote><w:footnote w:id=\"1\"><w:p><w:r><w:footnoteRef/><w:t "
+                            "xml:space=\"preserve\"> Note text.</w:t></w:r></w:p></w:footnote>"
+                            "<w:footnote w:id=\"2\"><w:p><w:r><w:t>Starred.</w:t></w:r></w:p></w:footnote></w:footnotes>";
+  TDoc doc(true);
+  ASSERT_TRUE(LoadDocxBytes(
+      doc, MakeDocx("<w:p><w:r><w:t>A</w:t><w:footnoteReference w:id=\"1\"/><w:t>B</w:t>"
+                    "<w:footnoteReference w:customMarkFollows=\"1\" w:id=\"2\"/><w:t>*</w:t><w:t>C</w:t></w:r></w:p>",
+                    {{"word/footnotes.xml", notes}}, {}, footnotesOverride)));
+  EXPECT_EQ(StoryText(doc, 0), "A#B*C\n");
+  EXPECT_EQ(StoryText(doc, 1), "# Note text.\nStarred.\n");
+  EXPECT_EQ(doc.NoteSeparator & 1, 1);
+  const TField* custom = nullptr;
+  for (std::int32_t i = 0; i < doc.Fields->Count; ++i) {
+    const auto* f = doc.Fields->Get<TField>(i);
+    if (f->Kind == FieldKindNoteReference && !(f->NoteFlags & nfAutoNumbered)) custom = f;
+  }
+  ASSERT_NE(custom, nullptr);
+  EXPECT_EQ(custom->Range.EndPos.Offset - custom->Range.StartPos.Offset, 1);  // the mark is "*"
+}
+
+TEST_F(DocxReader, HeadersAndSections) {
+  const std::string header = std::string("<w:hdr ") + Namespaces +
+                             "><w:p><w:r><w:t>Head</w:t><w:br w:type=\"page\"/><w:t>er</w:t></w:r>"
+                             "<w:bookmarkStart w:id=\"9\" w:name=\"inHeader\"/></w:p></w:hdr>";
+  TDoc doc(true);
+  ASSERT_TRUE(LoadDocxBytes(
+      doc,
+      MakeDocx(p("one", "<w:sectPr><w:headerReference w:type=\"default\" r:id=\"rH\"/>"
+                        "<w:pgMar w:top=\"-1000\" w:bottom=\"900\" w:left=\"1000\" w:right=\"1000\"/></w:sectPr>") +
+                   p("two") +
+                   "<w:sectPr><w:type w:val=\"continuous\"/><w:cols w:num=\"2\" w:space=\"300\"/>"
+                   "<w:pgSz w:w=\"15840\" w:h=\"12240\" w:orient=\"landscape\"/></w:sectPr>",
+               {{"word/header1.xml", header}},
+               "<Relationship Id=\"rH\" Type=\"header\" Target=\"header1.xml\"/>")));
+  ASSERT_EQ(doc.Sections->Count, 2);
+  const auto* first = doc.Sections->Get<TSection>(0);
+  const auto* second = doc.Sections->Get<TSection>(1);
+  EXPECT_EQ(first->PageParams.TopMargin, 1000);  // the absolute value
+  EXPECT_EQ(first->SectFormat.BreakKind, bkContinuous);
+  EXPECT_EQ(second->SectFormat.ColumnCount, 2);
+  EXPECT_EQ(second->PageParams.Landscape, 1);
+  ASSERT_NE(first->HeadersFooters[hfOddHeader], nullptr);
+  EXPECT_EQ(StoryText(doc, 3), "Head|er\n");  // no page break in a header
+  EXPECT_EQ(doc.BookmarkNames.Count, 0);       // nor bookmarks
+}
+
+TEST_F(DocxReader, Tables) {
+  const std::string s = styles(
+      "<w:style w:type=\"table\" w:styleId=\"Grid\"><w:tblPr><w:tblBorders><w:top w:val=\"double\" w:sz=\"8\" "
+      "w:color=\"FF0000\"/></w:tblBorders></w:tblPr><w:tblStylePr w:type=\"firstRow\"><w:rPr><w:b/></w:rPr>"
+      "</w:tblStylePr></w:style>");
+  const std::string body =
+      "<w:tbl><w:tblPr><w:tblStyle w:val=\"Grid\"/></w:tblPr><w:tblGrid><w:gridCol w:w=\"1000\"/><w:gridCol "
+      "w:w=\"2000\"/></w:tblGrid>"
+      "<w:tr><w:trPr><w:cnfStyle w:val=\"100000000000\"/><w:trHeight w:val=\"400\" w:hRule=\"exact\"/></w:trPr>"
+      "<w:tc><w:p><w:r><w:t>a</w:t><w:br w:type=\"page\"/></w:r></w:p></w:tc>"
+      "<w:tc><w:tcPr><w:gridSpan w:val=\"3\"/></w:tcPr><w:p><w:pPr><w:sectPr/></w:pPr><w:r><w:t>b</w:t></w:r></w:p>"
+      "<w:tbl><w:tr><w:tc><w:p><w:r><w:t>nested</w:t></w:r></w:p></w:tc></w:tr></w:tbl></w:tc>"
+      "<w:tc><w:tcPr><w:vMerge w:val=\"restart\"/></w:tcPr></w:tc></w:tr></w:tbl>" +
+      p("after");
+  TDoc doc(true);
+  ASSERT_TRUE(LoadDocxBytes(doc, MakeDocx(body, {{"word/styles.xml", s}}, {}, stylesOverride)));
+  EXPECT_EQ(StoryText(doc), "a|\t\nb\nnested\t\n\nafter\n");
+  ASSERT_EQ(doc.TableRows->Count, 1);
+  const auto* row = doc.TableRows->Get<TTableRow>(0);
+  EXPECT_EQ(GetTableRowCellCount(*row), 2);  // the cell without a paragraph adds no cell
+  EXPECT_EQ(row->Values[trHeight], -400);
+  EXPECT_EQ(GetTableCellRight(*row, 0), 1000);
+  EXPECT_EQ(GetTableCellRight(*row, 1), 1000 + 2000 + 2 * 180);  // two columns past the grid
+  // The style's double top border (8 eighths of a point), as the model draws it, in every cell of the row.
+  EXPECT_EQ(TableCellValue(*row, 1, tcBorders + 1 * BorderRecordSize + brStyle), 1);
+  EXPECT_EQ(TableCellValue(*row, 1, tcBorders + 1 * BorderRecordSize + brWidth), 20);
+  EXPECT_EQ(TableCellValue(*row, 1, tcBorders + 1 * BorderRecordSize + brColor), 0x0000FF);
+  EXPECT_EQ(doc.Sections->Count, 1);  // no section break inside a cell
+  TCharFormat f;
+  GetCharFormatInPar(doc, 0, 1, f);
+  EXPECT_EQ(f.Bold, 1);  // the first row's condition of the table style
+  EXPECT_EQ(doc.GetPar(0)->ParFormat.InTable, 1);
+  EXPECT_EQ(doc.GetPar(doc.Pars->Count - 1)->ParFormat.InTable, 0);
+}
+
+TEST_F(DocxReader, Pictures) {
+  const std::string drawing =
+      "<w:r><w:drawing><wp:inline><wp:extent cx=\"1828800\" cy=\"914400\"/><a:graphic><a:graphicData><pic:pic>"
+      "<pic:blipFill><a:blip r:embed=\"rP\"/></pic:blipFill></pic:pic></a:graphicData></a:graphic></wp:inline>"
+      "</w:drawing></w:r>";
+  const std::string vml =
+      "<w:r><w:pict><v:shape style=\"width:72pt\"><v:imagedata r:id=\"rP\"/></v:shape></w:pict></w:r>";
+  const std::string external =
+      "<w:r><w:pict><v:shape><v:imagedata r:id=\"rX\"/></v:shape></w:pict></w:r>";
+  const std::string rule = "<w:r><w:pict><v:rect style=\"width:0;height:1.5pt\" o:hr=\"t\" o:hralign=\"center\" "
+                           "fillcolor=\"#a0a0a0\"/></w:pict></w:r>";
+  TDoc doc(true);
+  ASSERT_TRUE(LoadDocxBytes(
+      doc, MakeDocx("<w:p>" + drawing + vml + external + rule + "</w:p>", {{"word/media/p.png", tinyPng()}},
+                    "<Relationship Id=\"rP\" Type=\"image\" Target=\"media/../media/./p.png\"/>"
+                    "<Relationship Id=\"rX\" Type=\"image\" Target=\"file:///pictures/my%20photo.png\" "
+                    "TargetMode=\"External\"/>")));
+  EXPECT_EQ(StoryText(doc), "@@ @\n");
+  ASSERT_EQ(doc.Objects->Count, 3);
+  const auto* inlinePicture = doc.Objects->Get<TDocObject>(0);
+  // 1828800 EMU = 2 inches = 2880 twips, of a picture 150 twips wide: clamped to 1000 percent.
+  EXPECT_EQ(inlinePicture->Params->ScaleX, 1000);
+  const auto* vmlPicture = doc.Objects->Get<TDocObject>(1);
+  EXPECT_EQ(vmlPicture->Params->ScaleY, 1);  // a width without a height
+  EXPECT_TRUE(doc.Objects->Get<TDocObject>(2)->IsHorizontalRule());
+  const TField* include = nullptr;
+  for (std::int32_t i = 0; i < doc.Fields->Count; ++i)
+    if (doc.Fields->Get<TField>(i)->Instruction.rfind(u"INCLUDEPICTURE", 0) == 0) include = doc.Fields->Get<TField>(i);
+  ASSERT_NE(include, nullptr);
+  EXPECT_EQ(include->Instruction, u"INCLUDEPICTURE \"file:///pictures/my photo.png\"");
+}
+
+TEST_F(DocxReader, MainPartWithoutOverride) {
+  const std::string doc1 = std::string("<w:document ") + Namespaces + "><w:body>" + p("found") + "</w:body></w:document>";
+  TDoc doc(true);
+  ASSERT_TRUE(LoadDocxBytes(
+      doc, MakeZip({{"[Content_Types].xml", "<Types><Default Extension=\"xml\" ContentType=\"application/xml\"/></Types>"},
+                    {"word/document.xml", doc1}})));
+  EXPECT_EQ(StoryText(doc), "found\n");
+}
