@@ -390,9 +390,9 @@ void TEdit::WriteAttachedList(TListBox* Value) {
   if (Value) Value->FreeNotification(this);
 }
 
-void TEdit::ComponentNotify(TComponent* Component, TOperation Operation) {
+void TEdit::ComponentNotify(TComponent* Component, TComponentOperation Operation) {
   TWinControl::ComponentNotify(Component, Operation);
-  if (Operation == TOperation::Remove && Component == AttachedList) AttachedList = nullptr;
+  if (Operation == TComponentOperation::Remove && Component == AttachedList) AttachedList = nullptr;
 }
 
 namespace {

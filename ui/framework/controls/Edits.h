@@ -45,7 +45,7 @@ class TEdit : public TWinControl {
   bool IsEditableTarget() const override { return !ReadOnly; }
   void WriteAttachedList(TListBox* Value);
   void KeyDown(WORD& Key, TShiftState Shift) override;
-  void ComponentNotify(TComponent* Component, TOperation Operation) override;
+  void ComponentNotify(TComponent* Component, TComponentOperation Operation) override;
 
   void FillWindowParams(TCreateParams& Params) override;
   void BuildWindow() override;

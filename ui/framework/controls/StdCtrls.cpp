@@ -987,9 +987,9 @@ void TLabel::WriteFocusControl(TWinControl* Value) {
   if (Value) Value->FreeNotification(this);
 }
 
-void TLabel::ComponentNotify(TComponent* Component, TOperation Operation) {
+void TLabel::ComponentNotify(TComponent* Component, TComponentOperation Operation) {
   TWinControl::ComponentNotify(Component, Operation);
-  if (Operation == TOperation::Remove && Component == FocusControl) FocusControl = nullptr;
+  if (Operation == TComponentOperation::Remove && Component == FocusControl) FocusControl = nullptr;
 }
 
 void TLabel::Dispatch(TMessage& M) {

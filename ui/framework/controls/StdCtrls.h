@@ -288,7 +288,7 @@ class TLabel : public TWinControl {
   void WriteFocusControl(TWinControl* Value);
   void FillWindowParams(TCreateParams& Params) override;
   void AfterLoad() override;
-  void ComponentNotify(TComponent* Component, TOperation Operation) override;
+  void ComponentNotify(TComponent* Component, TComponentOperation Operation) override;
 
  protected:
   void Dispatch(TMessage& Message) override;
