@@ -250,8 +250,18 @@ std::uint8_t TPageComposer::FormatNoteArea(TBox* Column, std::uint8_t Kind) {
 
 void TPageComposer::CollectSectionEndnotes(TSection* Section) {
   if (!Section || Doc.StoryParCounts[StoryEndnotes] == 0) return;
+  // A section that suppresses its endnotes leaves them to the next section
+  // that places them; the last section places them in any case.
+  const std::int32_t index = Doc.Sections->IndexOfItem(Section);
+  if (Section->NoEndnotesHere && index != Doc.Sections->Count - 1) return;
+  std::int32_t first = Section->FirstPar;
+  for (std::int32_t i = index - 1; i >= 0; --i) {
+    const TSection* before = Doc.Sections->Get<TSection>(i);
+    if (!before->NoEndnotesHere) break;
+    first = before->FirstPar;
+  }
   const std::int32_t last = std::min(Section->LastPar, lastMainPar(Doc));
-  for (std::int32_t p = std::max(0, Section->FirstPar); p <= last; ++p) {
+  for (std::int32_t p = std::max(0, first); p <= last; ++p) {
     const TPar* par = Doc.GetPar(p);
     for (std::int32_t i = 0; i < par->GetLineCount(); ++i) {
       const TLine* l = par->GetLine(i);
