@@ -312,14 +312,73 @@ void selectDuplicates(TDoc& doc, std::int32_t first, std::int32_t last) {
   ReleaseCompoundFragment(found);
 }
 
+// Removes the fields of a list, the last first.
+void removeFields(TDoc& doc, const TList* fields) {
+  for (std::int32_t i = fields ? fields->Count - 1 : -1; i >= 0; --i) doc.RemoveField(fields->Get<TField>(i));
+}
+
+// Step 4: the kind's worker, or the dispatcher's own work for the kinds that
+// have none of their own.
+void runKind(TDoc& doc, std::uint8_t kind, TOperationWorker worker, TOperationArgs& args, TIndexRun& indexRun) {
+  switch (kind) {
+    case okIndex: buildIndex(doc, args, indexRun); return;
+    case okPasteClipHistory: {
+      const TDocServices& s = DocServices();
+      if (s.ClipHistoryIsEmpty()) return;
+      doc.PushFlag(mfPastingClipHistory);
+      try {
+        s.PasteClipHistory(&doc);
+      } catch (...) {
+        doc.PopFlag();
+        throw;
+      }
+      doc.PopFlag();
+      return;
+    }
+    case okRemoveBookmark: {
+      doc.UpdateFieldIndex();
+      const auto* name = static_cast<const std::u16string*>(args.Arg(0));
+      if (TField* bookmark = name ? FindBookmark(doc, *name) : nullptr) doc.RemoveField(bookmark);
+      return;
+    }
+    case okRemoveFields: removeFields(doc, static_cast<const TList*>(args.Arg(0))); return;
+    case okInsertHyperlink:
+      // The new link replaces the links of the selection.
+      fieldWorkers.CollectFieldsAtSelection(doc, 255);
+      if (doc.FieldLists[faHyperlinks]) {
+        TList links;
+        for (std::int32_t i = 0; i < doc.FieldLists[faHyperlinks]->Count; ++i)
+          links.Add(doc.FieldLists[faHyperlinks]->Get<TField>(i));
+        removeFields(doc, &links);
+      }
+      worker(doc, args);
+      return;
+    default: worker(doc, args); return;
+  }
+}
+
 }  // namespace
 
 void TDoc::PerformOperation(std::uint8_t Kind, void* const* Args, std::int32_t ArgCount) {
+  // Numbers beyond the table name no operation: nothing runs, nothing is committed.
+  if (Kind >= OperationKindCount) {
+    SetFlag(mfCommitted, false);
+    return;
+  }
   const TOperationWorker worker = GetOperationWorker(Kind);
+  const TDocServices& services = DocServices();
   bool available = worker != nullptr;
-  // The index is built by the dispatcher itself around the index routines.
-  if (Kind == okIndex) available = fieldWorkers.UpdateIndexEntryList && fieldWorkers.BuildIndex;
-  if (Kind == okRemoveTableOfContents && !fieldWorkers.CollectFieldsAtSelection) available = false;
+  switch (Kind) {
+    // The index is built by the dispatcher itself around the index routines.
+    case okIndex: available = fieldWorkers.UpdateIndexEntryList && fieldWorkers.BuildIndex; break;
+    case okRemoveTableOfContents:
+    case okInsertHyperlink: available = available && fieldWorkers.CollectFieldsAtSelection; break;
+    // Kinds the dispatcher carries out itself.
+    case okPasteClipHistory: available = services.ClipHistoryIsEmpty && services.PasteClipHistory; break;
+    case okRemoveBookmark:
+    case okRemoveFields: available = true; break;
+    default: break;
+  }
   if (!available) {
     throw EOperationUnavailable(FormatMessage("The operation \"%s\" (%d) is not available.",
                                               Kind < OperationKindCount ? OperationNames[kindUndoNames[Kind]]
@@ -334,7 +393,6 @@ void TDoc::PerformOperation(std::uint8_t Kind, void* const* Args, std::int32_t A
   SetFlag(mfMessageShown, false);
   if (!Flag(mfKeepLabelSelection)) SetFlag(mfLabelSelection, false);
   // 2.
-  const TDocServices& services = DocServices();
   if (!(services.IsTransferring && services.IsTransferring()) && services.ForgetReturnPoint)
     services.ForgetReturnPoint();
   // 3.
@@ -352,10 +410,7 @@ void TDoc::PerformOperation(std::uint8_t Kind, void* const* Args, std::int32_t A
     if (Kind == okDeleteText) PushFlag(mfDeletingText);
     if (Kind == okInputContent || Kind == okInputText) UpdateCaretFormats(*this, Caret, false);
     if (Kind == okRemoveTableOfContents) tocBookmarks = tableOfContentsBookmarks(*this);
-    if (Kind == okIndex)
-      buildIndex(*this, args, indexRun);
-    else
-      worker(*this, args);
+    runKind(*this, Kind, worker, args, indexRun);
     if (Kind == okDeleteText) PopFlag();
   } catch (...) {
     // 5. A failed worker leaves no trace: its recorded steps are undone, the
@@ -433,7 +488,6 @@ void TDoc::PerformOperation(std::uint8_t Kind, void* const* Args, std::int32_t A
           break;
         case okInsertFieldOfType: insertedFieldFollowUp(*this, static_cast<TField*>(args.NewField)); break;
         case okPageNumbers: pageNumbersFollowUp(*this); break;
-        case okSplitCells: runFollowUp(*this, okDistributeRows, {}, unFormatTable); break;
         default: break;
       }
     } catch (...) {
@@ -446,6 +500,18 @@ void TDoc::PerformOperation(std::uint8_t Kind, void* const* Args, std::int32_t A
   // 9.
   EndBusy();
   clearDispatcherFlags(*this);
+  const bool committed = Flag(mfCommitted);
+  // Split cells are followed by evenly distributed rows, whether or not the
+  // split changed anything; the rows are chained to the split only when the
+  // split was committed (else one Undo would take an unrelated operation too).
+  if (Kind == okSplitCells) {
+    if (committed) {
+      runFollowUp(*this, okDistributeRows, {}, unFormatTable);
+    } else {
+      UndoNameOverride = unFormatTable;
+      PerformOperation(okDistributeRows, {});
+    }
+  }
   if (Kind == okShrinkPageCount && !args.Success) {
     PaintDocument(*this, nullptr);
     showInformation("Cannot shrink page count.");

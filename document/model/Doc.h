@@ -368,6 +368,11 @@ class TDoc : public TObject {
   // Bytes the history holds (operations, steps and their saved content).
   std::int64_t HistoryMemorySize() const;
 
+  // Removes both marks of a field as a step of the operation being built;
+  // its text stays, and so do the caret and the selection
+  // (document/history/StructSteps.cpp).
+  void RemoveField(TField* Field);
+
   // The dispatcher (document/history/Dispatcher.cpp).
   void PerformOperation(std::uint8_t Kind, std::initializer_list<void*> Args);
   void PerformOperation(std::uint8_t Kind, void* const* Args, std::int32_t ArgCount);
