@@ -168,12 +168,19 @@ void TPageComposer::AddHeaderFooterArea(int Index) {
   while (s && !s->HeadersFooters[static_cast<std::size_t>(Index)]) s = sectionBefore(Doc, s);
   if (!s) return;
   TField* link = s->HeadersFooters[static_cast<std::size_t>(Index)];
-  TFragment range = link->Range;
-  if (RangeIsEmpty(range)) return;
-  // Page-dependent field results show this page's number.
+  if (RangeIsEmpty(link->Range)) return;
+  // Page-dependent field results show this page's number; the paragraphs
+  // they change are not noted for laying out again.
   Doc.PushFlag(mfNoPostActionNotes);
   Doc.FieldPageNumber = Page->PageIndex + 1;
+  try {
+    UpdateHeaderFooterFields(Doc, Page->PageIndex, link->Range);
+  } catch (...) {
+    Doc.PopFlag();
+    throw;
+  }
   Doc.PopFlag();
+  TFragment range = link->Range;
   const TPageParams& pp = Page->Section->PageParams;
   const std::int32_t pageHeight = Page->Height();
   TBox* area = AllocBox(Page, bxPlain);
