@@ -6,12 +6,16 @@
 #include "core/settings/Options.h"
 #include "document/history/FormatSteps.h"
 #include "document/history/Operation.h"
+#include "document/layout/Box.h"
+#include "document/layout/DocLayout.h"
 #include "document/layout/Layout.h"
+#include "document/layout/Line.h"
 #include "document/model/Doc.h"
 #include "document/model/DocServices.h"
 #include "document/model/Field.h"
 #include "document/model/Section.h"
 #include "document/model/Selection.h"
+#include "document/model/TableStructure.h"
 
 const char* const OperationNames[OperationNameCount] = {
     "operation", "change page settings", "save selection to file", "save picture to file", "shrink page count",
@@ -543,12 +547,129 @@ void TDoc::PerformOperation(std::uint8_t Kind, void* const* Args, std::int32_t A
     services.FormUpdateCaret(Form);
 }
 
+namespace {
+
+TPage* refreshPage(TDoc& doc, std::int32_t index) {
+  return doc.Pages && index >= 0 && index < doc.Pages->Count ? doc.Pages->Get<TPage>(index) : nullptr;
+}
+
+// The document's own check of its caret: a caret in the header/footer story
+// goes to the first body line of its page (the main text's start while no
+// page is laid out); any other has its offset clamped to its paragraph.
+void ownCaretCheck(TDoc& doc) {
+  TTextPos& caret = doc.Caret;
+  if (doc.GetStoryOfPar(caret.Par) == StoryHeadersFooters) {
+    const std::int32_t pages = doc.Pages ? doc.Pages->Count : 0;
+    const TLine* line = nullptr;
+    std::int32_t index = 0;
+    if (pages > 0) {
+      index = std::clamp(caret.Page, 0, pages - 1);
+      line = doc.Pages->Get<TPage>(index)->FindFirstLine(StoriesBody);
+    }
+    if (line && line->Par) {
+      caret = TTextPos{line->Par->Index, line->FirstChar, index, LastLineHint};
+    } else {
+      caret = TTextPos{};
+    }
+  } else if (caret.Par >= 0 && caret.Par < doc.GetParCount()) {
+    const std::int32_t last = doc.GetPar(caret.Par)->GetLength() - 1;
+    if (caret.Offset > last) caret.Offset = last < 0 ? 0 : last;
+  }
+}
+
+// Step 3: the caret after the operation, leaving header and footer editing
+// when the operation's caret lies outside the edited header or footer.
+void takeCaret(TDoc& doc, TPostActions& pa) {
+  auto* edited = dynamic_cast<TField*>(doc.EditedHeaderFooter);
+  const bool inHeaders = doc.GetStoryOfPar(pa.CaretPos.Par) == StoryHeadersFooters;
+  if (!edited) {
+    if (inHeaders) {
+      ownCaretCheck(doc);
+      pa.Selection->Clear();
+    } else {
+      doc.Caret.Par = pa.CaretPos.Par;
+      doc.Caret.Offset = pa.CaretPos.Offset;
+    }
+    return;
+  }
+  if (PosInFragment(pa.CaretPos, edited->Range)) {
+    doc.Caret.Par = pa.CaretPos.Par;
+    doc.Caret.Offset = pa.CaretPos.Offset;
+    return;
+  }
+  if (inHeaders) {
+    ownCaretCheck(doc);
+  } else {
+    doc.Caret.Par = pa.CaretPos.Par;
+    doc.Caret.Offset = pa.CaretPos.Offset;
+  }
+  pa.Selection->Clear();
+  if (TPage* page = refreshPage(doc, doc.EditedPage)) ClearEditedHeaderFooter(*page);
+  doc.EditedHeaderFooter = nullptr;
+  doc.RestartBackgroundSpellcheck();
+  pa.RepaintRange = ZeroFragment;
+}
+
+// Brings the caret inside the edited header or footer (to its start when outside).
+void caretIntoEdited(TDoc& doc, const TField& edited) {
+  if (PosInFragment(doc.Caret, edited.Range)) return;
+  doc.Caret = edited.Range.StartPos;
+  doc.Caret.Line = LastLineHint;
+}
+
+// Step 6: while a header or footer is edited, the edited page's area is laid
+// out again for it; after a change of the pages the object is taken again
+// from the edited page.
+void retakeEditedHeaderFooter(TDoc& doc, const TPostActions& pa) {
+  auto* edited = dynamic_cast<TField*>(doc.EditedHeaderFooter);
+  if (!edited || !doc.Pages || doc.Pages->Count == 0) return;
+  if (pa.FirstChangedPage != NoPage) {
+    doc.EditedPage = std::min(doc.EditedPage, doc.Pages->Count - 1);
+    TPage* page = doc.Pages->Get<TPage>(doc.EditedPage);
+    TField* taken = page->HeaderField;
+    if (page->FooterField && PosInFragment(TTextPos{doc.Caret.Par, 0, 0, 0}, page->FooterField->Range))
+      taken = page->FooterField;
+    if (taken == edited) {
+      caretIntoEdited(doc, *edited);
+    } else if (taken) {
+      doc.EditedHeaderFooter = edited = taken;
+      doc.Caret = taken->Range.StartPos;
+      doc.Caret.Line = LastLineHint;
+    }
+  }
+  TPage* page = refreshPage(doc, doc.EditedPage);
+  if (!page) return;
+  ReformatHeaderFooter(*page, edited);
+  caretIntoEdited(doc, *edited);
+  doc.RestartBackgroundSpellcheck();
+}
+
+// Step 9 with an anchor: the 50 by 50 pixel square above and left of the
+// anchor point (the anchor line's box plus the anchor offset) comes into view.
+void scrollToAnchor(TDoc& doc, const TPostActions& pa) {
+  TTextPos at = pa.AnchorPos;
+  LocatePos(doc, at, false);
+  if (at.Par < 0 || at.Par >= doc.GetParCount()) return;
+  TPar* par = doc.GetPar(at.Par);
+  if (par->GetLineCount() == 0) return;
+  const TLine* line = par->GetLine(std::clamp(at.Line, 0, par->GetLineCount() - 1));
+  if (!line->Box) return;
+  std::int32_t bx = 0, by = 0;
+  line->Box->GetAbsolutePos(line->Box->PixelMargins.Left, line->Box->PixelMargins.Top, bx, by);
+  const std::int32_t x = bx + doc.TwipsToPixelsX(pa.AnchorX), y = by + doc.TwipsToPixelsY(pa.AnchorY);
+  const RECT square{x - 50, y - 50, x, y};
+  doc.ScrollTo(ScrollPosForRect(doc, square, ScrollOrdinary, false));
+}
+
+}  // namespace
+
 void TDoc::RefreshAfterOperation() {
   TPostActions& pa = PostActions[0];
   // 1.
   SetFlag(mfRefreshing, true);
   ResetOccurrenceState();
   if (Flag(mfListNumberingStale) && DocServices().RenumberLists) DocServices().RenumberLists(this);
+  PendingTableEdit.reset();
   SetFlag(mfRefreshRunning33, true);
   // The draft widths are computed again when next asked for.
   SetFlag(mfKeepDraftWidths, false);
@@ -569,24 +690,8 @@ void TDoc::RefreshAfterOperation() {
     SetFlag(mfPaginatingForRefresh, false);
     Caret = saved;
   }
-  // 3. The caret. The document's own check: a caret in the header/footer
-  // story goes to the first body line of its page (the main text's start
-  // while no page is laid out), any other has its offset clamped.
-  auto ownCaretCheck = [this] {
-    if (GetStoryOfPar(Caret.Par) == StoryHeadersFooters) {
-      Caret = TTextPos{};
-    } else if (Caret.Par >= 0 && Caret.Par < GetParCount()) {
-      const std::int32_t last = GetPar(Caret.Par)->GetLength() - 1;
-      if (Caret.Offset > last) Caret.Offset = last < 0 ? 0 : last;
-    }
-  };
-  if (!EditedHeaderFooter && GetStoryOfPar(pa.CaretPos.Par) == StoryHeadersFooters) {
-    ownCaretCheck();
-    pa.Selection->Clear();
-  } else {
-    Caret.Par = pa.CaretPos.Par;
-    Caret.Offset = pa.CaretPos.Offset;
-  }
+  // 3.
+  takeCaret(*this, pa);
   // 4.
   if (!Selection->Equals(*pa.Selection)) pa.RepaintRange = ZeroFragment;
   // 5.
@@ -601,10 +706,19 @@ void TDoc::RefreshAfterOperation() {
       Caret.Line = LastLineHint;
     }
   }
+  // 6.
+  retakeEditedHeaderFooter(*this, pa);
   // 7.
+  if (IsInMergedCell(*this, Caret.Par)) {
+    Caret = TTextPos{GetMergeOriginPar(*this, Caret.Par), 0, Caret.Page, LastLineHint};
+  }
   LocatePos(*this, Caret, false);
   Selection->Assign(*pa.Selection);
-  if (!Selection->IsEmpty()) SelectionAnchor = Selection->GetItem(0)->StartPos;
+  if (!Selection->IsEmpty()) {
+    ExpandSelectionToCells(*this);
+    SelectionAnchor = Selection->GetItem(0)->StartPos;
+  }
+  UpdateCurrentFormat(*this);
   // 8.
   if (Form && DocServices().FormHasFocus && DocServices().FormHasFocus(Form) && DocServices().FormHideCaret)
     DocServices().FormHideCaret(Form);
@@ -616,12 +730,23 @@ void TDoc::RefreshAfterOperation() {
     SetFlag(mfScrollRequest, false);
     ScrollCaretIntoView(*this, ScrollRequested);
   } else if (scrolling) {
-    ScrollCaretIntoView(*this, Flag(mfSingleTypingStep) ? ScrollAfterTypingUndo : ScrollOrdinary);
-    if (pa.AnchorX != NoPage) scrolling = false;
+    if (pa.AnchorX == NoPage) {
+      ScrollCaretIntoView(*this, Flag(mfSingleTypingStep) ? ScrollAfterTypingUndo : ScrollOrdinary);
+    } else {
+      scrollToAnchor(*this, pa);
+      scrolling = false;
+    }
   }
   // 10.
   if (!Flag(mfPaintingSuspended)) {
-    if (IsFragmentEmpty(pa.RepaintRange) || origin.X != ViewOrigin.X || origin.Y != ViewOrigin.Y) {
+    RequestSpotlightUpdate();
+    bool spotlightMoved = false;
+    if (IsSpotlightOn()) {
+      TFragment spotlight;
+      GetSpotlightRange(*this, spotlight);
+      spotlightMoved = !FragmentsEqual(spotlight, GetDocLayout(*this).SpotlightShown);
+    }
+    if (IsFragmentEmpty(pa.RepaintRange) || origin.X != ViewOrigin.X || origin.Y != ViewOrigin.Y || spotlightMoved) {
       PaintDocument(*this, nullptr);
     } else {
       TCompoundFragment* range = AllocCompoundFragment();
@@ -641,9 +766,15 @@ void TDoc::RefreshAfterOperation() {
   SetFlag(mfSpotlightRepaint, false);
   // 13.
   SetFlag(mfKeepCurrentCharFormat, false);
+  if (!Flag(mfFindRunning) && DocServices().ClearFindScopeHint) DocServices().ClearFindScopeHint(this);
   if (DocServices().InvalidateUI) DocServices().InvalidateUI();
+  if (!Flag(mfKeepPanelItems)) {
+    StylesPanelData.Clear();
+    RevealSelection->Clear();
+  }
   DesiredCaretX = NoCaretX;
   HighlightedInstances->Clear();
+  if (!Flag(mfKeepOccurrenceMode)) OccurrenceSelection->Clear();
   SetFlag(mfKeepCaret, false);
   SetFlag(mfRefreshing, false);
 }

@@ -215,6 +215,8 @@ class TDoc : public TObject {
   std::uint8_t UndoNameOverride = NoUndoNameOverride;
   double CreatedAt = 0;
   TObject* EditedHeaderFooter = nullptr;
+  // A table edit waiting to be applied (kind 71); dropped by every refresh.
+  std::unique_ptr<TObject> PendingTableEdit;
   std::int32_t EditedPage = 0;
   TStringList StylesPanelData;
   TCompoundFragment* FindSelection = nullptr;  // the find window's search scope

@@ -39,6 +39,8 @@ struct TDocServices {
   // document inside the operation being built.
   bool (*ClipHistoryIsEmpty)() = nullptr;
   void (*PasteClipHistory)(TDoc* Doc) = nullptr;
+  // The find window forgets the scope hint it shows for a document.
+  void (*ClearFindScopeHint)(TDoc* Doc) = nullptr;
   // The document dispatcher forgets its remembered return point.
   void (*ForgetReturnPoint)() = nullptr;
   // True while the command system's transfer flag is set.
