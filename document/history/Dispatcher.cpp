@@ -111,6 +111,8 @@ void runFollowUp(TDoc& doc, std::uint8_t kind, void* const* args, std::int32_t c
   if (doc.Flag(mfCommitted)) {
     if (doc.History->Count > 0) doc.GetOperation(doc.History->Count - 1)->Chained = 1;
   } else {
+    // A follow-up that committed nothing leaves no name for the next operation.
+    doc.UndoNameOverride = NoUndoNameOverride;
     doc.SetFlag(mfCommitted, true);
   }
 }
@@ -512,7 +514,6 @@ void TDoc::PerformOperation(std::uint8_t Kind, void* const* Args, std::int32_t A
     if (committed) {
       runFollowUp(*this, okDistributeRows, {}, unFormatTable);
     } else {
-      UndoNameOverride = unFormatTable;
       PerformOperation(okDistributeRows, {});
     }
   }

@@ -280,6 +280,20 @@ TEST_F(Dispatcher, SplitCellsDistributesTheRowsEvenWhenNothingWasSplit) {
   }
 }
 
+// A follow-up that commits nothing does not pass its undo name on to the
+// next operation.
+TEST_F(Dispatcher, AFollowUpThatCommitsNothingLeavesNoUndoName) {
+  SetOperationWorker(okSplitCells, [](TDoc& d, TOperationArgs&) { setTab(d, 300); });
+  SetOperationWorker(okDistributeRows, [](TDoc&, TOperationArgs&) {});
+  SetOperationWorker(okTabs, [](TDoc& d, TOperationArgs&) { setTab(d, 400); });
+  TDoc doc(false);
+  doc.PerformOperation(okSplitCells, {});
+  EXPECT_EQ(doc.UndoNameOverride, NoUndoNameOverride);
+  doc.PerformOperation(okTabs, {});
+  ASSERT_EQ(doc.History->Count, 2);
+  EXPECT_EQ(doc.GetOperation(1)->UndoName, unFormatTabs);
+}
+
 TEST_F(Dispatcher, CommitsWithTheKindsUndoNameAndOverride) {
   TDoc doc(false);
   SetOperationWorker(okTabs, [](TDoc& d, TOperationArgs& a) { setTab(d, a.Int(0)); });
