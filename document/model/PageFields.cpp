@@ -122,8 +122,13 @@ bool replaceResult(TDoc& Doc, TField& Field, const std::u16string& Text) {
   if (chars.substr(static_cast<std::size_t>(start), static_cast<std::size_t>(length)) == text) return true;
   const auto story = static_cast<std::uint8_t>(Doc.GetStoryOfPar(par));
   if (n > length) {
-    // After the result's first character (after the start mark when it has only one).
+    // After the result's first character (after the start mark when it has
+    // only one), in the format of that character.
+    TCharFormat format;
+    Doc.GetRawCharFormatAt(par, start, format);
     auto* step = new TInsDelOperation(&Doc, 0);
+    for (int k = 0; k < CharFormatFieldCount; ++k)
+      AppendContentRecord(step->Content, static_cast<std::uint8_t>(k), format.Field(k));
     step->Content.AppendString(text.substr(0, static_cast<std::size_t>(n - length)));
     step->StartPar = par;
     step->StartOffset = length >= 2 ? start + 1 : start;

@@ -81,6 +81,27 @@ TEST(PageFields, EachPageShowsItsOwnNumber) {
   }
 }
 
+// A longer number takes the format of the result it replaces; the text after
+// the field keeps its own.
+TEST(PageFields, ALongerNumberKeepsTheResultsFormat) {
+  THeaderDoc h(105, "Page 1 end", 5);
+  TDoc& doc = h.d.doc;
+  TPar* p = doc.GetPar(h.header);
+  // The result "1" bold, as a file gives it: bold on after the start mark,
+  // off again after the end mark.
+  p->NormalizeContent();
+  InsertContentRecord(p->Content, p->OffsetToStreamPos(6), cfBold, 0);
+  InsertContentRecord(p->Content, p->OffsetToStreamPos(5), cfBold, 1);
+  p->RebuildCharText();
+  h.d.PaginateAll();
+  EXPECT_EQ(h.HeaderOf(10), "Page 11 end");
+  for (const auto& [offset, bold] : {std::pair{4, 0}, std::pair{5, 1}, std::pair{6, 1}, std::pair{7, 0}}) {
+    TCharFormat f;
+    doc.GetRawCharFormatAt(h.header, offset, f);
+    EXPECT_EQ(f.Bold, bold) << "offset " << offset;
+  }
+}
+
 TEST(PageFields, PageCountsFollowTheLaidOutPages) {
   THeaderDoc h(25, "Page 1 of 1, part 1 of 1", 5);
   addField(h.d.doc, h.header, 10, 11, ftNumPages, u"NUMPAGES");
