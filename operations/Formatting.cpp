@@ -23,6 +23,17 @@ TCompoundFragment* targetFragments(TDoc& doc, const TCompoundFragment* fragments
   return f;
 }
 
+// A formatting change leaves the selection and the caret where they were
+// (without a selection when ClearSelection is set).
+void keepSelectionAndCaret(TDoc& doc, bool clearSelection) {
+  TPostActions& pa = doc.GetPostActions();
+  pa.CaretPos = doc.Caret;
+  if (clearSelection)
+    pa.Selection->Clear();
+  else
+    pa.Selection->Assign(*doc.Selection);
+}
+
 void checkRange(const TDoc& doc, const TFragment& r) {
   if (r.StartPos.Par < 0 || r.EndPos.Par >= doc.GetParCount() || CompareTextPos(r.StartPos, r.EndPos) > 0 ||
       r.StartPos.Offset < 0 || r.EndPos.Offset < 0)
@@ -90,10 +101,11 @@ void ApplyParFormat(TDoc& Doc, const TCompoundFragment* Fragments, const TFragme
   }
   step->Redo();
   Doc.AddSubOperation(step);
+  keepSelectionAndCaret(Doc, false);
 }
 
 void ApplyCharFormat(TDoc& Doc, const TCompoundFragment* Fragments, const TFragment* Range, const TCharFormat& Format,
-                     std::uint8_t /*Flags*/) {
+                     std::uint8_t Flags) {
   TCompoundFragment* target = targetFragments(Doc, Fragments, Range);
   if (target->IsEmpty()) {
     ReleaseCompoundFragment(target);
@@ -120,6 +132,7 @@ void ApplyCharFormat(TDoc& Doc, const TCompoundFragment* Fragments, const TFragm
     throw;
   }
   ReleaseCompoundFragment(target);
+  keepSelectionAndCaret(Doc, (Flags & 1) != 0);
 }
 
 void ApplyStyle(TDoc& Doc, const TCompoundFragment* Fragments, const TFragment* Range, std::int32_t StyleIndex,

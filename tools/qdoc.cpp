@@ -18,6 +18,7 @@
 #include "core/graphics/ServiceBitmap.h"
 #include "core/settings/Options.h"
 #include "core/ui/MessageBox.h"
+#include "document/layout/Layout.h"
 #include "document/layout/PageSummary.h"
 #include "document/paint/DocPaint.h"
 #include "document/model/Doc.h"
@@ -112,6 +113,9 @@ int render(int argc, char** argv) {
   TDoc doc(false);
   if (!load(doc, file)) return 1;
   CreateServiceBitmaps();
+  // All pages are laid out first, as the view's background layout would
+  // have them: page counts in headers and footers are then final.
+  PaginateIfNeeded(doc);
   TServiceBitmap surface;
   if (!RenderPage(doc, static_cast<std::int32_t>(page - 1), static_cast<std::int32_t>(zoom), surface)) {
     std::cerr << "qdoc: the document has no page " << page << "\n";

@@ -6,12 +6,16 @@
 #include "core/settings/Options.h"
 #include "document/history/FormatSteps.h"
 #include "document/history/Operation.h"
+#include "document/layout/Box.h"
+#include "document/layout/DocLayout.h"
 #include "document/layout/Layout.h"
+#include "document/layout/Line.h"
 #include "document/model/Doc.h"
 #include "document/model/DocServices.h"
 #include "document/model/Field.h"
 #include "document/model/Section.h"
 #include "document/model/Selection.h"
+#include "document/model/TableStructure.h"
 
 const char* const OperationNames[OperationNameCount] = {
     "operation", "change page settings", "save selection to file", "save picture to file", "shrink page count",
@@ -107,6 +111,8 @@ void runFollowUp(TDoc& doc, std::uint8_t kind, void* const* args, std::int32_t c
   if (doc.Flag(mfCommitted)) {
     if (doc.History->Count > 0) doc.GetOperation(doc.History->Count - 1)->Chained = 1;
   } else {
+    // A follow-up that committed nothing leaves no name for the next operation.
+    doc.UndoNameOverride = NoUndoNameOverride;
     doc.SetFlag(mfCommitted, true);
   }
 }
@@ -312,14 +318,73 @@ void selectDuplicates(TDoc& doc, std::int32_t first, std::int32_t last) {
   ReleaseCompoundFragment(found);
 }
 
+// Removes the fields of a list, the last first.
+void removeFields(TDoc& doc, const TList* fields) {
+  for (std::int32_t i = fields ? fields->Count - 1 : -1; i >= 0; --i) doc.RemoveField(fields->Get<TField>(i));
+}
+
+// Step 4: the kind's worker, or the dispatcher's own work for the kinds that
+// have none of their own.
+void runKind(TDoc& doc, std::uint8_t kind, TOperationWorker worker, TOperationArgs& args, TIndexRun& indexRun) {
+  switch (kind) {
+    case okIndex: buildIndex(doc, args, indexRun); return;
+    case okPasteClipHistory: {
+      const TDocServices& s = DocServices();
+      if (s.ClipHistoryIsEmpty()) return;
+      doc.PushFlag(mfPastingClipHistory);
+      try {
+        s.PasteClipHistory(&doc);
+      } catch (...) {
+        doc.PopFlag();
+        throw;
+      }
+      doc.PopFlag();
+      return;
+    }
+    case okRemoveBookmark: {
+      doc.UpdateFieldIndex();
+      const auto* name = static_cast<const std::u16string*>(args.Arg(0));
+      if (TField* bookmark = name ? FindBookmark(doc, *name) : nullptr) doc.RemoveField(bookmark);
+      return;
+    }
+    case okRemoveFields: removeFields(doc, static_cast<const TList*>(args.Arg(0))); return;
+    case okInsertHyperlink:
+      // The new link replaces the links of the selection.
+      fieldWorkers.CollectFieldsAtSelection(doc, 255);
+      if (doc.FieldLists[faHyperlinks]) {
+        TList links;
+        for (std::int32_t i = 0; i < doc.FieldLists[faHyperlinks]->Count; ++i)
+          links.Add(doc.FieldLists[faHyperlinks]->Get<TField>(i));
+        removeFields(doc, &links);
+      }
+      worker(doc, args);
+      return;
+    default: worker(doc, args); return;
+  }
+}
+
 }  // namespace
 
 void TDoc::PerformOperation(std::uint8_t Kind, void* const* Args, std::int32_t ArgCount) {
+  // Numbers beyond the table name no operation: nothing runs, nothing is committed.
+  if (Kind >= OperationKindCount) {
+    SetFlag(mfCommitted, false);
+    return;
+  }
   const TOperationWorker worker = GetOperationWorker(Kind);
+  const TDocServices& services = DocServices();
   bool available = worker != nullptr;
-  // The index is built by the dispatcher itself around the index routines.
-  if (Kind == okIndex) available = fieldWorkers.UpdateIndexEntryList && fieldWorkers.BuildIndex;
-  if (Kind == okRemoveTableOfContents && !fieldWorkers.CollectFieldsAtSelection) available = false;
+  switch (Kind) {
+    // The index is built by the dispatcher itself around the index routines.
+    case okIndex: available = fieldWorkers.UpdateIndexEntryList && fieldWorkers.BuildIndex; break;
+    case okRemoveTableOfContents:
+    case okInsertHyperlink: available = available && fieldWorkers.CollectFieldsAtSelection; break;
+    // Kinds the dispatcher carries out itself.
+    case okPasteClipHistory: available = services.ClipHistoryIsEmpty && services.PasteClipHistory; break;
+    case okRemoveBookmark:
+    case okRemoveFields: available = true; break;
+    default: break;
+  }
   if (!available) {
     throw EOperationUnavailable(FormatMessage("The operation \"%s\" (%d) is not available.",
                                               Kind < OperationKindCount ? OperationNames[kindUndoNames[Kind]]
@@ -334,7 +399,6 @@ void TDoc::PerformOperation(std::uint8_t Kind, void* const* Args, std::int32_t A
   SetFlag(mfMessageShown, false);
   if (!Flag(mfKeepLabelSelection)) SetFlag(mfLabelSelection, false);
   // 2.
-  const TDocServices& services = DocServices();
   if (!(services.IsTransferring && services.IsTransferring()) && services.ForgetReturnPoint)
     services.ForgetReturnPoint();
   // 3.
@@ -352,10 +416,7 @@ void TDoc::PerformOperation(std::uint8_t Kind, void* const* Args, std::int32_t A
     if (Kind == okDeleteText) PushFlag(mfDeletingText);
     if (Kind == okInputContent || Kind == okInputText) UpdateCaretFormats(*this, Caret, false);
     if (Kind == okRemoveTableOfContents) tocBookmarks = tableOfContentsBookmarks(*this);
-    if (Kind == okIndex)
-      buildIndex(*this, args, indexRun);
-    else
-      worker(*this, args);
+    runKind(*this, Kind, worker, args, indexRun);
     if (Kind == okDeleteText) PopFlag();
   } catch (...) {
     // 5. A failed worker leaves no trace: its recorded steps are undone, the
@@ -433,7 +494,6 @@ void TDoc::PerformOperation(std::uint8_t Kind, void* const* Args, std::int32_t A
           break;
         case okInsertFieldOfType: insertedFieldFollowUp(*this, static_cast<TField*>(args.NewField)); break;
         case okPageNumbers: pageNumbersFollowUp(*this); break;
-        case okSplitCells: runFollowUp(*this, okDistributeRows, {}, unFormatTable); break;
         default: break;
       }
     } catch (...) {
@@ -446,6 +506,17 @@ void TDoc::PerformOperation(std::uint8_t Kind, void* const* Args, std::int32_t A
   // 9.
   EndBusy();
   clearDispatcherFlags(*this);
+  const bool committed = Flag(mfCommitted);
+  // Split cells are followed by evenly distributed rows, whether or not the
+  // split changed anything; the rows are chained to the split only when the
+  // split was committed (else one Undo would take an unrelated operation too).
+  if (Kind == okSplitCells) {
+    if (committed) {
+      runFollowUp(*this, okDistributeRows, {}, unFormatTable);
+    } else {
+      PerformOperation(okDistributeRows, {});
+    }
+  }
   if (Kind == okShrinkPageCount && !args.Success) {
     PaintDocument(*this, nullptr);
     showInformation("Cannot shrink page count.");
@@ -477,12 +548,129 @@ void TDoc::PerformOperation(std::uint8_t Kind, void* const* Args, std::int32_t A
     services.FormUpdateCaret(Form);
 }
 
+namespace {
+
+TPage* refreshPage(TDoc& doc, std::int32_t index) {
+  return doc.Pages && index >= 0 && index < doc.Pages->Count ? doc.Pages->Get<TPage>(index) : nullptr;
+}
+
+// The document's own check of its caret: a caret in the header/footer story
+// goes to the first body line of its page (the main text's start while no
+// page is laid out); any other has its offset clamped to its paragraph.
+void ownCaretCheck(TDoc& doc) {
+  TTextPos& caret = doc.Caret;
+  if (doc.GetStoryOfPar(caret.Par) == StoryHeadersFooters) {
+    const std::int32_t pages = doc.Pages ? doc.Pages->Count : 0;
+    const TLine* line = nullptr;
+    std::int32_t index = 0;
+    if (pages > 0) {
+      index = std::clamp(caret.Page, 0, pages - 1);
+      line = doc.Pages->Get<TPage>(index)->FindFirstLine(StoriesBody);
+    }
+    if (line && line->Par) {
+      caret = TTextPos{line->Par->Index, line->FirstChar, index, LastLineHint};
+    } else {
+      caret = TTextPos{};
+    }
+  } else if (caret.Par >= 0 && caret.Par < doc.GetParCount()) {
+    const std::int32_t last = doc.GetPar(caret.Par)->GetLength() - 1;
+    if (caret.Offset > last) caret.Offset = last < 0 ? 0 : last;
+  }
+}
+
+// Step 3: the caret after the operation, leaving header and footer editing
+// when the operation's caret lies outside the edited header or footer.
+void takeCaret(TDoc& doc, TPostActions& pa) {
+  auto* edited = dynamic_cast<TField*>(doc.EditedHeaderFooter);
+  const bool inHeaders = doc.GetStoryOfPar(pa.CaretPos.Par) == StoryHeadersFooters;
+  if (!edited) {
+    if (inHeaders) {
+      ownCaretCheck(doc);
+      pa.Selection->Clear();
+    } else {
+      doc.Caret.Par = pa.CaretPos.Par;
+      doc.Caret.Offset = pa.CaretPos.Offset;
+    }
+    return;
+  }
+  if (PosInFragment(pa.CaretPos, edited->Range)) {
+    doc.Caret.Par = pa.CaretPos.Par;
+    doc.Caret.Offset = pa.CaretPos.Offset;
+    return;
+  }
+  if (inHeaders) {
+    ownCaretCheck(doc);
+  } else {
+    doc.Caret.Par = pa.CaretPos.Par;
+    doc.Caret.Offset = pa.CaretPos.Offset;
+  }
+  pa.Selection->Clear();
+  if (TPage* page = refreshPage(doc, doc.EditedPage)) ClearEditedHeaderFooter(*page);
+  doc.EditedHeaderFooter = nullptr;
+  doc.RestartBackgroundSpellcheck();
+  pa.RepaintRange = ZeroFragment;
+}
+
+// Brings the caret inside the edited header or footer (to its start when outside).
+void caretIntoEdited(TDoc& doc, const TField& edited) {
+  if (PosInFragment(doc.Caret, edited.Range)) return;
+  doc.Caret = edited.Range.StartPos;
+  doc.Caret.Line = LastLineHint;
+}
+
+// Step 6: while a header or footer is edited, the edited page's area is laid
+// out again for it; after a change of the pages the object is taken again
+// from the edited page.
+void retakeEditedHeaderFooter(TDoc& doc, const TPostActions& pa) {
+  auto* edited = dynamic_cast<TField*>(doc.EditedHeaderFooter);
+  if (!edited || !doc.Pages || doc.Pages->Count == 0) return;
+  if (pa.FirstChangedPage != NoPage) {
+    doc.EditedPage = std::min(doc.EditedPage, doc.Pages->Count - 1);
+    TPage* page = doc.Pages->Get<TPage>(doc.EditedPage);
+    TField* taken = page->HeaderField;
+    if (page->FooterField && PosInFragment(TTextPos{doc.Caret.Par, 0, 0, 0}, page->FooterField->Range))
+      taken = page->FooterField;
+    if (taken == edited) {
+      caretIntoEdited(doc, *edited);
+    } else if (taken) {
+      doc.EditedHeaderFooter = edited = taken;
+      doc.Caret = taken->Range.StartPos;
+      doc.Caret.Line = LastLineHint;
+    }
+  }
+  TPage* page = refreshPage(doc, doc.EditedPage);
+  if (!page) return;
+  ReformatHeaderFooter(*page, edited);
+  caretIntoEdited(doc, *edited);
+  doc.RestartBackgroundSpellcheck();
+}
+
+// Step 9 with an anchor: the 50 by 50 pixel square above and left of the
+// anchor point (the anchor line's box plus the anchor offset) comes into view.
+void scrollToAnchor(TDoc& doc, const TPostActions& pa) {
+  TTextPos at = pa.AnchorPos;
+  LocatePos(doc, at, false);
+  if (at.Par < 0 || at.Par >= doc.GetParCount()) return;
+  TPar* par = doc.GetPar(at.Par);
+  if (par->GetLineCount() == 0) return;
+  const TLine* line = par->GetLine(std::clamp(at.Line, 0, par->GetLineCount() - 1));
+  if (!line->Box) return;
+  std::int32_t bx = 0, by = 0;
+  line->Box->GetAbsolutePos(line->Box->PixelMargins.Left, line->Box->PixelMargins.Top, bx, by);
+  const std::int32_t x = bx + doc.TwipsToPixelsX(pa.AnchorX), y = by + doc.TwipsToPixelsY(pa.AnchorY);
+  const RECT square{x - 50, y - 50, x, y};
+  doc.ScrollTo(ScrollPosForRect(doc, square, ScrollOrdinary, false));
+}
+
+}  // namespace
+
 void TDoc::RefreshAfterOperation() {
   TPostActions& pa = PostActions[0];
   // 1.
   SetFlag(mfRefreshing, true);
   ResetOccurrenceState();
   if (Flag(mfListNumberingStale) && DocServices().RenumberLists) DocServices().RenumberLists(this);
+  PendingTableEdit.reset();
   SetFlag(mfRefreshRunning33, true);
   // The draft widths are computed again when next asked for.
   SetFlag(mfKeepDraftWidths, false);
@@ -503,24 +691,8 @@ void TDoc::RefreshAfterOperation() {
     SetFlag(mfPaginatingForRefresh, false);
     Caret = saved;
   }
-  // 3. The caret. The document's own check: a caret in the header/footer
-  // story goes to the first body line of its page (the main text's start
-  // while no page is laid out), any other has its offset clamped.
-  auto ownCaretCheck = [this] {
-    if (GetStoryOfPar(Caret.Par) == StoryHeadersFooters) {
-      Caret = TTextPos{};
-    } else if (Caret.Par >= 0 && Caret.Par < GetParCount()) {
-      const std::int32_t last = GetPar(Caret.Par)->GetLength() - 1;
-      if (Caret.Offset > last) Caret.Offset = last < 0 ? 0 : last;
-    }
-  };
-  if (!EditedHeaderFooter && GetStoryOfPar(pa.CaretPos.Par) == StoryHeadersFooters) {
-    ownCaretCheck();
-    pa.Selection->Clear();
-  } else {
-    Caret.Par = pa.CaretPos.Par;
-    Caret.Offset = pa.CaretPos.Offset;
-  }
+  // 3.
+  takeCaret(*this, pa);
   // 4.
   if (!Selection->Equals(*pa.Selection)) pa.RepaintRange = ZeroFragment;
   // 5.
@@ -535,10 +707,19 @@ void TDoc::RefreshAfterOperation() {
       Caret.Line = LastLineHint;
     }
   }
+  // 6.
+  retakeEditedHeaderFooter(*this, pa);
   // 7.
+  if (IsInMergedCell(*this, Caret.Par)) {
+    Caret = TTextPos{GetMergeOriginPar(*this, Caret.Par), 0, Caret.Page, LastLineHint};
+  }
   LocatePos(*this, Caret, false);
   Selection->Assign(*pa.Selection);
-  if (!Selection->IsEmpty()) SelectionAnchor = Selection->GetItem(0)->StartPos;
+  if (!Selection->IsEmpty()) {
+    ExpandSelectionToCells(*this);
+    SelectionAnchor = Selection->GetItem(0)->StartPos;
+  }
+  UpdateCurrentFormat(*this);
   // 8.
   if (Form && DocServices().FormHasFocus && DocServices().FormHasFocus(Form) && DocServices().FormHideCaret)
     DocServices().FormHideCaret(Form);
@@ -550,12 +731,23 @@ void TDoc::RefreshAfterOperation() {
     SetFlag(mfScrollRequest, false);
     ScrollCaretIntoView(*this, ScrollRequested);
   } else if (scrolling) {
-    ScrollCaretIntoView(*this, Flag(mfSingleTypingStep) ? ScrollAfterTypingUndo : ScrollOrdinary);
-    if (pa.AnchorX != NoPage) scrolling = false;
+    if (pa.AnchorX == NoPage) {
+      ScrollCaretIntoView(*this, Flag(mfSingleTypingStep) ? ScrollAfterTypingUndo : ScrollOrdinary);
+    } else {
+      scrollToAnchor(*this, pa);
+      scrolling = false;
+    }
   }
   // 10.
   if (!Flag(mfPaintingSuspended)) {
-    if (IsFragmentEmpty(pa.RepaintRange) || origin.X != ViewOrigin.X || origin.Y != ViewOrigin.Y) {
+    RequestSpotlightUpdate();
+    bool spotlightMoved = false;
+    if (IsSpotlightOn()) {
+      TFragment spotlight;
+      GetSpotlightRange(*this, spotlight);
+      spotlightMoved = !FragmentsEqual(spotlight, GetDocLayout(*this).SpotlightShown);
+    }
+    if (IsFragmentEmpty(pa.RepaintRange) || origin.X != ViewOrigin.X || origin.Y != ViewOrigin.Y || spotlightMoved) {
       PaintDocument(*this, nullptr);
     } else {
       TCompoundFragment* range = AllocCompoundFragment();
@@ -575,9 +767,15 @@ void TDoc::RefreshAfterOperation() {
   SetFlag(mfSpotlightRepaint, false);
   // 13.
   SetFlag(mfKeepCurrentCharFormat, false);
+  if (!Flag(mfFindRunning) && DocServices().ClearFindScopeHint) DocServices().ClearFindScopeHint(this);
   if (DocServices().InvalidateUI) DocServices().InvalidateUI();
+  if (!Flag(mfKeepPanelItems)) {
+    StylesPanelData.Clear();
+    RevealSelection->Clear();
+  }
   DesiredCaretX = NoCaretX;
   HighlightedInstances->Clear();
+  if (!Flag(mfKeepOccurrenceMode)) OccurrenceSelection->Clear();
   SetFlag(mfKeepCaret, false);
   SetFlag(mfRefreshing, false);
 }

@@ -3,7 +3,8 @@
 // document runs. A kind (0-85) fixes the worker, its arguments and the undo
 // name. The workers belong to the document operations subsystem, which
 // installs them at start-up (SetOperationWorker); a kind without a worker
-// fails with EOperationUnavailable and changes nothing.
+// fails with EOperationUnavailable and changes nothing, and a number above 85
+// runs nothing and commits nothing.
 #include <cstdint>
 #include <string>
 

@@ -99,14 +99,18 @@ void TOperation::RestoreFieldTexts(TWideStringList* List, TObject* HeaderFooter)
   const auto* hf = dynamic_cast<const TField*>(HeaderFooter);
   if (!hf) return;
   // The page-dependent results of this page, computed again without recording.
+  const std::int32_t pageNumber = Doc->FieldPageNumber;
+  Doc->FieldPageNumber = Doc->EditedPage + 1;
   Doc->SetFlag(mfRestoringFieldTexts, true);
   try {
     UpdateFieldsUnrecorded(*Doc, hf->Range, AutomaticFieldTypes());
   } catch (...) {
     Doc->SetFlag(mfRestoringFieldTexts, false);
+    Doc->FieldPageNumber = pageNumber;
     throw;
   }
   Doc->SetFlag(mfRestoringFieldTexts, false);
+  Doc->FieldPageNumber = pageNumber;
 }
 
 void TOperation::SnapshotAfter() {

@@ -529,6 +529,21 @@ void TInsDelFieldOperation::Undo() {
   Doc->SetFlag(mfFieldIndexStale, true);
 }
 
+void TDoc::RemoveField(TField* Field) {
+  UpdateFieldIndex();
+  if (!Field || !Fields->ContainsItem(Field)) return;
+  auto* step = new TInsDelFieldOperation(this, 1, Field);
+  step->StartPar = Field->Range.StartPos.Par;
+  step->StartOffset = Field->Range.StartPos.Offset;
+  step->EndPar = Field->Range.EndPos.Par;
+  step->EndOffset = Field->Range.EndPos.Offset;
+  step->Redo();
+  AddSubOperation(step);
+  TPostActions& pa = GetPostActions();
+  pa.CaretPos = Caret;
+  pa.Selection->Assign(*Selection);
+}
+
 void TEditFieldOperation::Undo() {
   std::swap(Instruction, Field->Instruction);
   Doc->SetFlag(mfFieldIndexStale, true);

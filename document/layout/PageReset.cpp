@@ -231,8 +231,10 @@ void ClearEditedHeaderFooter(TPage& Page) {
 void ReformatHeaderFooter(TPage& Page, TField* Field) {
   ClearEditedHeaderFooter(Page);
   if (!Field) return;
+  TDoc& doc = *Page.Doc;
+  doc.FieldPageNumber = Page.PageIndex + 1;
+  UpdateHeaderFooterFields(doc, Page.PageIndex, Field->Range);
   TFragment range = Field->Range;
-  Page.Doc->FieldPageNumber = Page.PageIndex + 1;
   if (Field == Page.HeaderField && Page.HeaderBox) {
     FormatBox(Page.HeaderBox, range);
     Page.HeaderBox->AlignTop();

@@ -4,6 +4,7 @@
 #include "document/layout/Layout.h"
 #include "document/layout/Line.h"
 #include "document/model/Doc.h"
+#include "document/model/Field.h"
 #include "document/model/Par.h"
 #include "document/model/Section.h"
 #include "platform/nls/CodePages.h"
@@ -34,6 +35,37 @@ std::string firstWords(const TLine* Line, int Words) {
   return WideToUtf8(out);
 }
 
+// The text a header or footer shows on a page: its page fields computed for
+// that page, its paragraphs joined by " / ", special characters as spaces.
+std::string headerFooterText(TDoc& Doc, TField* Field, std::int32_t PageIndex) {
+  if (!Field) return {};
+  Doc.PushFlag(mfNoPostActionNotes);
+  try {
+    UpdateHeaderFooterFields(Doc, PageIndex, Field->Range);
+  } catch (...) {
+    Doc.PopFlag();
+    throw;
+  }
+  Doc.PopFlag();
+  std::u16string out;
+  const TFragment& r = Field->Range;
+  for (std::int32_t p = r.StartPos.Par; p <= r.EndPos.Par && p < Doc.GetParCount(); ++p) {
+    TPar* par = Doc.GetPar(p);
+    const std::u16string wide = par->GetWideText();
+    std::u16string text;
+    const std::int32_t end = std::min<std::int32_t>(par->GetLength(), static_cast<std::int32_t>(wide.size()));
+    for (std::int32_t i = 0; i < end; ++i) {
+      const std::uint8_t b = par->CharText.Data[i];
+      if (b == scParagraphMark) continue;
+      text += b >= 32 || b == ctWideChar ? wide[static_cast<std::size_t>(i)] : u' ';
+    }
+    if (text.empty()) continue;
+    if (!out.empty()) out += u" / ";
+    out += text;
+  }
+  return WideToUtf8(out);
+}
+
 }  // namespace
 
 std::vector<TPageSummary> SummarizePages(TDoc& Doc) {
@@ -46,6 +78,8 @@ std::vector<TPageSummary> SummarizePages(TDoc& Doc) {
     s.Section = section ? Doc.Sections->IndexOfItem(section) + 1 : 0;
     s.Lines = page->CountLines(StoriesBody);
     if (const TLine* first = page->FindFirstLine(StoriesBody)) s.FirstWords = firstWords(first, 5);
+    s.Header = headerFooterText(Doc, page->HeaderField, i);
+    s.Footer = headerFooterText(Doc, page->FooterField, i);
     out.push_back(std::move(s));
   }
   return out;
@@ -56,7 +90,10 @@ std::string FormatPageSummaries(const std::vector<TPageSummary>& Pages) {
   for (std::size_t i = 0; i < Pages.size(); ++i) {
     const TPageSummary& s = Pages[i];
     t += "page " + std::to_string(i + 1) + ": section " + std::to_string(s.Section) + ", " +
-         std::to_string(s.Lines) + (s.Lines == 1 ? " line" : " lines") + ", \"" + s.FirstWords + "\"\n";
+         std::to_string(s.Lines) + (s.Lines == 1 ? " line" : " lines") + ", \"" + s.FirstWords + "\"";
+    if (!s.Header.empty()) t += ", header \"" + s.Header + "\"";
+    if (!s.Footer.empty()) t += ", footer \"" + s.Footer + "\"";
+    t += "\n";
   }
   return t;
 }

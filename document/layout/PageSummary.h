@@ -1,7 +1,8 @@
 #pragma once
 // A short account of a document's pages for tools, tests and benchmarks:
 // the page count and, for each page, its section, the number of body lines
-// (main text and notes) and the first words of its first body line.
+// (main text and notes), the first words of its first body line, and the
+// text its header and footer show on it.
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -12,9 +13,12 @@ struct TPageSummary {
   std::int32_t Section = 0;  // 1-based number of the page's section
   std::int32_t Lines = 0;
   std::string FirstWords;    // UTF-8, at most five words
+  std::string Header;        // UTF-8, the header's paragraphs joined by " / "; empty without one
+  std::string Footer;
 };
 
 // Paginates the whole document and summarises its pages.
 std::vector<TPageSummary> SummarizePages(TDoc& Doc);
-// "pages N" and a line per page: "page 1: section 1, 45 lines, "first words"".
+// "pages N" and a line per page: "page 1: section 1, 45 lines, "first
+// words"", followed by ", header "..."" and ", footer "..."" when the page has them.
 std::string FormatPageSummaries(const std::vector<TPageSummary>& Pages);

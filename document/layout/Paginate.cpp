@@ -169,12 +169,19 @@ void TPageComposer::AddHeaderFooterArea(int Index) {
   while (s && !s->HeadersFooters[static_cast<std::size_t>(Index)]) s = sectionBefore(Doc, s);
   if (!s) return;
   TField* link = s->HeadersFooters[static_cast<std::size_t>(Index)];
-  TFragment range = link->Range;
-  if (RangeIsEmpty(range)) return;
-  // Page-dependent field results show this page's number.
+  if (RangeIsEmpty(link->Range)) return;
+  // Page-dependent field results show this page's number; the paragraphs
+  // they change are not noted for laying out again.
   Doc.PushFlag(mfNoPostActionNotes);
   Doc.FieldPageNumber = Page->PageIndex + 1;
+  try {
+    UpdateHeaderFooterFields(Doc, Page->PageIndex, link->Range);
+  } catch (...) {
+    Doc.PopFlag();
+    throw;
+  }
   Doc.PopFlag();
+  TFragment range = link->Range;
   const TPageParams& pp = Page->Section->PageParams;
   const std::int32_t pageHeight = Page->Height();
   TBox* area = AllocBox(Page, bxPlain);
@@ -251,8 +258,18 @@ std::uint8_t TPageComposer::FormatNoteArea(TBox* Column, std::uint8_t Kind) {
 
 void TPageComposer::CollectSectionEndnotes(TSection* Section) {
   if (!Section || Doc.StoryParCounts[StoryEndnotes] == 0) return;
+  // A section that suppresses its endnotes leaves them to the next section
+  // that places them; the last section places them in any case.
+  const std::int32_t index = Doc.Sections->IndexOfItem(Section);
+  if (Section->NoEndnotesHere && index != Doc.Sections->Count - 1) return;
+  std::int32_t first = Section->FirstPar;
+  for (std::int32_t i = index - 1; i >= 0; --i) {
+    const TSection* before = Doc.Sections->Get<TSection>(i);
+    if (!before->NoEndnotesHere) break;
+    first = before->FirstPar;
+  }
   const std::int32_t last = std::min(Section->LastPar, lastMainPar(Doc));
-  for (std::int32_t p = std::max(0, Section->FirstPar); p <= last; ++p) {
+  for (std::int32_t p = std::max(0, first); p <= last; ++p) {
     const TPar* par = Doc.GetPar(p);
     for (std::int32_t i = 0; i < par->GetLineCount(); ++i) {
       const TLine* l = par->GetLine(i);

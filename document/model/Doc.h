@@ -218,6 +218,8 @@ class TDoc : public TObject {
   std::uint8_t UndoNameOverride = NoUndoNameOverride;
   double CreatedAt = 0;
   TObject* EditedHeaderFooter = nullptr;
+  // A table edit waiting to be applied (kind 71); dropped by every refresh.
+  std::unique_ptr<TObject> PendingTableEdit;
   std::int32_t EditedPage = 0;
   TStringList StylesPanelData;
   TCompoundFragment* FindSelection = nullptr;  // the find window's search scope
@@ -370,6 +372,11 @@ class TDoc : public TObject {
   void NotePostActionPar(std::int32_t Par);
   // Bytes the history holds (operations, steps and their saved content).
   std::int64_t HistoryMemorySize() const;
+
+  // Removes both marks of a field as a step of the operation being built;
+  // its text stays, and so do the caret and the selection
+  // (document/history/StructSteps.cpp).
+  void RemoveField(TField* Field);
 
   // The dispatcher (document/history/Dispatcher.cpp).
   void PerformOperation(std::uint8_t Kind, std::initializer_list<void*> Args);

@@ -35,6 +35,12 @@ struct TDocServices {
   void (*UpdateUI)() = nullptr;
   // The background spell check of a document starts again.
   void (*RestartBackgroundSpellcheck)(TDoc* Doc) = nullptr;
+  // The clipboard history: whether it holds nothing, and pasting it into a
+  // document inside the operation being built.
+  bool (*ClipHistoryIsEmpty)() = nullptr;
+  void (*PasteClipHistory)(TDoc* Doc) = nullptr;
+  // The find window forgets the scope hint it shows for a document.
+  void (*ClearFindScopeHint)(TDoc* Doc) = nullptr;
   // The document dispatcher forgets its remembered return point.
   void (*ForgetReturnPoint)() = nullptr;
   // True while the command system's transfer flag is set.

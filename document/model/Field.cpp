@@ -651,21 +651,3 @@ void RelocateFieldMarks(TDoc& Doc, std::int32_t FirstPar, std::int32_t LastPar) 
   for (std::size_t i = 0; i < fields.size(); ++i) Doc.Fields->PutItem(static_cast<std::int32_t>(i), fields[i]);
 }
 
-void UpdateFieldsUnrecorded(TDoc& Doc, const TFragment& Range, const TFieldTypeSet& Types) {
-  const TOperationWorker update = GetOperationWorker(okUpdateFields);
-  if (!update) return;
-  TFragment range = Range;
-  TFieldTypeSet types = Types;
-  void* args[] = {nullptr, &range, &types};
-  TOperationArgs a;
-  a.Items = args;
-  a.Count = 3;
-  Doc.BeginOperation(nullptr);
-  try {
-    update(Doc, a);
-  } catch (...) {
-    Doc.EndOperation();
-    throw;
-  }
-  Doc.EndOperation();
-}

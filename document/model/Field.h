@@ -45,9 +45,17 @@ using TFieldTypeSet = std::bitset<96>;
 // properties, counts, note and page references): 10, 15-23, 26-29, 31-33, 37,
 // 65, 66, 69, 72.
 const TFieldTypeSet& AutomaticFieldTypes();
-// Updates the fields of the given types in Range through the field-update
-// worker with operation recording suspended; nothing without the worker.
-void UpdateFieldsUnrecorded(TDoc& Doc, const TFragment& Range, const TFieldTypeSet& Types);
+// Updates the fields of the given types in Range with operation recording
+// suspended, through the field-update worker. Until that worker is installed
+// the page-dependent results (PAGE, NUMPAGES, SECTION, SECTIONPAGES) are
+// computed for the page that FieldPageNumber names. Returns the types of the
+// fields in Range whose result was left as it was (empty when all were
+// updated). (document/model/PageFields.cpp)
+TFieldTypeSet UpdateFieldsUnrecorded(TDoc& Doc, const TFragment& Range, const TFieldTypeSet& Types);
+// The page-dependent fields of a header or footer range computed for one
+// page, without recording; the caret and the field page state are kept.
+// Returns the types left as they were, as UpdateFieldsUnrecorded does.
+TFieldTypeSet UpdateHeaderFooterFields(TDoc& Doc, std::int32_t PageIndex, const TFragment& Range);
 
 // NoteFlags bits.
 constexpr std::uint8_t nfAutoNumbered = 0x01;

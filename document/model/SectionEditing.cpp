@@ -55,21 +55,7 @@ bool runWorker(TDoc& Doc, std::uint8_t Kind, std::initializer_list<void*> Args) 
 
 // The fields of one header or footer computed for its page, without recording.
 void updatePageFields(TDoc& Doc, TField& Area, std::int32_t PageIndex) {
-  TObject* context = Doc.FieldPageContext;
-  const std::int32_t number = Doc.FieldPageNumber;
-  const TTextPos caret = Doc.Caret;
-  Doc.FieldPageContext = pageAt(Doc, PageIndex);
-  Doc.FieldPageNumber = PageIndex + 1;
-  try {
-    UpdateFieldsUnrecorded(Doc, Area.Range, PageFieldTypes());
-  } catch (...) {
-    Doc.FieldPageContext = context;
-    Doc.FieldPageNumber = number;
-    throw;
-  }
-  Doc.Caret = caret;
-  Doc.FieldPageContext = context;
-  Doc.FieldPageNumber = number;
+  UpdateHeaderFooterFields(Doc, PageIndex, Area.Range);
 }
 
 // The visible rectangle of a page's header or footer area scrolled into view.

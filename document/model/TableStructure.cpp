@@ -100,6 +100,20 @@ bool IsInMergedCell(const TDoc& Doc, std::int32_t Par) {
   return cell < GetTableRowCellCount(*row) && GetTableCellMerge(*row, cell) == cmMergedContinue;
 }
 
+std::int32_t GetMergeOriginPar(const TDoc& Doc, std::int32_t Par) {
+  if (!IsInMergedCell(Doc, Par)) return Par;
+  std::int32_t left = 0, right = 0;
+  if (!GetCellBounds(Doc, Par, left, right)) return Par;
+  TFragment table;
+  GetTableRange(Doc, Par, table);
+  // The nearest cell above in the same column that no merge covers.
+  const std::int32_t middle = left + (right - left) / 2;
+  TCompoundFragment* above = GetColumnCells(Doc, table, middle, middle + 1, NoRowLimit, GetRowNumber(Doc, Par) - 1);
+  const std::int32_t origin = IsFragmentEmpty(*above->GetItem(0)) ? Par : above->GetItem(above->GetCount() - 1)->StartPos.Par;
+  ReleaseCompoundFragment(above);
+  return origin;
+}
+
 bool GetCellBounds(const TDoc& Doc, std::int32_t Par, std::int32_t& Left, std::int32_t& Right) {
   const TTableRow* row = GetTableRow(Doc, Par);
   if (!row) return false;

@@ -31,6 +31,9 @@ std::int32_t GetRowNumber(const TDoc& Doc, std::int32_t Par);
 std::int32_t GetCellNumber(const TDoc& Doc, std::int32_t Par);
 // The paragraph is in a cell that a vertical merge covers (not the merge's first cell).
 bool IsInMergedCell(const TDoc& Doc, std::int32_t Par);
+// The first paragraph of the first cell of the vertical merge that covers the
+// cell of Par (Par itself when it lies in no covered cell).
+std::int32_t GetMergeOriginPar(const TDoc& Doc, std::int32_t Par);
 // Horizontal boundaries of the cell of Par, in twips, from its row definition;
 // false when the row has none.
 bool GetCellBounds(const TDoc& Doc, std::int32_t Par, std::int32_t& Left, std::int32_t& Right);

@@ -200,6 +200,8 @@ void TBoxPainter::Paint(TBox& B, std::int32_t X, std::int32_t Y, const TCompound
     }
     D.PushFlag(mfNoPostActionNotes);
     D.FieldPageNumber = page->PageIndex + 1;
+    UpdateHeaderFooterFields(D, page->PageIndex, field->Range);
+    range = field->Range;
     B.ReleaseChildren();
     TFragment rest = range;
     FormatBox(&B, rest);
@@ -267,6 +269,8 @@ void TBoxPainter::Paint(TBox& B, std::int32_t X, std::int32_t Y, const TCompound
     if (savedStates) {
       for (std::int32_t p = range.StartPos.Par; p <= range.EndPos.Par; ++p)
         D.GetPar(p)->RestoreState(savedStates[static_cast<size_t>(p - range.StartPos.Par)]);
+      // The results computed for this page are gone again: so are their lengths.
+      RelocateFieldMarks(D, range.StartPos.Par, range.EndPos.Par);
       D.UpdateFieldIndex();
     }
   }

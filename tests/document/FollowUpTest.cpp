@@ -13,6 +13,7 @@
 #include "core/settings/Options.h"
 #include "document/history/Dispatcher.h"
 #include "document/history/Operation.h"
+#include "document/history/StructSteps.h"
 #include "document/layout/Layout.h"
 #include "document/model/DocServices.h"
 #include "document/model/Field.h"
@@ -256,10 +257,6 @@ bool answerYes;
 TEST_F(FollowUps, RemovingATableOfContentsOffersToRemoveTheBookmarksItReliesOn) {
   removedBookmarks.clear();
   SetOperationWorker(okRemoveTableOfContents, [](TDoc& doc, TOperationArgs&) { setTab(doc, 39); });
-  SetOperationWorker(okRemoveBookmark, [](TDoc& doc, TOperationArgs& a) {
-    removedBookmarks.push_back(*static_cast<const std::u16string*>(a.Arg(0)));
-    setTab(doc, 30);
-  });
   FieldWorkers().CollectFieldsAtSelection = [](TDoc& doc, std::uint8_t code) {
     EXPECT_EQ(code, 255);
     doc.FieldLists[faTablesOfContents]->Clear();
@@ -283,8 +280,16 @@ TEST_F(FollowUps, RemovingATableOfContentsOffersToRemoveTheBookmarksItReliesOn) 
     }
     // The fields are looked at from the last to the first; each bookmark once,
     // and only those the table's own links name or that start with it.
-    EXPECT_EQ(removedBookmarks, (std::vector<std::u16string>{u"_Toc2", u"_Toc1", u"_Start"}));
     ASSERT_EQ(d.doc.History->Count, 4);
+    for (std::int32_t i = 1; i < 4; ++i) {
+      const TOperation* op = d.doc.GetOperation(i);
+      ASSERT_EQ(op->Steps->Count, 1);
+      const auto* step = dynamic_cast<const TInsDelFieldOperation*>(op->Steps->Get<TSubOperation>(0));
+      ASSERT_NE(step, nullptr);
+      removedBookmarks.push_back(step->Field->Instruction);
+      EXPECT_FALSE(d.doc.Fields->ContainsItem(step->Field));
+    }
+    EXPECT_EQ(removedBookmarks, (std::vector<std::u16string>{u"_Toc2", u"_Toc1", u"_Start"}));
     EXPECT_EQ(d.doc.GetOperation(0)->UndoName, unRemoveFields);
     for (std::int32_t i = 1; i < 4; ++i) {
       EXPECT_TRUE(d.doc.GetOperation(i)->Chained);

@@ -229,6 +229,44 @@ TEST(HistorySteps, OperationsKeepTheTextsOfAnEditedHeadersAutomaticFields) {
   d.doc.EditedHeaderFooter = nullptr;
 }
 
+// Without the field-update worker, undo and redo in an edited header give its
+// page number for the edited page, whatever page was laid out last.
+TEST(HistorySteps, RestoredHeaderFieldsShowTheEditedPage) {
+  TPageDoc d;
+  d.AddText("body");
+  const std::int32_t hfPar = d.AddText("Page 7 end", {}, StoryHeadersFooters);
+  auto hf = std::make_unique<TField>(FieldKindHeaderFooter);
+  auto page = std::make_unique<TField>(FieldKindCode);
+  page->FieldType = ftPage;
+  page->Instruction = u"PAGE";
+  const std::int32_t pageId = d.doc.Refs.Add(page.get());
+  TPar* p = d.doc.GetPar(hfPar);
+  p->Content.SetSize(0);
+  p->Content.AppendString("Page ");
+  AppendContentRecord(p->Content, ccFieldStart, pageId);
+  p->Content.AppendString("7");
+  AppendContentRecord(p->Content, ccFieldEnd, pageId);
+  p->Content.AppendString(" end");
+  AppendContentRecord(p->Content, ccSpecialChar, scParagraphMark);
+  p->RebuildCharText();
+  MakeFragment(hfPar, 5, hfPar, 6, page->Range);
+  MakeFragment(hfPar, 0, hfPar, 10, hf->Range);
+  d.doc.Fields->Add(page.get());
+  d.Ready();
+  d.doc.EditedHeaderFooter = hf.get();
+  d.doc.EditedPage = 11;
+  d.doc.FieldPageNumber = 3;
+  TOperation op(&d.doc, unOperation);
+  op.RestoreFieldTexts(op.FieldTextsBefore, hf.get());
+  std::string text(d.doc.GetPar(hfPar)->CharText.View());
+  text.pop_back();
+  EXPECT_EQ(text, "Page 12 end");
+  EXPECT_EQ(d.doc.FieldPageNumber, 3);
+  d.doc.EditedHeaderFooter = nullptr;
+  d.doc.Fields->Clear();
+  d.doc.Refs.Remove(pageId);
+}
+
 TEST(HistorySteps, ChangedParagraphsReportThePageBeforeTheirs) {
   TPageDoc d;  // ten lines a page
   const std::int32_t first = d.AddLines(8);

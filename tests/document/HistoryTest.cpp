@@ -237,10 +237,61 @@ TEST(History, OperationNamesTable) {
 TEST_F(Dispatcher, KindWithoutWorkerFailsAndCommitsNothing) {
   TDoc doc(false);
   EXPECT_THROW(doc.PerformOperation(okSortPars, {}), EOperationUnavailable);
-  EXPECT_THROW(doc.PerformOperation(86, {}), EOperationUnavailable);
   EXPECT_EQ(doc.History->Count, 0);
   EXPECT_EQ(doc.BuildStack->Count, 0);
   EXPECT_EQ(TDoc::BusyLevel(), 0);
+}
+
+// Kinds beyond the table run no worker and commit nothing, without failing.
+TEST_F(Dispatcher, KindsAbove85RunNothingAndCommitNothing) {
+  for (std::uint8_t kind : {std::uint8_t{86}, std::uint8_t{100}, std::uint8_t{255}}) {
+    SCOPED_TRACE(static_cast<int>(kind));
+    TDoc doc(false);
+    commitTab(doc, 50);
+    doc.SetFlag(mfCommitted, true);
+    EXPECT_NO_THROW(doc.PerformOperation(kind, {}));
+    EXPECT_FALSE(doc.Flag(mfCommitted));
+    EXPECT_EQ(doc.History->Count, 1);
+    EXPECT_EQ(doc.BuildStack->Count, 0);
+    EXPECT_EQ(TDoc::BusyLevel(), 0);
+    EXPECT_FALSE(doc.Flag(mfInDispatcher));
+  }
+}
+
+// Split cells are followed by distributed rows whether or not the split
+// changed anything; the rows are chained to a committed split only.
+TEST_F(Dispatcher, SplitCellsDistributesTheRowsEvenWhenNothingWasSplit) {
+  SetOperationWorker(okDistributeRows, [](TDoc& d, TOperationArgs&) { setTab(d, d.DefaultTabWidth + 1); });
+  for (bool splits : {true, false}) {
+    SCOPED_TRACE(splits ? "split" : "nothing split");
+    if (splits)
+      SetOperationWorker(okSplitCells, [](TDoc& d, TOperationArgs&) { setTab(d, 300); });
+    else
+      SetOperationWorker(okSplitCells, [](TDoc&, TOperationArgs&) {});
+    TDoc doc(false);
+    commitTab(doc, 50);
+    doc.PerformOperation(okSplitCells, {});
+    ASSERT_EQ(doc.History->Count, splits ? 3 : 2);
+    const TOperation* rows = doc.GetOperation(doc.History->Count - 1);
+    EXPECT_EQ(rows->UndoName, unFormatTable);
+    EXPECT_EQ(rows->Chained, splits ? 1 : 0);
+    doc.UndoStep(true);
+    EXPECT_EQ(doc.DefaultTabWidth, 50);  // the earlier operation stays done
+  }
+}
+
+// A follow-up that commits nothing does not pass its undo name on to the
+// next operation.
+TEST_F(Dispatcher, AFollowUpThatCommitsNothingLeavesNoUndoName) {
+  SetOperationWorker(okSplitCells, [](TDoc& d, TOperationArgs&) { setTab(d, 300); });
+  SetOperationWorker(okDistributeRows, [](TDoc&, TOperationArgs&) {});
+  SetOperationWorker(okTabs, [](TDoc& d, TOperationArgs&) { setTab(d, 400); });
+  TDoc doc(false);
+  doc.PerformOperation(okSplitCells, {});
+  EXPECT_EQ(doc.UndoNameOverride, NoUndoNameOverride);
+  doc.PerformOperation(okTabs, {});
+  ASSERT_EQ(doc.History->Count, 2);
+  EXPECT_EQ(doc.GetOperation(1)->UndoName, unFormatTabs);
 }
 
 TEST_F(Dispatcher, CommitsWithTheKindsUndoNameAndOverride) {

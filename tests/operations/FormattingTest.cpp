@@ -91,6 +91,51 @@ TEST_F(Formatting, FormatWithoutSelectionSetsTheTypingFormat) {
   EXPECT_EQ(doc.History->Count, 0);
 }
 
+// Paragraph and character formatting of a selection leave the selection and
+// the caret where they were; character formatting with flag bit 0 drops the
+// selection but keeps the caret.
+TEST_F(Formatting, FormattingKeepsTheSelectionAndTheCaret) {
+  struct Case {
+    const char* Name;
+    std::uint8_t Kind;
+    std::uint8_t Flags;
+    bool SelectionKept;
+  };
+  const Case cases[] = {
+      {"paragraph format", okParFormat, 0, true},
+      {"character format", okCharFormat, 0, true},
+      {"character format, no selection afterwards", okCharFormat, 1, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Name);
+    TDoc doc(false);
+    Fill(doc, {"one two", "three four"});
+    doc.Selection->SetFragment(0, 4, 1, 3);
+    doc.Caret = TTextPos{1, 3, 0, 0};
+    TParFormat par = UnsetParFormat;
+    par.Alignment = 2;
+    TCharFormat chr = UnsetCharFormat;
+    chr.Bold = 1;
+    std::uint8_t flags = c.Flags;
+    if (c.Kind == okParFormat)
+      doc.PerformOperation(okParFormat, {doc.Selection, nullptr, &par});
+    else
+      doc.PerformOperation(okCharFormat, {doc.Selection, nullptr, &chr, &flags});
+    ASSERT_EQ(doc.History->Count, 1);
+    EXPECT_EQ(doc.Caret.Par, 1);
+    EXPECT_EQ(doc.Caret.Offset, 3);
+    TFragment expected;
+    MakeFragment(0, 4, 1, 3, expected);
+    if (c.SelectionKept) {
+      ASSERT_EQ(doc.Selection->GetCount(), 1);
+      EXPECT_EQ(CompareTextPos(doc.Selection->GetItem(0)->StartPos, expected.StartPos), 0);
+      EXPECT_EQ(CompareTextPos(doc.Selection->GetItem(0)->EndPos, expected.EndPos), 0);
+    } else {
+      EXPECT_TRUE(doc.Selection->IsEmpty());
+    }
+  }
+}
+
 TEST_F(Formatting, ParagraphFormatRecordsOnlyWhatChanges) {
   TDoc doc(false);
   Fill(doc, {"a", "b", "c"});

@@ -718,6 +718,36 @@ TEST(PaginationNotes, EndnotesOfSectionsArePlacedOnceEach) {
   EXPECT_EQ(DescribeLines(d.doc), "0.0 1.0 e3.0 / 2.0 e4.0");
 }
 
+// A section that suppresses its endnotes places none: they follow at the end
+// of the next section that places them, or of the last section in any case.
+TEST(PaginationNotes, SuppressedEndnotesMoveToTheNextPlacingSection) {
+  struct Case {
+    const char* Name;
+    std::uint8_t FirstSuppresses, SecondSuppresses;
+    const char* Lines;
+  };
+  const Case cases[] = {
+      {"none suppressed", 0, 0, "0.0 1.0 e3.0 / 2.0 e4.0"},
+      {"the first suppressed", 1, 0, "0.0 1.0 / 2.0 e3.0 e4.0"},
+      {"the last suppressed as well", 1, 1, "0.0 1.0 / 2.0 e3.0 e4.0"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Name);
+    TPageDoc d;
+    TSection* first = d.Section(0);
+    first->EndnoteSettings.Position = npEndOfSection;
+    first->NoEndnotesHere = c.FirstSuppresses;
+    d.AddWithFootnote("wwww", 1, true);
+    d.AddSectionEnd("aaaa", first);
+    TSection* second = d.AddSection(bkNewPage);
+    second->EndnoteSettings.Position = npEndOfSection;
+    second->NoEndnotesHere = c.SecondSuppresses;
+    d.AddWithFootnote("xxxx", 1, true);
+    d.PaginateAll();
+    EXPECT_EQ(DescribeLines(d.doc), c.Lines);
+  }
+}
+
 TEST(PaginationNotes, TheNextSectionStartsAfterTheEndedSectionsNotes) {
   TPageDoc d;
   TSection* first = d.Section(0);
