@@ -2,7 +2,9 @@
 #include "formats/documents/DocumentFormats.h"
 
 #include "files/LoadDriver.h"
+#include "formats/write/WriReader.h"
 
 void RegisterDocumentFormats() {
   // Each format adds its reader here: SetDocReader(dfXxx, ReadXxx);
+  SetDocReader(dfWindowsWrite, ReadWri);
 }
