@@ -2,9 +2,11 @@
 #include "formats/documents/DocumentFormats.h"
 
 #include "files/LoadDriver.h"
+#include "formats/odt/OdtReader.h"
 #include "formats/write/WriReader.h"
 
 void RegisterDocumentFormats() {
   // Each format adds its reader here: SetDocReader(dfXxx, ReadXxx);
+  SetDocReader(dfOdt, ReadOdt);
   SetDocReader(dfWindowsWrite, ReadWri);
 }
