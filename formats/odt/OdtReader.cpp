@@ -224,6 +224,16 @@ void TOdtReader::Run(TUnpackedZip& Zip) {
     ExtractZipEntry(Zip, path, {});
     return ParseXmlFile(path, &trees);
   };
+  // An encrypted package cannot be read: its parts would parse as nothing
+  // and the document would open empty without a word.
+  TXML* manifest = parsePart("META-INF/manifest.xml");
+  for (std::int32_t i = 0; i < manifest->Count; ++i) {
+    TXML* entry = manifest->Child(i);
+    std::u16string path;
+    if (entry->GetAttr("manifest:full-path", path) && (path == u"content.xml" || path == u"styles.xml") &&
+        entry->FindChild("manifest:encryption-data") != NullXml)
+      throw EFormatError("The document is encrypted.");
+  }
   // 2.
   content = parsePart("content.xml");
   styles = parsePart("styles.xml");
