@@ -148,12 +148,25 @@ std::int32_t MulDivRound(std::int64_t A, std::int64_t B, std::int64_t C) {
 std::int32_t ReadOdtLength(std::u16string_view Text) {
   std::size_t n = 0;
   while (n < Text.size() && ((Text[n] >= u'0' && Text[n] <= u'9') || Text[n] == u'-' || Text[n] == u'.')) ++n;
-  std::string number;
-  for (std::size_t i = 0; i < n; ++i) number += static_cast<char>(Text[i]);
-  char* end = nullptr;
-  double v = number.empty() ? 0.0 : std::strtod(number.c_str(), &end);
-  if (!std::isfinite(v)) v = 0;
-  v = std::clamp(v, -1e7, 1e7);
+  // The number is read with "." as its decimal separator, whatever the locale.
+  double v = 0, scale = 0;
+  bool negative = false;
+  for (std::size_t i = 0; i < n; ++i) {
+    const char16_t ch = Text[i];
+    if (ch == u'-') {
+      if (i == 0) negative = true;
+      else break;
+    } else if (ch == u'.') {
+      if (scale != 0) break;
+      scale = 1;
+    } else if (scale != 0) {
+      scale /= 10;
+      v += (ch - u'0') * scale;
+    } else if (v < 1e9) {
+      v = v * 10 + (ch - u'0');
+    }
+  }
+  if (negative) v = -v;
   const std::u16string_view unit = Text.substr(n);
   const auto r = static_cast<std::int64_t>(std::llround(v * 100));
   if (unit == u"pt") return MulDivRound(r, 20, 100);

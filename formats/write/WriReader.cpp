@@ -345,21 +345,22 @@ void TWriReader::Run() {
 bool ReadWri(TLoadContext& c) {
   TDoc& doc = *c.Doc;
   if (doc.NoTextContent) return true;
-  std::vector<std::uint8_t> own;
+  std::unique_ptr<std::uint8_t[]> own;
   const std::uint8_t* data = c.Buffer;
   std::int64_t size = c.FileSize;
   try {
     if (!c.Options->FromMemory) {
       if (size > maxFileSize) bad();
-      own.resize(static_cast<std::size_t>(size));
+      // Not zeroed first: every byte is read from the file.
+      own.reset(new std::uint8_t[static_cast<std::size_t>(size)]);
       std::int64_t done = 0;
       while (done < size) {
-        const ssize_t n = ::pread(c.FileHandle, own.data() + done, static_cast<std::size_t>(size - done), done);
+        const ssize_t n = ::pread(c.FileHandle, own.get() + done, static_cast<std::size_t>(size - done), done);
         if (n < 0 && errno == EINTR) continue;
         if (n <= 0) throw EFileError("Cannot read the file.");
         done += n;
       }
-      data = own.data();
+      data = own.get();
     } else {
       size = c.Limit;
     }
