@@ -8,6 +8,7 @@
 #include <set>
 
 #include "core/Exceptions.h"
+#include "core/settings/Options.h"
 #include "core/text/FontManager.h"
 #include "core/text/Units.h"
 #include "core/ui/Dates.h"
@@ -918,6 +919,11 @@ void TOdtReader::readHyperlink(TXML* E) {
   hyperlinks.push_back(field);
   hyperlinkLevels.push_back(contentsLevel);
   const TCharFormat savedBase = baseFormat, savedRun = runFormat;
+  // Links take the options' hyperlink look, except in a table of contents.
+  if (!inToc) {
+    runFormat.Underline = Options.Edit.HLinkULine;
+    runFormat.Color = Options.Edit.HLinkColor;
+  }
   flushCharFormat();
   finishField(E, field);
   baseFormat = savedBase;

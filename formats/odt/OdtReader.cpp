@@ -561,8 +561,7 @@ void TOdtReader::readStyles() {
     s->BasedOn = indexOf(commonPar[i].Parent);
     const std::int32_t next = indexOf(commonPar[i].Next);
     s->NextStyle = next < 0 ? 0 : next;
-    s->ParFormat.StyleIndex = s->CharFormat.CharStyle == FormatUnset ? static_cast<std::int32_t>(i)
-                                                                      : static_cast<std::int32_t>(i);
+    s->ParFormat.StyleIndex = static_cast<std::int32_t>(i);
   }
   // 4.
   ResolveStyleInheritance(*doc.Styles);
@@ -639,7 +638,6 @@ void TOdtReader::resolveAutomaticStyles() {
       FillUnsetCharFormat(rc, p->ResolvedChar);
       FillUnsetParFormat(rp, p->ResolvedPar);
       rp.StyleIndex = parent;
-      if (s.MasterPage.empty() && false) s.MasterPage = p->MasterPage;
       if (!s.BreaksPage && rp.PageBreakBefore == 1) s.BreaksPage = true;
     } else {
       if (rc.Size != FormatUnset && rc.Size < 0)
@@ -818,7 +816,6 @@ void TOdtReader::readOutlineNumbering() {
     const std::int32_t level = s.Style->ParFormat.OutlineLevel;
     if (level == FormatUnset || level == 9 || level < 0 || level > 8) continue;
     const TListLevel& def = list->LevelDefs[static_cast<std::size_t>(level)];
-    if (def.NumberStyle == nsNoNumber && def.LevelText.empty()) continue;
     s.Style->ParFormat.List = s.ResolvedPar.List = id;
     s.Style->ParFormat.ListLevel = s.ResolvedPar.ListLevel = level;
     if (def.LevelParFormat.LeftIndent != FormatUnset) s.ResolvedPar.LeftIndent = def.LevelParFormat.LeftIndent;

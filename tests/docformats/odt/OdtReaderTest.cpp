@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "core/graphics/Picture.h"
+#include "core/settings/Options.h"
 #include "document/model/AutoList.h"
 #include "document/model/DocObjects.h"
 #include "document/model/Field.h"
@@ -259,6 +260,11 @@ TEST(OdtReader, FieldsHyperlinksAndBookmarks) {
   EXPECT_EQ(instructions, (std::vector<std::u16string>{u"PAGE \\* roman", u"NUMPAGES", u"DATE \\@ \"dd.MMMM yyyy\"",
                                                        u"HYPERLINK \"http://example.org/x\" \\l \"frag\""}));
   EXPECT_EQ(bookmarks, (std::vector<std::u16string>{u"b1", u"here"}));
+  // The link takes the options' hyperlink look; the text after it does not.
+  const std::int32_t link = static_cast<std::int32_t>(StoryTexts(*doc)[0].find("link"));
+  EXPECT_EQ(FormatAt(*doc, 0, link).Underline, Options.Edit.HLinkULine);
+  EXPECT_EQ(FormatAt(*doc, 0, link).Color, Options.Edit.HLinkColor);
+  EXPECT_EQ(FormatAt(*doc, 0, 0).Underline, 0);
 }
 
 TEST(OdtReader, TableOfContentsLinksToHeadingsAndChapterFields) {
