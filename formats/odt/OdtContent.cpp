@@ -64,12 +64,21 @@ int lastCharOf(const TPar* p) {
   return p->CharText.Size > 0 ? static_cast<std::uint8_t>(p->CharText.Data[p->CharText.Size - 1]) : -1;
 }
 
-// Replaces the record that ends a paragraph (its mark) by another.
+// Replaces the last record of a paragraph that takes a character (its mark
+// or section break) by another; field ends and formats after it stay.
 void replaceLastRecord(TPar* p, std::uint8_t Code, std::int32_t Value) {
-  const std::int32_t pos = ContentPrevItem(p->Content, p->Content.Size);
-  p->Content.SetSize(pos);
-  AppendContentRecord(p->Content, Code, Value);
-  p->RebuildCharText();
+  auto* data = reinterpret_cast<std::uint8_t*>(p->Content.Data);
+  for (std::int32_t pos = p->Content.Size; pos > 0;) {
+    pos = ContentPrevItem(p->Content, pos);
+    if (data[pos] != 0) return;  // text: no mark to replace
+    TContentRecord r = ReadContentRecord(data, pos);
+    if (!IsCharCode(r.Code)) continue;
+    r.Code = Code;
+    r.SetValue(Value);
+    std::memcpy(data + pos, &r, sizeof r);
+    p->RebuildCharText();
+    return;
+  }
 }
 
 }  // namespace
@@ -744,6 +753,7 @@ void TOdtReader::readNote(TXML* E, bool Endnote) {
     p->CharText.AppendByte(scParagraphMark);
     body->Add(p);
   }
+  closeOpenBookmarks(part, body->Get<TPar>(body->Count - 1));
   AppendContentRecord(body->Get<TPar>(body->Count - 1)->Content, ccFieldEnd, noteId);
   for (std::int32_t i = 0; i < body->Count; ++i) c.StoryLists[Endnote ? 1 : 0].Add(body->GetItem(i));
   delete body;
@@ -758,7 +768,8 @@ void TOdtReader::readBookmark(TXML* E, TOdtName Name) {
   if (Name == onBookmarkEnd) {
     for (std::int32_t i = openBookmarks.Count - 1; i >= 0; --i) {
       auto* field = openBookmarks.Get<TField>(i);
-      if (field->Instruction != name) continue;
+      // A bookmark ends in the story it began in.
+      if (field->Instruction != name || openBookmarkParts[static_cast<std::size_t>(i)] != part) continue;
       const std::int32_t id = doc.Refs.IdOf(field);
       TPar* target = par();
       if (target->CharText.Size == 0 && doc.Pars->Count > 1) {
@@ -773,6 +784,7 @@ void TOdtReader::readBookmark(TXML* E, TOdtName Name) {
       }
       AppendContentRecord(target->Content, ccFieldEnd, id);
       openBookmarks.DeleteAt(i);
+      openBookmarkParts.erase(openBookmarkParts.begin() + i);
       return;
     }
     return;
@@ -787,8 +799,19 @@ void TOdtReader::readBookmark(TXML* E, TOdtName Name) {
   appendRecord(ccFieldStart, id);
   if (Name == onBookmark)
     appendRecord(ccFieldEnd, id);
-  else
+  else {
     openBookmarks.Add(field);
+    openBookmarkParts.push_back(part);
+  }
+}
+
+void TOdtReader::closeOpenBookmarks(int Part, TPar* At) {
+  for (std::int32_t i = openBookmarks.Count - 1; i >= 0; --i) {
+    if (openBookmarkParts[static_cast<std::size_t>(i)] != Part) continue;
+    AppendContentRecord(At->Content, ccFieldEnd, doc.Refs.IdOf(openBookmarks.Get<TField>(i)));
+    openBookmarks.DeleteAt(i);
+    openBookmarkParts.erase(openBookmarkParts.begin() + i);
+  }
 }
 
 TField* TOdtReader::startField(std::uint8_t Type, const std::u16string& Instruction) {
@@ -1039,12 +1062,11 @@ void TOdtReader::readMeta(TXML* E, TOdtName Name) {
 
 void TOdtReader::finishDocument() {
   // Bookmarks left open end with the text.
-  for (std::int32_t i = 0; i < openBookmarks.Count; ++i) {
+  {
     TPar* target = par();
     if (target->CharText.Size == 0 && doc.Pars->Count > 1) target = doc.GetPar(doc.Pars->Count - 2);
-    AppendContentRecord(target->Content, ccFieldEnd, doc.Refs.IdOf(openBookmarks.Get<TField>(i)));
+    closeOpenBookmarks(0, target);
   }
-  openBookmarks.Count = 0;
   // 9.
   if (doc.Pars->Count > 1 && par()->CharText.Size == 0 &&
       lastCharOf(doc.GetPar(doc.Pars->Count - 2)) == ctSectionBreak) {

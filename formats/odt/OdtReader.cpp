@@ -210,7 +210,8 @@ std::int32_t ReadOdtNumberLetter(std::u16string_view Text) {
 TOdtReader::TOdtReader(TLoadContext& Context) : c(Context), doc(*Context.Doc) {
   autoParList = std::make_unique<TStyleList>(&doc);
   autoTextList = std::make_unique<TStyleList>(&doc);
-  commonTextList = std::make_unique<TStyleList>(&doc);
+  if (!c.FileStyles) ownTextList = std::make_unique<TStyleList>(&doc);
+  commonTextList = c.FileStyles ? c.FileStyles : ownTextList.get();
   baseFormat = runFormat = lastWritten = c.DefaultCharFormat;
 }
 
@@ -484,7 +485,7 @@ void TOdtReader::readStyle(TXML* E, bool Prefix, bool Common) {
   const bool paragraph = family == u"paragraph";
   if (!paragraph && family != u"text") return;
   if (Prefix) name = u"_qlr_" + name;
-  TStyleList* list = Common ? (paragraph ? doc.Styles : commonTextList.get())
+  TStyleList* list = Common ? (paragraph ? doc.Styles : commonTextList)
                             : (paragraph ? autoParList.get() : autoTextList.get());
   auto* style = new TStyle(list);
   style->Name = narrow(name);
@@ -657,7 +658,10 @@ void TOdtReader::resolveAutomaticStyles() {
 
 const TOdtStyle* TOdtReader::findCommonPar(const std::u16string& Name, std::int32_t* Index) const {
   if (Name.empty()) return nullptr;
-  const std::int32_t i = doc.Styles->IndexOfName(narrow(Name));
+  std::int32_t i = doc.Styles->IndexOfName(narrow(Name));
+  // Producers encode blanks in style names ("Heading_20_2"); the name the
+  // reader makes for a heading without a style is the shown one.
+  if (i < 0) i = doc.Styles->IndexOfDisplayName(narrow(Name));
   if (i < 0 || i >= static_cast<std::int32_t>(commonPar.size())) return nullptr;
   if (Index) *Index = i;
   return &commonPar[static_cast<std::size_t>(i)];
@@ -666,17 +670,17 @@ const TOdtStyle* TOdtReader::findCommonPar(const std::u16string& Name, std::int3
 const TOdtStyle* TOdtReader::findAutoPar(const std::u16string& Name) const {
   if (Name.empty() || !autoParList) return nullptr;
   const std::int32_t i = autoParList->IndexOfName(narrow(part == 3 ? u"_qlr_" + Name : Name));
-  return i < 0 ? nullptr : &autoPar[static_cast<std::size_t>(i)];
+  return i < 0 || i >= static_cast<std::int32_t>(autoPar.size()) ? nullptr : &autoPar[static_cast<std::size_t>(i)];
 }
 
 const TOdtStyle* TOdtReader::findTextStyle(const std::u16string& Name) const {
   if (Name.empty()) return nullptr;
   if (autoTextList) {
     const std::int32_t i = autoTextList->IndexOfName(narrow(part == 3 ? u"_qlr_" + Name : Name));
-    if (i >= 0) return &autoText[static_cast<std::size_t>(i)];
+    if (i >= 0 && i < static_cast<std::int32_t>(autoText.size())) return &autoText[static_cast<std::size_t>(i)];
   }
   const std::int32_t i = commonTextList->IndexOfName(narrow(Name));
-  return i < 0 ? nullptr : &commonText[static_cast<std::size_t>(i)];
+  return i < 0 || i >= static_cast<std::int32_t>(commonText.size()) ? nullptr : &commonText[static_cast<std::size_t>(i)];
 }
 
 // ---- lists ----------------------------------------------------------------------------------

@@ -84,7 +84,8 @@ class TOdtReader {
   std::vector<TOdtStyle> commonText;
   std::vector<TOdtStyle> autoPar;
   std::vector<TOdtStyle> autoText;
-  std::unique_ptr<TStyleList> autoParList, autoTextList, commonTextList;
+  std::unique_ptr<TStyleList> autoParList, autoTextList, ownTextList;
+  TStyleList* commonTextList = nullptr;  // the load's character-style list
 
   void readSettings();
   void readStyles();
@@ -132,6 +133,8 @@ class TOdtReader {
   bool hasPendingMark = false;
   std::vector<std::vector<bool>> oldModeIndents;  // per list id: levels indented the older way
   TList openBookmarks;
+  std::vector<int> openBookmarkParts;  // the part each open bookmark began in
+  void closeOpenBookmarks(int Part, TPar* At);
   std::int64_t charactersBuilt = 0;
   std::vector<TField*> hyperlinks;  // with their contents levels
   std::vector<std::int32_t> hyperlinkLevels;

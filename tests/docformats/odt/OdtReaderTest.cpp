@@ -384,3 +384,22 @@ TEST(OdtReader, HostilePackagesEndWithTheErrorOrADocument) {
     EXPECT_EQ(ok, c.loads) << c.name;
   }
 }
+
+TEST(OdtReader, BookmarksEndInTheStoryTheyBeganIn) {
+  TQuietScope quiet;
+  const std::string body =
+      "<text:p><text:bookmark-start text:name=\"across\"/>main<text:note text:note-class=\"footnote\">"
+      "<text:note-citation>1</text:note-citation><text:note-body><text:p>in note"
+      "<text:bookmark-end text:name=\"across\"/><text:bookmark-start text:name=\"open\"/></text:p>"
+      "</text:note-body></text:note> text</text:p><text:p>last</text:p>";
+  bool ok = false;
+  auto doc = loadBody(body, "", "", &ok);
+  ASSERT_TRUE(ok);
+  for (const char16_t* name : {u"across", u"open"}) {
+    const TField* mark = FindBookmark(*doc, name);
+    ASSERT_NE(mark, nullptr);
+    EXPECT_EQ(doc->GetStoryOfPar(mark->Range.StartPos.Par), doc->GetStoryOfPar(mark->Range.EndPos.Par))
+        << WideToUtf8(name);
+  }
+  EXPECT_EQ(doc->GetStoryOfPar(FindBookmark(*doc, u"across")->Range.EndPos.Par), StoryMain);
+}
