@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <array>
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <exception>
 #include <memory>
@@ -41,6 +42,16 @@ struct EWriLayout : std::exception {
 };
 
 [[noreturn]] void bad() { throw EWriLayout{}; }
+
+// A finished paragraph keeps no spare room: a long document of short
+// paragraphs would otherwise hold almost twice its text.
+void fitToSize(TMemory& m) {
+  if (m.Size == 0 || m.Capacity == m.Size) return;
+  const std::int32_t size = m.Size;
+  void* block = m.Detach();
+  void* smaller = std::realloc(block, static_cast<std::size_t>(size));
+  m.Attach(smaller ? smaller : block, size);
+}
 
 class TWriReader {
  public:
@@ -313,6 +324,8 @@ void TWriReader::Run() {
     } else if (b == 13) {
       appendSpecial(scParagraphMark);
       par->ParFormat = parFormat;
+      fitToSize(par->Content);
+      fitToSize(par->CharText);
       par = AllocPar(&doc, &doc.Refs);
       doc.Pars->Add(par);
       c.CurrentPar = par;
