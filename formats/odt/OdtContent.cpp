@@ -195,7 +195,8 @@ void TOdtReader::readChild(TXML* E) {
     case onLineBreak: {
       TPar* p = par();
       if (p->ParFormat.Alignment == 3 && p->ParFormat.TabTable < 0 &&
-          std::memchr(p->CharText.Data, scTab, static_cast<std::size_t>(p->CharText.Size)) == nullptr)
+          (p->CharText.Size == 0 ||
+           std::memchr(p->CharText.Data, scTab, static_cast<std::size_t>(p->CharText.Size)) == nullptr))
         appendSpecial(scTab);
       appendSpecial(scLineBreak);
       return;

@@ -403,3 +403,19 @@ TEST(OdtReader, BookmarksEndInTheStoryTheyBeganIn) {
   }
   EXPECT_EQ(doc->GetStoryOfPar(FindBookmark(*doc, u"across")->Range.EndPos.Par), StoryMain);
 }
+
+// In a justified paragraph without tab stops a line break follows a tab
+// (unless the paragraph has one), also at the paragraph's start.
+TEST(OdtReader, LineBreaksInJustifiedParagraphs) {
+  TQuietScope quiet;
+  const std::string automatic =
+      "<style:style style:name=\"J\" style:family=\"paragraph\"><style:paragraph-properties "
+      "fo:text-align=\"justify\"/></style:style>";
+  bool ok = false;
+  auto doc = loadBody("<text:p text:style-name=\"J\"><text:line-break/>a<text:line-break/>b</text:p>"
+                      "<text:p text:style-name=\"J\">c<text:tab/>d<text:line-break/>e</text:p>"
+                      "<text:p>f<text:line-break/>g</text:p>",
+                      automatic, "", &ok);
+  ASSERT_TRUE(ok);
+  EXPECT_EQ(StoryTexts(*doc), (std::vector<std::string>{"<9><7>a<7>b<2>", "c<9>d<7>e<2>", "f<7>g<2>"}));
+}
