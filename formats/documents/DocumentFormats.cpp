@@ -3,8 +3,11 @@
 
 #include "files/LoadDriver.h"
 #include "formats/docx/DocxReader.h"
+#include "formats/odt/OdtReader.h"
+#include "formats/write/WriReader.h"
 
 void RegisterDocumentFormats() {
-  // Each format adds its reader here: SetDocReader(dfXxx, ReadXxx);
   SetDocReader(dfDocx, ReadDocx);
+  SetDocReader(dfOdt, ReadOdt);
+  SetDocReader(dfWindowsWrite, ReadWri);
 }

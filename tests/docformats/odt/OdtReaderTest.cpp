@@ -1,0 +1,421 @@
+// The OpenDocument reader on packages that the tests zip from hand-written
+// parts: values, styles, paragraphs and text, lists, notes, fields, frames,
+// sections, master pages, tables; and on hostile packages.
+#include <gtest/gtest.h>
+
+#include "core/graphics/Picture.h"
+#include "core/settings/Options.h"
+#include "document/model/AutoList.h"
+#include "document/model/DocObjects.h"
+#include "document/model/Field.h"
+#include "document/model/Section.h"
+#include "document/model/Styles.h"
+#include "files/rtf/RtfPictureConversions.h"
+#include "formats/images/Png.h"
+#include "formats/odt/OdtReaderState.h"
+#include "tests/docformats/DocFormatsTestSupport.h"
+#include "tests/docformats/odt/OdtPackage.h"
+
+using namespace docformatstest;
+using namespace odttest;
+
+namespace {
+
+std::unique_ptr<TDoc> loadOdt(const std::string& Package, bool* Ok = nullptr) {
+  return LoadBytes(Package, dfOdt, Ok);
+}
+
+std::unique_ptr<TDoc> loadBody(const std::string& Body, const std::string& Automatic = "",
+                               const std::string& StylesXml = "", bool* Ok = nullptr) {
+  return loadOdt(Package(Content(Body, Automatic), StylesXml), Ok);
+}
+
+const char* const commonStyles =
+    "<style:style style:name=\"Standard\" style:family=\"paragraph\"/>"
+    "<style:style style:name=\"Heading 2\" style:family=\"paragraph\" style:parent-style-name=\"Standard\">"
+    "<style:text-properties fo:font-size=\"130%\" fo:font-weight=\"bold\"/></style:style>"
+    "<style:style style:name=\"Big\" style:family=\"paragraph\" style:parent-style-name=\"Standard\">"
+    "<style:text-properties fo:font-size=\"20pt\"/></style:style>"
+    "<style:style style:name=\"Bigger\" style:family=\"paragraph\" style:parent-style-name=\"Big\">"
+    "<style:text-properties fo:font-size=\"150%\"/></style:style>"
+    "<style:style style:name=\"Strong\" style:family=\"text\"><style:text-properties fo:font-weight=\"bold\"/>"
+    "</style:style>";
+
+const char* const standardMaster =
+    "<style:master-page style:name=\"Standard\" style:page-layout-name=\"pm1\"/>";
+
+std::string png(int Width, int Height) {
+  EnsurePictureCodecs();
+  TRaster r;
+  r.Reset(Width, Height, 24, 1 << 20);
+  for (int y = 0; y < Height; ++y)
+    for (int x = 0; x < Width * 3; ++x) r.Row(y)[x] = 255;
+  return WritePng(r);
+}
+
+}  // namespace
+
+TEST(OdtValues, LengthsColoursAndNumberLetters) {
+  struct TCase {
+    const char16_t* text;
+    std::int32_t twips;
+  };
+  const TCase lengths[] = {{u"1in", 1440},   {u"2.54cm", 1440}, {u"12pt", 240}, {u"25.4mm", 1440},
+                           {u"1pc", 240},    {u"10px", 150},    {u"-0.5in", -720}, {u"150%", 150},
+                           {u"0.1cm", 57},   {u"abc", 0},       {u"", 0}};
+  for (const TCase& c : lengths) EXPECT_EQ(odt::ReadOdtLength(c.text), c.twips) << WideToUtf8(c.text);
+  EXPECT_EQ(odt::ReadOdtColour(u"#FF0000"), 0x0000FF);
+  EXPECT_EQ(odt::ReadOdtColour(u"#0000ff"), 0xFF0000);
+  EXPECT_EQ(odt::ReadOdtColour(u"#12345G"), AutoColor);
+  EXPECT_EQ(odt::ReadOdtColour(u"transparent"), AutoColor);
+  EXPECT_EQ(odt::ReadOdtNumberLetter(u"A"), 2);
+  EXPECT_EQ(odt::ReadOdtNumberLetter(u"I"), 4);
+  EXPECT_EQ(odt::ReadOdtNumberLetter(u"a"), 1);
+  EXPECT_EQ(odt::ReadOdtNumberLetter(u"i"), 3);
+  EXPECT_EQ(odt::ReadOdtNumberLetter(u"1"), 0);
+  EXPECT_EQ(odt::MulDivRound(5, 1, 2), 3);
+  EXPECT_EQ(odt::MulDivRound(-5, 1, 2), -3);
+}
+
+TEST(OdtReader, ParagraphsHeadingsAndText) {
+  TQuietScope quiet;
+  const std::string body =
+      "<text:h text:outline-level=\"2\">Title</text:h>"
+      "<text:p text:outline-level=\"12\">Deep</text:p>"
+      "<text:p>a<text:s text:c=\"3\"/>b<text:s text:c=\"0\"/>c<text:s/>d<text:tab/>e<text:line-break/>f</text:p>"
+      "<text:p><text:span text:style-name=\"Strong\">bold</text:span> plain</text:p>"
+      "<text:p>seq <text:sequence text:name=\"Figure\">7</text:sequence> "
+      "<text:user-field-get text:name=\"x\">value</text:user-field-get> "
+      "<text:meta>kept</text:meta> <text:ruby><text:ruby-base>base</text:ruby-base>"
+      "<text:ruby-text>note</text:ruby-text></text:ruby> "
+      "<text:soft-page-break/><office:annotation><text:p>comment</text:p></office:annotation>end</text:p>"
+      "<text:p>&#x4E2D;&#x6587; caf\u00e9</text:p>";
+  bool ok = false;
+  auto doc = loadBody(body, "", Styles(commonStyles, "", standardMaster), &ok);
+  ASSERT_TRUE(ok);
+  EXPECT_EQ(StoryTexts(*doc), (std::vector<std::string>{"Title<2>", "Deep<2>", "a   bc d<9>e<7>f<2>",
+                                                         "bold plain<2>", "seq 7 value kept base end<2>",
+                                                         "\u4E2D\u6587 caf\u00e9<2>"}));
+  // A text:h of level 2 without a style takes "Heading 2"; a text:p is body text.
+  const TParFormat& h = doc->GetPar(0)->ParFormat;
+  EXPECT_EQ(h.OutlineLevel, 1);
+  EXPECT_EQ(doc->Styles->GetStyle(h.StyleIndex)->Name, "Heading 2");
+  EXPECT_EQ(FormatAt(*doc, 0, 0).Bold, 1);
+  EXPECT_EQ(FormatAt(*doc, 0, 0).Size, 31);  // 130 % of 12 points
+  EXPECT_EQ(doc->GetPar(1)->ParFormat.OutlineLevel, 9);
+  EXPECT_EQ(doc->GetPar(2)->ParFormat.OutlineLevel, 9);
+  EXPECT_EQ(FormatAt(*doc, 3, 0).Bold, 1);
+  EXPECT_EQ(FormatAt(*doc, 3, 5).Bold, 0);
+}
+
+TEST(OdtReader, StylesResolvePercentagesAndAutomaticStylesPerPart) {
+  TQuietScope quiet;
+  const std::string automaticBody =
+      "<style:style style:name=\"P1\" style:family=\"paragraph\" style:parent-style-name=\"Bigger\">"
+      "<style:paragraph-properties fo:text-align=\"center\" fo:margin-left=\"1in\"/></style:style>";
+  const std::string automaticStyles =
+      "<style:style style:name=\"P1\" style:family=\"paragraph\">"
+      "<style:paragraph-properties fo:text-align=\"end\"/><style:text-properties fo:font-style=\"italic\"/>"
+      "</style:style><style:page-layout style:name=\"pm1\"><style:page-layout-properties fo:page-width=\"8.5in\" "
+      "fo:page-height=\"11in\" fo:margin-left=\"1in\" fo:margin-right=\"1in\" fo:margin-top=\"0.5in\" "
+      "fo:margin-bottom=\"0.5in\"/><style:header-style><style:header-footer-properties fo:min-height=\"0.2in\" "
+      "fo:margin-bottom=\"0.1in\"/></style:header-style></style:page-layout>";
+  const std::string masters =
+      "<style:master-page style:name=\"Standard\" style:page-layout-name=\"pm1\">"
+      "<style:header><text:p text:style-name=\"P1\">head</text:p></style:header></style:master-page>";
+  bool ok = false;
+  auto doc = loadBody("<text:p text:style-name=\"P1\">body</text:p>", automaticBody,
+                      Styles(commonStyles, automaticStyles, masters), &ok);
+  ASSERT_TRUE(ok);
+  ASSERT_EQ(doc->StoryParCounts[3], 1);
+  TPar* body = doc->GetPar(0);
+  TPar* header = doc->GetPar(doc->GetStoryFirstPar(3));
+  EXPECT_EQ(ParText(header), "head<2>");
+  // Each part's "P1" gives its own formatting.
+  EXPECT_EQ(body->ParFormat.Alignment, 1);
+  EXPECT_EQ(body->ParFormat.LeftIndent, 1440);
+  EXPECT_EQ(header->ParFormat.Alignment, 2);
+  EXPECT_EQ(FormatAt(*doc, doc->GetStoryFirstPar(3), 0).Italic, 1);
+  EXPECT_EQ(FormatAt(*doc, 0, 0).Italic, 0);
+  // 150 % of the parent's 20 points; the paragraph carries its parent's style.
+  EXPECT_EQ(FormatAt(*doc, 0, 0).Size, 60);
+  EXPECT_EQ(doc->Styles->GetStyle(body->ParFormat.StyleIndex)->Name, "Bigger");
+  // Header spacing: the header sits at the top margin, the text below it.
+  const TSection* s = doc->Sections->Get<TSection>(0);
+  EXPECT_EQ(s->PageParams.HeaderDistance, 720);
+  EXPECT_EQ(s->PageParams.TopMargin, 720 + 288);
+  EXPECT_EQ(s->PageParams.PageWidth, 12240);
+  ASSERT_NE(s->HeadersFooters[hfOddHeader], nullptr);
+}
+
+TEST(OdtReader, NotesWithAutomaticNumbersAndLabels) {
+  TQuietScope quiet;
+  const std::string body =
+      "<text:p>One<text:note text:note-class=\"footnote\"><text:note-citation>1</text:note-citation>"
+      "<text:note-body><text:p>first note</text:p></text:note-body></text:note>"
+      " two<text:note text:note-class=\"endnote\"><text:note-citation text:label=\"*\">*</text:note-citation>"
+      "<text:note-body><text:p>second</text:p></text:note-body></text:note>"
+      " three<text:note text:note-class=\"footnote\"><text:note-citation text:label=\"\"/>"
+      "<text:note-body/></text:note></text:p>";
+  bool ok = false;
+  auto doc = loadBody(body, "", "", &ok);
+  ASSERT_TRUE(ok);
+  EXPECT_EQ(StoryTexts(*doc, 0), (std::vector<std::string>{"One<17> two* three?<2>"}));
+  EXPECT_EQ(StoryTexts(*doc, 1), (std::vector<std::string>{"<17>first note<2>", "? <2>"}));
+  EXPECT_EQ(StoryTexts(*doc, 2), (std::vector<std::string>{"*second<2>"}));
+  int automatic = 0, references = 0;
+  for (std::int32_t i = 0; i < doc->Fields->Count; ++i) {
+    const auto* f = doc->Fields->Get<TField>(i);
+    if (f->Kind != FieldKindNoteReference) continue;
+    ++references;
+    if (f->NoteFlags & nfAutoNumbered) ++automatic;
+    ASSERT_NE(f->NoteText, nullptr);
+  }
+  EXPECT_EQ(references, 3);
+  EXPECT_EQ(automatic, 1);
+  EXPECT_EQ(FormatAt(*doc, 0, 3).Script, 1);
+  EXPECT_EQ(FormatAt(*doc, 0, 4).Script, 0);
+}
+
+TEST(OdtReader, ListsContinueAndBuildTheirLevels) {
+  TQuietScope quiet;
+  const std::string automatic =
+      "<text:list-style style:name=\"L1\">"
+      "<text:list-level-style-number text:level=\"1\" style:num-suffix=\".\" style:num-format=\"1\">"
+      "<style:list-level-properties text:list-level-position-and-space-mode=\"label-alignment\">"
+      "<style:list-level-label-alignment text:label-followed-by=\"space\" fo:margin-left=\"0.5in\" "
+      "fo:text-indent=\"-0.25in\"/></style:list-level-properties></text:list-level-style-number>"
+      "<text:list-level-style-number text:level=\"3\" style:num-format=\"a\" text:display-levels=\"3\" "
+      "text:start-value=\"4\"><style:list-level-properties text:space-before=\"1in\"/>"
+      "</text:list-level-style-number>"
+      "<text:list-level-style-bullet text:level=\"2\" text:bullet-char=\"\u2022\"/>"
+      "<text:list-level-style-image text:level=\"4\" xlink:href=\"Pictures/dot.png\"/>"
+      "</text:list-style>";
+  const std::string body =
+      "<text:list xml:id=\"a\" text:style-name=\"L1\"><text:list-item><text:p>one</text:p>"
+      "<text:list><text:list-item><text:p>bullet</text:p></text:list-item></text:list></text:list-item>"
+      "<text:list-header><text:p>header</text:p></text:list-header></text:list>"
+      "<text:p>between</text:p>"
+      "<text:list text:continue-numbering=\"true\" text:style-name=\"L1\"><text:list-item><text:p>two</text:p>"
+      "</text:list-item></text:list>"
+      "<text:list text:continue-list=\"a\"><text:list-item><text:p>three</text:p></text:list-item></text:list>"
+      "<text:list text:style-name=\"L1\"><text:list-item><text:list><text:list-item><text:list><text:list-item>"
+      "<text:p>deep</text:p></text:list-item></text:list></text:list-item></text:list></text:list-item></text:list>";
+  bool ok = false;
+  auto doc = loadOdt(Package(Content(body, automatic), "", {{"Pictures/dot.png", png(4, 4)}}), &ok);
+  ASSERT_TRUE(ok);
+  ASSERT_EQ(doc->GetParCount(), 7);
+  const TAutoList* first = doc->GetPar(0)->GetList();
+  ASSERT_NE(first, nullptr);
+  EXPECT_EQ(doc->GetPar(0)->ParFormat.ListLevel, 0);
+  EXPECT_EQ(doc->GetPar(0)->ParFormat.LeftIndent, 720);
+  EXPECT_EQ(doc->GetPar(0)->ParFormat.FirstIndent, -360);
+  EXPECT_EQ(doc->GetPar(1)->GetList(), first);
+  EXPECT_EQ(doc->GetPar(1)->ParFormat.ListLevel, 1);
+  EXPECT_EQ(doc->GetPar(2)->GetList(), nullptr);  // the list header takes no list
+  EXPECT_EQ(doc->GetPar(3)->GetList(), nullptr);
+  EXPECT_EQ(doc->GetPar(4)->GetList(), first);  // continued numbering
+  EXPECT_EQ(doc->GetPar(5)->GetList(), first);  // continued list
+  const TAutoList* other = doc->GetPar(6)->GetList();
+  ASSERT_NE(other, nullptr);
+  EXPECT_NE(other, first);
+  EXPECT_EQ(doc->GetPar(6)->ParFormat.ListLevel, 2);
+  // The older positioning mode adds its indent to the paragraph's.
+  EXPECT_EQ(doc->GetPar(6)->ParFormat.LeftIndent, 1440);
+  const TListLevel& l1 = first->LevelDefs[0];
+  EXPECT_EQ(l1.LevelText, std::u16string(u"\u0000.", 2));
+  EXPECT_EQ(l1.Follow, ListFollowSpace);
+  const TListLevel& l2 = first->LevelDefs[1];
+  EXPECT_EQ(l2.NumberStyle, nsFirstBullet);
+  EXPECT_EQ(l2.LevelText, u"\u2022");
+  const TListLevel& l3 = first->LevelDefs[2];
+  EXPECT_EQ(l3.NumberStyle, nsLowerLetter);
+  EXPECT_EQ(l3.LevelText, std::u16string(u"\u0000.\u0001.\u0002", 5));
+  EXPECT_EQ(l3.StartAt, 4);
+  const TListLevel& l4 = first->LevelDefs[3];
+  EXPECT_NE(l4.PictureBullet, 0);
+  EXPECT_EQ(l4.LevelText, u"\uF0B7");
+}
+
+TEST(OdtReader, FieldsHyperlinksAndBookmarks) {
+  TQuietScope quiet;
+  const std::string automatic =
+      "<number:date-style style:name=\"N1\"><number:day number:style=\"long\"/><number:text>.</number:text>"
+      "<number:month number:textual=\"true\"/><number:text> </number:text><number:year/></number:date-style>";
+  const std::string body =
+      "<text:p><text:bookmark-start text:name=\"b1\"/>Page <text:page-number style:num-format=\"i\">iv</text:page-number>"
+      " of <text:page-count/> <text:date style:data-style-name=\"N1\">1.May 2020</text:date>"
+      "<text:bookmark-end text:name=\"b1\"/> <text:a xlink:href=\"http://example.org/x#frag\">link</text:a>"
+      "<text:bookmark text:name=\"here\"/></text:p>";
+  bool ok = false;
+  auto doc = loadBody(body, automatic, "", &ok);
+  ASSERT_TRUE(ok);
+  EXPECT_EQ(StoryTexts(*doc), (std::vector<std::string>{"Page iv of   1.May 2020 link<2>"}));
+  std::vector<std::u16string> instructions, bookmarks;
+  for (std::int32_t i = 0; i < doc->Fields->Count; ++i) {
+    const auto* f = doc->Fields->Get<TField>(i);
+    if (f->Kind == FieldKindCode) instructions.push_back(f->Instruction);
+    if (f->Kind == FieldKindBookmark) bookmarks.push_back(f->Instruction);
+  }
+  EXPECT_EQ(instructions, (std::vector<std::u16string>{u"PAGE \\* roman", u"NUMPAGES", u"DATE \\@ \"dd.MMMM yyyy\"",
+                                                       u"HYPERLINK \"http://example.org/x\" \\l \"frag\""}));
+  EXPECT_EQ(bookmarks, (std::vector<std::u16string>{u"b1", u"here"}));
+  // The link takes the options' hyperlink look; the text after it does not.
+  const std::int32_t link = static_cast<std::int32_t>(StoryTexts(*doc)[0].find("link"));
+  EXPECT_EQ(FormatAt(*doc, 0, link).Underline, Options.Edit.HLinkULine);
+  EXPECT_EQ(FormatAt(*doc, 0, link).Color, Options.Edit.HLinkColor);
+  EXPECT_EQ(FormatAt(*doc, 0, 0).Underline, 0);
+}
+
+TEST(OdtReader, TableOfContentsLinksToHeadingsAndChapterFields) {
+  TQuietScope quiet;
+  const std::string styles =
+      "<style:style style:name=\"Standard\" style:family=\"paragraph\"/>"
+      "<style:style style:name=\"Heading 1\" style:family=\"paragraph\" style:default-outline-level=\"1\"/>";
+  const std::string body =
+      "<text:table-of-content><text:table-of-content-source text:outline-level=\"2\"/><text:index-body>"
+      "<text:p><text:a xlink:href=\"#__RefHeading__1_1|outline\">First</text:a></text:p>"
+      "<text:p><text:a xlink:href=\"#__RefHeading__2_2|outline\">Second</text:a></text:p>"
+      "</text:index-body></text:table-of-content>"
+      "<text:h text:style-name=\"Heading 1\" text:outline-level=\"1\">First</text:h><text:p>text "
+      "<text:chapter text:display=\"name\" text:outline-level=\"1\">First</text:chapter></text:p>"
+      "<text:h text:style-name=\"Heading 1\" text:outline-level=\"1\">Second</text:h>";
+  bool ok = false;
+  auto doc = loadBody(body, "", Styles(styles), &ok);
+  ASSERT_TRUE(ok);
+  std::vector<std::u16string> instructions;
+  for (std::int32_t i = 0; i < doc->Fields->Count; ++i) {
+    const auto* f = doc->Fields->Get<TField>(i);
+    if (f->Kind == FieldKindCode) instructions.push_back(f->Instruction);
+  }
+  EXPECT_EQ(instructions, (std::vector<std::u16string>{u"TOC \\h \\o \"1-9\"", u"HYPERLINK \\l \"h1\"",
+                                                       u"HYPERLINK \\l \"h2\"", u"STYLEREF \"Heading 1\""}));
+  EXPECT_NE(FindBookmark(*doc, u"h1"), nullptr);
+  EXPECT_NE(FindBookmark(*doc, u"h2"), nullptr);
+}
+
+TEST(OdtReader, FramesTablesSectionsAndMasterPages) {
+  TQuietScope quiet;
+  const std::string automatic =
+      "<style:style style:name=\"Sect1\" style:family=\"section\"><style:section-properties>"
+      "<style:columns fo:column-count=\"2\" fo:column-gap=\"0.5in\"><style:column style:rel-width=\"1*\"/>"
+      "<style:column style:rel-width=\"3*\"/></style:columns></style:section-properties></style:style>"
+      "<style:style style:name=\"T1\" style:family=\"table\"><style:table-properties fo:break-before=\"page\"/>"
+      "</style:style>";
+  const std::string body =
+      "<text:p>picture <draw:frame svg:width=\"10px\" svg:height=\"1px\"><draw:image "
+      "xlink:href=\"Pictures/a.png\"/></draw:frame><draw:frame svg:width=\"1in\" svg:height=\"1in\">"
+      "<draw:text-box><text:p>boxed</text:p></draw:text-box></draw:frame></text:p>"
+      "<table:table table:style-name=\"T1\"><table:table-column/><table:table-row><table:table-cell>"
+      "<text:p>cell 1</text:p></table:table-cell><table:table-cell><text:p>cell 2</text:p></table:table-cell>"
+      "</table:table-row></table:table>"
+      "<text:section text:name=\"S\" text:style-name=\"Sect1\"><text:p>in section</text:p></text:section>";
+  const std::string pageLayout =
+      "<style:page-layout style:name=\"pm1\"><style:page-layout-properties fo:page-width=\"8.5in\" "
+      "fo:page-height=\"11in\" fo:margin-left=\"1in\" fo:margin-right=\"1in\"/></style:page-layout>";
+  bool ok = false;
+  auto doc = loadOdt(Package(Content(body, automatic), Styles("", pageLayout, standardMaster),
+                             {{"Pictures/a.png", png(1, 1)}}),
+                     &ok);
+  ASSERT_TRUE(ok);
+  EXPECT_EQ(StoryTexts(*doc),
+            (std::vector<std::string>{"picture <10><2>", "boxed<3>", "cell 1<2>", "cell 2<3>", "in section<2>"}));
+  ASSERT_EQ(doc->Objects->Count, 1);
+  const auto* picture = doc->Objects->Get<TDocObject>(0);
+  EXPECT_EQ(picture->Params->ScaleX, 1000);
+  EXPECT_EQ(picture->Params->ScaleY, 100);
+  // The table's page break starts "Standard" again; the section ends the
+  // document without a final break or an empty paragraph.
+  ASSERT_EQ(doc->Sections->Count, 3);
+  const TSection* columns = doc->Sections->Get<TSection>(2);
+  EXPECT_EQ(columns->SectFormat.BreakKind, bkContinuous);
+  EXPECT_EQ(columns->SectFormat.ColumnCount, 2);
+  // 9360 twips of text: widths 1:3, less half the gap between them.
+  EXPECT_EQ(columns->SectFormat.Columns[0].Width, 2340 - 360);
+  EXPECT_EQ(columns->SectFormat.Columns[1].Width, 7020 - 360);
+}
+
+// Hostile packages end with the error or a document, never a crash or a hang.
+TEST(OdtReader, HostilePackagesEndWithTheErrorOrADocument) {
+  TQuietScope quiet;
+  std::string deep;
+  for (int i = 0; i < 1025; ++i) deep += "<text:span>";
+  deep += "x";
+  for (int i = 0; i < 1025; ++i) deep += "</text:span>";
+  std::string manyBlanks;
+  for (int i = 0; i < 100000; ++i) manyBlanks += "<text:s text:c=\"65535\"/>";
+  const std::string zeroWidths =
+      "<style:style style:name=\"S0\" style:family=\"section\"><style:section-properties><style:columns "
+      "fo:column-count=\"1000000000\"><style:column style:rel-width=\"0*\"/><style:column style:rel-width=\"0*\"/>"
+      "</style:columns></style:section-properties></style:style>";
+  struct TCase {
+    const char* name;
+    std::string package;
+    bool loads;
+  };
+  const std::vector<TCase> cases = {
+      {"zip bomb", MakeZip({{"mimetype", "application/vnd.oasis.opendocument.text"},
+                            {"content.xml", std::string(1 << 20, ' '), true, 0x7FFFFFFF}}),
+       false},
+      {"names with ../", MakeZip({{"mimetype", "application/vnd.oasis.opendocument.text"},
+                                  {"../content.xml", Content("<text:p>x</text:p>")},
+                                  {"content.xml", Content("<text:p>ok <draw:frame svg:width=\"1in\" svg:height=\"1in\">"
+                                                          "<draw:image xlink:href=\"../../etc/passwd\"/></draw:frame>"
+                                                          "</text:p>")}}),
+       true},
+      {"1,025-deep nesting", Package(Content("<text:p>" + deep + "</text:p>")), false},
+      {"DOCTYPE with entities",
+       Package("<?xml version=\"1.0\"?><!DOCTYPE x [<!ENTITY a \"aaaaaaaaaa\"><!ENTITY b \"&a;&a;&a;&a;&a;\">"
+               "<!ENTITY ext SYSTEM \"file:///etc/passwd\">]>" +
+               Content("<text:p>&b;&ext;</text:p>").substr(38)),
+       true},
+      {"column count of 10^9 and widths summing to 0",
+       Package(Content("<text:p>a</text:p><text:section text:style-name=\"S0\"><text:p>b</text:p></text:section>"
+                       "<text:p>c</text:p>",
+                       zeroWidths)),
+       true},
+      {"100,000 blanks elements of 65,535", Package(Content("<text:p>" + manyBlanks + "</text:p>")), false},
+      {"no content", MakeZip({{"mimetype", "application/vnd.oasis.opendocument.text"}}), true},
+      {"not a zip", "PK\x03\x04 broken", false},
+  };
+  for (const TCase& c : cases) {
+    bool ok = false;
+    auto doc = loadOdt(c.package, &ok);
+    EXPECT_EQ(ok, c.loads) << c.name;
+  }
+}
+
+TEST(OdtReader, BookmarksEndInTheStoryTheyBeganIn) {
+  TQuietScope quiet;
+  const std::string body =
+      "<text:p><text:bookmark-start text:name=\"across\"/>main<text:note text:note-class=\"footnote\">"
+      "<text:note-citation>1</text:note-citation><text:note-body><text:p>in note"
+      "<text:bookmark-end text:name=\"across\"/><text:bookmark-start text:name=\"open\"/></text:p>"
+      "</text:note-body></text:note> text</text:p><text:p>last</text:p>";
+  bool ok = false;
+  auto doc = loadBody(body, "", "", &ok);
+  ASSERT_TRUE(ok);
+  for (const char16_t* name : {u"across", u"open"}) {
+    const TField* mark = FindBookmark(*doc, name);
+    ASSERT_NE(mark, nullptr);
+    EXPECT_EQ(doc->GetStoryOfPar(mark->Range.StartPos.Par), doc->GetStoryOfPar(mark->Range.EndPos.Par))
+        << WideToUtf8(name);
+  }
+  EXPECT_EQ(doc->GetStoryOfPar(FindBookmark(*doc, u"across")->Range.EndPos.Par), StoryMain);
+}
+
+// In a justified paragraph without tab stops a line break follows a tab
+// (unless the paragraph has one), also at the paragraph's start.
+TEST(OdtReader, LineBreaksInJustifiedParagraphs) {
+  TQuietScope quiet;
+  const std::string automatic =
+      "<style:style style:name=\"J\" style:family=\"paragraph\"><style:paragraph-properties "
+      "fo:text-align=\"justify\"/></style:style>";
+  bool ok = false;
+  auto doc = loadBody("<text:p text:style-name=\"J\"><text:line-break/>a<text:line-break/>b</text:p>"
+                      "<text:p text:style-name=\"J\">c<text:tab/>d<text:line-break/>e</text:p>"
+                      "<text:p>f<text:line-break/>g</text:p>",
+                      automatic, "", &ok);
+  ASSERT_TRUE(ok);
+  EXPECT_EQ(StoryTexts(*doc), (std::vector<std::string>{"<9><7>a<7>b<2>", "c<9>d<7>e<2>", "f<7>g<2>"}));
+}
