@@ -5,10 +5,13 @@
 #include "platform/menu/Menu.h"
 
 #include <algorithm>
+#include <mutex>
 #include <cstdint>
 #include <memory>
 #include <unordered_map>
 #include <vector>
+
+#include "platform/menu/MenuHooks.h"
 
 namespace {
 
@@ -49,6 +52,8 @@ TMenuObject* Get(HMENU Menu) {
 }
 
 HMENU NewMenu(bool Popup) {
+  static std::once_flag hooked;
+  std::call_once(hooked, InstallMenuBarHooks);
   auto& t = Table();
   // Even numbers well away from small integers and command ids.
   std::uintptr_t key = 0x10000 + 2 * t.Next++;

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/menu/MenuHooks.h"
 #include "tests/platform/window/WindowFixture.h"
 
 namespace {
@@ -214,4 +215,26 @@ TEST_F(WindowTest, SystemMenuFollowsTheWindowStyles) {
   GetSystemMenu(bare, FALSE);  // a later request lets the closed window's menu go
   EXPECT_FALSE(IsMenu(again));
   DestroyWindow(bare);
+}
+
+TEST(MenuTest, WindowListReplacesTheFormerListAndItsSeparator) {
+  HMENU window = CreatePopupMenu();
+  AppendMenuW(window, MF_STRING, 40, u"&Cascade");
+  AppendMenuW(window, MF_STRING, 41, u"&Tile");
+  auto texts = [&] {
+    std::vector<std::u16string> out;
+    for (int i = 0; i < GetMenuItemCount(window); ++i) {
+      UINT state = GetMenuState(window, static_cast<UINT>(i), MF_BYPOSITION);
+      out.push_back(state & MF_SEPARATOR ? u"-" : (state & MF_CHECKED ? u"*" : u"") + TextOf(window, i, TRUE));
+    }
+    return out;
+  };
+  ASSERT_TRUE(MenuBarHooks().SetWindowList);  // in place once a menu exists
+  MenuBarHooks().SetWindowList(window, 0xFF00, {{0xFF00, u"&1 Letter.rtf", false}, {0xFF01, u"&2 Notes.txt", true}});
+  EXPECT_EQ(texts(), (std::vector<std::u16string>{u"&Cascade", u"&Tile", u"-", u"&1 Letter.rtf", u"*&2 Notes.txt"}));
+  MenuBarHooks().SetWindowList(window, 0xFF00, {{0xFF00, u"&1 Notes.txt", true}});
+  EXPECT_EQ(texts(), (std::vector<std::u16string>{u"&Cascade", u"&Tile", u"-", u"*&1 Notes.txt"}));
+  MenuBarHooks().SetWindowList(window, 0xFF00, {});
+  EXPECT_EQ(texts(), (std::vector<std::u16string>{u"&Cascade", u"&Tile"}));
+  DestroyMenu(window);
 }
