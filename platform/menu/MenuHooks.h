@@ -1,0 +1,11 @@
+#pragma once
+// What the menu code gives the window manager through its menu-bar hooks
+// (platform/window/MenuBar.h). They are put in place when the program makes
+// its first menu; until then there is nothing to draw or list into.
+#include <vector>
+
+#include "platform/window/MenuBar.h"
+
+void PutWindowList(HMENU Menu, UINT FirstId, const std::vector<TWindowListItem>& Items);
+// Fills the hook slots that are still empty.
+void InstallMenuBarHooks();
