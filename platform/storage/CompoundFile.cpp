@@ -280,11 +280,12 @@ std::optional<TCompoundStream> TCompoundFile::streamOf(std::uint32_t Id, std::st
     if (!Why.empty()) return std::nullopt;
     for (std::uint32_t s : sectors) stream.Sectors_.push_back((std::uint64_t(s) + 1) * SectorSize_);
   }
-  // Every byte of the stream must lie inside the file (the last sector of a
-  // file may be cut short).
-  if (!stream.Sectors_.empty()) {
-    const std::uint64_t used = e.Size - (stream.Sectors_.size() - 1) * std::uint64_t(stream.SectorSize_);
-    if (stream.Sectors_.back() + used > Image_.size()) {
+  // Every byte of the stream must lie inside the file (the file's last
+  // sector may be cut short, and a chain may pass through it anywhere).
+  for (std::size_t i = 0; i < stream.Sectors_.size(); ++i) {
+    const std::uint64_t used =
+        i + 1 < stream.Sectors_.size() ? stream.SectorSize_ : e.Size - i * std::uint64_t(stream.SectorSize_);
+    if (stream.Sectors_[i] + used > Image_.size()) {
       Why = "the stream runs past the end of the file";
       return std::nullopt;
     }

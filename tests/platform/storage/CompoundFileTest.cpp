@@ -169,6 +169,15 @@ TEST(CompoundFile, TruncatedFileFailsOnlyWhereBytesAreMissing) {
   TCompoundFile file;
   ASSERT_TRUE(file.Open(exact.Image)) << file.Error();
   EXPECT_EQ(file.OpenStream(CompoundRoot, u"Big")->ReadAll(), pattern(5000, 2));
+  // But not a sector in the middle of a chain: start the chain at that cut
+  // sector and end it one sector earlier.
+  const std::uint32_t first = exact.Starts[0], last = first + 9;
+  exact.Put32(exact.EntryOffset(1) + 0x74, last);
+  exact.SetFat(last, first);
+  exact.SetFat(last - 1, 0xFFFFFFFE);
+  TCompoundFile rewired;
+  ASSERT_TRUE(rewired.Open(exact.Image)) << rewired.Error();
+  EXPECT_FALSE(rewired.OpenStream(CompoundRoot, u"Big"));
 }
 
 TEST(SummaryInformation, ReadsCodePageAndStrings) {
