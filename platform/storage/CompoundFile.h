@@ -52,8 +52,13 @@ class TCompoundStream {
   std::uint64_t Size_ = 0;
 };
 
+// Streams point into the file's bytes: they must not outlive the file (or,
+// for Open, the caller's image).
 class TCompoundFile {
  public:
+  TCompoundFile() = default;
+  TCompoundFile(const TCompoundFile&) = delete;
+  TCompoundFile& operator=(const TCompoundFile&) = delete;
   // Opens an image in memory; the caller keeps the bytes alive while the file
   // and its streams are used. False, with Error() saying why, when the image
   // is not a sound compound file.
