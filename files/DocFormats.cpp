@@ -7,6 +7,7 @@
 #include <zlib.h>
 
 #include "formats/zip/Zip.h"
+#include "platform/storage/CompoundFile.h"
 
 const char* const DocFormatExtensions[DocFormatCount] = {"rtf", "doc", "docx", "odt", "cod", "wri", "txt"};
 
@@ -113,56 +114,18 @@ bool IsOdtPackage(const TFormatProbe& Probe) {
   return mime == "application/vnd.oasis.opendocument.text";
 }
 
-// A compound file: 512-byte header, sectors of 1 << shift bytes, a FAT whose
-// first 109 sectors the header lists, a directory of 128-byte entries. Only
-// what finds the first bytes of the "WordDocument" stream is read, and every
-// sector number is checked against the image.
+// The "WordDocument" stream of a compound file that opens whole (every chain
+// and the directory tree checked), at least the 4096-byte mini-stream cut-off
+// long, starting with a Word 97 header.
 bool IsWordDocument(const TFormatProbe& Probe) {
-  const std::string_view f = Probe.Whole;
-  if (!IsCompoundFileSignature(Probe.Head) || f.size() < 512) return false;
-  const std::uint16_t shift = get16(f, 0x1E);
-  if (shift != 9 && shift != 12) return false;
-  const std::size_t sectorSize = std::size_t(1) << shift;
-  const std::size_t sectorCount = (f.size() - 512 + sectorSize - 1) / sectorSize;
-  auto sectorOffset = [&](std::uint32_t s) -> std::size_t {
-    return s < sectorCount ? 512 + std::size_t(s) * sectorSize : std::string_view::npos;
-  };
-  // The FAT from the header's list (larger files go on in DIFAT sectors;
-  // the directory and the start of the stream lie in the first ones).
-  std::vector<std::uint32_t> fat;
-  for (int i = 0; i < 109; ++i) {
-    const std::uint32_t s = get32(f, 0x4C + 4 * static_cast<std::size_t>(i));
-    if (s >= 0xFFFFFFFA) break;
-    const std::size_t off = sectorOffset(s);
-    if (off == std::string_view::npos) return false;
-    for (std::size_t k = 0; k + 4 <= sectorSize && off + k + 4 <= f.size(); k += 4) fat.push_back(get32(f, off + k));
-  }
-  // Walk the directory chain (bounded by the sector count: a loop ends it).
-  std::uint32_t dirSector = get32(f, 0x30);
-  for (std::size_t steps = 0; dirSector < 0xFFFFFFFA && steps <= sectorCount; ++steps) {
-    const std::size_t off = sectorOffset(dirSector);
-    if (off == std::string_view::npos) return false;
-    for (std::size_t e = 0; e + 128 <= sectorSize && off + e + 128 <= f.size(); e += 128) {
-      const std::size_t entry = off + e;
-      const std::uint16_t nameLen = get16(f, entry + 0x40);
-      static const char16_t want[] = u"WordDocument";
-      if (nameLen != 26 || static_cast<std::uint8_t>(f[entry + 0x42]) != 2) continue;
-      bool same = true;
-      for (int c = 0; c < 12 && same; ++c) same = get16(f, entry + 2 * static_cast<std::size_t>(c)) == want[c];
-      if (!same) continue;
-      const std::uint32_t start = get32(f, entry + 0x74);
-      const std::uint32_t size = get32(f, entry + 0x78);
-      // A Word stream is never smaller than the 4096-byte mini-stream cut-off.
-      if (size < 4096) return false;
-      const std::size_t so = sectorOffset(start);
-      if (so == std::string_view::npos || so + 4 > f.size()) return false;
-      const std::uint16_t magic = get16(f, so);
-      return (magic == 0xA5DC || magic == 0xA5EC) && get16(f, so + 2) >= 101;
-    }
-    if (dirSector >= fat.size()) return false;
-    dirSector = fat[dirSector];
-  }
-  return false;
+  if (!IsCompoundFileSignature(Probe.Head)) return false;
+  TCompoundFile file;
+  if (!file.Open(Probe.Whole)) return false;
+  const auto stream = file.OpenStream(CompoundRoot, u"WordDocument");
+  unsigned char head[4];
+  if (!stream || stream->Size() < 4096 || !stream->ReadAt(0, head, 4)) return false;
+  const unsigned magic = head[0] | unsigned(head[1]) << 8, version = head[2] | unsigned(head[3]) << 8;
+  return (magic == 0xA5DC || magic == 0xA5EC) && version >= 101;
 }
 
 bool CheckFormat(TDocFormat Format, const TFormatProbe& Probe) {

@@ -1,0 +1,28 @@
+#pragma once
+// The summary-information property set of a compound file: the stream
+// "\005SummaryInformation", whose section with the summary-information format
+// identifier holds numbered, typed properties. Only what documents need is
+// read: the code page (property 1, a 2-byte integer) and the 8-bit strings
+// (VT_LPSTR), kept as their bytes without the closing NUL.
+#include <cstdint>
+#include <map>
+#include <string>
+
+#include "platform/storage/CompoundFile.h"
+
+constexpr std::uint32_t PID_CODEPAGE = 1, PIDSI_TITLE = 2, PIDSI_SUBJECT = 3, PIDSI_AUTHOR = 4, PIDSI_KEYWORDS = 5,
+                        PIDSI_COMMENTS = 6, PIDSI_LASTAUTHOR = 8, PIDSI_APPNAME = 18;
+constexpr std::uint16_t VT_I2 = 2, VT_LPSTR = 30;
+
+struct TSummaryInformation {
+  bool HasCodePage = false;
+  std::uint16_t CodePage = 0;
+  std::map<std::uint32_t, std::string> Strings;  // property id -> bytes
+};
+
+// Reads the property set from the root storage; false when the stream is
+// missing or damaged (a property that does not fit its section is skipped,
+// never read past the stream).
+bool ReadSummaryInformation(const TCompoundFile& File, TSummaryInformation& Out);
+// The same from the bytes of the stream.
+bool ParseSummaryInformation(std::string_view Stream, TSummaryInformation& Out);
