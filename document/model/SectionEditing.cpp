@@ -333,7 +333,7 @@ void TDoc::ToggleHeaderFooterEditing(TField* Obj, std::int32_t Page, const TText
     if (TPage* page = pageAt(*this, Page)) {
       if (TLine* line = page->FindFirstLine(StoriesBody)) {
         PushFlag(mfNoScrollToCaret);
-        Caret = TTextPos{line->Par ? line->Par->Index : Caret.Par, line->FirstChar, LastLineHint, Page};
+        Caret = TTextPos{line->Par ? line->Par->Index : Caret.Par, line->FirstChar, Page, LastLineHint};
         PopFlag();
       }
     }
