@@ -99,11 +99,12 @@ void AppendContentRecord(TMemory& Memory, std::uint8_t Code, std::int32_t Value)
   Memory.Append(&r, ContentRecordSize);
 }
 
-void InsertContentRecord(TMemory& Memory, std::int32_t Pos, std::uint8_t Code, std::int32_t Value) {
+std::int32_t InsertContentRecord(TMemory& Memory, std::int32_t Pos, std::uint8_t Code, std::int32_t Value) {
   TContentRecord r;
   r.Code = Code;
   r.SetValue(Value);
   Memory.Insert(&r, Pos, ContentRecordSize);
+  return Pos + ContentRecordSize;
 }
 
 std::int32_t ContentRunEnd(const TMemory& Memory, std::int32_t Pos) {

@@ -99,7 +99,8 @@ inline bool IsCharCode(std::uint8_t Code) { return Code >= ccSpecialChar && Code
 std::uint8_t CharTextOfRecord(std::uint8_t Code, std::int32_t Value);
 
 void AppendContentRecord(TMemory& Memory, std::uint8_t Code, std::int32_t Value);
-void InsertContentRecord(TMemory& Memory, std::int32_t Pos, std::uint8_t Code, std::int32_t Value);
+// Returns the byte after the inserted record.
+std::int32_t InsertContentRecord(TMemory& Memory, std::int32_t Pos, std::uint8_t Code, std::int32_t Value);
 // Byte position of the end of the text run that starts at Pos (the next 0 byte or the end).
 std::int32_t ContentRunEnd(const TMemory& Memory, std::int32_t Pos);
 // Byte position of the item (text byte or record) before Pos, walking backwards.
