@@ -121,12 +121,11 @@ void TSortParsOperation::swapPars(std::int32_t a, std::int32_t b) {
   if (endsWithCell(pa) || endsWithCell(pb)) {
     // Cell ends stay where they are; the contents move.
     const std::int32_t la = pa->GetLength() - 1, lb = pb->GetLength() - 1;
-    const std::int32_t ra = pa->OffsetToStreamPos(la), rb = pb->OffsetToStreamPos(lb);
-    if (pa->Content.Data[ra] == 0 && pb->Content.Data[rb] == 0) {
-      std::uint8_t tmp[6];
-      std::memcpy(tmp, pa->Content.Data + ra + 1, 6);
-      std::memcpy(pa->Content.Data + ra + 1, pb->Content.Data + rb + 1, 6);
-      std::memcpy(pb->Content.Data + rb + 1, tmp, 6);
+    const TContentCursor ka = ContentAt(*pa, la), kb = ContentAt(*pb, lb);
+    if (ka.AtRecord() && kb.AtRecord()) {
+      const TContentRecord ra = ka.Record(), rb = kb.Record();
+      std::memcpy(pa->Content.Data + ka.Pos(), &rb, sizeof rb);
+      std::memcpy(pb->Content.Data + kb.Pos(), &ra, sizeof ra);
       std::swap(pa->CharText.Data[la], pb->CharText.Data[lb]);
     }
     touched(pa);
