@@ -8,7 +8,8 @@
 // Stream layout of a record: byte 0 = 0, byte 1 = code, byte 2 unused,
 // bytes 3-6 = value (little-endian int32), byte 7 = 1. A 0 byte therefore
 // always starts a record, and a 1 just before a position ends one, so the
-// stream can be walked both ways.
+// stream can be walked both ways. Code outside this file and Par.cpp reads
+// the stream through TContentCursor (ContentCursor.h).
 #include <cstdint>
 #include <cstring>
 #include <memory>
