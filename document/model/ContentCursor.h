@@ -66,15 +66,18 @@ class TContentCursor {
       const std::int32_t end = runEnd();
       offset_ += end - pos_;
       pos_ = end;
+      runEnd_ = -1;
     } else if (!AtEnd()) {
       if (IsCharCode(data_[pos_ + 1])) ++offset_;
       pos_ += ContentRecordSize;
+      runEnd_ = -1;
     }
   }
   // Back over the run or record that ends at Pos (for text: to the start of
   // its run); false, without moving, at the start of the stream.
   bool Prev() {
     if (pos_ <= 0) return false;
+    runEnd_ = -1;
     if (recordEndsAt(pos_)) {
       pos_ -= ContentRecordSize;
       if (IsCharCode(data_[pos_ + 1])) --offset_;
@@ -90,6 +93,7 @@ class TContentCursor {
   // included; stops right after the N-th (inside a run if it is there).
   // Returns the number passed, less than N only at the end.
   std::int32_t SkipChars(std::int32_t N) {
+    runEnd_ = -1;
     std::int32_t passed = 0;
     while (passed < N && !AtEnd()) {
       if (AtText()) {
@@ -118,6 +122,7 @@ class TContentCursor {
   bool NextRecordHere() {
     if (!AtRecord() || IsCharCode(data_[pos_ + 1])) return false;
     pos_ += ContentRecordSize;
+    runEnd_ = -1;
     return AtRecord();
   }
 
@@ -125,15 +130,20 @@ class TContentCursor {
   bool recordEndsAt(std::int32_t P) const {
     return P >= ContentRecordSize && data_[P - 1] == 1 && data_[P - ContentRecordSize] == 0;
   }
+  // The end of the run at Pos, found once per run.
   std::int32_t runEnd() const {
-    const void* zero = std::memchr(data_ + pos_, 0, static_cast<std::size_t>(size_ - pos_));
-    return zero ? static_cast<std::int32_t>(static_cast<const std::uint8_t*>(zero) - data_) : size_;
+    if (runEnd_ < 0) {
+      const void* zero = std::memchr(data_ + pos_, 0, static_cast<std::size_t>(size_ - pos_));
+      runEnd_ = zero ? static_cast<std::int32_t>(static_cast<const std::uint8_t*>(zero) - data_) : size_;
+    }
+    return runEnd_;
   }
 
   const std::uint8_t* data_;
   std::int32_t size_;
   std::int32_t pos_;
   std::int32_t offset_;
+  mutable std::int32_t runEnd_ = -1;  // -1: not yet known
 };
 
 // The item that holds character Offset of a paragraph: inside a run, or the
