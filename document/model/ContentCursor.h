@@ -62,16 +62,17 @@ class TContentCursor {
   // ---- Moves ----
   // Over the run (from Pos to its end) or the record; nothing at the end.
   void Next() {
-    if (AtText()) {
+    if (pos_ >= size_) return;
+    if (data_[pos_] != 0) {
       const std::int32_t end = runEnd();
       offset_ += end - pos_;
       pos_ = end;
-      runEnd_ = -1;
-    } else if (!AtEnd()) {
-      if (IsCharCode(data_[pos_ + 1])) ++offset_;
+    } else {
+      if (pos_ + ContentRecordSize > size_) return;  // a cut-off record stays the end
+      offset_ += IsCharCode(data_[pos_ + 1]) ? 1 : 0;
       pos_ += ContentRecordSize;
-      runEnd_ = -1;
     }
+    runEnd_ = -1;
   }
   // Back over the run or record that ends at Pos (for text: to the start of
   // its run); false, without moving, at the start of the stream.
@@ -93,18 +94,22 @@ class TContentCursor {
   // included; stops right after the N-th (inside a run if it is there).
   // Returns the number passed, less than N only at the end.
   std::int32_t SkipChars(std::int32_t N) {
-    runEnd_ = -1;
     std::int32_t passed = 0;
     while (passed < N && !AtEnd()) {
       if (AtText()) {
-        // Only as far as the characters still wanted: the run may go on far beyond.
-        const std::int32_t window = std::min(N - passed, size_ - pos_);
-        const void* zero = std::memchr(data_ + pos_, 0, static_cast<std::size_t>(window));
-        const std::int32_t step =
-            zero ? static_cast<std::int32_t>(static_cast<const std::uint8_t*>(zero) - (data_ + pos_)) : window;
+        std::int32_t step;
+        if (runEnd_ >= 0) {
+          step = std::min(N - passed, runEnd_ - pos_);
+        } else {
+          // Only as far as the characters still wanted: the run may go on far beyond.
+          const std::int32_t window = std::min(N - passed, size_ - pos_);
+          const void* zero = std::memchr(data_ + pos_, 0, static_cast<std::size_t>(window));
+          step = zero ? static_cast<std::int32_t>(static_cast<const std::uint8_t*>(zero) - (data_ + pos_)) : window;
+        }
         pos_ += step;
         offset_ += step;
         passed += step;
+        if (pos_ == runEnd_) runEnd_ = -1;  // inside the run the known end still holds
       } else {
         if (IsCharCode(data_[pos_ + 1])) {
           ++passed;
