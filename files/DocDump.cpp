@@ -4,6 +4,7 @@
 #include <sstream>
 
 #include "document/model/AutoList.h"
+#include "document/model/ContentCursor.h"
 #include "document/model/Doc.h"
 #include "document/model/DocObjects.h"
 #include "document/model/Field.h"
@@ -60,18 +61,11 @@ std::string DumpDocument(TDoc& doc) {
     // marks before the formatting of the same place.
     par->NormalizeContent();
     const TMemory& m = par->Content;
-    for (std::int32_t pos = 0; pos < m.Size;) {
-      if (m.Data[pos] != 0) {
-        const std::int32_t end = ContentRunEnd(m, pos);
-        const std::string run(reinterpret_cast<const char*>(m.Data) + pos, static_cast<std::size_t>(end - pos));
-        out << quoted(WideToUtf8(AnsiToWide(run, 1252)));
-        pos = end;
-        continue;
-      }
-      if (pos + ContentRecordSize > m.Size) break;
-      const TContentRecord r = ReadContentRecord(reinterpret_cast<const std::uint8_t*>(m.Data), pos);
-      out << "{" << static_cast<int>(r.Code) << ":" << r.GetValue() << "}";
-      pos += ContentRecordSize;
+    for (TContentCursor k(m); !k.AtEnd(); k.Next()) {
+      if (k.AtText())
+        out << quoted(WideToUtf8(AnsiToWide(std::string(k.Text()), 1252)));
+      else
+        out << "{" << static_cast<int>(k.Code()) << ":" << k.Value() << "}";
     }
     out << "\n";
   }

@@ -6,6 +6,7 @@
 #include "core/containers/List.h"
 #include "core/text/Languages.h"
 #include "document/model/AutoList.h"
+#include "document/model/ContentCursor.h"
 #include "document/model/Doc.h"
 #include "document/model/Field.h"
 #include "document/model/Formats.h"
@@ -244,12 +245,9 @@ bool StartsWithFieldStart(const TLoadContext& Context, const TField* Field) {
   const TDoc& doc = *Context.Doc;
   const std::int32_t id = doc.Refs.IdOf(Field);
   if (id == 0) return false;
-  const auto* data = reinterpret_cast<const std::uint8_t*>(par->Content.Data);
-  for (std::int32_t pos = 0; pos + ContentRecordSize <= par->Content.Size && data[pos] == 0;
-       pos += ContentRecordSize) {
-    const TContentRecord r = ReadContentRecord(data, pos);
-    if (r.Code == ccFieldStart && r.GetValue() == id) return true;
-    if (r.Code > ccLastFormat && r.Code != ccFieldStart && r.Code != ccFieldEnd) return false;
+  for (TContentCursor k(par->Content); k.AtRecord(); k.Next()) {
+    if (k.Code() == ccFieldStart && k.Value() == id) return true;
+    if (!k.IsFormatRecord() && !k.IsFieldMark()) return false;
   }
   return false;
 }

@@ -15,6 +15,7 @@
 #include "core/ui/MessageBox.h"
 #include "core/utils/Utils.h"
 #include "document/layout/Layout.h"
+#include "document/model/ContentCursor.h"
 #include "document/model/Doc.h"
 #include "document/model/DocServices.h"
 #include "document/model/Par.h"
@@ -193,8 +194,9 @@ int lastChar(const TPar* par) {
 
 // Removes the item (text byte or record) that ends a paragraph's stream.
 void dropLastItem(TPar* par) {
-  const std::int32_t pos = ContentPrevItem(par->Content, par->Content.Size);
-  par->Content.SetSize(pos);
+  TContentCursor last(par->Content, par->Content.Size);
+  if (last.Prev() && last.AtText()) last.SkipChars(static_cast<std::int32_t>(last.Text().size()) - 1);
+  par->Content.SetSize(last.Pos());
   par->RebuildCharText();
 }
 

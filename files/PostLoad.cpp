@@ -21,8 +21,10 @@
 #include "core/utils/Locale.h"
 #include "core/utils/Utils.h"
 #include "document/model/AutoList.h"
+#include "document/model/ContentCursor.h"
 #include "document/model/Doc.h"
 #include "document/model/DocObjects.h"
+#include "document/model/RecordScan.h"
 #include "document/model/Field.h"
 #include "document/model/Par.h"
 #include "document/model/Styles.h"
@@ -45,18 +47,17 @@ const std::uint8_t* bytes(const TPar* par) { return reinterpret_cast<const std::
 template <typename Fn>
 std::int32_t walkRecords(const TPar* par, Fn fn, std::int32_t from = 0, std::int32_t limit = -1) {
   const TMemory& m = par->Content;
-  const std::uint8_t* d = bytes(par);
   const std::int32_t end = limit < 0 ? m.Size : std::min(limit, m.Size);
-  for (std::int32_t pos = from; pos < end;) {
-    if (d[pos] != 0) {
-      pos = ContentRunEnd(m, pos);
-      continue;
-    }
-    if (pos + ContentRecordSize > m.Size) break;
-    if (!fn(pos, ReadContentRecord(d, pos))) return pos;
-    pos += ContentRecordSize;
-  }
+  for (TContentCursor k(m, from); !k.AtEnd() && k.Pos() < end; k.Next())
+    if (!k.AtText() && !fn(k.Pos(), k.Record())) return k.Pos();
   return -1;
+}
+
+// The stream position after the item (a record) at Pos.
+std::int32_t afterItem(const TPar* par, std::int32_t pos) {
+  TContentCursor k(par->Content, pos);
+  k.Next();
+  return k.Pos();
 }
 
 // The stream position of the first record of Code and Value at or after From; -1 when none.
@@ -69,13 +70,12 @@ std::int32_t findRecord(const TPar* par, std::uint8_t code, std::int32_t value, 
 // mark, section break, cell or row end) stands; the stream's end when it has none.
 std::int32_t beforeClosingChar(const TPar* par) {
   const TMemory& m = par->Content;
-  if (m.Size < ContentRecordSize) return m.Size;
-  const std::int32_t last = ContentPrevItem(m, m.Size);
-  if (last < 0 || bytes(par)[last] != 0) return m.Size;
-  const TContentRecord r = ReadContentRecord(bytes(par), last);
-  const bool closes = (r.Code == ccSpecialChar && r.GetValue() == scParagraphMark) || r.Code == ccSectionBreak ||
-                      r.Code == ccCellEnd || r.Code == ccRowEnd;
-  return closes ? last : m.Size;
+  TContentCursor last(m, m.Size);
+  if (!last.Prev() || !last.AtRecord()) return m.Size;
+  const std::uint8_t code = last.Code();
+  const bool closes = (code == ccSpecialChar && last.Value() == scParagraphMark) || code == ccSectionBreak ||
+                      code == ccCellEnd || code == ccRowEnd;
+  return closes ? last.Pos() : m.Size;
 }
 
 TField* fieldOf(const TDoc& doc, std::int32_t id) { return doc.Refs.GetAs<TField>(id); }
@@ -103,7 +103,7 @@ void removeMark(TDoc& doc, std::uint8_t code, std::int32_t id, std::int32_t hint
   const TMarkAt at = findMark(doc, code, id, hint);
   if (at.Par < 0) return;
   TPar* par = doc.GetPar(at.Par);
-  par->Content.Delete(at.Pos, ContentRecordSize);
+  RemoveContentRecord(par->Content, at.Pos);
   par->RebuildCharText();
 }
 
@@ -181,29 +181,11 @@ void UpdateLoadedFieldRanges(TDoc& Doc) {
   // Without fields there is nothing to place (and a long document's content
   // need not be walked).
   if (Doc.Fields->Count == 0) return;
-  for (std::int32_t p = 0; p < Doc.GetParCount(); ++p) {
-    const TPar* par = Doc.GetPar(p);
-    const TMemory& m = par->Content;
-    const std::uint8_t* d = bytes(par);
-    std::int32_t offset = 0;
-    for (std::int32_t pos = 0; pos < m.Size;) {
-      if (d[pos] != 0) {
-        const std::int32_t end = ContentRunEnd(m, pos);
-        offset += end - pos;
-        pos = end;
-        continue;
-      }
-      if (pos + ContentRecordSize > m.Size) break;
-      const TContentRecord r = ReadContentRecord(d, pos);
-      if (r.Code == ccFieldStart || r.Code == ccFieldEnd) {
-        if (TField* f = fieldOf(Doc, r.GetValue()))
-          MakeTextPos(p, offset, r.Code == ccFieldStart ? f->Range.StartPos : f->Range.EndPos);
-      } else if (IsCharCode(r.Code)) {
-        ++offset;
-      }
-      pos += ContentRecordSize;
-    }
-  }
+  ForEachRecord(Doc, WholeDocument(Doc), [&](std::int32_t p, const TContentCursor& k) {
+    if (!k.IsFieldMark()) return;
+    if (TField* f = fieldOf(Doc, k.Value()))
+      MakeTextPos(p, k.Offset(), k.Code() == ccFieldStart ? f->Range.StartPos : f->Range.EndPos);
+  });
   SortFieldsByStart(Doc);
 }
 
@@ -222,23 +204,14 @@ void ResolvePictureBullets(TLoadContext& Context) {
   }
   // The pictures between the marks, in the first paragraph of the range.
   TPar* par = doc.GetPar(start.Par);
-  const std::int32_t endMark = findRecord(par, ccFieldEnd, id, start.Pos + ContentRecordSize);
+  const std::int32_t afterStart = afterItem(par, start.Pos);
+  const std::int32_t endMark = findRecord(par, ccFieldEnd, id, afterStart);
   const std::int32_t limit = endMark >= 0 ? endMark : beforeClosingChar(par);
   std::vector<std::int32_t> pictures;
   bool empty = true;
-  {
-    const std::uint8_t* d = bytes(par);
-    for (std::int32_t pos = start.Pos + ContentRecordSize; pos < limit;) {
-      if (d[pos] != 0) {
-        empty = false;
-        pos = ContentRunEnd(par->Content, pos);
-        continue;
-      }
-      const TContentRecord r = ReadContentRecord(d, pos);
-      if (IsCharCode(r.Code)) empty = false;
-      if (r.Code == ccPicture) pictures.push_back(r.GetValue());
-      pos += ContentRecordSize;
-    }
+  for (TContentCursor k(par->Content, afterStart); !k.AtEnd() && k.Pos() < limit; k.Next()) {
+    if (k.AtText() || k.IsCharRecord()) empty = false;
+    if (k.AtRecord() && k.Code() == ccPicture) pictures.push_back(k.Value());
   }
   const auto count = static_cast<std::int32_t>(pictures.size());
   for (std::int32_t i = 0; i < doc.Lists->Count; ++i) {
@@ -258,16 +231,8 @@ void ResolvePictureBullets(TLoadContext& Context) {
     const std::uint8_t* d = bytes(par);
     TMemory kept;
     kept.Append(par->Content.Data, start.Pos);
-    for (std::int32_t pos = start.Pos; pos < limit;) {
-      if (d[pos] != 0) {
-        pos = ContentRunEnd(par->Content, pos);
-        pos = std::min(pos, limit);
-        continue;
-      }
-      const TContentRecord r = ReadContentRecord(d, pos);
-      if (!IsCharCode(r.Code)) kept.Append(d + pos, ContentRecordSize);
-      pos += ContentRecordSize;
-    }
+    for (TContentCursor k(par->Content, start.Pos); !k.AtEnd() && k.Pos() < limit; k.Next())
+      if (k.AtRecord() && !k.IsCharRecord()) kept.Append(d + k.Pos(), k.ItemEnd() - k.Pos());
     kept.Append(d + limit, par->Content.Size - limit);
     par->Content.Assign(kept);
     par->RebuildCharText();
@@ -360,12 +325,9 @@ void NormalizeStyles(TLoadContext& Context) {
     }
     if (par->GetLength() > 0 && static_cast<std::uint8_t>(par->CharText.Data[0]) == ctRowEnd) {
       par->ParFormat = rowEnd;
-      const std::uint8_t* d = bytes(par);
-      std::int32_t pos = 0;
-      while (pos + ContentRecordSize <= par->Content.Size && d[pos] == 0 &&
-             ReadContentRecord(d, pos).Code <= ccLastFormat)
-        pos += ContentRecordSize;
-      if (pos > 0) par->Content.Delete(0, pos);
+      TContentCursor k(par->Content);
+      while (k.AtRecord() && k.IsFormatRecord()) k.Next();
+      if (k.Pos() > 0) par->Content.Delete(0, k.Pos());
     }
   }
 }
@@ -690,21 +652,15 @@ void ResolveLinkedPictures(TLoadContext& Context) {
     TPar* par = doc.GetPar(start.Par);
     std::int32_t picturePos = -1;
     TDocObject* existing = nullptr;
-    {
-      const std::uint8_t* d = bytes(par);
-      std::int32_t pos = start.Pos + ContentRecordSize;
-      while (pos + ContentRecordSize <= par->Content.Size && d[pos] == 0) {
-        const TContentRecord r = ReadContentRecord(d, pos);
-        if (IsCharCode(r.Code)) {
-          if (r.Code == ccPicture) {
-            picturePos = pos;
-            existing = doc.Refs.GetAs<TDocObject>(r.GetValue());
-          }
-          break;
+    for (TContentCursor k(par->Content, afterItem(par, start.Pos)); k.AtRecord(); k.Next()) {
+      if (k.IsCharRecord()) {
+        if (k.Code() == ccPicture) {
+          picturePos = k.Pos();
+          existing = doc.Refs.GetAs<TDocObject>(k.Value());
         }
-        if (r.Code == ccFieldEnd && r.GetValue() == id) break;
-        pos += ContentRecordSize;
+        break;
       }
+      if (k.Code() == ccFieldEnd && k.Value() == id) break;
     }
     if (existing && !IsPictureBlank(*existing)) {
       UnlinkPictureField(doc, field);
@@ -739,7 +695,7 @@ void ResolveLinkedPictures(TLoadContext& Context) {
       std::memcpy(par->Content.Data + picturePos, &r, sizeof r);
       if (existing) DeleteObject(doc, existing);
     } else {
-      InsertContentRecord(par->Content, start.Pos + ContentRecordSize, ccPicture, pictureId);
+      InsertContentRecord(par->Content, afterItem(par, start.Pos), ccPicture, pictureId);
     }
     par->RebuildCharText();
     UnlinkPictureField(doc, field);
@@ -791,7 +747,7 @@ void wrapNoteMarks(TDoc& doc, std::int32_t story, std::int32_t style) {
     });
     if (!marks.empty()) {
       for (auto it = marks.rbegin(); it != marks.rend(); ++it) {
-        InsertContentRecord(par->Content, *it + ContentRecordSize, cfCharStyle, -1);
+        InsertContentRecord(par->Content, afterItem(par, *it), cfCharStyle, -1);
         InsertContentRecord(par->Content, *it, cfCharStyle, style);
       }
     } else if (hasNoteStart(doc, par)) {
@@ -833,30 +789,23 @@ void ApplyNoteReferenceStyles(TLoadContext& Context) {
   for (std::int32_t p = 0; p < doc.GetParCount(); ++p) {
     TPar* par = doc.GetPar(p);
     for (std::int32_t pos = 0; pos < par->Content.Size;) {
-      const std::uint8_t* d = bytes(par);
-      if (d[pos] != 0) {
-        pos = ContentRunEnd(par->Content, pos);
-        continue;
-      }
-      const TContentRecord r = ReadContentRecord(d, pos);
-      const std::int32_t value = r.GetValue();
-      if (r.Code != cfCharStyle || value == -1 || (value != foot && value != end)) {
-        pos += ContentRecordSize;
+      const TContentCursor k(par->Content, pos);
+      if (k.AtEnd()) break;
+      const std::int32_t value = k.AtText() ? 0 : k.Value();
+      if (k.AtText() || k.Code() != cfCharStyle || value == -1 || (value != foot && value != end)) {
+        pos = k.ItemEnd();
         continue;
       }
       // The records just before the style record.
       TField* field = nullptr;
       std::int32_t fieldStart = -1;
-      for (std::int32_t q = pos; q > 0;) {
-        q = ContentPrevItem(par->Content, q);
-        if (q < 0 || d[q] != 0) break;
-        const TContentRecord b = ReadContentRecord(d, q);
-        if (IsCharCode(b.Code)) break;
-        if (b.Code == ccFieldStart) {
-          TField* f = fieldOf(doc, b.GetValue());
+      for (TContentCursor b = k; b.Prev() && b.AtRecord();) {
+        if (b.IsCharRecord()) break;
+        if (b.Code() == ccFieldStart) {
+          TField* f = fieldOf(doc, b.Value());
           if (f && f->Kind == FieldKindNoteReference) {
             field = f;
-            fieldStart = q;
+            fieldStart = b.Pos();
             break;
           }
         }
@@ -867,17 +816,17 @@ void ApplyNoteReferenceStyles(TLoadContext& Context) {
         const TMarkAt endMark = findMark(doc, ccFieldEnd, id, p);
         if (endMark.Par >= 0) {
           TPar* host = doc.GetPar(endMark.Par);
-          host->Content.Delete(endMark.Pos, ContentRecordSize);
+          const std::int32_t size = host->Content.Size;
+          RemoveContentRecord(host->Content, endMark.Pos);
           host->RebuildCharText();
-          if (host == par && endMark.Pos < pos) pos -= ContentRecordSize;
+          if (host == par && endMark.Pos < pos) pos -= size - host->Content.Size;
         }
       } else {
         field = new TField(FieldKindNoteMark);
         doc.Fields->Add(field);
         id = doc.Refs.Add(field);
-        InsertContentRecord(par->Content, pos, ccFieldStart, id);
         fieldStart = pos;
-        pos += ContentRecordSize;
+        pos = InsertContentRecord(par->Content, pos, ccFieldStart, id);
         added = true;
       }
       // The run ends at the next style record of another value or the next field mark.
@@ -888,9 +837,10 @@ void ApplyNoteReferenceStyles(TLoadContext& Context) {
             return !((n.Code == cfCharStyle && n.GetValue() != value) || n.Code == ccFieldStart ||
                      n.Code == ccFieldEnd);
           },
-          pos + ContentRecordSize, closing);
+          afterItem(par, pos), closing);
       if (runEnd < 0) runEnd = closing;
-      InsertContentRecord(par->Content, runEnd, ccFieldEnd, id);
+      // Moving the start mark below leaves the end mark where it is.
+      const std::int32_t afterRun = InsertContentRecord(par->Content, runEnd, ccFieldEnd, id);
       // A reference that is not numbered automatically starts with its superscript run.
       if (field->Kind == FieldKindNoteReference && !(field->NoteFlags & nfAutoNumbered) && fieldStart >= 0) {
         std::int32_t superStart = -1;
@@ -902,12 +852,12 @@ void ApplyNoteReferenceStyles(TLoadContext& Context) {
             },
             0, fieldStart);
         if (superStart >= 0 && superStart < fieldStart) {
-          par->Content.Delete(fieldStart, ContentRecordSize);
+          RemoveContentRecord(par->Content, fieldStart);
           InsertContentRecord(par->Content, superStart, ccFieldStart, id);
         }
       }
       par->RebuildCharText();
-      pos = runEnd + ContentRecordSize;
+      pos = afterRun;
     }
   }
   if (added) doc.SetFlag(mfFieldIndexStale, true);
@@ -1053,16 +1003,11 @@ void IsolateRowEnd(TDoc& Doc, std::int32_t Par) {
   });
   if (rowEndAt < 0) return;
   bool containerEnds = false;
-  {
-    const std::uint8_t* d = bytes(par);
-    for (std::int32_t pos = rowEndAt + ContentRecordSize; pos + ContentRecordSize <= par->Content.Size;
-         pos += ContentRecordSize) {
-      if (d[pos] != 0) break;
-      const TContentRecord r = ReadContentRecord(d, pos);
-      if (r.Code != ccFieldEnd) continue;
-      const TField* f = fieldOf(Doc, r.GetValue());
-      if (f && (f->Kind == FieldKindNoteText || f->Kind == FieldKindHeaderFooter)) containerEnds = true;
-    }
+  const std::int32_t tail = afterItem(par, rowEndAt);
+  for (TContentCursor k(par->Content, tail); k.AtRecord(); k.Next()) {
+    if (k.Code() != ccFieldEnd) continue;
+    const TField* f = fieldOf(Doc, k.Value());
+    if (f && (f->Kind == FieldKindNoteText || f->Kind == FieldKindHeaderFooter)) containerEnds = true;
   }
   bool changed = false;
   if (Par == Doc.GetStoryLastPar(story) || containerEnds) {
@@ -1075,7 +1020,6 @@ void IsolateRowEnd(TDoc& Doc, std::int32_t Par) {
     for (int i = CharFormatFieldCount - 1; i >= 0; --i)
       AppendContentRecord(added->Content, static_cast<std::uint8_t>(i), f.Field(i));
     AppendContentRecord(added->Content, ccSpecialChar, scParagraphMark);
-    const std::int32_t tail = rowEndAt + ContentRecordSize;
     if (tail < par->Content.Size) {
       added->Content.Append(par->Content.Data + tail, par->Content.Size - tail);
       par->Content.SetSize(tail);

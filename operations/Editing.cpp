@@ -32,30 +32,17 @@ void formatAtInsertion(const TDoc& doc, const TTextPos& pos, TCharFormat& format
 void closeContentFormat(TMemory& content, const TCharFormat& inForce) {
   std::int32_t finalStart = 0;
   bool spans = false;
-  for (std::int32_t i = 0; i < content.Size;) {
-    const std::uint8_t b = content.Data[i];
-    if (b == 0) {
-      i += ContentRecordSize;
-    } else if (b == PieceEnd) {
-      spans = true;
-      ++i;
-      if (i < content.Size && content.Data[i] == PieceFormat) i += 1 + static_cast<std::int32_t>(sizeof(TParFormat));
-      finalStart = i;
-    } else {
-      ++i;
-    }
+  for (TPieceCursor k(content); !k.AtEnd();) {
+    const bool pieceEnd = k.AtPieceEnd();
+    k.Next();
+    if (!pieceEnd) continue;
+    spans = true;
+    if (k.AtParFormat()) k.Next();
+    finalStart = k.Pos();
   }
   TCharFormat f = spans ? DefaultCharFormat : inForce;
-  for (std::int32_t i = finalStart; i < content.Size;) {
-    if (content.Data[i] != 0) {
-      ++i;
-      continue;
-    }
-    if (i + ContentRecordSize > content.Size) break;
-    const TContentRecord r = ReadContentRecord(content.Data, i);
-    if (r.Code <= ccLastFormat) f.Field(r.Code) = r.GetValue();
-    i += ContentRecordSize;
-  }
+  for (TContentCursor k(content, finalStart); !k.AtEnd(); k.Next())
+    if (!k.AtText()) ApplyFormatRecord(f, k.Code(), k.Value());
   for (int k = 0; k < CharFormatFieldCount; ++k)
     if (f.Field(k) != inForce.Field(k)) AppendContentRecord(content, static_cast<std::uint8_t>(k), inForce.Field(k));
 }
@@ -173,13 +160,9 @@ TTextPos InsertPlainText(TDoc& Doc, const TMemory& Text, const TTextPos& Pos, st
     if (c == '\r' || c == '\n') {
       if (i + 1 < count && at(i + 1) == (c == '\r' ? '\n' : '\r')) ++i;
       AppendContentRecord(content, ccSpecialChar, scParagraphMark);
-      content.AppendByte(PieceEnd);
-      if (first) {
-        // The first piece always carries the format of its paragraph.
-        content.AppendByte(PieceFormat);
-        content.Append(&format, sizeof(TParFormat));
-        first = false;
-      }
+      // The first piece always carries the format of its paragraph.
+      AppendPieceEnd(content, first ? &format : nullptr);
+      first = false;
       for (int f = 0; f < CharFormatFieldCount; ++f)
         if (running.Field(f) != DefaultCharFormat.Field(f))
           AppendContentRecord(content, static_cast<std::uint8_t>(f), running.Field(f));
@@ -221,16 +204,12 @@ void CopyRangeContent(TDoc& Doc, const TFragment& Range, TMemory& Content) {
     const std::int32_t from = par == Range.StartPos.Par ? p->OffsetToStreamPos(Range.StartPos.Offset) : 0;
     const std::int32_t to = par == Range.EndPos.Par ? (Range.EndPos.Offset == 0 ? 0 : p->OffsetToStreamPos(Range.EndPos.Offset))
                                                    : s.Size;
-    for (std::int32_t i = from; i < to;) {
-      if (s.Data[i] != 0) {
-        const std::int32_t end = std::min(ContentRunEnd(s, i), to);
-        Content.Append(s.Data + i, end - i);
-        i = end;
+    for (TContentCursor k(s, from); !k.AtEnd() && k.Pos() < to; k.Next()) {
+      if (k.AtText()) {
+        Content.AppendString(k.Text().substr(0, static_cast<std::size_t>(to - k.Pos())));
         continue;
       }
-      if (i + ContentRecordSize > s.Size) break;
-      const TContentRecord r = ReadContentRecord(s.Data, i);
-      i += ContentRecordSize;
+      const TContentRecord r = k.Record();
       switch (r.Code) {
         case ccFieldStart:
         case ccFieldEnd:
@@ -242,11 +221,7 @@ void CopyRangeContent(TDoc& Doc, const TFragment& Range, TMemory& Content) {
         default: AppendContentRecord(Content, r.Code, r.GetValue()); break;
       }
     }
-    if (par < Range.EndPos.Par) {
-      Content.AppendByte(PieceEnd);
-      Content.AppendByte(PieceFormat);
-      Content.Append(&p->ParFormat, sizeof(TParFormat));
-    }
+    if (par < Range.EndPos.Par) AppendPieceEnd(Content, &p->ParFormat);
   }
 }
 

@@ -5,6 +5,7 @@
 #include "document/history/Dispatcher.h"
 #include "document/layout/Layout.h"
 #include "document/model/AutoList.h"
+#include "document/model/ContentCursor.h"
 #include "document/model/DocServices.h"
 #include "document/model/Styles.h"
 #include "document/model/Tabs.h"
@@ -26,8 +27,9 @@ std::int32_t readInt(const TMemory& m, std::int32_t at) {
 void writeInt(TMemory& m, std::int32_t at, std::int32_t v) { std::memcpy(m.Data + at, &v, 4); }
 
 std::int32_t afterChar(const TPar* p, std::int32_t k) {
-  const std::int32_t at = p->OffsetToStreamPos(k);
-  return at + (p->Content.Data[at] == 0 ? ContentRecordSize : 1);
+  TContentCursor at = ContentAt(*p, k);
+  at.SkipChars(1);
+  return at.Pos();
 }
 
 }  // namespace
@@ -138,30 +140,24 @@ void TFormatFontOperation::applyPiece(std::int32_t Par, std::int32_t From, std::
   TMemory& s = p->Content;
   TCharFormat inForce = DefaultCharFormat;
   std::int32_t group = -1, entryCount = -1, entryOffset = -1;
-  std::int32_t index = 0, pos = 0;
-  while (pos < s.Size) {
-    if (s.Data[pos] != 0) {
-      if (index == To) break;
-      ++index;
-      ++pos;
+  TContentCursor k(s);
+  while (!k.AtEnd()) {
+    if (k.AtText() || k.IsCharRecord()) {
+      const auto n = k.AtText() ? static_cast<std::int32_t>(k.Text().size()) : 1;
+      if (To - k.Offset() < n) break;
+      k.Next();
       continue;
     }
-    if (pos + ContentRecordSize > s.Size) break;
-    TContentRecord r = ReadContentRecord(s.Data, pos);
-    if (IsCharCode(r.Code)) {
-      if (index == To) break;
-      ++index;
-      pos += ContentRecordSize;
+    if (!k.IsFormatRecord()) {  // field marks are stepped over
+      k.Next();
       continue;
     }
-    if (r.Code > ccLastFormat) {  // field marks are stepped over
-      pos += ContentRecordSize;
-      continue;
-    }
+    TContentRecord r = k.Record();
     const std::int32_t value = r.GetValue();
-    inForce.Field(r.Code) = value;
+    const std::int32_t index = k.Offset();
+    ApplyFormatRecord(inForce, r.Code, value);
     if (Format.Field(r.Code) == FormatUnset || index < From || index >= To) {
-      pos += ContentRecordSize;
+      k.Next();
       continue;
     }
     if (group < 0) {
@@ -182,11 +178,12 @@ void TFormatFontOperation::applyPiece(std::int32_t Par, std::int32_t From, std::
       // A font change stays, in the new face.
       if (!SameFontFace(value, Format.Font)) {
         r.SetValue(Format.Font);
-        std::memcpy(s.Data + pos, &r, sizeof r);
+        std::memcpy(s.Data + k.Pos(), &r, sizeof r);
       }
-      pos += ContentRecordSize;
+      k.Next();
     } else {
-      s.Delete(pos, ContentRecordSize);
+      RemoveContentRecord(s, k.Pos());
+      k = TContentCursor(s, k.Pos(), k.Offset());
     }
   }
   EndFormat = inForce;
@@ -194,15 +191,13 @@ void TFormatFontOperation::applyPiece(std::int32_t Par, std::int32_t From, std::
   std::int32_t at = p->OffsetToStreamPos(From);
   for (int f = 0; f < CharFormatFieldCount; ++f) {
     if (Format.Field(f) == FormatUnset) continue;
-    InsertContentRecord(s, at, static_cast<std::uint8_t>(f), Format.Field(f));
-    at += ContentRecordSize;
+    at = InsertContentRecord(s, at, static_cast<std::uint8_t>(f), Format.Field(f));
   }
   if (To < p->GetLength()) {
     at = afterChar(p, To - 1);
     for (int f = 0; f < CharFormatFieldCount; ++f) {
       if (Format.Field(f) == FormatUnset) continue;
-      InsertContentRecord(s, at, static_cast<std::uint8_t>(f), EndFormat.Field(f));
-      at += ContentRecordSize;
+      at = InsertContentRecord(s, at, static_cast<std::uint8_t>(f), EndFormat.Field(f));
     }
   }
 }
@@ -221,14 +216,13 @@ void TFormatFontOperation::Undo() {
   forEachPiece([this](std::int32_t par, std::int32_t from, std::int32_t) {
     TPar* p = Doc->GetPar(par);
     TMemory& s = p->Content;
-    std::int32_t pos = from > 0 ? afterChar(p, from - 1) : 0;
-    while (pos + ContentRecordSize <= s.Size && s.Data[pos] == 0) {
-      const std::uint8_t code = s.Data[pos + 1];
-      if (IsCharCode(code)) break;
-      if (code <= ccLastFormat && Format.Field(code) != FormatUnset) {
-        s.Delete(pos, ContentRecordSize);
+    TContentCursor k(s, from > 0 ? afterChar(p, from - 1) : 0);
+    while (k.AtRecord() && !k.IsCharRecord()) {
+      if (k.IsFormatRecord() && Format.Field(k.Code()) != FormatUnset) {
+        RemoveContentRecord(s, k.Pos());
+        k = TContentCursor(s, k.Pos());
       } else {
-        pos += ContentRecordSize;
+        k.Next();
       }
     }
   });
@@ -247,8 +241,7 @@ void TFormatFontOperation::Undo() {
       for (std::int32_t k = 0; k < count; ++k, at += 5) {
         std::int32_t value;
         std::memcpy(&value, Saved.Data + at + 1, 4);
-        InsertContentRecord(p->Content, pos, Saved.Data[at], value);
-        pos += ContentRecordSize;
+        pos = InsertContentRecord(p->Content, pos, Saved.Data[at], value);
       }
     }
     at = end;
@@ -259,8 +252,7 @@ void TFormatFontOperation::Undo() {
       std::int32_t pos = afterChar(p, EndOffset - 1);
       for (int f = 0; f < CharFormatFieldCount; ++f) {
         if (Format.Field(f) == FormatUnset) continue;
-        InsertContentRecord(p->Content, pos, static_cast<std::uint8_t>(f), EndFormat.Field(f));
-        pos += ContentRecordSize;
+        pos = InsertContentRecord(p->Content, pos, static_cast<std::uint8_t>(f), EndFormat.Field(f));
       }
     }
   }

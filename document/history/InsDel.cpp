@@ -1,5 +1,6 @@
 #include "document/history/InsDel.h"
 
+#include <cstdint>
 #include <cstring>
 
 #include "document/layout/Layout.h"
@@ -10,8 +11,18 @@
 namespace {
 
 bool isFieldMarkAt(const TMemory& s, std::int32_t q) {
-  return q >= 0 && q + ContentRecordSize <= s.Size && s.Data[q] == 0 &&
-         (s.Data[q + 1] == ccFieldStart || s.Data[q + 1] == ccFieldEnd);
+  const TContentCursor k(s, q);
+  return q >= 0 && k.AtRecord() && k.IsFieldMark();
+}
+
+// The position after the field marks at q (at most Limit of them); Count gets their number added.
+std::int32_t afterFieldMarks(const TMemory& s, std::int32_t q, std::int32_t* Count = nullptr,
+                             std::int32_t Limit = INT32_MAX) {
+  TContentCursor k(s, q);
+  std::int32_t n = 0;
+  for (; n < Limit && k.AtRecord() && k.IsFieldMark(); k.Next()) ++n;
+  if (Count) *Count += n;
+  return k.Pos();
 }
 
 // Stream position of the character at offset k.
@@ -19,8 +30,9 @@ std::int32_t streamPos(const TPar* p, std::int32_t k) { return p->OffsetToStream
 
 // Stream position right after the character at offset k.
 std::int32_t afterPos(const TPar* p, std::int32_t k) {
-  const std::int32_t at = p->OffsetToStreamPos(k);
-  return at + (p->Content.Data[at] == 0 ? ContentRecordSize : 1);
+  TContentCursor at = ContentAt(*p, k);
+  at.SkipChars(1);
+  return at.Pos();
 }
 
 // Marks a paragraph whose stream changed: it is normalised and its UTF-16
@@ -47,72 +59,53 @@ void appendEdgeRecords(TMemory& m, const TCharFormat& value, const TCharFormat& 
 void insertEdgeRecords(TMemory& m, std::int32_t at, const TCharFormat& value, const TCharFormat& other) {
   for (int f = 0; f < CharFormatFieldCount; ++f) {
     if (value.Field(f) == other.Field(f)) continue;
-    InsertContentRecord(m, at, static_cast<std::uint8_t>(f), value.Field(f));
-    at += ContentRecordSize;
+    at = InsertContentRecord(m, at, static_cast<std::uint8_t>(f), value.Field(f));
   }
 }
 
 // Drops up to n field marks at position at of m.
 void dropFieldMarks(TMemory& m, std::int32_t at, std::int32_t n) {
-  for (std::int32_t k = 0; k < n && isFieldMarkAt(m, at); ++k) m.Delete(at, ContentRecordSize);
+  for (std::int32_t k = 0; k < n && isFieldMarkAt(m, at); ++k) RemoveContentRecord(m, at);
 }
 
 // The end of the stream bytes of the piece that starts at from (the position
 // of its 29, or the end of the content for the final part).
-std::int32_t pieceStreamEnd(const TMemory& c, std::int32_t from) {
-  std::int32_t i = from;
-  while (i < c.Size) {
-    const std::uint8_t b = c.Data[i];
-    if (b == 0) {
-      i += ContentRecordSize;
-    } else if (b == PieceEnd) {
-      return i;
-    } else {
-      ++i;
-    }
-  }
-  return c.Size;
+// Copies the stream bytes of the piece at k to Stream and steps over its end;
+// the cursor then stands after the piece end, on the piece's format if it has one.
+void takePieceStream(TPieceCursor& k, const TMemory& c, TMemory& Stream) {
+  const std::int32_t from = k.Pos();
+  k.SkipToPieceEnd();
+  Stream.Append(c.Data + from, k.Pos() - from);
+  k.Next();
 }
 
 void appendPiece(TMemory& content, const TPar* p, TParFormat& running) {
   content.Append(p->Content.Data, p->Content.Size);
-  content.AppendByte(PieceEnd);
-  if (!ParFormatsEqual(p->ParFormat, running)) {
-    content.AppendByte(PieceFormat);
-    content.Append(&p->ParFormat, sizeof(TParFormat));
-    running = p->ParFormat;
-  }
+  const bool changed = !ParFormatsEqual(p->ParFormat, running);
+  AppendPieceEnd(content, changed ? &p->ParFormat : nullptr);
+  if (changed) running = p->ParFormat;
 }
 
 // Fills a paragraph from the piece at pos; returns the position after the piece.
 std::int32_t fillFromPiece(TPar* p, const TMemory& c, std::int32_t pos, const TParFormat& previous) {
-  const std::int32_t end = pieceStreamEnd(c, pos);
-  p->Content.Append(c.Data + pos, end - pos);
-  pos = end + 1;
-  if (pos < c.Size && c.Data[pos] == PieceFormat && pos + 1 + static_cast<std::int32_t>(sizeof(TParFormat)) <= c.Size) {
-    std::memcpy(&p->ParFormat, c.Data + pos + 1, sizeof(TParFormat));
-    pos += 1 + static_cast<std::int32_t>(sizeof(TParFormat));
+  TPieceCursor k(c, pos);
+  takePieceStream(k, c, p->Content);
+  if (k.AtParFormat()) {
+    k.GetParFormat(p->ParFormat);
+    k.Next();
   } else {
     p->ParFormat = previous;
   }
   p->CharText.SetSize(0);
   TextOfStream(p->Content.Data, p->Content.Size, p->CharText);
   touched(p);
-  return pos;
+  return k.Pos();
 }
 
 std::int32_t charCount(const std::uint8_t* bytes, std::int32_t count) {
-  std::int32_t n = 0;
-  for (std::int32_t i = 0; i < count;) {
-    if (bytes[i] != 0) {
-      ++n;
-      ++i;
-    } else {
-      if (i + 1 < count && IsCharCode(bytes[i + 1])) ++n;
-      i += ContentRecordSize;
-    }
-  }
-  return n;
+  TContentCursor k(bytes, count);
+  while (!k.AtEnd()) k.Next();
+  return k.Offset();
 }
 
 // A buffer for the character text of inserted content, kept between steps.
@@ -125,31 +118,18 @@ TMemory& scratchText() {
 }  // namespace
 
 void TextOfStream(const std::uint8_t* Bytes, std::int32_t Count, TMemory& Text) {
-  std::int32_t i = 0;
-  while (i < Count) {
-    if (Bytes[i] != 0) {
-      const std::int32_t start = i;
-      while (i < Count && Bytes[i] != 0) ++i;
-      Text.Append(Bytes + start, i - start);
-      continue;
-    }
-    if (i + ContentRecordSize > Count) break;
-    const TContentRecord r = ReadContentRecord(Bytes, i);
-    if (IsCharCode(r.Code)) Text.AppendByte(CharTextOfRecord(r.Code, r.GetValue()));
-    i += ContentRecordSize;
+  for (TContentCursor k(Bytes, Count); !k.AtEnd(); k.Next()) {
+    if (k.AtText())
+      Text.AppendString(k.Text());
+    else if (k.IsCharRecord())
+      Text.AppendByte(CharTextOfRecord(k.Code(), k.Value()));
   }
 }
 
 std::int32_t CountPieces(const TMemory& Content) {
   std::int32_t n = 0;
-  std::int32_t i = 0;
-  while (i < Content.Size) {
-    const std::int32_t end = pieceStreamEnd(Content, i);
-    if (end >= Content.Size) break;
-    ++n;
-    i = end + 1;
-    if (i < Content.Size && Content.Data[i] == PieceFormat) i += 1 + static_cast<std::int32_t>(sizeof(TParFormat));
-  }
+  for (TPieceCursor k(Content); !k.AtEnd(); k.Next())
+    if (k.AtPieceEnd()) ++n;
   return n;
 }
 
@@ -159,25 +139,12 @@ TInsDelOperation::TInsDelOperation(TDoc* ADoc, std::uint8_t AInDocument)
 TInsDelOperation::~TInsDelOperation() {
   if (Doc->Flag(mfDestroying) || !OwnsObjects || Content.Size == 0) return;
   // Objects held only by this step's content die with it.
-  const TMemory& c = Content;
-  std::int32_t i = 0;
-  while (i < c.Size) {
-    const std::uint8_t b = c.Data[i];
-    if (b == PieceFormat) {
-      i += 1 + static_cast<std::int32_t>(sizeof(TParFormat));
-      continue;
-    }
-    if (b != 0) {
-      ++i;
-      continue;
-    }
-    if (i + ContentRecordSize > c.Size) break;
-    const TContentRecord r = ReadContentRecord(c.Data, i);
-    i += ContentRecordSize;
-    const std::int32_t id = r.GetValue();
+  for (TPieceCursor k(Content); !k.AtEnd(); k.Next()) {
+    if (!k.AtRecord()) continue;
+    const std::int32_t id = k.Value();
     TDocRefObject* o = Doc->Refs.Get(id);
     if (!o) continue;
-    switch (r.Code) {
+    switch (k.Code()) {
       case ccFieldStart:
         if (Doc->OwnedFields->ContainsItem(o)) break;
         Doc->Refs.Remove(id);
@@ -211,26 +178,13 @@ std::int64_t TInsDelOperation::MemorySize() const { return sizeof(*this) + Conte
 
 void TInsDelOperation::registerObjects(bool inserting) {
   if (!OwnsObjects) return;
-  const TMemory& c = Content;
-  std::int32_t i = 0;
   bool sectionsChanged = false;
-  while (i < c.Size) {
-    const std::uint8_t b = c.Data[i];
-    if (b == PieceFormat) {
-      i += 1 + static_cast<std::int32_t>(sizeof(TParFormat));
-      continue;
-    }
-    if (b != 0) {
-      ++i;
-      continue;
-    }
-    if (i + ContentRecordSize > c.Size) break;
-    const TContentRecord r = ReadContentRecord(c.Data, i);
-    i += ContentRecordSize;
-    TDocRefObject* o = Doc->Refs.Get(r.GetValue());
+  for (TPieceCursor k(Content); !k.AtEnd(); k.Next()) {
+    if (!k.AtRecord()) continue;
+    TDocRefObject* o = Doc->Refs.Get(k.Value());
     if (!o) continue;
     TList* list = nullptr;
-    switch (r.Code) {
+    switch (k.Code()) {
       case ccSectionBreak:
         if (inserting) {
           Doc->Sections->InsertItem(0, o);
@@ -327,14 +281,10 @@ void TInsDelOperation::insertWithin() {
   std::int32_t q;
   std::int32_t kept = 0;
   if (o > 0) {
-    q = afterPos(p, o - 1);
-    while (isFieldMarkAt(s, q)) {
-      q += ContentRecordSize;
-      ++kept;
-    }
+    q = afterFieldMarks(s, afterPos(p, o - 1), &kept);
   } else {
     q = streamPos(p, 0);
-    for (std::int32_t at = 0; isFieldMarkAt(s, at); at += ContentRecordSize) ++kept;
+    afterFieldMarks(s, 0, &kept);
   }
   FieldMarksKept = kept;
   TMemory& text = scratchText();
@@ -361,8 +311,7 @@ void TInsDelOperation::removeWithin() {
     if (p->CharText.Data[i] == scNoteReference) noteRef = true;
   TMemory& s = p->Content;
   std::int32_t d = streamPos(p, s0);
-  std::int32_t x = afterPos(p, e - 1);
-  while (isFieldMarkAt(s, x)) x += ContentRecordSize;
+  const std::int32_t x = afterFieldMarks(s, afterPos(p, e - 1));
   std::int32_t b = 0;
   if (s0 > 0) {
     b = afterPos(p, s0 - 1);
@@ -378,11 +327,12 @@ void TInsDelOperation::removeWithin() {
   std::int32_t q = b;
   for (std::int32_t k = 0; isFieldMarkAt(s, q);) {
     if (k < keep) {
-      q += ContentRecordSize;
+      q = afterFieldMarks(s, q, nullptr, 1);
       ++k;
     } else {
-      s.Delete(q, ContentRecordSize);
-      if (q < d) d -= ContentRecordSize;
+      const std::int32_t size = s.Size;
+      RemoveContentRecord(s, q);
+      if (q < d) d -= size - s.Size;
     }
   }
   insertEdgeRecords(s, d, Doc->EdgeFormatEnd, Doc->EdgeFormatStart);
@@ -447,15 +397,13 @@ void TInsDelOperation::removeParagraphs() {
     std::int32_t q = b;
     for (std::int32_t k = 0; isFieldMarkAt(fs, q);) {
       if (k < keep) {
-        q += ContentRecordSize;
+        q = afterFieldMarks(fs, q, nullptr, 1);
         ++k;
       } else {
-        fs.Delete(q, ContentRecordSize);
+        RemoveContentRecord(fs, q);
       }
     }
-    Content.AppendByte(PieceEnd);
-    Content.AppendByte(PieceFormat);
-    Content.Append(&f->ParFormat, sizeof(TParFormat));
+    AppendPieceEnd(Content, &f->ParFormat);
     TParFormat running = f->ParFormat;
     for (std::int32_t i = StartPar + 1; i < EndPar; ++i) {
       TPar* p = Doc->GetPar(i);
@@ -465,8 +413,7 @@ void TInsDelOperation::removeParagraphs() {
     }
     appendEdgeRecords(fs, Doc->EdgeFormatEnd, Doc->EdgeFormatStart);
     TMemory& ls = l->Content;
-    std::int32_t y = EndOffset > 0 ? afterPos(l, EndOffset - 1) : 0;
-    while (isFieldMarkAt(ls, y)) y += ContentRecordSize;
+    const std::int32_t y = afterFieldMarks(ls, EndOffset > 0 ? afterPos(l, EndOffset - 1) : 0);
     Content.Append(ls.Data, streamPos(l, EndOffset));
     ls.Delete(0, y);
     fs.Append(ls.Data, ls.Size);
@@ -533,17 +480,10 @@ void TInsDelOperation::insertParagraphs() {
     TMemory& fs = f->Content;
     std::int32_t q = 0, headEnd = 0, kept = 0;
     if (o > 0) {
-      q = afterPos(f, o - 1);
-      while (isFieldMarkAt(fs, q)) {
-        q += ContentRecordSize;
-        ++kept;
-      }
+      q = afterFieldMarks(fs, afterPos(f, o - 1), &kept);
       headEnd = q;
     } else {
-      while (isFieldMarkAt(fs, q)) {
-        q += ContentRecordSize;
-        ++kept;
-      }
+      q = afterFieldMarks(fs, q, &kept);
       headEnd = streamPos(f, 0);
     }
     FieldMarksKept = kept;
@@ -552,13 +492,13 @@ void TInsDelOperation::insertParagraphs() {
     f->CharText.SetSize(0);
     std::int32_t pos = 0;
     {
-      const std::int32_t end = pieceStreamEnd(c, pos);
-      fs.Append(c.Data + pos, end - pos);
-      pos = end + 1;
-      if (pos < c.Size && c.Data[pos] == PieceFormat) {
-        std::memcpy(&f->ParFormat, c.Data + pos + 1, sizeof(TParFormat));
-        pos += 1 + static_cast<std::int32_t>(sizeof(TParFormat));
+      TPieceCursor k(c);
+      takePieceStream(k, c, fs);
+      if (k.AtParFormat()) {
+        k.GetParFormat(f->ParFormat);
+        k.Next();
       }
+      pos = k.Pos();
       TextOfStream(fs.Data, fs.Size, f->CharText);
     }
     for (std::int32_t i = 1; i < m; ++i) {
@@ -610,18 +550,19 @@ void TInsDelOperation::insertParagraphs() {
 void TFastReplaceTextOperation::Undo() {
   TPar* p = Doc->GetPar(Par);
   TMemory& s = p->Content;
-  std::int32_t at = p->OffsetToStreamPos(Offset);
-  for (std::size_t i = 0; i < Text.size() && at < s.Size;) {
-    if (s.Data[at] == 0) {
-      at += ContentRecordSize;
+  TContentCursor k = ContentAt(*p, Offset);
+  for (std::size_t i = 0; i < Text.size() && !k.AtEnd();) {
+    if (!k.AtText()) {
+      k.Next();
       continue;
     }
+    const std::int32_t at = k.Pos();
     const auto ch = static_cast<std::uint8_t>(Text[i]);
     const std::int32_t off = Offset + static_cast<std::int32_t>(i);
     Text[i] = static_cast<char>(s.Data[at]);
     s.Data[at] = ch;
     if (off < p->CharText.Size) p->CharText.Data[off] = ch;
-    ++at;
+    k.SkipChars(1);
     ++i;
   }
   touched(p);
@@ -630,8 +571,9 @@ void TFastReplaceTextOperation::Undo() {
 
 void TFastReplaceTextOperation2::Undo() {
   TPar* p = Doc->GetPar(Par);
-  const std::int32_t at = p->OffsetToStreamPos(Offset);
-  TContentRecord r = ReadContentRecord(p->Content.Data, at);
+  const TContentCursor k = ContentAt(*p, Offset);
+  const std::int32_t at = k.Pos();
+  TContentRecord r = k.Record();
   if (Char == ctCellEnd) {
     r.Code = ccCellEnd;
     r.SetValue(0);

@@ -6,6 +6,7 @@
 
 #include "core/text/Units.h"
 #include "document/layout/Layout.h"
+#include "document/model/ContentCursor.h"
 #include "document/model/DocServices.h"
 #include "document/model/Field.h"
 #include "document/model/TableGeometry.h"
@@ -19,13 +20,9 @@ void sectionControlsChanged() {
 }
 
 std::int32_t afterChar(const TPar* p, std::int32_t k) {
-  const std::int32_t at = p->OffsetToStreamPos(k);
-  return at + (p->Content.Data[at] == 0 ? ContentRecordSize : 1);
-}
-
-bool isFieldMarkAt(const TMemory& s, std::int32_t q) {
-  return q >= 0 && q + ContentRecordSize <= s.Size && s.Data[q] == 0 &&
-         (s.Data[q + 1] == ccFieldStart || s.Data[q + 1] == ccFieldEnd);
+  TContentCursor at = ContentAt(*p, k);
+  at.SkipChars(1);
+  return at.Pos();
 }
 
 void touched(TPar* p) {
@@ -124,12 +121,11 @@ void TSortParsOperation::swapPars(std::int32_t a, std::int32_t b) {
   if (endsWithCell(pa) || endsWithCell(pb)) {
     // Cell ends stay where they are; the contents move.
     const std::int32_t la = pa->GetLength() - 1, lb = pb->GetLength() - 1;
-    const std::int32_t ra = pa->OffsetToStreamPos(la), rb = pb->OffsetToStreamPos(lb);
-    if (pa->Content.Data[ra] == 0 && pb->Content.Data[rb] == 0) {
-      std::uint8_t tmp[6];
-      std::memcpy(tmp, pa->Content.Data + ra + 1, 6);
-      std::memcpy(pa->Content.Data + ra + 1, pb->Content.Data + rb + 1, 6);
-      std::memcpy(pb->Content.Data + rb + 1, tmp, 6);
+    const TContentCursor ka = ContentAt(*pa, la), kb = ContentAt(*pb, lb);
+    if (ka.AtRecord() && kb.AtRecord()) {
+      const TContentRecord ra = ka.Record(), rb = kb.Record();
+      std::memcpy(pa->Content.Data + ka.Pos(), &rb, sizeof rb);
+      std::memcpy(pb->Content.Data + kb.Pos(), &ra, sizeof ra);
       std::swap(pa->CharText.Data[la], pb->CharText.Data[lb]);
     }
     touched(pa);
@@ -481,17 +477,14 @@ void TInsDelFieldOperation::removeMark(std::int32_t par, std::int32_t offset, st
   p->NormalizeContent();
   TMemory& s = p->Content;
   const std::int32_t id = Doc->Refs.IdOf(Field);
-  std::int32_t q = offset > 0 ? afterChar(p, offset - 1) : 0;
   std::int32_t passed = 0;
-  while (q + ContentRecordSize <= s.Size && s.Data[q] == 0) {
-    const TContentRecord r = ReadContentRecord(s.Data, q);
-    if (r.Code == code && r.GetValue() == id) {
-      s.Delete(q, ContentRecordSize);
+  for (TContentCursor k(s, offset > 0 ? afterChar(p, offset - 1) : 0); k.AtRecord(); k.Next()) {
+    if (k.Code() == code && k.Value() == id) {
+      RemoveContentRecord(s, k.Pos());
       break;
     }
-    if (r.Code == ccFieldStart || r.Code == ccFieldEnd) ++passed;
-    if (IsCharCode(r.Code)) break;
-    q += ContentRecordSize;
+    if (k.IsFieldMark()) ++passed;
+    if (k.IsCharRecord()) break;
   }
   marksBefore = passed;
   touched(p);
@@ -502,9 +495,9 @@ void TInsDelFieldOperation::insertMark(std::int32_t par, std::int32_t offset, st
   TPar* p = Doc->GetPar(par);
   p->NormalizeContent();
   TMemory& s = p->Content;
-  std::int32_t q = offset > 0 ? afterChar(p, offset - 1) : 0;
-  for (std::int32_t k = 0; k < marksBefore && isFieldMarkAt(s, q); ++k) q += ContentRecordSize;
-  InsertContentRecord(s, q, code, Doc->Refs.IdOf(Field));
+  TContentCursor q(s, offset > 0 ? afterChar(p, offset - 1) : 0);
+  for (std::int32_t k = 0; k < marksBefore && q.AtRecord() && q.IsFieldMark(); ++k) q.Next();
+  InsertContentRecord(s, q.Pos(), code, Doc->Refs.IdOf(Field));
   touched(p);
 }
 

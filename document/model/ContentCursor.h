@@ -62,19 +62,23 @@ class TContentCursor {
   // ---- Moves ----
   // Over the run (from Pos to its end) or the record; nothing at the end.
   void Next() {
-    if (AtText()) {
+    if (pos_ >= size_) return;
+    if (data_[pos_] != 0) {
       const std::int32_t end = runEnd();
       offset_ += end - pos_;
       pos_ = end;
-    } else if (!AtEnd()) {
-      if (IsCharCode(data_[pos_ + 1])) ++offset_;
+    } else {
+      if (pos_ + ContentRecordSize > size_) return;  // a cut-off record stays the end
+      offset_ += IsCharCode(data_[pos_ + 1]) ? 1 : 0;
       pos_ += ContentRecordSize;
     }
+    runEnd_ = -1;
   }
   // Back over the run or record that ends at Pos (for text: to the start of
   // its run); false, without moving, at the start of the stream.
   bool Prev() {
     if (pos_ <= 0) return false;
+    runEnd_ = -1;
     if (recordEndsAt(pos_)) {
       pos_ -= ContentRecordSize;
       if (IsCharCode(data_[pos_ + 1])) --offset_;
@@ -93,14 +97,19 @@ class TContentCursor {
     std::int32_t passed = 0;
     while (passed < N && !AtEnd()) {
       if (AtText()) {
-        // Only as far as the characters still wanted: the run may go on far beyond.
-        const std::int32_t window = std::min(N - passed, size_ - pos_);
-        const void* zero = std::memchr(data_ + pos_, 0, static_cast<std::size_t>(window));
-        const std::int32_t step =
-            zero ? static_cast<std::int32_t>(static_cast<const std::uint8_t*>(zero) - (data_ + pos_)) : window;
+        std::int32_t step;
+        if (runEnd_ >= 0) {
+          step = std::min(N - passed, runEnd_ - pos_);
+        } else {
+          // Only as far as the characters still wanted: the run may go on far beyond.
+          const std::int32_t window = std::min(N - passed, size_ - pos_);
+          const void* zero = std::memchr(data_ + pos_, 0, static_cast<std::size_t>(window));
+          step = zero ? static_cast<std::int32_t>(static_cast<const std::uint8_t*>(zero) - (data_ + pos_)) : window;
+        }
         pos_ += step;
         offset_ += step;
         passed += step;
+        if (pos_ == runEnd_) runEnd_ = -1;  // inside the run the known end still holds
       } else {
         if (IsCharCode(data_[pos_ + 1])) {
           ++passed;
@@ -118,6 +127,7 @@ class TContentCursor {
   bool NextRecordHere() {
     if (!AtRecord() || IsCharCode(data_[pos_ + 1])) return false;
     pos_ += ContentRecordSize;
+    runEnd_ = -1;
     return AtRecord();
   }
 
@@ -125,15 +135,20 @@ class TContentCursor {
   bool recordEndsAt(std::int32_t P) const {
     return P >= ContentRecordSize && data_[P - 1] == 1 && data_[P - ContentRecordSize] == 0;
   }
+  // The end of the run at Pos, found once per run.
   std::int32_t runEnd() const {
-    const void* zero = std::memchr(data_ + pos_, 0, static_cast<std::size_t>(size_ - pos_));
-    return zero ? static_cast<std::int32_t>(static_cast<const std::uint8_t*>(zero) - data_) : size_;
+    if (runEnd_ < 0) {
+      const void* zero = std::memchr(data_ + pos_, 0, static_cast<std::size_t>(size_ - pos_));
+      runEnd_ = zero ? static_cast<std::int32_t>(static_cast<const std::uint8_t*>(zero) - data_) : size_;
+    }
+    return runEnd_;
   }
 
   const std::uint8_t* data_;
   std::int32_t size_;
   std::int32_t pos_;
   std::int32_t offset_;
+  mutable std::int32_t runEnd_ = -1;  // -1: not yet known
 };
 
 // The item that holds character Offset of a paragraph: inside a run, or the

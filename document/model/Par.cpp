@@ -74,9 +74,6 @@ void swapRecords(std::uint8_t* data, std::int32_t a, std::int32_t b) {
   std::memcpy(data + b, tmp, ContentRecordSize);
 }
 
-// True when a record starts at Pos (it fits in the stream).
-bool recordAt(const TMemory& m, std::int32_t pos) { return pos + ContentRecordSize <= m.Size && m.Data[pos] == 0; }
-
 }  // namespace
 
 std::uint8_t CharTextOfRecord(std::uint8_t Code, std::int32_t Value) {
@@ -99,11 +96,12 @@ void AppendContentRecord(TMemory& Memory, std::uint8_t Code, std::int32_t Value)
   Memory.Append(&r, ContentRecordSize);
 }
 
-void InsertContentRecord(TMemory& Memory, std::int32_t Pos, std::uint8_t Code, std::int32_t Value) {
+std::int32_t InsertContentRecord(TMemory& Memory, std::int32_t Pos, std::uint8_t Code, std::int32_t Value) {
   TContentRecord r;
   r.Code = Code;
   r.SetValue(Value);
   Memory.Insert(&r, Pos, ContentRecordSize);
+  return Pos + ContentRecordSize;
 }
 
 std::int32_t ContentRunEnd(const TMemory& Memory, std::int32_t Pos) {
@@ -159,22 +157,18 @@ std::int32_t TPar::FieldTypeOf(std::int32_t Id) const {
 
 void TPar::MoveFieldMarks() {
   TMemory& c = Content;
-  std::int32_t pos = 0;
-  while (pos < c.Size) {
-    if (c.Data[pos] != 0) {
-      pos = ContentRunEnd(c, pos);
-      continue;
-    }
-    if (!recordAt(c, pos)) break;
-    TContentRecord m = ReadContentRecord(c.Data, pos);
-    if (m.Code == ccFieldStart || m.Code == ccFieldEnd) {
+  // Swapping records moves no other byte: the cursors stay valid.
+  for (TContentCursor k(c); !k.AtEnd(); k.Next()) {
+    if (k.AtText() || !k.IsFieldMark()) continue;
+    const TContentRecord m = k.Record();
+    {
       const std::int32_t f = m.GetValue();
       const std::int32_t kind = FieldKindOf(f);
       const bool indexEntry = kind == FieldKindCode && FieldTypeOf(f) == FieldTypeIndexEntry;
-      std::int32_t at = pos;
-      while (at >= ContentRecordSize && c.Data[at - 1] == 1 && c.Data[at - ContentRecordSize] == 0) {
-        const std::int32_t prev = at - ContentRecordSize;
-        TContentRecord p = ReadContentRecord(c.Data, prev);
+      std::int32_t at = k.Pos();
+      for (TContentCursor before(c, at); before.Prev() && before.AtRecord();) {
+        const std::int32_t prev = before.Pos();
+        const TContentRecord p = before.Record();
         bool move = false;
         if (p.Code <= ccLastFormat) {
           move = true;
@@ -199,7 +193,6 @@ void TPar::MoveFieldMarks() {
         at = prev;
       }
     }
-    pos += ContentRecordSize;
   }
 }
 
@@ -217,26 +210,27 @@ void TPar::DropRedundantFormatting() {
   };
 
   std::int32_t pos = 0;
-  while (pos < c.Size) {
-    if (c.Data[pos] != 0) {
-      atLastChar = current;
-      clearPending();
-      pos = ContentRunEnd(c, pos);
-      continue;
-    }
-    if (!recordAt(c, pos)) {
-      c.SetSize(pos);  // drop a cut-off record at the end
+  for (;;) {
+    const TContentCursor k(c, pos);
+    if (k.AtEnd()) {
+      c.SetSize(pos);  // drops a cut-off record at the end
       break;
     }
-    TContentRecord r = ReadContentRecord(c.Data, pos);
+    if (k.AtText()) {
+      atLastChar = current;
+      clearPending();
+      pos = k.ItemEnd();
+      continue;
+    }
+    const TContentRecord r = k.Record();
     if (IsCharCode(r.Code)) {
       atLastChar = current;
       clearPending();
-      pos += ContentRecordSize;
+      pos = k.ItemEnd();
       continue;
     }
     if (r.Code > ccLastFormat) {  // field marks take no character position
-      pos += ContentRecordSize;
+      pos = k.ItemEnd();
       continue;
     }
     const int field = r.Code;
@@ -266,33 +260,26 @@ void TPar::DropRedundantFormatting() {
 
 void TPar::OrderFormattingRuns() {
   TMemory& c = Content;
-  std::int32_t pos = 0;
-  while (pos < c.Size) {
-    if (c.Data[pos] != 0) {
-      pos = ContentRunEnd(c, pos);
-      continue;
-    }
-    if (!recordAt(c, pos)) break;
-    if (c.Data[pos + 1] > ccLastFormat) {
-      pos += ContentRecordSize;
+  for (TContentCursor k(c); !k.AtEnd();) {
+    if (k.AtText() || !k.IsFormatRecord()) {
+      k.Next();
       continue;
     }
     // A run of formatting records at one place: each sets its own field
     // (no duplicates are left), so their order carries no meaning; they are
     // put in field order so that equal formatting gives equal streams.
-    const std::int32_t start = pos;
-    std::int32_t end = pos;
+    const std::int32_t start = k.Pos();
     bool sorted = true;
-    while (recordAt(c, end) && c.Data[end + 1] <= ccLastFormat) {
-      if (end > start && c.Data[end + 1] < c.Data[end + 1 - ContentRecordSize]) sorted = false;
-      end += ContentRecordSize;
+    for (std::uint8_t previous = 0; k.AtRecord() && k.IsFormatRecord(); k.Next()) {
+      if (k.Code() < previous) sorted = false;
+      previous = k.Code();
     }
+    const std::int32_t end = k.Pos();  // sorting moves no byte beyond the run
     if (!sorted) {
       for (std::int32_t i = start + ContentRecordSize; i < end; i += ContentRecordSize)
         for (std::int32_t j = i; j > start && c.Data[j + 1] < c.Data[j + 1 - ContentRecordSize]; j -= ContentRecordSize)
           swapRecords(c.Data, j - ContentRecordSize, j);
     }
-    pos = end;
   }
 }
 

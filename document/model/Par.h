@@ -8,7 +8,8 @@
 // Stream layout of a record: byte 0 = 0, byte 1 = code, byte 2 unused,
 // bytes 3-6 = value (little-endian int32), byte 7 = 1. A 0 byte therefore
 // always starts a record, and a 1 just before a position ends one, so the
-// stream can be walked both ways.
+// stream can be walked both ways. Code outside this file and Par.cpp reads
+// the stream through TContentCursor (ContentCursor.h).
 #include <cstdint>
 #include <cstring>
 #include <memory>
@@ -99,7 +100,8 @@ inline bool IsCharCode(std::uint8_t Code) { return Code >= ccSpecialChar && Code
 std::uint8_t CharTextOfRecord(std::uint8_t Code, std::int32_t Value);
 
 void AppendContentRecord(TMemory& Memory, std::uint8_t Code, std::int32_t Value);
-void InsertContentRecord(TMemory& Memory, std::int32_t Pos, std::uint8_t Code, std::int32_t Value);
+// Returns the byte after the inserted record.
+std::int32_t InsertContentRecord(TMemory& Memory, std::int32_t Pos, std::uint8_t Code, std::int32_t Value);
 // Byte position of the end of the text run that starts at Pos (the next 0 byte or the end).
 std::int32_t ContentRunEnd(const TMemory& Memory, std::int32_t Pos);
 // Byte position of the item (text byte or record) before Pos, walking backwards.

@@ -398,7 +398,7 @@ TField* InsertHeaderFooterPiece(TDoc& Doc) {
   AppendContentRecord(step->Content, ccFieldStart, id);
   AppendContentRecord(step->Content, ccSpecialChar, scParagraphMark);
   AppendContentRecord(step->Content, ccFieldEnd, id);
-  step->Content.AppendByte(PieceEnd);
+  AppendPieceEnd(step->Content, nullptr);
   // Appended as whole paragraphs at the end of the story (the document's
   // end): inserting before another header would split that header's marks.
   const std::int32_t at = Doc.GetParCount();

@@ -7,9 +7,11 @@
 
 #include "core/Exceptions.h"
 #include "document/model/AutoList.h"
+#include "document/model/ContentCursor.h"
 #include "document/model/Doc.h"
 #include "document/model/DocObjects.h"
 #include "document/model/Field.h"
+#include "document/model/RecordScan.h"
 #include "document/model/Section.h"
 #include "document/model/TableGeometry.h"
 #include "document/model/TableStructure.h"
@@ -57,30 +59,17 @@ void TRtfWriter::WritePlainStart() {
 bool TRtfWriter::StoryRange(const TField* Field, TFragment& Range) {
   if (!storyRangesFound) {
     storyRangesFound = true;
-    for (std::int32_t p = Doc.StoryParCounts[StoryMain]; p < Doc.GetParCount(); ++p) {
-      const TMemory& m = Doc.GetPar(p)->Content;
-      std::int32_t offset = 0;
-      for (std::int32_t pos = 0; pos < m.Size;) {
-        if (m.Data[pos] != 0) {
-          const std::int32_t end = ContentRunEnd(m, pos);
-          offset += end - pos;
-          pos = end;
-          continue;
-        }
-        if (pos + ContentRecordSize > m.Size) break;
-        const TContentRecord r = ReadContentRecord(m.Data, pos);
-        if (IsCharCode(r.Code)) {
-          ++offset;
-        } else if (r.Code == ccFieldStart || r.Code == ccFieldEnd) {
-          const auto* f = Doc.Refs.GetAs<TField>(r.GetValue());
-          if (f && (f->Kind == FieldKindNoteText || f->Kind == FieldKindHeaderFooter)) {
-            TFragment& range = storyRanges.try_emplace(f, TFragment{{p, offset}, {p, offset}}).first->second;
-            if (r.Code == ccFieldEnd) range.EndPos = {p, offset};
-          }
-        }
-        pos += ContentRecordSize;
+    TFragment stories;
+    MakeFragment(Doc.StoryParCounts[StoryMain], 0, Doc.GetParCount() - 1, 0, stories);
+    ForEachRecord(Doc, stories, [&](std::int32_t p, const TContentCursor& k) {
+      if (!k.IsFieldMark()) return;
+      const auto* f = Doc.Refs.GetAs<TField>(k.Value());
+      if (f && (f->Kind == FieldKindNoteText || f->Kind == FieldKindHeaderFooter)) {
+        const std::int32_t offset = k.Offset();
+        TFragment& range = storyRanges.try_emplace(f, TFragment{{p, offset}, {p, offset}}).first->second;
+        if (k.Code() == ccFieldEnd) range.EndPos = {p, offset};
       }
-    }
+    });
   }
   const auto it = storyRanges.find(Field);
   if (it == storyRanges.end()) return false;
@@ -98,19 +87,12 @@ bool TRtfWriter::IsEmptyStory(const TField* Field) {
 bool TRtfWriter::EndsAfterRange(const TField* Field) const {
   const std::int32_t id = Doc.Refs.IdOf(Field);
   const std::int32_t last = Doc.GetStoryLastPar(Doc.GetStoryOfPar(Range.EndPos.Par));
-  for (std::int32_t p = Range.EndPos.Par; p <= last; ++p) {
-    const TMemory& m = Doc.GetPar(p)->Content;
-    for (std::int32_t pos = 0; pos + ContentRecordSize <= m.Size;) {
-      if (m.Data[pos] != 0) {
-        pos = ContentRunEnd(m, pos);
-        continue;
-      }
-      const TContentRecord r = ReadContentRecord(m.Data, pos);
-      if (r.Code == ccFieldEnd && r.GetValue() == id) return true;
-      pos += ContentRecordSize;
-    }
-  }
-  return false;
+  TFragment rest;
+  MakeFragment(Range.EndPos.Par, 0, last, 0, rest);
+  // The scan stops at the field's end mark.
+  return !ForEachRecord(Doc, rest, [&](std::int32_t, const TContentCursor& k) {
+    return !(k.Code() == ccFieldEnd && k.Value() == id);
+  });
 }
 
 bool TRtfWriter::SectionEndsInRange(const TSection* Section) const {
@@ -224,49 +206,41 @@ void TRtfWriter::WriteListLabel(TPar* Par) {
 
 void TRtfWriter::WriteParContent(TPar* Par, std::int32_t Index, std::int32_t Start, std::int32_t End, bool Label) {
   const TMemory& content = Par->Content;
-  const std::uint8_t* d = content.Data;
-  const std::int32_t size = content.Size;
-  auto code = [&](std::int32_t p) { return d[p + 1]; };
-  auto value = [&](std::int32_t p) { return ReadContentRecord(d, p).GetValue(); };
-  auto isFormat = [&](std::int32_t p) { return p + ContentRecordSize <= size && d[p] == 0 && code(p) <= ccLastFormat; };
-  auto fieldAt = [&](std::int32_t p) { return Doc.Refs.GetAs<TField>(value(p)); };
+  auto isFormat = [](const TContentCursor& k) { return k.AtRecord() && k.IsFormatRecord(); };
+  auto fieldAt = [&](const TContentCursor& k) { return Doc.Refs.GetAs<TField>(k.Value()); };
+  // Applies the formatting records from k on to Format; answers the cursor after them.
+  auto applyFormats = [&](TContentCursor k, TCharFormat& Format) {
+    for (; isFormat(k); k.Next()) ApplyFormatRecord(Format, k.Code(), k.Value());
+    return k;
+  };
 
   TCharFormat fmt = DefaultCharFormat;
-  std::int32_t pos = 0, offset = 0;
+  TContentCursor k(content);
   if (Start > 0) {
     // Every formatting record before the first written character applies.
-    while (pos < size && offset < Start) {
-      if (d[pos] != 0) {
-        const std::int32_t run = ContentRunEnd(content, pos) - pos;
-        const std::int32_t n = std::min(run, Start - offset);
-        pos += n;
-        offset += n;
+    while (!k.AtEnd() && k.Offset() < Start) {
+      if (k.AtText()) {
+        k.SkipChars(std::min(static_cast<std::int32_t>(k.Text().size()), Start - k.Offset()));
         continue;
       }
-      if (pos + ContentRecordSize > size) break;
-      const std::uint8_t c = code(pos);
-      if (IsCharCode(c)) ++offset;
-      else if (c <= ccLastFormat) fmt.Field(c) = value(pos);
-      pos += ContentRecordSize;
+      ApplyFormatRecord(fmt, k.Code(), k.Value());
+      k.Next();
     }
     WriteCharFormatChanges(fmt);
   } else {
     // The records before the first character: formats, and field marks
     // written as fields.
-    std::int32_t lead = 0;
-    while (lead + ContentRecordSize <= size && d[lead] == 0 && !IsCharCode(code(lead))) {
-      if (code(lead) <= ccLastFormat) fmt.Field(code(lead)) = value(lead);
-      lead += ContentRecordSize;
-    }
-    for (std::int32_t p = 0; p < lead && !Label; p += ContentRecordSize) {
-      if (code(p) == ccFieldStart) {
+    TContentCursor lead(content);
+    for (; lead.AtRecord() && !lead.IsCharRecord(); lead.Next()) ApplyFormatRecord(fmt, lead.Code(), lead.Value());
+    for (TContentCursor p(content); p.Pos() < lead.Pos() && !Label; p.Next()) {
+      if (p.Code() == ccFieldStart) {
         if (TField* f = fieldAt(p)) WriteFieldStart(f, fmt, fmt, Index);
-      } else if (code(p) == ccFieldEnd) {
+      } else if (p.Code() == ccFieldEnd) {
         if (TField* f = fieldAt(p)) WriteFieldEnd(f, Index);
       }
     }
     WriteCharFormatChanges(fmt);
-    pos = lead;
+    k = lead;
   }
 
   bool localOpen = false;
@@ -276,63 +250,52 @@ void TRtfWriter::WriteParContent(TPar* Par, std::int32_t Index, std::int32_t Sta
     if (PendingNote) WriteFootnote();
   };
 
-  while (pos < size) {
-    const bool atEnd = offset >= End;
-    if (d[pos] != 0) {
+  while (!k.AtEnd()) {
+    const bool atEnd = k.Offset() >= End;
+    if (k.AtText()) {
       if (atEnd) break;
-      const std::int32_t run = ContentRunEnd(content, pos) - pos;
-      std::int32_t n = std::min(run, End - offset);
+      const std::string_view run = k.Text();
+      const auto* text = reinterpret_cast<const std::uint8_t*>(run.data());
+      std::int32_t n = std::min(static_cast<std::int32_t>(run.size()), End - k.Offset());
       if (TextSuppressed) {
         // nothing
       } else if (PendingNote) {
-        writeText8(d + pos, 1);
+        writeText8(text, 1);
         afterCharacter();
-        if (n > 1) writeText8(d + pos + 1, n - 1);
+        if (n > 1) writeText8(text + 1, n - 1);
       } else {
-        writeText8(d + pos, n);
+        writeText8(text, n);
       }
-      pos += n;
-      offset += n;
+      k.SkipChars(n);
       labelStart = false;
       continue;
     }
-    if (pos + ContentRecordSize > size) break;
-    const std::uint8_t c = code(pos);
+    const std::uint8_t c = k.Code();
     if (atEnd && c != ccFieldEnd) break;
     if (c <= ccLastFormat) {
-      std::int32_t runEnd = pos;
-      while (isFormat(runEnd)) runEnd += ContentRecordSize;
       if (localOpen) {
-        for (std::int32_t p = pos; p < runEnd; p += ContentRecordSize) fmt.Field(code(p)) = value(p);
+        k = applyFormats(k, fmt);
         CloseGroup();
         CurChar = beforeLocal;
         localOpen = false;
         // Normally nothing: the group set back exactly what the stream sets back.
         WriteCharFormatChanges(fmt);
-        pos = runEnd;
         continue;
       }
       const TCharFormat before = fmt;
-      for (std::int32_t p = pos; p < runEnd; p += ContentRecordSize) fmt.Field(code(p)) = value(p);
+      const TContentCursor runEnd = applyFormats(k, fmt);
       // Look ahead: text (and characters of records) followed by a run that
       // sets back exactly what this run changed makes a local group.
-      std::int32_t p = runEnd;
+      TContentCursor p = runEnd;
       bool anyText = false;
-      while (p < size) {
-        if (d[p] != 0) {
-          p = ContentRunEnd(content, p);
-          anyText = true;
-        } else if (p + ContentRecordSize <= size && IsCharCode(code(p))) {
-          p += ContentRecordSize;
-          anyText = true;
-        } else {
-          break;
-        }
+      while (p.AtText() || (p.AtRecord() && p.IsCharRecord())) {
+        p.Next();
+        anyText = true;
       }
       bool local = anyText && isFormat(p);
       if (local) {
         TCharFormat after = fmt;
-        for (; isFormat(p); p += ContentRecordSize) after.Field(code(p)) = value(p);
+        applyFormats(p, after);
         for (int f = 0; f < CharFormatFieldCount && local; ++f) {
           const bool changed = fmt.Field(f) != before.Field(f);
           if (changed ? after.Field(f) != before.Field(f) : after.Field(f) != fmt.Field(f)) local = false;
@@ -344,18 +307,19 @@ void TRtfWriter::WriteParContent(TPar* Par, std::int32_t Index, std::int32_t Sta
         localOpen = true;
       }
       WriteCharFormatChanges(fmt);
-      pos = runEnd;
+      k = runEnd;
       continue;
     }
-    const std::int32_t v = value(pos);
+    const std::int32_t v = k.Value();
     switch (c) {
       case ccFieldStart:
         if (!Label) {
           if (TField* f = Doc.Refs.GetAs<TField>(v)) {
             TCharFormat result = fmt;
-            for (std::int32_t p = pos + ContentRecordSize; p + ContentRecordSize <= size && d[p] == 0; p += ContentRecordSize) {
-              if (code(p) <= ccLastFormat) result.Field(code(p)) = value(p);
-              else if (code(p) != ccFieldStart && code(p) != ccFieldEnd) break;
+            TContentCursor p = k;
+            for (p.Next(); p.AtRecord(); p.Next()) {
+              if (p.IsFormatRecord()) ApplyFormatRecord(result, p.Code(), p.Value());
+              else if (!p.IsFieldMark()) break;
             }
             WriteFieldStart(f, fmt, result, Index);
           }
@@ -367,7 +331,6 @@ void TRtfWriter::WriteParContent(TPar* Par, std::int32_t Index, std::int32_t Sta
         break;
       case ccSpecialChar:
         if (!(Label && (v & 0xFF) == scParagraphMark)) WriteSpecialChar(v & 0xFF, Index);
-        ++offset;
         afterCharacter();
         break;
       case ccWideChar:
@@ -379,7 +342,6 @@ void TRtfWriter::WriteParContent(TPar* Par, std::int32_t Index, std::int32_t Sta
           PutChar('?');
           SpacePending = false;
         }
-        ++offset;
         afterCharacter();
         break;
       case ccSectionBreak: {
@@ -388,7 +350,6 @@ void TRtfWriter::WriteParContent(TPar* Par, std::int32_t Index, std::int32_t Sta
         if (Index + 1 < Doc.GetParCount() && Doc.GetStoryOfPar(Index + 1) == StoryMain)
           WriteSectionProps(Doc.GetSectionOfPar(Index + 1));
         WriteBreakKind(Doc.Refs.GetAs<TSection>(v));
-        ++offset;
         afterCharacter();
         break;
       }
@@ -400,30 +361,26 @@ void TRtfWriter::WriteParContent(TPar* Par, std::int32_t Index, std::int32_t Sta
           CurPar = DefaultParFormat;
           if (!(Ctx.Options.Flags & soNoRowEndPar) && !Ctx.Options.CopyingSelection) WriteParagraphEnd();
         }
-        ++offset;
         afterCharacter();
         break;
       case ccRowEnd:
         WriteControlWord(rw_row);
-        ++offset;
         afterCharacter();
         break;
       case ccPicture:
         if (labelStart && !LabelBulletText.empty()) WriteRtfText(std::u16string_view(LabelBulletText));
         else WritePicture(Doc.Refs.GetAs<TDocObject>(v));
-        ++offset;
         afterCharacter();
         break;
       case ccObject:
         WriteObject(Doc.Refs.GetAs<TDocObject>(v));
-        ++offset;
         afterCharacter();
         break;
       default:
         break;
     }
     if (IsCharCode(c)) labelStart = false;
-    pos += ContentRecordSize;
+    k.Next();
   }
   if (localOpen) {
     CloseGroup();

@@ -5,6 +5,7 @@
 
 #include "core/containers/List.h"
 #include "core/text/CharClasses.h"
+#include "document/model/ContentCursor.h"
 #include "document/model/Doc.h"
 #include "document/model/Field.h"
 #include "document/model/Selection.h"
@@ -16,37 +17,25 @@ void readParText(TPar& p, std::u16string& out, std::vector<bool>& symbols) {
   out.clear();
   const TMemory& c = p.Content;
   std::int32_t font = DefaultCharFormat.Font;
-  for (std::int32_t pos = 0; pos < c.Size;) {
-    if (c.Data[pos] != 0) {
-      const std::int32_t end = ContentRunEnd(c, pos);
-      const int n = end - pos;
-      std::u16string w(static_cast<std::size_t>(n), u'\0');
-      const int got = MultiByteToWideChar(CodePageOfFont(font), MB_PRECOMPOSED,
-                                          reinterpret_cast<const char*>(c.Data + pos), n,
+  for (TContentCursor k(c); !k.AtEnd(); k.Next()) {
+    if (k.AtText()) {
+      const std::string_view run = k.Text();
+      const auto n = static_cast<int>(run.size());
+      std::u16string w(run.size(), u'\0');
+      const int got = MultiByteToWideChar(CodePageOfFont(font), MB_PRECOMPOSED, run.data(), n,
                                           reinterpret_cast<WCHAR*>(w.data()), n);
       // One character per position: a conversion that changes the count keeps the bytes.
       if (got == n) {
         out += w;
       } else {
-        for (int i = 0; i < n; ++i) out += static_cast<char16_t>(c.Data[pos + i]);
+        for (const char b : run) out += static_cast<char16_t>(static_cast<std::uint8_t>(b));
       }
-      pos = end;
-      continue;
-    }
-    if (pos + ContentRecordSize > c.Size) break;
-    const TContentRecord r = ReadContentRecord(c.Data, pos);
-    pos += ContentRecordSize;
-    const std::int32_t v = r.GetValue();
-    switch (r.Code) {
-      case cfFont: font = v; break;
-      case ccSpecialChar: out += static_cast<char16_t>(v & 0xFF); break;
-      case ccWideChar: out += static_cast<char16_t>(v & 0xFFFF); break;
-      case ccSectionBreak: out += u'\x03'; break;
-      case ccCellEnd: out += u'\x04'; break;
-      case ccRowEnd: out += u'\x05'; break;
-      case ccPicture:
-      case ccObject: out += u'\x0A'; break;
-      default: break;
+    } else if (k.Code() == cfFont) {
+      font = k.Value();
+    } else if (k.IsCharRecord()) {
+      // A graphic (^g) is a picture or an object alike.
+      const char16_t unit = WideCharOfRecord(k.Code(), k.Value());
+      out += unit == ctObject ? static_cast<char16_t>(ctPicture) : unit;
     }
   }
   symbols.assign(out.size(), false);
@@ -124,20 +113,13 @@ void TDocSearchText::GetCharFormatInPar(std::int32_t Par, std::int32_t Offset, T
         FormatRuns.emplace_back(offset, running);
       offset += n;
     };
-    for (std::int32_t pos = 0; pos < c.Size;) {
-      if (c.Data[pos] != 0) {
-        const std::int32_t end = ContentRunEnd(c, pos);
-        passChars(end - pos);
-        pos = end;
-        continue;
-      }
-      if (pos + ContentRecordSize > c.Size) break;
-      const TContentRecord r = ReadContentRecord(c.Data, pos);
-      if (IsCharCode(r.Code))
+    for (TContentCursor k(c); !k.AtEnd(); k.Next()) {
+      if (k.AtText())
+        passChars(static_cast<std::int32_t>(k.Text().size()));
+      else if (k.IsCharRecord())
         passChars(1);
-      else if (r.Code <= ccLastFormat)
-        running.Field(r.Code) = r.GetValue();
-      pos += ContentRecordSize;
+      else
+        ApplyFormatRecord(running, k.Code(), k.Value());
     }
     if (FormatRuns.empty()) FormatRuns.emplace_back(0, running);
   }
