@@ -182,6 +182,27 @@ inline char16_t WideCharOfRecord(std::uint8_t Code, std::int32_t Value) {
   return static_cast<char16_t>(CharTextOfRecord(Code, Value));
 }
 
+// The byte of the last record that takes a character position (a paragraph
+// mark, a cell end, a break) when no text stands after it; -1 otherwise.
+inline std::int32_t LastCharRecordPos(const TMemory& Stream) {
+  TContentCursor k(Stream, Stream.Size);
+  while (k.Prev()) {
+    if (k.AtText()) return -1;
+    if (k.IsCharRecord()) return k.Pos();
+  }
+  return -1;
+}
+
+// Gives the record at byte Pos of a stream another code and value (nothing
+// when no record starts there).
+inline void ReplaceContentRecord(TMemory& Stream, std::int32_t Pos, std::uint8_t Code, std::int32_t Value) {
+  if (Pos < 0 || Pos + ContentRecordSize > Stream.Size || Stream.Data[Pos] != 0) return;
+  TContentRecord r = ReadContentRecord(Stream.Data, Pos);
+  r.Code = Code;
+  r.SetValue(Value);
+  std::memcpy(Stream.Data + Pos, &r, sizeof r);
+}
+
 // Removes the record at byte Pos of a stream (nothing when none starts there).
 inline void RemoveContentRecord(TMemory& Stream, std::int32_t Pos) {
   if (Pos >= 0 && Pos + ContentRecordSize <= Stream.Size && Stream.Data[Pos] == 0)

@@ -13,6 +13,7 @@
 #include "core/graphics/Picture.h"
 #include "core/utils/Locale.h"
 #include "core/utils/Utils.h"
+#include "document/model/ContentCursor.h"
 #include "document/model/Doc.h"
 #include "document/model/DocObjects.h"
 #include "document/model/Field.h"
@@ -412,21 +413,10 @@ void TDocxReader::ReadCell(const TXML* Tc) {
   ReadChildren(Tc);
   if (doc.Pars->Count > parsBefore) {
     TPar* last = doc.GetPar(doc.Pars->Count - 2);
-    const auto* data = reinterpret_cast<const std::uint8_t*>(last->Content.Data);
-    std::int32_t pos = -1;
-    for (std::int32_t p = last->Content.Size; p > 0;) {
-      p = ContentPrevItem(last->Content, p);
-      if (data[p] != 0) break;
-      if (IsCharCode(ReadContentRecord(data, p).Code)) {
-        pos = p;
-        break;
-      }
-    }
-    if (pos >= 0 && ReadContentRecord(data, pos).Code == ccSpecialChar && ReadContentRecord(data, pos).GetValue() == scParagraphMark) {
-      TContentRecord r = ReadContentRecord(data, pos);
-      r.Code = ccCellEnd;
-      r.SetValue(0);
-      std::memcpy(last->Content.Data + pos, &r, sizeof r);
+    const std::int32_t pos = LastCharRecordPos(last->Content);
+    const TContentCursor mark(last->Content, pos < 0 ? last->Content.Size : pos);
+    if (pos >= 0 && mark.Code() == ccSpecialChar && mark.Value() == scParagraphMark) {
+      ReplaceContentRecord(last->Content, pos, ccCellEnd, 0);
       last->CharText.Data[last->CharText.Size - 1] = static_cast<char>(ctCellEnd);
       row.Values[trCellCount] = cell + 1;
     }

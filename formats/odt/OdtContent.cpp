@@ -13,6 +13,7 @@
 #include "core/text/Units.h"
 #include "core/ui/Dates.h"
 #include "core/utils/Locale.h"
+#include "document/model/ContentCursor.h"
 #include "document/model/AutoList.h"
 #include "document/model/Doc.h"
 #include "document/model/DocObjects.h"
@@ -67,18 +68,10 @@ int lastCharOf(const TPar* p) {
 // Replaces the last record of a paragraph that takes a character (its mark
 // or section break) by another; field ends and formats after it stay.
 void replaceLastRecord(TPar* p, std::uint8_t Code, std::int32_t Value) {
-  auto* data = reinterpret_cast<std::uint8_t*>(p->Content.Data);
-  for (std::int32_t pos = p->Content.Size; pos > 0;) {
-    pos = ContentPrevItem(p->Content, pos);
-    if (data[pos] != 0) return;  // text: no mark to replace
-    TContentRecord r = ReadContentRecord(data, pos);
-    if (!IsCharCode(r.Code)) continue;
-    r.Code = Code;
-    r.SetValue(Value);
-    std::memcpy(data + pos, &r, sizeof r);
-    p->RebuildCharText();
-    return;
-  }
+  const std::int32_t pos = LastCharRecordPos(p->Content);
+  if (pos < 0) return;  // text: no mark to replace
+  ReplaceContentRecord(p->Content, pos, Code, Value);
+  p->RebuildCharText();
 }
 
 }  // namespace
@@ -775,12 +768,9 @@ void TOdtReader::readBookmark(TXML* E, TOdtName Name) {
       TPar* target = par();
       if (target->CharText.Size == 0 && doc.Pars->Count > 1) {
         // Unless the paragraph begins with the bookmark's own start.
-        const auto* data = reinterpret_cast<const std::uint8_t*>(target->Content.Data);
         bool startsHere = false;
-        for (std::int32_t pos = 0; pos + ContentRecordSize <= target->Content.Size; pos += ContentRecordSize) {
-          const TContentRecord r = ReadContentRecord(data, pos);
-          if (r.Code == ccFieldStart && r.GetValue() == id) startsHere = true;
-        }
+        for (TContentCursor k(target->Content); !k.AtEnd(); k.Next())
+          if (!k.AtText() && k.Code() == ccFieldStart && k.Value() == id) startsHere = true;
         if (!startsHere) target = doc.GetPar(doc.Pars->Count - 2);
       }
       AppendContentRecord(target->Content, ccFieldEnd, id);

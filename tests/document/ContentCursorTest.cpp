@@ -190,3 +190,30 @@ TEST(ContentCursor, RecordMaps) {
   RemoveContentRecord(m, 0);
   EXPECT_EQ(m.View(), "ab");
 }
+
+TEST(ContentCursor, TheLastCharacterRecordIsFoundAndReplaced) {
+  struct Case {
+    const char* name;
+    Stream stream;
+    std::int32_t pos;
+  } cases[] = {
+      {"empty", Stream(), -1},
+      {"text only", Stream().S("ab"), -1},
+      {"mark after text", Stream().S("ab").R(ccSpecialChar, scParagraphMark), 2},
+      {"field end after the mark", Stream().S("ab").R(ccSpecialChar, scParagraphMark).R(ccFieldEnd, 3), 2},
+      {"text after the mark", Stream().R(ccSpecialChar, scParagraphMark).S("ab"), -1},
+      {"format records only", Stream().R(cfBold, 1).R(cfItalic, 1), -1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TMemory m;
+    m.Append(c.stream.bytes.data(), static_cast<std::int32_t>(c.stream.bytes.size()));
+    ASSERT_EQ(LastCharRecordPos(m), c.pos);
+    if (c.pos < 0) continue;
+    ReplaceContentRecord(m, c.pos, ccCellEnd, 0);
+    const TContentCursor k(m, c.pos);
+    EXPECT_EQ(k.Code(), ccCellEnd);
+    EXPECT_EQ(k.Value(), 0);
+    EXPECT_EQ(m.Size, static_cast<std::int32_t>(c.stream.bytes.size()));
+  }
+}
