@@ -301,7 +301,7 @@ std::uint8_t TCommandManager::GetCheckState(TCommandId Id) {
 std::string TCommandManager::GetDisabledReasonText() const {
   const std::uint8_t reason = DisabledReasons[0];
   if (reason >= DisabledReasonCount) return {};
-  std::string text = DisabledReasonTexts[reason];
+  std::string text(DisabledReasonText(reason));
   const auto at = [&](const char* Mark) { return text.find(Mark); };
   if (std::size_t p = at("%d"); p != std::string::npos)
     text.replace(p, 2, std::to_string(ShellState(TShellState::DocMapLevels, 8) + 1));

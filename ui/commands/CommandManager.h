@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
@@ -24,13 +25,14 @@ class TCommandManager;
 // Check states.
 constexpr std::uint8_t csChecked = 0, csUnchecked = 1, csMixed = 2;
 
-// The reasons of DisabledReasonTexts, and ours after them.
+// The reasons of the program's text table (DisabledReasons), and ours after them.
 constexpr std::uint8_t ReasonNoDocument = 0;
 constexpr std::uint8_t ReasonRowEndsOnly = 8;
 constexpr std::uint8_t ReasonFormatBrushOn = 23;
 constexpr std::uint8_t NotAvailableReason = 105;
 constexpr int DisabledReasonCount = 106;
-extern const std::array<const char*, DisabledReasonCount> DisabledReasonTexts;
+// The text of a reason; empty for a number beyond them.
+std::string_view DisabledReasonText(std::uint8_t Reason);
 
 // The wrappers callers put around a reason.
 constexpr const char* UnavailableMessage = "This command is currently unavailable because %s.";

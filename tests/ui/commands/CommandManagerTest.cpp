@@ -258,7 +258,9 @@ TEST_F(TManagerTest, FormatBrushCommandsAreTheFortyThree) {
   EXPECT_TRUE(IsFormatBrushCommand(12169));
   EXPECT_TRUE(IsFormatBrushCommand(212500));
   EXPECT_FALSE(IsFormatBrushCommand(12190));
-  EXPECT_EQ(std::string(DisabledReasonTexts[104]), "there is no open document associated with this number");
+  EXPECT_EQ(DisabledReasonText(104), "there is no open document associated with this number");
+  EXPECT_EQ(DisabledReasonText(NotAvailableReason), "it is not available in this version yet");
+  EXPECT_EQ(DisabledReasonText(DisabledReasonCount), "");
 }
 
 }  // namespace
