@@ -58,12 +58,12 @@ const char* const words[] = {"lorem", "ipsum", "dolor", "sit", "amet", "consecte
                              "sed", "do", "eiusmod", "tempor", "incididunt", "ut", "labore", "et", "dolore",
                              "magna", "aliqua", "caf\xC3\xA9", "na\xC3\xAFve", "\xD0\xBC\xD0\xB8\xD1\x80"};
 
-std::string sentence(unsigned& seed, int count) {
+std::string sentence(unsigned& rng, int count) {
   std::string s;
   for (int i = 0; i < count; ++i) {
-    seed = seed * 1103515245u + 12345u;
+    rng = rng * 1103515245u + 12345u;
     if (i) s += ' ';
-    s += words[(seed >> 16) % (sizeof words / sizeof *words)];
+    s += words[(rng >> 16) % (sizeof words / sizeof *words)];
   }
   return s;
 }
@@ -85,7 +85,7 @@ const TBenchPackage& benchPackage() {
     const std::string ns = "xmlns:w=\"http://schemas.openxmlformats.org/wordprocessingml/2006/main\" "
                            "xmlns:r=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships\"";
     std::string doc = "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?><w:document " + ns + "><w:body>";
-    unsigned seed = 7;
+    unsigned rng = 7;
     for (int i = 0; doc.size() < 24'000'000; ++i) {
       if (i % 200 == 199) {
         doc += "<w:tbl><w:tblPr><w:tblStyle w:val=\"Grid\"/></w:tblPr><w:tblGrid><w:gridCol w:w=\"3000\"/>"
@@ -94,7 +94,7 @@ const TBenchPackage& benchPackage() {
           doc += "<w:tr>";
           for (int c = 0; c < 2; ++c)
             doc += "<w:tc><w:tcPr><w:tcW w:w=\"3000\" w:type=\"dxa\"/></w:tcPr><w:p><w:r><w:t>" +
-                   sentence(seed, 4) + "</w:t></w:r></w:p></w:tc>";
+                   sentence(rng, 4) + "</w:t></w:r></w:p></w:tc>";
           doc += "</w:tr>";
         }
         doc += "</w:tbl>";
@@ -103,9 +103,9 @@ const TBenchPackage& benchPackage() {
       doc += "<w:p w:rsidR=\"00A1B2C3\"><w:pPr><w:pStyle w:val=\"" + std::string(i % 10 == 0 ? "Heading1" : "Body") +
              "\"/>" + (i % 7 == 0 ? "<w:numPr><w:ilvl w:val=\"0\"/><w:numId w:val=\"1\"/></w:numPr>" : "") +
              "</w:pPr>";
-      doc += "<w:r><w:t xml:space=\"preserve\">" + sentence(seed, 12) + " </w:t></w:r>";
+      doc += "<w:r><w:t xml:space=\"preserve\">" + sentence(rng, 12) + " </w:t></w:r>";
       doc += "<w:r><w:rPr><w:b/><w:i/><w:color w:val=\"1F4E79\"/><w:sz w:val=\"24\"/></w:rPr><w:t>" +
-             sentence(seed, 3) + "</w:t></w:r>";
+             sentence(rng, 3) + "</w:t></w:r>";
       if (i % 5 == 0)
         doc += "<w:bookmarkStart w:id=\"" + std::to_string(i) + "\" w:name=\"b" + std::to_string(i) +
                "\"/><w:hyperlink w:anchor=\"top\"><w:r><w:t>link</w:t></w:r></w:hyperlink><w:bookmarkEnd w:id=\"" +
@@ -114,7 +114,7 @@ const TBenchPackage& benchPackage() {
         doc += "<w:r><w:fldChar w:fldCharType=\"begin\"/></w:r><w:r><w:instrText xml:space=\"preserve\"> PAGE "
                "</w:instrText></w:r><w:r><w:fldChar w:fldCharType=\"separate\"/></w:r><w:r><w:t>1</w:t></w:r>"
                "<w:r><w:fldChar w:fldCharType=\"end\"/></w:r>";
-      doc += "<w:r><w:t xml:space=\"preserve\"> " + sentence(seed, 10) + ".</w:t></w:r></w:p>";
+      doc += "<w:r><w:t xml:space=\"preserve\"> " + sentence(rng, 10) + ".</w:t></w:r></w:p>";
     }
     doc += "<w:sectPr><w:pgSz w:w=\"12240\" w:h=\"15840\"/><w:pgMar w:top=\"1440\" w:right=\"1440\" "
            "w:bottom=\"1440\" w:left=\"1440\" w:header=\"720\" w:footer=\"720\"/></w:sectPr></w:body></w:document>";
