@@ -172,8 +172,8 @@ void TDocxReader::ReadBorder(const TXML* Border, std::int32_t* Record) {
 
 void TDocxReader::ReadTableProps(const TXML* TblPr, TTableRow& Row, std::int32_t Depth) {
   auto& v = Row.Values;
-  std::u16string spec;
-  const bool floating = TblPr->FindChild("w:tblpPr")->GetWAttr("tblpXSpec", spec);
+  std::u16string floatAlign;
+  const bool floating = TblPr->FindChild("w:tblpPr")->GetWAttr("tblpXSpec", floatAlign);
   for (std::int32_t i = 0; i < TblPr->Count; ++i) {
     const TXML* e = TblPr->Child(i);
     const std::string& n = e->Name;
@@ -193,7 +193,7 @@ void TDocxReader::ReadTableProps(const TXML* TblPr, TTableRow& Row, std::int32_t
         if (widthOf(e->FindChild(name), width)) v[static_cast<std::size_t>(slot)] = width;
       }
     } else if (n == "w:jc" || (n == "w:tblpPr" && floating)) {
-      const std::u16string a = n == "w:jc" && !floating ? DocxAttr(e, "val") : spec;
+      const std::u16string a = n == "w:jc" && !floating ? DocxAttr(e, "val") : floatAlign;
       if (n == "w:jc" && floating) continue;
       v[trAlignment] = a == u"center" ? 1 : a == u"right" ? 2 : 0;
     } else if (n == "w:tblW") {

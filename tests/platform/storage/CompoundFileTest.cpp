@@ -14,9 +14,9 @@ using cfbtest::TBuiltFile;
 
 namespace {
 
-std::string pattern(std::size_t n, int seed) {
+std::string pattern(std::size_t n, int salt) {
   std::string s(n, '\0');
-  for (std::size_t i = 0; i < n; ++i) s[i] = static_cast<char>((i * 7 + seed + i / 251) & 0xFF);
+  for (std::size_t i = 0; i < n; ++i) s[i] = static_cast<char>((i * 7 + salt + i / 251) & 0xFF);
   return s;
 }
 
