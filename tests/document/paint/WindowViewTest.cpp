@@ -1,5 +1,6 @@
 // A document shown in a window of the headless back end: painting copies the
-// view into the window, and the system caret follows the document's caret.
+// view into the window, the system caret follows the document's caret, and
+// the refresh after an operation repaints the whole view when the spotlight moved.
 #include <cairo.h>
 
 #include "platform/backend/Backend.h"
@@ -79,6 +80,46 @@ TEST_F(WindowView, PaintingFillsTheWindowAndTheCaretFollows) {
   GdiFlush();
   EXPECT_EQ(WindowPixel(p.x, p.y), before);
   ReleaseDC(Window, dc);
+}
+
+// After an operation that changed one paragraph, the refresh repaints that
+// paragraph's lines only, unless the spotlight band moved: then the band's
+// old place must lose its brightness, so the whole view is painted again.
+TEST_F(WindowView, TheRefreshPaintsTheWholeViewWhenTheSpotlightMoved) {
+  constexpr std::int32_t green = 0x00FF00;
+  for (bool spotlight : {false, true}) {
+    SCOPED_TRACE(spotlight ? "spotlight on" : "spotlight off");
+    Make(3840, 3840, true);
+    for (int i = 0; i < 8; ++i) D->AddLines(1);
+    D->PaginateAll();
+    RECT client;
+    GetClientRect(Window, &client);
+    SetDocView(Doc(), Window, client.right, client.bottom);
+    ArrangePages(Doc());
+    Options.View.SpotlightH = 0;
+    Options.View.Spotlight = 0x0008;
+    Doc().SpotlightOn = spotlight ? 1 : 0;
+    MoveCaretTo(Doc(), 1, 0, 0, 0);
+    PaintDocument(Doc(), nullptr);
+    HDC dc = GetDC(Window);
+    HBRUSH brush = CreateSolidBrush(static_cast<COLORREF>(green));
+    FillRect(dc, &client, brush);
+    DeleteObject(brush);
+    GdiFlush();
+    ReleaseDC(Window, dc);
+    const RECT far = LineBand(*Doc().GetPar(1)->GetLine(0));
+    const RECT changed = LineBand(*Doc().GetPar(5)->GetLine(0));
+    const TDocPoint origin = Doc().ViewOrigin;
+    TPostActions& pa = Doc().PostActions[0];
+    MakeFragment(5, 0, 5, 1, pa.RepaintRange);
+    pa.CaretPos = TTextPos{6, 0, 0, 0};
+    Doc().RefreshAfterOperation();
+    ASSERT_EQ(Doc().ViewOrigin.X, origin.X);
+    ASSERT_EQ(Doc().ViewOrigin.Y, origin.Y);
+    EXPECT_NE(WindowPixel(changed.left + 2, changed.top + 2), green);
+    EXPECT_EQ(WindowPixel(far.left + 2, far.top + 2) != green, spotlight);
+    Doc().SpotlightOn = 0;
+  }
 }
 
 }  // namespace
