@@ -30,5 +30,7 @@ void InstallGdiWindowDCs() {
   hooks.MakeWindowDC = makeWindowDC;
   hooks.FreeWindowDC = freeWindowDC;
   hooks.FillRect = fillWindowRect;
+  hooks.DrawFrameControl = DrawFrameControl;
+  hooks.DrawEdge = DrawEdge;
   SetWindowDCHooks(hooks);
 }

@@ -3,6 +3,7 @@
 // which sends WM_HSCROLL/WM_VSCROLL as on Windows.
 #include <algorithm>
 
+#include "platform/gdi/Gdi.h"
 #include "platform/window/WindowDC.h"
 #include "platform/window/WindowManager.h"
 
@@ -120,11 +121,23 @@ WORD ScrollBarPartAt(const TScrollBarGeometry& l, POINT p) {
   return SB_THUMBTRACK;
 }
 
-void PaintScrollBar(HDC Dc, const TScrollBarGeometry& l, bool) {
+void PaintScrollBar(HDC Dc, const TScrollBarGeometry& l, bool Enabled) {
   RECT all = l.Bar;
   LayerFillRect(Dc, &all, SysColorBrushValue(COLOR_SCROLLBAR));
   int start = l.Vertical ? l.Bar.top : l.Bar.left, end = l.Vertical ? l.Bar.bottom : l.Bar.right;
   RECT a1 = Part(l, start, l.TrackStart), a2 = Part(l, l.TrackEnd, end);
+  const TWindowDCHooks& hooks = WindowDCHooks();
+  if (hooks.DrawFrameControl && hooks.DrawEdge) {
+    // The classic look: arrow buttons (greyed when the bar cannot scroll) and a raised thumb.
+    const UINT inactive = Enabled ? 0 : DFCS_INACTIVE;
+    hooks.DrawFrameControl(Dc, &a1, DFC_SCROLL, (l.Vertical ? DFCS_SCROLLUP : DFCS_SCROLLLEFT) | inactive);
+    hooks.DrawFrameControl(Dc, &a2, DFC_SCROLL, (l.Vertical ? DFCS_SCROLLDOWN : DFCS_SCROLLRIGHT) | inactive);
+    if (Enabled && l.ThumbEnd > l.ThumbStart) {
+      RECT thumb = Part(l, l.ThumbStart, l.ThumbEnd);
+      hooks.DrawEdge(Dc, &thumb, EDGE_RAISED, BF_RECT | BF_MIDDLE);
+    }
+    return;
+  }
   LayerFillRect(Dc, &a1, SysColorBrushValue(COLOR_BTNFACE));
   LayerFillRect(Dc, &a2, SysColorBrushValue(COLOR_BTNFACE));
   if (l.ThumbEnd > l.ThumbStart) {
@@ -217,7 +230,8 @@ void TrackScrollBarPress(HWND Wnd, const RECT& Bar, bool WindowCoordinates, bool
 void PaintScrollBars(TWnd* W, HDC Dc) {
   for (int bar : {SB_HORZ, SB_VERT}) {
     if (!(W->Style & StyleOf(bar))) continue;
-    PaintScrollBar(Dc, LayOutScrollBar(BarRect(W, bar), bar == SB_VERT, W->Scroll[bar]), true);
+    PaintScrollBar(Dc, LayOutScrollBar(BarRect(W, bar), bar == SB_VERT, W->Scroll[bar]),
+                   ScrollRangeUsable(W->Scroll[bar]) && !(W->Style & WS_DISABLED));
   }
   if ((W->Style & WS_VSCROLL) && (W->Style & WS_HSCROLL)) {
     RECT corner{W->Client.right, W->Client.bottom, W->Client.right + GetSystemMetrics(SM_CXVSCROLL),

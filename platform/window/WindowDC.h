@@ -35,6 +35,11 @@ struct TWindowDCHooks {
   // children, tool windows) in the caption font; without it the caption is
   // a coloured bar.
   void (*DrawCaptionText)(HDC Dc, const RECT& Rect, const std::u16string& Text, bool Active) = nullptr;
+  // Optional: the classic frame-control and edge drawing, for the arrow
+  // buttons and the raised thumb of windows' scroll bars; without them the
+  // bars are flat fills.
+  BOOL (*DrawFrameControl)(HDC Dc, RECT* Rect, UINT Type, UINT State) = nullptr;
+  BOOL (*DrawEdge)(HDC Dc, RECT* Rect, UINT Edge, UINT Flags) = nullptr;
 };
 
 // Installs the graphics layer's device contexts (all three hooks at once).
