@@ -639,6 +639,32 @@ std::u16string textParam(const TListBoxState &S, LPARAM L) {
 
 TListBoxState *ListBoxStateOf(HWND Window) { return reinterpret_cast<TListBoxState *>(GetWindowLongPtrW(Window, 0)); }
 
+namespace {
+
+// Without LBS_NOINTEGRALHEIGHT a list shows whole rows only: a window height
+// that would leave part of a row at the bottom is cut to the rows that fit
+// (never below one row). Lists of rows of their own heights keep any height.
+int integralWindowHeight(HWND W, const TListBoxState &S, int WindowHeight) {
+  if ((S.Style & LBS_NOINTEGRALHEIGHT) || S.Variable() || S.ItemHeight <= 0) return WindowHeight;
+  RECT window{}, client{};
+  GetWindowRect(W, &window);
+  GetClientRect(W, &client);
+  const int frame = (window.bottom - window.top) - client.bottom;
+  const int rows = WindowHeight - frame;
+  if (rows <= S.ItemHeight) return WindowHeight;
+  return WindowHeight - rows % S.ItemHeight;
+}
+
+// Cuts the height last asked for again, after the rows changed their height.
+void applyIntegralHeight(HWND W, const TListBoxState &S) {
+  RECT r{};
+  GetWindowRect(W, &r);
+  const int height = S.RequestedHeight >= 0 ? S.RequestedHeight : r.bottom - r.top;
+  SetWindowPos(W, nullptr, 0, 0, r.right - r.left, height, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
+}  // namespace
+
 LRESULT ListBoxProc(HWND W, UINT Msg, WPARAM WParam, LPARAM LParam) {
   if (Msg == WM_NCCREATE) EnsureControlDrawing();
   TListBoxState *s = ListBoxStateOf(W);
@@ -656,8 +682,18 @@ LRESULT ListBoxProc(HWND W, UINT Msg, WPARAM WParam, LPARAM LParam) {
     case WM_CREATE:
       S.ItemHeight = fontHeight(W, S.Font);
       if (S.OwnerDraw() && !S.Variable()) S.MeasureItem(-1);
+      S.RequestedHeight = reinterpret_cast<const CREATESTRUCTW *>(LParam)->cy;
+      applyIntegralHeight(W, S);
       S.UpdateScrollBars();
       return 0;
+    case WM_WINDOWPOSCHANGING: {
+      auto *pos = reinterpret_cast<WINDOWPOS *>(LParam);
+      if (!(pos->flags & SWP_NOSIZE)) {
+        S.RequestedHeight = pos->cy;
+        pos->cy = integralWindowHeight(W, S, pos->cy);
+      }
+      return DefWindowProcW(W, Msg, WParam, LParam);
+    }
     case WM_NCDESTROY: {
       if (S.OwnerDraw()) S.Reset();
       SetWindowLongPtrW(W, 0, 0);
@@ -684,6 +720,7 @@ LRESULT ListBoxProc(HWND W, UINT Msg, WPARAM WParam, LPARAM LParam) {
     case WM_SETFONT:
       S.Font = reinterpret_cast<HFONT>(WParam);
       if (!S.OwnerDraw()) S.ItemHeight = fontHeight(W, S.Font);
+      applyIntegralHeight(W, S);
       S.UpdateScrollBars();
       if (LOWORD(LParam)) S.InvalidateAll();
       return 0;
@@ -905,6 +942,7 @@ LRESULT ListBoxProc(HWND W, UINT Msg, WPARAM WParam, LPARAM LParam) {
         S.Items[i]->Height = h;
       } else {
         S.ItemHeight = h;
+        applyIntegralHeight(W, S);
       }
       S.UpdateScrollBars();
       S.InvalidateAll();

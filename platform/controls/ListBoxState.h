@@ -39,6 +39,8 @@ class TListBoxState {
   std::int32_t Anchor = -1;
   std::int32_t Top = 0;
   std::int32_t ItemHeight = 16;
+  // The window height last asked for; the integral height cuts it to whole rows.
+  std::int32_t RequestedHeight = -1;
   std::int32_t ColumnWidth = 64;
   std::int32_t WheelRest = 0;
   bool Focused = false;

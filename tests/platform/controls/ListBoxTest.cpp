@@ -1,5 +1,6 @@
 // The list box class: sorting, the selection modes by mouse and keys,
-// type-ahead, owner-drawn items, columns, the wheel and the notifications.
+// type-ahead, owner-drawn items, columns, the wheel, the notifications and
+// the integral height.
 #include <gtest/gtest.h>
 #include <xkbcommon/xkbcommon-keysyms.h>
 
@@ -227,6 +228,37 @@ LRESULT OwnerBehaviour(HWND, UINT Msg, WPARAM, LPARAM L, bool& Handled) {
   }
   return 0;
 }
+// Without LBS_NOINTEGRALHEIGHT a list is cut to whole rows of the height it
+// was last given; lists of rows of their own heights, and heights below one
+// row, stay as given.
+TEST_F(ListBoxTest, IntegralHeightShowsWholeRowsOnly) {
+  struct TCase {
+    const char* Name;
+    DWORD Style;
+    int Height;        // asked of SetWindowPos (the border takes 2 pixels)
+    int RowsHeight;    // rows of RowHeight
+    int ClientHeight;  // afterwards
+  } cases[] = {
+      {"cut to four rows", WS_BORDER, 46, RowHeight, 40},
+      {"exact rows stay", WS_BORDER, 44, RowHeight, 40},
+      {"no integral height", WS_BORDER | LBS_NOINTEGRALHEIGHT, 46, RowHeight, 44},
+      {"rows of their own heights", WS_BORDER | LBS_OWNERDRAWVARIABLE, 46, RowHeight, 44},
+      {"below one row", WS_BORDER, 9, RowHeight, 7},
+      {"taller rows cut the height asked for, not the last cut", WS_BORDER, 46, 14, 42},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    MakeList(c.Style);
+    SetWindowPos(List, nullptr, 0, 0, 100, c.Height, SWP_NOMOVE | SWP_NOZORDER);
+    if (c.RowsHeight != RowHeight && !(c.Style & LBS_OWNERDRAWVARIABLE))
+      SendMessageW(List, LB_SETITEMHEIGHT, 0, c.RowsHeight);
+    RECT client{};
+    GetClientRect(List, &client);
+    EXPECT_EQ(client.bottom, c.ClientHeight);
+    DestroyWindow(Top);
+  }
+}
+
 }  // namespace
 
 TEST_F(ListBoxTest, OwnerDrawnItemsOfVariableHeight) {
