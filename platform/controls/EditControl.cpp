@@ -64,6 +64,7 @@ void TEditControl::SetText(std::u16string_view NewText, bool Report) {
   WidestSeen = 0;
   Modified = false;
   ++Version;
+  Rewrap();
   InvalidateRect(Wnd, nullptr, TRUE);
   UpdateScrollBars();
   UpdateCaret();
@@ -77,10 +78,22 @@ void TEditControl::SetText(std::u16string_view NewText, bool Report) {
 void TEditControl::ApplyStep(int Pos, int RemoveCount, std::u16string_view Insert) {
   const int line = LineOf(Pos);
   const int linesBefore = LineCount();
+  const int firstTextLine = Text.LineOf(Pos), oldLastTextLine = Text.LineOf(Pos + RemoveCount);
   Text.Delete(Pos, RemoveCount);
   Text.Insert(Pos, Insert);
   ++Version;
   Modified = true;
+  if (WordWrap()) {
+    // Only the text lines the step touched are wrapped again; a change can
+    // move words to the lines after it, so those are painted again too.
+    const RECT fr = FormatRect();
+    Wrap.Replace(Text, firstTextLine, oldLastTextLine, Text.LineOf(Pos + static_cast<int>(Insert.size())),
+                 static_cast<int>(fr.right - fr.left),
+                 [this](const std::u16string& S, std::vector<int>& Out) { MeasureUnits(S, Out); });
+    CachedLine = -1;
+    Changed(line, true);
+    return;
+  }
   Changed(line, LineCount() != linesBefore);
 }
 
@@ -506,5 +519,7 @@ void TEditControl::StyleChanged(DWORD NewStyle) {
   Style = (Style & ES_MULTILINE) | (NewStyle & ~ES_MULTILINE);  // a window keeps its kind
   if (HasFocus && wasPassword != static_cast<bool>(Style & ES_PASSWORD)) SetImeEnabled(Wnd, !(Style & ES_PASSWORD));
   CachedLine = -1;
+  if (WordWrap()) XOffset = 0;
+  Rewrap();
   InvalidateRect(Wnd, nullptr, TRUE);
 }

@@ -7,6 +7,7 @@
 
 #include "platform/controls/EditBuffer.h"
 #include "platform/controls/EditUndo.h"
+#include "platform/controls/EditWrap.h"
 #include "platform/controls/Controls.h"
 #include "platform/gdi/Gdi.h"
 
@@ -35,12 +36,21 @@ class TEditControl {
   int CaretPos() const { return Caret; }
   void SetSelection(int NewAnchor, int NewCaret, bool Scroll = true);
 
-  // Lines as the control shows them (a single-line edit has one).
+  // Lines as the control shows them: a single-line edit has one; a
+  // multi-line edit that scrolls neither by itself nor by a bar sideways
+  // wraps its text lines at blanks to the width of its format rectangle.
   bool Multiline() const { return Style & ES_MULTILINE; }
-  int LineCount() const { return Multiline() ? Text.LineCount() : 1; }
-  int LineStart(int Line) const { return Multiline() ? Text.LineStart(Line) : 0; }
-  int LineEnd(int Line) const { return Multiline() ? Text.LineEnd(Line) : Text.Length(); }
-  int LineOf(int Pos) const { return Multiline() ? Text.LineOf(Pos) : 0; }
+  bool WordWrap() const { return Multiline() && !(Style & (ES_AUTOHSCROLL | WS_HSCROLL)); }
+  int LineCount() const {
+    return !Multiline() ? 1 : WordWrap() ? Wrap.Count() : Text.LineCount();
+  }
+  int LineStart(int Line) const {
+    return !Multiline() ? 0 : WordWrap() ? Wrap.Start(Text, Line) : Text.LineStart(Line);
+  }
+  int LineEnd(int Line) const {
+    return !Multiline() ? Text.Length() : WordWrap() ? Wrap.End(Text, Line) : Text.LineEnd(Line);
+  }
+  int LineOf(int Pos) const { return !Multiline() ? 0 : WordWrap() ? Wrap.LineOf(Text, Pos) : Text.LineOf(Pos); }
 
   // Messages.
   void KeyDown(WPARAM Key);
@@ -91,6 +101,10 @@ class TEditControl {
   int VisibleLines();
   // X offsets of every unit boundary of a line (size = length + 1).
   const std::vector<int>& LineOffsets(int Line);
+  // X offsets of every unit boundary of a text in the control's font.
+  void MeasureUnits(const std::u16string& S, std::vector<int>& Out);
+  // Wraps the whole text again (after the width, the font or the style changed).
+  void Rewrap();
   std::u16string ShownLine(int Line);
   HDC MeasureDC();
   int NextPos(int Pos) const;
@@ -123,6 +137,7 @@ class TEditControl {
   std::uint64_t Version = 0;
   std::vector<int> Offsets;
   SCROLLINFO ShownV{}, ShownH{};
+  TEditWrap Wrap;  // kept while WordWrap()
 };
 
 // The control of an "EDIT" window, or nullptr.

@@ -46,32 +46,43 @@ HDC TEditControl::MeasureDC() {
   return Measure;
 }
 
-const std::vector<int>& TEditControl::LineOffsets(int Line) {
-  const int start = LineStart(Line), length = LineEnd(Line) - start;
-  if (CachedLine == Line && CachedVersion == Version && CachedStart == start && CachedLength == length) return Offsets;
-  std::u16string s = ShownLine(Line);
-  const int n = static_cast<int>(s.size());
-  Offsets.assign(static_cast<std::size_t>(n) + 1, 0);
+void TEditControl::MeasureUnits(const std::u16string& S, std::vector<int>& Out) {
+  const int n = static_cast<int>(S.size());
+  Out.assign(static_cast<std::size_t>(n) + 1, 0);
   HDC dc = MeasureDC();
   const int tab = std::max(1, kTabColumns * AveCharWidth);
   std::vector<int> dx;
   int x = 0;
   for (int i = 0; i < n;) {
-    if (s[static_cast<std::size_t>(i)] == u'\t') {
+    if (S[static_cast<std::size_t>(i)] == u'\t') {
       x = (x / tab + 1) * tab;
-      Offsets[static_cast<std::size_t>(++i)] = x;
+      Out[static_cast<std::size_t>(++i)] = x;
       continue;
     }
     int j = i;
-    while (j < n && s[static_cast<std::size_t>(j)] != u'\t') ++j;
+    while (j < n && S[static_cast<std::size_t>(j)] != u'\t') ++j;
     dx.assign(static_cast<std::size_t>(j - i), 0);
     SIZE size{};
-    GetTextExtentExPointW(dc, s.data() + i, j - i, -1, nullptr, dx.data(), &size);
-    for (int k = 0; k < j - i; ++k) Offsets[static_cast<std::size_t>(i + k + 1)] = x + dx[static_cast<std::size_t>(k)];
+    GetTextExtentExPointW(dc, S.data() + i, j - i, -1, nullptr, dx.data(), &size);
+    for (int k = 0; k < j - i; ++k) Out[static_cast<std::size_t>(i + k + 1)] = x + dx[static_cast<std::size_t>(k)];
     x += size.cx;
     i = j;
   }
-  WidestSeen = std::max(WidestSeen, x);
+}
+
+void TEditControl::Rewrap() {
+  if (!WordWrap()) return;
+  const RECT fr = FormatRect();
+  Wrap.Rebuild(Text, static_cast<int>(fr.right - fr.left),
+               [this](const std::u16string& S, std::vector<int>& Out) { MeasureUnits(S, Out); });
+  CachedLine = -1;
+}
+
+const std::vector<int>& TEditControl::LineOffsets(int Line) {
+  const int start = LineStart(Line), length = LineEnd(Line) - start;
+  if (CachedLine == Line && CachedVersion == Version && CachedStart == start && CachedLength == length) return Offsets;
+  MeasureUnits(ShownLine(Line), Offsets);
+  WidestSeen = std::max(WidestSeen, Offsets.back());
   CachedLine = Line;
   CachedStart = start;
   CachedLength = length;
@@ -120,7 +131,9 @@ void TEditControl::ScrollCaretIntoView() {
   const std::vector<int>& offs = LineOffsets(line);
   const int x = offs[static_cast<std::size_t>(std::min(Caret, LineEnd(line)) - LineStart(line))];
   const int width = std::max(1, static_cast<int>(fr.right - fr.left));
-  if (x < XOffset) {
+  if (WordWrap()) {
+    // Wrapped lines never scroll sideways (blanks at a break may hang past the edge).
+  } else if (x < XOffset) {
     XOffset = std::max(0, x - width / 3);
     moved = true;
   } else if (x >= XOffset + width) {
@@ -241,6 +254,7 @@ void TEditControl::SetFont(HFONT Font, bool Redraw) {
   AveCharWidth = std::max(1, static_cast<int>(tm.tmAveCharWidth));
   CachedLine = -1;
   WidestSeen = 0;
+  Rewrap();
   if (CaretMade) {
     CreateCaret(Wnd, nullptr, 1, LineHeight);
     UpdateCaret();
@@ -251,6 +265,7 @@ void TEditControl::SetFont(HFONT Font, bool Redraw) {
 
 void TEditControl::Resized() {
   CachedLine = -1;
+  Rewrap();
   ScrollCaretIntoView();
   UpdateScrollBars();
   UpdateCaret();

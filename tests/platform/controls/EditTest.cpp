@@ -1,6 +1,6 @@
 // The "EDIT" class under the headless back end: typing, selection by keys
 // and mouse, the clipboard, undo grouping, password edits, line messages,
-// notifications and the text limit.
+// notifications, the text limit and word wrapping.
 #include <gtest/gtest.h>
 #include <xkbcommon/xkbcommon-keysyms.h>
 
@@ -10,6 +10,7 @@
 
 #include "platform/controls/Controls.h"
 #include "platform/controls/EditControl.h"
+#include "platform/controls/EditWrap.h"
 #include "platform/window/Clipboard.h"
 #include "platform/window/GlobalMemory.h"
 #include "tests/platform/window/WindowFixture.h"
@@ -387,6 +388,74 @@ TEST_F(EditTest, ParentChoosesColours) {
   COLORREF face = GetSysColor(COLOR_BTNFACE);
   EXPECT_EQ(Pixel(Top, 10 + 2 + 50, 10 + 2 + 10),
             (static_cast<std::uint32_t>(GetRValue(face)) << 16) | (GetGValue(face) << 8) | GetBValue(face));
+}
+
+// Where lines break, with every unit 10 pixels wide and lines of 50.
+TEST(EditWrapTest, BreaksAtTheLastBlankThatFits) {
+  const TEditWrap::TMeasure tenEach = [](const std::u16string& S, std::vector<int>& Out) {
+    Out.resize(S.size() + 1);
+    for (std::size_t i = 0; i <= S.size(); ++i) Out[i] = static_cast<int>(i) * 10;
+  };
+  struct TCase {
+    const char* Name;
+    std::u16string Line;
+    int Width;
+    std::vector<int> Breaks;
+  } cases[] = {
+      {"after the blank before the word that does not fit", u"abc def ghi", 50, {4, 8}},
+      {"a word wider than the line is cut", u"abcdefghijkl", 50, {5, 10}},
+      {"blanks at the break hang past the edge", u"abc   def", 50, {6}},
+      {"a line that fits exactly", u"abcde", 50, {}},
+      {"an empty line", u"", 50, {}},
+      {"never inside a surrogate pair", u"abcd\U0001F600xyz", 50, {4}},
+      {"at least one unit a line", u"ab", 5, {1}},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    EXPECT_EQ(TEditWrap::Breaks(c.Line, c.Width, tenEach), c.Breaks);
+  }
+}
+
+// A memo without sideways scrolling wraps its lines; typing re-wraps them;
+// one that scrolls sideways keeps each text line on one line.
+TEST_F(EditTest, MemosWithoutSidewaysScrollingWrapWords) {
+  const std::u16string words = u"alpha beta gamma delta epsilon zeta eta theta iota kappa";
+  MakeEdit(ES_MULTILINE | WS_VSCROLL, words.c_str(), 120, 100);
+  // Every shown line after the first starts after a blank and fits the width.
+  auto wrappedAtBlanks = [&]() -> LRESULT {
+    const std::u16string text = Text();
+    const auto lines = SendMessageW(Edit, EM_GETLINECOUNT, 0, 0);
+    EXPECT_GT(lines, 2);
+    RECT client{};
+    GetClientRect(Edit, &client);
+    for (int line = 1; line < lines; ++line) {
+      SCOPED_TRACE(line);
+      const auto start = SendMessageW(Edit, EM_LINEINDEX, line, 0);
+      if (start <= 0) {
+        ADD_FAILURE() << "no start";
+        continue;
+      }
+      EXPECT_EQ(text[static_cast<std::size_t>(start) - 1], u' ');
+      EXPECT_NE(text[static_cast<std::size_t>(start)], u' ');
+      EXPECT_EQ(SendMessageW(Edit, EM_LINEFROMCHAR, start, 0), line);
+      const auto previous = SendMessageW(Edit, EM_LINEINDEX, line - 1, 0);
+      const LRESULT last = SendMessageW(Edit, EM_POSFROMCHAR, static_cast<WPARAM>(start - 2), 0);
+      EXPECT_LT(static_cast<short>(LOWORD(last)), client.right) << "the line from " << previous << " is too wide";
+    }
+    return lines;
+  };
+  const auto lines = wrappedAtBlanks();
+  // Words typed at the start push the others down the lines.
+  SendMessageW(Edit, EM_SETSEL, 0, 0);
+  Type(u"omega omega ");
+  EXPECT_GT(wrappedAtBlanks(), lines);
+  DestroyWindow(Edit);
+
+  for (DWORD sideways : {static_cast<DWORD>(ES_AUTOHSCROLL), static_cast<DWORD>(WS_HSCROLL)}) {
+    MakeEdit(ES_MULTILINE | sideways, (words + u"\r\n" + words).c_str(), 120, 100);
+    EXPECT_EQ(SendMessageW(Edit, EM_GETLINECOUNT, 0, 0), 2);
+    DestroyWindow(Edit);
+  }
 }
 
 }  // namespace

@@ -158,7 +158,9 @@ TEST_F(EditsTest, MemoLines) {
   }
   lines.SetTextStr("x\r\ny\r\n");
   EXPECT_EQ(lines.GetCount(), 2) << "a closing empty line is not counted";
-  // Lines are read at their real length (the 4,096-byte cut is gone).
+  // Lines are read at their real length (the 4,096-byte cut is gone); a
+  // memo that scrolls sideways keeps a long line on one line.
+  notes->WriteScrollBars(ssBoth);
   std::string longLine(5000, 'L');
   lines.SetTextStr("short\r\n" + longLine);
   EXPECT_EQ(lines.Get(1), longLine);
