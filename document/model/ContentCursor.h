@@ -84,8 +84,7 @@ class TContentCursor {
       if (IsCharCode(data_[pos_ + 1])) --offset_;
       return true;
     }
-    std::int32_t p = pos_ - 1;
-    while (p > 0 && data_[p - 1] != 0 && !recordEndsAt(p)) --p;
+    const std::int32_t p = runStartBefore(pos_);
     offset_ -= pos_ - p;
     pos_ = p;
     return true;
@@ -134,6 +133,18 @@ class TContentCursor {
  private:
   bool recordEndsAt(std::int32_t P) const {
     return P >= ContentRecordSize && data_[P - 1] == 1 && data_[P - ContentRecordSize] == 0;
+  }
+  // The start of the text run that holds the byte before P: just after the
+  // record that ends before it, else after the last zero byte, else 0. Text
+  // holds no zero byte and a record starts with one, so the record (if any)
+  // ends within a record's length after the last zero: one backward search.
+  std::int32_t runStartBefore(std::int32_t P) const {
+    const void* zero = memrchr(data_, 0, static_cast<std::size_t>(P - 1));
+    if (!zero) return 0;
+    const std::int32_t z = static_cast<std::int32_t>(static_cast<const std::uint8_t*>(zero) - data_);
+    for (std::int32_t q = std::min(P - 1, z + ContentRecordSize); q > z + 1; --q)
+      if (recordEndsAt(q)) return q;
+    return z + 1;
   }
   // The end of the run at Pos, found once per run.
   std::int32_t runEnd() const {

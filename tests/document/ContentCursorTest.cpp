@@ -78,6 +78,9 @@ std::vector<Case> cases() {
       {"record first and last", Stream().R(cfFont, 3).S("ab").R(ccWideChar, 0x263A).S("c").R(ccSpecialChar, scParagraphMark),
        {"<0:3>", "ab", "<24:9786>", "c", "<23:2>"}, 27},
       {"negative value", Stream().S("x").R(cfRaise, -6).S("y"), {"x", "<20:-6>", "y"}, 10},
+      {"long runs after records whose values hold zero bytes",
+       Stream().S("x").R(cfFont, 256).S(std::string(40, 'a')).R(cfBold, 1).S("d"),
+       {"x", "<0:256>", std::string(40, 'a'), "<2:1>", "d"}, 58},
       {"cut-off record at the end", Stream().S("ab").R(ccPicture, 4).Cut(5), {"ab", "<28:4>"}, 10},
       {"cut-off record alone", Stream().Cut(1), {}, 0},
   };
