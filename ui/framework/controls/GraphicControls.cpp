@@ -6,6 +6,8 @@
 
 #include "core/text/Units.h"
 #include "ui/framework/boxes/TreeView.h"
+#include "ui/framework/controls/Buttons.h"
+#include "ui/framework/controls/ExtCtrls.h"
 #include "ui/framework/controls/Drag.h"
 #include "ui/framework/controls/Edits.h"
 #include "ui/framework/controls/HintWindow.h"
@@ -150,6 +152,7 @@ void registerFrameworkClasses() {
   RegisterEditClasses();
   RegisterStandardControls();
   RegisterBoxControls();
+  RegisterExtControls();
 }
 }  // namespace
 
@@ -169,6 +172,7 @@ void InitControlsModule() {
 
 void DoneControlsModule() {
   CancelDrag();
+  FreeButtonPattern();
   delete App;
   App = nullptr;
   FreeDeviceContexts();
