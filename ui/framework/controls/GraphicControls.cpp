@@ -6,8 +6,10 @@
 
 #include "core/text/Units.h"
 #include "ui/framework/boxes/TreeView.h"
+#include "ui/framework/controls/AdvComboBox.h"
 #include "ui/framework/controls/Buttons.h"
 #include "ui/framework/controls/ExtCtrls.h"
+#include "ui/framework/controls/ProgramLists.h"
 #include "ui/framework/controls/Drag.h"
 #include "ui/framework/controls/Edits.h"
 #include "ui/framework/controls/HintWindow.h"
@@ -153,6 +155,8 @@ void registerFrameworkClasses() {
   RegisterStandardControls();
   RegisterBoxControls();
   RegisterExtControls();
+  RegisterProgramLists();
+  RegisterAdvComboBox();
 }
 }  // namespace
 
