@@ -114,9 +114,7 @@ void TMessageLine::LayOut(std::int32_t From) {
       const auto first = static_cast<unsigned char>(t[static_cast<std::size_t>(runStart)]);
       const bool separator = WordSeparators[first] &&
                              (runLength == 1 || (runLength == 2 && t[static_cast<std::size_t>(runStart) + 1] == ' '));
-      if (placedAny || !separator) {
-        if (placedAny && !separator) return NotPlaced;
-      }
+      if (placedAny && !separator) return NotPlaced;
       result = Forced;
     }
     used += w;
@@ -166,7 +164,9 @@ void TMessageLine::LayOut(std::int32_t From) {
       }
     }
   }
-  if (runLength > 0) place(true);
+  // The last run wraps like any other (a run that ends the text would
+  // otherwise run past the right edge).
+  if (runLength > 0) place(false);
 }
 
 void TRichViewer::SetText(const std::string& S) {
