@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <map>
 
 #include "core/graphics/Bitmap.h"
 #include "core/ui/Scaling.h"
@@ -127,6 +128,39 @@ std::int32_t scaledSize(std::int32_t& Cache, std::int32_t Value, bool Odd) {
   return Cache;
 }
 std::int32_t expanderSize = 0, checkSize = 0, textIndent = 0, indent1 = 0;
+
+// Shared glyphs as drawn on a background, brightened and inverted as asked:
+// 0x00RRGGBB pixels, kept since painting draws the same few again and again.
+struct TGlyphPixels {
+  int Width = 0, Height = 0;
+  std::vector<std::uint32_t> Pixels;
+};
+
+const TGlyphPixels& GlyphPixels(int Index, COLORREF Back, bool Bright, bool Invert) {
+  static std::map<std::uint64_t, TGlyphPixels> cache;
+  const std::uint64_t key = (static_cast<std::uint64_t>(Index) << 32) | (static_cast<std::uint64_t>(Back) << 2) |
+                            (Bright ? 2u : 0u) | (Invert ? 1u : 0u);
+  auto it = cache.find(key);
+  if (it != cache.end()) return it->second;
+  if (cache.size() > 512) cache.clear();
+  TBitmap glyph;
+  DrawSharedGlyph(Index, glyph, static_cast<TColor>(Back));
+  glyph.SetPixelFormat(pf24bit);
+  if (Bright) BrightenBitmap(glyph);
+  TGlyphPixels out;
+  out.Width = glyph.GetWidth();
+  out.Height = glyph.GetHeight();
+  out.Pixels.reserve(static_cast<std::size_t>(out.Width) * out.Height);
+  for (int y = 0; y < out.Height; ++y) {
+    const std::uint8_t* row = glyph.GetScanLine(y);
+    for (int x = 0; x < out.Width; ++x) {
+      std::uint32_t px = row[x * 3] | (row[x * 3 + 1] << 8) | (static_cast<std::uint32_t>(row[x * 3 + 2]) << 16);
+      if (Invert) px = ~px & 0xFFFFFF;
+      out.Pixels.push_back(px);
+    }
+  }
+  return cache.emplace(key, std::move(out)).first->second;
+}
 
 }  // namespace
 
@@ -668,27 +702,20 @@ void THyperBox::DrawLine(const THyperBoxLine& L, std::int32_t Y) {
         std::size_t next = 0;
         std::int64_t index = -1;
         if (ReadMarkupNumber(t, i + 1, hb::Glyph, false, 0, SharedGlyphCount - 1, index, next)) {
-          TBitmap glyph;
-          DrawSharedGlyph(static_cast<int>(index), glyph, st.BackColor);
-          glyph.SetPixelFormat(pf24bit);
-          if (link && link == hot && !link->Passive) BrightenBitmap(glyph);
-          const int gw = glyph.GetWidth(), gh = glyph.GetHeight();
+          const bool bright = link && link == hot && !link->Passive;
           const bool invert = InvertGlyphs && ToolbarAppearance().Dark;
-          const std::int32_t gy = rowTop + (RowHeight - gh) / 2;
+          const TGlyphPixels& glyph = GlyphPixels(static_cast<int>(index), HyperRgb(st.BackColor), bright, invert);
+          const std::int32_t gy = rowTop + (RowHeight - glyph.Height) / 2;
           GdiFlush();
-          std::uint32_t key = 0;
-          for (int yy = 0; yy < gh; ++yy) {
-            const std::uint8_t* row = glyph.GetScanLine(yy);
-            for (int xx = 0; xx < gw; ++xx) {
-              std::uint32_t px = row[xx * 3] | (row[xx * 3 + 1] << 8) | (static_cast<std::uint32_t>(row[xx * 3 + 2]) << 16);
-              if (invert) px = ~px & 0xFFFFFF;
-              if (yy == 0 && xx == 0) key = px;
+          const std::uint32_t key = glyph.Pixels.empty() ? 0 : glyph.Pixels[0];  // transparent: the top-left colour
+          for (int yy = 0; yy < glyph.Height; ++yy)
+            for (int xx = 0; xx < glyph.Width; ++xx) {
+              const std::uint32_t px = glyph.Pixels[static_cast<std::size_t>(yy) * glyph.Width + xx];
               if (px == key) continue;
               const int sx = x + xx, sy = gy + yy;
               if (sx >= 0 && sy >= 0 && sx < SurfaceWidth && sy < SurfaceHeight)
                 SurfaceBits[static_cast<std::size_t>(sy) * SurfaceWidth + sx] = px;
             }
-          }
         }
         break;
       }
