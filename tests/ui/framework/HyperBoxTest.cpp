@@ -302,3 +302,47 @@ TEST_F(FrameworkTest, HyperBoxUsingEveryCodeLooksGolden) {
   cairo_surface_destroy(image);
   form->Free();
 }
+
+TEST_F(FrameworkTest, HyperBoxScrollsByTimerWhileADragIsBelowIt) {
+  TForm* form = MakeForm(300, 300);
+  std::string markup;
+  for (int i = 0; i < 20; ++i) markup += MakeHyperLink(i, "item " + std::to_string(i)) + "\r";
+  auto* box = new THyperBox(form);
+  box->SetParent(form);
+  box->SetBounds(10, 10, 200, 100);
+  box->Text = markup;
+  box->VisibleRows = 5;
+  box->FormatText(0);
+  box->DragEnabled = true;
+  box->OnDragMove = [](TObject*, std::int32_t&) {};
+  int ends = 0;
+  box->OnDragEnd = [&](TObject*) { ++ends; };
+  POINT a = PointOfByte(*box, 0, 6);
+  PointerTo(form, 10 + a.x, 10 + a.y);
+  LeftButton(form, 10 + a.x, 10 + a.y, true);
+  // Far below the box: several rows a tick, never past the last page.
+  PointerTo(form, 10 + a.x, 10 + 100 + 3 * box->GetLineHeight());
+  ASSERT_TRUE(box->Dragging);
+  EXPECT_EQ(box->TopRow(), 0);
+  Backend().AdvanceClock(THyperBox::DragTimerMs);
+  Pump();
+  EXPECT_EQ(box->TopRow(), 3);
+  EXPECT_EQ(box->ScrollBar->Position, 3);
+  for (int i = 0; i < 10; ++i) {
+    Backend().AdvanceClock(THyperBox::DragTimerMs);
+    Pump();
+  }
+  EXPECT_EQ(box->TopRow(), 20 - 5);
+  // Above it: back up, not past the first line.
+  PointerTo(form, 10 + a.x, 10 - 1);
+  for (int i = 0; i < 20; ++i) {
+    Backend().AdvanceClock(THyperBox::DragTimerMs);
+    Pump();
+  }
+  EXPECT_EQ(box->TopRow(), 0);
+  LeftButton(form, 10 + a.x, 10 - 1, false);
+  Pump();
+  EXPECT_EQ(ends, 1);
+  EXPECT_FALSE(box->TimerOn);
+  form->Free();
+}
