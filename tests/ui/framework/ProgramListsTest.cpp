@@ -315,3 +315,34 @@ TEST_F(FrameworkTest, ComboBoxHintGoesBesideTheListOrBeforeItAtTheScreenEdge) {
   ScreenLeft = oldLeft;
   ScreenWidth = oldWidth;
 }
+
+TEST_F(FrameworkTest, ComboBoxHintRunsBeforeTheIdleHandlerWhileTheListIsOpen) {
+  TForm* form = MakeForm(300, 200);
+  auto* combo = new TAdvComboBox(form);
+  combo->SetParent(form);
+  combo->SetBounds(10, 10, 150, 24);
+  for (const char* s : {"Arial", "Courier", "Times"}) combo->Items->Add(s);
+  Pump();
+  std::vector<int> painted;
+  auto* hint = new TComboBoxHint(combo, 230, 50,
+                                 [&](TObject*, TCanvas*, std::int32_t Index, RECT) { painted.push_back(Index); });
+  int idles = 0;
+  App->OnIdle = [&] { ++idles; };
+  combo->OnDropDown(combo);
+  ASSERT_TRUE(hint->Shown);
+  EXPECT_EQ(hint->Width, 230);
+  EXPECT_EQ(hint->Height, 50);
+  combo->SetItemIndex(1);
+  App->OnIdle();
+  EXPECT_EQ(idles, 1) << "the previous idle handler still runs";
+  EXPECT_EQ(hint->LastIndex, 1);
+  App->OnIdle();
+  EXPECT_EQ(painted, std::vector<int>{1}) << "painted once per change of the selection";
+  combo->OnCloseUp(combo);
+  EXPECT_FALSE(hint->Shown);
+  App->OnIdle();
+  EXPECT_EQ(idles, 3);
+  EXPECT_EQ(hint->LastIndex, 1);
+  App->OnIdle = nullptr;
+  form->Free();
+}

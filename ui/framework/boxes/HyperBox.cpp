@@ -191,9 +191,10 @@ THyperBox::THyperBox(TComponent* AOwner) : TCustomControl(AOwner) {
   ScrollBar->SetParent(this);
   WheelControl = ScrollBar;
   NoErase = true;
-  Font->OnChange = [this](TObject*) {
+  Font->OnChange = [this, inherited = Font->OnChange](TObject* Sender) {
     WidthsValid = false;
     TextHeight = 0;
+    if (inherited) inherited(Sender);
   };
 }
 
