@@ -346,3 +346,25 @@ TEST_F(FrameworkTest, ComboBoxHintRunsBeforeTheIdleHandlerWhileTheListIsOpen) {
   App->OnIdle = nullptr;
   form->Free();
 }
+
+TEST_F(FrameworkTest, TreeViewScrollsSidewaysWhenItsLinesAreWide) {
+  TForm* form = MakeForm(300, 450);
+  std::int32_t top = 0, offset = 0;
+  TTreeViewEx* tree = MakeTree(form, &top);
+  tree->HorzOffsetVar = &offset;
+  tree->Root->FindByData(5)->Text = "A node with a name far wider than the view can show";
+  tree->SetBounds(10, 10, 120, tree->Height);
+  tree->Rebuild();
+  ASSERT_TRUE(tree->HorzBar->Visible);
+  EXPECT_EQ(tree->HorzBar->Max, tree->HyperBox->MaxLineWidth + 2 * THyperBox::TextIndent());
+  EXPECT_EQ(tree->HorzBar->PageSize, tree->HyperBox->Width);
+  tree->HorzBar->SetPosition(40);
+  EXPECT_EQ(offset, -40);
+  EXPECT_EQ(tree->HyperBox->HorzOffset, -40);
+  // Widening the view clamps the offset back.
+  tree->SetBounds(10, 10, 700, tree->Height);
+  tree->Rebuild();
+  EXPECT_FALSE(tree->HorzBar->Visible);
+  EXPECT_EQ(offset, 0);
+  form->Free();
+}
