@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "core/graphics/Themes.h"
 #include "ui/framework/forms/App.h"
 
 // ---- the shared glyph lists ------------------------------------------------------------------
@@ -357,7 +358,7 @@ void TSpeedButton::Dispatch(TMessage& M) {
   switch (M.Msg) {
     case cmMouseEnter:
       TGraphicControl::Dispatch(M);
-      if (Flat && Enabled) {
+      if ((Flat && Enabled) || ThemeServices()->ThemesEnabled()) {
         MouseInControl = true;
         Invalidate();
       }
@@ -365,7 +366,7 @@ void TSpeedButton::Dispatch(TMessage& M) {
       return;
     case cmMouseLeave:
       TGraphicControl::Dispatch(M);
-      if (Flat && Enabled && !DraggingButton) {
+      if ((Flat && Enabled && !DraggingButton) || ThemeServices()->ThemesEnabled()) {
         MouseInControl = false;
         Invalidate();
       }

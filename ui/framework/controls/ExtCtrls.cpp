@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "core/graphics/Bitmap.h"
+#include "core/graphics/Themes.h"
 #include "ui/framework/controls/Buttons.h"
 
 // ---- TPaintBox ----------------------------------------------------------------------------------
@@ -181,7 +182,9 @@ const TClassInfo& TPanel::StaticClass() {
 }
 
 TPanel::TPanel(TComponent* AOwner) : TCustomControl(AOwner) {
-  StyleFlags = 0x1F;  // accepts children, captures the mouse, clicks, opaque, double clicks
+  // Accepts children, captures the mouse, clicks, opaque, double clicks; with
+  // visual styles the themed parent background shows instead of the fill.
+  StyleFlags = ThemeServices()->ThemesEnabled() ? 0x97 : 0x1F;
   Color = clBtnFace;
   ParentColor = false;
   Width = 185;
@@ -236,7 +239,7 @@ void TPanel::Paint() {
     InflateRect(&r, -1, -1);
   }
   bevel(BevelInner);
-  FillRect(dc, &r, face);
+  if (!ThemeServices()->ThemesEnabled()) FillRect(dc, &r, face);
   DeleteObject(face);
   const std::string caption = GetText();
   if (!caption.empty()) {
