@@ -17,6 +17,11 @@ struct TFrameworkHooks {
   std::function<void(TMessage& Message)> WMSysKeyDown;
   std::function<void(TMessage& Message)> WMSysChar;
   std::function<bool()> ToolbarCustomizing;
+  // Brings the main window's interface up to date when it is marked dirty
+  // (before a link hint reads state). Until filled: nothing.
+  std::function<void()> UpdateUIIfDirty;
+  // Plays a sound event of the program's sound scheme. Until filled: silent.
+  std::function<void(int Event)> PlaySoundEvent;
 };
 TFrameworkHooks& FrameworkHooks();
 

@@ -5,6 +5,11 @@
 #include <vector>
 
 #include "core/text/Units.h"
+#include "ui/framework/boxes/TreeView.h"
+#include "ui/framework/controls/AdvComboBox.h"
+#include "ui/framework/controls/Buttons.h"
+#include "ui/framework/controls/ExtCtrls.h"
+#include "ui/framework/controls/ProgramLists.h"
 #include "ui/framework/controls/Drag.h"
 #include "ui/framework/controls/Edits.h"
 #include "ui/framework/controls/HintWindow.h"
@@ -148,6 +153,10 @@ void registerFrameworkClasses() {
     RegisterComponentClass(*info);
   RegisterEditClasses();
   RegisterStandardControls();
+  RegisterBoxControls();
+  RegisterExtControls();
+  RegisterProgramLists();
+  RegisterAdvComboBox();
 }
 }  // namespace
 
@@ -167,6 +176,7 @@ void InitControlsModule() {
 
 void DoneControlsModule() {
   CancelDrag();
+  FreeButtonPattern();
   delete App;
   App = nullptr;
   FreeDeviceContexts();

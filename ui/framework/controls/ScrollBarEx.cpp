@@ -76,6 +76,16 @@ void TScrollBarEx::SetPosition(std::int32_t Value) {
   if (OnChange) OnChange(this);
 }
 
+bool TScrollBarEx::WheelScrollStep(int Direction) {
+  SetPosition(Position + Direction * std::max<std::int32_t>(1, SmallChange));
+  return true;
+}
+
+TControl* TScrollBarEx::WheelCursorControl() {
+  if (auto* owner = dynamic_cast<TControl*>(Owner)) return owner;
+  return this;
+}
+
 void TScrollBarEx::BeginUpdate() {
   SavedMin = Min;
   SavedMax = Max;

@@ -70,6 +70,10 @@ class TScrollBarEx : public TCustomControl {
 
   void DestroyWindowHandle() override;
   void PaintWindow(HDC DC) override;
+  // The wheel moves the bar by SmallChange a step, while the cursor is over
+  // the control that owns it (the list or box it scrolls), else over the bar.
+  bool WheelScrollStep(int Direction) override;
+  TControl* WheelCursorControl() override;
 
  protected:
   void Dispatch(TMessage& Message) override;
