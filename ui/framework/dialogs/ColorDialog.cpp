@@ -1,0 +1,3 @@
+#include "ui/framework/dialogs/Dialogs.h"
+
+bool TColorDialog::Execute() { return false; }
