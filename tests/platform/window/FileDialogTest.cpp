@@ -105,20 +105,29 @@ TEST_F(FileDialogTest, AQuitWhileTheChooserIsOpenCancelsItAndStaysQueued) {
   EXPECT_EQ(m.wParam, 3u);
 }
 
-TEST_F(FileDialogTest, TheOwnerIsDisabledWhileTheChooserIsOpen) {
+TEST_F(FileDialogTest, TheOwnerIsDisabledButPaintsWhileTheChooserIsOpen) {
   HWND owner = Make("owner", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 10, 10, 300, 200);
   WCHAR buffer[260] = {};
   OPENFILENAMEW o = Record(buffer, 260);
   o.hwndOwner = owner;
+  Pump();
   bool enabledMeanwhile = true;
+  bool paintedMeanwhile = false;
   Backend().FileChooserScript = {[&](TChooser& c) {
-    enabledMeanwhile = IsWindowEnabled(owner);
-    EXPECT_EQ(c.Owner, SurfaceOf(owner));
-    c.Cancel();
-  }};
+                                   enabledMeanwhile = IsWindowEnabled(owner);
+                                   EXPECT_EQ(c.Owner, SurfaceOf(owner));
+                                   ClearLog();
+                                   InvalidateRect(owner, nullptr, TRUE);
+                                 },
+                                 [&](TChooser& c) {
+                                   // The program's windows go on painting.
+                                   paintedMeanwhile = !Messages("owner", {WM_PAINT}).empty();
+                                   c.Cancel();
+                                 }};
   EXPECT_FALSE(GetOpenFileNameW(&o));
   EXPECT_EQ(CommDlgExtendedError(), 0u);  // cancelled, not failed
   EXPECT_FALSE(enabledMeanwhile);
+  EXPECT_TRUE(paintedMeanwhile);
   EXPECT_TRUE(IsWindowEnabled(owner));
 }
 
