@@ -16,6 +16,7 @@ struct TGtkChooser {
   cairo_surface_t* PreviewPixels = nullptr;
   GtkWidget* Combo = nullptr;
   GtkWidget* Check = nullptr;
+  GtkWidget* Question = nullptr;  // the replace question while it is up
   bool Open = true;
   TFileChooserState Result;  // once finished
   RECT Rect{};
@@ -79,15 +80,24 @@ void Finish(TGtkChooser& C, bool Accepted) {
   if (C.Events.Finished) C.Events.Finished(Accepted);
 }
 
-bool ConfirmReplace(TGtkChooser& C, const std::string& Path) {
+void OnReplaceAnswer(GtkDialog* Question, gint Response, gpointer Data) {
+  auto& c = *static_cast<TGtkChooser*>(Data);
+  c.Question = nullptr;
+  gtk_widget_destroy(GTK_WIDGET(Question));
+  if (Response == GTK_RESPONSE_YES) Finish(c, true);
+}
+
+// Asks whether Path may be replaced, without waiting: the program's loop
+// goes on meanwhile, and "Yes" finishes the chooser.
+void AskReplace(TGtkChooser& C, const std::string& Path) {
+  if (C.Question) return;
   const std::string name = Path.substr(Path.rfind('/') + 1);
-  GtkWidget* q = gtk_message_dialog_new(GTK_WINDOW(C.Dialog), GTK_DIALOG_MODAL, GTK_MESSAGE_QUESTION,
-                                        GTK_BUTTONS_YES_NO, "%s already exists.\nDo you want to replace it?",
-                                        name.c_str());
-  gtk_dialog_set_default_response(GTK_DIALOG(q), GTK_RESPONSE_NO);
-  const bool yes = gtk_dialog_run(GTK_DIALOG(q)) == GTK_RESPONSE_YES;
-  gtk_widget_destroy(q);
-  return yes;
+  C.Question = gtk_message_dialog_new(GTK_WINDOW(C.Dialog), GTK_DIALOG_MODAL, GTK_MESSAGE_QUESTION,
+                                      GTK_BUTTONS_YES_NO, "%s already exists.\nDo you want to replace it?",
+                                      name.c_str());
+  gtk_dialog_set_default_response(GTK_DIALOG(C.Question), GTK_RESPONSE_NO);
+  g_signal_connect(C.Question, "response", G_CALLBACK(OnReplaceAnswer), &C);
+  gtk_widget_show(C.Question);
 }
 
 void OnResponse(GtkDialog*, gint Response, gpointer Data) {
@@ -98,9 +108,10 @@ void OnResponse(GtkDialog*, gint Response, gpointer Data) {
   }
   std::vector<std::string> files = CurrentFiles(c);
   if (files.empty()) return;
-  if (c.Request.Save && c.Request.OverwritePrompt && access(files[0].c_str(), F_OK) == 0 &&
-      !ConfirmReplace(c, files[0]))
+  if (c.Request.Save && c.Request.OverwritePrompt && access(files[0].c_str(), F_OK) == 0) {
+    AskReplace(c, files[0]);
     return;
+  }
   Finish(c, true);
 }
 
@@ -318,6 +329,7 @@ void TGtkFileChoosers::Close(TFileChooserId Id) {
   if (it == Choosers.end()) return;
   TGtkChooser& c = *it->second;
   c.Open = false;
+  if (c.Question) gtk_widget_destroy(c.Question);
   g_signal_handlers_disconnect_by_data(c.Dialog, &c);
   g_signal_handlers_disconnect_by_data(GTK_FILE_CHOOSER(c.Dialog), &c);
   gtk_widget_destroy(c.Dialog);
