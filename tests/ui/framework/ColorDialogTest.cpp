@@ -3,6 +3,7 @@
 #include <xkbcommon/xkbcommon-keysyms.h>
 
 #include "core/settings/Options.h"
+#include "platform/keyboard/VirtualKeys.h"
 #include "tests/platform/controls/GoldenImages.h"
 #include "tests/ui/framework/FrameworkFixture.h"
 #include "ui/framework/dialogs/ColorDialog.h"
@@ -98,10 +99,26 @@ TEST_F(ColorDialogTest, CustomColoursFillInTurnOrTheChosenCell) {
   EXPECT_EQ(cols[1], Rgb(40, 50, 60));
   EXPECT_EQ(cols[7], Rgb(70, 80, 90));
   EXPECT_EQ(cols[8], Rgb(1, 1, 1));
-  // The grid hands its colour to the dialog.
+  // The grid hands its colour to the dialog, by the mouse or the arrows,
+  // which stop at its edges.
   f->Basic->Select(-1);
   f->Basic->MouseDown(mbLeft, 0, 3 * 25 + 5, 5);  // first row, fourth cell
   EXPECT_EQ(f->Color(), f->Basic->Colors[3]);
+  EXPECT_EQ(f->Custom->Selected, -1);
+  struct {
+    WORD Key;
+    int Selected;
+  } keys[] = {{VK_DOWN, 11}, {VK_RIGHT, 12}, {VK_UP, 4}, {VK_UP, 4}, {VK_LEFT, 3}};
+  for (const auto& k : keys) {
+    WORD key = k.Key;
+    f->Basic->KeyDown(key, 0);
+    EXPECT_EQ(f->Basic->Selected, k.Selected) << k.Key;
+  }
+  EXPECT_EQ(f->Color(), f->Basic->Colors[3]);
+  f->Basic->Select(47);
+  WORD key = VK_RIGHT;
+  f->Basic->KeyDown(key, 0);
+  EXPECT_EQ(f->Basic->Selected, 47);
 }
 
 TEST_F(ColorDialogTest, ExecuteKeepsCustomColoursAndGivesTheColourOnOK) {

@@ -6,6 +6,7 @@
 
 #include "core/settings/Options.h"
 #include "formats/resources/ResourceData.h"
+#include "platform/keyboard/VirtualKeys.h"
 #include "ui/framework/dialogs/Dialogs.h"
 #include "ui/framework/forms/App.h"
 
@@ -156,6 +157,7 @@ void TColorSwatches::Paint() {
       Canvas->FrameRect(mark);
     }
   }
+  if (IsFocused() && Selected >= 0) Canvas->DrawFocusRect(CellRect(Selected));
 }
 
 void TColorSwatches::MouseDown(TMouseButton Button, TShiftState Shift, int X, int Y) {
@@ -164,8 +166,39 @@ void TColorSwatches::MouseDown(TMouseButton Button, TShiftState Shift, int X, in
   const int w = Width / Cols, h = Height / Rows;
   if (w <= 0 || h <= 0 || X >= w * Cols || Y >= h * Rows) return;
   if (CanFocus()) SetFocus();
-  Select((Y / h) * Cols + X / w);
+  Pick((Y / h) * Cols + X / w);
+}
+
+void TColorSwatches::Pick(int Index) {
+  Select(Index);
   if (OnSelect) OnSelect(this);
+}
+
+void TColorSwatches::KeyDown(WORD& Key, TShiftState Shift) {
+  TCustomControl::KeyDown(Key, Shift);
+  const int count = Cols * Rows;
+  const int at = Selected < 0 ? 0 : Selected;
+  int to = -1;
+  switch (Key) {
+    case VK_LEFT: to = at % Cols ? at - 1 : at; break;
+    case VK_RIGHT: to = at % Cols < Cols - 1 ? at + 1 : at; break;
+    case VK_UP: to = at >= Cols ? at - Cols : at; break;
+    case VK_DOWN: to = at + Cols < count ? at + Cols : at; break;
+    default: return;
+  }
+  Key = 0;
+  if (Selected < 0) to = 0;  // the first arrow picks the first cell
+  if (to != Selected) Pick(to);
+}
+
+void TColorSwatches::Dispatch(TMessage& M) {
+  switch (M.Msg) {
+    case WM_GETDLGCODE: M.Result = DLGC_WANTARROWS; return;
+    case WM_SETFOCUS:
+    case WM_KILLFOCUS: Invalidate(); break;
+    default: break;
+  }
+  TCustomControl::Dispatch(M);
 }
 
 // ---- TColorSpectrum ----

@@ -30,7 +30,7 @@ COLORREF HLSToRGB(const THLS& Value);
 constexpr std::uint32_t UnsetCustomColor = 0xFFFFFFFFu;
 constexpr int CustomColorCount = 16;
 
-// A grid of colour cells; a click picks one.
+// A grid of colour cells; a click or an arrow key picks one.
 class TColorSwatches : public TCustomControl {
  public:
   TColorSwatches(TComponent* AOwner, int Cols, int Rows);
@@ -42,9 +42,13 @@ class TColorSwatches : public TCustomControl {
   void Select(int Index);
   void Paint() override;
   void MouseDown(TMouseButton Button, TShiftState Shift, int X, int Y) override;
+  // The arrows move the choice from cell to cell.
+  void KeyDown(WORD& Key, TShiftState Shift) override;
 
  protected:
   ~TColorSwatches() override = default;
+  void Dispatch(TMessage& Message) override;
+  void Pick(int Index);
 };
 
 // Hue across, saturation up; the cross marks the current pair.
