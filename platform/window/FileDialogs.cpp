@@ -157,8 +157,9 @@ LRESULT HookDialogProc(HWND Wnd, UINT Msg, WPARAM W, LPARAM L) {
 }
 
 void RegisterClasses() {
-  static bool done = false;
-  if (done) return;
+  WNDCLASSEXW known{};
+  known.cbSize = sizeof(known);
+  if (GetClassInfoExW(nullptr, frameClassName, &known)) return;
   WNDCLASSEXW c{};
   c.cbSize = sizeof(c);
   c.lpfnWndProc = FrameProc;
@@ -167,7 +168,6 @@ void RegisterClasses() {
   c.lpfnWndProc = HookDialogProc;
   c.lpszClassName = hookClassName;
   RegisterClassExW(&c);
-  done = true;
 }
 
 std::u16string ReadZeroString(const WCHAR* P) {
@@ -362,7 +362,7 @@ BOOL RunFileDialog(OPENFILENAMEW* Ofn, bool Save) {
   if (IsWindow(run.Frame)) DestroyWindow(run.Frame);
   if (disable && IsWindow(top)) {
     EnableWindow(top, TRUE);
-    SetActiveWindow(top);
+    if (IsWindowVisible(top)) SetActiveWindow(top);
   }
   if (quit) PostQuitMessage(quitCode);
   if (!chooser) {

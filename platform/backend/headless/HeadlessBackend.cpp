@@ -458,7 +458,10 @@ void THeadlessBackend::SetFileChooserName(TFileChooserId Chooser, const std::str
 
 void THeadlessBackend::CloseFileChooser(TFileChooserId Chooser) {
   for (auto& c : FileChoosers)
-    if (c->Id == Chooser) c->Open = false;
+    if (c->Id == Chooser) {
+      c->Open = false;
+      c->Events = {};  // the caller's state is gone; the record stays for tests
+    }
 }
 
 void THeadlessBackend::TScriptedChooser::Select(const std::vector<std::string>& Names) {
