@@ -25,6 +25,8 @@ struct TFileChooserRequest {
   bool MultiSelect = false;
   // Save: ask before an existing file is replaced.
   bool OverwritePrompt = false;
+  // Open: a name that does not exist is refused with a message.
+  bool FileMustExist = false;
   std::u16string Title;
   std::vector<TFileChooserFilter> Filters;
   int FilterIndex = 0;  // 0-based, into Filters

@@ -233,6 +233,7 @@ BOOL RunFileDialog(OPENFILENAMEW* Ofn, bool Save) {
   request.Save = Save;
   request.MultiSelect = !Save && (Ofn->Flags & OFN_ALLOWMULTISELECT);
   request.OverwritePrompt = Save && (Ofn->Flags & OFN_OVERWRITEPROMPT);
+  request.FileMustExist = !Save && (Ofn->Flags & OFN_FILEMUSTEXIST);
   request.Title = Ofn->lpstrTitle ? ReadZeroString(Ofn->lpstrTitle) : (Save ? u"Save As" : u"Open");
   request.Filters = ReadFilters(Ofn->lpstrFilter);
   if (!request.Filters.empty())

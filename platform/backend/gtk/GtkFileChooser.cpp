@@ -100,6 +100,20 @@ void AskReplace(TGtkChooser& C, const std::string& Path) {
   gtk_widget_show(C.Question);
 }
 
+void OnMissingAnswer(GtkDialog* Message, gint, gpointer Data) {
+  static_cast<TGtkChooser*>(Data)->Question = nullptr;
+  gtk_widget_destroy(GTK_WIDGET(Message));
+}
+
+// Says that Path does not exist; the chooser stays open.
+void TellMissing(TGtkChooser& C, const std::string& Path) {
+  if (C.Question) return;
+  C.Question = gtk_message_dialog_new(GTK_WINDOW(C.Dialog), GTK_DIALOG_MODAL, GTK_MESSAGE_WARNING, GTK_BUTTONS_OK,
+                                      "%s\nThe file was not found. Check the name and try again.", Path.c_str());
+  g_signal_connect(C.Question, "response", G_CALLBACK(OnMissingAnswer), &C);
+  gtk_widget_show(C.Question);
+}
+
 void OnResponse(GtkDialog*, gint Response, gpointer Data) {
   auto& c = *static_cast<TGtkChooser*>(Data);
   if (Response != GTK_RESPONSE_ACCEPT) {
@@ -108,6 +122,12 @@ void OnResponse(GtkDialog*, gint Response, gpointer Data) {
   }
   std::vector<std::string> files = CurrentFiles(c);
   if (files.empty()) return;
+  if (c.Request.FileMustExist)
+    for (const auto& f : files)
+      if (access(f.c_str(), F_OK) != 0) {
+        TellMissing(c, f);
+        return;
+      }
   if (c.Request.Save && c.Request.OverwritePrompt && access(files[0].c_str(), F_OK) == 0) {
     AskReplace(c, files[0]);
     return;

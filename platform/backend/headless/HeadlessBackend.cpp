@@ -513,6 +513,12 @@ void THeadlessBackend::TScriptedChooser::Accept() {
     State.Files = {path};
   }
   if (State.Files.empty()) return;  // nothing chosen: the button does nothing
+  if (Request.FileMustExist)
+    for (const auto& f : State.Files)
+      if (access(f.c_str(), F_OK) != 0) {
+        MissingFiles.push_back(f);
+        return;
+      }
   if (Request.Save && Request.OverwritePrompt && access(State.Files[0].c_str(), F_OK) == 0) {
     OverwriteQuestions.push_back(State.Files[0]);
     if (!OverwriteAnswer) return;

@@ -111,6 +111,7 @@ class THeadlessBackend : public TBackend {
     bool Accepted = false;
     std::vector<std::string> PreviewsPainted;  // paths the preview was asked for
     std::vector<std::string> OverwriteQuestions;  // files the user was asked to replace
+    std::vector<std::string> MissingFiles;        // names refused because they do not exist
     // The user highlights files (names in Folder, or full paths).
     void Select(const std::vector<std::string>& Names);
     void ChangeFolder(const std::string& Folder);

@@ -79,6 +79,19 @@ TEST_F(FileDialogTest, TheHookHearsTheDialogFromStartToEnd) {
   EXPECT_EQ(CommDlgExtendedError(), 0u);
 }
 
+TEST_F(FileDialogTest, AFileThatMustExistIsAskedForAgain) {
+  WCHAR buffer[260] = {};
+  OPENFILENAMEW o = Record(buffer, 260);
+  o.Flags |= OFN_FILEMUSTEXIST;
+  Backend().FileChooserScript = {[](TChooser& c) {
+                                   c.Type("/nowhere/missing.txt");
+                                   c.Accept();  // refused: the chooser stays
+                                 },
+                                 [](TChooser& c) { c.Cancel(); }};
+  EXPECT_FALSE(GetOpenFileNameW(&o));
+  EXPECT_EQ(Backend().LastFileChooser()->MissingFiles, (std::vector<std::string>{"/nowhere/missing.txt"}));
+}
+
 TEST_F(FileDialogTest, NamesAreNeverCut) {
   // The answer needs 16 characters with its zero; 10 are offered.
   WCHAR buffer[10] = {};
