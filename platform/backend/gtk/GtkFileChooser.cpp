@@ -1,3 +1,4 @@
+// GTK's file chooser dialog, opened without waiting and reporting by signals.
 #include "platform/backend/gtk/GtkFileChooser.h"
 
 #include <unistd.h>

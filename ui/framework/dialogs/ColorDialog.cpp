@@ -1,3 +1,4 @@
+// The colour dialog form, its painted parts and the colour conversions.
 #include "ui/framework/dialogs/ColorDialog.h"
 
 #include <algorithm>

@@ -1,3 +1,5 @@
+// The file dialog components: running the layer's dialog, its hook, placing
+// the dialog at its remembered size, and reading the chosen names back.
 #include "ui/framework/dialogs/Dialogs.h"
 
 #include <vector>
