@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/backend/FileChooser.h"
 #include "platform/window/WinGeometry.h"
 
 using TSurfaceId = std::uintptr_t;
@@ -175,6 +176,27 @@ class TBackend {
                                             const std::vector<std::u16string>& /*Items*/, int /*Selected*/) {
     return std::nullopt;
   }
+
+  // The desktop's file chooser for opening or saving (FileChooser.h), over
+  // Owner (0: none). It opens without waiting and reports through Events;
+  // 0 when the back end has none. The caller runs its message loop until
+  // Finished, reads the outcome with FileChooserState and then closes it.
+  virtual TFileChooserId OpenFileChooser(TSurfaceId /*Owner*/, const TFileChooserRequest& /*Request*/,
+                                         TFileChooserEvents /*Events*/) {
+    return 0;
+  }
+  virtual TFileChooserState FileChooserState(TFileChooserId /*Chooser*/) { return {}; }
+  // While it is open: moves and sizes it, shows another folder, puts a name
+  // into its name field.
+  virtual void MoveFileChooser(TFileChooserId /*Chooser*/, const RECT& /*Rect*/) {}
+  virtual void SetFileChooserFolder(TFileChooserId /*Chooser*/, const std::string& /*Folder*/) {}
+  virtual void SetFileChooserName(TFileChooserId /*Chooser*/, const std::string& /*Name*/) {}
+  // Ends it (a chooser still open counts as cancelled) and forgets it.
+  virtual void CloseFileChooser(TFileChooserId /*Chooser*/) {}
+  // A plain notice with an OK button, modal over Owner, shown by the
+  // desktop's own means so that it works when the program's windows cannot.
+  // A back end without one writes it to the standard error stream.
+  virtual void ShowNotice(TSurfaceId Owner, const std::u16string& Caption, const std::u16string& Text);
 
   // Drops from other applications: the effect the program would take for
   // the last DragMotion, the dropped data by MIME type (during DragDrop

@@ -10,6 +10,7 @@
 #include <map>
 #include <mutex>
 
+#include "platform/backend/gtk/GtkFileChooser.h"
 #include "platform/backend/gtk/X11Keyboard.h"
 #include "platform/keyboard/Keyboard.h"
 #include "platform/nls/CodePages.h"
@@ -495,6 +496,34 @@ class TGtkBackend : public TBackend {
     }
     gtk_widget_destroy(dialog);
     return result;
+  }
+
+  TFileChooserId OpenFileChooser(TSurfaceId Owner, const TFileChooserRequest& Request,
+                                 TFileChooserEvents Events) override {
+    GtkWindow* parent = nullptr;
+    if (TGtkSurface* s = Get(Owner)) parent = GTK_WINDOW(s->Window);
+    return Choosers.Open(parent, Request, std::move(Events));
+  }
+  TFileChooserState FileChooserState(TFileChooserId Chooser) override { return Choosers.State(Chooser); }
+  void MoveFileChooser(TFileChooserId Chooser, const RECT& Rect) override { Choosers.Move(Chooser, Rect); }
+  void SetFileChooserFolder(TFileChooserId Chooser, const std::string& Folder) override {
+    Choosers.SetFolder(Chooser, Folder);
+  }
+  void SetFileChooserName(TFileChooserId Chooser, const std::string& Name) override {
+    Choosers.SetName(Chooser, Name);
+  }
+  void CloseFileChooser(TFileChooserId Chooser) override { Choosers.Close(Chooser); }
+
+  // GTK's message dialog, run in a nested GTK loop.
+  void ShowNotice(TSurfaceId Owner, const std::u16string& Caption, const std::u16string& Text) override {
+    GtkWindow* parent = nullptr;
+    if (TGtkSurface* s = Get(Owner)) parent = GTK_WINDOW(s->Window);
+    GtkWidget* dialog = gtk_message_dialog_new(parent, static_cast<GtkDialogFlags>(GTK_DIALOG_MODAL |
+                                                                                   GTK_DIALOG_DESTROY_WITH_PARENT),
+                                               GTK_MESSAGE_OTHER, GTK_BUTTONS_OK, "%s", WideToUtf8(Text).c_str());
+    gtk_window_set_title(GTK_WINDOW(dialog), WideToUtf8(Caption).c_str());
+    gtk_dialog_run(GTK_DIALOG(dialog));
+    gtk_widget_destroy(dialog);
   }
 
   std::optional<int> ChooseFromList(TSurfaceId Owner, const std::u16string& Title,
@@ -1012,6 +1041,7 @@ class TGtkBackend : public TBackend {
 
   std::map<TSurfaceId, std::unique_ptr<TGtkSurface>> Surfaces;
   TSurfaceId NextId = 1;
+  TGtkFileChoosers Choosers;
   std::deque<TBackendEvent> Events;
   TSurfaceId Grabbed = 0;
   GtkClipboard* Clipboard = nullptr;
@@ -1029,4 +1059,14 @@ void RegisterGtkBackend() { RegisterDisplayBackend(&MakeGtkBackend); }
 
 bool SaveSurfaceScreenshot(TSurfaceId Surface, const std::string& FileName) {
   return theBackend && theBackend->Screenshot(Surface, FileName);
+}
+
+bool SaveScreenScreenshot(const std::string& FileName) {
+  if (!theBackend) return false;
+  GdkWindow* root = gdk_get_default_root_window();
+  GdkPixbuf* pb = gdk_pixbuf_get_from_window(root, 0, 0, gdk_window_get_width(root), gdk_window_get_height(root));
+  if (!pb) return false;
+  const bool ok = gdk_pixbuf_save(pb, FileName.c_str(), "png", nullptr, nullptr);
+  g_object_unref(pb);
+  return ok;
 }

@@ -18,3 +18,7 @@ std::unique_ptr<TBackend> MakeGtkBackend();
 // Saves what the display shows of a surface as PNG (tests compare it with
 // what the same code paints headless). False when it cannot.
 bool SaveSurfaceScreenshot(TSurfaceId Surface, const std::string& FileName);
+
+// Saves the whole screen as PNG (tests keep it to show dialogs of the
+// desktop, which are not surfaces of the program). False when it cannot.
+bool SaveScreenScreenshot(const std::string& FileName);

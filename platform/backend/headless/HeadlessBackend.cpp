@@ -1,5 +1,7 @@
 #include "platform/backend/headless/HeadlessBackend.h"
 
+#include <unistd.h>
+
 #include <chrono>
 #include <stdexcept>
 
@@ -63,6 +65,15 @@ bool THeadlessBackend::PollEvent(TBackendEvent& Event) {
 }
 
 void THeadlessBackend::WaitForEvents(std::int64_t TimeoutMs) {
+  {
+    std::lock_guard guard(Lock);
+    if (!Events.empty() || Woken) {
+      Woken = false;
+      return;
+    }
+  }
+  // An open file chooser is the user's turn: its next scripted step.
+  if (PlayChooserStep()) return;
   std::unique_lock guard(Lock);
   if (!Events.empty() || Woken) {
     Woken = false;
@@ -368,3 +379,159 @@ void THeadlessBackend::PostForeignDragLeave(TSurfaceId Surface) {
 }
 
 THeadlessBackend* HeadlessBackend() { return dynamic_cast<THeadlessBackend*>(&CurrentBackend()); }
+
+// ---- the scripted file chooser ----
+
+namespace {
+std::string InFolder(const std::string& Folder, const std::string& Name) {
+  if (!Name.empty() && Name.front() == '/') return Name;
+  if (Folder.empty()) return Name;
+  return Folder.back() == '/' ? Folder + Name : Folder + "/" + Name;
+}
+}  // namespace
+
+TFileChooserId THeadlessBackend::OpenFileChooser(TSurfaceId Owner, const TFileChooserRequest& Request,
+                                                 TFileChooserEvents Events) {
+  auto c = std::make_unique<TScriptedChooser>();
+  c->Backend = this;
+  c->Id = static_cast<TFileChooserId>(FileChoosers.size() + 1);
+  c->Owner = Owner;
+  c->Request = Request;
+  c->Events = std::move(Events);
+  c->State.Folder = Request.Folder;
+  c->State.FilterIndex = Request.FilterIndex;
+  c->State.Rect = Request.Rect;
+  if (IsRectEmpty(&c->State.Rect)) c->State.Rect = RECT{100, 100, 900, 700};
+  c->State.ComboIndex = Request.ComboIndex;
+  c->State.Checked = Request.Checked;
+  // A full path in the name field opens its folder.
+  c->NameField = Request.FileName;
+  if (const auto slash = c->NameField.rfind('/'); slash != std::string::npos) {
+    c->State.Folder = slash == 0 ? "/" : c->NameField.substr(0, slash);
+    c->NameField.erase(0, slash + 1);
+  }
+  FileChoosers.push_back(std::move(c));
+  TScriptedChooser& made = *FileChoosers.back();
+  if (made.Events.Shown) made.Events.Shown();
+  return made.Id;
+}
+
+bool THeadlessBackend::PlayChooserStep() {
+  TScriptedChooser* c = LastFileChooser();
+  if (!c || !c->Open) return false;
+  if (FileChooserScript.empty()) {
+    c->Cancel();
+    return true;
+  }
+  TChooserStep step = std::move(FileChooserScript.front());
+  FileChooserScript.pop_front();
+  step(*c);
+  return true;
+}
+
+TFileChooserState THeadlessBackend::FileChooserState(TFileChooserId Chooser) {
+  for (auto& c : FileChoosers)
+    if (c->Id == Chooser) {
+      TFileChooserState s = c->State;
+      // While open, a typed name is the current file.
+      if (c->Open && !c->NameField.empty())
+        s.Files = {WithDefaultExtension(InFolder(s.Folder, c->NameField), c->Request.Save ? c->Request.DefaultExt : "")};
+      return s;
+    }
+  return {};
+}
+
+void THeadlessBackend::MoveFileChooser(TFileChooserId Chooser, const RECT& Rect) {
+  for (auto& c : FileChoosers)
+    if (c->Id == Chooser) c->State.Rect = Rect;
+}
+
+void THeadlessBackend::SetFileChooserFolder(TFileChooserId Chooser, const std::string& Folder) {
+  for (auto& c : FileChoosers)
+    if (c->Id == Chooser && c->Open) c->ChangeFolder(Folder);
+}
+
+void THeadlessBackend::SetFileChooserName(TFileChooserId Chooser, const std::string& Name) {
+  for (auto& c : FileChoosers)
+    if (c->Id == Chooser && c->Open) c->NameField = Name;
+}
+
+void THeadlessBackend::CloseFileChooser(TFileChooserId Chooser) {
+  for (auto& c : FileChoosers)
+    if (c->Id == Chooser) {
+      c->Open = false;
+      c->Events = {};  // the caller's state is gone; the record stays for tests
+    }
+}
+
+void THeadlessBackend::TScriptedChooser::Select(const std::vector<std::string>& Names) {
+  State.Files.clear();
+  for (const auto& n : Names) State.Files.push_back(InFolder(State.Folder, n));
+  NameField.clear();
+  if (Events.SelectionChanged) Events.SelectionChanged();
+  if (Request.Preview && Events.PaintPreview && State.Files.size() == 1) {
+    cairo_surface_t* pixels =
+        cairo_image_surface_create(CAIRO_FORMAT_ARGB32, Request.PreviewWidth, Request.PreviewHeight);
+    PreviewsPainted.push_back(State.Files[0]);
+    Events.PaintPreview(State.Files[0], pixels);
+    cairo_surface_destroy(pixels);
+  }
+}
+
+void THeadlessBackend::TScriptedChooser::ChangeFolder(const std::string& Folder) {
+  State.Folder = Folder;
+  State.Files.clear();
+  if (Events.FolderChanged) Events.FolderChanged();
+}
+
+void THeadlessBackend::TScriptedChooser::ChangeType(int Index) {
+  State.FilterIndex = Index;
+  if (Events.TypeChanged) Events.TypeChanged();
+}
+
+void THeadlessBackend::TScriptedChooser::Resize(const RECT& Rect) {
+  State.Rect = Rect;
+  if (Events.Moved) Events.Moved(Rect);
+}
+
+void THeadlessBackend::TScriptedChooser::PickCombo(int Index) {
+  State.ComboIndex = Index;
+  if (Events.ComboChanged) Events.ComboChanged(Index);
+}
+
+void THeadlessBackend::TScriptedChooser::Check(bool On) {
+  State.Checked = On;
+  if (Events.CheckChanged) Events.CheckChanged(On);
+}
+
+void THeadlessBackend::TScriptedChooser::Type(const std::string& Name) { NameField = Name; }
+
+void THeadlessBackend::TScriptedChooser::Accept() {
+  if (!NameField.empty()) {
+    std::string path = InFolder(State.Folder, NameField);
+    if (Request.Save) path = WithDefaultExtension(path, Request.DefaultExt);
+    State.Files = {path};
+  }
+  if (State.Files.empty()) return;  // nothing chosen: the button does nothing
+  if (Request.FileMustExist)
+    for (const auto& f : State.Files)
+      if (access(f.c_str(), F_OK) != 0) {
+        MissingFiles.push_back(f);
+        return;
+      }
+  if (Request.Save && Request.OverwritePrompt && access(State.Files[0].c_str(), F_OK) == 0) {
+    OverwriteQuestions.push_back(State.Files[0]);
+    if (!OverwriteAnswer) return;
+  }
+  NameField.clear();
+  Open = false;
+  Accepted = true;
+  if (Events.Finished) Events.Finished(true);
+}
+
+void THeadlessBackend::TScriptedChooser::Cancel() {
+  Open = false;
+  Accepted = false;
+  State.Files.clear();
+  if (Events.Finished) Events.Finished(false);
+}

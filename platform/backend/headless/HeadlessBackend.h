@@ -7,6 +7,7 @@
 #include <condition_variable>
 #include <deque>
 #include <map>
+#include <memory>
 #include <mutex>
 
 #include "platform/backend/Backend.h"
@@ -82,7 +83,62 @@ class THeadlessBackend : public TBackend {
     return ListAnswer;
   }
 
+  TFileChooserId OpenFileChooser(TSurfaceId Owner, const TFileChooserRequest& Request,
+                                 TFileChooserEvents Events) override;
+  TFileChooserState FileChooserState(TFileChooserId Chooser) override;
+  void MoveFileChooser(TFileChooserId Chooser, const RECT& Rect) override;
+  void SetFileChooserFolder(TFileChooserId Chooser, const std::string& Folder) override;
+  void SetFileChooserName(TFileChooserId Chooser, const std::string& Name) override;
+  void CloseFileChooser(TFileChooserId Chooser) override;
+  void ShowNotice(TSurfaceId Owner, const std::u16string& Caption, const std::u16string& Text) override {
+    Notices.push_back({Owner, Caption, Text});
+  }
+
   // ---- for tests ----
+  // The scripted file chooser. While one is open, every wait of the program
+  // for input plays the next step of FileChooserScript (so the program handles
+  // what one step caused before the next); when the script runs out with the
+  // chooser still open, the user cancels it.
+  struct TScriptedChooser {
+    THeadlessBackend* Backend = nullptr;
+    TFileChooserId Id = 0;
+    TSurfaceId Owner = 0;
+    TFileChooserRequest Request;
+    TFileChooserEvents Events;
+    TFileChooserState State;
+    std::string NameField;   // what the name field holds
+    bool Open = true;        // not yet finished
+    bool Accepted = false;
+    std::vector<std::string> PreviewsPainted;  // paths the preview was asked for
+    std::vector<std::string> OverwriteQuestions;  // files the user was asked to replace
+    std::vector<std::string> MissingFiles;        // names refused because they do not exist
+    // The user highlights files (names in Folder, or full paths).
+    void Select(const std::vector<std::string>& Names);
+    void ChangeFolder(const std::string& Folder);
+    void ChangeType(int Index);                     // 0-based
+    void Resize(const RECT& Rect);
+    void PickCombo(int Index);
+    void Check(bool On);
+    // The user types a name (Save) and confirms; or confirms the highlighted
+    // files; or cancels. A save over an existing file with the prompt on is
+    // confirmed only when OverwriteAnswer says so.
+    void Type(const std::string& Name);
+    void Accept();
+    void Cancel();
+    bool OverwriteAnswer = true;
+  };
+  using TChooserStep = std::function<void(TScriptedChooser&)>;
+  std::deque<TChooserStep> FileChooserScript;
+  // Every chooser opened so far, the last one last (kept after closing).
+  std::vector<std::unique_ptr<TScriptedChooser>> FileChoosers;
+  TScriptedChooser* LastFileChooser() { return FileChoosers.empty() ? nullptr : FileChoosers.back().get(); }
+  // Plain notices shown (ShowNotice).
+  struct TNotice {
+    TSurfaceId Owner;
+    std::u16string Caption, Text;
+  };
+  std::vector<TNotice> Notices;
+
   // How often the bell rang.
   int Beeps = 0;
   // The folder chooser: what it was asked (owner, title, starting folder) and
@@ -150,6 +206,7 @@ class THeadlessBackend : public TBackend {
   bool ThrowOnDeadlock = true;
 
  private:
+  bool PlayChooserStep();
   mutable std::mutex Lock;
   std::condition_variable WakeUp;
   bool Woken = false;

@@ -285,7 +285,7 @@ int TApp::MessageBox(const std::string& Text, const std::string& Caption, UINT F
     if (systemMessageBox()) {
       result = systemMessageBox()(Handle, Text, Caption, Flags);
     } else {
-      std::fprintf(stderr, "%s%s%s\n", Caption.c_str(), Caption.empty() ? "" : ": ", Text.c_str());
+      MessageBoxW(Handle, AnsiToWide(Text).c_str(), AnsiToWide(Caption).c_str(), MB_OK);
     }
   } catch (...) {
     EnableThreadWindows(std::move(disabled));

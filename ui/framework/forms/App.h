@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/window/Dialogs.h"
 #include "ui/framework/controls/Control.h"
 #include "ui/framework/forms/MethodThunk.h"
 
@@ -129,17 +130,11 @@ class TApp : public TObject {
 extern TApp* App;
 
 // The system message box behind TApp::MessageBox: Text, Caption, the MB_
-// flags; returns the ID of the button chosen. The window layer has no
-// message box of its own yet: until one is installed the text goes to the
-// standard error stream and the answer is IDOK.
+// flags; returns the ID of the button chosen. Until one is installed the
+// layer's plain notice (MessageBoxW) shows the text and the answer is IDOK.
 using TSystemMessageBox = std::function<int(HWND Owner, const std::string& Text, const std::string& Caption, UINT Flags)>;
 void SetSystemMessageBox(TSystemMessageBox Presenter);
 
-// MessageBox flags and results used here.
-constexpr UINT MB_OK = 0x00000000;
-constexpr UINT MB_ICONERROR = 0x00000010;
-constexpr UINT MB_TASKMODAL = 0x00002000;
-constexpr int IDOK = 1;
 
 // Grows by one at every focus change a form records.
 extern std::int32_t FocusChangeCounter;
