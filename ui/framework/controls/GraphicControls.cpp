@@ -9,6 +9,7 @@
 #include "ui/framework/controls/Edits.h"
 #include "ui/framework/controls/HintWindow.h"
 #include "ui/framework/controls/StdCtrls.h"
+#include "ui/framework/forms/FormBases.h"
 #include "ui/framework/forms/App.h"
 #include "ui/framework/forms/Form.h"
 
@@ -148,6 +149,7 @@ void registerFrameworkClasses() {
     RegisterComponentClass(*info);
   RegisterEditClasses();
   RegisterStandardControls();
+  RegisterFormBaseClasses();
 }
 }  // namespace
 
