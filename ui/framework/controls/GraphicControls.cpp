@@ -10,6 +10,7 @@
 #include "ui/framework/controls/HintWindow.h"
 #include "ui/framework/controls/StdCtrls.h"
 #include "ui/framework/forms/FormBases.h"
+#include "ui/framework/widgets/Menus.h"
 #include "ui/framework/forms/App.h"
 #include "ui/framework/forms/Form.h"
 
@@ -150,6 +151,7 @@ void registerFrameworkClasses() {
   RegisterEditClasses();
   RegisterStandardControls();
   RegisterFormBaseClasses();
+  RegisterMenuClasses();
 }
 }  // namespace
 
