@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "core/text/Units.h"
+#include "ui/framework/controls/ComCtrls.h"
 #include "ui/framework/controls/Drag.h"
 #include "ui/framework/controls/Edits.h"
 #include "ui/framework/controls/HintWindow.h"
@@ -148,6 +149,7 @@ void registerFrameworkClasses() {
     RegisterComponentClass(*info);
   RegisterEditClasses();
   RegisterStandardControls();
+  RegisterCommonControls();
 }
 }  // namespace
 
