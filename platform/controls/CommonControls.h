@@ -115,9 +115,6 @@ constexpr DWORD PBS_VERTICAL = 0x0004;
 
 constexpr UINT PBM_SETRANGE = WM_USER + 1;    // lParam MAKELONG(min, max), 16 bits each
 constexpr UINT PBM_SETPOS = WM_USER + 2;      // answers the old position
-constexpr UINT PBM_DELTAPOS = WM_USER + 3;
-constexpr UINT PBM_SETSTEP = WM_USER + 4;
-constexpr UINT PBM_STEPIT = WM_USER + 5;
 constexpr UINT PBM_SETRANGE32 = WM_USER + 6;  // wParam min, lParam max
 constexpr UINT PBM_GETRANGE = WM_USER + 7;    // wParam TRUE: answer the minimum, else the maximum
 constexpr UINT PBM_GETPOS = WM_USER + 8;

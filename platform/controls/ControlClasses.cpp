@@ -32,6 +32,9 @@ void RegisterControlClasses() {
   RegisterListBoxClass();
   RegisterComboBoxClass();
   RegisterScrollBarClass();
+  RegisterTabControlClass();
+  RegisterTrackBarClass();
+  RegisterProgressClass();
   RegisterUpDownClass();
 }
 
