@@ -1,5 +1,7 @@
 // The track bar, progress bar and up-down wrappers: what reaches the
 // window, what fires an event and what does not.
+#include <xkbcommon/xkbcommon-keysyms.h>
+
 #include "platform/controls/CommonControls.h"
 #include "tests/ui/framework/FrameworkFixture.h"
 #include "ui/framework/controls/ComCtrls.h"
@@ -43,4 +45,64 @@ TEST_F(FrameworkTest, UpDownTellsWhichArrowMovedThePosition) {
   EXPECT_TRUE(clicks.empty());
   ClickAt(form, 18, 30);
   EXPECT_EQ(clicks, (std::vector<int>{btPrev}));
+}
+
+TEST_F(FrameworkTest, TrackBarClampsTheProgramsValuesQuietlyAndReportsTheUsers) {
+  TForm* form = MakeForm(250, 120);
+  auto* bar = Add<TTrackBar>(form, 10, 10, 200, 45);
+  int changes = 0;
+  bar->OnChange = [&](TObject*) { ++changes; };
+  struct TCase {
+    const char* What;
+    std::function<void()> Set;
+    int Position, Min, Max;
+  } cases[] = {
+      {"above the maximum", [&] { bar->WritePosition(40); }, 10, 0, 10},
+      {"below the minimum", [&] { bar->WritePosition(-3); }, 0, 0, 10},
+      {"a higher minimum pulls the position up", [&] { bar->WriteMin(4); }, 4, 4, 10},
+      {"a lower maximum pulls it down", [&] { bar->SetParams(9, 4, 6); }, 6, 4, 6},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.What);
+    c.Set();
+    EXPECT_EQ(bar->Position, c.Position);
+    EXPECT_EQ(bar->Min, c.Min);
+    EXPECT_EQ(bar->Max, c.Max);
+    EXPECT_EQ(SendMessageA(bar->Handle, TBM_GETPOS, 0, 0), c.Position);
+    EXPECT_EQ(SendMessageA(bar->Handle, TBM_GETRANGEMIN, 0, 0), c.Min);
+    EXPECT_EQ(SendMessageA(bar->Handle, TBM_GETRANGEMAX, 0, 0), c.Max);
+  }
+  EXPECT_EQ(changes, 0);
+
+  // The user's key moves it and fires OnChange with the new position.
+  bar->SetFocus();
+  Pump();
+  TypeKey(form, XKB_KEY_Left);
+  EXPECT_EQ(bar->Position, 5);
+  EXPECT_GE(changes, 1);
+
+  // Vertical: width and height change places, and the window follows.
+  bar->WriteOrientation(trVertical);
+  EXPECT_EQ(bar->Width, 45);
+  EXPECT_EQ(bar->Height, 200);
+  EXPECT_TRUE(GetWindowLongA(bar->Handle, GWL_STYLE) & TBS_VERT);
+  EXPECT_EQ(SendMessageA(bar->Handle, TBM_GETPOS, 0, 0), 5);
+}
+
+TEST_F(FrameworkTest, ProgressBarLoweredMinimumMovesThePosition) {
+  TForm* form = MakeForm(250, 60);
+  auto* bar = new TProgressBar(form);
+  bar->SetRange(10, 100);
+  bar->WritePosition(50);  // kept until there is a window
+  EXPECT_EQ(bar->ReadPosition(), 50);
+  bar->SetParent(form);
+  bar->GetHandle();
+  EXPECT_EQ(bar->ReadPosition(), 50);
+  bar->SetRange(20, 100);
+  EXPECT_EQ(bar->ReadPosition(), 50) << "a raised minimum leaves it";
+  bar->SetRange(0, 100);
+  EXPECT_EQ(bar->ReadPosition(), 0) << "a lowered minimum moves it there";
+  bar->WritePosition(70);
+  bar->RecreateWindow();
+  EXPECT_EQ(bar->ReadPosition(), 70) << "a new window shows the same position";
 }

@@ -5,6 +5,8 @@
 #include <algorithm>
 
 #include "platform/controls/CommonControls.h"
+#include "ui/framework/controls/HotKeyEdit.h"
+#include "ui/framework/controls/TabControls.h"
 
 namespace {
 
@@ -215,6 +217,8 @@ void TUpDown::Dispatch(TMessage& M) {
 // ---- registration ---------------------------------------------------------------------------
 
 void RegisterCommonControls() {
-  for (const TClassInfo* info : {&TTrackBar::StaticClass(), &TProgressBar::StaticClass(), &TUpDown::StaticClass()})
+  for (const TClassInfo* info :
+       {&TTabControl::StaticClass(), &TTabSheet::StaticClass(), &TPageControl::StaticClass(), &TTrackBar::StaticClass(),
+        &TProgressBar::StaticClass(), &TUpDown::StaticClass(), &THotKey::StaticClass()})
     RegisterComponentClass(*info);
 }
