@@ -11,7 +11,9 @@
 #include "ui/framework/controls/HintWindow.h"
 #include "ui/framework/controls/StdCtrls.h"
 #include "ui/framework/forms/FormBases.h"
+#include "ui/framework/widgets/DlgFormManager.h"
 #include "ui/framework/widgets/Menus.h"
+#include "ui/framework/widgets/ValidationEdits.h"
 #include "ui/framework/forms/App.h"
 #include "ui/framework/forms/Form.h"
 
@@ -153,6 +155,8 @@ void registerFrameworkClasses() {
   RegisterStandardControls();
   RegisterFormBaseClasses();
   RegisterMenuClasses();
+  RegisterValidationEditClasses();
+  RegisterComponentClass(TDlgFormManager::StaticClass());
   RegisterCommonControls();
 }
 }  // namespace
