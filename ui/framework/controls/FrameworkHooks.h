@@ -44,6 +44,11 @@ struct TFrameworkHooks {
   // modifiers and the key itself and knows no chords.
   std::function<std::string(std::uint32_t Key)> HotKeyToText;
   std::function<bool(std::uint32_t Key)> IsChordPrefix;
+  // Brings the main window's interface up to date when it is marked dirty
+  // (before a link hint reads state). Until filled: nothing.
+  std::function<void()> UpdateUIIfDirty;
+  // Plays a sound event of the program's sound scheme. Until filled: silent.
+  std::function<void(int Event)> PlaySoundEvent;
 };
 TFrameworkHooks& FrameworkHooks();
 

@@ -6,6 +6,9 @@
 
 #include "core/text/Units.h"
 #include "ui/framework/controls/ComCtrls.h"
+#include "ui/framework/boxes/TreeView.h"
+#include "ui/framework/controls/Buttons.h"
+#include "ui/framework/controls/ExtCtrls.h"
 #include "ui/framework/controls/Drag.h"
 #include "ui/framework/controls/Edits.h"
 #include "ui/framework/controls/HintWindow.h"
@@ -158,6 +161,8 @@ void registerFrameworkClasses() {
   RegisterValidationEditClasses();
   RegisterComponentClass(TDlgFormManager::StaticClass());
   RegisterCommonControls();
+  RegisterBoxControls();
+  RegisterExtControls();
 }
 }  // namespace
 
@@ -177,6 +182,7 @@ void InitControlsModule() {
 
 void DoneControlsModule() {
   CancelDrag();
+  FreeButtonPattern();
   delete App;
   App = nullptr;
   FreeDeviceContexts();
