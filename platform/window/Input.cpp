@@ -904,7 +904,7 @@ LRESULT DefWindowProcBase(HWND Wnd, UINT Msg, WPARAM Wp, LPARAM Lp) {
     case WM_NCLBUTTONDBLCLK:
       if (Wp == static_cast<WPARAM>(HTVSCROLL) || Wp == static_cast<WPARAM>(HTHSCROLL))
         TrackScrollBar(Wnd, Wp == static_cast<WPARAM>(HTVSCROLL) ? SB_VERT : SB_HORZ, POINT{GET_X_LPARAM(Lp), GET_Y_LPARAM(Lp)});
-      else if (Wp == static_cast<WPARAM>(HTMENU) && Msg == WM_NCLBUTTONDOWN)
+      else if (Wp == static_cast<WPARAM>(HTMENU))  // a second click soon after the first opens it again
         Send(Wnd, WM_SYSCOMMAND, SC_MOUSEMENU + HTMENU, Lp);
       return 0;
     case WM_MOUSEWHEEL:
