@@ -8,9 +8,12 @@
 
 #include <deque>
 #include <functional>
+#include <optional>
 #include <string>
 
+#include "platform/controls/Controls.h"
 #include "platform/controls/ListBoxes.h"
+#include "platform/window/Clipboard.h"
 #include "platform/keyboard/VirtualKeys.h"
 #include "platform/menu/MenuLayout.h"
 #include "platform/window/Mdi.h"
@@ -585,4 +588,99 @@ TEST_F(MenuLoopTest, AMaximisedChildPutsItsButtonsIntoTheFramesBar) {
   }
   EXPECT_TRUE(closed);
   EXPECT_TRUE(initSystem);
+}
+
+// ---- the edit control's context menu ----
+
+namespace {
+WNDPROC gEditProc = nullptr;
+HMENU gEditMenu = nullptr;
+LRESULT ScriptedEdit(HWND h, UINT m, WPARAM w, LPARAM l) {
+  if (m == WM_INITMENUPOPUP) gEditMenu = reinterpret_cast<HMENU>(w);
+  if (m == WM_ENTERIDLE && w == MSGF_MENU && !gSteps.empty()) {
+    auto step = std::move(gSteps.front());
+    gSteps.pop_front();
+    step();
+    return 0;
+  }
+  return CallWindowProcW(gEditProc, h, m, w, l);
+}
+}  // namespace
+
+TEST_F(MenuLoopTest, TheEditControlHasItsOwnContextMenu) {
+  HWND edit = CreateWindowExW(0, u"EDIT", u"hello world", WS_CHILD | WS_VISIBLE | ES_AUTOHSCROLL, 10, 10, 200, 24,
+                              Owner, nullptr, nullptr, nullptr);
+  gEditProc = reinterpret_cast<WNDPROC>(
+      SetWindowLongPtrW(edit, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(ScriptedEdit)));
+  SetFocus(edit);
+  OpenClipboard(Owner);
+  EmptyClipboard();
+  CloseClipboard();
+  RECT r;
+  GetWindowRect(edit, &r);
+  const POINT middle{(r.left + r.right) / 2, (r.top + r.bottom) / 2};
+  // Which items are enabled: Undo, Cut, Copy, Paste, Delete, Select All.
+  auto enabled = [&] {
+    std::string out;
+    for (UINT id : {WM_UNDO, WM_CUT, WM_COPY, WM_PASTE, WM_CLEAR, UINT{EM_SETSEL}})
+      out += (GetMenuState(gEditMenu, id, MF_BYCOMMAND) & MF_GRAYED) ? '-' : '+';
+    return out;
+  };
+  auto text = [&] {
+    WCHAR buffer[64]{};
+    GetWindowTextW(edit, buffer, 64);
+    return std::u16string(buffer);
+  };
+  std::string shown;
+  // Right-clicked with "hello" selected and nothing to paste or undo: Cut.
+  SendMessageW(edit, EM_SETSEL, 0, 5);
+  Mouse(middle, TPointerButton::Right, true);
+  Mouse(middle, TPointerButton::Right, false);
+  Then([&] {
+    shown = enabled();
+    Keys("t");
+  });
+  Pump();
+  EXPECT_EQ(shown, "-++-++");
+  EXPECT_EQ(text(), u" world");
+  // Now Undo and Paste are there; the context-menu key opens it too.
+  Key(XKB_KEY_Menu);
+  Then([&] {
+    shown = enabled();
+    Keys("p");
+  });
+  Pump();
+  EXPECT_EQ(shown, "+--+-+");
+  EXPECT_EQ(text(), u"hello world");
+  // Select All, then Delete.
+  Key(XKB_KEY_Menu);
+  Then([&] { Keys("a"); });
+  Pump();
+  Key(XKB_KEY_Menu);
+  Then([&] { Keys("d"); });
+  Pump();
+  EXPECT_EQ(text(), u"");
+  // Read-only: only Copy (and Select All); hidden text: no Copy or Cut.
+  SetWindowTextW(edit, u"secret");
+  SendMessageW(edit, EM_SETREADONLY, TRUE, 0);
+  SendMessageW(edit, EM_SETSEL, 0, 3);
+  Key(XKB_KEY_Menu);
+  Then([&] {
+    shown = enabled();
+    Keys("Esc");
+  });
+  Pump();
+  EXPECT_EQ(shown, "--+--+");
+  SendMessageW(edit, EM_SETREADONLY, FALSE, 0);
+  SetWindowLongW(edit, GWL_STYLE, GetWindowLongW(edit, GWL_STYLE) | ES_PASSWORD);
+  SendMessageW(edit, EM_SETPASSWORDCHAR, u'*', 0);
+  SendMessageW(edit, EM_SETSEL, 0, 3);
+  Key(XKB_KEY_Menu);
+  Then([&] {
+    shown = enabled();
+    Keys("Esc");
+  });
+  Pump();
+  EXPECT_EQ(shown.substr(1, 2), "--");
+  EXPECT_TRUE(gSteps.empty());
 }
