@@ -18,6 +18,7 @@
 #include "platform/menu/MenuLayout.h"
 #include "platform/window/Mdi.h"
 #include "platform/window/MenuBar.h"
+#include "tests/platform/controls/GoldenImages.h"
 #include "tests/platform/window/WindowFixture.h"
 
 namespace {
@@ -683,4 +684,70 @@ TEST_F(MenuLoopTest, TheEditControlHasItsOwnContextMenu) {
   Pump();
   EXPECT_EQ(shown.substr(1, 2), "--");
   EXPECT_TRUE(gSteps.empty());
+}
+
+// ---- how menus look ----
+
+namespace {
+// A part of a top-level window's pixels as a new image.
+cairo_surface_t* CropWindow(HWND Top, RECT Part) {
+  cairo_surface_t* out = cairo_image_surface_create(CAIRO_FORMAT_RGB24, Part.right - Part.left, Part.bottom - Part.top);
+  cairo_t* cr = cairo_create(out);
+  cairo_set_source_surface(cr, GetWindowPixels(Top), -Part.left, -Part.top);
+  cairo_paint(cr);
+  cairo_destroy(cr);
+  cairo_surface_flush(out);
+  return out;
+}
+}  // namespace
+
+TEST_F(MenuLoopTest, PopUpAndBarLookClassic) {
+  // A bold default item with an accelerator, a checked item, a greyed one,
+  // a separator, a sub-menu arrow; the last item selected.
+  HMENU menu = CreatePopupMenu();
+  HMENU sub = CreatePopupMenu();
+  AppendMenuW(sub, MF_STRING, 9, u"&Inner");
+  AppendMenuW(menu, MF_STRING, 1, u"&Open...\tCtrl+O");
+  AppendMenuW(menu, MF_STRING | MF_CHECKED, 2, u"&Word Wrap");
+  AppendMenuW(menu, MF_STRING | MF_GRAYED, 3, u"&Save\tCtrl+S");
+  AppendMenuW(menu, MF_SEPARATOR, 0, nullptr);
+  AppendMenuW(menu, MF_POPUP, reinterpret_cast<UINT_PTR>(sub), u"&Recent Files");
+  AppendMenuW(menu, MF_STRING, 4, u"E&xit");
+  SetMenuDefaultItem(menu, 1, FALSE);
+  cairo_surface_t* popup = nullptr;
+  Then([&] { Keys("U"); });
+  Then([&] {
+    HWND w = OpenMenuWindows().at(0);
+    RECT r;
+    GetWindowRect(w, &r);
+    popup = CropWindow(w, RECT{0, 0, r.right - r.left, r.bottom - r.top});
+    Keys("Esc");
+  });
+  Popup(menu);
+  ASSERT_TRUE(popup);
+  golden::Expect(popup, "menu-popup.png");
+  cairo_surface_destroy(popup);
+  DestroyMenu(menu);
+
+  // A bar with its first menu open.
+  HMENU bar = CreateMenu();
+  AppendMenuW(bar, MF_POPUP, reinterpret_cast<UINT_PTR>(File.Menu), u"&File");
+  AppendMenuW(bar, MF_STRING, 40, u"&Edit");
+  AppendMenuW(bar, MF_STRING | MF_GRAYED, 41, u"&Table");
+  AppendMenuW(bar, MF_STRING, 42, u"&Help");
+  File.Menu = CreatePopupMenu();
+  SetMenu(Owner, bar);
+  Pump();
+  cairo_surface_t* shown = nullptr;
+  RECT barRect = BarRect(Owner);
+  Key(XKB_KEY_Alt_L);
+  Then([&] { Keys("D"); });
+  Then([&] {
+    shown = CropWindow(Owner, RECT{0, 0, 240, barRect.bottom});
+    Keys("Esc Esc");
+  });
+  Pump();
+  ASSERT_TRUE(shown);
+  golden::Expect(shown, "menu-bar.png");
+  cairo_surface_destroy(shown);
 }
