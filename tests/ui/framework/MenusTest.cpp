@@ -177,11 +177,18 @@ TEST_F(MenusTest, MenuCharAnswersByAccessKeyThenFirstLetter) {
   r = ask(u'p');  // &Print and &Paste
   EXPECT_EQ(HIWORD(r), MNC_SELECT);
   EXPECT_EQ(LOWORD(r), 1);
-  // With &Print highlighted, the next match is &Paste.
-  HiliteMenuItem(nullptr, h, 1, MF_BYPOSITION | MF_HILITE);
+  // With &Print selected by the menu loop, the next match is &Paste; after
+  // the last match the first comes again.
+  SendMessageW(PopupList().Window, WM_MENUSELECT, MAKEWPARAM(menu->Items->GetItem(1)->Command, MF_HILITE),
+               reinterpret_cast<LPARAM>(h));
   r = ask(u'P');
   EXPECT_EQ(HIWORD(r), MNC_SELECT);
   EXPECT_EQ(LOWORD(r), 2);
+  SendMessageW(PopupList().Window, WM_MENUSELECT, MAKEWPARAM(menu->Items->GetItem(2)->Command, MF_HILITE),
+               reinterpret_cast<LPARAM>(h));
+  r = ask(u'p');
+  EXPECT_EQ(LOWORD(r), 1);
+  SendMessageW(PopupList().Window, WM_MENUSELECT, MAKEWPARAM(0, 0xFFFF), 0);
   const TCase single[] = {
       {u'a', MNC_EXECUTE, 7},
       {u'u', MNC_IGNORE, 0},

@@ -973,6 +973,7 @@ void TForm::Dispatch(TMessage& M) {
     case WM_DRAWITEM:
     case WM_MEASUREITEM:
     case WM_MENUCHAR:
+    case WM_MENUSELECT:
       // The bar's items are drawn by the program, and its access keys are
       // the menu's.
       if (HandleMainMenuMessage(Menu, M)) return;

@@ -90,6 +90,36 @@ char16_t firstCharOf(const std::u16string& Caption) {
   return 0;
 }
 
+// The item the running menu loop last selected, as WM_MENUSELECT told it.
+struct TMenuSelection {
+  HMENU Menu = nullptr;
+  int Position = -1;
+};
+TMenuSelection& lastSelection() {
+  static TMenuSelection selection;
+  return selection;
+}
+
+// Remembers the selected item of a WM_MENUSELECT: the item's id, or its
+// position for an item that opens a sub-menu.
+void rememberSelection(const TMessage& M) {
+  TMenuSelection& last = lastSelection();
+  last.Menu = reinterpret_cast<HMENU>(M.LParam);
+  last.Position = -1;
+  const UINT flags = HIWORD(M.WParam), item = LOWORD(M.WParam);
+  if (!last.Menu || flags == 0xFFFF) return;
+  if (flags & MF_POPUP) {
+    last.Position = static_cast<int>(item);
+    return;
+  }
+  const int count = GetMenuItemCount(last.Menu);
+  for (int i = 0; i < count; ++i)
+    if ((GetMenuItemID(last.Menu, i) & 0xFFFF) == item) {
+      last.Position = i;
+      return;
+    }
+}
+
 LRESULT makeAnswer(int Position, LRESULT Action) {
   return static_cast<LRESULT>(MAKELONG(static_cast<WORD>(Position), static_cast<WORD>(Action)));
 }
@@ -540,6 +570,7 @@ LRESULT TMenu::ProcessMenuChar(char16_t Char, HMENU Menu) {
   int highlighted = -1;
   for (std::size_t i = 0; i < shown.size(); ++i)
     if (GetMenuState(parent->Handle, static_cast<UINT>(i), MF_BYPOSITION) & MF_HILITE) highlighted = static_cast<int>(i);
+  if (highlighted < 0 && lastSelection().Menu == Menu) highlighted = lastSelection().Position;
 
   auto answer = [&](auto matches, bool FirstLetterPass) -> LRESULT {
     std::vector<int> enabled;
@@ -694,6 +725,10 @@ bool HandleMainMenuMessage(TMainMenu* Menu, TMessage& M) {
   switch (M.Msg) {
     case WM_DRAWITEM:
     case WM_MEASUREITEM: return ownerDrawMenuItem({Menu}, Menu->WindowHandle, M);
+    case WM_MENUSELECT:
+      // Noted for the access keys; the form handles it as well.
+      rememberSelection(M);
+      return false;
     case WM_MENUCHAR: {
       HMENU menu = reinterpret_cast<HMENU>(M.LParam);
       if (menu != Menu->Items->Handle && !Menu->FindItem(reinterpret_cast<UINT_PTR>(menu), true)) return false;
@@ -818,6 +853,7 @@ void TPopupList::WndProc(TMessage& M) {
         }
       break;
     }
+    case WM_MENUSELECT: rememberSelection(M); break;
     case WM_ENTERMENULOOP: InMenuLoop = true; break;
     case WM_EXITMENULOOP:
       for (auto it = Menus.rbegin(); it != Menus.rend(); ++it) {
