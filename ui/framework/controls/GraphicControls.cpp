@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "core/text/Units.h"
+#include "ui/framework/controls/ComCtrls.h"
 #include "ui/framework/boxes/TreeView.h"
 #include "ui/framework/controls/AdvComboBox.h"
 #include "ui/framework/controls/Buttons.h"
@@ -14,6 +15,10 @@
 #include "ui/framework/controls/Edits.h"
 #include "ui/framework/controls/HintWindow.h"
 #include "ui/framework/controls/StdCtrls.h"
+#include "ui/framework/forms/FormBases.h"
+#include "ui/framework/widgets/DlgFormManager.h"
+#include "ui/framework/widgets/Menus.h"
+#include "ui/framework/widgets/ValidationEdits.h"
 #include "ui/framework/forms/App.h"
 #include "ui/framework/forms/Form.h"
 
@@ -153,6 +158,11 @@ void registerFrameworkClasses() {
     RegisterComponentClass(*info);
   RegisterEditClasses();
   RegisterStandardControls();
+  RegisterFormBaseClasses();
+  RegisterMenuClasses();
+  RegisterValidationEditClasses();
+  RegisterComponentClass(TDlgFormManager::StaticClass());
+  RegisterCommonControls();
   RegisterBoxControls();
   RegisterExtControls();
   RegisterProgramLists();
