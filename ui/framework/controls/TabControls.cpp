@@ -169,7 +169,6 @@ void TTabControl::FillWindowParams(TCreateParams& P) {
 void TTabControl::BuildWindow() {
   TWinControl::BuildWindow();
   if (!Handle) return;
-  SendMessageA(Handle, WM_SETFONT, reinterpret_cast<WPARAM>(Font->GetHandle()), 0);
   if (SavedTabs) {
     std::unique_ptr<TStringList> saved = std::move(SavedTabs);
     Tabs->Assign(*saved);
@@ -201,10 +200,7 @@ void TTabControl::Dispatch(TMessage& M) {
       return;
     case cmFontChanged:
       TWinControl::Dispatch(M);
-      if (Handle) {
-        SendMessageA(Handle, WM_SETFONT, reinterpret_cast<WPARAM>(Font->GetHandle()), 0);
-        PerformMessage(WM_SIZE, 0, 0);
-      }
+      if (Handle) PerformMessage(WM_SIZE, 0, 0);
       return;
     case cmSysColorChange:
       TWinControl::Dispatch(M);
