@@ -108,8 +108,7 @@ void TTabStrings::SetUpdateState(bool Updating) {
 
 const TClassInfo& TTabControl::StaticClass() {
   static const TClassInfo info = [] {
-    TClassInfo i{"TTabControl", &TWinControl::StaticClass(), make<TTabControl>,
-                 published({"Align", "Enabled", "Font", "TabOrder", "TabStop", "Visible", "OnEnter", "OnExit"})};
+    TClassInfo i{"TTabControl", &TWinControl::StaticClass(), make<TTabControl>, {}};
     TPropInfo tabs;
     tabs.Name = "Tabs";
     tabs.Kind = TPropKind::String;
