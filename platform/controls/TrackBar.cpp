@@ -23,6 +23,7 @@ constexpr UINT PageInterval = 100;
 constexpr int ChannelInset = 8;     // from each end of the control to the channel
 constexpr int ChannelTop = 8;       // across, from the control's edge
 constexpr int ChannelThickness = 4;
+constexpr int SelectionChannelThickness = 8;  // room inside to show the selection range
 constexpr int ThumbHalf = 5;        // the thumb is 2 * ThumbHalf + 1 wide
 constexpr int ThumbTop = 2;
 constexpr int ThumbBody = 12;       // across, before the point
@@ -89,8 +90,9 @@ RECT thumbRect(HWND W, const TTrackState& S) {
 
 RECT channelRect(HWND W) {
   const SIZE e = extent(W);
+  const int thickness = (styleOf(W) & TBS_ENABLESELRANGE) ? SelectionChannelThickness : ChannelThickness;
   return toClientRect(W, ChannelInset, ChannelTop, std::max(ChannelInset, static_cast<int>(e.cx) - ChannelInset),
-                      ChannelTop + ChannelThickness);
+                      ChannelTop + thickness);
 }
 
 int clampPos(const TTrackState& S, long long V) {
