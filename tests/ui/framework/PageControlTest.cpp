@@ -84,6 +84,16 @@ TEST_F(PageControlTest, SheetsKeepTheirPlaceWhileTheirTabsComeAndGo) {
   EXPECT_EQ(Sheet[0]->Left, display.left);
   EXPECT_EQ(Sheet[0]->Top, display.top);
   EXPECT_EQ(Sheet[0]->Width, display.right - display.left);
+  // Narrowed until the tabs take two rows, the sheet moves down below them.
+  const int oneRowTop = Sheet[0]->Top;
+  Pages->SetBounds(Pages->Left, Pages->Top, 120, Pages->Height);
+  Pump();
+  ASSERT_EQ(SendMessageA(Pages->Handle, TCM_GETROWCOUNT, 0, 0), 2);
+  EXPECT_GT(Sheet[0]->Top, oneRowTop);
+  EXPECT_EQ(Sheet[0]->Top, Pages->DisplayRect().top);
+  Pages->SetBounds(Pages->Left, Pages->Top, 300, Pages->Height);
+  Pump();
+  EXPECT_EQ(Sheet[0]->Top, oneRowTop);
 
   // Hiding a tab keeps the sheet; the tabs after it move down by one.
   Sheet[1]->WriteTabVisible(false);
