@@ -204,7 +204,8 @@ void paint(HWND W, HDC DC, TTrackState& S) {
   FillRect(DC, &channel, GetSysColorBrush(COLOR_BTNHIGHLIGHT));
   if ((styleOf(W) & TBS_ENABLESELRANGE) && S.SelEnd > S.SelStart) {
     const int from = pixelOf(W, S, std::max(S.SelStart, S.Min)), to = pixelOf(W, S, std::min(S.SelEnd, S.Max));
-    RECT sel = vertical(W) ? RECT{channel.left, from, channel.right, to + 1} : RECT{from, channel.top, to + 1, channel.bottom};
+    RECT sel =
+        vertical(W) ? RECT{channel.left, from, channel.right, to + 1} : RECT{from, channel.top, to + 1, channel.bottom};
     FillRect(DC, &sel, GetSysColorBrush(COLOR_HIGHLIGHT));
   }
   paintTicks(W, DC, S);

@@ -46,7 +46,8 @@ std::string TTabStrings::Get(std::int32_t Index) const {
     if (!send(TabControl, TCM_GETITEMA, static_cast<WPARAM>(Index), reinterpret_cast<LPARAM>(&item)))
       throw EQuilloraError("Tab index out of bounds (" + std::to_string(Index) + ")");
     const std::size_t length = std::strlen(buffer.data());
-    if (length + 1 < static_cast<std::size_t>(size) || size >= LargestTextBuffer) return std::string(buffer.data(), length);
+    if (length + 1 < static_cast<std::size_t>(size) || size >= LargestTextBuffer)
+      return std::string(buffer.data(), length);
   }
 }
 
@@ -235,7 +236,9 @@ TTabSheet::TTabSheet(TComponent* AOwner) : TWinControl(AOwner) {
   StyleFlags |= sfAcceptsChildren | sfThemedBackground;
 }
 
-std::int32_t TTabSheet::ReadPageIndex() const { return PageControl ? PageControl->Pages->IndexOfItem(const_cast<TTabSheet*>(this)) : -1; }
+std::int32_t TTabSheet::ReadPageIndex() const {
+  return PageControl ? PageControl->Pages->IndexOfItem(const_cast<TTabSheet*>(this)) : -1;
+}
 
 std::int32_t TTabSheet::TabIndex() const {
   if (!TabShowing || !PageControl) return -1;
