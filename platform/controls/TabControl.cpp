@@ -94,7 +94,8 @@ void layOut(HWND W, TTabState& S) {
       const int extra = std::max(0, right - StripMargin - used);
       int shift = 0;
       for (std::size_t i = 0; i < in.size(); ++i) {
-        const int add = extra / static_cast<int>(in.size()) + (static_cast<int>(i) < extra % static_cast<int>(in.size()) ? 1 : 0);
+        const int add =
+            extra / static_cast<int>(in.size()) + (static_cast<int>(i) < extra % static_cast<int>(in.size()) ? 1 : 0);
         in[i]->Rect.left += shift;
         shift += add;
         in[i]->Rect.right += shift;
@@ -154,7 +155,9 @@ void line(HDC DC, int X1, int Y1, int X2, int Y2, int Color) {
 void paintTab(HWND W, HDC DC, const TTabState& S, int Index) {
   const TTabItem& item = S.Items[Index];
   const bool selected = Index == S.Sel;
-  const RECT r = selected ? raised(item.Rect) : RECT{item.Rect.left, item.Rect.top + 2, item.Rect.right, item.Rect.bottom};
+  // An unselected tab stands two pixels lower than its row.
+  const RECT r =
+      selected ? raised(item.Rect) : RECT{item.Rect.left, item.Rect.top + 2, item.Rect.right, item.Rect.bottom};
   RECT face{r.left + 1, r.top + 1, r.right - 2, r.bottom};
   FillRect(DC, &face, GetSysColorBrush(COLOR_BTNFACE));
   // Rounded corners: highlight on the left and top, shadows on the right.

@@ -23,6 +23,7 @@ constexpr UINT PageInterval = 100;
 constexpr int ChannelInset = 8;     // from each end of the control to the channel
 constexpr int ChannelTop = 8;       // across, from the control's edge
 constexpr int ChannelThickness = 4;
+constexpr int SelectionChannelThickness = 8;  // room inside to show the selection range
 constexpr int ThumbHalf = 5;        // the thumb is 2 * ThumbHalf + 1 wide
 constexpr int ThumbTop = 2;
 constexpr int ThumbBody = 12;       // across, before the point
@@ -89,8 +90,9 @@ RECT thumbRect(HWND W, const TTrackState& S) {
 
 RECT channelRect(HWND W) {
   const SIZE e = extent(W);
+  const int thickness = (styleOf(W) & TBS_ENABLESELRANGE) ? SelectionChannelThickness : ChannelThickness;
   return toClientRect(W, ChannelInset, ChannelTop, std::max(ChannelInset, static_cast<int>(e.cx) - ChannelInset),
-                      ChannelTop + ChannelThickness);
+                      ChannelTop + thickness);
 }
 
 int clampPos(const TTrackState& S, long long V) {
@@ -202,7 +204,8 @@ void paint(HWND W, HDC DC, TTrackState& S) {
   FillRect(DC, &channel, GetSysColorBrush(COLOR_BTNHIGHLIGHT));
   if ((styleOf(W) & TBS_ENABLESELRANGE) && S.SelEnd > S.SelStart) {
     const int from = pixelOf(W, S, std::max(S.SelStart, S.Min)), to = pixelOf(W, S, std::min(S.SelEnd, S.Max));
-    RECT sel = vertical(W) ? RECT{channel.left, from, channel.right, to + 1} : RECT{from, channel.top, to + 1, channel.bottom};
+    RECT sel =
+        vertical(W) ? RECT{channel.left, from, channel.right, to + 1} : RECT{from, channel.top, to + 1, channel.bottom};
     FillRect(DC, &sel, GetSysColorBrush(COLOR_HIGHLIGHT));
   }
   paintTicks(W, DC, S);

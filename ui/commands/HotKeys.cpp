@@ -631,6 +631,8 @@ void InstallHotKeyHooks() {
   f.WMSysKeyDown = [](TMessage& M) { HotKeyManager().WMSysKeyDown(M); };
   f.WMSysChar = [](TMessage& M) { HotKeyManager().WMSysChar(M); };
   f.ToolbarCustomizing = [] { return CommandManager().ToolbarCustomizationMode; };
+  f.HotKeyToText = [](std::uint32_t Key) { return THotKeyManager::HotKeyToText(Key); };
+  f.IsChordPrefix = [](std::uint32_t Key) { return HotKeyManager().IsChordPrefix(Key); };
   TOptionsHooks& o = OptionsHooks();
   o.SaveHotKeys = [](TSettingsStorage& S) { HotKeyManager().SaveSettings(S); };
   o.SetFavSymbols = [](const std::string& Joined) { HotKeyManager().FavoriteSymbols = THotKeyManager::SplitLines(Joined); };

@@ -33,6 +33,11 @@ void Track(HWND Bar) {
   SendMessageW(Bar, TBM_SETPOS, TRUE, 3);
 }
 
+void TrackSelection(HWND Bar) {
+  Track(Bar);
+  SendMessageW(Bar, TBM_SETSEL, TRUE, MAKELONG(2, 7));
+}
+
 void Progress(HWND Bar) {
   SendMessageW(Bar, PBM_SETRANGE32, 0, 100);
   SendMessageW(Bar, PBM_SETPOS, 45, 0);
@@ -45,6 +50,8 @@ TEST_F(WindowTest, CommonControlsLookGolden) {
       {"tabs-two-rows.png", u"SysTabControl32", TCS_MULTILINE, 190, 90, false, TwoRows},
       {"tabs-focused.png", u"SysTabControl32", TCS_MULTILINE, 190, 90, true, TwoRows},
       {"trackbar-horizontal.png", u"msctls_trackbar32", TBS_AUTOTICKS, 150, 45, false, Track},
+      {"trackbar-selection.png", u"msctls_trackbar32", TBS_AUTOTICKS | TBS_ENABLESELRANGE, 150, 45, false,
+       TrackSelection},
       {"trackbar-vertical.png", u"msctls_trackbar32", TBS_AUTOTICKS | TBS_VERT, 45, 110, true, Track},
       {"progress.png", u"msctls_progress32", 0, 150, 16, false, Progress},
       {"updown.png", u"msctls_updown32", 0, 16, 24, false, nullptr},

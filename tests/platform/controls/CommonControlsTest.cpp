@@ -289,3 +289,29 @@ TEST_F(WindowTest, ProgressBarKeepsItsPositionInsideA32BitRange) {
   EXPECT_NE(Pixel(top, 10 + 180, 18), rgb);
   DestroyWindow(top);
 }
+
+TEST_F(WindowTest, HotTrackingTabShowsItsTextInTheHotColour) {
+  HWND top = Make("top", WS_OVERLAPPED | WS_VISIBLE, 0, 0, 400, 200);
+  HWND tabs = MakeTabs(top, TCS_HOTTRACK, 300, {u"One", u"Two"});
+  Pump();
+  const COLORREF hot = GetSysColor(COLOR_HOTLIGHT);
+  const std::uint32_t rgb = (hot & 0xFF) << 16 | (hot & 0xFF00) | (hot >> 16 & 0xFF);
+  RECT r{};
+  SendMessageW(tabs, TCM_GETITEMRECT, 1, reinterpret_cast<LPARAM>(&r));
+  MapWindowPoints(tabs, top, reinterpret_cast<POINT*>(&r), 2);
+  auto hotPixels = [&] {
+    int n = 0;
+    for (int y = r.top; y < r.bottom; ++y)
+      for (int x = r.left; x < r.right; ++x) n += Pixel(top, x, y) == rgb;
+    return n;
+  };
+  EXPECT_EQ(hotPixels(), 0);
+  const TSurfaceId s = SurfaceOf(top);
+  Backend().PostMouse(s, (r.left + r.right) / 2, (r.top + r.bottom) / 2);
+  Pump();
+  EXPECT_GT(hotPixels(), 0) << "the tab under the pointer";
+  Backend().PostMouse(s, 200, 100);  // over the page, off the tabs
+  Pump();
+  EXPECT_EQ(hotPixels(), 0);
+  DestroyWindow(top);
+}

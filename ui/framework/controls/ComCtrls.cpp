@@ -31,8 +31,7 @@ LRESULT send(TWinControl* Control, UINT Msg, WPARAM W = 0, LPARAM L = 0) {
 
 const TClassInfo& TTrackBar::StaticClass() {
   static const TClassInfo info = [] {
-    TClassInfo i{"TTrackBar", &TWinControl::StaticClass(), make<TTrackBar>,
-                 published({"Enabled", "TabOrder", "TabStop", "Visible", "OnEnter", "OnExit", "OnKeyDown"})};
+    TClassInfo i{"TTrackBar", &TWinControl::StaticClass(), make<TTrackBar>, {}};
     i.Properties.push_back(EnumProperty<TTrackBar, TTrackBarOrientation>(
         "Orientation", {"trHorizontal", "trVertical"}, &TTrackBar::ReadOrientation, &TTrackBar::WriteOrientation));
     i.Properties.push_back(
@@ -172,8 +171,7 @@ void TProgressBar::WritePosition(std::int32_t Value) {
 // ---- TUpDown --------------------------------------------------------------------------------
 
 const TClassInfo& TUpDown::StaticClass() {
-  static const TClassInfo info{"TUpDown", &TWinControl::StaticClass(), make<TUpDown>,
-                               published({"Enabled", "Visible"})};
+  static const TClassInfo info{"TUpDown", &TWinControl::StaticClass(), make<TUpDown>, {}};
   return info;
 }
 

@@ -46,7 +46,8 @@ std::string TTabStrings::Get(std::int32_t Index) const {
     if (!send(TabControl, TCM_GETITEMA, static_cast<WPARAM>(Index), reinterpret_cast<LPARAM>(&item)))
       throw EQuilloraError("Tab index out of bounds (" + std::to_string(Index) + ")");
     const std::size_t length = std::strlen(buffer.data());
-    if (length + 1 < static_cast<std::size_t>(size) || size >= LargestTextBuffer) return std::string(buffer.data(), length);
+    if (length + 1 < static_cast<std::size_t>(size) || size >= LargestTextBuffer)
+      return std::string(buffer.data(), length);
   }
 }
 
@@ -108,8 +109,7 @@ void TTabStrings::SetUpdateState(bool Updating) {
 
 const TClassInfo& TTabControl::StaticClass() {
   static const TClassInfo info = [] {
-    TClassInfo i{"TTabControl", &TWinControl::StaticClass(), make<TTabControl>,
-                 published({"Align", "Enabled", "Font", "TabOrder", "TabStop", "Visible", "OnEnter", "OnExit"})};
+    TClassInfo i{"TTabControl", &TWinControl::StaticClass(), make<TTabControl>, {}};
     TPropInfo tabs;
     tabs.Name = "Tabs";
     tabs.Kind = TPropKind::String;
@@ -169,7 +169,6 @@ void TTabControl::FillWindowParams(TCreateParams& P) {
 void TTabControl::BuildWindow() {
   TWinControl::BuildWindow();
   if (!Handle) return;
-  SendMessageA(Handle, WM_SETFONT, reinterpret_cast<WPARAM>(Font->GetHandle()), 0);
   if (SavedTabs) {
     std::unique_ptr<TStringList> saved = std::move(SavedTabs);
     Tabs->Assign(*saved);
@@ -201,10 +200,7 @@ void TTabControl::Dispatch(TMessage& M) {
       return;
     case cmFontChanged:
       TWinControl::Dispatch(M);
-      if (Handle) {
-        SendMessageA(Handle, WM_SETFONT, reinterpret_cast<WPARAM>(Font->GetHandle()), 0);
-        PerformMessage(WM_SIZE, 0, 0);
-      }
+      if (Handle) PerformMessage(WM_SIZE, 0, 0);
       return;
     case cmSysColorChange:
       TWinControl::Dispatch(M);
@@ -240,7 +236,9 @@ TTabSheet::TTabSheet(TComponent* AOwner) : TWinControl(AOwner) {
   StyleFlags |= sfAcceptsChildren | sfThemedBackground;
 }
 
-std::int32_t TTabSheet::ReadPageIndex() const { return PageControl ? PageControl->Pages->IndexOfItem(const_cast<TTabSheet*>(this)) : -1; }
+std::int32_t TTabSheet::ReadPageIndex() const {
+  return PageControl ? PageControl->Pages->IndexOfItem(const_cast<TTabSheet*>(this)) : -1;
+}
 
 std::int32_t TTabSheet::TabIndex() const {
   if (!TabShowing || !PageControl) return -1;
