@@ -7,6 +7,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <string>
 
 #include "platform/controls/ControlClasses.h"
 #include "platform/gdi/Gdi.h"
@@ -448,6 +449,26 @@ void TrackChildSystemMenu(HWND Child, const RECT& Button) {
   RunLoop(loop, true, true, 0);
 }
 
+// The window menu of a framed child window, below its caption's icon.
+void TrackChildCaptionMenu(HWND Child) {
+  RECT window{};
+  GetWindowRect(Child, &window);
+  POINT client{0, 0};
+  ClientToScreen(Child, &client);
+  const RECT icon{window.left, window.top, client.x + GetSystemMetrics(SM_CXSMICON) + 2, client.y};
+  TrackChildSystemMenu(Child, icon);
+}
+
+// The active child of an MDI frame (the MDI client is among its children).
+HWND ActiveMdiChild(HWND Frame) {
+  for (HWND c = GetWindow(Frame, GW_CHILD); c; c = GetWindow(c, GW_HWNDNEXT)) {
+    WCHAR name[16]{};
+    GetClassNameW(c, name, 16);
+    if (std::u16string(name) == u"MDICLIENT") return reinterpret_cast<HWND>(SendMessageW(c, WM_MDIGETACTIVE, 0, 0));
+  }
+  return nullptr;
+}
+
 // A press on one of the child's buttons in the bar: pressed while the
 // pointer stays on it, the command when it is released there.
 void TrackBarButton(HWND Frame, TBarPart Part, HWND Child) {
@@ -510,6 +531,10 @@ void PaintWindowBar(HWND Wnd, HMENU Menu, HDC Dc, const RECT& Bar) {
   PaintBar(Wnd, Menu, Dc, Bar, look);
 }
 
+void TrackChildWindowMenu(HWND Wnd, POINT) {
+  if (!gLoop && (GetWindowLongW(Wnd, GWL_STYLE) & WS_CHILD)) TrackChildCaptionMenu(Wnd);
+}
+
 void TrackWindowBar(HWND Wnd, HMENU Menu, POINT Screen, WPARAM Key) {
   if (gLoop || !IsMenu(Menu)) return;
   RECT window{};
@@ -518,11 +543,18 @@ void TrackWindowBar(HWND Wnd, HMENU Menu, POINT Screen, WPARAM Key) {
   const TBarLayout bar = MeasureBar(Wnd, Menu, barRect);
   TMenuLoop loop(Wnd, Menu, true, false, 0);
   if (Screen.x == -1 && Screen.y == -1) {
-    if (Key == u'-' && bar.MaxChild) {
-      RECT button = bar.SystemButton;
-      OffsetRect(&button, window.left, window.top);
-      TrackChildSystemMenu(bar.MaxChild, button);
-      return;
+    if (Key == u'-') {
+      // Alt+-: the active document's window menu.
+      if (bar.MaxChild) {
+        RECT button = bar.SystemButton;
+        OffsetRect(&button, window.left, window.top);
+        TrackChildSystemMenu(bar.MaxChild, button);
+        return;
+      }
+      if (HWND child = ActiveMdiChild(Wnd)) {
+        TrackChildCaptionMenu(child);
+        return;
+      }
     }
     loop.Start = Key ? TMenuLoop::TStart::Char : TMenuLoop::TStart::Keyboard;
     loop.StartChar = static_cast<char16_t>(Key);

@@ -551,6 +551,21 @@ TEST_F(MenuLoopTest, AMaximisedChildPutsItsButtonsIntoTheFramesBar) {
     if (e.Window == "child" && e.Msg == WM_SYSCOMMAND && (e.W & 0xFFF0) == SC_RESTORE) restored = true;
   EXPECT_TRUE(restored);
   EXPECT_FALSE(IsZoomed(doc));
+  // Restored, the icon of its caption drops its window menu: Maximize.
+  RECT cw;
+  GetWindowRect(doc, &cw);
+  const POINT icon{cw.left + 8 - w.left, cw.top + 8 - w.top};
+  post(icon, TPointerButton::None, false);
+  post(icon, TPointerButton::Left, true);
+  post(icon, TPointerButton::Left, false);
+  gSteps.push_back([&] {
+    EXPECT_EQ(OpenMenuWindows().size(), 1u);
+    Backend().PostKey(SurfaceOf(frame), XKB_KEY_x, true);
+    Backend().PostKey(SurfaceOf(frame), XKB_KEY_x, false);
+  });
+  Pump();
+  EXPECT_TRUE(IsZoomed(doc));
+  EXPECT_TRUE(gSteps.empty());
   // Maximised again: released off the close button, nothing happens.
   SendMessageW(client, WM_MDIMAXIMIZE, reinterpret_cast<WPARAM>(doc), 0);
   Pump();
