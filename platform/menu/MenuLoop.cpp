@@ -153,7 +153,6 @@ void TMenuLoop::OpenPopup(std::size_t Level) {
   const auto& levels = Tracker_->Levels();
   TPopup popup;
   popup.Menu = levels[Level].Menu;
-  popup.Layout = MeasurePopup(Owner_, popup.Menu);
   POINT at{};
   UINT flags = 0;
   RECT exclude{};
@@ -182,6 +181,13 @@ void TMenuLoop::OpenPopup(std::size_t Level) {
     at = POINT{window.right - kPopupFrame, window.top + item.top - kPopupFrame};
     excluded = &exclude;
   }
+  // A menu taller than the work area goes on in more columns.
+  MONITORINFO monitor{};
+  monitor.cbSize = sizeof(monitor);
+  int maxHeight = 0;
+  if (GetMonitorInfoW(MonitorFromPoint(at, MONITOR_DEFAULTTONEAREST), &monitor))
+    maxHeight = monitor.rcWork.bottom - monitor.rcWork.top;
+  popup.Layout = MeasurePopup(Owner_, popup.Menu, maxHeight);
   POINT place = PlacePopupOnMonitor(popup.Layout.Size, at, flags, excluded);
   HWND top = GetAncestor(Owner_, GA_ROOT);
   popup.Window = CreateWindowExW(WS_EX_TOPMOST | WS_EX_TOOLWINDOW | WS_EX_NOACTIVATE, kMenuClass, nullptr, WS_POPUP,

@@ -9,6 +9,7 @@
 #include <deque>
 #include <functional>
 #include <optional>
+#include <set>
 #include <string>
 
 #include "platform/controls/Controls.h"
@@ -370,6 +371,23 @@ TEST_F(MenuLoopTest, PopUpsStayOnTheWorkArea) {
     if (c.Above) EXPECT_EQ(placed.bottom, c.Exclude->top);
     else EXPECT_EQ(placed.top, c.At.y);
   }
+  // A menu taller than the work area goes on in further columns.
+  HMENU tall = CreatePopupMenu();
+  for (int i = 0; i < 120; ++i) AppendMenuW(tall, MF_STRING, static_cast<UINT_PTR>(100 + i), u"Item");
+  RECT placed{};
+  int columns = 0;
+  Then([&] {
+    GetWindowRect(OpenMenuWindows().at(0), &placed);
+    std::set<LONG> lefts;
+    for (const RECT& r : MeasurePopup(Owner, tall, 984).Items) lefts.insert(r.left);
+    columns = static_cast<int>(lefts.size());
+    Keys("Esc");
+  });
+  Popup(tall);
+  EXPECT_GE(placed.top, 0);
+  EXPECT_LE(placed.bottom, 984);
+  EXPECT_GE(columns, 2);
+  DestroyMenu(tall);
   // A sub-menu without room on the right opens on the left of its parent.
   RECT parent{}, child{};
   Then([&] { Keys("r"); });
