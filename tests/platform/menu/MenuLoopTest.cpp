@@ -587,6 +587,30 @@ TEST_F(MenuLoopTest, AMaximisedChildPutsItsButtonsIntoTheFramesBar) {
   // Maximised again: released off the close button, nothing happens.
   SendMessageW(client, WM_MDIMAXIMIZE, reinterpret_cast<WPARAM>(doc), 0);
   Pump();
+  // From the bar's first item Left leads to the child's window menu, and
+  // Right from there back to the bar.
+  ClearLog();
+  auto key = [&](std::uint32_t Sym) {
+    Backend().PostKey(SurfaceOf(frame), Sym, true);
+    Backend().PostKey(SurfaceOf(frame), Sym, false);
+  };
+  std::string path;
+  key(XKB_KEY_Alt_L);
+  gSteps.push_back([&] { key(XKB_KEY_Left); });
+  gSteps.push_back([&] {
+    for (const auto& e : gLog)
+      if (e.Window == "child" && e.Msg == WM_INITMENUPOPUP && HIWORD(e.L) == 1) path += "system ";
+    key(XKB_KEY_Right);
+  });
+  gSteps.push_back([&] {
+    path += std::to_string(OpenMenuWindows().size()) + " open";
+    key(XKB_KEY_Escape);
+    key(XKB_KEY_Escape);
+  });
+  Pump();
+  EXPECT_EQ(path, "system 1 open");
+  EXPECT_TRUE(gSteps.empty());
+  EXPECT_FALSE(MenuLoopRunning());
   ClearLog();
   post(at(layout.CloseButton), TPointerButton::None, false);
   post(at(layout.CloseButton), TPointerButton::Left, true);
