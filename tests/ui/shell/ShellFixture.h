@@ -1,0 +1,31 @@
+#pragma once
+// The program started headless, per test: the start-up body runs with the
+// given arguments on a fresh headless back end, and the test's messages are
+// answered by a recording message-box host.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include <memory>
+
+// Records every message shown and answers questions with the next of
+// Answers (true Yes, false No; No when none is left).
+struct TRecordedMessages {
+  std::vector<std::string> Messages;
+  std::vector<bool> Answers;
+};
+
+class ShellTest : public ::testing::Test {
+ protected:
+  void SetUp() override;
+  void TearDown() override;
+  // Starts the program with Args (true when it went on to the loop).
+  bool Start(const std::vector<std::string>& Args = {"-dss"});
+  // Handles the messages waiting in the queue.
+  void Pump();
+  void Stop();
+  TRecordedMessages Host;
+  std::shared_ptr<void> HostGuard;
+  bool Started = false;
+};
