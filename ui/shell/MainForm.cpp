@@ -15,7 +15,12 @@
 #include "ui/commands/CommandManagerFlags.h"
 #include "ui/commands/HotKeys.h"
 #include "ui/framework/forms/App.h"
+#include "core/utils/Utils.h"
+#include "platform/nls/CodePages.h"
+#include "ui/shell/CommandLine.h"
 #include "ui/shell/DocDispatcher.h"
+#include "ui/shell/Instance.h"
+#include "ui/shell/ShellFeatures.h"
 #include "ui/shell/ShellGlobals.h"
 #include "ui/shell/ShellMessages.h"
 #ifdef QUILLORA_HAVE_SHELL_PASSES
@@ -268,6 +273,52 @@ void TMainForm::WMHotKey(TMessage& M) {
   }
 }
 
+LRESULT TMainForm::WMAppInstance(WPARAM Code, LPARAM Atom) {
+  // A terminating instance, one in its emergency handling and one started
+  // to print take nothing.
+  if ((App && App->Terminated) || HandlingException || StartupCommandLine().StartupMode == smPrint) return 0;
+  TDocDispatcher* dispatcher = GetDocDispatcher();
+  switch (Code & 0xFF) {
+    case iqFront:
+      if (App) App->ActivateLastPopup();
+      return 0;
+    case iqCanTakeDocument: {
+      if (!Handle || !IsWindowEnabled(Handle) || !dispatcher) return 0;
+      if (dispatcher->Count() >= TDocDispatcher::MaxOpenDocuments) return 0;
+      TDoc* active = GetActiveDoc();
+      return (!active || !active->IsWindowTracking()) ? 1 : 0;
+    }
+    case iqOpen:
+    case iqOpenPrintClose: {
+      if (!dispatcher || !Atom) return 0;
+      // The name is read wide: names in any script arrive as they were sent.
+      WCHAR buffer[1024];
+      const UINT n = GlobalGetAtomNameW(static_cast<ATOM>(Atom), buffer, 1024);
+      if (n == 0) return 0;
+      const bool opened = dispatcher->OpenFile(WideToUtf8(std::u16string(buffer, n)));
+      if (App) App->ActivateLastPopup();
+      if (opened && (Code & 0xFF) == iqOpenPrintClose) {
+        if (TDoc* doc = GetActiveDoc(); doc && ShellFeatureHooks().PrintDocument) {
+          ShellFeatureHooks().PrintDocument(*doc, std::string());
+          dispatcher->CloseDocument(doc, true);
+        } else {
+          ReportFeatureUnavailable("Printing");
+        }
+      }
+      return opened ? 1 : 0;
+    }
+    case iqIsMinimized:
+      return (Handle && IsIconic(Handle)) || WindowState == 1 ? 1 : 0;
+    case iqMinimize:
+      if (App) App->Minimize();
+      return 0;
+    case iqNoSettings:
+      return IsSwitchPresent(swDontLoadSettings) && IsSwitchPresent(swDontSaveSettings) ? 1 : 0;
+    default:
+      return 0;
+  }
+}
+
 void TMainForm::WMStartupDone() {
   StartingUp = false;
   if (CloseAfterStartup) {
@@ -315,7 +366,7 @@ void TMainForm::Dispatch(TMessage& M) {
       WMStartupDone();
       return;
     case WM_APPINSTANCE:
-      M.Result = MainFormHooks().AppInstance ? MainFormHooks().AppInstance(M.WParam, M.LParam) : 0;
+      M.Result = WMAppInstance(M.WParam, M.LParam);
       return;
     case WM_DROPFILES:
       if (MainFormHooks().DropFiles) MainFormHooks().DropFiles(M.WParam);

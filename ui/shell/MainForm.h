@@ -22,8 +22,6 @@ struct TMainFormHooks {
   // The idle pass and the update pass (when no passes module is linked).
   std::function<void()> Idle;
   std::function<void()> UpdateUI;
-  // A message of the instance protocol (WM_APPINSTANCE) arrived.
-  std::function<LRESULT(WPARAM, LPARAM)> AppInstance;
   // Files dropped on the main window (the drop handle).
   std::function<void(WPARAM Drop)> DropFiles;
   // The first-run question's "Yes": the quick personalisation.
@@ -82,6 +80,7 @@ class TMainForm : public TForm {
 
  private:
   void WMHotKey(TMessage& Message);
+  LRESULT WMAppInstance(WPARAM Code, LPARAM Atom);
   void WMStartupDone();
   void EmergencySave(TDoc& Doc);
   void StartTimers();

@@ -31,6 +31,8 @@
 #include "ui/panels/find/FindReplace.h"
 #include "ui/shell/CommandLine.h"
 #include "ui/shell/DocDispatcher.h"
+#include "ui/shell/Instance.h"
+#include "ui/shell/ShellFeatures.h"
 #include "ui/shell/MainForm.h"
 #include "ui/shell/ShellGlobals.h"
 #include "ui/shell/ShellMessages.h"
@@ -129,7 +131,20 @@ void openStartupFiles() {
   if (!d) return;
   d->StateFlags |= dsStartupOpening;
   d->NewDocumentAtStartup = !IsSwitchPresent(swDontCreateNewDoc);
-  for (const std::string& f : StartupCommandLine().StartupFiles) d->OpenFile(f);
+  const bool print = StartupCommandLine().StartupMode == smPrint;
+  bool printReported = false;
+  for (const std::string& f : StartupCommandLine().StartupFiles) {
+    if (!d->OpenFile(f) || !print) continue;
+    // Files to print are printed and closed; without printing they stay open.
+    TDoc* doc = GetActiveDoc();
+    if (doc && ShellFeatureHooks().PrintDocument) {
+      ShellFeatureHooks().PrintDocument(*doc, StartupCommandLine().PrintToPrinter);
+      d->CloseDocument(doc, true);
+    } else if (!printReported) {
+      ReportFeatureUnavailable("Printing");
+      printReported = true;
+    }
+  }
   d->StateFlags &= static_cast<std::uint16_t>(~dsStartupOpening);
   if (d->Count() == 0 && d->NewDocumentAtStartup) d->NewDocument(nullptr, -1, false);
 }
@@ -164,7 +179,6 @@ void FreeSharedObjects() {
 bool StartProgram(const std::vector<std::string>& Args) {
   StartupLog().clear();
   StartingUp = true;
-  InitControlsModule();
   InstallEngineServices();
   InstallShellHooks();
   step("modules");
@@ -174,10 +188,34 @@ bool StartProgram(const std::vector<std::string>& Args) {
   run(StartupHooks().CreateClipboardManager, "clipboard manager");
   run(StartupHooks().CreateClipThumbnails, "clip thumbnails");
   run(StartupHooks().CreateAutoCorrect, "AutoCorrect manager");
-  if (StartupHooks().HandOffToOtherInstance && StartupHooks().HandOffToOtherInstance()) {
+  // Stand-alone actions end the program quietly.
+  const bool associate = IsSwitchPresent(swAssociate), uninstall = IsSwitchPresent(swUninstall);
+  if (associate || uninstall) {
+    if (associate) {
+      if (ShellFeatureHooks().AssociateFileTypes) ShellFeatureHooks().AssociateFileTypes(GetSwitchValue(swAssociate, ""));
+      else ReportFeatureUnavailable("Associating file types");
+    }
+    if (uninstall) {
+      if (ShellFeatureHooks().Uninstall) ShellFeatureHooks().Uninstall();
+      else ReportFeatureUnavailable("Uninstalling");
+    }
+    step("stand-alone action");
+    return false;
+  }
+  if (ShellFeatureHooks().ApplyPendingUpdate) ShellFeatureHooks().ApplyPendingUpdate();
+  const bool handedOff = StartupHooks().HandOffToOtherInstance ? StartupHooks().HandOffToOtherInstance()
+                                                               : HandOffToOtherInstance(StartupCommandLine());
+  if (handedOff) {
     step("handed off");
     return false;
   }
+  // From here on the program needs its display.
+  try {
+    CurrentBackend();
+  } catch (const std::exception& e) {
+    throw ENoDisplay(e.what());
+  }
+  InitControlsModule();
   TSettingsStorage& store = OptionsHolder().GetStorage();
   HotKeyManager().LoadSettings(store);
   step("hot keys");
@@ -199,13 +237,21 @@ bool StartProgram(const std::vector<std::string>& Args) {
   step("settings");
   form->BaseCaption = form->GetText();
   form->CloseAfterStartup = IsSwitchPresent(swShutDown);
-  if (StartupCommandLine().StartupMode != smNothing) {
+  if (IsSwitchPresent(swPrintTo)) {
+    form->SetWindowState(1);
+  } else if (StartupCommandLine().StartupMode != smNothing) {
+    // The window stands behind the questions that opening may ask.
     form->UpdateUI();
     form->Show();
+  }
+  if (IsSwitchPresent(swFullScreen)) {
+    if (ShellFeatureHooks().EnterFullScreen) ShellFeatureHooks().EnterFullScreen();
+    else ReportFeatureUnavailable("Full screen");
   }
   if (StartupHooks().RestoreSafeCopiesAndOpenStartupFiles) StartupHooks().RestoreSafeCopiesAndOpenStartupFiles();
   else openStartupFiles();
   step("startup files");
+  StartInstanceListener(form->Handle);
   PostMessageW(form->Handle, WM_STARTUPDONE, 0, 0);
   if (form->WindowState != 1) {
     form->UpdateUI();
@@ -222,6 +268,7 @@ void RunMessageLoop() {
 }
 
 void ShutdownProgram() {
+  StopInstanceListener();
   HotKeyManager().UnregisterGlobalHotKeys();
   if (!DriveRemoved) {
     TSettingsStorage& store = OptionsHolder().GetStorage();
@@ -244,18 +291,15 @@ void ShutdownProgram() {
 }
 
 int RunProgram(const std::vector<std::string>& Args) {
-  try {
-    CurrentBackend();
-  } catch (const std::exception& e) {
-    std::fprintf(stderr, "Quillora: %s\n", e.what());
-    return 2;
-  }
   int status = 0;
   try {
     if (StartProgram(Args)) {
       RunMessageLoop();
       ShutdownProgram();
     }
+  } catch (const ENoDisplay& e) {
+    std::fprintf(stderr, "Quillora: %s\n", e.what());
+    return 2;
   } catch (const EAbort&) {
     // A quiet end: nothing shown, nothing saved.
   } catch (const std::exception& e) {

@@ -4,6 +4,7 @@
 // and the ordered shutdown that saves the settings. app/Main.cpp is a thin
 // main over RunProgram; tests run the same steps one by one.
 #include <functional>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -47,6 +48,12 @@ bool StartProgram(const std::vector<std::string>& Args);
 void RunMessageLoop();
 // The ordered shutdown: settings, singletons, shared objects.
 void ShutdownProgram();
+
+// No display to show the program on (the reason in what()).
+class ENoDisplay : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
 
 // The whole program: back end, start-up, loop, shutdown, after-exit actions.
 // Returns the process's exit status.

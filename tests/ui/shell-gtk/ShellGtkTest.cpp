@@ -4,6 +4,7 @@
 
 #include <spawn.h>
 #include <sys/wait.h>
+#include <stdlib.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -56,6 +57,10 @@ int WaitFor(pid_t Pid, int Seconds) {
 }  // namespace
 
 TEST(ShellGtk, TheMainWindowShowsItsTitleAndAltF4EndsTheProgramWithStatusZero) {
+  // A runtime folder of its own, so that no running instance takes the start.
+  char runtime[] = "/tmp/quillora-shell-gtk-XXXXXX";
+  ASSERT_NE(mkdtemp(runtime), nullptr);
+  setenv("XDG_RUNTIME_DIR", runtime, 1);
   pid_t pid = Start({"-dss"});
   ASSERT_GT(pid, 0);
   const std::string window = Output("timeout 30 xdotool search --sync --name 'Quillora Word Processor' | head -1");

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include <functional>
 #include <memory>
 
 // Records every message shown and answers questions with the next of
@@ -24,8 +25,17 @@ class ShellTest : public ::testing::Test {
   bool Start(const std::vector<std::string>& Args = {"-dss"});
   // Handles the messages waiting in the queue.
   void Pump();
+  // Handles messages (also those other threads send) until Done is true or
+  // the time is up; answers Done().
+  bool PumpUntil(const std::function<bool()>& Done, int Ms = 20000);
+  // Starts the program's executable with Args and Environment changes
+  // ("NAME=value" sets, "NAME" removes); its process id.
+  int Spawn(const std::vector<std::string>& Args, const std::vector<std::string>& Environment);
+  // Pumps until the spawned process ended; its exit status, -1 when it had to be killed.
+  int PumpUntilExit(int Pid, int Ms = 30000);
   void Stop();
   TRecordedMessages Host;
   std::shared_ptr<void> HostGuard;
   bool Started = false;
+  std::string RuntimeDir;
 };
