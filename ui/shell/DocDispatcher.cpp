@@ -10,7 +10,9 @@
 #include "document/model/Doc.h"
 #include "document/model/DocServices.h"
 #include "files/LoadDriver.h"
+#include "ui/shell/FileNames.h"
 #include "ui/shell/ShellMessages.h"
+#include "ui/shell/Templates.h"
 
 const char* const TooManyDocumentsMessage =
     "In order to spare your system resources and to ensure that editing in Quillora remains fluid, no more than %d "
@@ -104,17 +106,15 @@ void TDocDispatcher::Dispose(std::unique_ptr<TDoc> Doc, bool FreeWindowNow) {
 }
 
 bool TDocDispatcher::NewDocument(const std::string* TemplateName, std::int32_t Format, bool FromTemplate) {
-  (void)TemplateName;
-  (void)FromTemplate;
   if (!CanOpenMore()) return false;
+  const std::int32_t format = Format >= 0 && Format <= 6 ? Format : DefaultDocumentFormat();
   try {
     auto doc = std::make_unique<TDoc>(false);
-    doc->Format = Format >= 0 && Format <= 6 ? Format : 0;
+    if (!CopyTemplateIntoNewDocument(*doc, TemplateName, format, FromTemplate)) {
+      Dispose(std::move(doc), true);
+      return false;
+    }
     doc->InitNewDocument();
-    std::string name;
-    doc->MakeUntitledName(name);
-    doc->FileName = name;
-    doc->Untitled = 1;
     doc->ClearUndoHistory();
     doc->SetModified(false);
     Append(std::move(doc));
@@ -149,7 +149,10 @@ bool TDocDispatcher::OpenDocument(const std::string& FileName, std::int32_t Form
   options.Format = Format;
   bool loaded = false;
   try {
-    loaded = LoadDocument(*doc, options);
+    std::error_code ec;
+    // The built-in templates open from the program when their files are gone.
+    if (!std::filesystem::exists(name, ec) && IsBuiltInTemplatePath(name)) loaded = LoadBuiltInTemplate(name, *doc);
+    else loaded = LoadDocument(*doc, options);
   } catch (const EAbort&) {
     loaded = false;
   } catch (const std::exception& e) {

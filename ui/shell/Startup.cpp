@@ -3,6 +3,7 @@
 
 #include <cstdio>
 #include <exception>
+#include <filesystem>
 
 #include "core/Exceptions.h"
 #include "core/graphics/ServiceBitmap.h"
@@ -30,7 +31,10 @@
 #include "ui/framework/forms/App.h"
 #include "ui/panels/find/FindReplace.h"
 #include "ui/shell/CommandLine.h"
+#include "files/FileServices.h"
 #include "ui/shell/DocDispatcher.h"
+#include "ui/shell/FileNames.h"
+#include "ui/shell/Templates.h"
 #include "ui/shell/Instance.h"
 #include "ui/shell/ShellFeatures.h"
 #include "ui/shell/MainForm.h"
@@ -121,6 +125,21 @@ void InstallShellHooks() {
     if (ColorServices().RelayoutAll) ColorServices().RelayoutAll();
   };
   OptionsHooks().UpdateUI = updateUI;
+  OptionsHooks().FormatNumber = [](const std::string& Name) {
+    const std::int32_t f = FormatFromSuffix(Name);
+    return f < 0 ? -1 : f;
+  };
+  OptionsHooks().FormatWritable = IsWritableFormat;
+  OptionsHooks().FormatName = SuffixOfFormat;
+  OptionsHooks().TemplateExists = [](const std::string& Name) {
+    std::error_code ec;
+    return std::filesystem::exists(GetTemplatesFolder() + Name, ec);
+  };
+
+  FileServices().LoadTemplate = [](std::int32_t Format, bool& OwnedElsewhere) {
+    return LoadTemplate(GetDefaultTemplateName(Format), OwnedElsewhere);
+  };
+  FileServices().IsInTemplatesFolder = IsInTemplatesFolder;
 }
 
 namespace {
@@ -129,6 +148,7 @@ namespace {
 void openStartupFiles() {
   TDocDispatcher* d = GetDocDispatcher();
   if (!d) return;
+  if (!IsSwitchPresent(swDontSaveSettings)) WriteBuiltInTemplates();
   d->StateFlags |= dsStartupOpening;
   d->NewDocumentAtStartup = !IsSwitchPresent(swDontCreateNewDoc);
   const bool print = StartupCommandLine().StartupMode == smPrint;
