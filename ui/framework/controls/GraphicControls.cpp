@@ -5,10 +5,13 @@
 #include <vector>
 
 #include "core/text/Units.h"
+#include "ui/framework/controls/ComCtrls.h"
 #include "ui/framework/controls/Drag.h"
 #include "ui/framework/controls/Edits.h"
 #include "ui/framework/controls/HintWindow.h"
 #include "ui/framework/controls/StdCtrls.h"
+#include "ui/framework/forms/FormBases.h"
+#include "ui/framework/widgets/Menus.h"
 #include "ui/framework/forms/App.h"
 #include "ui/framework/forms/Form.h"
 
@@ -148,6 +151,9 @@ void registerFrameworkClasses() {
     RegisterComponentClass(*info);
   RegisterEditClasses();
   RegisterStandardControls();
+  RegisterFormBaseClasses();
+  RegisterMenuClasses();
+  RegisterCommonControls();
 }
 }  // namespace
 
