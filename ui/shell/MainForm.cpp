@@ -76,13 +76,13 @@ TMainForm* GetMainForm() { return mainForm; }
 
 const TClassInfo& TMainForm::StaticClass() {
   static const TClassInfo info = [] {
-    TClassInfo i{"TMainForm", &TForm::StaticClass(), createMainForm, {}};
+    TClassInfo i{"TMainForm", &TCommandForm::StaticClass(), createMainForm, {}};
     return i;
   }();
   return info;
 }
 
-TMainForm::TMainForm(TComponent* AOwner) : TForm(AOwner) {
+TMainForm::TMainForm(TComponent* AOwner) : TCommandForm(AOwner) {
   mainForm = this;
   RegisterMethod("FormCloseQuery", TCloseQueryEvent([this](TObject* s, bool& c) { FormCloseQuery(s, c); }));
   if (App) {
@@ -107,7 +107,7 @@ void TMainForm::CreateMenus() {
 }
 
 void TMainForm::CreateWindowHandle(const TCreateParams& Params) {
-  TForm::CreateWindowHandle(Params);
+  TCommandForm::CreateWindowHandle(Params);
   if (!Handle) return;
   SetPropA(Handle, InstanceProperty, reinterpret_cast<HANDLE>(1));
   StartTimers();
@@ -118,7 +118,7 @@ void TMainForm::DestroyWindowHandle() {
     StopTimers();
     RemovePropA(Handle, InstanceProperty);
   }
-  TForm::DestroyWindowHandle();
+  TCommandForm::DestroyWindowHandle();
 }
 
 void TMainForm::StartTimers() {
@@ -353,7 +353,7 @@ void TMainForm::Dispatch(TMessage& M) {
       break;
 #endif
     case WM_WINDOWPOSCHANGING: {
-      TForm::Dispatch(M);
+      TCommandForm::Dispatch(M);
       auto* pos = reinterpret_cast<WINDOWPOS*>(M.LParam);
       if (pos && !(pos->flags & SWP_NOSIZE) && !HandlingException && !(App && App->Terminated)) {
         const std::int32_t least = MulDiv(MinTrackSize, ScreenPixelsPerInch(), 96);
@@ -384,5 +384,5 @@ void TMainForm::Dispatch(TMessage& M) {
     default:
       break;
   }
-  TForm::Dispatch(M);
+  TCommandForm::Dispatch(M);
 }

@@ -11,7 +11,7 @@
 #include <functional>
 #include <string>
 
-#include "ui/framework/forms/Form.h"
+#include "ui/framework/forms/FormBases.h"
 
 class TDoc;
 
@@ -35,7 +35,7 @@ struct TMainFormHooks {
 };
 TMainFormHooks& MainFormHooks();
 
-class TMainForm : public TForm {
+class TMainForm : public TCommandForm {
   QUILLORA_COMPONENT_CLASS()
 
  public:

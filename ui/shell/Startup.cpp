@@ -6,18 +6,12 @@
 #include <filesystem>
 
 #include "core/Exceptions.h"
-#include "core/graphics/ServiceBitmap.h"
 #include "core/settings/OptionsHolder.h"
 #include "core/text/Colors.h"
-#include "core/text/FontManager.h"
-#include "core/text/Kerning.h"
-#include "core/text/Languages.h"
 #include "core/utils/Utils.h"
 #include "document/model/Doc.h"
 #include "document/model/DocObjects.h"
 #include "document/model/DocServices.h"
-#include "document/model/Styles.h"
-#include "document/model/Tabs.h"
 #include "platform/backend/Backend.h"
 #include "platform/system/QuilloraError.h"
 #include "platform/window/WinUser.h"
@@ -178,22 +172,6 @@ TStartupHooks& StartupHooks() {
 std::vector<std::string>& StartupLog() {
   static std::vector<std::string> log;
   return log;
-}
-
-void CreateSharedObjects() {
-  CreateServiceBitmaps();
-  GetFontManager();
-  GetColorManager();
-  GetKerningManager();
-  GetStyleManager();
-  GetTabManager();
-  GetLayoutManager();
-}
-
-void FreeSharedObjects() {
-  FreeServiceBitmaps();
-  FreeLayoutManager();
-  FreeLangManager();
 }
 
 bool StartProgram(const std::vector<std::string>& Args) {
