@@ -7,6 +7,8 @@
 #include <system_error>
 
 #include "core/Exceptions.h"
+#include "core/settings/Options.h"
+#include "platform/shell/RecentDocs.h"
 #include "document/model/Doc.h"
 #include "document/model/DocServices.h"
 #include "files/LoadDriver.h"
@@ -133,7 +135,10 @@ bool TDocDispatcher::OpenDocument(const std::string& FileName, std::int32_t Form
   const std::string name = NormalizeFileName(FileName);
   if (TDoc* open = FindDocument(name, true)) {
     ActivateDocument(open);
-    if ((StateFlags & dsStartupOpening) || (!open->Modified && !open->Untitled)) return false;
+    if ((StateFlags & dsStartupOpening) || (!open->Modified && !open->Untitled)) {
+      if (!(Flags & odNoRecentLists)) AddToRecentLists(name);
+      return false;
+    }
     if (!ShellAskOptional(FormatMessage(RevertToSavedQuestion, name, name), RevertQuestionIndex))
       return false;
     try {
@@ -164,6 +169,7 @@ bool TDocDispatcher::OpenDocument(const std::string& FileName, std::int32_t Form
     return false;
   }
   TDoc* opened = doc.get();
+  if (!(Flags & (odRestoredSafeCopy | odNoRecentLists))) AddToRecentLists(name);
   Append(std::move(doc));
   // The empty document made at start-up gives way to the first file opened,
   // as long as nothing was done in it.
@@ -179,6 +185,16 @@ bool TDocDispatcher::OpenDocument(const std::string& FileName, std::int32_t Form
   ++OpenedCount;
   if (!(StateFlags & dsReopening) && DocServices().ClearStatusMessage) DocServices().ClearStatusMessage();
   return true;
+}
+
+void TDocDispatcher::AddToRecentLists(const std::string& FileName) {
+  const std::int32_t keep = Options.General.DocsToKeep;
+  RecentLists[RecentDocs].AddFile(FileName, keep);
+  SHAddToRecentDocs(SHARD_PATHA, FileName.c_str());
+  std::string folder = std::filesystem::path(FileName).parent_path().string();
+  if (!folder.empty() && folder.back() != '/') folder += '/';
+  RecentLists[OpenDocFolders].AddFile(folder, keep);
+  if (DocServices().InvalidateUI) DocServices().InvalidateUI();
 }
 
 bool TDocDispatcher::OpenFile(const std::string& FileName) {

@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "core/settings/Settings.h"
+
 class TDoc;
 class TDocForm;
 
@@ -50,6 +52,17 @@ class TDocDispatcher {
   // Whether the program made an empty document at start-up, which the first
   // file opened then replaces while it is untouched.
   bool NewDocumentAtStartup = true;
+
+  // The recent files and folders of the file dialogs, in the order of the
+  // settings sections: "RecentDocs", "OpenDoc_Files", "SaveDocAs_Files",
+  // "InsertDoc_Files", "InsertPicture_Folders", "InsertPicture_Files".
+  static constexpr int RecentDocs = 0, OpenDocFolders = 1, SaveDocAsFolders = 2, InsertDocFiles = 3,
+                       InsertPictureFolders = 4, InsertPictureFiles = 5;
+  TFileList RecentLists[6] = {TFileList(false), TFileList(true), TFileList(true),
+                              TFileList(false), TFileList(true), TFileList(false)};
+  // A file opened: the recent documents, the desktop's recent list and the
+  // folders of the Open dialog.
+  void AddToRecentLists(const std::string& FileName);
 
   std::int32_t Count() const { return static_cast<std::int32_t>(Docs.size()); }
   TDoc* Get(std::int32_t Index) const { return Docs[static_cast<std::size_t>(Index)].get(); }

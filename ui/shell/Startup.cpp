@@ -125,6 +125,10 @@ void InstallShellHooks() {
   };
   OptionsHooks().FormatWritable = IsWritableFormat;
   OptionsHooks().FormatName = SuffixOfFormat;
+  OptionsHooks().RecentList = [](int Index) -> TFileList* {
+    TDocDispatcher* d = GetDocDispatcher();
+    return d && Index >= 0 && Index < 6 ? &d->RecentLists[Index] : nullptr;
+  };
   OptionsHooks().TemplateExists = [](const std::string& Name) {
     std::error_code ec;
     return std::filesystem::exists(GetTemplatesFolder() + Name, ec);

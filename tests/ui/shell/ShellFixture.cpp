@@ -49,6 +49,7 @@ void ShellTest::SetUp() {
   std::filesystem::create_directories(HomeDir + "/config");
   setenv("HOME", HomeDir.c_str(), 1);
   setenv("XDG_CONFIG_HOME", (HomeDir + "/config").c_str(), 1);
+  setenv("XDG_DATA_HOME", (HomeDir + "/data").c_str(), 1);
   ResetProgramFolders();
   RegUnloadUserHive();
   SetBackend(std::make_unique<THeadlessBackend>());
