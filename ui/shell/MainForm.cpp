@@ -244,6 +244,31 @@ void TMainForm::FormCloseQuery(TObject* /*Sender*/, bool& CanClose) {
   Closing = false;
 }
 
+void TMainForm::ApplyPlacement(const TMainWndPlacement& P) {
+  SetBounds(P.x, P.y, P.cx, P.cy);
+  const std::uint8_t state = P.State == 2 ? 2 : 0;
+  if (StartupState < 0) StartupState = state;
+  SetWindowState(state);
+}
+
+void TMainForm::GetPlacement(TMainWndPlacement& P) {
+  P.State = WindowState == 2 ? 2 : 0;
+  WINDOWPLACEMENT wp{};
+  wp.length = sizeof wp;
+  if (Handle && GetWindowPlacement(Handle, &wp)) {
+    const RECT& r = wp.rcNormalPosition;
+    P.x = r.left;
+    P.y = r.top;
+    P.cx = r.right - r.left;
+    P.cy = r.bottom - r.top;
+  } else {
+    P.x = Left;
+    P.y = Top;
+    P.cx = Width;
+    P.cy = Height;
+  }
+}
+
 SIZE TMainForm::ComputeClientArea() {
   RECT r{};
   if (ClientWindow) ::GetClientRect(ClientWindow, &r);

@@ -11,6 +11,7 @@
 #include <functional>
 #include <string>
 
+#include "core/settings/OptionsHolder.h"
 #include "ui/framework/forms/FormBases.h"
 
 class TDoc;
@@ -68,6 +69,12 @@ class TMainForm : public TCommandForm {
   void ApplicationException(TObject* Sender, std::exception_ptr E);
   void ApplicationMessage(MSG& Msg, bool& Handled);
   void FormCloseQuery(TObject* Sender, bool& CanClose);
+
+  // The placement the settings keep (State 0 normal, 2 maximised; the
+  // normal bounds) and the window state read at start-up ("PrintTo" keeps it).
+  void ApplyPlacement(const TMainWndPlacement& Placement);
+  void GetPlacement(TMainWndPlacement& Placement);
+  std::int32_t StartupState = -1;
 
   // The size left for document windows in the client area.
   SIZE ComputeClientArea();

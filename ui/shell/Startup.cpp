@@ -25,6 +25,8 @@
 #include "ui/framework/forms/App.h"
 #include "ui/panels/find/FindReplace.h"
 #include "ui/shell/CommandLine.h"
+#include "core/graphics/Graphics.h"
+#include "core/text/Units.h"
 #include "files/FileServices.h"
 #include "ui/shell/DocDispatcher.h"
 #include "ui/shell/FileNames.h"
@@ -125,6 +127,22 @@ void InstallShellHooks() {
   };
   OptionsHooks().FormatWritable = IsWritableFormat;
   OptionsHooks().FormatName = SuffixOfFormat;
+  OptionsHooks().ApplyMainWindow = [](const TMainWndPlacement& P) {
+    if (TMainForm* f = GetMainForm()) f->ApplyPlacement(P);
+  };
+  OptionsHooks().GetMainWindow = [](TMainWndPlacement& P) {
+    TMainForm* f = GetMainForm();
+    if (f) f->GetPlacement(P);
+    return f != nullptr;
+  };
+  OptionsHooks().StartupWindowState = [](std::int32_t& State) {
+    TMainForm* f = GetMainForm();
+    if (!f || f->StartupState < 0) return false;
+    State = f->StartupState;
+    return true;
+  };
+  OptionsHooks().MainWindowMinWidth = [] { return MulDiv(TMainForm::MinTrackSize, ScreenPixelsPerInch(), 96); };
+  OptionsHooks().MainWindowMinHeight = OptionsHooks().MainWindowMinWidth;
   OptionsHooks().RecentList = [](int Index) -> TFileList* {
     TDocDispatcher* d = GetDocDispatcher();
     return d && Index >= 0 && Index < 6 ? &d->RecentLists[Index] : nullptr;
@@ -273,8 +291,6 @@ void ShutdownProgram() {
   StopInstanceListener();
   HotKeyManager().UnregisterGlobalHotKeys();
   if (!DriveRemoved) {
-    TSettingsStorage& store = OptionsHolder().GetStorage();
-    HotKeyManager().SaveSettings(store);
     OptionsHolder().SaveSettings();
   }
   delete ownedDispatcher;

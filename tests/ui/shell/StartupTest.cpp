@@ -68,11 +68,12 @@ TEST_F(ShellTest, TheMainWindowIsAShownFrameForDocumentWindowsUnderTheApplicatio
   EXPECT_EQ(form->BaseCaption, "Quillora Word Processor");
   EXPECT_EQ(form->FormStyle, fsMDIForm);
   EXPECT_NE(form->ClientWindow, nullptr);
-  EXPECT_EQ(form->GetClientWidth(), 592);
-  EXPECT_EQ(form->GetClientHeight(), 434);
+  // The settings place it: maximised unless they say otherwise.
+  EXPECT_EQ(form->WindowState, 2);
   EXPECT_TRUE(IsWindowVisible(form->Handle));
   EXPECT_EQ(GetPropA(form->Handle, "1.x Quiet Fern"), reinterpret_cast<HANDLE>(1));
   // The window keeps its least size.
+  form->SetWindowState(0);
   form->SetBounds(form->Left, form->Top, 100, 100);
   EXPECT_GE(form->Width, 370);
   EXPECT_GE(form->Height, 370);
@@ -107,4 +108,26 @@ TEST_F(ShellTest, TheShutDownSwitchClosesTheMainWindowWhenStartUpIsDone) {
   ASSERT_TRUE(Start({"-dss", "-sd"}));
   RunMessageLoop();
   EXPECT_TRUE(App->Terminated);
+}
+
+TEST_F(ShellTest, ShutdownWritesTheSettingsInOneStepButNothingWithDontSaveSettings) {
+  const std::filesystem::path folder = std::filesystem::path(HomeDir) / "config/quillora";
+  ASSERT_TRUE(Start({"-dss", "-n", "-r"}));
+  Stop();
+  EXPECT_FALSE(std::filesystem::exists(folder / "registry"));
+
+  ASSERT_TRUE(Start({"-n", "-r"}));
+  TMainForm* form = GetMainForm();
+  ASSERT_EQ(form->WindowState, 0);
+  form->SetBounds(37, 41, 700, 500);
+  Stop();
+  ASSERT_TRUE(std::filesystem::exists(folder / "registry"));
+  for (const auto& e : std::filesystem::directory_iterator(folder))
+    EXPECT_EQ(e.path().filename(), "registry") << "nothing half written is left behind";
+
+  // The next start finds the window where it was.
+  ASSERT_TRUE(Start({"-dss", "-n", "-r"}));
+  EXPECT_EQ(GetMainForm()->Left, 37);
+  EXPECT_EQ(GetMainForm()->Top, 41);
+  EXPECT_EQ(GetMainForm()->Width, 700);
 }
