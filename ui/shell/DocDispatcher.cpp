@@ -13,6 +13,7 @@
 #include "document/model/DocServices.h"
 #include "files/LoadDriver.h"
 #include "ui/shell/FileNames.h"
+#include "ui/shell/ShellFeatures.h"
 #include "ui/shell/ShellMessages.h"
 #include "ui/shell/Templates.h"
 
@@ -200,6 +201,29 @@ void TDocDispatcher::AddToRecentLists(const std::string& FileName) {
 bool TDocDispatcher::OpenFile(const std::string& FileName) {
   if (!CanOpenMore()) return false;
   return OpenDocument(FileName, dfDetect, (StateFlags & dsReopening) ? odNoRecentLists : 0);
+}
+
+void TDocDispatcher::DropFiles(const std::vector<std::string>& FileNames, std::int32_t Mode) {
+  if (Mode == 0) {
+    for (const std::string& f : FileNames) {
+      if (!CanOpenMore()) return;
+      OpenFile(f);
+    }
+    return;
+  }
+  const auto& insert = Mode == 1 ? DocWindowHooks().InsertFile : DocWindowHooks().InsertHyperlink;
+  if (!insert) {
+    ReportFeatureUnavailable(Mode == 1 ? "Inserting dropped files" : "Inserting hyperlinks to dropped files");
+    return;
+  }
+  if (Count() == 0 && !NewDocument(nullptr, -1, false)) return;
+  TDoc* target = GetActiveDoc();
+  if (!target) return;
+  bool first = true;
+  for (const std::string& f : FileNames) {
+    insert(*target, f, !first);
+    first = false;
+  }
 }
 
 void TDocDispatcher::CloseDocument(TDoc* Doc, bool FreeWindowNow) {

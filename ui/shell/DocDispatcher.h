@@ -22,6 +22,11 @@ struct TDocWindowHooks {
   std::function<void(TDocForm*)> Activate;
   std::function<void(TDocForm*)> ShowAsChild;
   std::function<void(TDocForm*, bool Now)> Free;
+  // A dropped file inserted into the document (as a pasted file of
+  // detected format), or a hyperlink to it inserted at the caret; Joined
+  // marks the operation as part of the drop's first one (one undo).
+  std::function<void(TDoc&, const std::string& FileName, bool Joined)> InsertFile;
+  std::function<void(TDoc&, const std::string& FileName, bool Joined)> InsertHyperlink;
 };
 TDocWindowHooks& DocWindowHooks();
 
@@ -85,6 +90,9 @@ class TDocDispatcher {
   bool OpenFile(const std::string& FileName);
   // Closes a document without asking.
   void CloseDocument(TDoc* Doc, bool FreeWindowNow);
+  // Files dropped: Mode 0 opens each, 1 inserts each into the target
+  // document, 2 inserts a hyperlink to each (separated by spaces).
+  void DropFiles(const std::vector<std::string>& FileNames, std::int32_t Mode);
   // Brings a document's window to the front and makes it the active document.
   void ActivateDocument(TDoc* Doc);
 

@@ -15,7 +15,9 @@
 #include "ui/commands/CommandManagerFlags.h"
 #include "ui/commands/HotKeys.h"
 #include "ui/framework/forms/App.h"
+#include "core/settings/Options.h"
 #include "core/utils/Utils.h"
+#include "platform/window/DragDrop.h"
 #include "platform/nls/CodePages.h"
 #include "ui/shell/CommandLine.h"
 #include "ui/shell/DocDispatcher.h"
@@ -110,12 +112,14 @@ void TMainForm::CreateWindowHandle(const TCreateParams& Params) {
   TCommandForm::CreateWindowHandle(Params);
   if (!Handle) return;
   SetPropA(Handle, InstanceProperty, reinterpret_cast<HANDLE>(1));
+  if (Options.Edit.Flags & 0x01) DragAcceptFiles(Handle, TRUE);
   StartTimers();
 }
 
 void TMainForm::DestroyWindowHandle() {
   if (Handle) {
     StopTimers();
+    DragAcceptFiles(Handle, FALSE);
     RemovePropA(Handle, InstanceProperty);
   }
   TCommandForm::DestroyWindowHandle();
@@ -393,9 +397,20 @@ void TMainForm::Dispatch(TMessage& M) {
     case WM_APPINSTANCE:
       M.Result = WMAppInstance(M.WParam, M.LParam);
       return;
-    case WM_DROPFILES:
-      if (MainFormHooks().DropFiles) MainFormHooks().DropFiles(M.WParam);
+    case WM_DROPFILES: {
+      auto drop = reinterpret_cast<HDROP>(M.WParam);
+      std::vector<std::string> names;
+      const UINT count = DragQueryFileW(drop, 0xFFFFFFFFu, nullptr, 0);
+      for (UINT i = 0; i < count; ++i) {
+        const UINT length = DragQueryFileW(drop, i, nullptr, 0);
+        std::u16string name(length + 1, u'\0');
+        name.resize(DragQueryFileW(drop, i, name.data(), length + 1));
+        if (!name.empty()) names.push_back(WideToUtf8(name));
+      }
+      if (TDocDispatcher* d = GetDocDispatcher()) d->DropFiles(names, 0);
+      DragFinish(drop);
       return;
+    }
     case WM_QUERYENDSESSION:
       if (QueryClose()) {
         if (MainFormHooks().SaveSettings) MainFormHooks().SaveSettings();

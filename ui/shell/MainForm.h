@@ -23,8 +23,6 @@ struct TMainFormHooks {
   // The idle pass and the update pass (when no passes module is linked).
   std::function<void()> Idle;
   std::function<void()> UpdateUI;
-  // Files dropped on the main window (the drop handle).
-  std::function<void(WPARAM Drop)> DropFiles;
   // The first-run question's "Yes": the quick personalisation.
   std::function<void()> Personalize;
   // Closing may go on: the clipboard manager's exit check, the open project.

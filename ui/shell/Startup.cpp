@@ -14,6 +14,7 @@
 #include "document/model/DocServices.h"
 #include "platform/backend/Backend.h"
 #include "platform/system/QuilloraError.h"
+#include "platform/window/DragDrop.h"
 #include "platform/window/WinUser.h"
 #include "ui/commands/CommandHooks.h"
 #include "ui/commands/CommandManager.h"
@@ -143,6 +144,9 @@ void InstallShellHooks() {
   };
   OptionsHooks().MainWindowMinWidth = [] { return MulDiv(TMainForm::MinTrackSize, ScreenPixelsPerInch(), 96); };
   OptionsHooks().MainWindowMinHeight = OptionsHooks().MainWindowMinWidth;
+  OptionsHooks().AcceptDroppedFiles = [](bool Accept) {
+    if (TMainForm* f = GetMainForm(); f && f->Handle) DragAcceptFiles(f->Handle, Accept ? TRUE : FALSE);
+  };
   OptionsHooks().RecentList = [](int Index) -> TFileList* {
     TDocDispatcher* d = GetDocDispatcher();
     return d && Index >= 0 && Index < 6 ? &d->RecentLists[Index] : nullptr;

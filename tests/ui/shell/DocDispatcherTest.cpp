@@ -10,7 +10,11 @@
 #include "core/containers/StringList.h"
 #include "tests/support/TestSupport.h"
 #include "tests/ui/shell/ShellFixture.h"
+#include "platform/backend/headless/HeadlessBackend.h"
+#include "platform/window/DragDrop.h"
+#include "platform/window/WindowExtras.h"
 #include "ui/shell/DocDispatcher.h"
+#include "ui/shell/MainForm.h"
 
 namespace {
 std::string WriteRtf(const std::filesystem::path& Path, const std::string& Text) {
@@ -161,4 +165,23 @@ TEST_F(ShellTest, ADesktopRecentListThatIsNotOneIsLeftAlone) {
   std::ofstream(xbel) << "not a bookmark list";
   ASSERT_TRUE(GetDocDispatcher()->OpenDocument(WriteRtf(testsupport::TempDir("shell-xbel") / "a.rtf", "a"), dfDetect, 0));
   EXPECT_EQ(testsupport::ReadFile(xbel), "not a bookmark list");
+}
+
+TEST_F(ShellTest, FilesDroppedOnTheMainWindowAreOpened) {
+  ASSERT_TRUE(Start({"-dss", "-n"}));
+  auto dir = testsupport::TempDir("shell-drop");
+  const std::string a = WriteRtf(dir / "a.rtf", "a"), b = WriteRtf(dir / "Café.rtf", "b");
+  std::vector<TClipboardItem> uris{
+      {"text/uri-list", "file://" + dir.string() + "/a.rtf\r\nfile://" + dir.string() + "/Caf%C3%A9.rtf\r\n"}};
+  TMainForm* form = GetMainForm();
+  TSurfaceId surface = SurfaceOfWindow(form->Handle);
+  auto& backend = static_cast<THeadlessBackend&>(CurrentBackend());
+  backend.PostForeignDrag(surface, 200, 200, uris, DROPEFFECT_COPY);
+  Pump();
+  backend.PostForeignDrop(surface, 200, 200, 0);
+  Pump();
+  TDocDispatcher& d = *GetDocDispatcher();
+  ASSERT_EQ(d.Count(), 2);
+  EXPECT_EQ(d.Get(0)->FileName, a);
+  EXPECT_EQ(d.Get(1)->FileName, b);
 }
