@@ -32,6 +32,12 @@
 const char* const ExceptionMessage = "Exception:\r%s";
 const char* const SensitiveExceptionMessage =
     "Exception with message\r\"%s\"\rraised while executing sensitive operation. Document \"%s\" will be closed.";
+const char* const FirstRunQuestion =
+    "Thanks for installing Quillora Word Processor.\r\rYou might want to set up Quillora right away to suit your own "
+    "tastes. This will take only a couple of minutes.\r";
+const char* const FirstRunLaterMessage =
+    "You can always personalize Quillora to your liking through the \"View\" and \"Tools\" commands of the main menu "
+    "at the top of the Quillora window. You can also right-click various GUI elements for additional settings.";
 const char* const EmergencySaveFailedMessage = "Document \"%s\" could not be saved under a different name.";
 const char* const EmergencySaveQuestion =
     "Document \"%s\" was modified. Quillora could try to save it under a different name. Would you like to save "
@@ -355,6 +361,17 @@ void TMainForm::WMStartupDone() {
     return;
   }
   InvalidateUI();
+  // The first run offers to set the program up.
+  TInternalOptions& internal = Options.Internal;
+  if (internal.RunCount == 0 || (internal.Flags & 0x04)) {
+    internal.Flags &= ~0x04;
+    if (ShellAskConfirmation(FirstRunQuestion)) {
+      if (MainFormHooks().Personalize) MainFormHooks().Personalize();
+      else ReportFeatureUnavailable("Personalizing Quillora");
+    } else {
+      ShellShowInformation(FirstRunLaterMessage);
+    }
+  }
 }
 
 void TMainForm::Dispatch(TMessage& M) {

@@ -101,3 +101,5 @@ extern const char* const ExceptionMessage;
 extern const char* const SensitiveExceptionMessage;
 extern const char* const EmergencySaveQuestion;
 extern const char* const EmergencySaveFailedMessage;
+extern const char* const FirstRunQuestion;
+extern const char* const FirstRunLaterMessage;

@@ -25,6 +25,8 @@ class TRecordingHost : public TMessageBoxHost {
   explicit TRecordingHost(TRecordedMessages& Record) : Record(Record) {}
   TModalResult RunMessageDialog() override {
     Record.Messages.push_back(MessageRequest.Text);
+    // Notices take no answer.
+    if (!(MessageRequest.Buttons & MsgButton(mbYes))) return mrOk;
     if (Record.Answers.empty()) return mrNo;
     const bool yes = Record.Answers.front();
     Record.Answers.erase(Record.Answers.begin());
