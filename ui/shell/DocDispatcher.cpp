@@ -199,7 +199,29 @@ void TDocDispatcher::AddToRecentLists(const std::string& FileName) {
 }
 
 bool TDocDispatcher::OpenFile(const std::string& FileName) {
+  if (IsProjectFile(FileName)) {
+    ReportFeatureUnavailable("Opening document projects");
+    return false;
+  }
   if (!CanOpenMore()) return false;
+  if (GetPictureFormatFromExtension(FileName) != NoPictureFormat) {
+    // A picture becomes a new document that holds it.
+    if (!DocWindowHooks().InsertFile) {
+      ReportFeatureUnavailable("Opening pictures");
+      return false;
+    }
+    if (!NewDocument(nullptr, -1, false)) return false;
+    TDoc* doc = GetActiveDoc();
+    DocWindowHooks().InsertFile(*doc, FileName, false);
+    doc->ClearUndoHistory();
+    doc->SetModified(false);
+    const std::filesystem::path named = std::filesystem::path(doc->FileName).parent_path() /
+                                        (std::filesystem::path(FileName).stem().string() +
+                                         std::filesystem::path(doc->FileName).extension().string());
+    if (!FindDocument(named.string(), true)) doc->FileName = named.string();
+    if (DocServices().InvalidateUI) DocServices().InvalidateUI();
+    return true;
+  }
   return OpenDocument(FileName, dfDetect, (StateFlags & dsReopening) ? odNoRecentLists : 0);
 }
 

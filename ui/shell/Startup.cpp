@@ -186,7 +186,7 @@ void openStartupFiles() {
     }
   }
   d->StateFlags &= static_cast<std::uint16_t>(~dsStartupOpening);
-  if (d->Count() == 0 && d->NewDocumentAtStartup) d->NewDocument(nullptr, -1, false);
+  if (d->Count() == 0 && d->NewDocumentAtStartup && !print) d->NewDocument(nullptr, -1, false);
 }
 }  // namespace
 
@@ -212,17 +212,26 @@ bool StartProgram(const std::vector<std::string>& Args) {
   run(StartupHooks().CreateClipboardManager, "clipboard manager");
   run(StartupHooks().CreateClipThumbnails, "clip thumbnails");
   run(StartupHooks().CreateAutoCorrect, "AutoCorrect manager");
-  // Stand-alone actions end the program quietly.
-  const bool associate = IsSwitchPresent(swAssociate), uninstall = IsSwitchPresent(swUninstall);
-  if (associate || uninstall) {
-    if (associate) {
-      if (ShellFeatureHooks().AssociateFileTypes) ShellFeatureHooks().AssociateFileTypes(GetSwitchValue(swAssociate, ""));
-      else ReportFeatureUnavailable("Associating file types");
+  // Stand-alone actions end the program quietly; one that is not available
+  // is reported and the program starts as usual.
+  bool standAlone = false;
+  if (IsSwitchPresent(swAssociate)) {
+    if (ShellFeatureHooks().AssociateFileTypes) {
+      ShellFeatureHooks().AssociateFileTypes(GetSwitchValue(swAssociate, ""));
+      standAlone = true;
+    } else {
+      ReportFeatureUnavailable("Associating file types");
     }
-    if (uninstall) {
-      if (ShellFeatureHooks().Uninstall) ShellFeatureHooks().Uninstall();
-      else ReportFeatureUnavailable("Uninstalling");
+  }
+  if (IsSwitchPresent(swUninstall)) {
+    if (ShellFeatureHooks().Uninstall) {
+      ShellFeatureHooks().Uninstall();
+      standAlone = true;
+    } else {
+      ReportFeatureUnavailable("Uninstalling");
     }
+  }
+  if (standAlone) {
     step("stand-alone action");
     return false;
   }

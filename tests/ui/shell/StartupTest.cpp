@@ -18,6 +18,7 @@
 #include "ui/shell/DocDispatcher.h"
 #include "ui/shell/MainForm.h"
 #include "ui/shell/ShellGlobals.h"
+#include "ui/shell/ShellFeatures.h"
 #include "ui/shell/Startup.h"
 
 namespace {
@@ -130,4 +131,32 @@ TEST_F(ShellTest, ShutdownWritesTheSettingsInOneStepButNothingWithDontSaveSettin
   EXPECT_EQ(GetMainForm()->Left, 37);
   EXPECT_EQ(GetMainForm()->Top, 41);
   EXPECT_EQ(GetMainForm()->Width, 700);
+}
+
+TEST_F(ShellTest, SwitchesOfFeaturesNotBuiltSaySoAndStartUpGoesOn) {
+  auto dir = testsupport::TempDir("shell-features");
+  WriteFile(dir / "a.rtf", "{\\rtf1\\ansi A\\par}");
+  WriteFile(dir / "b.rtf", "{\\rtf1\\ansi B\\par}");
+  ASSERT_TRUE(Start({"-dss", "-assoc", "rtf", "-fs", "-p", (dir / "a.rtf").string(), (dir / "b.rtf").string()}));
+  const std::vector<std::string> said = {"Associating file types is not available in this version of Quillora yet.",
+                                         "Full screen is not available in this version of Quillora yet.",
+                                         "Printing is not available in this version of Quillora yet."};
+  EXPECT_EQ(Host.Messages, said);
+  // A print request opens the files and closes nothing.
+  EXPECT_EQ(GetDocDispatcher()->Count(), 2);
+}
+
+TEST_F(ShellTest, FilesToPrintArePrintedAndClosed) {
+  auto dir = testsupport::TempDir("shell-print");
+  WriteFile(dir / "a.rtf", "{\\rtf1\\ansi A\\par}");
+  std::vector<std::string> printed;
+  ShellFeatureHooks().PrintDocument = [&](TDoc& Doc, const std::string& Printer) {
+    printed.push_back(Doc.FileName + " on [" + Printer + "]");
+  };
+  const bool started = Start({"-dss", "-pt", (dir / "a.rtf").string(), "Office"});
+  ShellFeatureHooks().PrintDocument = nullptr;
+  ASSERT_TRUE(started);
+  EXPECT_EQ(printed, std::vector<std::string>{(dir / "a.rtf").string() + " on [Office]"});
+  EXPECT_EQ(GetDocDispatcher()->Count(), 0);
+  EXPECT_EQ(GetMainForm()->WindowState, 1) << "a print-to start stays minimised";
 }
