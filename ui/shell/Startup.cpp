@@ -24,7 +24,6 @@
 #include "ui/commands/ParamCommands.h"
 #include "ui/framework/controls/GraphicControls.h"
 #include "ui/framework/forms/App.h"
-#include "ui/panels/find/FindReplace.h"
 #include "ui/shell/CommandLine.h"
 #include "core/graphics/Graphics.h"
 #include "core/text/Units.h"
@@ -99,7 +98,6 @@ void InstallShellHooks() {
     }
     invalidateUI();
   };
-  FindServices().RestoreWaitCursor = [] { SetCursor(LoadCursorW(nullptr, IDC_ARROW)); };
 
   CommandHooks().ActiveDoc = [] { return GetActiveDoc(); };
   HotKeyHooks().HasActiveDoc = [] { return GetActiveDoc() != nullptr; };

@@ -14,7 +14,6 @@
 #include "ui/commands/CommandNames.h"
 #include "ui/commands/HotKeys.h"
 #include "ui/framework/forms/App.h"
-#include "ui/panels/find/FindReplace.h"
 #include "ui/shell/DocDispatcher.h"
 #include "ui/shell/MainForm.h"
 #include "ui/shell/ShellGlobals.h"
@@ -44,7 +43,6 @@ TEST_F(ShellTest, AfterStartUpTheEngineHooksAreInstalledAndTheSingletonsCameInOr
       {"DocServices.DocumentDestroyed", DocServices().DocumentDestroyed != nullptr},
       {"DocObjectServices.OpenDocuments", DocObjectServices().OpenDocuments != nullptr},
       {"ColorServices.RelayoutAll", ColorServices().RelayoutAll != nullptr},
-      {"FindServices.RestoreWaitCursor", FindServices().RestoreWaitCursor != nullptr},
       {"CommandHooks.ActiveDoc", static_cast<bool>(CommandHooks().ActiveDoc)},
       {"HotKeyHooks.MainWindow", static_cast<bool>(HotKeyHooks().MainWindow)},
       {"HotKeyHooks.CommandName", static_cast<bool>(HotKeyHooks().CommandName)},
