@@ -27,7 +27,9 @@
 #include "ui/shell/CommandLine.h"
 #include "core/graphics/Graphics.h"
 #include "core/text/Units.h"
+#include "core/settings/Options.h"
 #include "files/FileServices.h"
+#include "platform/nls/CodePages.h"
 #include "ui/shell/DocDispatcher.h"
 #include "ui/shell/FileNames.h"
 #include "ui/shell/Templates.h"
@@ -89,6 +91,32 @@ void InstallShellHooks() {
   // The find window shows no scope hint of its own yet.
   ds.ClearFindScopeHint = [](TDoc*) {};
   ds.IsTransferring = [] { return (CommandManagerFlags & cmfCopyingSelection) != 0; };
+
+  ds.UserName = [] { return Utf8ToWide(Options.General.UsrName); };
+  ds.NewDocumentCounter = [] { return &Options.NewDoc.NewDoc_Index; };
+  ds.InitialFolder = [] {
+    std::string folder = GetInitialDocFolder();
+    if (!folder.empty() && folder.back() != '/') folder += '/';
+    return folder;
+  };
+  ds.GroupUndo = [] { return (Options.Edit.Flags & 0x02) != 0; };
+  ds.PreviewZoom = [](std::int32_t& Zoom, std::int32_t& Mode) {
+    Zoom = OptionsHolder().PreviewZoom.ZoomFactor;
+    Mode = OptionsHolder().PreviewZoom.ZoomKind;
+  };
+  ds.SetPreviewZoom = [](std::int32_t Zoom, std::int32_t Mode) {
+    OptionsHolder().PreviewZoom.ZoomFactor = Zoom;
+    OptionsHolder().PreviewZoom.ZoomKind = static_cast<std::uint8_t>(Mode);
+  };
+  ds.ShowInformation = [](const std::string& Text) { ShellShowInformation(Text); };
+  ds.AskOptionalMessage = [](std::int32_t Number, const std::string& Text) { return ShellAskOptional(Text, Number); };
+
+  FileServices().AddRecentFile = [](const std::string& Name) {
+    if (TDocDispatcher* d = GetDocDispatcher())
+      d->RecentLists[TDocDispatcher::RecentDocs].AddFile(Name, Options.General.DocsToKeep);
+  };
+  FileServices().InvalidateUI = invalidateUI;
+  FileServices().UserName = DocServices().UserName;
 
   DocObjectServices().OpenDocuments = openDocuments;
   ColorServices().RelayoutAll = [] {
