@@ -11,6 +11,7 @@
 #include "files/SaveDriver.h"
 #include "document/model/Doc.h"
 #include "document/model/Par.h"
+#include "ui/commands/CommandHooks.h"
 #include "ui/commands/CommandManager.h"
 #include "ui/commands/CommandManagerFlags.h"
 #include "ui/commands/HotKeys.h"
@@ -408,6 +409,18 @@ void TMainForm::Dispatch(TMessage& M) {
       }
       return;
     }
+    case WM_ACTIVATEAPP:
+      TCommandForm::Dispatch(M);
+      if (M.WParam) {
+        InvalidateUI();
+        HotKeyManager().RegisterGlobalHotKeys(GlobalHotKeyCommands.data(), 0);
+      } else if (!(App && App->Terminated)) {
+        // A first stroke of a two-stroke key does not wait across programs.
+        HotKeyManager().PendingKey = 0;
+        HotKeyManager().UnregisterGlobalHotKeys();
+        if (TDoc* doc = GetActiveDoc(); doc && CommandHooks().EndLocationPreview) CommandHooks().EndLocationPreview(doc);
+      }
+      return;
     case WM_STARTUPDONE:
       WMStartupDone();
       return;

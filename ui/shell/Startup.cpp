@@ -148,6 +148,9 @@ void InstallShellHooks() {
     if (ColorServices().RelayoutAll) ColorServices().RelayoutAll();
   };
   OptionsHooks().UpdateUI = updateUI;
+  OptionsHooks().UpdateDocumentCaptions = [] {
+    if (TDocDispatcher* d = GetDocDispatcher()) d->UpdateDocumentCaptions();
+  };
   OptionsHooks().FormatNumber = [](const std::string& Name) {
     const std::int32_t f = FormatFromSuffix(Name);
     return f < 0 ? -1 : f;
