@@ -12,6 +12,8 @@
 #include "platform/shell/RecentDocs.h"
 #include "document/model/Doc.h"
 #include "document/model/DocServices.h"
+#include "core/text/Colors.h"
+#include "document/layout/Layout.h"
 #include "files/LoadDriver.h"
 #include "ui/shell/FileNames.h"
 #include "ui/shell/ShellFeatures.h"
@@ -269,6 +271,29 @@ void TDocDispatcher::CloseDocument(TDoc* Doc, bool FreeWindowNow) {
     activeDoc = Docs.back().get();
   }
   if (DocServices().InvalidateUI) DocServices().InvalidateUI();
+}
+
+void TDocDispatcher::RelayoutAll() {
+  for (const auto& d : Docs) {
+    d->PushFlag(mfRulersFollow);
+    d->SetZoom(d->Zoom);
+    d->PopFlag();
+  }
+  if (DocServices().UpdateUI) DocServices().UpdateUI();
+}
+
+void TDocDispatcher::ReformatAll() {
+  for (const auto& d : Docs) {
+    DiscardLayout(*d);
+    d->SetZoom(d->Zoom);
+  }
+  if (DocServices().InvalidateUI) DocServices().InvalidateUI();
+}
+
+void TDocDispatcher::ApplyColorMode(const TDoc* Doc) {
+  if (!Doc) return;
+  if (Doc->PrintPreview) GetColorManager()->UsePrintColors();
+  else GetColorManager()->UseScreenColors();
 }
 
 std::string TDocDispatcher::DocumentCaption(const TDoc& Doc) {

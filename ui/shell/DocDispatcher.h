@@ -98,6 +98,14 @@ class TDocDispatcher {
   // Brings a document's window to the front and makes it the active document.
   void ActivateDocument(TDoc* Doc);
 
+  // Refreshes: every open document laid out again at its zoom (after view
+  // options changed), or from its lines up (after the installed fonts
+  // changed); the colour manager's colours for a document (print preview
+  // shows the print colours).
+  void RelayoutAll();
+  void ReformatAll();
+  static void ApplyColorMode(const TDoc* Doc);
+
   // The caption of a document's window: its name, marked when it is open on
   // a copy, read-only or restored from a safe copy.
   static std::string DocumentCaption(const TDoc& Doc);

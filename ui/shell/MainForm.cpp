@@ -6,6 +6,9 @@
 #include <filesystem>
 
 #include "core/graphics/Graphics.h"
+#include "core/graphics/ServiceBitmap.h"
+#include "core/text/Colors.h"
+#include "core/text/FontManager.h"
 #include "core/text/Units.h"
 #include "document/layout/Layout.h"
 #include "files/SaveDriver.h"
@@ -421,6 +424,15 @@ void TMainForm::Dispatch(TMessage& M) {
         if (TDoc* doc = GetActiveDoc(); doc && CommandHooks().EndLocationPreview) CommandHooks().EndLocationPreview(doc);
       }
       return;
+    case WM_FONTCHANGE:
+      GetFontManager()->Refresh();
+      InvalidateUI();
+      break;
+    case WM_SYSCOLORCHANGE:
+      // The screen colours follow the system's, and the off-screen surface is made again.
+      GetColorManager()->ApplyColorScheme(Options.Colors.Scheme);
+      RecreateServiceBitmap();
+      break;
     case WM_STARTUPDONE:
       WMStartupDone();
       return;

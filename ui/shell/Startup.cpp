@@ -120,11 +120,7 @@ void InstallShellHooks() {
 
   DocObjectServices().OpenDocuments = openDocuments;
   ColorServices().RelayoutAll = [] {
-    for (TDoc* d : openDocuments()) {
-      DiscardLayout(*d);
-      d->SetZoom(d->Zoom);
-    }
-    invalidateUI();
+    if (TDocDispatcher* d = GetDocDispatcher()) d->ReformatAll();
   };
 
   CommandHooks().ActiveDoc = [] { return GetActiveDoc(); };
@@ -145,7 +141,7 @@ void InstallShellHooks() {
   ParamCommandHooks().ZoomPartner = [](TDoc&) -> TDoc* { return nullptr; };
 
   OptionsHooks().RelayoutAll = [] {
-    if (ColorServices().RelayoutAll) ColorServices().RelayoutAll();
+    if (TDocDispatcher* d = GetDocDispatcher()) d->RelayoutAll();
   };
   OptionsHooks().UpdateUI = updateUI;
   OptionsHooks().UpdateDocumentCaptions = [] {
