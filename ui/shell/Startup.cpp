@@ -22,6 +22,9 @@
 #include "ui/shell/ShellGlobals.h"
 #include "ui/shell/ShellMessages.h"
 #include "ui/shell/Templates.h"
+#ifdef QUILLORA_HAVE_SHELL_PASSES
+#include "ui/shell/passes/Passes.h"
+#endif
 
 namespace {
 // The dispatcher of the run, owned here from step 15 to shutdown.
@@ -76,6 +79,10 @@ bool StartProgram(const std::vector<std::string>& Args) {
   StartingUp = true;
   InstallEngineServices();
   InstallShellHooks();
+#ifdef QUILLORA_HAVE_SHELL_PASSES
+  // The document windows become the dispatcher's.
+  InstallDocumentWindows();
+#endif
   step("modules");
   run(StartupHooks().CreateSoundManager, "sound manager");
   StartupCommandLine() = ParseCommandLine(Args);
