@@ -455,7 +455,7 @@ void TMainForm::Dispatch(TMessage& M) {
     }
     case WM_QUERYENDSESSION:
       if (QueryClose()) {
-        if (MainFormHooks().SaveSettings) MainFormHooks().SaveSettings();
+        OptionsHolder().SaveSettings();
         if (TDocDispatcher* d = GetDocDispatcher())
           for (std::int32_t i = d->Count() - 1; i >= 0; --i) d->CloseDocument(d->Get(i), true);
         M.Result = 1;

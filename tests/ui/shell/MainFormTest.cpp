@@ -14,6 +14,7 @@
 #include "ui/shell/DocDispatcher.h"
 #include "ui/shell/MainForm.h"
 #include "ui/shell/ShellGlobals.h"
+#include "ui/shell/Startup.h"
 
 namespace fs = std::filesystem;
 
@@ -119,4 +120,30 @@ TEST_F(ShellTest, EscapeDuringALongOperationAsksItToStop) {
   SendMessageW(GetMainForm()->Handle, WM_HOTKEY, 50, 0);
   EXPECT_TRUE(CommandManagerFlags & cmfCancelRequested);
   CommandManagerFlags &= ~cmfCancelRequested;
+}
+
+TEST_F(ShellTest, TheEndOfTheSessionSavesTheSettingsAndClosesEveryDocument) {
+  ASSERT_TRUE(Start({"-r"}));
+  Pump();
+  ASSERT_TRUE(GetDocDispatcher()->NewDocument(nullptr, -1, false));
+  EXPECT_EQ(SendMessageW(GetMainForm()->Handle, WM_QUERYENDSESSION, 0, 0), 1);
+  EXPECT_EQ(GetDocDispatcher()->Count(), 0);
+  EXPECT_TRUE(fs::exists(fs::path(HomeDir) / "config/quillora/registry"));
+}
+
+TEST_F(ShellTest, AModuleThatRefusesTheCloseKeepsTheProgramOpen) {
+  ASSERT_TRUE(Start({"-dss"}));
+  Pump();
+  MainFormHooks().MayClose = [] { return false; };
+  EXPECT_EQ(SendMessageW(GetMainForm()->Handle, WM_QUERYENDSESSION, 0, 0), 0);
+  GetMainForm()->Close();
+  MainFormHooks().MayClose = nullptr;
+  EXPECT_FALSE(GetMainForm()->CloseAccepted);
+  MSG quit{};
+  EXPECT_FALSE(PeekMessageW(&quit, nullptr, WM_QUIT, WM_QUIT, PM_NOREMOVE));
+  EXPECT_EQ(GetDocDispatcher()->Count(), 1);
+  GetMainForm()->Close();
+  EXPECT_TRUE(GetMainForm()->CloseAccepted);
+  RunMessageLoop();
+  EXPECT_TRUE(App->Terminated);
 }
