@@ -145,7 +145,7 @@ bool TDocDispatcher::OpenDocument(const std::string& FileName, std::int32_t Form
   const std::string name = NormalizeFileName(FileName);
   if (TDoc* open = FindDocument(name, true)) {
     ActivateDocument(open);
-    if ((StateFlags & dsStartupOpening) || (!open->Modified && !open->Untitled)) {
+    if ((StateFlags & dsStartupOpening) || (!open->Modified && !open->Untitled && !open->FromSafeCopy)) {
       if (!(Flags & odNoRecentLists)) AddToRecentLists(name);
       return false;
     }
@@ -159,6 +159,7 @@ bool TDocDispatcher::OpenDocument(const std::string& FileName, std::int32_t Form
   }
   if (!(Flags & odRestoredSafeCopy) && !CanOpenMore()) return false;
   auto doc = std::make_unique<TDoc>(false);
+  if (Flags & odRestoredSafeCopy) doc->FromSafeCopy = 1;
   TDocOpeningOptions options;
   options.FileName = name;
   options.Format = Format;
