@@ -59,7 +59,6 @@ struct TTimerSpec {
 };
 constexpr TTimerSpec mainTimers[] = {{1, 100}, {2, 15000}, {9, 10}, {10, 300}, {11, 1}, {12, 150}, {100, 100}};
 
-
 // The name an emergency save proposes: the file name without its extension,
 // "_Emergency saving", the original extension.
 std::string emergencyName(const std::string& FileName) {

@@ -120,6 +120,20 @@ TEST_F(ShellTest, EscapeDuringALongOperationAsksItToStop) {
   SendMessageW(GetMainForm()->Handle, WM_HOTKEY, 50, 0);
   EXPECT_TRUE(CommandManagerFlags & cmfCancelRequested);
   CommandManagerFlags &= ~cmfCancelRequested;
+
+  // Inactive, with nothing holding the mouse: the Escape the key took reaches
+  // the focused window as one press and one release.
+  Pump();
+  App->Active = false;
+  SetFocus(GetMainForm()->Handle);
+  SendMessageW(GetMainForm()->Handle, WM_HOTKEY, 50, 0);
+  App->Active = true;
+  EXPECT_FALSE(CommandManagerFlags & cmfCancelRequested);
+  std::vector<UINT> keys;
+  MSG m{};
+  while (PeekMessageW(&m, nullptr, WM_KEYFIRST, WM_KEYLAST, PM_REMOVE))
+    if (m.wParam == VK_ESCAPE) keys.push_back(m.message);
+  EXPECT_EQ(keys, (std::vector<UINT>{WM_KEYDOWN, WM_KEYUP}));
 }
 
 TEST_F(ShellTest, TheEndOfTheSessionSavesTheSettingsAndClosesEveryDocument) {
