@@ -282,6 +282,14 @@ void TMainForm::GetPlacement(TMainWndPlacement& P) {
   }
 }
 
+std::string TMainForm::ShortenFileName(const std::string& FileName) {
+  TControlCanvas* canvas = GetCanvas();
+  if (!canvas) return FileName;
+  const std::int32_t width = FileNameShorteningWidth(GetSystemMetrics(SM_CXSCREEN)) + 50;
+  return MinimizePathToWidth(
+      FileName, [canvas](const std::string& Text) { return canvas->TextWidthW(Utf8ToWide(Text)); }, width, true);
+}
+
 SIZE TMainForm::ComputeClientArea() {
   RECT r{};
   if (ClientWindow) ::GetClientRect(ClientWindow, &r);

@@ -72,6 +72,10 @@ class TMainForm : public TCommandForm {
   void GetPlacement(TMainWndPlacement& Placement);
   std::int32_t StartupState = -1;
 
+  // A file name shortened in the middle to fit half the screen (within
+  // 300 to 800 pixels) plus 50 pixels in the window's font.
+  std::string ShortenFileName(const std::string& FileName);
+
   // The size left for document windows in the client area.
   SIZE ComputeClientArea();
 

@@ -91,6 +91,10 @@ void InstallShellHooks() {
       d->RecentLists[TDocDispatcher::RecentDocs].AddFile(Name, Options.General.DocsToKeep);
   };
   FileServices().InvalidateUI = invalidateUI;
+  FileServices().ShortenFileName = [](const std::string& Name) {
+    TMainForm* f = GetMainForm();
+    return f ? f->ShortenFileName(Name) : Name;
+  };
   FileServices().UserName = DocServices().UserName;
 
   DocObjectServices().OpenDocuments = openDocuments;

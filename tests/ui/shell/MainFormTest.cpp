@@ -161,3 +161,16 @@ TEST_F(ShellTest, AModuleThatRefusesTheCloseKeepsTheProgramOpen) {
   RunMessageLoop();
   EXPECT_TRUE(App->Terminated);
 }
+
+TEST_F(ShellTest, LongFileNamesAreShortenedInTheMiddleToFitTheStatusBar) {
+  ASSERT_TRUE(Start({"-dss", "-n"}));
+  const std::string shortName = "/home/u/letter.rtf";
+  EXPECT_EQ(GetMainForm()->ShortenFileName(shortName), shortName);
+  std::string longName = "/home";
+  for (int i = 0; i < 40; ++i) longName += "/folder" + std::to_string(i);
+  longName += "/letter.rtf";
+  const std::string shortened = GetMainForm()->ShortenFileName(longName);
+  EXPECT_LT(shortened.size(), longName.size());
+  EXPECT_NE(shortened.find("..."), std::string::npos);
+  EXPECT_EQ(shortened.substr(shortened.size() - 10), "letter.rtf");
+}
