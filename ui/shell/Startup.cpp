@@ -1,0 +1,219 @@
+// The start-up body and the ordered shutdown.
+#include "ui/shell/Startup.h"
+
+#include <cstdio>
+#include <exception>
+#include <memory>
+
+#include "core/Exceptions.h"
+#include "core/settings/OptionsHolder.h"
+#include "core/utils/Utils.h"
+#include "document/model/Doc.h"
+#include "platform/backend/Backend.h"
+#include "platform/window/WinUser.h"
+#include "ui/commands/HotKeys.h"
+#include "ui/framework/controls/GraphicControls.h"
+#include "ui/framework/forms/App.h"
+#include "ui/shell/CommandLine.h"
+#include "ui/shell/DocDispatcher.h"
+#include "ui/shell/Instance.h"
+#include "ui/shell/MainForm.h"
+#include "ui/shell/ShellFeatures.h"
+#include "ui/shell/ShellGlobals.h"
+#include "ui/shell/ShellMessages.h"
+#include "ui/shell/Templates.h"
+#ifdef QUILLORA_HAVE_SHELL_PASSES
+#include "ui/shell/passes/Passes.h"
+#endif
+
+namespace {
+// The dispatcher of the run, owned here from step 15 to shutdown.
+std::unique_ptr<TDocDispatcher> ownedDispatcher;
+
+void step(const char* Name) { StartupLog().emplace_back(Name); }
+
+void run(const std::function<void()>& Hook, const char* Name) {
+  if (Hook) Hook();
+  step(Name);
+}
+
+// Opens the file arguments and, unless "n" or a file opened, makes the
+// first empty document.
+void openStartupFiles() {
+  TDocDispatcher* d = GetDocDispatcher();
+  if (!d) return;
+  if (!IsSwitchPresent(swDontSaveSettings)) WriteBuiltInTemplates();
+  d->StateFlags |= dsStartupOpening;
+  d->NewDocumentAtStartup = !IsSwitchPresent(swDontCreateNewDoc);
+  const bool print = StartupCommandLine().StartupMode == smPrint;
+  bool printReported = false;
+  for (const std::string& f : StartupCommandLine().StartupFiles) {
+    if (!d->OpenFile(f) || !print) continue;
+    // Files to print are printed and closed; without printing they stay open.
+    TDoc* doc = GetActiveDoc();
+    if (doc && ShellFeatureHooks().PrintDocument) {
+      ShellFeatureHooks().PrintDocument(*doc, StartupCommandLine().PrintToPrinter);
+      d->CloseDocument(doc, true);
+    } else if (!printReported) {
+      ReportFeatureUnavailable("Printing");
+      printReported = true;
+    }
+  }
+  d->StateFlags &= static_cast<std::uint16_t>(~dsStartupOpening);
+  if (d->Count() == 0 && d->NewDocumentAtStartup && !print) d->NewDocument(nullptr, -1, false);
+}
+}  // namespace
+
+TStartupHooks& StartupHooks() {
+  static TStartupHooks hooks;
+  return hooks;
+}
+
+std::vector<std::string>& StartupLog() {
+  static std::vector<std::string> log;
+  return log;
+}
+
+bool StartProgram(const std::vector<std::string>& Args) {
+  StartupLog().clear();
+  StartingUp = true;
+  InstallEngineServices();
+  InstallShellHooks();
+#ifdef QUILLORA_HAVE_SHELL_PASSES
+  // The document windows become the dispatcher's.
+  InstallDocumentWindows();
+#endif
+  step("modules");
+  run(StartupHooks().CreateSoundManager, "sound manager");
+  StartupCommandLine() = ParseCommandLine(Args);
+  step("command line");
+  run(StartupHooks().CreateClipboardManager, "clipboard manager");
+  run(StartupHooks().CreateClipThumbnails, "clip thumbnails");
+  run(StartupHooks().CreateAutoCorrect, "AutoCorrect manager");
+  // Stand-alone actions end the program quietly; one that is not available
+  // is reported and the program starts as usual.
+  bool standAlone = false;
+  if (IsSwitchPresent(swAssociate)) {
+    if (ShellFeatureHooks().AssociateFileTypes) {
+      ShellFeatureHooks().AssociateFileTypes(GetSwitchValue(swAssociate, ""));
+      standAlone = true;
+    } else {
+      ReportFeatureUnavailable("Associating file types");
+    }
+  }
+  if (IsSwitchPresent(swUninstall)) {
+    if (ShellFeatureHooks().Uninstall) {
+      ShellFeatureHooks().Uninstall();
+      standAlone = true;
+    } else {
+      ReportFeatureUnavailable("Uninstalling");
+    }
+  }
+  if (standAlone) {
+    step("stand-alone action");
+    return false;
+  }
+  if (ShellFeatureHooks().ApplyPendingUpdate) ShellFeatureHooks().ApplyPendingUpdate();
+  const bool handedOff = StartupHooks().HandOffToOtherInstance ? StartupHooks().HandOffToOtherInstance()
+                                                               : HandOffToOtherInstance(StartupCommandLine());
+  if (handedOff) {
+    step("handed off");
+    return false;
+  }
+  // From here on the program needs its display.
+  try {
+    CurrentBackend();
+  } catch (const std::exception& e) {
+    throw ENoDisplay(e.what());
+  }
+  InitControlsModule();
+  TSettingsStorage& store = OptionsHolder().GetStorage();
+  HotKeyManager().LoadSettings(store);
+  step("hot keys");
+  App->Title = ApplicationTitle;
+  if (StartupHooks().PlaySoundEvent) StartupHooks().PlaySoundEvent(200);
+  CreateSharedObjects();
+  step("shared objects");
+  run(StartupHooks().CreateToolbarManager, "toolbar manager");
+  auto* form = CreateForm<TMainForm>(nullptr);
+  App->MainForm = form;
+  form->SetText(ApplicationTitle);
+  form->CreateMenus();
+  step("main window");
+  run(StartupHooks().CreateFindWindow, "find window");
+  ownedDispatcher = std::make_unique<TDocDispatcher>();
+  SetDocDispatcher(ownedDispatcher.get());
+  step("document dispatcher");
+  OptionsHolder().LoadSettings();
+  step("settings");
+  form->BaseCaption = form->GetText();
+  form->CloseAfterStartup = IsSwitchPresent(swShutDown);
+  if (IsSwitchPresent(swPrintTo)) {
+    form->SetWindowState(1);
+  } else if (StartupCommandLine().StartupMode != smNothing) {
+    // The window stands behind the questions that opening may ask.
+    form->UpdateUI();
+    form->Show();
+  }
+  if (IsSwitchPresent(swFullScreen)) {
+    if (ShellFeatureHooks().EnterFullScreen) ShellFeatureHooks().EnterFullScreen();
+    else ReportFeatureUnavailable("Full screen");
+  }
+  if (StartupHooks().RestoreSafeCopiesAndOpenStartupFiles) StartupHooks().RestoreSafeCopiesAndOpenStartupFiles();
+  else openStartupFiles();
+  step("startup files");
+  StartInstanceListener(form->Handle);
+  PostMessageW(form->Handle, WM_STARTUPDONE, 0, 0);
+  if (form->WindowState != 1) {
+    form->UpdateUI();
+    form->Show();
+  }
+  form->InvalidateUI();
+  HotKeyManager().RegisterGlobalHotKeys(GlobalHotKeyCommands.data(), 0);
+  step("shown");
+  return true;
+}
+
+void RunMessageLoop() {
+  while (App && !App->Terminated) App->HandleMessage();
+}
+
+void ShutdownProgram() {
+  StopInstanceListener();
+  HotKeyManager().UnregisterGlobalHotKeys();
+  if (!DriveRemoved) {
+    OptionsHolder().SaveSettings();
+  }
+  ownedDispatcher.reset();
+  SetDocDispatcher(nullptr);
+  if (StartupHooks().FreeFindWindow) StartupHooks().FreeFindWindow();
+  if (StartupHooks().FreeClipThumbnails) StartupHooks().FreeClipThumbnails();
+  if (StartupHooks().FreeClipboardManager) StartupHooks().FreeClipboardManager();
+  if (TMainForm* f = GetMainForm()) f->Free();
+  if (StartupHooks().FreeToolbarManager) StartupHooks().FreeToolbarManager();
+  FreeSharedObjects();
+  if (StartupHooks().PlaySoundEvent) StartupHooks().PlaySoundEvent(220);
+  if (StartupHooks().FreeAutoCorrect) StartupHooks().FreeAutoCorrect();
+  if (StartupHooks().FreeSoundManager) StartupHooks().FreeSoundManager();
+  DoneControlsModule();
+}
+
+int RunProgram(const std::vector<std::string>& Args) {
+  int status = 0;
+  try {
+    if (StartProgram(Args)) {
+      RunMessageLoop();
+      ShutdownProgram();
+    }
+  } catch (const ENoDisplay& e) {
+    std::fprintf(stderr, "Quillora: %s\n", e.what());
+    return 2;
+  } catch (const EAbort&) {
+    // A quiet end: nothing shown, nothing saved.
+  } catch (const std::exception& e) {
+    if (!DriveRemoved) ShellShowError(FormatMessage(ExceptionMessage, e.what()));
+    status = 1;
+  }
+  if (!DriveRemoved) CleanTempFiles();
+  return status;
+}
