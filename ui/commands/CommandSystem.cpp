@@ -5,9 +5,11 @@
 #include "ui/commands/CommandNames.h"
 #include "ui/commands/HotKeys.h"
 #include "ui/commands/ParamCommands.h"
+#include "ui/framework/controls/FrameworkHooks.h"
 
 void InstallCommandSystem() {
   PlugParamCommands(CommandManager());
   InstallHotKeyHooks();
+  FrameworkHooks().HandleClipboardMessage = [](TMessage& M) { CommandManager().HandleClipboardMessage(M); };
   HotKeyHooks().CommandName = [](TCommandId Id) { return CommandTexts().GetCommandName(Id, false, false, true); };
 }

@@ -16,4 +16,9 @@ TEST(CommandSystem, StartUpFillsTheHooks) {
   EXPECT_TRUE(CommandManager().IsPlugged(206100));
   EXPECT_EQ(HotKeyHooks().CommandName(12120), "Bold");
   EXPECT_FALSE(FrameworkHooks().ToolbarCustomizing());
+  ASSERT_TRUE(FrameworkHooks().HandleClipboardMessage);
+  TMessage other{};
+  other.Msg = WM_KEYDOWN;
+  FrameworkHooks().HandleClipboardMessage(other);
+  EXPECT_EQ(other.Result, 0);
 }

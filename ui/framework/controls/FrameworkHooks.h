@@ -1,12 +1,17 @@
 #pragma once
-// What the framework needs of the command system above it: the program's
+// What the framework needs of the parts of the program above it: the
 // hot-key manager (Escape as a temporary hot key while the mouse is held,
-// the keys that panes pass on) and whether the toolbars are being
-// customised. The command system installs these when it starts; until then
+// the keys that panes pass on), the command manager's clipboard-message
+// filter, whether the toolbars are being customised, the help viewer, the
+// main window's placing of tool windows and the encryption manager's
+// entropy pool. Each part installs its hooks when it starts; until then
 // they do nothing.
+#include <cstdint>
 #include <functional>
 
 #include "ui/framework/controls/Messages.h"
+
+class TForm;
 
 struct TFrameworkHooks {
   std::function<void()> RegisterEscapeKey;
@@ -17,6 +22,17 @@ struct TFrameworkHooks {
   std::function<void(TMessage& Message)> WMSysKeyDown;
   std::function<void(TMessage& Message)> WMSysChar;
   std::function<bool()> ToolbarCustomizing;
+  // Turns WM_CUT, WM_COPY, WM_PASTE and WM_CLEAR into their commands and
+  // sets Message.Result to 1; leaves any other message alone.
+  std::function<void(TMessage& Message)> HandleClipboardMessage;
+  // Opens the help topic of a context number; false when help is not
+  // available.
+  std::function<bool(std::int32_t Context)> ShowHelpContext;
+  // Places a tool window centred over the main window, its bottom edge
+  // BottomLines status-bar heights above the main window's bottom.
+  std::function<void(TForm* Form, std::uint8_t BottomLines)> PlaceFormAtBottom;
+  // Mixes a few bytes into the encryption manager's entropy pool.
+  std::function<void(const void* Data, std::int32_t Size)> AddEntropy;
 };
 TFrameworkHooks& FrameworkHooks();
 

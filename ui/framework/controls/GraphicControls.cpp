@@ -9,6 +9,8 @@
 #include "ui/framework/controls/Edits.h"
 #include "ui/framework/controls/HintWindow.h"
 #include "ui/framework/controls/StdCtrls.h"
+#include "ui/framework/forms/FormBases.h"
+#include "ui/framework/widgets/Menus.h"
 #include "ui/framework/forms/App.h"
 #include "ui/framework/forms/Form.h"
 
@@ -148,6 +150,8 @@ void registerFrameworkClasses() {
     RegisterComponentClass(*info);
   RegisterEditClasses();
   RegisterStandardControls();
+  RegisterFormBaseClasses();
+  RegisterMenuClasses();
 }
 }  // namespace
 

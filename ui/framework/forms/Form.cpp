@@ -970,6 +970,14 @@ void TForm::Dispatch(TMessage& M) {
       if (M.LParam == 0 && Menu && Menu->DispatchCommand(LOWORD(M.WParam))) return;
       TScrollingWinControl::Dispatch(M);
       return;
+    case WM_DRAWITEM:
+    case WM_MEASUREITEM:
+    case WM_MENUCHAR:
+      // The bar's items are drawn by the program, and its access keys are
+      // the menu's.
+      if (HandleMainMenuMessage(Menu, M)) return;
+      TScrollingWinControl::Dispatch(M);
+      return;
     default: TScrollingWinControl::Dispatch(M); return;
   }
 }

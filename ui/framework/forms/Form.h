@@ -9,6 +9,7 @@
 #include <memory>
 #include <string>
 
+#include "core/ui/ModalResult.h"
 #include "ui/framework/controls/GraphicControls.h"
 #include "ui/framework/forms/ScrollingWinControl.h"
 
@@ -31,7 +32,6 @@ constexpr std::uint8_t fsCreatedMDIChild = 16;
 using TCloseEvent = std::function<void(TObject* Sender, TCloseAction& Action)>;
 using TCloseQueryEvent = std::function<void(TObject* Sender, bool& CanClose)>;
 using TModalResultValue = std::int32_t;
-constexpr TModalResultValue mrNone = 0;
 constexpr TModalResultValue mrCancelResult = 2;
 
 // The text height forms are designed for, and the one measured on the first

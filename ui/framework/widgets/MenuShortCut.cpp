@@ -1,5 +1,5 @@
 // Texts of menu short-cuts: short names for the special keys, the keyboard
-// layout's character for the rest.
+// layout's names for the rest.
 #include "ui/framework/widgets/MenuShortCut.h"
 
 #include <array>
@@ -33,12 +33,17 @@ std::string KeyName(std::uint8_t Key) {
   if ((Key >= '0' && Key <= '9') || (Key >= 'A' && Key <= 'Z')) return std::string(1, static_cast<char>(Key));
   if (Key >= 96 && Key <= 105) return std::string(1, static_cast<char>('0' + Key - 96));
   if (Key >= 112 && Key <= 135) return "F" + std::to_string(Key - 111);
-  if (Key >= 96 && Key <= 111) return {};  // other keypad keys without a one-character name
-  // Any other key: the character the keyboard layout types with it.
-  const UINT ch = MapVirtualKeyExW(Key, MAPVK_VK_TO_CHAR, GetKeyboardLayout(0)) & 0x7FFFFFFF;
-  if (ch == 0 || ch < 32) return {};
+  // Any other key: the name the keyboard layout gives its scan code.
+  const HKL layout = GetKeyboardLayout(0);
+  const UINT scan = MapVirtualKeyExW(Key, MAPVK_VK_TO_VSC, layout);
+  if (scan == 0) return {};
+  WCHAR name[64] = {};
+  const int length = GetKeyNameTextW(static_cast<LONG>(scan << 16), name, 64);
+  // A number-pad key is shown only by a one-character name; the name of a
+  // key that types a character is that character.
+  if (length <= 0 || (length > 1 && Key >= 96 && Key <= 111)) return {};
   std::string text;
-  WideToUtf8(std::u16string(1, static_cast<char16_t>(ch)), text);
+  WideToUtf8(std::u16string(name, static_cast<std::size_t>(length)), text);
   return text;
 }
 
