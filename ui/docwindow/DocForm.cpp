@@ -22,12 +22,12 @@
 #include "platform/window/Mdi.h"
 #include "ui/commands/CommandManager.h"
 #include "ui/commands/HotKeys.h"
-#include "ui/docwindow/DocWindowHooks.h"
+#include "ui/docwindow/DocFormHooks.h"
 #include "ui/framework/controls/ScrollBarEx.h"
 #include "ui/framework/forms/App.h"
 
-TDocWindowHooks& DocWindowHooks() {
-  static TDocWindowHooks hooks;
+TDocFormHooks& DocFormHooks() {
+  static TDocFormHooks hooks;
   return hooks;
 }
 
@@ -81,11 +81,11 @@ std::int32_t neededWidth(TDoc& Doc) {
 }  // namespace
 
 const TClassInfo& TDocForm::StaticClass() {
-  static const TClassInfo info{"TDocForm", &TForm::StaticClass(), createDocForm, {}};
+  static const TClassInfo info{"TDocForm", &TCommandForm::StaticClass(), createDocForm, {}};
   return info;
 }
 
-TDocForm::TDocForm(TComponent* AOwner, TDoc* ADoc) : TForm(AOwner), Doc(ADoc) {
+TDocForm::TDocForm(TComponent* AOwner, TDoc* ADoc) : TCommandForm(AOwner), Doc(ADoc) {
   RegisterMethod("FormCloseQuery", TCloseQueryEvent([this](TObject* s, bool& c) { FormCloseQuery(s, c); }));
   RegisterMethod("FormClose", TCloseEvent([this](TObject* s, TCloseAction& a) { FormClose(s, a); }));
 }
@@ -139,12 +139,12 @@ bool TDocForm::CanUpdate() const {
 // ---- Window handle -------------------------------------------------------------
 
 void TDocForm::CreateWindowHandle(const TCreateParams& Params) {
-  TForm::CreateWindowHandle(Params);
+  TCommandForm::CreateWindowHandle(Params);
   if (!Handle || FormStyle != fsMDIChild) return;
   // Cascade placement: the top-left corner moves down and right, the other edges stay.
   std::int32_t w = 0, h = 0;
-  if (DocWindowHooks().ComputeClientArea) {
-    DocWindowHooks().ComputeClientArea(w, h);
+  if (DocFormHooks().ComputeClientArea) {
+    DocFormHooks().ComputeClientArea(w, h);
   } else if (HWND client = GetParent(Handle)) {
     RECT r;
     ::GetClientRect(client, &r);
@@ -171,7 +171,7 @@ void TDocForm::DestroyWindowHandle() {
     State &= ~dwsAutoScrollTimer;
   }
   if (Doc && Doc->Form == this) SetDocView(*Doc, nullptr, 0, 0);
-  TForm::DestroyWindowHandle();
+  TCommandForm::DestroyWindowHandle();
 }
 
 // ---- Layout --------------------------------------------------------------------
@@ -179,12 +179,12 @@ void TDocForm::DestroyWindowHandle() {
 void TDocForm::ArrangeControls(const RECT& ClientRect) {
   if (!Doc) return;
   // 1.
-  if (DocWindowHooks().ApplyViewOptions) DocWindowHooks().ApplyViewOptions(Doc);
+  if (DocFormHooks().ApplyViewOptions) DocFormHooks().ApplyViewOptions(Doc);
   // 2.
   TViewLayoutInput in;
   in.Client = ClientRect;
   in.RenderOnly = (State & dwsRenderOnly) != 0;
-  const bool fullScreen = DocWindowHooks().FullScreen && DocWindowHooks().FullScreen();
+  const bool fullScreen = DocFormHooks().FullScreen && DocFormHooks().FullScreen();
   in.HideRulers = (fullScreen && !(Options.View.FS_GUI & 0x4)) || customizationMode();
   in.HideScrollBars = (fullScreen && !(Options.View.FS_GUI & 0x8)) || customizationMode();
   in.ViewMode = Doc->ViewMode;
@@ -208,7 +208,6 @@ void TDocForm::ArrangeControls(const RECT& ClientRect) {
       const RECT& b = plan.HBarBounds;
       HScrollBar->SetBounds(b.left, b.top, b.right - b.left, b.bottom - b.top);
       HScrollBar->CalcLayout(b.right - b.left);
-      HScrollBar->Visible = true;
       HScrollBar->Invalidate();
     }
     if (HScrollBar->Visible != plan.HBarShown) HScrollBar->WriteVisible(plan.HBarShown);
@@ -226,8 +225,8 @@ void TDocForm::ArrangeControls(const RECT& ClientRect) {
   // 9.
   SyncScrollBarPages();
   // 11.
-  if (DocWindowHooks().ApplyViewOptions)
-    DocWindowHooks().ApplyViewOptions(DocWindowHooks().ActiveDoc ? DocWindowHooks().ActiveDoc() : nullptr);
+  if (DocFormHooks().ApplyViewOptions)
+    DocFormHooks().ApplyViewOptions(DocFormHooks().ActiveDoc ? DocFormHooks().ActiveDoc() : nullptr);
 }
 
 void TDocForm::ComputeViewRect(const RECT& ClientRect, RECT& Rect) const {
@@ -277,6 +276,26 @@ void TDocForm::SyncScrollBarRanges() {
   sync(*VScrollBar, Doc->Extent.Y, Doc->ViewOrigin.Y);
   sync(*HScrollBar, Doc->Extent.X, Doc->ViewOrigin.X);
   State &= ~dwsScrollBarsLocked;
+}
+
+bool TDocForm::ScrollBarsStale() const {
+  if (!Doc || !VScrollBar || !HScrollBar) return false;
+  return VScrollBar->Max != std::max(0, Doc->Extent.Y - 1) || HScrollBar->Max != std::max(0, Doc->Extent.X - 1) ||
+         VScrollBar->Position != Doc->ViewOrigin.Y || HScrollBar->Position != Doc->ViewOrigin.X;
+}
+
+void TDocForm::RefreshScrollBars() {
+  if (!CanUpdate()) return;
+  const bool vertical = VScrollBar->Visible, horizontal = HScrollBar->Visible;
+  SyncScrollBarRanges();
+  RECT client = GetClientRect();
+  ArrangeControls(client);
+  if (VScrollBar->Visible != vertical || HScrollBar->Visible != horizontal) {
+    // The view changed its size: the document lays itself out for it.
+    SetViewArea(client);
+    Doc->SetZoom(Doc->Zoom);
+    UpdateCaret();
+  }
 }
 
 void TDocForm::SyncScrollBarPages() {
@@ -377,21 +396,21 @@ void TDocForm::Dispatch(TMessage& M) {
     case WM_CANCELMODE: WMCancelMode(M); return;
     case cnKeyDown: CNKeyDown(M); return;
     case cnChar: CNChar(M); return;
-    default: TForm::Dispatch(M);
+    default: TCommandForm::Dispatch(M);
   }
 }
 
 void TDocForm::WMWindowPosChanging(TMessage& M) {
   auto* wp = reinterpret_cast<WINDOWPOS*>(M.LParam);
   if (!CanUpdate() || !wp || (wp->flags & SWP_NOSIZE)) {
-    TForm::Dispatch(M);
+    TCommandForm::Dispatch(M);
     return;
   }
   // 1.
   const std::int32_t minimum = DocFormMinimum();
   wp->cx = std::max(wp->cx, minimum);
   wp->cy = std::max(wp->cy, minimum);
-  TForm::Dispatch(M);
+  TCommandForm::Dispatch(M);
   if (!Handle) return;
   // 2.
   RECT frame{0, 0, minimum, minimum};
@@ -433,16 +452,16 @@ void TDocForm::WMWindowPosChanging(TMessage& M) {
 }
 
 void TDocForm::WMWindowPosChanged(TMessage& M) {
-  TForm::Dispatch(M);
+  TCommandForm::Dispatch(M);
   if (!CanUpdate()) return;
   invalidateUI();
   if (Doc->IsSpotlightOn() && (Options.View.Spotlight & 0x40)) Doc->RequestSpotlightUpdate();
 }
 
 void TDocForm::WMMDIActivate(TMessage& M) {
-  TForm::Dispatch(M);
+  TCommandForm::Dispatch(M);
   const HWND activated = reinterpret_cast<HWND>(M.LParam);
-  auto& hooks = DocWindowHooks();
+  auto& hooks = DocFormHooks();
   if (CanUpdate()) {
     // 1.
     TDoc* active = hooks.ActiveDoc ? hooks.ActiveDoc() : nullptr;
@@ -489,20 +508,20 @@ void TDocForm::ActivateWindow() {
 }
 
 void TDocForm::WMSetFocus(TMessage& M) {
-  TForm::Dispatch(M);
+  TCommandForm::Dispatch(M);
   if (!CanUpdate()) return;
   if (CaretWanted()) UpdateCaret();
   invalidateUI();
 }
 
 void TDocForm::WMKillFocus(TMessage& M) {
-  TForm::Dispatch(M);
+  TCommandForm::Dispatch(M);
   HideCaret();
   DestroyCaret();
   if (!(State & dwsOleDragSource)) State &= ~dwsFocusLossMask;
   if (Handle && GetCapture() == Handle) ReleaseCapture();
   EndTransientMarks();
-  if (DocWindowHooks().HideTransientPopups) DocWindowHooks().HideTransientPopups();
+  if (DocFormHooks().HideTransientPopups) DocFormHooks().HideTransientPopups();
 }
 
 void TDocForm::WMCancelMode(TMessage& M) {
@@ -512,18 +531,18 @@ void TDocForm::WMCancelMode(TMessage& M) {
     if (Handle) KillTimer(Handle, 3);
   }
   if (DocServices().ClearStatusMessage) DocServices().ClearStatusMessage();
-  if ((State & dwsPanning) && DocWindowHooks().PlaySoundEvent) DocWindowHooks().PlaySoundEvent(10060);
+  if ((State & dwsPanning) && DocFormHooks().PlaySoundEvent) DocFormHooks().PlaySoundEvent(10060);
   State &= ~dwsCancelModeMask;
   if (Handle && GetCapture() == Handle) ReleaseCapture();
   ClipCursor(nullptr);
   if (wasActive) UpdateCaret();
-  if (DocWindowHooks().HideTransientPopups) DocWindowHooks().HideTransientPopups();
-  TForm::Dispatch(M);
+  if (DocFormHooks().HideTransientPopups) DocFormHooks().HideTransientPopups();
+  TCommandForm::Dispatch(M);
 }
 
 void TDocForm::WMPaint(TMessage& M) {
   if (!CanUpdate()) {
-    TForm::Dispatch(M);
+    TCommandForm::Dispatch(M);
     return;
   }
   TDocLayout& s = GetDocLayout(*Doc);
@@ -531,7 +550,7 @@ void TDocForm::WMPaint(TMessage& M) {
   s.UpdateRegion = region;
   GetUpdateRgn(Handle, region, FALSE);
   try {
-    TForm::Dispatch(M);
+    TCommandForm::Dispatch(M);
   } catch (...) {
     s.UpdateRegion = nullptr;
     DeleteObject(region);
@@ -556,8 +575,12 @@ void TDocForm::CNKeyDown(TMessage& M) {
   M.Result = 0;
   if (!CanUpdate()) return;
   LastKeyCode = static_cast<std::int32_t>(M.WParam);
-  ++KeyDownCount;
-  HotKeyManager().CNKeyDown(M);
+  if (LastKeyCode < VK_SHIFT || LastKeyCode > VK_MENU) ++KeyDownCount;
+  // A new key has run no hot key yet, also when the last one that did
+  // brought no character that would have cleared the mark.
+  THotKeyManager& keys = HotKeyManager();
+  keys.KeyFlags &= static_cast<std::uint8_t>(~1u);
+  keys.CNKeyDown(M);
 }
 
 void TDocForm::CNChar(TMessage& M) {
@@ -578,6 +601,12 @@ void TDocForm::TypeChar(std::uint8_t Char) {
   *static_cast<std::uint8_t*>(text.Data) = Char;
   std::uint16_t flags = 0;
   Doc->PerformOperation(okInputText, {&text, &flags});
+  // Typed characters and spaces undo together as the history groups them.
+  if (Doc->Flag(mfCommitted) && Doc->HistoryIndex >= 0) {
+    TOperation* op = Doc->GetOperation(Doc->HistoryIndex);
+    if (LastKeyCode == VK_SPACE) op->TypedSpace = 1;
+    else op->TypedChar = 1;
+  }
 }
 
 void TDocForm::InsertAltCode(const std::string& Digits) {
@@ -592,7 +621,7 @@ void TDocForm::InsertAltCode(const std::string& Digits) {
   // 4, 5.
   std::string font = fontNameOf(Doc->CurrentCharFormat.Font);
   if (!ch->CurrentFont) {
-    font = DocWindowHooks().FindFontForChar ? DocWindowHooks().FindFontForChar(Doc, ch->Char) : font;
+    font = DocFormHooks().FindFontForChar ? DocFormHooks().FindFontForChar(Doc, ch->Char) : font;
     if (font.empty()) {
       ReportNoFontForAltCode(Digits);
       return;
@@ -609,7 +638,7 @@ void TDocForm::InsertAltCode(const std::string& Digits) {
 void TDocForm::FormCloseQuery(TObject*, bool& CanClose) {
   TCloseFacts facts;
   facts.CustomizationMode = customizationMode();
-  facts.DriveRemovalClose = DocWindowHooks().DriveRemovalClose && DocWindowHooks().DriveRemovalClose();
+  facts.DriveRemovalClose = DocFormHooks().DriveRemovalClose && DocFormHooks().DriveRemovalClose();
   facts.Modified = Doc && Doc->Modified;
   facts.IsClippyBank = Doc && Doc->IsClippyBank;
   if (Doc) {
@@ -631,7 +660,7 @@ void TDocForm::FormCloseQuery(TObject*, bool& CanClose) {
     CanClose = false;
   } else if (answer == TSaveAnswer::Yes) {
     // Without the save command the document cannot be saved here: the window stays open.
-    const bool failed = DocWindowHooks().SaveCommand ? DocWindowHooks().SaveCommand(Doc) : true;
+    const bool failed = DocFormHooks().SaveCommand ? DocFormHooks().SaveCommand(Doc) : true;
     CanClose = !failed;
   }
 }
@@ -639,8 +668,8 @@ void TDocForm::FormCloseQuery(TObject*, bool& CanClose) {
 void TDocForm::FormClose(TObject*, TCloseAction& Action) {
   Action = caNone;
   TDoc* doc = Doc;
-  if (DocWindowHooks().CloseDocument) {
-    DocWindowHooks().CloseDocument(doc, false);
+  if (DocFormHooks().CloseDocument) {
+    DocFormHooks().CloseDocument(doc, false);
   } else {
     // Without a dispatcher the window frees its document and then itself.
     Doc = nullptr;
@@ -648,7 +677,7 @@ void TDocForm::FormClose(TObject*, TCloseAction& Action) {
     delete doc;
     PostRelease();
   }
-  if (DocWindowHooks().PlaySoundEvent) DocWindowHooks().PlaySoundEvent(2040);
+  if (DocFormHooks().PlaySoundEvent) DocFormHooks().PlaySoundEvent(2040);
 }
 
 // ---- Installation ----------------------------------------------------------------
@@ -701,7 +730,7 @@ void InstallDocWindow() {
     return f && (f->State & (dwsMouseSelect | dwsKeyExtend)) != 0;
   };
   HotKeyHooks().InsertAltCode = [](const std::string& Code) {
-    TDoc* active = DocWindowHooks().ActiveDoc ? DocWindowHooks().ActiveDoc() : nullptr;
+    TDoc* active = DocFormHooks().ActiveDoc ? DocFormHooks().ActiveDoc() : nullptr;
     if (active && active->Form) active->Form->InsertAltCode(Code);
   };
 }

@@ -14,7 +14,7 @@
 
 #include "platform/gdi/GdiTypes.h"
 #include "ui/docwindow/DocFormRules.h"
-#include "ui/framework/forms/Form.h"
+#include "ui/framework/forms/FormBases.h"
 
 class TDoc;
 class TScrollBarEx;
@@ -53,7 +53,7 @@ constexpr std::uint32_t dwsCancelModeMask = 0x00341A9E;
 // The minimum client size of a document window at 96 dots per inch.
 constexpr std::int32_t DocFormMinSize = 100;
 
-class TDocForm : public TForm {
+class TDocForm : public TCommandForm {
   QUILLORA_COMPONENT_CLASS()
 
  public:
@@ -96,6 +96,10 @@ class TDocForm : public TForm {
   void ActivateWindow();
   // The scroll bars' ranges follow the document's extent and view origin.
   void SyncScrollBarRanges();
+  // The bars no longer match the document's extent and view origin.
+  bool ScrollBarsStale() const;
+  // The bars follow the document again, showing or hiding as the extent needs.
+  void RefreshScrollBars();
 
   void FormCloseQuery(TObject* Sender, bool& CanClose);
   void FormClose(TObject* Sender, TCloseAction& Action);

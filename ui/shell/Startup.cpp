@@ -37,6 +37,9 @@
 #include "ui/shell/ShellGlobals.h"
 #include "ui/shell/ShellMessages.h"
 #include "document/layout/Layout.h"
+#ifdef QUILLORA_HAVE_SHELL_PASSES
+#include "ui/shell/passes/Passes.h"
+#endif
 
 namespace {
 // The dispatcher of the run, owned here from step 15 to shutdown.
@@ -121,6 +124,9 @@ void InstallShellHooks() {
     if (ColorServices().RelayoutAll) ColorServices().RelayoutAll();
   };
   OptionsHooks().UpdateUI = updateUI;
+#ifdef QUILLORA_HAVE_SHELL_PASSES
+  InstallDocumentWindows();
+#endif
 }
 
 namespace {

@@ -32,7 +32,7 @@
 #include "ui/commands/HotKeys.h"
 #include "ui/commands/UndoCommands.h"
 #include "ui/docwindow/DocForm.h"
-#include "ui/docwindow/DocWindowHooks.h"
+#include "ui/docwindow/DocFormHooks.h"
 #include "ui/framework/controls/ScrollBarEx.h"
 #include "ui/framework/forms/App.h"
 
@@ -67,8 +67,8 @@ class DocWindowTest : public ::testing::Test {
     CreateServiceBitmaps();
     answering::Install();
     InstallDocWindow();
-    auto& hooks = DocWindowHooks();
-    hooks = TDocWindowHooks{};
+    auto& hooks = DocFormHooks();
+    hooks = TDocFormHooks{};
     hooks.OpenDocuments = [this] { return Docs; };
     hooks.SetActiveDoc = [this](TDoc* d) { Active = d; };
     hooks.ActiveDoc = [this] { return Active; };
@@ -104,7 +104,7 @@ class DocWindowTest : public ::testing::Test {
     while (App && !App->Forms.empty()) App->Forms.back()->Free();
     DoneControlsModule();
     answering::Uninstall();
-    DocWindowHooks() = TDocWindowHooks{};
+    DocFormHooks() = TDocFormHooks{};
     DocServices() = TDocServices{};
     SetOperationWorker(okInsertSymbol, nullptr);
     symbolCalls.clear();
@@ -255,7 +255,8 @@ TEST_F(DocWindowTest, CharactersAreTypedAndHotKeysRunCommands) {
     CommandManager().Execute(CmdUndo);
     ++undos;
   }
-  EXPECT_GE(undos, 1);
+  // The typed letters undo in one step.
+  EXPECT_EQ(undos, 1);
   EXPECT_EQ(Text(d), before);
   while (CommandManager().IsEnabled(CmdRedo)) CommandManager().Execute(CmdRedo);
   EXPECT_EQ(Text(d), "QZ" + before);
@@ -265,7 +266,7 @@ TEST_F(DocWindowTest, CharactersAreTypedAndHotKeysRunCommands) {
 TEST_F(DocWindowTest, AltCodesInsertSymbolsWithTheirMode) {
   SetOperationWorker(okInsertSymbol, recordSymbol);
   TDoc* d = Open("letter.rtf");
-  DocWindowHooks().FindFontForChar = [](TDoc*, char32_t) { return std::string("DejaVu Sans"); };
+  DocFormHooks().FindFontForChar = [](TDoc*, char32_t) { return std::string("DejaVu Sans"); };
   struct Case {
     const char* Digits;
     std::int32_t Code;
@@ -281,7 +282,7 @@ TEST_F(DocWindowTest, AltCodesInsertSymbolsWithTheirMode) {
     else EXPECT_NE(symbolCalls[i].Font, "DejaVu Sans");
   }
   // No font has the character: the user is told, nothing is inserted.
-  DocWindowHooks().FindFontForChar = [](TDoc*, char32_t) { return std::string(); };
+  DocFormHooks().FindFontForChar = [](TDoc*, char32_t) { return std::string(); };
   d->Form->InsertAltCode("08364");
   EXPECT_EQ(symbolCalls.size(), 4u);
   ASSERT_EQ(answering::Texts().size(), 1u);

@@ -11,3 +11,10 @@ void MainWindowIdle(TMainForm& Form);
 void MainWindowUpdateUI(TMainForm& Form);
 // A timer of the main window fired.
 void MainWindowTimer(TMainForm& Form, std::uintptr_t TimerId);
+
+// Start-up: the document windows become the dispatcher's (the engine's window
+// services, the dispatcher's window hooks, the windows' questions to the main
+// window) and the passes learn the main window, the dispatcher and the
+// application state. Called once, after InstallShellHooks and before any
+// document is made.
+void InstallDocumentWindows();

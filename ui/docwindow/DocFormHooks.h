@@ -11,7 +11,7 @@
 class TDoc;
 class TDocForm;
 
-struct TDocWindowHooks {
+struct TDocFormHooks {
   // The area left for document windows in the main window (its MDI client without bars).
   std::function<void(std::int32_t& Width, std::int32_t& Height)> ComputeClientArea;
   // The dispatcher applies the view options of a document (nil: the active one's).
@@ -43,4 +43,4 @@ struct TDocWindowHooks {
   std::function<std::string(TDoc* Doc, char32_t Char)> FindFontForChar;
 };
 
-TDocWindowHooks& DocWindowHooks();
+TDocFormHooks& DocFormHooks();
