@@ -26,6 +26,7 @@ struct TDocCounting {
   std::int32_t SeenOperation = -1;
   std::int32_t SeenHistoryIndex = -2;
   std::int32_t SeenParCount = -1;
+  std::int64_t SeenTextLength = -1;
   TCompoundFragment* SeenSelection = nullptr;
 };
 
@@ -83,9 +84,13 @@ std::int32_t countOfKind(const TCounts& C, std::uint8_t Kind) {
 // The document changed or its selection did: counting starts again.
 void noticeChanges(TDoc& Doc, TDocCounting& S) {
   const std::int32_t op = Doc.GetLastOperationSerial();
+  // Documents without a history (hidden ones) show their edits in their length.
+  std::int64_t length = 0;
+  for (std::int32_t i = 0; i < Doc.GetParCount(); ++i) length += Doc.GetPar(i)->CharText.Size;
   const bool selectionChanged = !S.SeenSelection || !S.SeenSelection->Equals(*Doc.Selection);
   if (op != S.SeenOperation || Doc.HistoryIndex != S.SeenHistoryIndex || Doc.GetParCount() != S.SeenParCount ||
-      selectionChanged) {
+      length != S.SeenTextLength || selectionChanged) {
+    S.SeenTextLength = length;
     S.SeenOperation = op;
     S.SeenHistoryIndex = Doc.HistoryIndex;
     S.SeenParCount = Doc.GetParCount();
@@ -113,7 +118,7 @@ void countSlice(TDoc& Doc, TDocCounting& S, bool Active) {
   try {
     const std::int32_t last = lastCountedPar(Doc);
     if (info.Position == MaxInt || info.Position > last) info.Position = last;
-    const std::int32_t start = GetPositiveTickCount();
+    const std::int32_t start = PassNow();
     while (info.Position >= 0) {
       TPar* p = Doc.GetPar(info.Position);
       const std::uint64_t f = fingerprint(*p);
@@ -123,9 +128,9 @@ void countSlice(TDoc& Doc, TDocCounting& S, bool Active) {
         ++info.ParagraphsCounted;
       }
       --info.Position;
-      pass.LastCountTick = GetPositiveTickCount();
+      pass.LastCountTick = PassNow();
       pass.LastCountTickSet = true;
-      if (GetPositiveTickCount() - start > sliceMs) break;
+      if (PassNow() - start > sliceMs) break;
     }
     // 4.
     if (info.Position < 0) {
@@ -230,7 +235,7 @@ void CountingStep() {
   for (TDoc* d : order) {
     TDocCounting& s = states()[d];
     if (s.Info.Position < 0) continue;
-    if (pass.LastCountTickSet && GetPositiveTickCount() - pass.LastCountTick <= pauseMs) return;
+    if (pass.LastCountTickSet && PassNow() - pass.LastCountTick <= pauseMs) return;
     countSlice(*d, s, d == active);
     return;
   }

@@ -23,6 +23,8 @@ TPassHooks& PassHooks() {
   return hooks;
 }
 
+std::int32_t PassNow() { return PassHooks().Now ? PassHooks().Now() : GetPositiveTickCount(); }
+
 std::vector<TQueuedMessage>& MessageQueue() {
   static std::vector<TQueuedMessage> queue;
   return queue;
@@ -87,7 +89,7 @@ void findInstancesScan(TDoc& Doc) {
   TFragment range;
   GetMainAndNotesRange(Doc, range);
   const std::int32_t end = range.EndPos.Par;
-  const std::int32_t start = GetPositiveTickCount();
+  const std::int32_t start = PassNow();
   if (!scan.AnimationSet) {
     scan.AnimationTick = start;
     scan.AnimationSet = true;
@@ -97,9 +99,9 @@ void findInstancesScan(TDoc& Doc) {
     do {
       if (h.FindInstancesStep) h.FindInstancesStep(&Doc, scan.NextPar);
       ++scan.NextPar;
-      scan.LastStepTick = GetPositiveTickCount();
+      scan.LastStepTick = PassNow();
       scan.LastStepSet = true;
-    } while (GetPositiveTickCount() - start <= 100 && scan.NextPar <= end);
+    } while (PassNow() - start <= 100 && scan.NextPar <= end);
   }
   // 3.
   if (scan.NextPar > end) {
@@ -109,8 +111,8 @@ void findInstancesScan(TDoc& Doc) {
     return;
   }
   // 4.
-  if (GetPositiveTickCount() - scan.AnimationTick > 300) {
-    scan.AnimationTick = GetPositiveTickCount();
+  if (PassNow() - scan.AnimationTick > 300) {
+    scan.AnimationTick = PassNow();
     ++scan.AnimationStep;
     InvalidatePassUI();
   }

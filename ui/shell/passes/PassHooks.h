@@ -81,6 +81,8 @@ struct TBandFacts {
 };
 
 struct TPassHooks {
+  // The clock the time slices are measured with (nil: the tick count).
+  std::function<std::int32_t()> Now;
   // ---- The application and the main window.
   std::function<bool()> Terminated;
   std::function<bool()> StartingUp;
@@ -206,6 +208,9 @@ struct TPassHooks {
   std::function<void(TDoc*)> UpdatePageDependentFields;
 };
 TPassHooks& PassHooks();
+
+// The time now for the passes' slices and pauses (ms).
+std::int32_t PassNow();
 
 // Marks the interface for the next idle update.
 inline void InvalidatePassUI() { PassState().UIDirty = true; }

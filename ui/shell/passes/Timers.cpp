@@ -59,8 +59,8 @@ void spellTimer() {
   }
   // 3. The reached writing target blinks at most every 500 ms.
   if (active && CountingOf(*active).TargetProgress == MaxInt && ask(h.WritingTargetPanelShown, false) &&
-      GetPositiveTickCount() - s.BlinkTime >= 500) {
-    s.BlinkTime = GetPositiveTickCount();
+      PassNow() - s.BlinkTime >= 500) {
+    s.BlinkTime = PassNow();
     s.BlinkPhase = !s.BlinkPhase;
     if (h.BlinkWritingTarget) h.BlinkWritingTarget(s.BlinkPhase);
   }
@@ -78,7 +78,7 @@ void backups(bool LongIdle) {
     for (TDoc* d : ask(h.OpenDocuments, std::vector<TDoc*>{})) {
       if (!LongIdle && d->GetParCount() >= bigDocument) continue;
       TBackupMark& mark = BackupMarkOf(*d);
-      const std::int32_t now = GetPositiveTickCount();
+      const std::int32_t now = PassNow();
       const std::int32_t change = d->GetLastOperationSerial();
       if (now - mark.Time <= interval || !d->Modified || change == mark.Change) continue;
       if (d->IsClippyBank && ask(h.IsEmptyClippyBank, false, d)) continue;
@@ -87,7 +87,7 @@ void backups(bool LongIdle) {
         mark.Time = now;
         break;
       }
-      mark.Time = GetPositiveTickCount();
+      mark.Time = PassNow();
       mark.Change = change;
     }
   } catch (...) {
@@ -100,7 +100,7 @@ void backups(bool LongIdle) {
 void safeCopies(bool LongIdle) {
   TPassHooks& h = PassHooks();
   TPassState& s = PassState();
-  const std::int32_t now = GetPositiveTickCount();
+  const std::int32_t now = PassNow();
   if (!s.SafeCopyTimeSet) {
     s.LastSafeCopyTime = now;
     s.SafeCopyTimeSet = true;
@@ -114,10 +114,10 @@ void safeCopies(bool LongIdle) {
       if ((LongIdle || d->GetParCount() < bigDocument) && h.WriteSafeCopy) h.WriteSafeCopy(d);
     run(h.SaveClippyBank);
   } catch (...) {
-    s.LastSafeCopyTime = GetPositiveTickCount();
+    s.LastSafeCopyTime = PassNow();
     throw;
   }
-  s.LastSafeCopyTime = GetPositiveTickCount();
+  s.LastSafeCopyTime = PassNow();
 }
 
 void housekeepingTimer() {
@@ -133,7 +133,7 @@ void housekeepingTimer() {
   // 6. A held zoom button steps after 350 ms, then every 50 ms.
   const std::uint8_t part = ask(h.PressedZoomPart, std::uint8_t{0});
   if (part == 1 || part == 2) {
-    const std::int32_t now = GetPositiveTickCount();
+    const std::int32_t now = PassNow();
     if (now - s.ZoomRepeatTime > (s.ZoomRepeatCount == 0 ? 350 : 50)) {
       run(h.StepZoom);
       ++s.ZoomRepeatCount;
@@ -141,7 +141,7 @@ void housekeepingTimer() {
     }
   } else {
     s.ZoomRepeatCount = 0;
-    s.ZoomRepeatTime = GetPositiveTickCount();
+    s.ZoomRepeatTime = PassNow();
   }
   // 7.
   if (IsIdleFor(5000) && ask(h.MainWindowEnabled, true) && !ask(h.MouseCaptured, false) &&
@@ -153,7 +153,7 @@ void housekeepingTimer() {
 
 TBackupMark& BackupMarkOf(TDoc& Doc) {
   auto it = backupMarks().find(&Doc);
-  if (it == backupMarks().end()) it = backupMarks().emplace(&Doc, TBackupMark{GetPositiveTickCount(), -1}).first;
+  if (it == backupMarks().end()) it = backupMarks().emplace(&Doc, TBackupMark{PassNow(), -1}).first;
   return it->second;
 }
 
@@ -178,13 +178,13 @@ void PaginationTick(TDoc& Doc) {
         InvalidatePassUI();
       }
     } else {
-      const std::int32_t start = GetPositiveTickCount();
+      const std::int32_t start = PassNow();
       do {
         const std::int32_t n = Doc.Pages->Count;
         PaginateRange(Doc, n, std::min(n + pagesPerStep, BackgroundPageLimit - 1));
         if (Doc.Pages->Count == n) break;
       } while (!Doc.Flag(mfLayoutComplete) && Doc.Pages->Count < BackgroundPageLimit &&
-               GetPositiveTickCount() - start < paginationSlice);
+               PassNow() - start < paginationSlice);
     }
   }
   // 4.
