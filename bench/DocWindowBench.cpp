@@ -11,10 +11,10 @@
 // longest delay from a key to its painted character (aim: within 60 ms).
 //
 // Figures of this version, release build, on a machine under heavy load
-// (load average above 20): opening to the first painted page 45-62 ms;
-// pagination to the 1,000-page limit in 9-11 ticks, the longest 54-56 ms
-// (a tick ends after the five-page step that crosses 50 ms); a key painted
-// within 1.1-1.3 ms.
+// (load average above 20): opening to the first painted page 38-62 ms;
+// pagination to the 1,000-page limit in 7-11 ticks, the longest 50-51 ms
+// (a tick leaves a step that would end beyond 50 ms to the next one); a key
+// painted within 1.0-1.3 ms.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>

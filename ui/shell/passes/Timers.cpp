@@ -178,13 +178,17 @@ void PaginationTick(TDoc& Doc) {
         InvalidatePassUI();
       }
     } else {
+      // A step that would end beyond the slice (as long as the last one took) waits for the next tick.
       const std::int32_t start = PassNow();
+      std::int32_t step = 0;
       do {
         const std::int32_t n = Doc.Pages->Count;
+        const std::int32_t stepStart = PassNow();
         PaginateRange(Doc, n, std::min(n + pagesPerStep, BackgroundPageLimit - 1));
+        step = PassNow() - stepStart;
         if (Doc.Pages->Count == n) break;
       } while (!Doc.Flag(mfLayoutComplete) && Doc.Pages->Count < BackgroundPageLimit &&
-               PassNow() - start < paginationSlice);
+               PassNow() - start + step < paginationSlice);
     }
   }
   // 4.
