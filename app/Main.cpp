@@ -2,10 +2,12 @@
 #include <string>
 #include <vector>
 
+#include "app/PanelServices.h"
 #include "platform/backend/gtk/GtkBackend.h"
 #include "ui/shell/Startup.h"
 
 int main(int argc, char** argv) {
   RegisterGtkBackend();
+  InstallPanelServices();
   return RunProgram(std::vector<std::string>(argv + 1, argv + argc));
 }

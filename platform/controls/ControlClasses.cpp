@@ -2,6 +2,7 @@
 #include "platform/controls/ControlClasses.h"
 
 #include "platform/controls/Buttons.h"
+#include "platform/controls/CommonControls.h"
 #include "platform/controls/ListBoxes.h"
 #include "platform/controls/TextMessages.h"
 #include "platform/gdi/Gdi.h"
@@ -31,6 +32,10 @@ void RegisterControlClasses() {
   RegisterListBoxClass();
   RegisterComboBoxClass();
   RegisterScrollBarClass();
+  RegisterTabControlClass();
+  RegisterTrackBarClass();
+  RegisterProgressClass();
+  RegisterUpDownClass();
 }
 
 void EnsureControlDrawing() {

@@ -28,10 +28,11 @@ TCommandLine ParseCommandLine(const std::vector<std::string>& Args) {
   const auto printTo = std::find_if(Args.begin(), Args.end(),
                                     [](const std::string& a) { return isSwitch(a) && FindSwitchIndex(a) == swPrintTo; });
   if (printTo != Args.end()) {
-    // "PrintTo" takes the document and the printer as the arguments in
-    // second and third place and nothing else.
-    if (Args.size() >= 2 && !Args[1].empty()) line.StartupFiles.push_back(absolutePath(Args[1]));
-    if (Args.size() >= 3) line.PrintToPrinter = Args[2];
+    // "PrintTo" takes the document and the printer that follow it and
+    // nothing else ("-pt document printer").
+    const std::size_t at = static_cast<std::size_t>(printTo - Args.begin());
+    if (at + 1 < Args.size() && !Args[at + 1].empty()) line.StartupFiles.push_back(absolutePath(Args[at + 1]));
+    if (at + 2 < Args.size()) line.PrintToPrinter = Args[at + 2];
   } else {
     for (std::size_t i = 0; i < Args.size();) {
       const std::string& a = Args[i];

@@ -7,10 +7,15 @@
 #include <system_error>
 
 #include "core/Exceptions.h"
+#include "core/settings/Options.h"
+#include "platform/shell/RecentDocs.h"
 #include "document/model/Doc.h"
 #include "document/model/DocServices.h"
 #include "files/LoadDriver.h"
+#include "ui/shell/FileNames.h"
+#include "ui/shell/ShellFeatures.h"
 #include "ui/shell/ShellMessages.h"
+#include "ui/shell/Templates.h"
 
 const char* const TooManyDocumentsMessage =
     "In order to spare your system resources and to ensure that editing in Quillora remains fluid, no more than %d "
@@ -104,17 +109,15 @@ void TDocDispatcher::Dispose(std::unique_ptr<TDoc> Doc, bool FreeWindowNow) {
 }
 
 bool TDocDispatcher::NewDocument(const std::string* TemplateName, std::int32_t Format, bool FromTemplate) {
-  (void)TemplateName;
-  (void)FromTemplate;
   if (!CanOpenMore()) return false;
+  const std::int32_t format = Format >= 0 && Format <= 6 ? Format : DefaultDocumentFormat();
   try {
     auto doc = std::make_unique<TDoc>(false);
-    doc->Format = Format >= 0 && Format <= 6 ? Format : 0;
+    if (!CopyTemplateIntoNewDocument(*doc, TemplateName, format, FromTemplate)) {
+      Dispose(std::move(doc), true);
+      return false;
+    }
     doc->InitNewDocument();
-    std::string name;
-    doc->MakeUntitledName(name);
-    doc->FileName = name;
-    doc->Untitled = 1;
     doc->ClearUndoHistory();
     doc->SetModified(false);
     Append(std::move(doc));
@@ -133,7 +136,10 @@ bool TDocDispatcher::OpenDocument(const std::string& FileName, std::int32_t Form
   const std::string name = NormalizeFileName(FileName);
   if (TDoc* open = FindDocument(name, true)) {
     ActivateDocument(open);
-    if ((StateFlags & dsStartupOpening) || (!open->Modified && !open->Untitled)) return false;
+    if ((StateFlags & dsStartupOpening) || (!open->Modified && !open->Untitled)) {
+      if (!(Flags & odNoRecentLists)) AddToRecentLists(name);
+      return false;
+    }
     if (!ShellAskOptional(FormatMessage(RevertToSavedQuestion, name, name), RevertQuestionIndex))
       return false;
     try {
@@ -149,7 +155,10 @@ bool TDocDispatcher::OpenDocument(const std::string& FileName, std::int32_t Form
   options.Format = Format;
   bool loaded = false;
   try {
-    loaded = LoadDocument(*doc, options);
+    std::error_code ec;
+    // The built-in templates open from the program when their files are gone.
+    if (!std::filesystem::exists(name, ec) && IsBuiltInTemplatePath(name)) loaded = LoadBuiltInTemplate(name, *doc);
+    else loaded = LoadDocument(*doc, options);
   } catch (const EAbort&) {
     loaded = false;
   } catch (const std::exception& e) {
@@ -161,6 +170,7 @@ bool TDocDispatcher::OpenDocument(const std::string& FileName, std::int32_t Form
     return false;
   }
   TDoc* opened = doc.get();
+  if (!(Flags & (odRestoredSafeCopy | odNoRecentLists))) AddToRecentLists(name);
   Append(std::move(doc));
   // The empty document made at start-up gives way to the first file opened,
   // as long as nothing was done in it.
@@ -178,9 +188,64 @@ bool TDocDispatcher::OpenDocument(const std::string& FileName, std::int32_t Form
   return true;
 }
 
+void TDocDispatcher::AddToRecentLists(const std::string& FileName) {
+  const std::int32_t keep = Options.General.DocsToKeep;
+  RecentLists[RecentDocs].AddFile(FileName, keep);
+  SHAddToRecentDocs(SHARD_PATHA, FileName.c_str());
+  std::string folder = std::filesystem::path(FileName).parent_path().string();
+  if (!folder.empty() && folder.back() != '/') folder += '/';
+  RecentLists[OpenDocFolders].AddFile(folder, keep);
+  if (DocServices().InvalidateUI) DocServices().InvalidateUI();
+}
+
 bool TDocDispatcher::OpenFile(const std::string& FileName) {
+  if (IsProjectFile(FileName)) {
+    ReportFeatureUnavailable("Opening document projects");
+    return false;
+  }
   if (!CanOpenMore()) return false;
+  if (GetPictureFormatFromExtension(FileName) != NoPictureFormat) {
+    // A picture becomes a new document that holds it.
+    if (!DocWindowHooks().InsertFile) {
+      ReportFeatureUnavailable("Opening pictures");
+      return false;
+    }
+    if (!NewDocument(nullptr, -1, false)) return false;
+    TDoc* doc = GetActiveDoc();
+    DocWindowHooks().InsertFile(*doc, FileName, false);
+    doc->ClearUndoHistory();
+    doc->SetModified(false);
+    const std::filesystem::path named = std::filesystem::path(doc->FileName).parent_path() /
+                                        (std::filesystem::path(FileName).stem().string() +
+                                         std::filesystem::path(doc->FileName).extension().string());
+    if (!FindDocument(named.string(), true)) doc->FileName = named.string();
+    if (DocServices().InvalidateUI) DocServices().InvalidateUI();
+    return true;
+  }
   return OpenDocument(FileName, dfDetect, (StateFlags & dsReopening) ? odNoRecentLists : 0);
+}
+
+void TDocDispatcher::DropFiles(const std::vector<std::string>& FileNames, std::int32_t Mode) {
+  if (Mode == 0) {
+    for (const std::string& f : FileNames) {
+      if (!CanOpenMore()) return;
+      OpenFile(f);
+    }
+    return;
+  }
+  const auto& insert = Mode == 1 ? DocWindowHooks().InsertFile : DocWindowHooks().InsertHyperlink;
+  if (!insert) {
+    ReportFeatureUnavailable(Mode == 1 ? "Inserting dropped files" : "Inserting hyperlinks to dropped files");
+    return;
+  }
+  if (Count() == 0 && !NewDocument(nullptr, -1, false)) return;
+  TDoc* target = GetActiveDoc();
+  if (!target) return;
+  bool first = true;
+  for (const std::string& f : FileNames) {
+    insert(*target, f, !first);
+    first = false;
+  }
 }
 
 void TDocDispatcher::CloseDocument(TDoc* Doc, bool FreeWindowNow) {

@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "core/settings/Settings.h"
+
 class TDoc;
 class TDocForm;
 
@@ -20,6 +22,11 @@ struct TDocWindowHooks {
   std::function<void(TDocForm*)> Activate;
   std::function<void(TDocForm*)> ShowAsChild;
   std::function<void(TDocForm*, bool Now)> Free;
+  // A dropped file inserted into the document (as a pasted file of
+  // detected format), or a hyperlink to it inserted at the caret; Joined
+  // marks the operation as part of the drop's first one (one undo).
+  std::function<void(TDoc&, const std::string& FileName, bool Joined)> InsertFile;
+  std::function<void(TDoc&, const std::string& FileName, bool Joined)> InsertHyperlink;
 };
 TDocWindowHooks& DocWindowHooks();
 
@@ -51,6 +58,17 @@ class TDocDispatcher {
   // file opened then replaces while it is untouched.
   bool NewDocumentAtStartup = true;
 
+  // The recent files and folders of the file dialogs, in the order of the
+  // settings sections: "RecentDocs", "OpenDoc_Files", "SaveDocAs_Files",
+  // "InsertDoc_Files", "InsertPicture_Folders", "InsertPicture_Files".
+  static constexpr int RecentDocs = 0, OpenDocFolders = 1, SaveDocAsFolders = 2, InsertDocFiles = 3,
+                       InsertPictureFolders = 4, InsertPictureFiles = 5;
+  TFileList RecentLists[6] = {TFileList(false), TFileList(true), TFileList(true),
+                              TFileList(false), TFileList(true), TFileList(false)};
+  // A file opened: the recent documents, the desktop's recent list and the
+  // folders of the Open dialog.
+  void AddToRecentLists(const std::string& FileName);
+
   std::int32_t Count() const { return static_cast<std::int32_t>(Docs.size()); }
   TDoc* Get(std::int32_t Index) const { return Docs[static_cast<std::size_t>(Index)].get(); }
   std::int32_t IndexOf(const TDoc* Doc) const;
@@ -72,6 +90,9 @@ class TDocDispatcher {
   bool OpenFile(const std::string& FileName);
   // Closes a document without asking.
   void CloseDocument(TDoc* Doc, bool FreeWindowNow);
+  // Files dropped: Mode 0 opens each, 1 inserts each into the target
+  // document, 2 inserts a hyperlink to each (separated by spaces).
+  void DropFiles(const std::vector<std::string>& FileNames, std::int32_t Mode);
   // Brings a document's window to the front and makes it the active document.
   void ActivateDocument(TDoc* Doc);
 

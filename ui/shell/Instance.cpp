@@ -1,7 +1,6 @@
 // The hand-off of file arguments to a running instance.
 #include "ui/shell/Instance.h"
 
-#include <cctype>
 #include <memory>
 #include <optional>
 
@@ -9,6 +8,7 @@
 #include "platform/nls/CodePages.h"
 #include "platform/window/SingleInstance.h"
 #include "ui/shell/CommandLine.h"
+#include "ui/shell/FileNames.h"
 #include "ui/shell/ShellGlobals.h"
 
 namespace {
@@ -19,12 +19,6 @@ bool answersYes(UINT Code) {
   return r && (*r & 0xFF) != 0;
 }
 
-bool isProjectFile(const std::string& Name) {
-  if (Name.size() < 5) return false;
-  std::string ext = Name.substr(Name.size() - 5);
-  for (char& c : ext) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return ext == ".qdpr";
-}
 }  // namespace
 
 bool FindOtherInstance(int Mode) {
@@ -40,7 +34,7 @@ bool HandOffToOtherInstance(TCommandLine& Line) {
   else if (Line.StartupMode == smPrint && !IsSwitchPresent(swPrintTo) && !IsSwitchPresent(swNoPrintDialog)) mode = 2;
   if (mode == 0) return false;
   for (const std::string& f : Line.StartupFiles)
-    if (isProjectFile(f)) return false;
+    if (IsProjectFile(f)) return false;
   if (!FindOtherInstance(mode)) return false;
   std::optional<LRESULT> minimized = SendToRunningInstance(iqIsMinimized, u"");
   const bool wasMinimized = minimized && (*minimized & 0xFF) == 1;

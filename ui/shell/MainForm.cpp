@@ -15,7 +15,9 @@
 #include "ui/commands/CommandManagerFlags.h"
 #include "ui/commands/HotKeys.h"
 #include "ui/framework/forms/App.h"
+#include "core/settings/Options.h"
 #include "core/utils/Utils.h"
+#include "platform/window/DragDrop.h"
 #include "platform/nls/CodePages.h"
 #include "ui/shell/CommandLine.h"
 #include "ui/shell/DocDispatcher.h"
@@ -30,6 +32,12 @@
 const char* const ExceptionMessage = "Exception:\r%s";
 const char* const SensitiveExceptionMessage =
     "Exception with message\r\"%s\"\rraised while executing sensitive operation. Document \"%s\" will be closed.";
+const char* const FirstRunQuestion =
+    "Thanks for installing Quillora Word Processor.\r\rYou might want to set up Quillora right away to suit your own "
+    "tastes. This will take only a couple of minutes.\r";
+const char* const FirstRunLaterMessage =
+    "You can always personalize Quillora to your liking through the \"View\" and \"Tools\" commands of the main menu "
+    "at the top of the Quillora window. You can also right-click various GUI elements for additional settings.";
 const char* const EmergencySaveFailedMessage = "Document \"%s\" could not be saved under a different name.";
 const char* const EmergencySaveQuestion =
     "Document \"%s\" was modified. Quillora could try to save it under a different name. Would you like to save "
@@ -76,13 +84,13 @@ TMainForm* GetMainForm() { return mainForm; }
 
 const TClassInfo& TMainForm::StaticClass() {
   static const TClassInfo info = [] {
-    TClassInfo i{"TMainForm", &TForm::StaticClass(), createMainForm, {}};
+    TClassInfo i{"TMainForm", &TCommandForm::StaticClass(), createMainForm, {}};
     return i;
   }();
   return info;
 }
 
-TMainForm::TMainForm(TComponent* AOwner) : TForm(AOwner) {
+TMainForm::TMainForm(TComponent* AOwner) : TCommandForm(AOwner) {
   mainForm = this;
   RegisterMethod("FormCloseQuery", TCloseQueryEvent([this](TObject* s, bool& c) { FormCloseQuery(s, c); }));
   if (App) {
@@ -107,18 +115,20 @@ void TMainForm::CreateMenus() {
 }
 
 void TMainForm::CreateWindowHandle(const TCreateParams& Params) {
-  TForm::CreateWindowHandle(Params);
+  TCommandForm::CreateWindowHandle(Params);
   if (!Handle) return;
   SetPropA(Handle, InstanceProperty, reinterpret_cast<HANDLE>(1));
+  if (Options.Edit.Flags & 0x01) DragAcceptFiles(Handle, TRUE);
   StartTimers();
 }
 
 void TMainForm::DestroyWindowHandle() {
   if (Handle) {
     StopTimers();
+    DragAcceptFiles(Handle, FALSE);
     RemovePropA(Handle, InstanceProperty);
   }
-  TForm::DestroyWindowHandle();
+  TCommandForm::DestroyWindowHandle();
 }
 
 void TMainForm::StartTimers() {
@@ -244,6 +254,31 @@ void TMainForm::FormCloseQuery(TObject* /*Sender*/, bool& CanClose) {
   Closing = false;
 }
 
+void TMainForm::ApplyPlacement(const TMainWndPlacement& P) {
+  SetBounds(P.x, P.y, P.cx, P.cy);
+  const std::uint8_t state = P.State == 2 ? 2 : 0;
+  if (StartupState < 0) StartupState = state;
+  SetWindowState(state);
+}
+
+void TMainForm::GetPlacement(TMainWndPlacement& P) {
+  P.State = WindowState == 2 ? 2 : 0;
+  WINDOWPLACEMENT wp{};
+  wp.length = sizeof wp;
+  if (Handle && GetWindowPlacement(Handle, &wp)) {
+    const RECT& r = wp.rcNormalPosition;
+    P.x = r.left;
+    P.y = r.top;
+    P.cx = r.right - r.left;
+    P.cy = r.bottom - r.top;
+  } else {
+    P.x = Left;
+    P.y = Top;
+    P.cx = Width;
+    P.cy = Height;
+  }
+}
+
 SIZE TMainForm::ComputeClientArea() {
   RECT r{};
   if (ClientWindow) ::GetClientRect(ClientWindow, &r);
@@ -326,6 +361,17 @@ void TMainForm::WMStartupDone() {
     return;
   }
   InvalidateUI();
+  // The first run offers to set the program up.
+  TInternalOptions& internal = Options.Internal;
+  if (internal.RunCount == 0 || (internal.Flags & 0x04)) {
+    internal.Flags &= ~0x04;
+    if (ShellAskConfirmation(FirstRunQuestion)) {
+      if (MainFormHooks().Personalize) MainFormHooks().Personalize();
+      else ReportFeatureUnavailable("Personalizing Quillora");
+    } else {
+      ShellShowInformation(FirstRunLaterMessage);
+    }
+  }
 }
 
 void TMainForm::Dispatch(TMessage& M) {
@@ -353,7 +399,7 @@ void TMainForm::Dispatch(TMessage& M) {
       break;
 #endif
     case WM_WINDOWPOSCHANGING: {
-      TForm::Dispatch(M);
+      TCommandForm::Dispatch(M);
       auto* pos = reinterpret_cast<WINDOWPOS*>(M.LParam);
       if (pos && !(pos->flags & SWP_NOSIZE) && !HandlingException && !(App && App->Terminated)) {
         const std::int32_t least = MulDiv(MinTrackSize, ScreenPixelsPerInch(), 96);
@@ -368,9 +414,20 @@ void TMainForm::Dispatch(TMessage& M) {
     case WM_APPINSTANCE:
       M.Result = WMAppInstance(M.WParam, M.LParam);
       return;
-    case WM_DROPFILES:
-      if (MainFormHooks().DropFiles) MainFormHooks().DropFiles(M.WParam);
+    case WM_DROPFILES: {
+      auto drop = reinterpret_cast<HDROP>(M.WParam);
+      std::vector<std::string> names;
+      const UINT count = DragQueryFileW(drop, 0xFFFFFFFFu, nullptr, 0);
+      for (UINT i = 0; i < count; ++i) {
+        const UINT length = DragQueryFileW(drop, i, nullptr, 0);
+        std::u16string name(length + 1, u'\0');
+        name.resize(DragQueryFileW(drop, i, name.data(), length + 1));
+        if (!name.empty()) names.push_back(WideToUtf8(name));
+      }
+      if (TDocDispatcher* d = GetDocDispatcher()) d->DropFiles(names, 0);
+      DragFinish(drop);
       return;
+    }
     case WM_QUERYENDSESSION:
       if (QueryClose()) {
         if (MainFormHooks().SaveSettings) MainFormHooks().SaveSettings();
@@ -384,5 +441,5 @@ void TMainForm::Dispatch(TMessage& M) {
     default:
       break;
   }
-  TForm::Dispatch(M);
+  TCommandForm::Dispatch(M);
 }

@@ -11,7 +11,8 @@
 #include <functional>
 #include <string>
 
-#include "ui/framework/forms/Form.h"
+#include "core/settings/OptionsHolder.h"
+#include "ui/framework/forms/FormBases.h"
 
 class TDoc;
 
@@ -22,8 +23,6 @@ struct TMainFormHooks {
   // The idle pass and the update pass (when no passes module is linked).
   std::function<void()> Idle;
   std::function<void()> UpdateUI;
-  // Files dropped on the main window (the drop handle).
-  std::function<void(WPARAM Drop)> DropFiles;
   // The first-run question's "Yes": the quick personalisation.
   std::function<void()> Personalize;
   // Closing may go on: the clipboard manager's exit check, the open project.
@@ -35,7 +34,7 @@ struct TMainFormHooks {
 };
 TMainFormHooks& MainFormHooks();
 
-class TMainForm : public TForm {
+class TMainForm : public TCommandForm {
   QUILLORA_COMPONENT_CLASS()
 
  public:
@@ -69,6 +68,12 @@ class TMainForm : public TForm {
   void ApplicationMessage(MSG& Msg, bool& Handled);
   void FormCloseQuery(TObject* Sender, bool& CanClose);
 
+  // The placement the settings keep (State 0 normal, 2 maximised; the
+  // normal bounds) and the window state read at start-up ("PrintTo" keeps it).
+  void ApplyPlacement(const TMainWndPlacement& Placement);
+  void GetPlacement(TMainWndPlacement& Placement);
+  std::int32_t StartupState = -1;
+
   // The size left for document windows in the client area.
   SIZE ComputeClientArea();
 
@@ -96,3 +101,5 @@ extern const char* const ExceptionMessage;
 extern const char* const SensitiveExceptionMessage;
 extern const char* const EmergencySaveQuestion;
 extern const char* const EmergencySaveFailedMessage;
+extern const char* const FirstRunQuestion;
+extern const char* const FirstRunLaterMessage;

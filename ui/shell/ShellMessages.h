@@ -5,6 +5,8 @@
 
 void ShellShowError(const std::string& Text);
 void ShellShowInformation(const std::string& Text);
+// A confirmation with Yes and No; true for Yes.
+bool ShellAskConfirmation(const std::string& Text);
 // An error with Yes and No; true for Yes.
 bool ShellAskErrorYesNo(const std::string& Text);
 // A confirmation that the user may switch off (optional message Index); true for Yes.

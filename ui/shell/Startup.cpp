@@ -3,22 +3,18 @@
 
 #include <cstdio>
 #include <exception>
+#include <filesystem>
 
 #include "core/Exceptions.h"
-#include "core/graphics/ServiceBitmap.h"
 #include "core/settings/OptionsHolder.h"
 #include "core/text/Colors.h"
-#include "core/text/FontManager.h"
-#include "core/text/Kerning.h"
-#include "core/text/Languages.h"
 #include "core/utils/Utils.h"
 #include "document/model/Doc.h"
 #include "document/model/DocObjects.h"
 #include "document/model/DocServices.h"
-#include "document/model/Styles.h"
-#include "document/model/Tabs.h"
 #include "platform/backend/Backend.h"
 #include "platform/system/QuilloraError.h"
+#include "platform/window/DragDrop.h"
 #include "platform/window/WinUser.h"
 #include "ui/commands/CommandHooks.h"
 #include "ui/commands/CommandManager.h"
@@ -28,9 +24,13 @@
 #include "ui/commands/ParamCommands.h"
 #include "ui/framework/controls/GraphicControls.h"
 #include "ui/framework/forms/App.h"
-#include "ui/panels/find/FindReplace.h"
 #include "ui/shell/CommandLine.h"
+#include "core/graphics/Graphics.h"
+#include "core/text/Units.h"
+#include "files/FileServices.h"
 #include "ui/shell/DocDispatcher.h"
+#include "ui/shell/FileNames.h"
+#include "ui/shell/Templates.h"
 #include "ui/shell/Instance.h"
 #include "ui/shell/ShellFeatures.h"
 #include "ui/shell/MainForm.h"
@@ -101,7 +101,6 @@ void InstallShellHooks() {
     }
     invalidateUI();
   };
-  FindServices().RestoreWaitCursor = [] { SetCursor(LoadCursorW(nullptr, IDC_ARROW)); };
 
   CommandHooks().ActiveDoc = [] { return GetActiveDoc(); };
   HotKeyHooks().HasActiveDoc = [] { return GetActiveDoc() != nullptr; };
@@ -124,6 +123,44 @@ void InstallShellHooks() {
     if (ColorServices().RelayoutAll) ColorServices().RelayoutAll();
   };
   OptionsHooks().UpdateUI = updateUI;
+  OptionsHooks().FormatNumber = [](const std::string& Name) {
+    const std::int32_t f = FormatFromSuffix(Name);
+    return f < 0 ? -1 : f;
+  };
+  OptionsHooks().FormatWritable = IsWritableFormat;
+  OptionsHooks().FormatName = SuffixOfFormat;
+  OptionsHooks().ApplyMainWindow = [](const TMainWndPlacement& P) {
+    if (TMainForm* f = GetMainForm()) f->ApplyPlacement(P);
+  };
+  OptionsHooks().GetMainWindow = [](TMainWndPlacement& P) {
+    TMainForm* f = GetMainForm();
+    if (f) f->GetPlacement(P);
+    return f != nullptr;
+  };
+  OptionsHooks().StartupWindowState = [](std::int32_t& State) {
+    TMainForm* f = GetMainForm();
+    if (!f || f->StartupState < 0) return false;
+    State = f->StartupState;
+    return true;
+  };
+  OptionsHooks().MainWindowMinWidth = [] { return MulDiv(TMainForm::MinTrackSize, ScreenPixelsPerInch(), 96); };
+  OptionsHooks().MainWindowMinHeight = OptionsHooks().MainWindowMinWidth;
+  OptionsHooks().AcceptDroppedFiles = [](bool Accept) {
+    if (TMainForm* f = GetMainForm(); f && f->Handle) DragAcceptFiles(f->Handle, Accept ? TRUE : FALSE);
+  };
+  OptionsHooks().RecentList = [](int Index) -> TFileList* {
+    TDocDispatcher* d = GetDocDispatcher();
+    return d && Index >= 0 && Index < 6 ? &d->RecentLists[Index] : nullptr;
+  };
+  OptionsHooks().TemplateExists = [](const std::string& Name) {
+    std::error_code ec;
+    return std::filesystem::exists(GetTemplatesFolder() + Name, ec);
+  };
+
+  FileServices().LoadTemplate = [](std::int32_t Format, bool& OwnedElsewhere) {
+    return LoadTemplate(GetDefaultTemplateName(Format), OwnedElsewhere);
+  };
+  FileServices().IsInTemplatesFolder = IsInTemplatesFolder;
 #ifdef QUILLORA_HAVE_SHELL_PASSES
   InstallDocumentWindows();
 #endif
@@ -135,6 +172,7 @@ namespace {
 void openStartupFiles() {
   TDocDispatcher* d = GetDocDispatcher();
   if (!d) return;
+  if (!IsSwitchPresent(swDontSaveSettings)) WriteBuiltInTemplates();
   d->StateFlags |= dsStartupOpening;
   d->NewDocumentAtStartup = !IsSwitchPresent(swDontCreateNewDoc);
   const bool print = StartupCommandLine().StartupMode == smPrint;
@@ -152,7 +190,7 @@ void openStartupFiles() {
     }
   }
   d->StateFlags &= static_cast<std::uint16_t>(~dsStartupOpening);
-  if (d->Count() == 0 && d->NewDocumentAtStartup) d->NewDocument(nullptr, -1, false);
+  if (d->Count() == 0 && d->NewDocumentAtStartup && !print) d->NewDocument(nullptr, -1, false);
 }
 }  // namespace
 
@@ -164,22 +202,6 @@ TStartupHooks& StartupHooks() {
 std::vector<std::string>& StartupLog() {
   static std::vector<std::string> log;
   return log;
-}
-
-void CreateSharedObjects() {
-  CreateServiceBitmaps();
-  GetFontManager();
-  GetColorManager();
-  GetKerningManager();
-  GetStyleManager();
-  GetTabManager();
-  GetLayoutManager();
-}
-
-void FreeSharedObjects() {
-  FreeServiceBitmaps();
-  FreeLayoutManager();
-  FreeLangManager();
 }
 
 bool StartProgram(const std::vector<std::string>& Args) {
@@ -194,17 +216,26 @@ bool StartProgram(const std::vector<std::string>& Args) {
   run(StartupHooks().CreateClipboardManager, "clipboard manager");
   run(StartupHooks().CreateClipThumbnails, "clip thumbnails");
   run(StartupHooks().CreateAutoCorrect, "AutoCorrect manager");
-  // Stand-alone actions end the program quietly.
-  const bool associate = IsSwitchPresent(swAssociate), uninstall = IsSwitchPresent(swUninstall);
-  if (associate || uninstall) {
-    if (associate) {
-      if (ShellFeatureHooks().AssociateFileTypes) ShellFeatureHooks().AssociateFileTypes(GetSwitchValue(swAssociate, ""));
-      else ReportFeatureUnavailable("Associating file types");
+  // Stand-alone actions end the program quietly; one that is not available
+  // is reported and the program starts as usual.
+  bool standAlone = false;
+  if (IsSwitchPresent(swAssociate)) {
+    if (ShellFeatureHooks().AssociateFileTypes) {
+      ShellFeatureHooks().AssociateFileTypes(GetSwitchValue(swAssociate, ""));
+      standAlone = true;
+    } else {
+      ReportFeatureUnavailable("Associating file types");
     }
-    if (uninstall) {
-      if (ShellFeatureHooks().Uninstall) ShellFeatureHooks().Uninstall();
-      else ReportFeatureUnavailable("Uninstalling");
+  }
+  if (IsSwitchPresent(swUninstall)) {
+    if (ShellFeatureHooks().Uninstall) {
+      ShellFeatureHooks().Uninstall();
+      standAlone = true;
+    } else {
+      ReportFeatureUnavailable("Uninstalling");
     }
+  }
+  if (standAlone) {
     step("stand-alone action");
     return false;
   }
@@ -277,8 +308,6 @@ void ShutdownProgram() {
   StopInstanceListener();
   HotKeyManager().UnregisterGlobalHotKeys();
   if (!DriveRemoved) {
-    TSettingsStorage& store = OptionsHolder().GetStorage();
-    HotKeyManager().SaveSettings(store);
     OptionsHolder().SaveSettings();
   }
   delete ownedDispatcher;

@@ -9,6 +9,7 @@
 #include "core/ui/Scaling.h"
 #include "tests/ui/framework/FrameworkFixture.h"
 #include "ui/framework/controls/FrameworkHooks.h"
+#include "ui/framework/controls/TabControls.h"
 #include "ui/framework/forms/FormBases.h"
 
 namespace {
@@ -292,6 +293,42 @@ TEST_F(FormBasesTest, HelpOpensTheFormsTopic) {
   SendMessageW(form->Handle, WM_SYSCOMMAND, SC_CONTEXTHELP | 2, 0);
   EXPECT_EQ(opened, (std::vector<std::int32_t>{500, 500}));
   EXPECT_TRUE(Host.Texts.empty());
+  form->Free();
+}
+
+// The topic of a dialog with pages is its HelpId plus the active page's
+// index, from the first page control among the form's children.
+TEST_F(FormBasesTest, HelpTopicFollowsTheActivePage) {
+  std::vector<std::int32_t> opened;
+  FrameworkHooks().ShowHelpContext = [&](std::int32_t Context) {
+    opened.push_back(Context);
+    return true;
+  };
+  auto* form = new TFormEx(nullptr);
+  form->SetBounds(100, 100, 400, 300);
+  form->SetHelpId(500);
+  auto* panel = new TTestPanel(form);
+  panel->SetParent(form);
+  auto* pages = new TPageControl(form);
+  pages->SetParent(form);
+  pages->SetBounds(0, 0, 300, 200);
+  std::vector<TTabSheet*> sheets;
+  for (const char* caption : {"General", "View", "Edit"}) {
+    auto* sheet = new TTabSheet(form);
+    sheet->SetText(caption);
+    sheet->SetPageControl(pages);
+    sheets.push_back(sheet);
+  }
+  auto* other = new TPageControl(form);  // a later page control does not count
+  other->SetParent(form);
+  form->Show();
+  Pump();
+  pages->WriteActivePage(sheets[2]);
+  EXPECT_EQ(GetActivePageIndexOfForm(form), 2);
+  SendMessageW(form->Handle, WM_HELP, 0, 0);
+  pages->WriteActivePage(sheets[0]);
+  SendMessageW(form->Handle, WM_HELP, 0, 0);
+  EXPECT_EQ(opened, (std::vector<std::int32_t>{502, 500}));
   form->Free();
 }
 

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <spawn.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <stdlib.h>
 #include <unistd.h>
@@ -61,6 +62,18 @@ TEST(ShellGtk, TheMainWindowShowsItsTitleAndAltF4EndsTheProgramWithStatusZero) {
   char runtime[] = "/tmp/quillora-shell-gtk-XXXXXX";
   ASSERT_NE(mkdtemp(runtime), nullptr);
   setenv("XDG_RUNTIME_DIR", runtime, 1);
+  // Settings, documents and the recent list of its own as well.
+  const std::string home = std::string(runtime) + "/home";
+  mkdir(home.c_str(), 0700);
+  setenv("HOME", home.c_str(), 1);
+  setenv("XDG_CONFIG_HOME", (home + "/config").c_str(), 1);
+  setenv("XDG_DATA_HOME", (home + "/data").c_str(), 1);
+  // A first run with "ShutDown" closes as soon as it started and counts the
+  // run in the settings, so that the second one asks no first-run question.
+  pid_t first = Start({"-sd"});
+  ASSERT_GT(first, 0);
+  ASSERT_EQ(WaitFor(first, 60), 0);
+
   pid_t pid = Start({"-dss"});
   ASSERT_GT(pid, 0);
   const std::string window = Output("timeout 30 xdotool search --sync --name 'Quillora Word Processor' | head -1");

@@ -24,6 +24,7 @@ TEST(CommandLine, SplitsFilesFromSwitchesAndFixesTheStartUpMode) {
       // "PrintTo": the document and the printer, nothing else is parsed.
       {{"-pt", "doc", "printer"}, {Abs("doc")}, smPrint, ""},
       {{"-pt"}, {}, smNothing, ""},
+      {{"-dss", "-pt", "doc", "printer"}, {Abs("doc")}, smPrint, ""},
       // A value switch at the end has no value; one before an empty argument swallows it.
       {{"a", "-assoc"}, {Abs("a")}, smOpen, " -assoc"},
       {{"-sfn", "", "a"}, {Abs("a")}, smOpen, " -sfn"},

@@ -7,9 +7,14 @@
 #include "document/history/Dispatcher.h"
 #include "document/model/Doc.h"
 #include "files/DocFormats.h"
+#include "core/containers/StringList.h"
 #include "tests/support/TestSupport.h"
 #include "tests/ui/shell/ShellFixture.h"
+#include "platform/backend/headless/HeadlessBackend.h"
+#include "platform/window/DragDrop.h"
+#include "platform/window/WindowExtras.h"
 #include "ui/shell/DocDispatcher.h"
+#include "ui/shell/MainForm.h"
 
 namespace {
 std::string WriteRtf(const std::filesystem::path& Path, const std::string& Text) {
@@ -118,4 +123,65 @@ TEST_F(ShellTest, ClosingTheActiveDocumentLeavesNoneActiveWhenItWasTheLast) {
   d.CloseDocument(d.Get(0), true);
   EXPECT_EQ(d.Count(), 0);
   EXPECT_EQ(GetActiveDoc(), nullptr);
+}
+
+TEST_F(ShellTest, OpenedFilesGoToTheRecentListsAndTheDesktopsRecentlyUsedList) {
+  ASSERT_TRUE(Start({"-dss", "-n"}));
+  TDocDispatcher& d = *GetDocDispatcher();
+  auto dir = testsupport::TempDir("shell-recent");
+  const std::string a = WriteRtf(dir / "a b&c.rtf", "a"), b = WriteRtf(dir / "b.rtf", "b"),
+                    quiet = WriteRtf(dir / "quiet.rtf", "q");
+  // Another program's entry in the desktop's list stays.
+  const std::filesystem::path xbel = std::filesystem::path(HomeDir) / "data/recently-used.xbel";
+  std::filesystem::create_directories(xbel.parent_path());
+  std::ofstream(xbel) << "<?xml version=\"1.0\"?>\n<xbel version=\"1.0\">\n  <bookmark href=\"file:///other.png\">"
+                         "</bookmark>\n</xbel>\n";
+  ASSERT_TRUE(d.OpenDocument(a, dfDetect, 0));
+  ASSERT_TRUE(d.OpenDocument(b, dfDetect, 0));
+  ASSERT_TRUE(d.OpenDocument(quiet, dfDetect, odNoRecentLists));
+  const TStringList& recent = d.RecentLists[TDocDispatcher::RecentDocs].Items;
+  ASSERT_EQ(recent.GetCount(), 2);
+  EXPECT_EQ(recent.Ref(0), b);
+  EXPECT_EQ(recent.Ref(1), a);
+  EXPECT_EQ(d.RecentLists[TDocDispatcher::OpenDocFolders].Items.Ref(0), dir.string() + "/");
+  // Opening an open file again brings it to the front of the list.
+  EXPECT_FALSE(d.OpenDocument(a, dfDetect, 0));
+  EXPECT_EQ(recent.Ref(0), a);
+
+  const std::string list = testsupport::ReadFile(xbel);
+  EXPECT_NE(list.find("file:///other.png"), std::string::npos);
+  EXPECT_NE(list.find("<bookmark href=\"file://" + dir.string() + "/a%20b%26c.rtf\""), std::string::npos);
+  EXPECT_EQ(list.find("quiet.rtf"), std::string::npos);
+  // Each file has one entry however often it is opened.
+  const std::string bHref = "href=\"file://" + dir.string() + "/b.rtf\"";
+  EXPECT_EQ(list.find(bHref), list.rfind(bHref));
+  EXPECT_EQ(list.rfind("</xbel>"), list.size() - 8);
+}
+
+TEST_F(ShellTest, ADesktopRecentListThatIsNotOneIsLeftAlone) {
+  ASSERT_TRUE(Start({"-dss", "-n"}));
+  const std::filesystem::path xbel = std::filesystem::path(HomeDir) / "data/recently-used.xbel";
+  std::filesystem::create_directories(xbel.parent_path());
+  std::ofstream(xbel) << "not a bookmark list";
+  ASSERT_TRUE(GetDocDispatcher()->OpenDocument(WriteRtf(testsupport::TempDir("shell-xbel") / "a.rtf", "a"), dfDetect, 0));
+  EXPECT_EQ(testsupport::ReadFile(xbel), "not a bookmark list");
+}
+
+TEST_F(ShellTest, FilesDroppedOnTheMainWindowAreOpened) {
+  ASSERT_TRUE(Start({"-dss", "-n"}));
+  auto dir = testsupport::TempDir("shell-drop");
+  const std::string a = WriteRtf(dir / "a.rtf", "a"), b = WriteRtf(dir / "Café.rtf", "b");
+  std::vector<TClipboardItem> uris{
+      {"text/uri-list", "file://" + dir.string() + "/a.rtf\r\nfile://" + dir.string() + "/Caf%C3%A9.rtf\r\n"}};
+  TMainForm* form = GetMainForm();
+  TSurfaceId surface = SurfaceOfWindow(form->Handle);
+  auto& backend = static_cast<THeadlessBackend&>(CurrentBackend());
+  backend.PostForeignDrag(surface, 200, 200, uris, DROPEFFECT_COPY);
+  Pump();
+  backend.PostForeignDrop(surface, 200, 200, 0);
+  Pump();
+  TDocDispatcher& d = *GetDocDispatcher();
+  ASSERT_EQ(d.Count(), 2);
+  EXPECT_EQ(d.Get(0)->FileName, a);
+  EXPECT_EQ(d.Get(1)->FileName, b);
 }

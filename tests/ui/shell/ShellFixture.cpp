@@ -11,7 +11,9 @@
 #include <memory>
 #include <thread>
 
+#include "core/ui/Folders.h"
 #include "core/ui/MessageBox.h"
+#include "platform/registry/Registry.h"
 
 #include "platform/backend/headless/HeadlessBackend.h"
 #include "platform/window/WindowExtras.h"
@@ -23,6 +25,8 @@ class TRecordingHost : public TMessageBoxHost {
   explicit TRecordingHost(TRecordedMessages& Record) : Record(Record) {}
   TModalResult RunMessageDialog() override {
     Record.Messages.push_back(MessageRequest.Text);
+    // Notices take no answer.
+    if (!(MessageRequest.Buttons & MsgButton(mbYes))) return mrOk;
     if (Record.Answers.empty()) return mrNo;
     const bool yes = Record.Answers.front();
     Record.Answers.erase(Record.Answers.begin());
@@ -41,6 +45,15 @@ void ShellTest::SetUp() {
   ASSERT_NE(mkdtemp(tmpl), nullptr);
   RuntimeDir = tmpl;
   setenv("XDG_RUNTIME_DIR", RuntimeDir.c_str(), 1);
+  // A home and settings of its own: the templates folder and the settings
+  // file the test writes are its own.
+  HomeDir = RuntimeDir + "/home";
+  std::filesystem::create_directories(HomeDir + "/config");
+  setenv("HOME", HomeDir.c_str(), 1);
+  setenv("XDG_CONFIG_HOME", (HomeDir + "/config").c_str(), 1);
+  setenv("XDG_DATA_HOME", (HomeDir + "/data").c_str(), 1);
+  ResetProgramFolders();
+  RegUnloadUserHive();
   SetBackend(std::make_unique<THeadlessBackend>());
   auto host = std::make_shared<TRecordingHost>(Host);
   SetMessageBoxHost(host.get());
@@ -51,6 +64,7 @@ void ShellTest::TearDown() {
   Stop();
   SetMessageBoxHost(nullptr);
   HostGuard.reset();
+  RegUnloadUserHive();
   std::error_code ec;
   std::filesystem::remove_all(RuntimeDir, ec);
 }

@@ -37,5 +37,5 @@ class ShellTest : public ::testing::Test {
   TRecordedMessages Host;
   std::shared_ptr<void> HostGuard;
   bool Started = false;
-  std::string RuntimeDir;
+  std::string RuntimeDir, HomeDir;
 };

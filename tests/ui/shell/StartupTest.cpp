@@ -14,10 +14,10 @@
 #include "ui/commands/CommandNames.h"
 #include "ui/commands/HotKeys.h"
 #include "ui/framework/forms/App.h"
-#include "ui/panels/find/FindReplace.h"
 #include "ui/shell/DocDispatcher.h"
 #include "ui/shell/MainForm.h"
 #include "ui/shell/ShellGlobals.h"
+#include "ui/shell/ShellFeatures.h"
 #include "ui/shell/Startup.h"
 
 namespace {
@@ -43,7 +43,6 @@ TEST_F(ShellTest, AfterStartUpTheEngineHooksAreInstalledAndTheSingletonsCameInOr
       {"DocServices.DocumentDestroyed", DocServices().DocumentDestroyed != nullptr},
       {"DocObjectServices.OpenDocuments", DocObjectServices().OpenDocuments != nullptr},
       {"ColorServices.RelayoutAll", ColorServices().RelayoutAll != nullptr},
-      {"FindServices.RestoreWaitCursor", FindServices().RestoreWaitCursor != nullptr},
       {"CommandHooks.ActiveDoc", static_cast<bool>(CommandHooks().ActiveDoc)},
       {"HotKeyHooks.MainWindow", static_cast<bool>(HotKeyHooks().MainWindow)},
       {"HotKeyHooks.CommandName", static_cast<bool>(HotKeyHooks().CommandName)},
@@ -68,11 +67,12 @@ TEST_F(ShellTest, TheMainWindowIsAShownFrameForDocumentWindowsUnderTheApplicatio
   EXPECT_EQ(form->BaseCaption, "Quillora Word Processor");
   EXPECT_EQ(form->FormStyle, fsMDIForm);
   EXPECT_NE(form->ClientWindow, nullptr);
-  EXPECT_EQ(form->GetClientWidth(), 592);
-  EXPECT_EQ(form->GetClientHeight(), 434);
+  // The settings place it: maximised unless they say otherwise.
+  EXPECT_EQ(form->WindowState, 2);
   EXPECT_TRUE(IsWindowVisible(form->Handle));
   EXPECT_EQ(GetPropA(form->Handle, "1.x Quiet Fern"), reinterpret_cast<HANDLE>(1));
   // The window keeps its least size.
+  form->SetWindowState(0);
   form->SetBounds(form->Left, form->Top, 100, 100);
   EXPECT_GE(form->Width, 370);
   EXPECT_GE(form->Height, 370);
@@ -107,4 +107,54 @@ TEST_F(ShellTest, TheShutDownSwitchClosesTheMainWindowWhenStartUpIsDone) {
   ASSERT_TRUE(Start({"-dss", "-sd"}));
   RunMessageLoop();
   EXPECT_TRUE(App->Terminated);
+}
+
+TEST_F(ShellTest, ShutdownWritesTheSettingsInOneStepButNothingWithDontSaveSettings) {
+  const std::filesystem::path folder = std::filesystem::path(HomeDir) / "config/quillora";
+  ASSERT_TRUE(Start({"-dss", "-n", "-r"}));
+  Stop();
+  EXPECT_FALSE(std::filesystem::exists(folder / "registry"));
+
+  ASSERT_TRUE(Start({"-n", "-r"}));
+  TMainForm* form = GetMainForm();
+  ASSERT_EQ(form->WindowState, 0);
+  form->SetBounds(37, 41, 700, 500);
+  Stop();
+  ASSERT_TRUE(std::filesystem::exists(folder / "registry"));
+  for (const auto& e : std::filesystem::directory_iterator(folder))
+    EXPECT_EQ(e.path().filename(), "registry") << "nothing half written is left behind";
+
+  // The next start finds the window where it was.
+  ASSERT_TRUE(Start({"-dss", "-n", "-r"}));
+  EXPECT_EQ(GetMainForm()->Left, 37);
+  EXPECT_EQ(GetMainForm()->Top, 41);
+  EXPECT_EQ(GetMainForm()->Width, 700);
+}
+
+TEST_F(ShellTest, SwitchesOfFeaturesNotBuiltSaySoAndStartUpGoesOn) {
+  auto dir = testsupport::TempDir("shell-features");
+  WriteFile(dir / "a.rtf", "{\\rtf1\\ansi A\\par}");
+  WriteFile(dir / "b.rtf", "{\\rtf1\\ansi B\\par}");
+  ASSERT_TRUE(Start({"-dss", "-assoc", "rtf", "-fs", "-p", (dir / "a.rtf").string(), (dir / "b.rtf").string()}));
+  const std::vector<std::string> said = {"Associating file types is not available in this version of Quillora yet.",
+                                         "Full screen is not available in this version of Quillora yet.",
+                                         "Printing is not available in this version of Quillora yet."};
+  EXPECT_EQ(Host.Messages, said);
+  // A print request opens the files and closes nothing.
+  EXPECT_EQ(GetDocDispatcher()->Count(), 2);
+}
+
+TEST_F(ShellTest, FilesToPrintArePrintedAndClosed) {
+  auto dir = testsupport::TempDir("shell-print");
+  WriteFile(dir / "a.rtf", "{\\rtf1\\ansi A\\par}");
+  std::vector<std::string> printed;
+  ShellFeatureHooks().PrintDocument = [&](TDoc& Doc, const std::string& Printer) {
+    printed.push_back(Doc.FileName + " on [" + Printer + "]");
+  };
+  const bool started = Start({"-dss", "-pt", (dir / "a.rtf").string(), "Office"});
+  ShellFeatureHooks().PrintDocument = nullptr;
+  ASSERT_TRUE(started);
+  EXPECT_EQ(printed, std::vector<std::string>{(dir / "a.rtf").string() + " on [Office]"});
+  EXPECT_EQ(GetDocDispatcher()->Count(), 0);
+  EXPECT_EQ(GetMainForm()->WindowState, 1) << "a print-to start stays minimised";
 }

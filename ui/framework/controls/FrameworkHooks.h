@@ -8,6 +8,7 @@
 // they do nothing.
 #include <cstdint>
 #include <functional>
+#include <string>
 
 #include "ui/framework/controls/Messages.h"
 
@@ -33,6 +34,12 @@ struct TFrameworkHooks {
   std::function<void(TForm* Form, std::uint8_t BottomLines)> PlaceFormAtBottom;
   // Mixes a few bytes into the encryption manager's entropy pool.
   std::function<void(const void* Data, std::int32_t Size)> AddEntropy;
+  // The hot-key manager's name of a key code (byte 0 the modifiers, 1 the
+  // key, 2 a chord's second key), and whether a combination begins a
+  // two-stroke chord. Until they are set the hot-key edit names the
+  // modifiers and the key itself and knows no chords.
+  std::function<std::string(std::uint32_t Key)> HotKeyToText;
+  std::function<bool(std::uint32_t Key)> IsChordPrefix;
 };
 TFrameworkHooks& FrameworkHooks();
 

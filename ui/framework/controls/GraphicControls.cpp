@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "core/text/Units.h"
+#include "ui/framework/controls/ComCtrls.h"
 #include "ui/framework/controls/Drag.h"
 #include "ui/framework/controls/Edits.h"
 #include "ui/framework/controls/HintWindow.h"
@@ -152,6 +153,7 @@ void registerFrameworkClasses() {
   RegisterStandardControls();
   RegisterFormBaseClasses();
   RegisterMenuClasses();
+  RegisterCommonControls();
 }
 }  // namespace
 

@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "core/ui/MessageBox.h"
+#include "ui/framework/controls/TabControls.h"
 #include "ui/framework/controls/FrameworkHooks.h"
 #include "ui/framework/forms/App.h"
 
@@ -197,7 +198,10 @@ void TFloatingNonModalForm::ShowFloating() {
 // ---- helpers ---------------------------------------------------------------------
 
 std::int32_t GetActivePageIndexOfForm(TForm* Form) {
-  (void)Form;
+  if (!Form) return 0;
+  for (std::int32_t i = 0; i < Form->GetControlCount(); ++i)
+    if (auto* pages = dynamic_cast<TPageControl*>(Form->GetControl(i)))
+      return pages->ActivePage ? pages->ActivePage->ReadPageIndex() : 0;
   return 0;
 }
 

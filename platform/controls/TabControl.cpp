@@ -1,0 +1,448 @@
+// The "SysTabControl32" class: a strip of tabs over a raised page frame.
+// With TCS_MULTILINE the tabs that do not fit go to further rows, each row
+// stretched to the full width, and the row that holds the selected tab is
+// the one next to the frame; otherwise they stay in one row. A click on a
+// tab, or an arrow key when the strip has the focus, asks the parent
+// (TCN_SELCHANGING, which may refuse) and then tells it (TCN_SELCHANGE),
+// both through WM_NOTIFY. With TCS_HOTTRACK the tab under the pointer shows
+// its text in the hot-link colour.
+//
+// The items' texts are kept in UTF-16; the ANSI item messages (TCM_*ITEMA)
+// convert their records here, since they are messages of their own rather
+// than the wide ones under another caller.
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "platform/controls/CommonControls.h"
+#include "platform/controls/ControlClasses.h"
+#include "platform/gdi/Gdi.h"
+#include "platform/keyboard/VirtualKeys.h"
+#include "platform/nls/CodePages.h"
+
+namespace {
+
+constexpr int TabPadding = 6;    // on each side of a tab's text
+constexpr int RowPadding = 7;    // a row's height beyond the font's
+constexpr int StripMargin = 2;   // room for the selected tab to stand out
+constexpr int FrameInset = 4;    // the page frame's edge and the gap inside it
+
+struct TTabItem {
+  std::u16string Text;
+  LPARAM Param = 0;
+  int Image = -1;
+  DWORD State = 0;
+  RECT Rect{};  // laid out, not raised
+  int Row = 0;  // the row counted from the first tab
+};
+
+struct TTabState {
+  std::vector<TTabItem> Items;
+  int Sel = -1;
+  int Hot = -1;
+  HFONT Font = nullptr;
+  bool Focused = false;
+  bool TrackingLeave = false;
+  int Rows = 1;
+  int RowHeight = 0;
+};
+
+TTabState* stateOf(HWND W) { return reinterpret_cast<TTabState*>(GetWindowLongPtrW(W, 0)); }
+DWORD styleOf(HWND W) { return static_cast<DWORD>(GetWindowLongPtrW(W, GWL_STYLE)); }
+HGDIOBJ fontOf(const TTabState& S) { return S.Font ? S.Font : GetStockObject(DEFAULT_GUI_FONT); }
+
+// The height the tabs take above the page frame.
+int stripHeight(const TTabState& S) { return StripMargin + std::max(1, S.Rows) * S.RowHeight; }
+
+// Places every tab: rows filled from the left; the selected tab's row is
+// moved next to the frame, the others keeping their turn.
+void layOut(HWND W, TTabState& S) {
+  RECT client{};
+  GetClientRect(W, &client);
+  HDC dc = GetDC(W);
+  HGDIOBJ old = SelectObject(dc, fontOf(S));
+  TEXTMETRICW tm{};
+  GetTextMetricsW(dc, &tm);
+  S.RowHeight = tm.tmHeight + RowPadding;
+  const bool multi = (styleOf(W) & TCS_MULTILINE) != 0;
+  const int right = std::max<int>(client.right - StripMargin, StripMargin + 1);
+  std::vector<int> widths;
+  int row = 0, x = StripMargin;
+  for (TTabItem& item : S.Items) {
+    RECT m{0, 0, 0, 0};
+    DrawTextW(dc, item.Text.c_str(), static_cast<int>(item.Text.size()), &m, DT_SINGLELINE | DT_CALCRECT);
+    const int w = (m.right - m.left) + 2 * TabPadding;
+    if (multi && x > StripMargin && x + w > right) {
+      ++row;
+      x = StripMargin;
+    }
+    item.Row = row;
+    item.Rect = RECT{x, 0, x + w, 0};
+    x += w;
+  }
+  SelectObject(dc, old);
+  ReleaseDC(W, dc);
+  S.Rows = row + 1;
+  // Several rows are each stretched to the full width.
+  if (S.Rows > 1) {
+    for (int r = 0; r < S.Rows; ++r) {
+      std::vector<TTabItem*> in;
+      for (TTabItem& item : S.Items)
+        if (item.Row == r) in.push_back(&item);
+      if (in.empty()) continue;
+      const int used = in.back()->Rect.right - StripMargin;
+      const int extra = std::max(0, right - StripMargin - used);
+      int shift = 0;
+      for (std::size_t i = 0; i < in.size(); ++i) {
+        const int add = extra / static_cast<int>(in.size()) + (static_cast<int>(i) < extra % static_cast<int>(in.size()) ? 1 : 0);
+        in[i]->Rect.left += shift;
+        shift += add;
+        in[i]->Rect.right += shift;
+      }
+    }
+  }
+  const int selRow = S.Sel >= 0 && S.Sel < static_cast<int>(S.Items.size()) ? S.Items[S.Sel].Row : S.Rows - 1;
+  for (TTabItem& item : S.Items) {
+    const int shown = (item.Row - selRow - 1 + 2 * S.Rows) % S.Rows;  // 0 at the top, the selected row last
+    item.Rect.top = StripMargin + shown * S.RowHeight;
+    item.Rect.bottom = item.Rect.top + S.RowHeight;
+  }
+}
+
+// The selected tab stands out by two pixels on each side and above, and
+// reaches over the frame's top edge.
+RECT raised(RECT R) { return RECT{R.left - 2, R.top - 2, R.right + 2, R.bottom + 1}; }
+
+int hitTest(const TTabState& S, POINT P) {
+  if (S.Sel >= 0 && S.Sel < static_cast<int>(S.Items.size())) {
+    RECT r = raised(S.Items[S.Sel].Rect);
+    if (PtInRect(&r, P)) return S.Sel;
+  }
+  for (std::size_t i = 0; i < S.Items.size(); ++i)
+    if (PtInRect(&S.Items[i].Rect, P)) return static_cast<int>(i);
+  return -1;
+}
+
+LRESULT notify(HWND W, UINT Code) {
+  HWND parent = GetParent(W);
+  if (!parent) return 0;
+  NMHDR nm{W, static_cast<UINT_PTR>(GetWindowLongPtrW(W, GWLP_ID)), Code};
+  return SendMessageW(parent, WM_NOTIFY, nm.idFrom, reinterpret_cast<LPARAM>(&nm));
+}
+
+// A selection by the user: the parent may refuse it, and hears of it after.
+void userSelect(HWND W, TTabState& S, int Index) {
+  if (Index == S.Sel || Index < 0 || Index >= static_cast<int>(S.Items.size())) return;
+  if (notify(W, TCN_SELCHANGING)) return;
+  S.Sel = Index;
+  layOut(W, S);
+  InvalidateRect(W, nullptr, TRUE);
+  notify(W, TCN_SELCHANGE);
+}
+
+// ---- painting
+
+void line(HDC DC, int X1, int Y1, int X2, int Y2, int Color) {
+  HPEN pen = CreatePen(PS_SOLID, 1, GetSysColor(Color));
+  HGDIOBJ old = SelectObject(DC, pen);
+  MoveToEx(DC, X1, Y1, nullptr);
+  LineTo(DC, X2, Y2);
+  SelectObject(DC, old);
+  DeleteObject(pen);
+}
+
+void paintTab(HWND W, HDC DC, const TTabState& S, int Index) {
+  const TTabItem& item = S.Items[Index];
+  const bool selected = Index == S.Sel;
+  const RECT r = selected ? raised(item.Rect) : RECT{item.Rect.left, item.Rect.top + 2, item.Rect.right, item.Rect.bottom};
+  RECT face{r.left + 1, r.top + 1, r.right - 2, r.bottom};
+  FillRect(DC, &face, GetSysColorBrush(COLOR_BTNFACE));
+  // Rounded corners: highlight on the left and top, shadows on the right.
+  line(DC, r.left, r.bottom - 1, r.left, r.top + 1, COLOR_BTNHIGHLIGHT);
+  SetPixel(DC, r.left + 1, r.top + 1, GetSysColor(COLOR_BTNHIGHLIGHT));
+  line(DC, r.left + 2, r.top, r.right - 2, r.top, COLOR_BTNHIGHLIGHT);
+  SetPixel(DC, r.right - 2, r.top + 1, GetSysColor(COLOR_3DDKSHADOW));
+  line(DC, r.right - 1, r.top + 2, r.right - 1, r.bottom, COLOR_3DDKSHADOW);
+  line(DC, r.right - 2, r.top + 2, r.right - 2, r.bottom, COLOR_BTNSHADOW);
+
+  RECT text = r;
+  if (!selected) OffsetRect(&text, 0, -1);
+  SetBkMode(DC, TRANSPARENT);
+  const bool enabled = IsWindowEnabled(W);
+  int color = COLOR_BTNTEXT;
+  if (!enabled) color = COLOR_GRAYTEXT;
+  else if (Index == S.Hot && (styleOf(W) & TCS_HOTTRACK)) color = COLOR_HOTLIGHT;
+  SetTextColor(DC, GetSysColor(color));
+  UINT format = DT_SINGLELINE | DT_CENTER | DT_VCENTER;
+  const LRESULT ui = SendMessageW(W, WM_QUERYUISTATE, 0, 0);
+  if (ui & UISF_HIDEACCEL) format |= DT_HIDEPREFIX;
+  DrawTextW(DC, item.Text.c_str(), static_cast<int>(item.Text.size()), &text, format);
+  if (selected && S.Focused && !(ui & UISF_HIDEFOCUS)) {
+    RECT f{r.left + 3, r.top + 3, r.right - 4, r.bottom - 2};
+    DrawFocusRect(DC, &f);
+  }
+}
+
+void paint(HWND W, HDC DC, const TTabState& S) {
+  RECT client{};
+  GetClientRect(W, &client);
+  FillRect(DC, &client, GetSysColorBrush(COLOR_BTNFACE));
+  RECT frame{client.left, client.top + stripHeight(S), client.right, client.bottom};
+  if (frame.bottom > frame.top) DrawEdge(DC, &frame, EDGE_RAISED, BF_RECT | BF_SOFT);
+  HGDIOBJ old = SelectObject(DC, fontOf(S));
+  for (int i = 0; i < static_cast<int>(S.Items.size()); ++i)
+    if (i != S.Sel) paintTab(W, DC, S, i);
+  if (S.Sel >= 0 && S.Sel < static_cast<int>(S.Items.size())) paintTab(W, DC, S, S.Sel);
+  SelectObject(DC, old);
+}
+
+// ---- items
+
+template <class TItem>
+void readItem(const TTabItem& From, TItem& To, const std::u16string* Wide, const std::string* Ansi) {
+  if ((To.mask & TCIF_TEXT) && To.pszText && To.cchTextMax > 0) {
+    const std::size_t room = static_cast<std::size_t>(To.cchTextMax) - 1;
+    if (Wide) {
+      const std::size_t n = std::min(room, Wide->size());
+      std::copy(Wide->begin(), Wide->begin() + static_cast<std::ptrdiff_t>(n), To.pszText);
+      To.pszText[n] = 0;
+    } else {
+      const std::size_t n = std::min(room, Ansi->size());
+      std::copy(Ansi->begin(), Ansi->begin() + static_cast<std::ptrdiff_t>(n), To.pszText);
+      To.pszText[n] = 0;
+    }
+  }
+  if (To.mask & TCIF_IMAGE) To.iImage = From.Image;
+  if (To.mask & TCIF_PARAM) To.lParam = From.Param;
+  if (To.mask & TCIF_STATE) To.dwState = From.State & To.dwStateMask;
+}
+
+// Writes the fields of Record that its mask names; true when the text changed.
+template <class TItem>
+bool writeItem(TTabItem& To, const TItem& From, const std::u16string& Text) {
+  bool textChanged = false;
+  if (From.mask & TCIF_TEXT) {
+    textChanged = To.Text != Text;
+    To.Text = Text;
+  }
+  if (From.mask & TCIF_IMAGE) To.Image = From.iImage;
+  if (From.mask & TCIF_PARAM) To.Param = From.lParam;
+  if (From.mask & TCIF_STATE) To.State = (To.State & ~From.dwStateMask) | (From.dwState & From.dwStateMask);
+  return textChanged;
+}
+
+std::u16string textOf(const TCITEMW& Item) {
+  return (Item.mask & TCIF_TEXT) && Item.pszText ? std::u16string(Item.pszText) : std::u16string();
+}
+std::u16string textOf(const TCITEMA& Item) {
+  return (Item.mask & TCIF_TEXT) && Item.pszText ? AnsiToWide(Item.pszText) : std::u16string();
+}
+
+template <class TItem>
+LRESULT insertItem(HWND W, TTabState& S, WPARAM Index, const TItem* Record) {
+  if (!Record) return -1;
+  const int n = static_cast<int>(S.Items.size());
+  const int at = static_cast<int>(std::min<WPARAM>(Index, static_cast<WPARAM>(n)));
+  TTabItem item;
+  writeItem(item, *Record, textOf(*Record));
+  S.Items.insert(S.Items.begin() + at, std::move(item));
+  // The first tab is selected at once; later ones keep the selected tab selected.
+  if (n == 0) S.Sel = 0;
+  else if (S.Sel >= at) ++S.Sel;
+  S.Hot = -1;
+  layOut(W, S);
+  InvalidateRect(W, nullptr, TRUE);
+  return at;
+}
+
+template <class TItem>
+LRESULT setItem(HWND W, TTabState& S, WPARAM Index, const TItem* Record) {
+  if (!Record || Index >= S.Items.size()) return FALSE;
+  if (writeItem(S.Items[Index], *Record, textOf(*Record))) layOut(W, S);
+  InvalidateRect(W, nullptr, TRUE);
+  return TRUE;
+}
+
+void trackLeave(HWND W, TTabState& S) {
+  if (S.TrackingLeave) return;
+  TRACKMOUSEEVENT t{sizeof t, TME_LEAVE, W, 0};
+  S.TrackingLeave = TrackMouseEvent(&t) != FALSE;
+}
+
+LRESULT tabProc(HWND W, UINT Msg, WPARAM WParam, LPARAM LParam) {
+  if (Msg == WM_NCCREATE) {
+    EnsureControlDrawing();
+    SetWindowLongPtrW(W, 0, reinterpret_cast<LONG_PTR>(new TTabState));
+    return DefWindowProcW(W, Msg, WParam, LParam);
+  }
+  TTabState* s = stateOf(W);
+  if (!s) return DefWindowProcW(W, Msg, WParam, LParam);
+  TTabState& S = *s;
+  const int count = static_cast<int>(S.Items.size());
+  switch (Msg) {
+    case WM_CREATE:
+      layOut(W, S);
+      return DefWindowProcW(W, Msg, WParam, LParam);
+    case WM_NCDESTROY:
+      SetWindowLongPtrW(W, 0, 0);
+      delete s;
+      return DefWindowProcW(W, Msg, WParam, LParam);
+    case WM_PAINT: {
+      if (WParam) {
+        paint(W, reinterpret_cast<HDC>(WParam), S);
+        return 0;
+      }
+      PAINTSTRUCT ps{};
+      HDC dc = BeginPaint(W, &ps);
+      if (dc) paint(W, dc, S);
+      EndPaint(W, &ps);
+      return 0;
+    }
+    case WM_ERASEBKGND: return 1;
+    case WM_SIZE:
+      layOut(W, S);
+      InvalidateRect(W, nullptr, TRUE);
+      return 0;
+    case WM_SETFONT:
+      S.Font = reinterpret_cast<HFONT>(WParam);
+      layOut(W, S);
+      if (LParam) InvalidateRect(W, nullptr, TRUE);
+      return 0;
+    case WM_GETFONT: return reinterpret_cast<LRESULT>(S.Font);
+    case WM_SETFOCUS:
+    case WM_KILLFOCUS:
+      S.Focused = Msg == WM_SETFOCUS;
+      InvalidateRect(W, nullptr, FALSE);
+      return 0;
+    case WM_ENABLE: InvalidateRect(W, nullptr, FALSE); return 0;
+    case WM_GETDLGCODE: return DLGC_WANTARROWS;
+    case WM_LBUTTONDOWN:
+    case WM_LBUTTONDBLCLK: {
+      const int hit = hitTest(S, POINT{GET_X_LPARAM(LParam), GET_Y_LPARAM(LParam)});
+      if (hit < 0) return 0;
+      if (!(styleOf(W) & TCS_FOCUSNEVER)) SetFocus(W);
+      userSelect(W, S, hit);
+      return 0;
+    }
+    case WM_MOUSEMOVE: {
+      if (!(styleOf(W) & TCS_HOTTRACK)) return 0;
+      const int hit = hitTest(S, POINT{GET_X_LPARAM(LParam), GET_Y_LPARAM(LParam)});
+      trackLeave(W, S);
+      if (hit != S.Hot) {
+        S.Hot = hit;
+        InvalidateRect(W, nullptr, FALSE);
+      }
+      return 0;
+    }
+    case WM_MOUSELEAVE:
+      S.TrackingLeave = false;
+      if (S.Hot >= 0) {
+        S.Hot = -1;
+        InvalidateRect(W, nullptr, FALSE);
+      }
+      return 0;
+    case WM_KEYDOWN: {
+      if (HWND parent = GetParent(W)) {
+        NMTCKEYDOWN nm{};
+        nm.hdr = NMHDR{W, static_cast<UINT_PTR>(GetWindowLongPtrW(W, GWLP_ID)), TCN_KEYDOWN};
+        nm.wVKey = static_cast<WORD>(WParam);
+        nm.flags = static_cast<UINT>(HIWORD(LParam));
+        SendMessageW(parent, WM_NOTIFY, nm.hdr.idFrom, reinterpret_cast<LPARAM>(&nm));
+      }
+      switch (WParam) {
+        case VK_LEFT:
+        case VK_UP:
+          if (S.Sel > 0) userSelect(W, S, S.Sel - 1);
+          return 0;
+        case VK_RIGHT:
+        case VK_DOWN:
+          if (S.Sel < count - 1) userSelect(W, S, S.Sel + 1);
+          return 0;
+        default: return DefWindowProcW(W, Msg, WParam, LParam);
+      }
+    }
+    case TCM_GETITEMCOUNT: return count;
+    case TCM_GETITEMW:
+    case TCM_GETITEMA: {
+      if (!LParam || WParam >= S.Items.size()) return FALSE;
+      const TTabItem& item = S.Items[WParam];
+      if (Msg == TCM_GETITEMW) {
+        readItem(item, *reinterpret_cast<TCITEMW*>(LParam), &item.Text, nullptr);
+      } else {
+        const std::string ansi = WideToAnsi(item.Text);
+        readItem(item, *reinterpret_cast<TCITEMA*>(LParam), nullptr, &ansi);
+      }
+      return TRUE;
+    }
+    case TCM_SETITEMW: return setItem(W, S, WParam, reinterpret_cast<const TCITEMW*>(LParam));
+    case TCM_SETITEMA: return setItem(W, S, WParam, reinterpret_cast<const TCITEMA*>(LParam));
+    case TCM_INSERTITEMW: return insertItem(W, S, WParam, reinterpret_cast<const TCITEMW*>(LParam));
+    case TCM_INSERTITEMA: return insertItem(W, S, WParam, reinterpret_cast<const TCITEMA*>(LParam));
+    case TCM_DELETEITEM: {
+      if (WParam >= S.Items.size()) return FALSE;
+      const int at = static_cast<int>(WParam);
+      S.Items.erase(S.Items.begin() + at);
+      if (S.Sel == at) S.Sel = -1;
+      else if (S.Sel > at) --S.Sel;
+      S.Hot = -1;
+      layOut(W, S);
+      InvalidateRect(W, nullptr, TRUE);
+      return TRUE;
+    }
+    case TCM_DELETEALLITEMS:
+      S.Items.clear();
+      S.Sel = S.Hot = -1;
+      layOut(W, S);
+      InvalidateRect(W, nullptr, TRUE);
+      return TRUE;
+    case TCM_GETCURSEL: return S.Sel;
+    case TCM_SETCURSEL: {
+      const int old = S.Sel;
+      const auto wanted = static_cast<int>(WParam);
+      if (wanted >= count || wanted < -1) return -1;
+      if (wanted != old) {
+        S.Sel = wanted;
+        layOut(W, S);
+        InvalidateRect(W, nullptr, TRUE);
+      }
+      return old;
+    }
+    case TCM_GETITEMRECT:
+      if (!LParam || WParam >= S.Items.size()) return FALSE;
+      *reinterpret_cast<RECT*>(LParam) = S.Items[WParam].Rect;
+      return TRUE;
+    case TCM_HITTEST: {
+      if (!LParam) return -1;
+      auto* info = reinterpret_cast<TCHITTESTINFO*>(LParam);
+      const int hit = hitTest(S, info->pt);
+      info->flags = hit < 0 ? TCHT_NOWHERE : TCHT_ONITEMLABEL;
+      return hit;
+    }
+    case TCM_GETROWCOUNT: return S.Rows;
+    case TCM_ADJUSTRECT: {
+      if (!LParam) return 0;
+      auto* r = reinterpret_cast<RECT*>(LParam);
+      const int top = stripHeight(S) + FrameInset - StripMargin;
+      if (WParam) {  // display rectangle to window rectangle
+        r->left -= FrameInset;
+        r->right += FrameInset;
+        r->bottom += FrameInset;
+        r->top -= top;
+      } else {
+        r->left += FrameInset;
+        r->right -= FrameInset;
+        r->bottom -= FrameInset;
+        r->top += top;
+      }
+      return 0;
+    }
+    default: return DefWindowProcW(W, Msg, WParam, LParam);
+  }
+}
+
+}  // namespace
+
+void RegisterTabControlClass() {
+  RegisterControlClass(u"SysTabControl32", tabProc, CS_DBLCLKS | CS_HREDRAW | CS_VREDRAW,
+                       LoadCursorW(nullptr, IDC_ARROW), nullptr);
+}
