@@ -6,6 +6,8 @@
 #include "platform/controls/ControlClasses.h"
 #include "platform/controls/Controls.h"
 #include "platform/controls/EditControl.h"
+#include "platform/menu/MenuLoop.h"
+#include "platform/window/Clipboard.h"
 
 namespace {
 
@@ -17,6 +19,47 @@ int Int(LPARAM L) { return static_cast<int>(L); }
 TEditControl* Control(HWND Wnd) { return reinterpret_cast<TEditControl*>(GetWindowLongPtrW(Wnd, 0)); }
 
 LRESULT Text16(HWND Wnd, UINT Msg, WPARAM W, LPARAM L, TEditControl& E);
+
+// The edit's own context menu at a point of the screen ((-1, -1): from the
+// keyboard, at the caret). Its item ids are the messages they send.
+void ContextMenu(HWND Wnd, TEditControl& E, POINT Screen) {
+  if (GetFocus() != Wnd) SetFocus(Wnd);
+  const auto style = static_cast<DWORD>(GetWindowLongW(Wnd, GWL_STYLE));
+  const bool readOnly = style & ES_READONLY, selected = E.SelStart() != E.SelEnd();
+  // Hidden text is neither copied nor cut.
+  const bool hidden = (style & ES_PASSWORD) && SendMessageW(Wnd, EM_GETPASSWORDCHAR, 0, 0);
+  const int length = E.Buffer().Length();
+  HMENU menu = CreatePopupMenu();
+  auto add = [&](UINT Id, const char16_t* Text, bool Enabled) {
+    AppendMenuW(menu, MF_STRING | (Enabled ? MF_ENABLED : MF_GRAYED), Id, Text);
+  };
+  add(WM_UNDO, u"&Undo", !readOnly && E.History().CanUndo());
+  AppendMenuW(menu, MF_SEPARATOR, 0, nullptr);
+  add(WM_CUT, u"Cu&t", selected && !readOnly && !hidden);
+  add(WM_COPY, u"&Copy", selected && !hidden);
+  add(WM_PASTE, u"&Paste", !readOnly && IsClipboardFormatAvailable(CF_UNICODETEXT));
+  add(WM_CLEAR, u"&Delete", selected && !readOnly);
+  AppendMenuW(menu, MF_SEPARATOR, 0, nullptr);
+  add(EM_SETSEL, u"Select &All", length > 0 && !(E.SelStart() == 0 && E.SelEnd() == length));
+  if (Screen.x == -1 && Screen.y == -1) {
+    Screen = POINT{0, 0};
+    GetCaretPos(&Screen);
+    ClientToScreen(Wnd, &Screen);
+  }
+  const UINT id = static_cast<UINT>(
+      TrackPopupMenuEx(menu, TPM_RETURNCMD | TPM_NONOTIFY | TPM_RIGHTBUTTON, Screen.x, Screen.y, Wnd, nullptr));
+  DestroyMenu(menu);
+  if (!IsWindow(Wnd)) return;
+  switch (id) {
+    case WM_UNDO: SendMessageW(Wnd, EM_UNDO, 0, 0); break;
+    case WM_CUT:
+    case WM_COPY:
+    case WM_PASTE:
+    case WM_CLEAR: SendMessageW(Wnd, id, 0, 0); break;
+    case EM_SETSEL: SendMessageW(Wnd, EM_SETSEL, 0, -1); break;
+    default: break;
+  }
+}
 
 LRESULT EditWndProc(HWND Wnd, UINT Msg, WPARAM W, LPARAM L) {
   TEditControl* e = Control(Wnd);
@@ -91,6 +134,7 @@ LRESULT EditWndProc(HWND Wnd, UINT Msg, WPARAM W, LPARAM L) {
     case WM_HSCROLL:
       if (!L) e->Scroll(Msg == WM_VSCROLL ? SB_VERT : SB_HORZ, LOWORD(W));
       return 0;
+    case WM_CONTEXTMENU: ContextMenu(Wnd, *e, POINT{GET_X_LPARAM(L), GET_Y_LPARAM(L)}); return 0;
     case WM_CUT: e->Cut(); return 0;
     case WM_COPY: e->Copy(); return 0;
     case WM_PASTE: e->Paste(); return 0;

@@ -5,7 +5,6 @@
 #include "platform/menu/Menu.h"
 
 #include <algorithm>
-#include <mutex>
 #include <cstdint>
 #include <memory>
 #include <unordered_map>
@@ -52,8 +51,8 @@ TMenuObject* Get(HMENU Menu) {
 }
 
 HMENU NewMenu(bool Popup) {
-  static std::once_flag hooked;
-  std::call_once(hooked, InstallMenuBarHooks);
+  // The bar's hooks follow the menus (empty slots only, so cheap).
+  InstallMenuBarHooks();
   auto& t = Table();
   // Even numbers well away from small integers and command ids.
   std::uintptr_t key = 0x10000 + 2 * t.Next++;

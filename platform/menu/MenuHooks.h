@@ -6,6 +6,9 @@
 
 #include "platform/window/MenuBar.h"
 
+// The bar of a window: drawn (with the running menu's selection) and run.
+void PaintWindowBar(HWND Wnd, HMENU Menu, HDC Dc, const RECT& Bar);
+void TrackWindowBar(HWND Wnd, HMENU Menu, POINT Screen, WPARAM Key);
 void PutWindowList(HMENU Menu, UINT FirstId, const std::vector<TWindowListItem>& Items);
 // Fills the hook slots that are still empty.
 void InstallMenuBarHooks();

@@ -34,6 +34,8 @@ class TMenuTracker {
   TState State() const { return State_; }
   UINT Chosen() const { return Chosen_; }
   const std::vector<TLevel>& Levels() const { return Levels_; }
+  // A sub-menu waits for the pointer to rest long enough (see Tick).
+  bool HoverPending() const { return HoverPending_; }
 
   // Alt or F10: the bar's first usable item selected, nothing open.
   void SelectFirst();

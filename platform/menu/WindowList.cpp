@@ -29,8 +29,10 @@ void PutWindowList(HMENU Menu, UINT FirstId, const std::vector<TWindowListItem>&
 }
 
 void InstallMenuBarHooks() {
-  // Slots already filled (by tests, or by the bar once it is installed) stay.
+  // Slots already filled (by tests) stay.
   TMenuBarHooks hooks = MenuBarHooks();
   if (!hooks.SetWindowList) hooks.SetWindowList = PutWindowList;
+  if (!hooks.Paint) hooks.Paint = PaintWindowBar;
+  if (!hooks.Track) hooks.Track = TrackWindowBar;
   SetMenuBarHooks(hooks);
 }

@@ -904,9 +904,16 @@ LRESULT DefWindowProcBase(HWND Wnd, UINT Msg, WPARAM Wp, LPARAM Lp) {
     case WM_NCLBUTTONDBLCLK:
       if (Wp == static_cast<WPARAM>(HTVSCROLL) || Wp == static_cast<WPARAM>(HTHSCROLL))
         TrackScrollBar(Wnd, Wp == static_cast<WPARAM>(HTVSCROLL) ? SB_VERT : SB_HORZ, POINT{GET_X_LPARAM(Lp), GET_Y_LPARAM(Lp)});
-      else if (Wp == static_cast<WPARAM>(HTMENU) && Msg == WM_NCLBUTTONDOWN)
+      else if (Wp == static_cast<WPARAM>(HTMENU))  // a second click soon after the first opens it again
         Send(Wnd, WM_SYSCOMMAND, SC_MOUSEMENU + HTMENU, Lp);
       return 0;
+    case WM_RBUTTONUP: {
+      // The context menu of the window under the pointer (or its parents).
+      POINT p{GET_X_LPARAM(Lp), GET_Y_LPARAM(Lp)};
+      ClientToScreen(Wnd, &p);
+      Send(Wnd, WM_CONTEXTMENU, reinterpret_cast<WPARAM>(Wnd), MAKELPARAM(p.x, p.y));
+      return 0;
+    }
     case WM_MOUSEWHEEL:
     case WM_MOUSEHWHEEL:
     case WM_CONTEXTMENU:
@@ -917,6 +924,12 @@ LRESULT DefWindowProcBase(HWND Wnd, UINT Msg, WPARAM Wp, LPARAM Lp) {
       if (gCapture == Wnd) ReleaseCapture();
       return 0;
     case WM_SYSKEYDOWN:
+      if (Wp == VK_F10 && (GetKeyState(VK_SHIFT) & 0x8000)) {
+        // Shift+F10: the context menu, as the context-menu key gives it.
+        Send(Wnd, WM_CONTEXTMENU, reinterpret_cast<WPARAM>(Wnd), MAKELPARAM(-1, -1));
+        altAlone = false;
+        return 0;
+      }
       if (Wp == VK_MENU || Wp == VK_F10) {
         altAlone = true;
         return 0;
@@ -927,6 +940,10 @@ LRESULT DefWindowProcBase(HWND Wnd, UINT Msg, WPARAM Wp, LPARAM Lp) {
       }
       return 0;
     case WM_KEYDOWN: altAlone = false; return 0;
+    case WM_KEYUP:
+      // The context-menu key: the menu at the focus, placed by its window.
+      if (Wp == VK_APPS) Send(Wnd, WM_CONTEXTMENU, reinterpret_cast<WPARAM>(Wnd), MAKELPARAM(-1, -1));
+      return 0;
     case WM_SYSKEYUP:
       if ((Wp == VK_MENU || Wp == VK_F10) && altAlone) {
         altAlone = false;

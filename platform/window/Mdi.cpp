@@ -53,6 +53,8 @@ void UpdateFrameTitle(HWND client) {
   if (!mc) return;
   TWnd* frame = Find(mc->Frame);
   if (frame && frame->Surface) CurrentBackend().SetSurfaceTitle(frame->Surface, MdiFrameTitle(mc->Frame));
+  // The bar shows the buttons of a maximised child.
+  if (frame) DrawMenuBar(mc->Frame);
 }
 
 // The visible children in the order of their ids.

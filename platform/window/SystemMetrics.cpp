@@ -61,6 +61,8 @@ TMonitor PrimaryMonitor() {
 
 UINT wheelLines = 3;
 UINT foregroundLockTimeout = 200000;
+// Access keys underlined always (else only once the keyboard is used).
+BOOL keyboardCues = TRUE;
 
 }  // namespace
 
@@ -181,9 +183,15 @@ BOOL SystemParametersInfoW(UINT Action, UINT UiParam, void* PvParam, UINT) {
       *static_cast<RECT*>(PvParam) = PrimaryMonitor().WorkArea;
       return TRUE;
     case SPI_GETDRAGFULLWINDOWS:
-    case SPI_GETKEYBOARDCUES:
       if (!PvParam) return FALSE;
       *static_cast<BOOL*>(PvParam) = TRUE;
+      return TRUE;
+    case SPI_GETKEYBOARDCUES:
+      if (!PvParam) return FALSE;
+      *static_cast<BOOL*>(PvParam) = keyboardCues;
+      return TRUE;
+    case SPI_SETKEYBOARDCUES:
+      keyboardCues = PvParam != nullptr;
       return TRUE;
     case SPI_GETFOREGROUNDLOCKTIMEOUT:
       if (!PvParam) return FALSE;

@@ -1,5 +1,7 @@
 // Menus: short-cut texts, items and their system menus, shared identifiers,
 // access keys, measuring and drawing, dispatching and pop-up placement.
+#include <deque>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -7,6 +9,9 @@
 #include "platform/controls/ListBoxes.h"
 #include "platform/gdi/Gdi.h"
 #include "platform/keyboard/Keyboard.h"
+#include "platform/menu/MenuLoop.h"
+#include "tests/platform/controls/GoldenImages.h"
+#include "ui/framework/controls/ImageList.h"
 #include "tests/ui/framework/FrameworkFixture.h"
 #include "ui/framework/controls/ToolbarAppearance.h"
 #include "ui/framework/widgets/Menus.h"
@@ -338,6 +343,66 @@ TEST_F(MenusTest, BarIsRedrawnOnlyWhenItsSignatureChanges) {
   m.itemID = file->Command;
   EXPECT_TRUE(SendMessageW(form->Handle, WM_MEASUREITEM, 0, reinterpret_cast<LPARAM>(&m)));
   EXPECT_GT(m.itemWidth, 0u);
+}
+
+// Steps run while a menu loop owned by the pop-up list waits for input.
+std::deque<std::function<void()>> gIdleSteps;
+WNDPROC gListProc = nullptr;
+LRESULT spyOnPopupList(HWND Wnd, UINT Msg, WPARAM W, LPARAM L) {
+  if (Msg == WM_ENTERIDLE && !gIdleSteps.empty()) {
+    auto step = std::move(gIdleSteps.front());
+    gIdleSteps.pop_front();
+    step();
+  }
+  return CallWindowProcW(gListProc, Wnd, Msg, W, L);
+}
+
+TEST_F(MenusTest, PopupWithGlyphsLooksGolden) {
+  // Two cells of the toolbar glyph strip: a blue and a green square.
+  TImageList& strip = ToolbarGlyphs();
+  strip.Clear();
+  for (COLORREF c : {RGB(40, 90, 200), RGB(40, 160, 60)}) {
+    TBitmap cell;
+    cell.SetSize(16, 16);
+    HDC dc = cell.GetCanvas()->DeviceContext();
+    HBRUSH b = CreateSolidBrush(c);
+    RECT r{2, 2, 14, 14};
+    FillRect(dc, &r, b);
+    DeleteObject(b);
+    strip.AddMasked(&cell, clWhite);
+  }
+  TPopupMenu* menu = MakePopup({"&Open...\tCtrl+O", "&Word Wrap", "&Bold\tCtrl+B", "&Save\tCtrl+S", "-", "&Properties"});
+  menu->Items->GetItem(0)->ImageIndex = 0;
+  menu->Items->GetItem(1)->WriteChecked(true);
+  menu->Items->GetItem(2)->ImageIndex = 1;
+  menu->Items->GetItem(2)->WriteChecked(true);
+  menu->Items->GetItem(3)->WriteEnabled(false);
+  menu->Items->GetItem(5)->WriteDefault(true);
+  int popups = 0;
+  menu->OnPopup = [&](TObject*) { ++popups; };
+
+  gListProc = reinterpret_cast<WNDPROC>(
+      SetWindowLongPtrW(PopupList().Window, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&spyOnPopupList)));
+  cairo_surface_t* shown = nullptr;
+  gIdleSteps.push_back([&] {
+    ASSERT_EQ(OpenMenuWindows().size(), 1u);
+    cairo_surface_t* pixels = GetWindowPixels(OpenMenuWindows()[0]);
+    const int w = cairo_image_surface_get_width(pixels), h = cairo_image_surface_get_height(pixels);
+    shown = cairo_image_surface_create(CAIRO_FORMAT_RGB24, w, h);
+    cairo_t* cr = cairo_create(shown);
+    cairo_set_source_surface(cr, pixels, 0, 0);
+    cairo_paint(cr);
+    cairo_destroy(cr);
+    EndMenu();
+  });
+  menu->Popup(300, 200);
+  SetWindowLongPtrW(PopupList().Window, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(gListProc));
+  gIdleSteps.clear();
+  EXPECT_GE(popups, 1);
+  ASSERT_NE(shown, nullptr);
+  golden::Expect(shown, "menu-popup-glyphs.png");
+  cairo_surface_destroy(shown);
+  strip.Clear();
 }
 
 }  // namespace

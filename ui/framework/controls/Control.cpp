@@ -281,6 +281,7 @@ void TControl::HandleMessage(TMessage& M) {
         if (App) App->HintMouseMessage(this, M);
         break;
       case WM_LBUTTONDOWN:
+        if (EdgeResize.ResizeEnabled && EdgeResizeStart(GET_X_LPARAM(M.LParam))) return;
         if (DragMode == dmAutomatic) {
           BeginDrag(true);
           return;
@@ -288,7 +289,20 @@ void TControl::HandleMessage(TMessage& M) {
         ControlState |= stLButtonDown;
         break;
       case WM_LBUTTONUP: ControlState &= ~stLButtonDown; break;
-      case WM_LBUTTONDBLCLK: ControlState |= stLButtonDown; break;
+      case WM_LBUTTONDBLCLK:
+        if (EdgeResize.ResizeEnabled && InEdgeGripZone(GET_X_LPARAM(M.LParam), true)) {
+          PerformMessage(WM_CANCELMODE);
+          if (EdgeResize.OnEdgeDblClick) EdgeResize.OnEdgeDblClick(this);
+        }
+        ControlState |= stLButtonDown;
+        break;
+      case WM_RBUTTONDOWN:
+      case WM_RBUTTONDBLCLK:
+        if (EdgeResize.Tracking) {  // a right press cancels the resize and goes no further
+          PerformMessage(WM_CANCELMODE);
+          return;
+        }
+        break;
       default: break;
     }
   }
@@ -300,10 +314,14 @@ void TControl::Dispatch(TMessage& M) {
     case WM_MOUSEMOVE:
       DefaultHandler(M);
       MouseMove(ShiftStateFromKeys(M.WParam), GET_X_LPARAM(M.LParam), GET_Y_LPARAM(M.LParam));
+      if (EdgeResize.ResizeEnabled) EdgeResizeMove(GET_X_LPARAM(M.LParam), GET_Y_LPARAM(M.LParam));
       return;
     case WM_LBUTTONDOWN: MsgLButtonDown(M, false); return;
     case WM_LBUTTONDBLCLK: MsgLButtonDown(M, true); return;
-    case WM_LBUTTONUP: MsgLButtonUp(M); return;
+    case WM_LBUTTONUP:
+      MsgLButtonUp(M);
+      if (EdgeResize.ResizeEnabled) EdgeResizeRelease(GET_X_LPARAM(M.LParam));
+      return;
     case WM_RBUTTONDOWN:
     case WM_RBUTTONDBLCLK: {
       DefaultHandler(M);
@@ -463,6 +481,7 @@ void TControl::MsgCancelMode(TMessage& M) {
     SetCaptureControl(nullptr);
     if (ControlState & stLButtonDown) PerformMessage(WM_LBUTTONUP, 0, MAKELPARAM(-1, -1));
   }
+  if (EdgeResize.ResizeEnabled) EdgeResizeCancel();
 }
 
 // ---- capture ----------------------------------------------------------------------

@@ -79,6 +79,36 @@ constexpr std::int32_t crNoDrop = 7;
 constexpr std::int32_t crDrag = 8;
 
 using TNotifyEvent = std::function<void(TObject* Sender)>;
+using TGetSizeTextEvent = std::function<void(std::int32_t Value, std::string& Text)>;
+using TResizeEvent = std::function<void(TObject* Sender, std::int32_t& NewWidth)>;
+
+class THintWindow;
+constexpr std::int32_t crSizeWE = 5;
+
+// Resizing a side pane by dragging its inner edge: a control aligned left is
+// resized at its right edge, one aligned right at its left edge. While the
+// button is held an inverted line follows the mouse (with the new size as a
+// hint when asked); the release sets the width, Escape, a right click or a
+// cancel leave it.
+struct TEdgeResize {
+  bool ResizeEnabled = false;
+  TAlign ResizeSide = alNone;  // alLeft or alRight to resize as if so aligned; alNone: by Align
+  bool Tracking = false;
+  std::int32_t MinWidth = 0, MaxWidth = 0x7FFFFFFF;
+  std::int32_t StartX = 0;      // client X of the press
+  std::int32_t EdgeOffset = 0;  // alLeft: Width - StartX - 1; alRight: -StartX
+  std::int32_t LineX = 0;       // where the line was last drawn, in the press's frame
+  std::int32_t LineTop = 0, LineBottom = 0;  // screen; equal: the control's own top and height
+  TNotifyEvent OnEdgeDblClick;
+  bool ThinLine = false;
+  std::int32_t ZoneWidth = 0;  // grip zone beyond the 2 pixels at the edge
+  bool ShowSize = false;
+  bool SizeAtCursor = false;
+  THintWindow* SizeHint = nullptr;  // only during a drag with ShowSize
+  TGetSizeTextEvent OnGetSizeText;
+  TResizeEvent OnResizing;  // may adjust the width while dragging
+  TResizeEvent OnResized;   // replaces the final Width assignment
+};
 using TMouseEvent = std::function<void(TObject* Sender, TMouseButton Button, TShiftState Shift, int X, int Y)>;
 using TMouseMoveEvent = std::function<void(TObject* Sender, TShiftState Shift, int X, int Y)>;
 using TDragDropEvent = std::function<void(TObject* Sender, TObject* Source, int X, int Y)>;
@@ -121,6 +151,7 @@ class TControl : public TComponent {
   TWndMethod OnHintShow;
   std::uint16_t ControlState = 0;
   TControl* WheelControl = nullptr;
+  TEdgeResize EdgeResize;
 
   // ---- parent ----
   virtual void SetParent(TWinControl* AParent);
@@ -233,6 +264,12 @@ class TControl : public TComponent {
   // The control the cursor must lie over for WheelScrollStep to apply.
   virtual TControl* WheelCursorControl() { return this; }
 
+  // ---- edge resizing (EdgeResize.cpp) ----
+  // The side resized: ResizeSide, or Align when that is alNone.
+  TAlign EdgeResizeSide() const;
+  // Whether client X lies in the grip zone (the double-click zone is a pixel wider).
+  bool InEdgeGripZone(std::int32_t X, bool DoubleClick) const;
+
  protected:
   ~TControl() override;
   void BeforeDestruction() override;
@@ -249,6 +286,12 @@ class TControl : public TComponent {
   void MsgMouseWheel(TMessage& M);
   void MsgCancelMode(TMessage& M);
   bool ShowPopupMenuAt(POINT ClientPoint);
+  bool EdgeResizeStart(std::int32_t X);
+  void EdgeResizeMove(std::int32_t X, std::int32_t Y);
+  void EdgeResizeRelease(std::int32_t X);
+  void EdgeResizeCancel();
+  void DrawEdgeTrackingLine(std::int32_t L, bool Erasing);
+  void FreeEdgeSizeHint();
 
   friend class TWinControl;
 };

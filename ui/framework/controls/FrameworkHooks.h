@@ -3,8 +3,8 @@
 // hot-key manager (Escape as a temporary hot key while the mouse is held,
 // the keys that panes pass on), the command manager's clipboard-message
 // filter, whether the toolbars are being customised, the help viewer, the
-// main window's placing of tool windows and the encryption manager's
-// entropy pool. Each part installs its hooks when it starts; until then
+// main window's placing of tool windows, the document engine's list-number
+// formatting and the encryption manager's entropy pool. Each part installs its hooks when it starts; until then
 // they do nothing.
 #include <cstdint>
 #include <functional>
@@ -32,6 +32,10 @@ struct TFrameworkHooks {
   // Places a tool window centred over the main window, its bottom edge
   // BottomLines status-bar heights above the main window's bottom.
   std::function<void(TForm* Form, std::uint8_t BottomLines)> PlaceFormAtBottom;
+  // Writes a number in a list-numbering style (1 and 2 Roman, 3 and 4
+  // letters, upper and lower case; 22 decimal with a leading zero) as the
+  // active document numbers its lists; false when it cannot.
+  std::function<bool(std::int32_t Value, std::int32_t Style, std::string& Text)> FormatListNumber;
   // Mixes a few bytes into the encryption manager's entropy pool.
   std::function<void(const void* Data, std::int32_t Size)> AddEntropy;
   // The hot-key manager's name of a key code (byte 0 the modifiers, 1 the
@@ -40,6 +44,11 @@ struct TFrameworkHooks {
   // modifiers and the key itself and knows no chords.
   std::function<std::string(std::uint32_t Key)> HotKeyToText;
   std::function<bool(std::uint32_t Key)> IsChordPrefix;
+  // Brings the main window's interface up to date when it is marked dirty
+  // (before a link hint reads state). Until filled: nothing.
+  std::function<void()> UpdateUIIfDirty;
+  // Plays a sound event of the program's sound scheme. Until filled: silent.
+  std::function<void(int Event)> PlaySoundEvent;
 };
 TFrameworkHooks& FrameworkHooks();
 

@@ -6,12 +6,17 @@
 
 #include "core/text/Units.h"
 #include "ui/framework/controls/ComCtrls.h"
+#include "ui/framework/boxes/TreeView.h"
+#include "ui/framework/controls/Buttons.h"
+#include "ui/framework/controls/ExtCtrls.h"
 #include "ui/framework/controls/Drag.h"
 #include "ui/framework/controls/Edits.h"
 #include "ui/framework/controls/HintWindow.h"
 #include "ui/framework/controls/StdCtrls.h"
 #include "ui/framework/forms/FormBases.h"
+#include "ui/framework/widgets/DlgFormManager.h"
 #include "ui/framework/widgets/Menus.h"
+#include "ui/framework/widgets/ValidationEdits.h"
 #include "ui/framework/forms/App.h"
 #include "ui/framework/forms/Form.h"
 
@@ -153,7 +158,11 @@ void registerFrameworkClasses() {
   RegisterStandardControls();
   RegisterFormBaseClasses();
   RegisterMenuClasses();
+  RegisterValidationEditClasses();
+  RegisterComponentClass(TDlgFormManager::StaticClass());
   RegisterCommonControls();
+  RegisterBoxControls();
+  RegisterExtControls();
 }
 }  // namespace
 
@@ -173,6 +182,7 @@ void InitControlsModule() {
 
 void DoneControlsModule() {
   CancelDrag();
+  FreeButtonPattern();
   delete App;
   App = nullptr;
   FreeDeviceContexts();

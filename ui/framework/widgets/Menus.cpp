@@ -12,6 +12,7 @@
 #include "formats/resources/ResourceData.h"
 #include "platform/controls/ListBoxes.h"
 #include "platform/gdi/Gdi.h"
+#include "platform/menu/MenuLoop.h"
 #include "platform/nls/CodePages.h"
 #include "ui/framework/controls/Control.h"
 #include "ui/framework/controls/FormReader.h"
@@ -618,16 +619,17 @@ bool ownerDrawMenuItem(const std::vector<TMenu*>& Menus, HWND Window, TMessage& 
       TCanvas canvas;
       canvas.SetHandle(d->hDC);
       selectMenuFont(&canvas, false);
-      if (item->GetCount() > 0) {
-        // The square at the right end keeps our own arrow.
-        const RECT& r = d->rcItem;
-        ExcludeClipRect(d->hDC, r.right - (r.bottom - r.top), r.top, r.right, r.bottom);
-      }
       const bool topLevel = dynamic_cast<TMainMenu*>(menu) && item->Parent == menu->Items;
       item->DrawItem(&canvas, d->rcItem, d->itemState, topLevel);
       canvas.SetHandle(nullptr);
     }
     RestoreDC(d->hDC, saved);
+    if (item->GetCount() > 0) {
+      // The square at the right end holds our own arrow: the menu's own
+      // arrow, drawn after this, must not paint over it.
+      const RECT& r = d->rcItem;
+      ExcludeClipRect(d->hDC, r.right - (r.bottom - r.top), r.top, r.right, r.bottom);
+    }
     M.Result = TRUE;
     return true;
   }
@@ -768,7 +770,7 @@ void TPopupMenu::Popup(int X, int Y) {
   if (OnPopup) OnPopup(this);
   if (Items->GetCount() == 0) return;
   const POINT at = PopupPosition(X, Y, MeasurePopup());
-  (void)at;
+  TrackPopupMenuEx(GetHandle(), TPM_LEFTALIGN | TPM_RIGHTBUTTON, at.x, at.y, PopupList().Window, nullptr);
 }
 
 // ---- TPopupList ------------------------------------------------------------------
