@@ -473,10 +473,10 @@ void TDocForm::WMMDIActivate(TMessage& M) {
       if (!(hooks.KeepsStatusMessage && hooks.KeepsStatusMessage(Doc)) && DocServices().ClearStatusMessage)
         DocServices().ClearStatusMessage();
       if (Handle && GetFocus() != Handle) ::SetFocus(Handle);
-      if (Doc->PrintPreview) {
-        Doc->SavedViewMode = Doc->ViewMode;
-        if (DocServices().SetPreviewZoom) DocServices().SetPreviewZoom(Doc->Zoom, Doc->ZoomMode);
-      }
+      // The view options take over the document's view state: in print
+      // preview its zoom pair becomes the options' preview zoom. (The
+      // options' current view mode follows the document when it is set.)
+      if (Doc->PrintPreview && DocServices().SetPreviewZoom) DocServices().SetPreviewZoom(Doc->Zoom, Doc->ZoomMode);
       CommandManager().SetFlags(0x80, true);
       invalidateUI();
     }

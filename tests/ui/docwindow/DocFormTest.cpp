@@ -6,6 +6,7 @@
 #include <cairo.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <memory>
 #include <vector>
 
@@ -117,8 +118,12 @@ class DocWindowTest : public ::testing::Test {
     auto* d = new TDoc(false);
     Docs.push_back(d);
     if (!Fixture.empty()) {
+      // A copy of its own: the document holds its file, which other tests open too.
+      const auto copy = testsupport::TempDir("docwindow") / (std::to_string(Docs.size()) + "-" + Fixture);
+      std::filesystem::copy_file(testsupport::SourceDir() / "tests/fixtures/docwindow" / Fixture, copy,
+                                 std::filesystem::copy_options::overwrite_existing);
       TDocOpeningOptions o;
-      o.FileName = (testsupport::SourceDir() / "tests/fixtures/docwindow" / Fixture).string();
+      o.FileName = copy.string();
       EXPECT_TRUE(LoadDocument(*d, o));
       d->SetModified(false);
     }
@@ -306,7 +311,7 @@ TEST_F(DocWindowTest, PageOneLooksAsTheRenderToolDrawsIt) {
   DocServices().CreateDocForm = create;
   TDocOpeningOptions o;
   o.FileName = (testsupport::SourceDir() / "tests/fixtures/docwindow/letter.rtf").string();
-  // The window's document holds the file: read it from a copy.
+  // Other tests may hold the file: read it from a copy then.
   reference.NoCopyQuestion = 1;
   ASSERT_TRUE(LoadDocument(reference, o));
   PaginateIfNeeded(reference);
