@@ -216,7 +216,8 @@ TEST_F(DocWindowGtk, ShowsTypesUndoesClosesHandsOverAndEnds) {
   const std::string original = testsupport::ReadFile(Dir / "doc.rtf");
   const TPicture page = Render("doc.rtf");
   ASSERT_GT(page.Width, 0);
-  const pid_t pid = Start(QUILLORA_PROGRAM, {(Dir / "doc.rtf").string()}, (Dir / "errors.txt").string());
+  // "-dss": the test's settings stay as they are (and no first-run question).
+  const pid_t pid = Start(QUILLORA_PROGRAM, {"-dss", (Dir / "doc.rtf").string()}, (Dir / "errors.txt").string());
   ASSERT_GT(pid, 0);
   const std::string window = Output("timeout 30 xdotool search --sync --name 'Quillora Word Processor' | head -1");
   ASSERT_FALSE(window.empty()) << "no window with the application title";
@@ -242,25 +243,32 @@ TEST_F(DocWindowGtk, ShowsTypesUndoesClosesHandsOverAndEnds) {
   EXPECT_TRUE(OnlyCaret(undone)) << undone.Differing << " pixels differ in " << undone.Left << "," << undone.Top
                                  << " - " << undone.Right << "," << undone.Bottom;
 
-  // Ctrl+F4 on a changed document asks whether to save. No message dialog
-  // shows questions on the screen yet: the question goes to the error output
-  // and is answered Cancel, so the window stays and nothing is written.
+  // Ctrl+F4 on a changed document asks whether to save; "n" closes it
+  // without writing. Where the program has no message dialog on the screen,
+  // the question goes to the error output and is answered Cancel: the window
+  // stays, and closes without a question once the change is undone.
   Output("xdotool windowfocus --sync " + window + " type --delay 80 x");
   Pause(500);
   const TPicture changed = Screen(Dir, "changed");
+  auto windows = [] { return Output("xdotool search --onlyvisible --name '' 2>/dev/null | wc -l"); };
+  const std::string alone = windows();
   Keys(window, "ctrl+F4");
   Pause(500);
-  EXPECT_NE(testsupport::ReadFile(Dir / "errors.txt").find("\"" + (Dir / "doc.rtf").string() +
-                                                           "\" has been modified. Save changes?"),
-            std::string::npos)
-      << testsupport::ReadFile(Dir / "errors.txt");
   int cx = 0, cy = 0;
-  const TDifference kept = CompareScreens(changed, Screen(Dir, "kept"), dx, dy);
-  EXPECT_TRUE(OnlyCaret(kept)) << "the window did not stay: " << kept.Differing << " pixels differ";
-  // Undone, the document is unchanged again: Ctrl+F4 closes it without a question.
-  Keys(window, "ctrl+z");
-  Keys(window, "ctrl+F4");
-  Pause(500);
+  if (windows() != alone) {
+    Output("xdotool key --delay 80 n");
+    Pause(1000);
+  } else {
+    EXPECT_NE(testsupport::ReadFile(Dir / "errors.txt").find("\"" + (Dir / "doc.rtf").string() +
+                                                             "\" has been modified. Save changes?"),
+              std::string::npos)
+        << testsupport::ReadFile(Dir / "errors.txt");
+    const TDifference kept = CompareScreens(changed, Screen(Dir, "kept"), dx, dy);
+    EXPECT_TRUE(OnlyCaret(kept)) << "the window did not stay: " << kept.Differing << " pixels differ";
+    Keys(window, "ctrl+z");
+    Keys(window, "ctrl+F4");
+    Pause(500);
+  }
   EXPECT_FALSE(FindPage(page, Screen(Dir, "closed"), cx, cy)) << "the document window is still open";
   EXPECT_EQ(testsupport::ReadFile(Dir / "doc.rtf"), original);
 
