@@ -166,6 +166,64 @@ TEST_F(PassesTest, ACaretInATableSwitchesTheTableToolbarOnAndOutOfItOff) {
   Active = nullptr;
 }
 
+TEST_F(PassesTest, TheUpdatePassGivesTheBandItsNewSetAndScrollsToANewToolbar) {
+  auto doc = loadRtf(
+      "{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0 Times New Roman;}}\\pard before\\par"
+      "\\trowd\\cellx2000\\pard\\intbl A\\cell\\row\\pard after\\par}");
+  Active = doc.get();
+  Options.View.Toolbars = 1;
+  Options.View.ToolbarStyle = 1;
+  std::uint32_t bandSet = 1u << 7;
+  std::vector<std::pair<std::uint32_t, bool>> given;
+  PassHooks().BandVisibleSet = [&] { return bandSet; };
+  PassHooks().SetBandVisibleSet = [&](std::uint32_t Set, bool ScrollToLast) {
+    given.push_back({Set, ScrollToLast});
+    bandSet = Set;
+  };
+  MoveCaretTo(*doc, 1, 0, PlaceCaretCollapse, 0);
+  RunUpdateUI();
+  ASSERT_EQ(given.size(), 1u);
+  EXPECT_EQ(given[0].first, (1u << 7) | (1u << 19));
+  EXPECT_TRUE(given[0].second);
+  // Unchanged: nothing given again; out of the table the toolbar goes, without scrolling.
+  RunUpdateUI();
+  EXPECT_EQ(given.size(), 1u);
+  MoveCaretTo(*doc, 0, 0, PlaceCaretCollapse, 0);
+  RunUpdateUI();
+  ASSERT_EQ(given.size(), 2u);
+  EXPECT_EQ(given[1].first, 1u << 7);
+  EXPECT_FALSE(given[1].second);
+  Active = nullptr;
+}
+
+TEST_F(PassesTest, SafeCopiesFollowTheAutoSaveMinutes) {
+  auto doc = loadRtf(manyParagraphs(2));
+  Active = doc.get();
+  int copies = 0;
+  PassHooks().WriteSafeCopy = [&](TDoc*) { ++copies; };
+  const std::int32_t autoSave = Options.LoadSave.AutoSave;
+  Options.LoadSave.AutoSave = 5;
+  RunTimer(HousekeepingTimer);
+  Clock->AdvanceClock(5 * 60000 - 100);
+  RunTimer(HousekeepingTimer);
+  EXPECT_EQ(copies, 0);
+  Clock->AdvanceClock(100);
+  RunTimer(HousekeepingTimer);
+  EXPECT_EQ(copies, 1);
+  RunTimer(HousekeepingTimer);
+  EXPECT_EQ(copies, 1);
+  Clock->AdvanceClock(5 * 60000);
+  RunTimer(HousekeepingTimer);
+  EXPECT_EQ(copies, 2);
+  // "AutoSave" 0 switches them off.
+  Options.LoadSave.AutoSave = 0;
+  Clock->AdvanceClock(60 * 60000);
+  RunTimer(HousekeepingTimer);
+  EXPECT_EQ(copies, 2);
+  Options.LoadSave.AutoSave = autoSave;
+  Active = nullptr;
+}
+
 TEST_F(PassesTest, TheAutoHidingBandShowsNearItsEdgeAndStaysWhileTheMouseIsNear) {
   TAutoHideInput base;
   base.Client = {800, 600};
