@@ -1478,14 +1478,25 @@ void TWordReader::ApplySection(TSection& Section, std::int64_t Cp, bool Last) {
 
 void TWordReader::WriteCharFormat() {
   TCharFormat f = charState.Format;
-  if (w97 && isSet(f.Font)) {
-    TFontManager* fm = GetFontManager();
+  TFontManager* fm = GetFontManager();
+  if (w97 && isSet(f.Font) && currentPiece && !currentPiece->Compressed) {
     if (!runHasCodePage || CodePageOfFont(f.Font) != currentCodePage) {
       if (const TRegFont* font = fm->GetFont(f.Font)) {
         const std::int32_t other =
             fm->GetFontForCharset(font->FaceId, runHasCodePage ? CodePageToCharset(currentCodePage) : 1);
         if (other >= 0) f.Font = other;
       }
+    }
+  } else if (isSet(f.Font) && isSet(f.Language)) {
+    // An 8-bit piece holds text of the code page of the system that wrote
+    // it; a font without a character set of its own shows it in the code
+    // page of the text's language.
+    const TRegFont* font = fm->GetFont(f.Font);
+    const UINT cp = GetLocaleCodePage(static_cast<LCID>(f.Language));
+    if (font && (font->Charset == 0 || font->Charset == 1) && cp >= 1250 && cp <= 1257 && cp != 1252 &&
+        CodePageOfFont(f.Font) != cp) {
+      const std::int32_t other = fm->GetFontForCharset(font->FaceId, CodePageToCharset(cp));
+      if (other >= 0) f.Font = other;
     }
   }
   for (int k = 0; k < CharFormatFieldCount; ++k) {

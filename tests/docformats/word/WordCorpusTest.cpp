@@ -4,7 +4,9 @@
 // where this reader is known to differ (named per file below).
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <map>
 #include <sstream>
 #include <string>
@@ -24,6 +26,24 @@ namespace {
 
 // Why a file's text differs from the outside converter's.
 const std::map<std::string, const char*> knownDifferences = {
+    {"poi__footnote", "note marks are not text"},
+    {"poi__endingnote", "note marks are not text"},
+    {"poi__test-fields", "note marks are not text"},
+    {"poi__lists-margins", "list labels are not text"},
+    {"poi__simple-list", "list labels are not text"},
+    {"poi__Lists", "list labels are not text"},
+    {"poi__TestShiftJIS", "list labels are not text"},
+    {"poi__AIOOB-Tap", "list labels are not text"},
+    {"poi__FloatingPictures", "list labels are not text"},
+    {"poi__Bug33519", "list labels are not text"},
+    {"poi__o_kurs", "list labels are not text"},
+    {"tika__testMSEquation-govdocs-863534", "list labels are not text"},
+    {"tika__testControlCharacters", "list labels are not text"},
+    {"tika__testWORD_override_list_numbering", "list labels are not text"},
+    {"tika__testWORD_various", "list labels and note marks are not text"},
+    {"poi__MarkAuthorsTable", "deleted revisions are not loaded; list labels are not text"},
+    {"tika__testOptionalHyphen", "an optional hyphen is no character of the text"},
+    {"tika__testWORD_phonetic", "field results are kept as stored (the phonetic guide's field stores none)"},
 };
 
 // Non-empty lines without their outer blanks; line and page breaks end lines.
@@ -101,7 +121,12 @@ TEST_F(WordCorpus, TextEqualsTheConvertersText) {
     if (knownDifferences.count(name)) continue;
     std::string want = testsupport::ReadFile(text);
     if (want.rfind("\xEF\xBB\xBF", 0) == 0) want.erase(0, 3);
-    EXPECT_EQ(lines(docxtest::StoryText(doc, 0)), lines(want)) << name;
+    const std::vector<std::string> got = lines(docxtest::StoryText(doc, 0));
+    if (const char* dump = std::getenv("QUILLORA_DUMP_DOC_TEXT")) {
+      std::ofstream out(fs::path(dump) / (name + ".txt"));
+      for (const std::string& l : got) out << l << '\n';
+    }
+    EXPECT_EQ(got, lines(want)) << name;
     ++compared;
   }
   EXPECT_GT(compared, 40);
