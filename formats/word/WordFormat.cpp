@@ -391,8 +391,7 @@ void TWordReader::ReadStyleKind(TWordBytes Sheet, int Kind) {
       ps.Format.TabTable = base >= 0 ? baseP.TabTable : unset;
       if (base < 0) ps.Format.WidowControl = 1;
       if (raws[i].Papx.Size > 2) {
-        const std::uint64_t skip = w97 ? 2 : 1;
-        ApplyParModifiers(raws[i].Papx.From(skip), ps, true);
+        ApplyParModifiers(raws[i].Papx.From(2), ps, true);
       }
       ownPar[i] = ps.Format;
       TParFormat e = baseP;
