@@ -486,7 +486,12 @@ void TWordReader::HandleSpecial(char16_t Ch, std::int64_t Cp) {
   }
   if (InInstruction()) return;
   if (Ch == 1) {
-    if (!charState.Ole2) ReadPictureAt(charState.PicLocation);
+    if (!charState.Ole2) {
+      try {
+        ReadPictureAt(charState.PicLocation);
+      } catch (const EWordLayout&) {
+      }
+    }
     return;
   }
   if (Ch == 2) {
@@ -494,7 +499,12 @@ void TWordReader::HandleSpecial(char16_t Ch, std::int64_t Cp) {
     return;
   }
   if (Ch == 8) {
-    if (w97 && (story == wsMain || story == wsHeaders)) ReadDrawnObject(Cp);
+    if (w97 && (story == wsMain || story == wsHeaders)) {
+      try {
+        ReadDrawnObject(Cp);
+      } catch (const EWordLayout&) {
+      }
+    }
     return;
   }
   const bool symbolChar = Ch == 40 || Ch == 9 || Ch == 13 || Ch == 17 || Ch == 18 || Ch == 31 || Ch == 32 ||

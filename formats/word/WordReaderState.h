@@ -11,6 +11,7 @@
 #include <array>
 #include <cstdint>
 #include <exception>
+#include <memory>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -20,6 +21,8 @@
 #include "formats/word/WordReader.h"
 
 class TAutoList;
+class TDocObjectImage;
+class TDocPicture;
 class TDoc;
 class TField;
 class TPar;
@@ -331,6 +334,11 @@ class TWordReader {
   std::vector<TFieldLevel> fieldStack;
 
   // ---- pictures and drawn objects (WordPictures.cpp) --------------------------------------
+  // A damaged picture is left out; the text goes on.
   void ReadPictureAt(std::uint32_t Location);
   void ReadDrawnObject(std::int64_t Cp);
+  bool ReadBlip(TWordBytes Blip, std::uint64_t DataLimit, TDocObjectImage& Image);
+  bool ReadBse(TWordBytes Bse, TWordBytes After, bool FromGroup, TDocObjectImage& Image);
+  void AttachPicture(std::unique_ptr<TDocPicture> Picture, std::int32_t Width, std::int32_t Height, std::int32_t Mx,
+                     std::int32_t My, bool Uniform);
 };
