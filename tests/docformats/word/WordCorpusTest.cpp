@@ -64,15 +64,15 @@ std::vector<std::string> lines(const std::string& text) {
     out.push_back(piece);
   }
   std::vector<std::string> kept;
-  for (std::string l : out) {
+  for (const std::string& line : out) {
+    // Pictures and note marks are no text in the converter's output.
+    std::string l;
+    for (char ch : line)
+      if (ch != '@' && ch != '#') l += ch;
     while (!l.empty() && (l.back() == ' ' || l.back() == '\t' || l.back() == '\r')) l.pop_back();
     std::size_t i = 0;
     while (i < l.size() && (l[i] == ' ' || l[i] == '\t')) ++i;
-    l = l.substr(i);
-    std::string t;
-    for (char ch : l)
-      if (ch != '@' && ch != '#') t += ch;
-    if (!t.empty()) kept.push_back(t);
+    if (i < l.size()) kept.push_back(l.substr(i));
   }
   return kept;
 }
