@@ -8,7 +8,9 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
+#include <new>
 #include <memory>
 
 #include "core/Exceptions.h"
@@ -338,7 +340,25 @@ void TWordReader::AppendText(const char* Bytes, std::int32_t Count) {
   par->CharText.Append(Bytes, Count);
 }
 
+namespace {
+
+// A finished paragraph keeps no spare room: a long document of short
+// paragraphs would otherwise hold almost twice its text.
+void fitToSize(TMemory& m) {
+  if (m.Size == 0 || m.Capacity == m.Size) return;
+  const std::int32_t size = m.Size;
+  void* block = m.Detach();
+  void* smaller = std::realloc(block, static_cast<std::size_t>(size));
+  m.Attach(smaller ? smaller : block, size);
+}
+
+}  // namespace
+
 void TWordReader::NewParagraph() {
+  if (par) {
+    fitToSize(par->Content);
+    fitToSize(par->CharText);
+  }
   par = AllocPar(&doc, &doc.Refs);
   doc.Pars->Add(par);
   c.CurrentPar = par;
@@ -410,13 +430,33 @@ void TWordReader::ReadPiece(const TWordPiece& Piece, std::int64_t From, std::int
   pieceFrom = From;
   pieceTo = To;
   pieceFc0 = Piece.Fc + std::uint64_t(From - Piece.CpStart) * pieceWidth;
+  word.Need(pieceFc0, std::uint64_t(To - From) * pieceWidth);
+  // 2. The formatting at the piece's start.
+  ResetStates();
+  LookupPar(pieceFc0, true);
+  LookupChar(pieceFc0, true);
+  // 4.
+  if (par->GetLength() == 0) par->ParFormat = parState.Format;
+  bool first = true;
+  // The text is converted a part at a time.
+  constexpr std::int64_t chunk = 65536;
+  for (std::int64_t at = From; at < To; at += chunk) {
+    ReadPieceChunk(at, std::min(To, at + chunk), first);
+    first = false;
+  }
+  currentPiece = nullptr;
+}
+
+void TWordReader::ReadPieceChunk(std::int64_t From, std::int64_t To, bool First) {
+  const TWordPiece& piece = *currentPiece;
   const std::uint64_t count = static_cast<std::uint64_t>(To - From);
-  const TWordBytes bytes = word.Sub(pieceFc0, count * pieceWidth);
-  // The runs of one code page.
-  std::vector<std::int32_t> runEnds;
-  std::vector<std::uint32_t> runCodePages;
+  const std::uint64_t fc0 = pieceFc0 + std::uint64_t(From - pieceFrom) * pieceWidth;
+  const TWordBytes bytes = word.Sub(fc0, count * pieceWidth);
+  // 3. The runs of one code page.
+  runEnds.clear();
+  runCodePages.clear();
   narrowText.resize(count);
-  if (Piece.Compressed) {
+  if (piece.Compressed) {
     std::memcpy(narrowText.data(), bytes.Data, count);
     runEnds.push_back(static_cast<std::int32_t>(count));
     runCodePages.push_back(DefaultCodePage);
@@ -425,23 +465,21 @@ void TWordReader::ReadPiece(const TWordPiece& Piece, std::int64_t From, std::int
     wideText.resize(count);
     for (std::uint64_t i = 0; i < count; ++i)
       wideText[i] = static_cast<char16_t>(bytes.Data[2 * i] | bytes.Data[2 * i + 1] << 8);
-    TList ends, pages;
-    SplitTextByCodePage(wideText.data(), narrowText.data(), static_cast<std::int32_t>(count), ends, pages);
-    for (std::int32_t k = 0; k < ends.Count; ++k) {
-      runEnds.push_back(static_cast<std::int32_t>(ends.GetInt(k)));
-      runCodePages.push_back(static_cast<std::uint32_t>(pages.GetInt(k)));
+    splitEnds.Clear();
+    splitPages.Clear();
+    SplitTextByCodePage(wideText.data(), narrowText.data(), static_cast<std::int32_t>(count), splitEnds, splitPages);
+    for (std::int32_t k = 0; k < splitEnds.Count; ++k) {
+      runEnds.push_back(static_cast<std::int32_t>(splitEnds.GetInt(k)));
+      runCodePages.push_back(static_cast<std::uint32_t>(splitPages.GetInt(k)));
     }
   }
-  // 2. The formatting at the piece's start.
-  ResetStates();
-  LookupPar(pieceFc0, true);
-  LookupChar(pieceFc0, true);
   std::size_t run = 0;
-  currentCodePage = runCodePages.empty() ? DefaultCodePage : runCodePages[0];
-  runHasCodePage = currentCodePage != NoCodePage;
-  // 4.
-  if (par->GetLength() == 0) par->ParFormat = parState.Format;
-  WriteCharFormat();
+  const std::uint32_t firstPage = runCodePages.empty() ? DefaultCodePage : runCodePages[0];
+  if (First || firstPage != currentCodePage) {
+    currentCodePage = firstPage;
+    runHasCodePage = currentCodePage != NoCodePage;
+    WriteCharFormat();
+  }
   const std::int64_t n = static_cast<std::int64_t>(count);
   std::int64_t i = 0;
   while (i < n) {
@@ -453,12 +491,12 @@ void TWordReader::ReadPiece(const TWordPiece& Piece, std::int64_t From, std::int
       runHasCodePage = currentCodePage != NoCodePage;
       WriteCharFormat();
     }
-    const std::uint64_t fc = pieceFc0 + std::uint64_t(i) * pieceWidth;
+    const std::uint64_t fc = fc0 + std::uint64_t(i) * pieceWidth;
     if (fc < chpCursor.RunStart || fc >= chpCursor.RunEnd) {
       if (LookupChar(fc, false)) WriteCharFormat();
     }
     if (cp >= nextEvent) HandleEvents(cp);
-    const char16_t ch = Piece.Compressed ? static_cast<std::uint8_t>(narrowText[static_cast<std::size_t>(i)])
+    const char16_t ch = piece.Compressed ? static_cast<std::uint8_t>(narrowText[static_cast<std::size_t>(i)])
                                          : wideText[static_cast<std::size_t>(i)];
     const auto b = static_cast<std::uint8_t>(narrowText[static_cast<std::size_t>(i)]);
     if (charState.Deleted && !(ch == 12 && IsSectionBoundary(cp + 1))) {
@@ -475,8 +513,8 @@ void TWordReader::ReadPiece(const TWordPiece& Piece, std::int64_t From, std::int
       ++i;
       continue;
     }
-    if (InInstruction()) {
-      CollectInstruction(Piece.Compressed ? AnsiCharToWide(b) : ch);
+    if (!fieldStack.empty() && InInstruction()) {
+      CollectInstruction(piece.Compressed ? AnsiCharToWide(b) : ch);
       ++i;
       continue;
     }
@@ -499,9 +537,10 @@ void TWordReader::ReadPiece(const TWordPiece& Piece, std::int64_t From, std::int
     if (b >= 32 && b != 150 && b != 151 && b != 160) {
       // Plain text up to the next event, code-page run, formatting run or special byte.
       std::int64_t limit = std::min<std::int64_t>(n, runEnds[run]);
-      limit = std::min<std::int64_t>(limit, nextEvent - From);
+      if (nextEvent - From < limit) limit = nextEvent - From;
       const std::uint64_t runEndFc = chpCursor.RunEnd;
-      if (runEndFc > fc) limit = std::min<std::int64_t>(limit, i + static_cast<std::int64_t>((runEndFc - fc + pieceWidth - 1) / pieceWidth));
+      if (runEndFc > fc)
+        limit = std::min<std::int64_t>(limit, i + static_cast<std::int64_t>((runEndFc - fc + pieceWidth - 1) / pieceWidth));
       std::int64_t j = i + 1;
       while (j < limit) {
         const auto bj = static_cast<std::uint8_t>(narrowText[static_cast<std::size_t>(j)]);
@@ -512,10 +551,9 @@ void TWordReader::ReadPiece(const TWordPiece& Piece, std::int64_t From, std::int
       i = j;
       continue;
     }
-    ConvertChar(Piece.Compressed || b >= 32 ? b : ch, cp);
+    ConvertChar(piece.Compressed || b >= 32 ? b : ch, cp);
     ++i;
   }
-  currentPiece = nullptr;
 }
 
 char16_t TWordReader::AnsiCharToWide(std::uint8_t B) const {
@@ -604,30 +642,37 @@ void TWordReader::FinishMainText() {
 
 namespace {
 
-// The streams of a compound file, read whole.
+// The streams of a compound file: in place when their sectors follow each
+// other, else read whole.
 struct TWordStreams {
   std::string Word, Table, Data;
-  bool HasData = false;
+  std::string_view WordView, TableView, DataView;
 };
+
+void readStream(const TCompoundStream& Stream, std::string& Copy, std::string_view& View) {
+  if (auto v = Stream.View()) {
+    View = *v;
+    return;
+  }
+  Copy = Stream.ReadAll();
+  if (Copy.size() != Stream.Size()) WordLayoutError();
+  View = Copy;
+}
 
 void readStreams(const TCompoundFile& File, const TWordFib& Fib, TWordStreams& Out) {
   auto word = File.OpenStream(CompoundRoot, u"WordDocument");
   if (!word) WordLayoutError();
-  Out.Word = word->ReadAll();
+  readStream(*word, Out.Word, Out.WordView);
   if (Fib.Word97) {
     auto table = File.OpenStream(CompoundRoot, Fib.WhichTableStream() ? u"1Table" : u"0Table");
     if (!table) WordLayoutError();
-    Out.Table = table->ReadAll();
-    if (auto data = File.OpenStream(CompoundRoot, u"Data")) {
-      Out.Data = data->ReadAll();
-      Out.HasData = true;
-    }
+    readStream(*table, Out.Table, Out.TableView);
+    if (auto data = File.OpenStream(CompoundRoot, u"Data")) readStream(*data, Out.Data, Out.DataView);
   }
 }
 
-void readSummaryInformation(const TCompoundFile& File, TDoc& Doc) {
-  TSummaryInformation info;
-  if (!ReadSummaryInformation(File, info) || !info.HasCodePage) return;
+void applySummaryInformation(const TSummaryInformation& info, TDoc& Doc) {
+  if (!info.HasCodePage) return;
   const std::uint16_t cp = info.CodePage;
   if (!((cp >= 1250 && cp <= 1257) || cp == 65001)) return;
   const std::pair<std::uint32_t, std::u16string*> targets[] = {
@@ -651,7 +696,7 @@ void showError(TLoadContext& c) {
 
 }  // namespace
 
-void TWordReader::Run(const TCompoundFile& File) {
+void TWordReader::Run(const TSummaryInformation* Summary) {
   // 2.-3. (the streams are open)
   ReadDop();
   if (doc.NoTextContent) return;
@@ -662,7 +707,7 @@ void TWordReader::Run(const TCompoundFile& File) {
   if (w97) ReadLists();
   // 8.
   ReadAssociatedStrings();
-  if (w97) readSummaryInformation(File, doc);
+  if (w97 && Summary) applySummaryInformation(*Summary, doc);
   // 9.-10.
   ReadStyles();
   ReadBtes();
@@ -678,15 +723,20 @@ void TWordReader::Run(const TCompoundFile& File) {
 }
 
 bool ReadDoc(TLoadContext& c) {
-  std::string own;
+  std::unique_ptr<char[]> own;
   std::string_view image;
   if (c.Options->FromMemory) {
     image = std::string_view(reinterpret_cast<const char*>(c.Buffer), static_cast<std::size_t>(std::max(0, c.Limit)));
   } else {
-    own.resize(static_cast<std::size_t>(c.FileSize));
+    // Not zeroed first: every byte is read from the file.
+    own.reset(new (std::nothrow) char[static_cast<std::size_t>(std::max<std::int64_t>(c.FileSize, 1))]);
+    if (!own) {
+      showError(c);
+      return false;
+    }
     std::int64_t done = 0;
     while (done < c.FileSize) {
-      const ssize_t n = ::pread(c.FileHandle, own.data() + done, static_cast<std::size_t>(c.FileSize - done), done);
+      const ssize_t n = ::pread(c.FileHandle, own.get() + done, static_cast<std::size_t>(c.FileSize - done), done);
       if (n < 0 && errno == EINTR) continue;
       if (n <= 0) {
         showError(c);
@@ -694,13 +744,13 @@ bool ReadDoc(TLoadContext& c) {
       }
       done += n;
     }
-    image = own;
+    image = std::string_view(own.get(), static_cast<std::size_t>(c.FileSize));
   }
   bool ok = false;
   try {
-    TCompoundFile file;
-    if (!file.Open(image)) WordLayoutError();
-    auto stream = file.OpenStream(CompoundRoot, u"WordDocument");
+    auto file = std::make_unique<TCompoundFile>();
+    if (!file->Open(image)) WordLayoutError();
+    auto stream = file->OpenStream(CompoundRoot, u"WordDocument");
     if (!stream) WordLayoutError();
     std::string head(std::min<std::uint64_t>(stream->Size(), WordFibSize), '\0');
     if (!stream->ReadAt(0, head.data(), head.size())) WordLayoutError();
@@ -717,13 +767,17 @@ bool ReadDoc(TLoadContext& c) {
       return false;
     }
     auto streams = std::make_unique<TWordStreams>();
-    readStreams(file, fib, *streams);
-    auto bytesOf = [](const std::string& s) {
+    readStreams(*file, fib, *streams);
+    TSummaryInformation summary;
+    const bool hasSummary = fib.Word97 && ReadSummaryInformation(*file, summary);
+    file.reset();
+    // The file's bytes stay while streams are read in place.
+    auto bytesOf = [](std::string_view s) {
       return TWordBytes{reinterpret_cast<const std::uint8_t*>(s.data()), s.size()};
     };
-    const TWordBytes word = bytesOf(streams->Word);
-    TWordReader reader(c, word, fib.Word97 ? bytesOf(streams->Table) : word, bytesOf(streams->Data), fib);
-    reader.Run(file);
+    const TWordBytes word = bytesOf(streams->WordView);
+    TWordReader reader(c, word, fib.Word97 ? bytesOf(streams->TableView) : word, bytesOf(streams->DataView), fib);
+    reader.Run(hasSummary ? &summary : nullptr);
     ok = true;
   } catch (const EWordLayout&) {
     showError(c);

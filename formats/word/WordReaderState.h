@@ -16,6 +16,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "core/containers/List.h"
 #include "document/model/Formats.h"
 #include "formats/word/WordFib.h"
 #include "formats/word/WordReader.h"
@@ -163,7 +164,7 @@ class TWordReader {
   void ReadDop();
   void ReadAssociatedStrings();
   void ReadPieces();
-  void Run(const class TCompoundFile& File);
+  void Run(const struct TSummaryInformation* Summary);
   void ReadStories();
   void ReadStory(int Story);
   void FinishMainText();
@@ -171,6 +172,7 @@ class TWordReader {
   void CellMark(std::int64_t Cp);
   char16_t AnsiCharToWide(std::uint8_t B) const;
   void ReadPiece(const TWordPiece& Piece, std::int64_t From, std::int64_t To);
+  void ReadPieceChunk(std::int64_t From, std::int64_t To, bool First);
   void FinishText();
   // Converts one character of a piece (not plain text).
   void ConvertChar(char16_t Ch, std::int64_t Cp);
@@ -206,6 +208,9 @@ class TWordReader {
   // UTF-16 text of the current piece and its conversion.
   std::u16string wideText;
   std::string narrowText;
+  std::vector<std::int32_t> runEnds;
+  std::vector<std::uint32_t> runCodePages;
+  TList splitEnds, splitPages;
 
   // ---- formatting (WordFormat.cpp) ------------------------------------------------------
   void ReadFonts();

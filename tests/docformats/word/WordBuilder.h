@@ -6,6 +6,7 @@
 // test adds) and an optional "Data" stream. Either layout: Word 97 (two-byte
 // property codes, a table stream of its own) or Word 6/95 (one-byte codes,
 // tables in "WordDocument").
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <map>
@@ -173,8 +174,92 @@ struct TWordFile {
   std::uint32_t CharWidth() const { return (Word97 && !EightBit) ? 2u : 1u; }
   std::uint32_t FcOf(std::uint32_t Cp) const { return TextAt + Cp * CharWidth(); }
   std::uint32_t PagesAt() const { return (TextAt + TextBytes() + 511) / 512 * 512; }
-  std::uint32_t WordExtraAt() const { return PagesAt() + 2 * 512; }
+  std::uint32_t WordExtraAt() const;
 };
+
+// The pages of character and of paragraph properties: as many runs on a
+// page as fit; Firsts gets the index of each page's first run.
+inline std::vector<std::string> BuildCharPages(const TWordFile& F, std::vector<std::size_t>& Firsts) {
+  std::vector<std::string> pages;
+  std::size_t i = 0;
+  while (i < F.CharRuns.size()) {
+    std::string page(512, '\0');
+    Firsts.push_back(i);
+    std::size_t n = 0, top = 511;
+    std::vector<std::pair<std::size_t, std::size_t>> placed;  // run, offset
+    while (i + n < F.CharRuns.size()) {
+      const std::string& g = F.CharRuns[i + n].Grpprl;
+      std::size_t newTop = g.empty() ? top : ((top - (g.size() + 1)) & ~std::size_t{1});
+      if (!g.empty() && top < g.size() + 1) break;
+      if (4 * (n + 2) + (n + 1) > newTop || n == 255) break;
+      placed.emplace_back(i + n, g.empty() ? 0 : newTop);
+      top = newTop;
+      ++n;
+    }
+    for (std::size_t k = 0; k < n; ++k) {
+      const TCharRun& r = F.CharRuns[i + k];
+      set32(page, 4 * k, F.FcOf(r.CpStart));
+      const std::size_t at = placed[k].second;
+      if (at) {
+        page[at] = static_cast<char>(r.Grpprl.size());
+        page.replace(at + 1, r.Grpprl.size(), r.Grpprl);
+        page[4 * (n + 1) + k] = static_cast<char>(at / 2);
+      }
+    }
+    set32(page, 4 * n, F.FcOf(F.CharRuns[i + n - 1].CpEnd));
+    page[511] = static_cast<char>(n);
+    pages.push_back(page);
+    i += n;
+  }
+  return pages;
+}
+
+inline std::string papxOf(const TWordFile& F, const TParRun& R) {
+  std::string body = F.Word97 ? u16s(R.Istd) : u8s(R.Istd);
+  body += R.Grpprl;
+  if (body.size() & 1) body += '\0';
+  return F.Word97 ? std::string(1, '\0') + u8s(static_cast<std::uint32_t>(body.size() / 2)) + body
+                  : u8s(static_cast<std::uint32_t>(body.size() / 2)) + body;
+}
+
+inline std::vector<std::string> BuildParPages(const TWordFile& F, std::vector<std::size_t>& Firsts) {
+  std::vector<std::string> pages;
+  const std::size_t bx = F.Word97 ? 13 : 7;
+  std::size_t i = 0;
+  while (i < F.ParRuns.size()) {
+    std::string page(512, '\0');
+    Firsts.push_back(i);
+    std::size_t n = 0, top = 511;
+    std::vector<std::size_t> offsets;
+    while (i + n < F.ParRuns.size()) {
+      const std::string papx = papxOf(F, F.ParRuns[i + n]);
+      if (top < papx.size()) break;
+      const std::size_t newTop = (top - papx.size()) & ~std::size_t{1};
+      if (4 * (n + 2) + bx * (n + 1) > newTop || n == 255) break;
+      offsets.push_back(newTop);
+      top = newTop;
+      ++n;
+    }
+    for (std::size_t k = 0; k < n; ++k) {
+      const TParRun& r = F.ParRuns[i + k];
+      set32(page, 4 * k, F.FcOf(r.CpStart));
+      const std::string papx = papxOf(F, r);
+      page.replace(offsets[k], papx.size(), papx);
+      page[4 * (n + 1) + bx * k] = static_cast<char>(offsets[k] / 2);
+    }
+    set32(page, 4 * n, F.FcOf(F.ParRuns[i + n - 1].CpEnd));
+    page[511] = static_cast<char>(n);
+    pages.push_back(page);
+    i += n;
+  }
+  return pages;
+}
+
+inline std::uint32_t TWordFile::WordExtraAt() const {
+  std::vector<std::size_t> a, b;
+  const std::size_t chp = BuildCharPages(*this, a).size(), pap = BuildParPages(*this, b).size();
+  return PagesAt() + static_cast<std::uint32_t>(512 * (std::max<std::size_t>(chp, 1) + std::max<std::size_t>(pap, 1)));
+}
 
 inline std::string BuildWordDocument(const TWordFile& F) {
   const bool w97 = F.Word97;
@@ -199,43 +284,13 @@ inline std::string BuildWordDocument(const TWordFile& F) {
     else word += static_cast<char>(ch);
   }
   word.resize(F.PagesAt(), '\0');
-  // One page of character properties and one of paragraph properties.
-  std::string chp(512, '\0'), pap(512, '\0');
-  {
-    const std::size_t n = F.CharRuns.size();
-    std::size_t top = 511;
-    for (std::size_t i = 0; i < n; ++i) {
-      set32(chp, 4 * i, F.FcOf(F.CharRuns[i].CpStart));
-      const std::string& g = F.CharRuns[i].Grpprl;
-      if (g.empty()) continue;
-      top = (top - (g.size() + 1)) & ~std::size_t{1};
-      chp[top] = static_cast<char>(g.size());
-      chp.replace(top + 1, g.size(), g);
-      chp[4 * (n + 1) + i] = static_cast<char>(top / 2);
-    }
-    if (n) set32(chp, 4 * n, F.FcOf(F.CharRuns.back().CpEnd));
-    chp[511] = static_cast<char>(n);
-  }
-  {
-    const std::size_t n = F.ParRuns.size();
-    const std::size_t bx = w97 ? 13 : 7;
-    std::size_t top = 511;
-    for (std::size_t i = 0; i < n; ++i) {
-      set32(pap, 4 * i, F.FcOf(F.ParRuns[i].CpStart));
-      std::string body = w97 ? u16s(F.ParRuns[i].Istd) : u8s(F.ParRuns[i].Istd);
-      body += F.ParRuns[i].Grpprl;
-      if (body.size() & 1) body += '\0';
-      std::string papx = w97 ? std::string(1, '\0') + u8s(static_cast<std::uint32_t>(body.size() / 2)) + body
-                             : u8s(static_cast<std::uint32_t>(body.size() / 2)) + body;
-      top = (top - papx.size()) & ~std::size_t{1};
-      pap.replace(top, papx.size(), papx);
-      pap[4 * (n + 1) + bx * i] = static_cast<char>(top / 2);
-    }
-    if (n) set32(pap, 4 * n, F.FcOf(F.ParRuns.back().CpEnd));
-    pap[511] = static_cast<char>(n);
-  }
-  word += chp;
-  word += pap;
+  // The pages of character and paragraph properties (at least one page each).
+  std::vector<std::size_t> firsts;
+  std::vector<std::string> chp = BuildCharPages(F, firsts), pap = BuildParPages(F, firsts);
+  if (chp.empty()) chp.emplace_back(512, '\0');
+  if (pap.empty()) pap.emplace_back(512, '\0');
+  for (const std::string& p : chp) word += p;
+  for (const std::string& p : pap) word += p;
   word += F.WordExtra;
   return word;
 }
@@ -270,19 +325,25 @@ inline std::string BuildWordFile(const TWordFile& F) {
     clx += u8s(2) + u32s(static_cast<std::uint32_t>(plc.size())) + plc;
     all[tClx] = clx;
   }
-  auto bte = [&](bool Any, std::uint32_t From, std::uint32_t To, std::uint32_t Page) {
+  // One entry a page: the first position of its first run, the page number.
+  auto bte = [&](bool Chars) {
+    std::vector<std::size_t> firsts;
+    const std::vector<std::string> pages = Chars ? BuildCharPages(F, firsts) : BuildParPages(F, firsts);
+    std::vector<std::size_t> other;
+    const std::size_t charPages = std::max<std::size_t>(BuildCharPages(F, other).size(), 1);
+    const std::uint32_t first = pagesAt / 512 + (Chars ? 0 : static_cast<std::uint32_t>(charPages));
     std::string s;
-    if (!Any) return s;
-    put32(s, From);
-    put32(s, To);
-    if (w97) put32(s, Page);
-    else put16(s, Page);
+    for (std::size_t k = 0; k < pages.size(); ++k)
+      put32(s, Chars ? F.FcOf(F.CharRuns[firsts[k]].CpStart) : F.FcOf(F.ParRuns[firsts[k]].CpStart));
+    put32(s, Chars ? F.FcOf(F.CharRuns.back().CpEnd) : F.FcOf(F.ParRuns.back().CpEnd));
+    for (std::size_t k = 0; k < pages.size(); ++k) {
+      if (w97) put32(s, first + static_cast<std::uint32_t>(k));
+      else put16(s, first + static_cast<std::uint32_t>(k));
+    }
     return s;
   };
-  if (!F.CharRuns.empty() && !all.count(tPlcfbteChpx))
-    all[tPlcfbteChpx] = bte(true, F.FcOf(F.CharRuns.front().CpStart), F.FcOf(F.CharRuns.back().CpEnd), pagesAt / 512);
-  if (!F.ParRuns.empty() && !all.count(tPlcfbtePapx))
-    all[tPlcfbtePapx] = bte(true, F.FcOf(F.ParRuns.front().CpStart), F.FcOf(F.ParRuns.back().CpEnd), pagesAt / 512 + 1);
+  if (!F.CharRuns.empty() && !all.count(tPlcfbteChpx)) all[tPlcfbteChpx] = bte(true);
+  if (!F.ParRuns.empty() && !all.count(tPlcfbtePapx)) all[tPlcfbtePapx] = bte(false);
   static const std::uint16_t fcOld[tCount] = {0x60,  0x68,  0x70,  0x88,  0xB0,  0xB8,  0xC0,  0xD0,  0xD8,  0xE0,
                                               0xE8,  0x100, 0x108, 0x110, 0x150, 0x158, 0x160, 0x1D2, 0x1DA, 0x1E2,
                                               0x222, 0x22A, 0x232, 0x23A, 0,     0,     0,     0,     0};
