@@ -315,10 +315,7 @@ void TWordReader::HeaderEntry(std::uint32_t I) {
 
 void TWordReader::TakeTextBox(int List, bool Keep) {
   TList& pars = *doc.Pars;
-  if (pars.Count < 2) {
-    if (Keep) textBoxes[List].emplace_back();
-    return;
-  }
+  if (pars.Count < 2) return;
   std::vector<TPar*> box;
   for (std::int32_t i = 0; i < pars.Count - 1; ++i) box.push_back(pars.Get<TPar>(i));
   TPar* current = pars.Get<TPar>(pars.Count - 1);
@@ -334,6 +331,7 @@ void TWordReader::TakeTextBox(int List, bool Keep) {
 void TWordReader::PlaceTextBox(std::vector<TPar*>& Box) {
   if (Box.empty()) return;
   TPar* holder = par;
+  const TParFormat anchorFormat = holder->ParFormat;
   const std::int32_t inTable = holder->ParFormat.InTable;
   for (TPar* p : Box) p->ParFormat.InTable = inTable;
   for (int f = 0; f < CharFormatFieldCount; ++f) AppendRecord(static_cast<std::uint8_t>(f), c.DefaultCharFormat.Field(f));
@@ -347,12 +345,13 @@ void TWordReader::PlaceTextBox(std::vector<TPar*>& Box) {
     par = c.CurrentPar = Box[i];
   }
   Box.clear();
-  if (doc.Pars->Count > 0 && par != holder) {
-    // The anchor's paragraph goes on in a paragraph of its own.
-    par = AllocPar(&doc, &doc.Refs);
-    par->ParFormat = holder->ParFormat;
-    doc.Pars->Add(par);
-    c.CurrentPar = par;
+  // The anchor's paragraph goes on in a paragraph of its own after the box's
+  // last paragraph mark.
+  const std::int32_t len = par->CharText.Size;
+  const std::uint8_t last = len > 0 ? static_cast<std::uint8_t>(par->CharText.Data[len - 1]) : 0;
+  if (last == scParagraphMark || last == ctCellEnd || last == ctRowEnd) {
+    NewParagraph();
+    par->ParFormat = anchorFormat;
   }
   lastWritten = c.DefaultCharFormat;
   WriteCharFormat();

@@ -363,3 +363,42 @@ TEST_F(WordReader, DatesPackAndUnpack) {
   EXPECT_EQ(PackDttm(0), 0u);
   EXPECT_EQ(UnpackDttm(31u << 11 | 2u << 16 | 100u << 20), 0);  // 31 February
 }
+
+TEST_F(WordReader, NotesHeadersAndTextBoxesBecomeTheirStories) {
+  TWordFile f;
+  const std::u16string main = u"x\x08y\x02z\r", foot = u"\x02 note\r\r", head = u"Head\r\r", box = u"Box\r\r";
+  f.Text = main + foot + head + box;
+  f.Ccp = {static_cast<std::int32_t>(main.size()), static_cast<std::int32_t>(foot.size()),
+           static_cast<std::int32_t>(head.size()), 0, 0, static_cast<std::int32_t>(box.size()), 0};
+  const auto m = static_cast<std::uint32_t>(main.size());
+  // The anchor (1), the reference mark (3) and the note's own mark are special characters.
+  f.CharRuns = {{0, 1, ""}, {1, 2, sprm(0x0855, u8s(1))}, {2, 3, ""}, {3, 4, sprm(0x0855, u8s(1))},
+                {4, m, ""}, {m, m + 1, sprm(0x0855, u8s(1))}, {m + 1, static_cast<std::uint32_t>(f.Text.size()), ""}};
+  f.Tables[tPlcffndRef] = plc({3, 6}, {u16s(1)});
+  f.Tables[tPlcffndTxt] = plc({0, 7, 8});
+  f.Tables[tPlcfhdd] = plc({0, 0, 0, 0, 0, 0, 0, 0, 5, 5, 5, 5, 5, 6});
+  f.Tables[tPlcftxbxTxt] = plc({0, 4, 5}, {std::string(22, '\0'), std::string(22, '\0')});
+  f.Tables[tPlcspaMom] = plc({1, 5}, {u32s(1025) + std::string(22, '\0')});
+  auto rec = [](std::uint16_t VerInst, std::uint16_t Type, const std::string& Body) {
+    return u16s(VerInst) + u16s(Type) + u32s(static_cast<std::uint32_t>(Body.size())) + Body;
+  };
+  const std::string shape = rec(0x0002, 0xF00A, u32s(1025) + u32s(0)) + rec(0x0013, 0xF00B, u16s(128) + u32s(0x10000));
+  f.Tables[tDggInfo] = rec(0x000F, 0xF002, rec(0x000F, 0xF004, shape));
+  bool ok = false;
+  auto doc = load(f, &ok);
+  ASSERT_TRUE(ok);
+  // The text box stands at its anchor; the note mark is no text.
+  EXPECT_EQ(text(*doc), "xBox\ny#z\n");
+  EXPECT_EQ(docxtest::StoryText(*doc, 1), "# note\n");
+  EXPECT_EQ(docxtest::StoryText(*doc, 3), "Head\n");
+  const TSection* section = doc->Sections->Get<TSection>(0);
+  ASSERT_NE(section->HeadersFooters[hfOddHeader], nullptr);
+  EXPECT_EQ(section->HeadersFooters[hfEvenHeader], nullptr);
+  TField* reference = nullptr;
+  for (std::int32_t i = 0; i < doc->Fields->Count; ++i)
+    if (doc->Fields->Get<TField>(i)->Kind == FieldKindNoteReference) reference = doc->Fields->Get<TField>(i);
+  ASSERT_NE(reference, nullptr);
+  ASSERT_NE(reference->NoteText, nullptr);
+  EXPECT_EQ(reference->NoteText->Reference, reference);
+  EXPECT_TRUE(reference->NoteFlags & nfAutoNumbered);
+}
