@@ -155,7 +155,11 @@ void TWordReader::AttachPicture(std::unique_ptr<TDocPicture> Picture, std::int32
   p.Height = std::max(1, Height);
   p.ScaleX = std::clamp(Mx / 10, 1, 1000);
   p.ScaleY = std::clamp(My / 10, 1, 1000);
+  // Scaled uniformly or each way on its own, unless its shape properties said.
+  bool said = false;
+  for (const auto& prop : p.Props) said = said || prop.first == spLockAspectRatio;
   if (Uniform) p.SetProp(spLockAspectRatio, 1);
+  else if (!said) p.SetProp(spLockAspectRatio, 0);
   if (Picture->IsHorizontalRule()) {
     SetHorizontalLineDefaults(p);
     Picture->MakeRuleImage();
@@ -299,7 +303,7 @@ void TWordReader::ReadDrawnObject(std::int64_t Cp) {
     if (d.Blip >= 1 && d.Blip <= static_cast<std::int32_t>(d.Bses.size())) {
       auto picture = std::make_unique<TDocPicture>(&doc);
       if (ReadBse(d.Bses[static_cast<std::size_t>(d.Blip - 1)], {}, true, *picture->Image)) {
-        AttachPicture(std::move(picture), width, height, 1000, 1000, false);
+        AttachPicture(std::move(picture), width, height, 1000, 1000, true);
         return;
       }
     }

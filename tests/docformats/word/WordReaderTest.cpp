@@ -10,7 +10,9 @@
 
 #include "core/text/FontManager.h"
 #include "core/ui/MessageBox.h"
+#include "document/model/AutoList.h"
 #include "document/model/Doc.h"
+#include "document/model/DocObjects.h"
 #include "document/model/Field.h"
 #include "document/model/Par.h"
 #include "document/model/Section.h"
@@ -401,4 +403,102 @@ TEST_F(WordReader, NotesHeadersAndTextBoxesBecomeTheirStories) {
   ASSERT_NE(reference->NoteText, nullptr);
   EXPECT_EQ(reference->NoteText->Reference, reference);
   EXPECT_TRUE(reference->NoteFlags & nfAutoNumbered);
+}
+
+TEST_F(WordReader, ListOverridesShareOrMakeLists) {
+  TWordFile f;
+  f.Text = u"a\rb\rc\r";
+  std::string lstf = u32s(7) + u32s(0) + std::string(18, '\xFF') + u8s(1) + u8s(0);
+  std::string lvl = u32s(1) + u8s(0) + u8s(0) + std::string(9, '\0') + u8s(0) + u32s(0) + u32s(0) + u8s(0) + u8s(0) +
+                    u8s(0) + u8s(0);
+  lvl += u16s(2) + u16s(0) + u16s('.');
+  f.Tables[tPlcfLst] = u16s(1) + lstf + lvl;
+  std::string lfo;
+  for (int i = 0; i < 3; ++i) lfo += u32s(7) + u32s(0) + u32s(0) + u8s(i == 2 ? 1 : 0) + std::string(3, '\0');
+  lfo = u32s(3) + lfo + u32s(0xFFFFFFFFu) + u32s(0xFFFFFFFFu) + u32s(0xFFFFFFFFu) + u32s(5) + u8s(0x10) +
+        std::string(3, '\0');
+  f.Tables[tPlfLfo] = lfo;
+  f.ParRuns = {{0, 2, 0, sprm(0x460B, u16s(1))}, {2, 4, 0, sprm(0x460B, u16s(2))}, {4, 6, 0, sprm(0x460B, u16s(3))}};
+  auto doc = load(f);
+  ASSERT_EQ(doc->Lists->Count, 2);
+  const std::int32_t first = doc->GetPar(0)->ParFormat.List, second = doc->GetPar(1)->ParFormat.List,
+                     third = doc->GetPar(2)->ParFormat.List;
+  EXPECT_NE(first, 0);
+  EXPECT_EQ(first, second);
+  EXPECT_NE(third, first);
+  const auto* restarted = doc->Refs.GetAs<TAutoList>(third);
+  ASSERT_NE(restarted, nullptr);
+  EXPECT_EQ(restarted->LevelDefs[0].StartAt, 5);
+  EXPECT_EQ(restarted->LevelDefs[0].LevelText, std::u16string(u"\0.", 2));
+}
+
+TEST_F(WordReader, DefaultNoteSeparatorsClearTheSeparatorFlags) {
+  struct TCase {
+    std::uint32_t FootSeparator, EndSeparator;
+    std::uint8_t Flags;
+  } cases[] = {{2, 3, 2}, {3, 2, 1}, {2, 2, 0}, {3, 3, 3}};
+  for (const TCase& k : cases) {
+    TWordFile f;
+    const std::u16string main = u"m\r";
+    std::u16string head = std::u16string(k.FootSeparator, u'-') + u"x" + std::u16string(k.EndSeparator, u'=') + u"\r";
+    f.Text = main + head;
+    f.Ccp = {2, 0, static_cast<std::int32_t>(head.size()), 0, 0, 0, 0};
+    const std::uint32_t a = k.FootSeparator, b = a + 1, e = b + k.EndSeparator;
+    f.Tables[tPlcfhdd] = plc({0, a, b, b, e, e, e, e, e, e, e, e, e, e + 1});
+    auto doc = load(f);
+    EXPECT_EQ(doc->NoteSeparator, k.Flags) << k.FootSeparator << " " << k.EndSeparator;
+  }
+}
+
+TEST_F(WordReader, PicturesTakeTheirSizeScaleAndUniformScaling) {
+  TWordFile f;
+  f.Text = u"\x01\x01\r";
+  auto picture = [](std::uint32_t Brcl) {
+    const std::string wmf(40, '\x01');
+    std::string p(68, '\0');
+    set32(p, 0, static_cast<std::uint32_t>(68 + wmf.size()));
+    set16(p, 4, 68);
+    set16(p, 6, 8);
+    set16(p, 28, 2880);
+    set16(p, 30, 1440);
+    set16(p, 32, 500);
+    set16(p, 34, 20000);
+    set16(p, 44, Brcl);
+    return p + wmf;
+  };
+  f.HasData = true;
+  f.Data = picture(1) + picture(0);
+  const std::string spec = sprm(0x0855, u8s(1));
+  f.CharRuns = {{0, 1, spec + sprm(0x6A03, u32s(0))}, {1, 2, spec + sprm(0x6A03, u32s(108))}, {2, 3, ""}};
+  auto doc = load(f);
+  ASSERT_EQ(doc->Objects->Count, 2);
+  const auto* uniform = doc->Objects->Get<TDocObject>(0);
+  EXPECT_EQ(uniform->Params->Width, 2880);
+  EXPECT_EQ(uniform->Params->Height, 1440);
+  EXPECT_EQ(uniform->Params->ScaleX, 50);
+  EXPECT_EQ(uniform->Params->ScaleY, 1000);  // 2000 % is more than a picture may be scaled
+  EXPECT_EQ(uniform->Params->GetProp(spLockAspectRatio), 1);
+  EXPECT_NE(doc->Objects->Get<TDocObject>(1)->Params->GetProp(spLockAspectRatio), 1);
+  EXPECT_EQ(uniform->Image->ImageKind, ikMetafile);
+}
+
+TEST_F(WordReader, OldListDescriptionsMakeListsOfTheirOwn) {
+  TWordFile f;
+  f.Word97 = false;
+  f.Complex = false;
+  f.TableStream = -1;
+  f.Text = u"one\rtwo\r";
+  // A description: decimal, no text before, "." after.
+  std::string anld = u8s(0) + u8s(0) + u8s(1) + u8s(0) + u8s(0) + u8s(0) + u16s(0) + u16s(0) + u16s(3) +
+                     std::string(8, '\0') + std::string(".") + std::string(31, '\0') + std::string(32, '\0');
+  std::string old = u8s(13) + u8s(10) + u8s(12) + u8s(static_cast<std::uint32_t>(anld.size())) + anld;
+  f.ParRuns = {{0, 8, 0, old}};
+  bool ok = false;
+  auto doc = load(f, &ok);
+  ASSERT_TRUE(ok);
+  const auto* list = doc->Refs.GetAs<TAutoList>(doc->GetPar(0)->ParFormat.List);
+  ASSERT_NE(list, nullptr);
+  EXPECT_EQ(list->LevelDefs[0].StartAt, 3);
+  EXPECT_EQ(list->LevelDefs[0].Suffix, u".");
+  EXPECT_EQ(text(*doc), "one\ntwo\n");
 }
