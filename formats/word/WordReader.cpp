@@ -716,7 +716,8 @@ void TWordReader::Run(const TSummaryInformation* Summary) {
   // 11.
   if (c.ShowProgress && FileServices().BeginProgress) {
     const std::int64_t total = std::int64_t{fib.Ccp[wsMain]} + fib.Ccp[wsFootnotes] + fib.Ccp[wsHeaders] + fib.Ccp[wsEndnotes];
-    FileServices().BeginProgress(std::max<std::int64_t>(total, 1), std::string());
+    FileServices().BeginProgress(std::max<std::int64_t>(total, 1),
+                                 FormatMessage("Loading document \"%s\" ...", ShortFileName(c.Options->FileName)));
   }
   // 12.
   ReadStories();
