@@ -186,12 +186,17 @@ void TWordReader::BookmarkEnd(std::uint32_t J) {
   const std::uint32_t b = starts.back();
   starts.pop_back();
   bookmarkEnded[b] = 1;
-  TField* field = bookmarks[b];
+  EndBookmark(bookmarks[b]);
+}
+
+void TWordReader::EndBookmark(TField* Field) {
+  // At a paragraph's start the bookmark ends in the paragraph before, unless
+  // it also starts here.
   std::int32_t index = doc.Pars->Count - 1;
-  if (par->GetLength() == 0 && !StartsWithFieldStart(c, field) && doc.Pars->Count > 1) --index;
+  if (par->GetLength() == 0 && !StartsWithFieldStart(c, Field) && doc.Pars->Count > 1) --index;
   TPar* target = doc.GetPar(index);
-  AppendContentRecord(target->Content, ccFieldEnd, doc.Refs.IdOf(field));
-  MakeTextPos(index, target->GetLength(), field->Range.EndPos);
+  AppendContentRecord(target->Content, ccFieldEnd, doc.Refs.IdOf(Field));
+  MakeTextPos(index, target->GetLength(), Field->Range.EndPos);
 }
 
 // ---- notes ---------------------------------------------------------------------------------------
@@ -472,6 +477,12 @@ void TWordReader::CloseStoryFields() {
     pendingReference = nullptr;
   }
   CloseHeader();
+  // Bookmarks whose end lies outside the story end with it.
+  for (std::size_t b = 0; b < bookmarks.size(); ++b) {
+    if (!bookmarks[b] || bookmarkEnded[b]) continue;
+    bookmarkEnded[b] = 1;
+    EndBookmark(bookmarks[b]);
+  }
 }
 
 // ---- special characters ----------------------------------------------------------------------------

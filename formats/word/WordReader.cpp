@@ -167,32 +167,41 @@ void TWordReader::ReadDop() {
 
 void TWordReader::ReadAssociatedStrings() {
   const TWordBytes b = TableBytes(wtSttbfAssoc);
-  if (b.Size >= 2) {
-    std::uint64_t at = 0;
-    bool wide = false;
-    if (w97 && b.U16(0) == 0xFFFF) {
+  if (b.Size < 2) return;
+  // Word 97: a count and the size of extra data (after 0xFFFF for UTF-16
+  // strings); Word 6/95: the table's size in bytes.
+  std::uint64_t at = 2;
+  std::uint32_t count = 0xFFFFFFFFu, extra = 0;
+  bool wide = false;
+  if (w97) {
+    if (b.U16(0) == 0xFFFF) {
       wide = true;
-      at = 2;
+      count = b.U16(2);
+      extra = b.U16(4);
+      at = 6;
+    } else {
+      count = b.U16(0);
+      extra = b.U16(2);
+      at = 4;
     }
-    const std::uint32_t count = b.U16(at);
-    at += 4;  // cData, cbExtra
-    std::u16string* targets[8] = {nullptr, nullptr, &doc.Props.Title, &doc.Props.Subject, &doc.Props.Keywords,
-                                  &doc.Props.Comments, &doc.Props.Author, &doc.Props.LastModifiedBy};
-    for (std::uint32_t i = 0; i < count && i < 8; ++i) {
-      std::u16string value;
-      if (wide) {
-        const std::uint32_t n = b.U16(at);
-        const TWordBytes s = b.Sub(at + 2, 2 * std::uint64_t(n));
-        for (std::uint32_t k = 0; k < n; ++k) value += static_cast<char16_t>(s.U16(2 * k));
-        at += 2 + 2 * std::uint64_t(n);
-      } else {
-        const std::uint32_t n = b.U8(at);
-        const TWordBytes s = b.Sub(at + 1, n);
-        value = Widen(std::string(reinterpret_cast<const char*>(s.Data), n));
-        at += 1 + std::uint64_t(n);
-      }
-      if (targets[i] && !value.empty()) *targets[i] = value;
+  }
+  std::u16string* targets[8] = {nullptr, nullptr, &doc.Props.Title, &doc.Props.Subject, &doc.Props.Keywords,
+                                &doc.Props.Comments, &doc.Props.Author, &doc.Props.LastModifiedBy};
+  for (std::uint32_t i = 0; i < count && i < 8 && at < b.Size; ++i) {
+    std::u16string value;
+    if (wide) {
+      const std::uint32_t n = b.U16(at);
+      const TWordBytes s = b.Sub(at + 2, 2 * std::uint64_t(n));
+      for (std::uint32_t k = 0; k < n; ++k) value += static_cast<char16_t>(s.U16(2 * k));
+      at += 2 + 2 * std::uint64_t(n);
+    } else {
+      const std::uint32_t n = b.U8(at);
+      const TWordBytes s = b.Sub(at + 1, n);
+      value = Widen(std::string(reinterpret_cast<const char*>(s.Data), n));
+      at += 1 + std::uint64_t(n);
     }
+    at += extra;
+    if (targets[i] && !value.empty()) *targets[i] = value;
   }
 }
 
@@ -631,6 +640,7 @@ void TWordReader::FinishMainText() {
       doc.SectionsByStart->RemoveItem(last);
       doc.Refs.Remove(doc.Refs.IdOf(last));
       delete last;
+      if (fib.Ccp[wsHeaders] > 0) NormalizeHeaders();
       return;
     }
   }

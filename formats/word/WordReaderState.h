@@ -301,6 +301,7 @@ class TWordReader {
   void HandleEvents(std::int64_t Cp);
   void BookmarkStart(std::uint32_t J);
   void BookmarkEnd(std::uint32_t J);
+  void EndBookmark(TField* Field);
   void NoteReference(std::uint32_t J, bool Endnote);
   void NoteText(std::uint32_t J, bool Endnote, std::uint32_t Limit);
   void NormalizeHeaders();

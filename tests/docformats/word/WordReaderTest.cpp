@@ -502,3 +502,46 @@ TEST_F(WordReader, OldListDescriptionsMakeListsOfTheirOwn) {
   EXPECT_EQ(list->LevelDefs[0].Suffix, u".");
   EXPECT_EQ(text(*doc), "one\ntwo\n");
 }
+
+TEST_F(WordReader, AssociatedStringsGiveTheDocumentProperties) {
+  struct TCase {
+    bool Word97, Wide;
+  } cases[] = {{true, true}, {true, false}, {false, false}};
+  for (const TCase& k : cases) {
+    TWordFile f;
+    f.Word97 = k.Word97;
+    f.TableStream = k.Word97 ? 1 : -1;
+    f.Text = u"p\r";
+    std::string strings;
+    const char* values[] = {"", "", "The title", "", "", "", "An author"};
+    for (const char* v : values) {
+      const std::string s(v);
+      if (k.Wide) {
+        strings += u16s(static_cast<std::uint32_t>(s.size()));
+        for (char ch : s) strings += u16s(static_cast<std::uint8_t>(ch));
+      } else {
+        strings += u8s(static_cast<std::uint32_t>(s.size())) + s;
+      }
+    }
+    if (!k.Word97) f.Tables[tSttbfAssoc] = u16s(static_cast<std::uint32_t>(strings.size() + 2)) + strings;
+    else if (k.Wide) f.Tables[tSttbfAssoc] = u16s(0xFFFF) + u16s(7) + u16s(0) + strings;
+    else f.Tables[tSttbfAssoc] = u16s(7) + u16s(0) + strings;
+    bool ok = false;
+    auto doc = load(f, &ok);
+    ASSERT_TRUE(ok);
+    EXPECT_EQ(doc->Props.Title, u"The title") << k.Word97 << k.Wide;
+    EXPECT_EQ(doc->Props.Author, u"An author") << k.Word97 << k.Wide;
+  }
+}
+
+TEST_F(WordReader, ABookmarkWithoutItsEndEndsWithTheStory) {
+  TWordFile f;
+  f.Text = u"ab\rcd\r";
+  f.Tables[tPlcfbkf] = plc({1, 99}, {u16s(0) + u16s(0)});
+  f.Tables[tPlcfbkl] = plc({50, 99});
+  auto doc = load(f);
+  ASSERT_EQ(doc->Fields->Count, 1);
+  const std::string last = docformatstest::Stream(doc->GetPar(doc->Pars->Count - 1)) +
+                           docformatstest::Stream(doc->GetPar(doc->Pars->Count - 2));
+  EXPECT_NE(last.find("<31:"), std::string::npos);
+}
