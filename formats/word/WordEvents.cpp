@@ -395,6 +395,12 @@ std::uint8_t TWordReader::FieldTypeAt(std::int64_t Cp) const {
 }
 
 void TWordReader::FieldBegin(std::int64_t Cp) {
+  // Fields nested deeper than any document needs are counted, not kept, so
+  // that each mark costs a bounded walk of the levels.
+  if (fieldStack.size() >= MaxFieldDepth || fieldOverflow > 0) {
+    ++fieldOverflow;
+    return;
+  }
   TFieldLevel level;
   level.BeginCp = Cp;
   level.InInstruction = true;
@@ -410,7 +416,7 @@ void TWordReader::StartField(TFieldLevel& Level, std::uint8_t Type) {
 }
 
 void TWordReader::FieldSeparator() {
-  if (fieldStack.empty()) return;
+  if (fieldStack.empty() || fieldOverflow > 0) return;
   TFieldLevel& top = fieldStack.back();
   if (!top.InInstruction) return;
   top.InInstruction = false;
@@ -434,6 +440,10 @@ void TWordReader::EndField(TField* Field, std::int32_t StartPar, std::int32_t St
 }
 
 void TWordReader::FieldEnd() {
+  if (fieldOverflow > 0) {
+    --fieldOverflow;
+    return;
+  }
   if (fieldStack.empty()) return;
   TFieldLevel& top = fieldStack.back();
   const bool wasInInstruction = top.InInstruction;
@@ -466,6 +476,7 @@ void TWordReader::FieldEnd() {
 }
 
 void TWordReader::CloseStoryFields() {
+  fieldOverflow = 0;
   while (!fieldStack.empty()) {
     TFieldLevel& top = fieldStack.back();
     if (top.Created && top.Field && c.OpenFields.ContainsItem(top.Field)) EndField(top.Field, top.StartPar, top.StartLength);

@@ -617,6 +617,11 @@ void TWordReader::ReadStories() {
     if (par->GetLength() > 0) NewParagraph();
     const std::int32_t made = doc.Pars->Count - 1 - first;
     if (s == wsMain) {
+      // The main text has at least one paragraph of its own.
+      if (doc.Pars->Count == 1) {
+        AppendSpecial(scParagraphMark);
+        NewParagraph();
+      }
       FinishMainText();
       doc.StoryParCounts[0] = doc.Pars->Count - 1;
     } else {

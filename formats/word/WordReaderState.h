@@ -338,6 +338,8 @@ class TWordReader {
   std::int32_t openHeaderStart = 0;
   std::vector<std::vector<TPar*>> textBoxes[2];  // of the main text and of the headers
   std::vector<TFieldLevel> fieldStack;
+  static constexpr std::size_t MaxFieldDepth = 64;
+  std::size_t fieldOverflow = 0;  // field begins past the deepest level kept
 
   // ---- pictures and drawn objects (WordPictures.cpp) --------------------------------------
   // A damaged picture is left out; the text goes on.

@@ -545,3 +545,30 @@ TEST_F(WordReader, ABookmarkWithoutItsEndEndsWithTheStory) {
                            docformatstest::Stream(doc->GetPar(doc->Pars->Count - 2));
   EXPECT_NE(last.find("<31:"), std::string::npos);
 }
+
+TEST_F(WordReader, AnEmptyMainTextStillHasAParagraph) {
+  TWordFile f;
+  f.Text = u"";
+  bool ok = false;
+  auto doc = load(f, &ok);
+  ASSERT_TRUE(ok);
+  EXPECT_EQ(doc->StoryParCounts[0], 1);
+  EXPECT_EQ(doc->Pars->Count, 1);
+}
+
+TEST_F(WordReader, DeeplyNestedFieldsKeepTheirBalance) {
+  TWordFile f;
+  const std::size_t depth = 100000;
+  f.Text = std::u16string(depth, u'\x13') + u" PAGE \x14" u"9" + std::u16string(depth, u'\x15') + u"after\r";
+  const auto marks = static_cast<std::uint32_t>(2 * depth + 8);
+  f.CharRuns = {{0, static_cast<std::uint32_t>(depth), sprm(0x0855, u8s(1))},
+                {static_cast<std::uint32_t>(depth), static_cast<std::uint32_t>(depth) + 6, ""},
+                {static_cast<std::uint32_t>(depth) + 6, static_cast<std::uint32_t>(depth) + 7, sprm(0x0855, u8s(1))},
+                {static_cast<std::uint32_t>(depth) + 7, static_cast<std::uint32_t>(depth) + 8, ""},
+                {static_cast<std::uint32_t>(depth) + 8, marks, sprm(0x0855, u8s(1))},
+                {marks, static_cast<std::uint32_t>(f.Text.size()), ""}};
+  bool ok = false;
+  auto doc = load(f, &ok);
+  ASSERT_TRUE(ok);
+  EXPECT_NE(text(*doc).find("after"), std::string::npos);
+}
