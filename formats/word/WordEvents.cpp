@@ -210,8 +210,9 @@ void TWordReader::NoteReference(std::uint32_t J, bool Endnote) {
     return;
   }
   const TWordPlc& plc = Endnote ? endRef : fndRef;
+  const bool autoNumbered = plc.Record(J).U16(0) != 0;
   auto* field = new TField(FieldKindNoteReference);
-  if (plc.Record(J).U16(0) != 0) field->NoteFlags |= nfAutoNumbered;
+  if (autoNumbered) field->NoteFlags |= nfAutoNumbered;
   doc.Fields->Add(field);
   MakeTextPos(doc.Pars->Count - 1, par->GetLength(), field->Range.StartPos);
   AppendRecord(ccFieldStart, doc.Refs.Add(field));

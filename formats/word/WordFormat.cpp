@@ -312,7 +312,7 @@ void TWordReader::ReadStyleKind(TWordBytes Sheet, int Kind) {
     if (static_cast<int>(sgc) != Kind) continue;
     // 1. The style.
     const std::uint32_t sti = std_.U16(0) & 0xFFF;
-    auto* style = new TStyle(&list);
+    auto style = std::make_unique<TStyle>(&list);
     style->FileNumber = static_cast<std::int32_t>(istd);
     // The name.
     std::u16string name;
@@ -354,7 +354,7 @@ void TWordReader::ReadStyleKind(TWordBytes Sheet, int Kind) {
       else raw.Chpx = upx;
     }
     indexOf[istd] = list.Count();
-    list.Add(style);
+    list.Add(style.release());
     raws.push_back(raw);
   }
   // 2. Formats, base styles first.
