@@ -115,15 +115,15 @@ bool IsOdtPackage(const TFormatProbe& Probe) {
 }
 
 // The "WordDocument" stream of a compound file that opens whole (every chain
-// and the directory tree checked), at least the 4096-byte mini-stream cut-off
-// long, starting with a Word 97 header.
+// and the directory tree checked), long enough for the 1536-byte header the
+// reader reads, starting with a Word 97 or Word 6/95 header.
 bool IsWordDocument(const TFormatProbe& Probe) {
   if (!IsCompoundFileSignature(Probe.Head)) return false;
   TCompoundFile file;
   if (!file.Open(Probe.Whole)) return false;
   const auto stream = file.OpenStream(CompoundRoot, u"WordDocument");
   unsigned char head[4];
-  if (!stream || stream->Size() < 4096 || !stream->ReadAt(0, head, 4)) return false;
+  if (!stream || stream->Size() < 1536 || !stream->ReadAt(0, head, 4)) return false;
   const unsigned magic = head[0] | unsigned(head[1]) << 8, version = head[2] | unsigned(head[3]) << 8;
   return (magic == 0xA5DC || magic == 0xA5EC) && version >= 101;
 }

@@ -4,9 +4,11 @@
 #include "files/LoadDriver.h"
 #include "formats/docx/DocxReader.h"
 #include "formats/odt/OdtReader.h"
+#include "formats/word/WordReader.h"
 #include "formats/write/WriReader.h"
 
 void RegisterDocumentFormats() {
+  SetDocReader(dfDoc, ReadDoc);
   SetDocReader(dfDocx, ReadDocx);
   SetDocReader(dfOdt, ReadOdt);
   SetDocReader(dfWindowsWrite, ReadWri);

@@ -54,6 +54,14 @@ bool TCompoundStream::ReadAt(std::uint64_t Offset, void* Buffer, std::size_t Cou
   return true;
 }
 
+std::optional<std::string_view> TCompoundStream::View() const {
+  if (Size_ == 0) return std::string_view();
+  for (std::size_t i = 1; i < Sectors_.size(); ++i)
+    if (Sectors_[i] != Sectors_[i - 1] + SectorSize_) return std::nullopt;
+  if (Sectors_.empty() || Sectors_[0] > Image_.size() || Size_ > Image_.size() - Sectors_[0]) return std::nullopt;
+  return Image_.substr(static_cast<std::size_t>(Sectors_[0]), static_cast<std::size_t>(Size_));
+}
+
 std::string TCompoundStream::ReadAll() const {
   std::string out(static_cast<std::size_t>(Size_), '\0');
   if (!ReadAt(0, out.data(), out.size())) out.clear();

@@ -43,6 +43,9 @@ class TCompoundStream {
   bool ReadAt(std::uint64_t Offset, void* Buffer, std::size_t Count) const;
   // The whole stream.
   std::string ReadAll() const;
+  // The whole stream in place, when its sectors follow each other in the
+  // file (no copy); empty otherwise.
+  std::optional<std::string_view> View() const;
 
  private:
   friend class TCompoundFile;
