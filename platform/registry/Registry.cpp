@@ -154,10 +154,6 @@ class Registry {
       roots[i]->root = i;
     }
   }
-  ~Registry() {
-    std::lock_guard<std::recursive_mutex> lock(mutex);
-    Save();
-  }
 
   // The key of a handle (loading the user hive on first use), or null.
   std::shared_ptr<Key> Resolve(HKEY h, REGSAM* access) {
@@ -577,9 +573,19 @@ class Registry {
   }
 };
 
+// The registry outlives every other object of the program: settings objects
+// held by other modules' statics close their keys while the program exits, in
+// whatever order those statics go. It is never destroyed; its hive is written
+// when the program exits (and whenever a key is flushed).
 Registry& R() {
-  static Registry registry;
-  return registry;
+  static Registry* registry = new Registry;
+  static struct TSaveAtExit {
+    ~TSaveAtExit() {
+      std::lock_guard<std::recursive_mutex> lock(registry->mutex);
+      registry->Save();
+    }
+  } saveAtExit;
+  return *registry;
 }
 
 std::u16string FromAnsi(const char* s) { return s ? AnsiToWide(s) : std::u16string(); }

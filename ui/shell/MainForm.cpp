@@ -150,11 +150,13 @@ void TMainForm::StopTimers() {
 void TMainForm::UpdateUI() {
   if (UISuspended) return;
 #ifdef QUILLORA_HAVE_SHELL_PASSES
+  // The pass clears the dirty mark itself, before its work, so that a change
+  // made while it runs asks for the next pass.
   MainWindowUpdateUI(*this);
 #else
   if (MainFormHooks().UpdateUI) MainFormHooks().UpdateUI();
-#endif
   UIDirty = false;
+#endif
 }
 
 void TMainForm::UpdateMainCaption() {

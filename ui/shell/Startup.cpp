@@ -7,6 +7,7 @@
 
 #include "core/Exceptions.h"
 #include "core/settings/OptionsHolder.h"
+#include "core/ui/MessageBox.h"
 #include "core/utils/Utils.h"
 #include "document/model/Doc.h"
 #include "platform/backend/Backend.h"
@@ -14,6 +15,7 @@
 #include "ui/commands/HotKeys.h"
 #include "ui/framework/controls/GraphicControls.h"
 #include "ui/framework/forms/App.h"
+#include "ui/framework/forms/MessageDlg.h"
 #include "ui/shell/CommandLine.h"
 #include "ui/shell/DocDispatcher.h"
 #include "ui/shell/Instance.h"
@@ -127,6 +129,10 @@ bool StartProgram(const std::vector<std::string>& Args) {
     throw ENoDisplay(e.what());
   }
   InitControlsModule();
+  // Questions and messages are shown in the program's message dialog; a host
+  // that answers them, set before start-up (as tests do), stays.
+  if (TMessageBoxHost* earlier = SetMessageBoxHost(nullptr)) SetMessageBoxHost(earlier);
+  else InstallMessageDialog();
   TSettingsStorage& store = OptionsHolder().GetStorage();
   HotKeyManager().LoadSettings(store);
   step("hot keys");

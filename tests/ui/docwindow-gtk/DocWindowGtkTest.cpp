@@ -192,6 +192,13 @@ class DocWindowGtk : public ::testing::Test {
     fs::create_directories(runtime);
     fs::permissions(runtime, fs::perms::owner_all);
     setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
+    // Settings of its own too, counted past the first run by a start that
+    // shuts down at once, so that no first-run question stands in the way.
+    const fs::path home = Dir / "home";
+    fs::create_directories(home);
+    setenv("HOME", home.c_str(), 1);
+    setenv("XDG_CONFIG_HOME", (home / "config").c_str(), 1);
+    setenv("XDG_DATA_HOME", (home / "data").c_str(), 1);
     const fs::path fixtures = testsupport::SourceDir() / "tests/fixtures/docwindow";
     fs::copy_file(fixtures / "letter.rtf", Dir / "doc.rtf");
     fs::copy_file(fixtures / "other.rtf", Dir / "other.rtf");
@@ -216,7 +223,10 @@ TEST_F(DocWindowGtk, ShowsTypesUndoesClosesHandsOverAndEnds) {
   const std::string original = testsupport::ReadFile(Dir / "doc.rtf");
   const TPicture page = Render("doc.rtf");
   ASSERT_GT(page.Width, 0);
-  // "-dss": the test's settings stay as they are (and no first-run question).
+  const pid_t counting = Start(QUILLORA_PROGRAM, {"-sd", "-n"}, (Dir / "first-run.txt").string());
+  ASSERT_GT(counting, 0);
+  ASSERT_EQ(WaitFor(counting, 60), 0) << testsupport::ReadFile(Dir / "first-run.txt");
+  // "-dss": the test's settings stay as they are.
   const pid_t pid = Start(QUILLORA_PROGRAM, {"-dss", (Dir / "doc.rtf").string()}, (Dir / "errors.txt").string());
   ASSERT_GT(pid, 0);
   const std::string window = Output("timeout 30 xdotool search --sync --name 'Quillora Word Processor' | head -1");
