@@ -23,6 +23,26 @@ void fillWindowRect(HDC Dc, const RECT& Rect, HBRUSH Brush) {
   if (Brush) FillRect(Dc, &Rect, Brush);
 }
 
+// A child window's caption text: bold, in the caption colours, cut with an
+// ellipsis where it does not fit.
+void drawCaptionText(HDC Dc, const RECT& Rect, const std::u16string& Text, bool Active) {
+  static HFONT font = [] {
+    LOGFONTW lf{};
+    GetObjectW(GetStockObject(DEFAULT_GUI_FONT), sizeof lf, &lf);
+    lf.lfWeight = FW_BOLD;
+    return CreateFontIndirectW(&lf);
+  }();
+  RECT r = Rect;
+  if (r.right <= r.left) return;
+  const int saved = SaveDC(Dc);
+  SelectObject(Dc, font);
+  SetBkMode(Dc, TRANSPARENT);
+  SetTextColor(Dc, GetSysColor(Active ? COLOR_CAPTIONTEXT : COLOR_INACTIVECAPTIONTEXT));
+  DrawTextW(Dc, reinterpret_cast<const WCHAR*>(Text.c_str()), static_cast<int>(Text.size()), &r,
+            DT_SINGLELINE | DT_VCENTER | DT_NOPREFIX | DT_END_ELLIPSIS);
+  RestoreDC(Dc, saved);
+}
+
 }  // namespace
 
 void InstallGdiWindowDCs() {
@@ -32,5 +52,6 @@ void InstallGdiWindowDCs() {
   hooks.FillRect = fillWindowRect;
   hooks.DrawFrameControl = DrawFrameControl;
   hooks.DrawEdge = DrawEdge;
+  hooks.DrawCaptionText = drawCaptionText;
   SetWindowDCHooks(hooks);
 }

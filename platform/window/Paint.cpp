@@ -511,9 +511,16 @@ void PaintFrame(TWnd* W) {
     int bw = GetSystemMetrics(SM_CXSIZE) - 2, bh = cap - 5;
     int x = bar.right - 2 - bw;
     int buttons = 1 + ((W->Style & WS_MAXIMIZEBOX) ? 1 : 0) + ((W->Style & WS_MINIMIZEBOX) ? 1 : 0);
+    // Right to left: close, then maximise (restore when maximised), then minimise.
+    const UINT glyphs[3] = {DFCS_CAPTIONCLOSE,
+                            (W->Style & WS_MAXIMIZE) ? DFCS_CAPTIONRESTORE : DFCS_CAPTIONMAX, DFCS_CAPTIONMIN};
     for (int i = 0; i < buttons; ++i) {
       RECT b{x, bar.top + 2, x + bw, bar.top + 2 + bh};
-      LayerFillRect(dc, &b, SysColorBrushValue(COLOR_BTNFACE));
+      const int glyph = i == 0 ? 0 : (i == 1 && (W->Style & WS_MAXIMIZEBOX)) ? 1 : 2;
+      if (WindowDCHooks().DrawFrameControl)
+        WindowDCHooks().DrawFrameControl(dc, &b, DFC_CAPTION, glyphs[glyph]);
+      else
+        LayerFillRect(dc, &b, SysColorBrushValue(COLOR_BTNFACE));
       x -= bw + (i == 0 ? 2 : 0);
     }
     if (WindowDCHooks().DrawCaptionText) {

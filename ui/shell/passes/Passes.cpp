@@ -84,6 +84,9 @@ void InstallDocumentWindows() {
     F->RelayoutView();
     F->ActivateWindow();
   };
+  windows.SetCaption = [](TDocForm* F, const std::string& Caption) {
+    if (F) F->SetText(Caption);
+  };
   windows.Free = [](TDocForm* F, bool Now) {
     if (!F) return;
     // The document is gone: the window no longer reaches it.
