@@ -1,13 +1,13 @@
-// The program's entry. The main window is not built yet: until it is, the
-// program says so and ends.
-#include <cstdio>
+// The program's entry: the display back end, then the start-up body.
+#include <string>
+#include <vector>
+
+#include "app/PanelServices.h"
+#include "platform/backend/gtk/GtkBackend.h"
+#include "ui/shell/Startup.h"
 
 int main(int argc, char** argv) {
-  (void)argv;
-  std::fprintf(stderr,
-               "Quillora %s\n"
-               "The main window is not built yet: Quillora cannot open or edit documents in a window.\n",
-               "0.1.0");
-  if (argc > 1) std::fprintf(stderr, "Files not opened: %d\n", argc - 1);
-  return 2;
+  RegisterGtkBackend();
+  InstallPanelServices();
+  return RunProgram(std::vector<std::string>(argv + 1, argv + argc));
 }

@@ -20,7 +20,6 @@ ATOM GlobalAddLongAtomW(const std::u16string& Name);
 namespace {
 
 constexpr char magic[4] = {'Q', 'I', 'N', 'S'};
-constexpr std::uint32_t maxNameBytes = 16 * 1024;
 
 bool FolderIsPrivate(const std::string& dir) {
   struct stat st {};
@@ -88,6 +87,19 @@ int Connect() {
 
 }  // namespace
 
+std::optional<TInstanceRequest> ReadInstanceRequest(const std::function<bool(void*, std::size_t)>& Read) {
+  char head[4];
+  std::uint32_t code = 0, length = 0;
+  if (!Read(head, 4) || std::memcmp(head, magic, 4) != 0) return std::nullopt;
+  if (!Read(&code, 4) || !Read(&length, 4) || length > MaxInstanceNameBytes) return std::nullopt;
+  TInstanceRequest request;
+  request.Code = code;
+  request.FileName.assign(length, '\0');
+  if (length && !Read(request.FileName.data(), length)) return std::nullopt;
+  if (request.FileName.find('\0') != std::string::npos) return std::nullopt;
+  return request;
+}
+
 std::string InstanceSocketPath() {
   const char* runtime = std::getenv("XDG_RUNTIME_DIR");
   if (runtime && *runtime && FolderIsPrivate(runtime)) return std::string(runtime) + "/quillora-instance";
@@ -109,19 +121,15 @@ struct TInstanceListener::TState {
   void Serve(int fd) {
     SetTimeouts(fd, 5000);
     if (!PeerIsSameUser(fd)) return;
-    char head[4];
-    std::uint32_t code = 0, length = 0;
-    if (!ReadAll(fd, head, 4) || std::memcmp(head, magic, 4) != 0) return;
-    if (!ReadAll(fd, &code, 4) || !ReadAll(fd, &length, 4) || length > maxNameBytes) return;
-    std::string name(length, '\0');
-    if (length && !ReadAll(fd, name.data(), length)) return;
-    if (name.find('\0') != std::string::npos) return;
+    std::optional<TInstanceRequest> request =
+        ReadInstanceRequest([fd](void* Data, std::size_t Size) { return ReadAll(fd, Data, Size); });
+    if (!request) return;
     ATOM atom = 0;
-    if (!name.empty()) {
-      atom = GlobalAddLongAtomW(Utf8ToWide(name));
+    if (!request->FileName.empty()) {
+      atom = GlobalAddLongAtomW(Utf8ToWide(request->FileName));
       if (!atom) return;
     }
-    LRESULT result = SendMessageW(Wnd, Msg, code & 0x7F, atom);
+    LRESULT result = SendMessageW(Wnd, Msg, request->Code & 0x7F, atom);
     if (atom) GlobalDeleteAtom(atom);
     std::int64_t reply = result;
     WriteAll(fd, &reply, sizeof reply);
@@ -222,7 +230,7 @@ std::optional<LRESULT> SendToRunningInstance(UINT Code, const std::u16string& Fi
   std::uint32_t code = Code & 0x7F, length = static_cast<std::uint32_t>(name.size());
   std::int64_t reply = 0;
   // The running instance must be ours as well.
-  if (PeerIsSameUser(fd) && name.size() <= maxNameBytes && WriteAll(fd, magic, 4) && WriteAll(fd, &code, 4) &&
+  if (PeerIsSameUser(fd) && name.size() <= MaxInstanceNameBytes && WriteAll(fd, magic, 4) && WriteAll(fd, &code, 4) &&
       WriteAll(fd, &length, 4) && WriteAll(fd, name.data(), name.size()) && ReadAll(fd, &reply, sizeof reply))
     result = static_cast<LRESULT>(reply);
   close(fd);

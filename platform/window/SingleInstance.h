@@ -10,6 +10,7 @@
 // message: wParam the code, lParam a global atom naming the file (0 when
 // there is none); the message's result goes back to the sender.
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -34,6 +35,18 @@ class TInstanceListener {
   std::unique_ptr<TState> State;
   std::string LastError;
 };
+
+// One request as it travels: "QINS", the code and the name's length (32-bit,
+// the machine's order), then the name in UTF-8 (at most MaxInstanceNameBytes,
+// no zero byte).
+struct TInstanceRequest {
+  std::uint32_t Code = 0;
+  std::string FileName;
+};
+constexpr std::uint32_t MaxInstanceNameBytes = 16 * 1024;
+// Reads one request through Read, which fills exactly Size bytes or fails;
+// nullopt for a request that is cut short or malformed.
+std::optional<TInstanceRequest> ReadInstanceRequest(const std::function<bool(void* Data, std::size_t Size)>& Read);
 
 // The socket's path: "$XDG_RUNTIME_DIR/quillora-instance"; without that
 // folder a private 0700 folder "/tmp/quillora-<uid>" serves. Empty when no

@@ -1,0 +1,290 @@
+// The program itself under an X server with a document: page 1 on the screen
+// is the render tool's page 1, typed letters change it and Ctrl+Z restores
+// it, Ctrl+F4 asks the save question and "n" closes without writing, a
+// second start hands its file to the first window, and Alt+F4 ends the
+// program with status 0.
+#include <gtest/gtest.h>
+
+#include <cairo.h>
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "tests/support/TestSupport.h"
+
+extern char** environ;
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string Output(const std::string& Command) {
+  std::string out;
+  FILE* p = popen(Command.c_str(), "r");
+  if (!p) return out;
+  char buf[256];
+  while (std::fgets(buf, sizeof buf, p)) out += buf;
+  pclose(p);
+  while (!out.empty() && (out.back() == '\n' || out.back() == '\r')) out.pop_back();
+  return out;
+}
+
+// Starts the program; its error output goes to ErrorFile when given.
+pid_t Start(const std::string& Program, const std::vector<std::string>& Args, const std::string& ErrorFile = "") {
+  std::vector<std::string> copy{Program};
+  copy.insert(copy.end(), Args.begin(), Args.end());
+  std::vector<char*> argv;
+  for (std::string& a : copy) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  if (!ErrorFile.empty())
+    posix_spawn_file_actions_addopen(&actions, 2, ErrorFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  pid_t pid = 0;
+  const int r = posix_spawn(&pid, Program.c_str(), &actions, nullptr, argv.data(), environ);
+  posix_spawn_file_actions_destroy(&actions);
+  return r == 0 ? pid : -1;
+}
+
+// The exit status, or -1 when the process did not end in time (it is then killed).
+int WaitFor(pid_t Pid, int Seconds) {
+  auto end = std::chrono::steady_clock::now() + std::chrono::seconds(Seconds);
+  int status = 0;
+  while (std::chrono::steady_clock::now() < end) {
+    pid_t r = waitpid(Pid, &status, WNOHANG);
+    if (r == Pid) return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  kill(Pid, SIGKILL);
+  waitpid(Pid, &status, 0);
+  return -1;
+}
+
+void Pause(int Ms) { std::this_thread::sleep_for(std::chrono::milliseconds(Ms)); }
+
+// A picture's pixels, 0xRRGGBB.
+struct TPicture {
+  int Width = 0, Height = 0;
+  std::vector<std::uint32_t> Pixels;
+  std::uint32_t At(int X, int Y) const { return Pixels[static_cast<std::size_t>(Y) * Width + X]; }
+  bool Has(int X, int Y) const { return X >= 0 && Y >= 0 && X < Width && Y < Height; }
+};
+
+TPicture ReadPng(const fs::path& File) {
+  TPicture p;
+  cairo_surface_t* s = cairo_image_surface_create_from_png(File.c_str());
+  if (cairo_surface_status(s) == CAIRO_STATUS_SUCCESS) {
+    cairo_surface_flush(s);
+    p.Width = cairo_image_surface_get_width(s);
+    p.Height = cairo_image_surface_get_height(s);
+    const int stride = cairo_image_surface_get_stride(s);
+    const unsigned char* data = cairo_image_surface_get_data(s);
+    p.Pixels.resize(static_cast<std::size_t>(p.Width) * p.Height);
+    for (int y = 0; y < p.Height; ++y)
+      for (int x = 0; x < p.Width; ++x)
+        p.Pixels[static_cast<std::size_t>(y) * p.Width + x] =
+            reinterpret_cast<const std::uint32_t*>(data + static_cast<std::ptrdiff_t>(y) * stride)[x] & 0xFFFFFF;
+  }
+  cairo_surface_destroy(s);
+  return p;
+}
+
+TPicture Screen(const fs::path& Dir, const std::string& Name) {
+  const fs::path file = Dir / (Name + ".png");
+  Output("import -window root " + file.string());
+  return ReadPng(file);
+}
+
+// The part of page 1 that the program's first window shows whole: its top
+// left, with the title and the first lines.
+constexpr int shownWidth = 450, shownHeight = 260;
+
+// Where the render's page lies on the screen: the offset at which the inked
+// pixels of the shown part match. False when none matches.
+bool FindPage(const TPicture& Page, const TPicture& Screen, int& Dx, int& Dy) {
+  std::vector<std::pair<int, int>> ink;
+  for (int y = 0; y < std::min(Page.Height, shownHeight); y += 2)
+    for (int x = 0; x < std::min(Page.Width, shownWidth); x += 2)
+      if (Page.At(x, y) != 0xFFFFFF) ink.push_back({x, y});
+  if (ink.empty()) return false;
+  // The page's corner lies near the window's, which is near the screen's.
+  for (int dy = -300; dy < 600; ++dy)
+    for (int dx = -300; dx < 600; ++dx) {
+      int seen = 0, wrong = 0;
+      for (const auto& [x, y] : ink) {
+        if (!Screen.Has(x + dx, y + dy)) continue;
+        ++seen;
+        if (Screen.At(x + dx, y + dy) != Page.At(x, y) && ++wrong > 8 && wrong * 10 > seen) break;
+      }
+      // A typed letter or two may move a line: a tenth of the ink may differ.
+      if (seen >= 300 && wrong * 10 <= seen) {
+        Dx = dx;
+        Dy = dy;
+        return true;
+      }
+    }
+  return false;
+}
+
+// Pixels of the page's visible part that differ from the screen, leaving out
+// the caret (one strip at most 3 pixels wide) and the dot phase of dotted
+// lines (the colour drawn within 2 pixels on the row).
+struct TDifference {
+  int Compared = 0, Differing = 0;
+  int Left = 1 << 30, Top = 1 << 30, Right = -1, Bottom = -1;
+};
+
+TDifference Compare(const TPicture& Page, const TPicture& Screen, int Dx, int Dy) {
+  TDifference d;
+  for (int y = 0; y < std::min(Page.Height, shownHeight); ++y)
+    for (int x = 0; x < std::min(Page.Width, shownWidth); ++x) {
+      if (!Screen.Has(x + Dx, y + Dy)) continue;
+      ++d.Compared;
+      const std::uint32_t shown = Screen.At(x + Dx, y + Dy);
+      bool near = false;
+      for (int k = -2; k <= 2 && !near; ++k) near = Page.Has(x + k, y) && Page.At(x + k, y) == shown;
+      if (near) continue;
+      ++d.Differing;
+      d.Left = std::min(d.Left, x);
+      d.Top = std::min(d.Top, y);
+      d.Right = std::max(d.Right, x);
+      d.Bottom = std::max(d.Bottom, y);
+    }
+  return d;
+}
+
+// Pixels of the shown part of the page that differ between two screens.
+TDifference CompareScreens(const TPicture& A, const TPicture& B, int Dx, int Dy) {
+  TDifference d;
+  for (int y = Dy; y < Dy + shownHeight; ++y)
+    for (int x = Dx; x < Dx + shownWidth; ++x) {
+      if (!A.Has(x, y) || !B.Has(x, y)) continue;
+      ++d.Compared;
+      if (A.At(x, y) == B.At(x, y)) continue;
+      ++d.Differing;
+      d.Left = std::min(d.Left, x);
+      d.Top = std::min(d.Top, y);
+      d.Right = std::max(d.Right, x);
+      d.Bottom = std::max(d.Bottom, y);
+    }
+  return d;
+}
+
+// Differences no wider than a caret count as the caret.
+bool OnlyCaret(const TDifference& D) { return D.Differing == 0 || (D.Right - D.Left < 3 && D.Bottom - D.Top < 60); }
+
+class DocWindowGtk : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    Dir = testsupport::TempDir("docwindow-gtk");
+    // A runtime folder of its own, so that no running instance takes the start.
+    const fs::path runtime = Dir / "runtime";
+    fs::create_directories(runtime);
+    fs::permissions(runtime, fs::perms::owner_all);
+    setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
+    const fs::path fixtures = testsupport::SourceDir() / "tests/fixtures/docwindow";
+    fs::copy_file(fixtures / "letter.rtf", Dir / "doc.rtf");
+    fs::copy_file(fixtures / "other.rtf", Dir / "other.rtf");
+  }
+
+  TPicture Render(const std::string& Name) {
+    const fs::path out = Dir / (Name + "-page1.png");
+    Output(std::string(QDOC_PROGRAM) + " render " + (Dir / Name).string() + " --page 1 --zoom 100 --out " +
+           out.string());
+    return ReadPng(out);
+  }
+
+  void Keys(const std::string& Window, const std::string& Keys) {
+    Output("xdotool windowfocus --sync " + Window + " key --delay 80 " + Keys);
+    Pause(700);
+  }
+
+  fs::path Dir;
+};
+
+TEST_F(DocWindowGtk, ShowsTypesUndoesClosesHandsOverAndEnds) {
+  const std::string original = testsupport::ReadFile(Dir / "doc.rtf");
+  const TPicture page = Render("doc.rtf");
+  ASSERT_GT(page.Width, 0);
+  // "-dss": the test's settings stay as they are (and no first-run question).
+  const pid_t pid = Start(QUILLORA_PROGRAM, {"-dss", (Dir / "doc.rtf").string()}, (Dir / "errors.txt").string());
+  ASSERT_GT(pid, 0);
+  const std::string window = Output("timeout 30 xdotool search --sync --name 'Quillora Word Processor' | head -1");
+  ASSERT_FALSE(window.empty()) << "no window with the application title";
+  Output("xdotool windowfocus --sync " + window);
+  Pause(1500);
+
+  // Page 1 as the render tool draws it.
+  const TPicture before = Screen(Dir, "before");
+  int dx = 0, dy = 0;
+  ASSERT_TRUE(FindPage(page, before, dx, dy)) << "page 1 is not on the screen";
+  const TDifference shown = Compare(page, before, dx, dy);
+  EXPECT_GT(shown.Compared, 50000);
+  EXPECT_TRUE(OnlyCaret(shown)) << shown.Differing << " pixels differ in " << shown.Left << "," << shown.Top << " - "
+                                << shown.Right << "," << shown.Bottom;
+
+  // Typed letters change the page; Ctrl+Z restores it exactly.
+  Output("xdotool windowfocus --sync " + window + " type --delay 80 Hey");
+  Pause(700);
+  const TDifference typed = Compare(page, Screen(Dir, "typed"), dx, dy);
+  EXPECT_GT(typed.Differing, 100);
+  Keys(window, "ctrl+z");
+  const TDifference undone = Compare(page, Screen(Dir, "undone"), dx, dy);
+  EXPECT_TRUE(OnlyCaret(undone)) << undone.Differing << " pixels differ in " << undone.Left << "," << undone.Top
+                                 << " - " << undone.Right << "," << undone.Bottom;
+
+  // Ctrl+F4 on a changed document asks whether to save; "n" closes it
+  // without writing. Where the program has no message dialog on the screen,
+  // the question goes to the error output and is answered Cancel: the window
+  // stays, and closes without a question once the change is undone.
+  Output("xdotool windowfocus --sync " + window + " type --delay 80 x");
+  Pause(500);
+  const TPicture changed = Screen(Dir, "changed");
+  auto windows = [] { return Output("xdotool search --onlyvisible --name '' 2>/dev/null | wc -l"); };
+  const std::string alone = windows();
+  Keys(window, "ctrl+F4");
+  Pause(500);
+  int cx = 0, cy = 0;
+  if (windows() != alone) {
+    Output("xdotool key --delay 80 n");
+    Pause(1000);
+  } else {
+    EXPECT_NE(testsupport::ReadFile(Dir / "errors.txt").find("\"" + (Dir / "doc.rtf").string() +
+                                                             "\" has been modified. Save changes?"),
+              std::string::npos)
+        << testsupport::ReadFile(Dir / "errors.txt");
+    const TDifference kept = CompareScreens(changed, Screen(Dir, "kept"), dx, dy);
+    EXPECT_TRUE(OnlyCaret(kept)) << "the window did not stay: " << kept.Differing << " pixels differ";
+    Keys(window, "ctrl+z");
+    Keys(window, "ctrl+F4");
+    Pause(500);
+  }
+  EXPECT_FALSE(FindPage(page, Screen(Dir, "closed"), cx, cy)) << "the document window is still open";
+  EXPECT_EQ(testsupport::ReadFile(Dir / "doc.rtf"), original);
+
+  // A second start hands its file to the first window and ends with 0.
+  const pid_t second = Start(QUILLORA_PROGRAM, {(Dir / "other.rtf").string()});
+  ASSERT_GT(second, 0);
+  EXPECT_EQ(WaitFor(second, 30), 0);
+  Pause(1500);
+  const TPicture otherPage = Render("other.rtf");
+  const TPicture handed = Screen(Dir, "handed");
+  int ox = 0, oy = 0;
+  EXPECT_TRUE(FindPage(otherPage, handed, ox, oy)) << "other.rtf's page is not on the screen";
+
+  // Alt+F4 ends the program with status 0.
+  Keys(window, "alt+F4");
+  EXPECT_EQ(WaitFor(pid, 30), 0);
+}
+
+}  // namespace

@@ -1,0 +1,34 @@
+#include "tests/ui/docwindow/AnsweringHost.h"
+
+#include "core/ui/MessageBox.h"
+
+namespace answering {
+namespace {
+
+class THost : public TMessageBoxHost {
+ public:
+  TModalResult Answer = mrNo;
+  std::vector<std::string> Shown;
+  TModalResult RunMessageDialog() override {
+    Shown.push_back(MessageRequest.Text);
+    return Answer;
+  }
+};
+
+THost host;
+TMessageBoxHost* previous = nullptr;
+
+}  // namespace
+
+void Install() {
+  host.Shown.clear();
+  host.Answer = mrNo;
+  previous = SetMessageBoxHost(&host);
+}
+void Uninstall() { SetMessageBoxHost(previous); }
+void SetAnswer(TAnswer Answer) {
+  host.Answer = Answer == TAnswer::Yes ? mrYes : Answer == TAnswer::No ? mrNo : mrCancel;
+}
+std::vector<std::string>& Texts() { return host.Shown; }
+
+}  // namespace answering

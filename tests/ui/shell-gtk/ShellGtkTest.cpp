@@ -1,0 +1,84 @@
+// The program itself under an X server: the main window appears under the
+// application title, and Alt+F4 in it ends the program with status 0.
+#include <gtest/gtest.h>
+
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <string>
+#include <thread>
+#include <vector>
+
+extern char** environ;
+
+namespace {
+
+std::string Output(const std::string& Command) {
+  std::string out;
+  FILE* p = popen(Command.c_str(), "r");
+  if (!p) return out;
+  char buf[256];
+  while (std::fgets(buf, sizeof buf, p)) out += buf;
+  pclose(p);
+  while (!out.empty() && (out.back() == '\n' || out.back() == '\r')) out.pop_back();
+  return out;
+}
+
+pid_t Start(const std::vector<std::string>& Args) {
+  std::vector<char*> argv;
+  std::string program = QUILLORA_PROGRAM;
+  argv.push_back(program.data());
+  std::vector<std::string> copy = Args;
+  for (std::string& a : copy) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  pid_t pid = 0;
+  if (posix_spawn(&pid, program.c_str(), nullptr, nullptr, argv.data(), environ) != 0) return -1;
+  return pid;
+}
+
+// The exit status, or -1 when the process did not end in time (it is then killed).
+int WaitFor(pid_t Pid, int Seconds) {
+  auto end = std::chrono::steady_clock::now() + std::chrono::seconds(Seconds);
+  int status = 0;
+  while (std::chrono::steady_clock::now() < end) {
+    pid_t r = waitpid(Pid, &status, WNOHANG);
+    if (r == Pid) return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  kill(Pid, SIGKILL);
+  waitpid(Pid, &status, 0);
+  return -1;
+}
+
+}  // namespace
+
+TEST(ShellGtk, TheMainWindowShowsItsTitleAndAltF4EndsTheProgramWithStatusZero) {
+  // A runtime folder of its own, so that no running instance takes the start.
+  char runtime[] = "/tmp/quillora-shell-gtk-XXXXXX";
+  ASSERT_NE(mkdtemp(runtime), nullptr);
+  setenv("XDG_RUNTIME_DIR", runtime, 1);
+  // Settings, documents and the recent list of its own as well.
+  const std::string home = std::string(runtime) + "/home";
+  mkdir(home.c_str(), 0700);
+  setenv("HOME", home.c_str(), 1);
+  setenv("XDG_CONFIG_HOME", (home + "/config").c_str(), 1);
+  setenv("XDG_DATA_HOME", (home + "/data").c_str(), 1);
+  // A first run with "ShutDown" closes as soon as it started and counts the
+  // run in the settings, so that the second one asks no first-run question.
+  pid_t first = Start({"-sd"});
+  ASSERT_GT(first, 0);
+  ASSERT_EQ(WaitFor(first, 60), 0);
+
+  pid_t pid = Start({"-dss"});
+  ASSERT_GT(pid, 0);
+  const std::string window = Output("timeout 30 xdotool search --sync --name 'Quillora Word Processor' | head -1");
+  ASSERT_FALSE(window.empty()) << "no window with the application title";
+  EXPECT_EQ(Output("xdotool getwindowname " + window), "Quillora Word Processor");
+  Output("xdotool windowfocus --sync " + window + " key alt+F4");
+  EXPECT_EQ(WaitFor(pid, 30), 0);
+}

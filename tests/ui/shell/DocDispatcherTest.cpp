@@ -1,0 +1,187 @@
+// The document dispatcher: the document limit, a file that is already open,
+// the empty start-up document giving way, and how open files are recognised.
+#include <filesystem>
+#include <fstream>
+
+#include "core/containers/Memory.h"
+#include "document/history/Dispatcher.h"
+#include "document/model/Doc.h"
+#include "files/DocFormats.h"
+#include "core/containers/StringList.h"
+#include "tests/support/TestSupport.h"
+#include "tests/ui/shell/ShellFixture.h"
+#include "platform/backend/headless/HeadlessBackend.h"
+#include "platform/window/DragDrop.h"
+#include "platform/window/WindowExtras.h"
+#include "ui/shell/DocDispatcher.h"
+#include "ui/shell/MainForm.h"
+
+namespace {
+std::string WriteRtf(const std::filesystem::path& Path, const std::string& Text) {
+  std::ofstream(Path, std::ios::binary) << "{\\rtf1\\ansi " << Text << "\\par}";
+  return Path.string();
+}
+
+void Type(TDoc& Doc, const char* Text) {
+  TMemory text;
+  text.AppendString(Text);
+  std::uint16_t flags = 0;
+  Doc.PerformOperation(okInputText, {&text, &flags});
+}
+}  // namespace
+
+TEST_F(ShellTest, AtTheLimitNewAndOpenRefuseWithTheMessageAndChangeNothing) {
+  ASSERT_TRUE(Start({"-dss", "-n"}));
+  TDocDispatcher& d = *GetDocDispatcher();
+  for (int i = 0; i < TDocDispatcher::MaxOpenDocuments; ++i) ASSERT_TRUE(d.NewDocument(nullptr, -1, false)) << i;
+  ASSERT_EQ(d.Count(), 100);
+  const std::string file = WriteRtf(testsupport::TempDir("shell-limit") / "more.rtf", "more");
+  Host.Messages.clear();
+  EXPECT_FALSE(d.NewDocument(nullptr, -1, false));
+  EXPECT_FALSE(d.OpenDocument(file, dfDetect, 0));
+  EXPECT_FALSE(d.OpenFile(file));
+  EXPECT_EQ(d.Count(), 100);
+  ASSERT_FALSE(Host.Messages.empty());
+  EXPECT_NE(Host.Messages[0].find("no more than 100 documents can be opened together"), std::string::npos);
+  // A restored safe copy is not limited.
+  EXPECT_TRUE(d.OpenDocument(file, dfDetect, odRestoredSafeCopy));
+  EXPECT_EQ(d.Count(), 101);
+}
+
+TEST_F(ShellTest, AnOpenFileOnlyComesToTheFrontUnlessModifiedThenYesReadsItAgain) {
+  ASSERT_TRUE(Start({"-dss", "-n"}));
+  TDocDispatcher& d = *GetDocDispatcher();
+  auto dir = testsupport::TempDir("shell-reopen");
+  const std::string a = WriteRtf(dir / "a.rtf", "first"), b = WriteRtf(dir / "b.rtf", "second");
+  ASSERT_TRUE(d.OpenDocument(a, dfDetect, 0));
+  ASSERT_TRUE(d.OpenDocument(b, dfDetect, 0));
+  TDoc* docA = d.Get(0);
+  EXPECT_EQ(GetActiveDoc(), d.Get(1));
+
+  Host.Messages.clear();
+  EXPECT_FALSE(d.OpenDocument(a, dfDetect, 0));
+  EXPECT_EQ(d.Count(), 2);
+  EXPECT_EQ(GetActiveDoc(), docA);
+  EXPECT_TRUE(Host.Messages.empty());
+
+  Type(*docA, "changed ");
+  ASSERT_TRUE(docA->Modified);
+  Host.Answers = {false};
+  EXPECT_FALSE(d.OpenDocument(a, dfDetect, 0));
+  ASSERT_EQ(Host.Messages.size(), 1u);
+  EXPECT_NE(Host.Messages[0].find("This document is already being edited in Quillora."), std::string::npos);
+  EXPECT_EQ(d.Get(0), docA);
+
+  Host.Answers = {true};
+  EXPECT_TRUE(d.OpenDocument(a, dfDetect, 0));
+  ASSERT_EQ(d.Count(), 2);
+  TDoc* again = d.FindDocument(a, true);
+  ASSERT_NE(again, nullptr);
+  EXPECT_FALSE(again->Modified);
+  EXPECT_EQ(GetActiveDoc(), again);
+}
+
+TEST_F(ShellTest, TheUntouchedStartUpDocumentGivesWayToTheFirstFileButNotOnceTypedInto) {
+  auto dir = testsupport::TempDir("shell-first");
+  const std::string a = WriteRtf(dir / "a.rtf", "a"), b = WriteRtf(dir / "b.rtf", "b");
+  ASSERT_TRUE(Start({"-dss"}));
+  ASSERT_EQ(GetDocDispatcher()->Count(), 1);
+  ASSERT_TRUE(GetDocDispatcher()->OpenFile(a));
+  ASSERT_EQ(GetDocDispatcher()->Count(), 1);
+  EXPECT_EQ(GetDocDispatcher()->Get(0)->FileName, a);
+  Stop();
+
+  ASSERT_TRUE(Start({"-dss"}));
+  Type(*GetDocDispatcher()->Get(0), "typed");
+  ASSERT_TRUE(GetDocDispatcher()->OpenFile(b));
+  EXPECT_EQ(GetDocDispatcher()->Count(), 2);
+}
+
+TEST_F(ShellTest, OpenFilesAreRecognisedByTheirExactCanonicalPath) {
+  ASSERT_TRUE(Start({"-dss", "-n"}));
+  TDocDispatcher& d = *GetDocDispatcher();
+  auto dir = testsupport::TempDir("shell-names");
+  const std::string upper = WriteRtf(dir / "A.rtf", "upper"), lower = WriteRtf(dir / "a.rtf", "lower");
+  ASSERT_TRUE(d.OpenDocument(upper, dfDetect, 0));
+  EXPECT_TRUE(d.OpenDocument(lower, dfDetect, 0)) << "two files whose names differ in case are two documents";
+  EXPECT_EQ(d.Count(), 2);
+  // A link to an open file, and a roundabout path to it, bring the open document to the front.
+  std::filesystem::create_symlink(dir / "A.rtf", dir / "link.rtf");
+  EXPECT_FALSE(d.OpenDocument((dir / "link.rtf").string(), dfDetect, 0));
+  EXPECT_EQ(GetActiveDoc(), d.Get(0));
+  EXPECT_FALSE(d.OpenDocument((dir / "." / "A.rtf").string(), dfDetect, 0));
+  EXPECT_EQ(d.Count(), 2);
+}
+
+TEST_F(ShellTest, ClosingTheActiveDocumentLeavesNoneActiveWhenItWasTheLast) {
+  ASSERT_TRUE(Start({"-dss"}));
+  TDocDispatcher& d = *GetDocDispatcher();
+  ASSERT_TRUE(d.NewDocument(nullptr, -1, false));
+  ASSERT_EQ(d.Count(), 2);
+  d.CloseDocument(d.Get(1), true);
+  EXPECT_EQ(GetActiveDoc(), d.Get(0));
+  d.CloseDocument(d.Get(0), true);
+  EXPECT_EQ(d.Count(), 0);
+  EXPECT_EQ(GetActiveDoc(), nullptr);
+}
+
+TEST_F(ShellTest, OpenedFilesGoToTheRecentListsAndTheDesktopsRecentlyUsedList) {
+  ASSERT_TRUE(Start({"-dss", "-n"}));
+  TDocDispatcher& d = *GetDocDispatcher();
+  auto dir = testsupport::TempDir("shell-recent");
+  const std::string a = WriteRtf(dir / "a b&c.rtf", "a"), b = WriteRtf(dir / "b.rtf", "b"),
+                    quiet = WriteRtf(dir / "quiet.rtf", "q");
+  // Another program's entry in the desktop's list stays.
+  const std::filesystem::path xbel = std::filesystem::path(HomeDir) / "data/recently-used.xbel";
+  std::filesystem::create_directories(xbel.parent_path());
+  std::ofstream(xbel) << "<?xml version=\"1.0\"?>\n<xbel version=\"1.0\">\n  <bookmark href=\"file:///other.png\">"
+                         "</bookmark>\n</xbel>\n";
+  ASSERT_TRUE(d.OpenDocument(a, dfDetect, 0));
+  ASSERT_TRUE(d.OpenDocument(b, dfDetect, 0));
+  ASSERT_TRUE(d.OpenDocument(quiet, dfDetect, odNoRecentLists));
+  const TStringList& recent = d.RecentLists[TDocDispatcher::RecentDocs].Items;
+  ASSERT_EQ(recent.GetCount(), 2);
+  EXPECT_EQ(recent.Ref(0), b);
+  EXPECT_EQ(recent.Ref(1), a);
+  EXPECT_EQ(d.RecentLists[TDocDispatcher::OpenDocFolders].Items.Ref(0), dir.string() + "/");
+  // Opening an open file again brings it to the front of the list.
+  EXPECT_FALSE(d.OpenDocument(a, dfDetect, 0));
+  EXPECT_EQ(recent.Ref(0), a);
+
+  const std::string list = testsupport::ReadFile(xbel);
+  EXPECT_NE(list.find("file:///other.png"), std::string::npos);
+  EXPECT_NE(list.find("<bookmark href=\"file://" + dir.string() + "/a%20b%26c.rtf\""), std::string::npos);
+  EXPECT_EQ(list.find("quiet.rtf"), std::string::npos);
+  // Each file has one entry however often it is opened.
+  const std::string bHref = "href=\"file://" + dir.string() + "/b.rtf\"";
+  EXPECT_EQ(list.find(bHref), list.rfind(bHref));
+  EXPECT_EQ(list.rfind("</xbel>"), list.size() - 8);
+}
+
+TEST_F(ShellTest, ADesktopRecentListThatIsNotOneIsLeftAlone) {
+  ASSERT_TRUE(Start({"-dss", "-n"}));
+  const std::filesystem::path xbel = std::filesystem::path(HomeDir) / "data/recently-used.xbel";
+  std::filesystem::create_directories(xbel.parent_path());
+  std::ofstream(xbel) << "not a bookmark list";
+  ASSERT_TRUE(GetDocDispatcher()->OpenDocument(WriteRtf(testsupport::TempDir("shell-xbel") / "a.rtf", "a"), dfDetect, 0));
+  EXPECT_EQ(testsupport::ReadFile(xbel), "not a bookmark list");
+}
+
+TEST_F(ShellTest, FilesDroppedOnTheMainWindowAreOpened) {
+  ASSERT_TRUE(Start({"-dss", "-n"}));
+  auto dir = testsupport::TempDir("shell-drop");
+  const std::string a = WriteRtf(dir / "a.rtf", "a"), b = WriteRtf(dir / "Café.rtf", "b");
+  std::vector<TClipboardItem> uris{
+      {"text/uri-list", "file://" + dir.string() + "/a.rtf\r\nfile://" + dir.string() + "/Caf%C3%A9.rtf\r\n"}};
+  TMainForm* form = GetMainForm();
+  TSurfaceId surface = SurfaceOfWindow(form->Handle);
+  auto& backend = static_cast<THeadlessBackend&>(CurrentBackend());
+  backend.PostForeignDrag(surface, 200, 200, uris, DROPEFFECT_COPY);
+  Pump();
+  backend.PostForeignDrop(surface, 200, 200, 0);
+  Pump();
+  TDocDispatcher& d = *GetDocDispatcher();
+  ASSERT_EQ(d.Count(), 2);
+  EXPECT_EQ(d.Get(0)->FileName, a);
+  EXPECT_EQ(d.Get(1)->FileName, b);
+}

@@ -1,0 +1,122 @@
+// The main window's handlers: the first-run question, the exception handler
+// with its emergency save, the Escape key of long operations.
+#include <filesystem>
+#include <fstream>
+#include <stdexcept>
+
+#include "core/settings/Options.h"
+#include "document/model/Doc.h"
+#include "files/DocFormats.h"
+#include "tests/support/TestSupport.h"
+#include "tests/ui/shell/ShellFixture.h"
+#include "ui/commands/CommandManagerFlags.h"
+#include "ui/framework/forms/App.h"
+#include "ui/shell/DocDispatcher.h"
+#include "ui/shell/MainForm.h"
+#include "ui/shell/ShellGlobals.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+// Raises an exception inside the message loop, as a command would.
+void RaiseInLoop(const std::function<void()>& Before) {
+  try {
+    if (Before) Before();
+    throw std::runtime_error("list index out of bounds (7)");
+  } catch (...) {
+    App->HandleException(App);
+  }
+}
+
+std::string OpenModified(const fs::path& Path) {
+  std::ofstream(Path, std::ios::binary) << "{\\rtf1\\ansi Notes\\par}";
+  EXPECT_TRUE(GetDocDispatcher()->OpenDocument(Path.string(), dfDetect, 0));
+  GetActiveDoc()->SetModified(true);
+  return Path.string();
+}
+}  // namespace
+
+TEST_F(ShellTest, TheFirstRunAsksOnceWhetherToSetTheProgramUp) {
+  int personalized = 0;
+  MainFormHooks().Personalize = [&] { ++personalized; };
+  ASSERT_TRUE(Start({"-n"}));
+  Host.Answers = {true};
+  Pump();
+  ASSERT_EQ(Host.Messages.size(), 1u);
+  EXPECT_EQ(Host.Messages[0].rfind("Thanks for installing Quillora Word Processor.", 0), 0u);
+  EXPECT_EQ(personalized, 1);
+  Stop();
+
+  ASSERT_TRUE(Start({"-n"}));
+  Host.Messages.clear();
+  Pump();
+  EXPECT_TRUE(Host.Messages.empty()) << "the settings count the run";
+  MainFormHooks().Personalize = nullptr;
+}
+
+TEST_F(ShellTest, DecliningTheFirstRunQuestionSaysWhereToPersonalizeLater) {
+  ASSERT_TRUE(Start({"-dss", "-n"}));
+  Host.Answers = {false};
+  Pump();
+  ASSERT_EQ(Host.Messages.size(), 2u);
+  EXPECT_NE(Host.Messages[1].find("You can always personalize Quillora"), std::string::npos);
+}
+
+TEST_F(ShellTest, AnExceptionOutsideADocumentOperationIsOnlyReported) {
+  ASSERT_TRUE(Start({"-dss"}));
+  Pump();
+  Host.Messages.clear();
+  RaiseInLoop(nullptr);
+  ASSERT_EQ(Host.Messages.size(), 1u);
+  EXPECT_EQ(Host.Messages[0], "Exception:\rlist index out of bounds (7)");
+  EXPECT_EQ(GetDocDispatcher()->Count(), 1);
+}
+
+TEST_F(ShellTest, AnExceptionInsideADocumentOperationOffersAnEmergencySaveAndClosesTheDocument) {
+  ASSERT_TRUE(Start({"-dss", "-n", "-r"}));
+  Pump();
+  const fs::path dir = testsupport::TempDir("shell-emergency");
+  const std::string name = OpenModified(dir / "Notes.rtf");
+  TDoc* doc = GetActiveDoc();
+  Host.Messages.clear();
+  Host.Answers = {true};
+  RaiseInLoop([&] { TDoc::BeginBusy(doc); });
+  ASSERT_EQ(Host.Messages.size(), 2u);
+  EXPECT_EQ(Host.Messages[0], "Exception with message\r\"list index out of bounds (7)\"\rraised while executing "
+                              "sensitive operation. Document \"" + name + "\" will be closed.");
+  EXPECT_NE(Host.Messages[1].find("Would you like to save this document under a different name?"), std::string::npos);
+  EXPECT_TRUE(fs::exists(dir / "Notes_Emergency saving.rtf"));
+  EXPECT_NE(testsupport::ReadFile(dir / "Notes_Emergency saving.rtf").find("Notes"), std::string::npos);
+  EXPECT_EQ(GetDocDispatcher()->Count(), 0);
+  EXPECT_EQ(TDoc::BusyLevel(), 0);
+  EXPECT_FALSE(HandlingException);
+  EXPECT_EQ(GetMainForm()->WindowState, 0) << "the main window comes back as it was";
+}
+
+TEST_F(ShellTest, AFailedEmergencySaveIsReported) {
+  ASSERT_TRUE(Start({"-dss", "-n"}));
+  Pump();
+  MainFormHooks().SaveAsProposing = [](TDoc&, const std::string& Proposed) {
+    EXPECT_EQ(fs::path(Proposed).filename(), "Draft_Emergency saving.rtf");
+    return false;
+  };
+  OpenModified(testsupport::TempDir("shell-emergency-fail") / "Draft.rtf");
+  TDoc* doc = GetActiveDoc();
+  Host.Messages.clear();
+  Host.Answers = {true};
+  RaiseInLoop([&] { TDoc::BeginBusy(doc); });
+  MainFormHooks().SaveAsProposing = nullptr;
+  ASSERT_EQ(Host.Messages.size(), 3u);
+  EXPECT_NE(Host.Messages[2].find("could not be saved under a different name"), std::string::npos);
+  EXPECT_EQ(GetDocDispatcher()->Count(), 0);
+}
+
+TEST_F(ShellTest, EscapeDuringALongOperationAsksItToStop) {
+  ASSERT_TRUE(Start({"-dss"}));
+  Pump();
+  CommandManagerFlags &= ~cmfCancelRequested;
+  App->Active = true;
+  SendMessageW(GetMainForm()->Handle, WM_HOTKEY, 50, 0);
+  EXPECT_TRUE(CommandManagerFlags & cmfCancelRequested);
+  CommandManagerFlags &= ~cmfCancelRequested;
+}

@@ -1,0 +1,125 @@
+#include "tests/ui/shell/ShellFixture.h"
+
+#include <signal.h>
+#include <spawn.h>
+#include <stdlib.h>
+#include <sys/wait.h>
+
+#include <chrono>
+#include <cstring>
+#include <filesystem>
+#include <memory>
+#include <thread>
+
+#include "core/ui/Folders.h"
+#include "core/ui/MessageBox.h"
+#include "platform/registry/Registry.h"
+
+#include "platform/backend/headless/HeadlessBackend.h"
+#include "platform/window/WindowExtras.h"
+#include "ui/shell/Startup.h"
+
+namespace {
+class TRecordingHost : public TMessageBoxHost {
+ public:
+  explicit TRecordingHost(TRecordedMessages& Record) : Record(Record) {}
+  TModalResult RunMessageDialog() override {
+    Record.Messages.push_back(MessageRequest.Text);
+    // Notices take no answer.
+    if (!(MessageRequest.Buttons & MsgButton(mbYes))) return mrOk;
+    if (Record.Answers.empty()) return mrNo;
+    const bool yes = Record.Answers.front();
+    Record.Answers.erase(Record.Answers.begin());
+    return yes ? mrYes : mrNo;
+  }
+  void ShowPlainMessageBox(const std::string& Text) override { Record.Messages.push_back(Text); }
+  TRecordedMessages& Record;
+};
+}  // namespace
+
+extern char** environ;
+
+void ShellTest::SetUp() {
+  // A private runtime folder: the instance socket of this test is its own.
+  char tmpl[] = "/tmp/quillora-shell-run-XXXXXX";
+  ASSERT_NE(mkdtemp(tmpl), nullptr);
+  RuntimeDir = tmpl;
+  setenv("XDG_RUNTIME_DIR", RuntimeDir.c_str(), 1);
+  // A home and settings of its own: the templates folder and the settings
+  // file the test writes are its own.
+  HomeDir = RuntimeDir + "/home";
+  std::filesystem::create_directories(HomeDir + "/config");
+  setenv("HOME", HomeDir.c_str(), 1);
+  setenv("XDG_CONFIG_HOME", (HomeDir + "/config").c_str(), 1);
+  setenv("XDG_DATA_HOME", (HomeDir + "/data").c_str(), 1);
+  ResetProgramFolders();
+  RegUnloadUserHive();
+  SetBackend(std::make_unique<THeadlessBackend>());
+  auto host = std::make_shared<TRecordingHost>(Host);
+  SetMessageBoxHost(host.get());
+  HostGuard = host;
+}
+
+void ShellTest::TearDown() {
+  Stop();
+  SetMessageBoxHost(nullptr);
+  HostGuard.reset();
+  RegUnloadUserHive();
+  std::error_code ec;
+  std::filesystem::remove_all(RuntimeDir, ec);
+}
+
+bool ShellTest::Start(const std::vector<std::string>& Args) {
+  Started = StartProgram(Args);
+  return Started;
+}
+
+void ShellTest::Pump() { PumpPendingMessages(); }
+
+void ShellTest::Stop() {
+  if (!Started) return;
+  Started = false;
+  ShutdownProgram();
+}
+
+bool ShellTest::PumpUntil(const std::function<bool()>& Done, int Ms) {
+  const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(Ms);
+  while (std::chrono::steady_clock::now() < end) {
+    PumpPendingMessages();
+    if (Done()) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  PumpPendingMessages();
+  return Done();
+}
+
+int ShellTest::Spawn(const std::vector<std::string>& Args, const std::vector<std::string>& Environment) {
+  std::vector<std::string> env;
+  for (char** e = environ; *e; ++e) env.emplace_back(*e);
+  for (const std::string& change : Environment) {
+    const std::string name = change.substr(0, change.find('='));
+    std::erase_if(env, [&](const std::string& v) { return v.compare(0, name.size() + 1, name + "=") == 0; });
+    if (change.find('=') != std::string::npos) env.push_back(change);
+  }
+  std::string program = QUILLORA_PROGRAM;
+  std::vector<std::string> args = Args;
+  std::vector<char*> argv{program.data()}, envp;
+  for (std::string& a : args) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  for (std::string& e : env) envp.push_back(e.data());
+  envp.push_back(nullptr);
+  pid_t pid = 0;
+  if (posix_spawn(&pid, program.c_str(), nullptr, nullptr, argv.data(), envp.data()) != 0) return -1;
+  return pid;
+}
+
+int ShellTest::PumpUntilExit(int Pid, int Ms) {
+  int status = 0;
+  bool ended = PumpUntil([&] { return waitpid(Pid, &status, WNOHANG) == Pid; }, Ms);
+  if (!ended) {
+    kill(Pid, SIGKILL);
+    waitpid(Pid, &status, 0);
+    return -1;
+  }
+  return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+}

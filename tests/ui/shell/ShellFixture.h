@@ -1,0 +1,41 @@
+#pragma once
+// The program started headless, per test: the start-up body runs with the
+// given arguments on a fresh headless back end, and the test's messages are
+// answered by a recording message-box host.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include <functional>
+#include <memory>
+
+// Records every message shown and answers questions with the next of
+// Answers (true Yes, false No; No when none is left).
+struct TRecordedMessages {
+  std::vector<std::string> Messages;
+  std::vector<bool> Answers;
+};
+
+class ShellTest : public ::testing::Test {
+ protected:
+  void SetUp() override;
+  void TearDown() override;
+  // Starts the program with Args (true when it went on to the loop).
+  bool Start(const std::vector<std::string>& Args = {"-dss"});
+  // Handles the messages waiting in the queue.
+  void Pump();
+  // Handles messages (also those other threads send) until Done is true or
+  // the time is up; answers Done().
+  bool PumpUntil(const std::function<bool()>& Done, int Ms = 20000);
+  // Starts the program's executable with Args and Environment changes
+  // ("NAME=value" sets, "NAME" removes); its process id.
+  int Spawn(const std::vector<std::string>& Args, const std::vector<std::string>& Environment);
+  // Pumps until the spawned process ended; its exit status, -1 when it had to be killed.
+  int PumpUntilExit(int Pid, int Ms = 30000);
+  void Stop();
+  TRecordedMessages Host;
+  std::shared_ptr<void> HostGuard;
+  bool Started = false;
+  std::string RuntimeDir, HomeDir;
+};

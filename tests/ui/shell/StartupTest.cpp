@@ -1,0 +1,160 @@
+// Start-up headless: the installers and hooks, the order of the singletons,
+// the main window, the start-up documents and the "ShutDown" switch.
+#include <filesystem>
+#include <fstream>
+
+#include "core/settings/OptionsHolder.h"
+#include "core/text/Colors.h"
+#include "document/model/Doc.h"
+#include "document/model/DocObjects.h"
+#include "document/model/DocServices.h"
+#include "tests/support/TestSupport.h"
+#include "tests/ui/shell/ShellFixture.h"
+#include "ui/commands/CommandHooks.h"
+#include "ui/commands/CommandNames.h"
+#include "ui/commands/HotKeys.h"
+#include "ui/framework/forms/App.h"
+#include "ui/shell/DocDispatcher.h"
+#include "ui/shell/MainForm.h"
+#include "ui/shell/ShellGlobals.h"
+#include "ui/shell/ShellFeatures.h"
+#include "ui/shell/Startup.h"
+
+namespace {
+void WriteFile(const std::filesystem::path& Path, const std::string& Text) {
+  std::ofstream(Path, std::ios::binary) << Text;
+}
+}  // namespace
+
+TEST_F(ShellTest, AfterStartUpTheEngineHooksAreInstalledAndTheSingletonsCameInOrder) {
+  ASSERT_TRUE(Start());
+  struct THook {
+    const char* Name;
+    bool Installed;
+  };
+  const THook hooks[] = {
+      {"DocServices.InvalidateUI", DocServices().InvalidateUI != nullptr},
+      {"DocServices.UpdateUI", DocServices().UpdateUI != nullptr},
+      {"DocServices.ClipHistoryIsEmpty", DocServices().ClipHistoryIsEmpty != nullptr},
+      {"DocServices.PasteClipHistory", DocServices().PasteClipHistory != nullptr},
+      {"DocServices.ClearFindScopeHint", DocServices().ClearFindScopeHint != nullptr},
+      {"DocServices.IsDocumentOpen", DocServices().IsDocumentOpen != nullptr},
+      {"DocServices.FindOpenDocument", DocServices().FindOpenDocument != nullptr},
+      {"DocServices.DocumentDestroyed", DocServices().DocumentDestroyed != nullptr},
+      {"DocObjectServices.OpenDocuments", DocObjectServices().OpenDocuments != nullptr},
+      {"ColorServices.RelayoutAll", ColorServices().RelayoutAll != nullptr},
+      {"CommandHooks.ActiveDoc", static_cast<bool>(CommandHooks().ActiveDoc)},
+      {"HotKeyHooks.MainWindow", static_cast<bool>(HotKeyHooks().MainWindow)},
+      {"HotKeyHooks.CommandName", static_cast<bool>(HotKeyHooks().CommandName)},
+      {"CommandTextHooks.TargetIsDidoraVozo", CommandTextHooks().TargetIsDidoraVozo != nullptr},
+      {"OptionsHooks.RelayoutAll", static_cast<bool>(OptionsHooks().RelayoutAll)},
+      {"OptionsHooks.UpdateUI", static_cast<bool>(OptionsHooks().UpdateUI)},
+  };
+  for (const THook& h : hooks) EXPECT_TRUE(h.Installed) << h.Name;
+  const std::vector<std::string> order = {"modules",        "sound manager",       "command line", "clipboard manager",
+                                          "clip thumbnails", "AutoCorrect manager", "hot keys",     "shared objects",
+                                          "toolbar manager", "main window",         "find window",  "document dispatcher",
+                                          "settings",        "startup files",       "shown"};
+  EXPECT_EQ(StartupLog(), order);
+}
+
+TEST_F(ShellTest, TheMainWindowIsAShownFrameForDocumentWindowsUnderTheApplicationTitle) {
+  ASSERT_TRUE(Start());
+  TMainForm* form = GetMainForm();
+  ASSERT_NE(form, nullptr);
+  EXPECT_EQ(App->MainForm, form);
+  EXPECT_EQ(form->GetText(), "Quillora Word Processor");
+  EXPECT_EQ(form->BaseCaption, "Quillora Word Processor");
+  EXPECT_EQ(form->FormStyle, fsMDIForm);
+  EXPECT_NE(form->ClientWindow, nullptr);
+  // The settings place it: maximised unless they say otherwise.
+  EXPECT_EQ(form->WindowState, 2);
+  EXPECT_TRUE(IsWindowVisible(form->Handle));
+  EXPECT_EQ(GetPropA(form->Handle, "1.x Quiet Fern"), reinterpret_cast<HANDLE>(1));
+  // The window keeps its least size.
+  form->SetWindowState(0);
+  form->SetBounds(form->Left, form->Top, 100, 100);
+  EXPECT_GE(form->Width, 370);
+  EXPECT_GE(form->Height, 370);
+  // Start-up ends with WM_STARTUPDONE.
+  EXPECT_TRUE(StartingUp);
+  Pump();
+  EXPECT_FALSE(StartingUp);
+}
+
+TEST_F(ShellTest, StartUpMakesOneEmptyDocumentUnlessToldNotTo) {
+  ASSERT_TRUE(Start({"-dss"}));
+  ASSERT_EQ(GetDocDispatcher()->Count(), 1);
+  TDoc* doc = GetDocDispatcher()->Get(0);
+  EXPECT_EQ(doc->Untitled, 1);
+  EXPECT_EQ(GetActiveDoc(), doc);
+  Stop();
+  ASSERT_TRUE(Start({"-dss", "-n"}));
+  EXPECT_EQ(GetDocDispatcher()->Count(), 0);
+  EXPECT_EQ(GetActiveDoc(), nullptr);
+}
+
+TEST_F(ShellTest, AFileNamedOnTheCommandLineIsOpenedInPlaceOfTheEmptyDocument) {
+  auto dir = testsupport::TempDir("shell-startup-file");
+  WriteFile(dir / "letter.rtf", "{\\rtf1\\ansi Dear reader,\\par}");
+  ASSERT_TRUE(Start({"-dss", (dir / "letter.rtf").string()}));
+  ASSERT_EQ(GetDocDispatcher()->Count(), 1);
+  EXPECT_EQ(GetDocDispatcher()->Get(0)->FileName, (dir / "letter.rtf").string());
+  EXPECT_EQ(GetDocDispatcher()->Get(0)->Untitled, 0);
+}
+
+TEST_F(ShellTest, TheShutDownSwitchClosesTheMainWindowWhenStartUpIsDone) {
+  ASSERT_TRUE(Start({"-dss", "-sd"}));
+  RunMessageLoop();
+  EXPECT_TRUE(App->Terminated);
+}
+
+TEST_F(ShellTest, ShutdownWritesTheSettingsInOneStepButNothingWithDontSaveSettings) {
+  const std::filesystem::path folder = std::filesystem::path(HomeDir) / "config/quillora";
+  ASSERT_TRUE(Start({"-dss", "-n", "-r"}));
+  Stop();
+  EXPECT_FALSE(std::filesystem::exists(folder / "registry"));
+
+  ASSERT_TRUE(Start({"-n", "-r"}));
+  TMainForm* form = GetMainForm();
+  ASSERT_EQ(form->WindowState, 0);
+  form->SetBounds(37, 41, 700, 500);
+  Stop();
+  ASSERT_TRUE(std::filesystem::exists(folder / "registry"));
+  for (const auto& e : std::filesystem::directory_iterator(folder))
+    EXPECT_EQ(e.path().filename(), "registry") << "nothing half written is left behind";
+
+  // The next start finds the window where it was.
+  ASSERT_TRUE(Start({"-dss", "-n", "-r"}));
+  EXPECT_EQ(GetMainForm()->Left, 37);
+  EXPECT_EQ(GetMainForm()->Top, 41);
+  EXPECT_EQ(GetMainForm()->Width, 700);
+}
+
+TEST_F(ShellTest, SwitchesOfFeaturesNotBuiltSaySoAndStartUpGoesOn) {
+  auto dir = testsupport::TempDir("shell-features");
+  WriteFile(dir / "a.rtf", "{\\rtf1\\ansi A\\par}");
+  WriteFile(dir / "b.rtf", "{\\rtf1\\ansi B\\par}");
+  ASSERT_TRUE(Start({"-dss", "-assoc", "rtf", "-fs", "-p", (dir / "a.rtf").string(), (dir / "b.rtf").string()}));
+  const std::vector<std::string> said = {"Associating file types is not available in this version of Quillora yet.",
+                                         "Full screen is not available in this version of Quillora yet.",
+                                         "Printing is not available in this version of Quillora yet."};
+  EXPECT_EQ(Host.Messages, said);
+  // A print request opens the files and closes nothing.
+  EXPECT_EQ(GetDocDispatcher()->Count(), 2);
+}
+
+TEST_F(ShellTest, FilesToPrintArePrintedAndClosed) {
+  auto dir = testsupport::TempDir("shell-print");
+  WriteFile(dir / "a.rtf", "{\\rtf1\\ansi A\\par}");
+  std::vector<std::string> printed;
+  ShellFeatureHooks().PrintDocument = [&](TDoc& Doc, const std::string& Printer) {
+    printed.push_back(Doc.FileName + " on [" + Printer + "]");
+  };
+  const bool started = Start({"-dss", "-pt", (dir / "a.rtf").string(), "Office"});
+  ShellFeatureHooks().PrintDocument = nullptr;
+  ASSERT_TRUE(started);
+  EXPECT_EQ(printed, std::vector<std::string>{(dir / "a.rtf").string() + " on [Office]"});
+  EXPECT_EQ(GetDocDispatcher()->Count(), 0);
+  EXPECT_EQ(GetMainForm()->WindowState, 1) << "a print-to start stays minimised";
+}

@@ -1,0 +1,736 @@
+// TDocForm: the document window (see DocForm.h).
+#include "ui/docwindow/DocForm.h"
+
+#include <algorithm>
+
+#include "core/Exceptions.h"
+#include "core/containers/Memory.h"
+#include "core/graphics/Bitmap.h"
+#include "core/settings/Options.h"
+#include "core/text/FontManager.h"
+#include "core/utils/Utils.h"
+#include "document/history/Dispatcher.h"
+#include "document/history/Operation.h"
+#include "document/layout/DocLayout.h"
+#include "document/layout/Layout.h"
+#include "document/layout/ViewServices.h"
+#include "document/model/Doc.h"
+#include "document/model/DocServices.h"
+#include "document/model/Formats.h"
+#include "platform/gdi/Gdi.h"
+#include "platform/nls/CodePages.h"
+#include "platform/window/Mdi.h"
+#include "ui/commands/CommandManager.h"
+#include "ui/commands/HotKeys.h"
+#include "ui/docwindow/DocFormHooks.h"
+#include "ui/framework/controls/ScrollBarEx.h"
+#include "ui/framework/forms/App.h"
+
+TDocFormHooks& DocFormHooks() {
+  static TDocFormHooks hooks;
+  return hooks;
+}
+
+TCascadeState& DocFormCascade() {
+  static TCascadeState state;
+  return state;
+}
+
+std::int32_t DocFormMinimum() { return ScaleByScreenDpi(DocFormMinSize); }
+
+namespace {
+
+TComponent* createDocForm(TComponent*) { return nullptr; }
+
+std::string fontNameOf(std::int32_t Number) {
+  TFontManager* m = GetFontManager();
+  if (!m || Number < 0 || Number >= m->Fonts.Count) return {};
+  return m->Fonts.Get<TRegFont>(Number)->Name;
+}
+
+bool customizationMode() { return CommandManager().ToolbarCustomizationMode; }
+
+void invalidateUI() {
+  if (DocServices().InvalidateUI) DocServices().InvalidateUI();
+}
+
+// Runs Fn with a mode flag of the document saved, set to Value, and restored after.
+template <typename F>
+void withFlag(TDoc& Doc, TModeFlag Flag, bool Value, F&& Fn) {
+  if (Value) Doc.PushFlag(Flag);
+  else Doc.PushFlagOff(Flag);
+  try {
+    Fn();
+  } catch (...) {
+    Doc.PopFlag();
+    throw;
+  }
+  Doc.PopFlag();
+}
+
+// The width the content needs for the horizontal scroll bar.
+std::int32_t neededWidth(TDoc& Doc) {
+  if (Doc.ViewMode == vmDraft || Doc.ViewMode == vmDraftWrapped) {
+    std::int32_t margin = 0, text = 0;
+    GetDraftMetrics(Doc, margin, text);
+    return Doc.TwipsToPixelsX(margin * 18 / 10 + text);
+  }
+  return Doc.PageExtent[peWidthZoomed] + 20;
+}
+
+}  // namespace
+
+const TClassInfo& TDocForm::StaticClass() {
+  static const TClassInfo info{"TDocForm", &TCommandForm::StaticClass(), createDocForm, {}};
+  return info;
+}
+
+TDocForm::TDocForm(TComponent* AOwner, TDoc* ADoc) : TCommandForm(AOwner), Doc(ADoc) {
+  RegisterMethod("FormCloseQuery", TCloseQueryEvent([this](TObject* s, bool& c) { FormCloseQuery(s, c); }));
+  RegisterMethod("FormClose", TCloseEvent([this](TObject* s, TCloseAction& a) { FormClose(s, a); }));
+}
+
+TDocForm* TDocForm::Create(TDoc* Doc) {
+  // 1. No owner: the document frees its window.
+  auto* form = new TDocForm(nullptr, Doc);
+  try {
+    form->NoErase = true;
+    form->ReadFormDefinitions();
+    // 3, 4. The scroll bars.
+    form->VScrollBar = new TScrollBarEx(form);
+    form->VScrollBar->Vertical = true;
+    form->VScrollBar->PartsAllowed = 0x7F;
+    form->VScrollBar->SmallChange = 16;
+    form->VScrollBar->Visible = false;
+    form->VScrollBar->OnChange = [form](TObject* s) { form->ScrollBarChange(s); };
+    form->VScrollBar->SetParent(form);
+    form->HScrollBar = new TScrollBarEx(form);
+    form->HScrollBar->SmallChange = 16;
+    form->HScrollBar->Visible = false;
+    form->HScrollBar->OnChange = [form](TObject* s) { form->ScrollBarChange(s); };
+    form->HScrollBar->SetParent(form);
+    if (!form->HandleAllocated()) form->GetHandle();
+    // 5.
+    RECT client = form->GetClientRect();
+    form->ArrangeControls(client);
+    form->SetViewArea(client);
+    // 6.
+    form->ActiveControl = nullptr;
+    form->GoalX = static_cast<std::int32_t>(0x80000000u);
+  } catch (...) {
+    form->Doc = nullptr;
+    form->Free();
+    throw;
+  }
+  return form;
+}
+
+TDocForm::~TDocForm() {
+  Destroying = true;
+  EndTransientMarks();
+}
+
+bool TDocForm::CanUpdate() const {
+  if (Destroying || !Doc || Doc->Form != this) return false;
+  if (App && App->Terminated) return false;
+  return true;
+}
+
+// ---- Window handle -------------------------------------------------------------
+
+void TDocForm::CreateWindowHandle(const TCreateParams& Params) {
+  TCommandForm::CreateWindowHandle(Params);
+  if (!Handle || FormStyle != fsMDIChild) return;
+  // Cascade placement: the top-left corner moves down and right, the other edges stay.
+  std::int32_t w = 0, h = 0;
+  if (DocFormHooks().ComputeClientArea) {
+    DocFormHooks().ComputeClientArea(w, h);
+  } else if (HWND client = GetParent(Handle)) {
+    RECT r;
+    ::GetClientRect(client, &r);
+    w = r.right;
+    h = r.bottom;
+  }
+  std::int32_t children = 0;
+  if (App)
+    for (TForm* f : App->Forms)
+      if (f->FormStyle == fsMDIChild && f->HandleAllocated()) ++children;
+  const std::int32_t step = GetSystemMetrics(SM_CYFRAME) + GetSystemMetrics(SM_CYSIZE);
+  const std::int32_t minimum = DocFormMinimum();
+  WINDOWPLACEMENT p{};
+  p.length = sizeof(p);
+  GetWindowPlacement(Handle, &p);
+  p.rcNormalPosition = NextCascadeRect(DocFormCascade(), children <= 1, step, w, h, minimum, minimum);
+  SetWindowPlacement(Handle, &p);
+  UpdateBounds();
+}
+
+void TDocForm::DestroyWindowHandle() {
+  if (State & dwsAutoScrollTimer) {
+    if (Handle) KillTimer(Handle, 3);
+    State &= ~dwsAutoScrollTimer;
+  }
+  if (Doc && Doc->Form == this) SetDocView(*Doc, nullptr, 0, 0);
+  TCommandForm::DestroyWindowHandle();
+}
+
+// ---- Layout --------------------------------------------------------------------
+
+void TDocForm::ArrangeControls(const RECT& ClientRect) {
+  if (!Doc) return;
+  // 1.
+  if (DocFormHooks().ApplyViewOptions) DocFormHooks().ApplyViewOptions(Doc);
+  // 2.
+  TViewLayoutInput in;
+  in.Client = ClientRect;
+  in.RenderOnly = (State & dwsRenderOnly) != 0;
+  const bool fullScreen = DocFormHooks().FullScreen && DocFormHooks().FullScreen();
+  in.HideRulers = (fullScreen && !(Options.View.FS_GUI & 0x4)) || customizationMode();
+  in.HideScrollBars = (fullScreen && !(Options.View.FS_GUI & 0x8)) || customizationMode();
+  in.ViewMode = Doc->ViewMode;
+  in.ZoomMode = Doc->ZoomMode;
+  in.ScrollBars = Options.View.ScrollBars;
+  // The rulers are not part of the window yet: they neither show nor take room.
+  in.RulerOption = false;
+  in.VerRulerOption = false;
+  in.VBarWidth = GetSystemMetrics(SM_CXVSCROLL);
+  in.HBarHeight = GetSystemMetrics(SM_CYHSCROLL);
+  in.HBarWasShown = HScrollBar && HScrollBar->Visible;
+  in.VBarWasShown = VScrollBar && VScrollBar->Visible;
+  // 5. Widths are final only once the document's layout is.
+  in.NeededWidth = neededWidth(*Doc);
+  SyncScrollBarRanges();
+  in.VBarHasRange = VScrollBar && VScrollBar->Max > VScrollBar->Min;
+  const TViewLayout plan = PlanViewLayout(in);
+  // 7.
+  if (HScrollBar) {
+    if (plan.HBarShown) {
+      const RECT& b = plan.HBarBounds;
+      HScrollBar->SetBounds(b.left, b.top, b.right - b.left, b.bottom - b.top);
+      HScrollBar->CalcLayout(b.right - b.left);
+      HScrollBar->Invalidate();
+    }
+    if (HScrollBar->Visible != plan.HBarShown) HScrollBar->WriteVisible(plan.HBarShown);
+  }
+  // 8.
+  if (VScrollBar) {
+    if (plan.VBarShown) {
+      const RECT& b = plan.VBarBounds;
+      VScrollBar->SetBounds(b.left, b.top, b.right - b.left, b.bottom - b.top);
+      VScrollBar->CalcLayout(b.bottom - b.top);
+      VScrollBar->Invalidate();
+    }
+    if (VScrollBar->Visible != plan.VBarShown) VScrollBar->WriteVisible(plan.VBarShown);
+  }
+  // 9.
+  SyncScrollBarPages();
+  // 11.
+  if (DocFormHooks().ApplyViewOptions)
+    DocFormHooks().ApplyViewOptions(DocFormHooks().ActiveDoc ? DocFormHooks().ActiveDoc() : nullptr);
+}
+
+void TDocForm::ComputeViewRect(const RECT& ClientRect, RECT& Rect) const {
+  Rect = ComputeViewRectFor(ClientRect, (State & dwsRenderOnly) != 0, false, 0, false, 0,
+                            VScrollBar && VScrollBar->Visible, GetSystemMetrics(SM_CXVSCROLL),
+                            HScrollBar && HScrollBar->Visible, GetSystemMetrics(SM_CYHSCROLL));
+}
+
+void TDocForm::SetViewArea(const RECT& ClientRect) {
+  ComputeViewRect(ClientRect, ViewRect);
+  ViewWidth = ViewRect.right - ViewRect.left;
+  ViewHeight = ViewRect.bottom - ViewRect.top;
+  if (!Doc) return;
+  SetDocView(*Doc, Handle, ViewWidth, ViewHeight);
+  TDocLayout& s = GetDocLayout(*Doc);
+  s.TextAreaX = ViewRect.left;
+  s.TextAreaY = ViewRect.top;
+}
+
+void TDocForm::GetViewRect(RECT& Rect) const {
+  Rect = RECT{ViewRect.left, ViewRect.top, ViewRect.left + ViewWidth, ViewRect.top + ViewHeight};
+}
+
+void TDocForm::ClientToDoc(POINT Point, POINT& DocPoint) const {
+  DocPoint.x = Doc->ViewOrigin.X + Point.x - ViewRect.left;
+  DocPoint.y = Doc->ViewOrigin.Y + Point.y - ViewRect.top;
+}
+
+void TDocForm::DocToClient(POINT DocPoint, POINT& Point) const {
+  Point.x = DocPoint.x - Doc->ViewOrigin.X + ViewRect.left;
+  Point.y = DocPoint.y - Doc->ViewOrigin.Y + ViewRect.top;
+}
+
+void TDocForm::SyncScrollBarRanges() {
+  if (!Doc || !VScrollBar || !HScrollBar) return;
+  State |= dwsScrollBarsLocked;
+  auto sync = [](TScrollBarEx& Bar, std::int32_t Extent, std::int32_t Position) {
+    const std::int32_t max = std::max(0, Extent - 1);
+    if (Bar.Max != max || Bar.Min != 0) {
+      Bar.BeginUpdate();
+      Bar.Min = 0;
+      Bar.Max = max;
+      Bar.EndUpdate();
+    }
+    if (Bar.Position != Position) Bar.SetPosition(Position);
+  };
+  sync(*VScrollBar, Doc->Extent.Y, Doc->ViewOrigin.Y);
+  sync(*HScrollBar, Doc->Extent.X, Doc->ViewOrigin.X);
+  State &= ~dwsScrollBarsLocked;
+}
+
+bool TDocForm::ScrollBarsStale() const {
+  if (!Doc || !VScrollBar || !HScrollBar) return false;
+  return VScrollBar->Max != std::max(0, Doc->Extent.Y - 1) || HScrollBar->Max != std::max(0, Doc->Extent.X - 1) ||
+         VScrollBar->Position != Doc->ViewOrigin.Y || HScrollBar->Position != Doc->ViewOrigin.X;
+}
+
+void TDocForm::RefreshScrollBars() {
+  if (!CanUpdate()) return;
+  const bool vertical = VScrollBar->Visible, horizontal = HScrollBar->Visible;
+  SyncScrollBarRanges();
+  RECT client = GetClientRect();
+  ArrangeControls(client);
+  if (VScrollBar->Visible != vertical || HScrollBar->Visible != horizontal) {
+    // The view changed its size: the document lays itself out for it.
+    SetViewArea(client);
+    Doc->SetZoom(Doc->Zoom);
+    UpdateCaret();
+  }
+}
+
+void TDocForm::SyncScrollBarPages() {
+  auto sync = [](TScrollBarEx* Bar, std::int32_t Page) {
+    if (!Bar || Bar->PageSize == Page) return;
+    Bar->PageSize = Page;
+    Bar->LargeChange = Page;
+    Bar->CalcLayout(0);
+    Bar->Invalidate();
+  };
+  sync(VScrollBar, ViewHeight);
+  sync(HScrollBar, ViewWidth);
+}
+
+void TDocForm::ScrollBarChange(TObject* Sender) {
+  if ((State & dwsScrollBarsLocked) || !CanUpdate()) return;
+  TDocPoint p = Doc->ViewOrigin;
+  if (Sender == VScrollBar) p.Y = VScrollBar->Position;
+  else p.X = HScrollBar->Position;
+  Doc->ScrollTo(p);
+  UpdateCaret();
+}
+
+void TDocForm::RelayoutView() {
+  if (!CanUpdate()) return;
+  RECT client = GetClientRect();
+  ArrangeControls(client);
+  SetViewArea(client);
+  withFlag(*Doc, mfRulersFollow, false, [&] { Doc->SetZoom(Doc->Zoom); });
+  UpdateCaret();
+}
+
+void TDocForm::UpdateRulers() {
+  // The rulers are not built yet: nothing to bring up to date.
+}
+
+// ---- Caret ---------------------------------------------------------------------
+
+void TDocForm::HideCaret() {
+  if (!(State & dwsCaretShown)) return;
+  if (Handle) ::HideCaret(Handle);
+  State &= ~dwsCaretShown;
+}
+
+bool TDocForm::CaretWanted() {
+  return Handle && GetFocus() == Handle && Doc && Doc->Selection->IsEmpty() && !Doc->IsWindowTracking() &&
+         !(State & (dwsMouseSelect | dwsDragPending | dwsObjectResize | dwsBorderDrag | dwsPanning));
+}
+
+bool TDocForm::UpdateCaretWanted() {
+  const bool wanted = CaretWanted();
+  if (wanted) State |= dwsCaretWanted;
+  else State &= ~dwsCaretWanted;
+  return wanted;
+}
+
+void TDocForm::ShowCaret() {
+  if (customizationMode()) return;
+  if (Doc && Doc->IsSpotlightOn() && (Options.View.Spotlight & 0x100)) return;
+  if (Handle) ::ShowCaret(Handle);
+  State &= ~dwsCaretWanted;
+  State |= dwsCaretShown;
+}
+
+void TDocForm::UpdateCaret() {
+  if (!CanUpdate() || Doc->Flag(mfOperationRunning)) return;
+  const bool focused = Handle && GetFocus() == Handle;
+  if (focused) {
+    HideCaret();
+    DestroyCaret();
+  }
+  UpdateCaretShape(*Doc);
+  if (focused) CreateDocCaret(*Doc);
+  UpdateCaretPoint(*Doc);
+  if (focused) {
+    SetDocCaretPos(*Doc);
+    UpdateCaretWanted();
+  }
+}
+
+void TDocForm::EndTransientMarks() {
+  // The drop caret, resize frames and ruler guides come with the mouse
+  // operations; none of them is drawn by this window yet.
+  State &= ~dwsDropCaretDrawn;
+}
+
+// ---- Messages ------------------------------------------------------------------
+
+void TDocForm::Dispatch(TMessage& M) {
+  switch (M.Msg) {
+    case WM_WINDOWPOSCHANGING: WMWindowPosChanging(M); return;
+    case WM_WINDOWPOSCHANGED: WMWindowPosChanged(M); return;
+    case WM_MDIACTIVATE: WMMDIActivate(M); return;
+    case WM_ERASEBKGND: M.Result = 1; return;
+    case WM_SETFOCUS: WMSetFocus(M); return;
+    case WM_KILLFOCUS: WMKillFocus(M); return;
+    case WM_PAINT: WMPaint(M); return;
+    case WM_CANCELMODE: WMCancelMode(M); return;
+    case cnKeyDown: CNKeyDown(M); return;
+    case cnChar: CNChar(M); return;
+    default: TCommandForm::Dispatch(M);
+  }
+}
+
+void TDocForm::WMWindowPosChanging(TMessage& M) {
+  auto* wp = reinterpret_cast<WINDOWPOS*>(M.LParam);
+  if (!CanUpdate() || !wp || (wp->flags & SWP_NOSIZE)) {
+    TCommandForm::Dispatch(M);
+    return;
+  }
+  // 1.
+  const std::int32_t minimum = DocFormMinimum();
+  wp->cx = std::max(wp->cx, minimum);
+  wp->cy = std::max(wp->cy, minimum);
+  TCommandForm::Dispatch(M);
+  if (!Handle) return;
+  // 2.
+  RECT frame{0, 0, minimum, minimum};
+  AdjustWindowRect(&frame, static_cast<DWORD>(GetWindowLongPtrW(Handle, GWL_STYLE)), FALSE);
+  const RECT client{0, 0, wp->cx - (frame.right - frame.left - minimum), wp->cy - (frame.bottom - frame.top - minimum)};
+  // 3.
+  const bool showing = (wp->flags & SWP_SHOWWINDOW) != 0;
+  if (showing) Doc->PushFlagOff(mfRulersFollow);
+  try {
+    // 4.
+    ArrangeControls(client);
+    SetViewArea(client);
+    UpdateCaretPoint(*Doc);
+    Doc->PushFlag(mfKeepScrollBars);
+    // 5.
+    if (Doc->ViewMode == vmDraftWrapped) {
+      InvalidateDraftMetrics(*Doc);
+      Doc->PushFlag(mfStoreScrollOnly);
+      InvalidateAllLines(*Doc);
+      ClearPages(*Doc);
+      Doc->SetFlag(mfLayoutComplete, false);
+      LocatePos(*Doc, Doc->Caret, false);
+      PlaceCaret(*Doc, Doc->Caret, 0);
+      RepaintDocument(*Doc);
+      Doc->PopFlags(2);
+    } else {
+      Doc->SetZoom(Doc->Zoom);
+      Doc->PopFlag();
+      RepaintDocument(*Doc);
+    }
+    SyncScrollBarRanges();
+    // 6.
+    invalidateUI();
+  } catch (...) {
+    if (showing) Doc->PopFlag();
+    throw;
+  }
+  if (showing) Doc->PopFlag();
+}
+
+void TDocForm::WMWindowPosChanged(TMessage& M) {
+  TCommandForm::Dispatch(M);
+  if (!CanUpdate()) return;
+  invalidateUI();
+  if (Doc->IsSpotlightOn() && (Options.View.Spotlight & 0x40)) Doc->RequestSpotlightUpdate();
+}
+
+void TDocForm::WMMDIActivate(TMessage& M) {
+  TCommandForm::Dispatch(M);
+  const HWND activated = reinterpret_cast<HWND>(M.LParam);
+  auto& hooks = DocFormHooks();
+  if (CanUpdate()) {
+    // 1.
+    TDoc* active = hooks.ActiveDoc ? hooks.ActiveDoc() : nullptr;
+    if (active && hooks.EndLocationPreview) hooks.EndLocationPreview(active);
+    // 2.
+    if (activated == Handle) {
+      if (hooks.ForceInterfaceRefresh) hooks.ForceInterfaceRefresh();
+      invalidateUI();
+      if (!(hooks.KeepsStatusMessage && hooks.KeepsStatusMessage(Doc)) && DocServices().ClearStatusMessage)
+        DocServices().ClearStatusMessage();
+      if (Handle && GetFocus() != Handle) ::SetFocus(Handle);
+      // The view options take over the document's view state: in print
+      // preview its zoom pair becomes the options' preview zoom. (The
+      // options' current view mode follows the document when it is set.)
+      if (Doc->PrintPreview && DocServices().SetPreviewZoom) DocServices().SetPreviewZoom(Doc->Zoom, Doc->ZoomMode);
+      CommandManager().SetFlags(0x80, true);
+      invalidateUI();
+    }
+  }
+  // The active document: the open document whose window is being activated.
+  TDoc* found = nullptr;
+  if (activated && hooks.OpenDocuments) {
+    const std::vector<TDoc*> open = hooks.OpenDocuments();
+    for (auto it = open.rbegin(); it != open.rend() && !found; ++it) {
+      TDoc* d = *it;
+      if (!d || !d->Form) continue;
+      auto* form = d->Form;
+      if (form->Destroying) continue;
+      if (form->Handle == activated) found = d;
+    }
+  }
+  if (hooks.SetActiveDoc) hooks.SetActiveDoc(found);
+}
+
+void TDocForm::ActivateWindow() {
+  if (!Handle) return;
+  HWND client = GetParent(Handle);
+  if (!client) return;
+  if (IsIconic(Handle)) ShowWindow(Handle, SW_RESTORE);
+  if (reinterpret_cast<HWND>(SendMessageW(client, WM_MDIGETACTIVE, 0, 0)) == Handle)
+    SendMessageW(Handle, WM_MDIACTIVATE, 0, reinterpret_cast<LPARAM>(Handle));
+  else
+    SendMessageW(client, WM_MDIACTIVATE, reinterpret_cast<WPARAM>(Handle), 0);
+}
+
+void TDocForm::WMSetFocus(TMessage& M) {
+  TCommandForm::Dispatch(M);
+  if (!CanUpdate()) return;
+  if (CaretWanted()) UpdateCaret();
+  invalidateUI();
+}
+
+void TDocForm::WMKillFocus(TMessage& M) {
+  TCommandForm::Dispatch(M);
+  HideCaret();
+  DestroyCaret();
+  if (!(State & dwsOleDragSource)) State &= ~dwsFocusLossMask;
+  if (Handle && GetCapture() == Handle) ReleaseCapture();
+  EndTransientMarks();
+  if (DocFormHooks().HideTransientPopups) DocFormHooks().HideTransientPopups();
+}
+
+void TDocForm::WMCancelMode(TMessage& M) {
+  const bool wasActive = Doc && Doc->IsWindowTracking();
+  EndTransientMarks();
+  if (State & dwsAutoScrollTimer) {
+    if (Handle) KillTimer(Handle, 3);
+  }
+  if (DocServices().ClearStatusMessage) DocServices().ClearStatusMessage();
+  if ((State & dwsPanning) && DocFormHooks().PlaySoundEvent) DocFormHooks().PlaySoundEvent(10060);
+  State &= ~dwsCancelModeMask;
+  if (Handle && GetCapture() == Handle) ReleaseCapture();
+  ClipCursor(nullptr);
+  if (wasActive) UpdateCaret();
+  if (DocFormHooks().HideTransientPopups) DocFormHooks().HideTransientPopups();
+  TCommandForm::Dispatch(M);
+}
+
+void TDocForm::WMPaint(TMessage& M) {
+  if (!CanUpdate()) {
+    TCommandForm::Dispatch(M);
+    return;
+  }
+  TDocLayout& s = GetDocLayout(*Doc);
+  HRGN region = CreateRectRgn(0, 0, 0, 0);
+  s.UpdateRegion = region;
+  GetUpdateRgn(Handle, region, FALSE);
+  try {
+    TCommandForm::Dispatch(M);
+  } catch (...) {
+    s.UpdateRegion = nullptr;
+    DeleteObject(region);
+    throw;
+  }
+  s.UpdateRegion = nullptr;
+  DeleteObject(region);
+}
+
+void TDocForm::PaintWindow(HDC DC) {
+  if (!CanUpdate()) return;
+  if (Doc->Flag(mfOperationRunning)) {
+    Doc->SetFlag(mfPaintRequested, true);
+    return;
+  }
+  PaintDocument(*Doc, DC, nullptr);
+}
+
+// ---- Keys and characters ---------------------------------------------------------
+
+void TDocForm::CNKeyDown(TMessage& M) {
+  M.Result = 0;
+  if (!CanUpdate()) return;
+  LastKeyCode = static_cast<std::int32_t>(M.WParam);
+  if (LastKeyCode < VK_SHIFT || LastKeyCode > VK_MENU) ++KeyDownCount;
+  // A new key has run no hot key yet, also when the last one that did
+  // brought no character that would have cleared the mark.
+  THotKeyManager& keys = HotKeyManager();
+  keys.KeyFlags &= static_cast<std::uint8_t>(~1u);
+  keys.CNKeyDown(M);
+}
+
+void TDocForm::CNChar(TMessage& M) {
+  M.Result = 1;
+  if (!CanUpdate() || customizationMode()) return;
+  THotKeyManager& keys = HotKeyManager();
+  const auto c = static_cast<std::uint8_t>(M.WParam);
+  // A key whose key-down ran a hot key types nothing.
+  if (!(keys.KeyFlags & 1) && c >= 32) TypeChar(c);
+  LastKeyCode = 0;
+  keys.KeyFlags &= static_cast<std::uint8_t>(~1u);
+}
+
+void TDocForm::TypeChar(std::uint8_t Char) {
+  State &= ~(dwsCapsLockDown | dwsNumLockDown);
+  TMemory text;
+  text.SetSize(1);
+  *static_cast<std::uint8_t*>(text.Data) = Char;
+  std::uint16_t flags = 0;
+  Doc->PerformOperation(okInputText, {&text, &flags});
+  // Typed characters and spaces undo together as the history groups them.
+  if (Doc->Flag(mfCommitted) && Doc->HistoryIndex >= 0) {
+    TOperation* op = Doc->GetOperation(Doc->HistoryIndex);
+    if (LastKeyCode == VK_SPACE) op->TypedSpace = 1;
+    else op->TypedChar = 1;
+  }
+}
+
+void TDocForm::InsertAltCode(const std::string& Digits) {
+  if (!CanUpdate()) return;
+  // 1, 2.
+  const std::optional<TAltCode> code = ParseAltCode(Digits);
+  if (!code) return;
+  const std::optional<TAltCodeChar> ch = AltCodeCharacter(*code);
+  if (!ch) return;
+  // 3.
+  MoveCaretTo(*Doc, Doc->Caret.Par, Doc->Caret.Offset, 0, Doc->Caret.Line);
+  // 4, 5.
+  std::string font = fontNameOf(Doc->CurrentCharFormat.Font);
+  if (!ch->CurrentFont) {
+    font = DocFormHooks().FindFontForChar ? DocFormHooks().FindFontForChar(Doc, ch->Char) : font;
+    if (font.empty()) {
+      ReportNoFontForAltCode(Digits);
+      return;
+    }
+  }
+  // 6. The symbol insertion takes the code, the font and the mode.
+  std::int32_t value = ch->Special || code->Mode == TAltCodeMode::Ansi ? ch->Byte : static_cast<std::int32_t>(ch->Char);
+  std::uint8_t mode = static_cast<std::uint8_t>(code->Mode);
+  Doc->PerformOperation(okInsertSymbol, {&value, &font, &mode});
+}
+
+// ---- Closing -----------------------------------------------------------------------
+
+void TDocForm::FormCloseQuery(TObject*, bool& CanClose) {
+  TCloseFacts facts;
+  facts.CustomizationMode = customizationMode();
+  facts.DriveRemovalClose = DocFormHooks().DriveRemovalClose && DocFormHooks().DriveRemovalClose();
+  facts.Modified = Doc && Doc->Modified;
+  facts.IsClippyBank = Doc && Doc->IsClippyBank;
+  if (Doc) {
+    facts.HistoryCount = Doc->History->Count;
+    if (Doc->History->Count > 0) facts.FirstUndoName = Doc->GetOperation(0)->UndoName;
+    facts.DoneSinceSave = Doc->HistoryIndex - Doc->SavedIndex;
+    if (Doc->HistoryIndex >= 0) facts.LastUndoName = Doc->GetOperation(Doc->HistoryIndex)->UndoName;
+  }
+  switch (DecideCloseQuery(facts)) {
+    case TCloseAnswer::Refuse: CanClose = false; return;
+    case TCloseAnswer::Close: CanClose = true; return;
+    case TCloseAnswer::Ask: break;
+  }
+  CanClose = true;
+  // The window comes to the front before the question.
+  ActivateWindow();
+  const TSaveAnswer answer = AskSaveChanges(Doc->FileName);
+  if (answer == TSaveAnswer::Cancel) {
+    CanClose = false;
+  } else if (answer == TSaveAnswer::Yes) {
+    // Without the save command the document cannot be saved here: the window stays open.
+    const bool failed = DocFormHooks().SaveCommand ? DocFormHooks().SaveCommand(Doc) : true;
+    CanClose = !failed;
+  }
+}
+
+void TDocForm::FormClose(TObject*, TCloseAction& Action) {
+  Action = caNone;
+  TDoc* doc = Doc;
+  if (DocFormHooks().CloseDocument) {
+    DocFormHooks().CloseDocument(doc, false);
+  } else {
+    // Without a dispatcher the window frees its document and then itself.
+    Doc = nullptr;
+    doc->Form = nullptr;
+    delete doc;
+    PostRelease();
+  }
+  if (DocFormHooks().PlaySoundEvent) DocFormHooks().PlaySoundEvent(2040);
+}
+
+// ---- Installation ----------------------------------------------------------------
+
+namespace {
+
+TDocForm* formOf(TDoc& Doc) { return Doc.Form; }
+
+}  // namespace
+
+void InstallDocWindow() {
+  TDocServices& d = DocServices();
+  d.CreateDocForm = [](TDoc* Doc) -> TDocForm* { return TDocForm::Create(Doc); };
+  d.FormHasFocus = [](TDocForm* F) { return F && F->Handle && GetFocus() == F->Handle; };
+  d.FormHideCaret = [](TDocForm* F) {
+    if (F) F->HideCaret();
+  };
+  d.FormUpdateCaret = [](TDocForm* F) {
+    if (F) F->UpdateCaret();
+  };
+  d.FormClientSizeWithoutScrollBars = [](TDocForm* F, std::int32_t& W, std::int32_t& H) {
+    if (!F) return;
+    RECT client = F->GetClientRect();
+    W = client.right;
+    H = client.bottom;
+  };
+  d.FormUpdateRulers = [](TDocForm* F) {
+    if (F) F->UpdateRulers();
+  };
+  d.IsWindowTracking = [](const TDoc* Doc, bool Strict) {
+    const TDocForm* f = Doc ? Doc->Form : nullptr;
+    if (!f) return false;
+    std::uint32_t mask = dwsMouseSelect | dwsDragPending | dwsObjectResize | dwsBorderDrag | dwsPanning |
+                         dwsRectSelect | dwsMiddleScroll;
+    if (Strict) mask &= ~(dwsMouseSelect | dwsRectSelect);
+    return (f->State & mask) != 0;
+  };
+  TViewServices& v = ViewServices();
+  v.RemoveWindowFeedback = [](TDoc& Doc) {
+    if (TDocForm* f = formOf(Doc)) {
+      f->HideCaret();
+      f->EndTransientMarks();
+    }
+  };
+  v.UpdateRulers = [](TDoc& Doc) {
+    if (TDocForm* f = formOf(Doc)) f->UpdateRulers();
+  };
+  v.WindowSelecting = [](TDoc& Doc) {
+    TDocForm* f = formOf(Doc);
+    return f && (f->State & (dwsMouseSelect | dwsKeyExtend)) != 0;
+  };
+  HotKeyHooks().InsertAltCode = [](const std::string& Code) {
+    TDoc* active = DocFormHooks().ActiveDoc ? DocFormHooks().ActiveDoc() : nullptr;
+    if (active && active->Form) active->Form->InsertAltCode(Code);
+  };
+}

@@ -1,0 +1,137 @@
+#pragma once
+// TDocForm: the window of one visible document, an MDI child of the main
+// window. It lays out its scroll bars and the document view, hands painting
+// to the document's painter through the update region, makes its document
+// the active one when it is activated, shows and hides the caret with the
+// focus, asks whether to save when it closes, and takes keys and characters
+// to the hot-key manager and the document.
+//
+// Only TDoc's constructor makes one (through DocServices().CreateDocForm,
+// which InstallDocWindow fills); the document owns it and the window keeps a
+// plain reference to its document.
+#include <cstdint>
+#include <string>
+
+#include "platform/gdi/GdiTypes.h"
+#include "ui/docwindow/DocFormRules.h"
+#include "ui/framework/forms/FormBases.h"
+
+class TDoc;
+class TScrollBarEx;
+
+// State bits of TDocForm::State.
+constexpr std::uint32_t dwsRenderOnly = 0x1;
+constexpr std::uint32_t dwsAutoScrollTimer = 0x2;
+constexpr std::uint32_t dwsDragPending = 0x4;
+constexpr std::uint32_t dwsDragCopy = 0x8;
+constexpr std::uint32_t dwsOleDragOver = 0x10;
+constexpr std::uint32_t dwsOleDragSource = 0x20;
+constexpr std::uint32_t dwsDragMessageShown = 0x40;
+constexpr std::uint32_t dwsMouseSelect = 0x80;
+constexpr std::uint32_t dwsKeyExtend = 0x100;
+constexpr std::uint32_t dwsRectSelect = 0x200;
+constexpr std::uint32_t dwsCollapseOnRelease = 0x400;
+constexpr std::uint32_t dwsObjectResize = 0x800;
+constexpr std::uint32_t dwsBorderDrag = 0x1000;
+constexpr std::uint32_t dwsCaretWanted = 0x2000;
+constexpr std::uint32_t dwsCaretShown = 0x4000;
+constexpr std::uint32_t dwsDropCaretDrawn = 0x8000;
+constexpr std::uint32_t dwsScrollBarsLocked = 0x10000;
+constexpr std::uint32_t dwsPageHintShown = 0x20000;
+constexpr std::uint32_t dwsPanning = 0x40000;
+constexpr std::uint32_t dwsMinimizedByMinimizeAll = 0x80000;
+constexpr std::uint32_t dwsMiddleScroll = 0x100000;
+constexpr std::uint32_t dwsHyperlinkClick = 0x200000;
+constexpr std::uint32_t dwsCapsLockDown = 0x400000;
+constexpr std::uint32_t dwsNumLockDown = 0x800000;
+constexpr std::uint32_t dwsKeyboardContextMenu = 0x1000000;
+constexpr std::uint32_t dwsEscapeConsumed = 0x2000000;
+// Cleared on focus loss (drag, selection and tracking bits) and on cancel mode.
+constexpr std::uint32_t dwsFocusLossMask = 0x0030189C;
+constexpr std::uint32_t dwsCancelModeMask = 0x00341A9E;
+
+// The minimum client size of a document window at 96 dots per inch.
+constexpr std::int32_t DocFormMinSize = 100;
+
+class TDocForm : public TCommandForm {
+  QUILLORA_COMPONENT_CLASS()
+
+ public:
+  TDocForm(TComponent* AOwner, TDoc* ADoc);
+  // Makes the window of a document (its form definition read, shown).
+  static TDocForm* Create(TDoc* Doc);
+
+  TDoc* Doc = nullptr;
+  TScrollBarEx* VScrollBar = nullptr;
+  TScrollBarEx* HScrollBar = nullptr;
+  RECT ViewRect{0, 0, 0, 0};
+  std::int32_t ViewWidth = 0;
+  std::int32_t ViewHeight = 0;
+  std::uint32_t State = 0;
+  std::int32_t GoalX = static_cast<std::int32_t>(0x80000000u);
+  std::int32_t LastKeyCode = 0;
+  std::int32_t KeyDownCount = 0;
+  std::uint8_t StateBeforeMinimizeAll = 0;
+
+  bool CanUpdate() const;
+  void RelayoutView();
+  void ArrangeControls(const RECT& ClientRect);
+  void SyncScrollBarPages();
+  void SetViewArea(const RECT& ClientRect);
+  void ComputeViewRect(const RECT& ClientRect, RECT& Rect) const;
+  void GetViewRect(RECT& Rect) const;
+  void ClientToDoc(POINT Point, POINT& DocPoint) const;
+  void DocToClient(POINT DocPoint, POINT& Point) const;
+  void UpdateRulers();
+  void HideCaret();
+  bool CaretWanted();
+  bool UpdateCaretWanted();
+  void ShowCaret();
+  void UpdateCaret();
+  void EndTransientMarks();
+  void InsertAltCode(const std::string& Digits);
+  // Brings the window to the front as the active MDI child; when it already
+  // is, its activation runs again (the dispatcher calls this once the
+  // document is among the open ones, so that it becomes the active one).
+  void ActivateWindow();
+  // The scroll bars' ranges follow the document's extent and view origin.
+  void SyncScrollBarRanges();
+  // The bars no longer match the document's extent and view origin.
+  bool ScrollBarsStale() const;
+  // The bars follow the document again, showing or hiding as the extent needs.
+  void RefreshScrollBars();
+
+  void FormCloseQuery(TObject* Sender, bool& CanClose);
+  void FormClose(TObject* Sender, TCloseAction& Action);
+
+  void CreateWindowHandle(const TCreateParams& Params) override;
+  void DestroyWindowHandle() override;
+  void PaintWindow(HDC DC) override;
+
+ protected:
+  ~TDocForm() override;
+  void Dispatch(TMessage& Message) override;
+
+ private:
+  bool Destroying = false;
+  bool ScrollBarsInit = false;
+  void WMWindowPosChanging(TMessage& Message);
+  void WMWindowPosChanged(TMessage& Message);
+  void WMMDIActivate(TMessage& Message);
+  void WMSetFocus(TMessage& Message);
+  void WMKillFocus(TMessage& Message);
+  void WMPaint(TMessage& Message);
+  void WMCancelMode(TMessage& Message);
+  void CNKeyDown(TMessage& Message);
+  void CNChar(TMessage& Message);
+  void ScrollBarChange(TObject* Sender);
+  void TypeChar(std::uint8_t Char);
+};
+
+// The cascade position the main window keeps for new document windows.
+TCascadeState& DocFormCascade();
+// The minimum client size scaled to the screen.
+std::int32_t DocFormMinimum();
+// Fills the engine's window services (DocServices, ViewServices) and the
+// hot-key manager's Alt-code hook with the document window's.
+void InstallDocWindow();

@@ -1,0 +1,46 @@
+#pragma once
+// What the document window asks of the main window and the document
+// dispatcher above it. The shell fills the record at start-up; until then
+// each member does nothing or answers its default, which is what the
+// window's own tests build on.
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+class TDoc;
+class TDocForm;
+
+struct TDocFormHooks {
+  // The area left for document windows in the main window (its MDI client without bars).
+  std::function<void(std::int32_t& Width, std::int32_t& Height)> ComputeClientArea;
+  // The dispatcher applies the view options of a document (nil: the active one's).
+  std::function<void(TDoc* Doc)> ApplyViewOptions;
+  // The open documents, first opened first.
+  std::function<std::vector<TDoc*>()> OpenDocuments;
+  // The document that the window activation makes active (nil: none).
+  std::function<void(TDoc* Doc)> SetActiveDoc;
+  std::function<TDoc*()> ActiveDoc;
+  // The main window's full-screen mode.
+  std::function<bool()> FullScreen;
+  // The program closes because its removable drive goes.
+  std::function<bool()> DriveRemovalClose;
+  // The document's own save command; true when the save was cancelled or failed.
+  std::function<bool(TDoc* Doc)> SaveCommand;
+  // The dispatcher closes the document (which frees its window).
+  std::function<void(TDoc* Doc, bool FreeWindowNow)> CloseDocument;
+  // The main window's flag that makes the next idle pass refresh the interface.
+  std::function<void()> ForceInterfaceRefresh;
+  // The status-bar message is kept by the document (not cleared on activation).
+  std::function<bool(TDoc* Doc)> KeepsStatusMessage;
+  // A location preview the active document shows ends.
+  std::function<void(TDoc* Doc)> EndLocationPreview;
+  // The word-completion and clip-name pop-ups hide.
+  std::function<void()> HideTransientPopups;
+  // A sound event by number.
+  std::function<void(std::int32_t Event)> PlaySoundEvent;
+  // A font that has the character (the symbol insertion's fallback search); "" none.
+  std::function<std::string(TDoc* Doc, char32_t Char)> FindFontForChar;
+};
+
+TDocFormHooks& DocFormHooks();

@@ -1,0 +1,272 @@
+// The document dispatcher: the open documents, new and opened documents, the
+// document limit and closing.
+#include "ui/shell/DocDispatcher.h"
+
+#include <algorithm>
+#include <filesystem>
+#include <system_error>
+
+#include "core/Exceptions.h"
+#include "core/settings/Options.h"
+#include "platform/shell/RecentDocs.h"
+#include "document/model/Doc.h"
+#include "document/model/DocServices.h"
+#include "files/LoadDriver.h"
+#include "ui/shell/FileNames.h"
+#include "ui/shell/ShellFeatures.h"
+#include "ui/shell/ShellMessages.h"
+#include "ui/shell/Templates.h"
+
+const char* const TooManyDocumentsMessage =
+    "In order to spare your system resources and to ensure that editing in Quillora remains fluid, no more than %d "
+    "documents can be opened together. Please close some of the presently opened documents before opening or "
+    "creating any new document.";
+const char* const RevertToSavedQuestion =
+    "You are trying to open \"%s\". This document is already being edited in Quillora.\rDo you want to ignore all "
+    "possible changes made to the currently open document and revert to the version of \"%s\" that was last saved "
+    "on your hard drive?";
+
+namespace {
+TDocDispatcher* dispatcher = nullptr;
+TDoc* activeDoc = nullptr;
+
+// The optional message that asks before an open document is read again.
+constexpr std::uint8_t RevertQuestionIndex = 1;
+
+}  // namespace
+
+TDocWindowHooks& DocWindowHooks() {
+  static TDocWindowHooks hooks;
+  return hooks;
+}
+
+TDocDispatcher* GetDocDispatcher() { return dispatcher; }
+void SetDocDispatcher(TDocDispatcher* Dispatcher) { dispatcher = Dispatcher; }
+TDoc* GetActiveDoc() { return activeDoc; }
+void SetActiveDoc(TDoc* Doc) { activeDoc = Doc; }
+
+TDocDispatcher::TDocDispatcher() = default;
+
+TDocDispatcher::~TDocDispatcher() {
+  while (!Docs.empty()) CloseDocument(Docs.back().get(), true);
+  if (dispatcher == this) dispatcher = nullptr;
+}
+
+std::int32_t TDocDispatcher::IndexOf(const TDoc* Doc) const {
+  for (std::size_t i = 0; i < Docs.size(); ++i)
+    if (Docs[i].get() == Doc) return static_cast<std::int32_t>(i);
+  return -1;
+}
+
+bool TDocDispatcher::CanOpenMore() {
+  if (Count() < MaxOpenDocuments) return true;
+  ShellShowInformation(FormatMessage(TooManyDocumentsMessage, MaxOpenDocuments));
+  return false;
+}
+
+std::string TDocDispatcher::NormalizeFileName(const std::string& FileName) {
+  if (FileName.empty()) return FileName;
+  std::error_code ec;
+  std::filesystem::path p = std::filesystem::absolute(FileName, ec);
+  if (ec) return FileName;
+  std::filesystem::path c = std::filesystem::weakly_canonical(p, ec);
+  return (ec ? p.lexically_normal() : c).string();
+}
+
+TDoc* TDocDispatcher::FindDocument(const std::string& FileName, bool Normalize) const {
+  const std::string name = Normalize ? NormalizeFileName(FileName) : FileName;
+  for (auto it = Docs.rbegin(); it != Docs.rend(); ++it) {
+    TDoc* d = it->get();
+    if (d->FileName == name || (Normalize && NormalizeFileName(d->FileName) == name)) return d;
+  }
+  return nullptr;
+}
+
+void TDocDispatcher::Append(std::unique_ptr<TDoc> Doc) {
+  TDoc* d = Doc.get();
+  Docs.push_back(std::move(Doc));
+  if (d->Form && DocWindowHooks().ShowAsChild) DocWindowHooks().ShowAsChild(d->Form);
+  // A document without a window is active from the moment it is open; a
+  // window makes its document active when it is activated.
+  if (!d->Form || !DocWindowHooks().ShowAsChild) activeDoc = d;
+  if (DocServices().InvalidateUI) DocServices().InvalidateUI();
+}
+
+std::unique_ptr<TDoc> TDocDispatcher::Detach(TDoc* Doc) {
+  auto it = std::find_if(Docs.begin(), Docs.end(), [Doc](const auto& p) { return p.get() == Doc; });
+  if (it == Docs.end()) return nullptr;
+  std::unique_ptr<TDoc> owned = std::move(*it);
+  Docs.erase(it);
+  return owned;
+}
+
+void TDocDispatcher::Dispose(std::unique_ptr<TDoc> Doc, bool FreeWindowNow) {
+  if (!Doc) return;
+  TDocForm* form = Doc->Form;
+  if (activeDoc == Doc.get()) activeDoc = nullptr;
+  Doc.reset();
+  if (form && DocWindowHooks().Free) DocWindowHooks().Free(form, FreeWindowNow);
+}
+
+bool TDocDispatcher::NewDocument(const std::string* TemplateName, std::int32_t Format, bool FromTemplate) {
+  if (!CanOpenMore()) return false;
+  const std::int32_t format = Format >= 0 && Format <= 6 ? Format : DefaultDocumentFormat();
+  try {
+    auto doc = std::make_unique<TDoc>(false);
+    if (!CopyTemplateIntoNewDocument(*doc, TemplateName, format, FromTemplate)) {
+      Dispose(std::move(doc), true);
+      return false;
+    }
+    doc->InitNewDocument();
+    doc->ClearUndoHistory();
+    doc->SetModified(false);
+    Append(std::move(doc));
+  } catch (const EAbort&) {
+    return false;
+  } catch (const std::exception& e) {
+    ShellShowError(e.what());
+    return false;
+  }
+  ++OpenedCount;
+  if (DocServices().ClearStatusMessage) DocServices().ClearStatusMessage();
+  return true;
+}
+
+bool TDocDispatcher::OpenDocument(const std::string& FileName, std::int32_t Format, std::int32_t Flags) {
+  const std::string name = NormalizeFileName(FileName);
+  if (TDoc* open = FindDocument(name, true)) {
+    ActivateDocument(open);
+    if ((StateFlags & dsStartupOpening) || (!open->Modified && !open->Untitled)) {
+      if (!(Flags & odNoRecentLists)) AddToRecentLists(name);
+      return false;
+    }
+    if (!ShellAskOptional(FormatMessage(RevertToSavedQuestion, name, name), RevertQuestionIndex))
+      return false;
+    try {
+      CloseDocument(open, true);
+    } catch (const std::exception&) {
+      // The copy on disk is read again whatever became of the old window.
+    }
+  }
+  if (!(Flags & odRestoredSafeCopy) && !CanOpenMore()) return false;
+  auto doc = std::make_unique<TDoc>(false);
+  TDocOpeningOptions options;
+  options.FileName = name;
+  options.Format = Format;
+  bool loaded = false;
+  try {
+    std::error_code ec;
+    // The built-in templates open from the program when their files are gone.
+    if (!std::filesystem::exists(name, ec) && IsBuiltInTemplatePath(name)) loaded = LoadBuiltInTemplate(name, *doc);
+    else loaded = LoadDocument(*doc, options);
+  } catch (const EAbort&) {
+    loaded = false;
+  } catch (const std::exception& e) {
+    ShellShowError(e.what());
+    loaded = false;
+  }
+  if (!loaded) {
+    Dispose(std::move(doc), true);
+    return false;
+  }
+  TDoc* opened = doc.get();
+  if (!(Flags & (odRestoredSafeCopy | odNoRecentLists))) AddToRecentLists(name);
+  Append(std::move(doc));
+  // The empty document made at start-up gives way to the first file opened,
+  // as long as nothing was done in it.
+  if (OpenedCount == 1 && NewDocumentAtStartup && Count() > 1) {
+    TDoc* first = Get(0);
+    if (first != opened && first->Untitled && first->History->Count == 0 && !first->Modified) {
+      try {
+        CloseDocument(first, true);
+      } catch (const std::exception&) {
+      }
+    }
+  }
+  ++OpenedCount;
+  if (!(StateFlags & dsReopening) && DocServices().ClearStatusMessage) DocServices().ClearStatusMessage();
+  return true;
+}
+
+void TDocDispatcher::AddToRecentLists(const std::string& FileName) {
+  const std::int32_t keep = Options.General.DocsToKeep;
+  RecentLists[RecentDocs].AddFile(FileName, keep);
+  SHAddToRecentDocs(SHARD_PATHA, FileName.c_str());
+  std::string folder = std::filesystem::path(FileName).parent_path().string();
+  if (!folder.empty() && folder.back() != '/') folder += '/';
+  RecentLists[OpenDocFolders].AddFile(folder, keep);
+  if (DocServices().InvalidateUI) DocServices().InvalidateUI();
+}
+
+bool TDocDispatcher::OpenFile(const std::string& FileName) {
+  if (IsProjectFile(FileName)) {
+    ReportFeatureUnavailable("Opening document projects");
+    return false;
+  }
+  if (!CanOpenMore()) return false;
+  if (GetPictureFormatFromExtension(FileName) != NoPictureFormat) {
+    // A picture becomes a new document that holds it.
+    if (!DocWindowHooks().InsertFile) {
+      ReportFeatureUnavailable("Opening pictures");
+      return false;
+    }
+    if (!NewDocument(nullptr, -1, false)) return false;
+    TDoc* doc = GetActiveDoc();
+    DocWindowHooks().InsertFile(*doc, FileName, false);
+    doc->ClearUndoHistory();
+    doc->SetModified(false);
+    const std::filesystem::path named = std::filesystem::path(doc->FileName).parent_path() /
+                                        (std::filesystem::path(FileName).stem().string() +
+                                         std::filesystem::path(doc->FileName).extension().string());
+    if (!FindDocument(named.string(), true)) doc->FileName = named.string();
+    if (DocServices().InvalidateUI) DocServices().InvalidateUI();
+    return true;
+  }
+  return OpenDocument(FileName, dfDetect, (StateFlags & dsReopening) ? odNoRecentLists : 0);
+}
+
+void TDocDispatcher::DropFiles(const std::vector<std::string>& FileNames, std::int32_t Mode) {
+  if (Mode == 0) {
+    for (const std::string& f : FileNames) {
+      if (!CanOpenMore()) return;
+      OpenFile(f);
+    }
+    return;
+  }
+  const auto& insert = Mode == 1 ? DocWindowHooks().InsertFile : DocWindowHooks().InsertHyperlink;
+  if (!insert) {
+    ReportFeatureUnavailable(Mode == 1 ? "Inserting dropped files" : "Inserting hyperlinks to dropped files");
+    return;
+  }
+  if (Count() == 0 && !NewDocument(nullptr, -1, false)) return;
+  TDoc* target = GetActiveDoc();
+  if (!target) return;
+  bool first = true;
+  for (const std::string& f : FileNames) {
+    insert(*target, f, !first);
+    first = false;
+  }
+}
+
+void TDocDispatcher::CloseDocument(TDoc* Doc, bool FreeWindowNow) {
+  std::unique_ptr<TDoc> owned = Detach(Doc);
+  if (!owned) return;
+  const bool wasActive = activeDoc == Doc;
+  Dispose(std::move(owned), FreeWindowNow);
+  if (Docs.empty()) {
+    activeDoc = nullptr;
+    if (DocServices().UpdateUI) DocServices().UpdateUI();
+  } else if (wasActive && !DocWindowHooks().Activate) {
+    activeDoc = Docs.back().get();
+  }
+  if (DocServices().InvalidateUI) DocServices().InvalidateUI();
+}
+
+void TDocDispatcher::ActivateDocument(TDoc* Doc) {
+  if (!Doc) return;
+  if (Doc->Form && DocWindowHooks().Activate) {
+    DocWindowHooks().Activate(Doc->Form);
+  } else {
+    activeDoc = Doc;
+  }
+}

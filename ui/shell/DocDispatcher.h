@@ -1,0 +1,120 @@
+#pragma once
+// TDocDispatcher: the open documents of the main window. It creates new
+// documents, opens files, refuses a document beyond the limit, recognises a
+// file that is already open, and closes documents. One dispatcher exists while
+// the program runs (GetDocDispatcher); freeing it closes every document.
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "core/settings/Settings.h"
+
+class TDoc;
+class TDocForm;
+
+// What the dispatcher asks of the document windows: bringing a document's
+// window to the front, showing a new one as a child of the main window, and
+// destroying one (at once, or after its message handling ends). Filled by the
+// document window; without it documents have no window to show.
+struct TDocWindowHooks {
+  std::function<void(TDocForm*)> Activate;
+  std::function<void(TDocForm*)> ShowAsChild;
+  std::function<void(TDocForm*, bool Now)> Free;
+  // A dropped file inserted into the document (as a pasted file of
+  // detected format), or a hyperlink to it inserted at the caret; Joined
+  // marks the operation as part of the drop's first one (one undo).
+  std::function<void(TDoc&, const std::string& FileName, bool Joined)> InsertFile;
+  std::function<void(TDoc&, const std::string& FileName, bool Joined)> InsertHyperlink;
+};
+TDocWindowHooks& DocWindowHooks();
+
+// Dispatcher state bits.
+constexpr std::uint16_t dsStartupOpening = 0x0001;
+constexpr std::uint16_t dsReopening = 0x0004;
+constexpr std::uint16_t dsReadOnlyOpen = 0x0008;
+constexpr std::uint16_t dsLoadingTemplate = 0x0020;
+constexpr std::uint16_t dsOpeningProject = 0x0400;
+constexpr std::uint16_t dsSideBySide = 0x0800;
+
+// OpenDocument flags.
+constexpr std::int32_t odRestoredSafeCopy = 2;
+constexpr std::int32_t odNoRecentLists = 4;
+
+class TDocDispatcher {
+ public:
+  static constexpr std::int32_t MaxOpenDocuments = 100;
+
+  TDocDispatcher();
+  ~TDocDispatcher();
+  TDocDispatcher(const TDocDispatcher&) = delete;
+  TDocDispatcher& operator=(const TDocDispatcher&) = delete;
+
+  // Documents created or opened in this run.
+  std::int32_t OpenedCount = 0;
+  std::uint16_t StateFlags = 0;
+  // Whether the program made an empty document at start-up, which the first
+  // file opened then replaces while it is untouched.
+  bool NewDocumentAtStartup = true;
+
+  // The recent files and folders of the file dialogs, in the order of the
+  // settings sections: "RecentDocs", "OpenDoc_Files", "SaveDocAs_Files",
+  // "InsertDoc_Files", "InsertPicture_Folders", "InsertPicture_Files".
+  static constexpr int RecentDocs = 0, OpenDocFolders = 1, SaveDocAsFolders = 2, InsertDocFiles = 3,
+                       InsertPictureFolders = 4, InsertPictureFiles = 5;
+  TFileList RecentLists[6] = {TFileList(false), TFileList(true), TFileList(true),
+                              TFileList(false), TFileList(true), TFileList(false)};
+  // A file opened: the recent documents, the desktop's recent list and the
+  // folders of the Open dialog.
+  void AddToRecentLists(const std::string& FileName);
+
+  std::int32_t Count() const { return static_cast<std::int32_t>(Docs.size()); }
+  TDoc* Get(std::int32_t Index) const { return Docs[static_cast<std::size_t>(Index)].get(); }
+  std::int32_t IndexOf(const TDoc* Doc) const;
+
+  // True while fewer than the limit are open; otherwise says so and answers false.
+  bool CanOpenMore();
+  // The open document of that file, searched from the last opened. With
+  // Normalize the name is made absolute and canonical first (links resolved);
+  // names are compared exactly.
+  TDoc* FindDocument(const std::string& FileName, bool Normalize) const;
+  bool IsDocumentOpen(const std::string& FileName) const { return FindDocument(FileName, true) != nullptr; }
+
+  // A new untitled document of Format (the default document format when
+  // negative). False when refused or when making it failed.
+  bool NewDocument(const std::string* TemplateName, std::int32_t Format, bool FromTemplate);
+  // Opens a document file in a new window (Format dfDetect: by content).
+  bool OpenDocument(const std::string& FileName, std::int32_t Format, std::int32_t Flags);
+  // "Open this file" from the command line, another instance, a drop or a recent list.
+  bool OpenFile(const std::string& FileName);
+  // Closes a document without asking.
+  void CloseDocument(TDoc* Doc, bool FreeWindowNow);
+  // Files dropped: Mode 0 opens each, 1 inserts each into the target
+  // document, 2 inserts a hyperlink to each (separated by spaces).
+  void DropFiles(const std::vector<std::string>& FileNames, std::int32_t Mode);
+  // Brings a document's window to the front and makes it the active document.
+  void ActivateDocument(TDoc* Doc);
+
+  // The canonical form of a file name (absolute, links resolved where the
+  // file exists), as open documents are recognised by.
+  static std::string NormalizeFileName(const std::string& FileName);
+
+ private:
+  void Append(std::unique_ptr<TDoc> Doc);
+  std::unique_ptr<TDoc> Detach(TDoc* Doc);
+  void Dispose(std::unique_ptr<TDoc> Doc, bool FreeWindowNow);
+
+  std::vector<std::unique_ptr<TDoc>> Docs;
+};
+
+// The dispatcher of the run (nil before start-up made it and after shutdown).
+TDocDispatcher* GetDocDispatcher();
+void SetDocDispatcher(TDocDispatcher* Dispatcher);
+// The open document whose window was activated last, or nil.
+TDoc* GetActiveDoc();
+void SetActiveDoc(TDoc* Doc);
+
+// Messages.
+extern const char* const TooManyDocumentsMessage;
+extern const char* const RevertToSavedQuestion;

@@ -1,0 +1,51 @@
+// The installers of the engine and the command system that start-up calls
+// before any window exists.
+#include "core/text/CharClasses.h"
+#include "core/text/Colors.h"
+#include "core/ui/Keys.h"
+#include "core/utils/Locale.h"
+#include "document/model/Formats.h"
+#include "document/model/OptionServices.h"
+#include "formats/documents/DocumentFormats.h"
+#include "formats/images/PictureClasses.h"
+#include "formats/resources/ResourceData.h"
+#include "operations/Editing.h"
+#include "operations/Fields.h"
+#include "operations/Formatting.h"
+#include "operations/LoadServices.h"
+#include "operations/Paragraphs.h"
+#include "platform/nls/Nls.h"
+#include "platform/window/WinUser.h"
+#include "ui/commands/CommandSystem.h"
+#include "ui/shell/Startup.h"
+
+namespace {
+// The language of the user's locale, 1033 (U.S. English) when it gives none.
+std::int32_t userDefaultLanguage() {
+  const LANGID id = GetUserDefaultLangID();
+  return id ? static_cast<std::int32_t>(id) : 1033;
+}
+
+std::uint32_t layerSysColor(int Index) { return static_cast<std::uint32_t>(GetSysColor(Index)); }
+}  // namespace
+
+void InstallEngineServices() {
+  const std::int32_t language = userDefaultLanguage();
+  InitLocaleDefaults();
+  InitFormatRecords(language);
+  InitCharClasses(language);
+  SetKeyStateFunctions([](int Key) { return static_cast<std::int16_t>(GetKeyState(Key)); },
+                       [](int Key) { return static_cast<std::int16_t>(GetAsyncKeyState(Key)); });
+  SetSysColorSource(layerSysColor);
+  InstallModelOptionServices();
+  InstallDocumentLoadServices();
+  InstallFieldWorkers();
+  RegisterEditingWorkers();
+  RegisterFormattingWorkers();
+  RegisterParagraphWorkers();
+  InstallSharedGlyphServices();
+  RegisterCodecPictureFormats();
+  RegisterDocumentFormats();
+  InstallCommandSystem();
+}
+

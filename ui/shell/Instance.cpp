@@ -1,0 +1,65 @@
+// The hand-off of file arguments to a running instance.
+#include "ui/shell/Instance.h"
+
+#include <memory>
+#include <optional>
+
+#include "core/utils/Utils.h"
+#include "platform/nls/CodePages.h"
+#include "platform/window/SingleInstance.h"
+#include "ui/shell/CommandLine.h"
+#include "ui/shell/FileNames.h"
+#include "ui/shell/ShellGlobals.h"
+
+namespace {
+std::unique_ptr<TInstanceListener> listener;
+
+bool answersYes(UINT Code) {
+  std::optional<LRESULT> r = SendToRunningInstance(Code, u"");
+  return r && (*r & 0xFF) != 0;
+}
+
+}  // namespace
+
+bool FindOtherInstance(int Mode) {
+  if (!IsInstanceRunning()) return false;
+  if (Mode == 1 || Mode == 2) return answersYes(iqCanTakeDocument);
+  if (Mode == 3) return answersYes(iqNoSettings);
+  return true;
+}
+
+bool HandOffToOtherInstance(TCommandLine& Line) {
+  int mode = 0;
+  if (Line.StartupMode == smOpen) mode = 1;
+  else if (Line.StartupMode == smPrint && !IsSwitchPresent(swPrintTo) && !IsSwitchPresent(swNoPrintDialog)) mode = 2;
+  if (mode == 0) return false;
+  for (const std::string& f : Line.StartupFiles)
+    if (IsProjectFile(f)) return false;
+  if (!FindOtherInstance(mode)) return false;
+  std::optional<LRESULT> minimized = SendToRunningInstance(iqIsMinimized, u"");
+  const bool wasMinimized = minimized && (*minimized & 0xFF) == 1;
+  SendToRunningInstance(iqFront, u"");
+  std::vector<std::string> kept;
+  const UINT code = mode == 1 ? iqOpen : iqOpenPrintClose;
+  bool taking = true;
+  for (const std::string& f : Line.StartupFiles) {
+    // The instance may stop taking documents on the way (a dialog, the
+    // limit, its end): what it does not take is opened here.
+    if (taking && (f == Line.StartupFiles.front() || answersYes(iqCanTakeDocument))) {
+      if (SendToRunningInstance(code, Utf8ToWide(f))) continue;
+    }
+    taking = false;
+    kept.push_back(f);
+  }
+  if (mode == 2 && wasMinimized) SendToRunningInstance(iqMinimize, u"");
+  Line.StartupFiles = kept;
+  if (kept.empty()) return true;
+  return false;
+}
+
+void StartInstanceListener(HWND MainWindow) {
+  listener = std::make_unique<TInstanceListener>();
+  if (!listener->Start(MainWindow, WM_APPINSTANCE)) listener.reset();
+}
+
+void StopInstanceListener() { listener.reset(); }

@@ -1,0 +1,445 @@
+// The main window: its form, its window-level messages and the application's
+// idle, exception and message handlers.
+#include "ui/shell/MainForm.h"
+
+#include "core/Exceptions.h"
+#include <filesystem>
+
+#include "core/graphics/Graphics.h"
+#include "core/text/Units.h"
+#include "document/layout/Layout.h"
+#include "files/SaveDriver.h"
+#include "document/model/Doc.h"
+#include "document/model/Par.h"
+#include "ui/commands/CommandManager.h"
+#include "ui/commands/CommandManagerFlags.h"
+#include "ui/commands/HotKeys.h"
+#include "ui/framework/forms/App.h"
+#include "core/settings/Options.h"
+#include "core/utils/Utils.h"
+#include "platform/window/DragDrop.h"
+#include "platform/nls/CodePages.h"
+#include "ui/shell/CommandLine.h"
+#include "ui/shell/DocDispatcher.h"
+#include "ui/shell/Instance.h"
+#include "ui/shell/ShellFeatures.h"
+#include "ui/shell/ShellGlobals.h"
+#include "ui/shell/ShellMessages.h"
+#ifdef QUILLORA_HAVE_SHELL_PASSES
+#include "ui/shell/passes/Passes.h"
+#endif
+
+const char* const ExceptionMessage = "Exception:\r%s";
+const char* const SensitiveExceptionMessage =
+    "Exception with message\r\"%s\"\rraised while executing sensitive operation. Document \"%s\" will be closed.";
+const char* const FirstRunQuestion =
+    "Thanks for installing Quillora Word Processor.\r\rYou might want to set up Quillora right away to suit your own "
+    "tastes. This will take only a couple of minutes.\r";
+const char* const FirstRunLaterMessage =
+    "You can always personalize Quillora to your liking through the \"View\" and \"Tools\" commands of the main menu "
+    "at the top of the Quillora window. You can also right-click various GUI elements for additional settings.";
+const char* const EmergencySaveFailedMessage = "Document \"%s\" could not be saved under a different name.";
+const char* const EmergencySaveQuestion =
+    "Document \"%s\" was modified. Quillora could try to save it under a different name. Would you like to save "
+    "this document under a different name?";
+
+namespace {
+TMainForm* mainForm = nullptr;
+
+TComponent* createMainForm(TComponent* Owner) { return new TMainForm(Owner); }
+
+// The main window's timers and their intervals in milliseconds.
+struct TTimerSpec {
+  UINT_PTR Id;
+  UINT Interval;
+};
+constexpr TTimerSpec mainTimers[] = {{1, 100}, {2, 15000}, {9, 10}, {10, 300}, {11, 1}, {12, 150}, {100, 100}};
+
+
+// The name an emergency save proposes: the file name without its extension,
+// "_Emergency saving", the original extension.
+std::string emergencyName(const std::string& FileName) {
+  std::filesystem::path p(FileName);
+  std::filesystem::path stem = p.parent_path() / p.stem();
+  return stem.string() + "_Emergency saving" + p.extension().string();
+}
+
+std::string exceptionText(std::exception_ptr E) {
+  try {
+    std::rethrow_exception(E);
+  } catch (const std::exception& e) {
+    return e.what();
+  } catch (...) {
+    return "unknown error";
+  }
+}
+}  // namespace
+
+TMainFormHooks& MainFormHooks() {
+  static TMainFormHooks hooks;
+  return hooks;
+}
+
+TMainForm* GetMainForm() { return mainForm; }
+
+const TClassInfo& TMainForm::StaticClass() {
+  static const TClassInfo info = [] {
+    TClassInfo i{"TMainForm", &TCommandForm::StaticClass(), createMainForm, {}};
+    return i;
+  }();
+  return info;
+}
+
+TMainForm::TMainForm(TComponent* AOwner) : TCommandForm(AOwner) {
+  mainForm = this;
+  RegisterMethod("FormCloseQuery", TCloseQueryEvent([this](TObject* s, bool& c) { FormCloseQuery(s, c); }));
+  if (App) {
+    App->OnIdle = [this] { ApplicationIdle(); };
+    App->OnException = [this](TObject* s, std::exception_ptr e) { ApplicationException(s, e); };
+    App->OnMessage = [this](MSG& m, bool& h) { ApplicationMessage(m, h); };
+  }
+}
+
+TMainForm::~TMainForm() {
+  if (App) {
+    App->OnIdle = nullptr;
+    App->OnException = nullptr;
+    App->OnMessage = nullptr;
+    if (App->MainForm == this) App->MainForm = nullptr;
+  }
+  if (mainForm == this) mainForm = nullptr;
+}
+
+void TMainForm::CreateMenus() {
+  if (MainFormHooks().CreateMenus) MainFormHooks().CreateMenus(*this);
+}
+
+void TMainForm::CreateWindowHandle(const TCreateParams& Params) {
+  TCommandForm::CreateWindowHandle(Params);
+  if (!Handle) return;
+  SetPropA(Handle, InstanceProperty, reinterpret_cast<HANDLE>(1));
+  if (Options.Edit.Flags & 0x01) DragAcceptFiles(Handle, TRUE);
+  StartTimers();
+}
+
+void TMainForm::DestroyWindowHandle() {
+  if (Handle) {
+    StopTimers();
+    DragAcceptFiles(Handle, FALSE);
+    RemovePropA(Handle, InstanceProperty);
+  }
+  TCommandForm::DestroyWindowHandle();
+}
+
+void TMainForm::StartTimers() {
+#ifdef QUILLORA_HAVE_SHELL_PASSES
+  for (const TTimerSpec& t : mainTimers) StartTimer(t.Id, t.Interval);
+  TimersRunning = true;
+#endif
+}
+
+void TMainForm::StopTimers() {
+  if (!TimersRunning) return;
+  for (const TTimerSpec& t : mainTimers) StopTimer(t.Id);
+  TimersRunning = false;
+}
+
+void TMainForm::UpdateUI() {
+  if (UISuspended) return;
+#ifdef QUILLORA_HAVE_SHELL_PASSES
+  MainWindowUpdateUI(*this);
+#else
+  if (MainFormHooks().UpdateUI) MainFormHooks().UpdateUI();
+#endif
+  UIDirty = false;
+}
+
+void TMainForm::UpdateMainCaption() {
+  if (!BaseCaption.empty()) SetText(BaseCaption);
+  if (Handle) SendMessageW(Handle, WM_NCPAINT, 1, 0);
+}
+
+void TMainForm::ApplicationIdle() {
+  // The idle pass of the passes module consumes the deferred-work flags.
+#ifdef QUILLORA_HAVE_SHELL_PASSES
+  MainWindowIdle(*this);
+#else
+  if (MainFormHooks().Idle) MainFormHooks().Idle();
+  else if (UIDirty) UpdateUI();
+#endif
+}
+
+void TMainForm::ApplicationException(TObject* /*Sender*/, std::exception_ptr E) {
+  const std::string text = exceptionText(E);
+  TDoc* busy = TDoc::BusyDoc();
+  if (HandlingException || TDoc::BusyLevel() <= 0 || !busy) {
+    ShellShowError(FormatMessage(ExceptionMessage, text));
+    return;
+  }
+  // The document the operation was changing is in an unknown state: it is
+  // offered for saving under another name and closed.
+  HandlingException = true;
+  const std::uint8_t savedState = WindowState;
+  try {
+    DiscardLayout(*busy);
+  } catch (...) {
+  }
+  SetWindowState(1);
+  ShellShowError(FormatMessage(SensitiveExceptionMessage, text, busy->FileName));
+  if (busy->Modified && !busy->Flag(mfClipboardHistory)) {
+    if (ShellAskErrorYesNo(FormatMessage(EmergencySaveQuestion, busy->FileName)))
+      EmergencySave(*busy);
+  }
+  try {
+    if (TDocDispatcher* d = GetDocDispatcher()) d->CloseDocument(busy, true);
+  } catch (...) {
+  }
+  while (TDoc::BusyLevel() > 0) TDoc::EndBusy();
+  HandlingException = false;
+  StatusMessageNesting = 0;
+  SetWindowState(savedState);
+}
+
+void TMainForm::EmergencySave(TDoc& Doc) {
+  const std::string proposed = emergencyName(Doc.FileName);
+  bool saved = false;
+  try {
+    if (MainFormHooks().SaveAsProposing) {
+      saved = MainFormHooks().SaveAsProposing(Doc, proposed);
+    } else {
+      // Without the Save As dialog the copy goes beside the file under the
+      // proposed name, never over an existing file.
+      std::string target = proposed;
+      std::error_code ec;
+      for (int n = 2; std::filesystem::exists(target, ec) && n < 100; ++n) {
+        std::filesystem::path p(proposed);
+        target = ((p.parent_path() / p.stem()).string() + " " + std::to_string(n)) + p.extension().string();
+      }
+      if (!std::filesystem::exists(target, ec)) {
+        const std::string original = Doc.FileName;
+        TDocSavingOptions o;
+        o.Format = Doc.Format >= 0 && Doc.Format < DocFormatCount ? Doc.Format : dfRtf;
+        const std::int32_t last = Doc.GetStoryLastPar(StoryMain);
+        o.Range.EndPos.Par = last;
+        o.Range.EndPos.Offset = Doc.GetPar(last)->GetLength();
+        Doc.FileName = target;
+        saved = SaveDocument(Doc, o) == 0;
+        if (!saved) Doc.FileName = original;
+      }
+    }
+  } catch (const std::exception&) {
+    saved = false;
+  }
+  if (!saved) ShellShowError(FormatMessage(EmergencySaveFailedMessage, Doc.FileName));
+}
+
+void TMainForm::ApplicationMessage(MSG& Msg, bool& Handled) {
+  if (Msg.message == WM_CUT || Msg.message == WM_COPY || Msg.message == WM_PASTE || Msg.message == WM_CLEAR) {
+    TMessage m{Msg.message, Msg.wParam, Msg.lParam, 0};
+    CommandManager().HandleClipboardMessage(m);
+    Handled = m.Result != 0;
+  }
+}
+
+void TMainForm::FormCloseQuery(TObject* /*Sender*/, bool& CanClose) {
+  if (DriveRemovalClose) {
+    CanClose = true;
+    return;
+  }
+  CloseAccepted = false;
+  if (CloseAfterStartup) return;
+  Closing = true;
+  if (MainFormHooks().MayClose && !MainFormHooks().MayClose()) CanClose = false;
+  if (CanClose) CloseAccepted = true;
+  Closing = false;
+}
+
+void TMainForm::ApplyPlacement(const TMainWndPlacement& P) {
+  SetBounds(P.x, P.y, P.cx, P.cy);
+  const std::uint8_t state = P.State == 2 ? 2 : 0;
+  if (StartupState < 0) StartupState = state;
+  SetWindowState(state);
+}
+
+void TMainForm::GetPlacement(TMainWndPlacement& P) {
+  P.State = WindowState == 2 ? 2 : 0;
+  WINDOWPLACEMENT wp{};
+  wp.length = sizeof wp;
+  if (Handle && GetWindowPlacement(Handle, &wp)) {
+    const RECT& r = wp.rcNormalPosition;
+    P.x = r.left;
+    P.y = r.top;
+    P.cx = r.right - r.left;
+    P.cy = r.bottom - r.top;
+  } else {
+    P.x = Left;
+    P.y = Top;
+    P.cx = Width;
+    P.cy = Height;
+  }
+}
+
+SIZE TMainForm::ComputeClientArea() {
+  RECT r{};
+  if (ClientWindow) ::GetClientRect(ClientWindow, &r);
+  else if (Handle) ::GetClientRect(Handle, &r);
+  return SIZE{r.right - r.left, r.bottom - r.top};
+}
+
+void TMainForm::WMHotKey(TMessage& M) {
+  if (M.WParam != static_cast<WPARAM>(EscapeHotKeyId)) {
+    CommandManager().Execute(static_cast<TCommandId>(M.WParam));
+    return;
+  }
+  if (App && App->Active) {
+    CommandManagerFlags |= cmfCancelRequested;
+    return;
+  }
+  HWND capture = GetCapture();
+  if (capture) SendMessageW(capture, WM_CANCELMODE, 0, 0);
+  HotKeyManager().UnregisterEscapeKey();
+  // Nothing held the mouse: the Escape the registration swallowed reaches
+  // the focused window after all, as one press and release.
+  if (!capture) {
+    if (HWND focus = GetFocus()) {
+      PostMessageW(focus, WM_KEYDOWN, VK_ESCAPE, 1);
+      PostMessageW(focus, WM_KEYUP, VK_ESCAPE, static_cast<LPARAM>(0xC0000001u));
+    }
+  }
+}
+
+LRESULT TMainForm::WMAppInstance(WPARAM Code, LPARAM Atom) {
+  // A terminating instance, one in its emergency handling and one started
+  // to print take nothing.
+  if ((App && App->Terminated) || HandlingException || StartupCommandLine().StartupMode == smPrint) return 0;
+  TDocDispatcher* dispatcher = GetDocDispatcher();
+  switch (Code & 0xFF) {
+    case iqFront:
+      if (App) App->ActivateLastPopup();
+      return 0;
+    case iqCanTakeDocument: {
+      if (!Handle || !IsWindowEnabled(Handle) || !dispatcher) return 0;
+      if (dispatcher->Count() >= TDocDispatcher::MaxOpenDocuments) return 0;
+      TDoc* active = GetActiveDoc();
+      return (!active || !active->IsWindowTracking()) ? 1 : 0;
+    }
+    case iqOpen:
+    case iqOpenPrintClose: {
+      if (!dispatcher || !Atom) return 0;
+      // The name is read wide: names in any script arrive as they were sent.
+      WCHAR buffer[1024];
+      const UINT n = GlobalGetAtomNameW(static_cast<ATOM>(Atom), buffer, 1024);
+      if (n == 0) return 0;
+      const bool opened = dispatcher->OpenFile(WideToUtf8(std::u16string(buffer, n)));
+      if (App) App->ActivateLastPopup();
+      if (opened && (Code & 0xFF) == iqOpenPrintClose) {
+        if (TDoc* doc = GetActiveDoc(); doc && ShellFeatureHooks().PrintDocument) {
+          ShellFeatureHooks().PrintDocument(*doc, std::string());
+          dispatcher->CloseDocument(doc, true);
+        } else {
+          ReportFeatureUnavailable("Printing");
+        }
+      }
+      return opened ? 1 : 0;
+    }
+    case iqIsMinimized:
+      return (Handle && IsIconic(Handle)) || WindowState == 1 ? 1 : 0;
+    case iqMinimize:
+      if (App) App->Minimize();
+      return 0;
+    case iqNoSettings:
+      return IsSwitchPresent(swDontLoadSettings) && IsSwitchPresent(swDontSaveSettings) ? 1 : 0;
+    default:
+      return 0;
+  }
+}
+
+void TMainForm::WMStartupDone() {
+  StartingUp = false;
+  if (CloseAfterStartup) {
+    Close();
+    return;
+  }
+  InvalidateUI();
+  // The first run offers to set the program up.
+  TInternalOptions& internal = Options.Internal;
+  if (internal.RunCount == 0 || (internal.Flags & 0x04)) {
+    internal.Flags &= ~0x04;
+    if (ShellAskConfirmation(FirstRunQuestion)) {
+      if (MainFormHooks().Personalize) MainFormHooks().Personalize();
+      else ReportFeatureUnavailable("Personalizing Quillora");
+    } else {
+      ShellShowInformation(FirstRunLaterMessage);
+    }
+  }
+}
+
+void TMainForm::Dispatch(TMessage& M) {
+  switch (M.Msg) {
+    case cnKeyDown:
+      HotKeyManager().CNKeyDown(M);
+      if (M.Result) return;
+      break;
+    case cnSysKeyDown:
+      HotKeyManager().WMSysKeyDown(M);
+      if (M.Result) return;
+      break;
+    case cnSysChar:
+      HotKeyManager().WMSysChar(M);
+      if (M.Result) return;
+      break;
+    case WM_HOTKEY:
+      WMHotKey(M);
+      return;
+    case WM_TIMER:
+#ifdef QUILLORA_HAVE_SHELL_PASSES
+      MainWindowTimer(*this, static_cast<std::uintptr_t>(M.WParam));
+      return;
+#else
+      break;
+#endif
+    case WM_WINDOWPOSCHANGING: {
+      TCommandForm::Dispatch(M);
+      auto* pos = reinterpret_cast<WINDOWPOS*>(M.LParam);
+      if (pos && !(pos->flags & SWP_NOSIZE) && !HandlingException && !(App && App->Terminated)) {
+        const std::int32_t least = MulDiv(MinTrackSize, ScreenPixelsPerInch(), 96);
+        if (pos->cx < least) pos->cx = least;
+        if (pos->cy < least) pos->cy = least;
+      }
+      return;
+    }
+    case WM_STARTUPDONE:
+      WMStartupDone();
+      return;
+    case WM_APPINSTANCE:
+      M.Result = WMAppInstance(M.WParam, M.LParam);
+      return;
+    case WM_DROPFILES: {
+      auto drop = reinterpret_cast<HDROP>(M.WParam);
+      std::vector<std::string> names;
+      const UINT count = DragQueryFileW(drop, 0xFFFFFFFFu, nullptr, 0);
+      for (UINT i = 0; i < count; ++i) {
+        const UINT length = DragQueryFileW(drop, i, nullptr, 0);
+        std::u16string name(length + 1, u'\0');
+        name.resize(DragQueryFileW(drop, i, name.data(), length + 1));
+        if (!name.empty()) names.push_back(WideToUtf8(name));
+      }
+      if (TDocDispatcher* d = GetDocDispatcher()) d->DropFiles(names, 0);
+      DragFinish(drop);
+      return;
+    }
+    case WM_QUERYENDSESSION:
+      if (QueryClose()) {
+        if (MainFormHooks().SaveSettings) MainFormHooks().SaveSettings();
+        if (TDocDispatcher* d = GetDocDispatcher())
+          for (std::int32_t i = d->Count() - 1; i >= 0; --i) d->CloseDocument(d->Get(i), true);
+        M.Result = 1;
+      } else {
+        M.Result = 0;
+      }
+      return;
+    default:
+      break;
+  }
+  TCommandForm::Dispatch(M);
+}

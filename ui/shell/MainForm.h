@@ -1,0 +1,105 @@
+#pragma once
+// TMainForm: the program's one main window, the frame that holds the document
+// windows. It turns the window-level messages (system hot keys, key
+// notifications, the instance protocol, the end of start-up, session end) into
+// actions, is the application's idle, exception and message handler, keeps
+// the interface's dirty flag and the window captions, and decides whether the
+// program may close. Bars, menus, file dialogs and the clipboard chain are
+// reached through MainFormHooks(), which their own modules fill.
+#include <cstdint>
+#include <exception>
+#include <functional>
+#include <string>
+
+#include "core/settings/OptionsHolder.h"
+#include "ui/framework/forms/FormBases.h"
+
+class TDoc;
+
+// What the main window asks of the modules that are built on it.
+struct TMainFormHooks {
+  // Creates the main menu and the bars' pop-up menus (menus bound to commands).
+  std::function<void(TForm&)> CreateMenus;
+  // The idle pass and the update pass (when no passes module is linked).
+  std::function<void()> Idle;
+  std::function<void()> UpdateUI;
+  // The first-run question's "Yes": the quick personalisation.
+  std::function<void()> Personalize;
+  // Closing may go on: the clipboard manager's exit check, the open project.
+  std::function<bool()> MayClose;
+  // The Save As dialog proposing a name for a document; true when it was saved.
+  std::function<bool(TDoc&, const std::string& ProposedName)> SaveAsProposing;
+  // Saves the settings (session end).
+  std::function<void()> SaveSettings;
+};
+TMainFormHooks& MainFormHooks();
+
+class TMainForm : public TCommandForm {
+  QUILLORA_COMPONENT_CLASS()
+
+ public:
+  explicit TMainForm(TComponent* AOwner);
+
+  // Its window keeps at least this size (at 96 pixels per inch).
+  static constexpr std::int32_t MinTrackSize = 370;
+  // The window property by which another instance finds the main window.
+  static constexpr const char* InstanceProperty = "1.x Quiet Fern";
+
+  bool UIDirty = false;
+  bool UISuspended = false;
+  bool Closing = false;
+  bool CloseAccepted = false;
+  bool FullScreen = false;
+  // The caption at the end of start-up, which window captions build on.
+  std::string BaseCaption;
+  // Set by the "ShutDown" switch: the window closes as soon as start-up is over.
+  bool CloseAfterStartup = false;
+  // Status-message nesting of PushStatusMessage.
+  std::int32_t StatusMessageNesting = 0;
+
+  void CreateMenus();
+  void InvalidateUI() { UIDirty = true; }
+  void UpdateUI();
+  void UpdateMainCaption();
+
+  // The application's handlers.
+  void ApplicationIdle();
+  void ApplicationException(TObject* Sender, std::exception_ptr E);
+  void ApplicationMessage(MSG& Msg, bool& Handled);
+  void FormCloseQuery(TObject* Sender, bool& CanClose);
+
+  // The placement the settings keep (State 0 normal, 2 maximised; the
+  // normal bounds) and the window state read at start-up ("PrintTo" keeps it).
+  void ApplyPlacement(const TMainWndPlacement& Placement);
+  void GetPlacement(TMainWndPlacement& Placement);
+  std::int32_t StartupState = -1;
+
+  // The size left for document windows in the client area.
+  SIZE ComputeClientArea();
+
+ protected:
+  ~TMainForm() override;
+  void CreateWindowHandle(const TCreateParams& Params) override;
+  void DestroyWindowHandle() override;
+  void Dispatch(TMessage& Message) override;
+
+ private:
+  void WMHotKey(TMessage& Message);
+  LRESULT WMAppInstance(WPARAM Code, LPARAM Atom);
+  void WMStartupDone();
+  void EmergencySave(TDoc& Doc);
+  void StartTimers();
+  void StopTimers();
+  bool TimersRunning = false;
+};
+
+// The main window (nil before start-up made it and after shutdown freed it).
+TMainForm* GetMainForm();
+
+// The message shown for an exception that nothing else handled.
+extern const char* const ExceptionMessage;
+extern const char* const SensitiveExceptionMessage;
+extern const char* const EmergencySaveQuestion;
+extern const char* const EmergencySaveFailedMessage;
+extern const char* const FirstRunQuestion;
+extern const char* const FirstRunLaterMessage;

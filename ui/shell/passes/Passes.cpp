@@ -1,0 +1,158 @@
+// The main window's entry into the passes and the links that make the
+// document windows the dispatcher's (see Passes.h).
+#include "ui/shell/passes/Passes.h"
+
+#include "document/model/Doc.h"
+#include "document/model/DocServices.h"
+#include "ui/commands/CommandManager.h"
+#include "ui/commands/UndoCommands.h"
+#include "ui/docwindow/DocForm.h"
+#include "ui/docwindow/DocFormHooks.h"
+#include "ui/framework/forms/App.h"
+#include "ui/shell/DocDispatcher.h"
+#include "ui/shell/MainForm.h"
+#include "ui/shell/ShellGlobals.h"
+#include "ui/shell/passes/Counting.h"
+#include "ui/shell/passes/IdlePass.h"
+#include "ui/shell/passes/PassHooks.h"
+#include "ui/shell/passes/Timers.h"
+#include "ui/shell/passes/UpdatePass.h"
+
+namespace {
+
+std::vector<TDoc*> openDocuments() {
+  std::vector<TDoc*> docs;
+  if (TDocDispatcher* d = GetDocDispatcher())
+    for (std::int32_t i = 0; i < d->Count(); ++i) docs.push_back(d->Get(i));
+  return docs;
+}
+
+// The passes work on their own copy of the main window's flags.
+void takeFlags(TMainForm& F) {
+  TPassState& s = PassState();
+  s.UIDirty = s.UIDirty || F.UIDirty;
+  s.UISuspended = F.UISuspended;
+  s.Closing = F.Closing;
+}
+
+void giveFlags(TMainForm& F) { F.UIDirty = PassState().UIDirty; }
+
+// The shell's own handler of a document that goes, which ours passes on to.
+void (*shellDocumentDestroyed)(TDoc*) = nullptr;
+
+// A document that goes forgets its background work.
+void documentDestroyed(TDoc* D) {
+  ForgetCounting(D);
+  ForgetFindScan(D);
+  if (shellDocumentDestroyed) shellDocumentDestroyed(D);
+}
+
+}  // namespace
+
+void MainWindowIdle(TMainForm& Form) {
+  takeFlags(Form);
+  RunIdlePass();
+  giveFlags(Form);
+}
+
+void MainWindowUpdateUI(TMainForm& Form) {
+  takeFlags(Form);
+  RunUpdateUI();
+  giveFlags(Form);
+}
+
+void MainWindowTimer(TMainForm& Form, std::uintptr_t TimerId) {
+  takeFlags(Form);
+  RunTimer(TimerId);
+  giveFlags(Form);
+}
+
+void InstallDocumentWindows() {
+  InstallDocWindow();
+  // Undo and Redo serve the first editing until the editing commands come.
+  if (!CommandManager().IsPlugged(CmdUndo)) PlugUndoCommands(CommandManager());
+  // The dispatcher shows, activates and frees the windows.
+  TDocWindowHooks& windows = DocWindowHooks();
+  windows.Activate = [](TDocForm* F) {
+    if (F) F->ActivateWindow();
+  };
+  windows.ShowAsChild = [](TDocForm* F) {
+    if (!F) return;
+    // The document is loaded: the view takes its size and layout.
+    F->RelayoutView();
+    F->ActivateWindow();
+  };
+  windows.Free = [](TDocForm* F, bool Now) {
+    if (!F) return;
+    // The document is gone: the window no longer reaches it.
+    F->Doc = nullptr;
+    if (Now) F->Free();
+    else F->PostRelease();
+  };
+  // What the windows ask of the main window and the dispatcher.
+  TDocFormHooks& forms = DocFormHooks();
+  forms.ComputeClientArea = [](std::int32_t& W, std::int32_t& H) {
+    if (TMainForm* m = GetMainForm()) {
+      const SIZE s = m->ComputeClientArea();
+      W = s.cx;
+      H = s.cy;
+    }
+  };
+  forms.OpenDocuments = openDocuments;
+  forms.SetActiveDoc = [](TDoc* D) { SetActiveDoc(D); };
+  forms.ActiveDoc = [] { return GetActiveDoc(); };
+  forms.FullScreen = [] {
+    TMainForm* m = GetMainForm();
+    return m && m->FullScreen;
+  };
+  forms.DriveRemovalClose = [] { return DriveRemovalClose; };
+  forms.CloseDocument = [](TDoc* D, bool Now) {
+    if (TDocDispatcher* d = GetDocDispatcher()) d->CloseDocument(D, Now);
+  };
+  // The passes read the application and the main window.
+  TPassHooks& h = PassHooks();
+  h.Terminated = [] { return App && App->Terminated; };
+  h.StartingUp = [] { return StartingUp; };
+  h.HandlingException = [] { return HandlingException; };
+  h.HasMainForm = [] { return GetMainForm() != nullptr; };
+  h.ApplicationActive = [] { return App && App->Active; };
+  h.MainWindowEnabled = [] {
+    TMainForm* m = GetMainForm();
+    return m && m->Handle && IsWindowEnabled(m->Handle);
+  };
+  h.FullScreen = forms.FullScreen;
+  h.ClientSize = [] {
+    TMainForm* m = GetMainForm();
+    return m ? m->ComputeClientArea() : SIZE{0, 0};
+  };
+  h.MousePosition = [] {
+    POINT p{-100000, -100000};
+    TMainForm* m = GetMainForm();
+    if (m && m->Handle && GetCursorPos(&p)) ScreenToClient(m->Handle, &p);
+    return p;
+  };
+  h.ActiveDoc = [] { return GetActiveDoc(); };
+  h.OpenDocuments = openDocuments;
+  h.ActivateDocument = [](TDoc* D) {
+    if (TDocDispatcher* d = GetDocDispatcher()) d->ActivateDocument(D);
+  };
+  h.RelayoutView = [](TDoc* D) {
+    if (D && D->Form) D->Form->RelayoutView();
+  };
+  h.TakeScrollBarRequest = [](TDoc* D) { return D && D->Form && D->Form->ScrollBarsStale(); };
+  h.RefreshScrollBars = [](TDoc* D) {
+    if (D && D->Form) D->Form->RefreshScrollBars();
+  };
+  h.CaretWanted = [](TDoc* D) { return D && D->Form && (D->Form->State & dwsCaretWanted) != 0; };
+  h.ShowCaret = [](TDoc* D) {
+    if (D && D->Form) D->Form->ShowCaret();
+  };
+  h.UpdateRulers = [](TDoc* D) {
+    if (D && D->Form) D->Form->UpdateRulers();
+  };
+  h.WindowNormal = [](TDoc* D) {
+    return D && D->Form && D->Form->Handle && !IsIconic(D->Form->Handle) && !IsZoomed(D->Form->Handle);
+  };
+  if (DocServices().DocumentDestroyed != documentDestroyed) shellDocumentDestroyed = DocServices().DocumentDestroyed;
+  DocServices().DocumentDestroyed = documentDestroyed;
+}

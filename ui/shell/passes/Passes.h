@@ -1,0 +1,20 @@
+#pragma once
+// The main window's background work: the idle pass, the interface update
+// pass and the timers. The main window calls these; they live in this folder.
+#include <cstdint>
+
+class TMainForm;
+
+// One idle step of the application.
+void MainWindowIdle(TMainForm& Form);
+// Brings menus, toolbars, rulers, status bar and document bar up to date.
+void MainWindowUpdateUI(TMainForm& Form);
+// A timer of the main window fired.
+void MainWindowTimer(TMainForm& Form, std::uintptr_t TimerId);
+
+// Start-up: the document windows become the dispatcher's (the engine's window
+// services, the dispatcher's window hooks, the windows' questions to the main
+// window) and the passes learn the main window, the dispatcher and the
+// application state. Called once, after InstallShellHooks and before any
+// document is made.
+void InstallDocumentWindows();
