@@ -14,8 +14,6 @@
 namespace {
 
 constexpr int RGBMax = 255;
-constexpr TModalResultValue mrOk = 1;
-constexpr TModalResultValue mrCancel = mrCancelResult;
 
 int HueToRGB(int N1, int N2, int Hue) {
   if (Hue < 0) Hue += HLSMax;
