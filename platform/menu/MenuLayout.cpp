@@ -203,7 +203,7 @@ bool KeyboardCuesShown() {
   return shown;
 }
 
-TPopupLayout MeasurePopup(HWND Owner, HMENU Menu) {
+TPopupLayout MeasurePopup(HWND Owner, HMENU Menu, int MaxHeight) {
   TPopupLayout layout;
   const int count = std::max(0, GetMenuItemCount(Menu));
   HDC dc = MeasureDC();
@@ -230,12 +230,16 @@ TPopupLayout MeasurePopup(HWND Owner, HMENU Menu) {
     }
   }
   SelectObject(dc, oldFont);
-  // Columns: an item with a break starts the next one.
+  // Columns: an item with a break starts the next one, and so does an item
+  // that would not fit under the height limit.
   layout.Items.resize(static_cast<std::size_t>(count));
+  const int room = MaxHeight > 0 ? MaxHeight - 2 * kPopupFrame : 0;
   int x = kPopupFrame, height = 0;
   for (int first = 0; first < count;) {
-    int last = first + 1;
-    while (last < count && !(types[static_cast<std::size_t>(last)] & (MFT_MENUBREAK | MFT_MENUBARBREAK))) ++last;
+    int last = first + 1, filled = sizes[static_cast<std::size_t>(first)].cy;
+    while (last < count && !(types[static_cast<std::size_t>(last)] & (MFT_MENUBREAK | MFT_MENUBARBREAK)) &&
+           !(room > 0 && filled + sizes[static_cast<std::size_t>(last)].cy > room))
+      filled += sizes[static_cast<std::size_t>(last++)].cy;
     int width = 0, y = kPopupFrame;
     for (int i = first; i < last; ++i) width = std::max<int>(width, sizes[static_cast<std::size_t>(i)].cx);
     for (int i = first; i < last; ++i) {

@@ -17,8 +17,10 @@ struct TPopupLayout {
   SIZE Size{};              // the whole pop-up window
 };
 
-// Measures a pop-up; owner-drawn items are measured by Owner.
-TPopupLayout MeasurePopup(HWND Owner, HMENU Menu);
+// Measures a pop-up; owner-drawn items are measured by Owner. A column
+// that would grow past MaxHeight (0: no limit) goes on in a new column, so
+// that a long menu fits on the screen.
+TPopupLayout MeasurePopup(HWND Owner, HMENU Menu, int MaxHeight = 0);
 // The item under a point in client coordinates, or -1.
 int PopupItemAt(const TPopupLayout& Layout, POINT Client);
 // Draws the frame and every item; Selected (or -1) is highlighted. NoAccel

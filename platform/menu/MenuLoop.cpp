@@ -7,6 +7,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <string>
 
 #include "platform/controls/ControlClasses.h"
 #include "platform/gdi/Gdi.h"
@@ -64,10 +65,20 @@ class TMenuLoop {
   POINT Point{0, 0};
   std::optional<RECT> Exclude;
   // How the loop starts.
-  enum class TStart { Popup, Keyboard, Char, Press } Start = TStart::Popup;
+  // Popup: a pop-up root, opened from the keyboard when ByKey; Keyboard:
+  // the bar's first item selected; Char: the bar's item with that access
+  // key; Press: the bar's item StartItem pressed; Item: the bar's item
+  // StartItem opened from the keyboard.
+  enum class TStart { Popup, Keyboard, Char, Press, Item } Start = TStart::Popup;
   char16_t StartChar = 0;
   int StartItem = -1;
+  bool ByKey = false;
   bool Ended = false;
+  // A maximised MDI child's window menu and the frame's bar are neighbours:
+  // the arrows lead from one to the other. SwitchDir says that the menu was
+  // left that way (-1 by Left, 1 by Right).
+  bool Neighbour = false;
+  int SwitchDir = 0;
 
   UINT Run();
   const TPopup* PopupOf(HWND Wnd) const;
@@ -86,6 +97,7 @@ class TMenuLoop {
   void Mouse(const MSG& M);
   void Key(MSG& M);
   void Finish();
+  bool LeavesToNeighbour(int Vk) const;
 
   HWND Owner_;
   HMENU Root_;
@@ -152,7 +164,6 @@ void TMenuLoop::OpenPopup(std::size_t Level) {
   const auto& levels = Tracker_->Levels();
   TPopup popup;
   popup.Menu = levels[Level].Menu;
-  popup.Layout = MeasurePopup(Owner_, popup.Menu);
   POINT at{};
   UINT flags = 0;
   RECT exclude{};
@@ -181,6 +192,13 @@ void TMenuLoop::OpenPopup(std::size_t Level) {
     at = POINT{window.right - kPopupFrame, window.top + item.top - kPopupFrame};
     excluded = &exclude;
   }
+  // A menu taller than the work area goes on in more columns.
+  MONITORINFO monitor{};
+  monitor.cbSize = sizeof(monitor);
+  int maxHeight = 0;
+  if (GetMonitorInfoW(MonitorFromPoint(at, MONITOR_DEFAULTTONEAREST), &monitor))
+    maxHeight = monitor.rcWork.bottom - monitor.rcWork.top;
+  popup.Layout = MeasurePopup(Owner_, popup.Menu, maxHeight);
   POINT place = PlacePopupOnMonitor(popup.Layout.Size, at, flags, excluded);
   HWND top = GetAncestor(Owner_, GA_ROOT);
   popup.Window = CreateWindowExW(WS_EX_TOPMOST | WS_EX_TOOLWINDOW | WS_EX_NOACTIVATE, kMenuClass, nullptr, WS_POPUP,
@@ -295,6 +313,11 @@ void TMenuLoop::Key(MSG& M) {
         p.Shown = -2;
       }
     }
+    if ((M.wParam == VK_LEFT || M.wParam == VK_RIGHT) && LeavesToNeighbour(static_cast<int>(M.wParam))) {
+      SwitchDir = M.wParam == VK_LEFT ? -1 : 1;
+      Tracker_->Close();
+      return;
+    }
     switch (M.wParam) {
       case VK_UP:
       case VK_DOWN:
@@ -310,6 +333,32 @@ void TMenuLoop::Key(MSG& M) {
     const auto ch = static_cast<char16_t>(M.wParam);
     if (ch >= 0x20) Tracker_->Char(ch);
   }
+}
+
+// The first (Dir 1) or last (Dir -1) item of a menu that can be chosen.
+int EndItem(HMENU Menu, int Dir) {
+  const int count = GetMenuItemCount(Menu);
+  for (int k = 0; k < count; ++k) {
+    const int i = Dir > 0 ? k : count - 1 - k;
+    if (!(GetMenuState(Menu, static_cast<UINT>(i), MF_BYPOSITION) & (MF_SEPARATOR | MF_GRAYED | MF_DISABLED))) return i;
+  }
+  return -1;
+}
+
+// Whether an arrow key leaves this menu for its neighbour: Left from the
+// bar's first item, Right from its last (when no sub-menu opens first);
+// either arrow from the top level of the child's window menu.
+bool TMenuLoop::LeavesToNeighbour(int Vk) const {
+  if (!Neighbour) return false;
+  const auto& levels = Tracker_->Levels();
+  if (!Bar_) {
+    if (levels.size() != 1) return false;
+    return Vk == VK_LEFT || levels[0].Selected < 0 || !GetSubMenu(levels[0].Menu, levels[0].Selected);
+  }
+  if (levels.size() > 2) return false;
+  if (Vk == VK_LEFT) return levels[0].Selected == EndItem(Root_, 1);
+  if (levels[0].Selected != EndItem(Root_, -1)) return false;
+  return levels.size() == 1 || levels[1].Selected < 0 || !GetSubMenu(levels[1].Menu, levels[1].Selected);
 }
 
 bool TMenuLoop::Handle(MSG& M) {
@@ -342,9 +391,17 @@ UINT TMenuLoop::Run() {
   }
   Helper_ = CreateWindowExW(0, kMenuClass, nullptr, WS_POPUP, 0, 0, 1, 1, nullptr, nullptr, nullptr, nullptr);
   Tracker_.emplace(Owner_, Root_, Bar_, System_);
-  ByKeyboard_ = Start == TStart::Keyboard || Start == TStart::Char;
+  ByKeyboard_ = ByKey || Start == TStart::Keyboard || Start == TStart::Char || Start == TStart::Item;
   switch (Start) {
-    case TStart::Popup: break;
+    case TStart::Popup:
+      if (ByKey) Tracker_->Key(VK_DOWN);
+      break;
+    case TStart::Item:
+      Tracker_->SelectFirst();
+      for (int n = GetMenuItemCount(Root_); n > 0 && Tracker_->Levels()[0].Selected != StartItem; --n)
+        Tracker_->Key(VK_RIGHT);
+      Tracker_->Key(VK_DOWN);
+      break;
     case TStart::Keyboard: Tracker_->SelectFirst(); break;
     case TStart::Char: {
       Tracker_->SelectFirst();
@@ -438,14 +495,39 @@ UINT RunLoop(TMenuLoop& Loop, bool Notify, bool System, LPARAM Where) {
   return chosen;
 }
 
-// The window menu of a maximised MDI child, dropped from the bar's button.
-void TrackChildSystemMenu(HWND Child, const RECT& Button) {
+// The window menu of an MDI child, dropped from a button. FromBar: opened
+// by the arrows from the frame's bar, and left to it again by them (the
+// direction is the answer; 0 when the menu closed otherwise).
+int TrackChildSystemMenu(HWND Child, const RECT& Button, bool FromBar = false) {
   HMENU menu = GetSystemMenu(Child, FALSE);
-  if (!menu) return;
+  if (!menu) return 0;
   TMenuLoop loop(Child, menu, false, true, TPM_LEFTALIGN | TPM_VERTICAL);
   loop.Point = POINT{Button.left, Button.bottom};
   loop.Exclude = Button;
+  loop.Neighbour = FromBar;
+  loop.ByKey = FromBar;
   RunLoop(loop, true, true, 0);
+  return loop.SwitchDir;
+}
+
+// The window menu of a framed child window, below its caption's icon.
+void TrackChildCaptionMenu(HWND Child) {
+  RECT window{};
+  GetWindowRect(Child, &window);
+  POINT client{0, 0};
+  ClientToScreen(Child, &client);
+  const RECT icon{window.left, window.top, client.x + GetSystemMetrics(SM_CXSMICON) + 2, client.y};
+  TrackChildSystemMenu(Child, icon);
+}
+
+// The active child of an MDI frame (the MDI client is among its children).
+HWND ActiveMdiChild(HWND Frame) {
+  for (HWND c = GetWindow(Frame, GW_CHILD); c; c = GetWindow(c, GW_HWNDNEXT)) {
+    WCHAR name[16]{};
+    GetClassNameW(c, name, 16);
+    if (std::u16string(name) == u"MDICLIENT") return reinterpret_cast<HWND>(SendMessageW(c, WM_MDIGETACTIVE, 0, 0));
+  }
+  return nullptr;
 }
 
 // A press on one of the child's buttons in the bar: pressed while the
@@ -510,6 +592,10 @@ void PaintWindowBar(HWND Wnd, HMENU Menu, HDC Dc, const RECT& Bar) {
   PaintBar(Wnd, Menu, Dc, Bar, look);
 }
 
+void TrackChildWindowMenu(HWND Wnd, POINT) {
+  if (!gLoop && (GetWindowLongW(Wnd, GWL_STYLE) & WS_CHILD)) TrackChildCaptionMenu(Wnd);
+}
+
 void TrackWindowBar(HWND Wnd, HMENU Menu, POINT Screen, WPARAM Key) {
   if (gLoop || !IsMenu(Menu)) return;
   RECT window{};
@@ -518,11 +604,18 @@ void TrackWindowBar(HWND Wnd, HMENU Menu, POINT Screen, WPARAM Key) {
   const TBarLayout bar = MeasureBar(Wnd, Menu, barRect);
   TMenuLoop loop(Wnd, Menu, true, false, 0);
   if (Screen.x == -1 && Screen.y == -1) {
-    if (Key == u'-' && bar.MaxChild) {
-      RECT button = bar.SystemButton;
-      OffsetRect(&button, window.left, window.top);
-      TrackChildSystemMenu(bar.MaxChild, button);
-      return;
+    if (Key == u'-') {
+      // Alt+-: the active document's window menu.
+      if (bar.MaxChild) {
+        RECT button = bar.SystemButton;
+        OffsetRect(&button, window.left, window.top);
+        TrackChildSystemMenu(bar.MaxChild, button);
+        return;
+      }
+      if (HWND child = ActiveMdiChild(Wnd)) {
+        TrackChildCaptionMenu(child);
+        return;
+      }
     }
     loop.Start = Key ? TMenuLoop::TStart::Char : TMenuLoop::TStart::Keyboard;
     loop.StartChar = static_cast<char16_t>(Key);
@@ -544,7 +637,22 @@ void TrackWindowBar(HWND Wnd, HMENU Menu, POINT Screen, WPARAM Key) {
     loop.Start = TMenuLoop::TStart::Press;
     loop.StartItem = hit.Index;
   }
+  loop.Neighbour = bar.MaxChild != nullptr;
   RunLoop(loop, true, false, 0);
+  // The arrows go round: the bar, the child's window menu, the bar again.
+  for (int dir = loop.SwitchDir; dir && IsWindow(Wnd) && MdiMaximizedChild(Wnd);) {
+    const TBarLayout now = MeasureBar(Wnd, Menu, BarRect(Wnd));
+    RECT button = now.SystemButton;
+    OffsetRect(&button, window.left, window.top);
+    const int back = TrackChildSystemMenu(now.MaxChild, button, true);
+    if (!back || !IsWindow(Wnd)) return;
+    TMenuLoop again(Wnd, Menu, true, false, 0);
+    again.Start = TMenuLoop::TStart::Item;
+    again.StartItem = EndItem(Menu, back);
+    again.Neighbour = true;
+    RunLoop(again, true, false, 0);
+    dir = again.SwitchDir;
+  }
 }
 
 BOOL TrackPopupMenuEx(HMENU Menu, UINT Flags, int X, int Y, HWND Owner, const TPMPARAMS* Params) {

@@ -34,5 +34,6 @@ void InstallMenuBarHooks() {
   if (!hooks.SetWindowList) hooks.SetWindowList = PutWindowList;
   if (!hooks.Paint) hooks.Paint = PaintWindowBar;
   if (!hooks.Track) hooks.Track = TrackWindowBar;
+  if (!hooks.TrackSystemMenu) hooks.TrackSystemMenu = TrackChildWindowMenu;
   SetMenuBarHooks(hooks);
 }

@@ -511,6 +511,7 @@ LRESULT DefMDIChildProcW(HWND Wnd, UINT Msg, WPARAM W, LPARAM L) {
         case HTCLOSE: SendMessageW(Wnd, WM_SYSCOMMAND, SC_CLOSE, L); return 0;
         case HTMAXBUTTON: SendMessageW(Wnd, WM_SYSCOMMAND, IsZoomed(Wnd) ? SC_RESTORE : SC_MAXIMIZE, L); return 0;
         case HTMINBUTTON: SendMessageW(Wnd, WM_SYSCOMMAND, SC_MINIMIZE, L); return 0;
+        case HTSYSMENU: SendMessageW(Wnd, WM_SYSCOMMAND, SC_MOUSEMENU + HTSYSMENU, L); return 0;
         default: return DefWindowProcW(Wnd, Msg, W, L);
       }
     case WM_NCLBUTTONDBLCLK:

@@ -49,3 +49,7 @@ void TrackMenuBar(HWND Wnd, POINT Screen, WPARAM Key) {
   if (!w || !Hooks().Track || !GetMenu(Wnd)) return;
   Hooks().Track(Wnd, GetMenu(Wnd), Screen, Key);
 }
+
+void TrackWindowMenu(HWND Wnd, POINT Screen) {
+  if (Find(Wnd) && Hooks().TrackSystemMenu) Hooks().TrackSystemMenu(Wnd, Screen);
+}

@@ -23,6 +23,9 @@ struct TMenuBarHooks {
   // Runs the bar: from a click at Screen (Key 0), or from the keyboard
   // (SC_KEYMENU with the character in Key, 0 for Alt or F10 alone).
   void (*Track)(HWND Wnd, HMENU Menu, POINT Screen, WPARAM Key) = nullptr;
+  // Drops the window menu of a child window the layer frames (an MDI
+  // child) from the icon of its caption, clicked at Screen.
+  void (*TrackSystemMenu)(HWND Wnd, POINT Screen) = nullptr;
   // Puts an MDI client's window list at the end of Menu (its window menu):
   // the items with ids from FirstId to FirstId + 9 and the separator before
   // them go; Items (none: the list is removed) come after a separator.

@@ -1578,6 +1578,7 @@ int EnumPropsExW(HWND Wnd, PROPENUMPROCEXW Proc, LPARAM Param) {
 
 LRESULT DefWindowProcBase(HWND Wnd, UINT Msg, WPARAM Wp, LPARAM Lp);
 void TrackMenuBar(HWND Wnd, POINT Screen, WPARAM Key);
+void TrackWindowMenu(HWND Wnd, POINT Screen);
 
 LRESULT DefWindowProcW(HWND Wnd, UINT Msg, WPARAM Wp, LPARAM Lp) {
   TWnd* w = Find(Wnd);
@@ -1669,7 +1670,10 @@ LRESULT DefWindowProcW(HWND Wnd, UINT Msg, WPARAM Wp, LPARAM Lp) {
         case SC_MAXIMIZE: ShowWindow(Wnd, SW_MAXIMIZE); return 0;
         case SC_MINIMIZE: ShowWindow(Wnd, SW_MINIMIZE); return 0;
         case SC_RESTORE: ShowWindow(Wnd, SW_RESTORE); return 0;
-        case SC_MOUSEMENU: TrackMenuBar(Wnd, POINT{GET_X_LPARAM(Lp), GET_Y_LPARAM(Lp)}, 0); return 0;
+        case SC_MOUSEMENU:
+          if ((Wp & 0x0F) == static_cast<WPARAM>(HTSYSMENU)) TrackWindowMenu(Wnd, POINT{GET_X_LPARAM(Lp), GET_Y_LPARAM(Lp)});
+          else TrackMenuBar(Wnd, POINT{GET_X_LPARAM(Lp), GET_Y_LPARAM(Lp)}, 0);
+          return 0;
         case SC_KEYMENU: TrackMenuBar(Wnd, POINT{-1, -1}, static_cast<WPARAM>(Lp)); return 0;
         default: return 0;
       }

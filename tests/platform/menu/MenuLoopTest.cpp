@@ -9,6 +9,7 @@
 #include <deque>
 #include <functional>
 #include <optional>
+#include <set>
 #include <string>
 
 #include "platform/controls/Controls.h"
@@ -370,6 +371,23 @@ TEST_F(MenuLoopTest, PopUpsStayOnTheWorkArea) {
     if (c.Above) EXPECT_EQ(placed.bottom, c.Exclude->top);
     else EXPECT_EQ(placed.top, c.At.y);
   }
+  // A menu taller than the work area goes on in further columns.
+  HMENU tall = CreatePopupMenu();
+  for (int i = 0; i < 120; ++i) AppendMenuW(tall, MF_STRING, static_cast<UINT_PTR>(100 + i), u"Item");
+  RECT placed{};
+  int columns = 0;
+  Then([&] {
+    GetWindowRect(OpenMenuWindows().at(0), &placed);
+    std::set<LONG> lefts;
+    for (const RECT& r : MeasurePopup(Owner, tall, 984).Items) lefts.insert(r.left);
+    columns = static_cast<int>(lefts.size());
+    Keys("Esc");
+  });
+  Popup(tall);
+  EXPECT_GE(placed.top, 0);
+  EXPECT_LE(placed.bottom, 984);
+  EXPECT_GE(columns, 2);
+  DestroyMenu(tall);
   // A sub-menu without room on the right opens on the left of its parent.
   RECT parent{}, child{};
   Then([&] { Keys("r"); });
@@ -551,9 +569,48 @@ TEST_F(MenuLoopTest, AMaximisedChildPutsItsButtonsIntoTheFramesBar) {
     if (e.Window == "child" && e.Msg == WM_SYSCOMMAND && (e.W & 0xFFF0) == SC_RESTORE) restored = true;
   EXPECT_TRUE(restored);
   EXPECT_FALSE(IsZoomed(doc));
+  // Restored, the icon of its caption drops its window menu: Maximize.
+  RECT cw;
+  GetWindowRect(doc, &cw);
+  const POINT icon{cw.left + 8 - w.left, cw.top + 8 - w.top};
+  post(icon, TPointerButton::None, false);
+  post(icon, TPointerButton::Left, true);
+  post(icon, TPointerButton::Left, false);
+  gSteps.push_back([&] {
+    EXPECT_EQ(OpenMenuWindows().size(), 1u);
+    Backend().PostKey(SurfaceOf(frame), XKB_KEY_x, true);
+    Backend().PostKey(SurfaceOf(frame), XKB_KEY_x, false);
+  });
+  Pump();
+  EXPECT_TRUE(IsZoomed(doc));
+  EXPECT_TRUE(gSteps.empty());
   // Maximised again: released off the close button, nothing happens.
   SendMessageW(client, WM_MDIMAXIMIZE, reinterpret_cast<WPARAM>(doc), 0);
   Pump();
+  // From the bar's first item Left leads to the child's window menu, and
+  // Right from there back to the bar.
+  ClearLog();
+  auto key = [&](std::uint32_t Sym) {
+    Backend().PostKey(SurfaceOf(frame), Sym, true);
+    Backend().PostKey(SurfaceOf(frame), Sym, false);
+  };
+  std::string path;
+  key(XKB_KEY_Alt_L);
+  gSteps.push_back([&] { key(XKB_KEY_Left); });
+  gSteps.push_back([&] {
+    for (const auto& e : gLog)
+      if (e.Window == "child" && e.Msg == WM_INITMENUPOPUP && HIWORD(e.L) == 1) path += "system ";
+    key(XKB_KEY_Right);
+  });
+  gSteps.push_back([&] {
+    path += std::to_string(OpenMenuWindows().size()) + " open";
+    key(XKB_KEY_Escape);
+    key(XKB_KEY_Escape);
+  });
+  Pump();
+  EXPECT_EQ(path, "system 1 open");
+  EXPECT_TRUE(gSteps.empty());
+  EXPECT_FALSE(MenuLoopRunning());
   ClearLog();
   post(at(layout.CloseButton), TPointerButton::None, false);
   post(at(layout.CloseButton), TPointerButton::Left, true);
