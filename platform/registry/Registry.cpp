@@ -31,6 +31,9 @@
 
 namespace {
 
+// Set once the store was saved and destroyed at exit.
+bool registryGone = false;
+
 constexpr size_t kMaxKeyNameLen = 255;       // characters
 constexpr size_t kMaxValueNameLen = 16383;   // characters
 constexpr size_t kMaxValueSize = 16u << 20;  // bytes
@@ -157,6 +160,7 @@ class Registry {
   ~Registry() {
     std::lock_guard<std::recursive_mutex> lock(mutex);
     Save();
+    registryGone = true;
   }
 
   // The key of a handle (loading the user hive on first use), or null.
@@ -578,7 +582,7 @@ class Registry {
 };
 
 Registry& R() {
-  static Registry registry;
+  static Registry registry;  // sets registryGone when the program ends
   return registry;
 }
 
@@ -772,6 +776,9 @@ LSTATUS RegOpenKeyExA(HKEY key, const char* subKey, DWORD, REGSAM access, HKEY* 
 }
 
 LSTATUS RegCloseKey(HKEY key) {
+  // Keys held by objects that outlive the store (settings kept in statics)
+  // close at exit after it saved and went: nothing is left to do.
+  if (registryGone) return ERROR_SUCCESS;
   auto& r = R();
   std::lock_guard<std::recursive_mutex> lock(r.mutex);
   auto v = reinterpret_cast<std::uintptr_t>(key);
