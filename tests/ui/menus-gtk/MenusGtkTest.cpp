@@ -1,6 +1,7 @@
 // The program's menu bar under an X server: Alt+F drops the File menu down
-// and Escape takes it away, and Edit > Undo chosen with the keyboard runs
-// the Undo command (the typed letters go).
+// and Escape takes it away, Edit > Undo chosen with the keyboard runs the
+// Undo command (the typed letters go), and a right click in the document
+// shows its context menu.
 #include <gtest/gtest.h>
 
 #include <cairo.h>
@@ -158,6 +159,17 @@ TEST(MenusGtk, AltFOpensFileAndUndoChosenByKeysUndoesTyping) {
   const TDifference undone = Compare(before, Screen(dir, "undone"));
   EXPECT_TRUE(OnlyCaret(undone)) << undone.Differing << " pixels differ in " << undone.Left << "," << undone.Top
                                  << " - " << undone.Right << "," << undone.Bottom;
+
+  // A right click in the document shows the context menu where it was
+  // clicked; Escape takes it away.
+  Output("xdotool windowfocus --sync " + window + " mousemove --window " + window + " 400 400 click 3");
+  Pause(800);
+  const TDifference menu = Compare(before, Screen(dir, "context-menu"));
+  EXPECT_GT(menu.Width(), 120);
+  EXPECT_GT(menu.Height(), 100);
+  keys("Escape");
+  const TDifference gone = Compare(before, Screen(dir, "context-closed"));
+  EXPECT_TRUE(OnlyCaret(gone)) << gone.Differing << " pixels differ";
 
   keys("alt+F4");
   EXPECT_EQ(WaitFor(pid, 30), 0);
