@@ -40,6 +40,10 @@ bool IsMenuOnlyId(TCommandId Id) {
 
 bool InRange(TCommandId Id, TCommandId First, TCommandId Last) { return Id >= First && Id <= Last; }
 
+// Commands start at 100: smaller and negative tags are the indices that
+// run-time items (recent files, suggestions, languages, folders) carry.
+bool IsCommandTag(TCommandId Id) { return Id >= 100; }
+
 // Children before their parent, last child first.
 template <typename F>
 void ForEachItemReversed(TMenuItem* Item, const F& Visit) {
@@ -263,7 +267,7 @@ bool LoadMenuFromResource(TMenuItem* Root, const std::string& Name, TComponent* 
 void PrepareMenu(TCommandManager& Commands, TMenuItem* Root) {
   ForEachItemReversed(Root, [&](TMenuItem* Item) {
     const TCommandId id = TagOf(Item);
-    if (id == NoCommand || Item == Root) return;
+    if (!IsCommandTag(id) || Item == Root) return;
     if (!Item->OnClick) Item->OnClick = [&Commands](TObject* Sender) { MenuItemClick(Commands, Sender); };
     std::string caption = Item->Caption;
     if (const auto tab = caption.find('\t'); tab != std::string::npos) caption.erase(tab);
@@ -281,7 +285,7 @@ void UpdateMenu(TCommandManager& Commands, TMenuItem* Root, bool PopupMenu) {
 
 void UpdateMenuItem(TCommandManager& Commands, TMenuItem* Item, bool PopupMenu) {
   const TCommandId id = TagOf(Item);
-  if (id == NoCommand) return;
+  if (!IsCommandTag(id)) return;
   const TMenuQueries& q = MenuQueries();
   if (IsListMarker(id)) {
     Item->WriteVisible(false);

@@ -11,6 +11,8 @@
 #include "ui/commands/CommandManager.h"
 #include "ui/commands/MenuBinding.h"
 #include "ui/docwindow/DocForm.h"
+#include "ui/docwindow/SpellcheckQuery.h"
+#include "ui/docwindow/SpellingPopup.h"
 #include "ui/framework/widgets/Menus.h"
 
 const std::array<const char*, ContextMenuCount> ContextMenuNames = {
@@ -75,9 +77,15 @@ TPopupMenu* ShowMergedPopup(int X, int Y, const std::vector<std::string>& Menus,
 
 void DocFormRightButtonDown(TDocForm& Form, int X, int Y) {
   if (CommandManager().ToolbarCustomizationMode || !Form.CanUpdate() || !Form.Doc) return;
-  const std::uint16_t flags = CollectContextFlags(*Form.Doc);
   POINT at{X, Y};
   ClientToScreen(Form.Handle, &at);
+  // A misspelled or doubled word gets the spelling pop-up instead.
+  TCheckedWord word;
+  if (!IsObjectSelected(*Form.Doc) && IsOnMisspelledWord(*Form.Doc, word)) {
+    ShowSpellingPopup(*Form.Doc, word, at.x, at.y);
+    return;
+  }
+  const std::uint16_t flags = CollectContextFlags(*Form.Doc);
   ShowMergedPopup(at.x, at.y, JoinContextMenus(flags), contextMenuParams);
 }
 
