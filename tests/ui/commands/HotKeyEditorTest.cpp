@@ -1,0 +1,111 @@
+// The Hot Keys dialog's changes: refusals, reassigning after the question,
+// one key per parameter, restoring and Cancel.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "core/ui/MessageBox.h"
+#include "platform/keyboard/VirtualKeys.h"
+#include "ui/commands/CommandManager.h"
+#include "ui/commands/HotKeyEditor.h"
+
+namespace {
+
+struct TAnsweringHost : TMessageBoxHost {
+  std::vector<std::string> Texts;
+  TModalResult Answer = mrYes;
+  TModalResult RunMessageDialog() override {
+    Texts.push_back(MessageRequest.Text);
+    return Answer;
+  }
+};
+
+struct THotKeyEditorTest : ::testing::Test {
+  TCommandManager commands;
+  THotKeyManager keys{commands};
+  TAnsweringHost host;
+  TMessageBoxHost* previous = nullptr;
+  void SetUp() override { previous = SetMessageBoxHost(&host); }
+  void TearDown() override { SetMessageBoxHost(previous); }
+  static THotKeyTarget Command(TCommandId Id) { return THotKeyTarget{Id, -1, ""}; }
+};
+
+constexpr THotKeyCode F1 = MakeHotKey(0, VK_F1);
+constexpr THotKeyCode CtrlB = MakeHotKey(hkCtrl, 'B');
+
+TEST_F(THotKeyEditorTest, RefusedKeys) {
+  THotKeyEditor editor(keys);
+  // A two-stroke key for the command that works everywhere.
+  EXPECT_FALSE(editor.Assign(Command(845), MakeHotKey(hkCtrl, 'K', 'A')));
+  ASSERT_EQ(host.Texts.size(), 1u);
+  EXPECT_NE(host.Texts[0].find("cannot be associated with"), std::string::npos);
+  for (THotKeyCode prefix : {keys.DefaultKeys[0], keys.DefaultKeys[1], keys.DefaultKeys[2]})
+    EXPECT_NE(host.Texts[0].find(THotKeyManager::HotKeyToText(prefix)), std::string::npos);
+  // A reserved key.
+  EXPECT_FALSE(editor.Assign(Command(12120), MakeHotKey(hkShift, VK_F10)));
+  EXPECT_NE(host.Texts.back().find("is reserved"), std::string::npos);
+  EXPECT_EQ(keys.GetCommandHotKeys(12120), keys.GetDefaultHotKeys(12120));
+}
+
+TEST_F(THotKeyEditorTest, ReassignAfterTheQuestionAndRestoreTakesItBack) {
+  ASSERT_EQ(keys.CommandOfHotKey(F1), 100000);
+  THotKeyEditor editor(keys);
+  host.Answer = mrNo;
+  EXPECT_FALSE(editor.Assign(Command(12120), F1));
+  EXPECT_EQ(keys.CommandOfHotKey(F1), 100000);
+
+  host.Answer = mrYes;
+  EXPECT_TRUE(editor.Assign(Command(12120), F1));
+  EXPECT_NE(host.Texts.back().find("is already assigned to"), std::string::npos);
+  EXPECT_TRUE(keys.GetCommandHotKeys(100000).empty());
+  EXPECT_EQ(keys.CommandOfHotKey(F1), 12120);
+
+  editor.RestoreOriginal(Command(100000));
+  EXPECT_EQ(keys.CommandOfHotKey(F1), 100000);
+  const auto bold = keys.GetCommandHotKeys(12120);
+  EXPECT_EQ(std::count(bold.begin(), bold.end(), F1), 0);
+}
+
+TEST_F(THotKeyEditorTest, AParameterKeepsOneKey) {
+  THotKeyEditor editor(keys);
+  const THotKeyTarget size10{0, phSize, "20"};
+  EXPECT_TRUE(editor.Assign(size10, MakeHotKey(hkCtrl | hkAlt, '1')));
+  EXPECT_TRUE(editor.Assign(size10, MakeHotKey(hkCtrl | hkAlt, '2')));
+  EXPECT_EQ(editor.CurrentKeys(size10), (std::vector<THotKeyCode>{MakeHotKey(hkCtrl | hkAlt, '2')}));
+  EXPECT_EQ(keys.ParamHotKeys[phSize].size(), 1u);
+  // A key a parameter has goes to a command only after the question.
+  EXPECT_TRUE(editor.Assign(Command(12120), MakeHotKey(hkCtrl | hkAlt, '2')));
+  EXPECT_TRUE(editor.CurrentKeys(size10).empty());
+}
+
+TEST_F(THotKeyEditorTest, CancelUndoesEverythingAlsoTakenSymbolKeys) {
+  const THotKeyCode symbolKey = MakeHotKey(hkCtrl | hkAlt, 'Q');
+  keys.SymbolHotKeys = {"Symbol\t169\t" + std::to_string(symbolKey)};
+  THotKeyEditor editor(keys);
+  editor.Remove(Command(12120), CtrlB);
+  EXPECT_TRUE(keys.GetCommandHotKeys(12120).empty() || keys.GetCommandHotKeys(12120)[0] != CtrlB);
+  EXPECT_TRUE(editor.Assign(Command(12140), symbolKey));
+  EXPECT_TRUE(keys.SymbolHotKeys.empty());
+  editor.Cancel();
+  EXPECT_EQ(keys.GetCommandHotKeys(12120), keys.GetDefaultHotKeys(12120));
+  EXPECT_EQ(keys.SymbolHotKeys.size(), 1u);
+  EXPECT_NE(keys.CommandOfHotKey(symbolKey), 12140);
+}
+
+TEST_F(THotKeyEditorTest, RestoreAllKeepsSymbolKeys) {
+  keys.SymbolHotKeys = {"Symbol\t169\t" + std::to_string(MakeHotKey(hkCtrl | hkAlt, 'Q'))};
+  THotKeyEditor editor(keys);
+  EXPECT_TRUE(editor.Assign(Command(12120), MakeHotKey(hkCtrl | hkAlt, 'J')));
+  EXPECT_TRUE(editor.Assign(THotKeyTarget{0, phFont, "Arial"}, MakeHotKey(hkCtrl | hkAlt, 'W')));
+  host.Answer = mrNo;
+  EXPECT_FALSE(editor.RestoreAll());
+  EXPECT_EQ(keys.ParamHotKeys[phFont].size(), 1u);
+  host.Answer = mrYes;
+  EXPECT_TRUE(editor.RestoreAll());
+  EXPECT_EQ(keys.GetCommandHotKeys(12120), keys.GetDefaultHotKeys(12120));
+  EXPECT_TRUE(keys.ParamHotKeys[phFont].empty());
+  EXPECT_EQ(keys.SymbolHotKeys.size(), 1u);
+}
+
+}  // namespace
