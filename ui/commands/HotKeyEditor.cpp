@@ -154,3 +154,55 @@ void THotKeyEditor::Cancel() {
   Keys.SymbolHotKeys = SavedSymbols;
   if (HotKeyEditorHooks().RestorePaletteHotKeys) HotKeyEditorHooks().RestorePaletteHotKeys(SavedPalette);
 }
+
+std::vector<TAssignedHotKey> ListAssignedHotKeys(const THotKeyManager& Keys,
+                                                 const std::vector<std::pair<std::string, THotKeyCode>>& PaletteItems) {
+  std::vector<TAssignedHotKey> lines;
+  auto add = [&](const std::string& Text, bool Marked) {
+    if (std::none_of(lines.begin(), lines.end(), [&](const TAssignedHotKey& L) { return L.Text == Text; }))
+      lines.push_back({Text, Marked});
+  };
+  for (const TCommandCategory& category : CommandCategories) {
+    int n = 0;
+    for (TCommandId id : category.Ids) {
+      if (id == 0 || ++n > 65) break;
+      const auto current = Keys.GetCommandHotKeys(id);
+      const auto defaults = Keys.GetDefaultHotKeys(id);
+      const std::string name = CommandTexts().GetCommandName(id, false, false, true);
+      for (auto it = current.rbegin(); it != current.rend(); ++it)
+        add(THotKeyManager::HotKeyToText(*it) + "\t" + name,
+            std::find(defaults.begin(), defaults.end(), *it) == defaults.end());
+    }
+  }
+  for (int kind = 0; kind < 4; ++kind)
+    for (const std::string& line : Keys.ParamHotKeys[static_cast<std::size_t>(kind)]) {
+      const auto tab = line.rfind('\t');
+      if (tab == std::string::npos) continue;
+      THotKeyCode key = 0;
+      try {
+        key = static_cast<THotKeyCode>(std::stoul(line.substr(tab + 1)));
+      } catch (const std::exception&) {
+        continue;
+      }
+      add(THotKeyManager::HotKeyToText(key) + "\t" +
+              TCommandTexts::GetParamCommandText(kind, ParamOf(kind, line.substr(0, tab))),
+          true);
+    }
+  for (const std::string& line : Keys.SymbolHotKeys) {
+    // font, code, key
+    const auto first = line.find('\t'), second = line.rfind('\t');
+    if (first == std::string::npos || first == second) continue;
+    try {
+      const auto key = static_cast<THotKeyCode>(std::stoul(line.substr(second + 1)));
+      const auto code = std::stol(line.substr(first + 1, second - first - 1));
+      add(THotKeyManager::HotKeyToText(key) + "\t" + Fill("'%s' symbol #", {line.substr(0, first)}) +
+              std::to_string(code),
+          true);
+    } catch (const std::exception&) {
+    }
+  }
+  for (const auto& [name, key] : PaletteItems)
+    if (key) add(THotKeyManager::HotKeyToText(key) + "\t" + Fill("Format Palette item (%s)", {name}), true);
+  std::sort(lines.begin(), lines.end(), [](const TAssignedHotKey& A, const TAssignedHotKey& B) { return A.Text < B.Text; });
+  return lines;
+}

@@ -31,6 +31,18 @@ struct THotKeyEditorHooks {
 };
 THotKeyEditorHooks& HotKeyEditorHooks();
 
+// One line of the Assigned Hot Keys list: the key's text, a tab and what it
+// runs; Marked (shown bold) when it is not one of the command's own keys.
+struct TAssignedHotKey {
+  std::string Text;
+  bool Marked = false;
+};
+// Every assignment, sorted: command keys (each line once), parameter keys,
+// symbol keys and the Format Palette's (the last three always marked).
+// PaletteItems: the palette items with a key, as name and key.
+std::vector<TAssignedHotKey> ListAssignedHotKeys(const THotKeyManager& Keys,
+                                                 const std::vector<std::pair<std::string, THotKeyCode>>& PaletteItems);
+
 class THotKeyEditor {
  public:
   // Keeps a copy of every key list for Cancel.

@@ -2,12 +2,14 @@
 // one key per parameter, restoring and Cancel.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
 #include "core/ui/MessageBox.h"
 #include "platform/keyboard/VirtualKeys.h"
 #include "ui/commands/CommandManager.h"
+#include "ui/commands/CommandNames.h"
 #include "ui/commands/HotKeyEditor.h"
 
 namespace {
@@ -106,6 +108,41 @@ TEST_F(THotKeyEditorTest, RestoreAllKeepsSymbolKeys) {
   EXPECT_EQ(keys.GetCommandHotKeys(12120), keys.GetDefaultHotKeys(12120));
   EXPECT_TRUE(keys.ParamHotKeys[phFont].empty());
   EXPECT_EQ(keys.SymbolHotKeys.size(), 1u);
+}
+
+TEST_F(THotKeyEditorTest, AssignedListMarksWhatIsNotTheDefault) {
+  const THotKeyCode extra = MakeHotKey(hkCtrl | hkAlt, 'J');
+  keys.AddCommandHotKey(12120, extra);
+  keys.AddParamHotKey(phFont, "Arial", MakeHotKey(hkCtrl | hkAlt, 'W'));
+  keys.SymbolHotKeys = {"Symbol\t169\t" + std::to_string(MakeHotKey(hkCtrl | hkAlt, 'Q'))};
+  const auto lines = ListAssignedHotKeys(keys, {{"Heading", MakeHotKey(hkCtrl | hkAlt, 'H')}});
+  ASSERT_FALSE(lines.empty());
+  EXPECT_TRUE(std::is_sorted(lines.begin(), lines.end(),
+                             [](const auto& A, const auto& B) { return A.Text < B.Text; }));
+  auto find = [&](const std::string& Start) -> const TAssignedHotKey* {
+    for (const auto& l : lines)
+      if (l.Text.rfind(Start, 0) == 0) return &l;
+    return nullptr;
+  };
+  const std::string bold = CommandTexts().GetCommandName(12120, false, false, true);
+  const auto* added = find(THotKeyManager::HotKeyToText(extra) + "\t");
+  ASSERT_NE(added, nullptr);
+  EXPECT_EQ(added->Text, THotKeyManager::HotKeyToText(extra) + "\t" + bold);
+  EXPECT_TRUE(added->Marked);
+  const auto* own = find(THotKeyManager::HotKeyToText(CtrlB) + "\t");
+  ASSERT_NE(own, nullptr);
+  EXPECT_FALSE(own->Marked);
+  const auto* symbol = find(THotKeyManager::HotKeyToText(MakeHotKey(hkCtrl | hkAlt, 'Q')) + "\t");
+  ASSERT_NE(symbol, nullptr);
+  EXPECT_EQ(symbol->Text.substr(symbol->Text.find('\t') + 1), "'Symbol' symbol #169");
+  EXPECT_TRUE(symbol->Marked);
+  const auto* palette = find(THotKeyManager::HotKeyToText(MakeHotKey(hkCtrl | hkAlt, 'H')) + "\t");
+  ASSERT_NE(palette, nullptr);
+  EXPECT_EQ(palette->Text.substr(palette->Text.find('\t') + 1), "Format Palette item (Heading)");
+  // A command in two categories gives its lines once.
+  int count = 0;
+  for (const auto& l : lines) count += l.Text == own->Text;
+  EXPECT_EQ(count, 1);
 }
 
 }  // namespace
