@@ -3,7 +3,10 @@
 
 #include <algorithm>
 
+#include "core/containers/List.h"
+#include "document/history/Dispatcher.h"
 #include "document/layout/Layout.h"
+#include "document/model/AutoList.h"
 #include "document/model/Doc.h"
 #include "document/model/Selection.h"
 #include "platform/menu/MenuLoop.h"
@@ -41,9 +44,31 @@ std::vector<std::string> JoinContextMenus(std::uint16_t Flags) {
   return list;
 }
 
-std::uint16_t CollectContextFlags(const TDoc& Doc) {
+std::uint16_t CollectContextFlags(TDoc& Doc) {
   std::uint16_t flags = cfClipboard;
   flags |= IsObjectSelected(Doc) ? cfObject : cfTextFormat;
+  // Fields, hyperlinks, notes, tables of contents and indexes at the selection.
+  if (FieldWorkers().CollectFieldsAtSelection) {
+    FieldWorkers().CollectFieldsAtSelection(Doc, 255);
+    auto has = [&](TFieldsAtSelection Kind) {
+      const TList* list = Doc.FieldLists[static_cast<std::size_t>(Kind)];
+      return list && list->Count > 0;
+    };
+    if (has(faRequested)) flags |= cfField;
+    if (has(faHyperlinks)) flags |= cfHyperlink;
+    if (has(faTablesOfContents)) flags |= cfToc;
+    if (has(faIndexes)) flags |= cfIndex;
+    const bool footnotes = has(faFootnotes), endnotes = has(faEndnotes);
+    if (footnotes && endnotes) flags |= cfFootEndnote;
+    else if (footnotes) flags |= cfFootnote;
+    else if (endnotes) flags |= cfEndnote;
+  }
+  // The current paragraph's list.
+  const TParFormat& par = Doc.CurrentParFormat;
+  if (par.List != 0) {
+    if (const TAutoList* list = Doc.Refs.GetAs<TAutoList>(par.List))
+      flags |= list->IsBulletLevel(par.ListLevel) ? cfBulletList : cfNumberList;
+  }
   if (IsCellwiseSelection(Doc)) flags |= cfTable;
   return flags;
 }

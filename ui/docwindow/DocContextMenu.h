@@ -29,8 +29,10 @@ std::vector<std::string> JoinContextMenus(std::uint16_t Flags);
 
 // What applies at the caret and selection of Doc: always the clipboard;
 // the picture menu for a selected object, the text menu otherwise; the
-// table menu for a cell-wise selection.
-std::uint16_t CollectContextFlags(const TDoc& Doc);
+// menus of the fields, hyperlinks, notes, tables of contents and indexes
+// there; the list menu of the current paragraph's level; the table menu for
+// a cell-wise selection.
+std::uint16_t CollectContextFlags(TDoc& Doc);
 
 // Builds a fresh pop-up from the named menus ("" a separator; separators at
 // the end dropped), binds and updates it and shows it at the screen point,
