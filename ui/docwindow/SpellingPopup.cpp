@@ -121,6 +121,8 @@ std::vector<TMenuItem*> LanguageItems(TComponent* Owner, const TCheckedWord& Wor
 }
 
 TPopupMenu* spellingPopup = nullptr;
+// The language of the word the pop-up was built for ("< no spellchecker for %s >").
+std::string wordLanguageName;
 
 }  // namespace
 
@@ -131,6 +133,9 @@ const char* SpellingMenuName(const TCheckedWord& Word) {
 }
 
 void BuildSpellingPopup(TMenuItem* Root, TComponent* Owner, const TCheckedWord& Word, bool WithClipboard) {
+  const auto& q = SpellcheckQuery();
+  wordLanguageName = q.LanguageName ? q.LanguageName(Word.Language) : std::string();
+  MenuQueries().CaretWordLanguageName = [] { return wordLanguageName; };
   LoadMenuFromResource(Root, SpellingMenuName(Word), Owner);
   AddLexiconItems(Root, Owner, cmAddToLexicon);
   AddLexiconItems(Root, Owner, cmEditLexicon);

@@ -6,6 +6,8 @@
 #include <vector>
 
 #include "document/model/Doc.h"
+#include "ui/commands/CommandManager.h"
+#include "ui/commands/MenuBinding.h"
 #include "ui/docwindow/SpellcheckQuery.h"
 #include "ui/docwindow/SpellingPopup.h"
 #include "ui/framework/widgets/Menus.h"
@@ -128,6 +130,17 @@ TEST_F(TSpellingPopupTest, DoubledWordHasNoSuggestionItems) {
   BuildSpellingPopup(root, owner, w, false);
   EXPECT_EQ(Find(root, "ignored"), nullptr);
   EXPECT_NE(Find(root, "Delete Dou&bled Word"), nullptr);
+}
+
+TEST_F(TSpellingPopupTest, NoSpellcheckerNamesTheWordsLanguage) {
+  TCheckedWord w;
+  w.Word = "slovo";
+  w.NoSpellchecker = true;
+  w.Language = 1049;
+  BuildSpellingPopup(root, owner, w, false);
+  UpdateMenu(CommandManager(), root, true);
+  EXPECT_NE(Find(root, "< no spellchecker for Lang1049 >"), nullptr);
+  MenuQueries() = TMenuQueries{};
 }
 
 TEST_F(TSpellingPopupTest, WithoutSpellcheckerNothingIsMisspelled) {
