@@ -48,8 +48,16 @@ std::uint16_t CollectContextFlags(TDoc& Doc) {
   std::uint16_t flags = cfClipboard;
   flags |= IsObjectSelected(Doc) ? cfObject : cfTextFormat;
   // Fields, hyperlinks, notes, tables of contents and indexes at the selection.
+  bool collected = false;
   if (FieldWorkers().CollectFieldsAtSelection) {
-    FieldWorkers().CollectFieldsAtSelection(Doc, 255);
+    try {
+      FieldWorkers().CollectFieldsAtSelection(Doc, 255);
+      collected = true;
+    } catch (const EOperationUnavailable&) {
+      // Fields cannot be told apart yet: their menus stay out.
+    }
+  }
+  if (collected) {
     auto has = [&](TFieldsAtSelection Kind) {
       const TList* list = Doc.FieldLists[static_cast<std::size_t>(Kind)];
       return list && list->Count > 0;

@@ -62,6 +62,9 @@ TEST(DocContextMenu, FlagsFollowWhatLiesAtTheSelection) {
     std::copy(c.Counts.begin(), c.Counts.end(), fields);
     EXPECT_EQ(CollectContextFlags(doc), c.Flags) << std::hex << c.Flags;
   }
+  // A worker that cannot collect yet leaves the field menus out.
+  FieldWorkers().CollectFieldsAtSelection = [](TDoc&, std::uint8_t) { throw EOperationUnavailable("not yet"); };
+  EXPECT_EQ(CollectContextFlags(doc), cfClipboard | cfTextFormat);
   FieldWorkers().CollectFieldsAtSelection = nullptr;
 }
 

@@ -1,7 +1,7 @@
 // The program's menu bar under an X server: Alt+F drops the File menu down
 // and Escape takes it away, Edit > Undo chosen with the keyboard runs the
 // Undo command (the typed letters go), and a right click in the document
-// shows its context menu.
+// and Shift+F10 show its context menu.
 #include <gtest/gtest.h>
 
 #include <cairo.h>
@@ -170,6 +170,13 @@ TEST(MenusGtk, AltFOpensFileAndUndoChosenByKeysUndoesTyping) {
   keys("Escape");
   const TDifference gone = Compare(before, Screen(dir, "context-closed"));
   EXPECT_TRUE(OnlyCaret(gone)) << gone.Differing << " pixels differ";
+
+  // Shift+F10 shows the same menu at the caret.
+  keys("shift+F10");
+  const TDifference byKey = Compare(before, Screen(dir, "context-key"));
+  EXPECT_GT(byKey.Width(), 120);
+  EXPECT_GT(byKey.Height(), 100);
+  keys("Escape");
 
   keys("alt+F4");
   EXPECT_EQ(WaitFor(pid, 30), 0);
