@@ -69,6 +69,22 @@ void InstallMainMenus() {
 #else
   MainFormHooks().UpdateUI = UpdateMenus;
 #endif
+  auto& q = MenuQueries();
+  q.HasBookmarks = [] {
+    TDoc* doc = CommandManager().GetTargetDoc();
+    return doc && doc->BookmarkNames.GetCount() > 0;
+  };
+  // The active document's file first, then the others in window order.
+  q.OpenDocumentFileNames = [] {
+    std::vector<std::string> files;
+    TDocDispatcher* d = GetDocDispatcher();
+    if (!d) return files;
+    TDoc* active = GetActiveDoc();
+    if (active) files.push_back(active->FileName);
+    for (std::int32_t i = 0; i < d->Count(); ++i)
+      if (d->Get(i) != active) files.push_back(d->Get(i)->FileName);
+    return files;
+  };
   auto& s = DynamicMenuSources();
   s.FavoritesFolder = [] { return Options.Internal.FavoritesFolder; };
   s.RecentFiles = [](std::vector<std::string>& Files) {
