@@ -14,6 +14,9 @@
 // "key<TAB>command id" line per entry, keys as "Ctrl+Shift+K then Y") and are
 // stored as the 32-bit key codes followed by the 32-bit ids, little-endian,
 // sorted by id (equal ids keep their order).
+// Files ending in ".menu" are menus written as text (one item a line, nesting
+// by indentation of two blanks a level, "caption<TAB>command id", "-" a
+// separator) and are stored in the "_MENU" format of core/ui/MenuResources.h.
 #include <algorithm>
 #include <cctype>
 #include <climits>
@@ -218,6 +221,69 @@ std::string CompileHotKeyTable(const fs::path& File) {
   return out;
 }
 
+// ---- menus ------------------------------------------------------------------------
+
+// One menu: a line is an item, "caption<TAB>id" (the id is 0 when the tab and
+// id are left out: a separator "-" or an item that only opens a submenu);
+// lines indented by two more blanks than an item are its submenu. Blank lines
+// and lines starting with "#" are skipped.
+std::string CompileMenu(const fs::path& File) {
+  std::istringstream in(ReadAll(File));
+  std::string out, line;
+  int depth = 0;          // submenus open in the output
+  bool haveItem = false;  // an item was written at the current depth
+  for (int number = 1; std::getline(in, line); ++number) {
+    try {
+      if (!line.empty() && line.back() == '\r') line.pop_back();
+      const auto first = line.find_first_not_of(' ');
+      if (first == std::string::npos || line[first] == '#') continue;
+      if (line[first] == '\t') throw std::runtime_error("indent with blanks, not tabs");
+      if (first % 2 != 0) throw std::runtime_error("indentation is not a multiple of two blanks");
+      const int level = static_cast<int>(first / 2);
+      if (level > depth + 1) throw std::runtime_error("indented more than one level below the item before");
+      if (level == depth + 1) {
+        if (!haveItem) throw std::runtime_error("a submenu without an item before it");
+        if (depth + 1 >= 16) throw std::runtime_error("submenus nested too deeply");
+        out += static_cast<char>(0xFE);
+        ++depth;
+      }
+      while (depth > level) {
+        out += static_cast<char>(0xFF);
+        --depth;
+      }
+      std::string caption = line.substr(first);
+      long long id = 0;
+      if (const auto tab = caption.find('\t'); tab != std::string::npos) {
+        std::string number = caption.substr(tab + 1);
+        caption.erase(tab);
+        while (!caption.empty() && caption.back() == ' ') caption.pop_back();
+        const auto start = number.find_first_not_of("\t ");
+        if (start == std::string::npos) throw std::runtime_error("no command id after the tab");
+        number.erase(0, start);
+        std::size_t used = 0;
+        try {
+          id = std::stoll(number, &used);
+        } catch (const std::exception&) {
+          used = 0;
+        }
+        if (used == 0 || number.find_first_not_of(' ', used) != std::string::npos || id < INT32_MIN || id > INT32_MAX)
+          throw std::runtime_error("bad command id \"" + number + "\"");
+      }
+      if (caption.empty()) throw std::runtime_error("an item without a caption");
+      caption = Utf8ToCp1252(caption, "caption");
+      if (caption.size() > 253) throw std::runtime_error("caption longer than 253 bytes");
+      out += static_cast<char>(caption.size());
+      out += caption;
+      Put32(out, static_cast<std::uint32_t>(static_cast<std::int32_t>(id)));
+      haveItem = true;
+    } catch (const std::exception& e) {
+      throw std::runtime_error(File.string() + ":" + std::to_string(number) + ": " + e.what());
+    }
+  }
+  while (depth-- > 0) out += static_cast<char>(0xFF);
+  return out;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -241,6 +307,8 @@ int main(int argc, char** argv) {
       item.name = file.stem().string();
       if (file.extension() == ".strtab") {
         item.bytes = CompileStringTable(file);
+      } else if (file.extension() == ".menu") {
+        item.bytes = CompileMenu(file);
       } else if (file.extension() == ".hotkeys") {
         item.bytes = CompileHotKeyTable(file);
       } else {

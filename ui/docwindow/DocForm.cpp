@@ -1,5 +1,6 @@
 // TDocForm: the document window (see DocForm.h).
 #include "ui/docwindow/DocForm.h"
+#include "ui/docwindow/DocContextMenu.h"
 
 #include <algorithm>
 
@@ -396,6 +397,15 @@ void TDocForm::Dispatch(TMessage& M) {
     case WM_CANCELMODE: WMCancelMode(M); return;
     case cnKeyDown: CNKeyDown(M); return;
     case cnChar: CNChar(M); return;
+    case WM_RBUTTONDOWN:
+      TCommandForm::Dispatch(M);
+      DocFormRightButtonDown(*this, static_cast<std::int16_t>(M.LParam & 0xFFFF),
+                             static_cast<std::int16_t>((M.LParam >> 16) & 0xFFFF));
+      return;
+    case WM_CONTEXTMENU:
+      TCommandForm::Dispatch(M);
+      DocFormContextMenuKey(*this);
+      return;
     default: TCommandForm::Dispatch(M);
   }
 }

@@ -17,6 +17,7 @@
 #include "platform/nls/Nls.h"
 #include "platform/window/WinUser.h"
 #include "ui/commands/CommandSystem.h"
+#include "ui/shell/MainMenus.h"
 #include "ui/shell/Startup.h"
 
 namespace {
@@ -47,5 +48,6 @@ void InstallEngineServices() {
   RegisterCodecPictureFormats();
   RegisterDocumentFormats();
   InstallCommandSystem();
+  InstallMainMenus();
 }
 

@@ -935,9 +935,13 @@ void TForm::Dispatch(TMessage& M) {
       return;
     case WM_SIZE:
       TScrollingWinControl::Dispatch(M);
-      if (M.WParam == SIZE_RESTORED) WindowState = 0;
-      else if (M.WParam == SIZE_MINIMIZED) WindowState = 1;
-      else if (M.WParam == SIZE_MAXIMIZED) WindowState = 2;
+      // A hidden window's frame changes (a menu set before it shows) say
+      // nothing of the state it is to show in.
+      if (IsWindowVisible(Handle)) {
+        if (M.WParam == SIZE_RESTORED) WindowState = 0;
+        else if (M.WParam == SIZE_MINIMIZED) WindowState = 1;
+        else if (M.WParam == SIZE_MAXIMIZED) WindowState = 2;
+      }
       CalcAutoRange();
       return;
     case WM_NCACTIVATE:

@@ -1,0 +1,96 @@
+// The bookmark and clip name checks: accepted names, refusals and their messages.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "core/ui/MessageBox.h"
+#include "document/model/Doc.h"
+#include "ui/commands/NameChecks.h"
+
+namespace {
+
+// Catches the messages instead of showing them.
+struct TCatchingHost : TMessageBoxHost {
+  std::string Last;
+  TModalResult RunMessageDialog() override {
+    Last = MessageRequest.Text;
+    return mrOk;
+  }
+};
+
+struct TNameChecksTest : ::testing::Test {
+  TCatchingHost host;
+  TMessageBoxHost* previous = nullptr;
+  void SetUp() override { previous = SetMessageBoxHost(&host); }
+  void TearDown() override {
+    SetMessageBoxHost(previous);
+    NameCheckHooks() = TNameCheckHooks{};
+  }
+};
+
+TEST_F(TNameChecksTest, BookmarkNames) {
+  TDoc doc{true};
+  doc.BookmarkNames.Add("Existing");
+  std::string selected;
+  NameCheckHooks().SelectBookmarkOnBoard = [&](const std::string& N) { selected = N; };
+  struct TCase {
+    const char* Typed;
+    const char* Result;   // the name after the check
+    const char* Message;  // "" when accepted
+  };
+  const TCase cases[] = {
+      {"My mark", "My_mark", ""},
+      {"Tom&Jerry", "Tom&Jerry", ""},
+      {"", "", "Please specify a name for the bookmark."},
+      {"_picturebullets", "_picturebullets",
+       "\"_picturebullets\" is a reserved bookmark name. Please choose another name."},
+      {"2nd", "2nd", "Sorry but bookmark names must begin with a letter."},
+      {"a-b", "a-b", "Sorry but bookmark names cannot contain the following character:\r\r-"},
+      {"it's", "it's", "Sorry but bookmark names cannot contain the following character:\r\r'"},
+      {"Existing", "Existing", "Bookmark \"Existing\" already exists. Please choose another name."},
+  };
+  for (const TCase& c : cases) {
+    host.Last.clear();
+    std::string name = c.Typed;
+    EXPECT_EQ(ValidateBookmarkName(&doc, name), std::string(c.Message).empty()) << c.Typed;
+    EXPECT_EQ(name, c.Result);
+    // Messages double ampersands for the dialog; compare the plain text.
+    EXPECT_EQ(host.Last, c.Message) << c.Typed;
+  }
+  EXPECT_EQ(selected, "Existing");
+}
+
+TEST_F(TNameChecksTest, ClipNames) {
+  namespace fs = std::filesystem;
+  const fs::path dir = fs::temp_directory_path() / ("quillora-clips-" + std::to_string(::getpid()));
+  fs::create_directories(dir);
+  std::ofstream(dir / "Letter.rtf") << "{\\rtf1}";
+  std::ofstream(dir / "Other.rtf") << "{\\rtf1}";
+  const std::string own = (dir / "Letter.rtf").string();
+  struct TCase {
+    std::string Name;
+    bool Accepted;
+    std::string Message;
+  };
+  const TCase cases[] = {
+      {std::string(128, 'x'), true, ""},
+      {std::string(129, 'x'), false, "The clip name is too long."},
+      {"", false, "Please specify a non-blank clip name."},
+      {"a:b", false, "The clip name contains invalid character: \":\""},
+      {"letter", true, ""},  // its own name
+      {"OTHER", false,
+       "A clip with same name (\"OTHER\") is already present in the current clip folder. Please choose a different "
+       "name."},
+      {"New one", true, ""},
+  };
+  for (const TCase& c : cases) {
+    host.Last.clear();
+    EXPECT_EQ(ValidateClipName(c.Name, own, dir.string()), c.Accepted) << c.Name;
+    EXPECT_EQ(host.Last, c.Message) << c.Name;
+  }
+  fs::remove_all(dir);
+}
+
+}  // namespace

@@ -1,0 +1,185 @@
+// The program's menu bar under an X server: Alt+F drops the File menu down
+// and Escape takes it away, Edit > Undo chosen with the keyboard runs the
+// Undo command (the typed letters go), and a right click in the document
+// and Shift+F10 show its context menu.
+#include <gtest/gtest.h>
+
+#include <cairo.h>
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "tests/support/TestSupport.h"
+
+extern char** environ;
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string Output(const std::string& Command) {
+  std::string out;
+  FILE* p = popen(Command.c_str(), "r");
+  if (!p) return out;
+  char buf[256];
+  while (std::fgets(buf, sizeof buf, p)) out += buf;
+  pclose(p);
+  while (!out.empty() && (out.back() == '\n' || out.back() == '\r')) out.pop_back();
+  return out;
+}
+
+pid_t Start(const std::vector<std::string>& Args) {
+  std::vector<std::string> copy{QUILLORA_PROGRAM};
+  copy.insert(copy.end(), Args.begin(), Args.end());
+  std::vector<char*> argv;
+  for (std::string& a : copy) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  pid_t pid = 0;
+  return posix_spawn(&pid, copy[0].c_str(), nullptr, nullptr, argv.data(), environ) == 0 ? pid : -1;
+}
+
+// The exit status, or -1 when the process did not end in time (it is then killed).
+int WaitFor(pid_t Pid, int Seconds) {
+  auto end = std::chrono::steady_clock::now() + std::chrono::seconds(Seconds);
+  int status = 0;
+  while (std::chrono::steady_clock::now() < end) {
+    if (waitpid(Pid, &status, WNOHANG) == Pid) return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  kill(Pid, SIGKILL);
+  waitpid(Pid, &status, 0);
+  return -1;
+}
+
+void Pause(int Ms) { std::this_thread::sleep_for(std::chrono::milliseconds(Ms)); }
+
+struct TPicture {
+  int Width = 0, Height = 0;
+  std::vector<std::uint32_t> Pixels;
+  std::uint32_t At(int X, int Y) const { return Pixels[static_cast<std::size_t>(Y) * Width + X]; }
+};
+
+TPicture Screen(const fs::path& Dir, const std::string& Name) {
+  const fs::path file = Dir / (Name + ".png");
+  Output("import -window root " + file.string());
+  TPicture p;
+  cairo_surface_t* s = cairo_image_surface_create_from_png(file.c_str());
+  if (cairo_surface_status(s) == CAIRO_STATUS_SUCCESS) {
+    cairo_surface_flush(s);
+    p.Width = cairo_image_surface_get_width(s);
+    p.Height = cairo_image_surface_get_height(s);
+    const int stride = cairo_image_surface_get_stride(s);
+    const unsigned char* data = cairo_image_surface_get_data(s);
+    p.Pixels.resize(static_cast<std::size_t>(p.Width) * p.Height);
+    for (int y = 0; y < p.Height; ++y)
+      for (int x = 0; x < p.Width; ++x)
+        p.Pixels[static_cast<std::size_t>(y) * p.Width + x] =
+            reinterpret_cast<const std::uint32_t*>(data + static_cast<std::ptrdiff_t>(y) * stride)[x] & 0xFFFFFF;
+  }
+  cairo_surface_destroy(s);
+  return p;
+}
+
+// The box of the pixels that differ between two screens.
+struct TDifference {
+  int Differing = 0;
+  int Left = 1 << 30, Top = 1 << 30, Right = -1, Bottom = -1;
+  int Width() const { return Right - Left + 1; }
+  int Height() const { return Bottom - Top + 1; }
+};
+
+TDifference Compare(const TPicture& A, const TPicture& B) {
+  TDifference d;
+  if (A.Width != B.Width || A.Height != B.Height) {
+    d.Differing = -1;
+    return d;
+  }
+  for (int y = 0; y < A.Height; ++y)
+    for (int x = 0; x < A.Width; ++x) {
+      if (A.At(x, y) == B.At(x, y)) continue;
+      ++d.Differing;
+      d.Left = std::min(d.Left, x);
+      d.Top = std::min(d.Top, y);
+      d.Right = std::max(d.Right, x);
+      d.Bottom = std::max(d.Bottom, y);
+    }
+  return d;
+}
+
+// Differences no wider than a caret count as the caret.
+bool OnlyCaret(const TDifference& D) { return D.Differing == 0 || (D.Width() <= 3 && D.Height() < 60); }
+
+TEST(MenusGtk, AltFOpensFileAndUndoChosenByKeysUndoesTyping) {
+  const fs::path dir = testsupport::TempDir("menus-gtk");
+  const fs::path runtime = dir / "runtime";
+  fs::create_directories(runtime);
+  fs::permissions(runtime, fs::perms::owner_all);
+  setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
+  fs::copy_file(testsupport::SourceDir() / "tests/fixtures/docwindow/letter.rtf", dir / "doc.rtf");
+
+  const pid_t pid = Start({"-dss", (dir / "doc.rtf").string()});
+  ASSERT_GT(pid, 0);
+  const std::string window = Output("timeout 30 xdotool search --sync --name 'Quillora Word Processor' | head -1");
+  ASSERT_FALSE(window.empty()) << "no window with the application title";
+  auto keys = [&](const std::string& Keys) {
+    Output("xdotool windowfocus --sync " + window + " key --delay 80 " + Keys);
+    Pause(800);
+  };
+  Output("xdotool windowfocus --sync " + window);
+  Pause(1500);
+  const TPicture before = Screen(dir, "before");
+  ASSERT_GT(before.Width, 0);
+
+  // Alt+F drops a menu down: a tall box of new pixels below the bar.
+  keys("alt+f");
+  const TDifference dropped = Compare(before, Screen(dir, "file-menu"));
+  EXPECT_GT(dropped.Width(), 120);
+  EXPECT_GT(dropped.Height(), 300);
+  keys("Escape Escape");
+  const TDifference closed = Compare(before, Screen(dir, "closed"));
+  EXPECT_TRUE(OnlyCaret(closed)) << closed.Differing << " pixels differ in " << closed.Left << "," << closed.Top
+                                 << " - " << closed.Right << "," << closed.Bottom;
+
+  // Typed letters change the page; Edit > Undo by its keys takes them away.
+  Output("xdotool windowfocus --sync " + window + " type --delay 80 Hey");
+  Pause(700);
+  EXPECT_GT(Compare(before, Screen(dir, "typed")).Differing, 100);
+  keys("alt+e");
+  keys("u");
+  const TDifference undone = Compare(before, Screen(dir, "undone"));
+  EXPECT_TRUE(OnlyCaret(undone)) << undone.Differing << " pixels differ in " << undone.Left << "," << undone.Top
+                                 << " - " << undone.Right << "," << undone.Bottom;
+
+  // A right click in the document shows the context menu where it was
+  // clicked; Escape takes it away.
+  Output("xdotool windowfocus --sync " + window + " mousemove --window " + window + " 400 400 click 3");
+  Pause(800);
+  const TDifference menu = Compare(before, Screen(dir, "context-menu"));
+  EXPECT_GT(menu.Width(), 120);
+  EXPECT_GT(menu.Height(), 100);
+  keys("Escape");
+  const TDifference gone = Compare(before, Screen(dir, "context-closed"));
+  EXPECT_TRUE(OnlyCaret(gone)) << gone.Differing << " pixels differ";
+
+  // Shift+F10 shows the same menu at the caret.
+  keys("shift+F10");
+  const TDifference byKey = Compare(before, Screen(dir, "context-key"));
+  EXPECT_GT(byKey.Width(), 120);
+  EXPECT_GT(byKey.Height(), 100);
+  keys("Escape");
+
+  keys("alt+F4");
+  EXPECT_EQ(WaitFor(pid, 30), 0);
+}
+
+}  // namespace

@@ -1,0 +1,172 @@
+// The spelling pop-up: choosing the menu and filling in its run-time items.
+#include "ui/docwindow/SpellingPopup.h"
+
+#include <algorithm>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "document/layout/Layout.h"
+#include "document/model/Doc.h"
+#include "document/model/Selection.h"
+#include "platform/menu/MenuLoop.h"
+#include "ui/commands/CommandManager.h"
+#include "ui/commands/MenuBinding.h"
+#include "ui/docwindow/SpellcheckQuery.h"
+#include "ui/framework/widgets/Menus.h"
+
+TSpellcheckQuery& SpellcheckQuery() {
+  static TSpellcheckQuery query;
+  return query;
+}
+
+namespace {
+
+// Items of the menus that mark where the run-time items go.
+constexpr std::int32_t cmSuggestionsHere = 812, cmAddToLexicon = 816, cmEditLexicon = 817,
+                       cmAutoCorrectHere = 818, cmLanguagesHere = 820;
+
+std::string DoubleAmpersands(const std::string& S) {
+  std::string out;
+  for (char c : S) {
+    out += c;
+    if (c == '&') out += '&';
+  }
+  return out;
+}
+
+TMenuItem* FindByTag(TMenuItem* Item, std::intptr_t Tag) {
+  for (std::int32_t i = 0; i < Item->GetCount(); ++i) {
+    TMenuItem* child = Item->GetItem(i);
+    if (child->Tag == Tag) return child;
+    if (TMenuItem* found = FindByTag(child, Tag)) return found;
+  }
+  return nullptr;
+}
+
+// Puts Items before the item with Tag, in their order; frees them when there is none.
+void InsertBefore(TMenuItem* Root, std::intptr_t Tag, const std::vector<TMenuItem*>& Items) {
+  TMenuItem* mark = FindByTag(Root, Tag);
+  if (!mark) {
+    for (TMenuItem* item : Items) item->Free();
+    return;
+  }
+  TMenuItem* parent = mark->Parent;
+  std::int32_t at = parent->IndexOf(mark);
+  for (TMenuItem* item : Items) parent->Insert(at++, item);
+}
+
+TMenuItem* NewItem(TComponent* Owner, const std::string& Caption, std::intptr_t Tag, TNotifyEvent Click) {
+  auto* item = new TMenuItem(Owner);
+  item->Caption = Caption;
+  item->Tag = Tag;
+  item->OnClick = std::move(Click);
+  return item;
+}
+
+void AddLexiconItems(TMenuItem* Root, TComponent* Owner, std::int32_t Id) {
+  TMenuItem* item = FindByTag(Root, Id);
+  if (!item) return;
+  const auto& q = SpellcheckQuery();
+  const std::vector<std::string> lexicons = q.Lexicons ? q.Lexicons() : std::vector<std::string>();
+  if (lexicons.size() <= 1) {
+    if (Id == cmEditLexicon) item->Caption += "...";
+    return;
+  }
+  // One sub-item per lexicon; the item itself only opens them.
+  item->Tag = 0;
+  for (std::size_t i = 0; i < lexicons.size(); ++i) {
+    const std::string name = DoubleAmpersands(std::filesystem::path(lexicons[i]).stem().string());
+    item->Add(NewItem(Owner, name, static_cast<std::intptr_t>(i), [Id](TObject* Sender) {
+      const auto index = static_cast<std::int32_t>(static_cast<TMenuItem*>(Sender)->Tag);
+      const auto& query = SpellcheckQuery();
+      if (Id == cmAddToLexicon && query.AddWord) query.AddWord(index);
+      if (Id == cmEditLexicon && query.EditLexicon) query.EditLexicon(index);
+    }));
+  }
+}
+
+std::vector<TMenuItem*> SuggestionItems(TComponent* Owner, const TCheckedWord& Word, bool AutoCorrect) {
+  std::vector<TMenuItem*> items;
+  for (std::size_t i = 0; i < Word.Suggestions.size(); ++i)
+    items.push_back(NewItem(Owner, DoubleAmpersands(Word.Suggestions[i]), ~static_cast<std::intptr_t>(i),
+                            [AutoCorrect](TObject* Sender) {
+                              const auto index = static_cast<std::int32_t>(~static_cast<TMenuItem*>(Sender)->Tag);
+                              const auto& query = SpellcheckQuery();
+                              if (AutoCorrect && query.AutoCorrect) query.AutoCorrect(index);
+                              if (!AutoCorrect && query.Replace) query.Replace(index);
+                            }));
+  return items;
+}
+
+std::vector<TMenuItem*> LanguageItems(TComponent* Owner, const TCheckedWord& Word) {
+  const auto& q = SpellcheckQuery();
+  std::vector<std::int32_t> recent = q.RecentLanguages ? q.RecentLanguages() : std::vector<std::int32_t>();
+  if (recent.size() > SpellingPopupLanguages) recent.resize(SpellingPopupLanguages);
+  // The word's own language always shows, also when it stands further down
+  // the recent list than the pop-up reaches.
+  if (Word.Language != NoLanguage && std::find(recent.begin(), recent.end(), Word.Language) == recent.end())
+    recent.push_back(Word.Language);
+  std::vector<TMenuItem*> items;
+  for (std::int32_t language : recent) {
+    const std::string name = q.LanguageName ? q.LanguageName(language) : std::to_string(language);
+    TMenuItem* item = NewItem(Owner, DoubleAmpersands(name), -static_cast<std::intptr_t>(language), [](TObject* S) {
+      const auto& query = SpellcheckQuery();
+      if (query.SetLanguage) query.SetLanguage(static_cast<std::int32_t>(-static_cast<TMenuItem*>(S)->Tag));
+    });
+    item->Checked = language == Word.Language;
+    items.push_back(item);
+  }
+  return items;
+}
+
+TPopupMenu* spellingPopup = nullptr;
+// The language of the word the pop-up was built for ("< no spellchecker for %s >").
+std::string wordLanguageName;
+
+}  // namespace
+
+const char* SpellingMenuName(const TCheckedWord& Word) {
+  if (Word.Doubled) return "DBLDWRD";
+  if (Word.NoSpellchecker) return "NOSPELLCHECKER";
+  return Word.Suggestions.empty() ? "MSPLTWRD_NOSUGG" : "MSPLTWRD";
+}
+
+void BuildSpellingPopup(TMenuItem* Root, TComponent* Owner, const TCheckedWord& Word, bool WithClipboard) {
+  const auto& q = SpellcheckQuery();
+  wordLanguageName = q.LanguageName ? q.LanguageName(Word.Language) : std::string();
+  MenuQueries().CaretWordLanguageName = [] { return wordLanguageName; };
+  LoadMenuFromResource(Root, SpellingMenuName(Word), Owner);
+  AddLexiconItems(Root, Owner, cmAddToLexicon);
+  AddLexiconItems(Root, Owner, cmEditLexicon);
+  if (!Word.Doubled) {
+    InsertBefore(Root, cmSuggestionsHere, SuggestionItems(Owner, Word, false));
+    InsertBefore(Root, cmAutoCorrectHere, SuggestionItems(Owner, Word, true));
+    InsertBefore(Root, cmLanguagesHere, LanguageItems(Owner, Word));
+  }
+  if (WithClipboard) {
+    Root->Add(NewItem(Owner, "-", 0, nullptr));
+    for (std::int32_t id : {3420, 3340, 3360, 3200}) Root->Add(NewItem(Owner, GetEditCommandCaption(id), id, nullptr));
+  }
+}
+
+bool IsOnMisspelledWord(TDoc& Doc, TCheckedWord& Word) {
+  const auto& q = SpellcheckQuery();
+  if (!q.WordAtCaret) return false;
+  Word = TCheckedWord{};
+  if (!q.WordAtCaret(Doc, Word)) return false;
+  return (Word.Misspelled || Word.Doubled || Word.NoSpellchecker) && Word.Language != NoLanguage && !Word.Word.empty();
+}
+
+void ShowSpellingPopup(TDoc& Doc, const TCheckedWord& Word, int X, int Y) {
+  if (spellingPopup) {
+    spellingPopup->Free();
+    spellingPopup = nullptr;
+  }
+  auto* popup = new TPopupMenu(nullptr);
+  spellingPopup = popup;
+  BuildSpellingPopup(popup->Items, popup, Word, HasSelection(Doc));
+  PrepareMenu(CommandManager(), popup->Items);
+  UpdateMenu(CommandManager(), popup->Items, true);
+  TrackPopupMenuEx(popup->GetHandle(), TPM_VERTICAL, X, Y, PopupList().Window, nullptr);
+}

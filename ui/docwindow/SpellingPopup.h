@@ -1,0 +1,25 @@
+#pragma once
+// The spelling pop-up of the document window: for a misspelled word, a
+// doubled word or a word without spellchecker, the matching menu with the
+// suggestions, AutoCorrect pairs, lexicons and languages as items.
+#include <cstdint>
+
+class TComponent;
+class TDoc;
+class TMenuItem;
+struct TCheckedWord;
+
+// How many recent languages the pop-up offers before the word's own.
+constexpr int SpellingPopupLanguages = 6;
+
+// The menu's name for Word.
+const char* SpellingMenuName(const TCheckedWord& Word);
+// Fills Root (items owned by Owner) for Word; WithClipboard adds the
+// clipboard commands (text is selected).
+void BuildSpellingPopup(TMenuItem* Root, TComponent* Owner, const TCheckedWord& Word, bool WithClipboard);
+// True when the right click on Doc should open the spelling pop-up: the word
+// at the caret is misspelled, doubled or without spellchecker and its
+// language is set. Word receives it.
+bool IsOnMisspelledWord(TDoc& Doc, TCheckedWord& Word);
+// Builds and shows the pop-up at a screen point.
+void ShowSpellingPopup(TDoc& Doc, const TCheckedWord& Word, int X, int Y);

@@ -1,0 +1,115 @@
+// The main window's menu bar and the sources of its run-time lists.
+#include "ui/shell/MainMenus.h"
+
+#include <filesystem>
+
+#include "core/settings/Options.h"
+#include "core/shell/URL.h"
+#include "document/model/Doc.h"
+#include "files/DocFormats.h"
+#include "ui/commands/CommandManager.h"
+#include "ui/commands/DynamicMenus.h"
+#include "ui/commands/MenuBinding.h"
+#include "ui/framework/forms/Form.h"
+#include "ui/framework/widgets/Menus.h"
+#include "ui/shell/DocDispatcher.h"
+#include "ui/shell/MainForm.h"
+#include "ui/shell/Startup.h"
+#ifdef QUILLORA_HAVE_SHELL_PASSES
+#include "ui/shell/passes/PassHooks.h"
+#endif
+
+namespace {
+
+TMainMenu* mainMenu = nullptr;
+TForm* menuForm = nullptr;
+
+// Sound event of a document opened from a list.
+constexpr int OpenedFromListSound = 2020;
+
+void CreateMenus(TForm& Form) {
+  auto* menu = new TMainMenu(&Form);
+  if (!LoadMenuFromResource(menu->Items, "MAIN", &Form)) {
+    menu->Free();
+    return;
+  }
+  PrepareMenu(CommandManager(), menu->Items);
+  mainMenu = menu;
+  menuForm = &Form;
+  Form.WriteMenu(menu);
+}
+
+void UpdateMenus() {
+  // The bar goes with its window.
+  if (!mainMenu || GetMainForm() != menuForm) return;
+  TCommandManager& commands = CommandManager();
+  UpdateFavoritesMenu(commands, mainMenu->Items, menuForm);
+  UpdateRecentMenu(commands, mainMenu->Items, menuForm);
+  UpdateWindowMenu(commands, mainMenu->Items, menuForm);
+  UpdateMenu(commands, mainMenu->Items, false);
+}
+
+std::string WindowCaption(const TDoc& Doc, std::int32_t Index) {
+  if (Doc.FileName.empty()) return "Document " + std::to_string(Index + 1);
+  return std::filesystem::path(Doc.FileName).filename().string();
+}
+
+void Opened(bool Ok) {
+  if (Ok && StartupHooks().PlaySoundEvent) StartupHooks().PlaySoundEvent(OpenedFromListSound);
+}
+
+}  // namespace
+
+TMainMenu* GetMainMenu() { return mainMenu; }
+
+void InstallMainMenus() {
+  MainFormHooks().CreateMenus = CreateMenus;
+#ifdef QUILLORA_HAVE_SHELL_PASSES
+  PassHooks().UpdateMenus = UpdateMenus;
+#else
+  MainFormHooks().UpdateUI = UpdateMenus;
+#endif
+  auto& q = MenuQueries();
+  q.HasBookmarks = [] {
+    TDoc* doc = CommandManager().GetTargetDoc();
+    return doc && doc->BookmarkNames.GetCount() > 0;
+  };
+  // The active document's file first, then the others in window order.
+  q.OpenDocumentFileNames = [] {
+    std::vector<std::string> files;
+    TDocDispatcher* d = GetDocDispatcher();
+    if (!d) return files;
+    TDoc* active = GetActiveDoc();
+    if (active) files.push_back(active->FileName);
+    for (std::int32_t i = 0; i < d->Count(); ++i)
+      if (d->Get(i) != active) files.push_back(d->Get(i)->FileName);
+    return files;
+  };
+  auto& s = DynamicMenuSources();
+  s.FavoritesFolder = [] { return Options.Internal.FavoritesFolder; };
+  s.RecentFiles = [](std::vector<std::string>& Files) {
+    TDocDispatcher* d = GetDocDispatcher();
+    if (!d) return false;
+    const TStringList& list = d->RecentLists[TDocDispatcher::RecentDocs].Items;
+    for (std::int32_t i = 0; i < list.GetCount(); ++i) Files.push_back(list.Get(i));
+    return true;
+  };
+  s.Windows = [](std::vector<std::string>& Captions, std::int32_t& Active) {
+    TDocDispatcher* d = GetDocDispatcher();
+    if (!d) return;
+    for (std::int32_t i = 0; i < d->Count(); ++i) {
+      Captions.push_back(WindowCaption(*d->Get(i), i));
+      if (d->Get(i) == GetActiveDoc()) Active = i;
+    }
+  };
+  s.OpenFavorite = [](const std::string& Shortcut) {
+    if (TDocDispatcher* d = GetDocDispatcher()) {
+      std::string target;
+      ResolveShortcut(Shortcut, target);
+      Opened(d->OpenFile(target));
+    }
+  };
+  s.OpenRecent = [](const std::string& File) {
+    if (TDocDispatcher* d = GetDocDispatcher()) Opened(d->OpenDocument(File, dfDetect, 0));
+  };
+}
