@@ -8,9 +8,12 @@
 
 #include "core/Exceptions.h"
 #include "core/settings/Options.h"
+#include "ui/commands/CommandManagerFlags.h"
 #include "platform/shell/RecentDocs.h"
 #include "document/model/Doc.h"
 #include "document/model/DocServices.h"
+#include "core/text/Colors.h"
+#include "document/layout/Layout.h"
 #include "files/LoadDriver.h"
 #include "ui/shell/FileNames.h"
 #include "ui/shell/ShellFeatures.h"
@@ -29,6 +32,11 @@ const char* const RevertToSavedQuestion =
 namespace {
 TDocDispatcher* dispatcher = nullptr;
 TDoc* activeDoc = nullptr;
+
+// Bits of the command manager's flag word: the dynamic menus of recent
+// documents and of windows are to be rebuilt.
+constexpr std::uint32_t cmfRebuildRecentFiles = 0x00000040;
+constexpr std::uint32_t cmfRebuildWindowList = 0x00000080;
 
 // The optional message that asks before an open document is read again.
 constexpr std::uint8_t RevertQuestionIndex = 1;
@@ -85,6 +93,7 @@ TDoc* TDocDispatcher::FindDocument(const std::string& FileName, bool Normalize) 
 void TDocDispatcher::Append(std::unique_ptr<TDoc> Doc) {
   TDoc* d = Doc.get();
   Docs.push_back(std::move(Doc));
+  if (d->Form && DocWindowHooks().SetCaption) DocWindowHooks().SetCaption(d->Form, DocumentCaption(*d));
   if (d->Form && DocWindowHooks().ShowAsChild) DocWindowHooks().ShowAsChild(d->Form);
   // A document without a window is active from the moment it is open; a
   // window makes its document active when it is activated.
@@ -136,7 +145,7 @@ bool TDocDispatcher::OpenDocument(const std::string& FileName, std::int32_t Form
   const std::string name = NormalizeFileName(FileName);
   if (TDoc* open = FindDocument(name, true)) {
     ActivateDocument(open);
-    if ((StateFlags & dsStartupOpening) || (!open->Modified && !open->Untitled)) {
+    if ((StateFlags & dsStartupOpening) || (!open->Modified && !open->Untitled && !open->FromSafeCopy)) {
       if (!(Flags & odNoRecentLists)) AddToRecentLists(name);
       return false;
     }
@@ -150,6 +159,7 @@ bool TDocDispatcher::OpenDocument(const std::string& FileName, std::int32_t Form
   }
   if (!(Flags & odRestoredSafeCopy) && !CanOpenMore()) return false;
   auto doc = std::make_unique<TDoc>(false);
+  if (Flags & odRestoredSafeCopy) doc->FromSafeCopy = 1;
   TDocOpeningOptions options;
   options.FileName = name;
   options.Format = Format;
@@ -191,6 +201,7 @@ bool TDocDispatcher::OpenDocument(const std::string& FileName, std::int32_t Form
 void TDocDispatcher::AddToRecentLists(const std::string& FileName) {
   const std::int32_t keep = Options.General.DocsToKeep;
   RecentLists[RecentDocs].AddFile(FileName, keep);
+  CommandManagerFlags |= cmfRebuildRecentFiles;
   SHAddToRecentDocs(SHARD_PATHA, FileName.c_str());
   std::string folder = std::filesystem::path(FileName).parent_path().string();
   if (!folder.empty() && folder.back() != '/') folder += '/';
@@ -251,6 +262,7 @@ void TDocDispatcher::DropFiles(const std::vector<std::string>& FileNames, std::i
 void TDocDispatcher::CloseDocument(TDoc* Doc, bool FreeWindowNow) {
   std::unique_ptr<TDoc> owned = Detach(Doc);
   if (!owned) return;
+  CommandManagerFlags |= cmfRebuildWindowList;
   const bool wasActive = activeDoc == Doc;
   Dispose(std::move(owned), FreeWindowNow);
   if (Docs.empty()) {
@@ -259,6 +271,46 @@ void TDocDispatcher::CloseDocument(TDoc* Doc, bool FreeWindowNow) {
   } else if (wasActive && !DocWindowHooks().Activate) {
     activeDoc = Docs.back().get();
   }
+  if (DocServices().InvalidateUI) DocServices().InvalidateUI();
+}
+
+void TDocDispatcher::RelayoutAll() {
+  for (const auto& d : Docs) {
+    d->PushFlag(mfRulersFollow);
+    d->SetZoom(d->Zoom);
+    d->PopFlag();
+  }
+  if (DocServices().UpdateUI) DocServices().UpdateUI();
+}
+
+void TDocDispatcher::ReformatAll() {
+  for (const auto& d : Docs) {
+    DiscardLayout(*d);
+    d->SetZoom(d->Zoom);
+  }
+  if (DocServices().InvalidateUI) DocServices().InvalidateUI();
+}
+
+void TDocDispatcher::ApplyColorMode(const TDoc* Doc) {
+  if (!Doc) return;
+  if (Doc->PrintPreview) GetColorManager()->UsePrintColors();
+  else GetColorManager()->UseScreenColors();
+}
+
+std::string TDocDispatcher::DocumentCaption(const TDoc& Doc) {
+  const std::string& name = Doc.FileName;
+  if (Doc.OpenedFromCopy) return FormatMessage("%s (copy)", name);
+  if (Doc.ReadOnly) return FormatMessage("%s (read-only)", name);
+  if (Doc.FromSafeCopy) return FormatMessage("%s (restored)", name);
+  return name;
+}
+
+void TDocDispatcher::UpdateDocumentCaptions() {
+  if (DocWindowHooks().SetCaption)
+    for (const auto& d : Docs)
+      if (d->Form) DocWindowHooks().SetCaption(d->Form, DocumentCaption(*d));
+  // The window list and the recent-files menu follow the names.
+  CommandManagerFlags |= cmfRebuildWindowList | cmfRebuildRecentFiles;
   if (DocServices().InvalidateUI) DocServices().InvalidateUI();
 }
 

@@ -27,6 +27,8 @@ struct TDocWindowHooks {
   // marks the operation as part of the drop's first one (one undo).
   std::function<void(TDoc&, const std::string& FileName, bool Joined)> InsertFile;
   std::function<void(TDoc&, const std::string& FileName, bool Joined)> InsertHyperlink;
+  // The window's caption.
+  std::function<void(TDocForm*, const std::string& Caption)> SetCaption;
 };
 TDocWindowHooks& DocWindowHooks();
 
@@ -95,6 +97,20 @@ class TDocDispatcher {
   void DropFiles(const std::vector<std::string>& FileNames, std::int32_t Mode);
   // Brings a document's window to the front and makes it the active document.
   void ActivateDocument(TDoc* Doc);
+
+  // Refreshes: every open document laid out again at its zoom (after view
+  // options changed), or from its lines up (after the installed fonts
+  // changed); the colour manager's colours for a document (print preview
+  // shows the print colours).
+  void RelayoutAll();
+  void ReformatAll();
+  static void ApplyColorMode(const TDoc* Doc);
+
+  // The caption of a document's window: its name, marked when it is open on
+  // a copy, read-only or restored from a safe copy.
+  static std::string DocumentCaption(const TDoc& Doc);
+  // Every document window gets its caption again.
+  void UpdateDocumentCaptions();
 
   // The canonical form of a file name (absolute, links resolved where the
   // file exists), as open documents are recognised by.

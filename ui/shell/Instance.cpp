@@ -1,12 +1,16 @@
 // The hand-off of file arguments to a running instance.
 #include "ui/shell/Instance.h"
 
+#include <atomic>
+#include <chrono>
 #include <memory>
+#include <thread>
 #include <optional>
 
 #include "core/utils/Utils.h"
 #include "platform/nls/CodePages.h"
 #include "platform/window/SingleInstance.h"
+#include "platform/window/WindowExtras.h"
 #include "ui/shell/CommandLine.h"
 #include "ui/shell/FileNames.h"
 #include "ui/shell/ShellGlobals.h"
@@ -62,4 +66,19 @@ void StartInstanceListener(HWND MainWindow) {
   if (!listener->Start(MainWindow, WM_APPINSTANCE)) listener.reset();
 }
 
-void StopInstanceListener() { listener.reset(); }
+void StopInstanceListener() {
+  if (!listener) return;
+  // A request may be waiting for this thread to answer it: the listener is
+  // stopped from another thread while this one keeps answering, so that
+  // stopping never waits for an answer that cannot come.
+  std::atomic<bool> stopped{false};
+  std::thread stopper([&] {
+    listener.reset();
+    stopped = true;
+  });
+  while (!stopped) {
+    PumpPendingMessages();
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  stopper.join();
+}

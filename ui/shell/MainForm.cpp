@@ -6,11 +6,15 @@
 #include <filesystem>
 
 #include "core/graphics/Graphics.h"
+#include "core/graphics/ServiceBitmap.h"
+#include "core/text/Colors.h"
+#include "core/text/FontManager.h"
 #include "core/text/Units.h"
 #include "document/layout/Layout.h"
 #include "files/SaveDriver.h"
 #include "document/model/Doc.h"
 #include "document/model/Par.h"
+#include "ui/commands/CommandHooks.h"
 #include "ui/commands/CommandManager.h"
 #include "ui/commands/CommandManagerFlags.h"
 #include "ui/commands/HotKeys.h"
@@ -54,7 +58,6 @@ struct TTimerSpec {
   UINT Interval;
 };
 constexpr TTimerSpec mainTimers[] = {{1, 100}, {2, 15000}, {9, 10}, {10, 300}, {11, 1}, {12, 150}, {100, 100}};
-
 
 // The name an emergency save proposes: the file name without its extension,
 // "_Emergency saving", the original extension.
@@ -408,6 +411,27 @@ void TMainForm::Dispatch(TMessage& M) {
       }
       return;
     }
+    case WM_ACTIVATEAPP:
+      TCommandForm::Dispatch(M);
+      if (M.WParam) {
+        InvalidateUI();
+        HotKeyManager().RegisterGlobalHotKeys(GlobalHotKeyCommands.data(), 0);
+      } else if (!(App && App->Terminated)) {
+        // A first stroke of a two-stroke key does not wait across programs.
+        HotKeyManager().PendingKey = 0;
+        HotKeyManager().UnregisterGlobalHotKeys();
+        if (TDoc* doc = GetActiveDoc(); doc && CommandHooks().EndLocationPreview) CommandHooks().EndLocationPreview(doc);
+      }
+      return;
+    case WM_FONTCHANGE:
+      GetFontManager()->Refresh();
+      InvalidateUI();
+      break;
+    case WM_SYSCOLORCHANGE:
+      // The screen colours follow the system's, and the off-screen surface is made again.
+      GetColorManager()->ApplyColorScheme(Options.Colors.Scheme);
+      RecreateServiceBitmap();
+      break;
     case WM_STARTUPDONE:
       WMStartupDone();
       return;
@@ -430,7 +454,7 @@ void TMainForm::Dispatch(TMessage& M) {
     }
     case WM_QUERYENDSESSION:
       if (QueryClose()) {
-        if (MainFormHooks().SaveSettings) MainFormHooks().SaveSettings();
+        OptionsHolder().SaveSettings();
         if (TDocDispatcher* d = GetDocDispatcher())
           for (std::int32_t i = d->Count() - 1; i >= 0; --i) d->CloseDocument(d->Get(i), true);
         M.Result = 1;

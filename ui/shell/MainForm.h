@@ -29,8 +29,6 @@ struct TMainFormHooks {
   std::function<bool()> MayClose;
   // The Save As dialog proposing a name for a document; true when it was saved.
   std::function<bool(TDoc&, const std::string& ProposedName)> SaveAsProposing;
-  // Saves the settings (session end).
-  std::function<void()> SaveSettings;
 };
 TMainFormHooks& MainFormHooks();
 

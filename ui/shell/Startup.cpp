@@ -3,47 +3,32 @@
 
 #include <cstdio>
 #include <exception>
-#include <filesystem>
+#include <memory>
 
 #include "core/Exceptions.h"
 #include "core/settings/OptionsHolder.h"
-#include "core/text/Colors.h"
 #include "core/utils/Utils.h"
 #include "document/model/Doc.h"
-#include "document/model/DocObjects.h"
-#include "document/model/DocServices.h"
 #include "platform/backend/Backend.h"
-#include "platform/system/QuilloraError.h"
-#include "platform/window/DragDrop.h"
 #include "platform/window/WinUser.h"
-#include "ui/commands/CommandHooks.h"
-#include "ui/commands/CommandManager.h"
-#include "ui/commands/CommandManagerFlags.h"
-#include "ui/commands/CommandNames.h"
 #include "ui/commands/HotKeys.h"
-#include "ui/commands/ParamCommands.h"
 #include "ui/framework/controls/GraphicControls.h"
 #include "ui/framework/forms/App.h"
 #include "ui/shell/CommandLine.h"
-#include "core/graphics/Graphics.h"
-#include "core/text/Units.h"
-#include "files/FileServices.h"
 #include "ui/shell/DocDispatcher.h"
-#include "ui/shell/FileNames.h"
-#include "ui/shell/Templates.h"
 #include "ui/shell/Instance.h"
-#include "ui/shell/ShellFeatures.h"
 #include "ui/shell/MainForm.h"
+#include "ui/shell/ShellFeatures.h"
 #include "ui/shell/ShellGlobals.h"
 #include "ui/shell/ShellMessages.h"
-#include "document/layout/Layout.h"
+#include "ui/shell/Templates.h"
 #ifdef QUILLORA_HAVE_SHELL_PASSES
 #include "ui/shell/passes/Passes.h"
 #endif
 
 namespace {
 // The dispatcher of the run, owned here from step 15 to shutdown.
-TDocDispatcher* ownedDispatcher = nullptr;
+std::unique_ptr<TDocDispatcher> ownedDispatcher;
 
 void step(const char* Name) { StartupLog().emplace_back(Name); }
 
@@ -52,121 +37,6 @@ void run(const std::function<void()>& Hook, const char* Name) {
   step(Name);
 }
 
-std::vector<TDoc*> openDocuments() {
-  std::vector<TDoc*> docs;
-  if (TDocDispatcher* d = GetDocDispatcher())
-    for (std::int32_t i = 0; i < d->Count(); ++i) docs.push_back(d->Get(i));
-  return docs;
-}
-
-void invalidateUI() {
-  if (TMainForm* f = GetMainForm()) f->InvalidateUI();
-}
-
-void updateUI() {
-  if (TMainForm* f = GetMainForm()) f->UpdateUI();
-}
-
-// The hooks of the engine and the command system that the main window and
-// the dispatcher answer.
-}  // namespace
-
-void InstallShellHooks() {
-  TDocServices& ds = DocServices();
-  ds.InvalidateUI = invalidateUI;
-  ds.UpdateUI = updateUI;
-  ds.DocumentDestroyed = [](TDoc* Doc) {
-    if (GetActiveDoc() == Doc) SetActiveDoc(nullptr);
-  };
-  ds.IsDocumentOpen = [](const std::string& Name) {
-    TDocDispatcher* d = GetDocDispatcher();
-    return d && d->IsDocumentOpen(Name);
-  };
-  ds.FindOpenDocument = [](const std::string& Name) -> TDoc* {
-    TDocDispatcher* d = GetDocDispatcher();
-    return d ? d->FindDocument(Name, true) : nullptr;
-  };
-  // The clipboard history is not kept yet: it is empty and pastes nothing.
-  ds.ClipHistoryIsEmpty = [] { return true; };
-  ds.PasteClipHistory = [](TDoc*) {};
-  // The find window shows no scope hint of its own yet.
-  ds.ClearFindScopeHint = [](TDoc*) {};
-  ds.IsTransferring = [] { return (CommandManagerFlags & cmfCopyingSelection) != 0; };
-
-  DocObjectServices().OpenDocuments = openDocuments;
-  ColorServices().RelayoutAll = [] {
-    for (TDoc* d : openDocuments()) {
-      DiscardLayout(*d);
-      d->SetZoom(d->Zoom);
-    }
-    invalidateUI();
-  };
-
-  CommandHooks().ActiveDoc = [] { return GetActiveDoc(); };
-  HotKeyHooks().HasActiveDoc = [] { return GetActiveDoc() != nullptr; };
-  HotKeyHooks().MainWindow = []() -> HWND {
-    TMainForm* f = GetMainForm();
-    return f ? f->Handle : nullptr;
-  };
-  HotKeyHooks().ActiveDocCanUpdate = [] { return GetActiveDoc() != nullptr; };
-  HotKeyHooks().IsFullScreen = [] {
-    TMainForm* f = GetMainForm();
-    return f && f->FullScreen;
-  };
-  CommandTextHooks().TargetIsDidoraVozo = [] {
-    TDoc* d = CommandManager().GetTargetDoc();
-    return d && d->Flag(mfClipboardHistory);
-  };
-  ParamCommandHooks().ZoomPartner = [](TDoc&) -> TDoc* { return nullptr; };
-
-  OptionsHooks().RelayoutAll = [] {
-    if (ColorServices().RelayoutAll) ColorServices().RelayoutAll();
-  };
-  OptionsHooks().UpdateUI = updateUI;
-  OptionsHooks().FormatNumber = [](const std::string& Name) {
-    const std::int32_t f = FormatFromSuffix(Name);
-    return f < 0 ? -1 : f;
-  };
-  OptionsHooks().FormatWritable = IsWritableFormat;
-  OptionsHooks().FormatName = SuffixOfFormat;
-  OptionsHooks().ApplyMainWindow = [](const TMainWndPlacement& P) {
-    if (TMainForm* f = GetMainForm()) f->ApplyPlacement(P);
-  };
-  OptionsHooks().GetMainWindow = [](TMainWndPlacement& P) {
-    TMainForm* f = GetMainForm();
-    if (f) f->GetPlacement(P);
-    return f != nullptr;
-  };
-  OptionsHooks().StartupWindowState = [](std::int32_t& State) {
-    TMainForm* f = GetMainForm();
-    if (!f || f->StartupState < 0) return false;
-    State = f->StartupState;
-    return true;
-  };
-  OptionsHooks().MainWindowMinWidth = [] { return MulDiv(TMainForm::MinTrackSize, ScreenPixelsPerInch(), 96); };
-  OptionsHooks().MainWindowMinHeight = OptionsHooks().MainWindowMinWidth;
-  OptionsHooks().AcceptDroppedFiles = [](bool Accept) {
-    if (TMainForm* f = GetMainForm(); f && f->Handle) DragAcceptFiles(f->Handle, Accept ? TRUE : FALSE);
-  };
-  OptionsHooks().RecentList = [](int Index) -> TFileList* {
-    TDocDispatcher* d = GetDocDispatcher();
-    return d && Index >= 0 && Index < 6 ? &d->RecentLists[Index] : nullptr;
-  };
-  OptionsHooks().TemplateExists = [](const std::string& Name) {
-    std::error_code ec;
-    return std::filesystem::exists(GetTemplatesFolder() + Name, ec);
-  };
-
-  FileServices().LoadTemplate = [](std::int32_t Format, bool& OwnedElsewhere) {
-    return LoadTemplate(GetDefaultTemplateName(Format), OwnedElsewhere);
-  };
-  FileServices().IsInTemplatesFolder = IsInTemplatesFolder;
-#ifdef QUILLORA_HAVE_SHELL_PASSES
-  InstallDocumentWindows();
-#endif
-}
-
-namespace {
 // Opens the file arguments and, unless "n" or a file opened, makes the
 // first empty document.
 void openStartupFiles() {
@@ -209,6 +79,10 @@ bool StartProgram(const std::vector<std::string>& Args) {
   StartingUp = true;
   InstallEngineServices();
   InstallShellHooks();
+#ifdef QUILLORA_HAVE_SHELL_PASSES
+  // The document windows become the dispatcher's.
+  InstallDocumentWindows();
+#endif
   step("modules");
   run(StartupHooks().CreateSoundManager, "sound manager");
   StartupCommandLine() = ParseCommandLine(Args);
@@ -267,8 +141,8 @@ bool StartProgram(const std::vector<std::string>& Args) {
   form->CreateMenus();
   step("main window");
   run(StartupHooks().CreateFindWindow, "find window");
-  ownedDispatcher = new TDocDispatcher();
-  SetDocDispatcher(ownedDispatcher);
+  ownedDispatcher = std::make_unique<TDocDispatcher>();
+  SetDocDispatcher(ownedDispatcher.get());
   step("document dispatcher");
   OptionsHolder().LoadSettings();
   step("settings");
@@ -310,8 +184,7 @@ void ShutdownProgram() {
   if (!DriveRemoved) {
     OptionsHolder().SaveSettings();
   }
-  delete ownedDispatcher;
-  ownedDispatcher = nullptr;
+  ownedDispatcher.reset();
   SetDocDispatcher(nullptr);
   if (StartupHooks().FreeFindWindow) StartupHooks().FreeFindWindow();
   if (StartupHooks().FreeClipThumbnails) StartupHooks().FreeClipThumbnails();

@@ -185,3 +185,24 @@ TEST_F(ShellTest, FilesDroppedOnTheMainWindowAreOpened) {
   EXPECT_EQ(d.Get(0)->FileName, a);
   EXPECT_EQ(d.Get(1)->FileName, b);
 }
+
+TEST_F(ShellTest, DocumentWindowCaptionsSayWhenADocumentIsACopyReadOnlyOrRestored) {
+  ASSERT_TRUE(Start({"-dss", "-n"}));
+  struct TCase {
+    std::uint8_t Copy, ReadOnly, Restored;
+    const char* Caption;
+  };
+  const TCase cases[] = {{0, 0, 0, "/d/a.rtf"},
+                         {1, 0, 0, "/d/a.rtf (copy)"},
+                         {0, 1, 0, "/d/a.rtf (read-only)"},
+                         {0, 0, 1, "/d/a.rtf (restored)"},
+                         {1, 1, 1, "/d/a.rtf (copy)"}};
+  for (const TCase& c : cases) {
+    TDoc doc(true);
+    doc.FileName = "/d/a.rtf";
+    doc.OpenedFromCopy = c.Copy;
+    doc.ReadOnly = c.ReadOnly;
+    doc.FromSafeCopy = c.Restored;
+    EXPECT_EQ(TDocDispatcher::DocumentCaption(doc), c.Caption);
+  }
+}

@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <fstream>
 #include <future>
+#include <thread>
 
 #include "document/model/Doc.h"
 #include "files/DocFormats.h"
@@ -14,6 +15,7 @@
 #include "ui/shell/CommandLine.h"
 #include "ui/shell/DocDispatcher.h"
 #include "ui/shell/Instance.h"
+#include "ui/framework/forms/App.h"
 
 namespace {
 std::string WriteRtf(const std::filesystem::path& Path) {
@@ -93,4 +95,17 @@ TEST_F(ShellTest, AProjectFileIsNeverHandedOver) {
   line.StartupFiles = {"/tmp/a.rtf", "/tmp/b.QDPR"};
   EXPECT_FALSE(HandOffToOtherInstance(line));
   EXPECT_EQ(line.StartupFiles.size(), 2u);
+}
+
+TEST_F(ShellTest, ARequestThatArrivesAfterTheLoopEndedDoesNotHoldUpShutdown) {
+  ASSERT_TRUE(Start({"-dss", "-n"}));
+  App->Terminated = true;
+  auto reply = std::async(std::launch::async, [] { return SendToRunningInstance(iqCanTakeDocument, u""); });
+  // The request waits for this thread, which no longer runs its loop.
+  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  while (!(GetQueueStatus(QS_SENDMESSAGE) & QS_SENDMESSAGE) && std::chrono::steady_clock::now() < end)
+    std::this_thread::yield();
+  ASSERT_TRUE(GetQueueStatus(QS_SENDMESSAGE) & QS_SENDMESSAGE);
+  Stop();
+  EXPECT_EQ(reply.get(), std::optional<LRESULT>(0)) << "a terminating instance takes nothing";
 }

@@ -14,6 +14,7 @@
 #include "ui/shell/DocDispatcher.h"
 #include "ui/shell/MainForm.h"
 #include "ui/shell/ShellGlobals.h"
+#include "ui/shell/Startup.h"
 
 namespace fs = std::filesystem;
 
@@ -119,4 +120,44 @@ TEST_F(ShellTest, EscapeDuringALongOperationAsksItToStop) {
   SendMessageW(GetMainForm()->Handle, WM_HOTKEY, 50, 0);
   EXPECT_TRUE(CommandManagerFlags & cmfCancelRequested);
   CommandManagerFlags &= ~cmfCancelRequested;
+
+  // Inactive, with nothing holding the mouse: the Escape the key took reaches
+  // the focused window as one press and one release.
+  Pump();
+  App->Active = false;
+  SetFocus(GetMainForm()->Handle);
+  SendMessageW(GetMainForm()->Handle, WM_HOTKEY, 50, 0);
+  App->Active = true;
+  EXPECT_FALSE(CommandManagerFlags & cmfCancelRequested);
+  std::vector<UINT> keys;
+  MSG m{};
+  while (PeekMessageW(&m, nullptr, WM_KEYFIRST, WM_KEYLAST, PM_REMOVE))
+    if (m.wParam == VK_ESCAPE) keys.push_back(m.message);
+  EXPECT_EQ(keys, (std::vector<UINT>{WM_KEYDOWN, WM_KEYUP}));
+}
+
+TEST_F(ShellTest, TheEndOfTheSessionSavesTheSettingsAndClosesEveryDocument) {
+  ASSERT_TRUE(Start({"-r"}));
+  Pump();
+  ASSERT_TRUE(GetDocDispatcher()->NewDocument(nullptr, -1, false));
+  EXPECT_EQ(SendMessageW(GetMainForm()->Handle, WM_QUERYENDSESSION, 0, 0), 1);
+  EXPECT_EQ(GetDocDispatcher()->Count(), 0);
+  EXPECT_TRUE(fs::exists(fs::path(HomeDir) / "config/quillora/registry"));
+}
+
+TEST_F(ShellTest, AModuleThatRefusesTheCloseKeepsTheProgramOpen) {
+  ASSERT_TRUE(Start({"-dss"}));
+  Pump();
+  MainFormHooks().MayClose = [] { return false; };
+  EXPECT_EQ(SendMessageW(GetMainForm()->Handle, WM_QUERYENDSESSION, 0, 0), 0);
+  GetMainForm()->Close();
+  MainFormHooks().MayClose = nullptr;
+  EXPECT_FALSE(GetMainForm()->CloseAccepted);
+  MSG quit{};
+  EXPECT_FALSE(PeekMessageW(&quit, nullptr, WM_QUIT, WM_QUIT, PM_NOREMOVE));
+  EXPECT_EQ(GetDocDispatcher()->Count(), 1);
+  GetMainForm()->Close();
+  EXPECT_TRUE(GetMainForm()->CloseAccepted);
+  RunMessageLoop();
+  EXPECT_TRUE(App->Terminated);
 }

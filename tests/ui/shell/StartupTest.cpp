@@ -8,6 +8,7 @@
 #include "document/model/Doc.h"
 #include "document/model/DocObjects.h"
 #include "document/model/DocServices.h"
+#include "files/FileServices.h"
 #include "tests/support/TestSupport.h"
 #include "tests/ui/shell/ShellFixture.h"
 #include "ui/commands/CommandHooks.h"
@@ -41,6 +42,16 @@ TEST_F(ShellTest, AfterStartUpTheEngineHooksAreInstalledAndTheSingletonsCameInOr
       {"DocServices.IsDocumentOpen", DocServices().IsDocumentOpen != nullptr},
       {"DocServices.FindOpenDocument", DocServices().FindOpenDocument != nullptr},
       {"DocServices.DocumentDestroyed", DocServices().DocumentDestroyed != nullptr},
+      {"DocServices.UserName", DocServices().UserName != nullptr},
+      {"DocServices.NewDocumentCounter", DocServices().NewDocumentCounter != nullptr},
+      {"DocServices.InitialFolder", DocServices().InitialFolder != nullptr},
+      {"DocServices.AskOptionalMessage", DocServices().AskOptionalMessage != nullptr},
+      {"FileServices.LoadTemplate", FileServices().LoadTemplate != nullptr},
+      {"FileServices.IsInTemplatesFolder", FileServices().IsInTemplatesFolder != nullptr},
+      {"FileServices.AddRecentFile", FileServices().AddRecentFile != nullptr},
+      {"OptionsHooks.RecentList", static_cast<bool>(OptionsHooks().RecentList)},
+      {"OptionsHooks.ApplyMainWindow", static_cast<bool>(OptionsHooks().ApplyMainWindow)},
+      {"OptionsHooks.FormatNumber", static_cast<bool>(OptionsHooks().FormatNumber)},
       {"DocObjectServices.OpenDocuments", DocObjectServices().OpenDocuments != nullptr},
       {"ColorServices.RelayoutAll", ColorServices().RelayoutAll != nullptr},
       {"CommandHooks.ActiveDoc", static_cast<bool>(CommandHooks().ActiveDoc)},

@@ -40,8 +40,10 @@ void giveFlags(TMainForm& F) { F.UIDirty = PassState().UIDirty; }
 // The shell's own handler of a document that goes, which ours passes on to.
 void (*shellDocumentDestroyed)(TDoc*) = nullptr;
 
-// A document that goes forgets its background work.
+// A document that goes forgets its background work, and its window no
+// longer reaches it (the dispatcher frees the window next).
 void documentDestroyed(TDoc* D) {
+  if (D && D->Form) D->Form->Doc = nullptr;
   ForgetCounting(D);
   ForgetFindScan(D);
   if (shellDocumentDestroyed) shellDocumentDestroyed(D);
