@@ -17,6 +17,7 @@
 #include "document/model/Doc.h"
 #include "document/model/DocServices.h"
 #include "document/model/Formats.h"
+#include "operations/Editing.h"
 #include "platform/gdi/Gdi.h"
 #include "platform/nls/CodePages.h"
 #include "platform/window/Mdi.h"
@@ -396,6 +397,8 @@ void TDocForm::Dispatch(TMessage& M) {
     case WM_CANCELMODE: WMCancelMode(M); return;
     case cnKeyDown: CNKeyDown(M); return;
     case cnChar: CNChar(M); return;
+    case WM_KEYDOWN: WMKeyDown(M); return;
+    case WM_KEYUP: WMKeyUp(M); return;
     default: TCommandForm::Dispatch(M);
   }
 }
@@ -569,37 +572,49 @@ void TDocForm::PaintWindow(HDC DC) {
   PaintDocument(*Doc, DC, nullptr);
 }
 
-// ---- Keys and characters ---------------------------------------------------------
-
-void TDocForm::CNKeyDown(TMessage& M) {
-  M.Result = 0;
-  if (!CanUpdate()) return;
-  LastKeyCode = static_cast<std::int32_t>(M.WParam);
-  if (LastKeyCode < VK_SHIFT || LastKeyCode > VK_MENU) ++KeyDownCount;
-  // A new key has run no hot key yet, also when the last one that did
-  // brought no character that would have cleared the mark.
-  THotKeyManager& keys = HotKeyManager();
-  keys.KeyFlags &= static_cast<std::uint8_t>(~1u);
-  keys.CNKeyDown(M);
-}
+// ---- Characters ----------------------------------------------------------------------
 
 void TDocForm::CNChar(TMessage& M) {
   M.Result = 1;
   if (!CanUpdate() || customizationMode()) return;
   THotKeyManager& keys = HotKeyManager();
-  const auto c = static_cast<std::uint8_t>(M.WParam);
+  const auto unit = static_cast<char16_t>(M.WParam & 0xFFFF);
   // A key whose key-down ran a hot key types nothing.
-  if (!(keys.KeyFlags & 1) && c >= 32) TypeChar(c);
+  if (!(keys.KeyFlags & 1)) TypeUnit(unit);
   LastKeyCode = 0;
   keys.KeyFlags &= static_cast<std::uint8_t>(~1u);
 }
 
-void TDocForm::TypeChar(std::uint8_t Char) {
+void TDocForm::TypeUnit(char16_t Unit) {
+  if (!CanUpdate()) return;
+  // The halves of a surrogate pair arrive one by one and are typed as one
+  // character; a half without its partner is dropped.
+  if (Unit >= 0xD800 && Unit <= 0xDBFF) {
+    PendingHighSurrogate = Unit;
+    return;
+  }
+  std::u16string text;
+  if (Unit >= 0xDC00 && Unit <= 0xDFFF) {
+    if (!PendingHighSurrogate) return;
+    text = {PendingHighSurrogate, Unit};
+  } else if (Unit >= 32) {
+    text = {Unit};
+  }
+  PendingHighSurrogate = 0;
+  if (!text.empty()) TypeText(text);
+}
+
+void TDocForm::TypeText(const std::u16string& Text) {
+  // The Caps Lock and Num Lock warnings sound once, for the first character
+  // after the key went down.
   State &= ~(dwsCapsLockDown | dwsNumLockDown);
   TMemory text;
-  text.SetSize(1);
-  *static_cast<std::uint8_t*>(text.Data) = Char;
-  std::uint16_t flags = 0;
+  text.SetSize(static_cast<std::int32_t>(Text.size() * 2));
+  for (std::size_t i = 0; i < Text.size(); ++i) {
+    static_cast<std::uint8_t*>(text.Data)[2 * i] = static_cast<std::uint8_t>(Text[i] & 0xFF);
+    static_cast<std::uint8_t*>(text.Data)[2 * i + 1] = static_cast<std::uint8_t>(Text[i] >> 8);
+  }
+  std::uint16_t flags = static_cast<std::uint16_t>(ifUnicodeText);
   Doc->PerformOperation(okInputText, {&text, &flags});
   // Typed characters and spaces undo together as the history groups them.
   if (Doc->Flag(mfCommitted) && Doc->HistoryIndex >= 0) {

@@ -12,11 +12,15 @@
 #include <cstdint>
 #include <string>
 
+#include "document/model/TextPos.h"
 #include "platform/gdi/GdiTypes.h"
 #include "ui/docwindow/DocFormRules.h"
+#include "ui/docwindow/HitTest.h"
 #include "ui/framework/forms/FormBases.h"
 
 class TDoc;
+class TLine;
+class TBox;
 class TScrollBarEx;
 
 // State bits of TDocForm::State.
@@ -69,8 +73,25 @@ class TDocForm : public TCommandForm {
   std::int32_t ViewHeight = 0;
   std::uint32_t State = 0;
   std::int32_t GoalX = static_cast<std::int32_t>(0x80000000u);
+  std::int32_t GoalOriginX = 0;
+  std::int32_t GoalTableNumber = -1;
+  // The caret rectangle repeated Page Up and Page Down keep on the screen (client pixels; empty = unset).
+  RECT PageKeyRect{0, 0, 0, 0};
   std::int32_t LastKeyCode = 0;
   std::int32_t KeyDownCount = 0;
+  // The time of the last Ctrl tap (0 none) and the taps counted.
+  std::uint32_t CtrlTapTime = 0;
+  std::int32_t CtrlTapCount = 0;
+  // The first half of a surrogate pair typed character by character.
+  char16_t PendingHighSurrogate = 0;
+  // Mouse selection: the button-down point (client), the click count of a
+  // double or triple click, the selection unit and the moves since the last click.
+  POINT MouseDownPoint{0, 0};
+  std::int32_t ClickCount = 0;
+  std::int32_t SelectUnit = 0;
+  std::int32_t MovesSinceClick = 0;
+  std::uint32_t LastClickTime = 0;
+  TFragment UnitAnchor{};
   std::uint8_t StateBeforeMinimizeAll = 0;
 
   bool CanUpdate() const;
@@ -90,6 +111,13 @@ class TDocForm : public TCommandForm {
   void UpdateCaret();
   void EndTransientMarks();
   void InsertAltCode(const std::string& Digits);
+  // What lies under a client point (see HitTest.h); true when the point is
+  // outside the passage the spotlight shows. StoryKinds: a set of 1 << story, 0 any.
+  bool HitTest(std::int32_t X, std::int32_t Y, TDocHitInfo& Hit, std::uint8_t StoryKinds);
+  // Places the caret at Pos without touching the selection or scrolling the caret into view.
+  void PlaceCaretKeepSelection(TTextPos Pos);
+  // Types one UTF-16 unit as the character handler does (surrogate halves are joined).
+  void TypeUnit(char16_t Unit);
   // Brings the window to the front as the active MDI child; when it already
   // is, its activation runs again (the dispatcher calls this once the
   // document is among the open ones, so that it becomes the active one).
@@ -124,8 +152,41 @@ class TDocForm : public TCommandForm {
   void WMCancelMode(TMessage& Message);
   void CNKeyDown(TMessage& Message);
   void CNChar(TMessage& Message);
+  void WMKeyDown(TMessage& Message);
+  void WMKeyUp(TMessage& Message);
   void ScrollBarChange(TObject* Sender);
-  void TypeChar(std::uint8_t Char);
+  void TypeText(const std::u16string& Text);
+
+  // Editing keys (EditingKeys.cpp).
+  bool NavigationKey(std::uint32_t Key, std::uint8_t Shift);
+  bool PrepareSelectionForKey(std::uint32_t Key, bool Extend);
+  void MoveByKey(TTextPos Target, bool Extend, std::uint32_t Key);
+  void LeftRightKey(std::uint32_t Key, bool Extend, bool Ctrl);
+  void PageKey(std::uint32_t Key, bool Extend);
+  void CtrlHomeEndKey(std::uint32_t Key, bool Extend);
+  void KeepCaretAtSelectionEnd();
+  bool ViewAtTop() const;
+  bool ViewAtBottom() const;
+  void EscapeChain();
+
+  // Vertical caret movement (VerticalMoves.cpp).
+  void UpDownKey(std::uint32_t Key, bool Extend, bool Ctrl);
+  void KeepGoalColumn();
+  std::int32_t OffsetAtGoalColumn(TLine* Line, bool Extend);
+  std::int32_t LineBoxOriginX(TLine* Line);
+  TLine* FindLineAbove(TLine* Line, std::uint8_t Story);
+  TLine* FindLineBelow(TLine* Line, std::uint8_t Story);
+  TLine* FindNearestLine(TBox* PageBox, std::int32_t Y, bool Above, std::uint8_t Story, bool SameTable);
+
+  // Mouse selection (MouseSelection.cpp).
+  void WMLButtonDown(TMessage& Message);
+  void WMLButtonUp(TMessage& Message);
+  void WMLButtonDblClk(TMessage& Message);
+  void WMMouseMove(TMessage& Message);
+  void WMMouseWheel(TMessage& Message);
+  void WMTimer(TMessage& Message);
+  void ExtendSelectionTo(TTextPos Pos);
+  void UpdateAutoScroll(POINT Client);
 };
 
 // The cascade position the main window keeps for new document windows.

@@ -39,6 +39,12 @@ struct TDocFormHooks {
   std::function<void()> HideTransientPopups;
   // A sound event by number.
   std::function<void(std::int32_t Event)> PlaySoundEvent;
+  // Keystroke sounds are on.
+  std::function<bool()> KeystrokeSoundOn;
+  // A mouse tool (hand, format brush, magnifier, highlighter, font colour, format pick) is active.
+  std::function<bool()> MouseToolActive;
+  // Three quick Ctrl taps: the fast-navigation pop-up opens for the document.
+  std::function<void(TDoc* Doc)> ShowFastNavigation;
   // A font that has the character (the symbol insertion's fallback search); "" none.
   std::function<std::string(TDoc* Doc, char32_t Char)> FindFontForChar;
 };

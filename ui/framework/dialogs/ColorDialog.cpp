@@ -6,6 +6,7 @@
 #include <string>
 
 #include "core/settings/Options.h"
+#include "core/ui/ModalResult.h"
 #include "formats/resources/ResourceData.h"
 #include "platform/keyboard/VirtualKeys.h"
 #include "ui/framework/dialogs/Dialogs.h"
@@ -14,8 +15,6 @@
 namespace {
 
 constexpr int RGBMax = 255;
-constexpr TModalResultValue mrOk = 1;
-constexpr TModalResultValue mrCancel = mrCancelResult;
 
 int HueToRGB(int N1, int N2, int Hue) {
   if (Hue < 0) Hue += HLSMax;

@@ -1,0 +1,120 @@
+// Key scripts on the document window: each row is a key, and the caret and
+// selection it leaves.
+#include "tests/ui/docwindow/EditingFixture.h"
+
+#include "document/layout/DocLayout.h"
+
+namespace {
+
+constexpr std::uint32_t S = MOD_SHIFT_DOWN, C = MOD_CONTROL_DOWN;
+
+struct TStep {
+  std::uint32_t Keysym;
+  std::uint32_t Mods;
+  const char* Caret;
+  const char* Selection;
+};
+
+void RunScript(EditingWindowTest& T, const std::vector<TStep>& Steps) {
+  int row = 0;
+  for (const TStep& s : Steps) {
+    T.Key(s.Keysym, s.Mods);
+    EXPECT_EQ(T.Pos(), s.Caret) << "row " << row;
+    EXPECT_EQ(T.Sel(), s.Selection) << "row " << row;
+    ++row;
+  }
+}
+
+class EditingKeysTest : public EditingWindowTest {};
+
+bool PageRectEmpty(TDocForm* F) { return F->PageKeyRect.right <= F->PageKeyRect.left; }
+
+TEST_F(EditingKeysTest, HorizontalKeysMoveAndExtend) {
+  OpenText({"Alpha beta gamma", "Second line", "Hi", "Last one"});
+  RunScript(*this, {
+                       {XKB_KEY_Right, 0, "0:1", ""},
+                       {XKB_KEY_End, 0, "0:16", ""},
+                       {XKB_KEY_Right, 0, "1:0", ""},  // over the paragraph mark
+                       {XKB_KEY_Left, 0, "0:16", ""},
+                       {XKB_KEY_Home, 0, "0:0", ""},
+                       {XKB_KEY_Right, C, "0:6", ""},
+                       {XKB_KEY_Right, C, "0:11", ""},
+                       {XKB_KEY_Left, C, "0:6", ""},
+                       {XKB_KEY_End, S, "0:16", "0:6-0:16"},
+                       // Home with a selection: first to its start, then to the line's start.
+                       {XKB_KEY_Home, 0, "0:0", ""},
+                       {XKB_KEY_Right, S, "0:1", "0:0-0:1"},
+                       {XKB_KEY_Right, S, "0:2", "0:0-0:2"},
+                       {XKB_KEY_Left, 0, "0:0", ""},  // collapses at the start
+                       {XKB_KEY_Right, S, "0:1", "0:0-0:1"},
+                       {XKB_KEY_Right, 0, "0:1", ""},  // collapses at the end
+                       {XKB_KEY_Left, S, "0:0", "0:0-0:1"},
+                       {XKB_KEY_End, C, "3:8", ""},
+                       {XKB_KEY_Left, S, "3:7", "3:7-3:8"},
+                       {XKB_KEY_Home, C, "0:0", ""},
+                       {XKB_KEY_Left, 0, "0:0", ""},  // nothing before the story's start
+                   });
+}
+
+TEST_F(EditingKeysTest, ExtendingTakesTheParagraphMarks) {
+  OpenText({"One", "Two"});
+  RunScript(*this, {
+                       {XKB_KEY_End, 0, "0:3", ""},
+                       // The mark itself; the caret shows before it.
+                       {XKB_KEY_Right, S, "0:3", "0:3-0:4"},
+                       {XKB_KEY_Right, S, "1:1", "0:3-1:1"},
+                       {XKB_KEY_Left, S, "1:0", "0:3-0:4"},
+                       {XKB_KEY_End, C | S, "1:3", "0:3-1:4"},  // the final mark too
+                       {XKB_KEY_Home, C | S, "0:0", "0:0-0:3"},
+                   });
+}
+
+TEST_F(EditingKeysTest, UpAndDownKeepTheGoalColumnThroughAShortLine) {
+  OpenText({"Long line of text number one", "Hi", "Long line of text number two"});
+  Caret(0, 20);
+  RunScript(*this, {
+                       {XKB_KEY_Down, 0, "1:2", ""},  // the end of the short line
+                       {XKB_KEY_Down, 0, "2:20", ""},  // back at the goal column
+                       {XKB_KEY_Up, 0, "1:2", ""},
+                       {XKB_KEY_Up, 0, "0:20", ""},
+                       {XKB_KEY_Up, 0, "0:20", ""},  // on the first line nothing moves
+                       {XKB_KEY_Up, S, "0:0", "0:0-0:20"},  // Shift+Up there goes to the story's start
+                   });
+  // Another key forgets the goal column.
+  Caret(0, 20);
+  Key(XKB_KEY_Down);
+  Key(XKB_KEY_Left);
+  Key(XKB_KEY_Down);
+  EXPECT_EQ(Pos(), "2:1");
+}
+
+TEST_F(EditingKeysTest, PageKeysKeepTheCaretHeightAndEndAtTheStoryEnds) {
+  std::vector<std::string> pars;
+  for (int i = 0; i < 300; ++i) pars.push_back("Paragraph " + std::to_string(i));
+  TDoc* d = OpenText(pars);
+  TDocForm* f = d->Form;
+  // Page Up at the top: the story's start.
+  Caret(3, 4);
+  Key(XKB_KEY_Page_Up);
+  EXPECT_EQ(Pos(), "0:0");
+  Key(XKB_KEY_Page_Down);
+  const std::int32_t height = GetDocLayout(*d).CaretY - d->ViewOrigin.Y;
+  const std::int32_t firstPar = d->Caret.Par;
+  EXPECT_GT(firstPar, 5);
+  EXPECT_GT(d->ViewOrigin.Y, 0);
+  for (int i = 0; i < 3; ++i) {
+    Key(XKB_KEY_Page_Down);
+    // Within a line of where it was: the caret lands on the line at that height.
+    EXPECT_NEAR(GetDocLayout(*d).CaretY - d->ViewOrigin.Y, height, GetDocLayout(*d).CaretHeight) << i;
+  }
+  EXPECT_GT(d->Caret.Par, firstPar);
+  // Held to the end, the caret reaches the last line.
+  for (int i = 0; i < 200 && d->Caret.Par < 299; ++i) Key(XKB_KEY_Page_Down);
+  Key(XKB_KEY_Page_Down);
+  EXPECT_EQ(d->Caret.Par, 299);
+  EXPECT_TRUE(PageRectEmpty(f) == false);
+  Key(XKB_KEY_Left);
+  EXPECT_TRUE(PageRectEmpty(f));
+}
+
+}  // namespace
