@@ -104,6 +104,9 @@ TDocForm* TDocForm::Create(TDoc* Doc) {
     form->VScrollBar->SmallChange = 16;
     form->VScrollBar->Visible = false;
     form->VScrollBar->OnChange = [form](TObject* s) { form->ScrollBarChange(s); };
+    form->VScrollBar->OnThumb = [form](TObject*) { form->ShowPageHint(); };
+    form->VScrollBar->OnRelease = [form](TObject*) { form->HidePageHint(); };
+    form->VScrollBar->OnButtonClick = [form](TObject*, std::uint8_t Part) { form->ScrollBarButtonClick(Part); };
     form->VScrollBar->SetParent(form);
     form->HScrollBar = new TScrollBarEx(form);
     form->HScrollBar->SmallChange = 16;
@@ -128,6 +131,7 @@ TDocForm* TDocForm::Create(TDoc* Doc) {
 
 TDocForm::~TDocForm() {
   Destroying = true;
+  HidePageHint();
   EndTransientMarks();
 }
 
@@ -311,15 +315,6 @@ void TDocForm::SyncScrollBarPages() {
   sync(HScrollBar, ViewWidth);
 }
 
-void TDocForm::ScrollBarChange(TObject* Sender) {
-  if ((State & dwsScrollBarsLocked) || !CanUpdate()) return;
-  TDocPoint p = Doc->ViewOrigin;
-  if (Sender == VScrollBar) p.Y = VScrollBar->Position;
-  else p.X = HScrollBar->Position;
-  Doc->ScrollTo(p);
-  UpdateCaret();
-}
-
 void TDocForm::RelayoutView() {
   if (!CanUpdate()) return;
   RECT client = GetClientRect();
@@ -399,6 +394,12 @@ void TDocForm::Dispatch(TMessage& M) {
     case cnChar: CNChar(M); return;
     case WM_KEYDOWN: WMKeyDown(M); return;
     case WM_KEYUP: WMKeyUp(M); return;
+    case WM_LBUTTONDOWN: WMLButtonDown(M); return;
+    case WM_LBUTTONUP: WMLButtonUp(M); return;
+    case WM_LBUTTONDBLCLK: WMLButtonDblClk(M); return;
+    case WM_MOUSEMOVE: WMMouseMove(M); return;
+    case WM_MOUSEWHEEL: WMMouseWheel(M); return;
+    case WM_TIMER: WMTimer(M); return;
     default: TCommandForm::Dispatch(M);
   }
 }
@@ -604,9 +605,28 @@ void TDocForm::TypeUnit(char16_t Unit) {
   if (!text.empty()) TypeText(text);
 }
 
+namespace {
+
+// The keystroke sound of a key: the space bar, digits and letters have their own.
+std::int32_t keystrokeSound(std::int32_t Key) {
+  if (Key == 32) return 12300;
+  if (Key >= 48 && Key <= 57) return 12200 + Key - 48;
+  if (Key >= 65 && Key <= 90) return 12100 + Key - 65;
+  if (Key == 96) return 12200;
+  if (Key >= 97 && Key <= 122) return 12100 + Key - 97;
+  return 0;
+}
+
+}  // namespace
+
 void TDocForm::TypeText(const std::u16string& Text) {
-  // The Caps Lock and Num Lock warnings sound once, for the first character
-  // after the key went down.
+  auto& hooks = DocFormHooks();
+  auto hasSound = [&](std::int32_t e) { return hooks.HasSound && hooks.HasSound(e); };
+  const char16_t first = Text[0];
+  // The Caps Lock and Num Lock warnings sound for the first character after the key went down.
+  if (((State & dwsCapsLockDown) || ((State & dwsNumLockDown) && first >= '0' && first <= '9')) && hasSound(12470) &&
+      hooks.PlaySoundEvent)
+    hooks.PlaySoundEvent(12470);
   State &= ~(dwsCapsLockDown | dwsNumLockDown);
   TMemory text;
   text.SetSize(static_cast<std::int32_t>(Text.size() * 2));
@@ -621,6 +641,15 @@ void TDocForm::TypeText(const std::u16string& Text) {
     TOperation* op = Doc->GetOperation(Doc->HistoryIndex);
     if (LastKeyCode == VK_SPACE) op->TypedSpace = 1;
     else op->TypedChar = 1;
+  }
+  // The keystroke sound; a held key does not start its sound again while it plays.
+  const std::int32_t key = LastKeyCode < 32 ? static_cast<std::int32_t>(first) : LastKeyCode;
+  if (hooks.KeystrokeSoundOn && hooks.KeystrokeSoundOn() && hooks.PlaySoundEvent) {
+    std::int32_t id = keystrokeSound(key);
+    if (id == 0 || !hasSound(id)) id = 12000;
+    if (KeyDownCount > 1 && key == LastSoundedKey && hooks.DontRestartSound) hooks.DontRestartSound(id);
+    hooks.PlaySoundEvent(id);
+    LastSoundedKey = key;
   }
 }
 

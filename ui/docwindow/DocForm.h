@@ -22,6 +22,7 @@ class TDoc;
 class TLine;
 class TBox;
 class TScrollBarEx;
+class THintWindow;
 
 // State bits of TDocForm::State.
 constexpr std::uint32_t dwsRenderOnly = 0x1;
@@ -82,6 +83,8 @@ class TDocForm : public TCommandForm {
   // The time of the last Ctrl tap (0 none) and the taps counted.
   std::uint32_t CtrlTapTime = 0;
   std::int32_t CtrlTapCount = 0;
+  // The key of the last character that sounded.
+  std::int32_t LastSoundedKey = 0;
   // The first half of a surrogate pair typed character by character.
   char16_t PendingHighSurrogate = 0;
   // Mouse selection: the button-down point (client), the click count of a
@@ -90,8 +93,17 @@ class TDocForm : public TCommandForm {
   std::int32_t ClickCount = 0;
   std::int32_t SelectUnit = 0;
   std::int32_t MovesSinceClick = 0;
-  std::uint32_t LastClickTime = 0;
+  std::uint32_t LastDblClickTime = 0;
+  std::int32_t TripleClickMoves = 0;
+  TTextPos MouseDownPos{};
   TFragment UnitAnchor{};
+  // Auto-scroll: the last mouse point (client) and its time.
+  POINT LastMousePoint{0, 0};
+  std::uint32_t LastMouseTime = 0;
+  // The page hint beside the dragged thumb.
+  THintWindow* PageHint = nullptr;
+  std::u16string PageHintTextShown;
+  std::int32_t PageHintWidth = 0;
   std::uint8_t StateBeforeMinimizeAll = 0;
 
   bool CanUpdate() const;
@@ -186,8 +198,26 @@ class TDocForm : public TCommandForm {
   void WMMouseWheel(TMessage& Message);
   void WMTimer(TMessage& Message);
   void ExtendSelectionTo(TTextPos Pos);
+  void ExtendByUnit(const TDocHitInfo& Hit);
+  void SelectRange(const TFragment& Range, const TTextPos& Anchor, std::int32_t Unit);
+  void MouseSelectMove(POINT Client);
+
+ public:
+  // Scrolling (Scrolling.cpp).
   void UpdateAutoScroll(POINT Client);
+  void StopAutoScroll();
+  // One tick of the auto-scroll timer; false when the view could not move.
+  bool AutoScrollStep();
+  void ShowPageHint();
+  void HidePageHint();
+  void ScrollBarButtonClick(std::uint8_t Part);
 };
+
+// The text of the page hint for a vertical scroll position: "Page N" and the
+// outline of headings in force there; Page receives the page (-1 none).
+std::u16string PageHintText(TDoc& Doc, std::int32_t Position, std::int32_t ViewHeight, std::int32_t& Page);
+// What the view scrolls by per auto-scroll tick for an overshoot in pixels.
+std::int32_t AutoScrollSpeed(std::int32_t Overshoot);
 
 // The cascade position the main window keeps for new document windows.
 TCascadeState& DocFormCascade();

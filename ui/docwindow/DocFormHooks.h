@@ -41,6 +41,10 @@ struct TDocFormHooks {
   std::function<void(std::int32_t Event)> PlaySoundEvent;
   // Keystroke sounds are on.
   std::function<bool()> KeystrokeSoundOn;
+  // The sound scheme has a sound for the event.
+  std::function<bool(std::int32_t Event)> HasSound;
+  // The event is not started again while it still plays (a held key).
+  std::function<void(std::int32_t Event)> DontRestartSound;
   // A mouse tool (hand, format brush, magnifier, highlighter, font colour, format pick) is active.
   std::function<bool()> MouseToolActive;
   // Three quick Ctrl taps: the fast-navigation pop-up opens for the document.

@@ -37,6 +37,7 @@ struct TDocHitInfo {
   TDocObject* Object = nullptr;
   // The boundary at or left of the point.
   TTextPos CaretPos{};
+  bool OnListLabel = false;
   bool AbovePage = false;
   TBox* Cell = nullptr;
   bool OutsideSpotlight = false;

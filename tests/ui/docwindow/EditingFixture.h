@@ -13,6 +13,7 @@
 
 #include "core/ui/Scaling.h"
 #include "core/graphics/ServiceBitmap.h"
+#include "document/layout/DocLayout.h"
 #include "document/layout/Layout.h"
 #include "document/model/CompoundFragment.h"
 #include "document/model/Doc.h"
@@ -120,6 +121,31 @@ class EditingWindowTest : public ::testing::Test {
     }
     PumpPendingMessages();
   }
+
+  // The client point of the boundary before character Offset of Par, halfway down its line.
+  POINT PointOf(std::int32_t Par, std::int32_t Offset) {
+    const TTextPos keepCaret = DocPtr->Caret;
+    MoveCaretTo(*DocPtr, Par, Offset, 0, 0);
+    const TDocLayout& s = GetDocLayout(*DocPtr);
+    POINT p;
+    DocPtr->Form->DocToClient(POINT{s.CaretX + s.CaretXOffset, s.CaretY + s.CaretHeight / 2}, p);
+    MoveCaretTo(*DocPtr, keepCaret.Par, keepCaret.Offset, 0, keepCaret.Line);
+    return p;
+  }
+
+  // Pointer input at a client point of the document window.
+  void Mouse(POINT Client, TPointerButton Button, bool Down, std::uint32_t Mods = 0) {
+    const POINT screen = DocPtr->Form->ClientToScreenPoint(Client);
+    RECT frame;
+    GetWindowRect(Frame->Handle, &frame);
+    Headless->PostMouse(Surface(), screen.x - frame.left, screen.y - frame.top, Button, Down, Mods);
+    Run();
+  }
+  void Click(POINT Client, std::uint32_t Mods = 0) {
+    Mouse(Client, TPointerButton::Left, true, Mods);
+    Mouse(Client, TPointerButton::Left, false, Mods);
+  }
+  void MoveTo(POINT Client, bool Held = false) { Mouse(Client, TPointerButton::None, false, 0); (void)Held; }
 
   // Places the caret with the document's own operation.
   void Caret(std::int32_t Par, std::int32_t Offset) {

@@ -1,0 +1,168 @@
+// Mouse scripts on the document window: clicks, drags, Shift, Ctrl and the
+// selection bar, double and triple clicks; hit tests of view points.
+#include "tests/ui/docwindow/EditingFixture.h"
+
+#include "document/layout/Box.h"
+#include "document/layout/Line.h"
+#include "document/layout/DocLayout.h"
+
+namespace {
+
+class MouseSelectionTest : public EditingWindowTest {};
+
+TEST_F(MouseSelectionTest, ClickDragAndShiftClickSelectCharacters) {
+  OpenText({"Alpha beta gamma", "Second line here"});
+  Click(PointOf(1, 3));
+  EXPECT_EQ(Pos(), "1:3");
+  EXPECT_EQ(Sel(), "");
+  // A drag from one paragraph into the other.
+  Mouse(PointOf(0, 2), TPointerButton::Left, true);
+  Mouse(PointOf(1, 3), TPointerButton::None, false);
+  Mouse(PointOf(1, 3), TPointerButton::Left, false);
+  EXPECT_EQ(Sel(), "0:2-1:3");
+  EXPECT_EQ(Pos(), "1:3");
+  // Backwards, then a Shift-click extends from the same anchor.
+  Mouse(PointOf(1, 5), TPointerButton::Left, true);
+  Mouse(PointOf(0, 4), TPointerButton::None, false);
+  Mouse(PointOf(0, 4), TPointerButton::Left, false);
+  EXPECT_EQ(Sel(), "0:4-1:5");
+  Click(PointOf(0, 1), MOD_SHIFT_DOWN);
+  EXPECT_EQ(Sel(), "0:1-1:5");
+  // A plain click collapses it.
+  Click(PointOf(0, 6));
+  EXPECT_EQ(Sel(), "");
+  EXPECT_EQ(Pos(), "0:6");
+}
+
+TEST_F(MouseSelectionTest, DoubleClickSelectsWordsAndTripleClickTheParagraph) {
+  OpenText({"Alpha beta gamma delta", "Second line"});
+  const POINT beta = PointOf(0, 8);
+  Mouse(beta, TPointerButton::Left, true);
+  Mouse(beta, TPointerButton::Left, false);
+  Mouse(beta, TPointerButton::Left, true);  // the second press is the double click
+  EXPECT_EQ(Sel().substr(0, 6), "0:6-0:");
+  const std::string word = Sel();
+  // Dragging on extends word by word: to the end of "gamma" from inside it.
+  Mouse(PointOf(0, 13), TPointerButton::None, false);
+  EXPECT_EQ(Sel().substr(0, 6), "0:6-0:");
+  EXPECT_GE(std::stoi(Sel().substr(6)), 16);
+  Mouse(PointOf(0, 13), TPointerButton::Left, false);
+  // Back at the word and a third press in time: the paragraph.
+  Click(beta);
+  Click(beta);
+  Mouse(beta, TPointerButton::Left, true);
+  Mouse(beta, TPointerButton::Left, false);
+  EXPECT_EQ(Sel(), "0:0-0:23");
+  // Three moves between the double click and the third press lose the triple click.
+  Click(PointOf(1, 2));
+  Click(beta);
+  Click(beta);
+  for (int i = 1; i <= 3; ++i) MoveTo(POINT{beta.x + i, beta.y});
+  Click(beta);
+  EXPECT_EQ(Sel(), "");
+  EXPECT_EQ(word.empty(), false);
+}
+
+TEST_F(MouseSelectionTest, SelectionBarAndCtrlClick) {
+  OpenText({"First sentence here. Second one follows.", "Another paragraph"});
+  POINT line = PointOf(1, 0);
+  line.x -= 30;
+  Click(line);
+  EXPECT_EQ(Sel(), "1:0-1:18");
+  // A double click there takes the paragraph, a triple click everything.
+  Click(line);
+  EXPECT_EQ(Sel(), "1:0-1:18");
+  Click(line);
+  EXPECT_EQ(Sel().substr(0, 4), "0:0-");
+  EXPECT_EQ(Sel().substr(4, 1), "1");
+  // Ctrl-click off the selection: the sentence.
+  Click(PointOf(1, 2));
+  Click(PointOf(0, 25), MOD_CONTROL_DOWN);
+  EXPECT_EQ(Sel().substr(0, 5), "0:21-");
+}
+
+TEST_F(MouseSelectionTest, HitTestTable) {
+  TDoc* d = OpenText({"Alpha beta gamma", "Second"});
+  PaginateIfNeeded(*d);
+  TLayoutContext& c = GetDocLayoutContext(*d);
+  TLine* line = d->GetPar(0)->GetLine(0);
+  std::int32_t bx = 0, by = 0;
+  line->Box->GetAbsolutePos(line->Box->PixelMargins.Left, line->Box->PixelMargins.Top, bx, by);
+  const std::int32_t y = by + d->TwipsToPixelsX(line->Top) + 3;
+  auto xAt = [&](std::int32_t i) { return bx + d->ZoomValue(line->GetCharX(c, i)); };
+  struct TCase {
+    const char* Name;
+    std::int32_t X;
+    std::int32_t Pos, CaretPos, CharPos;
+    bool InLineX, LeftOfText;
+  };
+  const std::int32_t none = HitNone;
+  const TCase cases[] = {
+      {"just right of boundary 2", xAt(2) + 1, 2, 2, 2, true, false},
+      {"just left of boundary 2", xAt(2) - 1, 2, 1, 1, true, false},
+      {"over the space", xAt(5) + 1, 5, 5, none, true, false},
+      {"3 pixels left of the text", xAt(0) - 3, 0, 0, 0, false, false},
+      {"11 pixels left of the text", xAt(0) - 11, 0, 0, 0, false, true},
+  };
+  for (const TCase& k : cases) {
+    TDocHitInfo hit;
+    DocHitTest(*d, POINT{k.X, y}, hit, 0, false);
+    EXPECT_EQ(hit.Pos.Par, 0) << k.Name;
+    EXPECT_EQ(hit.Pos.Offset, k.Pos) << k.Name;
+    EXPECT_EQ(hit.CaretPos.Offset, k.CaretPos) << k.Name;
+    EXPECT_EQ(hit.CharPos.Offset, k.CharPos) << k.Name;
+    EXPECT_EQ(hit.InLineX, k.InLineX) << k.Name;
+    EXPECT_EQ(hit.LeftOfText, k.LeftOfText) << k.Name;
+  }
+  // The band above the first page: no page, no text.
+  TPageRect page;
+  GetPageRect(*d, 0, page);
+  TDocHitInfo hit;
+  DocHitTest(*d, POINT{page.Left + 50, page.Top - 8}, hit, 0, false);
+  EXPECT_TRUE(hit.AbovePage);
+  EXPECT_EQ(hit.Pos.Par, HitNone);
+  DocHitTest(*d, POINT{page.Left + 50, page.Top - 20}, hit, 0, false);
+  EXPECT_FALSE(hit.AbovePage);
+}
+
+TEST_F(MouseSelectionTest, AnInactiveHeaderGivesNoText) {
+  TDoc* d = OpenText({"Body text"}, "{\\header \\pard Header text\\par}");
+  PaginateIfNeeded(*d);
+  TPage* page = d->Pages->Get<TPage>(0);
+  TBox* header = nullptr;
+  for (std::int32_t i = 0; i < page->ChildCount(); ++i)
+    if (page->Child(i)->StoryKind == StoryHeadersFooters) header = page->Child(i);
+  ASSERT_NE(header, nullptr);
+  std::int32_t x = 0, y = 0;
+  header->GetAbsolutePos(header->PixelBounds.Width() / 4, header->PixelBounds.Height() / 2, x, y);
+  TDocHitInfo hit;
+  DocHitTest(*d, POINT{x, y}, hit, 0, false);
+  EXPECT_EQ(hit.Pos.Page, 0);
+  EXPECT_EQ(hit.Pos.Par, HitNone);
+  EXPECT_EQ(hit.TextBox, nullptr);
+}
+
+TEST_F(MouseSelectionTest, AutoScrollMovesByFiveNinthsOfTheOvershootAndTheWheelScrolls) {
+  for (const auto& [d, s] : std::vector<std::pair<int, int>>{{9, 5}, {18, 10}, {1, 1}, {0, 0}, {27, 15}})
+    EXPECT_EQ(AutoScrollSpeed(d), s) << d;
+  std::vector<std::string> pars(200, "Line of text");
+  TDoc* d = OpenText(pars);
+  TDocForm* f = d->Form;
+  PaginateIfNeeded(*d);
+  d->ScrollToY(1000);
+  const std::int32_t y0 = d->ViewOrigin.Y;
+  // 18 pixels above the inner rectangle's top.
+  f->LastMousePoint = POINT{f->ViewRect.left + 100, f->ViewRect.top + 5 - 18};
+  EXPECT_TRUE(f->AutoScrollStep());
+  EXPECT_EQ(d->ViewOrigin.Y, y0 - 10);
+  // The wheel turned back by one notch scrolls down by three lines of 16 pixels.
+  const POINT centre{f->ViewRect.left + 100, f->ViewRect.top + 100};
+  const POINT screen = f->ClientToScreenPoint(centre);
+  RECT frame;
+  GetWindowRect(Frame->Handle, &frame);
+  Headless->PostWheel(Surface(), screen.x - frame.left, screen.y - frame.top, -120);
+  Run();
+  EXPECT_EQ(d->ViewOrigin.Y, y0 - 10 + 48);
+}
+
+}  // namespace
