@@ -83,6 +83,7 @@ class TDocForm : public TCommandForm {
   // The time of the last Ctrl tap (0 none) and the taps counted.
   std::uint32_t CtrlTapTime = 0;
   std::int32_t CtrlTapCount = 0;
+  bool CtrlChord = false;
   // The key of the last character that sounded.
   std::int32_t LastSoundedKey = 0;
   // The first half of a surrogate pair typed character by character.

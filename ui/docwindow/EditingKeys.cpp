@@ -98,8 +98,14 @@ void TDocForm::CNKeyDown(TMessage& M) {
     lastKeyTick = tick;
   }
   const std::uint8_t shift = keyShift(M.LParam);
-  // Any other key restarts the count of Ctrl taps.
-  if (key != VK_CONTROL) CtrlTapTime = 0;
+  // Any other key restarts the count of Ctrl taps; pressed with Ctrl held it
+  // makes the Ctrl key a modifier, whose release is no tap.
+  if (key != VK_CONTROL) {
+    CtrlTapTime = 0;
+    if (GetKeyState(VK_CONTROL) < 0) CtrlChord = true;
+  } else if (!(M.LParam & 0x40000000)) {
+    CtrlChord = false;
+  }
   LastKeyCode = static_cast<std::int32_t>(key);
   // 3. Keys with a meaning of their own before the hot keys. A row whose
   // operation has no worker leaves the key to the hot keys.
@@ -287,11 +293,8 @@ void TDocForm::LeftRightKey(std::uint32_t Key, bool Extend, bool Ctrl) {
     // 10.5.
     if (caret.Offset > 0) {
       target.Offset = caret.Offset - 1;
-      // Never between the two halves of a wide character.
-      if (target.Offset > 0 && GetCharAt(d, target.Par, target.Offset) >= 0xDC00 &&
-          GetCharAt(d, target.Par, target.Offset) <= 0xDFFF &&
-          GetCharAt(d, target.Par, target.Offset - 1) >= 0xD800 && GetCharAt(d, target.Par, target.Offset - 1) <= 0xDBFF)
-        target.Offset -= 1;
+      // Never between the two halves of a pair.
+      if (SplitsSurrogatePair(d, target.Par, target.Offset)) target.Offset -= 1;
     } else {
       std::int32_t p = caret.Par - 1;
       while (p > story.StartPos.Par && IsInMergedCell(d, p)) --p;
@@ -311,9 +314,7 @@ void TDocForm::LeftRightKey(std::uint32_t Key, bool Extend, bool Ctrl) {
     const std::int32_t end = Extend ? len : len - 1;
     if (caret.Offset < end) {
       target.Offset = caret.Offset + 1;
-      if (target.Offset < len && GetCharAt(d, target.Par, target.Offset) >= 0xDC00 &&
-          GetCharAt(d, target.Par, target.Offset) <= 0xDFFF)
-        target.Offset += 1;
+      if (SplitsSurrogatePair(d, target.Par, target.Offset)) target.Offset += 1;
     } else {
       std::int32_t p = caret.Par + 1;
       while (p < story.EndPos.Par && IsInMergedCell(d, p)) ++p;
@@ -513,7 +514,9 @@ void TDocForm::WMKeyUp(TMessage& M) {
   }
   // A Ctrl tap: three within the double-click time open the fast navigation.
   const bool held = GetKeyState(VK_SHIFT) < 0 || GetKeyState(VK_MENU) < 0;
-  if (Doc->EditedHeaderFooter || held || (Options.Edit.Flags & 0x100000) || GetCapture()) {
+  const bool chord = CtrlChord;
+  CtrlChord = false;
+  if (chord || Doc->EditedHeaderFooter || held || (Options.Edit.Flags & 0x100000) || GetCapture()) {
     CtrlTapTime = 0;
     return;
   }

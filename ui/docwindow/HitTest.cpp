@@ -9,6 +9,7 @@
 #include "document/layout/Layout.h"
 #include "document/layout/Line.h"
 #include "document/model/CompoundFragment.h"
+#include "document/model/ContentCursor.h"
 #include "document/model/Doc.h"
 #include "document/model/Par.h"
 #include "document/model/Selection.h"
@@ -67,7 +68,21 @@ bool isObjectChar(TDoc& Doc, std::int32_t Par, std::int32_t Offset) {
   return c == 10 || c == 11;
 }
 
+char16_t wideUnitAt(const TDoc& Doc, std::int32_t Par, std::int32_t Offset) {
+  const TPar* p = Doc.GetPar(Par);
+  if (Offset < 0 || Offset >= p->GetLength() || p->CharText.Data[Offset] != ctWideChar) return 0;
+  const TContentCursor k = ContentAt(*p, Offset);
+  if (k.AtEnd() || !k.IsCharRecord()) return 0;
+  return WideCharOfRecord(k.Code(), k.Value());
+}
+
 }  // namespace
+
+bool SplitsSurrogatePair(const TDoc& Doc, std::int32_t Par, std::int32_t Offset) {
+  if (Par < 0 || Par >= Doc.GetParCount() || Offset <= 0) return false;
+  const char16_t low = wideUnitAt(Doc, Par, Offset), high = wideUnitAt(Doc, Par, Offset - 1);
+  return low >= 0xDC00 && low <= 0xDFFF && high >= 0xD800 && high <= 0xDBFF;
+}
 
 bool DocHitTest(TDoc& Doc, POINT P, TDocHitInfo& Hit, std::uint8_t StoryKinds, bool KeyboardPoint) {
   // 1.
@@ -187,6 +202,9 @@ bool DocHitTest(TDoc& Doc, POINT P, TDocHitInfo& Hit, std::uint8_t StoryKinds, b
       const std::int32_t before = Doc.ZoomValue(line->GetCharX(context, index - 1));
       if (x - before < bxAt - x) Hit.Pos.Offset -= 1;
     }
+    // Never between the halves of a pair.
+    if (SplitsSurrogatePair(Doc, Hit.Pos.Par, Hit.Pos.Offset)) Hit.Pos.Offset -= 1;
+    if (SplitsSurrogatePair(Doc, Hit.CaretPos.Par, Hit.CaretPos.Offset)) Hit.CaretPos.Offset -= 1;
     // 7d.
     Hit.CharPos = Hit.Pos;
     Hit.CharPos.Offset = line->FirstChar + (index > 0 ? index - 1 : 0);

@@ -43,6 +43,10 @@ struct TDocHitInfo {
   bool OutsideSpotlight = false;
 };
 
+// The position lies between the two halves of a character beyond the 16-bit
+// plane (the unit at Offset is the second half of a pair).
+bool SplitsSurrogatePair(const TDoc& Doc, std::int32_t Par, std::int32_t Offset);
+
 // Hit test of a point in document view pixels. StoryKinds: the stories whose
 // boxes count (bit 1 << story), 0 any; KeyboardPoint: the caret stands for the point.
 bool DocHitTest(TDoc& Doc, POINT Point, TDocHitInfo& Hit, std::uint8_t StoryKinds, bool KeyboardPoint);
