@@ -24,6 +24,7 @@
 #include "formats/documents/DocumentFormats.h"
 #include "operations/Editing.h"
 #include "platform/backend/headless/HeadlessBackend.h"
+#include "platform/nls/CodePages.h"
 #include "platform/window/WindowExtras.h"
 #include "tests/support/TestSupport.h"
 #include "tests/ui/docwindow/AnsweringHost.h"
@@ -83,7 +84,17 @@ class EditingWindowTest : public ::testing::Test {
   // A document with these paragraphs (RTF body text, one line each) in a focused window.
   TDoc* OpenText(const std::vector<std::string>& Pars, const std::string& Head = "") {
     std::string rtf = "{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0\\fswiss DejaVu Sans;}}" + Head + "\n";
-    for (const std::string& p : Pars) rtf += "\\pard\\f0\\fs24 " + p + "\\par\n";
+    for (const std::string& p : Pars) {
+      // A paragraph may start with a page break or a style of its own.
+      std::string body = p;
+      std::string lead;
+      while (body.rfind("\\page", 0) == 0 || body.rfind("\\s", 0) == 0) {
+        const std::size_t sp = body.find(' ');
+        lead += body.substr(0, sp) + " ";
+        body = sp == std::string::npos ? "" : body.substr(sp + 1);
+      }
+      rtf += "\\pard" + lead + "\\f0\\fs24 " + body + "\\par\n";
+    }
     rtf += "}\n";
     static int n = 0;
     const auto file = testsupport::TempDir("docwindow-keys") / ("doc" + std::to_string(++n) + ".rtf");

@@ -166,3 +166,35 @@ TEST_F(MouseSelectionTest, AutoScrollMovesByFiveNinthsOfTheOvershootAndTheWheelS
 }
 
 }  // namespace
+
+namespace {
+
+class PageHintTest : public EditingWindowTest {};
+
+TEST_F(PageHintTest, ThePageUnderTheViewCentreWithItsHeadings) {
+  std::vector<std::string> pars;
+  for (int page = 1; page <= 14; ++page) {
+    std::string first = "\\page Text of page " + std::to_string(page);
+    if (page == 1) first = "Text of page 1";
+    if (page == 10) first = "\\page\\s1 Chapter Two";
+    if (page == 11) first = "\\page\\s2 Section B";
+    pars.push_back(first);
+    pars.push_back("More text");
+  }
+  TDoc* d = OpenText(pars, "{\\stylesheet{\\s0 Normal;}{\\s1 heading 1;}{\\s2 heading 2;}}");
+  PaginateIfNeeded(*d);
+  ASSERT_GE(d->Pages->Count, 14);
+  TPageRect r;
+  GetPageRect(*d, 11, r);
+  std::int32_t page = -1;
+  const std::u16string text = PageHintText(*d, (r.Top + r.Bottom) / 2 - d->Form->ViewHeight / 2, d->Form->ViewHeight, page);
+  EXPECT_EQ(page, 11);
+  EXPECT_EQ(WideToUtf8(text), "Page 12\rChapter Two\r       Section B");
+  // A one-page document shows none.
+  TDoc one(false);
+  one.InitNewDocument();
+  PaginateIfNeeded(one);
+  EXPECT_EQ(PageHintText(one, 0, 600, page), u"");
+}
+
+}  // namespace
