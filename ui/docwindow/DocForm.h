@@ -203,6 +203,13 @@ class TDocForm : public TCommandForm {
   void SelectRange(const TFragment& Range, const TTextPos& Anchor, std::int32_t Unit);
   void MouseSelectMove(POINT Client);
 
+  // Dragging the selection and the cursor (SelectionDrag.cpp).
+  bool StartDragIfOnSelection(const TDocHitInfo& Hit, std::uint32_t Keys);
+  void DragMove(POINT Client);
+  void DragDrop();
+  void ChooseCursor(POINT Client);
+  bool DragStarted = false;
+
  public:
   // Scrolling (Scrolling.cpp).
   void UpdateAutoScroll(POINT Client);

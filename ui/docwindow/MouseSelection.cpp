@@ -204,6 +204,9 @@ void TDocForm::WMLButtonDown(TMessage& M) {
     startTracking();
     return;
   }
+  MouseDownPos = hit.Pos;
+  // On selected text a drag of the selection may follow.
+  if ((plain || ctrlClick) && StartDragIfOnSelection(hit, keys)) return;
   // A click: the caret goes to the point and a character selection may follow.
   MoveCaretExtending(d, hit.Pos, 1, 0);
   d.SelectionAnchor = d.Caret;
@@ -254,9 +257,15 @@ void TDocForm::WMLButtonUp(TMessage& M) {
   if (CommandManager().ToolbarCustomizationMode || !CanUpdate()) return;
   const std::uint32_t state = State;
   if (state & dwsCollapseOnRelease) {
-    CollapseSelection(*Doc, 0);
-    State &= ~dwsCollapseOnRelease;
+    // A press on the selection that did not drag places the caret there.
+    State &= ~(dwsCollapseOnRelease | dwsDragPending | dwsDragCopy);
+    MoveCaretExtending(*Doc, MouseDownPos, 1, 0);
+  } else if (state & dwsDragPending) {
+    DragDrop();
+    HideCaret();
+    UpdateCaret();
   }
+  if ((state & dwsDragPending) && GetCapture() == Handle) ReleaseCapture();
   if (state & (dwsMouseSelect | dwsRectSelect)) {
     State &= ~(dwsMouseSelect | dwsRectSelect);
     StopAutoScroll();
@@ -290,11 +299,11 @@ void TDocForm::WMMouseMove(TMessage& M) {
   if (LastDblClickTime != 0 && TripleClickMoves > 0 && !(p.x == MouseDownPoint.x && p.y == MouseDownPoint.y)) {
     if (--TripleClickMoves == 0) LastDblClickTime = 0;
   }
-  if (State & dwsMouseSelect) {
-    // A move of under two pixels is the hand's tremor, not a drag.
-    if (std::abs(p.x - MouseDownPoint.x) < 2 && std::abs(p.y - MouseDownPoint.y) < 2 && SelectUnit == 0 &&
-        Doc->Selection->IsEmpty())
-      return;
+  if (State & dwsDragPending) {
+    DragMove(p);
+  } else if (State & dwsMouseSelect) {
     MouseSelectMove(p);
+  } else {
+    ChooseCursor(p);
   }
 }

@@ -19,6 +19,7 @@
 #include "document/model/Doc.h"
 #include "document/model/DocServices.h"
 #include "document/model/Par.h"
+#include "document/model/Selection.h"
 #include "files/FileServices.h"
 #include "files/LoadDriver.h"
 #include "formats/documents/DocumentFormats.h"

@@ -198,3 +198,48 @@ TEST_F(PageHintTest, ThePageUnderTheViewCentreWithItsHeadings) {
 }
 
 }  // namespace
+
+namespace {
+
+class SelectionDragTest : public EditingWindowTest {
+ public:
+  void SelectBeta() {
+    MoveCaretTo(*DocPtr, 0, 6, 0, 0);
+    SetSelection(*DocPtr, 0, 6, 0, 10, 0);
+    DocPtr->SelectionAnchor = TTextPos{0, 6, 0, 0};
+    Run();
+  }
+};
+
+TEST_F(SelectionDragTest, OnePixelStartsNoDragTwoDo) {
+  TDoc* d = OpenText({"Alpha beta gamma", "Second line here"});
+  TDocForm* f = d->Form;
+  SelectBeta();
+  POINT on = PointOf(0, 8);
+  // A press on the selection and a one-pixel move: a click, placing the caret.
+  Mouse(on, TPointerButton::Left, true);
+  EXPECT_NE(f->State & dwsDragPending, 0u);
+  Mouse(POINT{on.x + 1, on.y + 1}, TPointerButton::None, false);
+  EXPECT_EQ(f->State & dwsDropCaretDrawn, 0u);
+  Mouse(POINT{on.x + 1, on.y + 1}, TPointerButton::Left, false);
+  EXPECT_EQ(Sel(), "");
+  EXPECT_EQ(Pos(), "0:8");
+  // Two pixels start the drag: the drop caret follows the mouse, the selection stays.
+  Headless->AdvanceClock(2000);  // no double click
+  SelectBeta();
+  Mouse(on, TPointerButton::Left, true);
+  Mouse(POINT{on.x + 2, on.y}, TPointerButton::None, false);
+  EXPECT_NE(f->State & dwsDropCaretDrawn, 0u);
+  EXPECT_EQ(f->ReadCursor(), 8);
+  Mouse(PointOf(1, 3), TPointerButton::None, false);
+  EXPECT_EQ(Pos(), "1:3");
+  EXPECT_EQ(Sel(), "0:6-0:10");
+  // Dropped back inside the selection: it collapses, nothing moves.
+  Mouse(on, TPointerButton::None, false);
+  Mouse(on, TPointerButton::Left, false);
+  EXPECT_EQ(Sel(), "");
+  EXPECT_EQ(Text(0), "Alpha beta gamma");
+  EXPECT_EQ(f->State & (dwsDragPending | dwsDropCaretDrawn), 0u);
+}
+
+}  // namespace
