@@ -61,6 +61,14 @@ TLine* boxLine(TBox* Box, std::int32_t I) { return I >= 0 && I < Box->LineCount(
 
 std::int32_t parLength(const TDoc& Doc, std::int32_t Par) { return Doc.GetPar(Par)->GetLength(); }
 
+// Nothing is selected, or the selection's first fragment starts in the cell of Par.
+bool selectionStartsInCell(const TDoc& Doc, std::int32_t Par) {
+  if (Doc.Selection->IsEmpty()) return true;
+  TFragment cell;
+  GetCellRange(Doc, Par, cell);
+  return PosInFragmentInclusive(Doc.Selection->GetItem(0)->StartPos, cell);
+}
+
 struct TNearestSearch {
   std::int32_t Y = 0;
   bool Above = false;
@@ -279,6 +287,14 @@ void TDocForm::UpDownKey(std::uint32_t Key, bool Extend, bool Ctrl) {
       if (l >= 1) {
         TLine* prev = par->GetLine(l - 1);
         target = TTextPos{caret.Par, OffsetAtGoalColumn(prev, Extend), 0, l - 1};
+      } else if (caret.Par > story.StartPos.Par && Extend && IsParInTable(d, caret.Par) &&
+                 (caret.Par == 0 || !IsParInTable(d, caret.Par - 1) || IsCellEndPar(d, caret.Par - 1)) &&
+                 selectionStartsInCell(d, caret.Par)) {
+        // Out of the cell to the line above it.
+        TLine* above = FindLineAbove(line, static_cast<std::uint8_t>(d.GetStoryOfPar(caret.Par)));
+        if (!above) return;
+        const std::int32_t offset = std::min(parLength(d, above->Par->Index) - 1, OffsetAtGoalColumn(above, true));
+        target = TTextPos{above->Par->Index, offset, 0, above->Index};
       } else if (caret.Par > story.StartPos.Par) {
         std::int32_t p = caret.Par - 1;
         while (p > story.StartPos.Par && IsInMergedCell(d, p)) --p;
@@ -302,6 +318,12 @@ void TDocForm::UpDownKey(std::uint32_t Key, bool Extend, bool Ctrl) {
       if (l + 1 < par->GetLineCount()) {
         TLine* next = par->GetLine(l + 1);
         target = TTextPos{caret.Par, OffsetAtGoalColumn(next, Extend), 0, l + 1};
+      } else if (caret.Par < story.EndPos.Par && Extend && IsParInTable(d, caret.Par) && IsCellEndPar(d, caret.Par) &&
+                 selectionStartsInCell(d, caret.Par)) {
+        // Out of the cell to the line below it, at least one character in.
+        TLine* below = FindLineBelow(line, static_cast<std::uint8_t>(d.GetStoryOfPar(caret.Par)));
+        if (!below) return;
+        target = TTextPos{below->Par->Index, std::max(1, OffsetAtGoalColumn(below, true)), 0, below->Index};
       } else if (caret.Par < story.EndPos.Par) {
         std::int32_t p = caret.Par + 1;
         while (p < story.EndPos.Par && IsInMergedCell(d, p)) ++p;

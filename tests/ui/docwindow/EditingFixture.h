@@ -97,6 +97,11 @@ class EditingWindowTest : public ::testing::Test {
       rtf += "\\pard" + lead + "\\f0\\fs24 " + body + "\\par\n";
     }
     rtf += "}\n";
+    return OpenRtf(rtf);
+  }
+
+  // A document read from this RTF text in a focused window.
+  TDoc* OpenRtf(const std::string& rtf) {
     static int n = 0;
     const auto file = testsupport::TempDir("docwindow-keys") / ("doc" + std::to_string(++n) + ".rtf");
     std::ofstream(file) << rtf;

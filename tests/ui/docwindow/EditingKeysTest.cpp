@@ -118,3 +118,30 @@ TEST_F(EditingKeysTest, PageKeysKeepTheCaretHeightAndEndAtTheStoryEnds) {
 }
 
 }  // namespace
+
+namespace {
+
+class TableKeysTest : public EditingWindowTest {};
+
+TEST_F(TableKeysTest, ShiftDownOutOfTheLastCellTakesACharacterOfTheNextParagraph) {
+  // A one-row table between two paragraphs.
+  OpenRtf("{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0\\fswiss DejaVu Sans;}}\n"
+          "\\pard\\f0\\fs24 Before\\par\n"
+          "\\trowd\\cellx3000\\cellx6000\\pard\\intbl A\\cell B\\cell\\row\n"
+          "\\pard After text\\par\n}\n");
+  // The cell "B" and the paragraph after the table.
+  std::int32_t b = -1, after = -1;
+  for (std::int32_t p = 0; p < DocPtr->GetParCount(); ++p) {
+    if (Text(p).rfind("B", 0) == 0) b = p;
+    if (Text(p).rfind("After", 0) == 0) after = p;
+  }
+  ASSERT_GE(b, 0);
+  ASSERT_GT(after, b);
+  Caret(b, 1);
+  Key(XKB_KEY_Down, S);
+  TFragment bounds;
+  DocPtr->Selection->GetBounds(bounds);
+  EXPECT_GE(CompareTextPos(bounds.EndPos, TTextPos{after, 1, 0, 0}), 0) << Sel();
+}
+
+}  // namespace
