@@ -189,6 +189,8 @@ class TDocForm : public TCommandForm {
   std::int32_t LineBoxOriginX(TLine* Line);
   TLine* FindLineAbove(TLine* Line, std::uint8_t Story);
   TLine* FindLineBelow(TLine* Line, std::uint8_t Story);
+  // Up from the first or Down from the last paragraph of an edited header or footer.
+  void HopHeaderFooter(bool Up);
   TLine* FindNearestLine(TBox* PageBox, std::int32_t Y, bool Above, std::uint8_t Story, bool SameTable);
 
   // Mouse selection (MouseSelection.cpp).

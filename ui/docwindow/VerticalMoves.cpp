@@ -12,6 +12,7 @@
 #include "document/layout/Line.h"
 #include "document/model/CompoundFragment.h"
 #include "document/model/Doc.h"
+#include "document/model/Field.h"
 #include "document/model/Par.h"
 #include "document/model/Selection.h"
 #include "document/model/TableStructure.h"
@@ -308,9 +309,10 @@ void TDocForm::UpDownKey(std::uint32_t Key, bool Extend, bool Ctrl) {
         target = TTextPos{p, offset, 0, last->Index};
       } else if (Extend) {
         target = TTextPos{story.StartPos.Par, 0, 0, 0};
+      } else if (editingHF) {
+        HopHeaderFooter(true);
+        return;
       } else {
-        // A header or footer being edited: the one above is left to the
-        // header and footer commands; the caret stays.
         return;
       }
     } else {
@@ -350,6 +352,9 @@ void TDocForm::UpDownKey(std::uint32_t Key, bool Extend, bool Ctrl) {
         if (Extend && IsParInTable(d, caret.Par) && !IsParInTable(d, p)) target.Offset = std::max(target.Offset, 1);
       } else if (Extend) {
         target = TTextPos{caret.Par, parLength(d, caret.Par), 0, MaxLine};
+      } else if (editingHF) {
+        HopHeaderFooter(false);
+        return;
       } else {
         return;
       }
@@ -358,6 +363,58 @@ void TDocForm::UpDownKey(std::uint32_t Key, bool Extend, bool Ctrl) {
   // 6. The goal column stays for the next press.
   const std::int32_t goal = GoalX, origin = GoalOriginX, table = GoalTableNumber;
   MoveCaretExtending(d, target, Extend ? 0 : 1, static_cast<std::int32_t>(Key));
+  GoalX = goal;
+  GoalOriginX = origin;
+  GoalTableNumber = table;
+}
+
+void TDocForm::HopHeaderFooter(bool Up) {
+  TDoc& d = *Doc;
+  TLine* line = lineOf(d, d.Caret);
+  if (line) KeepGoalColumn();
+  if (!Up && !d.Flag(mfLayoutComplete)) PaginateRange(d, d.Pages->Count, d.Pages->Count);
+  const std::int32_t count = d.Pages->Count;
+  const std::int32_t pageIndex = d.EditedPage;
+  if (pageIndex < 0 || pageIndex >= count) return;
+  TPage* page = d.Pages->Get<TPage>(pageIndex);
+  const bool inFooter = d.EditedHeaderFooter && d.EditedHeaderFooter == page->FooterField;
+  TField* to = nullptr;
+  std::int32_t toPage = pageIndex;
+  if (Up) {
+    // From a footer to the same page's header; from a header to the footer
+    // of the page before (of the one before that when it has none).
+    if (inFooter) {
+      to = page->HeaderField;
+    } else {
+      for (std::int32_t p = pageIndex - 1; p >= 0 && p >= pageIndex - 2 && !to; --p) {
+        to = d.Pages->Get<TPage>(p)->FooterField;
+        toPage = p;
+      }
+    }
+  } else if (!inFooter) {
+    to = page->FooterField;
+  } else {
+    for (std::int32_t p = pageIndex + 1; p < count && p <= pageIndex + 2 && !to; ++p) {
+      to = d.Pages->Get<TPage>(p)->HeaderField;
+      toPage = p;
+    }
+  }
+  // No such page or area: the caret stays where it is.
+  if (!to) return;
+  const std::int32_t goal = GoalX, origin = GoalOriginX, table = GoalTableNumber;
+  d.EditHeaderFooter(to, toPage);
+  TFragment range;
+  GetCaretStoryRange(d, range);
+  const std::int32_t par = Up ? range.EndPos.Par : range.StartPos.Par;
+  TPar* p = d.GetPar(par);
+  if (p->GetLineCount() > 0) {
+    TLine* target = Up ? p->GetLine(p->GetLineCount() - 1) : p->GetLine(0);
+    GoalX = goal;
+    GoalOriginX = origin;
+    GoalTableNumber = table;
+    MoveCaretExtending(d, TTextPos{par, OffsetAtGoalColumn(target, false), 0, target->Index}, 1,
+                       Up ? VK_UP : VK_DOWN);
+  }
   GoalX = goal;
   GoalOriginX = origin;
   GoalTableNumber = table;

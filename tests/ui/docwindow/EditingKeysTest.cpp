@@ -2,6 +2,8 @@
 // selection it leaves.
 #include "tests/ui/docwindow/EditingFixture.h"
 
+#include "document/layout/Box.h"
+#include "document/model/Field.h"
 #include "document/layout/DocLayout.h"
 
 namespace {
@@ -142,6 +144,33 @@ TEST_F(TableKeysTest, ShiftDownOutOfTheLastCellTakesACharacterOfTheNextParagraph
   TFragment bounds;
   DocPtr->Selection->GetBounds(bounds);
   EXPECT_GE(CompareTextPos(bounds.EndPos, TTextPos{after, 1, 0, 0}), 0) << Sel();
+}
+
+}  // namespace
+
+namespace {
+
+class HeaderFooterKeysTest : public EditingWindowTest {};
+
+TEST_F(HeaderFooterKeysTest, UpAndDownHopBetweenTheFooterAndTheHeaderOfAPage) {
+  TDoc* d = OpenText({"Body text"}, "{\\header \\pard Header text\\par}{\\footer \\pard Footer text\\par}");
+  PaginateIfNeeded(*d);
+  TPage* page = d->Pages->Get<TPage>(0);
+  ASSERT_TRUE(page->HeaderField && page->FooterField);
+  d->EditHeaderFooter(page->FooterField, 0);
+  Run();
+  ASSERT_EQ(d->EditedHeaderFooter, static_cast<TObject*>(page->FooterField));
+  Key(XKB_KEY_Up);
+  EXPECT_EQ(d->EditedHeaderFooter, static_cast<TObject*>(page->HeaderField));
+  EXPECT_EQ(Text(d->Caret.Par).rfind("Header", 0), 0u);
+  Key(XKB_KEY_Down);
+  EXPECT_EQ(d->EditedHeaderFooter, static_cast<TObject*>(page->FooterField));
+  // Up from the header of the first page: no page before, the caret stays.
+  Key(XKB_KEY_Up);
+  const std::string at = Pos();
+  Key(XKB_KEY_Up);
+  EXPECT_EQ(d->EditedHeaderFooter, static_cast<TObject*>(page->HeaderField));
+  EXPECT_EQ(Pos(), at);
 }
 
 }  // namespace
