@@ -399,6 +399,8 @@ void TDocForm::Dispatch(TMessage& M) {
     case WM_LBUTTONDBLCLK: WMLButtonDblClk(M); return;
     case WM_MOUSEMOVE: WMMouseMove(M); return;
     case WM_MOUSEWHEEL: WMMouseWheel(M); return;
+    case WM_MBUTTONDOWN: WMMButtonDown(M); return;
+    case WM_MBUTTONUP: WMMButtonUp(M); return;
     case WM_TIMER: WMTimer(M); return;
     default: TCommandForm::Dispatch(M);
   }

@@ -199,6 +199,8 @@ class TDocForm : public TCommandForm {
   void WMLButtonDblClk(TMessage& Message);
   void WMMouseMove(TMessage& Message);
   void WMMouseWheel(TMessage& Message);
+  void WMMButtonDown(TMessage& Message);
+  void WMMButtonUp(TMessage& Message);
   void WMTimer(TMessage& Message);
   void ExtendSelectionTo(TTextPos Pos);
   void ExtendByUnit(const TDocHitInfo& Hit);
@@ -221,6 +223,11 @@ class TDocForm : public TCommandForm {
   void ShowPageHint();
   void HidePageHint();
   void ScrollBarButtonClick(std::uint8_t Part);
+  // One step of middle-button scrolling toward a client point (the main
+  // window's timer calls it while the button holds); false when the view stayed.
+  bool MiddleScrollStep(POINT Client);
+  // Where the middle button went down (client).
+  POINT AutoScrollOrigin{0, 0};
 };
 
 // The text of the page hint for a vertical scroll position: "Page N" and the

@@ -300,3 +300,35 @@ void TDocForm::WMMouseWheel(TMessage& M) {
   if (DocFormHooks().HideTransientPopups) DocFormHooks().HideTransientPopups();
   M.Result = 1;
 }
+
+// ---- The middle button ------------------------------------------------------------------------
+
+void TDocForm::WMMButtonDown(TMessage& M) {
+  CtrlTapTime = 0;
+  if (CanUpdate()) Doc->EndMultiOvertype();
+  SendMessageW(Handle, WM_CANCELMODE, 0, 0);
+  if (GetFocus() != Handle) ::SetFocus(Handle);
+  State |= dwsMiddleScroll;
+  AutoScrollOrigin = POINT{static_cast<std::int16_t>(M.LParam & 0xFFFF), static_cast<std::int16_t>((M.LParam >> 16) & 0xFFFF)};
+  SetCapture(Handle);
+  TCommandForm::Dispatch(M);
+}
+
+void TDocForm::WMMButtonUp(TMessage& M) {
+  SendMessageW(Handle, WM_CANCELMODE, 0, 0);
+  TCommandForm::Dispatch(M);
+}
+
+bool TDocForm::MiddleScrollStep(POINT Client) {
+  if (!(State & dwsMiddleScroll) || !CanUpdate()) return false;
+  // Beyond 16 pixels from the origin, 5 % of the distance on each axis.
+  auto step = [](std::int32_t D) { return std::abs(D) > 16 ? D * 5 / 100 : 0; };
+  TDocPoint origin = Doc->ViewOrigin;
+  origin.X += step(Client.x - AutoScrollOrigin.x);
+  origin.Y += step(Client.y - AutoScrollOrigin.y);
+  Doc->ClampViewOrigin(origin);
+  if (origin.X == Doc->ViewOrigin.X && origin.Y == Doc->ViewOrigin.Y) return false;
+  Doc->ScrollTo(origin);
+  UpdateCaret();
+  return true;
+}

@@ -99,6 +99,16 @@ void TDocForm::DragDrop() {
 void TDocForm::ChooseCursor(POINT P) {
   if (GetCapture() && GetCapture() != Handle) return;
   if (State & dwsDragPending) return;
+  if (State & dwsMiddleScroll) {
+    // The direction cursors: 30 + 3 x row + column around the origin.
+    const std::int32_t dy = P.y - AutoScrollOrigin.y, dx = P.x - AutoScrollOrigin.x;
+    const bool sideways = ViewWidth < Doc->Extent.X && (Doc->ZoomMode < 1 || Doc->ZoomMode > 4);
+    const std::int32_t row = dy > 16 ? 2 : dy < -16 ? 0 : 1;
+    const std::int32_t column = sideways && dx > 16 ? 2 : sideways && dx < -16 ? 0 : 1;
+    const std::int32_t cursor = 30 + 3 * row + column;
+    if (ReadCursor() != cursor) SetCursor(cursor);
+    return;
+  }
   TDocHitInfo hit;
   HitTest(P.x, P.y, hit, 0);
   std::int32_t cursor = curArrow;

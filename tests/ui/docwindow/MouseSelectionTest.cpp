@@ -163,6 +163,16 @@ TEST_F(MouseSelectionTest, AutoScrollMovesByFiveNinthsOfTheOvershootAndTheWheelS
   Headless->PostWheel(Surface(), screen.x - frame.left, screen.y - frame.top, -120);
   Run();
   EXPECT_EQ(d->ViewOrigin.Y, y0 - 10 + 48);
+  // The middle button: 5 % of the distance beyond 16 pixels, until the button comes up.
+  Mouse(centre, TPointerButton::Middle, true);
+  EXPECT_NE(f->State & dwsMiddleScroll, 0u);
+  const std::int32_t y1 = d->ViewOrigin.Y;
+  EXPECT_FALSE(f->MiddleScrollStep(POINT{centre.x, centre.y + 16}));
+  EXPECT_TRUE(f->MiddleScrollStep(POINT{centre.x, centre.y + 100}));
+  EXPECT_EQ(d->ViewOrigin.Y, y1 + 5);
+  Mouse(centre, TPointerButton::Middle, false);
+  EXPECT_EQ(f->State & dwsMiddleScroll, 0u);
+  EXPECT_FALSE(f->MiddleScrollStep(POINT{centre.x, centre.y + 100}));
 }
 
 }  // namespace
