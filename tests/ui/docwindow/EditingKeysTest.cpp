@@ -4,6 +4,7 @@
 
 #include "document/layout/Box.h"
 #include "document/model/Field.h"
+#include "document/model/TableStructure.h"
 #include "document/layout/DocLayout.h"
 
 namespace {
@@ -171,6 +172,39 @@ TEST_F(HeaderFooterKeysTest, UpAndDownHopBetweenTheFooterAndTheHeaderOfAPage) {
   Key(XKB_KEY_Up);
   EXPECT_EQ(d->EditedHeaderFooter, static_cast<TObject*>(page->HeaderField));
   EXPECT_EQ(Pos(), at);
+}
+
+}  // namespace
+
+namespace {
+
+class CellKeysTest : public EditingWindowTest {};
+
+TEST_F(CellKeysTest, ShiftLeftTurnsAOneCellSelectionIntoText) {
+  OpenRtf("{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0\\fswiss DejaVu Sans;}}\n"
+          "\\pard\\f0\\fs24 Before\\par\n"
+          "\\trowd\\cellx3000\\cellx6000\\pard\\intbl Alpha\\cell Beta\\cell\\row\n"
+          "\\pard After\\par\n}\n");
+  std::int32_t a = -1;
+  for (std::int32_t p = 0; p < DocPtr->GetParCount(); ++p)
+    if (Text(p).rfind("Alpha", 0) == 0) a = p;
+  ASSERT_GE(a, 0);
+  // The whole cell, selected forwards.
+  TFragment cell;
+  GetCellRange(*DocPtr, a, cell);
+  SetSelection(*DocPtr, cell.StartPos.Par, cell.StartPos.Offset, cell.EndPos.Par, cell.EndPos.Offset, 0);
+  DocPtr->SelectionAnchor = cell.StartPos;
+  MoveCaretExtending(*DocPtr, cell.EndPos, 2, 0);
+  Run();
+  ASSERT_TRUE(IsWholeCellsFragment(*DocPtr, *DocPtr->Selection));
+  Key(XKB_KEY_Left, S);
+  EXPECT_FALSE(IsWholeCellsFragment(*DocPtr, *DocPtr->Selection));
+  TFragment b;
+  DocPtr->Selection->GetBounds(b);
+  EXPECT_EQ(b.StartPos.Par, a);
+  EXPECT_EQ(b.StartPos.Offset, 0);
+  EXPECT_EQ(b.EndPos.Par, cell.EndPos.Par);
+  EXPECT_EQ(b.EndPos.Offset, cell.EndPos.Offset - 1);
 }
 
 }  // namespace
