@@ -253,3 +253,42 @@ TEST_F(SelectionDragTest, OnePixelStartsNoDragTwoDo) {
 }
 
 }  // namespace
+
+namespace {
+
+class WheelTest : public EditingWindowTest {};
+
+TEST_F(WheelTest, TheWheelOverAnotherDocumentWindowScrollsThatOne) {
+  std::vector<std::string> pars(200, "Line of text");
+  TDoc* a = OpenText(pars);
+  PaginateIfNeeded(*a);
+  // A second window, cascaded over the first and focused.
+  const auto file = testsupport::TempDir("docwindow-keys") / "second.rtf";
+  std::ofstream(file) << "{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0\\fswiss DejaVu Sans;}}\\pard\\f0\\fs24 Second\\par}";
+  auto* b = new TDoc(false);
+  TDocOpeningOptions o;
+  o.FileName = file.string();
+  ASSERT_TRUE(LoadDocument(*b, o));
+  b->Form->ActivateWindow();
+  b->Form->RelayoutView();
+  b->Form->SetFocus();
+  Run();
+  ASSERT_EQ(GetFocus(), b->Form->Handle);
+  // A point of the first window's view that the second does not cover.
+  const POINT screen = a->Form->ClientToScreenPoint(POINT{a->Form->ViewRect.left + 5, a->Form->ViewRect.top + 5});
+  ASSERT_EQ(WindowFromPoint(screen), a->Form->Handle);
+  RECT frame;
+  GetWindowRect(Frame->Handle, &frame);
+  const std::int32_t ya = a->ViewOrigin.Y, yb = b->ViewOrigin.Y;
+  Headless->PostWheel(Surface(), screen.x - frame.left, screen.y - frame.top, -120);
+  Run();
+  EXPECT_EQ(a->ViewOrigin.Y, ya + 48);
+  EXPECT_EQ(b->ViewOrigin.Y, yb);
+  TDocForm* f = b->Form;
+  b->Form = nullptr;
+  f->Doc = nullptr;
+  f->Free();
+  delete b;
+}
+
+}  // namespace
