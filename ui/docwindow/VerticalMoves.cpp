@@ -70,6 +70,25 @@ bool selectionStartsInCell(const TDoc& Doc, std::int32_t Par) {
   return PosInFragmentInclusive(Doc.Selection->GetItem(0)->StartPos, cell);
 }
 
+// The first line of the next column (Down) or the last line of the previous
+// one (Up) on the same page, for a line at the end of its column.
+TLine* lineInNeighbourColumn(TLine* Line, bool Above) {
+  TBox* column = Line->Box ? Line->Box->FindColumnBox() : nullptr;
+  if (!column || !column->Parent) return nullptr;
+  TBox* set = column->Parent;
+  std::int32_t index = -1;
+  for (std::int32_t i = 0; i < set->ChildCount(); ++i)
+    if (set->Child(i) == column) index = i;
+  if (index < 0) return nullptr;
+  const TStorySet stories = static_cast<TStorySet>(1u << Line->Box->StoryKind);
+  for (std::int32_t i = Above ? index - 1 : index + 1; i >= 0 && i < set->ChildCount(); i += Above ? -1 : 1) {
+    TBox* c = set->Child(i);
+    if (!(c->Flags & bfColumn)) continue;
+    if (TLine* l = Above ? c->FindLastLine(stories) : c->FindFirstLine(stories)) return l;
+  }
+  return nullptr;
+}
+
 struct TNearestSearch {
   std::int32_t Y = 0;
   bool Above = false;
@@ -179,6 +198,9 @@ TLine* TDocForm::FindLineAbove(TLine* Line, std::uint8_t Story) {
   if (!page) return nullptr;
   for (int pass = sameTable ? 0 : 1; pass < 2; ++pass) {
     if (TLine* l = FindNearestLine(page, y, true, Story, pass == 0)) return l;
+    // From the top of a column to the end of the column before it.
+    if (pass == 1)
+      if (TLine* l = lineInNeighbourColumn(Line, true)) return l;
     for (std::int32_t p = page->PageIndex - 1; p >= 0; --p)
       if (TLine* l = FindNearestLine(Doc->Pages->Get<TPage>(p), 0x3fffffff, true, Story, pass == 0)) return l;
   }
@@ -198,6 +220,9 @@ TLine* TDocForm::FindLineBelow(TLine* Line, std::uint8_t Story) {
   if (!page) return nullptr;
   for (int pass = sameTable ? 0 : 1; pass < 2; ++pass) {
     if (TLine* l = FindNearestLine(page, y, false, Story, pass == 0)) return l;
+    // From the bottom of a column to the top of the next one.
+    if (pass == 1)
+      if (TLine* l = lineInNeighbourColumn(Line, false)) return l;
     const std::int32_t count = Doc->Pages->Count;
     if (page->PageIndex + 1 >= count) continue;
     for (std::int32_t p = page->PageIndex + 1; p < Doc->Pages->Count; ++p)

@@ -3,6 +3,7 @@
 #include "tests/ui/docwindow/EditingFixture.h"
 
 #include "document/layout/Box.h"
+#include "document/layout/Line.h"
 #include "document/model/Field.h"
 #include "document/model/TableStructure.h"
 #include "document/layout/DocLayout.h"
@@ -205,6 +206,40 @@ TEST_F(CellKeysTest, ShiftLeftTurnsAOneCellSelectionIntoText) {
   EXPECT_EQ(b.StartPos.Offset, 0);
   EXPECT_EQ(b.EndPos.Par, cell.EndPos.Par);
   EXPECT_EQ(b.EndPos.Offset, cell.EndPos.Offset - 1);
+}
+
+}  // namespace
+
+namespace {
+
+class ColumnKeysTest : public EditingWindowTest {};
+
+TEST_F(ColumnKeysTest, DownFromAColumnsLastLineGoesToTheNextColumn) {
+  OpenRtf("{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0\\fswiss DejaVu Sans;}}\n"
+          "\\sectd\\cols2\\pard\\f0\\fs24 Left one\\par\n"
+          "\\pard Left two\\column\\par\n"
+          "\\pard Right one\\par\n"
+          "\\pard Right two\\par\n}\n");
+  std::int32_t right = -1;
+  for (std::int32_t p = 0; p < DocPtr->GetParCount(); ++p)
+    if (Text(p).rfind("Right one", 0) == 0) right = p;
+  ASSERT_GE(right, 0);
+  auto columnOfCaret = [&] {
+    return DocPtr->GetPar(DocPtr->Caret.Par)->GetLine(DocPtr->Caret.Line)->Box->FindColumnBox();
+  };
+  Caret(1, 2);
+  TBox* first = columnOfCaret();
+  ASSERT_NE(first, nullptr);
+  // The last line of the left column: Down goes to the top of the right one
+  // (the rest of the paragraph after the column break), then on to "Right one".
+  Key(XKB_KEY_Down);
+  EXPECT_NE(columnOfCaret(), first) << Pos();
+  Key(XKB_KEY_Down);
+  EXPECT_EQ(DocPtr->Caret.Par, right) << Pos();
+  // And Up climbs back into the left column.
+  Key(XKB_KEY_Up);
+  Key(XKB_KEY_Up);
+  EXPECT_EQ(columnOfCaret(), first) << Pos();
 }
 
 }  // namespace
