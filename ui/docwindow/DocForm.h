@@ -98,6 +98,11 @@ class TDocForm : public TCommandForm {
   std::int32_t TripleClickMoves = 0;
   TTextPos MouseDownPos{};
   TFragment UnitAnchor{};
+  // The rectangle of an Alt+drag: its corners and their x within their lines.
+  struct TRectSelection {
+    TTextPos Anchor, Current;
+    std::int32_t AnchorX = 0, CurrentX = 0;
+  } RectSelection;
   // Auto-scroll: the last mouse point (client) and its time.
   POINT LastMousePoint{0, 0};
   std::uint32_t LastMouseTime = 0;
@@ -206,6 +211,10 @@ class TDocForm : public TCommandForm {
   void ExtendByUnit(const TDocHitInfo& Hit);
   void SelectRange(const TFragment& Range, const TTextPos& Anchor, std::int32_t Unit);
   void MouseSelectMove(POINT Client);
+
+  // Alt+drag (RectangleSelection.cpp).
+  void StartRectangleSelection(const TDocHitInfo& Hit);
+  void SelectRectangle(const TTextPos& Pos, std::int32_t X);
 
   // Dragging the selection and the cursor (SelectionDrag.cpp).
   bool StartDragIfOnSelection(const TDocHitInfo& Hit, std::uint32_t Keys);

@@ -160,8 +160,7 @@ void TDocForm::WMLButtonDown(TMessage& M) {
     SetCapture(Handle);
   };
   if (alt && plain && !d.EditedHeaderFooter) {
-    // A rectangle selection is not built yet: the caret goes to the point.
-    MoveCaretExtending(d, hit.Pos, 1, 0);
+    StartRectangleSelection(hit);
     return;
   }
   if (DocFormHooks().PlaySoundEvent) DocFormHooks().PlaySoundEvent(13000);
@@ -301,6 +300,12 @@ void TDocForm::WMMouseMove(TMessage& M) {
   }
   if (State & dwsDragPending) {
     DragMove(p);
+  } else if (State & dwsRectSelect) {
+    UpdateAutoScroll(p);
+    TDocHitInfo hit;
+    HitTest(p.x, p.y, hit, 0);
+    if (hit.Pos.Par != HitNone && Doc->GetStoryOfPar(hit.Pos.Par) == Doc->GetStoryOfPar(RectSelection.Anchor.Par))
+      SelectRectangle(hit.Pos, hit.LineX);
   } else if (State & dwsMouseSelect) {
     MouseSelectMove(p);
   } else {

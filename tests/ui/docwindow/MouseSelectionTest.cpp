@@ -292,3 +292,29 @@ TEST_F(WheelTest, TheWheelOverAnotherDocumentWindowScrollsThatOne) {
 }
 
 }  // namespace
+
+namespace {
+
+class RectangleTest : public EditingWindowTest {};
+
+TEST_F(RectangleTest, AltDragSelectsTheSameColumnsOfEachLine) {
+  OpenText({"abcdefgh", "abcdefgh", "abcdefgh"});
+  const POINT from = PointOf(0, 2), to = PointOf(2, 5);
+  Headless->PostKey(Surface(), XKB_KEY_Alt_L, true, MOD_ALT_DOWN);
+  Run();
+  Mouse(from, TPointerButton::Left, true, MOD_ALT_DOWN);
+  Mouse(to, TPointerButton::None, false, MOD_ALT_DOWN);
+  Mouse(to, TPointerButton::Left, false, MOD_ALT_DOWN);
+  Headless->PostKey(Surface(), XKB_KEY_Alt_L, false, 0);
+  Run();
+  const TCompoundFragment& s = *DocPtr->Selection;
+  ASSERT_EQ(s.GetCount(), 3);
+  EXPECT_TRUE(s.ColumnBlock);
+  for (std::int32_t i = 0; i < 3; ++i) {
+    EXPECT_EQ(s.GetItem(i)->StartPos.Par, i);
+    EXPECT_EQ(s.GetItem(i)->StartPos.Offset, 2) << i;
+    EXPECT_EQ(s.GetItem(i)->EndPos.Offset, 5) << i;
+  }
+}
+
+}  // namespace
