@@ -609,6 +609,15 @@ void TDocForm::TypeUnit(char16_t Unit) {
 
 namespace {
 
+// The characters after which AutoCorrect looks at the word before them: the
+// word separators and the apostrophe.
+bool isAutoCorrectTrigger(std::uint8_t C) {
+  auto in = [C](int a, int b) { return C >= a && C <= b; };
+  return in(2, 15) || C == 17 || in(19, 21) || in(32, 37) || in(39, 47) || in(58, 64) || in(91, 95) ||
+         in(123, 126) || C == 128 || C == 130 || C == 132 || C == 133 || C == 147 || C == 148 || C == 153 ||
+         C == 169 || C == 171 || C == 174 || C == 187;
+}
+
 // The keystroke sound of a key: the space bar, digits and letters have their own.
 std::int32_t keystrokeSound(std::int32_t Key) {
   if (Key == 32) return 12300;
@@ -644,6 +653,20 @@ void TDocForm::TypeText(const std::u16string& Text) {
     if (LastKeyCode == VK_SPACE) op->TypedSpace = 1;
     else op->TypedChar = 1;
   }
+  // AutoCorrect after a word-ending character, when its operation is there;
+  // then proofing keeps the typed word and its pop-ups.
+  const bool committed = Doc->Flag(mfCommitted);
+  bool corrected = false;
+  if (committed && (Options.Autocorrect.Flags & 0x1) && first < 256 && isAutoCorrectTrigger(static_cast<std::uint8_t>(first)) &&
+      GetOperationWorker(okAutoCorrectKey)) {
+    std::uint8_t c = static_cast<std::uint8_t>(first);
+    TTextPos at = Doc->Caret;
+    const std::int32_t history = Doc->HistoryIndex;
+    Doc->PerformOperation(okAutoCorrectKey, {&c, &at});
+    corrected = Doc->HistoryIndex != history;
+    if (corrected && hooks.PlaySoundEvent) hooks.PlaySoundEvent(2200);
+  }
+  if (committed && hooks.CharacterTyped) hooks.CharacterTyped(Doc, first, corrected);
   // The keystroke sound; a held key does not start its sound again while it plays.
   const std::int32_t key = LastKeyCode < 32 ? static_cast<std::int32_t>(first) : LastKeyCode;
   if (hooks.KeystrokeSoundOn && hooks.KeystrokeSoundOn() && hooks.PlaySoundEvent) {

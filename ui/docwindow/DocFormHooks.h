@@ -49,6 +49,9 @@ struct TDocFormHooks {
   std::function<bool()> MouseToolActive;
   // Three quick Ctrl taps: the fast-navigation pop-up opens for the document.
   std::function<void(TDoc* Doc)> ShowFastNavigation;
+  // A character was typed into the document (after AutoCorrect, which acted
+  // or not): spell-as-you-type and the word-completion and clip-name pop-ups.
+  std::function<void(TDoc* Doc, char16_t Char, bool AutoCorrected)> CharacterTyped;
   // A font that has the character (the symbol insertion's fallback search); "" none.
   std::function<std::string(TDoc* Doc, char32_t Char)> FindFontForChar;
 };

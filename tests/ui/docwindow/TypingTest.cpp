@@ -2,6 +2,7 @@
 // the Esc chain and the Ctrl taps.
 #include "tests/ui/docwindow/EditingFixture.h"
 
+#include "document/history/Dispatcher.h"
 #include "ui/commands/UndoCommands.h"
 
 namespace {
@@ -125,6 +126,35 @@ TEST_F(TypingTest, ThreeCtrlTapsOpenFastNavigationAndAnotherKeyRestartsTheCount)
     tap();
   }
   EXPECT_EQ(opened, 1);
+}
+
+}  // namespace
+
+namespace {
+
+std::vector<std::uint8_t> corrections;
+void recordCorrection(TDoc&, TOperationArgs& Args) { corrections.push_back(Args.Byte(0)); }
+
+class AutoCorrectTypingTest : public EditingWindowTest {
+ public:
+  void TearDown() override {
+    SetOperationWorker(okAutoCorrectKey, nullptr);
+    corrections.clear();
+    EditingWindowTest::TearDown();
+  }
+};
+
+TEST_F(AutoCorrectTypingTest, WordEndingCharactersRunAutoCorrectAndProofingHearsEveryCharacter) {
+  SetOperationWorker(okAutoCorrectKey, recordCorrection);
+  OpenText({""});
+  std::u16string typed;
+  DocFormHooks().CharacterTyped = [&](TDoc*, char16_t c, bool) { typed += c; };
+  Key(XKB_KEY_a);
+  Key(XKB_KEY_space);
+  Key(XKB_KEY_b);
+  Key(XKB_KEY_apostrophe);
+  EXPECT_EQ(corrections, (std::vector<std::uint8_t>{' ', '\''}));
+  EXPECT_EQ(typed, u"a b'");
 }
 
 }  // namespace
