@@ -116,6 +116,21 @@ void TDocForm::CNKeyDown(TMessage& M) {
     M.Result = 1;
     return;
   }
+  // With "Tab and Backspace change list levels", at the start of a list item.
+  if ((key == VK_BACK || key == VK_TAB) && (Options.Edit.Flags & 0x400) && nothingSelected && Doc->Caret.Offset == 0 &&
+      !(key == VK_TAB && inTable)) {
+    TCommandManager& commands = CommandManager();
+    if (key == VK_BACK && commands.IsEnabled(9340)) {
+      commands.Execute(9340);
+      M.Result = 1;
+      return;
+    }
+    if (key == VK_TAB && (commands.IsEnabled(9340) || commands.IsEnabled(9341))) {
+      commands.Execute(9341);
+      M.Result = 1;
+      return;
+    }
+  }
   if (key == VK_BACK && nothingSelected && Doc->Caret.Offset == 0 && Doc->GetPar(Doc->Caret.Par)->ParFormat.List > 0 &&
       runsOperation(okRemoveList)) {
     Doc->PerformOperation(okRemoveList, {});
