@@ -243,3 +243,27 @@ TEST_F(ColumnKeysTest, DownFromAColumnsLastLineGoesToTheNextColumn) {
 }
 
 }  // namespace
+
+namespace {
+
+class NearestBoxTest : public EditingWindowTest {};
+
+TEST_F(NearestBoxTest, AtEqualDistanceTheBoxHoldingTheGoalColumnWins) {
+  OpenRtf("{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0\\fswiss DejaVu Sans;}}\n"
+          "\\sectd\\sbknone\\cols2\\pard\\f0\\fs24 Left column\\par\n"
+          "\\pard\\column Right column\n"
+          "\\sect\\sectd\\sbknone\\cols1\\pard Below both columns with a long line of text here\\par\n}\n");
+  std::int32_t below = -1, right = -1;
+  for (std::int32_t p = 0; p < DocPtr->GetParCount(); ++p) {
+    if (Text(p).find("Below") != std::string::npos) below = p;
+    if (Text(p).find("Right column") != std::string::npos) right = p;
+  }
+  ASSERT_GE(below, 0);
+  ASSERT_GE(right, 0);
+  // Far right on the line below: Up goes into the right column, not the left one.
+  Caret(below, 45);
+  Key(XKB_KEY_Up);
+  EXPECT_EQ(DocPtr->Caret.Par, right) << Pos();
+}
+
+}  // namespace
