@@ -312,14 +312,15 @@ void TDocForm::LeftRightKey(std::uint32_t Key, bool Extend, bool Ctrl) {
       if (SplitsSurrogatePair(d, target.Par, target.Offset)) target.Offset -= 1;
     } else {
       std::int32_t p = caret.Par - 1;
-      while (p > story.StartPos.Par && IsInMergedCell(d, p)) --p;
       if (p < story.StartPos.Par || p < 0) return;
-      if (!Extend && IsInMergedCell(d, caret.Par)) {
-        // From a merged continuation cell to the end of the cell the merge starts from.
-        const std::int32_t origin = GetMergeOriginPar(d, caret.Par);
+      if (Extend) {
+        while (p > story.StartPos.Par && IsInMergedCell(d, p)) --p;
+      } else if (IsInMergedCell(d, p)) {
+        // A merged continuation cell: to the end of the cell the merge starts
+        // from, remembering where the step came from.
         TFragment cell;
-        GetCellRange(d, origin, cell);
-        d.MergeNavPar = caret.Par;
+        GetCellRange(d, GetMergeOriginPar(d, p), cell);
+        d.MergeNavPar = p;
         p = cell.EndPos.Par;
       }
       target = TTextPos{p, std::max(0, parLength(d, p) - 1), 0, 0};

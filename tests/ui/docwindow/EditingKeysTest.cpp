@@ -267,3 +267,35 @@ TEST_F(NearestBoxTest, AtEqualDistanceTheBoxHoldingTheGoalColumnWins) {
 }
 
 }  // namespace
+
+namespace {
+
+class MergedCellKeysTest : public EditingWindowTest {};
+
+TEST_F(MergedCellKeysTest, LeftAndRightStepOverMergedContinuationCells) {
+  // Two rows; the first column is merged from top to bottom.
+  OpenRtf("{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0\\fswiss DejaVu Sans;}}\n"
+          "\\pard\\f0\\fs24 Before\\par\n"
+          "\\trowd\\clvmgf\\cellx3000\\cellx6000\\pard\\intbl Top\\cell Bee\\cell\\row\n"
+          "\\trowd\\clvmrg\\cellx3000\\cellx6000\\pard\\intbl \\cell Dee\\cell\\row\n"
+          "\\pard After\\par\n}\n");
+  std::int32_t top = -1, bee = -1, dee = -1;
+  for (std::int32_t p = 0; p < DocPtr->GetParCount(); ++p) {
+    const std::string t = Text(p);
+    if (t.rfind("Top", 0) == 0) top = p;
+    if (t.rfind("Bee", 0) == 0) bee = p;
+    if (t.rfind("Dee", 0) == 0) dee = p;
+  }
+  ASSERT_TRUE(top >= 0 && bee > top && dee > bee);
+  ASSERT_TRUE(IsInMergedCell(*DocPtr, dee - 1));
+  // Left from the start of "Dee": the covered cell sends the caret to the end of "Top".
+  Caret(dee, 0);
+  Key(XKB_KEY_Left);
+  EXPECT_EQ(Pos(), std::to_string(top) + ":3");
+  // Shift+Left from there on skips the covered cell when extending backwards.
+  Caret(dee, 0);
+  Key(XKB_KEY_Left, S);
+  EXPECT_NE(DocPtr->Caret.Par, dee - 1) << Pos();
+}
+
+}  // namespace
