@@ -301,7 +301,7 @@ void DeleteRange(TDoc& Doc, const TFragment& Range, std::uint32_t Flags) {
   Doc.AddSubOperation(step);
 }
 
-void InputText(TDoc& Doc, const TMemory& Text, std::uint16_t /*Flags*/) {
+void InputText(TDoc& Doc, const TMemory& Text, std::uint16_t Flags) {
   TTextPos at = Doc.Caret;
   if (!Doc.Selection->IsEmpty()) {
     TFragment bounds;
@@ -309,7 +309,7 @@ void InputText(TDoc& Doc, const TMemory& Text, std::uint16_t /*Flags*/) {
     DeleteText(Doc, Doc.Selection, nullptr, nullptr, 0);
     at = bounds.StartPos;
   }
-  setCaret(Doc, InsertPlainText(Doc, Text, at, 0));
+  setCaret(Doc, InsertPlainText(Doc, Text, at, Flags & ifUnicodeText));
 }
 
 void DeleteText(TDoc& Doc, const TCompoundFragment* Fragments, const TTextPos* Caret, const TFragment* Range,

@@ -18,6 +18,7 @@
 #include "document/model/Doc.h"
 #include "document/model/DocServices.h"
 #include "document/model/Formats.h"
+#include "operations/Editing.h"
 #include "platform/gdi/Gdi.h"
 #include "platform/nls/CodePages.h"
 #include "platform/window/Mdi.h"
@@ -104,6 +105,9 @@ TDocForm* TDocForm::Create(TDoc* Doc) {
     form->VScrollBar->SmallChange = 16;
     form->VScrollBar->Visible = false;
     form->VScrollBar->OnChange = [form](TObject* s) { form->ScrollBarChange(s); };
+    form->VScrollBar->OnThumb = [form](TObject*) { form->ShowPageHint(); };
+    form->VScrollBar->OnRelease = [form](TObject*) { form->HidePageHint(); };
+    form->VScrollBar->OnButtonClick = [form](TObject*, std::uint8_t Part) { form->ScrollBarButtonClick(Part); };
     form->VScrollBar->SetParent(form);
     form->HScrollBar = new TScrollBarEx(form);
     form->HScrollBar->SmallChange = 16;
@@ -128,6 +132,7 @@ TDocForm* TDocForm::Create(TDoc* Doc) {
 
 TDocForm::~TDocForm() {
   Destroying = true;
+  HidePageHint();
   EndTransientMarks();
 }
 
@@ -311,15 +316,6 @@ void TDocForm::SyncScrollBarPages() {
   sync(HScrollBar, ViewWidth);
 }
 
-void TDocForm::ScrollBarChange(TObject* Sender) {
-  if ((State & dwsScrollBarsLocked) || !CanUpdate()) return;
-  TDocPoint p = Doc->ViewOrigin;
-  if (Sender == VScrollBar) p.Y = VScrollBar->Position;
-  else p.X = HScrollBar->Position;
-  Doc->ScrollTo(p);
-  UpdateCaret();
-}
-
 void TDocForm::RelayoutView() {
   if (!CanUpdate()) return;
   RECT client = GetClientRect();
@@ -406,6 +402,16 @@ void TDocForm::Dispatch(TMessage& M) {
       TCommandForm::Dispatch(M);
       DocFormContextMenuKey(*this);
       return;
+    case WM_KEYDOWN: WMKeyDown(M); return;
+    case WM_KEYUP: WMKeyUp(M); return;
+    case WM_LBUTTONDOWN: WMLButtonDown(M); return;
+    case WM_LBUTTONUP: WMLButtonUp(M); return;
+    case WM_LBUTTONDBLCLK: WMLButtonDblClk(M); return;
+    case WM_MOUSEMOVE: WMMouseMove(M); return;
+    case WM_MOUSEWHEEL: WMMouseWheel(M); return;
+    case WM_MBUTTONDOWN: WMMButtonDown(M); return;
+    case WM_MBUTTONUP: WMMButtonUp(M); return;
+    case WM_TIMER: WMTimer(M); return;
     default: TCommandForm::Dispatch(M);
   }
 }
@@ -579,43 +585,106 @@ void TDocForm::PaintWindow(HDC DC) {
   PaintDocument(*Doc, DC, nullptr);
 }
 
-// ---- Keys and characters ---------------------------------------------------------
-
-void TDocForm::CNKeyDown(TMessage& M) {
-  M.Result = 0;
-  if (!CanUpdate()) return;
-  LastKeyCode = static_cast<std::int32_t>(M.WParam);
-  if (LastKeyCode < VK_SHIFT || LastKeyCode > VK_MENU) ++KeyDownCount;
-  // A new key has run no hot key yet, also when the last one that did
-  // brought no character that would have cleared the mark.
-  THotKeyManager& keys = HotKeyManager();
-  keys.KeyFlags &= static_cast<std::uint8_t>(~1u);
-  keys.CNKeyDown(M);
-}
+// ---- Characters ----------------------------------------------------------------------
 
 void TDocForm::CNChar(TMessage& M) {
   M.Result = 1;
   if (!CanUpdate() || customizationMode()) return;
   THotKeyManager& keys = HotKeyManager();
-  const auto c = static_cast<std::uint8_t>(M.WParam);
+  const auto unit = static_cast<char16_t>(M.WParam & 0xFFFF);
   // A key whose key-down ran a hot key types nothing.
-  if (!(keys.KeyFlags & 1) && c >= 32) TypeChar(c);
+  if (!(keys.KeyFlags & 1)) TypeUnit(unit);
   LastKeyCode = 0;
   keys.KeyFlags &= static_cast<std::uint8_t>(~1u);
 }
 
-void TDocForm::TypeChar(std::uint8_t Char) {
+void TDocForm::TypeUnit(char16_t Unit) {
+  if (!CanUpdate()) return;
+  // The halves of a surrogate pair arrive one by one and are typed as one
+  // character; a half without its partner is dropped.
+  if (Unit >= 0xD800 && Unit <= 0xDBFF) {
+    PendingHighSurrogate = Unit;
+    return;
+  }
+  std::u16string text;
+  if (Unit >= 0xDC00 && Unit <= 0xDFFF) {
+    if (!PendingHighSurrogate) return;
+    text = {PendingHighSurrogate, Unit};
+  } else if (Unit >= 32) {
+    text = {Unit};
+  }
+  PendingHighSurrogate = 0;
+  if (!text.empty()) TypeText(text);
+}
+
+namespace {
+
+// The characters after which AutoCorrect looks at the word before them: the
+// word separators and the apostrophe.
+bool isAutoCorrectTrigger(std::uint8_t C) {
+  auto in = [C](int a, int b) { return C >= a && C <= b; };
+  return in(2, 15) || C == 17 || in(19, 21) || in(32, 37) || in(39, 47) || in(58, 64) || in(91, 95) ||
+         in(123, 126) || C == 128 || C == 130 || C == 132 || C == 133 || C == 147 || C == 148 || C == 153 ||
+         C == 169 || C == 171 || C == 174 || C == 187;
+}
+
+// The keystroke sound of a key: the space bar, digits and letters have their own.
+std::int32_t keystrokeSound(std::int32_t Key) {
+  if (Key == 32) return 12300;
+  if (Key >= 48 && Key <= 57) return 12200 + Key - 48;
+  if (Key >= 65 && Key <= 90) return 12100 + Key - 65;
+  if (Key == 96) return 12200;
+  if (Key >= 97 && Key <= 122) return 12100 + Key - 97;
+  return 0;
+}
+
+}  // namespace
+
+void TDocForm::TypeText(const std::u16string& Text) {
+  auto& hooks = DocFormHooks();
+  auto hasSound = [&](std::int32_t e) { return hooks.HasSound && hooks.HasSound(e); };
+  const char16_t first = Text[0];
+  // The Caps Lock and Num Lock warnings sound for the first character after the key went down.
+  if (((State & dwsCapsLockDown) || ((State & dwsNumLockDown) && first >= '0' && first <= '9')) && hasSound(12470) &&
+      hooks.PlaySoundEvent)
+    hooks.PlaySoundEvent(12470);
   State &= ~(dwsCapsLockDown | dwsNumLockDown);
   TMemory text;
-  text.SetSize(1);
-  *static_cast<std::uint8_t*>(text.Data) = Char;
-  std::uint16_t flags = 0;
+  text.SetSize(static_cast<std::int32_t>(Text.size() * 2));
+  for (std::size_t i = 0; i < Text.size(); ++i) {
+    static_cast<std::uint8_t*>(text.Data)[2 * i] = static_cast<std::uint8_t>(Text[i] & 0xFF);
+    static_cast<std::uint8_t*>(text.Data)[2 * i + 1] = static_cast<std::uint8_t>(Text[i] >> 8);
+  }
+  std::uint16_t flags = static_cast<std::uint16_t>(ifUnicodeText);
   Doc->PerformOperation(okInputText, {&text, &flags});
   // Typed characters and spaces undo together as the history groups them.
   if (Doc->Flag(mfCommitted) && Doc->HistoryIndex >= 0) {
     TOperation* op = Doc->GetOperation(Doc->HistoryIndex);
     if (LastKeyCode == VK_SPACE) op->TypedSpace = 1;
     else op->TypedChar = 1;
+  }
+  // AutoCorrect after a word-ending character, when its operation is there;
+  // then proofing keeps the typed word and its pop-ups.
+  const bool committed = Doc->Flag(mfCommitted);
+  bool corrected = false;
+  if (committed && (Options.Autocorrect.Flags & 0x1) && first < 256 && isAutoCorrectTrigger(static_cast<std::uint8_t>(first)) &&
+      GetOperationWorker(okAutoCorrectKey)) {
+    std::uint8_t c = static_cast<std::uint8_t>(first);
+    TTextPos at = Doc->Caret;
+    const std::int32_t history = Doc->HistoryIndex;
+    Doc->PerformOperation(okAutoCorrectKey, {&c, &at});
+    corrected = Doc->HistoryIndex != history;
+    if (corrected && hooks.PlaySoundEvent) hooks.PlaySoundEvent(2200);
+  }
+  if (committed && hooks.CharacterTyped) hooks.CharacterTyped(Doc, first, corrected);
+  // The keystroke sound; a held key does not start its sound again while it plays.
+  const std::int32_t key = LastKeyCode < 32 ? static_cast<std::int32_t>(first) : LastKeyCode;
+  if (hooks.KeystrokeSoundOn && hooks.KeystrokeSoundOn() && hooks.PlaySoundEvent) {
+    std::int32_t id = keystrokeSound(key);
+    if (id == 0 || !hasSound(id)) id = 12000;
+    if (KeyDownCount > 1 && key == LastSoundedKey && hooks.DontRestartSound) hooks.DontRestartSound(id);
+    hooks.PlaySoundEvent(id);
+    LastSoundedKey = key;
   }
 }
 

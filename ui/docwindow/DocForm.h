@@ -12,12 +12,17 @@
 #include <cstdint>
 #include <string>
 
+#include "document/model/TextPos.h"
 #include "platform/gdi/GdiTypes.h"
 #include "ui/docwindow/DocFormRules.h"
+#include "ui/docwindow/HitTest.h"
 #include "ui/framework/forms/FormBases.h"
 
 class TDoc;
+class TLine;
+class TBox;
 class TScrollBarEx;
+class THintWindow;
 
 // State bits of TDocForm::State.
 constexpr std::uint32_t dwsRenderOnly = 0x1;
@@ -69,8 +74,42 @@ class TDocForm : public TCommandForm {
   std::int32_t ViewHeight = 0;
   std::uint32_t State = 0;
   std::int32_t GoalX = static_cast<std::int32_t>(0x80000000u);
+  std::int32_t GoalOriginX = 0;
+  std::int32_t GoalTableNumber = -1;
+  // The caret rectangle repeated Page Up and Page Down keep on the screen (client pixels; empty = unset).
+  RECT PageKeyRect{0, 0, 0, 0};
   std::int32_t LastKeyCode = 0;
   std::int32_t KeyDownCount = 0;
+  // The time of the last Ctrl tap (0 none) and the taps counted.
+  std::uint32_t CtrlTapTime = 0;
+  std::int32_t CtrlTapCount = 0;
+  bool CtrlChord = false;
+  // The key of the last character that sounded.
+  std::int32_t LastSoundedKey = 0;
+  // The first half of a surrogate pair typed character by character.
+  char16_t PendingHighSurrogate = 0;
+  // Mouse selection: the button-down point (client), the click count of a
+  // double or triple click, the selection unit and the moves since the last click.
+  POINT MouseDownPoint{0, 0};
+  std::int32_t ClickCount = 0;
+  std::int32_t SelectUnit = 0;
+  std::int32_t MovesSinceClick = 0;
+  std::uint32_t LastDblClickTime = 0;
+  std::int32_t TripleClickMoves = 0;
+  TTextPos MouseDownPos{};
+  TFragment UnitAnchor{};
+  // The rectangle of an Alt+drag: its corners and their x within their lines.
+  struct TRectSelection {
+    TTextPos Anchor, Current;
+    std::int32_t AnchorX = 0, CurrentX = 0;
+  } RectSelection;
+  // Auto-scroll: the last mouse point (client) and its time.
+  POINT LastMousePoint{0, 0};
+  std::uint32_t LastMouseTime = 0;
+  // The page hint beside the dragged thumb.
+  THintWindow* PageHint = nullptr;
+  std::u16string PageHintTextShown;
+  std::int32_t PageHintWidth = 0;
   std::uint8_t StateBeforeMinimizeAll = 0;
 
   bool CanUpdate() const;
@@ -90,6 +129,13 @@ class TDocForm : public TCommandForm {
   void UpdateCaret();
   void EndTransientMarks();
   void InsertAltCode(const std::string& Digits);
+  // What lies under a client point (see HitTest.h); true when the point is
+  // outside the passage the spotlight shows. StoryKinds: a set of 1 << story, 0 any.
+  bool HitTest(std::int32_t X, std::int32_t Y, TDocHitInfo& Hit, std::uint8_t StoryKinds);
+  // Places the caret at Pos without touching the selection or scrolling the caret into view.
+  void PlaceCaretKeepSelection(TTextPos Pos);
+  // Types one UTF-16 unit as the character handler does (surrogate halves are joined).
+  void TypeUnit(char16_t Unit);
   // Brings the window to the front as the active MDI child; when it already
   // is, its activation runs again (the dispatcher calls this once the
   // document is among the open ones, so that it becomes the active one).
@@ -124,9 +170,80 @@ class TDocForm : public TCommandForm {
   void WMCancelMode(TMessage& Message);
   void CNKeyDown(TMessage& Message);
   void CNChar(TMessage& Message);
+  void WMKeyDown(TMessage& Message);
+  void WMKeyUp(TMessage& Message);
   void ScrollBarChange(TObject* Sender);
-  void TypeChar(std::uint8_t Char);
+  void TypeText(const std::u16string& Text);
+
+  // Editing keys (EditingKeys.cpp).
+  bool NavigationKey(std::uint32_t Key, std::uint8_t Shift);
+  bool PrepareSelectionForKey(std::uint32_t Key, bool Extend);
+  void MoveByKey(TTextPos Target, bool Extend, std::uint32_t Key);
+  void LeftRightKey(std::uint32_t Key, bool Extend, bool Ctrl);
+  void PageKey(std::uint32_t Key, bool Extend);
+  void CtrlHomeEndKey(std::uint32_t Key, bool Extend);
+  void KeepCaretAtSelectionEnd();
+  bool ViewAtTop() const;
+  bool ViewAtBottom() const;
+  void EscapeChain();
+
+  // Vertical caret movement (VerticalMoves.cpp).
+  void UpDownKey(std::uint32_t Key, bool Extend, bool Ctrl);
+  void KeepGoalColumn();
+  std::int32_t OffsetAtGoalColumn(TLine* Line, bool Extend);
+  std::int32_t LineBoxOriginX(TLine* Line);
+  TLine* FindLineAbove(TLine* Line, std::uint8_t Story);
+  TLine* FindLineBelow(TLine* Line, std::uint8_t Story);
+  // Up from the first or Down from the last paragraph of an edited header or footer.
+  void HopHeaderFooter(bool Up);
+  TLine* FindNearestLine(TBox* PageBox, std::int32_t Y, bool Above, std::uint8_t Story, bool SameTable);
+
+  // Mouse selection (MouseSelection.cpp).
+  void WMLButtonDown(TMessage& Message);
+  void WMLButtonUp(TMessage& Message);
+  void WMLButtonDblClk(TMessage& Message);
+  void WMMouseMove(TMessage& Message);
+  void WMMouseWheel(TMessage& Message);
+  void WMMButtonDown(TMessage& Message);
+  void WMMButtonUp(TMessage& Message);
+  void WMTimer(TMessage& Message);
+  void ExtendSelectionTo(TTextPos Pos);
+  void ExtendByUnit(const TDocHitInfo& Hit);
+  void SelectRange(const TFragment& Range, const TTextPos& Anchor, std::int32_t Unit);
+  void MouseSelectMove(POINT Client);
+
+  // Alt+drag (RectangleSelection.cpp).
+  void StartRectangleSelection(const TDocHitInfo& Hit);
+  void SelectRectangle(const TTextPos& Pos, std::int32_t X);
+
+  // Dragging the selection and the cursor (SelectionDrag.cpp).
+  bool StartDragIfOnSelection(const TDocHitInfo& Hit, std::uint32_t Keys);
+  void DragMove(POINT Client);
+  void DragDrop();
+  void ChooseCursor(POINT Client);
+  bool DragStarted = false;
+
+ public:
+  // Scrolling (Scrolling.cpp).
+  void UpdateAutoScroll(POINT Client);
+  void StopAutoScroll();
+  // One tick of the auto-scroll timer; false when the view could not move.
+  bool AutoScrollStep();
+  void ShowPageHint();
+  void HidePageHint();
+  void ScrollBarButtonClick(std::uint8_t Part);
+  // One step of middle-button scrolling toward a client point (the main
+  // window's timer calls it while the button holds); false when the view stayed.
+  bool MiddleScrollStep(POINT Client);
+  // Where the middle button went down (client).
+  POINT AutoScrollOrigin{0, 0};
 };
+
+// The text of the page hint for a vertical scroll position: "Page N" and the
+// outline of headings in force there; Page receives the page (-1 none).
+std::u16string PageHintText(TDoc& Doc, std::int32_t Position, std::int32_t ViewHeight, std::int32_t& Page);
+// What the view scrolls by per auto-scroll tick for an overshoot in pixels.
+std::int32_t AutoScrollSpeed(std::int32_t Overshoot);
 
 // The cascade position the main window keeps for new document windows.
 TCascadeState& DocFormCascade();

@@ -39,6 +39,19 @@ struct TDocFormHooks {
   std::function<void()> HideTransientPopups;
   // A sound event by number.
   std::function<void(std::int32_t Event)> PlaySoundEvent;
+  // Keystroke sounds are on.
+  std::function<bool()> KeystrokeSoundOn;
+  // The sound scheme has a sound for the event.
+  std::function<bool(std::int32_t Event)> HasSound;
+  // The event is not started again while it still plays (a held key).
+  std::function<void(std::int32_t Event)> DontRestartSound;
+  // A mouse tool (hand, format brush, magnifier, highlighter, font colour, format pick) is active.
+  std::function<bool()> MouseToolActive;
+  // Three quick Ctrl taps: the fast-navigation pop-up opens for the document.
+  std::function<void(TDoc* Doc)> ShowFastNavigation;
+  // A character was typed into the document (after AutoCorrect, which acted
+  // or not): spell-as-you-type and the word-completion and clip-name pop-ups.
+  std::function<void(TDoc* Doc, char16_t Char, bool AutoCorrected)> CharacterTyped;
   // A font that has the character (the symbol insertion's fallback search); "" none.
   std::function<std::string(TDoc* Doc, char32_t Char)> FindFontForChar;
 };

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "core/settings/Options.h"
+#include "core/ui/ModalResult.h"
 #include "formats/resources/ResourceData.h"
 #include "platform/keyboard/VirtualKeys.h"
 #include "ui/framework/dialogs/Dialogs.h"

@@ -1,0 +1,156 @@
+// A key in the middle of a generated document of about 1,000 pages, on the
+// headless back end: the key goes in as input, becomes key and character
+// messages, runs the text-input operation, lays the paragraph out again and
+// paints the changed lines. Each press is timed from the input to the end of
+// its paint.
+//   FONTCONFIG_FILE=$PWD/build/release/test-env/fonts.conf build/release/bench/bench_DocWindowKeys
+//
+// Reported: the median and the 99th percentile of a key (aims: under 1 ms and
+// under 16 ms), for typed letters and for the Right arrow.
+//
+// Figures of this version, release build, 988 pages: a typed letter median
+// 0.73-0.79 ms, 99th percentile 2.3-2.8 ms; Right median 0.004 ms, 99th
+// percentile 0.016 ms.
+#include <benchmark/benchmark.h>
+
+#include <xkbcommon/xkbcommon-keysyms.h>
+
+#include <algorithm>
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "core/graphics/ServiceBitmap.h"
+#include "core/ui/Scaling.h"
+#include "document/layout/Layout.h"
+#include "document/model/Doc.h"
+#include "files/FileServices.h"
+#include "files/LoadDriver.h"
+#include "formats/documents/DocumentFormats.h"
+#include "operations/Editing.h"
+#include "platform/backend/headless/HeadlessBackend.h"
+#include "platform/window/WindowExtras.h"
+#include "ui/docwindow/DocForm.h"
+#include "ui/docwindow/DocFormHooks.h"
+#include "ui/framework/forms/App.h"
+
+namespace {
+
+using clock_type = std::chrono::steady_clock;
+
+const std::string& thousandPages() {
+  static const std::string name = [] {
+    const auto p = std::filesystem::temp_directory_path() / "quillora-bench-keys-1000-pages.rtf";
+    std::ofstream out(p, std::ios::binary);
+    out << "{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0\\froman Times New Roman;}}"
+           "\\paperw12240\\paperh15840\\margl1440\\margr1440\\margt1440\\margb1440\n";
+    static const char* const words[] = {"the", "window", "page", "caret", "moves", "while", "keys",
+                                        "arrive", "and", "text", "is", "painted", "at", "once"};
+    std::mt19937 rng(17);
+    for (int i = 0; i < 15000; ++i) {
+      out << "\\pard\\sa120 ";
+      const int n = 60 + static_cast<int>(rng() % 60);
+      for (int w = 0; w < n; ++w) out << words[rng() % (sizeof words / sizeof *words)] << ' ';
+      out << "\\par\n";
+    }
+    out << "}";
+    return p.string();
+  }();
+  return name;
+}
+
+struct TKeysWorld {
+  THeadlessBackend* Backend = nullptr;
+  TForm* Frame = nullptr;
+  TDoc* Doc = nullptr;
+
+  TKeysWorld() {
+    SetBackend(std::make_unique<THeadlessBackend>());
+    Backend = HeadlessBackend();
+    SetInterfaceTextHeight(DesignTextHeight);
+    InitControlsModule();
+    RegisterDocumentFormats();
+    RegisterEditingWorkers();
+    FileServices().Quiet = true;
+    CreateServiceBitmaps();
+    InstallDocWindow();
+    DocFormHooks().OpenDocuments = [this] { return std::vector<TDoc*>{Doc}; };
+    DocFormHooks().ActiveDoc = [this] { return Doc; };
+    Frame = new TForm(nullptr);
+    Frame->WriteFormStyle(fsMDIForm);
+    Frame->SetBounds(0, 0, 1000, 800);
+    App->MainForm = Frame;
+    Frame->Show();
+    Doc = new TDoc(false);
+    TDocOpeningOptions o;
+    o.FileName = thousandPages();
+    LoadDocument(*Doc, o);
+    Doc->Form->RelayoutView();
+    Doc->Form->ActivateWindow();
+    PaginateIfNeeded(*Doc);
+    // The caret in the middle of the document, shown.
+    MoveCaretTo(*Doc, Doc->GetParCount() / 2, 10, 0, 0);
+    ScrollCaretIntoView(*Doc, ScrollHalfWay);
+    Doc->Form->SetFocus();
+    Run();
+  }
+
+  void Run() {
+    while (App->ProcessMessage()) {
+    }
+    PumpPendingMessages();
+  }
+
+  // One press and release; the time until its paint is done.
+  double Press(std::uint32_t Keysym) {
+    const auto s = SurfaceOfWindow(Frame->Handle);
+    const auto start = clock_type::now();
+    Backend->PostKey(s, Keysym, true);
+    Backend->PostKey(s, Keysym, false);
+    Run();
+    return std::chrono::duration<double, std::milli>(clock_type::now() - start).count();
+  }
+};
+
+TKeysWorld& world() {
+  static TKeysWorld w;
+  return w;
+}
+
+void report(benchmark::State& State, std::vector<double>& Times) {
+  std::sort(Times.begin(), Times.end());
+  State.counters["median ms"] = Times[Times.size() / 2];
+  State.counters["p99 ms"] = Times[std::min(Times.size() - 1, Times.size() * 99 / 100)];
+  State.counters["pages"] = world().Doc->Pages->Count;
+}
+
+void BM_TypedLetterInTheMiddle(benchmark::State& State) {
+  TKeysWorld& w = world();
+  std::vector<double> times;
+  std::mt19937 rng(3);
+  for (auto _ : State) {
+    const double ms = w.Press(XKB_KEY_a + rng() % 26);
+    State.SetIterationTime(ms / 1000.0);
+    times.push_back(ms);
+  }
+  report(State, times);
+}
+BENCHMARK(BM_TypedLetterInTheMiddle)->UseManualTime()->Unit(benchmark::kMicrosecond)->Iterations(500);
+
+void BM_RightArrowInTheMiddle(benchmark::State& State) {
+  TKeysWorld& w = world();
+  std::vector<double> times;
+  for (auto _ : State) {
+    const double ms = w.Press(XKB_KEY_Right);
+    State.SetIterationTime(ms / 1000.0);
+    times.push_back(ms);
+  }
+  report(State, times);
+}
+BENCHMARK(BM_RightArrowInTheMiddle)->UseManualTime()->Unit(benchmark::kMicrosecond)->Iterations(500);
+
+}  // namespace

@@ -1,0 +1,301 @@
+// Key scripts on the document window: each row is a key, and the caret and
+// selection it leaves.
+#include "tests/ui/docwindow/EditingFixture.h"
+
+#include "document/layout/Box.h"
+#include "document/layout/Line.h"
+#include "document/model/Field.h"
+#include "document/model/TableStructure.h"
+#include "document/layout/DocLayout.h"
+
+namespace {
+
+constexpr std::uint32_t S = MOD_SHIFT_DOWN, C = MOD_CONTROL_DOWN;
+
+struct TStep {
+  std::uint32_t Keysym;
+  std::uint32_t Mods;
+  const char* Caret;
+  const char* Selection;
+};
+
+void RunScript(EditingWindowTest& T, const std::vector<TStep>& Steps) {
+  int row = 0;
+  for (const TStep& s : Steps) {
+    T.Key(s.Keysym, s.Mods);
+    EXPECT_EQ(T.Pos(), s.Caret) << "row " << row;
+    EXPECT_EQ(T.Sel(), s.Selection) << "row " << row;
+    ++row;
+  }
+}
+
+class EditingKeysTest : public EditingWindowTest {};
+
+bool PageRectEmpty(TDocForm* F) { return F->PageKeyRect.right <= F->PageKeyRect.left; }
+
+TEST_F(EditingKeysTest, HorizontalKeysMoveAndExtend) {
+  OpenText({"Alpha beta gamma", "Second line", "Hi", "Last one"});
+  RunScript(*this, {
+                       {XKB_KEY_Right, 0, "0:1", ""},
+                       {XKB_KEY_End, 0, "0:16", ""},
+                       {XKB_KEY_Right, 0, "1:0", ""},  // over the paragraph mark
+                       {XKB_KEY_Left, 0, "0:16", ""},
+                       {XKB_KEY_Home, 0, "0:0", ""},
+                       {XKB_KEY_Right, C, "0:6", ""},
+                       {XKB_KEY_Right, C, "0:11", ""},
+                       {XKB_KEY_Left, C, "0:6", ""},
+                       {XKB_KEY_End, S, "0:16", "0:6-0:16"},
+                       // Home with a selection: first to its start, then to the line's start.
+                       {XKB_KEY_Home, 0, "0:0", ""},
+                       {XKB_KEY_Right, S, "0:1", "0:0-0:1"},
+                       {XKB_KEY_Right, S, "0:2", "0:0-0:2"},
+                       {XKB_KEY_Left, 0, "0:0", ""},  // collapses at the start
+                       {XKB_KEY_Right, S, "0:1", "0:0-0:1"},
+                       {XKB_KEY_Right, 0, "0:1", ""},  // collapses at the end
+                       {XKB_KEY_Left, S, "0:0", "0:0-0:1"},
+                       {XKB_KEY_End, C, "3:8", ""},
+                       {XKB_KEY_Left, S, "3:7", "3:7-3:8"},
+                       {XKB_KEY_Home, C, "0:0", ""},
+                       {XKB_KEY_Left, 0, "0:0", ""},  // nothing before the story's start
+                   });
+}
+
+TEST_F(EditingKeysTest, ExtendingTakesTheParagraphMarks) {
+  OpenText({"One", "Two"});
+  RunScript(*this, {
+                       {XKB_KEY_End, 0, "0:3", ""},
+                       // The mark itself; the caret shows before it.
+                       {XKB_KEY_Right, S, "0:3", "0:3-0:4"},
+                       {XKB_KEY_Right, S, "1:1", "0:3-1:1"},
+                       {XKB_KEY_Left, S, "1:0", "0:3-0:4"},
+                       {XKB_KEY_End, C | S, "1:3", "0:3-1:4"},  // the final mark too
+                       {XKB_KEY_Home, C | S, "0:0", "0:0-0:3"},
+                   });
+}
+
+TEST_F(EditingKeysTest, UpAndDownKeepTheGoalColumnThroughAShortLine) {
+  OpenText({"Long line of text number one", "Hi", "Long line of text number two"});
+  Caret(0, 20);
+  RunScript(*this, {
+                       {XKB_KEY_Down, 0, "1:2", ""},  // the end of the short line
+                       {XKB_KEY_Down, 0, "2:20", ""},  // back at the goal column
+                       {XKB_KEY_Up, 0, "1:2", ""},
+                       {XKB_KEY_Up, 0, "0:20", ""},
+                       {XKB_KEY_Up, 0, "0:20", ""},  // on the first line nothing moves
+                       {XKB_KEY_Up, S, "0:0", "0:0-0:20"},  // Shift+Up there goes to the story's start
+                   });
+  // Another key forgets the goal column.
+  Caret(0, 20);
+  Key(XKB_KEY_Down);
+  Key(XKB_KEY_Left);
+  Key(XKB_KEY_Down);
+  EXPECT_EQ(Pos(), "2:1");
+}
+
+TEST_F(EditingKeysTest, PageKeysKeepTheCaretHeightAndEndAtTheStoryEnds) {
+  std::vector<std::string> pars;
+  for (int i = 0; i < 300; ++i) pars.push_back("Paragraph " + std::to_string(i));
+  TDoc* d = OpenText(pars);
+  TDocForm* f = d->Form;
+  // Page Up at the top: the story's start.
+  Caret(3, 4);
+  Key(XKB_KEY_Page_Up);
+  EXPECT_EQ(Pos(), "0:0");
+  Key(XKB_KEY_Page_Down);
+  const std::int32_t height = GetDocLayout(*d).CaretY - d->ViewOrigin.Y;
+  const std::int32_t firstPar = d->Caret.Par;
+  EXPECT_GT(firstPar, 5);
+  EXPECT_GT(d->ViewOrigin.Y, 0);
+  for (int i = 0; i < 3; ++i) {
+    Key(XKB_KEY_Page_Down);
+    // Within a line of where it was: the caret lands on the line at that height.
+    EXPECT_NEAR(GetDocLayout(*d).CaretY - d->ViewOrigin.Y, height, GetDocLayout(*d).CaretHeight) << i;
+  }
+  EXPECT_GT(d->Caret.Par, firstPar);
+  // Held to the end, the caret reaches the last line.
+  for (int i = 0; i < 200 && d->Caret.Par < 299; ++i) Key(XKB_KEY_Page_Down);
+  Key(XKB_KEY_Page_Down);
+  EXPECT_EQ(d->Caret.Par, 299);
+  EXPECT_TRUE(PageRectEmpty(f) == false);
+  Key(XKB_KEY_Left);
+  EXPECT_TRUE(PageRectEmpty(f));
+}
+
+}  // namespace
+
+namespace {
+
+class TableKeysTest : public EditingWindowTest {};
+
+TEST_F(TableKeysTest, ShiftDownOutOfTheLastCellTakesACharacterOfTheNextParagraph) {
+  // A one-row table between two paragraphs.
+  OpenRtf("{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0\\fswiss DejaVu Sans;}}\n"
+          "\\pard\\f0\\fs24 Before\\par\n"
+          "\\trowd\\cellx3000\\cellx6000\\pard\\intbl A\\cell B\\cell\\row\n"
+          "\\pard After text\\par\n}\n");
+  // The cell "B" and the paragraph after the table.
+  std::int32_t b = -1, after = -1;
+  for (std::int32_t p = 0; p < DocPtr->GetParCount(); ++p) {
+    if (Text(p).rfind("B", 0) == 0) b = p;
+    if (Text(p).rfind("After", 0) == 0) after = p;
+  }
+  ASSERT_GE(b, 0);
+  ASSERT_GT(after, b);
+  Caret(b, 1);
+  Key(XKB_KEY_Down, S);
+  TFragment bounds;
+  DocPtr->Selection->GetBounds(bounds);
+  EXPECT_GE(CompareTextPos(bounds.EndPos, TTextPos{after, 1, 0, 0}), 0) << Sel();
+}
+
+}  // namespace
+
+namespace {
+
+class HeaderFooterKeysTest : public EditingWindowTest {};
+
+TEST_F(HeaderFooterKeysTest, UpAndDownHopBetweenTheFooterAndTheHeaderOfAPage) {
+  TDoc* d = OpenText({"Body text"}, "{\\header \\pard Header text\\par}{\\footer \\pard Footer text\\par}");
+  PaginateIfNeeded(*d);
+  TPage* page = d->Pages->Get<TPage>(0);
+  ASSERT_TRUE(page->HeaderField && page->FooterField);
+  d->EditHeaderFooter(page->FooterField, 0);
+  Run();
+  ASSERT_EQ(d->EditedHeaderFooter, static_cast<TObject*>(page->FooterField));
+  Key(XKB_KEY_Up);
+  EXPECT_EQ(d->EditedHeaderFooter, static_cast<TObject*>(page->HeaderField));
+  EXPECT_EQ(Text(d->Caret.Par).rfind("Header", 0), 0u);
+  Key(XKB_KEY_Down);
+  EXPECT_EQ(d->EditedHeaderFooter, static_cast<TObject*>(page->FooterField));
+  // Up from the header of the first page: no page before, the caret stays.
+  Key(XKB_KEY_Up);
+  const std::string at = Pos();
+  Key(XKB_KEY_Up);
+  EXPECT_EQ(d->EditedHeaderFooter, static_cast<TObject*>(page->HeaderField));
+  EXPECT_EQ(Pos(), at);
+}
+
+}  // namespace
+
+namespace {
+
+class CellKeysTest : public EditingWindowTest {};
+
+TEST_F(CellKeysTest, ShiftLeftTurnsAOneCellSelectionIntoText) {
+  OpenRtf("{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0\\fswiss DejaVu Sans;}}\n"
+          "\\pard\\f0\\fs24 Before\\par\n"
+          "\\trowd\\cellx3000\\cellx6000\\pard\\intbl Alpha\\cell Beta\\cell\\row\n"
+          "\\pard After\\par\n}\n");
+  std::int32_t a = -1;
+  for (std::int32_t p = 0; p < DocPtr->GetParCount(); ++p)
+    if (Text(p).rfind("Alpha", 0) == 0) a = p;
+  ASSERT_GE(a, 0);
+  // The whole cell, selected forwards.
+  TFragment cell;
+  GetCellRange(*DocPtr, a, cell);
+  SetSelection(*DocPtr, cell.StartPos.Par, cell.StartPos.Offset, cell.EndPos.Par, cell.EndPos.Offset, 0);
+  DocPtr->SelectionAnchor = cell.StartPos;
+  MoveCaretExtending(*DocPtr, cell.EndPos, 2, 0);
+  Run();
+  ASSERT_TRUE(IsWholeCellsFragment(*DocPtr, *DocPtr->Selection));
+  Key(XKB_KEY_Left, S);
+  EXPECT_FALSE(IsWholeCellsFragment(*DocPtr, *DocPtr->Selection));
+  TFragment b;
+  DocPtr->Selection->GetBounds(b);
+  EXPECT_EQ(b.StartPos.Par, a);
+  EXPECT_EQ(b.StartPos.Offset, 0);
+  EXPECT_EQ(b.EndPos.Par, cell.EndPos.Par);
+  EXPECT_EQ(b.EndPos.Offset, cell.EndPos.Offset - 1);
+}
+
+}  // namespace
+
+namespace {
+
+class ColumnKeysTest : public EditingWindowTest {};
+
+TEST_F(ColumnKeysTest, DownFromAColumnsLastLineGoesToTheNextColumn) {
+  OpenRtf("{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0\\fswiss DejaVu Sans;}}\n"
+          "\\sectd\\cols2\\pard\\f0\\fs24 Left one\\par\n"
+          "\\pard Left two\\column\\par\n"
+          "\\pard Right one\\par\n"
+          "\\pard Right two\\par\n}\n");
+  std::int32_t right = -1;
+  for (std::int32_t p = 0; p < DocPtr->GetParCount(); ++p)
+    if (Text(p).rfind("Right one", 0) == 0) right = p;
+  ASSERT_GE(right, 0);
+  auto columnOfCaret = [&] {
+    return DocPtr->GetPar(DocPtr->Caret.Par)->GetLine(DocPtr->Caret.Line)->Box->FindColumnBox();
+  };
+  Caret(1, 2);
+  TBox* first = columnOfCaret();
+  ASSERT_NE(first, nullptr);
+  // The last line of the left column: Down goes to the top of the right one
+  // (the rest of the paragraph after the column break), then on to "Right one".
+  Key(XKB_KEY_Down);
+  EXPECT_NE(columnOfCaret(), first) << Pos();
+  Key(XKB_KEY_Down);
+  EXPECT_EQ(DocPtr->Caret.Par, right) << Pos();
+  // And Up climbs back into the left column.
+  Key(XKB_KEY_Up);
+  Key(XKB_KEY_Up);
+  EXPECT_EQ(columnOfCaret(), first) << Pos();
+}
+
+}  // namespace
+
+namespace {
+
+class NearestBoxTest : public EditingWindowTest {};
+
+TEST_F(NearestBoxTest, AtEqualDistanceTheBoxHoldingTheGoalColumnWins) {
+  OpenRtf("{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0\\fswiss DejaVu Sans;}}\n"
+          "\\sectd\\sbknone\\cols2\\pard\\f0\\fs24 Left column\\par\n"
+          "\\pard\\column Right column\n"
+          "\\sect\\sectd\\sbknone\\cols1\\pard Below both columns with a long line of text here\\par\n}\n");
+  std::int32_t below = -1, right = -1;
+  for (std::int32_t p = 0; p < DocPtr->GetParCount(); ++p) {
+    if (Text(p).find("Below") != std::string::npos) below = p;
+    if (Text(p).find("Right column") != std::string::npos) right = p;
+  }
+  ASSERT_GE(below, 0);
+  ASSERT_GE(right, 0);
+  // Far right on the line below: Up goes into the right column, not the left one.
+  Caret(below, 45);
+  Key(XKB_KEY_Up);
+  EXPECT_EQ(DocPtr->Caret.Par, right) << Pos();
+}
+
+}  // namespace
+
+namespace {
+
+class MergedCellKeysTest : public EditingWindowTest {};
+
+TEST_F(MergedCellKeysTest, LeftAndRightStepOverMergedContinuationCells) {
+  // Two rows; the first column is merged from top to bottom.
+  OpenRtf("{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0\\fswiss DejaVu Sans;}}\n"
+          "\\pard\\f0\\fs24 Before\\par\n"
+          "\\trowd\\clvmgf\\cellx3000\\cellx6000\\pard\\intbl Top\\cell Bee\\cell\\row\n"
+          "\\trowd\\clvmrg\\cellx3000\\cellx6000\\pard\\intbl \\cell Dee\\cell\\row\n"
+          "\\pard After\\par\n}\n");
+  std::int32_t top = -1, bee = -1, dee = -1;
+  for (std::int32_t p = 0; p < DocPtr->GetParCount(); ++p) {
+    const std::string t = Text(p);
+    if (t.rfind("Top", 0) == 0) top = p;
+    if (t.rfind("Bee", 0) == 0) bee = p;
+    if (t.rfind("Dee", 0) == 0) dee = p;
+  }
+  ASSERT_TRUE(top >= 0 && bee > top && dee > bee);
+  ASSERT_TRUE(IsInMergedCell(*DocPtr, dee - 1));
+  // Left from the start of "Dee": the covered cell sends the caret to the end of "Top".
+  Caret(dee, 0);
+  Key(XKB_KEY_Left);
+  EXPECT_EQ(Pos(), std::to_string(top) + ":3");
+  // Shift+Left from there on skips the covered cell when extending backwards.
+  Caret(dee, 0);
+  Key(XKB_KEY_Left, S);
+  EXPECT_NE(DocPtr->Caret.Par, dee - 1) << Pos();
+}
+
+}  // namespace

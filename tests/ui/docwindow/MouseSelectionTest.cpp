@@ -1,0 +1,320 @@
+// Mouse scripts on the document window: clicks, drags, Shift, Ctrl and the
+// selection bar, double and triple clicks; hit tests of view points.
+#include "tests/ui/docwindow/EditingFixture.h"
+
+#include "document/layout/Box.h"
+#include "document/layout/Line.h"
+#include "document/layout/DocLayout.h"
+
+namespace {
+
+class MouseSelectionTest : public EditingWindowTest {};
+
+TEST_F(MouseSelectionTest, ClickDragAndShiftClickSelectCharacters) {
+  OpenText({"Alpha beta gamma", "Second line here"});
+  Click(PointOf(1, 3));
+  EXPECT_EQ(Pos(), "1:3");
+  EXPECT_EQ(Sel(), "");
+  // A drag from one paragraph into the other.
+  Mouse(PointOf(0, 2), TPointerButton::Left, true);
+  Mouse(PointOf(1, 3), TPointerButton::None, false);
+  Mouse(PointOf(1, 3), TPointerButton::Left, false);
+  EXPECT_EQ(Sel(), "0:2-1:3");
+  EXPECT_EQ(Pos(), "1:3");
+  // Backwards, then a Shift-click extends from the same anchor.
+  Mouse(PointOf(1, 5), TPointerButton::Left, true);
+  Mouse(PointOf(0, 4), TPointerButton::None, false);
+  Mouse(PointOf(0, 4), TPointerButton::Left, false);
+  EXPECT_EQ(Sel(), "0:4-1:5");
+  Click(PointOf(0, 1), MOD_SHIFT_DOWN);
+  EXPECT_EQ(Sel(), "0:1-1:5");
+  // A plain click collapses it.
+  Click(PointOf(0, 6));
+  EXPECT_EQ(Sel(), "");
+  EXPECT_EQ(Pos(), "0:6");
+}
+
+TEST_F(MouseSelectionTest, DoubleClickSelectsWordsAndTripleClickTheParagraph) {
+  OpenText({"Alpha beta gamma delta", "Second line"});
+  const POINT beta = PointOf(0, 8);
+  Mouse(beta, TPointerButton::Left, true);
+  Mouse(beta, TPointerButton::Left, false);
+  Mouse(beta, TPointerButton::Left, true);  // the second press is the double click
+  EXPECT_EQ(Sel().substr(0, 6), "0:6-0:");
+  const std::string word = Sel();
+  // Dragging on extends word by word: to the end of "gamma" from inside it.
+  Mouse(PointOf(0, 13), TPointerButton::None, false);
+  EXPECT_EQ(Sel().substr(0, 6), "0:6-0:");
+  EXPECT_GE(std::stoi(Sel().substr(6)), 16);
+  Mouse(PointOf(0, 13), TPointerButton::Left, false);
+  // Back at the word and a third press in time: the paragraph.
+  Click(beta);
+  Click(beta);
+  Mouse(beta, TPointerButton::Left, true);
+  Mouse(beta, TPointerButton::Left, false);
+  EXPECT_EQ(Sel(), "0:0-0:23");
+  // Three moves between the double click and the third press lose the triple click.
+  Click(PointOf(1, 2));
+  Click(beta);
+  Click(beta);
+  for (int i = 1; i <= 3; ++i) MoveTo(POINT{beta.x + i, beta.y});
+  Click(beta);
+  EXPECT_EQ(Sel(), "");
+  EXPECT_EQ(word.empty(), false);
+}
+
+TEST_F(MouseSelectionTest, SelectionBarAndCtrlClick) {
+  OpenText({"First sentence here. Second one follows.", "Another paragraph"});
+  POINT line = PointOf(1, 0);
+  line.x -= 30;
+  Click(line);
+  EXPECT_EQ(Sel(), "1:0-1:18");
+  // A double click there takes the paragraph, a triple click everything.
+  Click(line);
+  EXPECT_EQ(Sel(), "1:0-1:18");
+  Click(line);
+  EXPECT_EQ(Sel().substr(0, 4), "0:0-");
+  EXPECT_EQ(Sel().substr(4, 1), "1");
+  // Ctrl-click off the selection: the sentence.
+  Click(PointOf(1, 2));
+  Click(PointOf(0, 25), MOD_CONTROL_DOWN);
+  EXPECT_EQ(Sel().substr(0, 5), "0:21-");
+}
+
+TEST_F(MouseSelectionTest, HitTestTable) {
+  TDoc* d = OpenText({"Alpha beta gamma", "Second"});
+  PaginateIfNeeded(*d);
+  TLayoutContext& c = GetDocLayoutContext(*d);
+  TLine* line = d->GetPar(0)->GetLine(0);
+  std::int32_t bx = 0, by = 0;
+  line->Box->GetAbsolutePos(line->Box->PixelMargins.Left, line->Box->PixelMargins.Top, bx, by);
+  const std::int32_t y = by + d->TwipsToPixelsX(line->Top) + 3;
+  auto xAt = [&](std::int32_t i) { return bx + d->ZoomValue(line->GetCharX(c, i)); };
+  struct TCase {
+    const char* Name;
+    std::int32_t X;
+    std::int32_t Pos, CaretPos, CharPos;
+    bool InLineX, LeftOfText;
+  };
+  const std::int32_t none = HitNone;
+  const TCase cases[] = {
+      {"just right of boundary 2", xAt(2) + 1, 2, 2, 2, true, false},
+      {"just left of boundary 2", xAt(2) - 1, 2, 1, 1, true, false},
+      {"over the space", xAt(5) + 1, 5, 5, none, true, false},
+      {"3 pixels left of the text", xAt(0) - 3, 0, 0, 0, false, false},
+      {"11 pixels left of the text", xAt(0) - 11, 0, 0, 0, false, true},
+  };
+  for (const TCase& k : cases) {
+    TDocHitInfo hit;
+    DocHitTest(*d, POINT{k.X, y}, hit, 0, false);
+    EXPECT_EQ(hit.Pos.Par, 0) << k.Name;
+    EXPECT_EQ(hit.Pos.Offset, k.Pos) << k.Name;
+    EXPECT_EQ(hit.CaretPos.Offset, k.CaretPos) << k.Name;
+    EXPECT_EQ(hit.CharPos.Offset, k.CharPos) << k.Name;
+    EXPECT_EQ(hit.InLineX, k.InLineX) << k.Name;
+    EXPECT_EQ(hit.LeftOfText, k.LeftOfText) << k.Name;
+  }
+  // The band above the first page: no page, no text.
+  TPageRect page;
+  GetPageRect(*d, 0, page);
+  TDocHitInfo hit;
+  DocHitTest(*d, POINT{page.Left + 50, page.Top - 8}, hit, 0, false);
+  EXPECT_TRUE(hit.AbovePage);
+  EXPECT_EQ(hit.Pos.Par, HitNone);
+  DocHitTest(*d, POINT{page.Left + 50, page.Top - 20}, hit, 0, false);
+  EXPECT_FALSE(hit.AbovePage);
+}
+
+TEST_F(MouseSelectionTest, AnInactiveHeaderGivesNoText) {
+  TDoc* d = OpenText({"Body text"}, "{\\header \\pard Header text\\par}");
+  PaginateIfNeeded(*d);
+  TPage* page = d->Pages->Get<TPage>(0);
+  TBox* header = nullptr;
+  for (std::int32_t i = 0; i < page->ChildCount(); ++i)
+    if (page->Child(i)->StoryKind == StoryHeadersFooters) header = page->Child(i);
+  ASSERT_NE(header, nullptr);
+  std::int32_t x = 0, y = 0;
+  header->GetAbsolutePos(header->PixelBounds.Width() / 4, header->PixelBounds.Height() / 2, x, y);
+  TDocHitInfo hit;
+  DocHitTest(*d, POINT{x, y}, hit, 0, false);
+  EXPECT_EQ(hit.Pos.Page, 0);
+  EXPECT_EQ(hit.Pos.Par, HitNone);
+  EXPECT_EQ(hit.TextBox, nullptr);
+}
+
+TEST_F(MouseSelectionTest, AutoScrollMovesByFiveNinthsOfTheOvershootAndTheWheelScrolls) {
+  for (const auto& [d, s] : std::vector<std::pair<int, int>>{{9, 5}, {18, 10}, {1, 1}, {0, 0}, {27, 15}})
+    EXPECT_EQ(AutoScrollSpeed(d), s) << d;
+  std::vector<std::string> pars(200, "Line of text");
+  TDoc* d = OpenText(pars);
+  TDocForm* f = d->Form;
+  PaginateIfNeeded(*d);
+  d->ScrollToY(1000);
+  const std::int32_t y0 = d->ViewOrigin.Y;
+  // 18 pixels above the inner rectangle's top.
+  f->LastMousePoint = POINT{f->ViewRect.left + 100, f->ViewRect.top + 5 - 18};
+  EXPECT_TRUE(f->AutoScrollStep());
+  EXPECT_EQ(d->ViewOrigin.Y, y0 - 10);
+  // The wheel turned back by one notch scrolls down by three lines of 16 pixels.
+  const POINT centre{f->ViewRect.left + 100, f->ViewRect.top + 100};
+  const POINT screen = f->ClientToScreenPoint(centre);
+  RECT frame;
+  GetWindowRect(Frame->Handle, &frame);
+  Headless->PostWheel(Surface(), screen.x - frame.left, screen.y - frame.top, -120);
+  Run();
+  EXPECT_EQ(d->ViewOrigin.Y, y0 - 10 + 48);
+  // The middle button: 5 % of the distance beyond 16 pixels, until the button comes up.
+  Mouse(centre, TPointerButton::Middle, true);
+  EXPECT_NE(f->State & dwsMiddleScroll, 0u);
+  const std::int32_t y1 = d->ViewOrigin.Y;
+  EXPECT_FALSE(f->MiddleScrollStep(POINT{centre.x, centre.y + 16}));
+  EXPECT_TRUE(f->MiddleScrollStep(POINT{centre.x, centre.y + 100}));
+  EXPECT_EQ(d->ViewOrigin.Y, y1 + 5);
+  Mouse(centre, TPointerButton::Middle, false);
+  EXPECT_EQ(f->State & dwsMiddleScroll, 0u);
+  EXPECT_FALSE(f->MiddleScrollStep(POINT{centre.x, centre.y + 100}));
+}
+
+}  // namespace
+
+namespace {
+
+class PageHintTest : public EditingWindowTest {};
+
+TEST_F(PageHintTest, ThePageUnderTheViewCentreWithItsHeadings) {
+  std::vector<std::string> pars;
+  for (int page = 1; page <= 14; ++page) {
+    std::string first = "\\page Text of page " + std::to_string(page);
+    if (page == 1) first = "Text of page 1";
+    if (page == 10) first = "\\page\\s1 Chapter Two";
+    if (page == 11) first = "\\page\\s2 Section B";
+    pars.push_back(first);
+    pars.push_back("More text");
+  }
+  TDoc* d = OpenText(pars, "{\\stylesheet{\\s0 Normal;}{\\s1 heading 1;}{\\s2 heading 2;}}");
+  PaginateIfNeeded(*d);
+  ASSERT_GE(d->Pages->Count, 14);
+  TPageRect r;
+  GetPageRect(*d, 11, r);
+  std::int32_t page = -1;
+  const std::u16string text = PageHintText(*d, (r.Top + r.Bottom) / 2 - d->Form->ViewHeight / 2, d->Form->ViewHeight, page);
+  EXPECT_EQ(page, 11);
+  EXPECT_EQ(WideToUtf8(text), "Page 12\rChapter Two\r       Section B");
+  // A one-page document shows none.
+  TDoc one(false);
+  one.InitNewDocument();
+  PaginateIfNeeded(one);
+  EXPECT_EQ(PageHintText(one, 0, 600, page), u"");
+}
+
+}  // namespace
+
+namespace {
+
+class SelectionDragTest : public EditingWindowTest {
+ public:
+  void SelectBeta() {
+    MoveCaretTo(*DocPtr, 0, 6, 0, 0);
+    SetSelection(*DocPtr, 0, 6, 0, 10, 0);
+    DocPtr->SelectionAnchor = TTextPos{0, 6, 0, 0};
+    Run();
+  }
+};
+
+TEST_F(SelectionDragTest, OnePixelStartsNoDragTwoDo) {
+  TDoc* d = OpenText({"Alpha beta gamma", "Second line here"});
+  TDocForm* f = d->Form;
+  SelectBeta();
+  POINT on = PointOf(0, 8);
+  // A press on the selection and a one-pixel move: a click, placing the caret.
+  Mouse(on, TPointerButton::Left, true);
+  EXPECT_NE(f->State & dwsDragPending, 0u);
+  Mouse(POINT{on.x + 1, on.y + 1}, TPointerButton::None, false);
+  EXPECT_EQ(f->State & dwsDropCaretDrawn, 0u);
+  Mouse(POINT{on.x + 1, on.y + 1}, TPointerButton::Left, false);
+  EXPECT_EQ(Sel(), "");
+  EXPECT_EQ(Pos(), "0:8");
+  // Two pixels start the drag: the drop caret follows the mouse, the selection stays.
+  Headless->AdvanceClock(2000);  // no double click
+  SelectBeta();
+  Mouse(on, TPointerButton::Left, true);
+  Mouse(POINT{on.x + 2, on.y}, TPointerButton::None, false);
+  EXPECT_NE(f->State & dwsDropCaretDrawn, 0u);
+  EXPECT_EQ(f->ReadCursor(), 8);
+  Mouse(PointOf(1, 3), TPointerButton::None, false);
+  EXPECT_EQ(Pos(), "1:3");
+  EXPECT_EQ(Sel(), "0:6-0:10");
+  // Dropped back inside the selection: it collapses, nothing moves.
+  Mouse(on, TPointerButton::None, false);
+  Mouse(on, TPointerButton::Left, false);
+  EXPECT_EQ(Sel(), "");
+  EXPECT_EQ(Text(0), "Alpha beta gamma");
+  EXPECT_EQ(f->State & (dwsDragPending | dwsDropCaretDrawn), 0u);
+}
+
+}  // namespace
+
+namespace {
+
+class WheelTest : public EditingWindowTest {};
+
+TEST_F(WheelTest, TheWheelOverAnotherDocumentWindowScrollsThatOne) {
+  std::vector<std::string> pars(200, "Line of text");
+  TDoc* a = OpenText(pars);
+  PaginateIfNeeded(*a);
+  // A second window, cascaded over the first and focused.
+  const auto file = testsupport::TempDir("docwindow-keys") / "second.rtf";
+  std::ofstream(file) << "{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0\\fswiss DejaVu Sans;}}\\pard\\f0\\fs24 Second\\par}";
+  auto* b = new TDoc(false);
+  TDocOpeningOptions o;
+  o.FileName = file.string();
+  ASSERT_TRUE(LoadDocument(*b, o));
+  b->Form->ActivateWindow();
+  b->Form->RelayoutView();
+  b->Form->SetFocus();
+  Run();
+  ASSERT_EQ(GetFocus(), b->Form->Handle);
+  // A point of the first window's view that the second does not cover.
+  const POINT screen = a->Form->ClientToScreenPoint(POINT{a->Form->ViewRect.left + 5, a->Form->ViewRect.top + 5});
+  ASSERT_EQ(WindowFromPoint(screen), a->Form->Handle);
+  RECT frame;
+  GetWindowRect(Frame->Handle, &frame);
+  const std::int32_t ya = a->ViewOrigin.Y, yb = b->ViewOrigin.Y;
+  Headless->PostWheel(Surface(), screen.x - frame.left, screen.y - frame.top, -120);
+  Run();
+  EXPECT_EQ(a->ViewOrigin.Y, ya + 48);
+  EXPECT_EQ(b->ViewOrigin.Y, yb);
+  TDocForm* f = b->Form;
+  b->Form = nullptr;
+  f->Doc = nullptr;
+  f->Free();
+  delete b;
+}
+
+}  // namespace
+
+namespace {
+
+class RectangleTest : public EditingWindowTest {};
+
+TEST_F(RectangleTest, AltDragSelectsTheSameColumnsOfEachLine) {
+  OpenText({"abcdefgh", "abcdefgh", "abcdefgh"});
+  const POINT from = PointOf(0, 2), to = PointOf(2, 5);
+  Headless->PostKey(Surface(), XKB_KEY_Alt_L, true, MOD_ALT_DOWN);
+  Run();
+  Mouse(from, TPointerButton::Left, true, MOD_ALT_DOWN);
+  Mouse(to, TPointerButton::None, false, MOD_ALT_DOWN);
+  Mouse(to, TPointerButton::Left, false, MOD_ALT_DOWN);
+  Headless->PostKey(Surface(), XKB_KEY_Alt_L, false, 0);
+  Run();
+  const TCompoundFragment& s = *DocPtr->Selection;
+  ASSERT_EQ(s.GetCount(), 3);
+  EXPECT_TRUE(s.ColumnBlock);
+  for (std::int32_t i = 0; i < 3; ++i) {
+    EXPECT_EQ(s.GetItem(i)->StartPos.Par, i);
+    EXPECT_EQ(s.GetItem(i)->StartPos.Offset, 2) << i;
+    EXPECT_EQ(s.GetItem(i)->EndPos.Offset, 5) << i;
+  }
+}
+
+}  // namespace

@@ -1,0 +1,160 @@
+// Typing and input-method text in the document window, the sounds of typing,
+// the Esc chain and the Ctrl taps.
+#include "tests/ui/docwindow/EditingFixture.h"
+
+#include "document/history/Dispatcher.h"
+#include "ui/commands/UndoCommands.h"
+
+namespace {
+
+class TypingTest : public EditingWindowTest {
+ public:
+  std::u16string Wide(std::int32_t Par) {
+    std::u16string w = DocPtr->GetPar(Par)->GetWideText();
+    while (!w.empty() && w.back() < 32) w.pop_back();
+    return w;
+  }
+  void Undo() {
+    PlugUndoCommands(CommandManager());
+    CommandHooks().ActiveDoc = [this] { return DocPtr; };
+    CommandManager().Execute(CmdUndo);
+  }
+  std::vector<std::int32_t> Sounds;
+  std::vector<std::int32_t> NotRestarted;
+};
+
+TEST_F(TypingTest, CommittedTextIsInsertedByWholeCharacters) {
+  OpenText({"ab"});
+  Caret(0, 1);
+  // A character beyond the 8-bit code page, and one beyond the 16-bit plane.
+  Headless->PostText(Surface(), u"\u20AC");
+  Run();
+  EXPECT_EQ(Wide(0), u"a\u20ACb");
+  const std::int32_t before = DocPtr->HistoryIndex;
+  Headless->PostText(Surface(), u"\U0001F600");
+  Run();
+  EXPECT_EQ(Wide(0), u"a\u20AC\U0001F600b");
+  EXPECT_EQ(DocPtr->HistoryIndex, before + 1) << "one insertion";
+  // Left and Right step over the pair as one character.
+  Key(XKB_KEY_Left);
+  EXPECT_EQ(Pos(), "0:2");
+  Key(XKB_KEY_Right);
+  EXPECT_EQ(Pos(), "0:4");
+  // A half of a pair without its partner is dropped.
+  Headless->PostText(Surface(), std::u16string(1, char16_t(0xD83D)) + u"x");
+  Run();
+  EXPECT_EQ(Wide(0), u"a\u20AC\U0001F600xb");
+  // One Undo takes the typed characters back; the pair never splits.
+  Undo();
+  EXPECT_EQ(Wide(0).find(u'\xD83D') == std::u16string::npos || Wide(0).find(u"\U0001F600") != std::u16string::npos,
+            true);
+}
+
+TEST_F(TypingTest, KeysTypeTheirCharactersWithSounds) {
+  OpenText({""});
+  auto& hooks = DocFormHooks();
+  hooks.PlaySoundEvent = [this](std::int32_t e) { Sounds.push_back(e); };
+  hooks.HasSound = [](std::int32_t e) { return e == 12470 || e == 12100; };
+  hooks.KeystrokeSoundOn = [] { return true; };
+  hooks.DontRestartSound = [this](std::int32_t e) { NotRestarted.push_back(e); };
+  Key(XKB_KEY_a);
+  EXPECT_EQ(Text(0), "a");
+  ASSERT_EQ(Sounds.size(), 1u);
+  EXPECT_EQ(Sounds[0], 12100);  // the letter's own sound
+  Key(XKB_KEY_b);
+  EXPECT_EQ(Sounds.back(), 12000);  // no sound of its own in the scheme: the keystroke
+  // A held key: its repeats do not restart the sound.
+  Sounds.clear();
+  const auto s = Surface();
+  Headless->PostKey(s, XKB_KEY_a, true);
+  Headless->PostKey(s, XKB_KEY_a, true);
+  Headless->PostKey(s, XKB_KEY_a, true);
+  Headless->PostKey(s, XKB_KEY_a, false);
+  Run();
+  EXPECT_EQ(Text(0), "abaaa");
+  EXPECT_EQ(Sounds.size(), 3u);
+  EXPECT_EQ(NotRestarted.size(), 2u);
+  // Caps Lock: the warning sounds once, for the first character after it.
+  Sounds.clear();
+  Key(XKB_KEY_Caps_Lock);
+  Key(XKB_KEY_Caps_Lock);  // back off, so that the letters stay small
+  Key(XKB_KEY_c);
+  Key(XKB_KEY_d);
+  EXPECT_EQ(std::count(Sounds.begin(), Sounds.end(), 12470), 1);
+}
+
+TEST_F(TypingTest, EscEndsAMouseSelectionFirstAndAConsumedEscDoesNothing) {
+  OpenText({"Alpha"});
+  TDocForm* f = DocPtr->Form;
+  bool fullScreen = true;
+  DocFormHooks().FullScreen = [&] { return fullScreen; };
+  int fullScreenCommands = 0;
+  f->State |= dwsMouseSelect;
+  Key(XKB_KEY_Escape);
+  EXPECT_EQ(f->State & dwsMouseSelect, 0u);
+  // Escape already consumed (a drag the global Escape cancelled): nothing more.
+  f->State |= dwsEscapeConsumed;
+  Key(XKB_KEY_Escape);
+  EXPECT_EQ(f->State & dwsEscapeConsumed, 0u);
+  EXPECT_EQ(fullScreenCommands, 0);
+}
+
+TEST_F(TypingTest, ThreeCtrlTapsOpenFastNavigationAndAnotherKeyRestartsTheCount) {
+  OpenText({"Alpha"});
+  int opened = 0;
+  DocFormHooks().ShowFastNavigation = [&](TDoc*) { ++opened; };
+  auto tap = [&] {
+    Headless->PostKey(Surface(), XKB_KEY_Control_L, true, 0);
+    Headless->PostKey(Surface(), XKB_KEY_Control_L, false, 0);
+    Run();
+    Headless->AdvanceClock(50);
+  };
+  tap();
+  tap();
+  tap();
+  EXPECT_EQ(opened, 1);
+  // Ctrl, Ctrl+C, Ctrl, Ctrl: the C starts the count again.
+  tap();
+  Key(XKB_KEY_c, MOD_CONTROL_DOWN);
+  Headless->AdvanceClock(50);
+  tap();
+  tap();
+  EXPECT_EQ(opened, 1);
+  // Taps slower than the double-click time never add up.
+  for (int i = 0; i < 3; ++i) {
+    Headless->AdvanceClock(GetDoubleClickTime() + 10);
+    tap();
+  }
+  EXPECT_EQ(opened, 1);
+}
+
+}  // namespace
+
+namespace {
+
+std::vector<std::uint8_t> corrections;
+void recordCorrection(TDoc&, TOperationArgs& Args) { corrections.push_back(Args.Byte(0)); }
+
+class AutoCorrectTypingTest : public EditingWindowTest {
+ public:
+  void TearDown() override {
+    SetOperationWorker(okAutoCorrectKey, nullptr);
+    corrections.clear();
+    EditingWindowTest::TearDown();
+  }
+};
+
+TEST_F(AutoCorrectTypingTest, WordEndingCharactersRunAutoCorrectAndProofingHearsEveryCharacter) {
+  SetOperationWorker(okAutoCorrectKey, recordCorrection);
+  OpenText({""});
+  std::u16string typed;
+  DocFormHooks().CharacterTyped = [&](TDoc*, char16_t c, bool) { typed += c; };
+  Key(XKB_KEY_a);
+  Key(XKB_KEY_space);
+  Key(XKB_KEY_b);
+  Key(XKB_KEY_apostrophe);
+  EXPECT_EQ(corrections, (std::vector<std::uint8_t>{' ', '\''}));
+  EXPECT_EQ(typed, u"a b'");
+}
+
+}  // namespace

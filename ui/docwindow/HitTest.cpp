@@ -1,0 +1,232 @@
+// Hit testing of the document view (see HitTest.h).
+#include "ui/docwindow/HitTest.h"
+
+#include <algorithm>
+
+#include "core/settings/Options.h"
+#include "document/layout/Box.h"
+#include "document/layout/DocLayout.h"
+#include "document/layout/Layout.h"
+#include "document/layout/Line.h"
+#include "document/model/CompoundFragment.h"
+#include "document/model/ContentCursor.h"
+#include "document/model/Doc.h"
+#include "document/model/Par.h"
+#include "document/model/Selection.h"
+#include "document/model/TextAccess.h"
+
+namespace {
+
+TPage* pageAt(TDoc& Doc, std::int32_t I) { return Doc.Pages->Get<TPage>(I); }
+
+bool isDraft(const TDoc& Doc) { return Doc.ViewMode == vmDraft || Doc.ViewMode == vmDraftWrapped; }
+
+// Step 2: the page under the point, -1 when none; sets AbovePage.
+std::int32_t findPage(TDoc& Doc, POINT P, TDocHitInfo& Hit) {
+  const std::int32_t count = Doc.Pages->Count;
+  if (count == 0) return -1;
+  const std::int32_t first = std::max(0, GetFirstVisiblePage(Doc) - 1);
+  const std::int32_t last = std::min(count - 1, GetLastVisiblePage(Doc) + 1);
+  for (std::int32_t i = first; i <= last; ++i) {
+    TPageRect r;
+    GetPageRect(Doc, i, r);
+    if (Doc.ViewMode == vmPrintLayout && !Doc.PrintPreview) {
+      const std::int32_t extra = (r.Top <= 10 && !(Options.View.Flags & 0x8)) ? 5 : 0;
+      if (P.x >= r.Left && P.x < r.Right && P.y >= r.Top - 5 - extra && P.y < r.Top + 1) {
+        Hit.AbovePage = true;
+        return -1;
+      }
+    }
+    const bool inY = P.y >= r.Top && P.y < r.Bottom;
+    if (inY && (isDraft(Doc) || (P.x >= r.Left && P.x < r.Right))) return i;
+  }
+  if (isDraft(Doc)) {
+    TPageRect r;
+    GetPageRect(Doc, count - 1, r);
+    return P.y >= r.Top ? count - 1 : 0;
+  }
+  return -1;
+}
+
+// The outermost header or footer area holding Box, nil when Box is in none.
+TBox* headerFooterArea(TBox* Box) {
+  TBox* area = nullptr;
+  for (TBox* b = Box; b && b->Kind != bxPage; b = b->Parent)
+    if (b->StoryKind == StoryHeadersFooters) area = b;
+  return area;
+}
+
+bool isSpace(TDoc& Doc, std::int32_t Par, std::int32_t Offset) {
+  const TPar* p = Doc.GetPar(Par);
+  return Offset >= 0 && Offset < p->GetLength() && p->CharText.Data[Offset] == ' ';
+}
+
+bool isObjectChar(TDoc& Doc, std::int32_t Par, std::int32_t Offset) {
+  const TPar* p = Doc.GetPar(Par);
+  if (Offset < 0 || Offset >= p->GetLength()) return false;
+  const auto c = static_cast<std::uint8_t>(p->CharText.Data[Offset]);
+  return c == 10 || c == 11;
+}
+
+char16_t wideUnitAt(const TDoc& Doc, std::int32_t Par, std::int32_t Offset) {
+  const TPar* p = Doc.GetPar(Par);
+  if (Offset < 0 || Offset >= p->GetLength() || p->CharText.Data[Offset] != ctWideChar) return 0;
+  const TContentCursor k = ContentAt(*p, Offset);
+  if (k.AtEnd() || !k.IsCharRecord()) return 0;
+  return WideCharOfRecord(k.Code(), k.Value());
+}
+
+}  // namespace
+
+bool SplitsSurrogatePair(const TDoc& Doc, std::int32_t Par, std::int32_t Offset) {
+  if (Par < 0 || Par >= Doc.GetParCount() || Offset <= 0) return false;
+  const char16_t low = wideUnitAt(Doc, Par, Offset), high = wideUnitAt(Doc, Par, Offset - 1);
+  return low >= 0xDC00 && low <= 0xDFFF && high >= 0xD800 && high <= 0xDBFF;
+}
+
+bool DocHitTest(TDoc& Doc, POINT P, TDocHitInfo& Hit, std::uint8_t StoryKinds, bool KeyboardPoint) {
+  // 1.
+  Hit = TDocHitInfo{};
+  TLayoutContext& context = GetDocLayoutContext(Doc);
+  TLine* line = nullptr;
+  std::int32_t x = 0, y = 0;  // the point relative to the line's box
+  if (KeyboardPoint) {
+    // 2. The caret stands for the point.
+    Hit.Pos = Doc.Caret;
+    TPar* par = Doc.GetPar(Doc.Caret.Par);
+    if (Doc.Caret.Line >= 0 && Doc.Caret.Line < par->GetLineCount()) line = par->GetLine(Doc.Caret.Line);
+    if (!line || !line->Box) {
+      Hit.Pos.Par = HitNone;
+      return false;
+    }
+    Hit.TextBox = Hit.Box = line->Box;
+  } else {
+    Hit.Pos.Page = findPage(Doc, P, Hit);
+    // 3.
+    if (Hit.Pos.Page < 0) return false;
+    // 4.
+    TPage* page = pageAt(Doc, Hit.Pos.Page);
+    const std::int32_t px = P.x - page->PixelBounds.Left, py = P.y - page->PixelBounds.Top;
+    if (StoryKinds != 0) {
+      Hit.Box = page->FindBoxAt(px, py, true, StoryKinds);
+      Hit.TextBox = page->FindBoxAt(px, py, false, StoryKinds);
+    } else {
+      Hit.Box = page->FindBoxAt(px, py, true, 0);
+      TBox* area = Hit.Box ? headerFooterArea(Hit.Box) : nullptr;
+      if (Doc.EditedHeaderFooter) {
+        // Only the edited header or footer gives text; the body gives none.
+        if (area && Doc.EditedPage == Hit.Pos.Page)
+          Hit.TextBox = page->FindBoxAt(px, py, false, static_cast<std::uint8_t>(1u << StoryHeadersFooters));
+      } else if (!area) {
+        Hit.TextBox = page->FindBoxAt(px, py, false, StoriesBody);
+      }
+    }
+    if (!Hit.TextBox || !Hit.TextBox->LineCount()) {
+      Hit.TextBox = nullptr;
+    }
+    // 5a. The cell under the point.
+    for (TBox* b = Hit.Box; b && b->Kind != bxPage; b = b->Parent)
+      if (b->Flags & bfCell) {
+        Hit.Cell = b;
+        break;
+      }
+    if (!Hit.TextBox) goto done;
+    // 6a. The line: the last one whose top is at or above the point.
+    std::int32_t bx = 0, by = 0;
+    Hit.TextBox->GetAbsolutePos(Hit.TextBox->PixelMargins.Left, Hit.TextBox->PixelMargins.Top, bx, by);
+    const std::int32_t ry = P.y - by;
+    for (std::int32_t i = 0; i < Hit.TextBox->LineCount(); ++i) {
+      TLine* l = Hit.TextBox->Line(i);
+      if (!l) continue;
+      if (!line || Doc.TwipsToPixelsX(l->Top) <= ry) line = l;
+      else break;
+    }
+    if (!line) goto done;
+    x = P.x - bx;
+    y = ry - Doc.TwipsToPixelsX(line->Top);
+  }
+  {
+    Hit.Line = line;
+    Hit.Pos.Par = line->Par->Index;
+    Hit.Pos.Line = line->Index;
+    std::int32_t index = 0;
+    if (KeyboardPoint) {
+      Hit.InLineX = Hit.InLineY = true;
+      index = std::clamp(Doc.Caret.Offset - line->FirstChar, 0, line->CharCount);
+      x = Doc.ZoomValue(line->GetCharX(context, index));
+    } else {
+      // 6b-d.
+      Hit.InLineX = true;
+      Hit.LineX = x;
+      const std::int32_t start = Doc.ZoomValue(line->GetCharX(context, 0));
+      const std::int32_t end = Doc.ZoomValue(line->GetCharX(context, line->CharCount));
+      if (x > end) {
+        x = end;
+        Hit.InLineX = false;
+      } else if (x < start) {
+        const bool label = line->ShowsListLabel();
+        if (x < start - 10 / (label ? 2 : 1)) Hit.LeftOfText = true;
+        x = start;
+        Hit.InLineX = false;
+      }
+      Hit.InLineY = y >= 0 && y <= std::max(1, PaintHeight(line, Doc));
+      // 7. The first boundary at or right of x.
+      index = -1;
+      for (std::int32_t i = 0; i <= line->CharCount; ++i)
+        if (Doc.ZoomValue(line->GetCharX(context, i)) >= x) {
+          index = i;
+          break;
+        }
+      if (index < 0) goto done;
+    }
+    const std::int32_t bxAt = Doc.ZoomValue(line->GetCharX(context, index));
+    // 7a.
+    Hit.CaretPos = TTextPos{line->Par->Index, line->FirstChar + index - (index > 0 && bxAt > x ? 1 : 0), 0, line->Index};
+    if (KeyboardPoint) {
+      Hit.CaretPos = Hit.Pos;
+      Hit.InSelection = !Doc.Selection->IsEmpty();
+    } else if (Hit.InLineY && Hit.InLineX && !Doc.Selection->IsEmpty() &&
+               PosInCompoundFragment(Hit.CaretPos, *Doc.Selection)) {
+      // 7b. Unless every selected fragment starts at or after the end of this line.
+      bool anyBefore = false;
+      const std::int32_t lineEnd = line->FirstChar + line->CharCount;
+      for (std::int32_t i = 0; i < Doc.Selection->GetCount(); ++i) {
+        const TTextPos& s = Doc.Selection->GetItem(i)->StartPos;
+        if (s.Par != Hit.Pos.Par || s.Offset < lineEnd) anyBefore = true;
+      }
+      Hit.InSelection = anyBefore;
+    }
+    // 7c. The nearest boundary; a tie stays right.
+    Hit.Pos.Offset = line->FirstChar + index;
+    if (!KeyboardPoint && index > 0) {
+      const std::int32_t before = Doc.ZoomValue(line->GetCharX(context, index - 1));
+      if (x - before < bxAt - x) Hit.Pos.Offset -= 1;
+    }
+    // Never between the halves of a pair.
+    if (SplitsSurrogatePair(Doc, Hit.Pos.Par, Hit.Pos.Offset)) Hit.Pos.Offset -= 1;
+    if (SplitsSurrogatePair(Doc, Hit.CaretPos.Par, Hit.CaretPos.Offset)) Hit.CaretPos.Offset -= 1;
+    // 7d.
+    Hit.CharPos = Hit.Pos;
+    Hit.CharPos.Offset = line->FirstChar + (index > 0 ? index - 1 : 0);
+    if (!KeyboardPoint && index > 0 && bxAt <= x) Hit.CharPos.Offset = line->FirstChar + index;
+    Hit.CharPos.Offset = std::min(Hit.CharPos.Offset, line->FirstChar + std::max(0, line->CharCount - 1));
+    if (isSpace(Doc, Hit.CharPos.Par, Hit.CharPos.Offset)) Hit.CharPos.Offset = HitNone;
+    // 8a, 8b.
+    GetLinkAt(Doc, Hit.Pos, Hit.LinkSpan);
+    Hit.OnLinkText = Hit.InLineY && Hit.InLineX && Hit.LinkSpan.Length > 0 &&
+                     Hit.Pos.Offset < Hit.LinkSpan.Pos.Offset + Hit.LinkSpan.Length;
+    const std::int32_t caretX = Doc.ZoomValue(line->GetCharX(context, Hit.CaretPos.Offset - line->FirstChar));
+    Hit.OnObject = Hit.InLineY && Hit.InLineX && (KeyboardPoint || caretX < x) &&
+                   isObjectChar(Doc, Hit.CaretPos.Par, Hit.CaretPos.Offset);
+    if (Hit.OnObject) Hit.Object = GetObjectAt(Doc, Hit.CaretPos);
+  }
+done:
+  // 10.
+  if (Doc.SpotlightOn) {
+    TFragment shown{};
+    GetSpotlightRange(Doc, shown);
+    Hit.OutsideSpotlight = !(Hit.Pos.Par != HitNone && Hit.Pos.Page >= 0 && Hit.InLineY &&
+                             PosInFragmentInclusive(Hit.Pos, shown));
+  }
+  return Hit.OutsideSpotlight;
+}

@@ -1,0 +1,52 @@
+#pragma once
+// What lies under a point of the document view: the page, the box and the
+// line, the text position (nearest boundary, the character under the point,
+// the caret position), whether the point is on selected text, on a written
+// web address, on a picture, beside the text or in the band above a page.
+// Reads the laid-out pages and changes nothing.
+#include <cstdint>
+
+#include "document/model/TextPos.h"
+#include "platform/gdi/GdiTypes.h"
+
+class TDoc;
+class TBox;
+class TLine;
+class TDocObject;
+
+// No paragraph (Pos.Par) or a space under the point (CharPos.Offset).
+constexpr std::int32_t HitNone = static_cast<std::int32_t>(0x80000000u);
+
+struct TDocHitInfo {
+  TBox* Box = nullptr;      // the deepest box of the page under the point
+  TBox* TextBox = nullptr;  // the box whose lines hold the text under the point
+  TLine* Line = nullptr;    // the line found in TextBox
+  // Par (HitNone = no text), Offset the nearest boundary (a tie goes right),
+  // Page (-1 none), Line the line's index in its paragraph.
+  TTextPos Pos{HitNone, 0, -1, 0};
+  bool LeftOfText = false;
+  std::int32_t LineX = 0;
+  // Pos with the offset of the character whose cell holds the point; HitNone when that is a space.
+  TTextPos CharPos{};
+  bool InSelection = false;
+  bool OnLinkText = false;
+  TTextSpan LinkSpan{};
+  bool OnObject = false;
+  bool InLineY = false;
+  bool InLineX = false;
+  TDocObject* Object = nullptr;
+  // The boundary at or left of the point.
+  TTextPos CaretPos{};
+  bool OnListLabel = false;
+  bool AbovePage = false;
+  TBox* Cell = nullptr;
+  bool OutsideSpotlight = false;
+};
+
+// The position lies between the two halves of a character beyond the 16-bit
+// plane (the unit at Offset is the second half of a pair).
+bool SplitsSurrogatePair(const TDoc& Doc, std::int32_t Par, std::int32_t Offset);
+
+// Hit test of a point in document view pixels. StoryKinds: the stories whose
+// boxes count (bit 1 << story), 0 any; KeyboardPoint: the caret stands for the point.
+bool DocHitTest(TDoc& Doc, POINT Point, TDocHitInfo& Hit, std::uint8_t StoryKinds, bool KeyboardPoint);

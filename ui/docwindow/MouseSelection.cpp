@@ -1,0 +1,314 @@
+// The left button in the document window: click, drag, Shift-click, Ctrl
+// click (sentence), the selection bar (line), double click (word, extended
+// word by word) and triple click (paragraph; everything in the selection
+// bar), and the hit test of client points.
+#include <algorithm>
+
+#include "core/settings/Options.h"
+#include "document/layout/Layout.h"
+#include "document/layout/Line.h"
+#include "document/model/CompoundFragment.h"
+#include "document/model/Doc.h"
+#include "document/model/Par.h"
+#include "document/model/Selection.h"
+#include "document/model/TextAccess.h"
+#include "ui/commands/CommandManager.h"
+#include "ui/docwindow/DocForm.h"
+#include "ui/docwindow/DocFormHooks.h"
+
+namespace {
+
+constexpr std::int32_t UnsetGoal = static_cast<std::int32_t>(0x80000000u);
+constexpr std::int32_t MaxLine = 0x7FFFFFFF;
+
+// Selection units of a mouse selection.
+constexpr std::int32_t suChar = 0, suSentence = 1, suLine = 2, suParagraph = 3, suWord = 4;
+
+POINT pointOf(const TMessage& M) {
+  return POINT{static_cast<std::int16_t>(M.LParam & 0xFFFF), static_cast<std::int16_t>((M.LParam >> 16) & 0xFFFF)};
+}
+
+// The key state of a mouse message without the buttons other than the left one.
+std::uint32_t keysOf(const TMessage& M) { return static_cast<std::uint32_t>(M.WParam) & 0x1F; }
+
+TFragment lineRange(TDoc& Doc, const TDocHitInfo& Hit) {
+  const TLine* line = Hit.Line;
+  const std::int32_t start = line ? line->FirstChar : 0;
+  const std::int32_t end = line ? line->FirstChar + line->CharCount : Doc.GetPar(Hit.Pos.Par)->GetLength();
+  return TFragment{TTextPos{Hit.Pos.Par, start, 0, Hit.Pos.Line}, TTextPos{Hit.Pos.Par, end, 0, Hit.Pos.Line}};
+}
+
+TFragment paragraphRange(TDoc& Doc, std::int32_t Par) {
+  return TFragment{TTextPos{Par, 0, 0, 0}, TTextPos{Par, Doc.GetPar(Par)->GetLength(), 0, MaxLine}};
+}
+
+}  // namespace
+
+bool TDocForm::HitTest(std::int32_t X, std::int32_t Y, TDocHitInfo& Hit, std::uint8_t StoryKinds) {
+  // A mouse selection never leaves the story where it began.
+  if (State & dwsMouseSelect) StoryKinds = static_cast<std::uint8_t>(1u << Doc->GetStoryOfPar(Doc->SelectionAnchor.Par));
+  POINT p;
+  ClientToDoc(POINT{X, Y}, p);
+  return DocHitTest(*Doc, p, Hit, StoryKinds, (State & dwsKeyboardContextMenu) != 0);
+}
+
+// ---- Selecting ranges ------------------------------------------------------------------
+
+void TDocForm::SelectRange(const TFragment& Range, const TTextPos& Anchor, std::int32_t Unit) {
+  SetSelection(*Doc, Range.StartPos.Par, Range.StartPos.Offset, Range.EndPos.Par, Range.EndPos.Offset, 0);
+  Doc->SelectionAnchor = Anchor;
+  TTextPos caret = Range.EndPos;
+  PlaceCaretKeepSelection(caret);
+  SelectUnit = Unit;
+  UnitAnchor = Range;
+}
+
+void TDocForm::ExtendSelectionTo(TTextPos Pos) {
+  TDoc& d = *Doc;
+  const TTextPos anchor = d.SelectionAnchor;
+  if (SelectUnit != suWord) {
+    // Character by character: anchor..Pos.
+    SetSelection(d, anchor.Par, anchor.Offset, Pos.Par, Pos.Offset, 0);
+    d.SelectionAnchor = anchor;
+    PlaceCaretKeepSelection(d.Selection->IsEmpty() ? anchor : Pos);
+    d.SelectionAnchor = anchor;
+    return;
+  }
+  // Word by word from the double-clicked word: the selection runs from the
+  // earlier of the two words' starts to the later of their ends.
+  TTextSpan word{};
+  GetWordAt(d, Pos, word);
+  TFragment pw{Pos, Pos};
+  if (word.Length > 0) {
+    pw.StartPos = TTextPos{word.Pos.Par, word.Pos.Offset, 0, 0};
+    pw.EndPos = TTextPos{word.Pos.Par, word.Pos.Offset + word.Length, 0, 0};
+  }
+  const bool backwards = CompareTextPos(Pos, UnitAnchor.StartPos) < 0;
+  const TTextPos start = CompareTextPos(pw.StartPos, UnitAnchor.StartPos) < 0 ? pw.StartPos : UnitAnchor.StartPos;
+  const TTextPos end = CompareTextPos(pw.EndPos, UnitAnchor.EndPos) > 0 ? pw.EndPos : UnitAnchor.EndPos;
+  TFragment current;
+  d.Selection->GetBounds(current);
+  if (d.Selection->GetCount() > 1 || !TextPosEqual(current.StartPos, start) || !TextPosEqual(current.EndPos, end)) {
+    SetSelection(d, start.Par, start.Offset, end.Par, end.Offset, 0);
+    PlaceCaretKeepSelection(backwards ? start : end);
+  }
+  d.SelectionAnchor = anchor;
+}
+
+void TDocForm::ExtendByUnit(const TDocHitInfo& Hit) {
+  TDoc& d = *Doc;
+  TTextPos pos = Hit.Pos;
+  switch (SelectUnit) {
+    case suChar:
+    case suWord: ExtendSelectionTo(pos); return;
+    case suSentence: {
+      TFragment s;
+      GetSentenceAt(d, pos, s);
+      const bool back = CompareTextPos(s.StartPos, UnitAnchor.StartPos) < 0;
+      const TTextPos start = back ? s.StartPos : UnitAnchor.StartPos;
+      const TTextPos end = CompareTextPos(s.EndPos, UnitAnchor.EndPos) > 0 ? s.EndPos : UnitAnchor.EndPos;
+      SetSelection(d, start.Par, start.Offset, end.Par, end.Offset, 0);
+      PlaceCaretKeepSelection(back ? start : end);
+      return;
+    }
+    case suLine:
+    case suParagraph: {
+      const TFragment r = SelectUnit == suLine ? lineRange(d, Hit) : paragraphRange(d, pos.Par);
+      const bool back = CompareTextPos(r.StartPos, UnitAnchor.StartPos) < 0;
+      const TTextPos start = back ? r.StartPos : UnitAnchor.StartPos;
+      const TTextPos end = CompareTextPos(r.EndPos, UnitAnchor.EndPos) > 0 ? r.EndPos : UnitAnchor.EndPos;
+      SetSelection(d, start.Par, start.Offset, end.Par, end.Offset, 0);
+      PlaceCaretKeepSelection(back ? start : end);
+      return;
+    }
+    default: ExtendSelectionTo(pos);
+  }
+}
+
+// ---- The button ------------------------------------------------------------------------
+
+void TDocForm::WMLButtonDown(TMessage& M) {
+  CtrlTapTime = 0;
+  if (DocFormHooks().HideTransientPopups) DocFormHooks().HideTransientPopups();
+  TCommandForm::Dispatch(M);
+  if (CommandManager().ToolbarCustomizationMode || !CanUpdate()) return;
+  TDoc& d = *Doc;
+  d.EndMultiOvertype();
+  if (DocFormHooks().EndLocationPreview) DocFormHooks().EndLocationPreview(Doc);
+  if (Handle && GetFocus() != Handle) {
+    d.PushFlag(mfNoScrollToCaret);
+    ::SetFocus(Handle);
+    d.PopFlag();
+  }
+  const POINT p = pointOf(M);
+  MouseDownPoint = p;
+  MovesSinceClick = 0;
+  const std::uint32_t now = GetTickCount();
+  const bool triple = LastDblClickTime != 0 && now - LastDblClickTime <= GetDoubleClickTime();
+  LastDblClickTime = 0;
+  TDocHitInfo hit;
+  HitTest(p.x, p.y, hit, 0);
+  if (hit.Pos.Par == HitNone) return;
+  const std::uint32_t keys = keysOf(M);
+  const bool plain = keys == MK_LBUTTON, shiftClick = keys == (MK_LBUTTON | MK_SHIFT),
+             ctrlClick = keys == (MK_LBUTTON | MK_CONTROL);
+  const bool alt = GetKeyState(VK_MENU) < 0;
+  GoalX = UnsetGoal;
+  PageKeyRect = RECT{0, 0, 0, 0};
+  auto startTracking = [&] {
+    State |= dwsMouseSelect;
+    SetCapture(Handle);
+  };
+  if (alt && plain && !d.EditedHeaderFooter) {
+    StartRectangleSelection(hit);
+    return;
+  }
+  if (DocFormHooks().PlaySoundEvent) DocFormHooks().PlaySoundEvent(13000);
+  if (ctrlClick && !hit.InSelection && !hit.OnListLabel) {
+    // The sentence at the point.
+    TFragment s;
+    GetSentenceAt(d, hit.Pos, s);
+    SelectRange(s, s.StartPos, suSentence);
+    d.SelectionAnchor = s.StartPos;
+    startTracking();
+    return;
+  }
+  if (shiftClick) {
+    // Only inside the story of the caret.
+    TFragment story;
+    GetCaretStoryRange(d, story);
+    if (!PosInFragmentInclusive(hit.Pos, story)) return;
+    if (d.Selection->IsEmpty()) d.SelectionAnchor = d.Caret;
+    SelectUnit = suChar;
+    ExtendSelectionTo(hit.Pos);
+    startTracking();
+    return;
+  }
+  if (hit.LeftOfText) {
+    // The selection bar: everything on a triple click, else the line.
+    if (triple) {
+      SelectAll(d);
+      d.SelectionAnchor = d.Selection->GetItem(0)->StartPos;
+      PlaceCaretKeepSelection(d.SelectionAnchor);
+      return;
+    }
+    const TFragment r = lineRange(d, hit);
+    SelectRange(r, r.StartPos, suLine);
+    startTracking();
+    return;
+  }
+  if (triple && plain) {
+    const TFragment r = paragraphRange(d, hit.Pos.Par);
+    SelectRange(r, r.StartPos, suParagraph);
+    startTracking();
+    return;
+  }
+  MouseDownPos = hit.Pos;
+  // On selected text a drag of the selection may follow.
+  if ((plain || ctrlClick) && StartDragIfOnSelection(hit, keys)) return;
+  // A click: the caret goes to the point and a character selection may follow.
+  MoveCaretExtending(d, hit.Pos, 1, 0);
+  d.SelectionAnchor = d.Caret;
+  MouseDownPos = hit.Pos;
+  SelectUnit = suChar;
+  startTracking();
+}
+
+void TDocForm::WMLButtonDblClk(TMessage& M) {
+  TCommandForm::Dispatch(M);
+  if (CommandManager().ToolbarCustomizationMode || !CanUpdate()) return;
+  TDoc& d = *Doc;
+  const POINT p = pointOf(M);
+  TDocHitInfo hit;
+  HitTest(p.x, p.y, hit, 0);
+  if (hit.Pos.Par == HitNone) return;
+  if (DocFormHooks().PlaySoundEvent) DocFormHooks().PlaySoundEvent(13100);
+  GoalX = UnsetGoal;
+  PageKeyRect = RECT{0, 0, 0, 0};
+  if (hit.LeftOfText) {
+    const TFragment r = paragraphRange(d, hit.Pos.Par);
+    SelectRange(r, r.StartPos, suParagraph);
+  } else {
+    // The word under the point, or the character there when it is none of the word.
+    TTextSpan word{};
+    GetWordAt(d, hit.Pos, word);
+    TFragment r;
+    const std::int32_t c = hit.CharPos.Offset;
+    if (word.Length > 0 && (c == HitNone || (c >= word.Pos.Offset && c < word.Pos.Offset + word.Length))) {
+      r = TFragment{TTextPos{word.Pos.Par, word.Pos.Offset, 0, hit.Pos.Line},
+                    TTextPos{word.Pos.Par, word.Pos.Offset + word.Length, 0, hit.Pos.Line}};
+    } else {
+      const std::int32_t at = c == HitNone ? hit.Pos.Offset : c;
+      r = TFragment{TTextPos{hit.Pos.Par, at, 0, hit.Pos.Line}, TTextPos{hit.Pos.Par, at + 1, 0, hit.Pos.Line}};
+    }
+    SelectRange(r, r.StartPos, suWord);
+  }
+  State |= dwsMouseSelect;
+  SetCapture(Handle);
+  LastDblClickTime = GetTickCount();
+  if (LastDblClickTime == 0) LastDblClickTime = 1;
+  TripleClickMoves = 3;
+}
+
+void TDocForm::WMLButtonUp(TMessage& M) {
+  CtrlTapTime = 0;
+  TCommandForm::Dispatch(M);
+  if (CommandManager().ToolbarCustomizationMode || !CanUpdate()) return;
+  const std::uint32_t state = State;
+  if (state & dwsCollapseOnRelease) {
+    // A press on the selection that did not drag places the caret there.
+    State &= ~(dwsCollapseOnRelease | dwsDragPending | dwsDragCopy);
+    MoveCaretExtending(*Doc, MouseDownPos, 1, 0);
+  } else if (state & dwsDragPending) {
+    DragDrop();
+    HideCaret();
+    UpdateCaret();
+  }
+  if ((state & dwsDragPending) && GetCapture() == Handle) ReleaseCapture();
+  if (state & (dwsMouseSelect | dwsRectSelect)) {
+    State &= ~(dwsMouseSelect | dwsRectSelect);
+    StopAutoScroll();
+    if (GetCapture() == Handle) ReleaseCapture();
+    SnapAnchorToSelection(*Doc);
+    UpdateCaretWanted();
+    if (CaretWanted()) UpdateCaret();
+  }
+}
+
+void TDocForm::MouseSelectMove(POINT P) {
+  UpdateAutoScroll(P);
+  TDocHitInfo hit;
+  HitTest(P.x, P.y, hit, 0);
+  if (hit.Pos.Par == HitNone) return;
+  if (Doc->GetStoryOfPar(hit.Pos.Par) != Doc->GetStoryOfPar(Doc->SelectionAnchor.Par)) return;
+  Doc->PushFlag(mfNoScrollToCaret);
+  if (SelectUnit == suChar && TextPosEqual(hit.Pos, MouseDownPos) && CompareTextPos(Doc->SelectionAnchor, MouseDownPos) < 0)
+    hit.Pos = Doc->SelectionAnchor;
+  ExtendByUnit(hit);
+  Doc->PopFlag();
+  GoalX = UnsetGoal;
+  PageKeyRect = RECT{0, 0, 0, 0};
+}
+
+void TDocForm::WMMouseMove(TMessage& M) {
+  TCommandForm::Dispatch(M);
+  if (!CanUpdate()) return;
+  const POINT p = pointOf(M);
+  // Moves over the text use up the chance of a triple click.
+  if (LastDblClickTime != 0 && TripleClickMoves > 0 && !(p.x == MouseDownPoint.x && p.y == MouseDownPoint.y)) {
+    if (--TripleClickMoves == 0) LastDblClickTime = 0;
+  }
+  if (State & dwsDragPending) {
+    DragMove(p);
+  } else if (State & dwsRectSelect) {
+    UpdateAutoScroll(p);
+    TDocHitInfo hit;
+    HitTest(p.x, p.y, hit, 0);
+    if (hit.Pos.Par != HitNone && Doc->GetStoryOfPar(hit.Pos.Par) == Doc->GetStoryOfPar(RectSelection.Anchor.Par))
+      SelectRectangle(hit.Pos, hit.LineX);
+  } else if (State & dwsMouseSelect) {
+    MouseSelectMove(p);
+  } else {
+    ChooseCursor(p);
+  }
+}

@@ -1,0 +1,334 @@
+// Scrolling the document window: the scroll bars (paginating ahead near the
+// end, the browse buttons, the page hint beside a dragged thumb), the
+// auto-scroll timer while a mouse selection holds the cursor outside the
+// view, and the mouse wheel.
+#include <algorithm>
+#include <cmath>
+
+#include "core/utils/Utils.h"
+#include "document/layout/Box.h"
+#include "document/layout/DocLayout.h"
+#include "document/layout/Layout.h"
+#include "document/layout/Line.h"
+#include "document/model/Doc.h"
+#include "document/model/Par.h"
+#include "document/model/Styles.h"
+#include "document/model/TextAccess.h"
+#include "ui/commands/CommandManager.h"
+#include "ui/docwindow/DocForm.h"
+#include "ui/docwindow/DocFormHooks.h"
+#include "ui/framework/controls/HintWindow.h"
+#include "ui/framework/controls/ScrollBarEx.h"
+
+namespace {
+
+constexpr UINT_PTR AutoScrollTimer = 3;
+
+// The heading level (0-8) of a paragraph with a built-in heading style, -1 otherwise.
+std::int32_t headingLevel(TDoc& Doc, std::int32_t Par) {
+  const TStyle* s = Doc.Styles ? Doc.Styles->GetStyle(Doc.GetPar(Par)->ParFormat.StyleIndex) : nullptr;
+  return s && s->IsHeading() ? s->BuiltInId - 1 : -1;
+}
+
+std::u16string headingText(TDoc& Doc, std::int32_t Par) {
+  std::u16string t;
+  GetParTextWithLabel(Doc, Par, t);
+  while (!t.empty() && t.back() < 32) t.pop_back();
+  if (t.size() > 100) {
+    t.resize(100);
+    t += u"\u2026";
+    t.erase(0, t.find_first_not_of(u' ') == std::u16string::npos ? 0 : t.find_first_not_of(u' '));
+  }
+  return t;
+}
+
+// The auto-scroll speed of an overshoot: 5/9 of it, halves to the even one.
+std::int32_t scrollSpeed(std::int32_t D) { return static_cast<std::int32_t>(std::nearbyint(D * 5.0 / 9.0)); }
+
+}  // namespace
+
+std::int32_t AutoScrollSpeed(std::int32_t Overshoot) { return scrollSpeed(Overshoot); }
+
+std::u16string PageHintText(TDoc& Doc, std::int32_t Position, std::int32_t ViewHeight, std::int32_t& Page) {
+  Page = -1;
+  const std::int32_t count = Doc.Pages->Count;
+  if (count <= 1) return {};
+  // The row of pages whose centre lies nearest the view's centre.
+  const std::int32_t centre = Position + ViewHeight / 2;
+  const std::int32_t perRow = std::max(1, GetDocLayout(Doc).PagesPerRow);
+  std::int32_t best = 0;
+  std::int64_t bestD = -1;
+  for (std::int32_t i = 0; i < count; i += perRow) {
+    TPageRect r;
+    GetPageRect(Doc, i, r);
+    const std::int64_t d = std::llabs(static_cast<std::int64_t>(centre) - (r.Top + r.Bottom) / 2);
+    if (bestD >= 0 && d >= bestD) break;
+    best = i;
+    bestD = d;
+  }
+  best = std::min(best, count - 1);
+  while (best > 0 && Doc.Pages->Get<TPage>(best)->CountLines(1u << StoryMain) == 0) --best;
+  Page = best;
+  TPage* page = Doc.Pages->Get<TPage>(best);
+  TList* lines = page->CollectLines(1u << StoryMain);
+  // The heading in force: the first on the page, else the nearest before its last line.
+  std::int32_t heading = -1, lastPar = -1;
+  for (std::int32_t i = 0; lines && i < lines->Count; ++i) {
+    TLine* l = lines->Get<TLine>(i);
+    if (!l || !l->Par) continue;
+    lastPar = l->Par->Index;
+    if (heading < 0 && headingLevel(Doc, lastPar) >= 0) heading = lastPar;
+  }
+  if (heading < 0)
+    for (std::int32_t p = lastPar; p >= 0; --p)
+      if (headingLevel(Doc, p) >= 0) {
+        heading = p;
+        break;
+      }
+  std::u16string outline[9];
+  if (heading >= 0) {
+    std::int32_t level = headingLevel(Doc, heading);
+    outline[level] = headingText(Doc, heading);
+    // The headings above it.
+    for (std::int32_t p = heading - 1, last = level; p >= 0 && last > 0; --p) {
+      const std::int32_t l = headingLevel(Doc, p);
+      if (l >= 0 && l < last) {
+        outline[l] = headingText(Doc, p);
+        last = l;
+      }
+    }
+    // The headings under it on the page.
+    std::int32_t expected = level + 1;
+    bool after = false;
+    for (std::int32_t i = 0; lines && i < lines->Count && expected < 9; ++i) {
+      TLine* l = lines->Get<TLine>(i);
+      if (!l || !l->Par || l->Index != 0) continue;
+      const std::int32_t p = l->Par->Index;
+      if (p == heading) {
+        after = true;
+        continue;
+      }
+      if (!after) continue;
+      const std::int32_t hl = headingLevel(Doc, p);
+      if (hl < 0) continue;
+      if (hl < expected) break;
+      outline[hl] = headingText(Doc, p);
+      expected = hl + 1;
+    }
+  }
+  if (lines) delete lines;
+  std::u16string text;
+  if (Doc.ViewMode == vmPrintLayout) {
+    const std::string n = "Page " + std::to_string(best + 1);
+    text.assign(n.begin(), n.end());
+  }
+  std::int32_t filled = 0;
+  for (const std::u16string& o : outline) {
+    if (o.empty()) continue;
+    text += u'\r';
+    text += std::u16string(static_cast<std::size_t>(7 * filled), u' ') + o;
+    ++filled;
+  }
+  if (!text.empty() && text[0] == u'\r') text.erase(0, 1);
+  return text;
+}
+
+// ---- The scroll bars -----------------------------------------------------------------------
+
+void TDocForm::ScrollBarChange(TObject* Sender) {
+  if ((State & dwsScrollBarsLocked) || !CanUpdate()) return;
+  if (Sender == VScrollBar) {
+    // Near the end of what is laid out the pages ahead are laid out.
+    const std::int32_t pos = VScrollBar->Position;
+    if (static_cast<std::int64_t>(VScrollBar->Max) * 9 / 10 < pos && !Doc->Flag(mfLayoutComplete)) {
+      const std::int32_t count = Doc->Pages->Count;
+      PaginateRange(*Doc, count, count + count / 4);
+    }
+    Doc->ScrollToY(pos);
+  } else {
+    Doc->ScrollTo(TDocPoint{HScrollBar->Position, Doc->ViewOrigin.Y});
+  }
+  if (DocFormHooks().HideTransientPopups) DocFormHooks().HideTransientPopups();
+  UpdateCaret();
+}
+
+void TDocForm::ScrollBarButtonClick(std::uint8_t Part) {
+  if (Part == 4) CommandManager().Execute(4225);
+  else if (Part == 5) CommandManager().Execute(4227);
+  else if (Part == 6) CommandManager().Execute(4226);
+}
+
+void TDocForm::ShowPageHint() {
+  if (!CanUpdate()) return;
+  std::int32_t page = -1;
+  const std::u16string text = PageHintText(*Doc, VScrollBar->Position, ViewHeight, page);
+  if (text.empty()) {
+    HidePageHint();
+    return;
+  }
+  if (!PageHint) {
+    State |= dwsPageHintShown;
+    PageHint = new THintWindow(this);
+    PageHintTextShown.clear();
+  }
+  if (text == PageHintTextShown) return;
+  PageHintTextShown = text;
+  std::u16string t = text;
+  RECT r = PageHint->CalcHintRect(GetSystemMetrics(SM_CXSCREEN) / 2, t);
+  const std::int32_t w = std::max<std::int32_t>(r.right - r.left + 2, PageHintWidth);
+  PageHintWidth = w;
+  const std::int32_t h = r.bottom - r.top + 2;
+  const POINT topRight = ClientToScreenPoint(POINT{ViewRect.left + ViewWidth, ViewRect.top});
+  RECT at{std::max<std::int32_t>(0, topRight.x - w), topRight.y, 0, 0};
+  at.right = at.left + w;
+  at.bottom = at.top + h;
+  PageHint->ActivateHint(at, text);
+}
+
+void TDocForm::HidePageHint() {
+  if (!(State & dwsPageHintShown)) return;
+  if (PageHint) PageHint->Free();
+  PageHint = nullptr;
+  PageHintTextShown.clear();
+  State &= ~dwsPageHintShown;
+  PageHintWidth = 0;
+}
+
+// ---- Auto-scroll ---------------------------------------------------------------------------
+
+void TDocForm::UpdateAutoScroll(POINT Client) {
+  LastMousePoint = Client;
+  LastMouseTime = GetTickCount();
+  const bool outside = Client.x < ViewRect.left || Client.x >= ViewRect.left + ViewWidth || Client.y < ViewRect.top ||
+                       Client.y >= ViewRect.top + ViewHeight;
+  if (outside && !(State & dwsAutoScrollTimer)) {
+    SetTimer(Handle, AutoScrollTimer, 1, nullptr);
+    State |= dwsAutoScrollTimer;
+  } else if (!outside) {
+    StopAutoScroll();
+  }
+}
+
+void TDocForm::StopAutoScroll() {
+  if (!(State & dwsAutoScrollTimer)) return;
+  if (Handle) KillTimer(Handle, AutoScrollTimer);
+  State &= ~dwsAutoScrollTimer;
+}
+
+bool TDocForm::AutoScrollStep() {
+  if (!CanUpdate()) return false;
+  // The inner rectangle: the view less 10 pixels left and right and 5 top and bottom.
+  const RECT inner{ViewRect.left + 10, ViewRect.top + 5, ViewRect.left + ViewWidth - 10, ViewRect.top + ViewHeight - 5};
+  TDocPoint origin = Doc->ViewOrigin;
+  POINT p = LastMousePoint;
+  if (p.x <= inner.left) {
+    const std::int32_t s = scrollSpeed(inner.left - p.x);
+    origin.X -= s;
+    p.x += s;
+  } else if (p.x >= inner.right) {
+    const std::int32_t s = scrollSpeed(p.x - inner.right);
+    origin.X += s;
+    p.x -= s;
+  }
+  if (p.y <= inner.top) {
+    const std::int32_t s = scrollSpeed(inner.top - p.y);
+    origin.Y -= s;
+    p.y += s;
+  } else if (p.y >= inner.bottom) {
+    const std::int32_t s = scrollSpeed(p.y - inner.bottom);
+    origin.Y += s;
+    p.y -= s;
+  }
+  Doc->ClampViewOrigin(origin);
+  if (origin.X == Doc->ViewOrigin.X && origin.Y == Doc->ViewOrigin.Y) return false;
+  EndTransientMarks();
+  Doc->ScrollTo(origin);
+  // The selection follows to what now lies under the cursor.
+  if (State & dwsMouseSelect) MouseSelectMove(LastMousePoint);
+  return true;
+}
+
+void TDocForm::WMTimer(TMessage& M) {
+  if (M.WParam == AutoScrollTimer) {
+    if (State & dwsAutoScrollTimer) AutoScrollStep();
+    return;
+  }
+  TCommandForm::Dispatch(M);
+}
+
+// ---- The wheel --------------------------------------------------------------------------------
+
+void TDocForm::WMMouseWheel(TMessage& M) {
+  const auto keys = static_cast<std::uint32_t>(M.WParam & 0xFFFF);
+  const auto delta = static_cast<std::int16_t>((M.WParam >> 16) & 0xFFFF);
+  const POINT screen{static_cast<std::int16_t>(M.LParam & 0xFFFF), static_cast<std::int16_t>((M.LParam >> 16) & 0xFFFF)};
+  M.Result = 0;
+  if (!CanUpdate()) return;
+  if (!CommandManager().ToolbarCustomizationMode) {
+    // Over another document window the wheel scrolls that one.
+    HWND under = WindowFromPoint(screen);
+    for (HWND w = under; w; w = GetParent(w)) {
+      if (w == Handle) break;
+      TWinControl* c = FindControl(w);
+      if (auto* other = dynamic_cast<TDocForm*>(c); other && other != this) {
+        POINT client = screen;
+        ScreenToClient(other->Handle, &client);
+        if (client.x >= other->ViewRect.left && client.x < other->ViewRect.left + other->ViewWidth &&
+            client.y >= other->ViewRect.top && client.y < other->ViewRect.top + other->ViewHeight) {
+          SendMessageW(other->Handle, WM_MOUSEWHEEL, M.WParam, M.LParam);
+          return;
+        }
+        break;
+      }
+    }
+  }
+  const std::uint32_t held = keys & (MK_SHIFT | MK_CONTROL | MK_LBUTTON | MK_RBUTTON);
+  if (held == MK_CONTROL) {
+    CommandManager().Execute(delta > 0 ? 6196 : 6195);
+  } else if (held == 0 || held == MK_SHIFT) {
+    UINT lines = 3;
+    SystemParametersInfoW(SPI_GETWHEELSCROLLLINES, 0, &lines, 0);
+    const std::int32_t line = VScrollBar ? VScrollBar->SmallChange : 16;
+    const std::int32_t page = VScrollBar && VScrollBar->LargeChange > 0 ? VScrollBar->LargeChange : ViewHeight;
+    std::int32_t step = static_cast<std::int32_t>(lines) * line;
+    if (held == MK_SHIFT || lines == static_cast<UINT>(-1) || step >= page) step = page;
+    const std::int32_t turns = std::max(1, std::abs(delta) / 120);
+    const std::int32_t y = Doc->ViewOrigin.Y + (delta > 0 ? -1 : 1) * step * turns;
+    Doc->ScrollToY(y);
+    UpdateCaret();
+  }
+  if (DocFormHooks().HideTransientPopups) DocFormHooks().HideTransientPopups();
+  M.Result = 1;
+}
+
+// ---- The middle button ------------------------------------------------------------------------
+
+void TDocForm::WMMButtonDown(TMessage& M) {
+  CtrlTapTime = 0;
+  if (CanUpdate()) Doc->EndMultiOvertype();
+  SendMessageW(Handle, WM_CANCELMODE, 0, 0);
+  if (GetFocus() != Handle) ::SetFocus(Handle);
+  State |= dwsMiddleScroll;
+  AutoScrollOrigin = POINT{static_cast<std::int16_t>(M.LParam & 0xFFFF), static_cast<std::int16_t>((M.LParam >> 16) & 0xFFFF)};
+  SetCapture(Handle);
+  TCommandForm::Dispatch(M);
+}
+
+void TDocForm::WMMButtonUp(TMessage& M) {
+  SendMessageW(Handle, WM_CANCELMODE, 0, 0);
+  TCommandForm::Dispatch(M);
+}
+
+bool TDocForm::MiddleScrollStep(POINT Client) {
+  if (!(State & dwsMiddleScroll) || !CanUpdate()) return false;
+  // Beyond 16 pixels from the origin, 5 % of the distance on each axis.
+  auto step = [](std::int32_t D) { return std::abs(D) > 16 ? D * 5 / 100 : 0; };
+  TDocPoint origin = Doc->ViewOrigin;
+  origin.X += step(Client.x - AutoScrollOrigin.x);
+  origin.Y += step(Client.y - AutoScrollOrigin.y);
+  Doc->ClampViewOrigin(origin);
+  if (origin.X == Doc->ViewOrigin.X && origin.Y == Doc->ViewOrigin.Y) return false;
+  Doc->ScrollTo(origin);
+  UpdateCaret();
+  return true;
+}
