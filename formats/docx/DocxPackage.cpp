@@ -97,14 +97,20 @@ bool TDocxPackage::ReadBytes(const std::string& Path, std::string& Data) {
 
 std::int64_t TDocxPackage::UnpackedBytes() const { return zip_->ExtractedTotal; }
 
-TXML* TDocxPackage::parse(const std::string& Path, bool TrimText) {
+TXML* TDocxPackage::parse(const std::string& Path, bool TrimText, const std::string* StreamedElement) {
   std::string data;
   if (!ReadBytes(Path, data)) return NullXml;
   const bool trimBefore = XmlTrimText;
   XmlTrimText = TrimText;
   TXML* tree;
   try {
-    tree = ParseXmlText(data);
+    if (StreamedElement) {
+      auto stream = std::make_unique<TXmlChildReader>(std::move(data), *StreamedElement);
+      tree = stream->Root();
+      if (stream->Element() != NullXml) streams_.push_back(std::move(stream));
+    } else {
+      tree = ParseXmlText(data);
+    }
   } catch (...) {
     XmlTrimText = trimBefore;
     throw;
@@ -138,11 +144,23 @@ std::string TDocxPackage::PartNameOfType(std::string_view Prefix, std::string_vi
   return {};
 }
 
-TXML* TDocxPackage::OpenPart(const std::string& Path, bool TrimText) {
+TXML* TDocxPackage::OpenPart(const std::string& Path, bool TrimText) { return openPart(Path, TrimText, nullptr); }
+
+TXML* TDocxPackage::OpenStreamedPart(const std::string& Path, bool TrimText, const std::string& StreamedElement) {
+  return openPart(Path, TrimText, &StreamedElement);
+}
+
+TXmlChildReader* TDocxPackage::StreamOf(const TXML* Element) const {
+  for (const auto& stream : streams_)
+    if (stream->Element() == Element) return stream.get();
+  return nullptr;
+}
+
+TXML* TDocxPackage::openPart(const std::string& Path, bool TrimText, const std::string* StreamedElement) {
   if (Path.empty()) return NullXml;
   auto known = parts_.find(Path);
   if (known != parts_.end()) return known->second;
-  TXML* tree = parse(Path, TrimText);
+  TXML* tree = parse(Path, TrimText, StreamedElement);
   if (tree != NullXml) {
     const std::size_t slash = Path.rfind('/');
     const std::string rels = FolderOf(Path) + "_rels/" + Path.substr(slash == std::string::npos ? 0 : slash + 1) + ".rels";
