@@ -55,6 +55,7 @@ void TDocxReader::CountContent(const TPar* Par) {
 
 TPar* TDocxReader::NewParagraph(const TParFormat& Format) {
   CountContent(c.CurrentPar);
+  FitLoadedPar(c.CurrentPar);
   TPar* par = AllocPar(&doc, &doc.Refs);
   par->ParFormat = Format;
   doc.Pars->Add(par);
