@@ -248,8 +248,20 @@ void TOdtReader::Run(TUnpackedZip& Zip) {
         entry->FindChild("manifest:encryption-data") != NullXml)
       throw EFormatError("The document is encrypted.");
   }
-  // 2.
-  content = parsePart("content.xml");
+  // 2. The content is parsed in memory, its body a child at a time as it is read.
+  {
+    const std::string path = Zip.TargetFolder() + "content.xml";
+    std::int32_t index;
+    std::string data;
+    if (Zip.Find(path, index)) {
+      if (Zip.Entry(index)->UnpackedSize > maxPartSize)
+        throw EFormatError(FormatMessage("The archive entry \"%s\" is too large to unpack.", "content.xml"));
+      ReadZipEntry(Zip, path, data);
+    }
+    contentStream = std::make_unique<TXmlChildReader>(std::move(data), "office:text");
+    content = contentStream->Root();
+    if (content != NullXml) trees.Add(content);
+  }
   styles = parsePart("styles.xml");
   XmlOdfSpaces = false;
   settings = parsePart("settings.xml");
