@@ -1,5 +1,8 @@
 #include "formats/xml/Xml.h"
 
+#include <sys/mman.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cstring>
 #include <filesystem>
@@ -75,7 +78,7 @@ class TXmlScanner {
   TXML* Streamed() const { return streamed_; }
   // Called when the root has been scanned: the ancestors of the streamed element are known.
   void EndUnwinding() { unwinding_ = false; }
-  std::size_t Remaining() const { return static_cast<std::size_t>(end_ - p_); }
+  const unsigned char* Position() const { return p_; }
 
   // The next child of the streamed element (an element, a kept comment or, with
   // XmlTextNodes, a text run); nullptr after its end tag, when the content of
@@ -610,11 +613,24 @@ TXML* ParseBytes(const void* Data, std::size_t Size) {
 }  // namespace
 
 TXmlChildReader::TXmlChildReader(std::string Text, const std::string& ElementName)
-    : text_(std::move(Text)), trimText_(XmlTrimText), textNodes_(XmlTextNodes), odfSpaces_(XmlOdfSpaces) {
-  if (text_.empty()) return;
+    : size_(Text.size()), trimText_(XmlTrimText), textNodes_(XmlTextNodes), odfSpaces_(XmlOdfSpaces) {
+  if (Text.empty()) return;
+  // The text goes into pages of its own, which are given back to the system
+  // as the reading passes them; should that fail, the string is kept.
+  void* map = size_ >= mapThreshold
+                  ? ::mmap(nullptr, size_, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0)
+                  : MAP_FAILED;
+  if (map != MAP_FAILED) {
+    std::memcpy(map, Text.data(), size_);
+    std::string().swap(Text);
+    map_ = static_cast<unsigned char*>(map);
+    bytes_ = map_;
+  } else {
+    text_ = std::move(Text);
+    bytes_ = reinterpret_cast<const unsigned char*>(text_.data());
+  }
   if (!XmlAttrNames || !XmlAttrValues) CreateXmlAttrLists();
-  const auto* begin = reinterpret_cast<const unsigned char*>(text_.data());
-  scanner_ = std::make_unique<TXmlScanner>(begin, TextEnd(begin, text_.size()));
+  scanner_ = std::make_unique<TXmlScanner>(bytes_, TextEnd(bytes_, size_));
   scanner_->PauseAt(ElementName);
   TXML* root = scanner_->ScanElement(nullptr, 0);
   scanner_->EndUnwinding();
@@ -622,7 +638,18 @@ TXmlChildReader::TXmlChildReader(std::string Text, const std::string& ElementNam
   if (scanner_->Streamed()) element_ = scanner_->Streamed();
 }
 
-TXmlChildReader::~TXmlChildReader() = default;
+TXmlChildReader::~TXmlChildReader() {
+  if (map_) ::munmap(map_, size_);
+}
+
+void TXmlChildReader::releaseRead() {
+  if (!map_) return;
+  static const std::size_t page = static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
+  const std::size_t upTo = Offset() / page * page;
+  if (upTo < released_ + releaseStep) return;
+  ::madvise(map_ + released_, upTo - released_, MADV_DONTNEED);
+  released_ = upTo;
+}
 
 TXML* TXmlChildReader::Next() {
   if (!scanner_ || !scanner_->Streamed()) return nullptr;
@@ -639,6 +666,7 @@ TXML* TXmlChildReader::Next() {
   XmlOdfSpaces = odfSpaces_;
   if (!XmlAttrNames || !XmlAttrValues) CreateXmlAttrLists();
   attrMark_ = XmlAttrNames->Count;
+  releaseRead();
   TXML* child = scanner_->NextStreamedChild();
   attrEnd_ = XmlAttrNames->Count;
   return child;
@@ -659,7 +687,7 @@ void TXmlChildReader::Done(TXML* Child) {
 }
 
 std::size_t TXmlChildReader::Offset() const {
-  return scanner_ ? text_.size() - scanner_->Remaining() : text_.size();
+  return scanner_ ? static_cast<std::size_t>(scanner_->Position() - bytes_) : size_;
 }
 
 TXML* ParseXmlText(std::string_view Text) { return ParseBytes(Text.data(), Text.size()); }

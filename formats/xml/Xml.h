@@ -123,10 +123,20 @@ class TXmlChildReader {
   void Done(TXML* Child);
   // Bytes of the text read so far, and all of them.
   std::size_t Offset() const;
-  std::size_t Size() const { return text_.size(); }
+  std::size_t Size() const { return size_; }
 
  private:
-  std::string text_;
+  // Texts from this size on are held in pages of their own.
+  static constexpr std::size_t mapThreshold = std::size_t{1} << 20;
+  // Read pages are given back this many bytes at a time.
+  static constexpr std::size_t releaseStep = std::size_t{1} << 20;
+  void releaseRead();
+
+  std::size_t size_ = 0;
+  std::string text_;  // the text, when it is not mapped
+  unsigned char* map_ = nullptr;
+  const unsigned char* bytes_ = nullptr;
+  std::size_t released_ = 0;
   std::unique_ptr<TXmlScanner> scanner_;
   TXML* root_ = NullXml;
   TXML* element_ = NullXml;
