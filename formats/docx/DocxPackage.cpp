@@ -99,13 +99,22 @@ std::int64_t TDocxPackage::UnpackedBytes() const { return zip_->ExtractedTotal; 
 
 TXML* TDocxPackage::parse(const std::string& Path, bool TrimText, const std::string* StreamedElement) {
   std::string data;
-  if (!ReadBytes(Path, data)) return NullXml;
+  std::string entry;
+  std::int32_t index = -1;
+  if (StreamedElement) {
+    // Unpacked straight into the reader's buffer.
+    if (!findEntry(Path, entry) || !zip_->Find(entry, index)) return NullXml;
+  } else if (!ReadBytes(Path, data)) {
+    return NullXml;
+  }
   const bool trimBefore = XmlTrimText;
   XmlTrimText = TrimText;
   TXML* tree;
   try {
     if (StreamedElement) {
-      auto stream = std::make_unique<TXmlChildReader>(std::move(data), *StreamedElement);
+      const std::size_t size = zip_->Entry(index)->UnpackedSize;
+      auto stream = std::make_unique<TXmlChildReader>(
+          size, [&](unsigned char* Buffer) { ReadZipEntry(*zip_, entry, Buffer, size); }, *StreamedElement);
       tree = stream->Root();
       if (stream->Element() != NullXml) streams_.push_back(std::move(stream));
     } else {

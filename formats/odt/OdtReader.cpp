@@ -252,13 +252,14 @@ void TOdtReader::Run(TUnpackedZip& Zip) {
   {
     const std::string path = Zip.TargetFolder() + "content.xml";
     std::int32_t index;
-    std::string data;
+    std::size_t size = 0;
     if (Zip.Find(path, index)) {
       if (Zip.Entry(index)->UnpackedSize > maxPartSize)
         throw EFormatError(FormatMessage("The archive entry \"%s\" is too large to unpack.", "content.xml"));
-      ReadZipEntry(Zip, path, data);
+      size = Zip.Entry(index)->UnpackedSize;
     }
-    contentStream = std::make_unique<TXmlChildReader>(std::move(data), "office:text");
+    contentStream = std::make_unique<TXmlChildReader>(
+        size, [&](unsigned char* Buffer) { ReadZipEntry(Zip, path, Buffer, size); }, "office:text");
     content = contentStream->Root();
     if (content != NullXml) trees.Add(content);
   }

@@ -613,29 +613,62 @@ TXML* ParseBytes(const void* Data, std::size_t Size) {
 }  // namespace
 
 TXmlChildReader::TXmlChildReader(std::string Text, const std::string& ElementName)
-    : size_(Text.size()), trimText_(XmlTrimText), textNodes_(XmlTextNodes), odfSpaces_(XmlOdfSpaces) {
-  if (Text.empty()) return;
-  // The text goes into pages of its own, which are given back to the system
-  // as the reading passes them; should that fail, the string is kept.
-  void* map = size_ >= mapThreshold
-                  ? ::mmap(nullptr, size_, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0)
-                  : MAP_FAILED;
-  if (map != MAP_FAILED) {
-    std::memcpy(map, Text.data(), size_);
-    std::string().swap(Text);
-    map_ = static_cast<unsigned char*>(map);
-    bytes_ = map_;
+    : trimText_(XmlTrimText), textNodes_(XmlTextNodes), odfSpaces_(XmlOdfSpaces) {
+  if (Text.size() >= mapThreshold) {
+    unsigned char* buffer = hold(Text.size());
+    std::memcpy(buffer, Text.data(), Text.size());
   } else {
+    size_ = Text.size();
     text_ = std::move(Text);
     bytes_ = reinterpret_cast<const unsigned char*>(text_.data());
   }
-  if (!XmlAttrNames || !XmlAttrValues) CreateXmlAttrLists();
-  scanner_ = std::make_unique<TXmlScanner>(bytes_, TextEnd(bytes_, size_));
-  scanner_->PauseAt(ElementName);
-  TXML* root = scanner_->ScanElement(nullptr, 0);
-  scanner_->EndUnwinding();
-  if (root) root_ = root;
-  if (scanner_->Streamed()) element_ = scanner_->Streamed();
+  start(ElementName);
+}
+
+TXmlChildReader::TXmlChildReader(std::size_t Size, const std::function<void(unsigned char* Buffer)>& Fill,
+                                 const std::string& ElementName)
+    : trimText_(XmlTrimText), textNodes_(XmlTextNodes), odfSpaces_(XmlOdfSpaces) {
+  unsigned char* buffer = hold(Size);
+  try {
+    Fill(buffer);
+  } catch (...) {
+    if (map_) ::munmap(map_, size_);
+    throw;
+  }
+  start(ElementName);
+}
+
+unsigned char* TXmlChildReader::hold(std::size_t Size) {
+  size_ = Size;
+  // A large text goes into pages of its own, which are given back to the
+  // system as the reading passes them; should that fail, a string holds it.
+  void* map = Size >= mapThreshold
+                  ? ::mmap(nullptr, Size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0)
+                  : MAP_FAILED;
+  if (map != MAP_FAILED) {
+    map_ = static_cast<unsigned char*>(map);
+    bytes_ = map_;
+    return map_;
+  }
+  text_.assign(Size, '\0');
+  bytes_ = reinterpret_cast<const unsigned char*>(text_.data());
+  return reinterpret_cast<unsigned char*>(text_.data());
+}
+
+void TXmlChildReader::start(const std::string& ElementName) {
+  if (size_ == 0) return;
+  try {
+    if (!XmlAttrNames || !XmlAttrValues) CreateXmlAttrLists();
+    scanner_ = std::make_unique<TXmlScanner>(bytes_, TextEnd(bytes_, size_));
+    scanner_->PauseAt(ElementName);
+    TXML* root = scanner_->ScanElement(nullptr, 0);
+    scanner_->EndUnwinding();
+    if (root) root_ = root;
+    if (scanner_->Streamed()) element_ = scanner_->Streamed();
+  } catch (...) {
+    if (map_) ::munmap(map_, size_);
+    throw;
+  }
 }
 
 TXmlChildReader::~TXmlChildReader() {

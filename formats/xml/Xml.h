@@ -9,6 +9,7 @@
 // creates the lists (CreateXmlAttrLists), builds or parses its trees, frees
 // them and then the lists. Only one such user works at a time.
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -108,6 +109,9 @@ class TXmlChildReader {
   // Parses Text up to the content of the first element named ElementName.
   // Throws EFormatError as ParseXmlText does.
   TXmlChildReader(std::string Text, const std::string& ElementName);
+  // The same on a text of Size bytes that Fill writes into the buffer it is given.
+  TXmlChildReader(std::size_t Size, const std::function<void(unsigned char* Buffer)>& Fill,
+                  const std::string& ElementName);
   ~TXmlChildReader();
   TXmlChildReader(const TXmlChildReader&) = delete;
   TXmlChildReader& operator=(const TXmlChildReader&) = delete;
@@ -131,6 +135,9 @@ class TXmlChildReader {
   // Read pages are given back this many bytes at a time.
   static constexpr std::size_t releaseStep = std::size_t{1} << 20;
   void releaseRead();
+  // Holds Size bytes for the text and returns where they go.
+  unsigned char* hold(std::size_t Size);
+  void start(const std::string& ElementName);
 
   std::size_t size_ = 0;
   std::string text_;  // the text, when it is not mapped

@@ -362,8 +362,9 @@ TEST_F(XmlTest, ChildReaderGivesTheWholeParse) {
 }
 
 TEST_F(XmlTest, ChildReaderFreesEachChildWithItsAttributes) {
+  // Over a megabyte: the text is held in pages given back as they are read.
   std::string text = "<d><b>";
-  for (int i = 0; i < 1000; ++i) text += "<p a=\"1\" b=\"2\"><r c=\"3\"/></p>";
+  for (int i = 0; i < 40000; ++i) text += "<p a=\"1\" b=\"2\"><r c=\"3\"/></p>";
   text += "</b><end z=\"9\"/></d>";
   TXmlChildReader reader(text, "b");
   trees_.push_back(reader.Root());
@@ -376,7 +377,7 @@ TEST_F(XmlTest, ChildReaderFreesEachChildWithItsAttributes) {
     EXPECT_EQ(XmlAttrNames->Count, before);
     ++read;
   }
-  EXPECT_EQ(read, 1000);
+  EXPECT_EQ(read, 40000);
   EXPECT_EQ(Attr(reader.Root()->FindChild("end"), "z"), "9");
   // A child whose attributes others followed keeps its slots, and those of the others.
   TXmlChildReader second("<d><b><p a=\"1\"/><p a=\"2\"/></b></d>", "b");
