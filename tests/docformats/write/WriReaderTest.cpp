@@ -126,9 +126,9 @@ TEST(WriReader, CharacterPropertiesAndHighFontCodes) {
 TEST(WriReader, RunningHeadsAreSkippedAndMetafilesBecomePictures) {
   TQuietScope quiet;
   TWriBuilder b;
-  const std::string bits = "\x01\x00\x09\x00\x00\x03\x0C\x00\x00\x00\x00\x00\x00\x00\x00\x00\x03\x00\x00\x00\x00\x00";
+  const std::string bits("\x01\x00\x09\x00\x00\x03\x0C\x00\x00\x00\x00\x00\x00\x00\x00\x00\x03\x00\x00\x00\x00\x00", 22);
   const std::string head = "Running head\r\n";
-  const std::string picture = MetafilePicture(8, 2880, 1440, 500, 2000, std::string(bits.data(), 22)) + "\r\n";
+  const std::string picture = MetafilePicture(8, 2880, 1440, 500, 2000, bits) + "\r\n";
   const std::string bitmap = MetafilePicture(227, 100, 100, 1000, 1000, "xx") + "\r\n";
   b.Text = head + "Body\r\n" + picture + bitmap + "End\r\n";
   const auto e1 = static_cast<std::uint32_t>(head.size());
