@@ -43,6 +43,13 @@ class TDocxPackage {
   // The reader of the children of an element that OpenStreamedPart left
   // childless; nullptr for any other element.
   TXmlChildReader* StreamOf(const TXML* Element) const;
+
+  // The prefixes other than "w:" ("x:", or empty for the default namespace)
+  // that the root binds the word-processing namespace to; false when none.
+  static bool ForeignWordPrefixes(const TXML* Root, std::vector<std::string>& Prefixes);
+  // Element and attribute names with one of those prefixes get "w:" instead,
+  // in the element and all its descendants.
+  static void RenameWordNames(TXML* Element, const std::vector<std::string>& Prefixes);
   // The target of a relationship of Part (the attribute "Target" of the
   // "Relationship" whose "Id" is Id); empty and false when there is none.
   // External tells whether its "TargetMode" is "External".
