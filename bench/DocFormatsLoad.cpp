@@ -7,6 +7,8 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <malloc.h>
+
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -196,9 +198,12 @@ void loadBench(benchmark::State& state, const std::string& name, std::int64_t si
   RegisterDocumentFormats();
   GetFontManager();
   double peak = 0;
+  double held = 0;  // heap the loaded document keeps
   std::int32_t pars = 0;
   for (auto _ : state) {
     const std::int64_t before = statusValue("VmRSS:");
+    const struct mallinfo2 start = mallinfo2();
+    const double heldBefore = static_cast<double>(start.uordblks + start.hblkhd);
     resetPeak();
     auto doc = std::make_unique<TDoc>(true);
     TDocOpeningOptions o;
@@ -206,6 +211,8 @@ void loadBench(benchmark::State& state, const std::string& name, std::int64_t si
     if (!LoadDocument(*doc, o)) state.SkipWithError("the file did not load");
     pars = doc->GetParCount();
     peak = std::max(peak, static_cast<double>(statusValue("VmHWM:") - before));
+    const struct mallinfo2 after = mallinfo2();
+    held = std::max(held, static_cast<double>(after.uordblks + after.hblkhd) - heldBefore);
     state.PauseTiming();
     doc.reset();
     state.ResumeTiming();
@@ -214,6 +221,7 @@ void loadBench(benchmark::State& state, const std::string& name, std::int64_t si
   state.counters["MB"] = static_cast<double>(size) / 1e6;
   state.counters["paragraphs"] = pars;
   state.counters["peak_MB"] = peak / 1e6;
+  state.counters["held_MB"] = held / 1e6;
   state.counters["peak_x_size"] = peak / static_cast<double>(size);
 }
 

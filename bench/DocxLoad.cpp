@@ -10,6 +10,8 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <malloc.h>
+
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -167,10 +169,13 @@ void BM_LoadDocx24MB(benchmark::State& state) {
   const TBenchPackage& package = benchPackage();
   const auto size = static_cast<std::int64_t>(fs::file_size(package.File));
   double peak = 0;
+  double held = 0;  // heap the loaded document keeps
   std::int32_t pars = 0;
   GetFontManager();
   for (auto _ : state) {
     const std::int64_t before = statusValue("VmRSS:");
+    const struct mallinfo2 start = mallinfo2();
+    const double heldBefore = static_cast<double>(start.uordblks + start.hblkhd);
     resetPeak();
     auto doc = std::make_unique<TDoc>(true);
     TDocOpeningOptions o;
@@ -179,6 +184,8 @@ void BM_LoadDocx24MB(benchmark::State& state) {
     if (!LoadDocument(*doc, o)) state.SkipWithError("the package did not load");
     pars = doc->GetParCount();
     peak = std::max(peak, static_cast<double>(statusValue("VmHWM:") - before));
+    const struct mallinfo2 after = mallinfo2();
+    held = std::max(held, static_cast<double>(after.uordblks + after.hblkhd) - heldBefore);
     state.PauseTiming();
     doc.reset();
     state.ResumeTiming();
@@ -192,6 +199,7 @@ void BM_LoadDocx24MB(benchmark::State& state) {
                          benchmark::Counter::kIsRate);
   state.counters["paragraphs"] = pars;
   state.counters["peak_MB"] = peak / 1e6;
+  state.counters["held_MB"] = held / 1e6;
   state.counters["peak_x_unpacked"] = peak / static_cast<double>(package.Unpacked);
   state.counters["peak_x_file"] = peak / static_cast<double>(size);
 }

@@ -8,6 +8,7 @@
 #include <array>
 #include <cerrno>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 
@@ -346,6 +347,25 @@ std::int32_t CountPlainBytes(const std::uint8_t* Data, std::int32_t Count) {
     ++n;
   }
   return n;
+}
+
+namespace {
+
+void fitMemory(TMemory& Memory) {
+  if (Memory.Size <= 0 || Memory.Size == Memory.Capacity) return;
+  const std::int32_t size = Memory.Size;
+  void* block = Memory.Detach();
+  // Shrinking keeps the block where it is; should it fail, the block stays as it was.
+  void* fitted = std::realloc(block, static_cast<std::size_t>(size));
+  Memory.Attach(fitted ? fitted : block, size);
+}
+
+}  // namespace
+
+void FitLoadedPar(TPar* Par) {
+  if (!Par) return;
+  fitMemory(Par->Content);
+  fitMemory(Par->CharText);
 }
 
 void UpdateReaderProgress(TLoadContext& Context) {

@@ -5,6 +5,7 @@
 // a pointer, so a record stays 8 bytes on every platform. Id 0 is "none";
 // the table does not own its objects.
 #include <cstdint>
+#include <unordered_map>
 #include <vector>
 
 #include "core/containers/Object.h"
@@ -39,4 +40,6 @@ class TDocRefTable {
 
  private:
   std::vector<TDocRefObject*> Objects;
+  // The id of each object in the table (the last given when it was added twice).
+  std::unordered_map<const TDocRefObject*, std::int32_t> Ids;
 };

@@ -55,6 +55,7 @@ void TDocxReader::CountContent(const TPar* Par) {
 
 TPar* TDocxReader::NewParagraph(const TParFormat& Format) {
   CountContent(c.CurrentPar);
+  FitLoadedPar(c.CurrentPar);
   TPar* par = AllocPar(&doc, &doc.Refs);
   par->ParFormat = Format;
   doc.Pars->Add(par);
@@ -94,8 +95,25 @@ void TDocxReader::WriteChanges() {
 // ---- the body -----------------------------------------------------------------------------------
 
 void TDocxReader::ReadBody(const TXML* Element, bool Progress) {
-  const std::int32_t count = Element->Count;
   const auto setProgress = FileServices().SetProgress;
+  if (TXmlChildReader* stream = pkg.StreamOf(Element)) {
+    // The main body arrives a child at a time; each is freed once read.
+    struct TChild {
+      TXmlChildReader& Stream;
+      TXML* Element = nullptr;
+      ~TChild() { Stream.Done(Element); }
+    };
+    for (std::int32_t i = 0;; ++i) {
+      TChild child{*stream, stream->Next()};
+      if (!child.Element) break;
+      if (Progress && setProgress && (i & 255) == 0 && stream->Size() > 0)
+        setProgress(static_cast<std::int64_t>(static_cast<double>(c.FileSize) * static_cast<double>(stream->Offset()) /
+                                              static_cast<double>(stream->Size())));
+      ReadElement(child.Element);
+    }
+    return;
+  }
+  const std::int32_t count = Element->Count;
   for (std::int32_t i = 0; i < count; ++i) {
     if (Progress && setProgress && count > 0 && (i & 255) == 0) setProgress(c.FileSize * i / count);
     ReadElement(Element->Child(i));

@@ -97,14 +97,29 @@ bool TDocxPackage::ReadBytes(const std::string& Path, std::string& Data) {
 
 std::int64_t TDocxPackage::UnpackedBytes() const { return zip_->ExtractedTotal; }
 
-TXML* TDocxPackage::parse(const std::string& Path, bool TrimText) {
+TXML* TDocxPackage::parse(const std::string& Path, bool TrimText, const std::string* StreamedElement) {
   std::string data;
-  if (!ReadBytes(Path, data)) return NullXml;
+  std::string entry;
+  std::int32_t index = -1;
+  if (StreamedElement) {
+    // Unpacked straight into the reader's buffer.
+    if (!findEntry(Path, entry) || !zip_->Find(entry, index)) return NullXml;
+  } else if (!ReadBytes(Path, data)) {
+    return NullXml;
+  }
   const bool trimBefore = XmlTrimText;
   XmlTrimText = TrimText;
   TXML* tree;
   try {
-    tree = ParseXmlText(data);
+    if (StreamedElement) {
+      const std::size_t size = zip_->Entry(index)->UnpackedSize;
+      auto stream = std::make_unique<TXmlChildReader>(
+          size, [&](unsigned char* Buffer) { ReadZipEntry(*zip_, entry, Buffer, size); }, *StreamedElement);
+      tree = stream->Root();
+      if (stream->Element() != NullXml) streams_.push_back(std::move(stream));
+    } else {
+      tree = ParseXmlText(data);
+    }
   } catch (...) {
     XmlTrimText = trimBefore;
     throw;
@@ -138,20 +153,80 @@ std::string TDocxPackage::PartNameOfType(std::string_view Prefix, std::string_vi
   return {};
 }
 
-TXML* TDocxPackage::OpenPart(const std::string& Path, bool TrimText) {
+TXML* TDocxPackage::OpenPart(const std::string& Path, bool TrimText) { return openPart(Path, TrimText, nullptr); }
+
+TXML* TDocxPackage::OpenStreamedPart(const std::string& Path, bool TrimText, const std::string& StreamedElement) {
+  return openPart(Path, TrimText, &StreamedElement);
+}
+
+TXmlChildReader* TDocxPackage::StreamOf(const TXML* Element) const {
+  for (const auto& stream : streams_)
+    if (stream->Element() == Element) return stream.get();
+  return nullptr;
+}
+
+TXML* TDocxPackage::openPart(const std::string& Path, bool TrimText, const std::string* StreamedElement) {
   if (Path.empty()) return NullXml;
   auto known = parts_.find(Path);
   if (known != parts_.end()) return known->second;
-  TXML* tree = parse(Path, TrimText);
+  TXML* tree = parse(Path, TrimText, StreamedElement);
   if (tree != NullXml) {
     const std::size_t slash = Path.rfind('/');
     const std::string rels = FolderOf(Path) + "_rels/" + Path.substr(slash == std::string::npos ? 0 : slash + 1) + ".rels";
     tree->Rels = parse(rels, false);
     if (tree->Rels != NullXml) trees_.RemoveItem(tree->Rels);  // owned through the part
     tree->FileName = Path;
+    // A part that binds the word-processing names to a prefix of its own is
+    // read as if it used "w:", which the reader looks for. (Its body is not
+    // "w:body", so it was parsed whole and is renamed whole.)
+    std::vector<std::string> prefixes;
+    if (ForeignWordPrefixes(tree, prefixes)) RenameWordNames(tree, prefixes);
   }
   parts_[Path] = tree;
   return tree;
+}
+
+bool TDocxPackage::ForeignWordPrefixes(const TXML* Root, std::vector<std::string>& Prefixes) {
+  static const std::u16string uri = u"http://schemas.openxmlformats.org/wordprocessingml/2006/main";
+  Prefixes.clear();
+  if (Root->FirstAttr < 0 || !XmlAttrNames || !XmlAttrValues) return false;
+  const std::int32_t last = std::min({Root->LastAttr, XmlAttrNames->Count - 1, XmlAttrValues->Count - 1});
+  for (std::int32_t i = Root->FirstAttr; i <= last; ++i) {
+    const std::string& name = XmlAttrNames->Ref(i);
+    if (XmlAttrValues->GetString(i) != uri) continue;
+    if (name == "xmlns")
+      Prefixes.emplace_back();
+    else if (name.size() > 6 && name.compare(0, 6, "xmlns:") == 0 && name != "xmlns:w")
+      Prefixes.push_back(name.substr(6) + ":");
+  }
+  return !Prefixes.empty();
+}
+
+void TDocxPackage::RenameWordNames(TXML* Element, const std::vector<std::string>& Prefixes) {
+  // Attributes without a prefix belong to no namespace: only prefixed ones are renamed.
+  auto rename = [&](std::string& name, bool attribute) {
+    for (const std::string& prefix : Prefixes) {
+      if (prefix.empty()) {
+        if (attribute || name.find(':') != std::string::npos) continue;
+        name.insert(0, "w:");
+        return true;
+      }
+      if (name.size() > prefix.size() && name.compare(0, prefix.size(), prefix) == 0) {
+        name.replace(0, prefix.size(), "w:");
+        return true;
+      }
+    }
+    return false;
+  };
+  rename(Element->Name, false);
+  if (Element->FirstAttr >= 0 && XmlAttrNames) {
+    const std::int32_t last = std::min(Element->LastAttr, XmlAttrNames->Count - 1);
+    for (std::int32_t i = Element->FirstAttr; i <= last; ++i) {
+      std::string name = XmlAttrNames->Ref(i);
+      if (rename(name, true)) XmlAttrNames->Put(i, name);
+    }
+  }
+  for (std::int32_t i = 0; i < Element->Count; ++i) RenameWordNames(Element->Child(i), Prefixes);
 }
 
 TXML* TDocxPackage::FindPart(std::string_view Prefix, std::string_view Suffix, bool TrimText) {

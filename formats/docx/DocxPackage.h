@@ -11,11 +11,13 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "core/containers/List.h"
 
 class TUnpackedZip;
 class TXML;
+class TXmlChildReader;
 
 class TDocxPackage {
  public:
@@ -35,6 +37,19 @@ class TDocxPackage {
   TXML* FindPart(std::string_view Prefix, std::string_view Suffix, bool TrimText);
   // The part of a package path ("word/document.xml"), with its relationships; NullXml when absent.
   TXML* OpenPart(const std::string& Path, bool TrimText);
+  // As OpenPart, with the first element named StreamedElement left to be read a
+  // child at a time through StreamOf (so that a large body is never held whole).
+  TXML* OpenStreamedPart(const std::string& Path, bool TrimText, const std::string& StreamedElement);
+  // The reader of the children of an element that OpenStreamedPart left
+  // childless; nullptr for any other element.
+  TXmlChildReader* StreamOf(const TXML* Element) const;
+
+  // The prefixes other than "w:" ("x:", or empty for the default namespace)
+  // that the root binds the word-processing namespace to; false when none.
+  static bool ForeignWordPrefixes(const TXML* Root, std::vector<std::string>& Prefixes);
+  // Element and attribute names with one of those prefixes get "w:" instead,
+  // in the element and all its descendants.
+  static void RenameWordNames(TXML* Element, const std::vector<std::string>& Prefixes);
   // The target of a relationship of Part (the attribute "Target" of the
   // "Relationship" whose "Id" is Id); empty and false when there is none.
   // External tells whether its "TargetMode" is "External".
@@ -56,11 +71,14 @@ class TDocxPackage {
 
  private:
   bool findEntry(const std::string& Path, std::string& EntryPath) const;
-  TXML* parse(const std::string& Path, bool TrimText);
+  TXML* parse(const std::string& Path, bool TrimText, const std::string* StreamedElement = nullptr);
+  TXML* openPart(const std::string& Path, bool TrimText, const std::string* StreamedElement);
 
   std::unique_ptr<TUnpackedZip> zip_;
   TXML* contentTypes_ = nullptr;
   // Parsed parts by path (trees owned here, freed with the package).
   std::map<std::string, TXML*> parts_;
   TList trees_;
+  // Children still to be read of the streamed elements.
+  std::vector<std::unique_ptr<TXmlChildReader>> streams_;
 };

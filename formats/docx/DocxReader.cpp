@@ -150,7 +150,7 @@ bool TDocxReader::Run() {
   std::string mainName = pkg.PartNameOfType({}, "wordprocessingml.document.main+xml");
   if (mainName.empty()) mainName = pkg.PartNameOfType({}, "wordprocessingml.template.main+xml");
   if (mainName.empty()) mainName = "word/document.xml";
-  mainPart = pkg.OpenPart(mainName, true);
+  mainPart = pkg.OpenStreamedPart(mainName, true, "w:body");
   if (mainPart == NullXml || mainPart->Count == 0) return false;
   curPart = mainPart;
   // 4.

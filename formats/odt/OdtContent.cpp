@@ -158,6 +158,38 @@ void TOdtReader::appendText(const std::u16string& Text) {
 // ---- the walk -------------------------------------------------------------------------------
 
 void TOdtReader::readBody(TXML* E) {
+  if (contentStream && E == contentStream->Element() && E != NullXml) {
+    // The body arrives a child at a time; each is freed once read, unless a
+    // paragraph inside it still waits in the queue.
+    ++bodyDepth;
+    const auto setProgress = FileServices().SetProgress;
+    const bool progress = bodyDepth == 1 && c.ShowProgress && setProgress && contentStream->Size() > 0;
+    std::vector<TXML*> held;
+    struct THeld {
+      std::vector<TXML*>& Items;
+      ~THeld() {
+        for (TXML* e : Items) e->FreeTree();
+      }
+    } heldGuard{held};
+    for (std::int32_t i = 0;; ++i) {
+      TXML* child = contentStream->Next();
+      if (!child) break;
+      held.push_back(child);
+      readChild(child);
+      if (queued.empty()) {
+        held.pop_back();
+        contentStream->Done(child);
+        for (TXML* e : held) e->FreeTree();
+        held.clear();
+      }
+      if (progress && (i & 255) == 0)
+        setProgress(static_cast<std::int64_t>(static_cast<double>(c.FileSize) *
+                                              static_cast<double>(contentStream->Offset()) /
+                                              static_cast<double>(contentStream->Size())));
+    }
+    --bodyDepth;
+    return;
+  }
   ++bodyDepth;
   const bool progress = bodyDepth == 1 && c.ShowProgress && FileServices().SetProgress && E->Count > 0;
   for (std::int32_t i = 0; i < E->Count; ++i) {
@@ -378,6 +410,7 @@ void TOdtReader::readParagraph(TXML* E) {
 
 void TOdtReader::endParagraph() {
   appendSpecial(scParagraphMark);
+  FitLoadedPar(par());
   TPar* next = AllocPar(&doc, &doc.Refs);
   next->ParFormat = par()->ParFormat;
   doc.Pars->Add(next);

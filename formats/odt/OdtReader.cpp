@@ -248,8 +248,21 @@ void TOdtReader::Run(TUnpackedZip& Zip) {
         entry->FindChild("manifest:encryption-data") != NullXml)
       throw EFormatError("The document is encrypted.");
   }
-  // 2.
-  content = parsePart("content.xml");
+  // 2. The content is parsed in memory, its body a child at a time as it is read.
+  {
+    const std::string path = Zip.TargetFolder() + "content.xml";
+    std::int32_t index;
+    std::size_t size = 0;
+    if (Zip.Find(path, index)) {
+      if (Zip.Entry(index)->UnpackedSize > maxPartSize)
+        throw EFormatError(FormatMessage("The archive entry \"%s\" is too large to unpack.", "content.xml"));
+      size = Zip.Entry(index)->UnpackedSize;
+    }
+    contentStream = std::make_unique<TXmlChildReader>(
+        size, [&](unsigned char* Buffer) { ReadZipEntry(Zip, path, Buffer, size); }, "office:text");
+    content = contentStream->Root();
+    if (content != NullXml) trees.Add(content);
+  }
   styles = parsePart("styles.xml");
   XmlOdfSpaces = false;
   settings = parsePart("settings.xml");

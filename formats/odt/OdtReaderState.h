@@ -19,6 +19,7 @@ class TStyle;
 class TStyleList;
 class TUnpackedZip;
 class TXML;
+class TXmlChildReader;
 struct TListLevel;
 struct TLoadContext;
 
@@ -74,6 +75,8 @@ class TOdtReader {
   TUnpackedZip* zip = nullptr;
   TList trees;  // every parsed root
   TXML* content = nullptr;
+  // The body of the content, read a child at a time.
+  std::unique_ptr<TXmlChildReader> contentStream;
   TXML* styles = nullptr;
   TXML* meta = nullptr;
   TXML* settings = nullptr;

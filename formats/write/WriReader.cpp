@@ -1,6 +1,8 @@
-// The Windows Write reader. The file is read whole; every position, page
-// number, run end and record that the file gives is checked against the file
-// before it is used, and the first one that does not fit ends the reading.
+// The Windows Write reader. The property pages after the text are read whole
+// and the text through a window, so that a load holds little beyond the
+// document it builds; every position, page number, run end and record that
+// the file gives is checked against the file before it is used, and the first
+// one that does not fit ends the reading.
 #include "formats/write/WriReader.h"
 
 #include <unistd.h>
@@ -11,6 +13,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <exception>
+#include <limits>
 #include <memory>
 #include <string>
 #include <vector>
@@ -35,6 +38,7 @@ constexpr std::size_t charPropSize = 6;
 constexpr int maxRunsPerPage = 20;                // (127 - 4) / 6
 constexpr std::int32_t maxFontCodes = 512;        // font codes have nine bits
 constexpr std::size_t maxFaceName = 33;
+constexpr std::int64_t textPiece = 16384;
 
 // Raised at the first value that does not fit the file.
 struct EWriLayout : std::exception {
@@ -43,20 +47,61 @@ struct EWriLayout : std::exception {
 
 [[noreturn]] void bad() { throw EWriLayout{}; }
 
-// A finished paragraph keeps no spare room: a long document of short
-// paragraphs would otherwise hold almost twice its text.
-void fitToSize(TMemory& m) {
-  if (m.Size == 0 || m.Capacity == m.Size) return;
-  const std::int32_t size = m.Size;
-  void* block = m.Detach();
-  void* smaller = std::realloc(block, static_cast<std::size_t>(size));
-  m.Attach(smaller ? smaller : block, size);
-}
+// The bytes of the file: a block in memory, or a file read on demand, the
+// pages after the text whole and the text through a window that moves on.
+class TWriBytes {
+ public:
+  TWriBytes(const std::uint8_t* Data, std::int64_t Size) : data_(Data), size_(Data ? Size : 0), inMemory_(true) {}
+  TWriBytes(int FileHandle, std::int64_t Size) : fd_(FileHandle), size_(Size) {}
+
+  std::int64_t Size() const { return size_; }
+  // Count bytes from At, which the caller has checked lie inside the file.
+  const std::uint8_t* At(std::int64_t At, std::int64_t Count) {
+    if (inMemory_) return data_ + At;
+    if (At >= tailStart_ && At + Count <= size_) return tail_.data() + (At - tailStart_);
+    if (At < windowStart_ || At + Count > windowStart_ + static_cast<std::int64_t>(window_.size())) {
+      const std::int64_t length = std::min(std::max(Count, windowSize), size_ - At);
+      window_.resize(static_cast<std::size_t>(length));
+      readAt(window_.data(), At, length);
+      windowStart_ = At;
+    }
+    return window_.data() + (At - windowStart_);
+  }
+  // Keeps the bytes from Start to the end in memory (the property pages and font table).
+  void KeepTail(std::int64_t Start) {
+    if (inMemory_ || Start >= size_) return;
+    tail_.resize(static_cast<std::size_t>(size_ - Start));
+    readAt(tail_.data(), Start, size_ - Start);
+    tailStart_ = Start;
+  }
+
+ private:
+  static constexpr std::int64_t windowSize = 65536;
+
+  void readAt(std::uint8_t* Buffer, std::int64_t At, std::int64_t Count) const {
+    std::int64_t done = 0;
+    while (done < Count) {
+      const ssize_t n = ::pread(fd_, Buffer + done, static_cast<std::size_t>(Count - done), At + done);
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) throw EFileError("Cannot read the file.");
+      done += n;
+    }
+  }
+
+  const std::uint8_t* data_ = nullptr;
+  int fd_ = -1;
+  std::int64_t size_ = 0;
+  bool inMemory_ = false;
+  std::vector<std::uint8_t> window_;
+  std::int64_t windowStart_ = 0;
+  std::vector<std::uint8_t> tail_;
+  std::int64_t tailStart_ = std::numeric_limits<std::int64_t>::max();
+};
 
 class TWriReader {
  public:
-  TWriReader(TLoadContext& Context, const std::uint8_t* Data, std::int64_t Size)
-      : c(Context), doc(*Context.Doc), data(Data), size(Size) {}
+  TWriReader(TLoadContext& Context, TWriBytes& Bytes)
+      : c(Context), doc(*Context.Doc), bytes(Bytes), size(Bytes.Size()) {}
 
   void Run();
 
@@ -73,7 +118,7 @@ class TWriReader {
 
   TLoadContext& c;
   TDoc& doc;
-  const std::uint8_t* data;
+  TWriBytes& bytes;
   std::int64_t size;
   std::int64_t textEnd = 0;
   std::int64_t pos = 0;
@@ -86,7 +131,8 @@ class TWriReader {
 
   std::uint32_t u16(std::int64_t at) const {
     if (at < 0 || at + 2 > size) bad();
-    return static_cast<std::uint32_t>(data[at] | data[at + 1] << 8);
+    const std::uint8_t* p = bytes.At(at, 2);
+    return static_cast<std::uint32_t>(p[0] | p[1] << 8);
   }
   std::uint32_t u32(std::int64_t at) const { return u16(at) | u16(at + 2) << 16; }
   static std::int32_t s16(const std::vector<std::uint8_t>& p, std::size_t at) {
@@ -128,7 +174,8 @@ void TWriReader::readFonts(std::int64_t fontPage) {
     if (length >= 1) {
       const std::int64_t nameAt = at + 3;
       const std::int64_t nameEnd = std::min<std::int64_t>(at + 2 + length, nameAt + maxFaceName);
-      for (std::int64_t k = nameAt; k < nameEnd && data[k] != 0; ++k) face += static_cast<char>(data[k]);
+      const std::uint8_t* name = bytes.At(nameAt, nameEnd - nameAt);
+      for (std::int64_t k = 0; k < nameEnd - nameAt && name[k] != 0; ++k) face += static_cast<char>(name[k]);
     }
     std::int32_t font = DefaultCharFormat.Font;
     if (!face.empty()) {
@@ -155,7 +202,7 @@ void TWriReader::advance(TRuns& runs, std::int64_t firstPage, const std::vector<
   for (;;) {
     const std::int64_t base = runs.page * pageSize;
     if (runs.page < 0 || base + pageSize > size) bad();
-    runs.count = data[base + 127];
+    runs.count = bytes.At(base + 127, 1)[0];
     if (runs.count > maxRunsPerPage) bad();
     if (runs.index < runs.count) break;
     ++runs.page;  // a new page: the previous record is no longer the same
@@ -178,10 +225,10 @@ void TWriReader::advance(TRuns& runs, std::int64_t firstPage, const std::vector<
     // The length byte and its bytes lie inside the page, before the run count.
     if (4 + offset >= 127) bad();
     const std::int64_t at = base + 4 + offset;
-    std::size_t n = data[at];
+    std::size_t n = bytes.At(at, 1)[0];
     if (4 + offset + 1 + n > 127) bad();
     n = std::min(n, defaults.size());  // a longer record is cut to the bytes it overlays
-    std::memcpy(runs.props.data(), data + at + 1, n);
+    if (n > 0) std::memcpy(runs.props.data(), bytes.At(at + 1, static_cast<std::int64_t>(n)), n);
   }
   if (paragraph)
     mapParagraph();
@@ -271,7 +318,7 @@ void TWriReader::readPicture(std::int64_t at) {
   image.MapMode = static_cast<std::int32_t>(mapping & 15);
   image.SourceWidth = static_cast<std::int16_t>(u16(at + 2));
   image.SourceHeight = static_cast<std::int16_t>(u16(at + 4));
-  image.StoreData({}, data + at + 40, static_cast<std::size_t>(dataSize));
+  image.StoreData({}, bytes.At(at + 40, dataSize), static_cast<std::size_t>(dataSize));
   const std::int32_t id = AttachObject(doc, picture.release());
   AppendContentRecord(par->Content, ccPicture, id);
   par->CharText.AppendByte(ctPicture);
@@ -285,6 +332,7 @@ void TWriReader::Run() {
   firstParPage = u16(18);
   const std::int64_t fontPage = u16(28);
   firstCharPage = (textEnd + 127) / pageSize;
+  bytes.KeepTail(firstCharPage * pageSize);
   if (firstParPage * pageSize >= size) bad();
 
   parDefaults.assign(parPropSize, 0);
@@ -314,7 +362,7 @@ void TWriReader::Run() {
   const bool progress = c.ShowProgress && FileServices().SetProgress;
   // 4.3
   while (pos < textEnd) {
-    const std::uint8_t b = data[pos];
+    const std::uint8_t b = bytes.At(pos, 1)[0];
     if (b == 9) {
       appendSpecial(scTab);
       ++pos;
@@ -324,8 +372,7 @@ void TWriReader::Run() {
     } else if (b == 13) {
       appendSpecial(scParagraphMark);
       par->ParFormat = parFormat;
-      fitToSize(par->Content);
-      fitToSize(par->CharText);
+      FitLoadedPar(par);
       par = AllocPar(&doc, &doc.Refs);
       doc.Pars->Add(par);
       c.CurrentPar = par;
@@ -339,12 +386,14 @@ void TWriReader::Run() {
     } else if (b < 32) {
       ++pos;
     } else {
-      const std::int64_t limit = std::max(pos + 1, std::min(charRuns.end, textEnd));
+      // Up to the run's end, a piece of the text at a time.
+      const std::int64_t limit = std::min(std::max(pos + 1, std::min(charRuns.end, textEnd)), pos + textPiece);
+      const std::uint8_t* text = bytes.At(pos, limit - pos);
       std::int64_t n = 0;
-      while (pos + n < limit && data[pos + n] >= 32) ++n;
+      while (pos + n < limit && text[n] >= 32) ++n;
       n = std::max<std::int64_t>(n, 1);
-      par->Content.Append(data + pos, static_cast<std::int32_t>(n));
-      par->CharText.Append(data + pos, static_cast<std::int32_t>(n));
+      par->Content.Append(text, static_cast<std::int32_t>(n));
+      par->CharText.Append(text, static_cast<std::int32_t>(n));
       pos += n;
     }
     advanceCharRunsPast();
@@ -358,26 +407,15 @@ void TWriReader::Run() {
 bool ReadWri(TLoadContext& c) {
   TDoc& doc = *c.Doc;
   if (doc.NoTextContent) return true;
-  std::unique_ptr<std::uint8_t[]> own;
-  const std::uint8_t* data = c.Buffer;
-  std::int64_t size = c.FileSize;
   try {
+    std::unique_ptr<TWriBytes> bytes;
     if (!c.Options->FromMemory) {
-      if (size > maxFileSize) bad();
-      // Not zeroed first: every byte is read from the file.
-      own.reset(new std::uint8_t[static_cast<std::size_t>(size)]);
-      std::int64_t done = 0;
-      while (done < size) {
-        const ssize_t n = ::pread(c.FileHandle, own.get() + done, static_cast<std::size_t>(size - done), done);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) throw EFileError("Cannot read the file.");
-        done += n;
-      }
-      data = own.get();
+      if (c.FileSize > maxFileSize) bad();
+      bytes = std::make_unique<TWriBytes>(c.FileHandle, c.FileSize);
     } else {
-      size = c.Limit;
+      bytes = std::make_unique<TWriBytes>(c.Buffer, c.Limit);
     }
-    TWriReader reader(c, data, size);
+    TWriReader reader(c, *bytes);
     reader.Run();
     return true;
   } catch (const std::exception&) {

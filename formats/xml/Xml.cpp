@@ -1,9 +1,14 @@
 #include "formats/xml/Xml.h"
 
+#include <sys/mman.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <memory>
+#include <utility>
+#include <vector>
 
 #include "core/Exceptions.h"
 #include "core/containers/Memory.h"
@@ -17,9 +22,6 @@ TXML* MakeNullXml() {
   instance.Rels = &instance;
   return &instance;
 }
-
-// Freed elements go to the pool of spare lists while it holds fewer than this.
-constexpr std::int32_t MaxPooledLists = 1048576;
 
 bool IsBlank(unsigned char c) { return c == 9 || c == 10 || c == 13 || c == 32; }
 
@@ -59,9 +61,53 @@ bool ShouldTrim(const TXML& el) {
   return !keep;
 }
 
+}  // namespace
+
+// The only reader of the bytes. It can stop at the start of the content of a
+// named element (the streamed element) and hand that element's children out
+// one at a time, so that a large part is never held as one tree.
 class TXmlScanner {
  public:
   TXmlScanner(const unsigned char* begin, const unsigned char* end) : p_(begin), end_(end) {}
+
+  // Makes ScanElement stop at the first element with that name that has content.
+  void PauseAt(std::string Name) {
+    pauseName_ = std::move(Name);
+    pausing_ = true;
+  }
+  TXML* Streamed() const { return streamed_; }
+  // Called when the root has been scanned: the ancestors of the streamed element are known.
+  void EndUnwinding() { unwinding_ = false; }
+  const unsigned char* Position() const { return p_; }
+
+  // The next child of the streamed element (an element, a kept comment or, with
+  // XmlTextNodes, a text run); nullptr after its end tag, when the content of
+  // its ancestors is read to their ends as ScanElement would have.
+  TXML* NextStreamedChild() {
+    if (!streamed_) return nullptr;
+    TXML& el = *streamed_;
+    while (p_ < end_) {
+      if (*p_ == '<') {
+        if (p_ + 1 < end_ && p_[1] == '/') {
+          SkipEndTag();
+          break;
+        }
+        const std::int32_t before = el.Count;
+        if (TXML* child = ScanElement(&el, streamedDepth_ + 1)) return child;
+        if (el.Count > before) {  // a kept comment
+          TXML* comment = el.Child(el.Count - 1);
+          --el.Count;
+          return comment;
+        }
+        continue;
+      }
+      if (TXML* run = ScanText(el)) return run;
+    }
+    streamed_ = nullptr;
+    for (const auto& [ancestor, depth] : resume_) ScanContent(*ancestor, depth);
+    resume_.clear();
+    return nullptr;
+  }
 
   // One element with its content; nullptr when the tag was a comment or a
   // declaration inside a parent, or when the text ended.
@@ -98,6 +144,37 @@ class TXmlScanner {
  private:
   const unsigned char* p_;
   const unsigned char* end_;
+  // Reused for each attribute, so that scanning one allocates only what the lists keep.
+  std::string attrName_;
+  std::u16string attrValue_;
+  // Streaming: the name to stop at, the element stopped at and the ancestors
+  // whose content is still to be read, innermost first.
+  std::string pauseName_;
+  bool pausing_ = false;
+  bool unwinding_ = false;  // returning from the streamed element to the root
+  TXML* streamed_ = nullptr;
+  int streamedDepth_ = 0;
+  std::vector<std::pair<TXML*, int>> resume_;
+
+  void SkipEndTag() {
+    const void* close = std::memchr(p_, '>', static_cast<std::size_t>(end_ - p_));
+    p_ = close ? static_cast<const unsigned char*>(close) + 1 : end_;
+  }
+
+  // One text run of the element: a "content:qlr" child with XmlTextNodes
+  // (returned, not yet added), else appended to the element's text.
+  TXML* ScanText(TXML& el) {
+    const bool trim = ShouldTrim(el);
+    if (XmlTextNodes) {
+      auto* run = new TXML("content:qlr");
+      Decode(run->Text, '<');
+      if (trim) TrimBlanks(run->Text);
+      return run;
+    }
+    Decode(el.Text, '<');
+    if (trim) TrimBlanks(el.Text);
+    return nullptr;
+  }
 
   void ScanComment(TXML* parent) {
     const unsigned char* start = p_;
@@ -148,48 +225,60 @@ class TXmlScanner {
       }
       const unsigned char* nameStart = p_;
       while (p_ < end_ && !IsBlank(*p_) && *p_ != '/' && *p_ != '=' && *p_ != '>') ++p_;
-      const std::string attrName(reinterpret_cast<const char*>(nameStart), static_cast<std::size_t>(p_ - nameStart));
+      attrName_.assign(reinterpret_cast<const char*>(nameStart), static_cast<std::size_t>(p_ - nameStart));
       while (p_ < end_ && (IsBlank(*p_) || *p_ == '=')) ++p_;
       if (p_ < end_ && *p_ == '"') {
         ++p_;
-        std::u16string value;
-        Decode(value, '"');
+        attrValue_.clear();
+        Decode(attrValue_, '"');
         if (p_ < end_) ++p_;
-        if (!attrName.empty()) {
-          if (!XmlOdfSpaces && attrName == "xml:space") el.PreserveSpace = value == u"default" ? 0 : 1;
-          el.AddAttrWide(attrName, value);
+        if (!attrName_.empty()) {
+          if (!XmlOdfSpaces && attrName_ == "xml:space") el.PreserveSpace = attrValue_ == u"default" ? 0 : 1;
+          XmlAttrNames->Add(attrName_);
+          XmlAttrValues->Add(attrValue_);
+          el.LastAttr = XmlAttrNames->Count - 1;
+          if (el.FirstAttr == -1) el.FirstAttr = el.LastAttr;
         }
       }
     }
   }
 
   void ScanContent(TXML& el, int depth) {
+    if (pausing_ && el.Name == pauseName_) {
+      pausing_ = false;
+      unwinding_ = true;
+      streamed_ = &el;
+      streamedDepth_ = depth;
+      return;
+    }
     while (p_ < end_) {
       if (*p_ == '<') {
         if (p_ + 1 < end_ && p_[1] == '/') {
-          while (p_ < end_ && *p_ != '>') ++p_;
-          if (p_ < end_) ++p_;
+          SkipEndTag();
           return;
         }
         if (TXML* child = ScanElement(&el, depth + 1)) el.Add(child);
+        if (unwinding_) {
+          resume_.emplace_back(&el, depth);
+          return;
+        }
         continue;
       }
-      const bool trim = ShouldTrim(el);
-      if (XmlTextNodes) {
-        auto* run = new TXML("content:qlr");
-        el.Add(run);
-        Decode(run->Text, '<');
-        if (trim) TrimBlanks(run->Text);
-      } else {
-        Decode(el.Text, '<');
-        if (trim) TrimBlanks(el.Text);
-      }
+      if (TXML* run = ScanText(el)) el.Add(run);
     }
   }
 
   // Text up to the terminator (not consumed) or the end of the text.
   void Decode(std::u16string& out, unsigned char terminator) {
     while (p_ < end_ && *p_ != terminator) {
+      // A run of plain characters goes in at once.
+      const unsigned char* run = p_;
+      while (run < end_ && *run >= 32 && *run < 0x80 && *run != terminator && *run != '&') ++run;
+      if (run > p_) {
+        out.append(p_, run);
+        p_ = run;
+        continue;
+      }
       const unsigned char c = *p_;
       if (c == '&') {
         DecodeReference(out);
@@ -275,6 +364,8 @@ class TXmlScanner {
     p_ = semi ? static_cast<const unsigned char*>(semi) + 1 : p_ + 1;
   }
 };
+
+namespace {
 
 enum class TEscape { Text, Attribute, Raw };
 
@@ -486,19 +577,9 @@ TXML* TXML::FindChildByAttr(const std::string& ChildName, const std::string& Att
 void TXML::FreeTree() {
   for (std::int32_t i = Count - 1; i >= 0; --i) Child(i)->FreeTree();
   if (this == NullXml) return;
+  // Elements are not kept for reuse: a freed tree gives its memory back at once.
   Count = 0;
-  if (SpareListCount() < MaxPooledLists) {
-    Name.clear();
-    Name.shrink_to_fit();
-    Text.clear();
-    Text.shrink_to_fit();
-    FileName.clear();
-    Rels = nullptr;
-    FirstAttr = LastAttr = -1;
-    Release();
-  } else {
-    delete this;
-  }
+  delete this;
 }
 
 std::string XmlToText(const TXML& Root, const std::string& Header) {
@@ -514,18 +595,133 @@ void TXML::SaveToFile(const std::string& Header) {
 
 namespace {
 
-// Scans the bytes in place; the text ends at the first zero byte.
+// The bytes up to the first zero byte (the text ends there).
+const unsigned char* TextEnd(const unsigned char* Begin, std::size_t Size) {
+  const void* zero = std::memchr(Begin, 0, Size);
+  return zero ? static_cast<const unsigned char*>(zero) : Begin + Size;
+}
+
 TXML* ParseBytes(const void* Data, std::size_t Size) {
   const auto* begin = static_cast<const unsigned char*>(Data);
   if (!begin || Size == 0) return NullXml;
-  const void* zero = std::memchr(begin, 0, Size);
-  const auto* end = zero ? static_cast<const unsigned char*>(zero) : begin + Size;
-  TXmlScanner scanner(begin, end);
+  if (!XmlAttrNames || !XmlAttrValues) CreateXmlAttrLists();
+  TXmlScanner scanner(begin, TextEnd(begin, Size));
   TXML* root = scanner.ScanElement(nullptr, 0);
   return root ? root : NullXml;
 }
 
 }  // namespace
+
+TXmlChildReader::TXmlChildReader(std::string Text, const std::string& ElementName)
+    : trimText_(XmlTrimText), textNodes_(XmlTextNodes), odfSpaces_(XmlOdfSpaces) {
+  if (Text.size() >= mapThreshold) {
+    unsigned char* buffer = hold(Text.size());
+    std::memcpy(buffer, Text.data(), Text.size());
+  } else {
+    size_ = Text.size();
+    text_ = std::move(Text);
+    bytes_ = reinterpret_cast<const unsigned char*>(text_.data());
+  }
+  start(ElementName);
+}
+
+TXmlChildReader::TXmlChildReader(std::size_t Size, const std::function<void(unsigned char* Buffer)>& Fill,
+                                 const std::string& ElementName)
+    : trimText_(XmlTrimText), textNodes_(XmlTextNodes), odfSpaces_(XmlOdfSpaces) {
+  unsigned char* buffer = hold(Size);
+  try {
+    Fill(buffer);
+  } catch (...) {
+    if (map_) ::munmap(map_, size_);
+    throw;
+  }
+  start(ElementName);
+}
+
+unsigned char* TXmlChildReader::hold(std::size_t Size) {
+  size_ = Size;
+  // A large text goes into pages of its own, which are given back to the
+  // system as the reading passes them; should that fail, a string holds it.
+  void* map = Size >= mapThreshold
+                  ? ::mmap(nullptr, Size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0)
+                  : MAP_FAILED;
+  if (map != MAP_FAILED) {
+    map_ = static_cast<unsigned char*>(map);
+    bytes_ = map_;
+    return map_;
+  }
+  text_.assign(Size, '\0');
+  bytes_ = reinterpret_cast<const unsigned char*>(text_.data());
+  return reinterpret_cast<unsigned char*>(text_.data());
+}
+
+void TXmlChildReader::start(const std::string& ElementName) {
+  if (size_ == 0) return;
+  try {
+    if (!XmlAttrNames || !XmlAttrValues) CreateXmlAttrLists();
+    scanner_ = std::make_unique<TXmlScanner>(bytes_, TextEnd(bytes_, size_));
+    scanner_->PauseAt(ElementName);
+    TXML* root = scanner_->ScanElement(nullptr, 0);
+    scanner_->EndUnwinding();
+    if (root) root_ = root;
+    if (scanner_->Streamed()) element_ = scanner_->Streamed();
+  } catch (...) {
+    if (map_) ::munmap(map_, size_);
+    throw;
+  }
+}
+
+TXmlChildReader::~TXmlChildReader() {
+  if (map_) ::munmap(map_, size_);
+}
+
+void TXmlChildReader::releaseRead() {
+  if (!map_) return;
+  static const std::size_t page = static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
+  const std::size_t upTo = Offset() / page * page;
+  if (upTo < released_ + releaseStep) return;
+  ::madvise(map_ + released_, upTo - released_, MADV_DONTNEED);
+  released_ = upTo;
+}
+
+TXML* TXmlChildReader::Next() {
+  if (!scanner_ || !scanner_->Streamed()) return nullptr;
+  struct TSwitches {
+    bool Trim = XmlTrimText, Nodes = XmlTextNodes, Odf = XmlOdfSpaces;
+    ~TSwitches() {
+      XmlTrimText = Trim;
+      XmlTextNodes = Nodes;
+      XmlOdfSpaces = Odf;
+    }
+  } restore;
+  XmlTrimText = trimText_;
+  XmlTextNodes = textNodes_;
+  XmlOdfSpaces = odfSpaces_;
+  if (!XmlAttrNames || !XmlAttrValues) CreateXmlAttrLists();
+  attrMark_ = XmlAttrNames->Count;
+  releaseRead();
+  TXML* child = scanner_->NextStreamedChild();
+  attrEnd_ = XmlAttrNames->Count;
+  return child;
+}
+
+void TXmlChildReader::Done(TXML* Child) {
+  if (!Child || Child == NullXml) return;
+  const bool last = Child->FirstAttr < 0 || Child->FirstAttr >= attrMark_;
+  Child->FreeTree();
+  // The attributes of the child are the last in the lists unless something
+  // was parsed since: then their slots stay.
+  if (last && XmlAttrNames && XmlAttrValues && XmlAttrNames->Count == attrEnd_ &&
+      XmlAttrValues->Count == attrEnd_ && attrMark_ <= attrEnd_) {
+    XmlAttrNames->SetCount(attrMark_);
+    while (XmlAttrValues->Count > attrMark_) XmlAttrValues->Delete(XmlAttrValues->Count - 1);
+    attrEnd_ = attrMark_;
+  }
+}
+
+std::size_t TXmlChildReader::Offset() const {
+  return scanner_ ? static_cast<std::size_t>(scanner_->Position() - bytes_) : size_;
+}
 
 TXML* ParseXmlText(std::string_view Text) { return ParseBytes(Text.data(), Text.size()); }
 

@@ -9,7 +9,10 @@
 // creates the lists (CreateXmlAttrLists), builds or parses its trees, frees
 // them and then the lists. Only one such user works at a time.
 #include <cstdint>
+#include <functional>
+#include <memory>
 #include <string>
+#include <string_view>
 
 #include "core/containers/List.h"
 #include "core/containers/StringList.h"
@@ -92,3 +95,59 @@ TXML* ParseXmlFile(const std::string& FileName, TList* Trees);
 TXML* ParseXmlText(std::string_view Text);
 // The bytes SaveToFile writes.
 std::string XmlToText(const TXML& Root, const std::string& Header);
+
+class TXmlScanner;
+
+// Parses a document whose one large element is read a child at a time, so
+// that its whole tree is never held at once. The tree above that element is
+// built as ParseXmlText builds it, with the element itself left childless;
+// Next hands out its children in order, each parsed whole, and after the last
+// one the rest of the text is parsed into the tree. The switches in force when
+// the reader is made apply to all of it.
+class TXmlChildReader {
+ public:
+  // Parses Text up to the content of the first element named ElementName.
+  // Throws EFormatError as ParseXmlText does.
+  TXmlChildReader(std::string Text, const std::string& ElementName);
+  // The same on a text of Size bytes that Fill writes into the buffer it is given.
+  TXmlChildReader(std::size_t Size, const std::function<void(unsigned char* Buffer)>& Fill,
+                  const std::string& ElementName);
+  ~TXmlChildReader();
+  TXmlChildReader(const TXmlChildReader&) = delete;
+  TXmlChildReader& operator=(const TXmlChildReader&) = delete;
+
+  // The tree (NullXml when the text holds no element); its owner is whoever takes it.
+  TXML* Root() const { return root_; }
+  // The element read a child at a time; NullXml when the text has none with content.
+  TXML* Element() const { return element_; }
+  // The next child, the caller's until handed to Done; nullptr after the last.
+  // Throws EFormatError as ParseXmlText does.
+  TXML* Next();
+  // Frees a child that Next gave, with its attribute slots when nothing was parsed after it.
+  void Done(TXML* Child);
+  // Bytes of the text read so far, and all of them.
+  std::size_t Offset() const;
+  std::size_t Size() const { return size_; }
+
+ private:
+  // Texts from this size on are held in pages of their own.
+  static constexpr std::size_t mapThreshold = std::size_t{1} << 20;
+  // Read pages are given back this many bytes at a time.
+  static constexpr std::size_t releaseStep = std::size_t{1} << 20;
+  void releaseRead();
+  // Holds Size bytes for the text and returns where they go.
+  unsigned char* hold(std::size_t Size);
+  void start(const std::string& ElementName);
+
+  std::size_t size_ = 0;
+  std::string text_;  // the text, when it is not mapped
+  unsigned char* map_ = nullptr;
+  const unsigned char* bytes_ = nullptr;
+  std::size_t released_ = 0;
+  std::unique_ptr<TXmlScanner> scanner_;
+  TXML* root_ = NullXml;
+  TXML* element_ = NullXml;
+  bool trimText_, textNodes_, odfSpaces_;
+  std::int32_t attrMark_ = 0;
+  std::int32_t attrEnd_ = 0;
+};

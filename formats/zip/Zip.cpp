@@ -590,6 +590,22 @@ bool ExtractZipEntry(TUnpackedZip& Archive, const std::string& EntryPath, const 
   return true;
 }
 
+bool ReadZipEntry(TUnpackedZip& Archive, const std::string& EntryPath, void* Buffer, std::size_t Size) {
+  std::int32_t index;
+  if (!Archive.Find(EntryPath, index)) return false;
+  const TPackedFile* entry = Archive.Entry(index);
+  if (entry->UnpackedSize > Size) throw EFormatError(FormatMessage("The archive entry \"%s\" is damaged.", EntryPath));
+  std::size_t done = 0;
+  unpackEntry(Archive, entry, EntryPath, [&](const void* Bytes, std::size_t Count) {
+    if (Count > Size - done) return false;
+    std::memcpy(static_cast<char*>(Buffer) + done, Bytes, Count);
+    done += Count;
+    return true;
+  });
+  Archive.ExtractedTotal += entry->UnpackedSize;
+  return true;
+}
+
 bool ReadZipEntry(TUnpackedZip& Archive, const std::string& EntryPath, std::string& Data) {
   Data.clear();
   std::int32_t index;

@@ -137,6 +137,8 @@ bool ExtractZipEntry(TUnpackedZip& Archive, const std::string& EntryPath, const 
 // checks of ExtractZipEntry, and counts it in ExtractedTotal. False when the
 // entry is not listed. Throws EFormatError for damaged or oversized data.
 bool ReadZipEntry(TUnpackedZip& Archive, const std::string& EntryPath, std::string& Data);
+// The same into Buffer, which holds the entry's UnpackedSize bytes.
+bool ReadZipEntry(TUnpackedZip& Archive, const std::string& EntryPath, void* Buffer, std::size_t Size);
 
 // Whether an entry name may become a path below a folder: not empty, not
 // absolute, no drive, no ".." component, no NUL. Backslashes count as "/".

@@ -28,3 +28,21 @@ TEST(RefTable, IdsAndGuardedLookups) {
   table.Remove(99);
   EXPECT_EQ(table.Count(), 3);
 }
+
+// An object added twice answers with its latest id, and with the earlier one
+// once the latest is removed.
+TEST(RefTable, ObjectAddedTwice) {
+  TDocRefTable table;
+  TDocRefObject object;
+  const std::int32_t first = table.Add(&object);
+  const std::int32_t second = table.Add(&object);
+  EXPECT_EQ(table.IdOf(&object), second);
+  table.Remove(first);
+  EXPECT_EQ(table.IdOf(&object), second);
+  const std::int32_t third = table.Add(&object);
+  table.Remove(third);
+  EXPECT_EQ(table.IdOf(&object), second);
+  table.Remove(second);
+  EXPECT_EQ(table.IdOf(&object), 0);
+  EXPECT_EQ(table.IdOf(nullptr), 0);
+}

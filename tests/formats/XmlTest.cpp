@@ -284,11 +284,13 @@ TEST_F(XmlTest, FileRoundTrip) {
   EXPECT_EQ(trees.Count, 1);
 }
 
-TEST_F(XmlTest, FreedElementsGoToTheSparePool) {
+// A freed tree gives its memory back: a large part read a child at a time
+// would otherwise leave a million elements waiting in the spare-list pool.
+TEST_F(XmlTest, FreedElementsAreNotKeptInTheSparePool) {
   TXML* root = ParseXmlText("<a><b/><c><d/></c></a>");
   const std::int32_t before = SpareListCount();
   root->FreeTree();
-  EXPECT_EQ(SpareListCount(), before + 4);
+  EXPECT_EQ(SpareListCount(), before);
 }
 
 // Our writer's output, byte for byte as committed after checking it with
@@ -326,4 +328,78 @@ TEST_F(XmlTest, WrittenFileIsWellFormed) {
     }
     EXPECT_EQ(made, testsupport::ReadFile(fixtures / name)) << name;
   }
+}
+
+// Reading an element a child at a time gives the tree that parsing the whole
+// text gives, with the switches in force when the reader was made.
+TEST_F(XmlTest, ChildReaderGivesTheWholeParse) {
+  struct TCase {
+    const char* text;
+    bool textNodes;
+  } cases[] = {
+      {"<d><pre x=\"1\"/><b a=\"&amp;\"><p>one</p> <!--qlr:k=v--><p><r>two</r></p><t>x</t></b><post>end</post></d>", false},
+      {"<d><b><p>one</p>loose text<p/></b></d>", true},
+      {"<d><w><b><p/></b><after/></w><tail/></d>", false},  // nested two levels below the root
+      {"<d><b/><after/></d>", false},                         // an empty element has nothing to read
+      {"<d><other/></d>", false},                              // no such element
+      {"<b><p>root itself</p></b>", false},
+      {"<d><b><p>unclosed", false},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.text);
+    XmlTextNodes = c.textNodes;
+    const std::string whole = XmlToText(*Parse(c.text), "");
+    TXmlChildReader reader(c.text, "b");
+    XmlTextNodes = false;  // the reader keeps what was in force when it was made
+    TXML* root = reader.Root();
+    ASSERT_NE(root, NullXml);
+    trees_.push_back(root);
+    TXML* element = reader.Element();
+    while (TXML* child = reader.Next()) element->Add(child);
+    EXPECT_EQ(reader.Offset(), reader.Size());
+    EXPECT_EQ(XmlToText(*root, ""), whole);
+  }
+}
+
+TEST_F(XmlTest, ChildReaderFreesEachChildWithItsAttributes) {
+  // Over a megabyte: the text is held in pages given back as they are read.
+  std::string text = "<d><b>";
+  for (int i = 0; i < 40000; ++i) text += "<p a=\"1\" b=\"2\"><r c=\"3\"/></p>";
+  text += "</b><end z=\"9\"/></d>";
+  TXmlChildReader reader(text, "b");
+  trees_.push_back(reader.Root());
+  const std::int32_t before = XmlAttrNames->Count;
+  int read = 0;
+  while (TXML* child = reader.Next()) {
+    EXPECT_EQ(Attr(child, "a"), "1");
+    EXPECT_EQ(Attr(child->Child(0), "c"), "3");
+    reader.Done(child);
+    EXPECT_EQ(XmlAttrNames->Count, before);
+    ++read;
+  }
+  EXPECT_EQ(read, 40000);
+  EXPECT_EQ(Attr(reader.Root()->FindChild("end"), "z"), "9");
+  // A child whose attributes others followed keeps its slots, and those of the others.
+  TXmlChildReader second("<d><b><p a=\"1\"/><p a=\"2\"/></b></d>", "b");
+  trees_.push_back(second.Root());
+  TXML* first = second.Next();
+  TXML* other = Parse("<x y=\"7\"/>");
+  second.Done(first);
+  EXPECT_EQ(Attr(other, "y"), "7");
+  TXML* next = second.Next();
+  EXPECT_EQ(Attr(next, "a"), "2");
+  second.Done(next);
+  EXPECT_EQ(Attr(other, "y"), "7");
+  EXPECT_EQ(second.Next(), nullptr);
+}
+
+TEST_F(XmlTest, ChildReaderStopsAtDeepNesting) {
+  std::string text = "<d><b><p/>";
+  for (int i = 0; i < XmlMaxDepth + 2; ++i) text += "<x>";
+  TXmlChildReader reader(text, "b");
+  trees_.push_back(reader.Root());
+  TXML* first = reader.Next();
+  ASSERT_NE(first, nullptr);
+  reader.Done(first);
+  EXPECT_THROW(reader.Next(), EFormatError);
 }

@@ -446,3 +446,47 @@ TEST_F(DocxReader, MainPartWithoutOverride) {
                     {"word/document.xml", doc1}})));
   EXPECT_EQ(StoryText(doc), "found\n");
 }
+
+// A document that binds the word-processing namespace to another prefix, or
+// makes it the default namespace, reads as one written with "w:".
+TEST_F(DocxReader, WordNamespaceUnderAnotherPrefix) {
+  const std::string uri = "http://schemas.openxmlformats.org/wordprocessingml/2006/main";
+  struct TCase {
+    const char* declaration;
+    const char* prefix;
+  } cases[] = {{"xmlns:ns0", "ns0:"}, {"xmlns", ""}};
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.declaration);
+    const std::string x = c.prefix;
+    // Attributes keep a prefix: unprefixed ones belong to no namespace.
+    const std::string a = x.empty() ? "q:" : x;
+    const std::string attrNs = x.empty() ? " xmlns:q=\"" + uri + "\"" : "";
+    const std::string document =
+        "<?xml version=\"1.0\"?><" + x + "document " + c.declaration + "=\"" + uri + "\"" + attrNs + "><" + x +
+        "body><" + x + "p><" + x + "pPr><" + x + "pStyle " + a + "val=\"Strong\"/></" + x + "pPr><" + x + "r><" + x +
+        "t>Hello</" + x + "t></" + x + "r></" + x + "p><" + x + "p><" + x + "r><" + x + "t>world</" + x + "t></" + x +
+        "r></" + x + "p></" + x + "body></" + x + "document>";
+    const std::string styles = "<?xml version=\"1.0\"?><" + x + "styles " + c.declaration + "=\"" + uri + "\"" +
+                               attrNs + "><" + x + "style " + a + "type=\"paragraph\" " + a + "styleId=\"Strong\"><" +
+                               x + "name " + a + "val=\"Strong Para\"/><" + x + "rPr><" + x + "b/></" + x +
+                               "rPr></" + x + "style></" + x + "styles>";
+    const std::string type = "application/vnd.openxmlformats-officedocument.wordprocessingml.";
+    const std::string package = MakeZip(
+        {{"[Content_Types].xml",
+          "<?xml version=\"1.0\"?><Types xmlns=\"http://schemas.openxmlformats.org/package/2006/content-types\">"
+          "<Default Extension=\"xml\" ContentType=\"application/xml\"/><Override PartName=\"/word/document.xml\" "
+          "ContentType=\"" + type + "document.main+xml\"/><Override PartName=\"/word/styles.xml\" ContentType=\"" +
+              type + "styles+xml\"/></Types>"},
+         {"word/document.xml", document},
+         {"word/styles.xml", styles}});
+    TDoc doc(true);
+    ASSERT_TRUE(LoadDocxBytes(doc, package));
+    EXPECT_EQ(StoryText(doc), "Hello\nworld\n");
+    const std::int32_t strong = doc.Styles->IndexOfName("Strong Para");
+    ASSERT_GE(strong, 0);
+    EXPECT_EQ(doc.GetPar(0)->ParFormat.StyleIndex, strong);
+    TCharFormat format;
+    GetCharFormatInPar(doc, 0, 1, format);
+    EXPECT_EQ(format.Bold, 1);
+  }
+}

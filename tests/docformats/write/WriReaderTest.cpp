@@ -126,9 +126,9 @@ TEST(WriReader, CharacterPropertiesAndHighFontCodes) {
 TEST(WriReader, RunningHeadsAreSkippedAndMetafilesBecomePictures) {
   TQuietScope quiet;
   TWriBuilder b;
-  const std::string bits = "\x01\x00\x09\x00\x00\x03\x0C\x00\x00\x00\x00\x00\x00\x00\x00\x00\x03\x00\x00\x00\x00\x00";
+  const std::string bits("\x01\x00\x09\x00\x00\x03\x0C\x00\x00\x00\x00\x00\x00\x00\x00\x00\x03\x00\x00\x00\x00\x00", 22);
   const std::string head = "Running head\r\n";
-  const std::string picture = MetafilePicture(8, 2880, 1440, 500, 2000, std::string(bits.data(), 22)) + "\r\n";
+  const std::string picture = MetafilePicture(8, 2880, 1440, 500, 2000, bits) + "\r\n";
   const std::string bitmap = MetafilePicture(227, 100, 100, 1000, 1000, "xx") + "\r\n";
   b.Text = head + "Body\r\n" + picture + bitmap + "End\r\n";
   const auto e1 = static_cast<std::uint32_t>(head.size());
@@ -237,10 +237,17 @@ TEST(WriReader, HostileFilesEndWithTheErrorOrADocument) {
                  {static_cast<std::uint32_t>(pic.size() + 3), {}}};
     cases.push_back({"picture size past the file", patched(p.Build(), 128 + 32, 0x10000000, 4), true});
   }
+  const auto folder = testsupport::TempDir("wri-hostile");
   for (const TCase& c : cases) {
     bool ok = true;
     auto doc = LoadBytes(c.bytes, dfWindowsWrite, &ok);
     EXPECT_EQ(ok, !c.fails) << c.name;
+    // A file is read a window at a time; it fails the same way.
+    const auto path = folder / "hostile.wri";
+    std::ofstream(path, std::ios::binary | std::ios::trunc) << c.bytes;
+    ok = true;
+    doc = LoadFile(path.string(), &ok);
+    EXPECT_EQ(ok, !c.fails) << c.name << " (file)";
   }
   // Truncated at every page: an error or a document, never more.
   for (std::size_t n = 128; n < good.size(); n += 128) {
@@ -252,6 +259,38 @@ TEST(WriReader, HostileFilesEndWithTheErrorOrADocument) {
   auto doc = LoadBytes(good, dfWindowsWrite, &ok);
   EXPECT_TRUE(ok);
   EXPECT_EQ(doc->GetParCount(), 30);
+}
+
+// A file is read through a window that moves along the text; a text much
+// longer than the window, with a picture beyond its first position, reads as
+// the same bytes in memory do.
+TEST(WriReader, FileReadInPiecesGivesTheSameDocument) {
+  TQuietScope quiet;
+  TWriBuilder b;
+  std::string text;
+  for (int i = 0; i < 4000; ++i) text += "Paragraph " + std::to_string(i) + " with\ta few words\r\n";
+  const std::string pic = MetafilePicture(8, 100, 100, 1000, 1000, std::string(70000, 'p')) + "\r\n";
+  b.Text = text + pic + "after\r\n";
+  b.ParRuns = {{static_cast<std::uint32_t>(text.size()), {}},
+               {static_cast<std::uint32_t>(text.size() + pic.size()), ParRecord(0, 0, 0, 0, 240, {}, 0x10)},
+               {static_cast<std::uint32_t>(b.Text.size()), {}}};
+  const std::string bytes = b.Build();
+  const auto path = testsupport::TempDir("wri-pieces") / "long.wri";
+  std::ofstream(path, std::ios::binary) << bytes;
+  bool fromFile = false, fromMemory = false;
+  auto file = LoadFile(path.string(), &fromFile);
+  auto memory = LoadBytes(bytes, dfWindowsWrite, &fromMemory);
+  ASSERT_TRUE(fromFile);
+  ASSERT_TRUE(fromMemory);
+  ASSERT_EQ(file->GetParCount(), memory->GetParCount());
+  EXPECT_GT(file->GetParCount(), 4000);
+  for (std::int32_t i = 0; i < file->GetParCount(); ++i) {
+    const TPar* a = file->GetPar(i);
+    const TPar* m = memory->GetPar(i);
+    ASSERT_EQ(a->Content.View(), m->Content.View()) << i;
+  }
+  // The picture, larger than the window, and the text after it.
+  EXPECT_EQ(ParText(file->GetPar(file->GetParCount() - 1)), "<10>after<2>");
 }
 
 TEST(WriReader, ErrorKeepsWhatWasReadAndNamesTheFile) {
