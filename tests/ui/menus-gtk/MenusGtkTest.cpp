@@ -125,6 +125,16 @@ TEST(MenusGtk, AltFOpensFileAndUndoChosenByKeysUndoesTyping) {
   fs::create_directories(runtime);
   fs::permissions(runtime, fs::perms::owner_all);
   setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
+  // Settings of its own, counted past the first run by a start that shuts
+  // down at once, so that no first-run question stands in the way.
+  const fs::path home = dir / "home";
+  fs::create_directories(home);
+  setenv("HOME", home.c_str(), 1);
+  setenv("XDG_CONFIG_HOME", (home / "config").c_str(), 1);
+  setenv("XDG_DATA_HOME", (home / "data").c_str(), 1);
+  const pid_t counting = Start({"-sd", "-n"});
+  ASSERT_GT(counting, 0);
+  ASSERT_EQ(WaitFor(counting, 60), 0);
   fs::copy_file(testsupport::SourceDir() / "tests/fixtures/docwindow/letter.rtf", dir / "doc.rtf");
 
   const pid_t pid = Start({"-dss", (dir / "doc.rtf").string()});
