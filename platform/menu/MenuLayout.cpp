@@ -311,7 +311,9 @@ TBarLayout MeasureBar(HWND Wnd, HMENU Menu, const RECT& Bar) {
     TItem item = ReadItem(Menu, i);
     if ((item.Type & MFT_RIGHTJUSTIFY) && rightFrom == count) rightFrom = i;
     if (item.Type & MFT_OWNERDRAW) {
-      widths[static_cast<std::size_t>(i)] = MeasureByOwner(Wnd, item, Bar.bottom - Bar.top).cx;
+      // As in pop-ups, the system's check width is added to what the owner asks.
+      widths[static_cast<std::size_t>(i)] =
+          MeasureByOwner(Wnd, item, Bar.bottom - Bar.top).cx + GetSystemMetrics(SM_CXMENUCHECK) - 1;
     } else {
       SelectObject(dc, (item.State & MFS_DEFAULT) ? BoldMenuFont() : MenuFont());
       widths[static_cast<std::size_t>(i)] = TextSize(dc, item.Text).cx + 2 * kBarPadding;
