@@ -1311,14 +1311,14 @@ void TWordReader::ApplyCharModifier(std::uint16_t Code, TWordBytes Op, TWordChar
     case 0x4A4F: f.Font = FontOfIndex(v & 0xFFFF); return;
     case 0x4A50: S.EastAsianFont = FontOfIndex(v & 0xFFFF); return;
     case 0x286F: S.FontHint = v & 0xFF; return;
-    case 0x0855: S.Spec = v & 0xFF; return;
+    case 0x0855: S.Special = v & 0xFF; return;
     case 0x0856: S.Obj = v & 0xFF; return;
     case 0x0806: S.Data = v & 0xFF; return;
     case 0x080A: S.Ole2 = v & 0xFF; return;
     case 0x0800: S.Deleted = v & 0xFF; return;
     case 0x6A03:
       S.PicLocation = w97 ? Op.U32(0) : Op.U32(1);
-      S.Spec = true;
+      S.Special = true;
       return;
     case 0x680E: S.ObjLocation = Op.U32(0); return;
     case 0x6A09:
@@ -1330,7 +1330,7 @@ void TWordReader::ApplyCharModifier(std::uint16_t Code, TWordBytes Op, TWordChar
         S.SymbolChar = Op.U8(3);
       }
       S.HasSymbol = true;
-      S.Spec = true;
+      S.Special = true;
       return;
     case 0x4888:
       if (listLevelChars) pictureBullet = v & 1;

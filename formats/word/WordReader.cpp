@@ -512,7 +512,7 @@ void TWordReader::ReadPieceChunk(std::int64_t From, std::int64_t To, bool First)
       ++i;
       continue;
     }
-    if (charState.Spec) {
+    if (charState.Special) {
       HandleSpecial(ch, cp);
       ++i;
       continue;

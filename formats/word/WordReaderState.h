@@ -97,7 +97,7 @@ struct TWordPiece {
 // the characters themselves.
 struct TWordCharState {
   TCharFormat Format{};
-  bool Spec = false, Obj = false, Data = false, Ole2 = false, Deleted = false;
+  bool Special = false, Obj = false, Data = false, Ole2 = false, Deleted = false;
   std::int32_t SymbolFont = -1;  // an index of the file's font table, -1 none
   std::int32_t SymbolChar = 0;
   bool HasSymbol = false;

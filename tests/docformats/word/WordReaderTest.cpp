@@ -468,8 +468,8 @@ TEST_F(WordReader, PicturesTakeTheirSizeScaleAndUniformScaling) {
   };
   f.HasData = true;
   f.Data = picture(1) + picture(0);
-  const std::string spec = sprm(0x0855, u8s(1));
-  f.CharRuns = {{0, 1, spec + sprm(0x6A03, u32s(0))}, {1, 2, spec + sprm(0x6A03, u32s(108))}, {2, 3, ""}};
+  const std::string special = sprm(0x0855, u8s(1));
+  f.CharRuns = {{0, 1, special + sprm(0x6A03, u32s(0))}, {1, 2, special + sprm(0x6A03, u32s(108))}, {2, 3, ""}};
   auto doc = load(f);
   ASSERT_EQ(doc->Objects->Count, 2);
   const auto* uniform = doc->Objects->Get<TDocObject>(0);
