@@ -939,7 +939,12 @@ LRESULT DefWindowProcBase(HWND Wnd, UINT Msg, WPARAM Wp, LPARAM Lp) {
         Send(TopLevelOf(w)->Handle, WM_SYSCOMMAND, SC_CLOSE, 0);
       }
       return 0;
-    case WM_KEYDOWN: altAlone = false; return 0;
+    case WM_KEYDOWN:
+      altAlone = false;
+      // F1 alone asks for help: the window, else its parents, answer WM_HELP.
+      if (Wp == VK_F1 && !(GetKeyState(VK_SHIFT) & 0x8000) && !(GetKeyState(VK_CONTROL) & 0x8000))
+        Send(Wnd, WM_HELP, 0, 0);
+      return 0;
     case WM_KEYUP:
       // The context-menu key: the menu at the focus, placed by its window.
       if (Wp == VK_APPS) Send(Wnd, WM_CONTEXTMENU, reinterpret_cast<WPARAM>(Wnd), MAKELPARAM(-1, -1));

@@ -244,3 +244,26 @@ TEST_F(WindowTest, HotKeysAndTheCursorClip) {
   GetCursorPos(&p);
   EXPECT_EQ(p, (POINT{150, 10}));
 }
+
+// F1 alone asks for help: the focused window, then its parents, get WM_HELP;
+// with Ctrl held it is an ordinary key.
+TEST_F(WindowTest, F1AsksTheFocusedWindowAndItsParentsForHelp) {
+  HWND top = Make("top", WS_OVERLAPPED | WS_VISIBLE, 0, 0, 200, 100);
+  HWND child = Make("child", WS_CHILD | WS_VISIBLE, 10, 10, 50, 50, top);
+  SetFocus(child);
+  Pump();
+  ClearLog();
+  const TSurfaceId s = SurfaceOf(top);
+  Backend().PostKey(s, XKB_KEY_F1, true);
+  Backend().PostKey(s, XKB_KEY_F1, false);
+  Pump();
+  EXPECT_EQ(Messages("child", {WM_HELP}).size(), 1u);
+  EXPECT_EQ(Messages("top", {WM_HELP}).size(), 1u);
+  ClearLog();
+  Backend().PostKey(s, XKB_KEY_Control_L, true);
+  Backend().PostKey(s, XKB_KEY_F1, true, MOD_CONTROL_DOWN);
+  Backend().PostKey(s, XKB_KEY_F1, false, MOD_CONTROL_DOWN);
+  Backend().PostKey(s, XKB_KEY_Control_L, false);
+  Pump();
+  EXPECT_TRUE(Messages("", {WM_HELP}).empty());
+}
