@@ -20,89 +20,22 @@
 #include <thread>
 #include <vector>
 
+#include "tests/support/ProgramUnderX.h"
 #include "tests/support/TestSupport.h"
-
-extern char** environ;
 
 namespace {
 
 namespace fs = std::filesystem;
 
-std::string Output(const std::string& Command) {
-  std::string out;
-  FILE* p = popen(Command.c_str(), "r");
-  if (!p) return out;
-  char buf[256];
-  while (std::fgets(buf, sizeof buf, p)) out += buf;
-  pclose(p);
-  while (!out.empty() && (out.back() == '\n' || out.back() == '\r')) out.pop_back();
-  return out;
-}
+using testsupport::Output;
+using testsupport::Pause;
+using testsupport::ReadPng;
+using testsupport::Screen;
+using testsupport::TPicture;
+using testsupport::WaitFor;
 
-// Starts the program; its error output goes to ErrorFile when given.
 pid_t Start(const std::string& Program, const std::vector<std::string>& Args, const std::string& ErrorFile = "") {
-  std::vector<std::string> copy{Program};
-  copy.insert(copy.end(), Args.begin(), Args.end());
-  std::vector<char*> argv;
-  for (std::string& a : copy) argv.push_back(a.data());
-  argv.push_back(nullptr);
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  if (!ErrorFile.empty())
-    posix_spawn_file_actions_addopen(&actions, 2, ErrorFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-  pid_t pid = 0;
-  const int r = posix_spawn(&pid, Program.c_str(), &actions, nullptr, argv.data(), environ);
-  posix_spawn_file_actions_destroy(&actions);
-  return r == 0 ? pid : -1;
-}
-
-// The exit status, or -1 when the process did not end in time (it is then killed).
-int WaitFor(pid_t Pid, int Seconds) {
-  auto end = std::chrono::steady_clock::now() + std::chrono::seconds(Seconds);
-  int status = 0;
-  while (std::chrono::steady_clock::now() < end) {
-    pid_t r = waitpid(Pid, &status, WNOHANG);
-    if (r == Pid) return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
-  }
-  kill(Pid, SIGKILL);
-  waitpid(Pid, &status, 0);
-  return -1;
-}
-
-void Pause(int Ms) { std::this_thread::sleep_for(std::chrono::milliseconds(Ms)); }
-
-// A picture's pixels, 0xRRGGBB.
-struct TPicture {
-  int Width = 0, Height = 0;
-  std::vector<std::uint32_t> Pixels;
-  std::uint32_t At(int X, int Y) const { return Pixels[static_cast<std::size_t>(Y) * Width + X]; }
-  bool Has(int X, int Y) const { return X >= 0 && Y >= 0 && X < Width && Y < Height; }
-};
-
-TPicture ReadPng(const fs::path& File) {
-  TPicture p;
-  cairo_surface_t* s = cairo_image_surface_create_from_png(File.c_str());
-  if (cairo_surface_status(s) == CAIRO_STATUS_SUCCESS) {
-    cairo_surface_flush(s);
-    p.Width = cairo_image_surface_get_width(s);
-    p.Height = cairo_image_surface_get_height(s);
-    const int stride = cairo_image_surface_get_stride(s);
-    const unsigned char* data = cairo_image_surface_get_data(s);
-    p.Pixels.resize(static_cast<std::size_t>(p.Width) * p.Height);
-    for (int y = 0; y < p.Height; ++y)
-      for (int x = 0; x < p.Width; ++x)
-        p.Pixels[static_cast<std::size_t>(y) * p.Width + x] =
-            reinterpret_cast<const std::uint32_t*>(data + static_cast<std::ptrdiff_t>(y) * stride)[x] & 0xFFFFFF;
-  }
-  cairo_surface_destroy(s);
-  return p;
-}
-
-TPicture Screen(const fs::path& Dir, const std::string& Name) {
-  const fs::path file = Dir / (Name + ".png");
-  Output("import -window root " + file.string());
-  return ReadPng(file);
+  return testsupport::StartProgram(Program, Args, ErrorFile);
 }
 
 // The part of page 1 that the program's first window shows whole: its top

@@ -19,76 +19,20 @@
 #include <thread>
 #include <vector>
 
+#include "tests/support/ProgramUnderX.h"
 #include "tests/support/TestSupport.h"
-
-extern char** environ;
 
 namespace {
 
 namespace fs = std::filesystem;
 
-std::string Output(const std::string& Command) {
-  std::string out;
-  FILE* p = popen(Command.c_str(), "r");
-  if (!p) return out;
-  char buf[256];
-  while (std::fgets(buf, sizeof buf, p)) out += buf;
-  pclose(p);
-  while (!out.empty() && (out.back() == '\n' || out.back() == '\r')) out.pop_back();
-  return out;
-}
+using testsupport::Output;
+using testsupport::Pause;
+using testsupport::Screen;
+using testsupport::TPicture;
+using testsupport::WaitFor;
 
-pid_t Start(const std::vector<std::string>& Args) {
-  std::vector<std::string> copy{QUILLORA_PROGRAM};
-  copy.insert(copy.end(), Args.begin(), Args.end());
-  std::vector<char*> argv;
-  for (std::string& a : copy) argv.push_back(a.data());
-  argv.push_back(nullptr);
-  pid_t pid = 0;
-  return posix_spawn(&pid, copy[0].c_str(), nullptr, nullptr, argv.data(), environ) == 0 ? pid : -1;
-}
-
-// The exit status, or -1 when the process did not end in time (it is then killed).
-int WaitFor(pid_t Pid, int Seconds) {
-  auto end = std::chrono::steady_clock::now() + std::chrono::seconds(Seconds);
-  int status = 0;
-  while (std::chrono::steady_clock::now() < end) {
-    if (waitpid(Pid, &status, WNOHANG) == Pid) return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
-  }
-  kill(Pid, SIGKILL);
-  waitpid(Pid, &status, 0);
-  return -1;
-}
-
-void Pause(int Ms) { std::this_thread::sleep_for(std::chrono::milliseconds(Ms)); }
-
-struct TPicture {
-  int Width = 0, Height = 0;
-  std::vector<std::uint32_t> Pixels;
-  std::uint32_t At(int X, int Y) const { return Pixels[static_cast<std::size_t>(Y) * Width + X]; }
-};
-
-TPicture Screen(const fs::path& Dir, const std::string& Name) {
-  const fs::path file = Dir / (Name + ".png");
-  Output("import -window root " + file.string());
-  TPicture p;
-  cairo_surface_t* s = cairo_image_surface_create_from_png(file.c_str());
-  if (cairo_surface_status(s) == CAIRO_STATUS_SUCCESS) {
-    cairo_surface_flush(s);
-    p.Width = cairo_image_surface_get_width(s);
-    p.Height = cairo_image_surface_get_height(s);
-    const int stride = cairo_image_surface_get_stride(s);
-    const unsigned char* data = cairo_image_surface_get_data(s);
-    p.Pixels.resize(static_cast<std::size_t>(p.Width) * p.Height);
-    for (int y = 0; y < p.Height; ++y)
-      for (int x = 0; x < p.Width; ++x)
-        p.Pixels[static_cast<std::size_t>(y) * p.Width + x] =
-            reinterpret_cast<const std::uint32_t*>(data + static_cast<std::ptrdiff_t>(y) * stride)[x] & 0xFFFFFF;
-  }
-  cairo_surface_destroy(s);
-  return p;
-}
+pid_t Start(const std::vector<std::string>& Args) { return testsupport::StartProgram(QUILLORA_PROGRAM, Args); }
 
 // The box of the pixels that differ between two screens.
 struct TDifference {

@@ -1,0 +1,102 @@
+#pragma once
+// What the tests that drive the real program under Xvfb share: running
+// commands and the program, waiting for it, and reading screenshots.
+#include <cairo.h>
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+
+#include <chrono>
+#include <cstdint>
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <thread>
+#include <vector>
+
+extern char** environ;
+
+namespace testsupport {
+
+// What a shell command prints, without its closing line breaks.
+inline std::string Output(const std::string& Command) {
+  std::string out;
+  FILE* p = popen(Command.c_str(), "r");
+  if (!p) return out;
+  char buf[256];
+  while (std::fgets(buf, sizeof buf, p)) out += buf;
+  pclose(p);
+  while (!out.empty() && (out.back() == '\n' || out.back() == '\r')) out.pop_back();
+  return out;
+}
+
+// Starts a program; its error output goes to ErrorFile when given. The
+// process id, or -1.
+inline pid_t StartProgram(const std::string& Program, const std::vector<std::string>& Args,
+                          const std::string& ErrorFile = "") {
+  std::vector<std::string> copy{Program};
+  copy.insert(copy.end(), Args.begin(), Args.end());
+  std::vector<char*> argv;
+  for (std::string& a : copy) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  if (!ErrorFile.empty())
+    posix_spawn_file_actions_addopen(&actions, 2, ErrorFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  pid_t pid = 0;
+  const int r = posix_spawn(&pid, Program.c_str(), &actions, nullptr, argv.data(), environ);
+  posix_spawn_file_actions_destroy(&actions);
+  return r == 0 ? pid : -1;
+}
+
+// The exit status, or -1 when the process did not end in time (it is then killed).
+inline int WaitFor(pid_t Pid, int Seconds) {
+  auto end = std::chrono::steady_clock::now() + std::chrono::seconds(Seconds);
+  int status = 0;
+  while (std::chrono::steady_clock::now() < end) {
+    if (waitpid(Pid, &status, WNOHANG) == Pid) return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  kill(Pid, SIGKILL);
+  waitpid(Pid, &status, 0);
+  return -1;
+}
+
+inline void Pause(int Ms) { std::this_thread::sleep_for(std::chrono::milliseconds(Ms)); }
+
+// A picture's pixels, 0xRRGGBB.
+struct TPicture {
+  int Width = 0, Height = 0;
+  std::vector<std::uint32_t> Pixels;
+  std::uint32_t At(int X, int Y) const { return Pixels[static_cast<std::size_t>(Y) * Width + X]; }
+  bool Has(int X, int Y) const { return X >= 0 && Y >= 0 && X < Width && Y < Height; }
+};
+
+inline TPicture ReadPng(const std::filesystem::path& File) {
+  TPicture p;
+  cairo_surface_t* s = cairo_image_surface_create_from_png(File.c_str());
+  if (cairo_surface_status(s) == CAIRO_STATUS_SUCCESS) {
+    cairo_surface_flush(s);
+    p.Width = cairo_image_surface_get_width(s);
+    p.Height = cairo_image_surface_get_height(s);
+    const int stride = cairo_image_surface_get_stride(s);
+    const unsigned char* data = cairo_image_surface_get_data(s);
+    p.Pixels.resize(static_cast<std::size_t>(p.Width) * p.Height);
+    for (int y = 0; y < p.Height; ++y)
+      for (int x = 0; x < p.Width; ++x)
+        p.Pixels[static_cast<std::size_t>(y) * p.Width + x] =
+            reinterpret_cast<const std::uint32_t*>(data + static_cast<std::ptrdiff_t>(y) * stride)[x] & 0xFFFFFF;
+  }
+  cairo_surface_destroy(s);
+  return p;
+}
+
+// The whole screen, kept as Dir/Name.png.
+inline TPicture Screen(const std::filesystem::path& Dir, const std::string& Name) {
+  const std::filesystem::path file = Dir / (Name + ".png");
+  Output("import -window root " + file.string());
+  return ReadPng(file);
+}
+
+}  // namespace testsupport
