@@ -19,6 +19,7 @@
 #include "ui/framework/controls/TabControls.h"
 #include "ui/framework/forms/App.h"
 #include "ui/framework/forms/Form.h"
+#include "tests/support/InProcessX.h"
 
 namespace {
 
@@ -82,42 +83,13 @@ TPagesDemo {
 }
 )";
 
-bool PumpUntil(const std::function<bool()>& Done, int Ms = 10000) {
-  auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(Ms);
-  while (std::chrono::steady_clock::now() < end) {
-    PumpPendingMessages();
-    if (Done()) return true;
-    CurrentBackend().WaitForEvents(20);
-  }
-  PumpPendingMessages();
-  return Done();
-}
-
-std::string Shell(const std::string& command) {
-  std::string out;
-  FILE* p = popen(command.c_str(), "r");
-  if (!p) return out;
-  char buf[256];
-  std::size_t n;
-  while ((n = fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
-  pclose(p);
-  return out;
-}
-
-// Runs xdotool in another thread while this one keeps answering the display.
-void Xdotool(const std::string& Args) {
-  auto result = std::async(std::launch::async, [Args] { return Shell("xdotool " + Args); });
-  PumpUntil([&] { return result.wait_for(std::chrono::milliseconds(0)) == std::future_status::ready; }, 15000);
-  result.get();
-  PumpUntil([] { return false; }, 200);
-}
+using testsupport::PumpUntil;
+using testsupport::RunWhilePumping;
+using testsupport::Shell;
+using testsupport::ShotPath;
+using testsupport::Xdotool;
 
 std::string At(POINT P) { return std::to_string(P.x) + " " + std::to_string(P.y); }
-
-std::string ShotPath(const char* Name) {
-  const char* dir = std::getenv("QUILLORA_SCREENSHOT_DIR");
-  return (std::filesystem::path(dir ? dir : std::filesystem::temp_directory_path().string()) / Name).string();
-}
 
 void Screenshot(TForm* Form, const char* Name) {
   const std::string shot = ShotPath(Name);

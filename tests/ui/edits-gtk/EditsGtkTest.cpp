@@ -24,6 +24,7 @@
 #include "ui/framework/controls/UnicodeEdits.h"
 #include "ui/framework/forms/App.h"
 #include "ui/framework/forms/Form.h"
+#include "tests/support/InProcessX.h"
 
 namespace {
 
@@ -65,40 +66,11 @@ TEditsDemo {
 }
 )";
 
-bool PumpUntil(const std::function<bool()>& Done, int Ms = 10000) {
-  auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(Ms);
-  while (std::chrono::steady_clock::now() < end) {
-    PumpPendingMessages();
-    if (Done()) return true;
-    CurrentBackend().WaitForEvents(20);
-  }
-  PumpPendingMessages();
-  return Done();
-}
-
-std::string Shell(const std::string& command) {
-  std::string out;
-  FILE* p = popen(command.c_str(), "r");
-  if (!p) return out;
-  char buf[256];
-  std::size_t n;
-  while ((n = fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
-  pclose(p);
-  return out;
-}
-
-// Runs a command in another thread while this one keeps answering the X
-// server (our clipboard is served from the loop).
-std::string RunWhilePumping(const std::string& command) {
-  auto result = std::async(std::launch::async, [command] { return Shell(command); });
-  PumpUntil([&] { return result.wait_for(std::chrono::milliseconds(0)) == std::future_status::ready; }, 15000);
-  return result.get();
-}
-
-void Xdotool(const std::string& Args) {
-  RunWhilePumping("xdotool " + Args);
-  PumpUntil([] { return false; }, 200);
-}
+using testsupport::PumpUntil;
+using testsupport::RunWhilePumping;
+using testsupport::Shell;
+using testsupport::ShotPath;
+using testsupport::Xdotool;
 
 std::pair<int, int> Sel(HWND Edit) {
   DWORD s = 0, e = 0;
