@@ -26,6 +26,7 @@
 #include "files/LoadDriver.h"
 #include "formats/documents/DocumentFormats.h"
 #include "formats/zip/Zip.h"
+#include "bench/ProcessMemory.h"
 
 namespace {
 
@@ -33,24 +34,6 @@ class TQuietHost : public TMessageBoxHost {
  public:
   TModalResult RunMessageDialog() override { return mrCancel; }
 };
-
-std::int64_t statusValue(const char* key) {
-  std::FILE* f = std::fopen("/proc/self/status", "r");
-  if (!f) return 0;
-  char line[256];
-  std::int64_t kb = 0;
-  while (std::fgets(line, sizeof line, f))
-    if (std::strncmp(line, key, std::strlen(key)) == 0) kb = std::atoll(line + std::strlen(key));
-  std::fclose(f);
-  return kb * 1024;
-}
-
-void resetPeak() {
-  if (std::FILE* f = std::fopen("/proc/self/clear_refs", "w")) {
-    std::fputs("5", f);
-    std::fclose(f);
-  }
-}
 
 const char* const words[] = {"the", "document", "reader", "quick", "brown", "fox", "jumps", "over", "lazy", "dog",
                              "paragraph", "text", "format", "with", "and", "of", "caf\xC3\xA9", "na\xC3\xAFve",
@@ -201,16 +184,16 @@ void loadBench(benchmark::State& state, const std::string& name, std::int64_t si
   double held = 0;  // heap the loaded document keeps
   std::int32_t pars = 0;
   for (auto _ : state) {
-    const std::int64_t before = statusValue("VmRSS:");
+    const std::int64_t before = bench::ProcessStatusValue("VmRSS:");
     const struct mallinfo2 start = mallinfo2();
     const double heldBefore = static_cast<double>(start.uordblks + start.hblkhd);
-    resetPeak();
+    bench::ResetPeakMemory();
     auto doc = std::make_unique<TDoc>(true);
     TDocOpeningOptions o;
     o.FileName = name;
     if (!LoadDocument(*doc, o)) state.SkipWithError("the file did not load");
     pars = doc->GetParCount();
-    peak = std::max(peak, static_cast<double>(statusValue("VmHWM:") - before));
+    peak = std::max(peak, static_cast<double>(bench::ProcessStatusValue("VmHWM:") - before));
     const struct mallinfo2 after = mallinfo2();
     held = std::max(held, static_cast<double>(after.uordblks + after.hblkhd) - heldBefore);
     state.PauseTiming();

@@ -21,6 +21,7 @@
 #include "files/DocFormats.h"
 #include "files/FileServices.h"
 #include "files/LoadDriver.h"
+#include "bench/ProcessMemory.h"
 
 namespace {
 
@@ -28,25 +29,6 @@ class TQuietHost : public TMessageBoxHost {
  public:
   TModalResult RunMessageDialog() override { return mrCancel; }
 };
-
-// Resident memory now and at its peak since the last reset, in bytes.
-std::int64_t statusValue(const char* key) {
-  std::FILE* f = std::fopen("/proc/self/status", "r");
-  if (!f) return 0;
-  char line[256];
-  std::int64_t kb = 0;
-  while (std::fgets(line, sizeof line, f))
-    if (std::strncmp(line, key, std::strlen(key)) == 0) kb = std::atoll(line + std::strlen(key));
-  std::fclose(f);
-  return kb * 1024;
-}
-
-void resetPeak() {
-  if (std::FILE* f = std::fopen("/proc/self/clear_refs", "w")) {
-    std::fputs("5", f);
-    std::fclose(f);
-  }
-}
 
 void BM_LoadRtf50MB(benchmark::State& state) {
   TQuietHost host;
@@ -59,15 +41,15 @@ void BM_LoadRtf50MB(benchmark::State& state) {
   // The font list is made once when the program starts, not per load.
   GetFontManager();
   for (auto _ : state) {
-    const std::int64_t before = statusValue("VmRSS:");
-    resetPeak();
+    const std::int64_t before = bench::ProcessStatusValue("VmRSS:");
+    bench::ResetPeakMemory();
     auto doc = std::make_unique<TDoc>(true);
     TDocOpeningOptions o;
     o.FileName = name;
     o.Format = dfDetect;
     if (!LoadDocument(*doc, o)) state.SkipWithError("the file did not load");
     pars = doc->GetParCount();
-    peak = std::max(peak, static_cast<double>(statusValue("VmHWM:") - before));
+    peak = std::max(peak, static_cast<double>(bench::ProcessStatusValue("VmHWM:") - before));
     // Freeing the document is not part of loading it.
     state.PauseTiming();
     doc.reset();

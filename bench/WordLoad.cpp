@@ -24,6 +24,7 @@
 #include "files/LoadDriver.h"
 #include "formats/documents/DocumentFormats.h"
 #include "tests/docformats/word/WordBuilder.h"
+#include "bench/ProcessMemory.h"
 
 namespace fs = std::filesystem;
 using namespace wordtest;
@@ -34,24 +35,6 @@ class TQuietHost : public TMessageBoxHost {
  public:
   TModalResult RunMessageDialog() override { return mrCancel; }
 };
-
-std::int64_t statusValue(const char* key) {
-  std::FILE* f = std::fopen("/proc/self/status", "r");
-  if (!f) return 0;
-  char line[256];
-  std::int64_t kb = 0;
-  while (std::fgets(line, sizeof line, f))
-    if (std::strncmp(line, key, std::strlen(key)) == 0) kb = std::atoll(line + std::strlen(key));
-  std::fclose(f);
-  return kb * 1024;
-}
-
-void resetPeak() {
-  if (std::FILE* f = std::fopen("/proc/self/clear_refs", "w")) {
-    std::fputs("5", f);
-    std::fclose(f);
-  }
-}
 
 const char16_t* const words[] = {u"lorem", u"ipsum", u"dolor", u"sit", u"amet", u"consectetur", u"adipiscing",
                                  u"elit", u"sed", u"do", u"eiusmod", u"tempor", u"incididunt", u"ut", u"labore",
@@ -155,15 +138,15 @@ void BM_LoadWord24MB(benchmark::State& state) {
   std::int32_t pars = 0;
   GetFontManager();
   for (auto _ : state) {
-    const std::int64_t before = statusValue("VmRSS:");
-    resetPeak();
+    const std::int64_t before = bench::ProcessStatusValue("VmRSS:");
+    bench::ResetPeakMemory();
     auto doc = std::make_unique<TDoc>(true);
     TDocOpeningOptions o;
     o.FileName = file;
     o.Format = dfDetect;
     if (!LoadDocument(*doc, o)) state.SkipWithError("the document did not load");
     pars = doc->GetParCount();
-    peak = std::max(peak, static_cast<double>(statusValue("VmHWM:") - before));
+    peak = std::max(peak, static_cast<double>(bench::ProcessStatusValue("VmHWM:") - before));
     state.PauseTiming();
     doc.reset();
     state.ResumeTiming();
