@@ -26,6 +26,7 @@ constexpr int TabPadding = 6;    // on each side of a tab's text
 constexpr int RowPadding = 7;    // a row's height beyond the font's
 constexpr int StripMargin = 2;   // room for the selected tab to stand out
 constexpr int FrameInset = 4;    // the page frame's edge and the gap inside it
+constexpr int ArrowWidth = 16;   // each of the two scroll arrows of a long single row
 
 struct TTabItem {
   std::u16string Text;
@@ -45,6 +46,9 @@ struct TTabState {
   bool TrackingLeave = false;
   int Rows = 1;
   int RowHeight = 0;
+  int First = 0;            // the first tab shown in a scrolled single row
+  HWND Arrows = nullptr;    // the up-down child, made when a single row first overflows
+  int ArrowsLeft = 0;       // tabs are cut at this x while the arrows show; else the width
 };
 
 TTabState* stateOf(HWND W) { return reinterpret_cast<TTabState*>(GetWindowLongPtrW(W, 0)); }
@@ -53,6 +57,47 @@ HGDIOBJ fontOf(const TTabState& S) { return S.Font ? S.Font : GetStockObject(DEF
 
 // The height the tabs take above the page frame.
 int stripHeight(const TTabState& S) { return StripMargin + std::max(1, S.Rows) * S.RowHeight; }
+
+// A single row wider than the strip shifts left by the tabs before S.First
+// and shows the arrows at its right end; a row that fits hides them.
+void placeArrows(HWND W, TTabState& S, const RECT& Client, int Right) {
+  const int n = static_cast<int>(S.Items.size());
+  const bool overflow = S.Rows == 1 && n > 1 && S.Items.back().Rect.right > Right;
+  S.ArrowsLeft = Client.right;
+  if (!overflow) {
+    S.First = 0;
+    if (S.Arrows) ShowWindow(S.Arrows, SW_HIDE);
+    return;
+  }
+  S.ArrowsLeft = std::max<int>(StripMargin, Client.right - 2 * ArrowWidth);
+  // The last tab that can come first: from it on, every tab fits.
+  int lastFirst = n - 1;
+  while (lastFirst > 0 &&
+         S.Items.back().Rect.right - S.Items[lastFirst - 1].Rect.left + StripMargin <= S.ArrowsLeft)
+    --lastFirst;
+  if (S.Sel >= 0 && S.Sel < n) {  // the selected tab in view
+    if (S.Sel < S.First) S.First = S.Sel;
+    while (S.First < S.Sel &&
+           S.Items[S.Sel].Rect.right - S.Items[S.First].Rect.left + StripMargin > S.ArrowsLeft)
+      ++S.First;
+  }
+  S.First = std::clamp(S.First, 0, lastFirst);
+  const int shift = S.Items[S.First].Rect.left - StripMargin;
+  for (TTabItem& item : S.Items) {
+    item.Rect.left -= shift;
+    item.Rect.right -= shift;
+  }
+  if (!S.Arrows) {
+    S.Arrows = CreateWindowExW(0, u"msctls_updown32", nullptr, WS_CHILD | UDS_HORZ, 0, 0, 0, 0, W, nullptr,
+                               nullptr, nullptr);
+    if (!S.Arrows) return;
+  }
+  SendMessageW(S.Arrows, UDM_SETRANGE32, 0, lastFirst);
+  SendMessageW(S.Arrows, UDM_SETPOS32, 0, S.First);
+  const int height = std::max(1, S.RowHeight - 2);
+  SetWindowPos(S.Arrows, nullptr, S.ArrowsLeft, StripMargin + S.RowHeight - height, 2 * ArrowWidth, height,
+               SWP_NOZORDER | SWP_NOACTIVATE | SWP_SHOWWINDOW);
+}
 
 // Places every tab: rows filled from the left; the selected tab's row is
 // moved next to the frame, the others keeping their turn.
@@ -102,6 +147,7 @@ void layOut(HWND W, TTabState& S) {
       }
     }
   }
+  placeArrows(W, S, client, right);
   const int selRow = S.Sel >= 0 && S.Sel < static_cast<int>(S.Items.size()) ? S.Items[S.Sel].Row : S.Rows - 1;
   for (TTabItem& item : S.Items) {
     const int shown = (item.Row - selRow - 1 + 2 * S.Rows) % S.Rows;  // 0 at the top, the selected row last
@@ -115,6 +161,7 @@ void layOut(HWND W, TTabState& S) {
 RECT raised(RECT R) { return RECT{R.left - 2, R.top - 2, R.right + 2, R.bottom + 1}; }
 
 int hitTest(const TTabState& S, POINT P) {
+  if (P.x >= S.ArrowsLeft) return -1;  // under the scroll arrows
   if (S.Sel >= 0 && S.Sel < static_cast<int>(S.Items.size())) {
     RECT r = raised(S.Items[S.Sel].Rect);
     if (PtInRect(&r, P)) return S.Sel;
@@ -193,9 +240,13 @@ void paint(HWND W, HDC DC, const TTabState& S) {
   RECT frame{client.left, client.top + stripHeight(S), client.right, client.bottom};
   if (frame.bottom > frame.top) DrawEdge(DC, &frame, EDGE_RAISED, BF_RECT | BF_SOFT);
   HGDIOBJ old = SelectObject(DC, fontOf(S));
+  // Tabs scrolled past the arrows are cut at them.
+  const int saved = SaveDC(DC);
+  IntersectClipRect(DC, client.left, client.top, S.ArrowsLeft, client.bottom);
   for (int i = 0; i < static_cast<int>(S.Items.size()); ++i)
     if (i != S.Sel) paintTab(W, DC, S, i);
   if (S.Sel >= 0 && S.Sel < static_cast<int>(S.Items.size())) paintTab(W, DC, S, S.Sel);
+  RestoreDC(DC, saved);
   SelectObject(DC, old);
 }
 
@@ -312,6 +363,20 @@ LRESULT tabProc(HWND W, UINT Msg, WPARAM WParam, LPARAM LParam) {
       if (LParam) InvalidateRect(W, nullptr, TRUE);
       return 0;
     case WM_GETFONT: return reinterpret_cast<LRESULT>(S.Font);
+    case WM_HSCROLL:
+      // The arrows moved the first tab shown; the selection stays.
+      if (S.Arrows && reinterpret_cast<HWND>(LParam) == S.Arrows && LOWORD(WParam) == SB_THUMBPOSITION) {
+        const int first = static_cast<int>(static_cast<short>(HIWORD(WParam)));
+        if (first != S.First) {
+          S.First = first;
+          const int sel = S.Sel;
+          S.Sel = -1;  // scrolling may leave the selected tab out of view
+          layOut(W, S);
+          S.Sel = sel;
+          InvalidateRect(W, nullptr, TRUE);
+        }
+      }
+      return 0;
     case WM_SETFOCUS:
     case WM_KILLFOCUS:
       S.Focused = Msg == WM_SETFOCUS;

@@ -1,4 +1,4 @@
-// The classic look of the tab strip (two rows), the track bar, the progress
+// The classic look of the tab strip (two rows, one scrolled row), the track bar, the progress
 // bar and the up-down arrows, against reviewed golden images (see
 // GoldenImages.h for the tolerance).
 #include "platform/controls/CommonControls.h"
@@ -28,6 +28,11 @@ void TwoRows(HWND Tabs) {
   SendMessageW(Tabs, TCM_SETCURSEL, 1, 0);
 }
 
+void ScrolledRow(HWND Tabs) {
+  TwoRows(Tabs);
+  SendMessageW(Tabs, TCM_SETCURSEL, 3, 0);
+}
+
 void Track(HWND Bar) {
   SendMessageW(Bar, TBM_SETRANGEMAX, FALSE, 10);
   SendMessageW(Bar, TBM_SETPOS, TRUE, 3);
@@ -49,6 +54,7 @@ TEST_F(WindowTest, CommonControlsLookGolden) {
   const TShot shots[] = {
       {"tabs-two-rows.png", u"SysTabControl32", TCS_MULTILINE, 190, 90, false, TwoRows},
       {"tabs-focused.png", u"SysTabControl32", TCS_MULTILINE, 190, 90, true, TwoRows},
+      {"tabs-scrolled-row.png", u"SysTabControl32", 0, 190, 90, false, ScrolledRow},
       {"trackbar-horizontal.png", u"msctls_trackbar32", TBS_AUTOTICKS, 150, 45, false, Track},
       {"trackbar-selection.png", u"msctls_trackbar32", TBS_AUTOTICKS | TBS_ENABLESELRANGE, 150, 45, false,
        TrackSelection},

@@ -190,6 +190,47 @@ TEST_F(WindowTest, MultiLineTabStripPutsTheSelectedRowNextToThePage) {
   DestroyWindow(top);
 }
 
+TEST_F(WindowTest, LongSingleRowScrollsByItsArrowsAndKeepsTheSelectedTabInView) {
+  HWND top = Make("top", WS_OVERLAPPED | WS_VISIBLE, 0, 0, 400, 200);
+  HWND tabs = MakeTabs(top, 0, 160, {u"General", u"Editing", u"Spelling", u"Printing", u"Saving", u"Display"});
+  auto rectOf = [&](int Index) {
+    RECT r{};
+    SendMessageW(tabs, TCM_GETITEMRECT, static_cast<WPARAM>(Index), reinterpret_cast<LPARAM>(&r));
+    return r;
+  };
+  HWND arrows = GetWindow(tabs, GW_CHILD);
+  ASSERT_NE(arrows, nullptr) << "a row too long for the strip gets scroll arrows";
+  EXPECT_TRUE(IsWindowVisible(arrows));
+  RECT arrowRect{};
+  GetWindowRect(arrows, &arrowRect);
+  MapWindowPoints(nullptr, tabs, reinterpret_cast<POINT*>(&arrowRect), 2);
+  EXPECT_LE(arrowRect.right, 160);
+  EXPECT_EQ(rectOf(0).left, 2) << "unscrolled, the first tab starts the row";
+
+  // Selecting the last tab scrolls it into view, left of the arrows.
+  SendMessageW(tabs, TCM_SETCURSEL, 5, 0);
+  EXPECT_LE(rectOf(5).right, arrowRect.left);
+  EXPECT_LT(rectOf(0).right, 0) << "the first tabs went out at the left";
+
+  // The arrows scroll back without changing the selection; a click on the
+  // arrows' area selects no tab.
+  gNotified.clear();
+  SendMessageW(tabs, WM_HSCROLL, MAKEWPARAM(SB_THUMBPOSITION, 0), reinterpret_cast<LPARAM>(arrows));
+  EXPECT_EQ(rectOf(0).left, 2);
+  EXPECT_EQ(SendMessageW(tabs, TCM_GETCURSEL, 0, 0), 5);
+  TCHITTESTINFO hit{};
+  hit.pt = POINT{arrowRect.left + 3, (arrowRect.top + arrowRect.bottom) / 2};
+  EXPECT_EQ(SendMessageW(tabs, TCM_HITTEST, 0, reinterpret_cast<LPARAM>(&hit)), -1);
+  EXPECT_TRUE(gNotified.empty());
+
+  // Widened so that every tab fits, the strip hides its arrows and starts at the first tab.
+  SendMessageW(tabs, WM_HSCROLL, MAKEWPARAM(SB_THUMBPOSITION, 3), reinterpret_cast<LPARAM>(arrows));
+  SetWindowPos(tabs, nullptr, 0, 0, 390, 120, SWP_NOMOVE | SWP_NOZORDER);
+  EXPECT_FALSE(IsWindowVisible(arrows));
+  EXPECT_EQ(rectOf(0).left, 2);
+  DestroyWindow(top);
+}
+
 TEST_F(WindowTest, TrackBarMovesByKeysClicksAndDrags) {
   HWND top = Make("top", WS_OVERLAPPED | WS_VISIBLE, 0, 0, 300, 200);
   HWND bar = CreateWindowExW(0, u"msctls_trackbar32", nullptr, WS_CHILD | WS_VISIBLE | TBS_AUTOTICKS, 10, 10, 210, 45,
