@@ -852,6 +852,30 @@ int ShowCursor(BOOL Show);
 // the program's own; the back end shows the nearest shape.
 int CursorShapeId(HCURSOR Cursor);
 
+// ---- system icons ----------------------------------------------------------
+// The icons of the message kinds and the plain application icon;
+// LoadIconW(nullptr, IDI_...) gives their handles, which need no freeing.
+inline const WCHAR* const IDI_APPLICATION = MAKEINTRESOURCEW(32512);
+inline const WCHAR* const IDI_HAND = MAKEINTRESOURCEW(32513);
+inline const WCHAR* const IDI_QUESTION = MAKEINTRESOURCEW(32514);
+inline const WCHAR* const IDI_EXCLAMATION = MAKEINTRESOURCEW(32515);
+inline const WCHAR* const IDI_ASTERISK = MAKEINTRESOURCEW(32516);
+inline const WCHAR* const IDI_ERROR = IDI_HAND;
+inline const WCHAR* const IDI_WARNING = IDI_EXCLAMATION;
+inline const WCHAR* const IDI_INFORMATION = IDI_ASTERISK;
+constexpr UINT DI_MASK = 0x0001;
+constexpr UINT DI_IMAGE = 0x0002;
+constexpr UINT DI_NORMAL = 0x0003;
+constexpr UINT DI_DEFAULTSIZE = 0x0008;
+// Only the system icons exist (an instance or a name gives nullptr).
+HICON LoadIconW(HINSTANCE Instance, const WCHAR* Name);
+// Draws Icon with its top-left corner at (X, Y), Width x Height pixels (0
+// with DI_DEFAULTSIZE, or 0 alone: the system icon size), over what is
+// there; the step and brush of flicker-free drawing are not supported.
+BOOL DrawIconEx(HDC DC, int X, int Y, HICON Icon, int Width, int Height, UINT Step, HBRUSH FlickerFree, UINT Flags);
+BOOL DrawIcon(HDC DC, int X, int Y, HICON Icon);
+BOOL DestroyIcon(HICON Icon);
+
 // ---- system metrics and colours -------------------------------------------
 constexpr int SM_CXSCREEN = 0;
 constexpr int SM_CYSCREEN = 1;

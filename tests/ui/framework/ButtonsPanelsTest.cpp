@@ -1,5 +1,5 @@
 // Speed buttons (exclusive groups, flat hover, the disabled look, the drop
-// arrow), the image's destination and halftone stretching, the panel's
+// arrow), the image's destination, halftone stretching and system icons, the panel's
 // client area, and how buttons, bevels and panels look.
 #include "tests/platform/controls/GoldenImages.h"
 #include "tests/ui/framework/FrameworkFixture.h"
@@ -153,6 +153,27 @@ TEST_F(FrameworkTest, ImageStretchesWithHalftoneOrCentres) {
   EXPECT_EQ(Pixel(form, 10 + 20, 30), 0x000000u);
   EXPECT_EQ(Pixel(form, 10 + 28, 30), 0xFFFFFFu);
   EXPECT_EQ(Pixel(form, 10 + 47, 47), 0xFFFFFFu);
+  form->Free();
+}
+
+TEST_F(FrameworkTest, ImageShowsASystemIconAtItsOwnSize) {
+  EXPECT_EQ(LoadIconW(nullptr, MAKEINTRESOURCEW(32517)), nullptr) << "no icon beyond the system's set";
+  EXPECT_EQ(LoadIconW(nullptr, IDI_QUESTION), LoadIconW(nullptr, IDI_QUESTION));
+  TForm* form = MakeForm(200, 200);
+  auto* image = new TImage(form);
+  image->SetParent(form);
+  image->SetBounds(10, 10, 64, 64);
+  image->SetCenter(true);
+  image->SetIconHandle(LoadIconW(nullptr, IDI_ERROR));
+  Pump();
+  form->Repaint();
+  Pump();
+  const int size = GetSystemMetrics(SM_CXICON);
+  const int left = 10 + (64 - size) / 2, top = 10 + (64 - size) / 2;
+  // The red disc of the error icon, the form's face around it.
+  EXPECT_EQ(Pixel(form, left + size / 5, top + size / 2), 0xCC0000u);
+  EXPECT_EQ(Pixel(form, left - 2, top + size / 2), Pixel(form, 5, 5));
+  EXPECT_EQ(image->StyleFlags & sfOpaque, 0) << "the icon's corners show what lies behind";
   form->Free();
 }
 

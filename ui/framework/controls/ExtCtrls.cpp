@@ -58,6 +58,13 @@ RECT TImage::DestRect() const {
 
 void TImage::Paint() {
   TGraphic* graphic = Picture->Graphic();
+  if (IconHandle && (!graphic || graphic->GetEmpty())) {
+    // An icon alone is drawn at its own size, centred when asked.
+    const std::int32_t size = GetSystemMetrics(SM_CXICON);
+    const std::int32_t x = Center ? (Width - size) / 2 : 0, y = Center ? (Height - size) / 2 : 0;
+    DrawIconEx(Canvas->DeviceContext(), x, y, IconHandle, size, size, 0, nullptr, DI_NORMAL);
+    return;
+  }
   if (!graphic || graphic->GetEmpty()) return;
   Drawing = true;
   const RECT d = DestRect();
@@ -83,6 +90,13 @@ void TImage::Paint() {
     Canvas->Draw(d.left, d.top, graphic);
   }
   Drawing = false;
+}
+
+void TImage::SetIconHandle(HICON Value) {
+  if (Value == IconHandle) return;
+  IconHandle = Value;
+  StyleFlags &= ~sfOpaque;  // an icon leaves its corners to what lies behind
+  Invalidate();
 }
 
 void TImage::PictureChanged(TObject*) {

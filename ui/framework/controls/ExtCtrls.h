@@ -1,6 +1,7 @@
 #pragma once
 // Lightweight controls of the forms: a surface its owner paints, a picture
-// (stretched with halftone resampling, centred or at its own size), frames
+// (stretched with halftone resampling, centred or at its own size) or a
+// system icon, frames
 // and separator lines, and a container panel with bevels and a caption.
 #include <cstdint>
 #include <memory>
@@ -30,6 +31,8 @@ class TImage : public TGraphicControl {
   bool Center = false;
   bool Transparent = false;
   bool Drawing = false;
+  // A system icon shown at its own size in place of the picture (not owned).
+  HICON IconHandle = nullptr;
 
   // Where the picture goes in the control.
   RECT DestRect() const;
@@ -40,6 +43,7 @@ class TImage : public TGraphicControl {
   void SetStretch(bool Value);
   void SetTransparent(bool Value);
   void SetPicture(TPicture* Value) { Picture->Assign(Value); }
+  void SetIconHandle(HICON Value);
 
  protected:
   ~TImage() override;

@@ -54,41 +54,10 @@ std::string withoutAmpersands(const std::string& S) {
 
 bool has(TMsgButtons Buttons, TMsgButtonKind Kind) { return (Buttons & MsgButton(Kind)) != 0; }
 
-// The icons of the message kinds, drawn as the classic desktop draws them:
-// a red disc with a cross, a yellow triangle with "!", blue discs with "i"
-// and "?".
-void drawKindIcon(HDC Dc, std::uint8_t Kind, RECT Box) {
-  const int w = Box.right - Box.left, h = Box.bottom - Box.top;
-  const COLORREF fills[4] = {RGB(255, 204, 0), RGB(204, 0, 0), RGB(0, 80, 200), RGB(0, 80, 200)};
-  HBRUSH brush = CreateSolidBrush(fills[Kind]);
-  HPEN pen = CreatePen(PS_SOLID, 1, Kind == mkWarning ? RGB(120, 90, 0) : RGB(40, 40, 40));
-  HGDIOBJ oldBrush = SelectObject(Dc, brush);
-  HGDIOBJ oldPen = SelectObject(Dc, pen);
-  if (Kind == mkWarning) {
-    const POINT triangle[3] = {{Box.left + w / 2, Box.top + 1}, {Box.right - 1, Box.bottom - 2}, {Box.left, Box.bottom - 2}};
-    Polygon(Dc, triangle, 3);
-  } else {
-    Ellipse(Dc, Box.left + 1, Box.top + 1, Box.right - 1, Box.bottom - 1);
-  }
-  SelectObject(Dc, oldPen);
-  SelectObject(Dc, oldBrush);
-  DeleteObject(pen);
-  DeleteObject(brush);
-  static const char16_t* marks[4] = {u"!", u"\u00D7", u"i", u"?"};
-  LOGFONTW lf{};
-  lf.lfHeight = -h * 2 / 3;
-  lf.lfWeight = FW_BOLD;
-  std::u16string face = u"Liberation Sans";
-  std::copy(face.begin(), face.end(), lf.lfFaceName);
-  HFONT font = CreateFontIndirectW(&lf);
-  HGDIOBJ oldFont = SelectObject(Dc, font);
-  SetBkMode(Dc, TRANSPARENT);
-  SetTextColor(Dc, Kind == mkWarning ? RGB(0, 0, 0) : RGB(255, 255, 255));
-  RECT r = Box;
-  if (Kind == mkWarning) r.top += h / 6;
-  DrawTextW(Dc, reinterpret_cast<const WCHAR*>(marks[Kind]), 1, &r, DT_SINGLELINE | DT_CENTER | DT_VCENTER | DT_NOPREFIX);
-  SelectObject(Dc, oldFont);
-  DeleteObject(font);
+// The system icon of each message kind.
+HICON kindIcon(std::uint8_t Kind) {
+  static const WCHAR* const icons[4] = {IDI_EXCLAMATION, IDI_HAND, IDI_ASTERISK, IDI_QUESTION};
+  return LoadIconW(nullptr, icons[Kind]);
 }
 
 }  // namespace
@@ -139,11 +108,11 @@ TMessageDlgForm::TMessageDlgForm(TComponent* AOwner) : TForm(AOwner) {
   std::int32_t textLeft = 0;
   if (request.Kind < mkPlain) {
     const std::int32_t iconSize = GetSystemMetrics(SM_CXICON);
-    Icon = new TPaintBox(this);
+    Icon = new TImage(this);
     Icon->SetParent(this);
     Icon->SetBounds(marginX, marginY, iconSize, iconSize);
-    Icon->OnPaint = [this](TObject* Sender) { PaintIcon(Sender); };
-    Icon->Tag = request.Kind;
+    Icon->SetTransparent(true);
+    Icon->SetIconHandle(kindIcon(request.Kind));
     textLeft = iconSize + marginX;
     height = std::max(height, iconSize);
   }
@@ -245,12 +214,6 @@ TMessageDlgForm::TMessageDlgForm(TComponent* AOwner) : TForm(AOwner) {
     Viewer->SetBounds(Viewer->Left, Viewer->Top, Viewer->Width, Viewer->TextHeight());
     Bevel->SetBounds(Viewer->Left - 2, Viewer->Top - 2, Viewer->Width + 4, Viewer->Height + 4);
   }
-}
-
-void TMessageDlgForm::PaintIcon(TObject* Sender) {
-  auto* box = static_cast<TPaintBox*>(Sender);
-  HDC dc = box->Canvas->DeviceContext();
-  drawKindIcon(dc, static_cast<std::uint8_t>(box->Tag), RECT{0, 0, box->Width, box->Height});
 }
 
 void TMessageDlgForm::CheckBoxClick(TObject*) {

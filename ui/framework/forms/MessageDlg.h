@@ -16,7 +16,7 @@ class TBevel;
 class TButton;
 class TCheckBox;
 class TLabel;
-class TPaintBox;
+class TImage;
 class TRichViewer;
 
 // 1 while message buttons are made twice as wide (for long captions).
@@ -36,7 +36,7 @@ class TMessageDlgForm : public TForm {
   TRichViewer* Viewer = nullptr;  // the explanation (questions with a check box)
   TBevel* Bevel = nullptr;
   TCheckBox* CheckBox = nullptr;
-  TPaintBox* Icon = nullptr;
+  TImage* Icon = nullptr;
   TLabel* Text = nullptr;
   std::vector<TButton*> Buttons;  // in row order; each one's Tag is its kind
   TButton* DefaultButton = nullptr;
@@ -53,7 +53,6 @@ class TMessageDlgForm : public TForm {
  private:
   bool OptionalOkOnly = false;
   bool EscapePressed = false;
-  void PaintIcon(TObject* Sender);
 };
 
 // The message box's host while the program has windows: the message dialog,
