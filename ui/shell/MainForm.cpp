@@ -10,6 +10,7 @@
 #include "core/text/Colors.h"
 #include "core/text/FontManager.h"
 #include "core/text/Units.h"
+#include "core/texts/UITexts.h"
 #include "document/layout/Layout.h"
 #include "files/SaveDriver.h"
 #include "document/model/Doc.h"
@@ -19,6 +20,7 @@
 #include "ui/commands/CommandManagerFlags.h"
 #include "ui/commands/HotKeys.h"
 #include "ui/framework/forms/App.h"
+#include "ui/framework/forms/MessageDlg.h"
 #include "core/settings/Options.h"
 #include "core/utils/Utils.h"
 #include "platform/window/DragDrop.h"
@@ -42,6 +44,8 @@ const char* const FirstRunQuestion =
 const char* const FirstRunLaterMessage =
     "You can always personalize Quillora to your liking through the \"View\" and \"Tools\" commands of the main menu "
     "at the top of the Quillora window. You can also right-click various GUI elements for additional settings.";
+const char* const FirstRunYes = "Yes, let's do it right now";
+const char* const FirstRunNo = "No, I will do it later";
 const char* const EmergencySaveFailedMessage = "Document \"%s\" could not be saved under a different name.";
 const char* const EmergencySaveQuestion =
     "Document \"%s\" was modified. Quillora could try to save it under a different name. Would you like to save "
@@ -51,6 +55,30 @@ namespace {
 TMainForm* mainForm = nullptr;
 
 TComponent* createMainForm(TComponent* Owner) { return new TMainForm(Owner); }
+
+// For the life of one question, the Yes and No buttons of the message dialog
+// carry other captions on wide buttons; the usual ones come back afterwards,
+// also when the question throws.
+class TScopedYesNoCaptions {
+ public:
+  TScopedYesNoCaptions(const char* Yes, const char* No)
+      : OldYes(MsgDlgButtonCaptions[0]), OldNo(MsgDlgButtonCaptions[1]), OldWide(WideMessageButtons) {
+    MsgDlgButtonCaptions[0] = Yes;
+    MsgDlgButtonCaptions[1] = No;
+    WideMessageButtons = 1;
+  }
+  ~TScopedYesNoCaptions() {
+    MsgDlgButtonCaptions[0] = OldYes;
+    MsgDlgButtonCaptions[1] = OldNo;
+    WideMessageButtons = OldWide;
+  }
+  TScopedYesNoCaptions(const TScopedYesNoCaptions&) = delete;
+  TScopedYesNoCaptions& operator=(const TScopedYesNoCaptions&) = delete;
+
+ private:
+  std::string OldYes, OldNo;
+  std::uint8_t OldWide;
+};
 
 // The main window's timers and their intervals in milliseconds.
 struct TTimerSpec {
@@ -378,7 +406,12 @@ void TMainForm::WMStartupDone() {
   TInternalOptions& internal = Options.Internal;
   if (internal.RunCount == 0 || (internal.Flags & 0x04)) {
     internal.Flags &= ~0x04;
-    if (ShellAskConfirmation(FirstRunQuestion)) {
+    bool setUpNow = false;
+    {
+      TScopedYesNoCaptions captions(FirstRunYes, FirstRunNo);
+      setUpNow = ShellAskConfirmation(FirstRunQuestion);
+    }
+    if (setUpNow) {
       if (MainFormHooks().Personalize) MainFormHooks().Personalize();
       else ReportFeatureUnavailable("Personalizing Quillora");
     } else {

@@ -10,7 +10,9 @@
 #include "tests/support/TestSupport.h"
 #include "tests/ui/shell/ShellFixture.h"
 #include "ui/commands/CommandManagerFlags.h"
+#include "core/texts/UITexts.h"
 #include "ui/framework/forms/App.h"
+#include "ui/framework/forms/MessageDlg.h"
 #include "ui/shell/DocDispatcher.h"
 #include "ui/shell/MainForm.h"
 #include "ui/shell/ShellGlobals.h"
@@ -45,6 +47,11 @@ TEST_F(ShellTest, TheFirstRunAsksOnceWhetherToSetTheProgramUp) {
   Pump();
   ASSERT_EQ(Host.Messages.size(), 1u);
   EXPECT_EQ(Host.Messages[0].rfind("Thanks for installing Quillora Word Processor.", 0), 0u);
+  EXPECT_EQ(Host.YesNoCaptions[0].first, "Yes, let's do it right now");
+  EXPECT_EQ(Host.YesNoCaptions[0].second, "No, I will do it later");
+  EXPECT_EQ(MsgDlgButtonCaptions[0], "&Yes") << "the usual captions come back after the question";
+  EXPECT_EQ(MsgDlgButtonCaptions[1], "&No");
+  EXPECT_EQ(WideMessageButtons, 0);
   EXPECT_EQ(personalized, 1);
   Stop();
 

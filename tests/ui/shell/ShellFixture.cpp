@@ -12,6 +12,7 @@
 #include <thread>
 
 #include "core/ui/Folders.h"
+#include "core/texts/UITexts.h"
 #include "core/ui/MessageBox.h"
 #include "platform/registry/Registry.h"
 
@@ -25,6 +26,7 @@ class TRecordingHost : public TMessageBoxHost {
   explicit TRecordingHost(TRecordedMessages& Record) : Record(Record) {}
   TModalResult RunMessageDialog() override {
     Record.Messages.push_back(MessageRequest.Text);
+    Record.YesNoCaptions.emplace_back(MsgDlgButtonCaptions[0], MsgDlgButtonCaptions[1]);
     // Notices take no answer.
     if (!(MessageRequest.Buttons & MsgButton(mbYes))) return mrOk;
     if (Record.Answers.empty()) return mrNo;

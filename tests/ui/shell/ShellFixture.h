@@ -11,9 +11,11 @@
 #include <memory>
 
 // Records every message shown and answers questions with the next of
-// Answers (true Yes, false No; No when none is left).
+// Answers (true Yes, false No; No when none is left), with the captions
+// the Yes and No buttons had for each.
 struct TRecordedMessages {
   std::vector<std::string> Messages;
+  std::vector<std::pair<std::string, std::string>> YesNoCaptions;
   std::vector<bool> Answers;
 };
 
