@@ -48,6 +48,7 @@ enum TModeFlag : std::uint8_t {
   mfUndoForPartner = 43,        // undoing for the partner of a paired operation
   mfDestroying = 44,            // steps being destroyed leave the objects they hold alone
   mfMultiOvertype = 49,         // overtype over several selected ranges
+  mfFormatWordAtCaret = 50,     // a format given without a selection goes to the word at the caret
   mfNeverSaved = 51,            // new document, never saved
   mfNewDocument52 = 52,         // set for a new untitled document
   mfLoadingDocument = 53,       // the load driver runs
@@ -100,6 +101,7 @@ enum TModeFlag : std::uint8_t {
   mfKeepStatusMessage = 144,    // keep the status-bar message after paste and drop
   mfDeletingText = 145,         // the delete-text worker runs
   mfSelectionSwitch148 = 148,   // selection and text-access switch (selection model)
+  mfRowEndsFormatted = 152,     // row-end paragraphs take paragraph formats like other paragraphs
   mfKeepDraftWidths = 153,      // the draft view keeps its widths
   mfListNumberingStale = 154,   // list numbering must be recomputed
   mfTableTextMode = 155,        // table text mode
