@@ -13,6 +13,7 @@
 #include "document/model/TableStructure.h"
 #include "document/model/TextAccess.h"
 #include "operations/PageSettings.h"
+#include "operations/StyleOperations.h"
 
 namespace {
 
@@ -137,10 +138,6 @@ void charFormatWorker(TDoc& doc, TOperationArgs& a) {
 void resetFormatWorker(TDoc& doc, TOperationArgs& a) {
   ResetFormatToStyle(doc, static_cast<const TCompoundFragment*>(a.Arg(0)), static_cast<const TFragment*>(a.Arg(1)),
                      a.Byte(2) != 0);
-}
-
-void applyStyleWorker(TDoc& doc, TOperationArgs& a) {
-  ApplyStyle(doc, nullptr, nullptr, a.Int(0), a.Byte(1), nullptr, nullptr);
 }
 
 void tabsWorker(TDoc& doc, TOperationArgs& a) {
@@ -310,36 +307,6 @@ void ResetFormatToStyle(TDoc& Doc, const TCompoundFragment* Fragments, const TFr
   }
 }
 
-void ApplyStyle(TDoc& Doc, const TCompoundFragment* Fragments, const TFragment* Range, std::int32_t StyleIndex,
-                std::uint8_t ByIndex, const TCharFormat* CharFormat, const TParFormat* ParFormat) {
-  const TStyle* style = Doc.Styles->GetStyle(StyleIndex);
-  if (!style) throw EQuilloraError(FormatMessage("The style %d does not exist.", StyleIndex));
-  TParFormat parFormat = UnsetParFormat;
-  TCharFormat charFormat = UnsetCharFormat;
-  if (ByIndex) {
-    ResolveStyleFormat(*style, &charFormat, &parFormat, rsfUnsetBase);
-    if (ParFormat) parFormat = *ParFormat;
-    if (CharFormat) charFormat = *CharFormat;
-  }
-  parFormat.StyleIndex = StyleIndex;
-  ApplyParFormat(Doc, Fragments, Range, parFormat);
-  if (ByIndex && !IsCharFormatUnset(charFormat)) {
-    // Over whole paragraphs: the range runs to the end of its last paragraph.
-    TFragmentsHolder target{AllocCompoundFragment()};
-    if (Range) {
-      *target.F->GetItem(0) = *Range;
-    } else {
-      target.F->Assign(Fragments ? *Fragments : *Doc.Selection);
-    }
-    for (std::int32_t i = 0; i < target.F->GetCount(); ++i) {
-      TFragment* f = target.F->GetItem(i);
-      f->StartPos.Offset = 0;
-      if (f->EndPos.Par >= 0 && f->EndPos.Par < Doc.GetParCount()) f->EndPos.Offset = Doc.GetPar(f->EndPos.Par)->GetLength();
-    }
-    ApplyCharFormat(Doc, target.F, nullptr, charFormat, 0);
-  }
-}
-
 void FormatTabs(TDoc& Doc, const TFormatTabsRecord& Record) {
   if (Record.DefaultTab == Doc.DefaultTabWidth && Record.TabTable == FormatUnset) return;
   const std::int32_t defaultTab = Record.DefaultTab < 1 ? DefaultTabTwips : Record.DefaultTab;
@@ -363,6 +330,5 @@ void RegisterFormattingWorkers() {
   SetOperationWorker(okCharFormat, charFormatWorker);
   SetOperationWorker(okTabs, tabsWorker);
   SetOperationWorker(okResetFormat, resetFormatWorker);
-  SetOperationWorker(okApplyStyle, applyStyleWorker);
-  SetApplyStyleWorker(ApplyStyle);
+  RegisterStyleWorkers();
 }

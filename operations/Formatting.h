@@ -7,6 +7,7 @@
 
 #include "document/model/Formats.h"
 #include "document/model/TextPos.h"
+#include "operations/StyleOperations.h"
 
 class TDoc;
 class TCompoundFragment;
@@ -39,12 +40,6 @@ void ApplyCharFormatExclusions(TCharFormat& Format);
 // Worker of okResetFormat: the formatting of each paragraph's style on the
 // target, character formatting (Character true) or paragraph formatting.
 void ResetFormatToStyle(TDoc& Doc, const TCompoundFragment* Fragments, const TFragment* Range, bool Character);
-// Worker of okApplyStyle (and the style-sheet step): with ByIndex 1 the
-// formats of style StyleIndex (a given format replaces the style's resolved
-// one), with ByIndex 0 only the style index, on the paragraphs of Range or
-// of the fragments.
-void ApplyStyle(TDoc& Doc, const TCompoundFragment* Fragments, const TFragment* Range, std::int32_t StyleIndex,
-                std::uint8_t ByIndex, const TCharFormat* CharFormat, const TParFormat* ParFormat);
 // Worker of okTabs.
 void FormatTabs(TDoc& Doc, const TFormatTabsRecord& Record);
 
