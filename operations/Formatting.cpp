@@ -13,6 +13,7 @@
 #include "document/model/TableStructure.h"
 #include "document/model/TextAccess.h"
 #include "operations/PageSettings.h"
+#include "operations/SectionOperations.h"
 #include "operations/StyleOperations.h"
 
 namespace {
@@ -331,4 +332,5 @@ void RegisterFormattingWorkers() {
   SetOperationWorker(okTabs, tabsWorker);
   SetOperationWorker(okResetFormat, resetFormatWorker);
   RegisterStyleWorkers();
+  RegisterSectionWorkers();
 }

@@ -100,6 +100,7 @@ enum TModeFlag : std::uint8_t {
   mfListIndentsUnset = 143,     // style re-application leaves list indents unset
   mfKeepStatusMessage = 144,    // keep the status-bar message after paste and drop
   mfDeletingText = 145,         // the delete-text worker runs
+  mfJoiningSections = 146,      // a section break gives way to a paragraph mark (one section takes another's settings)
   mfSelectionSwitch148 = 148,   // selection and text-access switch (selection model)
   mfRowEndsFormatted = 152,     // row-end paragraphs take paragraph formats like other paragraphs
   mfKeepDraftWidths = 153,      // the draft view keeps its widths

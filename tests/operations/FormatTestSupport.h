@@ -24,6 +24,7 @@ inline void dumpInts(std::ostringstream& out, const void* record, std::size_t by
 // Everything a formatting operation may change.
 inline std::string State(TDoc& doc) {
   std::ostringstream out;
+  doc.UpdateSectionBounds();
   out << DumpDocument(doc);
   out << "default tab " << doc.DefaultTabWidth << " language " << doc.DocCharFormat.Language << "\n";
   for (std::int32_t i = 0; i < doc.Sections->Count; ++i) {
@@ -55,6 +56,27 @@ inline std::string State(TDoc& doc) {
     out << "\n";
   }
   return out.str();
+}
+
+// Ends paragraph BreakPar of a filled document with a section break, so the
+// document has two sections; returns the second.
+inline TSection* SplitIntoTwoSections(TDoc& doc, std::int32_t BreakPar) {
+  TSection* first = doc.Sections->Get<TSection>(0);
+  auto* second = new TSection(&doc);
+  second->PageParams = first->PageParams;
+  doc.Refs.Add(second);
+  doc.Sections->Add(second);
+  doc.SectionsByStart->Add(second);
+  TPar* p = doc.GetPar(BreakPar);
+  std::string text(p->CharText.View());
+  text.pop_back();
+  p->Content.Clear();
+  p->Content.AppendString(text);
+  AppendContentRecord(p->Content, ccSectionBreak, doc.Refs.IdOf(first));
+  p->RebuildCharText();
+  doc.SetFlag(mfSectionBoundsStale, true);
+  doc.UpdateSectionBounds();
+  return second;
 }
 
 // Runs Action and checks that undoing it gives the state before and redoing
