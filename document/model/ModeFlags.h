@@ -99,7 +99,10 @@ enum TModeFlag : std::uint8_t {
   mfListIndentsUnset = 143,     // style re-application leaves list indents unset
   mfKeepStatusMessage = 144,    // keep the status-bar message after paste and drop
   mfDeletingText = 145,         // the delete-text worker runs
+  mfNormalizingTable = 146,     // a table structure change runs: the table is normalised once at its end
   mfSelectionSwitch148 = 148,   // selection and text-access switch (selection model)
+  mfTableStructure = 150,       // range deletion may remove cell paragraphs together with their cell and row ends
+  mfTablePropertiesDialog = 151,  // the table properties dialog's change runs (it normalises the table)
   mfKeepDraftWidths = 153,      // the draft view keeps its widths
   mfListNumberingStale = 154,   // list numbering must be recomputed
   mfTableTextMode = 155,        // table text mode
