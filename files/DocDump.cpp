@@ -10,6 +10,8 @@
 #include "document/model/Field.h"
 #include "document/model/Par.h"
 #include "document/model/Styles.h"
+#include "document/model/TableGeometry.h"
+#include "document/model/TableRow.h"
 #include "files/DocFormats.h"
 #include "platform/nls/CodePages.h"
 
@@ -41,6 +43,17 @@ const char* pictureKind(const TDocObjectImage& Image) {
   }
 }
 
+// A row definition: the values that differ from those of a new (zeroed) row,
+// without the ones layout keeps.
+void dumpRow(std::ostream& out, const TTableRow& row) {
+  out << "  row:";
+  for (int v = 0; v < TableRowValueCount; ++v) {
+    if (v == trSpreadWidth || v == trPercentWidth || v == trSerial) continue;
+    if (const std::int32_t value = row.Values[static_cast<std::size_t>(v)]) out << " " << v << "=" << value;
+  }
+  out << "\n";
+}
+
 }  // namespace
 
 std::string DumpDocument(TDoc& doc) {
@@ -68,6 +81,9 @@ std::string DumpDocument(TDoc& doc) {
         out << "{" << static_cast<int>(k.Code()) << ":" << k.Value() << "}";
     }
     out << "\n";
+    for (TContentCursor k(m); !k.AtEnd(); k.Next())
+      if (k.AtRecord() && k.Code() == ccRowEnd && par->Refs)
+        if (const auto* row = par->Refs->GetAs<TTableRow>(k.Value())) dumpRow(out, *row);
   }
   out << "styles " << doc.Styles->Count() << "\n";
   for (std::int32_t i = 0; i < doc.Styles->Count(); ++i) {

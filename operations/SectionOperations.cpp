@@ -133,7 +133,7 @@ void AssignSectionFormat(TDoc& Doc, TSection* Target, TSection* Source) {
   const std::int32_t p = std::min(Target->LastPar, Source->LastPar);
   checkPar(Doc, p);
   if (!Doc.GetPar(p)->GetSectionBreak()) return;
-  Doc.PushFlag(mfJoiningSections);
+  Doc.PushFlag(mfStructureChange);
   try {
     const std::int32_t breakAt = Doc.GetPar(p)->GetLength() - 1;
     TCharFormat format;

@@ -71,44 +71,10 @@ bool RowComplete(TDoc& Doc, const std::vector<TCellBox*>& Cells, bool ConsiderMe
   return all;
 }
 
-TTableRow* fallbackRow(TDoc& Doc, std::int32_t Cells) {
-  // A row without a definition in the content (a damaged file) gets one of
-  // equal cells, kept by the document's layout.
-  static std::vector<std::unique_ptr<TTableRow>> rows;  // shared, main thread only
-  (void)Doc;
-  auto row = std::make_unique<TTableRow>();
-  row->Values[trCellCount] = std::max(1, std::min(Cells, trMaxCells - 1));
-  for (std::int32_t i = 0; i < row->Values[trCellCount]; ++i) TableCellValue(*row, i, tcRight) = BoundaryUnset;
-  rows.push_back(std::move(row));
-  return rows.back().get();
-}
-
 }  // namespace
 
 TList* GetTableRows(TDoc& Doc, std::int32_t Par, TFragment& Range) {
-  GetTableRange(Doc, Par, Range);
-  const auto* cached = reinterpret_cast<const TFragment*>(Doc.TableRangeCache.Data);
-  const std::int32_t n = Doc.TableRangeCache.Size / static_cast<std::int32_t>(sizeof(TFragment));
-  for (std::int32_t i = n - 1; i >= 0; --i)
-    if (FragmentsEqual(cached[i], Range) && i < Doc.TableRowsCache->Count) return Doc.TableRowsCache->Get<TList>(i);
-  auto* rows = new TList();
-  std::int32_t first = Range.StartPos.Par, cells = 0;
-  for (std::int32_t p = Range.StartPos.Par; p <= Range.EndPos.Par; ++p) {
-    if (!IsRowEndPar(Doc, p)) {
-      if (IsCellEndPar(Doc, p)) ++cells;
-      continue;
-    }
-    TTableRow* row = GetTableRow(Doc, p);
-    if (!row) row = fallbackRow(Doc, cells);
-    MakeFragment(first, 0, p, Doc.GetPar(p)->GetLength(), row->Range);
-    row->RowIndex = rows->Count;
-    rows->Add(row);
-    first = p + 1;
-    cells = 0;
-  }
-  Doc.TableRangeCache.Append(&Range, sizeof Range);
-  Doc.TableRowsCache->Add(rows);
-  return rows;
+  return &GetCachedTableRows(Doc, Par, Range);
 }
 
 void PrepareRows(TDoc& Doc, TList& Rows, std::int32_t Width) {

@@ -116,8 +116,10 @@ class TDoc : public TObject {
   TList* Pars = nullptr;  // of TPar, owned (back to the pool)
   std::int32_t DesiredCaretX = NoCaretX;
   TList* TableRows = nullptr;  // owned with their items
-  TMemory TableRangeCache;
-  TList* TableRowsCache = nullptr;  // of TList, owned
+  // The tables looked up since the last structural change, kept by start
+  // (document/model/TableStructure.cpp); filled by const lookups.
+  mutable TMemory TableRangeCache;
+  TList* TableRowsCache = nullptr;  // of TList, owned; item i belongs to range i
   // The remembered anchor cell of a cell selection (the first paragraph of the
   // cell; NoIndex = none), forgotten when the caret is placed outside it, and
   // the paragraph of caret movement through vertically merged cells.

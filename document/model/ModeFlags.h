@@ -100,8 +100,11 @@ enum TModeFlag : std::uint8_t {
   mfListIndentsUnset = 143,     // style re-application leaves list indents unset
   mfKeepStatusMessage = 144,    // keep the status-bar message after paste and drop
   mfDeletingText = 145,         // the delete-text worker runs
-  mfJoiningSections = 146,      // a section break gives way to a paragraph mark (one section takes another's settings)
+  mfStructureChange = 146,      // a structure change runs: a table is normalised once at its end, a section break
+                                // may give way to a paragraph mark (one section takes another's settings)
   mfSelectionSwitch148 = 148,   // selection and text-access switch (selection model)
+  mfTableStructure = 150,       // range deletion may remove cell paragraphs together with their cell and row ends
+  mfTablePropertiesDialog = 151,  // the table properties dialog's change runs (it normalises the table)
   mfRowEndsFormatted = 152,     // row-end paragraphs take paragraph formats like other paragraphs
   mfKeepDraftWidths = 153,      // the draft view keeps its widths
   mfListNumberingStale = 154,   // list numbering must be recomputed

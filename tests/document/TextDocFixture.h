@@ -33,6 +33,7 @@ class TTextDoc {
   std::int32_t Add(const std::string& Text, TParEnd End = TParEnd::Mark, std::int32_t Story = StoryMain,
                    std::int32_t Language = 0) {
     TPar* p = AllocPar(&doc, &doc.Refs);
+    p->ParFormat.InTable = 0;  // a pooled paragraph keeps its last format
     if (Language) AppendContentRecord(p->Content, cfLanguage, Language);
     std::string run;
     auto flush = [&] {

@@ -1,0 +1,181 @@
+#include "operations/TableCreation.h"
+
+#include <algorithm>
+
+#include "document/history/Dispatcher.h"
+#include "document/history/InsDel.h"
+#include "document/layout/Layout.h"
+#include "document/model/CompoundFragment.h"
+#include "document/model/Doc.h"
+#include "document/model/Selection.h"
+#include "document/model/TableGeometry.h"
+#include "document/model/TableStructure.h"
+#include "operations/Editing.h"
+#include "operations/TableTemplates.h"
+
+namespace {
+
+constexpr std::int32_t noColor = static_cast<std::int32_t>(0xFF000000u);
+
+std::int32_t& cellValue(TRowData& d, std::int32_t cell, int item) {
+  return d[static_cast<std::size_t>(trHeaderSize + cell * trCellSize + item)];
+}
+std::int32_t cellValue(const TRowData& d, std::int32_t cell, int item) {
+  return d[static_cast<std::size_t>(trHeaderSize + cell * trCellSize + item)];
+}
+
+// The template of position i among n (first, last, else the i-th but never the last).
+std::int32_t templateIndex(std::int32_t i, std::int32_t count, std::int32_t n) {
+  if (n <= 0) return -1;
+  if (i == 0) return 0;
+  if (i == count - 1) return n - 1;
+  return std::max(0, std::min(i, n - 2));
+}
+
+void appendCharFormat(TMemory& content, const TCharFormat& format) {
+  for (int f = CharFormatFieldCount - 1; f >= 0; --f)
+    AppendContentRecord(content, static_cast<std::uint8_t>(f), format.Field(f));
+}
+
+TParFormat rowEndFormat() {
+  TParFormat f{};
+  f.LineSpacing = 240;
+  f.LineMultiple = 1;
+  f.OutlineLevel = 9;
+  f.TabTable = -1;
+  f.InTable = 1;
+  return f;
+}
+
+void setCaret(TDoc& doc, const TTextPos& pos) {
+  PlaceCaret(doc, pos, PlaceCaretCollapse);
+  TPostActions& pa = doc.GetPostActions();
+  pa.CaretPos = pos;
+  pa.Selection->Clear();
+}
+
+}  // namespace
+
+TRowData DefaultNewRow(std::int32_t Columns) {
+  TRowData d{};
+  d[trPreferredWidth] = 5000;
+  d[trWidthUnit] = 2;
+  d[trPadLeft] = 108;
+  d[trPadRight] = 108;
+  d[trBackground] = noColor;
+  d[trCellCount] = std::max(1, std::min(Columns, MaxRowCells));
+  for (std::int32_t i = 0; i < d[trCellCount]; ++i) {
+    cellValue(d, i, tcRight) = BoundaryUnset;
+    for (int m = 0; m < 4; ++m) cellValue(d, i, tcMargin + m) = BoundaryUnset;
+    for (int b = 0; b < 4; ++b) {
+      cellValue(d, i, tcBorders + b * BorderRecordSize + brWidth) = 10;
+      cellValue(d, i, tcBorders + b * BorderRecordSize + brStyle) = 1;
+      cellValue(d, i, tcBorders + b * BorderRecordSize + brColor) = noColor;
+    }
+    cellValue(d, i, tcBackground) = noColor;
+  }
+  return d;
+}
+
+void InsertTable(TDoc& Doc, std::int32_t Rows, std::int32_t Columns, bool JoinPrevious,
+                 const std::vector<TRowData>* Templates) {
+  if (Rows < 1 || Columns < 1) return;
+  if (Columns > MaxRowCells) {
+    RefuseColumnLimit();
+    return;
+  }
+  TTextPos point = Doc.Caret;
+  if (HasSelection(Doc)) {
+    point = Doc.Selection->LastFragment->EndPos;
+    if (point.Offset >= Doc.GetPar(point.Par)->GetLength()) point = TTextPos{point.Par + 1, 0, 0, 0};
+  }
+  point.Line = 0;
+  TFragment story;
+  GetCaretStoryRange(Doc, story);
+  TMemory breakText;
+  breakText.AppendByte('\r');
+  if (point.Par > story.EndPos.Par) {
+    const std::int32_t last = story.EndPos.Par;
+    InsertPlainText(Doc, breakText, TTextPos{last, Doc.GetPar(last)->GetLength() - 1, 0, 0}, 0);
+    point = TTextPos{last + 1, 0, 0, 0};
+  } else if (point.Offset > 0 || (!JoinPrevious && IsParInTable(Doc, point.Par - 1) &&
+                                  Doc.GetStoryOfPar(point.Par - 1) == Doc.GetStoryOfPar(point.Par))) {
+    const TTextPos after = InsertPlainText(Doc, breakText, point, 0);
+    point = TTextPos{after.Par, 0, 0, 0};
+  }
+  TCharFormat charFormat;
+  GetCharFormatAt(Doc, point, charFormat);
+  TParFormat parFormat = Doc.GetPar(point.Par)->ParFormat;
+  parFormat.KeepWithNext = parFormat.KeepTogether = parFormat.PageBreakBefore = 0;
+  parFormat.InTable = 1;
+
+  TTableTemplates loaded;
+  if (!Templates) LoadTableTemplates(loaded, true);
+  const auto templateCount = static_cast<std::int32_t>(loaded.Rows.size());
+  const TParFormat endFormat = rowEndFormat();
+  TMemory content;
+  for (std::int32_t r = 0; r < Rows; ++r) {
+    TRowData d;
+    const std::int32_t t = templateIndex(r, Rows, templateCount);
+    const TTableRow* tmpl = t >= 0 ? loaded.Rows[static_cast<std::size_t>(t)].get() : nullptr;
+    if (Templates && static_cast<std::size_t>(r) < Templates->size()) {
+      d = (*Templates)[static_cast<std::size_t>(r)];
+      d[trCellCount] = Columns;
+    } else {
+      d = DefaultNewRow(Columns);
+      if (tmpl) {
+        const TTableRow& head = *loaded.Rows[0];
+        d[trAlignment] = head.Values[trAlignment];
+        d[trLeft] = head.Values[trLeft];
+        d[trPreferredWidth] = head.Values[trPreferredWidth];
+        d[trKeepTogether] = tmpl->Values[trKeepTogether];
+        d[trHeaderRow] = tmpl->Values[trHeaderRow];
+        d[trHeight] = tmpl->Values[trHeight];
+        for (int k = 0; k < 4; ++k) d[trCellMargin + k] = tmpl->Values[trCellMargin + k];
+      }
+    }
+    const std::int32_t tmplCells = tmpl ? GetTableRowCellCount(*tmpl) : 0;
+    for (std::int32_t c = 0; c < Columns; ++c) {
+      cellValue(d, c, tcMerge) = cmNone;
+      TCharFormat cellChar = charFormat;
+      TParFormat cellPar = parFormat;
+      const std::int32_t tc = templateIndex(c, Columns, tmplCells);
+      if (tmpl && tc >= 0) {
+        for (int m = 0; m < 4; ++m) cellValue(d, c, tcMargin + m) = TableCellValue(*tmpl, tc, tcMargin + m);
+        cellValue(d, c, tcVertAlign) = TableCellValue(*tmpl, tc, tcVertAlign);
+        for (int b = 0; b < 4 * BorderRecordSize; ++b) cellValue(d, c, tcBorders + b) = TableCellValue(*tmpl, tc, tcBorders + b);
+        cellValue(d, c, tcBackground) = TableCellValue(*tmpl, tc, tcBackground);
+        const auto& formats = loaded.CellFormats[static_cast<std::size_t>(t)];
+        if (static_cast<std::size_t>(tc) < formats.size()) {
+          const TTemplateCellFormat& f = formats[static_cast<std::size_t>(tc)];
+          for (int k = 0; k < CharFormatFieldCount; ++k)
+            if (k != 0 && k != 1 && k != 8 && k != 22) cellChar.Field(k) = f.CharFormat.Field(k);
+          for (int k = 0; k < ParFormatFieldCount; ++k)
+            if (k != 8 && k != 14 && k != 15 && k != 17 && k != 18) cellPar.Field(k) = f.ParFormat.Field(k);
+          cellPar.InTable = 1;
+        }
+      }
+      appendCharFormat(content, cellChar);
+      AppendContentRecord(content, ccCellEnd, 0);
+      AppendPieceEnd(content, &cellPar);
+    }
+    auto* row = new TTableRow;
+    row->Values = d;
+    appendCharFormat(content, charFormat);
+    AppendContentRecord(content, ccRowEnd, Doc.Refs.Add(row));
+    AppendPieceEnd(content, &endFormat);
+  }
+  InsertContent(Doc, content, point, 0);
+  setCaret(Doc, point);
+}
+
+namespace {
+
+void insertTableWorker(TDoc& doc, TOperationArgs& args) {
+  const auto* templates = static_cast<const std::vector<TRowData>*>(args.Arg(3));
+  InsertTable(doc, args.Int(0), args.Int(1), args.Byte(2) != 0, templates);
+}
+
+}  // namespace
+
+void RegisterTableCreationWorkers() { SetOperationWorker(okInsertTable, insertTableWorker); }

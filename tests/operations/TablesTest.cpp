@@ -1,0 +1,300 @@
+// Table editing on small tables built through the operations themselves:
+// every change undoes to the dump of before and redoes to the dump of after.
+#include <gtest/gtest.h>
+
+#include <functional>
+
+#include "EditTestSupport.h"
+#include "core/containers/List.h"
+#include "core/ui/MessageBox.h"
+#include "document/model/Selection.h"
+#include "document/model/TableGeometry.h"
+#include "document/model/TableStructure.h"
+#include "files/DocDump.h"
+#include "operations/TableCreation.h"
+#include "operations/TableRows.h"
+
+using namespace edittest;
+
+namespace {
+
+// Counts the messages instead of showing them.
+struct TCountingHost : TMessageBoxHost {
+  std::vector<std::string> Shown;
+  TModalResult RunMessageDialog() override {
+    Shown.push_back(MessageRequest.Text);
+    return mrOk;
+  }
+};
+
+class Tables : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    RegisterEditingWorkers();
+    RegisterTableRowWorkers();
+    RegisterTableCreationWorkers();
+    previousHost = SetMessageBoxHost(&host);
+  }
+  void TearDown() override {
+    SetMessageBoxHost(previousHost);
+    for (int k = 0; k < OperationKindCount; ++k) SetOperationWorker(static_cast<std::uint8_t>(k), nullptr);
+  }
+
+  // Runs an operation and checks that undo gives the dump of before and
+  // redo the dump of after; false when it recorded nothing.
+  bool RunExact(TDoc& doc, const std::function<void()>& Run) {
+    const std::string before = DumpDocument(doc);
+    const std::int32_t index = doc.HistoryIndex;
+    Run();
+    if (doc.HistoryIndex == index) {
+      EXPECT_EQ(DumpDocument(doc), before);
+      return false;
+    }
+    const std::string after = DumpDocument(doc);
+    doc.UndoStep(true);
+    EXPECT_EQ(DumpDocument(doc), before);
+    doc.RedoStep();
+    EXPECT_EQ(DumpDocument(doc), after);
+    return true;
+  }
+
+  void Insert(TDoc& doc, std::int32_t rows, std::int32_t cols, std::uint8_t join = 0) {
+    doc.PerformOperation(okInsertTable, {&rows, &cols, &join, nullptr});
+  }
+
+  // Rows of equal cells 1000 twips wide from 0, of no preferred width (so
+  // that layout leaves the edges alone).
+  static void PlaceCells(TDoc& doc, std::int32_t par) {
+    TFragment table;
+    TList rows;
+    GetTableRows(doc, par, rows, table);
+    for (std::int32_t r = 0; r < rows.Count; ++r) {
+      TTableRow& row = *rows.Get<TTableRow>(r);
+      row.Values[trPreferredWidth] = 0;
+      for (std::int32_t c = 0; c < GetTableRowCellCount(row); ++c) TableCellValue(row, c, tcRight) = 1000 * (c + 1);
+    }
+  }
+
+  static TTableRow& Row(TDoc& doc, std::int32_t par) { return *GetTableRow(doc, par); }
+
+  TCountingHost host;
+  TMessageBoxHost* previousHost = nullptr;
+};
+
+}  // namespace
+
+TEST_F(Tables, InsertTableMakesCellsAndRowEnds) {
+  TDoc doc(false);
+  Fill(doc, {"Before", "After"});
+  doc.Caret = TTextPos{1, 0, 0, 0};
+  ASSERT_TRUE(RunExact(doc, [&] { Insert(doc, 2, 3); }));
+  // 2 x 3 cells and two row ends before "After".
+  ASSERT_EQ(doc.GetParCount(), 2 + 8);
+  EXPECT_EQ(Text(doc, 9), "After");
+  EXPECT_FALSE(IsParInTable(doc, 9));
+  for (std::int32_t p = 1; p <= 8; ++p) EXPECT_TRUE(IsParInTable(doc, p)) << p;
+  EXPECT_TRUE(IsRowEndPar(doc, 4));
+  EXPECT_TRUE(IsRowEndPar(doc, 8));
+  EXPECT_EQ(GetTableRowCellCount(Row(doc, 1)), 3);
+  EXPECT_EQ(Row(doc, 1).Values[trPreferredWidth], 5000);
+  EXPECT_EQ(doc.TableRows->Count, 2);
+  EXPECT_EQ(doc.Caret.Par, 1);
+}
+
+TEST_F(Tables, InsertTablePlacesBelowOrJoinsATableAbove) {
+  for (std::uint8_t join : {0, 1}) {
+    TDoc doc(false);
+    Fill(doc, {"Before", "After"});
+    doc.Caret = TTextPos{1, 0, 0, 0};
+    Insert(doc, 1, 2);  // paragraphs 1-3
+    doc.Caret = TTextPos{4, 0, 0, 0};
+    doc.GetPar(4)->ParFormat.InTable = 0;
+    ASSERT_TRUE(RunExact(doc, [&] { Insert(doc, 1, 2, join); }));
+    TFragment table;
+    GetTableRange(doc, 1, table);
+    if (join) {
+      EXPECT_EQ(table.EndPos.Par, 6) << "the new row joins the table above";
+    } else {
+      EXPECT_EQ(table.EndPos.Par, 3);
+      EXPECT_FALSE(IsParInTable(doc, 4)) << "an empty paragraph separates the tables";
+      EXPECT_TRUE(IsParInTable(doc, 5));
+    }
+  }
+}
+
+TEST_F(Tables, InsertTableKeepsAParagraphAfterIt) {
+  TDoc doc(false);
+  Fill(doc, {"Only"});
+  doc.Caret = TTextPos{0, 4, 0, 0};  // the end of the story's last paragraph
+  ASSERT_TRUE(RunExact(doc, [&] { Insert(doc, 1, 1); }));
+  ASSERT_EQ(doc.GetParCount(), 4);
+  EXPECT_EQ(Text(doc, 0), "Only");
+  EXPECT_TRUE(IsParInTable(doc, 1));
+  EXPECT_TRUE(IsRowEndPar(doc, 2));
+  EXPECT_FALSE(IsParInTable(doc, 3));
+}
+
+TEST_F(Tables, TooManyColumnsAreRefusedAndNothingChanges) {
+  TDoc doc(false);
+  Fill(doc, {"Before", "After"});
+  doc.Caret = TTextPos{1, 0, 0, 0};
+  EXPECT_FALSE(RunExact(doc, [&] { Insert(doc, 1, 64); }));
+  EXPECT_EQ(host.Shown, (std::vector<std::string>{ColumnLimitMessage}));
+  // A count below one is refused quietly.
+  EXPECT_FALSE(RunExact(doc, [&] { Insert(doc, 0, 3); }));
+  EXPECT_EQ(host.Shown.size(), 1u);
+  // 63 cells is the limit, and allowed.
+  EXPECT_TRUE(RunExact(doc, [&] { Insert(doc, 1, 63); }));
+}
+
+TEST_F(Tables, FormatRowsSnapsEdgesAndSkipsEqualData) {
+  TDoc doc(false);
+  Fill(doc, {"Before", "After"});
+  doc.Caret = TTextPos{1, 0, 0, 0};
+  Insert(doc, 2, 2);  // 1-6
+  PlaceCells(doc, 1);
+  doc.ClearUndoHistory();
+  TFormatRowsRequest same;
+  same.Rows = {&Row(doc, 1)};
+  same.NewRows = {Row(doc, 1).Values};
+  same.TablePar = 1;
+  EXPECT_FALSE(RunExact(doc, [&] { doc.PerformOperation(okTableProperties, {&same}); }));
+  EXPECT_EQ(doc.HistoryIndex, -1);
+
+  TFormatRowsRequest moved;
+  moved.Rows = {&Row(doc, 4)};
+  TRowData d = Row(doc, 4).Values;
+  d[trHeaderSize + tcRight] = 1003;  // nearly the column edge at 1000: stays 1000
+  d[trHeaderSize + trCellSize + tcRight] = 2500;
+  moved.NewRows = {d};
+  moved.TablePar = 1;
+  EXPECT_TRUE(RunExact(doc, [&] { doc.PerformOperation(okTableProperties, {&moved}); }));
+  EXPECT_EQ(GetTableCellRight(Row(doc, 4), 0), 1000);
+  EXPECT_EQ(GetTableCellRight(Row(doc, 4), 1), 2500);
+}
+
+TEST_F(Tables, DistributeCellEdgesSpreadsTheChosenCells) {
+  TTableRow row;
+  row.Values[trLeft] = 0;
+  row.Values[trCellCount] = 4;
+  const std::int32_t rights[] = {1000, 1500, 3800, 4000};
+  for (int i = 0; i < 4; ++i) TableCellValue(row, i, tcRight) = rights[i];
+  TRowData d;
+  DistributeCellEdges(row, 1, 3, d);
+  EXPECT_EQ(d[trHeaderSize + 0 * trCellSize], 1000);
+  EXPECT_EQ(d[trHeaderSize + 1 * trCellSize], 2000);
+  EXPECT_EQ(d[trHeaderSize + 2 * trCellSize], 3000);
+  EXPECT_EQ(d[trHeaderSize + 3 * trCellSize], 4000);
+  DistributeCellEdges(row, 2, 2, d);
+  EXPECT_EQ(d, row.Values);
+}
+
+TEST_F(Tables, NormalizeMakesMergesConsistent) {
+  TDoc doc(false);
+  Fill(doc, {"Before", "After"});
+  doc.Caret = TTextPos{1, 0, 0, 0};
+  Insert(doc, 4, 2);  // rows at 1-3, 4-6, 7-9, 10-12
+  PlaceCells(doc, 1);
+  // Row 1 holds nothing but continuations; row 2's second cell continues a
+  // merge but has text; row 3 is marked a header row below a plain row.
+  TableCellValue(Row(doc, 1), 1, tcMerge) = cmMergedFirst;
+  TableCellValue(Row(doc, 1), 0, tcMerge) = cmMergedFirst;
+  TableCellValue(Row(doc, 4), 0, tcMerge) = cmMergedContinue;
+  TableCellValue(Row(doc, 4), 1, tcMerge) = cmMergedContinue;
+  TableCellValue(Row(doc, 7), 1, tcMerge) = cmMergedContinue;
+  Row(doc, 10).Values[trHeaderRow] = 1;
+  TMemory text;
+  text.AppendString("x");
+  doc.BeginOperation(nullptr);
+  InsertPlainText(doc, text, TTextPos{8, 0, 0, 0}, 0);
+  doc.EndOperation();
+  doc.ClearUndoHistory();
+  doc.ClearTableCache();
+
+  bool deleted = false;
+  ASSERT_TRUE(RunExact(doc, [&] {
+    auto* op = new TOperation(&doc, unFormatTable);
+    doc.BeginOperation(op);
+    deleted = NormalizeTable(doc, 1);
+    doc.EndOperation();
+    doc.CommitOperation(op);
+  }));
+  EXPECT_TRUE(deleted);
+  // The continuation row went; the first row's merges now continue nothing.
+  TList rows;
+  TFragment table;
+  GetTableRows(doc, 1, rows, table);
+  ASSERT_EQ(rows.Count, 3);
+  const TTableRow& top = *rows.Get<TTableRow>(0);
+  EXPECT_EQ(GetTableCellMerge(top, 0), cmNone);
+  EXPECT_EQ(GetTableCellMerge(top, 1), cmNone);
+  // The cell with text became a merge start, and with nothing below an ordinary cell.
+  EXPECT_EQ(GetTableCellMerge(*rows.Get<TTableRow>(1), 1), cmNone);
+  EXPECT_EQ(rows.Get<TTableRow>(2)->Values[trHeaderRow], 0);
+  // A second pass finds nothing to do.
+  EXPECT_FALSE(RunExact(doc, [&] {
+    auto* op = new TOperation(&doc, unFormatTable);
+    doc.BeginOperation(op);
+    NormalizeTable(doc, 1);
+    doc.EndOperation();
+    doc.CommitOperation(op);
+  }));
+}
+
+TEST_F(Tables, NormalizeKeepsMergesAndExtendsHeaderRows) {
+  TDoc doc(false);
+  Fill(doc, {"Before", "After"});
+  doc.Caret = TTextPos{1, 0, 0, 0};
+  Insert(doc, 3, 2);  // rows at 1-3, 4-6, 7-9
+  PlaceCells(doc, 1);
+  Row(doc, 1).Values[trHeaderRow] = 1;
+  TableCellValue(Row(doc, 1), 0, tcMerge) = cmMergedFirst;
+  TableCellValue(Row(doc, 4), 0, tcMerge) = cmMergedContinue;
+  TableCellValue(Row(doc, 4), 0, tcBorders + 3 * BorderRecordSize + brWidth) = 30;
+  doc.ClearUndoHistory();
+  doc.ClearTableCache();
+  auto* op = new TOperation(&doc, unFormatTable);
+  doc.BeginOperation(op);
+  EXPECT_FALSE(NormalizeTable(doc, 1));
+  doc.EndOperation();
+  doc.CommitOperation(op);
+  EXPECT_EQ(GetTableCellMerge(Row(doc, 1), 0), cmMergedFirst);
+  EXPECT_EQ(GetTableCellMerge(Row(doc, 4), 0), cmMergedContinue);
+  // The merge start takes the bottom border of its lowest cell.
+  EXPECT_EQ(TableCellValue(Row(doc, 1), 0, tcBorders + 3 * BorderRecordSize + brWidth), 30);
+  // A row continuing a merge below a header row is a header row too.
+  EXPECT_EQ(Row(doc, 4).Values[trHeaderRow], 1);
+  EXPECT_EQ(Row(doc, 7).Values[trHeaderRow], 0);
+}
+
+TEST_F(Tables, NewRowsAlignToTheRowAbove) {
+  struct TCase {
+    const char* Name;
+    std::vector<std::int32_t> NewRights;  // the new row's cell edges (left edge 0)
+    std::vector<std::int32_t> Want;
+  };
+  const TCase cases[] = {
+      {"same count takes the edges above", {900, 1900}, {1000, 2000}},
+      {"5 % narrower, three cells, stretched", {600, 1200, 1900}, {632, 1263, 2000}},
+      {"10 % narrower with three cells stays", {600, 1200, 1800}, {600, 1200, 1800}},
+  };
+  for (const auto& c : cases) {
+    TDoc doc(false);
+    Fill(doc, {"Before", "After"});
+    doc.Caret = TTextPos{1, 0, 0, 0};
+    Insert(doc, 1, 2);  // 1-3
+    doc.Caret = TTextPos{4, 0, 0, 0};
+    std::uint8_t join = 1;
+    Insert(doc, 1, static_cast<std::int32_t>(c.NewRights.size()), join);  // from 4
+    PlaceCells(doc, 1);
+    TTableRow& row = Row(doc, 4);
+    for (std::size_t i = 0; i < c.NewRights.size(); ++i)
+      TableCellValue(row, static_cast<std::int32_t>(i), tcRight) = c.NewRights[i];
+    doc.ClearTableCache();
+    std::int32_t par = 4;
+    RunExact(doc, [&] { doc.PerformOperation(okAutoCorrectTable, {&par}); });
+    std::vector<std::int32_t> got;
+    for (std::int32_t i = 0; i < GetTableRowCellCount(row); ++i) got.push_back(GetTableCellRight(row, i));
+    EXPECT_EQ(got, c.Want) << c.Name;
+  }
+}
