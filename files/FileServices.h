@@ -11,6 +11,19 @@ class TDoc;
 class TDocObject;
 struct TLoadContext;
 
+// What the save commands ask of the main window's save dialog.
+struct TSaveDialogRequest {
+  std::string Title;
+  // The proposed name; the chosen one when confirmed.
+  std::string FileName;
+  // The format whose filter is selected; the chosen filter's format when
+  // confirmed. With KeepFilter the dialog keeps the filter it had last.
+  std::int32_t Format = 0;
+  bool KeepFilter = false;
+  // The dialog shows template previews.
+  bool Templates = false;
+};
+
 // Bits of the dispatcher's open flags that callers set around a load.
 constexpr std::int32_t ofKeepStatusMessage = 0x0004;
 constexpr std::int32_t ofReadOnly = 0x0008;
@@ -79,6 +92,19 @@ struct TFileServices {
   std::string (*ClipLibraryFolder)() = nullptr;
   // The clipboard history's own file (GetClippyBankFileName). Unset: none.
   std::string (*ClippyBankFileName)() = nullptr;
+
+  // The save commands. The save dialog: false when cancelled; unset: every
+  // dialog counts as cancelled. The backup options dialog (the size-limit
+  // question's Cancel). The document properties dialog before a first save
+  // (false: the save stops); unset: no properties are asked. Unset hooks do
+  // nothing.
+  bool (*RunSaveDialog)(TDoc& Doc, TSaveDialogRequest& Request) = nullptr;
+  void (*ShowBackupOptions)() = nullptr;
+  bool (*EditDocProperties)(TDoc& Doc) = nullptr;
+  // A document's name or state changed after a save: captions and icons.
+  void (*DocumentRenamed)(TDoc& Doc) = nullptr;
+  // Sound events of the program.
+  void (*PlaySoundEvent)(std::int32_t Event) = nullptr;
 };
 
 TFileServices& FileServices();

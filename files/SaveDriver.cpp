@@ -251,6 +251,9 @@ std::int32_t SaveDocument(TDoc& Doc, const TDocSavingOptions& Options) {
   if (!toFile && !c.Options.Target) return 2;
   findNotesInRange(c);
   Doc.PushFlag(static_cast<TModeFlag>(mfSavingDocument));
+  // A failed save leaves the document's properties as they were.
+  const std::u16string lastModifiedBy = Doc.Props.LastModifiedBy;
+  const double lastModified = Doc.Props.LastModified;
   if (fs.UserName) Doc.Props.LastModifiedBy = fs.UserName();
 
   std::int32_t result = 0;
@@ -330,6 +333,8 @@ std::int32_t SaveDocument(TDoc& Doc, const TDocSavingOptions& Options) {
     if (result != 0) {
       std::error_code ec;
       std::filesystem::remove(c.OutName, ec);
+      Doc.Props.LastModifiedBy = lastModifiedBy;
+      Doc.Props.LastModified = lastModified;
     } else if (!(c.Options.Flags & soCopy) || Doc.FileHandle > 0) {
       // The document holds its new file as it held the old one.
       if (Doc.FileHandle > 0 && !(c.Options.Flags & soCopy)) {

@@ -280,6 +280,20 @@ class TDoc : public TObject {
   std::uint8_t TextEncoding = 0;
   std::string TextLineBreak;
   std::uint8_t TextFinalBreak = 0;
+  // State of the save commands (files/SaveCommands.h): the format-loss
+  // question asked, the default format standing in for a lossy one, the
+  // properties not yet asked for a new document, a backup made whatever the
+  // options say, and the crash-recovery copy (its name, whether it is due).
+  std::uint8_t LossWarningDone = 0;
+  std::uint8_t DefaultFormatFallback = 0;
+  std::uint8_t PropertiesPending = 0;
+  std::uint8_t BackupForced = 0;
+  std::uint8_t HasSafeCopy = 0;
+  std::uint8_t SafeCopyDue = 0;
+  std::uint8_t SafeCopyBusy = 0;
+  std::string SafeCopyName;
+  std::int32_t BackupSerial = NoIndex;
+  double LastBackupTime = 0;
   // ---- end of the drivers' block
 
   // Creation and naming.

@@ -1,0 +1,509 @@
+// The save commands with a scripted save dialog: names and formats chosen,
+// the format-loss question, backups, and failed saves that change nothing.
+#include <gtest/gtest.h>
+
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <deque>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "core/settings/Options.h"
+#include "core/settings/OptionsHolder.h"
+#include "core/ui/MessageBox.h"
+#include "core/utils/DateTime.h"
+#include "document/model/Doc.h"
+#include "document/model/DocServices.h"
+#include "document/model/Par.h"
+#include "files/Backups.h"
+#include "files/FileServices.h"
+#include "files/FormatLoss.h"
+#include "files/LoadDriver.h"
+#include "files/SaveCommands.h"
+#include "files/SaveDriver.h"
+#include "tests/support/TestSupport.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// Answers questions from a queue (default: Cancel, else No) and records them.
+class TScriptedHost : public TMessageBoxHost {
+ public:
+  std::deque<TModalResult> Answers;
+  std::vector<std::string> Shown;
+  TModalResult RunMessageDialog() override {
+    Shown.push_back(MessageRequest.Text);
+    if (!Answers.empty()) {
+      const TModalResult r = Answers.front();
+      Answers.pop_front();
+      return r;
+    }
+    return (MessageRequest.Buttons & MsgButton(mbCancel)) ? mrCancel : mrNo;
+  }
+  bool showed(const std::string& part) const {
+    for (const std::string& s : Shown)
+      if (s.find(part) != std::string::npos) return true;
+    return false;
+  }
+};
+
+// The save dialog's answers: a name and a format each, or a cancel when none is left.
+struct TDialogAnswer {
+  std::string Name;
+  std::int32_t Format;
+};
+std::deque<TDialogAnswer> dialogAnswers;
+std::vector<TSaveDialogRequest> dialogRequests;
+std::vector<std::string> openDocuments;
+
+bool scriptedDialog(TDoc&, TSaveDialogRequest& Request) {
+  dialogRequests.push_back(Request);
+  if (dialogAnswers.empty()) return false;
+  Request.FileName = dialogAnswers.front().Name;
+  Request.Format = dialogAnswers.front().Format;
+  dialogAnswers.pop_front();
+  return true;
+}
+
+class SaveCommands : public ::testing::Test {
+ protected:
+  TScriptedHost host;
+  TMessageBoxHost* previous = nullptr;
+  fs::path dir;
+  TLoadSaveOptions savedLoadSave;
+  std::string savedBackupFolder;
+
+  void SetUp() override {
+    previous = SetMessageBoxHost(&host);
+    ClearOptionalMessageStates();
+    FileServices() = TFileServices{};
+    FileServices().Quiet = true;
+    FileServices().RunSaveDialog = scriptedDialog;
+    DocServices().IsDocumentOpen = [](const std::string& Name) {
+      for (const std::string& d : openDocuments)
+        if (SameFile(d, Name)) return true;
+      return false;
+    };
+    dialogAnswers.clear();
+    dialogRequests.clear();
+    openDocuments.clear();
+    dir = testsupport::TempDir(::testing::UnitTest::GetInstance()->current_test_info()->name());
+    savedLoadSave = Options.LoadSave;
+    Options.LoadSave.Flags = 0;  // no backups, no documents folder, no properties
+    savedBackupFolder = OptionsHolder().BackupFolder;
+    OptionsHolder().BackupFolder = (dir / "backups").string();
+  }
+  void TearDown() override {
+    SaveWriteHook = nullptr;
+    DocServices().IsDocumentOpen = nullptr;
+    Options.LoadSave = savedLoadSave;
+    OptionsHolder().BackupFolder = savedBackupFolder;
+    SetMessageBoxHost(previous);
+  }
+  std::string write(const std::string& name, const std::string& bytes) {
+    const fs::path p = dir / name;
+    std::ofstream(p, std::ios::binary) << bytes;
+    return p.string();
+  }
+  // A document opened from a file (RTF or text by content).
+  static void open(TDoc& doc, const std::string& file) {
+    doc.EnsureFinalMark = 1;
+    TDocOpeningOptions o;
+    o.FileName = file;
+    ASSERT_TRUE(LoadDocument(doc, o));
+    doc.FileName = file;
+    doc.Format = o.Format;
+    doc.Untitled = 0;
+  }
+  static std::string text(TDoc& doc) {
+    std::string out;
+    for (std::int32_t i = 0; i < doc.GetParCount(); ++i) out += std::string(doc.GetPar(i)->CharText.View()) + "|";
+    return out;
+  }
+  // No file of the save is left behind in the folder (the temporary one).
+  std::vector<std::string> leftovers() const {
+    std::vector<std::string> out;
+    for (const auto& e : fs::directory_iterator(dir))
+      if (e.path().filename().string().find(".saving") != std::string::npos) out.push_back(e.path().string());
+    return out;
+  }
+};
+
+constexpr const char* twoAlignments = "{\\rtf1\\ansi{\\fonttbl{\\f0 Arial;}}\\f0 Left\\par\\qc Centred\\par}";
+constexpr const char* plainRtf = "{\\rtf1\\ansi{\\fonttbl{\\f0 Arial;}}\\f0 One\\par Two\\par}";
+
+TEST_F(SaveCommands, SaveInPlaceWritesTheFileAndClearsModified) {
+  const std::string file = write("a.rtf", plainRtf);
+  std::string before;
+  {
+    TDoc doc(true);
+    open(doc, file);
+    doc.SetModified(true);
+    EXPECT_EQ(SaveCommand(doc), srSaved);
+    EXPECT_FALSE(doc.Modified);
+    EXPECT_TRUE(dialogRequests.empty());
+    before = text(doc);
+  }
+  TDoc again(true);
+  open(again, file);
+  EXPECT_EQ(text(again), before);
+  EXPECT_TRUE(leftovers().empty());
+}
+
+TEST_F(SaveCommands, UntitledDocumentsGoThroughTheDialog) {
+  TDoc doc(true);
+  open(doc, write("src.rtf", plainRtf));
+  doc.Untitled = 1;
+  doc.FileName = (dir / "Doc1.rtf").string();
+  // Cancelled: nothing is written and the document keeps its name.
+  EXPECT_EQ(SaveCommand(doc), srNotSaved);
+  ASSERT_EQ(dialogRequests.size(), 1u);
+  EXPECT_EQ(dialogRequests[0].Title, "Save Document As");
+  EXPECT_EQ(dialogRequests[0].Format, dfRtf);
+  EXPECT_EQ(doc.FileName, (dir / "Doc1.rtf").string());
+  EXPECT_FALSE(fs::exists(dir / "Doc1.rtf"));
+  // Confirmed: the document takes the chosen name.
+  const std::string chosen = (dir / "100% done.rtf").string();
+  dialogAnswers.push_back({chosen, dfRtf});
+  EXPECT_EQ(SaveCommand(doc), srSaved);
+  EXPECT_EQ(doc.FileName, chosen);
+  EXPECT_FALSE(doc.Untitled);
+  EXPECT_TRUE(fs::exists(chosen));
+}
+
+TEST_F(SaveCommands, SaveAsRefusesTheNameOfAnotherOpenDocument) {
+  TDoc doc(true);
+  open(doc, write("mine.rtf", plainRtf));
+  const std::string other = write("other.rtf", "{\\rtf1 other\\par}");
+  openDocuments = {other, doc.FileName};
+  dialogAnswers = {{other, dfRtf}, {(dir / "new.rtf").string(), dfRtf}};
+  EXPECT_EQ(SaveAs(doc, doc.FileName, true), srSaved);
+  EXPECT_TRUE(host.showed("You cannot overwrite open documents"));
+  EXPECT_EQ(dialogRequests.size(), 2u);
+  EXPECT_EQ(testsupport::ReadFile(other), "{\\rtf1 other\\par}");
+  EXPECT_EQ(doc.FileName, (dir / "new.rtf").string());
+}
+
+TEST_F(SaveCommands, PlainTextAsksTheLossQuestionAndNoChoosesAgain) {
+  TDoc doc(true);
+  open(doc, write("styled.rtf", twoAlignments));
+  FileServices().ProgressFlag = true;
+  // The loss question answered No: the dialog comes again with the default
+  // format's filter; then cancelled.
+  dialogAnswers = {{(dir / "styled.txt").string(), dfText}};
+  host.Answers = {mrNo};
+  EXPECT_EQ(SaveAs(doc, doc.FileName, true), srNotSaved);
+  EXPECT_TRUE(host.showed("* Paragraph formatting."));
+  ASSERT_EQ(dialogRequests.size(), 2u);
+  EXPECT_EQ(dialogRequests[1].Format, dfRtf);
+  EXPECT_EQ(dialogRequests[1].FileName, (dir / "styled.rtf").string());
+  EXPECT_FALSE(fs::exists(dir / "styled.txt"));
+  EXPECT_FALSE(doc.LossWarningDone);  // the cancel lets it ask again
+  // Yes saves as plain text; the question is not asked a second time.
+  host.Shown.clear();
+  dialogAnswers = {{(dir / "styled.txt").string(), dfText}};
+  host.Answers = {mrYes};
+  EXPECT_EQ(SaveAs(doc, doc.FileName, true), srSaved);
+  EXPECT_EQ(doc.Format, dfText);
+  EXPECT_EQ(testsupport::ReadFile(dir / "styled.txt"), "Left\r\nCentred");
+  EXPECT_EQ(SaveCommand(doc), srSaved);
+  EXPECT_TRUE(host.Shown.size() == 1u);
+}
+
+TEST_F(SaveCommands, ReadOnlyFormatsAreRefusedAndSavedInTheDefaultFormat) {
+  TDoc doc(true);
+  open(doc, write("was.odt.rtf", plainRtf));
+  doc.FileName = (dir / "was.odt").string();
+  doc.Format = dfOdt;
+  dialogAnswers = {{(dir / "was.rtf").string(), dfRtf}};
+  EXPECT_EQ(SaveCommand(doc), srSaved);
+  EXPECT_TRUE(host.showed("does not support saving documents in the"));
+  ASSERT_EQ(dialogRequests.size(), 1u);
+  EXPECT_EQ(dialogRequests[0].FileName, (dir / "was.rtf").string());
+  EXPECT_EQ(doc.Format, dfRtf);
+  EXPECT_EQ(doc.FileName, (dir / "was.rtf").string());
+}
+
+TEST(FormatLoss, ListsWhatPlainTextLoses) {
+  struct TCase {
+    const char* Rtf;
+    TDocFormat Format;
+    const char* Lost;
+  } cases[] = {
+      {plainRtf, dfText, ""},
+      {"{\\rtf1\\ansi{\\fonttbl{\\f0 Arial;}}\\f0\\qc One\\par Two\\par}", dfText, ""},
+      {twoAlignments, dfText, "\r\n* Paragraph formatting."},
+      {twoAlignments, dfRtf, ""},
+      {"{\\rtf1\\ansi{\\fonttbl{\\f0 Arial;}}\\f0 One {\\b bold}\\par}", dfText, "\r\n* Font formatting."},
+  };
+  for (const TCase& c : cases) {
+    TDoc doc(true);
+    TDocOpeningOptions o;
+    o.FromMemory = 1;
+    o.Data = c.Rtf;
+    o.Size = static_cast<std::int32_t>(std::string_view(c.Rtf).size());
+    o.Format = dfRtf;
+    doc.EnsureFinalMark = 1;
+    ASSERT_TRUE(LoadDocument(doc, o)) << c.Rtf;
+    EXPECT_EQ(ListLostFormatting(doc, nullptr, c.Format), c.Lost) << c.Rtf;
+  }
+  TDoc doc(true);
+  TDocOpeningOptions o;
+  const std::string rtf = "{\\rtf1\\ansi A\\u9731?\\par}";
+  o.FromMemory = 1;
+  o.Data = rtf.data();
+  o.Size = static_cast<std::int32_t>(rtf.size());
+  o.Format = dfRtf;
+  ASSERT_TRUE(LoadDocument(doc, o));
+  EXPECT_NE(ListLostFormatting(doc, nullptr, dfText).find("\r\n* UNICODE characters that cannot be converted to ANSI."),
+            std::string::npos);
+}
+
+// ---- failed saves ----------------------------------------------------------------------
+
+// What a failed save must leave: the file's bytes and the document's state.
+struct TSnapshot {
+  std::string Bytes, Name;
+  TDocFormat Format;
+  bool Modified;
+  std::int32_t History;
+};
+TSnapshot snapshot(TDoc& doc) {
+  return {testsupport::ReadFile(doc.FileName), doc.FileName, doc.Format, doc.Modified != 0, doc.History->Count};
+}
+void expectUnchanged(TDoc& doc, const TSnapshot& s) {
+  EXPECT_EQ(testsupport::ReadFile(s.Name), s.Bytes);
+  EXPECT_EQ(doc.FileName, s.Name);
+  EXPECT_EQ(doc.Format, s.Format);
+  EXPECT_EQ(doc.Modified != 0, s.Modified);
+  EXPECT_EQ(doc.History->Count, s.History);
+}
+
+TEST_F(SaveCommands, AWriteErrorChangesNothing) {
+  const std::string file = write("keep.rtf", plainRtf);
+  TDoc doc(true);
+  open(doc, file);
+  doc.SetModified(true);
+  const TSnapshot before = snapshot(doc);
+  SaveWriteHook = [](std::int64_t, std::int32_t) { return false; };
+  EXPECT_EQ(SaveCommand(doc), srNotSaved);
+  EXPECT_TRUE(host.showed("Error writing file"));
+  expectUnchanged(doc, before);
+  // Save As onto another name: neither file nor name changes.
+  dialogAnswers = {{(dir / "elsewhere.txt").string(), dfText}};
+  EXPECT_EQ(SaveAs(doc, doc.FileName, true), srNotCreated);
+  expectUnchanged(doc, before);
+  EXPECT_FALSE(fs::exists(dir / "elsewhere.txt"));
+  EXPECT_TRUE(leftovers().empty());
+}
+
+// Runs Body in a child process and answers its exit code (-1 when it died).
+template <class Fn>
+int inChild(Fn&& Body) {
+  const pid_t pid = ::fork();
+  if (pid == 0) ::_exit(Body());
+  int status = 0;
+  ::waitpid(pid, &status, 0);
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+TEST_F(SaveCommands, AFileSizeLimitChangesNothing) {
+  // A long document whose RTF is well above the limit the child sets.
+  std::string rtf = "{\\rtf1\\ansi ";
+  for (int i = 0; i < 2000; ++i) rtf += "Line of text number " + std::to_string(i) + "\\par ";
+  rtf += "}";
+  const std::string file = write("big.rtf", rtf);
+  const std::string original = testsupport::ReadFile(file);
+  const int code = inChild([&] {
+    TDoc doc(true);
+    open(doc, file);
+    doc.SetModified(true);
+    ::signal(SIGXFSZ, SIG_IGN);
+    const rlimit limit{4096, 4096};
+    ::setrlimit(RLIMIT_FSIZE, &limit);
+    const std::int32_t r = SaveCommand(doc);
+    return r == srNotSaved && doc.Modified && doc.FileName == file ? 0 : 1;
+  });
+  EXPECT_EQ(code, 0);
+  EXPECT_EQ(testsupport::ReadFile(file), original);
+  EXPECT_TRUE(leftovers().empty());
+}
+
+TEST_F(SaveCommands, AReadOnlyFolderChangesNothing) {
+  // A folder every user may enter but nobody (except root) may write to; as
+  // root the save runs as an unprivileged user.
+  char pattern[] = "/tmp/quillora-ro-XXXXXX";
+  ASSERT_NE(::mkdtemp(pattern), nullptr);
+  const fs::path folder = pattern;
+  ::chmod(folder.c_str(), 0755);
+  const std::string file = (folder / "locked.rtf").string();
+  std::ofstream(file, std::ios::binary) << plainRtf;
+  ::chmod(file.c_str(), 0666);
+  ::chmod(folder.c_str(), 0555);
+  const int code = inChild([&] {
+    if (::geteuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0)) return 2;
+    TDoc doc(true);
+    open(doc, file);
+    doc.SetModified(true);
+    const std::int32_t r = SaveCommand(doc);
+    return r == srNotSaved && doc.Modified ? 0 : 1;
+  });
+  EXPECT_EQ(code, 0);
+  EXPECT_EQ(testsupport::ReadFile(file), plainRtf);
+  ::chmod(folder.c_str(), 0755);
+  std::vector<std::string> names;
+  for (const auto& e : fs::directory_iterator(folder)) names.push_back(e.path().filename().string());
+  EXPECT_EQ(names, std::vector<std::string>{"locked.rtf"});
+  fs::remove_all(folder);
+}
+
+// ---- backups ---------------------------------------------------------------------------
+
+TEST(BackupNames, StampAndStripAreInverse) {
+  const TDateTime t = EncodeDateTime(2026, 3, 4, 9, 5);
+  EXPECT_EQ(FormatBackupStamp(t), " 26-03-04 0905");
+  EXPECT_EQ(MakeBackupFileName("/docs/report.rtf", t), "report 26-03-04 0905.rtf");
+  struct TCase {
+    const char* Name;
+    bool Stamped;
+    const char* Document;
+  } cases[] = {
+      {"report 26-03-04 0905.rtf", true, "report.rtf"},
+      {"report 26-03-04 0905 (2).rtf", true, "report.rtf"},
+      {"a 26-03-04 0905 b 26-03-04 0906.txt", true, "a 26-03-04 0905 b.txt"},
+      {"noext 26-03-04 0905", true, "noext"},
+      {"report.rtf", false, ""},
+      {"report 26-3-04 0905.rtf", false, ""},
+      {"report 26-03-04 0905x.rtf", false, ""},
+  };
+  for (const TCase& c : cases) {
+    std::string doc;
+    EXPECT_EQ(StripBackupStamp(c.Name, doc), c.Stamped) << c.Name;
+    if (c.Stamped) EXPECT_EQ(doc, c.Document) << c.Name;
+  }
+}
+
+class Backups : public SaveCommands {
+ protected:
+  fs::path backups;
+  void SetUp() override {
+    SaveCommands::SetUp();
+    backups = dir / "backups";
+    fs::create_directories(backups);
+    Options.LoadSave.Flags = 0x0010;
+  }
+  // A file with a last-write time Minutes after a fixed moment.
+  static void setTime(const fs::path& p, int minutes) {
+    const auto base = fs::file_time_type::clock::now() - std::chrono::hours(24 * 30);
+    fs::last_write_time(p, base + std::chrono::minutes(minutes));
+  }
+  std::vector<std::string> backupNames() const {
+    std::vector<std::string> out;
+    for (const auto& e : fs::recursive_directory_iterator(backups))
+      if (e.is_regular_file()) out.push_back(e.path().filename().string());
+    std::sort(out.begin(), out.end());
+    return out;
+  }
+};
+
+TEST_F(Backups, AreMadeOnlyWhenTheLastOneIsOldEnough) {
+  Options.LoadSave.Backup_MinDiff = 2;  // 5 minutes
+  Options.LoadSave.Backup_MaxFiles = 9;
+  const std::string file = write("doc.rtf", "v1");
+  TDoc doc(true);
+  setTime(file, 0);
+  ASSERT_TRUE(CreateBackup(doc, file, file));
+  ASSERT_EQ(backupNames().size(), 1u);
+  write("doc.rtf", "v2");
+  setTime(file, 3);  // three minutes later: none
+  ASSERT_TRUE(CreateBackup(doc, file, file));
+  EXPECT_EQ(backupNames().size(), 1u);
+  setTime(file, 6);
+  ASSERT_TRUE(CreateBackup(doc, file, file));
+  EXPECT_EQ(backupNames().size(), 2u);
+}
+
+TEST_F(Backups, KeepTheirNumberAndLeaveForeignFilesAndLinksAlone) {
+  Options.LoadSave.Backup_MinDiff = 0;
+  Options.LoadSave.Backup_MaxFiles = 1;  // two kept
+  const std::string file = write("doc.rtf", "current");
+  std::ofstream(backups / "doc 26-01-01 1000.rtf") << "oldest";
+  std::ofstream(backups / "doc 26-01-02 1000.rtf") << "older";
+  std::ofstream(backups / "notes.txt") << "mine";
+  const fs::path outside = dir / "outside 26-01-01 0900.rtf";
+  std::ofstream(outside) << "outside";
+  fs::create_symlink(outside, backups / "doc 26-01-01 0900.rtf");
+  setTime(backups / "doc 26-01-01 1000.rtf", -600);
+  setTime(backups / "doc 26-01-02 1000.rtf", -300);
+  setTime(file, 0);
+  TDoc doc(true);
+  ASSERT_TRUE(CreateBackup(doc, file, file));
+  const std::vector<std::string> names = backupNames();
+  EXPECT_EQ(std::count(names.begin(), names.end(), "doc 26-01-01 1000.rtf"), 0);
+  EXPECT_EQ(std::count(names.begin(), names.end(), "doc 26-01-02 1000.rtf"), 1);
+  EXPECT_EQ(std::count(names.begin(), names.end(), "notes.txt"), 1);
+  EXPECT_TRUE(fs::is_symlink(backups / "doc 26-01-01 0900.rtf"));
+  EXPECT_EQ(testsupport::ReadFile(outside), "outside");
+  EXPECT_EQ(names.size(), 4u);  // the new backup, the newer old one, notes.txt and the link
+}
+
+TEST_F(Backups, TwoDocumentsOfOneNameWithinAMinuteKeepBothBackups) {
+  Options.LoadSave.Backup_MaxFiles = 9;
+  fs::create_directories(dir / "x");
+  fs::create_directories(dir / "y");
+  const std::string a = write("x/same.rtf", "from x"), b = write("y/same.rtf", "from y");
+  setTime(a, 0);
+  setTime(b, 0);
+  TDoc doc(true);
+  doc.BackupForced = 1;
+  ASSERT_TRUE(CreateBackup(doc, a, a));
+  ASSERT_TRUE(CreateBackup(doc, b, b));
+  ASSERT_TRUE(CreateBackup(doc, b, b));  // the same content again: no third
+  const std::vector<std::string> names = backupNames();
+  ASSERT_EQ(names.size(), 2u);
+  EXPECT_NE(names[0].find(" (2).rtf"), std::string::npos);
+}
+
+TEST_F(Backups, NoToTheSizeLimitRaisesItUntilItCovers) {
+  Options.LoadSave.Backup_MaxFiles = 9;
+  Options.LoadSave.Backup_MaxAmount = 4;
+  const std::string big(6 * 1048576, 'x');
+  std::ofstream(backups / "old 26-01-01 1000.rtf") << big;
+  const std::string file = write("doc.rtf", "small");
+  TDoc doc(true);
+  host.Answers = {mrNo};
+  ASSERT_TRUE(CreateBackup(doc, file, file));
+  EXPECT_TRUE(host.showed("size limit"));
+  // 4 -> 5 -> 6 -> 7 (the file's size must fit as well).
+  EXPECT_EQ(Options.LoadSave.Backup_MaxAmount, 7);
+  // Yes deletes the oldest backups; Cancel stops the save.
+  Options.LoadSave.Backup_MaxAmount = 4;
+  doc.BackupForced = 1;
+  host.Answers = {mrCancel};
+  EXPECT_FALSE(CreateBackup(doc, file, file));
+  host.Answers = {mrYes};
+  doc.BackupForced = 1;
+  ASSERT_TRUE(CreateBackup(doc, file, file));
+  EXPECT_FALSE(fs::exists(backups / "old 26-01-01 1000.rtf"));
+}
+
+TEST_F(Backups, ASaveBacksUpTheOldVersion) {
+  Options.LoadSave.Backup_MaxFiles = 9;
+  const std::string file = write("kept.rtf", plainRtf);
+  TDoc doc(true);
+  open(doc, file);
+  doc.SetModified(true);
+  EXPECT_EQ(SaveCommand(doc), srSaved);
+  const std::vector<std::string> names = backupNames();
+  ASSERT_EQ(names.size(), 1u);
+  EXPECT_EQ(testsupport::ReadFile(backups / names[0]), plainRtf);
+}
+
+}  // namespace
