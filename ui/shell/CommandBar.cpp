@@ -201,6 +201,7 @@ const TClassInfo& TExtCommandBarForm::StaticClass() {
 
 TExtCommandBarForm::TExtCommandBarForm(TCommandBar* Owner) : TForm(Owner) {
   BorderStyle = bsNone;
+  ShowNoActivate = true;
   Bar = new TCommandBar(this);
   Bar->IsOverflowBar = true;
   Bar->OwnerBar = Owner;
@@ -401,10 +402,7 @@ void TCommandBar::OpenOverflow() {
   }
   bar->SetBounds(0, 0, w, bar->Height);
   OverflowForm->SetBounds(x, y, w, std::max(1, bar->Height));
-  if (OverflowForm->Handle)
-    SetWindowPos(OverflowForm->Handle, HWND_TOPMOST, x, y, w, std::max(1, bar->Height),
-                 SWP_NOACTIVATE | SWP_SHOWWINDOW);
-  OverflowForm->Visible = true;
+  OverflowForm->Show();
   Overflow.Opened();
   if (BandAtTop) Invalidate();
 }
