@@ -275,7 +275,14 @@ TFormatSectOperation::TFormatSectOperation(TDoc* ADoc, const TSectFormat& Format
   for (std::int32_t i = s ? Doc->Sections->IndexOfItem(s) : Doc->Sections->Count; i < Doc->Sections->Count; ++i) {
     s = Doc->Sections->Get<TSection>(i);
     if (s->FirstPar > Range.EndPos.Par) break;
-    auto* rec = new TSectFormat(Format.ColumnCount == FormatUnset ? s->SectFormat : Format);
+    auto* rec = new TSectFormat(Format);
+    if (Format.ColumnCount == FormatUnset) {
+      // The columns block stays the section's; the break kind still comes from Format.
+      rec->ColumnCount = s->SectFormat.ColumnCount;
+      rec->EqualColumns = s->SectFormat.EqualColumns;
+      rec->ColumnSpacing = s->SectFormat.ColumnSpacing;
+      rec->Columns = s->SectFormat.Columns;
+    }
     if (Format.EqualColumns == FormatUnset) {
       rec->EqualColumns = s->SectFormat.EqualColumns;
     } else if (Format.EqualColumns == -1) {

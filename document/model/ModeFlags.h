@@ -48,6 +48,7 @@ enum TModeFlag : std::uint8_t {
   mfUndoForPartner = 43,        // undoing for the partner of a paired operation
   mfDestroying = 44,            // steps being destroyed leave the objects they hold alone
   mfMultiOvertype = 49,         // overtype over several selected ranges
+  mfFormatWordAtCaret = 50,     // a format given without a selection goes to the word at the caret
   mfNeverSaved = 51,            // new document, never saved
   mfNewDocument52 = 52,         // set for a new untitled document
   mfLoadingDocument = 53,       // the load driver runs
@@ -99,7 +100,9 @@ enum TModeFlag : std::uint8_t {
   mfListIndentsUnset = 143,     // style re-application leaves list indents unset
   mfKeepStatusMessage = 144,    // keep the status-bar message after paste and drop
   mfDeletingText = 145,         // the delete-text worker runs
+  mfJoiningSections = 146,      // a section break gives way to a paragraph mark (one section takes another's settings)
   mfSelectionSwitch148 = 148,   // selection and text-access switch (selection model)
+  mfRowEndsFormatted = 152,     // row-end paragraphs take paragraph formats like other paragraphs
   mfKeepDraftWidths = 153,      // the draft view keeps its widths
   mfListNumberingStale = 154,   // list numbering must be recomputed
   mfTableTextMode = 155,        // table text mode

@@ -1,0 +1,209 @@
+// The section, document-property and note-separator workers.
+#include "operations/SectionOperations.h"
+
+#include <algorithm>
+#include <map>
+#include <vector>
+
+#include "core/Exceptions.h"
+#include "document/history/Dispatcher.h"
+#include "document/history/FormatSteps.h"
+#include "document/history/StructSteps.h"
+#include "document/model/ContentCursor.h"
+#include "document/model/Doc.h"
+#include "document/model/Field.h"
+#include "operations/Editing.h"
+#include "operations/Formatting.h"
+
+namespace {
+
+template <typename TStep>
+void runAndAdd(TDoc& doc, TStep* step) {
+  try {
+    step->Redo();
+  } catch (...) {
+    delete step;
+    throw;
+  }
+  doc.AddSubOperation(step);
+}
+
+void keepCaretAndSelection(TDoc& doc, bool resetLine) {
+  TPostActions& pa = doc.GetPostActions();
+  pa.CaretPos = doc.Caret;
+  if (resetLine) pa.CaretPos.Line = 0;
+  pa.Selection->Assign(*doc.Selection);
+}
+
+void checkPar(const TDoc& doc, std::int32_t par) {
+  if (par < 0 || par >= doc.GetParCount()) throw EQuilloraError("Invalid paragraph.");
+}
+
+void formatSectionsWorker(TDoc& doc, TOperationArgs& a) {
+  const auto* format = static_cast<const TSectFormat*>(a.Arg(0));
+  const auto* range = static_cast<const TFragment*>(a.Arg(1));
+  if (!format || !range) throw EQuilloraError("No section format to apply.");
+  FormatSections(doc, *range, *format);
+}
+
+void sectionBreakWorker(TDoc& doc, TOperationArgs& a) { ChangeSectionBreak(doc, a.Int(0), a.Byte(1)); }
+
+void mergeSectionsWorker(TDoc& doc, TOperationArgs& a) {
+  auto* target = static_cast<TSection*>(a.Arg(0));
+  auto* source = static_cast<TSection*>(a.Arg(1));
+  if (!target || !source) throw EQuilloraError("No sections to join.");
+  AssignSectionFormat(doc, target, source);
+}
+
+void docPropsWorker(TDoc& doc, TOperationArgs& a) {
+  const auto* props = static_cast<const TDocProps*>(a.Arg(0));
+  if (!props) throw EQuilloraError("No document properties to apply.");
+  ChangeDocProps(doc, *props);
+}
+
+void noteSeparatorWorker(TDoc& doc, TOperationArgs& a) { SetNoteSeparators(doc, a.Byte(0)); }
+
+// The section settings' service: the document keeps its reference formats.
+void formatNoteSettings(TDoc& doc, const TSectionSettings& settings, const TFragment& range) {
+  FormatNotes(doc, settings.Footnotes, settings.Endnotes, doc.FootnoteRefFormat, doc.EndnoteRefFormat, range);
+}
+
+// Gives the note references of one kind (endnotes or footnotes) and the
+// note number marks of its story a new format. The ranges come from the
+// marks in the text, so they hold whatever state the field index is in.
+void formatNoteReferences(TDoc& doc, bool endnotes, const TCharFormat& format) {
+  const std::int32_t story = endnotes ? StoryEndnotes : StoryFootnotes;
+  std::vector<TFragment> ranges;
+  std::map<std::int32_t, TTextPos> open;
+  for (std::int32_t par = 0; par < doc.GetParCount(); ++par) {
+    for (TContentCursor k(doc.GetPar(par)->Content); !k.AtEnd(); k.Next()) {
+      if (!k.AtRecord() || !k.IsFieldMark()) continue;
+      const auto* f = doc.Refs.GetAs<TField>(k.Value());
+      if (!f) continue;
+      bool mine = false;
+      if (f->Kind == FieldKindNoteReference) {
+        mine = (f->NoteText ? f->NoteText->IsEndnote : f->IsEndnote) == (endnotes ? 1 : 0);
+      } else if (f->Kind == FieldKindNoteMark) {
+        mine = doc.GetStoryOfPar(par) == story;
+      }
+      if (!mine) continue;
+      if (k.Code() == ccFieldStart) {
+        open[k.Value()] = TTextPos{par, k.Offset(), 0, 0};
+      } else if (auto it = open.find(k.Value()); it != open.end()) {
+        TFragment r;
+        MakeFragment(it->second.Par, it->second.Offset, par, k.Offset(), r);
+        if (!IsFragmentEmpty(r)) ranges.push_back(r);
+        open.erase(it);
+      }
+    }
+  }
+  for (const TFragment& r : ranges) ApplyCharFormat(doc, nullptr, &r, format, 0);
+}
+
+}  // namespace
+
+void FormatSections(TDoc& Doc, const TFragment& Range, const TSectFormat& Format) {
+  checkPar(Doc, Range.StartPos.Par);
+  checkPar(Doc, Range.EndPos.Par);
+  runAndAdd(Doc, new TFormatSectOperation(&Doc, Format, Range));
+  keepCaretAndSelection(Doc, true);
+}
+
+void ChangeSectionBreak(TDoc& Doc, std::int32_t Par, std::uint8_t Kind) {
+  checkPar(Doc, Par);
+  auto* section = dynamic_cast<TSection*>(Doc.GetPar(Par)->GetSectionBreak());
+  if (!section || section->SectFormat.BreakKind == Kind) return;
+  auto* step = new TChangeSectBreakOperation(&Doc);
+  step->Par = Par;
+  step->Kind = Kind;
+  runAndAdd(Doc, step);
+  TPostActions& pa = Doc.GetPostActions();
+  pa.CaretPos = Doc.Caret;
+  pa.CaretPos.Line = 0;
+  pa.Selection->Clear();
+}
+
+void AssignSectionFormat(TDoc& Doc, TSection* Target, TSection* Source) {
+  if (Target == Source) return;
+  auto* step = new TAssignSectOperation(&Doc);
+  step->Target = Target;
+  step->Source = Source;
+  runAndAdd(Doc, step);
+  Doc.UpdateSectionBounds();
+  const std::int32_t p = std::min(Target->LastPar, Source->LastPar);
+  checkPar(Doc, p);
+  if (!Doc.GetPar(p)->GetSectionBreak()) return;
+  Doc.PushFlag(mfJoiningSections);
+  try {
+    const std::int32_t breakAt = Doc.GetPar(p)->GetLength() - 1;
+    TCharFormat format;
+    Doc.GetRawCharFormatAt(p, std::max(0, breakAt - 1), format);
+    TMemory mark;
+    mark.AppendByte('\r');
+    InsertPlainText(Doc, mark, TTextPos{p, breakAt, 0, 0}, 0, &format);
+    TFragment brk;
+    // The break now ends the paragraph after P alone: it goes with its paragraph end.
+    MakeFragment(p + 1, 0, p + 2, 0, brk);
+    DeleteRange(Doc, brk, 0x0010);
+  } catch (...) {
+    Doc.PopFlag();
+    throw;
+  }
+  Doc.PopFlag();
+  TPostActions& pa = Doc.GetPostActions();
+  pa.CaretPos = TTextPos{p, std::max(0, Doc.GetPar(p)->GetLength() - 1), 0, 0};
+  pa.Selection->Clear();
+}
+
+void ChangeDocProps(TDoc& Doc, const TDocProps& Props) {
+  auto* step = new TChangeDocPropsOperation(&Doc);
+  step->Props = Props;
+  runAndAdd(Doc, step);
+  keepCaretAndSelection(Doc, false);
+}
+
+void SetNoteSeparators(TDoc& Doc, std::uint8_t Value) {
+  if (Value == Doc.NoteSeparator) return;
+  auto* step = new TNoteSeparatorOperation(&Doc);
+  step->Value = Value;
+  runAndAdd(Doc, step);
+  keepCaretAndSelection(Doc, false);
+}
+
+void SetSectionHeaders(TDoc& Doc, TSection* Section, const std::array<TField*, HeaderFooterCount>& Links) {
+  if (!Section || Section->HeadersFooters == Links) return;
+  auto* step = new TChangeSectHeadersOperation(&Doc);
+  step->Section = Section;
+  step->Headers = Links;
+  runAndAdd(Doc, step);
+}
+
+void FormatNotes(TDoc& Doc, const TNoteSettings& Footnotes, const TNoteSettings& Endnotes,
+                 const TCharFormat& FootnoteRefFormat, const TCharFormat& EndnoteRefFormat, const TFragment& Range) {
+  if (!CharFormatsEqual(FootnoteRefFormat, Doc.FootnoteRefFormat))
+    formatNoteReferences(Doc, false, FootnoteRefFormat);
+  if (!CharFormatsEqual(EndnoteRefFormat, Doc.EndnoteRefFormat)) formatNoteReferences(Doc, true, EndnoteRefFormat);
+  auto* step = new TFormatNotesOperation(&Doc, EndnoteRefFormat, FootnoteRefFormat, Endnotes, Footnotes, Range);
+  try {
+    step->Redo();
+  } catch (...) {
+    delete step;
+    throw;
+  }
+  if (!step->Changed && CharFormatsEqual(step->FootnoteRefFormat, Doc.FootnoteRefFormat) &&
+      CharFormatsEqual(step->EndnoteRefFormat, Doc.EndnoteRefFormat)) {
+    delete step;
+    return;
+  }
+  Doc.AddSubOperation(step);
+  keepCaretAndSelection(Doc, true);
+}
+
+void RegisterSectionWorkers() {
+  SetOperationWorker(okFormatSections, formatSectionsWorker);
+  SetOperationWorker(okSectionBreak, sectionBreakWorker);
+  SetOperationWorker(okMergeSections, mergeSectionsWorker);
+  SetOperationWorker(okDocProps, docPropsWorker);
+  SetOperationWorker(okNoteSeparator, noteSeparatorWorker);
+  SectionServices().FormatNoteSettings = formatNoteSettings;
+}

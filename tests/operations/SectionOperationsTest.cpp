@@ -1,0 +1,196 @@
+// Section formats and breaks, joining sections, document properties, note
+// separators and note settings, each undone and redone to the same document.
+#include <gtest/gtest.h>
+
+#include "FormatTestSupport.h"
+#include "document/history/FormatSteps.h"
+#include "document/model/DocServices.h"
+#include "operations/Formatting.h"
+#include "operations/SectionOperations.h"
+
+using namespace edittest;
+using formattest::SplitIntoTwoSections;
+using formattest::UndoesAndRedoes;
+
+namespace {
+
+class SectionOperations : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    RegisterEditingWorkers();
+    RegisterFormattingWorkers();
+  }
+  void TearDown() override {
+    for (int k = 0; k < OperationKindCount; ++k) SetOperationWorker(static_cast<std::uint8_t>(k), nullptr);
+    SetApplyStyleWorker(nullptr);
+    DocServices() = TDocServices{};
+    SectionServices() = TSectionServices{};
+  }
+};
+
+TFragment range(std::int32_t p1, std::int32_t o1, std::int32_t p2, std::int32_t o2) {
+  TFragment f;
+  MakeFragment(p1, o1, p2, o2, f);
+  return f;
+}
+
+TSection* section(TDoc& doc, std::int32_t i) { return doc.Sections->Get<TSection>(i); }
+
+}  // namespace
+
+TEST_F(SectionOperations, SectionFormatKeepsWhatItLeavesUnset) {
+  struct Case {
+    const char* Name;
+    std::uint8_t Break;
+    std::int32_t Columns;
+    std::uint8_t WantBreak0, WantBreak1;
+    std::int32_t WantColumns;
+  };
+  const Case cases[] = {
+      {"break kind 255 keeps the breaks", 255, 2, bkEvenPage, bkNewPage, 2},
+      {"a break kind for every section", bkContinuous, FormatUnset, bkContinuous, bkContinuous, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Name);
+    TDoc doc(false);
+    Fill(doc, {"a", "b", "c", "d"});
+    SplitIntoTwoSections(doc, 1);
+    section(doc, 0)->SectFormat.BreakKind = bkEvenPage;
+    TSectFormat f;
+    f.BreakKind = c.Break;
+    f.ColumnCount = c.Columns;
+    TFragment r = range(0, 0, 3, 1);
+    EXPECT_TRUE(UndoesAndRedoes(doc, [&] { doc.PerformOperation(okFormatSections, {&f, &r}); }));
+    EXPECT_EQ(section(doc, 0)->SectFormat.BreakKind, c.WantBreak0);
+    EXPECT_EQ(section(doc, 1)->SectFormat.BreakKind, c.WantBreak1);
+    EXPECT_EQ(section(doc, 1)->SectFormat.ColumnCount, c.WantColumns);
+    EXPECT_EQ(doc.GetOperation(0)->UndoName, unFormatSections);
+  }
+}
+
+TEST_F(SectionOperations, BreakKindChangesOnlyWhenDifferent) {
+  TDoc doc(false);
+  Fill(doc, {"a", "b", "c"});
+  SplitIntoTwoSections(doc, 1);
+  std::int32_t par = 1;
+  std::uint8_t kind = section(doc, 0)->SectFormat.BreakKind;
+  doc.PerformOperation(okSectionBreak, {&par, &kind});
+  EXPECT_EQ(doc.History->Count, 0);
+  kind = bkOddPage;
+  EXPECT_TRUE(UndoesAndRedoes(doc, [&] { doc.PerformOperation(okSectionBreak, {&par, &kind}); }));
+  EXPECT_EQ(section(doc, 0)->SectFormat.BreakKind, bkOddPage);
+  // A paragraph without a break changes nothing.
+  par = 2;
+  doc.PerformOperation(okSectionBreak, {&par, &kind});
+  EXPECT_EQ(doc.History->Count, 1);
+}
+
+// The section after a break takes the settings of the one before it: one
+// section less, as many paragraphs, the text kept.
+TEST_F(SectionOperations, JoiningSectionsRemovesTheBreak) {
+  TDoc doc(false);
+  Fill(doc, {"one", "two", "three", "four"});
+  SplitIntoTwoSections(doc, 1);
+  section(doc, 0)->PageParams.LeftMargin = 2000;
+  section(doc, 0)->SectFormat.ColumnCount = 3;
+  TSection* target = section(doc, 1);
+  TSection* source = section(doc, 0);
+  EXPECT_TRUE(UndoesAndRedoes(doc, [&] { doc.PerformOperation(okMergeSections, {target, source}); }));
+  EXPECT_EQ(doc.Sections->Count, 1);
+  EXPECT_EQ(doc.GetParCount(), 4);
+  EXPECT_EQ(Text(doc, 1), "two");
+  EXPECT_EQ(Text(doc, 2), "three");
+  EXPECT_EQ(doc.GetPar(1)->GetSectionBreak(), nullptr);
+  EXPECT_EQ(section(doc, 0)->PageParams.LeftMargin, 2000);
+  EXPECT_EQ(section(doc, 0)->SectFormat.ColumnCount, 3);
+}
+
+TEST_F(SectionOperations, PropertiesSeparatorsAndHeaderLinks) {
+  TDoc doc(false);
+  Fill(doc, {"a"});
+  TDocProps props = doc.Props;
+  props.Title = u"Report";
+  EXPECT_TRUE(UndoesAndRedoes(doc, [&] { doc.PerformOperation(okDocProps, {&props}); }));
+  EXPECT_EQ(doc.Props.Title, u"Report");
+  EXPECT_EQ(doc.GetOperation(0)->UndoName, unDocProps);
+  std::uint8_t separators = doc.NoteSeparator;
+  doc.PerformOperation(okNoteSeparator, {&separators});
+  EXPECT_EQ(doc.History->Count, 1);
+  separators = 1;
+  EXPECT_TRUE(UndoesAndRedoes(doc, [&] { doc.PerformOperation(okNoteSeparator, {&separators}); }));
+  EXPECT_EQ(doc.NoteSeparator, 1);
+  EXPECT_EQ(doc.GetOperation(1)->UndoName, unFormatSections);
+  // Header links change inside an operation of the caller's.
+  auto* header = new TField(FieldKindHeaderFooter);
+  doc.Refs.Add(header);
+  std::array<TField*, HeaderFooterCount> links{};
+  links[hfOddHeader] = header;
+  auto* op = new TOperation(&doc, unHeaderFooter);
+  doc.BeginOperation(op);
+  SetSectionHeaders(doc, section(doc, 0), links);
+  doc.EndOperation();
+  doc.CommitOperation(op);
+  EXPECT_EQ(section(doc, 0)->HeadersFooters[hfOddHeader], header);
+  doc.UndoStep(true);
+  EXPECT_EQ(section(doc, 0)->HeadersFooters[hfOddHeader], nullptr);
+  doc.RedoStep();
+  EXPECT_EQ(section(doc, 0)->HeadersFooters[hfOddHeader], header);
+}
+
+// Note settings through the section settings' service: a change is
+// recorded, the same settings again are not; a new reference format
+// reaches the note references.
+TEST_F(SectionOperations, NoteSettingsAndReferenceFormats) {
+  TDoc doc(false);
+  Fill(doc, {"text", "more"});
+  auto* ref = new TField(FieldKindNoteReference);
+  auto* note = new TField(FieldKindNoteText);
+  ref->NoteText = note;
+  note->Reference = ref;
+  const std::int32_t refId = doc.Refs.Add(ref);
+  doc.Refs.Add(note);
+  {
+    TMemory m;
+    AppendContentRecord(m, ccFieldStart, refId);
+    m.AppendString("1");
+    AppendContentRecord(m, ccFieldEnd, refId);
+    TDoc::BeginBusy(&doc);
+    doc.BeginOperation(nullptr);
+    InsertContent(doc, m, TTextPos{0, 4, 0, 0}, 0);
+    doc.EndOperation();
+    TDoc::EndBusy();
+    doc.PostActions[0].Reset();
+  }
+  ASSERT_NE(SectionServices().FormatNoteSettings, nullptr);
+
+  TSectionSettings settings;
+  settings.Footnotes = section(doc, 0)->FootnoteSettings;
+  settings.Endnotes = section(doc, 0)->EndnoteSettings;
+  TFragment r = range(0, 0, 1, 1);
+  auto run = [&](const TCharFormat& footRef) {
+    auto* op = new TOperation(&doc, unFormatSections);
+    doc.BeginOperation(op);
+    FormatNotes(doc, settings.Footnotes, settings.Endnotes, footRef, doc.EndnoteRefFormat, r);
+    doc.EndOperation();
+    if (op->IsEmpty()) {
+      delete op;
+    } else {
+      doc.CommitOperation(op);
+    }
+  };
+  run(doc.FootnoteRefFormat);
+  EXPECT_EQ(doc.History->Count, 0);
+  settings.Footnotes.NumberingStyle = nnUpperRoman;
+  EXPECT_TRUE(UndoesAndRedoes(doc, [&] { run(doc.FootnoteRefFormat); }));
+  EXPECT_EQ(section(doc, 0)->FootnoteSettings.NumberingStyle, nnUpperRoman);
+  TCharFormat raised = UnsetCharFormat;
+  raised.Script = 1;
+  raised.Bold = 1;
+  EXPECT_TRUE(UndoesAndRedoes(doc, [&] { run(raised); }));
+  TCharFormat at;
+  doc.GetRawCharFormatAt(0, 4, at);
+  EXPECT_EQ(at.Bold, 1);
+  doc.GetRawCharFormatAt(0, 2, at);
+  EXPECT_EQ(at.Bold, 0);
+  EXPECT_TRUE(CharFormatsEqual(doc.FootnoteRefFormat, raised));
+}
