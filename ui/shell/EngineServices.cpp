@@ -19,6 +19,7 @@
 #include "ui/commands/CommandSystem.h"
 #include "ui/shell/MainMenus.h"
 #include "ui/shell/Startup.h"
+#include "ui/shell/ToolbarHooks.h"
 
 namespace {
 // The language of the user's locale, 1033 (U.S. English) when it gives none.
@@ -49,5 +50,6 @@ void InstallEngineServices() {
   RegisterDocumentFormats();
   InstallCommandSystem();
   InstallMainMenus();
+  InstallToolbars();
 }
 

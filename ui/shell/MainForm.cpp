@@ -143,6 +143,7 @@ TMainForm::~TMainForm() {
 
 void TMainForm::CreateMenus() {
   if (MainFormHooks().CreateMenus) MainFormHooks().CreateMenus(*this);
+  if (MainFormHooks().CreateBars) MainFormHooks().CreateBars(*this);
 }
 
 void TMainForm::CreateWindowHandle(const TCreateParams& Params) {

@@ -20,6 +20,8 @@ class TDoc;
 struct TMainFormHooks {
   // Creates the main menu and the bars' pop-up menus (menus bound to commands).
   std::function<void(TForm&)> CreateMenus;
+  // Creates the toolbar band on the main window.
+  std::function<void(TForm&)> CreateBars;
   // The idle pass and the update pass (when no passes module is linked).
   std::function<void()> Idle;
   std::function<void()> UpdateUI;

@@ -1,0 +1,136 @@
+// The toolbar band of the started program: the default toolbars, their
+// buttons' states from the command manager, running a command from a button,
+// and the band's look at each glyph size against golden pictures.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+
+#include "core/pictures/Raster.h"
+#include "formats/images/PictureClasses.h"
+#include "tests/support/TestSupport.h"
+#include "tests/ui/shell/ShellFixture.h"
+#include "ui/commands/CommandManager.h"
+#include "ui/shell/CommandBar.h"
+#include "ui/shell/MainForm.h"
+#include "ui/shell/ToolbarImages.h"
+#include "ui/shell/Toolbars.h"
+
+namespace {
+
+std::vector<TCommandBarButton*> Buttons(TCommandBar& Bar) {
+  std::vector<TCommandBarButton*> out;
+  for (TControl* c : Bar.Items)
+    if (auto* b = dynamic_cast<TCommandBarButton*>(c)) out.push_back(b);
+  return out;
+}
+
+TCommandBarButton* FindButton(TCommandBarBand& Band, TCommandId Id) {
+  for (TCommandBar* bar : Band.Toolbars)
+    if (bar)
+      for (TCommandBarButton* b : Buttons(*bar))
+        if (b->Tag == Id && !b->IsArrowPart) return b;
+  return nullptr;
+}
+
+// The toolbar's buttons drawn on its background, as the golden pictures hold it.
+TRaster Compose(TCommandBar& Bar) {
+  TRaster r;
+  r.Reset(Bar.Width, Bar.Height, 24, DefaultMaxRasterBytes);
+  const TColor bg = ToolbarBackground().Color;
+  for (std::int32_t y = 0; y < r.Height; ++y)
+    for (std::int32_t x = 0; x < r.Width; ++x) {
+      std::uint8_t* p = r.Row(y) + 3 * x;
+      p[0] = static_cast<std::uint8_t>(bg >> 16), p[1] = static_cast<std::uint8_t>(bg >> 8);
+      p[2] = static_cast<std::uint8_t>(bg);
+    }
+  for (TCommandBarButton* b : Buttons(Bar)) {
+    const TRaster look = b->Render(false, false);
+    for (std::int32_t y = 0; y < look.Height && b->Top + y < r.Height; ++y)
+      for (std::int32_t x = 0; x < look.Width && b->Left + x < r.Width; ++x)
+        std::memcpy(r.Row(b->Top + y) + 3 * (b->Left + x), look.Row(y) + 4 * x, 3);
+  }
+  return r;
+}
+
+}  // namespace
+
+TEST_F(ShellTest, TheMainWindowShowsTheDefaultBandWithTheCommandStates) {
+  ASSERT_TRUE(Start({"-dss", "-n"}));
+  GetMainForm()->UpdateUI();
+  Pump();
+  TCommandBarBand* band = GetCommandBarBand();
+  ASSERT_NE(band, nullptr);
+  EXPECT_TRUE(band->Visible);
+  EXPECT_GT(band->Height, 30);
+  for (int i : {0, 1, 2, 3, 4, 5, 6, 28}) EXPECT_TRUE(band->VisibleSet >> i & 1u) << i;
+  for (int i : {7, 8, 9, 29}) EXPECT_FALSE(band->VisibleSet >> i & 1u) << i;
+  EXPECT_TRUE(band->Toolbars[28]->Visible);
+  EXPECT_EQ(band->Toolbars[28]->Left + band->Toolbars[28]->Width, band->Width) << "Help at the band's end";
+
+  // Every button shows what the command manager says of its command.
+  int checked = 0;
+  for (int i : {0, 1, 2, 3, 4, 5, 6}) {
+    for (TCommandBarButton* b : Buttons(*band->Toolbars[static_cast<std::size_t>(i)])) {
+      const auto id = static_cast<TCommandId>(b->Tag);
+      if (b->IsArrowPart || id == ToolbarSeparatorId) continue;
+      EXPECT_EQ(b->Enabled, CommandManager().IsEnabled(id)) << id;
+      ++checked;
+    }
+  }
+  EXPECT_GT(checked, 50);
+
+  // A click runs the button's command through the hook the command manager fills.
+  const auto saved = CommandBarHooks().Execute;
+  std::vector<TCommandId> ran;
+  CommandBarHooks().Execute = [&](TCommandId Id) { ran.push_back(Id); };
+  TCommandBarButton* bold = FindButton(*band, 12120);
+  ASSERT_NE(bold, nullptr);
+  bold->Click();
+  CommandBarHooks().Execute = saved;
+  EXPECT_EQ(ran, (std::vector<TCommandId>{12120}));
+}
+
+// Golden pictures of the File toolbar, every button enabled, at G = 20, 24
+// and 28. QUILLORA_UPDATE_GOLDEN=1 rewrites them (look at them before committing).
+TEST_F(ShellTest, TheBandLooksAsItsGoldenPictures) {
+  ASSERT_TRUE(Start({"-dss", "-n"}));
+  GetMainForm()->UpdateUI();
+  Pump();
+  TCommandBarBand* band = GetCommandBarBand();
+  ASSERT_NE(band, nullptr);
+  const TCommandBarHooks saved = CommandBarHooks();
+  CommandBarHooks().IsEnabled = [](TCommandId) { return true; };
+  CommandBarHooks().GetCheckState = [](TCommandId Id) -> std::uint8_t { return Id == 1260 ? 0 : 1; };
+  TToolbarSettings& s = CurrentToolbarSettings();
+  const std::uint8_t size = s.ButtonSize;
+  for (std::uint8_t buttonSize : {0, 1, 2}) {
+    s.ButtonSize = buttonSize;
+    ApplyToolbarLayout();
+    TCommandBar& file = *band->Toolbars[0];
+    const TRaster look = Compose(file);
+    EXPECT_EQ(ToolbarMetrics().Glyph, 20 + 4 * buttonSize);
+    const std::filesystem::path golden = testsupport::SourceDir() / "tests/fixtures/toolbars" /
+                                         ("file-toolbar-g" + std::to_string(ToolbarMetrics().Glyph) + ".png");
+    if (std::getenv("QUILLORA_UPDATE_GOLDEN")) {
+      TPNGImage png;
+      png.AssignRaster(look);
+      std::filesystem::create_directories(golden.parent_path());
+      png.SaveToFile(golden.string());
+      continue;
+    }
+    TPNGImage expected;
+    expected.LoadFromFile(golden.string());
+    const TRaster want = ConvertRasterTo24(expected.ToRaster());
+    ASSERT_EQ(want.Width, look.Width) << golden;
+    ASSERT_EQ(want.Height, look.Height) << golden;
+    int differing = 0;
+    for (std::int32_t y = 0; y < look.Height; ++y)
+      differing += std::memcmp(want.Row(y), look.Row(y), static_cast<std::size_t>(3 * look.Width)) != 0;
+    EXPECT_EQ(differing, 0) << "rows differ from " << golden;
+  }
+  s.ButtonSize = size;
+  CommandBarHooks() = saved;
+  ApplyToolbarLayout();
+}

@@ -1,0 +1,146 @@
+// The toolbar band of the program under an X server: the default band shows
+// under the menu bar, resting the mouse on the File toolbar (whose commands do
+// not all fit) opens its overflow pop-up below it and moving away closes it,
+// and a click on "Bold" bolds the selected text.
+#include <gtest/gtest.h>
+
+#include <cairo.h>
+#include <stdlib.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "tests/support/ProgramUnderX.h"
+#include "tests/support/TestSupport.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+using testsupport::Output;
+using testsupport::Pause;
+using testsupport::Screen;
+using testsupport::TPicture;
+using testsupport::WaitFor;
+
+pid_t Start(const std::vector<std::string>& Args) { return testsupport::StartProgram(QUILLORA_PROGRAM, Args); }
+
+struct TDifference {
+  int Differing = 0;
+  int Left = 1 << 30, Top = 1 << 30, Right = -1, Bottom = -1;
+  int Width() const { return Right - Left + 1; }
+  int Height() const { return Bottom - Top + 1; }
+};
+
+// The differing pixels of two screens in rows From to To (exclusive).
+TDifference Compare(const TPicture& A, const TPicture& B, int From, int To) {
+  TDifference d;
+  for (int y = std::max(0, From); y < std::min(To, A.Height); ++y)
+    for (int x = 0; x < A.Width; ++x) {
+      if (A.At(x, y) == B.At(x, y)) continue;
+      ++d.Differing;
+      d.Left = std::min(d.Left, x);
+      d.Top = std::min(d.Top, y);
+      d.Right = std::max(d.Right, x);
+      d.Bottom = std::max(d.Bottom, y);
+    }
+  return d;
+}
+
+// The band's rows: the white toolbar background below the grey menu bar.
+struct TBandRows {
+  int Top = -1, Bottom = -1;
+};
+
+TBandRows FindBand(const TPicture& P) {
+  TBandRows b;
+  const int x = 900;  // in the band's spare room between the toolbars and Help
+  for (int y = 0; y < P.Height; ++y) {
+    const bool white = P.At(x, y) == 0xFFFFFF;
+    if (white && b.Top < 0) b.Top = y;
+    if (!white && b.Top >= 0) {
+      b.Bottom = y;
+      break;
+    }
+  }
+  return b;
+}
+
+TEST(ToolbarsGtk, TheBandShowsItsPopupOnHoverAndBoldsTheSelection) {
+  const fs::path dir = testsupport::TempDir("toolbars-gtk");
+  const fs::path runtime = dir / "runtime";
+  fs::create_directories(runtime);
+  fs::permissions(runtime, fs::perms::owner_all);
+  setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
+  const fs::path home = dir / "home";
+  fs::create_directories(home);
+  setenv("HOME", home.c_str(), 1);
+  setenv("XDG_CONFIG_HOME", (home / "config").c_str(), 1);
+  setenv("XDG_DATA_HOME", (home / "data").c_str(), 1);
+  const pid_t counting = Start({"-sd", "-n"});
+  ASSERT_GT(counting, 0);
+  ASSERT_EQ(WaitFor(counting, 60), 0);
+  fs::copy_file(testsupport::SourceDir() / "tests/fixtures/docwindow/letter.rtf", dir / "doc.rtf");
+
+  const pid_t pid = Start({"-dss", (dir / "doc.rtf").string()});
+  ASSERT_GT(pid, 0);
+  const std::string window = Output("timeout 30 xdotool search --sync --name 'Quillora Word Processor' | head -1");
+  ASSERT_FALSE(window.empty()) << "no window with the application title";
+  const std::string origin = Output("xdotool getwindowgeometry " + window + " | sed -n 's/ *Position: \\([0-9]*\\),\\([0-9]*\\).*/\\1 \\2/p'");
+  int wx = 0, wy = 0;
+  std::sscanf(origin.c_str(), "%d %d", &wx, &wy);
+  auto mouseTo = [&](int X, int Y) { Output("xdotool mousemove " + std::to_string(X) + " " + std::to_string(Y)); };
+  mouseTo(wx + 640, wy + 600);
+  Output("xdotool windowfocus --sync " + window);
+  Pause(1500);
+
+  // The default band: three rows of buttons under the menu bar.
+  const TPicture before = Screen(dir, "band");
+  ASSERT_GT(before.Width, 0);
+  const TBandRows band = FindBand(before);
+  ASSERT_GT(band.Top, 0) << "no toolbar band under the menu bar";
+  EXPECT_GT(band.Bottom - band.Top, 80) << "three rows of buttons";
+  int drawn = 0;
+  for (int y = band.Top; y < band.Bottom; ++y)
+    for (int x = 0; x < 700; ++x) drawn += before.At(x, y) != 0xFFFFFF;
+  EXPECT_GT(drawn, 1500) << "the toolbars' buttons are drawn";
+
+  // Resting on the File toolbar opens its pop-up below the band; moving to
+  // the document closes it.
+  mouseTo(60, (band.Top + band.Bottom) / 2);
+  Pause(1200);
+  const TDifference popup = Compare(before, Screen(dir, "popup"), band.Bottom, before.Height);
+  EXPECT_GT(popup.Width(), 100);
+  EXPECT_GT(popup.Height(), 25);
+  EXPECT_LE(popup.Top, band.Bottom + 2) << "right below the band";
+  mouseTo(640, 600);
+  Pause(900);
+  const TDifference closed = Compare(before, Screen(dir, "popup-closed"), band.Bottom, before.Height);
+  EXPECT_LT(closed.Differing, 80) << "only the caret may differ";
+
+  // Select everything, then click Bold (Font toolbar, second row, first button).
+  Output("xdotool windowfocus --sync " + window + " key --delay 80 ctrl+a");
+  Pause(800);
+  const TPicture selected = Screen(dir, "selected");
+  const int boldX = 117 + 97 + 3 + 13, boldY = band.Top + 31 + 13;
+  mouseTo(boldX, boldY);
+  Pause(300);
+  Output("xdotool click 1");
+  Pause(1000);
+  const TDifference bolded = Compare(selected, Screen(dir, "bolded"), band.Bottom, before.Height);
+  EXPECT_GT(bolded.Differing, 500) << "the selected text is drawn bold";
+
+  Output("xdotool windowfocus --sync " + window + " key alt+F4");
+  Pause(500);
+  // Closing may ask whether to save the changed document: No.
+  Output("xdotool key n");
+  EXPECT_EQ(WaitFor(pid, 30), 0);
+  if (const char* keep = std::getenv("QUILLORA_SCREENSHOT_DIR"))
+    for (const char* name : {"band", "popup", "popup-closed", "selected", "bolded"})
+      fs::copy_file(dir / (std::string(name) + ".png"), fs::path(keep) / ("toolbars-" + std::string(name) + ".png"),
+                    fs::copy_options::overwrite_existing);
+}
+
+}  // namespace

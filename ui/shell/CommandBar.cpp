@@ -1,0 +1,710 @@
+// The toolbar controls: buttons, toolbars with their overflow pop-ups, and the
+// band of the main window.
+#include "ui/shell/CommandBar.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "core/graphics/Bitmap.h"
+#include "core/graphics/Picture.h"
+#include "platform/controls/ListBoxes.h"
+#include "ui/framework/widgets/Menus.h"
+#include "ui/shell/BandLayout.h"
+#include "ui/shell/ButtonShading.h"
+#include "ui/shell/ToolbarComboLists.h"
+#include "ui/shell/ToolbarImages.h"
+#include "ui/shell/Toolbars.h"
+
+TCommandBarHooks& CommandBarHooks() {
+  static TCommandBarHooks hooks;
+  return hooks;
+}
+
+namespace {
+
+constexpr UINT_PTR OverflowTimerId = 1;
+constexpr UINT OverflowTimerMs = 50;
+constexpr TColor ContextStripe = 0x9080FF;  // RGB(255, 128, 144)
+
+bool customizing() { return CommandBarHooks().CustomizationMode && CommandBarHooks().CustomizationMode(); }
+
+bool isEnabled(TCommandId Id) { return !CommandBarHooks().IsEnabled || CommandBarHooks().IsEnabled(Id); }
+
+std::uint8_t checkState(TCommandId Id) {
+  return CommandBarHooks().GetCheckState ? CommandBarHooks().GetCheckState(Id) : 1;
+}
+
+std::string commandName(TCommandId Id, bool WithHotKey) {
+  return CommandBarHooks().CommandName ? CommandBarHooks().CommandName(Id, WithHotKey) : std::string();
+}
+
+std::uint32_t now() { return CommandBarHooks().Now ? CommandBarHooks().Now() : GetTickCount(); }
+
+TCommandBarButton* openMenuButton = nullptr;
+TCommandBarBand* band = nullptr;
+
+void drawRaster(TCanvas* Canvas, const TRaster& Raster) {
+  TBitmap bitmap;
+  bitmap.AssignRaster(Raster);
+  Canvas->Draw(0, 0, &bitmap);
+}
+
+void frame(TRaster& R, std::int32_t Inset, TColor Color) {
+  const auto put = [&](std::int32_t x, std::int32_t y) {
+    if (x < 0 || y < 0 || x >= R.Width || y >= R.Height) return;
+    std::uint8_t* p = R.Row(y) + 4 * x;
+    p[0] = static_cast<std::uint8_t>(Color >> 16);
+    p[1] = static_cast<std::uint8_t>(Color >> 8);
+    p[2] = static_cast<std::uint8_t>(Color);
+  };
+  for (std::int32_t x = Inset; x < R.Width - Inset; ++x) {
+    put(x, Inset);
+    put(x, R.Height - 1 - Inset);
+  }
+  for (std::int32_t y = Inset; y < R.Height - Inset; ++y) {
+    put(Inset, y);
+    put(R.Width - 1 - Inset, y);
+  }
+}
+
+}  // namespace
+
+TCommandBarButton*& OpenMenuButton() { return openMenuButton; }
+
+// ---- TCommandBarButton ----------------------------------------------------------
+
+const TClassInfo& TCommandBarButton::StaticClass() {
+  static const TClassInfo info{"TCommandBarButton", &TGraphicControl::StaticClass(),
+                               [](TComponent* o) -> TComponent* { return new TCommandBarButton(o); },
+                               {}};
+  return info;
+}
+
+TCommandBarButton::TCommandBarButton(TComponent* AOwner) : TGraphicControl(AOwner) {
+  StyleFlags = sfCaptureMouse | sfOpaque;
+  Cursor = crArrow;
+  GlyphWidth = GlyphHeight = ToolbarMetrics().Glyph;
+}
+
+TCommandBarButton::~TCommandBarButton() {
+  if (openMenuButton == this) openMenuButton = nullptr;
+  if (LinkedButton && LinkedButton->LinkedButton == this) LinkedButton->LinkedButton = nullptr;
+}
+
+void TCommandBarButton::SetState(std::uint8_t Down) {
+  if (State == Down) return;
+  State = Down;
+  Invalidate();
+}
+
+TRaster TCommandBarButton::Render(bool HotLook, bool Captured) {
+  const TCommandId id = static_cast<TCommandId>(Tag);
+  const bool looksEnabled = Enabled || (customizing() && id != 151120 && id != 151121);
+  TRaster r;
+  r.Reset(std::max(1, Width), std::max(1, Height), 32, PictureMemoryLimit());
+  std::fill(r.Pixels.begin(), r.Pixels.end(), 0xFF);
+  const TRaster& strip = ToolbarStrip();
+  const std::int32_t g = ToolbarMetrics().Glyph;
+  const std::int32_t ox = (Width - GlyphWidth) / 2, oy = (Height - GlyphHeight) / 2;
+  if (ImageIndex > 0 && strip.Width > 0)
+    for (std::int32_t y = 0; y < GlyphHeight && y < strip.Height; ++y)
+      for (std::int32_t x = 0; x < GlyphWidth; ++x) {
+        const std::int32_t sx = ImageIndex * g + x;
+        if (sx >= strip.Width || ox + x < 0 || ox + x >= r.Width || oy + y < 0 || oy + y >= r.Height) continue;
+        std::memcpy(r.Row(oy + y) + 4 * (ox + x), strip.Row(y) + 3 * sx, 3);
+      }
+  const TToolbarBackground& bg = ToolbarBackground();
+  TShadeParams p;
+  p.Enabled = looksEnabled;
+  p.State = State;
+  p.Flat = Flat;
+  p.HotLook = HotLook;
+  p.Captured = Captured;
+  p.Brightness = CurrentToolbarSettings().IconBrightness;
+  p.ToolbarR = GetRValue(bg.Color);
+  p.ToolbarG = GetGValue(bg.Color);
+  p.ToolbarB = GetBValue(bg.Color);
+  p.Darkness = bg.Darkness;
+  p.Dark = ToolbarColors().Dark;
+  p.Hatch = ToolbarMetrics().Hatch;
+  ShadeGlyph(r.Pixels.data(), r.Width, r.Height, r.Stride, p);
+  if ((id == 704 || id == 705) && !IsArrowPart && looksEnabled && !customizing()) {
+    const TColor color = CommandBarHooks().LastColor ? CommandBarHooks().LastColor(id)
+                                                     : static_cast<TColor>(id == 704 ? 0x00FFFF : 0x0000FF);
+    PaintColorBar(r.Pixels.data(), r.Width, r.Height, r.Stride, ColorBarRect(Width, GlyphWidth, g), color);
+  }
+  if (Flat) {
+    TColor color = Framed ? 0xB0B0B0 : bg.Color;
+    if (Captured) color = 0x8B0000;  // navy
+    else if (looksEnabled && HotLook) color = ToolbarColors().Interface[9];
+    frame(r, 0, color);
+    if (Captured && HotLook) frame(r, 1, ToolbarColors().Interface[6]);
+  }
+  return r;
+}
+
+void TCommandBarButton::Paint() {
+  POINT mouse{};
+  GetCursorPos(&mouse);
+  const POINT local = ScreenToClientPoint(mouse);
+  const bool over = local.x >= 0 && local.y >= 0 && local.x < Width && local.y < Height;
+  const bool captured = Pressed && GetMouseCapture();
+  drawRaster(Canvas.get(), Render(Hot && over, captured));
+}
+
+void TCommandBarButton::Dispatch(TMessage& M) {
+  switch (M.Msg) {
+    case cmMouseEnter:
+      TGraphicControl::Dispatch(M);
+      Hot = true;
+      Invalidate();
+      return;
+    case cmMouseLeave:
+      TGraphicControl::Dispatch(M);
+      Hot = false;
+      Invalidate();
+      return;
+    default:
+      TGraphicControl::Dispatch(M);
+  }
+}
+
+void TCommandBarButton::MouseDown(TMouseButton Button, TShiftState Shift, int X, int Y) {
+  TGraphicControl::MouseDown(Button, Shift, X, Y);
+  if (Button == mbLeft) {
+    Pressed = true;
+    Invalidate();
+  }
+}
+
+void TCommandBarButton::MouseUp(TMouseButton Button, TShiftState Shift, int X, int Y) {
+  TGraphicControl::MouseUp(Button, Shift, X, Y);
+  Invalidate();
+  const bool over = X >= 0 && Y >= 0 && X < Width && Y < Height;
+  if (Button == mbLeft && Pressed && DropDownMenu && over && !customizing() && openMenuButton != this) {
+    // The menu opens once per click, at the button's bottom-left corner.
+    openMenuButton = this;
+    DropDownMenu->PopupComponent = this;
+    const POINT at = ClientToScreenPoint(POINT{0, Height});
+    DropDownMenu->Popup(at.x, at.y);
+    if (openMenuButton == this) openMenuButton = nullptr;
+  }
+  Pressed = false;
+}
+
+// ---- TExtCommandBarForm ---------------------------------------------------------
+
+const TClassInfo& TExtCommandBarForm::StaticClass() {
+  static const TClassInfo info{"TExtCommandBarForm", &TForm::StaticClass(), nullptr, {}};
+  return info;
+}
+
+TExtCommandBarForm::TExtCommandBarForm(TCommandBar* Owner) : TForm(Owner) {
+  BorderStyle = bsNone;
+  ShowNoActivate = true;
+  Bar = new TCommandBar(this);
+  Bar->IsOverflowBar = true;
+  Bar->OwnerBar = Owner;
+  Bar->Customizable = Owner->Customizable;
+  Bar->Tag = Owner->Tag;
+  Bar->OnClick = Owner->OnClick;
+  Bar->SetParent(this);
+}
+
+void TExtCommandBarForm::Dispatch(TMessage& M) {
+  if (M.Msg == WM_MOUSEACTIVATE) {
+    M.Result = MA_NOACTIVATE;
+    return;
+  }
+  if (M.Msg == WM_ACTIVATE && LOWORD(M.WParam) != WA_INACTIVE) {
+    if (Bar && Bar->OwnerBar && Bar->OwnerBar->Handle) ::SetFocus(Bar->OwnerBar->Handle);
+    M.Result = 1;
+    return;
+  }
+  TForm::Dispatch(M);
+}
+
+// ---- TCommandBar ------------------------------------------------------------------
+
+const TClassInfo& TCommandBar::StaticClass() {
+  static const TClassInfo info{"TCommandBar", &TCustomControl::StaticClass(),
+                               [](TComponent* o) -> TComponent* { return new TCommandBar(o); },
+                               {}};
+  return info;
+}
+
+TCommandBar::TCommandBar(TComponent* AOwner) : TCustomControl(AOwner) {
+  StyleFlags = static_cast<std::uint16_t>(StyleFlags | sfOpaque);
+}
+
+TCommandBar::~TCommandBar() = default;
+
+void TCommandBar::CreateWindowHandle(const TCreateParams& Params) {
+  TCustomControl::CreateWindowHandle(Params);
+  if (Handle && HasOverflow) SetTimer(Handle, OverflowTimerId, OverflowTimerMs, nullptr);
+}
+
+TControl* TCommandBar::makeItem(const TBarItem& Item, std::int32_t Index, bool Palette) {
+  const TToolbarMetrics& m = ToolbarMetrics();
+  if (Item.Kind == TBarItemKind::ComboBox) {
+    auto* box = new TComboBox(this);
+    const TToolbarComboInfo* info = FindToolbarComboBox(Item.Id);
+    box->Style = Palette || (Customizable && customizing()) || (info && info->DropDownList) ? csDropDownList
+                                                                                           : csDropDown;
+    box->Tag = Item.Id;
+    box->Hint = commandName(Item.Id, !ExtendedTips);
+    box->SetParent(this);
+    const std::int32_t h = box->Height;
+    box->SetBounds(Item.Left, Item.Top - m.Spacing + (m.Button + 2 * m.Spacing - h) / 2, Item.Width, h);
+    if (Palette || customizing()) {
+      box->Items->Add(commandName(Item.Id, false));
+      box->SetItemIndex(0);
+    } else if (Item.Id == 209150) {
+      for (const auto& [text, object] : OutlineLevelItems()) box->Items->Add(text);
+    }
+    box->DropDownCount = 25;
+    return box;
+  }
+  auto* button = new TCommandBarButton(this);
+  button->Tag = Item.Id;
+  button->ListIndex = Item.ListIndex;
+  button->HomeLeft = Item.Left;
+  button->SetBounds(Item.Left, Item.Top, Item.Width, Item.Height);
+  if (Item.Kind == TBarItemKind::Arrow) {
+    button->IsArrowPart = true;
+    button->ImageIndex = std::max(0, GetCommandImageIndex(151130));
+    button->GlyphWidth = m.NarrowGlyph;
+  } else {
+    button->ImageIndex = std::max(0, GetCommandImageIndex(Item.Id));
+    button->IsSplit = Item.Split;
+    if (Item.Kind == TBarItemKind::Separator) button->GlyphWidth = m.NarrowGlyph;
+    if (Item.Kind != TBarItemKind::Separator || customizing()) button->Hint = commandName(Item.Id, !ExtendedTips);
+    if (Item.Kind == TBarItemKind::Button)
+      button->OnClick = [](TObject* Sender) {
+        const auto id = static_cast<TCommandId>(static_cast<TComponent*>(Sender)->Tag);
+        if (CommandBarHooks().Execute) CommandBarHooks().Execute(id);
+      };
+  }
+  (void)Index;
+  button->SetParent(this);
+  return button;
+}
+
+void TCommandBar::BuildButtons(const std::vector<TCommandId>& Ids, std::int32_t Start, std::int32_t Flags,
+                               std::int32_t Index, std::int32_t Rows, std::int32_t Width) {
+  for (TControl* c : Items) c->Free();
+  Items.clear();
+  ids_ = Ids;
+  const bool palette = (Flags & bfPalette) != 0;
+  const TToolbarMetrics& m = ToolbarMetrics();
+  const TToolbarSettings& settings = CurrentToolbarSettings();
+
+  if (HasOverflow && !OverflowForm) OverflowForm = new TExtCommandBarForm(this);
+  if (OverflowForm) {
+    TCommandBar* bar = OverflowForm->Bar;
+    bar->EdgeLines = BandAtTop ? 3 : 7;
+    const bool showBanner = settings.Banners && !(settings.Style == 1 && Index == ClassicToolbar);
+    if (showBanner) bar->EdgeLines &= ~8;
+    else bar->EdgeLines |= 8;
+    bar->ExtendedTips = ExtendedTips;
+    bar->BandAtTop = BandAtTop;
+  }
+
+  TBarLayoutRequest r;
+  r.Ids = &ids_;
+  r.Start = Start;
+  r.Palette = palette;
+  r.Rows = Rows;
+  r.Width = Width;
+  r.HasOverflow = HasOverflow;
+  r.IsOverflowBar = IsOverflowBar;
+  r.Customizable = Customizable;
+  r.BandAtTop = BandAtTop;
+  r.Button = m.Button;
+  r.Spacing = m.Spacing;
+  r.Narrow = m.Narrow;
+  r.ComboWidth = [&](TCommandId Id) { return settings.GetComboBoxWidth(Index, Id); };
+  Layout = LayoutBarItems(r);
+
+  TCommandBarButton* previous = nullptr;
+  for (const TBarItem& item : Layout.Items) {
+    TControl* c = makeItem(item, Index, palette);
+    Items.push_back(c);
+    auto* button = dynamic_cast<TCommandBarButton*>(c);
+    if (button && button->IsArrowPart && previous) {
+      button->LinkedButton = previous;
+      previous->LinkedButton = button;
+    }
+    previous = button;
+  }
+
+  if (OverflowForm) {
+    TCommandBar* bar = OverflowForm->Bar;
+    if (Layout.OverflowStart >= 0) {
+      const std::int32_t w2 = BandAtTop ? Width : settings.DefaultToolbarWidth(Index, false);
+      bar->BuildButtons(ids_, Layout.OverflowStart, 0, Index, NoRowLimit, w2);
+    } else if (!bar->Items.empty() && Index != DocumentBarToolbar) {
+      bar->BuildButtons(ids_, static_cast<std::int32_t>(ids_.size()), 0, Index, NoRowLimit, Width);
+    }
+  }
+  RowCount = Layout.RowCount;
+  if (!(Flags & bfKeepSize)) SetBounds(Left, Top, Width, Layout.Height);
+}
+
+bool TCommandBar::OverflowEmpty() const { return !OverflowForm || OverflowForm->Bar->Items.empty(); }
+
+void TCommandBar::ShiftControls(std::int32_t Dx) {
+  for (TControl* c : Items)
+    if (auto* b = dynamic_cast<TCommandBarButton*>(c)) b->SetBounds(b->HomeLeft + Dx, b->Top, b->Width, b->Height);
+}
+
+void TCommandBar::UpdateButtons() {
+  const bool custom = customizing();
+  for (TControl* c : Items) {
+    const auto id = static_cast<TCommandId>(c->Tag);
+    const bool enabled = custom || isEnabled(id);
+    if (auto* b = dynamic_cast<TCommandBarButton*>(c)) {
+      std::uint8_t state = b->State;
+      if (custom) {
+        state = 0;
+      } else if (!b->IsArrowPart) {
+        const std::uint8_t check = checkState(id);
+        state = check == 0 ? 1 : check == 2 ? 2 : 0;
+      }
+      const bool shownEnabled = b->IsArrowPart && id == 1260 ? true : enabled;
+      if (b->Enabled != shownEnabled || b->State != state) {
+        b->Enabled = shownEnabled;
+        b->State = state;
+        b->Invalidate();
+      }
+      if (id == ToolbarRowBreakId) {
+        b->Visible = custom;
+        b->Width = std::max(0, std::min(ToolbarMetrics().Button, Width - b->Left - 3));
+      }
+    } else if (auto* box = dynamic_cast<TComboBox*>(c)) {
+      if (!box->HasFocus && !box->GetDroppedDown()) box->WriteEnabled(enabled);
+    }
+  }
+  if (OverflowForm) OverflowForm->Bar->UpdateButtons();
+}
+
+void TCommandBar::OpenOverflow() {
+  if (!HasOverflow || OverflowOpen || !OverflowForm) return;
+  OverflowOpen = true;
+  TCommandBar* bar = OverflowForm->Bar;
+  bar->OpensLeft = OpensLeft;
+  const POINT origin = ClientToScreenPoint(POINT{0, 0});
+  std::int32_t x = origin.x, y = origin.y + Height, w = Width;
+  if (!BandAtTop) {
+    w = bar->Width;
+    x = OpensLeft ? origin.x + 1 - w : origin.x + Width - 1;
+    y = origin.y;
+  }
+  bar->SetBounds(0, 0, w, bar->Height);
+  OverflowForm->SetBounds(x, y, w, std::max(1, bar->Height));
+  OverflowForm->Show();
+  Overflow.Opened();
+  if (BandAtTop) Invalidate();
+}
+
+void TCommandBar::CloseOverflow() {
+  if (OverflowOpen && OverflowForm) {
+    OverflowForm->Hide();
+    OverflowOpen = false;
+    if (BandAtTop) Invalidate();
+  }
+  Overflow.Closed();
+}
+
+TOverflowView TCommandBar::lookAtMouse() {
+  TOverflowView v;
+  v.Usable = Visible && Handle && IsWindowVisible(Handle);
+  v.Customizing = customizing();
+  POINT mouse{};
+  GetCursorPos(&mouse);
+  const POINT local = ScreenToClientPoint(mouse);
+  const std::int32_t s = ToolbarMetrics().Spacing;
+  v.OverToolbar = local.x >= 0 && local.y >= 0 && local.x < Width && local.y < Height;
+  v.OverToolbarInside = local.x >= s && local.y >= s && local.x < Width - s && local.y < Height - s;
+  if (OverflowForm && OverflowOpen) {
+    const POINT p = OverflowForm->ScreenToClientPoint(mouse);
+    v.OverPopup = p.x >= 0 && p.y >= 0 && p.x < OverflowForm->Width && p.y < OverflowForm->Height;
+  }
+  v.CaptureHeld = GetCapture() != nullptr;
+  return v;
+}
+
+void TCommandBar::CheckOverflow(const TOverflowView& View) {
+  if (!HasOverflow) return;
+  switch (Overflow.Check(now(), View)) {
+    case TOverflowAction::Open:
+      OverflowOpen = false;
+      OpenOverflow();
+      break;
+    case TOverflowAction::Close:
+      OverflowOpen = true;
+      CloseOverflow();
+      break;
+    case TOverflowAction::None:
+      break;
+  }
+}
+
+void TCommandBar::Dispatch(TMessage& M) {
+  if (M.Msg == WM_TIMER && M.WParam == OverflowTimerId) {
+    CheckOverflow(lookAtMouse());
+    return;
+  }
+  if (M.Msg == WM_ERASEBKGND) {
+    M.Result = 1;
+    return;
+  }
+  TCustomControl::Dispatch(M);
+}
+
+void TCommandBar::Paint() {
+  TCanvas* c = Canvas.get();
+  const TToolbarBackground& bg = ToolbarBackground();
+  c->Brush->WriteColor(bg.Color);
+  c->FillRect(RECT{0, 0, Width, Height});
+  const TColor edge = ToolbarColors().Interface[1];
+  c->Brush->WriteColor(edge);
+  if (EdgeLines & 1) c->FillRect(RECT{0, 0, 1, Height});
+  if (EdgeLines & 2) c->FillRect(RECT{Width - 1, 0, Width, Height});
+  if ((EdgeLines & 4) && !(Stripe && BandAtTop)) c->FillRect(RECT{0, 0, Width, 1});
+  if ((EdgeLines & 8) && (!BandAtTop || !OverflowOpen || OverflowEmpty())) c->FillRect(RECT{0, Height - 1, Width, Height});
+  if (Stripe && !customizing()) {
+    c->Brush->WriteColor(ContextStripe);
+    if (BandAtTop) c->FillRect(RECT{1, 0, Width - 1, 3});
+    else if (OpensLeft) c->FillRect(RECT{Width - 3, 1, Width, Height - 1});
+    else c->FillRect(RECT{0, 1, 3, Height - 1});
+  }
+}
+
+// ---- TCommandBarBand ------------------------------------------------------------
+
+const TClassInfo& TCommandBarBand::StaticClass() {
+  static const TClassInfo info{"TCommandBarBand", &TCustomControl::StaticClass(),
+                               [](TComponent* o) -> TComponent* { return new TCommandBarBand(o); },
+                               {}};
+  return info;
+}
+
+TCommandBarBand::TCommandBarBand(TComponent* AOwner) : TCustomControl(AOwner) {
+  StyleFlags = static_cast<std::uint16_t>(StyleFlags | sfOpaque);
+  for (int k = 0; k < 2; ++k) {
+    auto* b = new TCommandBarButton(this);
+    b->Flat = false;
+    b->Tag = 151120 + k;
+    b->ImageIndex = std::max(0, GetCommandImageIndex(151120 + k));
+    b->SetBounds(0, 0, 24, 24);
+    b->Visible = false;
+    b->OnClick = [this](TObject* Sender) { ScrollClick(Sender); };
+    b->SetParent(this);
+    ScrollButtons[static_cast<std::size_t>(k)] = b;
+  }
+}
+
+TCommandBarBand::~TCommandBarBand() {
+  if (band == this) band = nullptr;
+}
+
+void TCommandBarBand::MakeToolbars() {
+  if (Toolbars[0]) return;
+  for (int i = 0; i < ToolbarCount; ++i) {
+    auto* bar = new TCommandBar(this);
+    bar->Tag = i;
+    bar->HasOverflow = i != DocumentBarToolbar;
+    bar->Stripe = i >= FirstContextToolbar && i <= LastContextToolbar;
+    bar->Customizable = true;
+    bar->ExtendedTips = CurrentToolbarSettings().AdvancedTooltips && i != HelpToolbar;
+    bar->Visible = false;
+    bar->SetParent(this);
+    Toolbars[static_cast<std::size_t>(i)] = bar;
+  }
+  RebuildToolbars();
+}
+
+void TCommandBarBand::RebuildToolbars() {
+  const TToolbarSettings& s = CurrentToolbarSettings();
+  for (int i = 0; i < ToolbarCount; ++i) {
+    TCommandBar* bar = Toolbars[static_cast<std::size_t>(i)];
+    if (!bar || i == DocumentBarToolbar) continue;
+    bar->BandAtTop = !Side;
+    bar->EdgeLines = Side ? 7 : 3;
+    bar->ExtendedTips = s.AdvancedTooltips && i != HelpToolbar;
+    const std::int32_t rows = Side ? s.GetSideToolbarRows(i) : s.CommandRows;
+    const std::int32_t width = Side ? s.GetSideBandWidth() : s.GetToolbarWidth(i);
+    bar->SetBounds(bar->Left, bar->Top, width, bar->Height);
+    bar->BuildButtons(s.CommandsOf(i), 0, 0, i, rows, width);
+  }
+}
+
+std::int32_t TCommandBarBand::NeededHeight() const {
+  std::int32_t h = 0;
+  for (int i = 0; i < ToolbarCount; ++i)
+    if (Toolbars[static_cast<std::size_t>(i)] && (VisibleSet >> i & 1u))
+      h = std::max(h, Toolbars[static_cast<std::size_t>(i)]->Height);
+  return h;
+}
+
+void TCommandBarBand::Arrange(bool KeepPopups) {
+  if (!Toolbars[0]) return;
+  TBandRequest r;
+  for (int j = 0; j < ToolbarCount; ++j) {
+    TCommandBar* bar = Toolbars[static_cast<std::size_t>(j)];
+    r.Lengths[static_cast<std::size_t>(j)] =
+        Side ? bar->Height : (j == DocumentBarToolbar ? bar->Width : CurrentToolbarSettings().GetToolbarWidth(j));
+  }
+  r.VisibleSet = VisibleSet;
+  r.BandLength = Side ? Height : Width;
+  r.Side = Side;
+  r.ScrollButtonLength = ScrollButtons[0]->Width;
+  r.FirstShown = FirstShown;
+  const TBandLayout l = ArrangeBand(r);
+  Scrolling = l.Scrolling;
+  FirstShown = l.FirstShown;
+  for (int k = 0; k < 2; ++k) {
+    TCommandBarButton* b = ScrollButtons[static_cast<std::size_t>(k)];
+    b->Visible = Scrolling;
+    if (!Scrolling) continue;
+    b->Tag = Side ? 151122 + k : 151120 + k;
+    b->ImageIndex = std::max(0, GetCommandImageIndex(static_cast<TCommandId>(b->Tag)));
+    b->Enabled = k == 0 ? l.BackEnabled : l.ForwardEnabled;
+    if (Side) b->SetBounds((Width - b->Width) / 2, k == 0 ? 1 : Height - b->Height - 1, b->Width, b->Height);
+    else b->SetBounds(k == 0 ? 0 : Width - b->Width, (Height - b->Height) / 2, b->Width, b->Height);
+  }
+  for (int j = 0; j < ToolbarCount; ++j) {
+    TCommandBar* bar = Toolbars[static_cast<std::size_t>(j)];
+    const TBandPlacement& p = l.Toolbars[static_cast<std::size_t>(j)];
+    bar->OpensLeft = (Side && AtRight) || (!Side && !Scrolling && j == DocumentBarToolbar && (VisibleSet >> HelpToolbar & 1u));
+    if (!p.Shown) {
+      if (bar->OverflowOpen) bar->CloseOverflow();
+      bar->Visible = false;
+      continue;
+    }
+    if (Side) bar->SetBounds(0, p.Pos, bar->Width, bar->Height);
+    else bar->SetBounds(p.Pos, 0, KeepPopups ? bar->Width : p.Length, bar->Height);
+    if (j == HelpToolbar && !Side) bar->ShiftControls(l.HelpShift);
+    bar->Visible = true;
+    if (bar->Handle) ShowWindow(bar->Handle, SW_SHOWNA);
+  }
+  Invalidate();
+}
+
+void TCommandBarBand::ScrollClick(TObject* Sender) {
+  const bool forward = Sender == ScrollButtons[1];
+  FirstShown = ScrollBandFirstShown(FirstShown, forward, VisibleSet);
+  Arrange(false);
+}
+
+void TCommandBarBand::UpdateAll() {
+  for (int i = 0; i < ToolbarCount; ++i)
+    if (Toolbars[static_cast<std::size_t>(i)] && (VisibleSet >> i & 1u)) Toolbars[static_cast<std::size_t>(i)]->UpdateButtons();
+}
+
+void TCommandBarBand::CloseOverflowMenus() {
+  for (TCommandBar* bar : Toolbars)
+    if (bar && bar->OverflowOpen) bar->CloseOverflow();
+  openMenuButton = nullptr;
+}
+
+bool TCommandBarBand::ExecuteFromToolbar(TCommandId Id) {
+  if (!isEnabled(Id)) return false;
+  for (int i = 0; i < ToolbarCount; ++i) {
+    TCommandBar* bar = Toolbars[static_cast<std::size_t>(i)];
+    if (!bar || !(VisibleSet >> i & 1u)) continue;
+    TControl* found = nullptr;
+    bool onOverflow = false;
+    for (TControl* c : bar->Items)
+      if (c->Tag == Id) {
+        found = c;
+        break;
+      }
+    if (!found && bar->OverflowForm)
+      for (TControl* c : bar->OverflowForm->Bar->Items)
+        if (c->Tag == Id) {
+          found = c;
+          onOverflow = true;
+          break;
+        }
+    if (!found) continue;
+    if (!bar->Visible) {
+      FirstShown = i;
+      Arrange(true);
+    }
+    if (onOverflow) bar->OpenOverflow();
+    if (auto* box = dynamic_cast<TComboBox*>(found)) {
+      if (box->Handle) {
+        ::SetFocus(box->Handle);
+        PostMessageW(box->Handle, CB_SHOWDROPDOWN, 1, 0);
+      }
+    } else if (auto* b = dynamic_cast<TCommandBarButton*>(found)) {
+      if (b->DropDownMenu && (Id == 4040 || Id == 9235 || Id == 15640 || Id == 15940 || Id == 15950 || Id == 16170)) {
+        openMenuButton = b;
+        b->DropDownMenu->PopupComponent = b;
+        const POINT at = b->ClientToScreenPoint(POINT{0, b->Height});
+        b->DropDownMenu->Popup(at.x, at.y);
+        if (openMenuButton == b) openMenuButton = nullptr;
+      } else {
+        b->Click();
+      }
+    }
+    return true;
+  }
+  return false;
+}
+
+bool TCommandBarBand::IsIdle() {
+  if (openMenuButton) return false;
+  HWND focus = GetFocus();
+  for (TCommandBar* bar : Toolbars) {
+    if (!bar) continue;
+    if (bar->OverflowOpen) return false;
+    if (focus && bar->Handle && (focus == bar->Handle || IsChild(bar->Handle, focus))) return false;
+  }
+  return true;
+}
+
+void TCommandBarBand::Paint() {
+  TCanvas* c = Canvas.get();
+  c->Brush->WriteColor(ToolbarBackground().Color);
+  c->FillRect(RECT{0, 0, Width, Height});
+  if (Side) {
+    c->Brush->WriteColor(ToolbarColors().Interface[1]);
+    if (AtRight) c->FillRect(RECT{0, 0, 1, Height});
+    else c->FillRect(RECT{Width - 1, 0, Width, Height});
+  }
+}
+
+void TCommandBarBand::Dispatch(TMessage& M) {
+  if (M.Msg == WM_SIZE) {
+    TCustomControl::Dispatch(M);
+    Arrange(false);
+    return;
+  }
+  TCustomControl::Dispatch(M);
+}
+
+TCommandBarBand* GetCommandBarBand() { return band; }
+
+TCommandBarBand* CreateCommandBarBand(TWinControl& Form) {
+  auto* b = new TCommandBarBand(&Form);
+  b->Align = alTop;
+  b->SetBounds(0, 0, Form.Width, 1);
+  b->SetParent(&Form);
+  band = b;
+  return b;
+}
+
+void ApplyToolbarLayout() {
+  const TToolbarSettings& s = CurrentToolbarSettings();
+  LoadToolbarImages(s.CompactSpacing, s.ButtonSize);
+  if (TCommandBarBand* b = GetCommandBarBand()) {
+    b->CloseOverflowMenus();
+    b->RebuildToolbars();
+    b->SetBounds(b->Left, b->Top, b->Width, std::max(1, b->NeededHeight()));
+    b->Arrange(false);
+    b->UpdateAll();
+  }
+}

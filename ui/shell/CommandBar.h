@@ -1,0 +1,178 @@
+#pragma once
+// The toolbars: `TCommandBarButton` (the owner-painted button of every
+// toolbar), `TCommandBar` (one toolbar of buttons and combo boxes built from a
+// list of command ids, with its overflow pop-up) and `TCommandBarBand` (the
+// strip of the main window that holds the 30 toolbars and scrolls them).
+// Geometry comes from CommandBarLayout.h and BandLayout.h, looks from
+// ButtonShading.h, the pop-up's timing from OverflowTiming.h.
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "core/pictures/Raster.h"
+#include "ui/commands/CommandIds.h"
+#include "ui/framework/controls/ComboBox.h"
+#include "ui/framework/controls/GraphicControls.h"
+#include "ui/framework/forms/Form.h"
+#include "ui/shell/CommandBarLayout.h"
+#include "ui/shell/OverflowTiming.h"
+
+class TPopupMenu;
+class TCommandBar;
+
+// What the toolbars ask of the program above them; tests fill their own.
+struct TCommandBarHooks {
+  // The command manager's answers (empty: enabled, unchecked).
+  std::function<bool(TCommandId)> IsEnabled;
+  std::function<std::uint8_t(TCommandId)> GetCheckState;
+  std::function<void(TCommandId)> Execute;
+  std::function<std::string(TCommandId, bool WithHotKey)> CommandName;
+  std::function<bool()> CustomizationMode;
+  // The tick count the overflow timing is measured with.
+  std::function<std::uint32_t()> Now;
+  // The last highlight (704) and font colour (705) chosen.
+  std::function<TColor(TCommandId)> LastColor;
+};
+TCommandBarHooks& CommandBarHooks();
+
+class TCommandBarButton : public TGraphicControl {
+  QUILLORA_COMPONENT_CLASS()
+
+ public:
+  explicit TCommandBarButton(TComponent* AOwner);
+
+  std::int32_t HomeLeft = 0;
+  bool Hot = false;
+  std::int32_t ListIndex = 0;
+  std::int32_t ImageIndex = 0;
+  std::uint8_t State = 0;  // 0 up, 1 down, 2 mixed
+  bool Pressed = false;
+  std::int32_t GlyphWidth = 0, GlyphHeight = 0;
+  bool Flat = true;
+  bool Framed = false;
+  TCommandBarButton* LinkedButton = nullptr;
+  bool IsSplit = false;
+  bool IsArrowPart = false;
+  TPopupMenu* DropDownMenu = nullptr;
+
+  void SetState(std::uint8_t Down);
+  void Paint() override;
+  // The button's look as a 32-bit picture of its size.
+  TRaster Render(bool HotLook, bool Captured);
+
+ protected:
+  ~TCommandBarButton() override;
+  void Dispatch(TMessage& Message) override;
+  void MouseDown(TMouseButton Button, TShiftState Shift, int X, int Y) override;
+  void MouseUp(TMouseButton Button, TShiftState Shift, int X, int Y) override;
+};
+
+// The button whose drop-down menu is open.
+TCommandBarButton*& OpenMenuButton();
+
+// The pop-up that holds a toolbar's overflow bar.
+class TExtCommandBarForm : public TForm {
+  QUILLORA_COMPONENT_CLASS()
+
+ public:
+  explicit TExtCommandBarForm(TCommandBar* Owner);
+  TCommandBar* Bar = nullptr;
+
+ protected:
+  void Dispatch(TMessage& Message) override;
+};
+
+// BuildButtons flags.
+constexpr std::int32_t bfKeepSize = 1;
+constexpr std::int32_t bfPalette = 2;
+
+class TCommandBar : public TCustomControl {
+  QUILLORA_COMPONENT_CLASS()
+
+ public:
+  explicit TCommandBar(TComponent* AOwner);
+
+  std::int32_t RowCount = 0;
+  bool HasOverflow = false;
+  bool OverflowOpen = false;
+  bool IsOverflowBar = false;
+  std::uint8_t EdgeLines = 0;  // bit 0 left, 1 right, 2 top, 3 bottom
+  bool ExtendedTips = false;
+  bool Stripe = false;
+  bool Customizable = false;
+  bool OpensLeft = false;
+  bool BandAtTop = true;
+  TExtCommandBarForm* OverflowForm = nullptr;
+  TCommandBar* OwnerBar = nullptr;
+  TOverflowTimer Overflow;
+  // The last layout's items and where the overflow began.
+  TBarLayout Layout;
+  // The controls made by the last BuildButtons, in item order.
+  std::vector<TControl*> Items;
+
+  // Replaces every control: Ids from Start, Rows (NoRowLimit for none) of Width.
+  void BuildButtons(const std::vector<TCommandId>& Ids, std::int32_t Start, std::int32_t Flags, std::int32_t Index,
+                    std::int32_t Rows, std::int32_t Width);
+  void UpdateButtons();
+  void OpenOverflow();
+  void CloseOverflow();
+  // One step of the 50 ms timer; View is what the timer sees.
+  void CheckOverflow(const TOverflowView& View);
+  bool OverflowEmpty() const;
+  // Moves every control by Dx from its home position (Help at the band's end).
+  void ShiftControls(std::int32_t Dx);
+  void Paint() override;
+
+ protected:
+  ~TCommandBar() override;
+  void Dispatch(TMessage& Message) override;
+  void CreateWindowHandle(const TCreateParams& Params) override;
+
+ private:
+  std::vector<TCommandId> ids_;
+  TControl* makeItem(const TBarItem& Item, std::int32_t Index, bool Palette);
+  TOverflowView lookAtMouse();
+};
+
+class TCommandBarBand : public TCustomControl {
+  QUILLORA_COMPONENT_CLASS()
+
+ public:
+  explicit TCommandBarBand(TComponent* AOwner);
+
+  std::array<TCommandBar*, 30> Toolbars{};
+  std::uint32_t VisibleSet = 0;
+  std::int32_t FirstShown = 0;
+  bool Scrolling = false;
+  std::array<TCommandBarButton*, 2> ScrollButtons{};
+  bool Side = false;
+  bool AtRight = false;
+
+  // Makes the 30 toolbars from the current layout (once) and rebuilds them.
+  void MakeToolbars();
+  void RebuildToolbars();
+  void Arrange(bool KeepPopups);
+  void ScrollClick(TObject* Sender);
+  void UpdateAll();
+  void CloseOverflowMenus();
+  bool ExecuteFromToolbar(TCommandId Id);
+  bool IsIdle();
+  // The height the band needs for its tallest switched-on toolbar.
+  std::int32_t NeededHeight() const;
+  void Paint() override;
+
+ protected:
+  ~TCommandBarBand() override;
+  void Dispatch(TMessage& Message) override;
+};
+
+// The band of the main window (nil before the main window made it).
+TCommandBarBand* GetCommandBarBand();
+// Makes the band on Form (aligned at its top) and fills the update pass's
+// toolbar hooks.
+TCommandBarBand* CreateCommandBarBand(TWinControl& Form);
+// After a change of the toolbar layout's size options: reloads the glyphs,
+// closes every pop-up, rebuilds the toolbars and asks for a new layout.
+void ApplyToolbarLayout();

@@ -1,0 +1,109 @@
+// Connects the toolbars to the program: the command manager answers their
+// buttons, the main window hosts the band, and the update pass asks the band
+// to make, show, arrange and update its toolbars.
+#include <algorithm>
+
+#include "core/graphics/Bitmap.h"
+#include "core/settings/Options.h"
+#include "core/settings/OptionsHolder.h"
+#include "core/settings/Settings.h"
+#include "ui/commands/CommandManager.h"
+#include "ui/commands/CommandNames.h"
+#include "ui/shell/CommandBar.h"
+#include "ui/shell/MainForm.h"
+#include "ui/shell/ToolbarHooks.h"
+#include "ui/shell/ToolbarImages.h"
+#include "ui/shell/Toolbars.h"
+#ifdef QUILLORA_HAVE_SHELL_PASSES
+#include "ui/shell/passes/PassHooks.h"
+#endif
+
+namespace {
+
+bool layoutsLoaded = false;
+
+// The stored layouts, the glyphs for the current one and the DPI rescale, on
+// the first need after the settings were read.
+void prepareLayouts() {
+  if (layoutsLoaded) return;
+  layoutsLoaded = true;
+  if (ScaleByScreenDpi(96) != 96) RescaleToolbarLayoutConstants();
+  TToolbarLayouts& layouts = ToolbarLayouts();
+  layouts.Bands.Reset();
+  layouts.Classic.Reset();
+  TSettingsStorage& store = OptionsHolder().GetStorage();
+  store.OpenSection("Internal");
+  layouts.Bands.Load(store, "Toolbars");
+  layouts.Classic.Load(store, "ToolbarsClassic");
+  layouts.Style = Options.View.ToolbarStyle == 1 ? 1 : 0;
+  const TToolbarSettings& s = layouts.Current();
+  LoadToolbarImages(s.CompactSpacing, s.ButtonSize);
+}
+
+void fitBandHeight(TCommandBarBand& Band) {
+  const std::int32_t h = std::max(1, Band.NeededHeight());
+  if (Band.Height != h) Band.SetBounds(Band.Left, Band.Top, Band.Width, h);
+}
+
+}  // namespace
+
+void InstallToolbars() {
+  TCommandBarHooks& c = CommandBarHooks();
+  c.IsEnabled = [](TCommandId Id) { return CommandManager().IsEnabled(Id); };
+  c.GetCheckState = [](TCommandId Id) { return CommandManager().GetCheckState(Id); };
+  c.Execute = [](TCommandId Id) { CommandManager().Execute(Id); };
+  c.CommandName = [](TCommandId Id, bool WithHotKey) {
+    return CommandTexts().GetCommandName(Id, WithHotKey, false, false);
+  };
+  c.CustomizationMode = [] { return CommandManager().ToolbarCustomizationMode; };
+  MainFormHooks().CreateBars = [](TForm& Form) { CreateCommandBarBand(Form); };
+#ifdef QUILLORA_HAVE_SHELL_PASSES
+  TPassHooks& h = PassHooks();
+  h.MakeToolbars = [] {
+    TCommandBarBand* band = GetCommandBarBand();
+    if (!band || band->Toolbars[0]) return;
+    prepareLayouts();
+    band->MakeToolbars();
+  };
+  h.BandVisibleSet = [] {
+    TCommandBarBand* band = GetCommandBarBand();
+    return band ? band->VisibleSet : 0u;
+  };
+  h.SetBandVisibleSet = [](std::uint32_t Set, bool ScrollToLast) {
+    TCommandBarBand* band = GetCommandBarBand();
+    if (!band) return;
+    band->VisibleSet = Set;
+    if (ScrollToLast) band->FirstShown = ToolbarCount - 1;
+    fitBandHeight(*band);
+  };
+  h.ArrangeBand = [] {
+    if (TCommandBarBand* band = GetCommandBarBand()) band->Arrange(false);
+  };
+  h.UpdateToolbars = [] {
+    if (TCommandBarBand* band = GetCommandBarBand()) band->UpdateAll();
+  };
+  h.ShowBand = [](bool Show) {
+    TCommandBarBand* band = GetCommandBarBand();
+    if (!band || band->Visible == Show) return;
+    if (Show) band->Show();
+    else band->Hide();
+  };
+  h.Band = [] {
+    TBandFacts f;
+    TCommandBarBand* band = GetCommandBarBand();
+    if (!band) return f;
+    f.Exists = true;
+    f.Visible = band->Visible;
+    f.Bounds = band->GetBoundsRect();
+    f.Idle = band->IsIdle();
+    return f;
+  };
+  h.SwitchedOffToolbars = [] {
+    std::uint32_t set = 0;
+    for (std::int32_t i : CurrentToolbarSettings().DisabledToolbars)
+      if (i >= 0 && i < ToolbarCount) set |= 1u << i;
+    return set;
+  };
+  h.CustomizeContextToolbars = [] { return CurrentToolbarSettings().CustomizeContextToolbars; };
+#endif
+}
