@@ -59,8 +59,10 @@ void TDocxWriter::AddDefault(int Extension) {
   if (DefaultAdded[Extension]) return;
   DefaultAdded[Extension] = true;
   TXML* e = Types->AddChild("Default");
-  e->AddAttr("Extension", Extension == 0 ? "jpeg" : "png");
-  e->AddAttr("ContentType", Extension == 0 ? "image/jpeg" : "image/png");
+  static const char* const names[4][2] = {
+      {"jpeg", "image/jpeg"}, {"png", "image/png"}, {"emf", "image/x-emf"}, {"wmf", "image/x-wmf"}};
+  e->AddAttr("Extension", names[Extension][0]);
+  e->AddAttr("ContentType", names[Extension][1]);
 }
 
 std::string TDocxWriter::AddRelationship(TXML* Part, const std::string& Type, const std::string& Target) {

@@ -3,7 +3,9 @@
 // and pictures with their media files.
 #include <algorithm>
 #include <cstdio>
+#include <exception>
 
+#include "document/model/AutoList.h"
 #include "document/model/ContentCursor.h"
 #include "document/model/Doc.h"
 #include "document/model/DocObjects.h"
@@ -180,6 +182,14 @@ void TDocxWriter::WriteParagraph(std::int32_t Index, std::int32_t Start, std::in
   SubtractParFormat(pf, StyleParFormat(Out.Style));
   pf.StyleIndex = own.StyleIndex;
   pf.InTable = FormatUnset;
+  // What the list level would give a reader in place of an unwritten value is
+  // written as the paragraph has it.
+  if (own.List != 0 && own.List != FormatUnset)
+    if (const auto* list = Doc.Refs.GetAs<TAutoList>(own.List))
+      if (const TListLevel* level = list->GetLevel(own.ListLevel == FormatUnset ? 0 : own.ListLevel))
+        for (int f : {pfFirstIndent, pfLeftIndent, pfRightIndent, pfSpaceBefore, pfSpaceAfter, pfAlignment})
+          if (level->LevelParFormat.Field(f) != FormatUnset && level->LevelParFormat.Field(f) != own.Field(f))
+            pf.Field(f) = own.Field(f);
   Out.PPr = WriteParFormat(pf, Out.P, Out.Style);
 
   // The format in force at the start.
@@ -458,7 +468,8 @@ void TDocxWriter::WriteObject(TDocObject* Object) {
 
 std::string TDocxWriter::WriteMedia(TDocObject* Object) {
   TDocObjectImage* img = Object->Image.get();
-  const bool jpeg = img && img->ImageKind == ikJpeg;
+  // 0 jpeg, 1 png, 2 emf, 3 wmf.
+  int extension = img && img->ImageKind == ikJpeg ? 0 : 1;
   std::string bytes;
   if (img) {
     if (img->ImageKind == ikJpeg || img->ImageKind == ikPng) {
@@ -466,14 +477,23 @@ std::string TDocxWriter::WriteMedia(TDocObject* Object) {
       bytes.assign(data.begin(), data.end());
     } else {
       const bool wasUnloaded = img->Unloaded != 0;
-      img->EnsurePngData();
-      bytes = img->PngData;
+      try {
+        img->EnsurePngData();
+        bytes = img->PngData;
+      } catch (const std::exception&) {
+        // A metafile that cannot be drawn keeps its own bytes rather than
+        // stopping the save.
+        const std::vector<std::uint8_t> data = img->ReadData();
+        bytes.assign(data.begin(), data.end());
+        extension = img->FromWmf ? 3 : 2;
+      }
       if (wasUnloaded) img->SetUnloaded(true);
     }
   }
   ++Pictures;
-  AddDefault(jpeg ? 0 : 1);
-  const std::string name = "image" + num(Pictures) + (jpeg ? ".jpeg" : ".png");
+  AddDefault(extension);
+  static const char* const extensions[] = {".jpeg", ".png", ".emf", ".wmf"};
+  const std::string name = "image" + num(Pictures) + extensions[extension];
   Media.emplace_back("word/media/" + name, std::move(bytes));
   return AddRelationship(CurPart, "image", "media/" + name);
 }

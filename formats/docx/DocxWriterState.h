@@ -49,7 +49,7 @@ class TDocxWriter {
   // A new part root saved as FileName ("word/document.xml"), with its relationships made on demand.
   TXML* NewPart(const std::string& FileName, const std::string& RootName);
   void AddOverride(const std::string& PartName, const std::string& ContentType);
-  // 0 "jpeg", 1 "png".
+  // 0 "jpeg", 1 "png", 2 "emf", 3 "wmf".
   void AddDefault(int Extension);
   // The relationship of Part to Target, made or reused; its id.
   std::string AddRelationship(TXML* Part, const std::string& Type, const std::string& Target);
@@ -69,7 +69,7 @@ class TDocxWriter {
   std::int32_t RelCounter = 0;
   std::int32_t HeaderFiles = 0, FooterFiles = 0, Pictures = 0;
   std::int32_t NextNoteId[2] = {2, 2};
-  bool DefaultAdded[2] = {false, false};
+  bool DefaultAdded[4] = {false, false, false, false};
   std::vector<std::pair<std::string, std::string>> Media;  // file name, bytes
 
   // ---- styles, numbering, properties (DocxWriterStyles.cpp) ------------------------------
@@ -149,4 +149,6 @@ class TDocxWriter {
   std::int32_t WriteTable(std::int32_t Par, const TFragment& Story, TXML* Parent);
   void WriteTableProps(const TTableRow* First, const TTableRow& Row, TXML* Parent);
   void WriteSectPr(TSection* Section, TXML* Parent);
+  // The relationship id of each header or footer story written.
+  std::unordered_map<const TField*, std::string> HeaderParts;
 };

@@ -232,6 +232,11 @@ void TDocxWriter::WriteSectPr(TSection* Section, TXML* Parent) {
     if (!SectionEndsWithin(*Section, Range, Doc.GetPar(Range.EndPos.Par)->GetLength())) continue;
     const bool empty = story.StartPos.Par == story.EndPos.Par && Doc.GetPar(story.StartPos.Par)->GetLength() <= 1;
     if (empty && Range.StartPos.Par >= Section->FirstPar) continue;
+    // A story that sections share is one part that each of them names.
+    if (const auto written = HeaderParts.find(field); written != HeaderParts.end()) {
+      ids[slot] = written->second;
+      continue;
+    }
     const bool header = slot == hfEvenHeader || slot == hfOddHeader || slot == hfFirstHeader;
     const std::string file = (header ? "header" : "footer") + num(header ? ++HeaderFiles : ++FooterFiles) + ".xml";
     TXML* root = NewPart("word/" + file, header ? "w:hdr" : "w:ftr");
@@ -239,6 +244,7 @@ void TDocxWriter::WriteSectPr(TSection* Section, TXML* Parent) {
     AddWordNamespaces(root);
     AddOverride("/word/" + file, docType + (header ? "wordprocessingml.header+xml" : "wordprocessingml.footer+xml"));
     ids[slot] = AddRelationship(Document, header ? "header" : "footer", file);
+    HeaderParts.emplace(field, ids[slot]);
     WriteStory(story, root, root, false);
     if (root->Count == 0) root->AddWChild("p");
   }
