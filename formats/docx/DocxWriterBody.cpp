@@ -15,6 +15,7 @@
 #include "document/model/Styles.h"
 #include "document/model/TableStructure.h"
 #include "files/SaveDriver.h"
+#include "files/rtf/RtfPictureConversions.h"
 #include "formats/docx/DocxWriterState.h"
 #include "formats/xml/Xml.h"
 #include "platform/nls/CodePages.h"
@@ -478,6 +479,7 @@ std::string TDocxWriter::WriteMedia(TDocObject* Object) {
     } else {
       const bool wasUnloaded = img->Unloaded != 0;
       try {
+        EnsurePictureCodecs();
         img->EnsurePngData();
         bytes = img->PngData;
       } catch (const std::exception&) {

@@ -417,8 +417,13 @@ class DocxRoundTrip : public DocxWriter, public ::testing::WithParamInterface<st
 
 TEST_P(DocxRoundTrip, SavedAsDocxAndLoadedAgain) {
   const std::string source = GetParam();
+  // Other test processes open the same files: this one reads a copy of its own.
+  const fs::path copy = testsupport::TempDir(testName({GetParam(), 0})) / fs::path(source).filename();
+  std::error_code ec;
+  fs::copy_file(source, copy, fs::copy_options::overwrite_existing, ec);
+  ASSERT_FALSE(ec) << ec.message();
   bool ok = false;
-  auto original = LoadFile(source, &ok);
+  auto original = LoadFile(copy.string(), &ok);
   if (!ok) GTEST_SKIP() << "does not open";
   const std::string bytes = saveDocx(*original);
   auto again = loadDocx(bytes);
