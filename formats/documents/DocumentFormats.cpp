@@ -2,7 +2,9 @@
 #include "formats/documents/DocumentFormats.h"
 
 #include "files/LoadDriver.h"
+#include "files/SaveDriver.h"
 #include "formats/docx/DocxReader.h"
+#include "formats/docx/DocxWriter.h"
 #include "formats/odt/OdtReader.h"
 #include "formats/word/WordReader.h"
 #include "formats/write/WriReader.h"
@@ -12,4 +14,5 @@ void RegisterDocumentFormats() {
   SetDocReader(dfDocx, ReadDocx);
   SetDocReader(dfOdt, ReadOdt);
   SetDocReader(dfWindowsWrite, ReadWri);
+  SetDocWriter(dfDocx, WriteDocx);
 }

@@ -137,6 +137,7 @@ TZipFile::TZipFile() : out_(BlockSize) {
 TZipFile::~TZipFile() { Discard(); }
 
 void TZipFile::Discard() {
+  sink_ = nullptr;
   if (fd_ >= 0) {
     ::close(fd_);
     fd_ = -1;
@@ -163,8 +164,24 @@ bool TZipFile::Open(const std::string& FileName) {
   return true;
 }
 
+bool TZipFile::Open(std::function<bool(const void* Data, std::size_t Count)> Sink) {
+  Discard();
+  fileName_.clear();
+  sink_ = std::move(Sink);
+  position_ = 0;
+  count_ = 0;
+  central_.Clear();
+  names_.Clear();
+  Failed = 0;
+  return static_cast<bool>(sink_);
+}
+
 bool TZipFile::WriteBytes(const void* Data, std::size_t Count) {
-  if (!WriteAll(fd_, Data, Count)) return false;
+  if (sink_) {
+    if (Count > 0 && !sink_(Data, Count)) return false;
+  } else if (!WriteAll(fd_, Data, Count)) {
+    return false;
+  }
   position_ += Count;
   return true;
 }
@@ -190,7 +207,7 @@ std::string TZipFile::MakeUniqueName(const std::string& Name) const {
 }
 
 bool TZipFile::AddFile(const std::string& SourceFileName, const std::string& NameInArchive) {
-  if (fd_ < 0) {
+  if (fd_ < 0) {  // no file archive open (a sink takes data from memory only)
     Failed = 1;
     return false;
   }
@@ -328,7 +345,99 @@ bool TZipFile::AddOpenFile(int Source, const std::string& SourceFileName, const 
   return true;
 }
 
+bool TZipFile::AddData(const void* Data, std::size_t Count, const std::string& NameInArchive) {
+  auto fail = [&] {
+    Failed = 1;
+    return false;
+  };
+  if (fd_ < 0 && !sink_) return fail();
+  // The archive format counts entries in 16 bits and sizes and offsets in 32.
+  if (count_ >= 0xFFFF || position_ > 0xFFFFFFFFu || Count > 0xFFFFFFFFu) return fail();
+  const std::string unique = MakeUniqueName(NameInArchive);
+  const bool deflated = Store == 0;
+  std::uint16_t flags = deflated ? 2 : 0;
+  const std::string name = EncodeName(unique, flags);
+  if (name.size() > 0xFFFF) return fail();
+
+  // The whole entry is packed first, so that its header carries the sizes
+  // and nothing written has to be patched afterwards.
+  const std::uint32_t crc = UpdateCrc32(0, Data, Count);
+  std::vector<std::uint8_t> packed;
+  const std::uint8_t* body = static_cast<const std::uint8_t*>(Data);
+  std::size_t bodySize = Count;
+  if (deflated) {
+    z_stream zs{};
+    if (deflateInit2(&zs, ZlibCompressionLevel, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY) != Z_OK) return fail();
+    packed.resize(deflateBound(&zs, static_cast<uLong>(Count)));
+    zs.next_in = const_cast<Bytef*>(static_cast<const Bytef*>(Data));
+    zs.avail_in = static_cast<uInt>(Count);
+    zs.next_out = packed.data();
+    zs.avail_out = static_cast<uInt>(packed.size());
+    const int rc = deflate(&zs, Z_FINISH);
+    const std::size_t produced = packed.size() - zs.avail_out;
+    deflateEnd(&zs);
+    if (rc != Z_STREAM_END) return fail();
+    packed.resize(produced);
+    body = packed.data();
+    bodySize = produced;
+  }
+  if (bodySize > 0xFFFFFFFFu) return fail();
+
+  std::uint16_t date, time;
+  DosDateTime(std::time(nullptr), date, time);
+  const std::uint32_t localOffset = static_cast<std::uint32_t>(position_);
+  std::uint8_t local[30] = {};
+  Put32(local + 0, LocalSignature);
+  Put16(local + 4, 20);
+  Put16(local + 6, flags);
+  Put16(local + 8, deflated ? 8 : 0);
+  Put16(local + 10, time);
+  Put16(local + 12, date);
+  Put32(local + 14, crc);
+  Put32(local + 18, static_cast<std::uint32_t>(bodySize));
+  Put32(local + 22, static_cast<std::uint32_t>(Count));
+  Put16(local + 26, static_cast<std::uint32_t>(name.size()));
+  if (!WriteBytes(local, sizeof local) || !WriteBytes(name.data(), name.size()) ||
+      (bodySize > 0 && !WriteBytes(body, bodySize)))
+    return fail();
+
+  std::uint8_t record[46] = {};
+  Put32(record + 0, CentralSignature);
+  Put16(record + 4, 20);
+  Put16(record + 6, 20);
+  Put16(record + 8, flags);
+  Put16(record + 10, deflated ? 8 : 0);
+  Put16(record + 12, time);
+  Put16(record + 14, date);
+  Put32(record + 16, crc);
+  Put32(record + 20, static_cast<std::uint32_t>(bodySize));
+  Put32(record + 24, static_cast<std::uint32_t>(Count));
+  Put16(record + 28, static_cast<std::uint32_t>(name.size()));
+  Put32(record + 38, AttrArchive);
+  Put32(record + 42, localOffset);
+  central_.Append(record, sizeof record);
+  central_.AppendString(name);
+  names_.Add(unique);
+  ++count_;
+  return true;
+}
+
 bool TZipFile::Close() {
+  if (sink_) {
+    bool ok = position_ <= 0xFFFFFFFFu && !Failed;
+    const auto centralOffset = static_cast<std::uint32_t>(position_);
+    if (ok && central_.Size > 0) ok = WriteBytes(central_.Data, static_cast<std::size_t>(central_.Size));
+    std::uint8_t end[22] = {};
+    Put32(end + 0, EndSignature);
+    Put16(end + 8, static_cast<std::uint32_t>(count_));
+    Put16(end + 10, static_cast<std::uint32_t>(count_));
+    Put32(end + 12, static_cast<std::uint32_t>(central_.Size));
+    Put32(end + 16, centralOffset);
+    if (ok) ok = WriteBytes(end, sizeof end);
+    sink_ = nullptr;
+    central_.Clear();
+    return ok;
+  }
   if (fd_ < 0) return false;
   bool ok = position_ <= 0xFFFFFFFFu;
   const auto centralOffset = static_cast<std::uint32_t>(position_);

@@ -13,6 +13,7 @@
 // make the whole archive unusable, and inflation is capped and must give
 // exactly the declared size.
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -58,6 +59,13 @@ class TZipFile {
   // succeeds (until then an existing file stays as it is). False when the
   // file cannot be created.
   bool Open(const std::string& FileName);
+  // Starts a new archive whose bytes go, in order, to Sink (a descriptor, a
+  // buffer in memory, a save driver's output); a false from Sink fails the
+  // archive. Only entries from memory (AddData) can be added then.
+  bool Open(std::function<bool(const void* Data, std::size_t Count)> Sink);
+  // Adds Count bytes from memory under NameInArchive (made unique as AddFile
+  // does). False and Failed set when it was not added.
+  bool AddData(const void* Data, std::size_t Count, const std::string& NameInArchive);
   // Adds the source file under NameInArchive (made unique with " (2)", " (3)"
   // ... before the extension). False and Failed set when it was not added.
   bool AddFile(const std::string& SourceFileName, const std::string& NameInArchive);
@@ -77,6 +85,7 @@ class TZipFile {
   std::string MakeUniqueName(const std::string& Name) const;
   void Discard();
 
+  std::function<bool(const void*, std::size_t)> sink_;
   std::string fileName_;
   std::string tempName_;
   TStringList names_;

@@ -1,0 +1,154 @@
+#pragma once
+// The working state of one DOCX write, shared by the writer's modules: the
+// package, its content types and relationships, settings and properties
+// (DocxWriter.cpp), styles, numbering and the property writers
+// (DocxWriterStyles.cpp), the body with its runs, fields, notes and pictures
+// (DocxWriterBody.cpp), and tables, sections and headers (DocxWriterTables.cpp).
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <unordered_map>
+#include <utility>
+#include <vector>
+
+#include "document/model/Formats.h"
+#include "document/model/Styles.h"
+#include "document/model/TextPos.h"
+
+class TDoc;
+class TDocObject;
+class TField;
+class TPar;
+class TSection;
+class TTableRow;
+class TXML;
+struct TNoteSettings;
+struct TSaveContext;
+
+// "auto" for the automatic colour, else RRGGBB in upper-case hexadecimal.
+std::string FormatDocxColor(std::int32_t Color);
+
+class TDocxWriter {
+ public:
+  explicit TDocxWriter(TSaveContext& Context);
+  ~TDocxWriter();
+  TDocxWriter(const TDocxWriter&) = delete;
+  TDocxWriter& operator=(const TDocxWriter&) = delete;
+
+  // Builds every part; the package is then in Parts and Media.
+  void Build();
+  // The package as zip bytes handed to Sink; false when that failed.
+  bool Zip(const std::function<bool(const void*, std::size_t)>& Sink);
+
+  TSaveContext& Ctx;
+  TDoc& Doc;
+  TFragment Range;
+
+  // ---- package (DocxWriter.cpp) ---------------------------------------------------------
+  // A new part root saved as FileName ("word/document.xml"), with its relationships made on demand.
+  TXML* NewPart(const std::string& FileName, const std::string& RootName);
+  void AddOverride(const std::string& PartName, const std::string& ContentType);
+  // 0 "jpeg", 1 "png", 2 "emf", 3 "wmf".
+  void AddDefault(int Extension);
+  // The relationship of Part to Target, made or reused; its id.
+  std::string AddRelationship(TXML* Part, const std::string& Type, const std::string& Target);
+  void AddWordNamespaces(TXML* Root);
+  void WriteSettings();
+  void WriteCoreProperties();
+  void WriteExtendedProperties();
+
+  std::vector<TXML*> Trees;  // every root, relationship trees included, owned
+  TXML* Types = nullptr;
+  TXML* Document = nullptr;
+  TXML* Body = nullptr;
+  TXML* CurPart = nullptr;
+  TXML* NumberingRoot = nullptr;
+  TXML* Footnotes = nullptr;
+  TXML* Endnotes = nullptr;
+  std::int32_t RelCounter = 0;
+  std::int32_t HeaderFiles = 0, FooterFiles = 0, Pictures = 0;
+  std::int32_t NextNoteId[2] = {2, 2};
+  bool DefaultAdded[4] = {false, false, false, false};
+  std::vector<std::pair<std::string, std::string>> Media;  // file name, bytes
+
+  // ---- styles, numbering, properties (DocxWriterStyles.cpp) ------------------------------
+  void PrepareStyles();
+  void WriteStyles();
+  void WriteNumbering();
+  void WriteListLevel(const struct TListLevel& Level, std::int32_t Number, std::int32_t LinkedStyle,
+                      std::int32_t PictureBulletId, TXML* Parent);
+  // The notes part of a kind (0 footnotes, 1 endnotes), made with its separator notes when missing.
+  TXML* NotesPart(int Kind);
+  TXML* WriteParFormat(const TParFormat& Format, TXML* Parent, std::int32_t StyleIndex);
+  void WriteCharFormat(const TCharFormat& Format, TXML* Parent);
+  void WriteTabs(const TParFormat& Format, std::int32_t StyleIndex, TXML* Tabs);
+  void WriteNoteProps(const TNoteSettings& Settings, TXML* Parent);
+  // The style's formats with unset fields taken from the document defaults.
+  const TCharFormat& StyleChar(std::int32_t Style) const;
+  const TParFormat& StyleParFormat(std::int32_t Style) const;
+  std::int32_t StyleCount() const;
+  const TStyle* StyleAt(std::int32_t Index) const;
+
+  // Ids of the document's styles, then of the temporary note reference styles.
+  std::vector<std::string> StyleIds;
+  std::vector<TCharFormat> EffChar;
+  std::vector<TParFormat> EffPar;
+  // The temporary "Footnote Reference" and "Endnote Reference" styles (never in the document's list).
+  std::vector<std::unique_ptr<TStyle>> TempStyles;
+  std::int32_t NoteRefStyle[2] = {-1, -1};
+  TCharFormat DefaultChar{};
+  bool WritingStyles = false;
+  std::int32_t TabStyleMode = -1;  // the style whose tabs are written, -1 for a paragraph
+  // List number (1, 2, ...) by list reference id; the linked style of each list level.
+  std::unordered_map<std::int32_t, std::int32_t> ListNumbers;
+  std::unordered_map<std::int64_t, std::int32_t> LevelStyles;
+  std::unordered_map<std::int32_t, std::int32_t> PicBulletIds;  // picture object id -> numPicBulletId
+
+  // ---- body (DocxWriterBody.cpp) -------------------------------------------------------
+  struct TOut {
+    TXML* P = nullptr;
+    TXML* PPr = nullptr;
+    TXML* Run = nullptr;
+    TCharFormat Fmt{};
+    std::uint32_t CodePage = 1252;
+    std::int32_t Style = 0;
+    bool Ended = false;
+  };
+  void WriteStory(const TFragment& Story, TXML* Part, TXML* Parent, bool MainText);
+  void WriteRange(const TFragment& Story, TXML* Parent);
+  void WriteParagraph(std::int32_t Index, std::int32_t Start, std::int32_t End, TXML* Parent);
+  TXML* OpenRun();
+  TXML* OpenText();
+  void CloseRun() { Out.Run = nullptr; }
+  TXML* ParPr();
+  void WriteFieldStart(TField* Field, std::int32_t Par);
+  void WriteFieldEnd(TField* Field, std::int32_t Par);
+  void WriteNote(TField* Reference);
+  void WriteObject(TDocObject* Object);
+  void WriteSpecial(std::int32_t Kind, std::int32_t Par);
+  std::string WriteMedia(TDocObject* Object);
+  void WriteVmlPicture(TDocObject* Object, TXML* Parent);
+  // Where the text of a note or a header or footer lies (from its start mark to its end mark).
+  bool StoryRange(const TField* Field, TFragment& Story);
+  std::int32_t FieldId(const TField* Field);
+
+  TOut Out;
+  std::vector<TField*> OpenFields;
+  std::vector<TField*> Deferred;
+  bool NoteRefActive[2] = {false, false};
+  bool InInstruction = false;
+  bool InTable = false;
+  bool InNote[2] = {false, false};
+  std::unordered_map<const TField*, TFragment> storyRanges;
+  bool storyRangesFound = false;
+  std::unordered_map<const TField*, std::int32_t> fieldIds;
+
+  // ---- tables, sections, headers (DocxWriterTables.cpp) ------------------------------
+  // Writes the table that starts at Par; the index of the paragraph after it.
+  std::int32_t WriteTable(std::int32_t Par, const TFragment& Story, TXML* Parent);
+  void WriteTableProps(const TTableRow* First, const TTableRow& Row, TXML* Parent);
+  void WriteSectPr(TSection* Section, TXML* Parent);
+  // The relationship id of each header or footer story written.
+  std::unordered_map<const TField*, std::string> HeaderParts;
+};
