@@ -2,9 +2,11 @@
 #include "formats/documents/DocumentFormats.h"
 
 #include "files/LoadDriver.h"
+#include "files/SaveDriver.h"
 #include "formats/docx/DocxReader.h"
 #include "formats/odt/OdtReader.h"
 #include "formats/word/WordReader.h"
+#include "formats/word/WordWriter.h"
 #include "formats/write/WriReader.h"
 
 void RegisterDocumentFormats() {
@@ -12,4 +14,5 @@ void RegisterDocumentFormats() {
   SetDocReader(dfDocx, ReadDocx);
   SetDocReader(dfOdt, ReadOdt);
   SetDocReader(dfWindowsWrite, ReadWri);
+  SetDocWriter(dfDoc, WriteDoc);
 }

@@ -10,6 +10,7 @@
 // large stream in one run of sectors. The bytes go to a sink in file order,
 // so the caller decides where they end up (a save's output, a string).
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <string>
 #include <vector>
@@ -25,7 +26,8 @@ class TCompoundFileWriter {
   // regard to case), else std::invalid_argument.
   std::uint32_t AddStorage(std::uint32_t Parent, std::u16string Name);
   std::uint32_t AddStream(std::uint32_t Parent, std::u16string Name);
-  // The bytes of a stream, to be filled before Write.
+  // The bytes of a stream, to be filled before Write; the reference stays
+  // valid while entries are added.
   std::string& Data(std::uint32_t Stream);
 
   // The size of the file Write gives.
@@ -47,5 +49,5 @@ class TCompoundFileWriter {
   TLayout layout() const;
   std::uint32_t add(std::uint32_t Parent, std::u16string Name, std::uint8_t Type);
 
-  std::vector<TNode> Nodes_;
+  std::deque<TNode> Nodes_;
 };
