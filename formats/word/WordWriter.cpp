@@ -158,9 +158,23 @@ void TWordWriter::Write() {
   RunBase = DefaultCharFormat;
   CurChar = DefaultCharFormat;
   WriteMainText();
+  WriteNoteStory(false);
+  WriteHeaderStory();
+  WriteNoteStory(true);
+  Story = wwMain;
+  if (CcpFtn || CcpHdd || CcpEdn) WriteLoneMark(Range.EndPos.Par);
   const std::uint32_t textEnd = Fc();
+  if (!HeaderCps.empty()) {
+    TWordOut t{Table()};
+    const std::uint32_t fc = t.Pos();
+    for (const std::int32_t cp : HeaderCps) t.U32(static_cast<std::uint32_t>(cp));
+    SetFcLcb(0xF2, fc, t.Pos() - fc);
+  }
   WritePages();
   WriteSections();
+  WriteNoteTables();
+  WriteBookmarks();
+  WriteFieldTables();
   WriteClx();
   WriteFontTable();
   WriteDop();

@@ -68,6 +68,22 @@ class TWordWriter {
   void WritePages();
   void WriteSections();
 
+  // ---- Fields, bookmarks, notes and headers (WordFields.cpp).
+  // A field mark met in the text; Format is the character format at the mark.
+  void FieldMark(TField* Field, bool Start);
+  void CloseOpenFields();
+  void AddFieldEntry(std::uint8_t Ch, std::uint8_t Type);
+  // Where the text of a note or a header or footer lies (from its start mark
+  // to its end mark); false when it has none.
+  bool StoryRange(const TField* Field, TFragment& Range);
+  bool IsEmptyStory(const TField* Field);
+  void WriteStoryText(const TFragment& Range);
+  void WriteNoteStory(bool Endnotes);
+  void WriteHeaderStory();
+  void WriteNoteTables();
+  void WriteBookmarks();
+  void WriteFieldTables();
+
   // ---- Property lists (WordProperties.cpp).
   void BuildChpx(const TCharFormat& Format, std::string& Out) const;
   // Style number and modifiers; Resolved is the full format (for the line
@@ -119,6 +135,32 @@ class TWordWriter {
   std::vector<std::pair<std::int64_t, const TSection*>> SectionEnds;
   std::map<std::string, std::uint32_t> HugePapxs;  // stored lists and their offsets in "Data"
   std::int64_t CcpText = 0, CcpFtn = 0, CcpHdd = 0, CcpEdn = 0;
+
+  // Fields and stories.
+  int Story = wwMain;
+  std::int64_t StoryStart = 0;
+  std::vector<std::pair<std::int32_t, std::uint16_t>> FieldPlcs[4];  // per file story: CP and FLD
+  std::vector<TField*> OpenFields;
+  std::int32_t NoteIstd = -1;  // while a note reference or mark is written
+  TField* OpenNote = nullptr;
+  struct TNoteRef {
+    std::int64_t Cp;
+    bool Auto;
+    TField* Text;
+  };
+  std::vector<TNoteRef> NoteRefs[2];  // footnotes, endnotes
+  std::vector<std::int64_t> NoteTextCps[2];
+  struct TBookmark {
+    std::u16string Name;
+    std::int64_t Start;
+    std::int32_t EndIndex = -1;
+    const TField* Field;
+  };
+  std::vector<TBookmark> Bookmarks;
+  std::vector<std::int64_t> BookmarkEnds;
+  std::vector<std::int32_t> HeaderCps;
+  std::map<const TField*, TFragment> StoryRanges;
+  bool StoryRangesFound = false;
 
   // Numbers of one save.
   std::vector<std::int32_t> FontNumbers;  // by font-manager number, -1 not written

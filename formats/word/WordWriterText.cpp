@@ -102,6 +102,12 @@ void TWordWriter::CloseRun() {
   SubtractCharFormat(diff, RunBase);
   diff.CharStyle = unset;
   std::string chpx;
+  if (NoteIstd >= 0) {
+    chpx += static_cast<char>(sprmCIstd & 0xFF);
+    chpx += static_cast<char>(sprmCIstd >> 8);
+    chpx += static_cast<char>(NoteIstd & 0xFF);
+    chpx += static_cast<char>(NoteIstd >> 8);
+  }
   BuildChpx(diff, chpx);
   for (std::size_t i = 0; i + 1 < RunExtra.size(); i += 2) {
     const std::uint16_t code = RunExtra[i];
@@ -184,6 +190,15 @@ void TWordWriter::WriteParagraph(std::int32_t Index, std::int32_t Start, std::in
   }
 
   bool endWritten = false;
+  // The character that ends the paragraph closes its runs; field ends after
+  // it start the next paragraph's run.
+  auto endParagraph = [&](char16_t Ch) {
+    if (LastOfRange && Story == wwMain) CloseOpenFields();
+    PutChar(Ch);
+    CloseRun();
+    ParagraphRun(par, par->ParFormat);
+    endWritten = true;
+  };
   while (!k.AtEnd()) {
     if (k.AtText()) {
       if (k.Offset() >= End) break;
@@ -207,7 +222,9 @@ void TWordWriter::WriteParagraph(std::int32_t Index, std::int32_t Start, std::in
     }
     switch (c) {
       case ccSpecialChar:
-        if (v == scNoteReference) {
+        if (v == scParagraphMark) {
+          endParagraph(13);
+        } else if (v == scNoteReference) {
           CloseRun();
           PutChar(2);
           RunExtra = {sprmCFSpec, 1};
@@ -215,31 +232,34 @@ void TWordWriter::WriteParagraph(std::int32_t Index, std::int32_t Start, std::in
           RunExtra.clear();
         } else if (const char16_t ch = specialChar(v, Unicode)) {
           PutChar(ch);
-          if (v == scParagraphMark) endWritten = true;
         }
         break;
       case ccWideChar: PutChar(WideCharOfRecord(c, v)); break;
       case ccSectionBreak:
         if (LastOfRange) {
-          PutChar(13);
+          endParagraph(13);
         } else {
-          PutChar(12);
+          endParagraph(12);
           SectionEnds.emplace_back(Cp(), Doc.Refs.GetAs<TSection>(v));
         }
-        endWritten = true;
         break;
       case ccCellEnd:
-      case ccRowEnd:
-        PutChar(7);
-        endWritten = true;
+      case ccRowEnd: endParagraph(7); break;
+      case ccFieldStart:
+      case ccFieldEnd:
+        if (TField* f = Doc.Refs.GetAs<TField>(v)) FieldMark(f, c == ccFieldStart);
         break;
       default: break;
     }
     k.Next();
   }
-  if (!endWritten) PutChar(13);
-  CloseRun();
-  ParagraphRun(par, par->ParFormat);
+  if (!endWritten) endParagraph(13);
+  else if (LastOfRange && Story == wwMain && Fc() > ParStart) {
+    // Field ends after the range's last mark get a mark of their own.
+    PutChar(13);
+    CloseRun();
+    ParagraphRun(par, par->ParFormat);
+  }
   ++Ctx.ParsWritten;
   UpdateWriterProgress(Ctx);
 }
@@ -272,6 +292,7 @@ void TWordWriter::WriteMainText() {
   if ((Ctx.Options.CopyingSelection || Ctx.Options.SavingSelection) && (kind == 2 || kind == 3) &&
       b.Offset >= last->GetLength())
     WriteLoneMark(b.Par);
+  CloseOpenFields();
   CcpText = Cp();
   SectionEnds.emplace_back(CcpText, Doc.GetSectionOfPar(b.Par));
 }
