@@ -175,6 +175,7 @@ void TWordWriter::Write() {
   WriteNoteTables();
   WriteBookmarks();
   WriteFieldTables();
+  WriteLists();
   WriteClx();
   WriteFontTable();
   WriteDop();

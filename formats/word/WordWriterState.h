@@ -20,6 +20,7 @@ class TField;
 class TSection;
 class TStyle;
 class TTabTable;
+class TTableRow;
 
 // Word 97 modifier codes the writer uses by name.
 enum : std::uint16_t {
@@ -84,6 +85,13 @@ class TWordWriter {
   void WriteBookmarks();
   void WriteFieldTables();
 
+  // ---- Table rows (WordTables.cpp).
+  void BuildRowModifiers(const TTableRow& Row, std::string& Out) const;
+
+  // ---- Lists (WordLists.cpp).
+  void WriteLists();
+  void BuildLevelTabs(const TParFormat& Format, std::string& Out) const;
+
   // ---- Property lists (WordProperties.cpp).
   void BuildChpx(const TCharFormat& Format, std::string& Out) const;
   // Style number and modifiers; Resolved is the full format (for the line
@@ -131,6 +139,7 @@ class TWordWriter {
   std::uint32_t ParStart = 1536;  // fc where the current paragraph began
   TCharFormat CurChar{};          // the format of the current run
   TCharFormat RunBase{};          // the style's format the run is written against
+  const TTableRow* EndingRow = nullptr;  // the row the paragraph being written ends
   std::vector<std::uint16_t> RunExtra;  // modifiers the run carries beyond its format (pairs code, value)
   std::vector<std::pair<std::int64_t, const TSection*>> SectionEnds;
   std::map<std::string, std::uint32_t> HugePapxs;  // stored lists and their offsets in "Data"

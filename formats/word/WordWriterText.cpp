@@ -10,6 +10,7 @@
 #include "document/model/Field.h"
 #include "document/model/RecordScan.h"
 #include "document/model/Section.h"
+#include "document/model/TableRow.h"
 #include "document/model/Tabs.h"
 #include "formats/word/WordWriterState.h"
 
@@ -154,6 +155,7 @@ void TWordWriter::ParagraphRun(TPar* Par, const TParFormat& Format) {
   std::string papx;
   BuildPapx(diff, pf, base, false, IstdOfStyle(pf.StyleIndex), papx);
   (void)Par;
+  if (EndingRow && RangeHasTables) BuildRowModifiers(*EndingRow, papx);
   PapPages.AddRun(ParStart, Fc(), StorePapx(std::move(papx)));
   ParStart = Fc();
 }
@@ -243,8 +245,12 @@ void TWordWriter::WriteParagraph(std::int32_t Index, std::int32_t Start, std::in
           SectionEnds.emplace_back(Cp(), Doc.Refs.GetAs<TSection>(v));
         }
         break;
-      case ccCellEnd:
-      case ccRowEnd: endParagraph(7); break;
+      case ccCellEnd: endParagraph(7); break;
+      case ccRowEnd:
+        EndingRow = Doc.Refs.GetAs<TTableRow>(v);
+        endParagraph(7);
+        EndingRow = nullptr;
+        break;
       case ccFieldStart:
       case ccFieldEnd:
         if (TField* f = Doc.Refs.GetAs<TField>(v)) FieldMark(f, c == ccFieldStart);
