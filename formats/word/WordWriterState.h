@@ -21,6 +21,7 @@ class TSection;
 class TStyle;
 class TTabTable;
 class TTableRow;
+class TDocObject;
 
 // Word 97 modifier codes the writer uses by name.
 enum : std::uint16_t {
@@ -85,6 +86,9 @@ class TWordWriter {
   void WriteBookmarks();
   void WriteFieldTables();
 
+  // ---- Pictures (WordPictureWriter.cpp).
+  void WritePicture(TDocObject& Object, bool Hidden);
+
   // ---- Table rows (WordTables.cpp).
   void BuildRowModifiers(const TTableRow& Row, std::string& Out) const;
 
@@ -140,7 +144,8 @@ class TWordWriter {
   TCharFormat CurChar{};          // the format of the current run
   TCharFormat RunBase{};          // the style's format the run is written against
   const TTableRow* EndingRow = nullptr;  // the row the paragraph being written ends
-  std::vector<std::uint16_t> RunExtra;  // modifiers the run carries beyond its format (pairs code, value)
+  std::vector<std::uint16_t> RunExtra;
+  std::int64_t PicLocation = -1;  // the run is a picture's character: where its data lie  // modifiers the run carries beyond its format (pairs code, value)
   std::vector<std::pair<std::int64_t, const TSection*>> SectionEnds;
   std::map<std::string, std::uint32_t> HugePapxs;  // stored lists and their offsets in "Data"
   std::int64_t CcpText = 0, CcpFtn = 0, CcpHdd = 0, CcpEdn = 0;

@@ -6,6 +6,7 @@
 #include "core/utils/Locale.h"
 #include "document/model/AutoList.h"
 #include "document/model/ContentCursor.h"
+#include "document/model/DocObjects.h"
 #include "document/model/Doc.h"
 #include "document/model/Field.h"
 #include "document/model/RecordScan.h"
@@ -110,6 +111,11 @@ void TWordWriter::CloseRun() {
     chpx += static_cast<char>(NoteIstd >> 8);
   }
   BuildChpx(diff, chpx);
+  if (PicLocation >= 0) {
+    chpx += static_cast<char>(sprmCPicLocation & 0xFF);
+    chpx += static_cast<char>(sprmCPicLocation >> 8);
+    for (int k = 0; k < 4; ++k) chpx += static_cast<char>(PicLocation >> (8 * k) & 0xFF);
+  }
   for (std::size_t i = 0; i + 1 < RunExtra.size(); i += 2) {
     const std::uint16_t code = RunExtra[i];
     chpx += static_cast<char>(code & 0xFF);
@@ -250,6 +256,10 @@ void TWordWriter::WriteParagraph(std::int32_t Index, std::int32_t Start, std::in
         EndingRow = Doc.Refs.GetAs<TTableRow>(v);
         endParagraph(7);
         EndingRow = nullptr;
+        break;
+      case ccPicture:
+      case ccObject:
+        if (auto* object = Doc.Refs.GetAs<TDocObject>(v)) WritePicture(*object, false);
         break;
       case ccFieldStart:
       case ccFieldEnd:
