@@ -182,12 +182,18 @@ void TWordWriter::WriteHeaderStory() {
   TList* sections = Doc.GetSectionsOfRange(Range);
   const std::int32_t endLength = Doc.GetPar(Range.EndPos.Par)->GetLength();
   auto endsInRange = [&](const TSection* s) { return SectionEndsWithin(*s, Range, endLength); };
+  // A section that begins inside the range has all its headers and footers
+  // written, the empty ones too.
+  auto beginsInRange = [&](const TSection* s) {
+    return s->FirstPar > Range.StartPos.Par || (s->FirstPar == Range.StartPos.Par && Range.StartPos.Offset == 0);
+  };
+  auto qualifies = [&](const TSection* s, const TField* f) { return f && (beginsInRange(s) || !IsEmptyStory(f)); };
   bool any = (Doc.NoteSeparator & 3) != 3;
   for (std::int32_t i = 0; sections && i < sections->Count && !any; ++i) {
     const TSection* s = sections->Get<TSection>(i);
     if (!endsInRange(s)) continue;
     for (const TField* f : s->HeadersFooters)
-      if (f && !IsEmptyStory(f)) any = true;
+      if (qualifies(s, f)) any = true;
   }
   if (!any) {
     delete sections;
@@ -212,7 +218,7 @@ void TWordWriter::WriteHeaderStory() {
     for (int slot = 0; slot < HeaderFooterCount; ++slot) {
       const TField* f = s->HeadersFooters[static_cast<std::size_t>(slot)];
       TFragment r;
-      if (ends && f && !IsEmptyStory(f) && StoryRange(f, r)) {
+      if (ends && qualifies(s, f) && StoryRange(f, r)) {
         // The story's text and a closing mark of its own.
         WriteStoryText(r);
         WriteLoneMark(r.EndPos.Par);

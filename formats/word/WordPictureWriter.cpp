@@ -36,6 +36,13 @@ void TWordWriter::WritePicture(TDocObject& Object, bool Hidden) {
       } catch (...) {
         bytes.clear();
       }
+      // A metafile that cannot be drawn here keeps its own bytes rather than
+      // being lost: EMF 2, WMF 3.
+      if (bytes.empty()) {
+        const std::vector<std::uint8_t> data = image.ReadData();
+        bytes.assign(data.begin(), data.end());
+        blipType = image.FromWmf ? 3 : 2;
+      }
     }
     if (bytes.empty()) return;  // nothing to show: the picture is left out
   }
@@ -115,14 +122,25 @@ void TWordWriter::WritePicture(TDocObject& Object, bool Hidden) {
     // The picture's store entry and its blip; the blip's length counts its
     // identifier and tag as well, as other programs expect.
     const auto size = static_cast<std::uint32_t>(bytes.size());
-    recordHeader(o, 2, blipType, 0xF007, size + 61);
+    const bool metafile = blipType == 2 || blipType == 3;
+    const std::uint32_t blipBody = metafile ? 16 + 34 + size : 17 + size;
+    recordHeader(o, 2, blipType, 0xF007, 36 + 8 + blipBody);
     o.U8(blipType);
     o.U8(blipType);
     o.Zeros(18);   // identifier, tag
-    o.U32(size + 25);
+    o.U32(8 + blipBody);
     o.Zeros(12);   // references, delay, usage, name length, unused
-    recordHeader(o, 0, blipType == 5 ? 0x46A : 0x6E0, blipType == 5 ? 0xF01D : 0xF01E, size + 17);
-    o.Zeros(17);  // identifier and tag
+    if (metafile) {
+      recordHeader(o, 0, blipType == 2 ? 0x3D4 : 0x216, blipType == 2 ? 0xF01A : 0xF01B, blipBody);
+      o.Zeros(16);  // identifier
+      o.U32(size);  // the metafile's size, then its bounds and size in EMUs
+      o.Zeros(28);
+      o.U8(0xFE);   // not compressed
+      o.U8(0xFE);
+    } else {
+      recordHeader(o, 0, blipType == 5 ? 0x46A : 0x6E0, blipType == 5 ? 0xF01D : 0xF01E, blipBody);
+      o.Zeros(17);  // identifier and tag
+    }
     o.Bytes(bytes);
   }
   PutWordU32(d, location, static_cast<std::uint32_t>(d.size() - location));

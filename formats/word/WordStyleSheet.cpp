@@ -74,8 +74,9 @@ void TWordWriter::WriteFontTable() {
   TFontManager* fm = GetFontManager();
   for (const std::int32_t number : WrittenFonts) {
     const TRegFont* font = fm->GetFont(number);
-    std::string face;
-    if (font) GetRegFontFaceName(font, face);
+    // The name the document knows the font by (not the family that stands
+    // in for it on this system).
+    const std::string face = font ? font->Name : std::string();
     std::u16string name = widen(face);
     if (name.size() > 100) name.resize(100);
     o.U8(static_cast<std::uint32_t>(2 * name.size() + 41));

@@ -149,7 +149,8 @@ void TWordWriter::Write() {
 
   Unicode = NeedsUnicode();
   RangeHasTables = false;
-  for (std::int32_t p = Range.StartPos.Par; p <= Range.EndPos.Par && !RangeHasTables; ++p)
+  // Tables of headers and footers count too: their rows are written the same way.
+  for (std::int32_t p = Range.StartPos.Par; p < Doc.GetParCount() && !RangeHasTables; ++p)
     if (Doc.GetPar(p)->ParFormat.InTable == 1) RangeHasTables = true;
   NumberFonts();
   NumberStyles();
