@@ -7,6 +7,7 @@
 #include "formats/docx/DocxWriter.h"
 #include "formats/odt/OdtReader.h"
 #include "formats/word/WordReader.h"
+#include "formats/word/WordWriter.h"
 #include "formats/write/WriReader.h"
 
 void RegisterDocumentFormats() {
@@ -14,5 +15,6 @@ void RegisterDocumentFormats() {
   SetDocReader(dfDocx, ReadDocx);
   SetDocReader(dfOdt, ReadOdt);
   SetDocReader(dfWindowsWrite, ReadWri);
+  SetDocWriter(dfDoc, WriteDoc);
   SetDocWriter(dfDocx, WriteDocx);
 }

@@ -66,3 +66,48 @@ bool ReadSummaryInformation(const TCompoundFile& File, TSummaryInformation& Out)
   if (!stream) return false;
   return ParseSummaryInformation(stream->ReadAll(), Out);
 }
+
+std::string BuildSummaryInformation(std::uint16_t CodePage,
+                                    const std::vector<std::pair<std::uint32_t, std::string>>& Strings) {
+  auto put16 = [](std::string& s, std::uint16_t v) {
+    s += static_cast<char>(v);
+    s += static_cast<char>(v >> 8);
+  };
+  auto put32 = [&](std::string& s, std::uint32_t v) {
+    put16(s, static_cast<std::uint16_t>(v));
+    put16(s, static_cast<std::uint16_t>(v >> 16));
+  };
+  // Header: byte order, version 0, system (Linux, format 1 of the system
+  // field), no class id, one section at offset 48.
+  std::string out;
+  put16(out, 0xFFFE);
+  put16(out, 0);
+  put32(out, 0x00050001);
+  out.append(16, '\0');
+  put32(out, 1);
+  out.append(reinterpret_cast<const char*>(SummaryFormatId), 16);
+  put32(out, 48);
+  // The section: size, count, (id, offset) pairs, then the values, each
+  // padded to four bytes.
+  const std::uint32_t count = static_cast<std::uint32_t>(Strings.size() + 1);
+  std::string values, index;
+  auto add = [&](std::uint32_t id) {
+    put32(index, id);
+    put32(index, 8 + 8 * count + static_cast<std::uint32_t>(values.size()));
+  };
+  add(PID_CODEPAGE);
+  put32(values, VT_I2);
+  put16(values, CodePage);
+  put16(values, 0);
+  for (const auto& [id, text] : Strings) {
+    add(id);
+    put32(values, VT_LPSTR);
+    put32(values, static_cast<std::uint32_t>(text.size() + 1));
+    values += text;
+    values += '\0';
+    values.resize((values.size() + 3) & ~std::size_t(3), '\0');
+  }
+  put32(out, static_cast<std::uint32_t>(8 + index.size() + values.size()));
+  put32(out, count);
+  return out + index + values;
+}

@@ -3,10 +3,13 @@
 // "\005SummaryInformation", whose section with the summary-information format
 // identifier holds numbered, typed properties. Only what documents need is
 // read: the code page (property 1, a 2-byte integer) and the 8-bit strings
-// (VT_LPSTR), kept as their bytes without the closing NUL.
+// (VT_LPSTR), kept as their bytes without the closing NUL. The writer makes
+// the same kinds of properties.
 #include <cstdint>
 #include <map>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "platform/storage/CompoundFile.h"
 
@@ -26,3 +29,8 @@ struct TSummaryInformation {
 bool ReadSummaryInformation(const TCompoundFile& File, TSummaryInformation& Out);
 // The same from the bytes of the stream.
 bool ParseSummaryInformation(std::string_view Stream, TSummaryInformation& Out);
+
+// The bytes of the stream "\005SummaryInformation": one section with the
+// code page and the strings as VT_LPSTR, in the order given.
+std::string BuildSummaryInformation(std::uint16_t CodePage,
+                                    const std::vector<std::pair<std::uint32_t, std::string>>& Strings);

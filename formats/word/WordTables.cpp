@@ -1,0 +1,160 @@
+// Table rows in the Word 97 writer: the modifiers that follow the property
+// list of a row's end mark (cell boundaries, borders, merges, heights,
+// alignment, backgrounds and paddings).
+#include <algorithm>
+
+#include "core/text/Units.h"
+#include "document/model/TableGeometry.h"
+#include "document/model/TableRow.h"
+#include "formats/word/WordWriterState.h"
+
+namespace {
+
+constexpr std::int32_t unset = FormatUnset;
+
+std::int32_t icoOf(std::int32_t Color) { return Color == AutoColor ? 0 : NearestHighlightColorIndex(Color, unset); }
+
+bool isPaletteColor(std::int32_t Color) {
+  if (Color == AutoColor || Color == 0) return true;
+  for (int i = 1; i <= 16; ++i)
+    if (HighlightPalette[i] == Color) return true;
+  return false;
+}
+
+std::uint32_t brcOf(std::int32_t Width, std::int32_t Style, std::int32_t Color) {
+  if (Style == 255) return 0xFFFFFFFF;
+  if (Width == 0 && Style == 0) return 0;
+  const std::int32_t type = Style == 26 ? 14 : Style == 27 ? 15 : Style;
+  return static_cast<std::uint32_t>(std::clamp(Width * 8 / 20, 0, 255)) | static_cast<std::uint32_t>(type & 0xFF) << 8 |
+         static_cast<std::uint32_t>(icoOf(Color) & 0xFF) << 16;
+}
+
+}  // namespace
+
+void TWordWriter::BuildRowModifiers(const TTableRow& Row, std::string& Out) const {
+  TWordOut o{Out};
+  const auto& v = Row.Values;
+  const std::int32_t n = std::clamp(GetTableRowCellCount(Row), 0, MaxRowCells);
+  auto cell = [&](std::int32_t i, int item) { return TableCellValue(Row, i, item); };
+  auto border = [&](std::int32_t i, int side, int item) { return cell(i, tcBorders + side * BorderRecordSize + item); };
+  o.U16(0x2417);  // the row's end
+  o.U8(1);
+  o.U16(0x9602);
+  o.U16(static_cast<std::uint32_t>(v[trPadLeft]));
+  // Boundaries and cell descriptions; the file keeps borders top, left,
+  // bottom, right (ours are left, top, right, bottom).
+  o.U16(0xD608);
+  o.U16(static_cast<std::uint32_t>(22 * n + 4 - 3));
+  o.U8(static_cast<std::uint32_t>(n));
+  o.U16(static_cast<std::uint32_t>(v[trLeft]));
+  for (std::int32_t i = 0; i < n; ++i) o.U16(static_cast<std::uint32_t>(cell(i, tcRight)));
+  static constexpr int fileSides[4] = {1, 0, 3, 2};
+  bool specialStyles = false, otherColors = false, backgrounds = false;
+  std::int32_t lastBackground = -1;
+  for (std::int32_t i = 0; i < n; ++i) {
+    const std::int32_t merge = cell(i, tcMerge);
+    const std::uint32_t flags = static_cast<std::uint32_t>(std::clamp(cell(i, tcVertAlign), 0, 2)) * 128 +
+                                (merge == cmMergedFirst ? 64 : 0) + (merge == cmMergedContinue ? 32 : 0) +
+                                (cell(i, tcRelativeWidth) == 1 ? 16384 : 0);
+    o.U16(flags);
+    o.U16(0);
+    for (const int side : fileSides) {
+      const std::int32_t style = border(i, side, brStyle);
+      o.U32(brcOf(border(i, side, brWidth), style, border(i, side, brColor)));
+      specialStyles = specialStyles || style == 26 || style == 27;
+      otherColors = otherColors || !isPaletteColor(border(i, side, brColor));
+    }
+    if (cell(i, tcBackground) != AutoColor && cell(i, tcBackground) != unset) lastBackground = i;
+  }
+  backgrounds = lastBackground >= 0;
+  o.U16(0x9407);
+  o.U16(static_cast<std::uint32_t>(v[trHeight]));
+  if (v[trWidthUnit] == 2 && v[trPreferredWidth] > 0) {
+    o.U16(0xF614);
+    o.U8(2);
+    o.U16(static_cast<std::uint32_t>(v[trPreferredWidth]));
+  }
+  if (v[trKeepTogether] == 1) {
+    o.U16(0x3403);
+    o.U8(1);
+  }
+  if (v[trHeaderRow] == 1) {
+    o.U16(0x3404);
+    o.U8(1);
+  }
+  o.U16(0x5400);
+  o.U16(static_cast<std::uint32_t>(v[trAlignment]));
+  o.U16(0x548A);
+  o.U8(static_cast<std::uint32_t>(v[trAlignment]));
+  if (backgrounds) {
+    o.U16(0xD609);
+    o.U8(static_cast<std::uint32_t>(2 * (lastBackground + 1)));
+    for (std::int32_t i = 0; i <= lastBackground; ++i) {
+      const std::int32_t bg = cell(i, tcBackground);
+      o.U16(static_cast<std::uint32_t>(bg == AutoColor || bg == unset ? 0 : NearestHighlightColorIndex(bg, 0xFFFFFF)) * 32);
+    }
+  }
+  if (v[trBackground] != AutoColor && v[trBackground] != unset) {
+    o.U16(0xD660);
+    o.U8(10);
+    o.U32(static_cast<std::uint32_t>(AutoColor));
+    o.U32(static_cast<std::uint32_t>(v[trBackground]));
+    o.U16(0);
+  }
+  // Paddings of single cells; sides 1 top, 2 left, 4 bottom, 8 right.
+  static constexpr std::pair<int, int> paddings[4] = {{tcPadTop, 1}, {tcPadLeft, 2}, {tcPadBottom, 4}, {tcPadRight, 8}};
+  for (std::int32_t i = 0; i < n; ++i)
+    for (const auto& [item, side] : paddings) {
+      const std::int32_t value = cell(i, item);
+      if (value == unset) continue;
+      o.U16(0xD632);
+      o.U8(6);
+      o.U8(static_cast<std::uint32_t>(i));
+      o.U8(static_cast<std::uint32_t>(i + 1));
+      o.U8(static_cast<std::uint32_t>(side));
+      o.U8(3);
+      o.U16(static_cast<std::uint32_t>(value));
+    }
+  // The row's default paddings (the left one also as the gap above).
+  static constexpr std::pair<int, int> defaults[4] = {{trPadTop, 1}, {trPadLeft, 2}, {trPadBottom, 4}, {trPadRight, 8}};
+  const bool anyDefault = v[trPadTop] || v[trPadLeft] || v[trPadBottom] || v[trPadRight];
+  for (const auto& [item, side] : defaults) {
+    if (!anyDefault) break;
+    o.U16(0xD634);
+    o.U8(6);
+    o.U8(0);
+    o.U8(1);
+    o.U8(static_cast<std::uint32_t>(side));
+    o.U8(3);
+    o.U16(static_cast<std::uint32_t>(v[item]));
+  }
+  if (specialStyles) {
+    o.U16(0xD662);
+    o.U8(static_cast<std::uint32_t>(4 * n));
+    for (std::int32_t i = 0; i < n; ++i)
+      for (const int side : fileSides) o.U8(static_cast<std::uint32_t>(border(i, side, brStyle)));
+  }
+  if (otherColors) {
+    static constexpr std::uint16_t codes[4] = {0xD61A, 0xD61B, 0xD61C, 0xD61D};
+    for (int k = 0; k < 4; ++k) {
+      o.U16(codes[k]);
+      o.U8(static_cast<std::uint32_t>(4 * n));
+      for (std::int32_t i = 0; i < n; ++i) {
+        const std::int32_t c = border(i, fileSides[k], brColor);
+        o.U32(static_cast<std::uint32_t>(c == unset ? AutoColor : c));
+      }
+    }
+  }
+  if (backgrounds) {
+    for (const std::uint16_t code : {std::uint16_t(0xD612), std::uint16_t(0xD670)}) {
+      o.U16(code);
+      o.U8(static_cast<std::uint32_t>(10 * (lastBackground + 1)));
+      for (std::int32_t i = 0; i <= lastBackground; ++i) {
+        const std::int32_t bg = cell(i, tcBackground);
+        o.U32(static_cast<std::uint32_t>(AutoColor));
+        o.U32(static_cast<std::uint32_t>(bg == unset ? AutoColor : bg));
+        o.U16(0);
+      }
+    }
+  }
+}
