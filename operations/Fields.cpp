@@ -11,6 +11,7 @@
 #include "document/model/Section.h"
 #include "document/model/Selection.h"
 #include "operations/AlphaIndex.h"
+#include "operations/Bookmarks.h"
 #include "operations/Editing.h"
 #include "document/model/CompoundFragment.h"
 #include "document/model/Doc.h"
@@ -251,4 +252,5 @@ void InstallFieldWorkers() {
   w.CollectFieldsAtSelection = CollectFieldsAtSelection;
   w.UpdateIndexEntryList = UpdateIndexEntryList;
   w.BuildIndex = BuildIndex;
+  RegisterBookmarkWorkers();
 }

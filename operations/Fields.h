@@ -28,5 +28,6 @@ void UpdateIndexEntryList(TDoc& Doc);
 // Builds the index at the selection from the index-entry fields.
 void BuildIndex(TDoc& Doc, const std::u16string& Instruction, TList& Entries);
 
-// Connects these routines to the dispatcher: the start-up code calls this once.
+// Connects these routines to the dispatcher, with the bookmark and field
+// workers (Bookmarks.h): the start-up code calls this once.
 void InstallFieldWorkers();
