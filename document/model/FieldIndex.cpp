@@ -192,7 +192,6 @@ void TDoc::GetFieldsInRange(const TFragment& Range, TList& List) {
   // Fields starting before the range and still open at its start: the last
   // field starting before it, or one of the fields open at that field's start,
   // which its chain of enclosing fields holds.
-  const std::int32_t before = List.Count;
   if (from > 0) {
     std::vector<TField*> chain;
     for (TField* f = Fields->Get<TField>(from - 1); f; f = f->Parent) {
@@ -201,7 +200,6 @@ void TDoc::GetFieldsInRange(const TFragment& Range, TList& List) {
     }
     for (auto it = chain.rbegin(); it != chain.rend(); ++it) List.Add(*it);
   }
-  (void)before;
   for (std::int32_t i = from; i < to; ++i) List.Add(Fields->GetItem(i));
 }
 
