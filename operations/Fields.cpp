@@ -1,15 +1,250 @@
 #include "operations/Fields.h"
 
-#include "document/history/Dispatcher.h"
+#include <algorithm>
+#include <cstdint>
+#include <vector>
 
-void CollectFieldsAtSelection(TDoc&, std::uint8_t) {
-  throw EOperationUnavailable("The fields at the selection cannot be collected yet.");
+#include "core/containers/Memory.h"
+#include "core/utils/Locale.h"
+#include "document/history/Dispatcher.h"
+#include "document/layout/Layout.h"
+#include "document/model/Section.h"
+#include "document/model/Selection.h"
+#include "operations/AlphaIndex.h"
+#include "operations/Bookmarks.h"
+#include "operations/Editing.h"
+#include "document/model/CompoundFragment.h"
+#include "document/model/Doc.h"
+#include "document/model/Field.h"
+#include "platform/nls/Nls.h"
+
+namespace {
+
+TFieldOptions fieldOptions;
+
+bool meets(const TFragment& field, const TFragment& fragment) {
+  if (TextPosEqual(field.StartPos, field.EndPos)) {
+    if (IsFragmentEmpty(fragment)) return TextPosEqual(field.StartPos, fragment.StartPos);
+    return PosInFragment(field.StartPos, fragment);
+  }
+  return IntersectFragments(nullptr, field, fragment);
 }
 
-void UpdateIndexEntryList(TDoc&) { throw EOperationUnavailable("The index entries cannot be listed yet."); }
+void addOnce(TList* list, TField* f) {
+  if (f && !list->ContainsItem(f)) list->Add(f);
+}
 
-void BuildIndex(TDoc&, const std::u16string&, TList&) {
-  throw EOperationUnavailable("An index cannot be built yet.");
+// The field of Code (kind Kind) at the caret, or ending right at it.
+TField* fieldNearCaret(TDoc& doc, std::uint8_t code, std::uint8_t kind) {
+  if (TField* f = doc.FindFieldAt(doc.Caret, nullptr, nullptr, code, kind)) return f;
+  doc.PushFlag(mfFieldEndInclusive);
+  TField* f = doc.FindFieldAt(doc.Caret, nullptr, nullptr, code, kind);
+  doc.PopFlag();
+  return f;
+}
+
+// A stable insertion sort by start position.
+void sortByPosition(TList* list) {
+  for (std::int32_t i = 1; i < list->Count; ++i) {
+    TField* f = list->Get<TField>(i);
+    std::int32_t j = i;
+    while (j > 0 && CompareTextPos(list->Get<TField>(j - 1)->Range.StartPos, f->Range.StartPos) > 0) {
+      list->PutItem(j, list->GetItem(j - 1));
+      --j;
+    }
+    list->PutItem(j, f);
+  }
+}
+
+void addNote(TDoc& doc, TField* note) {
+  if (!note) return;
+  addOnce(doc.FieldLists[note->IsEndnote ? faEndnotes : faFootnotes], note);
+}
+
+}  // namespace
+
+TFieldOptions& FieldOptions() { return fieldOptions; }
+
+void CollectFieldsAtSelection(TDoc& Doc, std::uint8_t Code) {
+  if (Code == 255 && Doc.Flag(mfFieldCachesValid)) return;
+  for (int l = faRequested; l <= faIndexes; ++l)
+    if (l != faRequested || Code != 255) Doc.FieldLists[static_cast<std::size_t>(l)]->Clear();
+  TList* requested = Doc.FieldLists[faRequested];
+  if (Doc.Selection && !Doc.Selection->IsEmpty()) {
+    TList* candidates = AcquireList();
+    const TCompoundFragment& s = *Doc.Selection;
+    for (std::int32_t n = 0; n < s.GetCount(); ++n) {
+      const TFragment& fragment = *s.GetItem(n);
+      candidates->Count = 0;
+      Doc.GetFieldsInRange(fragment, *candidates);
+      for (std::int32_t i = 0; i < candidates->Count; ++i) {
+        TField* f = candidates->Get<TField>(i);
+        if (!meets(f->Range, fragment)) continue;
+        if (f->Kind == FieldKindCode) {
+          if (f->FieldType == ftHyperlink) addOnce(Doc.FieldLists[faHyperlinks], f);
+          if (Code != 255 && f->FieldType == Code) addOnce(requested, f);
+        } else if (f->Kind == FieldKindNoteText) {
+          addNote(Doc, f);
+        } else if (f->Kind == FieldKindNoteReference) {
+          addNote(Doc, f->NoteText);
+        }
+      }
+    }
+    candidates->Release();
+    // The table of contents and the index around the selection's start.
+    TFragment bounds;
+    s.GetBounds(bounds);
+    const TTextPos start = s.GetItem(0)->StartPos;
+    for (auto [code, list] : {std::pair{ftToc, faTablesOfContents}, std::pair{ftIndex, faIndexes}}) {
+      TField* f = Doc.FindFieldAt(start, nullptr, nullptr, code, FieldKindCode);
+      if (f && (CompareTextPos(f->Range.StartPos, bounds.StartPos) <= 0 ||
+                CompareTextPos(f->Range.EndPos, bounds.EndPos) >= 0))
+        addOnce(Doc.FieldLists[list], f);
+    }
+  } else {
+    if (Code != 255) addOnce(requested, fieldNearCaret(Doc, Code, FieldKindCode));
+    addOnce(Doc.FieldLists[faHyperlinks], fieldNearCaret(Doc, ftHyperlink, FieldKindCode));
+    if (TField* ref = fieldNearCaret(Doc, 255, FieldKindNoteReference))
+      addNote(Doc, ref->NoteText);
+    else
+      addNote(Doc, fieldNearCaret(Doc, 255, FieldKindNoteText));
+    addOnce(Doc.FieldLists[faTablesOfContents], fieldNearCaret(Doc, ftToc, FieldKindCode));
+    addOnce(Doc.FieldLists[faIndexes], fieldNearCaret(Doc, ftIndex, FieldKindCode));
+  }
+  sortByPosition(Doc.FieldLists[faFootnotes]);
+  sortByPosition(Doc.FieldLists[faEndnotes]);
+  TList* notes = Doc.FieldLists[faNotes];
+  notes->AppendList(*Doc.FieldLists[faFootnotes]);
+  notes->AppendList(*Doc.FieldLists[faEndnotes]);
+  sortByPosition(notes);
+  Doc.SetFlag(mfFieldCachesValid, true);
+}
+
+int CompareIndexEntries(const TField& A, const TField& B) {
+  const int r = CompareStringW(LOCALE_USER_DEFAULT, SORT_STRINGSORT, A.Instruction, B.Instruction);
+  if (r == CSTR_LESS_THAN) return -1;
+  if (r == CSTR_GREATER_THAN) return 1;
+  return CompareTextPos(A.Range.StartPos, B.Range.StartPos);
+}
+
+void UpdateIndexEntryList(TDoc& Doc) {
+  Doc.UpdateFieldIndex();
+  if (Doc.Flag(mfIndexEntriesCurrent) && Doc.IndexEntries) return;
+  if (!Doc.IndexEntries) Doc.IndexEntries = new TList;
+  TList* list = Doc.IndexEntries;
+  list->Clear();
+  for (std::int32_t i = 0; i < Doc.Fields->Count; ++i) {
+    TField* f = Doc.Fields->Get<TField>(i);
+    if (f->Kind == FieldKindCode && f->FieldType == ftIndexEntry) list->Add(f);
+  }
+  if (fieldOptions.IndexEntriesAlphabetical && fieldOptions.IndexEntriesAlphabetical()) {
+    // An insertion sort: stable, and the list is short or nearly in order.
+    for (std::int32_t i = 1; i < list->Count; ++i) {
+      TField* f = list->Get<TField>(i);
+      std::int32_t j = i;
+      while (j > 0 && CompareIndexEntries(*list->Get<TField>(j - 1), *f) > 0) {
+        list->PutItem(j, list->GetItem(j - 1));
+        --j;
+      }
+      list->PutItem(j, f);
+    }
+  }
+  Doc.SetFlag(mfIndexEntriesCurrent, true);
+}
+
+namespace {
+
+std::int32_t pageOf(TDoc& doc, const TTextPos& at) {
+  TTextPos pos = at;
+  LocatePos(doc, pos, false);
+  return pos.Page;
+}
+
+// The page number as the index shows it: counted from the section that
+// restarts the numbering, in its number style.
+std::u16string indexPageText(TDoc& doc, std::int32_t page) {
+  std::string text;
+  TSection* section = doc.GetSectionOfPage(page);
+  std::int32_t number = page + 1;
+  std::int32_t style = 0;
+  if (section) {
+    doc.ComputeSectionPageRanges(nullptr);
+    TSection* restart = section;
+    std::int32_t i = doc.Sections->IndexOfItem(section);
+    while (i > 0 && restart->PageNumberStart < 0) restart = doc.Sections->Get<TSection>(--i);
+    if (restart->PageNumberStart >= 0) number = page + restart->PageNumberStart - restart->FirstPage;
+    style = section->PageNumberFormat;
+  }
+  FormatPageNumber(number, style, text);
+  std::u16string wide;
+  Utf8ToWide(text, wide);
+  return wide;
+}
+
+}  // namespace
+
+void BuildIndex(TDoc& Doc, const std::u16string& Instruction, TList& Entries) {
+  // 1. Where: the selection's start or the caret; an index there is replaced.
+  TTextPos at = Doc.Selection && !Doc.Selection->IsEmpty() ? Doc.Selection->GetItem(0)->StartPos : Doc.Caret;
+  at.Offset = std::min(at.Offset, std::max(0, Doc.GetPar(at.Par)->GetLength() - 1));
+  if (TField* old = Doc.FindFieldAt(at, nullptr, nullptr, ftIndex, FieldKindCode)) {
+    TFragment range;
+    Doc.GetFieldRange(old, range);
+    Doc.RemoveField(old);
+    Doc.LiftFieldMarks(range.StartPos, range.EndPos, 0);
+    DeleteRange(Doc, range, 0);
+    Doc.RestoreFieldMarks(range.StartPos, range.StartPos);
+    at = range.StartPos;
+  }
+  TIndexOptions options;
+  ParseIndexInstruction(Instruction, options);
+  // 2. The entries with their pages.
+  std::vector<TIndexEntryInput> inputs;
+  for (std::int32_t i = 0; i < Entries.Count; ++i) {
+    const TField* f = Entries.Get<TField>(i);
+    TIndexEntryInput in;
+    ParseXEInstruction(f->Instruction, in.Options);
+    in.Start = f->Range.StartPos;
+    in.Page = pageOf(Doc, f->Range.StartPos);
+    if (!in.Options.Bookmark.empty()) {
+      std::u16string name;
+      Utf8ToWide(in.Options.Bookmark, name);
+      if (const TField* b = FindBookmark(Doc, name)) {
+        in.BookmarkFound = true;
+        in.BookmarkFirstPage = pageOf(Doc, b->Range.StartPos);
+        in.BookmarkLastPage = pageOf(Doc, b->Range.EndPos);
+      }
+    }
+    inputs.push_back(std::move(in));
+  }
+  const std::vector<TIndexParagraph> paragraphs =
+      LayoutIndex(inputs, options, [&](std::int32_t page) { return indexPageText(Doc, page); });
+  // 3. The text, run by run, each paragraph closed by a mark; then the
+  // INDEX field around it, its end after the last paragraph mark.
+  TCharFormat base;
+  GetCharFormatInPar(Doc, at.Par, at.Offset, base);
+  TTextPos pos = at;
+  for (const TIndexParagraph& p : paragraphs) {
+    for (const TIndexRun& run : p.Runs) {
+      TCharFormat format = base;
+      if (run.Bold) format.Bold = 1;
+      if (run.Italic) format.Italic = 1;
+      if (run.Red) format.Color = 0x0000C0;
+      TMemory text;
+      text.Append(run.Text.data(), static_cast<std::int32_t>(run.Text.size() * 2));
+      pos = InsertPlainText(Doc, text, pos, ifUnicodeText, &format);
+    }
+    TMemory mark;
+    mark.AppendByte('\r');
+    pos = InsertPlainText(Doc, mark, pos, 0, &base);
+  }
+  auto* field = new TField(FieldKindCode);
+  field->FieldType = ftIndex;
+  field->Instruction = Instruction;
+  Doc.InsertFieldAround(field, at.Par, at.Offset, pos.Par, pos.Offset);
+  TPostActions& post = Doc.GetPostActions();
+  post.CaretPos = at;
+  Doc.Caret = at;
 }
 
 void InstallFieldWorkers() {
@@ -17,4 +252,5 @@ void InstallFieldWorkers() {
   w.CollectFieldsAtSelection = CollectFieldsAtSelection;
   w.UpdateIndexEntryList = UpdateIndexEntryList;
   w.BuildIndex = BuildIndex;
+  RegisterBookmarkWorkers();
 }

@@ -204,10 +204,22 @@ void rebuildIndexIfMoved(TDoc& doc, void* const* args, std::int32_t count, TInde
   ArrangePages(doc);
   PaintDocument(doc, nullptr);
   if (now.Entries == run.Entries && now.Pages == run.Pages) return;
+  // An index whose length keeps moving its entries back and forth would be
+  // built forever: the chain stops when the pages repeat an earlier round's,
+  // or after a few rounds.
+  static std::int32_t depth = 0;
+  static std::vector<std::vector<std::int32_t>> seen;
+  if (depth == 0) seen.clear();
+  if (depth >= 4 || std::find(seen.begin(), seen.end(), now.Pages) != seen.end()) return;
+  seen.push_back(run.Pages);
   if (doc.Caret.Par > 0) {
     const std::int32_t par = doc.Caret.Par - 1;
     MoveCaretTo(doc, par, std::max(0, doc.GetPar(par)->GetLength() - 1), 0, LastLineHint);
   }
+  struct TRound {
+    TRound() { ++depth; }
+    ~TRound() { --depth; }
+  } round;
   runFollowUp(doc, okIndex, args, count, NoUndoNameOverride);
 }
 

@@ -392,7 +392,7 @@ void TDoc::NotePostActionPar(std::int32_t Par) {
   if (Par >= 0 && Par < GetParCount()) {
     if (story == StoryHeadersFooters) {
       // The first page that shows this header or footer.
-      if (const TField* hf = FindFieldAt(*this, TTextPos{Par, 0, 0, 0}, FieldKindHeaderFooter)) {
+      if (const TField* hf = ::FindFieldAt(*this, TTextPos{Par, 0, 0, 0}, FieldKindHeaderFooter)) {
         for (std::int32_t i = 0; i < Pages->Count; ++i) {
           const TPage* pg = Pages->Get<TPage>(i);
           if (pg->HeaderField == hf || pg->FooterField == hf) {

@@ -705,10 +705,3 @@ void TDoc::ResetOccurrenceState() {
     SetFlag(mfOccurrencesSwitchedOff, true);
   OccurrenceState = -1;
 }
-
-void TDoc::UpdateFieldIndex() {
-  // The field index is rebuilt by the field code; with nothing to scan the
-  // stale mark is dropped.
-  if (!Flag(mfFieldIndexStale)) return;
-  if (Fields->Count == 0) SetFlag(mfFieldIndexStale, false);
-}

@@ -10,10 +10,12 @@
 // table rows, embedded objects, fields, lists) are listed in Refs, whose ids
 // the records hold.
 #include <array>
+#include <bitset>
 #include <initializer_list>
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "core/containers/List.h"
 #include "core/containers/Memory.h"
@@ -35,6 +37,18 @@ class TSubOperation;
 struct TDocLayout;
 struct TPageParams;
 struct TSectFormat;
+
+// A set of field codes 0-95 (as in Field.h).
+using TFieldTypeSet = std::bitset<96>;
+
+// A field mark taken out of the text around an edit (TDoc::LiftFieldMarks):
+// the field, which of its marks, and where it stood.
+struct TLiftedFieldMark {
+  TField* Field = nullptr;
+  bool IsEnd = false;
+  std::int32_t Par = 0;
+  std::int32_t Offset = 0;
+};
 
 constexpr std::int32_t StoryMain = 0, StoryFootnotes = 1, StoryEndnotes = 2, StoryHeadersFooters = 3;
 constexpr int StoryCount = 4;
@@ -197,8 +211,12 @@ class TDoc : public TObject {
   bool HoldFieldCaches = false;
   TList* OwnedFields = nullptr;  // of TField, owned
   std::int32_t OwnedFieldsIndex = -1;
+  // The bounds of a rescan that only refreshes field positions (NoIndex: a
+  // full rebuild; FieldIndexTo 0x7FFFFFFF: to the last paragraph).
   std::int32_t FieldIndexFrom = NoIndex;
   std::int32_t FieldIndexTo = NoIndex;
+  // The marks lifted by the open LiftFieldMarks brackets, one list for each.
+  std::vector<std::vector<TLiftedFieldMark>> LiftedFieldMarks;
   // Field marks that a deletion leaves at its cut (set by the deleting code for one step).
   std::int32_t FieldMarksAtCut = NoIndex;
   TStringList BookmarkNames;
@@ -432,7 +450,46 @@ class TDoc : public TObject {
   // FirstPage and LastPage of one section (nil: all) from the laid-out pages.
   void ComputeSectionPageRanges(TSection* Section);
   void RestartBackgroundSpellcheck();
+
+  // The field index (document/model/FieldIndex.cpp): positions, nesting,
+  // bookmark lists and locked fields, rebuilt lazily while mfFieldIndexStale
+  // is set; every lookup brings it up to date first.
   void UpdateFieldIndex();
+  void GetFieldRange(TField* Field, TFragment& Range);
+  // Appends the fields that may meet Range (a superset holding every field
+  // that meets it and the fields enclosing those), in list order.
+  void GetFieldsInRange(const TFragment& Range, TList& List);
+  // The innermost field whose range holds Pos: of kind Kind (255: code
+  // fields, note references and note marks), of code Code (255: any) and not
+  // in SkipCodes. The end itself counts while mfFieldEndInclusive is set.
+  TField* FindFieldAt(const TTextPos& Pos, TFragment* Range = nullptr, const TFieldTypeSet* SkipCodes = nullptr,
+                      std::uint8_t Code = 255, std::uint8_t Kind = 255);
+  // The code field of Code at the caret, or at the start of the first
+  // selected fragment when the caret lies outside the selection.
+  TField* FindFieldAtCaret(TFragment* Range, std::uint8_t Code);
+  // Appends each field of Kind (255 any) and Code (-1 any) that meets one of
+  // the fragments, once.
+  void CollectFieldsInFragments(const TCompoundFragment& Fragments, std::int32_t Kind, TList& List,
+                                std::int32_t Code);
+  // Whether a bookmark of that name exists (case ignored), in the document or in Extra.
+  bool BookmarkExists(const std::u16string& Name, const TStringList* Extra);
+
+  // Field marks as steps of the operation being built (FieldIndex.cpp). A
+  // slot says where among the marks already at the offset a new one goes: 0
+  // before all of them, FieldSlotLast after all of them.
+  static constexpr std::int32_t FieldSlotLast = 0x7FFFFFFF;
+  void InsertOrRemoveFieldMark(TField* Field, std::int32_t Par, std::int32_t Offset, bool IsEnd, bool Remove,
+                               std::int32_t Slot);
+  // Inserts both marks of a new field: the start before the marks at its
+  // start, the end after those at its end, so that it encloses them.
+  void InsertFieldAround(TField* Field, std::int32_t StartPar, std::int32_t StartOffset, std::int32_t EndPar,
+                         std::int32_t EndOffset);
+  // The bracket around every edit of the text: the marks the edit would
+  // disturb leave the text (fields wholly inside a replaced range are
+  // removed as steps) and come back at their place after it. Mode 0: a range
+  // is replaced; 1: content is inserted at a point.
+  void LiftFieldMarks(const TTextPos& Start, const TTextPos& End, std::uint8_t Mode);
+  void RestoreFieldMarks(const TTextPos& Old, const TTextPos& New);
   // Forgets the highlighted instances of the selected text after a selection
   // change (nothing while the location preview sets the selection).
   void ResetOccurrenceState();

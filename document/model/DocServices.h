@@ -53,6 +53,9 @@ struct TDocServices {
   void (*ShowInformation)(const std::string& Text) = nullptr;
   // Asks an optional message (by its number) with Yes and No; true for Yes.
   bool (*AskOptionalMessage)(std::int32_t Number, const std::string& Text) = nullptr;
+  // Puts the notes of the note stories back in the order of their references
+  // (after the last field-mark bracket of an edit closes).
+  void (*ReorderNotes)(TDoc* Doc) = nullptr;
   // Recomputes all list labels (run by the refresh when numbering is stale).
   void (*RenumberLists)(TDoc* Doc) = nullptr;
   // The new-document counter of the options record (1-99).

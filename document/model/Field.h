@@ -52,6 +52,10 @@ const TFieldTypeSet& AutomaticFieldTypes();
 // fields in Range whose result was left as it was (empty when all were
 // updated). (document/model/PageFields.cpp)
 TFieldTypeSet UpdateFieldsUnrecorded(TDoc& Doc, const TFragment& Range, const TFieldTypeSet& Types);
+// The result of a page-dependent field (PAGE, NUMPAGES, SECTION,
+// SECTIONPAGES) for the page being laid out or painted, else for the page of
+// the field's end; false for a type computed elsewhere.
+bool PageFieldResult(TDoc& Doc, const TField& Field, std::u16string& Text);
 // The page-dependent fields of a header or footer range computed for one
 // page, without recording; the caret and the field page state are kept.
 // Returns the types left as they were, as UpdateFieldsUnrecorded does.

@@ -81,8 +81,9 @@ std::int32_t sectionPageCount(TDoc& Doc, TSection* Section) {
   return std::max(1, Section->PageCount);
 }
 
-// The result of a page-dependent field; false for a type computed elsewhere.
-bool pageFieldResult(TDoc& Doc, const TField& Field, std::u16string& Text) {
+}  // namespace
+
+bool PageFieldResult(TDoc& Doc, const TField& Field, std::u16string& Text) {
   TSection* section = fieldSection(Doc, Field);
   switch (Field.FieldType) {
     case ftPage:
@@ -96,6 +97,8 @@ bool pageFieldResult(TDoc& Doc, const TField& Field, std::u16string& Text) {
     default: return false;
   }
 }
+
+namespace {
 
 // Puts Text in place of a field's result, with recording suspended by the
 // caller. Only a result of plain characters inside one paragraph, and a new
@@ -197,7 +200,7 @@ TFieldTypeSet UpdateFieldsUnrecorded(TDoc& Doc, const TFragment& Range, const TF
       for (auto it = fields.rbegin(); it != fields.rend(); ++it) {
         TField& f = **it;
         std::u16string text;
-        if (!pageFieldResult(Doc, f, text) || !replaceResult(Doc, f, text)) {
+        if (!PageFieldResult(Doc, f, text) || !replaceResult(Doc, f, text)) {
           left.set(f.FieldType);
           continue;
         }

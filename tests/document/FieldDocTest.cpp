@@ -16,6 +16,7 @@ struct TFieldDoc : TTextDoc {
     f->Range = Range;
     f->Instruction = std::move(Instruction);
     doc.Fields->Add(f);
+    doc.SetFlag(mfFieldIndexStale, false);  // listed by hand, without marks: the index is current
     return f;
   }
 };

@@ -61,16 +61,22 @@ TFragment Range(std::int32_t P1, std::int32_t O1, std::int32_t P2, std::int32_t 
 
 // A document shown (not hidden), so that operations are committed and followed up.
 struct TShownDoc : TTextDoc {
-  std::vector<std::unique_ptr<TField>> owned;
   TShownDoc() { doc.SetFlag(mfHidden, false); }
-  ~TShownDoc() { doc.Fields->Clear(); }
+  // A field with its marks in the text; the document owns it.
   TField* AddField(std::uint8_t Kind, std::uint8_t Type, TFragment At, std::u16string Instruction = {}) {
-    owned.push_back(std::make_unique<TField>(Kind));
-    TField* f = owned.back().get();
+    auto* f = new TField(Kind);
     f->FieldType = Type;
-    f->Range = At;
     f->Instruction = std::move(Instruction);
-    doc.Fields->Add(f);
+    doc.Refs.Add(f);
+    doc.OwnedFields->Add(f);
+    TInsDelFieldOperation step(&doc, 0, f);
+    step.StartPar = At.StartPos.Par;
+    step.StartOffset = At.StartPos.Offset;
+    step.EndPar = At.EndPos.Par;
+    step.EndOffset = At.EndPos.Offset;
+    step.EndMarksBefore = TDoc::FieldSlotLast;
+    step.Redo();
+    doc.UpdateFieldIndex();
     return f;
   }
 };

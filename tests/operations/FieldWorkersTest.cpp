@@ -1,5 +1,5 @@
-// Until the field workers are written, the kinds that need them fail clearly
-// and leave the document as it was.
+// The field routines of the dispatcher: the fields at the selection, the
+// index-entry list and the index builder.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -7,25 +7,146 @@
 #include "document/history/Dispatcher.h"
 #include "document/model/Doc.h"
 #include "operations/Fields.h"
+#include "tests/document/FieldMarkupFixture.h"
 #include "tests/operations/EditTestSupport.h"
 
 using namespace edittest;
 
-TEST(FieldWorkers, KindsThatNeedMissingRoutinesChangeNothing) {
-  InstallFieldWorkers();
-  SetOperationWorker(okRemoveTableOfContents, [](TDoc&, TOperationArgs&) {});
-  TDoc doc(false);
-  Fill(doc, {"one", "two"});
-  doc.ViewMode = vmDraft;
-  const std::int32_t flagDepth = doc.FlagStack->Count;
-  const std::vector<std::string> before = Snapshot(doc);
-  std::u16string instruction = u"INDEX";
-  EXPECT_THROW(doc.PerformOperation(okIndex, {&instruction}), EOperationUnavailable);
-  EXPECT_THROW(doc.PerformOperation(okRemoveTableOfContents, {}), EOperationUnavailable);
-  EXPECT_EQ(doc.ViewMode, vmDraft);
-  EXPECT_EQ(doc.FlagStack->Count, flagDepth);
-  EXPECT_EQ(doc.History->Count, 0);
-  EXPECT_EQ(Snapshot(doc), before);
-  SetOperationWorker(okRemoveTableOfContents, nullptr);
-  FieldWorkers() = TFieldWorkers{};
+namespace {
+
+// A main paragraph with a hyperlink, a page field inside a table of contents
+// and two note references; the notes in their stories.
+struct TNotesDoc : TMarkupDoc {
+  TNotesDoc() {
+    Define('h', FieldKindCode, ftHyperlink, u"HYPERLINK \"http://example.org\"");
+    Define('t', FieldKindCode, ftToc, u"TOC");
+    Define('p', FieldKindCode, ftPage, u"PAGE");
+    TField* r = Define('r', FieldKindNoteReference);
+    TField* s = Define('s', FieldKindNoteReference);
+    TField* f = Define('f', FieldKindNoteText);
+    TField* e = Define('e', FieldKindNoteText);
+    e->IsEndnote = 1;
+    r->NoteText = f;
+    s->NoteText = e;
+    f->Reference = r;
+    e->Reference = s;
+    AddMarked("[hlink]h [ttoc [p1]p]t see[s2]s and[r1]r");
+    AddMarked("[fnote one]f", StoryFootnotes);
+    AddMarked("[enote two]e", StoryEndnotes);
+  }
+  std::string List(TFieldsAtSelection L) {
+    std::string out;
+    const TList* list = doc.FieldLists[L];
+    for (std::int32_t i = 0; i < list->Count; ++i)
+      for (char c : std::string("htprsfe"))
+        if (list->GetItem(i) == Get(c)) out += c;
+    return out;
+  }
+};
+
+}  // namespace
+
+TEST(FieldWorkers, FieldsAtTheSelectionFillTheirLists) {
+  TNotesDoc d;
+  // A selection over the whole paragraph: links, notes by kind and in order,
+  // and the fields of the code asked for.
+  d.doc.Selection->SetFragment(0, 0, 0, 20);
+  CollectFieldsAtSelection(d.doc, ftPage);
+  EXPECT_EQ(d.List(faRequested), "p");
+  EXPECT_EQ(d.List(faHyperlinks), "h");
+  EXPECT_EQ(d.List(faFootnotes), "f");
+  EXPECT_EQ(d.List(faEndnotes), "e");
+  EXPECT_EQ(d.List(faNotes), "fe");  // the note stories in their order
+  EXPECT_EQ(d.List(faTablesOfContents), "");  // the selection starts outside it
+  EXPECT_TRUE(d.doc.Flag(mfFieldCachesValid));
+  // Code 255 keeps valid caches, and the requested list with them.
+  d.doc.Selection->SetFragment(0, 6, 0, 7);
+  CollectFieldsAtSelection(d.doc, 255);
+  EXPECT_EQ(d.List(faHyperlinks), "h");
+  d.doc.SetFlag(mfFieldCachesValid, false);
+  CollectFieldsAtSelection(d.doc, 255);
+  EXPECT_EQ(d.List(faHyperlinks), "");
+  EXPECT_EQ(d.List(faTablesOfContents), "t");
+  EXPECT_EQ(d.List(faRequested), "p");
+  // Without a selection: at the caret, or at a field that ends there.
+  d.doc.Selection->Clear();
+  d.doc.Caret = At(0, 2);
+  CollectFieldsAtSelection(d.doc, ftPage);
+  EXPECT_EQ(d.List(faHyperlinks), "h");
+  EXPECT_EQ(d.List(faRequested), "");
+  d.doc.Caret = At(0, 4);
+  CollectFieldsAtSelection(d.doc, ftPage);
+  EXPECT_EQ(d.List(faHyperlinks), "h");
+  d.doc.Caret = At(0, 14);  // on the endnote reference
+  CollectFieldsAtSelection(d.doc, ftPage);
+  EXPECT_EQ(d.List(faEndnotes), "e");
+  EXPECT_EQ(d.List(faNotes), "e");
+  d.doc.Caret = At(2, 1);  // inside the endnote itself
+  CollectFieldsAtSelection(d.doc, ftPage);
+  EXPECT_EQ(d.List(faEndnotes), "e");
+}
+
+TEST(FieldWorkers, IndexEntriesInDocumentOrderOrSorted) {
+  TMarkupDoc d;
+  d.Define('a', FieldKindCode, ftIndexEntry, u"XE \"pear\"");
+  d.Define('b', FieldKindCode, ftIndexEntry, u"XE \"Apple\"");
+  d.Define('c', FieldKindCode, ftIndexEntry, u"XE \"apple\"");
+  d.Define('x', FieldKindCode, ftPage, u"PAGE");
+  d.AddMarked("one[a]a two[b]b [x3]x");
+  d.AddMarked("[c]c three");
+  auto names = [&] {
+    std::string out;
+    for (std::int32_t i = 0; i < d.doc.IndexEntries->Count; ++i)
+      for (char c : std::string("abcx"))
+        if (d.doc.IndexEntries->GetItem(i) == d.Get(c)) out += c;
+    return out;
+  };
+  UpdateIndexEntryList(d.doc);
+  EXPECT_EQ(names(), "abc");
+  EXPECT_TRUE(d.doc.Flag(mfIndexEntriesCurrent));
+  FieldOptions().IndexEntriesAlphabetical = [] { return true; };
+  UpdateIndexEntryList(d.doc);
+  EXPECT_EQ(names(), "abc");  // still current: not listed again
+  d.doc.SetFlag(mfIndexEntriesCurrent, false);
+  UpdateIndexEntryList(d.doc);
+  EXPECT_EQ(names(), "cba");  // letter case counts: lower case first
+  FieldOptions() = TFieldOptions{};
+}
+
+TEST(FieldWorkers, AnIndexIsBuiltInsideOneIndexFieldAndUndoneExactly) {
+  TMarkupDoc d;
+  d.Define('a', FieldKindCode, ftIndexEntry, u"XE \"pear\"");
+  d.Define('b', FieldKindCode, ftIndexEntry, u"XE \"apple:green\"");
+  d.Define('c', FieldKindCode, ftIndexEntry, u"XE \"Cats\" \\r \"Gone\"");
+  d.AddMarked("one[a]a two[b]b[c]c");
+  d.AddMarked("end");
+  const std::string before = d.ShowAll();
+  auto build = [&] {
+    UpdateIndexEntryList(d.doc);
+    d.doc.Caret = At(1, 0);
+    BuildIndex(d.doc, u"INDEX", *d.doc.IndexEntries);
+  };
+  TOperation* op = d.Run(build);
+  auto texts = [&] {
+    std::vector<std::string> out;
+    for (std::int32_t i = 0; i < d.doc.GetParCount(); ++i) out.push_back(Text(d.doc, i));
+    return out;
+  };
+  const std::vector<std::string> built = texts();
+  EXPECT_EQ(built, (std::vector<std::string>{"one two", "apple", "green, 1",
+                                             "Cats, Error: invalid bookmark \"Gone\" in entry on page 1!",
+                                             "pear, 1", "end"}));
+  d.doc.UpdateFieldIndex();
+  TField* index = d.doc.FindFieldAt(At(2, 0), nullptr, nullptr, ftIndex, FieldKindCode);
+  ASSERT_NE(index, nullptr);
+  EXPECT_EQ(index->Range.StartPos.Par, 1);
+  EXPECT_EQ(index->Range.EndPos.Par, 5);  // the last index paragraph's mark inside
+  // Building again at the same place replaces it.
+  TOperation* again = d.Run(build);
+  EXPECT_EQ(texts(), built);
+  again->Undo();
+  op->Undo();
+  EXPECT_EQ(d.ShowAll(), before);
+  op->Redo();
+  EXPECT_EQ(texts(), built);
 }

@@ -425,6 +425,7 @@ TEST_F(LinePaint, FieldsAreShadedSilver) {
   symbol.Range = TFragment{{0, 6}, {0, 8}};
   Doc.Fields->Add(&page);
   Doc.Fields->Add(&symbol);
+  Doc.SetFlag(mfFieldIndexStale, false);  // listed by hand, without marks: the index is current
   struct Case {
     std::uint8_t Option;
     bool Symbols;

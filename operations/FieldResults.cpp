@@ -1,0 +1,285 @@
+#include "operations/FieldResults.h"
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "core/containers/Memory.h"
+#include "core/utils/DateTime.h"
+#include "core/utils/Locale.h"
+#include "document/history/Dispatcher.h"
+#include "document/history/InsDel.h"
+#include "document/layout/Layout.h"
+#include "document/model/CompoundFragment.h"
+#include "document/model/Doc.h"
+#include "document/model/Statistics.h"
+#include "document/model/TextAccess.h"
+#include "operations/Editing.h"
+
+namespace {
+
+constexpr std::size_t MaxResultLength = 256;
+
+std::u16string wide(const std::string& s) {
+  std::u16string w;
+  Utf8ToWide(s, w);
+  return w;
+}
+
+std::int32_t languageAt(TDoc& doc, const TTextPos& pos) {
+  TCharFormat format;
+  doc.GetRawCharFormatAt(pos.Par, pos.Offset, format);
+  return format.Language > 0 ? format.Language : 1033;
+}
+
+bool hasWord(const std::u16string& instruction, std::u16string_view word) {
+  return instruction.find(word) != std::u16string::npos;
+}
+
+// The page a position lies on (index), laying pages out as far as needed.
+std::int32_t pageOf(TDoc& doc, const TTextPos& at) {
+  TTextPos pos = at;
+  LocatePos(doc, pos, false);
+  return pos.Page;
+}
+
+// Statistics are computed once per update run.
+struct TRun {
+  bool HaveStatistics = false;
+  TDocStatistics Statistics;
+};
+
+std::u16string pageReference(TDoc& doc, TField& field) {
+  bool hyperlink = false, position = false;
+  std::u16string name;
+  ParseRefInstruction(field.Instruction, hyperlink, position, name);
+  TField* bookmark = FindBookmark(doc, name);
+  if (!bookmark) return u"?";
+  // The bookmark's page number, counted as a PAGE field at the bookmark would count it.
+  TField probe(FieldKindCode);
+  probe.FieldType = ftPage;
+  probe.Instruction = field.Instruction;
+  probe.Range = TFragment{bookmark->Range.StartPos, bookmark->Range.StartPos};
+  TObject* context = doc.FieldPageContext;
+  const std::int32_t pageNumber = doc.FieldPageNumber;
+  doc.FieldPageContext = nullptr;
+  doc.FieldPageNumber = 0;
+  std::u16string number;
+  PageFieldResult(doc, probe, number);
+  doc.FieldPageContext = context;
+  doc.FieldPageNumber = pageNumber;
+  if (!position || doc.GetStoryOfPar(field.Range.StartPos.Par) == StoryHeadersFooters) return number;
+  if (pageOf(doc, bookmark->Range.StartPos) == pageOf(doc, field.Range.StartPos))
+    return CompareTextPos(bookmark->Range.StartPos, field.Range.StartPos) < 0 ? u"above" : u"below";
+  return u"on page " + number;
+}
+
+std::u16string compute(TDoc& doc, TField& field, TRun& run) {
+  const TDocProps& props = doc.Props;
+  std::u16string text;
+  switch (field.FieldType) {
+    case ftTitle: text = props.Title; break;
+    case ftSubject: text = props.Subject; break;
+    case ftAuthor: text = props.Author; break;
+    case ftKeywords: text = props.Keywords; break;
+    case ftComments: text = props.Comments; break;
+    case ftLastSavedBy:
+      text = props.LastModifiedBy;
+      if (text.empty() && !doc.Flag(mfNeverSaved)) text = props.Author;
+      break;
+    case ftCreateDate:
+    case ftSaveDate:
+    case ftPrintDate: {
+      const double date = field.FieldType == ftCreateDate ? props.Created
+                          : field.FieldType == ftSaveDate ? props.LastModified
+                                                          : props.LastPrinted;
+      GetFieldDateText(field, languageAt(doc, field.Range.StartPos), text, date);
+      break;
+    }
+    case ftDate:
+    case ftTime: GetFieldDateText(field, languageAt(doc, field.Range.StartPos), text, Now()); break;
+    case ftPage:
+    case ftNumPages:
+    case ftSection:
+    case ftSectionPages: PageFieldResult(doc, field, text); break;
+    case ftNumWords:
+    case ftNumChars:
+      if (!run.HaveStatistics) {
+        ComputeStatistics(doc, false, run.Statistics);
+        run.HaveStatistics = true;
+      }
+      GetFieldNumberText(field,
+                         field.FieldType == ftNumWords ? run.Statistics.WordCount : run.Statistics.CharsNoSpaces,
+                         255, text);
+      break;
+    case ftFileName: {
+      std::string name = doc.FileName;
+      if (!hasWord(field.Instruction, u"\\p")) {
+        const std::size_t slash = name.find_last_of('/');
+        if (slash != std::string::npos) name = name.substr(slash + 1);
+      }
+      text = wide(name);
+      break;
+    }
+    case ftFileSize: {
+      std::int64_t size = props.FileSize;
+      if (hasWord(field.Instruction, u"\\k")) size /= 1024;
+      if (hasWord(field.Instruction, u"\\m")) size /= 1048576;
+      text = wide(std::to_string(size));
+      break;
+    }
+    case ftPageRef: text = pageReference(doc, field); break;
+    case ftNoteRef: {
+      const TField* note = FindReferencedNote(field, doc);
+      if (!note)
+        text = u"Note reference not found!";
+      else
+        text = note->MarkText.empty() ? wide(std::to_string(note->NoteNumber)) : wide(note->MarkText);
+      break;
+    }
+    default: {
+      // Not computed here: the field keeps the result it shows.
+      GetFragmentText(doc, field.Range, 0, text);
+      return text;
+    }
+  }
+  std::u16string cased;
+  ApplyFieldCaseSwitch(field, text, cased);
+  return cased;
+}
+
+// The current result: the text between the marks, in the start's paragraph.
+std::u16string currentText(TDoc& doc, const TFragment& range) {
+  TFragment first = range;
+  if (first.EndPos.Par != first.StartPos.Par)
+    MakeTextPos(first.StartPos.Par, doc.GetPar(first.StartPos.Par)->GetLength(), first.EndPos);
+  std::u16string text;
+  GetFragmentText(doc, first, 0, text);
+  return text;
+}
+
+bool asciiAlnum(char16_t c) { return (c >= u'0' && c <= u'9') || (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z'); }
+
+bool sameShape(const std::u16string& a, const std::u16string& b) {
+  return a.size() == b.size() && std::all_of(a.begin(), a.end(), asciiAlnum) &&
+         std::all_of(b.begin(), b.end(), asciiAlnum);
+}
+
+struct TUpdate {
+  TField* Field;
+  std::u16string Result;
+  TFragment Range;
+  bool SameShape;
+};
+
+bool meets(const TFragment& field, const TFragment& fragment) {
+  if (IsFragmentEmpty(fragment)) return PosInFragmentInclusive(fragment.StartPos, field);
+  return IntersectFragments(nullptr, field, fragment);
+}
+
+void apply(TDoc& doc, const TUpdate& u) {
+  const TFragment& r = u.Range;
+  if (u.SameShape) {
+    auto* step = new TFastReplaceTextOperation(&doc);
+    step->Par = r.StartPos.Par;
+    step->Offset = r.StartPos.Offset;
+    step->Text.assign(u.Result.begin(), u.Result.end());
+    step->Redo();
+    doc.AddSubOperation(step);
+    return;
+  }
+  TCharFormat format;
+  doc.GetRawCharFormatAt(r.StartPos.Par, r.StartPos.Offset, format);
+  doc.InsertOrRemoveFieldMark(u.Field, r.EndPos.Par, r.EndPos.Offset, true, true, 0);
+  doc.InsertOrRemoveFieldMark(u.Field, r.StartPos.Par, r.StartPos.Offset, false, true, 0);
+  if (!IsFragmentEmpty(r)) DeleteRange(doc, r, 0);
+  TMemory text;
+  text.Append(u.Result.data(), static_cast<std::int32_t>(u.Result.size() * 2));
+  const TTextPos end = InsertPlainText(doc, text, r.StartPos, ifUnicodeText, &format);
+  doc.InsertOrRemoveFieldMark(u.Field, r.StartPos.Par, r.StartPos.Offset, false, false, TDoc::FieldSlotLast);
+  doc.InsertOrRemoveFieldMark(u.Field, end.Par, end.Offset, true, false, TDoc::FieldSlotLast);
+}
+
+}  // namespace
+
+const TFieldTypeSet& ComputedFieldCodes() { return AutomaticFieldTypes(); }
+
+std::u16string ComputeFieldResult(TDoc& Doc, TField& Field) {
+  TRun run;
+  std::u16string text = compute(Doc, Field, run);
+  const std::size_t cr = text.find(u'\r');
+  if (cr != std::u16string::npos) text.resize(cr);
+  if (text.size() > MaxResultLength) text.resize(MaxResultLength);
+  if (text.empty()) text = u"(None)";
+  return text;
+}
+
+void UpdateFields(TDoc& Doc, const TCompoundFragment* Fragments, const TFragment* Range, const TFieldTypeSet& Codes) {
+  std::vector<TFragment> work;
+  if (Fragments) {
+    for (std::int32_t i = 0; i < Fragments->GetCount(); ++i) work.push_back(*Fragments->GetItem(i));
+  } else if (Range) {
+    work.push_back(*Range);
+  }
+  if (work.empty()) return;
+  const TTextPos caret = Doc.Caret;
+  std::vector<TUpdate> queue;
+  std::vector<TField*> seen;
+  TRun run;
+  TList* candidates = AcquireList();
+  for (auto fragment = work.rbegin(); fragment != work.rend(); ++fragment) {
+    candidates->Count = 0;
+    Doc.GetFieldsInRange(*fragment, *candidates);
+    for (std::int32_t i = candidates->Count - 1; i >= 0; --i) {
+      TField* f = candidates->Get<TField>(i);
+      if (f->Kind != FieldKindCode || f->FieldType >= Codes.size() || !Codes.test(f->FieldType)) continue;
+      if (!ComputedFieldCodes().test(f->FieldType) || !meets(f->Range, *fragment)) continue;
+      if (std::find(seen.begin(), seen.end(), f) != seen.end()) continue;
+      seen.push_back(f);
+      std::u16string result = compute(Doc, *f, run);
+      const std::size_t cr = result.find(u'\r');
+      if (cr != std::u16string::npos) result.resize(cr);
+      if (result.size() > MaxResultLength) result.resize(MaxResultLength);
+      if (result.empty()) result = u"(None)";
+      const std::u16string now = currentText(Doc, f->Range);
+      if (result == now) continue;
+      queue.push_back({f, result, f->Range, sameShape(result, now)});
+    }
+  }
+  candidates->Release();
+  // A result replaced as a whole takes the fields nested in it along: their
+  // own updates are dropped.
+  std::vector<bool> dropped(queue.size(), false);
+  for (std::size_t a = queue.size(); a-- > 0;) {
+    if (dropped[a]) continue;
+    for (std::size_t b = 0; b < queue.size(); ++b) {
+      if (b == a || dropped[b]) continue;
+      const TFragment& ra = queue[a].Range;
+      const TFragment& rb = queue[b].Range;
+      if (PosInFragment(rb.StartPos, ra) &&
+          (PosInFragment(rb.EndPos, ra) || TextPosEqual(rb.EndPos, ra.EndPos)))
+        dropped[b] = true;
+    }
+  }
+  // In queue order: the work went last first, so earlier results move nothing after them.
+  for (std::size_t i = 0; i < queue.size(); ++i) {
+    if (dropped[i]) continue;
+    Doc.UpdateFieldIndex();
+    if (!Doc.Fields->ContainsItem(queue[i].Field)) continue;
+    apply(Doc, queue[i]);
+  }
+  TTextPos after = caret;
+  const std::int32_t last = Doc.GetStoryLastPar(Doc.GetStoryOfPar(caret.Par));
+  after.Par = std::min(after.Par, last);
+  after.Offset = std::min(after.Offset, std::max(0, Doc.GetPar(after.Par)->GetLength() - 1));
+  Doc.Caret = after;
+  Doc.GetPostActions().CaretPos = after;
+}
+
+void RegisterFieldResultWorkers() {
+  SetOperationWorker(okUpdateFields, [](TDoc& doc, TOperationArgs& args) {
+    const auto* codes = static_cast<const TFieldTypeSet*>(args.Arg(2));
+    UpdateFields(doc, static_cast<const TCompoundFragment*>(args.Arg(0)), static_cast<const TFragment*>(args.Arg(1)),
+                 codes ? *codes : ComputedFieldCodes());
+  });
+}

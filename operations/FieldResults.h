@@ -1,0 +1,26 @@
+#pragma once
+// Field results: the result each computed field code shows (document
+// properties, dates, file name and size, statistics, page numbers, page and
+// note references) and the update that writes new results into the text as
+// steps of the operation being built: in place when the old and the new
+// result are plain ASCII letters and digits of one length, else by replacing
+// the result text between the field's marks.
+#include <cstdint>
+#include <string>
+
+#include "document/model/Field.h"
+
+class TCompoundFragment;
+class TDoc;
+
+// The codes whose results the program computes.
+const TFieldTypeSet& ComputedFieldCodes();
+
+// The new result of a computed field ("(None)" for an empty one).
+std::u16string ComputeFieldResult(TDoc& Doc, TField& Field);
+
+// Updates the code fields of Codes that meet the fragments (or Range).
+void UpdateFields(TDoc& Doc, const TCompoundFragment* Fragments, const TFragment* Range, const TFieldTypeSet& Codes);
+
+// Installs the worker of kind 42.
+void RegisterFieldResultWorkers();

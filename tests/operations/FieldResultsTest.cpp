@@ -1,0 +1,77 @@
+// Field results written into the text: computed codes, nested fields taken
+// along by the field around them, in-place results only for plain ASCII of
+// one length; every update undone exactly.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "document/history/InsDel.h"
+#include "operations/FieldResults.h"
+#include "tests/document/FieldMarkupFixture.h"
+
+TEST(FieldResults, ComputedCodesShowTheDocumentsValues) {
+  TMarkupDoc d;
+  d.doc.Props.Title = u"Report";
+  d.doc.Props.Author = u"Ann";
+  d.doc.Props.FileSize = 5000;
+  d.doc.FileName = "/home/ann/notes/report.rtf";
+  struct Case {
+    std::uint8_t Code;
+    std::u16string Instruction;
+    std::u16string Want;
+  } cases[] = {
+      {ftTitle, u"TITLE", u"Report"},
+      {ftTitle, u"TITLE \\* Upper", u"REPORT"},
+      {ftSubject, u"SUBJECT", u"(None)"},
+      {ftLastSavedBy, u"LASTSAVEDBY", u"Ann"},  // the author when nobody saved it
+      {ftFileName, u"FILENAME", u"report.rtf"},
+      {ftFileName, u"FILENAME \\p", u"/home/ann/notes/report.rtf"},
+      {ftFileSize, u"FILESIZE \\k", u"4"},
+      {ftPageRef, u"PAGEREF Missing", u"?"},
+      {ftNoteRef, u"NOTEREF Missing", u"Note reference not found!"},
+  };
+  d.AddMarked("x");
+  for (const Case& c : cases) {
+    TField f(FieldKindCode);
+    f.FieldType = c.Code;
+    f.Instruction = c.Instruction;
+    EXPECT_EQ(ComputeFieldResult(d.doc, f), c.Want) << int(c.Code);
+  }
+}
+
+TEST(FieldResults, UpdatesReplaceResultsAndUndoExactly) {
+  struct Case {
+    const char* Name;
+    std::string Before;
+    std::u16string Title;
+    std::string After;
+    bool InPlace;
+  } cases[] = {
+      {"longer", "a[told]t b", u"Report", "a[tReport]t b", false},
+      {"same shape", "a[tabc]t b", u"xyz", "a[txyz]t b", true},
+      {"same length, not ASCII", "a[tabc]t b", u"x\u0131z", "a[tx#z]t b", false},  // the dotless i is a wide character
+      {"empty result", "a[tabc]t b", u"", "a[t(None)]t b", false},
+      // The author field inside the title goes with the title's old result.
+      {"nested", "a[tT [aA]a]t b", u"New", "a[tNew]t b", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Name);
+    TMarkupDoc d;
+    d.Define('t', FieldKindCode, ftTitle, u"TITLE");
+    d.Define('a', FieldKindCode, ftAuthor, u"AUTHOR");
+    d.doc.Props.Title = c.Title;
+    d.doc.Props.Author = u"Zed";
+    d.AddMarked(c.Before);
+    TFragment all{At(0, 0), At(0, d.doc.GetPar(0)->GetLength())};
+    TOperation* op = d.Run([&] { UpdateFields(d.doc, nullptr, &all, ComputedFieldCodes()); });
+    EXPECT_EQ(d.Show(0), c.After);
+    bool inPlace = true;
+    for (std::int32_t i = 0; i < op->Steps->Count; ++i)
+      if (!dynamic_cast<TFastReplaceTextOperation*>(op->Steps->Get<TSubOperation>(i))) inPlace = false;
+    EXPECT_EQ(inPlace, c.InPlace);
+    op->Undo();
+    EXPECT_EQ(d.Show(0), c.Before);
+    op->Redo();
+    EXPECT_EQ(d.Show(0), c.After);
+  }
+}
