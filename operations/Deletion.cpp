@@ -1,18 +1,21 @@
 // Range deletion (see Deletion.h).
 #include "operations/Deletion.h"
 
+#include <algorithm>
 #include <array>
 #include <vector>
 
 #include "core/Exceptions.h"
 #include "document/history/InsDel.h"
 #include "document/history/StructSteps.h"
+#include "document/model/ContentCursor.h"
 #include "document/model/Doc.h"
 #include "document/model/Field.h"
 #include "document/model/Section.h"
 #include "document/model/Selection.h"
 #include "document/model/TableStructure.h"
 #include "operations/EditingServices.h"
+#include "operations/FieldMarks.h"
 #include "operations/Formatting.h"
 #include "operations/Insertion.h"
 
@@ -83,28 +86,38 @@ void transferHeaders(TDoc& doc, const TTextPos& s, const TTextPos& e) {
   }
 }
 
-// The note references lying wholly inside S..E.
+// The note references lying wholly inside S..E (read from the marks in the text).
 std::vector<TField*> noteReferencesIn(TDoc& doc, const TTextPos& s, const TTextPos& e) {
   std::vector<TField*> refs;
-  doc.UpdateFieldIndex();
-  for (std::int32_t i = 0; i < doc.Fields->Count; ++i) {
-    auto* f = doc.Fields->Get<TField>(i);
-    if (f->Kind != FieldKindNoteReference || !f->NoteText) continue;
-    if (CompareTextPos(f->Range.StartPos, s) >= 0 && CompareTextPos(f->Range.EndPos, e) <= 0) refs.push_back(f);
-  }
+  std::vector<std::int32_t> started;
+  ForEachFieldMark(doc, s.Par, e.Par, [&](std::int32_t par, std::uint8_t code, std::int32_t id, std::int32_t offset) {
+    const TTextPos at{par, offset, 0, 0};
+    if (CompareTextPos(at, s) < 0 || CompareTextPos(at, e) > 0) return;
+    auto* f = doc.Refs.GetAs<TField>(id);
+    if (!f || f->Kind != FieldKindNoteReference || !f->NoteText) return;
+    if (code == ccFieldStart) {
+      started.push_back(id);
+    } else if (std::find(started.begin(), started.end(), id) != started.end()) {
+      refs.push_back(f);
+    }
+  });
   return refs;
 }
 
-// Deletes the whole paragraphs of a field's range (a note text, a header or footer).
+// Deletes the whole paragraphs of a field (a note text, a header or footer),
+// found by its marks in the text.
 void deleteFieldText(TDoc& doc, TField* field) {
-  doc.UpdateFieldIndex();
-  if (!doc.Fields->ContainsItem(field)) return;
-  const TFragment& r = field->Range;
-  std::int32_t last = r.EndPos.Par;
-  if (r.EndPos.Offset == 0 && last > r.StartPos.Par) --last;
-  if (last >= doc.GetParCount()) last = doc.GetParCount() - 1;
+  const std::int32_t id = doc.Refs.IdOf(field);
+  if (id <= 0) return;
+  std::int32_t first = -1, last = -1;
+  ForEachFieldMark(doc, 0, doc.GetParCount() - 1, [&](std::int32_t par, std::uint8_t code, std::int32_t markId, std::int32_t) {
+    if (markId != id) return;
+    if (code == ccFieldStart && first < 0) first = par;
+    if (code == ccFieldEnd) last = par;
+  });
+  if (first < 0 || last < first || doc.GetStoryOfPar(first) == StoryMain) return;
   const TTextPos caret = doc.Caret;
-  DeleteRange(doc, TFragment{textPos(r.StartPos.Par, 0), textPos(last + 1, 0)}, 0);
+  DeleteRange(doc, TFragment{textPos(first, 0), textPos(last + 1, 0)}, 0);
   doc.Caret = caret;
   doc.GetPostActions().CaretPos = caret;
 }

@@ -6,7 +6,9 @@
 #include "document/history/Dispatcher.h"
 #include "document/model/Doc.h"
 #include "document/model/Section.h"
+#include "files/FileServices.h"
 #include "operations/Paste.h"
+#include "operations/Pictures.h"
 
 namespace {
 
@@ -81,4 +83,8 @@ void RegisterEditingWorkers() {
   SetOperationWorker(okPaste, pasteWorker);
   SetOperationWorker(okInsertSymbol, insertSymbolWorker);
   SectionServices().InsertSectionBreak = insertSectionBreak;
+  // The readers attach the object themselves.
+  FileServices().LoadPictureFile = [](TDoc& doc, const std::string& file) {
+    return ReadPictureFile(doc, file, pkDetect, lpQuiet);
+  };
 }

@@ -27,6 +27,7 @@
 #include "files/LoadDriver.h"
 #include "operations/EditingServices.h"
 #include "operations/Insertion.h"
+#include "operations/Pictures.h"
 #include "operations/Typing.h"
 #include "platform/nls/CodePages.h"
 #include "platform/window/Clipboard.h"
@@ -378,6 +379,23 @@ void appendPlainText(TDoc& source, std::int32_t parCount, TMemory& content) {
   }
 }
 
+// A picture file at the caret (or over the selection), scaled to the room.
+void pastePictureFile(TDoc& doc, const std::string& fileName) {
+  TDocObject* picture = LoadPictureFile(doc, fileName, pkDetect, 0);
+  if (!picture) return;
+  std::int32_t width = 0, height = 0;
+  GetPictureRoom(doc, width, height);
+  ScalePictureToFit(*picture, width, height);
+  TMemory content;
+  AppendContentRecord(content, ccPicture, doc.Refs.IdOf(picture));
+  try {
+    InputContent(doc, content, 0, 0);
+  } catch (...) {
+    DeleteObject(doc, picture);
+    throw;
+  }
+}
+
 }  // namespace
 
 void InsertDocument(TDoc& Target, TDoc& Source, std::int32_t ParCount, TMemory& Content) {
@@ -428,6 +446,10 @@ void Paste(TDoc& Doc, TPasteData& Data) {
   TSource source;
   if (Data.Kind == pkSymbol) {
     InsertSymbol(Doc, Data.SymbolCode, Data.SymbolFont, Data.SymbolEntry);
+    return;
+  }
+  if (Data.Kind == pkFile && PictureKindOfExtension(Data.FileName) != pkUnknown) {
+    pastePictureFile(Doc, Data.FileName);
     return;
   }
   if (!loadSource(Doc, Data, source, plain)) return;

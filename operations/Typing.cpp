@@ -14,6 +14,7 @@
 #include "document/model/TableStructure.h"
 #include "operations/Deletion.h"
 #include "operations/EditingServices.h"
+#include "operations/FieldMarks.h"
 #include "operations/Formatting.h"
 #include "operations/Insertion.h"
 
@@ -60,14 +61,27 @@ bool containsReturn(const TMemory& text, std::uint32_t flags) {
 }
 
 TField* hyperlinkSpanning(TDoc& doc, const TTextPos& start, const TTextPos& end) {
-  doc.UpdateFieldIndex();
   for (std::int32_t i = 0; i < doc.Fields->Count; ++i) {
     auto* f = doc.Fields->Get<TField>(i);
-    if (f->Kind == FieldKindCode && f->FieldType == 88 && CompareTextPos(f->Range.StartPos, start) == 0 &&
-        CompareTextPos(f->Range.EndPos, end) == 0)
+    if (f->Kind != FieldKindCode || f->FieldType != 88) continue;
+    TTextPos s, e;
+    if (FindFieldMarks(doc, doc.Refs.IdOf(f), s, e) && CompareTextPos(s, start) == 0 && CompareTextPos(e, end) == 0)
       return f;
   }
   return nullptr;
+}
+
+// Removes both marks of a field as a step (found where the text holds them).
+void removeFieldMarks(TDoc& doc, TField* field) {
+  TTextPos s, e;
+  if (!FindFieldMarks(doc, doc.Refs.IdOf(field), s, e)) return;
+  auto* step = new TInsDelFieldOperation(&doc, 1, field);
+  step->StartPar = s.Par;
+  step->StartOffset = s.Offset;
+  step->EndPar = e.Par;
+  step->EndOffset = e.Offset;
+  step->Redo();
+  doc.AddSubOperation(step);
 }
 
 }  // namespace
@@ -238,19 +252,21 @@ void DeleteSelectionForTyping(TDoc& Doc) {
     fragments->Normalize();
     if (fragments->GetCount() > 0) {
       // Markers of an earlier typing at several places go.
-      Doc.UpdateFieldIndex();
       for (std::int32_t i = Doc.Fields->Count - 1; i >= 0; --i) {
         auto* f = Doc.Fields->Get<TField>(i);
-        if (f->NoteFlags & 4) Doc.RemoveField(f);
+        if (f->Kind == FieldKindBookmark && (f->NoteFlags & 4)) removeFieldMarks(Doc, f);
       }
+      // Each range from the last goes, and a marker takes its place (a
+      // marker set first would go with the range it starts).
       for (std::int32_t i = fragments->GetCount() - 1; i >= 0; --i) {
-        const TTextPos at = fragments->GetItem(i)->StartPos;
+        const TFragment f = *fragments->GetItem(i);
+        if (IsFragmentEmpty(f)) continue;
+        DeleteText(Doc, nullptr, f.StartPos, f.EndPos, 0);
+        const TTextPos at = Doc.Caret;
         auto* marker = new TField(FieldKindBookmark);
-        marker->Instruction = std::u16string(1, MultiTypingMarkPrefix) + [&] {
-          std::u16string n;
-          for (char c : std::to_string(i)) n += static_cast<char16_t>(c);
-          return n;
-        }();
+        std::u16string name(1, MultiTypingMarkPrefix);
+        for (char c : std::to_string(i)) name += static_cast<char16_t>(c);
+        marker->Instruction = name;
         marker->NoteFlags = 6;
         Doc.Refs.Add(marker);
         auto* step = new TInsDelFieldOperation(&Doc, 0, marker);
@@ -261,7 +277,10 @@ void DeleteSelectionForTyping(TDoc& Doc) {
         step->Redo();
         Doc.AddSubOperation(step);
       }
-      DeleteText(Doc, fragments, TTextPos{}, TTextPos{}, 0);
+      const TTextPos first = fragments->GetItem(0)->StartPos;
+      Doc.Caret = first;
+      Doc.GetPostActions().CaretPos = first;
+      Doc.GetPostActions().Selection->Clear();
       auto* end = new TDeactivate_OvertypeMulSelection_Operation(&Doc);
       Doc.AddSubOperation(end);
     }

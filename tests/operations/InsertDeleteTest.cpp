@@ -2,10 +2,9 @@
 // redone gives the document's dump from before and after it.
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <functional>
-#include <sstream>
 
+#include "DumpSupport.h"
 #include "EditTestSupport.h"
 #include "document/layout/Layout.h"
 #include "document/model/ContentCursor.h"
@@ -52,25 +51,7 @@ std::string rtfDoc(const std::string& body) {
 // The caret as the user puts it there (with the formats it picks up).
 void placeCaret(TDoc& doc, const TTextPos& pos) { MoveCaretTo(doc, pos.Par, pos.Offset, PlaceCaretCollapse, 0); }
 
-// The dump, with the fields as a set: the order of the document's field list
-// is the field index's business.
-std::string dump(TDoc& doc) {
-  std::istringstream in(DumpDocument(doc));
-  std::vector<std::string> lines;
-  for (std::string line; std::getline(in, line);) lines.push_back(line);
-  for (std::size_t i = 0; i < lines.size(); ++i) {
-    if (lines[i].rfind("fields ", 0) != 0) continue;
-    std::size_t j = i + 1;
-    while (j < lines.size() && lines[j].rfind("  field ", 0) == 0) {
-      lines[j] = lines[j].substr(lines[j].find(' ', 8));
-      ++j;
-    }
-    std::sort(lines.begin() + static_cast<std::ptrdiff_t>(i) + 1, lines.begin() + static_cast<std::ptrdiff_t>(j));
-  }
-  std::string out;
-  for (const std::string& line : lines) out += line + "\n";
-  return out;
-}
+std::string dump(TDoc& doc) { return DumpWithFieldSet(doc); }
 
 // Runs an operation; its undo and redo must give the dumps from before and after it.
 void expectReversible(TDoc& doc, const std::function<void()>& run) {
@@ -256,7 +237,9 @@ TEST_F(InsertDelete, DeletionRules) {
     for (std::int32_t p = 0; p < doc.GetStoryLastPar(StoryMain) + 1; ++p) pars.push_back(Text(doc, p));
     // Row-end paragraphs show their mark only.
     EXPECT_EQ(pars, c.Expected) << c.Name;
-    if (std::string(c.Name).rfind("middle", 0) == 0) EXPECT_EQ(doc.GetPar(0)->ParFormat.Alignment, first.Alignment);
+    if (std::string(c.Name).rfind("middle", 0) == 0) {
+      EXPECT_EQ(doc.GetPar(0)->ParFormat.Alignment, first.Alignment);
+    }
   }
 }
 
