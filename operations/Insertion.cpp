@@ -3,6 +3,7 @@
 #include "operations/Insertion.h"
 
 #include <algorithm>
+#include <unordered_map>
 #include <unordered_set>
 
 #include "core/Exceptions.h"
@@ -267,9 +268,12 @@ class TPlainTextBuilder {
     (void)codePage;
     if (c < 0xD800 || c > 0xDFFF) {
       if (!fontCovers(running_.Font, c)) {
-        const std::string face = FindFontForChar(doc_, c, running_);
-        // No font has it: the registry's font for an empty face name.
-        const std::int32_t font = GetFontManager()->FindOrAddFont(face, 1, false);
+        // One search per character and text: no font has it, the registry's
+        // font for an empty face name.
+        auto found = fallback_.find(c);
+        if (found == fallback_.end())
+          found = fallback_.emplace(c, GetFontManager()->FindOrAddFont(FindFontForChar(doc_, c, running_), 1, false)).first;
+        const std::int32_t font = found->second;
         if (font >= 0 && font != running_.Font) {
           running_.Font = font;
           AppendContentRecord(Content, cfFont, font);
@@ -284,6 +288,7 @@ class TPlainTextBuilder {
   TCharFormat running_;
   bool inTable_;
   bool sectionBreakMade_ = false;
+  std::unordered_map<char16_t, std::int32_t> fallback_;
 };
 
 }  // namespace
