@@ -8,6 +8,10 @@
 // per character of the first and of the last 10,000 characters (they must
 // stay alike as the document and its history grow), and the memory the
 // history holds per typed character and in all.
+//
+// Pastes into the middle of the same document: 5 MB of RTF (aim: under
+// 0.5 s, its undo and redo under 0.2 s each) and 2 MB of UTF-16 text whose
+// characters include some no font covers (aim: under 0.5 s).
 #include <benchmark/benchmark.h>
 
 #include <ctime>
@@ -17,6 +21,7 @@
 #include "document/history/Operation.h"
 #include "document/model/Doc.h"
 #include "operations/Editing.h"
+#include "operations/Paste.h"
 
 namespace {
 
@@ -102,6 +107,72 @@ void BM_TypeIntoLargeDocument(benchmark::State& state) {
   state.counters["paragraphs"] = doc.GetParCount();
 }
 
+// About 5 MB of RTF: formatted paragraphs with tabs and a few styles.
+std::string largeRtf() {
+  std::string rtf = "{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0 DejaVu Sans;}{\\f1 DejaVu Serif;}}"
+                    "{\\stylesheet{\\s0 Normal;}{\\s1\\b\\fs32 heading 1;}}\n";
+  for (int i = 0; rtf.size() < 5u << 20; ++i) {
+    rtf += i % 50 == 0 ? "\\pard\\s1 Heading " + std::to_string(i) + "\\par\n"
+                       : "\\pard\\s0\\f1 Paragraph " + std::to_string(i) +
+                             " with {\\b bold} and {\\i italic} words\\tab and a tab, long enough to wrap.\\par\n";
+  }
+  return rtf + "}";
+}
+
+void BM_PasteRtfMidDocument(benchmark::State& state) {
+  RegisterEditingWorkers();
+  const std::string rtf = largeRtf();
+  double undoNs = 0, redoNs = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    TDoc doc(false);
+    fillDocument(doc);
+    doc.Caret = TTextPos{parCount / 2, 10, 0, 0};
+    TPasteData data;
+    data.Kind = pkRtf;
+    data.Data.AppendString(rtf);
+    state.ResumeTiming();
+    doc.PerformOperation(okPaste, {&data});
+    state.PauseTiming();
+    double t = threadNanos();
+    doc.UndoStep(true);
+    undoNs = threadNanos() - t;
+    t = threadNanos();
+    doc.RedoStep();
+    redoNs = threadNanos() - t;
+    state.ResumeTiming();
+  }
+  state.counters["rtf_MB"] = static_cast<double>(rtf.size()) / (1024.0 * 1024.0);
+  state.counters["undo_ms"] = undoNs / 1e6;
+  state.counters["redo_ms"] = redoNs / 1e6;
+}
+
+void BM_PasteUnicodeTextMidDocument(benchmark::State& state) {
+  RegisterEditingWorkers();
+  // 2 MB of UTF-16: Latin words, Greek, and every 500th character one no
+  // font covers (a private-use code).
+  std::u16string text;
+  for (int i = 0; text.size() * 2 < 2u << 20; ++i) {
+    text += u"Some words \u03b1\u03b2\u03b3 in a line";
+    if (i % 12 == 0) text += u'\uF8FF';
+    text += i % 8 == 7 ? u"\r\n" : u" ";
+  }
+  for (auto _ : state) {
+    state.PauseTiming();
+    TDoc doc(false);
+    fillDocument(doc);
+    doc.Caret = TTextPos{parCount / 2, 10, 0, 0};
+    TMemory m;
+    m.Append(text.data(), static_cast<std::int32_t>(text.size() * 2));
+    std::uint16_t flags = ifUnicodeText;
+    state.ResumeTiming();
+    doc.PerformOperation(okInputText, {&m, &flags});
+  }
+  state.counters["text_MB"] = static_cast<double>(text.size() * 2) / (1024.0 * 1024.0);
+}
+
 }  // namespace
 
 BENCHMARK(BM_TypeIntoLargeDocument)->Iterations(charCount)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_PasteRtfMidDocument)->Iterations(3)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PasteUnicodeTextMidDocument)->Iterations(3)->Unit(benchmark::kMillisecond);

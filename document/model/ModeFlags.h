@@ -47,6 +47,10 @@ enum TModeFlag : std::uint8_t {
   mfUndoRedoRunning = 42,       // an undo or a redo runs
   mfUndoForPartner = 43,        // undoing for the partner of a paired operation
   mfDestroying = 44,            // steps being destroyed leave the objects they hold alone
+  mfClipboardLocale = 45,      // typed text takes the clipboard's locale (plain text being pasted)
+  mfSystemLanguage = 46,       // typed text takes the system's default language
+  mfDocumentLanguage = 47,     // typed text takes the document's default language
+  mfNoInputLanguage = 48,      // no input-language choice for typed text
   mfMultiOvertype = 49,         // overtype over several selected ranges
   mfFormatWordAtCaret = 50,     // a format given without a selection goes to the word at the caret
   mfNeverSaved = 51,            // new document, never saved
@@ -62,7 +66,11 @@ enum TModeFlag : std::uint8_t {
   mfKeepsTempFile = 73,         // the document keeps a temporary file
   mfChangedSinceSafeCopy = 76,  // changed since the safe copy was written
   mfSavingDocument = 78,        // the save driver runs
+  mfInsertMarksBracketed = 81,  // the caller lifts and restores the field marks of an insertion
+  mfDeleteMarksBracketed = 82,  // the caller lifts and restores the field marks of a deletion
   mfDeletingWholeStory = 83,    // the whole story is being deleted: an empty field at the range start goes too
+  mfReplaceBracketed = 84,      // the caller brackets a whole replacement
+  mfKeepReplacedLinks = 85,     // a replacement of a hyperlink's exact text keeps the link
   mfKeepSpanningField = 86,     // an edit keeps a field that spans exactly the replaced range
   mfInsertingHeaderFooter = 87, // a new header or footer is being inserted: note, container and locked starts at the point move after it
   mfMoveBookmarkStarts = 88,    // bookmark and index-entry starts at an insertion point move after the insertion
@@ -99,8 +107,12 @@ enum TModeFlag : std::uint8_t {
   mfSelectionSwitch131 = 131,   // selection and text-access switch (selection model)
   mfLabelSelection = 132,       // label-selection state of the document window
   mfKeepLabelSelection = 133,   // keep flag 132 across an operation
+  mfFindReplacing = 134,       // Find and Replace replaces (paragraph formats are kept)
+  mfNoNoteReordering = 135,    // note texts are not put in reference order
   mfSymbolCharsetFont = 138,    // font formatting takes the character set of the new font
+  mfSymbolByCode = 139,        // a symbol entered by its character code is being inserted
   mfKeepPanelItems = 141,       // panels keep the item they find again after an operation
+  mfAdjustingSpaces = 142,     // spaces at an edit boundary are being adjusted
   mfListIndentsUnset = 143,     // style re-application leaves list indents unset
   mfKeepStatusMessage = 144,    // keep the status-bar message after paste and drop
   mfDeletingText = 145,         // the delete-text worker runs

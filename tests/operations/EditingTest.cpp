@@ -108,7 +108,7 @@ TEST_F(Editing, CharacterAfterAFieldEndStaysOutsideTheField) {
   AppendContentRecord(content, ccFieldStart, id);
   content.AppendString("f");
   AppendContentRecord(content, ccFieldEnd, id);
-  change(doc, [&] { InsertContent(doc, content, TTextPos{}, 0); });
+  change(doc, [&] { InsertContentAt(doc, content, TTextPos{}, 0); });
   EXPECT_EQ(doc.Fields->Count, 1);
   const auto before = Snapshot(doc);
   change(doc, [&] {
@@ -143,7 +143,7 @@ TEST_F(Editing, DeletingABoldWordKeepsTheFormatsAround) {
   content.AppendString("two");
   AppendContentRecord(content, cfBold, 0);
   content.AppendString(" three");
-  change(doc, [&] { InsertContent(doc, content, TTextPos{}, 0); });
+  change(doc, [&] { InsertContentAt(doc, content, TTextPos{}, 0); });
   const auto before = Snapshot(doc);
   change(doc, [&] { DeleteRange(doc, range(0, 4, 0, 7), 0); });
   EXPECT_EQ(Text(doc, 0), "one  three");
@@ -208,8 +208,8 @@ TEST_F(Editing, BadPositionsAreRefusedAndChangeNothing) {
   doc.Caret = TTextPos{0, 99, 0, 0};
   EXPECT_THROW(doc.PerformOperation(okInputText, {&text, &flags}), EQuilloraError);
   EXPECT_EQ(Snapshot(doc), before);
-  TFragment bad = range(0, 1, 5, 0);
-  EXPECT_THROW(doc.PerformOperation(okDeleteText, {nullptr, nullptr, &bad, &flags}), EQuilloraError);
+  TFragment bad = range(0, 1, 5, 0);  // past the document end
+  EXPECT_THROW(doc.PerformOperation(okDeleteText, {nullptr, &bad.StartPos, &bad.EndPos, &flags}), EQuilloraError);
   EXPECT_EQ(Snapshot(doc), before);
   EXPECT_EQ(doc.History->Count, 0);
 }

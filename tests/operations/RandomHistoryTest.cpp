@@ -55,7 +55,7 @@ void randomEdit(TDoc& doc) {
     AppendContentRecord(m, field, field == cfSize ? pick(16, 30) : 1);
     m.AppendString(randomText().substr(0, 1) + "q");
     if (pick(0, 1)) AppendContentRecord(m, field, field == cfSize ? 24 : 0);
-    InsertContent(doc, m, randomPos(doc), 0);
+    InsertContentAt(doc, m, randomPos(doc), 0);
   } else if (kind == 4) {
     // A field around some text.
     auto* field = new TTestField();
@@ -64,7 +64,7 @@ void randomEdit(TDoc& doc) {
     AppendContentRecord(m, ccFieldStart, id);
     m.AppendString("fld");
     AppendContentRecord(m, ccFieldEnd, id);
-    InsertContent(doc, m, randomPos(doc), 0);
+    InsertContentAt(doc, m, randomPos(doc), 0);
   } else if (kind <= 6) {
     // Within one paragraph.
     const std::int32_t par = pick(0, count - 1);

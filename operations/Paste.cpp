@@ -1,0 +1,550 @@
+// Paste and document insertion (see Paste.h).
+#include "operations/Paste.h"
+
+#include <algorithm>
+#include <cstring>
+#include <map>
+#include <memory>
+
+#include "core/Exceptions.h"
+#include "core/text/FontManager.h"
+#include "core/text/Units.h"
+#include "core/utils/Locale.h"
+#include "document/history/Dispatcher.h"
+#include "document/history/FormatSteps.h"
+#include "document/history/InsDel.h"
+#include "document/layout/Layout.h"
+#include "document/model/AutoList.h"
+#include "document/model/ContentCursor.h"
+#include "document/model/Doc.h"
+#include "document/model/DocObjects.h"
+#include "document/model/DocServices.h"
+#include "document/model/Field.h"
+#include "document/model/Section.h"
+#include "document/model/Selection.h"
+#include "document/model/Styles.h"
+#include "document/model/TableRow.h"
+#include "files/LoadDriver.h"
+#include "operations/EditingServices.h"
+#include "operations/Insertion.h"
+#include "operations/Pictures.h"
+#include "operations/Typing.h"
+#include "platform/nls/CodePages.h"
+#include "platform/window/Clipboard.h"
+
+namespace {
+
+constexpr const char* NoteEndMessage =
+    "This operation is not possible when the selection includes the last paragraph mark of a footnote/endnote.";
+
+void showInformation(const std::string& text) {
+  if (DocServices().ShowInformation) DocServices().ShowInformation(text);
+}
+
+bool parInTable(const TDoc& doc, std::int32_t par) {
+  const std::int32_t t = doc.GetPar(par)->ParFormat.InTable;
+  return t != 0 && t != FormatUnset;
+}
+
+// The paste point: the first selected range's start, or the caret.
+TTextPos pastePoint(const TDoc& doc) {
+  TTextPos at = doc.Selection->IsEmpty() ? doc.Caret : doc.Selection->GetItem(0)->StartPos;
+  at.Line = 0;
+  return at;
+}
+
+// The source document and what its load gave.
+struct TSource {
+  std::unique_ptr<TDoc> Doc;
+  std::int32_t ParCount = 0;
+  bool PlainText = false;
+  bool Failed = true;
+  bool HasTables = false;
+  bool IsWholeTable = false;
+};
+
+void newSource(TDoc& target, TSource& source) {
+  source.Doc = std::make_unique<TDoc>(true);
+  TDoc& s = *source.Doc;
+  const std::int32_t story = target.GetStoryOfPar(pastePoint(target).Par);
+  const bool inTable = parInTable(target, pastePoint(target).Par);
+  s.SetFlag(mfNoSectionStructure, story != StoryMain);
+  s.SetFlag(mfPasteIntoHeaderFooter, story == StoryHeadersFooters);
+  s.SetFlag(mfNoSectionsInTable, inTable);
+}
+
+bool loadMemory(TSource& source, const void* data, std::int32_t size, TDocFormat format, bool unicode) {
+  if (size <= 0) return false;
+  TDocOpeningOptions o;
+  o.FromMemory = 1;
+  o.Format = format;
+  o.Data = data;
+  o.Size = size;
+  source.Doc->UnicodeTextInput = unicode ? 1 : 0;
+  if (!LoadDocument(*source.Doc, o)) return false;
+  source.ParCount = o.ParCount;
+  source.PlainText = format == dfText;
+  return true;
+}
+
+// The clipboard's content through the platform clipboard: RTF when it holds
+// some and plain text is not asked for, else UTF-16 text, else 8-bit text.
+bool loadClipboard(TSource& source, TPasteData& data, bool plain) {
+  if (!OpenClipboard(nullptr)) return false;
+  struct TCloser {
+    ~TCloser() { CloseClipboard(); }
+  } closer;
+  const UINT rtf = RegisterClipboardFormatA("Rich Text Format");
+  auto read = [&](UINT format, TDocFormat as, bool unicode) {
+    HANDLE h = GetClipboardData(format);
+    if (!h) return false;
+    const void* p = GlobalLock(h);
+    const auto size = static_cast<std::int32_t>(GlobalSize(h));
+    bool ok = false;
+    if (p && size > 0) {
+      // Text ends at its terminating zero.
+      std::int32_t n = size;
+      if (unicode) {
+        const auto* w = static_cast<const std::uint8_t*>(p);
+        for (std::int32_t i = 0; i + 1 < size; i += 2)
+          if (w[i] == 0 && w[i + 1] == 0) {
+            n = i;
+            break;
+          }
+      } else if (as == dfText) {
+        const auto* b = static_cast<const std::uint8_t*>(p);
+        for (std::int32_t i = 0; i < size; ++i)
+          if (b[i] == 0) {
+            n = i;
+            break;
+          }
+      }
+      ok = loadMemory(source, p, n, as, unicode);
+    }
+    if (p) GlobalUnlock(h);
+    return ok;
+  };
+  const bool wantsText = plain || data.Format == CF_TEXT || data.Format == CF_UNICODETEXT;
+  if (!wantsText && (data.Format == 0 || data.Format == static_cast<std::int32_t>(rtf)) &&
+      IsClipboardFormatAvailable(rtf))
+    return read(rtf, dfRtf, false);
+  if (data.Format != CF_TEXT && IsClipboardFormatAvailable(CF_UNICODETEXT)) return read(CF_UNICODETEXT, dfText, true);
+  if (IsClipboardFormatAvailable(CF_TEXT)) return read(CF_TEXT, dfText, false);
+  return false;
+}
+
+bool loadSource(TDoc& target, TPasteData& data, TSource& source, bool plain) {
+  newSource(target, source);
+  bool loaded = false;
+  switch (data.Kind) {
+    case pkRtf: loaded = loadMemory(source, data.Data.Data, data.Data.Size, dfRtf, false); break;
+    case pkFile: {
+      TDocOpeningOptions o;
+      o.FileName = data.FileName;
+      o.Format = static_cast<TDocFormat>(data.FileFormat);
+      loaded = LoadDocument(*source.Doc, o);
+      source.ParCount = o.ParCount;
+      source.PlainText = source.Doc->Format >= dfText;
+      break;
+    }
+    case pkClipboard: loaded = loadClipboard(source, data, plain); break;
+    default: break;
+  }
+  TDoc& s = *source.Doc;
+  source.Failed = !loaded || s.GetParCount() == 0 || (s.GetStoryLastPar(StoryMain) == 0 && s.GetPar(0)->GetLength() <= 1);
+  if (!source.Failed && source.ParCount > 1) {
+    for (std::int32_t p = 0; p <= s.GetStoryLastPar(StoryMain) && !source.HasTables; ++p)
+      source.HasTables = parInTable(s, p);
+    source.IsWholeTable = parInTable(s, 0);
+  }
+  return !source.Failed;
+}
+
+// ---- InsertDocument ----
+
+// Moves what the records of the source refer to into the target, once each.
+class TRefMover {
+ public:
+  TRefMover(TDoc& target, TDoc& source) : target_(target), source_(source) {}
+
+  // The target's id for a source id of a record code; 0 when the record is left out.
+  std::int32_t Record(std::uint8_t code, std::int32_t id) {
+    auto found = ids_.find(id);
+    if (found != ids_.end()) return found->second;
+    TDocRefObject* o = source_.Refs.Get(id);
+    std::int32_t newId = 0;
+    if (o) {
+      switch (code) {
+        case ccSectionBreak: {
+          auto* section = static_cast<TSection*>(o);
+          source_.Sections->RemoveItem(section);
+          source_.SectionsByStart->RemoveItem(section);
+          section->Doc = &target_;
+          for (auto& area : section->HeadersFooters) area = nullptr;
+          newId = take(id, o);
+          break;
+        }
+        case ccRowEnd:
+          source_.TableRows->RemoveItem(o);
+          newId = take(id, o);
+          break;
+        case ccPicture:
+        case ccObject: {
+          auto* object = dynamic_cast<TDocObject*>(o);
+          if (!object) break;
+          source_.Objects->RemoveItem(object);
+          source_.Refs.Remove(id);
+          object->Doc = &target_;
+          newId = AttachObject(target_, object);
+          object->Deleted = 1;  // held by the insert step until it runs
+          break;
+        }
+        case ccFieldStart:
+        case ccFieldEnd: {
+          auto* field = dynamic_cast<TField*>(o);
+          // Notes and header and footer areas stay with their stories.
+          if (!field || field->Kind == FieldKindNoteText || field->Kind == FieldKindNoteReference ||
+              field->Kind == FieldKindHeaderFooter)
+            break;
+          source_.Fields->RemoveItem(field);
+          newId = take(id, o);
+          break;
+        }
+        default: break;
+      }
+    }
+    ids_[id] = newId;
+    return newId;
+  }
+
+  // The target's id of a list that a source paragraph or style names (a copy made once).
+  std::int32_t List(std::int32_t id) {
+    if (id == 0 || id == FormatUnset) return id;
+    auto found = lists_.find(id);
+    if (found != lists_.end()) return found->second;
+    auto* list = source_.Refs.GetAs<TAutoList>(id);
+    std::int32_t newId = 0;
+    if (list) {
+      auto* copy = new TAutoList();
+      copy->AssignToDoc(*list, target_);
+      copy->ListId = list->ListId;
+      copy->Name = list->Name;
+      copy->StyleLink = list->StyleLink;
+      target_.Lists->Add(copy);
+      newId = target_.Refs.Add(copy);
+    }
+    lists_[id] = newId;
+    return newId;
+  }
+
+ private:
+  std::int32_t take(std::int32_t id, TDocRefObject* o) {
+    source_.Refs.Remove(id);
+    return target_.Refs.Add(o);
+  }
+
+  TDoc& target_;
+  TDoc& source_;
+  std::map<std::int32_t, std::int32_t> ids_;
+  std::map<std::int32_t, std::int32_t> lists_;
+};
+
+// Source style index -> target style index. Styles the target lacks are
+// added to a copy of its style sheet, which a step then installs.
+std::vector<std::int32_t> mapStyles(TDoc& target, TDoc& source, TRefMover& mover) {
+  std::vector<std::int32_t> map;
+  if (!source.Styles || !target.Styles) return map;
+  for (std::int32_t i = 0; i < source.Styles->Count(); ++i) {
+    const TStyle* s = source.Styles->GetStyle(i);
+    std::int32_t t = target.Styles->IndexOfName(s->Name);
+    if (t < 0 && !s->DisplayName.empty()) t = target.Styles->IndexOfDisplayName(s->DisplayName);
+    map.push_back(t);
+  }
+  if (std::find(map.begin(), map.end(), -1) == map.end()) return map;
+  auto* sheet = new TStyleList(&target);
+  sheet->Refs = target.Styles->Refs;
+  sheet->Assign(*target.Styles);
+  std::vector<std::int32_t> added;
+  for (std::int32_t i = 0; i < source.Styles->Count(); ++i) {
+    if (map[static_cast<std::size_t>(i)] >= 0) continue;
+    auto* copy = new TStyle(sheet, *source.Styles->GetStyle(i));
+    copy->ParFormat.List = mover.List(copy->ParFormat.List);
+    sheet->Add(copy);
+    map[static_cast<std::size_t>(i)] = sheet->Count() - 1;
+    added.push_back(i);
+  }
+  // Based-on and next styles of the added styles point into the target.
+  auto remap = [&](std::int32_t index) {
+    return index >= 0 && index < static_cast<std::int32_t>(map.size()) ? map[static_cast<std::size_t>(index)] : -1;
+  };
+  for (std::int32_t i : added) {
+    TStyle* t = sheet->GetStyle(map[static_cast<std::size_t>(i)]);
+    const TStyle* s = source.Styles->GetStyle(i);
+    t->BasedOn = remap(s->BasedOn);
+    t->NextStyle = remap(s->NextStyle);
+  }
+  sheet->RenumberStyles();
+  auto* info = new TFormatStyleListInfo();
+  info->NewStyles = sheet;
+  auto* step = new TFormatStyleListOperation(&target, info);
+  step->Redo();
+  target.AddSubOperation(step);
+  return map;
+}
+
+// Appends a paragraph's stream with the records' ids moved to the target.
+void appendStream(TMemory& content, const TMemory& stream, TRefMover& mover, bool dropMark) {
+  for (TContentCursor k(stream); !k.AtEnd(); k.Next()) {
+    if (k.AtText()) {
+      content.AppendString(k.Text());
+      continue;
+    }
+    const std::uint8_t code = k.Code();
+    std::int32_t value = k.Value();
+    switch (code) {
+      case ccSectionBreak:
+      case ccRowEnd:
+      case ccPicture:
+      case ccObject:
+      case ccFieldStart:
+      case ccFieldEnd: {
+        const std::int32_t id = mover.Record(code, value);
+        if (id == 0) {
+          if (code == ccSectionBreak || code == ccRowEnd) AppendContentRecord(content, ccSpecialChar, scParagraphMark);
+          continue;
+        }
+        value = id;
+        break;
+      }
+      case ccSpecialChar:
+        if (dropMark && value == scParagraphMark) continue;
+        break;
+      default: break;
+    }
+    AppendContentRecord(content, code, value);
+  }
+}
+
+void appendWide(TMemory& content, std::uint32_t c) {
+  content.AppendByte(static_cast<std::uint8_t>(c & 0xFF));
+  content.AppendByte(static_cast<std::uint8_t>(c >> 8));
+}
+
+// The plain character of a special character; 0 for none.
+std::uint32_t plainOfSpecial(std::int32_t kind) {
+  switch (kind) {
+    case scColumnBreak: return 15;
+    case scPageBreak: return 12;
+    case scLineBreak: return 11;
+    case scTab: return 9;
+    case scNonBreakingSpace: return 160;
+    case scNonBreakingHyphen: return 16;
+    case scEmDash: return 151;
+    case scEnDash: return 150;
+    case scOptionalHyphen: return 31;
+    default: return kind >= 19 && kind <= 21 ? 32 : 0;
+  }
+}
+
+// UTF-16 plain text of the source's first paragraphs (CR LF after each but
+// the last): text in the code page of its font, wide characters as they are,
+// special characters as plain characters; fields, pictures and marks go.
+void appendPlainText(TDoc& source, std::int32_t parCount, TMemory& content) {
+  const std::int32_t last = std::min(parCount, source.GetStoryLastPar(StoryMain));
+  for (std::int32_t p = 0; p <= last; ++p) {
+    TCharFormat format = DefaultCharFormat;
+    for (TContentCursor k(source.GetPar(p)->Content); !k.AtEnd(); k.Next()) {
+      if (k.AtText()) {
+        const std::uint32_t cp = CodePageOfFont(format.Font);
+        for (char b : k.Text()) {
+          WCHAR w = static_cast<std::uint8_t>(b);
+          if (w >= 128) MultiByteToWideChar(cp, 0, &b, 1, &w, 1);
+          appendWide(content, w);
+        }
+        continue;
+      }
+      const std::uint8_t code = k.Code();
+      if (code < CharFormatFieldCount) {
+        ApplyFormatRecord(format, code, k.Value());
+      } else if (code == ccWideChar) {
+        appendWide(content, static_cast<std::uint32_t>(k.Value()) & 0xFFFF);
+      } else if (code == ccSpecialChar) {
+        if (const std::uint32_t c = plainOfSpecial(k.Value())) appendWide(content, c);
+      }
+    }
+    if (p < last) {
+      appendWide(content, 13);
+      appendWide(content, 10);
+    }
+  }
+}
+
+// A picture file at the caret (or over the selection), scaled to the room.
+void pastePictureFile(TDoc& doc, const std::string& fileName) {
+  TDocObject* picture = LoadPictureFile(doc, fileName, pkDetect, 0);
+  if (!picture) return;
+  std::int32_t width = 0, height = 0;
+  GetPictureRoom(doc, width, height);
+  ScalePictureToFit(*picture, width, height);
+  TMemory content;
+  AppendContentRecord(content, ccPicture, doc.Refs.IdOf(picture));
+  try {
+    InputContent(doc, content, 0, 0);
+  } catch (...) {
+    DeleteObject(doc, picture);
+    throw;
+  }
+}
+
+}  // namespace
+
+void InsertDocument(TDoc& Target, TDoc& Source, std::int32_t ParCount, TMemory& Content) {
+  const std::int32_t last = Source.GetStoryLastPar(StoryMain);
+  if (last < 0 || (ParCount == 0 && Source.GetPar(0)->GetLength() <= 1)) return;
+  ParCount = std::min(ParCount, last + 1);
+  if (Source.Format == dfText) {
+    appendPlainText(Source, ParCount, Content);  // UTF-16
+    return;
+  }
+  TRefMover mover(Target, Source);
+  const std::vector<std::int32_t> styles = mapStyles(Target, Source, mover);
+  for (int f = 0; f < CharFormatFieldCount; ++f)
+    AppendContentRecord(Content, static_cast<std::uint8_t>(f), DefaultCharFormat.Field(f));
+  TParFormat written = UnsetParFormat;
+  auto targetFormat = [&](const TPar* p) {
+    TParFormat format = p->ParFormat;
+    const std::int32_t s = format.StyleIndex;
+    format.StyleIndex = s >= 0 && s < static_cast<std::int32_t>(styles.size()) && styles[static_cast<std::size_t>(s)] >= 0
+                            ? styles[static_cast<std::size_t>(s)]
+                            : 0;
+    format.List = mover.List(format.List);
+    return format;
+  };
+  for (std::int32_t p = 0; p < ParCount; ++p) {
+    const TPar* par = Source.GetPar(p);
+    appendStream(Content, par->Content, mover, false);
+    const TParFormat format = targetFormat(par);
+    AppendPieceEnd(Content, std::memcmp(&format, &written, sizeof format) != 0 ? &format : nullptr);
+    written = format;
+  }
+  if (ParCount <= last) appendStream(Content, Source.GetPar(ParCount)->Content, mover, true);
+}
+
+void Paste(TDoc& Doc, TPasteData& Data) {
+  // 1.
+  if (!(Data.Flags & pfExact) && !Doc.Selection->IsEmpty() && SelectionTouchesNoteEnd(Doc)) {
+    showInformation(NoteEndMessage);
+    return;
+  }
+  if (Data.Kind == pkClipHistory)
+    throw EOperationUnavailable("Pasting from the clipboard history is not available.");
+  // 4. Plain text.
+  const bool plain = Data.Kind == pkClipboard &&
+                     (Data.Mode == pmPasteAsEnvironment || Data.Format == CF_TEXT || Data.Format == CF_UNICODETEXT);
+  if (Data.Mode != pmPaste && Data.Mode != pmPasteAsEnvironment)
+    throw EOperationUnavailable("This paste mode is not available.");
+  TSource source;
+  if (Data.Kind == pkSymbol) {
+    InsertSymbol(Doc, Data.SymbolCode, Data.SymbolFont, Data.SymbolEntry);
+    return;
+  }
+  if (Data.Kind == pkFile && PictureKindOfExtension(Data.FileName) != pkUnknown) {
+    pastePictureFile(Doc, Data.FileName);
+    return;
+  }
+  if (!loadSource(Doc, Data, source, plain)) return;
+  const TTextPos at = pastePoint(Doc);
+  if (source.HasTables && parInTable(Doc, at.Par))
+    throw EOperationUnavailable("Pasting a table into a table is not available.");
+  Doc.PushFlag(mfPastingClipHistory);
+  try {
+    std::uint32_t flags = 0;
+    if (source.PlainText || plain) flags |= ifUnicodeText;
+    if ((Data.Flags & pfPartialWords) == 0 && EditingServices().AdjustSpacesAt && !source.PlainText) flags |= ifSmartSpacing;
+    TMemory content;
+    std::int32_t parCount = source.ParCount;
+    if (source.PlainText || plain) {
+      // Plain text goes in as typed text in the formatting at the paste point.
+      TMemory wide;
+      appendPlainText(*source.Doc, source.ParCount, wide);
+      UpdateCaretFormats(Doc, Doc.Caret, false);
+      InputText(Doc, wide, flags);
+    } else {
+      if (parInTable(*source.Doc, 0) && at.Offset != 0) {
+        // A table starts on its own paragraph.
+        AppendContentRecord(content, ccSpecialChar, scParagraphMark);
+        content.AppendByte(PieceEnd);
+        ++parCount;
+      }
+      InsertDocument(Doc, *source.Doc, source.ParCount, content);
+      parCount = CountPieces(content);
+      InputContent(Doc, content, parCount, flags);
+    }
+  } catch (...) {
+    Doc.PopFlag();
+    throw;
+  }
+  Doc.PopFlag();
+}
+
+void InsertSymbol(TDoc& Doc, std::int32_t Code, const std::string& FontName, std::uint8_t Entry) {
+  UpdateCaretFormats(Doc, Doc.Caret, false);
+  TCharFormat format = Doc.TypingFormat;
+  TMemory content;
+  const auto c = static_cast<char16_t>(Code);
+  std::uint32_t codePage = 0;
+  bool asByte = false;
+  std::uint8_t byte = static_cast<std::uint8_t>(Code & 0xFF);
+  if (Entry == 1) {
+    codePage = GetACP();
+    asByte = true;
+  } else if (c < 128) {
+    asByte = true;
+  } else {
+    for (std::uint32_t cp : {1252u, 1250u, 1251u, 1253u, 1254u, 1257u}) {
+      char out[4] = {};
+      BOOL usedDefault = FALSE;
+      const WCHAR w = c;
+      if (WideCharToMultiByte(cp, WC_NO_BEST_FIT_CHARS, &w, 1, out, 4, nullptr, &usedDefault) == 1 && !usedDefault &&
+          static_cast<std::uint8_t>(out[0]) >= 32) {
+        codePage = cp;
+        byte = static_cast<std::uint8_t>(out[0]);
+        asByte = true;
+        break;
+      }
+    }
+  }
+  if (!FontName.empty()) {
+    const std::int32_t charset = codePage ? static_cast<std::int32_t>(CodePageToCharset(codePage)) : 1;
+    const std::int32_t font = GetFontManager()->FindOrAddFont(FontName, charset, false);
+    if (font >= 0) format.Font = font;
+  }
+  if (Code < 0 || Code > 0xFFFF || (!asByte && c < 32)) throw EQuilloraError("Invalid character.");
+  for (int f = 0; f < CharFormatFieldCount; ++f)
+    AppendContentRecord(content, static_cast<std::uint8_t>(f), format.Field(f));
+  const std::uint8_t special = asByte ? 255 : GetSpecialCharKind(c);
+  if (asByte) {
+    if (byte < 32) throw EQuilloraError("Invalid character.");
+    content.AppendByte(byte);
+  } else if (special != 255) {
+    AppendContentRecord(content, ccSpecialChar, special);
+  } else {
+    AppendContentRecord(content, ccWideChar, c);
+  }
+  Doc.PushFlag(mfSymbolCharsetFont);
+  try {
+    InputContent(Doc, content, 0, 0);
+  } catch (...) {
+    Doc.PopFlag();
+    throw;
+  }
+  Doc.PopFlag();
+}
+
+void InsertFile(TDoc& Doc, const std::string& FileName, std::int32_t FileFormat) {
+  TPasteData data;
+  data.Kind = pkFile;
+  data.FileName = FileName;
+  data.FileFormat = FileFormat;
+  Doc.PerformOperation(okPaste, {&data});
+}

@@ -1,0 +1,44 @@
+#pragma once
+// Paste: outside content (the clipboard, a file, RTF in memory, one symbol)
+// is loaded into a hidden source document first and then moved into the
+// target: its main text as prepared content inserted at the caret or over
+// the selection, its styles, sections, fields and pictures into the target.
+#include <cstdint>
+#include <string>
+
+#include "core/containers/Memory.h"
+
+class TDoc;
+
+// What is pasted (TPasteData.Kind).
+constexpr std::uint8_t pkClipboard = 0, pkClipHistory = 1, pkFile = 2, pkRtf = 3, pkSymbol = 4;
+// Paste modes: the ordinary paste, plain text in the formatting at the caret.
+constexpr std::int32_t pmPaste = 3360, pmPasteAsEnvironment = 3380;
+// TPasteData.Flags: an exact paste; dragged text that was not whole words.
+constexpr std::uint8_t pfExact = 0x01, pfPartialWords = 0x02;
+
+struct TPasteData {
+  std::uint8_t Kind = pkClipboard;
+  std::int32_t Mode = pmPaste;
+  std::uint8_t Flags = 0;
+  std::int32_t Format = 0;  // clipboard format to paste; 0 chooses one
+  std::string FileName;      // pkFile
+  std::int32_t FileFormat = 7;  // pkFile: the format to open it as (7 detects it)
+  TMemory Data;                 // pkRtf
+  std::int32_t SymbolCode = 0;  // pkSymbol
+  std::string SymbolFont;       // pkSymbol: empty for the typing font
+  std::uint8_t SymbolEntry = 0; // pkSymbol: 1 an 8-bit character of the keyboard's code page
+};
+
+// Worker of okPaste.
+void Paste(TDoc& Doc, TPasteData& Data);
+// Worker of okInsertSymbol: one character in a font.
+void InsertSymbol(TDoc& Doc, std::int32_t Code, const std::string& FontName, std::uint8_t Entry);
+// Inserts a document or picture file at the caret as one paste operation.
+void InsertFile(TDoc& Doc, const std::string& FileName, std::int32_t FileFormat);
+// Appends the first ParCount paragraphs of Source's main text (and the
+// unterminated paragraph after them) to Content as prepared content for
+// Target, moving the styles, sections, fields, table rows, lists and
+// pictures they use into Target. A plain-text source gives its text as
+// UTF-16 plain text (CR LF between paragraphs) instead.
+void InsertDocument(TDoc& Target, TDoc& Source, std::int32_t ParCount, TMemory& Content);

@@ -1,0 +1,322 @@
+// Insertion and deletion through the dispatcher: each change undone and
+// redone gives the document's dump from before and after it.
+#include <gtest/gtest.h>
+
+#include <functional>
+
+#include "DumpSupport.h"
+#include "EditTestSupport.h"
+#include "document/layout/Layout.h"
+#include "document/model/ContentCursor.h"
+#include "document/model/DocServices.h"
+#include "document/model/Field.h"
+#include "document/model/Section.h"
+#include "document/model/TableStructure.h"
+#include "files/DocDump.h"
+#include "files/LoadDriver.h"
+#include "operations/EditingServices.h"
+#include "operations/Formatting.h"
+
+using namespace edittest;
+
+namespace {
+
+class InsertDelete : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    RegisterEditingWorkers();
+    RegisterFormattingWorkers();
+  }
+  void TearDown() override {
+    for (int k = 0; k < OperationKindCount; ++k) SetOperationWorker(static_cast<std::uint8_t>(k), nullptr);
+    DocServices() = TDocServices{};
+    EditingServices() = TEditingServices{};
+  }
+};
+
+void loadRtf(TDoc& doc, const std::string& rtf) {
+  TDocOpeningOptions o;
+  o.FromMemory = 1;
+  o.Format = dfRtf;
+  o.Data = rtf.data();
+  o.Size = static_cast<std::int32_t>(rtf.size());
+  ASSERT_TRUE(LoadDocument(doc, o));
+  doc.ClearUndoHistory();
+}
+
+std::string rtfDoc(const std::string& body) {
+  return "{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0\\fswiss DejaVu Sans;}}\n" + body + "\n}\n";
+}
+
+// The caret as the user puts it there (with the formats it picks up).
+void placeCaret(TDoc& doc, const TTextPos& pos) { MoveCaretTo(doc, pos.Par, pos.Offset, PlaceCaretCollapse, 0); }
+
+std::string dump(TDoc& doc) { return DumpWithFieldSet(doc); }
+
+// Runs an operation; its undo and redo must give the dumps from before and after it.
+void expectReversible(TDoc& doc, const std::function<void()>& run) {
+  const std::string before = dump(doc);
+  const std::int32_t history = doc.HistoryIndex;
+  run();
+  const std::string after = dump(doc);
+  if (doc.HistoryIndex == history) {
+    EXPECT_EQ(after, before);
+    return;
+  }
+  doc.UndoStep(true);
+  EXPECT_EQ(dump(doc), before);
+  doc.RedoStep();
+  EXPECT_EQ(dump(doc), after);
+}
+
+void typeText(TDoc& doc, const std::string& text, std::uint16_t flags = 0) {
+  TMemory m;
+  m.AppendString(text);
+  doc.PerformOperation(okInputText, {&m, &flags});
+}
+
+void deleteRange(TDoc& doc, TTextPos start, TTextPos end, std::uint16_t flags = 0) {
+  doc.PerformOperation(okDeleteText, {nullptr, &start, &end, &flags});
+}
+
+std::int32_t findPar(TDoc& doc, const std::string& prefix) {
+  for (std::int32_t p = 0; p < doc.GetParCount(); ++p)
+    if (Text(doc, p).rfind(prefix, 0) == 0) return p;
+  return -1;
+}
+
+std::int32_t countRecords(TDoc& doc, std::int32_t par, std::uint8_t code, std::int32_t value = -1) {
+  std::int32_t n = 0;
+  for (TContentCursor k(doc.GetPar(par)->Content); !k.AtEnd(); k.Next())
+    if (!k.AtText() && k.Code() == code && (value < 0 || k.Value() == value)) ++n;
+  return n;
+}
+
+const char* const tableRtf =
+    "\\pard\\f0\\fs24 Before\\par\n"
+    "\\trowd\\cellx3000\\cellx6000\\pard\\intbl Alpha\\cell Beta\\cell\\row\n"
+    "\\pard After\\par";
+
+}  // namespace
+
+TEST_F(InsertDelete, LineBreaksOfPlainText) {
+  struct TCase {
+    std::string Text;
+    std::vector<std::string> Pars;
+  };
+  const TCase cases[] = {
+      {"a\r\nb", {"a", "bx"}},
+      {"a\n\rb", {"a", "bx"}},
+      {"a\r\rb", {"a", "", "bx"}},
+      {"a\tb\x0b", {"a\tb\x07x"}},  // tab and line break (kind 7 in the character text)
+      {"a\x01\x02", {"ax"}},         // other control characters are dropped
+  };
+  for (const TCase& c : cases) {
+    TDoc doc(false);
+    Fill(doc, {"x"});
+    expectReversible(doc, [&] { typeText(doc, c.Text); });
+    std::vector<std::string> pars;
+    for (std::int32_t p = 0; p < doc.GetParCount(); ++p) pars.push_back(Text(doc, p));
+    EXPECT_EQ(pars, c.Pars) << c.Text;
+  }
+}
+
+TEST_F(InsertDelete, EmptyTextInsertsNothing) {
+  TDoc doc(false);
+  Fill(doc, {"x"});
+  typeText(doc, std::string("\x01", 1));
+  typeText(doc, "");
+  EXPECT_EQ(doc.History->Count, 0);
+}
+
+TEST_F(InsertDelete, SectionBreakBytesOutsideATable) {
+  TDoc doc(false);
+  Fill(doc, {"one two"});
+  placeCaret(doc, TTextPos{0, 3, 0, 0});
+  const std::int32_t sections = doc.Sections->Count;
+  expectReversible(doc, [&] { typeText(doc, std::string("\x0c\x00\x02", 3)); });
+  ASSERT_EQ(doc.GetParCount(), 2);
+  EXPECT_EQ(doc.Sections->Count, sections + 1);
+  doc.UpdateSectionBounds();
+  EXPECT_EQ(doc.GetSectionOfPar(0)->SectFormat.BreakKind, 2);
+  EXPECT_EQ(Text(doc, 1), " two");
+  // A kind above 3 makes no section break: a page break, the 0 dropped.
+  TDoc other(false);
+  Fill(other, {"ab"});
+  placeCaret(other, TTextPos{0, 1, 0, 0});
+  typeText(other, std::string("\x0c\x00\x07", 3));
+  EXPECT_EQ(other.GetParCount(), 1);
+  EXPECT_EQ(other.Sections->Count, sections);
+  EXPECT_EQ(countRecords(other, 0, ccSpecialChar, scPageBreak), 1);
+}
+
+TEST_F(InsertDelete, BreaksInATableCellBecomeLineBreaks) {
+  TDoc doc(false);
+  loadRtf(doc, rtfDoc(tableRtf));
+  const std::int32_t alpha = findPar(doc, "Alpha");
+  ASSERT_GE(alpha, 0);
+  placeCaret(doc, TTextPos{alpha, 2, 0, 0});
+  const std::int32_t pars = doc.GetParCount(), sections = doc.Sections->Count;
+  expectReversible(doc, [&] { typeText(doc, std::string("\x0c\x00\x02\x0f", 4)); });
+  EXPECT_EQ(doc.GetParCount(), pars);
+  EXPECT_EQ(doc.Sections->Count, sections);
+  EXPECT_EQ(countRecords(doc, alpha, ccSpecialChar, scLineBreak), 2);
+  EXPECT_EQ(countRecords(doc, alpha, ccSpecialChar, scPageBreak), 0);
+}
+
+TEST_F(InsertDelete, TextAfterAnInsertionKeepsItsFormat) {
+  TDoc doc(false);
+  loadRtf(doc, rtfDoc("\\pard\\f0 plain {\\b bold} tail\\par"));
+  placeCaret(doc, TTextPos{0, 8, 0, 0});  // inside "bold"
+  TCharFormat tail;
+  doc.GetRawCharFormatAt(0, 12, tail);
+  expectReversible(doc, [&] { typeText(doc, "XY\rZ"); });
+  ASSERT_EQ(doc.GetParCount(), 2);
+  EXPECT_EQ(Text(doc, 1), "Zld tail");
+  TCharFormat z, d, t;
+  doc.GetRawCharFormatAt(1, 0, z);
+  doc.GetRawCharFormatAt(1, 2, d);
+  doc.GetRawCharFormatAt(1, 5, t);
+  EXPECT_NE(z.Bold, 0) << dump(doc);
+  EXPECT_NE(d.Bold, 0);
+  EXPECT_EQ(t.Bold, tail.Bold);
+}
+
+TEST_F(InsertDelete, AWideCharacterNoCodePageHoldsIsStoredAsUtf16) {
+  TDoc doc(false);
+  Fill(doc, {"ab"});
+  placeCaret(doc, TTextPos{0, 1, 0, 0});
+  TMemory m;
+  for (char16_t c : std::u16string(u"\u0F00")) {  // a Tibetan syllable
+    m.AppendByte(static_cast<std::uint8_t>(c & 0xFF));
+    m.AppendByte(static_cast<std::uint8_t>(c >> 8));
+  }
+  std::uint16_t flags = ifUnicodeText;
+  expectReversible(doc, [&] { doc.PerformOperation(okInputText, {&m, &flags}); });
+  EXPECT_EQ(countRecords(doc, 0, ccWideChar, 0x0F00), 1);
+  // The text after it keeps the font it had.
+  TCharFormat before, after;
+  doc.GetRawCharFormatAt(0, 0, before);
+  doc.GetRawCharFormatAt(0, 2, after);
+  EXPECT_EQ(after.Font, before.Font);
+}
+
+TEST_F(InsertDelete, DeletionRules) {
+  struct TCase {
+    const char* Name;
+    std::string Body;
+    // The range by the paragraphs' first words and offsets (an offset of -1: after the mark).
+    const char* StartPar;
+    std::int32_t StartOffset;
+    const char* EndPar;
+    std::int32_t EndOffset;
+    std::uint16_t Flags;
+    std::vector<std::string> Expected;
+  };
+  const TCase cases[] = {
+      {"middle of 1 to middle of 3 joins them", "\\pard\\qc one\\par\\pard two\\par\\pard three\\par\\pard four\\par",
+       "one", 1, "three", 2, 0, {"oree", "four"}},
+      {"the last mark stays", "\\pard one\\par\\pard two\\par", "one", 0, "two", -1, 0, {""}},
+      {"into a following table: nothing", std::string(tableRtf), "Before", 2, "Alpha", 2, 0,
+       {"Before", "Alpha", "Beta", "", "After"}},
+      {"the mark before a table stays", std::string(tableRtf), "Before", 2, "Before", -1, 0,
+       {"Be", "Alpha", "Beta", "", "After"}},
+      {"whole paragraphs down to the end with the Delete command", "\\pard one\\par\\pard two\\par\\pard three\\par",
+       "two", 0, "three", -1, dfMayTakeFinalMark, {"one"}},
+  };
+  for (const TCase& c : cases) {
+    TDoc doc(false);
+    loadRtf(doc, rtfDoc(c.Body));
+    const std::int32_t s = findPar(doc, c.StartPar), e = findPar(doc, c.EndPar);
+    ASSERT_TRUE(s >= 0 && e >= 0) << c.Name;
+    const TTextPos start{s, c.StartOffset, 0, 0};
+    const TTextPos end{e, c.EndOffset < 0 ? doc.GetPar(e)->GetLength() : c.EndOffset, 0, 0};
+    const TParFormat first = doc.GetPar(s)->ParFormat;
+    expectReversible(doc, [&] { deleteRange(doc, start, end, c.Flags); });
+    std::vector<std::string> pars;
+    for (std::int32_t p = 0; p < doc.GetStoryLastPar(StoryMain) + 1; ++p) pars.push_back(Text(doc, p));
+    // Row-end paragraphs show their mark only.
+    EXPECT_EQ(pars, c.Expected) << c.Name;
+    if (std::string(c.Name).rfind("middle", 0) == 0) {
+      EXPECT_EQ(doc.GetPar(0)->ParFormat.Alignment, first.Alignment);
+    }
+  }
+}
+
+TEST_F(InsertDelete, WholeCellsAreEmptiedAndTheTableStays) {
+  TDoc doc(false);
+  loadRtf(doc, rtfDoc(tableRtf));
+  const std::int32_t alpha = findPar(doc, "Alpha"), beta = findPar(doc, "Beta");
+  const std::int32_t pars = doc.GetParCount();
+  std::uint16_t flags = 0;
+  TTextPos start{alpha, 0, 0, 0}, end{beta, doc.GetPar(beta)->GetLength(), 0, 0};
+  expectReversible(doc, [&] { doc.PerformOperation(okDeleteText, {nullptr, &start, &end, &flags}); });
+  EXPECT_EQ(doc.GetParCount(), pars);
+  EXPECT_EQ(Text(doc, alpha), "");
+  EXPECT_EQ(Text(doc, beta), "");
+  EXPECT_TRUE(IsCellEndPar(doc, alpha));
+  EXPECT_TRUE(IsRowEndPar(doc, beta + 1));
+}
+
+TEST_F(InsertDelete, SeveralFragmentsGoLastFirstAndTheCaretEndsAtTheFirst) {
+  TDoc doc(false);
+  Fill(doc, {"one two three", "four five"});
+  TCompoundFragment* f = AllocCompoundFragment();
+  f->Clear();
+  f->SetCount(2);
+  *f->GetItem(0) = TFragment{{1, 0, 0, 0}, {1, 5, 0, 0}};
+  *f->GetItem(1) = TFragment{{0, 4, 0, 0}, {0, 8, 0, 0}};
+  std::uint16_t flags = 0;
+  expectReversible(doc, [&] { doc.PerformOperation(okDeleteText, {f, nullptr, nullptr, &flags}); });
+  ReleaseCompoundFragment(f);
+  EXPECT_EQ(Text(doc, 0), "one three");
+  EXPECT_EQ(Text(doc, 1), "five");
+  EXPECT_EQ(doc.Caret.Par, 0);
+  EXPECT_EQ(doc.Caret.Offset, 4);
+}
+
+TEST_F(InsertDelete, DeletingAFootnoteReferenceDeletesItsText) {
+  TDoc doc(false);
+  loadRtf(doc, rtfDoc("\\pard Text{\\super\\chftn{\\footnote\\pard{\\super\\chftn} The note.}} more\\par"));
+  ASSERT_GT(doc.StoryParCounts[StoryFootnotes], 0);
+  expectReversible(doc, [&] { deleteRange(doc, TTextPos{0, 2, 0, 0}, TTextPos{0, 7, 0, 0}); });
+  EXPECT_EQ(doc.StoryParCounts[StoryFootnotes], 0);
+}
+
+TEST_F(InsertDelete, DeletingASectionBreakGivesItsHeadersToTheNextSection) {
+  TDoc doc(false);
+  loadRtf(doc, rtfDoc("\\pard one{\\header\\pard Head\\par}\\par\\sect\\sectd\\pard two\\par"));
+  doc.UpdateSectionBounds();
+  ASSERT_EQ(doc.Sections->Count, 2);
+  TSection* first = doc.GetSectionOfPar(0);
+  TField* header = nullptr;
+  for (TField* f : first->HeadersFooters)
+    if (f) header = f;
+  ASSERT_NE(header, nullptr);
+  TSection* second = doc.GetSectionOfPar(doc.GetStoryLastPar(StoryMain));
+  const std::int32_t breakPar = first->LastPar;
+  expectReversible(doc, [&] {
+    deleteRange(doc, TTextPos{breakPar, doc.GetPar(breakPar)->GetLength() - 1, 0, 0},
+                TTextPos{breakPar + 1, 0, 0, 0});
+  });
+  doc.UpdateSectionBounds();
+  EXPECT_EQ(doc.Sections->Count, 1);
+  bool moved = false;
+  for (TField* f : second->HeadersFooters) moved = moved || f == header;
+  EXPECT_TRUE(moved);
+}
+
+TEST_F(InsertDelete, TheDeleteCommandOverTheWholeTextLeavesOneEmptyParagraphOfTheFirstStyle) {
+  TDoc doc(false);
+  loadRtf(doc, rtfDoc("{\\stylesheet{\\s0 Normal;}{\\s1 heading 1;}}\\pard\\s1 Title\\par\\pard\\s0 Body\\par"));
+  TFragment all;
+  all.StartPos = TTextPos{0, 0, 0, 0};
+  const std::int32_t last = doc.GetStoryLastPar(StoryMain);
+  all.EndPos = TTextPos{last, doc.GetPar(last)->GetLength(), 0, 0};
+  doc.PushFlag(mfDeletingWholeStory);
+  expectReversible(doc, [&] { deleteRange(doc, all.StartPos, all.EndPos, dfMayTakeFinalMark); });
+  doc.PopFlag();
+  EXPECT_EQ(doc.GetStoryLastPar(StoryMain), 0);
+  EXPECT_EQ(Text(doc, 0), "");
+  EXPECT_EQ(doc.GetPar(0)->ParFormat.StyleIndex, 0);
+}

@@ -1,0 +1,231 @@
+// Paste through the dispatcher: RTF from memory, the clipboard of the
+// headless back end, symbols and files; each paste undone and redone gives
+// the dumps from before and after it.
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+#include "EditTestSupport.h"
+#include "document/layout/Layout.h"
+#include "document/model/DocServices.h"
+#include "core/text/FontManager.h"
+#include "document/model/Section.h"
+#include "document/model/Styles.h"
+#include "files/DocDump.h"
+#include "files/LoadDriver.h"
+#include "files/SaveDriver.h"
+#include "operations/EditingServices.h"
+#include "operations/Formatting.h"
+#include "operations/Paste.h"
+#include "platform/backend/headless/HeadlessBackend.h"
+#include "platform/window/Clipboard.h"
+#include "tests/support/TestSupport.h"
+
+using namespace edittest;
+
+namespace {
+
+class PasteTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    SetBackend(std::make_unique<THeadlessBackend>());
+    RegisterEditingWorkers();
+    RegisterFormattingWorkers();
+  }
+  void TearDown() override {
+    for (int k = 0; k < OperationKindCount; ++k) SetOperationWorker(static_cast<std::uint8_t>(k), nullptr);
+    DocServices() = TDocServices{};
+    EditingServices() = TEditingServices{};
+  }
+};
+
+void loadRtf(TDoc& doc, const std::string& rtf) {
+  TDocOpeningOptions o;
+  o.FromMemory = 1;
+  o.Format = dfRtf;
+  o.Data = rtf.data();
+  o.Size = static_cast<std::int32_t>(rtf.size());
+  ASSERT_TRUE(LoadDocument(doc, o));
+  doc.ClearUndoHistory();
+}
+
+void placeCaret(TDoc& doc, const TTextPos& pos) { MoveCaretTo(doc, pos.Par, pos.Offset, PlaceCaretCollapse, 0); }
+
+// The dump from the first paragraph on (the file format line left out).
+std::string body(TDoc& doc) {
+  const std::string d = DumpDocument(doc);
+  return d.substr(d.find("par 0"));
+}
+
+void expectReversible(TDoc& doc, const std::function<void()>& run) {
+  const std::string before = body(doc);
+  run();
+  const std::string after = body(doc);
+  ASSERT_NE(after, before);
+  doc.UndoStep(true);
+  EXPECT_EQ(body(doc), before);
+  doc.RedoStep();
+  EXPECT_EQ(body(doc), after);
+}
+
+void pasteRtf(TDoc& doc, const std::string& rtf, std::uint8_t flags = 0) {
+  TPasteData data;
+  data.Kind = pkRtf;
+  data.Flags = flags;
+  data.Data.AppendString(rtf);
+  doc.PerformOperation(okPaste, {&data});
+}
+
+}  // namespace
+
+TEST_F(PasteTest, ARangeCopiedAsRtfPastesBackIntoAnEmptyDocument) {
+  TDoc source(false);
+  loadRtf(source,
+          "{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0\\fswiss DejaVu Sans;}{\\f1\\froman DejaVu Serif;}}"
+          "{\\stylesheet{\\s0 Normal;}{\\s1\\b\\fs32 heading 1;}}"
+          "\\pard\\s1 Title\\par\\pard\\qc\\f1 Centred {\\i italic} text\\tab tab\\par"
+          "\\pard\\li720 Indented {\\b bold}\\par}");
+  TMemory rtf;
+  TDocSavingOptions so;
+  so.ToMemory = 1;
+  so.Target = &rtf;
+  so.Format = dfRtf;
+  so.CopyingSelection = true;
+  const std::int32_t last = source.GetStoryLastPar(StoryMain);
+  so.Range = TFragment{{0, 0, 0, 0}, {last, source.GetPar(last)->GetLength(), 0, 0}};
+  ASSERT_EQ(SaveDocument(source, so), 0);
+
+  TDoc target(false);
+  Fill(target, {""});
+  expectReversible(target, [&] { pasteRtf(target, std::string(rtf.View())); });
+  // The pasted paragraphs are the copied ones; the empty paragraph's mark ends the last.
+  for (std::int32_t p = 0; p <= last; ++p) {
+    EXPECT_EQ(Text(target, p), Text(source, p)) << p;
+    target.GetPar(p)->NormalizeContent();
+    source.GetPar(p)->NormalizeContent();
+    EXPECT_EQ(target.GetPar(p)->Content.View(), source.GetPar(p)->Content.View()) << p;
+    EXPECT_EQ(target.GetPar(p)->ParFormat.Alignment, source.GetPar(p)->ParFormat.Alignment) << p;
+    EXPECT_EQ(target.GetPar(p)->ParFormat.LeftIndent, source.GetPar(p)->ParFormat.LeftIndent) << p;
+    EXPECT_EQ(target.Styles->GetStyle(target.GetPar(p)->ParFormat.StyleIndex)->Name,
+              source.Styles->GetStyle(source.GetPar(p)->ParFormat.StyleIndex)->Name)
+        << p;
+  }
+}
+
+TEST_F(PasteTest, PastedTextSitsAtTheCaretAndTheTextAfterItKeepsItsFormat) {
+  TDoc doc(false);
+  loadRtf(doc, "{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0 DejaVu Sans;}}\\pard one {\\b two} three\\par}");
+  placeCaret(doc, TTextPos{0, 4, 0, 0});
+  expectReversible(doc, [&] {
+    pasteRtf(doc, "{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0 DejaVu Sans;}}\\pard {\\i new}\\par\\pard line\\par}");
+  });
+  ASSERT_EQ(doc.GetParCount(), 3);
+  EXPECT_EQ(Text(doc, 0), "one new");
+  EXPECT_EQ(Text(doc, 1), "line");
+  EXPECT_EQ(Text(doc, 2), "two three");
+  TCharFormat two;
+  doc.GetRawCharFormatAt(2, 0, two);
+  EXPECT_NE(two.Bold, 0);
+  EXPECT_EQ(doc.Caret.Par, 2);
+  EXPECT_EQ(doc.Caret.Offset, 0);
+}
+
+TEST_F(PasteTest, PastingReplacesTheSelection) {
+  TDoc doc(false);
+  Fill(doc, {"keep this and that"});
+  doc.Selection->SetFragment(0, 5, 0, 9);
+  doc.Caret = TTextPos{0, 9, 0, 0};
+  expectReversible(doc, [&] { pasteRtf(doc, "{\\rtf1\\ansi new}"); });
+  EXPECT_EQ(Text(doc, 0), "keep new and that");
+}
+
+TEST_F(PasteTest, ClipboardTextAndRtf) {
+  struct TCase {
+    const char* Name;
+    std::int32_t Mode;
+    bool WithRtf;
+    std::string Expected;
+  };
+  const TCase cases[] = {
+      {"rich text preferred", pmPaste, true, "xRich"},
+      {"plain text asked for", pmPasteAsEnvironment, true, "xPlain"},
+      {"only text on the clipboard", pmPaste, false, "xPlain"},
+  };
+  for (const TCase& c : cases) {
+    ASSERT_TRUE(OpenClipboard(nullptr));
+    EmptyClipboard();
+    const std::u16string text = u"Plain";
+    HGLOBAL h = GlobalAlloc(GMEM_MOVEABLE, (text.size() + 1) * 2);
+    std::memcpy(GlobalLock(h), text.c_str(), (text.size() + 1) * 2);
+    GlobalUnlock(h);
+    SetClipboardData(CF_UNICODETEXT, h);
+    if (c.WithRtf) {
+      const std::string rtf = "{\\rtf1\\ansi {\\b Rich}}";
+      HGLOBAL r = GlobalAlloc(GMEM_MOVEABLE, rtf.size() + 1);
+      std::memcpy(GlobalLock(r), rtf.c_str(), rtf.size() + 1);
+      GlobalUnlock(r);
+      SetClipboardData(RegisterClipboardFormatA("Rich Text Format"), r);
+    }
+    CloseClipboard();
+    TDoc doc(false);
+    Fill(doc, {"x"});
+    placeCaret(doc, TTextPos{0, 1, 0, 0});
+    TPasteData data;
+    data.Mode = c.Mode;
+    expectReversible(doc, [&] { doc.PerformOperation(okPaste, {&data}); });
+    EXPECT_EQ(Text(doc, 0), c.Expected) << c.Name;
+  }
+}
+
+TEST_F(PasteTest, RefusedPastesChangeNothing) {
+  TDoc doc(false);
+  Fill(doc, {"x"});
+  TPasteData history;
+  history.Kind = pkClipHistory;
+  EXPECT_THROW(doc.PerformOperation(okPaste, {&history}), EOperationUnavailable);
+  // Broken RTF and a missing file end the paste quietly.
+  pasteRtf(doc, "{\\rtf1");
+  pasteRtf(doc, "");
+  TPasteData file;
+  file.Kind = pkFile;
+  file.FileName = "/nonexistent/file.rtf";
+  doc.PerformOperation(okPaste, {&file});
+  EXPECT_EQ(doc.History->Count, 0);
+  EXPECT_EQ(Text(doc, 0), "x");
+}
+
+TEST_F(PasteTest, InsertingADocumentFileWithASectionBreak) {
+  const auto dir = testsupport::TempDir("paste-file");
+  const auto file = dir / "two-sections.rtf";
+  std::ofstream(file) << "{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0 DejaVu Sans;}}\\sectd\\sbknone\\pard first\\par\\sect"
+                         "\\sectd\\pard second\\par}";
+  TDoc doc(false);
+  Fill(doc, {"ab"});
+  placeCaret(doc, TTextPos{0, 1, 0, 0});
+  const std::int32_t sections = doc.Sections->Count;
+  expectReversible(doc, [&] { InsertFile(doc, file.string(), 7); });
+  // The reader gives the section break a paragraph of its own.
+  EXPECT_EQ(Text(doc, 0), "afirst") << body(doc);
+  EXPECT_EQ(Text(doc, 2), "second") << body(doc);
+  EXPECT_EQ(Text(doc, 3), "b");  // the file's last paragraph ended with its mark
+  EXPECT_EQ(doc.Sections->Count, sections + 1);
+  EXPECT_EQ(doc.GetOperation(doc.HistoryIndex)->UndoName, unPaste);
+}
+
+TEST_F(PasteTest, ASymbolTakesItsFontAndTypingContinuesInTheOldOne) {
+  TDoc doc(false);
+  Fill(doc, {"ab"});
+  placeCaret(doc, TTextPos{0, 1, 0, 0});
+  std::int32_t code = 0x03A9;  // Greek capital omega
+  std::string font = "DejaVu Serif";
+  std::uint8_t entry = 0;
+  expectReversible(doc, [&] { doc.PerformOperation(okInsertSymbol, {&code, &font, &entry}); });
+  EXPECT_EQ(doc.GetPar(0)->GetLength(), 4);
+  TCharFormat symbol, after;
+  doc.GetRawCharFormatAt(0, 1, symbol);
+  doc.GetRawCharFormatAt(0, 2, after);
+  std::string face;
+  GetRegFontFaceName(GetFontManager()->GetFont(symbol.Font), face);
+  EXPECT_EQ(face, "DejaVu Serif");
+  EXPECT_NE(after.Font, symbol.Font);
+}

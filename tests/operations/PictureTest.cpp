@@ -1,0 +1,99 @@
+// Picture files as picture objects: the decoder by signature, else by
+// extension; conversions to PNG; messages; the scale to the room.
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+#include "core/pictures/Bmp.h"
+#include "core/pictures/Jpeg.h"
+#include "core/pictures/Raster.h"
+#include "document/model/Doc.h"
+#include "document/model/DocObjects.h"
+#include "document/model/DocServices.h"
+#include "formats/images/PictureClasses.h"
+#include "formats/images/Png.h"
+#include "operations/Pictures.h"
+#include "tests/support/TestSupport.h"
+
+namespace {
+
+std::vector<std::string> shown;
+
+class PictureTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    RegisterCodecPictureFormats();
+    shown.clear();
+    DocServices().ShowInformation = [](const std::string& text) { shown.push_back(text); };
+  }
+  void TearDown() override { DocServices() = TDocServices{}; }
+};
+
+TRaster raster(std::int32_t w, std::int32_t h) {
+  TRaster r;
+  r.Reset(w, h, 24, DefaultMaxRasterBytes);
+  for (std::size_t i = 0; i < r.Pixels.size(); ++i) r.Pixels[i] = static_cast<std::uint8_t>(i * 7);
+  return r;
+}
+
+std::string writeFile(const std::string& name, const std::string& bytes) {
+  const auto path = testsupport::TempDir("pictures") / name;
+  std::ofstream(path, std::ios::binary) << bytes;
+  return path.string();
+}
+
+}  // namespace
+
+TEST_F(PictureTest, TheSignatureDecidesBeforeTheExtension) {
+  struct TCase {
+    const char* Name;
+    std::string Bytes;
+    std::uint8_t ImageKind;  // 255: no picture
+  };
+  const TCase cases[] = {
+      {"photo.png", EncodeJpeg(raster(8, 6)), ikJpeg},       // a JPEG named .png
+      {"image.bin", WritePng(raster(8, 6)), ikPng},          // a PNG with another extension
+      {"drawing.bmp", WriteBmp(raster(8, 6)), ikPng},        // converted to PNG
+      {"nothing.xyz", std::string(64, 'x'), 255},            // neither: no decoder is tried
+      {"broken.png", std::string("\x89PNG\r\n\x1a\n", 8) + std::string(40, '\0'), 255},
+  };
+  for (const TCase& c : cases) {
+    TDoc doc(true);
+    shown.clear();
+    const std::string file = writeFile(c.Name, c.Bytes);
+    TDocObject* picture = LoadPictureFile(doc, file, pkDetect, 0);
+    if (c.ImageKind == 255) {
+      EXPECT_EQ(picture, nullptr) << c.Name;
+      EXPECT_EQ(shown, std::vector<std::string>{"Error opening picture \"" + file + "\"."}) << c.Name;
+      continue;
+    }
+    ASSERT_NE(picture, nullptr) << c.Name;
+    EXPECT_EQ(picture->Image->ImageKind, c.ImageKind) << c.Name;
+    EXPECT_EQ(picture->Params->Width, 8 * 15) << c.Name;
+    EXPECT_EQ(picture->Params->Height, 6 * 15) << c.Name;
+    EXPECT_TRUE(shown.empty()) << c.Name;
+  }
+}
+
+TEST_F(PictureTest, AMissingFileIsReportedUnlessQuiet) {
+  TDoc doc(true);
+  EXPECT_EQ(LoadPictureFile(doc, "/nonexistent/p.png", pkDetect, lpQuiet), nullptr);
+  EXPECT_TRUE(shown.empty());
+  EXPECT_EQ(LoadPictureFile(doc, "/nonexistent/p.png", pkDetect, 0), nullptr);
+  EXPECT_EQ(shown, std::vector<std::string>{"Cannot open file \"/nonexistent/p.png\"."});
+}
+
+TEST_F(PictureTest, ALargePictureIsScaledDownUniformly) {
+  TDoc doc(true);
+  auto picture = std::make_unique<TDocPicture>(&doc);
+  struct TCase {
+    std::int32_t Width, Height, Room, Scale;
+  };
+  for (const TCase& c : {TCase{1000, 500, 5000, 100}, TCase{20000, 1000, 10000, 50}, TCase{1000, 40000, 10000, 25}}) {
+    picture->Params->Width = c.Width;
+    picture->Params->Height = c.Height;
+    ScalePictureToFit(*picture, c.Room, c.Room);
+    EXPECT_EQ(picture->Params->ScaleX, c.Scale);
+    EXPECT_EQ(picture->Params->ScaleY, c.Scale);
+  }
+}

@@ -1,0 +1,197 @@
+// The typing workers (text input, replaced ranges, deletion before typing at
+// several places): each run undone and redone gives the dumps from before
+// and after it.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <functional>
+
+#include "EditTestSupport.h"
+#include "document/layout/Layout.h"
+#include "document/model/DocServices.h"
+#include "document/model/Field.h"
+#include "files/DocDump.h"
+#include "files/LoadDriver.h"
+#include "operations/EditingServices.h"
+#include "operations/FieldMarks.h"
+#include "operations/Formatting.h"
+
+using namespace edittest;
+
+namespace {
+
+bool overtypeOn = false;
+
+class TypingTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    RegisterEditingWorkers();
+    RegisterFormattingWorkers();
+    overtypeOn = false;
+    EditingServices().Overtype = [] { return overtypeOn; };
+  }
+  void TearDown() override {
+    for (int k = 0; k < OperationKindCount; ++k) SetOperationWorker(static_cast<std::uint8_t>(k), nullptr);
+    DocServices() = TDocServices{};
+    EditingServices() = TEditingServices{};
+  }
+};
+
+void loadRtf(TDoc& doc, const std::string& body) {
+  const std::string rtf = "{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0 DejaVu Sans;}}" + body + "}";
+  TDocOpeningOptions o;
+  o.FromMemory = 1;
+  o.Format = dfRtf;
+  o.Data = rtf.data();
+  o.Size = static_cast<std::int32_t>(rtf.size());
+  ASSERT_TRUE(LoadDocument(doc, o));
+  doc.ClearUndoHistory();
+}
+
+void placeCaret(TDoc& doc, std::int32_t par, std::int32_t offset) {
+  MoveCaretTo(doc, par, offset, PlaceCaretCollapse, 0);
+}
+
+void expectReversible(TDoc& doc, const std::function<void()>& run) {
+  const std::string before = DumpDocument(doc);
+  run();
+  const std::string after = DumpDocument(doc);
+  ASSERT_NE(after, before);
+  doc.UndoStep(true);
+  EXPECT_EQ(DumpDocument(doc), before);
+  doc.RedoStep();
+  EXPECT_EQ(DumpDocument(doc), after);
+}
+
+void type(TDoc& doc, const std::string& text) {
+  TMemory m;
+  m.AppendString(text);
+  std::uint16_t flags = 0;
+  doc.PerformOperation(okInputText, {&m, &flags});
+}
+
+void replace(TDoc& doc, TTextPos start, TTextPos end, const std::string& text) {
+  TMemory m;
+  m.AppendString(text);
+  std::uint16_t flags = 0;
+  doc.PerformOperation(okReplaceRange, {&start, &end, &m, &flags});
+}
+
+}  // namespace
+
+TEST_F(TypingTest, OvertypeReplacesTheNextCharacterButNotTheMark) {
+  struct TCase {
+    std::int32_t Offset;
+    bool Overtype;
+    bool Pasting;
+    const char* Expected;
+  };
+  const TCase cases[] = {
+      {1, true, false, "aXc"},   // replaces the character after the caret
+      {3, true, false, "abcX"},  // at the mark: inserted
+      {1, false, false, "aXbc"},
+      {1, true, true, "aXbc"},   // never while pasting
+  };
+  for (const TCase& c : cases) {
+    TDoc doc(false);
+    Fill(doc, {"abc"});
+    placeCaret(doc, 0, c.Offset);
+    overtypeOn = c.Overtype;
+    if (c.Pasting) doc.PushFlag(mfPastingClipHistory);
+    expectReversible(doc, [&] { type(doc, "X"); });
+    if (c.Pasting) doc.PopFlag();
+    EXPECT_EQ(Text(doc, 0), c.Expected);
+  }
+}
+
+TEST_F(TypingTest, EnterAtTheEndOfAHeadingStartsItsNextStyle) {
+  TDoc doc(false);
+  loadRtf(doc, "{\\stylesheet{\\s0 Normal;}{\\s1\\b\\snext0 heading 1;}}\\pard\\s1 Title\\par");
+  ASSERT_EQ(doc.GetPar(0)->ParFormat.StyleIndex, 1);
+  placeCaret(doc, 0, 5);
+  expectReversible(doc, [&] { type(doc, "\r"); });
+  ASSERT_EQ(doc.GetParCount(), 2);
+  EXPECT_EQ(doc.GetPar(0)->ParFormat.StyleIndex, 1);
+  EXPECT_EQ(doc.GetPar(1)->ParFormat.StyleIndex, 0);
+}
+
+TEST_F(TypingTest, EnterInAnEmptyListItemEndsTheList) {
+  static std::vector<std::int32_t> removedFrom;
+  removedFrom.clear();
+  EditingServices().RemoveListFromParagraphs = [](TDoc& d) {
+    TFragment f;
+    d.Selection->GetBounds(f);
+    removedFrom = {f.StartPos.Par, f.EndPos.Par};
+  };
+  TDoc doc(false);
+  loadRtf(doc,
+          "{\\*\\listtable{\\list\\listid1{\\listlevel\\levelnfc0{\\leveltext\\'02\\'00.;}{\\levelnumbers\\'01;}}}}"
+          "{\\*\\listoverridetable{\\listoverride\\listid1\\ls1}}\\pard\\ls1 One\\par\\pard\\ls1\\par");
+  ASSERT_NE(doc.GetPar(1)->ParFormat.List, 0);
+  placeCaret(doc, 1, 0);
+  type(doc, "\r");
+  EXPECT_EQ(removedFrom, (std::vector<std::int32_t>{1, 2}));
+  EXPECT_TRUE(doc.Selection->IsEmpty());
+}
+
+TEST_F(TypingTest, AReplacedRangeTakesTheFormatOfTheTextItReplaces) {
+  TDoc doc(false);
+  loadRtf(doc, "\\pard plain {\\b bold} tail\\par");
+  expectReversible(doc, [&] { replace(doc, TTextPos{0, 6, 0, 0}, TTextPos{0, 10, 0, 0}, "NEW"); });
+  EXPECT_EQ(Text(doc, 0), "plain NEW tail");
+  TCharFormat f, tail;
+  doc.GetRawCharFormatAt(0, 7, f);
+  doc.GetRawCharFormatAt(0, 11, tail);
+  EXPECT_NE(f.Bold, 0);
+  EXPECT_EQ(tail.Bold, 0);
+  EXPECT_EQ(doc.Caret.Offset, 9);
+}
+
+TEST_F(TypingTest, FindAndReplaceKeepsTheFormatsOfTheReplacedParagraphs) {
+  TDoc doc(false);
+  loadRtf(doc, "\\pard\\qc one\\par\\pard\\qr two\\par\\pard three\\par");
+  doc.PushFlag(mfFindReplacing);
+  expectReversible(doc, [&] { replace(doc, TTextPos{0, 1, 0, 0}, TTextPos{1, 1, 0, 0}, "A\rB"); });
+  doc.PopFlag();
+  ASSERT_EQ(Text(doc, 0), "oA");
+  ASSERT_EQ(Text(doc, 1), "Bwo");
+  EXPECT_EQ(doc.GetPar(0)->ParFormat.Alignment, 1);  // centred, as before
+  EXPECT_EQ(doc.GetPar(1)->ParFormat.Alignment, 2);  // right, as before
+}
+
+TEST_F(TypingTest, ReplacingExactlyAHyperlinksTextDeactivatesTheLink) {
+  static bool deactivated;
+  deactivated = false;
+  EditingServices().DeactivateHyperlink = [](TDoc&, const TTextPos&, const TTextPos&) { deactivated = true; };
+  TDoc doc(false);
+  loadRtf(doc, "\\pard see {\\field{\\*\\fldinst HYPERLINK \"http://example.com/\"}{\\fldrslt link}} here\\par");
+  doc.UpdateFieldIndex();
+  TField* link = nullptr;
+  for (std::int32_t i = 0; i < doc.Fields->Count; ++i)
+    if (doc.Fields->Get<TField>(i)->FieldType == 88) link = doc.Fields->Get<TField>(i);
+  ASSERT_NE(link, nullptr);
+  replace(doc, link->Range.StartPos, link->Range.EndPos, "text");
+  EXPECT_TRUE(deactivated);
+}
+
+TEST_F(TypingTest, TypingOverSeveralRangesDeletesThemAndMarksEachPlace) {
+  TDoc doc(false);
+  Fill(doc, {"one two three four"});
+  doc.Selection->Clear();
+  doc.Selection->SetCount(2);
+  *doc.Selection->GetItem(0) = TFragment{{0, 4, 0, 0}, {0, 7, 0, 0}};
+  *doc.Selection->GetItem(1) = TFragment{{0, 14, 0, 0}, {0, 18, 0, 0}};
+  expectReversible(doc, [&] { doc.PerformOperation(okDeleteForTyping, {}); });
+  EXPECT_EQ(Text(doc, 0), "one  three ");
+  std::vector<std::int32_t> marks;
+  for (std::int32_t i = 0; i < doc.Fields->Count; ++i) {
+    auto* f = doc.Fields->Get<TField>(i);
+    TTextPos start, end;
+    if (f->Kind == FieldKindBookmark && f->Instruction[0] == MultiTypingMarkPrefix &&
+        FindFieldMarks(doc, doc.Refs.IdOf(f), start, end))
+      marks.push_back(start.Offset);
+  }
+  std::sort(marks.begin(), marks.end());
+  EXPECT_EQ(marks, (std::vector<std::int32_t>{4, 11}));
+  EXPECT_EQ(doc.Caret.Offset, 4);
+}
