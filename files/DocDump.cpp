@@ -56,7 +56,7 @@ void dumpRow(std::ostream& out, const TTableRow& row) {
 
 }  // namespace
 
-std::string DumpDocument(TDoc& doc) {
+std::string DumpDocument(TDoc& doc, bool RowDefinitions) {
   std::ostringstream out;
   out << "format " << doc.Format << " (" << DocFormatName(doc.Format) << ")\n";
   out << "stories";
@@ -81,9 +81,10 @@ std::string DumpDocument(TDoc& doc) {
         out << "{" << static_cast<int>(k.Code()) << ":" << k.Value() << "}";
     }
     out << "\n";
-    for (TContentCursor k(m); !k.AtEnd(); k.Next())
-      if (k.AtRecord() && k.Code() == ccRowEnd && par->Refs)
-        if (const auto* row = par->Refs->GetAs<TTableRow>(k.Value())) dumpRow(out, *row);
+    if (RowDefinitions)
+      for (TContentCursor k(m); !k.AtEnd(); k.Next())
+        if (k.AtRecord() && k.Code() == ccRowEnd && par->Refs)
+          if (const auto* row = par->Refs->GetAs<TTableRow>(k.Value())) dumpRow(out, *row);
   }
   out << "styles " << doc.Styles->Count() << "\n";
   for (std::int32_t i = 0; i < doc.Styles->Count(); ++i) {

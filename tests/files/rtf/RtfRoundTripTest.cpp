@@ -20,6 +20,10 @@
 //   files for other programs hold every picture as a Windows metafile; a
 //   picture that cannot be decoded keeps its kind and bytes; a horizontal
 //   rule is written as high as its rule height.
+// - row definitions: the writer writes no row borders, row or cell pattern
+//   colour or shading, and the width unit only with a preferred width; it
+//   writes a cell's four paddings together when its top one is set, so
+//   paddings a file gave in part come back otherwise.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -28,6 +32,7 @@
 #include <map>
 #include <regex>
 #include <set>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -37,6 +42,7 @@
 #include "core/settings/Options.h"
 #include "document/model/AutoList.h"
 #include "document/model/DocObjects.h"
+#include "document/model/TableGeometry.h"
 #include "files/DocDump.h"
 #include "files/LoadDriver.h"
 #include "tests/files/rtf/RtfWriterTestSupport.h"
@@ -75,9 +81,32 @@ std::string testName(const ::testing::TestParamInfo<std::string>& Info) {
   return name;
 }
 
+// A row line of the dump without the values the writer does not write.
+std::string writtenRowValues(const std::string& Line) {
+  std::string out = "  row:";
+  std::istringstream in(Line.substr(6));
+  std::string item;
+  while (in >> item) {
+    const int slot = std::stoi(item.substr(0, item.find('=')));
+    const bool rowPattern = slot == trPatternColor || slot == trShading || slot == trWidthUnit;
+    const int cellSlot = (slot - trHeaderSize) % trCellSize;
+    const bool cellPattern = slot >= trHeaderSize && slot < trBorders &&
+                             (cellSlot == tcPatternColor || cellSlot == tcShading ||
+                              (cellSlot >= tcPadTop && cellSlot <= tcPadBottom));
+    if (rowPattern || cellPattern || slot >= trBorders) continue;
+    out += " " + item;
+  }
+  return out;
+}
+
 // The dump with the differences named above taken out.
 std::string comparableDump(TDoc& Doc) {
-  std::string dump = DumpDocument(Doc);
+  std::string dump;
+  {
+    std::istringstream lines(DumpDocument(Doc, true));
+    for (std::string line; std::getline(lines, line);)
+      dump += (line.rfind("  row:", 0) == 0 ? writtenRowValues(line) : line) + "\n";
+  }
   dump = std::regex_replace(dump, std::regex(R"(\{8:-?[0-9]+\})"), "");
   dump = std::regex_replace(dump, std::regex(R"((^|\n)lists [0-9]+(?=\n))"), "$1");
   dump = std::regex_replace(dump, std::regex(R"(\n  list [0-9]+ id=-?[0-9]+ kind=-?[0-9]+)"), "");
