@@ -345,6 +345,8 @@ bool ShrinkPageCount(TDoc& Doc) {
       }
       PaginateRange(Doc, 0, 0x7FFFFFFF);
     };
+    // The page count is compared over the whole document.
+    PaginateRange(Doc, 0, 0x7FFFFFFF);
     for (;;) {
       Doc.Selection->SetFragment(main.StartPos.Par, main.StartPos.Offset, main.EndPos.Par, main.EndPos.Offset);
       UpdateCurrentFormat(Doc);
