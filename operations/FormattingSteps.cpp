@@ -148,6 +148,8 @@ void parStepWorker(TDoc& doc, TOperationArgs& a) {
                       a.Byte(2), a.Int(3));
 }
 
+void formatBrushWorker(TDoc& doc, TOperationArgs&) { ApplyFormatBrush(doc); }
+
 void shrinkWorker(TDoc& doc, TOperationArgs& a) { a.Success = ShrinkPageCount(doc); }
 
 }  // namespace
@@ -311,6 +313,26 @@ void StepParagraphFormat(TDoc& Doc, const TCompoundFragment* Fragments, const TF
   }
 }
 
+void ApplyFormatBrush(TDoc& Doc) {
+  const TParFormatClipboard& store = ParFormatClipboard;
+  TCompoundFragment* target = GetSelectionOrCaretPar(Doc);
+  try {
+    if (!store.StyleName.empty()) {
+      const std::int32_t style = Doc.Styles->IndexOfDisplayName(store.StyleName);
+      if (style >= 0) ApplyStyle(Doc, target, nullptr, style, 1, nullptr, nullptr);
+    } else {
+      if (HasSelection(Doc)) ApplyCharFormat(Doc, Doc.Selection, nullptr, store.CharFormat, 0);
+      bool anySet = false;
+      for (int i = 0; i < ParFormatFieldCount; ++i) anySet = anySet || store.ParFormat.Field(i) != FormatUnset;
+      if (store.Valid && anySet) ApplyParFormat(Doc, target, nullptr, store.ParFormat);
+    }
+  } catch (...) {
+    ReleaseCompoundFragment(target);
+    throw;
+  }
+  ReleaseCompoundFragment(target);
+}
+
 bool ShrinkPageCount(TDoc& Doc) {
   PaginateIfNeeded(Doc);
   Doc.PushFlag(mfSelectionSwitch17);
@@ -382,4 +404,5 @@ void RegisterFormattingStepWorkers() {
   SetOperationWorker(okCharFormatStep, charStepWorker);
   SetOperationWorker(okParFormatStep, parStepWorker);
   SetOperationWorker(okShrinkPageCount, shrinkWorker);
+  SetOperationWorker(okFormatBrush, formatBrushWorker);
 }

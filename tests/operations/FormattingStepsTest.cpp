@@ -218,3 +218,43 @@ TEST_F(FormattingSteps, ShrinkingTextAtOnePointFails) {
   EXPECT_EQ(doc.History->Count, count);
   EXPECT_EQ(shown, "Cannot shrink page count.");
 }
+
+// The brush gives the picked formats to the selection, or the picked style
+// (by its shown name) to the selected paragraphs; an unknown style does nothing.
+TEST_F(FormattingSteps, FormatBrush) {
+  struct Case {
+    const char* Name;
+    std::string Style;
+    bool Recorded;
+  };
+  const Case cases[] = {{"picked formats", "", true}, {"picked style", "Centred", true}, {"unknown style", "Gone", false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Name);
+    TDoc doc(false);
+    Fill(doc, {"one two", "three"});
+    auto* centred = new TStyle(doc.Styles);
+    centred->Name = centred->DisplayName = "Centred";
+    centred->BasedOn = 0;
+    centred->ParFormat.Alignment = 1;
+    doc.Styles->Add(centred);
+    doc.Styles->RenumberStyles();
+    TParFormat picked = DefaultParFormat;
+    picked.SpaceBefore = 240;
+    SetParFormatClipboard(picked, c.Style);
+    ParFormatClipboard.CharFormat = UnsetCharFormat;
+    ParFormatClipboard.CharFormat.Bold = 1;
+    doc.Selection->SetFragment(0, 4, 0, 7);
+    EXPECT_EQ(UndoesAndRedoes(doc, [&] { doc.PerformOperation(okFormatBrush, {}); }), c.Recorded);
+    if (c.Style.empty()) {
+      EXPECT_EQ(charField(doc, 0, 5, cfBold), 1);
+      EXPECT_EQ(charField(doc, 0, 1, cfBold), 0);
+      EXPECT_EQ(doc.GetPar(0)->ParFormat.SpaceBefore, 240);
+    } else if (c.Recorded) {
+      EXPECT_EQ(doc.GetPar(0)->ParFormat.Alignment, 1);
+      EXPECT_EQ(doc.GetPar(1)->ParFormat.Alignment, 0);
+    }
+    ParFormatClipboard.CharFormat = UnsetCharFormat;
+    ParFormatClipboard.Valid = 0;
+    ParFormatClipboard.StyleName.clear();
+  }
+}
