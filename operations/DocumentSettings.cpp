@@ -8,7 +8,10 @@
 #include "document/history/Dispatcher.h"
 #include "document/history/FormatSteps.h"
 #include "document/history/StructSteps.h"
+#include "document/history/Operation.h"
+#include "document/layout/Layout.h"
 #include "document/model/Doc.h"
+#include "document/model/Selection.h"
 #include "document/model/Section.h"
 #include "document/model/Styles.h"
 #include "files/FileServices.h"
@@ -128,6 +131,20 @@ void SetOutlineLevel(TDoc& Doc, std::int32_t FirstPar, std::int32_t LastPar, std
     }
   }
   applyLevelOnly(Doc, range, Level);
+}
+
+void GoToLastEdit(TDoc& Doc) {
+  const TTextPos caret = Doc.Caret;
+  TTextPos target = caret;
+  if (Doc.HistoryIndex >= 0) {
+    target = Doc.GetOperation(Doc.HistoryIndex)->CaretAfter;
+  } else if (Doc.History->Count > 0) {
+    target = Doc.GetOperation(0)->CaretBefore;
+  }
+  TFragment story;
+  GetCaretStoryRange(Doc, story);
+  if (target.Par < story.StartPos.Par || target.Par > story.EndPos.Par) target = caret;
+  MoveCaretTo(Doc, target.Par, target.Offset, PlaceCaretLight | PlaceCaretCollapse, target.Line);
 }
 
 void RegisterDocumentSettingsWorkers() {

@@ -313,6 +313,11 @@ void StepParagraphFormat(TDoc& Doc, const TCompoundFragment* Fragments, const TF
   }
 }
 
+TCharFormat& BrushCharFormat() {
+  static TCharFormat format = UnsetCharFormat;
+  return format;
+}
+
 void ApplyFormatBrush(TDoc& Doc) {
   const TParFormatClipboard& store = ParFormatClipboard;
   TCompoundFragment* target = GetSelectionOrCaretPar(Doc);
@@ -321,7 +326,7 @@ void ApplyFormatBrush(TDoc& Doc) {
       const std::int32_t style = Doc.Styles->IndexOfDisplayName(store.StyleName);
       if (style >= 0) ApplyStyle(Doc, target, nullptr, style, 1, nullptr, nullptr);
     } else {
-      if (HasSelection(Doc)) ApplyCharFormat(Doc, Doc.Selection, nullptr, store.CharFormat, 0);
+      if (HasSelection(Doc)) ApplyCharFormat(Doc, Doc.Selection, nullptr, BrushCharFormat(), 0);
       bool anySet = false;
       for (int i = 0; i < ParFormatFieldCount; ++i) anySet = anySet || store.ParFormat.Field(i) != FormatUnset;
       if (store.Valid && anySet) ApplyParFormat(Doc, target, nullptr, store.ParFormat);

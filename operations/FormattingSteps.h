@@ -26,8 +26,13 @@ void StepCharFormatField(TDoc& Doc, int Field, std::int32_t Step);
 // Worker of okParFormatStep.
 void StepParagraphFormat(TDoc& Doc, const TCompoundFragment* Fragments, const TFragment* Range, std::uint8_t Mode,
                          std::int32_t Step);
-// Worker of okFormatBrush: the picked formats (ParFormatClipboard) on the
-// selection, or the picked style on the selection or the caret's paragraph.
+// The format brush's character half (the paragraph half and the picked
+// style are ParFormatClipboard's); unset fields are not applied.
+TCharFormat& BrushCharFormat();
+
+// Worker of okFormatBrush: the picked formats (ParFormatClipboard and
+// BrushCharFormat) on the selection, or the picked style on the selection
+// or the caret's paragraph.
 void ApplyFormatBrush(TDoc& Doc);
 // Worker of okShrinkPageCount: true when the page count went down.
 bool ShrinkPageCount(TDoc& Doc);

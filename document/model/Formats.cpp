@@ -147,7 +147,7 @@ bool CharFormatHasUnset(const TCharFormat& Fmt) {
   return false;
 }
 
-TParFormatClipboard::TParFormatClipboard() : CharFormat(UnsetCharFormat) {}
+TParFormatClipboard::TParFormatClipboard() = default;
 TParFormatClipboard::~TParFormatClipboard() = default;
 TParFormatClipboard ParFormatClipboard;
 

@@ -124,10 +124,6 @@ struct TParFormatClipboard {
   TParFormat ParFormat{};
   std::string StyleName;
   std::unique_ptr<TMemory> CellFormats;  // cell formats of a copied table; made on first use
-  // The format brush's character half, and what the copied table selection
-  // was (0 cells, 1 columns, 2 rows, 3 the whole table).
-  TCharFormat CharFormat{};
-  std::uint8_t TableKind = 0;
   TParFormatClipboard();
   ~TParFormatClipboard();
 };

@@ -7,6 +7,7 @@
 #include "document/model/DocServices.h"
 #include "document/model/Selection.h"
 #include "operations/Formatting.h"
+#include "operations/DocumentSettings.h"
 #include "operations/FormattingSteps.h"
 
 using namespace edittest;
@@ -241,8 +242,8 @@ TEST_F(FormattingSteps, FormatBrush) {
     TParFormat picked = DefaultParFormat;
     picked.SpaceBefore = 240;
     SetParFormatClipboard(picked, c.Style);
-    ParFormatClipboard.CharFormat = UnsetCharFormat;
-    ParFormatClipboard.CharFormat.Bold = 1;
+    BrushCharFormat() = UnsetCharFormat;
+    BrushCharFormat().Bold = 1;
     doc.Selection->SetFragment(0, 4, 0, 7);
     EXPECT_EQ(UndoesAndRedoes(doc, [&] { doc.PerformOperation(okFormatBrush, {}); }), c.Recorded);
     if (c.Style.empty()) {
@@ -253,8 +254,35 @@ TEST_F(FormattingSteps, FormatBrush) {
       EXPECT_EQ(doc.GetPar(0)->ParFormat.Alignment, 1);
       EXPECT_EQ(doc.GetPar(1)->ParFormat.Alignment, 0);
     }
-    ParFormatClipboard.CharFormat = UnsetCharFormat;
+    BrushCharFormat() = UnsetCharFormat;
     ParFormatClipboard.Valid = 0;
     ParFormatClipboard.StyleName.clear();
   }
+}
+
+// Go to last edit: where the last operation done left the caret; after
+// undoing everything, where the first one started.
+TEST_F(FormattingSteps, GoToLastEdit) {
+  TDoc doc(false);
+  Fill(doc, {"one two", "three four", "five"});
+  GoToLastEdit(doc);  // an empty history only places the caret again
+  EXPECT_EQ(doc.Caret.Par, 0);
+  doc.Caret = TTextPos{1, 2, 0, 0};
+  doc.Selection->SetFragment(1, 0, 1, 5);
+  TCharFormat bold = UnsetCharFormat;
+  bold.Bold = 1;
+  std::uint8_t flags = 0;
+  doc.PerformOperation(okCharFormat, {doc.Selection, nullptr, &bold, &flags});
+  doc.Selection->Clear();
+  doc.Caret = TTextPos{2, 0, 0, 0};
+  doc.PerformOperation(okCharFormat, {nullptr, nullptr, &bold, &flags});  // the typing format only
+  ASSERT_EQ(doc.History->Count, 1);
+  doc.Caret = TTextPos{0, 0, 0, 0};
+  GoToLastEdit(doc);
+  EXPECT_EQ(doc.Caret.Par, 1);
+  EXPECT_EQ(doc.Caret.Offset, 2);
+  doc.UndoStep(true);
+  doc.Caret = TTextPos{2, 0, 0, 0};
+  GoToLastEdit(doc);
+  EXPECT_EQ(doc.Caret.Par, 1);
 }
