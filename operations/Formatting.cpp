@@ -12,6 +12,8 @@
 #include "document/model/Styles.h"
 #include "document/model/TableStructure.h"
 #include "document/model/TextAccess.h"
+#include "operations/DocumentSettings.h"
+#include "operations/FormattingSteps.h"
 #include "operations/PageSettings.h"
 #include "operations/SectionOperations.h"
 #include "operations/StyleOperations.h"
@@ -333,4 +335,6 @@ void RegisterFormattingWorkers() {
   SetOperationWorker(okResetFormat, resetFormatWorker);
   RegisterStyleWorkers();
   RegisterSectionWorkers();
+  RegisterFormattingStepWorkers();
+  RegisterDocumentSettingsWorkers();
 }

@@ -80,8 +80,33 @@ bool isNoteField(const TField* f) {
 // links and notes. Links keep their colour and underline, note marks their
 // raised position, and fields that vary in the paragraph keep their values
 // unless the style sets them.
-void applyCharFormatToPar(TDoc& doc, std::int32_t parIndex, const TCharFormat& full, const TCharFormat& own,
-                          std::int32_t& links, std::int32_t& notes) {
+// A stretch of text and the character format it receives.
+struct TStyledSpan {
+  TFragment Range;
+  TCharFormat Format;
+};
+
+// Adds a span, joining it to the one before when it continues it with the same format.
+void addSpan(std::vector<TStyledSpan>& spans, const TDoc& doc, std::int32_t par, std::int32_t from, std::int32_t to,
+             const TCharFormat& format) {
+  if (!spans.empty()) {
+    TStyledSpan& last = spans.back();
+    const TTextPos& end = last.Range.EndPos;
+    const bool continues = (end.Par == par && end.Offset == from) ||
+                           (from == 0 && end.Par == par - 1 && end.Offset == doc.GetPar(end.Par)->GetLength());
+    if (continues && std::memcmp(&last.Format, &format, sizeof format) == 0) {
+      last.Range.EndPos = TTextPos{par, to, 0, 0};
+      return;
+    }
+  }
+  TStyledSpan s;
+  MakeFragment(par, from, par, to, s.Range);
+  s.Format = format;
+  spans.push_back(s);
+}
+
+void styledSpansOfPar(TDoc& doc, std::int32_t parIndex, const TCharFormat& full, const TCharFormat& own,
+                      std::int32_t& links, std::int32_t& notes, std::vector<TStyledSpan>& out) {
   TPar* par = doc.GetPar(parIndex);
   par->NormalizeContent();
   const TFieldSet varying = varyingFields(*par);
@@ -115,9 +140,7 @@ void applyCharFormatToPar(TDoc& doc, std::int32_t parIndex, const TCharFormat& f
     if (s.Link) f.Color = f.Underline = FormatUnset;
     if (s.Note) f.Script = FormatUnset;
     if (IsCharFormatUnset(f)) continue;
-    TFragment r;
-    MakeFragment(parIndex, s.From, parIndex, s.To, r);
-    ApplyCharFormat(doc, nullptr, &r, f, 0);
+    addSpan(out, doc, parIndex, s.From, s.To, f);
   }
 }
 
@@ -167,8 +190,12 @@ void ApplyStyle(TDoc& Doc, const TCompoundFragment* Fragments, const TFragment* 
       links = FindFieldAt(Doc, start, FieldKindCode, ftHyperlink) && !FindFieldAt(Doc, start, FieldKindCode, ftToc);
       notes = FindFieldAt(Doc, start, FieldKindNoteReference) || FindFieldAt(Doc, start, FieldKindNoteMark);
     }
+    // All spans first (formatting leaves the character offsets alone), so
+    // paragraphs that take one format become one step.
+    std::vector<TStyledSpan> spans;
     for (std::int32_t par = r.StartPos.Par; par <= r.EndPos.Par; ++par)
-      applyCharFormatToPar(Doc, par, fullChar, own, links, notes);
+      styledSpansOfPar(Doc, par, fullChar, own, links, notes, spans);
+    for (const TStyledSpan& span : spans) ApplyCharFormat(Doc, nullptr, &span.Range, span.Format, 0);
     ApplyParFormat(Doc, nullptr, &r, fullPar);
   }
 }

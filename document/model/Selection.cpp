@@ -426,12 +426,18 @@ void GetCharFormatOfFragments(const TDoc& Doc, const TCompoundFragment* Fragment
       if (par == f.EndPos.Par) e = f.EndPos.Offset > 0 ? p->OffsetToStreamPos(f.EndPos.Offset - 1) : s;
       if (e < s) e = s;
       TCharFormat r = DefaultCharFormat;
+      // Records up to the first selected character give its format; only
+      // those after it can make a field mixed.
+      bool inside = false;
       for (TContentCursor k(c); !k.AtEnd() && k.Pos() < e; k.Next()) {
-        if (k.AtText() || !k.IsFormatRecord()) continue;
+        if (k.AtText() || !k.IsFormatRecord()) {
+          if (k.AtText() ? k.ItemEnd() > s : (k.IsCharRecord() && k.Pos() >= s)) inside = true;
+          continue;
+        }
         const std::uint8_t code = k.Code();
         std::int32_t& field = r.Field(code);
         const std::int32_t v = k.Value();
-        if (k.Pos() < s)
+        if (!inside)
           field = v;
         else if (field != FormatUnset && field != v && !(code == cfFont && SameFontFace(field, v)))
           field = FormatUnset;

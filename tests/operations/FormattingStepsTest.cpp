@@ -1,0 +1,288 @@
+// Stepping character fields, paragraph indents, spacing and list levels;
+// the default language; shrinking the page count.
+#include <gtest/gtest.h>
+
+#include "FormatTestSupport.h"
+#include "core/settings/Options.h"
+#include "document/model/DocServices.h"
+#include "document/model/Selection.h"
+#include "operations/Formatting.h"
+#include "operations/DocumentSettings.h"
+#include "operations/FormattingSteps.h"
+
+using namespace edittest;
+using formattest::UndoesAndRedoes;
+
+namespace {
+
+class FormattingSteps : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    RegisterEditingWorkers();
+    RegisterFormattingWorkers();
+  }
+  void TearDown() override {
+    for (int k = 0; k < OperationKindCount; ++k) SetOperationWorker(static_cast<std::uint8_t>(k), nullptr);
+    SetApplyStyleWorker(nullptr);
+    DocServices() = TDocServices{};
+  }
+};
+
+std::int32_t charField(TDoc& doc, std::int32_t par, std::int32_t offset, int field) {
+  TCharFormat f;
+  doc.GetRawCharFormatAt(par, offset, f);
+  return f.Field(field);
+}
+
+TFragment range(std::int32_t p1, std::int32_t o1, std::int32_t p2, std::int32_t o2) {
+  TFragment f;
+  MakeFragment(p1, o1, p2, o2, f);
+  return f;
+}
+
+}  // namespace
+
+TEST_F(FormattingSteps, SteppedValuesAreClamped) {
+  struct Case {
+    const char* Name;
+    int Field;
+    std::int32_t Value, Step, Want;
+  };
+  const Case cases[] = {
+      {"1.5 pt less a point", cfSize, 3, -2, 2},
+      {"no smaller listed size", cfSize, 3, -2000, 3},
+      {"next listed size", cfSize, 24, 2000, 28},
+      {"previous listed size", cfSize, 25, -2000, 24},
+      {"largest size", cfSize, 2000, 2, 2000},
+      {"150 percent", cfSize, 24, 2150, 36},
+      {"spacing rounded to even first", cfSpacing, 3, 2, 6},
+      {"negative spacing rounded away from zero", cfSpacing, -3, 2, -2},
+      {"spacing limit", cfSpacing, 19999, 2, 20000},
+      {"raised position limit", cfRaise, 999, 5, 1000},
+      {"lowered position", cfRaise, 0, -1, -1},
+  };
+  const auto saved = Options.General.FontSizes;
+  Options.General.FontSizes = {16, 18, 20, 22, 24, 28, 32, 36};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Name);
+    EXPECT_EQ(SteppedCharValue(c.Field, c.Value, c.Step), c.Want);
+  }
+  Options.General.FontSizes = saved;
+}
+
+// A selection of 10 pt and 12 pt text grown by a point gives 11 pt and 13 pt.
+TEST_F(FormattingSteps, MixedSizesStepEachStretch) {
+  TDoc doc(false);
+  Fill(doc, {"small large", "next"});
+  TCharFormat f = UnsetCharFormat;
+  f.Size = 20;
+  TFragment a = range(0, 0, 0, 6);
+  std::uint8_t flags = 0;
+  doc.PerformOperation(okCharFormat, {nullptr, &a, &f, &flags});
+  f.Size = 24;
+  TFragment b = range(0, 6, 1, 4);
+  doc.PerformOperation(okCharFormat, {nullptr, &b, &f, &flags});
+  doc.Selection->SetFragment(0, 0, 1, 2);
+  UpdateCurrentFormat(doc);
+  ASSERT_EQ(doc.CurrentCharFormat.Size, FormatUnset);
+  std::int32_t field = cfSize, step = 2;
+  EXPECT_TRUE(UndoesAndRedoes(doc, [&] { doc.PerformOperation(okCharFormatStep, {&field, &step}); }));
+  EXPECT_EQ(charField(doc, 0, 0, cfSize), 22);
+  EXPECT_EQ(charField(doc, 0, 7, cfSize), 26);
+  EXPECT_EQ(charField(doc, 1, 1, cfSize), 26);
+  EXPECT_EQ(charField(doc, 1, 2, cfSize), 24);  // after the selection
+  // One size over the selection: one change.
+  doc.Selection->SetFragment(0, 6, 0, 11);
+  UpdateCurrentFormat(doc);
+  step = -2000;
+  EXPECT_TRUE(UndoesAndRedoes(doc, [&] { doc.PerformOperation(okCharFormatStep, {&field, &step}); }));
+  EXPECT_LT(charField(doc, 0, 7, cfSize), 26);
+}
+
+TEST_F(FormattingSteps, ParagraphSteps) {
+  struct Case {
+    const char* Name;
+    std::uint8_t Mode;
+    std::int32_t Step;
+    std::int32_t First, Left, Before, After;       // stored
+    std::int32_t WantFirst, WantLeft, WantBefore, WantAfter;
+  };
+  const Case cases[] = {
+      {"less left indent stops at the outdent", spfLeftIndent, -360, -360, 360, 0, 0, -360, 360, 0, 0},
+      {"less left indent", spfLeftIndent, -360, 0, 200, 0, 0, 0, 0, 0, 0},
+      {"more left indent", spfLeftIndent, 360, -360, 720, 0, 0, -360, 1080, 0, 0},
+      {"left indent at most the text width", spfLeftIndent, 360, 0, 8600, 0, 0, 0, 8640, 0, 0},
+      {"first line outdent keeps the first line", spfFirstLineOutdent, 360, 0, 720, 0, 0, -360, 1080, 0, 0},
+      {"automatic spacing before, less", spfLessSpaceBefore, 0, 0, 0, -20, 0, 0, 0, 0, 0},
+      {"automatic spacing before, more", spfMoreSpaceBefore, 0, 0, 0, -20, 0, 0, 0, 340, 0},
+      {"spacing before less 60, at least 0", spfLessSpaceBefore, 0, 0, 0, 30, 0, 0, 0, 0, 0},
+      {"spacing after more 60", spfMoreSpaceAfter, 0, 0, 0, 0, 100, 0, 0, 0, 160},
+      {"spacing after at most 40 percent of the page", spfMoreSpaceAfter, 0, 0, 0, 0, 6300, 0, 0, 0, 6336},
+      {"automatic spacing after, less", spfLessSpaceAfter, 0, 0, 0, 0, -20, 0, 0, 0, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Name);
+    TDoc doc(false);
+    Fill(doc, {"one", "two"});
+    for (std::int32_t p : {0, 1}) {
+      TParFormat& f = doc.GetPar(p)->ParFormat;
+      f.FirstIndent = c.First;
+      f.LeftIndent = c.Left;
+      f.SpaceBefore = c.Before;
+      f.SpaceAfter = c.After;
+    }
+    TFragment r = range(0, 1, 1, 1);
+    std::uint8_t mode = c.Mode;
+    std::int32_t step = c.Step;
+    UndoesAndRedoes(doc, [&] { doc.PerformOperation(okParFormatStep, {nullptr, &r, &mode, &step}); });
+    for (std::int32_t p : {0, 1}) {
+      const TParFormat& f = doc.GetPar(p)->ParFormat;
+      EXPECT_EQ(f.FirstIndent, c.WantFirst);
+      EXPECT_EQ(f.LeftIndent, c.WantLeft);
+      EXPECT_EQ(f.SpaceBefore, c.WantBefore);
+      EXPECT_EQ(f.SpaceAfter, c.WantAfter);
+    }
+  }
+}
+
+// Promoting at the first level or demoting at the last leaves the run alone;
+// otherwise the level moves and takes the level's indents.
+TEST_F(FormattingSteps, ListLevels) {
+  struct Case {
+    const char* Name;
+    std::uint8_t Mode;
+    std::int32_t Level, WantLevel;
+    bool Recorded;
+  };
+  const Case cases[] = {
+      {"demote", spfDemote, 0, 1, true},
+      {"promote", spfPromote, 3, 2, true},
+      {"promote at the first level", spfPromote, 0, 0, false},
+      {"demote at the last level", spfDemote, 8, 8, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Name);
+    TDoc doc(false);
+    Fill(doc, {"item", "item"});
+    auto* list = new TAutoList();
+    doc.Lists->Add(list);
+    const std::int32_t id = doc.Refs.Add(list);
+    for (std::int32_t i = 0; i < ListLevelCount; ++i) {
+      list->LevelDefs[static_cast<std::size_t>(i)].LevelParFormat.FirstIndent = -360;
+      list->LevelDefs[static_cast<std::size_t>(i)].LevelParFormat.LeftIndent = 720 * (i + 1);
+    }
+    for (std::int32_t p : {0, 1}) {
+      doc.GetPar(p)->ParFormat.List = id;
+      doc.GetPar(p)->ParFormat.ListLevel = c.Level;
+    }
+    TFragment r = range(0, 0, 1, 1);
+    std::uint8_t mode = c.Mode;
+    std::int32_t step = 0;
+    EXPECT_EQ(UndoesAndRedoes(doc, [&] { doc.PerformOperation(okParFormatStep, {nullptr, &r, &mode, &step}); }),
+              c.Recorded);
+    EXPECT_EQ(doc.GetPar(1)->ParFormat.ListLevel, c.WantLevel);
+    if (c.Recorded) {
+      EXPECT_EQ(doc.GetPar(1)->ParFormat.LeftIndent, 720 * (c.WantLevel + 1));
+      EXPECT_EQ(doc.GetOperation(0)->UndoName, unLists);
+    }
+  }
+}
+
+TEST_F(FormattingSteps, DefaultLanguageChangesOnlyWhenDifferent) {
+  TDoc doc(false);
+  Fill(doc, {"a"});
+  std::int32_t language = doc.DocCharFormat.Language;
+  doc.PerformOperation(okDefaultLanguage, {&language});
+  EXPECT_EQ(doc.History->Count, 0);
+  language = 1036;
+  EXPECT_TRUE(UndoesAndRedoes(doc, [&] { doc.PerformOperation(okDefaultLanguage, {&language}); }));
+  EXPECT_EQ(doc.DocCharFormat.Language, 1036);
+  EXPECT_EQ(doc.GetOperation(0)->UndoName, unDefaultLanguage);
+}
+
+TEST_F(FormattingSteps, ShrinkingTextAtOnePointFails) {
+  static std::string shown;
+  shown.clear();
+  DocServices().ShowInformation = [](const std::string& text) { shown = text; };
+  TDoc doc(false);
+  Fill(doc, {"tiny", "text"});
+  TCharFormat f = UnsetCharFormat;
+  f.Size = 2;
+  TFragment all = range(0, 0, 1, 5);
+  std::uint8_t flags = 0;
+  doc.PerformOperation(okCharFormat, {nullptr, &all, &f, &flags});
+  const std::int32_t count = doc.History->Count;
+  doc.Selection->SetFragment(0, 0, 1, 5);
+  UpdateCurrentFormat(doc);
+  EXPECT_EQ(doc.CurrentCharFormat.Size, 2);  // uniform from the paragraph's first record on
+  doc.PerformOperation(okShrinkPageCount, {});
+  EXPECT_EQ(doc.History->Count, count);
+  EXPECT_EQ(shown, "Cannot shrink page count.");
+}
+
+// The brush gives the picked formats to the selection, or the picked style
+// (by its shown name) to the selected paragraphs; an unknown style does nothing.
+TEST_F(FormattingSteps, FormatBrush) {
+  struct Case {
+    const char* Name;
+    std::string Style;
+    bool Recorded;
+  };
+  const Case cases[] = {{"picked formats", "", true}, {"picked style", "Centred", true}, {"unknown style", "Gone", false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Name);
+    TDoc doc(false);
+    Fill(doc, {"one two", "three"});
+    auto* centred = new TStyle(doc.Styles);
+    centred->Name = centred->DisplayName = "Centred";
+    centred->BasedOn = 0;
+    centred->ParFormat.Alignment = 1;
+    doc.Styles->Add(centred);
+    doc.Styles->RenumberStyles();
+    TParFormat picked = DefaultParFormat;
+    picked.SpaceBefore = 240;
+    SetParFormatClipboard(picked, c.Style);
+    BrushCharFormat() = UnsetCharFormat;
+    BrushCharFormat().Bold = 1;
+    doc.Selection->SetFragment(0, 4, 0, 7);
+    EXPECT_EQ(UndoesAndRedoes(doc, [&] { doc.PerformOperation(okFormatBrush, {}); }), c.Recorded);
+    if (c.Style.empty()) {
+      EXPECT_EQ(charField(doc, 0, 5, cfBold), 1);
+      EXPECT_EQ(charField(doc, 0, 1, cfBold), 0);
+      EXPECT_EQ(doc.GetPar(0)->ParFormat.SpaceBefore, 240);
+    } else if (c.Recorded) {
+      EXPECT_EQ(doc.GetPar(0)->ParFormat.Alignment, 1);
+      EXPECT_EQ(doc.GetPar(1)->ParFormat.Alignment, 0);
+    }
+    BrushCharFormat() = UnsetCharFormat;
+    ParFormatClipboard.Valid = 0;
+    ParFormatClipboard.StyleName.clear();
+  }
+}
+
+// Go to last edit: where the last operation done left the caret; after
+// undoing everything, where the first one started.
+TEST_F(FormattingSteps, GoToLastEdit) {
+  TDoc doc(false);
+  Fill(doc, {"one two", "three four", "five"});
+  GoToLastEdit(doc);  // an empty history only places the caret again
+  EXPECT_EQ(doc.Caret.Par, 0);
+  doc.Caret = TTextPos{1, 2, 0, 0};
+  doc.Selection->SetFragment(1, 0, 1, 5);
+  TCharFormat bold = UnsetCharFormat;
+  bold.Bold = 1;
+  std::uint8_t flags = 0;
+  doc.PerformOperation(okCharFormat, {doc.Selection, nullptr, &bold, &flags});
+  doc.Selection->Clear();
+  doc.Caret = TTextPos{2, 0, 0, 0};
+  doc.PerformOperation(okCharFormat, {nullptr, nullptr, &bold, &flags});  // the typing format only
+  ASSERT_EQ(doc.History->Count, 1);
+  doc.Caret = TTextPos{0, 0, 0, 0};
+  GoToLastEdit(doc);
+  EXPECT_EQ(doc.Caret.Par, 1);
+  EXPECT_EQ(doc.Caret.Offset, 2);
+  doc.UndoStep(true);
+  doc.Caret = TTextPos{2, 0, 0, 0};
+  GoToLastEdit(doc);
+  EXPECT_EQ(doc.Caret.Par, 1);
+}
