@@ -1,0 +1,187 @@
+// The file commands in the running program (headless): Ctrl+O with the
+// scripted chooser, typing, Ctrl+S, Save As with the loss question, the close
+// question's Yes, Close All and Save All.
+#include <xkbcommon/xkbcommon-keysyms.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "document/model/Doc.h"
+#include "document/model/Par.h"
+#include "files/DocFormats.h"
+#include "files/FileServices.h"
+#include "files/SaveCommands.h"
+#include "files/SaveDriver.h"
+#include "platform/backend/FileChooser.h"
+#include "platform/backend/headless/HeadlessBackend.h"
+#include "platform/window/WindowExtras.h"
+#include "tests/support/TestSupport.h"
+#include "tests/ui/shell/ShellFixture.h"
+#include "ui/commands/CommandManager.h"
+#include "ui/commands/FileCommands.h"
+#include "ui/docwindow/DocForm.h"
+#include "ui/framework/forms/App.h"
+#include "ui/shell/DocDispatcher.h"
+#include "ui/shell/FileDialogs.h"
+#include "ui/shell/MainForm.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+using TChooser = THeadlessBackend::TScriptedChooser;
+
+class FileCommandsTest : public ShellTest {
+ protected:
+  THeadlessBackend& backend() { return *HeadlessBackend(); }
+  void script(std::initializer_list<THeadlessBackend::TChooserStep> Steps) {
+    for (const auto& s : Steps) backend().FileChooserScript.push_back(s);
+  }
+  // The application's loop handles what is waiting (keys become hot keys there).
+  void run() {
+    while (App->ProcessMessage()) {
+    }
+    Pump();
+  }
+  // The keys go to the active document's window, else to the main window.
+  static void focus() {
+    App->Active = true;
+    TDoc* doc = GetActiveDoc();
+    SetFocus(doc && doc->Form ? doc->Form->Handle : GetMainForm()->Handle);
+  }
+  void key(std::uint32_t Keysym, std::uint32_t Mods = 0) {
+    focus();
+    const auto s = SurfaceOfWindow(GetMainForm()->Handle);
+    if (Mods & MOD_CONTROL_DOWN) backend().PostKey(s, XKB_KEY_Control_L, true, Mods);
+    backend().PostKey(s, Keysym, true, Mods);
+    backend().PostKey(s, Keysym, false, Mods);
+    if (Mods & MOD_CONTROL_DOWN) backend().PostKey(s, XKB_KEY_Control_L, false, 0);
+    run();
+  }
+  // Types lower-case letters and spaces as key presses.
+  void typeKeys(const std::string& Text) {
+    for (char ch : Text) key(ch == ' ' ? XKB_KEY_space : XKB_KEY_a + static_cast<std::uint32_t>(ch - 'a'));
+  }
+};
+
+TEST(OpenFilterIndexes, OpenTheirFormatOrDetect) {
+  const std::int32_t expected[] = {dfDetect, dfRtf, dfDoc, dfDocx, dfOdt, dfEncrypted, dfWindowsWrite, dfText,
+                                   dfDetect, dfDetect};
+  for (std::int32_t index = 0; index <= 9; ++index)
+    EXPECT_EQ(FormatOfOpenFilterIndex(index), expected[index]) << index;
+}
+
+TEST_F(FileCommandsTest, CtrlOOpensAFileInCapitalsAndCtrlSSavesWhatWasTyped) {
+  ASSERT_TRUE(Start({"-dss", "-n"}));
+  Pump();
+  const fs::path dir = testsupport::TempDir("file-commands-open");
+  const std::string file = (dir / "A.RTF").string();
+  std::ofstream(file, std::ios::binary) << "{\\rtf1\\ansi World\\par}";
+  script({[&](TChooser& c) {
+            c.ChangeFolder(dir.string());
+            c.ChangeType(0);  // the RTF filter
+            c.Select({"A.RTF"});
+          },
+          [](TChooser& c) { c.Accept(); }});
+  key(XKB_KEY_o, MOD_CONTROL_DOWN);
+  TChooser* chooser = backend().LastFileChooser();
+  ASSERT_NE(chooser, nullptr);
+  EXPECT_FALSE(chooser->Request.Save);
+  EXPECT_TRUE(chooser->Request.MultiSelect);
+  ASSERT_GE(chooser->Request.Filters.size(), 9u);
+  EXPECT_TRUE(FileFilterMatches(chooser->Request.Filters[0].Patterns, "A.RTF"));
+  EXPECT_FALSE(chooser->Request.CheckLabel.empty()) << "the read-only box";
+  TDoc* doc = GetActiveDoc();
+  ASSERT_NE(doc, nullptr);
+  ASSERT_EQ(fs::path(doc->FileName).filename(), "A.RTF");
+  EXPECT_EQ(doc->Format, dfRtf);
+
+  typeKeys("hi ");
+  EXPECT_TRUE(doc->NeedsSave());
+  EXPECT_TRUE(CommandManager().IsEnabled(CmdSaveDocument));
+  key(XKB_KEY_s, MOD_CONTROL_DOWN);
+  EXPECT_FALSE(doc->Modified);
+  EXPECT_FALSE(CommandManager().IsEnabled(CmdSaveDocument));
+  EXPECT_EQ(CommandManager().GetDisabledReasonText(), "the active document doesn't require saving");
+  EXPECT_NE(testsupport::ReadFile(file).find("hi World"), std::string::npos);
+  EXPECT_EQ(backend().FileChoosers.size(), 1u) << "a save in place asks no name";
+}
+
+TEST_F(FileCommandsTest, SavingAsPlainTextAsksTheLossQuestion) {
+  ASSERT_TRUE(Start({"-dss", "-n"}));
+  Pump();
+  const fs::path dir = testsupport::TempDir("file-commands-saveas");
+  const std::string file = (dir / "Styled.rtf").string();
+  std::ofstream(file, std::ios::binary) << "{\\rtf1\\ansi Left\\par\\qc Centred\\par}";
+  ASSERT_TRUE(GetDocDispatcher()->OpenDocument(file, dfDetect, 0));
+  Pump();
+  Host.Messages.clear();
+  Host.Answers = {true};  // save as plain text anyway
+  std::string renamed;
+  script({[&](TChooser& c) {
+            c.ChangeFolder(dir.string());
+            c.ChangeType(4);  // the fifth writable format: plain text
+          },
+          [&](TChooser& c) { renamed = c.NameField; },
+          [](TChooser& c) { c.Accept(); }});
+  CommandManager().Execute(CmdSaveDocumentAs);
+  TChooser* chooser = backend().LastFileChooser();
+  ASSERT_NE(chooser, nullptr);
+  EXPECT_TRUE(chooser->Request.Save);
+  EXPECT_EQ(renamed, "Styled.txt") << "the type change renames the extension";
+  ASSERT_EQ(Host.Messages.size(), 1u);
+  EXPECT_NE(Host.Messages[0].find("* Paragraph formatting."), std::string::npos);
+  TDoc* doc = GetActiveDoc();
+  EXPECT_EQ(doc->Format, dfText);
+  EXPECT_EQ(fs::path(doc->FileName).filename(), "Styled.txt");
+  EXPECT_EQ(testsupport::ReadFile(dir / "Styled.txt"), "Left\r\nCentred");
+}
+
+TEST_F(FileCommandsTest, YesToTheCloseQuestionSaves) {
+  ASSERT_TRUE(Start({"-dss", "-n"}));
+  Pump();
+  const fs::path dir = testsupport::TempDir("file-commands-close");
+  const std::string file = (dir / "Note.rtf").string();
+  std::ofstream(file, std::ios::binary) << "{\\rtf1\\ansi Note\\par}";
+  ASSERT_TRUE(GetDocDispatcher()->OpenDocument(file, dfDetect, 0));
+  Pump();
+  typeKeys("my ");
+  Host.Answers = {true};
+  CommandManager().Execute(CmdCloseDocument);
+  Pump();
+  EXPECT_EQ(GetDocDispatcher()->Count(), 0);
+  EXPECT_NE(testsupport::ReadFile(file).find("my Note"), std::string::npos);
+}
+
+TEST_F(FileCommandsTest, CloseAllStopsAtTheFirstRefusalAndSaveAllAtTheFirstUnsavedDocument) {
+  ASSERT_TRUE(Start({"-dss", "-n"}));
+  Pump();
+  const fs::path dir = testsupport::TempDir("file-commands-all");
+  std::vector<std::string> files;
+  for (const char* name : {"one.rtf", "two.rtf", "three.rtf"}) {
+    files.push_back((dir / name).string());
+    std::ofstream(files.back(), std::ios::binary) << "{\\rtf1\\ansi Text\\par}";
+    ASSERT_TRUE(GetDocDispatcher()->OpenDocument(files.back(), dfDetect, 0));
+    Pump();
+  }
+  for (std::int32_t i = 0; i < 3; ++i) GetDocDispatcher()->Get(i)->SetModified(true);
+  // The second document becomes untitled: its Save As is cancelled.
+  GetDocDispatcher()->Get(1)->Untitled = 1;
+  EXPECT_FALSE(SaveAllDocuments());
+  EXPECT_FALSE(GetDocDispatcher()->Get(0)->Modified);
+  EXPECT_TRUE(GetDocDispatcher()->Get(2)->Modified) << "the documents after it are left alone";
+
+  // Close All: the first asks and is saved (Yes), the second's question is
+  // cancelled (No to a Yes/No/Cancel answers No here: the host has no Cancel),
+  // so the answers are scripted through the hook instead.
+  int asked = 0;
+  FileCommandHooks().QueryClose = [&](TDoc*) { return ++asked < 2; };
+  CommandManager().Execute(CmdCloseAllDocuments);
+  EXPECT_EQ(asked, 2);
+  EXPECT_EQ(GetDocDispatcher()->Count(), 3) << "nothing is closed after a refusal";
+  FileCommandHooks().QueryClose = [](TDoc*) { return true; };
+  CommandManager().Execute(CmdCloseAllDocuments);
+  EXPECT_EQ(GetDocDispatcher()->Count(), 0);
+}
+
+}  // namespace
