@@ -28,6 +28,10 @@ bool needsTarget(TCommandManager& m, TCommandId) {
   return false;
 }
 
+// The window's close query; without one, a modified document is never
+// closed unasked.
+bool mayClose(TDoc* doc) { return hooks().QueryClose ? hooks().QueryClose(doc) : !doc->Modified; }
+
 void newDocument(std::int32_t format) {
   if (hooks().NewDocument && hooks().NewDocument(format)) playSound(soundNew);
 }
@@ -88,7 +92,7 @@ bool CloseDocuments(TCommandManager& Manager, const std::vector<TDoc*>* List) {
     docs.erase(std::remove(docs.begin(), docs.end(), target), docs.end());
   }
   for (TDoc* doc : docs)
-    if (hooks().QueryClose && !hooks().QueryClose(doc)) return false;
+    if (!mayClose(doc)) return false;
   for (auto it = docs.rbegin(); it != docs.rend(); ++it)
     if (hooks().CloseDocument) hooks().CloseDocument(*it, true);
   playSound(soundClose);
@@ -107,7 +111,7 @@ void PlugFileCommands(TCommandManager& Manager) {
       m, CmdCloseDocument, CmdCloseDocument,
       [](TCommandManager& mm, TCommandId) {
         TDoc* doc = mm.GetTargetDoc();
-        if (!doc || (hooks().QueryClose && !hooks().QueryClose(doc))) return;
+        if (!doc || !mayClose(doc)) return;
         if (hooks().CloseDocument) hooks().CloseDocument(doc, false);
         playSound(soundClose);
       },
