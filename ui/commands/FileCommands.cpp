@@ -3,6 +3,7 @@
 
 #include <algorithm>
 
+#include "core/utils/Utils.h"
 #include "document/model/Doc.h"
 #include "files/SaveCommands.h"
 #include "ui/commands/CommandManager.h"
@@ -12,7 +13,7 @@ namespace {
 
 constexpr std::uint8_t reasonNoSaveNeeded = 1;
 constexpr std::uint8_t reasonNoneNeedsSaving = 2;
-constexpr std::int32_t soundNew = 2000, soundOpen = 2020, soundClose = 2040, soundSave = 2060;
+constexpr std::int32_t soundNew = 2000, soundOpen = 2020, soundClose = 2040, soundSave = 2060, soundMail = 2120;
 
 TFileCommandHooks& hooks() { return FileCommandHooks(); }
 
@@ -100,6 +101,15 @@ bool CloseDocuments(TCommandManager& Manager, const std::vector<TDoc*>* List) {
   return true;
 }
 
+std::string ZipNameFor(const std::vector<TDoc*>& Docs, const TDoc* Target, bool Mailing) {
+  if (Docs.size() == 1) {
+    const TDoc* doc = Mailing && Target ? Target : Docs[0];
+    std::string name = ExtractFileName(doc->FileName);
+    return name.substr(0, name.size() - ExtractFileExt(name).size()) + ".zip";
+  }
+  return std::to_string(Docs.size()) + (Mailing ? "_docs.zip" : "_Documents.zip");
+}
+
 void PlugFileCommands(TCommandManager& Manager) {
   TCommandManager& m = Manager;
   plug(m, CmdNewDocument, CmdNewDocument, [](TCommandManager&, TCommandId) { newDocument(-1); }, always);
@@ -162,6 +172,37 @@ void PlugFileCommands(TCommandManager& Manager) {
         mm.SetDisabledReason(reasonNoneNeedsSaving);
         return false;
       });
+
+  // Zip and e-mail: the target alone, or every open document.
+  auto docsOf = [](TCommandManager& mm, TCommandId id) {
+    const bool all = id == CmdSaveAllAsZip || id == CmdSendAllByMail || id == CmdSendAllZippedByMail;
+    return all ? openDocuments() : std::vector<TDoc*>{mm.GetTargetDoc()};
+  };
+  for (TCommandId id : {CmdSaveAsZip, CmdSaveAllAsZip})
+    plug(
+        m, id, id,
+        [docsOf](TCommandManager& mm, TCommandId i) {
+          const std::vector<TDoc*> docs = docsOf(mm, i);
+          if (hooks().ZipDocuments) hooks().ZipDocuments(docs, ZipNameFor(docs, mm.GetTargetDoc(), false));
+        },
+        needsTarget);
+  for (TCommandId id : {CmdSendByMail, CmdSendAllByMail})
+    plug(
+        m, id, id,
+        [docsOf](TCommandManager& mm, TCommandId i) {
+          playSound(soundMail);
+          if (hooks().SendDocumentsByMail) hooks().SendDocumentsByMail(docsOf(mm, i));
+        },
+        needsTarget);
+  for (TCommandId id : {CmdSendZippedByMail, CmdSendAllZippedByMail})
+    plug(
+        m, id, id,
+        [docsOf](TCommandManager& mm, TCommandId i) {
+          playSound(soundMail);
+          const std::vector<TDoc*> docs = docsOf(mm, i);
+          if (hooks().MailZippedDocuments) hooks().MailZippedDocuments(docs, ZipNameFor(docs, mm.GetTargetDoc(), true));
+        },
+        needsTarget);
 
   plug(
       m, CmdRecentRemoveObsolete, CmdRecentRemoveObsolete,

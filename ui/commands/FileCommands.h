@@ -24,6 +24,8 @@ constexpr int CmdSaveAllDocuments = 220;
 constexpr int CmdExit = 360;
 constexpr int CmdNewOfFormatFirst = 1000, CmdNewOfFormatLast = 1099;
 constexpr int CmdRecentRemoveObsolete = 340, CmdRecentRemoveAll = 343;
+constexpr int CmdSaveAsZip = 202, CmdSaveAllAsZip = 225;
+constexpr int CmdSendByMail = 300, CmdSendAllByMail = 320, CmdSendZippedByMail = 305, CmdSendAllZippedByMail = 325;
 
 // What the Open dialog answered.
 struct TOpenChoice {
@@ -60,6 +62,11 @@ struct TFileCommandHooks {
   std::function<void()> UpdateDocumentCaptions;
   // The recent-documents list: drop missing files, or empty it.
   std::function<void(bool All)> CleanRecentDocuments;
+  // Zip: the zip dialog proposing Name, then the archive. Mail: the documents
+  // as attachments, or zipped into a temporary archive named Name.
+  std::function<void(const std::vector<TDoc*>& Docs, const std::string& Name)> ZipDocuments;
+  std::function<void(const std::vector<TDoc*>& Docs)> SendDocumentsByMail;
+  std::function<void(const std::vector<TDoc*>& Docs, const std::string& Name)> MailZippedDocuments;
 };
 TFileCommandHooks& FileCommandHooks();
 
@@ -72,3 +79,7 @@ bool SaveAllDocuments();
 // its close query; false when one refused (then none is closed). Without a
 // list, Ctrl held down outside a hot key keeps the target document open.
 bool CloseDocuments(TCommandManager& Manager, const std::vector<TDoc*>* List);
+// The archive name proposed for Docs: one document's file name (the
+// target's when mailing) with ".zip", else "N_Documents.zip" ("N_docs.zip"
+// when mailing).
+std::string ZipNameFor(const std::vector<TDoc*>& Docs, const TDoc* Target, bool Mailing);

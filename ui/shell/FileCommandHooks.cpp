@@ -1,6 +1,9 @@
 // The shell's side of the file commands and the save commands: the
 // dispatcher's documents, the dialogs, the main window (see FileDialogs.h).
+#include <filesystem>
+
 #include "core/ui/MessageBox.h"
+#include "core/utils/Utils.h"
 #include "document/model/Doc.h"
 #include "files/FileServices.h"
 #include "files/SaveCommands.h"
@@ -8,6 +11,7 @@
 #include "ui/commands/FileCommands.h"
 #include "ui/commands/HotKeys.h"
 #include "ui/shell/DocDispatcher.h"
+#include "ui/shell/DocumentSending.h"
 #include "ui/shell/FileDialogs.h"
 #include "ui/shell/FileNames.h"
 #include "ui/shell/MainForm.h"
@@ -83,5 +87,21 @@ void InstallFileCommandHooks() {
     if (!d) return;
     if (All) d->RecentLists[TDocDispatcher::RecentDocs].Truncate(0);
     else d->RecentLists[TDocDispatcher::RecentDocs].RemoveMissing();
+  };
+  h.SendDocumentsByMail = SendDocumentsByMail;
+  h.ZipDocuments = [](const std::vector<TDoc*>& Docs, const std::string& Name) {
+    std::string target;
+    if (RunSaveZipDialog(Name, target)) SaveDocumentsAsZip(Docs, target);
+  };
+  h.MailZippedDocuments = [](const std::vector<TDoc*>& Docs, const std::string& Name) {
+    std::string zip = GetTempFolder() + Name;
+    try {
+      if (IsExistingFile(zip)) zip = MakeTempFileName(".zip");
+    } catch (const std::exception&) {
+      return;
+    }
+    if (SaveDocumentsAsZip(Docs, zip)) SendFilesByMail({Name}, {zip});
+    std::error_code ec;
+    std::filesystem::remove(zip, ec);
   };
 }

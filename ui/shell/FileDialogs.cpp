@@ -75,3 +75,16 @@ bool RunOpenDocumentDialog(TOpenChoice& Choice) {
   Choice.ReadOnly = d->Area->Checked;
   return true;
 }
+
+bool RunSaveZipDialog(const std::string& Name, std::string& Chosen) {
+  TOwned<TSaveDialog> d(new TSaveDialog(nullptr));
+  d->Title = "Save As Zip";
+  d->Filter = "Zip Archives (*.zip)|*.zip";
+  d->DefaultExt = "zip";
+  d->WriteInitialDir(GetInitialDocFolder());
+  d->FileName = Name;
+  d->Options = OpenOption(ofHideReadOnly) | OpenOption(ofOverwritePrompt) | OpenOption(ofPathMustExist);
+  if (!d->Execute()) return false;
+  Chosen = d->FileName;
+  return true;
+}

@@ -13,6 +13,8 @@ struct TOpenChoice;
 
 bool RunSaveDocumentDialog(TDoc& Doc, TSaveDialogRequest& Request);
 bool RunOpenDocumentDialog(TOpenChoice& Choice);
+// The zip dialog proposing Name in the documents folder; the chosen file.
+bool RunSaveZipDialog(const std::string& Name, std::string& Chosen);
 // The format an Open filter index opens: index N is format N-1, the two
 // "all" lines detect the format by content.
 std::int32_t FormatOfOpenFilterIndex(std::int32_t Index);

@@ -87,3 +87,17 @@ TEST_F(FileCommands, SaveNeedsADocumentThatNeedsSaving) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(ZipNames, OneDocumentGivesItsNameSeveralTheirNumber) {
+  TDoc a(true), b(true), c(true);
+  a.FileName = "/docs/Report.final.rtf";
+  b.FileName = "/docs/Notes.txt";
+  EXPECT_EQ(ZipNameFor({&a}, &a, false), "Report.final.zip");
+  EXPECT_EQ(ZipNameFor({&b}, &a, true), "Report.final.zip") << "mailing one: the target's name";
+  EXPECT_EQ(ZipNameFor({&a, &b, &c}, &a, false), "3_Documents.zip");
+  EXPECT_EQ(ZipNameFor({&a, &b, &c}, &a, true), "3_docs.zip");
+}
+
+}  // namespace

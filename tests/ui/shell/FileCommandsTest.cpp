@@ -4,7 +4,11 @@
 #include <xkbcommon/xkbcommon-keysyms.h>
 
 #include <filesystem>
+#include <cstdlib>
 #include <fstream>
+#include <sstream>
+
+#include "core/utils/Utils.h"
 
 #include "document/model/Doc.h"
 #include "document/model/Par.h"
@@ -22,6 +26,7 @@
 #include "ui/docwindow/DocForm.h"
 #include "ui/framework/forms/App.h"
 #include "ui/shell/DocDispatcher.h"
+#include "ui/shell/DocumentSending.h"
 #include "ui/shell/FileDialogs.h"
 #include "ui/shell/MainForm.h"
 
@@ -182,6 +187,91 @@ TEST_F(FileCommandsTest, CloseAllStopsAtTheFirstRefusalAndSaveAllAtTheFirstUnsav
   FileCommandHooks().QueryClose = [](TDoc*) { return true; };
   CommandManager().Execute(CmdCloseAllDocuments);
   EXPECT_EQ(GetDocDispatcher()->Count(), 0);
+}
+
+// Two documents of one name from two folders, one of them modified.
+std::vector<std::string> openTwoNamesakes(const fs::path& dir) {
+  // The run's temporary folder is fixed at its first use; an earlier test's
+  // program may have removed it with its home.
+  fs::create_directories(GetTempFolder());
+  std::vector<std::string> files;
+  for (const char* sub : {"x", "y"}) {
+    fs::create_directories(dir / sub);
+    files.push_back((dir / sub / "a.rtf").string());
+    std::ofstream(files.back(), std::ios::binary) << "{\\rtf1\\ansi On disk\\par}";
+    EXPECT_TRUE(GetDocDispatcher()->OpenDocument(files.back(), dfDetect, 0));
+  }
+  return files;
+}
+
+std::string shellOutput(const std::string& Command) {
+  std::string out;
+  if (FILE* p = ::popen(Command.c_str(), "r")) {
+    char buf[4096];
+    for (std::size_t n; (n = std::fread(buf, 1, sizeof buf, p)) > 0;) out.append(buf, n);
+    ::pclose(p);
+  }
+  return out;
+}
+
+std::vector<std::string> folderListing(const std::string& Folder) {
+  std::vector<std::string> out;
+  std::error_code ec;
+  for (const auto& e : fs::recursive_directory_iterator(Folder, ec)) out.push_back(e.path().string());
+  std::sort(out.begin(), out.end());
+  return out;
+}
+
+TEST_F(FileCommandsTest, MailingTwoNamesakesAttachesTheSecondUnderANumber) {
+  ASSERT_TRUE(Start({"-dss", "-n"}));
+  Pump();
+  const fs::path dir = testsupport::TempDir("file-commands-mail");
+  openTwoNamesakes(dir);
+  Host.Messages.clear();
+  // A mailer that records its arguments, first on the path.
+  const fs::path bin = dir / "bin";
+  fs::create_directories(bin);
+  const fs::path log = dir / "args.txt";
+  std::ofstream(bin / "xdg-email") << "#!/bin/sh\nfor a in \"$@\"; do echo \"$a\"; done > '" << log.string() << "'\n";
+  fs::permissions(bin / "xdg-email", fs::perms::owner_all);
+  const std::string path = std::getenv("PATH");
+  setenv("PATH", (bin.string() + ":" + path).c_str(), 1);
+  CommandManager().Execute(CmdSendAllByMail);
+  setenv("PATH", path.c_str(), 1);
+  std::vector<std::string> args;
+  std::istringstream in(testsupport::ReadFile(log));
+  for (std::string line; std::getline(in, line);) args.push_back(line);
+  ASSERT_EQ(args.size(), 4u);
+  EXPECT_EQ(args[0], "--attach");
+  EXPECT_EQ(fs::path(args[1]).filename(), "a.rtf");
+  EXPECT_EQ(args[2], "--attach");
+  EXPECT_EQ(fs::path(args[3]).filename(), "a (1).rtf");
+  EXPECT_TRUE(Host.Messages.empty());
+
+  // A mailer that cannot be started is reported.
+  setenv("PATH", (dir / "nowhere").c_str(), 1);
+  EXPECT_FALSE(SendFilesByMail({args[1]}, {args[1]}));
+  setenv("PATH", path.c_str(), 1);
+  ASSERT_EQ(Host.Messages.size(), 1u);
+  EXPECT_EQ(Host.Messages[0], "Error launching mail client.");
+}
+
+TEST_F(FileCommandsTest, AZipHoldsTheCurrentTextOfModifiedDocumentsAndLeavesNoTemporaryFile) {
+  ASSERT_TRUE(Start({"-dss", "-n"}));
+  Pump();
+  const fs::path dir = testsupport::TempDir("file-commands-zip");
+  openTwoNamesakes(dir);
+  typeKeys("new ");  // the active (second) document changes; its file does not
+  const std::vector<std::string> before = folderListing(GetTempFolder());
+  const std::string zip = (dir / "both.zip").string();
+  std::vector<TDoc*> docs{GetDocDispatcher()->Get(0), GetDocDispatcher()->Get(1)};
+  ASSERT_TRUE(SaveDocumentsAsZip(docs, zip));
+  EXPECT_EQ(folderListing(GetTempFolder()), before);
+  EXPECT_TRUE(GetDocDispatcher()->Get(1)->Modified) << "the document itself is not saved";
+  if (shellOutput("command -v unzip").empty()) GTEST_SKIP() << "unzip is not installed";
+  EXPECT_NE(shellOutput("unzip -t '" + zip + "'").find("No errors detected"), std::string::npos);
+  EXPECT_NE(shellOutput("unzip -p '" + zip + "' 'a (2).rtf'").find("new On disk"), std::string::npos);
+  EXPECT_NE(shellOutput("unzip -p '" + zip + "' a.rtf").find("On disk"), std::string::npos);
 }
 
 }  // namespace
