@@ -190,14 +190,14 @@ TEST_F(FileCommandsTest, CloseAllStopsAtTheFirstRefusalAndSaveAllAtTheFirstUnsav
 }
 
 // Two documents of one name from two folders, one of them modified.
-std::vector<std::string> openTwoNamesakes(const fs::path& dir) {
+std::vector<std::string> openTwoNamesakes(const fs::path& dir, const std::string& name = "a.rtf") {
   // The run's temporary folder is fixed at its first use; an earlier test's
   // program may have removed it with its home.
   fs::create_directories(GetTempFolder());
   std::vector<std::string> files;
   for (const char* sub : {"x", "y"}) {
     fs::create_directories(dir / sub);
-    files.push_back((dir / sub / "a.rtf").string());
+    files.push_back((dir / sub / name).string());
     std::ofstream(files.back(), std::ios::binary) << "{\\rtf1\\ansi On disk\\par}";
     EXPECT_TRUE(GetDocDispatcher()->OpenDocument(files.back(), dfDetect, 0));
   }
@@ -214,10 +214,13 @@ std::string shellOutput(const std::string& Command) {
   return out;
 }
 
-std::vector<std::string> folderListing(const std::string& Folder) {
+// The files below Folder whose names start with Prefix (tests running at
+// the same time share the temporary folder).
+std::vector<std::string> folderListing(const std::string& Folder, const std::string& Prefix) {
   std::vector<std::string> out;
   std::error_code ec;
-  for (const auto& e : fs::recursive_directory_iterator(Folder, ec)) out.push_back(e.path().string());
+  for (const auto& e : fs::recursive_directory_iterator(Folder, ec))
+    if (e.path().filename().string().rfind(Prefix, 0) == 0) out.push_back(e.path().string());
   std::sort(out.begin(), out.end());
   return out;
 }
@@ -260,18 +263,18 @@ TEST_F(FileCommandsTest, AZipHoldsTheCurrentTextOfModifiedDocumentsAndLeavesNoTe
   ASSERT_TRUE(Start({"-dss", "-n"}));
   Pump();
   const fs::path dir = testsupport::TempDir("file-commands-zip");
-  openTwoNamesakes(dir);
+  openTwoNamesakes(dir, "zipped.rtf");
   typeKeys("new ");  // the active (second) document changes; its file does not
-  const std::vector<std::string> before = folderListing(GetTempFolder());
+  const std::vector<std::string> before = folderListing(GetTempFolder(), "zipped");
   const std::string zip = (dir / "both.zip").string();
   std::vector<TDoc*> docs{GetDocDispatcher()->Get(0), GetDocDispatcher()->Get(1)};
   ASSERT_TRUE(SaveDocumentsAsZip(docs, zip));
-  EXPECT_EQ(folderListing(GetTempFolder()), before);
+  EXPECT_EQ(folderListing(GetTempFolder(), "zipped"), before);
   EXPECT_TRUE(GetDocDispatcher()->Get(1)->Modified) << "the document itself is not saved";
   if (shellOutput("command -v unzip").empty()) GTEST_SKIP() << "unzip is not installed";
   EXPECT_NE(shellOutput("unzip -t '" + zip + "'").find("No errors detected"), std::string::npos);
-  EXPECT_NE(shellOutput("unzip -p '" + zip + "' 'a (2).rtf'").find("new On disk"), std::string::npos);
-  EXPECT_NE(shellOutput("unzip -p '" + zip + "' a.rtf").find("On disk"), std::string::npos);
+  EXPECT_NE(shellOutput("unzip -p '" + zip + "' 'zipped (2).rtf'").find("new On disk"), std::string::npos);
+  EXPECT_NE(shellOutput("unzip -p '" + zip + "' zipped.rtf").find("On disk"), std::string::npos);
 }
 
 }  // namespace
