@@ -11,18 +11,7 @@ class TDoc;
 class TDocObject;
 struct TLoadContext;
 
-// What the save commands ask of the main window's save dialog.
-struct TSaveDialogRequest {
-  std::string Title;
-  // The proposed name; the chosen one when confirmed.
-  std::string FileName;
-  // The format whose filter is selected; the chosen filter's format when
-  // confirmed. With KeepFilter the dialog keeps the filter it had last.
-  std::int32_t Format = 0;
-  bool KeepFilter = false;
-  // The dialog shows template previews.
-  bool Templates = false;
-};
+struct TSaveDialogRequest;  // files/SaveCommands.h
 
 // Bits of the dispatcher's open flags that callers set around a load.
 constexpr std::int32_t ofKeepStatusMessage = 0x0004;

@@ -234,7 +234,7 @@ std::int32_t SaveAs(TDoc& Doc, const std::string& Name, bool Ask, const std::str
     format = request.Format;
   }
 
-  if (fs.ProgressFlag && ConfirmLossyFormat(Doc, nullptr, format)) {
+  if (ConfirmLossyFormat(Doc, nullptr, format)) {
     Doc.DefaultFormatFallback = 1;
     const std::int32_t r = SaveAs(Doc, ChangeExtensionToFormat(name, DefaultSaveFormat()), true);
     Doc.DefaultFormatFallback = 0;

@@ -14,6 +14,19 @@
 
 class TDoc;
 
+// What the save commands ask of the main window's save dialog.
+struct TSaveDialogRequest {
+  std::string Title;
+  // The proposed name; the chosen one when confirmed.
+  std::string FileName;
+  // The format whose filter is selected; the chosen filter's format when
+  // confirmed. With KeepFilter the dialog keeps the filter it had last.
+  std::int32_t Format = 0;
+  bool KeepFilter = false;
+  // The dialog shows template previews.
+  bool Templates = false;
+};
+
 // Results of the commands.
 constexpr std::int32_t srSaved = 0, srNotSaved = 1, srNotCreated = 2;
 

@@ -154,6 +154,7 @@ TEST_F(SaveCommands, SaveInPlaceWritesTheFileAndClearsModified) {
   TDoc again(true);
   open(again, file);
   EXPECT_EQ(text(again), before);
+  EXPECT_EQ(text(again), "One\x02|Two\x02|");
   EXPECT_TRUE(leftovers().empty());
 }
 

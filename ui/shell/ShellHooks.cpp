@@ -21,6 +21,7 @@
 #include "ui/commands/HotKeys.h"
 #include "ui/commands/ParamCommands.h"
 #include "ui/shell/DocDispatcher.h"
+#include "ui/shell/FileDialogs.h"
 #include "ui/shell/FileNames.h"
 #include "ui/shell/MainForm.h"
 #include "ui/shell/ShellMessages.h"
@@ -164,4 +165,5 @@ void InstallShellHooks() {
     return LoadTemplate(GetDefaultTemplateName(Format), OwnedElsewhere);
   };
   FileServices().IsInTemplatesFolder = IsInTemplatesFolder;
+  InstallFileCommandHooks();
 }

@@ -1,6 +1,8 @@
 // The main window's entry into the passes and the links that make the
 // document windows the dispatcher's (see Passes.h).
 #include "ui/shell/passes/Passes.h"
+#include "files/SaveCommands.h"
+#include "ui/commands/FileCommands.h"
 
 #include "document/model/Doc.h"
 #include "document/model/DocServices.h"
@@ -114,6 +116,9 @@ void InstallDocumentWindows() {
   forms.CloseDocument = [](TDoc* D, bool Now) {
     if (TDocDispatcher* d = GetDocDispatcher()) d->CloseDocument(D, Now);
   };
+  // "Yes" to the close question saves; a save not made keeps the window open.
+  forms.SaveCommand = [](TDoc* D) { return !D || SaveCommand(*D) != srSaved; };
+  FileCommandHooks().QueryClose = [](TDoc* D) { return !D || !D->Form || D->Form->QueryClose(); };
   // The passes read the application and the main window.
   TPassHooks& h = PassHooks();
   h.Terminated = [] { return App && App->Terminated; };

@@ -1,0 +1,107 @@
+// The shell's side of the file commands and the save commands: the
+// dispatcher's documents, the dialogs, the main window (see FileDialogs.h).
+#include <filesystem>
+
+#include "core/ui/MessageBox.h"
+#include "core/utils/Utils.h"
+#include "document/model/Doc.h"
+#include "files/FileServices.h"
+#include "files/SaveCommands.h"
+#include "platform/window/WinUser.h"
+#include "ui/commands/FileCommands.h"
+#include "ui/commands/HotKeys.h"
+#include "ui/shell/DocDispatcher.h"
+#include "ui/shell/DocumentSending.h"
+#include "ui/shell/FileDialogs.h"
+#include "ui/shell/FileNames.h"
+#include "ui/shell/MainForm.h"
+
+void InstallFileCommandHooks() {
+  TFileServices& fs = FileServices();
+  fs.RunSaveDialog = RunSaveDocumentDialog;
+  fs.PlaySoundEvent = [](std::int32_t Event) { GetMessageBoxHost().PlaySoundEvent(Event); };
+  fs.DocumentRenamed = [](TDoc&) {
+    if (TDocDispatcher* d = GetDocDispatcher()) d->UpdateDocumentCaptions();
+  };
+
+  TFileCommandHooks& h = FileCommandHooks();
+  h.OpenDocuments = [] {
+    std::vector<TDoc*> docs;
+    if (TDocDispatcher* d = GetDocDispatcher())
+      for (std::int32_t i = 0; i < d->Count(); ++i) docs.push_back(d->Get(i));
+    return docs;
+  };
+  h.NewDocument = [](std::int32_t Format) {
+    TDocDispatcher* d = GetDocDispatcher();
+    return d && d->NewDocument(nullptr, Format < 0 ? DefaultDocumentFormat() : Format, false);
+  };
+  h.CanOpenMore = [] {
+    TDocDispatcher* d = GetDocDispatcher();
+    return d && d->CanOpenMore();
+  };
+  h.RunOpenDialog = RunOpenDocumentDialog;
+  h.OpenDocument = [](const std::string& Name, std::int32_t Format, bool ReadOnly) {
+    TDocDispatcher* d = GetDocDispatcher();
+    if (!d) return false;
+    const std::int32_t flags = FileServices().OpenFlags;
+    if (ReadOnly) {
+      d->StateFlags |= dsReadOnlyOpen;
+      FileServices().OpenFlags |= ofReadOnly;
+    }
+    bool ok = false;
+    try {
+      ok = d->OpenDocument(Name, Format, 0);
+    } catch (...) {
+      d->StateFlags &= static_cast<std::uint16_t>(~dsReadOnlyOpen);
+      FileServices().OpenFlags = flags;
+      throw;
+    }
+    d->StateFlags &= static_cast<std::uint16_t>(~dsReadOnlyOpen);
+    FileServices().OpenFlags = flags;
+    return ok;
+  };
+  h.CloseDocument = [](TDoc* Doc, bool Now) {
+    if (TDocDispatcher* d = GetDocDispatcher()) d->CloseDocument(Doc, Now);
+  };
+  h.CtrlDown = [] { return GetKeyState(VK_CONTROL) < 0; };
+  h.FromHotKey = [] { return (HotKeyManager().KeyFlags & 0x02) != 0; };
+  h.CloseMainWindow = [] {
+    if (TMainForm* m = GetMainForm()) m->Close();
+  };
+  h.MainWindowEnabled = [] {
+    TMainForm* m = GetMainForm();
+    return m && m->Handle && IsWindowEnabled(m->Handle);
+  };
+  h.PlaySoundEvent = fs.PlaySoundEvent;
+  h.InvalidateUI = [] {
+    if (TMainForm* m = GetMainForm()) m->InvalidateUI();
+  };
+  h.UpdateUI = [] {
+    if (TMainForm* m = GetMainForm()) m->UpdateUI();
+  };
+  h.UpdateDocumentCaptions = [] {
+    if (TDocDispatcher* d = GetDocDispatcher()) d->UpdateDocumentCaptions();
+  };
+  h.CleanRecentDocuments = [](bool All) {
+    TDocDispatcher* d = GetDocDispatcher();
+    if (!d) return;
+    if (All) d->RecentLists[TDocDispatcher::RecentDocs].Truncate(0);
+    else d->RecentLists[TDocDispatcher::RecentDocs].RemoveMissing();
+  };
+  h.SendDocumentsByMail = SendDocumentsByMail;
+  h.ZipDocuments = [](const std::vector<TDoc*>& Docs, const std::string& Name) {
+    std::string target;
+    if (RunSaveZipDialog(Name, target)) SaveDocumentsAsZip(Docs, target);
+  };
+  h.MailZippedDocuments = [](const std::vector<TDoc*>& Docs, const std::string& Name) {
+    std::string zip = GetTempFolder() + Name;
+    try {
+      if (IsExistingFile(zip)) zip = MakeTempFileName(".zip");
+    } catch (const std::exception&) {
+      return;
+    }
+    if (SaveDocumentsAsZip(Docs, zip)) SendFilesByMail({Name}, {zip});
+    std::error_code ec;
+    std::filesystem::remove(zip, ec);
+  };
+}

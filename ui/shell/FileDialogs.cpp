@@ -1,0 +1,90 @@
+// The Open and Save As dialogs of documents (see FileDialogs.h).
+#include "ui/shell/FileDialogs.h"
+
+#include "core/settings/OptionsHolder.h"
+#include "core/utils/Locale.h"
+#include "core/utils/Utils.h"
+#include "document/model/Doc.h"
+#include "files/DocFormats.h"
+#include "files/SaveCommands.h"
+#include "ui/commands/FileCommands.h"
+#include "ui/framework/dialogs/Dialogs.h"
+#include "ui/shell/FileNames.h"
+
+namespace {
+
+// The filters last used, for the next dialog of the run.
+std::int32_t lastOpenFilter = 8;
+std::int32_t lastSaveFilter = 1;
+
+std::u16string readOnlyLabel() {
+  std::u16string w;
+  Utf8ToWide("Open as &read-only", w);
+  return w;
+}
+
+}  // namespace
+
+std::int32_t FormatOfOpenFilterIndex(std::int32_t Index) {
+  return Index >= 1 && Index <= DocFormatCount ? Index - 1 : dfDetect;
+}
+
+bool RunSaveDocumentDialog(TDoc&, TSaveDialogRequest& Request) {
+  TOwned<TSaveDialog> d(new TSaveDialog(nullptr));
+  d->Title = Request.Title;
+  d->Filter = SaveDocumentFilter();
+  d->FilterIndex = Request.KeepFilter ? lastSaveFilter : SaveFilterIndexOfFormat(Request.Format);
+  std::string name = Request.FileName;
+  if (Request.KeepFilter) name = ChangeExtensionToFormat(name, FormatOfSaveFilterIndex(d->FilterIndex));
+  d->WriteInitialDir(ExtractFilePath(name));
+  d->FileName = ExtractFileName(name);
+  d->DefaultExt = DocFormatExtensions[FormatOfSaveFilterIndex(d->FilterIndex)];
+  d->Options = OpenOption(ofHideReadOnly) | OpenOption(ofOverwritePrompt) | OpenOption(ofPathMustExist);
+  TSaveDialog* dialog = d.get();
+  // Another type renames the extension of the name being typed.
+  d->OnTypeChange = [dialog](TObject*) {
+    const std::string current = ExtractFileName(dialog->ReadFileName());
+    if (current.empty()) return;
+    const std::int32_t format = FormatOfSaveFilterIndex(dialog->GetFilterIndex());
+    dialog->SetChooserFileName(ChangeExtensionToFormat(current, format));
+    dialog->DefaultExt = DocFormatExtensions[format];
+  };
+  if (!d->Execute()) return false;
+  lastSaveFilter = d->FilterIndex;
+  Request.FileName = d->FileName;
+  Request.Format = FormatOfSaveFilterIndex(d->FilterIndex);
+  return true;
+}
+
+bool RunOpenDocumentDialog(TOpenChoice& Choice) {
+  TOwned<TOpenDialog> d(new TOpenDialog(nullptr));
+  d->Title = "Open Document";
+  d->Filter = OpenDocumentFilter();
+  d->FilterIndex = lastOpenFilter;
+  d->WriteInitialDir(GetInitialDocFolder());
+  d->Options = OpenOption(ofHideReadOnly) | OpenOption(ofAllowMultiSelect) | OpenOption(ofFileMustExist) |
+               OpenOption(ofPathMustExist);
+  d->Area = std::make_unique<TFileDialogArea>();
+  d->Area->CheckLabel = readOnlyLabel();
+  d->Area->Checked = false;
+  if (!d->Execute()) return false;
+  lastOpenFilter = d->FilterIndex;
+  Choice.Files.clear();
+  for (std::int32_t i = 0; i < d->Files.GetCount(); ++i) Choice.Files.push_back(d->Files.Get(i));
+  Choice.Format = FormatOfOpenFilterIndex(d->FilterIndex);
+  Choice.ReadOnly = d->Area->Checked;
+  return true;
+}
+
+bool RunSaveZipDialog(const std::string& Name, std::string& Chosen) {
+  TOwned<TSaveDialog> d(new TSaveDialog(nullptr));
+  d->Title = "Save As Zip";
+  d->Filter = "Zip Archives (*.zip)|*.zip";
+  d->DefaultExt = "zip";
+  d->WriteInitialDir(GetInitialDocFolder());
+  d->FileName = Name;
+  d->Options = OpenOption(ofHideReadOnly) | OpenOption(ofOverwritePrompt) | OpenOption(ofPathMustExist);
+  if (!d->Execute()) return false;
+  Chosen = d->FileName;
+  return true;
+}

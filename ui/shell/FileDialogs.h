@@ -1,0 +1,22 @@
+#pragma once
+// The main window's document dialogs over the desktop's file chooser: Open
+// Document (the document filters, several files, the read-only box) and
+// Save As (the writable formats; picking another type renames the name's
+// extension). They remember the filter last used. InstallFileCommandHooks
+// gives the file commands and the save commands what they ask of the shell.
+#include <cstdint>
+#include <string>
+
+class TDoc;
+struct TSaveDialogRequest;
+struct TOpenChoice;
+
+bool RunSaveDocumentDialog(TDoc& Doc, TSaveDialogRequest& Request);
+bool RunOpenDocumentDialog(TOpenChoice& Choice);
+// The zip dialog proposing Name in the documents folder; the chosen file.
+bool RunSaveZipDialog(const std::string& Name, std::string& Chosen);
+// The format an Open filter index opens: index N is format N-1, the two
+// "all" lines detect the format by content.
+std::int32_t FormatOfOpenFilterIndex(std::int32_t Index);
+
+void InstallFileCommandHooks();
