@@ -3,9 +3,8 @@
 // not all fit) opens its overflow pop-up below it and moving away closes it,
 // and a click on "Bold" bolds the selected text. QUILLORA_SCREENSHOT_DIR keeps
 // the screenshots.
-#include <gtest/gtest.h>
-
 #include <cairo.h>
+#include <gtest/gtest.h>
 #include <stdlib.h>
 
 #include <algorithm>
@@ -27,9 +26,7 @@ using testsupport::Screen;
 using testsupport::TPicture;
 using testsupport::WaitFor;
 
-pid_t Start(const std::vector<std::string> &Args) {
-  return testsupport::StartProgram(QUILLORA_PROGRAM, Args);
-}
+pid_t Start(const std::vector<std::string> &Args) { return testsupport::StartProgram(QUILLORA_PROGRAM, Args); }
 
 struct TDifference {
   int Differing = 0;
@@ -43,8 +40,7 @@ TDifference Compare(const TPicture &A, const TPicture &B, int From, int To) {
   TDifference d;
   for (int y = std::max(0, From); y < std::min(To, A.Height); ++y)
     for (int x = 0; x < A.Width; ++x) {
-      if (A.At(x, y) == B.At(x, y))
-        continue;
+      if (A.At(x, y) == B.At(x, y)) continue;
       ++d.Differing;
       d.Left = std::min(d.Left, x);
       d.Top = std::min(d.Top, y);
@@ -54,9 +50,7 @@ TDifference Compare(const TPicture &A, const TPicture &B, int From, int To) {
   return d;
 }
 
-void mouseTo(int X, int Y) {
-  Output("xdotool mousemove " + std::to_string(X) + " " + std::to_string(Y));
-}
+void mouseTo(int X, int Y) { Output("xdotool mousemove " + std::to_string(X) + " " + std::to_string(Y)); }
 
 // The band's rows: the white toolbar background below the grey menu bar.
 struct TBandRows {
@@ -65,11 +59,10 @@ struct TBandRows {
 
 TBandRows FindBand(const TPicture &P) {
   TBandRows b;
-  const int x = 900; // in the band's spare room between the toolbars and Help
+  const int x = 900;  // in the band's spare room between the toolbars and Help
   for (int y = 0; y < P.Height; ++y) {
     const bool white = P.At(x, y) == 0xFFFFFF;
-    if (white && b.Top < 0)
-      b.Top = y;
+    if (white && b.Top < 0) b.Top = y;
     if (!white && b.Top >= 0) {
       b.Bottom = y;
       break;
@@ -82,8 +75,7 @@ TBandRows FindBand(const TPicture &P) {
 // Run gets the window, its origin and the screenshot folder, then the
 // program is closed without saving and must end with status 0.
 void RunProgram(const std::string &Name,
-                const std::function<void(const std::string &Window, int WX,
-                                         int WY, const fs::path &Dir)> &Run) {
+                const std::function<void(const std::string &Window, int WX, int WY, const fs::path &Dir)> &Run) {
   const fs::path dir = testsupport::TempDir(Name);
   const fs::path runtime = dir / "runtime";
   fs::create_directories(runtime);
@@ -97,18 +89,16 @@ void RunProgram(const std::string &Name,
   const pid_t counting = Start({"-sd", "-n"});
   ASSERT_GT(counting, 0);
   ASSERT_EQ(WaitFor(counting, 60), 0);
-  fs::copy_file(testsupport::SourceDir() /
-                    "tests/fixtures/docwindow/letter.rtf",
-                dir / "doc.rtf");
+  fs::copy_file(testsupport::SourceDir() / "tests/fixtures/docwindow/letter.rtf", dir / "doc.rtf");
 
   const pid_t pid = Start({"-dss", (dir / "doc.rtf").string()});
   ASSERT_GT(pid, 0);
-  const std::string window = Output("timeout 30 xdotool search --sync --name "
-                                    "'Quillora Word Processor' | head -1");
+  const std::string window = Output(
+      "timeout 30 xdotool search --sync --name "
+      "'Quillora Word Processor' | head -1");
   ASSERT_FALSE(window.empty()) << "no window with the application title";
   const std::string origin =
-      Output("xdotool getwindowgeometry " + window +
-             " | sed -n 's/ *Position: \\([0-9]*\\),\\([0-9]*\\).*/\\1 \\2/p'");
+      Output("xdotool getwindowgeometry " + window + " | sed -n 's/ *Position: \\([0-9]*\\),\\([0-9]*\\).*/\\1 \\2/p'");
   int wx = 0, wy = 0;
   std::sscanf(origin.c_str(), "%d %d", &wx, &wy);
   mouseTo(wx + 640, wy + 600);
@@ -124,9 +114,7 @@ void RunProgram(const std::string &Name,
   if (const char *keep = std::getenv("QUILLORA_SCREENSHOT_DIR"))
     for (const auto &f : fs::directory_iterator(dir))
       if (f.path().extension() == ".png")
-        fs::copy_file(f.path(),
-                      fs::path(keep) /
-                          (Name + "-" + f.path().filename().string()),
+        fs::copy_file(f.path(), fs::path(keep) / (Name + "-" + f.path().filename().string()),
                       fs::copy_options::overwrite_existing);
 }
 
@@ -137,11 +125,10 @@ TBandRows BandOf(const TPicture &Before) {
   return band;
 }
 
-} // namespace
+}  // namespace
 
 TEST(ToolbarsGtk, TheDefaultBandShowsAndAFullToolbarOpensItsPopupOnHover) {
-  RunProgram("toolbars-gtk-band", [](const std::string &, int, int,
-                                     const fs::path &dir) {
+  RunProgram("toolbars-gtk-band", [](const std::string &, int, int, const fs::path &dir) {
     // The default band: three rows of buttons under the menu bar.
     const TPicture before = Screen(dir, "band");
     ASSERT_GT(before.Width, 0);
@@ -150,23 +137,20 @@ TEST(ToolbarsGtk, TheDefaultBandShowsAndAFullToolbarOpensItsPopupOnHover) {
     EXPECT_GT(band.Bottom - band.Top, 80) << "three rows of buttons";
     int drawn = 0;
     for (int y = band.Top; y < band.Bottom; ++y)
-      for (int x = 0; x < 700; ++x)
-        drawn += before.At(x, y) != 0xFFFFFF;
+      for (int x = 0; x < 700; ++x) drawn += before.At(x, y) != 0xFFFFFF;
     EXPECT_GT(drawn, 1500) << "the toolbars' buttons are drawn";
 
     // Resting on the File toolbar opens its pop-up below the band; moving to
     // the document closes it.
     mouseTo(60, (band.Top + band.Bottom) / 2);
     Pause(1200);
-    const TDifference popup =
-        Compare(before, Screen(dir, "popup"), band.Bottom, before.Height);
+    const TDifference popup = Compare(before, Screen(dir, "popup"), band.Bottom, before.Height);
     EXPECT_GT(popup.Width(), 100);
     EXPECT_GT(popup.Height(), 25);
     EXPECT_LE(popup.Top, band.Bottom + 2) << "right below the band";
     mouseTo(640, 600);
     Pause(900);
-    const TDifference closed = Compare(before, Screen(dir, "popup-closed"),
-                                       band.Bottom, before.Height);
+    const TDifference closed = Compare(before, Screen(dir, "popup-closed"), band.Bottom, before.Height);
     EXPECT_LT(closed.Differing, 80) << "only the caret may differ";
   });
 }
@@ -174,8 +158,7 @@ TEST(ToolbarsGtk, TheDefaultBandShowsAndAFullToolbarOpensItsPopupOnHover) {
 // Off until the command manager runs Bold (its command is not bound to the
 // formatting worker yet): then a click on the button bolds the selected word.
 TEST(ToolbarsGtk, DISABLED_ClickingBoldBoldsTheSelection) {
-  RunProgram("toolbars-gtk-bold", [](const std::string &, int wx, int,
-                                     const fs::path &dir) {
+  RunProgram("toolbars-gtk-bold", [](const std::string &, int wx, int, const fs::path &dir) {
     const TPicture before = Screen(dir, "band");
     const TBandRows band = BandOf(before);
     ASSERT_GT(band.Top, 0);
@@ -192,8 +175,8 @@ TEST(ToolbarsGtk, DISABLED_ClickingBoldBoldsTheSelection) {
         }
     ASSERT_GT(firstText, 0) << "no text below the band";
     const int lineY = firstText + 10;
-    Output("xdotool mousemove " + std::to_string(wx + 500) + " " +
-           std::to_string(lineY) + " click --repeat 2 --delay 120 1");
+    Output("xdotool mousemove " + std::to_string(wx + 500) + " " + std::to_string(lineY) +
+           " click --repeat 2 --delay 120 1");
     Pause(800);
     mouseTo(640, 900);
     Pause(600);
@@ -204,8 +187,7 @@ TEST(ToolbarsGtk, DISABLED_ClickingBoldBoldsTheSelection) {
     Output("xdotool click 1");
     mouseTo(640, 900);
     Pause(1000);
-    const TDifference bolded =
-        Compare(selected, Screen(dir, "bolded"), textTop, before.Height);
+    const TDifference bolded = Compare(selected, Screen(dir, "bolded"), textTop, before.Height);
     EXPECT_GT(bolded.Differing, 300) << "the selected text is drawn bold";
     EXPECT_LE(bolded.Top, lineY + 20) << "where the selection was";
   });
