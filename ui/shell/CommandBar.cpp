@@ -181,7 +181,9 @@ void TCommandBarButton::MouseUp(TMouseButton Button, TShiftState Shift, int X, i
   TGraphicControl::MouseUp(Button, Shift, X, Y);
   Invalidate();
   const bool over = X >= 0 && Y >= 0 && X < Width && Y < Height;
-  if (Button == mbLeft && Pressed && DropDownMenu && over && !customizing() && openMenuButton != this) {
+  const bool shown = MenuShownByClick;
+  MenuShownByClick = false;
+  if (Button == mbLeft && Pressed && DropDownMenu && over && !customizing() && !shown) {
     // The menu opens once per click, at the button's bottom-left corner.
     openMenuButton = this;
     DropDownMenu->PopupComponent = this;
@@ -641,6 +643,8 @@ bool TCommandBarBand::ExecuteFromToolbar(TCommandId Id) {
       }
     } else if (auto* b = dynamic_cast<TCommandBarButton*>(found)) {
       if (b->DropDownMenu && (Id == 4040 || Id == 9235 || Id == 15640 || Id == 15940 || Id == 15950 || Id == 16170)) {
+        // A click on the button runs this; its release must not open the menu again.
+        b->MenuShownByClick = b->Pressed;
         openMenuButton = b;
         b->DropDownMenu->PopupComponent = b;
         const POINT at = b->ClientToScreenPoint(POINT{0, b->Height});

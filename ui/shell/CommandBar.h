@@ -56,6 +56,8 @@ class TCommandBarButton : public TGraphicControl {
   bool IsSplit = false;
   bool IsArrowPart = false;
   TPopupMenu* DropDownMenu = nullptr;
+  // The click's own command showed the drop-down menu already.
+  bool MenuShownByClick = false;
 
   void SetState(std::uint8_t Down);
   void Paint() override;

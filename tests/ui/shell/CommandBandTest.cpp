@@ -134,3 +134,49 @@ TEST_F(ShellTest, TheBandLooksAsItsGoldenPictures) {
   CommandBarHooks() = saved;
   ApplyToolbarLayout();
 }
+
+TEST_F(ShellTest, ButtonsShowCheckedAndMixedStatesAndCommandsFindTheirControls) {
+  ASSERT_TRUE(Start({"-dss", "-n"}));
+  GetMainForm()->UpdateUI();
+  Pump();
+  TCommandBarBand* band = GetCommandBarBand();
+  ASSERT_NE(band, nullptr);
+  const TCommandBarHooks saved = CommandBarHooks();
+  CommandBarHooks().IsEnabled = [](TCommandId Id) { return Id != 12140; };
+  CommandBarHooks().GetCheckState = [](TCommandId Id) -> std::uint8_t {
+    return Id == 12120 ? 0 : Id == 12140 ? 2 : Id == 12160 ? 2 : 1;
+  };
+  band->UpdateAll();
+  struct Case {
+    TCommandId Id;
+    std::uint8_t State;
+    bool Enabled;
+  };
+  for (const Case c : {Case{12120, 1, true}, Case{12140, 2, false}, Case{12160, 2, true}, Case{3840, 0, true}}) {
+    TCommandBarButton* b = FindButton(*band, c.Id);
+    ASSERT_NE(b, nullptr) << c.Id;
+    EXPECT_EQ(b->State, c.State) << c.Id;
+    EXPECT_EQ(b->Enabled, c.Enabled) << c.Id;
+  }
+  // A split button's arrow keeps its own state.
+  for (TControl* c : band->Toolbars[2]->Items)
+    if (auto* b = dynamic_cast<TCommandBarButton*>(c); b && b->IsArrowPart && b->Tag == 12160) EXPECT_EQ(b->State, 0);
+
+  // A command whose button lies on the File toolbar's overflow bar opens the
+  // pop-up to run it there.
+  std::vector<TCommandId> ran;
+  CommandBarHooks().Execute = [&](TCommandId Id) { ran.push_back(Id); };
+  TCommandBar& file = *band->Toolbars[0];
+  ASSERT_GE(file.Layout.OverflowStart, 0) << "the File toolbar has more commands than fit";
+  const TCommandId last = DefaultToolbarCommands(0).back();
+  EXPECT_TRUE(band->ExecuteFromToolbar(last));
+  EXPECT_TRUE(file.OverflowOpen);
+  EXPECT_EQ(ran, (std::vector<TCommandId>{last}));
+  band->CloseOverflowMenus();
+  EXPECT_FALSE(file.OverflowOpen);
+  // Disabled, or on no switched-on toolbar: nothing runs.
+  EXPECT_FALSE(band->ExecuteFromToolbar(12140));
+  EXPECT_FALSE(band->ExecuteFromToolbar(4546));
+  EXPECT_EQ(ran.size(), 1u);
+  CommandBarHooks() = saved;
+}
