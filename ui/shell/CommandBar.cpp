@@ -11,6 +11,7 @@
 #include "ui/framework/widgets/Menus.h"
 #include "ui/shell/BandLayout.h"
 #include "ui/shell/ButtonShading.h"
+#include "ui/shell/ToolbarComboBoxes.h"
 #include "ui/shell/ToolbarComboLists.h"
 #include "ui/shell/ToolbarImages.h"
 #include "ui/shell/Toolbars.h"
@@ -261,8 +262,8 @@ TControl* TCommandBar::makeItem(const TBarItem& Item, std::int32_t Index, bool P
     if (Palette || customizing()) {
       box->Items->Add(commandName(Item.Id, false));
       box->SetItemIndex(0);
-    } else if (Item.Id == 209150) {
-      for (const auto& [text, object] : OutlineLevelItems()) box->Items->Add(text);
+    } else {
+      FillToolbarComboBox(*box);
     }
     box->DropDownCount = 25;
     return box;
@@ -384,7 +385,10 @@ void TCommandBar::UpdateButtons() {
         b->Width = std::max(0, std::min(ToolbarMetrics().Button, Width - b->Left - 3));
       }
     } else if (auto* box = dynamic_cast<TComboBox*>(c)) {
-      if (!box->HasFocus && !box->GetDroppedDown()) box->WriteEnabled(enabled);
+      if (!box->HasFocus && !box->GetDroppedDown()) {
+        box->WriteEnabled(enabled);
+        if (!custom) RefreshToolbarComboBox(*box);
+      }
     }
   }
   if (OverflowForm) OverflowForm->Bar->UpdateButtons();

@@ -12,6 +12,7 @@
 #include "tests/support/TestSupport.h"
 #include "tests/ui/shell/ShellFixture.h"
 #include "ui/commands/CommandManager.h"
+#include "ui/framework/controls/ComboBox.h"
 #include "ui/shell/CommandBar.h"
 #include "ui/shell/MainForm.h"
 #include "ui/shell/ToolbarImages.h"
@@ -179,4 +180,30 @@ TEST_F(ShellTest, ButtonsShowCheckedAndMixedStatesAndCommandsFindTheirControls) 
   EXPECT_FALSE(band->ExecuteFromToolbar(4546));
   EXPECT_EQ(ran.size(), 1u);
   CommandBarHooks() = saved;
+}
+
+TEST_F(ShellTest, TheComboBoxesShowTheActiveDocument) {
+  const std::filesystem::path doc = testsupport::SourceDir() / "tests/fixtures/docwindow/letter.rtf";
+  ASSERT_TRUE(Start({"-dss", doc.string()}));
+  GetMainForm()->UpdateUI();
+  Pump();
+  TCommandBarBand* band = GetCommandBarBand();
+  ASSERT_NE(band, nullptr);
+  // View toolbar 5 has no zoom box by default; the Font and Paragraph ones do.
+  auto box = [&](int Toolbar, TCommandId Id) -> TComboBox* {
+    for (TControl* c : band->Toolbars[static_cast<std::size_t>(Toolbar)]->Items)
+      if (c->Tag == Id) return dynamic_cast<TComboBox*>(c);
+    return nullptr;
+  };
+  TComboBox* font = box(2, 212100);
+  TComboBox* size = box(2, 212200);
+  ASSERT_NE(font, nullptr);
+  ASSERT_NE(size, nullptr);
+  EXPECT_GT(font->Items->GetCount(), 0) << "the font names";
+  EXPECT_GT(size->Items->GetCount(), 5) << "the font sizes of the options";
+  // The caret starts in the heading: Arial, 18 points.
+  ASSERT_GE(font->GetItemIndex(), 0);
+  EXPECT_EQ(font->Items->Get(font->GetItemIndex()), "Arial");
+  ASSERT_GE(size->GetItemIndex(), 0);
+  EXPECT_EQ(size->Items->Get(size->GetItemIndex()), "18");
 }
