@@ -8,6 +8,7 @@
 #include "core/graphics/Bitmap.h"
 #include "core/graphics/Picture.h"
 #include "platform/controls/ListBoxes.h"
+#include "ui/framework/controls/UnicodeLists.h"
 #include "ui/framework/widgets/Menus.h"
 #include "ui/shell/BandLayout.h"
 #include "ui/shell/ButtonShading.h"
@@ -227,6 +228,91 @@ void TExtCommandBarForm::Dispatch(TMessage& M) {
   TForm::Dispatch(M);
 }
 
+// ---- TCommandBarCatHintWindow ------------------------------------------------------
+
+namespace {
+TCommandBarCatHintWindow* banner = nullptr;
+
+std::string bannerCaption(TCommandBar* Bar) {
+  if (!Bar) return {};
+  TBannerCounts counts = BannerCountsHook() ? BannerCountsHook()() : TBannerCounts{};
+  counts.Customizing = customizing();
+  std::string text = BannerCaption(static_cast<int>(Bar->Tag), counts);
+  std::replace(text.begin(), text.end(), '\r', '\n');
+  return text;
+}
+
+RECT monitorOf(const RECT& R) {
+  (void)R;
+  return RECT{0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)};
+}
+}  // namespace
+
+std::function<TBannerCounts()>& BannerCountsHook() {
+  static std::function<TBannerCounts()> hook;
+  return hook;
+}
+
+const TClassInfo& TCommandBarCatHintWindow::StaticClass() {
+  static const TClassInfo info{"TCommandBarCatHintWindow", &TForm::StaticClass(), nullptr, {}};
+  return info;
+}
+
+TCommandBarCatHintWindow::TCommandBarCatHintWindow(TComponent* AOwner) : TForm(AOwner) {
+  BorderStyle = bsNone;
+  ShowNoActivate = true;
+  Font->WriteName("Arial");
+  Font->WriteSize(10);
+  Font->WriteStyle(fsBold);
+  Font->WriteColor(0x800000);  // navy
+}
+
+TCommandBarCatHintWindow::~TCommandBarCatHintWindow() {
+  if (banner == this) banner = nullptr;
+}
+
+TCommandBarCatHintWindow* ToolbarBanner(bool Create) {
+  if (!banner && Create) banner = new TCommandBarCatHintWindow(nullptr);
+  return banner;
+}
+
+void TCommandBarCatHintWindow::SetPosition(const RECT& Popup) {
+  BannerText = bannerCaption(BannerBar);
+  TCanvas* c = Canvas.get();
+  c->Font->Assign(Font.get());
+  HDC dc = c->DeviceContext();
+  BannerRect = PlaceBanner(Popup, monitorOf(Popup), [&](std::int32_t MaxWidth) {
+    RECT r{0, 0, MaxWidth, 0};
+    DrawTextA(dc, BannerText.c_str(), static_cast<int>(BannerText.size()), &r,
+              DT_CALCRECT | DT_WORDBREAK | DT_NOPREFIX);
+    return SIZE{r.right - r.left, r.bottom - r.top};
+  });
+}
+
+void TCommandBarCatHintWindow::Paint() {
+  TCanvas* c = Canvas.get();
+  const bool classic = CurrentToolbarSettings().BackgroundColor == 0xC0C0C0;
+  c->Brush->WriteColor(classic ? 0xE0E0E0 : 0xF0F0F0);
+  c->FillRect(RECT{0, 0, Width, Height});
+  c->Brush->WriteColor(0x808080);
+  c->FillRect(RECT{0, 0, 1, Height});
+  c->FillRect(RECT{Width - 1, 0, Width, Height});
+  c->FillRect(RECT{0, Height - 1, Width, Height});
+  c->Font->Assign(Font.get());
+  HDC dc = c->DeviceContext();
+  SetBkMode(dc, TRANSPARENT);
+  RECT r{0, 2, Width, Height};
+  DrawTextA(dc, BannerText.c_str(), static_cast<int>(BannerText.size()), &r, DT_CENTER | DT_WORDBREAK | DT_NOPREFIX);
+}
+
+void TCommandBarCatHintWindow::Dispatch(TMessage& M) {
+  if (M.Msg == WM_MOUSEACTIVATE) {
+    M.Result = MA_NOACTIVATE;
+    return;
+  }
+  TForm::Dispatch(M);
+}
+
 // ---- TCommandBar ------------------------------------------------------------------
 
 const TClassInfo& TCommandBar::StaticClass() {
@@ -240,7 +326,9 @@ TCommandBar::TCommandBar(TComponent* AOwner) : TCustomControl(AOwner) {
   StyleFlags = static_cast<std::uint16_t>(StyleFlags | sfOpaque);
 }
 
-TCommandBar::~TCommandBar() = default;
+TCommandBar::~TCommandBar() {
+  if (banner && banner->BannerBar == this) banner->BannerBar = nullptr;
+}
 
 void TCommandBar::CreateWindowHandle(const TCreateParams& Params) {
   TCustomControl::CreateWindowHandle(Params);
@@ -250,7 +338,7 @@ void TCommandBar::CreateWindowHandle(const TCreateParams& Params) {
 TControl* TCommandBar::makeItem(const TBarItem& Item, std::int32_t Index, bool Palette) {
   const TToolbarMetrics& m = ToolbarMetrics();
   if (Item.Kind == TBarItemKind::ComboBox) {
-    auto* box = new TComboBox(this);
+    auto* box = new TComboBoxW(this);
     const TToolbarComboInfo* info = FindToolbarComboBox(Item.Id);
     box->Style = Palette || (Customizable && customizing()) || (info && info->DropDownList) ? csDropDownList
                                                                                            : csDropDown;
@@ -409,11 +497,31 @@ void TCommandBar::OpenOverflow() {
   bar->SetBounds(0, 0, w, bar->Height);
   OverflowForm->SetBounds(x, y, w, std::max(1, bar->Height));
   OverflowForm->Show();
+  const TToolbarSettings& settings = CurrentToolbarSettings();
+  if (settings.Banners) {
+    TCommandBarCatHintWindow* b = ToolbarBanner(true);
+    if (b->BannerBar && b->BannerBar != this) b->BannerBar->CloseOverflow();
+    b->BannerBar = this;
+    const bool canShow = !(settings.Style == 1 && Tag == ClassicToolbar);
+    if (canShow) {
+      b->SetPosition(RECT{x, y, x + w, y + std::max(1, bar->Height)});
+      b->SetBounds(b->BannerRect.left, b->BannerRect.top, b->BannerRect.right - b->BannerRect.left,
+                   b->BannerRect.bottom - b->BannerRect.top);
+      b->Show();
+      b->Invalidate();
+    } else {
+      b->Hide();
+    }
+  }
   Overflow.Opened();
   if (BandAtTop) Invalidate();
 }
 
 void TCommandBar::CloseOverflow() {
+  if (banner && banner->BannerBar == this) {
+    banner->Hide();
+    banner->BannerBar = nullptr;
+  }
   if (OverflowOpen && OverflowForm) {
     OverflowForm->Hide();
     OverflowOpen = false;
@@ -435,6 +543,10 @@ TOverflowView TCommandBar::lookAtMouse() {
   if (OverflowForm && OverflowOpen) {
     const POINT p = OverflowForm->ScreenToClientPoint(mouse);
     v.OverPopup = p.x >= 0 && p.y >= 0 && p.x < OverflowForm->Width && p.y < OverflowForm->Height;
+  }
+  if (banner && banner->BannerBar == this && banner->Visible) {
+    const RECT& r = banner->BannerRect;
+    v.OverBanner = mouse.x >= r.left && mouse.x < r.right && mouse.y >= r.top && mouse.y < r.bottom;
   }
   v.CaptureHeld = GetCapture() != nullptr;
   return v;

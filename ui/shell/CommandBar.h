@@ -18,6 +18,7 @@
 #include "ui/framework/forms/Form.h"
 #include "ui/shell/CommandBarLayout.h"
 #include "ui/shell/OverflowTiming.h"
+#include "ui/shell/ToolbarTips.h"
 
 class TPopupMenu;
 class TCommandBar;
@@ -85,6 +86,29 @@ class TExtCommandBarForm : public TForm {
  protected:
   void Dispatch(TMessage& Message) override;
 };
+
+// The banner under an open overflow pop-up: the toolbar's name, or a count
+// of the objects in the selection it works on. One for all toolbars.
+class TCommandBarCatHintWindow : public TForm {
+  QUILLORA_COMPONENT_CLASS()
+
+ public:
+  explicit TCommandBarCatHintWindow(TComponent* AOwner);
+  std::string BannerText;
+  RECT BannerRect{};
+  TCommandBar* BannerBar = nullptr;
+  // Places the banner under the pop-up's screen rectangle.
+  void SetPosition(const RECT& Popup);
+  void Paint() override;
+
+ protected:
+  ~TCommandBarCatHintWindow() override;
+  void Dispatch(TMessage& Message) override;
+};
+// The banner (made on first need, nil before).
+TCommandBarCatHintWindow* ToolbarBanner(bool Create);
+// What the banner counts in the active document's selection.
+std::function<TBannerCounts()>& BannerCountsHook();
 
 // BuildButtons flags.
 constexpr std::int32_t bfKeepSize = 1;
