@@ -8,6 +8,7 @@
 #include "core/graphics/Bitmap.h"
 #include "core/graphics/Picture.h"
 #include "platform/controls/ListBoxes.h"
+#include "ui/framework/boxes/RichViewer.h"
 #include "ui/framework/controls/UnicodeLists.h"
 #include "ui/framework/widgets/Menus.h"
 #include "ui/shell/BandLayout.h"
@@ -159,11 +160,13 @@ void TCommandBarButton::Dispatch(TMessage& M) {
     case cmMouseEnter:
       TGraphicControl::Dispatch(M);
       Hot = true;
+      if (auto* bar = dynamic_cast<TCommandBar*>(Parent); bar && !IsArrowPart) bar->StartHover(this);
       Invalidate();
       return;
     case cmMouseLeave:
       TGraphicControl::Dispatch(M);
       Hot = false;
+      if (auto* bar = dynamic_cast<TCommandBar*>(Parent)) bar->HideExtendedTip();
       Invalidate();
       return;
     default:
@@ -176,6 +179,7 @@ void TCommandBarButton::MouseDown(TMouseButton Button, TShiftState Shift, int X,
   if (Button == mbLeft) {
     Pressed = true;
     Invalidate();
+    if (auto* bar = dynamic_cast<TCommandBar*>(Parent)) bar->HideExtendedTip();
   }
 }
 
@@ -226,6 +230,51 @@ void TExtCommandBarForm::Dispatch(TMessage& M) {
     return;
   }
   TForm::Dispatch(M);
+}
+
+// ---- TCommandBarExtHintWindow --------------------------------------------------------
+
+namespace {
+TCommandBarExtHintWindow* tipWindow = nullptr;
+constexpr std::uint32_t TipDelayMs = 3000;
+constexpr std::int32_t TipMargin = 7;
+}  // namespace
+
+const TClassInfo& TCommandBarExtHintWindow::StaticClass() {
+  static const TClassInfo info{"TCommandBarExtHintWindow", &TForm::StaticClass(), nullptr, {}};
+  return info;
+}
+
+TCommandBarExtHintWindow::TCommandBarExtHintWindow(TComponent* AOwner) : TForm(AOwner) {
+  BorderStyle = bsNone;
+  ShowNoActivate = true;
+  Viewer = new TRichViewer(this);
+  Viewer->Margin = TipMargin;
+  Viewer->FontSize = 9;
+  Viewer->TextColor = static_cast<TColor>(0x80000000 | COLOR_INFOTEXT);
+  Viewer->BackgroundColor = static_cast<TColor>(0x80000000 | COLOR_INFOBK);
+  Viewer->SetParent(this);
+}
+
+TCommandBarExtHintWindow::~TCommandBarExtHintWindow() {
+  if (tipWindow == this) tipWindow = nullptr;
+}
+
+void TCommandBarExtHintWindow::Dispatch(TMessage& M) {
+  if (M.Msg == WM_MOUSEACTIVATE) {
+    M.Result = MA_NOACTIVATE;
+    return;
+  }
+  TForm::Dispatch(M);
+}
+
+TCommandBarExtHintWindow* ExtendedTipWindow(bool Create) {
+  if (!tipWindow && Create) tipWindow = new TCommandBarExtHintWindow(nullptr);
+  return tipWindow;
+}
+
+void CloseAllExtendedTips() {
+  if (tipWindow && tipWindow->TipBar) tipWindow->TipBar->HideExtendedTip();
 }
 
 // ---- TCommandBarCatHintWindow ------------------------------------------------------
@@ -328,6 +377,7 @@ TCommandBar::TCommandBar(TComponent* AOwner) : TCustomControl(AOwner) {
 
 TCommandBar::~TCommandBar() {
   if (banner && banner->BannerBar == this) banner->BannerBar = nullptr;
+  if (tipWindow && tipWindow->TipBar == this) tipWindow->TipBar = nullptr;
 }
 
 void TCommandBar::CreateWindowHandle(const TCreateParams& Params) {
@@ -383,6 +433,8 @@ TControl* TCommandBar::makeItem(const TBarItem& Item, std::int32_t Index, bool P
 
 void TCommandBar::BuildButtons(const std::vector<TCommandId>& Ids, std::int32_t Start, std::int32_t Flags,
                                std::int32_t Index, std::int32_t Rows, std::int32_t Width) {
+  HideExtendedTip();
+  HoverControl = nullptr;
   for (TControl* c : Items) c->Free();
   Items.clear();
   ids_ = Ids;
@@ -440,6 +492,87 @@ void TCommandBar::BuildButtons(const std::vector<TCommandId>& Ids, std::int32_t 
   }
   RowCount = Layout.RowCount;
   if (!(Flags & bfKeepSize)) SetBounds(Left, Top, Width, Layout.Height);
+}
+
+void TCommandBar::StartHover(TControl* Control) {
+  if (IsOverflowBar && OwnerBar) {
+    OwnerBar->StartHover(Control);
+    return;
+  }
+  if (!ExtendedTips || GetCapture() || (Control->Tag == ToolbarSeparatorId && !customizing())) return;
+  HoverControl = Control;
+  HoverCommand = static_cast<TCommandId>(Control->Tag);
+  HoverStart = now() & 0x7FFFFFFFu;
+  if (HoverStart == 0) HoverStart = 1;
+}
+
+void TCommandBar::HideExtendedTip() {
+  if (IsOverflowBar && OwnerBar) {
+    OwnerBar->HideExtendedTip();
+    return;
+  }
+  HoverStart = 0;
+  if (tipWindow && tipWindow->TipBar == this) {
+    tipWindow->Hide();
+    tipWindow->TipBar = nullptr;
+  }
+}
+
+bool TCommandBar::IsExtendedTipShown() const { return tipWindow && tipWindow->TipBar == this && tipWindow->Visible; }
+
+void TCommandBar::CheckExtendedTip() {
+  if (IsExtendedTipShown()) {
+    POINT mouse{};
+    GetCursorPos(&mouse);
+    const POINT p = HoverControl ? HoverControl->ScreenToClientPoint(mouse) : POINT{-1, -1};
+    if (!HoverControl || p.x < 0 || p.y < 0 || p.x >= HoverControl->Width || p.y >= HoverControl->Height)
+      HideExtendedTip();
+    return;
+  }
+  if (HoverStart == 0 || ((now() & 0x7FFFFFFFu) - HoverStart) <= TipDelayMs || GetCapture() || !CommandBarHooks().CommandTip)
+    return;
+  TCommandBarExtHintWindow* tip = ExtendedTipWindow(true);
+  if (tip->TipBar && tip->TipBar != this) tip->TipBar->HideExtendedTip();
+  tip->TipBar = this;
+  TRichViewer* viewer = tip->Viewer;
+  const TToolbarScreen& screen = ToolbarScreen();
+  (void)screen;
+  viewer->SetBounds(0, 0, 300, 100);
+  viewer->SetText(CommandBarHooks().CommandTip(HoverCommand));
+  auto linesAt = [&](std::int32_t W) {
+    viewer->SetBounds(0, 0, W, viewer->Height);
+    viewer->SetText(viewer->Text);
+    return static_cast<std::int32_t>(viewer->Lines.size());
+  };
+  const std::int32_t width = NarrowTipWidth(300, 100, linesAt);
+  linesAt(width);
+  const std::int32_t height = viewer->TextHeight();
+  viewer->SetBounds(0, 0, width, height);
+  TTipPlaceRequest r;
+  r.Monitor = RECT{0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)};
+  r.ToolbarOrigin = ClientToScreenPoint(POINT{0, 0});
+  r.ToolbarWidth = Width;
+  r.ToolbarHeight = Height;
+  r.TipWidth = width;
+  r.TipHeight = height;
+  GetCursorPos(&r.Mouse);
+  r.HasOverflow = HasOverflow;
+  r.SideBandToolbar = !BandAtTop && HasOverflow;
+  r.BandAtLeft = !OpensLeft;
+  r.Banners = CurrentToolbarSettings().Banners;
+  r.OverflowEmpty = OverflowEmpty();
+  r.Customizing = customizing();
+  r.PopupOpen = OverflowOpen;
+  if (OverflowForm) r.Popup = OverflowForm->GetBoundsRect();
+  if (banner && banner->BannerBar == this && banner->Visible) {
+    r.Banner = banner->BannerRect;
+    r.BannerShown = true;
+  }
+  r.ClassicSingleToolbar = CurrentToolbarSettings().Style == 1 && Tag == ClassicToolbar;
+  const POINT at = PlaceExtendedTip(r);
+  tip->SetBounds(at.x, at.y, width, height);
+  tip->Show();
+  viewer->Invalidate();
 }
 
 bool TCommandBar::OverflowEmpty() const { return !OverflowForm || OverflowForm->Bar->Items.empty(); }
@@ -527,6 +660,7 @@ void TCommandBar::CloseOverflow() {
     OverflowOpen = false;
     if (BandAtTop) Invalidate();
   }
+  HideExtendedTip();
   Overflow.Closed();
 }
 
@@ -571,6 +705,7 @@ void TCommandBar::CheckOverflow(const TOverflowView& View) {
 void TCommandBar::Dispatch(TMessage& M) {
   if (M.Msg == WM_TIMER && M.WParam == OverflowTimerId) {
     CheckOverflow(lookAtMouse());
+    CheckExtendedTip();
     return;
   }
   if (M.Msg == WM_ERASEBKGND) {

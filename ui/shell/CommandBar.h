@@ -33,6 +33,8 @@ struct TCommandBarHooks {
   std::function<bool()> CustomizationMode;
   // The tick count the overflow timing is measured with.
   std::function<std::uint32_t()> Now;
+  // The extended tip of a command, with the viewer's marks.
+  std::function<std::string(TCommandId)> CommandTip;
   // The last highlight (704) and font colour (705) chosen.
   std::function<TColor(TCommandId)> LastColor;
 };
@@ -86,6 +88,27 @@ class TExtCommandBarForm : public TForm {
  protected:
   void Dispatch(TMessage& Message) override;
 };
+
+class TRichViewer;
+
+// The extended tool tip: after the mouse rested on a toolbar control for more
+// than 3 seconds, the command's name, hot key and description. One for all
+// toolbars.
+class TCommandBarExtHintWindow : public TForm {
+  QUILLORA_COMPONENT_CLASS()
+
+ public:
+  explicit TCommandBarExtHintWindow(TComponent* AOwner);
+  TRichViewer* Viewer = nullptr;
+  TCommandBar* TipBar = nullptr;
+
+ protected:
+  ~TCommandBarExtHintWindow() override;
+  void Dispatch(TMessage& Message) override;
+};
+TCommandBarExtHintWindow* ExtendedTipWindow(bool Create);
+// Hides the extended tip of every toolbar.
+void CloseAllExtendedTips();
 
 // The banner under an open overflow pop-up: the toolbar's name, or a count
 // of the objects in the selection it works on. One for all toolbars.
@@ -147,6 +170,15 @@ class TCommandBar : public TCustomControl {
   // One step of the 50 ms timer; View is what the timer sees.
   void CheckOverflow(const TOverflowView& View);
   bool OverflowEmpty() const;
+  // The control under the mouse for the extended tip (HoverStart 0: none).
+  TControl* HoverControl = nullptr;
+  TCommandId HoverCommand = 0;
+  std::uint32_t HoverStart = 0;
+  void StartHover(TControl* Control);
+  void HideExtendedTip();
+  bool IsExtendedTipShown() const;
+  // One step of the timer's tip check (after the overflow check).
+  void CheckExtendedTip();
   // Moves every control by Dx from its home position (Help at the band's end).
   void ShiftControls(std::int32_t Dx);
   void Paint() override;

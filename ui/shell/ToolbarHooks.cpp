@@ -56,6 +56,10 @@ void InstallToolbars() {
     return CommandTexts().GetCommandName(Id, WithHotKey, false, false);
   };
   c.CustomizationMode = [] { return CommandManager().ToolbarCustomizationMode; };
+  c.CommandTip = [](TCommandId Id) {
+    std::int32_t help = 0;
+    return CommandTexts().GetCommandTip(Id, help);
+  };
   MainFormHooks().CreateBars = [](TForm& Form) { CreateCommandBarBand(Form); };
 #ifdef QUILLORA_HAVE_SHELL_PASSES
   TPassHooks& h = PassHooks();
