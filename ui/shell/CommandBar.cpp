@@ -102,7 +102,8 @@ void TCommandBarButton::SetState(std::uint8_t Down) {
 
 TRaster TCommandBarButton::Render(bool HotLook, bool Captured) {
   const TCommandId id = static_cast<TCommandId>(Tag);
-  const bool looksEnabled = Enabled || (customizing() && id != 151120 && id != 151121);
+  const bool startingUp = CommandBarHooks().StartingUp && CommandBarHooks().StartingUp();
+  const bool looksEnabled = Enabled || startingUp || (customizing() && id != 151120 && id != 151121);
   TRaster r;
   r.Reset(std::max(1, Width), std::max(1, Height), 32, PictureMemoryLimit());
   std::fill(r.Pixels.begin(), r.Pixels.end(), 0xFF);
@@ -958,7 +959,8 @@ void ApplyToolbarLayout() {
   if (TCommandBarBand* b = GetCommandBarBand()) {
     b->CloseOverflowMenus();
     b->RebuildToolbars();
-    b->SetBounds(b->Left, b->Top, b->Width, std::max(1, b->NeededHeight()));
+    if (b->Side) b->SetBounds(b->Left, b->Top, std::max(1, CurrentToolbarSettings().GetSideBandWidth()), b->Height);
+    else b->SetBounds(b->Left, b->Top, b->Width, std::max(1, b->NeededHeight()));
     b->Arrange(false);
     b->UpdateAll();
   }

@@ -31,6 +31,8 @@ struct TCommandBarHooks {
   std::function<void(TCommandId)> Execute;
   std::function<std::string(TCommandId, bool WithHotKey)> CommandName;
   std::function<bool()> CustomizationMode;
+  // The program is still starting: every button paints as enabled.
+  std::function<bool()> StartingUp;
   // The tick count the overflow timing is measured with.
   std::function<std::uint32_t()> Now;
   // The extended tip of a command, with the viewer's marks.

@@ -10,6 +10,7 @@
 #include "core/pictures/Raster.h"
 #include "formats/images/PictureClasses.h"
 #include "tests/support/TestSupport.h"
+#include "core/settings/Options.h"
 #include "tests/ui/shell/ShellFixture.h"
 #include "ui/commands/CommandManager.h"
 #include "ui/framework/controls/ComboBox.h"
@@ -206,4 +207,27 @@ TEST_F(ShellTest, TheComboBoxesShowTheActiveDocument) {
   EXPECT_EQ(font->Items->Get(font->GetItemIndex()), "Arial");
   ASSERT_GE(size->GetItemIndex(), 0);
   EXPECT_EQ(size->Items->Get(size->GetItemIndex()), "18");
+}
+
+TEST_F(ShellTest, ABandDockedAtTheLeftStacksItsToolbars) {
+  ASSERT_TRUE(Start({"-dss", "-n"}));
+  Options.View.ToolbarAlign = 1;
+  GetMainForm()->UpdateUI();
+  Pump();
+  TCommandBarBand* band = GetCommandBarBand();
+  ASSERT_NE(band, nullptr);
+  EXPECT_TRUE(band->Side);
+  EXPECT_EQ(band->Width, CurrentToolbarSettings().GetSideBandWidth());
+  // Switched-on toolbars follow each other downwards, sharing their edge line.
+  int previousBottom = -1;
+  for (int i : {0, 1, 2}) {
+    TCommandBar* bar = band->Toolbars[static_cast<std::size_t>(i)];
+    if (!bar->Visible) break;
+    EXPECT_EQ(bar->Left, 0);
+    EXPECT_EQ(bar->Width, band->Width);
+    if (previousBottom >= 0) EXPECT_EQ(bar->Top, previousBottom - 1) << i;
+    previousBottom = bar->Top + bar->Height;
+  }
+  EXPECT_GT(previousBottom, 0);
+  Options.View.ToolbarAlign = 0;
 }
