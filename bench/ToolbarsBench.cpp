@@ -32,6 +32,12 @@ void BM_LoadToolbarImagesAtG20(benchmark::State& state) {
 }
 BENCHMARK(BM_LoadToolbarImagesAtG20)->Unit(benchmark::kMillisecond);
 
+void BM_LoadToolbarImagesAtG24(benchmark::State& state) {
+  setUp();
+  for (auto _ : state) LoadToolbarImages(true, 1);
+}
+BENCHMARK(BM_LoadToolbarImagesAtG24)->Unit(benchmark::kMillisecond);
+
 void BM_UpdateAllEveryToolbarOn(benchmark::State& state) {
   setUp();
   LoadToolbarImages(true, 1);

@@ -8,9 +8,12 @@
 #include "core/graphics/Bitmap.h"
 #include "core/graphics/Picture.h"
 #include "platform/controls/ListBoxes.h"
+#include "ui/framework/boxes/RichViewer.h"
+#include "ui/framework/controls/UnicodeLists.h"
 #include "ui/framework/widgets/Menus.h"
 #include "ui/shell/BandLayout.h"
 #include "ui/shell/ButtonShading.h"
+#include "ui/shell/ToolbarComboBoxes.h"
 #include "ui/shell/ToolbarComboLists.h"
 #include "ui/shell/ToolbarImages.h"
 #include "ui/shell/Toolbars.h"
@@ -99,7 +102,8 @@ void TCommandBarButton::SetState(std::uint8_t Down) {
 
 TRaster TCommandBarButton::Render(bool HotLook, bool Captured) {
   const TCommandId id = static_cast<TCommandId>(Tag);
-  const bool looksEnabled = Enabled || (customizing() && id != 151120 && id != 151121);
+  const bool startingUp = CommandBarHooks().StartingUp && CommandBarHooks().StartingUp();
+  const bool looksEnabled = Enabled || startingUp || (customizing() && id != 151120 && id != 151121);
   TRaster r;
   r.Reset(std::max(1, Width), std::max(1, Height), 32, PictureMemoryLimit());
   std::fill(r.Pixels.begin(), r.Pixels.end(), 0xFF);
@@ -157,11 +161,13 @@ void TCommandBarButton::Dispatch(TMessage& M) {
     case cmMouseEnter:
       TGraphicControl::Dispatch(M);
       Hot = true;
+      if (auto* bar = dynamic_cast<TCommandBar*>(Parent); bar && !IsArrowPart) bar->StartHover(this);
       Invalidate();
       return;
     case cmMouseLeave:
       TGraphicControl::Dispatch(M);
       Hot = false;
+      if (auto* bar = dynamic_cast<TCommandBar*>(Parent)) bar->HideExtendedTip();
       Invalidate();
       return;
     default:
@@ -174,6 +180,7 @@ void TCommandBarButton::MouseDown(TMouseButton Button, TShiftState Shift, int X,
   if (Button == mbLeft) {
     Pressed = true;
     Invalidate();
+    if (auto* bar = dynamic_cast<TCommandBar*>(Parent)) bar->HideExtendedTip();
   }
 }
 
@@ -181,7 +188,9 @@ void TCommandBarButton::MouseUp(TMouseButton Button, TShiftState Shift, int X, i
   TGraphicControl::MouseUp(Button, Shift, X, Y);
   Invalidate();
   const bool over = X >= 0 && Y >= 0 && X < Width && Y < Height;
-  if (Button == mbLeft && Pressed && DropDownMenu && over && !customizing() && openMenuButton != this) {
+  const bool shown = MenuShownByClick;
+  MenuShownByClick = false;
+  if (Button == mbLeft && Pressed && DropDownMenu && over && !customizing() && !shown) {
     // The menu opens once per click, at the button's bottom-left corner.
     openMenuButton = this;
     DropDownMenu->PopupComponent = this;
@@ -224,6 +233,136 @@ void TExtCommandBarForm::Dispatch(TMessage& M) {
   TForm::Dispatch(M);
 }
 
+// ---- TCommandBarExtHintWindow --------------------------------------------------------
+
+namespace {
+TCommandBarExtHintWindow* tipWindow = nullptr;
+constexpr std::uint32_t TipDelayMs = 3000;
+constexpr std::int32_t TipMargin = 7;
+}  // namespace
+
+const TClassInfo& TCommandBarExtHintWindow::StaticClass() {
+  static const TClassInfo info{"TCommandBarExtHintWindow", &TForm::StaticClass(), nullptr, {}};
+  return info;
+}
+
+TCommandBarExtHintWindow::TCommandBarExtHintWindow(TComponent* AOwner) : TForm(AOwner) {
+  BorderStyle = bsNone;
+  ShowNoActivate = true;
+  Viewer = new TRichViewer(this);
+  Viewer->Margin = TipMargin;
+  Viewer->FontSize = 9;
+  Viewer->TextColor = static_cast<TColor>(0x80000000 | COLOR_INFOTEXT);
+  Viewer->BackgroundColor = static_cast<TColor>(0x80000000 | COLOR_INFOBK);
+  Viewer->SetParent(this);
+}
+
+TCommandBarExtHintWindow::~TCommandBarExtHintWindow() {
+  if (tipWindow == this) tipWindow = nullptr;
+}
+
+void TCommandBarExtHintWindow::Dispatch(TMessage& M) {
+  if (M.Msg == WM_MOUSEACTIVATE) {
+    M.Result = MA_NOACTIVATE;
+    return;
+  }
+  TForm::Dispatch(M);
+}
+
+TCommandBarExtHintWindow* ExtendedTipWindow(bool Create) {
+  if (!tipWindow && Create) tipWindow = new TCommandBarExtHintWindow(nullptr);
+  return tipWindow;
+}
+
+void CloseAllExtendedTips() {
+  if (tipWindow && tipWindow->TipBar) tipWindow->TipBar->HideExtendedTip();
+}
+
+// ---- TCommandBarCatHintWindow ------------------------------------------------------
+
+namespace {
+TCommandBarCatHintWindow* banner = nullptr;
+
+std::string bannerCaption(TCommandBar* Bar) {
+  if (!Bar) return {};
+  TBannerCounts counts = BannerCountsHook() ? BannerCountsHook()() : TBannerCounts{};
+  counts.Customizing = customizing();
+  std::string text = BannerCaption(static_cast<int>(Bar->Tag), counts);
+  std::replace(text.begin(), text.end(), '\r', '\n');
+  return text;
+}
+
+RECT monitorOf(const RECT& R) {
+  (void)R;
+  return RECT{0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)};
+}
+}  // namespace
+
+std::function<TBannerCounts()>& BannerCountsHook() {
+  static std::function<TBannerCounts()> hook;
+  return hook;
+}
+
+const TClassInfo& TCommandBarCatHintWindow::StaticClass() {
+  static const TClassInfo info{"TCommandBarCatHintWindow", &TForm::StaticClass(), nullptr, {}};
+  return info;
+}
+
+TCommandBarCatHintWindow::TCommandBarCatHintWindow(TComponent* AOwner) : TForm(AOwner) {
+  BorderStyle = bsNone;
+  ShowNoActivate = true;
+  Font->WriteName("Arial");
+  Font->WriteSize(10);
+  Font->WriteStyle(fsBold);
+  Font->WriteColor(0x800000);  // navy
+}
+
+TCommandBarCatHintWindow::~TCommandBarCatHintWindow() {
+  if (banner == this) banner = nullptr;
+}
+
+TCommandBarCatHintWindow* ToolbarBanner(bool Create) {
+  if (!banner && Create) banner = new TCommandBarCatHintWindow(nullptr);
+  return banner;
+}
+
+void TCommandBarCatHintWindow::SetPosition(const RECT& Popup) {
+  BannerText = bannerCaption(BannerBar);
+  TCanvas* c = Canvas.get();
+  c->Font->Assign(Font.get());
+  HDC dc = c->DeviceContext();
+  BannerRect = PlaceBanner(Popup, monitorOf(Popup), [&](std::int32_t MaxWidth) {
+    RECT r{0, 0, MaxWidth, 0};
+    DrawTextA(dc, BannerText.c_str(), static_cast<int>(BannerText.size()), &r,
+              DT_CALCRECT | DT_WORDBREAK | DT_NOPREFIX);
+    return SIZE{r.right - r.left, r.bottom - r.top};
+  });
+}
+
+void TCommandBarCatHintWindow::Paint() {
+  TCanvas* c = Canvas.get();
+  const bool classic = CurrentToolbarSettings().BackgroundColor == 0xC0C0C0;
+  c->Brush->WriteColor(classic ? 0xE0E0E0 : 0xF0F0F0);
+  c->FillRect(RECT{0, 0, Width, Height});
+  c->Brush->WriteColor(0x808080);
+  c->FillRect(RECT{0, 0, 1, Height});
+  c->FillRect(RECT{Width - 1, 0, Width, Height});
+  c->FillRect(RECT{0, Height - 1, Width, Height});
+  c->Font->Assign(Font.get());
+  HDC dc = c->DeviceContext();
+  SetBkMode(dc, TRANSPARENT);
+  RECT r{0, 2, Width, Height};
+  DrawTextA(dc, BannerText.c_str(), static_cast<int>(BannerText.size()), &r, DT_CENTER | DT_WORDBREAK | DT_NOPREFIX);
+}
+
+void TCommandBarCatHintWindow::Dispatch(TMessage& M) {
+  if (M.Msg == WM_MOUSEACTIVATE) {
+    M.Result = MA_NOACTIVATE;
+    return;
+  }
+  TForm::Dispatch(M);
+}
+
 // ---- TCommandBar ------------------------------------------------------------------
 
 const TClassInfo& TCommandBar::StaticClass() {
@@ -237,7 +376,10 @@ TCommandBar::TCommandBar(TComponent* AOwner) : TCustomControl(AOwner) {
   StyleFlags = static_cast<std::uint16_t>(StyleFlags | sfOpaque);
 }
 
-TCommandBar::~TCommandBar() = default;
+TCommandBar::~TCommandBar() {
+  if (banner && banner->BannerBar == this) banner->BannerBar = nullptr;
+  if (tipWindow && tipWindow->TipBar == this) tipWindow->TipBar = nullptr;
+}
 
 void TCommandBar::CreateWindowHandle(const TCreateParams& Params) {
   TCustomControl::CreateWindowHandle(Params);
@@ -247,7 +389,7 @@ void TCommandBar::CreateWindowHandle(const TCreateParams& Params) {
 TControl* TCommandBar::makeItem(const TBarItem& Item, std::int32_t Index, bool Palette) {
   const TToolbarMetrics& m = ToolbarMetrics();
   if (Item.Kind == TBarItemKind::ComboBox) {
-    auto* box = new TComboBox(this);
+    auto* box = new TComboBoxW(this);
     const TToolbarComboInfo* info = FindToolbarComboBox(Item.Id);
     box->Style = Palette || (Customizable && customizing()) || (info && info->DropDownList) ? csDropDownList
                                                                                            : csDropDown;
@@ -259,8 +401,8 @@ TControl* TCommandBar::makeItem(const TBarItem& Item, std::int32_t Index, bool P
     if (Palette || customizing()) {
       box->Items->Add(commandName(Item.Id, false));
       box->SetItemIndex(0);
-    } else if (Item.Id == 209150) {
-      for (const auto& [text, object] : OutlineLevelItems()) box->Items->Add(text);
+    } else {
+      FillToolbarComboBox(*box);
     }
     box->DropDownCount = 25;
     return box;
@@ -292,6 +434,8 @@ TControl* TCommandBar::makeItem(const TBarItem& Item, std::int32_t Index, bool P
 
 void TCommandBar::BuildButtons(const std::vector<TCommandId>& Ids, std::int32_t Start, std::int32_t Flags,
                                std::int32_t Index, std::int32_t Rows, std::int32_t Width) {
+  HideExtendedTip();
+  HoverControl = nullptr;
   for (TControl* c : Items) c->Free();
   Items.clear();
   ids_ = Ids;
@@ -351,6 +495,87 @@ void TCommandBar::BuildButtons(const std::vector<TCommandId>& Ids, std::int32_t 
   if (!(Flags & bfKeepSize)) SetBounds(Left, Top, Width, Layout.Height);
 }
 
+void TCommandBar::StartHover(TControl* Control) {
+  if (IsOverflowBar && OwnerBar) {
+    OwnerBar->StartHover(Control);
+    return;
+  }
+  if (!ExtendedTips || GetCapture() || (Control->Tag == ToolbarSeparatorId && !customizing())) return;
+  HoverControl = Control;
+  HoverCommand = static_cast<TCommandId>(Control->Tag);
+  HoverStart = now() & 0x7FFFFFFFu;
+  if (HoverStart == 0) HoverStart = 1;
+}
+
+void TCommandBar::HideExtendedTip() {
+  if (IsOverflowBar && OwnerBar) {
+    OwnerBar->HideExtendedTip();
+    return;
+  }
+  HoverStart = 0;
+  if (tipWindow && tipWindow->TipBar == this) {
+    tipWindow->Hide();
+    tipWindow->TipBar = nullptr;
+  }
+}
+
+bool TCommandBar::IsExtendedTipShown() const { return tipWindow && tipWindow->TipBar == this && tipWindow->Visible; }
+
+void TCommandBar::CheckExtendedTip() {
+  if (IsExtendedTipShown()) {
+    POINT mouse{};
+    GetCursorPos(&mouse);
+    const POINT p = HoverControl ? HoverControl->ScreenToClientPoint(mouse) : POINT{-1, -1};
+    if (!HoverControl || p.x < 0 || p.y < 0 || p.x >= HoverControl->Width || p.y >= HoverControl->Height)
+      HideExtendedTip();
+    return;
+  }
+  if (HoverStart == 0 || ((now() & 0x7FFFFFFFu) - HoverStart) <= TipDelayMs || GetCapture() || !CommandBarHooks().CommandTip)
+    return;
+  TCommandBarExtHintWindow* tip = ExtendedTipWindow(true);
+  if (tip->TipBar && tip->TipBar != this) tip->TipBar->HideExtendedTip();
+  tip->TipBar = this;
+  TRichViewer* viewer = tip->Viewer;
+  const TToolbarScreen& screen = ToolbarScreen();
+  (void)screen;
+  viewer->SetBounds(0, 0, 300, 100);
+  viewer->SetText(CommandBarHooks().CommandTip(HoverCommand));
+  auto linesAt = [&](std::int32_t W) {
+    viewer->SetBounds(0, 0, W, viewer->Height);
+    viewer->SetText(viewer->Text);
+    return static_cast<std::int32_t>(viewer->Lines.size());
+  };
+  const std::int32_t width = NarrowTipWidth(300, 100, linesAt);
+  linesAt(width);
+  const std::int32_t height = viewer->TextHeight();
+  viewer->SetBounds(0, 0, width, height);
+  TTipPlaceRequest r;
+  r.Monitor = RECT{0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)};
+  r.ToolbarOrigin = ClientToScreenPoint(POINT{0, 0});
+  r.ToolbarWidth = Width;
+  r.ToolbarHeight = Height;
+  r.TipWidth = width;
+  r.TipHeight = height;
+  GetCursorPos(&r.Mouse);
+  r.HasOverflow = HasOverflow;
+  r.SideBandToolbar = !BandAtTop && HasOverflow;
+  r.BandAtLeft = !OpensLeft;
+  r.Banners = CurrentToolbarSettings().Banners;
+  r.OverflowEmpty = OverflowEmpty();
+  r.Customizing = customizing();
+  r.PopupOpen = OverflowOpen;
+  if (OverflowForm) r.Popup = OverflowForm->GetBoundsRect();
+  if (banner && banner->BannerBar == this && banner->Visible) {
+    r.Banner = banner->BannerRect;
+    r.BannerShown = true;
+  }
+  r.ClassicSingleToolbar = CurrentToolbarSettings().Style == 1 && Tag == ClassicToolbar;
+  const POINT at = PlaceExtendedTip(r);
+  tip->SetBounds(at.x, at.y, width, height);
+  tip->Show();
+  viewer->Invalidate();
+}
+
 bool TCommandBar::OverflowEmpty() const { return !OverflowForm || OverflowForm->Bar->Items.empty(); }
 
 void TCommandBar::ShiftControls(std::int32_t Dx) {
@@ -382,7 +607,10 @@ void TCommandBar::UpdateButtons() {
         b->Width = std::max(0, std::min(ToolbarMetrics().Button, Width - b->Left - 3));
       }
     } else if (auto* box = dynamic_cast<TComboBox*>(c)) {
-      if (!box->HasFocus && !box->GetDroppedDown()) box->WriteEnabled(enabled);
+      if (!box->HasFocus && !box->GetDroppedDown()) {
+        box->WriteEnabled(enabled);
+        if (!custom) RefreshToolbarComboBox(*box);
+      }
     }
   }
   if (OverflowForm) OverflowForm->Bar->UpdateButtons();
@@ -403,16 +631,37 @@ void TCommandBar::OpenOverflow() {
   bar->SetBounds(0, 0, w, bar->Height);
   OverflowForm->SetBounds(x, y, w, std::max(1, bar->Height));
   OverflowForm->Show();
+  const TToolbarSettings& settings = CurrentToolbarSettings();
+  if (settings.Banners) {
+    TCommandBarCatHintWindow* b = ToolbarBanner(true);
+    if (b->BannerBar && b->BannerBar != this) b->BannerBar->CloseOverflow();
+    b->BannerBar = this;
+    const bool canShow = !(settings.Style == 1 && Tag == ClassicToolbar);
+    if (canShow) {
+      b->SetPosition(RECT{x, y, x + w, y + std::max(1, bar->Height)});
+      b->SetBounds(b->BannerRect.left, b->BannerRect.top, b->BannerRect.right - b->BannerRect.left,
+                   b->BannerRect.bottom - b->BannerRect.top);
+      b->Show();
+      b->Invalidate();
+    } else {
+      b->Hide();
+    }
+  }
   Overflow.Opened();
   if (BandAtTop) Invalidate();
 }
 
 void TCommandBar::CloseOverflow() {
+  if (banner && banner->BannerBar == this) {
+    banner->Hide();
+    banner->BannerBar = nullptr;
+  }
   if (OverflowOpen && OverflowForm) {
     OverflowForm->Hide();
     OverflowOpen = false;
     if (BandAtTop) Invalidate();
   }
+  HideExtendedTip();
   Overflow.Closed();
 }
 
@@ -429,6 +678,10 @@ TOverflowView TCommandBar::lookAtMouse() {
   if (OverflowForm && OverflowOpen) {
     const POINT p = OverflowForm->ScreenToClientPoint(mouse);
     v.OverPopup = p.x >= 0 && p.y >= 0 && p.x < OverflowForm->Width && p.y < OverflowForm->Height;
+  }
+  if (banner && banner->BannerBar == this && banner->Visible) {
+    const RECT& r = banner->BannerRect;
+    v.OverBanner = mouse.x >= r.left && mouse.x < r.right && mouse.y >= r.top && mouse.y < r.bottom;
   }
   v.CaptureHeld = GetCapture() != nullptr;
   return v;
@@ -453,6 +706,7 @@ void TCommandBar::CheckOverflow(const TOverflowView& View) {
 void TCommandBar::Dispatch(TMessage& M) {
   if (M.Msg == WM_TIMER && M.WParam == OverflowTimerId) {
     CheckOverflow(lookAtMouse());
+    CheckExtendedTip();
     return;
   }
   if (M.Msg == WM_ERASEBKGND) {
@@ -641,6 +895,8 @@ bool TCommandBarBand::ExecuteFromToolbar(TCommandId Id) {
       }
     } else if (auto* b = dynamic_cast<TCommandBarButton*>(found)) {
       if (b->DropDownMenu && (Id == 4040 || Id == 9235 || Id == 15640 || Id == 15940 || Id == 15950 || Id == 16170)) {
+        // A click on the button runs this; its release must not open the menu again.
+        b->MenuShownByClick = b->Pressed;
         openMenuButton = b;
         b->DropDownMenu->PopupComponent = b;
         const POINT at = b->ClientToScreenPoint(POINT{0, b->Height});
@@ -703,7 +959,8 @@ void ApplyToolbarLayout() {
   if (TCommandBarBand* b = GetCommandBarBand()) {
     b->CloseOverflowMenus();
     b->RebuildToolbars();
-    b->SetBounds(b->Left, b->Top, b->Width, std::max(1, b->NeededHeight()));
+    if (b->Side) b->SetBounds(b->Left, b->Top, std::max(1, CurrentToolbarSettings().GetSideBandWidth()), b->Height);
+    else b->SetBounds(b->Left, b->Top, b->Width, std::max(1, b->NeededHeight()));
     b->Arrange(false);
     b->UpdateAll();
   }

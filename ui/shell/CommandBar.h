@@ -18,6 +18,7 @@
 #include "ui/framework/forms/Form.h"
 #include "ui/shell/CommandBarLayout.h"
 #include "ui/shell/OverflowTiming.h"
+#include "ui/shell/ToolbarTips.h"
 
 class TPopupMenu;
 class TCommandBar;
@@ -30,8 +31,12 @@ struct TCommandBarHooks {
   std::function<void(TCommandId)> Execute;
   std::function<std::string(TCommandId, bool WithHotKey)> CommandName;
   std::function<bool()> CustomizationMode;
+  // The program is still starting: every button paints as enabled.
+  std::function<bool()> StartingUp;
   // The tick count the overflow timing is measured with.
   std::function<std::uint32_t()> Now;
+  // The extended tip of a command, with the viewer's marks.
+  std::function<std::string(TCommandId)> CommandTip;
   // The last highlight (704) and font colour (705) chosen.
   std::function<TColor(TCommandId)> LastColor;
 };
@@ -56,6 +61,8 @@ class TCommandBarButton : public TGraphicControl {
   bool IsSplit = false;
   bool IsArrowPart = false;
   TPopupMenu* DropDownMenu = nullptr;
+  // The click's own command showed the drop-down menu already.
+  bool MenuShownByClick = false;
 
   void SetState(std::uint8_t Down);
   void Paint() override;
@@ -83,6 +90,50 @@ class TExtCommandBarForm : public TForm {
  protected:
   void Dispatch(TMessage& Message) override;
 };
+
+class TRichViewer;
+
+// The extended tool tip: after the mouse rested on a toolbar control for more
+// than 3 seconds, the command's name, hot key and description. One for all
+// toolbars.
+class TCommandBarExtHintWindow : public TForm {
+  QUILLORA_COMPONENT_CLASS()
+
+ public:
+  explicit TCommandBarExtHintWindow(TComponent* AOwner);
+  TRichViewer* Viewer = nullptr;
+  TCommandBar* TipBar = nullptr;
+
+ protected:
+  ~TCommandBarExtHintWindow() override;
+  void Dispatch(TMessage& Message) override;
+};
+TCommandBarExtHintWindow* ExtendedTipWindow(bool Create);
+// Hides the extended tip of every toolbar.
+void CloseAllExtendedTips();
+
+// The banner under an open overflow pop-up: the toolbar's name, or a count
+// of the objects in the selection it works on. One for all toolbars.
+class TCommandBarCatHintWindow : public TForm {
+  QUILLORA_COMPONENT_CLASS()
+
+ public:
+  explicit TCommandBarCatHintWindow(TComponent* AOwner);
+  std::string BannerText;
+  RECT BannerRect{};
+  TCommandBar* BannerBar = nullptr;
+  // Places the banner under the pop-up's screen rectangle.
+  void SetPosition(const RECT& Popup);
+  void Paint() override;
+
+ protected:
+  ~TCommandBarCatHintWindow() override;
+  void Dispatch(TMessage& Message) override;
+};
+// The banner (made on first need, nil before).
+TCommandBarCatHintWindow* ToolbarBanner(bool Create);
+// What the banner counts in the active document's selection.
+std::function<TBannerCounts()>& BannerCountsHook();
 
 // BuildButtons flags.
 constexpr std::int32_t bfKeepSize = 1;
@@ -121,6 +172,15 @@ class TCommandBar : public TCustomControl {
   // One step of the 50 ms timer; View is what the timer sees.
   void CheckOverflow(const TOverflowView& View);
   bool OverflowEmpty() const;
+  // The control under the mouse for the extended tip (HoverStart 0: none).
+  TControl* HoverControl = nullptr;
+  TCommandId HoverCommand = 0;
+  std::uint32_t HoverStart = 0;
+  void StartHover(TControl* Control);
+  void HideExtendedTip();
+  bool IsExtendedTipShown() const;
+  // One step of the timer's tip check (after the overflow check).
+  void CheckExtendedTip();
   // Moves every control by Dx from its home position (Help at the band's end).
   void ShiftControls(std::int32_t Dx);
   void Paint() override;

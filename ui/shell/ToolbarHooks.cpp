@@ -11,6 +11,7 @@
 #include "ui/commands/CommandNames.h"
 #include "ui/shell/CommandBar.h"
 #include "ui/shell/MainForm.h"
+#include "ui/shell/ShellGlobals.h"
 #include "ui/shell/ToolbarHooks.h"
 #include "ui/shell/ToolbarImages.h"
 #include "ui/shell/Toolbars.h"
@@ -40,9 +41,36 @@ void prepareLayouts() {
   LoadToolbarImages(s.CompactSpacing, s.ButtonSize);
 }
 
-void fitBandHeight(TCommandBarBand& Band) {
+// A top band is as high as its tallest toolbar, a side band as wide as the
+// layout's side-band width.
+void fitBand(TCommandBarBand& Band) {
+  if (Band.Side) {
+    const std::int32_t w = std::max(1, CurrentToolbarSettings().GetSideBandWidth());
+    if (Band.Width != w) Band.SetBounds(Band.Left, Band.Top, w, Band.Height);
+    return;
+  }
   const std::int32_t h = std::max(1, Band.NeededHeight());
   if (Band.Height != h) Band.SetBounds(Band.Left, Band.Top, Band.Width, h);
+}
+
+// The band docks where the option "ToolbarAlign" says: 0 top, 1 left, 2 right.
+void dockBand(TCommandBarBand& Band) {
+  const std::uint8_t align = Options.View.ToolbarAlign;
+  Band.Side = align == 1 || align == 2;
+  Band.AtRight = align == 2;
+  Band.WriteAlign(Band.Side ? (Band.AtRight ? alRight : alLeft) : alTop);
+}
+
+// After the option moved the band: docks it anew and rebuilds its toolbars.
+void redockIfMoved(TCommandBarBand& Band) {
+  const std::uint8_t align = Options.View.ToolbarAlign;
+  const bool side = align == 1 || align == 2;
+  if (Band.Side == side && Band.AtRight == (align == 2)) return;
+  dockBand(Band);
+  Band.CloseOverflowMenus();
+  Band.RebuildToolbars();
+  fitBand(Band);
+  Band.Arrange(false);
 }
 
 }  // namespace
@@ -56,6 +84,11 @@ void InstallToolbars() {
     return CommandTexts().GetCommandName(Id, WithHotKey, false, false);
   };
   c.CustomizationMode = [] { return CommandManager().ToolbarCustomizationMode; };
+  c.StartingUp = [] { return StartingUp; };
+  c.CommandTip = [](TCommandId Id) {
+    std::int32_t help = 0;
+    return CommandTexts().GetCommandTip(Id, help);
+  };
   MainFormHooks().CreateBars = [](TForm& Form) { CreateCommandBarBand(Form); };
 #ifdef QUILLORA_HAVE_SHELL_PASSES
   TPassHooks& h = PassHooks();
@@ -63,6 +96,7 @@ void InstallToolbars() {
     TCommandBarBand* band = GetCommandBarBand();
     if (!band || band->Toolbars[0]) return;
     prepareLayouts();
+    dockBand(*band);
     band->MakeToolbars();
   };
   h.BandVisibleSet = [] {
@@ -74,13 +108,16 @@ void InstallToolbars() {
     if (!band) return;
     band->VisibleSet = Set;
     if (ScrollToLast) band->FirstShown = ToolbarCount - 1;
-    fitBandHeight(*band);
+    fitBand(*band);
   };
   h.ArrangeBand = [] {
     if (TCommandBarBand* band = GetCommandBarBand()) band->Arrange(false);
   };
   h.UpdateToolbars = [] {
-    if (TCommandBarBand* band = GetCommandBarBand()) band->UpdateAll();
+    TCommandBarBand* band = GetCommandBarBand();
+    if (!band || !band->Toolbars[0]) return;
+    redockIfMoved(*band);
+    band->UpdateAll();
   };
   h.ShowBand = [](bool Show) {
     TCommandBarBand* band = GetCommandBarBand();

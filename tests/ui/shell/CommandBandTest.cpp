@@ -10,8 +10,10 @@
 #include "core/pictures/Raster.h"
 #include "formats/images/PictureClasses.h"
 #include "tests/support/TestSupport.h"
+#include "core/settings/Options.h"
 #include "tests/ui/shell/ShellFixture.h"
 #include "ui/commands/CommandManager.h"
+#include "ui/framework/controls/ComboBox.h"
 #include "ui/shell/CommandBar.h"
 #include "ui/shell/MainForm.h"
 #include "ui/shell/ToolbarImages.h"
@@ -133,4 +135,99 @@ TEST_F(ShellTest, TheBandLooksAsItsGoldenPictures) {
   s.ButtonSize = size;
   CommandBarHooks() = saved;
   ApplyToolbarLayout();
+}
+
+TEST_F(ShellTest, ButtonsShowCheckedAndMixedStatesAndCommandsFindTheirControls) {
+  ASSERT_TRUE(Start({"-dss", "-n"}));
+  GetMainForm()->UpdateUI();
+  Pump();
+  TCommandBarBand* band = GetCommandBarBand();
+  ASSERT_NE(band, nullptr);
+  const TCommandBarHooks saved = CommandBarHooks();
+  CommandBarHooks().IsEnabled = [](TCommandId Id) { return Id != 12140; };
+  CommandBarHooks().GetCheckState = [](TCommandId Id) -> std::uint8_t {
+    return Id == 12120 ? 0 : Id == 12140 ? 2 : Id == 12160 ? 2 : 1;
+  };
+  band->UpdateAll();
+  struct Case {
+    TCommandId Id;
+    std::uint8_t State;
+    bool Enabled;
+  };
+  for (const Case c : {Case{12120, 1, true}, Case{12140, 2, false}, Case{12160, 2, true}, Case{3840, 0, true}}) {
+    TCommandBarButton* b = FindButton(*band, c.Id);
+    ASSERT_NE(b, nullptr) << c.Id;
+    EXPECT_EQ(b->State, c.State) << c.Id;
+    EXPECT_EQ(b->Enabled, c.Enabled) << c.Id;
+  }
+  // A split button's arrow keeps its own state.
+  for (TControl* c : band->Toolbars[2]->Items)
+    if (auto* b = dynamic_cast<TCommandBarButton*>(c); b && b->IsArrowPart && b->Tag == 12160) EXPECT_EQ(b->State, 0);
+
+  // A command whose button lies on the File toolbar's overflow bar opens the
+  // pop-up to run it there.
+  std::vector<TCommandId> ran;
+  CommandBarHooks().Execute = [&](TCommandId Id) { ran.push_back(Id); };
+  TCommandBar& file = *band->Toolbars[0];
+  ASSERT_GE(file.Layout.OverflowStart, 0) << "the File toolbar has more commands than fit";
+  const TCommandId last = DefaultToolbarCommands(0).back();
+  EXPECT_TRUE(band->ExecuteFromToolbar(last));
+  EXPECT_TRUE(file.OverflowOpen);
+  EXPECT_EQ(ran, (std::vector<TCommandId>{last}));
+  band->CloseOverflowMenus();
+  EXPECT_FALSE(file.OverflowOpen);
+  // Disabled, or on no switched-on toolbar: nothing runs.
+  EXPECT_FALSE(band->ExecuteFromToolbar(12140));
+  EXPECT_FALSE(band->ExecuteFromToolbar(4546));
+  EXPECT_EQ(ran.size(), 1u);
+  CommandBarHooks() = saved;
+}
+
+TEST_F(ShellTest, TheComboBoxesShowTheActiveDocument) {
+  const std::filesystem::path doc = testsupport::SourceDir() / "tests/fixtures/docwindow/letter.rtf";
+  ASSERT_TRUE(Start({"-dss", doc.string()}));
+  GetMainForm()->UpdateUI();
+  Pump();
+  TCommandBarBand* band = GetCommandBarBand();
+  ASSERT_NE(band, nullptr);
+  // View toolbar 5 has no zoom box by default; the Font and Paragraph ones do.
+  auto box = [&](int Toolbar, TCommandId Id) -> TComboBox* {
+    for (TControl* c : band->Toolbars[static_cast<std::size_t>(Toolbar)]->Items)
+      if (c->Tag == Id) return dynamic_cast<TComboBox*>(c);
+    return nullptr;
+  };
+  TComboBox* font = box(2, 212100);
+  TComboBox* size = box(2, 212200);
+  ASSERT_NE(font, nullptr);
+  ASSERT_NE(size, nullptr);
+  EXPECT_GT(font->Items->GetCount(), 0) << "the font names";
+  EXPECT_GT(size->Items->GetCount(), 5) << "the font sizes of the options";
+  // The caret starts in the heading: Arial, 18 points.
+  ASSERT_GE(font->GetItemIndex(), 0);
+  EXPECT_EQ(font->Items->Get(font->GetItemIndex()), "Arial");
+  ASSERT_GE(size->GetItemIndex(), 0);
+  EXPECT_EQ(size->Items->Get(size->GetItemIndex()), "18");
+}
+
+TEST_F(ShellTest, ABandDockedAtTheLeftStacksItsToolbars) {
+  ASSERT_TRUE(Start({"-dss", "-n"}));
+  Options.View.ToolbarAlign = 1;
+  GetMainForm()->UpdateUI();
+  Pump();
+  TCommandBarBand* band = GetCommandBarBand();
+  ASSERT_NE(band, nullptr);
+  EXPECT_TRUE(band->Side);
+  EXPECT_EQ(band->Width, CurrentToolbarSettings().GetSideBandWidth());
+  // Switched-on toolbars follow each other downwards, sharing their edge line.
+  int previousBottom = -1;
+  for (int i : {0, 1, 2}) {
+    TCommandBar* bar = band->Toolbars[static_cast<std::size_t>(i)];
+    if (!bar->Visible) break;
+    EXPECT_EQ(bar->Left, 0);
+    EXPECT_EQ(bar->Width, band->Width);
+    if (previousBottom >= 0) EXPECT_EQ(bar->Top, previousBottom - 1) << i;
+    previousBottom = bar->Top + bar->Height;
+  }
+  EXPECT_GT(previousBottom, 0);
+  Options.View.ToolbarAlign = 0;
 }
