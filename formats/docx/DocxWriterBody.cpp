@@ -111,7 +111,10 @@ void TDocxWriter::WriteStory(const TFragment& Story, TXML* Part, TXML* Parent, b
 void TDocxWriter::WriteRange(const TFragment& Story, TXML* Parent) {
   const bool mainText = CurPart == Document;
   const bool tables = !mainText || RangeLeavesCell(Doc, Range);
+  const bool topLevel = Parent == Body;
   for (std::int32_t p = Story.StartPos.Par; p <= Story.EndPos.Par; ++p) {
+    // What the body holds is complete once the next child begins.
+    if (topLevel) FlushBody();
     TPar* par = Doc.GetPar(p);
     if (tables && !InTable && par->ParFormat.InTable == 1) {
       p = WriteTable(p, Story, Parent) - 1;

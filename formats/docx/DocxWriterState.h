@@ -71,6 +71,12 @@ class TDocxWriter {
   std::int32_t NextNoteId[2] = {2, 2};
   bool DefaultAdded[4] = {false, false, false, false};
   std::vector<std::pair<std::string, std::string>> Media;  // file name, bytes
+  // The body's children written so far: each finished paragraph or table of
+  // the main text is turned into text and freed, so that a large document is
+  // never held as one tree; the text goes inside "body" when the part is zipped.
+  std::vector<std::string> BodyText;  // in pieces of about a megabyte
+  std::int32_t BodyAttrMark = -1;
+  void FlushBody();
 
   // ---- styles, numbering, properties (DocxWriterStyles.cpp) ------------------------------
   void PrepareStyles();
