@@ -154,6 +154,8 @@ class TDocxWriter {
   // Writes the table that starts at Par; the index of the paragraph after it.
   std::int32_t WriteTable(std::int32_t Par, const TFragment& Story, TXML* Parent);
   void WriteTableProps(const TTableRow* First, const TTableRow& Row, TXML* Parent);
+  // Field marks of a row's end paragraph: starts into the last cell's paragraph, ends to the next paragraph.
+  void WriteRowEndMarks(std::int32_t Par);
   void WriteSectPr(TSection* Section, TXML* Parent);
   // The relationship id of each header or footer story written.
   std::unordered_map<const TField*, std::string> HeaderParts;

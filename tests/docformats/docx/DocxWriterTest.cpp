@@ -405,7 +405,6 @@ const std::map<std::string, const char*> knownDifferences = {
     {"python-docx__doc-odd-even-hdrs", "headers and footers of one empty paragraph are not written"},
     {"python-docx__hdr-header-footer", "headers and footers of one empty paragraph are not written"},
     {"python-docx__sty-having-no-styles-part", "differs after the round trip; not analysed yet"},
-    {"python-docx__tbl-cell-access", "a field mark in a row's end paragraph moves to the next paragraph written"},
     {"tika__NullHeader", "the program's default font is named in the style defaults, and the reload sets it in each paragraph"},
     {"tika__testAltChunkHTML", "differs after the round trip; not analysed yet"},
     {"tika__testSubdocument", "differs after the round trip; not analysed yet"},
