@@ -421,8 +421,9 @@ void TDocxWriter::WriteObject(TDocObject* Object) {
   }
   std::int64_t sx = prm ? scaleOf(prm->ScaleX) : 100, sy = prm ? scaleOf(prm->ScaleY) : 100;
   if (prm && prm->ZoomToFitPage && prm->FitScale != 0) sx = sy = prm->FitScale;
-  const std::int64_t cx = (prm ? prm->Width : 0) * sx * 635 / 100;
-  const std::int64_t cy = (prm ? prm->Height : 0) * sy * 635 / 100;
+  // Rounded up, so that the scale read back from the size is the scale written.
+  const std::int64_t cx = ((prm ? prm->Width : 0) * sx * 635 + 99) / 100;
+  const std::int64_t cy = ((prm ? prm->Height : 0) * sy * 635 + 99) / 100;
   // The media file first: its relationship's attributes must not split the
   // element's own.
   const std::string rid = WriteMedia(Object);
