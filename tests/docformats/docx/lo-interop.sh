@@ -44,9 +44,12 @@ soffice -env:UserInstallation="file://$work/profile" --headless --convert-to "tx
   --outdir "$work/txt" "$work/out/"*.docx >> "$work/soffice.log" 2>&1
 for f in "$work/out/"*.docx; do
   n="$(basename "$f" .docx)"
-  # Line ends and a final empty line are not the text.
-  tr -d '\r' < "$work/txt/$n.expected" | sed -e '$a\' > "$work/txt/$n.a"
-  tr -d '\r' < "$work/txt/$n.txt" 2> /dev/null | sed -e '$a\' > "$work/txt/$n.b"
+  # Not the text: LibreOffice's byte-order mark, line ends, blanks and tabs
+  # at the ends of lines (ours ends table cells with a tab, LibreOffice gives
+  # each cell its own line), and empty lines.
+  norm() { sed -e '1s/^\xEF\xBB\xBF//' -e 's/\r$//' -e 's/[[:space:]]*$//' "$1" 2> /dev/null | grep -v '^$'; }
+  norm "$work/txt/$n.expected" > "$work/txt/$n.a"
+  norm "$work/txt/$n.txt" > "$work/txt/$n.b"
   if cmp -s "$work/txt/$n.a" "$work/txt/$n.b"; then
     isKnown "$n" && echo "now alike: $n (remove it from lo-interop-known.txt)"
     continue
