@@ -232,6 +232,7 @@ void TDocxWriter::Build() {
 
   AddWordNamespaces(Document);
   Body = Document->AddWChild("body");
+  BodyAttrMark = XmlAttrNames ? XmlAttrNames->Count : -1;
   WriteStory(Range, Document, Body, true);
   if (Ctx.Options.SavingSelection) {
     const TPar* last = Doc.GetPar(Range.EndPos.Par);
@@ -244,6 +245,47 @@ void TDocxWriter::Build() {
   }
 }
 
+namespace {
+
+// The attribute slots an element and its descendants hold; false when one of
+// them lies before Mark.
+bool countAttrs(const TXML* E, std::int32_t Mark, std::int64_t& Count) {
+  if (E->FirstAttr >= 0) {
+    if (E->FirstAttr < Mark) return false;
+    Count += E->LastAttr - E->FirstAttr + 1;
+  }
+  for (std::int32_t i = 0; i < E->Count; ++i)
+    if (!countAttrs(E->Child(i), Mark, Count)) return false;
+  return true;
+}
+
+}  // namespace
+
+void TDocxWriter::FlushBody() {
+  if (!Body) return;
+  std::int64_t attrs = 0;
+  bool tail = BodyAttrMark >= 0 && XmlAttrNames && XmlAttrValues;
+  for (std::int32_t i = 0; i < Body->Count; ++i) {
+    TXML* child = Body->Child(i);
+    child->PreserveSpace = Document->PreserveSpace;
+    if (BodyText.empty() || BodyText.back().size() >= (1u << 20)) {
+      BodyText.emplace_back();
+      BodyText.back().reserve((1u << 20) + (1u << 16));
+    }
+    BodyText.back() += XmlToText(*child, std::string());
+    if (tail) tail = countAttrs(child, BodyAttrMark, attrs);
+    child->FreeTree();
+  }
+  Body->Clear();
+  // The children's attributes are the last in the lists unless another part
+  // got some meanwhile: then their slots stay.
+  if (tail && XmlAttrNames->Count - BodyAttrMark == attrs && XmlAttrValues->Count == XmlAttrNames->Count) {
+    XmlAttrNames->SetCount(BodyAttrMark);
+    while (XmlAttrValues->Count > BodyAttrMark) XmlAttrValues->Delete(XmlAttrValues->Count - 1);
+  }
+  BodyAttrMark = XmlAttrNames ? XmlAttrNames->Count : -1;
+}
+
 bool TDocxWriter::Zip(const std::function<bool(const void*, std::size_t)>& Sink) {
   TZipFile zip;
   if (!zip.Open(Sink)) return false;
@@ -252,7 +294,29 @@ bool TDocxWriter::Zip(const std::function<bool(const void*, std::size_t)>& Sink)
   bool ok = zip.AddData(types.data(), types.size(), Trees.front()->FileName);
   for (std::size_t i = 1; ok && i < Trees.size(); ++i) {
     const std::string text = XmlToText(*Trees[i], xmlHeader);
-    ok = zip.AddData(text.data(), text.size(), Trees[i]->FileName);
+    std::vector<std::string_view> pieces{text};
+    if (Trees[i] == Document && !BodyText.empty()) {
+      // The children written before go first in "body".
+      const std::size_t open = text.find("<w:body>");
+      const std::size_t empty = text.find("<w:body/>");
+      const std::string_view all(text);
+      pieces.clear();
+      if (open != std::string::npos) {
+        pieces.push_back(all.substr(0, open + 8));
+        for (const std::string& piece : BodyText) pieces.emplace_back(piece);
+        pieces.push_back(all.substr(open + 8));
+      } else if (empty != std::string::npos) {
+        pieces.push_back(all.substr(0, empty));
+        pieces.emplace_back("<w:body>");
+        for (const std::string& piece : BodyText) pieces.emplace_back(piece);
+        pieces.emplace_back("</w:body>");
+        pieces.push_back(all.substr(empty + 9));
+      } else {
+        pieces.push_back(all);
+      }
+    }
+    ok = zip.AddData(pieces, Trees[i]->FileName);
+    if (Trees[i] == Document) BodyText.clear();
   }
   for (std::size_t i = 0; ok && i < Media.size(); ++i)
     ok = zip.AddData(Media[i].second.data(), Media[i].second.size(), Media[i].first);
@@ -268,12 +332,18 @@ std::int32_t WriteDocx(TSaveContext& Context) {
       if (Own) FreeXmlAttrLists();
     }
   } listsGuard{ownLists};
-  const bool savedBreaks = XmlWriteLineBreaks;
-  XmlWriteLineBreaks = false;
+  // The program-wide switches, for the time of this write: no line breaks
+  // between elements, and the zlib level that packs large XML parts fast.
   struct TSwitchGuard {
-    bool Saved;
-    ~TSwitchGuard() { XmlWriteLineBreaks = Saved; }
-  } switchGuard{savedBreaks};
+    bool Breaks = XmlWriteLineBreaks;
+    int Level = ZlibCompressionLevel;
+    ~TSwitchGuard() {
+      XmlWriteLineBreaks = Breaks;
+      ZlibCompressionLevel = Level;
+    }
+  } switchGuard;
+  XmlWriteLineBreaks = false;
+  ZlibCompressionLevel = 6;
 
   std::int32_t result = 0;
   {

@@ -111,7 +111,10 @@ void TDocxWriter::WriteStory(const TFragment& Story, TXML* Part, TXML* Parent, b
 void TDocxWriter::WriteRange(const TFragment& Story, TXML* Parent) {
   const bool mainText = CurPart == Document;
   const bool tables = !mainText || RangeLeavesCell(Doc, Range);
+  const bool topLevel = Parent == Body;
   for (std::int32_t p = Story.StartPos.Par; p <= Story.EndPos.Par; ++p) {
+    // What the body holds is complete once the next child begins.
+    if (topLevel) FlushBody();
     TPar* par = Doc.GetPar(p);
     if (tables && !InTable && par->ParFormat.InTable == 1) {
       p = WriteTable(p, Story, Parent) - 1;
@@ -418,8 +421,9 @@ void TDocxWriter::WriteObject(TDocObject* Object) {
   }
   std::int64_t sx = prm ? scaleOf(prm->ScaleX) : 100, sy = prm ? scaleOf(prm->ScaleY) : 100;
   if (prm && prm->ZoomToFitPage && prm->FitScale != 0) sx = sy = prm->FitScale;
-  const std::int64_t cx = (prm ? prm->Width : 0) * sx * 635 / 100;
-  const std::int64_t cy = (prm ? prm->Height : 0) * sy * 635 / 100;
+  // Rounded up, so that the scale read back from the size is the scale written.
+  const std::int64_t cx = ((prm ? prm->Width : 0) * sx * 635 + 99) / 100;
+  const std::int64_t cy = ((prm ? prm->Height : 0) * sy * 635 + 99) / 100;
   // The media file first: its relationship's attributes must not split the
   // element's own.
   const std::string rid = WriteMedia(Object);

@@ -71,6 +71,12 @@ class TDocxWriter {
   std::int32_t NextNoteId[2] = {2, 2};
   bool DefaultAdded[4] = {false, false, false, false};
   std::vector<std::pair<std::string, std::string>> Media;  // file name, bytes
+  // The body's children written so far: each finished paragraph or table of
+  // the main text is turned into text and freed, so that a large document is
+  // never held as one tree; the text goes inside "body" when the part is zipped.
+  std::vector<std::string> BodyText;  // in pieces of about a megabyte
+  std::int32_t BodyAttrMark = -1;
+  void FlushBody();
 
   // ---- styles, numbering, properties (DocxWriterStyles.cpp) ------------------------------
   void PrepareStyles();
@@ -148,6 +154,8 @@ class TDocxWriter {
   // Writes the table that starts at Par; the index of the paragraph after it.
   std::int32_t WriteTable(std::int32_t Par, const TFragment& Story, TXML* Parent);
   void WriteTableProps(const TTableRow* First, const TTableRow& Row, TXML* Parent);
+  // Field marks of a row's end paragraph: starts into the last cell's paragraph, ends to the next paragraph.
+  void WriteRowEndMarks(std::int32_t Par);
   void WriteSectPr(TSection* Section, TXML* Parent);
   // The relationship id of each header or footer story written.
   std::unordered_map<const TField*, std::string> HeaderParts;

@@ -2,6 +2,7 @@
 // properties, and the header and footer parts.
 #include <algorithm>
 
+#include "document/model/ContentCursor.h"
 #include "document/model/Doc.h"
 #include "document/model/Field.h"
 #include "document/model/Section.h"
@@ -154,8 +155,12 @@ std::int32_t TDocxWriter::WriteTable(std::int32_t Par, const TFragment& Story, T
     std::int32_t cell = 0;
     std::int32_t cellLeft = left;
     for (std::int32_t q = info.Range.StartPos.Par; q <= info.Range.EndPos.Par; ++q) {
-      // The row's own end paragraph holds no cell.
-      if (IsRowEndPar(Doc, q)) break;
+      // The row's own end paragraph holds no cell; field marks in it go to
+      // the paragraphs around it.
+      if (IsRowEndPar(Doc, q)) {
+        if (Out.P) WriteRowEndMarks(q);
+        break;
+      }
       if (!IsCellEndPar(Doc, q) && q != info.Range.EndPos.Par) continue;
       const std::int32_t c = std::min<std::int32_t>(cell, std::max<std::int32_t>(0, GetTableRowCellCount(*row) - 1));
       const std::int32_t right = c < static_cast<std::int32_t>(rights.size()) ? rights[static_cast<std::size_t>(c)] : cellLeft + 720;
@@ -217,6 +222,16 @@ std::int32_t TDocxWriter::WriteTable(std::int32_t Par, const TFragment& Story, T
   // 6.
   InTable = false;
   return rows.back().Range.EndPos.Par + 1;
+}
+
+void TDocxWriter::WriteRowEndMarks(std::int32_t Par) {
+  for (TContentCursor k(Doc.GetPar(Par)->Content); !k.AtEnd(); k.Next()) {
+    if (!k.AtRecord() || !k.IsFieldMark()) continue;
+    auto* f = Doc.Refs.GetAs<TField>(k.Value());
+    if (!f) continue;
+    if (k.Code() == ccFieldStart) WriteFieldStart(f, Par);
+    else if (std::find(OpenFields.begin(), OpenFields.end(), f) != OpenFields.end()) Deferred.push_back(f);
+  }
 }
 
 // ---- sections --------------------------------------------------------------------------------

@@ -346,6 +346,12 @@ bool TZipFile::AddOpenFile(int Source, const std::string& SourceFileName, const 
 }
 
 bool TZipFile::AddData(const void* Data, std::size_t Count, const std::string& NameInArchive) {
+  return AddData(std::vector<std::string_view>{std::string_view(static_cast<const char*>(Data), Count)}, NameInArchive);
+}
+
+bool TZipFile::AddData(const std::vector<std::string_view>& Pieces, const std::string& NameInArchive) {
+  std::size_t Count = 0;
+  for (std::string_view piece : Pieces) Count += piece.size();
   auto fail = [&] {
     Failed = 1;
     return false;
@@ -361,25 +367,35 @@ bool TZipFile::AddData(const void* Data, std::size_t Count, const std::string& N
 
   // The whole entry is packed first, so that its header carries the sizes
   // and nothing written has to be patched afterwards.
-  const std::uint32_t crc = UpdateCrc32(0, Data, Count);
-  std::vector<std::uint8_t> packed;
-  const std::uint8_t* body = static_cast<const std::uint8_t*>(Data);
+  std::uint32_t crc = 0;
+  for (std::string_view piece : Pieces) crc = UpdateCrc32(crc, piece.data(), piece.size());
+  std::unique_ptr<std::uint8_t[]> packed;  // not cleared: deflate fills what is used
+  std::string stored;
+  const std::uint8_t* body = nullptr;
   std::size_t bodySize = Count;
   if (deflated) {
     z_stream zs{};
     if (deflateInit2(&zs, ZlibCompressionLevel, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY) != Z_OK) return fail();
-    packed.resize(deflateBound(&zs, static_cast<uLong>(Count)));
-    zs.next_in = const_cast<Bytef*>(static_cast<const Bytef*>(Data));
-    zs.avail_in = static_cast<uInt>(Count);
-    zs.next_out = packed.data();
-    zs.avail_out = static_cast<uInt>(packed.size());
-    const int rc = deflate(&zs, Z_FINISH);
-    const std::size_t produced = packed.size() - zs.avail_out;
+    const uLong bound = deflateBound(&zs, static_cast<uLong>(Count));
+    packed.reset(new std::uint8_t[bound]);
+    zs.next_out = packed.get();
+    zs.avail_out = static_cast<uInt>(bound);
+    int rc = Z_OK;
+    for (std::size_t i = 0; i < Pieces.size() && rc == Z_OK; ++i) {
+      zs.next_in = const_cast<Bytef*>(reinterpret_cast<const Bytef*>(Pieces[i].data()));
+      zs.avail_in = static_cast<uInt>(Pieces[i].size());
+      rc = deflate(&zs, i + 1 == Pieces.size() ? Z_FINISH : Z_NO_FLUSH);
+      if (rc == Z_BUF_ERROR) rc = Z_OK;
+    }
+    if (Pieces.empty()) rc = deflate(&zs, Z_FINISH);
+    const std::size_t produced = bound - zs.avail_out;
     deflateEnd(&zs);
     if (rc != Z_STREAM_END) return fail();
-    packed.resize(produced);
-    body = packed.data();
+    body = packed.get();
     bodySize = produced;
+  } else {
+    for (std::string_view piece : Pieces) stored.append(piece);
+    body = reinterpret_cast<const std::uint8_t*>(stored.data());
   }
   if (bodySize > 0xFFFFFFFFu) return fail();
 

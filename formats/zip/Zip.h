@@ -66,6 +66,8 @@ class TZipFile {
   // Adds Count bytes from memory under NameInArchive (made unique as AddFile
   // does). False and Failed set when it was not added.
   bool AddData(const void* Data, std::size_t Count, const std::string& NameInArchive);
+  // The same for an entry whose bytes are the pieces one after the other.
+  bool AddData(const std::vector<std::string_view>& Pieces, const std::string& NameInArchive);
   // Adds the source file under NameInArchive (made unique with " (2)", " (3)"
   // ... before the extension). False and Failed set when it was not added.
   bool AddFile(const std::string& SourceFileName, const std::string& NameInArchive);

@@ -136,6 +136,42 @@ TEST_F(ZipTest, WriteAndReadBack) {
   EXPECT_EQ(ReadBack(unpacked, target), expected);
 }
 
+TEST_F(ZipTest, EntriesFromMemoryThroughASink) {
+  std::string archive;
+  TZipFile zip;
+  ASSERT_TRUE(zip.Open([&](const void* Data, std::size_t Count) {
+    archive.append(static_cast<const char*>(Data), Count);
+    return true;
+  }));
+  const std::string big = Pattern(200000);
+  EXPECT_TRUE(zip.AddData("<a/>", 4, "word/a.xml"));
+  // An entry given in pieces is the pieces one after the other.
+  EXPECT_TRUE(zip.AddData({std::string_view(big).substr(0, 1000), std::string_view(big).substr(1000)}, "big.bin"));
+  EXPECT_TRUE(zip.AddData("", 0, "empty.xml"));
+  zip.Store = 1;
+  EXPECT_TRUE(zip.AddData("stored", 6, "stored.txt"));
+  ASSERT_TRUE(zip.Close());
+  EXPECT_EQ(CentralRecords(archive).size(), 4u);
+  TUnpackedZip unpacked(std::string_view(archive), "");
+  std::string data;
+  ASSERT_TRUE(ReadZipEntry(unpacked, "word/a.xml", data));
+  EXPECT_EQ(data, "<a/>");
+  ASSERT_TRUE(ReadZipEntry(unpacked, "big.bin", data));
+  EXPECT_EQ(data, big);
+  ASSERT_TRUE(ReadZipEntry(unpacked, "stored.txt", data));
+  EXPECT_EQ(data, "stored");
+}
+
+TEST_F(ZipTest, AFailingSinkFailsTheArchive) {
+  int calls = 0;
+  TZipFile zip;
+  ASSERT_TRUE(zip.Open([&](const void*, std::size_t) { return ++calls <= 3; }));  // the first entry takes three writes
+  EXPECT_TRUE(zip.AddData("first", 5, "a.txt"));
+  EXPECT_FALSE(zip.AddData("second", 6, "b.txt"));
+  EXPECT_TRUE(zip.Failed);
+  EXPECT_FALSE(zip.Close());
+}
+
 TEST_F(ZipTest, DuplicateNamesAreNumbered) {
   const fs::path dir = testsupport::TempDir("zip-dup");
   WriteFile(dir / "a.txt", "x");
