@@ -52,7 +52,7 @@ std::int32_t TWordWriter::ListNumber(std::int32_t ListId) const {
 void TWordWriter::WriteClx() {
   TWordOut t{Table()};
   const std::uint32_t fc = t.Pos();
-  const auto total = static_cast<std::uint32_t>(Cp());
+  const auto total = static_cast<std::uint32_t>(TextCps);
   t.U8(2);
   t.U32(16);
   t.U32(0);
@@ -165,6 +165,7 @@ void TWordWriter::Write() {
   Story = wwMain;
   if (CcpFtn || CcpHdd || CcpEdn) WriteLoneMark(Range.EndPos.Par);
   const std::uint32_t textEnd = Fc();
+  TextCps = Cp();
   if (!HeaderCps.empty()) {
     TWordOut t{Table()};
     const std::uint32_t fc = t.Pos();

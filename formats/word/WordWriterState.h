@@ -148,6 +148,7 @@ class TWordWriter {
   std::int64_t PicLocation = -1;  // the run is a picture's character: where its data lie  // modifiers the run carries beyond its format (pairs code, value)
   std::vector<std::pair<std::int64_t, const TSection*>> SectionEnds;
   std::map<std::string, std::uint32_t> HugePapxs;  // stored lists and their offsets in "Data"
+  std::int64_t TextCps = 0;  // every story's characters
   std::int64_t CcpText = 0, CcpFtn = 0, CcpHdd = 0, CcpEdn = 0;
 
   // Fields and stories.
