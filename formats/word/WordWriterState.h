@@ -53,6 +53,8 @@ class TWordWriter {
   void WriteDop();
   void WriteAssociatedStrings();
   void WriteSummaryInformation();
+  // "_CursorPos_" and "_WritingTarget_" for the program's own saves.
+  void AddPrivateBookmarks();
   std::string& DataStream();
 
   // ---- Text (WordWriterText.cpp).

@@ -292,3 +292,19 @@ TEST_F(WordWriter, AFailedWriteLeavesTheFileAndTheDocumentAsTheyWere) {
   EXPECT_TRUE(w.Ok);
   CloseDocumentFile(*doc);
 }
+
+TEST_F(WordWriter, ASafeCopyKeepsTheCaretInABookmark) {
+  auto doc = rtf("One\\par Two\\par Three\\par Four is longer\\par");
+  doc->Caret = {3, 7};
+  for (const bool safeCopy : {false, true}) {
+    doc->SavingSafeCopy = safeCopy ? 1 : 0;
+    const TWrittenDoc w(SaveDoc(*doc));
+    ASSERT_TRUE(w.Ok);
+    const std::string names = w.TableAt(0x142);
+    const std::u16string wanted = u"_CursorPos_3_7";
+    std::string bytes;
+    for (const char16_t ch : wanted) bytes += {static_cast<char>(ch), '\0'};
+    EXPECT_EQ(names.find(bytes) != std::string::npos, safeCopy);
+  }
+  doc->SavingSafeCopy = 0;
+}
