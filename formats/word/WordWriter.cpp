@@ -170,6 +170,12 @@ void TWordWriter::Write() {
   SetFib(0x5BC, 0x010C, 2);
 
   Unicode = NeedsUnicode();
+  // Room for the text at once: the stream grows without copying it again.
+  {
+    std::int64_t chars = 0;
+    for (std::int32_t p = 0; p < Doc.GetParCount(); ++p) chars += Doc.GetPar(p)->GetLength();
+    Word().reserve(static_cast<std::size_t>(1536 + chars * (Unicode ? 2 : 1) + chars / 8 + 65536));
+  }
   RangeHasTables = false;
   // Tables of headers and footers count too: their rows are written the same way.
   for (std::int32_t p = Range.StartPos.Par; p < Doc.GetParCount() && !RangeHasTables; ++p)

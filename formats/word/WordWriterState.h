@@ -135,6 +135,7 @@ class TWordWriter {
   std::string* data = nullptr;
   std::uint32_t DataId = 0;
   bool Unicode = false;
+  std::u16string WideScratch;  // one run converted to UTF-16
   bool RangeHasTables = false;
   bool HasPicture = false;
 
