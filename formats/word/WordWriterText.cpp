@@ -313,6 +313,8 @@ void TWordWriter::WritePages() {
   const std::uint32_t textEnd = Fc();
   TWordOut w{Word()};
   TWordOut t{Table()};
+  // Room for all pages at once.
+  Word().reserve(Word().size() + 512 * (ChpPages.Pages().size() + PapPages.Pages().size() + 4));
   auto pagesOf = [&](const TWordPageBuilder& b, std::size_t FcOffset, std::size_t CountOffset) {
     w.PadTo(512);
     const std::uint32_t firstPage = w.Pos() / 512;
