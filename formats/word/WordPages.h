@@ -9,6 +9,7 @@
 // finished when the next run and its list no longer fit.
 #include <array>
 #include <cstdint>
+#include <deque>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -53,7 +54,7 @@ class TWordPageBuilder {
     TWordPage Bytes;
     std::uint32_t FirstFc, LastFc;
   };
-  const std::vector<TFinished>& Pages() const { return pages; }
+  const std::deque<TFinished>& Pages() const { return pages; }
 
  private:
   struct TRun {
@@ -66,7 +67,7 @@ class TWordPageBuilder {
   std::uint32_t placeOf(std::size_t Size) const;
 
   bool paragraph;
-  std::vector<TFinished> pages;
+  std::deque<TFinished> pages;  // grows without moving the pages it has
   TWordPage page{};
   bool open = false;
   std::uint32_t firstFc = 0;

@@ -9,6 +9,7 @@
 #include "core/utils/Locale.h"
 #include "document/model/AutoList.h"
 #include "document/model/Doc.h"
+#include "document/model/Field.h"
 #include "document/model/Section.h"
 #include "formats/word/WordReader.h"
 #include "formats/word/WordWriterState.h"
@@ -52,7 +53,7 @@ std::int32_t TWordWriter::ListNumber(std::int32_t ListId) const {
 void TWordWriter::WriteClx() {
   TWordOut t{Table()};
   const std::uint32_t fc = t.Pos();
-  const auto total = static_cast<std::uint32_t>(Cp());
+  const auto total = static_cast<std::uint32_t>(TextCps);
   t.U8(2);
   t.U32(16);
   t.U32(0);
@@ -132,6 +133,27 @@ void TWordWriter::WriteSummaryInformation() {
                                       {PIDSI_LASTAUTHOR, WideToUtf8(lastAuthor)}});
 }
 
+void TWordWriter::AddPrivateBookmarks() {
+  // Zero-length bookmarks at the start of the written range; they are the
+  // file's only, the document itself gets none.
+  auto add = [&](const std::string& Name) {
+    const bool exists = std::any_of(Bookmarks.begin(), Bookmarks.end(), [&](const TBookmark& b) {
+      return b.Name == Utf8ToWide(Name);
+    }) || FindBookmark(Doc, Utf8ToWide(Name));
+    if (exists) return;
+    Bookmarks.push_back({Utf8ToWide(Name), 0, static_cast<std::int32_t>(BookmarkEnds.size()), nullptr});
+    BookmarkEnds.push_back(0);
+  };
+  const bool copy = (Ctx.Options.Flags & soCopy) != 0;
+  const TTextPos caret = Doc.Caret;
+  // The caret of a crash-recovery copy, so that the document opens where it was.
+  if (Doc.SavingSafeCopy && (caret.Par > 0 || caret.Offset > 0))
+    add("_CursorPos_" + std::to_string(caret.Par) + "_" + std::to_string(caret.Offset));
+  if ((!copy || Doc.SavingSafeCopy) && Doc.WritingTarget != 0 && Doc.WritingTargetRelTo != INT32_MAX)
+    add("_WritingTarget_" + std::to_string(Doc.WritingTargetType) + "_" + std::to_string(Doc.WritingTarget) + "_" +
+        std::to_string(Doc.WritingTargetRelTo));
+}
+
 void TWordWriter::Write() {
   // The constants of the file information block.
   SetFib(0x00, 0xA5EC, 2);
@@ -148,6 +170,12 @@ void TWordWriter::Write() {
   SetFib(0x5BC, 0x010C, 2);
 
   Unicode = NeedsUnicode();
+  // Room for the text at once: the stream grows without copying it again.
+  {
+    std::int64_t chars = 0;
+    for (std::int32_t p = 0; p < Doc.GetParCount(); ++p) chars += Doc.GetPar(p)->GetLength();
+    Word().reserve(static_cast<std::size_t>(1536 + chars * (Unicode ? 2 : 1) + chars / 8 + 65536));
+  }
   RangeHasTables = false;
   // Tables of headers and footers count too: their rows are written the same way.
   for (std::int32_t p = Range.StartPos.Par; p < Doc.GetParCount() && !RangeHasTables; ++p)
@@ -158,6 +186,7 @@ void TWordWriter::Write() {
 
   RunBase = DefaultCharFormat;
   CurChar = DefaultCharFormat;
+  AddPrivateBookmarks();
   WriteMainText();
   WriteNoteStory(false);
   WriteHeaderStory();
@@ -165,6 +194,7 @@ void TWordWriter::Write() {
   Story = wwMain;
   if (CcpFtn || CcpHdd || CcpEdn) WriteLoneMark(Range.EndPos.Par);
   const std::uint32_t textEnd = Fc();
+  TextCps = Cp();
   if (!HeaderCps.empty()) {
     TWordOut t{Table()};
     const std::uint32_t fc = t.Pos();

@@ -53,6 +53,8 @@ class TWordWriter {
   void WriteDop();
   void WriteAssociatedStrings();
   void WriteSummaryInformation();
+  // "_CursorPos_" and "_WritingTarget_" for the program's own saves.
+  void AddPrivateBookmarks();
   std::string& DataStream();
 
   // ---- Text (WordWriterText.cpp).
@@ -133,6 +135,7 @@ class TWordWriter {
   std::string* data = nullptr;
   std::uint32_t DataId = 0;
   bool Unicode = false;
+  std::u16string WideScratch;  // one run converted to UTF-16
   bool RangeHasTables = false;
   bool HasPicture = false;
 
@@ -148,6 +151,7 @@ class TWordWriter {
   std::int64_t PicLocation = -1;  // the run is a picture's character: where its data lie  // modifiers the run carries beyond its format (pairs code, value)
   std::vector<std::pair<std::int64_t, const TSection*>> SectionEnds;
   std::map<std::string, std::uint32_t> HugePapxs;  // stored lists and their offsets in "Data"
+  std::int64_t TextCps = 0;  // every story's characters
   std::int64_t CcpText = 0, CcpFtn = 0, CcpHdd = 0, CcpEdn = 0;
 
   // Fields and stories.

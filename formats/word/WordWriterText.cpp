@@ -86,15 +86,9 @@ void TWordWriter::PutText(const char* Text, std::int32_t Count) {
     Word().append(Text, static_cast<std::size_t>(Count));
     return;
   }
-  std::u16string wide;
-  AnsiToWideCP(std::string_view(Text, static_cast<std::size_t>(Count)), FontCodePage(CurChar.Font), wide);
-  std::string& w = Word();
-  const std::size_t at = w.size();
-  w.resize(at + 2 * wide.size());
-  for (std::size_t i = 0; i < wide.size(); ++i) {
-    w[at + 2 * i] = static_cast<char>(wide[i] & 0xFF);
-    w[at + 2 * i + 1] = static_cast<char>(wide[i] >> 8);
-  }
+  AnsiToWideCP(std::string_view(Text, static_cast<std::size_t>(Count)), FontCodePage(CurChar.Font), WideScratch);
+  // UTF-16 little-endian, as the hosts we build for keep it in memory.
+  Word().append(reinterpret_cast<const char*>(WideScratch.data()), 2 * WideScratch.size());
 }
 
 void TWordWriter::CloseRun() {
@@ -319,6 +313,8 @@ void TWordWriter::WritePages() {
   const std::uint32_t textEnd = Fc();
   TWordOut w{Word()};
   TWordOut t{Table()};
+  // Room for all pages at once.
+  Word().reserve(Word().size() + 512 * (ChpPages.Pages().size() + PapPages.Pages().size() + 4));
   auto pagesOf = [&](const TWordPageBuilder& b, std::size_t FcOffset, std::size_t CountOffset) {
     w.PadTo(512);
     const std::uint32_t firstPage = w.Pos() / 512;

@@ -26,7 +26,8 @@ namespace {
 constexpr const char* noteStyle =
     "a note reference's runs carry the reference style, whose format the reader gives them";
 constexpr const char* noteMark = "the reader makes a note mark of the number that starts a note's text";
-constexpr const char* metafilePng = "a metafile is written as its PNG rendering";
+constexpr const char* metafilePng =
+    "a metafile is written as its PNG rendering (where no renderer is at hand, as itself)";
 constexpr const char* toggle = "bold set as the opposite of the style's reads back as the style's value";
 constexpr const char* codePage =
     "UTF-16 text reads back as the font's 8-bit characters, or as a character record, or as '?' where the font's "
@@ -39,6 +40,12 @@ constexpr const char* pictureBullets = "picture bullets are not written yet";
 
 // Files whose round trip differs, and why.
 const std::map<std::string, const char*> knownDifferences = {
+    {"tika__testWORD_embedded_rtf", metafilePng},
+    {"tika__testMSEquation-govdocs-863534", metafilePng},
+    {"poi__word_with_embeded", metafilePng},
+    {"poi__vector_image", metafilePng},
+    {"poi__equation", metafilePng},
+    {"poi__FloatingPictures", metafilePng},
     {"char_upper_ranges", codePage},
     {"document_sections", headerOrder},
     {"features", noteStyle},

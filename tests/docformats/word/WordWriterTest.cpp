@@ -1,0 +1,310 @@
+// The Word 97 writer's choices seen in the file it writes: 8-bit or UTF-16
+// text, the file information block, the story lengths, the style sheet, the
+// property lists of the edge cases, large paragraph lists, index entries,
+// row selections, property pages, and a save that fails half way.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "core/text/Units.h"
+#include "document/model/Doc.h"
+#include "document/model/Field.h"
+#include "document/model/Par.h"
+#include "document/model/Section.h"
+#include "document/model/Styles.h"
+#include "document/model/Tabs.h"
+#include "files/DocDump.h"
+#include "files/FileServices.h"
+#include "formats/word/WordWriterState.h"
+#include "tests/docformats/DocFormatsTestSupport.h"
+#include "tests/docformats/word/WordWriterSupport.h"
+#include "tests/support/TestSupport.h"
+
+using docformatstest::LoadBytes;
+using wordwritertest::SaveDoc;
+using wordwritertest::TWrittenDoc;
+
+namespace {
+
+class WordWriter : public ::testing::Test {
+ protected:
+  docformatstest::TQuietScope scope;
+  void SetUp() override {
+    FileServices() = TFileServices{};
+    FileServices().Quiet = true;
+  }
+  void TearDown() override { SaveWriteHook = nullptr; }
+  static std::unique_ptr<TDoc> rtf(const std::string& Body) {
+    bool ok = false;
+    auto doc = LoadBytes("{\\rtf1\\ansi\\ansicpg1252\\deff0{\\fonttbl{\\f0 Times New Roman;}{\\f1\\fcharset204 Arial;}}" +
+                             Body + "}",
+                         dfRtf, &ok);
+    EXPECT_TRUE(ok);
+    return doc;
+  }
+  // A whole save read back.
+  static std::unique_ptr<TDoc> reread(const std::string& Bytes) {
+    bool ok = false;
+    auto doc = LoadBytes(Bytes, dfDoc, &ok);
+    EXPECT_TRUE(ok);
+    return doc;
+  }
+  // The modifier bytes of a property list as "code:operand" words.
+  static bool has(const std::string& Grpprl, std::uint16_t Code, const std::string& Operand) {
+    std::string needle;
+    needle += static_cast<char>(Code & 0xFF);
+    needle += static_cast<char>(Code >> 8);
+    return Grpprl.find(needle + Operand) != std::string::npos;
+  }
+};
+
+}  // namespace
+
+TEST_F(WordWriter, TextIs8BitUnlessACharacterNeedsUTF16) {
+  const struct {
+    const char* Body;
+    bool Wide;
+    const char* Text;
+  } cases[] = {
+      {"Plain text\\par", false, "Plain text"},
+      {"caf\\'e9 in code page 1252\\par", false, "caf\xC3\xA9 in code page 1252"},
+      {"A euro \\'80\\par", true, "A euro \xE2\x82\xAC"},
+      {"{\\f1 \\'c4\\'e0}\\par", true, "\xD0\x94\xD0\xB0"},  // Cyrillic under a font of code page 1251
+      {"A \\u8364? sign\\par", true, "A \xE2\x82\xAC sign"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Body);
+    auto doc = rtf(c.Body);
+    const TWrittenDoc w(SaveDoc(*doc));
+    ASSERT_TRUE(w.Ok);
+    // One piece: fc 1536 for UTF-16, 3072 with the 8-bit flag for 8-bit text.
+    const std::string clx = w.TableAt(0x1A2);
+    ASSERT_EQ(clx.size(), 21u);
+    EXPECT_EQ(static_cast<std::uint8_t>(clx[0]), 2);
+    EXPECT_EQ(TWrittenDoc::U32(clx, 5), 0u);
+    EXPECT_EQ(TWrittenDoc::U32(clx, 9), w.Fib32(0x4C));
+    EXPECT_EQ(TWrittenDoc::U32(clx, 15), c.Wide ? 1536u : (3072u | 0x40000000u));
+    EXPECT_EQ(w.Fib32(0x1C) - 1536, w.Fib32(0x4C) * (c.Wide ? 2 : 1));
+    auto copy = reread(w.Image);
+    EXPECT_EQ(copy->GetPar(0)->GetWideText(), Utf8ToWide(c.Text) + u"\x02");
+  }
+}
+
+TEST_F(WordWriter, FileInformationBlockConstants) {
+  auto doc = rtf("Text\\par");
+  const TWrittenDoc w(SaveDoc(*doc));
+  ASSERT_TRUE(w.Ok);
+  EXPECT_EQ(w.Fib16(0x00), 0xA5ECu);
+  EXPECT_EQ(w.Fib16(0x02), 0xC1u);
+  EXPECT_EQ(w.Fib16(0x0A) & 0x1200u, 0x1200u);
+  EXPECT_EQ(w.Fib16(0x98), 0xA4u);
+  EXPECT_EQ(w.Fib16(0x3FA), 2u);
+  EXPECT_EQ(w.Fib16(0x3FC), 0xD9u);
+  EXPECT_EQ(w.Fib16(0x5BA), 2u);
+  EXPECT_EQ(w.Fib16(0x5BC), 0x010Cu);
+  EXPECT_EQ(w.Fib32(0x40), w.Word.size());
+  EXPECT_EQ(w.Fib32(0x196), 500u);  // the DOP
+  // Without notes or headers: no other story and no final extra mark.
+  EXPECT_EQ(w.Fib32(0x50), 0u);
+  EXPECT_EQ(w.Fib32(0x54), 0u);
+  EXPECT_EQ(w.Fib32(0x60), 0u);
+  EXPECT_EQ(w.Fib32(0x4C), 5u);
+  EXPECT_EQ(TWrittenDoc::U32(w.TableAt(0x1A2), 9), 5u);
+  EXPECT_EQ(w.Fib32(0xF6), 0u);  // no header PLC
+}
+
+TEST_F(WordWriter, StyleSheetHasFifteenEntriesWithEmptyOnesBetween) {
+  auto doc = rtf("{\\stylesheet{\\s0 Normal;}{\\s1 heading 1;}}\\pard\\s1 Title\\par\\pard\\s0 Body\\par");
+  const TWrittenDoc w(SaveDoc(*doc));
+  ASSERT_TRUE(w.Ok);
+  const std::string sheet = w.TableAt(0xA2);
+  EXPECT_EQ(w.Fib32(0xA2) % 512, 0u);
+  ASSERT_EQ(TWrittenDoc::U16(sheet, 0), 20u);
+  EXPECT_EQ(TWrittenDoc::U16(sheet, 2), 15u);  // cstd
+  std::vector<std::uint32_t> sizes;
+  for (std::size_t at = 22; at + 2 <= sheet.size();) {
+    sizes.push_back(TWrittenDoc::U16(sheet, at));
+    at += 2 + sizes.back();
+  }
+  ASSERT_EQ(sizes.size(), 15u);
+  for (std::size_t istd = 0; istd < 15; ++istd) {
+    const bool present = istd <= 1 || (istd >= 10 && istd <= 12);
+    EXPECT_EQ(sizes[istd] != 0, present) << istd;
+  }
+  auto copy = reread(w.Image);
+  EXPECT_EQ(copy->Styles->GetStyle(copy->GetPar(0)->ParFormat.StyleIndex)->BuiltInId, 1);
+}
+
+TEST_F(WordWriter, PropertyListsOfTheEdgeCases) {
+  auto doc = rtf("Text\\par");
+  TSaveContext context;
+  context.Doc = doc.get();
+  context.Options.Range = wordwritertest::MainText(*doc);
+  CollectUsedResources(context);
+  TWordWriter writer(context);
+  writer.NumberFonts();
+  writer.NumberStyles();
+  const std::string red = std::string(1, '\x06');
+  // A palette colour as background is a highlight; any other is shading.
+  TCharFormat f = UnsetCharFormat;
+  f.Highlight = HighlightPalette[6];
+  std::string chpx;
+  writer.BuildChpx(f, chpx);
+  EXPECT_EQ(chpx, std::string("\x0C\x2A\x06", 3));
+  f.Highlight = 0x123456;
+  chpx.clear();
+  writer.BuildChpx(f, chpx);
+  EXPECT_TRUE(has(chpx, 0xCA71, std::string("\x0A\x00\x00\x00\xFF\x56\x34\x12\x00\x00\x00", 11)));
+  // Automatic space before: 280 and the automatic flag.
+  TParFormat p = UnsetParFormat;
+  p.SpaceBefore = -20;
+  std::string papx;
+  writer.BuildPapx(p, p, DefaultParFormat, false, 0, papx);
+  EXPECT_TRUE(has(papx, 0xA413, std::string("\x18\x01", 2)));
+  EXPECT_TRUE(has(papx, 0x245B, "\x01"));
+  // Landscape with page numbers restarting at 5.
+  TSection section(doc.get());
+  section.SetDefaults();
+  section.PageParams.Landscape = 1;
+  section.PageNumberStart = 5;
+  std::string sepx;
+  writer.BuildSepx(section, nullptr, sepx);
+  EXPECT_TRUE(has(sepx, 0x301D, "\x02"));
+  EXPECT_TRUE(has(sepx, 0x3011, "\x01"));
+  EXPECT_TRUE(has(sepx, 0x501C, std::string("\x05\x00", 2)));
+  // A list level with two tab stops: length byte 8, nothing deleted, two added.
+  TTabTable tabs;
+  tabs.AddStop(MakeTabStop(720, 0, 0));
+  tabs.AddStop(MakeTabStop(1440, 2, 1));
+  p = UnsetParFormat;
+  p.TabTable = GetTabManager()->FindOrAddTable(tabs);
+  std::string level;
+  writer.BuildLevelTabs(p, level);
+  EXPECT_EQ(level, std::string("\x15\xC6\x08\x00\x02\xD0\x02\xA0\x05\x00\x0A", 11));
+}
+
+TEST_F(WordWriter, LargeParagraphListsMoveIntoTheDataStreamOnce) {
+  auto doc = rtf("Text\\par");
+  TSaveContext context;
+  context.Doc = doc.get();
+  context.Options.Range = wordwritertest::MainText(*doc);
+  TWordWriter writer(context);
+  const std::string small = std::string("\x01\x00", 2) + std::string(478, '\x11');
+  EXPECT_EQ(writer.StorePapx(small), small);  // 480 bytes stay on the page
+  const std::string large = std::string("\x01\x00", 2) + std::string(479, '\x22');
+  const std::string stored = writer.StorePapx(large);
+  EXPECT_EQ(stored, std::string("\x01\x00\x46\x66\x00\x00\x00\x00", 8));
+  const std::string& data = writer.DataStream();
+  ASSERT_EQ(data.size(), 2u + 479u);
+  EXPECT_EQ(TWrittenDoc::U16(data, 0), 479u);
+  // The same list again reuses what is stored; another goes after it.
+  EXPECT_EQ(writer.StorePapx(large), stored);
+  const std::string other = std::string("\x02\x00", 2) + std::string(500, '\x33');
+  EXPECT_EQ(TWrittenDoc::U32(writer.StorePapx(other), 4), 481u);
+}
+
+TEST_F(WordWriter, IndexEntriesHaveNoFieldEntriesAndAHiddenInstruction) {
+  auto doc = rtf("Word{\\field{\\*\\fldinst XE \"entry\"}{\\fldrslt }} here and {\\field{\\*\\fldinst PAGE}{\\fldrslt 1}}\\par");
+  const TWrittenDoc w(SaveDoc(*doc));
+  ASSERT_TRUE(w.Ok);
+  // Only the page field is listed: start, separator, end.
+  const std::string plc = w.TableAt(0x11A);
+  ASSERT_EQ(plc.size(), 4u * 4 + 2 * 3);
+  auto copy = reread(w.Image);
+  std::vector<std::uint8_t> types;
+  for (std::int32_t i = 0; i < copy->Fields->Count; ++i) types.push_back(copy->Fields->Get<TField>(i)->FieldType);
+  EXPECT_EQ(types, (std::vector<std::uint8_t>{FieldTypeIndexEntry, doc->Fields->Get<TField>(1)->FieldType}));
+  EXPECT_EQ(docformatstest::ParText(copy->GetPar(0)).substr(0, 4), "Word");
+}
+
+TEST_F(WordWriter, ARowsSelectionEndsWithOneMoreMark) {
+  auto doc = rtf("\\trowd\\cellx2000\\cellx4000\\intbl A\\cell B\\cell\\row\\pard After\\par");
+  ASSERT_GE(doc->GetParCount(), 4);
+  // The whole row: its two cells and the row's end.
+  TFragment rows{};
+  rows.EndPos = {2, doc->GetPar(2)->GetLength()};
+  std::uint32_t text[2] = {};
+  for (const std::uint8_t kind : {0, 2}) {
+    TMemory out;
+    TDocSavingOptions o;
+    o.ToMemory = 1;
+    o.Target = &out;
+    o.Format = dfDoc;
+    o.Range = rows;
+    o.CopyingSelection = true;
+    o.TableSelectionKind = kind;
+    ASSERT_EQ(SaveDocument(*doc, o), 0);
+    const TWrittenDoc w(std::string(reinterpret_cast<const char*>(out.Data), static_cast<std::size_t>(out.Size)));
+    ASSERT_TRUE(w.Ok);
+    text[kind ? 1 : 0] = w.Fib32(0x4C);
+  }
+  EXPECT_EQ(text[1], text[0] + 1);
+}
+
+TEST_F(WordWriter, ManyRunsFillSeveralPropertyPages) {
+  std::string body;
+  for (int i = 0; i < 400; ++i)
+    body += "Run " + std::to_string(i) + " {\\b bold}{\\i\\fs" + std::to_string(16 + i % 40) + " sized} \\par\n";
+  auto doc = rtf(body);
+  const TWrittenDoc w(SaveDoc(*doc));
+  ASSERT_TRUE(w.Ok);
+  EXPECT_GT(w.Fib32(0x74), 2u);  // CHPX pages
+  EXPECT_GT(w.Fib32(0x80), 1u);  // PAPX pages
+  auto copy = reread(w.Image);
+  ASSERT_EQ(copy->GetParCount(), doc->GetParCount());
+  // The same text in the same formats (the reader states the defaults at
+  // each paragraph's start as well).
+  for (std::int32_t p = 0; p < doc->GetParCount(); p += 37) {
+    ASSERT_EQ(docformatstest::ParText(copy->GetPar(p)), docformatstest::ParText(doc->GetPar(p))) << p;
+    for (std::int32_t o = 0; o < doc->GetPar(p)->GetLength(); ++o) {
+      const TCharFormat a = docformatstest::FormatAt(*doc, p, o), b = docformatstest::FormatAt(*copy, p, o);
+      for (const int f : {cfBold, cfItalic, cfSize, cfFont}) ASSERT_EQ(a.Field(f), b.Field(f)) << p << ":" << o;
+    }
+  }
+}
+
+TEST_F(WordWriter, AFailedWriteLeavesTheFileAndTheDocumentAsTheyWere) {
+  const auto dir = testsupport::TempDir("WordWriterFailure");
+  const std::string file = (dir / "kept.doc").string();
+  std::ofstream(file, std::ios::binary) << "the old file";
+  std::string body;
+  for (int i = 0; i < 3000; ++i) body += "A paragraph long enough to need several buffers of output. \\par";
+  auto doc = rtf(body);
+  const std::string before = DumpDocument(*doc);
+  doc->FileName = file;
+  SaveWriteHook = [](std::int64_t Offset, std::int32_t) { return Offset < 65536; };
+  TDocSavingOptions o;
+  o.Format = dfDoc;
+  o.Range = wordwritertest::MainText(*doc);
+  EXPECT_NE(SaveDocument(*doc, o), 0);
+  SaveWriteHook = nullptr;
+  EXPECT_EQ(testsupport::ReadFile(file), "the old file");
+  EXPECT_EQ(DumpDocument(*doc), before);
+  ASSERT_FALSE(scope.Host.Shown.empty());
+  EXPECT_NE(scope.Host.Shown.back().find("Error writing file"), std::string::npos);
+  int entries = 0;
+  for (const auto& e : std::filesystem::directory_iterator(dir)) entries += e.path().filename() == "kept.doc" ? 0 : 1;
+  EXPECT_EQ(entries, 0);
+  // Without the failure the same save replaces the file.
+  ASSERT_EQ(SaveDocument(*doc, o), 0);
+  const TWrittenDoc w(testsupport::ReadFile(file));
+  EXPECT_TRUE(w.Ok);
+  CloseDocumentFile(*doc);
+}
+
+TEST_F(WordWriter, ASafeCopyKeepsTheCaretInABookmark) {
+  auto doc = rtf("One\\par Two\\par Three\\par Four is longer\\par");
+  doc->Caret = {3, 7};
+  for (const bool safeCopy : {false, true}) {
+    doc->SavingSafeCopy = safeCopy ? 1 : 0;
+    const TWrittenDoc w(SaveDoc(*doc));
+    ASSERT_TRUE(w.Ok);
+    const std::string names = w.TableAt(0x142);
+    const std::u16string wanted = u"_CursorPos_3_7";
+    std::string bytes;
+    for (const char16_t ch : wanted) bytes += {static_cast<char>(ch), '\0'};
+    EXPECT_EQ(names.find(bytes) != std::string::npos, safeCopy);
+  }
+  doc->SavingSafeCopy = 0;
+}
