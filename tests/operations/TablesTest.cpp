@@ -436,3 +436,30 @@ TEST_F(Tables, DeletingCellsRowsAndTables) {
   EXPECT_TRUE(RunExact(doc, [&] { doc.PerformOperation(okDeleteCells, {&mode}); }));
   EXPECT_EQ(TableTexts(doc), (std::vector<std::string>{"Before", "r0c0", "r0c1", "|", "After"}));
 }
+
+TEST_F(Tables, SplitTableStartsMergesAgainBelow) {
+  TDoc doc(false);
+  Fill(doc, {"Before", "After"});
+  doc.Caret = TTextPos{1, 0, 0, 0};
+  Insert(doc, 3, 2);  // rows at 1-3, 4-6, 7-9
+  PlaceCells(doc, 1);
+  TableCellValue(Row(doc, 1), 0, tcMerge) = cmMergedFirst;
+  TableCellValue(Row(doc, 1), 0, tcBackground) = 0x00FF00;
+  TableCellValue(Row(doc, 4), 0, tcMerge) = cmMergedContinue;
+  TableCellValue(Row(doc, 7), 0, tcMerge) = cmMergedContinue;
+  doc.ClearUndoHistory();
+  doc.ClearTableCache();
+  doc.Caret = TTextPos{5, 0, 0, 0};
+  EXPECT_TRUE(RunExact(doc, [&] { doc.PerformOperation(okSplitTable, {}); }));
+  EXPECT_FALSE(IsParInTable(doc, 4));
+  TFragment upper, lower;
+  GetTableRange(doc, 1, upper);
+  GetTableRange(doc, 5, lower);
+  EXPECT_EQ(upper.EndPos.Par, 3);
+  EXPECT_EQ(lower.StartPos.Par, 5);
+  EXPECT_EQ(GetTableCellMerge(Row(doc, 1), 0), cmNone);
+  EXPECT_EQ(GetTableCellMerge(Row(doc, 5), 0), cmMergedFirst);
+  EXPECT_EQ(TableCellValue(Row(doc, 5), 0, tcBackground), 0x00FF00) << "the lower part carries the merge's definition";
+  EXPECT_EQ(GetTableCellMerge(Row(doc, 8), 0), cmMergedContinue);
+  EXPECT_EQ(doc.Caret.Par, 4);
+}
