@@ -93,6 +93,8 @@ void InsertTable(TDoc& Doc, std::int32_t Rows, std::int32_t Columns, bool JoinPr
     if (point.Offset >= Doc.GetPar(point.Par)->GetLength()) point = TTextPos{point.Par + 1, 0, 0, 0};
   }
   point.Line = 0;
+  // Tables do not nest: a point inside a table row takes no new table.
+  if (point.Par < Doc.GetParCount() && IsParInTable(Doc, point.Par)) return;
   TFragment story;
   GetCaretStoryRange(Doc, story);
   TMemory breakText;

@@ -150,6 +150,13 @@ TFragments cellsToDelete(TDoc& doc, bool withContinuations) {
   }
   if (cells->IsEmpty()) return cells;
   SplitFragmentsByCells(doc, *cells);
+  // A row end is no cell to delete (the caret may stand in one).
+  for (std::int32_t k = cells->GetCount() - 1; k >= 0 && cells->GetCount() > 1; --k)
+    if (IsRowEndPar(doc, cells->GetItem(k)->StartPos.Par)) cells->Delete(k);
+  if (IsRowEndPar(doc, cells->GetItem(0)->StartPos.Par)) {
+    cells->Clear();
+    return cells;
+  }
   if (withContinuations) {
     const std::int32_t n = cells->GetCount();
     for (std::int32_t k = 0; k < n; ++k) {
@@ -191,7 +198,9 @@ TFragments cellsToDelete(TDoc& doc, bool withContinuations) {
 }
 
 bool isWholeRow(const TDoc& doc, const TFragment& f) {
-  return IsRowEndPar(doc, f.EndPos.Par) && f.StartPos.Offset == 0;
+  TFragment row;
+  GetRowRange(doc, f.StartPos.Par, row);
+  return FragmentsEqual(f, row) && row.StartPos.Par < row.EndPos.Par;
 }
 
 void deleteShiftLeft(TDoc& doc, const TFragment& cell) {
