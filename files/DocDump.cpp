@@ -49,6 +49,8 @@ void dumpRow(std::ostream& out, const TTableRow& row) {
   out << "  row:";
   for (int v = 0; v < TableRowValueCount; ++v) {
     if (v == trSpreadWidth || v == trPercentWidth || v == trSerial) continue;
+    // A width unit without a preferred width means nothing.
+    if (v == trWidthUnit && row.Values[trPreferredWidth] == 0) continue;
     if (const std::int32_t value = row.Values[static_cast<std::size_t>(v)]) out << " " << v << "=" << value;
   }
   out << "\n";
@@ -56,7 +58,7 @@ void dumpRow(std::ostream& out, const TTableRow& row) {
 
 }  // namespace
 
-std::string DumpDocument(TDoc& doc) {
+std::string DumpDocument(TDoc& doc, bool RowDefinitions) {
   std::ostringstream out;
   out << "format " << doc.Format << " (" << DocFormatName(doc.Format) << ")\n";
   out << "stories";
@@ -81,7 +83,7 @@ std::string DumpDocument(TDoc& doc) {
         out << "{" << static_cast<int>(k.Code()) << ":" << k.Value() << "}";
     }
     out << "\n";
-    for (TContentCursor k(m); !k.AtEnd(); k.Next())
+    for (TContentCursor k(m); RowDefinitions && !k.AtEnd(); k.Next())
       if (k.AtRecord() && k.Code() == ccRowEnd && par->Refs)
         if (const auto* row = par->Refs->GetAs<TTableRow>(k.Value())) dumpRow(out, *row);
   }

@@ -7,5 +7,6 @@
 
 class TDoc;
 
-// Normalises every paragraph's content first.
-std::string DumpDocument(TDoc& Doc);
+// Normalises every paragraph's content first. With RowDefinitions, each row
+// end is followed by its row's values that differ from a new row's.
+std::string DumpDocument(TDoc& Doc, bool RowDefinitions = false);

@@ -158,15 +158,15 @@ TEST_F(TableProperties, RandomTableEditsUndoAndRedoExactly) {
     for (int i = pick(rng, 1, 2); i > 0; --i) insertTable(doc, rng);
     shapeTables(doc, rng);
     doc.ClearUndoHistory();
-    const std::string first = DumpDocument(doc);
+    const std::string first = DumpDocument(doc, true);
     for (int step = 0; step < 12; ++step) {
       randomTableOperation(doc, rng);
       ASSERT_TRUE(rowsHoldCells(doc)) << "seed " << seed << " step " << step << trace;
     }
-    const std::string last = DumpDocument(doc);
+    const std::string last = DumpDocument(doc, true);
     doc.UndoAll();
-    ASSERT_EQ(DumpDocument(doc), first) << "seed " << seed;
+    ASSERT_EQ(DumpDocument(doc, true), first) << "seed " << seed;
     doc.RedoAll();
-    ASSERT_EQ(DumpDocument(doc), last) << "seed " << seed;
+    ASSERT_EQ(DumpDocument(doc, true), last) << "seed " << seed;
   }
 }

@@ -47,18 +47,18 @@ class Tables : public ::testing::Test {
   // Runs an operation and checks that undo gives the dump of before and
   // redo the dump of after; false when it recorded nothing.
   bool RunExact(TDoc& doc, const std::function<void()>& Run) {
-    const std::string before = DumpDocument(doc);
+    const std::string before = DumpDocument(doc, true);
     const std::int32_t index = doc.HistoryIndex;
     Run();
     if (doc.HistoryIndex == index) {
-      EXPECT_EQ(DumpDocument(doc), before);
+      EXPECT_EQ(DumpDocument(doc, true), before);
       return false;
     }
-    const std::string after = DumpDocument(doc);
+    const std::string after = DumpDocument(doc, true);
     doc.UndoStep(true);
-    EXPECT_EQ(DumpDocument(doc), before);
+    EXPECT_EQ(DumpDocument(doc, true), before);
     doc.RedoStep();
-    EXPECT_EQ(DumpDocument(doc), after);
+    EXPECT_EQ(DumpDocument(doc, true), after);
     return true;
   }
 
