@@ -49,6 +49,8 @@ void dumpRow(std::ostream& out, const TTableRow& row) {
   out << "  row:";
   for (int v = 0; v < TableRowValueCount; ++v) {
     if (v == trSpreadWidth || v == trPercentWidth || v == trSerial) continue;
+    // A width unit without a preferred width means nothing.
+    if (v == trWidthUnit && row.Values[trPreferredWidth] == 0) continue;
     if (const std::int32_t value = row.Values[static_cast<std::size_t>(v)]) out << " " << v << "=" << value;
   }
   out << "\n";

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "core/containers/List.h"
+
 #include "document/history/Dispatcher.h"
 #include "document/history/InsDel.h"
 #include "document/layout/Layout.h"
@@ -11,6 +13,7 @@
 #include "document/model/TableGeometry.h"
 #include "document/model/TableStructure.h"
 #include "operations/Editing.h"
+#include "operations/Formatting.h"
 #include "operations/TableTemplates.h"
 
 namespace {
@@ -90,6 +93,8 @@ void InsertTable(TDoc& Doc, std::int32_t Rows, std::int32_t Columns, bool JoinPr
     if (point.Offset >= Doc.GetPar(point.Par)->GetLength()) point = TTextPos{point.Par + 1, 0, 0, 0};
   }
   point.Line = 0;
+  // Tables do not nest: a point inside a table row takes no new table.
+  if (point.Par < Doc.GetParCount() && IsParInTable(Doc, point.Par)) return;
   TFragment story;
   GetCaretStoryRange(Doc, story);
   TMemory breakText;
@@ -169,7 +174,55 @@ void InsertTable(TDoc& Doc, std::int32_t Rows, std::int32_t Columns, bool JoinPr
   setCaret(Doc, point);
 }
 
+void SplitTable(TDoc& Doc) {
+  const std::int32_t current = GetCurrentPar(Doc);
+  if (!IsParInTable(Doc, current)) return;
+  TFragment table, rowRange;
+  TList rows;
+  GetTableRows(Doc, current, rows, table);
+  GetRowRange(Doc, current, rowRange);
+  const std::int32_t rowStart = rowRange.StartPos.Par;
+  TTableRow* row = GetTableRow(Doc, rowRange.EndPos.Par);
+  const std::int32_t index = row ? rows.IndexOfItem(row) : -1;
+  if (row && index > 0) {
+    // Merges crossing the split: each continuation takes the definition of
+    // its merge's first cell and starts a merge of its own.
+    TRowData d = row->Values;
+    bool changed = false;
+    for (std::int32_t i = 0; i < GetTableRowCellCount(*row); ++i) {
+      if (GetTableCellMerge(*row, i) != cmMergedContinue) continue;
+      const std::int32_t right = GetTableCellRight(*row, i);
+      for (std::int32_t r = index - 1; r >= 0; --r) {
+        const TTableRow& above = *rows.Get<TTableRow>(r);
+        std::int32_t c = 0;
+        while (c < GetTableRowCellCount(above) && !IsNearlyEqual(GetTableCellRight(above, c), right)) ++c;
+        if (c == GetTableRowCellCount(above) || GetTableCellMerge(above, c) == cmNone) break;
+        if (GetTableCellMerge(above, c) != cmMergedFirst) continue;
+        for (int v = 0; v < trCellSize; ++v) cellValue(d, i, v) = TableCellValue(above, c, v);
+        break;
+      }
+      cellValue(d, i, tcMerge) = cmMergedFirst;
+      changed = true;
+    }
+    if (changed) {
+      FormatRow(Doc, *row, table.StartPos.Par, d);
+      NormalizeTable(Doc, table.StartPos.Par);
+    }
+  }
+  TMemory breakText;
+  breakText.AppendByte('\r');
+  InsertPlainText(Doc, breakText, TTextPos{rowStart, 0, 0, 0}, 0);
+  TParFormat plain = UnsetParFormat;
+  plain.InTable = 0;
+  TFragment gap;
+  MakeFragment(rowStart, 0, rowStart, Doc.GetPar(rowStart)->GetLength(), gap);
+  ApplyParFormat(Doc, nullptr, &gap, plain);
+  setCaret(Doc, TTextPos{rowStart, 0, 0, 0});
+}
+
 namespace {
+
+void splitTableWorker(TDoc& doc, TOperationArgs&) { SplitTable(doc); }
 
 void insertTableWorker(TDoc& doc, TOperationArgs& args) {
   const auto* templates = static_cast<const std::vector<TRowData>*>(args.Arg(3));
@@ -178,4 +231,7 @@ void insertTableWorker(TDoc& doc, TOperationArgs& args) {
 
 }  // namespace
 
-void RegisterTableCreationWorkers() { SetOperationWorker(okInsertTable, insertTableWorker); }
+void RegisterTableCreationWorkers() {
+  SetOperationWorker(okInsertTable, insertTableWorker);
+  SetOperationWorker(okSplitTable, splitTableWorker);
+}

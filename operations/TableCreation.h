@@ -20,4 +20,8 @@ TRowData DefaultNewRow(std::int32_t Columns);
 void InsertTable(TDoc& Doc, std::int32_t Rows, std::int32_t Columns, bool JoinPrevious,
                  const std::vector<TRowData>* Templates);
 
+// Operation kind 67: the table is split above the current row by a new empty
+// paragraph; vertical merges crossing the split start again below it.
+void SplitTable(TDoc& Doc);
+
 void RegisterTableCreationWorkers();

@@ -134,6 +134,10 @@ class TDoc : public TObject {
   // (document/model/TableStructure.cpp); filled by const lookups.
   mutable TMemory TableRangeCache;
   TList* TableRowsCache = nullptr;  // of TList, owned; item i belongs to range i
+  // The last jump of cell navigation out of a merge continuation: from the
+  // paragraph Source to the merge's first paragraph Target.
+  std::int32_t MergeJumpTarget = -1;
+  std::int32_t MergeJumpSource = -1;
   // The remembered anchor cell of a cell selection (the first paragraph of the
   // cell; NoIndex = none), forgotten when the caret is placed outside it, and
   // the paragraph of caret movement through vertically merged cells.

@@ -11,8 +11,10 @@
 #include "document/model/TableGeometry.h"
 #include "document/model/TableStructure.h"
 #include "files/DocDump.h"
+#include "operations/CellNavigation.h"
 #include "operations/TableCreation.h"
 #include "operations/TableRows.h"
+#include "operations/TableRowsColumns.h"
 
 using namespace edittest;
 
@@ -33,6 +35,8 @@ class Tables : public ::testing::Test {
     RegisterEditingWorkers();
     RegisterTableRowWorkers();
     RegisterTableCreationWorkers();
+    RegisterTableRowsColumnsWorkers();
+    RegisterCellNavigationWorkers();
     previousHost = SetMessageBoxHost(&host);
   }
   void TearDown() override {
@@ -297,4 +301,165 @@ TEST_F(Tables, NewRowsAlignToTheRowAbove) {
     for (std::int32_t i = 0; i < GetTableRowCellCount(row); ++i) got.push_back(GetTableCellRight(row, i));
     EXPECT_EQ(got, c.Want) << c.Name;
   }
+}
+
+namespace {
+
+// "Before", a table of rows x cols cells named "rRcC" from paragraph 1, "After".
+void MakeTable(TDoc& doc, std::int32_t rows, std::int32_t cols) {
+  Fill(doc, {"Before", "After"});
+  doc.Caret = TTextPos{1, 0, 0, 0};
+  std::uint8_t join = 0;
+  doc.PerformOperation(okInsertTable, {&rows, &cols, &join, nullptr});
+  doc.BeginOperation(nullptr);
+  for (std::int32_t r = rows - 1; r >= 0; --r)
+    for (std::int32_t c = cols - 1; c >= 0; --c) {
+      TMemory m;
+      m.AppendString("r" + std::to_string(r) + "c" + std::to_string(c));
+      InsertPlainText(doc, m, TTextPos{1 + r * (cols + 1) + c, 0, 0, 0}, 0);
+    }
+  doc.EndOperation();
+  doc.ClearUndoHistory();
+  doc.ClearTableCache();
+}
+
+std::vector<std::string> TableTexts(TDoc& doc) {
+  std::vector<std::string> out;
+  for (std::int32_t p = 0; p < doc.GetParCount(); ++p) {
+    if (IsRowEndPar(doc, p) && IsParInTable(doc, p)) {
+      out.push_back("|");
+    } else {
+      out.push_back(Text(doc, p));
+    }
+  }
+  return out;
+}
+
+}  // namespace
+
+TEST_F(Tables, TabWalksTheCellsAndAddsARowAtTheEnd) {
+  TDoc doc(false);
+  MakeTable(doc, 2, 2);  // 1 2 | 4 5 |
+  std::int32_t par = 1;
+  EXPECT_FALSE(RunExact(doc, [&] { doc.PerformOperation(okTableTab, {&par}); }));
+  ASSERT_TRUE(HasSelection(doc));
+  EXPECT_TRUE(FragmentsEqual(*doc.Selection->GetItem(0), TFragment{{2, 0, 0, 0}, {2, 4, 0, 0}}));
+  par = 3;  // the row end goes on to the next row
+  doc.PerformOperation(okTableTab, {&par});
+  EXPECT_EQ(doc.Selection->GetItem(0)->StartPos.Par, 4);
+  // Shift+Tab goes back over the row boundary; in the first cell it does nothing.
+  SelectPreviousCell(doc, 4);
+  EXPECT_EQ(doc.Selection->GetItem(0)->StartPos.Par, 2);
+  SelectPreviousCell(doc, 1);
+  EXPECT_EQ(doc.Selection->GetItem(0)->StartPos.Par, 2);
+  // Tab in the last cell adds an empty row and puts the caret in its first cell.
+  par = 5;
+  EXPECT_TRUE(RunExact(doc, [&] { doc.PerformOperation(okTableTab, {&par}); }));
+  EXPECT_EQ(TableTexts(doc), (std::vector<std::string>{"Before", "r0c0", "r0c1", "|", "r1c0", "r1c1", "|", "", "",
+                                                        "|", "After"}));
+  EXPECT_EQ(doc.Caret.Par, 7);
+  EXPECT_FALSE(HasSelection(doc));
+  // Into an empty cell only the caret goes.
+  SelectNextCell(doc, 7);
+  EXPECT_FALSE(HasSelection(doc));
+  EXPECT_EQ(doc.Caret.Par, 8);
+}
+
+TEST_F(Tables, TabJumpsOverMergedCellsAndComesBack) {
+  TDoc doc(false);
+  MakeTable(doc, 2, 3);  // 1 2 3 | 5 6 7 |
+  PlaceCells(doc, 1);
+  TableCellValue(Row(doc, 1), 2, tcMerge) = cmMergedFirst;
+  TableCellValue(Row(doc, 5), 2, tcMerge) = cmMergedContinue;
+  doc.ClearTableCache();
+  // From r1c1 the next cell continues the merge: its first cell is selected.
+  SelectNextCell(doc, 6);
+  EXPECT_EQ(doc.Selection->GetItem(0)->StartPos.Par, 3);
+  // The next Tab goes on after the continuation cell: the last cell of the
+  // last row, so a row is added.
+  const std::int32_t before = doc.GetParCount();
+  std::int32_t par = 3;
+  doc.PerformOperation(okTableTab, {&par});
+  EXPECT_EQ(doc.GetParCount(), before + 4);
+}
+
+TEST_F(Tables, RowsGoAboveOrBelowTheSelectedOnes) {
+  struct TCase {
+    const char* Name;
+    bool Above;
+    std::vector<std::string> Want;
+  };
+  const TCase cases[] = {
+      {"above", true, {"Before", "", "|", "", "|", "r0c0", "|", "r1c0", "|", "r2c0", "|", "After"}},
+      {"below", false, {"Before", "r0c0", "|", "r1c0", "|", "", "|", "", "|", "r2c0", "|", "After"}},
+  };
+  for (const auto& c : cases) {
+    TDoc doc(false);
+    MakeTable(doc, 3, 1);  // 1 | 3 | 5 |
+    SetSelection(doc, 1, 0, 3, 4, 0);
+    EXPECT_TRUE(RunExact(doc, [&] { doc.PerformOperation(c.Above ? okRowsAbove : okRowsBelow, {}); })) << c.Name;
+    EXPECT_EQ(TableTexts(doc), c.Want) << c.Name;
+  }
+}
+
+TEST_F(Tables, DeletingCellsRowsAndTables) {
+  struct TCase {
+    const char* Name;
+    std::uint8_t Mode;
+    std::int32_t CaretPar;
+    std::vector<std::string> Want;
+  };
+  const TCase cases[] = {
+      {"rows", dcRows, 5, {"Before", "r0c0", "r0c1", "|", "r2c0", "r2c1", "|", "After"}},
+      {"table", dcTable, 5, {"Before", "After"}},
+      {"shift left", dcShiftLeft, 4, {"Before", "r0c0", "r0c1", "|", "r1c1", "|", "r2c0", "r2c1", "|", "After"}},
+      {"shift up", dcShiftUp, 2, {"Before", "r0c0", "r1c1", "|", "r1c0", "r2c1", "|", "r2c0", "", "|", "After"}},
+  };
+  for (const auto& c : cases) {
+    TDoc doc(false);
+    MakeTable(doc, 3, 2);  // 1 2 | 4 5 | 7 8 |
+    PlaceCells(doc, 1);
+    doc.Caret = TTextPos{c.CaretPar, 0, 0, 0};
+    std::uint8_t mode = c.Mode;
+    EXPECT_TRUE(RunExact(doc, [&] { doc.PerformOperation(okDeleteCells, {&mode}); })) << c.Name;
+    EXPECT_EQ(TableTexts(doc), c.Want) << c.Name;
+    if (c.Mode == dcShiftLeft) {
+      EXPECT_EQ(GetTableRowCellCount(Row(doc, 4)), 1);
+      EXPECT_EQ(GetTableCellRight(Row(doc, 4), 0), 1000) << "the row is narrower by the cell's width";
+    }
+  }
+  // Deleting every cell of a row deletes the row.
+  TDoc doc(false);
+  MakeTable(doc, 2, 2);
+  SetSelection(doc, 4, 0, 5, 5, 0);
+  std::uint8_t mode = dcShiftLeft;
+  EXPECT_TRUE(RunExact(doc, [&] { doc.PerformOperation(okDeleteCells, {&mode}); }));
+  EXPECT_EQ(TableTexts(doc), (std::vector<std::string>{"Before", "r0c0", "r0c1", "|", "After"}));
+}
+
+TEST_F(Tables, SplitTableStartsMergesAgainBelow) {
+  TDoc doc(false);
+  Fill(doc, {"Before", "After"});
+  doc.Caret = TTextPos{1, 0, 0, 0};
+  Insert(doc, 3, 2);  // rows at 1-3, 4-6, 7-9
+  PlaceCells(doc, 1);
+  TableCellValue(Row(doc, 1), 0, tcMerge) = cmMergedFirst;
+  TableCellValue(Row(doc, 1), 0, tcBackground) = 0x00FF00;
+  TableCellValue(Row(doc, 4), 0, tcMerge) = cmMergedContinue;
+  TableCellValue(Row(doc, 7), 0, tcMerge) = cmMergedContinue;
+  doc.ClearUndoHistory();
+  doc.ClearTableCache();
+  doc.Caret = TTextPos{5, 0, 0, 0};
+  EXPECT_TRUE(RunExact(doc, [&] { doc.PerformOperation(okSplitTable, {}); }));
+  EXPECT_FALSE(IsParInTable(doc, 4));
+  TFragment upper, lower;
+  GetTableRange(doc, 1, upper);
+  GetTableRange(doc, 5, lower);
+  EXPECT_EQ(upper.EndPos.Par, 3);
+  EXPECT_EQ(lower.StartPos.Par, 5);
+  EXPECT_EQ(GetTableCellMerge(Row(doc, 1), 0), cmNone);
+  EXPECT_EQ(GetTableCellMerge(Row(doc, 5), 0), cmMergedFirst);
+  EXPECT_EQ(TableCellValue(Row(doc, 5), 0, tcBackground), 0x00FF00) << "the lower part carries the merge's definition";
+  EXPECT_EQ(GetTableCellMerge(Row(doc, 8), 0), cmMergedContinue);
+  EXPECT_EQ(doc.Caret.Par, 4);
 }

@@ -1,0 +1,172 @@
+// Random sequences of table operations on random documents with random
+// tables and merges: undoing everything gives back the first dump, redoing
+// everything the last, and every row keeps 1 to 63 cells throughout.
+#include <gtest/gtest.h>
+
+#include <random>
+
+#include "EditTestSupport.h"
+#include "core/containers/List.h"
+#include "core/ui/MessageBox.h"
+#include "document/model/Selection.h"
+#include "document/model/TableGeometry.h"
+#include "document/model/TableStructure.h"
+#include "files/DocDump.h"
+#include "operations/CellNavigation.h"
+#include "operations/TableCreation.h"
+#include "operations/TableRows.h"
+#include "operations/TableRowsColumns.h"
+
+using namespace edittest;
+
+namespace {
+
+struct TSilentHost : TMessageBoxHost {
+  TModalResult RunMessageDialog() override { return mrOk; }
+};
+
+class TableProperties : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    RegisterEditingWorkers();
+    RegisterTableRowWorkers();
+    RegisterTableCreationWorkers();
+    RegisterTableRowsColumnsWorkers();
+    RegisterCellNavigationWorkers();
+    previous = SetMessageBoxHost(&host);
+  }
+  void TearDown() override {
+    SetMessageBoxHost(previous);
+    for (int k = 0; k < OperationKindCount; ++k) SetOperationWorker(static_cast<std::uint8_t>(k), nullptr);
+  }
+  TSilentHost host;
+  TMessageBoxHost* previous = nullptr;
+};
+
+std::int32_t pick(std::mt19937& rng, std::int32_t lo, std::int32_t hi) {
+  return std::uniform_int_distribution<std::int32_t>(lo, hi)(rng);
+}
+
+std::vector<std::int32_t> tablePars(TDoc& doc) {
+  std::vector<std::int32_t> out;
+  for (std::int32_t p = 0; p < doc.GetParCount(); ++p)
+    if (IsParInTable(doc, p)) out.push_back(p);
+  return out;
+}
+
+void insertTable(TDoc& doc, std::mt19937& rng) {
+  doc.Selection->Clear();
+  doc.Caret = TTextPos{pick(rng, 0, doc.GetParCount() - 1), 0, 0, 0};
+  std::int32_t rows = pick(rng, 1, 4), cols = pick(rng, 1, 4);
+  std::uint8_t join = static_cast<std::uint8_t>(pick(rng, 0, 1));
+  // Fixed edges and no preferred width: layout keeps its hands off the rows,
+  // so that dumps compare whether or not a page was laid out in between.
+  std::vector<TRowData> templates(static_cast<std::size_t>(rows), DefaultNewRow(cols));
+  for (TRowData& d : templates) {
+    d[trPreferredWidth] = 0;
+    for (std::int32_t c = 0; c < cols; ++c) d[static_cast<std::size_t>(trHeaderSize + c * trCellSize + tcRight)] = 1000 * (c + 1);
+  }
+  doc.PerformOperation(okInsertTable, {&rows, &cols, &join, &templates});
+}
+
+// Fixed edges and a few vertical merges in the first column (done before the
+// history starts counting).
+void shapeTables(TDoc& doc, std::mt19937& rng) {
+  for (std::int32_t i = 0; i < doc.TableRows->Count; ++i) {
+    TTableRow& row = *doc.TableRows->Get<TTableRow>(i);
+    row.Values[trPreferredWidth] = 0;
+    for (std::int32_t c = 0; c < GetTableRowCellCount(row); ++c) TableCellValue(row, c, tcRight) = 1000 * (c + 1);
+  }
+  doc.ClearTableCache();
+  for (std::int32_t p : tablePars(doc)) {
+    if (!IsRowEndPar(doc, p) || pick(rng, 0, 2) != 0) continue;
+    TTableRow* row = GetTableRow(doc, p);
+    TableCellValue(*row, 0, tcMerge) = IsParInTable(doc, p + 1) && pick(rng, 0, 1) ? cmMergedFirst : cmMergedContinue;
+  }
+  doc.ClearTableCache();
+}
+
+std::string trace;
+
+void randomTableOperation(TDoc& doc, std::mt19937& rng) {
+  const std::vector<std::int32_t> pars = tablePars(doc);
+  const int kind = pick(rng, 0, 9);
+  if (pars.empty() || kind == 0) {
+    trace += " k0";
+    insertTable(doc, rng);
+    return;
+  }
+  const std::int32_t par = pars[static_cast<std::size_t>(pick(rng, 0, static_cast<std::int32_t>(pars.size()) - 1))];
+  doc.Selection->Clear();
+  doc.Caret = TTextPos{par, 0, 0, 0};
+  doc.CurrentParFormat.InTable = 1;
+  if (pick(rng, 0, 2) == 0) {
+    TFragment row;
+    GetRowRange(doc, par, row);
+    const std::int32_t end = pick(rng, par, row.EndPos.Par);
+    SetSelection(doc, par, 0, end, doc.GetPar(end)->GetLength(), 0);
+  }
+  std::int32_t p = par;
+  trace += " k" + std::to_string(kind) + "@" + std::to_string(par) + (HasSelection(doc) ? "s" : "");
+  std::uint8_t mode = static_cast<std::uint8_t>(pick(rng, 0, 3));
+  switch (kind) {
+    case 1: doc.PerformOperation(okTableTab, {&p}); break;
+    case 2: SelectPreviousCell(doc, par); break;
+    case 3: doc.PerformOperation(okRowsAbove, {}); break;
+    case 4: doc.PerformOperation(okRowsBelow, {}); break;
+    case 5:
+    case 6: trace += "m" + std::to_string(mode); doc.PerformOperation(okDeleteCells, {&mode}); break;
+    case 7: doc.PerformOperation(okSplitTable, {}); break;
+    case 8: doc.PerformOperation(okDistributeColumns, {}); break;
+    default: {
+      TTableInsertPick enter;
+      enter.TablePar = par;
+      enter.SourceRow = GetTableRow(doc, par);
+      doc.PerformOperation(okPendingTableEdit, {&enter});
+    }
+  }
+}
+
+::testing::AssertionResult rowsHoldCells(TDoc& doc) {
+  for (std::int32_t p = 0; p < doc.GetParCount(); ++p)
+    if (IsParInTable(doc, p) && !IsParInTable(doc, p + 1) && !IsRowEndPar(doc, p))
+      return ::testing::AssertionFailure() << "the table ending at " << p << " has no row end";
+  for (std::int32_t p = 0; p < doc.GetParCount(); ++p) {
+    if (!IsParInTable(doc, p) || !IsRowEndPar(doc, p)) continue;
+    const TTableRow* row = GetTableRow(doc, p);
+    if (!row) return ::testing::AssertionFailure() << "row end " << p << " without a definition";
+    const std::int32_t n = row->Values[trCellCount];
+    if (n < 1 || n > MaxRowCells) return ::testing::AssertionFailure() << "row end " << p << " has " << n << " cells";
+    TFragment range;
+    GetRowRange(doc, p, range);
+    if (GetCellNumber(doc, p) != n)
+      return ::testing::AssertionFailure() << "row end " << p << ": " << GetCellNumber(doc, p) << " cells for " << n;
+  }
+  return ::testing::AssertionSuccess();
+}
+
+}  // namespace
+
+TEST_F(TableProperties, RandomTableEditsUndoAndRedoExactly) {
+  for (unsigned seed = 1; seed <= 200; ++seed) {
+    std::mt19937 rng(seed);
+    trace.clear();
+    TDoc doc(false);
+    std::vector<std::string> pars;
+    for (int i = pick(rng, 2, 5); i > 0; --i) pars.push_back(std::string(static_cast<std::size_t>(pick(rng, 0, 6)), 'a'));
+    Fill(doc, pars);
+    for (int i = pick(rng, 1, 2); i > 0; --i) insertTable(doc, rng);
+    shapeTables(doc, rng);
+    doc.ClearUndoHistory();
+    const std::string first = DumpDocument(doc, true);
+    for (int step = 0; step < 12; ++step) {
+      randomTableOperation(doc, rng);
+      ASSERT_TRUE(rowsHoldCells(doc)) << "seed " << seed << " step " << step << trace;
+    }
+    const std::string last = DumpDocument(doc, true);
+    doc.UndoAll();
+    ASSERT_EQ(DumpDocument(doc, true), first) << "seed " << seed;
+    doc.RedoAll();
+    ASSERT_EQ(DumpDocument(doc, true), last) << "seed " << seed;
+  }
+}
