@@ -170,7 +170,7 @@ void InsertTable(TDoc& Doc, std::int32_t Rows, std::int32_t Columns, bool JoinPr
     AppendContentRecord(content, ccRowEnd, Doc.Refs.Add(row));
     AppendPieceEnd(content, &endFormat);
   }
-  InsertContent(Doc, content, point, 0);
+  InsertContentAt(Doc, content, point, 0);
   setCaret(Doc, point);
 }
 

@@ -87,7 +87,7 @@ bool AddTableRow(TDoc& Doc, const TTableInsertPick& Pick) {
     for (std::int32_t i = 0; i < GetTableRowCellCount(*row); ++i) TableCellValue(*row, i, tcMerge) = cmNone;
   TMemory content;
   AppendNewRowContent(Doc, *Pick.SourceRow, row, content);
-  InsertContent(Doc, content, at, 0);
+  InsertContentAt(Doc, content, at, 0);
   setCaret(Doc, TTextPos{at.Par, 0, 0, 0});
   return true;
 }

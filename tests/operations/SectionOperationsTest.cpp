@@ -156,7 +156,7 @@ TEST_F(SectionOperations, NoteSettingsAndReferenceFormats) {
     AppendContentRecord(m, ccFieldEnd, refId);
     TDoc::BeginBusy(&doc);
     doc.BeginOperation(nullptr);
-    InsertContent(doc, m, TTextPos{0, 4, 0, 0}, 0);
+    InsertContentAt(doc, m, TTextPos{0, 4, 0, 0}, 0);
     doc.EndOperation();
     TDoc::EndBusy();
     doc.PostActions[0].Reset();

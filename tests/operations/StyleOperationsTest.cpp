@@ -46,7 +46,7 @@ TStyle* addStyle(TDoc& doc, const std::string& name, std::int32_t builtIn = -1) 
 void put(TDoc& doc, std::int32_t par, std::int32_t offset, const TMemory& content) {
   TDoc::BeginBusy(&doc);
   doc.BeginOperation(nullptr);
-  InsertContent(doc, content, TTextPos{par, offset, 0, 0}, 0);
+  InsertContentAt(doc, content, TTextPos{par, offset, 0, 0}, 0);
   doc.EndOperation();
   TDoc::EndBusy();
   doc.PostActions[0].Reset();

@@ -14,6 +14,10 @@
 #include "operations/Formatting.h"
 #include "operations/LoadServices.h"
 #include "operations/Paragraphs.h"
+#include "operations/CellNavigation.h"
+#include "operations/TableCreation.h"
+#include "operations/TableRows.h"
+#include "operations/TableRowsColumns.h"
 #include "platform/nls/Nls.h"
 #include "platform/window/WinUser.h"
 #include "ui/commands/CommandSystem.h"
@@ -42,11 +46,16 @@ void InstallEngineServices() {
   InstallModelOptionServices();
   InstallDocumentLoadServices();
   InstallFieldWorkers();
+  // The picture file loader that the editing workers install reads through the codecs.
+  RegisterCodecPictureFormats();
   RegisterEditingWorkers();
   RegisterFormattingWorkers();
   RegisterParagraphWorkers();
+  RegisterTableRowWorkers();
+  RegisterTableCreationWorkers();
+  RegisterTableRowsColumnsWorkers();
+  RegisterCellNavigationWorkers();
   InstallSharedGlyphServices();
-  RegisterCodecPictureFormats();
   RegisterDocumentFormats();
   InstallCommandSystem();
   InstallMainMenus();
