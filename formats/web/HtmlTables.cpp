@@ -37,7 +37,8 @@ const char* borderStyle(std::int32_t Type) {
 
 std::string cssBorder(const std::int32_t* Border, const char* Name) {
   const std::int32_t width = Border[brWidth], type = Border[brStyle], color = Border[brColor];
-  if (type == 255 || type == FormatUnset) return std::string(Name) + ":none;";
+  // Type 0 is Word's "no border" as well: a cell without borders has none.
+  if (type == 255 || type == 0 || type == FormatUnset) return std::string(Name) + ":none;";
   std::string colour;
   if (type != 26 && type != 27) colour = " " + ColorToHtml(color == AutoColor || color == FormatUnset ? 0 : color);
   return std::string(Name) + ":" + TwipsToCss(width) + " " + borderStyle(type) + colour + ";";

@@ -602,6 +602,7 @@ void THtmlWriter::WriteFieldMark(const TContentCursor& Mark) {
         Out(format(inLink ? "<span id=\"%s\"></span>" : "<a id=\"%s\"></a>", {EscapeHtmlAttribute(f->Instruction)}));
         break;
       case FieldKindNoteText:
+        NoteBody = f;
         FlushRun();
         Out(format(inLink ? "<span id=\"_%d\"></span>" : "<a id=\"_%d\"></a>", {std::to_string(NoteId(f))}));
         break;
@@ -629,6 +630,7 @@ void THtmlWriter::WriteFieldMark(const TContentCursor& Mark) {
         }
         TField* ref = body ? body->Reference : nullptr;
         if (!ref) break;
+        NoteMarkDone = true;
         FlushRun();
         if (!inLink) Out("<a href=\"#_" + std::to_string(NoteId(ref)) + "\">");
         ApplyFollowingFormats(Mark);
@@ -759,6 +761,8 @@ void THtmlWriter::WriteParagraph(std::int32_t Index) {
   Pending.clear();
   OpenLink = nullptr;
   SymbolField = nullptr;
+  NoteBody = nullptr;
+  NoteMarkDone = false;
 
   // A list label is written as the paragraph's first text, in the format of
   // the paragraph's start.
@@ -832,6 +836,18 @@ void THtmlWriter::WriteParagraph(std::int32_t Index) {
           for (int i = 0; i < 4; ++i) Pending += fill;
           break;
         }
+        case scNoteReference:
+          // A note's own mark, where no mark field brackets it, links back to its reference.
+          if (Story != StoryMain && NoteBody && NoteBody->Reference && !NoteMarkDone && !OpenLink) {
+            const TField& ref = *NoteBody->Reference;
+            NoteMarkDone = true;
+            FlushRun();
+            Out("<a href=\"#_" + std::to_string(NoteId(&ref)) + "\">");
+            Pending += (ref.NoteFlags & nfAutoNumbered) ? NoteMark(ref) : EscapeHtmlText(AnsiToWide(ref.MarkText, CodePage));
+            FlushRun();
+            Out("</a>");
+          }
+          break;
         case scNonBreakingSpace: Pending += "&nbsp;"; break;
         case scNonBreakingHyphen: Pending += "&#8209;"; break;
         case scEmDash: Pending += "&#8212;"; break;

@@ -43,6 +43,8 @@ class THtmlWriter {
   std::string Pending;
   TField* OpenLink = nullptr;
   TField* SymbolField = nullptr;
+  TField* NoteBody = nullptr;  // the note whose text begins in the paragraph
+  bool NoteMarkDone = false;
   bool InToc = false;
   bool InTable = false;
 
