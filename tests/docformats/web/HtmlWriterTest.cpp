@@ -306,3 +306,27 @@ TEST(WebPagePictures, PicturesAreWrittenBesideThePage) {
   EXPECT_TRUE(fs::exists(dir / "my page_files" / "Img000001.png"));
   EXPECT_TRUE(doc->FileName.empty());
 }
+
+TEST(HtmlWriter, HorizontalRules) {
+  const std::string png =
+      "89504e470d0a1a0a0000000d4948445200000001000000010802000000907753de0000000c4944415408d763f8cfc0000003010100"
+      "c9fe92ef0000000049454e44ae426082";
+  struct TCase {
+    const char* Props;
+    const char* Style;
+  };
+  const TCase cases[] = {
+      {"{\\sp{\\sn pctHR}{\\sv 500}}{\\sp{\\sn alignHR}{\\sv 1}}{\\sp{\\sn dxHeightHR}{\\sv 40}}{\\sp{\\sn fillColor}{\\sv 255}}",
+       "width:50%;margin-left:25%;margin-right:25%;height:2pt;background:red;border:0"},
+      {"{\\sp{\\sn pctHR}{\\sv 0}}{\\sp{\\sn dxWidthHR}{\\sv 2880}}{\\sp{\\sn alignHR}{\\sv 0}}{\\sp{\\sn dxHeightHR}{\\sv 1}}"
+       "{\\sp{\\sn fillColor}{\\sv 8421504}}",
+       "width:144pt;height:1.5pt;background:gray;border:0;text-align:left;margin-left:0"},
+      {"{\\sp{\\sn pctHR}{\\sv 0}}{\\sp{\\sn alignHR}{\\sv 2}}{\\sp{\\sn dxHeightHR}{\\sv 40000}}{\\sp{\\sn fillColor}{\\sv 0}}",
+       "width:100%;height:1.5pt;background:black;border:0;text-align:right;margin-right:0"},
+  };
+  for (const TCase& c : cases) {
+    const std::string body = bodyOf(pageOf(std::string("{\\rtf1\\ansi a{\\pict{\\*\\picprop") + c.Props +
+                                           "}\\pngblip\\picw1\\pich1 " + png + "}b\\par}"));
+    EXPECT_EQ(body, std::string("<p>a<hr style=\"") + c.Style + "\">b</p>\r\n");
+  }
+}
