@@ -692,6 +692,8 @@ void THtmlWriter::WriteObject(std::int32_t Id) {
                       {width, height, ColorToHtml(fill), tail});
     return;
   }
+  // A page without a file of its own (written into memory) has no place for picture files.
+  if (Doc.FileName.empty()) return;
   TWebPage& page = WebPage();
   const auto number = page.PictureNumbers.find(object);
   if (number == page.PictureNumbers.end() || number->second < 0 ||
@@ -887,7 +889,8 @@ void THtmlWriter::WriteParagraph(std::int32_t Index) {
 std::int32_t WriteHtml(TSaveContext& Context) {
   TWebPage& page = WebPage();
   const bool ownNames = !page.NamesAssigned;
-  if (ownNames) AssignPictureNames(*Context.Doc, fs::path(Context.Doc->FileName).parent_path().string());
+  if (ownNames && !Context.Doc->FileName.empty())
+    AssignPictureNames(*Context.Doc, fs::path(Context.Doc->FileName).parent_path().string());
   std::int32_t result = 0;
   try {
     THtmlWriter writer(Context);

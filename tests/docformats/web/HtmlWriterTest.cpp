@@ -305,6 +305,15 @@ TEST(WebPagePictures, PicturesAreWrittenBesideThePage) {
             std::string::npos) << page;
   EXPECT_TRUE(fs::exists(dir / "my page_files" / "Img000001.png"));
   EXPECT_TRUE(doc->FileName.empty());
+
+  // A page written into memory for a document without a file has nowhere to
+  // put picture files: none is written, into the current folder or anywhere.
+  const fs::path saved = fs::current_path();
+  fs::current_path(dir);
+  const std::string memoryPage = pageOf(rtf);
+  fs::current_path(saved);
+  EXPECT_EQ(memoryPage.find("<img"), std::string::npos);
+  EXPECT_FALSE(fs::exists(dir / "Img000001.png"));
 }
 
 TEST(HtmlWriter, HorizontalRules) {
