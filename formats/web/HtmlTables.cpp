@@ -135,9 +135,12 @@ std::int32_t THtmlWriter::WriteTable(std::int32_t Par) {
     std::int32_t p = rows[r].Range.StartPos.Par;
     std::int32_t prevRight = left;
     const std::int32_t n = GetTableRowCellCount(row);
-    for (std::int32_t c = 0; c < n; ++c) {
+    // The row's cells end before its row-end paragraph, whatever the definition counts.
+    const std::int32_t rowEnd = rows[r].Range.EndPos.Par;
+    for (std::int32_t c = 0; c < n && p < rowEnd; ++c) {
       TFragment cell;
       GetCellRange(Doc, p, cell);
+      cell.EndPos.Par = std::min(std::max(cell.EndPos.Par, p), rowEnd - 1);
       const std::int32_t right = GetTableCellRight(row, c);
       if (GetTableCellMerge(row, c) == cmMergedContinue) {
         p = cell.EndPos.Par + 1;
