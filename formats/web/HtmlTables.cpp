@@ -48,7 +48,6 @@ std::string cssBorder(const std::int32_t* Border, const char* Name) {
 std::string percentNumber(double V) {
   int digits = 2;
   for (double i = std::abs(V); i >= 1; i /= 10) ++digits;
-  if (std::abs(V) >= 1) --digits;
   char buf[64];
   std::snprintf(buf, sizeof buf, "%.*g", std::max(digits, 1), V);
   std::string s = buf;

@@ -339,3 +339,38 @@ TEST(HtmlWriter, HorizontalRules) {
     EXPECT_EQ(body, std::string("<p>a<hr style=\"") + c.Style + "\">b</p>\r\n");
   }
 }
+
+TEST(HtmlTables, CentredPercentTableGivesPercentWidths) {
+  const std::string body = bodyOf(pageOf(
+      "{\\rtf1\\ansi \\trowd\\trqc\\trftsWidth2\\trwWidth2500\\cellx3000\\cellx9000\\pard\\intbl a\\cell b\\cell\\row "
+      "\\pard\\par}"));
+  EXPECT_NE(body.find("<table style=\"border-spacing:0;border-collapse:collapse;width:50%;margin-left:auto;margin-right:auto\">"),
+            std::string::npos) << body;
+  EXPECT_NE(body.find("style=\"width:33.33%;"), std::string::npos) << body;
+  EXPECT_NE(body.find("style=\"width:66.67%;"), std::string::npos) << body;
+}
+
+TEST(WebPagePictures, ClipboardSourcesAreAbsoluteFileUrls) {
+  TQuietScope quiet;
+  RegisterCodecPictureFormats();
+  const fs::path dir = TempDir("web-clip");
+  std::string rtf = "{\\rtf1\\ansi {\\pict\\pngblip\\picw1\\pich1\\picwgoal300\\pichgoal300 "
+                    "89504e470d0a1a0a0000000d4948445200000001000000010802000000907753de0000000c4944415408d763f8cfc0000003010100"
+                    "c9fe92ef0000000049454e44ae426082}\\par}";
+  bool ok = false;
+  auto doc = LoadBytes(rtf, dfRtf, &ok);
+  ASSERT_TRUE(ok);
+  WebPage().Clipboard = true;
+  WebPage().TickCount = [] { return std::uint32_t{7}; };
+  const std::uint8_t savedSepFldr = Options.SaveAsWeb.SepFldr;
+  Options.SaveAsWeb.SepFldr = 0;
+  const std::int32_t result = WriteWebPage(*doc, (dir / "clip.htm").string());
+  Options.SaveAsWeb.SepFldr = savedSepFldr;
+  WebPage().Clipboard = false;
+  WebPage().TickCount = nullptr;
+  ASSERT_EQ(result, 0);
+  const std::string page = ReadFile(dir / "clip.htm");
+  EXPECT_NE(page.find("<!--StartFragment-->"), std::string::npos);
+  EXPECT_NE(page.find("src=\"file://" + HtmlUrlPath((dir / "Img7000001.png").string()) + "\""), std::string::npos)
+      << page;
+}
