@@ -374,3 +374,13 @@ TEST(WebPagePictures, ClipboardSourcesAreAbsoluteFileUrls) {
   EXPECT_NE(page.find("src=\"file://" + HtmlUrlPath((dir / "Img7000001.png").string()) + "\""), std::string::npos)
       << page;
 }
+
+TEST(HtmlWriter, FontAndBookmarkNamesCannotInjectMarkup) {
+  const std::string page = pageOf(
+      "{\\rtf1\\ansi{\\fonttbl{\\f0 Times;}{\\f1 Bad\"\\}</style><script>x;}}"
+      "\\f0 plain text here {\\f1 odd}{\\*\\bkmkstart a\"b<c>}m{\\*\\bkmkend a\"b<c>}\\par}");
+  EXPECT_EQ(page.find("<script"), std::string::npos) << page;
+  EXPECT_EQ(page.find("</style><"), std::string::npos) << page;
+  EXPECT_NE(page.find("<a id=\"a&quot;b&lt;c&gt;\"></a>"), std::string::npos) << page;
+  EXPECT_TRUE(IsValidUtf8(page));
+}
