@@ -2,6 +2,7 @@
 //   qdoc text FILE       the text as UTF-8, a paragraph a line, stories in order
 //   qdoc dump FILE       a stable dump of the model
 //   qdoc convert IN OUT  loads IN and saves OUT in the format of OUT's extension
+//                       (.htm and .html: a web page, pictures beside it)
 //   qdoc paginate FILE   the page count and, per page, its section, number of
 //                        lines and first words
 //   qdoc convert --interchange IN OUT
@@ -29,6 +30,8 @@
 #include "files/LoadDriver.h"
 #include "files/SaveDriver.h"
 #include "formats/documents/DocumentFormats.h"
+#include "formats/images/PictureClasses.h"
+#include "formats/web/HtmlWriter.h"
 #include "platform/gdi/Gdi.h"
 #include "platform/nls/CodePages.h"
 
@@ -135,6 +138,7 @@ int main(int argc, char** argv) {
   TToolHost host;
   SetMessageBoxHost(&host);
   RegisterDocumentFormats();
+  RegisterCodecPictureFormats();
   FileServices().Quiet = true;
   const std::string cmd = argv[1];
   if (cmd == "render") return render(argc, argv);
@@ -158,6 +162,7 @@ int main(int argc, char** argv) {
     }
     if (!load(doc, argv[2])) return 1;
     const std::string out = argv[3];
+    if (IsWebPageName(out)) return WriteWebPage(doc, out) == 0 ? 0 : 1;
     TDocSavingOptions o;
     o.Format = DocFormatFromFileName(out);
     const std::int32_t last = doc.GetStoryLastPar(StoryMain);

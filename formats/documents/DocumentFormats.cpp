@@ -6,6 +6,7 @@
 #include "formats/docx/DocxReader.h"
 #include "formats/docx/DocxWriter.h"
 #include "formats/odt/OdtReader.h"
+#include "formats/web/HtmlWriter.h"
 #include "formats/word/WordReader.h"
 #include "formats/word/WordWriter.h"
 #include "formats/write/WriReader.h"
@@ -17,4 +18,5 @@ void RegisterDocumentFormats() {
   SetDocReader(dfWindowsWrite, ReadWri);
   SetDocWriter(dfDoc, WriteDoc);
   SetDocWriter(dfDocx, WriteDocx);
+  SetDocWriter(-2, WriteHtml);
 }

@@ -1,0 +1,73 @@
+// Writing the 50 MB document of the RTF load benchmark (RtfBenchFile.h, loaded
+// once) as a web page into a file. Bytes processed are the bytes of that RTF
+// file, so that MB/s reads as the document's size per second; the aim is at
+// least 30 MB/s. The peak counter is the resident memory the write adds.
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+#include "bench/ProcessMemory.h"
+#include "bench/RtfBenchFile.h"
+#include "core/ui/MessageBox.h"
+#include "document/model/Doc.h"
+#include "files/FileServices.h"
+#include "files/LoadDriver.h"
+#include "formats/documents/DocumentFormats.h"
+#include "formats/images/PictureClasses.h"
+#include "formats/web/HtmlWriter.h"
+
+namespace {
+
+class TQuietHost : public TMessageBoxHost {
+ public:
+  TModalResult RunMessageDialog() override { return mrCancel; }
+};
+
+TDoc& document() {
+  static TDoc* doc = [] {
+    static TQuietHost host;
+    SetMessageBoxHost(&host);
+    FileServices().Quiet = true;
+    RegisterDocumentFormats();
+    RegisterCodecPictureFormats();
+    auto* d = new TDoc(true);
+    TDocOpeningOptions o;
+    o.FileName = RtfBenchFile();
+    o.Format = dfDetect;
+    if (!LoadDocument(*d, o)) {
+      std::fprintf(stderr, "the benchmark file did not load\n");
+      std::exit(1);
+    }
+    return d;
+  }();
+  return *doc;
+}
+
+void BM_WriteWebPage50MB(benchmark::State& state) {
+  TDoc& doc = document();
+  const auto sourceSize = static_cast<std::int64_t>(std::filesystem::file_size(doc.FileName));
+  const std::filesystem::path folder = std::filesystem::temp_directory_path() / "quillora-bench-page";
+  std::filesystem::create_directories(folder);
+  const std::string name = (folder / "page.htm").string();
+  std::int64_t written = 0, peak = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    std::filesystem::remove_all(folder / "page_files");
+    state.ResumeTiming();
+    const std::int64_t before = bench::ProcessStatusValue("VmRSS:");
+    bench::ResetPeakMemory();
+    if (WriteWebPage(doc, name) != 0) state.SkipWithError("write failed");
+    peak = bench::ProcessStatusValue("VmHWM:") - before;
+    written = static_cast<std::int64_t>(std::filesystem::file_size(name));
+  }
+  std::filesystem::remove_all(folder);
+  state.SetBytesProcessed(state.iterations() * sourceSize);
+  state.counters["PageMB"] = static_cast<double>(written) / 1e6;
+  state.counters["PeakAddedMB"] = static_cast<double>(peak) / 1e6;
+}
+BENCHMARK(BM_WriteWebPage50MB)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+}  // namespace
