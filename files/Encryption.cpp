@@ -18,6 +18,7 @@
 #include "core/Exceptions.h"
 #include "core/ui/MessageBox.h"
 #include "core/containers/StringList.h"
+#include "core/settings/Options.h"
 #include "core/utils/Utils.h"
 #include "document/model/Doc.h"
 #include "files/FileServices.h"
@@ -438,7 +439,7 @@ bool UnlockEncryptedDocument(TLoadContext& Context, std::string& Plain) {
         LocaleCompareText(dialogName, name) == 0) {
       doc.ConcealedPassword = dialogPassword;
       automatic = true;
-    } else if (hooks.ReuseEncPass && (hooks.ReuseEncPass() & 1) && m.HasLastOpeningPassword()) {
+    } else if ((Options.LoadSave.ReuseEncPass & 1) && m.HasLastOpeningPassword()) {
       std::u16string last = m.LastOpeningPassword();
       doc.ConcealedPassword = m.ConcealString(last);
       WipeText(last);

@@ -134,17 +134,12 @@ constexpr const char* DamagedMessage = "The encrypted document \"%s\" is damaged
 constexpr const char* WrongPasswordQuestion =
     "Incorrect password. Would you like to try opening this encrypted document with another password?";
 
-// What the encryption code asks of the layers above: the password dialogs,
-// the Save As dialog's document and the "ReuseEncPass" setting. Unset
-// dialogs count as cancelled.
+// What the encryption code asks of the layers above: the password dialogs
+// and the Save As dialog's document. Unset dialogs count as cancelled.
 struct TEncryptionHooks {
   // The opening and saving dialogs: true on OK, with the password typed.
   bool (*AskOpeningPassword)(std::u16string& Password) = nullptr;
   bool (*AskSavingPassword)(std::u16string& Password) = nullptr;
-  // The "ReuseEncPass" bits (bit 0: try the last opening password on every
-  // encrypted document; bit 1: propose the last saving password).
-  std::uint8_t (*ReuseEncPass)() = nullptr;
-  void (*SetReuseEncPass)(std::uint8_t Bits) = nullptr;
   // While a Save As dialog is open: the name of the document it saves and
   // that document's concealed password.
   bool (*SaveDialogDocument)(std::string& FileName, std::string& ConcealedPassword) = nullptr;

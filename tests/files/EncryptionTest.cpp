@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "core/Exceptions.h"
+#include "core/settings/Options.h"
 #include "core/ui/MessageBox.h"
 #include "document/model/Doc.h"
 #include "document/model/Par.h"
@@ -65,8 +66,6 @@ struct TScriptedDialogs {
     Saving.pop_front();
     return true;
   }
-  static inline std::uint8_t Reuse = 0;
-  static std::uint8_t ReuseBits() { return Reuse; }
 };
 
 std::string sealed(const std::string& plain, std::u16string_view password, const std::vector<std::size_t>& pieces = {}) {
@@ -119,17 +118,17 @@ class Encryption : public ::testing::Test {
     EncryptionHooks() = TEncryptionHooks{};
     EncryptionHooks().AskOpeningPassword = &TScriptedDialogs::AskOpening;
     EncryptionHooks().AskSavingPassword = &TScriptedDialogs::AskSaving;
-    EncryptionHooks().ReuseEncPass = &TScriptedDialogs::ReuseBits;
     TScriptedDialogs::Opening.clear();
     TScriptedDialogs::Saving.clear();
     TScriptedDialogs::OpeningAsked = TScriptedDialogs::SavingAsked = 0;
-    TScriptedDialogs::Reuse = 0;
+    Options.LoadSave.ReuseEncPass = 0;
     GetEncryptionManager().SetLastOpeningPassword(u"");
     dir = testsupport::TempDir(::testing::UnitTest::GetInstance()->current_test_info()->name());
   }
   void TearDown() override {
     EncryptionHooks() = TEncryptionHooks{};
     FileServices() = TFileServices{};
+    Options.LoadSave.ReuseEncPass = 0;
     SetMessageBoxHost(previous);
   }
   std::string write(const std::string& name, const std::string& bytes) {
@@ -332,7 +331,7 @@ TEST_F(Encryption, TheRememberedOpeningPasswordIsTriedFirst) {
   const std::string a = write("a.cod", sealed("{\\rtf1 a\\par}", u"shared password"));
   const std::string b = write("b.cod", sealed("{\\rtf1 b\\par}", u"other password"));
   GetEncryptionManager().SetLastOpeningPassword(u"shared password");
-  TScriptedDialogs::Reuse = 1;
+  Options.LoadSave.ReuseEncPass = 1;
   {
     TDoc doc(true);
     EXPECT_TRUE(load(doc, a));
@@ -348,7 +347,7 @@ TEST_F(Encryption, TheRememberedOpeningPasswordIsTriedFirst) {
     EXPECT_TRUE(host.Shown.empty());
   }
   // Without bit 0 the dialog asks.
-  TScriptedDialogs::Reuse = 0;
+  Options.LoadSave.ReuseEncPass = 0;
   TScriptedDialogs::OpeningAsked = 0;
   {
     TDoc doc(true);
