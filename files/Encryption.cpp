@@ -380,6 +380,11 @@ void TEncryptionManager::KeepKey(const std::string& ConcealedPassword, TDerivedK
   Keys[ConcealedPassword] = std::move(kept);
 }
 
+const TDerivedKey* TEncryptionManager::KeptKey(const std::string& ConcealedPassword) const {
+  const auto found = Keys.find(ConcealedPassword);
+  return found == Keys.end() ? nullptr : found->second.get();
+}
+
 // ---- The password step of the load driver
 
 namespace {
@@ -452,6 +457,7 @@ bool UnlockEncryptedDocument(TLoadContext& Context, std::string& Plain) {
   // 2. The loop.
   TSecret dataKey;
   TDerivedKey key;
+  bool usedKept = false;
   for (;;) {
     if (doc.ConcealedPassword.empty()) {
       std::u16string typed;
@@ -460,9 +466,19 @@ bool UnlockEncryptedDocument(TLoadContext& Context, std::string& Plain) {
       WipeText(typed);
       automatic = false;
     }
-    std::u16string password = m.RevealString(doc.ConcealedPassword);
-    const TContainerResult r = tryPassword(header, password, dataKey, key);
-    WipeText(password);
+    // A file saved in this run with this password needs no new derivation.
+    const TDerivedKey* kept = m.KeptKey(doc.ConcealedPassword);
+    TContainerResult r = TContainerResult::WrongPassword;
+    usedKept = kept && kept->OpsLimit == header.OpsLimit && kept->MemLimit == header.MemLimit &&
+               sodium_memcmp(kept->Salt, header.Bytes + container::SaltAt, container::SaltSize) == 0 &&
+               UnwrapDataKey(header, kept->Key.Data(), dataKey);
+    if (usedKept) {
+      r = TContainerResult::Ok;
+    } else {
+      std::u16string password = m.RevealString(doc.ConcealedPassword);
+      r = tryPassword(header, password, dataKey, key);
+      WipeText(password);
+    }
     if (r == TContainerResult::Ok) break;
     if (r == TContainerResult::OutOfMemory) {
       ShowMessageBox(FormatMessage("Cannot open \"%s\": there is not enough memory to check its password.", name),
@@ -484,7 +500,7 @@ bool UnlockEncryptedDocument(TLoadContext& Context, std::string& Plain) {
     return false;
   }
   // The document's later saves reuse the key.
-  m.KeepKey(doc.ConcealedPassword, std::move(key));
+  if (!usedKept) m.KeepKey(doc.ConcealedPassword, std::move(key));
   return true;
 }
 

@@ -40,7 +40,7 @@ constexpr std::string_view VersionMark{"\0\0v2\r\n", 6};
 constexpr std::uint8_t KdfArgon2id13 = 1;
 constexpr std::uint8_t CipherSecretStream = 1;
 constexpr std::uint32_t ChunkSize = 65536;
-constexpr std::uint32_t MinChunkSize = 4096 - 1;
+constexpr std::uint32_t MinChunkSize = 4096;
 constexpr std::uint32_t MaxChunkSize = 1024 * 1024;
 constexpr std::uint64_t OpsLimit = 3;
 constexpr std::uint64_t MemLimit = 256ull * 1024 * 1024;
@@ -173,6 +173,8 @@ class TEncryptionManager {
   // Nil when it could not be derived.
   const TDerivedKey* KeyForSaving(const std::string& ConcealedPassword);
   void KeepKey(const std::string& ConcealedPassword, TDerivedKey&& Key);
+  // The key kept for a concealed password, or nil.
+  const TDerivedKey* KeptKey(const std::string& ConcealedPassword) const;
 
  private:
   static void store(TSecret& To, const std::string& Concealed);

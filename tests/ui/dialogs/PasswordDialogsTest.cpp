@@ -133,7 +133,7 @@ TEST_F(PasswordDialogs, SuggestedPasswordFillsTheNextSavingDialog) {
 TEST_F(PasswordDialogs, CheckingTheBoxMakesCancelAClosingThatRemembers) {
   GetEncryptionManager().SetSuggestedSavingPassword(u"old one!");
   auto* form = make<TEncPswdForSavingForm>();
-  form->MemChkBx->Click();
+  form->MemChkBx->Toggle();  // as a click of the user
   ASSERT_TRUE(form->MemChkBx->ReadChecked());
   EXPECT_EQ(Options.LoadSave.ReuseEncPass & 2, 2);
   EXPECT_EQ(form->Buttons->ButtonsByKind[dbCancel]->GetText(), "Close");
