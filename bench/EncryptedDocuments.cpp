@@ -83,6 +83,7 @@ BENCHMARK(BM_DerivePasswordKey)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 void BM_Save50MB(benchmark::State& state) {
   const TDocFormat format = static_cast<TDocFormat>(state.range(0));
+  document();
   std::string name;
   for (auto _ : state) {
     name = savedAs(format);

@@ -389,6 +389,9 @@ const TDerivedKey* TEncryptionManager::KeptKey(const std::string& ConcealedPassw
 
 namespace {
 
+std::string saveDialogName;
+std::string saveDialogPassword;
+
 // The whole file the load holds open, bounded by its size.
 bool readWholeFile(TLoadContext& c, std::string& Bytes) {
   if (c.FileHandle < 0 || c.FileSize <= 0 || c.FileSize > static_cast<std::int64_t>(INT32_MAX)) return false;
@@ -439,10 +442,8 @@ bool UnlockEncryptedDocument(TLoadContext& Context, std::string& Plain) {
   // document an open Save As dialog saves, or the last opening password.
   bool automatic = false;
   if (doc.ConcealedPassword.empty()) {
-    std::string dialogName, dialogPassword;
-    if (hooks.SaveDialogDocument && hooks.SaveDialogDocument(dialogName, dialogPassword) && !dialogPassword.empty() &&
-        LocaleCompareText(dialogName, name) == 0) {
-      doc.ConcealedPassword = dialogPassword;
+    if (!saveDialogPassword.empty() && LocaleCompareText(saveDialogName, name) == 0) {
+      doc.ConcealedPassword = saveDialogPassword;
       automatic = true;
     } else if ((Options.LoadSave.ReuseEncPass & 1) && m.HasLastOpeningPassword()) {
       std::u16string last = m.LastOpeningPassword();
@@ -502,6 +503,11 @@ bool UnlockEncryptedDocument(TLoadContext& Context, std::string& Plain) {
   // The document's later saves reuse the key.
   if (!usedKept) m.KeepKey(doc.ConcealedPassword, std::move(key));
   return true;
+}
+
+void SetSaveDialogDocument(const TDoc* Doc) {
+  saveDialogName = Doc ? Doc->FileName : std::string();
+  saveDialogPassword = Doc ? Doc->ConcealedPassword : std::string();
 }
 
 void InstallEncryptedDocuments() { FileServices().DecipherDocument = UnlockEncryptedDocument; }

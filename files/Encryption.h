@@ -134,15 +134,12 @@ constexpr const char* DamagedMessage = "The encrypted document \"%s\" is damaged
 constexpr const char* WrongPasswordQuestion =
     "Incorrect password. Would you like to try opening this encrypted document with another password?";
 
-// What the encryption code asks of the layers above: the password dialogs
-// and the Save As dialog's document. Unset dialogs count as cancelled.
+// What the encryption code asks of the layers above: the password dialogs.
+// Unset dialogs count as cancelled.
 struct TEncryptionHooks {
   // The opening and saving dialogs: true on OK, with the password typed.
   bool (*AskOpeningPassword)(std::u16string& Password) = nullptr;
   bool (*AskSavingPassword)(std::u16string& Password) = nullptr;
-  // While a Save As dialog is open: the name of the document it saves and
-  // that document's concealed password.
-  bool (*SaveDialogDocument)(std::string& FileName, std::string& ConcealedPassword) = nullptr;
 };
 TEncryptionHooks& EncryptionHooks();
 
@@ -194,6 +191,10 @@ bool UnlockEncryptedDocument(TLoadContext& Context, std::string& Plain);
 
 // Wipes a password held in ordinary memory once it is no longer needed.
 void WipeText(std::u16string& Text);
+
+// While a save dialog is open, the document it saves: a document opened
+// from that document's file (a preview) takes its password. Nil clears it.
+void SetSaveDialogDocument(const TDoc* Doc);
 
 // Makes the load driver decipher encrypted documents (fills its hook).
 void InstallEncryptedDocuments();

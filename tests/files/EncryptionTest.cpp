@@ -3,6 +3,10 @@
 // document and nothing changed on disk.
 #include <gtest/gtest.h>
 
+#include <sys/inotify.h>
+#include <unistd.h>
+
+#include <cstdlib>
 #include <cstring>
 #include <deque>
 #include <filesystem>
@@ -20,6 +24,7 @@
 #include "files/FileServices.h"
 #include "files/LoadDriver.h"
 #include "files/SaveDriver.h"
+#include "core/utils/Utils.h"
 #include "tests/support/TestSupport.h"
 
 namespace fs = std::filesystem;
@@ -402,6 +407,49 @@ TEST_F(Encryption, ASaveWithoutPasswordAsksAndCancelWritesNothing) {
   EXPECT_EQ(TScriptedDialogs::SavingAsked, 1);
   EXPECT_FALSE(fs::exists(file));
   for (const auto& e : fs::directory_iterator(dir)) EXPECT_EQ(e.path().extension(), ".rtf") << e.path();
+}
+
+// Only ciphertext reaches the disk: the save makes no file but its own
+// temporary one beside the target, and the target holds the marker in no form.
+TEST_F(Encryption, NoPlainTextReachesTheDisk) {
+  const std::string marker = "ZQXMARKERQZX";
+  const std::string source =
+      write("m.rtf", "{\\rtf1\\ansi{\\info{\\title " + marker + "}{\\author " + marker + "}}" + marker +
+                         " caf\\'e9 " + marker + "\\par}");
+  TDoc doc(true);
+  ASSERT_TRUE(load(doc, source));
+  ASSERT_EQ(std::string(doc.GetPar(0)->CharText.View()).find(marker), 0u);
+  givePassword(doc, u"no plain text");
+  const fs::path target = dir / "sealed";
+  fs::create_directories(target);
+  const int fd = inotify_init1(IN_NONBLOCK);
+  ASSERT_GE(fd, 0);
+  std::vector<std::string> folders = {target.string(), GetTempFolder()};
+  if (const char* home = std::getenv("HOME")) folders.emplace_back(home);
+  if (const char* tmp = std::getenv("TMPDIR")) folders.emplace_back(tmp);
+  for (const std::string& f : folders) inotify_add_watch(fd, f.c_str(), IN_CREATE | IN_MOVED_TO | IN_CLOSE_WRITE);
+  const std::string file = (target / "doc.cod").string();
+  ASSERT_EQ(saveAs(doc, file), 0);
+  std::vector<std::string> created;
+  alignas(inotify_event) char buf[8192];
+  for (;;) {
+    const ssize_t n = ::read(fd, buf, sizeof buf);
+    if (n <= 0) break;
+    for (char* p = buf; p < buf + n;) {
+      const auto* e = reinterpret_cast<const inotify_event*>(p);
+      if (e->len && (e->mask & IN_CREATE)) created.emplace_back(e->name);
+      p += sizeof(inotify_event) + e->len;
+    }
+  }
+  ::close(fd);
+  // One file made: the temporary one, then renamed to the target.
+  ASSERT_EQ(created.size(), 1u) << created.front();
+  EXPECT_EQ(created[0].rfind(".doc.cod.", 0), 0u) << created[0];
+  const std::string bytes = testsupport::ReadFile(file);
+  std::string wide;
+  for (char c : marker) wide += c, wide += '\0';
+  for (const std::string& form : {marker, wide, std::string("caf\\'e9"), std::string("\\rtf1")})
+    EXPECT_EQ(bytes.find(form), std::string::npos) << form;
 }
 
 }  // namespace
