@@ -359,6 +359,18 @@ TEST_F(Encryption, TheRememberedOpeningPasswordIsTriedFirst) {
     EXPECT_FALSE(load(doc, a));
     EXPECT_EQ(TScriptedDialogs::OpeningAsked, 1);
   }
+  // While a save dialog saves the document of that file, its password is used.
+  TScriptedDialogs::OpeningAsked = 0;
+  {
+    TDoc saving(true);
+    saving.FileName = a;
+    saving.ConcealedPassword = GetEncryptionManager().ConcealString(u"shared password");
+    SetSaveDialogDocument(&saving);
+    TDoc preview(true);
+    EXPECT_TRUE(load(preview, a));
+    SetSaveDialogDocument(nullptr);
+    EXPECT_EQ(TScriptedDialogs::OpeningAsked, 0);
+  }
 }
 
 TEST_F(Encryption, DocumentsRoundTripThroughSaveAndLoad) {
