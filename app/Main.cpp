@@ -4,10 +4,12 @@
 
 #include "app/PanelServices.h"
 #include "platform/backend/gtk/GtkBackend.h"
+#include "ui/dialogs/password/PasswordDialogs.h"
 #include "ui/shell/Startup.h"
 
 int main(int argc, char** argv) {
   RegisterGtkBackend();
   InstallPanelServices();
+  InstallPasswordDialogs();
   return RunProgram(std::vector<std::string>(argv + 1, argv + argc));
 }

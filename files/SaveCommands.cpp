@@ -17,6 +17,7 @@
 #include "document/model/Par.h"
 #include "document/model/Selection.h"
 #include "files/Backups.h"
+#include "files/Encryption.h"
 #include "files/FileServices.h"
 #include "files/FormatLoss.h"
 #include "files/SaveDriver.h"
@@ -52,7 +53,17 @@ bool isOtherOpenDocument(const TDoc& doc, const std::string& name) {
 
 bool runDialog(TDoc& doc, TSaveDialogRequest& request) {
   const auto run = FileServices().RunSaveDialog;
-  return run && run(doc, request);
+  if (!run) return false;
+  // A preview of the document's own encrypted file opens with its password.
+  SetSaveDialogDocument(&doc);
+  try {
+    const bool ok = run(doc, request);
+    SetSaveDialogDocument(nullptr);
+    return ok;
+  } catch (...) {
+    SetSaveDialogDocument(nullptr);
+    throw;
+  }
 }
 
 // The file lies in the temporary folder, where nothing should be kept.
@@ -351,9 +362,9 @@ std::int32_t SaveAsTemplate(TDoc& Doc) {
 
 void SaveSafeCopy(TDoc& Doc) {
   if (Doc.SafeCopyBusy || !Doc.SafeCopyDue || !(Doc.Modified || Doc.HasSafeCopy) || Doc.IsClippyBank) return;
-  // An encrypted document's copy would be written only encrypted; until that
-  // writer exists, it gets none.
-  if (Doc.Format == dfEncrypted) return;
+  // An encrypted document's copy is written encrypted, with its password,
+  // and one without a password yet gets none.
+  if (Doc.Format == dfEncrypted && Doc.ConcealedPassword.empty()) return;
   const bool first = !Doc.HasSafeCopy;
   if (first) {
     try {
@@ -371,7 +382,7 @@ void SaveSafeCopy(TDoc& Doc) {
   Doc.SafeCopyBusy = 1;
   TDocSavingOptions o;
   o.Range = MainTextRange(Doc);
-  o.Format = dfRtf;
+  o.Format = Doc.Format == dfEncrypted ? dfEncrypted : dfRtf;
   o.Flags = soCopy;
   o.DocumentName = name;
   const bool ok = SaveDocument(Doc, o) == 0;

@@ -10,6 +10,7 @@
 #include <chrono>
 #include <cstring>
 #include <filesystem>
+#include <memory>
 
 #include "core/utils/Utils.h"
 #include "document/model/Section.h"
@@ -26,6 +27,7 @@
 #include "document/model/RecordScan.h"
 #include "document/model/Styles.h"
 #include "document/model/TableGeometry.h"
+#include "files/Encryption.h"
 #include "files/FileServices.h"
 #include "files/PlainText.h"
 #include "files/rtf/RtfWriter.h"
@@ -35,7 +37,8 @@ bool (*SaveWriteHook)(std::int64_t Offset, std::int32_t Count) = nullptr;
 
 namespace {
 
-std::array<TDocWriter, DocFormatCount> writers{WriteRtf};
+// An encrypted document is RTF inside its container.
+std::array<TDocWriter, DocFormatCount> writers{WriteRtf, nullptr, nullptr, nullptr, WriteRtf};
 TDocWriter htmlWriter = nullptr;
 
 // The output buffer, shared by all saves (saves do not nest).
@@ -111,6 +114,28 @@ int createBeside(const std::string& path, std::string& tempName) {
   return fd;
 }
 
+// The container writer of an encrypted save: the document's password (asked
+// for when it has none) and its key, derived once for the run. Nil when the
+// user cancelled or the key could not be made (then said why).
+std::unique_ptr<TContainerWriter> prepareEncryption(TDoc& Doc) {
+  TEncryptionManager& m = GetEncryptionManager();
+  if (Doc.ConcealedPassword.empty()) {
+    const auto ask = EncryptionHooks().AskSavingPassword;
+    std::u16string password;
+    if (!ask || !ask(password)) return nullptr;
+    Doc.ConcealedPassword = m.ConcealString(password);
+    WipeText(password);
+  }
+  const TDerivedKey* key = m.KeyForSaving(Doc.ConcealedPassword);
+  if (!key) {
+    ShowMessageBox(FormatMessage("Cannot save \"%s\": there is not enough memory to prepare its encryption.",
+                                 Doc.FileName),
+                   mkError, mbOKOnly);
+    return nullptr;
+  }
+  return std::make_unique<TContainerWriter>(*key);
+}
+
 }  // namespace
 
 void SetDocWriter(TDocFormat Format, TDocWriter Writer) {
@@ -124,17 +149,34 @@ TDocWriter GetDocWriter(TDocFormat Format) {
   return writers[static_cast<std::size_t>(Format)];
 }
 
-void FlushOutput(TSaveContext& c) {
-  if (c.Pending == 0) return;
-  std::vector<std::uint8_t>& buf = outputBuffer();
+namespace {
+// Writes bytes at the end of the file written, asking to retry on errors.
+void writeOut(TSaveContext& c, const std::uint8_t* Data, std::int32_t Count) {
+  if (Count <= 0) return;
   for (;;) {
-    const bool hookOk = !SaveWriteHook || SaveWriteHook(c.BytesWritten, c.Pending);
-    if (hookOk && writeAt(c.OutHandle, buf.data(), c.Pending, c.BytesWritten)) break;
+    const bool hookOk = !SaveWriteHook || SaveWriteHook(c.BytesWritten, Count);
+    if (hookOk && writeAt(c.OutHandle, Data, Count, c.BytesWritten)) break;
     if (ShowMessageBox(FormatMessage("Error writing file \"%s\".", c.Doc->FileName), mkError,
                        MsgButton(mbRetry) | MsgButton(mbCancel)) != mrRetry)
       throw ESaveAborted{};
   }
-  c.BytesWritten += c.Pending;
+  c.BytesWritten += Count;
+}
+}  // namespace
+
+void FlushOutput(TSaveContext& c) {
+  if (c.Pending == 0) return;
+  std::vector<std::uint8_t>& buf = outputBuffer();
+  if (c.Encryptor) {
+    // Only ciphertext reaches the file; the plain bytes are wiped once sealed.
+    std::string sealed;
+    c.Encryptor->Push(buf.data(), static_cast<std::size_t>(c.Pending), sealed);
+    std::memset(buf.data(), 0, static_cast<std::size_t>(c.Pending));
+    c.Pending = 0;
+    writeOut(c, reinterpret_cast<const std::uint8_t*>(sealed.data()), static_cast<std::int32_t>(sealed.size()));
+    return;
+  }
+  writeOut(c, buf.data(), c.Pending);
   c.Pending = 0;
 }
 
@@ -258,6 +300,7 @@ std::int32_t SaveDocument(TDoc& Doc, const TDocSavingOptions& Options) {
 
   std::int32_t result = 0;
   std::string targetName;
+  std::unique_ptr<TContainerWriter> encryptor;
   if (toFile) {
     if (Doc.FileName.empty()) {
       Doc.PopFlag();
@@ -270,6 +313,17 @@ std::int32_t SaveDocument(TDoc& Doc, const TDocSavingOptions& Options) {
                                                ? std::filesystem::weakly_canonical(Doc.FileName, ec)
                                                : std::filesystem::path(Doc.FileName);
       targetName = ec ? Doc.FileName : target.string();
+    }
+    // An encrypted document needs its password, and its key, before
+    // anything is written.
+    if (c.Options.Format == dfEncrypted) {
+      encryptor = prepareEncryption(Doc);
+      if (!encryptor) {
+        Doc.Props.LastModifiedBy = lastModifiedBy;
+        Doc.PopFlag();
+        return 2;
+      }
+      c.Encryptor = encryptor.get();
     }
     c.OutHandle = createBeside(targetName, c.OutName);
     if (c.OutHandle < 0) {
@@ -317,6 +371,11 @@ std::int32_t SaveDocument(TDoc& Doc, const TDocSavingOptions& Options) {
       } else {
         result = writer(c);
         if (result == 0 && toFile) FlushOutput(c);
+        if (result == 0 && c.Encryptor) {
+          std::string last;
+          c.Encryptor->Finish(last);
+          writeOut(c, reinterpret_cast<const std::uint8_t*>(last.data()), static_cast<std::int32_t>(last.size()));
+        }
       }
     }
   } catch (...) {

@@ -12,6 +12,7 @@
 #include "files/DocFormats.h"
 
 class TDoc;
+class TContainerWriter;
 
 constexpr std::int32_t soCopy = 0x01;
 constexpr std::int32_t soOneLine = 0x02;
@@ -59,6 +60,8 @@ struct TSaveContext {
   // the old one when everything was written.
   int OutHandle = -1;
   std::string OutName;
+  // An encrypted document's file: what is flushed goes through the container.
+  TContainerWriter* Encryptor = nullptr;
   // The used lists in writing order (their number is the index plus 1).
   TList UsedLists;
   // The fonts in use, by font-manager number.

@@ -10,9 +10,14 @@
 //                        pictures, escaped text) instead of compact RTF
 //   qdoc render FILE [--page N] [--zoom Z] --out PNG
 //                        draws page N (from 1) at Z percent as the view paints it
+//   --password-file PW   (with text, dump and convert) the password of
+//                        encrypted documents read or written: the file's
+//                        first line, as UTF-8. Never taken from the command line.
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
+#include <vector>
 #include <iostream>
 #include <string>
 
@@ -26,6 +31,7 @@
 #include "document/model/Par.h"
 #include "files/DocDump.h"
 #include "files/DocFormats.h"
+#include "files/Encryption.h"
 #include "files/FileServices.h"
 #include "files/LoadDriver.h"
 #include "files/SaveDriver.h"
@@ -50,8 +56,60 @@ class TToolHost : public TMessageBoxHost {
 
 int usage() {
   std::cerr << "usage: qdoc text FILE | qdoc dump FILE | qdoc convert [--interchange] IN OUT | qdoc paginate FILE\n"
-               "       qdoc render FILE [--page N] [--zoom Z] --out PNG\n";
+               "       qdoc render FILE [--page N] [--zoom Z] --out PNG\n"
+               "       text, dump and convert take --password-file PW for encrypted documents\n";
   return 2;
+}
+
+// The password of --password-file, concealed; each dialog gets it once.
+std::string concealedPassword;
+bool passwordGiven = false;
+
+bool givePassword(std::u16string& Password) {
+  if (concealedPassword.empty() || passwordGiven) return false;
+  passwordGiven = true;
+  Password = GetEncryptionManager().RevealString(concealedPassword);
+  return true;
+}
+
+bool giveSavingPassword(std::u16string& Password) {
+  if (concealedPassword.empty()) {
+    std::cerr << "qdoc: an encrypted document needs --password-file\n";
+    return false;
+  }
+  Password = GetEncryptionManager().RevealString(concealedPassword);
+  std::size_t characters = 0;
+  for (char16_t u : Password)
+    if (u < 0xDC00 || u > 0xDFFF) ++characters;
+  if (characters < 8 || characters > 64) {
+    WipeText(Password);
+    std::cerr << "qdoc: the password must have 8 to 64 characters\n";
+    return false;
+  }
+  return true;
+}
+
+// Reads the first line of the password file.
+bool readPasswordFile(const std::string& Name) {
+  std::ifstream in(Name, std::ios::binary);
+  if (!in) {
+    std::cerr << "qdoc: cannot read the password file \"" << Name << "\"\n";
+    return false;
+  }
+  std::string line;
+  std::getline(in, line);
+  if (!line.empty() && line.back() == '\r') line.pop_back();
+  if (line.empty() || !IsValidUtf8(line)) {
+    std::cerr << "qdoc: the password file holds no UTF-8 password\n";
+    return false;
+  }
+  std::u16string wide = Utf8ToWide(line);
+  std::fill(line.begin(), line.end(), '\0');
+  concealedPassword = GetEncryptionManager().ConcealString(wide);
+  WipeText(wide);
+  EncryptionHooks().AskOpeningPassword = givePassword;
+  EncryptionHooks().AskSavingPassword = giveSavingPassword;
+  return true;
 }
 
 bool load(TDoc& doc, const std::string& name) {
@@ -133,13 +191,26 @@ int render(int argc, char** argv) {
 
 }  // namespace
 
-int main(int argc, char** argv) {
-  if (argc < 3) return usage();
+int main(int argc, char** rawArgv) {
   TToolHost host;
   SetMessageBoxHost(&host);
   RegisterDocumentFormats();
   RegisterCodecPictureFormats();
+  InstallEncryptedDocuments();
   FileServices().Quiet = true;
+  // --password-file is taken out wherever it stands.
+  std::vector<char*> args;
+  for (int i = 0; i < argc; ++i) {
+    if (std::strcmp(rawArgv[i], "--password-file") == 0) {
+      if (i + 1 >= argc || !readPasswordFile(rawArgv[++i])) return usage();
+      continue;
+    }
+    args.push_back(rawArgv[i]);
+  }
+  argc = static_cast<int>(args.size());
+  args.push_back(nullptr);
+  char** argv = args.data();
+  if (argc < 3) return usage();
   const std::string cmd = argv[1];
   if (cmd == "render") return render(argc, argv);
   TDoc doc(true);

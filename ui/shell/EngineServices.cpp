@@ -6,6 +6,7 @@
 #include "core/utils/Locale.h"
 #include "document/model/Formats.h"
 #include "document/model/OptionServices.h"
+#include "files/Encryption.h"
 #include "formats/documents/DocumentFormats.h"
 #include "formats/images/PictureClasses.h"
 #include "formats/resources/ResourceData.h"
@@ -45,6 +46,7 @@ void InstallEngineServices() {
   SetSysColorSource(layerSysColor);
   InstallModelOptionServices();
   InstallDocumentLoadServices();
+  InstallEncryptedDocuments();
   InstallFieldWorkers();
   // The picture file loader that the editing workers install reads through the codecs.
   RegisterCodecPictureFormats();
