@@ -19,6 +19,7 @@
 #include "ui/commands/CommandSystem.h"
 #include "ui/shell/MainMenus.h"
 #include "ui/shell/Startup.h"
+#include "ui/shell/StatusBarHooks.h"
 #include "ui/shell/ToolbarHooks.h"
 
 namespace {
@@ -51,5 +52,6 @@ void InstallEngineServices() {
   InstallCommandSystem();
   InstallMainMenus();
   InstallToolbars();
+  InstallStatusBar();
 }
 

@@ -102,12 +102,12 @@ std::int32_t ZoomAtX(const TSliderRects& R, std::int32_t X, std::int32_t Unit) {
   if (half <= 0) return 100;
   const std::int32_t rel = X - R.Track.left;
   if (std::abs(rel - half) <= 2 * Unit) return 100;
-  if (rel < half) return RoundToStep(std::max(MinZoom, MulDiv(rel, 90, half) + 10), 5);
-  return RoundToStep(std::min(MaxZoom, MulDiv(rel - half + 1, 400, half) + 100), 10);
+  if (rel < half) return RoundToStep(std::max(ZoomSliderMin, MulDiv(rel, 90, half) + 10), 5);
+  return RoundToStep(std::min(ZoomSliderMax, MulDiv(rel - half + 1, 400, half) + 100), 10);
 }
 
 std::int32_t SteppedZoom(std::int32_t Zoom, bool ZoomIn) {
-  return ZoomIn ? std::min(MaxZoom, Zoom + 10) : std::max(MinZoom, Zoom - 10);
+  return ZoomIn ? std::min(ZoomSliderMax, Zoom + 10) : std::max(ZoomSliderMin, Zoom - 10);
 }
 
 const char* StatusGoToPlace(std::uint8_t ViewMode, bool RightHalf, std::int32_t SectionCount) {

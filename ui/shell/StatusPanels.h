@@ -39,7 +39,7 @@ std::uint8_t StatusPanelAt(POINT P, std::uint32_t Shown, std::uint32_t Hidden, c
                            std::int32_t BarWidth, std::int32_t BarHeight);
 
 // ---- The zoom slider.
-constexpr std::int32_t MinZoom = 10, MaxZoom = 500;
+constexpr std::int32_t ZoomSliderMin = 10, ZoomSliderMax = 500;
 enum TSliderPart : std::uint8_t { spZoomOut = 0, spTrack = 1, spThumb = 2, spZoomIn = 3, spNone = 255 };
 
 struct TSliderRects {
