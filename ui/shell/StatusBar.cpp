@@ -7,7 +7,11 @@
 #include "core/graphics/Graphics.h"
 #include "core/settings/OptionsHolder.h"
 #include "core/text/Units.h"
+#include "document/history/Operation.h"
 #include "document/model/Doc.h"
+#include "document/model/DocServices.h"
+#include "document/model/Statistics.h"
+#include "files/FileServices.h"
 #include "document/model/ModeFlags.h"
 #include "document/model/Section.h"
 #include "platform/window/WinUser.h"
@@ -474,6 +478,35 @@ void TStatusBar::Paint() {
 
 TStatusBar* GetStatusBar() { return statusBar; }
 
+namespace {
+
+// Long operations report 64-bit sizes; the bar keeps 32-bit positions, so
+// large ranges are scaled down by a power of two.
+int progressShift = 0;
+
+void beginProgress(std::int64_t Max, const std::string& Text) {
+  TStatusBar* b = GetStatusBar();
+  if (!b) return;
+  progressShift = 0;
+  while ((Max >> progressShift) > 0x3FFFFFFF) ++progressShift;
+  b->Progress.Minimum = 0;
+  b->Progress.Maximum = static_cast<std::int32_t>(std::max<std::int64_t>(Max, 0) >> progressShift);
+  b->Progress.Position = 0;
+  b->MessageKind = 0;
+  b->SetMessage(1, Text);
+}
+
+void setProgress(std::int64_t Position) {
+  if (TStatusBar* b = GetStatusBar(); b && b->MessageKind == 1)
+    b->SetProgress(static_cast<std::int32_t>(std::max<std::int64_t>(Position, 0) >> progressShift));
+}
+
+void clearMessage() {
+  if (TStatusBar* b = GetStatusBar()) b->SetMessage(0, std::string());
+}
+
+}  // namespace
+
 TStatusBar* CreateStatusBar(TWinControl& Form) {
   auto* b = new TStatusBar(&Form);
   b->Align = alBottom;
@@ -490,6 +523,21 @@ void InstallStatusBar() {
     if (previous) previous(Form);
     CreateStatusBar(Form);
   };
+  // Progress of loading and saving, undoing and redoing, and statistics.
+  FileServices().BeginProgress = [](std::int64_t Max, const std::string& Text) { beginProgress(Max, Text); };
+  FileServices().SetProgress = [](std::int64_t Position) { setProgress(Position); };
+  FileServices().EndProgress = [](bool) { clearMessage(); };
+  FileServices().ClearStatusMessage = [] { clearMessage(); };
+  DocServices().ClearStatusMessage = [] { clearMessage(); };
+  THistoryProgress& history = HistoryProgress();
+  history.IsShowingProgress = [] { return GetStatusBar() && GetStatusBar()->MessageKind == 1; };
+  history.BeginProgress = [](const std::string& Text, std::int32_t Max) { beginProgress(Max, Text); };
+  history.SetProgress = [](std::int32_t Position) { setProgress(Position); };
+  history.EndProgress = [] { clearMessage(); };
+  TStatisticsServices& statistics = StatisticsServices();
+  statistics.BeginProgress = [](const std::string& Text, std::int32_t Max) { beginProgress(Max, Text); };
+  statistics.Progress = [](std::int32_t Position) { setProgress(Position); };
+  statistics.EndProgress = [] { clearMessage(); };
 #ifdef QUILLORA_HAVE_SHELL_PASSES
   TPassHooks& h = PassHooks();
   h.BuildStatusTexts = [] {
