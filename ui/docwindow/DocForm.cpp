@@ -1,6 +1,7 @@
 // TDocForm: the document window (see DocForm.h).
 #include "ui/docwindow/DocForm.h"
 #include "ui/docwindow/DocContextMenu.h"
+#include "ui/docwindow/HoverHints.h"
 #include "ui/docwindow/Ruler.h"
 
 #include <algorithm>
@@ -346,6 +347,21 @@ void TDocForm::RelayoutView() {
   UpdateCaret();
 }
 
+void TDocForm::CMHintShow(TMessage& M) {
+  M.Result = 1;
+  auto* info = reinterpret_cast<THintInfo*>(M.LParam);
+  if (!info || !Doc || customizationMode() || Doc->IsWindowTracking()) return;
+  const HWND captured = GetCapture();
+  if (captured && captured != Handle) return;
+  TDocHitInfo hit;
+  HitTest(info->CursorPos.x, info->CursorPos.y, hit, 0);
+  if (hit.AbovePage && Doc->ViewMode == vmPrintLayout) {
+    info->HintStr = AnsiToWide(WhiteSpaceHint((Options.View.Flags & 0x08) != 0));
+    info->ReshowTimeout = 200;
+    M.Result = 0;
+  }
+}
+
 void TDocForm::UpdateRulers() {
   for (TRuler* r : {Ruler, VerRuler})
     if (r && r->Visible) r->UpdateFromDoc();
@@ -413,6 +429,7 @@ void TDocForm::Dispatch(TMessage& M) {
     case WM_KILLFOCUS: WMKillFocus(M); return;
     case WM_PAINT: WMPaint(M); return;
     case WM_CANCELMODE: WMCancelMode(M); return;
+    case cmHintShow: CMHintShow(M); return;
     case cnKeyDown: CNKeyDown(M); return;
     case cnChar: CNChar(M); return;
     case WM_RBUTTONDOWN:

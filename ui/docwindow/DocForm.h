@@ -172,6 +172,8 @@ class TDocForm : public TCommandForm {
   void WMKillFocus(TMessage& Message);
   void WMPaint(TMessage& Message);
   void WMCancelMode(TMessage& Message);
+  // The hover hint under the mouse (the band above a page).
+  void CMHintShow(TMessage& Message);
   void CNKeyDown(TMessage& Message);
   void CNChar(TMessage& Message);
   void WMKeyDown(TMessage& Message);
