@@ -309,7 +309,8 @@ void TStatusBar::BuildStatusTexts() {
     f.ViewMode = doc->ViewMode;
     const std::int32_t pages = doc->Pages ? doc->Pages->Count : 1;
     f.PageCount = std::max(1, pages);
-    f.PageCountOpen = pages >= 1000;
+    // Background pagination stops at 1000 pages; a document paginated to its end shows its count.
+    f.PageCountOpen = pages >= 1000 && !doc->Flag(mfLayoutComplete);
     f.CaretPage = std::clamp(doc->Caret.Page + 1, 1, f.PageCount);
     f.SectionCount = doc->Sections ? std::max(1, doc->Sections->Count) : 1;
     if (doc->Sections) {
