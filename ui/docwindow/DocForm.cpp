@@ -1,8 +1,11 @@
 // TDocForm: the document window (see DocForm.h).
 #include "ui/docwindow/DocForm.h"
 #include "ui/docwindow/DocContextMenu.h"
+#include "ui/docwindow/HoverHints.h"
+#include "ui/docwindow/Ruler.h"
 
 #include <algorithm>
+#include <tuple>
 
 #include "core/Exceptions.h"
 #include "core/containers/Memory.h"
@@ -114,6 +117,15 @@ TDocForm* TDocForm::Create(TDoc* Doc) {
     form->HScrollBar->Visible = false;
     form->HScrollBar->OnChange = [form](TObject* s) { form->ScrollBarChange(s); };
     form->HScrollBar->SetParent(form);
+    // The rulers, shown by the options.
+    for (bool vertical : {false, true}) {
+      auto* r = new TRuler(form);
+      r->Vertical = vertical;
+      r->Form = form;
+      r->Visible = false;
+      r->SetParent(form);
+      (vertical ? form->VerRuler : form->Ruler) = r;
+    }
     if (!form->HandleAllocated()) form->GetHandle();
     // 5.
     RECT client = form->GetClientRect();
@@ -196,9 +208,10 @@ void TDocForm::ArrangeControls(const RECT& ClientRect) {
   in.ViewMode = Doc->ViewMode;
   in.ZoomMode = Doc->ZoomMode;
   in.ScrollBars = Options.View.ScrollBars;
-  // The rulers are not part of the window yet: they neither show nor take room.
-  in.RulerOption = false;
-  in.VerRulerOption = false;
+  in.RulerOption = Options.View.Ruler != 0 && Ruler;
+  in.VerRulerOption = Options.View.VerRuler != 0 && VerRuler;
+  in.RulerHeight = TRuler::Thickness();
+  in.VerRulerWidth = TRuler::Thickness();
   in.VBarWidth = GetSystemMetrics(SM_CXVSCROLL);
   in.HBarHeight = GetSystemMetrics(SM_CYHSCROLL);
   in.HBarWasShown = HScrollBar && HScrollBar->Visible;
@@ -228,6 +241,13 @@ void TDocForm::ArrangeControls(const RECT& ClientRect) {
     }
     if (VScrollBar->Visible != plan.VBarShown) VScrollBar->WriteVisible(plan.VBarShown);
   }
+  // The rulers.
+  for (auto [r, shown, b] : {std::tuple{Ruler, plan.RulerVisible, plan.RulerBounds},
+                             std::tuple{VerRuler, plan.VerRulerVisible, plan.VerRulerBounds}}) {
+    if (!r) continue;
+    if (shown) r->SetBounds(b.left, b.top, b.right - b.left, b.bottom - b.top);
+    if (r->Visible != shown) r->WriteVisible(shown);
+  }
   // 9.
   SyncScrollBarPages();
   // 11.
@@ -236,7 +256,9 @@ void TDocForm::ArrangeControls(const RECT& ClientRect) {
 }
 
 void TDocForm::ComputeViewRect(const RECT& ClientRect, RECT& Rect) const {
-  Rect = ComputeViewRectFor(ClientRect, (State & dwsRenderOnly) != 0, false, 0, false, 0,
+  const std::int32_t thickness = TRuler::Thickness();
+  Rect = ComputeViewRectFor(ClientRect, (State & dwsRenderOnly) != 0, Ruler && Ruler->Visible, thickness,
+                            VerRuler && VerRuler->Visible, thickness,
                             VScrollBar && VScrollBar->Visible, GetSystemMetrics(SM_CXVSCROLL),
                             HScrollBar && HScrollBar->Visible, GetSystemMetrics(SM_CYHSCROLL));
 }
@@ -325,8 +347,24 @@ void TDocForm::RelayoutView() {
   UpdateCaret();
 }
 
+void TDocForm::CMHintShow(TMessage& M) {
+  M.Result = 1;
+  auto* info = reinterpret_cast<THintInfo*>(M.LParam);
+  if (!info || !Doc || customizationMode() || Doc->IsWindowTracking()) return;
+  const HWND captured = GetCapture();
+  if (captured && captured != Handle) return;
+  TDocHitInfo hit;
+  HitTest(info->CursorPos.x, info->CursorPos.y, hit, 0);
+  if (hit.AbovePage && Doc->ViewMode == vmPrintLayout) {
+    info->HintStr = AnsiToWide(WhiteSpaceHint((Options.View.Flags & 0x08) != 0));
+    info->ReshowTimeout = 200;
+    M.Result = 0;
+  }
+}
+
 void TDocForm::UpdateRulers() {
-  // The rulers are not built yet: nothing to bring up to date.
+  for (TRuler* r : {Ruler, VerRuler})
+    if (r && r->Visible) r->UpdateFromDoc();
 }
 
 // ---- Caret ---------------------------------------------------------------------
@@ -391,6 +429,7 @@ void TDocForm::Dispatch(TMessage& M) {
     case WM_KILLFOCUS: WMKillFocus(M); return;
     case WM_PAINT: WMPaint(M); return;
     case WM_CANCELMODE: WMCancelMode(M); return;
+    case cmHintShow: CMHintShow(M); return;
     case cnKeyDown: CNKeyDown(M); return;
     case cnChar: CNChar(M); return;
     case WM_RBUTTONDOWN:

@@ -58,6 +58,8 @@ constexpr std::uint32_t dwsCancelModeMask = 0x00341A9E;
 // The minimum client size of a document window at 96 dots per inch.
 constexpr std::int32_t DocFormMinSize = 100;
 
+class TRuler;
+
 class TDocForm : public TCommandForm {
   QUILLORA_COMPONENT_CLASS()
 
@@ -69,6 +71,8 @@ class TDocForm : public TCommandForm {
   TDoc* Doc = nullptr;
   TScrollBarEx* VScrollBar = nullptr;
   TScrollBarEx* HScrollBar = nullptr;
+  TRuler* Ruler = nullptr;
+  TRuler* VerRuler = nullptr;
   RECT ViewRect{0, 0, 0, 0};
   std::int32_t ViewWidth = 0;
   std::int32_t ViewHeight = 0;
@@ -168,6 +172,8 @@ class TDocForm : public TCommandForm {
   void WMKillFocus(TMessage& Message);
   void WMPaint(TMessage& Message);
   void WMCancelMode(TMessage& Message);
+  // The hover hint under the mouse (the band above a page).
+  void CMHintShow(TMessage& Message);
   void CNKeyDown(TMessage& Message);
   void CNChar(TMessage& Message);
   void WMKeyDown(TMessage& Message);

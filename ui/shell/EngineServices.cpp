@@ -24,6 +24,7 @@
 #include "ui/commands/CommandSystem.h"
 #include "ui/shell/MainMenus.h"
 #include "ui/shell/Startup.h"
+#include "ui/shell/StatusBarHooks.h"
 #include "ui/shell/ToolbarHooks.h"
 
 namespace {
@@ -62,5 +63,6 @@ void InstallEngineServices() {
   InstallCommandSystem();
   InstallMainMenus();
   InstallToolbars();
+  InstallStatusBar();
 }
 

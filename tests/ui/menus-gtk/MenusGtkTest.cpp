@@ -42,14 +42,14 @@ struct TDifference {
   int Height() const { return Bottom - Top + 1; }
 };
 
-// Rows above FromY are left out.
-TDifference Compare(const TPicture& A, const TPicture& B, int FromY = 0) {
+// Rows above FromY and from ToY on (when given) are left out.
+TDifference Compare(const TPicture& A, const TPicture& B, int FromY = 0, int ToY = -1) {
   TDifference d;
   if (A.Width != B.Width || A.Height != B.Height) {
     d.Differing = -1;
     return d;
   }
-  for (int y = FromY; y < A.Height; ++y)
+  for (int y = FromY; y < (ToY < 0 ? A.Height : ToY); ++y)
     for (int x = 0; x < A.Width; ++x) {
       if (A.At(x, y) == B.At(x, y)) continue;
       ++d.Differing;
@@ -64,6 +64,10 @@ TDifference Compare(const TPicture& A, const TPicture& B, int FromY = 0) {
 // The menu bar and the toolbar band above the documents: their Undo and Redo
 // buttons follow the document's history.
 constexpr int BelowToolbars = 140;
+
+// The status bar at the bottom: a panel widened for "Modified" stays wide
+// after the change is undone, so comparisons after edits stop above it.
+constexpr int StatusBarRows = 40;
 
 // Differences no wider than a caret count as the caret.
 bool OnlyCaret(const TDifference& D) { return D.Differing == 0 || (D.Width() <= 3 && D.Height() < 60); }
@@ -115,7 +119,7 @@ TEST(MenusGtk, AltFOpensFileAndUndoChosenByKeysUndoesTyping) {
   EXPECT_GT(Compare(before, Screen(dir, "typed")).Differing, 100);
   keys("alt+e");
   keys("u");
-  const TDifference undone = Compare(before, Screen(dir, "undone"), BelowToolbars);
+  const TDifference undone = Compare(before, Screen(dir, "undone"), BelowToolbars, before.Height - StatusBarRows);
   EXPECT_TRUE(OnlyCaret(undone)) << undone.Differing << " pixels differ in " << undone.Left << "," << undone.Top
                                  << " - " << undone.Right << "," << undone.Bottom;
 
@@ -127,7 +131,7 @@ TEST(MenusGtk, AltFOpensFileAndUndoChosenByKeysUndoesTyping) {
   EXPECT_GT(menu.Width(), 120);
   EXPECT_GT(menu.Height(), 100);
   keys("Escape");
-  const TDifference gone = Compare(before, Screen(dir, "context-closed"), BelowToolbars);
+  const TDifference gone = Compare(before, Screen(dir, "context-closed"), BelowToolbars, before.Height - StatusBarRows);
   EXPECT_TRUE(OnlyCaret(gone)) << gone.Differing << " pixels differ";
 
   // Shift+F10 shows the same menu at the caret.

@@ -1,0 +1,103 @@
+// The status bar of the program under an X server: it shows at the bottom of
+// the main window with the zoom slider at its right, and a click on the
+// slider's track left of the thumb zooms the document out.
+#include <gtest/gtest.h>
+
+#include <stdlib.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "tests/support/ProgramUnderX.h"
+#include "tests/support/TestSupport.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+using testsupport::Output;
+using testsupport::Pause;
+using testsupport::Screen;
+using testsupport::TPicture;
+using testsupport::WaitFor;
+
+// The slider's thumb: a run of 4 to 6 dark grey (64, 64, 64) pixels in the
+// bottom rows; x and y of its centre, or -1.
+struct TSpot {
+  int x, y;
+};
+
+TSpot FindThumb(const TPicture& P) {
+  for (int y = P.Height - 1; y > P.Height - 80 && y > 0; --y) {
+    int run = 0;
+    for (int x = 0; x < P.Width; ++x) {
+      if (P.At(x, y) == 0x404040) {
+        ++run;
+        continue;
+      }
+      if (run >= 4 && run <= 6) return TSpot{x - run / 2 - 1, y};
+      run = 0;
+    }
+  }
+  return TSpot{-1, -1};
+}
+
+int Differing(const TPicture& A, const TPicture& B, int Top, int Bottom) {
+  int n = 0;
+  for (int y = Top; y < Bottom; ++y)
+    for (int x = 0; x < A.Width; ++x) n += A.At(x, y) != B.At(x, y);
+  return n;
+}
+
+TEST(StatusBarGtk, AClickOnTheZoomTrackZoomsOut) {
+  const fs::path dir = testsupport::TempDir("statusbar-gtk");
+  const fs::path runtime = dir / "runtime";
+  fs::create_directories(runtime);
+  fs::permissions(runtime, fs::perms::owner_all);
+  setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
+  const fs::path home = dir / "home";
+  fs::create_directories(home);
+  setenv("HOME", home.c_str(), 1);
+  setenv("XDG_CONFIG_HOME", (home / "config").c_str(), 1);
+  setenv("XDG_DATA_HOME", (home / "data").c_str(), 1);
+  const pid_t first = testsupport::StartProgram(QUILLORA_PROGRAM, {"-sd", "-n"});
+  ASSERT_GT(first, 0);
+  ASSERT_EQ(WaitFor(first, 60), 0);
+  fs::copy_file(testsupport::SourceDir() / "tests/fixtures/docwindow/letter.rtf", dir / "doc.rtf");
+
+  const pid_t pid = testsupport::StartProgram(QUILLORA_PROGRAM, {"-dss", (dir / "doc.rtf").string()});
+  ASSERT_GT(pid, 0);
+  const std::string window = Output("timeout 30 xdotool search --sync --name 'Quillora Word Processor' | head -1");
+  ASSERT_FALSE(window.empty()) << "no window with the application title";
+  Output("xdotool mousemove 640 500");
+  Output("xdotool windowfocus --sync " + window);
+  Pause(1500);
+
+  const TPicture before = Screen(dir, "bar");
+  ASSERT_GT(before.Width, 0);
+  const TSpot thumb = FindThumb(before);
+  ASSERT_GT(thumb.x, before.Width / 2) << "the zoom slider's thumb at the right of the status bar";
+
+  // Left of the thumb on the track: a smaller zoom, so the page and the zoom text change.
+  Output("xdotool mousemove " + std::to_string(thumb.x - 40) + " " + std::to_string(thumb.y));
+  Pause(300);
+  Output("xdotool click 1");
+  Pause(1200);
+  const TPicture after = Screen(dir, "zoomed");
+  const TSpot moved = FindThumb(after);
+  EXPECT_LT(moved.x, thumb.x - 30) << "the thumb follows the click";
+  EXPECT_GT(Differing(before, after, 0, thumb.y - 20), 5000) << "the document is drawn at the new zoom";
+
+  Output("xdotool windowfocus --sync " + window + " key alt+F4");
+  Pause(500);
+  Output("xdotool key n");
+  EXPECT_EQ(WaitFor(pid, 30), 0);
+  if (const char* keep = std::getenv("QUILLORA_SCREENSHOT_DIR"))
+    for (const char* name : {"bar", "zoomed"})
+      fs::copy_file(dir / (std::string(name) + ".png"), fs::path(keep) / ("statusbar-" + std::string(name) + ".png"),
+                    fs::copy_options::overwrite_existing);
+}
+
+}  // namespace

@@ -1,0 +1,563 @@
+// The status bar control: panel painting, mouse handling, the zoom slider and
+// the status-text step of the update pass.
+#include "ui/shell/StatusBar.h"
+
+#include <algorithm>
+
+#include "core/graphics/Graphics.h"
+#include "core/settings/OptionsHolder.h"
+#include "core/text/Units.h"
+#include "document/history/Operation.h"
+#include "document/model/Doc.h"
+#include "document/model/DocServices.h"
+#include "document/model/Statistics.h"
+#include "files/FileServices.h"
+#include "document/model/ModeFlags.h"
+#include "document/model/Section.h"
+#include "platform/window/WinUser.h"
+#include "ui/commands/CommandManager.h"
+#include "ui/commands/CommandNames.h"
+#include "ui/commands/ParamCommands.h"
+#include "ui/framework/forms/App.h"
+#include "ui/shell/DocDispatcher.h"
+#include "ui/shell/MainForm.h"
+#ifdef QUILLORA_HAVE_SHELL_PASSES
+#include "ui/shell/passes/Counting.h"
+#include "ui/shell/passes/PassHooks.h"
+#endif
+
+TStatusBarHooks& StatusBarHooks() {
+  static TStatusBarHooks hooks;
+  return hooks;
+}
+
+namespace {
+
+TStatusBar* statusBar = nullptr;
+
+constexpr TColor FrameColor = static_cast<TColor>(RGB(160, 160, 160));
+constexpr TColor ErrorColor = static_cast<TColor>(RGB(192, 0, 0));
+constexpr TColor SelectionTextColor = static_cast<TColor>(RGB(0, 0, 160));
+
+std::int32_t scaled(std::int32_t V) { return MulDiv(V, ScreenPixelsPerInch(), 96); }
+
+std::int32_t now() { return static_cast<std::int32_t>(GetTickCount()); }
+
+bool inRect(const RECT& R, POINT P) { return P.x >= R.left && P.x < R.right && P.y >= R.top && P.y < R.bottom; }
+
+// Each pixel's blue channel set to full and red and green scaled by Tenths / 10.
+void tint(TCanvas& C, const RECT& R, std::int32_t Tenths) {
+  for (std::int32_t y = R.top; y < R.bottom; ++y)
+    for (std::int32_t x = R.left; x < R.right; ++x) {
+      const COLORREF p = ResolveColorToRGB(C.ReadPixel(x, y));
+      const BYTE r = static_cast<BYTE>((p & 0xFF) * Tenths / 10);
+      const BYTE g = static_cast<BYTE>(((p >> 8) & 0xFF) * Tenths / 10);
+      C.WritePixel(x, y, static_cast<TColor>(RGB(r, g, 255)));
+    }
+}
+
+void frame(TCanvas& C, const RECT& R, TColor Color) {
+  C.Brush->WriteStyle(bsSolid);
+  C.Brush->WriteColor(Color);
+  C.FrameRect(R);
+}
+
+void fill(TCanvas& C, const RECT& R, TColor Color) {
+  C.Brush->WriteStyle(bsSolid);
+  C.Brush->WriteColor(Color);
+  C.FillRect(R);
+}
+
+}  // namespace
+
+const TClassInfo& TStatusBar::StaticClass() {
+  static const TClassInfo info{"TStatusBar", &TCustomControl::StaticClass(),
+                               [](TComponent* o) -> TComponent* { return new TStatusBar(o); },
+                               {}};
+  return info;
+}
+
+TStatusBar::TStatusBar(TComponent* AOwner) : TCustomControl(AOwner) {
+  StyleFlags = static_cast<std::uint16_t>(StyleFlags | sfOpaque);
+  TextInset = scaled(6);
+  TextTop = scaled(3);
+  Unit = std::max(1, scaled(1));
+  for (int i = 0; i < StatusPanelCount; ++i) Widths[i] = scaled(StatusPanelDefaultWidths[i]);
+  Progress.Maximum = 100;
+}
+
+TStatusBar::~TStatusBar() {
+  if (statusBar == this) statusBar = nullptr;
+}
+
+std::int32_t TStatusBar::NeededHeight() { return Canvas->LineHeight() + 2 * TextTop + 1; }
+
+void TStatusBar::ArrangePanels() {
+  const std::uint32_t hidden = HiddenStatusPanels(Shown, Widths, Width);
+  if (hidden != Hidden) {
+    Hidden = hidden;
+    Invalidate();
+  }
+}
+
+RECT TStatusBar::GetPanelRect(int Panel) { return StatusPanelRect(Panel, Shown, Hidden, Widths, Width, Height); }
+
+std::uint8_t TStatusBar::PanelAt(POINT P) {
+  if (!MouseInside || !GetActiveDoc() || (App && !App->Active)) return NoStatusPanel;
+  ArrangePanels();
+  return StatusPanelAt(P, Shown, Hidden, Widths, Width, Height);
+}
+
+TSliderRects TStatusBar::GetSliderRects() {
+  TDoc* doc = GetActiveDoc();
+  return StatusSliderRects(GetPanelRect(ZoomSliderPanel), doc ? doc->Zoom : 100, Canvas->LineHeight(), Unit,
+                           TextInset);
+}
+
+void TStatusBar::SetMessage(std::uint8_t Kind, const std::string& Text) {
+  if (Kind == MessageKind && Text == MessageText) return;
+  MessageKind = Kind;
+  MessageText = Text;
+  Repaint();
+}
+
+void TStatusBar::SetProgress(std::int32_t Position) {
+  if (Progress.SetPosition(Position)) Repaint();
+}
+
+void TStatusBar::ApplyZoom(std::int32_t Zoom) {
+  TDoc* doc = GetActiveDoc();
+  if (!doc || doc->Zoom == Zoom) return;
+  TCommandParam p;
+  p.Value = Zoom;
+  CommandManager().ExecuteWithParam(206100, &p);
+  Invalidate();
+}
+
+void TStatusBar::StepZoom() {
+  TDoc* doc = GetActiveDoc();
+  if (!doc || (PressedPart != spZoomOut && PressedPart != spZoomIn)) return;
+  ApplyZoom(SteppedZoom(doc->Zoom, PressedPart == spZoomIn));
+  Stepped = true;
+  RepeatTime = now();
+  ++RepeatCount;
+}
+
+void TStatusBar::Dispatch(TMessage& Message) {
+  switch (Message.Msg) {
+    case cmMouseEnter: MouseInside = true; break;
+    case cmMouseLeave:
+    case WM_CANCELMODE:
+      MouseInside = false;
+      if (HoveredPanel != NoStatusPanel || HoveredPart != spNone) {
+        HoveredPanel = NoStatusPanel;
+        HoveredPart = spNone;
+        Invalidate();
+      }
+      break;
+    default: break;
+  }
+  TCustomControl::Dispatch(Message);
+}
+
+void TStatusBar::UpdateHint(POINT P) {
+  TDoc* doc = GetActiveDoc();
+  if (!doc || HoveredPanel == NoStatusPanel) {
+    Hint.clear();
+    return;
+  }
+  THintFacts h;
+  h.Modified = doc->Modified != 0;
+  h.HasBookmarks = StatusBarHooks().HasBookmarks && StatusBarHooks().HasBookmarks(*doc);
+  h.Encrypted = false;
+  h.Restored = doc->FromSafeCopy != 0;
+  h.SafeCopy = doc->HasSafeCopy != 0;
+  h.IconSlot = (P.x - GetPanelRect(4).left - TextInset) / std::max(1, scaled(15));
+  h.CountSource = CountsOfSelection ? 2 : 0;
+  h.SpeedShown = !Texts[12].empty();
+  if (HoveredPanel >= 14 && HoveredPanel <= 16) {
+    static const TCommandId views[3] = {8100, 8102, 8101};
+    h.CommandHint = CommandTexts().GetCommandName(views[HoveredPanel - 14], true, false, true);
+  }
+  const TSliderRects s = GetSliderRects();
+  h.SliderPart = HoveredPart;
+  h.ZoomAtMouse = ZoomAtX(s, P.x, Unit);
+  Hint = StatusPanelHint(HoveredPanel, h);
+}
+
+void TStatusBar::MouseMove(TShiftState Shift, int X, int Y) {
+  TCustomControl::MouseMove(Shift, X, Y);
+  MouseInside = true;
+  const POINT p{X, Y};
+  const std::uint8_t panel = PanelAt(p);
+  const TSliderPart part = panel == ZoomSliderPanel ? StatusSliderPartAt(GetSliderRects(), p) : spNone;
+  if (panel != HoveredPanel || part != HoveredPart) {
+    HoveredPanel = panel;
+    HoveredPart = part;
+    Invalidate();
+  }
+  UpdateHint(p);
+  if (PressedPanel == ZoomSliderPanel && PressedPart == spThumb) ApplyZoom(ZoomAtX(GetSliderRects(), X, Unit));
+}
+
+void TStatusBar::MouseDown(TMouseButton Button, TShiftState Shift, int X, int Y) {
+  TCustomControl::MouseDown(Button, Shift, X, Y);
+  if (Button != mbLeft) return;
+  Stepped = false;
+  const POINT p{X, Y};
+  MouseInside = true;
+  const std::uint8_t panel = PanelAt(p);
+  if (panel == NoStatusPanel) return;
+  if (panel == ZoomSliderPanel) {
+    PressedPanel = panel;
+    const TSliderPart part = StatusSliderPartAt(GetSliderRects(), p);
+    PressedPart = part == spTrack ? spNone : part;
+    if (part != spTrack) Invalidate();
+    RepeatTime = now();
+    RepeatCount = 0;
+    return;
+  }
+  if (!((ClickableStatusPanels >> panel) & 1u)) return;
+  if (panel == 2 && !CommandManager().IsEnabled(180)) return;
+  PressedPanel = panel;
+  Invalidate();
+}
+
+void TStatusBar::MouseUp(TMouseButton Button, TShiftState Shift, int X, int Y) {
+  TCustomControl::MouseUp(Button, Shift, X, Y);
+  if (Button != mbLeft) return;
+  const POINT p{X, Y};
+  const std::uint8_t panel = PanelAt(p);
+  const std::uint8_t pressed = PressedPanel;
+  const TSliderPart pressedPart = PressedPart;
+  PressedPanel = NoStatusPanel;
+  PressedPart = spNone;
+  const bool stepped = Stepped;
+  Stepped = false;
+  if (pressed != NoStatusPanel && pressed == panel) {
+    if (panel == ZoomSliderPanel) {
+      if (!stepped) {
+        const TSliderRects s = GetSliderRects();
+        const TSliderPart part = StatusSliderPartAt(s, p);
+        if (pressedPart == spNone && part == spTrack) {
+          ApplyZoom(ZoomAtX(s, X, Unit));
+        } else if (pressedPart == spThumb && part == spThumb) {
+          const std::int32_t t = now();
+          if (ThumbClickTime != 0 && t - ThumbClickTime <= static_cast<std::int32_t>(GetDoubleClickTime())) {
+            ThumbClickTime = 0;
+            CommandManager().Execute(6200);
+          } else {
+            ThumbClickTime = t;
+          }
+        } else if ((pressedPart == spZoomOut || pressedPart == spZoomIn) && part == pressedPart) {
+          PressedPart = pressedPart;
+          StepZoom();
+          PressedPart = spNone;
+          Stepped = false;
+        }
+      }
+    } else {
+      PanelClick(panel, p);
+    }
+  }
+  Invalidate();
+}
+
+void TStatusBar::PanelClick(std::uint8_t Panel, POINT P) {
+  TDoc* doc = GetActiveDoc();
+  if (!doc) return;
+  TCommandManager& m = CommandManager();
+  auto goTo = [&](const char* Place) {
+    TCommandParam param;
+    param.Text = Place;
+    m.ExecuteWithParam(203600, &param);
+  };
+  const std::int32_t sections = doc->Sections ? doc->Sections->Count : 1;
+  const RECT r = GetPanelRect(Panel);
+  switch (Panel) {
+    case 0: goTo(StatusGoToPlace(doc->ViewMode, P.x >= (r.left + r.right) / 2, sections)); break;
+    case 1: goTo("Line"); break;
+    case 2: m.Execute(180); break;
+    case 3: m.Execute(3720); break;
+    case 5: m.Execute(12440); break;
+    case 7:
+    case 8:
+    case 9:
+    case 10: m.Execute(600); break;
+    case 13: break;  // the writing-target dialog belongs to the options module
+    case 14: m.Execute(8100); break;
+    case 15: m.Execute(8102); break;
+    case 16: m.Execute(8101); break;
+    case 18: m.Execute(6200); break;
+    default: break;
+  }
+}
+
+void TStatusBar::BuildStatusTexts() {
+  const bool show = !CommandManager().ToolbarCustomizationMode && Options.View.StatusBar;
+  Shown = Options.View.SBarPanels3 & ((1u << StatusPanelCount) - 1);
+  TDoc* doc = GetActiveDoc();
+  const std::uint8_t view = doc ? doc->ViewMode : 1;
+  if (view != LastViewMode) {
+    Widths[0] = Widths[1] = 0;
+    LastViewMode = view;
+  }
+  TStatusFacts f;
+  if (doc) {
+    TStatusBarHooks& h = StatusBarHooks();
+    f.HasDocument = true;
+    f.ViewMode = doc->ViewMode;
+    const std::int32_t pages = doc->Pages ? doc->Pages->Count : 1;
+    f.PageCount = std::max(1, pages);
+    // Background pagination stops at 1000 pages; a document paginated to its end shows its count.
+    f.PageCountOpen = pages >= 1000 && !doc->Flag(mfLayoutComplete);
+    f.CaretPage = std::clamp(doc->Caret.Page + 1, 1, f.PageCount);
+    f.SectionCount = doc->Sections ? std::max(1, doc->Sections->Count) : 1;
+    if (doc->Sections) {
+      const std::int32_t i = doc->Sections->IndexOfItem(doc->GetSectionOfPar(doc->Caret.Par));
+      f.CaretSection = i >= 0 ? i + 1 : 1;
+    }
+    if (h.CaretLine) h.CaretLine(*doc, f.LineTop, f.LineOnPage, f.LineInDocument);
+    f.Unit = Options.General.Measurements;
+    f.Offset = doc->Caret.Offset;
+    f.Modified = doc->Modified != 0;
+    f.Overwrite = h.Overwrite && h.Overwrite();
+    if (h.LanguageName) f.Language = h.LanguageName(*doc);
+#ifdef QUILLORA_HAVE_SHELL_PASSES
+    const TCountingInfo& c = CountingOf(*doc);
+    f.CharsNoSpaces = c.Counts.CharsNoSpaces;
+    f.CharsWithSpaces = c.Counts.CharsWithSpaces;
+    f.Words = c.Counts.Words;
+    if (doc->WritingTarget > 0) {
+      f.TargetKind = doc->WritingTargetType == 2 ? 1 : 2;
+      f.Target = doc->WritingTarget;
+      f.TargetProgress = c.TargetProgress;
+    }
+#endif
+    CountsOfSelection = false;
+    f.HasFile = !doc->FileName.empty();
+    f.FileSize = doc->Props.FileSize;
+    if (h.WritingData) h.WritingData(*doc, f.WritingTimeMs, f.CharsTyped);
+    f.Zoom = doc->Zoom;
+  }
+  for (int i = StatusPanelCount - 1; i >= 0; --i) {
+    if (!((Shown >> i) & 1u)) continue;
+    Texts[i] = StatusPanelText(i, f);
+    if (!Texts[i].empty()) Widths[i] = std::max(Widths[i], Canvas->MeasureTextWidth(Texts[i]) + 2 * TextInset);
+  }
+  if (!doc) Texts.fill(std::string());
+  Invalidate();
+  if (show != Visible) WriteVisible(show);
+}
+
+void TStatusBar::PaintPanel(int Panel, const RECT& R) {
+  TCanvas& c = *Canvas;
+  TDoc* doc = GetActiveDoc();
+  const std::int32_t textY = TextTop;
+  switch (Panel) {
+    case 14:
+    case 15:
+    case 16: {
+      // A small page sketch: strokes across the window for the draft views,
+      // a framed page with strokes for print layout.
+      const std::int32_t w = R.right - R.left, h = R.bottom - R.top;
+      const RECT page{R.left + w / 4, R.top + h / 5, R.right - w / 4, R.bottom - h / 5};
+      if (Panel == 16) frame(c, page, clWindowText);
+      const std::int32_t len = Panel == 14 ? w * 40 / 100 : w * 55 / 100;
+      for (std::int32_t y = page.top + 3 * Unit; y < page.bottom - 2 * Unit; y += 2 * Unit)
+        fill(c, RECT{R.left + (w - len) / 2, y, R.left + (w + len) / 2, y + Unit}, clWindowText);
+      break;
+    }
+    case ZoomSliderPanel: {
+      const TSliderRects s = GetSliderRects();
+      const std::int32_t mid = (s.Track.top + s.Track.bottom) / 2;
+      fill(c, RECT{s.Track.left, mid, s.Track.right, mid + Unit}, clWindowText);
+      const std::int32_t centre = (s.Track.left + s.Track.right) / 2;
+      fill(c, RECT{centre, s.Track.top, centre + Unit, s.Track.bottom}, clWindowText);
+      auto button = [&](const RECT& B, TSliderPart Part, bool Plus) {
+        const bool hot = HoveredPart == Part || PressedPart == Part;
+        if (hot) fill(c, B, static_cast<TColor>(PressedPart == Part ? RGB(160, 160, 255) : RGB(208, 208, 255)));
+        frame(c, B, clWindowText);
+        const std::int32_t cx = (B.left + B.right) / 2, cy = (B.top + B.bottom) / 2, a = (B.right - B.left) / 4;
+        fill(c, RECT{cx - a, cy, cx + a + Unit, cy + Unit}, clWindowText);
+        if (Plus) fill(c, RECT{cx, cy - a, cx + Unit, cy + a + Unit}, clWindowText);
+      };
+      button(s.ZoomOut, spZoomOut, false);
+      button(s.ZoomIn, spZoomIn, true);
+      const bool hot = HoveredPart == spThumb || PressedPart == spThumb;
+      fill(c, s.Thumb, static_cast<TColor>(hot ? RGB(96, 96, 224) : RGB(64, 64, 64)));
+      break;
+    }
+    case 13: {
+      if (!doc || Texts[13].empty()) break;
+      const RECT in{R.left + Unit, R.top + Unit, R.right - Unit, R.bottom - Unit};
+#ifdef QUILLORA_HAVE_SHELL_PASSES
+      const std::int32_t progress = CountingOf(*doc).TargetProgress;
+      if (progress >= doc->WritingTarget) {
+        fill(c, in, static_cast<TColor>(PassState().BlinkPhase ? RGB(0, 240, 0) : RGB(0, 208, 0)));
+      } else if (progress > 0) {
+        const RECT part{in.left, in.top, in.left + MulDiv(in.right - in.left, progress, doc->WritingTarget), in.bottom};
+        fill(c, part, static_cast<TColor>(RGB(0, 224, 0)));
+        frame(c, part, static_cast<TColor>(RGB(0, 160, 0)));
+      } else if (progress < 0) {
+        frame(c, in, ErrorColor);
+        frame(c, RECT{in.left + 1, in.top + 1, in.right - 1, in.bottom - 1}, ErrorColor);
+      }
+#endif
+      const std::int32_t w = c.MeasureTextWidth(Texts[13]);
+      c.Brush->WriteStyle(bsClear);
+      c.TextOut((R.left + R.right - w) / 2, textY, Texts[13]);
+      break;
+    }
+    default: {
+      if (Texts[Panel].empty()) break;
+      TColor color = clWindowText;
+      if (Panel == 2 || (Panel == 3 && Texts[3] == "Ovr")) color = ErrorColor;
+      if (Panel >= 7 && Panel <= 9 && CountsOfSelection) color = SelectionTextColor;
+      c.Font->WriteColor(color);
+      c.Brush->WriteStyle(bsClear);
+      c.TextOut(R.left + TextInset, textY, Texts[Panel]);
+      c.Font->WriteColor(clWindowText);
+      break;
+    }
+  }
+}
+
+void TStatusBar::Paint() {
+  TCanvas& c = *Canvas;
+  ArrangePanels();
+  const RECT all{0, 0, Width, Height};
+  const COLORREF face = ResolveColorToRGB(clBtnFace);
+  const TColor panelColor = static_cast<TColor>(
+      RGB(static_cast<BYTE>((face & 0xFF) * 9 / 10), static_cast<BYTE>(((face >> 8) & 0xFF) * 9 / 10),
+          static_cast<BYTE>(((face >> 16) & 0xFF) * 9 / 10)));
+  fill(c, all, panelColor);
+  fill(c, RECT{0, 0, Width, 1}, FrameColor);
+  c.Font->WriteColor(clWindowText);
+  if (MessageKind != 0) {
+    std::int32_t x = TextInset;
+    if (MessageKind == 1) {
+      const std::int32_t h = (Height * 3 - 3) / 10 + (Height % 2 == 0 ? 1 : 0);
+      const std::int32_t top = (Height - h) / 2;
+      const std::int32_t boxWidth = ProgressCells * (h + Unit) + Unit;
+      frame(c, RECT{x, top - Unit, x + boxWidth + Unit, top + h + Unit}, static_cast<TColor>(RGB(105, 105, 105)));
+      const std::int32_t lit = Progress.LitCells();
+      for (std::int32_t i = 0; i < lit; ++i) {
+        const std::int32_t cx = x + Unit + i * (h + Unit);
+        fill(c, RECT{cx, top, cx + h, top + h}, static_cast<TColor>(RGB(123, 104, 238)));
+      }
+      x += boxWidth + 2 * TextInset;
+    }
+    c.Brush->WriteStyle(bsClear);
+    c.TextOut(x, TextTop, MessageText);
+    return;
+  }
+  TDoc* doc = GetActiveDoc();
+  if (!doc) return;
+  for (int i = 0; i < StatusPanelCount; ++i) {
+    const RECT r = GetPanelRect(i);
+    if (r.right <= r.left) continue;
+    PaintPanel(i, r);
+    const bool clickable = (ClickableStatusPanels >> i) & 1u;
+    const bool activeView = i >= 14 && i <= 16 && doc->ViewMode == (i == 14 ? 1 : i == 15 ? 2 : 0);
+    const bool hovered = HoveredPanel == i, pressed = PressedPanel == i;
+    if (i != 4 && i != ZoomSliderPanel && ((clickable && (hovered || pressed)) || activeView)) {
+      const bool usable = i != 2 || CommandManager().IsEnabled(180);
+      if (usable || activeView) {
+        const std::int32_t tenths = 10 - (pressed && hovered ? 2 : 0) - (activeView ? 1 : 0) - (activeView && hovered ? 1 : 0);
+        tint(c, r, tenths);
+        frame(c, r, static_cast<TColor>(RGB(0, 0, 255)));
+      } else if (hovered) {
+        frame(c, r, static_cast<TColor>(RGB(128, 128, 192)));
+      }
+    } else if (hovered && !clickable && i != ZoomSliderPanel && i != 4) {
+      frame(c, r, static_cast<TColor>(RGB(128, 128, 192)));
+    }
+    if (i < FirstRightPanel) fill(c, RECT{r.right, 1, r.right + 1, Height}, FrameColor);
+  }
+}
+
+TStatusBar* GetStatusBar() { return statusBar; }
+
+namespace {
+
+// Long operations report 64-bit sizes; the bar keeps 32-bit positions, so
+// large ranges are scaled down by a power of two.
+int progressShift = 0;
+
+void beginProgress(std::int64_t Max, const std::string& Text) {
+  TStatusBar* b = GetStatusBar();
+  if (!b) return;
+  progressShift = 0;
+  while ((Max >> progressShift) > 0x3FFFFFFF) ++progressShift;
+  b->Progress.Minimum = 0;
+  b->Progress.Maximum = static_cast<std::int32_t>(std::max<std::int64_t>(Max, 0) >> progressShift);
+  b->Progress.Position = 0;
+  b->MessageKind = 0;
+  b->SetMessage(1, Text);
+}
+
+void setProgress(std::int64_t Position) {
+  if (TStatusBar* b = GetStatusBar(); b && b->MessageKind == 1)
+    b->SetProgress(static_cast<std::int32_t>(std::max<std::int64_t>(Position, 0) >> progressShift));
+}
+
+void clearMessage() {
+  if (TStatusBar* b = GetStatusBar()) b->SetMessage(0, std::string());
+}
+
+}  // namespace
+
+TStatusBar* CreateStatusBar(TWinControl& Form) {
+  auto* b = new TStatusBar(&Form);
+  b->Align = alBottom;
+  b->SetParent(&Form);
+  b->SetBounds(0, Form.Height - 1, Form.Width, b->NeededHeight());
+  statusBar = b;
+  return b;
+}
+
+void InstallStatusBar() {
+  // The bar is made after the other bars so that it takes the bottom edge.
+  auto previous = MainFormHooks().CreateBars;
+  MainFormHooks().CreateBars = [previous](TForm& Form) {
+    if (previous) previous(Form);
+    CreateStatusBar(Form);
+  };
+  // Progress of loading and saving, undoing and redoing, and statistics.
+  FileServices().BeginProgress = [](std::int64_t Max, const std::string& Text) { beginProgress(Max, Text); };
+  FileServices().SetProgress = [](std::int64_t Position) { setProgress(Position); };
+  FileServices().EndProgress = [](bool) { clearMessage(); };
+  FileServices().ClearStatusMessage = [] { clearMessage(); };
+  DocServices().ClearStatusMessage = [] { clearMessage(); };
+  THistoryProgress& history = HistoryProgress();
+  history.IsShowingProgress = [] { return GetStatusBar() && GetStatusBar()->MessageKind == 1; };
+  history.BeginProgress = [](const std::string& Text, std::int32_t Max) { beginProgress(Max, Text); };
+  history.SetProgress = [](std::int32_t Position) { setProgress(Position); };
+  history.EndProgress = [] { clearMessage(); };
+  TStatisticsServices& statistics = StatisticsServices();
+  statistics.BeginProgress = [](const std::string& Text, std::int32_t Max) { beginProgress(Max, Text); };
+  statistics.Progress = [](std::int32_t Position) { setProgress(Position); };
+  statistics.EndProgress = [] { clearMessage(); };
+#ifdef QUILLORA_HAVE_SHELL_PASSES
+  TPassHooks& h = PassHooks();
+  h.BuildStatusTexts = [] {
+    if (TStatusBar* b = GetStatusBar()) b->BuildStatusTexts();
+  };
+  h.PressedZoomPart = []() -> std::uint8_t {
+    TStatusBar* b = GetStatusBar();
+    if (!b || b->PressedPanel != ZoomSliderPanel) return 0;
+    return b->PressedPart == spZoomOut ? 1 : b->PressedPart == spZoomIn ? 2 : 3;
+  };
+  h.StepZoom = [] {
+    if (TStatusBar* b = GetStatusBar()) b->StepZoom();
+  };
+  h.WritingTargetPanelShown = [] {
+    TStatusBar* b = GetStatusBar();
+    return b && b->Visible && ((b->Shown & ~b->Hidden) >> 13 & 1u) && !b->Texts[13].empty();
+  };
+  h.BlinkWritingTarget = [](bool) {
+    if (TStatusBar* b = GetStatusBar()) b->Invalidate();
+  };
+#endif
+}

@@ -1,0 +1,70 @@
+#pragma once
+// TStatusBar: the strip at the bottom of the main window. It paints the
+// panels whose texts the update pass builds (BuildStatusTexts), answers
+// clicks on them, runs the zoom slider, and gives way to a message or a
+// progress bar during long operations. The arithmetic is StatusPanels.
+#include <array>
+#include <cstdint>
+#include <string>
+
+#include "ui/framework/controls/GraphicControls.h"
+#include "ui/shell/StatusBarHooks.h"
+#include "ui/shell/StatusPanels.h"
+
+class TDoc;
+
+
+class TStatusBar : public TCustomControl {
+  QUILLORA_COMPONENT_CLASS()
+
+ public:
+  explicit TStatusBar(TComponent* AOwner);
+
+  std::int32_t TextInset = 6, TextTop = 3, Unit = 1;
+  std::uint32_t Shown = DefaultStatusPanels;
+  std::uint32_t Hidden = 0;
+  std::array<std::string, StatusPanelCount> Texts;
+  TPanelWidths Widths{};
+  std::uint8_t HoveredPanel = NoStatusPanel, PressedPanel = NoStatusPanel;
+  TSliderPart HoveredPart = spNone, PressedPart = spNone;
+  bool MouseInside = false;
+  bool Stepped = false;
+  std::int32_t RepeatCount = 0, RepeatTime = 0, ThumbClickTime = 0;
+  // The message that takes the bar over: 0 none, 1 progress, 2 message.
+  std::uint8_t MessageKind = 0;
+  std::string MessageText;
+  TStatusProgress Progress;
+  // The view mode the texts were last built for (255 none yet).
+  std::uint8_t LastViewMode = 255;
+  bool CountsOfSelection = false;
+
+  // The bar's height for its font.
+  std::int32_t NeededHeight();
+  void ArrangePanels();
+  RECT GetPanelRect(int Panel);
+  std::uint8_t PanelAt(POINT P);
+  TSliderRects GetSliderRects();
+  void SetMessage(std::uint8_t Kind, const std::string& Text);
+  void SetProgress(std::int32_t Position);
+  // Fills the panel texts from the active document and shows or hides the bar.
+  void BuildStatusTexts();
+  // One step of a held zoom button (the main window's timer 100).
+  void StepZoom();
+  void Paint() override;
+
+ protected:
+  ~TStatusBar() override;
+  void Dispatch(TMessage& Message) override;
+  void MouseDown(TMouseButton Button, TShiftState Shift, int X, int Y) override;
+  void MouseMove(TShiftState Shift, int X, int Y) override;
+  void MouseUp(TMouseButton Button, TShiftState Shift, int X, int Y) override;
+
+ private:
+  void ApplyZoom(std::int32_t Zoom);
+  void PanelClick(std::uint8_t Panel, POINT P);
+  void PaintPanel(int Panel, const RECT& R);
+  void UpdateHint(POINT P);
+};
+
+TStatusBar* GetStatusBar();
+TStatusBar* CreateStatusBar(TWinControl& Form);
