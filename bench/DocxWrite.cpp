@@ -10,7 +10,7 @@
 #include <string>
 
 #include "bench/ProcessMemory.h"
-#include "bench/RtfBenchFile.h"
+#include "bench/SaveBenchSupport.h"
 #include "core/ui/MessageBox.h"
 #include "document/model/Doc.h"
 #include "files/FileServices.h"
@@ -20,29 +20,7 @@
 
 namespace {
 
-class TQuietHost : public TMessageBoxHost {
- public:
-  TModalResult RunMessageDialog() override { return mrCancel; }
-};
-
-TDoc& document() {
-  static TDoc* doc = [] {
-    static TQuietHost host;
-    SetMessageBoxHost(&host);
-    FileServices().Quiet = true;
-    RegisterDocumentFormats();
-    auto* d = new TDoc(true);
-    TDocOpeningOptions o;
-    o.FileName = RtfBenchFile();
-    o.Format = dfDetect;
-    if (!LoadDocument(*d, o)) {
-      std::fprintf(stderr, "the benchmark file did not load\n");
-      std::exit(1);
-    }
-    return d;
-  }();
-  return *doc;
-}
+TDoc& document() { return bench::SaveBenchDocument(); }
 
 void BM_SaveDocxToFile50MB(benchmark::State& state) {
   TDoc& doc = document();
@@ -51,12 +29,7 @@ void BM_SaveDocxToFile50MB(benchmark::State& state) {
   const std::string name = (std::filesystem::temp_directory_path() / "quillora-bench-save.docx").string();
   std::int64_t written = 0, peak = 0;
   for (auto _ : state) {
-    TDocSavingOptions o;
-    o.Format = dfDocx;
-    o.Flags = soCopy;
-    const std::int32_t last = doc.GetStoryLastPar(StoryMain);
-    o.Range.EndPos.Par = last;
-    o.Range.EndPos.Offset = doc.GetPar(last)->GetLength();
+    TDocSavingOptions o = bench::WholeMainTextCopy(doc, dfDocx);
     doc.FileName = name;
     const std::int64_t before = bench::ProcessStatusValue("VmRSS:");
     bench::ResetPeakMemory();

@@ -9,7 +9,7 @@
 #include <filesystem>
 #include <string>
 
-#include "bench/RtfBenchFile.h"
+#include "bench/SaveBenchSupport.h"
 #include "core/ui/MessageBox.h"
 #include "document/model/Doc.h"
 #include "document/model/Par.h"
@@ -20,11 +20,6 @@
 
 namespace {
 
-class TQuietHost : public TMessageBoxHost {
- public:
-  TModalResult RunMessageDialog() override { return mrCancel; }
-};
-
 constexpr char16_t BenchPassword[] = u"benchmark password";
 
 bool givePassword(std::u16string& Password) {
@@ -33,26 +28,17 @@ bool givePassword(std::u16string& Password) {
 }
 
 TDoc& document() {
-  static TDoc* doc = [] {
-    static TQuietHost host;
-    SetMessageBoxHost(&host);
-    FileServices().Quiet = true;
-    FileServices().OpenFlags = ofNoInUseQuestion;
-    InstallEncryptedDocuments();
-    EncryptionHooks().AskOpeningPassword = givePassword;
-    auto* d = new TDoc(true);
-    TDocOpeningOptions o;
-    o.FileName = RtfBenchFile();
-    o.Format = dfDetect;
-    if (!LoadDocument(*d, o)) {
-      std::fprintf(stderr, "the benchmark file did not load\n");
-      std::exit(1);
-    }
-    d->ConcealedPassword = GetEncryptionManager().ConcealString(BenchPassword);
-    if (!GetEncryptionManager().KeyForSaving(d->ConcealedPassword)) std::exit(1);
+  static TDoc& doc = []() -> TDoc& {
+    TDoc& d = bench::SaveBenchDocument([] {
+      FileServices().OpenFlags = ofNoInUseQuestion;
+      InstallEncryptedDocuments();
+      EncryptionHooks().AskOpeningPassword = givePassword;
+    });
+    d.ConcealedPassword = GetEncryptionManager().ConcealString(BenchPassword);
+    if (!GetEncryptionManager().KeyForSaving(d.ConcealedPassword)) std::exit(1);
     return d;
   }();
-  return *doc;
+  return doc;
 }
 
 std::string savedAs(TDocFormat Format) {
@@ -61,12 +47,7 @@ std::string savedAs(TDocFormat Format) {
       (std::filesystem::temp_directory_path() / (Format == dfEncrypted ? "quillora-bench.cod" : "quillora-bench.rtf"))
           .string();
   const std::string source = doc.FileName;
-  TDocSavingOptions o;
-  o.Format = Format;
-  o.Flags = soCopy;
-  const std::int32_t last = doc.GetStoryLastPar(StoryMain);
-  o.Range.EndPos.Par = last;
-  o.Range.EndPos.Offset = doc.GetPar(last)->GetLength();
+  TDocSavingOptions o = bench::WholeMainTextCopy(doc, Format);
   doc.FileName = name;
   const bool ok = SaveDocument(doc, o) == 0;
   doc.FileName = source;

@@ -10,7 +10,7 @@
 #include <string>
 
 #include "bench/ProcessMemory.h"
-#include "bench/RtfBenchFile.h"
+#include "bench/SaveBenchSupport.h"
 #include "core/ui/MessageBox.h"
 #include "document/model/Doc.h"
 #include "files/FileServices.h"
@@ -21,30 +21,7 @@
 
 namespace {
 
-class TQuietHost : public TMessageBoxHost {
- public:
-  TModalResult RunMessageDialog() override { return mrCancel; }
-};
-
-TDoc& document() {
-  static TDoc* doc = [] {
-    static TQuietHost host;
-    SetMessageBoxHost(&host);
-    FileServices().Quiet = true;
-    RegisterDocumentFormats();
-    RegisterCodecPictureFormats();
-    auto* d = new TDoc(true);
-    TDocOpeningOptions o;
-    o.FileName = RtfBenchFile();
-    o.Format = dfDetect;
-    if (!LoadDocument(*d, o)) {
-      std::fprintf(stderr, "the benchmark file did not load\n");
-      std::exit(1);
-    }
-    return d;
-  }();
-  return *doc;
-}
+TDoc& document() { return bench::SaveBenchDocument(); }
 
 void BM_WriteWebPage50MB(benchmark::State& state) {
   TDoc& doc = document();

@@ -9,7 +9,7 @@
 #include <filesystem>
 #include <string>
 
-#include "bench/RtfBenchFile.h"
+#include "bench/SaveBenchSupport.h"
 #include "core/containers/Memory.h"
 #include "core/ui/MessageBox.h"
 #include "document/model/Doc.h"
@@ -19,28 +19,7 @@
 
 namespace {
 
-class TQuietHost : public TMessageBoxHost {
- public:
-  TModalResult RunMessageDialog() override { return mrCancel; }
-};
-
-TDoc& document() {
-  static TDoc* doc = [] {
-    static TQuietHost host;
-    SetMessageBoxHost(&host);
-    FileServices().Quiet = true;
-    auto* d = new TDoc(true);
-    TDocOpeningOptions o;
-    o.FileName = RtfBenchFile();
-    o.Format = dfDetect;
-    if (!LoadDocument(*d, o)) {
-      std::fprintf(stderr, "the benchmark file did not load\n");
-      std::exit(1);
-    }
-    return d;
-  }();
-  return *doc;
-}
+TDoc& document() { return bench::SaveBenchDocument(); }
 
 TDocSavingOptions wholeDocument(TDoc& doc) {
   TDocSavingOptions o;

@@ -12,7 +12,7 @@
 #include <string>
 
 #include "bench/ProcessMemory.h"
-#include "bench/RtfBenchFile.h"
+#include "bench/SaveBenchSupport.h"
 #include "core/ui/MessageBox.h"
 #include "document/model/Doc.h"
 #include "files/FileServices.h"
@@ -22,29 +22,7 @@
 
 namespace {
 
-class TQuietHost : public TMessageBoxHost {
- public:
-  TModalResult RunMessageDialog() override { return mrCancel; }
-};
-
-TDoc& document() {
-  static TDoc* doc = [] {
-    static TQuietHost host;
-    SetMessageBoxHost(&host);
-    RegisterDocumentFormats();
-    FileServices().Quiet = true;
-    auto* d = new TDoc(true);
-    TDocOpeningOptions o;
-    o.FileName = RtfBenchFile();
-    o.Format = dfDetect;
-    if (!LoadDocument(*d, o)) {
-      std::fprintf(stderr, "the benchmark file did not load\n");
-      std::exit(1);
-    }
-    return d;
-  }();
-  return *doc;
-}
+TDoc& document() { return bench::SaveBenchDocument(); }
 
 void BM_SaveDoc50MB(benchmark::State& state) {
   TDoc& doc = document();
@@ -54,12 +32,7 @@ void BM_SaveDoc50MB(benchmark::State& state) {
   double peak = 0;
   std::int64_t written = 0;
   for (auto _ : state) {
-    TDocSavingOptions o;
-    o.Format = dfDoc;
-    o.Flags = soCopy;
-    const std::int32_t last = doc.GetStoryLastPar(StoryMain);
-    o.Range.EndPos.Par = last;
-    o.Range.EndPos.Offset = doc.GetPar(last)->GetLength();
+    TDocSavingOptions o = bench::WholeMainTextCopy(doc, dfDoc);
     doc.FileName = name;
     const std::int64_t before = bench::ProcessStatusValue("VmRSS:");
     bench::ResetPeakMemory();
