@@ -8,6 +8,7 @@
 #include "core/ui/MessageBox.h"
 #include "document/model/Doc.h"
 #include "document/model/Par.h"
+#include "files/FileServices.h"
 #include "files/LoadDriver.h"
 #include "formats/documents/DocumentFormats.h"
 #include "platform/nls/CodePages.h"
@@ -53,7 +54,12 @@ inline std::unique_ptr<TDoc> LoadFile(const std::string& FileName, bool* Ok = nu
   auto doc = std::make_unique<TDoc>(true);
   TDocOpeningOptions o;
   o.FileName = FileName;
+  // Tests running at the same time open the same fixtures: a file another
+  // test holds open is read from a working copy instead of refusing it.
+  const std::int32_t flags = FileServices().OpenFlags;
+  FileServices().OpenFlags |= ofNoInUseQuestion;
   const bool ok = LoadDocument(*doc, o);
+  FileServices().OpenFlags = flags;
   if (Ok) *Ok = ok;
   return doc;
 }

@@ -10,6 +10,7 @@
 #include "core/ui/MessageBox.h"
 #include "core/utils/Utils.h"
 #include "document/model/Doc.h"
+#include "files/FileServices.h"
 #include "platform/backend/Backend.h"
 #include "platform/window/WinUser.h"
 #include "ui/commands/HotKeys.h"
@@ -151,6 +152,8 @@ bool StartProgram(const std::vector<std::string>& Args) {
   SetDocDispatcher(ownedDispatcher.get());
   step("document dispatcher");
   OptionsHolder().LoadSettings();
+  // The Edit option "keep the undo history after saving", which the save driver reads.
+  FileServices().KeepUndoAfterSave = (Options.Edit.Flags & 0x0004) != 0;
   step("settings");
   form->BaseCaption = form->GetText();
   form->CloseAfterStartup = IsSwitchPresent(swShutDown);

@@ -7,6 +7,8 @@
 #include "document/history/Dispatcher.h"
 #include "document/model/Doc.h"
 #include "files/DocFormats.h"
+#include "files/FileServices.h"
+#include "files/SaveCommands.h"
 #include "core/containers/StringList.h"
 #include "tests/support/TestSupport.h"
 #include "tests/ui/shell/ShellFixture.h"
@@ -204,5 +206,24 @@ TEST_F(ShellTest, DocumentWindowCaptionsSayWhenADocumentIsACopyReadOnlyOrRestore
     doc.ReadOnly = c.ReadOnly;
     doc.FromSafeCopy = c.Restored;
     EXPECT_EQ(TDocDispatcher::DocumentCaption(doc), c.Caption);
+  }
+}
+
+// The default Edit options keep the undo history after saving; with that
+// option off, a save empties it.
+TEST_F(ShellTest, SavingKeepsTheUndoHistoryAsTheEditOptionSays) {
+  ASSERT_TRUE(Start({"-dss", "-n"}));
+  const std::filesystem::path dir = testsupport::TempDir("keep-undo");
+  for (const bool keep : {true, false}) {
+    SCOPED_TRACE(keep);
+    if (!keep) FileServices().KeepUndoAfterSave = false;
+    const std::string name = WriteRtf(dir / (keep ? "keep.rtf" : "drop.rtf"), "Notes");
+    ASSERT_TRUE(GetDocDispatcher()->OpenDocument(name, dfDetect, 0));
+    TDoc& doc = *GetActiveDoc();
+    Type(doc, "more ");
+    ASSERT_TRUE(doc.CanUndo());
+    ASSERT_EQ(SaveCommand(doc), 0);
+    EXPECT_EQ(doc.Modified, 0);
+    EXPECT_EQ(doc.CanUndo(), keep);
   }
 }
