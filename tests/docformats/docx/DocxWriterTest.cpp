@@ -34,6 +34,7 @@
 #include "formats/zip/Zip.h"
 #include "tests/docformats/DocFormatsTestSupport.h"
 #include "tests/docformats/docx/DocxTestSupport.h"
+#include "tests/support/SavedDumpComparison.h"
 #include "tests/support/TestSupport.h"
 
 namespace fs = std::filesystem;
@@ -342,40 +343,7 @@ std::string testName(const ::testing::TestParamInfo<std::string>& Info) {
 
 std::string comparableDump(TDoc& Doc) {
   std::string dump = DumpDocument(Doc);
-  dump = dump.substr(dump.find('\n') + 1);  // the format line
-  dump = std::regex_replace(dump, std::regex(R"(\{8:-?[0-9]+\})"), "");
-  dump = std::regex_replace(dump, std::regex(R"((^|\n)lists [0-9]+(?=\n))"), "$1");
-  dump = std::regex_replace(dump, std::regex(R"(\n  list [0-9]+ id=-?[0-9]+ kind=-?[0-9]+)"), "");
-  dump = std::regex_replace(dump, std::regex(R"(\{30:(-?[0-9]+)\}\{23:17\}\{31:\1\})"), "{23:17}");
-  dump = std::regex_replace(dump, std::regex(R"(\n  field [0-9]+ kind=4(?=\n))"), "");
-  dump = std::regex_replace(dump, std::regex(R"(\n  field [0-9]+ kind=)"), "\n  field kind=");
-  const std::regex fieldLine(R"(\n  field kind=)");
-  const auto fields = std::distance(std::sregex_iterator(dump.begin(), dump.end(), fieldLine), std::sregex_iterator());
-  dump = std::regex_replace(dump, std::regex(R"((^|\n)fields [0-9]+(?=\n))"), "$1fields " + std::to_string(fields));
-  std::map<std::pair<std::string, std::string>, int> seen;
-  std::map<std::string, int> count;
-  auto canon = [&](const std::string& kind, const std::string& id) {
-    auto [it, added] = seen.try_emplace({kind, id}, 0);
-    if (added) it->second = ++count[kind];
-    return std::to_string(it->second);
-  };
-  const std::regex handle(R"(\{(0|2[5-9]|3[01]):(-?[0-9]+)\}| p17=(-?[0-9]+))");
-  std::string out;
-  auto from = dump.cbegin();
-  for (std::sregex_iterator it(dump.begin(), dump.end(), handle), end; it != end; ++it) {
-    const std::smatch& m = *it;
-    out.append(from, m[0].first);
-    if (m[3].matched) {
-      out += " p17=" + (m[3].str() == "0" ? std::string("0") : canon("list", m[3].str()));
-    } else {
-      const std::string code = m[1].str();
-      const std::string kind = code == "30" || code == "31" ? "field" : code == "29" ? "28" : code;
-      out += "{" + code + ":" + canon(kind, m[2].str()) + "}";
-    }
-    from = m[0].second;
-  }
-  out.append(from, dump.cend());
-  return out;
+  return testsupport::ComparableSavedDump(dump.substr(dump.find('\n') + 1));  // without the format line
 }
 
 // Files whose round trip differs, and why.
