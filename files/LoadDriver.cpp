@@ -18,6 +18,7 @@
 #include "document/layout/Layout.h"
 #include "document/model/ContentCursor.h"
 #include "document/model/Doc.h"
+#include "document/model/DocObjects.h"
 #include "document/model/DocServices.h"
 #include "document/model/Par.h"
 #include "document/model/Section.h"
@@ -494,7 +495,10 @@ bool LoadDocument(TDoc& Doc, TDocOpeningOptions& Options) {
     c->WholeFile.clear();
     Doc.Format = Options.Format = format;
     // 4.6 An encrypted document is deciphered before its RTF is read.
-    if (format == dfEncrypted && !decipherDocument(*c)) return fail(false);
+    if (format == dfEncrypted) {
+      KeepPicturesInMemory(Doc);
+      if (!decipherDocument(*c)) return fail(false);
+    }
   }
 
   // 5. Plain text and Windows Write take their styles, first section and

@@ -22,6 +22,7 @@
 #include "core/ui/MessageBox.h"
 #include "document/model/AutoList.h"
 #include "document/model/Doc.h"
+#include "document/model/DocObjects.h"
 #include "document/model/Field.h"
 #include "document/model/Par.h"
 #include "document/model/RecordScan.h"
@@ -324,6 +325,8 @@ std::int32_t SaveDocument(TDoc& Doc, const TDocSavingOptions& Options) {
         return 2;
       }
       c.Encryptor = encryptor.get();
+      // From now on none of its pictures goes to a temporary file.
+      KeepPicturesInMemory(Doc);
     }
     c.OutHandle = createBeside(targetName, c.OutName);
     if (c.OutHandle < 0) {

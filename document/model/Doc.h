@@ -159,6 +159,9 @@ class TDoc : public TObject {
   std::int32_t Format = 0;
   TDocForm* Form = nullptr;
   std::string ConcealedPassword;
+  // Set for an encrypted document (KeepPicturesInMemory): its pictures are
+  // held in memory, never written to temporary picture files.
+  bool PicturesInMemory = false;
   TDocProps Props;
   TStyleList* Styles = nullptr;  // the style sheet, owned
   std::int32_t Zoom2 = 100;

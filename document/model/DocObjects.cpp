@@ -226,9 +226,16 @@ void TDocObjectImage::dropFile() {
   Data.clear();
 }
 
+namespace {
+bool picturesInMemory(const TDocObjectImage& Image) {
+  return Image.Object && Image.Object->Doc && Image.Object->Doc->PicturesInMemory;
+}
+}  // namespace
+
 void TDocObjectImage::StoreData(const std::string& SourceFile, const std::uint8_t* Bytes, std::size_t Size) {
   SetUnloaded(true);
-  if (KeepPictureFilesInPlace && !SourceFile.empty()) {
+  const bool inMemory = picturesInMemory(*this);
+  if (KeepPictureFilesInPlace && !SourceFile.empty() && !inMemory) {
     dropFile();
     FileName = SourceFile;
     return;
@@ -239,7 +246,7 @@ void TDocObjectImage::StoreData(const std::string& SourceFile, const std::uint8_
     Bytes = fromFile.data();
     Size = fromFile.size();
   }
-  if (Size <= MaxInMemoryPictureBytes) {
+  if (Size <= MaxInMemoryPictureBytes || inMemory) {
     std::vector<std::uint8_t> copy(Bytes, Bytes + Size);
     dropFile();
     Data = std::move(copy);
@@ -256,16 +263,28 @@ void TDocObjectImage::StoreData(const std::string& SourceFile, const std::uint8_
 void TDocObjectImage::ShareData(const TDocObjectImage& Source) {
   SetUnloaded(true);
   dropFile();
-  Data = Source.Data;
-  FileName = Source.FileName;
-  OwnsFile = Source.OwnsFile;
-  if (OwnsFile) retainFile(FileName);
+  if (picturesInMemory(*this) && !Source.FileName.empty()) {
+    Data = Source.ReadData();
+  } else {
+    Data = Source.Data;
+    FileName = Source.FileName;
+    OwnsFile = Source.OwnsFile;
+    if (OwnsFile) retainFile(FileName);
+  }
   ImageKind = Source.ImageKind;
   MapMode = Source.MapMode;
   SourceWidth = Source.SourceWidth;
   SourceHeight = Source.SourceHeight;
   SourceValue = Source.SourceValue;
   FromWmf = Source.FromWmf;
+}
+
+void TDocObjectImage::MoveDataIntoMemory() {
+  if (!OwnsFile || FileName.empty()) return;
+  std::vector<std::uint8_t> bytes = readFile(FileName);
+  SetUnloaded(true);
+  dropFile();
+  Data = std::move(bytes);
 }
 
 std::vector<std::uint8_t> TDocObjectImage::ReadData() const {
@@ -457,6 +476,19 @@ void DeleteObject(TDoc& Doc, TDocObject* Object) {
   const std::int32_t id = Doc.Refs.IdOf(Object);
   if (id) Doc.Refs.Remove(id);
   delete Object;
+}
+
+void KeepPicturesInMemory(TDoc& Doc) {
+  Doc.PicturesInMemory = true;
+  for (std::int32_t i = 0; i < Doc.Objects->Count; ++i) {
+    auto* object = Doc.Objects->Get<TDocObject>(i);
+    if (!object || !object->Image) continue;
+    try {
+      object->Image->MoveDataIntoMemory();
+    } catch (const EQuilloraError&) {
+      // An unreadable picture file stays as it is; the writer reports it.
+    }
+  }
 }
 
 TDocObject* CopyObject(TDoc& Doc, TDocObject& Object) {

@@ -126,11 +126,17 @@ class TDocObjectImage : public TObject {
 
   // Takes the picture: with KeepPictureFilesInPlace the named file as it is;
   // else a copy of the named file, or of the Size bytes at Bytes, in memory
-  // (small data) or in a new temporary file. Throws EFileError when the file
-  // cannot be read or written.
+  // (small data, or any data of a document whose pictures stay in memory) or
+  // in a new temporary file. Throws EFileError when the file cannot be read or
+  // written.
   void StoreData(const std::string& SourceFile, const std::uint8_t* Bytes, std::size_t Size);
-  // Shares another image's picture (a copy of an object for another document).
+  // Shares another image's picture (a copy of an object for another
+  // document); a document whose pictures stay in memory takes a copy of the
+  // bytes instead of the other's file.
   void ShareData(const TDocObjectImage& Source);
+  // Reads a picture kept in a temporary file of ours into memory and gives
+  // the file up.
+  void MoveDataIntoMemory();
   // The encoded bytes, read from the file when they are kept there; empty when unreadable.
   std::vector<std::uint8_t> ReadData() const;
   void SetUnloaded(bool Unload);
@@ -198,6 +204,10 @@ class TDocOLEObject : public TDocObject {
 std::int32_t AttachObject(TDoc& Doc, TDocObject* Object);
 // Removes the object from the document and frees it.
 void DeleteObject(TDoc& Doc, TDocObject* Object);
+// Marks the document as one whose pictures stay in memory (an encrypted
+// document: nothing of it may reach the disk in the clear) and brings the
+// pictures it keeps in temporary files into memory.
+void KeepPicturesInMemory(TDoc& Doc);
 // A copy of Object (of any document) as a new object of Doc, attached to it:
 // the same class, format parameters and picture (Object's picture is
 // unloaded first; the copy shares its data); the copy starts unloaded.

@@ -126,6 +126,36 @@ TEST(DocObjects, LargePicturesLiveInATemporaryFileSharedByCopies) {
   EXPECT_FALSE(FileExists(name));
 }
 
+TEST(DocObjects, PicturesOfADocumentKeptInMemoryNeverGoToATemporaryFile) {
+  std::vector<std::uint8_t> big(MaxInMemoryPictureBytes + 10, 7);
+  TDoc doc(true);
+  // A picture stored before the document turned encrypted moves into memory
+  // and its temporary file goes.
+  auto* before = new TDocObject(&doc);
+  before->Image->StoreData({}, big.data(), big.size());
+  const std::string name = before->Image->FileName;
+  ASSERT_FALSE(name.empty());
+  AttachObject(doc, before);
+  KeepPicturesInMemory(doc);
+  EXPECT_TRUE(before->Image->FileName.empty());
+  EXPECT_FALSE(FileExists(name));
+  EXPECT_EQ(before->Image->ReadData(), big);
+  // Stored afterwards, and shared from a file-backed picture of another
+  // document: both in memory.
+  auto* after = new TDocObject(&doc);
+  after->Image->StoreData({}, big.data(), big.size());
+  EXPECT_TRUE(after->Image->FileName.empty());
+  AttachObject(doc, after);
+  TDocObject plain(nullptr);
+  plain.Image->StoreData({}, big.data(), big.size());
+  ASSERT_FALSE(plain.Image->FileName.empty());
+  auto* shared = new TDocObject(&doc);
+  shared->Image->ShareData(*plain.Image);
+  EXPECT_TRUE(shared->Image->FileName.empty());
+  EXPECT_EQ(shared->Image->ReadData(), big);
+  AttachObject(doc, shared);
+}
+
 TEST(DocObjects, MakingRoomUnloadsTheLeastPaintedPicture) {
   TDoc doc(true);
   const std::string jpeg = SmallJpeg(16, 16);

@@ -18,6 +18,7 @@
 #include "core/settings/Options.h"
 #include "core/ui/MessageBox.h"
 #include "document/model/Doc.h"
+#include "document/model/DocObjects.h"
 #include "document/model/Par.h"
 #include "files/DocDump.h"
 #include "files/Encryption.h"
@@ -107,6 +108,36 @@ std::string rtfOfSize(std::size_t size) {
   s.resize(size - 1, 'x');
   return s + "}";
 }
+
+// The names of the files created in some folders (and in HOME and TMPDIR)
+// while it watches.
+class TCreatedFiles {
+ public:
+  explicit TCreatedFiles(std::vector<std::string> Folders) : fd(inotify_init1(IN_NONBLOCK)) {
+    EXPECT_GE(fd, 0);
+    if (const char* home = std::getenv("HOME")) Folders.emplace_back(home);
+    if (const char* tmp = std::getenv("TMPDIR")) Folders.emplace_back(tmp);
+    for (const std::string& f : Folders) inotify_add_watch(fd, f.c_str(), IN_CREATE | IN_MOVED_TO | IN_CLOSE_WRITE);
+  }
+  ~TCreatedFiles() { ::close(fd); }
+  std::vector<std::string> Created() {
+    std::vector<std::string> created;
+    alignas(inotify_event) char buf[8192];
+    for (;;) {
+      const ssize_t n = ::read(fd, buf, sizeof buf);
+      if (n <= 0) break;
+      for (char* p = buf; p < buf + n;) {
+        const auto* e = reinterpret_cast<const inotify_event*>(p);
+        if (e->len && (e->mask & IN_CREATE)) created.emplace_back(e->name);
+        p += sizeof(inotify_event) + e->len;
+      }
+    }
+    return created;
+  }
+
+ private:
+  int fd;
+};
 
 class Encryption : public ::testing::Test {
  protected:
@@ -434,34 +465,55 @@ TEST_F(Encryption, NoPlainTextReachesTheDisk) {
   givePassword(doc, u"no plain text");
   const fs::path target = dir / "sealed";
   fs::create_directories(target);
-  const int fd = inotify_init1(IN_NONBLOCK);
-  ASSERT_GE(fd, 0);
-  std::vector<std::string> folders = {target.string(), GetTempFolder()};
-  if (const char* home = std::getenv("HOME")) folders.emplace_back(home);
-  if (const char* tmp = std::getenv("TMPDIR")) folders.emplace_back(tmp);
-  for (const std::string& f : folders) inotify_add_watch(fd, f.c_str(), IN_CREATE | IN_MOVED_TO | IN_CLOSE_WRITE);
+  TCreatedFiles watch({target.string(), GetTempFolder()});
   const std::string file = (target / "doc.cod").string();
   ASSERT_EQ(saveAs(doc, file), 0);
-  std::vector<std::string> created;
-  alignas(inotify_event) char buf[8192];
-  for (;;) {
-    const ssize_t n = ::read(fd, buf, sizeof buf);
-    if (n <= 0) break;
-    for (char* p = buf; p < buf + n;) {
-      const auto* e = reinterpret_cast<const inotify_event*>(p);
-      if (e->len && (e->mask & IN_CREATE)) created.emplace_back(e->name);
-      p += sizeof(inotify_event) + e->len;
-    }
-  }
-  ::close(fd);
+  const std::vector<std::string> created = watch.Created();
   // One file made: the temporary one, then renamed to the target.
-  ASSERT_EQ(created.size(), 1u) << created.front();
+  ASSERT_EQ(created.size(), 1u) << (created.empty() ? std::string() : created.front());
   EXPECT_EQ(created[0].rfind(".doc.cod.", 0), 0u) << created[0];
   const std::string bytes = testsupport::ReadFile(file);
   std::string wide;
   for (char c : marker) wide += c, wide += '\0';
   for (const std::string& form : {marker, wide, std::string("caf\\'e9"), std::string("\\rtf1")})
     EXPECT_EQ(bytes.find(form), std::string::npos) << form;
+}
+
+// A picture too big to be held in memory otherwise stays in memory once its
+// document is encrypted: saving gives up its temporary file, and opening the
+// encrypted file makes none.
+TEST_F(Encryption, PicturesOfAnEncryptedDocumentStayInMemory) {
+  const std::string png =
+      "89504e470d0a1a0a0000000d4948445200000001000000010804000000b51c0c020000000b4944415478da636460000000060002"
+      "3081d02f0000000049454e44ae426082";
+  const std::string padding((MaxInMemoryPictureBytes + 1024) * 2, '0');
+  const std::string source =
+      write("p.rtf", "{\\rtf1\\ansi before{\\pict\\pngblip\\picw1\\pich1 " + png + padding + "}after\\par}");
+  const std::string file = (dir / "pictures.cod").string();
+  std::vector<std::uint8_t> bytes;
+  {
+    TDoc doc(true);
+    ASSERT_TRUE(load(doc, source));
+    ASSERT_EQ(doc.Objects->Count, 1);
+    const TDocObjectImage& image = *doc.Objects->Get<TDocObject>(0)->Image;
+    const std::string pictureFile = image.FileName;
+    ASSERT_FALSE(pictureFile.empty());
+    bytes = image.ReadData();
+    givePassword(doc, u"pictures pw");
+    ASSERT_EQ(saveAs(doc, file), 0);
+    EXPECT_TRUE(image.FileName.empty());
+    EXPECT_FALSE(fs::exists(pictureFile));
+    EXPECT_EQ(image.ReadData(), bytes);
+  }
+  // Opened again (the saved document is closed, so no in-use copy is made).
+  TCreatedFiles watch({GetTempFolder(), dir.string()});
+  TScriptedDialogs::Opening = {u"pictures pw"};
+  TDoc back(true);
+  ASSERT_TRUE(load(back, file));
+  EXPECT_EQ(watch.Created(), std::vector<std::string>{});
+  ASSERT_EQ(back.Objects->Count, 1);
+  EXPECT_TRUE(back.Objects->Get<TDocObject>(0)->Image->FileName.empty());
+  EXPECT_EQ(back.Objects->Get<TDocObject>(0)->Image->ReadData(), bytes);
 }
 
 }  // namespace
