@@ -85,6 +85,17 @@ void documentRenamed(TDoc& doc) {
   if (FileServices().DocumentRenamed) FileServices().DocumentRenamed(doc);
 }
 
+// The saving password dialog for a save in the encrypted format: true on OK
+// with the typed password concealed into Password.
+bool askSavingPassword(std::string& Password) {
+  const auto ask = EncryptionHooks().AskSavingPassword;
+  std::u16string typed;
+  if (!ask || !ask(typed)) return false;
+  Password = GetEncryptionManager().ConcealString(typed);
+  WipeText(typed);
+  return true;
+}
+
 std::int32_t saveWhole(TDoc& doc, TDocFormat format, std::int32_t flags) {
   TDocSavingOptions o;
   o.Range = MainTextRange(doc);
@@ -245,6 +256,16 @@ std::int32_t SaveAs(TDoc& Doc, const std::string& Name, bool Ask, const std::str
     format = request.Format;
   }
 
+  // A new password for an encrypted file, unless the document is an
+  // untitled encrypted one that has its password already.
+  const std::string oldPassword = Doc.ConcealedPassword;
+  if (Ask && format == dfEncrypted &&
+      !(Doc.Untitled && Doc.Format == dfEncrypted && !Doc.ConcealedPassword.empty())) {
+    std::string password;
+    if (!askSavingPassword(password)) return srNotSaved;
+    Doc.ConcealedPassword = password;
+  }
+
   if (ConfirmLossyFormat(Doc, nullptr, format)) {
     Doc.DefaultFormatFallback = 1;
     const std::int32_t r = SaveAs(Doc, ChangeExtensionToFormat(name, DefaultSaveFormat()), true);
@@ -260,6 +281,7 @@ std::int32_t SaveAs(TDoc& Doc, const std::string& Name, bool Ask, const std::str
   Doc.FileName = name;
   if (saveWhole(Doc, format, Doc.IsClippyBank ? soCopy : 0) != 0) {
     Doc.FileName = oldName;
+    Doc.ConcealedPassword = oldPassword;
     return srNotCreated;
   }
   if (Doc.IsClippyBank) {
@@ -318,10 +340,14 @@ std::int32_t SaveCopyAs(TDoc& Doc) {
     ShowWarning(FormatMessage(openDocumentNameMessage, request.FileName));
   }
   PopCurrentFolder();
+  // The copy's password is asked for each encrypted copy; the document keeps its own.
+  const std::string password = Doc.ConcealedPassword;
+  if (request.Format == dfEncrypted && !askSavingPassword(Doc.ConcealedPassword)) return srNotSaved;
   const TDocFormat format = Doc.Format;
   Doc.Format = request.Format;
   const std::int32_t r = WriteToFile(Doc, request.FileName, 0);
   Doc.Format = format;
+  Doc.ConcealedPassword = password;
   if (r == srSaved && FileServices().AddRecentFile) FileServices().AddRecentFile(request.FileName);
   if (FileServices().InvalidateUI) FileServices().InvalidateUI();
   return r;

@@ -66,7 +66,14 @@ std::string concealedPassword;
 bool passwordGiven = false;
 
 bool givePassword(std::u16string& Password) {
-  if (concealedPassword.empty() || passwordGiven) return false;
+  if (concealedPassword.empty()) {
+    std::cerr << "qdoc: an encrypted document needs --password-file\n";
+    return false;
+  }
+  if (passwordGiven) {
+    std::cerr << "qdoc: the password of --password-file does not open this document\n";
+    return false;
+  }
   passwordGiven = true;
   Password = GetEncryptionManager().RevealString(concealedPassword);
   return true;
@@ -107,8 +114,6 @@ bool readPasswordFile(const std::string& Name) {
   std::fill(line.begin(), line.end(), '\0');
   concealedPassword = GetEncryptionManager().ConcealString(wide);
   WipeText(wide);
-  EncryptionHooks().AskOpeningPassword = givePassword;
-  EncryptionHooks().AskSavingPassword = giveSavingPassword;
   return true;
 }
 
@@ -197,6 +202,9 @@ int main(int argc, char** rawArgv) {
   RegisterDocumentFormats();
   RegisterCodecPictureFormats();
   InstallEncryptedDocuments();
+  // Without --password-file the password questions say what is missing.
+  EncryptionHooks().AskOpeningPassword = givePassword;
+  EncryptionHooks().AskSavingPassword = giveSavingPassword;
   FileServices().Quiet = true;
   // --password-file is taken out wherever it stands.
   std::vector<char*> args;

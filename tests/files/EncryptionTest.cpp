@@ -24,6 +24,7 @@
 #include "files/Encryption.h"
 #include "files/FileServices.h"
 #include "files/LoadDriver.h"
+#include "files/SaveCommands.h"
 #include "files/SaveDriver.h"
 #include "core/utils/Utils.h"
 #include "tests/support/TestSupport.h"
@@ -450,6 +451,44 @@ TEST_F(Encryption, ASaveWithoutPasswordAsksAndCancelWritesNothing) {
   EXPECT_EQ(TScriptedDialogs::SavingAsked, 1);
   EXPECT_FALSE(fs::exists(file));
   for (const auto& e : fs::directory_iterator(dir)) EXPECT_EQ(e.path().extension(), ".rtf") << e.path();
+}
+
+// Save As into the encrypted format asks for a new password (Cancel saves
+// nothing and keeps the old one), except for an untitled encrypted document,
+// which has its password; Save Copy As asks for the copy and the document
+// keeps its own password.
+TEST_F(Encryption, SaveAsAndSaveCopyAsAskForThePasswordOfTheNewFile) {
+  static std::string chosen;
+  FileServices().RunSaveDialog = [](TDoc&, TSaveDialogRequest& Request) {
+    Request.FileName = chosen;
+    Request.Format = dfEncrypted;
+    return true;
+  };
+  TDoc doc(true);
+  ASSERT_TRUE(load(doc, write("p.rtf", "{\\rtf1 hello\\par}")));
+  givePassword(doc, u"the old password");
+  doc.Format = dfEncrypted;
+  doc.Untitled = 0;
+  doc.FileName = (dir / "old.cod").string();
+  const std::string oldPassword = doc.ConcealedPassword;
+  chosen = (dir / "renamed.cod").string();
+  EXPECT_EQ(SaveAs(doc, doc.FileName, true), srNotSaved);
+  EXPECT_EQ(TScriptedDialogs::SavingAsked, 1);
+  EXPECT_FALSE(fs::exists(chosen));
+  EXPECT_EQ(doc.ConcealedPassword, oldPassword);
+  EXPECT_EQ(doc.FileName, (dir / "old.cod").string());
+
+  EXPECT_EQ(SaveCopyAs(doc), srNotSaved);
+  EXPECT_EQ(TScriptedDialogs::SavingAsked, 2);
+  EXPECT_FALSE(fs::exists(chosen));
+  EXPECT_EQ(doc.ConcealedPassword, oldPassword);
+
+  // Untitled and encrypted: saved with the password it has, no question.
+  doc.Untitled = 1;
+  EXPECT_EQ(SaveAs(doc, doc.FileName, true), srSaved);
+  EXPECT_EQ(TScriptedDialogs::SavingAsked, 2);
+  EXPECT_TRUE(fs::exists(chosen));
+  FileServices().RunSaveDialog = nullptr;
 }
 
 // Only ciphertext reaches the disk: the save makes no file but its own
