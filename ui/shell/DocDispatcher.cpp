@@ -252,11 +252,10 @@ void TDocDispatcher::DropFiles(const std::vector<std::string>& FileNames, std::i
   if (Count() == 0 && !NewDocument(nullptr, -1, false)) return;
   TDoc* target = GetActiveDoc();
   if (!target) return;
-  bool first = true;
-  for (const std::string& f : FileNames) {
-    insert(*target, f, !first);
-    first = false;
-  }
+  // A file joins the drop's undo step once an earlier one changed the
+  // history (a file that failed must not join the user's last edit).
+  const std::int32_t start = target->HistoryIndex;
+  for (const std::string& f : FileNames) insert(*target, f, target->HistoryIndex != start);
 }
 
 void TDocDispatcher::CloseDocument(TDoc* Doc, bool FreeWindowNow) {

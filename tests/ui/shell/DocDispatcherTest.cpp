@@ -227,3 +227,48 @@ TEST_F(ShellTest, SavingKeepsTheUndoHistoryAsTheEditOptionSays) {
     EXPECT_EQ(doc.CanUndo(), keep);
   }
 }
+
+// Files dropped into a document go in at the caret as pasted files, and the
+// whole drop undoes in one step; a file that cannot be read joins nothing,
+// so the undo never takes the user's own edit before the drop with it.
+TEST_F(ShellTest, FilesDroppedIntoADocumentAreInsertedAndUndoAsOneStep) {
+  ASSERT_TRUE(Start({"-dss", "-n"}));
+  auto dir = testsupport::TempDir("shell-drop-insert");
+  const std::string target = WriteRtf(dir / "target.rtf", "Target");
+  const std::string a = WriteRtf(dir / "a.rtf", "AAA"), b = WriteRtf(dir / "b.rtf", "BBB");
+  TDocDispatcher& d = *GetDocDispatcher();
+  ASSERT_TRUE(d.OpenDocument(target, dfDetect, 0));
+  TDoc& doc = *GetActiveDoc();
+  Type(doc, "typed ");
+  auto text = [&doc] {
+    std::string all;
+    for (std::int32_t i = 0; i < doc.GetParCount(); ++i) all += std::string(doc.GetPar(i)->CharText.View()) + "|";
+    return all;
+  };
+  const std::string typed = text();
+  d.DropFiles({(dir / "missing.rtf").string(), a, b}, 1);
+  const std::string dropped = text();
+  EXPECT_NE(dropped.find("AAA"), std::string::npos) << dropped;
+  EXPECT_NE(dropped.find("BBB"), std::string::npos) << dropped;
+  doc.UndoStep(true);
+  EXPECT_EQ(text(), typed);
+}
+
+// A picture file opens as a new document that holds the picture.
+TEST_F(ShellTest, APictureFileOpensAsADocumentHoldingIt) {
+  ASSERT_TRUE(Start({"-dss", "-n"}));
+  auto dir = testsupport::TempDir("shell-picture");
+  const unsigned char png[] = {0x89, 0x50, 0x4e, 0x47, 0x0d, 0x0a, 0x1a, 0x0a, 0x00, 0x00, 0x00, 0x0d, 0x49, 0x48,
+                               0x44, 0x52, 0x00, 0x00, 0x00, 0x01, 0x00, 0x00, 0x00, 0x01, 0x08, 0x04, 0x00, 0x00,
+                               0x00, 0xb5, 0x1c, 0x0c, 0x02, 0x00, 0x00, 0x00, 0x0b, 0x49, 0x44, 0x41, 0x54, 0x78,
+                               0xda, 0x63, 0x64, 0x60, 0x00, 0x00, 0x00, 0x06, 0x00, 0x02, 0x30, 0x81, 0xd0, 0x2f,
+                               0x00, 0x00, 0x00, 0x00, 0x49, 0x45, 0x4e, 0x44, 0xae, 0x42, 0x60, 0x82};
+  const std::string picture = (dir / "dot.png").string();
+  std::ofstream(picture, std::ios::binary).write(reinterpret_cast<const char*>(png), sizeof png);
+  TDocDispatcher& d = *GetDocDispatcher();
+  ASSERT_TRUE(d.OpenFile(picture));
+  TDoc& doc = *GetActiveDoc();
+  EXPECT_EQ(doc.Objects->Count, 1);
+  EXPECT_FALSE(doc.CanUndo());
+  EXPECT_FALSE(doc.Modified);
+}

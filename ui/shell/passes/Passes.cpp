@@ -6,6 +6,8 @@
 
 #include "document/model/Doc.h"
 #include "document/model/DocServices.h"
+#include "document/history/Operation.h"
+#include "operations/Paste.h"
 #include "ui/commands/CommandManager.h"
 #include "ui/commands/UndoCommands.h"
 #include "ui/docwindow/DocForm.h"
@@ -71,6 +73,24 @@ void MainWindowTimer(TMainForm& Form, std::uintptr_t TimerId) {
   giveFlags(Form);
 }
 
+namespace {
+// A dropped file goes in as a pasted file of detected format (7); a drop's
+// later files join the operation of its first, so one undo removes the drop.
+void insertDroppedFile(TDoc& Doc, const std::string& FileName, bool Joined) {
+  const std::int32_t before = Doc.HistoryIndex;
+  Doc.PushFlag(mfPastingClipHistory);
+  try {
+    InsertFile(Doc, FileName, 7);
+  } catch (...) {
+    Doc.PopFlag();
+    throw;
+  }
+  Doc.PopFlag();
+  if (Joined && Doc.HistoryIndex > before && Doc.HistoryIndex > 0)
+    Doc.GetOperation(Doc.HistoryIndex)->Chained = 1;
+}
+}  // namespace
+
 void InstallDocumentWindows() {
   InstallDocWindow();
   // Undo and Redo serve the first editing until the editing commands come.
@@ -96,6 +116,7 @@ void InstallDocumentWindows() {
     if (Now) F->Free();
     else F->PostRelease();
   };
+  windows.InsertFile = insertDroppedFile;
   // What the windows ask of the main window and the dispatcher.
   TDocFormHooks& forms = DocFormHooks();
   forms.ComputeClientArea = [](std::int32_t& W, std::int32_t& H) {
