@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "core/settings/Options.h"
+#include "tests/platform/controls/GoldenImages.h"
 #include "core/ui/MessageBox.h"
 #include "core/ui/Scaling.h"
 #include "files/Encryption.h"
@@ -159,6 +160,28 @@ TEST_F(PasswordDialogs, OpeningRemembersAndRefusesOnlyEmpty) {
   EXPECT_EQ(click(other, dbCancel), 2);
   EXPECT_EQ(GetEncryptionManager().LastOpeningPassword(), u"abc");
   other->Free();
+}
+
+// How the two dialogs look as they open (the saving one filled in, its
+// characters masked).
+TEST_F(PasswordDialogs, BothDialogsLookGolden) {
+  auto shot = [](TForm* form, const std::string& name) {
+    form->Show();
+    PumpPendingMessages();
+    form->Repaint();
+    PumpPendingMessages();
+    cairo_surface_t* pixels = GetWindowPixels(form->Handle);
+    ASSERT_NE(pixels, nullptr);
+    golden::Expect(pixels, name);
+  };
+  auto* saving = make<TEncPswdForSavingForm>();
+  saving->PasswordEdt->SetTextW(u"secret words");
+  saving->RetypePasswordEdt->SetTextW(u"secret");
+  shot(saving, "password-saving-dialog.png");
+  saving->Free();
+  auto* opening = make<TEncPswdForOpeningForm>();
+  shot(opening, "password-opening-dialog.png");
+  opening->Free();
 }
 
 }  // namespace

@@ -1,10 +1,15 @@
 // The password dialogs of encrypted documents.
 #include "ui/dialogs/password/PasswordDialogs.h"
 
+#include <algorithm>
+#include <vector>
+
 #include "core/Exceptions.h"
+#include "core/ui/Scaling.h"
 #include "core/settings/Options.h"
 #include "core/ui/MessageBox.h"
 #include "files/Encryption.h"
+#include "platform/nls/CodePages.h"
 #include "platform/window/WinUser.h"
 #include "ui/framework/controls/StdCtrls.h"
 #include "ui/framework/controls/UnicodeEdits.h"
@@ -22,6 +27,19 @@ std::size_t characterCount(const std::u16string& Text) {
 
 void makeBold(TControl* Control) {
   if (Control && Control->Font) Control->Font->WriteStyle(fsBold);
+}
+
+// The height Caption needs word-wrapped in Width pixels with Font.
+std::int32_t wrappedHeight(TForm& Form, TFont* Font, const std::string& Caption, std::int32_t Width) {
+  TControlCanvas* canvas = Form.GetCanvas();
+  if (!canvas || !Font || Width <= 0) return 0;
+  canvas->Font->Assign(Font);
+  canvas->EnsureSelected(csHandleValid | csFontValid);
+  const std::u16string text = AnsiToWide(StripAccelerators(Caption));
+  RECT r{0, 0, Width, 0};
+  DrawTextW(canvas->Handle, reinterpret_cast<const WCHAR*>(text.c_str()), static_cast<int>(text.size()), &r,
+            DT_CALCRECT | DT_WORDBREAK);
+  return r.bottom - r.top;
 }
 
 bool isButton(TObject* Sender, std::uint8_t Kind) {
@@ -44,10 +62,39 @@ TEncPswdForm::TEncPswdForm(TComponent* AOwner) : TStdDlgForm(AOwner) {
                  TKeyEvent([this](TObject* s, WORD& k, TShiftState sh) { PasswordEdtKeyDown(s, k, sh); }));
 }
 
+// The layout was drawn for narrower faces than ours may be: a label or check
+// box whose caption does not fit wraps, grows to show every line, and moves
+// what lies below it (and the form's bottom) down by as much.
+void TEncPswdForm::fitCaptions() {
+  std::vector<TWinControl*> controls = WinControls;
+  std::sort(controls.begin(), controls.end(), [](TWinControl* a, TWinControl* b) { return a->Top < b->Top; });
+  const std::int32_t margin = ScaleUI(10);
+  for (TWinControl* c : controls) {
+    auto* label = dynamic_cast<TLabel*>(c);
+    auto* check = dynamic_cast<TCheckBox*>(c);
+    if (!label && !check) continue;
+    const std::int32_t box = check ? GetSystemMetrics(SM_CXMENUCHECK) + ScaleUI(6) : 0;
+    const std::int32_t width = label && label->AutoSize ? GetClientWidth() - c->Left - margin : c->Width - box;
+    const std::int32_t needed = wrappedHeight(*this, c->Font.get(), c->GetText(), width) + (check ? ScaleUI(2) : 0);
+    if (needed <= c->Height) continue;
+    const std::int32_t bottom = c->Top + c->Height, grow = needed - c->Height;
+    if (label && label->AutoSize) {
+      label->WriteAutoSize(false);
+      c->SetBounds(c->Left, c->Top, width + box, needed);
+    } else {
+      c->SetBounds(c->Left, c->Top, c->Width, needed);
+    }
+    for (TWinControl* below : controls)
+      if (below != c && below->Top >= bottom - ScaleUI(2)) below->SetPos(below->Left, below->Top + grow);
+    SetClientSize(GetClientWidth(), GetClientHeight() + grow);
+  }
+}
+
 void TEncPswdForm::finishConstruction() {
   PasswordEdt = FindComponentAs<TEditW>("PasswordEdt");
   MemChkBx = FindComponentAs<TCheckBox>("MemChkBx");
   makeBold(MemChkBx);
+  fitCaptions();
   if (MemChkBx) MemChkBx->WriteChecked((Options.LoadSave.ReuseEncPass & ReuseBit()) != 0);
   LastKeyTick = GetTickCount();
   Initialised = true;

@@ -34,6 +34,9 @@ class TEncPswdForm : public TStdDlgForm {
   virtual std::uint8_t ReuseBit() const = 0;
   virtual void Remember(const std::u16string& Password) = 0;
   void finishConstruction();
+
+ private:
+  void fitCaptions();
 };
 
 class TEncPswdForSavingForm : public TEncPswdForm {
