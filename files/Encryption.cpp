@@ -10,8 +10,10 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <vector>
 #include <cerrno>
 #include <cstring>
+#include <memory>
 #include <new>
 #include <stdexcept>
 
@@ -122,44 +124,61 @@ bool UnwrapDataKey(const TContainerHeader& Header, const std::uint8_t* PasswordK
   return true;
 }
 
+TContainerReader::TContainerReader(const TContainerHeader& Header, const std::uint8_t* DataKey)
+    : State(sizeof(crypto_secretstream_xchacha20poly1305_state)),
+      Stored(static_cast<std::size_t>(Header.ChunkSize) + container::ChunkOverhead) {
+  ensureSodium();
+  auto* st = reinterpret_cast<crypto_secretstream_xchacha20poly1305_state*>(State.Data());
+  Broken = crypto_secretstream_xchacha20poly1305_init_pull(st, Header.Bytes + container::StreamHeaderAt, DataKey) != 0;
+}
+
+bool TContainerReader::Pull(const std::uint8_t* Chunk, std::size_t Count, std::string& Plain) {
+  if (Broken || Final || Count < container::ChunkOverhead || Count > Stored) return false;
+  auto* st = reinterpret_cast<crypto_secretstream_xchacha20poly1305_state*>(State.Data());
+  const std::size_t old = Plain.size();
+  Plain.resize(old + Count - container::ChunkOverhead);
+  unsigned long long got = 0;
+  unsigned char tag = 0;
+  if (crypto_secretstream_xchacha20poly1305_pull(st, reinterpret_cast<unsigned char*>(Plain.data()) + old, &got, &tag,
+                                                 Chunk, Count, nullptr, 0) != 0) {
+    Plain.resize(old);
+    Broken = true;
+    return false;
+  }
+  Plain.resize(old + got);
+  Final = tag == crypto_secretstream_xchacha20poly1305_TAG_FINAL;
+  // Only the final chunk may be short.
+  if (!Final && Count < Stored) {
+    sodium_memzero(Plain.data() + old, got);
+    Plain.resize(old);
+    Broken = true;
+    return false;
+  }
+  return true;
+}
+
 TContainerResult DecryptContainerBody(const TContainerHeader& Header, const std::uint8_t* Data, std::size_t Size,
                                       const std::uint8_t* DataKey, std::string& Plain) {
   using namespace container;
-  ensureSodium();
-  Plain.clear();
+  const std::size_t start = Plain.size();
   if (Size < HeaderSize) return TContainerResult::Damaged;
-  TSecret state(sizeof(crypto_secretstream_xchacha20poly1305_state));
-  auto* st = reinterpret_cast<crypto_secretstream_xchacha20poly1305_state*>(state.Data());
-  if (crypto_secretstream_xchacha20poly1305_init_pull(st, Data + StreamHeaderAt, DataKey) != 0)
-    return TContainerResult::Damaged;
-  // The plain text is never longer than the body: the memory is bounded by the file.
-  const std::size_t stored = static_cast<std::size_t>(Header.ChunkSize) + ChunkOverhead;
+  TContainerReader reader(Header, DataKey);
   std::size_t at = HeaderSize;
-  bool final = false;
+  bool ok = true;
   try {
-    Plain.reserve(Size - HeaderSize);
-    while (!final) {
-      if (at >= Size) break;  // ends before its final chunk
-      const std::size_t n = std::min(stored, Size - at);
-      if (n < ChunkOverhead) break;
-      const std::size_t old = Plain.size();
-      Plain.resize(old + n - ChunkOverhead);
-      unsigned long long got = 0;
-      unsigned char tag = 0;
-      if (crypto_secretstream_xchacha20poly1305_pull(st, reinterpret_cast<unsigned char*>(Plain.data()) + old, &got,
-                                                     &tag, Data + at, n, nullptr, 0) != 0)
-        break;
-      Plain.resize(old + got);
+    // The plain text is never longer than the body: the memory is bounded by the file.
+    Plain.reserve(start + Size - HeaderSize);
+    while (ok && !reader.Finished() && at < Size) {
+      const std::size_t n = std::min(reader.StoredChunkSize(), Size - at);
+      ok = reader.Pull(Data + at, n, Plain);
       at += n;
-      if (tag == crypto_secretstream_xchacha20poly1305_TAG_FINAL) final = true;
-      else if (n < stored) break;  // only the final chunk may be short
     }
   } catch (const std::bad_alloc&) {
-    final = false;
+    ok = false;
   }
-  if (!final || at != Size) {
-    sodium_memzero(Plain.data(), Plain.size());
-    Plain.clear();
+  if (!ok || !reader.Finished() || at != Size) {
+    sodium_memzero(Plain.data() + start, Plain.size() - start);
+    Plain.resize(start);
     return TContainerResult::Damaged;
   }
   return TContainerResult::Ok;
@@ -393,17 +412,57 @@ std::string saveDialogName;
 std::string saveDialogPassword;
 
 // The whole file the load holds open, bounded by its size.
-bool readWholeFile(TLoadContext& c, std::string& Bytes) {
-  if (c.FileHandle < 0 || c.FileSize <= 0 || c.FileSize > static_cast<std::int64_t>(INT32_MAX)) return false;
-  Bytes.resize(static_cast<std::size_t>(c.FileSize));
+// Reads Count bytes at Offset of the file the load holds open; false on an
+// error or an early end.
+bool readAt(TLoadContext& c, std::uint8_t* Data, std::size_t Count, std::int64_t Offset) {
   std::size_t at = 0;
-  while (at < Bytes.size()) {
-    const ssize_t n = ::pread(c.FileHandle, Bytes.data() + at, Bytes.size() - at, static_cast<off_t>(at));
+  while (at < Count) {
+    const ssize_t n = ::pread(c.FileHandle, Data + at, Count - at, static_cast<off_t>(Offset + at));
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) return false;
     at += static_cast<std::size_t>(n);
   }
   return true;
+}
+
+// The body, read and authenticated chunk by chunk after the header and
+// appended to Plain: Ok, or Damaged (Plain as it was; ReadFailed tells a
+// file that could not be read, or memory that could not be had, from damage).
+TContainerResult readBody(TLoadContext& c, const TContainerHeader& Header, const std::uint8_t* DataKey,
+                          std::string& Plain, bool& ReadFailed) {
+  ReadFailed = false;
+  const std::size_t start = Plain.size();
+  const auto size = static_cast<std::size_t>(c.FileSize);
+  TContainerReader reader(Header, DataKey);
+  std::vector<std::uint8_t> chunk(reader.StoredChunkSize());
+  std::size_t at = container::HeaderSize;
+  TContainerResult result = TContainerResult::Ok;
+  try {
+    // The plain text is never longer than the body: the memory is bounded by the file.
+    Plain.reserve(start + size - container::HeaderSize);
+    while (!reader.Finished() && at < size) {
+      const std::size_t n = std::min(chunk.size(), size - at);
+      if (!readAt(c, chunk.data(), n, static_cast<std::int64_t>(at))) {
+        ReadFailed = true;
+        result = TContainerResult::Damaged;
+        break;
+      }
+      if (!reader.Pull(chunk.data(), n, Plain)) {
+        result = TContainerResult::Damaged;
+        break;
+      }
+      at += n;
+    }
+  } catch (const std::bad_alloc&) {
+    ReadFailed = true;
+    result = TContainerResult::Damaged;
+  }
+  if (result == TContainerResult::Ok && (!reader.Finished() || at != size)) result = TContainerResult::Damaged;
+  if (result != TContainerResult::Ok) {
+    sodium_memzero(Plain.data() + start, Plain.size() - start);
+    Plain.resize(start);
+  }
+  return result;
 }
 
 // Tries a password: Ok with the data key, WrongPassword, or OutOfMemory.
@@ -418,14 +477,19 @@ TContainerResult tryPassword(const TContainerHeader& Header, std::u16string_view
 bool UnlockEncryptedDocument(TLoadContext& Context, std::string& Plain) {
   TDoc& doc = *Context.Doc;
   const std::string name = Context.Options ? Context.Options->FileName : doc.FileName;
-  std::string bytes;
-  if (!readWholeFile(Context, bytes)) {
+  if (Context.FileHandle < 0 || Context.FileSize <= 0 || Context.FileSize > static_cast<std::int64_t>(INT32_MAX)) {
     ShowMessageBox(FormatMessage("Error reading file \"%s\".", name), mkError, mbOKOnly);
     return false;
   }
-  const auto* data = reinterpret_cast<const std::uint8_t*>(bytes.data());
+  std::uint8_t headerBytes[container::HeaderSize];
+  const std::size_t headerRead =
+      std::min(container::HeaderSize, static_cast<std::size_t>(Context.FileSize));
+  if (!readAt(Context, headerBytes, headerRead, 0)) {
+    ShowMessageBox(FormatMessage("Error reading file \"%s\".", name), mkError, mbOKOnly);
+    return false;
+  }
   TContainerHeader header;
-  const TContainerResult read = ReadContainerHeader(data, bytes.size(), header);
+  const TContainerResult read = ReadContainerHeader(headerBytes, headerRead, header);
   if (read == TContainerResult::OldFormat) {
     ShowMessageBox(OldFormatMessage, mkError, mbOKOnly);
     return false;
@@ -495,9 +559,11 @@ bool UnlockEncryptedDocument(TLoadContext& Context, std::string& Plain) {
   }
 
   // 3. The whole body, authenticated before any byte reaches the reader.
-  if (DecryptContainerBody(header, data, bytes.size(), dataKey.Data(), Plain) != TContainerResult::Ok) {
+  bool readFailed = false;
+  if (readBody(Context, header, dataKey.Data(), Plain, readFailed) != TContainerResult::Ok) {
     doc.ConcealedPassword.clear();
-    ShowMessageBox(FormatMessage(DamagedMessage, name), mkError, mbOKOnly);
+    ShowMessageBox(readFailed ? FormatMessage("Error reading file \"%s\".", name) : FormatMessage(DamagedMessage, name),
+                   mkError, mbOKOnly);
     return false;
   }
   // The document's later saves reuse the key.

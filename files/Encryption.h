@@ -89,8 +89,33 @@ TContainerResult ReadContainerHeader(const std::uint8_t* Data, std::size_t Size,
 // The data key, unwrapped with a password key: false when it did not unwrap.
 bool UnwrapDataKey(const TContainerHeader& Header, const std::uint8_t* PasswordKey, TSecret& DataKey);
 
-// Decrypts and authenticates the body after the header into Plain: Ok, or
-// Damaged when a chunk fails, the final chunk is missing or something follows it.
+// Reads a container's body one stored chunk at a time (ChunkSize +
+// ChunkOverhead bytes, the final one shorter or empty), authenticating each
+// and appending its plain bytes, so a file is never held whole in memory.
+class TContainerReader {
+ public:
+  TContainerReader(const TContainerHeader& Header, const std::uint8_t* DataKey);
+  TContainerReader(const TContainerReader&) = delete;
+  TContainerReader& operator=(const TContainerReader&) = delete;
+  // The size of every stored chunk but the final one.
+  std::size_t StoredChunkSize() const { return Stored; }
+  // One stored chunk: false (Plain unchanged) when the stream header was
+  // damaged, the chunk fails authentication, comes after the final one or is
+  // short without being final.
+  bool Pull(const std::uint8_t* Chunk, std::size_t Count, std::string& Plain);
+  // True once the final chunk was read.
+  bool Finished() const { return Final; }
+
+ private:
+  TSecret State;
+  std::size_t Stored = 0;
+  bool Broken = false;
+  bool Final = false;
+};
+
+// Decrypts and authenticates the body after the header, appending it to
+// Plain: Ok, or Damaged when a chunk fails, the final chunk is missing or
+// something follows it (Plain then holds only what it held before).
 TContainerResult DecryptContainerBody(const TContainerHeader& Header, const std::uint8_t* Data, std::size_t Size,
                                       const std::uint8_t* DataKey, std::string& Plain);
 

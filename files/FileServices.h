@@ -70,8 +70,8 @@ struct TFileServices {
 
   // The decipher step of an encrypted document (format 4), filled by the
   // encryption code: reads the file the load holds open (Context.FileHandle,
-  // FileSize, OpenedName), asks for the password as it needs to and gives the
-  // document's RTF in Plain. False when it could not (cancelled, a wrong
+  // FileSize, OpenedName), asks for the password as it needs to and appends
+  // the document's RTF to Plain (which holds the bytes the reader skips). False when it could not (cancelled, a wrong
   // password given up, a damaged file); it has then told the user why. Unset:
   // encrypted documents cannot be opened, and the load says so.
   bool (*DecipherDocument)(TLoadContext& Context, std::string& Plain) = nullptr;

@@ -77,17 +77,18 @@ bool decipherDocument(TLoadContext& c) {
                    mkError, mbOKOnly);
     return false;
   }
-  std::string plain;
+  // The reader skips the header's bytes: they stay in front of the RTF the
+  // step appends, which so lands in its final place without another copy.
+  std::string plain(reinterpret_cast<const char*>(c.Buffer),
+                    static_cast<std::size_t>(std::min(EncryptedHeaderSize, c.Limit)));
+  plain.resize(EncryptedHeaderSize, '\0');
   if (!step(c, plain)) return false;
-  if (plain.size() > static_cast<std::size_t>(INT32_MAX - EncryptedHeaderSize)) {
+  if (plain.size() > static_cast<std::size_t>(INT32_MAX)) {
     ShowMessageBox(FormatMessage("Cannot open \"%s\": the document is too large.", c.Options->FileName), mkError,
                    mbOKOnly);
     return false;
   }
-  const std::int32_t header = std::min(EncryptedHeaderSize, c.Limit);
-  c.Deciphered.assign(reinterpret_cast<const char*>(c.Buffer), static_cast<std::size_t>(header));
-  c.Deciphered.resize(EncryptedHeaderSize, '\0');
-  c.Deciphered += plain;
+  c.Deciphered = std::move(plain);
   c.OwnBuffer.clear();
   c.Buffer = reinterpret_cast<const std::uint8_t*>(c.Deciphered.data());
   c.BufferStart = 0;

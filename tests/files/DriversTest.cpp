@@ -243,7 +243,7 @@ struct TDecipherProbe {
     SeenName = Context.OpenedName;
     SeenSize = Context.FileSize;
     if (!Give) return false;  // the step told the user (cancelled, wrong password)
-    Plain = "{\\rtf1\\ansi secret {\\b text}\\par}";
+    Plain += "{\\rtf1\\ansi secret {\\b text}\\par}";
     return true;
   }
 };
