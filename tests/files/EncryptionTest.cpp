@@ -495,12 +495,24 @@ TEST_F(Encryption, SaveAsAndSaveCopyAsAskForThePasswordOfTheNewFile) {
 // temporary one beside the target, and the target holds the marker in no form.
 TEST_F(Encryption, NoPlainTextReachesTheDisk) {
   const std::string marker = "ZQXMARKERQZX";
+  // A picture larger than those held in memory, its body a repeated run of
+  // bytes that the target must not hold either.
+  const std::string png =
+      "89504e470d0a1a0a0000000d4948445200000001000000010804000000b51c0c020000000b4944415478da636460000000060002"
+      "3081d02f0000000049454e44ae426082";
+  std::string run;
+  for (int i = 0; i < 32; ++i) run += static_cast<char>(0xA0 + i);
+  std::string runHex;
+  for (unsigned char c : run) runHex += "0123456789abcdef"[c >> 4], runHex += "0123456789abcdef"[c & 15];
+  std::string pictureHex = png;
+  while (pictureHex.size() < (MaxInMemoryPictureBytes + 4096) * 2) pictureHex += runHex;
   const std::string source =
       write("m.rtf", "{\\rtf1\\ansi{\\info{\\title " + marker + "}{\\author " + marker + "}}" + marker +
-                         " caf\\'e9 " + marker + "\\par}");
+                         " caf\\'e9 " + marker + "{\\pict\\pngblip\\picw1\\pich1 " + pictureHex + "}\\par}");
   TDoc doc(true);
   ASSERT_TRUE(load(doc, source));
   ASSERT_EQ(std::string(doc.GetPar(0)->CharText.View()).find(marker), 0u);
+  ASSERT_EQ(doc.Objects->Count, 1);
   givePassword(doc, u"no plain text");
   const fs::path target = dir / "sealed";
   fs::create_directories(target);
@@ -514,7 +526,7 @@ TEST_F(Encryption, NoPlainTextReachesTheDisk) {
   const std::string bytes = testsupport::ReadFile(file);
   std::string wide;
   for (char c : marker) wide += c, wide += '\0';
-  for (const std::string& form : {marker, wide, std::string("caf\\'e9"), std::string("\\rtf1")})
+  for (const std::string& form : {marker, wide, std::string("caf\\'e9"), std::string("\\rtf1"), run, runHex})
     EXPECT_EQ(bytes.find(form), std::string::npos) << form;
 }
 
