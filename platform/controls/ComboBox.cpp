@@ -9,6 +9,7 @@
 #include <string>
 
 #include "platform/controls/ControlClasses.h"
+#include "platform/controls/TextMessages.h"
 #include "platform/controls/ListBoxState.h"
 #include "platform/gdi/Gdi.h"
 #include "platform/keyboard/VirtualKeys.h"
@@ -368,6 +369,9 @@ void create(HWND W, const CREATESTRUCTW& Cs) {
     DWORD editStyle = WS_CHILD | WS_VISIBLE | ((style & CBS_AUTOHSCROLL) ? ES_AUTOHSCROLL : 0);
     C.Edit = CreateWindowExW(0, u"EDIT", nullptr, editStyle, 1, 1, std::max(0, Cs.cx - 20), C.FieldHeight - 2, W,
                              reinterpret_cast<HMENU>(EditId), nullptr, nullptr);
+    // The edit part's procedure takes UTF-16 text: an 8-bit subclass above
+    // it (CallWindowProcA) must convert what it passes on.
+    MarkProcWide(comboEditProc);
     if (C.Edit) C.EditProc = reinterpret_cast<WNDPROC>(
                     SetWindowLongPtrW(C.Edit, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(comboEditProc)));
   }

@@ -169,3 +169,48 @@ TEST_F(ComboBoxTest, ItemsAndTextOfTheDropDownListStyle) {
   EXPECT_EQ(SendMessageW(Combo, CB_GETCOUNT, 0, 0), 0);
   EXPECT_EQ(Selected(), CB_ERR);
 }
+
+// The 8-bit messages give an item's and the shown text whole, in both styles.
+TEST_F(ComboBoxTest, EightBitTextComesWhole) {
+  for (DWORD kind : {DWORD(CBS_DROPDOWNLIST), DWORD(CBS_DROPDOWN)}) {
+    SCOPED_TRACE(kind);
+    MakeCombo(kind);
+    SendMessageA(Combo, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>("Arial"));
+    const LRESULT arial =
+        SendMessageA(Combo, CB_FINDSTRINGEXACT, static_cast<WPARAM>(-1), reinterpret_cast<LPARAM>("Arial"));
+    ASSERT_GE(arial, 0);
+    SendMessageA(Combo, CB_SETCURSEL, static_cast<WPARAM>(arial), 0);
+    char item[32] = {};
+    EXPECT_EQ(SendMessageA(Combo, CB_GETLBTEXTLEN, static_cast<WPARAM>(arial), 0), 5);
+    EXPECT_EQ(SendMessageA(Combo, CB_GETLBTEXT, static_cast<WPARAM>(arial), reinterpret_cast<LPARAM>(item)), 5);
+    EXPECT_STREQ(item, "Arial");
+    char shown[32] = {};
+    EXPECT_EQ(SendMessageA(Combo, WM_GETTEXTLENGTH, 0, 0), 5);
+    EXPECT_EQ(GetWindowTextA(Combo, shown, sizeof shown), 5);
+    EXPECT_STREQ(shown, "Arial");
+    DestroyWindow(Top);
+  }
+}
+
+// The edit part subclassed by an 8-bit procedure that passes everything on
+// still shows the chosen item whole.
+WNDPROC gEditProc = nullptr;
+LRESULT PassOnAnsi(HWND W, UINT Msg, WPARAM WParam, LPARAM LParam) {
+  return CallWindowProcA(gEditProc, W, Msg, WParam, LParam);
+}
+
+TEST_F(ComboBoxTest, AnEightBitSubclassOfTheEditPartKeepsTheTextWhole) {
+  MakeCombo(CBS_DROPDOWN | CBS_AUTOHSCROLL);
+  HWND edit = GetWindow(Combo, GW_CHILD);
+  ASSERT_NE(edit, nullptr);
+  gEditProc = reinterpret_cast<WNDPROC>(SetWindowLongPtrA(edit, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(PassOnAnsi)));
+  SendMessageA(Combo, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>("Arial"));
+  SendMessageA(Combo, CB_SETCURSEL, 4, 0);
+  char shown[32] = {};
+  EXPECT_EQ(SendMessageA(Combo, WM_GETTEXT, sizeof shown, reinterpret_cast<LPARAM>(shown)), 5);
+  EXPECT_STREQ(shown, "Arial");
+  SendMessageA(Combo, WM_SETTEXT, 0, reinterpret_cast<LPARAM>("Times New Roman"));
+  EXPECT_EQ(SendMessageA(Combo, WM_GETTEXT, sizeof shown, reinterpret_cast<LPARAM>(shown)), 15);
+  EXPECT_STREQ(shown, "Times New Roman");
+  SetWindowLongPtrA(edit, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(gEditProc));
+}

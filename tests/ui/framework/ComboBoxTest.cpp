@@ -140,3 +140,21 @@ TEST_F(FrameworkTest, WideTwinsKeepTrueTextsWithTheirObjects) {
   EXPECT_EQ(label->GetTextW(), u"\u00C5ngstr\u00F6m \u0416");
   form->Free();
 }
+
+// Every style gives the chosen item's text whole, the typed text too.
+TEST_F(FrameworkTest, ComboBoxTextComesWholeInEveryStyle) {
+  TForm* form = MakeForm(300, 200);
+  for (TComboBoxStyle style : {csDropDown, csSimple, csDropDownList, csOwnerDrawFixed, csOwnerDrawVariable}) {
+    SCOPED_TRACE(static_cast<int>(style));
+    TComboBox* combo = AddCombo(form, style);
+    combo->Items->Add("Arial");
+    combo->SetItemIndex(5);
+    EXPECT_EQ(combo->GetText(), "Arial");
+    if (combo->IsEditableTarget()) {
+      combo->SetText("Times New Roman");
+      EXPECT_EQ(combo->GetText(), "Times New Roman");
+    }
+    combo->Free();
+  }
+  form->Free();
+}
