@@ -110,14 +110,15 @@ std::string rtfOfSize(std::size_t size) {
   return s + "}";
 }
 
-// The names of the files created in some folders (and in HOME and TMPDIR)
-// while it watches.
+// The names of the files created in some folders (and in HOME, TMPDIR and
+// the XDG folders) while it watches.
 class TCreatedFiles {
  public:
   explicit TCreatedFiles(std::vector<std::string> Folders) : fd(inotify_init1(IN_NONBLOCK)) {
     EXPECT_GE(fd, 0);
-    if (const char* home = std::getenv("HOME")) Folders.emplace_back(home);
-    if (const char* tmp = std::getenv("TMPDIR")) Folders.emplace_back(tmp);
+    for (const char* name : {"HOME", "TMPDIR", "XDG_DATA_HOME", "XDG_CONFIG_HOME", "XDG_CACHE_HOME", "XDG_STATE_HOME",
+                             "XDG_RUNTIME_DIR"})
+      if (const char* folder = std::getenv(name)) Folders.emplace_back(folder);
     for (const std::string& f : Folders) inotify_add_watch(fd, f.c_str(), IN_CREATE | IN_MOVED_TO | IN_CLOSE_WRITE);
   }
   ~TCreatedFiles() { ::close(fd); }
