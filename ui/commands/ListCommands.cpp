@@ -364,10 +364,8 @@ void selectList(TParagraphFrame& F, bool LevelOnly) {
   TCompoundFragment* pars = listParagraphs(doc, doc.CurrentParFormat.List, doc.GetStoryFirstPar(story),
                                            LevelOnly ? currentLevel(doc) : noLevel);
   JoinTouchingFragments(doc, *pars);
-  for (std::int32_t i = 0; i < pars->GetCount(); ++i) {
-    const TFragment& f = *pars->GetItem(i);
-    SetSelection(doc, f.StartPos.Par, f.StartPos.Offset, f.EndPos.Par, f.EndPos.Offset, i ? ssAddFragment : 0);
-  }
+  doc.Selection->Assign(*pars);
+  doc.RememberedSelection->Clear();
   ReleaseCompoundFragment(pars);
   UpdateCurrentFormat(doc);
   RepaintFragments(doc, *doc.Selection);
