@@ -3,12 +3,15 @@
 // steps, the Format Brush, copying font formats, languages and the enabled
 // answers with their reasons.
 #include <functional>
+#include <set>
 
 #include "core/text/Languages.h"
 #include "document/history/Operation.h"
 #include "operations/FormattingSteps.h"
 #include "tests/ui/commands/CommandTestSupport.h"
+#include "ui/commands/CommandNames.h"
 #include "ui/commands/FontCommands.h"
+#include "ui/commands/HotKeys.h"
 #include "ui/commands/FormatCommandSupport.h"
 
 using namespace cmdtest;
@@ -278,6 +281,38 @@ TEST_F(TFontCommandsTest, EnabledAnswersAndReasons) {
   doc->ViewMode = vmDraft;
   EXPECT_FALSE(Enabled(12310));
   EXPECT_EQ(Reason(), 3);
+}
+
+}  // namespace
+
+namespace {
+
+// Every command of the paragraph, list, style, font and language tables has
+// a name, the commands of a category an extended hint, and the default keys
+// show in their names. The find-criteria commands have no name of their own.
+TEST(FormatCommandTexts, EveryCommandIsNamedAndTheCategoriesHinted) {
+  TCommandManager commands;
+  THotKeyManager keys{commands};
+  TCommandTexts texts{commands, keys};
+  std::vector<TCommandId> ids = {9000, 9020, 9040, 9060, 9100, 9120, 9140, 9160, 9170, 9180, 9200, 9220, 9235, 9240,
+                                 9243, 9246, 9250, 9251, 9255, 9256, 9260, 9280, 9300, 9310, 9315, 9350, 9351, 9380,
+                                 9381, 9532, 9535, 9536, 9600, 9601, 9609, 9610, 9615, 9620, 9625, 12000, 12020,
+                                 12040, 12060, 12080, 12120, 12140, 12170, 12171, 12180, 12200, 12210, 12215, 12220,
+                                 12240, 12260, 12280, 12285, 12300, 12310, 12320, 12340, 12360, 12380, 12400, 12440,
+                                 12445, 12500, 12520, 12600};
+  for (TCommandId first : {9080, 9270, 9320, 9330, 9340, 9370, 9530, 9560, 12160})
+    for (TCommandId id = first; id < first + (first == 12160 ? 10 : first == 9330 ? 6 : first == 9080 ? 4 : first == 9270 ? 5 : 3); ++id)
+      ids.push_back(id);
+  std::set<TCommandId> categorised;
+  for (const TCommandCategory& c : CommandCategories) categorised.insert(c.Ids.begin(), c.Ids.end());
+  for (TCommandId id : ids) {
+    EXPECT_NE(texts.Name(id), "") << id;
+    if (categorised.count(id)) EXPECT_NE(texts.ExtHint(id), "") << id;
+  }
+  for (TCommandId id : {9001, 9002, 9301, 9302, 12001, 12002, 12441, 12442}) EXPECT_EQ(texts.Name(id), "") << id;
+  EXPECT_EQ(texts.GetCommandName(12170, true, false, false), "Strikeout (Ctrl+K, S)");
+  EXPECT_EQ(texts.GetCommandName(9081, true, false, false), "Centered align (Ctrl+E)");
+  EXPECT_EQ(texts.GetCommandName(12280, true, false, false), "Grow font size to the nearest predefined (Ctrl+Shift+.)");
 }
 
 }  // namespace
