@@ -464,3 +464,35 @@ TEST_F(TParagraphCommandsTest, ListCommandsWithoutTheirWorkersOrListSayWhy) {
 }
 
 }  // namespace
+
+namespace {
+
+// Headings numbered by an outline list whose first two levels the styles
+// "heading 1" and "heading 2" control; no style has the third level.
+const char* const outlineDocument =
+    "{\\rtf1\\ansi{\\stylesheet{\\s0 Normal;}{\\s1\\sbasedon0\\ls1\\ilvl0 heading 1;}"
+    "{\\s2\\sbasedon0\\ls1\\ilvl1 heading 2;}}"
+    "{\\*\\listtable{\\list{\\listlevel\\levelnfc0{\\leveltext\\'02\\'00.;}{\\levelnumbers\\'01;}}"
+    "{\\listlevel\\levelnfc0{\\leveltext\\'04\\'00.\\'01.;}{\\levelnumbers\\'01\\'03;}}"
+    "{\\listlevel\\levelnfc0{\\leveltext\\'06\\'00.\\'01.\\'02.;}{\\levelnumbers\\'01\\'03\\'05;}}\\listid10}}"
+    "{\\*\\listoverridetable{\\listoverride\\listid10\\ls1}}"
+    "\\pard\\s1\\ls1\\ilvl0 Chapter\\par\\pard\\s2\\ls1\\ilvl1 Section\\par\\pard body}";
+
+TEST_F(TParagraphCommandsTest, HeadingsPromoteAndDemoteThroughTheirStyles) {
+  Open(outlineDocument);
+  Caret(1, 0);
+  EXPECT_TRUE(Enabled(9340));
+  EXPECT_FALSE(Enabled(9341));  // no style numbers the third level
+  EXPECT_EQ(Reason(), ReasonNoStyleForLevel);
+  RunUndoable(9340);
+  EXPECT_EQ(Par(1).StyleIndex, 1);
+  EXPECT_EQ(Par(1).ListLevel, 0);
+  Caret(0, 0);
+  EXPECT_FALSE(Enabled(9340));
+  EXPECT_EQ(Reason(), ReasonNothingToPromote);
+  RunUndoable(9341);
+  EXPECT_EQ(Par(0).StyleIndex, 2);
+  EXPECT_EQ(Par(0).ListLevel, 1);
+}
+
+}  // namespace
