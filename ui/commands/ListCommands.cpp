@@ -21,6 +21,7 @@
 #include "document/model/AutoList.h"
 #include "document/model/CompoundFragment.h"
 #include "document/model/Doc.h"
+#include "document/model/DocObjects.h"
 #include "document/model/Par.h"
 #include "document/model/Selection.h"
 #include "document/model/Styles.h"
@@ -372,6 +373,32 @@ void selectList(TParagraphFrame& F, bool LevelOnly) {
   InvalidateInterface();
 }
 
+// 9532: a hidden document holding the level's picture bullet and a paragraph
+// end is the target of "Copy" over all of it; it is popped and freed on every
+// way out.
+void sendBulletPicture(TParagraphFrame& F) {
+  const TAutoList* list = currentList(F.Doc);
+  const TListLevel* level = list ? list->GetLevel(currentLevel(F.Doc)) : nullptr;
+  auto* picture = level ? F.Doc.Refs.GetAs<TDocObject>(level->PictureBullet) : nullptr;
+  if (!picture) return;
+  TDoc hidden(true);
+  hidden.InitNewDocument();
+  TMemory content;
+  AppendContentRecord(content, ccPicture, hidden.Refs.IdOf(CopyObject(hidden, *picture)));
+  AppendContentRecord(content, ccSpecialChar, scParagraphMark);
+  std::int32_t parCount = 1;
+  std::uint16_t flags = 0;
+  hidden.PerformOperation(okInputContent, {&content, &parCount, &flags});
+  SelectAll(hidden);
+  struct TTargetGuard {
+    TCommandManager& M;
+    ~TTargetGuard() { M.PopTargetDoc(); }
+  };
+  F.Manager.PushTargetDoc(&hidden);
+  const TTargetGuard guard{F.Manager};
+  F.Manager.Execute(cmCopy);
+}
+
 // A promote (true) or demote of a selected list paragraph is possible.
 bool canShiftLevel(const TDoc& Doc, bool Promote) {
   if (Doc.Lists->Count == 0) return false;
@@ -534,6 +561,7 @@ void RunListCommand(TParagraphFrame& F) {
     }
     case 9380: case 9381: doc.PerformOperation(okManualList, {F.Fragments, nullptr, currentList(doc)}); return;
     case 9530: case 9531: return chooseBullet(F);
+    case 9532: return sendBulletPicture(F);
     case 9535: case 9536:
       if (allowDirectListCommand(F)) removeList(F);
       return;
@@ -592,7 +620,8 @@ bool IsListCommandEnabled(TCommandManager& M, TDoc& Doc, TCommandId Id) {
         M.SetDisabledReason(ReasonNoPictureBullet);
         return false;
       }
-      // Copying the picture needs a document that holds it alone.
+      if (!OperationReady(M, okInputContent)) return false;
+      if (M.IsPlugged(cmCopy)) return true;
       SetNotAvailable(M);
       return false;
     case 9535: case 9536: return needCurrentList(M, Doc) && OperationReady(M, okRemoveList);

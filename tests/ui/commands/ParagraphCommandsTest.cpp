@@ -496,3 +496,50 @@ TEST_F(TParagraphCommandsTest, HeadingsPromoteAndDemoteThroughTheirStyles) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(TParagraphCommandsTest, BulletPictureIsCopiedFromAHiddenDocumentThatIsThenFreed) {
+  Open("{\\rtf1\\ansi{\\*\\listtable{\\*\\listpicture{\\pict\\pngblip\\picwgoal10\\pichgoal10 89504e47}}"
+       "{\\list\\listtemplateid1\\listsimple{\\listlevel\\levelnfc23\\levelpicture0{\\leveltext\\'01\\u8226 ?;}"
+       "\\fi-360\\li720}\\listid10}}{\\*\\listoverridetable{\\listoverride\\listid10\\ls1}}\\pard\\ls1 item}");
+  Caret(0, 0);
+  ASSERT_NE(ListOf(0)->LevelDefs[0].PictureBullet, 0);
+  EXPECT_FALSE(Enabled(9532));  // no Copy command yet
+  EXPECT_EQ(Reason(), NotAvailableReason);
+  // A stand-in Copy looks at what it is given.
+  TDoc* copied = nullptr;
+  std::string text;
+  bool wholeSelected = false;
+  TCommandHandler copy;
+  copy.Execute = [&](TCommandManager& M, TCommandId) {
+    copied = M.GetTargetDoc();
+    text = std::string(copied->GetPar(0)->CharText.View());
+    TFragment all;
+    GetWholeRange(*copied, all);
+    const TFragment& s = *copied->Selection->GetItem(0);
+    wholeSelected = s.StartPos.Par == all.StartPos.Par && s.StartPos.Offset == all.StartPos.Offset &&
+                    s.EndPos.Par == all.EndPos.Par && s.EndPos.Offset == all.EndPos.Offset;
+  };
+  Commands().Plug(cmCopy, copy);
+  EXPECT_TRUE(Enabled(9532));
+  const std::string before = Dump();
+  Run(9532);
+  Commands().Unplug(cmCopy, cmCopy);
+  ASSERT_NE(copied, nullptr);
+  EXPECT_NE(copied, doc.get());
+  EXPECT_EQ(text.substr(0, 2), (std::string{char(ctPicture), char(scParagraphMark)}));
+  EXPECT_TRUE(wholeSelected);
+  EXPECT_EQ(Commands().GetTargetDoc(), doc.get());
+  EXPECT_TRUE(Commands().TargetStackEmpty());
+  EXPECT_EQ(Dump(), before);
+  // A failing copy leaves the target as it was too.
+  copy.Execute = [](TCommandManager&, TCommandId) { throw EQuilloraError("The clipboard is not available."); };
+  Commands().Plug(cmCopy, copy);
+  EXPECT_THROW(Run(9532), EQuilloraError);
+  Commands().Unplug(cmCopy, cmCopy);
+  EXPECT_TRUE(Commands().TargetStackEmpty());
+  EXPECT_EQ(Commands().GetTargetDoc(), doc.get());
+}
+
+}  // namespace
