@@ -25,6 +25,7 @@
 #include "document/model/Par.h"
 #include "document/model/Selection.h"
 #include "document/model/Styles.h"
+#include "document/model/TableStructure.h"
 #include "operations/FormattingSteps.h"
 #include "ui/commands/CommandManager.h"
 #include "ui/commands/CommandNames.h"
@@ -273,8 +274,7 @@ TCompoundFragment* listParagraphs(const TDoc& Doc, std::int32_t Id, std::int32_t
     if (f.List != Id || (Level != noLevel && f.ListLevel != Level)) continue;
     std::int32_t length = Doc.GetPar(par)->GetLength();
     // A cell's paragraph up to its cell end.
-    const std::string_view text = Doc.GetPar(par)->CharText.View();
-    if (!text.empty() && static_cast<std::uint8_t>(text.back()) == ctCellEnd) --length;
+    if (IsCellEndPar(Doc, par)) --length;
     TFragment fragment;
     MakeFragment(par, 0, par, length, fragment);
     if (first) {
