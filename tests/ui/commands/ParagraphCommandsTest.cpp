@@ -543,3 +543,28 @@ TEST_F(TParagraphCommandsTest, BulletPictureIsCopiedFromAHiddenDocumentThatIsThe
 }
 
 }  // namespace
+
+namespace {
+
+// What the toolbar shows for the lists, alignment and keep options of the
+// selected paragraphs.
+TEST_F(TParagraphCommandsTest, CheckStatesFollowTheSelectedParagraphs) {
+  Open(listFixture("\\pard\\ls1 bullet\\par\\pard\\ls2\\qc\\keepn number\\par\\pard\\qc plain"));
+  struct TCase {
+    std::int32_t First, Last;
+    TCommandId Id;
+    std::uint8_t State;
+  };
+  const TCase cases[] = {
+      {0, 0, 9320, csChecked},   {0, 0, 9321, csUnchecked}, {0, 0, 9322, csUnchecked},
+      {1, 1, 9321, csChecked},   {1, 1, 9322, csChecked},   {0, 1, 9320, csMixed},
+      {2, 2, 9320, csUnchecked}, {1, 2, 9081, csChecked},   {0, 1, 9081, csMixed},
+      {1, 2, 9270, csMixed},     {1, 1, 9270, csChecked},
+  };
+  for (const TCase& c : cases) {
+    Select(c.First, 0, c.Last, 1);
+    EXPECT_EQ(Commands().GetCheckState(c.Id), c.State) << c.Id << " over " << c.First << ".." << c.Last;
+  }
+}
+
+}  // namespace
