@@ -19,6 +19,13 @@
 
 class TCommandManager;
 class TDoc;
+class TAutoList;
+class TFormatStyleListInfo;
+class TStyleList;
+struct TCharFormat;
+struct TListLevel;
+struct TPageParams;
+struct TParFormat;
 
 struct TCommandRunners {
   // Tool, settings and proofing commands.
@@ -31,8 +38,69 @@ struct TCommandRunners {
   // View commands.
 
   // Paragraph, list and style commands.
+  // The Paragraph Format dialog on Format with the caret's page; Mode 0
+  // normal, 1 search criteria, 2 a heading is selected, 3 the Format Brush.
+  std::function<bool(TParFormat& Format, const TPageParams& Page, std::int32_t Mode, std::int32_t HelpId)>
+      ParagraphFormatDialog;
+  // The Find and Replace window's criteria (Replace false: the find side):
+  // the Paragraph Format dialog on their paragraph format (9001, 9002) or the
+  // style chooser for their style (9301, 9302); the window refreshes.
+  std::function<bool(bool Replace)> FindCriteriaParagraphFormat;
+  std::function<bool(bool Replace)> FindCriteriaStyle;
+  // Drops down a toolbar box (209050 styles, 212100 fonts, 212200 sizes) or
+  // the menu of a toolbar button (9235) while the toolbar band is shown.
+  std::function<bool(TCommandId Item)> DropDownToolbarItem;
+  // The style list editor on a copy of Styles; true when Info holds a new
+  // style sheet to apply.
+  std::function<bool(TFormatStyleListInfo& Info, TStyleList& Styles)> EditStyleList;
+  // The Control Board's Styles page: the highlighted style (-1 none), its
+  // commands 9600, 9601 and 9625, deleting the highlighted style, and
+  // selecting (or with CountOnly counting) the text in that style.
+  std::function<std::int32_t()> HighlightedStyle;
+  std::function<void(TCommandId Command)> RunStylePageCommand;
+  std::function<void()> DeleteHighlightedStyle;
+  std::function<std::int32_t(bool CountOnly)> SelectStyleInstances;
+  // The Control Board's Lists page (nil: not made): the highlighted list
+  // (nil none), the kind of lists it shows (3 all) and selecting the
+  // paragraphs of the highlighted list.
+  std::function<TAutoList*()> HighlightedList;
+  std::function<void()> SelectHighlightedList;
+  // The List Gallery's chosen entry of a kind (0 bullets, 1 numbering, 2
+  // outline), nil when the gallery has none; the gallery keeps it.
+  std::function<const TAutoList*(std::int32_t Kind)> GalleryList;
+  // The list dialog titled Title on List; WholeList tells whether the change
+  // is to replace the whole list's definition. Mode as the Lists page asks.
+  std::function<bool(TAutoList& List, std::int32_t& Level, TDoc& Doc, const std::string& Title, bool& WholeList,
+                     std::int32_t Mode)>
+      ListDialog;
+  // A bullet character and font, or a picture, for one list level.
+  std::function<bool(TListLevel& Level)> ChooseBulletSymbol;
+  std::function<bool(TListLevel& Level, TDoc& Doc)> ChooseBulletPicture;
+  // The list format of style Style (the list dialog titled "\"%s\" Style -
+  // List Format", applied as a format-styles operation).
+  std::function<bool(TDoc& Doc, std::int32_t Style)> EditStyleListFormat;
+  // Gives the keyboard focus back to the active document window.
+  std::function<void()> FocusDocumentWindow;
 
   // Font and language commands.
+  // The Font Format dialog on Format; Options bit 0 offers "undefined"
+  // choices (the Format Brush).
+  std::function<bool(TCharFormat& Format, std::int32_t Options, std::int32_t HelpId)> FontFormatDialog;
+  // The Find and Replace window's criteria: the Font Format dialog on their
+  // character format (12001, 12002) or the language chooser for their
+  // language (12441, 12442); the window refreshes.
+  std::function<bool(bool Replace)> FindCriteriaFont;
+  std::function<bool(bool Replace)> FindCriteriaLanguage;
+  // "Proportional Font Scaling": true on OK with a percentage other than 100.
+  std::function<bool(std::int32_t& Percentage)> ScaleFontDialog;
+  // The language chooser; true on OK with a changed language.
+  std::function<bool(std::int32_t& Language, std::int32_t Options, const std::string& Caption, std::int32_t HelpId)>
+      ChooseLanguage;
+  // The "Default Language" dialog.
+  std::function<void()> DefaultLanguageDialog;
+  // The last colour chosen in a toolbar colour drop-down: 704 the highlight,
+  // 705 the font colour.
+  std::function<std::int32_t(TCommandId Tool)> LastToolbarColor;
 
   // Picture, section, page-number and Format Palette commands; tables.
 

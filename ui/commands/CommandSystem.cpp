@@ -4,13 +4,17 @@
 #include "ui/commands/CommandManager.h"
 #include "ui/commands/CommandNames.h"
 #include "ui/commands/FileCommands.h"
+#include "ui/commands/FontCommands.h"
 #include "ui/commands/HotKeys.h"
+#include "ui/commands/ParagraphCommands.h"
 #include "ui/commands/ParamCommands.h"
 #include "ui/framework/controls/FrameworkHooks.h"
 
 void InstallCommandSystem() {
   PlugParamCommands(CommandManager());
   PlugFileCommands(CommandManager());
+  PlugParagraphCommands(CommandManager());
+  PlugFontCommands(CommandManager());
   InstallHotKeyHooks();
   FrameworkHooks().HandleClipboardMessage = [](TMessage& M) { CommandManager().HandleClipboardMessage(M); };
   HotKeyHooks().CommandName = [](TCommandId Id) { return CommandTexts().GetCommandName(Id, false, false, true); };

@@ -190,6 +190,8 @@ void TCommandBarButton::MouseUp(TMouseButton Button, TShiftState Shift, int X, i
   const bool over = X >= 0 && Y >= 0 && X < Width && Y < Height;
   const bool shown = MenuShownByClick;
   MenuShownByClick = false;
+  // A plain button runs its command when released over it.
+  if (Button == mbLeft && Pressed && !DropDownMenu && over && !customizing()) Click();
   if (Button == mbLeft && Pressed && DropDownMenu && over && !customizing() && !shown) {
     // The menu opens once per click, at the button's bottom-left corner.
     openMenuButton = this;

@@ -86,7 +86,7 @@ TEST_F(TNamesTest, MixedUnderlineNote) {
   std::int32_t help = 0;
   const std::string tip = texts.GetCommandTip(12163, help);
   EXPECT_TRUE(tip.ends_with("^p^pWould be applied to the current selection.^p^pThe selected text contains fragments "
-                            "with different underline formatting."))
+                            "with different underline formatting.^p^pPress ^bF1^d for more details."))
       << tip;
 }
 

@@ -14,6 +14,7 @@ TEST(CommandSystem, StartUpFillsTheHooks) {
   UnregisterEscapeHotKey();
   EXPECT_FALSE(HotKeyManager().EscapeRegistered);
   EXPECT_TRUE(CommandManager().IsPlugged(206100));
+  EXPECT_TRUE(CommandManager().IsPlugged(9080) && CommandManager().IsPlugged(12120));
   EXPECT_EQ(HotKeyHooks().CommandName(12120), "Bold");
   EXPECT_FALSE(FrameworkHooks().ToolbarCustomizing());
   ASSERT_TRUE(FrameworkHooks().HandleClipboardMessage);

@@ -155,26 +155,31 @@ TEST(ToolbarsGtk, TheDefaultBandShowsAndAFullToolbarOpensItsPopupOnHover) {
   });
 }
 
-// Off until the command manager runs Bold (its command is not bound to the
-// formatting worker yet): then a click on the button bolds the selected word.
-TEST(ToolbarsGtk, DISABLED_ClickingBoldBoldsTheSelection) {
+// A click on the button bolds the word selected in the letter's first plain
+// line (its title is bold already).
+TEST(ToolbarsGtk, ClickingBoldBoldsTheSelection) {
   RunProgram("toolbars-gtk-bold", [](const std::string &, int wx, int, const fs::path &dir) {
     const TPicture before = Screen(dir, "band");
     const TBandRows band = BandOf(before);
     ASSERT_GT(band.Top, 0);
-    // Select the first line's words with the mouse, then click Bold (the Font
-    // toolbar's second row, first button). Only the text's rows are compared:
-    // the Font toolbar's pop-up may open while the mouse rests on it.
+    // Select a word of the line under the title with the mouse, then click
+    // Bold (the Font toolbar's second row, first button). Only the text's
+    // rows are compared: the Font toolbar's pop-up may open while the mouse
+    // rests on it.
     const int textTop = band.Bottom + 130;
-    int firstText = -1;
-    for (int y = textTop; y < before.Height && firstText < 0; ++y)
+    auto inked = [&](int y) {
       for (int x = 320; x < 900; ++x)
-        if ((before.At(x, y) & 0xFF) < 0x40) {
-          firstText = y;
-          break;
-        }
-    ASSERT_GT(firstText, 0) << "no text below the band";
-    const int lineY = firstText + 10;
+        if ((before.At(x, y) & 0xFF) < 0x40) return true;
+      return false;
+    };
+    int firstText = textTop;
+    while (firstText < before.Height && !inked(firstText)) ++firstText;
+    int gap = firstText;
+    while (gap < before.Height && inked(gap)) ++gap;
+    int secondText = gap;
+    while (secondText < before.Height && !inked(secondText)) ++secondText;
+    ASSERT_LT(secondText, before.Height) << "no text below the band";
+    const int lineY = secondText + 6;
     Output("xdotool mousemove " + std::to_string(wx + 500) + " " + std::to_string(lineY) +
            " click --repeat 2 --delay 120 1");
     Pause(800);
