@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <sys/inotify.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -140,6 +141,45 @@ class TCreatedFiles {
  private:
   int fd;
 };
+
+// Whether this process is the sandboxed run of a test (see runInSandbox);
+// its temporary folder is then its own.
+bool inSandbox() {
+  if (!std::getenv("QUILLORA_TEST_SANDBOX")) return false;
+  EXPECT_EQ(GetTempFolder().rfind(std::getenv("XDG_CACHE_HOME"), 0), 0u) << GetTempFolder();
+  return true;
+}
+
+// Runs the current test again in a fresh process whose HOME, TMPDIR and XDG
+// folders are new folders under Dir, so that the files other tests make at
+// the same time in the shared ones cannot show in its watch. Answers the
+// child's exit status (0 when the test passed there).
+int runInSandbox(const fs::path& Dir) {
+  const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+  const std::string filter = std::string("--gtest_filter=") + info->test_suite_name() + "." + info->name();
+  std::vector<std::string> env;
+  for (char** e = environ; *e; ++e) env.emplace_back(*e);
+  for (const char* name : {"HOME", "TMPDIR", "XDG_DATA_HOME", "XDG_CONFIG_HOME", "XDG_CACHE_HOME", "XDG_STATE_HOME"}) {
+    const fs::path folder = Dir / "sandbox" / name;
+    fs::create_directories(folder);
+    env.push_back(std::string(name) + "=" + folder.string());
+  }
+  env.emplace_back("QUILLORA_TEST_SANDBOX=1");
+  std::vector<char*> envp, argv;
+  for (std::string& e : env) envp.push_back(e.data());
+  envp.push_back(nullptr);
+  std::string self = fs::read_symlink("/proc/self/exe").string();
+  std::string filterArg = filter;
+  argv = {self.data(), filterArg.data(), nullptr};
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    ::execve(self.c_str(), argv.data(), envp.data());
+    ::_exit(127);
+  }
+  int status = 0;
+  if (pid < 0 || ::waitpid(pid, &status, 0) != pid) return -1;
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
 
 class Encryption : public ::testing::Test {
  protected:
@@ -495,6 +535,10 @@ TEST_F(Encryption, SaveAsAndSaveCopyAsAskForThePasswordOfTheNewFile) {
 // Only ciphertext reaches the disk: the save makes no file but its own
 // temporary one beside the target, and the target holds the marker in no form.
 TEST_F(Encryption, NoPlainTextReachesTheDisk) {
+  if (!inSandbox()) {
+    EXPECT_EQ(runInSandbox(dir), 0);
+    return;
+  }
   const std::string marker = "ZQXMARKERQZX";
   // A picture larger than those held in memory, its body a repeated run of
   // bytes that the target must not hold either.
@@ -535,6 +579,10 @@ TEST_F(Encryption, NoPlainTextReachesTheDisk) {
 // document is encrypted: saving gives up its temporary file, and opening the
 // encrypted file makes none.
 TEST_F(Encryption, PicturesOfAnEncryptedDocumentStayInMemory) {
+  if (!inSandbox()) {
+    EXPECT_EQ(runInSandbox(dir), 0);
+    return;
+  }
   const std::string png =
       "89504e470d0a1a0a0000000d4948445200000001000000010804000000b51c0c020000000b4944415478da636460000000060002"
       "3081d02f0000000049454e44ae426082";
