@@ -6,11 +6,15 @@
 #include "ui/commands/FileCommands.h"
 #include "ui/commands/HotKeys.h"
 #include "ui/commands/ParamCommands.h"
+#include "ui/commands/TypingCommands.h"
+#include "ui/commands/UndoCommands.h"
 #include "ui/framework/controls/FrameworkHooks.h"
 
 void InstallCommandSystem() {
   PlugParamCommands(CommandManager());
   PlugFileCommands(CommandManager());
+  PlugUndoCommands(CommandManager());
+  PlugTypingCommands(CommandManager());
   InstallHotKeyHooks();
   FrameworkHooks().HandleClipboardMessage = [](TMessage& M) { CommandManager().HandleClipboardMessage(M); };
   HotKeyHooks().CommandName = [](TCommandId Id) { return CommandTexts().GetCommandName(Id, false, false, true); };
