@@ -5,7 +5,9 @@
 #include "ui/commands/CommandNames.h"
 #include "ui/commands/FileCommands.h"
 #include "ui/commands/HotKeys.h"
+#include "ui/commands/InsertionCommands.h"
 #include "ui/commands/ParamCommands.h"
+#include "ui/commands/SelectionCommands.h"
 #include "ui/commands/TypingCommands.h"
 #include "ui/commands/UndoCommands.h"
 #include "ui/framework/controls/FrameworkHooks.h"
@@ -15,6 +17,8 @@ void InstallCommandSystem() {
   PlugFileCommands(CommandManager());
   PlugUndoCommands(CommandManager());
   PlugTypingCommands(CommandManager());
+  PlugInsertionCommands(CommandManager());
+  PlugSelectionCommands(CommandManager());
   InstallHotKeyHooks();
   FrameworkHooks().HandleClipboardMessage = [](TMessage& M) { CommandManager().HandleClipboardMessage(M); };
   HotKeyHooks().CommandName = [](TCommandId Id) { return CommandTexts().GetCommandName(Id, false, false, true); };

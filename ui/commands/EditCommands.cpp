@@ -12,6 +12,8 @@
 #include "core/ui/MessageBox.h"
 #include "document/history/Dispatcher.h"
 #include "document/history/Operation.h"
+#include "document/layout/Layout.h"
+#include "document/layout/Line.h"
 #include "document/model/CompoundFragment.h"
 #include "document/model/Doc.h"
 #include "document/model/Selection.h"
@@ -230,6 +232,19 @@ void KeepTableParMarkOutOfSelection(TDoc& Doc) {
   } else {
     MakeTextPos(par, end, last.EndPos);
     Doc.Caret = last.EndPos;
+  }
+}
+
+void GetLineAt(TDoc& Doc, const TTextPos& Pos, std::int32_t& First, std::int32_t& End) {
+  TTextPos pos = Pos;
+  const TPar* par = Doc.GetPar(pos.Par);
+  First = 0;
+  End = par->GetLength();
+  LocatePos(Doc, pos, false);
+  if (par->GetLineCount() > 0 && pos.Line >= 0 && pos.Line < par->GetLineCount()) {
+    const TLine* line = par->GetLine(pos.Line);
+    First = line->FirstChar;
+    End = std::min(End, line->FirstChar + line->CharCount);
   }
 }
 

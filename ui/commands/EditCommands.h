@@ -10,11 +10,13 @@
 // is here too.
 #include <cstdint>
 #include <functional>
+#include <string>
 
 #include "ui/commands/CommandIds.h"
 
 class TCommandManager;
 class TDoc;
+struct TTextPos;
 
 constexpr TCommandId EditCommandsFirst = 3000;
 constexpr TCommandId EditCommandsLast = 5999;
@@ -86,6 +88,17 @@ struct TEditCommandHooks {
   std::function<void()> AutoCorrectActed;
   // Brings the interface up to date now (TMainForm.UpdateUI).
   std::function<void()> UpdateUI;
+  // The folder pictures were last inserted from.
+  std::function<std::string()> LastPictureFolder;
+  // The dispatcher forgets the file the open dialog previewed last.
+  std::function<void()> ForgetPreviewedFile;
+  // The current mouse tool acts on the new selection (Highlight, Font color, ...).
+  std::function<void(TDoc&)> ApplyMouseToolToSelection;
+  // Goes back to the location a jump between documents remembered (the
+  // document activated, caret and selection restored); false when none is held.
+  std::function<bool()> GoToReturnLocation;
+  // Every open document is painted again (the highlighted instances changed).
+  std::function<void()> RefreshOpenDocuments;
 };
 TEditCommandHooks& EditCommandHooks();
 
@@ -122,6 +135,10 @@ void KeepTableParMarkOutOfSelection(TDoc& Doc);
 // Asks the common step after the running command to join the table before
 // the caret with the table at it.
 void RequestTableJoin();
+
+// The laid-out line at Pos (paginated as far as it): its first offset and
+// the offset after its last character. Without a layout the paragraph is one line.
+void GetLineAt(TDoc& Doc, const TTextPos& Pos, std::int32_t& First, std::int32_t& End);
 
 // Enabled rules several families share; each records its reason when false.
 bool RequireSelection(TCommandManager& Manager, TDoc& Doc);         // 7

@@ -8,8 +8,6 @@
 #include "core/text/CharClasses.h"
 #include "document/history/Dispatcher.h"
 #include "document/history/Operation.h"
-#include "document/layout/Layout.h"
-#include "document/layout/Line.h"
 #include "document/model/Doc.h"
 #include "document/model/Selection.h"
 #include "document/model/TableStructure.h"
@@ -140,17 +138,8 @@ bool wordRange(TDoc& doc, const TTextPos& pos, bool next, TTextPos& start, TText
 // The laid-out line at Pos: its first offset and the offset its end stops at
 // (before the paragraph mark on the last line, before a line break that ends
 // it). Without a layout the paragraph counts as one line.
-void lineBounds(TDoc& doc, TTextPos pos, std::int32_t& first, std::int32_t& stop) {
-  const std::int32_t n = parLength(doc, pos.Par);
-  first = 0;
-  stop = n;
-  LocatePos(doc, pos, false);
-  TPar* par = doc.GetPar(pos.Par);
-  if (par->GetLineCount() > 0 && pos.Line >= 0 && pos.Line < par->GetLineCount()) {
-    const TLine* line = par->GetLine(pos.Line);
-    first = line->FirstChar;
-    stop = std::min(n, line->FirstChar + line->CharCount);
-  }
+void lineBounds(TDoc& doc, const TTextPos& pos, std::int32_t& first, std::int32_t& stop) {
+  GetLineAt(doc, pos, first, stop);
   if (stop > first && (charAt(doc, pos.Par, stop - 1) == scParagraphMark || charAt(doc, pos.Par, stop - 1) == scLineBreak))
     --stop;
 }
