@@ -1,6 +1,7 @@
 // Start-up of the command system.
 #include "ui/commands/CommandSystem.h"
 
+#include "ui/commands/ClipboardCommands.h"
 #include "ui/commands/CommandManager.h"
 #include "ui/commands/CommandNames.h"
 #include "ui/commands/FileCommands.h"
@@ -19,6 +20,7 @@ void InstallCommandSystem() {
   PlugTypingCommands(CommandManager());
   PlugInsertionCommands(CommandManager());
   PlugSelectionCommands(CommandManager());
+  PlugClipboardCommands(CommandManager());
   InstallHotKeyHooks();
   FrameworkHooks().HandleClipboardMessage = [](TMessage& M) { CommandManager().HandleClipboardMessage(M); };
   HotKeyHooks().CommandName = [](TCommandId Id) { return CommandTexts().GetCommandName(Id, false, false, true); };
