@@ -123,6 +123,12 @@ void PlugEditCommand(TCommandManager& Manager, TCommandId Id, const TEditCommand
   PlugEditCommand(Manager, Id, Id, Command);
 }
 
+void UnplugEditCommand(TCommandManager& Manager, TCommandId First, TCommandId Last) {
+  for (TCommandId id = std::max(First, EditCommandsFirst); id <= std::min(Last, EditCommandsLast); ++id)
+    table().Rows[id - EditCommandsFirst].reset();
+  Manager.Unplug(First, Last);
+}
+
 bool IsEditCommandRegistered(TCommandId Id) { return find(Id) != nullptr; }
 
 void ExecuteEditCommand(TCommandManager& Manager, TCommandId Id) {

@@ -65,6 +65,8 @@ struct TEditCommand {
 // ids into Manager, whose Execute and IsEnabled then reach the two below.
 void PlugEditCommand(TCommandManager& Manager, TCommandId First, TCommandId Last, const TEditCommand& Command);
 void PlugEditCommand(TCommandManager& Manager, TCommandId Id, const TEditCommand& Command);
+// Removes what was registered for First..Last and unplugs the ids from Manager.
+void UnplugEditCommand(TCommandManager& Manager, TCommandId First, TCommandId Last);
 bool IsEditCommandRegistered(TCommandId Id);
 
 // The executor of the range: the common steps around the registered command

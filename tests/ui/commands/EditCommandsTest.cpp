@@ -3,7 +3,15 @@
 // the undo commands and the deletion of a selection.
 #include "ui/commands/EditCommands.h"
 
+#include <set>
+
 #include "tests/ui/commands/CommandTestSupport.h"
+#include "ui/commands/ClipboardCommands.h"
+#include "ui/commands/CommandNames.h"
+#include "ui/commands/HotKeys.h"
+#include "ui/commands/InsertionCommands.h"
+#include "ui/commands/SelectionCommands.h"
+#include "ui/commands/TypingCommands.h"
 #include "ui/commands/UndoCommands.h"
 
 using namespace cmdtest;
@@ -51,7 +59,8 @@ TEST_F(TEditFrameTest, TheTargetRuleDecidesWithoutADocument) {
   Open("text");
   EXPECT_TRUE(Enabled(5990));
   EXPECT_TRUE(Enabled(5991));
-  Commands().Unplug(5990, 5992);
+  UnplugEditCommand(Commands(), 5990, 5992);
+  EXPECT_FALSE(IsEditCommandRegistered(5990));
 }
 
 TEST_F(TEditFrameTest, AnIdNobodyRegisteredIsNotAvailableYet) {
@@ -98,4 +107,31 @@ TEST_F(TEditFrameTest, DeletingASelectionThatTakesANotesLastMarkIsRefused) {
   EXPECT_EQ(Dump(), before);
   ASSERT_EQ(host.Shown.size(), 1u);
   EXPECT_EQ(host.Shown[0], NoteEndMessage);
+}
+
+// Every registered edit command has a name (menu items that the menus name
+// are the exceptions), those of the categories an extended hint, and a hot
+// key shows in its name.
+TEST(EditCommandTable, NamesHintsAndHotKeys) {
+  TCommandManager commands;
+  THotKeyManager keys{commands};
+  TCommandTexts texts{commands, keys};
+  PlugUndoCommands(commands);
+  PlugTypingCommands(commands);
+  PlugInsertionCommands(commands);
+  PlugSelectionCommands(commands);
+  PlugClipboardCommands(commands);
+  const std::set<TCommandId> menuItems = {3004, 3005, 3006, 3013, 3023, 3024, 3370, 3486, 3605, 3649,
+                                          5800, 5801, 5802, 5803};
+  std::set<TCommandId> categorised;
+  for (const auto& c : CommandCategories) categorised.insert(c.Ids.begin(), c.Ids.end());
+  for (TCommandId id = EditCommandsFirst; id <= EditCommandsLast; ++id) {
+    if (!IsEditCommandRegistered(id)) continue;
+    ASSERT_TRUE(commands.IsPlugged(id)) << id;
+    if (menuItems.count(id) || (id >= CmdDateFormatFirst && id <= CmdDateFormatLast)) continue;
+    EXPECT_NE(texts.GetCommandName(id, false, false, true), "") << id;
+    if (categorised.count(id)) EXPECT_NE(texts.ExtHint(id), "") << id;
+  }
+  EXPECT_EQ(texts.ExtHint(3010), "Inserts an ellipsis (\u2026).");
+  EXPECT_EQ(texts.GetCommandName(CmdDelete, true, false, false), "Delete (Del)");
 }
