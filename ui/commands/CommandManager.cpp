@@ -106,6 +106,17 @@ int FormatCheck(TDoc* Doc, const TCharFormat& C, const TParFormat& P, TCommandId
   return -1;
 }
 
+// The ids whose check FormatCheck answers.
+bool IsFormatCheck(TCommandId Id) {
+  switch (Id) {
+    case 9080: case 9081: case 9082: case 9083: case 9180: case 9200: case 9220: case 9270: case 9271:
+    case 9272: case 9273: case 9274: case 9320: case 9321: case 9322: case 12120: case 12140: case 12170:
+    case 12171: case 12210: case 12215: case 12285: case 12180: case 12200:
+      return true;
+    default: return Id >= 12160 && Id <= 12169;
+  }
+}
+
 // The checks of states outside the formats.
 std::uint8_t StateCheck(TDoc* Doc, TCommandId Id) {
   if (Id >= 700 && Id <= 706) return Check(ShellState(TShellState::MouseTool) == Id - 700);
@@ -282,6 +293,8 @@ bool TCommandManager::IsParamCommandEnabled(TCommandId Id) {
 std::uint8_t TCommandManager::GetCheckState(TCommandId Id) {
   TDoc* doc = GetTargetDoc();
   if (const TCommandHandler* h = Find(Id); h && h->CheckState) return h->CheckState(*this, Id);
+  // Only the formatting checks need the formats of the selection.
+  if (!IsFormatCheck(Id)) return StateCheck(doc, Id);
   TCharFormat charFormat = DefaultCharFormat;
   TParFormat parFormat = DefaultParFormat;
   const auto& hooks = CommandHooks();
