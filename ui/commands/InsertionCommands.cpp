@@ -135,6 +135,8 @@ void insertPictureFrom(TCommandManager& m, const std::string& folder) {
 }
 
 std::string clipartFolder() {
+  // Without a clip library nothing is made in the working folder.
+  if (Options.ClipLib.Folder.empty()) return hooks().LastPictureFolder ? hooks().LastPictureFolder() : "";
   const std::filesystem::path folder = std::filesystem::path(Options.ClipLib.Folder) / "Images";
   std::error_code error;
   std::filesystem::create_directories(folder, error);

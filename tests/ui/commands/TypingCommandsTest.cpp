@@ -120,6 +120,26 @@ TEST_F(TTypingCommandsTest, DeletingTheEmptyParagraphBetweenTwoTablesJoinsThem) 
   }
 }
 
+TEST_F(TTypingCommandsTest, DeletingTheSelectedParagraphBetweenTwoTablesJoinsThem) {
+  Options.Autocorrect.Flags |= 0x0800;
+  Open("\\trowd\\cellx2000\\intbl a\\cell\\row\\pard x\\par"
+       "\\trowd\\cellx2100\\intbl b\\cell\\row\\pard end");
+  SelectRange(2, 0, 2, 2);
+  const std::string after = RunUndoable(CmdDelete);
+  EXPECT_EQ(Pars(), 5);
+  EXPECT_EQ(after.find("20=2100"), std::string::npos) << after;
+}
+
+TEST_F(TTypingCommandsTest, ABreakTypedOverAParagraphBeforeATableKeepsItsMark) {
+  Open("one\\par \\trowd\\cellx2000\\intbl a\\cell\\row\\pard end");
+  SelectRange(0, 0, 0, 4);
+  KeepTableParMarkOutOfSelection(*doc);
+  EXPECT_TRUE(FragmentsEqual(*doc->Selection->GetItem(0), TFragment{{0, 0, 0, 0}, {0, 3, 0, 0}}));
+  RunUndoable(CmdInsertPageBreak);
+  EXPECT_EQ(Text(0), "\x08");
+  EXPECT_TRUE(IsParInTable(*doc, 1));
+}
+
 TEST_F(TTypingCommandsTest, BackspaceAndDeleteAtTheEdgesOfTheStory) {
   Open("one\\par two");
   const std::string before = Dump();
