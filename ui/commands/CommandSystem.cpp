@@ -1,13 +1,18 @@
 // Start-up of the command system.
 #include "ui/commands/CommandSystem.h"
 
+#include "ui/commands/ClipboardCommands.h"
 #include "ui/commands/CommandManager.h"
 #include "ui/commands/CommandNames.h"
 #include "ui/commands/FileCommands.h"
 #include "ui/commands/FontCommands.h"
 #include "ui/commands/HotKeys.h"
+#include "ui/commands/InsertionCommands.h"
 #include "ui/commands/ParagraphCommands.h"
 #include "ui/commands/ParamCommands.h"
+#include "ui/commands/SelectionCommands.h"
+#include "ui/commands/TypingCommands.h"
+#include "ui/commands/UndoCommands.h"
 #include "ui/framework/controls/FrameworkHooks.h"
 
 void InstallCommandSystem() {
@@ -15,6 +20,11 @@ void InstallCommandSystem() {
   PlugFileCommands(CommandManager());
   PlugParagraphCommands(CommandManager());
   PlugFontCommands(CommandManager());
+  PlugUndoCommands(CommandManager());
+  PlugTypingCommands(CommandManager());
+  PlugInsertionCommands(CommandManager());
+  PlugSelectionCommands(CommandManager());
+  PlugClipboardCommands(CommandManager());
   InstallHotKeyHooks();
   FrameworkHooks().HandleClipboardMessage = [](TMessage& M) { CommandManager().HandleClipboardMessage(M); };
   HotKeyHooks().CommandName = [](TCommandId Id) { return CommandTexts().GetCommandName(Id, false, false, true); };
