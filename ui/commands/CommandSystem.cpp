@@ -5,12 +5,14 @@
 #include "ui/commands/CommandNames.h"
 #include "ui/commands/FileCommands.h"
 #include "ui/commands/HotKeys.h"
+#include "ui/commands/ObjectCommands.h"
 #include "ui/commands/ParamCommands.h"
 #include "ui/framework/controls/FrameworkHooks.h"
 
 void InstallCommandSystem() {
   PlugParamCommands(CommandManager());
   PlugFileCommands(CommandManager());
+  PlugObjectCommands(CommandManager());
   InstallHotKeyHooks();
   FrameworkHooks().HandleClipboardMessage = [](TMessage& M) { CommandManager().HandleClipboardMessage(M); };
   HotKeyHooks().CommandName = [](TCommandId Id) { return CommandTexts().GetCommandName(Id, false, false, true); };
