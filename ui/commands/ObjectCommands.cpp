@@ -5,6 +5,7 @@
 #include "ui/commands/ObjectCommands.h"
 
 #include <algorithm>
+#include <cstring>
 #include <map>
 #include <memory>
 #include <vector>
@@ -56,35 +57,65 @@ bool fail(TCommandManager& m, std::uint8_t reason) {
 
 // ---- Objects of the selection
 
+// Whether the document holds an object of the kinds at all.
+bool docHasObjects(const TDoc& doc, std::uint8_t kinds) {
+  if (!doc.Objects) return false;
+  for (std::int32_t i = 0; i < doc.Objects->Count; ++i) {
+    const auto* o = doc.Objects->Get<TDocObject>(i);
+    if (o && !o->Deleted && ((kinds & kindsLines) ? o->IsHorizontalRule() : !o->IsHorizontalRule())) return true;
+  }
+  return false;
+}
+
 // The pictures (Kinds 1) or horizontal lines (Kinds 2) of the selection, or
 // the one at the caret; the caret's first. Fragments, when given, gets one
-// fragment per object in the same order.
-std::vector<TDocObject*> collectObjects(const TDoc& doc, std::uint8_t kinds, std::vector<TFragment>* fragments) {
+// fragment per object in the same order. The search stops at the first
+// object Enough answers true for.
+std::vector<TDocObject*> collectObjects(const TDoc& doc, std::uint8_t kinds, std::vector<TFragment>* fragments,
+                                        const std::function<bool(TDocObject*)>& enough = nullptr) {
   std::vector<TDocObject*> found;
   std::vector<TFragment> places;
-  auto fits = [kinds](const TDocObject* o) { return o && ((kinds & kindsLines) ? o->IsHorizontalRule() : !o->IsHorizontalRule()); };
-  if (HasSelection(doc)) {
-    TList list;
-    TCompoundFragment* frags = AllocCompoundFragment();
-    FindObjectsInSelection(doc, &list, frags, kinds);
-    for (std::int32_t i = 0; i < list.Count; ++i) found.push_back(list.Get<TDocObject>(i));
-    for (std::int32_t i = 0; i < frags->GetCount() && !frags->IsEmpty(); ++i) places.push_back(*frags->GetItem(i));
-    ReleaseCompoundFragment(frags);
-    places.resize(found.size());
-  }
-  if (doc.Caret.Par >= 0 && doc.Caret.Par < doc.GetParCount()) {
-    TDocObject* atCaret = GetObjectAt(doc, doc.Caret);
-    if (fits(atCaret)) {
-      const auto it = std::find(found.begin(), found.end(), atCaret);
-      const std::size_t at = static_cast<std::size_t>(it - found.begin());
-      TFragment place;
-      MakeFragment(doc.Caret.Par, doc.Caret.Offset, doc.Caret.Par, doc.Caret.Offset + 1, place);
-      if (it != found.end()) {
-        found.erase(it);
-        places.erase(places.begin() + static_cast<std::ptrdiff_t>(at));
+  if (fragments) fragments->clear();
+  if (!docHasObjects(doc, kinds)) return found;
+  auto fits = [kinds](const TDocObject* o) {
+    return o && ((kinds & kindsLines) ? o->IsHorizontalRule() : !o->IsHorizontalRule());
+  };
+  bool done = false;
+  auto add = [&](std::int32_t par, std::int32_t offset) {
+    TDocObject* o = GetObjectAt(doc, TTextPos{par, offset, 0, 0});
+    if (!fits(o) || std::find(found.begin(), found.end(), o) != found.end()) return;
+    TFragment place;
+    MakeFragment(par, offset, par, offset + 1, place);
+    found.push_back(o);
+    places.push_back(place);
+    done = enough && enough(o);
+  };
+  // The object at the caret comes first; with a selection, only when the
+  // caret lies in it.
+  const bool caretValid = doc.Caret.Par >= 0 && doc.Caret.Par < doc.GetParCount();
+  if (caretValid && (!HasSelection(doc) || IsPosInSelection(doc, doc.Caret))) add(doc.Caret.Par, doc.Caret.Offset);
+  if (HasSelection(doc) && !done) {
+    // Object characters are looked up in the character text with memchr: a
+    // selection may span the whole document, and enabled tests run on every
+    // update of the interface.
+    std::vector<std::int32_t> offsets;
+    for (std::int32_t k = 0; k < doc.Selection->GetCount() && !done; ++k) {
+      const TFragment& f = *doc.Selection->GetItem(k);
+      for (std::int32_t par = f.StartPos.Par; par <= f.EndPos.Par && par < doc.GetParCount() && !done; ++par) {
+        const std::string_view text = doc.GetPar(par)->CharText.View();
+        const std::size_t from = par == f.StartPos.Par ? static_cast<std::size_t>(std::max(0, f.StartPos.Offset)) : 0;
+        const std::size_t to =
+            par == f.EndPos.Par ? std::min(text.size(), static_cast<std::size_t>(std::max(0, f.EndPos.Offset))) : text.size();
+        if (from >= to) continue;
+        offsets.clear();
+        for (const char c : {static_cast<char>(ctPicture), static_cast<char>(ctObject)})
+          for (const char* at = text.data() + from;
+               (at = static_cast<const char*>(std::memchr(at, c, to - static_cast<std::size_t>(at - text.data())))) != nullptr;
+               ++at)
+            offsets.push_back(static_cast<std::int32_t>(at - text.data()));
+        std::sort(offsets.begin(), offsets.end());
+        for (std::size_t i = 0; i < offsets.size() && !done; ++i) add(par, offsets[i]);
       }
-      found.insert(found.begin(), atCaret);
-      places.insert(places.begin(), place);
     }
   }
   if (fragments) *fragments = places;
@@ -92,7 +123,7 @@ std::vector<TDocObject*> collectObjects(const TDoc& doc, std::uint8_t kinds, std
 }
 
 bool hasObjects(TCommandManager& m, TDoc& doc, std::uint8_t kinds) {
-  if (!collectObjects(doc, kinds, nullptr).empty()) return true;
+  if (!collectObjects(doc, kinds, nullptr, [](TDocObject*) { return true; }).empty()) return true;
   return fail(m, reasonNoPicture);
 }
 
@@ -200,12 +231,12 @@ void horizontalLineFormat(TDoc& doc) {
 
 // 15050-15057: enabled while a selected picture has more colours than the target.
 bool canReduceColors(TCommandManager& m, TDoc& doc, TCommandId id) {
-  const std::vector<TDocObject*> pictures = collectObjects(doc, kindsPictures, nullptr);
-  if (pictures.empty()) return fail(m, reasonNoPicture);
   const std::int32_t limit = 1 << (id - 15049);
-  for (TDocObject* p : pictures)
-    if (p->Image && p->Image->CountColors() > limit) return OperationReady(m, okProcessPictures);
-  return fail(m, reasonTooFewColors);
+  auto colorful = [limit](TDocObject* p) { return p->Image && p->Image->CountColors() > limit; };
+  const std::vector<TDocObject*> pictures = collectObjects(doc, kindsPictures, nullptr, colorful);
+  if (pictures.empty()) return fail(m, reasonNoPicture);
+  if (!colorful(pictures.back())) return fail(m, reasonTooFewColors);
+  return OperationReady(m, okProcessPictures);
 }
 
 // ---- Sections
