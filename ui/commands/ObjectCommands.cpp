@@ -18,6 +18,7 @@
 #include "document/model/CompoundFragment.h"
 #include "document/model/Doc.h"
 #include "document/model/DocObjects.h"
+#include "document/model/DocServices.h"
 #include "document/model/Par.h"
 #include "document/model/Section.h"
 #include "document/model/Selection.h"
@@ -411,7 +412,7 @@ void plugFrame(TCommandManager& m, TCommandId first, TCommandId last, std::funct
       doc->EndMultiOvertype();
     }
     run(mm, id);
-    if (hooks().InvalidateUI) hooks().InvalidateUI();
+    InvalidateCommandUI();
   };
   h.IsEnabled = std::move(enabled);
   m.Plug(first, last, h);
@@ -649,6 +650,13 @@ void plugFormatting(TCommandManager& m) {
 TObjectCommandHooks& ObjectCommandHooks() {
   static TObjectCommandHooks h;
   return h;
+}
+
+void InvalidateCommandUI() {
+  if (hooks().InvalidateUI)
+    hooks().InvalidateUI();
+  else if (DocServices().InvalidateUI)
+    DocServices().InvalidateUI();
 }
 
 const TCompareFormatting& GetCompareFormatting(const TDoc& Doc) { return compareStates()[Doc.Serial]; }

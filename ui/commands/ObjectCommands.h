@@ -24,7 +24,8 @@ constexpr TCommandId cmApplyFormatBrush = 15550;
 constexpr TCommandId cmCompareFormatting = 17005;
 
 struct TObjectCommandHooks {
-  // The main window marks menus, toolbars and rulers for the next update.
+  // The main window marks menus, toolbars and rulers for the next update
+  // (unset: the document services' InvalidateUI).
   std::function<void()> InvalidateUI;
   // Adds the time since the document's last edit to its editing time.
   std::function<void(TDoc& Doc)> AccumulateEditingTime;
@@ -61,6 +62,8 @@ TObjectCommandHooks& ObjectCommandHooks();
 
 // Plugs the executors and enabled tests of 15000-17999 into the manager.
 void PlugObjectCommands(TCommandManager& Manager);
+// The end of every object command: the interface is marked for the next update.
+void InvalidateCommandUI();
 
 // The compare-formatting state of a document: 0 none, 1 nothing stored, 2
 // one fragment stored, 3 two stored; Stored holds them.

@@ -421,7 +421,7 @@ void plug(TCommandManager& m, TCommandId first, TCommandId last, TDocRun run, TD
     if (hooks().AccumulateEditingTime) hooks().AccumulateEditingTime(*doc);
     doc->EndMultiOvertype();
     run(mm, *doc, id);
-    if (hooks().InvalidateUI) hooks().InvalidateUI();
+    InvalidateCommandUI();
   };
   h.IsEnabled = [enabled = std::move(enabled)](TCommandManager& mm, TCommandId id) {
     TDoc* doc = mm.GetTargetDoc();
@@ -542,7 +542,7 @@ void PlugTableCommands(TCommandManager& Manager) {
   plug(m, 16110, 16110, [](TCommandManager&, TDoc& doc, TCommandId id) { runKind(doc, id); },
        inTableAnd([](TCommandManager& mm, TDoc& doc, TCommandId) {
          if (IsAtRowEnd(doc)) return fail(mm, ReasonRowEndsOnly);
-         if (!HasSelection(doc)) return fail(mm, reasonNotSeveralCells);
+         if (!HasSelection(doc) || GetSelectedCellStarts(doc).size() < 2) return fail(mm, reasonNotSeveralCells);
          return OperationReady(mm, okMergeCells);
        }));
   plug(m, 16111, 16111, [](TCommandManager&, TDoc& doc, TCommandId) { splitCells(doc); },

@@ -77,6 +77,20 @@ TEST_F(TObjectCommands, PicturesAreFoundInTheSelectionOrAtTheCaret) {
   EXPECT_EQ(starts, (std::vector<std::int32_t>{1, 3}));
   EXPECT_TRUE(IsPosInSelection(*doc, doc->Caret));
 
+  // Copying selects the pictures for the copy and gives the selection back.
+  std::int32_t selectedAtCopy = 0;
+  TCommandHandler copy;
+  copy.Execute = [&](TCommandManager&, TCommandId) { selectedAtCopy = doc->Selection->GetCount(); };
+  Commands().Plug(cmCopy, copy);
+  Range(0, 0, 0, 4);
+  doc->Caret = TTextPos{0, 1, 0, 0};
+  Run(15046);
+  Commands().Unplug(cmCopy, cmCopy);
+  EXPECT_EQ(selectedAtCopy, 2);
+  ASSERT_EQ(doc->Selection->GetCount(), 1);
+  EXPECT_EQ(doc->Selection->GetItem(0)->EndPos.Offset, 4);
+  EXPECT_EQ(doc->Caret.Offset, 1);
+
   // Deleting takes the pictures and leaves the text and the line.
   Range(0, 0, 0, 5);
   RunUndoable(15047);
@@ -305,6 +319,17 @@ TEST_F(TObjectCommands, SimilarFormattingAndTheFormatBrush) {
   Run(cmApplyFormatBrush);
   Commands().SetFlags(cmfApplyingPaletteItem, false);
   EXPECT_TRUE(HasSelection(*doc));
+}
+
+TEST_F(TObjectCommands, EveryCommandAddsEditingTimeAndMarksTheInterface) {
+  Open("text");
+  int timed = 0, invalidated = 0;
+  ObjectCommandHooks().AccumulateEditingTime = [&](TDoc& d) { timed += &d == doc.get(); };
+  ObjectCommandHooks().InvalidateUI = [&] { ++invalidated; };
+  for (TCommandId id : {cmCompareFormatting, 15670, 16100}) Run(id);
+  EXPECT_EQ(timed, 3);
+  EXPECT_EQ(invalidated, 3);
+  Options.View.Flags ^= 0x04;  // back as it was before 16100
 }
 
 TEST_F(TObjectCommands, HeaderFooterEditingDisablesTemplatesColumnsAndSectionBreaks) {

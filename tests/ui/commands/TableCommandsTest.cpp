@@ -83,6 +83,11 @@ TEST_F(TTableCommands, EnabledAnswersInAndOutOfATable) {
     At(cell(0, 0), 0);
     EXPECT_EQ(Answer(c.Id), c.Inside) << c.Id << " inside";
   }
+  // Merging needs several cells.
+  Range(cell(0, 0), 0, cell(0, 0), 1);
+  EXPECT_EQ(Answer(16110), "49");
+  Range(cell(0, 0), 0, cell(0, 1), 1);
+  EXPECT_EQ(Answer(16110), na);
   // A row end: splitting, shading and aligning cells need more than row ends.
   At(3, 0);
   for (TCommandId id : {16111, 16120, 16180, 16110}) EXPECT_EQ(Answer(id), std::to_string(ReasonRowEndsOnly)) << id;
