@@ -55,8 +55,6 @@ struct TObjectCommandHooks {
   // document of that name when none is open, and activates it; nil when
   // that failed.
   std::function<TDoc*(const std::string& FileName, bool Exists)> OpenDefaultTableDocument;
-  // Whether Doc is the default table document.
-  std::function<bool(const TDoc& Doc)> IsDefaultTableDocument;
 };
 TObjectCommandHooks& ObjectCommandHooks();
 

@@ -117,7 +117,7 @@ void insertTable(TDoc& doc) {
   choice.Converting = HasSelection(doc);
   choice.Columns = std::clamp(internal().InsTableCols, 1, 63);
   choice.Rows = std::clamp(internal().InsTableRows, 1, 16384);
-  choice.DefaultPropertiesEnabled = !(hooks().IsDefaultTableDocument && hooks().IsDefaultTableDocument(doc));
+  choice.DefaultPropertiesEnabled = doc.FileName != GetDefaultTableFileName();
   std::error_code error;
   choice.RestoreEnabled = std::filesystem::exists(GetDefaultTableFileName(), error);
   if (!runners().InsertTableDialog(choice)) return;

@@ -311,7 +311,7 @@ TEST_F(TTableCommands, RepeatAsHeaderRowRunsFromTheTop) {
 TEST_F(TTableCommands, CellAlignmentSetsTheVerticalAlignmentOfTheTouchedCells) {
   Open(table);
   Range(cell(0, 1), 0, cell(0, 2), 1);
-  RunUndoable(16125);  // bottom, centred
+  RunUndoable(16125);  // centred vertically, right-aligned
   const TTableRow& r = RowOf(0);
   EXPECT_EQ(TableCellValue(r, 0, tcVertAlign), 0);
   EXPECT_EQ(TableCellValue(r, 1, tcVertAlign), 1);
@@ -384,6 +384,18 @@ TEST_F(TTableCommands, EditingTheDefaultTableDocumentGivesItATable) {
   ASSERT_EQ(host.Shown.size(), 1u);
   EXPECT_EQ(host.Shown[0].rfind("Use the \"Table | Table Properties...\" menu command", 0), 0u);
   EXPECT_FALSE(IsParInTable(*doc, 0));
+
+  // Inside the default table document its "Default Properties" button is off.
+  bool offered = true;
+  CommandRunners().InsertTableDialog = [&](TInsertTableChoice& c) {
+    offered = c.DefaultPropertiesEnabled;
+    return false;
+  };
+  Run(cmInsertTable);
+  EXPECT_TRUE(offered);
+  doc->FileName = opened;
+  Run(cmInsertTable);
+  EXPECT_FALSE(offered);
 }
 
 }  // namespace
