@@ -144,7 +144,16 @@ TEST_F(TTableCommands, InsertTableRefusesMultipleSelectionsAndConvertsWithItsSep
   ASSERT_EQ(host.Shown.size(), 1u);
   EXPECT_EQ(host.Shown[0].rfind("Currently, a number of non-contiguous fragments are selected", 0), 0u);
 
+  // A selection that cuts a bookmark running over paragraphs is refused too.
+  Open("one {\\*\\bkmkstart b}two\\par three{\\*\\bkmkend b}\\par four");
+  Range(0, 0, 0, 6);
+  Run(cmInsertTable);
+  EXPECT_EQ(dialogs, 0);
+  ASSERT_EQ(host.Shown.size(), 2u);
+  EXPECT_EQ(host.Shown[1], "This operation cannot be applied to a selection containing complex bookmarks and fields.");
+
   // "Other" left empty, or a control character, separates at paragraph ends.
+  Open("one two\\par three\\par four");
   const std::pair<std::int32_t, std::int32_t> separators[] = {{0, 2}, {1, 2}, {9, 9}, {44, 44}, {';', ';'}, {2, 2}};
   for (const auto& [given, used] : separators) {
     separator = given;
@@ -243,6 +252,26 @@ TEST_F(TTableCommands, DeleteCellsAsksOnlyForCells) {
   seen = {};
   Run(16150);
   EXPECT_EQ(seen.Runs, 0);
+}
+
+TEST_F(TTableCommands, InsertCellsPassesAndRemembersTheShift) {
+  Open(table);
+  StandIn(okInsertCells, recordByte);
+  bool down = false;
+  CommandRunners().InsertCellsDialog = [&](bool& d) {
+    EXPECT_EQ(d, !down);  // the choice of the time before
+    d = down;
+    return true;
+  };
+  Options.Internal.Flags |= 0x4000;
+  At(cell(1, 1), 0);
+  for (bool choice : {false, true}) {
+    down = choice;
+    seen = {};
+    Run(15930);
+    EXPECT_EQ(seen.Ints, std::vector<std::int32_t>{choice ? 1 : 0});
+    EXPECT_EQ((Options.Internal.Flags & 0x4000) != 0, choice);
+  }
 }
 
 TEST_F(TTableCommands, DistributingRowsNeedsAdjacentWholeRows) {
