@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "core/settings/Options.h"
+#include "document/layout/Box.h"
 #include "document/model/DocObjects.h"
 #include "document/model/Section.h"
 #include "formats/images/Png.h"
@@ -223,6 +224,27 @@ TEST_F(TObjectCommands, PageNumberingFormatStartsFromTheCaretsSection) {
   StandIn(okPageNumbers, [](TDoc&, TOperationArgs&) {});
   Run(15700);
   EXPECT_EQ(style, pnDecimal);
+  EXPECT_EQ(start, 7);
+}
+
+TEST_F(TObjectCommands, PageNumberingFormatWhileAHeaderIsEditedTakesItsPagesSection) {
+  Open("{\\header Head}" + threeSections);
+  doc->Sections->Get<TSection>(1)->PageNumberStart = 7;
+  StandIn(okPageNumbers, [](TDoc&, TOperationArgs&) {});
+  std::int32_t start = 0;
+  CommandRunners().PageNumberingFormatDialog = [&](std::int32_t&, std::int32_t& n) {
+    start = n;
+    return false;
+  };
+  PaginateThroughPar(*doc, doc->GetStoryLastPar(StoryMain));
+  std::int32_t page = 0;
+  while (page < doc->Pages->Count && doc->GetSectionOfPage(page) != doc->Sections->Get<TSection>(1)) ++page;
+  ASSERT_LT(page, doc->Pages->Count);
+  TPage* shown = doc->Pages->Get<TPage>(page);
+  ASSERT_NE(shown->HeaderField, nullptr);
+  doc->EditHeaderFooter(shown->HeaderField, page);
+  ASSERT_EQ(doc->GetStoryOfPar(doc->Caret.Par), StoryHeadersFooters);
+  Run(15700);
   EXPECT_EQ(start, 7);
 }
 
