@@ -49,7 +49,7 @@ struct TObjectCommandHooks {
   // The Format Brush, Highlight or Font color tool, when it is the mouse
   // tool, is applied to the new selection.
   std::function<void(TDoc& Doc)> ApplyMouseToolToSelection;
-  // All document windows are laid out again.
+  // All document windows are laid out again (unset: the options' RelayoutAll).
   std::function<void()> RelayoutAll;
   // The default table document: opens FileName (Exists) or makes a new
   // document of that name when none is open, and activates it; nil when

@@ -579,7 +579,10 @@ void PlugTableCommands(TCommandManager& Manager) {
       m, cmGridlines, cmGridlines,
       [](TCommandManager&, TDoc&, TCommandId) {
         Options.View.Flags = static_cast<std::uint16_t>(Options.View.Flags ^ viewGridlines);
-        if (hooks().RelayoutAll) hooks().RelayoutAll();
+        if (hooks().RelayoutAll)
+          hooks().RelayoutAll();
+        else if (OptionsHooks().RelayoutAll)
+          OptionsHooks().RelayoutAll();
       },
       [](TCommandManager& mm, TDoc& doc, TCommandId) { return doc.PrintPreview ? fail(mm, reasonPrintPreview) : true; },
       [](TCommandManager&, TCommandId) { return (Options.View.Flags & viewGridlines) ? csChecked : csUnchecked; });
