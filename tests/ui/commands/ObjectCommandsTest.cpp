@@ -162,6 +162,30 @@ TEST_F(TObjectCommands, SectionBreakCommandsWorkAtAParagraphThatEndsASection) {
   EXPECT_EQ(doc->GetSectionOfPar(3)->PageParams.LeftMargin, 2000);
 }
 
+TEST_F(TObjectCommands, SectionPropertiesAndBreakKindsTellTheSectionsPage) {
+  Open(threeSections);
+  std::vector<std::string> shell;
+  bool boardShown = false, sectionsCurrent = false;
+  auto& h = ObjectCommandHooks();
+  h.ControlBoardVisible = [&] { return boardShown; };
+  h.ShowControlBoardPage = [&](std::int32_t page) { shell.push_back("page " + std::to_string(page)); };
+  h.SectionsPageCurrent = [&] { return sectionsCurrent; };
+  h.HighlightedSection = [](TDoc&) { return 2; };
+  h.NoteSection = [&](TDoc& d, TSection* s) { shell.push_back("note " + std::to_string(d.Sections->IndexOfItem(s))); };
+  TCommandHandler board;
+  board.Execute = [&](TCommandManager&, TCommandId) { shell.push_back("board"); };
+  Commands().Plug(6500, board);
+  At(3, 0);
+  Run(15643);
+  boardShown = true;
+  Run(15643);
+  Run(15650);  // the Sections page is not current: nothing noted
+  sectionsCurrent = true;
+  Run(15651);
+  Commands().Unplug(6500, 6500);
+  EXPECT_EQ(shell, (std::vector<std::string>{"note 1", "board", "page 3", "note 1", "page 3", "note 2"}));
+}
+
 TEST_F(TObjectCommands, SectionsPageCommandsFollowTheHighlightedSection) {
   std::int32_t highlighted = -1;
   ObjectCommandHooks().HighlightedSection = [&](TDoc&) { return highlighted; };
