@@ -71,6 +71,13 @@ std::uint8_t ListCheck(TDoc& Doc, const TParFormat& Par, TCommandId Id) {
   return Check(Id == 9320 ? IsBulletNumberStyle(style) : IsNumberNumberStyle(style));
 }
 
+// The ids whose checks read the character and paragraph formats.
+bool IsFormatCheck(TCommandId Id) {
+  return (Id >= 9080 && Id <= 9083) || Id == 9180 || Id == 9200 || Id == 9220 || (Id >= 9270 && Id <= 9274) ||
+         (Id >= 9320 && Id <= 9322) || Id == 12120 || Id == 12140 || Id == 12170 || Id == 12171 || Id == 12210 ||
+         Id == 12215 || Id == 12285 || Id == 12180 || Id == 12200 || (Id >= 12160 && Id <= 12169);
+}
+
 // The checks that read the character and paragraph formats; -1 for ids that
 // are not formatting checks.
 int FormatCheck(TDoc* Doc, const TCharFormat& C, const TParFormat& P, TCommandId Id) {
@@ -290,7 +297,9 @@ std::uint8_t TCommandManager::GetCheckState(TCommandId Id) {
   if (ShellState(TShellState::MouseTool) == MouseToolFormatBrush && IsFormatBrushCommand(Id)) {
     if (const TCharFormat* c = hooks.BrushCharFormat ? hooks.BrushCharFormat() : nullptr) charFormat = *c;
     if (const TParFormat* p = hooks.BrushParFormat ? hooks.BrushParFormat() : nullptr) parFormat = *p;
-  } else if (doc) {
+  } else if (doc && IsFormatCheck(Id)) {
+    // Merging the formats over a large selection is costly: only the checks
+    // that read them do it.
     UpdateCurrentFormat(*doc);
     charFormat = doc->CurrentCharFormat;
     parFormat = doc->CurrentParFormat;

@@ -19,6 +19,8 @@ constexpr std::uint32_t cmfCopyingSelection = 0x2000;
 // Set while a selection is saved as a file (Save Selection As, the clip
 // library); the save sets SavingSelection of its options.
 constexpr std::uint32_t cmfSavingSelection = 0x4000;
+// Set while a Format Palette item is applied to the selection.
+constexpr std::uint32_t cmfApplyingPaletteItem = 0x00020000;
 
 // The table-selection kind the command manager holds while one of the two
 // bits above is set: 0 cells, 1 columns, 2 rows, 3 whole table, 255 when the

@@ -27,6 +27,10 @@ struct TCharFormat;
 struct TListLevel;
 struct TPageParams;
 struct TParFormat;
+class TDocObject;
+class TDocObjFormatParams;
+struct TInsertTableChoice;
+struct TFormatRowsRequest;
 
 struct TCommandRunners {
   // Tool, settings and proofing commands.
@@ -134,6 +138,51 @@ struct TCommandRunners {
   std::function<std::int32_t(TCommandId Tool)> LastToolbarColor;
 
   // Picture, section, page-number and Format Palette commands; tables.
+
+  // The "Picture" dialog on the pictures (the caret's first) and a copy of
+  // the format parameters of each, which it changes.
+  std::function<bool(TDoc& Doc, const std::vector<TDocObject*>& Pictures, std::vector<TDocObjFormatParams*>& Params)>
+      PictureFormatDialog;
+  // The "Horizontal Line" dialog on a line's parameters; Width is the
+  // greatest width the line may take (twips).
+  std::function<bool(TDocObjFormatParams& Params, std::int32_t Width)> HorizontalLineDialog;
+  // "Apply Document Template" and "Columns" on the target document (each
+  // applies its own result).
+  std::function<bool(TDoc& Doc)> ApplyTemplateDialog;
+  std::function<bool(TDoc& Doc)> ColumnsDialog;
+  // "Page Numbering Format": true on OK when the style or the start changed.
+  std::function<bool(std::int32_t& Style, std::int32_t& Start)> PageNumberingFormatDialog;
+  // The Format Palette: its item count, whether it differs from the default
+  // one, and the item highlighted on its Control Board page (-1 none).
+  std::function<std::int32_t()> FormatPaletteCount;
+  std::function<bool()> FormatPaletteChanged;
+  std::function<std::int32_t()> FormatPaletteHighlighted;
+  // Adds an item of default formatting; edits the highlighted item (15811
+  // font, 15812 paragraph, 15813 name, 15814 hot key); deletes it or
+  // restores the default palette (each asks first); applies an item to the
+  // target document's selection; loads an item into the Format Brush.
+  std::function<void()> FormatPaletteAdd;
+  std::function<void(TCommandId Id)> FormatPaletteEdit;
+  std::function<void()> FormatPaletteDelete;
+  std::function<void()> FormatPaletteRestore;
+  std::function<void(std::int32_t Item)> FormatPaletteApply;
+  std::function<void(std::int32_t Item)> LoadFormatBrushFromPalette;
+  // Selects, as a multiple selection, all text formatted like the selection
+  // (the font, the paragraph format or both).
+  std::function<void(TDoc& Doc, bool Font, bool Paragraph)> SelectSimilarFormatting;
+  // "Insert Table" / "Convert Text to Table" on Choice (see TableCommands.h).
+  std::function<bool(TInsertTableChoice& Choice)> InsertTableDialog;
+  // "Insert Cells" (ShiftDown in and out), "Split Cells", "Delete Cells"
+  // (ShiftLeft in and out), "Convert Table to Text" (the separator: 2
+  // paragraph ends, 9 tabs, 44 commas, else that character; 0 an empty
+  // "Other" field).
+  std::function<bool(bool& ShiftDown)> InsertCellsDialog;
+  std::function<bool(std::int32_t& Columns, std::int32_t& Rows)> SplitCellsDialog;
+  std::function<bool(bool& ShiftLeft)> DeleteCellsDialog;
+  std::function<bool(std::int32_t& Separator)> TableToTextDialog;
+  // "Table Properties" on copies of the touched rows' records (Request's
+  // NewRows), which it changes.
+  std::function<bool(TDoc& Doc, TFormatRowsRequest& Request)> TablePropertiesDialog;
 
   // Window and help commands.
 };

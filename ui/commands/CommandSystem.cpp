@@ -9,6 +9,7 @@
 #include "ui/commands/HotKeys.h"
 #include "ui/commands/InsertionCommands.h"
 #include "ui/commands/ParagraphCommands.h"
+#include "ui/commands/ObjectCommands.h"
 #include "ui/commands/ParamCommands.h"
 #include "ui/commands/SelectionCommands.h"
 #include "ui/commands/TypingCommands.h"
@@ -25,6 +26,7 @@ void InstallCommandSystem() {
   PlugInsertionCommands(CommandManager());
   PlugSelectionCommands(CommandManager());
   PlugClipboardCommands(CommandManager());
+  PlugObjectCommands(CommandManager());
   InstallHotKeyHooks();
   FrameworkHooks().HandleClipboardMessage = [](TMessage& M) { CommandManager().HandleClipboardMessage(M); };
   HotKeyHooks().CommandName = [](TCommandId Id) { return CommandTexts().GetCommandName(Id, false, false, true); };

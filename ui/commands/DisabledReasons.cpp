@@ -7,5 +7,6 @@
 std::string_view DisabledReasonText(std::uint8_t Reason) {
   if (Reason < ::DisabledReasons.size()) return ::DisabledReasons[Reason];
   if (Reason == NotAvailableReason) return "it is not available in this version yet";
+  if (Reason == ReasonTableNotLaidOut) return "the table is not laid out yet";
   return {};
 }
