@@ -14,14 +14,73 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "ui/commands/CommandIds.h"
 
 class TCommandManager;
 class TDoc;
+struct THyphenationSettings;
+
+// The word the spellcheck manager examines (after CheckWordAtCaret): where it
+// starts and how long it is, the word itself, the doubled word when the case
+// is a doubled word, its language (1024 none) and whether it is misspelt.
+struct TExaminedWord {
+  std::int32_t Par = 0, Offset = 0, Length = 0;
+  std::u16string Word;
+  std::u16string DoubledWord;
+  bool Doubled = false;
+  std::int32_t Language = 1024;
+  bool Misspelt = false;
+};
 
 struct TCommandRunners {
   // Tool, settings and proofing commands.
+  std::function<void(bool FirstRun)> RunQuickPersonalization;
+  // Page -1: the page shown last.
+  std::function<void(std::int32_t Page)> ShowOptionsDialog;
+  // "Sounds", "Status Bar", "File Associations".
+  std::function<void(const std::string& DialogClass)> ExecuteDialogClass;
+  std::function<void()> RunHotKeysDialog;
+  // True on OK (the default templates record was changed).
+  std::function<bool()> ShowDocFormatsDialog;
+  // Shows "Customize Toolbars" without waiting (toolbar-customization mode).
+  std::function<void()> ShowCustomizeToolbars;
+  // "Factory Settings": true when answered Yes.
+  std::function<bool()> RunFactorySettingsDialog;
+  std::function<void()> RunInstallToDialog;
+  std::function<void()> ShowEnvelopesDialog;
+  std::function<void()> ShowOverusedWordsWindow;
+  // The spellcheck manager.
+  std::function<void(TDoc& Doc)> Spellcheck;  // the pending word, then the Spellcheck dialog
+  std::function<bool(TDoc& Doc, TExaminedWord& Word)> CheckWordAtCaret;
+  std::function<bool(TDoc& Doc, TExaminedWord& Word)> ExaminedWord;  // the word of the pop-up menu
+  std::function<bool(TDoc& Doc)> IsOnMisspelledWord;
+  std::function<void(const std::u16string& Word)> IgnoreAll;
+  std::function<void()> ClearIgnoredWords;
+  std::function<void()> ResetSpellcheck;
+  // Editable dictionaries of a language's checker: whether one exists,
+  // creating one, adding a word to dictionary 0, editing dictionary 0.
+  std::function<bool(std::int32_t Language)> HasCustomDictionary;
+  std::function<bool(std::int32_t Language)> CreateCustomDictionary;
+  std::function<void(std::int32_t Language, const std::u16string& Word)> AddWordToDictionary;
+  std::function<void(std::int32_t Language, const std::u16string& Word)> EditUserDictionary;
+  std::function<void(std::int32_t Language, const std::u16string& Replace)> ShowAutocorrectOptionsDialog;
+  std::function<void(TDoc& Doc)> AutoCorrectCommand;
+  // Word completion: a checker serves the language; its list edited (true on
+  // OK; Cancel restores the word-completion settings); one text added.
+  std::function<bool(std::int32_t Language)> HasChecker;
+  std::function<bool(std::int32_t Language)> EditPowerTypeList;
+  std::function<void(std::int32_t Language, const std::u16string& Text)> AddToPowerType;
+  // 0 OK, 2 "&Manual...", 1 cancelled.
+  std::function<int(THyphenationSettings& Settings, std::int32_t Language)> ShowHyphenationOptionsDialog;
+  std::function<void(TDoc& Doc, const THyphenationSettings& Settings)> HyphenateManually;
+  // The outside thesaurus: Word in, true with Result when a replacement was chosen.
+  std::function<bool(const std::string& Word, std::string& Result, bool MayReplace)> ShowThesaurus;
+  // The favourites folders (the folder itself first), the folder chooser, the organizer.
+  std::function<std::vector<std::string>()> GetFavoritesList;
+  std::function<bool(const std::vector<std::string>& Folders, std::string& Folder)> ShowAddToFavoritesDialog;
+  std::function<void()> ShowOrganizeFavoritesDialog;
 
   // Typing, deletion, clipboard, insertion, selection and text commands.
 
