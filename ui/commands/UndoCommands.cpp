@@ -1,48 +1,51 @@
 // Undo and Redo of the target document (see UndoCommands.h).
 #include "ui/commands/UndoCommands.h"
 
-#include "core/ui/MessageBox.h"
 #include "document/model/Doc.h"
 #include "ui/commands/CommandManager.h"
+#include "ui/commands/EditCommands.h"
 
 namespace {
 
-// Disabled reasons: nothing to undo, nothing to redo.
-constexpr std::uint8_t reasonNothingToUndo = 5;
-constexpr std::uint8_t reasonNothingToRedo = 6;
-// Sound events: "Undo last action", "Redo last action".
-constexpr int soundUndo = 2540;
-constexpr int soundRedo = 2560;
+bool canUndo(TCommandManager& m, TDoc* doc, TCommandId) {
+  if (doc && doc->CanUndo()) return true;
+  m.SetDisabledReason(ReasonNothingToUndo);
+  return false;
+}
+
+bool canRedo(TCommandManager& m, TDoc* doc, TCommandId) {
+  if (doc && doc->CanRedo()) return true;
+  m.SetDisabledReason(ReasonNothingToRedo);
+  return false;
+}
 
 }  // namespace
 
 void PlugUndoCommands(TCommandManager& Manager) {
-  TCommandHandler undo;
-  undo.IsEnabled = [](TCommandManager& m, TCommandId) {
-    TDoc* doc = m.GetTargetDoc();
-    if (doc && doc->CanUndo()) return true;
-    m.SetDisabledReason(reasonNothingToUndo);
-    return false;
-  };
-  undo.Execute = [](TCommandManager& m, TCommandId) {
-    if (TDoc* doc = m.GetTargetDoc()) {
+  TEditCommand undo;
+  undo.KeepsOvertype = true;
+  undo.IsEnabled = canUndo;
+  undo.Execute = [](TCommandManager&, TDoc* doc, TCommandId id) {
+    if (id == CmdUndoAll) {
+      doc->UndoAll();
+    } else {
       doc->UndoStep(true);
-      GetMessageBoxHost().PlaySoundEvent(soundUndo);
     }
+    PlayEditSound(SoundUndo);
   };
-  Manager.Plug(CmdUndo, undo);
-  TCommandHandler redo;
-  redo.IsEnabled = [](TCommandManager& m, TCommandId) {
-    TDoc* doc = m.GetTargetDoc();
-    if (doc && doc->CanRedo()) return true;
-    m.SetDisabledReason(reasonNothingToRedo);
-    return false;
-  };
-  redo.Execute = [](TCommandManager& m, TCommandId) {
-    if (TDoc* doc = m.GetTargetDoc()) {
+  PlugEditCommand(Manager, CmdUndo, undo);
+  PlugEditCommand(Manager, CmdUndoAll, undo);
+  TEditCommand redo;
+  redo.KeepsOvertype = true;
+  redo.IsEnabled = canRedo;
+  redo.Execute = [](TCommandManager&, TDoc* doc, TCommandId id) {
+    if (id == CmdRedoAll) {
+      doc->RedoAll();
+    } else {
       doc->RedoStep();
-      GetMessageBoxHost().PlaySoundEvent(soundRedo);
     }
+    PlayEditSound(SoundRedo);
   };
-  Manager.Plug(CmdRedo, redo);
+  PlugEditCommand(Manager, CmdRedo, redo);
+  PlugEditCommand(Manager, CmdRedoAll, redo);
 }
