@@ -20,7 +20,10 @@
 
 class TCommandManager;
 class TDoc;
+class TField;
 struct THyphenationSettings;
+struct TGenerateTOC_Options;
+struct TFragment;
 
 // The word the spellcheck manager examines (after CheckWordAtCaret): where it
 // starts and how long it is, the word itself, the doubled word when the case
@@ -86,6 +89,38 @@ struct TCommandRunners {
 
   // Navigation, bookmark, hyperlink, field and note commands; clips, index
   // and locked selections.
+  // The floating browse toolbar at the window's browse button; hiding it.
+  std::function<void(TDoc& Doc)> ShowBrowseToolbar;
+  std::function<void()> HideBrowseToolbar;
+  // Browsing by find: searches once more; false when the find window holds no valid search.
+  std::function<bool(TDoc& Doc, bool Backward)> FindAgain;
+  // The overused-words window steps through its repetitions (page 0) or long sentences (page 1).
+  std::function<void(std::int32_t Page, bool Backward)> StepOverusedWords;
+  // Browsing by page (print layout only).
+  std::function<void(TDoc& Doc, bool Backward)> BrowsePage;
+  std::function<void()> ShowGoToWindow;
+  // The Control Board's bookmark list: the number selected, and its commands
+  // 4530 (go to), 4532 (rename), 4533 (delete), 4536 (link the selection).
+  std::function<std::int32_t()> SelectedBookmarkCount;
+  std::function<void(TCommandId Id)> RunBookmarkListCommand;
+  // Shows where the bookmarks are (4538).
+  std::function<void(TDoc& Doc)> ShowBookmarks;
+  // The one-line text dialog: Text in and out, at most MaxLength characters,
+  // Check may refuse the text (and say why); true on OK.
+  std::function<bool(std::string& Text, const std::string& Caption, std::int32_t MaxLength,
+                     const std::function<bool(std::string&)>& Check)>
+      ShowStrEditDialog;
+  std::function<void(TDoc& Doc, bool Edit)> RunHyperlinkDialog;
+  std::function<void(TDoc& Doc, TField& Link)> FollowHyperlink;
+  // The hyperlink history: whether a step is possible, taking it, emptying it.
+  std::function<bool(TDoc& Doc, bool Forward)> CanGoHyperlinkHistory;
+  std::function<void(TDoc& Doc, bool Forward)> GoHyperlinkHistory;
+  std::function<void(TDoc& Doc)> CloseHyperlinkHistory;
+  std::function<bool(TGenerateTOC_Options& Options)> ShowTocDialog;
+  std::function<bool(std::uint8_t& FieldType, std::u16string& Instruction)> ShowFieldDialog;
+  // The note options of the caret's section, applied by the dialog to its
+  // "Apply to" choice: 0 insert, 2 applied only, 1 cancelled.
+  std::function<int(TDoc& Doc, bool InsertMode)> ShowNoteOptionsDialog;
 
   // View commands.
 

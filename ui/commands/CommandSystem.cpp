@@ -5,6 +5,7 @@
 #include "ui/commands/CommandNames.h"
 #include "ui/commands/FileCommands.h"
 #include "ui/commands/HotKeys.h"
+#include "ui/commands/NavigationCommands.h"
 #include "ui/commands/ParamCommands.h"
 #include "ui/commands/ToolCommands.h"
 #include "ui/framework/controls/FrameworkHooks.h"
@@ -13,6 +14,7 @@ void InstallCommandSystem() {
   PlugParamCommands(CommandManager());
   PlugFileCommands(CommandManager());
   PlugToolCommands(CommandManager());
+  PlugNavigationCommands(CommandManager());
   InstallHotKeyHooks();
   FrameworkHooks().HandleClipboardMessage = [](TMessage& M) { CommandManager().HandleClipboardMessage(M); };
   HotKeyHooks().CommandName = [](TCommandId Id) { return CommandTexts().GetCommandName(Id, false, false, true); };

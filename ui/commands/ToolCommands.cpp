@@ -25,6 +25,7 @@
 #include "ui/commands/CommandManager.h"
 #include "ui/commands/CommandNames.h"
 #include "ui/commands/CommandRunners.h"
+#include "ui/commands/EditCommands.h"
 #include "ui/commands/ParamCommands.h"
 
 namespace {
@@ -698,7 +699,7 @@ void PlugToolCommands(TCommandManager& Manager) {
         TExaminedWord word;
         if (!examinedWord(doc, word) || !word.Doubled) return true;
         SetSelection(doc, word.Par, word.Offset, word.Par, word.Offset + word.Length, ssNoUIUpdate | ssNoOldRepaint);
-        mm.Execute(cmClear);
+        DeleteSelectionCommand(mm, doc);
         return true;
       },
       targetAnd(r.ExaminedWord));
