@@ -121,6 +121,31 @@ struct TCommandRunners {
   // The note options of the caret's section, applied by the dialog to its
   // "Apply to" choice: 0 insert, 2 applied only, 1 cancelled.
   std::function<int(TDoc& Doc, bool InsertMode)> ShowNoteOptionsDialog;
+  // The Control Board's clip library page: the selected clip's file (empty:
+  // none); whether the page is shown and its folder holds clips; that
+  // folder's clips in list order; choosing the selected clip; rescanning.
+  std::function<std::string()> SelectedClip;
+  std::function<bool()> ClipPageHasClips;
+  std::function<std::vector<std::string>()> ClipFolderFiles;
+  std::function<void(const std::string& File)> SelectClip;
+  std::function<void()> RefreshClipLibrary;
+  std::function<void()> ShowClipLibraryOptionsDialog;
+  // Saves the selection as a new clip (the clip-name pop-up, the folder).
+  std::function<void(TDoc& Doc)> AddSelectionToClipLibrary;
+  // The clip library page on its "Tables" folder.
+  std::function<void()> ShowQuickTables;
+  // The index dialogs: the INDEX instruction (true on OK); the XE
+  // instruction (1 insert it, 8 mark all occurrences, else cancelled).
+  std::function<bool(std::u16string& Instruction, bool OutsideTable)> ShowIndexDialog;
+  std::function<int(std::u16string& Instruction)> ShowIndexEntryDialog;
+  // The Control Board's index page: the number of entries selected, and its
+  // commands 5305 (edit), 5310 (delete), 5320 (go to).
+  std::function<std::int32_t()> SelectedIndexEntryCount;
+  std::function<void(TCommandId Id)> RunIndexPageCommand;
+  // The Open dialog for one document (Index AutoMark); false when cancelled.
+  std::function<bool(std::string& FileName)> ChooseDocumentFile;
+  // The locked fragments selected on the Control Board's selection page.
+  std::function<std::vector<TFragment>()> SelectedLockedFragments;
 
   // View commands.
 

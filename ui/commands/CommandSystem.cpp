@@ -1,6 +1,7 @@
 // Start-up of the command system.
 #include "ui/commands/CommandSystem.h"
 
+#include "ui/commands/ClipIndexCommands.h"
 #include "ui/commands/CommandManager.h"
 #include "ui/commands/CommandNames.h"
 #include "ui/commands/FileCommands.h"
@@ -15,6 +16,7 @@ void InstallCommandSystem() {
   PlugFileCommands(CommandManager());
   PlugToolCommands(CommandManager());
   PlugNavigationCommands(CommandManager());
+  PlugClipIndexCommands(CommandManager());
   InstallHotKeyHooks();
   FrameworkHooks().HandleClipboardMessage = [](TMessage& M) { CommandManager().HandleClipboardMessage(M); };
   HotKeyHooks().CommandName = [](TCommandId Id) { return CommandTexts().GetCommandName(Id, false, false, true); };
