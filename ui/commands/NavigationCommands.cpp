@@ -13,7 +13,6 @@
 #include "document/history/Operation.h"
 #include "document/layout/Layout.h"
 #include "document/model/CompoundFragment.h"
-#include "document/model/DocObjects.h"
 #include "document/model/DocServices.h"
 #include "document/model/Doc.h"
 #include "document/model/Field.h"
@@ -615,6 +614,8 @@ void newBookmarkCommand(TDoc& doc) {
   TField* made = nullptr;
   doc.PerformOperation(okAddBookmark, {&name, &made});
   doc.UpdateFieldIndex();
+  // The new bookmark becomes the current one of the bookmark page.
+  if (made && NameCheckHooks().SelectBookmarkOnBoard) NameCheckHooks().SelectBookmarkOnBoard(name);
   updateUI();
 }
 
@@ -773,8 +774,7 @@ void PlugNavigationCommands(TCommandManager& Manager) {
         } else {
           Options.Internal.Flags &= ~BookmarksByNameFlag;
         }
-        if (DocObjectServices().OpenDocuments)
-          for (TDoc* d : DocObjectServices().OpenDocuments()) d->SortedBookmarkNames.Clear();
+        // The bookmark page sorts its list again when the interface is updated.
         invalidateUI();
       },
       [](TCommandManager& mm, TDoc& doc, TCommandId) { return bookmarksExist(mm, doc); },

@@ -2,6 +2,7 @@
 // enabled answers and reasons, the mouse tools, Spellcheck-As-You-Type with
 // word completion, the thesaurus, word completion's length limit, factory
 // settings and the favourites.
+#include <set>
 #include <string>
 #include <vector>
 
@@ -9,6 +10,10 @@
 #include "document/layout/Layout.h"
 #include "operations/FormattingSteps.h"
 #include "tests/ui/commands/CommandTestSupport.h"
+#include "ui/commands/ClipIndexCommands.h"
+#include "ui/commands/CommandNames.h"
+#include "ui/commands/HotKeys.h"
+#include "ui/commands/NavigationCommands.h"
 #include "ui/commands/ParamCommands.h"
 #include "ui/commands/ToolCommands.h"
 
@@ -325,4 +330,42 @@ TEST_F(TToolCommandsTest, AddToFavoritesWithAProject) {
   Run(1260);
   EXPECT_EQ(added.size(), 2u);
   EXPECT_NE(host.Shown.back().find("cannot be added to Favorites"), std::string::npos);
+}
+
+// Every id of the tool, navigation, clip, index and locked-selection
+// families is served, named (the menu placeholders aside), has an extended
+// hint when a category lists it, and shows its default key in its name.
+TEST(CommandFamilyRegistration, EveryIdIsServedNamedAndHinted) {
+  TCommandManager commands;
+  THotKeyManager keys{commands};
+  TCommandTexts texts{commands, keys};
+  PlugToolCommands(commands);
+  PlugNavigationCommands(commands);
+  PlugClipIndexCommands(commands);
+  std::vector<TCommandId> ids = {600, 620, 640, 641, 642, 643, 644, 645, 646, 647, 650, 660, 800, 810, 811, 813,
+                                 814, 816, 817, 819, 822, 825, 828, 831, 840, 845, 850, 860, 863, 864, 870, 875,
+                                 880, 890, 1200, 1245, 1250, 1260, 1270, 4225, 4226, 4227, 4500, 4510, 4511,
+                                 4530, 4531, 4532, 4533, 4534, 4535, 4536, 4537, 4538, 4540, 4541, 4545, 4546,
+                                 4547, 4548, 4550, 4555, 4560, 4561, 4565, 4600, 4601, 4620, 4630, 4640, 4645,
+                                 4650, 4655, 4900, 4910, 4915, 4920, 4925, 4930, 5000, 5050, 5051, 5052, 5057,
+                                 5058, 5059, 5062, 5063, 5064, 5065, 5066, 5067, 5068, 5069, 5070, 5074, 5075,
+                                 5076, 5080, 5081, 5085, 5086, 5200, 5205, 5210, 5212, 5213, 5215, 5250, 5260,
+                                 5295, 5300, 5301, 5303, 5305, 5310, 5315, 5316, 5320, 5330, 5331, 5332, 5333,
+                                 5334, 5335, 5350, 5351, 5352, 5353, 5354, 5355};
+  for (TCommandId id = 700; id <= 706; ++id) ids.push_back(id);
+  for (TCommandId id = 4230; id <= 4242; ++id) ids.push_back(id);
+  // Menu placeholders and the quick-tables item carry no name of their own.
+  const std::set<TCommandId> unnamed = {700, 1250, 5260};
+  std::set<TCommandId> categorised;
+  for (const auto& c : CommandCategories) categorised.insert(c.Ids.begin(), c.Ids.end());
+  for (TCommandId id : ids) {
+    EXPECT_TRUE(commands.IsPlugged(id)) << id;
+    if (!unnamed.count(id)) EXPECT_NE(texts.GetCommandName(id, false, false, true), "") << id;
+    if (categorised.count(id)) EXPECT_NE(texts.ExtHint(id), "") << id;
+    const std::vector<THotKeyCode> defaults = keys.GetDefaultHotKeys(id);
+    if (!defaults.empty())
+      EXPECT_NE(texts.GetCommandName(id, true, false, true).find(THotKeyManager::HotKeyToText(defaults.front())),
+                std::string::npos)
+          << id;
+  }
 }
