@@ -2,7 +2,7 @@
 // hyperlink, field, note, clip, index and locked-selection commands, as the
 // interface update pass asks them: every id of 600-1270 and 4225-5355 once
 // through IsEnabled and GetCheckState, on a generated document of about
-// 1,000 pages (6,000 paragraphs of 60 words, a hyperlink, a bookmark and a
+// 1,000 pages (8,500 paragraphs of 60 words, a hyperlink, a bookmark and a
 // footnote every 50 paragraphs, an index entry every 100) with a selection of
 // 100 paragraphs in its middle. The aim is under 2 ms for the whole pass.
 //   build/release/bench/bench_CommandStatesBench
@@ -32,7 +32,7 @@
 
 namespace {
 
-constexpr int paragraphs = 6000;
+constexpr int paragraphs = 8500;
 
 std::string generatedRtf() {
   static const char* const words[] = {"the", "of", "command", "state", "page", "paragraph", "and", "a", "field",

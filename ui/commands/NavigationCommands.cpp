@@ -561,6 +561,11 @@ void tocDialogCommand(TDoc& doc, bool modify) {
   }
 }
 
+// Field types whose results come from the laid-out pages.
+bool needsPages(std::uint8_t type) {
+  return type == ftPage || type == ftNumPages || type == ftPageRef || type == ftSection || type == ftSectionPages;
+}
+
 // 4900.
 void updateFieldsCommand(TDoc& doc) {
   const TList& fields = atSelection(doc, faRequested);
@@ -568,6 +573,7 @@ void updateFieldsCommand(TDoc& doc) {
   if (!first) return;
   TFieldTypeSet types;
   types.set(first->FieldType);
+  if (needsPages(first->FieldType)) PaginateIfNeeded(doc);
   TFragment range;
   if (HasSelection(doc)) {
     doc.PerformOperation(okUpdateFields, {doc.Selection, nullptr, &types});
@@ -890,6 +896,7 @@ void PlugNavigationCommands(TCommandManager& Manager) {
         doc.GetFieldRange(atSelection(doc, faTablesOfContents).Get<TField>(0), range);
         TFieldTypeSet types;
         types.set(ftPageRef);
+        PaginateIfNeeded(doc);
         doc.PerformOperation(okUpdateFields, {nullptr, &range, &types});
       },
       [](TCommandManager& mm, TDoc& doc, TCommandId) {

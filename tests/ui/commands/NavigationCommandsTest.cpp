@@ -219,3 +219,32 @@ TEST_F(TNavigationCommandsTest, NotesAndTheirReferences) {
   RunUndoableIndexed(5063);
   EXPECT_EQ(doc->StoryParCounts[StoryFootnotes], 1);
 }
+
+TEST_F(TNavigationCommandsTest, BrowsingByHeadingSectionAndTable) {
+  // 0 heading, 1 body, 2 table cell, 3 row end, 4 body (section 1 ends), 5 heading, 6 table cell, 7 row end, 8 last.
+  Open("{\\stylesheet{\\s0 Normal;}{\\s1 heading 1;}}"
+       "\\pard\\s1 First\\par \\pard\\s0 body\\par "
+       "\\trowd\\cellx2000\\pard\\intbl cell\\cell\\row "
+       "\\pard\\s0 more\\sect "
+       "\\pard\\s1 Second\\par "
+       "\\trowd\\cellx2000\\pard\\intbl cell\\cell\\row "
+       "\\pard\\s0 last");
+  struct TCase {
+    TBrowseKind Kind;
+    std::int32_t FromPar;
+    TCommandId Id;
+    const char* Caret;
+  };
+  const TCase cases[] = {
+      {bkHeading, 1, CmdBrowseNext, "5:0"},   {bkHeading, 5, CmdBrowsePrevious, "0:0"},
+      {bkHeading, 5, CmdBrowseNext, "5:2"},   // the last heading: the caret stays
+      {bkTable, 0, CmdBrowseNext, "2:0"},     {bkTable, 2, CmdBrowseNext, "6:0"},
+      {bkTable, 8, CmdBrowsePrevious, "6:0"}, {bkSection, 1, CmdBrowseNext, "5:0"},
+      {bkSection, 5, CmdBrowseNext, "5:0"},   // forward from the last section: the caret's own paragraph
+  };
+  for (const TCase& c : cases) {
+    CaretTo(c.FromPar, 2);
+    Browse(c.Kind, c.Id);
+    EXPECT_EQ(CaretAt(), c.Caret) << "kind " << int(c.Kind) << " from " << c.FromPar;
+  }
+}
