@@ -190,16 +190,16 @@ void copyClipCommand(TCommandManager& m) {
     o.Format = dfDetect;
     doc.QuietFormatMismatch = 1;
     doc.NoCopyQuestion = 1;
+    // Loaded quietly: a clip that cannot be read copies nothing and says nothing.
     bool loaded = false;
+    const bool quiet = MessagesSuppressed;
+    MessagesSuppressed = true;
     try {
-      const bool saved = MessagesSuppressed;
-      MessagesSuppressed = true;
       loaded = LoadDocument(doc, o);
-      MessagesSuppressed = saved;
     } catch (const std::exception&) {
-      MessagesSuppressed = false;
       loaded = false;
     }
+    MessagesSuppressed = quiet;
     if (!loaded) return;
     TFragment main;
     GetMainTextRange(doc, main);
@@ -528,7 +528,10 @@ bool IsFileInUse(const std::string& File) {
 }
 
 bool RenameWithoutReplacing(const std::string& Source, const std::string& Target) {
-  // A hard link claims the new name only when it is free; then the old one goes.
+  if (::renameat2(AT_FDCWD, Source.c_str(), AT_FDCWD, Target.c_str(), RENAME_NOREPLACE) == 0) return true;
+  if (errno != EINVAL && errno != ENOSYS) return false;
+  // A file system without that rename: a hard link claims the new name only
+  // when it is free, then the old name goes.
   if (::link(Source.c_str(), Target.c_str()) != 0) return false;
   if (::unlink(Source.c_str()) != 0) {
     ::unlink(Target.c_str());

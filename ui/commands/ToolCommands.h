@@ -28,7 +28,7 @@ constexpr std::int32_t PowerTypeOnFlag = 0x1000;       // Edit flags: word compl
 constexpr std::int32_t PowerTypeOffWithSpellFlag = 0x2000;  // ... switched off with spellchecking as you type
 
 // Reason recorded for 828 while spellchecking as you type is off.
-constexpr std::uint8_t ReasonSpellAsYouTypeOff = 106;
+constexpr std::uint8_t ReasonSpellAsYouTypeOff = 108;
 
 struct TToolCommandHooks {
   // Makes Tool the main window's current mouse tool (the tool is read back
