@@ -248,3 +248,25 @@ TEST_F(TNavigationCommandsTest, BrowsingByHeadingSectionAndTable) {
     EXPECT_EQ(CaretAt(), c.Caret) << "kind " << int(c.Kind) << " from " << c.FromPar;
   }
 }
+
+TEST_F(TNavigationCommandsTest, OpeningSeveralHyperlinksAsksFirst) {
+  Open("{\\field{\\*\\fldinst HYPERLINK \"http://a.example/\"}{\\fldrslt a}} and "
+       "{\\field{\\*\\fldinst HYPERLINK \"http://b.example/\"}{\\fldrslt b}}");
+  std::vector<std::u16string> followed;
+  CommandRunners().FollowHyperlink = [&](TDoc&, TField& Link) { followed.push_back(Link.Instruction); };
+  ClearOptionalMessageStates();
+  Select(0, 0, 0, 7);
+  host.Answer = mrNo;
+  Run(4545);
+  ASSERT_EQ(host.Shown.size(), 1u);
+  EXPECT_NE(host.Shown[0].find("Opening multiple hyperlinks"), std::string::npos);
+  EXPECT_TRUE(followed.empty());
+  host.Answer = mrYes;
+  Run(4545);
+  EXPECT_EQ(followed.size(), 2u);
+  host.Shown.clear();
+  CaretTo(0, 0);
+  Run(4545);
+  EXPECT_TRUE(host.Shown.empty()) << "one link opens without a question";
+  EXPECT_EQ(followed.size(), 3u);
+}

@@ -369,3 +369,42 @@ TEST(CommandFamilyRegistration, EveryIdIsServedNamedAndHinted) {
           << id;
   }
 }
+
+TEST_F(TToolCommandsTest, SpellingPopupItemsActOnTheExaminedWord) {
+  Open("the the end");
+  TExaminedWord examined;
+  examined.Par = 0;
+  examined.Offset = 3;
+  examined.Length = 4;
+  examined.Word = u"the";
+  examined.DoubledWord = u" the";
+  examined.Doubled = true;
+  examined.Language = 1033;
+  examined.Misspelt = true;
+  bool hasDictionary = false;
+  std::vector<std::u16string> added;
+  auto& r = CommandRunners();
+  r.ExaminedWord = [&](TDoc&, TExaminedWord& W) {
+    W = examined;
+    return true;
+  };
+  r.CheckWordAtCaret = r.ExaminedWord;
+  r.IsOnMisspelledWord = [](TDoc&) { return true; };
+  r.HasCustomDictionary = [&](std::int32_t) { return hasDictionary; };
+  r.CreateCustomDictionary = [&](std::int32_t) { return hasDictionary = true; };
+  r.AddWordToDictionary = [&](std::int32_t, const std::u16string& W) { added.push_back(W); };
+
+  // Without a dictionary the user is asked first; No adds nothing.
+  host.Answer = mrNo;
+  Run(816);
+  ASSERT_EQ(host.Shown.size(), 1u);
+  EXPECT_NE(host.Shown[0].find("No custom dictionary is currently available"), std::string::npos);
+  EXPECT_TRUE(added.empty());
+  host.Answer = mrYes;
+  Run(816);
+  EXPECT_EQ(added, (std::vector<std::u16string>{u" the"})) << "the doubled word is what is added";
+
+  // The doubled word is deleted in one undoable step.
+  RunUndoable(840);
+  EXPECT_EQ(Text(0), "the end");
+}
