@@ -68,7 +68,8 @@ void invalidateUI() {
 
 std::string lowerExtension(const std::string& file) {
   std::string ext = std::filesystem::path(file).extension().string();
-  std::transform(ext.begin(), ext.end(), ext.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+  std::transform(ext.begin(), ext.end(), ext.begin(),
+                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
   return ext;
 }
 
@@ -154,7 +155,8 @@ void renameClipCommand() {
   if (!runners().ShowStrEditDialog(name, "Rename Clip", 0, check) || name == oldName) return;
   const std::string target = (path.parent_path() / (name + path.extension().string())).string();
   if (IsFileInUse(clip)) {
-    ShowError(FormatMessage("Unable to rename clip \"%s\". It is locked by Quillora or by another application.", oldName));
+    ShowError(
+        FormatMessage("Unable to rename clip \"%s\". It is locked by Quillora or by another application.", oldName));
     return;
   }
   if (!RenameWithoutReplacing(clip, target)) {

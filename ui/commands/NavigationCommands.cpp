@@ -695,7 +695,9 @@ bool oneListedBookmark(TCommandManager& m, TDoc& doc) {
 
 bool anyHyperlink(TCommandManager&, TDoc& doc, TCommandId = 0) { return atSelection(doc, faHyperlinks).Count > 0; }
 
-bool aToc(TCommandManager& m, TDoc& doc, TCommandId = 0) { return atSelection(doc, faTablesOfContents).Count > 0 || fail(m, reasonNoToc); }
+bool aToc(TCommandManager& m, TDoc& doc, TCommandId = 0) {
+  return atSelection(doc, faTablesOfContents).Count > 0 || fail(m, reasonNoToc);
+}
 
 bool footnotesOnly(TCommandManager& m, TDoc& doc) {
   return (atSelection(doc, faFootnotes).Count > 0 && atSelection(doc, faEndnotes).Count == 0) ||
@@ -713,7 +715,6 @@ bool withOperation(TCommandManager& m, std::uint8_t kind) { return OperationRead
 
 void PlugNavigationCommands(TCommandManager& Manager) {
   TCommandManager& m = Manager;
-  auto& r = runners();
 
   // Browsing.
   row(
@@ -911,12 +912,15 @@ void PlugNavigationCommands(TCommandManager& Manager) {
       [](TCommandManager& mm, TDoc& doc, TCommandId) { return aToc(mm, doc); });
   row(
       m, 4645,
-      [](TCommandManager& mm, TDoc& doc, TCommandId) { CopyFieldRanges(mm, doc, atSelection(doc, faTablesOfContents)); },
+      [](TCommandManager& mm, TDoc& doc, TCommandId) {
+        CopyFieldRanges(mm, doc, atSelection(doc, faTablesOfContents));
+      },
       [](TCommandManager& mm, TDoc& doc, TCommandId) { return aToc(mm, doc); });
   row(
-      m, 4650,
-      [](TCommandManager&, TDoc& doc, TCommandId) { doc.PerformOperation(okRemoveTableOfContents, {}); },
-      [](TCommandManager& mm, TDoc& doc, TCommandId) { return aToc(mm, doc) && withOperation(mm, okRemoveTableOfContents); });
+      m, 4650, [](TCommandManager&, TDoc& doc, TCommandId) { doc.PerformOperation(okRemoveTableOfContents, {}); },
+      [](TCommandManager& mm, TDoc& doc, TCommandId) {
+        return aToc(mm, doc) && withOperation(mm, okRemoveTableOfContents);
+      });
   row(
       m, 4655,
       [](TCommandManager&, TDoc& doc, TCommandId) {
@@ -929,7 +933,9 @@ void PlugNavigationCommands(TCommandManager& Manager) {
         });
         doc.UndoNameOverride = NoUndoNameOverride;
       },
-      [](TCommandManager& mm, TDoc& doc, TCommandId) { return aToc(mm, doc) && withOperation(mm, okRemoveTableOfContents); });
+      [](TCommandManager& mm, TDoc& doc, TCommandId) {
+        return aToc(mm, doc) && withOperation(mm, okRemoveTableOfContents);
+      });
 
   // Fields (the FIELD menu over the fields at the selection).
   auto fieldsOf = [](TDoc& doc) -> const TList& { return atSelection(doc, faRequested); };
@@ -1042,5 +1048,4 @@ void PlugNavigationCommands(TCommandManager& Manager) {
         if (n == 0) return fail(mm, id == 5076 ? reasonNoEndnote : reasonNoFootnote);
         return n == 1 || fail(mm, reasonSeveralNotes);
       });
-  (void)r;
 }

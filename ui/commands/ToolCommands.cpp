@@ -88,7 +88,9 @@ void plug(TCommandManager& m, TCommandId first, TCommandId last, TRun run, TTest
   m.Plug(first, last, h);
 }
 
-void plug(TCommandManager& m, TCommandId id, TRun run, TTest enabled) { plug(m, id, id, std::move(run), std::move(enabled)); }
+void plug(TCommandManager& m, TCommandId id, TRun run, TTest enabled) {
+  plug(m, id, id, std::move(run), std::move(enabled));
+}
 
 // Enabled tests made of a target rule and the runners the command calls.
 template <class... Runners>
@@ -370,7 +372,8 @@ void thesaurusCommand(TDoc& doc) {
   if (!runners().ShowThesaurus(WideToUtf8(word), result, found) || !found) return;
   const std::size_t first = result.find_first_not_of(" \t\r\n");
   const std::size_t last = result.find_last_not_of(" \t\r\n");
-  std::u16string replacement = first == std::string::npos ? std::u16string() : Utf8ToWide(result.substr(first, last - first + 1));
+  std::u16string replacement =
+      first == std::string::npos ? std::u16string() : Utf8ToWide(result.substr(first, last - first + 1));
   if (replacement.empty()) return;
   replacement = adaptCase(word, replacement);
   std::replace(replacement.begin(), replacement.end(), u'\'', apostrophe);
@@ -564,8 +567,9 @@ void PlugToolCommands(TCommandManager& Manager) {
       m, 650,
       [](TCommandManager&, TCommandId id) {
         if (hooks().OnRemovableDrive && hooks().OnRemovableDrive()) {
-          ShowInformation(FormatMessage("The \"%s\" operation is not possible when Quillora is used on a removable drive.",
-                                        CommandTexts().GetCommandName(id, false, false, true)));
+          ShowInformation(
+              FormatMessage("The \"%s\" operation is not possible when Quillora is used on a removable drive.",
+                            CommandTexts().GetCommandName(id, false, false, true)));
           return true;
         }
         runners().ExecuteDialogClass("File Associations");

@@ -301,7 +301,9 @@ TEST_F(TToolCommandsTest, AddToFavoritesWithAProject) {
   doc->Untitled = 0;
   std::vector<std::pair<std::string, std::string>> added;
   TCommandHandler h;
-  h.ExecuteWithParam = [&](TCommandManager&, TCommandId, const TCommandParam* P) { added.emplace_back(P->Text, P->Folder); };
+  h.ExecuteWithParam = [&](TCommandManager&, TCommandId, const TCommandParam* P) {
+    added.emplace_back(P->Text, P->Folder);
+  };
   Commands().Plug(200600, h);
 
   // No project: the document goes into the favourites folder itself.
