@@ -377,6 +377,25 @@ void runKind(TDoc& doc, std::uint8_t kind, TOperationWorker worker, TOperationAr
 
 }  // namespace
 
+bool IsOperationAvailable(std::uint8_t Kind) {
+  if (Kind >= OperationKindCount) return false;
+  const bool hasWorker = GetOperationWorker(Kind) != nullptr;
+  switch (Kind) {
+    // The index is built by the dispatcher itself around the index routines.
+    case okIndex: return fieldWorkers.UpdateIndexEntryList && fieldWorkers.BuildIndex;
+    case okRemoveTableOfContents:
+    case okInsertHyperlink: return hasWorker && fieldWorkers.CollectFieldsAtSelection;
+    // Kinds the dispatcher carries out itself.
+    case okPasteClipHistory: {
+      const TDocServices& services = DocServices();
+      return services.ClipHistoryIsEmpty && services.PasteClipHistory;
+    }
+    case okRemoveBookmark:
+    case okRemoveFields: return true;
+    default: return hasWorker;
+  }
+}
+
 void TDoc::PerformOperation(std::uint8_t Kind, void* const* Args, std::int32_t ArgCount) {
   // Numbers beyond the table name no operation: nothing runs, nothing is committed.
   if (Kind >= OperationKindCount) {
@@ -385,19 +404,7 @@ void TDoc::PerformOperation(std::uint8_t Kind, void* const* Args, std::int32_t A
   }
   const TOperationWorker worker = GetOperationWorker(Kind);
   const TDocServices& services = DocServices();
-  bool available = worker != nullptr;
-  switch (Kind) {
-    // The index is built by the dispatcher itself around the index routines.
-    case okIndex: available = fieldWorkers.UpdateIndexEntryList && fieldWorkers.BuildIndex; break;
-    case okRemoveTableOfContents:
-    case okInsertHyperlink: available = available && fieldWorkers.CollectFieldsAtSelection; break;
-    // Kinds the dispatcher carries out itself.
-    case okPasteClipHistory: available = services.ClipHistoryIsEmpty && services.PasteClipHistory; break;
-    case okRemoveBookmark:
-    case okRemoveFields: available = true; break;
-    default: break;
-  }
-  if (!available) {
+  if (!IsOperationAvailable(Kind)) {
     throw EOperationUnavailable(FormatMessage("The operation \"%s\" (%d) is not available.",
                                               Kind < OperationKindCount ? OperationNames[kindUndoNames[Kind]]
                                                                         : "unknown",

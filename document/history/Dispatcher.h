@@ -71,6 +71,9 @@ using TOperationWorker = void (*)(TDoc& Doc, TOperationArgs& Args);
 // Installs (or with nil removes) the worker of a kind.
 void SetOperationWorker(std::uint8_t Kind, TOperationWorker Worker);
 TOperationWorker GetOperationWorker(std::uint8_t Kind);
+// True when PerformOperation can run Kind: its worker is installed, or the
+// dispatcher carries it out itself with what it needs.
+bool IsOperationAvailable(std::uint8_t Kind);
 
 // The style worker with its full arguments (the style-sheet step re-applies
 // styles through it): the formats of style StyleIndex (ByIndex 1; a given

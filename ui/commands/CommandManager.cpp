@@ -289,7 +289,7 @@ bool TCommandManager::IsParamCommandEnabled(TCommandId Id) {
 std::uint8_t TCommandManager::GetCheckState(TCommandId Id) {
   TDoc* doc = GetTargetDoc();
   if (const TCommandHandler* h = Find(Id); h && h->CheckState) return h->CheckState(*this, Id);
-  // Only the formatting checks read the formats of the selection.
+  // Only the formatting checks read the formats, whose merge over a long selection costs.
   if (FormatCheck(nullptr, DefaultCharFormat, DefaultParFormat, Id) < 0) return StateCheck(doc, Id);
   TCharFormat charFormat = DefaultCharFormat;
   TParFormat parFormat = DefaultParFormat;

@@ -12,7 +12,7 @@ TCommandRunners& CommandRunners() {
 void SetNotAvailable(TCommandManager& Manager) { Manager.SetDisabledReason(NotAvailableReason); }
 
 bool OperationReady(TCommandManager& Manager, std::uint8_t Kind) {
-  if (GetOperationWorker(Kind)) return true;
+  if (IsOperationAvailable(Kind)) return true;
   SetNotAvailable(Manager);
   return false;
 }

@@ -2,6 +2,7 @@
 #include "ui/commands/CommandSystem.h"
 
 #include "ui/commands/ClipboardCommands.h"
+#include "ui/commands/ClipIndexCommands.h"
 #include "ui/commands/CommandManager.h"
 #include "ui/commands/CommandNames.h"
 #include "ui/commands/FileCommands.h"
@@ -14,6 +15,8 @@
 #include "ui/commands/SelectionCommands.h"
 #include "ui/commands/TypingCommands.h"
 #include "ui/commands/UndoCommands.h"
+#include "ui/commands/NavigationCommands.h"
+#include "ui/commands/ToolCommands.h"
 #include "ui/framework/controls/FrameworkHooks.h"
 
 void InstallCommandSystem() {
@@ -27,6 +30,9 @@ void InstallCommandSystem() {
   PlugSelectionCommands(CommandManager());
   PlugClipboardCommands(CommandManager());
   PlugObjectCommands(CommandManager());
+  PlugToolCommands(CommandManager());
+  PlugNavigationCommands(CommandManager());
+  PlugClipIndexCommands(CommandManager());
   InstallHotKeyHooks();
   FrameworkHooks().HandleClipboardMessage = [](TMessage& M) { CommandManager().HandleClipboardMessage(M); };
   HotKeyHooks().CommandName = [](TCommandId Id) { return CommandTexts().GetCommandName(Id, false, false, true); };

@@ -3,10 +3,12 @@
 // not built yet.
 #include "core/texts/UITexts.h"
 #include "ui/commands/CommandManager.h"
+#include "ui/commands/ToolCommands.h"
 
 std::string_view DisabledReasonText(std::uint8_t Reason) {
   if (Reason < ::DisabledReasons.size()) return ::DisabledReasons[Reason];
   if (Reason == NotAvailableReason) return "it is not available in this version yet";
   if (Reason == ReasonTableNotLaidOut) return "the table is not laid out yet";
+  if (Reason == ReasonSpellAsYouTypeOff) return "Spellcheck-As-You-Type is off";
   return {};
 }

@@ -1,7 +1,9 @@
 // The frame of the edit commands: the rules every id of the range shares
 // (no document, nobody registered, the commands allowed without a document),
 // the undo commands and the deletion of a selection.
+#include "ui/commands/ClipIndexCommands.h"
 #include "ui/commands/EditCommands.h"
+#include "ui/commands/NavigationCommands.h"
 
 #include <set>
 
@@ -121,8 +123,11 @@ TEST(EditCommandTable, NamesHintsAndHotKeys) {
   PlugInsertionCommands(commands);
   PlugSelectionCommands(commands);
   PlugClipboardCommands(commands);
+  // The other families of the range register into the same frame.
+  PlugNavigationCommands(commands);
+  PlugClipIndexCommands(commands);
   const std::set<TCommandId> menuItems = {3004, 3005, 3006, 3013, 3023, 3024, 3370, 3486, 3605, 3649,
-                                          5800, 5801, 5802, 5803};
+                                          5260, 5800, 5801, 5802, 5803};
   std::set<TCommandId> categorised;
   for (const auto& c : CommandCategories) categorised.insert(c.Ids.begin(), c.Ids.end());
   for (TCommandId id = EditCommandsFirst; id <= EditCommandsLast; ++id) {
