@@ -50,6 +50,10 @@ class TMainForm : public TCommandForm {
   bool Closing = false;
   bool CloseAccepted = false;
   bool FullScreen = false;
+  // Typing replaces the characters after the caret (Insert/Overwrite).
+  bool Overwrite = false;
+  // The mouse tool of commands 700-706 (0 the normal one).
+  std::int32_t MouseTool = 0;
   // The caption at the end of start-up, which window captions build on.
   std::string BaseCaption;
   // Set by the "ShutDown" switch: the window closes as soon as start-up is over.

@@ -36,6 +36,8 @@ void InstallEngineServices();
 // The hooks of the engine and the command system that the main window and
 // the document dispatcher answer.
 void InstallShellHooks();
+// The command families' hooks into the main window and the dispatcher.
+void InstallCommandShellHooks();
 
 // The shared engine objects (off-screen surface, caret bitmap, managers).
 void CreateSharedObjects();

@@ -1,0 +1,110 @@
+// What the command families ask of the main window, the document windows
+// and the dispatcher: the Insert/Overwrite state, interface updates, the
+// Format Brush's picked formats, focus and the default table document.
+#include "document/model/Doc.h"
+#include "document/model/Formats.h"
+#include "files/DocFormats.h"
+#include "operations/EditingServices.h"
+#include "operations/FormattingSteps.h"
+#include "ui/commands/CommandHooks.h"
+#include "ui/commands/CommandManager.h"
+#include "ui/commands/EditCommands.h"
+#include "ui/commands/MenuBinding.h"
+#include "ui/commands/ObjectCommands.h"
+#include "ui/commands/ToolCommands.h"
+#include "ui/docwindow/DocFormHooks.h"
+#include "ui/docwindow/DocForm.h"
+#include "ui/shell/DocDispatcher.h"
+#include "ui/shell/MainForm.h"
+#include "ui/shell/StatusBarHooks.h"
+#include "ui/shell/Startup.h"
+
+namespace {
+
+bool overwrite() {
+  TMainForm* f = GetMainForm();
+  return f && f->Overwrite;
+}
+
+void invalidateUI() {
+  if (TMainForm* f = GetMainForm()) f->InvalidateUI();
+}
+
+void updateUI() {
+  if (TMainForm* f = GetMainForm()) f->UpdateUI();
+}
+
+void focusDocWindow(TDoc& Doc) {
+  if (Doc.Form && Doc.Form->CanFocus()) Doc.Form->SetFocus();
+}
+
+}  // namespace
+
+void InstallCommandShellHooks() {
+  // Insert/Overwrite: typing, the menu check, the status bar and command 3720 read one flag.
+  EditingServices().Overtype = overwrite;
+  MenuQueries().OverwriteMode = overwrite;
+  StatusBarHooks().Overwrite = overwrite;
+  TEditCommandHooks& edit = EditCommandHooks();
+  edit.ToggleOverwrite = [] {
+    if (TMainForm* f = GetMainForm()) {
+      f->Overwrite = !f->Overwrite;
+      f->UpdateUI();
+    }
+  };
+  edit.UpdateUI = updateUI;
+
+  TObjectCommandHooks& objects = ObjectCommandHooks();
+  objects.InvalidateUI = invalidateUI;
+  objects.FocusDocWindow = focusDocWindow;
+  objects.RelayoutAll = [] {
+    if (TDocDispatcher* d = GetDocDispatcher()) d->RelayoutAll();
+  };
+  // The default table document: the open one of that name, else the file
+  // opened, else a new document that takes the name.
+  objects.OpenDefaultTableDocument = [](const std::string& FileName, bool Exists) -> TDoc* {
+    TDocDispatcher* d = GetDocDispatcher();
+    if (!d) return nullptr;
+    if (TDoc* open = d->FindDocument(FileName, true)) {
+      d->ActivateDocument(open);
+      return open;
+    }
+    if (Exists) return d->OpenDocument(FileName, dfDetect, 0) ? GetActiveDoc() : nullptr;
+    if (!d->NewDocument(nullptr, -1, false)) return nullptr;
+    TDoc* made = GetActiveDoc();
+    if (made) made->FileName = FileName;
+    return made;
+  };
+
+  // The mouse tool: set by commands 700-706, read by check marks and the
+  // document windows, applied to selections that selecting commands make.
+  TToolCommandHooks& tools = ToolCommandHooks();
+  tools.SetMouseTool = [](std::int32_t Tool) {
+    if (TMainForm* f = GetMainForm()) f->MouseTool = Tool;
+  };
+  tools.InvalidateUI = invalidateUI;
+  tools.UpdateUI = updateUI;
+  tools.RelayoutAll = objects.RelayoutAll;
+  DocFormHooks().MouseToolActive = [] {
+    TMainForm* f = GetMainForm();
+    return f && f->MouseTool != 0;
+  };
+  const auto applyTool = [](TDoc&) { ApplyMouseToolToSelection(CommandManager()); };
+  edit.ApplyMouseToolToSelection = applyTool;
+  objects.ApplyMouseToolToSelection = applyTool;
+
+  // The Format Brush's picked formats, for the check marks while it is the tool.
+  TCommandHooks& commands = CommandHooks();
+  const auto previousState = commands.State;
+  commands.State = [previousState](TShellState State) -> std::int32_t {
+    if (State == TShellState::MouseTool) {
+      TMainForm* f = GetMainForm();
+      return f ? f->MouseTool : 0;
+    }
+    return previousState ? previousState(State) : 0;
+  };
+  commands.BrushCharFormat = []() -> const TCharFormat* { return &BrushCharFormat(); };
+  commands.BrushParFormat = []() -> const TParFormat* {
+    return ParFormatClipboard.Valid ? &ParFormatClipboard.ParFormat : nullptr;
+  };
+}
