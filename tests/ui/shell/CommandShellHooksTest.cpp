@@ -1,0 +1,54 @@
+// What the shell answers the command families: the Insert/Overwrite flag
+// that typing, the menu and the status bar share, and the mouse tool the
+// check marks read.
+#include <filesystem>
+#include <fstream>
+
+#include "core/containers/Memory.h"
+#include "document/history/Dispatcher.h"
+#include "document/model/Doc.h"
+#include "files/DocFormats.h"
+#include "tests/support/TestSupport.h"
+#include "tests/ui/shell/ShellFixture.h"
+#include "ui/commands/CommandManager.h"
+#include "ui/commands/MenuBinding.h"
+#include "ui/shell/DocDispatcher.h"
+#include "ui/shell/MainForm.h"
+
+TEST_F(ShellTest, InsertOverwriteIsOneFlagThatTypingFollows) {
+  ASSERT_TRUE(Start({"-dss", "-n"}));
+  const std::filesystem::path file = testsupport::TempDir("overwrite") / "o.rtf";
+  std::ofstream(file, std::ios::binary) << "{\\rtf1\\ansi abcdef\\par}";
+  ASSERT_TRUE(GetDocDispatcher()->OpenDocument(file.string(), dfDetect, 0));
+  TDoc& doc = *GetActiveDoc();
+  // Typed a key at a time, as the document window types.
+  auto type = [&doc](const char* Text) {
+    for (const char* c = Text; *c; ++c) {
+      TMemory text;
+      text.AppendByte(static_cast<std::uint8_t>(*c));
+      std::uint16_t flags = 0;
+      doc.PerformOperation(okInputText, {&text, &flags});
+    }
+  };
+  ASSERT_TRUE(CommandManager().IsEnabled(3720));
+  CommandManager().Execute(3720);
+  EXPECT_TRUE(GetMainForm()->Overwrite);
+  EXPECT_TRUE(MenuQueries().OverwriteMode && MenuQueries().OverwriteMode());
+  type("XY");
+  EXPECT_EQ(std::string(doc.GetPar(0)->CharText.View()).substr(0, 6), "XYcdef");
+  CommandManager().Execute(3720);
+  EXPECT_FALSE(GetMainForm()->Overwrite);
+  type("Z");
+  EXPECT_EQ(std::string(doc.GetPar(0)->CharText.View()).substr(0, 7), "XYZcdef");
+}
+
+TEST_F(ShellTest, TheMouseToolCommandsCheckTheToolTheyChose) {
+  ASSERT_TRUE(Start({"-dss", "-n"}));
+  ASSERT_TRUE(GetDocDispatcher()->NewDocument(nullptr, -1, false));
+  for (TCommandId tool : {701, 700}) {
+    if (!CommandManager().IsEnabled(tool)) continue;
+    CommandManager().Execute(tool);
+    EXPECT_EQ(GetMainForm()->MouseTool, tool - 700);
+    EXPECT_EQ(CommandManager().GetCheckState(tool), csChecked);
+  }
+}
