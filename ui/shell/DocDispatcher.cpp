@@ -260,6 +260,7 @@ void TDocDispatcher::DropFiles(const std::vector<std::string>& FileNames, std::i
 }
 
 void TDocDispatcher::CloseDocument(TDoc* Doc, bool FreeWindowNow) {
+  if (Doc && (Doc == SideBySide.First || Doc == SideBySide.Second)) SetSideBySide(nullptr, nullptr);
   std::unique_ptr<TDoc> owned = Detach(Doc);
   if (!owned) return;
   CommandManagerFlags |= cmfRebuildWindowList;

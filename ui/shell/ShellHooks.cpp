@@ -166,4 +166,5 @@ void InstallShellHooks() {
   };
   FileServices().IsInTemplatesFolder = IsInTemplatesFolder;
   InstallFileCommandHooks();
+  InstallViewWindowHooks();
 }

@@ -36,6 +36,9 @@ void InstallEngineServices();
 // The hooks of the engine and the command system that the main window and
 // the document dispatcher answer.
 void InstallShellHooks();
+// The main window's and the document windows' side of the view and window
+// commands (InstallShellHooks calls it last).
+void InstallViewWindowHooks();
 
 // The shared engine objects (off-screen surface, caret bitmap, managers).
 void CreateSharedObjects();
