@@ -241,9 +241,13 @@ void PlugWindowCommands(TCommandManager& Manager) {
   plug(
       m, 90400, 90400, [](TCommandManager& mm, TCommandId) { toggleSideBySide(mm); },
       [](TCommandManager& mm, TCommandId) {
-        if (openDocuments().size() > 1) return true;
-        mm.SetDisabledReason(reasonTwoDocuments);
-        return false;
+        const std::size_t open = openDocuments().size();
+        if (open < 2) {
+          mm.SetDisabledReason(reasonTwoDocuments);
+          return false;
+        }
+        // With more than two the list dialog chooses the partner.
+        return open == 2 || sideBySideOn() || RunnerReady(mm, CommandRunners().ShowDocumentListDialog);
       },
       sideBySideOn);
   plug(m, 90401, 90401, [](TCommandManager&, TCommandId) { toggleSyncScrolling(); }, doc,

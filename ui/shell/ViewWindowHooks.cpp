@@ -125,7 +125,8 @@ void InstallViewWindowHooks() {
   };
   h.SetMainWindowFullScreen = setMainWindowFullScreen;
   h.RepaintMainWindow = [] {
-    if (TMainForm* m = GetMainForm()) m->Invalidate();
+    if (TMainForm* m = GetMainForm(); m && m->Handle)
+      RedrawWindow(m->Handle, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN);
   };
   h.ActivateApplication = [] {
     if (TMainForm* m = GetMainForm(); m && m->Handle) SetForegroundWindow(m->Handle);
@@ -135,7 +136,19 @@ void InstallViewWindowHooks() {
   h.DocumentWindows = documentWindows;
   h.WindowState = windowState;
   h.SetWindowState = [](TDoc* Doc, std::uint8_t State) {
-    if (TDocForm* f = formOf(Doc)) f->SetWindowState(State);
+    TDocForm* f = formOf(Doc);
+    if (!f) return;
+    // The form's own record follows the window, which the user may have
+    // resized through its caption buttons.
+    f->WindowState = windowState(Doc);
+    if (State == 1 && f->Handle) {
+      // Minimized as by its caption button: the MDI client lines the icons up.
+      if (f->WindowState == 1) return;
+      f->WindowState = 1;
+      SendMessageW(f->Handle, WM_SYSCOMMAND, SC_MINIMIZE, 0);
+      return;
+    }
+    f->SetWindowState(State);
   };
   h.GetPlacement = [](TDoc* Doc, WINDOWPLACEMENT& P) {
     HWND w = handleOf(Doc);

@@ -168,6 +168,8 @@ TEST_F(WindowCommands, ViewSideBySideStartsWithTwoDocumentsAndEndsWhileOn) {
   EXPECT_EQ(pair.First, nullptr);
   // With three documents the list dialog chooses; cancelled, nothing happens.
   docs.push_back(extra[1].get());
+  EXPECT_FALSE(Enabled(90400));
+  EXPECT_EQ(Reason(), NotAvailableReason);
   TDoc* excluded = nullptr;
   TDoc* choice = nullptr;
   CommandRunners().ShowDocumentListDialog = [&](const std::string& Caption, TDoc* Excluded, std::int32_t) {
