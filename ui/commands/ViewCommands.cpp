@@ -649,6 +649,40 @@ bool fromPreviousSection(TDoc& Doc) {
   return AreaSameAsPrevious(*page, footer);
 }
 
+// The pages of a section before Page (its first pages carry the first-page,
+// even and odd headers).
+std::int32_t pagesIntoSection(TDoc& Doc, std::int32_t Page, TSection* Section) {
+  std::int32_t k = Page;
+  while (k > 0 && Doc.Pages->Get<TPage>(k - 1)->GetSection() == Section) --k;
+  return Page - k;
+}
+
+// 7400, 7401: the nearest page before or after the current one that shows
+// another header (footer) than the edited one, among the first pages of its
+// section that can hold one of its own.
+void showNeighbourHeaderFooter(TDoc& Doc, std::int32_t Step) {
+  TPage* current = editedPage(Doc);
+  if (!current) return;
+  const bool footer = Doc.EditedHeaderFooter == current->FooterField;
+  TSection* section = current->GetSection();
+  for (std::int32_t i = Doc.EditedPage + Step; i >= 0; i += Step) {
+    if (i >= Doc.Pages->Count) {
+      if (Doc.Flag(mfLayoutComplete)) break;
+      PaginateRange(Doc, Doc.Pages->Count, Doc.Pages->Count);
+      if (i >= Doc.Pages->Count) break;
+    }
+    TPage* page = Doc.Pages->Get<TPage>(i);
+    TField* area = footer ? page->FooterField : page->HeaderField;
+    if (!area) continue;
+    TSection* s = page->GetSection();
+    if (s == section && area == Doc.EditedHeaderFooter) continue;
+    const std::int32_t own = s ? 1 + (s->PageParams.FacingPages ? 1 : 0) + (s->PageParams.TitlePage ? 1 : 0) : 1;
+    if (pagesIntoSection(Doc, i, s) >= own) continue;
+    Doc.EditHeaderFooter(area, i);
+    return;
+  }
+}
+
 void plugHeaderFooter(TCommandManager& M) {
   plug(
       M, 7200, [](TCommandManager& m, TCommandId) { toggleHeaderFooter(m); },
@@ -686,6 +720,10 @@ void plugHeaderFooter(TCommandManager& M) {
         TField* other = doc->EditedHeaderFooter == page->HeaderField ? page->FooterField : page->HeaderField;
         if (other) doc->EditHeaderFooter(other, doc->EditedPage);
       },
+      [](TCommandManager& m, TCommandId) { return editingHeader(m); });
+  plug(
+      M, 7400, 7401,
+      [](TCommandManager& m, TCommandId id) { showNeighbourHeaderFooter(*m.GetTargetDoc(), id == 7400 ? -1 : 1); },
       [](TCommandManager& m, TCommandId) { return editingHeader(m); });
   plug(
       M, 7410, [](TCommandManager& m, TCommandId) { toggleHeaderFooter(m); },
@@ -805,8 +843,7 @@ void PlugViewCommands(TCommandManager& Manager) {
       [](TCommandManager&, TCommandId) { return fullScreen(); });
   plugHeaderFooter(Manager);
   plugViews(Manager);
-  // Built later: the body text hidden while headers are edited, and the
-  // walk to the previous and next header or footer.
+  // Built later: the body text hidden while headers are edited (the painter
+  // has no such mode yet).
   Manager.Unplug(7300, 7300);
-  Manager.Unplug(7400, 7401);
 }

@@ -6,6 +6,9 @@
 
 #include "core/settings/Options.h"
 #include "core/settings/OptionsHolder.h"
+#include "document/layout/Box.h"
+#include "document/layout/Layout.h"
+#include "document/model/Field.h"
 #include "tests/ui/commands/CommandTestSupport.h"
 #include "ui/commands/CommandNames.h"
 #include "ui/commands/ParamCommands.h"
@@ -401,4 +404,34 @@ TEST_F(ViewCommands, StatusBarAndRulersKeepTheSetOfTheDocumentsMode) {
   EXPECT_EQ(Options.View.Ruler, 1);
   EXPECT_EQ(OptionsHolder().WindowBars.Ruler, 1);
   EXPECT_EQ(Commands().GetCheckState(6060), csChecked);
+}
+
+TEST_F(ViewCommands, HeaderAndFooterEditingMovesBetweenAreasAndSections) {
+  Open("{\\header Head one\\par}{\\footer Foot one\\par}Body one\\par\\sect\\sectd{\\header Head two\\par}Body two");
+  PaginateIfNeeded(*doc);
+  ASSERT_GE(doc->Pages->Count, 2);
+  TPage* first = doc->Pages->Get<TPage>(0);
+  TPage* second = doc->Pages->Get<TPage>(1);
+  EXPECT_FALSE(Enabled(7350));
+  Run(7200);
+  ASSERT_EQ(doc->EditedHeaderFooter, static_cast<TObject*>(first->HeaderField));
+  EXPECT_EQ(Commands().GetCheckState(7200), csChecked);
+  // The first section has no previous one to share with.
+  EXPECT_FALSE(Enabled(7340));
+  EXPECT_EQ(Reason(), 33);
+  Run(7350);
+  EXPECT_EQ(doc->EditedHeaderFooter, static_cast<TObject*>(first->FooterField));
+  Run(7350);
+  EXPECT_EQ(doc->EditedHeaderFooter, static_cast<TObject*>(first->HeaderField));
+  // The next section's own header, and back.
+  Run(7401);
+  EXPECT_EQ(doc->EditedPage, 1);
+  EXPECT_EQ(doc->EditedHeaderFooter, static_cast<TObject*>(second->HeaderField));
+  EXPECT_NE(second->HeaderField, first->HeaderField);
+  Run(7400);
+  EXPECT_EQ(doc->EditedPage, 0);
+  Run(7410);
+  EXPECT_EQ(doc->EditedHeaderFooter, nullptr);
+  EXPECT_FALSE(Enabled(7410));
+  EXPECT_EQ(Reason(), 92);
 }
