@@ -142,8 +142,11 @@ void InstallViewWindowHooks() {
     // resized through its caption buttons.
     f->WindowState = windowState(Doc);
     if (State == 1 && f->Handle) {
-      // Minimized as by its caption button: the MDI client lines the icons up.
+      // Minimized as by its caption button: the MDI client lines the icons
+      // up. A maximized window is made normal first, so that the window
+      // activated next does not take the maximized state over from it.
       if (f->WindowState == 1) return;
+      if (f->WindowState == 2) f->SetWindowState(0);
       f->WindowState = 1;
       SendMessageW(f->Handle, WM_SYSCOMMAND, SC_MINIMIZE, 0);
       return;
