@@ -99,7 +99,7 @@ struct TViewCommandHooks {
   std::function<TSideBySideState*()> SideBySide;
   // Starts or re-arranges viewing of the two documents; nil and nil end it.
   std::function<void(TDoc* Doc, TDoc* Other)> SetSideBySide;
-  // Asks the idle pass to arrange side-by-side viewing again.
-  std::function<void()> RequestSideBySide;
+  // Asks the idle pass to arrange side-by-side viewing of the two again.
+  std::function<void(TDoc* First, TDoc* Second)> RequestSideBySide;
 };
 TViewCommandHooks& ViewCommandHooks();

@@ -411,9 +411,16 @@ void plugZoom(TCommandManager& M) {
   plug(
       M, 6195, 6196,
       [](TCommandManager& m, TCommandId id) {
+        // The centre of the view keeps its place.
+        TDoc* doc = m.GetTargetDoc();
         TCommandParam p;
         p.ZoomIn = id == 6196;
         p.Value = 10;
+        if (doc->LayoutState) {
+          p.HasAnchor = true;
+          p.Anchor = {doc->ViewOrigin.X + doc->LayoutState->ClientWidth / 2,
+                      doc->ViewOrigin.Y + doc->LayoutState->ClientHeight / 2};
+        }
         m.ExecuteWithParam(cmParamZoomStep, &p);
       },
       doc);
@@ -601,7 +608,7 @@ void toggleFullScreen(TCommandManager& M) {
   };
   if (starting) {
     if (sideFirst) {
-      call(hooks().RequestSideBySide);
+      call(hooks().RequestSideBySide, sideFirst, sideSecond);
     } else if (TDoc* doc = M.GetTargetDoc()) {
       call(hooks().SetWindowState, doc, std::uint8_t{2});
     }
@@ -609,7 +616,7 @@ void toggleFullScreen(TCommandManager& M) {
     for (const TSavedPlacement& p : FullScreenPlacements())
       if (stillOpen(p.Doc)) call(hooks().SetPlacement, p.Doc, p.Placement);
     TSideBySideState* s = ask(hooks().SideBySide, static_cast<TSideBySideState*>(nullptr));
-    if (s && s->First) call(hooks().RequestSideBySide);
+    if (s && s->First) call(hooks().RequestSideBySide, s->First, s->Second);
     else if (TDoc* doc = M.GetTargetDoc()) call(hooks().ActivateDocument, doc);
   }
   call(hooks().SuspendRelayout, false);
@@ -747,9 +754,7 @@ bool selectionEdgesVisible(TDoc& Doc) {
 
 void setViewMode(TCommandManager& M, std::uint8_t Mode) {
   TDoc* doc = M.GetTargetDoc();
-  if (!doc) return;
-  if (Mode != vmPrintLayout) doc->PageExtent[peWidthLayout] = 0;
-  doc->SetViewMode(Mode);
+  if (doc) doc->SetViewMode(Mode);
 }
 
 void toggleSpotlight(TDoc& Doc) {

@@ -1,6 +1,8 @@
 // The main window's, the MDI client's and the document windows' side of the
 // view and window commands (ViewCommandHooks), and the following of the
 // synchronized side-by-side partner when a document scrolls.
+#include <utility>
+
 #include "core/settings/Options.h"
 #include "core/utils/Utils.h"
 #include "document/model/Doc.h"
@@ -80,6 +82,19 @@ std::vector<TDoc*> documentWindows() {
   for (std::int32_t i = 0; i < m->GetMDIChildCount(); ++i)
     if (auto* f = dynamic_cast<TDocForm*>(m->GetMDIChild(i)); f && f->Doc) docs.push_back(f->Doc);
   return docs;
+}
+
+// The pair full screen asked to view side by side again.
+std::pair<TDoc*, TDoc*>& pendingSideBySide() {
+  static std::pair<TDoc*, TDoc*> pair{nullptr, nullptr};
+  return pair;
+}
+
+void arrangePendingSideBySide() {
+  const auto [first, second] = pendingSideBySide();
+  pendingSideBySide() = {nullptr, nullptr};
+  TDocDispatcher* d = GetDocDispatcher();
+  if (d && first && second && d->IndexOf(first) >= 0 && d->IndexOf(second) >= 0) d->SetSideBySide(first, second);
 }
 
 void realignMainWindow() {
@@ -217,11 +232,12 @@ void InstallViewWindowHooks() {
   h.SetSideBySide = [](TDoc* Doc, TDoc* Other) {
     if (TDocDispatcher* d = GetDocDispatcher()) d->SetSideBySide(Doc, Other);
   };
-  h.RequestSideBySide = [] {
+  h.RequestSideBySide = [](TDoc* First, TDoc* Second) {
+    pendingSideBySide() = {First, Second};
 #ifdef QUILLORA_HAVE_SHELL_PASSES
     PassState().ActivateSideBySide = true;
 #else
-    if (TDocDispatcher* d = GetDocDispatcher()) d->SetSideBySide(d->SideBySide.First, d->SideBySide.Second);
+    arrangePendingSideBySide();
 #endif
   };
   h.PlaySoundEvent = [](std::int32_t Event) { GetMessageBoxHost().PlaySoundEvent(Event); };
@@ -256,10 +272,7 @@ void InstallViewWindowHooks() {
     TDocDispatcher* d = GetDocDispatcher();
     return d && (d->StateFlags & dsSideBySide);
   };
-  p.ActivateSideBySide = [] {
-    if (TDocDispatcher* d = GetDocDispatcher(); d && (d->StateFlags & dsSideBySide))
-      d->SetSideBySide(d->SideBySide.First, d->SideBySide.Second);
-  };
+  p.ActivateSideBySide = arrangePendingSideBySide;
   p.SideBySideDocuments = [] {
     std::vector<TDoc*> docs;
     TDocDispatcher* d = GetDocDispatcher();

@@ -435,3 +435,27 @@ TEST_F(ViewCommands, HeaderAndFooterEditingMovesBetweenAreasAndSections) {
   EXPECT_FALSE(Enabled(7410));
   EXPECT_EQ(Reason(), 92);
 }
+
+TEST_F(ViewCommands, FullScreenEndsSideBySideAndAsksForItAgain) {
+  Open(twoParagraphs);
+  TDoc other(true);
+  shell.Windows = {doc.get(), &other};
+  TSideBySideState pair;
+  pair.First = doc.get();
+  pair.Second = &other;
+  std::vector<std::pair<TDoc*, TDoc*>> requested;
+  ViewCommandHooks().SideBySide = [&] { return &pair; };
+  ViewCommandHooks().SetSideBySide = [&](TDoc* A, TDoc* B) {
+    pair.First = A;
+    pair.Second = B;
+  };
+  ViewCommandHooks().RequestSideBySide = [&](TDoc* A, TDoc* B) { requested.emplace_back(A, B); };
+  Run(7000);
+  EXPECT_EQ(pair.First, nullptr);
+  ASSERT_EQ(requested.size(), 1u);
+  EXPECT_EQ(requested[0].first, doc.get());
+  EXPECT_EQ(requested[0].second, &other);
+  // Not maximized: the pair is arranged again instead.
+  EXPECT_NE(shell.States[doc.get()], 2);
+  Run(7000);
+}
