@@ -702,7 +702,7 @@ void plugHeaderFooter(TCommandManager& M) {
         if (!fromPreviousSection(*doc) &&
             ShowOptionalMessage(sameAsPreviousQuestion, mkConfirmation, optMsgSameAsPrevious) != mrYes)
           return;
-        doc->PerformOperation(okSameAsPrevious, {});
+        doc->PerformOperation(okSameAsPrevious, {nullptr});
       },
       [](TCommandManager& m, TCommandId) {
         if (!editingHeader(m)) return false;

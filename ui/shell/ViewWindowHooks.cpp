@@ -4,12 +4,14 @@
 #include <utility>
 
 #include "core/settings/Options.h"
+#include "core/shell/URL.h"
 #include "core/utils/Utils.h"
 #include "document/model/Doc.h"
 #include "document/model/DocServices.h"
 #include "platform/window/WinUser.h"
 #include "ui/commands/CommandHooks.h"
 #include "ui/commands/CommandManager.h"
+#include "ui/commands/CommandRunners.h"
 #include "ui/commands/ParamCommands.h"
 #include "ui/commands/ViewCommandHooks.h"
 #include "ui/commands/WindowCommands.h"
@@ -241,6 +243,8 @@ void InstallViewWindowHooks() {
 #endif
   };
   h.PlaySoundEvent = [](std::int32_t Event) { GetMessageBoxHost().PlaySoundEvent(Event); };
+  // The help menu's web pages open in the desktop's browser.
+  CommandRunners().OpenWebPage = [](const std::string& Address) { OpenHyperlink(Address); };
 
   // The reason texts that name the document map's levels read the option.
   auto state = CommandHooks().State;
