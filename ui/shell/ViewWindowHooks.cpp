@@ -20,6 +20,7 @@
 #include "ui/shell/CommandBar.h"
 #include "ui/shell/DocDispatcher.h"
 #include "ui/shell/MainForm.h"
+#include "ui/shell/ShellFeatures.h"
 #include "ui/shell/Startup.h"
 #include "core/ui/MessageBox.h"
 #ifdef QUILLORA_HAVE_SHELL_PASSES
@@ -243,6 +244,11 @@ void InstallViewWindowHooks() {
 #endif
   };
   h.PlaySoundEvent = [](std::int32_t Event) { GetMessageBoxHost().PlaySoundEvent(Event); };
+  // The full-screen switch of the command line runs the command.
+  ShellFeatureHooks().EnterFullScreen = [] {
+    TMainForm* m = GetMainForm();
+    if (m && !m->FullScreen) CommandManager().Execute(7000);
+  };
   // The help menu's web pages open in the desktop's browser.
   CommandRunners().OpenWebPage = [](const std::string& Address) { OpenHyperlink(Address); };
 
