@@ -12,10 +12,10 @@
 #include "document/layout/DocLayout.h"
 #include "document/layout/Layout.h"
 #include "document/model/CompoundFragment.h"
-#include "document/model/Section.h"
-#include "document/paint/BoxPaint.h"
 #include "document/model/Doc.h"
+#include "document/model/Section.h"
 #include "document/model/Selection.h"
+#include "document/paint/BoxPaint.h"
 #include "ui/commands/CommandManager.h"
 #include "ui/commands/CommandRunners.h"
 #include "ui/commands/ParamCommands.h"
@@ -35,8 +35,8 @@ namespace {
 
 // Reasons of this range.
 constexpr std::uint8_t reasonNotPrintLayout = 3, reasonNothingSelected = 7, reasonAllVisible = 10,
-                       reasonPreview = 26, reasonFullScreen = 27, reasonDraftWrapped = 28, reasonFirstSection = 33, reasonTwoDocuments = 29,
-                       reasonNoHeadings1 = 59, reasonNoHeadings2 = 60, reasonNoHeadingsN = 61,
+                       reasonPreview = 26, reasonFullScreen = 27, reasonDraftWrapped = 28, reasonTwoDocuments = 29,
+                       reasonFirstSection = 33, reasonNoHeadings1 = 59, reasonNoHeadings2 = 60, reasonNoHeadingsN = 61,
                        reasonCannotPromote = 62, reasonCannotDemote = 63, reasonNotEditingHeader = 92,
                        reasonSpotlightOff = 103;
 
@@ -536,7 +536,9 @@ void plugPanes(TCommandManager& M) {
       doc, [](TCommandManager&, TCommandId id) { return view().DocMap_FntSize == id - 6560; });
   plug(
       M, 6570, 6571, [](TCommandManager&, TCommandId id) { runners().DocMapDeleteHeadings(id == 6571); },
-      [](TCommandManager& m, TCommandId) { return docMapHeadings(m) && RunnerReady(m, runners().DocMapDeleteHeadings); });
+      [](TCommandManager& m, TCommandId) {
+        return docMapHeadings(m) && RunnerReady(m, runners().DocMapDeleteHeadings);
+      });
   plug(
       M, 6575, [](TCommandManager&, TCommandId) { runners().DocMapConvertToBodyText(); },
       [](TCommandManager& m, TCommandId) {
@@ -544,7 +546,9 @@ void plugPanes(TCommandManager& M) {
       });
   plug(
       M, 6580, 6581, [](TCommandManager&, TCommandId id) { runners().DocMapSelectHeadings(id == 6581); },
-      [](TCommandManager& m, TCommandId) { return docMapHeadings(m) && RunnerReady(m, runners().DocMapSelectHeadings); });
+      [](TCommandManager& m, TCommandId) {
+        return docMapHeadings(m) && RunnerReady(m, runners().DocMapSelectHeadings);
+      });
   // The enabled test computes the shifted levels that the command applies.
   plug(
       M, 6582, 6583, [](TCommandManager&, TCommandId) { runners().DocMapApplyLevels(); },

@@ -12,6 +12,7 @@
 #include "tests/ui/commands/CommandTestSupport.h"
 #include "ui/commands/CommandNames.h"
 #include "ui/commands/HelpCommands.h"
+#include "ui/commands/HotKeys.h"
 #include "ui/commands/ViewCommandHooks.h"
 #include "ui/commands/WindowCommands.h"
 
@@ -311,6 +312,15 @@ TEST(ViewWindowHelpRegistration, EveryCommandHasANameAndTheCategorisedOnesAHint)
       const bool ours = (id >= 6000 && id <= 8999) || (id >= 90000 && id <= 92999) || (id >= 100000 && id <= 102999);
       if (ours) EXPECT_FALSE(texts.ExtHint(id).empty()) << id;
     }
+  // The hot keys the default table gives them.
+  TCommandManager commands;
+  THotKeyManager keys{commands};
+  TCommandTexts withKeys{commands, keys};
+  const std::pair<TCommandId, const char*> hotKeys[] = {{6000, "Ctrl+Shift+8"}, {6400, "F8"},      {6500, "F6"},
+                                                        {7000, "F9"},           {90105, "Alt+1"}, {90113, "Alt+9"},
+                                                        {100000, "F1"},         {100070, "Shift+F1"}};
+  for (const auto& [id, key] : hotKeys) EXPECT_EQ(withKeys.GetHotKeyText(id), key) << id;
+  EXPECT_EQ(withKeys.GetCommandName(7000, true, true, false), "Full Screen (F9) (Category: View)");
   // Names that share a menu caption say which choice they are.
   EXPECT_EQ(texts.Name(6079), "Classic Toolbars");
   EXPECT_EQ(texts.Name(6133), "Vertical Buttons");
