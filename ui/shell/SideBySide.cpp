@@ -47,6 +47,13 @@ void zoomDocument(TDoc* Doc, std::int32_t Percent, std::uint8_t Kind) {
   m.PopTargetDoc();
 }
 
+// The window painted afresh with its bars, after its size and zoom changed.
+void repaint(TDoc* Doc) {
+  if (!Doc || !Doc->Form || !Doc->Form->Handle) return;
+  Doc->Form->RelayoutView();
+  RedrawWindow(Doc->Form->Handle, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_FRAME | RDW_ALLCHILDREN);
+}
+
 void invalidateUI() {
   if (DocServices().InvalidateUI) DocServices().InvalidateUI();
 }
@@ -75,6 +82,7 @@ void TDocDispatcher::SetSideBySide(TDoc* Doc, TDoc* Other) {
           d->Form->WindowState = s.States[i];
         }
         zoomDocument(d, s.Zooms[i], s.ZoomKinds[i]);
+        repaint(d);
       }
       if (isOpen(active)) ActivateDocument(active);
     }
@@ -126,5 +134,7 @@ void TDocDispatcher::SetSideBySide(TDoc* Doc, TDoc* Other) {
   // 8.
   if (first && (Options.Internal.Flags & InternalSyncScrolling)) Other->ScrollTo(Doc->ViewOrigin);
   s.Arranged = true;
+  repaint(Doc);
+  repaint(Other);
   invalidateUI();
 }
