@@ -56,6 +56,8 @@ void SetActiveDoc(TDoc* Doc) { activeDoc = Doc; }
 TDocDispatcher::TDocDispatcher() = default;
 
 TDocDispatcher::~TDocDispatcher() {
+  // Going away, the pair's windows need not get their places back.
+  SideBySide = TSideBySideState{};
   while (!Docs.empty()) CloseDocument(Docs.back().get(), true);
   if (dispatcher == this) dispatcher = nullptr;
 }
