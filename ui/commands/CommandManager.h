@@ -30,8 +30,8 @@ constexpr std::uint8_t ReasonNoDocument = 0;
 constexpr std::uint8_t ReasonRowEndsOnly = 8;
 constexpr std::uint8_t ReasonFormatBrushOn = 23;
 constexpr std::uint8_t NotAvailableReason = 105;
-constexpr std::uint8_t ReasonPageFitsWindow = 106;
-constexpr int DisabledReasonCount = 107;
+constexpr std::uint8_t ReasonPageFitsWindow = 107;
+constexpr int DisabledReasonCount = 108;
 // The text of a reason; empty for a number beyond them.
 std::string_view DisabledReasonText(std::uint8_t Reason);
 
