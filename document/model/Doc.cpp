@@ -651,6 +651,7 @@ void TDoc::ScrollTo(TDocPoint Point) {
   ClampViewOrigin(Point);
   if (Point.X == ViewOrigin.X && Point.Y == ViewOrigin.Y) return;
   ViewOrigin = Point;
+  if (DocServices().ViewScrolled) DocServices().ViewScrolled(this);
   if (Flag(mfStoreScrollOnly)) return;
   PaintDocument(*this, nullptr);
   if (DocServices().InvalidateUI) DocServices().InvalidateUI();

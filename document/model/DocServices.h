@@ -33,6 +33,9 @@ struct TDocServices {
   void (*InvalidateUI)() = nullptr;
   // The main window brings its interface up to date at once.
   void (*UpdateUI)() = nullptr;
+  // The view of a document moved: the other document of synchronized
+  // side-by-side viewing follows it.
+  void (*ViewScrolled)(TDoc* Doc) = nullptr;
   // The background spell check of a document starts again.
   void (*RestartBackgroundSpellcheck)(TDoc* Doc) = nullptr;
   // The clipboard history: whether it holds nothing, and pasting it into a

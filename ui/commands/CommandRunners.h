@@ -188,6 +188,35 @@ struct TCommandRunners {
   std::function<std::vector<TFragment>()> SelectedLockedFragments;
 
   // View commands.
+  // The Zoom dialog, applying the chosen zoom to the active document.
+  std::function<bool()> ShowZoomDialog;
+  // The Spotlight Settings dialog over the "Spotlight" option.
+  std::function<bool()> ShowSpotlightDialog;
+  // The Control Board, when it exists: lays itself out again, shows a page
+  // (0-9), repaints its current page.
+  std::function<void()> ControlBoardRelayout;
+  std::function<void(std::int32_t Page)> ControlBoardShowPage;
+  std::function<void()> ControlBoardRepaintPage;
+  // The document map: the number of headings it lists for the target
+  // document (-1 while it shows no document); its items expanded or
+  // collapsed and laid out again; rebuilt after a change of levels, laid out
+  // after a change of text size.
+  std::function<std::int32_t()> DocMapHeadingCount;
+  std::function<void(bool Expand)> DocMapExpandAll;
+  std::function<void()> DocMapRebuild;
+  std::function<void()> DocMapUpdateLayout;
+  // The selected headings: deleted (with their body text), turned into body
+  // text, selected in the document (with their body text), copied as an
+  // outline; the levels a shift by Delta gives (false: out of range) and then
+  // applied.
+  std::function<void(bool WithBody)> DocMapDeleteHeadings;
+  std::function<void()> DocMapConvertToBodyText;
+  std::function<void(bool WithBody)> DocMapSelectHeadings;
+  std::function<void()> DocMapCopyOutline;
+  std::function<bool(std::int32_t Delta)> DocMapCanShiftLevels;
+  std::function<void()> DocMapApplyLevels;
+  // The current hyperlink box's Expand All and Collapse All (6590, 6591).
+  std::function<void(TCommandId Id)> HyperlinkBoxCommand;
 
   // Paragraph, list and style commands.
   // The Paragraph Format dialog on Format with the caret's page; Mode 0
@@ -302,6 +331,19 @@ struct TCommandRunners {
   std::function<bool(TDoc& Doc, TFormatRowsRequest& Request)> TablePropertiesDialog;
 
   // Window and help commands.
+  // The list of open documents (Excluded left out) in a modal dialog with
+  // that caption; the chosen one, nil when cancelled.
+  std::function<TDoc*(const std::string& Caption, TDoc* Excluded, std::int32_t HelpContext)> ShowDocumentListDialog;
+  // The help start page; the help page of a context id.
+  std::function<void()> ShowHelpContents;
+  std::function<void(std::int32_t Context)> ShowHelpContext;
+  // Opens a web address.
+  std::function<void(const std::string& Address)> OpenWebPage;
+  // The "Check for Updates" dialog, shown only while the internet library is there.
+  std::function<bool()> UpdateCheckAvailable;
+  std::function<void()> RunUpdateCheckDialog;
+  // The About dialog, modal.
+  std::function<void()> ShowAboutDialog;
 };
 
 TCommandRunners& CommandRunners();

@@ -7,6 +7,7 @@
 #include "ui/commands/CommandNames.h"
 #include "ui/commands/FileCommands.h"
 #include "ui/commands/FontCommands.h"
+#include "ui/commands/HelpCommands.h"
 #include "ui/commands/HotKeys.h"
 #include "ui/commands/InsertionCommands.h"
 #include "ui/commands/ParagraphCommands.h"
@@ -17,6 +18,8 @@
 #include "ui/commands/UndoCommands.h"
 #include "ui/commands/NavigationCommands.h"
 #include "ui/commands/ToolCommands.h"
+#include "ui/commands/ViewCommands.h"
+#include "ui/commands/WindowCommands.h"
 #include "ui/framework/controls/FrameworkHooks.h"
 
 void InstallCommandSystem() {
@@ -33,6 +36,9 @@ void InstallCommandSystem() {
   PlugToolCommands(CommandManager());
   PlugNavigationCommands(CommandManager());
   PlugClipIndexCommands(CommandManager());
+  PlugViewCommands(CommandManager());
+  PlugWindowCommands(CommandManager());
+  PlugHelpCommands(CommandManager());
   InstallHotKeyHooks();
   FrameworkHooks().HandleClipboardMessage = [](TMessage& M) { CommandManager().HandleClipboardMessage(M); };
   HotKeyHooks().CommandName = [](TCommandId Id) { return CommandTexts().GetCommandName(Id, false, false, true); };

@@ -56,6 +56,8 @@ void SetActiveDoc(TDoc* Doc) { activeDoc = Doc; }
 TDocDispatcher::TDocDispatcher() = default;
 
 TDocDispatcher::~TDocDispatcher() {
+  // Going away, the pair's windows need not get their places back.
+  SideBySide = TSideBySideState{};
   while (!Docs.empty()) CloseDocument(Docs.back().get(), true);
   if (dispatcher == this) dispatcher = nullptr;
 }
@@ -259,6 +261,7 @@ void TDocDispatcher::DropFiles(const std::vector<std::string>& FileNames, std::i
 }
 
 void TDocDispatcher::CloseDocument(TDoc* Doc, bool FreeWindowNow) {
+  if (Doc && (Doc == SideBySide.First || Doc == SideBySide.Second)) SetSideBySide(nullptr, nullptr);
   std::unique_ptr<TDoc> owned = Detach(Doc);
   if (!owned) return;
   CommandManagerFlags |= cmfRebuildWindowList;

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "core/settings/Settings.h"
+#include "ui/commands/ViewCommandHooks.h"
 
 class TDoc;
 class TDocForm;
@@ -36,6 +37,7 @@ TDocWindowHooks& DocWindowHooks();
 constexpr std::uint16_t dsStartupOpening = 0x0001;
 constexpr std::uint16_t dsReopening = 0x0004;
 constexpr std::uint16_t dsReadOnlyOpen = 0x0008;
+constexpr std::uint16_t dsRelayoutSuspended = 0x0010;
 constexpr std::uint16_t dsLoadingTemplate = 0x0020;
 constexpr std::uint16_t dsOpeningProject = 0x0400;
 constexpr std::uint16_t dsSideBySide = 0x0800;
@@ -97,6 +99,13 @@ class TDocDispatcher {
   void DropFiles(const std::vector<std::string>& FileNames, std::int32_t Mode);
   // Brings a document's window to the front and makes it the active document.
   void ActivateDocument(TDoc* Doc);
+
+  // Side-by-side viewing: the pair (empty while off) and what its windows
+  // and zooms were before. SetSideBySide starts or re-arranges viewing of
+  // two documents, tiled by the option; nil and nil end it and give both
+  // back their places and zooms (SideBySide.cpp).
+  TSideBySideState SideBySide;
+  void SetSideBySide(TDoc* Doc, TDoc* Other);
 
   // Refreshes: every open document laid out again at its zoom (after view
   // options changed), or from its lines up (after the installed fonts

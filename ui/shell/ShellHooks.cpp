@@ -167,4 +167,5 @@ void InstallShellHooks() {
   FileServices().IsInTemplatesFolder = IsInTemplatesFolder;
   InstallFileCommandHooks();
   InstallCommandShellHooks();
+  InstallViewWindowHooks();
 }

@@ -38,6 +38,9 @@ void InstallEngineServices();
 void InstallShellHooks();
 // The command families' hooks into the main window and the dispatcher.
 void InstallCommandShellHooks();
+// The main window's and the document windows' side of the view and window
+// commands (InstallShellHooks calls it last).
+void InstallViewWindowHooks();
 
 // The shared engine objects (off-screen surface, caret bitmap, managers).
 void CreateSharedObjects();

@@ -148,9 +148,10 @@ TEST_F(ShellTest, SwitchesOfFeaturesNotBuiltSaySoAndStartUpGoesOn) {
   WriteFile(dir / "b.rtf", "{\\rtf1\\ansi B\\par}");
   ASSERT_TRUE(Start({"-dss", "-assoc", "rtf", "-fs", "-p", (dir / "a.rtf").string(), (dir / "b.rtf").string()}));
   const std::vector<std::string> said = {"Associating file types is not available in this version of Quillora yet.",
-                                         "Full screen is not available in this version of Quillora yet.",
                                          "Printing is not available in this version of Quillora yet."};
   EXPECT_EQ(Host.Messages, said);
+  // The full-screen switch runs the command.
+  EXPECT_TRUE(GetMainForm()->FullScreen);
   // A print request opens the files and closes nothing.
   EXPECT_EQ(GetDocDispatcher()->Count(), 2);
 }

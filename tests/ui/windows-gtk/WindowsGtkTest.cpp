@@ -1,0 +1,125 @@
+// The program itself under an X server with three documents: F9 shows the
+// active document on the whole screen and gives every document window its
+// place back afterwards; the Window menu tiles the windows one above the
+// other and cascades them. The windows are told apart by their caption bars
+// in one column of the screenshots.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "tests/support/ProgramUnderX.h"
+#include "tests/support/TestSupport.h"
+
+namespace fs = std::filesystem;
+using namespace testsupport;
+
+namespace {
+
+// The caption colours of the active and of an inactive document window.
+constexpr std::uint32_t activeCaption = 0x0A246A, inactiveCaption = 0x808080;
+
+// The tops of the caption bars that column X crosses below the toolbars.
+std::vector<int> CaptionTops(const TPicture& Screen, int X) {
+  std::vector<int> tops;
+  int run = 0;
+  for (int y = 100; y < Screen.Height - 40; ++y) {
+    const std::uint32_t c = Screen.At(X, y);
+    if (c == activeCaption || c == inactiveCaption) {
+      if (++run == 15) tops.push_back(y - 14);
+    } else {
+      run = 0;
+    }
+  }
+  return tops;
+}
+
+std::string Describe(const std::vector<int>& Tops) {
+  std::string s;
+  for (int t : Tops) s += std::to_string(t) + " ";
+  return s;
+}
+
+class WindowsGtk : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    Dir = TempDir("windows-gtk");
+    const fs::path runtime = Dir / "runtime";
+    fs::create_directories(runtime);
+    fs::permissions(runtime, fs::perms::owner_all);
+    setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
+    const fs::path home = Dir / "home";
+    fs::create_directories(home);
+    setenv("HOME", home.c_str(), 1);
+    setenv("XDG_CONFIG_HOME", (home / "config").c_str(), 1);
+    setenv("XDG_DATA_HOME", (home / "data").c_str(), 1);
+    // The screenshots stay where the test environment keeps them.
+    Shots = Dir;
+    if (const char* keep = std::getenv("QUILLORA_SCREENSHOT_DIR")) {
+      Shots = fs::path(keep) / "windows-gtk";
+      fs::create_directories(Shots);
+    }
+    for (int i = 1; i <= 3; ++i) {
+      const fs::path file = Dir / ("doc" + std::to_string(i) + ".rtf");
+      std::ofstream(file) << "{\\rtf1\\ansi Document number " << i << "\\par}";
+      Files.push_back(file.string());
+    }
+  }
+
+  void Keys(const std::string& Window, const std::string& Keys) {
+    Output("xdotool windowfocus --sync " + Window + " key --delay 150 " + Keys);
+    Pause(1500);
+  }
+
+  fs::path Dir, Shots;
+  std::vector<std::string> Files;
+};
+
+}  // namespace
+
+TEST_F(WindowsGtk, FullScreenGivesThePlacesBackAndTheWindowMenuTilesAndCascades) {
+  const pid_t counting = StartProgram(QUILLORA_PROGRAM, {"-sd", "-n"}, (Dir / "first-run.txt").string());
+  ASSERT_GT(counting, 0);
+  ASSERT_EQ(WaitFor(counting, 60), 0) << ReadFile(Dir / "first-run.txt");
+  std::vector<std::string> args{"-dss"};
+  args.insert(args.end(), Files.begin(), Files.end());
+  const pid_t pid = StartProgram(QUILLORA_PROGRAM, args, (Dir / "errors.txt").string());
+  ASSERT_GT(pid, 0);
+  const std::string window = Output("timeout 30 xdotool search --sync --name 'Quillora Word Processor' | head -1");
+  ASSERT_FALSE(window.empty()) << "no window with the application title";
+  Output("xdotool windowfocus --sync " + window);
+  Pause(3000);
+  constexpr int column = 400;
+
+  // The three windows open cascaded.
+  const std::vector<int> opened = CaptionTops(Screen(Shots, "opened"), column);
+  ASSERT_EQ(opened.size(), 3u) << Describe(opened);
+
+  // Full screen: the active window fills the screen, no caption shows.
+  Keys(window, "F9");
+  const std::vector<int> full = CaptionTops(Screen(Shots, "full-screen"), column);
+  EXPECT_TRUE(full.empty()) << Describe(full);
+  Keys(window, "F9");
+  const std::vector<int> back = CaptionTops(Screen(Shots, "full-screen-off"), column);
+  EXPECT_EQ(back, opened) << Describe(back);
+
+  // Window, Tile Horizontally: one above the other, each a third of the height.
+  Keys(window, "alt+w h");
+  const std::vector<int> tiled = CaptionTops(Screen(Shots, "tiled"), column);
+  ASSERT_EQ(tiled.size(), 3u) << Describe(tiled);
+  EXPECT_GT(tiled[1] - tiled[0], 200);
+  EXPECT_GT(tiled[2] - tiled[1], 200);
+
+  // Window, Cascade: overlapping, each a caption's height below the last.
+  Keys(window, "alt+w c");
+  const std::vector<int> cascaded = CaptionTops(Screen(Shots, "cascaded"), column);
+  ASSERT_EQ(cascaded.size(), 3u) << Describe(cascaded);
+  EXPECT_LT(cascaded[1] - cascaded[0], 40);
+  EXPECT_LT(cascaded[2] - cascaded[1], 40);
+
+  Output("xdotool windowfocus --sync " + window + " key alt+F4");
+  EXPECT_EQ(WaitFor(pid, 30), 0) << ReadFile(Dir / "errors.txt");
+}
