@@ -24,7 +24,9 @@
 #include "document/model/TableStructure.h"
 #include "operations/Deletion.h"
 #include "operations/EditingServices.h"
+#include "operations/Envelope.h"
 #include "operations/Formatting.h"
+#include "operations/Hyphenation.h"
 #include "operations/Insertion.h"
 #include "operations/ListDefinitions.h"
 #include "operations/ListNumbering.h"
@@ -785,4 +787,6 @@ void RegisterListWorkers() {
   SetOperationWorker(okListLevel, stepLabelSizeWorker);
   SetOperationWorker(okReplaceList, changeDefinitionWorker);
   EditingServices().RemoveListFromParagraphs = removeListFromParagraphs;
+  RegisterEnvelopeWorker();
+  RegisterHyphenationWorker();
 }

@@ -66,5 +66,6 @@ struct TListDialogHooks {
 };
 TListDialogHooks& ListDialogHooks();
 
-// Installs the list workers and RenumberLists as the document's renumbering.
+// Installs the list workers, RenumberLists as the document's renumbering,
+// and the envelope and hyphenation workers (Envelope.h, Hyphenation.h).
 void RegisterListWorkers();
