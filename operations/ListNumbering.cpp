@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <array>
 #include <climits>
+#include <cstdio>
 #include <unordered_map>
 #include <vector>
 
@@ -33,7 +34,18 @@ std::int64_t labelLayouts = 0;
 
 std::u16string ascii(const std::string& S) { return std::u16string(S.begin(), S.end()); }
 
-std::u16string decimal(std::int64_t N) { return ascii(std::to_string(N)); }
+// Appends the decimal digits of N.
+void appendDecimal(std::u16string& Out, std::int64_t N) {
+  char digits[24];
+  const int n = std::snprintf(digits, sizeof digits, "%lld", static_cast<long long>(N));
+  for (int i = 0; i < n; ++i) Out.push_back(static_cast<char16_t>(digits[i]));
+}
+
+std::u16string decimal(std::int64_t N) {
+  std::u16string out;
+  appendDecimal(out, N);
+  return out;
+}
 
 std::int64_t absolute(std::int64_t N) { return N < 0 ? (N == INT64_MIN ? INT64_MAX : -N) : N; }
 
@@ -139,6 +151,9 @@ class TRenumbering {
   TDoc& Doc;
   std::unordered_map<const TAutoList*, TListRun> Runs;
   std::int64_t Seq = 0;
+  // Buffers kept across paragraphs.
+  std::u16string Text, Shown;
+  TMemory Content;
 
   void dropLabel(std::int32_t Index, TPar& Par);
   void numberPar(std::int32_t Index, TPar& Par, const TAutoList& List, std::int32_t E);
@@ -263,32 +278,30 @@ void TRenumbering::numberPar(std::int32_t Index, TPar& Par, const TAutoList& Lis
   const TListLevel& D = List.LevelDefs[static_cast<std::size_t>(E)];
   TListRun& run = Runs[&List];
   std::int64_t number = D.StartAt;
-  std::u16string text;
+  // The level text with every placeholder replaced, scanned from its end.
+  Text.clear();
   const std::u16string& levelText = D.LevelText;
-  // Scanned from the end, as the placeholders are replaced in place.
-  std::vector<std::u16string> pieces;
   for (std::size_t i = levelText.size(); i-- > 0;) {
     const char16_t c = levelText[i];
     if (c > 8) {
-      pieces.emplace_back(1, c);
+      Text.push_back(c);
       continue;
     }
     const auto P = static_cast<std::int32_t>(c);
-    std::u16string shown;
     if (P == E) {
       number = ownNumber(run, E, D);
       const std::int32_t style = D.Legal && D.NumberStyle != nsDecimalLeadingZero ? nsDecimal : D.NumberStyle;
-      ListNumberToText(Doc, &Par, number, shown, style);
+      ListNumberToText(Doc, &Par, number, Shown, style);
     } else {
       const TListLevel& levelP = List.LevelDefs[static_cast<std::size_t>(P)];
       std::int32_t style = levelP.NumberStyle;
       if (D.Legal && style != nsDecimalLeadingZero && !IsBulletNumberStyle(style)) style = nsDecimal;
-      ListNumberToText(Doc, &Par, otherNumber(run, P, levelP), shown, style);
+      ListNumberToText(Doc, &Par, otherNumber(run, P, levelP), Shown, style);
     }
-    pieces.push_back(std::move(shown));
+    Text.append(Shown.rbegin(), Shown.rend());
   }
-  for (auto it = pieces.rbegin(); it != pieces.rend(); ++it) text += *it;
-  if (D.PictureBullet) text = u"\x000A";
+  std::reverse(Text.begin(), Text.end());
+  if (D.PictureBullet && Doc.Refs.GetAs<TDocObject>(D.PictureBullet)) Text = u"\x000A";
 
   if (!Par.LabelPar) {
     TPar* label = AllocPar(&Doc, &Doc.Refs);
@@ -301,16 +314,16 @@ void TRenumbering::numberPar(std::int32_t Index, TPar& Par, const TAutoList& Lis
   }
   TPar& label = *Par.LabelPar;
   label.LabelOwner = &Par;
-  TMemory content;
-  if (!(text.empty() && D.Follow == ListFollowNothing)) buildContent(Par, label, D, text, content);
-  const bool same = content.View() == label.Content.View() &&
+  Content.SetSize(0);
+  if (!(Text.empty() && D.Follow == ListFollowNothing)) buildContent(Par, label, D, Text, Content);
+  const bool same = Content.View() == label.Content.View() &&
                     label.ParFormat.LeftIndent == Par.ParFormat.LeftIndent &&
                     label.ParFormat.FirstIndent == Par.ParFormat.FirstIndent &&
                     label.ParFormat.TabTable == Par.ParFormat.TabTable && label.LabelAlignment == D.LabelAlignment;
   if (!same) {
-    setContent(label, content);
+    setContent(label, Content);
     label.LabelAlignment = D.LabelAlignment;
-    layOut(Index, Par, label, D, content.Size == 0);
+    layOut(Index, Par, label, D, Content.Size == 0);
     noteChanged(Index, Par);
   }
   Par.ListEffectiveLevel = E;
@@ -344,7 +357,7 @@ void ListNumberToText(const TDoc&, const TPar* Par, std::int64_t Number, std::u1
   const std::int64_t magnitude = absolute(Number);
   const bool fits = magnitude <= INT32_MAX;
   switch (Style) {
-    case nsDecimal: Text = decimal(Number); break;
+    case nsDecimal: appendDecimal(Text, Number); break;
     case nsUpperRoman: Text = roman(Number); break;
     case nsLowerRoman: Text = lower(roman(Number)); break;
     case nsUpperLetter: Text = letters(Number); break;
@@ -361,7 +374,10 @@ void ListNumberToText(const TDoc&, const TPar* Par, std::int64_t Number, std::u1
       Text = fits ? fromWindows1252(OrdinalToWords(static_cast<std::int32_t>(magnitude), language()))
                   : decimal(magnitude);
       break;
-    case nsDecimalLeadingZero: Text = (Number >= 0 && Number <= 9 ? u"0" : u"") + decimal(Number); break;
+    case nsDecimalLeadingZero:
+      if (Number >= 0 && Number <= 9) Text.push_back(u'0');
+      appendDecimal(Text, Number);
+      break;
     default: break;
   }
   if (Text.size() > MaxNumberText) Text = decimal(Number);
