@@ -9,6 +9,7 @@
 
 #include "EditTestSupport.h"
 #include "FormatTestSupport.h"
+#include "core/ui/MessageBox.h"
 #include "document/history/Dispatcher.h"
 #include "document/model/AutoList.h"
 #include "document/model/Selection.h"
@@ -298,6 +299,45 @@ TEST_F(ListOperations, QueriesOfListParagraphs) {
   EXPECT_EQ(parFormats[0].LeftIndent, 720);
   EXPECT_EQ(parFormats[0].List, FormatUnset);
   EXPECT_EQ(parFormats[5].LeftIndent, FormatUnset);
+}
+
+// Style-controlled lists: the message, with the offer of the style's list
+// dialog only once the dialog exists; the style-controlled paragraph stays.
+TEST_F(ListOperations, StyleControlledListsAreLeftToTheirStyle) {
+  struct THost : TMessageBoxHost {
+    std::vector<std::string> Shown;
+    TModalResult RunMessageDialog() override {
+      Shown.push_back(MessageRequest.Text);
+      return mrNo;
+    }
+  } host;
+  TMessageBoxHost* previous = SetMessageBoxHost(&host);
+  Fill(doc, {"a"});
+  TAutoList* list = addList();
+  auto* style = new TStyle(doc.Styles);
+  style->Name = style->DisplayName = "Steps";
+  style->ParFormat.List = doc.Refs.IdOf(list);
+  doc.Styles->Add(style);
+  doc.Styles->RenumberStyles();
+  doc.GetPar(0)->ParFormat.StyleIndex = doc.Styles->Count() - 1;
+  setList(0, list, 0);
+  EXPECT_TRUE(IsListUsedByStyle(doc, *list));
+  doc.Caret = TTextPos{0, 0, 0, 0};
+  UpdateCurrentFormat(doc);
+  EXPECT_FALSE(CheckStyleListFormat(doc));
+  ASSERT_EQ(host.Shown.size(), 1u);
+  EXPECT_NE(host.Shown[0].find("select the associated \"Steps\" style"), std::string::npos);
+  EXPECT_EQ(host.Shown[0].find("right now?"), std::string::npos);
+  ListDialogHooks().ShowListDialog = [](TDoc&, const std::string&, std::int32_t, TAutoList*&, std::int32_t&) {
+    return false;
+  };
+  EXPECT_FALSE(CheckStyleListFormat(doc));
+  EXPECT_NE(host.Shown.back().find("right now?"), std::string::npos);
+  ListDialogHooks().ShowListDialog = nullptr;
+  // Removing list formatting leaves the style's paragraph as it is.
+  doc.PerformOperation(okRemoveList, {});
+  EXPECT_EQ(doc.GetPar(0)->GetList(), list);
+  SetMessageBoxHost(previous);
 }
 
 // Random sequences of list operations on random lists: undoing everything
