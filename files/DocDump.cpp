@@ -83,6 +83,9 @@ std::string DumpDocument(TDoc& doc, bool RowDefinitions) {
         out << "{" << static_cast<int>(k.Code()) << ":" << k.Value() << "}";
     }
     out << "\n";
+    // The list label the numbering built for the paragraph.
+    if (par->LabelPar && par->LabelPar->Content.Size > 0)
+      out << "  label " << quoted(WideToUtf8(par->LabelPar->GetWideText())) << "\n";
     if (RowDefinitions)
       for (TContentCursor k(m); !k.AtEnd(); k.Next())
         if (k.AtRecord() && k.Code() == ccRowEnd && par->Refs)
@@ -99,6 +102,12 @@ std::string DumpDocument(TDoc& doc, bool RowDefinitions) {
     const TAutoList* l = doc.Lists->Get<TAutoList>(i);
     out << "  list " << i << " id=" << l->ListId << " kind=" << l->GetListKind() << "\n";
   }
+  const THyphenationSettings& h = doc.Hyphenation;
+  const THyphenationSettings defaults;
+  if (h.Auto != defaults.Auto || h.Capitals != defaults.Capitals || h.Zone != defaults.Zone ||
+      h.ConsecutiveLimit != defaults.ConsecutiveLimit)
+    out << "hyphenation auto=" << int(h.Auto) << " capitals=" << int(h.Capitals) << " zone=" << h.Zone
+        << " limit=" << h.ConsecutiveLimit << "\n";
   out << "sections " << doc.Sections->Count << "\n";
   out << "fields " << doc.Fields->Count << "\n";
   for (std::int32_t i = 0; i < doc.Fields->Count; ++i) {

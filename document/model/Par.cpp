@@ -548,6 +548,12 @@ TPar* AllocPar(TDoc* Doc, TDocRefTable* Refs) {
   par->StateWord1 = 0;
   par->StateWord2 = 0;
   par->LayoutSpaceBefore = par->LayoutSpaceAfter = -1;
+  par->ListNumber = 0;
+  par->ListEffectiveLevel = 0;
+  par->LabelOwner = nullptr;
+  par->LabelAlignment = 0;
+  par->LabelShift = 0;
+  par->LabelPictureScale = 100;
   return par;
 }
 

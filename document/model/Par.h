@@ -173,6 +173,17 @@ class TPar : public TObject {
   std::int32_t StateWord1 = 0;
   std::int32_t StateWord2 = 0;
   TPar* LabelPar = nullptr;  // owned: the rendered list label
+  // Written by the list numbering. On a list paragraph: the level its label
+  // was numbered at and its number. On a label paragraph (ParIsLabel): the
+  // paragraph it labels, the number alignment (0 left, 1 centred, 2 right),
+  // how far its laid-out text was moved left (layout units) and, for a
+  // picture bullet, the picture's scale in percent.
+  std::int64_t ListNumber = 0;
+  std::int32_t ListEffectiveLevel = 0;
+  TPar* LabelOwner = nullptr;
+  std::int32_t LabelAlignment = 0;
+  std::int32_t LabelShift = 0;
+  std::int32_t LabelPictureScale = 100;
   // The space before and after (twips) that box formatting applied at the
   // last layout; -1 until it has (the format's own values apply then).
   std::int32_t LayoutSpaceBefore = -1;

@@ -13,6 +13,7 @@
 #include "operations/Editing.h"
 #include "operations/Fields.h"
 #include "operations/Formatting.h"
+#include "operations/ListOperations.h"
 #include "operations/LoadServices.h"
 #include "operations/Paragraphs.h"
 #include "operations/CellNavigation.h"
@@ -58,6 +59,7 @@ void InstallEngineServices() {
   RegisterTableCreationWorkers();
   RegisterTableRowsColumnsWorkers();
   RegisterCellNavigationWorkers();
+  RegisterListWorkers();
   InstallSharedGlyphServices();
   RegisterDocumentFormats();
   InstallCommandSystem();

@@ -22,6 +22,7 @@
 #include "operations/Editing.h"
 #include "operations/Fields.h"
 #include "operations/Formatting.h"
+#include "operations/ListOperations.h"
 #include "operations/Paragraphs.h"
 #include "operations/TableCreation.h"
 #include "operations/TableRows.h"
@@ -59,6 +60,7 @@ class TCommandTest : public ::testing::Test {
     RegisterTableCreationWorkers();
     RegisterTableRowsColumnsWorkers();
     RegisterCellNavigationWorkers();
+    RegisterListWorkers();
     InstallFieldWorkers();
     previousHost = SetMessageBoxHost(&host);
     savedHooks = CommandHooks();
