@@ -405,6 +405,10 @@ TControl* TCommandBar::makeItem(const TBarItem& Item, std::int32_t Index, bool P
       box->SetItemIndex(0);
     } else {
       FillToolbarComboBox(*box);
+      if (CommandBarHooks().ComboBoxClick)
+        box->OnClick = [box](TObject*) { CommandBarHooks().ComboBoxClick(box); };
+      if (CommandBarHooks().ComboBoxKeyPress)
+        box->OnKeyPress = [box](TObject*, char& Key) { CommandBarHooks().ComboBoxKeyPress(box, Key); };
     }
     box->DropDownCount = 25;
     return box;
@@ -418,12 +422,15 @@ TControl* TCommandBar::makeItem(const TBarItem& Item, std::int32_t Index, bool P
     button->IsArrowPart = true;
     button->ImageIndex = std::max(0, GetCommandImageIndex(151130));
     button->GlyphWidth = m.NarrowGlyph;
+    if (!Palette && CommandBarHooks().DropDownMenu) button->DropDownMenu = CommandBarHooks().DropDownMenu(Item.Id, true);
   } else {
     button->ImageIndex = std::max(0, GetCommandImageIndex(Item.Id));
     button->IsSplit = Item.Split;
     if (Item.Kind == TBarItemKind::Separator) button->GlyphWidth = m.NarrowGlyph;
     if (Item.Kind != TBarItemKind::Separator || customizing()) button->Hint = commandName(Item.Id, !ExtendedTips);
-    if (Item.Kind == TBarItemKind::Button)
+    if (Item.Kind == TBarItemKind::Button && !Palette && CommandBarHooks().DropDownMenu)
+      button->DropDownMenu = CommandBarHooks().DropDownMenu(Item.Id, false);
+    if (Item.Kind == TBarItemKind::Button && !button->DropDownMenu)
       button->OnClick = [](TObject* Sender) {
         const auto id = static_cast<TCommandId>(static_cast<TComponent*>(Sender)->Tag);
         if (CommandBarHooks().Execute) CommandBarHooks().Execute(id);

@@ -39,6 +39,12 @@ struct TCommandBarHooks {
   std::function<std::string(TCommandId)> CommandTip;
   // The last highlight (704) and font colour (705) chosen.
   std::function<TColor(TCommandId)> LastColor;
+  // The menu a button opens: its arrow part's (Arrow) or its whole face's;
+  // nil for none.
+  std::function<TPopupMenu*(TCommandId, bool Arrow)> DropDownMenu;
+  // The combo boxes' selection and key handlers.
+  std::function<void(TComboBox*)> ComboBoxClick;
+  std::function<void(TComboBox*, char&)> ComboBoxKeyPress;
 };
 TCommandBarHooks& CommandBarHooks();
 
