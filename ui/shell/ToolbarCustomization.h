@@ -22,7 +22,9 @@ struct TToolbarCustomizeSession {
   // The dialog's bar of available commands.
   TCommandBar* Palette = nullptr;
   // The layout was changed by a drop, a removal or the row strip: the
-  // dialog marks itself changed and applies the layout again.
+  // dialog marks itself changed and applies the layout again once the drag
+  // has ended (it is called from inside the drag, whose controls a rebuild
+  // would free).
   std::function<void()> LayoutChanged;
 };
 TToolbarCustomizeSession& ToolbarCustomizeSession();
