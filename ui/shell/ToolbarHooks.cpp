@@ -9,6 +9,7 @@
 #include "core/settings/Settings.h"
 #include "ui/commands/CommandManager.h"
 #include "ui/commands/CommandNames.h"
+#include "ui/commands/CommandRunners.h"
 #include "ui/shell/CommandBar.h"
 #include "ui/shell/MainForm.h"
 #include "ui/shell/ShellGlobals.h"
@@ -107,6 +108,12 @@ void InstallToolbars() {
     const TToolbarManager* m = GetToolbarManager();
     if (!m) return Id == 704 ? 0x00FFFF : 0x0000FF;
     return static_cast<TColor>(Id == 704 ? m->LastHighlightColor : m->LastFontColor);
+  };
+  // The font commands apply the colour last chosen in the drop-downs.
+  CommandRunners().LastToolbarColor = [](TCommandId Tool) -> std::int32_t {
+    const TToolbarManager* m = GetToolbarManager();
+    if (!m) return static_cast<std::int32_t>(Tool == 704 ? 0x00FFFF : 0x0000FF);
+    return static_cast<std::int32_t>(Tool == 704 ? m->LastHighlightColor : m->LastFontColor);
   };
   TToolbarDropDownSources& d = ToolbarDropDownSources();
   d.InvalidateUI = [] {
