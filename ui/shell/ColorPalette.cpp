@@ -132,10 +132,6 @@ const TClassInfo& TColorPal::StaticClass() {
 }
 
 TColorPal::TColorPal(TComponent* AOwner) : TCustomControl(AOwner) {
-  Frame = new TBevel(this);
-  Frame->Shape = bsFrame;
-  Frame->WriteAlign(alClient);
-  Frame->SetParent(this);
   CustomSeparator = new TBevel(this);
   CustomSeparator->Shape = bsBox;
   CustomSeparator->Style = bsLowered;
@@ -162,6 +158,14 @@ TColorPal::TColorPal(TComponent* AOwner) : TCustomControl(AOwner) {
 }
 
 TColorPal::~TColorPal() = default;
+
+void TColorPal::Paint() {
+  TCanvas* c = Canvas.get();
+  c->Brush->WriteColor(clBtnFace);
+  c->FillRect(RECT{0, 0, Width, Height});
+  c->Brush->WriteColor(static_cast<TColor>(GetSysColor(COLOR_3DDKSHADOW)));
+  c->FrameRect(RECT{0, 0, Width, Height});
+}
 
 void TColorPal::Rebuild() {
   std::vector<std::uint32_t>& palette = Palette ? *Palette : optionsPalette();

@@ -73,7 +73,6 @@ class TColorPal : public TCustomControl {
   std::array<PalSpecialItem, 2> SpecialItems{};
   std::uint8_t ShowSpecial1 = 1, ShowSpecial2 = 0;
   std::vector<TSpeedButton*> ColorButtons;
-  TBevel* Frame = nullptr;
   TBevel* CustomSeparator = nullptr;
   TLabel* CustomLabel = nullptr;
   TSpeedButton* AddCustomButton = nullptr;
@@ -93,6 +92,8 @@ class TColorPal : public TCustomControl {
   void AddCustomColorClick();
   void MoreColorsClick();
   void CustomizeClick();
+  // The face with a one-pixel frame in the dark shadow colour.
+  void Paint() override;
 
  protected:
   ~TColorPal() override;

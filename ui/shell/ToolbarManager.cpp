@@ -615,6 +615,8 @@ void TToolbarManager::openColorDropDown(TControl* Button) {
   std::int32_t left = std::min<std::int32_t>(at.x, work.right - ColorDropDown->Width);
   std::int32_t top = at.y + buttonHeight;
   if (top + ColorDropDown->Height > work.bottom) top = at.y - ColorDropDown->Height;
+  // The toolbar's overflow pop-up would cover the palette.
+  if (TCommandBarBand* band = GetCommandBarBand()) band->CloseOverflowMenus();
   ColorDropDown->ShowAt(std::max<std::int32_t>(left, work.left), top);
   ColorDropDown->RunUntilHidden();
   if (TCommandBarBand* band = GetCommandBarBand()) band->CloseOverflowMenus();

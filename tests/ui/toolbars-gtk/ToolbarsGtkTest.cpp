@@ -240,14 +240,31 @@ TEST(ToolbarsGtk, TheFontColourArrowOpensThePaletteAndACellColoursTheSelection) 
     mouseTo(arrowX, arrowY);
     Pause(200);
     Output("xdotool click 1");
+    // Off the toolbar, onto where the palette's lower right part opens.
+    mouseTo(arrowX + 150, arrowY + 230);
     Pause(1200);
     const TPicture open = Screen(dir, "palette");
-    const TDifference palette = Compare(selected, open, band.Bottom, before.Height);
-    EXPECT_GE(palette.Width(), 170) << "the palette, 182 pixels wide";
-    EXPECT_GE(palette.Height(), 240) << "and 253 high";
-    EXPECT_LE(palette.Top, band.Top + 59 + 26 + 3) << "right under the button";
+    // The palette's dark frame: its top straight under the arrow, its left
+    // edge at the arrow's left.
+    auto darkAt = [&](int x, int y) {
+      const unsigned p = open.At(x, y);
+      return (p >> 16) < 0x90 && ((p >> 8) & 0xFF) < 0x90 && (p & 0xFF) < 0x90;
+    };
+    int top = arrowY + 13;
+    while (top < arrowY + 60 && !darkAt(arrowX, top)) ++top;
+    int left = arrowX;
+    while (left > arrowX - 30 && !darkAt(left - 1, top + 3)) --left;
+    --left;
+    ASSERT_LT(top, arrowY + 60) << "no palette under the arrow";
+    int right = left + 1;
+    while (right < open.Width && !darkAt(right, top + 3)) ++right;
+    int bottom = top + 1;
+    while (bottom < top + 400 && !darkAt(left + 3, bottom)) ++bottom;
+    EXPECT_EQ(right - left + 1, 182) << "the palette's width";
+    EXPECT_EQ(bottom - top + 1, 253) << "the palette's height";
+    EXPECT_LE(top, band.Top + 59 + 26 + 3) << "right under the button";
     // The red cell: row 6, column 4 of the grid under the "Auto" item.
-    const int cellX = palette.Left + 7 + 3 * 21 + 10, cellY = palette.Top + 7 + 25 + 5 * 21 + 10;
+    const int cellX = left + 7 + 3 * 21 + 10, cellY = top + 7 + 25 + 5 * 21 + 10;
     ASSERT_EQ(open.At(cellX, cellY), 0xFF0000u) << "a red cell";
     mouseTo(cellX, cellY);
     Pause(200);
