@@ -9,6 +9,7 @@
 //   212100 Text the font name
 //   212200 Value the size in half points
 //   212300, 212400, 212500 Value the colour or kind, -1 unset
+//   204000 Mode 2, Value the source and Target the target keyboard layout
 #include <cstdint>
 #include <string>
 
@@ -18,6 +19,7 @@ struct TCommandParam {
   std::string Text;
   std::string Folder;
   std::int32_t Value = 0;
+  std::int32_t Target = 0;
   std::uint8_t Mode = 0;
   bool ZoomIn = false;
   bool HasAnchor = false;

@@ -10,6 +10,7 @@
 #include "platform/controls/ListBoxes.h"
 #include "ui/framework/boxes/RichViewer.h"
 #include "ui/framework/controls/UnicodeLists.h"
+#include "ui/framework/controls/Drag.h"
 #include "ui/framework/widgets/Menus.h"
 #include "ui/shell/BandLayout.h"
 #include "ui/shell/ButtonShading.h"
@@ -405,6 +406,10 @@ TControl* TCommandBar::makeItem(const TBarItem& Item, std::int32_t Index, bool P
       box->SetItemIndex(0);
     } else {
       FillToolbarComboBox(*box);
+      if (CommandBarHooks().ComboBoxClick)
+        box->OnClick = [box](TObject*) { CommandBarHooks().ComboBoxClick(box); };
+      if (CommandBarHooks().ComboBoxKeyPress)
+        box->OnKeyPress = [box](TObject*, char& Key) { CommandBarHooks().ComboBoxKeyPress(box, Key); };
     }
     box->DropDownCount = 25;
     return box;
@@ -418,12 +423,15 @@ TControl* TCommandBar::makeItem(const TBarItem& Item, std::int32_t Index, bool P
     button->IsArrowPart = true;
     button->ImageIndex = std::max(0, GetCommandImageIndex(151130));
     button->GlyphWidth = m.NarrowGlyph;
+    if (!Palette && CommandBarHooks().DropDownMenu) button->DropDownMenu = CommandBarHooks().DropDownMenu(Item.Id, true);
   } else {
     button->ImageIndex = std::max(0, GetCommandImageIndex(Item.Id));
     button->IsSplit = Item.Split;
     if (Item.Kind == TBarItemKind::Separator) button->GlyphWidth = m.NarrowGlyph;
     if (Item.Kind != TBarItemKind::Separator || customizing()) button->Hint = commandName(Item.Id, !ExtendedTips);
-    if (Item.Kind == TBarItemKind::Button)
+    if (Item.Kind == TBarItemKind::Button && !Palette && CommandBarHooks().DropDownMenu)
+      button->DropDownMenu = CommandBarHooks().DropDownMenu(Item.Id, false);
+    if (Item.Kind == TBarItemKind::Button && !button->DropDownMenu)
       button->OnClick = [](TObject* Sender) {
         const auto id = static_cast<TCommandId>(static_cast<TComponent*>(Sender)->Tag);
         if (CommandBarHooks().Execute) CommandBarHooks().Execute(id);
@@ -495,6 +503,163 @@ void TCommandBar::BuildButtons(const std::vector<TCommandId>& Ids, std::int32_t 
   }
   RowCount = Layout.RowCount;
   if (!(Flags & bfKeepSize)) SetBounds(Left, Top, Width, Layout.Height);
+  wireCustomizationDrag(palette);
+}
+
+// ---- customization by dragging ---------------------------------------------------
+
+namespace {
+
+TCommandBar* barOf(const TControl* Control) { return Control ? dynamic_cast<TCommandBar*>(Control->Parent) : nullptr; }
+
+TControl* sourceControl(TObject* Source) {
+  if (auto* o = dynamic_cast<TDragControlObject*>(Source)) return o->Control;
+  return dynamic_cast<TControl*>(Source);
+}
+
+bool fromPalette(const TControl* Control) {
+  const TCommandBar* bar = barOf(Control);
+  return bar && bar == ToolbarCustomizeSession().Palette;
+}
+
+// The drag object of customization: its cursor says when the command would
+// be removed.
+class TCommandBarDragControlObject : public TDragControlObject {
+ public:
+  using TDragControlObject::TDragControlObject;
+  std::int32_t GetDragCursor(bool Accepted, int, int) override {
+    POINT p{};
+    GetCursorPos(&p);
+    TCommandBar* bar = barOf(Control);
+    return ToolbarDragCursor(Accepted, fromPalette(Control), bar && bar->IsOverOwnBars(p));
+  }
+};
+
+void showDragged(TControl* Control, bool Dragged) {
+  if (auto* b = dynamic_cast<TCommandBarButton*>(Control)) {
+    b->SetState(Dragged ? 1 : 0);
+    if (b->LinkedButton) b->LinkedButton->SetState(Dragged ? 1 : 0);
+  }
+}
+
+}  // namespace
+
+std::int32_t TCommandBar::ListIndexOf(const TControl* Control) const {
+  for (std::size_t i = 0; i < Items.size() && i < Layout.Items.size(); ++i)
+    if (Items[i] == Control) return Layout.Items[i].ListIndex;
+  return -1;
+}
+
+bool TCommandBar::IsOverOwnBars(POINT Screen) {
+  const auto over = [&](TControl* C) {
+    if (!C || !C->Visible) return false;
+    const POINT p = C->ScreenToClientPoint(Screen);
+    return p.x >= 0 && p.y >= 0 && p.x < C->Width && p.y < C->Height;
+  };
+  if (over(this)) return true;
+  if (OverflowForm && OverflowOpen && over(OverflowForm->Bar)) return true;
+  return IsOverflowBar && OwnerBar && over(OwnerBar);
+}
+
+TInsertRequest TCommandBar::insertRequest() const {
+  const TToolbarMetrics& m = ToolbarMetrics();
+  TInsertRequest r;
+  r.Client = RECT{0, 0, Width, Height};
+  r.Button = m.Button;
+  r.Spacing = m.Spacing;
+  r.Narrow = m.Narrow;
+  r.RowCount = std::max(1, RowCount);
+  for (std::size_t i = 0; i < Items.size() && i < Layout.Items.size(); ++i) {
+    const TBarItem& item = Layout.Items[i];
+    if (item.Kind == TBarItemKind::RowBreak) continue;
+    TInsertCandidate c;
+    c.Bounds = Items[i]->GetBoundsRect();
+    c.ListIndex = item.ListIndex;
+    c.Split = item.Split;
+    c.Arrow = item.Kind == TBarItemKind::Arrow;
+    r.Controls.push_back(c);
+  }
+  if (OverflowForm && !OverflowForm->Bar->Items.empty()) r.OverflowFirst = OverflowForm->Bar->ListIndexOf(OverflowForm->Bar->Items[0]);
+  return r;
+}
+
+bool TCommandBar::dragOver(TObject* Source, int X, int Y) {
+  const TToolbarCustomizeSession& session = ToolbarCustomizeSession();
+  TCommandBar* target = IsOverflowBar && OwnerBar ? OwnerBar : this;
+  if (!customizing() || !Customizable || target->Tag != session.ToolbarIndex) return false;
+  TControl* source = sourceControl(Source);
+  if (!source) return false;
+  showDragged(source, true);
+  const TInsertPosition pos = FindInsertPosition(insertRequest(), X, Y);
+  TCommandBar* from = barOf(source);
+  const bool palette = fromPalette(source);
+  const std::int32_t index = from ? from->ListIndexOf(source) : -1;
+  const auto length = static_cast<std::int32_t>(CurrentToolbarSettings().CommandsOf(target->Tag).size());
+  return AcceptsToolbarDrop(palette, index, pos.Index, length);
+}
+
+void TCommandBar::dropItem(TObject* Source, int X, int Y) {
+  TControl* source = sourceControl(Source);
+  if (!source || !dragOver(Source, X, Y)) return;
+  TCommandBar* target = IsOverflowBar && OwnerBar ? OwnerBar : this;
+  const TInsertPosition pos = FindInsertPosition(insertRequest(), X, Y);
+  TCommandBar* from = barOf(source);
+  ApplyToolbarDrop(CurrentToolbarSettings(), target->Tag, static_cast<TCommandId>(source->Tag), fromPalette(source),
+                   from ? from->ListIndexOf(source) : -1, pos.Index);
+  if (ToolbarCustomizeSession().LayoutChanged) ToolbarCustomizeSession().LayoutChanged();
+}
+
+void TCommandBar::wireCustomizationDrag(bool Palette) {
+  const bool editable = Palette || (Customizable && customizing() &&
+                                    (IsOverflowBar && OwnerBar ? OwnerBar->Tag : Tag) == ToolbarCustomizeSession().ToolbarIndex);
+  if (!editable) return;
+  const auto over = [this](TObject* Sender, TObject* Source, int X, int Y, TDragState State, bool& Accept) {
+    if (auto* c = dynamic_cast<TControl*>(Sender); c && c != this) {
+      X += c->Left;
+      Y += c->Top;
+    }
+    Accept = State != dmDragLeave && dragOver(Source, X, Y);
+    if (State == dmDragLeave) Invalidate();
+  };
+  const auto drop = [this](TObject* Sender, TObject* Source, int X, int Y) {
+    if (auto* c = dynamic_cast<TControl*>(Sender); c && c != this) {
+      X += c->Left;
+      Y += c->Top;
+    }
+    dropItem(Source, X, Y);
+  };
+  if (!Palette) {
+    OnDragOver = over;
+    OnDragDrop = drop;
+  }
+  for (std::size_t i = 0; i < Items.size() && i < Layout.Items.size(); ++i) {
+    TControl* c = Items[i];
+    if (!Palette) {
+      c->OnDragOver = over;
+      c->OnDragDrop = drop;
+    }
+    if (Layout.Items[i].Kind == TBarItemKind::Arrow || Layout.Items[i].Kind == TBarItemKind::RowBreak) continue;
+    c->DragMode = dmAutomatic;
+    c->OnStartDrag = [](TObject* Sender, TDragObject*& Object) {
+      auto* control = static_cast<TControl*>(Sender);
+      Object = new TCommandBarDragControlObject(control);
+      showDragged(control, true);
+    };
+    c->OnEndDrag = [](TObject* Sender, TObject* Target, int, int) {
+      auto* control = static_cast<TControl*>(Sender);
+      showDragged(control, false);
+      TCommandBar* bar = barOf(control);
+      if (!bar) return;
+      POINT p{};
+      GetCursorPos(&p);
+      // Escape ends the drag with the button still held.
+      const bool cancelled = GetKeyState(VK_LBUTTON) < 0;
+      if (!RemovesOnEndDrag(Target != nullptr, fromPalette(control), cancelled, bar->IsOverOwnBars(p))) return;
+      TCommandBar* owner = bar->IsOverflowBar && bar->OwnerBar ? bar->OwnerBar : bar;
+      RemoveToolbarCommand(CurrentToolbarSettings(), owner->Tag, bar->ListIndexOf(control));
+      if (ToolbarCustomizeSession().LayoutChanged) ToolbarCustomizeSession().LayoutChanged();
+    };
+  }
 }
 
 void TCommandBar::StartHover(TControl* Control) {

@@ -18,6 +18,7 @@
 #include "ui/framework/forms/Form.h"
 #include "ui/shell/CommandBarLayout.h"
 #include "ui/shell/OverflowTiming.h"
+#include "ui/shell/ToolbarCustomization.h"
 #include "ui/shell/ToolbarTips.h"
 
 class TPopupMenu;
@@ -39,6 +40,12 @@ struct TCommandBarHooks {
   std::function<std::string(TCommandId)> CommandTip;
   // The last highlight (704) and font colour (705) chosen.
   std::function<TColor(TCommandId)> LastColor;
+  // The menu a button opens: its arrow part's (Arrow) or its whole face's;
+  // nil for none.
+  std::function<TPopupMenu*(TCommandId, bool Arrow)> DropDownMenu;
+  // The combo boxes' selection and key handlers.
+  std::function<void(TComboBox*)> ComboBoxClick;
+  std::function<void(TComboBox*, char&)> ComboBoxKeyPress;
 };
 TCommandBarHooks& CommandBarHooks();
 
@@ -172,6 +179,10 @@ class TCommandBar : public TCustomControl {
   // One step of the 50 ms timer; View is what the timer sees.
   void CheckOverflow(const TOverflowView& View);
   bool OverflowEmpty() const;
+  // The list index of one of this toolbar's controls (-1 when not one).
+  std::int32_t ListIndexOf(const TControl* Control) const;
+  // Whether a screen point lies on this toolbar or its pop-up (or owner).
+  bool IsOverOwnBars(POINT Screen);
   // The control under the mouse for the extended tip (HoverStart 0: none).
   TControl* HoverControl = nullptr;
   TCommandId HoverCommand = 0;
@@ -192,6 +203,12 @@ class TCommandBar : public TCustomControl {
 
  private:
   std::vector<TCommandId> ids_;
+  // Customization by dragging: the controls of the toolbar being customized
+  // and of the dialog's palette are dragged; this toolbar takes the drops.
+  void wireCustomizationDrag(bool Palette);
+  TInsertRequest insertRequest() const;
+  bool dragOver(TObject* Source, int X, int Y);
+  void dropItem(TObject* Source, int X, int Y);
   TControl* makeItem(const TBarItem& Item, std::int32_t Index, bool Palette);
   TOverflowView lookAtMouse();
 };

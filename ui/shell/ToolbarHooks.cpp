@@ -9,11 +9,14 @@
 #include "core/settings/Settings.h"
 #include "ui/commands/CommandManager.h"
 #include "ui/commands/CommandNames.h"
+#include "ui/commands/CommandRunners.h"
 #include "ui/shell/CommandBar.h"
 #include "ui/shell/MainForm.h"
 #include "ui/shell/ShellGlobals.h"
+#include "ui/shell/Startup.h"
 #include "ui/shell/ToolbarHooks.h"
 #include "ui/shell/ToolbarImages.h"
+#include "ui/shell/ToolbarManager.h"
 #include "ui/shell/Toolbars.h"
 #ifdef QUILLORA_HAVE_SHELL_PASSES
 #include "ui/shell/passes/PassHooks.h"
@@ -89,7 +92,44 @@ void InstallToolbars() {
     std::int32_t help = 0;
     return CommandTexts().GetCommandTip(Id, help);
   };
-  MainFormHooks().CreateBars = [](TForm& Form) { CreateCommandBarBand(Form); };
+  c.DropDownMenu = [](TCommandId Id, bool Arrow) -> TPopupMenu* {
+    TToolbarManager* m = GetToolbarManager();
+    if (!m) return nullptr;
+    if (!Arrow && !IsMenuButtonId(Id)) return nullptr;
+    return m->MenuFor(Id);
+  };
+  c.ComboBoxClick = [](TComboBox* Box) {
+    if (TToolbarManager* m = GetToolbarManager()) m->ComboBoxClick(Box);
+  };
+  c.ComboBoxKeyPress = [](TComboBox* Box, char& Key) {
+    if (TToolbarManager* m = GetToolbarManager()) m->ComboBoxKeyPress(Box, Key);
+  };
+  c.LastColor = [](TCommandId Id) -> TColor {
+    const TToolbarManager* m = GetToolbarManager();
+    if (!m) return Id == 704 ? 0x00FFFF : 0x0000FF;
+    return static_cast<TColor>(Id == 704 ? m->LastHighlightColor : m->LastFontColor);
+  };
+  // The font commands apply the colour last chosen in the drop-downs.
+  CommandRunners().LastToolbarColor = [](TCommandId Tool) -> std::int32_t {
+    const TToolbarManager* m = GetToolbarManager();
+    if (!m) return static_cast<std::int32_t>(Tool == 704 ? 0x00FFFF : 0x0000FF);
+    return static_cast<std::int32_t>(Tool == 704 ? m->LastHighlightColor : m->LastFontColor);
+  };
+  TToolbarDropDownSources& d = ToolbarDropDownSources();
+  d.InvalidateUI = [] {
+    if (TMainForm* f = GetMainForm()) f->InvalidateUI();
+  };
+  if (!d.FocusDocument)
+    d.FocusDocument = [] {
+      if (TMainForm* f = GetMainForm(); f && f->Handle) ::SetFocus(f->Handle);
+    };
+  StartupHooks().CreateToolbarManager = CreateToolbarManager;
+  StartupHooks().FreeToolbarManager = FreeToolbarManager;
+  MainFormHooks().CreateBars = [](TForm& Form) {
+    CreateToolbarManager();
+    if (TToolbarManager* m = GetToolbarManager(); m && !m->GeneralMenu) m->CreateMenus(&Form);
+    CreateCommandBarBand(Form);
+  };
 #ifdef QUILLORA_HAVE_SHELL_PASSES
   TPassHooks& h = PassHooks();
   h.MakeToolbars = [] {

@@ -197,3 +197,91 @@ TEST(ToolbarsGtk, ClickingBoldBoldsTheSelection) {
     EXPECT_LE(bolded.Top, lineY + 20) << "where the selection was";
   });
 }
+
+// The font colour's arrow opens the colour palette under it; a click on the
+// red cell colours the selected word red and closes the palette.
+TEST(ToolbarsGtk, TheFontColourArrowOpensThePaletteAndACellColoursTheSelection) {
+  RunProgram("toolbars-gtk-palette", [](const std::string &, int wx, int, const fs::path &dir) {
+    const TPicture before = Screen(dir, "band");
+    const TBandRows band = BandOf(before);
+    ASSERT_GT(band.Top, 0);
+    // A word of the line under the letter's title.
+    const int textTop = band.Bottom + 130;
+    auto inked = [&](int y) {
+      for (int x = 320; x < 900; ++x)
+        if ((before.At(x, y) & 0xFF) < 0x40) return true;
+      return false;
+    };
+    int firstText = textTop;
+    while (firstText < before.Height && !inked(firstText)) ++firstText;
+    int gap = firstText;
+    while (gap < before.Height && inked(gap)) ++gap;
+    int secondText = gap;
+    while (secondText < before.Height && !inked(secondText)) ++secondText;
+    ASSERT_LT(secondText, before.Height) << "no text below the band";
+    const int lineY = secondText + 6;
+    Output("xdotool mousemove " + std::to_string(wx + 500) + " " + std::to_string(lineY) +
+           " click --repeat 2 --delay 120 1");
+    Pause(800);
+    mouseTo(640, 900);
+    Pause(600);
+    const TPicture selected = Screen(dir, "selected");
+    // The Font toolbar's font colour button, third row: its arrow part.
+    const int arrowX = 214 + 66 + 4, arrowY = band.Top + 59 + 13;
+    // The arrow shows disabled while no command family serves the font
+    // colour tool; the palette cannot open then.
+    bool dark = false;
+    for (int y = arrowY - 6; y <= arrowY + 6; ++y)
+      for (int x = arrowX - 4; x <= arrowX + 4; ++x) {
+        const unsigned p = selected.At(x, y);
+        dark = dark || ((p >> 16) < 0x60 && ((p >> 8) & 0xFF) < 0x60 && (p & 0xFF) < 0x60);
+      }
+    if (!dark) GTEST_SKIP() << "the font colour command is not available";
+    mouseTo(arrowX, arrowY);
+    Pause(200);
+    Output("xdotool click 1");
+    // Off the toolbar, onto where the palette's lower right part opens.
+    mouseTo(arrowX + 150, arrowY + 230);
+    Pause(1200);
+    const TPicture open = Screen(dir, "palette");
+    // The palette's dark frame: its top straight under the arrow, its left
+    // edge at the arrow's left.
+    auto darkAt = [&](int x, int y) {
+      const unsigned p = open.At(x, y);
+      return (p >> 16) < 0x90 && ((p >> 8) & 0xFF) < 0x90 && (p & 0xFF) < 0x90;
+    };
+    int top = arrowY + 13;
+    while (top < arrowY + 60 && !darkAt(arrowX, top)) ++top;
+    int left = arrowX;
+    while (left > arrowX - 30 && !darkAt(left - 1, top + 3)) --left;
+    --left;
+    ASSERT_LT(top, arrowY + 60) << "no palette under the arrow";
+    int right = left + 1;
+    while (right < open.Width && !darkAt(right, top + 3)) ++right;
+    int bottom = top + 1;
+    while (bottom < top + 400 && !darkAt(left + 3, bottom)) ++bottom;
+    EXPECT_EQ(right - left + 1, 182) << "the palette's width";
+    EXPECT_EQ(bottom - top + 1, 253) << "the palette's height";
+    EXPECT_LE(top, band.Top + 59 + 26 + 3) << "right under the button";
+    // The red cell: row 6, column 4 of the grid under the "Auto" item.
+    const int cellX = left + 7 + 3 * 21 + 10, cellY = top + 7 + 25 + 5 * 21 + 10;
+    ASSERT_EQ(open.At(cellX, cellY), 0xFF0000u) << "a red cell";
+    mouseTo(cellX, cellY);
+    Pause(200);
+    Output("xdotool click 1");
+    Pause(800);
+    // A click below the text ends the selection, so the word shows in its colour.
+    Output("xdotool mousemove 640 900 click 1");
+    Pause(1000);
+    const TPicture coloured = Screen(dir, "coloured");
+    const TDifference closed = Compare(selected, coloured, band.Bottom, textTop);
+    EXPECT_LT(closed.Differing, 200) << "the palette closed";
+    int red = 0;
+    for (int y = lineY - 12; y < lineY + 12; ++y)
+      for (int x = 0; x < coloured.Width; ++x) {
+        const unsigned p = coloured.At(x, y);
+        red += (p >> 16) > 0xB0 && ((p >> 8) & 0xFF) < 0x60 && (p & 0xFF) < 0x60;
+      }
+    EXPECT_GT(red, 20) << "the selected word is red";
+  });
+}

@@ -1,0 +1,69 @@
+#pragma once
+// The geometry of the document bar apart from its window: where the buttons
+// of the open documents go in the horizontal, rotated and vertical-list
+// forms, with scrolling; how a caption is cut to fit; how many rows the
+// resize strip gives; and where a dragged document button lands.
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "platform/window/WinGeometry.h"
+
+// Sizes at 96 DPI (rescaled once at start-up).
+struct TDocBarMetrics {
+  std::int32_t RowHeight = 26, Margin = 2, MinSize = 60;
+  std::int32_t NormalWidth = 80, SmallWidth = 60, LargestWidth = 160, ScrollSize = 32;
+  std::int32_t CaptionTest = 35, CaptionCut = 45;
+};
+
+enum class TDocBarForm : std::uint8_t { Embedded, Horizontal, Rotated, VerticalList };
+
+struct TDocBarLayoutRequest {
+  TDocBarForm Form = TDocBarForm::Horizontal;
+  std::int32_t Count = 0;      // buttons
+  std::int32_t Width = 0;      // the bar's width (its height in the rotated form)
+  std::int32_t Height = 0;     // the vertical list's height
+  std::int32_t Rows = 1;       // "DocBarRows"
+  std::int32_t FirstVisible = 0;
+  std::int32_t ActiveIndex = -1;
+  bool ShowActive = false;     // scroll so that the active button is seen
+  TDocBarMetrics Metrics;
+};
+
+struct TDocBarLayout {
+  std::int32_t PerRow = 1;
+  std::int32_t FirstVisible = 0;
+  std::int32_t EmptyRows = 0;
+  std::int32_t ButtonLength = 0;
+  // The bar's thickness: its height (horizontal) or width (rotated).
+  std::int32_t Thickness = 0;
+  bool Scrolling = false;
+  RECT Back{}, Forward{};
+  bool BackEnabled = false, ForwardEnabled = false;
+  // One rectangle per button; empty where the button is hidden. In the
+  // rotated form x runs across the bar's thickness.
+  std::vector<RECT> Buttons;
+};
+TDocBarLayout LayoutDocBar(const TDocBarLayoutRequest& Request);
+
+// The first visible button after a click on a scroll button (Direction -1
+// back, 1 forward).
+std::int32_t ScrollDocBar(const TDocBarLayout& Layout, std::int32_t Count, std::int32_t Rows, bool Horizontal,
+                          std::int32_t Direction);
+
+// The caption a button of Width shows: the name cut with "..." when it is
+// wider than Width less the test reserve.
+std::string FitDocBarCaption(const std::string& Name, std::int32_t Width,
+                             const std::function<std::int32_t(const std::string&)>& TextWidth,
+                             const TDocBarMetrics& Metrics = {});
+
+// Rows (1-5) that the resize strip gives at Distance pixels from the outer edge.
+std::int32_t DocBarRowsAt(std::int32_t Distance, const TDocBarMetrics& Metrics = {});
+
+// Where a document dragged from index From and dropped before index Target
+// goes in the document list; -1 when nothing moves (sorted buttons, its own
+// place or the place right after it).
+std::int32_t DocBarMoveTarget(std::int32_t From, std::int32_t Target, bool Sorted);
+// A drop further than 10 pixels outside Bounds closes the dragged document.
+bool IsFarFromDocBar(const RECT& Bounds, POINT At);

@@ -1,0 +1,78 @@
+#pragma once
+// Editing a toolbar by dragging while the customize dialog is open: where a
+// dragged command would go, whether the drop is taken, what the toolbar's
+// command list becomes, when a command dragged away is removed, and how many
+// rows the side-band strip gives. The dialog itself fills
+// `ToolbarCustomizeSession()` with the toolbar it customizes, its palette
+// of available commands and what to do after a change.
+#include <climits>
+#include <cstdint>
+#include <functional>
+#include <vector>
+
+#include "platform/window/WinGeometry.h"
+#include "ui/commands/CommandIds.h"
+
+class TCommandBar;
+
+// What the customize dialog tells the toolbars while it is open.
+struct TToolbarCustomizeSession {
+  // The toolbar being customized (index 0-29; -1 none).
+  std::int32_t ToolbarIndex = -1;
+  // The dialog's bar of available commands.
+  TCommandBar* Palette = nullptr;
+  // The layout was changed by a drop, a removal or the row strip: the
+  // dialog marks itself changed and applies the layout again once the drag
+  // has ended (it is called from inside the drag, whose controls a rebuild
+  // would free).
+  std::function<void()> LayoutChanged;
+};
+TToolbarCustomizeSession& ToolbarCustomizeSession();
+
+constexpr std::int32_t InsertOutside = -1, InsertAtEnd = INT_MAX;
+
+// A button or combo box of a toolbar, in the order the toolbar made them.
+struct TInsertCandidate {
+  RECT Bounds{};
+  std::int32_t ListIndex = 0;
+  bool Split = false;   // widened by the narrow width to cover its arrow
+  bool Arrow = false;   // an arrow part: never a candidate itself
+};
+struct TInsertPosition {
+  std::int32_t Index = InsertOutside;
+  POINT Mark{};
+};
+struct TInsertRequest {
+  std::vector<TInsertCandidate> Controls;
+  RECT Client{};
+  std::int32_t Button = 30, Spacing = 2, Narrow = 11;
+  std::int32_t RowCount = 1;
+  // The list index of the first control of the toolbar's overflow pop-up
+  // (-1 when it has none).
+  std::int32_t OverflowFirst = -1;
+};
+TInsertPosition FindInsertPosition(const TInsertRequest& Request, std::int32_t X, std::int32_t Y);
+
+// A drop at Index is taken from the palette always, and from the toolbar
+// itself unless it is the command's own place or the one right after it.
+bool AcceptsToolbarDrop(bool FromPalette, std::int32_t SourceIndex, std::int32_t Index, std::int32_t ListLength);
+// The toolbar's list after a drop of Id at Index.
+std::vector<TCommandId> DropIntoToolbar(std::vector<TCommandId> Ids, TCommandId Id, bool FromPalette,
+                                        std::int32_t SourceIndex, std::int32_t Index);
+// A drag that ended on no target removes its command, unless it came from
+// the palette, was cancelled, or ended over its own toolbar or pop-up.
+bool RemovesOnEndDrag(bool OnTarget, bool FromPalette, bool Cancelled, bool OverOwnBars);
+// The cursor: 8 accepted, 7 no drop, 40 the command will be removed.
+std::int32_t ToolbarDragCursor(bool Accepted, bool FromPalette, bool OverOwnBars);
+// Rows of a side-band toolbar whose strip is dragged to Y (toolbar
+// coordinates) with the grab offset, at least one.
+std::int32_t ToolbarRowsAt(std::int32_t Y, std::int32_t GrabOffset, std::int32_t Button, std::int32_t Spacing);
+
+class TToolbarSettings;
+// Applies a drop onto toolbar Index of a layout (its own list made from the
+// defaults first); a command from the palette widens a stored width (or the
+// default width) below the toolbar's least width. Marks the layout customized.
+void ApplyToolbarDrop(TToolbarSettings& Layout, std::int32_t Index, TCommandId Id, bool FromPalette,
+                      std::int32_t SourceIndex, std::int32_t At);
+// Removes the command at ListIndex from toolbar Index.
+void RemoveToolbarCommand(TToolbarSettings& Layout, std::int32_t Index, std::int32_t ListIndex);
