@@ -133,6 +133,13 @@ bool loadClipboard(TSource& source, TPasteData& data, bool plain) {
   return false;
 }
 
+// A paragraph without characters: empty, or only its mark. A lone picture
+// with no mark after it (the end of a copied range) is content.
+bool holdsNothing(const TPar& Par) {
+  const std::int32_t n = Par.GetLength();
+  return n == 0 || (n == 1 && static_cast<std::uint8_t>(Par.CharText.View()[0]) == scParagraphMark);
+}
+
 // What the clipboard manager gave for a paste of the clipboard or of a
 // history item.
 struct TClipRead {
@@ -187,7 +194,7 @@ bool loadSource(TDoc& target, TPasteData& data, TSource& source, bool plain, con
     default: break;
   }
   TDoc& s = *source.Doc;
-  source.Failed = !loaded || s.GetParCount() == 0 || (s.GetStoryLastPar(StoryMain) == 0 && s.GetPar(0)->GetLength() <= 1);
+  source.Failed = !loaded || s.GetParCount() == 0 || (s.GetStoryLastPar(StoryMain) == 0 && holdsNothing(*s.GetPar(0)));
   if (!source.Failed && source.ParCount > 1) {
     for (std::int32_t p = 0; p <= s.GetStoryLastPar(StoryMain) && !source.HasTables; ++p)
       source.HasTables = parInTable(s, p);
@@ -481,7 +488,7 @@ TPasteClipboard& PasteClipboard() {
 
 void InsertDocument(TDoc& Target, TDoc& Source, std::int32_t ParCount, TMemory& Content) {
   const std::int32_t last = Source.GetStoryLastPar(StoryMain);
-  if (last < 0 || (ParCount == 0 && Source.GetPar(0)->GetLength() <= 1)) return;
+  if (last < 0 || (ParCount == 0 && holdsNothing(*Source.GetPar(0)))) return;
   ParCount = std::min(ParCount, last + 1);
   if (Source.Format == dfText) {
     appendPlainText(Source, ParCount, Content);  // UTF-16

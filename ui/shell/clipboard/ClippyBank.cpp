@@ -158,7 +158,10 @@ bool TClippyBank::LoadFile(const std::string& FileName) {
 }
 
 bool TClippyBank::IsEmptyText() const {
-  return Working->GetStoryLastPar(StoryMain) == 0 && Working->GetPar(0)->GetLength() <= 1;
+  if (Working->GetStoryLastPar(StoryMain) != 0) return false;
+  const TPar* p = Working->GetPar(0);
+  return p->GetLength() == 0 ||
+         (p->GetLength() == 1 && static_cast<std::uint8_t>(p->CharText.View()[0]) == scParagraphMark);
 }
 
 bool TClippyBank::HasContent() const {
