@@ -340,3 +340,27 @@ TEST_F(ClipboardTest, SecretContentIsNotKept) {
   ASSERT_EQ(ClipHistoryCount(), 1);
   EXPECT_EQ(ClipHistoryCaption(0), u"\"an ordinary text\"");
 }
+
+TEST_F(ClipboardTest, ACopyEndsWithAParagraphMarkOnlyWhenTheSelectionTookOne) {
+  struct TCase {
+    const char* Name;
+    std::array<std::int32_t, 4> Range;
+    std::string Text;
+  };
+  const TCase cases[] = {
+      {"inside a paragraph", {0, 0, 0, 3}, "one"},
+      {"a whole paragraph with its mark", {0, 0, 1, 0}, "one\r\n"},
+      {"across paragraphs", {0, 1, 1, 2}, "ne\r\ntw"},
+      {"two ranges", {0, 0, 0, 3}, "one\r\ntwo"},
+  };
+  for (const TCase& c : cases) {
+    auto doc = Load("\\pard one\\par\\pard two\\par");
+    SetSelection(*doc, c.Range[0], c.Range[1], c.Range[2], c.Range[3], 0);
+    if (std::string(c.Name) == "two ranges") addRange(*doc, 1, 0, 1, 3);
+    ASSERT_TRUE(CopySelectionToClipboard(*doc)) << c.Name;
+    const std::string wide = ClipboardBytes(CF_UNICODETEXT);
+    std::string text;
+    for (std::size_t i = 0; i + 1 < wide.size() && (wide[i] || wide[i + 1]); i += 2) text.push_back(wide[i]);
+    EXPECT_EQ(text, c.Text) << c.Name;
+  }
+}

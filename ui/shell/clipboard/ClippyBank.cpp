@@ -172,6 +172,16 @@ void TClippyBank::GetCopyRange(TFragment& Range) const {
   const TDoc& d = *Working;
   std::int32_t last = d.GetStoryLastPar(StoryMain);
   Range = TFragment{};
+  if (LoadedDirectly) {
+    // Only a mark that the load added at the end is left out.
+    const TPar* p = d.GetPar(last);
+    const std::int32_t n = p->GetLength();
+    const bool addedMark = n > 0 && !EndsWithCopiedMark &&
+                           static_cast<std::uint8_t>(p->CharText.View()[static_cast<std::size_t>(n - 1)]) == scParagraphMark;
+    Range.EndPos.Par = last;
+    Range.EndPos.Offset = addedMark ? n - 1 : n;
+    return;
+  }
   if (d.GetPar(last)->GetLength() <= 1 && last > 0) {
     --last;
     Range.EndPos.Par = last;
@@ -187,6 +197,17 @@ std::string TClippyBank::RangeAsRtf(const TFragment& Range, std::uint8_t TableKi
 }
 
 void TClippyBank::AppendSelection(TDoc& Source) {
+  const TCompoundFragment& ranges = *Source.Selection;
+  if (ranges.GetCount() == 1 && !ranges.IsEmpty() && !onlyRowEnd(Source, *ranges.GetItem(0))) {
+    const TFragment& f = *ranges.GetItem(0);
+    const std::uint8_t kind = IsWholeCellsFragment(Source, ranges) ? GetTableSelectionKind(Source) : 255;
+    const std::string rtf = saveRtf(Source, f, kind);
+    // A new working copy simply reads the one range; the Didora Vozo takes
+    // it in at its caret.
+    if (SourceDoc && IsEmptyText() && loadWorkingCopy(rtf, f, Source)) return;
+    pasteRtf(*Working, rtf, pfExact | pfPartialWords);
+    return;
+  }
   // 1. A scratch document gathers the ranges.
   TDoc scratch(true);
   scratch.InitNewDocument();
@@ -214,6 +235,24 @@ void TClippyBank::AppendSelection(TDoc& Source) {
   }
   if (range.EndPos.Par == 0 && range.EndPos.Offset == 0) return;
   pasteRtf(*Working, saveRtf(scratch, range, tableKind), pfExact | pfPartialWords);
+}
+
+bool TClippyBank::loadWorkingCopy(const std::string& Rtf, const TFragment& Range, const TDoc& Source) {
+  auto doc = std::make_unique<TDoc>(true);
+  doc->EnsureFinalMark = 1;
+  if (!loadRtfInto(*doc, Rtf)) return false;
+  doc->Format = Source.Format;
+  Working = std::move(doc);
+  MarkAsClippyBank();
+  // Whether the range took the mark of its last paragraph with it.
+  const TPar* last = Source.GetPar(Range.EndPos.Par);
+  const std::int32_t end = Range.EndPos.Offset;
+  EndsWithCopiedMark =
+      (end == 0 && Range.EndPos.Par > Range.StartPos.Par) ||
+      (end > 0 && end <= last->GetLength() &&
+       static_cast<std::uint8_t>(last->CharText.View()[static_cast<std::size_t>(end - 1)]) == scParagraphMark);
+  LoadedDirectly = true;
+  return true;
 }
 
 void TClippyBank::PasteInto(TDoc& Doc) {

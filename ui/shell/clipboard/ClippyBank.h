@@ -45,7 +45,12 @@ class TClippyBank {
 
  private:
   void MarkAsClippyBank();
+  bool loadWorkingCopy(const std::string& Rtf, const TFragment& Range, const TDoc& Source);
   TDoc* SourceDoc = nullptr;
+  // A working copy read straight from one range: whether that range ended
+  // with its paragraph's mark (kept in the copy) or the load added one.
+  bool LoadedDirectly = false;
+  bool EndsWithCopiedMark = false;
   std::unique_ptr<TDoc> Working;
 };
 
