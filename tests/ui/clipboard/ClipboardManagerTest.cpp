@@ -364,3 +364,17 @@ TEST_F(ClipboardTest, ACopyEndsWithAParagraphMarkOnlyWhenTheSelectionTookOne) {
     EXPECT_EQ(text, c.Text) << c.Name;
   }
 }
+
+TEST_F(ClipboardTest, CopyingHyperlinksPutsTheirAddressesAsText) {
+  auto doc = Load("\\pard see {\\field{\\*\\fldinst HYPERLINK \"http://example.com/a\"}{\\fldrslt first}} and "
+                  "{\\field{\\*\\fldinst HYPERLINK \"http://example.com/b\" \\\\l \"part\"}{\\fldrslt second}}\\par");
+  const std::int32_t end = doc->GetPar(0)->GetLength() - 1;
+  SetSelection(*doc, 0, 0, 0, end, 0);
+  Manager->CopyingHyperlinks = true;
+  ASSERT_TRUE(CopySelectionToClipboard(*doc));
+  Manager->CopyingHyperlinks = false;
+  const std::string text = ClipboardBytes(CF_TEXT);
+  EXPECT_EQ(text.substr(0, text.find('\0')), "http://example.com/a\r\nhttp://example.com/b#part");
+  // The rich formats keep the text itself.
+  EXPECT_NE(ClipboardBytes(fmt("Rich Text Format")).find("first"), std::string::npos);
+}

@@ -16,11 +16,13 @@
 #include "core/utils/Utils.h"
 #include "document/model/Doc.h"
 #include "document/model/DocObjects.h"
+#include "document/model/Field.h"
 #include "document/model/Selection.h"
 #include "document/model/TableStructure.h"
 #include "files/SaveCommands.h"
 #include "files/SaveDriver.h"
 #include "formats/web/HtmlWriter.h"
+#include "platform/nls/CodePages.h"
 #include "platform/gdi/Gdi.h"
 #include "platform/gdi/Metafile.h"
 #include "ui/commands/CommandManager.h"
@@ -131,6 +133,38 @@ std::string emfOfPicture(TDocObject& Object) {
   GetEnhMetaFileBits(m, static_cast<UINT>(bits.size()), reinterpret_cast<BYTE*>(bits.data()));
   DeleteEnhMetaFile(m);
   return bits;
+}
+
+// The addresses of the links that the Copy hyperlink command copies: the
+// given link, else every link within the selection; "#" and the bookmark
+// follow a target that names one; CR LF between them.
+std::u16string linkAddresses(TDoc& Doc, TField* Given) {
+  std::vector<TField*> links;
+  if (Given) {
+    links.push_back(Given);
+  } else {
+    for (std::int32_t i = 0; i < Doc.Fields->Count; ++i) {
+      auto* f = Doc.Fields->Get<TField>(i);
+      if (f->Kind != FieldKindCode || f->FieldType != ftHyperlink) continue;
+      const TCompoundFragment& s = *Doc.Selection;
+      for (std::int32_t k = 0; k < s.GetCount(); ++k) {
+        const TFragment& r = *s.GetItem(k);
+        if (CompareTextPos(f->Range.StartPos, r.StartPos) >= 0 && CompareTextPos(f->Range.EndPos, r.EndPos) <= 0) {
+          links.push_back(f);
+          break;
+        }
+      }
+    }
+  }
+  std::u16string text;
+  for (TField* link : links) {
+    std::u16string target, bookmark, tip;
+    ParseHyperlinkInstruction(link->Instruction, target, bookmark, tip);
+    if (!text.empty()) text += u"\r\n";
+    text += target;
+    if (!bookmark.empty()) text += u"#" + bookmark;
+  }
+  return text;
 }
 
 }  // namespace
@@ -433,7 +467,12 @@ HGLOBAL TClipboardManager::RenderBlock(UINT Format, TDoc& Copy, const TFragment&
   std::string data;
   if (Format == CF_TEXT || Format == CF_UNICODETEXT) {
     const bool wide = Format == CF_UNICODETEXT;
-    data = saveRange(Copy, Range, dfText, soCopy | (wide ? soUnicode : 0), tableKind);
+    if (CopyingHyperlinks) {
+      const std::u16string links = linkAddresses(Source, HyperlinkField);
+      data = wide ? std::string(reinterpret_cast<const char*>(links.data()), links.size() * 2) : WideToAnsi(links);
+    } else {
+      data = saveRange(Copy, Range, dfText, soCopy | (wide ? soUnicode : 0), tableKind);
+    }
     if (!data.empty()) data.append(wide ? 2 : 1, '\0');
   } else if (Format == RichTextFormat) {
     data = saveRange(Copy, Range, dfRtf, soCopy, tableKind);

@@ -15,6 +15,7 @@
 #include "platform/window/DragDrop.h"
 
 class TDoc;
+class TField;
 class TClippyBank;
 class TClipHistoryItem;
 
@@ -89,9 +90,11 @@ class TClipboardManager {
 
   // The document format of the last copy's source (4 encrypted).
   std::int32_t SourceFormat = -1;
-  // The Copy hyperlink command's link, while it copies (else none).
-  void* HyperlinkField = nullptr;
+  // While the Copy hyperlink command copies, the text formats hold link
+  // addresses: of HyperlinkField when given, else of every link in the
+  // selection.
   bool CopyingHyperlinks = false;
+  TField* HyperlinkField = nullptr;
 
   // A dropped data object answers in place of the clipboard while attached.
   void AttachDataObject(IDataObject* Data);
