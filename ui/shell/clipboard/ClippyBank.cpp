@@ -17,6 +17,7 @@
 #include "files/SaveDriver.h"
 #include "operations/Insertion.h"
 #include "operations/Paste.h"
+#include "ui/shell/DocDispatcher.h"
 #include "ui/shell/Templates.h"
 
 namespace {
@@ -79,6 +80,18 @@ void typeParagraphBreak(TDoc& Doc) {
   Doc.PerformOperation(okInputText, {&text, &flags});
 }
 
+// A document and its window go together; a window that is not shown stays hidden.
+void disposeDoc(std::unique_ptr<TDoc>& Doc) {
+  if (!Doc) return;
+  TDocForm* form = Doc->Form;
+  Doc.reset();
+  if (form && DocWindowHooks().Free) DocWindowHooks().Free(form, true);
+}
+
+void keepWindowHidden(TDoc& Doc) {
+  if (Doc.Form && DocWindowHooks().Hide) DocWindowHooks().Hide(Doc.Form);
+}
+
 }  // namespace
 
 std::string GetClippyBankFileName() {
@@ -96,6 +109,7 @@ TClippyBank::TClippyBank(TDoc* Source) : SourceDoc(Source) {
   } else {
     // The Didora Vozo: its template's text in a new document of its own.
     Working = std::make_unique<TDoc>(false);
+    keepWindowHidden(*Working);
     bool isOpen = false;
     TDoc* tmpl = LoadTemplate(DidoraVozoTemplateName, isOpen);
     bool loaded = false;
@@ -118,7 +132,7 @@ TClippyBank::TClippyBank(TDoc* Source) : SourceDoc(Source) {
   MarkAsClippyBank();
 }
 
-TClippyBank::~TClippyBank() = default;
+TClippyBank::~TClippyBank() { disposeDoc(Working); }
 
 void TClippyBank::MarkAsClippyBank() {
   Working->FileName = ClippyBankName;
@@ -130,6 +144,7 @@ void TClippyBank::MarkAsClippyBank() {
 
 bool TClippyBank::LoadFile(const std::string& FileName) {
   auto doc = std::make_unique<TDoc>(false);
+  keepWindowHidden(*doc);
   TFileServices& fs = FileServices();
   const std::int32_t flags = fs.OpenFlags;
   fs.OpenFlags |= ofReadOnly | ofLoadingTemplate | ofNoInUseQuestion;
@@ -146,12 +161,16 @@ bool TClippyBank::LoadFile(const std::string& FileName) {
   }
   fs.OpenFlags = flags;
   if (fs.ClearStatusMessage) fs.ClearStatusMessage();
-  if (!ok) return false;
+  if (!ok) {
+    disposeDoc(doc);
+    return false;
+  }
   CloseDocumentFile(*doc);
   doc->LoadingClippyBank = 0;
   doc->Format = dfRtf;
   doc->ReadOnly = 0;
   doc->SetModified(false);
+  disposeDoc(Working);
   Working = std::move(doc);
   MarkAsClippyBank();
   return true;
@@ -242,6 +261,7 @@ bool TClippyBank::loadWorkingCopy(const std::string& Rtf, const TFragment& Range
   doc->EnsureFinalMark = 1;
   if (!loadRtfInto(*doc, Rtf)) return false;
   doc->Format = Source.Format;
+  disposeDoc(Working);
   Working = std::move(doc);
   MarkAsClippyBank();
   // Whether the range took the mark of its last paragraph with it.
