@@ -6,6 +6,8 @@
 #include "core/Exceptions.h"
 #include "core/ui/Folders.h"
 #include "document/history/Dispatcher.h"
+#include "document/history/Operation.h"
+#include "document/model/Styles.h"
 #include "document/layout/Layout.h"
 #include "document/model/Doc.h"
 #include "document/model/DocServices.h"
@@ -308,6 +310,7 @@ void TClippyBank::PasteInto(TDoc& Doc) {
 void TClippyBank::Clear() {
   if (!HasContent()) return;
   TDoc& d = *Working;
+  const std::int32_t firstStep = d.History->Count;
   const std::int32_t last = d.GetStoryLastPar(StoryMain);
   TTextPos start{}, end{};
   end.Par = last;
@@ -316,6 +319,28 @@ void TClippyBank::Clear() {
     std::uint16_t flags = 0;
     d.PerformOperation(okDeleteText, {nullptr, &start, &end, &flags});
   }
+  // The paragraph left takes the formats of the template's first paragraph;
+  // its style only when the style of that number has the same name here,
+  // and the language stays.
+  bool isOpen = false;
+  if (TDoc* tmpl = LoadTemplate(DidoraVozoTemplateName, isOpen)) {
+    TParFormat parFormat = tmpl->GetPar(0)->ParFormat;
+    const std::int32_t style = parFormat.StyleIndex;
+    const bool sameStyle = style >= 0 && style < tmpl->Styles->Count() && style < d.Styles->Count() &&
+                           tmpl->Styles->GetStyle(style)->Name == d.Styles->GetStyle(style)->Name;
+    if (!sameStyle) parFormat.StyleIndex = FormatUnset;
+    TCharFormat charFormat;
+    tmpl->GetRawCharFormatAt(0, 0, charFormat);
+    charFormat.Language = FormatUnset;
+    if (!isOpen) delete tmpl;
+    TFragment range;
+    range.EndPos.Offset = d.GetPar(0)->GetLength();
+    d.PerformOperation(okParFormat, {nullptr, &range, &parFormat});
+    std::uint8_t mode = 0;
+    d.PerformOperation(okCharFormat, {nullptr, &range, &charFormat, &mode});
+  }
+  // One undo step gives it all back.
+  for (std::int32_t i = firstStep + 1; i < d.History->Count; ++i) d.GetOperation(i)->Chained = 1;
   d.Props.Title.clear();
   d.Props.Subject.clear();
   d.Props.Keywords.clear();
