@@ -239,3 +239,24 @@ TEST_F(ClipboardTest, EmptyingGivesTheParagraphLeftTheTemplatesFormats) {
   EXPECT_NE(format.Size, 40);
   EXPECT_NE(bank->GetPar(0)->ParFormat.Alignment, 1) << "no longer centred";
 }
+
+TEST_F(ClipboardTest, CollectedTextStartsInTheTemplatesFirstStyleNotInTheFormatAtTheCaret) {
+  // The Didora Vozo ends in big bold text; collected text does not take it on.
+  std::filesystem::create_directories(std::filesystem::path(GetClippyBankFileName()).parent_path());
+  std::ofstream(GetClippyBankFileName()) << Rtf("\\pard\\b\\fs40 big bold\\par");
+  RestartManager();
+  TDoc* bank = ClippyBankDocument(true);
+  const std::int32_t end = bank->GetPar(0)->GetLength() - 1;
+  MoveCaretTo(*bank, 0, end, PlaceCaretCollapse, 0);
+  SetClippyBankCollects(true);
+  copyText("collected");
+  collect();
+  SetClippyBankCollects(false);
+  ASSERT_EQ(bankText(), (std::vector<std::string>{"big bold", "collected"}));
+  TCharFormat format;
+  bank->GetRawCharFormatAt(1, 0, format);
+  EXPECT_EQ(format.Bold, 0);
+  EXPECT_NE(format.Size, 40);
+  bank->UndoStep(true);
+  EXPECT_EQ(bankText(), std::vector<std::string>{"big bold"}) << "one undo takes the collected item away";
+}

@@ -15,6 +15,7 @@
 #include "document/model/DocServices.h"
 #include "document/model/Par.h"
 #include "document/model/Selection.h"
+#include "document/model/Styles.h"
 #include "files/FileServices.h"
 #include "files/SaveCommands.h"
 #include "operations/Insertion.h"
@@ -23,6 +24,7 @@
 #include "ui/shell/DocDispatcher.h"
 #include "ui/shell/MainForm.h"
 #include "ui/shell/Startup.h"
+#include "ui/shell/Templates.h"
 #include "ui/shell/clipboard/ClipHistory.h"
 #include "ui/shell/clipboard/ClipboardManager.h"
 #include "ui/shell/clipboard/ClippyBank.h"
@@ -169,6 +171,30 @@ void collectIntoClippyBank(TClipboardManager& M, bool IsText) {
   const std::int32_t firstNew = doc.History->Count;
   if (!wasEmpty && !HasSelection(doc)) typeParagraphBreak(doc);
   const bool plain = (Options.Edit.Flags & 0x200) != 0;
+  if (!plain) {
+    // The collected item starts in the formatting of the first style of
+    // the default template of its kind (text or rich text).
+    bool isOpen = false;
+    if (TDoc* tmpl = LoadTemplate(GetDefaultTemplateName(IsText ? dfText : dfRtf), isOpen)) {
+      TCharFormat charFormat;
+      TParFormat parFormat;
+      const bool styled = tmpl->Styles && tmpl->Styles->Count() > 0;
+      if (styled) ResolveStyleFormat(*tmpl->Styles->GetStyle(0), &charFormat, &parFormat, 0);
+      if (!isOpen) delete tmpl;
+      if (styled) {
+        std::uint8_t mode = 0;
+        doc.PerformOperation(okCharFormat, {doc.Selection, nullptr, &charFormat, &mode});
+        TCompoundFragment* par = GetSelectionOrCaretPar(doc);
+        try {
+          doc.PerformOperation(okParFormat, {par, nullptr, &parFormat});
+        } catch (...) {
+          ReleaseCompoundFragment(par);
+          throw;
+        }
+        ReleaseCompoundFragment(par);
+      }
+    }
+  }
   TPasteData data;
   data.Kind = pkClipboard;
   data.Mode = plain ? pmPasteAsEnvironment : pmPaste;
