@@ -3,6 +3,7 @@
 // documents and its window stays hidden; closing the main window with text
 // of an encrypted document on the clipboard asks first.
 #include <memory>
+#include <stdexcept>
 
 #include "document/model/Doc.h"
 #include "document/model/Selection.h"
@@ -41,5 +42,18 @@ TEST_F(ShellTest, ClosingWithAnEncryptedCopyOnTheClipboardAsksFirst) {
   bool asked = false;
   for (const std::string& m : Host.Messages) asked = asked || m.find("encrypted document") != std::string::npos;
   EXPECT_TRUE(asked);
+  Stop();
+}
+
+TEST_F(ShellTest, AFailedOperationOnTheDidoraVozoDropsItUntilItsNextUse) {
+  ASSERT_TRUE(Start());
+  TDoc* bank = ClippyBankDocument(true);
+  ASSERT_NE(bank, nullptr);
+  const std::int32_t open = GetDocDispatcher()->Count();
+  TDoc::BeginBusy(bank);
+  GetMainForm()->ApplicationException(nullptr, std::make_exception_ptr(std::runtime_error("broken")));
+  EXPECT_FALSE(GetClipboardManager()->HasClippyBank());
+  EXPECT_EQ(GetDocDispatcher()->Count(), open) << "no open document is closed in its place";
+  EXPECT_NE(ClippyBankDocument(true), nullptr);
   Stop();
 }
