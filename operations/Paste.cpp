@@ -543,6 +543,12 @@ void Paste(TDoc& Doc, TPasteData& Data) {
     return;
   }
   TClipRead clip;
+  struct TDone {
+    bool Active;
+    ~TDone() {
+      if (Active && PasteClipboard().Done) PasteClipboard().Done();
+    }
+  } done{throughManager};
   if (throughManager) {
     if (!readThroughManager(Data, plain, clip)) return;
     if (isPictureFormat(clip.Format)) {

@@ -16,6 +16,7 @@
 #include "core/settings/Options.h"
 #include "files/DocDump.h"
 #include "files/DocFormats.h"
+#include "files/FileServices.h"
 #include "operations/Paste.h"
 #include "tests/ui/clipboard/ClipboardTestSupport.h"
 #include "ui/commands/CommandManager.h"
@@ -377,4 +378,32 @@ TEST_F(ClipboardTest, CopyingHyperlinksPutsTheirAddressesAsText) {
   EXPECT_EQ(text.substr(0, text.find('\0')), "http://example.com/a\r\nhttp://example.com/b#part");
   // The rich formats keep the text itself.
   EXPECT_NE(ClipboardBytes(fmt("Rich Text Format")).find("first"), std::string::npos);
+}
+
+TEST_F(ClipboardTest, ThePastedPagesAddressServesOnlyThatPaste) {
+  const std::string html =
+      "Version:0.9\r\nStartHTML:0000000000\r\nEndHTML:0000000000\r\nStartFragment:0000000000\r\n"
+      "EndFragment:0000000000\r\nSourceURL:  http://example.com/page.html  \r\n<p>x</p>";
+  auto doc = Load("\\pard a\\par");
+  // CF_HTML with a source line beside the RTF.
+  ASSERT_TRUE(OpenClipboard(nullptr));
+  EmptyClipboard();
+  HGLOBAL h = GlobalAlloc(GMEM_MOVEABLE, html.size() + 1);
+  std::memcpy(GlobalLock(h), html.c_str(), html.size() + 1);
+  GlobalUnlock(h);
+  SetClipboardData(fmt("HTML Format"), h);
+  HGLOBAL r = GlobalAlloc(GMEM_MOVEABLE, 15);
+  std::memcpy(GlobalLock(r), "{\\rtf1\\ansi x}", 15);
+  GlobalUnlock(r);
+  SetClipboardData(fmt("Rich Text Format"), r);
+  CloseClipboard();
+  ASSERT_TRUE(Manager->Open(0));
+  Manager->ReadHtmlSourceURL();
+  Manager->Close();
+  EXPECT_EQ(Manager->SourceUrl, "http://example.com/page.html");
+  TPasteData data;
+  doc->PerformOperation(okPaste, {&data});
+  EXPECT_EQ(Text(*doc, 0), "xa");
+  EXPECT_EQ(Manager->SourceUrl, "") << "a later load must not resolve links against the pasted page";
+  EXPECT_EQ(FileServices().LinkBaseAddress(), "");
 }

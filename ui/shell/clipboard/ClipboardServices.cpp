@@ -121,6 +121,13 @@ bool pasteRead(std::int32_t& Format, std::string& Bytes) {
   return !Bytes.empty();
 }
 
+void pasteDone() {
+  if (TClipboardManager* m = GetClipboardManager()) {
+    m->HtmlText.clear();
+    m->SourceUrl.clear();
+  }
+}
+
 bool pastePartialWords() {
   TClipboardManager* m = GetClipboardManager();
   return m && !m->ItemBeingPasted() && m->HasFormat(m->NonWholeWordsFormat);
@@ -374,6 +381,7 @@ void InstallClipboardHooks() {
   p.ChooseFormat = pasteChooseFormat;
   p.Read = pasteRead;
   p.PartialWords = pastePartialWords;
+  p.Done = pasteDone;
   MainFormHooks().MayClose = [] {
     TClipboardManager* m = GetClipboardManager();
     return !m || m->CheckBeforeExit();
