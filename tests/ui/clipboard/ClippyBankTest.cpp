@@ -12,6 +12,7 @@
 #include "document/history/Dispatcher.h"
 #include "document/layout/Layout.h"
 #include "document/model/Selection.h"
+#include "files/FileServices.h"
 #include "files/SaveCommands.h"
 #include "operations/Paste.h"
 #include "ui/commands/CommandHooks.h"
@@ -93,7 +94,16 @@ TEST_F(ClipboardTest, PastingTheDidoraVozoOverThreeRangesIsOneUndoStep) {
   addRange(*doc, 0, 3, 0, 5);
   addRange(*doc, 0, 9, 0, 11);
   const std::int32_t before = doc->History->Count;
+  static std::vector<std::string> progress;
+  progress.clear();
+  const TFileServices saved = FileServices();
+  FileServices().BeginProgress = [](std::int64_t Max, const std::string& Text) {
+    progress.push_back(Text + " of " + std::to_string(Max));
+  };
+  FileServices().EndProgress = [](bool) { progress.push_back("end"); };
   doc->PerformOperation(okPasteClipHistory, {});
+  FileServices() = saved;
+  EXPECT_EQ(progress, (std::vector<std::string>{"Performing paste ... of 3", "end"}));
   EXPECT_EQ(Text(*doc, 0), "X X cc X");
   EXPECT_EQ(doc->History->Count, before + 1);
   doc->UndoStep(true);

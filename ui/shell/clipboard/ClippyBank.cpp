@@ -289,8 +289,18 @@ void TClippyBank::PasteInto(TDoc& Doc) {
   TCompoundFragment* ranges = AllocCompoundFragment();
   ranges->Assign(*Doc.Selection);
   const std::int32_t count = ranges->GetCount();
+  const TFileServices& fs = FileServices();
+  const bool progress = count > 1 && fs.BeginProgress && fs.EndProgress;
+  if (progress) fs.BeginProgress(count, FormatMessage("Performing %s ...", "paste"));
+  struct TEnd {
+    bool Active;
+    ~TEnd() {
+      if (Active) FileServices().EndProgress(true);
+    }
+  } endProgress{progress};
   try {
     for (std::int32_t i = count - 1; i >= 0; --i) {
+      if (progress && fs.SetProgress) fs.SetProgress(count - i);
       const TFragment f = *ranges->GetItem(i);
       if (count > 1)
         SetSelection(Doc, f.StartPos.Par, f.StartPos.Offset, f.EndPos.Par, f.EndPos.Offset, 0);
