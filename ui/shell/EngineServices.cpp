@@ -15,6 +15,7 @@
 #include "operations/Formatting.h"
 #include "operations/LoadServices.h"
 #include "operations/Paragraphs.h"
+#include "operations/TextConversion.h"
 #include "operations/CellNavigation.h"
 #include "operations/TableCreation.h"
 #include "operations/TableRows.h"
@@ -54,6 +55,7 @@ void InstallEngineServices() {
   RegisterEditingWorkers();
   RegisterFormattingWorkers();
   RegisterParagraphWorkers();
+  RegisterTextConversionWorkers();
   RegisterTableRowWorkers();
   RegisterTableCreationWorkers();
   RegisterTableRowsColumnsWorkers();
