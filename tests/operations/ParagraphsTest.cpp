@@ -12,6 +12,7 @@
 #include "files/DocDump.h"
 #include "operations/EditingServices.h"
 #include "operations/Paragraphs.h"
+#include "operations/SmartSpacing.h"
 #include "operations/TableCreation.h"
 #include "operations/TableRows.h"
 #include "platform/nls/Nls.h"
@@ -120,6 +121,16 @@ TEST_F(Paragraphs, JoiningKeepsBlankParagraphsBetweenTheGroups) {
   }
 }
 
+TEST_F(Paragraphs, JoiningWithSmartSpacingPutsASpaceBetweenTheWords) {
+  InstallSmartSpacing();
+  TDoc doc(false);
+  Fill(doc, {"one", "two", "three\vfour"});
+  Select(doc, 0, 0, 2, 3);
+  EXPECT_TRUE(RunExact(doc, [&] { Join(doc, 0, 2); }));
+  EditingServices().AdjustSpacesAt = nullptr;
+  EXPECT_EQ(Texts(doc), (std::vector<std::string>{"one two three four"}));
+}
+
 TEST_F(Paragraphs, JoiningLinesKeepsEmptyLinesAndNeedsSomethingToJoin) {
   TDoc doc(false);
   Fill(doc, {"a\vb\vc\v\vd\ve", "x"});
@@ -152,11 +163,14 @@ TEST_F(Paragraphs, SplittingMakesOneParagraphPerLine) {
   d.PaginateAll();
   ASSERT_EQ(d.doc.GetPar(0)->GetLineCount(), 3);
   RegisterParagraphWorkers();
+  InstallSmartSpacing();
   std::int32_t first = 0, last = 0;
   const std::string before = DumpDocument(d.doc, true);
   d.doc.PerformOperation(okSplitPars, {&first, &last});
   ASSERT_EQ(d.doc.GetParCount(), 4);
-  for (std::int32_t p = 0; p < 3; ++p) EXPECT_EQ(Text(d.doc, p).substr(0, 19), TPageDoc::Words(12).substr(20 * p, 19)) << p;
+  EditingServices().AdjustSpacesAt = nullptr;
+  // Smart spacing takes the space at each new paragraph's end away.
+  for (std::int32_t p = 0; p < 3; ++p) EXPECT_EQ(Text(d.doc, p), TPageDoc::Words(12).substr(20 * p, 19)) << p;
   EXPECT_EQ(d.doc.Selection->GetItem(0)->EndPos.Par, 2);
   d.doc.UndoStep(true);
   EXPECT_EQ(DumpDocument(d.doc, true), before);

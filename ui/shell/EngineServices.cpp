@@ -15,6 +15,7 @@
 #include "operations/Formatting.h"
 #include "operations/LoadServices.h"
 #include "operations/Paragraphs.h"
+#include "operations/SmartSpacing.h"
 #include "operations/TextConversion.h"
 #include "operations/CellNavigation.h"
 #include "operations/TableCreation.h"
@@ -56,6 +57,7 @@ void InstallEngineServices() {
   RegisterFormattingWorkers();
   RegisterParagraphWorkers();
   RegisterTextConversionWorkers();
+  InstallSmartSpacing();
   RegisterTableRowWorkers();
   RegisterTableCreationWorkers();
   RegisterTableRowsColumnsWorkers();
