@@ -15,6 +15,7 @@
 #include "operations/Formatting.h"
 #include "operations/LoadServices.h"
 #include "operations/Paragraphs.h"
+#include "operations/PictureFormat.h"
 #include "operations/SmartSpacing.h"
 #include "operations/TextConversion.h"
 #include "operations/CellNavigation.h"
@@ -58,6 +59,7 @@ void InstallEngineServices() {
   RegisterParagraphWorkers();
   RegisterTextConversionWorkers();
   InstallSmartSpacing();
+  RegisterPictureFormatWorkers();
   RegisterTableRowWorkers();
   RegisterTableCreationWorkers();
   RegisterTableRowsColumnsWorkers();
