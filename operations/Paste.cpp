@@ -28,6 +28,7 @@
 #include "operations/EditingServices.h"
 #include "operations/Insertion.h"
 #include "operations/Pictures.h"
+#include "operations/TablePaste.h"
 #include "operations/Typing.h"
 #include "platform/nls/CodePages.h"
 #include "platform/window/Clipboard.h"
@@ -441,7 +442,8 @@ void Paste(TDoc& Doc, TPasteData& Data) {
   // 4. Plain text.
   const bool plain = Data.Kind == pkClipboard &&
                      (Data.Mode == pmPasteAsEnvironment || Data.Format == CF_TEXT || Data.Format == CF_UNICODETEXT);
-  if (Data.Mode != pmPaste && Data.Mode != pmPasteAsEnvironment)
+  const bool tableMode = IsTablePasteMode(Data.Mode);
+  if (Data.Mode != pmPaste && Data.Mode != pmPasteAsEnvironment && !tableMode)
     throw EOperationUnavailable("This paste mode is not available.");
   TSource source;
   if (Data.Kind == pkSymbol) {
@@ -452,7 +454,26 @@ void Paste(TDoc& Doc, TPasteData& Data) {
     pastePictureFile(Doc, Data.FileName);
     return;
   }
-  if (!loadSource(Doc, Data, source, plain)) return;
+  TCompoundFragment* selection = AllocCompoundFragment();
+  selection->Assign(*Doc.Selection);
+  if (!loadSource(Doc, Data, source, plain)) {
+    ReleaseCompoundFragment(selection);
+    return;
+  }
+  if (tableMode) {
+    Doc.PushFlag(mfPastingClipHistory);
+    try {
+      PasteIntoTable(Doc, *source.Doc, Data.Mode, *selection);
+    } catch (...) {
+      Doc.PopFlag();
+      ReleaseCompoundFragment(selection);
+      throw;
+    }
+    Doc.PopFlag();
+    ReleaseCompoundFragment(selection);
+    return;
+  }
+  ReleaseCompoundFragment(selection);
   const TTextPos at = pastePoint(Doc);
   if (source.HasTables && parInTable(Doc, at.Par))
     throw EOperationUnavailable("Pasting a table into a table is not available.");
