@@ -4,7 +4,13 @@
 
 #include "core/Exceptions.h"
 #include "document/history/Dispatcher.h"
+#include "document/history/InsDel.h"
+#include "core/containers/List.h"
 #include "core/containers/Memory.h"
+#include "document/model/ContentCursor.h"
+#include "document/model/TableGeometry.h"
+#include "document/model/TableRow.h"
+#include "operations/TableRowsColumns.h"
 #include "document/model/CompoundFragment.h"
 #include "document/model/Doc.h"
 #include "document/model/Selection.h"
@@ -129,13 +135,160 @@ void pasteIntoSelectedCells(TDoc& doc, TDoc& source, const TCompoundFragment& se
   }
 }
 
+// The number of cells of a row whose right boundary is not beyond X.
+std::int32_t countCellsLeftOf(const TTableRow& row, std::int32_t x) {
+  std::int32_t n = 0;
+  for (std::int32_t i = 0; i < GetTableRowCellCount(row); ++i)
+    if (TableCellValue(row, i, tcRight) <= x) ++n;
+  return n;
+}
+
+// Count empty rows like the table's last one (merges cleared) after the
+// table at Par.
+void appendEmptyRows(TDoc& doc, std::int32_t par, std::int32_t count) {
+  TFragment table;
+  TList rows;
+  GetTableRows(doc, par, rows, table);
+  if (rows.Count == 0 || count <= 0) return;
+  const TTableRow& last = *rows.Get<TTableRow>(rows.Count - 1);
+  TMemory content;
+  std::int32_t pars = 0;
+  for (std::int32_t k = 0; k < count; ++k) {
+    auto* row = new TTableRow;
+    row->Values = last.Values;
+    for (std::int32_t i = 0; i < GetTableRowCellCount(*row); ++i) TableCellValue(*row, i, tcMerge) = cmNone;
+    AppendNewRowContent(doc, last, row, content);
+    pars += GetTableRowCellCount(*row) + 1;
+  }
+  const TTextPos at{table.EndPos.Par + 1, 0, 0, 0};
+  doc.PushFlagOff(mfKeepCurrentCharFormat);
+  InsertContentAt(doc, content, at, 0, doc.GetStoryOfPar(table.EndPos.Par), pars);
+  doc.PopFlag();
+  doc.ClearTableCache();
+}
+
+// The cells of a source row as prepared content: each cell paragraph's
+// stream with its mark (pictures, objects and fields left out), in the
+// paragraph format of the target cell Like.
+void appendRowCells(TDoc& doc, TDoc& source, const TTableRow& row, std::int32_t like, TMemory& content) {
+  for (std::int32_t p = row.Range.StartPos.Par; p < row.Range.EndPos.Par; ++p) {
+    for (int f = 0; f < CharFormatFieldCount; ++f)
+      AppendContentRecord(content, static_cast<std::uint8_t>(f), DefaultCharFormat.Field(f));
+    const TPar* par = source.GetPar(p);
+    for (TContentCursor k(par->Content); !k.AtEnd(); k.Next()) {
+      if (k.AtText()) {
+        content.AppendString(std::string(k.Text()));
+        continue;
+      }
+      const TContentRecord r = k.Record();
+      if (r.Code == ccFieldStart || r.Code == ccFieldEnd || r.Code == ccPicture || r.Code == ccObject ||
+          r.Code == ccRowEnd || r.Code == cfCharStyle)
+        continue;
+      AppendContentRecord(content, r.Code, r.GetValue());
+    }
+    AppendPieceEnd(content, &doc.GetPar(like)->ParFormat);
+  }
+}
+
+// The first paragraph of cell Index of a target row.
+std::int32_t cellStart(TDoc& doc, const TTableRow& row, std::int32_t index) {
+  std::int32_t par = row.Range.StartPos.Par;
+  for (std::int32_t i = 0; i < index && par < row.Range.EndPos.Par; ++i) {
+    TFragment cell;
+    GetCellRange(doc, par, cell);
+    par = cell.EndPos.Par + 1;
+  }
+  return par;
+}
+
+// Mode 3383: the copied cells overwrite the table from the caret's cell
+// rightwards and from its row downwards; rows and cells are added where the
+// copy reaches beyond the table.
+void pasteCells(TDoc& doc, TDoc& source) {
+  const TTextPos caret = doc.Caret;
+  if (!inTable(doc, caret.Par) || !inTable(source, 0)) return;
+  TFragment table, sourceTable;
+  TList rows, sourceRows;
+  GetTableRows(doc, caret.Par, rows, table);
+  GetTableRows(source, 0, sourceRows, sourceTable);
+  TTableRow* caretRow = GetTableRow(doc, caret.Par);
+  const std::int32_t first = rows.IndexOfItem(caretRow);
+  std::int32_t left = 0, right = 0;
+  if (first < 0 || sourceRows.Count == 0 || !GetCellBounds(doc, caret.Par, left, right)) return;
+  const std::int32_t x = left;
+  // The column limit, before anything changes, for every row that receives
+  // cells (rows still to be added copy the last row).
+  for (std::int32_t k = 0; k < sourceRows.Count; ++k) {
+    const std::int32_t r = std::min(first + k, rows.Count - 1);
+    if (countCellsLeftOf(*rows.Get<TTableRow>(r), x) + GetTableRowCellCount(*sourceRows.Get<TTableRow>(k)) > MaxRowCells) {
+      RefuseColumnLimit();
+      return;
+    }
+  }
+  if (rows.Count - first < sourceRows.Count) {
+    appendEmptyRows(doc, caret.Par, sourceRows.Count - (rows.Count - first));
+    rows.Clear();
+    GetTableRows(doc, caret.Par, rows, table);
+  }
+  TFormatRowsRequest request;
+  request.TablePar = table.StartPos.Par;
+  doc.PushFlag(mfStructureChange);
+  doc.PushFlag(mfTableStructure);
+  for (std::int32_t k = sourceRows.Count - 1; k >= 0; --k) {
+    TTableRow& row = *rows.Get<TTableRow>(first + k);
+    const TTableRow& from = *sourceRows.Get<TTableRow>(k);
+    TRowData data;
+    std::copy(row.Values.begin(), row.Values.end(), data.begin());
+    const std::int32_t n = GetTableRowCellCount(row), e = countCellsLeftOf(row, x), sc = GetTableRowCellCount(from);
+    const auto cellValues = [&](std::int32_t c) { return &data[static_cast<std::size_t>(trHeaderSize + c * trCellSize)]; };
+    const auto sourceValues = [&](std::int32_t c) { return &from.Values[static_cast<std::size_t>(trHeaderSize + c * trCellSize)]; };
+    // Cells added at the row's end take the widths of their source cells.
+    for (std::int32_t c = n; c < e + sc; ++c) {
+      const std::int32_t s = c - e;
+      const std::int32_t width = TableCellValue(from, s, tcRight) - (s == 0 ? GetTableRowLeft(from) : TableCellValue(from, s - 1, tcRight));
+      std::copy(sourceValues(s), sourceValues(s) + trCellSize, cellValues(c));
+      cellValues(c)[tcRight] = (c == 0 ? data[trLeft] : cellValues(c - 1)[tcRight]) + std::max(width, 1);
+    }
+    // The source cells' properties, each target cell keeping its right edge.
+    for (std::int32_t s = 0; s < sc && e + s < n; ++s) {
+      const std::int32_t keep = cellValues(e + s)[tcRight];
+      std::copy(sourceValues(s), sourceValues(s) + trCellSize, cellValues(e + s));
+      cellValues(e + s)[tcRight] = keep;
+    }
+    data[trCellCount] = std::max(n, e + sc);
+    // The overwritten cells go, the source's cells take their place.
+    const std::int32_t at = cellStart(doc, row, e);
+    const std::int32_t lastOld = std::min(n, e + sc) - 1;
+    const std::int32_t like = at;
+    TMemory content;
+    appendRowCells(doc, source, from, like, content);
+    if (lastOld >= e) {
+      TFragment lastCell;
+      GetCellRange(doc, cellStart(doc, row, lastOld), lastCell);
+      DeleteText(doc, nullptr, TTextPos{at, 0, 0, 0}, TTextPos{lastCell.EndPos.Par, doc.GetPar(lastCell.EndPos.Par)->GetLength(), 0, 0}, 0);
+    }
+    InsertContentAt(doc, content, TTextPos{at, 0, 0, 0}, ifContentClosed, doc.GetStoryOfPar(at), CountPieces(content));
+    request.Rows.insert(request.Rows.begin(), &row);
+    request.NewRows.insert(request.NewRows.begin(), data);
+  }
+  doc.PopFlags(2);
+  doc.ClearTableCache();
+  FormatRows(doc, request);
+  TPostActions& pa = doc.GetPostActions();
+  pa.CaretPos = caret;
+  doc.Caret = caret;
+}
+
 }  // namespace
 
-bool IsTablePasteMode(std::int32_t Mode) { return Mode == pmPasteNewRows || Mode == pmPasteIntoSelectedCells; }
+bool IsTablePasteMode(std::int32_t Mode) {
+  return Mode == pmPasteNewRows || Mode == pmPasteCells || Mode == pmPasteIntoSelectedCells;
+}
 
 void PasteIntoTable(TDoc& Doc, TDoc& Source, std::int32_t Mode, const TCompoundFragment& Selection) {
   switch (Mode) {
     case pmPasteNewRows: pasteNewRows(Doc, Source); break;
+    case pmPasteCells: pasteCells(Doc, Source); break;
     case pmPasteIntoSelectedCells: pasteIntoSelectedCells(Doc, Source, Selection); break;
     default: throw EOperationUnavailable("This paste mode is not available.");
   }

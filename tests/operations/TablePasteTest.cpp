@@ -6,6 +6,9 @@
 #include <functional>
 
 #include "EditTestSupport.h"
+#include "core/containers/List.h"
+#include "core/ui/MessageBox.h"
+#include "document/model/TableGeometry.h"
 #include "document/model/TableStructure.h"
 #include "files/DocDump.h"
 #include "operations/Paste.h"
@@ -17,14 +20,24 @@ using namespace edittest;
 
 namespace {
 
+struct TCountingHost : TMessageBoxHost {
+  std::vector<std::string> Shown;
+  TModalResult RunMessageDialog() override {
+    Shown.push_back(MessageRequest.Text);
+    return mrOk;
+  }
+};
+
 class TablePaste : public ::testing::Test {
  protected:
   void SetUp() override {
+    previousHost = SetMessageBoxHost(&host);
     RegisterEditingWorkers();
     RegisterTableRowWorkers();
     RegisterTableCreationWorkers();
   }
   void TearDown() override {
+    SetMessageBoxHost(previousHost);
     for (int k = 0; k < OperationKindCount; ++k) SetOperationWorker(static_cast<std::uint8_t>(k), nullptr);
   }
 
@@ -54,6 +67,8 @@ class TablePaste : public ::testing::Test {
     doc.RedoStep();
     EXPECT_EQ(DumpDocument(doc, true), after);
   }
+  TCountingHost host;
+  TMessageBoxHost* previousHost = nullptr;
   static std::vector<std::string> Texts(TDoc& doc) {
     std::vector<std::string> out;
     for (std::int32_t i = 0; i < doc.GetParCount(); ++i) out.push_back(Text(doc, i));
@@ -66,6 +81,33 @@ std::string rowsRtf(const std::vector<std::pair<std::string, std::string>>& rows
   for (const auto& [a, b] : rows)
     rtf += "\\trowd\\cellx1000\\cellx2000\\pard\\intbl " + a + "\\cell " + b + "\\cell\\row";
   return rtf + "\\pard\\par}";
+}
+
+std::string cellsRtf(const std::vector<std::vector<std::string>>& rows) {
+  std::string rtf = "{\\rtf1\\ansi{\\fonttbl{\\f0 Arial;}}";
+  for (const auto& row : rows) {
+    rtf += "\\trowd";
+    for (std::size_t c = 0; c < row.size(); ++c) rtf += "\\cellx" + std::to_string(500 * (c + 1));
+    rtf += "\\pard\\intbl ";
+    for (const std::string& cell : row) rtf += cell + "\\cell ";
+    rtf += "\\row";
+  }
+  return rtf + "\\pard\\par}";
+}
+
+// The texts of the cells of each row of the table at Par.
+std::vector<std::vector<std::string>> cellTexts(TDoc& doc, std::int32_t par) {
+  TFragment table;
+  GetTableRange(doc, par, table);
+  std::vector<std::vector<std::string>> out(1);
+  for (std::int32_t p = table.StartPos.Par; p <= table.EndPos.Par; ++p) {
+    if (IsRowEndPar(doc, p)) {
+      if (p < table.EndPos.Par) out.emplace_back();
+      continue;
+    }
+    out.back().push_back(Text(doc, p));
+  }
+  return out;
 }
 
 }  // namespace
@@ -112,4 +154,43 @@ TEST_F(TablePaste, TwoCopiedCellsOverFourCellsFillThemTwice) {
   EXPECT_EQ(Text(doc, 2), "q");
   EXPECT_EQ(Text(doc, 4), "p");
   EXPECT_EQ(Text(doc, 5), "q");
+}
+
+TEST_F(TablePaste, CopiedCellsOverwriteFromTheCaretAndAddCellsAndRows) {
+  TDoc doc(false);
+  Fill(doc, {"x", ""});
+  InsertTable(doc, 1, 2, 3);  // cells 1-3, row end 4; cells 5-7, row end 8
+  for (std::int32_t p : {1, 2, 3, 5, 6, 7}) PutText(doc, p, "t" + std::to_string(p));
+  // Cells of fixed width (layout leaves the edges of such rows alone).
+  TFragment table;
+  TList rows;
+  GetTableRows(doc, 1, rows, table);
+  for (std::int32_t r = 0; r < rows.Count; ++r) {
+    TTableRow& row = *rows.Get<TTableRow>(r);
+    row.Values[trPreferredWidth] = 0;
+    for (std::int32_t c = 0; c < GetTableRowCellCount(row); ++c) TableCellValue(row, c, tcRight) = 1000 * (c + 1);
+  }
+  doc.Caret = TTextPos{2, 0, 0, 0};
+  doc.Selection->Clear();
+  Paste(doc, cellsRtf({{"a", "b", "c"}, {"d"}, {"e"}}), pmPasteCells);
+  using TRows = std::vector<std::vector<std::string>>;
+  EXPECT_EQ(cellTexts(doc, 1), (TRows{{"t1", "a", "b", "c"}, {"t5", "d", "t7"}, {"", "e", ""}}));
+  EXPECT_EQ(GetTableRowCellCount(*GetTableRow(doc, 1)), 4);
+  EXPECT_EQ(GetTableRowCellCount(*GetTableRow(doc, 6)), 3);
+}
+
+TEST_F(TablePaste, CellsBeyondTheColumnLimitAreRefusedAndNothingChanges) {
+  TDoc doc(false);
+  Fill(doc, {"x", ""});
+  InsertTable(doc, 1, 1, 30);
+  doc.Caret = TTextPos{30, 0, 0, 0};  // the last of the 30 cells
+  doc.Selection->Clear();
+  const std::string before = DumpDocument(doc, true);
+  TPasteData data;
+  data.Kind = pkRtf;
+  data.Mode = pmPasteCells;
+  data.Data.AppendString(cellsRtf({std::vector<std::string>(40, "z")}));
+  doc.PerformOperation(okPaste, {&data});
+  EXPECT_EQ(DumpDocument(doc, true), before);
+  EXPECT_EQ(host.Shown.size(), 1u);
 }
