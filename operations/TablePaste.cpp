@@ -279,15 +279,95 @@ void pasteCells(TDoc& doc, TDoc& source) {
   doc.Caret = caret;
 }
 
+// Mode 3382: the copied rows' cells go in as new columns before the caret's
+// column, row by row from the table's first row; empty rows are added when
+// the copy has more rows than the table.
+void pasteNewColumns(TDoc& doc, TDoc& source) {
+  const TTextPos caret = doc.Caret;
+  if (!inTable(doc, caret.Par) || !inTable(source, 0)) return;
+  TFragment table, sourceTable;
+  TList rows, sourceRows;
+  GetTableRows(doc, caret.Par, rows, table);
+  GetTableRows(source, 0, sourceRows, sourceTable);
+  if (rows.Count == 0 || sourceRows.Count == 0) return;
+  // The column limit for every row that receives cells, before anything
+  // changes (rows still to be added copy the last row).
+  for (std::int32_t k = 0; k < sourceRows.Count; ++k) {
+    const TTableRow& target = *rows.Get<TTableRow>(std::min(k, rows.Count - 1));
+    if (GetTableRowCellCount(target) + GetTableRowCellCount(*sourceRows.Get<TTableRow>(k)) > MaxRowCells) {
+      RefuseColumnLimit();
+      return;
+    }
+  }
+  // The insertion column: the left edge of the caret's cell in the first row.
+  const TTableRow& top = *rows.Get<TTableRow>(0);
+  const std::int32_t cell = std::min(GetCellNumber(doc, caret.Par), GetTableRowCellCount(top));
+  const std::int32_t x = cell == 0 ? GetTableRowLeft(top) : TableCellValue(top, cell - 1, tcRight);
+  if (sourceRows.Count > rows.Count) {
+    appendEmptyRows(doc, caret.Par, sourceRows.Count - rows.Count);
+    rows.Clear();
+    GetTableRows(doc, caret.Par, rows, table);
+  }
+  TFormatRowsRequest request;
+  request.TablePar = table.StartPos.Par;
+  doc.PushFlag(mfStructureChange);
+  doc.PushFlag(mfTableStructure);
+  for (std::int32_t k = sourceRows.Count - 1; k >= 0; --k) {
+    TTableRow& row = *rows.Get<TTableRow>(k);
+    const TTableRow& from = *sourceRows.Get<TTableRow>(k);
+    TRowData data;
+    std::copy(row.Values.begin(), row.Values.end(), data.begin());
+    const std::int32_t n = GetTableRowCellCount(row), sc = GetTableRowCellCount(from);
+    std::int32_t index = n;
+    if (GetTableRowLeft(row) >= x) {
+      index = 0;
+    } else {
+      for (std::int32_t c = 0; c < n; ++c)
+        if (TableCellValue(row, c, tcRight) >= x) {
+          index = c + 1;
+          break;
+        }
+    }
+    const auto values = [&](std::int32_t c) { return &data[static_cast<std::size_t>(trHeaderSize + c * trCellSize)]; };
+    // The cells from the insertion index move right to make room.
+    for (std::int32_t c = n - 1; c >= index; --c) std::copy(values(c), values(c) + trCellSize, values(c + sc));
+    std::int32_t edge = index == 0 ? data[trLeft] : values(index - 1)[tcRight];
+    const std::int32_t start = edge;
+    for (std::int32_t s = 0; s < sc; ++s) {
+      const std::int32_t width =
+          TableCellValue(from, s, tcRight) - (s == 0 ? GetTableRowLeft(from) : TableCellValue(from, s - 1, tcRight));
+      std::copy(&from.Values[static_cast<std::size_t>(trHeaderSize + s * trCellSize)],
+                &from.Values[static_cast<std::size_t>(trHeaderSize + (s + 1) * trCellSize)], values(index + s));
+      edge += std::max(width, 1);
+      values(index + s)[tcRight] = edge;
+    }
+    for (std::int32_t c = index + sc; c < n + sc; ++c) values(c)[tcRight] += edge - start;
+    data[trCellCount] = n + sc;
+    const std::int32_t at = cellStart(doc, row, index);
+    TMemory content;
+    appendRowCells(doc, source, from, std::min(at, row.Range.EndPos.Par), content);
+    InsertContentAt(doc, content, TTextPos{at, 0, 0, 0}, ifContentClosed, doc.GetStoryOfPar(at), CountPieces(content));
+    request.Rows.insert(request.Rows.begin(), &row);
+    request.NewRows.insert(request.NewRows.begin(), data);
+  }
+  doc.PopFlags(2);
+  doc.ClearTableCache();
+  FormatRows(doc, request);
+  doc.GetPostActions().CaretPos = caret;
+  doc.Caret = caret;
+}
+
 }  // namespace
 
 bool IsTablePasteMode(std::int32_t Mode) {
-  return Mode == pmPasteNewRows || Mode == pmPasteCells || Mode == pmPasteIntoSelectedCells;
+  return Mode == pmPasteNewRows || Mode == pmPasteNewColumns || Mode == pmPasteCells ||
+         Mode == pmPasteIntoSelectedCells;
 }
 
 void PasteIntoTable(TDoc& Doc, TDoc& Source, std::int32_t Mode, const TCompoundFragment& Selection) {
   switch (Mode) {
     case pmPasteNewRows: pasteNewRows(Doc, Source); break;
+    case pmPasteNewColumns: pasteNewColumns(Doc, Source); break;
     case pmPasteCells: pasteCells(Doc, Source); break;
     case pmPasteIntoSelectedCells: pasteIntoSelectedCells(Doc, Source, Selection); break;
     default: throw EOperationUnavailable("This paste mode is not available.");

@@ -174,7 +174,8 @@ void randomOperation(TDoc& doc, std::mt19937& rng) {
       doc.Selection->Clear();
       TPasteData data;
       data.Kind = pkRtf;
-      data.Mode = pmPasteNewRows;
+      const std::int32_t modes[] = {pmPasteNewRows, pmPasteNewColumns, pmPasteCells};
+      data.Mode = modes[rng() % 3];
       data.Data.AppendString("{\\rtf1\\ansi\\trowd\\cellx1000\\cellx2000\\pard\\intbl r\\cell s\\cell\\row\\pard\\par}");
       doc.PerformOperation(okPaste, {&data});
       break;

@@ -67,6 +67,18 @@ class TablePaste : public ::testing::Test {
     doc.RedoStep();
     EXPECT_EQ(DumpDocument(doc, true), after);
   }
+  // Cells of fixed width (layout leaves the edges of such rows alone).
+  static void FixCellWidths(TDoc& doc, std::int32_t par) {
+    TFragment table;
+    TList rows;
+    GetTableRows(doc, par, rows, table);
+    for (std::int32_t r = 0; r < rows.Count; ++r) {
+      TTableRow& row = *rows.Get<TTableRow>(r);
+      row.Values[trPreferredWidth] = 0;
+      for (std::int32_t c = 0; c < GetTableRowCellCount(row); ++c) TableCellValue(row, c, tcRight) = 1000 * (c + 1);
+    }
+  }
+
   TCountingHost host;
   TMessageBoxHost* previousHost = nullptr;
   static std::vector<std::string> Texts(TDoc& doc) {
@@ -161,15 +173,7 @@ TEST_F(TablePaste, CopiedCellsOverwriteFromTheCaretAndAddCellsAndRows) {
   Fill(doc, {"x", ""});
   InsertTable(doc, 1, 2, 3);  // cells 1-3, row end 4; cells 5-7, row end 8
   for (std::int32_t p : {1, 2, 3, 5, 6, 7}) PutText(doc, p, "t" + std::to_string(p));
-  // Cells of fixed width (layout leaves the edges of such rows alone).
-  TFragment table;
-  TList rows;
-  GetTableRows(doc, 1, rows, table);
-  for (std::int32_t r = 0; r < rows.Count; ++r) {
-    TTableRow& row = *rows.Get<TTableRow>(r);
-    row.Values[trPreferredWidth] = 0;
-    for (std::int32_t c = 0; c < GetTableRowCellCount(row); ++c) TableCellValue(row, c, tcRight) = 1000 * (c + 1);
-  }
+  FixCellWidths(doc, 1);
   doc.Caret = TTextPos{2, 0, 0, 0};
   doc.Selection->Clear();
   Paste(doc, cellsRtf({{"a", "b", "c"}, {"d"}, {"e"}}), pmPasteCells);
@@ -193,4 +197,38 @@ TEST_F(TablePaste, CellsBeyondTheColumnLimitAreRefusedAndNothingChanges) {
   doc.PerformOperation(okPaste, {&data});
   EXPECT_EQ(DumpDocument(doc, true), before);
   EXPECT_EQ(host.Shown.size(), 1u);
+}
+
+TEST_F(TablePaste, CopiedRowsAsColumnsGoBeforeTheCaretsColumnAndAddRows) {
+  TDoc doc(false);
+  Fill(doc, {"x", ""});
+  InsertTable(doc, 1, 2, 2);  // cells 1, 2 (row end 3); 4, 5 (row end 6)
+  for (std::int32_t p : {1, 2, 4, 5}) PutText(doc, p, "t" + std::to_string(p));
+  FixCellWidths(doc, 1);
+  doc.Caret = TTextPos{2, 0, 0, 0};
+  doc.Selection->Clear();
+  Paste(doc, cellsRtf({{"a"}, {"b"}, {"c"}}), pmPasteNewColumns);
+  using TRows = std::vector<std::vector<std::string>>;
+  EXPECT_EQ(cellTexts(doc, 1), (TRows{{"t1", "a", "t2"}, {"t4", "b", "t5"}, {"", "c", ""}}));
+  const TTableRow& first = *GetTableRow(doc, 1);
+  ASSERT_EQ(GetTableRowCellCount(first), 3);
+  EXPECT_EQ(TableCellValue(first, 1, tcRight), 1500);  // the copied cell's 500 twips
+  EXPECT_EQ(TableCellValue(first, 2, tcRight), 2500);
+}
+
+TEST_F(TablePaste, FortyCellsAsColumnsIntoThirtyAreRefused) {
+  TDoc doc(false);
+  Fill(doc, {"x", ""});
+  InsertTable(doc, 1, 1, 30);
+  doc.Caret = TTextPos{1, 0, 0, 0};
+  doc.Selection->Clear();
+  const std::string before = DumpDocument(doc, true);
+  TPasteData data;
+  data.Kind = pkRtf;
+  data.Mode = pmPasteNewColumns;
+  data.Data.AppendString(cellsRtf({std::vector<std::string>(40, "z")}));
+  doc.PerformOperation(okPaste, {&data});
+  EXPECT_EQ(DumpDocument(doc, true), before);
+  ASSERT_EQ(host.Shown.size(), 1u);
+  EXPECT_EQ(host.Shown[0], "This operation would exceed the maximum number of columns in a table row.");
 }
