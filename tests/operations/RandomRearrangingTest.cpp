@@ -11,6 +11,7 @@
 #include "core/ui/MessageBox.h"
 #include "document/model/DocObjects.h"
 #include "document/model/Selection.h"
+#include "document/model/TableGeometry.h"
 #include "document/model/TableStructure.h"
 #include "files/DocDump.h"
 #include "formats/images/PictureClasses.h"
@@ -82,6 +83,16 @@ void build(TDoc& doc, std::mt19937& rng) {
   std::int32_t rows = 2, cols = 2;
   std::uint8_t join = 0;
   doc.PerformOperation(okInsertTable, {&rows, &cols, &join, nullptr});
+  // Cells of fixed width: layout refits rows of a preferred width to the
+  // page outside the history, which is not what is checked here.
+  TFragment table;
+  TList tableRows;
+  GetTableRows(doc, 7, tableRows, table);
+  for (std::int32_t r = 0; r < tableRows.Count; ++r) {
+    TTableRow& row = *tableRows.Get<TTableRow>(r);
+    row.Values[trPreferredWidth] = 0;
+    for (std::int32_t c = 0; c < GetTableRowCellCount(row); ++c) TableCellValue(row, c, tcRight) = 1000 * (c + 1);
+  }
   // French on the third paragraph, two pictures in the first.
   TCharFormat french = UnsetCharFormat;
   french.Language = 0x040C;
