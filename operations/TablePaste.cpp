@@ -1,5 +1,6 @@
 #include "operations/TablePaste.h"
 
+#include <algorithm>
 #include <vector>
 
 #include "core/Exceptions.h"
@@ -11,6 +12,7 @@
 #include "document/model/TableGeometry.h"
 #include "document/model/TableRow.h"
 #include "operations/TableRowsColumns.h"
+#include "operations/Typing.h"
 #include "document/model/CompoundFragment.h"
 #include "document/model/Doc.h"
 #include "document/model/Selection.h"
@@ -167,11 +169,12 @@ void appendEmptyRows(TDoc& doc, std::int32_t par, std::int32_t count) {
   doc.ClearTableCache();
 }
 
-// The cells of a source row as prepared content: each cell paragraph's
-// stream with its mark (pictures, objects and fields left out), in the
-// paragraph format of the target cell Like.
-void appendRowCells(TDoc& doc, TDoc& source, const TTableRow& row, std::int32_t like, TMemory& content) {
-  for (std::int32_t p = row.Range.StartPos.Par; p < row.Range.EndPos.Par; ++p) {
+// Source paragraphs First..Last (cell paragraphs with their marks) as
+// prepared content: each stream with pictures, objects and fields left out,
+// in the paragraph format of the target paragraph Like.
+void appendCellParagraphs(TDoc& doc, TDoc& source, std::int32_t first, std::int32_t last, std::int32_t like,
+                          TMemory& content) {
+  for (std::int32_t p = first; p <= last; ++p) {
     for (int f = 0; f < CharFormatFieldCount; ++f)
       AppendContentRecord(content, static_cast<std::uint8_t>(f), DefaultCharFormat.Field(f));
     const TPar* par = source.GetPar(p);
@@ -188,6 +191,11 @@ void appendRowCells(TDoc& doc, TDoc& source, const TTableRow& row, std::int32_t 
     }
     AppendPieceEnd(content, &doc.GetPar(like)->ParFormat);
   }
+}
+
+// The cells of a source row (without its row end).
+void appendRowCells(TDoc& doc, TDoc& source, const TTableRow& row, std::int32_t like, TMemory& content) {
+  appendCellParagraphs(doc, source, row.Range.StartPos.Par, row.Range.EndPos.Par - 1, like, content);
 }
 
 // The first paragraph of cell Index of a target row.
@@ -357,11 +365,132 @@ void pasteNewColumns(TDoc& doc, TDoc& source) {
   doc.Caret = caret;
 }
 
+// Mode 3390: copied cells over the selected cells, row by row and left to
+// right, from the first again when the selected cells outnumber them; each
+// target cell takes the copied cell's properties but keeps its width.
+void pasteIntoSelectedRows(TDoc& doc, TDoc& source, const TCompoundFragment& selection) {
+  if (!inTable(source, 0)) return;
+  TFragment sourceTable;
+  TList sourceRows;
+  GetTableRows(source, 0, sourceRows, sourceTable);
+  struct TSourceCell {
+    const TTableRow* Row;
+    std::int32_t Index, First, Last;
+  };
+  std::vector<TSourceCell> sourceCells;
+  for (std::int32_t r = 0; r < sourceRows.Count; ++r) {
+    const TTableRow* row = sourceRows.Get<TTableRow>(r);
+    std::int32_t par = row->Range.StartPos.Par;
+    for (std::int32_t c = 0; c < GetTableRowCellCount(*row) && par < row->Range.EndPos.Par; ++c) {
+      TFragment cell;
+      GetCellRange(source, par, cell);
+      sourceCells.push_back({row, c, cell.StartPos.Par, cell.EndPos.Par});
+      par = cell.EndPos.Par + 1;
+    }
+  }
+  if (sourceCells.empty()) return;
+  TCompoundFragment* cells = SplitFragmentsByRows(doc, selection);
+  SplitFragmentsByCells(doc, *cells);
+  std::vector<std::int32_t> starts;
+  for (std::int32_t i = 0; i < cells->GetCount(); ++i) {
+    const std::int32_t par = cells->GetItem(i)->StartPos.Par;
+    if (IsFragmentEmpty(*cells->GetItem(i)) || !inTable(doc, par) || IsRowEndPar(doc, par)) continue;
+    if (std::find(starts.begin(), starts.end(), par) == starts.end()) starts.push_back(par);
+  }
+  ReleaseCompoundFragment(cells);
+  doc.Selection->Clear();
+  if (starts.empty()) return;
+  TFormatRowsRequest request;
+  request.TablePar = starts.front();
+  doc.PushFlag(mfStructureChange);
+  doc.PushFlag(mfTableStructure);
+  for (std::size_t n = starts.size(); n-- > 0;) {
+    const TSourceCell& from = sourceCells[n % sourceCells.size()];
+    TTableRow* row = GetTableRow(doc, starts[n]);
+    if (!row) continue;
+    auto found = std::find(request.Rows.begin(), request.Rows.end(), row);
+    if (found == request.Rows.end()) {
+      request.Rows.push_back(row);
+      TRowData data;
+      std::copy(row->Values.begin(), row->Values.end(), data.begin());
+      request.NewRows.push_back(data);
+      found = request.Rows.end() - 1;
+    }
+    TRowData& data = request.NewRows[static_cast<std::size_t>(found - request.Rows.begin())];
+    const std::int32_t index = GetCellNumber(doc, starts[n]);
+    if (index < GetTableRowCellCount(*row) && from.Index < GetTableRowCellCount(*from.Row)) {
+      std::int32_t* target = &data[static_cast<std::size_t>(trHeaderSize + index * trCellSize)];
+      const std::int32_t keep = target[tcRight];
+      const auto* values = &from.Row->Values[static_cast<std::size_t>(trHeaderSize + from.Index * trCellSize)];
+      std::copy(values, values + trCellSize, target);
+      target[tcRight] = keep;
+    }
+    TFragment cell;
+    GetCellRange(doc, starts[n], cell);
+    TMemory content;
+    appendCellParagraphs(doc, source, from.First, from.Last, cell.StartPos.Par, content);
+    DeleteText(doc, nullptr, cell.StartPos, cell.EndPos, 0);
+    InsertContentAt(doc, content, TTextPos{cell.StartPos.Par, 0, 0, 0}, ifContentClosed,
+                    doc.GetStoryOfPar(cell.StartPos.Par), CountPieces(content));
+  }
+  doc.PopFlags(2);
+  doc.ClearTableCache();
+  FormatRows(doc, request);
+  doc.GetPostActions().CaretPos = TTextPos{starts.front(), 0, 0, 0};
+  doc.Caret = doc.GetPostActions().CaretPos;
+}
+
+// Mode 3384: the copied text goes into the caret's cell as paragraphs of
+// the cell (copied cells become paragraphs, row ends are left out).
+void pasteAsCellContents(TDoc& doc, TDoc& source) {
+  MoveCaretOffRowEnd(doc);
+  if (doc.Caret.Par < 0 || doc.Caret.Par >= doc.GetParCount() || !inTable(doc, doc.Caret.Par)) return;
+  // Never after the paragraph's mark.
+  doc.Caret.Offset = std::clamp(doc.Caret.Offset, 0, doc.GetPar(doc.Caret.Par)->GetLength() - 1);
+  const TTextPos caret = doc.Caret;
+  std::vector<std::int32_t> pars;
+  const std::int32_t last = source.GetStoryLastPar(StoryMain);
+  for (std::int32_t p = 0; p <= last; ++p) {
+    if (IsRowEndPar(source, p)) continue;
+    if (p == last && p > 0 && source.GetPar(p)->GetLength() <= 1 && !pars.empty()) continue;
+    pars.push_back(p);
+  }
+  if (pars.empty()) return;
+  const TParFormat format = doc.GetPar(caret.Par)->ParFormat;
+  TMemory content;
+  for (std::size_t i = 0; i < pars.size(); ++i) {
+    const bool final = i + 1 == pars.size();
+    for (int f = 0; f < CharFormatFieldCount; ++f)
+      AppendContentRecord(content, static_cast<std::uint8_t>(f), DefaultCharFormat.Field(f));
+    const TPar* par = source.GetPar(pars[i]);
+    for (TContentCursor k(par->Content); !k.AtEnd(); k.Next()) {
+      if (k.AtText()) {
+        content.AppendString(std::string(k.Text()));
+        continue;
+      }
+      const TContentRecord r = k.Record();
+      if (r.Code == ccFieldStart || r.Code == ccFieldEnd || r.Code == ccPicture || r.Code == ccObject ||
+          r.Code == ccRowEnd || r.Code == cfCharStyle)
+        continue;
+      const bool mark = r.Code == ccCellEnd || r.Code == ccSectionBreak ||
+                        (r.Code == ccSpecialChar && r.GetValue() == scParagraphMark);
+      if (mark) {
+        if (!final) AppendContentRecord(content, ccSpecialChar, scParagraphMark);
+        continue;
+      }
+      AppendContentRecord(content, r.Code, r.GetValue());
+    }
+    if (!final) AppendPieceEnd(content, &format);
+  }
+  doc.Selection->Clear();
+  InputContent(doc, content, static_cast<std::int32_t>(pars.size()) - 1, 0);
+}
+
 }  // namespace
 
 bool IsTablePasteMode(std::int32_t Mode) {
-  return Mode == pmPasteNewRows || Mode == pmPasteNewColumns || Mode == pmPasteCells ||
-         Mode == pmPasteIntoSelectedCells;
+  return Mode == pmPasteNewRows || Mode == pmPasteNewColumns || Mode == pmPasteCells || Mode == pmPasteAsCellContents ||
+         Mode == pmPasteIntoSelectedRows || Mode == pmPasteIntoSelectedCells;
 }
 
 void PasteIntoTable(TDoc& Doc, TDoc& Source, std::int32_t Mode, const TCompoundFragment& Selection) {
@@ -369,6 +498,8 @@ void PasteIntoTable(TDoc& Doc, TDoc& Source, std::int32_t Mode, const TCompoundF
     case pmPasteNewRows: pasteNewRows(Doc, Source); break;
     case pmPasteNewColumns: pasteNewColumns(Doc, Source); break;
     case pmPasteCells: pasteCells(Doc, Source); break;
+    case pmPasteAsCellContents: pasteAsCellContents(Doc, Source); break;
+    case pmPasteIntoSelectedRows: pasteIntoSelectedRows(Doc, Source, Selection); break;
     case pmPasteIntoSelectedCells: pasteIntoSelectedCells(Doc, Source, Selection); break;
     default: throw EOperationUnavailable("This paste mode is not available.");
   }

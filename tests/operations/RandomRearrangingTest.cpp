@@ -175,8 +175,20 @@ void randomOperation(TDoc& doc, std::mt19937& rng) {
       if (!IsParInTable(doc, first)) break;
       TPasteData data;
       data.Kind = pkRtf;
-      data.Mode = pmPasteIntoSelectedCells;
-      data.Data.AppendString("{\\rtf1\\ansi x\\tab y}");
+      switch (rng() % 3) {
+        case 0:
+          data.Mode = pmPasteIntoSelectedCells;
+          data.Data.AppendString("{\\rtf1\\ansi x\\tab y}");
+          break;
+        case 1:
+          data.Mode = pmPasteIntoSelectedRows;
+          data.Data.AppendString("{\\rtf1\\ansi\\trowd\\cellx700\\pard\\intbl u\\cell\\row\\pard\\par}");
+          break;
+        default:
+          data.Mode = pmPasteAsCellContents;
+          data.Data.AppendString("{\\rtf1\\ansi v\\par w}");
+          break;
+      }
       doc.PerformOperation(okPaste, {&data});
       break;
     }

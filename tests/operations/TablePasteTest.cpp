@@ -232,3 +232,31 @@ TEST_F(TablePaste, FortyCellsAsColumnsIntoThirtyAreRefused) {
   ASSERT_EQ(host.Shown.size(), 1u);
   EXPECT_EQ(host.Shown[0], "This operation would exceed the maximum number of columns in a table row.");
 }
+
+TEST_F(TablePaste, CopiedCellsOverSelectedCellsRepeatAndKeepTheTargetWidths) {
+  TDoc doc(false);
+  Fill(doc, {"x", ""});
+  InsertTable(doc, 1, 2, 2);  // cells 1, 2 and 4, 5
+  FixCellWidths(doc, 1);
+  doc.Selection->SetFragment(1, 0, 5, 1);
+  Paste(doc, cellsRtf({{"p", "q"}}), pmPasteIntoSelectedRows);
+  using TRows = std::vector<std::vector<std::string>>;
+  EXPECT_EQ(cellTexts(doc, 1), (TRows{{"p", "q"}, {"p", "q"}}));
+  EXPECT_EQ(TableCellValue(*GetTableRow(doc, 1), 1, tcRight), 2000);
+}
+
+TEST_F(TablePaste, TextAsCellContentsBecomesParagraphsOfTheCell) {
+  TDoc doc(false);
+  Fill(doc, {"x", ""});
+  InsertTable(doc, 1, 1, 2);  // cells 1, 2, row end 3
+  PutText(doc, 2, "old");
+  doc.Caret = TTextPos{2, 0, 0, 0};
+  doc.Selection->Clear();
+  Paste(doc, "{\\rtf1\\ansi one\\par two}", pmPasteAsCellContents);
+  EXPECT_EQ(Text(doc, 2), "one");
+  EXPECT_EQ(Text(doc, 3), "twoold");
+  EXPECT_TRUE(IsParInTable(doc, 2));
+  EXPECT_FALSE(IsCellEndPar(doc, 2));
+  EXPECT_TRUE(IsCellEndPar(doc, 3));
+  EXPECT_TRUE(IsRowEndPar(doc, 4));
+}
