@@ -24,8 +24,10 @@
 #include "document/model/Selection.h"
 #include "document/model/Styles.h"
 #include "document/model/TableRow.h"
+#include "document/model/TableStructure.h"
 #include "files/LoadDriver.h"
 #include "operations/EditingServices.h"
+#include "operations/Formatting.h"
 #include "operations/Insertion.h"
 #include "operations/Pictures.h"
 #include "operations/TablePaste.h"
@@ -152,7 +154,14 @@ bool loadSource(TDoc& target, TPasteData& data, TSource& source, bool plain) {
     default: break;
   }
   TDoc& s = *source.Doc;
-  source.Failed = !loaded || s.GetParCount() == 0 || (s.GetStoryLastPar(StoryMain) == 0 && s.GetPar(0)->GetLength() <= 1);
+  // Nothing to paste: no paragraph, or one holding nothing but its mark (a
+  // single character without a mark is something). Marks are 2-5.
+  const auto onlyMark = [](const TPar* p) {
+    return p->GetLength() == 0 ||
+           (p->GetLength() == 1 && static_cast<std::uint8_t>(p->CharText.Data[0]) >= 2 &&
+            static_cast<std::uint8_t>(p->CharText.Data[0]) <= ctRowEnd);
+  };
+  source.Failed = !loaded || s.GetParCount() == 0 || (s.GetStoryLastPar(StoryMain) == 0 && onlyMark(s.GetPar(0)));
   if (!source.Failed && source.ParCount > 1) {
     for (std::int32_t p = 0; p <= s.GetStoryLastPar(StoryMain) && !source.HasTables; ++p)
       source.HasTables = parInTable(s, p);
@@ -401,7 +410,7 @@ void pastePictureFile(TDoc& doc, const std::string& fileName) {
 
 void InsertDocument(TDoc& Target, TDoc& Source, std::int32_t ParCount, TMemory& Content) {
   const std::int32_t last = Source.GetStoryLastPar(StoryMain);
-  if (last < 0 || (ParCount == 0 && Source.GetPar(0)->GetLength() <= 1)) return;
+  if (last < 0 || (ParCount == 0 && Source.GetPar(0)->GetLength() == 0)) return;
   ParCount = std::min(ParCount, last + 1);
   if (Source.Format == dfText) {
     appendPlainText(Source, ParCount, Content);  // UTF-16
@@ -431,49 +440,10 @@ void InsertDocument(TDoc& Target, TDoc& Source, std::int32_t ParCount, TMemory& 
   if (ParCount <= last) appendStream(Content, Source.GetPar(ParCount)->Content, mover, true);
 }
 
-void Paste(TDoc& Doc, TPasteData& Data) {
-  // 1.
-  if (!(Data.Flags & pfExact) && !Doc.Selection->IsEmpty() && SelectionTouchesNoteEnd(Doc)) {
-    showInformation(NoteEndMessage);
-    return;
-  }
-  if (Data.Kind == pkClipHistory)
-    throw EOperationUnavailable("Pasting from the clipboard history is not available.");
-  // 4. Plain text.
-  const bool plain = Data.Kind == pkClipboard &&
-                     (Data.Mode == pmPasteAsEnvironment || Data.Format == CF_TEXT || Data.Format == CF_UNICODETEXT);
-  const bool tableMode = IsTablePasteMode(Data.Mode);
-  if (Data.Mode != pmPaste && Data.Mode != pmPasteAsEnvironment && !tableMode)
-    throw EOperationUnavailable("This paste mode is not available.");
-  TSource source;
-  if (Data.Kind == pkSymbol) {
-    InsertSymbol(Doc, Data.SymbolCode, Data.SymbolFont, Data.SymbolEntry);
-    return;
-  }
-  if (Data.Kind == pkFile && PictureKindOfExtension(Data.FileName) != pkUnknown) {
-    pastePictureFile(Doc, Data.FileName);
-    return;
-  }
-  TCompoundFragment* selection = AllocCompoundFragment();
-  selection->Assign(*Doc.Selection);
-  if (!loadSource(Doc, Data, source, plain)) {
-    ReleaseCompoundFragment(selection);
-    return;
-  }
-  if (tableMode) {
-    Doc.PushFlag(mfPastingClipHistory);
-    try {
-      PasteIntoTable(Doc, *source.Doc, Data.Mode, *selection);
-    } catch (...) {
-      Doc.PopFlag();
-      ReleaseCompoundFragment(selection);
-      throw;
-    }
-    Doc.PopFlag();
-    ReleaseCompoundFragment(selection);
-    return;
-  }
-  ReleaseCompoundFragment(selection);
+namespace {
+
+// The ordinary paste of a loaded source at the paste point (over the selection).
+void pasteNormally(TDoc& Doc, TPasteData& Data, TSource& source, bool plain) {
   const TTextPos at = pastePoint(Doc);
   if (source.HasTables && parInTable(Doc, at.Par))
     throw EOperationUnavailable("Pasting a table into a table is not available.");
@@ -506,6 +476,112 @@ void Paste(TDoc& Doc, TPasteData& Data) {
     throw;
   }
   Doc.PopFlag();
+}
+
+// Mode 3392: the source pasted over each fragment of the selection, from the
+// last, a fresh copy each time; in a table cell by cell, the pasted
+// paragraphs staying in the cell.
+void pasteIntoEachFragment(TDoc& Doc, TPasteData& Data, const TCompoundFragment& selection, bool plain) {
+  std::vector<TFragment> targets;
+  for (std::int32_t i = selection.GetCount() - 1; i >= 0; --i) {
+    const TFragment f = *selection.GetItem(i);
+    if (IsFragmentEmpty(f)) continue;
+    const bool table = parInTable(Doc, f.StartPos.Par) && parInTable(Doc, f.EndPos.Par);
+    if (!table) {
+      targets.push_back(f);
+      continue;
+    }
+    TCompoundFragment one;
+    one.SetCount(0);
+    one.Insert(0, f);
+    TCompoundFragment* cells = SplitFragmentsByRows(Doc, one);
+    SplitFragmentsByCells(Doc, *cells);
+    for (std::int32_t k = cells->GetCount() - 1; k >= 0; --k) {
+      TFragment c = *cells->GetItem(k);
+      if (IsFragmentEmpty(c) || IsRowEndPar(Doc, c.StartPos.Par) || IsInMergedCell(Doc, c.StartPos.Par)) continue;
+      // The cell's mark stays.
+      if (IsCellEndPar(Doc, c.EndPos.Par) && c.EndPos.Offset >= Doc.GetPar(c.EndPos.Par)->GetLength())
+        c.EndPos.Offset = Doc.GetPar(c.EndPos.Par)->GetLength() - 1;
+      targets.push_back(c);
+    }
+    ReleaseCompoundFragment(cells);
+  }
+  for (const TFragment& f : targets) {
+    TSource source;
+    if (!loadSource(Doc, Data, source, plain)) return;
+    const bool inCell = parInTable(Doc, f.StartPos.Par);
+    if (inCell && source.HasTables) throw EOperationUnavailable("Pasting a table into a table is not available.");
+    Doc.Selection->SetFragment(f.StartPos.Par, f.StartPos.Offset, f.EndPos.Par, f.EndPos.Offset);
+    Doc.Caret = f.EndPos;
+    pasteNormally(Doc, Data, source, plain);
+    if (inCell) {
+      // The pasted paragraphs belong to the cell.
+      TParFormat format = UnsetParFormat;
+      format.InTable = 1;
+      TFragment pasted;
+      MakeFragment(f.StartPos.Par, 0, Doc.Caret.Par, Doc.GetPar(Doc.Caret.Par)->GetLength(), pasted);
+      ApplyParFormat(Doc, nullptr, &pasted, format);
+    }
+  }
+  Doc.Selection->Clear();
+}
+
+}  // namespace
+
+void Paste(TDoc& Doc, TPasteData& Data) {
+  // 1.
+  if (!(Data.Flags & pfExact) && !Doc.Selection->IsEmpty() && SelectionTouchesNoteEnd(Doc)) {
+    showInformation(NoteEndMessage);
+    return;
+  }
+  if (Data.Kind == pkClipHistory)
+    throw EOperationUnavailable("Pasting from the clipboard history is not available.");
+  // 4. Plain text.
+  const bool plain = Data.Kind == pkClipboard &&
+                     (Data.Mode == pmPasteAsEnvironment || Data.Format == CF_TEXT || Data.Format == CF_UNICODETEXT);
+  const bool tableMode = IsTablePasteMode(Data.Mode);
+  if (Data.Mode != pmPaste && Data.Mode != pmPasteAsEnvironment && Data.Mode != pmPasteIntoEachFragment && !tableMode)
+    throw EOperationUnavailable("This paste mode is not available.");
+  TSource source;
+  if (Data.Kind == pkSymbol) {
+    InsertSymbol(Doc, Data.SymbolCode, Data.SymbolFont, Data.SymbolEntry);
+    return;
+  }
+  if (Data.Kind == pkFile && PictureKindOfExtension(Data.FileName) != pkUnknown) {
+    pastePictureFile(Doc, Data.FileName);
+    return;
+  }
+  TCompoundFragment* selection = AllocCompoundFragment();
+  selection->Assign(*Doc.Selection);
+  if (!loadSource(Doc, Data, source, plain)) {
+    ReleaseCompoundFragment(selection);
+    return;
+  }
+  if (Data.Mode == pmPasteIntoEachFragment) {
+    try {
+      pasteIntoEachFragment(Doc, Data, *selection, plain);
+    } catch (...) {
+      ReleaseCompoundFragment(selection);
+      throw;
+    }
+    ReleaseCompoundFragment(selection);
+    return;
+  }
+  if (tableMode) {
+    Doc.PushFlag(mfPastingClipHistory);
+    try {
+      PasteIntoTable(Doc, *source.Doc, Data.Mode, *selection);
+    } catch (...) {
+      Doc.PopFlag();
+      ReleaseCompoundFragment(selection);
+      throw;
+    }
+    Doc.PopFlag();
+    ReleaseCompoundFragment(selection);
+    return;
+  }
+  ReleaseCompoundFragment(selection);
+  pasteNormally(Doc, Data, source, plain);
 }
 
 void InsertSymbol(TDoc& Doc, std::int32_t Code, const std::string& FontName, std::uint8_t Entry) {

@@ -260,3 +260,25 @@ TEST_F(TablePaste, TextAsCellContentsBecomesParagraphsOfTheCell) {
   EXPECT_TRUE(IsCellEndPar(doc, 3));
   EXPECT_TRUE(IsRowEndPar(doc, 4));
 }
+
+TEST_F(TablePaste, EachFragmentAndEachSelectedCellGetsTheCopy) {
+  TDoc doc(false);
+  Fill(doc, {"one two three", ""});
+  InsertTable(doc, 1, 1, 2);  // cells 1, 2, row end 3
+  PutText(doc, 1, "c1");
+  PutText(doc, 2, "c2");
+  doc.Selection->SetFragment(0, 0, 0, 3);
+  TFragment second;
+  MakeFragment(0, 8, 0, 13, second);
+  doc.Selection->Insert(1, second);
+  TFragment cells;
+  MakeFragment(1, 0, 2, 3, cells);
+  doc.Selection->Insert(2, cells);
+  Paste(doc, "{\\rtf1\\ansi X}", pmPasteIntoEachFragment);
+  EXPECT_EQ(Text(doc, 0), "X two X");
+  EXPECT_EQ(Text(doc, 1), "X");
+  EXPECT_EQ(Text(doc, 2), "X");
+  EXPECT_TRUE(IsCellEndPar(doc, 1));
+  EXPECT_TRUE(IsCellEndPar(doc, 2));
+  EXPECT_TRUE(IsRowEndPar(doc, 3));
+}
