@@ -1,6 +1,7 @@
 #include "operations/TablePaste.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <vector>
 
 #include "core/Exceptions.h"
@@ -8,6 +9,8 @@
 #include "document/history/InsDel.h"
 #include "core/containers/List.h"
 #include "core/containers/Memory.h"
+#include "document/layout/Layout.h"
+#include "document/layout/Line.h"
 #include "document/model/ContentCursor.h"
 #include "document/model/TableGeometry.h"
 #include "document/model/TableRow.h"
@@ -486,11 +489,105 @@ void pasteAsCellContents(TDoc& doc, TDoc& source) {
   InputContent(doc, content, static_cast<std::int32_t>(pars.size()) - 1, 0);
 }
 
+// The character boundary of a laid-out line nearest to X (layout units).
+std::int32_t offsetNearX(const TLine& line, std::int32_t x, std::int32_t parLength) {
+  std::int32_t best = line.FirstChar;
+  if (!line.Positions.empty()) {
+    std::int32_t bestDistance = -1;
+    for (std::int32_t k = 0; k <= line.CharCount && k < static_cast<std::int32_t>(line.Positions.size()); ++k) {
+      const std::int32_t d = std::abs(line.Positions[static_cast<std::size_t>(k)] - x);
+      if (bestDistance < 0 || d < bestDistance) {
+        bestDistance = d;
+        best = line.FirstChar + k;
+      }
+    }
+  }
+  return std::clamp(best, 0, parLength - 1);
+}
+
+// Mode 3399: a copied column block, one copied line per line from the
+// paste point down, each at the paste point's horizontal position; lines
+// missing at the end of the story or cell are added.
+void pasteColumnBlock(TDoc& doc, TDoc& source, const TCompoundFragment& selection) {
+  TTextPos start = selection.IsEmpty() ? doc.Caret : selection.GetItem(0)->StartPos;
+  doc.Selection->Clear();
+  if (start.Par < 0 || start.Par >= doc.GetParCount()) return;
+  // The source's lines (the last one given its mark), a last empty one left out.
+  std::int32_t count = source.GetStoryLastPar(StoryMain) + 1;
+  if (count <= 0) return;
+  TPar* tail = source.GetPar(count - 1);
+  if (tail->GetLength() == 0 || static_cast<std::uint8_t>(tail->CharText.View().back()) > ctRowEnd) {
+    AppendContentRecord(tail->Content, ccSpecialChar, scParagraphMark);
+    tail->RebuildCharText();
+  }
+  if (count > 1 && source.GetPar(count - 1)->GetLength() <= 1) --count;
+  if (count <= 0) return;
+  const std::int32_t story = doc.GetStoryOfPar(start.Par);
+  const std::int32_t storyLast = doc.GetStoryLastPar(story);
+  TFragment cell{};
+  const bool inCell = inTable(doc, start.Par);
+  if (inCell) GetCellRange(doc, start.Par, cell);
+  const std::int32_t lastPar = inCell ? cell.EndPos.Par : storyLast;
+  PaginateThroughPar(doc, start.Par);
+  TPar* first = doc.GetPar(start.Par);
+  start.Offset = std::clamp(start.Offset, 0, first->GetLength() - 1);
+  std::int32_t x = 0, line = 0;
+  if (first->GetLineCount() > 0) {
+    line = first->FindLine(start.Offset, 0, false);
+    const TLine& l = *first->GetLine(line);
+    const std::int32_t k = start.Offset - l.FirstChar;
+    if (k >= 0 && k < static_cast<std::int32_t>(l.Positions.size())) x = l.Positions[static_cast<std::size_t>(k)];
+  }
+  std::vector<TTextPos> positions{start};
+  std::int32_t par = start.Par;
+  ++line;
+  while (static_cast<std::int32_t>(positions.size()) < count) {
+    TPar* p = doc.GetPar(par);
+    if (line < p->GetLineCount()) {
+      positions.push_back(TTextPos{par, offsetNearX(*p->GetLine(line), x, p->GetLength()), 0, 0});
+      ++line;
+      continue;
+    }
+    // On to the next paragraph that has lines of its own.
+    std::int32_t next = par + 1;
+    while (next <= lastPar && (IsRowEndPar(doc, next) || IsInMergedCell(doc, next))) ++next;
+    if (next > lastPar) break;
+    par = next;
+    line = 0;
+    PaginateThroughPar(doc, par);
+    if (doc.GetPar(par)->GetLineCount() == 0) {
+      positions.push_back(TTextPos{par, 0, 0, 0});
+      line = 1;
+    }
+  }
+  // Lines still missing: new paragraphs before the last one's mark.
+  const std::int32_t missing = count - static_cast<std::int32_t>(positions.size());
+  if (missing > 0) {
+    const std::int32_t at = par;
+    TMemory breaks;
+    for (std::int32_t k = 0; k < missing; ++k) breaks.AppendByte('\r');
+    const TTextPos mark{at, doc.GetPar(at)->GetLength() - 1, 0, 0};
+    InsertPlainText(doc, breaks, mark, 0);
+    for (std::int32_t k = 1; k <= missing; ++k) positions.push_back(TTextPos{at + k, 0, 0, 0});
+  }
+  for (std::int32_t n = count - 1; n >= 0; --n) {
+    const std::int32_t end = source.GetPar(n)->GetLength() - 1;
+    if (end <= 0) continue;
+    TFragment range;
+    MakeFragment(n, 0, n, end, range);
+    TMemory content;
+    CopyRangeContent(source, range, content);
+    InsertContentAt(doc, content, positions[static_cast<std::size_t>(n)], 0);
+  }
+  doc.GetPostActions().CaretPos = positions.front();
+  doc.Caret = positions.front();
+}
+
 }  // namespace
 
 bool IsTablePasteMode(std::int32_t Mode) {
   return Mode == pmPasteNewRows || Mode == pmPasteNewColumns || Mode == pmPasteCells || Mode == pmPasteAsCellContents ||
-         Mode == pmPasteIntoSelectedRows || Mode == pmPasteIntoSelectedCells;
+         Mode == pmPasteIntoSelectedRows || Mode == pmPasteIntoSelectedCells || Mode == pmPasteColumnBlock;
 }
 
 void PasteIntoTable(TDoc& Doc, TDoc& Source, std::int32_t Mode, const TCompoundFragment& Selection) {
@@ -500,6 +597,7 @@ void PasteIntoTable(TDoc& Doc, TDoc& Source, std::int32_t Mode, const TCompoundF
     case pmPasteCells: pasteCells(Doc, Source); break;
     case pmPasteAsCellContents: pasteAsCellContents(Doc, Source); break;
     case pmPasteIntoSelectedRows: pasteIntoSelectedRows(Doc, Source, Selection); break;
+    case pmPasteColumnBlock: pasteColumnBlock(Doc, Source, Selection); break;
     case pmPasteIntoSelectedCells: pasteIntoSelectedCells(Doc, Source, Selection); break;
     default: throw EOperationUnavailable("This paste mode is not available.");
   }

@@ -1,7 +1,9 @@
 #pragma once
-// The paste modes that put copied content into tables: copied rows above the
-// caret's row, and copied text spread over selected cells (one paragraph, or
-// one tab-separated field, per cell, repeated when there are more cells).
+// The paste modes other than the ordinary paste: copied rows as new rows or
+// new columns of a table, copied cells over the table from the caret's cell,
+// text as paragraphs of a cell, copied cells or text spread over selected
+// cells (repeated when there are more cells), and a copied column block, one
+// line per line at the paste point's horizontal position.
 #include <cstdint>
 
 class TDoc;

@@ -15,6 +15,7 @@
 #include "operations/TableCreation.h"
 #include "operations/TablePaste.h"
 #include "operations/TableRows.h"
+#include "tests/document/layout/PageDocFixture.h"
 
 using namespace edittest;
 
@@ -281,4 +282,20 @@ TEST_F(TablePaste, EachFragmentAndEachSelectedCellGetsTheCopy) {
   EXPECT_TRUE(IsCellEndPar(doc, 1));
   EXPECT_TRUE(IsCellEndPar(doc, 2));
   EXPECT_TRUE(IsRowEndPar(doc, 3));
+}
+
+TEST_F(TablePaste, AColumnBlockAtTheLastLineAddsTheMissingLines) {
+  TPageDoc d(10, false);
+  d.AddText("abcd");
+  d.AddText("efgh");
+  d.PaginateAll();
+  RegisterEditingWorkers();
+  d.doc.Caret = TTextPos{0, 2, 0, 0};
+  d.doc.Selection->Clear();
+  Paste(d.doc, "{\\rtf1\\ansi X\\par Y\\par Z}", pmPasteColumnBlock);
+  // Each copied line at the same place in its line; the third one is new.
+  ASSERT_EQ(d.doc.GetParCount(), 3);
+  EXPECT_EQ(Text(d.doc, 0), "abXcd");
+  EXPECT_EQ(Text(d.doc, 1), "efYgh");
+  EXPECT_EQ(Text(d.doc, 2), "Z");
 }
