@@ -24,10 +24,13 @@
 #include "document/model/Selection.h"
 #include "document/model/Styles.h"
 #include "document/model/TableRow.h"
+#include "document/model/TableStructure.h"
 #include "files/LoadDriver.h"
 #include "operations/EditingServices.h"
+#include "operations/Formatting.h"
 #include "operations/Insertion.h"
 #include "operations/Pictures.h"
+#include "operations/TablePaste.h"
 #include "operations/Typing.h"
 #include "platform/nls/CodePages.h"
 #include "platform/window/Clipboard.h"
@@ -518,46 +521,10 @@ void InsertDocument(TDoc& Target, TDoc& Source, std::int32_t ParCount, TMemory& 
   if (ParCount <= last) appendStream(Content, Source.GetPar(ParCount)->Content, mover, true);
 }
 
-void Paste(TDoc& Doc, TPasteData& Data) {
-  // 1.
-  if (!(Data.Flags & pfExact) && !Doc.Selection->IsEmpty() && SelectionTouchesNoteEnd(Doc)) {
-    showInformation(NoteEndMessage);
-    return;
-  }
-  const bool throughManager = (Data.Kind == pkClipboard || Data.Kind == pkClipHistory) && PasteClipboard().Open &&
-                              PasteClipboard().ChooseFormat && PasteClipboard().Read;
-  if (Data.Kind == pkClipHistory && !throughManager)
-    throw EOperationUnavailable("Pasting from the clipboard history is not available.");
-  // 4. Plain text.
-  const bool plain = (Data.Kind == pkClipboard || Data.Kind == pkClipHistory) &&
-                     (Data.Mode == pmPasteAsEnvironment || Data.Format == CF_TEXT || Data.Format == CF_UNICODETEXT);
-  if (Data.Mode != pmPaste && Data.Mode != pmPasteAsEnvironment)
-    throw EOperationUnavailable("This paste mode is not available.");
-  TSource source;
-  if (Data.Kind == pkSymbol) {
-    InsertSymbol(Doc, Data.SymbolCode, Data.SymbolFont, Data.SymbolEntry);
-    return;
-  }
-  if (Data.Kind == pkFile && PictureKindOfExtension(Data.FileName) != pkUnknown) {
-    pastePictureFile(Doc, Data.FileName);
-    return;
-  }
-  TClipRead clip;
-  struct TDone {
-    bool Active;
-    ~TDone() {
-      if (Active && PasteClipboard().Done) PasteClipboard().Done();
-    }
-  } done{throughManager};
-  if (throughManager) {
-    if (!readThroughManager(Data, plain, clip)) return;
-    if (isPictureFormat(clip.Format)) {
-      pastePictureBytes(Doc, clip);
-      return;
-    }
-    if (clip.PartialWords) Data.Flags |= pfPartialWords;
-  }
-  if (!loadSource(Doc, Data, source, plain, throughManager ? &clip : nullptr)) return;
+namespace {
+
+// The ordinary paste of a loaded source at the paste point (over the selection).
+void pasteNormally(TDoc& Doc, TPasteData& Data, TSource& source, bool plain) {
   const TTextPos at = pastePoint(Doc);
   if (source.HasTables && parInTable(Doc, at.Par))
     throw EOperationUnavailable("Pasting a table into a table is not available.");
@@ -590,6 +557,130 @@ void Paste(TDoc& Doc, TPasteData& Data) {
     throw;
   }
   Doc.PopFlag();
+}
+
+// Mode 3392: the source pasted over each fragment of the selection, from the
+// last, a fresh copy each time; in a table cell by cell, the pasted
+// paragraphs staying in the cell.
+void pasteIntoEachFragment(TDoc& Doc, TPasteData& Data, const TCompoundFragment& selection, bool plain,
+                           const TClipRead* clip) {
+  std::vector<TFragment> targets;
+  for (std::int32_t i = selection.GetCount() - 1; i >= 0; --i) {
+    const TFragment f = *selection.GetItem(i);
+    if (IsFragmentEmpty(f)) continue;
+    const bool table = parInTable(Doc, f.StartPos.Par) && parInTable(Doc, f.EndPos.Par);
+    if (!table) {
+      targets.push_back(f);
+      continue;
+    }
+    TCompoundFragment one;
+    one.SetCount(0);
+    one.Insert(0, f);
+    TCompoundFragment* cells = SplitFragmentsByRows(Doc, one);
+    SplitFragmentsByCells(Doc, *cells);
+    for (std::int32_t k = cells->GetCount() - 1; k >= 0; --k) {
+      TFragment c = *cells->GetItem(k);
+      if (IsFragmentEmpty(c) || IsRowEndPar(Doc, c.StartPos.Par) || IsInMergedCell(Doc, c.StartPos.Par)) continue;
+      // The cell's mark stays.
+      if (IsCellEndPar(Doc, c.EndPos.Par) && c.EndPos.Offset >= Doc.GetPar(c.EndPos.Par)->GetLength())
+        c.EndPos.Offset = Doc.GetPar(c.EndPos.Par)->GetLength() - 1;
+      targets.push_back(c);
+    }
+    ReleaseCompoundFragment(cells);
+  }
+  for (const TFragment& f : targets) {
+    TSource source;
+    if (!loadSource(Doc, Data, source, plain, clip)) return;
+    const bool inCell = parInTable(Doc, f.StartPos.Par);
+    if (inCell && source.HasTables) throw EOperationUnavailable("Pasting a table into a table is not available.");
+    Doc.Selection->SetFragment(f.StartPos.Par, f.StartPos.Offset, f.EndPos.Par, f.EndPos.Offset);
+    Doc.Caret = f.EndPos;
+    pasteNormally(Doc, Data, source, plain);
+    if (inCell) {
+      // The pasted paragraphs belong to the cell.
+      TParFormat format = UnsetParFormat;
+      format.InTable = 1;
+      TFragment pasted;
+      MakeFragment(f.StartPos.Par, 0, Doc.Caret.Par, Doc.GetPar(Doc.Caret.Par)->GetLength(), pasted);
+      ApplyParFormat(Doc, nullptr, &pasted, format);
+    }
+  }
+  Doc.Selection->Clear();
+}
+
+}  // namespace
+
+void Paste(TDoc& Doc, TPasteData& Data) {
+  // 1.
+  if (!(Data.Flags & pfExact) && !Doc.Selection->IsEmpty() && SelectionTouchesNoteEnd(Doc)) {
+    showInformation(NoteEndMessage);
+    return;
+  }
+  const bool throughManager = (Data.Kind == pkClipboard || Data.Kind == pkClipHistory) && PasteClipboard().Open &&
+                              PasteClipboard().ChooseFormat && PasteClipboard().Read;
+  if (Data.Kind == pkClipHistory && !throughManager)
+    throw EOperationUnavailable("Pasting from the clipboard history is not available.");
+  // 4. Plain text.
+  const bool plain = (Data.Kind == pkClipboard || Data.Kind == pkClipHistory) &&
+                     (Data.Mode == pmPasteAsEnvironment || Data.Format == CF_TEXT || Data.Format == CF_UNICODETEXT);
+  const bool tableMode = IsTablePasteMode(Data.Mode);
+  if (Data.Mode != pmPaste && Data.Mode != pmPasteAsEnvironment && Data.Mode != pmPasteIntoEachFragment && !tableMode)
+    throw EOperationUnavailable("This paste mode is not available.");
+  TSource source;
+  if (Data.Kind == pkSymbol) {
+    InsertSymbol(Doc, Data.SymbolCode, Data.SymbolFont, Data.SymbolEntry);
+    return;
+  }
+  if (Data.Kind == pkFile && PictureKindOfExtension(Data.FileName) != pkUnknown) {
+    pastePictureFile(Doc, Data.FileName);
+    return;
+  }
+  TClipRead clip;
+  struct TDone {
+    bool Active;
+    ~TDone() {
+      if (Active && PasteClipboard().Done) PasteClipboard().Done();
+    }
+  } done{throughManager};
+  if (throughManager) {
+    if (!readThroughManager(Data, plain, clip)) return;
+    if (isPictureFormat(clip.Format)) {
+      pastePictureBytes(Doc, clip);
+      return;
+    }
+    if (clip.PartialWords) Data.Flags |= pfPartialWords;
+  }
+  TCompoundFragment* selection = AllocCompoundFragment();
+  selection->Assign(*Doc.Selection);
+  if (!loadSource(Doc, Data, source, plain, throughManager ? &clip : nullptr)) {
+    ReleaseCompoundFragment(selection);
+    return;
+  }
+  if (Data.Mode == pmPasteIntoEachFragment) {
+    try {
+      pasteIntoEachFragment(Doc, Data, *selection, plain, throughManager ? &clip : nullptr);
+    } catch (...) {
+      ReleaseCompoundFragment(selection);
+      throw;
+    }
+    ReleaseCompoundFragment(selection);
+    return;
+  }
+  if (tableMode) {
+    Doc.PushFlag(mfPastingClipHistory);
+    try {
+      PasteIntoTable(Doc, *source.Doc, Data.Mode, *selection);
+    } catch (...) {
+      Doc.PopFlag();
+      ReleaseCompoundFragment(selection);
+      throw;
+    }
+    Doc.PopFlag();
+    ReleaseCompoundFragment(selection);
+    return;
+  }
+  ReleaseCompoundFragment(selection);
+  pasteNormally(Doc, Data, source, plain);
 }
 
 void InsertSymbol(TDoc& Doc, std::int32_t Code, const std::string& FontName, std::uint8_t Entry) {

@@ -11,6 +11,8 @@
 #include "document/model/Field.h"
 #include "document/model/TableGeometry.h"
 #include "document/model/Tabs.h"
+#include "platform/nls/CodePages.h"
+#include "platform/nls/Lcid.h"
 #include "platform/nls/Nls.h"
 
 namespace {
@@ -100,67 +102,123 @@ void TChangePageParamsOperation::Undo() {
 // --- Paragraph order -------------------------------------------------------
 
 TSortParsOperation::TSortParsOperation(TDoc* ADoc, std::int32_t AFirst, std::int32_t ALast, std::uint8_t ADescending)
-    : TSubOperation(ADoc), Swaps(new TList()), First(AFirst), Last(ALast), Descending(ADescending) {}
+    : TSubOperation(ADoc), First(AFirst), Last(ALast), Descending(ADescending) {}
 
-TSortParsOperation::~TSortParsOperation() { delete Swaps; }
+namespace {
 
-int TSortParsOperation::compare(std::int32_t a, std::int32_t b) const {
-  const std::string_view ta = Doc->GetPar(a)->CharText.View(), tb = Doc->GetPar(b)->CharText.View();
-  int r = CompareStringA(LOCALE_SYSTEM_DEFAULT, 0, ta, tb) - CSTR_EQUAL;
-  // Texts that compare equal but differ: the shorter first, so that the order is strict.
-  if (r == 0 && ta != tb) r = ta.size() < tb.size() ? -1 : (ta.size() > tb.size() ? 1 : ta.compare(tb) < 0 ? -1 : 1);
-  return Descending ? -r : r;
+bool endsWithCell(const TPar* p) { return p->GetLength() > 0 && p->CharText.Data[p->GetLength() - 1] == ctCellEnd; }
+
+}  // namespace
+
+void TSortParsOperation::sortOnce() {
+  const std::int32_t n = Last - First + 1;
+  if (n < 2) return;
+  // Each paragraph's key once: its text under the system collation, then (for
+  // texts that collate equal) the shorter first and then the bytes, so the
+  // order is strict; texts equal byte for byte keep their order.
+  const UINT cp = LcidAnsiCodePage(LOCALE_SYSTEM_DEFAULT);
+  std::vector<std::string> keys(static_cast<std::size_t>(n));
+  std::vector<std::string_view> texts(static_cast<std::size_t>(n));
+  for (std::int32_t k = 0; k < n; ++k) {
+    texts[static_cast<std::size_t>(k)] = Doc->GetPar(First + k)->CharText.View();
+    keys[static_cast<std::size_t>(k)] =
+        CollationSortKey(LOCALE_SYSTEM_DEFAULT, 0, AnsiToWide(texts[static_cast<std::size_t>(k)], cp));
+  }
+  std::vector<std::int32_t> order(static_cast<std::size_t>(n));
+  for (std::int32_t k = 0; k < n; ++k) order[static_cast<std::size_t>(k)] = k;
+  const auto less = [&](std::int32_t a, std::int32_t b) {
+    const std::string &ka = keys[static_cast<std::size_t>(a)], &kb = keys[static_cast<std::size_t>(b)];
+    if (int c = ka.compare(kb)) return c < 0;
+    const std::string_view ta = texts[static_cast<std::size_t>(a)], tb = texts[static_cast<std::size_t>(b)];
+    if (ta.size() != tb.size()) return ta.size() < tb.size();
+    return ta < tb;
+  };
+  if (Descending)
+    std::stable_sort(order.begin(), order.end(), [&](std::int32_t a, std::int32_t b) { return less(b, a); });
+  else
+    std::stable_sort(order.begin(), order.end(), less);
+  bool moved = false;
+  for (std::int32_t k = 0; k < n && !moved; ++k) moved = order[static_cast<std::size_t>(k)] != k;
+  if (!moved) return;
+  Order = std::move(order);
+  Order.shrink_to_fit();
 }
 
-void TSortParsOperation::swapPars(std::int32_t a, std::int32_t b) {
-  TPar* pa = Doc->GetPar(a);
-  TPar* pb = Doc->GetPar(b);
-  const auto endsWithCell = [](const TPar* p) {
-    return p->GetLength() > 0 && p->CharText.Data[p->GetLength() - 1] == ctCellEnd;
-  };
-  if (endsWithCell(pa) || endsWithCell(pb)) {
-    // Cell ends stay where they are; the contents move.
-    const std::int32_t la = pa->GetLength() - 1, lb = pb->GetLength() - 1;
-    const TContentCursor ka = ContentAt(*pa, la), kb = ContentAt(*pb, lb);
-    if (ka.AtRecord() && kb.AtRecord()) {
-      const TContentRecord ra = ka.Record(), rb = kb.Record();
-      std::memcpy(pa->Content.Data + ka.Pos(), &rb, sizeof rb);
-      std::memcpy(pb->Content.Data + kb.Pos(), &ra, sizeof ra);
-      std::swap(pa->CharText.Data[la], pb->CharText.Data[lb]);
-    }
-    touched(pa);
-    touched(pb);
+void TSortParsOperation::permute(bool Inverse) {
+  const std::int32_t n = static_cast<std::int32_t>(Order.size());
+  std::vector<TListItem> items(static_cast<std::size_t>(n));
+  for (std::int32_t k = 0; k < n; ++k) items[static_cast<std::size_t>(k)] = Doc->Pars->GetItem(First + k);
+  for (std::int32_t k = 0; k < n; ++k) {
+    const std::int32_t from = Order[static_cast<std::size_t>(k)];
+    if (Inverse)
+      Doc->Pars->PutItem(First + from, items[static_cast<std::size_t>(k)]);
+    else
+      Doc->Pars->PutItem(First + k, items[static_cast<std::size_t>(from)]);
   }
-  Doc->Pars->SwapItems(a, b);
+}
+
+void TSortParsOperation::exchangeMarks(std::int32_t A, std::int32_t B) {
+  TPar* pa = Doc->GetPar(First + A);
+  TPar* pb = Doc->GetPar(First + B);
+  const std::int32_t la = pa->GetLength() - 1, lb = pb->GetLength() - 1;
+  const TContentCursor ka = ContentAt(*pa, la), kb = ContentAt(*pb, lb);
+  if (ka.AtRecord() && kb.AtRecord()) {
+    const TContentRecord ra = ka.Record(), rb = kb.Record();
+    std::memcpy(pa->Content.Data + ka.Pos(), &rb, sizeof rb);
+    std::memcpy(pb->Content.Data + kb.Pos(), &ra, sizeof ra);
+    std::swap(pa->CharText.Data[la], pb->CharText.Data[lb]);
+  }
+  touched(pa);
+  touched(pb);
 }
 
 void TSortParsOperation::Undo() {
-  for (std::int32_t i = First; i <= Last; ++i) Doc->GetPar(i)->Index = i;
-  bool swapped = false;
-  if (!Applied) {
-    // Insertion sort: stable, and each exchange is recorded.
-    for (std::int32_t i = First + 1; i <= Last; ++i)
-      for (std::int32_t j = i; j > First && compare(j - 1, j) > 0; --j) {
-        swapPars(j - 1, j);
-        Swaps->AddInt(j - 1);
-        Swaps->AddInt(j);
+  if (State == 0) {
+    sortOnce();
+    State = 2;
+    if (Order.empty()) return;
+    // Where cells ended before the move, and where each paragraph went.
+    const std::int32_t n = static_cast<std::int32_t>(Order.size());
+    std::vector<std::int32_t> cellEnds;
+    for (std::int32_t k = 0; k < n; ++k)
+      if (endsWithCell(Doc->GetPar(First + k))) cellEnds.push_back(k);
+    std::vector<std::int32_t> placeOf(static_cast<std::size_t>(n));
+    for (std::int32_t k = 0; k < n; ++k) placeOf[static_cast<std::size_t>(Order[static_cast<std::size_t>(k)])] = k;
+    permute(false);
+    // The paragraph that now stands where a cell ended takes over that cell
+    // end from the paragraph that held it; repeated while an exchange hands
+    // the mark on to another cell end.
+    for (bool again = true; again;) {
+      again = false;
+      for (const std::int32_t q : cellEnds) {
+        if (endsWithCell(Doc->GetPar(First + q))) continue;
+        std::int32_t holder = -1;
+        for (const std::int32_t c : cellEnds) {
+          const std::int32_t at = placeOf[static_cast<std::size_t>(c)];
+          if (at != q && endsWithCell(Doc->GetPar(First + at)) &&
+              std::find(cellEnds.begin(), cellEnds.end(), at) == cellEnds.end()) {
+            holder = at;
+            break;
+          }
+        }
+        if (holder < 0) continue;
+        exchangeMarks(q, holder);
+        MarkSwaps.push_back(q);
+        MarkSwaps.push_back(holder);
+        again = true;
       }
-    Applied = 1;
+    }
+    MarkSwaps.shrink_to_fit();
+  } else if (State == 2) {
+    permute(false);
+    for (std::size_t i = 0; i + 1 < MarkSwaps.size(); i += 2) exchangeMarks(MarkSwaps[i], MarkSwaps[i + 1]);
   } else {
-    for (std::int32_t i = 0; i + 1 < Swaps->Count; i += 2)
-      swapPars(static_cast<std::int32_t>(Swaps->GetInt(i)), static_cast<std::int32_t>(Swaps->GetInt(i + 1)));
+    for (std::size_t i = MarkSwaps.size(); i >= 2; i -= 2) exchangeMarks(MarkSwaps[i - 2], MarkSwaps[i - 1]);
+    permute(true);
   }
-  swapped = Swaps->Count > 0;
-  // The way back replays the pairs backwards.
-  for (std::int32_t i = 0, j = Swaps->Count - 2; i < j; i += 2, j -= 2) {
-    Swaps->SwapItems(i, j);
-    Swaps->SwapItems(i + 1, j + 1);
-  }
-  if (!swapped) return;
-  std::int32_t at = First;
-  for (std::int32_t i = First; i <= Last; ++i)
-    if (Doc->GetPar(i)->Index < Doc->GetPar(at)->Index) at = i;
-  Doc->NotePostActionPar(at);
+  State = State == 2 ? 1 : 2;
+  if (Order.empty()) return;
+  Doc->NotePostActionPar(First);
   RenewParIndices(*Doc, First);
   structureChanged(*Doc);
 }

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "core/containers/List.h"
 #include "core/containers/Memory.h"
@@ -31,23 +32,35 @@ class TChangePageParamsOperation : public TSubOperation {
   std::int64_t MemorySize() const override { return sizeof(*this) + Params.Capacity; }
 };
 
-// Sorts a run of paragraphs by their text; records its swaps the first time
-// and replays them (backwards for the way back) afterwards.
+// Sorts a run of paragraphs by their text. The first run sorts (each
+// paragraph's collation key taken once, equal texts keeping their order) and
+// keeps the resulting order; later runs apply it and its inverse in turn.
+// Cell ends stay where they were: a paragraph that lands where a cell ended
+// exchanges its final mark with the paragraph that ended the cell.
 class TSortParsOperation : public TSubOperation {
  public:
   TSortParsOperation(TDoc* ADoc, std::int32_t AFirst, std::int32_t ALast, std::uint8_t ADescending);
-  ~TSortParsOperation() override;
-  std::uint8_t Applied = 0;
-  TList* Swaps;  // paragraph indices in pairs, owned
   std::int32_t First;
   std::int32_t Last;
   std::uint8_t Descending;
+  // Whether the sort moved any paragraph (known after the first run).
+  bool Changed() const { return !Order.empty(); }
   void Undo() override;
-  std::int64_t MemorySize() const override { return sizeof(*this) + sizeof(TList) + Swaps->Capacity * 8; }
+  std::int64_t MemorySize() const override {
+    return sizeof(*this) + static_cast<std::int64_t>((Order.capacity() + MarkSwaps.capacity()) * sizeof(std::int32_t));
+  }
 
  private:
-  int compare(std::int32_t a, std::int32_t b) const;
-  void swapPars(std::int32_t a, std::int32_t b);
+  std::uint8_t State = 0;  // 0 not run yet, 1 sorted, 2 back in the old order
+  // Order[k]: the place in the run (from First) the paragraph now at First + k
+  // came from; empty when the run was already in order.
+  std::vector<std::int32_t> Order;
+  // Places in the run whose paragraphs exchanged their final marks, in pairs,
+  // in the order the exchanges were made after the paragraphs moved.
+  std::vector<std::int32_t> MarkSwaps;
+  void sortOnce();
+  void permute(bool Inverse);
+  void exchangeMarks(std::int32_t A, std::int32_t B);
 };
 
 // Moves Count paragraphs from From to before To (and back).

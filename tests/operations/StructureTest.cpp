@@ -85,7 +85,7 @@ TEST_F(Structure, SortingSortedParagraphsReportsNothing) {
     step->Redo();
     doc.AddSubOperation(step);
   });
-  EXPECT_EQ(step->Swaps->Count, 0);
+  EXPECT_FALSE(step->Changed());
   EXPECT_FALSE(doc.Flag(mfOutlineChanged));
 }
 

@@ -16,6 +16,7 @@
 #include "document/model/Selection.h"
 #include "document/model/TableStructure.h"
 #include "document/model/TextAccess.h"
+#include "operations/TextConversion.h"
 #include "ui/commands/CommandManager.h"
 #include "ui/commands/CommandRunners.h"
 #include "ui/commands/EditCommands.h"
@@ -252,8 +253,13 @@ void sortParagraphs(TDoc& doc, bool descending) {
   doc.PerformOperation(okSortPars, {&first, &last, &order});
 }
 
-void convertText(TDoc& doc, std::uint8_t mode, std::int32_t parameter) {
-  doc.PerformOperation(okConvertText, {doc.Selection, nullptr, &mode, &parameter});
+// Kind 24 over the selection, the selection put back afterwards. Layout
+// conversions (mode 0) name their pair, or nil for the active layout and
+// the one before it.
+void convertText(TDoc& doc, std::uint8_t mode, const TConvertLayoutParam* layouts) {
+  std::uint16_t flags = ctRestoreSelection;
+  doc.PerformOperation(okConvertText,
+                       {doc.Selection, nullptr, &mode, const_cast<TConvertLayoutParam*>(layouts), &flags});
 }
 
 std::uint8_t caseMode(TCommandId id) {
@@ -377,9 +383,14 @@ void PlugSelectionCommands(TCommandManager& Manager) {
 
   TEditCommand layout;
   layout.Execute = [](TCommandManager&, TDoc* doc, TCommandId id) {
-    std::int32_t from = 0, to = 0;
-    if (id == CmdConvertLayouts && !CommandRunners().ChooseKeyboardLayouts(from, to)) return;
-    convertText(*doc, 0, id == CmdConvertLayouts ? (from & 0xFFFF) | (to << 16) : 0);
+    if (id != CmdConvertLayouts) {
+      convertText(*doc, 0, nullptr);
+      return;
+    }
+    TConvertLayoutParam pair;
+    pair.SubMode = 2;
+    if (!CommandRunners().ChooseKeyboardLayouts(pair.SourceIndex, pair.TargetIndex)) return;
+    convertText(*doc, 0, &pair);
   };
   layout.IsEnabled = [](TCommandManager& m, TDoc*, TCommandId id) {
     if (id == CmdConvertLayouts && !RunnerReady(m, CommandRunners().ChooseKeyboardLayouts)) return false;
@@ -388,7 +399,7 @@ void PlugSelectionCommands(TCommandManager& Manager) {
   PlugEditCommand(Manager, CmdConvertLayoutNext, layout);
   PlugEditCommand(Manager, CmdConvertLayouts, layout);
   TEditCommand changeCase;
-  changeCase.Execute = [](TCommandManager&, TDoc* doc, TCommandId id) { convertText(*doc, caseMode(id), 0); };
+  changeCase.Execute = [](TCommandManager&, TDoc* doc, TCommandId id) { convertText(*doc, caseMode(id), nullptr); };
   changeCase.IsEnabled = [](TCommandManager& m, TDoc* doc, TCommandId) {
     return RequireSelection(m, *doc) && OperationReady(m, okConvertText);
   };

@@ -16,6 +16,9 @@
 #include "operations/ListOperations.h"
 #include "operations/LoadServices.h"
 #include "operations/Paragraphs.h"
+#include "operations/PictureFormat.h"
+#include "operations/SmartSpacing.h"
+#include "operations/TextConversion.h"
 #include "operations/CellNavigation.h"
 #include "operations/TableCreation.h"
 #include "operations/TableRows.h"
@@ -55,6 +58,9 @@ void InstallEngineServices() {
   RegisterEditingWorkers();
   RegisterFormattingWorkers();
   RegisterParagraphWorkers();
+  RegisterTextConversionWorkers();
+  InstallSmartSpacing();
+  RegisterPictureFormatWorkers();
   RegisterTableRowWorkers();
   RegisterTableCreationWorkers();
   RegisterTableRowsColumnsWorkers();

@@ -24,9 +24,11 @@
 #include "operations/Formatting.h"
 #include "operations/ListOperations.h"
 #include "operations/Paragraphs.h"
+#include "operations/PictureFormat.h"
 #include "operations/TableCreation.h"
 #include "operations/TableRows.h"
 #include "operations/TableRowsColumns.h"
+#include "operations/TextConversion.h"
 #include "ui/commands/CommandHooks.h"
 #include "ui/commands/CommandManager.h"
 #include "ui/commands/CommandRunners.h"
@@ -61,6 +63,8 @@ class TCommandTest : public ::testing::Test {
     RegisterTableRowsColumnsWorkers();
     RegisterCellNavigationWorkers();
     RegisterListWorkers();
+    RegisterTextConversionWorkers();
+    RegisterPictureFormatWorkers();
     InstallFieldWorkers();
     previousHost = SetMessageBoxHost(&host);
     savedHooks = CommandHooks();

@@ -129,7 +129,11 @@ TEST_F(TObjectCommands, ColourReductionNeedsPicturesOfMoreColoursThanTheTarget) 
   At(0, 1);
   EXPECT_EQ(Answer(15052), "88");  // "8 colors" on a picture of one colour
   At(0, 3);
-  EXPECT_EQ(Answer(15052), std::to_string(NotAvailableReason));  // the reduction itself is still missing
+  EXPECT_EQ(Answer(15052), "on");
+  const TOperationWorker reduction = GetOperationWorker(okProcessPictures);
+  SetOperationWorker(okProcessPictures, nullptr);
+  EXPECT_EQ(Answer(15052), std::to_string(NotAvailableReason));  // without the reduction
+  SetOperationWorker(okProcessPictures, reduction);
   std::uint8_t bits = 255;
   static std::uint8_t* seen;
   seen = &bits;

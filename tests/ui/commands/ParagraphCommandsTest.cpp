@@ -431,8 +431,8 @@ TEST_F(TParagraphCommandsTest, StyleControlledListsAskAndStop) {
 
 TEST_F(TParagraphCommandsTest, ListCommandsWithoutTheirWorkersOrListSayWhy) {
   Open(listFixture("\\pard\\ls1 bullet\\par\\pard\\ls2 number\\par\\pard plain"));
-  SetOperationWorker(okApplyList, nullptr);
-  SetOperationWorker(okRemoveList, nullptr);
+  for (std::uint8_t kind : {okApplyList, okRemoveList, okDeleteList, okApplyListTemplate, okManualList, okListLevel})
+    SetOperationWorker(kind, nullptr);
   struct TCase {
     std::int32_t Par;
     TCommandId Id;

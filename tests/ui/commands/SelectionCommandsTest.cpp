@@ -107,14 +107,14 @@ TEST_F(TSelectionCommandsTest, EnabledAnswersAndReasons) {
       {three, F(0, 0, 0, 1), CmdJoinParagraphs, false, ReasonSingleParagraph},
       {table, F(1, 0, 2, 1), CmdJoinParagraphs, false, ReasonSelectionHasTables},  // into the next cell
       {table, F(0, 0, 1, 1), CmdJoinParagraphs, false, ReasonSelectionHasTables},  // into the table
-      {three, F(0, 0, 2, 1), CmdJoinParagraphs, false, NotAvailableReason},
+      {three, F(0, 0, 2, 1), CmdJoinParagraphs, true, 0},
       {three, F(0, 0, 2, 1), CmdSortAscending, true, 0},
       {table, F(1, 0, 2, 1), CmdSortAscending, false, ReasonSelectionHasTables},
       {broken, F(0, 0, 2, 1), CmdSortAscending, false, ReasonSelectionHasBreaks},
       {three, F(0, 0, 0, 0), CmdUppercase, false, ReasonNothingSelected},
-      {three, F(0, 0, 0, 1), CmdUppercase, false, NotAvailableReason},
+      {three, F(0, 0, 0, 1), CmdUppercase, true, 0},
       {three, F(0, 0, 0, 1), CmdChangeCase, true, 0},
-      {three, F(0, 0, 0, 0), CmdMoveParagraphsUp, false, NotAvailableReason},
+      {three, F(0, 0, 0, 0), CmdMoveParagraphsUp, true, 0},
       {three, F(0, 0, 0, 0), CmdSelectPage, true, 0},
   };
   for (const TCase& c : cases) {

@@ -103,7 +103,8 @@ TEST_F(TToolCommandsTest, EnabledAnswersAndReasons) {
       {"favourites of an untitled document", 1260, [this] { doc->Untitled = 1; }, false, 77},
       {"favourites of the Didora Vozo", 1260, [this] { doc->SetFlag(mfClipboardHistory, true); }, false, 19},
       {"menu caption line", 810, [] {}, false, 79},
-      {"automatic hyphenation without its operation", 875, [] {}, false, NotAvailableReason},
+      {"automatic hyphenation without its operation", 875, [] { SetOperationWorker(okHyphenation, nullptr); }, false,
+       NotAvailableReason},
       {"settings without the dialog", 640, [] {}, false, NotAvailableReason},
   };
   for (const TCase& c : cases) {

@@ -1,0 +1,301 @@
+// Pasting into tables: copied rows above the caret's row, copied text spread
+// over selected cells; each paste undone and redone gives the dumps of
+// before and after.
+#include <gtest/gtest.h>
+
+#include <functional>
+
+#include "EditTestSupport.h"
+#include "core/containers/List.h"
+#include "core/ui/MessageBox.h"
+#include "document/model/TableGeometry.h"
+#include "document/model/TableStructure.h"
+#include "files/DocDump.h"
+#include "operations/Paste.h"
+#include "operations/TableCreation.h"
+#include "operations/TablePaste.h"
+#include "operations/TableRows.h"
+#include "tests/document/layout/PageDocFixture.h"
+
+using namespace edittest;
+
+namespace {
+
+struct TCountingHost : TMessageBoxHost {
+  std::vector<std::string> Shown;
+  TModalResult RunMessageDialog() override {
+    Shown.push_back(MessageRequest.Text);
+    return mrOk;
+  }
+};
+
+class TablePaste : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    previousHost = SetMessageBoxHost(&host);
+    RegisterEditingWorkers();
+    RegisterTableRowWorkers();
+    RegisterTableCreationWorkers();
+  }
+  void TearDown() override {
+    SetMessageBoxHost(previousHost);
+    for (int k = 0; k < OperationKindCount; ++k) SetOperationWorker(static_cast<std::uint8_t>(k), nullptr);
+  }
+
+  static void InsertTable(TDoc& doc, std::int32_t par, std::int32_t rows, std::int32_t cols) {
+    doc.Caret = TTextPos{par, 0, 0, 0};
+    std::uint8_t join = 0;
+    doc.PerformOperation(okInsertTable, {&rows, &cols, &join, nullptr});
+  }
+  static void PutText(TDoc& doc, std::int32_t par, const std::string& text) {
+    TMemory m;
+    m.AppendString(text);
+    doc.BeginOperation(nullptr);
+    InsertPlainText(doc, m, TTextPos{par, 0, 0, 0}, 0);
+    doc.EndOperation();
+  }
+  static void Paste(TDoc& doc, const std::string& rtf, std::int32_t mode) {
+    const std::string before = DumpDocument(doc, true);
+    TPasteData data;
+    data.Kind = pkRtf;
+    data.Mode = mode;
+    data.Data.AppendString(rtf);
+    doc.PerformOperation(okPaste, {&data});
+    const std::string after = DumpDocument(doc, true);
+    ASSERT_NE(after, before);
+    doc.UndoStep(true);
+    EXPECT_EQ(DumpDocument(doc, true), before);
+    doc.RedoStep();
+    EXPECT_EQ(DumpDocument(doc, true), after);
+  }
+  // Cells of fixed width (layout leaves the edges of such rows alone).
+  static void FixCellWidths(TDoc& doc, std::int32_t par) {
+    TFragment table;
+    TList rows;
+    GetTableRows(doc, par, rows, table);
+    for (std::int32_t r = 0; r < rows.Count; ++r) {
+      TTableRow& row = *rows.Get<TTableRow>(r);
+      row.Values[trPreferredWidth] = 0;
+      for (std::int32_t c = 0; c < GetTableRowCellCount(row); ++c) TableCellValue(row, c, tcRight) = 1000 * (c + 1);
+    }
+  }
+
+  TCountingHost host;
+  TMessageBoxHost* previousHost = nullptr;
+  static std::vector<std::string> Texts(TDoc& doc) {
+    std::vector<std::string> out;
+    for (std::int32_t i = 0; i < doc.GetParCount(); ++i) out.push_back(Text(doc, i));
+    return out;
+  }
+};
+
+std::string rowsRtf(const std::vector<std::pair<std::string, std::string>>& rows) {
+  std::string rtf = "{\\rtf1\\ansi{\\fonttbl{\\f0 Arial;}}";
+  for (const auto& [a, b] : rows)
+    rtf += "\\trowd\\cellx1000\\cellx2000\\pard\\intbl " + a + "\\cell " + b + "\\cell\\row";
+  return rtf + "\\pard\\par}";
+}
+
+std::string cellsRtf(const std::vector<std::vector<std::string>>& rows) {
+  std::string rtf = "{\\rtf1\\ansi{\\fonttbl{\\f0 Arial;}}";
+  for (const auto& row : rows) {
+    rtf += "\\trowd";
+    for (std::size_t c = 0; c < row.size(); ++c) rtf += "\\cellx" + std::to_string(500 * (c + 1));
+    rtf += "\\pard\\intbl ";
+    for (const std::string& cell : row) rtf += cell + "\\cell ";
+    rtf += "\\row";
+  }
+  return rtf + "\\pard\\par}";
+}
+
+// The texts of the cells of each row of the table at Par.
+std::vector<std::vector<std::string>> cellTexts(TDoc& doc, std::int32_t par) {
+  TFragment table;
+  GetTableRange(doc, par, table);
+  std::vector<std::vector<std::string>> out(1);
+  for (std::int32_t p = table.StartPos.Par; p <= table.EndPos.Par; ++p) {
+    if (IsRowEndPar(doc, p)) {
+      if (p < table.EndPos.Par) out.emplace_back();
+      continue;
+    }
+    out.back().push_back(Text(doc, p));
+  }
+  return out;
+}
+
+}  // namespace
+
+TEST_F(TablePaste, CopiedRowsGoAboveTheCaretsRow) {
+  TDoc doc(false);
+  Fill(doc, {"x", ""});
+  InsertTable(doc, 1, 2, 2);  // rows at 1-3 and 4-6
+  PutText(doc, 1, "t1");
+  PutText(doc, 4, "t2");
+  doc.Caret = TTextPos{4, 0, 0, 0};
+  doc.Selection->Clear();
+  Paste(doc, rowsRtf({{"a", "b"}, {"c", "d"}, {"e", "f"}}), pmPasteNewRows);
+  const std::vector<std::string> expected = {"x", "t1", "", "", "a", "b", "", "c", "d", "", "e", "f", "", "t2", "", "", ""};
+  EXPECT_EQ(Texts(doc), expected);
+  for (std::int32_t p : {6, 9, 12, 15}) EXPECT_TRUE(IsRowEndPar(doc, p)) << p;
+  EXPECT_TRUE(IsParInTable(doc, 4));
+}
+
+TEST_F(TablePaste, TabSeparatedTextFillsTheSelectedCellsAndRepeats) {
+  for (const std::int32_t cells : {3, 5}) {
+    TDoc doc(false);
+    Fill(doc, {"x", ""});
+    InsertTable(doc, 1, 1, cells);  // cells at 1..cells, row end after them
+    PutText(doc, 2, "old");
+    doc.Selection->SetFragment(1, 0, cells, 1);
+    Paste(doc, "{\\rtf1\\ansi a\\tab b\\tab c}", pmPasteIntoSelectedCells);
+    std::vector<std::string> got;
+    for (std::int32_t p = 1; p <= cells; ++p) got.push_back(Text(doc, p));
+    const std::vector<std::string> expected =
+        cells == 3 ? std::vector<std::string>{"a", "b", "c"} : std::vector<std::string>{"a", "b", "c", "a", "b"};
+    EXPECT_EQ(got, expected);
+    EXPECT_TRUE(IsRowEndPar(doc, cells + 1));
+  }
+}
+
+TEST_F(TablePaste, TwoCopiedCellsOverFourCellsFillThemTwice) {
+  TDoc doc(false);
+  Fill(doc, {"x", ""});
+  InsertTable(doc, 1, 2, 2);  // cells 1, 2 and 4, 5
+  doc.Selection->SetFragment(1, 0, 5, 1);
+  Paste(doc, rowsRtf({{"p", "q"}}), pmPasteIntoSelectedCells);
+  EXPECT_EQ(Text(doc, 1), "p");
+  EXPECT_EQ(Text(doc, 2), "q");
+  EXPECT_EQ(Text(doc, 4), "p");
+  EXPECT_EQ(Text(doc, 5), "q");
+}
+
+TEST_F(TablePaste, CopiedCellsOverwriteFromTheCaretAndAddCellsAndRows) {
+  TDoc doc(false);
+  Fill(doc, {"x", ""});
+  InsertTable(doc, 1, 2, 3);  // cells 1-3, row end 4; cells 5-7, row end 8
+  for (std::int32_t p : {1, 2, 3, 5, 6, 7}) PutText(doc, p, "t" + std::to_string(p));
+  FixCellWidths(doc, 1);
+  doc.Caret = TTextPos{2, 0, 0, 0};
+  doc.Selection->Clear();
+  Paste(doc, cellsRtf({{"a", "b", "c"}, {"d"}, {"e"}}), pmPasteCells);
+  using TRows = std::vector<std::vector<std::string>>;
+  EXPECT_EQ(cellTexts(doc, 1), (TRows{{"t1", "a", "b", "c"}, {"t5", "d", "t7"}, {"", "e", ""}}));
+  EXPECT_EQ(GetTableRowCellCount(*GetTableRow(doc, 1)), 4);
+  EXPECT_EQ(GetTableRowCellCount(*GetTableRow(doc, 6)), 3);
+}
+
+TEST_F(TablePaste, CellsBeyondTheColumnLimitAreRefusedAndNothingChanges) {
+  TDoc doc(false);
+  Fill(doc, {"x", ""});
+  InsertTable(doc, 1, 1, 30);
+  doc.Caret = TTextPos{30, 0, 0, 0};  // the last of the 30 cells
+  doc.Selection->Clear();
+  const std::string before = DumpDocument(doc, true);
+  TPasteData data;
+  data.Kind = pkRtf;
+  data.Mode = pmPasteCells;
+  data.Data.AppendString(cellsRtf({std::vector<std::string>(40, "z")}));
+  doc.PerformOperation(okPaste, {&data});
+  EXPECT_EQ(DumpDocument(doc, true), before);
+  EXPECT_EQ(host.Shown.size(), 1u);
+}
+
+TEST_F(TablePaste, CopiedRowsAsColumnsGoBeforeTheCaretsColumnAndAddRows) {
+  TDoc doc(false);
+  Fill(doc, {"x", ""});
+  InsertTable(doc, 1, 2, 2);  // cells 1, 2 (row end 3); 4, 5 (row end 6)
+  for (std::int32_t p : {1, 2, 4, 5}) PutText(doc, p, "t" + std::to_string(p));
+  FixCellWidths(doc, 1);
+  doc.Caret = TTextPos{2, 0, 0, 0};
+  doc.Selection->Clear();
+  Paste(doc, cellsRtf({{"a"}, {"b"}, {"c"}}), pmPasteNewColumns);
+  using TRows = std::vector<std::vector<std::string>>;
+  EXPECT_EQ(cellTexts(doc, 1), (TRows{{"t1", "a", "t2"}, {"t4", "b", "t5"}, {"", "c", ""}}));
+  const TTableRow& first = *GetTableRow(doc, 1);
+  ASSERT_EQ(GetTableRowCellCount(first), 3);
+  EXPECT_EQ(TableCellValue(first, 1, tcRight), 1500);  // the copied cell's 500 twips
+  EXPECT_EQ(TableCellValue(first, 2, tcRight), 2500);
+}
+
+TEST_F(TablePaste, FortyCellsAsColumnsIntoThirtyAreRefused) {
+  TDoc doc(false);
+  Fill(doc, {"x", ""});
+  InsertTable(doc, 1, 1, 30);
+  doc.Caret = TTextPos{1, 0, 0, 0};
+  doc.Selection->Clear();
+  const std::string before = DumpDocument(doc, true);
+  TPasteData data;
+  data.Kind = pkRtf;
+  data.Mode = pmPasteNewColumns;
+  data.Data.AppendString(cellsRtf({std::vector<std::string>(40, "z")}));
+  doc.PerformOperation(okPaste, {&data});
+  EXPECT_EQ(DumpDocument(doc, true), before);
+  ASSERT_EQ(host.Shown.size(), 1u);
+  EXPECT_EQ(host.Shown[0], "This operation would exceed the maximum number of columns in a table row.");
+}
+
+TEST_F(TablePaste, CopiedCellsOverSelectedCellsRepeatAndKeepTheTargetWidths) {
+  TDoc doc(false);
+  Fill(doc, {"x", ""});
+  InsertTable(doc, 1, 2, 2);  // cells 1, 2 and 4, 5
+  FixCellWidths(doc, 1);
+  doc.Selection->SetFragment(1, 0, 5, 1);
+  Paste(doc, cellsRtf({{"p", "q"}}), pmPasteIntoSelectedRows);
+  using TRows = std::vector<std::vector<std::string>>;
+  EXPECT_EQ(cellTexts(doc, 1), (TRows{{"p", "q"}, {"p", "q"}}));
+  EXPECT_EQ(TableCellValue(*GetTableRow(doc, 1), 1, tcRight), 2000);
+}
+
+TEST_F(TablePaste, TextAsCellContentsBecomesParagraphsOfTheCell) {
+  TDoc doc(false);
+  Fill(doc, {"x", ""});
+  InsertTable(doc, 1, 1, 2);  // cells 1, 2, row end 3
+  PutText(doc, 2, "old");
+  doc.Caret = TTextPos{2, 0, 0, 0};
+  doc.Selection->Clear();
+  Paste(doc, "{\\rtf1\\ansi one\\par two}", pmPasteAsCellContents);
+  EXPECT_EQ(Text(doc, 2), "one");
+  EXPECT_EQ(Text(doc, 3), "twoold");
+  EXPECT_TRUE(IsParInTable(doc, 2));
+  EXPECT_FALSE(IsCellEndPar(doc, 2));
+  EXPECT_TRUE(IsCellEndPar(doc, 3));
+  EXPECT_TRUE(IsRowEndPar(doc, 4));
+}
+
+TEST_F(TablePaste, EachFragmentAndEachSelectedCellGetsTheCopy) {
+  TDoc doc(false);
+  Fill(doc, {"one two three", ""});
+  InsertTable(doc, 1, 1, 2);  // cells 1, 2, row end 3
+  PutText(doc, 1, "c1");
+  PutText(doc, 2, "c2");
+  doc.Selection->SetFragment(0, 0, 0, 3);
+  TFragment second;
+  MakeFragment(0, 8, 0, 13, second);
+  doc.Selection->Insert(1, second);
+  TFragment cells;
+  MakeFragment(1, 0, 2, 3, cells);
+  doc.Selection->Insert(2, cells);
+  Paste(doc, "{\\rtf1\\ansi X}", pmPasteIntoEachFragment);
+  EXPECT_EQ(Text(doc, 0), "X two X");
+  EXPECT_EQ(Text(doc, 1), "X");
+  EXPECT_EQ(Text(doc, 2), "X");
+  EXPECT_TRUE(IsCellEndPar(doc, 1));
+  EXPECT_TRUE(IsCellEndPar(doc, 2));
+  EXPECT_TRUE(IsRowEndPar(doc, 3));
+}
+
+TEST_F(TablePaste, AColumnBlockAtTheLastLineAddsTheMissingLines) {
+  TPageDoc d(10, false);
+  d.AddText("abcd");
+  d.AddText("efgh");
+  d.PaginateAll();
+  RegisterEditingWorkers();
+  d.doc.Caret = TTextPos{0, 2, 0, 0};
+  d.doc.Selection->Clear();
+  Paste(d.doc, "{\\rtf1\\ansi X\\par Y\\par Z}", pmPasteColumnBlock);
+  // Each copied line at the same place in its line; the third one is new.
+  ASSERT_EQ(d.doc.GetParCount(), 3);
+  EXPECT_EQ(Text(d.doc, 0), "abXcd");
+  EXPECT_EQ(Text(d.doc, 1), "efYgh");
+  EXPECT_EQ(Text(d.doc, 2), "Z");
+}
