@@ -342,7 +342,7 @@ void SelectPars(TDoc& doc, const std::vector<std::pair<std::int32_t, std::int32_
   UpdateCurrentFormat(doc);
 }
 
-// Kind 66 with the dialog's counts.
+// Kind 66 with the counts the dialog leaves in the options.
 void SplitCellsNow(TDoc& doc, std::int32_t columns, std::int32_t rows) {
   Options.Internal.SplitCellsCols = columns;
   Options.Internal.SplitCellsRows = rows;
