@@ -11,7 +11,10 @@
 #include "document/model/Selection.h"
 #include "document/model/TableGeometry.h"
 #include "document/model/TableStructure.h"
+#include "document/layout/Layout.h"
 #include "files/DocDump.h"
+#include "files/DocFormats.h"
+#include "files/LoadDriver.h"
 #include "operations/CellNavigation.h"
 #include "operations/TableCreation.h"
 #include "operations/TableMerging.h"
@@ -660,4 +663,23 @@ TEST_F(Tables, ASplitPastTheColumnLimitIsRefused) {
   EXPECT_FALSE(RunExact(doc, [&] { SplitCellsNow(doc, 5, 1); }));
   EXPECT_EQ(host.Shown, (std::vector<std::string>{ColumnLimitMessage}));
   EXPECT_EQ(GetTableRowCellCount(Row(doc, 1)), 60);
+}
+
+TEST_F(Tables, ARowOfNothingButItsRowEndLaysOut) {
+  // Such rows come from damaged files; laying them out once walked back to
+  // the table's first row for ever.
+  const std::string rtf =
+      "{\\rtf1\\ansi {\\fonttbl{\\f0 Times;}}\\pard\\intbl a\\cell b\\cell\\row\\pard\\intbl\\row"
+      "\\pard\\intbl c\\cell d\\cell\\row\\pard after\\par}";
+  TDoc doc(true);
+  TDocOpeningOptions options;
+  options.FromMemory = 1;
+  options.Format = dfRtf;
+  options.Data = reinterpret_cast<const std::uint8_t*>(rtf.data());
+  options.Size = static_cast<std::int32_t>(rtf.size());
+  ASSERT_TRUE(LoadDocument(doc, options));
+  PaginateIfNeeded(doc);
+  const std::int32_t last = doc.GetParCount() - 1;
+  EXPECT_EQ(Text(doc, last), "after");
+  EXPECT_NE(PageOfParagraph(doc, last), NoPage);
 }
