@@ -1,6 +1,7 @@
 #include "operations/TableRows.h"
 
 #include <algorithm>
+#include <cmath>
 #include <memory>
 
 #include "core/containers/List.h"
@@ -8,6 +9,8 @@
 #include "core/ui/MessageBox.h"
 #include "document/history/Dispatcher.h"
 #include "document/history/StructSteps.h"
+#include "document/layout/Box.h"
+#include "document/layout/Layout.h"
 #include "document/model/CompoundFragment.h"
 #include "document/model/Doc.h"
 #include "document/model/Selection.h"
@@ -377,6 +380,121 @@ bool DistributeColumnsEvenly(TDoc& Doc) {
   return NormalizeTable(Doc, request.TablePar);
 }
 
+namespace {
+
+void collectTableBoxes(TBox& box, std::int32_t firstPar, std::vector<TCellBox*>& out) {
+  if ((box.Flags & bfTable) && box.Kind == bxTable) {
+    auto& table = static_cast<TCellBox&>(box);
+    if (table.TableFirstPar == firstPar) out.push_back(&table);
+    return;
+  }
+  if (!box.Children) return;
+  for (std::int32_t i = 0; i < box.ChildCount(); ++i) collectTableBoxes(*box.Child(i), firstPar, out);
+}
+
+void collectCellBoxes(TBox& box, std::vector<TCellBox*>& out) {
+  if (!box.Children) return;
+  for (std::int32_t i = 0; i < box.ChildCount(); ++i) {
+    TBox& child = *box.Child(i);
+    if (child.Kind == bxCell && (child.Flags & bfCell) && !(child.Flags & bfRowEnd)) {
+      out.push_back(static_cast<TCellBox*>(&child));
+    } else if (child.Kind != bxTable) {
+      collectCellBoxes(child, out);
+    }
+  }
+}
+
+}  // namespace
+
+std::vector<TRowHeights> MeasureRowHeights(TDoc& Doc, std::int32_t TablePar, const std::vector<TTableRow*>& Rows) {
+  std::vector<TRowHeights> heights(Rows.size());
+  if (!IsParInTable(Doc, TablePar)) return heights;
+  TFragment table;
+  GetTableRange(Doc, TablePar, table);
+  PaginateThroughPar(Doc, std::min(table.EndPos.Par + 1, Doc.GetParCount() - 1));
+  const std::int32_t firstPage = PageOfParagraph(Doc, table.StartPos.Par);
+  if (firstPage == NoPage || !Doc.Pages) return heights;
+  // The pieces of the table, page by page.
+  std::vector<TCellBox*> pieces;
+  for (std::int32_t p = firstPage; p < Doc.Pages->Count; ++p) {
+    std::vector<TCellBox*> found;
+    collectTableBoxes(*Doc.Pages->Get<TBox>(p), table.StartPos.Par, found);
+    if (found.empty()) break;
+    pieces.insert(pieces.end(), found.begin(), found.end());
+  }
+  const bool onePage = pieces.size() == 1;
+  for (TCellBox* piece : pieces) {
+    std::vector<TCellBox*> cells;
+    collectCellBoxes(*piece, cells);
+    std::vector<std::int32_t> largest(Rows.size(), -1), content(Rows.size(), 0);
+    bool counted = false;
+    for (std::size_t i = 0; i < cells.size(); ++i) {
+      const TCellBox& cell = *cells[i];
+      if (!cell.Row || cell.CellDef < 0) continue;
+      const std::int32_t merge = GetTableCellMerge(*cell.Row, cell.CellDef);
+      if (merge == cmMergedContinue) continue;
+      if (merge == cmMergedFirst && !(onePage && i == 0 && !counted)) continue;
+      const auto at = std::find(Rows.begin(), Rows.end(), cell.Row);
+      if (at == Rows.end()) continue;
+      const auto r = static_cast<std::size_t>(at - Rows.begin());
+      std::int32_t inner = 0;
+      for (std::int32_t c = 0; cell.Children && c < cell.ChildCount(); ++c) inner += cell.Child(c)->Height();
+      largest[r] = std::max(largest[r], cell.Height());
+      content[r] = std::max(content[r], inner);
+      counted = true;
+    }
+    for (std::size_t r = 0; r < Rows.size(); ++r)
+      if (largest[r] >= 0) {
+        heights[r].Total += largest[r];
+        heights[r].Content += content[r];
+        ++heights[r].Count;
+      }
+  }
+  return heights;
+}
+
+void DistributeRowsEvenly(TDoc& Doc) {
+  std::vector<TTableRow*> rows;
+  TFragment table;
+  if (HasSelection(Doc)) {
+    TFragments split = fragments(SplitFragmentsByRows(Doc, *Doc.Selection));
+    const TCompoundFragment& use = split->IsEmpty() ? *Doc.Selection : *split;
+    for (std::int32_t k = use.GetCount() - 1; k >= 0; --k) {
+      const TFragment& f = *use.GetItem(k);
+      for (std::int32_t par = f.EndPos.Par; par >= f.StartPos.Par; --par) {
+        if (!IsParInTable(Doc, par)) continue;
+        TTableRow* row = GetTableRow(Doc, par);
+        if (row && std::find(rows.begin(), rows.end(), row) == rows.end()) rows.push_back(row);
+      }
+    }
+    if (IsParInTable(Doc, use.GetItem(0)->StartPos.Par)) GetTableRange(Doc, use.GetItem(0)->StartPos.Par, table);
+  } else {
+    TList list;
+    GetCurrentTableRows(Doc, list, table);
+    for (std::int32_t r = 0; r < list.Count; ++r) rows.push_back(list.Get<TTableRow>(r));
+  }
+  if (rows.empty()) return;
+  const std::vector<TRowHeights> heights = MeasureRowHeights(Doc, table.StartPos.Par, rows);
+  double sum = 0;
+  std::int32_t floor = 0;
+  for (const TRowHeights& h : heights)
+    if (h.Count > 0) {
+      sum += static_cast<double>(h.Total) / h.Count;
+      floor = std::max(floor, static_cast<std::int32_t>(std::nearbyint(static_cast<double>(h.Content) / h.Count)));
+    }
+  const auto height = std::max(static_cast<std::int32_t>(std::nearbyint(sum / static_cast<double>(rows.size()))), floor);
+  if (height <= 0) return;
+  TFormatRowsRequest request;
+  request.TablePar = table.StartPos.Par;
+  for (TTableRow* row : rows) {
+    TRowData d = row->Values;
+    d[trHeight] = d[trHeight] < 0 ? -height : height;
+    request.Rows.push_back(row);
+    request.NewRows.push_back(d);
+  }
+  FormatRows(Doc, request);
+}
+
 void AlignRowsToRowAbove(TDoc& Doc, std::int32_t Par) {
   if (!IsParInTable(Doc, Par) || !IsParInTable(Doc, Par - 1)) return;
   TFragment table, row;
@@ -431,6 +549,7 @@ void formatRowsWorker(TDoc& doc, TOperationArgs& args) {
 }
 
 void distributeColumnsWorker(TDoc& doc, TOperationArgs&) { DistributeColumnsEvenly(doc); }
+void distributeRowsWorker(TDoc& doc, TOperationArgs&) { DistributeRowsEvenly(doc); }
 
 void alignRowsWorker(TDoc& doc, TOperationArgs& args) { AlignRowsToRowAbove(doc, args.Int(0)); }
 
@@ -439,5 +558,6 @@ void alignRowsWorker(TDoc& doc, TOperationArgs& args) { AlignRowsToRowAbove(doc,
 void RegisterTableRowWorkers() {
   SetOperationWorker(okTableProperties, formatRowsWorker);
   SetOperationWorker(okDistributeColumns, distributeColumnsWorker);
+  SetOperationWorker(okDistributeRows, distributeRowsWorker);
   SetOperationWorker(okAutoCorrectTable, alignRowsWorker);
 }

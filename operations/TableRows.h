@@ -48,8 +48,18 @@ void DistributeCellEdges(const TTableRow& Row, std::int32_t First, std::int32_t 
 TCompoundFragment* GetDistributableCells(TDoc& Doc, const TFragment& TableRange);
 // Operation kind 70; returns the closing normalisation's result.
 bool DistributeColumnsEvenly(TDoc& Doc);
+// Per row of Rows: the laid-out heights summed over the pages that show a
+// piece of it (Total), the content heights likewise (Content) and the number
+// of pieces (Count). Lays the document out as far as the paragraph after the table.
+struct TRowHeights {
+  std::int32_t Total = 0, Content = 0, Count = 0;
+};
+std::vector<TRowHeights> MeasureRowHeights(TDoc& Doc, std::int32_t TablePar, const std::vector<TTableRow*>& Rows);
+// Operation kind 69: the selected rows (or the table's) get one common
+// height; exact heights stay exact, the others become at-least heights.
+void DistributeRowsEvenly(TDoc& Doc);
 // Operation kind 77 (argument: the paragraph that starts the new rows).
 void AlignRowsToRowAbove(TDoc& Doc, std::int32_t Par);
 
-// Installs the workers of kinds 64, 70 and 77.
+// Installs the workers of kinds 64, 69, 70 and 77.
 void RegisterTableRowWorkers();

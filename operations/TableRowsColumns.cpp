@@ -14,6 +14,7 @@
 #include "document/model/TableGeometry.h"
 #include "document/model/TableStructure.h"
 #include "operations/Editing.h"
+#include "operations/TableMerging.h"
 #include "operations/TableRows.h"
 
 namespace {
@@ -356,4 +357,5 @@ void RegisterTableRowsColumnsWorkers() {
   SetOperationWorker(okRowsAbove, rowsAboveWorker);
   SetOperationWorker(okRowsBelow, rowsBelowWorker);
   SetOperationWorker(okDeleteCells, deleteCellsWorker);
+  RegisterTableMergingWorkers();
 }

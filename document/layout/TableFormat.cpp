@@ -641,9 +641,10 @@ bool TTableStep::Run() {
     if (F.HasSavepoint(TBoxFormatter::spKeepChain) && F.ChainEnd < row->Range.StartPos.Par)
       F.Commit(TBoxFormatter::spKeepChain);
     if (!lastComplete || w == Rows->Count - 1) break;
-    // 4.9
+    // 4.9 A row of nothing but its row end leaves no cells to go on from;
+    // the walk goes on below it, never back to the table's first row.
     previous = current;
-    w = NextRow(previous);
+    w = std::max(NextRow(previous), w + 1);
   }
   // 5.
   std::vector<TCellBox*>& lastCells = failed ? previous : current;

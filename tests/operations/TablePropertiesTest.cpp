@@ -7,6 +7,7 @@
 
 #include "EditTestSupport.h"
 #include "core/containers/List.h"
+#include "core/settings/OptionsHolder.h"
 #include "core/ui/MessageBox.h"
 #include "document/model/Selection.h"
 #include "document/model/TableGeometry.h"
@@ -90,7 +91,7 @@ std::string trace;
 
 void randomTableOperation(TDoc& doc, std::mt19937& rng) {
   const std::vector<std::int32_t> pars = tablePars(doc);
-  const int kind = pick(rng, 0, 9);
+  const int kind = pick(rng, 0, 11);
   if (pars.empty() || kind == 0) {
     trace += " k0";
     insertTable(doc, rng);
@@ -105,6 +106,12 @@ void randomTableOperation(TDoc& doc, std::mt19937& rng) {
     GetRowRange(doc, par, row);
     const std::int32_t end = pick(rng, par, row.EndPos.Par);
     SetSelection(doc, par, 0, end, doc.GetPar(end)->GetLength(), 0);
+  } else if (kind == 10) {
+    // A block reaching into a later row.
+    TFragment table;
+    GetTableRange(doc, par, table);
+    const std::int32_t end = pick(rng, par, table.EndPos.Par);
+    SetSelection(doc, par, 0, end, doc.GetPar(end)->GetLength(), 0);
   }
   std::int32_t p = par;
   trace += " k" + std::to_string(kind) + "@" + std::to_string(par) + (HasSelection(doc) ? "s" : "");
@@ -118,6 +125,14 @@ void randomTableOperation(TDoc& doc, std::mt19937& rng) {
     case 6: trace += "m" + std::to_string(mode); doc.PerformOperation(okDeleteCells, {&mode}); break;
     case 7: doc.PerformOperation(okSplitTable, {}); break;
     case 8: doc.PerformOperation(okDistributeColumns, {}); break;
+    case 10: doc.PerformOperation(okMergeCells, {}); break;
+    case 11: {
+      Options.Internal.SplitCellsCols = pick(rng, 1, 3);
+      Options.Internal.SplitCellsRows = pick(rng, 1, 3);
+      trace += "x" + std::to_string(Options.Internal.SplitCellsCols) + "." + std::to_string(Options.Internal.SplitCellsRows);
+      doc.PerformOperation(okSplitCells, {});
+      break;
+    }
     default: {
       TTableInsertPick enter;
       enter.TablePar = par;

@@ -6,13 +6,18 @@
 
 #include "EditTestSupport.h"
 #include "core/containers/List.h"
+#include "core/settings/OptionsHolder.h"
 #include "core/ui/MessageBox.h"
 #include "document/model/Selection.h"
 #include "document/model/TableGeometry.h"
 #include "document/model/TableStructure.h"
+#include "document/layout/Layout.h"
 #include "files/DocDump.h"
+#include "files/DocFormats.h"
+#include "files/LoadDriver.h"
 #include "operations/CellNavigation.h"
 #include "operations/TableCreation.h"
+#include "operations/TableMerging.h"
 #include "operations/TableRows.h"
 #include "operations/TableRowsColumns.h"
 
@@ -323,6 +328,30 @@ void MakeTable(TDoc& doc, std::int32_t rows, std::int32_t cols) {
   doc.ClearTableCache();
 }
 
+// A selection of the paragraphs First..Last of each pair, as set directly
+// (a block that the selection commands would not make).
+void SelectPars(TDoc& doc, const std::vector<std::pair<std::int32_t, std::int32_t>>& runs) {
+  doc.Selection->Clear();
+  for (const auto& [first, last] : runs) {
+    TFragment f;
+    MakeFragment(first, 0, last, doc.GetPar(last)->GetLength(), f);
+    if (doc.Selection->GetCount() == 1 && IsFragmentEmpty(*doc.Selection->GetItem(0))) {
+      *doc.Selection->GetItem(0) = f;
+    } else {
+      doc.Selection->Insert(doc.Selection->GetCount(), f);
+    }
+  }
+  doc.Caret = doc.Selection->GetItem(0)->StartPos;
+  UpdateCurrentFormat(doc);
+}
+
+// Kind 66 with the counts the dialog leaves in the options.
+void SplitCellsNow(TDoc& doc, std::int32_t columns, std::int32_t rows) {
+  Options.Internal.SplitCellsCols = columns;
+  Options.Internal.SplitCellsRows = rows;
+  doc.PerformOperation(okSplitCells, {});
+}
+
 std::vector<std::string> TableTexts(TDoc& doc) {
   std::vector<std::string> out;
   for (std::int32_t p = 0; p < doc.GetParCount(); ++p) {
@@ -462,4 +491,195 @@ TEST_F(Tables, SplitTableStartsMergesAgainBelow) {
   EXPECT_EQ(TableCellValue(Row(doc, 5), 0, tcBackground), 0x00FF00) << "the lower part carries the merge's definition";
   EXPECT_EQ(GetTableCellMerge(Row(doc, 8), 0), cmMergedContinue);
   EXPECT_EQ(doc.Caret.Par, 4);
+}
+
+TEST_F(Tables, MergeCheckGivesTheReasonOfARefusal) {
+  struct TCase {
+    const char* Name;
+    std::vector<std::pair<std::int32_t, std::int32_t>> Runs;
+    bool Ok;
+    std::int32_t Reason;
+  };
+  // 1 2 3 | 5 6 7 | 9 10 11 |
+  const TCase cases[] = {
+      {"one cell", {{1, 1}}, false, MergeReasonNotSeveralCells},
+      {"two cells", {{1, 2}}, true, 0},
+      {"row ends only", {{4, 4}}, false, MergeReasonRowEndsOnly},
+      {"L-shaped", {{2, 3}, {5, 6}}, false, MergeReasonNotMergeable},
+      {"a 2 x 2 block", {{2, 3}, {6, 7}}, true, 0},
+      {"two whole rows", {{1, 7}}, true, 0},
+  };
+  for (const auto& c : cases) {
+    TDoc doc(false);
+    MakeTable(doc, 3, 3);
+    PlaceCells(doc, 1);
+    SelectPars(doc, c.Runs);
+    TMergeCheck check;
+    CheckMergeCells(doc, check);
+    EXPECT_EQ(check.Ok, c.Ok) << c.Name;
+    if (!c.Ok) {
+      EXPECT_EQ(check.Reason, c.Reason) << c.Name;
+    }
+  }
+}
+
+TEST_F(Tables, MergingCellsKeepsTheirText) {
+  struct TCase {
+    const char* Name;
+    std::int32_t Rows;
+    std::vector<std::pair<std::int32_t, std::int32_t>> Runs;
+    std::vector<std::int32_t> Empty;  // cells emptied first
+    std::vector<std::string> Want;
+  };
+  // 1 2 3 | 5 6 7 | (3 cells) or 1 2 3 | (1 row)
+  const TCase cases[] = {
+      {"two cells with text", 1, {{1, 2}}, {}, {"Before", "r0c0", "r0c1", "r0c2", "|", "After"}},
+      {"an empty cell and one with text", 1, {{1, 2}}, {1}, {"Before", "r0c1", "r0c2", "|", "After"}},
+      {"a 2 x 2 block", 2, {{1, 2}, {5, 6}}, {},
+       {"Before", "r0c0", "r0c1", "r1c0", "r1c1", "r0c2", "|", "", "r1c2", "|", "After"}},
+      {"a 2 x 2 block with an empty top", 2, {{1, 2}, {5, 6}}, {1, 2},
+       {"Before", "r1c0", "r1c1", "r0c2", "|", "", "r1c2", "|", "After"}},
+  };
+  for (const auto& c : cases) {
+    TDoc doc(false);
+    MakeTable(doc, c.Rows, 3);
+    PlaceCells(doc, 1);
+    doc.BeginOperation(nullptr);
+    for (auto it = c.Empty.rbegin(); it != c.Empty.rend(); ++it) {
+      TFragment f;
+      MakeFragment(*it, 0, *it, 4, f);
+      DeleteRange(doc, f, 0);
+    }
+    doc.EndOperation();
+    doc.ClearUndoHistory();
+    doc.ClearTableCache();
+    SelectPars(doc, c.Runs);
+    EXPECT_TRUE(RunExact(doc, [&] { doc.PerformOperation(okMergeCells, {}); })) << c.Name;
+    EXPECT_EQ(TableTexts(doc), c.Want) << c.Name;
+    TTableRow& top = Row(doc, 1);
+    ASSERT_EQ(GetTableRowCellCount(top), 2) << c.Name;
+    EXPECT_EQ(GetTableCellRight(top, 0), 2000) << c.Name;
+    if (c.Rows == 1) {
+      EXPECT_EQ(GetTableCellMerge(top, 0), cmNone) << c.Name;
+    } else {
+      EXPECT_EQ(GetTableCellMerge(top, 0), cmMergedFirst) << c.Name;
+      TFragment row;
+      GetRowRange(doc, 1, row);
+      EXPECT_EQ(GetTableCellMerge(Row(doc, row.EndPos.Par + 1), 0), cmMergedContinue) << c.Name;
+    }
+    // The table stays consistent: normalising again changes nothing.
+    const std::string after = DumpDocument(doc, true);
+    doc.BeginOperation(nullptr);
+    NormalizeTable(doc, 1);
+    doc.EndOperation();
+    EXPECT_EQ(DumpDocument(doc, true), after) << c.Name;
+  }
+}
+
+TEST_F(Tables, SplitShareGivesTheRemainderToTheFirstParts) {
+  struct TCase {
+    std::int32_t Part, Total, Parts, Want;
+  };
+  const TCase cases[] = {{0, 5, 2, 3}, {1, 5, 2, 2}, {0, 1, 3, 1}, {2, 1, 3, 1}, {2, 7, 3, 2}, {0, 7, 3, 3}};
+  for (const auto& c : cases) EXPECT_EQ(SplitShare(c.Part, c.Total, c.Parts), c.Want) << c.Part << "/" << c.Total;
+}
+
+TEST_F(Tables, SplittingACellIntoColumnsSharesItsParagraphs) {
+  TDoc doc(false);
+  MakeTable(doc, 1, 2);  // 1 2 |
+  PlaceCells(doc, 1);
+  TMemory text;
+  text.AppendString("a\rb\rc\rd\r");
+  doc.BeginOperation(nullptr);
+  InsertPlainText(doc, text, TTextPos{1, 0, 0, 0}, 0);
+  doc.EndOperation();
+  doc.ClearUndoHistory();
+  doc.ClearTableCache();
+  ASSERT_EQ(Text(doc, 5), "r0c0");
+  doc.Caret = TTextPos{1, 0, 0, 0};
+  UpdateCurrentFormat(doc);
+  EXPECT_TRUE(RunExact(doc, [&] { SplitCellsNow(doc, 2, 1); }));
+  EXPECT_EQ(TableTexts(doc), (std::vector<std::string>{"Before", "a", "b", "c", "d", "r0c0", "r0c1", "|", "After"}));
+  TTableRow& row = Row(doc, 1);
+  ASSERT_EQ(GetTableRowCellCount(row), 3);
+  EXPECT_EQ(GetTableCellRight(row, 0), 500);
+  EXPECT_EQ(GetTableCellRight(row, 1), 1000);
+  EXPECT_EQ(GetTableCellRight(row, 2), 2000);
+  // Three paragraphs stay in the left cell, two go to the right.
+  TFragment cell;
+  GetCellRange(doc, 1, cell);
+  EXPECT_EQ(cell.EndPos.Par, 3);
+  GetCellRange(doc, 4, cell);
+  EXPECT_EQ(cell.EndPos.Par, 5);
+}
+
+TEST_F(Tables, SplittingACellIntoRowsUsesOrAddsRows) {
+  // No vertical merge: two rows are added; the other cell continues above.
+  {
+    TDoc doc(false);
+    MakeTable(doc, 1, 2);  // 1 2 |
+    PlaceCells(doc, 1);
+    doc.Caret = TTextPos{1, 0, 0, 0};
+    UpdateCurrentFormat(doc);
+    EXPECT_TRUE(RunExact(doc, [&] { SplitCellsNow(doc, 1, 3); }));
+    EXPECT_EQ(TableTexts(doc),
+              (std::vector<std::string>{"Before", "r0c0", "r0c1", "|", "", "", "|", "", "", "|", "After"}));
+    EXPECT_EQ(GetTableCellMerge(Row(doc, 1), 1), cmMergedFirst);
+    EXPECT_EQ(GetTableCellMerge(Row(doc, 4), 1), cmMergedContinue);
+    EXPECT_EQ(GetTableCellMerge(Row(doc, 7), 1), cmMergedContinue);
+    EXPECT_EQ(GetTableCellMerge(Row(doc, 4), 0), cmNone);
+  }
+  // A merge over four rows split in two: the third row starts the second piece.
+  {
+    TDoc doc(false);
+    MakeTable(doc, 4, 2);  // 1 2 | 4 5 | 7 8 | 10 11 |
+    PlaceCells(doc, 1);
+    TableCellValue(Row(doc, 1), 0, tcMerge) = cmMergedFirst;
+    doc.BeginOperation(nullptr);
+    for (std::int32_t par : {10, 7, 4}) {
+      TableCellValue(Row(doc, par), 0, tcMerge) = cmMergedContinue;
+      TFragment f;
+      MakeFragment(par, 0, par, 4, f);
+      DeleteRange(doc, f, 0);  // continuation cells hold nothing
+    }
+    doc.EndOperation();
+    doc.ClearUndoHistory();
+    doc.ClearTableCache();
+    doc.Caret = TTextPos{1, 0, 0, 0};
+    UpdateCurrentFormat(doc);
+    EXPECT_TRUE(RunExact(doc, [&] { SplitCellsNow(doc, 1, 2); }));
+    EXPECT_EQ(GetTableCellMerge(Row(doc, 1), 0), cmMergedFirst);
+    EXPECT_EQ(GetTableCellMerge(Row(doc, 4), 0), cmMergedContinue);
+    EXPECT_EQ(GetTableCellMerge(Row(doc, 7), 0), cmMergedFirst);
+    EXPECT_EQ(GetTableCellMerge(Row(doc, 10), 0), cmMergedContinue);
+  }
+}
+
+TEST_F(Tables, ASplitPastTheColumnLimitIsRefused) {
+  TDoc doc(false);
+  MakeTable(doc, 1, 60);
+  doc.Caret = TTextPos{1, 0, 0, 0};
+  UpdateCurrentFormat(doc);
+  EXPECT_FALSE(RunExact(doc, [&] { SplitCellsNow(doc, 5, 1); }));
+  EXPECT_EQ(host.Shown, (std::vector<std::string>{ColumnLimitMessage}));
+  EXPECT_EQ(GetTableRowCellCount(Row(doc, 1)), 60);
+}
+
+TEST_F(Tables, ARowOfNothingButItsRowEndLaysOut) {
+  // Such rows come from damaged files; laying them out once walked back to
+  // the table's first row for ever.
+  const std::string rtf =
+      "{\\rtf1\\ansi {\\fonttbl{\\f0 Times;}}\\pard\\intbl a\\cell b\\cell\\row\\pard\\intbl\\row"
+      "\\pard\\intbl c\\cell d\\cell\\row\\pard after\\par}";
+  TDoc doc(true);
+  TDocOpeningOptions options;
+  options.FromMemory = 1;
+  options.Format = dfRtf;
+  options.Data = reinterpret_cast<const std::uint8_t*>(rtf.data());
+  options.Size = static_cast<std::int32_t>(rtf.size());
+  ASSERT_TRUE(LoadDocument(doc, options));
+  PaginateIfNeeded(doc);
+  const std::int32_t last = doc.GetParCount() - 1;
+  EXPECT_EQ(Text(doc, last), "after");
+  EXPECT_NE(PageOfParagraph(doc, last), NoPage);
 }

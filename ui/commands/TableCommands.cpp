@@ -18,6 +18,7 @@
 #include "document/model/TableGeometry.h"
 #include "document/model/TableRow.h"
 #include "document/model/TableStructure.h"
+#include "operations/TableMerging.h"
 #include "operations/TableRows.h"
 #include "operations/TableRowsColumns.h"
 #include "ui/commands/CommandManager.h"
@@ -542,7 +543,8 @@ void PlugTableCommands(TCommandManager& Manager) {
   plug(m, 16110, 16110, [](TCommandManager&, TDoc& doc, TCommandId id) { runKind(doc, id); },
        inTableAnd([](TCommandManager& mm, TDoc& doc, TCommandId) {
          if (IsAtRowEnd(doc)) return fail(mm, ReasonRowEndsOnly);
-         if (!HasSelection(doc) || GetSelectedCellStarts(doc).size() < 2) return fail(mm, reasonNotSeveralCells);
+         std::int32_t reason = reasonNotSeveralCells;
+         if (!CanMergeCells(doc, reason)) return fail(mm, static_cast<std::uint8_t>(reason));
          return OperationReady(mm, okMergeCells);
        }));
   plug(m, 16111, 16111, [](TCommandManager&, TDoc& doc, TCommandId) { splitCells(doc); },

@@ -68,13 +68,13 @@ TEST_F(TTableCommands, EnabledAnswersInAndOutOfATable) {
     std::string Outside, Inside;
   };
   const std::string na = std::to_string(NotAvailableReason);
-  // Kinds without a worker yet (columns, cells, merging, splitting,
-  // distributing rows, converting) answer that they are not available.
+  // Kinds without a worker yet or waiting on a dialog (columns, cells, splitting,
+  // converting) answer that they are not available.
   const TCase cases[] = {
       {15900, "on", "13"}, {15910, "86", "on"}, {15911, "86", "on"}, {15920, "86", na},   {15921, "86", na},
       {15930, "86", na},   {15940, "86", "on"}, {15950, "86", "on"}, {15951, "86", "on"}, {15954, "86", "on"},
       {16000, "86", na},   {16110, "86", "49"}, {16111, "86", na},   {16112, "86", "on"}, {16150, "86", na},
-      {16155, "86", na},   {16160, "86", na},   {16120, "86", "on"}, {16170, "86", "on"}, {16180, "86", "on"},
+      {16155, "86", "on"}, {16160, "86", na},   {16120, "86", "on"}, {16170, "86", "on"}, {16180, "86", "on"},
       {16190, "86", "on"}, {16119, "on", "on"}, {16100, "on", "on"},
   };
   for (const TCase& c : cases) {
@@ -87,7 +87,7 @@ TEST_F(TTableCommands, EnabledAnswersInAndOutOfATable) {
   Range(cell(0, 0), 0, cell(0, 0), 1);
   EXPECT_EQ(Answer(16110), "49");
   Range(cell(0, 0), 0, cell(0, 1), 1);
-  EXPECT_EQ(Answer(16110), na);
+  EXPECT_EQ(Answer(16110), "on");
   // A row end: splitting, shading and aligning cells need more than row ends.
   At(3, 0);
   for (TCommandId id : {16111, 16120, 16180, 16110}) EXPECT_EQ(Answer(id), std::to_string(ReasonRowEndsOnly)) << id;
@@ -217,6 +217,23 @@ TEST_F(TTableCommands, SplitCellsOneByOneChangesNothingAndOffersTwoColumnsNext) 
   EXPECT_EQ(shown, (std::vector<std::pair<std::int32_t, std::int32_t>>{{2, 1}, {2, 1}}));
   EXPECT_EQ(Options.Internal.SplitCellsCols, 3);
   EXPECT_EQ(Options.Internal.SplitCellsRows, 2);
+}
+
+TEST_F(TTableCommands, MergeAndSplitRunTheRealWorkers) {
+  Open(table);
+  // Merging the first row's first two cells leaves two cells in that row.
+  Range(cell(0, 0), 0, cell(0, 1), 1);
+  RunUndoable(16110);
+  EXPECT_EQ(GetTableRowCellCount(RowOf(3)), 2);
+  // Splitting the caret's cell into three columns gives the row two more.
+  CommandRunners().SplitCellsDialog = [](std::int32_t& c, std::int32_t& r) {
+    c = 3;
+    r = 1;
+    return true;
+  };
+  At(cell(1, 0), 0);
+  RunUndoable(16111);
+  EXPECT_EQ(GetTableRowCellCount(RowOf(9)), 5);
 }
 
 TEST_F(TTableCommands, DeleteCellsAsksOnlyForCells) {
