@@ -13,6 +13,7 @@
 #include "operations/AlphaIndex.h"
 #include "operations/Bookmarks.h"
 #include "operations/Hyperlinks.h"
+#include "operations/Notes.h"
 #include "operations/Editing.h"
 #include "document/model/CompoundFragment.h"
 #include "document/model/Doc.h"
@@ -255,4 +256,5 @@ void InstallFieldWorkers() {
   w.BuildIndex = BuildIndex;
   RegisterBookmarkWorkers();
   RegisterHyperlinkWorkers();
+  RegisterNoteWorkers();
 }
