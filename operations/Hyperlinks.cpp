@@ -256,6 +256,25 @@ void ConvertHyperlinksToAddresses(TDoc& Doc) {
   }
 }
 
+void RemoveTableOfContentsField(TDoc& Doc) {
+  CollectFieldsAtSelection(Doc, 255);
+  const TList* tables = Doc.FieldLists[faTablesOfContents];
+  if (!tables || tables->Count == 0) return;
+  TField* table = tables->Get<TField>(0);
+  Doc.UpdateFieldIndex();
+  const TFragment range = table->Range;
+  Doc.RemoveField(table);
+  Doc.UpdateFieldIndex();
+  std::vector<TField*> inside;
+  for (std::int32_t i = 0; i < Doc.Fields->Count; ++i) {
+    TField* f = Doc.Fields->Get<TField>(i);
+    if (f->Kind == FieldKindCode && (f->FieldType == ftPageRef || f->FieldType == ftHyperlink) &&
+        CompareTextPos(range.StartPos, f->Range.StartPos) <= 0 && CompareTextPos(f->Range.StartPos, range.EndPos) < 0)
+      inside.push_back(f);
+  }
+  for (auto it = inside.rbegin(); it != inside.rend(); ++it) Doc.RemoveField(*it);
+}
+
 void GoToBookmark(TDoc& Doc, const std::u16string& Name, bool Select, TField* Link) {
   Doc.UpdateFieldIndex();
   TField* bookmark = FindBookmark(Doc, Name);
@@ -435,6 +454,7 @@ void RegisterHyperlinkWorkers() {
       }
     }
   };
+  SetOperationWorker(okRemoveTableOfContents, [](TDoc& doc, TOperationArgs&) { RemoveTableOfContentsField(doc); });
   SetOperationWorker(okShowHyperlinkAddresses,
                      [](TDoc& doc, TOperationArgs&) { ConvertHyperlinksToAddresses(doc); });
 }

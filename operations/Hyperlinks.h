@@ -37,6 +37,10 @@ void DeactivateSelectedHyperlinks(TDoc& Doc);
 // Kind 37: every link at the selection shows its address as its text.
 void ConvertHyperlinksToAddresses(TDoc& Doc);
 
+// Kind 39: the first table of contents at the selection stops being a field,
+// with the page references and links that start inside it; its text stays.
+void RemoveTableOfContentsField(TDoc& Doc);
+
 // Moves to a bookmark (absent: nothing happens); Link, when given, is the
 // link that was followed there and goes into the link history.
 void GoToBookmark(TDoc& Doc, const std::u16string& Name, bool Select, TField* Link);
@@ -52,5 +56,5 @@ void RecordFollowedLink(TDoc& Doc, TField* Link);
 void LinkHistoryBack(TDoc& Doc);
 void LinkHistoryForward(TDoc& Doc);
 
-// Installs the workers of kinds 34-37.
+// Installs the workers of kinds 34-37 and 39.
 void RegisterHyperlinkWorkers();

@@ -336,3 +336,29 @@ TEST_F(HyperlinksTest, BrokenLinksAreSelectedOnYes) {
   EXPECT_EQ(doc.Selection->GetItem(0)->EndPos.Offset, 3);
   EXPECT_EQ(doc.Caret.Offset, 0);
 }
+
+TEST_F(HyperlinksTest, RemovingATableOfContentsKeepsItsTextAndOffersItsBookmarks) {
+  TDoc doc(false);
+  loadRtf(doc,
+          "\\pard {\\field{\\*\\fldinst TOC \\\\o \"1-3\"}{\\fldrslt "
+          "{\\field{\\*\\fldinst HYPERLINK \\\\l \"_Toc1\"}{\\fldrslt Intro "
+          "{\\field{\\*\\fldinst PAGEREF _Toc1 \\\\h}{\\fldrslt 1}}}}}}\\par"
+          "\\pard {\\*\\bkmkstart _Toc1}Intro{\\*\\bkmkend _Toc1} "
+          "{\\field{\\*\\fldinst HYPERLINK \"http://example.com/\"}{\\fldrslt web}}\\par");
+  ASSERT_EQ(fieldsOf(doc, ftToc).size(), 1u);
+  doc.Caret = TTextPos{0, 2, 0, 0};
+  const std::string before = DumpDocument(doc);
+  answerYes = true;
+  doc.PerformOperation(okRemoveTableOfContents, {});
+  EXPECT_TRUE(fieldsOf(doc, ftToc).empty());
+  EXPECT_TRUE(fieldsOf(doc, ftPageRef).empty());
+  EXPECT_EQ(fieldsOf(doc, ftHyperlink).size(), 1u);  // the link outside stays
+  EXPECT_EQ(Text(doc, 0), "Intro 1");
+  EXPECT_FALSE(doc.BookmarkExists(u"_Toc1", nullptr));  // Yes removed it too
+  const std::string after = DumpDocument(doc);
+  doc.UndoStep(true);
+  doc.UpdateFieldIndex();  // the field list is put back in mark order lazily
+  EXPECT_EQ(DumpDocument(doc), before);
+  doc.RedoStep();
+  EXPECT_EQ(DumpDocument(doc), after);
+}
