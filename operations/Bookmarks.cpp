@@ -13,6 +13,8 @@
 #include "document/model/Field.h"
 #include "document/model/Selection.h"
 #include "document/model/TextAccess.h"
+#include "operations/Insertion.h"
+#include "operations/Typing.h"
 #include "platform/nls/Nls.h"
 
 namespace {
@@ -69,10 +71,12 @@ std::int32_t marksAt(TDoc& doc, const TTextPos& at) {
   return n;
 }
 
-// Inserts both marks of a field with the given slots. The end of an empty
-// field follows its own start whatever its slot says: a slot before the
-// start would put the end mark in front of it.
-void insertField(TDoc& doc, TField* field, const TFragment& range, std::int32_t startSlot, std::int32_t endSlot) {
+bool alnum(char16_t c) { return IsCharAlphaNumericW(c) != 0; }
+
+}  // namespace
+
+void InsertFieldWithSlots(TDoc& doc, TField* field, const TFragment& range, std::int32_t startSlot,
+                          std::int32_t endSlot) {
   if (doc.Refs.IdOf(field) == 0) doc.Refs.Add(field);
   if (TextPosEqual(range.StartPos, range.EndPos)) {
     const std::int32_t start = std::min(startSlot, marksAt(doc, range.StartPos));
@@ -88,10 +92,6 @@ void insertField(TDoc& doc, TField* field, const TFragment& range, std::int32_t 
   step->Redo();
   doc.AddSubOperation(step);
 }
-
-bool alnum(char16_t c) { return IsCharAlphaNumericW(c) != 0; }
-
-}  // namespace
 
 void MakeBookmarkName(TDoc& Doc, const TFragment& Range, std::string& Name) {
   TFragment range = Range;
@@ -165,7 +165,7 @@ void InsertIndexEntry(TDoc& Doc, const std::u16string& Instruction) {
     auto* entry = new TField(FieldKindCode);
     entry->FieldType = ftIndexEntry;
     entry->Instruction = Instruction;
-    insertField(Doc, entry, TFragment{range.StartPos, range.StartPos}, 0, TDoc::FieldSlotLast);
+    InsertFieldWithSlots(Doc, entry, TFragment{range.StartPos, range.StartPos}, 0, TDoc::FieldSlotLast);
   }
   keepCaretAndSelection(Doc);
 }
@@ -210,7 +210,7 @@ void MarkIndexEntries(TDoc& Doc, const TWideStringList& Texts, const TWideString
       auto* entry = new TField(FieldKindCode);
       entry->FieldType = ftIndexEntry;
       entry->Instruction = instruction;
-      insertField(Doc, entry, TFragment{pos, pos}, 0, TDoc::FieldSlotLast);
+      InsertFieldWithSlots(Doc, entry, TFragment{pos, pos}, 0, TDoc::FieldSlotLast);
     }
   }
   here->Release();
@@ -229,8 +229,30 @@ void EditField(TDoc& Doc, TField* Field, const std::u16string& Instruction) {
 
 void InsertFieldObject(TDoc& Doc, TField* Field) {
   if (!Field) return;
-  insertField(Doc, Field, TFragment{Doc.Caret, Doc.Caret}, TDoc::FieldSlotLast, 0);
+  InsertFieldWithSlots(Doc, Field, TFragment{Doc.Caret, Doc.Caret}, TDoc::FieldSlotLast, 0);
   Doc.GetPostActions().CaretPos = Doc.Caret;
+}
+
+TField* InsertFieldOfCode(TDoc& Doc, std::uint8_t Code, const std::u16string& Switches) {
+  if (Code >= FieldCodeCount) return nullptr;
+  // A placeholder that the field's first update replaces by its result.
+  TMemory placeholder;
+  placeholder.AppendByte(Code == ftNumWords ? 'a' : '?');
+  InputText(Doc, placeholder, 0);
+  Doc.Selection->Clear();
+  const TTextPos end = Doc.Caret;
+  if (end.Offset == 0) return nullptr;
+  auto* field = new TField(FieldKindCode);
+  field->FieldType = Code;
+  const char* word = LocalFieldCodeStr[Code];
+  field->Instruction.assign(word, word + std::char_traits<char>::length(word));
+  if (!Switches.empty()) field->Instruction += u" " + Switches;
+  InsertFieldWithSlots(Doc, field, TFragment{TTextPos{end.Par, end.Offset - 1, 0, 0}, end}, TDoc::FieldSlotLast, 0);
+  Doc.UpdateFieldIndex();
+  TPostActions& post = Doc.GetPostActions();
+  post.CaretPos = field->Range.EndPos;
+  post.Selection->Clear();
+  return field;
 }
 
 void RegisterBookmarkWorkers() {

@@ -28,11 +28,23 @@ void InsertIndexEntry(TDoc& Doc, const std::u16string& Instruction);
 // unless one of that instruction stands there already or the place lies
 // inside an index or a table of contents.
 void MarkIndexEntries(TDoc& Doc, const TWideStringList& Texts, const TWideStringList& Instructions);
+// Inserts both marks of a field around Range with the given slots (where
+// each goes among the marks already at its offset). The end of an empty
+// field follows its own start whatever its slot says: a slot before the
+// start would put the end mark in front of it.
+void InsertFieldWithSlots(TDoc& Doc, TField* Field, const TFragment& Range, std::int32_t StartSlot,
+                          std::int32_t EndSlot);
 // Gives a field a new instruction.
 void EditField(TDoc& Doc, TField* Field, const std::u16string& Instruction);
 // Inserts a prepared field as an empty field at the caret, inside the marks
 // already there.
 void InsertFieldObject(TDoc& Doc, TField* Field);
 
-// Installs the workers of kinds 29, 31, 32, 33 and 40.
+// A field of Code (instruction: its word and Switches) around a placeholder
+// typed at the caret or over the selection; the caret goes after it. The
+// dispatcher then updates it, so the placeholder becomes its result.
+TField* InsertFieldOfCode(TDoc& Doc, std::uint8_t Code, const std::u16string& Switches);
+
+// Installs the workers of kinds 29, 31, 32, 33 and 40 (kind 41 comes with
+// kind 42, which gives its placeholder the result: FieldResults.h).
 void RegisterBookmarkWorkers();

@@ -14,6 +14,7 @@
 #include "document/model/Doc.h"
 #include "document/model/Statistics.h"
 #include "document/model/TextAccess.h"
+#include "operations/Bookmarks.h"
 #include "operations/Editing.h"
 
 namespace {
@@ -281,5 +282,11 @@ void RegisterFieldResultWorkers() {
     const auto* codes = static_cast<const TFieldTypeSet*>(args.Arg(2));
     UpdateFields(doc, static_cast<const TCompoundFragment*>(args.Arg(0)), static_cast<const TFragment*>(args.Arg(1)),
                  codes ? *codes : ComputedFieldCodes());
+  });
+  SetOperationWorker(okInsertFieldOfType, [](TDoc& doc, TOperationArgs& args) {
+    const auto* switches = static_cast<const std::u16string*>(args.Arg(1));
+    TField* made = InsertFieldOfCode(doc, args.Byte(0), switches ? *switches : std::u16string());
+    args.NewField = made;
+    if (auto** out = static_cast<TField**>(args.Arg(2))) *out = made;
   });
 }

@@ -22,5 +22,6 @@ std::u16string ComputeFieldResult(TDoc& Doc, TField& Field);
 // Updates the code fields of Codes that meet the fragments (or Range).
 void UpdateFields(TDoc& Doc, const TCompoundFragment* Fragments, const TFragment* Range, const TFieldTypeSet& Codes);
 
-// Installs the worker of kind 42.
+// Installs the worker of kind 42 and that of kind 41, the field insertion
+// by code, whose placeholder kind 42 replaces by the result.
 void RegisterFieldResultWorkers();

@@ -12,6 +12,8 @@
 #include "document/model/Selection.h"
 #include "operations/AlphaIndex.h"
 #include "operations/Bookmarks.h"
+#include "operations/Hyperlinks.h"
+#include "operations/Notes.h"
 #include "operations/Editing.h"
 #include "document/model/CompoundFragment.h"
 #include "document/model/Doc.h"
@@ -253,4 +255,6 @@ void InstallFieldWorkers() {
   w.UpdateIndexEntryList = UpdateIndexEntryList;
   w.BuildIndex = BuildIndex;
   RegisterBookmarkWorkers();
+  RegisterHyperlinkWorkers();
+  RegisterNoteWorkers();
 }

@@ -226,6 +226,12 @@ class TDoc : public TObject {
   std::vector<std::vector<TLiftedFieldMark>> LiftedFieldMarks;
   // Field marks that a deletion leaves at its cut (set by the deleting code for one step).
   std::int32_t FieldMarksAtCut = NoIndex;
+  // The followed links (reference ids of their fields) and the current one
+  // (-1: none); entries whose field is gone are skipped when walked.
+  std::vector<std::int32_t> LinkHistory;
+  std::int32_t LinkHistoryIndex = -1;
+  // The bookmark visited last.
+  std::u16string LastVisitedBookmark;
   TStringList BookmarkNames;
   TStringList SortedBookmarkNames;
   TList* IndexEntries = nullptr;

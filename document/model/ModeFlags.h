@@ -82,6 +82,7 @@ enum TModeFlag : std::uint8_t {
   mfFieldCachesValid = 97,      // the lists of fields at the selection are current
   mfIndexEntriesCurrent = 98,   // the index-entry list is up to date
   mfFieldEndInclusive = 99,     // field lookups count a field's end as inside it
+  mfWalkingLinkHistory = 100,   // the link history is being walked (followed links are not recorded)
   mfNoSpellcheckRestart = 101,  // the background spell check is not restarted
   mfClipboardHistory = 106,     // the clipboard history document
   mfTableTemplates = 108,       // opened to read the rows of the table templates
