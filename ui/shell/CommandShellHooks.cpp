@@ -7,6 +7,7 @@
 #include "operations/EditingServices.h"
 #include "operations/FormattingSteps.h"
 #include "ui/commands/CommandHooks.h"
+#include "ui/commands/ClipboardCommands.h"
 #include "ui/commands/CommandManager.h"
 #include "ui/commands/EditCommands.h"
 #include "ui/commands/MenuBinding.h"
@@ -17,6 +18,7 @@
 #include "ui/shell/DocDispatcher.h"
 #include "ui/shell/MainForm.h"
 #include "ui/shell/StatusBarHooks.h"
+#include "ui/shell/clipboard/ClipboardServices.h"
 #include "ui/shell/Startup.h"
 
 namespace {
@@ -92,6 +94,24 @@ void InstallCommandShellHooks() {
   const auto applyTool = [](TDoc&) { ApplyMouseToolToSelection(CommandManager()); };
   edit.ApplyMouseToolToSelection = applyTool;
   objects.ApplyMouseToolToSelection = applyTool;
+
+  // Copy, cut, paste and the Didora Vozo go through the clipboard manager.
+  TClipboardCommandHooks& clipboard = ClipboardCommandHooks();
+  clipboard.CopySelection = CopySelectionToClipboard;
+  clipboard.ReadClipboard = ReadClipboardPasteState;
+  clipboard.HoldsPendingPaste = PasteSourceAttached;
+  clipboard.ClippyBank = ClippyBankDocument;
+  clipboard.AppendSelection = [](TDoc& Source) {
+    TDoc* bank = ClippyBankDocument(true);
+    if (!bank) return false;
+    const std::int32_t before = bank->HistoryIndex;
+    AppendSelectionToClippyBank(Source);
+    return bank->HistoryIndex != before;
+  };
+  clipboard.ClearClippyBank = EmptyClippyBank;
+  clipboard.CollectsClipboard = ClippyBankCollects;
+  clipboard.SetCollectsClipboard = SetClippyBankCollects;
+  clipboard.InvalidateUI = invalidateUI;
 
   // The Format Brush's picked formats, for the check marks while it is the tool.
   TCommandHooks& commands = CommandHooks();

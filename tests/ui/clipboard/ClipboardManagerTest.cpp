@@ -403,7 +403,8 @@ TEST_F(ClipboardTest, ThePastedPagesAddressServesOnlyThatPaste) {
   EXPECT_EQ(Manager->SourceUrl, "http://example.com/page.html");
   TPasteData data;
   doc->PerformOperation(okPaste, {&data});
-  EXPECT_EQ(Text(*doc, 0), "xa");
+  // Smart spacing parts the pasted word from the one after it.
+  EXPECT_EQ(Text(*doc, 0), "x a");
   EXPECT_EQ(Manager->SourceUrl, "") << "a later load must not resolve links against the pasted page";
   EXPECT_EQ(FileServices().LinkBaseAddress(), "");
 }

@@ -50,6 +50,8 @@ void ClipboardTest::SetUp() {
     installed = true;
   }
   InstallClipboardHooks();
+  // The copy, paste and Didora Vozo commands reach the manager as in the program.
+  InstallCommandShellHooks();
   Options.General.DocsToKeep = 10;
   Options.Edit.Flags = 0x95BF;
   CommandManager().PasteTableKind = 255;

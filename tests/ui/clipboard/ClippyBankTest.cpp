@@ -215,20 +215,10 @@ TEST_F(ClipboardTest, AHistoryItemPastesAgainAndMovesToTheFront) {
   }
   auto doc = Load("\\pard []\\par");
   MoveCaretTo(*doc, 0, 1, PlaceCaretCollapse, 0);
-  // The Paste command on the active document (a stand-in until the command family plugs its own).
+  // The Paste command on the active document.
   const TCommandHooks saved = CommandHooks();
   CommandHooks().ActiveDoc = [&doc] { return doc.get(); };
-  const bool standIn = !CommandManager().IsPlugged(cmPaste);
-  if (standIn) {
-    TCommandHandler paste;
-    paste.Execute = [](TCommandManager& M, TCommandId) {
-      TPasteData data;
-      M.GetTargetDoc()->PerformOperation(okPaste, {&data});
-    };
-    CommandManager().Plug(cmPaste, paste);
-  }
   PasteClipHistoryItem(1);
-  if (standIn) CommandManager().Unplug(cmPaste, cmPaste);
   CommandHooks() = saved;
   EXPECT_EQ(Text(*doc, 0), "[older]");
   EXPECT_EQ(ClipHistoryCaption(0), u"\"older\"");
