@@ -28,7 +28,7 @@ namespace {
 void checkPosition(const TDoc& doc, const TTextPos& pos, bool allowDocEnd) {
   if (allowDocEnd && pos.Par == doc.GetParCount() && pos.Offset == 0) return;
   if (pos.Par < 0 || pos.Par >= doc.GetParCount() || pos.Offset < 0 ||
-      pos.Offset >= doc.GetPar(pos.Par)->GetLength())
+      pos.Offset > doc.GetPar(pos.Par)->GetLastCaretOffset())
     throw EQuilloraError(FormatMessage("Invalid text position (paragraph %d, offset %d).", pos.Par, pos.Offset));
 }
 

@@ -182,6 +182,10 @@ class TPar : public TObject {
 
   // Length in character positions.
   std::int32_t GetLength() const { return CharText.Size; }
+  // The last offset a caret may take: before the mark (a paragraph mark, a
+  // section break, a cell or row end), or after the last character of a
+  // paragraph that ends its story without a mark.
+  std::int32_t GetLastCaretOffset() const;
   // Rebuilds CharText from Content (after any change of Content).
   void RebuildCharText();
   // Drops redundant formatting records, puts field marks before formatting
@@ -190,6 +194,8 @@ class TPar : public TObject {
   void NormalizeContent();
   void BuildWideText();
   std::u16string GetWideText();
+  // The stream position of the character at Offset; the end of the stream
+  // for an offset at the end of the text.
   std::int32_t OffsetToStreamPos(std::int32_t Offset) const;
   // The section whose break (code 25) ends the paragraph, nil when it ends otherwise.
   TDocRefObject* GetSectionBreak() const;
