@@ -28,6 +28,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/PagesDocument.h"
 #include "document/history/Dispatcher.h"
 #include "document/layout/Box.h"
 #include "document/layout/DocLayout.h"
@@ -43,8 +44,6 @@
 
 namespace {
 
-constexpr int bodyParagraphs = 6250;  // about 1,000 pages at 12 pt
-
 double threadNanos() {
   timespec t{};
   clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
@@ -57,141 +56,10 @@ double peakMegabytes() {
   return static_cast<double>(u.ru_maxrss) / 1024.0;
 }
 
-const char* const vocabulary[] = {
-    "the",     "of",      "layout", "page",    "paragraph", "and",      "a",       "document", "line",
-    "to",      "in",      "column", "section", "table",     "footnote", "is",      "that",     "with",
-    "for",     "text",    "width",  "height",  "box",       "as",       "on",      "margin",   "break",
-    "keep",    "widow",   "orphan", "header",  "footer",    "balance",  "numbers", "editing",  "typing",
-    "quickly", "measure", "fonts",  "inches",  "points",    "twips",    "review",  "chapter"};
-
-class TGenerator {
- public:
-  explicit TGenerator(TDoc& D) : Doc(D) {}
-
-  void Build() {
-    for (std::int32_t i = 0; i < Doc.GetParCount(); ++i) ReleasePar(Doc.GetPar(i));
-    Doc.Pars->Clear();
-    for (int s = 0; s < StoryCount; ++s) Doc.StoryParCounts[s] = 0;
-    for (int i = 0; i < bodyParagraphs; ++i) {
-      if (i % 8 == 0) heading(i / 8 + 1);
-      if (i % 60 == 30) {
-        table();
-        body(true);
-      } else {
-        body(false);
-      }
-    }
-    for (TField* note : notes) {
-      TPar* p = newPar();
-      AppendContentRecord(p->Content, ccFieldStart, Doc.Refs.IdOf(note));
-      p->Content.AppendString(words(25));
-      AppendContentRecord(p->Content, ccSpecialChar, scParagraphMark);
-      const std::int32_t at = add(p, StoryFootnotes);
-      note->Range = {{at, 0, 0, 0}, {at, p->GetLength(), 0, 0}};
-    }
-    Doc.SetFlag(mfSectionBoundsStale, true);
-    RenewParIndices(Doc, 0);
-    ResetPages(Doc);
-  }
-
- private:
-  TDoc& Doc;
-  std::mt19937 random{12345};
-  std::vector<TField*> notes;
-
-  std::string words(int N) {
-    std::string t;
-    for (int i = 0; i < N; ++i) {
-      if (i) t += ' ';
-      t += vocabulary[random() % (sizeof vocabulary / sizeof vocabulary[0])];
-    }
-    return t;
-  }
-  TPar* newPar() {
-    TPar* p = AllocPar(&Doc, &Doc.Refs);
-    p->ParFormat = DefaultParFormat;
-    return p;
-  }
-  std::int32_t add(TPar* P, std::int32_t Story) {
-    P->RebuildCharText();
-    std::int32_t at = 0;
-    for (std::int32_t s = 0; s <= Story; ++s) at += Doc.StoryParCounts[s];
-    Doc.Pars->InsertItem(at, P);
-    ++Doc.StoryParCounts[Story];
-    P->Index = at;
-    return at;
-  }
-  void heading(int N) {
-    TPar* p = newPar();
-    p->ParFormat.KeepWithNext = 1;
-    p->ParFormat.SpaceBefore = 240;
-    p->ParFormat.SpaceAfter = 120;
-    AppendContentRecord(p->Content, cfBold, 1);
-    AppendContentRecord(p->Content, cfSize, 32);
-    p->Content.AppendString("Chapter " + std::to_string(N) + " " + words(3));
-    AppendContentRecord(p->Content, ccSpecialChar, scParagraphMark);
-    add(p, StoryMain);
-  }
-  void body(bool Footnote) {
-    TPar* p = newPar();
-    p->ParFormat.WidowControl = 1;
-    p->ParFormat.SpaceAfter = 120;
-    p->Content.AppendString(words(40 + static_cast<int>(random() % 70)));
-    if (Footnote) {
-      auto* ref = new TField(FieldKindNoteReference);
-      auto* note = new TField(FieldKindNoteText);
-      ref->NoteText = note;
-      note->Reference = ref;
-      ref->NoteFlags = nfAutoNumbered;
-      ref->MarkText = std::to_string(notes.size() + 1);
-      const std::int32_t id = Doc.Refs.Add(ref);
-      Doc.Refs.Add(note);
-      Doc.Fields->Add(ref);
-      Doc.Fields->Add(note);
-      AppendContentRecord(p->Content, ccFieldStart, id);
-      AppendContentRecord(p->Content, ccSpecialChar, scNoteReference);
-      AppendContentRecord(p->Content, ccFieldEnd, id);
-      p->Content.AppendString(" " + words(10));
-      notes.push_back(note);
-    }
-    AppendContentRecord(p->Content, ccSpecialChar, scParagraphMark);
-    add(p, StoryMain);
-  }
-  void table() {
-    for (int r = 0; r < 4; ++r) {
-      auto* row = new TTableRow;
-      row->Values[trCellCount] = 3;
-      row->Values[trHeaderRow] = r == 0;
-      for (int c = 0; c < 3; ++c) {
-        TableCellValue(*row, c, tcRight) = 2880 * (c + 1);
-        for (int k = 0; k < 4; ++k) TableCellValue(*row, c, tcMargin + k) = BoundaryUnset;
-        for (int side = 0; side < 4; ++side) {
-          TableCellValue(*row, c, tcBorders + side * 3) = 15;
-          TableCellValue(*row, c, tcBorders + side * 3 + 1) = 1;
-        }
-      }
-      row->Values[trCellMargin] = row->Values[trCellMargin + 2] = 108;
-      const std::int32_t id = Doc.Refs.Add(row);
-      Doc.TableRows->Add(row);
-      for (int c = 0; c < 3; ++c) {
-        TPar* p = newPar();
-        p->ParFormat.InTable = 1;
-        p->Content.AppendString(words(3 + static_cast<int>(random() % 8)));
-        AppendContentRecord(p->Content, ccCellEnd, 0);
-        add(p, StoryMain);
-      }
-      TPar* end = newPar();
-      end->ParFormat.InTable = 1;
-      AppendContentRecord(end->Content, ccRowEnd, id);
-      add(end, StoryMain);
-    }
-  }
-};
-
 TDoc& benchDocument() {
   static TDoc* doc = [] {
     auto* d = new TDoc(false);  // lives to the end of the run
-    TGenerator(*d).Build();
+    bench::BuildPagesDocument(*d);
     return d;
   }();
   return *doc;

@@ -133,10 +133,53 @@ bool loadClipboard(TSource& source, TPasteData& data, bool plain) {
   return false;
 }
 
-bool loadSource(TDoc& target, TPasteData& data, TSource& source, bool plain) {
+// A paragraph without characters: empty, or only its mark. A lone picture
+// with no mark after it (the end of a copied range) is content.
+bool holdsNothing(const TPar& Par) {
+  const std::int32_t n = Par.GetLength();
+  return n == 0 || (n == 1 && static_cast<std::uint8_t>(Par.CharText.View()[0]) == scParagraphMark);
+}
+
+// What the clipboard manager gave for a paste of the clipboard or of a
+// history item.
+struct TClipRead {
+  std::string Bytes;
+  std::int32_t Format = 0;
+  bool PartialWords = false;
+};
+
+bool readThroughManager(const TPasteData& data, bool plain, TClipRead& out) {
+  const TPasteClipboard& h = PasteClipboard();
+  if (!h.Open(data.Kind)) return false;
+  struct TCloser {
+    ~TCloser() {
+      if (PasteClipboard().Close) PasteClipboard().Close();
+    }
+  } closer;
+  std::int32_t format = h.ChooseFormat(data.Format, plain);
+  if (format == 0 || !h.Read(format, out.Bytes)) return false;
+  out.Format = format;
+  out.PartialWords = h.PartialWords && h.PartialWords();
+  return true;
+}
+
+bool isPictureFormat(std::int32_t format) { return format == CF_DIB || format == CF_ENHMETAFILE; }
+
+bool loadClipRead(TSource& source, const TClipRead& clip) {
+  const auto size = static_cast<std::int32_t>(clip.Bytes.size());
+  if (clip.Format == static_cast<std::int32_t>(RegisterClipboardFormatA("Rich Text Format")))
+    return loadMemory(source, clip.Bytes.data(), size, dfRtf, false);
+  if (clip.Format == CF_UNICODETEXT) return loadMemory(source, clip.Bytes.data(), size, dfText, true);
+  if (clip.Format == CF_TEXT) return loadMemory(source, clip.Bytes.data(), size, dfText, false);
+  return false;
+}
+
+bool loadSource(TDoc& target, TPasteData& data, TSource& source, bool plain, const TClipRead* clip = nullptr) {
   newSource(target, source);
   bool loaded = false;
-  switch (data.Kind) {
+  if (clip) {
+    loaded = loadClipRead(source, *clip);
+  } else switch (data.Kind) {
     case pkRtf: loaded = loadMemory(source, data.Data.Data, data.Data.Size, dfRtf, false); break;
     case pkFile: {
       TDocOpeningOptions o;
@@ -151,7 +194,7 @@ bool loadSource(TDoc& target, TPasteData& data, TSource& source, bool plain) {
     default: break;
   }
   TDoc& s = *source.Doc;
-  source.Failed = !loaded || s.GetParCount() == 0 || (s.GetStoryLastPar(StoryMain) == 0 && s.GetPar(0)->GetLength() <= 1);
+  source.Failed = !loaded || s.GetParCount() == 0 || (s.GetStoryLastPar(StoryMain) == 0 && holdsNothing(*s.GetPar(0)));
   if (!source.Failed && source.ParCount > 1) {
     for (std::int32_t p = 0; p <= s.GetStoryLastPar(StoryMain) && !source.HasTables; ++p)
       source.HasTables = parInTable(s, p);
@@ -396,11 +439,56 @@ void pastePictureFile(TDoc& doc, const std::string& fileName) {
   }
 }
 
+// A picture from the clipboard (a packed DIB or an enhanced metafile) at the
+// caret or over the selection, scaled to the room.
+void pastePictureBytes(TDoc& doc, const TClipRead& clip) {
+  std::string bytes = clip.Bytes;
+  std::uint8_t kind = pkEmf;
+  if (clip.Format == CF_DIB) {
+    // A bitmap file is the packed DIB behind a file header.
+    if (bytes.size() < 40) return;
+    std::uint32_t headerSize = 0, colours = 0;
+    std::uint16_t bits = 0;
+    std::memcpy(&headerSize, bytes.data(), 4);
+    std::memcpy(&bits, bytes.data() + 14, 2);
+    std::memcpy(&colours, bytes.data() + 32, 4);
+    if (headerSize < 40 || headerSize > bytes.size()) return;
+    if (colours == 0 && bits <= 8) colours = 1u << bits;
+    const std::uint64_t offset = 14 + std::uint64_t{headerSize} + std::uint64_t{colours} * 4;
+    const std::uint64_t total = 14 + bytes.size();
+    if (offset > total || total > 0xFFFFFFFFu) return;
+    std::string file = "BM";
+    for (std::uint32_t v : {static_cast<std::uint32_t>(total), 0u, static_cast<std::uint32_t>(offset)})
+      for (int i = 0; i < 4; ++i) file.push_back(static_cast<char>((v >> (8 * i)) & 0xFF));
+    bytes = file + bytes;
+    kind = pkBmp;
+  }
+  TDocObject* picture = MakePicture(doc, reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size(), kind);
+  if (!picture) return;
+  AttachObject(doc, picture);
+  std::int32_t width = 0, height = 0;
+  GetPictureRoom(doc, width, height);
+  ScalePictureToFit(*picture, width, height);
+  TMemory content;
+  AppendContentRecord(content, ccPicture, doc.Refs.IdOf(picture));
+  try {
+    InputContent(doc, content, 0, 0);
+  } catch (...) {
+    DeleteObject(doc, picture);
+    throw;
+  }
+}
+
 }  // namespace
+
+TPasteClipboard& PasteClipboard() {
+  static TPasteClipboard hooks;
+  return hooks;
+}
 
 void InsertDocument(TDoc& Target, TDoc& Source, std::int32_t ParCount, TMemory& Content) {
   const std::int32_t last = Source.GetStoryLastPar(StoryMain);
-  if (last < 0 || (ParCount == 0 && Source.GetPar(0)->GetLength() <= 1)) return;
+  if (last < 0 || (ParCount == 0 && holdsNothing(*Source.GetPar(0)))) return;
   ParCount = std::min(ParCount, last + 1);
   if (Source.Format == dfText) {
     appendPlainText(Source, ParCount, Content);  // UTF-16
@@ -436,10 +524,12 @@ void Paste(TDoc& Doc, TPasteData& Data) {
     showInformation(NoteEndMessage);
     return;
   }
-  if (Data.Kind == pkClipHistory)
+  const bool throughManager = (Data.Kind == pkClipboard || Data.Kind == pkClipHistory) && PasteClipboard().Open &&
+                              PasteClipboard().ChooseFormat && PasteClipboard().Read;
+  if (Data.Kind == pkClipHistory && !throughManager)
     throw EOperationUnavailable("Pasting from the clipboard history is not available.");
   // 4. Plain text.
-  const bool plain = Data.Kind == pkClipboard &&
+  const bool plain = (Data.Kind == pkClipboard || Data.Kind == pkClipHistory) &&
                      (Data.Mode == pmPasteAsEnvironment || Data.Format == CF_TEXT || Data.Format == CF_UNICODETEXT);
   if (Data.Mode != pmPaste && Data.Mode != pmPasteAsEnvironment)
     throw EOperationUnavailable("This paste mode is not available.");
@@ -452,7 +542,22 @@ void Paste(TDoc& Doc, TPasteData& Data) {
     pastePictureFile(Doc, Data.FileName);
     return;
   }
-  if (!loadSource(Doc, Data, source, plain)) return;
+  TClipRead clip;
+  struct TDone {
+    bool Active;
+    ~TDone() {
+      if (Active && PasteClipboard().Done) PasteClipboard().Done();
+    }
+  } done{throughManager};
+  if (throughManager) {
+    if (!readThroughManager(Data, plain, clip)) return;
+    if (isPictureFormat(clip.Format)) {
+      pastePictureBytes(Doc, clip);
+      return;
+    }
+    if (clip.PartialWords) Data.Flags |= pfPartialWords;
+  }
+  if (!loadSource(Doc, Data, source, plain, throughManager ? &clip : nullptr)) return;
   const TTextPos at = pastePoint(Doc);
   if (source.HasTables && parInTable(Doc, at.Par))
     throw EOperationUnavailable("Pasting a table into a table is not available.");

@@ -30,6 +30,29 @@ struct TPasteData {
   std::uint8_t SymbolEntry = 0; // pkSymbol: 1 an 8-bit character of the keyboard's code page
 };
 
+// Where a paste of the clipboard (Kind pkClipboard) or of a clipboard
+// history item (pkClipHistory) reads its content: the shell's clipboard
+// manager, which answers for the clipboard, a dropped data object or the
+// history item being pasted. Unset: the platform clipboard is read directly
+// and history items cannot be pasted.
+struct TPasteClipboard {
+  // Opens the content; false when it cannot be had (the paste does nothing).
+  bool (*Open)(std::uint8_t Kind) = nullptr;
+  void (*Close)() = nullptr;
+  // The format to paste: Asked (0 chooses one), Plain asks for text; 0 when
+  // nothing can be pasted.
+  std::int32_t (*ChooseFormat)(std::int32_t Asked, bool Plain) = nullptr;
+  // The bytes of Format, else of the first fallback format that gives data
+  // (Format changed); text is cut at its terminating zero. False when none.
+  bool (*Read)(std::int32_t& Format, std::string& Bytes) = nullptr;
+  // The content is marked as not made of whole words.
+  bool (*PartialWords)() = nullptr;
+  // The paste is over (also after a failure): what was read for it, such as
+  // the address that links were made absolute against, is forgotten.
+  void (*Done)() = nullptr;
+};
+TPasteClipboard& PasteClipboard();
+
 // Worker of okPaste.
 void Paste(TDoc& Doc, TPasteData& Data);
 // Worker of okInsertSymbol: one character in a font.

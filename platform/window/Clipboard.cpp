@@ -84,6 +84,9 @@ HGLOBAL WideBlock(const std::u16string& s) {
 
 HGLOBAL NarrowBlock(const std::string& s) { return FromBytes(s.c_str(), s.size() + 1); }
 
+// What password managers put beside a secret: clipboard managers keep nothing of it.
+constexpr const char* SecretHintMime = "x-kde-passwordManagerHint";
+
 UINT RichTextFormat() { return RegisterClipboardFormatW(u"Rich Text Format"); }
 UINT HtmlFormat() { return RegisterClipboardFormatW(u"HTML Format"); }
 
@@ -372,6 +375,8 @@ std::string ClipboardFormatMime(UINT Format) {
   if (Format == RichTextFormat()) return "text/rtf";
   if (Format == HtmlFormat()) return "text/html";
   std::string name = WideToUtf8(FormatName(Format));
+  // The desktop's mark of secret content keeps its own name.
+  if (name == SecretHintMime) return name;
   std::string mime = "application/x-quillora-";
   for (char c : name) mime.push_back(std::isalnum(static_cast<unsigned char>(c)) ? static_cast<char>(std::tolower(c)) : '-');
   return mime;
@@ -385,6 +390,7 @@ UINT ClipboardFormatFromMime(const std::string& Mime) {
   if (Mime == "text/html") return HtmlFormat();
   if (Mime == "image/png") return CF_DIB;
   if (Mime == "text/uri-list") return CF_HDROP;
+  if (Mime == SecretHintMime) return RegisterClipboardFormatA(SecretHintMime);
   const std::string prefix = "application/x-quillora-";
   if (Mime.rfind(prefix, 0) == 0) {
     // Find the registered format whose name maps to this type.

@@ -8,6 +8,8 @@
 //                                      and removed at the boundary)
 //   CF_DIB                        <->  image/png (24- and 32-bit pictures)
 //   CF_HDROP                      <->  text/uri-list
+//   "x-kde-passwordManagerHint"   <->  the same (a password manager's
+//                                      mark of secret content)
 //   other registered formats      <->  application/x-quillora-<name>
 // Data from other applications are checked (sizes, offsets) before use.
 #include <functional>

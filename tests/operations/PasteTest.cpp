@@ -229,3 +229,18 @@ TEST_F(PasteTest, ASymbolTakesItsFontAndTypingContinuesInTheOldOne) {
   EXPECT_EQ(face, "DejaVu Serif");
   EXPECT_NE(after.Font, symbol.Font);
 }
+
+TEST_F(PasteTest, APictureAloneAtTheEndOfTheCopiedRangeIsPasted) {
+  // A copied range that ends after a picture has no paragraph mark behind it.
+  const std::string png =
+      "89504e470d0a1a0a0000000d4948445200000002000000020802000000fdd49a730000000f49444154789c636038c10042100a0015ee"
+      "0321a8b217dc0000000049454e44ae426082";
+  TDoc doc(false);
+  Fill(doc, {"ab"});
+  placeCaret(doc, TTextPos{0, 1, 0, 0});
+  pasteRtf(doc, "{\\rtf1\\ansi {\\pict\\pngblip\\picw2\\pich2 " + png + "}}");
+  ASSERT_EQ(doc.GetPar(0)->GetLength(), 4);
+  EXPECT_EQ(static_cast<std::uint8_t>(doc.GetPar(0)->CharText.View()[1]), ctPicture);
+  doc.UndoStep(true);
+  EXPECT_EQ(Text(doc, 0), "ab");
+}

@@ -21,6 +21,8 @@ class TDocForm;
 struct TDocWindowHooks {
   std::function<void(TDocForm*)> Activate;
   std::function<void(TDocForm*)> ShowAsChild;
+  // Keeps the window of a document that is not shown (the Didora Vozo) hidden.
+  std::function<void(TDocForm*)> Hide;
   std::function<void(TDocForm*, bool Now)> Free;
   // A dropped file inserted into the document (as a pasted file of
   // detected format), or a hyperlink to it inserted at the caret; Joined

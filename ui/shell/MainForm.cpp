@@ -31,6 +31,8 @@
 #include "ui/shell/ShellFeatures.h"
 #include "ui/shell/ShellGlobals.h"
 #include "ui/shell/ShellMessages.h"
+#include "ui/shell/clipboard/ClipboardManager.h"
+#include "ui/shell/clipboard/ClippyBank.h"
 #ifdef QUILLORA_HAVE_SHELL_PASSES
 #include "ui/shell/passes/Passes.h"
 #endif
@@ -225,7 +227,13 @@ void TMainForm::ApplicationException(TObject* /*Sender*/, std::exception_ptr E) 
       EmergencySave(*busy);
   }
   try {
-    if (TDocDispatcher* d = GetDocDispatcher()) d->CloseDocument(busy, true);
+    TClipboardManager* clipboard = GetClipboardManager();
+    if (clipboard && clipboard->HasClippyBank() && &clipboard->GetClippyBank().Doc() == busy) {
+      // The Didora Vozo goes; its next use reads it again from its file.
+      clipboard->DropClippyBank();
+    } else if (TDocDispatcher* d = GetDocDispatcher()) {
+      d->CloseDocument(busy, true);
+    }
   } catch (...) {
   }
   while (TDoc::BusyLevel() > 0) TDoc::EndBusy();

@@ -27,6 +27,7 @@
 #include "ui/shell/ShellMessages.h"
 #include "ui/shell/Startup.h"
 #include "ui/shell/Templates.h"
+#include "ui/shell/clipboard/ClipboardServices.h"
 
 namespace {
 std::vector<TDoc*> openDocuments() {
@@ -61,9 +62,8 @@ void InstallShellHooks() {
     TDocDispatcher* d = GetDocDispatcher();
     return d ? d->FindDocument(Name, true) : nullptr;
   };
-  // The clipboard history is not kept yet: it is empty and pastes nothing.
-  ds.ClipHistoryIsEmpty = [] { return true; };
-  ds.PasteClipHistory = [](TDoc*) {};
+  // The clipboard manager, the Didora Vozo and the clipboard history.
+  InstallClipboardHooks();
   // The find window shows no scope hint of its own yet.
   ds.ClearFindScopeHint = [](TDoc*) {};
   ds.IsTransferring = [] { return (CommandManagerFlags & cmfCopyingSelection) != 0; };

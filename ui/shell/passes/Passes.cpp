@@ -106,6 +106,9 @@ void InstallDocumentWindows() {
     F->RelayoutView();
     F->ActivateWindow();
   };
+  windows.Hide = [](TDocForm* F) {
+    if (F && F->HandleAllocated()) ShowWindow(F->Handle, SW_HIDE);
+  };
   windows.SetCaption = [](TDocForm* F, const std::string& Caption) {
     if (F) F->SetText(Caption);
   };

@@ -1,0 +1,272 @@
+// The Didora Vozo (appending, pasting over several ranges as one undo step,
+// emptying, its file across a restart) and the clipboard history (captions,
+// the "DocsToKeep" limit, pasting an item again).
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+
+#include "core/settings/Options.h"
+#include "document/history/Dispatcher.h"
+#include "document/layout/Layout.h"
+#include "document/model/Selection.h"
+#include "files/FileServices.h"
+#include "files/SaveCommands.h"
+#include "operations/Paste.h"
+#include "ui/commands/CommandHooks.h"
+#include "tests/ui/clipboard/ClipboardTestSupport.h"
+#include "ui/commands/CommandManager.h"
+#include "ui/shell/clipboard/ClipHistory.h"
+#include "ui/shell/clipboard/ClipboardManager.h"
+#include "ui/shell/clipboard/ClipboardServices.h"
+#include "ui/shell/clipboard/ClippyBank.h"
+
+using namespace cliptest;
+
+namespace {
+
+void addRange(TDoc& Doc, std::int32_t StartPar, std::int32_t StartOffset, std::int32_t EndPar, std::int32_t EndOffset) {
+  TFragment f;
+  MakeFragment(StartPar, StartOffset, EndPar, EndOffset, f);
+  Doc.Selection->Insert(Doc.Selection->GetCount(), f);
+}
+
+// The Didora Vozo's paragraphs as text.
+std::vector<std::string> bankText() {
+  TDoc* bank = ClippyBankDocument(true);
+  std::vector<std::string> pars;
+  for (std::int32_t p = 0; p <= bank->GetStoryLastPar(StoryMain); ++p) {
+    std::string t(bank->GetPar(p)->CharText.View());
+    if (!t.empty() && (t.back() == 13 || t.back() == 2)) t.pop_back();
+    pars.push_back(t);
+  }
+  return pars;
+}
+
+void copyText(const std::string& Text) {
+  ASSERT_TRUE(OpenClipboard(nullptr));
+  EmptyClipboard();
+  const std::u16string w(Text.begin(), Text.end());
+  HGLOBAL h = GlobalAlloc(GMEM_MOVEABLE, (w.size() + 1) * 2);
+  std::memcpy(GlobalLock(h), w.c_str(), (w.size() + 1) * 2);
+  GlobalUnlock(h);
+  SetClipboardData(CF_UNICODETEXT, h);
+  CloseClipboard();
+}
+
+void collect() {
+  NoteClipboardChange();
+  CollectClipboard();
+}
+
+}  // namespace
+
+TEST_F(ClipboardTest, AppendingPutsABreakBetweenRangesButNotAfterASingleOne) {
+  struct TCase {
+    const char* Name;
+    std::vector<std::array<std::int32_t, 4>> Ranges;
+    std::vector<std::string> Expected;
+  };
+  const TCase cases[] = {
+      {"one range", {{0, 4, 0, 9}}, {"alpha"}},
+      {"two ranges inside one paragraph each", {{0, 4, 0, 9}, {1, 0, 1, 4}}, {"alpha", "beta"}},
+  };
+  for (const TCase& c : cases) {
+    RestartManager();
+    auto doc = Load("\\pard the alpha one\\par\\pard beta two\\par");
+    const auto& r0 = c.Ranges[0];
+    SetSelection(*doc, r0[0], r0[1], r0[2], r0[3], 0);
+    for (std::size_t i = 1; i < c.Ranges.size(); ++i)
+      addRange(*doc, c.Ranges[i][0], c.Ranges[i][1], c.Ranges[i][2], c.Ranges[i][3]);
+    AppendSelectionToClippyBank(*doc);
+    EXPECT_EQ(bankText(), c.Expected) << c.Name;
+  }
+}
+
+TEST_F(ClipboardTest, PastingTheDidoraVozoOverThreeRangesIsOneUndoStep) {
+  auto source = Load("\\pard X\\par");
+  SetSelection(*source, 0, 0, 0, 1, 0);
+  AppendSelectionToClippyBank(*source);
+  auto doc = Load("\\pard aa bb cc dd\\par");
+  SetSelection(*doc, 0, 0, 0, 2, 0);
+  addRange(*doc, 0, 3, 0, 5);
+  addRange(*doc, 0, 9, 0, 11);
+  const std::int32_t before = doc->History->Count;
+  static std::vector<std::string> progress;
+  progress.clear();
+  const TFileServices saved = FileServices();
+  FileServices().BeginProgress = [](std::int64_t Max, const std::string& Text) {
+    progress.push_back(Text + " of " + std::to_string(Max));
+  };
+  FileServices().EndProgress = [](bool) { progress.push_back("end"); };
+  doc->PerformOperation(okPasteClipHistory, {});
+  FileServices() = saved;
+  EXPECT_EQ(progress, (std::vector<std::string>{"Performing paste ... of 3", "end"}));
+  EXPECT_EQ(Text(*doc, 0), "X X cc X");
+  EXPECT_EQ(doc->History->Count, before + 1);
+  doc->UndoStep(true);
+  EXPECT_EQ(Text(*doc, 0), "aa bb cc dd");
+}
+
+TEST_F(ClipboardTest, AnEmptyDidoraVozoPastesNothingAndLeavesNoUndoStep) {
+  auto doc = Load("\\pard text\\par");
+  EXPECT_FALSE(ClippyBankHasText());
+  ClippyBankDocument(true);
+  doc->PerformOperation(okPasteClipHistory, {});
+  EXPECT_EQ(doc->History->Count, 0);
+  EXPECT_EQ(Text(*doc, 0), "text");
+}
+
+TEST_F(ClipboardTest, EmptyingTheDidoraVozoUndoesAsOneStep) {
+  EXPECT_FALSE(ClippyBankHasContent()) << "not loaded";
+  auto doc = Load("\\pard one two\\par");
+  SetSelection(*doc, 0, 0, 0, 7, 0);
+  AppendSelectionToClippyBank(*doc);
+  ASSERT_TRUE(ClippyBankHasContent());
+  TDoc* bank = ClippyBankDocument(false);
+  EmptyClippyBank();
+  EXPECT_EQ(bankText(), std::vector<std::string>{""});
+  bank->UndoStep(true);
+  EXPECT_EQ(bankText(), std::vector<std::string>{"one two"});
+}
+
+TEST_F(ClipboardTest, TheDidoraVozoSurvivesARestartInItsFile) {
+  auto doc = Load("\\pard keep {\\b this}\\par");
+  SetSelection(*doc, 0, 0, 0, 9, 0);
+  AppendSelectionToClippyBank(*doc);
+  ASSERT_TRUE(ClippyBankDocument(false)->Modified);
+  EXPECT_TRUE(Manager->CheckBeforeExit()) << "the exit check saves a modified Didora Vozo";
+  const std::string file = GetClippyBankFileName();
+  EXPECT_EQ(std::filesystem::path(file).filename(), "Didora Vozo.rtf");
+  ASSERT_TRUE(std::filesystem::exists(file));
+  RestartManager();
+  EXPECT_EQ(bankText(), std::vector<std::string>{"keep this"});
+  TDoc* bank = ClippyBankDocument(false);
+  EXPECT_TRUE(bank->IsClippyBank);
+  EXPECT_FALSE(bank->Modified);
+  TCharFormat format;
+  bank->GetRawCharFormatAt(0, 6, format);
+  EXPECT_NE(format.Bold, 0);
+}
+
+TEST_F(ClipboardTest, TheDidoraVozoCollectsWhatIsCopiedAsOneUndoStepEach) {
+  SetClippyBankCollects(true);
+  copyText("first");
+  collect();
+  copyText("second");
+  collect();
+  EXPECT_EQ(bankText(), (std::vector<std::string>{"first", "second"}));
+  EXPECT_EQ(ClipHistoryCount(), 0) << "collected content is not also kept in the history";
+  ClippyBankDocument(false)->UndoStep(true);
+  EXPECT_EQ(bankText(), std::vector<std::string>{"first"}) << "the break and the paste go together";
+  SetClippyBankCollects(false);
+}
+
+TEST_F(ClipboardTest, HistoryCaptions) {
+  Options.Edit.Flags |= 0x800;
+  const std::string longLine(80, 'a');
+  struct TCase {
+    const char* Name;
+    std::vector<std::pair<std::string, std::string>> Items;
+    std::u16string Caption;
+  };
+  const std::string png = hexBytes(RedPngHex);
+  const TCase cases[] = {
+      {"a long line", {{"text/plain;charset=utf-8", "  " + longLine + "\r\nnext"}},
+       u"\"" + std::u16string(73, u'a') + u"...\""},
+      {"a short text", {{"text/plain;charset=utf-8", "\tshort  \r\nsecond line"}}, u"\"short\""},
+      {"a picture", {{"image/png", png}}, u"Clip 1 (picture)"},
+      {"another picture", {{"image/png", hexBytes(GreenPngHex)}}, u"Clip 2 (picture)"},
+      {"only blanks", {{"text/plain;charset=utf-8", "   "}}, u"Clip 3"},
+  };
+  for (const TCase& c : cases) {
+    Foreign(c.Items);
+    collect();
+    ASSERT_GE(ClipHistoryCount(), 1) << c.Name;
+    EXPECT_EQ(ClipHistoryCaption(0), c.Caption) << c.Name;
+  }
+}
+
+TEST_F(ClipboardTest, WithDocsToKeepThreeAFourthCopyDeletesTheOldestFile) {
+  Options.Edit.Flags |= 0x800;
+  Options.General.DocsToKeep = 3;
+  std::string oldest;
+  for (const char* text : {"one", "two", "three", "four"}) {
+    Foreign({{"text/plain;charset=utf-8", text}});
+    collect();
+    if (oldest.empty()) oldest = Manager->History().back()->File;
+  }
+  ASSERT_EQ(ClipHistoryCount(), 3);
+  EXPECT_EQ(ClipHistoryCaption(0), u"\"four\"");
+  EXPECT_EQ(ClipHistoryCaption(2), u"\"two\"");
+  EXPECT_FALSE(oldest.empty());
+  EXPECT_FALSE(std::filesystem::exists(oldest));
+  TrimClipHistory(0);
+  EXPECT_EQ(ClipHistoryCount(), 0);
+}
+
+TEST_F(ClipboardTest, AHistoryItemPastesAgainAndMovesToTheFront) {
+  Options.Edit.Flags |= 0x800;
+  for (const char* text : {"older", "newer"}) {
+    Foreign({{"text/plain;charset=utf-8", text}});
+    collect();
+  }
+  auto doc = Load("\\pard []\\par");
+  MoveCaretTo(*doc, 0, 1, PlaceCaretCollapse, 0);
+  // The Paste command on the active document (a stand-in until the command family plugs its own).
+  const TCommandHooks saved = CommandHooks();
+  CommandHooks().ActiveDoc = [&doc] { return doc.get(); };
+  const bool standIn = !CommandManager().IsPlugged(cmPaste);
+  if (standIn) {
+    TCommandHandler paste;
+    paste.Execute = [](TCommandManager& M, TCommandId) {
+      TPasteData data;
+      M.GetTargetDoc()->PerformOperation(okPaste, {&data});
+    };
+    CommandManager().Plug(cmPaste, paste);
+  }
+  PasteClipHistoryItem(1);
+  if (standIn) CommandManager().Unplug(cmPaste, cmPaste);
+  CommandHooks() = saved;
+  EXPECT_EQ(Text(*doc, 0), "[older]");
+  EXPECT_EQ(ClipHistoryCaption(0), u"\"older\"");
+}
+
+TEST_F(ClipboardTest, EmptyingGivesTheParagraphLeftTheTemplatesFormats) {
+  // A Didora Vozo whose only paragraph is centred, big and bold, mark included.
+  std::filesystem::create_directories(std::filesystem::path(GetClippyBankFileName()).parent_path());
+  std::ofstream(GetClippyBankFileName()) << Rtf("\\pard\\qc\\b\\fs40 big bold\\par");
+  RestartManager();
+  TDoc* bank = ClippyBankDocument(true);
+  ASSERT_EQ(bankText(), std::vector<std::string>{"big bold"});
+  EmptyClippyBank();
+  EXPECT_EQ(bankText(), std::vector<std::string>{""});
+  TCharFormat format;
+  bank->GetRawCharFormatAt(0, 0, format);
+  EXPECT_EQ(format.Bold, 0);
+  EXPECT_NE(format.Size, 40);
+  EXPECT_NE(bank->GetPar(0)->ParFormat.Alignment, 1) << "no longer centred";
+}
+
+TEST_F(ClipboardTest, CollectedTextStartsInTheTemplatesFirstStyleNotInTheFormatAtTheCaret) {
+  // The Didora Vozo ends in big bold text; collected text does not take it on.
+  std::filesystem::create_directories(std::filesystem::path(GetClippyBankFileName()).parent_path());
+  std::ofstream(GetClippyBankFileName()) << Rtf("\\pard\\b\\fs40 big bold\\par");
+  RestartManager();
+  TDoc* bank = ClippyBankDocument(true);
+  const std::int32_t end = bank->GetPar(0)->GetLength() - 1;
+  MoveCaretTo(*bank, 0, end, PlaceCaretCollapse, 0);
+  SetClippyBankCollects(true);
+  copyText("collected");
+  collect();
+  SetClippyBankCollects(false);
+  ASSERT_EQ(bankText(), (std::vector<std::string>{"big bold", "collected"}));
+  TCharFormat format;
+  bank->GetRawCharFormatAt(1, 0, format);
+  EXPECT_EQ(format.Bold, 0);
+  EXPECT_NE(format.Size, 40);
+  bank->UndoStep(true);
+  EXPECT_EQ(bankText(), std::vector<std::string>{"big bold"}) << "one undo takes the collected item away";
+}

@@ -1,0 +1,362 @@
+// The Didora Vozo and the working copies of a selection (see ClippyBank.h).
+#include "ui/shell/clipboard/ClippyBank.h"
+
+#include <algorithm>
+
+#include "core/Exceptions.h"
+#include "core/ui/Folders.h"
+#include "document/history/Dispatcher.h"
+#include "document/history/Operation.h"
+#include "document/model/Styles.h"
+#include "document/layout/Layout.h"
+#include "document/model/Doc.h"
+#include "document/model/DocServices.h"
+#include "document/model/Par.h"
+#include "document/model/Selection.h"
+#include "document/model/TableStructure.h"
+#include "files/FileServices.h"
+#include "files/LoadDriver.h"
+#include "files/SaveDriver.h"
+#include "operations/Insertion.h"
+#include "operations/Paste.h"
+#include "ui/shell/DocDispatcher.h"
+#include "ui/shell/Templates.h"
+
+namespace {
+
+constexpr const char* ClippyBankName = "Didora Vozo";
+
+bool loadRtfInto(TDoc& Doc, const std::string& Rtf) {
+  if (Rtf.empty()) return false;
+  TDocOpeningOptions o;
+  o.FromMemory = 1;
+  o.Format = dfRtf;
+  o.Data = Rtf.data();
+  o.Size = static_cast<std::int32_t>(Rtf.size());
+  return LoadDocument(Doc, o);
+}
+
+std::string saveRtf(TDoc& Doc, const TFragment& Range, std::uint8_t TableKind) {
+  TMemory out;
+  TDocSavingOptions o;
+  o.ToMemory = 1;
+  o.Target = &out;
+  o.Range = Range;
+  o.Format = dfRtf;
+  o.Flags = soCopy;
+  o.CopyingSelection = true;
+  o.TableSelectionKind = TableKind;
+  if (SaveDocument(Doc, o) != 0) throw EQuilloraError("The copy could not be written.");
+  return std::string(out.View());
+}
+
+void mainTextRange(const TDoc& Doc, TFragment& Range) {
+  const std::int32_t last = Doc.GetStoryLastPar(StoryMain);
+  Range = TFragment{};
+  Range.EndPos.Par = last;
+  Range.EndPos.Offset = Doc.GetPar(last)->GetLength();
+}
+
+bool onlyRowEnd(const TDoc& Doc, const TFragment& F) {
+  if (F.StartPos.Par != F.EndPos.Par || F.EndPos.Offset - F.StartPos.Offset != 1) return false;
+  const TPar* p = Doc.GetPar(F.StartPos.Par);
+  return static_cast<std::uint8_t>(p->CharText.View()[static_cast<std::size_t>(F.StartPos.Offset)]) == ctRowEnd;
+}
+
+void pasteRtf(TDoc& Doc, const std::string& Rtf, std::uint8_t Flags) {
+  TPasteData data;
+  data.Kind = pkRtf;
+  data.Flags = Flags;
+  data.Data.AppendString(Rtf);
+  Doc.PerformOperation(okPaste, {&data});
+}
+
+// A paragraph break typed at the caret.
+void typeParagraphBreak(TDoc& Doc) {
+  TMemory text;
+  for (char16_t c : {u'\r', u'\n'}) {
+    text.AppendByte(static_cast<std::uint8_t>(c & 0xFF));
+    text.AppendByte(static_cast<std::uint8_t>(c >> 8));
+  }
+  std::uint16_t flags = ifUnicodeText;
+  Doc.PerformOperation(okInputText, {&text, &flags});
+}
+
+// A document and its window go together; a window that is not shown stays hidden.
+void disposeDoc(std::unique_ptr<TDoc>& Doc) {
+  if (!Doc) return;
+  TDocForm* form = Doc->Form;
+  Doc.reset();
+  if (form && DocWindowHooks().Free) DocWindowHooks().Free(form, true);
+}
+
+void keepWindowHidden(TDoc& Doc) {
+  if (Doc.Form && DocWindowHooks().Hide) DocWindowHooks().Hide(Doc.Form);
+}
+
+}  // namespace
+
+std::string GetClippyBankFileName() {
+  std::string folder;
+  GetProgramFolder(4, folder);
+  return folder.empty() ? std::string() : folder + "Didora Vozo.rtf";
+}
+
+TClippyBank::TClippyBank(TDoc* Source) : SourceDoc(Source) {
+  if (Source) {
+    // A working copy for one selection: never shown, never saved.
+    Working = std::make_unique<TDoc>(true);
+    Working->InitNewDocument();
+    Working->Format = Source->Format;
+  } else {
+    // The Didora Vozo: its template's text in a new document of its own.
+    Working = std::make_unique<TDoc>(false);
+    keepWindowHidden(*Working);
+    bool isOpen = false;
+    TDoc* tmpl = LoadTemplate(DidoraVozoTemplateName, isOpen);
+    bool loaded = false;
+    if (tmpl) {
+      TFragment range;
+      mainTextRange(*tmpl, range);
+      try {
+        loaded = loadRtfInto(*Working, saveRtf(*tmpl, range, 255));
+      } catch (const EQuilloraError&) {
+        loaded = false;
+      }
+      if (!isOpen) delete tmpl;
+    }
+    if (!loaded) Working->InitNewDocument();
+    Working->ClearUndoHistory();
+    Working->Untitled = 1;
+    Working->Format = dfRtf;
+    Working->SetModified(false);
+  }
+  MarkAsClippyBank();
+}
+
+TClippyBank::~TClippyBank() { disposeDoc(Working); }
+
+void TClippyBank::MarkAsClippyBank() {
+  Working->FileName = ClippyBankName;
+  if (!SourceDoc) {
+    Working->IsClippyBank = 1;
+    Working->SetFlag(mfClipboardHistory, true);
+  }
+}
+
+bool TClippyBank::LoadFile(const std::string& FileName) {
+  auto doc = std::make_unique<TDoc>(false);
+  keepWindowHidden(*doc);
+  TFileServices& fs = FileServices();
+  const std::int32_t flags = fs.OpenFlags;
+  fs.OpenFlags |= ofReadOnly | ofLoadingTemplate | ofNoInUseQuestion;
+  doc->LoadingClippyBank = 1;
+  doc->NoCopyQuestion = 1;
+  TDocOpeningOptions o;
+  o.FileName = FileName;
+  o.Format = dfDetect;
+  bool ok = false;
+  try {
+    ok = LoadDocument(*doc, o);
+  } catch (...) {
+    ok = false;
+  }
+  fs.OpenFlags = flags;
+  if (fs.ClearStatusMessage) fs.ClearStatusMessage();
+  if (!ok) {
+    disposeDoc(doc);
+    return false;
+  }
+  CloseDocumentFile(*doc);
+  doc->LoadingClippyBank = 0;
+  doc->Format = dfRtf;
+  doc->ReadOnly = 0;
+  doc->SetModified(false);
+  disposeDoc(Working);
+  Working = std::move(doc);
+  MarkAsClippyBank();
+  return true;
+}
+
+bool TClippyBank::IsEmptyText() const {
+  if (Working->GetStoryLastPar(StoryMain) != 0) return false;
+  const TPar* p = Working->GetPar(0);
+  return p->GetLength() == 0 ||
+         (p->GetLength() == 1 && static_cast<std::uint8_t>(p->CharText.View()[0]) == scParagraphMark);
+}
+
+bool TClippyBank::HasContent() const {
+  return !IsEmptyText() || Working->GetPar(0)->ParFormat.StyleIndex != 0;
+}
+
+void TClippyBank::GetCopyRange(TFragment& Range) const {
+  const TDoc& d = *Working;
+  std::int32_t last = d.GetStoryLastPar(StoryMain);
+  Range = TFragment{};
+  if (LoadedDirectly) {
+    // Only a mark that the load added at the end is left out.
+    const TPar* p = d.GetPar(last);
+    const std::int32_t n = p->GetLength();
+    const bool addedMark = n > 0 && !EndsWithCopiedMark &&
+                           static_cast<std::uint8_t>(p->CharText.View()[static_cast<std::size_t>(n - 1)]) == scParagraphMark;
+    Range.EndPos.Par = last;
+    Range.EndPos.Offset = addedMark ? n - 1 : n;
+    return;
+  }
+  if (d.GetPar(last)->GetLength() <= 1 && last > 0) {
+    --last;
+    Range.EndPos.Par = last;
+    Range.EndPos.Offset = d.GetPar(last)->GetLength();
+  } else {
+    Range.EndPos.Par = last;
+    Range.EndPos.Offset = std::max(0, d.GetPar(last)->GetLength() - 1);
+  }
+}
+
+std::string TClippyBank::RangeAsRtf(const TFragment& Range, std::uint8_t TableKind) const {
+  return saveRtf(*Working, Range, TableKind);
+}
+
+void TClippyBank::AppendSelection(TDoc& Source) {
+  const TCompoundFragment& ranges = *Source.Selection;
+  if (ranges.GetCount() == 1 && !ranges.IsEmpty() && !onlyRowEnd(Source, *ranges.GetItem(0))) {
+    const TFragment& f = *ranges.GetItem(0);
+    const std::uint8_t kind = IsWholeCellsFragment(Source, ranges) ? GetTableSelectionKind(Source) : 255;
+    const std::string rtf = saveRtf(Source, f, kind);
+    // A new working copy simply reads the one range; the Didora Vozo takes
+    // it in at its caret.
+    if (SourceDoc && IsEmptyText() && loadWorkingCopy(rtf, f, Source)) return;
+    pasteRtf(*Working, rtf, pfExact | pfPartialWords);
+    return;
+  }
+  // 1. A scratch document gathers the ranges.
+  TDoc scratch(true);
+  scratch.InitNewDocument();
+  const TCompoundFragment& selection = *Source.Selection;
+  const bool wholeCells = IsWholeCellsFragment(Source, selection);
+  const std::uint8_t tableKind = wholeCells ? GetTableSelectionKind(Source) : 255;
+  const bool single = selection.GetCount() == 1 && !selection.IsEmpty();
+  // 3. Each range in order, from its own RTF.
+  for (std::int32_t i = 0; i < selection.GetCount(); ++i) {
+    const TFragment& f = *selection.GetItem(i);
+    if (IsFragmentEmpty(f) || onlyRowEnd(Source, f)) continue;
+    if (!single && scratch.Caret.Offset != 0) typeParagraphBreak(scratch);
+    pasteRtf(scratch, saveRtf(Source, f, tableKind), pfExact | pfPartialWords);
+  }
+  // 5. The scratch text without its final mark goes in at the caret as one paste.
+  TFragment range;
+  {
+    const std::int32_t last = scratch.GetStoryLastPar(StoryMain);
+    range.EndPos.Par = last;
+    range.EndPos.Offset = std::max(0, scratch.GetPar(last)->GetLength() - 1);
+    if (scratch.GetPar(last)->GetLength() <= 1 && last > 0) {
+      range.EndPos.Par = last - 1;
+      range.EndPos.Offset = scratch.GetPar(last - 1)->GetLength();
+    }
+  }
+  if (range.EndPos.Par == 0 && range.EndPos.Offset == 0) return;
+  pasteRtf(*Working, saveRtf(scratch, range, tableKind), pfExact | pfPartialWords);
+}
+
+bool TClippyBank::loadWorkingCopy(const std::string& Rtf, const TFragment& Range, const TDoc& Source) {
+  auto doc = std::make_unique<TDoc>(true);
+  doc->EnsureFinalMark = 1;
+  if (!loadRtfInto(*doc, Rtf)) return false;
+  doc->Format = Source.Format;
+  disposeDoc(Working);
+  Working = std::move(doc);
+  MarkAsClippyBank();
+  // Whether the range took the mark of its last paragraph with it.
+  const TPar* last = Source.GetPar(Range.EndPos.Par);
+  const std::int32_t end = Range.EndPos.Offset;
+  EndsWithCopiedMark =
+      (end == 0 && Range.EndPos.Par > Range.StartPos.Par) ||
+      (end > 0 && end <= last->GetLength() &&
+       static_cast<std::uint8_t>(last->CharText.View()[static_cast<std::size_t>(end - 1)]) == scParagraphMark);
+  LoadedDirectly = true;
+  return true;
+}
+
+void TClippyBank::PasteInto(TDoc& Doc) {
+  if (IsEmptyText()) return;
+  TFragment whole;
+  const std::int32_t last = Working->GetStoryLastPar(StoryMain);
+  whole.EndPos.Par = last;
+  whole.EndPos.Offset = std::max(0, Working->GetPar(last)->GetLength() - 1);
+  const std::string rtf = saveRtf(*Working, whole, 255);
+  // Over several ranges each one is replaced, the last first, so that the
+  // earlier ones keep their places.
+  TCompoundFragment* ranges = AllocCompoundFragment();
+  ranges->Assign(*Doc.Selection);
+  const std::int32_t count = ranges->GetCount();
+  const TFileServices& fs = FileServices();
+  const bool progress = count > 1 && fs.BeginProgress && fs.EndProgress;
+  if (progress) fs.BeginProgress(count, FormatMessage("Performing %s ...", "paste"));
+  struct TEnd {
+    bool Active;
+    ~TEnd() {
+      if (Active) FileServices().EndProgress(true);
+    }
+  } endProgress{progress};
+  try {
+    for (std::int32_t i = count - 1; i >= 0; --i) {
+      if (progress && fs.SetProgress) fs.SetProgress(count - i);
+      const TFragment f = *ranges->GetItem(i);
+      if (count > 1)
+        SetSelection(Doc, f.StartPos.Par, f.StartPos.Offset, f.EndPos.Par, f.EndPos.Offset, 0);
+      TPasteData data;
+      data.Kind = pkRtf;
+      data.Flags = pfExact | (count > 1 ? pfPartialWords : 0);
+      data.Data.AppendString(rtf);
+      Paste(Doc, data);
+    }
+  } catch (...) {
+    ReleaseCompoundFragment(ranges);
+    throw;
+  }
+  ReleaseCompoundFragment(ranges);
+}
+
+void TClippyBank::Clear() {
+  if (!HasContent()) return;
+  TDoc& d = *Working;
+  const std::int32_t firstStep = d.History->Count;
+  const std::int32_t last = d.GetStoryLastPar(StoryMain);
+  TTextPos start{}, end{};
+  end.Par = last;
+  end.Offset = std::max(0, d.GetPar(last)->GetLength() - 1);
+  if (end.Par > 0 || end.Offset > 0) {
+    std::uint16_t flags = 0;
+    d.PerformOperation(okDeleteText, {nullptr, &start, &end, &flags});
+  }
+  // The paragraph left takes the formats of the template's first paragraph;
+  // its style only when the style of that number has the same name here,
+  // and the language stays.
+  bool isOpen = false;
+  if (TDoc* tmpl = LoadTemplate(DidoraVozoTemplateName, isOpen)) {
+    TParFormat parFormat = tmpl->GetPar(0)->ParFormat;
+    const std::int32_t style = parFormat.StyleIndex;
+    const bool sameStyle = style >= 0 && style < tmpl->Styles->Count() && style < d.Styles->Count() &&
+                           tmpl->Styles->GetStyle(style)->Name == d.Styles->GetStyle(style)->Name;
+    if (!sameStyle) parFormat.StyleIndex = FormatUnset;
+    TCharFormat charFormat;
+    tmpl->GetRawCharFormatAt(0, 0, charFormat);
+    charFormat.Language = FormatUnset;
+    if (!isOpen) delete tmpl;
+    TFragment range;
+    range.EndPos.Offset = d.GetPar(0)->GetLength();
+    d.PerformOperation(okParFormat, {nullptr, &range, &parFormat});
+    std::uint8_t mode = 0;
+    d.PerformOperation(okCharFormat, {nullptr, &range, &charFormat, &mode});
+  }
+  // One undo step gives it all back.
+  for (std::int32_t i = firstStep + 1; i < d.History->Count; ++i) d.GetOperation(i)->Chained = 1;
+  d.Props.Title.clear();
+  d.Props.Subject.clear();
+  d.Props.Keywords.clear();
+  d.Props.Comments.clear();
+  if (DocServices().UserName) {
+    const std::u16string user = DocServices().UserName();
+    if (!user.empty()) d.Props.Author = user;
+  }
+}
