@@ -352,7 +352,6 @@ std::u16string TPar::GetWideText() {
 }
 
 std::int32_t TPar::OffsetToStreamPos(std::int32_t Offset) const {
-  if (Offset > 0 && Offset >= GetLength()) return Content.Size;
   return ContentAt(*this, Offset).Pos();
 }
 

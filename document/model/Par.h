@@ -194,8 +194,6 @@ class TPar : public TObject {
   void NormalizeContent();
   void BuildWideText();
   std::u16string GetWideText();
-  // The stream position of the character at Offset; the end of the stream
-  // for an offset at the end of the text.
   std::int32_t OffsetToStreamPos(std::int32_t Offset) const;
   // The section whose break (code 25) ends the paragraph, nil when it ends otherwise.
   TDocRefObject* GetSectionBreak() const;
