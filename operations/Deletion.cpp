@@ -24,7 +24,7 @@ namespace {
 void checkPosition(const TDoc& doc, const TTextPos& pos, bool allowDocEnd) {
   if (allowDocEnd && pos.Par == doc.GetParCount() && pos.Offset == 0) return;
   if (pos.Par < 0 || pos.Par >= doc.GetParCount() || pos.Offset < 0 ||
-      pos.Offset >= doc.GetPar(pos.Par)->GetLength())
+      pos.Offset > doc.GetPar(pos.Par)->GetLastCaretOffset())
     throw EQuilloraError(FormatMessage("Invalid text position (paragraph %d, offset %d).", pos.Par, pos.Offset));
 }
 
@@ -162,7 +162,8 @@ void deleteRange(TDeletion& d, TTextPos s, TTextPos e) {
     return;
   }
   // 4. An end after a paragraph mark keeps the marks that must stay.
-  if (e.Offset == parLength(doc, e.Par) && !(d.Flags & dfEndAsGiven)) {
+  if (e.Offset == parLength(doc, e.Par) && e.Offset > doc.GetPar(e.Par)->GetLastCaretOffset() &&
+      !(d.Flags & dfEndAsGiven)) {
     const std::int32_t story = doc.GetStoryOfPar(s.Par);
     if (s.Offset > 0 && e.Par + 1 < parCount && IsParInTable(doc, e.Par + 1) && !IsParInTable(doc, e.Par)) {
       e.Offset -= 1;

@@ -28,7 +28,7 @@ namespace {
 void checkPosition(const TDoc& doc, const TTextPos& pos, bool allowDocEnd) {
   if (allowDocEnd && pos.Par == doc.GetParCount() && pos.Offset == 0) return;
   if (pos.Par < 0 || pos.Par >= doc.GetParCount() || pos.Offset < 0 ||
-      pos.Offset >= doc.GetPar(pos.Par)->GetLength())
+      pos.Offset > doc.GetPar(pos.Par)->GetLastCaretOffset())
     throw EQuilloraError(FormatMessage("Invalid text position (paragraph %d, offset %d).", pos.Par, pos.Offset));
 }
 
@@ -385,7 +385,9 @@ void CopyRangeContent(TDoc& Doc, const TFragment& Range, TMemory& Content) {
     const TPar* p = Doc.GetPar(par);
     const TMemory& s = p->Content;
     const std::int32_t from = par == Range.StartPos.Par ? p->OffsetToStreamPos(Range.StartPos.Offset) : 0;
-    const std::int32_t to = par == Range.EndPos.Par ? (Range.EndPos.Offset == 0 ? 0 : p->OffsetToStreamPos(Range.EndPos.Offset))
+    const std::int32_t to = par == Range.EndPos.Par ? (Range.EndPos.Offset == 0               ? 0
+                                                    : Range.EndPos.Offset >= p->GetLength() ? s.Size
+                                                                                            : p->OffsetToStreamPos(Range.EndPos.Offset))
                                                    : s.Size;
     for (TContentCursor k(s, from); !k.AtEnd() && k.Pos() < to; k.Next()) {
       if (k.AtText()) {

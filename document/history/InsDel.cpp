@@ -26,7 +26,11 @@ std::int32_t afterFieldMarks(const TMemory& s, std::int32_t q, std::int32_t* Cou
 }
 
 // Stream position of the character at offset k.
-std::int32_t streamPos(const TPar* p, std::int32_t k) { return p->OffsetToStreamPos(k); }
+// Stream position of the character at offset k; the end of the stream for
+// the offset after the last character (a paragraph without a mark).
+std::int32_t streamPos(const TPar* p, std::int32_t k) {
+  return k > 0 && k >= p->GetLength() ? p->Content.Size : p->OffsetToStreamPos(k);
+}
 
 // Stream position right after the character at offset k.
 std::int32_t afterPos(const TPar* p, std::int32_t k) {

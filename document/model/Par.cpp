@@ -351,7 +351,17 @@ std::u16string TPar::GetWideText() {
   return std::u16string(reinterpret_cast<const char16_t*>(WideText->Data), static_cast<size_t>(WideText->Size / 2));
 }
 
-std::int32_t TPar::OffsetToStreamPos(std::int32_t Offset) const { return ContentAt(*this, Offset).Pos(); }
+std::int32_t TPar::OffsetToStreamPos(std::int32_t Offset) const {
+  return ContentAt(*this, Offset).Pos();
+}
+
+std::int32_t TPar::GetLastCaretOffset() const {
+  const std::int32_t length = GetLength();
+  if (length == 0) return 0;
+  const std::uint8_t last = CharText.Data[length - 1];
+  const bool closed = last == scParagraphMark || last == ctSectionBreak || last == ctCellEnd || last == ctRowEnd;
+  return closed ? length - 1 : length;
+}
 
 TDocRefObject* TPar::GetSectionBreak() const {
   TContentCursor k(Content, Content.Size);

@@ -193,6 +193,10 @@ class TPar : public TObject {
 
   // Length in character positions.
   std::int32_t GetLength() const { return CharText.Size; }
+  // The last offset a caret may take: before the mark (a paragraph mark, a
+  // section break, a cell or row end), or after the last character of a
+  // paragraph that ends its story without a mark.
+  std::int32_t GetLastCaretOffset() const;
   // Rebuilds CharText from Content (after any change of Content).
   void RebuildCharText();
   // Drops redundant formatting records, puts field marks before formatting

@@ -394,7 +394,7 @@ void THtmlWriter::WriteHead() {
 }
 
 void THtmlWriter::Write() {
-  PaginateIfNeeded(Doc);
+  if (!WebPage().SkipPagination) PaginateIfNeeded(Doc);
   ComputeBodyDefaults();
   Out("<html>\r\n");
   WriteHead();

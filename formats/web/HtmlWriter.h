@@ -26,6 +26,10 @@ struct TWebPage {
   bool NamesAssigned = false;
   // The clipboard's copy: fragment markers and absolute picture sources.
   bool Clipboard = false;
+  // Written without laying the document out into pages (a clipboard copy,
+  // which has no pages): paragraph spacing is then the formats' own rather
+  // than as laid out.
+  bool SkipPagination = false;
   // The page head.
   std::u16string Title, Keywords, Author;
   // Test hook: the tick count used in clipboard picture names (0: the clock).

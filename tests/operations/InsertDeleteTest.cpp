@@ -16,6 +16,7 @@
 #include "files/LoadDriver.h"
 #include "operations/EditingServices.h"
 #include "operations/Formatting.h"
+#include "operations/Insertion.h"
 
 using namespace edittest;
 
@@ -319,4 +320,65 @@ TEST_F(InsertDelete, TheDeleteCommandOverTheWholeTextLeavesOneEmptyParagraphOfTh
   EXPECT_EQ(doc.GetStoryLastPar(StoryMain), 0);
   EXPECT_EQ(Text(doc, 0), "");
   EXPECT_EQ(doc.GetPar(0)->ParFormat.StyleIndex, 0);
+}
+
+// A story whose last paragraph has no mark (an RTF file without a final \par):
+// the position after its last character is a real caret, and a range up to it
+// takes that character too.
+TEST_F(InsertDelete, AStoryWhoseLastParagraphHasNoMark) {
+  const std::string body = "\\pard ab\\par six";
+  auto chars = [](TDoc& doc) {
+    std::vector<std::string> pars;
+    for (std::int32_t p = 0; p <= doc.GetStoryLastPar(StoryMain); ++p)
+      pars.emplace_back(doc.GetPar(p)->CharText.View());
+    return pars;
+  };
+  struct TDeleteCase {
+    const char* Name;
+    TTextPos Start, End;
+    std::vector<std::string> Expected;  // character texts, the mark as kind 2
+  };
+  const TDeleteCase deletions[] = {
+      {"across the mark to the end", {0, 1, 0, 0}, {1, 3, 0, 0}, {"a"}},
+      {"inside the last paragraph to its end", {1, 1, 0, 0}, {1, 3, 0, 0}, {"ab\x02", "s"}},
+      {"the whole last paragraph's text", {1, 0, 0, 0}, {1, 3, 0, 0}, {"ab\x02", ""}},
+  };
+  for (const TDeleteCase& c : deletions) {
+    TDoc doc(false);
+    loadRtf(doc, rtfDoc(body));
+    ASSERT_EQ(chars(doc), (std::vector<std::string>{"ab\x02", "six"})) << dump(doc);
+    expectReversible(doc, [&] { deleteRange(doc, c.Start, c.End); });
+    EXPECT_EQ(chars(doc), c.Expected) << c.Name;
+  }
+  // Typing at the end appends.
+  TDoc doc(false);
+  loadRtf(doc, rtfDoc(body));
+  placeCaret(doc, TTextPos{1, 3, 0, 0});
+  expectReversible(doc, [&] { typeText(doc, "ty"); });
+  EXPECT_EQ(chars(doc), (std::vector<std::string>{"ab\x02", "sixty"}));
+  EXPECT_EQ(doc.Caret.Par, 1);
+  EXPECT_EQ(doc.Caret.Offset, 5);
+  // Copies from the end and to the end.
+  struct TCopyCase {
+    TFragment Range;
+    TTextPos To;
+    std::vector<std::string> Expected;
+  };
+  const TCopyCase copies[] = {
+      {{{1, 1, 0, 0}, {1, 3, 0, 0}}, {1, 3, 0, 0}, {"ab\x02", "sixix"}},
+      {{{0, 0, 0, 0}, {0, 2, 0, 0}}, {1, 3, 0, 0}, {"ab\x02", "sixab"}},
+      {{{0, 1, 0, 0}, {1, 3, 0, 0}}, {0, 0, 0, 0}, {"b\x02", "sixab\x02", "six"}},
+  };
+  for (const TCopyCase& c : copies) {
+    TDoc copied(false);
+    loadRtf(copied, rtfDoc(body));
+    expectReversible(copied, [&] {
+      auto* op = new TOperation(&copied, unOperation);
+      copied.BeginOperation(op);
+      CopyRangeTo(copied, c.Range, c.To, 0);
+      copied.EndOperation();
+      copied.CommitOperation(op);
+    });
+    EXPECT_EQ(chars(copied), c.Expected) << c.Range.StartPos.Par << "," << c.Range.StartPos.Offset;
+  }
 }

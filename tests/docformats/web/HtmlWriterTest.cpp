@@ -28,11 +28,8 @@ using testsupport::TempDir;
 namespace {
 
 // The page of a document read from RTF, written into memory.
-std::string pageOf(const std::string& Rtf, bool Clipboard = false) {
+std::string pageOf(TDoc* doc, bool Clipboard = false) {
   TQuietScope quiet;
-  bool ok = false;
-  auto doc = LoadBytes(Rtf, dfRtf, &ok);
-  EXPECT_TRUE(ok);
   TMemory out;
   TDocSavingOptions o;
   o.ToMemory = 1;
@@ -46,6 +43,14 @@ std::string pageOf(const std::string& Rtf, bool Clipboard = false) {
   EXPECT_EQ(SaveDocument(*doc, o), 0);
   WebPage().Clipboard = false;
   return std::string(reinterpret_cast<const char*>(out.Data), static_cast<std::size_t>(out.Size));
+}
+
+std::string pageOf(const std::string& Rtf, bool Clipboard = false) {
+  TQuietScope quiet;
+  bool ok = false;
+  auto doc = LoadBytes(Rtf, dfRtf, &ok);
+  EXPECT_TRUE(ok);
+  return pageOf(doc.get(), Clipboard);
 }
 
 // The body between the body tags.
@@ -213,6 +218,28 @@ TEST(HtmlWriter, NotesSectionLinksBothWays) {
 TEST(HtmlWriter, ClipboardFragmentMarkers) {
   const std::string page = pageOf("{\\rtf1\\ansi x\\par}", true);
   EXPECT_EQ(bodyOf(page), "<!--StartFragment-->\r\n\r\n<p>x</p>\r\n\r\n<!--EndFragment-->\r\n");
+}
+
+// A clipboard copy is written without laying the copy out into pages: its
+// spacing is the formats' own, which the reader collapses as margins; a saved
+// page is laid out first and gives the spacing as it shows.
+TEST(HtmlWriter, OnlyASavedPageIsPaginated) {
+  const std::string rtf = "{\\rtf1\\ansi\\pard\\sa240 one\\par\\pard\\sb240 two\\par}";
+  const std::pair<bool, const char*> cases[] = {
+      {false, "<p>one</p>\r\n<p style=\"margin-bottom:0pt\">two</p>"},
+      {true, "<p>one</p>\r\n<p style=\"margin-top:12pt;margin-bottom:0pt\">two</p>"},
+  };
+  for (const auto& [skip, paragraphs] : cases) {
+    TQuietScope quiet;
+    bool ok = false;
+    auto doc = LoadBytes(rtf, dfRtf, &ok);
+    ASSERT_TRUE(ok);
+    WebPage().SkipPagination = skip;
+    const std::string body = bodyOf(pageOf(doc.get(), skip));
+    WebPage().SkipPagination = false;
+    EXPECT_EQ(doc->Flag(mfLayoutComplete), !skip) << skip;
+    EXPECT_NE(body.find(paragraphs), std::string::npos) << body;
+  }
 }
 
 TEST(HtmlTables, GridWithSpansFillersAndBorders) {

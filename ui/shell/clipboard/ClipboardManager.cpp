@@ -490,15 +490,15 @@ HGLOBAL TClipboardManager::RenderBlock(UINT Format, TDoc& Copy, const TFragment&
     } else {
       Copy.FileName.clear();
     }
-    WebPage().Clipboard = true;
+    WebPage().Clipboard = WebPage().SkipPagination = true;
     try {
       data = saveRange(Copy, Range, dfText, soHtml | soCopy, tableKind);
     } catch (...) {
-      WebPage().Clipboard = false;
+      WebPage().Clipboard = WebPage().SkipPagination = false;
       Copy.FileName = oldName;
       throw;
     }
-    WebPage().Clipboard = false;
+    WebPage().Clipboard = WebPage().SkipPagination = false;
     Copy.FileName = oldName;
     if (!data.empty()) data = AddCfHtmlHeader(data);
   } else if (Format == CF_DIB || Format == CF_BITMAP || Format == CF_ENHMETAFILE) {
