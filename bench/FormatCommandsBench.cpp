@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "document/history/Dispatcher.h"
+#include "bench/ParagraphsDocument.h"
 #include "document/model/Doc.h"
 #include "document/model/Selection.h"
 #include "operations/Editing.h"
@@ -28,24 +29,7 @@
 
 namespace {
 
-void fillDocument(TDoc& doc, int pars) {
-  doc.InitNewDocument();
-  std::string text;
-  const std::string words =
-      "The committee met again on Tuesday to discuss the budget for the coming year and the plans for the new "
-      "library wing, which the town has wanted for a long time and which now seems within reach at last.";
-  for (int i = 0; i < pars; ++i) {
-    if (i) text += '\r';
-    text += "Paragraph " + std::to_string(i) + ". " + words + " " + words;
-  }
-  TMemory m;
-  m.AppendString(text);
-  doc.BeginOperation(nullptr);
-  InsertPlainText(doc, m, TTextPos{}, 0);
-  doc.EndOperation();
-  doc.PostActions[0].Reset();
-  doc.PostActions[1].Reset();
-}
+void fillDocument(TDoc& doc, int pars) { bench::FillParagraphs(doc, pars); }
 
 void selectAll(TDoc& doc) {
   const std::int32_t last = doc.GetParCount() - 1;

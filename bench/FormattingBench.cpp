@@ -13,6 +13,7 @@
 #include <string>
 
 #include "document/history/Dispatcher.h"
+#include "bench/ParagraphsDocument.h"
 #include "document/history/Operation.h"
 #include "document/layout/Layout.h"
 #include "document/model/Doc.h"
@@ -26,24 +27,7 @@ double secondsSince(std::chrono::steady_clock::time_point start) {
   return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
-void fillDocument(TDoc& doc, int pars) {
-  doc.InitNewDocument();
-  std::string text;
-  const std::string words =
-      "The committee met again on Tuesday to discuss the budget for the coming year and the plans for the new "
-      "library wing, which the town has wanted for a long time and which now seems within reach at last.";
-  for (int i = 0; i < pars; ++i) {
-    if (i) text += '\r';
-    text += "Paragraph " + std::to_string(i) + ". " + words + " " + words;
-  }
-  TMemory m;
-  m.AppendString(text);
-  doc.BeginOperation(nullptr);
-  InsertPlainText(doc, m, TTextPos{}, 0);
-  doc.EndOperation();
-  doc.PostActions[0].Reset();
-  doc.PostActions[1].Reset();
-}
+void fillDocument(TDoc& doc, int pars) { bench::FillParagraphs(doc, pars); }
 
 void boldWordInEachParagraph(TDoc& doc) {
   TCompoundFragment* words = AllocCompoundFragment();

@@ -15,6 +15,7 @@
 #include <string>
 
 #include "document/layout/Layout.h"
+#include "bench/ParagraphsDocument.h"
 #include "document/model/Doc.h"
 #include "document/model/Selection.h"
 #include "operations/Editing.h"
@@ -26,24 +27,7 @@
 
 namespace {
 
-void fillDocument(TDoc& doc, int pars) {
-  doc.InitNewDocument();
-  std::string text;
-  const std::string words =
-      "The committee met again on Tuesday to discuss the budget for the coming year and the plans for the new "
-      "library wing, which the town has wanted for a long time and which now seems within reach at last.";
-  for (int i = 0; i < pars; ++i) {
-    if (i) text += '\r';
-    text += "Paragraph " + std::to_string(i) + ". " + words + " " + words;
-  }
-  TMemory m;
-  m.AppendString(text);
-  doc.BeginOperation(nullptr);
-  InsertPlainText(doc, m, TTextPos{}, 0);
-  doc.EndOperation();
-  doc.PostActions[0].Reset();
-  doc.PostActions[1].Reset();
-}
+void fillDocument(TDoc& doc, int pars) { bench::FillParagraphs(doc, pars); }
 
 constexpr TCommandId ranges[][2] = {{6000, 8999}, {90000, 92999}, {100000, 102999}};
 
