@@ -7,12 +7,14 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <deque>
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "core/Exceptions.h"
@@ -157,11 +159,21 @@ bool inSandbox() {
 int runInSandbox(const fs::path& Dir) {
   const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
   const std::string filter = std::string("--gtest_filter=") + info->test_suite_name() + "." + info->name();
+  static const char* const own[] = {"HOME",           "TMPDIR",         "XDG_DATA_HOME",  "XDG_CONFIG_HOME",
+                                     "XDG_CACHE_HOME", "XDG_STATE_HOME", "XDG_RUNTIME_DIR"};
+  // The inherited values go: getenv answers the first of two same names.
   std::vector<std::string> env;
-  for (char** e = environ; *e; ++e) env.emplace_back(*e);
-  for (const char* name : {"HOME", "TMPDIR", "XDG_DATA_HOME", "XDG_CONFIG_HOME", "XDG_CACHE_HOME", "XDG_STATE_HOME"}) {
+  for (char** e = environ; *e; ++e) {
+    const std::string_view entry(*e);
+    const bool replaced = std::any_of(std::begin(own), std::end(own), [&](const char* name) {
+      return entry.size() > std::strlen(name) && entry.rfind(name, 0) == 0 && entry[std::strlen(name)] == '=';
+    });
+    if (!replaced) env.emplace_back(*e);
+  }
+  for (const char* name : own) {
     const fs::path folder = Dir / "sandbox" / name;
     fs::create_directories(folder);
+    fs::permissions(folder, fs::perms::owner_all, fs::perm_options::replace);
     env.push_back(std::string(name) + "=" + folder.string());
   }
   env.emplace_back("QUILLORA_TEST_SANDBOX=1");
