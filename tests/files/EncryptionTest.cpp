@@ -148,7 +148,9 @@ class TCreatedFiles {
 // its temporary folder is then its own.
 bool inSandbox() {
   if (!std::getenv("QUILLORA_TEST_SANDBOX")) return false;
-  EXPECT_EQ(GetTempFolder().rfind(std::getenv("XDG_CACHE_HOME"), 0), 0u) << GetTempFolder();
+  const std::string cache = std::getenv("XDG_CACHE_HOME") ? std::getenv("XDG_CACHE_HOME") : "";
+  EXPECT_NE(cache.find("/sandbox/XDG_CACHE_HOME"), std::string::npos) << cache;
+  EXPECT_EQ(GetTempFolder().rfind(cache, 0), 0u) << GetTempFolder();
   return true;
 }
 
@@ -161,13 +163,17 @@ int runInSandbox(const fs::path& Dir) {
   const std::string filter = std::string("--gtest_filter=") + info->test_suite_name() + "." + info->name();
   static const char* const own[] = {"HOME",           "TMPDIR",         "XDG_DATA_HOME",  "XDG_CONFIG_HOME",
                                      "XDG_CACHE_HOME", "XDG_STATE_HOME", "XDG_RUNTIME_DIR"};
-  // The inherited values go: getenv answers the first of two same names.
+  // The inherited values go: getenv answers the first of two same names. So
+  // does the test environment file, which this process has already applied
+  // and which the child's main would apply again over the child's folders.
+  const auto named = [](std::string_view entry, const char* name) {
+    return entry.size() > std::strlen(name) && entry.rfind(name, 0) == 0 && entry[std::strlen(name)] == '=';
+  };
   std::vector<std::string> env;
   for (char** e = environ; *e; ++e) {
     const std::string_view entry(*e);
-    const bool replaced = std::any_of(std::begin(own), std::end(own), [&](const char* name) {
-      return entry.size() > std::strlen(name) && entry.rfind(name, 0) == 0 && entry[std::strlen(name)] == '=';
-    });
+    const bool replaced = named(entry, "QUILLORA_TEST_ENVIRONMENT") ||
+                          std::any_of(std::begin(own), std::end(own), [&](const char* name) { return named(entry, name); });
     if (!replaced) env.emplace_back(*e);
   }
   for (const char* name : own) {
