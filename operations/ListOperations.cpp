@@ -288,7 +288,8 @@ void removeListFrom(TDoc& Doc, const TCompoundFragment& Target, bool KeepIndents
       change.List = 0;
       change.ListLevel = 0;
       if (!KeepIndents) {
-        const auto [s0, s1] = storyOf(Doc, i);
+        const auto story = storyOf(Doc, i);
+        const std::int32_t s0 = story.first, s1 = story.second;
         auto plainOfStyle = [&](std::int32_t p) {
           return p >= s0 && p <= s1 && !inList(formatOf(Doc, p)) && formatOf(Doc, p).StyleIndex == style;
         };
