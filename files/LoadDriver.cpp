@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <vector>
 
 #include "core/Exceptions.h"
 #include "core/ui/MessageBox.h"
@@ -20,6 +21,7 @@
 #include "document/model/Doc.h"
 #include "document/model/DocObjects.h"
 #include "document/model/DocServices.h"
+#include "document/model/Field.h"
 #include "document/model/Par.h"
 #include "document/model/Section.h"
 #include "document/model/Selection.h"
@@ -231,7 +233,35 @@ void FinishLoadedContent(TLoadContext& c) {
     if (lastChar(before) != ctSectionBreak) {
       TPar* last = doc.GetPar(doc.Pars->Count - 1);
       doc.Pars->DeleteAt(doc.Pars->Count - 1);
-      ReleasePar(last);
+      // Bookmarks there end the text before; other fields that begin there
+      // have no text and go.
+      TPar* into = doc.GetPar(doc.Pars->Count - 1);
+      std::int32_t at = into->Content.Size;
+      if (TContentCursor end(into->Content, at); end.Prev() && end.AtRecord()) at = end.Pos();
+      std::vector<std::pair<std::uint8_t, std::int32_t>> moved;
+      for (TContentCursor k(last->Content); !k.AtEnd(); k.Next()) {
+        if (!k.AtRecord() || !k.IsFieldMark()) continue;
+        const auto* f = doc.Refs.GetAs<TField>(k.Value());
+        if (f && f->Kind == FieldKindBookmark) moved.emplace_back(k.Code(), k.Value());
+      }
+      if (!moved.empty()) {
+        for (const auto& [code, id] : moved) {
+          InsertContentRecord(into->Content, at, code, id);
+          at += ContentRecordSize;
+        }
+        for (TContentCursor k(last->Content); !k.AtEnd();) {
+          if (k.AtRecord() && k.IsFieldMark() &&
+              std::find(moved.begin(), moved.end(), std::make_pair(k.Code(), k.Value())) != moved.end()) {
+            const std::int32_t pos = k.Pos();
+            RemoveContentRecord(last->Content, pos);
+            k = TContentCursor(last->Content, pos);
+            continue;
+          }
+          k.Next();
+        }
+        into->RebuildCharText();
+      }
+      ReleaseLoadedPars(c, {last});
       c.CurrentPar = doc.GetPar(doc.Pars->Count - 1);
       if (doc.Format >= dfText) doc.TextFinalBreak = 1;
     }
@@ -325,6 +355,61 @@ TLoadContext::~TLoadContext() {
     std::error_code ec;
     std::filesystem::remove(CopyName, ec);
   }
+}
+
+void ReleaseLoadedPars(TLoadContext& Context, const std::vector<TPar*>& Pars) {
+  TDoc& doc = *Context.Doc;
+  // The fields that begin in these paragraphs go with them: a later rebuild
+  // of the field index would drop them from the document's list unfreed.
+  std::vector<TField*> gone;
+  auto isGone = [&](const TField* f) { return f && std::find(gone.begin(), gone.end(), f) != gone.end(); };
+  for (TPar* par : Pars) {
+    for (TContentCursor k(par->Content); !k.AtEnd(); k.Next())
+      if (k.AtRecord() && k.Code() == ccFieldStart)
+        if (auto* f = doc.Refs.GetAs<TField>(k.Value()); f && !isGone(f)) gone.push_back(f);
+    ReleasePar(par);
+  }
+  if (gone.empty()) return;
+  // A note's reference in the text that stays goes with its note text.
+  for (std::int32_t i = 0; i < doc.Fields->Count; ++i) {
+    auto* f = doc.Fields->Get<TField>(i);
+    if (f->NoteText && isGone(f->NoteText) && !isGone(f)) gone.push_back(f);
+  }
+  // Marks of these fields in the text that stays go too.
+  for (std::int32_t p = 0; p < doc.Pars->Count; ++p) {
+    TPar* par = doc.GetPar(p);
+    bool changed = false;
+    for (TContentCursor k(par->Content); !k.AtEnd();) {
+      if (k.AtRecord() && k.IsFieldMark() && isGone(doc.Refs.GetAs<TField>(k.Value()))) {
+        const std::int32_t at = k.Pos();
+        RemoveContentRecord(par->Content, at);
+        k = TContentCursor(par->Content, at);
+        changed = true;
+        continue;
+      }
+      k.Next();
+    }
+    if (changed) par->RebuildCharText();
+  }
+  for (std::int32_t i = 0; i < doc.Sections->Count; ++i)
+    for (TField*& hf : doc.Sections->Get<TSection>(i)->HeadersFooters)
+      if (isGone(hf)) hf = nullptr;
+  for (TField* f : gone) {
+    Context.OpenFields.RemoveItem(f);
+    doc.Fields->RemoveItem(f);
+    if (const std::int32_t id = doc.Refs.IdOf(f); id != 0) doc.Refs.Remove(id);
+    if (!doc.OwnedFields->ContainsItem(f)) delete f;
+  }
+  doc.SetFlag(mfFieldIndexStale, true);
+}
+
+void ReleaseStoryLists(TLoadContext& Context) {
+  std::vector<TPar*> pars;
+  for (TList& story : Context.StoryLists) {
+    for (std::int32_t i = 0; i < story.Count; ++i) pars.push_back(story.Get<TPar>(i));
+    story.Count = 0;
+  }
+  ReleaseLoadedPars(Context, pars);
 }
 
 void CloseDocumentFile(TDoc& Doc) {

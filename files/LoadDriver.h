@@ -74,6 +74,15 @@ struct TLoadContext {
   ~TLoadContext();
 };
 
+// Frees paragraphs a reader made but leaves out of the document, with the
+// fields that begin in them (their marks elsewhere and a note's reference go
+// too): the field list never keeps a field whose text is gone.
+void ReleaseLoadedPars(TLoadContext& Context, const std::vector<TPar*>& Pars);
+
+// Frees the note, header and footer paragraphs a failed read collected: a
+// failed read never hands them to the document.
+void ReleaseStoryLists(TLoadContext& Context);
+
 // Reads a document into Doc (normally a fresh one). False when nothing was
 // read; Options.Format is then -1 when the load was refused.
 bool LoadDocument(TDoc& Doc, TDocOpeningOptions& Options);

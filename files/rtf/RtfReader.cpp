@@ -147,32 +147,19 @@ void TRtfReader::Run() {
   CloseOpenFields(c);
 }
 
-namespace {
-
-// The paragraphs of notes, headers and footers read so far: a failed read
-// never hands them to the document.
-void releaseStories(TLoadContext& Context) {
-  for (TList& story : Context.StoryLists) {
-    for (std::int32_t i = 0; i < story.Count; ++i) ReleasePar(story.Get<TPar>(i));
-    story.Count = 0;
-  }
-}
-
-}  // namespace
-
 bool ReadRtf(TLoadContext& Context) {
   try {
     TRtfReader reader(Context);
     reader.Run();
     return true;
   } catch (const ELoadAborted&) {
-    releaseStories(Context);
+    ReleaseStoryLists(Context);
     throw;
   } catch (const EAbort&) {
-    releaseStories(Context);
+    ReleaseStoryLists(Context);
     throw;
   } catch (const std::exception&) {
-    releaseStories(Context);
+    ReleaseStoryLists(Context);
     if (!Context.Options || !Context.Options->FromMemory)
       ShowMessageBox(FormatMessage("Error opening document \"%s\".", Context.Options ? Context.Options->FileName : ""),
                      mkError, mbOKOnly);

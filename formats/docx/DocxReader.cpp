@@ -778,17 +778,6 @@ void TDocxReader::ReadCharFormat(const TXML* RPr, TCharFormat& Format, bool InSt
 
 // ---- the entry ---------------------------------------------------------------------------------
 
-namespace {
-
-void releaseDocxStories(TLoadContext& Context) {
-  for (TList& story : Context.StoryLists) {
-    for (std::int32_t i = 0; i < story.Count; ++i) ReleasePar(story.Get<TPar>(i));
-    story.Count = 0;
-  }
-}
-
-}  // namespace
-
 bool ReadDocx(TLoadContext& Context) {
   const bool ownLists = XmlAttrNames == nullptr;
   if (ownLists) CreateXmlAttrLists();
@@ -810,22 +799,22 @@ bool ReadDocx(TLoadContext& Context) {
     TDocxReader reader(Context, *package);
     ok = reader.Run();
   } catch (const ELoadAborted&) {
-    releaseDocxStories(Context);
+    ReleaseStoryLists(Context);
     throw;
   } catch (const EAbort&) {
-    releaseDocxStories(Context);
+    ReleaseStoryLists(Context);
     throw;
   } catch (const std::exception&) {
     failed = true;
   }
   if (failed) {
-    releaseDocxStories(Context);
+    ReleaseStoryLists(Context);
     Context.OpenFields.Count = 0;
     if (!Context.Options || !Context.Options->FromMemory)
       ShowMessageBox(FormatMessage("Error opening document \"%s\".", Context.Options ? Context.Options->FileName : ""),
                      mkError, mbOKOnly);
     return false;
   }
-  if (!ok) releaseDocxStories(Context);
+  if (!ok) ReleaseStoryLists(Context);
   return ok;
 }

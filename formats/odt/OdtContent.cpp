@@ -7,6 +7,8 @@
 #include <cstring>
 #include <set>
 
+#include <unicode/uchar.h>
+
 #include "core/Exceptions.h"
 #include "core/settings/Options.h"
 #include "core/text/FontManager.h"
@@ -433,7 +435,7 @@ void TOdtReader::startMasterPage(const std::u16string& Name) {
     before = lastSection();
     auto* next = new TSection(&doc);
     next->SetDefaults();
-    next->SectFormat.BreakKind = bkNewPage;
+    before->SectFormat.BreakKind = bkNewPage;
     closeLastSection(next);
   } else if (doc.Sections->Count > 1) {
     before = doc.Sections->Get<TSection>(doc.Sections->Count - 2);
@@ -814,12 +816,13 @@ void TOdtReader::readBookmark(TXML* E, TOdtName Name) {
     return;
   }
   if (part == 3) return;
-  if (FindBookmark(doc, name)) return;
+  if (bookmarkTaken(name)) return;
   auto* field = new TField(FieldKindBookmark);
   field->Instruction = name;
   doc.Fields->Add(field);
   const std::int32_t id = doc.Refs.Add(field);
   doc.BookmarkNames.Add(WideToUtf8(name));
+  noteBookmark(name);
   appendRecord(ccFieldStart, id);
   if (Name == onBookmark)
     appendRecord(ccFieldEnd, id);
@@ -1010,13 +1013,16 @@ void TOdtReader::readSection(TXML* E) {
   inSection = false;
   const std::int32_t lastPar = doc.Pars->Count - 2;
   if (lastPar < firstPar) return;
+  // A section's break kind is that of the break closing it: a section
+  // "starts continuously" when the one before it is closed continuously.
   // 1.
   TSection* before = lastSection();
+  const std::uint8_t closingKind = before->SectFormat.BreakKind;
   if (firstPar > 0 && lastCharOf(doc.GetPar(firstPar - 1)) != ctSectionBreak) {
     auto* copy = new TSection(&doc);
     copy->Assign(*before);
     copy->HeadersFooters = before->HeadersFooters;
-    copy->SectFormat.BreakKind = bkContinuous;
+    before->SectFormat.BreakKind = bkContinuous;
     TPar* p = doc.GetPar(firstPar - 1);
     replaceLastRecord(p, ccSectionBreak, doc.Refs.IdOf(before));
     doc.Refs.Add(copy);
@@ -1027,7 +1033,7 @@ void TOdtReader::readSection(TXML* E) {
   auto* after = new TSection(&doc);
   after->Assign(*before);
   after->HeadersFooters = before->HeadersFooters;
-  after->SectFormat.BreakKind = bkContinuous;
+  after->SectFormat.BreakKind = closingKind;
   TSection* contentSection = lastSection();
   TXML* style = content->FindChild("office:automatic-styles")
                     ->FindChildByAttr("style:style", "style:name", attrOf(E, "text:style-name"));
@@ -1036,6 +1042,7 @@ void TOdtReader::readSection(TXML* E) {
   // 3.
   TPar* last = doc.GetPar(lastPar);
   if (lastCharOf(last) == scParagraphMark) {
+    contentSection->SectFormat.BreakKind = bkContinuous;
     replaceLastRecord(last, ccSectionBreak, doc.Refs.IdOf(contentSection));
     doc.Refs.Add(after);
     doc.Sections->Add(after);
@@ -1115,13 +1122,26 @@ void TOdtReader::finishDocument() {
   if (chapterFieldsSeen) resolveChapterFields();
 }
 
+bool TOdtReader::bookmarkTaken(std::u16string_view Name) const {
+  if (Name.empty()) return false;
+  std::u16string key(Name);
+  for (char16_t& ch : key) ch = static_cast<char16_t>(u_tolower(ch));
+  return bookmarkKeys.count(key) != 0;
+}
+
+void TOdtReader::noteBookmark(std::u16string_view Name) {
+  std::u16string key(Name);
+  for (char16_t& ch : key) ch = static_cast<char16_t>(u_tolower(ch));
+  bookmarkKeys.insert(std::move(key));
+}
+
 void TOdtReader::linkTocEntries() {
   std::vector<std::pair<TField*, std::int32_t>> links;
   for (std::size_t i = 0; i < hyperlinks.size(); ++i) {
     std::u16string target, bookmark, tip;
     ParseHyperlinkInstruction(hyperlinks[i]->Instruction, target, bookmark, tip);
     if (bookmark.size() <= 8 || bookmark.substr(bookmark.size() - 8) != u"|outline") continue;
-    if (FindBookmark(doc, bookmark)) continue;
+    if (bookmarkTaken(bookmark)) continue;
     links.emplace_back(hyperlinks[i], hyperlinkLevels[i]);
   }
   std::size_t next = 0;
@@ -1134,12 +1154,13 @@ void TOdtReader::linkTocEntries() {
     std::u16string name;
     do {
       name = u"h" + Utf8ToWide(std::to_string(number++));
-    } while (FindBookmark(doc, name));
+    } while (bookmarkTaken(name));
     auto* mark = new TField(FieldKindBookmark);
     mark->Instruction = name;
     doc.Fields->Add(mark);
     const std::int32_t id = doc.Refs.Add(mark);
     doc.BookmarkNames.Add(WideToUtf8(name));
+    noteBookmark(name);
     InsertContentRecord(p->Content, 0, ccFieldEnd, id);
     InsertContentRecord(p->Content, 0, ccFieldStart, id);
     std::u16string instruction;

@@ -931,13 +931,6 @@ struct TXmlSwitches {
   }
 };
 
-void releaseStories(TLoadContext& c) {
-  for (TList& story : c.StoryLists) {
-    for (std::int32_t i = 0; i < story.Count; ++i) ReleasePar(story.Get<TPar>(i));
-    story.Count = 0;
-  }
-}
-
 }  // namespace
 
 bool ReadOdt(TLoadContext& c) {
@@ -965,13 +958,13 @@ bool ReadOdt(TLoadContext& c) {
       }
     }
   } catch (const ELoadAborted&) {
-    releaseStories(c);
+    ReleaseStoryLists(c);
     FreeXmlAttrLists();
     std::error_code ec;
     if (!folder.empty()) std::filesystem::remove_all(folder, ec);
     throw;
   } catch (const std::exception&) {
-    releaseStories(c);
+    ReleaseStoryLists(c);
     if (!c.Options->FromMemory)
       ShowMessageBox(FormatMessage("Error opening document \"%s\".", c.Options->FileName), mkError, mbOKOnly);
     ok = false;

@@ -5,6 +5,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 #include "core/containers/List.h"
@@ -138,6 +139,12 @@ class TOdtReader {
   TList openBookmarks;
   std::vector<int> openBookmarkParts;  // the part each open bookmark began in
   void closeOpenBookmarks(int Part, TPar* At);
+  // The names of the bookmarks made so far, without case. While the document
+  // is read its field index cannot be rebuilt (the note and header stories
+  // are not in the document yet), so names are looked up here.
+  std::unordered_set<std::u16string> bookmarkKeys;
+  bool bookmarkTaken(std::u16string_view Name) const;
+  void noteBookmark(std::u16string_view Name);
   std::int64_t charactersBuilt = 0;
   std::vector<TField*> hyperlinks;  // with their contents levels
   std::vector<std::int32_t> hyperlinkLevels;

@@ -295,7 +295,7 @@ void TWordReader::CloseHeader() {
     // The header's closing (guard) paragraph goes.
     TPar* guard = doc.GetPar(current - 1);
     doc.Pars->DeleteAt(current - 1);
-    ReleasePar(guard);
+    droppedPars.push_back(guard);
   }
   const std::int32_t index = std::max(openHeaderStart, doc.Pars->Count - 2);
   TPar* target = doc.GetPar(index);
@@ -330,7 +330,7 @@ void TWordReader::TakeTextBox(int List, bool Keep) {
   if (Keep) {
     textBoxes[List].push_back(std::move(box));
   } else {
-    for (TPar* p : box) ReleasePar(p);
+    droppedPars.insert(droppedPars.end(), box.begin(), box.end());
   }
 }
 

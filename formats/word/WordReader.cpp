@@ -93,9 +93,10 @@ TWordReader::TWordReader(TLoadContext& Context, TWordBytes WordDocument, TWordBy
 }
 
 TWordReader::~TWordReader() {
+  // Text boxes never placed and paragraphs left out go with their fields.
   for (auto& list : textBoxes)
-    for (auto& box : list)
-      for (TPar* p : box) ReleasePar(p);
+    for (auto& box : list) droppedPars.insert(droppedPars.end(), box.begin(), box.end());
+  ReleaseLoadedPars(c, droppedPars);
 }
 
 TWordBytes TWordReader::TableBytes(TWordTable T) const {

@@ -337,6 +337,7 @@ class TWordReader {
   TField* openHeader = nullptr;
   std::int32_t openHeaderStart = 0;
   std::vector<std::vector<TPar*>> textBoxes[2];  // of the main text and of the headers
+  std::vector<TPar*> droppedPars;  // left out of the document, freed at the end
   std::vector<TFieldLevel> fieldStack;
   static constexpr std::size_t MaxFieldDepth = 64;
   std::size_t fieldOverflow = 0;  // field begins past the deepest level kept

@@ -238,3 +238,21 @@ TEST_F(DriverSteps, TableRangesFieldsAndCellBoundaries) {
   EXPECT_NE(GetTableCellRight(*row, 0), BoundaryUnset);
   EXPECT_GT(GetTableCellRight(*row, 1), GetTableCellRight(*row, 0));
 }
+
+// Marks after the last paragraph mark open an empty paragraph that the load
+// drops: a bookmark there ends the text before it (it was lost, and its field
+// never freed).
+TEST_F(DriverSteps, ABookmarkAfterTheLastParagraphMarkEndsTheText) {
+  auto doc = Load("{\\rtf1 text\\par {\\*\\bkmkstart end}{\\*\\bkmkend end}}");
+  ASSERT_EQ(doc->GetParCount(), 1);
+  doc->SetFlag(mfFieldIndexStale, true);
+  doc->UpdateFieldIndex();
+  ASSERT_EQ(doc->Fields->Count, 1);
+  const auto* bookmark = doc->Fields->Get<TField>(0);
+  EXPECT_EQ(bookmark->Kind, FieldKindBookmark);
+  EXPECT_EQ(FindBookmark(*doc, u"end"), bookmark);
+  // The bookmark sits at the end of the text, before the paragraph mark.
+  EXPECT_EQ(bookmark->Range.StartPos.Par, 0);
+  EXPECT_EQ(bookmark->Range.StartPos.Offset, 4);
+  EXPECT_EQ(std::string(doc->GetPar(0)->CharText.View()), "text\x02");
+}

@@ -1,13 +1,16 @@
-// Every OpenDocument file of the shared corpus opens, and its main text is
-// LibreOffice's text of it (tests/fixtures/odt-corpus-lo) but for the
-// differences named below.
+// Every OpenDocument file of the shared corpus, and every small fixture that
+// LibreOffice made from the flat sources in tests/fixtures/odt-fodt, opens, and
+// its main text is LibreOffice's text of it but for the differences named
+// below; the fixtures' structure is checked too.
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <set>
 
 #include "document/model/Field.h"
+#include "document/model/Section.h"
 #include "tests/docformats/DocFormatsTestSupport.h"
 #include "tests/support/TestSupport.h"
 
@@ -119,4 +122,119 @@ TEST(OdtCorpus, EveryFileOpensWithLibreOfficesText) {
     EXPECT_EQ(squeeze(mainText(*doc)), squeeze(testsupport::ReadFile(txt))) << name;
   }
   EXPECT_GT(seen, 0);
+}
+
+namespace {
+
+std::vector<std::u16string> fieldInstructions(const TDoc& Doc, std::int32_t Kind) {
+  std::vector<std::u16string> out;
+  for (std::int32_t i = 0; i < Doc.Fields->Count; ++i) {
+    const auto* f = Doc.Fields->Get<TField>(i);
+    if (f->Kind == Kind) out.push_back(f->Instruction);
+  }
+  return out;
+}
+
+// The index of the main-text paragraph that begins with Text, or -1.
+std::int32_t parStarting(TDoc& Doc, const std::string& Text) {
+  for (std::int32_t i = 0; i < Doc.StoryParCounts[0]; ++i)
+    if (WideToUtf8(Doc.GetPar(i)->GetWideText()).rfind(Text, 0) == 0) return i;
+  return -1;
+}
+
+}  // namespace
+
+TEST(OdtFixtures, EveryFixtureOpensWithLibreOfficesTextAndItsStructure) {
+  TQuietScope quiet;
+  const auto folder = testsupport::SourceDir() / "tests" / "fixtures" / "odt-fodt";
+  const char* const labels = "list labels and outline numbers are made at layout";
+  const std::map<std::string, const char*> differs = {
+      {"flat_lists", labels},
+      {"flat_outline", labels},
+      {"flat_notes", "note marks are numbered at layout"},
+      {"flat_frames", "the text in a text box is read as a paragraph of its own"},
+  };
+  using TCheck = std::function<void(TDoc&)>;
+  const std::map<std::string, TCheck> checks = {
+      {"flat_styles",
+       [](TDoc& d) {
+         EXPECT_EQ(d.GetPar(parStarting(d, "A quoted"))->ParFormat.Alignment, 1);
+         EXPECT_EQ(d.GetPar(parStarting(d, "Right aligned"))->ParFormat.Alignment, 2);
+       }},
+      {"flat_lists",
+       [](TDoc& d) {
+         EXPECT_NE(d.GetPar(parStarting(d, "First item"))->ParFormat.List, 0);
+         EXPECT_EQ(d.GetPar(parStarting(d, "Nested one"))->ParFormat.ListLevel, 1);
+         EXPECT_EQ(d.GetPar(parStarting(d, "Between"))->ParFormat.List, 0);
+       }},
+      {"flat_outline",
+       [](TDoc& d) {
+         EXPECT_EQ(d.GetPar(parStarting(d, "Introduction"))->ParFormat.OutlineLevel, 0);
+         EXPECT_EQ(d.GetPar(parStarting(d, "A level two"))->ParFormat.OutlineLevel, 1);
+         EXPECT_EQ(d.GetPar(parStarting(d, "Closing"))->ParFormat.OutlineLevel, 9);
+       }},
+      {"flat_notes",
+       [](TDoc& d) {
+         EXPECT_EQ(d.StoryParCounts[1], 2);  // two footnotes of a paragraph each
+         EXPECT_EQ(d.StoryParCounts[2], 2);  // an endnote of two paragraphs
+         EXPECT_EQ(fieldInstructions(d, FieldKindNoteReference).size(), 3u);
+       }},
+      {"flat_fields",
+       [](TDoc& d) {
+         EXPECT_NE(FindBookmark(d, u"marked"), nullptr);
+         EXPECT_NE(FindBookmark(d, u"point"), nullptr);
+       }},
+      {"flat_hyperlinks",
+       [](TDoc& d) {
+         const auto links = fieldInstructions(d, FieldKindCode);
+         ASSERT_EQ(links.size(), 3u);
+         EXPECT_NE(links[0].find(u"https://example.org/path?q=1"), std::u16string::npos);
+         EXPECT_NE(links[1].find(u"mailto:someone@example.org"), std::u16string::npos);
+         EXPECT_NE(links[2].find(u"\\l \"target\""), std::u16string::npos);
+       }},
+      {"flat_toc",
+       [](TDoc& d) {
+         const auto codes = fieldInstructions(d, FieldKindCode);
+         ASSERT_FALSE(codes.empty());
+         EXPECT_EQ(codes[0].rfind(u"TOC", 0), 0u);
+       }},
+      {"flat_frames", [](TDoc& d) { EXPECT_EQ(d.Objects->Count, 1); }},
+      {"flat_columns",
+       [](TDoc& d) {
+         // One column, two continuously, one, a new page, three continuously.
+         ASSERT_EQ(d.Sections->Count, 5);
+         const std::int32_t columns[] = {1, 2, 1, 1, 3};
+         const std::uint8_t closing[] = {bkContinuous, bkContinuous, bkNewPage, bkContinuous};
+         for (std::int32_t i = 0; i < 5; ++i) {
+           const TSection* s = d.Sections->Get<TSection>(i);
+           EXPECT_EQ(s->SectFormat.ColumnCount, columns[i]) << i;
+           if (i < 4) EXPECT_EQ(s->SectFormat.BreakKind, closing[i]) << i;
+         }
+       }},
+      {"flat_masterpages",
+       [](TDoc& d) {
+         ASSERT_EQ(d.Sections->Count, 2);
+         const TSection* wide = d.Sections->Get<TSection>(1);
+         EXPECT_EQ(wide->PageParams.Landscape, 1);
+         EXPECT_EQ(wide->SectFormat.ColumnCount, 2);
+         EXPECT_NE(d.Sections->Get<TSection>(0)->HeadersFooters[hfOddFooter], nullptr);
+         EXPECT_NE(wide->HeadersFooters[hfOddHeader], nullptr);
+         EXPECT_NE(wide->HeadersFooters[hfOddHeader], d.Sections->Get<TSection>(0)->HeadersFooters[hfOddHeader]);
+       }},
+  };
+  int seen = 0;
+  for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+    if (entry.path().extension() != ".odt") continue;
+    const std::string name = entry.path().stem().string();
+    SCOPED_TRACE(name);
+    ++seen;
+    bool ok = false;
+    auto doc = LoadFile(entry.path().string(), &ok);
+    ASSERT_TRUE(ok);
+    EXPECT_EQ(doc->Format, dfOdt);
+    if (!differs.count(name))
+      EXPECT_EQ(squeeze(mainText(*doc)), squeeze(testsupport::ReadFile(folder / (name + ".txt"))));
+    if (auto check = checks.find(name); check != checks.end()) check->second(*doc);
+  }
+  EXPECT_EQ(seen, 11);
 }

@@ -3,6 +3,8 @@
 // sections, master pages, tables; and on hostile packages.
 #include <gtest/gtest.h>
 
+#include <map>
+
 #include "core/graphics/Picture.h"
 #include "core/settings/Options.h"
 #include "document/model/AutoList.h"
@@ -294,6 +296,43 @@ TEST(OdtReader, TableOfContentsLinksToHeadingsAndChapterFields) {
   EXPECT_NE(FindBookmark(*doc, u"h2"), nullptr);
 }
 
+// Names of bookmarks are looked up while the notes and the links of a table
+// of contents are read, before the note stories join the document: that must
+// not rebuild the field index, which would drop the fields of the notes (and,
+// inside a note, those of the main text) from the document's list.
+TEST(OdtReader, NotesKeepTheirFieldsBesideBookmarksAndContentsLinks) {
+  TQuietScope quiet;
+  const std::string styles =
+      "<style:style style:name=\"Standard\" style:family=\"paragraph\"/>"
+      "<style:style style:name=\"Heading 1\" style:family=\"paragraph\" style:default-outline-level=\"1\"/>";
+  const std::string body =
+      "<text:table-of-content><text:index-body>"
+      "<text:p><text:a xlink:href=\"#__RefHeading__1_1|outline\">First</text:a></text:p>"
+      "</text:index-body></text:table-of-content>"
+      "<text:h text:style-name=\"Heading 1\" text:outline-level=\"1\">First</text:h>"
+      "<text:p>see <text:a xlink:href=\"https://example.org/\">here</text:a> and a note"
+      "<text:note text:note-class=\"footnote\"><text:note-citation>1</text:note-citation><text:note-body>"
+      "<text:p>noted<text:bookmark text:name=\"inside\"/></text:p></text:note-body></text:note></text:p>";
+  bool ok = false;
+  auto doc = loadBody(body, "", Styles(styles), &ok);
+  ASSERT_TRUE(ok);
+  doc->SetFlag(mfFieldIndexStale, true);
+  doc->UpdateFieldIndex();
+  std::map<std::int32_t, int> kinds;
+  for (std::int32_t i = 0; i < doc->Fields->Count; ++i) ++kinds[doc->Fields->Get<TField>(i)->Kind];
+  EXPECT_EQ(kinds[FieldKindNoteReference], 1);
+  EXPECT_EQ(kinds[FieldKindNoteText], 1);
+  EXPECT_EQ(kinds[FieldKindNoteMark], 1);
+  EXPECT_EQ(kinds[FieldKindBookmark], 2);  // "inside" and the heading's "h1"
+  EXPECT_EQ(kinds[FieldKindCode], 3);      // TOC and two links
+  for (std::int32_t i = 0; i < doc->Fields->Count; ++i) {
+    const auto* f = doc->Fields->Get<TField>(i);
+    if (f->Kind == FieldKindNoteReference) EXPECT_TRUE(doc->Fields->ContainsItem(f->NoteText));
+  }
+  EXPECT_NE(FindBookmark(*doc, u"inside"), nullptr);
+  EXPECT_NE(FindBookmark(*doc, u"h1"), nullptr);
+}
+
 TEST(OdtReader, FramesTablesSectionsAndMasterPages) {
   TQuietScope quiet;
   const std::string automatic =
@@ -327,6 +366,10 @@ TEST(OdtReader, FramesTablesSectionsAndMasterPages) {
   // The table's page break starts "Standard" again; the section ends the
   // document without a final break or an empty paragraph.
   ASSERT_EQ(doc->Sections->Count, 3);
+  // A break kind is that of the break closing its section: the page break
+  // before the table, then no break before the text section.
+  EXPECT_EQ(doc->Sections->Get<TSection>(0)->SectFormat.BreakKind, bkNewPage);
+  EXPECT_EQ(doc->Sections->Get<TSection>(1)->SectFormat.BreakKind, bkContinuous);
   const TSection* columns = doc->Sections->Get<TSection>(2);
   EXPECT_EQ(columns->SectFormat.BreakKind, bkContinuous);
   EXPECT_EQ(columns->SectFormat.ColumnCount, 2);

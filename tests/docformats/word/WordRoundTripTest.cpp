@@ -37,6 +37,7 @@ constexpr const char* headerOrder = "headers and footers come back in the order 
 constexpr const char* fieldAfterMark = "a field that ends after the text's last mark ends in a paragraph of its own";
 constexpr const char* textBoxes = "text boxes are not written";
 constexpr const char* pictureBullets = "picture bullets are not written yet";
+constexpr const char* lockedAspect = "a picture whose aspect ratio is locked is written with one scale for both sides";
 
 // Files whose round trip differs, and why.
 const std::map<std::string, const char*> knownDifferences = {
@@ -47,6 +48,8 @@ const std::map<std::string, const char*> knownDifferences = {
     {"poi__equation", metafilePng},
     {"poi__FloatingPictures", metafilePng},
     {"char_upper_ranges", codePage},
+    {"flat_frames", lockedAspect},
+    {"flat_notes", noteStyle},
     {"document_sections", headerOrder},
     {"features", noteStyle},
     {"fields_and_notes", noteStyle},
