@@ -8,6 +8,7 @@
 #include "document/model/Doc.h"
 #include "document/model/Formats.h"
 #include "document/model/Selection.h"
+#include "platform/controls/ListBoxes.h"
 #include "ui/framework/controls/ComboBox.h"
 #include "ui/shell/DocDispatcher.h"
 #include "ui/shell/ToolbarComboLists.h"
@@ -20,14 +21,20 @@ void setItems(TComboBox& Box, const std::vector<TComboItem>& Items) {
 }
 
 // Selects the list's item of that text when there is one, else edits the text.
+// A box the user is not typing in shows the start of a text too long for it
+// (selecting an item leaves the caret at the end, which showed "u Sans").
 void setText(TComboBox& Box, const std::string& Text) {
   const std::int32_t index = Text.empty() ? -1 : Box.Items->IndexOf(Text);
+  bool changed = false;
   if (index >= 0) {
-    if (Box.GetItemIndex() != index) Box.SetItemIndex(index);
-    return;
+    changed = Box.GetItemIndex() != index;
+    if (changed) Box.SetItemIndex(index);
+  } else {
+    if (Box.GetItemIndex() >= 0) Box.SetItemIndex(-1);
+    changed = Box.GetText() != Text;
+    if (changed) Box.SetText(Text);
   }
-  if (Box.GetItemIndex() >= 0) Box.SetItemIndex(-1);
-  if (Box.GetText() != Text) Box.SetText(Text);
+  if (changed && !Box.HasFocus && Box.IsEditableTarget()) SendMessageA(Box.GetHandle(), CB_SETEDITSEL, 0, 0);
 }
 
 TZoomView zoomView(const TDoc& Doc) {

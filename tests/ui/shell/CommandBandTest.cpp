@@ -9,6 +9,7 @@
 
 #include "core/pictures/Raster.h"
 #include "formats/images/PictureClasses.h"
+#include "platform/controls/ListBoxes.h"
 #include "tests/support/TestSupport.h"
 #include "core/settings/Options.h"
 #include "tests/ui/shell/ShellFixture.h"
@@ -207,6 +208,12 @@ TEST_F(ShellTest, TheComboBoxesShowTheActiveDocument) {
   EXPECT_EQ(font->Items->Get(font->GetItemIndex()), "Arial");
   ASSERT_GE(size->GetItemIndex(), 0);
   EXPECT_EQ(size->Items->Get(size->GetItemIndex()), "18");
+  // A box the user is not typing in shows the start of the name: its caret
+  // is at the start (it was at the end, so a long name showed its end only).
+  DWORD start = 99, end = 99;
+  SendMessageA(font->GetHandle(), CB_GETEDITSEL, reinterpret_cast<WPARAM>(&start), reinterpret_cast<LPARAM>(&end));
+  EXPECT_EQ(start, 0u);
+  EXPECT_EQ(end, 0u);
 }
 
 TEST_F(ShellTest, ABandDockedAtTheLeftStacksItsToolbars) {
