@@ -766,6 +766,23 @@ void TOdtReader::readNote(TXML* E, bool Endnote) {
     delete body;
     throw;
   }
+  // Text straight in the note body (no text:p) took no mark and has no
+  // paragraph mark of its own: both are given, so the note's fields keep
+  // their start marks and the story holds only whole paragraphs.
+  if (hasPendingMark && body->Count > 0 && body->Get<TPar>(0)->CharText.Size > 0) {
+    TPar* p = body->Get<TPar>(0);
+    const std::vector<std::uint8_t> rest(p->Content.Data, p->Content.Data + p->Content.Size);
+    p->Content.SetSize(0);
+    p->Content.Append(pendingMarkContent.data(), static_cast<std::int32_t>(pendingMarkContent.size()));
+    p->Content.Append(rest.data(), static_cast<std::int32_t>(rest.size()));
+    p->RebuildCharText();
+    hasPendingMark = false;
+  }
+  if (TPar* p = body->Count > 0 ? body->Get<TPar>(body->Count - 1) : nullptr;
+      p && p->CharText.Size > 0 && lastCharOf(p) != scParagraphMark) {
+    AppendContentRecord(p->Content, ccSpecialChar, scParagraphMark);
+    p->RebuildCharText();
+  }
   // 4.
   if (body->Count > 0 && body->Get<TPar>(body->Count - 1)->CharText.Size == 0 &&
       !(body->Count == 1 && hasPendingMark == false && body->Get<TPar>(0)->Content.Size > 0)) {

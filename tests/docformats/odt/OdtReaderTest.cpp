@@ -179,6 +179,26 @@ TEST(OdtReader, NotesWithAutomaticNumbersAndLabels) {
   EXPECT_EQ(FormatAt(*doc, 0, 4).Script, 0);
 }
 
+// Text straight in a note body, outside any text:p, still follows the note's
+// mark and ends with a paragraph mark; the note keeps all its fields.
+TEST(OdtReader, TextStraightInANoteBodyKeepsTheMark) {
+  TQuietScope quiet;
+  const std::string body =
+      "<text:p>One<text:note text:note-class=\"footnote\"><text:note-citation>1</text:note-citation>"
+      "<text:note-body>loose text</text:note-body></text:note> two</text:p>";
+  bool ok = false;
+  auto doc = loadBody(body, "", "", &ok);
+  ASSERT_TRUE(ok);
+  EXPECT_EQ(StoryTexts(*doc, 1), (std::vector<std::string>{"<17>loose text<2>"}));
+  doc->SetFlag(mfFieldIndexStale, true);
+  doc->UpdateFieldIndex();
+  std::map<std::int32_t, int> kinds;
+  for (std::int32_t i = 0; i < doc->Fields->Count; ++i) ++kinds[doc->Fields->Get<TField>(i)->Kind];
+  EXPECT_EQ(kinds[FieldKindNoteReference], 1);
+  EXPECT_EQ(kinds[FieldKindNoteText], 1);
+  EXPECT_EQ(kinds[FieldKindNoteMark], 1);
+}
+
 TEST(OdtReader, ListsContinueAndBuildTheirLevels) {
   TQuietScope quiet;
   const std::string automatic =
