@@ -9,6 +9,7 @@
 #include "files/DocFormats.h"
 #include "ui/commands/CommandManager.h"
 #include "ui/commands/DynamicMenus.h"
+#include "ui/commands/HotKeyDialogs.h"
 #include "ui/commands/MenuBinding.h"
 #include "ui/framework/forms/Form.h"
 #include "ui/framework/widgets/Menus.h"
@@ -69,6 +70,12 @@ void InstallMainMenus() {
 #else
   MainFormHooks().UpdateUI = UpdateMenus;
 #endif
+  // New hot keys: the menu bar binds its items again, so that their captions
+  // show the keys, and the interface updates.
+  HotKeyDialogHooks().HotKeysChanged = [] {
+    if (mainMenu && GetMainForm() == menuForm) PrepareMenu(CommandManager(), mainMenu->Items);
+    if (TMainForm* main = GetMainForm()) main->InvalidateUI();
+  };
   auto& q = MenuQueries();
   q.HasBookmarks = [] {
     TDoc* doc = CommandManager().GetTargetDoc();
