@@ -108,8 +108,41 @@ TPopupMenu* ShowMergedPopup(int X, int Y, const std::vector<std::string>& Menus,
   return popup;
 }
 
+namespace {
+
+// The right click moves the caret to what it points at before the menu
+// opens: a click on the selection keeps it, a click on a picture selects
+// the picture, a click elsewhere puts the caret there. False when the point
+// is on no text (no menu then).
+bool moveCaretForRightClick(TDocForm& Form, int X, int Y) {
+  TDoc& doc = *Form.Doc;
+  TDocHitInfo hit;
+  Form.HitTest(X, Y, hit, 0);
+  if (hit.Pos.Par == HitNone) return false;
+  if (hit.InSelection) return true;
+  const TTextPos at = hit.CaretPos;
+  if (hit.OnObject && hit.Object) {
+    const TFragment* only = doc.Selection->GetCount() == 1 ? doc.Selection->GetItem(0) : nullptr;
+    const bool already = only && only->StartPos.Par == at.Par && only->StartPos.Offset == at.Offset &&
+                         only->EndPos.Par == at.Par && only->EndPos.Offset == at.Offset + 1 &&
+                         doc.Caret.Par == doc.SelectionAnchor.Par && doc.Caret.Offset == doc.SelectionAnchor.Offset;
+    if (!already) {
+      SetSelection(doc, at.Par, at.Offset, at.Par, at.Offset + 1, 0);
+      doc.SelectionAnchor = at;
+      Form.PlaceCaretKeepSelection(at);
+    }
+    return true;
+  }
+  if (!doc.Selection->IsEmpty() || doc.Caret.Par != at.Par || doc.Caret.Offset != at.Offset)
+    PlaceCaret(doc, at, PlaceCaretCollapse);
+  return true;
+}
+
+}  // namespace
+
 void DocFormRightButtonDown(TDocForm& Form, int X, int Y) {
   if (CommandManager().ToolbarCustomizationMode || !Form.CanUpdate() || !Form.Doc) return;
+  if (!moveCaretForRightClick(Form, X, Y)) return;
   POINT at{X, Y};
   ClientToScreen(Form.Handle, &at);
   // A misspelled or doubled word gets the spelling pop-up instead.
