@@ -2,6 +2,8 @@
 #include "ui/shell/MainMenus.h"
 
 #include <filesystem>
+#include <map>
+#include <string>
 
 #include "core/settings/Options.h"
 #include "core/shell/URL.h"
@@ -14,7 +16,9 @@
 #include "ui/framework/forms/Form.h"
 #include "ui/framework/widgets/Menus.h"
 #include "ui/shell/DocDispatcher.h"
+#include "ui/shell/CommandBar.h"
 #include "ui/shell/MainForm.h"
+#include "ui/shell/StatusBar.h"
 #include "ui/shell/Startup.h"
 #ifdef QUILLORA_HAVE_SHELL_PASSES
 #include "ui/shell/passes/PassHooks.h"
@@ -24,6 +28,44 @@ namespace {
 
 TMainMenu* mainMenu = nullptr;
 TForm* menuForm = nullptr;
+
+// The main window's pop-up menus, one per menu resource, made on first use
+// and freed with the window (the cache goes with them).
+class TPopupMenuCache : public TComponent {
+ public:
+  using TComponent::TComponent;
+  std::map<std::string, TPopupMenu*> Menus;
+
+ protected:
+  ~TPopupMenuCache() override;
+};
+TPopupMenuCache* popupCache = nullptr;
+TPopupMenuCache::~TPopupMenuCache() {
+  if (popupCache == this) popupCache = nullptr;
+}
+
+TPopupMenu* popupMenuOf(TForm& Form, const std::string& Name) {
+  if (!popupCache || popupCache->Owner != &Form) popupCache = new TPopupMenuCache(&Form);
+  if (const auto it = popupCache->Menus.find(Name); it != popupCache->Menus.end()) return it->second;
+  auto* menu = new TPopupMenu(popupCache);
+  if (!LoadMenuFromResource(menu->Items, Name, menu)) {
+    menu->Free();
+    return nullptr;
+  }
+  PrepareMenu(CommandManager(), menu->Items);
+  menu->OnPopup = [menu](TObject*) { UpdateMenu(CommandManager(), menu->Items, true); };
+  popupCache->Menus[Name] = menu;
+  return menu;
+}
+
+// The toolbar band and the status bar take their menus once they exist.
+void attachBarMenus() {
+  if (!menuForm || GetMainForm() != menuForm) return;
+  if (TCommandBarBand* band = GetCommandBarBand(); band && !band->GetPopupMenu())
+    band->WritePopupMenu(popupMenuOf(*menuForm, "TBAR"));
+  if (TStatusBar* bar = GetStatusBar(); bar && !bar->GetPopupMenu())
+    bar->WritePopupMenu(popupMenuOf(*menuForm, "STATBAR"));
+}
 
 // Sound event of a document opened from a list.
 constexpr int OpenedFromListSound = 2020;
@@ -38,11 +80,14 @@ void CreateMenus(TForm& Form) {
   mainMenu = menu;
   menuForm = &Form;
   Form.WriteMenu(menu);
+  for (const char* name : {"TBAR", "DOCBAR", "STATBAR"}) popupMenuOf(Form, name);
+  attachBarMenus();
 }
 
 void UpdateMenus() {
   // The bar goes with its window.
   if (!mainMenu || GetMainForm() != menuForm) return;
+  attachBarMenus();
   TCommandManager& commands = CommandManager();
   UpdateFavoritesMenu(commands, mainMenu->Items, menuForm);
   UpdateRecentMenu(commands, mainMenu->Items, menuForm);
@@ -63,6 +108,11 @@ void Opened(bool Ok) {
 
 TMainMenu* GetMainMenu() { return mainMenu; }
 
+TPopupMenu* GetMainPopupMenu(const std::string& Name) {
+  TMainForm* form = GetMainForm();
+  return form ? popupMenuOf(*form, Name) : nullptr;
+}
+
 void InstallMainMenus() {
   MainFormHooks().CreateMenus = CreateMenus;
 #ifdef QUILLORA_HAVE_SHELL_PASSES
@@ -74,6 +124,8 @@ void InstallMainMenus() {
   // show the keys, and the interface updates.
   HotKeyDialogHooks().HotKeysChanged = [] {
     if (mainMenu && GetMainForm() == menuForm) PrepareMenu(CommandManager(), mainMenu->Items);
+    if (popupCache)
+      for (const auto& [name, popup] : popupCache->Menus) PrepareMenu(CommandManager(), popup->Items);
     if (TMainForm* main = GetMainForm()) main->InvalidateUI();
   };
   auto& q = MenuQueries();
