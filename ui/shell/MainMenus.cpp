@@ -129,6 +129,7 @@ void InstallMainMenus() {
     if (TMainForm* main = GetMainForm()) main->InvalidateUI();
   };
   auto& q = MenuQueries();
+  FillDocumentMenuQueries(q);
   q.HasBookmarks = [] {
     TDoc* doc = CommandManager().GetTargetDoc();
     return doc && doc->BookmarkNames.GetCount() > 0;

@@ -7,8 +7,11 @@
 
 class TMainMenu;
 class TPopupMenu;
+struct TMenuQueries;
 
 void InstallMainMenus();
+// Fills the menu rules' questions about the target document (MenuQueryAnswers.cpp).
+void FillDocumentMenuQueries(TMenuQueries& Queries);
 // The bar made by the main window (nil before).
 TMainMenu* GetMainMenu();
 // The main window's pop-up menu made from the menu resource Name, bound to
