@@ -19,6 +19,7 @@
 #include "ui/shell/CommandBar.h"
 #include "ui/shell/MainForm.h"
 #include "ui/shell/StatusBar.h"
+#include "ui/shell/ToolbarImages.h"
 #include "ui/shell/Startup.h"
 #ifdef QUILLORA_HAVE_SHELL_PASSES
 #include "ui/shell/passes/PassHooks.h"
@@ -130,6 +131,7 @@ void InstallMainMenus() {
   };
   auto& q = MenuQueries();
   FillDocumentMenuQueries(q);
+  q.CommandImageIndex = GetCommandImageIndex;
   q.HasBookmarks = [] {
     TDoc* doc = CommandManager().GetTargetDoc();
     return doc && doc->BookmarkNames.GetCount() > 0;
