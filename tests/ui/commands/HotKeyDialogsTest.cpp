@@ -458,7 +458,8 @@ TEST_F(HotKeyDialogs, AssignedKeysAreListedAndCopied) {
 
 // How the Hot Keys dialog looks with Bold chosen among all commands: a
 // stand-in glyph cell, the command list with its light-blue selection, the
-// key lists and the disabled original list.
+// key lists and the disabled original list; names cut with "..." show whole
+// as the hint.
 TEST_F(HotKeyDialogs, TheHotKeysDialogLooksGolden) {
   HotKeyDialogHooks().DrawCommandGlyph = [](TCommandId Id, TCanvas& Canvas, const RECT& Cell) {
     if (Id % 2) return false;
@@ -476,6 +477,24 @@ TEST_F(HotKeyDialogs, TheHotKeysDialogLooksGolden) {
   cairo_surface_t* pixels = GetWindowPixels(form->Handle);
   ASSERT_NE(pixels, nullptr);
   golden::Expect(pixels, "hotkeys-dialog.png");
+
+  // A name the drawing cut shows whole as the list's hint; a whole one none.
+  std::int32_t cut = -1, whole = -1;
+  const std::int32_t top = form->CmdLstBx->GetTopIndex();
+  for (std::int32_t i = top; i < form->CmdLstBx->Items->GetCount() && i < top + 8; ++i) {
+    const std::string name = form->CmdLstBx->Items->Get(i);
+    if (cut < 0 && name.size() > 20) cut = i;
+    if (whole < 0 && name.size() < 10) whole = i;
+  }
+  ASSERT_GE(cut, 0);
+  ASSERT_GE(whole, 0);
+  auto hover = [&](std::int32_t Index) {
+    const RECT r = form->CmdLstBx->ItemRect(Index);
+    form->CmdLstBxMouseMove(form->CmdLstBx, 0, r.left + 40, (r.top + r.bottom) / 2);
+    return form->CmdLstBx->Hint;
+  };
+  EXPECT_EQ(hover(cut), form->CmdLstBx->Items->Get(cut));
+  EXPECT_EQ(hover(whole), "");
   form->Free();
 }
 
