@@ -11,6 +11,7 @@
 #include "document/model/Selection.h"
 #include "platform/menu/MenuLoop.h"
 #include "platform/window/WinUser.h"
+#include "ui/commands/CommandHooks.h"
 #include "ui/commands/CommandManager.h"
 #include "ui/commands/MenuBinding.h"
 #include "ui/docwindow/DocForm.h"
@@ -138,10 +139,28 @@ bool moveCaretForRightClick(TDocForm& Form, int X, int Y) {
   return true;
 }
 
+// The mouse tools of commands 700-706 that the right button serves.
+constexpr std::int32_t NormalMouseTool = 0, HandMouseTool = 1, PickFormatMouseTool = 6;
+constexpr TCommandId NormalMouseToolCommand = 700;
+
+std::int32_t currentMouseTool() {
+  const auto& state = CommandHooks().State;
+  return state ? state(TShellState::MouseTool) : NormalMouseTool;
+}
+
 }  // namespace
 
 void DocFormRightButtonDown(TDocForm& Form, int X, int Y) {
   if (CommandManager().ToolbarCustomizationMode || !Form.CanUpdate() || !Form.Doc) return;
+  // The format picker is left without a menu; a tool that does not mark
+  // text with the mouse (the hand outside print preview) goes back to the
+  // normal one before the menu.
+  const std::int32_t tool = currentMouseTool();
+  if (tool == PickFormatMouseTool) {
+    CommandManager().Execute(NormalMouseToolCommand);
+    return;
+  }
+  if (tool == HandMouseTool && !Form.Doc->PrintPreview) CommandManager().Execute(NormalMouseToolCommand);
   if (!moveCaretForRightClick(Form, X, Y)) return;
   POINT at{X, Y};
   ClientToScreen(Form.Handle, &at);

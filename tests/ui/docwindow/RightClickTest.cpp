@@ -5,7 +5,9 @@
 #include "core/pictures/Raster.h"
 #include "formats/images/Png.h"
 #include "tests/ui/docwindow/EditingFixture.h"
+#include "ui/commands/CommandHooks.h"
 #include "ui/docwindow/DocContextMenu.h"
+#include "ui/framework/widgets/Menus.h"
 
 namespace {
 
@@ -79,6 +81,48 @@ TEST_F(RightClickTest, AClickOnAPictureSelectsIt) {
   // Once more: it stays selected.
   RightClick(middle);
   EXPECT_EQ(Sel(), "0:2-0:3");
+}
+
+TEST_F(RightClickTest, TheFormatPickerIsLeftAndTheHandGivesWayToTheMenu) {
+  OpenText({"Alpha beta gamma"});
+  std::int32_t tool = 0;
+  std::vector<TCommandId> ran;
+  CommandHooks().State = [&](TShellState S) { return S == TShellState::MouseTool ? tool : 0; };
+  TCommandHandler recorder;
+  recorder.Execute = [&](TCommandManager&, TCommandId Id) {
+    ran.push_back(Id);
+    tool = 0;
+  };
+  recorder.IsEnabled = [](TCommandManager&, TCommandId) { return true; };
+  CommandManager().Plug(700, recorder);
+  // Each click lands elsewhere: two at one spot would make a double click.
+  struct TCase {
+    const char* What;
+    std::int32_t Tool;
+    std::int32_t Offset;
+    std::vector<TCommandId> Ran;
+    bool Menu;
+  } cases[] = {
+      {"the normal tool", 0, 6, {}, true},
+      {"the format picker: back to normal, no menu", 6, 8, {700}, false},
+      {"the hand: back to normal, then the menu", 1, 10, {700}, true},
+      {"the highlighter stays", 4, 12, {}, true},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.What);
+    tool = c.Tool;
+    ran.clear();
+    SetSelection(*DocPtr, 0, 0, 0, 0, 0);
+    Caret(0, 0);
+    ASSERT_EQ(Sel(), "");
+    while (MergedPopup() && MergedPopup()->Items->GetCount() > 0) MergedPopup()->Items->GetItem(0)->Free();
+    RightClick(PointOf(0, c.Offset));
+    EXPECT_EQ(ran, c.Ran);
+    EXPECT_EQ(Pos(), c.Menu ? "0:" + std::to_string(c.Offset) : "0:0");
+    EXPECT_EQ(MergedPopup() && MergedPopup()->Items->GetCount() > 0, c.Menu);
+  }
+  CommandManager().Unplug(700, 700);
+  CommandHooks().State = nullptr;
 }
 
 }  // namespace
