@@ -13,8 +13,10 @@
 #include "platform/window/WinUser.h"
 #include "ui/commands/CommandHooks.h"
 #include "ui/commands/CommandManager.h"
+#include "ui/commands/HotKeys.h"
 #include "ui/commands/MenuBinding.h"
 #include "ui/docwindow/DocForm.h"
+#include "ui/docwindow/DocFormHooks.h"
 #include "ui/docwindow/SpellcheckQuery.h"
 #include "ui/docwindow/SpellingPopup.h"
 #include "ui/framework/widgets/Menus.h"
@@ -151,7 +153,12 @@ std::int32_t currentMouseTool() {
 }  // namespace
 
 void DocFormRightButtonDown(TDocForm& Form, int X, int Y) {
+  if (HotKeyHooks().AddEntropy) HotKeyHooks().AddEntropy(static_cast<std::uint32_t>(X + Y) & 0xFF);
+  if (DocFormHooks().HideTransientPopups) DocFormHooks().HideTransientPopups();
   if (CommandManager().ToolbarCustomizationMode || !Form.CanUpdate() || !Form.Doc) return;
+  // Whatever the document was in the middle of ends first.
+  Form.Doc->EndMultiOvertype();
+  if (DocFormHooks().EndLocationPreview) DocFormHooks().EndLocationPreview(Form.Doc);
   // The format picker is left without a menu; a tool that does not mark
   // text with the mouse (the hand outside print preview) goes back to the
   // normal one before the menu.

@@ -1,11 +1,15 @@
-// The right button in the document window: where it leaves the caret and the
-// selection before the context menu opens.
+// The right button in the document window: what it ends first, where it
+// leaves the caret and the selection before the context menu opens, and the
+// mouse tools it serves.
 #include <xkbcommon/xkbcommon-keysyms.h>
+
+#include <algorithm>
 
 #include "core/pictures/Raster.h"
 #include "formats/images/Png.h"
 #include "tests/ui/docwindow/EditingFixture.h"
 #include "ui/commands/CommandHooks.h"
+#include "ui/commands/HotKeys.h"
 #include "ui/docwindow/DocContextMenu.h"
 #include "ui/framework/widgets/Menus.h"
 
@@ -51,7 +55,18 @@ TEST_F(RightClickTest, TheCaretGoesWhereTheClickIsUnlessItIsOnTheSelection) {
     } else {
       Caret(0, 0);
     }
-    RightClick(PointOf(c.Par, c.Offset));
+    const POINT at = PointOf(c.Par, c.Offset);
+    std::vector<std::uint32_t> entropy;
+    int hidden = 0, previewsEnded = 0;
+    HotKeyHooks().AddEntropy = [&](std::uint32_t Byte) { entropy.push_back(Byte); };
+    DocFormHooks().HideTransientPopups = [&] { ++hidden; };
+    DocFormHooks().EndLocationPreview = [&](TDoc*) { ++previewsEnded; };
+    RightClick(at);
+    HotKeyHooks().AddEntropy = nullptr;
+    // The click feeds the entropy pool and ends pop-ups and previews first.
+    EXPECT_NE(std::find(entropy.begin(), entropy.end(), static_cast<std::uint32_t>(at.x + at.y) & 0xFF), entropy.end());
+    EXPECT_GE(hidden, 1);
+    EXPECT_EQ(previewsEnded, 1);
     EXPECT_EQ(Sel(), c.Sel);
     EXPECT_EQ(Pos(), c.Pos);
     EXPECT_NE(MergedPopup(), nullptr);  // and the menu opened
