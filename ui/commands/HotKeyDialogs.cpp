@@ -280,7 +280,8 @@ void THotKeysFrm::HotKeyChange(TObject*) {
 void THotKeysFrm::AssignBtnClick(TObject*) {
   const THotKeyTarget target = SelectedTarget();
   const THotKeyCode key = HotKey->HotKey;
-  if (Editor->Assign(target, key)) CmdLstBxClick(CmdLstBx);
+  Editor->Assign(target, key);
+  CmdLstBxClick(CmdLstBx);
   updateAssignBtn();
   if (HotKey->CanFocus()) HotKey->SetFocus();
 }

@@ -254,6 +254,8 @@ TEST_F(HotKeyDialogs, RefusedAndReassignedKeys) {
   for (std::size_t i = 0; i < 3; ++i)
     EXPECT_NE(Host.Texts[0].find(THotKeyManager::HotKeyToText(HotKeyManager().DefaultKeys[i])), std::string::npos);
   EXPECT_NE(HotKeyManager().CommandOfHotKey(MakeHotKey(hkCtrl, 'K', 'A')), GlobalId);
+  EXPECT_EQ(form->HotKey->HotKey, 0u);  // the lists are read again, the edit cleared
+  EXPECT_FALSE(form->AssignBtn->ReadEnabled());
 
   // F1 belongs to help: No leaves it there, Yes moves it.
   ASSERT_EQ(HotKeyManager().CommandOfHotKey(F1), HelpId);
