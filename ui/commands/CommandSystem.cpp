@@ -9,6 +9,7 @@
 #include "ui/commands/FontCommands.h"
 #include "ui/commands/HelpCommands.h"
 #include "ui/commands/HotKeys.h"
+#include "ui/commands/HotKeyDialogs.h"
 #include "ui/commands/InsertionCommands.h"
 #include "ui/commands/ParagraphCommands.h"
 #include "ui/commands/ObjectCommands.h"
@@ -40,6 +41,7 @@ void InstallCommandSystem() {
   PlugWindowCommands(CommandManager());
   PlugHelpCommands(CommandManager());
   InstallHotKeyHooks();
+  InstallHotKeyDialogs();
   FrameworkHooks().HandleClipboardMessage = [](TMessage& M) { CommandManager().HandleClipboardMessage(M); };
   HotKeyHooks().CommandName = [](TCommandId Id) { return CommandTexts().GetCommandName(Id, false, false, true); };
 }

@@ -107,17 +107,26 @@ bool THotKeyEditor::Assign(const THotKeyTarget& Target, THotKeyCode Key) {
     ShowInformation(Fill("The \"%s\" hot key is reserved. Please choose another hot key.", {keyText}));
     return false;
   }
-  const std::string owner = OwnerOf(Key, Target, false);
-  if (!owner.empty()) {
-    const std::string question = Fill(
-        "The \"%s\" hot key is already assigned to the \"%s\" command.\rWould you like to reassign this hot key to "
-        "the \"%s\" command?",
-        {keyText, owner, name});
-    if (ShowMessageBox(question, mkConfirmation, mbYesNo) != mrYes) return false;
-    OwnerOf(Key, Target, true);
+  if (!TakeKeyAfterAsking(Key, Target, name)) return false;
+  if (Target.IsParam()) {
+    // One key a parameter: its old line goes, the new one comes last.
+    RestoreOriginal(Target);
+    Keys.AddParamHotKey(Target.Kind, Target.Param, Key);
+  } else {
+    Keys.AddCommandHotKey(Target.Id, Key);
   }
-  if (Target.IsParam()) Keys.AddParamHotKey(Target.Kind, Target.Param, Key);  // replaces its line
-  else Keys.AddCommandHotKey(Target.Id, Key);
+  return true;
+}
+
+bool THotKeyEditor::TakeKeyAfterAsking(THotKeyCode Key, const THotKeyTarget& Target, const std::string& NewOwner) {
+  const std::string owner = OwnerOf(Key, Target, false);
+  if (owner.empty()) return true;
+  const std::string question = Fill(
+      "The \"%s\" hot key is already assigned to the \"%s\" command.\rWould you like to reassign this hot key to "
+      "the \"%s\" command?",
+      {THotKeyManager::HotKeyToText(Key), owner, NewOwner});
+  if (ShowMessageBox(question, mkConfirmation, mbYesNo) != mrYes) return false;
+  OwnerOf(Key, Target, true);
   return true;
 }
 

@@ -63,9 +63,15 @@ class THotKeyEditor {
   // and palette keys given away in conflicts.
   void Cancel();
 
- private:
-  // Who has Key now ("" nobody); Take removes it from that owner.
+  // Who has Key now, other than Target ("" nobody): a command, a parameter,
+  // a Format Palette item or a symbol, looked for in that order; Take
+  // removes it from that owner.
   std::string OwnerOf(THotKeyCode Key, const THotKeyTarget& Target, bool Take);
+  // A key that someone other than Target has goes to NewOwner only when the
+  // user agrees; then it is taken from its owner. True when Key is free now.
+  bool TakeKeyAfterAsking(THotKeyCode Key, const THotKeyTarget& Target, const std::string& NewOwner);
+
+ private:
 
   THotKeyManager& Keys;
   std::string SavedOverrides;

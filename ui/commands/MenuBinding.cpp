@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "core/ui/MenuResources.h"
+#include "core/ui/Scaling.h"
 #include "document/history/Dispatcher.h"
 #include "document/history/Operation.h"
 #include "document/model/Doc.h"
@@ -273,6 +274,15 @@ void PrepareMenu(TCommandManager& Commands, TMenuItem* Root) {
     if (const auto tab = caption.find('\t'); tab != std::string::npos) caption.erase(tab);
     if (!InRange(id, 90105, 90113) && !IsMenuOnlyId(id)) caption = HotKeyManager().AppendHotKeyText(id, caption);
     Item->WriteCaption(caption);
+    if (InRange(id, 16120, 16128)) {
+      // The cell-alignment grid: a glyph cell a command, drawn from the toolbar strip.
+      const auto image = MenuQueries().CommandImageIndex;
+      Item->ImageIndex = image ? image(id) : -1;
+      Item->OnMeasureItem = [](TObject*, TCanvas*, std::int32_t& Height, std::int32_t& Width) {
+        Width = ScaleUI(23);
+        Height = ScaleUI(33);
+      };
+    }
   });
 }
 

@@ -63,6 +63,9 @@ struct TMenuQueries {
   void (*CellAlignment)(std::int32_t& Vertical, std::int32_t& Paragraph) = nullptr;
   // True when the main window types over.
   bool (*OverwriteMode)() = nullptr;  // 3720
+  // The toolbar glyph of a command (-1 none), which the cell-alignment
+  // items 16120-16128 show in place of a caption.
+  std::int32_t (*CommandImageIndex)(TCommandId Id) = nullptr;
 };
 TMenuQueries& MenuQueries();
 
@@ -71,7 +74,8 @@ TMenuQueries& MenuQueries();
 bool LoadMenuFromResource(TMenuItem* Root, const std::string& Name, TComponent* Owner);
 
 // Binds every item with a command: its click runs it, its caption shows the
-// command's first hot key in place of anything after a tab.
+// command's first hot key in place of anything after a tab; the
+// cell-alignment items get their toolbar glyphs.
 void PrepareMenu(TCommandManager& Commands, TMenuItem* Root);
 // Every item's state, then unique access keys among the top-level items
 // (the first keeps its own). PopupMenu: the menu is not the main menu.

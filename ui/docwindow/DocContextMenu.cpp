@@ -11,9 +11,12 @@
 #include "document/model/Selection.h"
 #include "platform/menu/MenuLoop.h"
 #include "platform/window/WinUser.h"
+#include "ui/commands/CommandHooks.h"
 #include "ui/commands/CommandManager.h"
+#include "ui/commands/HotKeys.h"
 #include "ui/commands/MenuBinding.h"
 #include "ui/docwindow/DocForm.h"
+#include "ui/docwindow/DocFormHooks.h"
 #include "ui/docwindow/SpellcheckQuery.h"
 #include "ui/docwindow/SpellingPopup.h"
 #include "ui/framework/widgets/Menus.h"
@@ -108,8 +111,64 @@ TPopupMenu* ShowMergedPopup(int X, int Y, const std::vector<std::string>& Menus,
   return popup;
 }
 
+namespace {
+
+// The right click moves the caret to what it points at before the menu
+// opens: a click on the selection keeps it, a click on a picture selects
+// the picture, a click elsewhere puts the caret there. False when the point
+// is on no text (no menu then).
+bool moveCaretForRightClick(TDocForm& Form, int X, int Y) {
+  TDoc& doc = *Form.Doc;
+  TDocHitInfo hit;
+  Form.HitTest(X, Y, hit, 0);
+  if (hit.Pos.Par == HitNone) return false;
+  if (hit.InSelection) return true;
+  const TTextPos at = hit.CaretPos;
+  if (hit.OnObject && hit.Object) {
+    const TFragment* only = doc.Selection->GetCount() == 1 ? doc.Selection->GetItem(0) : nullptr;
+    const bool already = only && only->StartPos.Par == at.Par && only->StartPos.Offset == at.Offset &&
+                         only->EndPos.Par == at.Par && only->EndPos.Offset == at.Offset + 1 &&
+                         doc.Caret.Par == doc.SelectionAnchor.Par && doc.Caret.Offset == doc.SelectionAnchor.Offset;
+    if (!already) {
+      SetSelection(doc, at.Par, at.Offset, at.Par, at.Offset + 1, 0);
+      doc.SelectionAnchor = at;
+      Form.PlaceCaretKeepSelection(at);
+    }
+    return true;
+  }
+  if (!doc.Selection->IsEmpty() || doc.Caret.Par != at.Par || doc.Caret.Offset != at.Offset)
+    PlaceCaret(doc, at, PlaceCaretCollapse);
+  return true;
+}
+
+// The mouse tools of commands 700-706 that the right button serves.
+constexpr std::int32_t NormalMouseTool = 0, HandMouseTool = 1, PickFormatMouseTool = 6;
+constexpr TCommandId NormalMouseToolCommand = 700;
+
+std::int32_t currentMouseTool() {
+  const auto& state = CommandHooks().State;
+  return state ? state(TShellState::MouseTool) : NormalMouseTool;
+}
+
+}  // namespace
+
 void DocFormRightButtonDown(TDocForm& Form, int X, int Y) {
+  if (HotKeyHooks().AddEntropy) HotKeyHooks().AddEntropy(static_cast<std::uint32_t>(X + Y) & 0xFF);
+  if (DocFormHooks().HideTransientPopups) DocFormHooks().HideTransientPopups();
   if (CommandManager().ToolbarCustomizationMode || !Form.CanUpdate() || !Form.Doc) return;
+  // Whatever the document was in the middle of ends first.
+  Form.Doc->EndMultiOvertype();
+  if (DocFormHooks().EndLocationPreview) DocFormHooks().EndLocationPreview(Form.Doc);
+  // The format picker is left without a menu; a tool that does not mark
+  // text with the mouse (the hand outside print preview) goes back to the
+  // normal one before the menu.
+  const std::int32_t tool = currentMouseTool();
+  if (tool == PickFormatMouseTool) {
+    CommandManager().Execute(NormalMouseToolCommand);
+    return;
+  }
+  if (tool == HandMouseTool && !Form.Doc->PrintPreview) CommandManager().Execute(NormalMouseToolCommand);
+  if (!moveCaretForRightClick(Form, X, Y)) return;
   POINT at{X, Y};
   ClientToScreen(Form.Handle, &at);
   // A misspelled or doubled word gets the spelling pop-up instead.

@@ -439,7 +439,8 @@ void TDocForm::Dispatch(TMessage& M) {
       return;
     case WM_CONTEXTMENU:
       TCommandForm::Dispatch(M);
-      DocFormContextMenuKey(*this);
+      // Only the keyboard's (at -1, -1): the right button was served when it went down.
+      if ((M.LParam & 0xFFFFFFFF) == 0xFFFFFFFF) DocFormContextMenuKey(*this);
       return;
     case WM_KEYDOWN: WMKeyDown(M); return;
     case WM_KEYUP: WMKeyUp(M); return;

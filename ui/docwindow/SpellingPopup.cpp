@@ -6,7 +6,11 @@
 #include <string>
 #include <vector>
 
+#include "core/containers/List.h"
+#include "document/history/Dispatcher.h"
 #include "document/layout/Layout.h"
+#include "document/model/AutoList.h"
+#include "document/model/Field.h"
 #include "document/model/Doc.h"
 #include "document/model/Selection.h"
 #include "platform/menu/MenuLoop.h"
@@ -150,6 +154,52 @@ void BuildSpellingPopup(TMenuItem* Root, TComponent* Owner, const TCheckedWord& 
   }
 }
 
+void AppendFieldNoteListItems(TMenuItem* Root, TComponent* Owner, TDoc& Doc) {
+  auto separator = [&] { Root->Add(NewItem(Owner, "-", 0, nullptr)); };
+  // The innermost field at the caret, unless it is an index, a table of
+  // contents, a symbol or a hyperlink (their menus come by their own lists).
+  TFieldTypeSet skipped;
+  for (int code : {int{ftIndex}, int{ftToc}, 57, int{ftHyperlink}}) skipped.set(static_cast<std::size_t>(code));
+  Doc.UpdateFieldIndex();
+  const TField* field = Doc.FindFieldAt(Doc.Caret, nullptr, &skipped, 255, FieldKindCode);
+  bool collected = false;
+  if (FieldWorkers().CollectFieldsAtSelection) {
+    try {
+      FieldWorkers().CollectFieldsAtSelection(Doc, field ? field->FieldType : 255);
+      collected = true;
+    } catch (const EOperationUnavailable&) {
+      // Fields cannot be told apart yet: their items stay out.
+    }
+  }
+  if (collected) {
+    auto has = [&](TFieldsAtSelection Kind) {
+      const TList* list = Doc.FieldLists[static_cast<std::size_t>(Kind)];
+      return list && list->Count > 0;
+    };
+    const bool fields = field && has(faRequested);
+    const bool links = has(faHyperlinks), tocs = has(faTablesOfContents), indexes = has(faIndexes);
+    if (fields || links || tocs || indexes) {
+      separator();
+      if (fields) LoadMenuFromResource(Root, "FIELD", Owner);
+      if (links) LoadMenuFromResource(Root, "HLINK", Owner);
+      if (tocs) LoadMenuFromResource(Root, "TOC", Owner);
+      if (indexes) LoadMenuFromResource(Root, "INDEX", Owner);
+    }
+    const bool footnotes = has(faFootnotes), endnotes = has(faEndnotes);
+    if (footnotes || endnotes) {
+      separator();
+      LoadMenuFromResource(Root, footnotes && endnotes ? "FOOTENDNOTE" : footnotes ? "FOOTNOTE" : "ENDNOTE", Owner);
+    }
+  }
+  const TParFormat& par = Doc.CurrentParFormat;
+  if (par.List != 0) {
+    if (const TAutoList* list = Doc.Refs.GetAs<TAutoList>(par.List)) {
+      separator();
+      LoadMenuFromResource(Root, list->IsBulletLevel(par.ListLevel) ? "BLIST" : "NLIST", Owner);
+    }
+  }
+}
+
 bool IsOnMisspelledWord(TDoc& Doc, TCheckedWord& Word) {
   const auto& q = SpellcheckQuery();
   if (!q.WordAtCaret) return false;
@@ -166,6 +216,7 @@ void ShowSpellingPopup(TDoc& Doc, const TCheckedWord& Word, int X, int Y) {
   auto* popup = new TPopupMenu(nullptr);
   spellingPopup = popup;
   BuildSpellingPopup(popup->Items, popup, Word, HasSelection(Doc));
+  AppendFieldNoteListItems(popup->Items, popup, Doc);
   PrepareMenu(CommandManager(), popup->Items);
   UpdateMenu(CommandManager(), popup->Items, true);
   TrackPopupMenuEx(popup->GetHandle(), TPM_VERTICAL, X, Y, PopupList().Window, nullptr);

@@ -17,6 +17,11 @@ const char* SpellingMenuName(const TCheckedWord& Word);
 // Fills Root (items owned by Owner) for Word; WithClipboard adds the
 // clipboard commands (text is selected).
 void BuildSpellingPopup(TMenuItem* Root, TComponent* Owner, const TCheckedWord& Word, bool WithClipboard);
+// After the spelling items: what else lies at the caret, as the context
+// menu would offer it: a separator and the items of "FIELD", "HLINK", "TOC"
+// and "INDEX" that apply (no separators between them), a separator and the
+// note menu, a separator and the list menu of the caret's paragraph.
+void AppendFieldNoteListItems(TMenuItem* Root, TComponent* Owner, TDoc& Doc);
 // True when the right click on Doc should open the spelling pop-up: the word
 // at the caret is misspelled, doubled or without spellchecker and its
 // language is set. Word receives it.

@@ -15,6 +15,7 @@
 #include "ui/commands/ToolCommands.h"
 #include "ui/docwindow/DocFormHooks.h"
 #include "ui/docwindow/DocForm.h"
+#include "ui/shell/CommandBar.h"
 #include "ui/shell/DocDispatcher.h"
 #include "ui/shell/MainForm.h"
 #include "ui/shell/StatusBarHooks.h"
@@ -86,6 +87,10 @@ void InstallCommandShellHooks() {
   };
   tools.InvalidateUI = invalidateUI;
   tools.UpdateUI = updateUI;
+  tools.RepaintToolbars = [] {
+    if (TCommandBarBand* band = GetCommandBarBand(); band && band->Handle)
+      RedrawWindow(band->Handle, nullptr, nullptr, RDW_INVALIDATE | RDW_ALLCHILDREN);
+  };
   tools.RelayoutAll = objects.RelayoutAll;
   DocFormHooks().MouseToolActive = [] {
     TMainForm* f = GetMainForm();

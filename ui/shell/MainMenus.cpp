@@ -2,6 +2,8 @@
 #include "ui/shell/MainMenus.h"
 
 #include <filesystem>
+#include <map>
+#include <string>
 
 #include "core/settings/Options.h"
 #include "core/shell/URL.h"
@@ -9,11 +11,15 @@
 #include "files/DocFormats.h"
 #include "ui/commands/CommandManager.h"
 #include "ui/commands/DynamicMenus.h"
+#include "ui/commands/HotKeyDialogs.h"
 #include "ui/commands/MenuBinding.h"
 #include "ui/framework/forms/Form.h"
 #include "ui/framework/widgets/Menus.h"
 #include "ui/shell/DocDispatcher.h"
+#include "ui/shell/CommandBar.h"
 #include "ui/shell/MainForm.h"
+#include "ui/shell/StatusBar.h"
+#include "ui/shell/ToolbarImages.h"
 #include "ui/shell/Startup.h"
 #ifdef QUILLORA_HAVE_SHELL_PASSES
 #include "ui/shell/passes/PassHooks.h"
@@ -23,6 +29,44 @@ namespace {
 
 TMainMenu* mainMenu = nullptr;
 TForm* menuForm = nullptr;
+
+// The main window's pop-up menus, one per menu resource, made on first use
+// and freed with the window (the cache goes with them).
+class TPopupMenuCache : public TComponent {
+ public:
+  using TComponent::TComponent;
+  std::map<std::string, TPopupMenu*> Menus;
+
+ protected:
+  ~TPopupMenuCache() override;
+};
+TPopupMenuCache* popupCache = nullptr;
+TPopupMenuCache::~TPopupMenuCache() {
+  if (popupCache == this) popupCache = nullptr;
+}
+
+TPopupMenu* popupMenuOf(TForm& Form, const std::string& Name) {
+  if (!popupCache || popupCache->Owner != &Form) popupCache = new TPopupMenuCache(&Form);
+  if (const auto it = popupCache->Menus.find(Name); it != popupCache->Menus.end()) return it->second;
+  auto* menu = new TPopupMenu(popupCache);
+  if (!LoadMenuFromResource(menu->Items, Name, menu)) {
+    menu->Free();
+    return nullptr;
+  }
+  PrepareMenu(CommandManager(), menu->Items);
+  menu->OnPopup = [menu](TObject*) { UpdateMenu(CommandManager(), menu->Items, true); };
+  popupCache->Menus[Name] = menu;
+  return menu;
+}
+
+// The toolbar band and the status bar take their menus once they exist.
+void attachBarMenus() {
+  if (!menuForm || GetMainForm() != menuForm) return;
+  if (TCommandBarBand* band = GetCommandBarBand(); band && !band->GetPopupMenu())
+    band->WritePopupMenu(popupMenuOf(*menuForm, "TBAR"));
+  if (TStatusBar* bar = GetStatusBar(); bar && !bar->GetPopupMenu())
+    bar->WritePopupMenu(popupMenuOf(*menuForm, "STATBAR"));
+}
 
 // Sound event of a document opened from a list.
 constexpr int OpenedFromListSound = 2020;
@@ -37,11 +81,14 @@ void CreateMenus(TForm& Form) {
   mainMenu = menu;
   menuForm = &Form;
   Form.WriteMenu(menu);
+  for (const char* name : {"TBAR", "DOCBAR", "STATBAR"}) popupMenuOf(Form, name);
+  attachBarMenus();
 }
 
 void UpdateMenus() {
   // The bar goes with its window.
   if (!mainMenu || GetMainForm() != menuForm) return;
+  attachBarMenus();
   TCommandManager& commands = CommandManager();
   UpdateFavoritesMenu(commands, mainMenu->Items, menuForm);
   UpdateRecentMenu(commands, mainMenu->Items, menuForm);
@@ -62,6 +109,11 @@ void Opened(bool Ok) {
 
 TMainMenu* GetMainMenu() { return mainMenu; }
 
+TPopupMenu* GetMainPopupMenu(const std::string& Name) {
+  TMainForm* form = GetMainForm();
+  return form ? popupMenuOf(*form, Name) : nullptr;
+}
+
 void InstallMainMenus() {
   MainFormHooks().CreateMenus = CreateMenus;
 #ifdef QUILLORA_HAVE_SHELL_PASSES
@@ -69,7 +121,17 @@ void InstallMainMenus() {
 #else
   MainFormHooks().UpdateUI = UpdateMenus;
 #endif
+  // New hot keys: the menu bar binds its items again, so that their captions
+  // show the keys, and the interface updates.
+  HotKeyDialogHooks().HotKeysChanged = [] {
+    if (mainMenu && GetMainForm() == menuForm) PrepareMenu(CommandManager(), mainMenu->Items);
+    if (popupCache)
+      for (const auto& [name, popup] : popupCache->Menus) PrepareMenu(CommandManager(), popup->Items);
+    if (TMainForm* main = GetMainForm()) main->InvalidateUI();
+  };
   auto& q = MenuQueries();
+  FillDocumentMenuQueries(q);
+  q.CommandImageIndex = GetCommandImageIndex;
   q.HasBookmarks = [] {
     TDoc* doc = CommandManager().GetTargetDoc();
     return doc && doc->BookmarkNames.GetCount() > 0;

@@ -10,6 +10,7 @@
 #include "ui/commands/CommandManager.h"
 #include "ui/commands/CommandNames.h"
 #include "ui/commands/CommandRunners.h"
+#include "ui/commands/HotKeyDialogs.h"
 #include "ui/shell/CommandBar.h"
 #include "ui/shell/MainForm.h"
 #include "ui/shell/ShellGlobals.h"
@@ -79,6 +80,18 @@ void redockIfMoved(TCommandBarBand& Band) {
 }  // namespace
 
 void InstallToolbars() {
+  // The Hot Keys dialog shows each command's toolbar glyph, centred in its cell.
+  HotKeyDialogHooks().DrawCommandGlyph = [](TCommandId Id, TCanvas& Canvas, const RECT& Cell) {
+    const std::int32_t index = GetCommandImageIndex(Id);
+    const std::int32_t g = ToolbarMetrics().Glyph;
+    TBitmap& strip = ToolbarStripBitmap();
+    if (index <= 0 || g <= 0 || strip.GetWidth() < (index + 1) * g) return false;
+    const std::int32_t side = std::min({g, Cell.right - Cell.left, Cell.bottom - Cell.top});
+    const std::int32_t x = Cell.left + (Cell.right - Cell.left - side) / 2;
+    const std::int32_t y = Cell.top + (Cell.bottom - Cell.top - side) / 2;
+    Canvas.CopyRect(RECT{x, y, x + side, y + side}, strip.GetCanvas(), RECT{index * g, 0, (index + 1) * g, g});
+    return true;
+  };
   TCommandBarHooks& c = CommandBarHooks();
   c.IsEnabled = [](TCommandId Id) { return CommandManager().IsEnabled(Id); };
   c.GetCheckState = [](TCommandId Id) { return CommandManager().GetCheckState(Id); };

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "core/ui/Scaling.h"
 #include "document/history/Dispatcher.h"
 #include "document/history/Operation.h"
 #include "document/model/Doc.h"
@@ -89,6 +90,24 @@ TEST_F(TMenuBindingTest, PreparedCaptionsShowTheCurrentHotKey) {
   save->Click();
   ASSERT_EQ(ran.size(), 1u);
   EXPECT_EQ(ran[0], 180);
+}
+
+TEST_F(TMenuBindingTest, CellAlignmentItemsShowTheirGlyphs) {
+  MenuQueries().CommandImageIndex = [](TCommandId Id) -> std::int32_t { return Id == 16124 ? -1 : Id - 16000; };
+  TMenuItem* sub = Add(root, "Cell Alignment", 0);
+  TMenuItem* topLeft = Add(sub, "", 16120);
+  TMenuItem* middle = Add(sub, "", 16124);
+  TMenuItem* other = Add(sub, "&Save", 180);
+  PrepareMenu(commands, root);
+  EXPECT_EQ(topLeft->ImageIndex, 120);
+  EXPECT_EQ(middle->ImageIndex, -1);  // no glyph: an empty cell
+  EXPECT_EQ(other->ImageIndex, -1);
+  ASSERT_TRUE(topLeft->OnMeasureItem);
+  EXPECT_FALSE(other->OnMeasureItem);
+  std::int32_t height = 0, width = 0;
+  topLeft->OnMeasureItem(topLeft, nullptr, height, width);
+  EXPECT_EQ(width, ScaleUI(23));
+  EXPECT_EQ(height, ScaleUI(33));
 }
 
 TEST(MenuAccessKeys, FixMnemonicCases) {

@@ -2,9 +2,11 @@
 // suggestions, lexicons and languages go, and what their items do.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <string>
 #include <vector>
 
+#include "document/history/Dispatcher.h"
 #include "document/model/Doc.h"
 #include "ui/commands/CommandManager.h"
 #include "ui/commands/MenuBinding.h"
@@ -162,6 +164,40 @@ TEST_F(TSpellingPopupTest, WithoutSpellcheckerNothingIsMisspelled) {
   };
   EXPECT_TRUE(IsOnMisspelledWord(doc, w));
   EXPECT_EQ(w.Word, "teh");
+}
+
+// What lies at the caret follows the spelling items as the context menu
+// would offer it: fields, links, tables of contents and indexes together
+// after one separator, the notes after another.
+TEST_F(TSpellingPopupTest, FieldLinkAndNoteMenusFollowTheSpellingItems) {
+  static int counts[7];
+  FieldWorkers().CollectFieldsAtSelection = [](TDoc& D, std::uint8_t) {
+    for (std::size_t k = 0; k < D.FieldLists.size(); ++k) {
+      D.FieldLists[k]->Clear();
+      for (int i = 0; i < counts[k]; ++i) D.FieldLists[k]->Add(&counts[k]);
+    }
+  };
+  TDoc doc{true};
+  struct TCase {
+    const char* What;
+    std::array<int, 7> Counts;  // requested, hyperlinks, footnotes, endnotes, notes, TOCs, indexes
+    std::vector<std::string> Appended;
+  } cases[] = {
+      {"nothing there", {0, 0, 0, 0, 0, 0, 0}, {}},
+      {"a link in a table of contents", {0, 1, 0, 0, 0, 1, 0}, {"-", "&Hyperlink", "Table of &Contents"}},
+      {"a footnote", {0, 0, 1, 0, 1, 0, 0}, {"-", "&Footnote"}},
+      {"a link and both kinds of notes",
+       {0, 2, 1, 1, 2, 0, 0},
+       {"-", "&Hyperlink", "-", "&Footnotes (%d) && Endnotes (%d)"}},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.What);
+    std::copy(c.Counts.begin(), c.Counts.end(), counts);
+    while (root->GetCount() > 0) root->GetItem(0)->Free();
+    AppendFieldNoteListItems(root, owner, doc);
+    EXPECT_EQ(Captions(root), c.Appended);
+  }
+  FieldWorkers().CollectFieldsAtSelection = nullptr;
 }
 
 }  // namespace

@@ -1,7 +1,8 @@
 // The program's menu bar under an X server: Alt+F drops the File menu down
 // and Escape takes it away, Edit > Undo chosen with the keyboard runs the
-// Undo command (the typed letters go), and a right click in the document
-// and Shift+F10 show its context menu.
+// Undo command (the typed letters go), a right click in the document and
+// Shift+F10 show its context menu, and the status bar and the toolbar band
+// show theirs on a right click.
 #include <gtest/gtest.h>
 
 #include <cairo.h>
@@ -140,6 +141,24 @@ TEST(MenusGtk, AltFOpensFileAndUndoChosenByKeysUndoesTyping) {
   EXPECT_GT(byKey.Width(), 120);
   EXPECT_GT(byKey.Height(), 100);
   keys("Escape");
+
+  // A right click on the status bar and on the free part of the toolbar
+  // band shows their menus.
+  const struct {
+    const char* Name;
+    int X, Y;
+  } bars[] = {{"status-bar-menu", 400, before.Height - 8}, {"toolbar-band-menu", before.Width - 300, 60}};
+  for (const auto& bar : bars) {
+    SCOPED_TRACE(bar.Name);
+    const TPicture base = Screen(dir, std::string(bar.Name) + "-before");
+    Output("xdotool windowfocus --sync " + window + " mousemove --window " + window + " " + std::to_string(bar.X) + " " +
+           std::to_string(bar.Y) + " click 3");
+    Pause(800);
+    const TDifference shown = Compare(base, Screen(dir, bar.Name));
+    EXPECT_GT(shown.Width(), 100);
+    EXPECT_GT(shown.Height(), 30);
+    keys("Escape");
+  }
 
   keys("alt+F4");
   EXPECT_EQ(WaitFor(pid, 30), 0);

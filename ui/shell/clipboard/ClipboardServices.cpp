@@ -21,6 +21,7 @@
 #include "operations/Insertion.h"
 #include "operations/Paste.h"
 #include "ui/commands/CommandManager.h"
+#include "ui/commands/HotKeyDialogs.h"
 #include "ui/shell/DocDispatcher.h"
 #include "ui/shell/MainForm.h"
 #include "ui/shell/Startup.h"
@@ -356,6 +357,7 @@ void CollectClipboard() {
 }
 
 void InstallClipboardHooks() {
+  HotKeyDialogHooks().PutTextOnClipboard = [](const std::string& Text) { return PutTextOnClipboard(Text); };
   StartupHooks().CreateClipboardManager = [] {
     ownedManager = std::make_unique<TClipboardManager>();
     SetClipboardManager(ownedManager.get());

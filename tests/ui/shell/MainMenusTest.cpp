@@ -1,0 +1,65 @@
+// The main window's menus after start-up: the pop-up menus of the toolbar
+// band and the status bar, and the captions that follow new hot keys.
+#include "tests/ui/shell/ShellFixture.h"
+#include "ui/commands/HotKeyDialogs.h"
+#include "ui/commands/HotKeys.h"
+#include "ui/framework/widgets/Menus.h"
+#include "ui/shell/CommandBar.h"
+#include "ui/shell/MainForm.h"
+#include "ui/shell/MainMenus.h"
+#include "ui/shell/StatusBar.h"
+
+namespace {
+
+std::vector<std::int32_t> tagsOf(TPopupMenu* Menu) {
+  std::vector<std::int32_t> tags;
+  for (std::int32_t i = 0; Menu && i < Menu->Items->GetCount(); ++i) tags.push_back(Menu->Items->GetItem(i)->Tag);
+  return tags;
+}
+
+// The item of the main menu with command Id (nil none).
+TMenuItem* findItem(TMenuItem* Root, std::int32_t Id) {
+  for (std::int32_t i = 0; i < Root->GetCount(); ++i) {
+    TMenuItem* item = Root->GetItem(i);
+    if (item->Tag == Id) return item;
+    if (TMenuItem* inner = findItem(item, Id)) return inner;
+  }
+  return nullptr;
+}
+
+TEST_F(ShellTest, TheBarsHaveTheirPopUpMenusMadeOnce) {
+  ASSERT_TRUE(Start());
+  Pump();
+  TPopupMenu* toolbars = GetMainPopupMenu("TBAR");
+  TPopupMenu* status = GetMainPopupMenu("STATBAR");
+  EXPECT_EQ(tagsOf(toolbars), (std::vector<std::int32_t>{6071, 6070, 6072, 0, 645}));
+  EXPECT_EQ(tagsOf(status), (std::vector<std::int32_t>{6140, 644}));
+  EXPECT_NE(GetMainPopupMenu("DOCBAR"), nullptr);
+  EXPECT_EQ(GetMainPopupMenu("TBAR"), toolbars);  // one menu a resource
+  EXPECT_EQ(GetMainPopupMenu("NO SUCH MENU"), nullptr);
+  ASSERT_NE(GetCommandBarBand(), nullptr);
+  EXPECT_EQ(GetCommandBarBand()->GetPopupMenu(), toolbars);
+  ASSERT_NE(GetStatusBar(), nullptr);
+  EXPECT_EQ(GetStatusBar()->GetPopupMenu(), status);
+  // Their captions show hot keys like the menu bar's.
+  EXPECT_NE(status->Items->GetItem(0)->Caption.find("Hide Status Bar"), std::string::npos);
+}
+
+TEST_F(ShellTest, NewHotKeysShowInTheMenuCaptionsAfterTheDialog) {
+  ASSERT_TRUE(Start());
+  Pump();
+  TMenuItem* save = findItem(GetMainMenu()->Items, 180);
+  ASSERT_NE(save, nullptr);
+  THotKeyManager& keys = HotKeyManager();
+  const auto saved = keys.GetCommandHotKeys(180);
+  keys.SetCommandHotKeys(180, {MakeHotKey(hkCtrl | hkAlt, 'W')});
+  ASSERT_TRUE(HotKeyDialogHooks().HotKeysChanged);
+  HotKeyDialogHooks().HotKeysChanged();
+  EXPECT_NE(save->Caption.find("\t" + THotKeyManager::HotKeyToText(MakeHotKey(hkCtrl | hkAlt, 'W'))),
+            std::string::npos)
+      << save->Caption;
+  EXPECT_TRUE(GetMainForm()->UIDirty);
+  keys.SetCommandHotKeys(180, saved);
+}
+
+}  // namespace

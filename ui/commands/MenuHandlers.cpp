@@ -1,0 +1,30 @@
+// Run-time menu handlers: bookmark lists, toolbar repaint, the Format Brush's style name.
+#include "ui/commands/MenuHandlers.h"
+
+#include "document/model/Doc.h"
+#include "document/model/Field.h"
+#include "document/model/Formats.h"
+#include "operations/Hyperlinks.h"
+#include "ui/commands/CommandHooks.h"
+#include "ui/commands/FormatCommandSupport.h"
+#include "ui/commands/ToolCommands.h"
+
+void GoToBookmarkFromMenu(std::int32_t Index) {
+  TDoc* doc = CommandHooks().ActiveDoc ? CommandHooks().ActiveDoc() : nullptr;
+  if (!doc) return;
+  doc->UpdateFieldIndex();
+  if (Index < 0 || Index >= doc->BookmarkNames.Count) return;
+  const auto* bookmark = static_cast<const TField*>(doc->BookmarkNames.GetObject(Index));
+  if (bookmark) GoToBookmark(*doc, bookmark->Instruction, false, nullptr);
+}
+
+void RepaintToolbars() {
+  if (ToolCommandHooks().RepaintToolbars) ToolCommandHooks().RepaintToolbars();
+}
+
+void DropBrushStyleName() {
+  if (ParFormatClipboard.StyleName.empty()) return;
+  if (IsCharFormatUnset(GetBrushCharFormat()) && IsParFormatUnset(GetBrushParFormat())) return;
+  ParFormatClipboard.StyleName.clear();
+  RepaintToolbars();
+}
