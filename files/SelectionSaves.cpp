@@ -1,16 +1,22 @@
 // Saving the selection and naming picture files (see SelectionSaves.h).
 #include "files/SelectionSaves.h"
 
+#include <algorithm>
 #include <cctype>
 #include <climits>
 #include <filesystem>
+#include <sstream>
 
 #include "core/Exceptions.h"
 #include "core/settings/Options.h"
 #include "core/settings/OptionsHolder.h"
 #include "core/ui/MessageBox.h"
+#include "core/graphics/Bitmap.h"
+#include "core/graphics/JPEGImage.h"
+#include "core/graphics/Metafile.h"
 #include "core/utils/Utils.h"
 #include "document/model/CompoundFragment.h"
+#include "document/model/DocObjects.h"
 #include "document/model/Doc.h"
 #include "document/model/DocServices.h"
 #include "document/model/Par.h"
@@ -20,6 +26,10 @@
 #include "files/FormatLoss.h"
 #include "files/SaveCommands.h"
 #include "files/SaveDriver.h"
+#include "formats/images/MetafileBitmaps.h"
+#include "formats/images/PictureClasses.h"
+#include "formats/images/PictureColors.h"
+#include "platform/files/Files.h"
 
 namespace {
 
@@ -190,4 +200,196 @@ std::string FirstFreeNumberedName(const std::string& Pattern) {
     replaceOnce(name, "%d", std::to_string(i), 0);
     if (name == Pattern || !IsExistingFile(name)) return name;
   }
+}
+
+// ---- picture files ----------------------------------------------------------------------------
+
+const char* const PictureKindExtensions[7] = {"bmp", "emf", "wmf", "jpg", "gif", "png", "tif"};
+const char* const SavePictureFilter =
+    "Windows Bitmaps (*.bmp)|*.bmp|Enhanced Metafile (*.emf)|*.emf|Windows Metafile (*.wmf)|*.wmf|JPEG File "
+    "Interchange Format (*.jpg;*.jpeg)|*.jpg;*.jpeg|CompuServe GIF (*.gif)|*.gif|Portable Network Graphics "
+    "(*.png)|*.png|Tag Image File Format (*.tif;*.tiff)|*.tif;*.tiff";
+
+namespace {
+
+std::string saveToBytes(TGraphic& Graphic) {
+  std::ostringstream out;
+  Graphic.SaveToStream(out);
+  return out.str();
+}
+
+// The picture as a bitmap: a metafile drawn at the picture's size, other
+// pictures at their own.
+void pictureBitmap(TDocObjectImage& Image, TBitmap& Bitmap) {
+  TGraphic* picture = Image.Picture.get();
+  std::int32_t w = picture->GetWidth(), h = picture->GetHeight();
+  if (Image.ImageKind == ikMetafile && Image.Object) Image.Object->GetPixelSize(w, h);
+  w = std::max(w, 1);
+  h = std::max(h, 1);
+  if (auto* metafile = dynamic_cast<TMetafile*>(picture)) {
+    RenderMetafileToBitmap(metafile->GetHandle(), Bitmap, SIZE{w, h});
+    return;
+  }
+  Bitmap.SetSize(w, h);
+  TBitmapCanvas* canvas = Bitmap.GetCanvas();
+  canvas->Brush->WriteColor(0xFFFFFF);
+  const RECT r{0, 0, w, h};
+  canvas->FillRect(r);
+  picture->Draw(canvas, r);
+}
+
+}  // namespace
+
+std::string EncodePictureFile(TDocObjectImage& Image, std::int32_t Kind) {
+  const std::uint8_t kind = Image.ImageKind;
+  // The picture's own bytes where they already are of the kind.
+  if ((Kind == pkEmf && kind == ikMetafile && !Image.FromWmf) || (Kind == pkJpeg && kind == ikJpeg) ||
+      (Kind == pkPng && kind == ikPng)) {
+    const std::vector<std::uint8_t> data = Image.ReadData();
+    if (data.empty()) throw EQuilloraError("The picture's data cannot be read.");
+    return std::string(data.begin(), data.end());
+  }
+  const bool wasUnloaded = Image.Unloaded != 0;
+  Image.SetUnloaded(false);
+  if (!Image.Picture) throw EQuilloraError("The picture cannot be read.");
+  std::string bytes;
+  if ((Kind == pkEmf || Kind == pkWmf) && kind == ikMetafile) {
+    TMetafile metafile;
+    metafile.Assign(Image.Picture.get());
+    metafile.Enhanced = Kind == pkEmf;
+    bytes = saveToBytes(metafile);
+  } else {
+    TBitmap bitmap;
+    pictureBitmap(Image, bitmap);
+    switch (Kind) {
+      case pkBmp:
+        ReduceBitmapColors(bitmap);
+        bytes = saveToBytes(bitmap);
+        break;
+      case pkEmf:
+      case pkWmf: {
+        TMetafile metafile;
+        metafile.AdoptHandle(BitmapToMetafile(bitmap));
+        metafile.Enhanced = Kind == pkEmf;
+        bytes = saveToBytes(metafile);
+        break;
+      }
+      case pkJpeg: {
+        TJPEGImage jpeg;
+        jpeg.Assign(&bitmap);
+        bytes = saveToBytes(jpeg);
+        break;
+      }
+      case pkGif: {
+        TGIFImage gif;
+        gif.Assign(&bitmap);
+        bytes = saveToBytes(gif);
+        break;
+      }
+      case pkPng: {
+        TPNGImage png;
+        png.Assign(&bitmap);
+        ReduceBitmapColors(png);
+        bytes = saveToBytes(png);
+        break;
+      }
+      default: {
+        TTiffImage tiff;
+        tiff.Assign(&bitmap);
+        bytes = saveToBytes(tiff);
+        break;
+      }
+    }
+  }
+  if (wasUnloaded) Image.SetUnloaded(true);
+  return bytes;
+}
+
+bool WritePictureFile(TDocObjectImage& Image, const std::string& FileName, std::int32_t Kind) {
+  std::string bytes, message;
+  try {
+    bytes = EncodePictureFile(Image, Kind);
+  } catch (const std::exception& e) {
+    ShowError(FormatMessage("Cannot save the picture \"%s\". %s", FileName, e.what()));
+    return false;
+  }
+  DWORD err = 0;
+  if (!WriteFileAtomically(FileName, bytes, &err, &message)) {
+    ShowError(FormatMessage("Error writing file \"%s\". %s", FileName, message));
+    return false;
+  }
+  if (IsInClipLibrary(FileName) && FileServices().InvalidateUI) FileServices().InvalidateUI();
+  return true;
+}
+
+namespace {
+
+// The folder of the last picture saved.
+std::string lastPictureFile;
+
+// Names one picture (with the dialog when Ask, else the next free number)
+// and writes it; false when the dialog was cancelled.
+bool savePicture(TDoc& Doc, TDocObjectImage& Image, bool Ask, std::int32_t& FilterIndex) {
+  TInternalOptions& o = Options.Internal;
+  TPictureNaming naming{o.SavePict_Template, o.SavePict_Index, o.SavePict_Digits};
+  TPictureDialogRequest request;
+  request.FilterIndex = std::clamp(FilterIndex, 1, 7);
+  for (;;) {
+    std::string folder = ExtractFilePath(lastPictureFile);
+    if (folder.empty()) folder = GetCurrentFolder();
+    if (!folder.empty() && folder.back() != '/') folder += '/';
+    request.FileName =
+        folder + ExpandPictureTemplate(naming.Template, naming.Index, naming.Digits,
+                                       PictureKindExtensions[request.FilterIndex - 1]);
+    if (Ask) {
+      const auto run = FileServices().RunSavePictureDialog;
+      if (!run || !run(request)) return false;
+      request.FilterIndex = std::clamp(request.FilterIndex, 1, 7);
+    }
+    lastPictureFile = request.FileName;
+    LearnPictureName(naming, request.FileName, Ask, IsObjectSelected(Doc));
+    if (Ask || !IsExistingFile(request.FileName)) break;
+  }
+  o.SavePict_Template = naming.Template;
+  o.SavePict_Index = naming.Index;
+  o.SavePict_Digits = std::clamp(naming.Digits, 1, 10);
+  FilterIndex = request.FilterIndex;
+  WritePictureFile(Image, request.FileName, request.FilterIndex - 1);
+  return true;
+}
+
+}  // namespace
+
+void SavePictures(TDoc& Doc) {
+  TList objects;
+  FindObjectsInSelection(Doc, &objects, nullptr, 1);
+  std::vector<TDocObjectImage*> images;
+  for (std::int32_t i = 0; i < objects.Count; ++i) {
+    auto* object = objects.Get<TDocObject>(i);
+    if (object && object->Image) images.push_back(object->Image.get());
+  }
+  if (images.empty()) return;
+  TFileServices& fs = FileServices();
+  const bool progress = images.size() > 1 && fs.BeginProgress;
+  if (progress) fs.BeginProgress(static_cast<std::int64_t>(images.size()), "Saving pictures...");
+  PushCurrentFolder();
+  std::int32_t filter = Options.Internal.SavePictDlgFilter;
+  bool first = false;
+  try {
+    first = savePicture(Doc, *images[0], true, filter);
+    if (first) {
+      Options.Internal.SavePictDlgFilter = filter;
+      for (std::size_t i = 1; i < images.size(); ++i) {
+        savePicture(Doc, *images[i], false, filter);
+        if (progress && fs.SetProgress) fs.SetProgress(static_cast<std::int64_t>(i));
+      }
+      if (fs.PlaySoundEvent) fs.PlaySoundEvent(soundSaved);
+    }
+  } catch (...) {
+    PopCurrentFolder();
+    if (progress && fs.EndProgress) fs.EndProgress(false);
+    throw;
+  }
+  PopCurrentFolder();
+  if (progress && fs.EndProgress) fs.EndProgress(first);
 }

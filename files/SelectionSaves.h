@@ -9,6 +9,7 @@
 #include "files/DocFormats.h"
 
 class TDoc;
+class TDocObjectImage;
 
 // Save Selection As: the save dialog proposes an untitled name in the
 // format used last; the selection is written to the chosen file in the
@@ -40,3 +41,24 @@ void LearnPictureName(TPictureNaming& Naming, const std::string& ChosenFile, boo
 // Pattern with its first "%d" replaced by 1, 2, 3 ... until the name is
 // free (every other character stays as it is).
 std::string FirstFreeNumberedName(const std::string& Pattern);
+
+// Picture files: the kinds in the order of the Save Picture dialog's filter.
+constexpr std::int32_t pkBmp = 0, pkEmf = 1, pkWmf = 2, pkJpeg = 3, pkGif = 4, pkPng = 5, pkTiff = 6;
+extern const char* const PictureKindExtensions[7];
+extern const char* const SavePictureFilter;
+// The Save Picture dialog: the proposed name and the filter (kind + 1),
+// then the chosen ones.
+struct TPictureDialogRequest {
+  std::string FileName;
+  std::int32_t FilterIndex = 1;
+};
+// The bytes of a picture file of Kind made from a document's picture: the
+// picture's own data when it already is of that kind, else the picture
+// drawn at its size and encoded. Throws when the picture cannot be read.
+std::string EncodePictureFile(TDocObjectImage& Image, std::int32_t Kind);
+// Writes the picture file (through a new file renamed over the old one).
+// False, with the reason shown, when it could not be written.
+bool WritePictureFile(TDocObjectImage& Image, const std::string& FileName, std::int32_t Kind);
+// Save Pictures: the first selected picture is named in the dialog, the
+// others after it by running number in the same folder and kind.
+void SavePictures(TDoc& Doc);

@@ -11,6 +11,7 @@
 #include <deque>
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -29,6 +30,8 @@
 #include "files/SaveDriver.h"
 #include "files/SelectionSaves.h"
 #include "document/model/CompoundFragment.h"
+#include "document/model/DocObjects.h"
+#include "formats/images/PictureClasses.h"
 #include "platform/files/Files.h"
 #include "tests/support/TestSupport.h"
 
@@ -646,5 +649,43 @@ TEST_F(SaveCommands, SaveSelectionAsWritesThePartAndLeavesTheDocument) {
   open(written, part);
   EXPECT_EQ(text(written), "Second part!\x02|");
   EXPECT_EQ(written.Props.Title, u"Second part");
+  EXPECT_TRUE(leftovers().empty());
+}
+
+TEST_F(SaveCommands, PictureFilesOfEveryKindFromAPngPicture) {
+  // A 4 x 3 red PNG picture in a document.
+  TPNGImage source;
+  source.SetSize(4, 3);
+  source.GetCanvas()->Brush->WriteColor(0x0000FF);
+  source.GetCanvas()->FillRect(RECT{0, 0, 4, 3});
+  std::ostringstream encoded;
+  source.SaveToStream(encoded);
+  const std::string png = encoded.str();
+  TDoc doc(true);
+  auto* picture = new TDocPicture(&doc);
+  picture->Params = std::make_unique<TDocObjFormatParams>();
+  picture->Params->Width = 60;
+  picture->Params->Height = 45;
+  picture->Params->ScaleX = picture->Params->ScaleY = 100;
+  picture->Image = std::make_unique<TDocObjectImage>(picture);
+  picture->Image->ImageKind = ikPng;
+  picture->Image->StoreData("", reinterpret_cast<const std::uint8_t*>(png.data()), png.size());
+  AttachObject(doc, picture);
+  struct TCase {
+    std::int32_t Kind;
+    std::string Start;  // the file's signature
+    std::size_t At;
+  } cases[] = {{pkBmp, "BM", 0},         {pkEmf, " EMF", 40},        {pkWmf, "\xD7\xCD\xC6\x9A", 0},
+               {pkJpeg, "\xFF\xD8", 0},  {pkGif, "GIF8", 0},         {pkPng, png.substr(0, 8), 0},
+               {pkTiff, "II*", 0}};
+  for (const TCase& c : cases) {
+    const std::string file = (dir / ("picture." + std::string(PictureKindExtensions[c.Kind]))).string();
+    ASSERT_TRUE(WritePictureFile(*picture->Image, file, c.Kind)) << c.Kind;
+    const std::string bytes = testsupport::ReadFile(file);
+    ASSERT_GT(bytes.size(), c.At + c.Start.size()) << c.Kind;
+    EXPECT_EQ(bytes.substr(c.At, c.Start.size()), c.Start) << c.Kind;
+  }
+  // A PNG picture saved as PNG is its own bytes.
+  EXPECT_EQ(testsupport::ReadFile((dir / "picture.png").string()), png);
   EXPECT_TRUE(leftovers().empty());
 }

@@ -36,6 +36,8 @@ void InstallFileCommandHooks() {
 
   // Save Selection As writes through the save driver and the save dialog.
   CommandRunners().SaveSelectionAs = [](TDoc& Doc) { SaveSelectionAs(Doc); };
+  CommandRunners().SavePicturesAs = [](TDoc& Doc) { SavePictures(Doc); };
+  fs.RunSavePictureDialog = RunSavePictureDialog;
 
   TFileCommandHooks& h = FileCommandHooks();
   h.OpenDocuments = [] {

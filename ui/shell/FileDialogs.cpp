@@ -8,6 +8,7 @@
 #include "document/model/Doc.h"
 #include "files/DocFormats.h"
 #include "files/SaveCommands.h"
+#include "files/SelectionSaves.h"
 #include "ui/commands/FileCommands.h"
 #include "ui/framework/dialogs/Dialogs.h"
 #include "ui/shell/FileNames.h"
@@ -100,6 +101,20 @@ bool RunProjectDialog(std::string& Name, bool Save) {
   d->Options = OpenOption(ofHideReadOnly) | OpenOption(ofFileMustExist) | OpenOption(ofPathMustExist);
   if (!d->Execute()) return false;
   Name = d->FileName;
+  return true;
+}
+
+bool RunSavePictureDialog(TPictureDialogRequest& Request) {
+  TOwned<TSaveDialog> d(new TSaveDialog(nullptr));
+  d->Title = "Save Picture As";
+  d->Filter = SavePictureFilter;
+  d->FilterIndex = Request.FilterIndex;
+  d->DefaultExt = "bmp";
+  d->FileName = Request.FileName;
+  d->Options = OpenOption(ofHideReadOnly) | OpenOption(ofOverwritePrompt) | OpenOption(ofPathMustExist);
+  if (!d->Execute()) return false;
+  Request.FileName = d->FileName;
+  Request.FilterIndex = d->FilterIndex;
   return true;
 }
 
