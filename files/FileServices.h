@@ -11,7 +11,8 @@ class TDoc;
 class TDocObject;
 struct TLoadContext;
 
-struct TSaveDialogRequest;  // files/SaveCommands.h
+struct TSaveDialogRequest;     // files/SaveCommands.h
+struct TPictureDialogRequest;  // files/SelectionSaves.h
 
 // Bits of the dispatcher's open flags that callers set around a load.
 constexpr std::int32_t ofKeepStatusMessage = 0x0004;
@@ -94,6 +95,9 @@ struct TFileServices {
   void (*DocumentRenamed)(TDoc& Doc) = nullptr;
   // Sound events of the program.
   void (*PlaySoundEvent)(std::int32_t Event) = nullptr;
+  // The Save Picture dialog (files/SelectionSaves.h): false when cancelled;
+  // unset: every dialog counts as cancelled.
+  bool (*RunSavePictureDialog)(TPictureDialogRequest& Request) = nullptr;
 };
 
 TFileServices& FileServices();

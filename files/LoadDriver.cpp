@@ -637,7 +637,19 @@ bool LoadDocument(TDoc& Doc, TDocOpeningOptions& Options) {
     Doc.Props.FileSize = static_cast<std::int32_t>(std::min<std::int64_t>(c->FileSize, INT32_MAX));
     if (c->ShowProgress && Doc.IsHidden() && fs.ClearStatusMessage) fs.ClearStatusMessage();
     if (Doc.Props.Created == 0) Doc.Props.Created = fileCreationTime(c->FileHandle);
-    if (Doc.ReadOnly || Doc.OpenedFromCopy || IsOnRemovableDrive(c->OpenedName)) {
+    if (Doc.FromSafeCopy) {
+      // The safe copy stays open as the document's own, which a later safe
+      // copy replaces; the document was never saved and counts as modified.
+      if (Doc.FileName.empty()) Doc.MakeUntitledName(Doc.FileName);
+      Doc.Props.FileSize = 0;
+      Doc.SafeCopyName = Options.FileName;
+      if (Doc.SafeCopyHandle > 0) CloseSharedFile(Doc.SafeCopyHandle);
+      Doc.SafeCopyHandle = c->FileHandle > 0 ? c->FileHandle : 0;
+      c->FileHandle = -1;
+      Doc.HasSafeCopy = 1;
+      Doc.SafeCopyIndex = NoIndex;
+      Doc.SavedSerial = NoIndex;
+    } else if (Doc.ReadOnly || Doc.OpenedFromCopy || IsOnRemovableDrive(c->OpenedName)) {
       closeHandle(*c);
       if (Doc.OpenedFromCopy) Doc.Props.FileSize = 0;
     } else {
@@ -648,6 +660,7 @@ bool LoadDocument(TDoc& Doc, TDocOpeningOptions& Options) {
     removeTemporaries(*c);
   }
   FinishLoadedContent(*c);
+  if (Doc.FromSafeCopy && !Options.FromMemory) Doc.SetModified(true);
   endProgress();
   fs.ProgressFlag = progressFlagBefore;
   Doc.PopFlag();

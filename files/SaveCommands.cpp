@@ -11,6 +11,7 @@
 #include "core/utils/DateTime.h"
 #include "core/utils/Locale.h"
 #include "core/utils/Utils.h"
+#include "document/history/Operation.h"
 #include "document/model/Doc.h"
 #include "document/model/DocServices.h"
 #include "document/model/CompoundFragment.h"
@@ -75,6 +76,14 @@ bool isInTempFolder(const std::string& name) {
 std::string withFolder(const std::string& name, std::string folder) {
   if (!folder.empty() && folder.back() != '/') folder += '/';
   return folder + ExtractFileName(name);
+}
+
+// Where the document stands in its history: the serial of the operation
+// last done (0 before any), which every edit, undo and redo changes. The
+// safe copy keeps the mark of the state it holds (SafeCopyIndex).
+std::int32_t historyMark(const TDoc& doc) {
+  return doc.HistoryIndex >= 0 && doc.HistoryIndex < doc.History->Count ? doc.GetOperation(doc.HistoryIndex)->Serial
+                                                                         : 0;
 }
 
 void playSound(std::int32_t event) {
@@ -393,11 +402,16 @@ void SaveSafeCopy(TDoc& Doc) {
   if (Doc.Format == dfEncrypted && Doc.ConcealedPassword.empty()) return;
   const bool first = !Doc.HasSafeCopy;
   if (first) {
-    try {
-      Doc.SafeCopyName = MakeTempFileNameOfKind(1);
-    } catch (...) {
-      Doc.SafeCopyName.clear();
-      return;
+    for (;;) {
+      try {
+        Doc.SafeCopyName = MakeTempFileNameOfKind(1);
+        break;
+      } catch (const EFileError&) {
+        Doc.SafeCopyName.clear();
+        if (ShowMessageBox(FormatMessage("Cannot create file \"%s\".", GetTempFolder()), mkError,
+                           MsgButton(mbRetry) | MsgButton(mbCancel)) != mrRetry)
+          return;
+      }
     }
   }
   const std::string name = Doc.FileName;
@@ -419,7 +433,7 @@ void SaveSafeCopy(TDoc& Doc) {
   if (ok) {
     Doc.HasSafeCopy = 1;
     Doc.SafeCopyDue = 0;
-    Doc.SafeCopyIndex = Doc.HistoryIndex;
+    Doc.SafeCopyIndex = historyMark(Doc);
     playSound(soundSafeCopy);
   } else if (first) {
     std::error_code ec;
@@ -429,7 +443,14 @@ void SaveSafeCopy(TDoc& Doc) {
   if (FileServices().InvalidateUI) FileServices().InvalidateUI();
 }
 
+void WriteSafeCopy(TDoc& Doc) {
+  if (!Doc.HasSafeCopy || Doc.SafeCopyIndex != historyMark(Doc)) Doc.SafeCopyDue = 1;
+  SaveSafeCopy(Doc);
+}
+
 void DropSafeCopy(TDoc& Doc) {
+  if (Doc.SafeCopyHandle > 0) CloseSharedFile(Doc.SafeCopyHandle);
+  Doc.SafeCopyHandle = 0;
   if (!Doc.SafeCopyName.empty()) {
     std::error_code ec;
     fs::remove(Doc.SafeCopyName, ec);

@@ -42,8 +42,12 @@ std::int32_t SaveAsTemplate(TDoc& Doc);
 // wfSelection. srSaved or srNotCreated.
 constexpr std::int32_t wfHtml = 1, wfSelection = 2;
 std::int32_t WriteToFile(TDoc& Doc, const std::string& Name, std::int32_t Flags);
-// The crash-recovery copy, when one is due (called by the main window's timer).
+// The crash-recovery copy, when one is due.
 void SaveSafeCopy(TDoc& Doc);
+// The main window's timer: a safe copy becomes due when the document has
+// changes its copy lacks (an edit, an undo or a redo since it was written),
+// and is written.
+void WriteSafeCopy(TDoc& Doc);
 // Closes and deletes the safe copy of a document that no longer needs it.
 void DropSafeCopy(TDoc& Doc);
 // True when the save may go on: asks for the document properties when the

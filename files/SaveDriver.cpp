@@ -328,11 +328,15 @@ std::int32_t SaveDocument(TDoc& Doc, const TDocSavingOptions& Options) {
       // From now on none of its pictures goes to a temporary file.
       KeepPicturesInMemory(Doc);
     }
-    c.OutHandle = createBeside(targetName, c.OutName);
-    if (c.OutHandle < 0) {
-      ShowMessageBox(FormatMessage("Error writing file \"%s\".", Doc.FileName), mkError, mbOKOnly);
-      Doc.PopFlag();
-      return 2;
+    // A file that cannot be made (a full or read-only folder, a name the
+    // file system refuses) may be tried again once the user made room.
+    while ((c.OutHandle = createBeside(targetName, c.OutName)) < 0) {
+      if (ShowMessageBox(FormatMessage("Cannot create file \"%s\".", Doc.FileName), mkError,
+                         MsgButton(mbRetry) | MsgButton(mbCancel)) != mrRetry) {
+        Doc.Props.LastModifiedBy = lastModifiedBy;
+        Doc.PopFlag();
+        return 2;
+      }
     }
     if (!Doc.SavingSafeCopy && !(c.Options.Flags & soCopy)) Doc.Props.LastModified = nowAsDateTime();
     c.ShowProgress = !fs.Quiet && !c.Options.CopyingSelection;
@@ -391,7 +395,27 @@ std::int32_t SaveDocument(TDoc& Doc, const TDocSavingOptions& Options) {
     if (result == 0 && ::fsync(c.OutHandle) != 0) result = 2;
     ::close(c.OutHandle);
     c.OutHandle = -1;
+    // A safe copy is held open while its document is, so that no other
+    // instance takes it for a copy left behind: the new file is locked
+    // before it takes the name, and the old lock ends only after that.
+    int safeCopyLock = 0;
+    if (result == 0 && Doc.SavingSafeCopy) {
+      DWORD err = 0;
+      safeCopyLock = OpenSharedFile(c.OutName, GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ, OPEN_EXISTING, &err);
+      if (safeCopyLock <= 0) {
+        safeCopyLock = 0;
+        result = 2;
+      }
+    }
     if (result == 0 && ::rename(c.OutName.c_str(), targetName.c_str()) != 0) result = 2;
+    if (safeCopyLock > 0) {
+      if (result == 0) {
+        if (Doc.SafeCopyHandle > 0) CloseSharedFile(Doc.SafeCopyHandle);
+        Doc.SafeCopyHandle = safeCopyLock;
+      } else {
+        CloseSharedFile(safeCopyLock);
+      }
+    }
     if (result != 0) {
       std::error_code ec;
       std::filesystem::remove(c.OutName, ec);

@@ -323,6 +323,9 @@ class TDoc : public TObject {
   std::uint8_t SafeCopyDue = 0;
   std::uint8_t SafeCopyBusy = 0;
   std::string SafeCopyName;
+  // The safe copy held open while the document is, so that another instance
+  // starting up knows it is in use (0: none).
+  int SafeCopyHandle = 0;
   std::int32_t BackupSerial = NoIndex;
   double LastBackupTime = 0;
   // ---- end of the drivers' block

@@ -11,6 +11,7 @@
 #include <deque>
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -27,6 +28,11 @@
 #include "files/LoadDriver.h"
 #include "files/SaveCommands.h"
 #include "files/SaveDriver.h"
+#include "files/SelectionSaves.h"
+#include "document/model/CompoundFragment.h"
+#include "document/model/DocObjects.h"
+#include "formats/images/PictureClasses.h"
+#include "platform/files/Files.h"
 #include "tests/support/TestSupport.h"
 
 namespace fs = std::filesystem;
@@ -365,6 +371,68 @@ TEST_F(SaveCommands, AReadOnlyFolderChangesNothing) {
   fs::remove_all(folder);
 }
 
+TEST_F(SaveCommands, AFileThatCannotBeCreatedMayBeTriedAgain) {
+  // The folder is missing until the user, asked, makes it (Retry), or gives up.
+  class TFolderMakingHost : public TScriptedHost {
+   public:
+    fs::path Folder;
+    bool Make = false;
+    TModalResult RunMessageDialog() override {
+      Shown.push_back(MessageRequest.Text);
+      if (!Make) return mrCancel;
+      fs::create_directories(Folder);
+      return mrRetry;
+    }
+  };
+  for (const bool retry : {false, true}) {
+    TFolderMakingHost asking;
+    asking.Folder = dir / (retry ? "made" : "never");
+    asking.Make = retry;
+    SetMessageBoxHost(&asking);
+    TDoc doc(true);
+    open(doc, write("src.rtf", plainRtf));
+    const std::string target = (asking.Folder / "out.rtf").string();
+    EXPECT_EQ(WriteToFile(doc, target, 0), retry ? srSaved : srNotCreated) << retry;
+    ASSERT_EQ(asking.Shown.size(), 1u) << retry;
+    EXPECT_EQ(asking.Shown[0], "Cannot create file \"" + target + "\".");
+    EXPECT_EQ(fs::exists(target), retry);
+    EXPECT_EQ(doc.FileName, (dir / "src.rtf").string()) << "the document keeps its name";
+    SetMessageBoxHost(&host);
+  }
+}
+
+TEST_F(SaveCommands, ASafeCopyIsHeldOpenAndWrittenOnlyWhenItLacksChanges) {
+  const std::string file = write("kept.rtf", plainRtf);
+  TDoc doc(true);
+  open(doc, file);
+  // An unmodified document needs no copy.
+  WriteSafeCopy(doc);
+  EXPECT_FALSE(doc.HasSafeCopy);
+  doc.SetModified(true);
+  WriteSafeCopy(doc);
+  ASSERT_TRUE(doc.HasSafeCopy);
+  const std::string copy = doc.SafeCopyName;
+  EXPECT_EQ(fs::path(copy).extension(), ".qad");
+  EXPECT_NE(testsupport::ReadFile(copy).find("{\\*\\autosavedorigname " + file + "}"), std::string::npos);
+  EXPECT_EQ(testsupport::ReadFile(file), plainRtf) << "the document's file is not touched";
+  EXPECT_TRUE(doc.Modified);
+  // Held open: nobody else may take it for a copy left behind.
+  DWORD err = 0;
+  EXPECT_LT(OpenSharedFile(copy, GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ, OPEN_EXISTING, &err), 0);
+  // Nothing changed since: nothing is written.
+  static int writes;
+  writes = 0;
+  SaveWriteHook = [](std::int64_t, std::int32_t) { return ++writes, true; };
+  WriteSafeCopy(doc);
+  EXPECT_EQ(writes, 0);
+  SaveWriteHook = nullptr;
+  // A real save removes the copy and lets go of it.
+  EXPECT_EQ(SaveCommand(doc), srSaved);
+  EXPECT_FALSE(doc.HasSafeCopy);
+  EXPECT_FALSE(fs::exists(copy));
+  EXPECT_EQ(doc.SafeCopyHandle, 0);
+}
+
 // ---- backups ---------------------------------------------------------------------------
 
 TEST(BackupNames, StampAndStripAreInverse) {
@@ -508,3 +576,116 @@ TEST_F(Backups, ASaveBacksUpTheOldVersion) {
 }
 
 }  // namespace
+
+// ---- selections and picture names ------------------------------------------------------
+
+TEST(PictureNames, TemplatesTakeTheNumberAndExtensionLiterally) {
+  EXPECT_EQ(ExpandPictureTemplate("Picture%s.%s", 7, 3, "png"), "Picture007.png");
+  EXPECT_EQ(ExpandPictureTemplate("Pic%s.%s", 12345, 3, "bmp"), "Pic12345.bmp");
+  // Nothing else is a placeholder: "%" and "%d" stay as they are.
+  EXPECT_EQ(ExpandPictureTemplate("100% %d x%s.%s", 1, 1, "jpg"), "100% %d x1.jpg");
+  EXPECT_EQ(ExpandPictureTemplate("plain", 1, 1, "jpg"), "plain");
+}
+
+TEST(PictureNames, AChosenNameSetsTheNumberingThatFollows) {
+  struct TCase {
+    const char* Chosen;
+    bool Asked, OneObject;
+    const char* Template;
+    std::int32_t Index, Digits;
+  } cases[] = {
+      {"/p/Holiday07.png", true, false, "Holiday%s.%s", 8, 2},
+      {"/p/Holiday07.png", false, false, "Holiday%s.%s", 8, 2},
+      {"/p/Holiday.png", true, true, "Picture%s.%s", 6, 3},      // one picture asked: the default template
+      {"/p/Holiday.png", true, false, "Holiday%s.%s", 2, 3},     // several asked: from 1 again
+      {"/p/Holiday.png", false, false, "Holiday%s.%s", 6, 3},    // not asked: the number goes on
+      {"/p/99999999999.png", true, false, "Picture%s.%s", 2, 3}, // too large to be a number
+      {"/p/Pic2147483647.png", true, false, "Pic%s.%s", 1, 10},  // the largest comes back to 1
+      {"/p/100% 5.png", true, false, "100% %s.%s", 6, 1},
+  };
+  for (const TCase& c : cases) {
+    TPictureNaming n;
+    n.Index = 5;
+    LearnPictureName(n, c.Chosen, c.Asked, c.OneObject);
+    EXPECT_EQ(n.Template, c.Template) << c.Chosen;
+    EXPECT_EQ(n.Index, c.Index) << c.Chosen;
+    EXPECT_EQ(n.Digits, c.Digits) << c.Chosen;
+  }
+}
+
+TEST_F(SaveCommands, FirstFreeNumberedNameSkipsExistingFiles) {
+  write("Clip 1.rtf", "");
+  write("Clip 2.rtf", "");
+  EXPECT_EQ(FirstFreeNumberedName((dir / "Clip %d.rtf").string()), (dir / "Clip 3.rtf").string());
+  EXPECT_EQ(FirstFreeNumberedName((dir / "50% %d.rtf").string()), (dir / "50% 1.rtf").string());
+}
+
+TEST_F(SaveCommands, SaveSelectionAsWritesThePartAndLeavesTheDocument) {
+  const std::string file = write("whole.rtf", "{\\rtf1\\ansi{\\fonttbl{\\f0 Arial;}}\\f0 First part.\\par Second part! More\\par}");
+  TDoc doc(true);
+  open(doc, file);
+  TFragment second{};
+  second.StartPos.Par = 1;
+  second.EndPos.Par = 1;
+  second.EndPos.Offset = 12;  // "Second part!"
+  doc.Selection->SetCount(1);
+  *doc.Selection->GetItem(0) = second;
+  doc.Props.Title = u"Whole";
+  Options.Internal.SaveSelAs_DefDocFmt = dfText;
+  const std::string part = (dir / "part.rtf").string();
+  dialogAnswers = {{part, dfRtf}};
+  SaveSelectionAs(doc);
+  ASSERT_EQ(dialogRequests.size(), 1u);
+  EXPECT_EQ(dialogRequests[0].Title, "Save Selection As");
+  EXPECT_EQ(dialogRequests[0].Format, dfText);
+  EXPECT_EQ(fs::path(dialogRequests[0].FileName).extension(), ".txt") << dialogRequests[0].FileName;
+  EXPECT_EQ(Options.Internal.SaveSelAs_DefDocFmt, dfRtf) << "the format chosen is proposed next time";
+  // The document is as it was.
+  EXPECT_EQ(doc.FileName, file);
+  EXPECT_FALSE(doc.Modified);
+  EXPECT_EQ(doc.Props.Title, u"Whole");
+  // The file holds the selection, titled by its sentence.
+  TDoc written(true);
+  open(written, part);
+  EXPECT_EQ(text(written), "Second part!\x02|");
+  EXPECT_EQ(written.Props.Title, u"Second part");
+  EXPECT_TRUE(leftovers().empty());
+}
+
+TEST_F(SaveCommands, PictureFilesOfEveryKindFromAPngPicture) {
+  // A 4 x 3 red PNG picture in a document.
+  TPNGImage source;
+  source.SetSize(4, 3);
+  source.GetCanvas()->Brush->WriteColor(0x0000FF);
+  source.GetCanvas()->FillRect(RECT{0, 0, 4, 3});
+  std::ostringstream encoded;
+  source.SaveToStream(encoded);
+  const std::string png = encoded.str();
+  TDoc doc(true);
+  auto* picture = new TDocPicture(&doc);
+  picture->Params = std::make_unique<TDocObjFormatParams>();
+  picture->Params->Width = 60;
+  picture->Params->Height = 45;
+  picture->Params->ScaleX = picture->Params->ScaleY = 100;
+  picture->Image = std::make_unique<TDocObjectImage>(picture);
+  picture->Image->ImageKind = ikPng;
+  picture->Image->StoreData("", reinterpret_cast<const std::uint8_t*>(png.data()), png.size());
+  AttachObject(doc, picture);
+  struct TCase {
+    std::int32_t Kind;
+    std::string Start;  // the file's signature
+    std::size_t At;
+  } cases[] = {{pkBmp, "BM", 0},         {pkEmf, " EMF", 40},        {pkWmf, "\xD7\xCD\xC6\x9A", 0},
+               {pkJpeg, "\xFF\xD8", 0},  {pkGif, "GIF8", 0},         {pkPng, png.substr(0, 8), 0},
+               {pkTiff, "II*", 0}};
+  for (const TCase& c : cases) {
+    const std::string file = (dir / ("picture." + std::string(PictureKindExtensions[c.Kind]))).string();
+    ASSERT_TRUE(WritePictureFile(*picture->Image, file, c.Kind)) << c.Kind;
+    const std::string bytes = testsupport::ReadFile(file);
+    ASSERT_GT(bytes.size(), c.At + c.Start.size()) << c.Kind;
+    EXPECT_EQ(bytes.substr(c.At, c.Start.size()), c.Start) << c.Kind;
+  }
+  // A PNG picture saved as PNG is its own bytes.
+  EXPECT_EQ(testsupport::ReadFile((dir / "picture.png").string()), png);
+  EXPECT_TRUE(leftovers().empty());
+}

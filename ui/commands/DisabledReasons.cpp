@@ -4,6 +4,7 @@
 // horizontal scroll bar the page width does not need.
 #include "core/texts/UITexts.h"
 #include "ui/commands/CommandManager.h"
+#include "ui/commands/FileCommands.h"
 #include "ui/commands/ToolCommands.h"
 
 std::string_view DisabledReasonText(std::uint8_t Reason) {
@@ -12,5 +13,6 @@ std::string_view DisabledReasonText(std::uint8_t Reason) {
   if (Reason == ReasonTableNotLaidOut) return "the table is not laid out yet";
   if (Reason == ReasonSpellAsYouTypeOff) return "Spellcheck-As-You-Type is off";
   if (Reason == ReasonPageFitsWindow) return "the whole width of the pages fits in the document window";
+  if (Reason == ReasonNoProject) return "there is no active document project";
   return {};
 }

@@ -3,6 +3,8 @@
 
 #include <algorithm>
 
+#include "core/Exceptions.h"
+#include "core/ui/MessageBox.h"
 #include "core/utils/Utils.h"
 #include "document/model/Doc.h"
 #include "files/SaveCommands.h"
@@ -22,6 +24,50 @@ void playSound(std::int32_t event) {
 }
 
 std::vector<TDoc*> openDocuments() { return hooks().OpenDocuments ? hooks().OpenDocuments() : std::vector<TDoc*>{}; }
+
+std::string currentProject() { return hooks().CurrentProject ? hooks().CurrentProject() : std::string(); }
+
+// A project as questions name it: no folder, no extension.
+std::string projectName(const std::string& file) {
+  const std::string name = ExtractFileName(file);
+  return name.substr(0, name.size() - ExtractFileExt(name).size());
+}
+
+// After documents were closed: with a project current and no document
+// left, the project may go too.
+void projectQuestion() {
+  const std::string project = currentProject();
+  if (project.empty() || !openDocuments().empty()) return;
+  if (ShowMessageBox(FormatMessage("Would you like to close the active document project \"%s\"?", projectName(project)),
+                     mkConfirmation, mbYesNo) == mrYes)
+    CloseProject(true);
+}
+
+bool needsProject(TCommandManager& m, TCommandId) {
+  if (!currentProject().empty()) return true;
+  m.SetDisabledReason(ReasonNoProject);
+  return false;
+}
+
+// The project dialogs; Name is proposed and chosen.
+bool runProjectDialog(std::string& name, bool save) {
+  return hooks().RunProjectDialog && hooks().RunProjectDialog(name, save);
+}
+
+std::string newProjectName() {
+  std::string folder = hooks().InitialDocFolder ? hooks().InitialDocFolder() : std::string();
+  if (!folder.empty() && folder.back() != '/') folder += '/';
+  return folder + "New project";
+}
+
+// Saves the documents that need it (the Didora Vozo aside) and writes the project.
+void saveProject() {
+  for (TDoc* doc : openDocuments()) {
+    if (doc->IsClippyBank || !doc->NeedsSave()) continue;
+    if (SaveCommand(*doc) != srSaved) return;
+  }
+  if (hooks().WriteProject) hooks().WriteProject();
+}
 
 bool needsTarget(TCommandManager& m, TCommandId) {
   if (m.GetTargetDoc()) return true;
@@ -82,7 +128,31 @@ bool SaveAllDocuments() {
     if (SaveCommand(*doc) != srSaved) return false;
     savedAny = true;
   }
+  if (hooks().WriteProject) hooks().WriteProject();
   if (savedAny) playSound(soundSave);
+  return true;
+}
+
+bool CloseProject(bool CloseDocuments) {
+  const std::string project = currentProject();
+  if (project.empty()) return true;
+  const TModalResult answer = ShowMessageBox(
+      FormatMessage("Would you like to save the active document project \"%s\" before closing?", projectName(project)),
+      mkConfirmation, mbYesNoCancel);
+  if (answer == mrCancel || answer == mrNone) return false;
+  if (answer == mrYes && (!SaveAllDocuments() || (hooks().WriteProject && !hooks().WriteProject()))) return false;
+  if (hooks().SetProject) hooks().SetProject({});
+  if (CloseDocuments) {
+    // Each document is closed through its close query, which asks before
+    // changes are dropped; the first refusal leaves it and those before it open.
+    std::vector<TDoc*> docs = openDocuments();
+    for (auto it = docs.rbegin(); it != docs.rend(); ++it) {
+      if ((*it)->IsClippyBank) continue;
+      if (!mayClose(*it)) break;
+      if (hooks().CloseDocument) hooks().CloseDocument(*it, true);
+    }
+  }
+  if (hooks().UpdateUI) hooks().UpdateUI();
   return true;
 }
 
@@ -124,10 +194,14 @@ void PlugFileCommands(TCommandManager& Manager) {
         if (!doc || !mayClose(doc)) return;
         if (hooks().CloseDocument) hooks().CloseDocument(doc, false);
         playSound(soundClose);
+        projectQuestion();
       },
       needsTarget);
   plug(m, CmdCloseAllDocuments, CmdCloseAllDocuments,
-       [](TCommandManager& mm, TCommandId) { CloseDocuments(mm, nullptr); }, needsTarget);
+       [](TCommandManager& mm, TCommandId) {
+         if (CloseDocuments(mm, nullptr)) projectQuestion();
+       },
+       needsTarget);
   plug(
       m, CmdExit, CmdExit,
       [](TCommandManager&, TCommandId) {
@@ -203,6 +277,38 @@ void PlugFileCommands(TCommandManager& Manager) {
           if (hooks().MailZippedDocuments) hooks().MailZippedDocuments(docs, ZipNameFor(docs, mm.GetTargetDoc(), true));
         },
         needsTarget);
+
+  // Document projects.
+  plug(
+      m, CmdNewProject, CmdNewProject,
+      [](TCommandManager&, TCommandId) {
+        std::string name = newProjectName();
+        if (!runProjectDialog(name, true)) return;
+        if (!currentProject().empty()) CloseProject(true);
+        if (currentProject().empty() && hooks().SetProject) hooks().SetProject(name);
+      },
+      always);
+  plug(
+      m, CmdOpenProject, CmdOpenProject,
+      [](TCommandManager&, TCommandId) {
+        std::string name;
+        if (runProjectDialog(name, false) && hooks().OpenFile) hooks().OpenFile(name);
+      },
+      always);
+  plug(m, CmdSaveProject, CmdSaveProject, [](TCommandManager&, TCommandId) { saveProject(); }, needsProject);
+  plug(
+      m, CmdSaveProjectAs, CmdSaveProjectAs,
+      [](TCommandManager&, TCommandId) {
+        const std::string current = currentProject();
+        std::string name = current;
+        if (!runProjectDialog(name, true) || name == current) return;
+        if (hooks().SetProject) hooks().SetProject(name);
+        saveProject();
+      },
+      needsProject);
+  plug(
+      m, CmdCloseProject, CmdCloseProjectOnly,
+      [](TCommandManager&, TCommandId id) { CloseProject(id == CmdCloseProject); }, needsProject);
 
   plug(
       m, CmdRecentRemoveObsolete, CmdRecentRemoveObsolete,

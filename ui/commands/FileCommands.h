@@ -26,6 +26,11 @@ constexpr int CmdNewOfFormatFirst = 1000, CmdNewOfFormatLast = 1099;
 constexpr int CmdRecentRemoveObsolete = 340, CmdRecentRemoveAll = 343;
 constexpr int CmdSaveAsZip = 202, CmdSaveAllAsZip = 225;
 constexpr int CmdSendByMail = 300, CmdSendAllByMail = 320, CmdSendZippedByMail = 305, CmdSendAllZippedByMail = 325;
+constexpr int CmdNewProject = 1311, CmdOpenProject = 1312, CmdSaveProject = 1313, CmdSaveProjectAs = 1314,
+              CmdCloseProject = 1315, CmdCloseProjectOnly = 1316;
+
+// Disabled: no document project is current.
+constexpr std::uint8_t ReasonNoProject = 109;
 
 // What the Open dialog answered.
 struct TOpenChoice {
@@ -67,14 +72,30 @@ struct TFileCommandHooks {
   std::function<void(const std::vector<TDoc*>& Docs, const std::string& Name)> ZipDocuments;
   std::function<void(const std::vector<TDoc*>& Docs)> SendDocumentsByMail;
   std::function<void(const std::vector<TDoc*>& Docs, const std::string& Name)> MailZippedDocuments;
+  // Document projects: the current project's file name ("" when none); the
+  // project's open or save dialog (Name proposed, then chosen; false when
+  // cancelled); the documents folder the dialogs propose; a project made
+  // current under a name ("" ends the current one); the current project
+  // written to its file (true when none); a file opened as the dispatcher
+  // opens files (a project file opens its project).
+  std::function<std::string()> CurrentProject;
+  std::function<bool(std::string& Name, bool Save)> RunProjectDialog;
+  std::function<std::string()> InitialDocFolder;
+  std::function<void(const std::string& Name)> SetProject;
+  std::function<bool()> WriteProject;
+  std::function<bool(const std::string& FileName)> OpenFile;
 };
 TFileCommandHooks& FileCommandHooks();
 
 void PlugFileCommands(TCommandManager& Manager);
 
 // Saves every open document that needs saving, in order; false at the first
-// one that is not saved (the ones after it are left alone).
+// one that is not saved (the ones after it are left alone). Then the current
+// project is written.
 bool SaveAllDocuments();
+// Closes the current project after asking whether to save it (Cancel: false);
+// CloseDocuments closes its documents too, each through its close query.
+bool CloseProject(bool CloseDocuments);
 // Closes the documents (all open ones when List is null) once each agreed in
 // its close query; false when one refused (then none is closed). Without a
 // list, Ctrl held down outside a hot key keeps the target document open.

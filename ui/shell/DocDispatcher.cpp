@@ -15,6 +15,8 @@
 #include "core/text/Colors.h"
 #include "document/layout/Layout.h"
 #include "files/LoadDriver.h"
+#include "files/SaveCommands.h"
+#include "ui/shell/DocProject.h"
 #include "ui/shell/FileNames.h"
 #include "ui/shell/ShellFeatures.h"
 #include "ui/shell/ShellMessages.h"
@@ -115,6 +117,8 @@ void TDocDispatcher::Dispose(std::unique_ptr<TDoc> Doc, bool FreeWindowNow) {
   if (!Doc) return;
   TDocForm* form = Doc->Form;
   if (activeDoc == Doc.get()) activeDoc = nullptr;
+  // A document that goes away needs no copy to recover it from.
+  DropSafeCopy(*Doc);
   Doc.reset();
   if (form && DocWindowHooks().Free) DocWindowHooks().Free(form, FreeWindowNow);
 }
@@ -212,10 +216,7 @@ void TDocDispatcher::AddToRecentLists(const std::string& FileName) {
 }
 
 bool TDocDispatcher::OpenFile(const std::string& FileName) {
-  if (IsProjectFile(FileName)) {
-    ReportFeatureUnavailable("Opening document projects");
-    return false;
-  }
+  if (IsProjectFile(FileName)) return OpenProject(FileName);
   if (!CanOpenMore()) return false;
   if (GetPictureFormatFromExtension(FileName) != NoPictureFormat) {
     // A picture becomes a new document that holds it.

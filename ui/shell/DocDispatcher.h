@@ -14,6 +14,7 @@
 
 class TDoc;
 class TDocForm;
+class TDocProject;
 
 // What the dispatcher asks of the document windows: bringing a document's
 // window to the front, showing a new one as a child of the main window, and
@@ -127,6 +128,35 @@ class TDocDispatcher {
   // file exists), as open documents are recognised by.
   static std::string NormalizeFileName(const std::string& FileName);
 
+  // Start-up opening (StartupOpening.cpp). FindSafeCopies lists the safe
+  // copies that a run which did not end left in the temporary folder (a
+  // copy another running instance holds is not listed; an empty one is
+  // deleted); true when there are any. RestoreSafeCopiesAndOpenStartupFiles
+  // offers them back, reopens the documents of the previous exit, opens the
+  // file arguments (and prints them, when asked) and makes the first empty
+  // document.
+  std::vector<std::string> FoundSafeCopies;
+  bool FindSafeCopies();
+  void RestoreSafeCopiesAndOpenStartupFiles();
+  void ReopenPreviousDocuments();
+  // The document brought to the front once start-up opening is done.
+  std::string DocumentToActivate;
+  // What the settings keep for the next start ("DocsToReload",
+  // "ReloadDoc_ToActivate"); false in a run started to print.
+  bool GetDocsToReload(std::string& List, std::string& ToActivate) const;
+  // A new document as the New command makes it (nil when none is open).
+  TDoc* NewDefaultDocument();
+
+  // The current document project (nil when none; DocProject.cpp). Opening
+  // one (OpenFile with a project file) asks every document to close, writes
+  // the current project, closes the documents and opens the project's.
+  std::unique_ptr<TDocProject> Project;
+  bool OpenProject(const std::string& FileName);
+  // Writes the current project to its file; true when there is none.
+  bool WriteProject();
+  // Makes a project current (nil: none) and updates the main window's caption.
+  void SetProject(std::unique_ptr<TDocProject> NewProject);
+
  private:
   void Append(std::unique_ptr<TDoc> Doc);
   std::unique_ptr<TDoc> Detach(TDoc* Doc);
@@ -141,6 +171,9 @@ void SetDocDispatcher(TDocDispatcher* Dispatcher);
 // The open document whose window was activated last, or nil.
 TDoc* GetActiveDoc();
 void SetActiveDoc(TDoc* Doc);
+
+// The main window's caption: the title, and the current project's name.
+std::string MainWindowCaption(const std::string& Title);
 
 // Messages.
 extern const char* const TooManyDocumentsMessage;

@@ -2,15 +2,19 @@
 // dispatcher's documents, the dialogs, the main window (see FileDialogs.h).
 #include <filesystem>
 
+#include "core/settings/OptionsHolder.h"
 #include "core/ui/MessageBox.h"
 #include "core/utils/Utils.h"
 #include "document/model/Doc.h"
 #include "files/FileServices.h"
 #include "files/SaveCommands.h"
+#include "files/SelectionSaves.h"
 #include "platform/window/WinUser.h"
+#include "ui/commands/CommandRunners.h"
 #include "ui/commands/FileCommands.h"
 #include "ui/commands/HotKeys.h"
 #include "ui/shell/DocDispatcher.h"
+#include "ui/shell/DocProject.h"
 #include "ui/shell/DocumentSending.h"
 #include "ui/shell/FileDialogs.h"
 #include "ui/shell/FileNames.h"
@@ -23,6 +27,17 @@ void InstallFileCommandHooks() {
   fs.DocumentRenamed = [](TDoc&) {
     if (TDocDispatcher* d = GetDocDispatcher()) d->UpdateDocumentCaptions();
   };
+
+  // What the settings keep of the open documents for the next start.
+  OptionsHooks().GetDocsToReload = [](std::string& List, std::string& ToActivate) {
+    const TDocDispatcher* d = GetDocDispatcher();
+    return d && d->GetDocsToReload(List, ToActivate);
+  };
+
+  // Save Selection As writes through the save driver and the save dialog.
+  CommandRunners().SaveSelectionAs = [](TDoc& Doc) { SaveSelectionAs(Doc); };
+  CommandRunners().SavePicturesAs = [](TDoc& Doc) { SavePictures(Doc); };
+  fs.RunSavePictureDialog = RunSavePictureDialog;
 
   TFileCommandHooks& h = FileCommandHooks();
   h.OpenDocuments = [] {
@@ -62,6 +77,24 @@ void InstallFileCommandHooks() {
   };
   h.CloseDocument = [](TDoc* Doc, bool Now) {
     if (TDocDispatcher* d = GetDocDispatcher()) d->CloseDocument(Doc, Now);
+  };
+  h.CurrentProject = [] {
+    const TDocDispatcher* d = GetDocDispatcher();
+    return d && d->Project ? d->Project->FileName : std::string();
+  };
+  h.RunProjectDialog = RunProjectDialog;
+  h.InitialDocFolder = [] { return GetInitialDocFolder(); };
+  h.SetProject = [](const std::string& Name) {
+    if (TDocDispatcher* d = GetDocDispatcher())
+      d->SetProject(Name.empty() ? nullptr : std::make_unique<TDocProject>(Name));
+  };
+  h.WriteProject = [] {
+    TDocDispatcher* d = GetDocDispatcher();
+    return !d || d->WriteProject();
+  };
+  h.OpenFile = [](const std::string& Name) {
+    TDocDispatcher* d = GetDocDispatcher();
+    return d && d->OpenFile(Name);
   };
   h.CtrlDown = [] { return GetKeyState(VK_CONTROL) < 0; };
   h.FromHotKey = [] { return (HotKeyManager().KeyFlags & 0x02) != 0; };

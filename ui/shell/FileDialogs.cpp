@@ -1,12 +1,14 @@
 // The Open and Save As dialogs of documents (see FileDialogs.h).
 #include "ui/shell/FileDialogs.h"
 
+#include "core/settings/Options.h"
 #include "core/settings/OptionsHolder.h"
 #include "core/utils/Locale.h"
 #include "core/utils/Utils.h"
 #include "document/model/Doc.h"
 #include "files/DocFormats.h"
 #include "files/SaveCommands.h"
+#include "files/SelectionSaves.h"
 #include "ui/commands/FileCommands.h"
 #include "ui/framework/dialogs/Dialogs.h"
 #include "ui/shell/FileNames.h"
@@ -14,7 +16,6 @@
 namespace {
 
 // The filters last used, for the next dialog of the run.
-std::int32_t lastOpenFilter = 8;
 std::int32_t lastSaveFilter = 1;
 
 std::u16string readOnlyLabel() {
@@ -60,7 +61,8 @@ bool RunOpenDocumentDialog(TOpenChoice& Choice) {
   TOwned<TOpenDialog> d(new TOpenDialog(nullptr));
   d->Title = "Open Document";
   d->Filter = OpenDocumentFilter();
-  d->FilterIndex = lastOpenFilter;
+  // The filter last used, kept in the settings across runs.
+  d->FilterIndex = Options.Internal.OpenDocDlgFilter;
   d->WriteInitialDir(GetInitialDocFolder());
   d->Options = OpenOption(ofHideReadOnly) | OpenOption(ofAllowMultiSelect) | OpenOption(ofFileMustExist) |
                OpenOption(ofPathMustExist);
@@ -68,11 +70,51 @@ bool RunOpenDocumentDialog(TOpenChoice& Choice) {
   d->Area->CheckLabel = readOnlyLabel();
   d->Area->Checked = false;
   if (!d->Execute()) return false;
-  lastOpenFilter = d->FilterIndex;
+  Options.Internal.OpenDocDlgFilter = d->FilterIndex;
   Choice.Files.clear();
   for (std::int32_t i = 0; i < d->Files.GetCount(); ++i) Choice.Files.push_back(d->Files.Get(i));
   Choice.Format = FormatOfOpenFilterIndex(d->FilterIndex);
   Choice.ReadOnly = d->Area->Checked;
+  return true;
+}
+
+bool RunProjectDialog(std::string& Name, bool Save) {
+  const char* const filter = "Quillora Document Project (*.qdpr)|*.qdpr";
+  if (Save) {
+    TOwned<TSaveDialog> d(new TSaveDialog(nullptr));
+    d->Title = "Save Document Project As...";
+    d->Filter = filter;
+    d->DefaultExt = "qdpr";
+    d->WriteInitialDir(GetInitialDocFolder());
+    d->FileName = Name;
+    d->Options = OpenOption(ofHideReadOnly) | OpenOption(ofOverwritePrompt) | OpenOption(ofPathMustExist);
+    if (!d->Execute()) return false;
+    Name = d->FileName;
+    return true;
+  }
+  TOwned<TOpenDialog> d(new TOpenDialog(nullptr));
+  d->Title = "Open Document Project";
+  d->Filter = filter;
+  d->DefaultExt = "qdpr";
+  d->WriteInitialDir(GetInitialDocFolder());
+  d->FileName = Name;
+  d->Options = OpenOption(ofHideReadOnly) | OpenOption(ofFileMustExist) | OpenOption(ofPathMustExist);
+  if (!d->Execute()) return false;
+  Name = d->FileName;
+  return true;
+}
+
+bool RunSavePictureDialog(TPictureDialogRequest& Request) {
+  TOwned<TSaveDialog> d(new TSaveDialog(nullptr));
+  d->Title = "Save Picture As";
+  d->Filter = SavePictureFilter;
+  d->FilterIndex = Request.FilterIndex;
+  d->DefaultExt = "bmp";
+  d->FileName = Request.FileName;
+  d->Options = OpenOption(ofHideReadOnly) | OpenOption(ofOverwritePrompt) | OpenOption(ofPathMustExist);
+  if (!d->Execute()) return false;
+  Request.FileName = d->FileName;
+  Request.FilterIndex = d->FilterIndex;
   return true;
 }
 

@@ -10,9 +10,15 @@
 class TDoc;
 struct TSaveDialogRequest;
 struct TOpenChoice;
+struct TPictureDialogRequest;
 
 bool RunSaveDocumentDialog(TDoc& Doc, TSaveDialogRequest& Request);
 bool RunOpenDocumentDialog(TOpenChoice& Choice);
+// The project dialogs (Save: "Save Document Project As...", else "Open
+// Document Project"); Name is proposed and chosen.
+bool RunProjectDialog(std::string& Name, bool Save);
+// The Save Picture As dialog (the seven picture kinds).
+bool RunSavePictureDialog(TPictureDialogRequest& Request);
 // The zip dialog proposing Name in the documents folder; the chosen file.
 bool RunSaveZipDialog(const std::string& Name, std::string& Chosen);
 // The format an Open filter index opens: index N is format N-1, the two

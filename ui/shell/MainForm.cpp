@@ -191,7 +191,7 @@ void TMainForm::UpdateUI() {
 }
 
 void TMainForm::UpdateMainCaption() {
-  if (!BaseCaption.empty()) SetText(BaseCaption);
+  if (!BaseCaption.empty()) SetText(MainWindowCaption(BaseCaption));
   if (Handle) SendMessageW(Handle, WM_NCPAINT, 1, 0);
 }
 
@@ -292,6 +292,9 @@ void TMainForm::FormCloseQuery(TObject* /*Sender*/, bool& CanClose) {
   if (CloseAfterStartup) return;
   Closing = true;
   if (MainFormHooks().MayClose && !MainFormHooks().MayClose()) CanClose = false;
+  // The current project keeps the documents open now; a failed write keeps the program open.
+  if (CanClose)
+    if (TDocDispatcher* d = GetDocDispatcher(); d && !d->WriteProject()) CanClose = false;
   if (CanClose) CloseAccepted = true;
   Closing = false;
 }

@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "core/Exceptions.h"
+#include "core/settings/Options.h"
 #include "core/settings/OptionsHolder.h"
 #include "core/ui/MessageBox.h"
 #include "core/utils/Utils.h"
@@ -40,31 +41,6 @@ void run(const std::function<void()>& Hook, const char* Name) {
   step(Name);
 }
 
-// Opens the file arguments and, unless "n" or a file opened, makes the
-// first empty document.
-void openStartupFiles() {
-  TDocDispatcher* d = GetDocDispatcher();
-  if (!d) return;
-  if (!IsSwitchPresent(swDontSaveSettings)) WriteBuiltInTemplates();
-  d->StateFlags |= dsStartupOpening;
-  d->NewDocumentAtStartup = !IsSwitchPresent(swDontCreateNewDoc);
-  const bool print = StartupCommandLine().StartupMode == smPrint;
-  bool printReported = false;
-  for (const std::string& f : StartupCommandLine().StartupFiles) {
-    if (!d->OpenFile(f) || !print) continue;
-    // Files to print are printed and closed; without printing they stay open.
-    TDoc* doc = GetActiveDoc();
-    if (doc && ShellFeatureHooks().PrintDocument) {
-      ShellFeatureHooks().PrintDocument(*doc, StartupCommandLine().PrintToPrinter);
-      d->CloseDocument(doc, true);
-    } else if (!printReported) {
-      ReportFeatureUnavailable("Printing");
-      printReported = true;
-    }
-  }
-  d->StateFlags &= static_cast<std::uint16_t>(~dsStartupOpening);
-  if (d->Count() == 0 && d->NewDocumentAtStartup && !print) d->NewDocument(nullptr, -1, false);
-}
 }  // namespace
 
 TStartupHooks& StartupHooks() {
@@ -159,7 +135,8 @@ bool StartProgram(const std::vector<std::string>& Args) {
   form->CloseAfterStartup = IsSwitchPresent(swShutDown);
   if (IsSwitchPresent(swPrintTo)) {
     form->SetWindowState(1);
-  } else if (StartupCommandLine().StartupMode != smNothing) {
+  } else if (ownedDispatcher->FindSafeCopies() || !Options.LoadSave.DocsToReload.empty() ||
+             StartupCommandLine().StartupMode != smNothing) {
     // The window stands behind the questions that opening may ask.
     form->UpdateUI();
     form->Show();
@@ -169,7 +146,7 @@ bool StartProgram(const std::vector<std::string>& Args) {
     else ReportFeatureUnavailable("Full screen");
   }
   if (StartupHooks().RestoreSafeCopiesAndOpenStartupFiles) StartupHooks().RestoreSafeCopiesAndOpenStartupFiles();
-  else openStartupFiles();
+  else ownedDispatcher->RestoreSafeCopiesAndOpenStartupFiles();
   step("startup files");
   StartInstanceListener(form->Handle);
   PostMessageW(form->Handle, WM_STARTUPDONE, 0, 0);

@@ -8,6 +8,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "core/settings/Options.h"
 #include "core/utils/Utils.h"
 
 #include "document/model/Doc.h"
@@ -100,6 +101,7 @@ TEST_F(FileCommandsTest, CtrlOOpensAFileInCapitalsAndCtrlSSavesWhatWasTyped) {
   ASSERT_NE(doc, nullptr);
   ASSERT_EQ(fs::path(doc->FileName).filename(), "A.RTF");
   EXPECT_EQ(doc->Format, dfRtf);
+  EXPECT_EQ(Options.Internal.OpenDocDlgFilter, 1) << "the settings keep the filter for the next run";
 
   typeKeys("hi ");
   EXPECT_TRUE(doc->NeedsSave());

@@ -167,6 +167,10 @@ void InstallDocumentWindows() {
   };
   h.ActiveDoc = [] { return GetActiveDoc(); };
   h.OpenDocuments = openDocuments;
+  // The timer's safe copies go through the save commands.
+  h.WriteSafeCopy = [](TDoc* D) {
+    if (D) WriteSafeCopy(*D);
+  };
   h.ActivateDocument = [](TDoc* D) {
     if (TDocDispatcher* d = GetDocDispatcher()) d->ActivateDocument(D);
   };
