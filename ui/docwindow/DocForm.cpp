@@ -21,6 +21,7 @@
 #include "document/model/Doc.h"
 #include "document/model/DocServices.h"
 #include "document/model/Formats.h"
+#include "document/model/TableGeometry.h"
 #include "operations/Editing.h"
 #include "platform/gdi/Gdi.h"
 #include "platform/nls/CodePages.h"
@@ -412,9 +413,11 @@ void TDocForm::UpdateCaret() {
 }
 
 void TDocForm::EndTransientMarks() {
-  // The drop caret, resize frames and ruler guides come with the mouse
-  // operations; none of them is drawn by this window yet.
+  // The drop caret and resize frames come with the mouse operations; none of
+  // them is drawn by this window yet.
   State &= ~dwsDropCaretDrawn;
+  for (TRuler* r : {Ruler, VerRuler})
+    if (r) r->EraseDragLine();
 }
 
 // ---- Messages ------------------------------------------------------------------
@@ -581,6 +584,9 @@ void TDocForm::WMKillFocus(TMessage& M) {
 
 void TDocForm::WMCancelMode(TMessage& M) {
   const bool wasActive = Doc && Doc->IsWindowTracking();
+  // A ruler drag ends with the window's other mouse operations.
+  for (TRuler* r : {Ruler, VerRuler})
+    if (r && !r->Applying && r->Dragging()) r->CancelMode();
   EndTransientMarks();
   if (State & dwsAutoScrollTimer) {
     if (Handle) KillTimer(Handle, 3);
@@ -807,6 +813,10 @@ TDocForm* formOf(TDoc& Doc) { return Doc.Form; }
 }  // namespace
 
 void InstallDocWindow() {
+  // Ruler and border drags snap to the grid of the user's unit; Alt held drags freely.
+  TTableGeometryServices& geometry = TableGeometryServices();
+  if (!geometry.Measurements) geometry.Measurements = [] { return Options.General.Measurements; };
+  if (!geometry.IsAltDown) geometry.IsAltDown = [] { return (GetKeyState(VK_MENU) & 0x8000) != 0; };
   TDocServices& d = DocServices();
   d.CreateDocForm = [](TDoc* Doc) -> TDocForm* { return TDocForm::Create(Doc); };
   d.FormHasFocus = [](TDocForm* F) { return F && F->Handle && GetFocus() == F->Handle; };
@@ -831,6 +841,7 @@ void InstallDocWindow() {
     std::uint32_t mask = dwsMouseSelect | dwsDragPending | dwsObjectResize | dwsBorderDrag | dwsPanning |
                          dwsRectSelect | dwsMiddleScroll;
     if (Strict) mask &= ~(dwsMouseSelect | dwsRectSelect);
+    if ((f->Ruler && f->Ruler->Dragging()) || (f->VerRuler && f->VerRuler->Dragging())) return true;
     return (f->State & mask) != 0;
   };
   TViewServices& v = ViewServices();
