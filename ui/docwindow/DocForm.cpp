@@ -3,6 +3,7 @@
 #include "ui/docwindow/DocContextMenu.h"
 #include "ui/docwindow/HoverHints.h"
 #include "ui/docwindow/Ruler.h"
+#include "ui/docwindow/TextHints.h"
 
 #include <algorithm>
 #include <tuple>
@@ -352,10 +353,31 @@ void TDocForm::CMHintShow(TMessage& M) {
   M.Result = 1;
   auto* info = reinterpret_cast<THintInfo*>(M.LParam);
   if (!info || !Doc || customizationMode() || Doc->IsWindowTracking()) return;
+  if (DocFormHooks().MouseToolActive && DocFormHooks().MouseToolActive()) return;
   const HWND captured = GetCapture();
   if (captured && captured != Handle) return;
   TDocHitInfo hit;
   HitTest(info->CursorPos.x, info->CursorPos.y, hit, 0);
+  const std::int32_t par = hit.Pos.Par;
+  if (par != HitNone && par >= 0 && par < Doc->GetParCount()) {
+    // Text of the story being edited: links and notes have hints, the rest none.
+    const bool inactive = (Doc->GetStoryOfPar(par) == StoryHeadersFooters) != (Doc->EditedHeaderFooter != nullptr);
+    if (inactive) return;
+    const TTextPos at = hit.CharPos.Par != HitNone ? hit.CharPos : hit.Pos;
+    const TTextHint h = TextHoverHint(*Doc, at, (Options.Edit.Flags & 0x8000) != 0);
+    if (h.Show && !h.Text.empty()) {
+      info->HintStr = Utf8ToWide(h.Text);
+      info->HintData = h.Data;
+      info->ReshowTimeout = 50;
+      M.Result = 0;
+    } else if (h.Show) {
+      // A link with text selected: the window's own hint stays away too.
+      info->HintStr.clear();
+      info->ReshowTimeout = 50;
+      M.Result = 0;
+    }
+    return;
+  }
   if (hit.AbovePage && Doc->ViewMode == vmPrintLayout) {
     info->HintStr = AnsiToWide(WhiteSpaceHint((Options.View.Flags & 0x08) != 0));
     info->ReshowTimeout = 200;
