@@ -524,6 +524,7 @@ void InstallStatusBar() {
     if (previous) previous(Form);
     CreateStatusBar(Form);
   };
+  FillStatusBarFacts();
   // Progress of loading and saving, undoing and redoing, and statistics.
   FileServices().BeginProgress = [](std::int64_t Max, const std::string& Text) { beginProgress(Max, Text); };
   FileServices().SetProgress = [](std::int64_t Position) { setProgress(Position); };
