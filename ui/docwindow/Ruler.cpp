@@ -26,6 +26,7 @@
 #include "platform/window/WinUser.h"
 #include "ui/commands/CommandManager.h"
 #include "ui/commands/ParamCommands.h"
+#include "ui/docwindow/DocContextMenu.h"
 #include "ui/docwindow/DocForm.h"
 #include "ui/docwindow/DocFormHooks.h"
 #include "ui/framework/controls/HintWindow.h"
@@ -193,6 +194,13 @@ void TRuler::Dispatch(TMessage& Message) {
       if (Form && Form->HandleAllocated()) SendMessageW(Form->Handle, WM_CANCELMODE, 0, 0);
       TCustomControl::Dispatch(Message);
       return;
+    case WM_RBUTTONUP: {
+      // The ruler's own menu.
+      const POINT at = ClientToScreenPoint(POINT{x, y});
+      ShowMergedPopup(at.x, at.y, {Vertical ? "VERRULER" : "RULER"}, nullptr);
+      Message.Result = 1;
+      return;
+    }
     case WM_CANCELMODE:
       CancelMode();
       TCustomControl::Dispatch(Message);
