@@ -2,7 +2,8 @@
 // is the render tool's page 1, typed letters change it and Ctrl+Z restores
 // it, Ctrl+F4 asks the save question and "n" closes without writing, a
 // second start hands its file to the first window, and Alt+F4 ends the
-// program with status 0.
+// program with status 0. With the rulers shown, dragging the horizontal
+// ruler's left boundary moves the section's left margin.
 #include <gtest/gtest.h>
 
 #include <cairo.h>
