@@ -12,6 +12,7 @@
 #include "document/model/TableGeometry.h"
 #include "operations/Formatting.h"
 #include "tests/ui/docwindow/EditingFixture.h"
+#include "ui/framework/controls/Messages.h"
 #include "ui/docwindow/Ruler.h"
 #include "ui/docwindow/RulerEditing.h"
 
@@ -442,4 +443,33 @@ TEST_F(RulerWindowTest, AGuideLineDrawnTwiceLeavesThePixels) {
   for (std::int32_t y = f->ViewRect.top; y < f->ViewRect.top + 16; ++y) after.push_back(GetPixel(dc, r->Left + x, y));
   ReleaseDC(f->Handle, dc);
   EXPECT_EQ(after, before);
+}
+
+TEST_F(RulerWindowTest, HoverHintsAndTheNewTabPreview) {
+  Open();
+  TRuler* r = Ruler();
+  const TRulerGeometry g = Geometry();
+  const TRulerPlaces p = ComputeRulerPlaces(r->Shown, g);
+  EXPECT_EQ(r->HintAt(g.TextStart - 1, Mid()), "Change page left margin");
+  EXPECT_EQ(r->HintAt(5, 5), "Tab selector switch");
+  // Over the text area the preview of the tab a click adds, with its place.
+  EXPECT_EQ(r->HintAt(p.IndentOrigin + 96, Mid()), "");
+  r->UpdateTabPreview(p.IndentOrigin + 96, Mid());
+  EXPECT_TRUE(r->PreviewShown);
+  EXPECT_EQ(r->HintAt(p.IndentOrigin + 96, Mid()), "Add new tab position: " + FormatTwips(1440, 1));
+  // The hint machinery asks the ruler like any control; no hint while a window holds the mouse.
+  THintInfo info;
+  info.CursorPos = POINT{g.TextStart - 1, Mid()};
+  EXPECT_EQ(r->PerformMessage(cmHintShow, 0, reinterpret_cast<LPARAM>(&info)), 0);
+  EXPECT_EQ(info.HintStr, u"Change page left margin");
+  EXPECT_EQ(info.ReshowTimeout, 500);
+  // Leaving the ruler takes the preview away.
+  r->UpdateTabPreview(g.TextStart - 1, Mid());
+  EXPECT_FALSE(r->PreviewShown);
+  // The selector steps through the tab kinds and back to left.
+  for (std::int32_t k : {rtkCenter, rtkRight, rtkDecimal, rtkBar, rtkLeft}) {
+    r->ButtonDown(5, 5);
+    r->ButtonUp();
+    EXPECT_EQ(TRuler::TabKind(), k);
+  }
 }
