@@ -1,0 +1,76 @@
+// A released drag of a table's side border changes every row it runs
+// through as one undoable "format table" step.
+#include <gtest/gtest.h>
+
+#include "document/model/TableGeometry.h"
+#include "document/model/TableStructure.h"
+#include "operations/TableRows.h"
+#include "tests/ui/docwindow/EditingFixture.h"
+#include "ui/docwindow/TableBorderDrag.h"
+
+namespace {
+
+class TableBorderDragTest : public EditingWindowTest {
+ public:
+  void SetUp() override {
+    EditingWindowTest::SetUp();
+    RegisterTableRowWorkers();
+  }
+  TDoc* OpenTable() {
+    std::string rtf = "{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0\\fswiss DejaVu Sans;}}\n\\pard\\f0 Before\\par\n";
+    for (int row = 0; row < 2; ++row)
+      rtf += "\\trowd\\trleft0\\cellx1000\\cellx2000\\cellx3000\\cellx4000"
+             "\\pard\\intbl a\\cell b\\cell c\\cell d\\cell\\row\n";
+    rtf += "\\pard After\\par}\n";
+    return OpenRtf(rtf);
+  }
+  // Each row's left edge and cell edges.
+  std::vector<std::vector<std::int32_t>> Edges(TDoc* D) {
+    TList list;
+    TFragment range;
+    GetTableRows(*D, 1, list, range);
+    std::vector<std::vector<std::int32_t>> out;
+    for (std::int32_t i = 0; i < list.Count; ++i) {
+      const TTableRow& r = *list.Get<TTableRow>(i);
+      std::vector<std::int32_t> e{GetTableRowLeft(r)};
+      for (std::int32_t c = 0; c < GetTableRowCellCount(r); ++c) e.push_back(GetTableCellRight(r, c));
+      out.push_back(e);
+    }
+    return out;
+  }
+};
+
+}  // namespace
+
+TEST_F(TableBorderDragTest, ReleasedBordersChangeAllRowsInOneStep) {
+  TDoc* d = OpenTable();
+  const auto original = Edges(d);
+  ASSERT_EQ(original.size(), 2u);
+  ASSERT_EQ(original[0], (std::vector<std::int32_t>{0, 1000, 2000, 3000, 4000}));
+  const TBorderRange range = TableBorderRange(*d, 1, 2000);
+  EXPECT_EQ(range.Min, -820);
+  EXPECT_EQ(range.Max, 820);
+
+  struct Case {
+    const char* Name;
+    std::int32_t Variant, Delta;
+    std::vector<std::int32_t> Expected;
+  } cases[] = {
+      {"plain", bvPlain, 200, {0, 1000, 2200, 3000, 4000}},
+      {"Shift", bvFollowing, 200, {0, 1000, 2200, 3200, 4200}},
+      {"Ctrl keeps the outer edges", bvShared, 200, {0, 1100, 2200, 3100, 4000}},
+  };
+  for (const Case& c : cases) {
+    const std::int32_t serial = d->GetLastOperationSerial();
+    EXPECT_EQ(ApplyColumnBorderDrag(*d, 1, 2000, c.Delta, c.Variant), c.Variant) << c.Name;
+    for (const auto& row : Edges(d)) EXPECT_EQ(row, c.Expected) << c.Name;
+    EXPECT_NE(d->GetLastOperationSerial(), serial) << c.Name;
+    d->UndoStep(true);
+    EXPECT_EQ(Edges(d), original) << c.Name;
+  }
+  // A border no row has, and a drag back to where it started, change nothing.
+  const std::int32_t serial = d->GetLastOperationSerial();
+  EXPECT_EQ(ApplyColumnBorderDrag(*d, 1, 1500, 200, bvPlain), -1);
+  EXPECT_EQ(ApplyColumnBorderDrag(*d, 1, 2000, 0, bvPlain), -1);
+  EXPECT_EQ(d->GetLastOperationSerial(), serial);
+}

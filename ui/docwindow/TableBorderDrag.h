@@ -1,0 +1,24 @@
+#pragma once
+// A released drag of a cell's side border, applied to the document: the rows
+// of the table that the border runs through (only those of a whole-cells
+// selection, with the rows of merged cells beside the border), their new
+// edges by TableDrags, and one "format table" operation (kind 64).
+#include <cstdint>
+#include <vector>
+
+#include "ui/docwindow/TableDrags.h"
+
+class TDoc;
+class TTableRow;
+
+// The rows a drag of the border at Border (twips, as the row definitions
+// count) in the table of Par changes, top first; empty when none has it.
+std::vector<TTableRow*> BorderDragRows(TDoc& Doc, std::int32_t Par, std::int32_t Border);
+// How far a plain drag of that border may go.
+TBorderRange TableBorderRange(TDoc& Doc, std::int32_t Par, std::int32_t Border);
+// Moves the border by Delta twips as the variant asks (bvPlain, bvFollowing
+// with Shift, bvShared with Ctrl; with cells selected bvShared may become
+// bvSelected) and records it as one operation; returns the variant used, or
+// -1 when no row has the border or nothing changed.
+std::int32_t ApplyColumnBorderDrag(TDoc& Doc, std::int32_t Par, std::int32_t Border, std::int32_t Delta,
+                                   std::int32_t Variant);
