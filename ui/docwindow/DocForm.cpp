@@ -438,6 +438,7 @@ void TDocForm::EndTransientMarks() {
   // The drop caret and resize frames come with the mouse operations; none of
   // them is drawn by this window yet.
   State &= ~dwsDropCaretDrawn;
+  EraseBorderMark();
   for (TRuler* r : {Ruler, VerRuler})
     if (r) r->EraseDragLine();
 }

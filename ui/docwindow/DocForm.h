@@ -16,6 +16,7 @@
 #include "platform/gdi/GdiTypes.h"
 #include "ui/docwindow/DocFormRules.h"
 #include "ui/docwindow/HitTest.h"
+#include "ui/docwindow/TableDrags.h"
 #include "ui/framework/forms/FormBases.h"
 
 class TDoc;
@@ -230,6 +231,23 @@ class TDocForm : public TCommandForm {
   bool DragStarted = false;
 
  public:
+  // Dragging a table cell's side border (TableBorderMouse.cpp): the table
+  // paragraph, the border (twips) and where the press and the mark are
+  // (client x), and how far a plain drag may go.
+  struct TBorderDragState {
+    std::int32_t Par = 0, Border = 0;
+    std::int32_t StartX = 0, MarkX = 0;
+    bool MarkShown = false;
+    TBorderRange Plain;
+    std::uint32_t Keys = 0;
+  } BorderDrag;
+  // A press on a cell's side border starts its drag; false when the point is on none.
+  bool StartBorderDrag(const TDocHitInfo& Hit, POINT Client, std::uint32_t Keys);
+  void BorderDragMove(POINT Client);
+  // Applies the drag with the keys held at release.
+  void BorderDragRelease(std::uint32_t Keys);
+  void EraseBorderMark();
+
   // Scrolling (Scrolling.cpp).
   void UpdateAutoScroll(POINT Client);
   void StopAutoScroll();

@@ -2,6 +2,7 @@
 // through as one undoable "format table" step.
 #include <gtest/gtest.h>
 
+#include "document/layout/Box.h"
 #include "document/model/TableGeometry.h"
 #include "document/model/TableStructure.h"
 #include "operations/TableRows.h"
@@ -73,4 +74,47 @@ TEST_F(TableBorderDragTest, ReleasedBordersChangeAllRowsInOneStep) {
   EXPECT_EQ(ApplyColumnBorderDrag(*d, 1, 1500, 200, bvPlain), -1);
   EXPECT_EQ(ApplyColumnBorderDrag(*d, 1, 2000, 0, bvPlain), -1);
   EXPECT_EQ(d->GetLastOperationSerial(), serial);
+}
+
+TEST_F(TableBorderDragTest, TheMouseDragsASideBorder) {
+  TDoc* d = OpenTable();
+  const auto original = Edges(d);
+  // The border between the first row's cells "a" and "b": the left side of b's cell.
+  const POINT inB = PointOf(2, 0);
+  TDocHitInfo hit;
+  d->Form->HitTest(inB.x, inB.y, hit, 0);
+  ASSERT_NE(hit.Cell, nullptr);
+  std::int32_t x = 0, y = 0;
+  hit.Cell->GetAbsolutePos(0, 0, x, y);
+  POINT border;
+  d->Form->DocToClient(POINT{x, 0}, border);
+  border.y = inB.y;
+
+  // Escape during the drag leaves the table as it was.
+  Mouse(border, TPointerButton::Left, true);
+  EXPECT_TRUE(d->Form->State & dwsBorderDrag);
+  EXPECT_TRUE(d->IsWindowTracking());
+  Mouse(POINT{border.x + 20, border.y}, TPointerButton::None, false);
+  Key(XKB_KEY_Escape);
+  EXPECT_FALSE(d->Form->State & dwsBorderDrag);
+  Mouse(POINT{border.x + 20, border.y}, TPointerButton::Left, false);
+  EXPECT_EQ(Edges(d), original);
+
+  // Dragged 20 pixels right (in the second row, so that the press is no
+  // double click), the border moves about 300 twips in both rows; the others stay.
+  border.y = PointOf(7, 0).y;
+  Mouse(border, TPointerButton::Left, true);
+  EXPECT_TRUE(d->Form->State & dwsBorderDrag);
+  Mouse(POINT{border.x + 20, border.y}, TPointerButton::None, false);
+  Mouse(POINT{border.x + 20, border.y}, TPointerButton::Left, false);
+  EXPECT_FALSE(d->Form->State & dwsBorderDrag);
+  for (const auto& row : Edges(d)) {
+    EXPECT_GT(row[1], 1200);
+    EXPECT_LT(row[1], 1400);
+    EXPECT_EQ(row[0], 0);
+    EXPECT_EQ(row[2], 2000);
+    EXPECT_EQ(row[4], 4000);
+  }
+  d->UndoStep(true);
+  EXPECT_EQ(Edges(d), original);
 }

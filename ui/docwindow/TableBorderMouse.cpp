@@ -1,0 +1,99 @@
+// Dragging a table cell's side border with the mouse: the press finds the
+// border, the moves draw an inverted line within the allowed range, the
+// release applies the move to the rows (TableBorderDrag).
+#include <algorithm>
+
+#include "core/text/Units.h"
+#include "document/layout/Box.h"
+#include "document/model/Doc.h"
+#include "document/model/TableGeometry.h"
+#include "platform/gdi/Gdi.h"
+#include "platform/window/WinUser.h"
+#include "ui/docwindow/DocForm.h"
+#include "ui/docwindow/TableBorderDrag.h"
+
+namespace {
+
+// A press this close to a cell's side counts as on its border (pixels).
+constexpr std::int32_t BorderGrip = 2;
+
+// Shift and Ctrl as the drag variants: Shift moves the cells to the right along, Ctrl shares.
+std::int32_t variantOf(std::uint32_t Keys) {
+  if (Keys & MK_SHIFT) return bvFollowing;
+  if (Keys & MK_CONTROL) return bvShared;
+  return bvPlain;
+}
+
+}  // namespace
+
+bool TDocForm::StartBorderDrag(const TDocHitInfo& Hit, POINT Client, std::uint32_t Keys) {
+  auto* cell = dynamic_cast<TCellBox*>(Hit.Cell);
+  if (!cell || !Doc || (cell->Flags & bfRowEnd) || !cell->Row) return false;
+  POINT doc;
+  ClientToDoc(Client, doc);
+  std::int32_t x = 0, y = 0;
+  cell->GetAbsolutePos(0, 0, x, y);
+  std::int32_t leftTwips = 0, rightTwips = 0;
+  cell->GetCellExtent(leftTwips, rightTwips);
+  std::int32_t border;
+  if (std::abs(doc.x - x) <= BorderGrip) border = leftTwips;
+  else if (std::abs(doc.x - (x + cell->PixelBounds.Width())) <= BorderGrip) border = rightTwips;
+  else return false;
+  const std::int32_t par = cell->CellRange.StartPos.Par;
+  const TBorderRange plain = TableBorderRange(*Doc, par, border);
+  if (plain.MinOpen && plain.MaxOpen && BorderDragRows(*Doc, par, border).empty()) return false;
+  HideCaret();
+  BorderDrag = TBorderDragState{};
+  BorderDrag.Par = par;
+  BorderDrag.Border = border;
+  BorderDrag.StartX = BorderDrag.MarkX = Client.x;
+  BorderDrag.Plain = plain;
+  BorderDrag.Keys = Keys;
+  State |= dwsBorderDrag;
+  SetCapture(Handle);
+  BorderDragMove(Client);
+  return true;
+}
+
+void TDocForm::EraseBorderMark() {
+  if (!BorderDrag.MarkShown || !Handle) return;
+  BorderDrag.MarkShown = false;
+  HDC dc = GetDC(Handle);
+  if (!dc) return;
+  for (std::int32_t y = ViewRect.top; y < ViewRect.bottom; y += 2) PatBlt(dc, BorderDrag.MarkX, y, 1, 1, DSTINVERT);
+  ReleaseDC(Handle, dc);
+}
+
+void TDocForm::BorderDragMove(POINT Client) {
+  if (!(State & dwsBorderDrag) || !Doc) return;
+  // The range of the keys held at the press: plain, Shift only limited on the left, Ctrl open.
+  const std::int32_t ppi = std::max<std::int32_t>(1, Doc->ZoomedPpiX);
+  std::int32_t delta = MulDiv(Client.x - BorderDrag.StartX, 1440, ppi);
+  const std::int32_t variant = variantOf(BorderDrag.Keys);
+  if (variant == bvPlain) delta = BorderDrag.Plain.Clamp(delta);
+  else if (variant == bvFollowing && !BorderDrag.Plain.MinOpen) delta = std::max(delta, BorderDrag.Plain.Min);
+  const std::int32_t x = BorderDrag.StartX + MulDiv(delta, ppi, 1440);
+  if (BorderDrag.MarkShown && x == BorderDrag.MarkX) return;
+  EraseBorderMark();
+  BorderDrag.MarkX = x;
+  if (!Handle) return;
+  HDC dc = GetDC(Handle);
+  if (!dc) return;
+  for (std::int32_t y = ViewRect.top; y < ViewRect.bottom; y += 2) PatBlt(dc, x, y, 1, 1, DSTINVERT);
+  ReleaseDC(Handle, dc);
+  BorderDrag.MarkShown = true;
+}
+
+void TDocForm::BorderDragRelease(std::uint32_t Keys) {
+  if (!(State & dwsBorderDrag) || !Doc) return;
+  EraseBorderMark();
+  State &= ~dwsBorderDrag;
+  if (GetCapture() == Handle) ReleaseCapture();
+  if (BorderDrag.MarkX == BorderDrag.StartX) return;
+  const std::int32_t ppi = std::max<std::int32_t>(1, Doc->ZoomedPpiX);
+  const std::int32_t moved = MulDiv(BorderDrag.MarkX - BorderDrag.StartX, 1440, ppi);
+  const std::int32_t to = SnapRulerPos(BorderDrag.Border + moved, BorderDrag.Border, nullptr, true);
+  // Released without Shift or Ctrl, a drag begun with them stays within the plain range.
+  ApplyColumnBorderDrag(*Doc, BorderDrag.Par, BorderDrag.Border, to - BorderDrag.Border, variantOf(Keys));
+  UpdateCaretWanted();
+}
