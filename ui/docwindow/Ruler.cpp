@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "core/graphics/Graphics.h"
+#include "core/graphics/ServiceBitmap.h"
 #include "core/settings/OptionsHolder.h"
 #include "core/text/Units.h"
 #include "core/ui/MessageBox.h"
@@ -381,9 +382,25 @@ void TRuler::UpdateFromDoc() {
 // ---- Painting ------------------------------------------------------------------
 
 void TRuler::Paint() {
-  TCanvas& c = *Canvas;
   if (!Rendered) Shown = TakeSnapshot();
   Rendered = true;
+  // Drawn on the shared off-screen surface, then copied in one piece.
+  if (ServiceBitmap && ServiceDC && Width <= ServiceBitmap->Width && Height <= ServiceBitmap->Height) {
+    const int saved = SaveDC(ServiceDC);
+    SelectClipRgn(ServiceDC, nullptr);
+    SetViewportOrgEx(ServiceDC, 0, 0, nullptr);
+    TCanvas off;
+    off.SetHandle(ServiceDC);
+    Render(off);
+    off.SetHandle(nullptr);
+    RestoreDC(ServiceDC, saved);
+    BitBlt(Canvas->Handle, 0, 0, Width, Height, ServiceDC, 0, 0, SRCCOPY);
+    return;
+  }
+  Render(*Canvas);
+}
+
+void TRuler::Render(TCanvas& c) {
   const std::int32_t length = Vertical ? Height : Width;
   const std::int32_t thick = Vertical ? Width : Height;
   auto band = [&](std::int32_t From, std::int32_t To, std::int32_t Inset) {
@@ -399,7 +416,6 @@ void TRuler::Paint() {
 
   // The scale: numbers out from the text area's start, ticks between them.
   const TRulerScale scale = ComputeRulerScale(Shown.Unit, Shown.PixelsPerInch);
-  c.Font->AdoptHandle(nullptr);
   c.Font->WriteName("Arial");
   c.Font->WriteHeight(-MulDiv(7, ScreenPixelsPerInch(), 72));
   c.Font->WriteColor(LabelColor);

@@ -149,6 +149,8 @@ class TRuler : public TCustomControl {
   std::int32_t ExtraPos[2] = {0, 0};
   std::int32_t LastCursor = 0;
   void InvertLine(std::int32_t Position, bool Sparse);
+  // Draws the shown snapshot onto a canvas of the ruler's size.
+  void Render(TCanvas& C);
   void ApplyDrag();
   void FreeDragHint();
   std::int32_t Along(std::int32_t X, std::int32_t Y) const { return Vertical ? Y : X; }
