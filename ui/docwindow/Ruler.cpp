@@ -361,9 +361,12 @@ TRulerState TRuler::TakeSnapshot() const {
           if (right != Unset) x = rowLeft + right;
         }
       }
-      if (!s.AtRowEnd) {
-        s.IndentOrigin = base + rowLeft;
-        s.RightSpace = std::max(0, s.ColumnWidth - (x - 0));
+      // A paragraph in a cell: indents and tabs count from the cell's text.
+      std::int32_t cellLeft = 0, cellRight = 0;
+      if (!s.AtRowEnd && GetCellBounds(d, d.Caret.Par, cellLeft, cellRight)) {
+        const std::int32_t cell = GetCellNumber(d, d.Caret.Par);
+        s.IndentOrigin = base + cellLeft + pad(cell, tcPadLeft, padLeft);
+        s.RightSpace = s.ColumnWidth - (cellRight - pad(cell, tcPadRight, padRight));
       }
     }
   }

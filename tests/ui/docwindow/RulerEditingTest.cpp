@@ -473,3 +473,19 @@ TEST_F(RulerWindowTest, HoverHintsAndTheNewTabPreview) {
     EXPECT_EQ(TRuler::TabKind(), k);
   }
 }
+
+TEST_F(RulerWindowTest, InATableCellIndentsCountFromTheCellsText) {
+  OpenRtf("{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0\\fswiss DejaVu Sans;}}\n"
+          "\\trowd\\trgaph108\\trleft0\\cellx2000\\cellx5000\\pard\\intbl\\f0 One\\cell Two\\cell\\row\n"
+          "\\pard After\\par}\n");
+  MoveCaretTo(*DocPtr, 1, 1, 0, 0);
+  TRuler* r = Ruler();
+  r->UpdateFromDoc();
+  // The second cell runs from 2000 to 5000 twips with 108 twips of padding each side.
+  EXPECT_EQ(r->Shown.IndentOrigin, 2108);
+  EXPECT_EQ(r->Shown.ColumnLeft + r->Shown.ColumnWidth - r->Shown.RightSpace, 4892);
+  // Both cell edges show as blocks: the row's left, the inner edge and the right.
+  ASSERT_EQ(r->Shown.CellEdges.size(), 6u);
+  EXPECT_EQ(r->Shown.CellEdges[2], 2000 - 108);
+  EXPECT_EQ(r->Shown.CellEdges[3], 2000 + 108);
+}
