@@ -601,6 +601,9 @@ void TDocForm::WMKillFocus(TMessage& M) {
   DestroyCaret();
   if (!(State & dwsOleDragSource)) State &= ~dwsFocusLossMask;
   if (Handle && GetCapture() == Handle) ReleaseCapture();
+  // A ruler drag ends without a change.
+  for (TRuler* r : {Ruler, VerRuler})
+    if (r && r->Dragging()) r->CancelMode();
   EndTransientMarks();
   if (DocFormHooks().HideTransientPopups) DocFormHooks().HideTransientPopups();
 }

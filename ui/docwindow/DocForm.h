@@ -241,6 +241,11 @@ class TDocForm : public TCommandForm {
     TBorderRange Plain;
     std::uint32_t Keys = 0;
   } BorderDrag;
+  // The table paragraph and the border (twips) of the cell side at a client
+  // point; false when the point is on none.
+  bool FindCellBorder(const TDocHitInfo& Hit, POINT Client, std::int32_t& Par, std::int32_t& Border);
+  // Over a cell's side border the cursor shows the border can be dragged.
+  bool BorderCursor(POINT Client);
   // A press on a cell's side border starts its drag; false when the point is on none.
   bool StartBorderDrag(const TDocHitInfo& Hit, POINT Client, std::uint32_t Keys);
   void BorderDragMove(POINT Client);

@@ -315,7 +315,7 @@ void TDocForm::WMMouseMove(TMessage& M) {
       SelectRectangle(hit.Pos, hit.LineX);
   } else if (State & dwsMouseSelect) {
     MouseSelectMove(p);
-  } else {
+  } else if (!BorderCursor(p)) {
     ChooseCursor(p);
   }
 }

@@ -202,6 +202,13 @@ void TRuler::Dispatch(TMessage& Message) {
       Message.Result = 1;
       return;
     }
+    case WM_KEYDOWN:
+      // Esc ends a drag as it does in the document window.
+      if (Message.WParam == VK_ESCAPE && Dragging() && Form && Form->HandleAllocated()) {
+        SendMessageW(Form->Handle, WM_CANCELMODE, 0, 0);
+        return;
+      }
+      break;
     case WM_CANCELMODE:
       CancelMode();
       TCustomControl::Dispatch(Message);

@@ -16,6 +16,8 @@ namespace {
 
 // A press this close to a cell's side counts as on its border (pixels).
 constexpr std::int32_t BorderGrip = 2;
+// The program's horizontal-resize cursor.
+constexpr std::int32_t CursorSizeWE = 5;
 
 // Shift and Ctrl as the drag variants: Shift moves the cells to the right along, Ctrl shares.
 std::int32_t variantOf(std::uint32_t Keys) {
@@ -26,7 +28,7 @@ std::int32_t variantOf(std::uint32_t Keys) {
 
 }  // namespace
 
-bool TDocForm::StartBorderDrag(const TDocHitInfo& Hit, POINT Client, std::uint32_t Keys) {
+bool TDocForm::FindCellBorder(const TDocHitInfo& Hit, POINT Client, std::int32_t& Par, std::int32_t& Border) {
   auto* cell = dynamic_cast<TCellBox*>(Hit.Cell);
   if (!cell || !Doc || (cell->Flags & bfRowEnd) || !cell->Row) return false;
   POINT doc;
@@ -35,11 +37,26 @@ bool TDocForm::StartBorderDrag(const TDocHitInfo& Hit, POINT Client, std::uint32
   cell->GetAbsolutePos(0, 0, x, y);
   std::int32_t leftTwips = 0, rightTwips = 0;
   cell->GetCellExtent(leftTwips, rightTwips);
-  std::int32_t border;
-  if (std::abs(doc.x - x) <= BorderGrip) border = leftTwips;
-  else if (std::abs(doc.x - (x + cell->PixelBounds.Width())) <= BorderGrip) border = rightTwips;
+  if (std::abs(doc.x - x) <= BorderGrip) Border = leftTwips;
+  else if (std::abs(doc.x - (x + cell->PixelBounds.Width())) <= BorderGrip) Border = rightTwips;
   else return false;
-  const std::int32_t par = cell->CellRange.StartPos.Par;
+  Par = cell->CellRange.StartPos.Par;
+  return true;
+}
+
+bool TDocForm::BorderCursor(POINT Client) {
+  if (GetCapture() && GetCapture() != Handle) return false;
+  TDocHitInfo hit;
+  HitTest(Client.x, Client.y, hit, 0);
+  std::int32_t par = 0, border = 0;
+  if (!FindCellBorder(hit, Client, par, border)) return false;
+  if (ReadCursor() != CursorSizeWE) SetCursor(CursorSizeWE);
+  return true;
+}
+
+bool TDocForm::StartBorderDrag(const TDocHitInfo& Hit, POINT Client, std::uint32_t Keys) {
+  std::int32_t par = 0, border = 0;
+  if (!FindCellBorder(Hit, Client, par, border)) return false;
   const TBorderRange plain = TableBorderRange(*Doc, par, border);
   if (plain.MinOpen && plain.MaxOpen && BorderDragRows(*Doc, par, border).empty()) return false;
   HideCaret();

@@ -345,6 +345,13 @@ TEST_F(RulerWindowTest, EscapeDuringADragShowsTheDocumentsValuesAgain) {
   // A release after the cancel changes nothing.
   r->ButtonUp();
   EXPECT_EQ(Page().LeftMargin, left);
+  // Losing the focus ends a drag the same way.
+  r->ButtonDown(g.TextStart - 1, Mid());
+  r->MouseMoveTo(g.TextStart + 100, Mid());
+  ASSERT_TRUE(r->Dragging());
+  DocPtr->Form->PerformMessage(WM_KILLFOCUS, 0, 0);
+  EXPECT_FALSE(r->Dragging());
+  EXPECT_EQ(r->Shown.LeftMargin, left);
 }
 
 TEST_F(RulerWindowTest, TabsAreAddedMovedAndDraggedOff) {

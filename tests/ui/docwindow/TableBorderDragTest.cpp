@@ -90,6 +90,12 @@ TEST_F(TableBorderDragTest, TheMouseDragsASideBorder) {
   d->Form->DocToClient(POINT{x, 0}, border);
   border.y = inB.y;
 
+  // Over the border the cursor tells that it can be dragged.
+  Mouse(border, TPointerButton::None, false);
+  EXPECT_EQ(d->Form->ReadCursor(), 5);
+  Mouse(POINT{border.x + 15, border.y}, TPointerButton::None, false);
+  EXPECT_NE(d->Form->ReadCursor(), 5);
+
   // Escape during the drag leaves the table as it was.
   Mouse(border, TPointerButton::Left, true);
   EXPECT_TRUE(d->Form->State & dwsBorderDrag);
