@@ -496,3 +496,33 @@ TEST_F(RulerWindowTest, InATableCellIndentsCountFromTheCellsText) {
   EXPECT_EQ(r->Shown.CellEdges[2], 2000 - 108);
   EXPECT_EQ(r->Shown.CellEdges[3], 2000 + 108);
 }
+
+TEST_F(RulerLogicTest, VerticalRulerWhileHeadersAreEditedOrWhiteSpaceIsHidden) {
+  // The page from y 10 to 1066 at 96 pixels per inch: one inch is 96 pixels.
+  struct Case {
+    const char* Name;
+    std::uint8_t HeaderFooter;
+    bool HideWhiteSpace;
+    std::int32_t TextStart, TextEnd;
+    bool Zones;
+  } cases[] = {
+      {"the body", 0, false, 106, 970, true},
+      {"a header: from its distance down to the top margin", 1, false, 58, 106, true},
+      {"a footer: from the bottom margin down to its distance", 2, false, 970, 1018, true},
+      {"white space hidden: the band is the text", 0, true, 17, 1059, false},
+  };
+  for (const Case& c : cases) {
+    TRulerState s = letterPage();
+    s.HeaderFooter = c.HeaderFooter;
+    s.HideWhiteSpace = c.HideWhiteSpace;
+    const TRulerGeometry g = ComputeRulerGeometry(s, true, 96);
+    EXPECT_EQ(g.TextStart, c.TextStart) << c.Name;
+    EXPECT_EQ(g.TextEnd, c.TextEnd) << c.Name;
+    EXPECT_EQ(g.LeadZone, c.Zones) << c.Name;
+    EXPECT_EQ(g.TrailZone, c.Zones) << c.Name;
+  }
+  // In print preview the white space shows.
+  TRulerState s = letterPage();
+  s.HideWhiteSpace = s.PrintPreview = true;
+  EXPECT_EQ(ComputeRulerGeometry(s, true, 96).TextStart, 106);
+}
