@@ -237,6 +237,9 @@ class TDocForm : public TCommandForm {
   struct TBorderDragState {
     std::int32_t Par = 0, Border = 0;
     std::int32_t StartX = 0, MarkX = 0;
+    // A row's bottom border: the row's top and the press and mark (client y).
+    bool RowBorder = false;
+    std::int32_t RowTop = 0, StartY = 0, MarkY = 0;
     bool MarkShown = false;
     TBorderRange Plain;
     std::uint32_t Keys = 0;
@@ -244,6 +247,8 @@ class TDocForm : public TCommandForm {
   // The table paragraph and the border (twips) of the cell side at a client
   // point; false when the point is on none.
   bool FindCellBorder(const TDocHitInfo& Hit, POINT Client, std::int32_t& Par, std::int32_t& Border);
+  // The paragraph and top (client y) of the row whose bottom border is at a client point.
+  bool FindRowBorder(const TDocHitInfo& Hit, POINT Client, std::int32_t& Par, std::int32_t& Top);
   // Over a cell's side border the cursor shows the border can be dragged.
   bool BorderCursor(POINT Client);
   // A press on a cell's side border starts its drag; false when the point is on none.
@@ -252,6 +257,7 @@ class TDocForm : public TCommandForm {
   // Applies the drag with the keys held at release.
   void BorderDragRelease(std::uint32_t Keys);
   void EraseBorderMark();
+  void InvertBorderMark();
 
   // Scrolling (Scrolling.cpp).
   void UpdateAutoScroll(POINT Client);

@@ -136,3 +136,23 @@ std::int32_t ApplyColumnBorderDrag(TDoc& Doc, std::int32_t Par, std::int32_t Bor
   Doc.PerformOperation(okTableProperties, {&request});
   return used;
 }
+
+bool ApplyRowBorderDrag(TDoc& Doc, std::int32_t Par, std::int32_t NewHeight, bool Downward) {
+  TTableRow* row = GetTableRow(Doc, Par);
+  if (!row) return false;
+  bool allMerged = GetTableRowCellCount(*row) > 0;
+  for (std::int32_t i = 0; i < GetTableRowCellCount(*row); ++i) allMerged = allMerged && GetTableCellMerge(*row, i) != cmNone;
+  const std::int32_t current = row->Values[trHeight];
+  const std::int32_t height = ReleasedRowHeight(current, std::max(0, NewHeight), allMerged, Downward);
+  if (height == current) return false;
+  TFormatRowsRequest request;
+  TFragment range;
+  GetRowRange(Doc, Par, range);
+  request.TablePar = range.StartPos.Par;
+  request.Rows.push_back(row);
+  TRowData data = row->Values;
+  data[trHeight] = height;
+  request.NewRows.push_back(data);
+  Doc.PerformOperation(okTableProperties, {&request});
+  return true;
+}

@@ -22,3 +22,7 @@ TBorderRange TableBorderRange(TDoc& Doc, std::int32_t Par, std::int32_t Border);
 // -1 when no row has the border or nothing changed.
 std::int32_t ApplyColumnBorderDrag(TDoc& Doc, std::int32_t Par, std::int32_t Border, std::int32_t Delta,
                                    std::int32_t Variant);
+
+// The row of Par dragged at its bottom border to NewHeight twips (Downward:
+// the border went down) as one operation; false when nothing changed.
+bool ApplyRowBorderDrag(TDoc& Doc, std::int32_t Par, std::int32_t NewHeight, bool Downward);

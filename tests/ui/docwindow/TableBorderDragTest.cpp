@@ -124,3 +124,34 @@ TEST_F(TableBorderDragTest, TheMouseDragsASideBorder) {
   d->UndoStep(true);
   EXPECT_EQ(Edges(d), original);
 }
+
+TEST_F(TableBorderDragTest, RowBottomBorders) {
+  TDoc* d = OpenTable();
+  TTableRow* first = GetTableRow(*d, 1);
+  ASSERT_NE(first, nullptr);
+  ASSERT_EQ(first->Values[trHeight], 0);
+  // An automatic row dragged up stays automatic and nothing is recorded.
+  const std::int32_t serial = d->GetLastOperationSerial();
+  EXPECT_FALSE(ApplyRowBorderDrag(*d, 1, 100, false));
+  EXPECT_EQ(d->GetLastOperationSerial(), serial);
+
+  // Dragged down with the mouse it becomes at least as high as the drag left it.
+  const POINT inA = PointOf(1, 0);
+  TDocHitInfo hit;
+  d->Form->HitTest(inA.x, inA.y, hit, 0);
+  ASSERT_NE(hit.Cell, nullptr);
+  std::int32_t x = 0, y = 0;
+  hit.Cell->GetAbsolutePos(0, 0, x, y);
+  POINT bottom;
+  d->Form->DocToClient(POINT{x + 20, y + hit.Cell->PixelBounds.Height() - 1}, bottom);
+  Mouse(bottom, TPointerButton::None, false);
+  EXPECT_EQ(d->Form->ReadCursor(), 3);
+  Mouse(bottom, TPointerButton::Left, true);
+  ASSERT_TRUE(d->Form->State & dwsBorderDrag);
+  Mouse(POINT{bottom.x, bottom.y + 40}, TPointerButton::None, false);
+  Mouse(POINT{bottom.x, bottom.y + 40}, TPointerButton::Left, false);
+  first = GetTableRow(*d, 1);
+  EXPECT_GT(first->Values[trHeight], 600);
+  d->UndoStep(true);
+  EXPECT_EQ(GetTableRow(*d, 1)->Values[trHeight], 0);
+}
