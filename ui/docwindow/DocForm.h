@@ -240,6 +240,8 @@ class TDocForm : public TCommandForm {
     // A row's bottom border: the row's top and the press and mark (client y).
     bool RowBorder = false;
     std::int32_t RowTop = 0, StartY = 0, MarkY = 0;
+    // The table's move handle: the whole table moves sideways.
+    bool TableMove = false;
     bool MarkShown = false;
     TBorderRange Plain;
     std::uint32_t Keys = 0;
@@ -249,6 +251,8 @@ class TDocForm : public TCommandForm {
   bool FindCellBorder(const TDocHitInfo& Hit, POINT Client, std::int32_t& Par, std::int32_t& Border);
   // The paragraph and top (client y) of the row whose bottom border is at a client point.
   bool FindRowBorder(const TDocHitInfo& Hit, POINT Client, std::int32_t& Par, std::int32_t& Top);
+  // The table under the mouse shows its handles; true when the point is on its move handle.
+  bool TrackCurrentTable(const TDocHitInfo& Hit, POINT Client);
   // Over a cell's side border the cursor shows the border can be dragged.
   bool BorderCursor(POINT Client);
   // A press on a cell's side border starts its drag; false when the point is on none.

@@ -148,9 +148,9 @@ void TDocForm::WMLButtonDown(TMessage& M) {
   LastDblClickTime = 0;
   TDocHitInfo hit;
   HitTest(p.x, p.y, hit, 0);
+  if (StartBorderDrag(hit, p, keysOf(M))) return;
   if (hit.Pos.Par == HitNone) return;
   const std::uint32_t keys = keysOf(M);
-  if (StartBorderDrag(hit, p, keys)) return;
   const bool plain = keys == MK_LBUTTON, shiftClick = keys == (MK_LBUTTON | MK_SHIFT),
              ctrlClick = keys == (MK_LBUTTON | MK_CONTROL);
   const bool alt = GetKeyState(VK_MENU) < 0;

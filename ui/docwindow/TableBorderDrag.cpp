@@ -2,11 +2,13 @@
 #include "ui/docwindow/TableBorderDrag.h"
 
 #include <algorithm>
+#include <limits>
 
 #include "core/containers/List.h"
 #include "document/history/Dispatcher.h"
 #include "document/model/CompoundFragment.h"
 #include "document/model/Doc.h"
+#include "document/model/Section.h"
 #include "document/model/Selection.h"
 #include "document/model/TableGeometry.h"
 #include "document/model/TableRow.h"
@@ -153,6 +155,47 @@ bool ApplyRowBorderDrag(TDoc& Doc, std::int32_t Par, std::int32_t NewHeight, boo
   TRowData data = row->Values;
   data[trHeight] = height;
   request.NewRows.push_back(data);
+  Doc.PerformOperation(okTableProperties, {&request});
+  return true;
+}
+
+TBorderRange TableMoveRange(TDoc& Doc, std::int32_t Par) {
+  TBorderRange r;
+  TList list;
+  TFragment table;
+  GetTableRows(Doc, Par, list, table);
+  if (list.Count == 0) return r;
+  std::int32_t left = std::numeric_limits<std::int32_t>::max(), right = std::numeric_limits<std::int32_t>::min();
+  for (std::int32_t i = 0; i < list.Count; ++i) {
+    const TTableRow& row = *list.Get<TTableRow>(i);
+    left = std::min(left, GetTableRowLeft(row));
+    const std::int32_t n = GetTableRowCellCount(row);
+    if (n > 0) right = std::max(right, GetTableCellRight(row, n - 1));
+  }
+  const TSection* section = Doc.GetSectionOfPar(Par);
+  const std::int32_t frame = section ? section->PageParams.TextWidth : right;
+  r.Min = std::min(0, -left);
+  r.Max = std::max(0, frame - right);
+  return r;
+}
+
+bool ApplyTableMove(TDoc& Doc, std::int32_t Par, std::int32_t Shift) {
+  Shift = TableMoveRange(Doc, Par).Clamp(Shift);
+  if (Shift == 0) return false;
+  TList list;
+  TFragment table;
+  GetTableRows(Doc, Par, list, table);
+  TFormatRowsRequest request;
+  request.TablePar = table.StartPos.Par;
+  for (std::int32_t i = 0; i < list.Count; ++i) {
+    TTableRow* row = list.Get<TTableRow>(i);
+    TRowData data = row->Values;
+    data[trLeft] += Shift;
+    for (std::int32_t c = 0; c < GetTableRowCellCount(*row); ++c)
+      data[static_cast<std::size_t>(trHeaderSize + c * trCellSize + tcRight)] += Shift;
+    request.Rows.push_back(row);
+    request.NewRows.push_back(data);
+  }
   Doc.PerformOperation(okTableProperties, {&request});
   return true;
 }

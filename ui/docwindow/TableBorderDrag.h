@@ -26,3 +26,10 @@ std::int32_t ApplyColumnBorderDrag(TDoc& Doc, std::int32_t Par, std::int32_t Bor
 // The row of Par dragged at its bottom border to NewHeight twips (Downward:
 // the border went down) as one operation; false when nothing changed.
 bool ApplyRowBorderDrag(TDoc& Doc, std::int32_t Par, std::int32_t NewHeight, bool Downward);
+
+// How far the table of Par may move sideways (twips): its left edge not left
+// of the text frame's left side, its right edge not beyond the frame's right.
+TBorderRange TableMoveRange(TDoc& Doc, std::int32_t Par);
+// Moves every row of the table of Par by Shift twips as one operation
+// (within TableMoveRange); false when nothing changed.
+bool ApplyTableMove(TDoc& Doc, std::int32_t Par, std::int32_t Shift);

@@ -5,6 +5,7 @@
 
 #include "core/text/Units.h"
 #include "document/layout/Box.h"
+#include "document/layout/DocLayout.h"
 #include "document/model/Doc.h"
 #include "document/model/Section.h"
 #include "document/model/TableGeometry.h"
@@ -60,13 +61,35 @@ bool TDocForm::FindRowBorder(const TDocHitInfo& Hit, POINT Client, std::int32_t&
   return true;
 }
 
+bool TDocForm::TrackCurrentTable(const TDocHitInfo& Hit, POINT Client) {
+  if (!Doc || Doc->ViewMode != vmPrintLayout) return false;
+  TDocLayout& layout = GetDocLayout(*Doc);
+  TTableBox* table = nullptr;
+  for (TBox* b = Hit.Cell; b && b->Kind != bxPage; b = b->Parent)
+    if (b->Kind == bxTable) table = static_cast<TTableBox*>(b);
+  // Only another table takes the handles over: they stay while the mouse goes to them.
+  if (table && table != layout.CurrentTable) {
+    layout.CurrentTable = table;
+    if (Handle) InvalidateRect(Handle, &ViewRect, FALSE);
+  }
+  TTableBox* current = layout.CurrentTable;
+  if (!current || !(current->Flags & bfTableStarts)) return false;
+  const TBoxRect& m = current->MoveHandleRect;
+  std::int32_t x = 0, y = 0;
+  current->GetAbsolutePos(m.Left, m.Top, x, y);
+  POINT doc;
+  ClientToDoc(Client, doc);
+  return doc.x >= x && doc.x < x + m.Width() && doc.y >= y && doc.y < y + m.Height();
+}
+
 bool TDocForm::BorderCursor(POINT Client) {
   if (GetCapture() && GetCapture() != Handle) return false;
   TDocHitInfo hit;
   HitTest(Client.x, Client.y, hit, 0);
   std::int32_t par = 0, border = 0;
   std::int32_t cursor = 0;
-  if (FindCellBorder(hit, Client, par, border)) cursor = CursorSizeWE;
+  if (TrackCurrentTable(hit, Client)) cursor = CursorSizeWE;
+  else if (FindCellBorder(hit, Client, par, border)) cursor = CursorSizeWE;
   else if (FindRowBorder(hit, Client, par, border)) cursor = CursorSizeNS;
   else return false;
   if (ReadCursor() != cursor) SetCursor(cursor);
@@ -75,6 +98,22 @@ bool TDocForm::BorderCursor(POINT Client) {
 
 bool TDocForm::StartBorderDrag(const TDocHitInfo& Hit, POINT Client, std::uint32_t Keys) {
   std::int32_t par = 0, border = 0;
+  if (TrackCurrentTable(Hit, Client)) {
+    // The move handle: the table goes sideways within its text frame.
+    const std::int32_t first = GetDocLayout(*Doc).CurrentTable->TableFirstPar;
+    HideCaret();
+    BorderDrag = TBorderDragState{};
+    BorderDrag.TableMove = true;
+    BorderDrag.Par = first;
+    BorderDrag.StartX = BorderDrag.MarkX = Client.x;
+    BorderDrag.Plain = TableMoveRange(*Doc, first);
+    BorderDrag.Keys = 0;
+    State |= dwsBorderDrag;
+    SetCapture(Handle);
+    BorderDragMove(Client);
+    return true;
+  }
+  if (Hit.Pos.Par == HitNone) return false;
   if (!FindCellBorder(Hit, Client, par, border)) {
     std::int32_t top = 0;
     if (!FindRowBorder(Hit, Client, par, top)) return false;
@@ -171,6 +210,11 @@ void TDocForm::BorderDragRelease(std::uint32_t Keys) {
   if (BorderDrag.MarkX == BorderDrag.StartX) return;
   const std::int32_t ppi = std::max<std::int32_t>(1, Doc->ZoomedPpiX);
   const std::int32_t moved = MulDiv(BorderDrag.MarkX - BorderDrag.StartX, 1440, ppi);
+  if (BorderDrag.TableMove) {
+    ApplyTableMove(*Doc, BorderDrag.Par, SnapRulerPos(moved, 0, nullptr, true));
+    UpdateCaretWanted();
+    return;
+  }
   const std::int32_t to = SnapRulerPos(BorderDrag.Border + moved, BorderDrag.Border, nullptr, true);
   // Released without Shift or Ctrl, a drag begun with them stays within the plain range.
   ApplyColumnBorderDrag(*Doc, BorderDrag.Par, BorderDrag.Border, to - BorderDrag.Border, variantOf(Keys));

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "document/layout/Box.h"
+#include "document/layout/DocLayout.h"
 #include "document/model/TableGeometry.h"
 #include "document/model/TableStructure.h"
 #include "operations/TableRows.h"
@@ -154,4 +155,46 @@ TEST_F(TableBorderDragTest, RowBottomBorders) {
   EXPECT_GT(first->Values[trHeight], 600);
   d->UndoStep(true);
   EXPECT_EQ(GetTableRow(*d, 1)->Values[trHeight], 0);
+}
+
+TEST_F(TableBorderDragTest, TheMoveHandleMovesTheTableSideways) {
+  TDoc* d = OpenTable();
+  const auto original = Edges(d);
+  // Hovering a cell makes the table the current one, with its handles.
+  const POINT inA = PointOf(1, 0);
+  Mouse(POINT{inA.x + 5, inA.y}, TPointerButton::None, false);
+  TTableBox* table = GetDocLayout(*d).CurrentTable;
+  ASSERT_NE(table, nullptr);
+  const TBoxRect& m = table->MoveHandleRect;
+  std::int32_t x = 0, y = 0;
+  table->GetAbsolutePos(m.Left + m.Width() / 2, m.Top + m.Height() / 2, x, y);
+  POINT handle;
+  d->Form->DocToClient(POINT{x, y}, handle);
+  Mouse(handle, TPointerButton::None, false);
+  EXPECT_EQ(d->Form->ReadCursor(), 5);
+
+  // To the right every edge of every row moves by the same amount.
+  Mouse(handle, TPointerButton::Left, true);
+  ASSERT_TRUE(d->Form->State & dwsBorderDrag);
+  Mouse(POINT{handle.x + 30, handle.y}, TPointerButton::None, false);
+  Mouse(POINT{handle.x + 30, handle.y}, TPointerButton::Left, false);
+  const auto moved = Edges(d);
+  const std::int32_t shift = moved[0][0] - original[0][0];
+  EXPECT_GT(shift, 300);
+  for (std::size_t r = 0; r < moved.size(); ++r)
+    for (std::size_t e = 0; e < moved[r].size(); ++e) EXPECT_EQ(moved[r][e], original[r][e] + shift);
+
+  // Back to the left it stops at the text frame's left side.
+  const POINT there{handle.x + 30, handle.y};
+  Mouse(POINT{inA.x + 35, inA.y}, TPointerButton::None, false);
+  Mouse(there, TPointerButton::None, false);
+  Mouse(there, TPointerButton::Left, true);
+  ASSERT_TRUE(d->Form->State & dwsBorderDrag);
+  Mouse(POINT{there.x - 90, there.y}, TPointerButton::None, false);
+  Mouse(POINT{there.x - 90, there.y}, TPointerButton::Left, false);
+  EXPECT_EQ(Edges(d), original);
+  d->UndoStep(true);
+  EXPECT_EQ(Edges(d), moved);
+  d->UndoStep(true);
+  EXPECT_EQ(Edges(d), original);
 }
