@@ -3,6 +3,7 @@
 #include "ui/docwindow/DocContextMenu.h"
 #include "ui/docwindow/HoverHints.h"
 #include "ui/docwindow/Ruler.h"
+#include "ui/docwindow/TextHints.h"
 
 #include <algorithm>
 #include <tuple>
@@ -21,6 +22,7 @@
 #include "document/model/Doc.h"
 #include "document/model/DocServices.h"
 #include "document/model/Formats.h"
+#include "document/model/TableGeometry.h"
 #include "operations/Editing.h"
 #include "platform/gdi/Gdi.h"
 #include "platform/nls/CodePages.h"
@@ -351,10 +353,31 @@ void TDocForm::CMHintShow(TMessage& M) {
   M.Result = 1;
   auto* info = reinterpret_cast<THintInfo*>(M.LParam);
   if (!info || !Doc || customizationMode() || Doc->IsWindowTracking()) return;
+  if (DocFormHooks().MouseToolActive && DocFormHooks().MouseToolActive()) return;
   const HWND captured = GetCapture();
   if (captured && captured != Handle) return;
   TDocHitInfo hit;
   HitTest(info->CursorPos.x, info->CursorPos.y, hit, 0);
+  const std::int32_t par = hit.Pos.Par;
+  if (par != HitNone && par >= 0 && par < Doc->GetParCount()) {
+    // Text of the story being edited: links and notes have hints, the rest none.
+    const bool inactive = (Doc->GetStoryOfPar(par) == StoryHeadersFooters) != (Doc->EditedHeaderFooter != nullptr);
+    if (inactive) return;
+    const TTextPos at = hit.CharPos.Par != HitNone ? hit.CharPos : hit.Pos;
+    const TTextHint h = TextHoverHint(*Doc, at, (Options.Edit.Flags & 0x8000) != 0);
+    if (h.Show && !h.Text.empty()) {
+      info->HintStr = Utf8ToWide(h.Text);
+      info->HintData = h.Data;
+      info->ReshowTimeout = 50;
+      M.Result = 0;
+    } else if (h.Show) {
+      // A link with text selected: the window's own hint stays away too.
+      info->HintStr.clear();
+      info->ReshowTimeout = 50;
+      M.Result = 0;
+    }
+    return;
+  }
   if (hit.AbovePage && Doc->ViewMode == vmPrintLayout) {
     info->HintStr = AnsiToWide(WhiteSpaceHint((Options.View.Flags & 0x08) != 0));
     info->ReshowTimeout = 200;
@@ -412,9 +435,12 @@ void TDocForm::UpdateCaret() {
 }
 
 void TDocForm::EndTransientMarks() {
-  // The drop caret, resize frames and ruler guides come with the mouse
-  // operations; none of them is drawn by this window yet.
+  // The drop caret and resize frames come with the mouse operations; none of
+  // them is drawn by this window yet.
   State &= ~dwsDropCaretDrawn;
+  EraseBorderMark();
+  for (TRuler* r : {Ruler, VerRuler})
+    if (r) r->EraseDragLine();
 }
 
 // ---- Messages ------------------------------------------------------------------
@@ -576,12 +602,18 @@ void TDocForm::WMKillFocus(TMessage& M) {
   DestroyCaret();
   if (!(State & dwsOleDragSource)) State &= ~dwsFocusLossMask;
   if (Handle && GetCapture() == Handle) ReleaseCapture();
+  // A ruler drag ends without a change.
+  for (TRuler* r : {Ruler, VerRuler})
+    if (r && r->Dragging()) r->CancelMode();
   EndTransientMarks();
   if (DocFormHooks().HideTransientPopups) DocFormHooks().HideTransientPopups();
 }
 
 void TDocForm::WMCancelMode(TMessage& M) {
   const bool wasActive = Doc && Doc->IsWindowTracking();
+  // A ruler drag ends with the window's other mouse operations.
+  for (TRuler* r : {Ruler, VerRuler})
+    if (r && !r->Applying && r->Dragging()) r->CancelMode();
   EndTransientMarks();
   if (State & dwsAutoScrollTimer) {
     if (Handle) KillTimer(Handle, 3);
@@ -808,6 +840,10 @@ TDocForm* formOf(TDoc& Doc) { return Doc.Form; }
 }  // namespace
 
 void InstallDocWindow() {
+  // Ruler and border drags snap to the grid of the user's unit; Alt held drags freely.
+  TTableGeometryServices& geometry = TableGeometryServices();
+  if (!geometry.Measurements) geometry.Measurements = [] { return Options.General.Measurements; };
+  if (!geometry.IsAltDown) geometry.IsAltDown = [] { return (GetKeyState(VK_MENU) & 0x8000) != 0; };
   TDocServices& d = DocServices();
   d.CreateDocForm = [](TDoc* Doc) -> TDocForm* { return TDocForm::Create(Doc); };
   d.FormHasFocus = [](TDocForm* F) { return F && F->Handle && GetFocus() == F->Handle; };
@@ -832,6 +868,7 @@ void InstallDocWindow() {
     std::uint32_t mask = dwsMouseSelect | dwsDragPending | dwsObjectResize | dwsBorderDrag | dwsPanning |
                          dwsRectSelect | dwsMiddleScroll;
     if (Strict) mask &= ~(dwsMouseSelect | dwsRectSelect);
+    if ((f->Ruler && f->Ruler->Dragging()) || (f->VerRuler && f->VerRuler->Dragging())) return true;
     return (f->State & mask) != 0;
   };
   TViewServices& v = ViewServices();

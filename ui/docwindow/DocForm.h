@@ -16,6 +16,7 @@
 #include "platform/gdi/GdiTypes.h"
 #include "ui/docwindow/DocFormRules.h"
 #include "ui/docwindow/HitTest.h"
+#include "ui/docwindow/TableDrags.h"
 #include "ui/framework/forms/FormBases.h"
 
 class TDoc;
@@ -230,6 +231,38 @@ class TDocForm : public TCommandForm {
   bool DragStarted = false;
 
  public:
+  // Dragging a table cell's side border (TableBorderMouse.cpp): the table
+  // paragraph, the border (twips) and where the press and the mark are
+  // (client x), and how far a plain drag may go.
+  struct TBorderDragState {
+    std::int32_t Par = 0, Border = 0;
+    std::int32_t StartX = 0, MarkX = 0;
+    // A row's bottom border: the row's top and the press and mark (client y).
+    bool RowBorder = false;
+    std::int32_t RowTop = 0, StartY = 0, MarkY = 0;
+    // The table's move handle: the whole table moves sideways.
+    bool TableMove = false;
+    bool MarkShown = false;
+    TBorderRange Plain;
+    std::uint32_t Keys = 0;
+  } BorderDrag;
+  // The table paragraph and the border (twips) of the cell side at a client
+  // point; false when the point is on none.
+  bool FindCellBorder(const TDocHitInfo& Hit, POINT Client, std::int32_t& Par, std::int32_t& Border);
+  // The paragraph and top (client y) of the row whose bottom border is at a client point.
+  bool FindRowBorder(const TDocHitInfo& Hit, POINT Client, std::int32_t& Par, std::int32_t& Top);
+  // The table under the mouse shows its handles; true when the point is on its move handle.
+  bool TrackCurrentTable(const TDocHitInfo& Hit, POINT Client);
+  // Over a cell's side border the cursor shows the border can be dragged.
+  bool BorderCursor(POINT Client);
+  // A press on a cell's side border starts its drag; false when the point is on none.
+  bool StartBorderDrag(const TDocHitInfo& Hit, POINT Client, std::uint32_t Keys);
+  void BorderDragMove(POINT Client);
+  // Applies the drag with the keys held at release.
+  void BorderDragRelease(std::uint32_t Keys);
+  void EraseBorderMark();
+  void InvertBorderMark();
+
   // Scrolling (Scrolling.cpp).
   void UpdateAutoScroll(POINT Client);
   void StopAutoScroll();

@@ -148,6 +148,7 @@ void TDocForm::WMLButtonDown(TMessage& M) {
   LastDblClickTime = 0;
   TDocHitInfo hit;
   HitTest(p.x, p.y, hit, 0);
+  if (StartBorderDrag(hit, p, keysOf(M))) return;
   if (hit.Pos.Par == HitNone) return;
   const std::uint32_t keys = keysOf(M);
   const bool plain = keys == MK_LBUTTON, shiftClick = keys == (MK_LBUTTON | MK_SHIFT),
@@ -255,6 +256,10 @@ void TDocForm::WMLButtonUp(TMessage& M) {
   TCommandForm::Dispatch(M);
   if (CommandManager().ToolbarCustomizationMode || !CanUpdate()) return;
   const std::uint32_t state = State;
+  if (state & dwsBorderDrag) {
+    BorderDragRelease(keysOf(M));
+    return;
+  }
   if (state & dwsCollapseOnRelease) {
     // A press on the selection that did not drag places the caret there.
     State &= ~(dwsCollapseOnRelease | dwsDragPending | dwsDragCopy);
@@ -298,7 +303,9 @@ void TDocForm::WMMouseMove(TMessage& M) {
   if (LastDblClickTime != 0 && TripleClickMoves > 0 && !(p.x == MouseDownPoint.x && p.y == MouseDownPoint.y)) {
     if (--TripleClickMoves == 0) LastDblClickTime = 0;
   }
-  if (State & dwsDragPending) {
+  if (State & dwsBorderDrag) {
+    BorderDragMove(p);
+  } else if (State & dwsDragPending) {
     DragMove(p);
   } else if (State & dwsRectSelect) {
     UpdateAutoScroll(p);
@@ -308,7 +315,7 @@ void TDocForm::WMMouseMove(TMessage& M) {
       SelectRectangle(hit.Pos, hit.LineX);
   } else if (State & dwsMouseSelect) {
     MouseSelectMove(p);
-  } else {
+  } else if (!BorderCursor(p)) {
     ChooseCursor(p);
   }
 }

@@ -15,6 +15,7 @@
 #include "ui/commands/ToolCommands.h"
 #include "ui/docwindow/DocFormHooks.h"
 #include "ui/docwindow/DocForm.h"
+#include "ui/docwindow/FastNavigation.h"
 #include "ui/shell/CommandBar.h"
 #include "ui/shell/DocDispatcher.h"
 #include "ui/shell/MainForm.h"
@@ -96,6 +97,9 @@ void InstallCommandShellHooks() {
     TMainForm* f = GetMainForm();
     return f && f->MouseTool != 0;
   };
+  // Three Ctrl taps open the fast-navigation window on the active document.
+  DocFormHooks().ShowFastNavigation = ShowFastNavigation;
+  FastNavHooks().ActiveDoc = [] { return GetActiveDoc(); };
   const auto applyTool = [](TDoc&) { ApplyMouseToolToSelection(CommandManager()); };
   edit.ApplyMouseToolToSelection = applyTool;
   objects.ApplyMouseToolToSelection = applyTool;

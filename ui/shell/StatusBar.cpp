@@ -20,6 +20,12 @@
 #include "ui/commands/ParamCommands.h"
 #include "ui/framework/forms/App.h"
 #include "ui/shell/DocDispatcher.h"
+#include "ui/shell/ToolbarManager.h"
+#include "ui/docwindow/DocContextMenu.h"
+#include "ui/framework/widgets/Menus.h"
+#include "operations/Hyperlinks.h"
+#include "core/text/Languages.h"
+#include "platform/nls/CodePages.h"
 #include "ui/shell/MainForm.h"
 #ifdef QUILLORA_HAVE_SHELL_PASSES
 #include "ui/shell/passes/Counting.h"
@@ -145,6 +151,11 @@ void TStatusBar::StepZoom() {
 
 void TStatusBar::Dispatch(TMessage& Message) {
   switch (Message.Msg) {
+    case WM_RBUTTONUP:
+      ShowPanelPopup(POINT{static_cast<std::int16_t>(Message.LParam & 0xFFFF),
+                           static_cast<std::int16_t>((Message.LParam >> 16) & 0xFFFF)});
+      Message.Result = 1;
+      return;
     case cmMouseEnter: MouseInside = true; break;
     case cmMouseLeave:
     case WM_CANCELMODE:
@@ -158,6 +169,49 @@ void TStatusBar::Dispatch(TMessage& Message) {
     default: break;
   }
   TCustomControl::Dispatch(Message);
+}
+
+void TStatusBar::ShowPanelPopup(POINT P) {
+  if (CommandManager().ToolbarCustomizationMode) return;
+  const std::uint8_t panel = PanelAt(P);
+  TDoc* doc = GetActiveDoc();
+  TStatusBarHooks& h = StatusBarHooks();
+  const bool bookmarks = doc && panel <= 1 && h.HasBookmarks && h.HasBookmarks(*doc);
+  const bool languages = GetLangManager() && GetLangManager()->History.Count > 0;
+  const TStatusPopup popup = StatusPopupFor(panel, bookmarks, languages, false);
+  const POINT at = ClientToScreenPoint(P);
+  switch (popup.Kind) {
+    case TStatusPopupKind::Bookmarks: {
+      // The bookmarks in order of name; choosing one goes there.
+      static TPopupMenu* list = nullptr;
+      if (list) list->Free();
+      list = new TPopupMenu(nullptr);
+      for (std::int32_t i = 0; i < doc->SortedBookmarkNames.Count; ++i) {
+        auto* item = new TMenuItem(list);
+        item->Caption = doc->SortedBookmarkNames.Get(i);
+        item->OnClick = [](TObject* Sender) {
+          TDoc* active = GetActiveDoc();
+          if (!active) return;
+          GoToBookmark(*active, Utf8ToWide(static_cast<TMenuItem*>(Sender)->Caption), true, nullptr);
+        };
+        list->Items->Add(item);
+      }
+      list->Popup(at.x, at.y);
+      return;
+    }
+    case TStatusPopupKind::Languages: {
+      TToolbarManager* m = GetToolbarManager();
+      if (!m || !m->LanguageMenu) return;
+      // The drop-down fills itself for the component that opens it.
+      const std::intptr_t tag = Tag;
+      Tag = 12440;
+      m->LanguageMenu->PopupComponent = this;
+      m->LanguageMenu->Popup(at.x, at.y);
+      Tag = tag;
+      return;
+    }
+    case TStatusPopupKind::Menu: ShowMergedPopup(at.x, at.y, {popup.Menu}, nullptr); return;
+  }
 }
 
 void TStatusBar::UpdateHint(POINT P) {
@@ -524,6 +578,7 @@ void InstallStatusBar() {
     if (previous) previous(Form);
     CreateStatusBar(Form);
   };
+  FillStatusBarFacts();
   // Progress of loading and saving, undoing and redoing, and statistics.
   FileServices().BeginProgress = [](std::int64_t Max, const std::string& Text) { beginProgress(Max, Text); };
   FileServices().SetProgress = [](std::int64_t Position) { setProgress(Position); };

@@ -64,6 +64,8 @@ class TStatusBar : public TCustomControl {
   void PanelClick(std::uint8_t Panel, POINT P);
   void PaintPanel(int Panel, const RECT& R);
   void UpdateHint(POINT P);
+  // The right click's pop-up over the panel at P.
+  void ShowPanelPopup(POINT P);
 };
 
 TStatusBar* GetStatusBar();

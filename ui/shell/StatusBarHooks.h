@@ -24,3 +24,13 @@ TStatusBarHooks& StatusBarHooks();
 
 // Makes the bar with the main window's bars and fills the passes' status steps.
 void InstallStatusBar();
+
+// What the bar reads of a document (StatusBarFacts.cpp): the caret's line
+// (its top on the page in twips and its number on the page in print layout,
+// its number in its story in the draft views), the caret's or selection's
+// language ("" when mixed) and whether the document has bookmarks.
+void CaretLineFacts(TDoc& Doc, std::int32_t& Top, std::int32_t& OnPage, std::int32_t& InDocument);
+std::string CaretLanguageName(TDoc& Doc);
+bool DocHasBookmarks(TDoc& Doc);
+// Fills the hooks above that need nothing later.
+void FillStatusBarFacts();

@@ -227,3 +227,13 @@ std::string StatusPanelHint(int Panel, const THintFacts& F) {
     default: return {};
   }
 }
+
+TStatusPopup StatusPopupFor(std::uint8_t Panel, bool HasBookmarks, bool HasLanguages, bool SpellExcluded) {
+  TStatusPopup p;
+  if (Panel <= 1 && HasBookmarks) p.Kind = TStatusPopupKind::Bookmarks;
+  else if (Panel == 5 && HasLanguages) p.Kind = TStatusPopupKind::Languages;
+  else if (Panel == 6 && !SpellExcluded) p.Menu = "STATBAR_SPLCHCK";
+  else if (Panel == 11 || Panel == 12) p.Menu = "STATBAR_WRITINGDATA";
+  if (p.Kind != TStatusPopupKind::Menu) p.Menu = "";
+  return p;
+}

@@ -125,3 +125,15 @@ struct THintFacts {
   std::int32_t ZoomAtMouse = 100;
 };
 std::string StatusPanelHint(int Panel, const THintFacts& F);
+
+// What a right click on a panel opens: the list of bookmarks (panels 0 and 1
+// of a document with bookmarks), the language drop-down (panel 5 when
+// languages exist), or a menu resource: "STATBAR_SPLCHCK" (panel 6 unless
+// the document excludes itself from spell-checking), "STATBAR_WRITINGDATA"
+// (panels 11 and 12), else "STATBAR".
+enum class TStatusPopupKind : std::uint8_t { Menu, Bookmarks, Languages };
+struct TStatusPopup {
+  TStatusPopupKind Kind = TStatusPopupKind::Menu;
+  const char* Menu = "STATBAR";
+};
+TStatusPopup StatusPopupFor(std::uint8_t Panel, bool HasBookmarks, bool HasLanguages, bool SpellExcluded);

@@ -2,7 +2,8 @@
 // is the render tool's page 1, typed letters change it and Ctrl+Z restores
 // it, Ctrl+F4 asks the save question and "n" closes without writing, a
 // second start hands its file to the first window, and Alt+F4 ends the
-// program with status 0.
+// program with status 0. With the rulers shown, dragging the horizontal
+// ruler's left boundary moves the section's left margin.
 #include <gtest/gtest.h>
 
 #include <cairo.h>
@@ -16,6 +17,7 @@
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -226,6 +228,64 @@ TEST_F(DocWindowGtk, ShowsTypesUndoesClosesHandsOverAndEnds) {
   EXPECT_TRUE(FindPage(otherPage, handed, ox, oy)) << "other.rtf's page is not on the screen";
 
   // Alt+F4 ends the program with status 0.
+  Keys(window, "alt+F4");
+  EXPECT_EQ(WaitFor(pid, 30), 0);
+}
+
+// The rulers shown through the settings: dragging the horizontal ruler's
+// left boundary zone an inch to the right moves the section's left margin by
+// an inch, which Ctrl+S writes to the file.
+TEST_F(DocWindowGtk, DraggingTheRulersLeftMarginChangesTheSection) {
+  const pid_t counting = Start(QUILLORA_PROGRAM, {"-sd", "-n"}, (Dir / "first-run.txt").string());
+  ASSERT_GT(counting, 0);
+  ASSERT_EQ(WaitFor(counting, 60), 0) << testsupport::ReadFile(Dir / "first-run.txt");
+  const fs::path registry = Dir / "home/config/quillora/registry";
+  std::string settings = testsupport::ReadFile(registry);
+  const std::string hidden = "\"Ruler\"=d:00000000", shown = "\"Ruler\"=d:00000001";
+  ASSERT_NE(settings.find(hidden), std::string::npos);
+  for (std::size_t at = 0; (at = settings.find(hidden, at)) != std::string::npos;) settings.replace(at, hidden.size(), shown);
+  {
+    std::ofstream out(registry, std::ios::binary | std::ios::trunc);
+    out << settings;
+  }
+  const std::string original = testsupport::ReadFile(Dir / "doc.rtf");
+  ASSERT_NE(original.find("\\margl1440"), std::string::npos);
+
+  const pid_t pid = Start(QUILLORA_PROGRAM, {"-dss", (Dir / "doc.rtf").string()}, (Dir / "errors.txt").string());
+  ASSERT_GT(pid, 0);
+  const std::string window = Output("timeout 30 xdotool search --sync --name 'Quillora Word Processor' | head -1");
+  ASSERT_FALSE(window.empty()) << "no window with the application title";
+  Output("xdotool windowfocus --sync " + window);
+  Pause(1500);
+
+  // The horizontal ruler: the only place where the margin's grey meets the
+  // white of the text area from the left.
+  const TPicture before = Screen(Dir, "ruler-before");
+  int textX = -1, rulerY = -1;
+  for (int y = 0; y < std::min(before.Height, 400) && textX < 0; ++y)
+    for (int x = 1; x < before.Width; ++x)
+      if (before.At(x - 1, y) == 0xAAAAAA && before.At(x, y) == 0xFFFFFF) {
+        textX = x;
+        rulerY = y;
+        break;
+      }
+  ASSERT_GE(textX, 0) << "no ruler on the screen";
+  // Halfway down the ruler, between the indent markers above and below.
+  const std::string at = std::to_string(rulerY + 8);
+  Output("xdotool mousemove " + std::to_string(textX - 2) + " " + at + " mousedown 1");
+  Pause(300);
+  Output("xdotool mousemove " + std::to_string(textX + 40) + " " + at);
+  Pause(300);
+  Output("xdotool mousemove " + std::to_string(textX + 94) + " " + at);
+  Pause(700);
+  Screen(Dir, "ruler-dragging");
+  Output("xdotool mouseup 1");
+  Pause(1000);
+  Screen(Dir, "ruler-after");
+  Keys(window, "ctrl+s");
+  Pause(1000);
+  const std::string saved = testsupport::ReadFile(Dir / "doc.rtf");
+  EXPECT_NE(saved.find("\\margl2880"), std::string::npos) << "the left margin did not move by an inch";
   Keys(window, "alt+F4");
   EXPECT_EQ(WaitFor(pid, 30), 0);
 }

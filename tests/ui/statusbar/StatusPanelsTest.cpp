@@ -297,3 +297,29 @@ TEST(StatusPanelsTest, EachPanelHasItsHint) {
   h.CommandHint = "Print Layout View (Ctrl+Alt+P)";
   EXPECT_EQ(StatusPanelHint(16, h), "Print Layout View (Ctrl+Alt+P)");
 }
+
+TEST(StatusPanelsTest, ARightClickOpensThePanelsPopup) {
+  struct Case {
+    std::uint8_t Panel;
+    bool Bookmarks, Languages, SpellExcluded;
+    TStatusPopupKind Kind;
+    std::string Menu;
+  } cases[] = {
+      {0, true, true, false, TStatusPopupKind::Bookmarks, ""},
+      {1, true, false, false, TStatusPopupKind::Bookmarks, ""},
+      {0, false, true, false, TStatusPopupKind::Menu, "STATBAR"},
+      {5, false, true, false, TStatusPopupKind::Languages, ""},
+      {5, false, false, false, TStatusPopupKind::Menu, "STATBAR"},
+      {6, false, false, false, TStatusPopupKind::Menu, "STATBAR_SPLCHCK"},
+      {6, false, false, true, TStatusPopupKind::Menu, "STATBAR"},
+      {11, false, false, false, TStatusPopupKind::Menu, "STATBAR_WRITINGDATA"},
+      {12, true, true, false, TStatusPopupKind::Menu, "STATBAR_WRITINGDATA"},
+      {18, true, true, false, TStatusPopupKind::Menu, "STATBAR"},
+      {NoStatusPanel, false, false, false, TStatusPopupKind::Menu, "STATBAR"},
+  };
+  for (const Case& c : cases) {
+    const TStatusPopup p = StatusPopupFor(c.Panel, c.Bookmarks, c.Languages, c.SpellExcluded);
+    EXPECT_EQ(p.Kind, c.Kind) << int(c.Panel);
+    EXPECT_EQ(std::string(p.Menu), c.Menu) << int(c.Panel);
+  }
+}

@@ -1,0 +1,200 @@
+// A released drag of a table's side border changes every row it runs
+// through as one undoable "format table" step.
+#include <gtest/gtest.h>
+
+#include "document/layout/Box.h"
+#include "document/layout/DocLayout.h"
+#include "document/model/TableGeometry.h"
+#include "document/model/TableStructure.h"
+#include "operations/TableRows.h"
+#include "tests/ui/docwindow/EditingFixture.h"
+#include "ui/docwindow/TableBorderDrag.h"
+
+namespace {
+
+class TableBorderDragTest : public EditingWindowTest {
+ public:
+  void SetUp() override {
+    EditingWindowTest::SetUp();
+    RegisterTableRowWorkers();
+  }
+  TDoc* OpenTable() {
+    std::string rtf = "{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0\\fswiss DejaVu Sans;}}\n\\pard\\f0 Before\\par\n";
+    for (int row = 0; row < 2; ++row)
+      rtf += "\\trowd\\trleft0\\cellx1000\\cellx2000\\cellx3000\\cellx4000"
+             "\\pard\\intbl a\\cell b\\cell c\\cell d\\cell\\row\n";
+    rtf += "\\pard After\\par}\n";
+    return OpenRtf(rtf);
+  }
+  // Each row's left edge and cell edges.
+  std::vector<std::vector<std::int32_t>> Edges(TDoc* D) {
+    TList list;
+    TFragment range;
+    GetTableRows(*D, 1, list, range);
+    std::vector<std::vector<std::int32_t>> out;
+    for (std::int32_t i = 0; i < list.Count; ++i) {
+      const TTableRow& r = *list.Get<TTableRow>(i);
+      std::vector<std::int32_t> e{GetTableRowLeft(r)};
+      for (std::int32_t c = 0; c < GetTableRowCellCount(r); ++c) e.push_back(GetTableCellRight(r, c));
+      out.push_back(e);
+    }
+    return out;
+  }
+};
+
+}  // namespace
+
+TEST_F(TableBorderDragTest, ReleasedBordersChangeAllRowsInOneStep) {
+  TDoc* d = OpenTable();
+  const auto original = Edges(d);
+  ASSERT_EQ(original.size(), 2u);
+  ASSERT_EQ(original[0], (std::vector<std::int32_t>{0, 1000, 2000, 3000, 4000}));
+  const TBorderRange range = TableBorderRange(*d, 1, 2000);
+  EXPECT_EQ(range.Min, -820);
+  EXPECT_EQ(range.Max, 820);
+
+  struct Case {
+    const char* Name;
+    std::int32_t Variant, Delta;
+    std::vector<std::int32_t> Expected;
+  } cases[] = {
+      {"plain", bvPlain, 200, {0, 1000, 2200, 3000, 4000}},
+      {"Shift", bvFollowing, 200, {0, 1000, 2200, 3200, 4200}},
+      {"Ctrl keeps the outer edges", bvShared, 200, {0, 1100, 2200, 3100, 4000}},
+  };
+  for (const Case& c : cases) {
+    const std::int32_t serial = d->GetLastOperationSerial();
+    EXPECT_EQ(ApplyColumnBorderDrag(*d, 1, 2000, c.Delta, c.Variant), c.Variant) << c.Name;
+    for (const auto& row : Edges(d)) EXPECT_EQ(row, c.Expected) << c.Name;
+    EXPECT_NE(d->GetLastOperationSerial(), serial) << c.Name;
+    d->UndoStep(true);
+    EXPECT_EQ(Edges(d), original) << c.Name;
+  }
+  // A border no row has, and a drag back to where it started, change nothing.
+  const std::int32_t serial = d->GetLastOperationSerial();
+  EXPECT_EQ(ApplyColumnBorderDrag(*d, 1, 1500, 200, bvPlain), -1);
+  EXPECT_EQ(ApplyColumnBorderDrag(*d, 1, 2000, 0, bvPlain), -1);
+  EXPECT_EQ(d->GetLastOperationSerial(), serial);
+}
+
+TEST_F(TableBorderDragTest, TheMouseDragsASideBorder) {
+  TDoc* d = OpenTable();
+  const auto original = Edges(d);
+  // The border between the first row's cells "a" and "b": the left side of b's cell.
+  const POINT inB = PointOf(2, 0);
+  TDocHitInfo hit;
+  d->Form->HitTest(inB.x, inB.y, hit, 0);
+  ASSERT_NE(hit.Cell, nullptr);
+  std::int32_t x = 0, y = 0;
+  hit.Cell->GetAbsolutePos(0, 0, x, y);
+  POINT border;
+  d->Form->DocToClient(POINT{x, 0}, border);
+  border.y = inB.y;
+
+  // Over the border the cursor tells that it can be dragged.
+  Mouse(border, TPointerButton::None, false);
+  EXPECT_EQ(d->Form->ReadCursor(), 5);
+  Mouse(POINT{border.x + 15, border.y}, TPointerButton::None, false);
+  EXPECT_NE(d->Form->ReadCursor(), 5);
+
+  // Escape during the drag leaves the table as it was.
+  Mouse(border, TPointerButton::Left, true);
+  EXPECT_TRUE(d->Form->State & dwsBorderDrag);
+  EXPECT_TRUE(d->IsWindowTracking());
+  Mouse(POINT{border.x + 20, border.y}, TPointerButton::None, false);
+  Key(XKB_KEY_Escape);
+  EXPECT_FALSE(d->Form->State & dwsBorderDrag);
+  Mouse(POINT{border.x + 20, border.y}, TPointerButton::Left, false);
+  EXPECT_EQ(Edges(d), original);
+
+  // Dragged 20 pixels right (in the second row, so that the press is no
+  // double click), the border moves about 300 twips in both rows; the others stay.
+  border.y = PointOf(7, 0).y;
+  Mouse(border, TPointerButton::Left, true);
+  EXPECT_TRUE(d->Form->State & dwsBorderDrag);
+  Mouse(POINT{border.x + 20, border.y}, TPointerButton::None, false);
+  Mouse(POINT{border.x + 20, border.y}, TPointerButton::Left, false);
+  EXPECT_FALSE(d->Form->State & dwsBorderDrag);
+  for (const auto& row : Edges(d)) {
+    EXPECT_GT(row[1], 1200);
+    EXPECT_LT(row[1], 1400);
+    EXPECT_EQ(row[0], 0);
+    EXPECT_EQ(row[2], 2000);
+    EXPECT_EQ(row[4], 4000);
+  }
+  d->UndoStep(true);
+  EXPECT_EQ(Edges(d), original);
+}
+
+TEST_F(TableBorderDragTest, RowBottomBorders) {
+  TDoc* d = OpenTable();
+  TTableRow* first = GetTableRow(*d, 1);
+  ASSERT_NE(first, nullptr);
+  ASSERT_EQ(first->Values[trHeight], 0);
+  // An automatic row dragged up stays automatic and nothing is recorded.
+  const std::int32_t serial = d->GetLastOperationSerial();
+  EXPECT_FALSE(ApplyRowBorderDrag(*d, 1, 100, false));
+  EXPECT_EQ(d->GetLastOperationSerial(), serial);
+
+  // Dragged down with the mouse it becomes at least as high as the drag left it.
+  const POINT inA = PointOf(1, 0);
+  TDocHitInfo hit;
+  d->Form->HitTest(inA.x, inA.y, hit, 0);
+  ASSERT_NE(hit.Cell, nullptr);
+  std::int32_t x = 0, y = 0;
+  hit.Cell->GetAbsolutePos(0, 0, x, y);
+  POINT bottom;
+  d->Form->DocToClient(POINT{x + 20, y + hit.Cell->PixelBounds.Height() - 1}, bottom);
+  Mouse(bottom, TPointerButton::None, false);
+  EXPECT_EQ(d->Form->ReadCursor(), 3);
+  Mouse(bottom, TPointerButton::Left, true);
+  ASSERT_TRUE(d->Form->State & dwsBorderDrag);
+  Mouse(POINT{bottom.x, bottom.y + 40}, TPointerButton::None, false);
+  Mouse(POINT{bottom.x, bottom.y + 40}, TPointerButton::Left, false);
+  first = GetTableRow(*d, 1);
+  EXPECT_GT(first->Values[trHeight], 600);
+  d->UndoStep(true);
+  EXPECT_EQ(GetTableRow(*d, 1)->Values[trHeight], 0);
+}
+
+TEST_F(TableBorderDragTest, TheMoveHandleMovesTheTableSideways) {
+  TDoc* d = OpenTable();
+  const auto original = Edges(d);
+  // Hovering a cell makes the table the current one, with its handles.
+  const POINT inA = PointOf(1, 0);
+  Mouse(POINT{inA.x + 5, inA.y}, TPointerButton::None, false);
+  TTableBox* table = GetDocLayout(*d).CurrentTable;
+  ASSERT_NE(table, nullptr);
+  const TBoxRect& m = table->MoveHandleRect;
+  std::int32_t x = 0, y = 0;
+  table->GetAbsolutePos(m.Left + m.Width() / 2, m.Top + m.Height() / 2, x, y);
+  POINT handle;
+  d->Form->DocToClient(POINT{x, y}, handle);
+  Mouse(handle, TPointerButton::None, false);
+  EXPECT_EQ(d->Form->ReadCursor(), 5);
+
+  // To the right every edge of every row moves by the same amount.
+  Mouse(handle, TPointerButton::Left, true);
+  ASSERT_TRUE(d->Form->State & dwsBorderDrag);
+  Mouse(POINT{handle.x + 30, handle.y}, TPointerButton::None, false);
+  Mouse(POINT{handle.x + 30, handle.y}, TPointerButton::Left, false);
+  const auto moved = Edges(d);
+  const std::int32_t shift = moved[0][0] - original[0][0];
+  EXPECT_GT(shift, 300);
+  for (std::size_t r = 0; r < moved.size(); ++r)
+    for (std::size_t e = 0; e < moved[r].size(); ++e) EXPECT_EQ(moved[r][e], original[r][e] + shift);
+
+  // Back to the left it stops at the text frame's left side.
+  const POINT there{handle.x + 30, handle.y};
+  Mouse(POINT{inA.x + 35, inA.y}, TPointerButton::None, false);
+  Mouse(there, TPointerButton::None, false);
+  Mouse(there, TPointerButton::Left, true);
+  ASSERT_TRUE(d->Form->State & dwsBorderDrag);
+  Mouse(POINT{there.x - 90, there.y}, TPointerButton::None, false);
+  Mouse(POINT{there.x - 90, there.y}, TPointerButton::Left, false);
+  EXPECT_EQ(Edges(d), original);
+  d->UndoStep(true);
+  EXPECT_EQ(Edges(d), moved);
+  d->UndoStep(true);
+  EXPECT_EQ(Edges(d), original);
+}
