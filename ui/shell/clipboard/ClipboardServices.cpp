@@ -386,6 +386,7 @@ void InstallClipboardHooks() {
     TClipboardManager* m = GetClipboardManager();
     return !m || m->CheckBeforeExit();
   };
+  InstallDocDropHooks();
 #ifdef QUILLORA_HAVE_SHELL_PASSES
   PassHooks().CollectClipboard = CollectClipboard;
   PassHooks().RepairClipboardChain = NoteClipboardChange;
