@@ -30,6 +30,7 @@
 #include "ui/docwindow/DocDragDrop.h"
 #include "ui/docwindow/DocForm.h"
 #include "ui/framework/forms/App.h"
+#include "ui/shell/ClipLibDrag.h"
 #include "ui/shell/DocDispatcher.h"
 #include "ui/shell/MainForm.h"
 #include "ui/shell/StatusBar.h"
@@ -289,6 +290,27 @@ TEST_F(DocDragDropTest, ADragThatPassesLeavesTheCaretWhereItWas) {
   Run();
   EXPECT_EQ(b->Caret.Offset, 2);
   EXPECT_EQ(b->Form->State & (dwsDragPending | dwsOleDragOver), 0u);
+}
+
+TEST_F(DocDragDropTest, AClipDraggedFromTheLibraryInsertsThatClip) {
+  TDoc* b = Open("b", {"One two three"}, 440);
+  const auto dir = testsupport::TempDir("docdragdrop-clips");
+  const auto dragged = dir / "Dragged.rtf", other = dir / "Other.rtf";
+  std::ofstream(dragged, std::ios::binary) << "{\\rtf1\\ansi clipped \\par}";
+  std::ofstream(other, std::ios::binary) << "{\\rtf1\\ansi wrong \\par}";
+  // By the time of the drop another clip is selected on the page.
+  Options.ClipLib.RecentClip = other.string();
+  const auto s = Surface();
+  const POINT p = At(b, 0, 4);
+  Headless->PostMouse(s, 5, 690, TPointerButton::Left, true);
+  Run();
+  Headless->PostMouse(s, p.x, p.y);
+  Headless->PostMouse(s, p.x, p.y, TPointerButton::Left, false);
+  EXPECT_EQ(DragClip(dragged.string()), DROPEFFECT_COPY);
+  Run();
+  EXPECT_NE(Text(b).find("clipped"), std::string::npos) << Text(b);
+  EXPECT_EQ(Text(b).find("wrong"), std::string::npos);
+  EXPECT_EQ(Options.ClipLib.RecentClip, other.string());
 }
 
 TEST_F(DocDragDropTest, NothingDropsWithDragAndDropSwitchedOff) {
