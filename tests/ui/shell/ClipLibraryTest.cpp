@@ -206,3 +206,51 @@ TEST_F(ClipLibraryTest, PrefixSearchFindsClipsOrFolders) {
 }
 
 }  // namespace
+
+#include "ui/shell/ClipNamePopup.h"
+
+namespace {
+
+TEST(ClipNamePopup, TheAsterisksTypedBeforeTheCaretChooseWhatIsOffered) {
+  struct TCase {
+    std::u16string Text;
+    std::int32_t Mode;
+    std::u16string Prefix;
+    std::int32_t Start;
+    bool Searches;
+  };
+  const TCase cases[] = {
+      {u"Dear *gr", 1, u"gr", 5, false},          // two letters: nothing yet
+      {u"Dear *gre", 1, u"gre", 5, true},         // three letters: clips of every folder
+      {u"Dear **Let", 2, u"Let", 5, true},        // folders
+      {u"Dear ***", 3, u"", 5, true},             // every clip of the current folder
+      {u"Dear ****gre", 0, u"", -1, false},       // four asterisks offer nothing
+      {u"a*b *gre", 1, u"gre", 4, true},          // the last asterisk counts
+      {u"no asterisk", 0, u"", -1, false},
+  };
+  for (const TCase& c : cases) {
+    const TClipNameQuery q = ParseClipNameText(c.Text);
+    EXPECT_EQ(q.Mode, c.Mode) << std::string(c.Text.begin(), c.Text.end());
+    EXPECT_EQ(q.Prefix, c.Prefix);
+    EXPECT_EQ(q.Start, c.Start);
+    EXPECT_EQ(q.Searches(), c.Searches);
+  }
+  // Only the last 260 characters before the caret are read.
+  const std::u16string far = u"*abc" + std::u16string(300, u'x');
+  EXPECT_EQ(ParseClipNameText(far).Mode, 0);
+}
+
+TEST(ClipNamePopup, ItOpensAboveTheCaretNearTheBottomAndItsListFitsTwoFifths) {
+  const RECT work{0, 0, 1280, 984};
+  const SIZE form{300, 200};
+  EXPECT_EQ(PlaceClipNamePopup(RECT{100, 300, 102, 318}, form, work, false).y, 318);
+  const POINT low = PlaceClipNamePopup(RECT{100, 900, 102, 918}, form, work, false);
+  EXPECT_EQ(low.y, 700) << "above the caret line";
+  EXPECT_EQ(PlaceClipNamePopup(RECT{1200, 300, 1202, 318}, form, work, false).x, 980) << "ends within the work area";
+  EXPECT_EQ(PlaceClipNamePopup(RECT{1200, 300, 1202, 318}, form, work, true).x, 1200) << "a shown pop-up stays";
+  // 200 clips of 16 pixels on a 1024-pixel screen: 25 rows, the rest scroll.
+  EXPECT_EQ(ClipNameListRows(200, 16, 1024), 25);
+  EXPECT_EQ(ClipNameListRows(3, 16, 1024), 3);
+}
+
+}  // namespace
