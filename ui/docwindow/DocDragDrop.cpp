@@ -390,9 +390,13 @@ void TDocForm::RevokeDropTarget() {
 bool TDocForm::DragLeavesWindow(POINT Client) const {
   if (State & (dwsOleDragOver | dwsOleDragSource)) return false;
   if (!Handle) return false;
-  RECT r;
-  ::GetClientRect(Handle, &r);
-  return !PtInRect(&r, Client);
+  // Left when the pointer is over a window that is neither this one (its
+  // frame included) nor one of its children: the same test as the drop
+  // source's, so that a drag the source would give back at once never starts.
+  POINT screen = Client;
+  ClientToScreen(Handle, &screen);
+  const HWND under = WindowFromPoint(screen);
+  return !(under && (under == Handle || IsChild(Handle, under)));
 }
 
 void TDocForm::StartOleDrag() {
@@ -447,7 +451,8 @@ void TDocForm::StartOleDrag() {
     SetCapture(Handle);
     POINT cursor;
     GetCursorPos(&cursor);
-    DragMove(ScreenToClientPoint(cursor));
+    const POINT client = ScreenToClientPoint(cursor);
+    if (!DragLeavesWindow(client)) DragMove(client);
     return;
   }
   // 4. A move deletes the source; with the drop's entry it is one step.

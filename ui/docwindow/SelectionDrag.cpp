@@ -12,6 +12,7 @@
 #include "document/layout/Layout.h"
 #include "document/model/CompoundFragment.h"
 #include "document/model/Doc.h"
+#include "document/model/DocServices.h"
 #include "document/model/Selection.h"
 #include "ui/docwindow/DocForm.h"
 #include "ui/docwindow/DocFormHooks.h"
@@ -74,6 +75,8 @@ void TDocForm::DragDrop() {
   const bool drawn = (State & dwsDropCaretDrawn) != 0;
   State &= ~(dwsDragPending | dwsDragCopy | dwsDropCaretDrawn);
   StopAutoScroll();
+  // The drag's status message ends with it (a drop's operation clears it too).
+  if (DocServices().ClearStatusMessage) DocServices().ClearStatusMessage();
   if (d.Selection->IsEmpty()) return;
   const TTextPos at = d.Caret;
   if (d.Selection->GetCount() == 1) {
