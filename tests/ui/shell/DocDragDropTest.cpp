@@ -194,6 +194,28 @@ TEST_F(DocDragDropTest, ADragThatComesBackGoesOnInsideItsWindow) {
   EXPECT_EQ(Text(b), "One two three") << "nothing went to the other window";
 }
 
+TEST_F(DocDragDropTest, OverItsOwnFrameTheDragStaysInsideItsWindow) {
+  TDoc* a = Open("a", {"Alpha beta gamma"}, 0);
+  const POINT from = At(a, 0, 2);
+  // Just left of the text area, on the window's own frame.
+  RECT window, frame;
+  GetWindowRect(a->Form->Handle, &window);
+  GetWindowRect(GetMainForm()->Handle, &frame);
+  const POINT border{window.left - frame.left + 1, from.y};
+  Select(a, 0, 6);
+  const auto s = Surface();
+  Headless->PostMouse(s, from.x, from.y, TPointerButton::Left, true);
+  Headless->PostMouse(s, from.x + 3, from.y);
+  Run();
+  Headless->PostMouse(s, border.x, border.y);
+  Run();
+  EXPECT_EQ(a->Form->State & (dwsDragPending | dwsOleDragSource), dwsDragPending);
+  Headless->PostMouse(s, border.x, border.y, TPointerButton::Left, false);
+  Run();
+  EXPECT_EQ(a->Form->State & dwsDragPending, 0u);
+  EXPECT_EQ(GetStatusBar()->MessageText, "") << "the message ends with the drag";
+}
+
 TEST_F(DocDragDropTest, DropsFromOtherProgramsGoInAtTheDropPoint) {
   TDoc* b = Open("b", {"One two three"}, 440);
   const auto s = Surface();
