@@ -254,3 +254,36 @@ TEST(ClipNamePopup, ItOpensAboveTheCaretNearTheBottomAndItsListFitsTwoFifths) {
 }
 
 }  // namespace
+
+#include "core/graphics/ServiceBitmap.h"
+#include "ui/shell/DocPreviewer.h"
+
+namespace {
+
+TEST(DocPreviewer, PaintsTheFirstPageOfADocumentAndHoldsNothingItCannotRead) {
+  CreateServiceBitmaps();
+  const fs::path dir = testsupport::TempDir("docpreviewer");
+  const fs::path file = dir / "Letter.rtf";
+  std::ofstream(file, std::ios::binary)
+      << "{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0 DejaVu Sans;}}\\paperw12240\\paperh15840\\f0\\fs48 Preview\\par}";
+  TDocPreviewer previewer;
+  ASSERT_TRUE(previewer.Load(file.string()));
+  TServiceBitmap surface;
+  ASSERT_TRUE(previewer.Render(surface, false));
+  EXPECT_EQ(surface.Width, 816);  // 8.5 in at 96 pixels per inch
+  EXPECT_EQ(surface.Height, 1056);
+  bool inked = false;
+  for (std::int32_t i = 0; i < surface.Width * surface.Height && !inked; ++i) inked = (surface.Bits[i] & 0xFFFFFF) == 0;
+  EXPECT_TRUE(inked) << "the text is painted";
+
+  // Table mode fits the page into the width asked for.
+  TServiceBitmap narrow;
+  ASSERT_TRUE(previewer.Render(narrow, true, 408));
+  EXPECT_EQ(narrow.Width, 408);
+
+  EXPECT_FALSE(previewer.Load((dir / "Missing.rtf").string()));
+  EXPECT_EQ(previewer.Doc(), nullptr);
+  EXPECT_FALSE(previewer.Render(surface, false));
+}
+
+}  // namespace
