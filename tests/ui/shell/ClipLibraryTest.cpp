@@ -287,3 +287,68 @@ TEST(DocPreviewer, PaintsTheFirstPageOfADocumentAndHoldsNothingItCannotRead) {
 }
 
 }  // namespace
+
+#include "core/ui/Scaling.h"
+#include "ui/shell/ClipLibLayout.h"
+
+namespace {
+
+TEST(ClipLibLayout, ThePreviewPanelNeedsRoomAndNeverShowsBesideSymbolThumbnails) {
+  SetInterfaceTextHeight(DesignTextHeight);
+  TClipLibLayoutInput in;
+  in.Width = 250;
+  in.Height = 600;
+  in.FolderSelected = in.FolderHasClips = in.ImagesFolder = true;
+  TClipLibLayout images = PlanClipLibLayout(in);
+  EXPECT_TRUE(images.PreviewShown);
+  EXPECT_TRUE(images.ThumbnailMode);
+  EXPECT_EQ(images.ColumnWidth, 50);
+  EXPECT_FALSE(images.WindowColourBackground);
+  EXPECT_EQ(images.ItemHeight, 42);
+  EXPECT_EQ(images.PreviewPanel.bottom - images.PreviewPanel.top, 117);
+  EXPECT_EQ(images.PreviewPanel.top, images.List.bottom + 5);
+
+  // A page too low for 190 pixels of list.
+  TClipLibLayoutInput low = in;
+  low.Height = 300;
+  EXPECT_FALSE(PlanClipLibLayout(low).PreviewShown);
+
+  TClipLibLayoutInput symbols = in;
+  symbols.ImagesFolder = false;
+  symbols.SymbolsFolder = true;
+  const TClipLibLayout s = PlanClipLibLayout(symbols);
+  EXPECT_FALSE(s.PreviewShown);
+  EXPECT_EQ(s.ColumnWidth, 35);
+  EXPECT_TRUE(s.WindowColourBackground);
+  EXPECT_EQ(s.ItemHeight, 34);
+
+  // An ordinary folder: one column of names, and the smaller panel without the preview.
+  TClipLibLayoutInput plain = in;
+  plain.ImagesFolder = false;
+  plain.ShowPreview = false;
+  const TClipLibLayout p = PlanClipLibLayout(plain);
+  EXPECT_FALSE(p.ThumbnailsBoxVisible);
+  EXPECT_EQ(p.ColumnWidth, 0);
+  EXPECT_EQ(p.ItemHeight, 17);
+  EXPECT_EQ(p.PreviewPanel.bottom - p.PreviewPanel.top, 21);
+}
+
+TEST(ClipLibLayout, LongNamesAreCutWithAnEllipsisAndShownAsHints) {
+  auto measure = [](const std::string& t) { return static_cast<std::int32_t>(t.size()) * 7; };
+  EXPECT_EQ(FitClipName("Short", 100, measure), "Short");
+  EXPECT_EQ(FitClipName("A rather long clip name", 70, measure), "A rathe...");
+  // A character is never cut in half ("é" is two bytes and measures 14 here).
+  EXPECT_EQ(FitClipName("Caf\xC3\xA9 au lait", 49, measure), "Caf...");
+  EXPECT_TRUE(ClipNameNeedsHint(180, 200, false, 17));
+  EXPECT_FALSE(ClipNameNeedsHint(150, 200, false, 17));
+  EXPECT_TRUE(ClipNameNeedsHint(160, 200, true, 17)) << "the scroll bar takes its room";
+}
+
+TEST(ClipLibLayout, ADragStartsOnlyWhileThePointerIsNearWhereTheButtonWentDown) {
+  EXPECT_TRUE(ClipDragStarts(POINT{10, 10}, POINT{14, 13}, MK_LBUTTON, true));
+  EXPECT_FALSE(ClipDragStarts(POINT{10, 10}, POINT{16, 10}, MK_LBUTTON, true));
+  EXPECT_FALSE(ClipDragStarts(POINT{10, 10}, POINT{12, 10}, MK_LBUTTON | MK_RBUTTON, true));
+  EXPECT_FALSE(ClipDragStarts(POINT{10, 10}, POINT{12, 10}, MK_LBUTTON, false));
+}
+
+}  // namespace
