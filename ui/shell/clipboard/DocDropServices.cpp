@@ -8,6 +8,7 @@
 #include "document/model/Doc.h"
 #include "platform/window/GlobalMemory.h"
 #include "ui/commands/CommandManager.h"
+#include "ui/commands/ViewCommandHooks.h"
 #include "ui/docwindow/DocDragDrop.h"
 #include "ui/shell/DocDispatcher.h"
 #include "ui/shell/StatusBar.h"
@@ -95,6 +96,14 @@ void InstallDocDropHooks() {
       return false;
     }
     return Medium->tymed != TYMED_NULL;
+  };
+  // After a move into one of two documents scrolled together, the other follows.
+  h.SyncSideBySide = [](TDoc* Target) {
+    TDocDispatcher* d = GetDocDispatcher();
+    if (!Target || !d || !(d->StateFlags & dsSideBySide) || !(Options.Internal.Flags & InternalSyncScrolling)) return;
+    const TSideBySideState& s = d->SideBySide;
+    TDoc* other = Target == s.First ? s.Second : Target == s.Second ? s.First : nullptr;
+    if (other) other->ScrollToY(Target->ViewOrigin.Y);
   };
   h.ShowStatusMessage = [](const std::string& Text) {
     if (TStatusBar* b = GetStatusBar()) b->SetMessage(Text.empty() ? 0 : 2, Text);
