@@ -298,11 +298,11 @@ class TDocDropTarget : public TRefCounted<IDropTarget> {
     else CollapseSelection(doc, 0);
     // 3.
     bool filesDropped = false;
+    TOperation* before = lastEntry(doc);
     {
       TMuted muted;
       TCommandManager& m = CommandManager();
       if (content.Pastable) {
-        TOperation* before = lastEntry(doc);
         {
           TAttached attached(Data);
           m.SetFlags(cmfPastingDroppedData, true);
@@ -331,7 +331,11 @@ class TDocDropTarget : public TRefCounted<IDropTarget> {
     // 4.
     playSound(sndDrop);
     // 5. Files are only read: a move would ask their source to delete them.
-    *Effect = filesDropped ? DROPEFFECT_COPY : effectFor(Keys, Allowed);
+    // A drop that changed nothing (a paste refused or empty) reports no
+    // effect, so that a moving source keeps its data.
+    const bool changed = lastEntry(doc) != before;
+    if (filesDropped) *Effect = DROPEFFECT_COPY;
+    else *Effect = changed ? effectFor(Keys, Allowed) : DROPEFFECT_NONE;
     return S_OK;
   }
 

@@ -255,6 +255,21 @@ TEST_F(DocDragDropTest, DropsFromOtherProgramsGoInAtTheDropPoint) {
   }
 }
 
+TEST_F(DocDragDropTest, ADropThatInsertsNothingTellsTheSourceToKeepItsData) {
+  TDoc* b = Open("b", {"One two three"}, 440);
+  const auto s = Surface();
+  const POINT p = At(b, 0, 4);
+  const std::int32_t history = b->HistoryIndex;
+  Headless->PostForeignDrag(s, p.x, p.y, {{"text/rtf", "{\\rtf1\\ansi }"}}, DROPEFFECT_COPY | DROPEFFECT_MOVE);
+  Run();
+  EXPECT_EQ(Headless->LastDragStatus, DROPEFFECT_MOVE);
+  Headless->PostForeignDrop(s, p.x, p.y);
+  Run();
+  EXPECT_EQ(b->HistoryIndex, history);
+  EXPECT_EQ(Headless->LastDropEffect, DROPEFFECT_NONE) << "a move would delete what never arrived";
+  EXPECT_EQ(Text(b), "One two three");
+}
+
 TEST_F(DocDragDropTest, DroppedFilesAreInsertedOrLinkedAndNeverMoved) {
   TDoc* b = Open("b", {"One two three"}, 440);
   const auto dir = testsupport::TempDir("docdragdrop-files");
