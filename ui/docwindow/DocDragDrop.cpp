@@ -213,6 +213,7 @@ class TDocDropTarget : public TRefCounted<IDropTarget> {
 
   HRESULT DragEnter(IDataObject* Data, DWORD Keys, POINTL Pt, DWORD* Effect) override {
     if (!Effect) return E_POINTER;
+    if (!Form) return refuse(Effect);
     TDocForm& f = *Form;
     f.LastMousePoint = POINT{-1, -1};
     Allowed = *Effect;
@@ -248,6 +249,7 @@ class TDocDropTarget : public TRefCounted<IDropTarget> {
 
   HRESULT DragOver(DWORD Keys, POINTL Pt, DWORD* Effect) override {
     if (!Effect) return E_POINTER;
+    if (!Form) return refuse(Effect);
     TDocForm& f = *Form;
     if (!f.Handle) {
       *Effect = DROPEFFECT_NONE;
@@ -269,6 +271,7 @@ class TDocDropTarget : public TRefCounted<IDropTarget> {
   }
 
   HRESULT DragLeave() override {
+    if (!Form) return S_OK;
     if (Form->Handle) SendMessageW(Form->Handle, WM_CANCELMODE, 0, 0);
     if (Acceptable) Form->LeaveOleDrag();
     Acceptable = false;
@@ -277,6 +280,7 @@ class TDocDropTarget : public TRefCounted<IDropTarget> {
 
   HRESULT Drop(IDataObject* Data, DWORD Keys, POINTL Pt, DWORD* Effect) override {
     if (!Effect) return E_POINTER;
+    if (!Form) return refuse(Effect);
     TDocForm& f = *Form;
     if (f.Handle) SendMessageW(f.Handle, WM_CANCELMODE, 0, 0);
     if (!Acceptable || !f.Doc || !Data) {
@@ -339,7 +343,14 @@ class TDocDropTarget : public TRefCounted<IDropTarget> {
     return S_OK;
   }
 
+  // The window is going: a drag that still holds the target gets nothing.
+  void Forget() { Form = nullptr; }
+
  private:
+  static HRESULT refuse(DWORD* Effect) {
+    *Effect = DROPEFFECT_NONE;
+    return S_OK;
+  }
   TDocForm* Form;
   bool Acceptable = false;
   bool IsClip = false;
@@ -385,6 +396,7 @@ void TDocForm::RegisterDropTarget() {
 
 void TDocForm::RevokeDropTarget() {
   if (!DropTarget) return;
+  static_cast<TDocDropTarget*>(DropTarget)->Forget();
   if (Handle) RevokeDragDrop(Handle);
   CoLockObjectExternal(DropTarget, FALSE, TRUE);
   DropTarget->Release();

@@ -350,6 +350,21 @@ TEST_F(DocDragDropTest, AClipDraggedFromTheLibraryInsertsThatClip) {
   EXPECT_EQ(Options.ClipLib.RecentClip, other.string());
 }
 
+TEST_F(DocDragDropTest, AWindowClosedUnderADragTakesNothing) {
+  Open("a", {"Alpha beta gamma"}, 0);
+  TDoc* b = Open("b", {"One two three"}, 440);
+  const auto s = Surface();
+  const POINT p = At(b, 0, 4);
+  Headless->PostForeignDrag(s, p.x, p.y, {{"text/plain;charset=utf-8", "plain "}}, DROPEFFECT_COPY);
+  Run();
+  ASSERT_EQ(Headless->LastDragStatus, DROPEFFECT_COPY);
+  GetDocDispatcher()->CloseDocument(b, true);
+  Run();
+  Headless->PostForeignDrop(s, p.x, p.y);
+  Run();
+  EXPECT_FALSE(Headless->LastDropAccepted);
+}
+
 TEST_F(DocDragDropTest, NothingDropsWithDragAndDropSwitchedOff) {
   TDoc* b = Open("b", {"One two three"}, 440);
   Options.Edit.Flags &= ~0x1;
