@@ -3,6 +3,10 @@
 
 #include <algorithm>
 
+#include "core/containers/StringList.h"
+#include "platform/nls/CodePages.h"
+#include "ui/shell/ClipLibrary.h"
+
 TClipNameQuery ParseClipNameText(const std::u16string& Text) {
   TClipNameQuery q;
   const std::size_t from = Text.size() > static_cast<std::size_t>(ClipNameLookBack) ? Text.size() - ClipNameLookBack : 0;
@@ -29,4 +33,39 @@ std::int32_t ClipNameListRows(std::int32_t Entries, std::int32_t ItemHeight, std
   if (ItemHeight <= 0) return std::max(Entries, 0);
   const std::int32_t fit = std::max<std::int32_t>(1, ScreenHeight * 2 / 5 / ItemHeight);
   return std::max(0, std::min(Entries, fit));
+}
+
+namespace {
+
+void finish(TClipNameOffer& Offer, const TClipSearchResult& Found) {
+  for (const auto& e : Found) Offer.Entries.push_back(e.first);
+  std::sort(Offer.Entries.begin(), Offer.Entries.end(),
+            [](const std::string& a, const std::string& b) { return LocaleCompareText(a, b) < 0; });
+  Offer.Folders = !Offer.Entries.empty() && Offer.Entries.front().back() == '/';
+  if (!Offer.Folders)
+    for (const auto& e : Found)
+      if (e.second && (e.second->IsImagesFolder() || e.second->IsSymbolsFolder())) Offer.ThumbnailMode = true;
+}
+
+}  // namespace
+
+TClipNameOffer OfferClipNames(const std::u16string& TextBeforeCaret, TClipLibFolder* Root, TClipLibFolder* Current) {
+  TClipNameOffer offer;
+  const TClipNameQuery q = ParseClipNameText(TextBeforeCaret);
+  if (!q.Searches() || !Root) return offer;
+  TClipSearchResult found;
+  const std::string prefix = WideToUtf8(q.Prefix);
+  if (q.Mode == 3) SearchClipLibrary(Current ? Current : Root, prefix, q.Mode, found);
+  else SearchClipLibrary(Root, prefix, q.Mode, found);
+  finish(offer, found);
+  if (!offer.Entries.empty()) offer.ReplaceStart = q.Start;
+  return offer;
+}
+
+TClipNameOffer OfferFolderClips(TClipLibFolder& Folder) {
+  TClipNameOffer offer;
+  TClipSearchResult found;
+  SearchClipLibrary(&Folder, "", 3, found);
+  finish(offer, found);
+  return offer;
 }

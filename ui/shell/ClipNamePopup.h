@@ -5,6 +5,7 @@
 // pop-up stands at the caret, and how many entries its list shows.
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "platform/window/WinUser.h"
 
@@ -21,6 +22,21 @@ constexpr std::int32_t ClipNameLookBack = 260;
 // Text is what the caret's paragraph holds before the caret (only its last
 // ClipNameLookBack characters count); Start is an index into Text.
 TClipNameQuery ParseClipNameText(const std::u16string& Text);
+
+class TClipLibFolder;
+
+// What the pop-up offers: full paths (folders end with "/"), sorted.
+struct TClipNameOffer {
+  std::vector<std::string> Entries;
+  bool Folders = false;        // the entries are folders ("Press Enter to open highlighted folder:")
+  bool ThumbnailMode = false;  // clips of which one lies in "Images" or "Symbols"
+  std::int32_t ReplaceStart = -1;  // where the typed text an insertion replaces starts (-1: none)
+};
+// The entries for the text typed before the caret (Root the library's root,
+// Current the folder of "Clips of the current folder"); or, with a folder
+// the user opened, its clips. Nothing offered: no entries.
+TClipNameOffer OfferClipNames(const std::u16string& TextBeforeCaret, TClipLibFolder* Root, TClipLibFolder* Current);
+TClipNameOffer OfferFolderClips(TClipLibFolder& Folder);
 
 // The pop-up's top-left corner: below the caret line, moved left to end
 // within the work area unless already shown, above the caret line when it

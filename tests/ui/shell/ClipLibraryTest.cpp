@@ -240,6 +240,34 @@ TEST(ClipNamePopup, TheAsterisksTypedBeforeTheCaretChooseWhatIsOffered) {
   EXPECT_EQ(ParseClipNameText(far).Mode, 0);
 }
 
+TEST_F(ClipLibraryTest, TheClipNamePopupOffersSortedClipsFoldersOrAFoldersClips) {
+  Write(Root / "Letters" / "Greeting.rtf", "x");
+  Write(Root / "Letters" / "Grateful.rtf", "x");
+  Write(Root / "Letters" / "Gr" / "Deep.rtf", "x");
+  WritePng(Root / "Images" / "Great.png");
+  Library.Rescan();
+  TClipLibFolder* letters = Library.Root()->FindFolder((Root / "Letters").string());
+  const TClipNameOffer clips = OfferClipNames(u"Dear *gre", Library.Root(), letters);
+  EXPECT_EQ(clips.Entries, (std::vector<std::string>{(Root / "Images" / "Great.png").string(),
+                                                     (Root / "Letters" / "Greeting.rtf").string()}));
+  EXPECT_FALSE(clips.Folders);
+  EXPECT_TRUE(clips.ThumbnailMode) << "one of them is a picture clip";
+  EXPECT_EQ(clips.ReplaceStart, 5);
+  const TClipNameOffer folders = OfferClipNames(u"**gr", Library.Root(), letters);
+  EXPECT_TRUE(folders.Entries.empty()) << "two letters search nothing";
+  const TClipNameOffer opened = OfferClipNames(u"**let", Library.Root(), letters);
+  EXPECT_EQ(opened.Entries, std::vector<std::string>{(Root / "Letters").string() + "/"});
+  EXPECT_TRUE(opened.Folders);
+  const TClipNameOffer here = OfferClipNames(u"***", Library.Root(), letters);
+  EXPECT_EQ(here.Entries.size(), 2u) << "the current folder's clips only";
+  EXPECT_FALSE(here.ThumbnailMode);
+  EXPECT_TRUE(OfferClipNames(u"****gre", Library.Root(), letters).Entries.empty());
+  EXPECT_TRUE(OfferFolderClips(*Library.Root()->FindFolder((Root / "Letters" / "Gr").string())).Entries.size() == 1);
+  fs::create_directories(Root / "Empty");
+  Library.Rescan();
+  EXPECT_TRUE(OfferFolderClips(*Library.Root()->FindFolder((Root / "Empty").string())).Entries.empty());
+}
+
 TEST(ClipNamePopup, ItOpensAboveTheCaretNearTheBottomAndItsListFitsTwoFifths) {
   const RECT work{0, 0, 1280, 984};
   const SIZE form{300, 200};
