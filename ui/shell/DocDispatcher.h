@@ -32,6 +32,9 @@ struct TDocWindowHooks {
   std::function<void(TDoc&, const std::string& FileName, bool Joined)> InsertHyperlink;
   // The window's caption.
   std::function<void(TDocForm*, const std::string& Caption)> SetCaption;
+  // Closing the Didora Vozo's window hides it: its document goes back to
+  // the clipboard manager instead of being freed.
+  std::function<void(std::unique_ptr<TDoc> Doc)> ReturnClippyBank;
 };
 TDocWindowHooks& DocWindowHooks();
 
@@ -126,6 +129,9 @@ class TDocDispatcher {
   // The canonical form of a file name (absolute, links resolved where the
   // file exists), as open documents are recognised by.
   static std::string NormalizeFileName(const std::string& FileName);
+
+  // Takes a document made elsewhere (the Didora Vozo's) among the open ones and shows it.
+  void AdoptDocument(std::unique_ptr<TDoc> Doc) { Append(std::move(Doc)); }
 
  private:
   void Append(std::unique_ptr<TDoc> Doc);
