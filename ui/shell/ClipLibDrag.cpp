@@ -8,6 +8,7 @@
 #include "platform/window/GlobalMemory.h"
 #include "ui/commands/CommandRunners.h"
 #include "ui/shell/ClipLibrary.h"
+#include "ui/shell/Startup.h"
 #include "ui/shell/clipboard/ClipboardManager.h"
 
 namespace {
@@ -157,4 +158,10 @@ DWORD DragClip(const std::string& ClipPath) {
 void InstallClipLibraryHooks() {
   TCommandRunners& r = CommandRunners();
   if (!r.SelectedClip) r.SelectedClip = [] { return Options.ClipLib.RecentClip; };
+  // The thumbnail cache lives for the run; the library goes with it.
+  StartupHooks().CreateClipThumbnails = [] { GetInlinePreviewCache(); };
+  StartupHooks().FreeClipThumbnails = [] {
+    FreeInlinePreviewCache();
+    FreeClipLibrary();
+  };
 }
