@@ -160,6 +160,7 @@ bool TDocForm::CanUpdate() const {
 
 void TDocForm::CreateWindowHandle(const TCreateParams& Params) {
   TCommandForm::CreateWindowHandle(Params);
+  RegisterDropTarget();
   if (!Handle || FormStyle != fsMDIChild) return;
   // Cascade placement: the top-left corner moves down and right, the other edges stay.
   std::int32_t w = 0, h = 0;
@@ -191,6 +192,7 @@ void TDocForm::DestroyWindowHandle() {
     State &= ~dwsAutoScrollTimer;
   }
   if (Doc && Doc->Form == this) SetDocView(*Doc, nullptr, 0, 0);
+  RevokeDropTarget();
   TCommandForm::DestroyWindowHandle();
 }
 

@@ -60,6 +60,7 @@ constexpr std::uint32_t dwsCancelModeMask = 0x00341A9E;
 constexpr std::int32_t DocFormMinSize = 100;
 
 class TRuler;
+struct IDropTarget;
 
 class TDocForm : public TCommandForm {
   QUILLORA_COMPONENT_CLASS()
@@ -152,6 +153,21 @@ class TDocForm : public TCommandForm {
   // The bars follow the document again, showing or hiding as the extent needs.
   void RefreshScrollBars();
 
+  // Drag and drop with other windows and programs (DocDragDrop.cpp).
+  IDropTarget* DropTarget = nullptr;
+  // What a drag from outside carries and the effect it was last given.
+  bool DropIsClip = false;
+  std::uint32_t DropLastEffect = 0;
+  void RegisterDropTarget();
+  void RevokeDropTarget();
+  // A drag from outside entered the window at a client point; it left
+  // without a drop (the caret goes back where it was).
+  void EnterOleDrag(POINT Client);
+  void LeaveOleDrag();
+  TTextPos CaretBeforeOleDrag{};
+  // The status-bar message of a drag over the window.
+  void ShowDragStatus();
+
   void FormCloseQuery(TObject* Sender, bool& CanClose);
   void FormClose(TObject* Sender, TCloseAction& Action);
 
@@ -229,6 +245,9 @@ class TDocForm : public TCommandForm {
   void DragDrop();
   void ChooseCursor(POINT Client);
   bool DragStarted = false;
+  // A drag of the selection that leaves the window goes on as a drag of the layer.
+  bool DragLeavesWindow(POINT Client) const;
+  void StartOleDrag();
 
  public:
   // Dragging a table cell's side border (TableBorderMouse.cpp): the table

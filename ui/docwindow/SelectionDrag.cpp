@@ -12,6 +12,7 @@
 #include "document/layout/Layout.h"
 #include "document/model/CompoundFragment.h"
 #include "document/model/Doc.h"
+#include "document/model/DocServices.h"
 #include "document/model/Selection.h"
 #include "ui/docwindow/DocForm.h"
 #include "ui/docwindow/DocFormHooks.h"
@@ -40,8 +41,13 @@ void TDocForm::DragMove(POINT P) {
   // A move of one pixel is the hand's tremor; two start the drag.
   if (!DragStarted && std::abs(P.x - MouseDownPoint.x) <= 1 && std::abs(P.y - MouseDownPoint.y) <= 1) return;
   State &= ~dwsCollapseOnRelease;
-  if (!(Options.Edit.Flags & edDragDrop) || SelectionIsRowEndsOnly(*Doc)) return;
+  const bool fromOutside = (State & dwsOleDragOver) != 0;
+  if (!(Options.Edit.Flags & edDragDrop) || (!fromOutside && SelectionIsRowEndsOnly(*Doc))) return;
   DragStarted = true;
+  if (DragLeavesWindow(P)) {
+    StartOleDrag();
+    return;
+  }
   UpdateAutoScroll(P);
   TDocHitInfo hit;
   HitTest(P.x, P.y, hit, 0);
@@ -59,7 +65,8 @@ void TDocForm::DragMove(POINT P) {
     GoalX = static_cast<std::int32_t>(0x80000000u);
     PageKeyRect = RECT{0, 0, 0, 0};
   }
-  SetCursor((State & dwsDragCopy) ? curDupText : curDragText);
+  ShowDragStatus();
+  if (!fromOutside) SetCursor((State & dwsDragCopy) ? curDupText : curDragText);
 }
 
 void TDocForm::DragDrop() {
@@ -68,6 +75,8 @@ void TDocForm::DragDrop() {
   const bool drawn = (State & dwsDropCaretDrawn) != 0;
   State &= ~(dwsDragPending | dwsDragCopy | dwsDropCaretDrawn);
   StopAutoScroll();
+  // The drag's status message ends with it (a drop's operation clears it too).
+  if (DocServices().ClearStatusMessage) DocServices().ClearStatusMessage();
   if (d.Selection->IsEmpty()) return;
   const TTextPos at = d.Caret;
   if (d.Selection->GetCount() == 1) {

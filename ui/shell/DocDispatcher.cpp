@@ -267,7 +267,16 @@ void TDocDispatcher::CloseDocument(TDoc* Doc, bool FreeWindowNow) {
   if (!owned) return;
   CommandManagerFlags |= cmfRebuildWindowList;
   const bool wasActive = activeDoc == Doc;
-  Dispose(std::move(owned), FreeWindowNow);
+  if (owned->IsClippyBank && DocWindowHooks().ReturnClippyBank) {
+    if (activeDoc == Doc) activeDoc = nullptr;
+    TDocForm* form = owned->Form;
+    DocWindowHooks().ReturnClippyBank(std::move(owned));
+    if (form && DocWindowHooks().Hide) DocWindowHooks().Hide(form);
+    // A hidden window hands the activation to no one by itself.
+    if (wasActive && !Docs.empty()) ActivateDocument(Docs.back().get());
+  } else {
+    Dispose(std::move(owned), FreeWindowNow);
+  }
   if (Docs.empty()) {
     activeDoc = nullptr;
     if (DocServices().UpdateUI) DocServices().UpdateUI();

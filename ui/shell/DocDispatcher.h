@@ -33,6 +33,9 @@ struct TDocWindowHooks {
   std::function<void(TDoc&, const std::string& FileName, bool Joined)> InsertHyperlink;
   // The window's caption.
   std::function<void(TDocForm*, const std::string& Caption)> SetCaption;
+  // Closing the Didora Vozo's window hides it: its document goes back to
+  // the clipboard manager instead of being freed.
+  std::function<void(std::unique_ptr<TDoc> Doc)> ReturnClippyBank;
 };
 TDocWindowHooks& DocWindowHooks();
 
@@ -156,6 +159,8 @@ class TDocDispatcher {
   bool WriteProject();
   // Makes a project current (nil: none) and updates the main window's caption.
   void SetProject(std::unique_ptr<TDocProject> NewProject);
+  // Takes a document made elsewhere (the Didora Vozo's) among the open ones and shows it.
+  void AdoptDocument(std::unique_ptr<TDoc> Doc) { Append(std::move(Doc)); }
 
  private:
   void Append(std::unique_ptr<TDoc> Doc);

@@ -27,6 +27,7 @@
 #include "ui/shell/ShellMessages.h"
 #include "ui/shell/Startup.h"
 #include "ui/shell/Templates.h"
+#include "ui/shell/ClipLibDrag.h"
 #include "ui/shell/clipboard/ClipboardServices.h"
 
 namespace {
@@ -64,6 +65,8 @@ void InstallShellHooks() {
   };
   // The clipboard manager, the Didora Vozo and the clipboard history.
   InstallClipboardHooks();
+  // The clip library's part of the clip commands.
+  InstallClipLibraryHooks();
   // The find window shows no scope hint of its own yet.
   ds.ClearFindScopeHint = [](TDoc*) {};
   ds.IsTransferring = [] { return (CommandManagerFlags & cmfCopyingSelection) != 0; };

@@ -22,6 +22,7 @@
 #include "operations/Paste.h"
 #include "ui/commands/CommandManager.h"
 #include "ui/commands/HotKeyDialogs.h"
+#include "ui/docwindow/DocForm.h"
 #include "ui/shell/DocDispatcher.h"
 #include "ui/shell/MainForm.h"
 #include "ui/shell/Startup.h"
@@ -387,6 +388,41 @@ void InstallClipboardHooks() {
   MainFormHooks().MayClose = [] {
     TClipboardManager* m = GetClipboardManager();
     return !m || m->CheckBeforeExit();
+  };
+  InstallDocDropHooks();
+  // The Didora Vozo's window (6400): shown, its document is among the open
+  // documents; closed, it is hidden and the manager has it back.
+  TViewCommandHooks& view = ViewCommandHooks();
+  view.ClippyBankShown = [] {
+    TClipboardManager* m = GetClipboardManager();
+    return m && m->HasClippyBank() && m->GetClippyBank().IsLent();
+  };
+  view.ShowClippyBank = [] {
+    TClipboardManager* m = GetClipboardManager();
+    TDocDispatcher* d = GetDocDispatcher();
+    if (!m || !d) return;
+    TClippyBank& bank = m->GetClippyBank();
+    if (!bank.IsLent()) {
+      TDoc& doc = bank.Doc();
+      d->AdoptDocument(bank.Lend());
+      if (doc.Form && doc.Form->Handle) ShowWindow(doc.Form->Handle, SW_SHOW);
+    }
+    d->ActivateDocument(&bank.Doc());
+  };
+  view.CloseClippyBank = [] {
+    TClipboardManager* m = GetClipboardManager();
+    TDocDispatcher* d = GetDocDispatcher();
+    if (m && d && m->HasClippyBank() && m->GetClippyBank().IsLent()) d->CloseDocument(&m->GetClippyBank().Doc(), false);
+  };
+  DocWindowHooks().ReturnClippyBank = [](std::unique_ptr<TDoc> Doc) {
+    TClipboardManager* m = GetClipboardManager();
+    if (m && m->HasClippyBank() && m->GetClippyBank().IsLent()) m->GetClippyBank().TakeBack(std::move(Doc));
+    // No manager to take it back: it goes.
+    else if (Doc && DocWindowHooks().Free) {
+      TDocForm* form = Doc->Form;
+      Doc.reset();
+      if (form) DocWindowHooks().Free(form, true);
+    }
   };
 #ifdef QUILLORA_HAVE_SHELL_PASSES
   PassHooks().CollectClipboard = CollectClipboard;

@@ -56,3 +56,6 @@ void CollectClipboard();
 void NoteClipboardChange();
 // Fills the start-up, engine, paste and main-window hooks of the clipboard.
 void InstallClipboardHooks();
+// Fills what the document windows' drag and drop asks of the shell
+// (InstallClipboardHooks calls it).
+void InstallDocDropHooks();

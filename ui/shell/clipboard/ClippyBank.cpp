@@ -134,7 +134,28 @@ TClippyBank::TClippyBank(TDoc* Source) : SourceDoc(Source) {
   MarkAsClippyBank();
 }
 
-TClippyBank::~TClippyBank() { disposeDoc(Working); }
+TClippyBank::~TClippyBank() {
+  if (Lent) {
+    // Shown: the open documents let it go as an ordinary document.
+    Lent->IsClippyBank = 0;
+    TDoc* doc = Lent;
+    Lent = nullptr;
+    if (TDocDispatcher* d = GetDocDispatcher()) d->CloseDocument(doc, true);
+  }
+  disposeDoc(Working);
+}
+
+std::unique_ptr<TDoc> TClippyBank::Lend() {
+  if (!Working) return nullptr;
+  Lent = Working.get();
+  return std::move(Working);
+}
+
+void TClippyBank::TakeBack(std::unique_ptr<TDoc> Document) {
+  if (!Document || Document.get() != Lent) return;
+  Working = std::move(Document);
+  Lent = nullptr;
+}
 
 void TClippyBank::MarkAsClippyBank() {
   Working->FileName = ClippyBankName;
@@ -145,6 +166,7 @@ void TClippyBank::MarkAsClippyBank() {
 }
 
 bool TClippyBank::LoadFile(const std::string& FileName) {
+  if (Lent) return false;
   auto doc = std::make_unique<TDoc>(false);
   keepWindowHidden(*doc);
   TFileServices& fs = FileServices();
@@ -179,18 +201,18 @@ bool TClippyBank::LoadFile(const std::string& FileName) {
 }
 
 bool TClippyBank::IsEmptyText() const {
-  if (Working->GetStoryLastPar(StoryMain) != 0) return false;
-  const TPar* p = Working->GetPar(0);
+  if (Doc().GetStoryLastPar(StoryMain) != 0) return false;
+  const TPar* p = Doc().GetPar(0);
   return p->GetLength() == 0 ||
          (p->GetLength() == 1 && static_cast<std::uint8_t>(p->CharText.View()[0]) == scParagraphMark);
 }
 
 bool TClippyBank::HasContent() const {
-  return !IsEmptyText() || Working->GetPar(0)->ParFormat.StyleIndex != 0;
+  return !IsEmptyText() || Doc().GetPar(0)->ParFormat.StyleIndex != 0;
 }
 
 void TClippyBank::GetCopyRange(TFragment& Range) const {
-  const TDoc& d = *Working;
+  const TDoc& d = Doc();
   std::int32_t last = d.GetStoryLastPar(StoryMain);
   Range = TFragment{};
   if (LoadedDirectly) {
@@ -214,7 +236,7 @@ void TClippyBank::GetCopyRange(TFragment& Range) const {
 }
 
 std::string TClippyBank::RangeAsRtf(const TFragment& Range, std::uint8_t TableKind) const {
-  return saveRtf(*Working, Range, TableKind);
+  return saveRtf(Doc(), Range, TableKind);
 }
 
 void TClippyBank::AppendSelection(TDoc& Source) {
@@ -226,7 +248,7 @@ void TClippyBank::AppendSelection(TDoc& Source) {
     // A new working copy simply reads the one range; the Didora Vozo takes
     // it in at its caret.
     if (SourceDoc && IsEmptyText() && loadWorkingCopy(rtf, f, Source)) return;
-    pasteRtf(*Working, rtf, pfExact | pfPartialWords);
+    pasteRtf(Doc(), rtf, pfExact | pfPartialWords);
     return;
   }
   // 1. A scratch document gathers the ranges.
@@ -255,7 +277,7 @@ void TClippyBank::AppendSelection(TDoc& Source) {
     }
   }
   if (range.EndPos.Par == 0 && range.EndPos.Offset == 0) return;
-  pasteRtf(*Working, saveRtf(scratch, range, tableKind), pfExact | pfPartialWords);
+  pasteRtf(Doc(), saveRtf(scratch, range, tableKind), pfExact | pfPartialWords);
 }
 
 bool TClippyBank::loadWorkingCopy(const std::string& Rtf, const TFragment& Range, const TDoc& Source) {
@@ -280,10 +302,11 @@ bool TClippyBank::loadWorkingCopy(const std::string& Rtf, const TFragment& Range
 void TClippyBank::PasteInto(TDoc& Doc) {
   if (IsEmptyText()) return;
   TFragment whole;
-  const std::int32_t last = Working->GetStoryLastPar(StoryMain);
+  TDoc& bank = this->Doc();
+  const std::int32_t last = bank.GetStoryLastPar(StoryMain);
   whole.EndPos.Par = last;
-  whole.EndPos.Offset = std::max(0, Working->GetPar(last)->GetLength() - 1);
-  const std::string rtf = saveRtf(*Working, whole, 255);
+  whole.EndPos.Offset = std::max(0, bank.GetPar(last)->GetLength() - 1);
+  const std::string rtf = saveRtf(bank, whole, 255);
   // Over several ranges each one is replaced, the last first, so that the
   // earlier ones keep their places.
   TCompoundFragment* ranges = AllocCompoundFragment();
@@ -319,7 +342,7 @@ void TClippyBank::PasteInto(TDoc& Doc) {
 
 void TClippyBank::Clear() {
   if (!HasContent()) return;
-  TDoc& d = *Working;
+  TDoc& d = Doc();
   const std::int32_t firstStep = d.History->Count;
   const std::int32_t last = d.GetStoryLastPar(StoryMain);
   TTextPos start{}, end{};

@@ -20,7 +20,7 @@ class TClippyBank {
   TClippyBank(const TClippyBank&) = delete;
   TClippyBank& operator=(const TClippyBank&) = delete;
 
-  TDoc& Doc() const { return *Working; }
+  TDoc& Doc() const { return Working ? *Working : *Lent; }
   TDoc* Source() const { return SourceDoc; }
 
   // The working document is one paragraph that holds only its mark.
@@ -37,6 +37,11 @@ class TClippyBank {
   // Replaces the working document by the one in FileName (the Didora Vozo's
   // own file); false when it cannot be read (the document stays as it was).
   bool LoadFile(const std::string& FileName);
+  // The Didora Vozo's window shown: its document goes to the open documents
+  // (Lend) and comes back when its window is closed (TakeBack).
+  std::unique_ptr<TDoc> Lend();
+  void TakeBack(std::unique_ptr<TDoc> Document);
+  bool IsLent() const { return Lent != nullptr; }
   // The main text without its final paragraph mark (an empty last paragraph
   // is left out with the mark before it).
   void GetCopyRange(TFragment& Range) const;
@@ -52,6 +57,8 @@ class TClippyBank {
   bool LoadedDirectly = false;
   bool EndsWithCopiedMark = false;
   std::unique_ptr<TDoc> Working;
+  // The working document while the open documents hold it.
+  TDoc* Lent = nullptr;
 };
 
 // The Didora Vozo's file: the program's documents folder + "Didora Vozo.rtf".

@@ -8,6 +8,11 @@
 #include "document/model/DocServices.h"
 #include "document/history/Operation.h"
 #include "operations/Paste.h"
+#include "operations/Insertion.h"
+#include "document/model/Field.h"
+#include "document/model/Selection.h"
+#include "document/history/Dispatcher.h"
+#include "platform/nls/CodePages.h"
 #include "ui/commands/CommandManager.h"
 #include "ui/commands/UndoCommands.h"
 #include "ui/docwindow/DocForm.h"
@@ -89,6 +94,45 @@ void insertDroppedFile(TDoc& Doc, const std::string& FileName, bool Joined) {
   if (Joined && Doc.HistoryIndex > before && Doc.HistoryIndex > 0)
     Doc.GetOperation(Doc.HistoryIndex)->Chained = 1;
 }
+
+// A hyperlink to a dropped file, named by the file, at the caret; the links
+// of one drop are parted by a space and undone together.
+void insertDroppedHyperlink(TDoc& Doc, const std::string& FileName, bool Joined) {
+  const std::int32_t before = Doc.HistoryIndex;
+  auto join = [&Doc](std::int32_t Since) {
+    if (Doc.HistoryIndex > Since && Doc.HistoryIndex > 0) Doc.GetOperation(Doc.HistoryIndex)->Chained = 1;
+  };
+  Doc.PushFlag(mfPastingClipHistory);
+  try {
+    if (Doc.Selection && !Doc.Selection->IsEmpty()) CollapseSelection(Doc, 0);
+    if (Joined) {
+      const std::int32_t start = Doc.HistoryIndex;
+      const char16_t space = u' ';
+      TMemory typed;
+      typed.Append(&space, 2);
+      std::uint16_t flags = static_cast<std::uint16_t>(ifUnicodeText);
+      Doc.PushFlag(mfNoInputLanguage);
+      try {
+        Doc.PerformOperation(okInputText, {&typed, &flags});
+      } catch (...) {
+        Doc.PopFlag();
+        throw;
+      }
+      Doc.PopFlag();
+      join(start);
+    }
+    std::u16string target = Utf8ToWide(FileName);
+    std::u16string instruction;
+    BuildHyperlinkInstruction(target, u"", u"", instruction);
+    const std::int32_t start = Doc.HistoryIndex;
+    Doc.PerformOperation(okInsertHyperlink, {&instruction, &target});
+    if (Joined || before != start) join(start);
+  } catch (...) {
+    Doc.PopFlag();
+    throw;
+  }
+  Doc.PopFlag();
+}
 }  // namespace
 
 void InstallDocumentWindows() {
@@ -120,6 +164,7 @@ void InstallDocumentWindows() {
     else F->PostRelease();
   };
   windows.InsertFile = insertDroppedFile;
+  windows.InsertHyperlink = insertDroppedHyperlink;
   // What the windows ask of the main window and the dispatcher.
   TDocFormHooks& forms = DocFormHooks();
   forms.ComputeClientArea = [](std::int32_t& W, std::int32_t& H) {
