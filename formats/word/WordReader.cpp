@@ -610,6 +610,8 @@ void TWordReader::ReadStories() {
     const std::int32_t first = doc.Pars->Count - 1;
     ReadStory(s);
     doc.SetFlag(mfTablesExcluded, noTablesBefore);
+    if ((s == wsFootnotes || s == wsEndnotes) && par->GetLength() == 0 && doc.Pars->Count - 2 >= first)
+      DropParagraphAfterLastNote();
     if (s == wsTextBoxes || s == wsHeaderTextBoxes) {
       // What is left of the story is not a text box.
       TakeTextBox(s == wsTextBoxes ? 0 : 1, false);
@@ -629,6 +631,17 @@ void TWordReader::ReadStories() {
       doc.StoryParCounts[s == wsFootnotes ? 1 : s == wsEndnotes ? 2 : 3] = made;
     }
   }
+}
+
+// A note story whose last paragraph is empty: the paragraph before it goes
+// unless the last note's text ends there (a paragraph after every note).
+void TWordReader::DropParagraphAfterLastNote() {
+  TPar* before = doc.GetPar(doc.Pars->Count - 2);
+  TContentCursor end(before->Content, before->Content.Size);
+  if (end.Prev() && end.AtRecord() && end.Code() == ccFieldEnd)
+    if (const auto* f = doc.Refs.GetAs<TField>(end.Value()); f && f->Kind == FieldKindNoteText) return;
+  doc.Pars->DeleteAt(doc.Pars->Count - 2);
+  droppedPars.push_back(before);
 }
 
 void TWordReader::FinishMainText() {

@@ -167,6 +167,7 @@ class TWordReader {
   void Run(const struct TSummaryInformation* Summary);
   void ReadStories();
   void ReadStory(int Story);
+  void DropParagraphAfterLastNote();
   void FinishMainText();
   void SectionBreak(std::int64_t Cp);
   void CellMark(std::int64_t Cp);
