@@ -4,8 +4,9 @@
 //   BM_Paginate: every page laid out;
 //   BM_Text:     the text of every paragraph taken out as UTF-8;
 //   BM_Convert:  saved again as RTF;
-//   BM_Scroll:   every page painted in order at 100 %, as a view scrolled
-//                from the first to the last page repaints them.
+//   BM_Scroll:   a 1000 x 800 view at 100 % moved from the first to the
+//                last page, a page at a time, painted at each
+//                ("ms_per_page", "worst_page_ms").
 // Each runs in a process of its own (forked), so that its peak resident
 // memory ("peak_MB", the whole process, load included) is its own, as a
 // user who opens the file and does that one thing sees it. Times are wall
@@ -27,6 +28,8 @@
 #include "bench/ProcessMemory.h"
 #include "bench/RtfBenchFile.h"
 #include "core/graphics/ServiceBitmap.h"
+#include "document/layout/Box.h"
+#include "document/layout/DocLayout.h"
 #include "document/layout/Layout.h"
 #include "document/model/Doc.h"
 #include "document/model/Par.h"
@@ -165,12 +168,19 @@ void BM_Scroll(benchmark::State& state) {
     report(state, runInChild(true, [](TDoc& Doc, TChildResult& R) {
              CreateServiceBitmaps();
              PaginateIfNeeded(Doc);
+             // A 1000 x 800 view at 100 %, moved to the top of each page in turn.
+             SetDocView(Doc, nullptr, 1000, 800);
+             ArrangePages(Doc);
              TServiceBitmap surface;
+             surface.Width = 1000;
+             surface.Height = 800;
+             surface.AllocateBits();
              const auto start = std::chrono::steady_clock::now();
              double worst = 0;
              for (std::int32_t i = 0; i < Doc.Pages->Count; ++i) {
                const auto pageStart = std::chrono::steady_clock::now();
-               if (!RenderPage(Doc, i, 100, surface)) break;
+               Doc.ViewOrigin.Y = Doc.Pages->Get<TPage>(i)->PixelBounds.Top;
+               PaintDocument(Doc, surface.DC, nullptr);
                worst = std::max(worst, secondsSince(pageStart));
                R.Pages = i + 1;
              }
