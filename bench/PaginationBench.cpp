@@ -16,7 +16,7 @@
 // 240-275 ms; composing the pages again over laid-out lines 14-21 ms; a
 // typed character 24-40 us median, 44-68 us at the 90th percentile, 2-3 ms
 // at most (a line more or less re-paginates the pages in view); peak memory
-// 72-74 MB for the whole process.
+// 49-51 MB for the whole process.
 #include <benchmark/benchmark.h>
 
 #include <sys/resource.h>

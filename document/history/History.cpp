@@ -187,8 +187,16 @@ void TOperation::Rollback() {
   Doc->PopFlags(2);
 }
 
+void TOperation::Compact() {
+  SelectionBefore->Fit();
+  SelectionAfter->Fit();
+  for (std::int32_t i = 0; i < Steps->Count; ++i) Steps->Get<TSubOperation>(i)->Compact();
+}
+
 std::int64_t TOperation::MemorySize() const {
-  std::int64_t size = sizeof(TOperation) + sizeof(TList) + static_cast<std::int64_t>(Steps->Capacity) * 8 +
+  // Up to four steps stand in the list's own slots; more take a block of their own.
+  const std::int64_t items = Steps->Items == Steps->Slots ? 0 : static_cast<std::int64_t>(Steps->Capacity) * 8;
+  std::int64_t size = sizeof(TOperation) + sizeof(TList) + items +
                       2 * static_cast<std::int64_t>(sizeof(TCompoundFragment)) + SelectionBefore->Capacity +
                       SelectionAfter->Capacity;
   for (std::int32_t i = 0; i < Steps->Count; ++i) size += Steps->Get<TSubOperation>(i)->MemorySize();
@@ -221,6 +229,7 @@ void TDoc::CommitOperation(TOperation* Operation) {
   SetModified(true);
   Operation->SelectionAfter->Assign(*Selection);
   Operation->CaretAfter = Caret;
+  Operation->Compact();
   Operation->ScrollToCaret = Flag(mfNoScrollToCaret) ? 0 : 1;
   for (std::int32_t* marker : {&SavedIndex, &SafeCopyIndex, &AutosaveIndex})
     if (*marker != NoIndex && *marker > HistoryIndex) *marker = NoIndex;

@@ -1,6 +1,7 @@
 #include "document/history/InsDel.h"
 
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 
 #include "document/layout/Layout.h"
@@ -179,6 +180,14 @@ void TInsDelOperation::GetEndPos(std::int32_t& Par, std::int32_t& Offset) const 
 }
 
 std::int64_t TInsDelOperation::MemorySize() const { return sizeof(*this) + Content.Capacity; }
+
+void TInsDelOperation::Compact() {
+  if (Content.Size <= 0 || Content.Size == Content.Capacity) return;
+  const std::int32_t size = Content.Size;
+  void* block = Content.Detach();
+  void* fitted = std::realloc(block, static_cast<std::size_t>(size));
+  Content.Attach(fitted ? fitted : block, size);
+}
 
 void TInsDelOperation::registerObjects(bool inserting) {
   if (!OwnsObjects) return;

@@ -120,6 +120,7 @@ class TInsDelOperation : public TSubOperation {
   void GetEndPos(std::int32_t& Par, std::int32_t& Offset) const;
   void Undo() override;
   std::int64_t MemorySize() const override;
+  void Compact() override;
 
  private:
   void registerObjects(bool inserting);

@@ -22,6 +22,8 @@ class TSubOperation : public TObject {
   virtual void Redo() { Undo(); }
   // Bytes the step holds, its own object included.
   virtual std::int64_t MemorySize() const { return sizeof(TSubOperation); }
+  // The operation was committed: buffers give back their spare room.
+  virtual void Compact() {}
 };
 
 // Operations of 50 steps or more show progress while they are undone or redone.
@@ -66,6 +68,8 @@ class TOperation : public TObject {
   // and selection (a worker that failed half-way).
   void Rollback();
   std::int64_t MemorySize() const;
+  // Fits the selections and the steps' buffers to their contents (on commit).
+  void Compact();
 };
 
 // The global serial number of the last operation created.

@@ -9,6 +9,7 @@
 // the counters that tests and benchmarks read.
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 #include "document/layout/LayoutFonts.h"
 #include "document/model/TextPos.h"
@@ -85,6 +86,12 @@ struct TDocLayout {
   std::int32_t CaretXOffset = 1;
   std::int32_t CaretAscent = 0, CaretDescent = 0;
   std::int32_t CaretSteps = 0;
+
+  // The pages whose lines painting measured for the screen (indices, in the
+  // order they were painted). Pages that fall far from the view give up
+  // their lines' screen widths, so that scrolling through a long document
+  // keeps only the widths of the pages around the view.
+  std::vector<std::int32_t> MeasuredPages;
 
   // Counters: pages composed, paragraphs laid out into lines, pagination runs
   // and the first page of the last run.

@@ -42,7 +42,7 @@ TList& linePool() {
 }
 
 // Grows a position array to the smallest of 64, 72, 80, ... entries that holds Need.
-void growPositions(std::vector<std::int32_t>& P, std::int32_t Need) {
+void growPositions(TLinePositions& P, std::int32_t Need) {
   if (static_cast<std::int32_t>(P.size()) >= Need) return;
   std::int32_t n = 64;
   while (n < Need) n += 8;
@@ -1061,6 +1061,11 @@ void TLine::MeasureForScreen(TLayoutContext& Context) {
   LayoutKey = key;
 }
 
+void TLine::ReleaseScreenWidths() {
+  std::vector<std::int32_t>().swap(ScreenWidths);
+  LayoutKey = StaleLayoutKey;
+}
+
 std::int32_t TLine::GetCharX(TLayoutContext& Context, std::int32_t Index) {
   MeasureForScreen(Context);
   std::int64_t sum = 0;
@@ -1095,10 +1100,8 @@ TLine* AllocLine(TPar* Par, TLayoutContext* Context) {
   if (pool.Count > 0) {
     line = static_cast<TLine*>(pool.Items[pool.Count - 1]);
     --pool.Count;
-    std::vector<std::int32_t> positions = std::move(line->Positions);
     std::vector<std::int32_t> widths = std::move(line->ScreenWidths);
-    *line = TLine();
-    line->Positions = std::move(positions);  // keeps its room; contents are rebuilt
+    *line = TLine();  // its positions' block goes: building takes the spare one
     line->ScreenWidths = std::move(widths);
   } else {
     line = new TLine();
@@ -1263,6 +1266,10 @@ std::int32_t LayoutParLines(TLayoutContext& Context, TPar& Par, std::int32_t Wid
     Par.Lines->Add(line);
     if (line->StreamLen == 0) break;  // nothing consumed: never loop
   } while (cursor.Remaining > 0);
-  for (std::int32_t i = Par.Lines->Count - 1; i >= FromLine; --i) Par.GetLine(i)->Finish(Context);
+  for (std::int32_t i = Par.Lines->Count - 1; i >= FromLine; --i) {
+    TLine* line = Par.GetLine(i);
+    line->Finish(Context);
+    line->Positions.Fit(static_cast<std::size_t>(line->CharCount) + 1);
+  }
   return Par.Lines->Count;
 }

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "core/containers/Object.h"
+#include "document/layout/LinePositions.h"
 
 class TPar;
 class TBox;
@@ -49,15 +50,16 @@ class TLine : public TObject {
     std::int32_t CharCount = 0;  // characters on the line
     std::int32_t Length;         // the same count, under the name the model code reads
   };
+  std::uint8_t Flags = 0;  // here rather than last: it fills the room before Box
   TBox* Box = nullptr;  // the box that holds the line; nil until placed on a page
   std::int32_t Index = 0;
   std::int32_t BoxIndex = 0;
   TField* LastFootnoteRef = nullptr;
   TField* LastEndnoteRef = nullptr;
-  std::uint32_t Flags = 0;
   // Positions[i]: left edge of character i in layout units from the box's
-  // left edge; Positions[CharCount] is the right edge of the last one.
-  std::vector<std::int32_t> Positions;
+  // left edge; Positions[CharCount] is the right edge of the last one. A
+  // finished line holds exactly these CharCount + 1 entries.
+  TLinePositions Positions;
 
   // Lays out one line from Cursor and advances the cursor past it. The
   // context's current format must be the line's start format.
@@ -74,6 +76,9 @@ class TLine : public TObject {
 
   // Screen widths and Left for the context's zoom pair (cached per pair).
   void MeasureForScreen(TLayoutContext& Context);
+  // Gives up the screen widths of a line far from the view; its next use
+  // measures it again (Left keeps its value: the same measure gives it).
+  void ReleaseScreenWidths();
   // x of boundary Index in layout pixels.
   std::int32_t GetCharX(TLayoutContext& Context, std::int32_t Index);
   // The boundary nearest to X (layout pixels).

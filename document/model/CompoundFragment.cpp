@@ -1,6 +1,7 @@
 #include "document/model/CompoundFragment.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <vector>
 
@@ -66,6 +67,16 @@ TCompoundFragment::TCompoundFragment() {
 void TCompoundFragment::Assign(const TMemory& Source) {
   TMemory::Assign(Source);
   if (auto* other = dynamic_cast<const TCompoundFragment*>(&Source)) ColumnBlock = other->ColumnBlock;
+  UpdateLast();
+}
+
+void TCompoundFragment::Fit() {
+  if (Size <= 0 || Size == Capacity) return;
+  const std::int32_t size = Size;
+  void* block = Detach();
+  // Shrinking keeps the block where it is; should it fail, the block stays as it was.
+  void* fitted = std::realloc(block, static_cast<std::size_t>(size));
+  TMemory::Attach(fitted ? fitted : block, size);
   UpdateLast();
 }
 

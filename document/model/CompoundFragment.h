@@ -20,6 +20,9 @@ class TCompoundFragment : public TMemory {
   TFragment* LastFragment = nullptr;
 
   void Assign(const TMemory& Source) override;
+  // Gives back the spare room of the buffer (a selection kept in the
+  // history holds its fragments at their size).
+  void Fit();
 
   std::int32_t GetCount() const { return Size / static_cast<std::int32_t>(sizeof(TFragment)); }
   // Resizes to N fragments (new ones uninitialised).

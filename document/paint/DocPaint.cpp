@@ -192,6 +192,32 @@ bool TDocPainter::Run() {
   return NewPaint;
 }
 
+// Pages this far before the first or after the last page in view keep
+// the screen widths of their lines no longer.
+constexpr std::int32_t keptMeasuredPages = 2;
+
+void releaseScreenWidths(TBox& Box) {
+  for (std::int32_t i = 0; i < Box.LineCount(); ++i) Box.Line(i)->ReleaseScreenWidths();
+  if (Box.Children)
+    for (std::int32_t i = 0; i < Box.ChildCount(); ++i) releaseScreenWidths(*Box.Child(i));
+}
+
+// Notes the pages just painted and releases the widths of those far from them.
+void keepMeasuredPagesNear(TDoc& Doc, TDocLayout& S, std::int32_t First, std::int32_t Last) {
+  std::vector<std::int32_t>& kept = S.MeasuredPages;
+  std::size_t n = 0;
+  for (std::int32_t p : kept) {
+    if (p >= First - keptMeasuredPages && p <= Last + keptMeasuredPages) {
+      kept[n++] = p;
+    } else if (p < Doc.Pages->Count) {
+      releaseScreenWidths(*Doc.Pages->Get<TPage>(p));
+    }
+  }
+  kept.resize(n);
+  for (std::int32_t p = First; p <= Last && p < Doc.Pages->Count; ++p)
+    if (std::find(kept.begin(), kept.end(), p) == kept.end()) kept.push_back(p);
+}
+
 void TDocPainter::paintPages(HDC Target, TPaintPass& Pass) {
   const bool print = D.ViewMode == vmPrintLayout;
   const bool plain = !print || S.PlainWorkspace;
@@ -224,6 +250,7 @@ void TDocPainter::paintPages(HDC Target, TPaintPass& Pass) {
       }
     }
   }
+  keepMeasuredPagesNear(D, S, first, last);
 }
 
 // Selection blends: white turns into the selection colour; over a dark

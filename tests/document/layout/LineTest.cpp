@@ -329,6 +329,32 @@ TEST_F(LineLayout, ZoomRoundTripGivesTheSameScreenWidths) {
   EXPECT_EQ(l->ScreenWidths, at150);
 }
 
+TEST_F(LineLayout, FinishedLinesHoldExactlyTheirPositions) {
+  auto par = makePar("The quick brown fox jumps over the lazy dog again and again");
+  LayoutParLines(Context, *par, 1500);
+  ASSERT_GT(par->GetLineCount(), 1);
+  for (std::int32_t i = 0; i < par->GetLineCount(); ++i) {
+    const TLine* l = par->GetLine(i);
+    EXPECT_EQ(l->Positions.size(), static_cast<std::size_t>(l->CharCount) + 1) << i;
+    EXPECT_EQ(l->Positions.RoomBytes(), 2 * l->Positions.size()) << i;  // 16 bits suffice here
+  }
+}
+
+TEST_F(LineLayout, ReleasedScreenWidthsAreMeasuredAgainAlike) {
+  auto par = makePar("aW i-b\tcd");
+  LayoutParLines(Context, *par, 5000);
+  TLine* l = par->GetLine(0);
+  Context.Zoom.Vertical = Context.Zoom.Horizontal = 150;
+  l->MeasureForScreen(Context);
+  const std::vector<std::int32_t> widths = l->ScreenWidths;
+  const std::int32_t left = l->Left, x = l->GetCharX(Context, 3);
+  l->ReleaseScreenWidths();
+  EXPECT_TRUE(l->ScreenWidths.empty());
+  EXPECT_EQ(l->GetCharX(Context, 3), x);
+  EXPECT_EQ(l->ScreenWidths, widths);
+  EXPECT_EQ(l->Left, left);
+}
+
 TEST_F(LineLayout, CharIndexAtXPicksTheNearerBoundary) {
   auto par = makePar("abcd");
   LayoutParLines(Context, *par, 5000);

@@ -1,0 +1,200 @@
+// A document of about 12,000 letter pages: the 50 MB text-heavy RTF of the
+// load benchmarks (bench/RtfBenchFile.h), loaded through the load driver as
+// the program opens a file, then
+//   BM_Paginate: every page laid out;
+//   BM_Text:     the text of every paragraph taken out as UTF-8;
+//   BM_Convert:  saved again as RTF;
+//   BM_Scroll:   a 1000 x 800 view at 100 % moved from the first to the
+//                last page, a page at a time, painted at each
+//                ("ms_per_page", "worst_page_ms").
+// Each runs in a process of its own (forked), so that its peak resident
+// memory ("peak_MB", the whole process, load included) is its own, as a
+// user who opens the file and does that one thing sees it. Times are wall
+// time of the child: load, then the step.
+//   FONTCONFIG_FILE=$PWD/build/release/test-env/fonts.conf build/release/bench/bench_LargeDocument
+//
+// Figures of this version, release build, an 8-core machine under heavy
+// load (wall time), 11,472 pages with the test fonts: peak 326 MB paginating
+// (0.47 ms a page), 232 MB taking the text out, 124 MB converting, 336 MB
+// painting every page in order (3.5 ms a page).
+#include <benchmark/benchmark.h>
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <string>
+
+#include "bench/ProcessMemory.h"
+#include "bench/RtfBenchFile.h"
+#include "core/graphics/ServiceBitmap.h"
+#include "document/layout/Box.h"
+#include "document/layout/DocLayout.h"
+#include "document/layout/Layout.h"
+#include "document/model/Doc.h"
+#include "document/model/Par.h"
+#include "document/paint/DocPaint.h"
+#include "files/FileServices.h"
+#include "files/LoadDriver.h"
+#include "files/SaveDriver.h"
+#include "formats/documents/DocumentFormats.h"
+#include "platform/nls/CodePages.h"
+
+namespace {
+
+// What a child reports to the benchmark.
+struct TChildResult {
+  double LoadSeconds = 0;
+  double StepSeconds = 0;
+  double PeakBytes = 0;
+  double Pages = 0;
+  double Paragraphs = 0;
+  double WorstPageSeconds = 0;
+  double Bytes = 0;  // text or file written
+  bool Ok = false;
+};
+
+using TStep = void (*)(TDoc& Doc, TChildResult& Result);
+
+double secondsSince(std::chrono::steady_clock::time_point Start) {
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - Start).count();
+}
+
+bool loadFile(TDoc& Doc) {
+  Doc.EnsureFinalMark = 1;
+  Doc.NoCopyQuestion = 1;
+  TDocOpeningOptions o;
+  o.FileName = RtfBenchFile();
+  o.Format = dfDetect;
+  return LoadDocument(Doc, o);
+}
+
+// Runs Step in a child process after loading the file there.
+TChildResult runInChild(bool WithView, TStep Step) {
+  RtfBenchFile();  // written here, before the fork, once a run
+  int fds[2];
+  TChildResult r;
+  if (pipe(fds) != 0) return r;
+  const pid_t pid = fork();
+  if (pid == 0) {
+    close(fds[0]);
+    RegisterDocumentFormats();
+    FileServices().Quiet = true;
+    TChildResult c;
+    {
+      TDoc doc(!WithView);
+      const auto start = std::chrono::steady_clock::now();
+      c.Ok = loadFile(doc);
+      c.LoadSeconds = secondsSince(start);
+      if (c.Ok) {
+        const auto stepStart = std::chrono::steady_clock::now();
+        Step(doc, c);
+        if (c.StepSeconds == 0) c.StepSeconds = secondsSince(stepStart);
+      }
+      c.Paragraphs = doc.GetParCount();
+      c.PeakBytes = static_cast<double>(bench::ProcessStatusValue("VmHWM:"));
+      [[maybe_unused]] const auto n = write(fds[1], &c, sizeof c);
+    }
+    _exit(0);
+  }
+  close(fds[1]);
+  if (pid > 0) {
+    if (read(fds[0], &r, sizeof r) != static_cast<ssize_t>(sizeof r)) r = TChildResult();
+    int status = 0;
+    waitpid(pid, &status, 0);
+  }
+  close(fds[0]);
+  return r;
+}
+
+void report(benchmark::State& State, const TChildResult& R) {
+  if (!R.Ok) {
+    State.SkipWithError("the generated file did not load");
+    return;
+  }
+  State.SetIterationTime(R.LoadSeconds + R.StepSeconds);
+  State.counters["load_s"] = R.LoadSeconds;
+  State.counters["step_s"] = R.StepSeconds;
+  State.counters["peak_MB"] = R.PeakBytes / (1024.0 * 1024.0);
+  State.counters["paragraphs"] = R.Paragraphs;
+  if (R.Pages > 0) {
+    State.counters["pages"] = R.Pages;
+    State.counters["ms_per_page"] = R.StepSeconds * 1000.0 / R.Pages;
+  }
+  if (R.WorstPageSeconds > 0) State.counters["worst_page_ms"] = R.WorstPageSeconds * 1000.0;
+  if (R.Bytes > 0) State.counters["output_MB"] = R.Bytes / (1024.0 * 1024.0);
+}
+
+void BM_Paginate(benchmark::State& state) {
+  for (auto _ : state)
+    report(state, runInChild(false, [](TDoc& Doc, TChildResult& R) {
+             PaginateIfNeeded(Doc);
+             R.Pages = Doc.Pages->Count;
+           }));
+}
+
+void BM_Text(benchmark::State& state) {
+  for (auto _ : state)
+    report(state, runInChild(false, [](TDoc& Doc, TChildResult& R) {
+             double bytes = 0;
+             for (std::int32_t i = 0; i < Doc.GetParCount(); ++i) {
+               const std::string text = WideToUtf8(Doc.GetPar(i)->GetWideText());
+               bytes += static_cast<double>(text.size()) + 1;
+             }
+             R.Bytes = bytes;
+           }));
+}
+
+void BM_Convert(benchmark::State& state) {
+  for (auto _ : state)
+    report(state, runInChild(false, [](TDoc& Doc, TChildResult& R) {
+             const std::filesystem::path out =
+                 std::filesystem::temp_directory_path() / ("quillora-bench-large-" + std::to_string(getpid()) + ".rtf");
+             TDocSavingOptions o;
+             o.Format = dfRtf;
+             const std::int32_t last = Doc.GetStoryLastPar(StoryMain);
+             o.Range.EndPos.Par = last;
+             o.Range.EndPos.Offset = Doc.GetPar(last)->GetLength();
+             Doc.FileName = out.string();
+             R.Ok = SaveDocument(Doc, o) == 0;
+             std::error_code e;
+             R.Bytes = static_cast<double>(std::filesystem::file_size(out, e));
+             std::filesystem::remove(out, e);
+           }));
+}
+
+void BM_Scroll(benchmark::State& state) {
+  for (auto _ : state)
+    report(state, runInChild(true, [](TDoc& Doc, TChildResult& R) {
+             CreateServiceBitmaps();
+             PaginateIfNeeded(Doc);
+             // A 1000 x 800 view at 100 %, moved to the top of each page in turn.
+             SetDocView(Doc, nullptr, 1000, 800);
+             ArrangePages(Doc);
+             TServiceBitmap surface;
+             surface.Width = 1000;
+             surface.Height = 800;
+             surface.AllocateBits();
+             const auto start = std::chrono::steady_clock::now();
+             double worst = 0;
+             for (std::int32_t i = 0; i < Doc.Pages->Count; ++i) {
+               const auto pageStart = std::chrono::steady_clock::now();
+               Doc.ViewOrigin.Y = Doc.Pages->Get<TPage>(i)->PixelBounds.Top;
+               PaintDocument(Doc, surface.DC, nullptr);
+               worst = std::max(worst, secondsSince(pageStart));
+               R.Pages = i + 1;
+             }
+             R.WorstPageSeconds = worst;
+             // The step's time is the painting's, pagination left out.
+             R.StepSeconds = secondsSince(start);
+           }));
+}
+
+}  // namespace
+
+BENCHMARK(BM_Paginate)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Text)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Convert)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Scroll)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
