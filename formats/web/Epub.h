@@ -30,6 +30,9 @@ constexpr std::uint16_t lsEbookEncloseNoteRefs = 0x1000;  // "{1}" instead of "1
 // a picture cannot be converted.
 void SaveAsEbook(TDoc& Doc, const std::string& FileName, const TSaveDocAsEbook_Options& Options);
 
+// ".epub", in any case.
+bool IsEbookName(std::string_view FileName);
+
 // What the last SaveAsEbook did: how many packages it wrote (the size
 // passes), and the sizes of the last one's chapter files.
 struct TEbookReport {
