@@ -26,6 +26,7 @@
 #include "document/model/TableStructure.h"
 #include "files/SaveDriver.h"
 #include "formats/html/HtmlNames.h"
+#include "formats/resources/ResourceData.h"
 #include "formats/web/HtmlWriterState.h"
 #include "platform/nls/CodePages.h"
 
@@ -33,8 +34,16 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// The program's home page, named in the Generator element.
-const char* const ProductWebAddress = "https://quillora.org/";
+// The program's home page, named in the Generator element: the resource
+// TEXT/GENERATOR.
+std::string productWebAddress() {
+  const void* data = nullptr;
+  std::size_t size = 0;
+  GetResourceData("GENERATOR", "TEXT", data, size);
+  std::string address = data ? std::string(static_cast<const char*>(data), size) : std::string();
+  while (!address.empty() && static_cast<unsigned char>(address.back()) <= ' ') address.pop_back();
+  return address;
+}
 
 // The link look of the editing options: blue, single underline.
 constexpr std::int32_t LinkColor = 0xFF0000;
@@ -383,7 +392,7 @@ void THtmlWriter::WriteHead() {
   const TWebPage& page = WebPage();
   Out("<head>\r\n<meta http-equiv=\"Content-Type\" content=\"text/html; charset=utf-8\">\r\n"
       "<meta name=Generator content=\"Quillora Word Processor 3.2.14.0, ");
-  Out(ProductWebAddress);
+  Out(EscapeHtmlAttribute(std::string_view(productWebAddress())));
   Out("\">\r\n");
   if (!page.Title.empty()) Out("<title>" + EscapeHtmlText(page.Title) + "</title>\r\n");
   if (!page.Author.empty()) Out("<meta name=\"Author\" content=\"" + EscapeHtmlAttribute(page.Author) + "\">\r\n");

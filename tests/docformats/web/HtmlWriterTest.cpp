@@ -151,6 +151,9 @@ TEST(HtmlWriter, HeadStatesTheBodyDefaultsOnce) {
   const std::string page = pageOf("{\\rtf1\\ansi{\\fonttbl{\\f0 Arial;}}\\f0\\fs20 one\\par two\\par}");
   EXPECT_EQ(page.rfind("<html>\r\n<head>\r\n<meta http-equiv=\"Content-Type\" content=\"text/html; charset=utf-8\">", 0), 0u);
   EXPECT_NE(page.find("font-family:Arial;font-size:10pt"), std::string::npos) << page;
+  // The address comes from the program's resources.
+  EXPECT_NE(page.find("<meta name=Generator content=\"Quillora Word Processor 3.2.14.0, https://quillora.org/\">"),
+            std::string::npos) << page;
   EXPECT_EQ(bodyOf(page), "<p>one</p>\r\n<p>two</p>\r\n");
   EXPECT_EQ(page.substr(page.size() - 16), "</body>\r\n</html>");
 }
