@@ -45,9 +45,9 @@ std::string productWebAddress() {
   return address;
 }
 
-// The link look of the editing options: blue, single underline.
-constexpr std::int32_t LinkColor = 0xFF0000;
-constexpr std::int32_t LinkUnderline = 1;
+// The link look of the editing options.
+std::int32_t linkColor() { return Options.Edit.HLinkColor; }
+std::int32_t linkUnderline() { return Options.Edit.HLinkULine; }
 
 bool isSet(std::int32_t V) { return V != FormatUnset; }
 
@@ -455,8 +455,8 @@ void THtmlWriter::FlushRun() {
   TCharFormat f = Cur;
   SubtractCharFormat(f, BodyChar);
   if (OpenLink) {
-    if (f.Color == LinkColor) f.Color = FormatUnset;
-    if (f.Underline == LinkUnderline) f.Underline = FormatUnset;
+    if (f.Color == linkColor()) f.Color = FormatUnset;
+    if (f.Underline == linkUnderline()) f.Underline = FormatUnset;
   }
   std::string open, close;
   CharFormatToHtml(f, BodyChar.Size, open, close);
@@ -546,8 +546,8 @@ void THtmlWriter::WriteFieldMark(const TContentCursor& Mark) {
           OpenLink = f;
           const TCharFormat saved = Cur;
           if (InToc) {
-            Cur.Color = LinkColor;
-            Cur.Underline = LinkUnderline;
+            Cur.Color = linkColor();
+            Cur.Underline = linkUnderline();
           }
           std::string target;
           std::u16string tip;
@@ -577,10 +577,10 @@ void THtmlWriter::WriteFieldMark(const TContentCursor& Mark) {
             if (!isScriptTarget(resolved)) Out(EscapeHtmlAttribute(std::string_view(HtmlUrlPath(resolved))));
             Out("\"");
             if (!tip.empty()) Out(" title=\"" + EscapeHtmlAttribute(tip) + "\"");
-            const bool colorDiffers = Cur.Color != LinkColor;
+            const bool colorDiffers = Cur.Color != linkColor();
             const bool strike = (isSet(Cur.Strike) && Cur.Strike) || (isSet(Cur.DoubleStrike) && Cur.DoubleStrike);
             const bool underline = isSet(Cur.Underline) && Cur.Underline != 0;
-            const bool underlineDiffers = Cur.Underline != LinkUnderline;
+            const bool underlineDiffers = Cur.Underline != linkUnderline();
             if (colorDiffers || underlineDiffers || strike) {
               Out(" style=\"");
               if (colorDiffers) Out("color:" + ColorToHtml(ResolveAutoColor(Cur.Color)) + ";");

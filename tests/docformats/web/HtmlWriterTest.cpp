@@ -414,3 +414,15 @@ TEST(HtmlWriter, FontAndBookmarkNamesCannotInjectMarkup) {
   EXPECT_NE(page.find("<a id=\"a&quot;b&lt;c&gt;\"></a>"), std::string::npos) << page;
   EXPECT_TRUE(IsValidUtf8(page));
 }
+
+TEST(HtmlWriter, LinksTakeTheirLookFromTheEditingOptions) {
+  const std::string rtf = "{\\rtf1\\ansi{\\colortbl;\\red0\\green128\\blue0;}"
+                          "{\\field{\\*\\fldinst HYPERLINK \"http://x.org/\"}{\\fldrslt {\\cf1\\ul one}}}\\par}";
+  const TEditOptions saved = Options.Edit;
+  // Blue and underlined links: a green underlined one states its colour.
+  EXPECT_NE(bodyOf(pageOf(rtf)).find("<a href=\"http://x.org/\" style=\"color:green;\">"), std::string::npos);
+  Options.Edit.HLinkColor = 0x008000;
+  const std::string body = bodyOf(pageOf(rtf));
+  Options.Edit = saved;
+  EXPECT_NE(body.find("<a href=\"http://x.org/\">one</a>"), std::string::npos) << body;
+}
