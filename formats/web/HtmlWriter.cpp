@@ -15,7 +15,10 @@
 #include "core/shell/URL.h"
 #include "core/text/FontManager.h"
 #include "core/text/Units.h"
+#include "document/layout/DocLayout.h"
 #include "document/layout/Layout.h"
+#include "document/layout/LayoutFonts.h"
+#include "document/layout/Line.h"
 #include "document/model/ContentCursor.h"
 #include "document/model/Doc.h"
 #include "document/model/DocObjects.h"
@@ -841,10 +844,11 @@ void THtmlWriter::WriteParagraph(std::int32_t Index) {
           break;
         }
         case scTab: {
-          // A tab's width becomes blanks, or its leader's dots, dashes or underscores.
+          // A tab's laid-out width becomes blanks, or its leader's dots, dashes or underscores.
           const std::int32_t leader = (k.Record().Spare >> 4) & 0xF;
           const char* fill = leader == 1 ? "." : leader == 2 ? "-" : leader == 3 ? "_" : "&nbsp;";
-          for (int i = 0; i < 4; ++i) Pending += fill;
+          const std::int32_t count = TabFillCount(*par, k.Offset(), leader == 1 ? '.' : leader == 2 ? '-' : leader == 3 ? '_' : ' ');
+          for (std::int32_t i = 0; i < count; ++i) Pending += fill;
           break;
         }
         case scNoteReference:
@@ -891,6 +895,26 @@ void THtmlWriter::WriteParagraph(std::int32_t Index) {
     Out(open + "&nbsp;" + close);
   }
   Out("</p>\r\n");
+}
+
+std::int32_t THtmlWriter::TabFillCount(TPar& Par, std::int32_t Offset, char Fill) {
+  // A page written without pages (a clipboard copy) has no laid-out widths.
+  if (!Par.Lines || Par.GetLineCount() == 0 || !Doc.LayoutState) return 4;
+  const std::int32_t l = Par.FindLine(Offset, 0, false);
+  if (l < 0 || l >= Par.GetLineCount()) return 4;
+  const TLine* line = Par.GetLine(l);
+  const std::int32_t at = Offset - line->FirstChar;
+  if (at < 0 || at + 1 >= static_cast<std::int32_t>(line->Positions.size())) return 4;
+  const std::int32_t width = line->Positions[static_cast<std::size_t>(at) + 1] - line->Positions[static_cast<std::size_t>(at)];
+  TLayoutContext& context = GetDocLayoutContext(Doc);
+  if (!context.Measurer || width <= 0) return 0;
+  TCharFormat format = Cur;
+  FillUnsetCharFormat(format, Doc.DocCharFormat);
+  const TMeasureFont& font = context.Measurer->SelectFont(format, context.FontSizeToLayoutHeight(format.Size));
+  const std::int32_t fillWidth = font.WideMeasure || !font.Widths
+                                     ? context.Measurer->WideCharWidth(static_cast<char16_t>(Fill))
+                                     : font.Widths[static_cast<std::uint8_t>(Fill)];
+  return fillWidth > 0 ? width / fillWidth : 0;
 }
 
 // ---- entry and page ----------------------------------------------------------------------------

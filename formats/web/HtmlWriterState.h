@@ -55,6 +55,8 @@ class THtmlWriter {
   void WriteFieldMark(const TContentCursor& Mark);
   void WriteObject(std::int32_t Id);
   void FlushRun();
+  // How many fill characters make the laid-out width of the tab at Offset.
+  std::int32_t TabFillCount(TPar& Par, std::int32_t Offset, char Fill);
   void ApplyFollowingFormats(const TContentCursor& Mark);
   void ApplyFormatRecord(std::uint8_t Code, std::int32_t Value);
   std::int32_t ResolveAutoColor(std::int32_t Color) const;

@@ -426,3 +426,18 @@ TEST(HtmlWriter, LinksTakeTheirLookFromTheEditingOptions) {
   Options.Edit = saved;
   EXPECT_NE(body.find("<a href=\"http://x.org/\">one</a>"), std::string::npos) << body;
 }
+
+TEST(HtmlWriter, TabFillsFollowTheLaidOutWidth) {
+  auto dots = [](std::int32_t Stop) {
+    const std::string body = bodyOf(pageOf("{\\rtf1\\ansi{\\fonttbl{\\f0 Times New Roman;}}\\pard\\tldot\\tx" +
+                                           std::to_string(Stop) + " A\\tab B\\par}"));
+    const std::size_t a = body.find('A'), b = body.find('B');
+    EXPECT_NE(b, std::string::npos) << body;
+    return static_cast<std::int32_t>(std::count(body.begin() + static_cast<std::ptrdiff_t>(a), body.begin() + static_cast<std::ptrdiff_t>(b), '.'));
+  };
+  const std::int32_t near = dots(1440), far = dots(4320);
+  EXPECT_GT(near, 10);
+  // Three times the stop, about three times the dots (less the "A").
+  EXPECT_GT(far, 2 * near + near / 2);
+  EXPECT_LT(far, 4 * near);
+}
