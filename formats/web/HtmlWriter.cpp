@@ -19,6 +19,7 @@
 #include "document/layout/Layout.h"
 #include "document/layout/LayoutFonts.h"
 #include "document/layout/Line.h"
+#include "document/layout/Scaling.h"
 #include "document/model/ContentCursor.h"
 #include "document/model/Doc.h"
 #include "document/model/DocObjects.h"
@@ -28,6 +29,7 @@
 #include "document/model/TableGeometry.h"
 #include "document/model/TableStructure.h"
 #include "files/SaveDriver.h"
+#include "operations/ListNumbering.h"
 #include "formats/html/HtmlNames.h"
 #include "formats/resources/ResourceData.h"
 #include "formats/web/HtmlWriterState.h"
@@ -406,6 +408,9 @@ void THtmlWriter::WriteHead() {
 }
 
 void THtmlWriter::Write() {
+  // Labels are written as laid out: a document whose lists were never
+  // numbered (read outside the program) gets its labels first.
+  RenumberLists(Doc);
   if (!WebPage().SkipPagination) PaginateIfNeeded(Doc);
   ComputeBodyDefaults();
   Out("<html>\r\n");
@@ -678,7 +683,7 @@ void THtmlWriter::WriteFieldMark(const TContentCursor& Mark) {
   }
 }
 
-void THtmlWriter::WriteObject(std::int32_t Id) {
+void THtmlWriter::WriteObject(std::int32_t Id, std::int32_t LabelScale) {
   auto* object = Doc.Refs.GetAs<TDocObject>(Id);
   if (!object || !object->Params) return;
   const TDocObjFormatParams& params = *object->Params;
@@ -738,6 +743,8 @@ void THtmlWriter::WriteObject(std::int32_t Id) {
   } else {
     std::int32_t sx = 100, sy = 100;
     object->GetScale(sx, sy);
+    // A picture bullet takes its label's scale.
+    if (LabelScale > 0) sx = sy = LabelScale;
     const std::int32_t w = TwipsToPixels96(static_cast<std::int32_t>(static_cast<std::int64_t>(params.Width) * sx / 100));
     const std::int32_t h = TwipsToPixels96(static_cast<std::int32_t>(static_cast<std::int64_t>(params.Height) * sy / 100));
     Out(" width=\"" + std::to_string(w) + "\" height=\"" + std::to_string(h) + "\">");
@@ -778,29 +785,42 @@ void THtmlWriter::WriteParagraph(std::int32_t Index) {
   NoteBody = nullptr;
   NoteMarkDone = false;
 
-  // A list label is written as the paragraph's first text, in the format of
-  // the paragraph's start.
-  const bool hasList = par->HasListLabel();
+  // A list paragraph's label, as laid out (its text, formats, picture bullet
+  // and tab), is written as the paragraph's first content; the paragraph's
+  // own content then starts from the document's format again.
+  const bool hasList = par->GetList() && par->LabelPar && par->LabelPar->GetLength() > 0;
   if (hasList) {
-    const std::u16string label = par->GetListLabelText();
-    TCharFormat start = Cur;
-    for (TContentCursor k(par->Content); !k.AtEnd() && !k.AtText() && !k.IsCharRecord(); k.Next())
-      if (k.IsFormatRecord()) ApplyFormatRecord(k.Code(), k.Value());
-    if (!label.empty()) {
-      Pending += EscapeHtmlText(label) + "&nbsp;";
-      FlushRun();
-    }
-    Cur = start;
+    WriteContent(*par->LabelPar, par->LabelPar->LabelPictureScale);
+    FlushRun();
+    Cur = Doc.DocCharFormat;
+    Cur.Color = ResolveAutoColor(Cur.Color);
     CodePage = GetACP();
   }
+  WriteContent(*par, 0);
+  FlushRun();
+  if (OpenLink) {
+    Out("</a>");
+    OpenLink = nullptr;
+  }
+  if (par->GetLength() <= 1 && !hasList) {
+    TCharFormat f = Cur;
+    SubtractCharFormat(f, BodyChar);
+    f.Underline = FormatUnset;
+    std::string open, close;
+    CharFormatToHtml(f, BodyChar.Size, open, close);
+    Out(open + "&nbsp;" + close);
+  }
+  Out("</p>\r\n");
+}
 
+void THtmlWriter::WriteContent(TPar& Source, std::int32_t LabelScale) {
   bool lineStart = true;
   std::u16string wide;
   auto flushWide = [&]() {
     if (!wide.empty()) Pending += EscapeHtmlText(wide);
     wide.clear();
   };
-  for (TContentCursor k(par->Content); !k.AtEnd(); k.Next()) {
+  for (TContentCursor k(Source.Content); !k.AtEnd(); k.Next()) {
     if (k.AtText()) {
       flushWide();
       std::string_view text = k.Text();
@@ -847,7 +867,7 @@ void THtmlWriter::WriteParagraph(std::int32_t Index) {
           // A tab's laid-out width becomes blanks, or its leader's dots, dashes or underscores.
           const std::int32_t leader = (k.Record().Spare >> 4) & 0xF;
           const char* fill = leader == 1 ? "." : leader == 2 ? "-" : leader == 3 ? "_" : "&nbsp;";
-          const std::int32_t count = TabFillCount(*par, k.Offset(), leader == 1 ? '.' : leader == 2 ? '-' : leader == 3 ? '_' : ' ');
+          const std::int32_t count = TabFillCount(Source, k.Offset(), leader == 1 ? '.' : leader == 2 ? '-' : leader == 3 ? '_' : ' ');
           for (std::int32_t i = 0; i < count; ++i) Pending += fill;
           break;
         }
@@ -876,25 +896,11 @@ void THtmlWriter::WriteParagraph(std::int32_t Index) {
       lineStart = isBreak(special);
       continue;
     } else if (code == ccPicture || code == ccObject) {
-      WriteObject(k.Value());
+      WriteObject(k.Value(), LabelScale);
     }
     if (IsCharCode(code)) lineStart = false;
   }
   flushWide();
-  FlushRun();
-  if (OpenLink) {
-    Out("</a>");
-    OpenLink = nullptr;
-  }
-  if (par->GetLength() <= 1 && !hasList) {
-    TCharFormat f = Cur;
-    SubtractCharFormat(f, BodyChar);
-    f.Underline = FormatUnset;
-    std::string open, close;
-    CharFormatToHtml(f, BodyChar.Size, open, close);
-    Out(open + "&nbsp;" + close);
-  }
-  Out("</p>\r\n");
 }
 
 std::int32_t THtmlWriter::TabFillCount(TPar& Par, std::int32_t Offset, char Fill) {
@@ -908,8 +914,10 @@ std::int32_t THtmlWriter::TabFillCount(TPar& Par, std::int32_t Offset, char Fill
   const std::int32_t width = line->Positions[static_cast<std::size_t>(at) + 1] - line->Positions[static_cast<std::size_t>(at)];
   TLayoutContext& context = GetDocLayoutContext(Doc);
   if (!context.Measurer || width <= 0) return 0;
+  // Lines are measured with fonts of the layout's scale (eight times the size).
   TCharFormat format = Cur;
   FillUnsetCharFormat(format, Doc.DocCharFormat);
+  format.Size = ScaleLayoutX(format.Size);
   const TMeasureFont& font = context.Measurer->SelectFont(format, context.FontSizeToLayoutHeight(format.Size));
   const std::int32_t fillWidth = font.WideMeasure || !font.Widths
                                      ? context.Measurer->WideCharWidth(static_cast<char16_t>(Fill))

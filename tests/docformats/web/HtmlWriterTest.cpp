@@ -436,8 +436,23 @@ TEST(HtmlWriter, TabFillsFollowTheLaidOutWidth) {
     return static_cast<std::int32_t>(std::count(body.begin() + static_cast<std::ptrdiff_t>(a), body.begin() + static_cast<std::ptrdiff_t>(b), '.'));
   };
   const std::int32_t near = dots(1440), far = dots(4320);
-  EXPECT_GT(near, 10);
+  // An inch less an "A", in dots of a quarter em at 12 points: about 21.
+  EXPECT_GE(near, 15);
+  EXPECT_LE(near, 30);
   // Three times the stop, about three times the dots (less the "A").
   EXPECT_GT(far, 2 * near + near / 2);
   EXPECT_LT(far, 4 * near);
+}
+
+TEST(HtmlWriter, ListLabelsAreWrittenAsLaidOut) {
+  const std::string body = bodyOf(pageOf(
+      "{\\rtf1\\ansi{\\fonttbl{\\f0 Times New Roman;}}"
+      "{\\*\\listtable{\\list\\listtemplateid1{\\listlevel\\levelnfc0\\levelstartat1\\levelfollow0"
+      "{\\leveltext\\'02\\'00.;}{\\levelnumbers\\'01;}\\fi-360\\li720}\\listid1}}"
+      "{\\*\\listoverridetable{\\listoverride\\listid1\\listoverridecount0\\ls1}}"
+      "\\pard\\fi-360\\li720\\ls1 One\\par\\pard\\fi-360\\li720\\ls1 Two\\par}"));
+  // The number, then the tab to the text as blanks of its width.
+  EXPECT_NE(body.find(">1.&nbsp;"), std::string::npos) << body;
+  EXPECT_NE(body.find(">2.&nbsp;"), std::string::npos) << body;
+  EXPECT_NE(body.find("&nbsp;Two</p>"), std::string::npos) << body;
 }
