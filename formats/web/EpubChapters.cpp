@@ -294,15 +294,19 @@ void TEpubWriter::WriteParagraph(std::int32_t Index) {
     Line = "<li class=\"li" + std::to_string(std::max(0, ListItems->IndexOf(&item))) + "\">";
     endTag = "</li>";
   } else {
+    // XHTML has six heading elements: headings 7 to 9 are paragraphs of
+    // their heading's class.
     Tag = heading ? "h" + std::to_string(heading) : "p";
+    const std::string element = heading <= 6 ? Tag : "p";
+    const std::string own = heading <= 6 ? std::string() : Tag + " ";
     if (CoverPage) {
-      Line = "<" + Tag + " class=\"p0\">";
+      Line = "<" + element + " class=\"p0\">";
     } else {
       const TParFormat pf = ReducedParFormat(Index);
       const std::int32_t k = std::max(0, Contexts[static_cast<std::size_t>(Context)]->Pars->IndexOf(&pf));
-      Line = "<" + Tag + " class=\"" + Tag + std::to_string(k) + "\">";
+      Line = "<" + element + " class=\"" + own + Tag + std::to_string(k) + "\">";
     }
-    endTag = "</" + Tag + ">";
+    endTag = "</" + element + ">";
   }
   Tag = heading ? "h" + std::to_string(heading) : "";
   EmitAnchors();
@@ -593,10 +597,10 @@ void TEpubWriter::WriteContent(std::int32_t Index) {
             const TField& ref = *NoteBody->Reference;
             NoteMarkDone = true;
             FlushText();
-            Raw("<a href=\"" + EscapeHtmlAttribute(std::string_view(LinkToField(&ref, false))) + "\">");
+            Line += "<a href=\"" + EscapeHtmlAttribute(std::string_view(LinkToField(&ref, false))) + "\">";
             Text += Utf8ToWide(NoteOpen) + AnsiToWide(NoteNumberText(ref), CodePage) + Utf8ToWide(NoteClose);
-            Raw("</a>");
             FlushText();
+            Line += "</a>";
           }
           break;
         default: break;
@@ -651,13 +655,16 @@ void TEpubWriter::WriteFieldMark(const TContentCursor& Mark) {
   auto anchor = [&](const TField* Field) {
     Raw(inLink ? "<span id=\"a" + idOf(Field) + "\"></span>" : "<a id=\"a" + idOf(Field) + "\"></a>");
   };
+  // Links open and close on the line itself, never inside a run's span.
   auto openLink = [&](const std::string& Link) {
-    Raw("<a href=\"" + EscapeHtmlAttribute(std::string_view(Link)) + "\">");
+    FlushText();
+    Line += "<a href=\"" + EscapeHtmlAttribute(std::string_view(Link)) + "\">";
   };
   if (Mark.Code() == ccFieldStart) {
     switch (f->Kind) {
       case FieldKindCode: {
         const std::uint8_t type = f->FieldType;
+        if (f == TocTarget) anchor(f);  // the guide's table of contents
         if (type == ftSymbol) {
           SymbolField = f;
           break;
@@ -714,8 +721,8 @@ void TEpubWriter::WriteFieldMark(const TContentCursor& Mark) {
         }
         if (f->NoteFlags & nfAutoNumbered) {
           Text += Utf8ToWide(NoteOpen) + AnsiToWide(NoteNumberText(*f), CodePage) + Utf8ToWide(NoteClose);
-          if (!inLink) Raw("</a>");
           FlushText();
+          if (!inLink) Line += "</a>";
         } else if (!inLink) {
           Text += Utf8ToWide(NoteOpen);
           OpenLink = f;
@@ -735,8 +742,8 @@ void TEpubWriter::WriteFieldMark(const TContentCursor& Mark) {
         if (!inLink) openLink(LinkToField(ref, false));
         if (ref->NoteFlags & nfAutoNumbered) {
           Text += Utf8ToWide(NoteOpen) + AnsiToWide(NoteNumberText(*ref), CodePage) + Utf8ToWide(NoteClose);
-          if (!inLink) Raw("</a>");
           FlushText();
+          if (!inLink) Line += "</a>";
         } else if (!inLink) {
           Text += Utf8ToWide(NoteOpen);
           OpenLink = f;

@@ -964,7 +964,7 @@ std::string TEpubWriter::StyleSheet(bool AfterChapters) const {
     f.Script = FormatUnset;
     f.Raise = FormatUnset;
     const std::string decl = EpubCharFormatToCss(f, FormatUnset, true, c.BaseSize, c.BaseSize);
-    lines.push_back(tag + "{" + decl + "}");
+    lines.push_back((level > 6 ? "." : "") + tag + "{" + decl + "}");
     if (level == 0 && ListItems->Records->Count > 0 && !ls.EbookForceManualLists) {
       lines.push_back("ol,ul{margin:0}");
       lines.push_back("li{" + decl + "}");

@@ -284,7 +284,8 @@ TEST(EpubNotes, EnclosedNumbersAndBackLinks) {
   const TBook book = bookOf(rtf("\\pard Text{\\super\\chftn{\\footnote\\pard{\\super\\chftn} Note text\\par}} more\\par"));
   const std::string body = bodyOf(book.at("Ops/001.html"));
   EXPECT_TRUE(contains(body, "<a href=\"notes.html#a")) << body;
-  EXPECT_TRUE(contains(body, ">{1}</a>")) << body;
+  // The link holds the run: spans never cross it.
+  EXPECT_TRUE(contains(body, "<a href=\"notes.html#a1\"><span class=\"t1\">{1}</span></a>")) << body;
   const std::string notes = bodyOf(book.at("Ops/notes.html"));
   EXPECT_TRUE(contains(notes, "<a href=\"001.html#a")) << notes;
   EXPECT_TRUE(contains(notes, "{1}</a>")) << notes;
