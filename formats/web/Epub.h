@@ -11,18 +11,9 @@
 #include <string_view>
 
 #include "document/model/Formats.h"
+#include "formats/ebook/EbookSettings.h"
 
 class TDoc;
-
-// The book's metadata, all optional except the title.
-struct TSaveDocAsEbook_Options {
-  std::u16string Title, Author, Subject, Description, Publisher, Identifier, Coverage, Rights, Price, Date;
-};
-
-// Load/save option flags of the e-book writer.
-constexpr std::uint16_t lsEbookPageMargins = 0x400;   // write the page margins (@page)
-constexpr std::uint16_t lsEbookContinuousNotes = 0x800;  // number notes through the book
-constexpr std::uint16_t lsEbookEncloseNoteRefs = 0x1000;  // "{1}" instead of "1"
 
 // Writes Doc as an e-book into FileName (an existing file of that name is
 // replaced only when the new book is complete). The document is left as it

@@ -1,7 +1,7 @@
 // The e-book dialogs' checks and the metadata records they keep.
 #include <gtest/gtest.h>
 
-#include "formats/web/EbookSettings.h"
+#include "formats/ebook/EbookSettings.h"
 
 TEST(EbookSettings, PublicationDates) {
   const std::pair<const char16_t*, bool> cases[] = {

@@ -1,5 +1,5 @@
 // Dates, margins and metadata records of the e-book dialogs.
-#include "formats/web/EbookSettings.h"
+#include "formats/ebook/EbookSettings.h"
 
 #include <cstring>
 

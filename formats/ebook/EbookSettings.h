@@ -1,5 +1,6 @@
 #pragma once
-// What the e-book dialogs check and keep: publication dates, margin texts,
+// What the e-book writer and its dialogs share: the metadata and option
+// flags of a book, and what the dialogs check and keep: publication dates, margin texts,
 // and the metadata of a book as the records the program remembers per
 // document (a 3-character tag, a 32-bit little-endian byte length and the
 // UTF-16 text, one record per non-empty field in field order).
@@ -8,7 +9,16 @@
 #include <string_view>
 #include <vector>
 
-#include "formats/web/Epub.h"
+
+// The book's metadata, all optional except the title.
+struct TSaveDocAsEbook_Options {
+  std::u16string Title, Author, Subject, Description, Publisher, Identifier, Coverage, Rights, Price, Date;
+};
+
+// Load/save option flags of the e-book writer.
+constexpr std::uint16_t lsEbookPageMargins = 0x400;      // write the page margins (@page)
+constexpr std::uint16_t lsEbookContinuousNotes = 0x800;  // number notes through the book
+constexpr std::uint16_t lsEbookEncloseNoteRefs = 0x1000; // "{1}" instead of "1"
 
 // The record tags of the ten metadata fields, in field order.
 extern const char* const EbookMetaTags[10];
