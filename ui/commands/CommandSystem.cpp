@@ -17,6 +17,7 @@
 #include "ui/commands/TypingCommands.h"
 #include "ui/commands/UndoCommands.h"
 #include "ui/commands/NavigationCommands.h"
+#include "ui/commands/EbookCommands.h"
 #include "ui/commands/ToolCommands.h"
 #include "ui/commands/ViewCommands.h"
 #include "ui/commands/WindowCommands.h"
@@ -39,6 +40,7 @@ void InstallCommandSystem() {
   PlugViewCommands(CommandManager());
   PlugWindowCommands(CommandManager());
   PlugHelpCommands(CommandManager());
+  PlugEbookCommands(CommandManager());
   InstallHotKeyHooks();
   FrameworkHooks().HandleClipboardMessage = [](TMessage& M) { CommandManager().HandleClipboardMessage(M); };
   HotKeyHooks().CommandName = [](TCommandId Id) { return CommandTexts().GetCommandName(Id, false, false, true); };
