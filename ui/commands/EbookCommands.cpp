@@ -4,7 +4,9 @@
 #include <filesystem>
 
 #include "core/settings/Options.h"
+#include "document/layout/Layout.h"
 #include "document/model/Doc.h"
+#include "document/model/Section.h"
 #include "ui/commands/CommandManager.h"
 
 namespace fs = std::filesystem;
@@ -76,12 +78,56 @@ TEbookCommandHooks& EbookCommandHooks() {
 
 std::string EbookMetaKey(const TDoc& Doc) { return Doc.IsClippyBank ? std::string("Didora Vozo") : Doc.FileName; }
 
-std::string EbookTargetName(const TDoc& Doc) {
+namespace {
+
+std::string targetName(const TDoc& Doc, const char* Extension) {
   fs::path name(Doc.FileName);
   if ((Options.LoadSave.Flags & lsUseDocFolder) && !Options.LoadSave.DocFolder.empty())
     name = fs::path(Options.LoadSave.DocFolder) / name.filename();
-  name.replace_extension(".epub");
+  name.replace_extension(Extension);
   return name.string();
+}
+
+}  // namespace
+
+std::string EbookTargetName(const TDoc& Doc) { return targetName(Doc, ".epub"); }
+std::string WebPageTargetName(const TDoc& Doc) { return targetName(Doc, ".htm"); }
+
+TWebPageCommandHooks& WebPageCommandHooks() {
+  static TWebPageCommandHooks hooks;
+  return hooks;
+}
+
+void SaveAsWebPageCommand(TDoc& Doc) {
+  TWebPageCommandHooks& hooks = WebPageCommandHooks();
+  if (!hooks.RunWebPageForm || !hooks.WritePage) return;
+  // Notes are numbered through the whole page: every section's restart
+  // modes are continuous while it is written, and put back afterwards.
+  std::vector<std::pair<std::uint8_t, std::uint8_t>> restarts;
+  const bool notes = Doc.StoryParCounts[StoryFootnotes] + Doc.StoryParCounts[StoryEndnotes] > 0;
+  if (notes && Doc.Sections) {
+    for (std::int32_t i = 0; i < Doc.Sections->Count; ++i) {
+      TSection* s = Doc.Sections->Get<TSection>(i);
+      restarts.emplace_back(s->FootnoteSettings.Restart, s->EndnoteSettings.Restart);
+      s->FootnoteSettings.Restart = nrContinuous;
+      s->EndnoteSettings.Restart = nrContinuous;
+    }
+    RelayoutDocument(Doc);
+  }
+  std::string target = WebPageTargetName(Doc);
+  if (!hooks.RunSaveDialog || hooks.RunSaveDialog(target)) {
+    const TSaveAsWebOptions saved = Options.SaveAsWeb;
+    if (hooks.RunWebPageForm(Doc, target)) hooks.WritePage(Doc, target);
+    else Options.SaveAsWeb = saved;
+  }
+  if (!restarts.empty()) {
+    for (std::int32_t i = 0; i < Doc.Sections->Count && i < static_cast<std::int32_t>(restarts.size()); ++i) {
+      TSection* s = Doc.Sections->Get<TSection>(i);
+      s->FootnoteSettings.Restart = restarts[static_cast<std::size_t>(i)].first;
+      s->EndnoteSettings.Restart = restarts[static_cast<std::size_t>(i)].second;
+    }
+    RelayoutDocument(Doc);
+  }
 }
 
 TSaveDocAsEbook_Options InitialEbookMeta(const TDoc& Doc, const std::string& Target) {
@@ -137,4 +183,17 @@ void PlugEbookCommands(TCommandManager& Manager) {
     return m.GetTargetDoc() != nullptr;
   };
   Manager.Plug(CmdSaveAsEbook, h);
+
+  TCommandHandler web;
+  web.Execute = [](TCommandManager& m, TCommandId) {
+    if (TDoc* doc = m.GetTargetDoc()) SaveAsWebPageCommand(*doc);
+  };
+  web.IsEnabled = [](TCommandManager& m, TCommandId) {
+    if (!WebPageCommandHooks().RunWebPageForm || !WebPageCommandHooks().WritePage) {
+      m.SetDisabledReason(NotAvailableReason);
+      return false;
+    }
+    return m.GetTargetDoc() != nullptr;
+  };
+  Manager.Plug(CmdSaveAsWebPage, web);
 }

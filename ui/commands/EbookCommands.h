@@ -1,4 +1,7 @@
 #pragma once
+// Save as Web Page (230): the page's file, the web-page dialog (the page
+// options are put back on cancel) and the page, with note numbers running
+// through the whole document while it is written.
 // Save as eBook (231): the target file, the book's metadata remembered per
 // document, the e-book settings the dialog may change (restored on cancel),
 // the book itself and the hand-off to an installed converter. The save
@@ -16,6 +19,7 @@
 class TCommandManager;
 class TDoc;
 
+constexpr int CmdSaveAsWebPage = 230;
 constexpr int CmdSaveAsEbook = 231;
 
 struct TEbookCommandHooks {
@@ -38,6 +42,23 @@ struct TEbookCommandHooks {
   std::function<std::u16string()> Today;
 };
 TEbookCommandHooks& EbookCommandHooks();
+
+struct TWebPageCommandHooks {
+  // The save dialog for the page ("Web Page (*.htm; *.html)"); FileName holds
+  // the proposal and receives the choice. False when cancelled.
+  std::function<bool(std::string& FileName)> RunSaveDialog;
+  // The web-page dialog on the page's file name (it may change it) and the
+  // page options; false when cancelled.
+  std::function<bool(TDoc& Doc, std::string& FileName)> RunWebPageForm;
+  // Writes the page; false when it could not.
+  std::function<bool(TDoc& Doc, const std::string& FileName)> WritePage;
+};
+TWebPageCommandHooks& WebPageCommandHooks();
+
+// The page's file name proposed for a document, as for a book but with ".htm".
+std::string WebPageTargetName(const TDoc& Doc);
+// Runs Save as Web Page on Doc.
+void SaveAsWebPageCommand(TDoc& Doc);
 
 // The metadata store's key of a document: its file name, or "Didora Vozo"
 // for the clipboard history document.

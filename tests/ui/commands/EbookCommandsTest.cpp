@@ -8,6 +8,9 @@
 
 #include "core/settings/Options.h"
 #include "document/model/Doc.h"
+#include "document/model/Section.h"
+#include "files/DocFormats.h"
+#include "files/LoadDriver.h"
 #include "ui/commands/CommandHooks.h"
 #include "ui/commands/CommandManager.h"
 #include "ui/commands/EbookCommands.h"
@@ -103,4 +106,67 @@ TEST_F(EbookCommands, DisabledUntilTheDialogAndTheWriterAreThere) {
   EXPECT_TRUE(m.IsEnabled(CmdSaveAsEbook));
   EbookCommandHooks().RunEbookForm = nullptr;
   EXPECT_FALSE(m.IsEnabled(CmdSaveAsEbook));
+}
+
+namespace {
+
+struct WebPageCommand : ::testing::Test {
+  TCommandManager m;
+  std::unique_ptr<TDoc> doc = std::make_unique<TDoc>(true);
+  std::vector<std::string> written;
+  std::vector<std::uint8_t> restartsSeen;
+  bool accept = true;
+  TSaveAsWebOptions saved = Options.SaveAsWeb;
+
+  void SetUp() override {
+    doc->FileName = "/docs/Page.rtf";
+    CommandHooks().ActiveDoc = [this] { return doc.get(); };
+    auto& h = WebPageCommandHooks();
+    h = TWebPageCommandHooks{};
+    h.RunSaveDialog = [](std::string&) { return true; };
+    h.RunWebPageForm = [this](TDoc&, std::string&) {
+      Options.SaveAsWeb.KWrds = "changed";
+      return accept;
+    };
+    h.WritePage = [this](TDoc& D, const std::string& Name) {
+      written.push_back(Name);
+      for (std::int32_t i = 0; i < D.Sections->Count; ++i)
+        restartsSeen.push_back(D.Sections->Get<TSection>(i)->FootnoteSettings.Restart);
+      return true;
+    };
+    Options.LoadSave.Flags = static_cast<std::uint16_t>(Options.LoadSave.Flags & ~0x80);
+    PlugEbookCommands(m);
+  }
+  void TearDown() override {
+    WebPageCommandHooks() = TWebPageCommandHooks{};
+    CommandHooks() = TCommandHooks{};
+    Options.SaveAsWeb = saved;
+  }
+};
+
+}  // namespace
+
+TEST_F(WebPageCommand, NotesRunThroughThePageAndTheirRestartsComeBack) {
+  const std::string rtf = "{\\rtf1\\ansi\\pard Text{\\super\\chftn{\\footnote\\pard{\\super\\chftn} Note\\par}}\\par}";
+  TDocOpeningOptions o;
+  o.FromMemory = 1;
+  o.Format = dfRtf;
+  o.Data = rtf.data();
+  o.Size = static_cast<std::int32_t>(rtf.size());
+  ASSERT_TRUE(LoadDocument(*doc, o));
+  doc->FileName = "/docs/Page.rtf";
+  TSection* section = doc->Sections->Get<TSection>(0);
+  section->FootnoteSettings.Restart = nrEachPage;
+  m.Execute(CmdSaveAsWebPage);
+  EXPECT_EQ(written, (std::vector<std::string>{"/docs/Page.htm"}));
+  EXPECT_EQ(restartsSeen, (std::vector<std::uint8_t>{nrContinuous}));
+  EXPECT_EQ(Options.SaveAsWeb.KWrds, "changed");
+  EXPECT_EQ(section->FootnoteSettings.Restart, nrEachPage);
+}
+
+TEST_F(WebPageCommand, CancelWritesNothingAndPutsTheOptionsBack) {
+  accept = false;
+  m.Execute(CmdSaveAsWebPage);
+  EXPECT_TRUE(written.empty());
+  EXPECT_EQ(Options.SaveAsWeb.KWrds, saved.KWrds);
 }
