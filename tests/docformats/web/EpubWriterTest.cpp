@@ -360,3 +360,27 @@ TEST(EpubPackage, AFailedBookLeavesTheOldFile) {
   EXPECT_THROW(SaveAsEbook(*doc, file, {u"T"}), std::exception);
   EXPECT_EQ(ReadFile(file), "old");
 }
+
+TEST(EpubPackage, EmbeddedFontsAreCopiedOnceAndNamedInTheStyleSheet) {
+  TEbookOptionsScope options;
+  Options.LoadSave.EbookFntSave = 2;
+  const TBook book = bookOf("{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0 DejaVu Sans;}}\\pard\\f0 Plain {\\b bold} plain\\par}");
+  std::vector<std::string> fonts;
+  for (const auto& [name, data] : book)
+    if (name.starts_with("Ops/fonts/")) {
+      fonts.push_back(name);
+      EXPECT_EQ(name.find(' '), std::string::npos);
+      EXPECT_GT(data.size(), 1000u);
+    }
+  if (fonts.empty()) GTEST_SKIP() << "DejaVu Sans is not installed";
+  EXPECT_EQ(fonts.size(), 2u);  // regular and bold
+  const std::string& css = book.at("Ops/style.css");
+  EXPECT_TRUE(contains(css, "@font-face{font-family:\"DejaVu Sans\";font-style:normal;font-weight:normal;src:url(fonts/")) << css;
+  EXPECT_TRUE(contains(css, "font-weight:bold;src:url(fonts/")) << css;
+  EXPECT_TRUE(contains(book.at("Ops/content.opf"), "<item id=\"idfont1\" href=\"fonts/")) << book.at("Ops/content.opf");
+
+  // An exception is never embedded.
+  Options.LoadSave.EbookFntEmbedEx = "Other||dejavu sans";
+  const TBook without = bookOf("{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0 DejaVu Sans;}}\\pard\\f0 Plain\\par}");
+  EXPECT_EQ(std::count_if(without.begin(), without.end(), [](const auto& f) { return f.first.starts_with("Ops/fonts/"); }), 0);
+}
