@@ -18,6 +18,7 @@
 #include "formats/images/PictureClasses.h"
 #include "formats/web/Epub.h"
 #include "formats/zip/Zip.h"
+#include "operations/ListNumbering.h"
 #include "platform/nls/CodePages.h"
 #include "tests/docformats/DocFormatsTestSupport.h"
 #include "tests/support/TestSupport.h"
@@ -343,7 +344,13 @@ TEST(EpubPictures, IdenticalPicturesAreStoredOnce) {
 
 TEST(EpubPackage, TheDocumentIsLeftAsItWas) {
   TEbookOptionsScope options;
-  auto doc = load(rtf("\\pard\\plain\\s1 Title\\par\\pard Text\\page More\\par\\pard\\plain\\s1 Two\\par\\pard End\\par"));
+  const std::string lists =
+      "{\\*\\listtable{\\list\\listtemplateid1{\\listlevel\\levelnfc0\\levelstartat1\\levelfollow0"
+      "{\\leveltext\\'02\\'00.;}{\\levelnumbers\\'01;}\\fi-360\\li720}\\listid1}}"
+      "{\\*\\listoverridetable{\\listoverride\\listid1\\listoverridecount0\\ls1}}";
+  auto doc = load(rtf(lists + "\\pard\\plain\\s1 Title\\par\\pard Text\\page More{\\super\\chftn{\\footnote\\pard{\\super\\chftn} N\\par}}\\par"
+                      "\\pard\\fi-360\\li720\\ls1 Item\\par\\pard\\plain\\s1 Two\\par\\pard End\\par"));
+  RenumberLists(*doc);  // as the program's load numbers lists
   const std::string before = DumpDocument(*doc, true);
   bookOf(*doc);
   EXPECT_EQ(DumpDocument(*doc, true), before);
