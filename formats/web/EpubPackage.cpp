@@ -326,10 +326,9 @@ bool TEpubWriter::IsHardChapterStart(std::int32_t Index) const {
       if (first == scPageBreak || first == scColumnBreak) return true;
     }
   }
-  if (Par(Index - 1)->GetSectionBreak()) {
-    if (TSection* s = Doc.GetSectionOfPar(Index))
-      if (s->SectFormat.BreakKind >= bkNewPage && s->SectFormat.BreakKind <= bkOddPage) return true;
-  }
+  // A section's break kind is that of the break that ends it.
+  if (const auto* s = dynamic_cast<const TSection*>(Par(Index - 1)->GetSectionBreak()))
+    if (s->SectFormat.BreakKind >= bkNewPage && s->SectFormat.BreakKind <= bkOddPage) return true;
   return Index == MainLast && HeadingId(Index) != 0 && HasNotes;
 }
 

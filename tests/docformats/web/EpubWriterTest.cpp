@@ -391,3 +391,21 @@ TEST(EpubPackage, EmbeddedFontsAreCopiedOnceAndNamedInTheStyleSheet) {
   const TBook without = bookOf("{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0 DejaVu Sans;}}\\pard\\f0 Plain\\par}");
   EXPECT_EQ(std::count_if(without.begin(), without.end(), [](const auto& f) { return f.first.starts_with("Ops/fonts/"); }), 0);
 }
+
+TEST(EpubNotes, ContinuousNumbersRunThroughTheBook) {
+  TEbookOptionsScope options;
+  Options.LoadSave.Flags |= lsEbookContinuousNotes;
+  const std::string note = "{\\super\\chftn{\\footnote\\pard{\\super\\chftn} Note\\par}}";
+  const TBook book = bookOf(rtf("\\ftnrstcont\\pard A" + note + "\\par\\sect\\sectd\\sbknone\\pard B" + note + " C" + note + "\\par"));
+  const std::string body = bodyOf(book.at("Ops/001.html"));
+  for (const char* number : {">1</", ">2</", ">3</"}) EXPECT_TRUE(contains(body, number)) << number << body;
+  const std::string notes = bodyOf(book.at("Ops/notes.html"));
+  EXPECT_TRUE(contains(notes, ">3</")) << notes;
+}
+
+TEST(EpubChapters, OnlyPageStartingSectionBreaksStartAChapter) {
+  TEbookOptionsScope options;
+  // In RTF a section's \\sbk word says how it starts after the break before it.
+  EXPECT_EQ(bookOf(rtf("\\pard A\\par\\sect\\sectd\\sbknone\\pard B\\par")).count("Ops/002.html"), 0u);
+  EXPECT_EQ(bookOf(rtf("\\pard A\\par\\sect\\sectd\\pard B\\par")).count("Ops/002.html"), 1u);
+}
