@@ -2,7 +2,8 @@
 //   qdoc text FILE       the text as UTF-8, a paragraph a line, stories in order
 //   qdoc dump FILE       a stable dump of the model
 //   qdoc convert IN OUT  loads IN and saves OUT in the format of OUT's extension
-//                       (.htm and .html: a web page, pictures beside it)
+//                       (.htm and .html: a web page, pictures beside it;
+//                       .epub: an e-book with the document's properties)
 //   qdoc paginate FILE   the page count and, per page, its section, number of
 //                        lines and first words
 //   qdoc convert --interchange IN OUT
@@ -37,6 +38,7 @@
 #include "files/SaveDriver.h"
 #include "formats/documents/DocumentFormats.h"
 #include "formats/images/PictureClasses.h"
+#include "formats/web/Epub.h"
 #include "formats/web/HtmlWriter.h"
 #include "platform/gdi/Gdi.h"
 #include "platform/nls/CodePages.h"
@@ -53,6 +55,27 @@ class TToolHost : public TMessageBoxHost {
     return (MessageRequest.Buttons & MsgButton(mbCancel)) ? mrCancel : mrNo;
   }
 };
+
+// The book of a document with the default e-book settings, its properties as
+// the metadata (the file name when it has no title).
+int writeEbook(TDoc& Doc, const std::string& FileName) {
+  TSaveDocAsEbook_Options meta;
+  meta.Title = Doc.Props.Title;
+  if (meta.Title.empty()) {
+    std::string stem = FileName.substr(FileName.find_last_of('/') + 1);
+    meta.Title = Utf8ToWide(stem.substr(0, stem.rfind('.')));
+  }
+  meta.Author = Doc.Props.Author;
+  meta.Subject = Doc.Props.Subject;
+  meta.Description = Doc.Props.Comments;
+  try {
+    SaveAsEbook(Doc, FileName, meta);
+  } catch (const std::exception& e) {
+    std::cerr << "qdoc: " << e.what() << "\n";
+    return 1;
+  }
+  return 0;
+}
 
 int usage() {
   std::cerr << "usage: qdoc text FILE | qdoc dump FILE | qdoc convert [--interchange] IN OUT | qdoc paginate FILE\n"
@@ -242,6 +265,7 @@ int main(int argc, char** rawArgv) {
     if (!load(doc, argv[2])) return 1;
     const std::string out = argv[3];
     if (IsWebPageName(out)) return WriteWebPage(doc, out) == 0 ? 0 : 1;
+    if (IsEbookName(out)) return writeEbook(doc, out);
     TDocSavingOptions o;
     o.Format = DocFormatFromFileName(out);
     const std::int32_t last = doc.GetStoryLastPar(StoryMain);

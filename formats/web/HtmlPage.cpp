@@ -55,8 +55,8 @@ void AssignPictureNames(TDoc& Doc, const std::string& Folder) {
   else
     page.PictureNames.emplace_back();
   const std::int32_t last = Doc.StoryParCounts[0] + Doc.StoryParCounts[1] + Doc.StoryParCounts[2] - 1;
-  for (std::int32_t p = 0; p <= last && p < Doc.GetParCount(); ++p) {
-    for (TContentCursor k(Doc.GetPar(p)->Content); !k.AtEnd(); k.Next()) {
+  auto nameObjects = [&](const TPar& Par) {
+    for (TContentCursor k(Par.Content); !k.AtEnd(); k.Next()) {
       if (!k.AtRecord() || (k.Code() != ccPicture && k.Code() != ccObject)) continue;
       const auto* object = Doc.Refs.GetAs<TDocObject>(k.Value());
       if (!object || page.PictureNumbers.count(object)) continue;
@@ -64,6 +64,11 @@ void AssignPictureNames(TDoc& Doc, const std::string& Folder) {
       page.PictureNumbers[object] = static_cast<std::int32_t>(page.PictureNames.size());
       page.PictureNames.push_back(MakePictureName(Folder, counter, jpeg ? ".jpg" : ".png"));
     }
+  };
+  for (std::int32_t p = 0; p <= last && p < Doc.GetParCount(); ++p) {
+    const TPar* par = Doc.GetPar(p);
+    if (par->GetList() && par->LabelPar) nameObjects(*par->LabelPar);  // a picture bullet
+    nameObjects(*par);
   }
 }
 

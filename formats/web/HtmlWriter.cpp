@@ -15,7 +15,11 @@
 #include "core/shell/URL.h"
 #include "core/text/FontManager.h"
 #include "core/text/Units.h"
+#include "document/layout/DocLayout.h"
 #include "document/layout/Layout.h"
+#include "document/layout/LayoutFonts.h"
+#include "document/layout/Line.h"
+#include "document/layout/Scaling.h"
 #include "document/model/ContentCursor.h"
 #include "document/model/Doc.h"
 #include "document/model/DocObjects.h"
@@ -25,7 +29,9 @@
 #include "document/model/TableGeometry.h"
 #include "document/model/TableStructure.h"
 #include "files/SaveDriver.h"
+#include "operations/ListNumbering.h"
 #include "formats/html/HtmlNames.h"
+#include "formats/resources/ResourceData.h"
 #include "formats/web/HtmlWriterState.h"
 #include "platform/nls/CodePages.h"
 
@@ -33,12 +39,20 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// The program's home page, named in the Generator element.
-const char* const ProductWebAddress = "https://quillora.org/";
+// The program's home page, named in the Generator element: the resource
+// TEXT/GENERATOR.
+std::string productWebAddress() {
+  const void* data = nullptr;
+  std::size_t size = 0;
+  GetResourceData("GENERATOR", "TEXT", data, size);
+  std::string address = data ? std::string(static_cast<const char*>(data), size) : std::string();
+  while (!address.empty() && static_cast<unsigned char>(address.back()) <= ' ') address.pop_back();
+  return address;
+}
 
-// The link look of the editing options: blue, single underline.
-constexpr std::int32_t LinkColor = 0xFF0000;
-constexpr std::int32_t LinkUnderline = 1;
+// The link look of the editing options.
+std::int32_t linkColor() { return Options.Edit.HLinkColor; }
+std::int32_t linkUnderline() { return Options.Edit.HLinkULine; }
 
 bool isSet(std::int32_t V) { return V != FormatUnset; }
 
@@ -383,7 +397,7 @@ void THtmlWriter::WriteHead() {
   const TWebPage& page = WebPage();
   Out("<head>\r\n<meta http-equiv=\"Content-Type\" content=\"text/html; charset=utf-8\">\r\n"
       "<meta name=Generator content=\"Quillora Word Processor 3.2.14.0, ");
-  Out(ProductWebAddress);
+  Out(EscapeHtmlAttribute(std::string_view(productWebAddress())));
   Out("\">\r\n");
   if (!page.Title.empty()) Out("<title>" + EscapeHtmlText(page.Title) + "</title>\r\n");
   if (!page.Author.empty()) Out("<meta name=\"Author\" content=\"" + EscapeHtmlAttribute(page.Author) + "\">\r\n");
@@ -394,6 +408,9 @@ void THtmlWriter::WriteHead() {
 }
 
 void THtmlWriter::Write() {
+  // Labels are written as laid out: a document whose lists were never
+  // numbered (read outside the program) gets its labels first.
+  RenumberLists(Doc);
   if (!WebPage().SkipPagination) PaginateIfNeeded(Doc);
   ComputeBodyDefaults();
   Out("<html>\r\n");
@@ -446,8 +463,8 @@ void THtmlWriter::FlushRun() {
   TCharFormat f = Cur;
   SubtractCharFormat(f, BodyChar);
   if (OpenLink) {
-    if (f.Color == LinkColor) f.Color = FormatUnset;
-    if (f.Underline == LinkUnderline) f.Underline = FormatUnset;
+    if (f.Color == linkColor()) f.Color = FormatUnset;
+    if (f.Underline == linkUnderline()) f.Underline = FormatUnset;
   }
   std::string open, close;
   CharFormatToHtml(f, BodyChar.Size, open, close);
@@ -537,8 +554,8 @@ void THtmlWriter::WriteFieldMark(const TContentCursor& Mark) {
           OpenLink = f;
           const TCharFormat saved = Cur;
           if (InToc) {
-            Cur.Color = LinkColor;
-            Cur.Underline = LinkUnderline;
+            Cur.Color = linkColor();
+            Cur.Underline = linkUnderline();
           }
           std::string target;
           std::u16string tip;
@@ -568,10 +585,10 @@ void THtmlWriter::WriteFieldMark(const TContentCursor& Mark) {
             if (!isScriptTarget(resolved)) Out(EscapeHtmlAttribute(std::string_view(HtmlUrlPath(resolved))));
             Out("\"");
             if (!tip.empty()) Out(" title=\"" + EscapeHtmlAttribute(tip) + "\"");
-            const bool colorDiffers = Cur.Color != LinkColor;
+            const bool colorDiffers = Cur.Color != linkColor();
             const bool strike = (isSet(Cur.Strike) && Cur.Strike) || (isSet(Cur.DoubleStrike) && Cur.DoubleStrike);
             const bool underline = isSet(Cur.Underline) && Cur.Underline != 0;
-            const bool underlineDiffers = Cur.Underline != LinkUnderline;
+            const bool underlineDiffers = Cur.Underline != linkUnderline();
             if (colorDiffers || underlineDiffers || strike) {
               Out(" style=\"");
               if (colorDiffers) Out("color:" + ColorToHtml(ResolveAutoColor(Cur.Color)) + ";");
@@ -666,7 +683,7 @@ void THtmlWriter::WriteFieldMark(const TContentCursor& Mark) {
   }
 }
 
-void THtmlWriter::WriteObject(std::int32_t Id) {
+void THtmlWriter::WriteObject(std::int32_t Id, std::int32_t LabelScale) {
   auto* object = Doc.Refs.GetAs<TDocObject>(Id);
   if (!object || !object->Params) return;
   const TDocObjFormatParams& params = *object->Params;
@@ -726,6 +743,8 @@ void THtmlWriter::WriteObject(std::int32_t Id) {
   } else {
     std::int32_t sx = 100, sy = 100;
     object->GetScale(sx, sy);
+    // A picture bullet takes its label's scale.
+    if (LabelScale > 0) sx = sy = LabelScale;
     const std::int32_t w = TwipsToPixels96(static_cast<std::int32_t>(static_cast<std::int64_t>(params.Width) * sx / 100));
     const std::int32_t h = TwipsToPixels96(static_cast<std::int32_t>(static_cast<std::int64_t>(params.Height) * sy / 100));
     Out(" width=\"" + std::to_string(w) + "\" height=\"" + std::to_string(h) + "\">");
@@ -766,29 +785,42 @@ void THtmlWriter::WriteParagraph(std::int32_t Index) {
   NoteBody = nullptr;
   NoteMarkDone = false;
 
-  // A list label is written as the paragraph's first text, in the format of
-  // the paragraph's start.
-  const bool hasList = par->HasListLabel();
+  // A list paragraph's label, as laid out (its text, formats, picture bullet
+  // and tab), is written as the paragraph's first content; the paragraph's
+  // own content then starts from the document's format again.
+  const bool hasList = par->GetList() && par->LabelPar && par->LabelPar->GetLength() > 0;
   if (hasList) {
-    const std::u16string label = par->GetListLabelText();
-    TCharFormat start = Cur;
-    for (TContentCursor k(par->Content); !k.AtEnd() && !k.AtText() && !k.IsCharRecord(); k.Next())
-      if (k.IsFormatRecord()) ApplyFormatRecord(k.Code(), k.Value());
-    if (!label.empty()) {
-      Pending += EscapeHtmlText(label) + "&nbsp;";
-      FlushRun();
-    }
-    Cur = start;
+    WriteContent(*par->LabelPar, par->LabelPar->LabelPictureScale);
+    FlushRun();
+    Cur = Doc.DocCharFormat;
+    Cur.Color = ResolveAutoColor(Cur.Color);
     CodePage = GetACP();
   }
+  WriteContent(*par, 0);
+  FlushRun();
+  if (OpenLink) {
+    Out("</a>");
+    OpenLink = nullptr;
+  }
+  if (par->GetLength() <= 1 && !hasList) {
+    TCharFormat f = Cur;
+    SubtractCharFormat(f, BodyChar);
+    f.Underline = FormatUnset;
+    std::string open, close;
+    CharFormatToHtml(f, BodyChar.Size, open, close);
+    Out(open + "&nbsp;" + close);
+  }
+  Out("</p>\r\n");
+}
 
+void THtmlWriter::WriteContent(TPar& Source, std::int32_t LabelScale) {
   bool lineStart = true;
   std::u16string wide;
   auto flushWide = [&]() {
     if (!wide.empty()) Pending += EscapeHtmlText(wide);
     wide.clear();
   };
-  for (TContentCursor k(par->Content); !k.AtEnd(); k.Next()) {
+  for (TContentCursor k(Source.Content); !k.AtEnd(); k.Next()) {
     if (k.AtText()) {
       flushWide();
       std::string_view text = k.Text();
@@ -832,10 +864,11 @@ void THtmlWriter::WriteParagraph(std::int32_t Index) {
           break;
         }
         case scTab: {
-          // A tab's width becomes blanks, or its leader's dots, dashes or underscores.
+          // A tab's laid-out width becomes blanks, or its leader's dots, dashes or underscores.
           const std::int32_t leader = (k.Record().Spare >> 4) & 0xF;
           const char* fill = leader == 1 ? "." : leader == 2 ? "-" : leader == 3 ? "_" : "&nbsp;";
-          for (int i = 0; i < 4; ++i) Pending += fill;
+          const std::int32_t count = TabFillCount(Source, k.Offset(), leader == 1 ? '.' : leader == 2 ? '-' : leader == 3 ? '_' : ' ');
+          for (std::int32_t i = 0; i < count; ++i) Pending += fill;
           break;
         }
         case scNoteReference:
@@ -863,25 +896,33 @@ void THtmlWriter::WriteParagraph(std::int32_t Index) {
       lineStart = isBreak(special);
       continue;
     } else if (code == ccPicture || code == ccObject) {
-      WriteObject(k.Value());
+      WriteObject(k.Value(), LabelScale);
     }
     if (IsCharCode(code)) lineStart = false;
   }
   flushWide();
-  FlushRun();
-  if (OpenLink) {
-    Out("</a>");
-    OpenLink = nullptr;
-  }
-  if (par->GetLength() <= 1 && !hasList) {
-    TCharFormat f = Cur;
-    SubtractCharFormat(f, BodyChar);
-    f.Underline = FormatUnset;
-    std::string open, close;
-    CharFormatToHtml(f, BodyChar.Size, open, close);
-    Out(open + "&nbsp;" + close);
-  }
-  Out("</p>\r\n");
+}
+
+std::int32_t THtmlWriter::TabFillCount(TPar& Par, std::int32_t Offset, char Fill) {
+  // A page written without pages (a clipboard copy) has no laid-out widths.
+  if (!Par.Lines || Par.GetLineCount() == 0 || !Doc.LayoutState) return 4;
+  const std::int32_t l = Par.FindLine(Offset, 0, false);
+  if (l < 0 || l >= Par.GetLineCount()) return 4;
+  const TLine* line = Par.GetLine(l);
+  const std::int32_t at = Offset - line->FirstChar;
+  if (at < 0 || at + 1 >= static_cast<std::int32_t>(line->Positions.size())) return 4;
+  const std::int32_t width = line->Positions[static_cast<std::size_t>(at) + 1] - line->Positions[static_cast<std::size_t>(at)];
+  TLayoutContext& context = GetDocLayoutContext(Doc);
+  if (!context.Measurer || width <= 0) return 0;
+  // Lines are measured with fonts of the layout's scale (eight times the size).
+  TCharFormat format = Cur;
+  FillUnsetCharFormat(format, Doc.DocCharFormat);
+  format.Size = ScaleLayoutX(format.Size);
+  const TMeasureFont& font = context.Measurer->SelectFont(format, context.FontSizeToLayoutHeight(format.Size));
+  const std::int32_t fillWidth = font.WideMeasure || !font.Widths
+                                     ? context.Measurer->WideCharWidth(static_cast<char16_t>(Fill))
+                                     : font.Widths[static_cast<std::uint8_t>(Fill)];
+  return fillWidth > 0 ? width / fillWidth : 0;
 }
 
 // ---- entry and page ----------------------------------------------------------------------------

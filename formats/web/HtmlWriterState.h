@@ -53,8 +53,13 @@ class THtmlWriter {
   void WriteBody();
   void WriteParagraph(std::int32_t Index);
   void WriteFieldMark(const TContentCursor& Mark);
-  void WriteObject(std::int32_t Id);
+  // The walk of a content stream: the paragraph's own (LabelScale 0) or its
+  // list label's, whose picture bullet is drawn at LabelScale percent.
+  void WriteContent(TPar& Source, std::int32_t LabelScale);
+  void WriteObject(std::int32_t Id, std::int32_t LabelScale);
   void FlushRun();
+  // How many fill characters make the laid-out width of the tab at Offset.
+  std::int32_t TabFillCount(TPar& Par, std::int32_t Offset, char Fill);
   void ApplyFollowingFormats(const TContentCursor& Mark);
   void ApplyFormatRecord(std::uint8_t Code, std::int32_t Value);
   std::int32_t ResolveAutoColor(std::int32_t Color) const;

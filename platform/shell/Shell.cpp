@@ -136,6 +136,15 @@ std::intptr_t ShellExecuteA(void* /*Wnd*/, const char* Operation, const char* Fi
   return SE_ERR_NOASSOC;
 }
 
+int SpawnProgram(const std::vector<std::string>& Argv, const std::string& Directory) {
+  TShellSpawner spawner;
+  {
+    std::lock_guard<std::mutex> lock(spawnerMutex);
+    spawner = currentSpawner;
+  }
+  return spawner ? spawner(Argv, Directory) : SpawnDetached(Argv, Directory);
+}
+
 UINT_PTR SHAppBarMessage(DWORD Message, APPBARDATA* Data) {
   switch (Message) {
     case ABM_GETSTATE: return ABS_ALWAYSONTOP;

@@ -43,6 +43,9 @@ using TShellSpawner = std::function<int(const std::vector<std::string>& Argv, co
 // Replaces the spawner (tests put one in that records instead of running);
 // returns the previous one. An empty function restores the real spawner.
 TShellSpawner SetShellSpawner(TShellSpawner Spawner);
+// Starts Argv through the spawner in force (the real one unless a test put
+// another in); 0 or the errno of the failure.
+int SpawnProgram(const std::vector<std::string>& Argv, const std::string& Directory);
 // The real spawner: posix_spawnp with the process's environment and none of
 // its descriptors beyond the standard three; the child is reaped by a
 // background thread.

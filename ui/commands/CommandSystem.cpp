@@ -18,6 +18,7 @@
 #include "ui/commands/TypingCommands.h"
 #include "ui/commands/UndoCommands.h"
 #include "ui/commands/NavigationCommands.h"
+#include "ui/commands/EbookCommands.h"
 #include "ui/commands/ToolCommands.h"
 #include "ui/commands/ViewCommands.h"
 #include "ui/commands/WindowCommands.h"
@@ -40,6 +41,7 @@ void InstallCommandSystem() {
   PlugViewCommands(CommandManager());
   PlugWindowCommands(CommandManager());
   PlugHelpCommands(CommandManager());
+  PlugEbookCommands(CommandManager());
   InstallHotKeyHooks();
   InstallHotKeyDialogs();
   FrameworkHooks().HandleClipboardMessage = [](TMessage& M) { CommandManager().HandleClipboardMessage(M); };

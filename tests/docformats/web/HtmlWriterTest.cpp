@@ -151,6 +151,9 @@ TEST(HtmlWriter, HeadStatesTheBodyDefaultsOnce) {
   const std::string page = pageOf("{\\rtf1\\ansi{\\fonttbl{\\f0 Arial;}}\\f0\\fs20 one\\par two\\par}");
   EXPECT_EQ(page.rfind("<html>\r\n<head>\r\n<meta http-equiv=\"Content-Type\" content=\"text/html; charset=utf-8\">", 0), 0u);
   EXPECT_NE(page.find("font-family:Arial;font-size:10pt"), std::string::npos) << page;
+  // The address comes from the program's resources.
+  EXPECT_NE(page.find("<meta name=Generator content=\"Quillora Word Processor 3.2.14.0, https://quillora.org/\">"),
+            std::string::npos) << page;
   EXPECT_EQ(bodyOf(page), "<p>one</p>\r\n<p>two</p>\r\n");
   EXPECT_EQ(page.substr(page.size() - 16), "</body>\r\n</html>");
 }
@@ -410,4 +413,46 @@ TEST(HtmlWriter, FontAndBookmarkNamesCannotInjectMarkup) {
   EXPECT_EQ(page.find("</style><"), std::string::npos) << page;
   EXPECT_NE(page.find("<a id=\"a&quot;b&lt;c&gt;\"></a>"), std::string::npos) << page;
   EXPECT_TRUE(IsValidUtf8(page));
+}
+
+TEST(HtmlWriter, LinksTakeTheirLookFromTheEditingOptions) {
+  const std::string rtf = "{\\rtf1\\ansi{\\colortbl;\\red0\\green128\\blue0;}"
+                          "{\\field{\\*\\fldinst HYPERLINK \"http://x.org/\"}{\\fldrslt {\\cf1\\ul one}}}\\par}";
+  const TEditOptions saved = Options.Edit;
+  // Blue and underlined links: a green underlined one states its colour.
+  EXPECT_NE(bodyOf(pageOf(rtf)).find("<a href=\"http://x.org/\" style=\"color:green;\">"), std::string::npos);
+  Options.Edit.HLinkColor = 0x008000;
+  const std::string body = bodyOf(pageOf(rtf));
+  Options.Edit = saved;
+  EXPECT_NE(body.find("<a href=\"http://x.org/\">one</a>"), std::string::npos) << body;
+}
+
+TEST(HtmlWriter, TabFillsFollowTheLaidOutWidth) {
+  auto dots = [](std::int32_t Stop) {
+    const std::string body = bodyOf(pageOf("{\\rtf1\\ansi{\\fonttbl{\\f0 Times New Roman;}}\\pard\\tldot\\tx" +
+                                           std::to_string(Stop) + " A\\tab B\\par}"));
+    const std::size_t a = body.find('A'), b = body.find('B');
+    EXPECT_NE(b, std::string::npos) << body;
+    return static_cast<std::int32_t>(std::count(body.begin() + static_cast<std::ptrdiff_t>(a), body.begin() + static_cast<std::ptrdiff_t>(b), '.'));
+  };
+  const std::int32_t near = dots(1440), far = dots(4320);
+  // An inch less an "A", in dots of a quarter em at 12 points: about 21.
+  EXPECT_GE(near, 15);
+  EXPECT_LE(near, 30);
+  // Three times the stop, about three times the dots (less the "A").
+  EXPECT_GT(far, 2 * near + near / 2);
+  EXPECT_LT(far, 4 * near);
+}
+
+TEST(HtmlWriter, ListLabelsAreWrittenAsLaidOut) {
+  const std::string body = bodyOf(pageOf(
+      "{\\rtf1\\ansi{\\fonttbl{\\f0 Times New Roman;}}"
+      "{\\*\\listtable{\\list\\listtemplateid1{\\listlevel\\levelnfc0\\levelstartat1\\levelfollow0"
+      "{\\leveltext\\'02\\'00.;}{\\levelnumbers\\'01;}\\fi-360\\li720}\\listid1}}"
+      "{\\*\\listoverridetable{\\listoverride\\listid1\\listoverridecount0\\ls1}}"
+      "\\pard\\fi-360\\li720\\ls1 One\\par\\pard\\fi-360\\li720\\ls1 Two\\par}"));
+  // The number, then the tab to the text as blanks of its width.
+  EXPECT_NE(body.find(">1.&nbsp;"), std::string::npos) << body;
+  EXPECT_NE(body.find(">2.&nbsp;"), std::string::npos) << body;
+  EXPECT_NE(body.find("&nbsp;Two</p>"), std::string::npos) << body;
 }
