@@ -91,7 +91,7 @@ std::string trace;
 
 void randomTableOperation(TDoc& doc, std::mt19937& rng) {
   const std::vector<std::int32_t> pars = tablePars(doc);
-  const int kind = pick(rng, 0, 11);
+  const int kind = pick(rng, 0, 14);
   if (pars.empty() || kind == 0) {
     trace += " k0";
     insertTable(doc, rng);
@@ -131,6 +131,23 @@ void randomTableOperation(TDoc& doc, std::mt19937& rng) {
       Options.Internal.SplitCellsRows = pick(rng, 1, 3);
       trace += "x" + std::to_string(Options.Internal.SplitCellsCols) + "." + std::to_string(Options.Internal.SplitCellsRows);
       doc.PerformOperation(okSplitCells, {});
+      break;
+    }
+    case 12: doc.PerformOperation(mode % 2 ? okColumnsLeft : okColumnsRight, {}); break;
+    case 13: {
+      std::uint8_t down = mode % 2;
+      trace += "d" + std::to_string(down);
+      doc.PerformOperation(okInsertCells, {&down});
+      break;
+    }
+    case 14: {
+      TTableInsertPick column;
+      column.Kind = 2;
+      column.TablePar = par;
+      column.SourceRow = GetTableRow(doc, par);
+      column.Edge = 1000 * pick(rng, -1, 4) + pick(rng, -2, 2);
+      trace += "e" + std::to_string(column.Edge);
+      doc.PerformOperation(okPendingTableEdit, {&column});
       break;
     }
     default: {

@@ -16,6 +16,7 @@
 #include "files/DocFormats.h"
 #include "files/LoadDriver.h"
 #include "operations/CellNavigation.h"
+#include "operations/TableColumns.h"
 #include "operations/TableCreation.h"
 #include "operations/TableMerging.h"
 #include "operations/TableRows.h"
@@ -682,4 +683,143 @@ TEST_F(Tables, ARowOfNothingButItsRowEndLaysOut) {
   const std::int32_t last = doc.GetParCount() - 1;
   EXPECT_EQ(Text(doc, last), "after");
   EXPECT_NE(PageOfParagraph(doc, last), NoPage);
+}
+
+namespace {
+
+std::vector<std::int32_t> Rights(TDoc& doc, std::int32_t par) {
+  std::vector<std::int32_t> out;
+  const TTableRow& row = *GetTableRow(doc, par);
+  for (std::int32_t i = 0; i < GetTableRowCellCount(row); ++i) out.push_back(GetTableCellRight(row, i));
+  return out;
+}
+
+}  // namespace
+
+TEST_F(Tables, ColumnsGoBesideTheSelectedCells) {
+  struct TCase {
+    const char* Name;
+    std::uint8_t Kind;
+    std::vector<std::pair<std::int32_t, std::int32_t>> Runs;  // empty: the caret in CaretPar
+    std::int32_t CaretPar;
+    std::vector<std::string> Want;
+    std::vector<std::int32_t> WantRights;  // of the second row
+  };
+  const TCase cases[] = {
+      {"right of the last cell", okColumnsRight, {}, 3,
+       {"Before", "r0c0", "r0c1", "r0c2", "", "|", "r1c0", "r1c1", "r1c2", "", "|", "After"},
+       {1000, 2000, 3000, 4000}},
+      {"two cells to the left", okColumnsLeft, {{1, 2}}, 0,
+       {"Before", "", "", "r0c0", "r0c1", "r0c2", "|", "", "", "r1c0", "r1c1", "r1c2", "|", "After"},
+       {1000, 2000, 3000, 4000, 5000}},
+      {"left of the middle", okColumnsLeft, {}, 6,
+       {"Before", "r0c0", "", "r0c1", "r0c2", "|", "r1c0", "", "r1c1", "r1c2", "|", "After"},
+       {1000, 2000, 3000, 4000}},
+      {"at the row end", okColumnsLeft, {}, 4,
+       {"Before", "r0c0", "r0c1", "r0c2", "", "|", "r1c0", "r1c1", "r1c2", "", "|", "After"},
+       {1000, 2000, 3000, 4000}},
+  };
+  for (const auto& c : cases) {
+    TDoc doc(false);
+    MakeTable(doc, 2, 3);  // 1 2 3 | 5 6 7 |
+    PlaceCells(doc, 1);
+    if (c.Runs.empty()) {
+      doc.Caret = TTextPos{c.CaretPar, 0, 0, 0};
+    } else {
+      SelectPars(doc, c.Runs);
+    }
+    EXPECT_TRUE(RunExact(doc, [&] { doc.PerformOperation(c.Kind, {}); })) << c.Name;
+    EXPECT_EQ(TableTexts(doc), c.Want) << c.Name;
+    const std::int32_t secondRow = static_cast<std::int32_t>(c.Want.size()) - 3;
+    EXPECT_EQ(Rights(doc, secondRow), c.WantRights) << c.Name;
+  }
+}
+
+TEST_F(Tables, AColumnAtAnEdgeSomeRowsLackWidensTheirCell) {
+  TDoc doc(false);
+  MakeTable(doc, 2, 3);
+  PlaceCells(doc, 1);
+  TableCellValue(Row(doc, 5), 0, tcRight) = 1500;  // the second row has no edge at 1000
+  TTableRow* row0 = &Row(doc, 1);
+  doc.ClearTableCache();
+  TTableInsertPick pick;
+  pick.Kind = 2;
+  pick.TablePar = 1;
+  pick.SourceRow = row0;
+  pick.Edge = 1000;
+  EXPECT_TRUE(RunExact(doc, [&] { doc.PerformOperation(okPendingTableEdit, {&pick}); }));
+  EXPECT_EQ(TableTexts(doc), (std::vector<std::string>{"Before", "r0c0", "", "r0c1", "r0c2", "|", "r1c0", "r1c1",
+                                                        "r1c2", "|", "After"}));
+  EXPECT_EQ(Rights(doc, 1), (std::vector<std::int32_t>{1000, 2000, 3000, 4000}));
+  EXPECT_EQ(Rights(doc, 6), (std::vector<std::int32_t>{2500, 3000, 4000})) << "the cell over the edge widens";
+  EXPECT_EQ(doc.Caret.Par, 2) << "the caret goes to the new cell";
+  // An edge right of every row changes nothing.
+  pick.Edge = 9000;
+  EXPECT_FALSE(RunExact(doc, [&] { doc.PerformOperation(okPendingTableEdit, {&pick}); }));
+}
+
+TEST_F(Tables, AColumnInAColumnSelectionTakesRoomFromTheSelectedCells) {
+  TDoc doc(false);
+  MakeTable(doc, 2, 3);
+  PlaceCells(doc, 1);
+  // The middle column (r0c1 and r1c1), a column selection.
+  SelectPars(doc, {{2, 2}, {6, 6}});
+  ASSERT_EQ(GetTableSelectionKind(doc), tskColumns);
+  TTableInsertPick pick;
+  pick.Kind = 2;
+  pick.TablePar = 1;
+  pick.SourceRow = &Row(doc, 1);
+  pick.Edge = 2000;
+  EXPECT_TRUE(RunExact(doc, [&] { doc.PerformOperation(okPendingTableEdit, {&pick}); }));
+  // The selected cell gives up a half of its width to the new one.
+  EXPECT_EQ(Rights(doc, 1), (std::vector<std::int32_t>{1000, 1500, 2000, 3000}));
+}
+
+TEST_F(Tables, AFullRowRefusesEveryCellInsertion) {
+  TDoc doc(false);
+  MakeTable(doc, 1, 63);
+  PlaceCells(doc, 1);
+  doc.Caret = TTextPos{1, 0, 0, 0};
+  EXPECT_FALSE(CheckColumnLimit(doc));
+  EXPECT_EQ(host.Shown.size(), 1u);
+  std::uint8_t right = 0;
+  TTableInsertPick pick;
+  pick.Kind = 2;
+  pick.TablePar = 1;
+  pick.SourceRow = &Row(doc, 1);
+  pick.Edge = 1000;
+  EXPECT_FALSE(RunExact(doc, [&] { doc.PerformOperation(okColumnsLeft, {}); }));
+  EXPECT_FALSE(RunExact(doc, [&] { doc.PerformOperation(okColumnsRight, {}); }));
+  EXPECT_FALSE(RunExact(doc, [&] { doc.PerformOperation(okInsertCells, {&right}); }));
+  EXPECT_FALSE(RunExact(doc, [&] { doc.PerformOperation(okPendingTableEdit, {&pick}); }));
+  EXPECT_EQ(host.Shown, std::vector<std::string>(5, ColumnLimitMessage));
+  EXPECT_EQ(GetTableRowCellCount(Row(doc, 1)), 63);
+  // 62 cells may still take one.
+  TDoc smaller(false);
+  MakeTable(smaller, 1, 62);
+  smaller.Caret = TTextPos{1, 0, 0, 0};
+  EXPECT_TRUE(CheckColumnLimit(smaller));
+}
+
+TEST_F(Tables, InsertedCellsPushTheOthersRightOrDown) {
+  struct TCase {
+    const char* Name;
+    std::uint8_t Down;
+    std::int32_t CaretPar;
+    std::vector<std::string> Want;
+  };
+  const TCase cases[] = {
+      {"right", 0, 5, {"Before", "r0c0", "r0c1", "|", "r1c0", "", "r1c1", "|", "r2c0", "r2c1", "|", "After"}},
+      {"down", 1, 4,
+       {"Before", "r0c0", "r0c1", "|", "", "r1c1", "|", "r1c0", "r2c1", "|", "r2c0", "", "|", "After"}},
+  };
+  for (const auto& c : cases) {
+    TDoc doc(false);
+    MakeTable(doc, 3, 2);  // 1 2 | 4 5 | 7 8 |
+    PlaceCells(doc, 1);
+    doc.Caret = TTextPos{c.CaretPar, 0, 0, 0};
+    std::uint8_t down = c.Down;
+    EXPECT_TRUE(RunExact(doc, [&] { doc.PerformOperation(okInsertCells, {&down}); })) << c.Name;
+    EXPECT_EQ(TableTexts(doc), c.Want) << c.Name;
+  }
 }
