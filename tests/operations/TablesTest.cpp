@@ -17,6 +17,8 @@
 #include "files/LoadDriver.h"
 #include "operations/CellNavigation.h"
 #include "operations/TableColumns.h"
+#include "operations/TableConversion.h"
+#include "document/model/Tabs.h"
 #include "operations/TableCreation.h"
 #include "operations/TableMerging.h"
 #include "operations/TableRows.h"
@@ -822,4 +824,106 @@ TEST_F(Tables, InsertedCellsPushTheOthersRightOrDown) {
     EXPECT_TRUE(RunExact(doc, [&] { doc.PerformOperation(okInsertCells, {&down}); })) << c.Name;
     EXPECT_EQ(TableTexts(doc), c.Want) << c.Name;
   }
+}
+
+TEST_F(Tables, TextBecomesATable) {
+  struct TCase {
+    const char* Name;
+    std::vector<std::string> Pars;
+    std::int32_t First, Last;  // the selected paragraphs
+    std::int32_t Columns, Rows, Separator;
+    std::vector<std::string> Want;
+  };
+  const TCase cases[] = {
+      {"surplus commas stay", {"Before", "a,b,c", "After"}, 1, 1, 2, 1, ',', {"Before", "a", "b,c", "|", "After"}},
+      {"an en dash counts as '-'", {"Before", "one\x96two", "After"}, 1, 1, 2, 1, '-',
+       {"Before", "one", "two", "|", "After"}},
+      {"paragraphs, the short row padded", {"Before", "p1", "p2", "p3", "After"}, 1, 3, 2, 2, 2,
+       {"Before", "p1", "p2", "|", "p3", "", "|", "After"}},
+      {"a page break becomes a line break", {"Before", "a\x0c" "b,c", "After"}, 1, 1, 2, 1, ',',
+       {"Before", "a\x07" "b", "c", "|", "After"}},
+      {"tabs at the start of the last piece go", {"x\t\t\ty", "z"}, 0, 0, 2, 1, '\t', {"x", "y", "|", "z"}},
+      {"no rows past the selection", {"Before", "p1", "p2", "After"}, 1, 2, 1, 5, 2,
+       {"Before", "p1", "|", "p2", "|", "After"}},
+      {"the story keeps a last paragraph", {"Before", "a,b"}, 1, 1, 2, 1, ',', {"Before", "a", "b", "|", ""}},
+  };
+  for (const auto& c : cases) {
+    TDoc doc(false);
+    Fill(doc, c.Pars);
+    SetSelection(doc, c.First, 0, c.Last, doc.GetPar(c.Last)->GetLength(), 0);
+    std::int32_t columns = c.Columns, rows = c.Rows, separator = c.Separator;
+    EXPECT_TRUE(RunExact(doc, [&] { doc.PerformOperation(okInsertTableFromTemplate, {&columns, &rows, &separator}); }))
+        << c.Name;
+    EXPECT_EQ(TableTexts(doc), c.Want) << c.Name;
+    ASSERT_TRUE(HasSelection(doc)) << c.Name;
+    EXPECT_EQ(doc.Selection->GetItem(0)->StartPos.Par, c.First) << c.Name;
+    const auto lastRowEnd = static_cast<std::int32_t>(std::find(c.Want.rbegin(), c.Want.rend(), "|").base() - c.Want.begin()) - 1;
+    for (std::int32_t p = 0; p < doc.GetParCount(); ++p)
+      EXPECT_EQ(IsParInTable(doc, p), p >= c.First && p <= lastRowEnd) << c.Name << " " << p;
+  }
+}
+
+TEST_F(Tables, ASectionBreakInConvertedTextGoes) {
+  TDoc doc(false);
+  Fill(doc, {"Before", "ab", "After"});
+  doc.BeginOperation(nullptr);
+  TMemory brk;
+  brk.AppendByte(12);
+  brk.AppendByte(0);
+  brk.AppendByte(1);
+  InsertPlainText(doc, brk, TTextPos{1, 1, 0, 0}, 0);  // "a" ends a section, "b" starts the next
+  doc.EndOperation();
+  doc.ClearUndoHistory();
+  ASSERT_TRUE(doc.GetPar(1)->GetSectionBreak());
+  SetSelection(doc, 1, 0, 2, 1, 0);
+  std::int32_t columns = 1, rows = 2, separator = 2;
+  EXPECT_TRUE(RunExact(doc, [&] { doc.PerformOperation(okInsertTableFromTemplate, {&columns, &rows, &separator}); }));
+  EXPECT_EQ(TableTexts(doc), (std::vector<std::string>{"Before", "a", "|", "b", "|", "After"}));
+  for (std::int32_t p = 0; p < doc.GetParCount(); ++p) EXPECT_FALSE(doc.GetPar(p)->GetSectionBreak()) << p;
+}
+
+TEST_F(Tables, RowsBecomeText) {
+  struct TCase {
+    const char* Name;
+    std::int32_t Separator;
+    std::vector<std::string> Want;
+  };
+  const TCase cases[] = {
+      {"tabs", '\t', {"Before", "r0c0\tr0c1\tr0c2", "After"}},
+      {"paragraphs", 2, {"Before", "r0c0", "r0c1", "r0c2", "After"}},
+      {"commas", ',', {"Before", "r0c0,r0c1,r0c2", "After"}},
+  };
+  for (const auto& c : cases) {
+    TDoc doc(false);
+    MakeTable(doc, 1, 3);
+    PlaceCells(doc, 1);
+    doc.Caret = TTextPos{2, 0, 0, 0};
+    Options.Internal.TableToText_CellSep = c.Separator;
+    EXPECT_TRUE(RunExact(doc, [&] { doc.PerformOperation(okTableToText, {}); })) << c.Name;
+    EXPECT_EQ(TableTexts(doc), c.Want) << c.Name;
+    for (std::int32_t p = 0; p < doc.GetParCount(); ++p) EXPECT_FALSE(IsParInTable(doc, p)) << c.Name << " " << p;
+    ASSERT_TRUE(HasSelection(doc));
+    EXPECT_TRUE(FragmentsEqual(*doc.Selection->GetItem(0),
+                               TFragment{{1, 0, 0, 0}, {doc.GetParCount() - 2, doc.GetPar(doc.GetParCount() - 2)->GetLength(), 0, 0}}))
+        << c.Name;
+    if (c.Separator == '\t') {
+      const TTabTable* stops = GetTabManager()->GetTable(doc.GetPar(1)->ParFormat.TabTable);
+      ASSERT_NE(stops, nullptr);
+      ASSERT_EQ(stops->Count(), 3);
+      for (std::int32_t i = 0; i < 3; ++i) EXPECT_EQ(TabStopPosition(stops->GetStop(i)), 1000 * (i + 1));
+    }
+  }
+  // Only the selected row: the rows above and below stay tables.
+  TDoc doc(false);
+  MakeTable(doc, 3, 2);  // 1 2 | 4 5 | 7 8 |
+  PlaceCells(doc, 1);
+  SelectPars(doc, {{4, 6}});
+  ASSERT_EQ(GetTableSelectionKind(doc), tskRows);
+  Options.Internal.TableToText_CellSep = '\t';
+  EXPECT_TRUE(RunExact(doc, [&] { doc.PerformOperation(okTableToText, {}); }));
+  EXPECT_EQ(TableTexts(doc),
+            (std::vector<std::string>{"Before", "r0c0", "r0c1", "|", "r1c0\tr1c1", "r2c0", "r2c1", "|", "After"}));
+  EXPECT_FALSE(IsParInTable(doc, 4));
+  EXPECT_TRUE(IsParInTable(doc, 5));
+  Options.Internal.TableToText_CellSep = 2;
 }
