@@ -1,0 +1,77 @@
+// Document statistics (the statistics message and the NUMWORDS and NUMCHARS
+// fields): the generated document of about 1,000 pages, laid out first
+// (aim: under 50 ms), and single paragraphs of 10 KB, 100 KB and 1 MB of
+// words, where the time per character must stay flat as the paragraph grows.
+// Measured with the program's fonts:
+//   FONTCONFIG_FILE=$PWD/build/release/test-env/fonts.conf build/release/bench/bench_StatisticsBench
+#include <benchmark/benchmark.h>
+
+#include <random>
+#include <string>
+
+#include "bench/PagesDocument.h"
+#include "document/layout/Layout.h"
+#include "document/model/Doc.h"
+#include "document/model/Par.h"
+#include "document/model/Statistics.h"
+
+namespace {
+
+void BM_StatisticsOfPages(benchmark::State& state) {
+  TDoc doc(false);
+  bench::BuildPagesDocument(doc);
+  PaginateIfNeeded(doc);
+  TDocStatistics stats;
+  for (auto _ : state) {
+    ComputeStatistics(doc, false, stats);
+    benchmark::DoNotOptimize(stats.WordCount);
+  }
+  state.counters["words"] = stats.WordCount;
+  state.counters["pages"] = stats.PageCount;
+}
+BENCHMARK(BM_StatisticsOfPages)->Unit(benchmark::kMillisecond);
+
+// One paragraph of Bytes characters: sentences of words of the vocabulary.
+void fillOneParagraph(TDoc& doc, std::int64_t bytes) {
+  for (std::int32_t i = 0; i < doc.GetParCount(); ++i) ReleasePar(doc.GetPar(i));
+  doc.Pars->Clear();
+  for (int s = 0; s < StoryCount; ++s) doc.StoryParCounts[s] = 0;
+  std::mt19937 random(7);
+  std::string text;
+  int inSentence = 0;
+  while (static_cast<std::int64_t>(text.size()) < bytes) {
+    if (!text.empty()) text += ' ';
+    text += bench::vocabulary[random() % (sizeof bench::vocabulary / sizeof bench::vocabulary[0])];
+    if (++inSentence == 12) {
+      text += '.';
+      inSentence = 0;
+    }
+  }
+  TPar* p = AllocPar(&doc, &doc.Refs);
+  p->ParFormat = DefaultParFormat;
+  p->Content.AppendString(text);
+  AppendContentRecord(p->Content, ccSpecialChar, scParagraphMark);
+  p->RebuildCharText();
+  doc.Pars->InsertItem(0, p);
+  doc.StoryParCounts[StoryMain] = 1;
+  p->Index = 0;
+  RenewParIndices(doc, 0);
+  ResetPages(doc);
+}
+
+void BM_StatisticsOfOneParagraph(benchmark::State& state) {
+  TDoc doc(false);
+  fillOneParagraph(doc, state.range(0));
+  PaginateIfNeeded(doc);
+  TDocStatistics stats;
+  for (auto _ : state) {
+    ComputeStatistics(doc, false, stats);
+    benchmark::DoNotOptimize(stats.WordCount);
+  }
+  state.counters["ns/char"] = benchmark::Counter(static_cast<double>(state.iterations()) * static_cast<double>(state.range(0)),
+                                                 benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+  state.counters["words"] = stats.WordCount;
+}
+BENCHMARK(BM_StatisticsOfOneParagraph)->Arg(10'000)->Arg(100'000)->Arg(1'000'000)->Unit(benchmark::kMillisecond);
+
+}  // namespace
