@@ -267,9 +267,12 @@ bool AddTableColumn(TDoc& Doc, const TTableInsertPick& Pick) {
           break;
         }
     }
-    request.Rows.insert(request.Rows.begin(), &row);
-    request.NewRows.insert(request.NewRows.begin(), d);
+    request.Rows.push_back(&row);
+    request.NewRows.push_back(d);
   }
+  // Top row first.
+  std::reverse(request.Rows.begin(), request.Rows.end());
+  std::reverse(request.NewRows.begin(), request.NewRows.end());
   FormatRows(Doc, request);
   if (added) {
     setCaret(Doc, caret);
@@ -411,9 +414,12 @@ bool InsertColumns(TDoc& Doc, bool Left, const TCompoundFragment* Cells, bool Ch
     InsertContentAt(Doc, content, TTextPos{insertPar, 0, 0, 0}, 0);
     if (insertPar <= caret.Par) caret.Par += plan.Count;
     insertCellData(d, at, plan.Count, cellData(d, like), plan.Width);
-    request.Rows.insert(request.Rows.begin(), &row);
-    request.NewRows.insert(request.NewRows.begin(), d);
+    request.Rows.push_back(&row);
+    request.NewRows.push_back(d);
   }
+  // Top row first.
+  std::reverse(request.Rows.begin(), request.Rows.end());
+  std::reverse(request.NewRows.begin(), request.NewRows.end());
   FormatRows(Doc, request);
   Doc.PopFlag();
   NormalizeTable(Doc, plan.Table.StartPos.Par);
