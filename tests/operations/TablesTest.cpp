@@ -687,6 +687,30 @@ TEST_F(Tables, ARowOfNothingButItsRowEndLaysOut) {
   EXPECT_NE(PageOfParagraph(doc, last), NoPage);
 }
 
+TEST_F(Tables, APageBreakInACellWithoutARowEndEndsPagination) {
+  // The last cell has no row end, and its page break made layout place the
+  // cell again on every new page for ever.
+  const std::string rtf = "{\\rtf1\\ansi \\cell\\cell\\row\\pard\\par\\page\\cell}";
+  TDoc doc(true);
+  TDocOpeningOptions options;
+  options.FromMemory = 1;
+  options.Format = dfRtf;
+  options.Data = reinterpret_cast<const std::uint8_t*>(rtf.data());
+  options.Size = static_cast<std::int32_t>(rtf.size());
+  ASSERT_TRUE(LoadDocument(doc, options));
+  PaginateIfNeeded(doc);
+  EXPECT_LE(doc.Pages->Count, 3);
+  // Tab walks the damaged table to its end.
+  std::int32_t at = 0;
+  for (int step = 0; step < 6 && IsParInTable(doc, at); ++step) {
+    doc.BeginOperation(nullptr);
+    SelectNextCell(doc, at);
+    doc.EndOperation();
+    at = doc.Caret.Par;
+  }
+  EXPECT_LT(doc.Pages->Count, 8);
+}
+
 namespace {
 
 std::vector<std::int32_t> Rights(TDoc& doc, std::int32_t par) {
