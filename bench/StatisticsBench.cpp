@@ -1,13 +1,18 @@
 // Document statistics (the statistics message and the NUMWORDS and NUMCHARS
 // fields): the generated document of about 1,000 pages, laid out first
 // (aim: under 50 ms), and single paragraphs of 10 KB, 100 KB and 1 MB of
-// words, where the time per character must stay flat as the paragraph grows.
+// words, where the time per character must stay flat as the paragraph grows;
+// the word and phrase frequencies of the 1,000-page document (aim: under 2 s).
 // Measured with the program's fonts:
 //   FONTCONFIG_FILE=$PWD/build/release/test-env/fonts.conf build/release/bench/bench_StatisticsBench
 //
 // Figures of this version, release build, a machine under heavy load: the
 // 1,000-page document (480,000 words) 79-82 ms; one paragraph 24-27 ns a
-// character from 10 KB to 1 MB.
+// character from 10 KB to 1 MB. The word frequencies take about 180 s, far
+// from their aim: the generated paragraphs have no sentence ends, so each
+// gives some 3,000 phrases, and the paragraph word lists sort them with the
+// locale comparison, most of the time going to that comparison and to
+// allocation.
 #include <benchmark/benchmark.h>
 
 #include <random>
@@ -18,6 +23,7 @@
 #include "document/model/Doc.h"
 #include "document/model/Par.h"
 #include "document/model/Statistics.h"
+#include "operations/WritingStatistics.h"
 
 namespace {
 
@@ -77,5 +83,18 @@ void BM_StatisticsOfOneParagraph(benchmark::State& state) {
   state.counters["words"] = stats.WordCount;
 }
 BENCHMARK(BM_StatisticsOfOneParagraph)->Arg(10'000)->Arg(100'000)->Arg(1'000'000)->Unit(benchmark::kMillisecond);
+
+void BM_WordFrequenciesOfPages(benchmark::State& state) {
+  TDoc doc(false);
+  bench::BuildPagesDocument(doc);
+  std::size_t items = 0;
+  for (auto _ : state) {
+    doc.WordList.reset();
+    RetrieveWordFrequencies(doc);
+    items = doc.WordList ? doc.WordList->Items.size() : 0;
+  }
+  state.counters["items"] = static_cast<double>(items);
+}
+BENCHMARK(BM_WordFrequenciesOfPages)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 }  // namespace
