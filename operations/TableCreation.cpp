@@ -14,6 +14,7 @@
 #include "document/model/TableStructure.h"
 #include "operations/Editing.h"
 #include "operations/Formatting.h"
+#include "operations/TableConversion.h"
 #include "operations/TableTemplates.h"
 
 namespace {
@@ -21,9 +22,6 @@ namespace {
 constexpr std::int32_t noColor = static_cast<std::int32_t>(0xFF000000u);
 
 std::int32_t& cellValue(TRowData& d, std::int32_t cell, int item) {
-  return d[static_cast<std::size_t>(trHeaderSize + cell * trCellSize + item)];
-}
-std::int32_t cellValue(const TRowData& d, std::int32_t cell, int item) {
   return d[static_cast<std::size_t>(trHeaderSize + cell * trCellSize + item)];
 }
 
@@ -80,6 +78,32 @@ TRowData DefaultNewRow(std::int32_t Columns) {
   return d;
 }
 
+TRowData TemplateRow(const TTableTemplates& Loaded, std::int32_t Row, std::int32_t Rows, std::int32_t Columns) {
+  TRowData d = DefaultNewRow(Columns);
+  const auto count = static_cast<std::int32_t>(Loaded.Rows.size());
+  const std::int32_t t = templateIndex(Row, Rows, count);
+  if (t < 0) return d;
+  const TTableRow& head = *Loaded.Rows[0];
+  const TTableRow& tmpl = *Loaded.Rows[static_cast<std::size_t>(t)];
+  d[trAlignment] = head.Values[trAlignment];
+  d[trLeft] = head.Values[trLeft];
+  d[trPreferredWidth] = head.Values[trPreferredWidth];
+  d[trKeepTogether] = tmpl.Values[trKeepTogether];
+  d[trHeaderRow] = tmpl.Values[trHeaderRow];
+  d[trHeight] = tmpl.Values[trHeight];
+  for (int k = 0; k < 4; ++k) d[trCellMargin + k] = tmpl.Values[trCellMargin + k];
+  const std::int32_t cells = GetTableRowCellCount(tmpl);
+  for (std::int32_t c = 0; c < d[trCellCount]; ++c) {
+    const std::int32_t tc = templateIndex(c, d[trCellCount], cells);
+    if (tc < 0) continue;
+    for (int m = 0; m < 4; ++m) cellValue(d, c, tcMargin + m) = TableCellValue(tmpl, tc, tcMargin + m);
+    cellValue(d, c, tcVertAlign) = TableCellValue(tmpl, tc, tcVertAlign);
+    for (int b = 0; b < 4 * BorderRecordSize; ++b) cellValue(d, c, tcBorders + b) = TableCellValue(tmpl, tc, tcBorders + b);
+    cellValue(d, c, tcBackground) = TableCellValue(tmpl, tc, tcBackground);
+  }
+  return d;
+}
+
 void InsertTable(TDoc& Doc, std::int32_t Rows, std::int32_t Columns, bool JoinPrevious,
                  const std::vector<TRowData>* Templates) {
   if (Rows < 1 || Columns < 1) return;
@@ -126,30 +150,16 @@ void InsertTable(TDoc& Doc, std::int32_t Rows, std::int32_t Columns, bool JoinPr
     if (Templates && static_cast<std::size_t>(r) < Templates->size()) {
       d = (*Templates)[static_cast<std::size_t>(r)];
       d[trCellCount] = Columns;
+      for (std::int32_t c = 0; c < Columns; ++c) cellValue(d, c, tcMerge) = cmNone;
     } else {
-      d = DefaultNewRow(Columns);
-      if (tmpl) {
-        const TTableRow& head = *loaded.Rows[0];
-        d[trAlignment] = head.Values[trAlignment];
-        d[trLeft] = head.Values[trLeft];
-        d[trPreferredWidth] = head.Values[trPreferredWidth];
-        d[trKeepTogether] = tmpl->Values[trKeepTogether];
-        d[trHeaderRow] = tmpl->Values[trHeaderRow];
-        d[trHeight] = tmpl->Values[trHeight];
-        for (int k = 0; k < 4; ++k) d[trCellMargin + k] = tmpl->Values[trCellMargin + k];
-      }
+      d = TemplateRow(loaded, r, Rows, Columns);
     }
     const std::int32_t tmplCells = tmpl ? GetTableRowCellCount(*tmpl) : 0;
     for (std::int32_t c = 0; c < Columns; ++c) {
-      cellValue(d, c, tcMerge) = cmNone;
       TCharFormat cellChar = charFormat;
       TParFormat cellPar = parFormat;
       const std::int32_t tc = templateIndex(c, Columns, tmplCells);
       if (tmpl && tc >= 0) {
-        for (int m = 0; m < 4; ++m) cellValue(d, c, tcMargin + m) = TableCellValue(*tmpl, tc, tcMargin + m);
-        cellValue(d, c, tcVertAlign) = TableCellValue(*tmpl, tc, tcVertAlign);
-        for (int b = 0; b < 4 * BorderRecordSize; ++b) cellValue(d, c, tcBorders + b) = TableCellValue(*tmpl, tc, tcBorders + b);
-        cellValue(d, c, tcBackground) = TableCellValue(*tmpl, tc, tcBackground);
         const auto& formats = loaded.CellFormats[static_cast<std::size_t>(t)];
         if (static_cast<std::size_t>(tc) < formats.size()) {
           const TTemplateCellFormat& f = formats[static_cast<std::size_t>(tc)];
@@ -234,4 +244,5 @@ void insertTableWorker(TDoc& doc, TOperationArgs& args) {
 void RegisterTableCreationWorkers() {
   SetOperationWorker(okInsertTable, insertTableWorker);
   SetOperationWorker(okSplitTable, splitTableWorker);
+  RegisterTableConversionWorkers();
 }

@@ -14,6 +14,12 @@ class TDoc;
 // spread evenly by layout.
 TRowData DefaultNewRow(std::int32_t Columns);
 
+// The row Row of Rows of a new table of Columns cells: the default row
+// with the look of the template row chosen by its position (the first, the
+// last, else the Row-th but never the last), and of its cells likewise.
+struct TTableTemplates;
+TRowData TemplateRow(const TTableTemplates& Loaded, std::int32_t Row, std::int32_t Rows, std::int32_t Columns);
+
 // Operation kind 62 (arguments: rows, columns, join previous, and a list of
 // row data or nil). A table always starts a paragraph and keeps a paragraph
 // after it; it joins the table above only with JoinPrevious.
@@ -24,4 +30,5 @@ void InsertTable(TDoc& Doc, std::int32_t Rows, std::int32_t Columns, bool JoinPr
 // paragraph; vertical merges crossing the split start again below it.
 void SplitTable(TDoc& Doc);
 
+// Also installs the conversions both ways (kinds 78 and 79).
 void RegisterTableCreationWorkers();

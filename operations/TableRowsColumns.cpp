@@ -14,6 +14,7 @@
 #include "document/model/TableGeometry.h"
 #include "document/model/TableStructure.h"
 #include "operations/Editing.h"
+#include "operations/TableColumns.h"
 #include "operations/TableMerging.h"
 #include "operations/TableRows.h"
 
@@ -344,7 +345,12 @@ namespace {
 
 void addAtEdgeWorker(TDoc& doc, TOperationArgs& args) {
   const auto* pick = static_cast<const TTableInsertPick*>(args.Arg(0));
-  if (pick && pick->Kind == 1) AddTableRow(doc, *pick);
+  if (!pick) return;
+  if (pick->Kind == 1) {
+    AddTableRow(doc, *pick);
+  } else {
+    AddTableColumn(doc, *pick);
+  }
 }
 void rowsAboveWorker(TDoc& doc, TOperationArgs&) { InsertRows(doc, true); }
 void rowsBelowWorker(TDoc& doc, TOperationArgs&) { InsertRows(doc, false); }
@@ -358,4 +364,5 @@ void RegisterTableRowsColumnsWorkers() {
   SetOperationWorker(okRowsBelow, rowsBelowWorker);
   SetOperationWorker(okDeleteCells, deleteCellsWorker);
   RegisterTableMergingWorkers();
+  RegisterTableColumnWorkers();
 }

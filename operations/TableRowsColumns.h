@@ -33,5 +33,6 @@ bool InsertRows(TDoc& Doc, bool Above);
 enum TDeleteCellsMode : std::uint8_t { dcShiftUp = 0, dcShiftLeft = 1, dcRows = 2, dcTable = 3 };
 void DeleteCells(TDoc& Doc, std::uint8_t Mode);
 
-// Also installs the merging and splitting workers (kinds 65 and 66).
+// Also installs the merging and splitting workers (kinds 65 and 66) and
+// those of columns and cells (kinds 74-76).
 void RegisterTableRowsColumnsWorkers();

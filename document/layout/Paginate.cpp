@@ -6,6 +6,7 @@
 // that references them and endnotes at the end of a section or the document.
 #include <algorithm>
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include "document/layout/Box.h"
@@ -680,6 +681,10 @@ void paginate(TDoc& Doc, std::int32_t FromPage, const TPaginationGoal& Goal) {
   // 3.
   const TLine* lastBefore = nullptr;
   std::int32_t idlePages = 0;
+  // Where the body text of the page before began and ended (paragraph, first
+  // character of the line): a page that begins and ends at the same lines
+  // placed nothing new.
+  std::pair<std::int32_t, std::int32_t> firstBefore{-1, -1}, endBefore{-1, -1};
   for (;;) {
     if (mainTextPlaced(Doc) &&
         (Doc.Pages->Count == 0 || !notesPending(pageAt(Doc, Doc.Pages->Count - 1)))) {
@@ -700,11 +705,21 @@ void paginate(TDoc& Doc, std::int32_t FromPage, const TPaginationGoal& Goal) {
     ++state.PagesComposed;
     TPageComposer(Doc, page).Compose();
     // A safety net: pages on which nothing at all is placed twice in a row
-    // (a blank page before an even or odd section start is one) end the run;
-    // text that fits on no page (an inconsistent table structure) leaves no
-    // empty pages behind.
+    // (a blank page before an even or odd section start is one), or on which
+    // the same lines are placed again and again (a damaged table row laid out
+    // anew on every page), end the run; text that fits on no page (an
+    // inconsistent table structure) leaves no empty pages behind.
     const TLine* last = lastMainLine(Doc);
-    if (page->FindFirstLine(StoriesBody) == nullptr && last == lastBefore) {
+    const TLine* firstHere = page->FindFirstLine(StoriesBody);
+    const TLine* lastHere = page->FindLastLine(StoriesBody);
+    const std::pair<std::int32_t, std::int32_t> firstKey{firstHere ? firstHere->Par->Index : -1,
+                                                         firstHere ? firstHere->FirstChar : -1};
+    const std::pair<std::int32_t, std::int32_t> endKey{lastHere ? lastHere->Par->Index : -1,
+                                                       lastHere ? lastHere->FirstChar : -1};
+    const bool repeated = firstHere && firstKey == firstBefore && endKey == endBefore;
+    firstBefore = firstKey;
+    endBefore = endKey;
+    if ((firstHere == nullptr && last == lastBefore) || repeated) {
       if (++idlePages >= 3) {
         for (; idlePages > 0 && Doc.Pages->Count > 1; --idlePages) {
           pageAt(Doc, Doc.Pages->Count - 1)->Release();

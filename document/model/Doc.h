@@ -26,6 +26,7 @@
 #include "document/model/Par.h"
 #include "document/model/RefTable.h"
 #include "document/model/TextPos.h"
+#include "document/model/WordLists.h"
 
 class TDocForm;
 class TField;
@@ -263,6 +264,17 @@ class TDoc : public TObject {
   TCompoundFragment* OccurrenceSelection = nullptr;
   TCompoundFragment* HighlightedInstances = nullptr;
   std::int32_t SearchStartPar = NoIndex;
+  // Writing statistics (operations/WritingStatistics): the editing time in
+  // milliseconds, the tick of the last accounted edit (0: none yet) and the
+  // keystrokes typed; the word and phrase frequencies of the last retrieval
+  // (nil: none), their language and the history stamps they were built at
+  // (the first 0x80000000 while invalid).
+  double EditingTime = 0;
+  std::int32_t LastEditTick = 0;
+  std::int32_t Keystrokes = 0;
+  std::unique_ptr<TWordFrequencies> WordList;
+  std::int32_t WordListLanguage = 0;
+  std::int32_t WordListStamp[2] = {static_cast<std::int32_t>(0x80000000u), 0};
   // The find window's scope mode (0 the scope does not confine matches, 1 the
   // selection, 2 the rest of the document) and the whole last match found.
   std::uint8_t SearchScopeMode = 0;

@@ -1,5 +1,6 @@
 #include "document/model/Statistics.h"
 
+#include <algorithm>
 #include <set>
 #include <sys/stat.h>
 #include <utility>
@@ -24,17 +25,18 @@
 
 namespace {
 
+// Counts the parts of paragraphs it is given in document order (parts of
+// one paragraph never overlap), so that paragraphs, lines, words and
+// sentences are each counted once without remembering them all.
 struct TCounter {
   TDoc& Doc;
   bool WordsOnly;
   bool Short;
-  std::int32_t Words = 0;
-  std::set<std::int32_t> Pars;
-  std::set<std::pair<std::int32_t, std::int32_t>> Lines;
-  std::set<std::pair<std::int32_t, std::int32_t>> WordStarts;
-  std::set<std::pair<std::int32_t, std::int32_t>> Sentences;
-  std::set<std::int32_t> Tables;
   TDocStatistics& Stats;
+  std::int32_t Words = 0, Sentences = 0, Paragraphs = 0, Lines = 0;
+  std::int32_t LastPar = -1;
+  std::pair<std::int32_t, std::int32_t> LastLine{-1, -1}, LastWord{-1, -1};
+  std::set<std::int32_t> Tables;
 
   void countPart(std::int32_t par, std::int32_t from, std::int32_t to) {
     if (IsRowEndPar(Doc, par) || IsInMergedCell(Doc, par)) return;
@@ -43,12 +45,17 @@ struct TCounter {
     if (to > L) to = L;
     if (from < 0) from = 0;
     if (!WordsOnly && !Short) {
-      Pars.insert(par);
+      if (par > LastPar) ++Paragraphs;
+      LastPar = std::max(LastPar, par);
+      std::int32_t a = 0, b = 0;
       if (p->GetLineCount() > 0) {
-        const std::int32_t a = p->FindLine(from, 0, false), b = p->FindLine(to, 0, true);
-        for (std::int32_t l = a; l <= b && l >= 0; ++l) Lines.insert({par, l});
-      } else {
-        Lines.insert({par, 0});
+        a = p->FindLine(from, 0, false);
+        b = p->FindLine(to, 0, true);
+      }
+      for (std::int32_t l = a; l <= b && l >= 0; ++l) {
+        if (std::make_pair(par, l) <= LastLine) continue;
+        ++Lines;
+        LastLine = {par, l};
       }
       if (p->ParFormat.InTable > 0) {
         TFragment table;
@@ -57,6 +64,7 @@ struct TCounter {
       }
     }
     // Words that start in the part, found the way word navigation finds them.
+    const TParScanHold hold(Doc, par);
     TTextPos pos{par, from, 0, 0};
     for (;;) {
       if (pos.Par != par || pos.Offset >= to) break;
@@ -65,8 +73,10 @@ struct TCounter {
       if (w.Length > 0 && w.Pos.Par == par && w.Pos.Offset == pos.Offset) {
         if (WordsOnly) {
           ++Words;
-        } else if (WordStarts.insert({par, pos.Offset}).second && !Short && IsSentenceStart(Doc, pos)) {
-          Sentences.insert({par, pos.Offset});
+        } else if (std::make_pair(par, pos.Offset) > LastWord) {
+          LastWord = {par, pos.Offset};
+          ++Words;
+          if (!Short && IsSentenceStart(Doc, pos)) ++Sentences;
         }
       }
       TTextPos next;
@@ -108,11 +118,14 @@ void ComputeStatistics(TDoc& Doc, bool ShowProgress, TDocStatistics& Stats) {
     MakeFragment(0, 0, last, Doc.GetPar(last)->GetLength(), all);
     range.push_back(all);
   }
+  // In document order: the counter counts each paragraph, line and word once.
+  std::stable_sort(range.begin(), range.end(),
+                   [](const TFragment& a, const TFragment& b) { return CompareTextPos(a.StartPos, b.StartPos) < 0; });
   auto& services = StatisticsServices();
   std::int32_t total = 0;
   for (const auto& f : range) total += f.EndPos.Par - f.StartPos.Par + 1;
   if (ShowProgress && services.BeginProgress) services.BeginProgress("Preparing statistics...", total);
-  TCounter counter{Doc, wordsOnly, shortCount, 0, {}, {}, {}, {}, {}, Stats};
+  TCounter counter{Doc, wordsOnly, shortCount, Stats};
   std::set<std::int32_t> pages;
   std::int32_t done = 0;
   for (const auto& f : range) {
@@ -129,14 +142,12 @@ void ComputeStatistics(TDoc& Doc, bool ShowProgress, TDocStatistics& Stats) {
       counter.countPart(par, from, to);
     }
   }
-  if (wordsOnly) {
-    Stats.WordCount = counter.Words;
-  } else {
-    Stats.WordCount = static_cast<std::int32_t>(counter.WordStarts.size());
+  Stats.WordCount = counter.Words;
+  if (!wordsOnly) {
     Stats.PageCount = static_cast<std::int32_t>(pages.size());
-    Stats.ParagraphCount = static_cast<std::int32_t>(counter.Pars.size());
-    Stats.LineCount = static_cast<std::int32_t>(counter.Lines.size());
-    Stats.SentenceCount = static_cast<std::int32_t>(counter.Sentences.size());
+    Stats.ParagraphCount = counter.Paragraphs;
+    Stats.LineCount = counter.Lines;
+    Stats.SentenceCount = counter.Sentences;
     Stats.TableCount = static_cast<std::int32_t>(counter.Tables.size());
     if (Doc.Fields) {
       for (std::int32_t i = 0; i < Doc.Fields->Count; ++i) {

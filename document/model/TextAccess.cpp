@@ -1,6 +1,8 @@
 #include "document/model/TextAccess.h"
 
+#include <algorithm>
 #include <cctype>
+#include <memory>
 #include <vector>
 
 #include "core/containers/List.h"
@@ -35,6 +37,91 @@ bool linkRecognitionOn() {
   return f && f();
 }
 
+// The symbol characters of one paragraph, by offset.
+std::vector<bool> symbolChars(TPar* p, std::int32_t length) {
+  std::vector<bool> sym(static_cast<std::size_t>(length > 0 ? length : 0), false);
+  TList* offsets = p->GetSymbolCharOffsets();
+  for (std::int32_t i = 0; i < offsets->Count; ++i) {
+    const std::int32_t o = offsets->GetInt(i);
+    if (o >= 0 && o < length) sym[static_cast<std::size_t>(o)] = true;
+  }
+  offsets->Release();
+  return sym;
+}
+
+}  // namespace
+
+// The symbol characters a TParScanHold keeps for its paragraph.
+struct TParScanHold::THeld {
+  const TDoc* Doc = nullptr;
+  std::int32_t Par = -1;
+  std::vector<bool> Sym;
+  // The raw language and font (as TDoc::GetRawCharFormatAt gives them) from
+  // each offset where one of them changes on, read in one pass on first use.
+  struct TRun {
+    std::int32_t From, Language, Font;
+  };
+  std::vector<TRun> Runs;
+
+  void readFormats() {
+    if (!Runs.empty()) return;
+    const TPar* p = Doc->GetPar(Par);
+    TCharFormat f = DefaultCharFormat;
+    Runs.push_back({0, f.Language, f.Font});
+    auto mark = [&](std::int32_t from) {
+      TRun& last = Runs.back();
+      if (last.Language == f.Language && last.Font == f.Font) return;
+      if (last.From == from) {
+        last.Language = f.Language;
+        last.Font = f.Font;
+      } else {
+        Runs.push_back({from, f.Language, f.Font});
+      }
+    };
+    for (TContentCursor k(p->Content); !k.AtEnd(); k.Next()) {
+      if (k.AtText() || k.IsCharRecord()) {
+        mark(k.Offset());
+      } else {
+        ApplyFormatRecord(f, k.Code(), k.Value());
+      }
+    }
+  }
+  const TRun& runAt(std::int32_t offset) {
+    readFormats();
+    auto it = std::upper_bound(Runs.begin(), Runs.end(), offset, [](std::int32_t o, const TRun& r) { return o < r.From; });
+    return *(it == Runs.begin() ? it : it - 1);
+  }
+};
+
+namespace {
+
+TParScanHold::THeld* heldScan = nullptr;
+
+// The held paragraph when it is Par, else nil.
+TParScanHold::THeld* heldFor(const TDoc& doc, std::int32_t par) {
+  return heldScan && heldScan->Doc == &doc && heldScan->Par == par ? heldScan : nullptr;
+}
+
+// GetCharFormatInPar's language and font before Offset: from the held
+// paragraph's table where no field adjusts the format there.
+bool heldFormatBefore(const TDoc& doc, std::int32_t par, std::int32_t offset, std::int32_t& language,
+                      std::int32_t& font) {
+  TParScanHold::THeld* held = heldFor(doc, par);
+  if (!held) return false;
+  const std::int32_t at = offset > 0 ? offset - 1 : 0;
+  if (!doc.Flag(mfRawCharFormat) && FindFieldAt(doc, {par, at, 0, 0})) return false;
+  const TParScanHold::THeld::TRun& run = held->runAt(std::min(at, doc.GetPar(par)->GetLength() - 1));
+  language = run.Language;
+  font = run.Font;
+  return true;
+}
+
+std::int32_t languageAt(const TDoc& doc, std::int32_t par, std::int32_t offset) {
+  std::int32_t language = 0, font = 0;
+  if (heldFormatBefore(doc, par, offset, language, font)) return language;
+  return GetLanguageAt(doc, par, offset);
+}
+
 // One paragraph's character text with its symbol-character list.
 class TParScan {
  public:
@@ -42,27 +129,29 @@ class TParScan {
     TPar* p = Doc.GetPar(Par);
     Text = p->CharText.Data;
     L = p->GetLength();
-    Sym.assign(static_cast<std::size_t>(L > 0 ? L : 0), false);
-    TList* offsets = p->GetSymbolCharOffsets();
-    for (std::int32_t i = 0; i < offsets->Count; ++i) {
-      const std::int32_t o = offsets->GetInt(i);
-      if (o >= 0 && o < L) Sym[static_cast<std::size_t>(o)] = true;
+    if (TParScanHold::THeld* held = heldFor(Doc, Par)) {
+      Sym = &held->Sym;
+    } else {
+      OwnSym = symbolChars(p, L);
+      Sym = &OwnSym;
     }
-    offsets->Release();
   }
+  TParScan(const TParScan&) = delete;
+  TParScan& operator=(const TParScan&) = delete;
 
   TDoc& Doc;
   std::int32_t Par;
   const std::uint8_t* Text = nullptr;
   std::int32_t L = 0;
-  std::vector<bool> Sym;
+  std::vector<bool> OwnSym;
+  const std::vector<bool>* Sym = nullptr;
   const TCharClass* Sep = &WordSeparators;
   const TCharClass* SepNoSpace = &WordSeparatorsNoSpace;
 
   std::uint8_t At(std::int32_t i) const { return i >= 0 && i < L ? Text[i] : 0; }
-  bool IsSep(std::int32_t i) const { return (*Sep)[At(i)] || (i >= 0 && i < L && Sym[static_cast<std::size_t>(i)]); }
+  bool IsSep(std::int32_t i) const { return (*Sep)[At(i)] || (i >= 0 && i < L && (*Sym)[static_cast<std::size_t>(i)]); }
   bool IsSepNS(std::int32_t i) const {
-    return (*SepNoSpace)[At(i)] || (i >= 0 && i < L && Sym[static_cast<std::size_t>(i)]);
+    return (*SepNoSpace)[At(i)] || (i >= 0 && i < L && (*Sym)[static_cast<std::size_t>(i)]);
   }
   bool IsAlnum(std::int32_t i) const {
     const std::uint8_t c = At(i);
@@ -159,7 +248,7 @@ void nextWordStart(TDoc& doc, const TTextPos& pos, TTextPos& result, bool link) 
 }
 
 std::int32_t primaryLanguage(TDoc& doc, std::int32_t par, std::int32_t offset) {
-  return GetLanguageAt(doc, par, offset) & 0x3FF;
+  return languageAt(doc, par, offset) & 0x3FF;
 }
 
 bool isOpeningMark(TDoc& doc, const TParScan& s, std::int32_t i) {
@@ -212,7 +301,7 @@ bool isAbbreviationBefore(TDoc& doc, const TParScan& s, const TTextSpan& x) {
   if (isDottedInitials(text)) return true;
   if (x.Pos.Offset == 0 || InClass(WhiteSpaceChars, s.At(x.Pos.Offset - 1))) {
     auto* f = TextAccessServices().IsCapSentException;
-    return f && f(text, GetLanguageAt(doc, s.Par, x.Pos.Offset));
+    return f && f(text, languageAt(doc, s.Par, x.Pos.Offset));
   }
   return false;
 }
@@ -235,6 +324,17 @@ void appendRun(std::u16string& out, std::string_view run, std::int32_t font, boo
 
 }  // namespace
 
+TParScanHold::TParScanHold(TDoc& Doc, std::int32_t Par) : Previous(heldScan) {
+  if (Par < 0 || Par >= Doc.GetParCount()) return;
+  Held = std::make_unique<THeld>();
+  Held->Doc = &Doc;
+  Held->Par = Par;
+  Held->Sym = symbolChars(Doc.GetPar(Par), Doc.GetPar(Par)->GetLength());
+  heldScan = Held.get();
+}
+
+TParScanHold::~TParScanHold() { heldScan = Previous; }
+
 TTextAccessServices& TextAccessServices() {
   static TTextAccessServices services;
   return services;
@@ -251,11 +351,15 @@ char16_t GetCharAt(TDoc& Doc, std::int32_t Par, std::int32_t Offset) {
   if (Par < 0 || Par >= Doc.GetParCount()) return 0;
   const TPar* p = Doc.GetPar(Par);
   if (Offset < 0 || Offset >= p->GetLength()) return 0;
-  TCharFormat f;
-  GetCharFormatInPar(Doc, Par, Offset + 1, f);
+  std::int32_t language = 0, font = 0;
+  if (!heldFormatBefore(Doc, Par, Offset + 1, language, font)) {
+    TCharFormat f;
+    GetCharFormatInPar(Doc, Par, Offset + 1, f);
+    font = f.Font;
+  }
   const char c = static_cast<char>(p->CharText.Data[Offset]);
   WCHAR w = 0;
-  const UINT cp = isSymbolFont(f.Font) ? 1252 : CodePageOfFont(f.Font);
+  const UINT cp = isSymbolFont(font) ? 1252 : CodePageOfFont(font);
   if (MultiByteToWideChar(cp, MB_PRECOMPOSED, &c, 1, &w, 1) != 1) return static_cast<char16_t>(c);
   return static_cast<char16_t>(w);
 }

@@ -5,6 +5,7 @@
 // document is built from the content stream as UTF-16. Nothing here changes
 // the document or raises an error.
 #include <cstdint>
+#include <memory>
 #include <string>
 
 #include "document/model/TextPos.h"
@@ -28,6 +29,23 @@ struct TTextAccessServices {
   bool (*IsCapSentException)(const std::string& Word, std::int32_t Language) = nullptr;
 };
 TTextAccessServices& TextAccessServices();
+
+// While a hold lives, the word and sentence lookups in paragraph Par read
+// its symbol characters from the hold instead of collecting them again at
+// every call, so that a pass over all the words of a long paragraph stays
+// linear. The paragraph must not change meanwhile. Holds nest.
+class TParScanHold {
+ public:
+  TParScanHold(TDoc& Doc, std::int32_t Par);
+  ~TParScanHold();
+  TParScanHold(const TParScanHold&) = delete;
+  TParScanHold& operator=(const TParScanHold&) = delete;
+  struct THeld;
+
+ private:
+  THeld* Previous = nullptr;
+  std::unique_ptr<THeld> Held;
+};
 
 void GetActiveStoryRange(TDoc& Doc, TFragment& Range);
 char16_t GetCharAt(TDoc& Doc, std::int32_t Par, std::int32_t Offset);

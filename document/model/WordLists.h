@@ -4,6 +4,7 @@
 // record each, and a sorted copy for look-ups.
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "core/containers/Memory.h"
 #include "core/containers/StringList.h"
@@ -29,6 +30,19 @@ struct TParWordLists {
   const TWordRecord& Record(std::int32_t I) const { return reinterpret_cast<const TWordRecord*>(WordRecords.Data)[I]; }
   TWordRecord& Record(std::int32_t I) { return reinterpret_cast<TWordRecord*>(WordRecords.Data)[I]; }
 };
+
+// The word and phrase frequencies of a document, as the overused-words panel
+// shows them: the distinct words and phrases, sorted, each with the byte
+// position in Occurrences of its group of occurrence records.
+struct TWordFrequencies {
+  std::vector<std::u16string> Items;
+  std::vector<std::int32_t> Groups;
+  // Five int32 a record: paragraph, start and end offset, flags (second byte
+  // 1: a phrase; third byte 1: in the language's list of overused words)
+  // and, in a group's first record, the number of records in the group.
+  TMemory Occurrences;
+};
+constexpr std::uint32_t wfPhrase = 0x100, wfListed = 0x10000;
 
 // What the word lists ask of the proofing services. Unset: only the
 // apostrophes 39, 96, 145 (U+2018) and 146 (U+2019) are apostrophes, no

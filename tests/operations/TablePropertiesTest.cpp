@@ -3,6 +3,8 @@
 // everything the last, and every row keeps 1 to 63 cells throughout.
 #include <gtest/gtest.h>
 
+#include <array>
+
 #include <random>
 
 #include "EditTestSupport.h"
@@ -91,7 +93,26 @@ std::string trace;
 
 void randomTableOperation(TDoc& doc, std::mt19937& rng) {
   const std::vector<std::int32_t> pars = tablePars(doc);
-  const int kind = pick(rng, 0, 11);
+  const int kind = pick(rng, 0, 16);
+  if (kind == 16) {
+    // Plain paragraphs right below a table into a table: they take its
+    // fixed edges (a row with a preferred width would be rewritten by
+    // layout, outside the history).
+    std::vector<std::int32_t> plain;
+    for (std::int32_t p = 1; p < doc.GetParCount(); ++p)
+      if (!IsParInTable(doc, p) && IsParInTable(doc, p - 1)) plain.push_back(p);
+    if (plain.empty()) return;
+    const std::int32_t first = plain[static_cast<std::size_t>(pick(rng, 0, static_cast<std::int32_t>(plain.size()) - 1))];
+    std::int32_t last = first;
+    while (last + 1 < doc.GetParCount() && !IsParInTable(doc, last + 1) && pick(rng, 0, 1)) ++last;
+    SetSelection(doc, first, 0, last, doc.GetPar(last)->GetLength(), 0);
+    std::int32_t columns = pick(rng, 1, 3), rows = pick(rng, 1, 4);
+    std::int32_t separator = std::array<std::int32_t, 3>{2, 'a', '\t'}[static_cast<std::size_t>(pick(rng, 0, 2))];
+    trace += " k16@" + std::to_string(first) + "-" + std::to_string(last) + "c" + std::to_string(columns) + "r" +
+             std::to_string(rows) + "s" + std::to_string(separator);
+    doc.PerformOperation(okInsertTableFromTemplate, {&columns, &rows, &separator});
+    return;
+  }
   if (pars.empty() || kind == 0) {
     trace += " k0";
     insertTable(doc, rng);
@@ -131,6 +152,29 @@ void randomTableOperation(TDoc& doc, std::mt19937& rng) {
       Options.Internal.SplitCellsRows = pick(rng, 1, 3);
       trace += "x" + std::to_string(Options.Internal.SplitCellsCols) + "." + std::to_string(Options.Internal.SplitCellsRows);
       doc.PerformOperation(okSplitCells, {});
+      break;
+    }
+    case 15: {
+      Options.Internal.TableToText_CellSep = std::array<std::int32_t, 3>{2, ',', '\t'}[mode % 3];
+      trace += "t" + std::to_string(Options.Internal.TableToText_CellSep);
+      doc.PerformOperation(okTableToText, {});
+      break;
+    }
+    case 12: doc.PerformOperation(mode % 2 ? okColumnsLeft : okColumnsRight, {}); break;
+    case 13: {
+      std::uint8_t down = mode % 2;
+      trace += "d" + std::to_string(down);
+      doc.PerformOperation(okInsertCells, {&down});
+      break;
+    }
+    case 14: {
+      TTableInsertPick column;
+      column.Kind = 2;
+      column.TablePar = par;
+      column.SourceRow = GetTableRow(doc, par);
+      column.Edge = 1000 * pick(rng, -1, 4) + pick(rng, -2, 2);
+      trace += "e" + std::to_string(column.Edge);
+      doc.PerformOperation(okPendingTableEdit, {&column});
       break;
     }
     default: {

@@ -16,6 +16,9 @@
 #include "files/DocFormats.h"
 #include "files/LoadDriver.h"
 #include "operations/CellNavigation.h"
+#include "operations/TableColumns.h"
+#include "operations/TableConversion.h"
+#include "document/model/Tabs.h"
 #include "operations/TableCreation.h"
 #include "operations/TableMerging.h"
 #include "operations/TableRows.h"
@@ -682,4 +685,269 @@ TEST_F(Tables, ARowOfNothingButItsRowEndLaysOut) {
   const std::int32_t last = doc.GetParCount() - 1;
   EXPECT_EQ(Text(doc, last), "after");
   EXPECT_NE(PageOfParagraph(doc, last), NoPage);
+}
+
+TEST_F(Tables, APageBreakInACellWithoutARowEndEndsPagination) {
+  // The last cell has no row end, and its page break made layout place the
+  // cell again on every new page for ever.
+  const std::string rtf = "{\\rtf1\\ansi \\cell\\cell\\row\\pard\\par\\page\\cell}";
+  TDoc doc(true);
+  TDocOpeningOptions options;
+  options.FromMemory = 1;
+  options.Format = dfRtf;
+  options.Data = reinterpret_cast<const std::uint8_t*>(rtf.data());
+  options.Size = static_cast<std::int32_t>(rtf.size());
+  ASSERT_TRUE(LoadDocument(doc, options));
+  PaginateIfNeeded(doc);
+  EXPECT_LE(doc.Pages->Count, 3);
+  // Tab walks the damaged table to its end.
+  std::int32_t at = 0;
+  for (int step = 0; step < 6 && IsParInTable(doc, at); ++step) {
+    doc.BeginOperation(nullptr);
+    SelectNextCell(doc, at);
+    doc.EndOperation();
+    at = doc.Caret.Par;
+  }
+  EXPECT_LT(doc.Pages->Count, 8);
+}
+
+namespace {
+
+std::vector<std::int32_t> Rights(TDoc& doc, std::int32_t par) {
+  std::vector<std::int32_t> out;
+  const TTableRow& row = *GetTableRow(doc, par);
+  for (std::int32_t i = 0; i < GetTableRowCellCount(row); ++i) out.push_back(GetTableCellRight(row, i));
+  return out;
+}
+
+}  // namespace
+
+TEST_F(Tables, ColumnsGoBesideTheSelectedCells) {
+  struct TCase {
+    const char* Name;
+    std::uint8_t Kind;
+    std::vector<std::pair<std::int32_t, std::int32_t>> Runs;  // empty: the caret in CaretPar
+    std::int32_t CaretPar;
+    std::vector<std::string> Want;
+    std::vector<std::int32_t> WantRights;  // of the second row
+  };
+  const TCase cases[] = {
+      {"right of the last cell", okColumnsRight, {}, 3,
+       {"Before", "r0c0", "r0c1", "r0c2", "", "|", "r1c0", "r1c1", "r1c2", "", "|", "After"},
+       {1000, 2000, 3000, 4000}},
+      {"two cells to the left", okColumnsLeft, {{1, 2}}, 0,
+       {"Before", "", "", "r0c0", "r0c1", "r0c2", "|", "", "", "r1c0", "r1c1", "r1c2", "|", "After"},
+       {1000, 2000, 3000, 4000, 5000}},
+      {"left of the middle", okColumnsLeft, {}, 6,
+       {"Before", "r0c0", "", "r0c1", "r0c2", "|", "r1c0", "", "r1c1", "r1c2", "|", "After"},
+       {1000, 2000, 3000, 4000}},
+      {"at the row end", okColumnsLeft, {}, 4,
+       {"Before", "r0c0", "r0c1", "r0c2", "", "|", "r1c0", "r1c1", "r1c2", "", "|", "After"},
+       {1000, 2000, 3000, 4000}},
+  };
+  for (const auto& c : cases) {
+    TDoc doc(false);
+    MakeTable(doc, 2, 3);  // 1 2 3 | 5 6 7 |
+    PlaceCells(doc, 1);
+    if (c.Runs.empty()) {
+      doc.Caret = TTextPos{c.CaretPar, 0, 0, 0};
+    } else {
+      SelectPars(doc, c.Runs);
+    }
+    EXPECT_TRUE(RunExact(doc, [&] { doc.PerformOperation(c.Kind, {}); })) << c.Name;
+    EXPECT_EQ(TableTexts(doc), c.Want) << c.Name;
+    const std::int32_t secondRow = static_cast<std::int32_t>(c.Want.size()) - 3;
+    EXPECT_EQ(Rights(doc, secondRow), c.WantRights) << c.Name;
+  }
+}
+
+TEST_F(Tables, AColumnAtAnEdgeSomeRowsLackWidensTheirCell) {
+  TDoc doc(false);
+  MakeTable(doc, 2, 3);
+  PlaceCells(doc, 1);
+  TableCellValue(Row(doc, 5), 0, tcRight) = 1500;  // the second row has no edge at 1000
+  TTableRow* row0 = &Row(doc, 1);
+  doc.ClearTableCache();
+  TTableInsertPick pick;
+  pick.Kind = 2;
+  pick.TablePar = 1;
+  pick.SourceRow = row0;
+  pick.Edge = 1000;
+  EXPECT_TRUE(RunExact(doc, [&] { doc.PerformOperation(okPendingTableEdit, {&pick}); }));
+  EXPECT_EQ(TableTexts(doc), (std::vector<std::string>{"Before", "r0c0", "", "r0c1", "r0c2", "|", "r1c0", "r1c1",
+                                                        "r1c2", "|", "After"}));
+  EXPECT_EQ(Rights(doc, 1), (std::vector<std::int32_t>{1000, 2000, 3000, 4000}));
+  EXPECT_EQ(Rights(doc, 6), (std::vector<std::int32_t>{2500, 3000, 4000})) << "the cell over the edge widens";
+  EXPECT_EQ(doc.Caret.Par, 2) << "the caret goes to the new cell";
+  // An edge right of every row changes nothing.
+  pick.Edge = 9000;
+  EXPECT_FALSE(RunExact(doc, [&] { doc.PerformOperation(okPendingTableEdit, {&pick}); }));
+}
+
+TEST_F(Tables, AColumnInAColumnSelectionTakesRoomFromTheSelectedCells) {
+  TDoc doc(false);
+  MakeTable(doc, 2, 3);
+  PlaceCells(doc, 1);
+  // The middle column (r0c1 and r1c1), a column selection.
+  SelectPars(doc, {{2, 2}, {6, 6}});
+  ASSERT_EQ(GetTableSelectionKind(doc), tskColumns);
+  TTableInsertPick pick;
+  pick.Kind = 2;
+  pick.TablePar = 1;
+  pick.SourceRow = &Row(doc, 1);
+  pick.Edge = 2000;
+  EXPECT_TRUE(RunExact(doc, [&] { doc.PerformOperation(okPendingTableEdit, {&pick}); }));
+  // The selected cell gives up a half of its width to the new one.
+  EXPECT_EQ(Rights(doc, 1), (std::vector<std::int32_t>{1000, 1500, 2000, 3000}));
+}
+
+TEST_F(Tables, AFullRowRefusesEveryCellInsertion) {
+  TDoc doc(false);
+  MakeTable(doc, 1, 63);
+  PlaceCells(doc, 1);
+  doc.Caret = TTextPos{1, 0, 0, 0};
+  EXPECT_FALSE(CheckColumnLimit(doc));
+  EXPECT_EQ(host.Shown.size(), 1u);
+  std::uint8_t right = 0;
+  TTableInsertPick pick;
+  pick.Kind = 2;
+  pick.TablePar = 1;
+  pick.SourceRow = &Row(doc, 1);
+  pick.Edge = 1000;
+  EXPECT_FALSE(RunExact(doc, [&] { doc.PerformOperation(okColumnsLeft, {}); }));
+  EXPECT_FALSE(RunExact(doc, [&] { doc.PerformOperation(okColumnsRight, {}); }));
+  EXPECT_FALSE(RunExact(doc, [&] { doc.PerformOperation(okInsertCells, {&right}); }));
+  EXPECT_FALSE(RunExact(doc, [&] { doc.PerformOperation(okPendingTableEdit, {&pick}); }));
+  EXPECT_EQ(host.Shown, std::vector<std::string>(5, ColumnLimitMessage));
+  EXPECT_EQ(GetTableRowCellCount(Row(doc, 1)), 63);
+  // 62 cells may still take one.
+  TDoc smaller(false);
+  MakeTable(smaller, 1, 62);
+  smaller.Caret = TTextPos{1, 0, 0, 0};
+  EXPECT_TRUE(CheckColumnLimit(smaller));
+}
+
+TEST_F(Tables, InsertedCellsPushTheOthersRightOrDown) {
+  struct TCase {
+    const char* Name;
+    std::uint8_t Down;
+    std::int32_t CaretPar;
+    std::vector<std::string> Want;
+  };
+  const TCase cases[] = {
+      {"right", 0, 5, {"Before", "r0c0", "r0c1", "|", "r1c0", "", "r1c1", "|", "r2c0", "r2c1", "|", "After"}},
+      {"down", 1, 4,
+       {"Before", "r0c0", "r0c1", "|", "", "r1c1", "|", "r1c0", "r2c1", "|", "r2c0", "", "|", "After"}},
+  };
+  for (const auto& c : cases) {
+    TDoc doc(false);
+    MakeTable(doc, 3, 2);  // 1 2 | 4 5 | 7 8 |
+    PlaceCells(doc, 1);
+    doc.Caret = TTextPos{c.CaretPar, 0, 0, 0};
+    std::uint8_t down = c.Down;
+    EXPECT_TRUE(RunExact(doc, [&] { doc.PerformOperation(okInsertCells, {&down}); })) << c.Name;
+    EXPECT_EQ(TableTexts(doc), c.Want) << c.Name;
+  }
+}
+
+TEST_F(Tables, TextBecomesATable) {
+  struct TCase {
+    const char* Name;
+    std::vector<std::string> Pars;
+    std::int32_t First, Last;  // the selected paragraphs
+    std::int32_t Columns, Rows, Separator;
+    std::vector<std::string> Want;
+  };
+  const TCase cases[] = {
+      {"surplus commas stay", {"Before", "a,b,c", "After"}, 1, 1, 2, 1, ',', {"Before", "a", "b,c", "|", "After"}},
+      {"an en dash counts as '-'", {"Before", "one\x96two", "After"}, 1, 1, 2, 1, '-',
+       {"Before", "one", "two", "|", "After"}},
+      {"paragraphs, the short row padded", {"Before", "p1", "p2", "p3", "After"}, 1, 3, 2, 2, 2,
+       {"Before", "p1", "p2", "|", "p3", "", "|", "After"}},
+      {"a page break becomes a line break", {"Before", "a\x0c" "b,c", "After"}, 1, 1, 2, 1, ',',
+       {"Before", "a\x07" "b", "c", "|", "After"}},
+      {"tabs at the start of the last piece go", {"x\t\t\ty", "z"}, 0, 0, 2, 1, '\t', {"x", "y", "|", "z"}},
+      {"no rows past the selection", {"Before", "p1", "p2", "After"}, 1, 2, 1, 5, 2,
+       {"Before", "p1", "|", "p2", "|", "After"}},
+      {"the story keeps a last paragraph", {"Before", "a,b"}, 1, 1, 2, 1, ',', {"Before", "a", "b", "|", ""}},
+  };
+  for (const auto& c : cases) {
+    TDoc doc(false);
+    Fill(doc, c.Pars);
+    SetSelection(doc, c.First, 0, c.Last, doc.GetPar(c.Last)->GetLength(), 0);
+    std::int32_t columns = c.Columns, rows = c.Rows, separator = c.Separator;
+    EXPECT_TRUE(RunExact(doc, [&] { doc.PerformOperation(okInsertTableFromTemplate, {&columns, &rows, &separator}); }))
+        << c.Name;
+    EXPECT_EQ(TableTexts(doc), c.Want) << c.Name;
+    ASSERT_TRUE(HasSelection(doc)) << c.Name;
+    EXPECT_EQ(doc.Selection->GetItem(0)->StartPos.Par, c.First) << c.Name;
+    const auto lastRowEnd = static_cast<std::int32_t>(std::find(c.Want.rbegin(), c.Want.rend(), "|").base() - c.Want.begin()) - 1;
+    for (std::int32_t p = 0; p < doc.GetParCount(); ++p)
+      EXPECT_EQ(IsParInTable(doc, p), p >= c.First && p <= lastRowEnd) << c.Name << " " << p;
+  }
+}
+
+TEST_F(Tables, ASectionBreakInConvertedTextGoes) {
+  TDoc doc(false);
+  Fill(doc, {"Before", "ab", "After"});
+  doc.BeginOperation(nullptr);
+  TMemory brk;
+  brk.AppendByte(12);
+  brk.AppendByte(0);
+  brk.AppendByte(1);
+  InsertPlainText(doc, brk, TTextPos{1, 1, 0, 0}, 0);  // "a" ends a section, "b" starts the next
+  doc.EndOperation();
+  doc.ClearUndoHistory();
+  ASSERT_TRUE(doc.GetPar(1)->GetSectionBreak());
+  SetSelection(doc, 1, 0, 2, 1, 0);
+  std::int32_t columns = 1, rows = 2, separator = 2;
+  EXPECT_TRUE(RunExact(doc, [&] { doc.PerformOperation(okInsertTableFromTemplate, {&columns, &rows, &separator}); }));
+  EXPECT_EQ(TableTexts(doc), (std::vector<std::string>{"Before", "a", "|", "b", "|", "After"}));
+  for (std::int32_t p = 0; p < doc.GetParCount(); ++p) EXPECT_FALSE(doc.GetPar(p)->GetSectionBreak()) << p;
+}
+
+TEST_F(Tables, RowsBecomeText) {
+  struct TCase {
+    const char* Name;
+    std::int32_t Separator;
+    std::vector<std::string> Want;
+  };
+  const TCase cases[] = {
+      {"tabs", '\t', {"Before", "r0c0\tr0c1\tr0c2", "After"}},
+      {"paragraphs", 2, {"Before", "r0c0", "r0c1", "r0c2", "After"}},
+      {"commas", ',', {"Before", "r0c0,r0c1,r0c2", "After"}},
+  };
+  for (const auto& c : cases) {
+    TDoc doc(false);
+    MakeTable(doc, 1, 3);
+    PlaceCells(doc, 1);
+    doc.Caret = TTextPos{2, 0, 0, 0};
+    Options.Internal.TableToText_CellSep = c.Separator;
+    EXPECT_TRUE(RunExact(doc, [&] { doc.PerformOperation(okTableToText, {}); })) << c.Name;
+    EXPECT_EQ(TableTexts(doc), c.Want) << c.Name;
+    for (std::int32_t p = 0; p < doc.GetParCount(); ++p) EXPECT_FALSE(IsParInTable(doc, p)) << c.Name << " " << p;
+    ASSERT_TRUE(HasSelection(doc));
+    EXPECT_TRUE(FragmentsEqual(*doc.Selection->GetItem(0),
+                               TFragment{{1, 0, 0, 0}, {doc.GetParCount() - 2, doc.GetPar(doc.GetParCount() - 2)->GetLength(), 0, 0}}))
+        << c.Name;
+    if (c.Separator == '\t') {
+      const TTabTable* stops = GetTabManager()->GetTable(doc.GetPar(1)->ParFormat.TabTable);
+      ASSERT_NE(stops, nullptr);
+      ASSERT_EQ(stops->Count(), 3);
+      for (std::int32_t i = 0; i < 3; ++i) EXPECT_EQ(TabStopPosition(stops->GetStop(i)), 1000 * (i + 1));
+    }
+  }
+  // Only the selected row: the rows above and below stay tables.
+  TDoc doc(false);
+  MakeTable(doc, 3, 2);  // 1 2 | 4 5 | 7 8 |
+  PlaceCells(doc, 1);
+  SelectPars(doc, {{4, 6}});
+  ASSERT_EQ(GetTableSelectionKind(doc), tskRows);
+  Options.Internal.TableToText_CellSep = '\t';
+  EXPECT_TRUE(RunExact(doc, [&] { doc.PerformOperation(okTableToText, {}); }));
+  EXPECT_EQ(TableTexts(doc),
+            (std::vector<std::string>{"Before", "r0c0", "r0c1", "|", "r1c0\tr1c1", "r2c0", "r2c1", "|", "After"}));
+  EXPECT_FALSE(IsParInTable(doc, 4));
+  EXPECT_TRUE(IsParInTable(doc, 5));
+  Options.Internal.TableToText_CellSep = 2;
 }

@@ -68,10 +68,10 @@ TEST_F(TTableCommands, EnabledAnswersInAndOutOfATable) {
     std::string Outside, Inside;
   };
   const std::string na = std::to_string(NotAvailableReason);
-  // Kinds without a worker yet or waiting on a dialog (columns, cells, splitting,
-  // converting) answer that they are not available.
+  // Commands waiting on a dialog (cells, splitting, converting) answer that
+  // they are not available.
   const TCase cases[] = {
-      {15900, "on", "13"}, {15910, "86", "on"}, {15911, "86", "on"}, {15920, "86", na},   {15921, "86", na},
+      {15900, "on", "13"}, {15910, "86", "on"}, {15911, "86", "on"}, {15920, "86", "on"}, {15921, "86", "on"},
       {15930, "86", na},   {15940, "86", "on"}, {15950, "86", "on"}, {15951, "86", "on"}, {15954, "86", "on"},
       {16000, "86", na},   {16110, "86", "49"}, {16111, "86", na},   {16112, "86", "on"}, {16150, "86", na},
       {16155, "86", "on"}, {16160, "86", na},   {16120, "86", "on"}, {16170, "86", "on"}, {16180, "86", "on"},
@@ -97,6 +97,10 @@ TEST_F(TTableCommands, EnabledAnswersInAndOutOfATable) {
   doc->SetPrintPreview(true);
   EXPECT_EQ(Answer(16100), "26");
   doc->SetPrintPreview(false);
+  // A kind without its worker is not available.
+  SetOperationWorker(okColumnsLeft, nullptr);
+  At(cell(0, 0), 0);
+  EXPECT_EQ(Answer(15920), na);
 }
 
 TEST_F(TTableCommands, InsertTableStoresTheDialogsChoiceAndInserts) {
@@ -445,3 +449,31 @@ TEST_F(TTableCommands, EditingTheDefaultTableDocumentGivesItATable) {
 }
 
 }  // namespace
+
+TEST_F(TTableCommands, ColumnsAndConversionsRunTheirWorkers) {
+  Open(table);
+  At(cell(1, 1), 0);
+  RunUndoable(15921);  // a column right of the caret's
+  EXPECT_EQ(GetTableRowCellCount(RowOf(cell(0, 0))), 4);
+  EXPECT_EQ(Text(7), "\x04") << "an empty cell after e, now paragraph 6";
+  CommandRunners().TableToTextDialog = [](std::int32_t& s) {
+    s = ';';
+    return true;
+  };
+  RunUndoable(16160);
+  EXPECT_FALSE(IsParInTable(*doc, 0));
+  EXPECT_EQ(Text(0), "a;b;;c");
+
+  Open("one,two\\par after");
+  CommandRunners().InsertTableDialog = [](TInsertTableChoice& c) {
+    c.Columns = 2;
+    c.Rows = 1;
+    c.Separator = ',';
+    return true;
+  };
+  Range(0, 0, 0, 7);
+  RunUndoable(cmInsertTable);
+  EXPECT_TRUE(IsParInTable(*doc, 0));
+  EXPECT_EQ(Text(0), "one\x04");
+  EXPECT_EQ(Text(1), "two\x04");
+}

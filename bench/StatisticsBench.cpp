@@ -1,0 +1,100 @@
+// Document statistics (the statistics message and the NUMWORDS and NUMCHARS
+// fields): the generated document of about 1,000 pages, laid out first
+// (aim: under 50 ms), and single paragraphs of 10 KB, 100 KB and 1 MB of
+// words, where the time per character must stay flat as the paragraph grows;
+// the word and phrase frequencies of the 1,000-page document (aim: under 2 s).
+// Measured with the program's fonts:
+//   FONTCONFIG_FILE=$PWD/build/release/test-env/fonts.conf build/release/bench/bench_StatisticsBench
+//
+// Figures of this version, release build, a machine under heavy load: the
+// 1,000-page document (480,000 words) 79-82 ms; one paragraph 24-27 ns a
+// character from 10 KB to 1 MB. The word frequencies take about 180 s, far
+// from their aim: the generated paragraphs have no sentence ends, so each
+// gives some 3,000 phrases, and the paragraph word lists sort them with the
+// locale comparison, most of the time going to that comparison and to
+// allocation.
+#include <benchmark/benchmark.h>
+
+#include <random>
+#include <string>
+
+#include "bench/PagesDocument.h"
+#include "document/layout/Layout.h"
+#include "document/model/Doc.h"
+#include "document/model/Par.h"
+#include "document/model/Statistics.h"
+#include "operations/WritingStatistics.h"
+
+namespace {
+
+void BM_StatisticsOfPages(benchmark::State& state) {
+  TDoc doc(false);
+  bench::BuildPagesDocument(doc);
+  PaginateIfNeeded(doc);
+  TDocStatistics stats;
+  for (auto _ : state) {
+    ComputeStatistics(doc, false, stats);
+    benchmark::DoNotOptimize(stats.WordCount);
+  }
+  state.counters["words"] = stats.WordCount;
+  state.counters["pages"] = stats.PageCount;
+}
+BENCHMARK(BM_StatisticsOfPages)->Unit(benchmark::kMillisecond);
+
+// One paragraph of Bytes characters: sentences of words of the vocabulary.
+void fillOneParagraph(TDoc& doc, std::int64_t bytes) {
+  for (std::int32_t i = 0; i < doc.GetParCount(); ++i) ReleasePar(doc.GetPar(i));
+  doc.Pars->Clear();
+  for (int s = 0; s < StoryCount; ++s) doc.StoryParCounts[s] = 0;
+  std::mt19937 random(7);
+  std::string text;
+  int inSentence = 0;
+  while (static_cast<std::int64_t>(text.size()) < bytes) {
+    if (!text.empty()) text += ' ';
+    text += bench::vocabulary[random() % (sizeof bench::vocabulary / sizeof bench::vocabulary[0])];
+    if (++inSentence == 12) {
+      text += '.';
+      inSentence = 0;
+    }
+  }
+  TPar* p = AllocPar(&doc, &doc.Refs);
+  p->ParFormat = DefaultParFormat;
+  p->Content.AppendString(text);
+  AppendContentRecord(p->Content, ccSpecialChar, scParagraphMark);
+  p->RebuildCharText();
+  doc.Pars->InsertItem(0, p);
+  doc.StoryParCounts[StoryMain] = 1;
+  p->Index = 0;
+  RenewParIndices(doc, 0);
+  ResetPages(doc);
+}
+
+void BM_StatisticsOfOneParagraph(benchmark::State& state) {
+  TDoc doc(false);
+  fillOneParagraph(doc, state.range(0));
+  PaginateIfNeeded(doc);
+  TDocStatistics stats;
+  for (auto _ : state) {
+    ComputeStatistics(doc, false, stats);
+    benchmark::DoNotOptimize(stats.WordCount);
+  }
+  state.counters["ns/char"] = benchmark::Counter(static_cast<double>(state.iterations()) * static_cast<double>(state.range(0)),
+                                                 benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+  state.counters["words"] = stats.WordCount;
+}
+BENCHMARK(BM_StatisticsOfOneParagraph)->Arg(10'000)->Arg(100'000)->Arg(1'000'000)->Unit(benchmark::kMillisecond);
+
+void BM_WordFrequenciesOfPages(benchmark::State& state) {
+  TDoc doc(false);
+  bench::BuildPagesDocument(doc);
+  std::size_t items = 0;
+  for (auto _ : state) {
+    doc.WordList.reset();
+    RetrieveWordFrequencies(doc);
+    items = doc.WordList ? doc.WordList->Items.size() : 0;
+  }
+  state.counters["items"] = static_cast<double>(items);
+}
+BENCHMARK(BM_WordFrequenciesOfPages)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+}  // namespace
