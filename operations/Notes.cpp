@@ -176,14 +176,19 @@ void InsertNote(TDoc& Doc, const TInsertNote_Options& Options) {
   appendMark(Doc, refContent, Options, markFormat);
   AppendContentRecord(refContent, ccFieldEnd, refId);
   appendFormat(refContent, inForce);
+  // The marks starting at R come back after the reference's start: the
+  // reference's start mark goes first among them in any case.
   Doc.PushFlag(mfNoNoteReordering);
+  Doc.PushFlag(mfMoveBookmarkStarts);
   try {
+    Doc.LiftFieldMarks(at, at, 1);
     InsertContentAt(Doc, refContent, at, ifContentClosed, Doc.GetStoryOfPar(at.Par), 0);
+    Doc.RestoreFieldMarks(at, at);
   } catch (...) {
-    Doc.PopFlag();
+    Doc.PopFlags(2);
     throw;
   }
-  Doc.PopFlag();
+  Doc.PopFlags(2);
   // 4. The note style.
   const std::int32_t styleId = story == StoryFootnotes ? bsFootnoteText : bsEndnoteText;
   EnsureBuiltInStyles(Doc, {styleId});

@@ -226,3 +226,15 @@ TEST_F(NotesTest, ASymbolMarkKeepsItsFontInTheTextAndTheNote) {
   doc.GetRawCharFormatAt(0, 5, after);
   EXPECT_EQ(after.Font, before.Font);
 }
+
+TEST_F(NotesTest, ANoteAtABookmarksStartUndoesWithoutTakingTheBookmarkMark) {
+  TDoc doc(false);
+  loadRtf(doc, "\\pard One {\\*\\bkmkstart here}two{\\*\\bkmkend here} three\\par");
+  doc.Caret = TTextPos{0, 4, 0, 0};
+  insertNoteUndoable(doc, TInsertNote_Options{});
+  TField* bookmark = FindBookmark(doc, u"here");
+  ASSERT_NE(bookmark, nullptr);
+  doc.UpdateFieldIndex();
+  EXPECT_EQ(bookmark->Range.StartPos.Offset, 4);
+  EXPECT_EQ(bookmark->Range.EndPos.Offset, 8);
+}
