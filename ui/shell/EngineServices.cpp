@@ -15,6 +15,7 @@
 #include "operations/FieldResults.h"
 #include "operations/Fields.h"
 #include "operations/Formatting.h"
+#include "operations/LocationPreview.h"
 #include "operations/ListOperations.h"
 #include "operations/LoadServices.h"
 #include "operations/Paragraphs.h"
@@ -59,6 +60,10 @@ void InstallEngineServices() {
   RegisterFieldResultWorkers();
   // Long documents wait for a longer pause before their page-dependent fields' pass.
   PassHooks().UpdatePageDependentFields = [](TDoc* Doc) { UpdatePageDependentFields(*Doc, IsIdleFor(30000)); };
+  InstallLocationPreview();
+  PassHooks().StepLocationPreview = [](TDoc* Doc) {
+    if (LocationPreviewDue(*Doc)) StepLocationPreview(*Doc);
+  };
   // The picture file loader that the editing workers install reads through the codecs.
   RegisterCodecPictureFormats();
   RegisterEditingWorkers();
