@@ -12,6 +12,8 @@
 #include "document/layout/Layout.h"
 #include "document/model/CompoundFragment.h"
 #include "document/model/Doc.h"
+#include "document/model/Section.h"
+#include "document/model/Selection.h"
 #include "document/model/Statistics.h"
 #include "document/model/TextAccess.h"
 #include "operations/Bookmarks.h"
@@ -105,6 +107,11 @@ std::u16string compute(TDoc& doc, TField& field, TRun& run) {
     case ftSectionPages: PageFieldResult(doc, field, text); break;
     case ftNumWords:
     case ftNumChars:
+      // Headers and footers show the counts the last pagination pass saved.
+      if (doc.GetStoryOfPar(field.Range.StartPos.Par) == StoryHeadersFooters) {
+        GetFieldNumberText(field, field.FieldType == ftNumWords ? doc.FieldWordCount : doc.FieldCharCount, 255, text);
+        break;
+      }
       if (!run.HaveStatistics) {
         ComputeStatistics(doc, false, run.Statistics);
         run.HaveStatistics = true;
@@ -275,6 +282,91 @@ void UpdateFields(TDoc& Doc, const TCompoundFragment* Fragments, const TFragment
   after.Offset = std::min(after.Offset, std::max(0, Doc.GetPar(after.Par)->GetLength() - 1));
   Doc.Caret = after;
   Doc.GetPostActions().CaretPos = after;
+}
+
+void RefreshFields(TDoc& Doc, const TCompoundFragment* Fragments, const TFragment* Range) {
+  Doc.UpdateFieldIndex();
+  if (!Doc.Fields || Doc.Fields->Count == 0) return;
+  PaginateIfNeeded(Doc);
+  TFragment all;
+  if (!Fragments && !Range) {
+    GetMainAndNotesRange(Doc, all);
+    Range = &all;
+  }
+  TFieldTypeSet codes = ComputedFieldCodes();
+  Doc.PerformOperation(okUpdateFields,
+                       {const_cast<TCompoundFragment*>(Fragments), const_cast<TFragment*>(Range), &codes});
+  PaginateIfNeeded(Doc);
+}
+
+bool HeaderFooterHasFieldOf(TDoc& Doc, const TFieldTypeSet& Codes) {
+  if (Doc.StoryParCounts[StoryHeadersFooters] == 0) return false;
+  const std::int32_t first = Doc.GetStoryFirstPar(StoryHeadersFooters);
+  const std::int32_t last = Doc.GetStoryLastPar(StoryHeadersFooters);
+  Doc.UpdateFieldIndex();
+  for (std::int32_t i = 0; i < Doc.Fields->Count; ++i) {
+    const TField* f = Doc.Fields->Get<TField>(i);
+    if (f->Kind != FieldKindCode || f->FieldType >= Codes.size() || !Codes.test(f->FieldType)) continue;
+    if (f->Range.StartPos.Par >= first && f->Range.EndPos.Par <= last) return true;
+  }
+  return false;
+}
+
+void UpdatePageDependentFields(TDoc& Doc, bool LongIdle) {
+  // 1.
+  if (!Doc.Flag(mfLayoutComplete) || !Doc.Flag(mfChangedInOperation) || Doc.ViewMode != vmPrintLayout) {
+    Doc.SetFlag(mfChangedInOperation, false);
+    return;
+  }
+  // 2.
+  TFieldTypeSet codes = ComputedFieldCodes();
+  codes.reset(ftPage);
+  codes.reset(ftSection);
+  const bool needed = Doc.Flag(mfHeaderFooterChanged) || HeaderFooterHasFieldOf(Doc, codes);
+  constexpr std::int32_t LongDocumentPages = 1000;
+  if (needed && (Doc.Pages->Count < LongDocumentPages || LongIdle)) {
+    // 3. The counts the headers and footers show during the pass.
+    TFieldTypeSet statistics;
+    statistics.set(ftNumWords);
+    statistics.set(ftNumChars);
+    if (HeaderFooterHasFieldOf(Doc, statistics)) {
+      TCompoundFragment saved;
+      saved.Assign(*Doc.Selection);
+      TFragment main;
+      MakeFragment(0, 0, Doc.GetStoryLastPar(StoryMain), Doc.GetPar(Doc.GetStoryLastPar(StoryMain))->GetLength(),
+                   main);
+      Doc.Selection->SetFragment(main.StartPos.Par, main.StartPos.Offset, main.EndPos.Par, main.EndPos.Offset);
+      TDocStatistics counts;
+      ComputeStatistics(Doc, false, counts);
+      Doc.Selection->Assign(saved);
+      Doc.FieldWordCount = counts.WordCount;
+      Doc.FieldCharCount = counts.CharsNoSpaces;
+    }
+    Doc.FieldPageCount = Doc.Pages->Count;
+    for (std::int32_t i = 0; i < Doc.Sections->Count; ++i) {
+      auto* section = Doc.Sections->Get<TSection>(i);
+      Doc.ComputeSectionPageRanges(section);
+      if (section->FirstPage <= section->LastPage) section->PageCount = section->LastPage - section->FirstPage + 1;
+    }
+    // 4. Every page again, the headers and footers taking the saved counts.
+    Doc.PushFlag(mfPageFieldsPass);
+    Doc.PushFlagOff(mfRulersFollow);
+    Doc.PushFlag(mfKeepScrollBars);
+    Doc.PushFlag(mfPaginatingForRefresh);
+    try {
+      PaginateRange(Doc, 0, 0x7FFFFFFF);
+    } catch (...) {
+      Doc.PopFlags(4);
+      throw;
+    }
+    Doc.PopFlags(4);
+    Doc.PushFlag(mfNoScrollToCaret);
+    PlaceCaret(Doc, Doc.Caret, 0);
+    Doc.PopFlag();
+    Doc.SetFlag(mfHeaderFooterChanged, false);
+  }
+  // 5.
+  Doc.SetFlag(mfChangedInOperation, false);
 }
 
 void RegisterFieldResultWorkers() {

@@ -22,6 +22,22 @@ std::u16string ComputeFieldResult(TDoc& Doc, TField& Field);
 // Updates the code fields of Codes that meet the fragments (or Range).
 void UpdateFields(TDoc& Doc, const TCompoundFragment* Fragments, const TFragment* Range, const TFieldTypeSet& Codes);
 
+// Before printing, previewing and exporting: when the document has fields,
+// pagination is completed, every computed field of the fragments (or of
+// Range; without either, of the main text and the notes) is updated as one
+// undoable step, and pagination is completed again.
+void RefreshFields(TDoc& Doc, const TCompoundFragment* Fragments, const TFragment* Range);
+
+// Whether a code field of one of Codes lies wholly in the headers and footers.
+bool HeaderFooterHasFieldOf(TDoc& Doc, const TFieldTypeSet& Codes);
+
+// After pagination has finished: when headers or footers show page counts,
+// page or style references or statistics (or a header or footer changed),
+// the counts are saved and every page is laid out again, so that a footer
+// showing the page count shows the final count. LongIdle: the user has been
+// idle long enough for documents of 1000 pages and more.
+void UpdatePageDependentFields(TDoc& Doc, bool LongIdle = false);
+
 // Installs the worker of kind 42 and that of kind 41, the field insertion
 // by code, whose placeholder kind 42 replaces by the result.
 void RegisterFieldResultWorkers();

@@ -14,6 +14,7 @@
 #include "operations/Bookmarks.h"
 #include "operations/Hyperlinks.h"
 #include "operations/Notes.h"
+#include "operations/TableOfContents.h"
 #include "operations/Editing.h"
 #include "document/model/CompoundFragment.h"
 #include "document/model/Doc.h"
@@ -257,4 +258,5 @@ void InstallFieldWorkers() {
   RegisterBookmarkWorkers();
   RegisterHyperlinkWorkers();
   RegisterNoteWorkers();
+  RegisterTableOfContentsWorker();
 }

@@ -259,6 +259,8 @@ void tableOfContentsFollowUp(TDoc& doc) {
   if (!table) return;
   const TFragment range = table->Range;
   doc.UpdateFieldIndex();
+  // Laid out as far as the farthest heading a page reference of the table names.
+  std::int32_t farthest = -1;
   for (std::int32_t i = 0; doc.Fields && i < doc.Fields->Count; ++i) {
     const TField* f = doc.Fields->Get<TField>(i);
     if (CompareTextPos(f->Range.StartPos, range.EndPos) >= 0) break;
@@ -267,9 +269,10 @@ void tableOfContentsFollowUp(TDoc& doc) {
     bool hyperlink = false, position = false;
     std::u16string name;
     ParseRefInstruction(f->Instruction, hyperlink, position, name);
-    if (const TField* bookmark = FindBookmark(doc, name)) PaginateThroughPar(doc, bookmark->Range.StartPos.Par);
-    break;
+    if (const TField* bookmark = FindBookmark(doc, name))
+      farthest = std::max(farthest, bookmark->Range.StartPos.Par);
   }
+  if (farthest >= 0) PaginateThroughPar(doc, farthest);
   updateFieldsFollowUp(doc, range, typeSet({ftPageRef}), unTableOfContents);
 }
 

@@ -29,6 +29,7 @@ enum TModeFlag : std::uint8_t {
   mfLayoutComplete = 23,        // pagination reached the end of the document
   mfPaginationHeld = 24,        // background pagination stopped at its page limit
   mfDraftWidthsChanged = 25,    // the draft view's widths changed
+  mfPageFieldsPass = 26,        // the pagination pass of page-dependent header and footer fields runs
   mfHeaderFooterChanged = 27,   // a header or footer changed during the operation
   mfSectionBoundsStale = 28,    // section bounds must be computed again
   mfColumnWidthsStale = 29,     // column widths must be computed again

@@ -68,13 +68,15 @@ std::int32_t pageNumber(TDoc& Doc, const TField& Field, TSection* Section) {
 
 // The number of pages: the count the last complete layout found.
 std::int32_t pageCount(TDoc& Doc) {
+  // The pass that lays the pages out again shows the count the last layout found.
+  if (Doc.Flag(mfPageFieldsPass)) return std::max(1, Doc.FieldPageCount);
   const std::int32_t laidOut = Doc.Pages ? Doc.Pages->Count : 0;
   return Doc.Flag(mfLayoutComplete) ? std::max(1, laidOut) : std::max(Doc.FieldPageCount, laidOut);
 }
 
 std::int32_t sectionPageCount(TDoc& Doc, TSection* Section) {
   if (!Section) return 1;
-  if (Doc.Flag(mfLayoutComplete)) {
+  if (Doc.Flag(mfLayoutComplete) && !Doc.Flag(mfPageFieldsPass)) {
     Doc.ComputeSectionPageRanges(Section);
     if (Section->FirstPage <= Section->LastPage) return Section->LastPage - Section->FirstPage + 1;
   }

@@ -177,7 +177,10 @@ void TPar::MoveFieldMarks() {
           const std::int32_t pk = FieldKindOf(pf);
           const bool pIndexEntry = pk == FieldKindCode && FieldTypeOf(pf) == FieldTypeIndexEntry;
           if (m.Code == ccFieldStart) {
-            if (isNoteRelated(kind) && p.Code == ccFieldStart && pk != kind) move = true;
+            // Only over the starts of fields that are not note-related: a note
+            // text and its number mark starting together keep their order,
+            // or every normalisation would swap them again.
+            if (isNoteRelated(kind) && p.Code == ccFieldStart && !isNoteRelated(pk)) move = true;
             if (kind == FieldKindNoteText && p.Code == ccFieldEnd && (pk == FieldKindBookmark || pIndexEntry))
               move = true;
           } else {

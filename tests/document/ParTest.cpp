@@ -167,6 +167,15 @@ TEST_F(ParTest, NormalizeOrdersFieldMarksByKind) {
   EXPECT_EQ(normalized(Stream().R(ccFieldStart, code).R(ccFieldStart, noteRef).S("1").R(ccFieldEnd, noteRef).S("x")
                            .R(ccFieldEnd, code).Mark()),
             rec(30, noteRef) + rec(30, code) + "1" + rec(31, noteRef) + "x" + rec(31, code) + "<23:2>");
+  // A note text and its number mark starting together keep their order, normalised once or twice.
+  const std::int32_t noteMark = refs.Add(new TestField(FieldKindNoteMark, 0));
+  const std::string nested = rec(30, noteText) + rec(30, noteMark) + "1" + rec(31, noteMark) + " <23:2>";
+  EXPECT_EQ(normalized(Stream().R(ccFieldStart, noteText).R(ccFieldStart, noteMark).S("1").R(ccFieldEnd, noteMark)
+                           .S(" ").Mark()),
+            nested);
+  par->Flags = 0;
+  par->NormalizeContent();
+  EXPECT_EQ(describe(par->Content), nested);
   // The end of a code field comes before the end of a note field at the same place.
   EXPECT_EQ(normalized(Stream().R(ccFieldStart, code).R(ccFieldStart, noteRef).S("1").R(ccFieldEnd, noteRef)
                            .R(ccFieldEnd, code).Mark()),

@@ -3,8 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "EditTestSupport.h"
+#include "core/text/FontManager.h"
+#include "document/layout/Layout.h"
 #include "document/model/DocServices.h"
 #include "document/model/Field.h"
 #include "document/model/Selection.h"
@@ -98,4 +101,140 @@ TEST_F(NotesTest, ConvertedNotesChangeStoryStyleAndFollowTheirReferences) {
   doc.PerformOperation(okConvertNotes, {&two});
   EXPECT_EQ(storyTexts(doc, StoryFootnotes), "# b");
   EXPECT_EQ(storyTexts(doc, StoryEndnotes), "# a|# c");
+}
+
+namespace {
+
+// The dump with the field list in the order of the start marks (the index
+// is brought up to date lazily).
+std::string dump(TDoc& doc) {
+  doc.UpdateFieldIndex();
+  return DumpDocument(doc);
+}
+
+// Runs kind 60 and checks that undo gives back the document of before and
+// redo that of after.
+void insertNoteUndoable(TDoc& doc, const TInsertNote_Options& options) {
+  const std::string before = dump(doc);
+  doc.PerformOperation(okInsertNote, {const_cast<TInsertNote_Options*>(&options)});
+  const std::string after = dump(doc);
+  const TTextPos caret = doc.Caret;
+  ASSERT_NE(before, after);
+  doc.UndoStep(true);
+  EXPECT_EQ(dump(doc), before);
+  doc.RedoStep();
+  EXPECT_EQ(dump(doc), after);
+  doc.Caret = caret;
+}
+
+
+}  // namespace
+
+TEST_F(NotesTest, InsertedNotesStandInTextOrderWithTheirMarks) {
+  TDoc doc(false);
+  loadRtf(doc, "\\pard Alpha beta gamma\\par");
+  // The second note first, at "gamma"; then one at "beta".
+  doc.Caret = TTextPos{0, 11, 0, 0};
+  TInsertNote_Options footnote;
+  insertNoteUndoable(doc, footnote);
+  const std::int32_t first = doc.GetStoryFirstPar(StoryFootnotes);
+  EXPECT_EQ(doc.StoryParCounts[StoryFootnotes], 1);
+  EXPECT_EQ(Text(doc, first), "\x11 ");
+  // The caret stands in the note after the mark and its space.
+  EXPECT_EQ(doc.Caret.Par, first);
+  EXPECT_EQ(doc.Caret.Offset, 2);
+  Type(doc, 'g');
+  doc.Caret = TTextPos{0, 6, 0, 0};
+  insertNoteUndoable(doc, footnote);
+  EXPECT_EQ(Text(doc, 0), "Alpha \x11" "beta \x11gamma");
+  EXPECT_EQ(storyTexts(doc, StoryFootnotes), "# |# g");
+  doc.UpdateFieldIndex();
+  TField* g = noteWithText(doc, " g");
+  ASSERT_NE(g, nullptr);
+  ASSERT_NE(g->Reference, nullptr);
+  EXPECT_EQ(g->Reference->NoteText, g);
+  EXPECT_TRUE(g->Reference->NoteFlags & nfAutoNumbered);
+  EXPECT_EQ(g->Reference->Range.StartPos.Offset, 12);
+  EXPECT_EQ(doc.GetPar(g->Range.StartPos.Par)->ParFormat.StyleIndex, doc.Styles->IndexOfBuiltIn(bsFootnoteText));
+  // Laid out, the numbers follow the text.
+  PaginateIfNeeded(doc);
+  std::vector<std::int32_t> numbers;
+  for (std::int32_t i = 0; i < doc.Fields->Count; ++i)
+    if (doc.Fields->Get<TField>(i)->Kind == FieldKindNoteReference) numbers.push_back(doc.Fields->Get<TField>(i)->NoteNumber);
+  EXPECT_EQ(numbers, (std::vector<std::int32_t>{1, 2}));
+}
+
+TEST_F(NotesTest, AnEndnoteWithACustomMarkReplacesTheSelection) {
+  TDoc doc(false);
+  loadRtf(doc, "\\pard One two{\\chftn{\\footnote\\pard{\\chftn} f}} three\\par");
+  doc.Selection->SetFragment(0, 4, 0, 7);  // "two"
+  TInsertNote_Options options;
+  options.Story = 2;
+  options.CustomMark = u"\u00a7a";
+  insertNoteUndoable(doc, options);
+  EXPECT_EQ(Text(doc, 0).substr(0, 4), "One ");
+  const std::int32_t par = doc.GetStoryFirstPar(StoryEndnotes);
+  EXPECT_EQ(doc.StoryParCounts[StoryEndnotes], 1);
+  EXPECT_EQ(doc.StoryParCounts[StoryFootnotes], 1);
+  TField* note = nullptr;
+  doc.UpdateFieldIndex();
+  for (std::int32_t i = 0; i < doc.Fields->Count; ++i)
+    if (doc.Fields->Get<TField>(i)->Kind == FieldKindNoteText && doc.Fields->Get<TField>(i)->IsEndnote) note = doc.Fields->Get<TField>(i);
+  ASSERT_NE(note, nullptr);
+  EXPECT_EQ(note->Range.StartPos.Par, par);
+  EXPECT_FALSE(note->Reference->NoteFlags & nfAutoNumbered);
+  // Two characters of mark in the text and in the note, the caret after them and the space.
+  EXPECT_EQ(note->Reference->Range.StartPos.Offset, 4);
+  EXPECT_EQ(note->Reference->Range.EndPos.Offset, 6);
+  EXPECT_EQ(doc.GetPar(par)->GetLength(), 4);
+  EXPECT_EQ(doc.Caret.Par, par);
+  EXPECT_EQ(doc.Caret.Offset, 3);
+  EXPECT_EQ(doc.GetPar(par)->ParFormat.StyleIndex, doc.Styles->IndexOfBuiltIn(bsEndnoteText));
+  // The footnote that was there is untouched.
+  EXPECT_EQ(storyTexts(doc, StoryFootnotes), "# f");
+}
+
+TEST_F(NotesTest, ASymbolMarkKeepsItsFontInTheTextAndTheNote) {
+  TDoc doc(false);
+  loadRtf(doc, "\\pard Text\\par");
+  doc.Caret = TTextPos{0, 4, 0, 0};
+  TInsertNote_Options options;
+  options.CustomMark = u"*";
+  options.SymbolFont = "DejaVu Serif";
+  options.Language = 1033;  // Western: the font in character set 0
+  insertNoteUndoable(doc, options);
+  doc.UpdateFieldIndex();
+  std::vector<TField*> symbols;
+  for (std::int32_t i = 0; i < doc.Fields->Count; ++i)
+    if (doc.Fields->Get<TField>(i)->FieldType == ftSymbol && doc.Fields->Get<TField>(i)->Kind == FieldKindCode)
+      symbols.push_back(doc.Fields->Get<TField>(i));
+  ASSERT_EQ(symbols.size(), 2u);
+  // The mark's font, in the text and in the note, is the symbol's; the
+  // text around keeps its own.
+  const std::int32_t font = GetFontManager()->FindOrAddFont("DejaVu Serif", 0, false);
+  for (TField* s : symbols) {
+    TCharFormat f;
+    doc.GetRawCharFormatAt(s->Range.StartPos.Par, s->Range.StartPos.Offset, f);
+    EXPECT_EQ(f.Font, font);
+    std::u16string name;
+    EXPECT_EQ(ParseSymbolInstruction(s->Instruction, name), '*');
+    EXPECT_EQ(name, u"DejaVu Serif");
+  }
+  // The text after the reference is back in its own font.
+  TCharFormat after, before;
+  doc.GetRawCharFormatAt(0, 0, before);
+  doc.GetRawCharFormatAt(0, 5, after);
+  EXPECT_EQ(after.Font, before.Font);
+}
+
+TEST_F(NotesTest, ANoteAtABookmarksStartUndoesWithoutTakingTheBookmarkMark) {
+  TDoc doc(false);
+  loadRtf(doc, "\\pard One {\\*\\bkmkstart here}two{\\*\\bkmkend here} three\\par");
+  doc.Caret = TTextPos{0, 4, 0, 0};
+  insertNoteUndoable(doc, TInsertNote_Options{});
+  TField* bookmark = FindBookmark(doc, u"here");
+  ASSERT_NE(bookmark, nullptr);
+  doc.UpdateFieldIndex();
+  EXPECT_EQ(bookmark->Range.StartPos.Offset, 4);
+  EXPECT_EQ(bookmark->Range.EndPos.Offset, 8);
 }

@@ -23,6 +23,7 @@
 #include "document/model/Styles.h"
 #include "document/model/TableStructure.h"
 #include "operations/Bookmarks.h"
+#include "operations/Notes.h"
 #include "platform/nls/CodePages.h"
 #include "ui/commands/CommandHooks.h"
 #include "ui/commands/CommandManager.h"
@@ -497,8 +498,9 @@ void insertNoteCommand(TDoc& doc, bool endnote) {
     }
     return;
   }
-  std::uint8_t kind = endnote ? 1 : 0;
-  doc.PerformOperation(okInsertNote, {&kind});
+  TInsertNote_Options options;
+  options.Story = endnote ? 2 : 1;
+  doc.PerformOperation(okInsertNote, {&options});
 }
 
 // ---- hyperlinks and tables of contents ----------------------------------------------
@@ -969,8 +971,8 @@ void PlugNavigationCommands(TCommandManager& Manager) {
         [](TCommandManager&, TDoc& doc, TCommandId i) {
           const int answer = runners().ShowNoteOptionsDialog(doc, i == 5050);
           if (answer != 0) return;
-          std::uint8_t kind = 0;
-          doc.PerformOperation(okInsertNote, {&kind});
+          TInsertNote_Options options;
+          doc.PerformOperation(okInsertNote, {&options});
         },
         [](TCommandManager& mm, TDoc& doc, TCommandId i) {
           return notInHeaderFooter(mm, doc) && RunnerReady(mm, runners().ShowNoteOptionsDialog) &&

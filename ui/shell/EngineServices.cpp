@@ -4,6 +4,7 @@
 #include "core/text/Colors.h"
 #include "core/ui/Keys.h"
 #include "core/utils/Locale.h"
+#include "core/utils/Utils.h"
 #include "document/model/Formats.h"
 #include "document/model/OptionServices.h"
 #include "files/Encryption.h"
@@ -11,8 +12,10 @@
 #include "formats/images/PictureClasses.h"
 #include "formats/resources/ResourceData.h"
 #include "operations/Editing.h"
+#include "operations/FieldResults.h"
 #include "operations/Fields.h"
 #include "operations/Formatting.h"
+#include "operations/LocationPreview.h"
 #include "operations/ListOperations.h"
 #include "operations/LoadServices.h"
 #include "operations/Paragraphs.h"
@@ -30,6 +33,7 @@
 #include "ui/shell/Startup.h"
 #include "ui/shell/StatusBarHooks.h"
 #include "ui/shell/ToolbarHooks.h"
+#include "ui/shell/passes/PassHooks.h"
 
 namespace {
 // The language of the user's locale, 1033 (U.S. English) when it gives none.
@@ -53,6 +57,13 @@ void InstallEngineServices() {
   InstallDocumentLoadServices();
   InstallEncryptedDocuments();
   InstallFieldWorkers();
+  RegisterFieldResultWorkers();
+  // Long documents wait for a longer pause before their page-dependent fields' pass.
+  PassHooks().UpdatePageDependentFields = [](TDoc* Doc) { UpdatePageDependentFields(*Doc, IsIdleFor(30000)); };
+  InstallLocationPreview();
+  PassHooks().StepLocationPreview = [](TDoc* Doc) {
+    if (LocationPreviewDue(*Doc)) StepLocationPreview(*Doc);
+  };
   // The picture file loader that the editing workers install reads through the codecs.
   RegisterCodecPictureFormats();
   RegisterEditingWorkers();

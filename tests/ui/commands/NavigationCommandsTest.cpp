@@ -218,6 +218,17 @@ TEST_F(TNavigationCommandsTest, NotesAndTheirReferences) {
   CaretTo(mainPar, 16);
   RunUndoableIndexed(5063);
   EXPECT_EQ(doc->StoryParCounts[StoryFootnotes], 1);
+
+  // "Insert footnote" and "Insert endnote" in the main text add a note and go into it.
+  CaretTo(mainPar, 4);
+  RunUndoableIndexed(5051);
+  EXPECT_EQ(doc->StoryParCounts[StoryFootnotes], 2);
+  EXPECT_EQ(doc->GetStoryOfPar(doc->Caret.Par), StoryFootnotes);
+  CaretTo(mainPar, 4);
+  const std::int32_t endnotes = doc->StoryParCounts[StoryEndnotes];
+  RunUndoableIndexed(5052);
+  EXPECT_EQ(doc->StoryParCounts[StoryEndnotes], endnotes + 1);
+  EXPECT_EQ(doc->GetStoryOfPar(doc->Caret.Par), StoryEndnotes);
 }
 
 TEST_F(TNavigationCommandsTest, BrowsingByHeadingSectionAndTable) {

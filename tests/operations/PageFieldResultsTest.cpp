@@ -1,0 +1,126 @@
+// Page-dependent results with the field-update worker installed: headers and
+// footers show each page's number and the final page count while pages are
+// laid out and painted, outside the undo history and without changing the
+// text; the pagination pass after growth; the refresh before printing.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "EditTestSupport.h"
+#include "core/graphics/ServiceBitmap.h"
+#include "document/layout/Layout.h"
+#include "document/layout/PageSummary.h"
+#include "document/model/DocServices.h"
+#include "document/model/Field.h"
+#include "document/paint/DocPaint.h"
+#include "files/DocDump.h"
+#include "files/LoadDriver.h"
+#include "operations/FieldResults.h"
+#include "operations/Fields.h"
+#include "operations/Formatting.h"
+
+using namespace edittest;
+
+namespace {
+
+class PageFieldResultsTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    RegisterEditingWorkers();
+    RegisterFormattingWorkers();
+    InstallFieldWorkers();
+    RegisterFieldResultWorkers();
+  }
+  void TearDown() override {
+    for (int k = 0; k < OperationKindCount; ++k) SetOperationWorker(static_cast<std::uint8_t>(k), nullptr);
+    DocServices() = TDocServices{};
+  }
+};
+
+void loadRtf(TDoc& doc, const std::string& body) {
+  const std::string rtf = "{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0 DejaVu Sans;}}" + body + "}";
+  TDocOpeningOptions o;
+  o.FromMemory = 1;
+  o.Format = dfRtf;
+  o.Data = rtf.data();
+  o.Size = static_cast<std::int32_t>(rtf.size());
+  ASSERT_TRUE(LoadDocument(doc, o));
+  doc.ClearUndoHistory();
+}
+
+const char* const footerDoc =
+    "{\\footer \\pard Page {\\field{\\*\\fldinst PAGE}{\\fldrslt 1}} of {\\field{\\*\\fldinst NUMPAGES}{\\fldrslt 1}}"
+    "\\par}"
+    "\\pard One\\par\\pard\\page Two\\par\\pard\\page Three\\par";
+
+std::vector<std::string> footers(TDoc& doc) {
+  std::vector<std::string> out;
+  for (const TPageSummary& p : SummarizePages(doc)) out.push_back(p.Footer);
+  return out;
+}
+
+// The main text and the notes as the dump shows them.
+std::string mainText(TDoc& doc) {
+  const std::string all = DumpDocument(doc);
+  return all.substr(0, all.find("story=headers-footers"));
+}
+
+}  // namespace
+
+TEST_F(PageFieldResultsTest, FootersShowEachPageWhileLaidOutAndPainted) {
+  TDoc doc(false);
+  loadRtf(doc, footerDoc);
+  const std::string text = mainText(doc);
+  EXPECT_EQ(footers(doc), (std::vector<std::string>{"Page 1 of 3", "Page 2 of 3", "Page 3 of 3"}));
+  CreateServiceBitmaps();
+  TServiceBitmap surface;
+  for (std::int32_t page = 2; page >= 0; --page) EXPECT_TRUE(RenderPage(doc, page, 100, surface)) << page;
+  // Painting left no undo step, and the pages and the text as they were.
+  EXPECT_FALSE(doc.CanUndo());
+  EXPECT_EQ(doc.Pages->Count, 3);
+  EXPECT_EQ(mainText(doc), text);
+  EXPECT_EQ(footers(doc), (std::vector<std::string>{"Page 1 of 3", "Page 2 of 3", "Page 3 of 3"}));
+}
+
+TEST_F(PageFieldResultsTest, APageCountFooterFollowsGrowthAfterThePass) {
+  TDoc doc(false);
+  loadRtf(doc, footerDoc);
+  PaginateIfNeeded(doc);
+  doc.SetFlag(mfChangedInOperation, false);
+  // A page break typed in "One".
+  doc.Caret = TTextPos{0, 2, 0, 0};
+  TMemory pageBreak;
+  pageBreak.AppendByte(12);
+  std::uint16_t flags = 0;
+  doc.PerformOperation(okInputText, {&pageBreak, &flags});
+  PaginateIfNeeded(doc);
+  ASSERT_EQ(doc.Pages->Count, 4);
+  ASSERT_TRUE(doc.Flag(mfChangedInOperation));
+  UpdatePageDependentFields(doc);
+  EXPECT_EQ(doc.FieldPageCount, 4);
+  EXPECT_FALSE(doc.Flag(mfChangedInOperation));
+  EXPECT_TRUE(doc.Flag(mfLayoutComplete));
+  EXPECT_EQ(footers(doc), (std::vector<std::string>{"Page 1 of 4", "Page 2 of 4", "Page 3 of 4", "Page 4 of 4"}));
+}
+
+TEST_F(PageFieldResultsTest, RefreshingUpdatesTheBodysFieldsAsOneStep) {
+  TDoc doc(false);
+  loadRtf(doc,
+          "\\pard Pages: {\\field{\\*\\fldinst NUMPAGES}{\\fldrslt 9}}, here {\\field{\\*\\fldinst PAGE}{\\fldrslt 9}}"
+          "\\par\\pard\\page end\\par");
+  const std::string before = DumpDocument(doc);
+  RefreshFields(doc, nullptr, nullptr);
+  EXPECT_EQ(Text(doc, 0), "Pages: 2, here 1");
+  ASSERT_TRUE(doc.CanUndo());
+  const std::string after = DumpDocument(doc);
+  doc.UndoStep(true);
+  EXPECT_EQ(DumpDocument(doc), before);
+  doc.RedoStep();
+  EXPECT_EQ(DumpDocument(doc), after);
+  // A document without fields is left alone.
+  TDoc plain(false);
+  loadRtf(plain, "\\pard text\\par");
+  RefreshFields(plain, nullptr, nullptr);
+  EXPECT_FALSE(plain.CanUndo());
+}

@@ -1,0 +1,218 @@
+// Tables of contents built from the headings below the caret: entries in the
+// TOC styles linked to bookmarks on the headings, page numbers as laid out,
+// the table's own field and bookmark, rebuilding in place; every build undone
+// and redone exactly.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "EditTestSupport.h"
+#include "document/layout/Layout.h"
+#include "document/model/DocServices.h"
+#include "document/model/Field.h"
+#include "document/model/Selection.h"
+#include "document/model/Styles.h"
+#include "files/DocDump.h"
+#include "files/LoadDriver.h"
+#include "operations/FieldResults.h"
+#include "operations/Fields.h"
+#include "operations/Formatting.h"
+#include "operations/StyleOperations.h"
+#include "operations/TableOfContents.h"
+
+using namespace edittest;
+
+namespace {
+
+class TableOfContentsTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    RegisterEditingWorkers();
+    RegisterFormattingWorkers();
+    RegisterStyleWorkers();
+    InstallFieldWorkers();
+    RegisterFieldResultWorkers();
+  }
+  void TearDown() override {
+    for (int k = 0; k < OperationKindCount; ++k) SetOperationWorker(static_cast<std::uint8_t>(k), nullptr);
+    DocServices() = TDocServices{};
+  }
+};
+
+// Headings 1-4 of the style sheet and a body text style.
+void loadRtf(TDoc& doc, const std::string& body) {
+  const std::string rtf =
+      "{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0 DejaVu Sans;}}{\\stylesheet{\\s0 Normal;}{\\s1 heading 1;}"
+      "{\\s2 heading 2;}{\\s3 heading 3;}{\\s4 heading 4;}}" +
+      body + "}";
+  TDocOpeningOptions o;
+  o.FromMemory = 1;
+  o.Format = dfRtf;
+  o.Data = rtf.data();
+  o.Size = static_cast<std::int32_t>(rtf.size());
+  ASSERT_TRUE(LoadDocument(doc, o));
+  doc.ClearUndoHistory();
+}
+
+std::string dump(TDoc& doc) {
+  doc.UpdateFieldIndex();
+  return DumpDocument(doc);
+}
+
+// Runs kind 38; undo must give the dump of before and redo that of after.
+std::int32_t buildToc(TDoc& doc, TGenerateTOC_Options options, bool regenerate = false) {
+  const std::string before = dump(doc);
+  std::uint8_t again = regenerate ? 1 : 0;
+  const std::int32_t serial = doc.GetLastOperationSerial();
+  doc.PerformOperation(okTableOfContents, {&options, &again});
+  const std::string after = dump(doc);
+  if (doc.GetLastOperationSerial() == serial) {
+    EXPECT_EQ(after, before);
+    return 0;
+  }
+  const TTextPos caret = doc.Caret;
+  doc.UndoStep(true);
+  EXPECT_EQ(dump(doc), before);
+  doc.RedoStep();
+  EXPECT_EQ(dump(doc), after);
+  doc.Caret = caret;
+  return 1;
+}
+
+std::vector<std::string> texts(TDoc& doc, std::int32_t from, std::int32_t to) {
+  std::vector<std::string> out;
+  for (std::int32_t p = from; p <= to; ++p) {
+    std::string t = Text(doc, p);
+    for (char& c : t)
+      if (c == '\t' || c == 9) c = '>';
+    out.push_back(t);
+  }
+  return out;
+}
+
+std::vector<TField*> fieldsOf(TDoc& doc, std::uint8_t kind, std::uint8_t type) {
+  doc.UpdateFieldIndex();
+  std::vector<TField*> out;
+  for (std::int32_t i = 0; i < doc.Fields->Count; ++i) {
+    TField* f = doc.Fields->Get<TField>(i);
+    if (f->Kind == kind && (kind != FieldKindCode || f->FieldType == type)) out.push_back(f);
+  }
+  return out;
+}
+
+std::int32_t builtInId(TDoc& doc, std::int32_t par) {
+  const TStyle* s = doc.Styles->GetStyle(doc.GetPar(par)->ParFormat.StyleIndex);
+  return s ? s->BuiltInId : -1;
+}
+
+// The page number (1-based) of a paragraph as laid out.
+std::int32_t pageOf(TDoc& doc, std::int32_t par) {
+  TTextPos pos{par, 0, 0, 0};
+  LocatePos(doc, pos, false);
+  return pos.Page + 1;
+}
+
+}  // namespace
+
+TEST_F(TableOfContentsTest, EntriesFollowTheHeadingsWithTheirPages) {
+  TDoc doc(false);
+  loadRtf(doc,
+          "\\pard\\s0 Preface\\par"
+          "\\pard\\s1 Intro\\par"
+          "\\pard\\s0 body\\par"
+          "\\pard\\s2 Details\\tab more\\line end\\par"
+          "\\pard\\s4 Too deep\\par"
+          "\\pard\\s1\\par"
+          "\\pard\\s0\\page Second page\\par"
+          "\\pard\\s3 Last one\\par");
+  doc.Caret = TTextPos{0, 0, 0, 0};
+  TGenerateTOC_Options options;
+  options.RightAlign = 1;
+  options.TabLeader = 1;
+  ASSERT_EQ(buildToc(doc, options), 1);
+  // The table opens at the caret; the text it stood before follows an empty paragraph.
+  EXPECT_EQ(texts(doc, 0, 3), (std::vector<std::string>{"Intro>1", "Details more end>1", "Last one>2", ""}));
+  EXPECT_EQ(Text(doc, 4), "Preface");
+  EXPECT_EQ(builtInId(doc, 0), bsToc1);
+  EXPECT_EQ(builtInId(doc, 1), bsToc1 + 1);
+  EXPECT_EQ(builtInId(doc, 2), bsToc1 + 2);
+  // The page numbers are those of the laid-out headings.
+  const std::int32_t intro = 5, last = 11;
+  ASSERT_EQ(Text(doc, intro), "Intro");
+  ASSERT_EQ(Text(doc, last), "Last one");
+  EXPECT_EQ(pageOf(doc, intro), 1);
+  EXPECT_EQ(pageOf(doc, last), 2);
+  // One TOC field with its instruction and bookmark; each entry a link to its heading's bookmark.
+  const std::vector<TField*> tocs = fieldsOf(doc, FieldKindCode, ftToc);
+  ASSERT_EQ(tocs.size(), 1u);
+  std::u16string instruction;
+  BuildTocInstruction(options, instruction);
+  EXPECT_EQ(tocs[0]->Instruction, instruction);
+  EXPECT_NE(FindBookmark(doc, u"_Table_Of_Contents"), nullptr);
+  const std::vector<TField*> links = fieldsOf(doc, FieldKindCode, ftHyperlink);
+  ASSERT_EQ(links.size(), 3u);
+  std::u16string target, bookmark, tip;
+  ParseHyperlinkInstruction(links[0]->Instruction, target, bookmark, tip);
+  const TField* mark = FindBookmark(doc, bookmark);
+  ASSERT_NE(mark, nullptr);
+  EXPECT_EQ(mark->Range.StartPos.Par, intro);
+  EXPECT_EQ(fieldsOf(doc, FieldKindCode, ftPageRef).size(), 3u);
+  // The right tab of the page numbers, with the leader asked for.
+  for (std::int32_t p = 0; p <= 2; ++p) EXPECT_FALSE(TocEntryNeedsTab(*doc.GetPar(p), 0x7FFFFF, 1)) << p;
+}
+
+TEST_F(TableOfContentsTest, NothingBelowTheCaretChangesNothing) {
+  TDoc doc(false);
+  loadRtf(doc, "\\pard\\s1 Title\\par\\pard\\s0 body\\par\\pard\\s0 end\\par");
+  doc.Caret = TTextPos{1, 2, 0, 0};
+  EXPECT_EQ(buildToc(doc, TGenerateTOC_Options{}), 0);
+}
+
+TEST_F(TableOfContentsTest, ABookmarkedHeadingKeepsItsBookmarkAndAnotherTableLimitsTheScan) {
+  TDoc doc(false);
+  loadRtf(doc,
+          "\\pard\\s0 top\\par"
+          "\\pard\\s1 {\\*\\bkmkstart mine}One{\\*\\bkmkend mine}\\par"
+          "\\pard\\s0 middle\\par"
+          "\\pard\\s1 Two\\par");
+  // A table at "middle" takes "Two" only; one at the top then stops before it.
+  doc.Caret = TTextPos{2, 0, 0, 0};
+  TGenerateTOC_Options options;
+  options.PageNum = 0;
+  ASSERT_EQ(buildToc(doc, options), 1);
+  EXPECT_EQ(Text(doc, 2), "Two");
+  doc.Caret = TTextPos{0, 0, 0, 0};
+  ASSERT_EQ(buildToc(doc, options), 1);
+  EXPECT_EQ(texts(doc, 0, 1), (std::vector<std::string>{"One", ""}));
+  const std::vector<TField*> links = fieldsOf(doc, FieldKindCode, ftHyperlink);
+  ASSERT_EQ(links.size(), 2u);
+  std::u16string target, bookmark, tip;
+  ParseHyperlinkInstruction(links[0]->Instruction, target, bookmark, tip);
+  EXPECT_EQ(bookmark, u"mine");
+  EXPECT_NE(FindBookmark(doc, u"_Table_Of_Contents"), nullptr);
+  EXPECT_NE(FindBookmark(doc, u"_Table_Of_Contents_2"), nullptr);
+}
+
+TEST_F(TableOfContentsTest, RebuildingKeepsTheInstructionAndTakesNewHeadings) {
+  TDoc doc(false);
+  loadRtf(doc, "\\pard\\s0 top\\par\\pard\\s1 One\\par\\pard\\s2 Sub\\par\\pard\\s0 end\\par");
+  doc.Caret = TTextPos{0, 0, 0, 0};
+  TGenerateTOC_Options options;
+  options.Levels = 1;
+  ASSERT_EQ(buildToc(doc, options), 1);
+  EXPECT_EQ(texts(doc, 0, 1), (std::vector<std::string>{"One 1", ""}));
+  // Rebuilt with other options: the old instruction stands (one level, numbers after a space).
+  doc.Caret = TTextPos{0, 1, 0, 0};
+  TGenerateTOC_Options other;
+  other.Levels = 2;
+  other.PageNum = 0;
+  ASSERT_EQ(buildToc(doc, other, true), 1);
+  const std::vector<TField*> tocs = fieldsOf(doc, FieldKindCode, ftToc);
+  ASSERT_EQ(tocs.size(), 1u);
+  std::u16string instruction;
+  BuildTocInstruction(options, instruction);
+  EXPECT_EQ(tocs[0]->Instruction, instruction);
+  EXPECT_EQ(texts(doc, 0, 2), (std::vector<std::string>{"One 1", "", "top"}));
+  EXPECT_EQ(FindBookmark(doc, u"_Table_Of_Contents_2"), nullptr);
+}
