@@ -27,6 +27,7 @@
 #include "files/FormatLoss.h"
 #include "files/LoadDriver.h"
 #include "files/SaveCommands.h"
+#include "files/rtf/RtfPictureConversions.h"
 #include "files/SaveDriver.h"
 #include "files/SelectionSaves.h"
 #include "document/model/CompoundFragment.h"
@@ -653,6 +654,8 @@ TEST_F(SaveCommands, SaveSelectionAsWritesThePartAndLeavesTheDocument) {
 }
 
 TEST_F(SaveCommands, PictureFilesOfEveryKindFromAPngPicture) {
+  // The program registers its picture formats at start-up; this test runs alone.
+  EnsurePictureCodecs();
   // A 4 x 3 red PNG picture in a document.
   TPNGImage source;
   source.SetSize(4, 3);

@@ -1,11 +1,13 @@
 // What the command families ask of the main window, the document windows
 // and the dispatcher: the Insert/Overwrite state, interface updates, the
 // Format Brush's picked formats, focus and the default table document.
+#include "core/settings/OptionsHolder.h"
 #include "document/model/Doc.h"
 #include "document/model/Formats.h"
 #include "files/DocFormats.h"
 #include "operations/EditingServices.h"
 #include "operations/FormattingSteps.h"
+#include "operations/WritingStatistics.h"
 #include "ui/commands/CommandHooks.h"
 #include "ui/commands/ClipboardCommands.h"
 #include "ui/commands/CommandManager.h"
@@ -61,6 +63,9 @@ void InstallCommandShellHooks() {
   TObjectCommandHooks& objects = ObjectCommandHooks();
   objects.InvalidateUI = invalidateUI;
   objects.FocusDocWindow = focusDocWindow;
+  // The editing time that the statistics report and saving records.
+  objects.AccumulateEditingTime = AccumulateEditingTime;
+  WritingStatisticsServices().WritingData = [] { return &OptionsHolder().WritingData; };
   objects.RelayoutAll = [] {
     if (TDocDispatcher* d = GetDocDispatcher()) d->RelayoutAll();
   };

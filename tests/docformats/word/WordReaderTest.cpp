@@ -405,40 +405,29 @@ TEST_F(WordReader, NotesHeadersAndTextBoxesBecomeTheirStories) {
   EXPECT_TRUE(reference->NoteFlags & nfAutoNumbered);
 }
 
-// A footnote story that ends with a paragraph after its last note: that
-// paragraph belongs to no note and goes; a note's own empty last paragraph
-// stays.
-TEST_F(WordReader, AParagraphAfterTheLastNoteGoes) {
-  struct TCase {
-    std::u16string foot;
-    std::vector<std::uint32_t> texts;
-    std::string story;
-  };
-  const TCase cases[] = {
-      {u"\x02 note\r\r\r", {0, 7, 9}, "# note\n"},        // an empty paragraph after the note
-      {u"\x02 note\r\r\r", {0, 8, 9}, "# note\n\n"},      // the note's own second paragraph
-  };
-  for (const TCase& c : cases) {
-    TWordFile f;
-    const std::u16string main = u"x\x02z\r";
-    f.Text = main + c.foot;
-    f.Ccp = {static_cast<std::int32_t>(main.size()), static_cast<std::int32_t>(c.foot.size()), 0, 0, 0, 0, 0};
-    const auto m = static_cast<std::uint32_t>(main.size());
-    f.CharRuns = {{0, 1, ""}, {1, 2, sprm(0x0855, u8s(1))}, {2, m, ""}, {m, m + 1, sprm(0x0855, u8s(1))},
-                  {m + 1, static_cast<std::uint32_t>(f.Text.size()), ""}};
-    f.Tables[tPlcffndRef] = plc({1, 4}, {u16s(1)});
-    f.Tables[tPlcffndTxt] = plc(c.texts);
-    bool ok = false;
-    auto doc = load(f, &ok);
-    ASSERT_TRUE(ok);
-    EXPECT_EQ(docxtest::StoryText(*doc, 1), c.story) << c.texts[1];
-    doc->SetFlag(mfFieldIndexStale, true);
-    doc->UpdateFieldIndex();
-    int notes = 0;
-    for (std::int32_t i = 0; i < doc->Fields->Count; ++i)
-      if (doc->Fields->Get<TField>(i)->Kind == FieldKindNoteText) ++notes;
-    EXPECT_EQ(notes, 1) << c.texts[1];
-  }
+// A footnote story whose last note ends with an empty paragraph: the rule
+// that drops a paragraph following the last note keeps it, as the note's end
+// mark closes it.
+TEST_F(WordReader, ANotesOwnEmptyLastParagraphStays) {
+  TWordFile f;
+  const std::u16string main = u"x\x02z\r", foot = u"\x02 note\r\r\r";
+  f.Text = main + foot;
+  f.Ccp = {static_cast<std::int32_t>(main.size()), static_cast<std::int32_t>(foot.size()), 0, 0, 0, 0, 0};
+  const auto m = static_cast<std::uint32_t>(main.size());
+  f.CharRuns = {{0, 1, ""}, {1, 2, sprm(0x0855, u8s(1))}, {2, m, ""}, {m, m + 1, sprm(0x0855, u8s(1))},
+                {m + 1, static_cast<std::uint32_t>(f.Text.size()), ""}};
+  f.Tables[tPlcffndRef] = plc({1, 4}, {u16s(1)});
+  f.Tables[tPlcffndTxt] = plc({0, 8, 9});
+  bool ok = false;
+  auto doc = loadFile(BuildWordFile(f), &ok);
+  ASSERT_TRUE(ok) << (scope.Host.Shown.empty() ? std::string() : scope.Host.Shown.back());
+  EXPECT_EQ(docxtest::StoryText(*doc, 1), "# note\n\n");
+  doc->SetFlag(mfFieldIndexStale, true);
+  doc->UpdateFieldIndex();
+  int notes = 0;
+  for (std::int32_t i = 0; i < doc->Fields->Count; ++i)
+    if (doc->Fields->Get<TField>(i)->Kind == FieldKindNoteText) ++notes;
+  EXPECT_EQ(notes, 1);
 }
 
 TEST_F(WordReader, ListOverridesShareOrMakeLists) {

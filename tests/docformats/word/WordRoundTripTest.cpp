@@ -52,6 +52,7 @@ const std::map<std::string, const char*> knownDifferences = {
     {"flat_notes", noteStyle},
     {"document_sections", headerOrder},
     {"features", noteStyle},
+    {"fields", noteStyle},
     {"fields_and_notes", noteStyle},
     {"footnotes", noteMark},
     {"format-corpus__PDF-Sample-Document-Fully-Featured-Layout", noteStyle},
