@@ -200,7 +200,9 @@ TKeyTranslation TKeyTranslator::Translate(bool Down, std::uint32_t Keysym, std::
     bool ctrl = down ? (State[VK_CONTROL] & 0x80) : ctrlBefore;
     bool sys = (alt && !ctrl) || vk == VK_F10 || !HasFocus;
     UINT msg = down ? (sys ? WM_SYSKEYDOWN : WM_KEYDOWN) : (sys ? WM_SYSKEYUP : WM_KEYUP);
-    out.Keys.push_back({msg, static_cast<WPARAM>(vk), keyData(vk, scan, ext, wasDown, !down, alt && !ctrl)});
+    // The context bit says Alt is held, also beside Ctrl (then the key is no
+    // system key): hot keys such as Ctrl+Alt+F read it.
+    out.Keys.push_back({msg, static_cast<WPARAM>(vk), keyData(vk, scan, ext, wasDown, !down, alt)});
   };
 
   // AltGr arrives as the left Control and the right Alt, as on Windows.

@@ -129,6 +129,14 @@ TEST(KeyTranslation, KeyDataAndStateTable) {
   EXPECT_TRUE(x.Keys[0].KeyData & (LPARAM{1} << 29));
   auto altUp = a.Translate(false, XKB_KEY_Alt_L, 0, 0x38, 0, true);
   EXPECT_EQ(altUp.Keys[0].Message, WM_SYSKEYUP);
+  // Ctrl+Alt+F is no system key, but its data still say that Alt is held
+  // (without it, the hot key Ctrl+Alt+F ran Ctrl+F).
+  TKeyTranslator ca;
+  ca.Translate(true, XKB_KEY_Control_L, 0, 0x1D, 0, true);
+  ca.Translate(true, XKB_KEY_Alt_L, 0, 0x38, MOD_CONTROL_DOWN, true);
+  auto f = ca.Translate(true, XKB_KEY_f, 0, 0x21, MOD_CONTROL_DOWN | MOD_ALT_DOWN, true);
+  EXPECT_EQ(f.Keys[0].Message, WM_KEYDOWN);
+  EXPECT_TRUE(f.Keys[0].KeyData & (LPARAM{1} << 29));
   // Without a focus window every key is a system key.
   EXPECT_EQ(Type({{XKB_KEY_a, 0, 0}}, false), "S41 s:0061");
 }
