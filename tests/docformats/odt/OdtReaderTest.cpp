@@ -46,6 +46,16 @@ const char* const commonStyles =
 const char* const standardMaster =
     "<style:master-page style:name=\"Standard\" style:page-layout-name=\"pm1\"/>";
 
+// How many fields of each kind the document lists once its field index is
+// rebuilt from the text (a field whose marks are gone is no longer listed).
+std::map<std::int32_t, int> fieldKindsAfterRebuild(TDoc& Doc) {
+  Doc.SetFlag(mfFieldIndexStale, true);
+  Doc.UpdateFieldIndex();
+  std::map<std::int32_t, int> kinds;
+  for (std::int32_t i = 0; i < Doc.Fields->Count; ++i) ++kinds[Doc.Fields->Get<TField>(i)->Kind];
+  return kinds;
+}
+
 std::string png(int Width, int Height) {
   EnsurePictureCodecs();
   TRaster r;
@@ -190,10 +200,7 @@ TEST(OdtReader, TextStraightInANoteBodyKeepsTheMark) {
   auto doc = loadBody(body, "", "", &ok);
   ASSERT_TRUE(ok);
   EXPECT_EQ(StoryTexts(*doc, 1), (std::vector<std::string>{"<17>loose text<2>"}));
-  doc->SetFlag(mfFieldIndexStale, true);
-  doc->UpdateFieldIndex();
-  std::map<std::int32_t, int> kinds;
-  for (std::int32_t i = 0; i < doc->Fields->Count; ++i) ++kinds[doc->Fields->Get<TField>(i)->Kind];
+  std::map<std::int32_t, int> kinds = fieldKindsAfterRebuild(*doc);
   EXPECT_EQ(kinds[FieldKindNoteReference], 1);
   EXPECT_EQ(kinds[FieldKindNoteText], 1);
   EXPECT_EQ(kinds[FieldKindNoteMark], 1);
@@ -336,10 +343,7 @@ TEST(OdtReader, NotesKeepTheirFieldsBesideBookmarksAndContentsLinks) {
   bool ok = false;
   auto doc = loadBody(body, "", Styles(styles), &ok);
   ASSERT_TRUE(ok);
-  doc->SetFlag(mfFieldIndexStale, true);
-  doc->UpdateFieldIndex();
-  std::map<std::int32_t, int> kinds;
-  for (std::int32_t i = 0; i < doc->Fields->Count; ++i) ++kinds[doc->Fields->Get<TField>(i)->Kind];
+  std::map<std::int32_t, int> kinds = fieldKindsAfterRebuild(*doc);
   EXPECT_EQ(kinds[FieldKindNoteReference], 1);
   EXPECT_EQ(kinds[FieldKindNoteText], 1);
   EXPECT_EQ(kinds[FieldKindNoteMark], 1);
