@@ -245,10 +245,7 @@ void FinishLoadedContent(TLoadContext& c) {
         if (f && f->Kind == FieldKindBookmark) moved.emplace_back(k.Code(), k.Value());
       }
       if (!moved.empty()) {
-        for (const auto& [code, id] : moved) {
-          InsertContentRecord(into->Content, at, code, id);
-          at += ContentRecordSize;
-        }
+        for (const auto& [code, id] : moved) at = InsertContentRecord(into->Content, at, code, id);
         for (TContentCursor k(last->Content); !k.AtEnd();) {
           if (k.AtRecord() && k.IsFieldMark() &&
               std::find(moved.begin(), moved.end(), std::make_pair(k.Code(), k.Value())) != moved.end()) {

@@ -771,10 +771,7 @@ void TOdtReader::readNote(TXML* E, bool Endnote) {
   // their start marks and the story holds only whole paragraphs.
   if (hasPendingMark && body->Count > 0 && body->Get<TPar>(0)->CharText.Size > 0) {
     TPar* p = body->Get<TPar>(0);
-    const std::vector<std::uint8_t> rest(p->Content.Data, p->Content.Data + p->Content.Size);
-    p->Content.SetSize(0);
-    p->Content.Append(pendingMarkContent.data(), static_cast<std::int32_t>(pendingMarkContent.size()));
-    p->Content.Append(rest.data(), static_cast<std::int32_t>(rest.size()));
+    p->Content.Insert(pendingMarkContent.data(), 0, static_cast<std::int32_t>(pendingMarkContent.size()));
     p->RebuildCharText();
     hasPendingMark = false;
   }
