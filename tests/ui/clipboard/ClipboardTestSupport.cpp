@@ -42,6 +42,9 @@ void ClipboardTest::SetUp() {
   setenv("HOME", Home.c_str(), 1);
   setenv("XDG_CONFIG_HOME", (Home + "/config").c_str(), 1);
   setenv("XDG_DATA_HOME", (Home + "/data").c_str(), 1);
+  // The temporary folder (fixed at its first use in a process) is this
+  // process's own: copies in other test processes empty the HTML clip folder.
+  setenv("XDG_CACHE_HOME", (Home + "/cache").c_str(), 1);
   ResetProgramFolders();
   SetBackend(std::make_unique<THeadlessBackend>());
   static bool installed = false;
