@@ -20,16 +20,9 @@
 #include "formats/docx/DocxReaderState.h"
 #include "formats/documents/DocumentFormats.h"
 #include "formats/zip/Zip.h"
+#include "fuzz/FuzzSupport.h"
 
 namespace {
-
-// Questions get No or Cancel; nothing is shown.
-class TQuietHost : public TMessageBoxHost {
- public:
-  TModalResult RunMessageDialog() override {
-    return (MessageRequest.Buttons & MsgButton(mbCancel)) ? mrCancel : mrNo;
-  }
-};
 
 void put16(std::string& s, std::uint32_t v) {
   s += static_cast<char>(v & 0xFF);
@@ -110,30 +103,17 @@ std::string packageOfParts(std::string_view input) {
 
 }  // namespace
 
-// Fontconfig keeps allocations of its one-time configuration parse unreachable.
-extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig\n"; }
-
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  static TQuietHost host;
-  static const bool installed = [] {
-    SetMessageBoxHost(&host);
-    FileServices().Quiet = true;
+  fuzzsupport::SetUpQuietly([] {
     RegisterDocumentFormats();
     // Small limits keep every input quick.
     ZipMaxEntrySize = 8 << 20;
     ZipMaxTotalUnpacked = 32 << 20;
     DocxMaxContentBytes = 8 << 20;
-    return true;
-  }();
-  (void)installed;
+  });
   const std::string_view input(reinterpret_cast<const char*>(data), size);
   const std::string package = input.rfind("PK", 0) == 0 ? std::string(input) : packageOfParts(input);
   TDoc doc(true);
-  TDocOpeningOptions options;
-  options.FromMemory = 1;
-  options.Format = dfDocx;
-  options.Data = package.data();
-  options.Size = static_cast<std::int32_t>(package.size());
-  LoadDocument(doc, options);
+  fuzzsupport::LoadFromMemory(doc, reinterpret_cast<const std::uint8_t*>(package.data()), package.size(), dfDocx);
   return 0;
 }

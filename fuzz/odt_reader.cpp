@@ -15,16 +15,9 @@
 #include "files/LoadDriver.h"
 #include "formats/documents/DocumentFormats.h"
 #include "formats/zip/Zip.h"
+#include "fuzz/FuzzSupport.h"
 
 namespace {
-
-// Questions get No or Cancel; nothing is shown.
-class TQuietHost : public TMessageBoxHost {
- public:
-  TModalResult RunMessageDialog() override {
-    return (MessageRequest.Buttons & MsgButton(mbCancel)) ? mrCancel : mrNo;
-  }
-};
 
 void put16(std::string& s, std::uint32_t v) {
   s += static_cast<char>(v & 0xFF);
@@ -88,18 +81,10 @@ std::string packageOf(const std::uint8_t* data, std::size_t size) {
 
 }  // namespace
 
-// Fontconfig keeps allocations of its one-time configuration parse unreachable.
-extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig\n"; }
-
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  static TQuietHost host;
-  static const bool installed = [] {
-    SetMessageBoxHost(&host);
-    FileServices().Quiet = true;
+  fuzzsupport::SetUpQuietly([] {
     RegisterDocumentFormats();
-    return true;
-  }();
-  (void)installed;
+  });
   std::string package;
   if (size < 2 || data[0] != 'P' || data[1] != 'K') {
     package = packageOf(data, size);
@@ -107,11 +92,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     size = package.size();
   }
   TDoc doc(true);
-  TDocOpeningOptions options;
-  options.FromMemory = 1;
-  options.Format = dfOdt;
-  options.Data = data;
-  options.Size = static_cast<std::int32_t>(size);
-  LoadDocument(doc, options);
+  fuzzsupport::LoadFromMemory(doc, data, size, dfOdt);
   return 0;
 }

@@ -23,43 +23,19 @@
 #include "operations/Formatting.h"
 #include "operations/ListNumbering.h"
 #include "operations/StyleOperations.h"
-
-namespace {
-
-// Questions get No or Cancel; nothing is shown.
-class TQuietHost : public TMessageBoxHost {
- public:
-  TModalResult RunMessageDialog() override {
-    return (MessageRequest.Buttons & MsgButton(mbCancel)) ? mrCancel : mrNo;
-  }
-};
-
-}  // namespace
-
-// Fontconfig keeps allocations of its one-time configuration parse unreachable.
-extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig\n"; }
+#include "fuzz/FuzzSupport.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  static TQuietHost host;
-  static const bool installed = [] {
-    SetMessageBoxHost(&host);
-    FileServices().Quiet = true;
+  fuzzsupport::SetUpQuietly([] {
     InstallListNumbering();
     RegisterEditingWorkers();
     RegisterFormattingWorkers();
     RegisterStyleWorkers();
     InstallFieldWorkers();
     RegisterFieldResultWorkers();
-    return true;
-  }();
-  (void)installed;
+  });
   TDoc doc(false);
-  TDocOpeningOptions options;
-  options.FromMemory = 1;
-  options.Format = dfRtf;
-  options.Data = data;
-  options.Size = static_cast<std::int32_t>(size);
-  if (!LoadDocument(doc, options)) return 0;
+  if (!fuzzsupport::LoadFromMemory(doc, data, size, dfRtf)) return 0;
   doc.ClearUndoHistory();
   try {
     TFragment range;

@@ -18,15 +18,9 @@
 #include "files/LoadDriver.h"
 #include "operations/CellNavigation.h"
 #include "operations/TableRows.h"
+#include "fuzz/FuzzSupport.h"
 
 namespace {
-
-class TQuietHost : public TMessageBoxHost {
- public:
-  TModalResult RunMessageDialog() override {
-    return (MessageRequest.Buttons & MsgButton(mbCancel)) ? mrCancel : mrNo;
-  }
-};
 
 void queryTable(TDoc& doc, const TFragment& table) {
   TList rows;
@@ -60,23 +54,10 @@ void queryTable(TDoc& doc, const TFragment& table) {
 
 }  // namespace
 
-extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig\n"; }
-
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  static TQuietHost host;
-  static const bool installed = [] {
-    SetMessageBoxHost(&host);
-    FileServices().Quiet = true;
-    return true;
-  }();
-  (void)installed;
+  fuzzsupport::SetUpQuietly([] {});
   TDoc doc(true);
-  TDocOpeningOptions options;
-  options.FromMemory = 1;
-  options.Format = dfRtf;
-  options.Data = data;
-  options.Size = static_cast<std::int32_t>(size);
-  if (!LoadDocument(doc, options)) return 0;
+  if (!fuzzsupport::LoadFromMemory(doc, data, size, dfRtf)) return 0;
   // A few tables, each walked a few cells: every Tab lays the document out.
   std::int32_t tables = 0;
   for (std::int32_t par = 0; par < doc.GetParCount() && tables < 4; ++par) {

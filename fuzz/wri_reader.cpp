@@ -11,37 +11,13 @@
 #include "files/FileServices.h"
 #include "files/LoadDriver.h"
 #include "formats/documents/DocumentFormats.h"
-
-namespace {
-
-// Questions get No or Cancel; nothing is shown.
-class TQuietHost : public TMessageBoxHost {
- public:
-  TModalResult RunMessageDialog() override {
-    return (MessageRequest.Buttons & MsgButton(mbCancel)) ? mrCancel : mrNo;
-  }
-};
-
-}  // namespace
-
-// Fontconfig keeps allocations of its one-time configuration parse unreachable.
-extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig\n"; }
+#include "fuzz/FuzzSupport.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  static TQuietHost host;
-  static const bool installed = [] {
-    SetMessageBoxHost(&host);
-    FileServices().Quiet = true;
+  fuzzsupport::SetUpQuietly([] {
     RegisterDocumentFormats();
-    return true;
-  }();
-  (void)installed;
+  });
   TDoc doc(true);
-  TDocOpeningOptions options;
-  options.FromMemory = 1;
-  options.Format = dfWindowsWrite;
-  options.Data = data;
-  options.Size = static_cast<std::int32_t>(size);
-  LoadDocument(doc, options);
+  fuzzsupport::LoadFromMemory(doc, data, size, dfWindowsWrite);
   return 0;
 }
