@@ -1,5 +1,5 @@
 // fuzz-deps: quillora_operations
-// fuzz-mutations: 25
+// fuzz-mutations: 30
 // Reads arbitrary bytes as an RTF document into a document with a history,
 // updates every field, builds a table of contents at the start and an index
 // at the end, then undoes everything.

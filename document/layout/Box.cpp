@@ -98,6 +98,12 @@ TBox::~TBox() {
 
 void TBox::AddLine(TLine* Line) {
   if (!Lines) Lines = new TList();
+  // A line lives in one box: placed again (a table cell laid out anew on a
+  // later page), it leaves the box that held it, which would otherwise keep
+  // it after the line is released.
+  if (TBox* old = Line->Box; old && old != this && old->Lines && Line->BoxIndex >= 0 &&
+      Line->BoxIndex < old->Lines->Count && old->Lines->Get<TLine>(Line->BoxIndex) == Line)
+    old->Lines->PutItem(Line->BoxIndex, nullptr);
   Line->Box = this;
   Line->BoxIndex = Lines->Count;
   Lines->Add(Line);

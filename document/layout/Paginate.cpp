@@ -653,6 +653,9 @@ bool posPlaced(TDoc& Doc, const TTextPos& Pos) {
 
 void paginate(TDoc& Doc, std::int32_t FromPage, const TPaginationGoal& Goal) {
   TDocLayout& state = GetDocLayout(Doc);
+  // Composing reads the note texts' ranges through the field index, which an
+  // edit may have left stale.
+  Doc.UpdateFieldIndex();
   // 1.
   TDoc::BeginBusy(&Doc);
   auto* edited = static_cast<TField*>(Doc.EditedHeaderFooter);

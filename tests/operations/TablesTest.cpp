@@ -11,6 +11,8 @@
 #include "document/model/Selection.h"
 #include "document/model/TableGeometry.h"
 #include "document/model/TableStructure.h"
+#include "document/layout/Box.h"
+#include "document/layout/Line.h"
 #include "document/layout/Layout.h"
 #include "files/DocDump.h"
 #include "files/DocFormats.h"
@@ -700,6 +702,15 @@ TEST_F(Tables, APageBreakInACellWithoutARowEndEndsPagination) {
   ASSERT_TRUE(LoadDocument(doc, options));
   PaginateIfNeeded(doc);
   EXPECT_LE(doc.Pages->Count, 3);
+  // A line placed again on a later page left the box that held it: a box
+  // keeping it would point at it after its release.
+  std::function<void(const TBox*)> check = [&](const TBox* box) {
+    for (std::int32_t i = 0; i < box->LineCount(); ++i)
+      if (const TLine* line = box->Line(i)) EXPECT_EQ(line->Box, box) << "line " << i;
+    if (box->Children)
+      for (std::int32_t c = 0; c < box->ChildCount(); ++c) check(box->Child(c));
+  };
+  for (std::int32_t p = 0; p < doc.Pages->Count; ++p) check(doc.Pages->Get<TPage>(p));
   // Tab walks the damaged table to its end.
   std::int32_t at = 0;
   for (int step = 0; step < 6 && IsParInTable(doc, at); ++step) {

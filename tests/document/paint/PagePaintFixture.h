@@ -86,11 +86,24 @@ class PagePaintFixture : public ::testing::Test {
         O, Story);
   }
   // A header or footer of section S in slot Slot holding one paragraph.
+  // Its marks enclose the paragraph, its mark included, as a read document's do.
   TField* HeaderFooter(TSection& S, int Slot, std::initializer_list<TPiece> Pieces) {
-    const std::int32_t p = Par(Pieces, {}, StoryHeadersFooters);
     auto* field = new TField(FieldKindHeaderFooter);
+    const std::int32_t id = Doc().Refs.Add(field);
+    const std::int32_t p = D->AddContent(
+        [&](TMemory& C) {
+          AppendContentRecord(C, ccFieldStart, id);
+          AppendContentRecord(C, cfFont, Serif);
+          for (const TPiece& piece : Pieces) {
+            if (piece.Code < 0)
+              C.AppendString(piece.Text);
+            else
+              AppendContentRecord(C, static_cast<std::uint8_t>(piece.Code), piece.Value);
+          }
+        },
+        {}, StoryHeadersFooters);
+    AppendContentRecord(Doc().GetPar(p)->Content, ccFieldEnd, id);
     field->Range = {{p, 0, 0, 0}, {p, Doc().GetPar(p)->GetLength(), 0, 0}};
-    Doc().Refs.Add(field);
     Doc().Fields->Add(field);
     S.HeadersFooters[static_cast<size_t>(Slot)] = field;
     return field;
