@@ -3,10 +3,13 @@
 // other programs and drops offer, the capture of the idle collection, the
 // exit check, and copies pasted back through the paste operation.
 #include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <array>
 #include <filesystem>
+#include <fstream>
 #include <cstring>
 
 #include "document/history/Dispatcher.h"
@@ -301,6 +304,29 @@ TEST_F(ClipboardTest, TheHtmlOfAnEncryptedCopyLeavesNoPictureFiles) {
   ASSERT_TRUE(CopySelectionToClipboard(*doc));
   EXPECT_NE(ClipboardBytes(fmt("HTML Format")).find("<img"), std::string::npos);
   EXPECT_FALSE(std::filesystem::is_empty(Manager->HtmlFolder()));
+}
+
+TEST_F(ClipboardTest, ACopyKeepsThePicturesOfOtherRunningInstances) {
+  // Picture folders beside this instance's: one of a running process (our
+  // parent) and one of a process that has ended.
+  const std::filesystem::path root = std::filesystem::path(Manager->HtmlFolder()).parent_path().parent_path();
+  const pid_t ended = ::fork();
+  if (ended == 0) ::_exit(0);
+  ASSERT_GT(ended, 0);
+  ::waitpid(ended, nullptr, 0);
+  const std::filesystem::path running = root / std::to_string(::getppid()), gone = root / std::to_string(ended);
+  for (const auto& folder : {running, gone}) {
+    std::filesystem::create_directories(folder);
+    std::ofstream(folder / "clip1.png") << "picture";
+  }
+  auto doc = Load(std::string("\\pard a {\\pict\\pngblip\\picw4\\pich3 ") + RedPngHex + "} b\\par");
+  SetSelection(*doc, 0, 0, 0, 5, 0);
+  ASSERT_TRUE(CopySelectionToClipboard(*doc));
+  EXPECT_FALSE(std::filesystem::is_empty(Manager->HtmlFolder()));
+  EXPECT_TRUE(std::filesystem::exists(running / "clip1.png")) << "another instance's copy keeps its pictures";
+  EXPECT_FALSE(std::filesystem::exists(gone)) << "an ended instance's folder is cleared";
+  std::error_code ec;
+  std::filesystem::remove_all(running, ec);
 }
 
 TEST_F(ClipboardTest, ACopyPastesBackWithItsFormatting) {

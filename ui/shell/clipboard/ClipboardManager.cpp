@@ -1,9 +1,11 @@
 // The clipboard manager (see ClipboardManager.h).
 #include "ui/shell/clipboard/ClipboardManager.h"
 
+#include <signal.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <cstring>
 #include <filesystem>
@@ -224,7 +226,32 @@ void TClipboardManager::Register() {
   ClipLibraryFormat = RegisterClipboardFormatA(("QULCLIPLIB" + std::to_string(::getpid())).c_str());
 }
 
-std::string TClipboardManager::HtmlFolder() const { return GetTempFolder() + "QulHTMLClip/"; }
+// Each running instance keeps its copies' pictures in a folder of its own,
+// named by its process number, so that a copy in one instance never takes
+// the pictures of another instance's copy off the disk.
+std::string TClipboardManager::HtmlFolder() const {
+  return GetTempFolder() + "QulHTMLClip/" + std::to_string(::getpid()) + "/";
+}
+
+namespace {
+
+// Empties this instance's picture folder before a new copy, and removes the
+// folders of instances that no longer run.
+void renewHtmlFolder(const std::string& Own) {
+  std::error_code ec;
+  fs::remove_all(Own, ec);
+  const fs::path parent = fs::path(Own).parent_path().parent_path();
+  for (fs::directory_iterator it(parent, ec), end; !ec && it != end; it.increment(ec)) {
+    const std::string name = it->path().filename().string();
+    if (name.empty() || name.find_first_not_of("0123456789") != std::string::npos || name.size() > 9) continue;
+    const pid_t pid = static_cast<pid_t>(std::stol(name));
+    std::error_code removeError;
+    if (pid > 0 && ::kill(pid, 0) != 0 && errno == ESRCH) fs::remove_all(it->path(), removeError);
+  }
+  fs::create_directories(Own, ec);
+}
+
+}  // namespace
 
 bool TClipboardManager::Open(std::uint32_t TimeoutMs) {
   if (OpenFlag) return true;
@@ -484,8 +511,7 @@ HGLOBAL TClipboardManager::RenderBlock(UINT Format, TDoc& Copy, const TFragment&
     const std::string oldName = Copy.FileName;
     std::error_code ec;
     if (!encrypted) {
-      fs::remove_all(HtmlFolder(), ec);
-      fs::create_directories(HtmlFolder(), ec);
+      renewHtmlFolder(HtmlFolder());
       Copy.FileName = HtmlFolder() + "clip.htm";
     } else {
       Copy.FileName.clear();
@@ -545,7 +571,11 @@ bool TClipboardManager::CheckBeforeExit() {
   }
   // 3.
   std::error_code ec;
-  if (fs::is_directory(HtmlFolder(), ec) && fs::is_empty(HtmlFolder(), ec)) fs::remove(HtmlFolder(), ec);
+  if (fs::is_directory(HtmlFolder(), ec) && fs::is_empty(HtmlFolder(), ec)) {
+    fs::remove(HtmlFolder(), ec);
+    const fs::path parent = fs::path(HtmlFolder()).parent_path().parent_path();
+    if (fs::is_empty(parent, ec)) fs::remove(parent, ec);
+  }
   return true;
 }
 
