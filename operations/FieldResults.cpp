@@ -185,6 +185,14 @@ bool meets(const TFragment& field, const TFragment& fragment) {
   return IntersectFragments(nullptr, field, fragment);
 }
 
+// A result that can be replaced: inside the document and one story. A
+// damaged file's field without its end mark runs past them.
+bool replaceableResult(TDoc& doc, const TFragment& r) {
+  const std::int32_t count = doc.GetParCount();
+  if (r.StartPos.Par < 0 || r.EndPos.Par >= count || r.StartPos.Par > r.EndPos.Par) return false;
+  return doc.GetStoryOfPar(r.StartPos.Par) == doc.GetStoryOfPar(r.EndPos.Par);
+}
+
 void apply(TDoc& doc, const TUpdate& u) {
   const TFragment& r = u.Range;
   if (u.SameShape) {
@@ -242,6 +250,7 @@ void UpdateFields(TDoc& Doc, const TCompoundFragment* Fragments, const TFragment
       TField* f = candidates->Get<TField>(i);
       if (f->Kind != FieldKindCode || f->FieldType >= Codes.size() || !Codes.test(f->FieldType)) continue;
       if (!ComputedFieldCodes().test(f->FieldType) || !meets(f->Range, *fragment)) continue;
+      if (!replaceableResult(Doc, f->Range)) continue;
       if (std::find(seen.begin(), seen.end(), f) != seen.end()) continue;
       seen.push_back(f);
       std::u16string result = compute(Doc, *f, run);
@@ -274,7 +283,17 @@ void UpdateFields(TDoc& Doc, const TCompoundFragment* Fragments, const TFragment
     if (dropped[i]) continue;
     Doc.UpdateFieldIndex();
     if (!Doc.Fields->ContainsItem(queue[i].Field)) continue;
-    apply(Doc, queue[i]);
+    // Where the field stands now: a result replaced before it moved it
+    // when the two fields cross.
+    TUpdate u = queue[i];
+    const bool moved = !TextPosEqual(u.Field->Range.StartPos, u.Range.StartPos) ||
+                       !TextPosEqual(u.Field->Range.EndPos, u.Range.EndPos);
+    if (moved) {
+      if (!replaceableResult(Doc, u.Field->Range)) continue;
+      u.Range = u.Field->Range;
+      u.SameShape = false;
+    }
+    apply(Doc, u);
   }
   TTextPos after = caret;
   const std::int32_t last = Doc.GetStoryLastPar(Doc.GetStoryOfPar(caret.Par));

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "core/Exceptions.h"
 #include "core/containers/Memory.h"
 #include "core/utils/Locale.h"
 #include "document/history/Dispatcher.h"
@@ -189,6 +190,7 @@ std::u16string indexPageText(TDoc& doc, std::int32_t page) {
 void BuildIndex(TDoc& Doc, const std::u16string& Instruction, TList& Entries) {
   // 1. Where: the selection's start or the caret; an index there is replaced.
   TTextPos at = Doc.Selection && !Doc.Selection->IsEmpty() ? Doc.Selection->GetItem(0)->StartPos : Doc.Caret;
+  if (at.Par < 0 || at.Par >= Doc.GetParCount()) throw EQuilloraError("Invalid text range.");
   at.Offset = std::min(at.Offset, std::max(0, Doc.GetPar(at.Par)->GetLength() - 1));
   if (TField* old = Doc.FindFieldAt(at, nullptr, nullptr, ftIndex, FieldKindCode)) {
     TFragment range;

@@ -5,7 +5,11 @@
 
 #include <string>
 
+#include "document/history/Dispatcher.h"
 #include "document/history/InsDel.h"
+#include "document/model/Selection.h"
+#include "files/DocDump.h"
+#include "files/LoadDriver.h"
 #include "operations/FieldResults.h"
 #include "tests/document/FieldMarkupFixture.h"
 
@@ -74,4 +78,39 @@ TEST(FieldResults, UpdatesReplaceResultsAndUndoExactly) {
     op->Redo();
     EXPECT_EQ(d.Show(0), c.After);
   }
+}
+
+// A damaged file whose fields cross each other and their paragraphs: an
+// update replaces each result where its field stands at that moment, and
+// the main text keeps its paragraphs.
+TEST(FieldResults, CrossingFieldsOfADamagedFileKeepTheMainText) {
+  const std::string rtf =
+      "{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0 DejaVu Sans;}}{\\info{\\title Report}{\\author Ann}}"
+      "{\\field{\\*\\fldinst TITLE}{\\fldrslt old {\\field{\\*\\fldinst AUTHOR}{\\fldrslt x}}}}"
+      "{\\f\\fldrslt old {\\field{\\*\\fldinst AUTHOR}{\\fldrslt x{\\*\\fldinst XE \"bREF intro}{\\fldrslt 9}} and "
+      "{\\field{\\*\\fldinst TITLE}{\\fldrslt old {\\field{\\*\\fldinst AUTHOR}{\\fldrslt x}}}}"
+      "\\par\\pard Next\\tab part{\\st NUMPAGES}{\\fldrslt 1}}\\par}"
+      "\\pard {\\*\\bkmkstart intro}Int1 Second{\\field{\\*\\fldinst NOTEREF intro \\\\f}{\\fldrslt 1}} "
+      "{\\field{\\*\\fldinst STYLEREF \"heading 1\"}{\\fldrslt x}}\\par}";
+  TDoc doc(false);
+  TDocOpeningOptions o;
+  o.FromMemory = 1;
+  o.Format = dfRtf;
+  o.Data = rtf.data();
+  o.Size = static_cast<std::int32_t>(rtf.size());
+  ASSERT_TRUE(LoadDocument(doc, o));
+  RegisterFieldResultWorkers();
+  const std::int32_t mainPars = doc.GetStoryLastPar(StoryMain) + 1;
+  ASSERT_GE(mainPars, 2);
+  TFragment range;
+  GetMainAndNotesRange(doc, range);
+  TFieldTypeSet all;
+  all.set();
+  doc.PerformOperation(okUpdateFields, {nullptr, &range, &all});
+  EXPECT_GE(doc.GetStoryLastPar(StoryMain), 0) << "the main text keeps a paragraph";
+  doc.UpdateFieldIndex();
+  const std::string after = DumpDocument(doc);
+  EXPECT_NE(after.find("Int1 Second"), std::string::npos) << after;
+  while (doc.CanUndo()) doc.UndoStep(true);
+  EXPECT_EQ(doc.GetStoryLastPar(StoryMain) + 1, mainPars);
 }

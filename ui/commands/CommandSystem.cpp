@@ -5,6 +5,7 @@
 #include "ui/commands/ClipIndexCommands.h"
 #include "ui/commands/CommandManager.h"
 #include "ui/commands/CommandNames.h"
+#include "ui/commands/DocumentSetCommands.h"
 #include "ui/commands/FileCommands.h"
 #include "ui/commands/FontCommands.h"
 #include "ui/commands/HelpCommands.h"
@@ -27,6 +28,7 @@
 void InstallCommandSystem() {
   PlugParamCommands(CommandManager());
   PlugFileCommands(CommandManager());
+  PlugDocumentSetCommands(CommandManager());
   PlugParagraphCommands(CommandManager());
   PlugFontCommands(CommandManager());
   PlugUndoCommands(CommandManager());

@@ -2,12 +2,21 @@
 #include "ui/commands/FileCommands.h"
 
 #include <algorithm>
+#include <filesystem>
 
 #include "core/Exceptions.h"
+#include "core/containers/StringList.h"
+#include "core/settings/OptionsHolder.h"
 #include "core/ui/MessageBox.h"
 #include "core/utils/Utils.h"
+#include "document/model/ApplyToChoices.h"
 #include "document/model/Doc.h"
+#include "document/model/Formats.h"
+#include "document/model/Section.h"
+#include "document/model/Selection.h"
 #include "files/SaveCommands.h"
+#include "operations/WritingStatistics.h"
+#include "platform/shell/Shell.h"
 #include "ui/commands/CommandManager.h"
 #include "ui/commands/DynamicMenus.h"
 
@@ -15,7 +24,9 @@ namespace {
 
 constexpr std::uint8_t reasonNoSaveNeeded = 1;
 constexpr std::uint8_t reasonNoneNeedsSaving = 2;
-constexpr std::int32_t soundNew = 2000, soundOpen = 2020, soundClose = 2040, soundSave = 2060, soundMail = 2120;
+constexpr std::int32_t soundNew = 2000, soundOpen = 2020, soundClose = 2040, soundSave = 2060, soundMail = 2120,
+                       soundPreview = 2100;
+constexpr TCommandId cmEndHeaderFooterEditing = 7200;
 
 TFileCommandHooks& hooks() { return FileCommandHooks(); }
 
@@ -113,6 +124,72 @@ void plug(TCommandManager& m, TCommandId first, TCommandId last, std::function<v
 }
 
 const auto always = [](TCommandManager&, TCommandId) { return true; };
+
+// The page settings of the target swap their orientation: all of a page
+// record unset but the orientation byte, which the section-settings worker
+// turns over, applied to the sections the "Apply to" choices name.
+void changeOrientation(TDoc& Doc) {
+  TStringList choices;
+  std::uint8_t preferred = 255;
+  FillApplyToChoices(Doc, akPageSetup, choices, preferred);
+  std::uint8_t target = atWholeDocument;
+  if (OffersApplyToChoice(choices, atSelectedSections))
+    target = atSelectedSections;
+  else if (OffersApplyToChoice(choices, atThisSection))
+    target = atThisSection;
+  TSectionSettings settings;
+  auto* fields = reinterpret_cast<std::int32_t*>(&settings.Page);
+  for (std::size_t i = 0; i < sizeof settings.Page / sizeof(std::int32_t); ++i) fields[i] = FormatUnset;
+  TPageParams atCaret{};
+  Doc.GetCaretPageParams(atCaret);
+  settings.Page.Landscape = atCaret.Landscape;
+  TFragment range{};
+  const TFragment* rangeArg = nullptr;
+  if (target == atThisSection) {
+    const TFragment caret{Doc.Caret, Doc.Caret};
+    ExpandToSections(Doc, caret, range);
+    rangeArg = &range;
+  } else if (target == atSelectedSections) {
+    TFragment bounds;
+    Doc.Selection->GetBounds(bounds);
+    ExpandToSections(Doc, bounds, range);
+    rangeArg = &range;
+  }
+  Doc.ApplySectionSettings(target, rangeArg, settings, sskPage);
+}
+
+void togglePrintPreview(TCommandManager& m) {
+  TDoc* doc = m.GetTargetDoc();
+  if (!doc) return;
+  if (!doc->PrintPreview && doc->EditedHeaderFooter) m.Execute(cmEndHeaderFooterEditing);
+  doc->SetPrintPreview(!doc->PrintPreview);
+  playSound(soundPreview);
+}
+
+std::vector<TWritingDataEntry>* writingData() {
+  auto* get = WritingStatisticsServices().WritingData;
+  return get ? get() : nullptr;
+}
+
+void resetWritingData(TDoc& Doc) {
+  Doc.EditingTime = 0;
+  Doc.Keystrokes = 0;
+  Doc.LastEditTick = 0;
+}
+
+// The open documents and the loaded Didora Vozo, each once.
+std::vector<TDoc*> documentsWithWritingData() {
+  std::vector<TDoc*> docs = openDocuments();
+  if (hooks().LoadedClippyBank)
+    if (TDoc* bank = hooks().LoadedClippyBank(); bank && std::find(docs.begin(), docs.end(), bank) == docs.end())
+      docs.push_back(bank);
+  return docs;
+}
+
+void cleanList(TCommandManager& m, std::int32_t List, bool All) {
+  if (hooks().CleanFileList) hooks().CleanFileList(List, All);
+  m.SetFlags(cmfRecentChanged, true);
+}
 
 }  // namespace
 
@@ -310,18 +387,74 @@ void PlugFileCommands(TCommandManager& Manager) {
       m, CmdCloseProject, CmdCloseProjectOnly,
       [](TCommandManager&, TCommandId id) { CloseProject(id == CmdCloseProject); }, needsProject);
 
+  // The recent lists: drop the missing files, or empty the list.
+  const struct {
+    TCommandId Obsolete, All;
+    std::int32_t List;
+    bool NeedsTarget;
+  } lists[] = {{CmdRecentRemoveObsolete, CmdRecentRemoveAll, FileListRecentDocs, false},
+               {CmdInsertedDocsRemoveObsolete, CmdInsertedDocsRemoveAll, FileListInsertedDocs, false},
+               {CmdInsertedPicsRemoveObsolete, CmdInsertedPicsRemoveAll, FileListInsertedPictures, true},
+               {CmdOpenFoldersRemoveObsolete, CmdOpenFoldersRemoveAll, FileListOpenFolders, false}};
+  for (const auto& l : lists) {
+    const std::int32_t list = l.List;
+    const std::function<bool(TCommandManager&, TCommandId)> enabled =
+        l.NeedsTarget ? std::function<bool(TCommandManager&, TCommandId)>(needsTarget) : always;
+    plug(m, l.Obsolete, l.Obsolete, [list](TCommandManager& mm, TCommandId) { cleanList(mm, list, false); }, enabled);
+    plug(m, l.All, l.All, [list](TCommandManager& mm, TCommandId) { cleanList(mm, list, true); }, enabled);
+  }
   plug(
-      m, CmdRecentRemoveObsolete, CmdRecentRemoveObsolete,
-      [](TCommandManager& mm, TCommandId) {
-        if (hooks().CleanRecentDocuments) hooks().CleanRecentDocuments(false);
-        mm.SetFlags(cmfRecentChanged, true);
+      m, CmdClearClipboardHistory, CmdClearClipboardHistory,
+      [](TCommandManager&, TCommandId) {
+        if (hooks().ClearClipboardHistory) hooks().ClearClipboardHistory();
+      },
+      needsTarget);
+
+  plug(
+      m, CmdViewBackups, CmdViewBackups,
+      [](TCommandManager&, TCommandId) {
+        std::string folder;
+        GetBackupFolder(folder);
+        if (folder.empty()) return;
+        std::error_code ec;
+        std::filesystem::create_directories(folder, ec);
+        const std::intptr_t r = ShellExecuteA(nullptr, "open", folder.c_str(), nullptr, nullptr, SW_SHOWNORMAL);
+        if (r <= 32) ShowError(FormatMessage("The folder \"%s\" could not be opened.", folder));
       },
       always);
   plug(
-      m, CmdRecentRemoveAll, CmdRecentRemoveAll,
+      m, CmdChangeOrientation, CmdChangeOrientation,
       [](TCommandManager& mm, TCommandId) {
-        if (hooks().CleanRecentDocuments) hooks().CleanRecentDocuments(true);
-        mm.SetFlags(cmfRecentChanged, true);
+        if (TDoc* doc = mm.GetTargetDoc()) changeOrientation(*doc);
       },
-      always);
+      needsTarget);
+  plug(m, CmdPrintPreview, CmdClosePrintPreview, [](TCommandManager& mm, TCommandId) { togglePrintPreview(mm); },
+       needsTarget);
+
+  // Writing data (the status bar's menu).
+  plug(
+      m, CmdResetWritingData, CmdResetWritingData,
+      [](TCommandManager& mm, TCommandId) {
+        TDoc* doc = mm.GetTargetDoc();
+        if (!doc) return;
+        resetWritingData(*doc);
+        if (auto* list = writingData())
+          std::erase_if(*list, [doc](const TWritingDataEntry& e) { return e.FileName == doc->FileName; });
+      },
+      [](TCommandManager& mm, TCommandId id) {
+        if (!needsTarget(mm, id)) return false;
+        return mm.GetTargetDoc()->EditingTime != 0;
+      });
+  plug(
+      m, CmdResetAllWritingData, CmdResetAllWritingData,
+      [](TCommandManager&, TCommandId) {
+        for (TDoc* doc : documentsWithWritingData()) resetWritingData(*doc);
+        if (auto* list = writingData()) list->clear();
+      },
+      [](TCommandManager&, TCommandId) {
+        if (auto* list = writingData(); list && !list->empty()) return true;
+        for (TDoc* doc : documentsWithWritingData())
+          if (doc->EditingTime != 0) return true;
+        return false;
+      });
 }

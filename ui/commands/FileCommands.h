@@ -26,8 +26,20 @@ constexpr int CmdNewOfFormatFirst = 1000, CmdNewOfFormatLast = 1099;
 constexpr int CmdRecentRemoveObsolete = 340, CmdRecentRemoveAll = 343;
 constexpr int CmdSaveAsZip = 202, CmdSaveAllAsZip = 225;
 constexpr int CmdSendByMail = 300, CmdSendAllByMail = 320, CmdSendZippedByMail = 305, CmdSendAllZippedByMail = 325;
+constexpr int CmdViewBackups = 122;
+constexpr int CmdChangeOrientation = 265;
+constexpr int CmdPrintPreview = 290, CmdClosePrintPreview = 291;
+constexpr int CmdInsertedDocsRemoveObsolete = 345, CmdInsertedDocsRemoveAll = 346;
+constexpr int CmdInsertedPicsRemoveObsolete = 349, CmdInsertedPicsRemoveAll = 350;
+constexpr int CmdOpenFoldersRemoveObsolete = 351, CmdOpenFoldersRemoveAll = 352;
+constexpr int CmdClearClipboardHistory = 355;
+constexpr int CmdResetWritingData = 1400, CmdResetAllWritingData = 1401;
 constexpr int CmdNewProject = 1311, CmdOpenProject = 1312, CmdSaveProject = 1313, CmdSaveProjectAs = 1314,
               CmdCloseProject = 1315, CmdCloseProjectOnly = 1316;
+
+// The dispatcher's lists the clean-up commands work on (its RecentLists).
+constexpr std::int32_t FileListRecentDocs = 0, FileListOpenFolders = 1, FileListInsertedDocs = 3,
+                       FileListInsertedPictures = 5;
 
 // Disabled: no document project is current.
 constexpr std::uint8_t ReasonNoProject = 109;
@@ -65,8 +77,13 @@ struct TFileCommandHooks {
   std::function<void()> UpdateUI;
   // The document captions after opening (read-only marks).
   std::function<void()> UpdateDocumentCaptions;
-  // The recent-documents list: drop missing files, or empty it.
-  std::function<void(bool All)> CleanRecentDocuments;
+  // A list of the dispatcher (one of the FileList* numbers): drop missing
+  // files, or empty it.
+  std::function<void(std::int32_t List, bool All)> CleanFileList;
+  // Frees every entry of the clipboard manager's list of recent contents.
+  std::function<void()> ClearClipboardHistory;
+  // The loaded Didora Vozo (nil when it is not loaded).
+  std::function<TDoc*()> LoadedClippyBank;
   // Zip: the zip dialog proposing Name, then the archive. Mail: the documents
   // as attachments, or zipped into a temporary archive named Name.
   std::function<void(const std::vector<TDoc*>& Docs, const std::string& Name)> ZipDocuments;

@@ -110,6 +110,7 @@ std::unique_ptr<TDoc> TDocDispatcher::Detach(TDoc* Doc) {
   if (it == Docs.end()) return nullptr;
   std::unique_ptr<TDoc> owned = std::move(*it);
   Docs.erase(it);
+  std::erase(SelectedDocs, Doc);
   return owned;
 }
 

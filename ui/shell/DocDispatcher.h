@@ -159,6 +159,10 @@ class TDocDispatcher {
   bool WriteProject();
   // Makes a project current (nil: none) and updates the main window's caption.
   void SetProject(std::unique_ptr<TDocProject> NewProject);
+  // The documents selected on the document bar, in the order of selection;
+  // a closed document leaves the selection.
+  std::vector<TDoc*> SelectedDocs;
+
   // Takes a document made elsewhere (the Didora Vozo's) among the open ones and shows it.
   void AdoptDocument(std::unique_ptr<TDoc> Doc) { Append(std::move(Doc)); }
 

@@ -2,6 +2,7 @@
 // dispatcher's documents, the dialogs, the main window (see FileDialogs.h).
 #include <filesystem>
 
+#include "core/Exceptions.h"
 #include "core/settings/OptionsHolder.h"
 #include "core/ui/MessageBox.h"
 #include "core/utils/Utils.h"
@@ -9,8 +10,10 @@
 #include "files/FileServices.h"
 #include "files/SaveCommands.h"
 #include "files/SelectionSaves.h"
+#include "platform/files/Files.h"
 #include "platform/window/WinUser.h"
 #include "ui/commands/CommandRunners.h"
+#include "ui/commands/DocumentSetCommands.h"
 #include "ui/commands/FileCommands.h"
 #include "ui/commands/HotKeys.h"
 #include "ui/shell/DocDispatcher.h"
@@ -19,6 +22,8 @@
 #include "ui/shell/FileDialogs.h"
 #include "ui/shell/FileNames.h"
 #include "ui/shell/MainForm.h"
+#include "ui/shell/clipboard/ClipboardManager.h"
+#include "ui/shell/clipboard/ClipboardServices.h"
 
 void InstallFileCommandHooks() {
   TFileServices& fs = FileServices();
@@ -115,12 +120,34 @@ void InstallFileCommandHooks() {
   h.UpdateDocumentCaptions = [] {
     if (TDocDispatcher* d = GetDocDispatcher()) d->UpdateDocumentCaptions();
   };
-  h.CleanRecentDocuments = [](bool All) {
+  h.CleanFileList = [](std::int32_t List, bool All) {
     TDocDispatcher* d = GetDocDispatcher();
-    if (!d) return;
-    if (All) d->RecentLists[TDocDispatcher::RecentDocs].Truncate(0);
-    else d->RecentLists[TDocDispatcher::RecentDocs].RemoveMissing();
+    if (!d || List < 0 || List >= static_cast<std::int32_t>(std::size(d->RecentLists))) return;
+    if (All) d->RecentLists[List].Truncate(0);
+    else d->RecentLists[List].RemoveMissing();
   };
+  TDocumentSetHooks& set = DocumentSetHooks();
+  set.SelectedDocuments = []() -> std::vector<TDoc*>* {
+    TDocDispatcher* d = GetDocDispatcher();
+    return d ? &d->SelectedDocs : nullptr;
+  };
+  set.FindDocument = [](const std::string& Name) -> TDoc* {
+    TDocDispatcher* d = GetDocDispatcher();
+    return d ? d->FindDocument(Name, true) : nullptr;
+  };
+  set.WriteProjectFile = [](const std::string& Name, const std::vector<TDoc*>& Docs, const TDoc* Active) {
+    const std::string text = BuildProjectText(Docs, Active);
+    for (;;) {
+      if (WriteFileAtomically(Name, text)) return true;
+      if (ShowMessageBox(FormatMessage("Error writing file \"%s\".", Name), mkError,
+                         MsgButton(mbRetry) | MsgButton(mbCancel)) != mrRetry)
+        return false;
+    }
+  };
+  h.ClearClipboardHistory = [] {
+    if (TClipboardManager* m = GetClipboardManager()) m->TrimHistory(0);
+  };
+  h.LoadedClippyBank = [] { return ClippyBankDocument(false); };
   h.SendDocumentsByMail = SendDocumentsByMail;
   h.ZipDocuments = [](const std::vector<TDoc*>& Docs, const std::string& Name) {
     std::string target;

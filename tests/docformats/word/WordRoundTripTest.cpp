@@ -36,6 +36,9 @@ constexpr const char* shortFontName = "the reader shortens font names that end i
 constexpr const char* headerOrder = "headers and footers come back in the order of their slots";
 constexpr const char* fieldAfterMark = "a field that ends after the text's last mark ends in a paragraph of its own";
 constexpr const char* textBoxes = "text boxes are not written";
+constexpr const char* fieldWithoutEnd =
+    "a field that never ends (a damaged file) is written closed at the end of the main text, which reads back in "
+    "fewer paragraphs";
 constexpr const char* pictureBullets = "picture bullets are not written yet";
 constexpr const char* lockedAspect = "a picture whose aspect ratio is locked is written with one scale for both sides";
 
@@ -49,6 +52,7 @@ const std::map<std::string, const char*> knownDifferences = {
     {"poi__FloatingPictures", metafilePng},
     {"char_upper_ranges", codePage},
     {"flat_frames", lockedAspect},
+    {"found-field-past-the-document", fieldWithoutEnd},
     {"flat_notes", noteStyle},
     {"document_sections", headerOrder},
     {"features", noteStyle},
