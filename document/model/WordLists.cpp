@@ -249,26 +249,33 @@ void TPar::CollectWords(std::int32_t Value) {
         // The sentence's words and phrases.
         const std::int32_t sentence = lists.SentenceCounter++;
         auto add = [&](std::int32_t first, std::int32_t last, std::uint8_t flags) {
-          lists.Entries.push_back(TWordEntry{first, last, sentence});
           const std::int32_t start = spans[static_cast<std::size_t>(first - firstToken)].first;
           const std::int32_t end = spans[static_cast<std::size_t>(last - firstToken)].second;
-          const TWordRecord r{Value, start, end - start, flags};
-          lists.WordRecords.Append(&r, static_cast<std::int32_t>(sizeof r));
+          lists.Record(static_cast<std::int32_t>(lists.Entries.size())) = TWordRecord{Value, start, end - start, flags};
+          lists.Entries.push_back(TWordEntry{first, last, sentence});
         };
         auto separatorAfter = [&](std::int32_t t) -> const std::u16string& {
           return lists.Tokens[static_cast<std::size_t>(t)].SeparatorAfter;
         };
-        for (std::int32_t t = firstToken; t <= lastToken; ++t) add(t, t, kinds[static_cast<std::size_t>(t - firstToken)]);
-        for (std::int32_t a = firstToken; a <= lastToken; ++a) {
-          if (a > firstToken && !separatorAfter(a - 1).empty() && separatorAfter(a - 1).front() == u'-') continue;
-          for (std::int32_t b = a + 1; b <= lastToken && b <= a + 32; ++b) {
-            const std::u16string& sep = separatorAfter(b - 1);
-            if (std::any_of(sep.begin(), sep.end(), isQuoteOrBracket)) break;
-            const std::u16string& after = separatorAfter(b);
-            if (!after.empty() && after.front() == u'-') continue;
-            add(a, b, 0);
+        auto eachPhrase = [&](auto&& visit) {
+          for (std::int32_t a = firstToken; a <= lastToken; ++a) {
+            if (a > firstToken && !separatorAfter(a - 1).empty() && separatorAfter(a - 1).front() == u'-') continue;
+            for (std::int32_t b = a + 1; b <= lastToken && b <= a + 32; ++b) {
+              const std::u16string& sep = separatorAfter(b - 1);
+              if (std::any_of(sep.begin(), sep.end(), isQuoteOrBracket)) break;
+              const std::u16string& after = separatorAfter(b);
+              if (!after.empty() && after.front() == u'-') continue;
+              visit(a, b);
+            }
           }
-        }
+        };
+        // Room for the sentence's entries at once: a long sentence has some thirty a word.
+        std::size_t entries = lists.Entries.size() + static_cast<std::size_t>(lastToken - firstToken + 1);
+        eachPhrase([&](std::int32_t, std::int32_t) { ++entries; });
+        if (entries > lists.Entries.capacity()) lists.Entries.reserve(std::max(entries, 2 * lists.Entries.capacity()));
+        lists.WordRecords.SetSize(static_cast<std::int32_t>(entries * sizeof(TWordRecord)));
+        for (std::int32_t t = firstToken; t <= lastToken; ++t) add(t, t, kinds[static_cast<std::size_t>(t - firstToken)]);
+        eachPhrase([&](std::int32_t a, std::int32_t b) { add(a, b, 0); });
         if (to <= from) break;
         from = to;
       }
