@@ -225,15 +225,15 @@ std::vector<std::pair<std::u16string, std::int32_t>> PlainFrequencies(TDoc& doc)
 // one another), with case, commas, hyphens, brackets and sentence ends: the
 // retrieval lists what the plain way lists, in its order, with its counts.
 TEST_F(WritingStatistics, WordFrequenciesEqualThePlainWay) {
-  const char* const pieces[] = {"the", "The", "cat", "sat", "on", "mat", "a", "red", "to", "go", "go", "and"};
-  const char* const gaps[] = {" ", " ", " ", " ", ", ", " - ", "-", " (", ") ", ". ", "  "};
+  const char* const pieces[] = {"the", "The", "cat", "Cat", "sat", "on", "mat", "red", "go", "to"};
+  const char* const gaps[] = {" ", " ", " ", " ", " ", " ", ", ", " - ", "-", " (", ") ", ". ", "  "};
   for (unsigned seed = 1; seed <= 40; ++seed) {
     std::mt19937 random(seed);
     TTextDoc t;
-    const int paragraphs = 1 + static_cast<int>(random() % 5);
+    const int paragraphs = 1 + static_cast<int>(random() % 6);
     for (int p = 0; p < paragraphs; ++p) {
       std::string text;
-      const int words = 1 + static_cast<int>(random() % 30);
+      const int words = 1 + static_cast<int>(random() % 40);
       for (int w = 0; w < words; ++w) {
         if (w) text += gaps[random() % std::size(gaps)];
         text += pieces[random() % std::size(pieces)];
