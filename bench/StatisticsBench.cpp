@@ -8,11 +8,10 @@
 //
 // Figures of this version, release build, a machine under heavy load: the
 // 1,000-page document (480,000 words) 79-82 ms; one paragraph 24-27 ns a
-// character from 10 KB to 1 MB. The word frequencies take about 180 s, far
-// from their aim: the generated paragraphs have no sentence ends, so each
-// gives some 3,000 phrases, and the paragraph word lists sort them with the
-// locale comparison, most of the time going to that comparison and to
-// allocation.
+// character from 10 KB to 1 MB. The word frequencies take 7.5-9 s (load
+// average 20-65): the generated paragraphs have no sentence ends, so each
+// gives some 2,000 phrases, 13 million in all, and most of the time goes to
+// writing their entries into the paragraphs' word lists.
 #include <benchmark/benchmark.h>
 
 #include <random>

@@ -98,6 +98,9 @@ struct TFileServices {
   // The Save Picture dialog (files/SelectionSaves.h): false when cancelled;
   // unset: every dialog counts as cancelled.
   bool (*RunSavePictureDialog)(TPictureDialogRequest& Request) = nullptr;
+  // Records the document's editing time and keystrokes under its file name
+  // after each successful save. Unset: nothing is recorded.
+  void (*StoreWritingData)(TDoc& Doc) = nullptr;
 };
 
 TFileServices& FileServices();

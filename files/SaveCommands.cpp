@@ -90,6 +90,10 @@ void playSound(std::int32_t event) {
   if (FileServices().PlaySoundEvent) FileServices().PlaySoundEvent(event);
 }
 
+void storeWritingData(TDoc& doc) {
+  if (auto store = FileServices().StoreWritingData) store(doc);
+}
+
 void documentRenamed(TDoc& doc) {
   if (FileServices().DocumentRenamed) FileServices().DocumentRenamed(doc);
 }
@@ -167,7 +171,9 @@ std::int32_t SaveCommand(TDoc& Doc) {
   TFileServices& fs = FileServices();
   if (Doc.IsClippyBank) {
     const std::string own = fs.ClippyBankFileName ? fs.ClippyBankFileName() : std::string();
-    return !own.empty() && WriteToFile(Doc, own, 0) == srSaved ? srSaved : srNotSaved;
+    if (own.empty() || WriteToFile(Doc, own, 0) != srSaved) return srNotSaved;
+    storeWritingData(Doc);
+    return srSaved;
   }
   if (!Doc.Untitled && !PromptProperties(Doc, false)) return srNotSaved;
 
@@ -213,7 +219,10 @@ std::int32_t SaveCommand(TDoc& Doc) {
   } else {
     if (!CreateBackup(Doc, Doc.FileName, Doc.FileName)) return srNotSaved;
     result = saveWhole(Doc, Doc.Format, 0) == 0 ? srSaved : srNotSaved;
-    if (result == srSaved) Doc.Props.FileSize = static_cast<std::int32_t>(GetFileSizeByName(Doc.FileName));
+    if (result == srSaved) {
+      storeWritingData(Doc);
+      Doc.Props.FileSize = static_cast<std::int32_t>(GetFileSizeByName(Doc.FileName));
+    }
   }
   if (result == srSaved && Doc.HasSafeCopy) DropSafeCopy(Doc);
   return result == srSaved ? srSaved : srNotSaved;
@@ -293,6 +302,7 @@ std::int32_t SaveAs(TDoc& Doc, const std::string& Name, bool Ask, const std::str
     Doc.ConcealedPassword = oldPassword;
     return srNotCreated;
   }
+  if (!fs.Quiet) storeWritingData(Doc);
   if (Doc.IsClippyBank) {
     Doc.FileName = oldName;
     Options.Internal.SaveSelAs_DefDocFmt = format;

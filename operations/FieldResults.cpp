@@ -11,6 +11,7 @@
 #include "document/history/InsDel.h"
 #include "document/layout/Layout.h"
 #include "document/model/CompoundFragment.h"
+#include "document/model/ContentCursor.h"
 #include "document/model/Doc.h"
 #include "document/model/Section.h"
 #include "document/model/Selection.h"
@@ -216,6 +217,35 @@ void apply(TDoc& doc, const TUpdate& u) {
   doc.InsertOrRemoveFieldMark(u.Field, end.Par, end.Offset, true, false, TDoc::FieldSlotLast);
 }
 
+// Whether the paragraph holds a mark of a field other than Field at Offset.
+bool otherMarkAt(TDoc& doc, const TTextPos& pos, const TField* field) {
+  const std::int32_t id = doc.Refs.IdOf(field);
+  for (TContentCursor k(doc.GetPar(pos.Par)->Content); !k.AtEnd(); k.Next()) {
+    if (k.Offset() > pos.Offset) break;
+    if (k.Offset() == pos.Offset && k.AtRecord() && k.IsFieldMark() && k.Value() != id) return true;
+  }
+  return false;
+}
+
+// Writes one result and brings the field index up to date. A result that
+// stayed within its paragraph, beside no other field's mark, changes no
+// field's order or nesting: only the positions in that paragraph are read
+// again instead of the whole document.
+void applyAndReindex(TDoc& doc, const TUpdate& u) {
+  const TFragment& r = u.Range;
+  const bool local = r.StartPos.Par == r.EndPos.Par && !otherMarkAt(doc, r.StartPos, u.Field) &&
+                     !otherMarkAt(doc, r.EndPos, u.Field);
+  const std::int32_t pars = doc.GetParCount(), fields = doc.Fields->Count;
+  apply(doc, u);
+  if (!local || doc.GetParCount() != pars || doc.Fields->Count != fields) return;
+  const std::int32_t from = doc.FieldIndexFrom, to = doc.FieldIndexTo;
+  doc.FieldIndexFrom = doc.FieldIndexTo = r.StartPos.Par;
+  doc.SetFlag(mfFieldIndexStale, true);
+  doc.UpdateFieldIndex();
+  doc.FieldIndexFrom = from;
+  doc.FieldIndexTo = to;
+}
+
 }  // namespace
 
 const TFieldTypeSet& ComputedFieldCodes() { return AutomaticFieldTypes(); }
@@ -293,7 +323,7 @@ void UpdateFields(TDoc& Doc, const TCompoundFragment* Fragments, const TFragment
       u.Range = u.Field->Range;
       u.SameShape = false;
     }
-    apply(Doc, u);
+    applyAndReindex(Doc, u);
   }
   TTextPos after = caret;
   const std::int32_t last = Doc.GetStoryLastPar(Doc.GetStoryOfPar(caret.Par));

@@ -4,6 +4,8 @@
 #include <cctype>
 #include <cmath>
 #include <memory>
+#include <string>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -39,10 +41,6 @@ struct TOccurrence {
   std::int32_t Par, Start, End, Flags, Count;
 };
 static_assert(sizeof(TOccurrence) == 20);
-
-int compareItems(const std::u16string& a, const std::u16string& b) {
-  return CompareStringW(static_cast<LCID>(CompareLocale), NORM_IGNORECASE | SORT_STRINGSORT, a, b) - 2;
-}
 
 std::u16string lowered(std::u16string s) {
   for (char16_t& c : s)
@@ -80,6 +78,14 @@ bool hasFunctionWordAtAnEnd(const std::u16string& phrase) {
   return (!toInfinitive && isFunctionWord(words.front())) || isFunctionWord(words.back());
 }
 
+// The retrieval. Equal words and phrases are found without spelling the
+// phrases out: every distinct word and separator gets a class (texts that
+// compare equal and have the same length share one), and a phrase is the
+// node reached from its first word's class through the (separator, word)
+// classes that follow, one level a word. A node that only one run of words
+// reaches has only such extensions too, and phrases met once are dropped, so
+// their runs are followed no further. Only the items that stay are spelled
+// out and sorted.
 class TRetrieval {
  public:
   explicit TRetrieval(TDoc& D) : Doc(D), Services(WritingStatisticsServices()) {}
@@ -87,21 +93,48 @@ class TRetrieval {
   void Run();
 
  private:
-  struct TItem {
-    std::u16string Text;
-    std::int32_t Par, Record;
-    std::int32_t Group = -1;  // byte position of its group, -1: joined another item's group
+  struct TNode {
+    std::int32_t Chains = 0;  // runs of words that spell it, entries or not
+    std::int32_t Count = 0;   // entries: the size of its group
+    std::int32_t HeadPar = -1, HeadEntry = -1;  // its first entry in list order (from the last paragraph and entry)
+    std::int32_t Members = 0;  // where its entries start in Members, by position
+    bool Phrase = false;       // a separator with a space lies inside
     bool Dropped = false;
+    bool Listed = false;
+  };
+  struct TParClasses {
+    std::vector<std::int32_t> Words, Separators;  // a class per token
+    std::vector<std::int32_t> Entries;           // a node per entry; -1: a phrase met once
+  };
+  struct TChain {
+    std::int32_t Par, Start, Node, NextEntry, EndEntry, Last;
+  };
+  struct TChildKey {
+    std::int32_t Parent, Separator, Word;
+    bool operator==(const TChildKey&) const = default;
+  };
+  struct TChildHash {
+    std::size_t operator()(const TChildKey& k) const {
+      std::uint64_t h = static_cast<std::uint32_t>(k.Parent);
+      h = h * 0x9E3779B97F4A7C15ull ^ static_cast<std::uint32_t>(k.Separator);
+      h = h * 0x9E3779B97F4A7C15ull ^ static_cast<std::uint32_t>(k.Word);
+      return static_cast<std::size_t>(h ^ (h >> 29));
+    }
+  };
+  struct TMember {
+    std::int32_t Par, Entry;
   };
 
   TDoc& Doc;
   TWritingStatisticsServices& Services;
-  std::vector<TItem> Items;
-  TMemory Occurrences;
+  std::vector<TParClasses> Classes;  // by paragraph
+  std::unordered_map<std::u16string, std::int32_t> ClassOfText;
+  std::unordered_map<std::string, std::int32_t> ClassOfKey;
+  std::vector<bool> ClassHasSpace;
+  std::vector<std::int32_t> WordNode;  // by class
+  std::vector<TNode> Nodes;           // words first, then phrases level by level
+  std::vector<TMember> Members;
 
-  TOccurrence* group(std::int32_t position) {
-    return reinterpret_cast<TOccurrence*>(Occurrences.Data + position);
-  }
   void progress(std::int32_t position) {
     if (Services.Progress) Services.Progress(position);
   }
@@ -113,128 +146,243 @@ class TRetrieval {
     Doc.WordList.reset();
     return true;
   }
-  // The group of the first item equal to Text that is still listed; -1 when none.
-  std::int32_t groupOf(const std::u16string& text) {
-    auto it = std::lower_bound(Items.begin(), Items.end(), text,
-                               [](const TItem& item, const std::u16string& t) { return compareItems(item.Text, t) < 0; });
-    for (; it != Items.end() && it->Text.size() == text.size() && compareItems(it->Text, text) == 0; ++it)
-      if (it->Group >= 0) return it->Dropped ? -1 : it->Group;
-    return -1;
-  }
-  bool subsumed(const TItem& item);
+  TParWordLists& lists(std::int32_t par) { return *Doc.GetPar(par)->WordLists; }
+  const TWordRecord& record(const TMember& m) { return lists(m.Par).Record(m.Entry); }
+  std::u16string headText(const TNode& n) { return lists(n.HeadPar).Text(n.HeadEntry); }
+  std::int32_t classOf(const std::u16string& text);
+  void classify(std::int32_t last);
+  void followPhrases(std::int32_t last);
+  void gatherGroups(std::int32_t last);
+  bool subsumed(const TNode& node);
   bool build();
 };
 
-bool TRetrieval::subsumed(const TItem& item) {
-  const TOccurrence* mine = group(item.Group);
-  const std::int32_t count = mine->Count;
-  const TPar* par = Doc.GetPar(mine->Par);
-  if (!par->WordLists) return false;
-  const TParWordLists& lists = *par->WordLists;
-  // The entry of the first occurrence in its paragraph's list.
-  std::int32_t entry = -1;
-  for (std::int32_t e = 0; e < lists.RecordCount() && entry < 0; ++e)
-    if (lists.Record(e).Position == mine->Start && lists.Record(e).Position + lists.Record(e).Length == mine->End)
-      entry = e;
-  if (entry < 0) return false;
-  auto covers = [&](std::int32_t e) {
-    const TWordRecord& r = lists.Record(e);
-    if (r.Position != mine->Start) return false;                     // another start word
-    if (r.Position + r.Length <= mine->End) return false;            // not longer: passed over
-    const std::int32_t other = groupOf(lists.Words.GetString(e));
-    if (other < 0 || group(other)->Count < count) return false;
-    const TOccurrence* longer = group(other);
-    for (std::int32_t k = 0; k < count; ++k)
-      if (longer[k].Start > mine[k].Start && longer[k].End < mine[k].End) return false;
-    return true;
-  };
-  for (std::int32_t e = entry - 1; e >= 0 && lists.Record(e).Position == mine->Start; --e)
-    if (covers(e)) return true;
-  for (std::int32_t e = entry + 1; e < lists.RecordCount() && lists.Record(e).Position == mine->Start; ++e)
-    if (covers(e)) return true;
+std::int32_t TRetrieval::classOf(const std::u16string& text) {
+  const auto known = ClassOfText.find(text);
+  if (known != ClassOfText.end()) return known->second;
+  std::string key = CollationSortKey(static_cast<LCID>(CompareLocale), NORM_IGNORECASE | SORT_STRINGSORT, text);
+  key += '\0';
+  key += std::to_string(text.size());
+  const auto fresh = static_cast<std::int32_t>(ClassHasSpace.size());
+  const auto [it, added] = ClassOfKey.emplace(std::move(key), fresh);
+  if (added) ClassHasSpace.push_back(text.find(u' ') != std::u16string::npos);
+  ClassOfText.emplace(text, it->second);
+  return it->second;
+}
+
+// The class of every word and separator, and the node of every word.
+void TRetrieval::classify(std::int32_t last) {
+  Classes.assign(static_cast<std::size_t>(last + 1), {});
+  for (std::int32_t p = 0; p <= last; ++p) {
+    const TParWordLists& l = lists(p);
+    TParClasses& c = Classes[static_cast<std::size_t>(p)];
+    c.Words.reserve(l.Tokens.size());
+    c.Separators.reserve(l.Tokens.size());
+    for (const TWordToken& t : l.Tokens) {
+      c.Words.push_back(classOf(t.Text));
+      c.Separators.push_back(classOf(t.SeparatorAfter));
+    }
+    c.Entries.assign(l.Entries.size(), -1);
+  }
+  WordNode.assign(ClassHasSpace.size(), -1);
+  for (std::int32_t p = 0; p <= last; ++p) {
+    TParClasses& c = Classes[static_cast<std::size_t>(p)];
+    for (const std::int32_t w : c.Words) {
+      std::int32_t& node = WordNode[static_cast<std::size_t>(w)];
+      if (node < 0) {
+        node = static_cast<std::int32_t>(Nodes.size());
+        Nodes.emplace_back();
+      }
+      ++Nodes[static_cast<std::size_t>(node)].Chains;
+    }
+  }
+}
+
+// Every phrase entry's node, level by level.
+void TRetrieval::followPhrases(std::int32_t last) {
+  const bool keepAll = Services.IsListedWord != nullptr;  // a phrase met once may be listed
+  std::vector<TChain> live;
+  for (std::int32_t p = 0; p <= last; ++p) {
+    const TParWordLists& l = lists(p);
+    TParClasses& c = Classes[static_cast<std::size_t>(p)];
+    const auto n = static_cast<std::int32_t>(l.Entries.size());
+    for (std::int32_t e = 0; e < n;) {
+      const TWordEntry& entry = l.Entries[static_cast<std::size_t>(e)];
+      if (entry.First == entry.Last) {
+        c.Entries[static_cast<std::size_t>(e)] = WordNode[static_cast<std::size_t>(c.Words[static_cast<std::size_t>(entry.First)])];
+        ++e;
+        continue;
+      }
+      // The phrases that start at this word follow one another, shortest first.
+      std::int32_t end = e;
+      while (end < n && l.Entries[static_cast<std::size_t>(end)].First == entry.First &&
+             l.Entries[static_cast<std::size_t>(end)].Last > entry.First)
+        ++end;
+      live.push_back({p, entry.First, WordNode[static_cast<std::size_t>(c.Words[static_cast<std::size_t>(entry.First)])], e,
+                      end, l.Entries[static_cast<std::size_t>(end - 1)].Last});
+      e = end;
+    }
+  }
+  std::unordered_map<TChildKey, std::int32_t, TChildHash> children;
+  for (std::int32_t level = 1; !live.empty(); ++level) {
+    children.clear();
+    children.reserve(live.size());
+    std::size_t kept = 0;
+    for (TChain chain : live) {
+      const TNode& node = Nodes[static_cast<std::size_t>(chain.Node)];
+      if (node.Chains < 2 && node.Phrase && !keepAll) continue;
+      const std::int32_t b = chain.Start + level;
+      const TParClasses& c = Classes[static_cast<std::size_t>(chain.Par)];
+      const TChildKey key{chain.Node, c.Separators[static_cast<std::size_t>(b - 1)], c.Words[static_cast<std::size_t>(b)]};
+      const auto [it, added] = children.emplace(key, static_cast<std::int32_t>(Nodes.size()));
+      if (added) {
+        TNode child;
+        child.Phrase = node.Phrase || ClassHasSpace[static_cast<std::size_t>(key.Separator)];
+        Nodes.push_back(child);
+      }
+      chain.Node = it->second;
+      ++Nodes[static_cast<std::size_t>(chain.Node)].Chains;
+      const TParWordLists& l = lists(chain.Par);
+      if (chain.NextEntry < chain.EndEntry && l.Entries[static_cast<std::size_t>(chain.NextEntry)].Last == b)
+        Classes[static_cast<std::size_t>(chain.Par)].Entries[static_cast<std::size_t>(chain.NextEntry++)] = chain.Node;
+      if (b < chain.Last) live[kept++] = chain;
+    }
+    live.resize(kept);
+  }
+}
+
+// Each node's group: its size, its head and its entries by position.
+void TRetrieval::gatherGroups(std::int32_t last) {
+  for (std::int32_t p = last; p >= 0; --p) {
+    const std::vector<std::int32_t>& entries = Classes[static_cast<std::size_t>(p)].Entries;
+    for (auto e = static_cast<std::int32_t>(entries.size()) - 1; e >= 0; --e) {
+      const std::int32_t n = entries[static_cast<std::size_t>(e)];
+      if (n < 0) continue;
+      TNode& node = Nodes[static_cast<std::size_t>(n)];
+      if (node.Count++ == 0) {
+        node.HeadPar = p;
+        node.HeadEntry = e;
+      }
+    }
+  }
+  std::int32_t at = 0;
+  for (TNode& node : Nodes) {
+    node.Members = at;
+    at += node.Count;
+  }
+  Members.resize(static_cast<std::size_t>(at));
+  std::vector<std::int32_t> fill(Nodes.size());
+  for (std::size_t n = 0; n < Nodes.size(); ++n) fill[n] = Nodes[n].Members;
+  // Paragraph by paragraph and entry by entry, each group's entries come in order of position.
+  for (std::int32_t p = 0; p <= last; ++p) {
+    const std::vector<std::int32_t>& entries = Classes[static_cast<std::size_t>(p)].Entries;
+    for (std::int32_t e = 0; e < static_cast<std::int32_t>(entries.size()); ++e) {
+      const std::int32_t n = entries[static_cast<std::size_t>(e)];
+      if (n >= 0) Members[static_cast<std::size_t>(fill[static_cast<std::size_t>(n)]++)] = {p, e};
+    }
+  }
+}
+
+// A phrase is subsumed by a longer phrase from the same first occurrence
+// whose group is still listed, at least as large, and whose k-th occurrence
+// never lies strictly inside this one's k-th.
+bool TRetrieval::subsumed(const TNode& node) {
+  const TMember first = Members[static_cast<std::size_t>(node.Members)];
+  const TParWordLists& l = lists(first.Par);
+  const TParClasses& c = Classes[static_cast<std::size_t>(first.Par)];
+  const std::int32_t start = l.Entries[static_cast<std::size_t>(first.Entry)].First;
+  const std::int32_t count = node.Count;
+  for (auto e = static_cast<std::size_t>(first.Entry) + 1; e < l.Entries.size() && l.Entries[e].First == start; ++e) {
+    const std::int32_t other = c.Entries[e];
+    if (other < 0) continue;  // met once
+    const TNode& longer = Nodes[static_cast<std::size_t>(other)];
+    if (longer.Dropped || longer.Count < count) continue;
+    bool inside = false;
+    for (std::int32_t k = 0; k < count && !inside; ++k) {
+      const TWordRecord& a = record(Members[static_cast<std::size_t>(longer.Members + k)]);
+      const TWordRecord& b = record(Members[static_cast<std::size_t>(node.Members + k)]);
+      inside = a.Position > b.Position && a.Position + a.Length < b.Position + b.Length;
+    }
+    if (!inside) return true;
+  }
   return false;
 }
 
 bool TRetrieval::build() {
   const std::int32_t last = lastNoteParagraph(Doc);
   // Pass 1: every paragraph's word list, from the last.
-  std::size_t total = 0;
   std::int32_t done = 0;
   for (std::int32_t p = last; p >= 0; --p) {
-    TPar* par = Doc.GetPar(p);
-    par->CollectWords(p);
-    total += static_cast<std::size_t>(par->WordLists->RecordCount());
+    Doc.GetPar(p)->CollectWords(p);
     if (++done % 50 == 0) {
       if (cancelled()) return false;
       progress(MulDiv(done, 100, std::max(1, last)));
     }
   }
-  // Every entry of every paragraph, from the last, sorted.
-  Items.reserve(total);
-  for (std::int32_t p = last; p >= 0; --p) {
-    const TParWordLists& lists = *Doc.GetPar(p)->WordLists;
-    for (std::int32_t e = lists.RecordCount() - 1; e >= 0; --e) Items.push_back({lists.Words.GetString(e), p, e});
-  }
   if (cancelled()) return false;
-  std::stable_sort(Items.begin(), Items.end(), [](const TItem& a, const TItem& b) { return compareItems(a.Text, b.Text) < 0; });
+  classify(last);
+  followPhrases(last);
+  gatherGroups(last);
   progress(300);
-  // Groups of equal items, each sorted by position.
-  Occurrences.SetSize(0);
-  for (std::size_t i = 0; i < Items.size();) {
-    TItem& head = Items[i];
-    if (head.Text.empty()) {
-      ++i;
-      continue;
-    }
-    head.Group = Occurrences.Size;
-    std::size_t j = i;
-    for (; j < Items.size() && (j == i || (Items[j].Text.size() == head.Text.size() && compareItems(Items[j].Text, head.Text) == 0)); ++j) {
-      const TWordRecord& r = Doc.GetPar(Items[j].Par)->WordLists->Record(Items[j].Record);
-      const bool phrase = Items[j].Text.find(u' ') != std::u16string::npos;
-      const TOccurrence o{Items[j].Par, r.Position, r.Position + r.Length,
-                          static_cast<std::int32_t>(r.Flags | (phrase ? wfPhrase : 0)), 0};
-      Occurrences.Append(&o, sizeof o);
-    }
-    TOccurrence* first = group(head.Group);
-    const auto n = static_cast<std::int32_t>(j - i);
-    std::sort(first, first + n, [](const TOccurrence& a, const TOccurrence& b) {
-      return a.Par != b.Par ? a.Par < b.Par : a.Start < b.Start;
-    });
-    for (std::int32_t k = 0; k < n; ++k) first[k].Count = 0;
-    first->Count = n;
-    i = j;
-  }
   if (cancelled()) return false;
   Doc.WordListLanguage = GetMainLanguage(Doc);
   const bool english = (Doc.WordListLanguage & 0x3FF) == languageEnglish;
-  // Filtering, from the last item.
-  const auto count = static_cast<std::int32_t>(Items.size());
+  // Filtering, longer phrases first, so that a phrase's longer ones are settled before it.
+  const auto count = static_cast<std::int32_t>(Nodes.size());
+  std::int32_t tested = 0;
   for (std::int32_t i = count - 1; i >= 0; --i) {
-    TItem& item = Items[static_cast<std::size_t>(i)];
-    if (item.Group < 0) continue;
-    TOccurrence* first = group(item.Group);
-    if (Services.IsListedWord && Services.IsListedWord(Doc.WordListLanguage, item.Text)) {
-      first->Flags |= static_cast<std::int32_t>(wfListed);
+    TNode& node = Nodes[static_cast<std::size_t>(i)];
+    if (node.Count == 0) continue;
+    if (Services.IsListedWord && Services.IsListedWord(Doc.WordListLanguage, headText(node))) {
+      node.Listed = true;
       continue;
     }
-    if (!(first->Flags & wfPhrase)) continue;  // single words stay
-    if (first->Count == 1 || (english && hasFunctionWordAtAnEnd(item.Text))) {
-      item.Dropped = true;
+    if (!node.Phrase) continue;  // single words stay
+    if (node.Count == 1 || (english && hasFunctionWordAtAnEnd(headText(node)))) {
+      node.Dropped = true;
       continue;
     }
-    if (i % 50 == 0) {
+    if (++tested % 50 == 0) {
       if (cancelled()) return false;
       progress(300 + MulDiv(count - i, 100, count));
     }
-    if (subsumed(item)) item.Dropped = true;
+    if (subsumed(node)) node.Dropped = true;
   }
+  // The items that stay, sorted; equal ones in list order.
+  struct TKept {
+    std::string Key;
+    std::u16string Text;
+    std::int32_t Node;
+  };
+  std::vector<TKept> kept;
+  for (std::int32_t i = 0; i < count; ++i) {
+    const TNode& node = Nodes[static_cast<std::size_t>(i)];
+    if (node.Count == 0 || node.Dropped) continue;
+    std::u16string text = headText(node);
+    kept.push_back({CollationSortKey(static_cast<LCID>(CompareLocale), NORM_IGNORECASE | SORT_STRINGSORT, text), std::move(text), i});
+  }
+  std::sort(kept.begin(), kept.end(), [&](const TKept& a, const TKept& b) {
+    if (a.Key != b.Key) return a.Key < b.Key;
+    const TNode& x = Nodes[static_cast<std::size_t>(a.Node)];
+    const TNode& y = Nodes[static_cast<std::size_t>(b.Node)];
+    return x.HeadPar != y.HeadPar ? x.HeadPar > y.HeadPar : x.HeadEntry > y.HeadEntry;
+  });
   auto list = std::make_unique<TWordFrequencies>();
-  for (const TItem& item : Items) {
-    if (item.Group < 0 || item.Dropped) continue;
-    list->Items.push_back(item.Text);
-    list->Groups.push_back(item.Group);
+  list->Items.reserve(kept.size());
+  list->Groups.reserve(kept.size());
+  for (TKept& k : kept) {
+    const TNode& node = Nodes[static_cast<std::size_t>(k.Node)];
+    list->Items.push_back(std::move(k.Text));
+    list->Groups.push_back(list->Occurrences.Size);
+    for (std::int32_t m = 0; m < node.Count; ++m) {
+      const TMember& member = Members[static_cast<std::size_t>(node.Members + m)];
+      const TWordRecord& r = record(member);
+      std::int32_t flags = r.Flags | (node.Phrase ? static_cast<std::int32_t>(wfPhrase) : 0);
+      if (m == 0 && node.Listed) flags |= static_cast<std::int32_t>(wfListed);
+      const TOccurrence o{member.Par, r.Position, r.Position + r.Length, flags, m == 0 ? node.Count : 0};
+      list->Occurrences.Append(&o, sizeof o);
+    }
   }
-  list->Occurrences.Assign(Occurrences);
   Doc.WordList = std::move(list);
   return true;
 }

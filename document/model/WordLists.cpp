@@ -5,12 +5,14 @@
 #include <algorithm>
 #include <vector>
 
+#include "core/containers/StringList.h"
 #include "core/text/CharClasses.h"
 #include "core/text/FontManager.h"
 #include "document/model/ContentCursor.h"
 #include "document/model/Doc.h"
 #include "document/model/Par.h"
 #include "document/model/TextAccess.h"
+#include "platform/nls/Nls.h"
 
 TWordListServices& WordListServices() {
   static TWordListServices services;
@@ -89,14 +91,6 @@ std::vector<TCharInfo> describeChars(TPar& Par) {
   return info;
 }
 
-struct TToken {
-  std::int32_t Start = 0;
-  std::int32_t End = 0;
-  std::u16string Text;
-  std::u16string SeparatorAfter;
-  std::uint8_t Flags = 0;
-};
-
 bool isQuoteOrBracket(char16_t C) {
   return C == u'"' || C == u'(' || C == u')' || C == u'[' || C == u']' || C == u'{' || C == u'}';
 }
@@ -131,15 +125,46 @@ bool TPar::IsWordChar(char16_t Char, std::int32_t Offset) const {
   return isApostrophe(Char, language) && joinsWithApostrophes(language);
 }
 
+std::u16string TParWordLists::Text(std::int32_t Entry) const {
+  const TWordEntry& e = Entries[static_cast<std::size_t>(Entry)];
+  std::u16string text = Tokens[static_cast<std::size_t>(e.First)].Text;
+  for (std::int32_t t = e.First + 1; t <= e.Last; ++t) {
+    text += Tokens[static_cast<std::size_t>(t - 1)].SeparatorAfter;
+    text += Tokens[static_cast<std::size_t>(t)].Text;
+  }
+  return text;
+}
+
+const std::vector<std::int32_t>& TParWordLists::SortedIndex() {
+  if (SortedCurrent) return Sorted;
+  const auto n = static_cast<std::int32_t>(Entries.size());
+  std::vector<std::string> keys(static_cast<std::size_t>(n));
+  for (std::int32_t e = 0; e < n; ++e)
+    keys[static_cast<std::size_t>(e)] = CollationSortKey(static_cast<LCID>(CompareLocale), NORM_IGNORECASE | SORT_STRINGSORT, Text(e));
+  Sorted.resize(static_cast<std::size_t>(n));
+  for (std::int32_t e = 0; e < n; ++e) Sorted[static_cast<std::size_t>(e)] = e;
+  std::stable_sort(Sorted.begin(), Sorted.end(), [&](std::int32_t a, std::int32_t b) {
+    return keys[static_cast<std::size_t>(a)] < keys[static_cast<std::size_t>(b)];
+  });
+  SortedCurrent = true;
+  return Sorted;
+}
+
+void TParWordLists::Clear() {
+  Tokens.clear();
+  Entries.clear();
+  WordRecords.SetSize(0);
+  SentenceCounter = 0;
+  Sorted.clear();
+  SortedCurrent = false;
+}
+
 void TPar::CollectWords(std::int32_t Value) {
   if (!WordLists) WordLists = std::make_unique<TParWordLists>();
   TParWordLists& lists = *WordLists;
   NormalizeContent();
   if (!(Flags & ParWordsCurrent)) {
-    lists.Words.Clear();
-    lists.SortedWords.Clear();
-    lists.WordRecords.SetSize(0);
-    lists.SentenceCounter = 0;
+    lists.Clear();
     const std::int32_t length = GetLength();
     if (length > 1) {
       const std::vector<TCharInfo> info = describeChars(*this);
@@ -154,7 +179,9 @@ void TPar::CollectWords(std::int32_t Value) {
           if (sentence.EndPos.Par == Index && sentence.EndPos.Offset > from) to = std::min(sentence.EndPos.Offset, to);
         }
         // The words of the sentence and the separators between them.
-        std::vector<TToken> tokens;
+        const auto firstToken = static_cast<std::int32_t>(lists.Tokens.size());
+        std::vector<std::pair<std::int32_t, std::int32_t>> spans;  // start and end offset of each word
+        std::vector<std::uint8_t> kinds;                           // wrNumber, wrDate
         std::u16string separator;
         std::int32_t i = from;
         auto letterAt = [&](std::int32_t k) {
@@ -180,10 +207,10 @@ void TPar::CollectWords(std::int32_t Value) {
             ++i;
             continue;
           }
-          if (!tokens.empty()) tokens.back().SeparatorAfter = separator;
+          if (static_cast<std::int32_t>(lists.Tokens.size()) > firstToken) lists.Tokens.back().SeparatorAfter = separator;
           separator.clear();
-          TToken t;
-          t.Start = i;
+          TWordToken t;
+          std::int32_t start = i;
           while (i < to) {
             if (letterAt(i)) {
               t.Text += charAt(i++);
@@ -199,53 +226,60 @@ void TPar::CollectWords(std::int32_t Value) {
             }
             break;
           }
-          t.End = i;
-          const std::int32_t lang = info[static_cast<std::size_t>(t.Start)].Language;
+          const std::int32_t lang = info[static_cast<std::size_t>(start)].Language;
           // Leading apostrophes go while the checker accepts the rest.
           while (t.Text.size() > 1 && t.Text.front() == u'\'') {
             const std::u16string rest = t.Text.substr(1);
             if (services.CheckerAccepts && !services.CheckerAccepts(Doc, rest, lang)) break;
             t.Text = rest;
-            ++t.Start;
+            ++start;
           }
-          t.Flags = classifyWord(t.Text);
-          if (services.PreferredSpelling && t.Flags == 0) {
+          const std::uint8_t kind = classifyWord(t.Text);
+          if (services.PreferredSpelling && kind == 0) {
             std::u16string preferred;
             services.PreferredSpelling(Doc, t.Text, lang, preferred);
             if (!preferred.empty()) t.Text = preferred;
           }
-          tokens.push_back(std::move(t));
+          lists.Tokens.push_back(std::move(t));
+          spans.emplace_back(start, i);
+          kinds.push_back(kind);
         }
-        if (!tokens.empty()) tokens.back().SeparatorAfter = separator;
+        const auto lastToken = static_cast<std::int32_t>(lists.Tokens.size()) - 1;
+        if (lastToken >= firstToken) lists.Tokens.back().SeparatorAfter = separator;
         // The sentence's words and phrases.
         const std::int32_t sentence = lists.SentenceCounter++;
-        auto add = [&](const std::u16string& text, std::int32_t start, std::int32_t end, std::uint8_t flags) {
-          lists.Words.AddObject(text, reinterpret_cast<void*>(static_cast<std::intptr_t>(sentence)));
-          const TWordRecord r{Value, start, end - start, flags};
-          lists.WordRecords.Append(&r, static_cast<std::int32_t>(sizeof r));
+        auto add = [&](std::int32_t first, std::int32_t last, std::uint8_t flags) {
+          const std::int32_t start = spans[static_cast<std::size_t>(first - firstToken)].first;
+          const std::int32_t end = spans[static_cast<std::size_t>(last - firstToken)].second;
+          lists.Record(static_cast<std::int32_t>(lists.Entries.size())) = TWordRecord{Value, start, end - start, flags};
+          lists.Entries.push_back(TWordEntry{first, last, sentence});
         };
-        for (const TToken& t : tokens) add(t.Text, t.Start, t.End, t.Flags);
-        for (std::size_t a = 0; a < tokens.size(); ++a) {
-          if (a > 0 && !tokens[a - 1].SeparatorAfter.empty() && tokens[a - 1].SeparatorAfter.front() == u'-') continue;
-          std::u16string phrase = tokens[a].Text;
-          for (std::size_t b = a + 1; b < tokens.size() && b <= a + 32; ++b) {
-            const std::u16string& sep = tokens[b - 1].SeparatorAfter;
-            if (std::any_of(sep.begin(), sep.end(), isQuoteOrBracket)) break;
-            phrase += sep;
-            phrase += tokens[b].Text;
-            const std::u16string& after = tokens[b].SeparatorAfter;
-            if (!after.empty() && after.front() == u'-') continue;
-            add(phrase, tokens[a].Start, tokens[b].End, 0);
+        auto separatorAfter = [&](std::int32_t t) -> const std::u16string& {
+          return lists.Tokens[static_cast<std::size_t>(t)].SeparatorAfter;
+        };
+        auto eachPhrase = [&](auto&& visit) {
+          for (std::int32_t a = firstToken; a <= lastToken; ++a) {
+            if (a > firstToken && !separatorAfter(a - 1).empty() && separatorAfter(a - 1).front() == u'-') continue;
+            for (std::int32_t b = a + 1; b <= lastToken && b <= a + 32; ++b) {
+              const std::u16string& sep = separatorAfter(b - 1);
+              if (std::any_of(sep.begin(), sep.end(), isQuoteOrBracket)) break;
+              const std::u16string& after = separatorAfter(b);
+              if (!after.empty() && after.front() == u'-') continue;
+              visit(a, b);
+            }
           }
-        }
+        };
+        // Room for the sentence's entries at once: a long sentence has some thirty a word.
+        std::size_t entries = lists.Entries.size() + static_cast<std::size_t>(lastToken - firstToken + 1);
+        eachPhrase([&](std::int32_t, std::int32_t) { ++entries; });
+        if (entries > lists.Entries.capacity()) lists.Entries.reserve(std::max(entries, 2 * lists.Entries.capacity()));
+        lists.WordRecords.SetSize(static_cast<std::int32_t>(entries * sizeof(TWordRecord)));
+        for (std::int32_t t = firstToken; t <= lastToken; ++t) add(t, t, kinds[static_cast<std::size_t>(t - firstToken)]);
+        eachPhrase([&](std::int32_t a, std::int32_t b) { add(a, b, 0); });
         if (to <= from) break;
         from = to;
       }
     }
-    // The sorted copy, each entry numbered with its index in Words.
-    for (std::int32_t k = 0; k < lists.Words.Count; ++k)
-      lists.SortedWords.AddObject(lists.Words.GetString(k), reinterpret_cast<void*>(static_cast<std::intptr_t>(k)));
-    lists.SortedWords.Sort();
     Flags |= ParWordsCurrent;
   }
   for (std::int32_t k = 0; k < lists.RecordCount(); ++k) lists.Record(k).Value = Value;

@@ -1,17 +1,20 @@
 #pragma once
 // The word lists of a paragraph for the word-frequency analysis: every word
 // of every sentence and every phrase of two to 33 consecutive words, with a
-// record each, and a sorted copy for look-ups.
+// record each, and a sorted index of them for look-ups.
+//
+// A phrase is kept as the run of words it spans, not as a string of its own:
+// a paragraph of n words has some 30 n phrases, and spelling each out would
+// copy the paragraph's text thirty times over. Text() spells an entry out.
 #include <cstdint>
 #include <string>
 #include <vector>
 
 #include "core/containers/Memory.h"
-#include "core/containers/StringList.h"
 
 class TDoc;
 
-// One entry of Words.
+// One entry's record.
 struct TWordRecord {
   std::int32_t Value;     // the caller's paragraph number (set by every CollectWords)
   std::int32_t Position;  // character offset of the first word
@@ -20,15 +23,40 @@ struct TWordRecord {
 };
 constexpr std::uint8_t wrNumber = 1, wrDate = 2;
 
+// One word of a sentence, as the analysis spells it, and what follows it up
+// to the next word (runs of spaces made one, quotes made '"').
+struct TWordToken {
+  std::u16string Text;
+  std::u16string SeparatorAfter;
+};
+
+// One entry: the words First to Last (a word alone when they are equal).
+// Entries that start at the same word share First, the start key.
+struct TWordEntry {
+  std::int32_t First;
+  std::int32_t Last;
+  std::int32_t Sentence;
+};
+
 struct TParWordLists {
-  TWideStringList Words;        // words and phrases; object: the sentence number
-  TWideStringList SortedWords;  // the same, sorted; object: the index in Words
-  TMemory WordRecords;          // of TWordRecord, one per entry of Words
+  std::vector<TWordToken> Tokens;  // the paragraph's words in text order
+  std::vector<TWordEntry> Entries;  // per sentence: its words, then its phrases by start and length
+  TMemory WordRecords;              // of TWordRecord, one per entry
   std::int32_t SentenceCounter = 0;
 
   std::int32_t RecordCount() const { return WordRecords.Size / static_cast<std::int32_t>(sizeof(TWordRecord)); }
   const TWordRecord& Record(std::int32_t I) const { return reinterpret_cast<const TWordRecord*>(WordRecords.Data)[I]; }
   TWordRecord& Record(std::int32_t I) { return reinterpret_cast<TWordRecord*>(WordRecords.Data)[I]; }
+  // The entry's words with the separators between them.
+  std::u16string Text(std::int32_t Entry) const;
+  // Entry numbers in the order of their texts under the comparison locale
+  // (string sort, case ignored); made on first use.
+  const std::vector<std::int32_t>& SortedIndex();
+  void Clear();
+
+ private:
+  std::vector<std::int32_t> Sorted;
+  bool SortedCurrent = false;
 };
 
 // The word and phrase frequencies of a document, as the overused-words panel

@@ -10,7 +10,7 @@ namespace {
 
 std::vector<std::u16string> Words(const TParWordLists& L) {
   std::vector<std::u16string> out;
-  for (std::int32_t i = 0; i < L.Words.Count; ++i) out.push_back(L.Words.GetString(i));
+  for (std::int32_t i = 0; i < L.RecordCount(); ++i) out.push_back(L.Text(i));
   return out;
 }
 
@@ -26,7 +26,7 @@ TEST(WordLists, WordsAndPhrasesOfEachSentence) {
   TPar* p = d.doc.GetPar(0);
   p->CollectWords(7);
   ASSERT_NE(p->WordLists, nullptr);
-  const TParWordLists& L = *p->WordLists;
+  TParWordLists& L = *p->WordLists;
   const auto w = Words(L);
   // Three words and three phrases a sentence; runs of spaces become one.
   ASSERT_EQ(w.size(), 12u);
@@ -38,14 +38,17 @@ TEST(WordLists, WordsAndPhrasesOfEachSentence) {
   EXPECT_EQ(L.RecordCount(), 12);
   EXPECT_EQ(L.Record(1).Position, 5);  // "cat"
   EXPECT_EQ(L.Record(1).Length, 3);
-  EXPECT_EQ(reinterpret_cast<std::intptr_t>(L.Words.GetObject(6)), 1);  // the second sentence
+  EXPECT_EQ(L.Entries[6].Sentence, 1);  // the second sentence
+  EXPECT_EQ(L.Entries[6].First, L.Entries[7].First - 1);
   for (std::int32_t i = 0; i < L.RecordCount(); ++i) EXPECT_EQ(L.Record(i).Value, 7);
-  // The sorted copy points back into Words.
-  ASSERT_EQ(L.SortedWords.Count, 12);
-  for (std::int32_t i = 0; i < L.SortedWords.Count; ++i) {
-    const auto k = reinterpret_cast<std::intptr_t>(L.SortedWords.GetObject(i));
-    EXPECT_EQ(L.SortedWords.GetString(i), L.Words.GetString(static_cast<std::int32_t>(k)));
-  }
+  // The sorted index orders the entries by their texts, case ignored.
+  const std::vector<std::int32_t>& sorted = L.SortedIndex();
+  ASSERT_EQ(sorted.size(), 12u);
+  std::vector<std::u16string> inOrder;
+  for (const std::int32_t k : sorted) inOrder.push_back(L.Text(k));
+  const std::vector<std::u16string> want = {u"A",   u"A dog", u"A dog ran",   u"cat",     u"cat sat", u"dog",
+                                            u"dog ran", u"ran", u"sat",       u"The",     u"The cat", u"The cat sat"};
+  EXPECT_EQ(inOrder, want);
   // Current lists are kept; only the paragraph number changes.
   p->CollectWords(9);
   EXPECT_EQ(L.RecordCount(), 12);
@@ -61,9 +64,9 @@ TEST(WordLists, NumbersDatesAndPhraseLimits) {
   p->CollectWords(0);
   const TParWordLists& L = *p->WordLists;
   ASSERT_GE(L.RecordCount(), 4);
-  EXPECT_EQ(L.Words.GetString(1), u"3.50");
+  EXPECT_EQ(L.Text(1), u"3.50");
   EXPECT_EQ(L.Record(1).Flags, wrNumber);
-  EXPECT_EQ(L.Words.GetString(3), u"12/05/2024");
+  EXPECT_EQ(L.Text(3), u"12/05/2024");
   EXPECT_EQ(L.Record(3).Flags, wrDate);
   EXPECT_EQ(L.Record(0).Flags, 0);
   TPar* q = d.doc.GetPar(1);
@@ -80,7 +83,7 @@ TEST(WordLists, NumbersDatesAndPhraseLimits) {
   // A paragraph of its mark only has no words.
   TPar* e = d.doc.GetPar(2);
   e->CollectWords(2);
-  EXPECT_EQ(e->WordLists->Words.Count, 0);
+  EXPECT_EQ(e->WordLists->RecordCount(), 0);
 }
 
 TEST(WordLists, ApostrophesJoinWordsOnlyWhereTheLanguageSaysSo) {

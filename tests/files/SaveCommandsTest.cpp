@@ -312,6 +312,31 @@ TEST_F(SaveCommands, AWriteErrorChangesNothing) {
   EXPECT_TRUE(leftovers().empty());
 }
 
+std::vector<std::string> storedWritingData;
+
+// Each successful save records the writing data under the name saved to; a
+// failed one records nothing, and neither does a quiet Save As.
+TEST_F(SaveCommands, SuccessfulSavesRecordTheWritingData) {
+  storedWritingData.clear();
+  FileServices().StoreWritingData = [](TDoc& Doc) { storedWritingData.push_back(Doc.FileName); };
+  const std::string file = write("data.rtf", plainRtf);
+  TDoc doc(true);
+  open(doc, file);
+  SaveWriteHook = [](std::int64_t, std::int32_t) { return false; };
+  EXPECT_EQ(SaveCommand(doc), srNotSaved);
+  EXPECT_TRUE(storedWritingData.empty());
+  SaveWriteHook = nullptr;
+  EXPECT_EQ(SaveCommand(doc), srSaved);
+  const std::string other = (dir / "other.rtf").string();
+  dialogAnswers = {{other, dfRtf}};
+  EXPECT_EQ(SaveAs(doc, doc.FileName, true), srSaved);  // quiet
+  FileServices().Quiet = false;
+  const std::string third = (dir / "third.rtf").string();
+  dialogAnswers = {{third, dfRtf}};
+  EXPECT_EQ(SaveAs(doc, doc.FileName, true), srSaved);
+  EXPECT_EQ(storedWritingData, (std::vector<std::string>{file, third}));
+}
+
 // Runs Body in a child process and answers its exit code (-1 when it died).
 template <class Fn>
 int inChild(Fn&& Body) {

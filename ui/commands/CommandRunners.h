@@ -34,6 +34,7 @@ struct TFormatRowsRequest;
 class TField;
 struct THyphenationSettings;
 struct TGenerateTOC_Options;
+struct TInsertNote_Options;
 struct TFragment;
 
 // The word the spellcheck manager examines (after CheckWordAtCaret): where it
@@ -159,8 +160,9 @@ struct TCommandRunners {
   std::function<void(TDoc& Doc)> CloseHyperlinkHistory;
   std::function<bool(TGenerateTOC_Options& Options)> ShowTocDialog;
   // The note options of the caret's section, applied by the dialog to its
-  // "Apply to" choice: 0 insert, 2 applied only, 1 cancelled.
-  std::function<int(TDoc& Doc, bool InsertMode)> ShowNoteOptionsDialog;
+  // "Apply to" choice: 0 insert, 2 applied only, 1 cancelled. On 0 the dialog
+  // has filled Options with the note to insert (story and custom mark).
+  std::function<int(TDoc& Doc, bool InsertMode, TInsertNote_Options& Options)> ShowNoteOptionsDialog;
   // The Control Board's clip library page: the selected clip's file (empty:
   // none); whether the page is shown and its folder holds clips; that
   // folder's clips in list order; choosing the selected clip; rescanning.

@@ -969,9 +969,9 @@ void PlugNavigationCommands(TCommandManager& Manager) {
     row(
         m, id,
         [](TCommandManager&, TDoc& doc, TCommandId i) {
-          const int answer = runners().ShowNoteOptionsDialog(doc, i == 5050);
-          if (answer != 0) return;
           TInsertNote_Options options;
+          const int answer = runners().ShowNoteOptionsDialog(doc, i == 5050, options);
+          if (answer != 0) return;
           doc.PerformOperation(okInsertNote, {&options});
         },
         [](TCommandManager& mm, TDoc& doc, TCommandId i) {

@@ -2,11 +2,14 @@
 // and the dispatcher: the Insert/Overwrite state, interface updates, the
 // Format Brush's picked formats, focus and the default table document.
 #include "core/settings/OptionsHolder.h"
+#include "core/ui/MessageBox.h"
 #include "document/model/Doc.h"
 #include "document/model/Formats.h"
 #include "files/DocFormats.h"
+#include "files/FileServices.h"
 #include "operations/EditingServices.h"
 #include "operations/FormattingSteps.h"
+#include "operations/Hyperlinks.h"
 #include "operations/WritingStatistics.h"
 #include "ui/commands/CommandHooks.h"
 #include "ui/commands/ClipboardCommands.h"
@@ -66,6 +69,7 @@ void InstallCommandShellHooks() {
   // The editing time that the statistics report and saving records.
   objects.AccumulateEditingTime = AccumulateEditingTime;
   WritingStatisticsServices().WritingData = [] { return &OptionsHolder().WritingData; };
+  FileServices().StoreWritingData = StoreWritingData;
   objects.RelayoutAll = [] {
     if (TDocDispatcher* d = GetDocDispatcher()) d->RelayoutAll();
   };
@@ -141,4 +145,13 @@ void InstallCommandShellHooks() {
   commands.BrushParFormat = []() -> const TParFormat* {
     return ParFormatClipboard.Valid ? &ParFormatClipboard.ParFormat : nullptr;
   };
+
+  // Following links: the sound, the window of an open target document and
+  // the interface afterwards. Targets open through OpenHyperlink's own rules.
+  TLinkServices& links = LinkServices();
+  links.PlaySound = [](std::int32_t Event) { GetMessageBoxHost().PlaySoundEvent(Event); };
+  links.ActivateDocument = [](TDoc& Doc) {
+    if (TDocDispatcher* d = GetDocDispatcher()) d->ActivateDocument(&Doc);
+  };
+  links.RefreshInterface = updateUI;
 }

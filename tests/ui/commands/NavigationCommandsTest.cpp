@@ -8,6 +8,8 @@
 #include "document/model/Field.h"
 #include "tests/ui/commands/FieldCommandTestSupport.h"
 #include "ui/commands/EditCommands.h"
+#include "operations/Notes.h"
+#include "ui/commands/CommandRunners.h"
 #include "ui/commands/NavigationCommands.h"
 
 using namespace cmdtest;
@@ -229,6 +231,23 @@ TEST_F(TNavigationCommandsTest, NotesAndTheirReferences) {
   RunUndoableIndexed(5052);
   EXPECT_EQ(doc->StoryParCounts[StoryEndnotes], endnotes + 1);
   EXPECT_EQ(doc->GetStoryOfPar(doc->Caret.Par), StoryEndnotes);
+
+  // The note dialog's choices reach the note it inserts; a cancel inserts none.
+  int answer = 0;
+  CommandRunners().ShowNoteOptionsDialog = [&](TDoc&, bool InsertMode, TInsertNote_Options& Options) {
+    EXPECT_TRUE(InsertMode);
+    Options.Story = 2;
+    Options.CustomMark = u"*";
+    return answer;
+  };
+  CaretTo(mainPar, 4);
+  RunUndoableIndexed(5050);
+  EXPECT_EQ(doc->StoryParCounts[StoryEndnotes], endnotes + 2);
+  EXPECT_EQ(doc->GetPar(mainPar)->CharText.View().substr(4, 1), "*");
+  answer = 1;
+  CaretTo(mainPar, 4);
+  Run(5050);
+  EXPECT_EQ(doc->StoryParCounts[StoryEndnotes], endnotes + 2);
 }
 
 TEST_F(TNavigationCommandsTest, BrowsingByHeadingSectionAndTable) {

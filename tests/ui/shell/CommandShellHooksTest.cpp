@@ -1,13 +1,15 @@
 // What the shell answers the command families: the Insert/Overwrite flag
 // that typing, the menu and the status bar share, and the mouse tool the
-// check marks read.
+// check marks read; saving records the writing data.
 #include <filesystem>
 #include <fstream>
 
 #include "core/containers/Memory.h"
+#include "core/settings/OptionsHolder.h"
 #include "document/history/Dispatcher.h"
 #include "document/model/Doc.h"
 #include "files/DocFormats.h"
+#include "files/SaveCommands.h"
 #include "tests/support/TestSupport.h"
 #include "tests/ui/shell/ShellFixture.h"
 #include "ui/commands/CommandManager.h"
@@ -51,4 +53,21 @@ TEST_F(ShellTest, TheMouseToolCommandsCheckTheToolTheyChose) {
     EXPECT_EQ(GetMainForm()->MouseTool, tool - 700);
     EXPECT_EQ(CommandManager().GetCheckState(tool), csChecked);
   }
+}
+
+TEST_F(ShellTest, SavingRecordsTheDocumentsWritingData) {
+  ASSERT_TRUE(Start({"-dss", "-n"}));
+  const std::filesystem::path file = testsupport::TempDir("writingdata") / "w.rtf";
+  std::ofstream(file, std::ios::binary) << "{\\rtf1\\ansi words\\par}";
+  ASSERT_TRUE(GetDocDispatcher()->OpenDocument(file.string(), dfDetect, 0));
+  TDoc& doc = *GetActiveDoc();
+  doc.EditingTime = 7000;
+  doc.Keystrokes = 3;
+  auto& data = OptionsHolder().WritingData;
+  data.clear();
+  ASSERT_EQ(SaveCommand(doc), srSaved);
+  ASSERT_EQ(data.size(), 1u);
+  EXPECT_EQ(data[0].FileName, doc.FileName);
+  EXPECT_EQ(data[0].WritingTime, 7);
+  EXPECT_EQ(data[0].Value2, 3);
 }
