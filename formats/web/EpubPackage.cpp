@@ -284,19 +284,7 @@ std::int32_t TEpubWriter::RelativeLevel(std::int32_t Index) const {
 }
 
 bool TEpubWriter::IsNavigationOnlyHeading(std::int32_t Index) const {
-  if (HeadingId(Index) == 0) return false;
-  TCharFormat f = Doc.DocCharFormat;
-  for (TContentCursor k(Par(Index)->Content); !k.AtEnd(); k.Next()) {
-    if (k.AtText()) return isSet(f.Strike) && f.Strike != 0;
-    if (k.IsFormatRecord()) {
-      f.Field(k.Code()) = k.Value();
-    } else if (k.IsCharRecord()) {
-      if (k.Code() == ccSpecialChar && (k.Value() & 0xFF) == scPageBreak) continue;
-      if (k.Code() == ccSpecialChar && (k.Value() & 0xFF) == scParagraphMark) return false;
-      return isSet(f.Strike) && f.Strike != 0;
-    }
-  }
-  return false;
+  return Index <= MainLast && ::IsNavigationOnlyHeading(Doc, Index);
 }
 
 bool TEpubWriter::ContinuesTable(std::int32_t Index) const {
@@ -445,41 +433,7 @@ void TEpubWriter::Prepare() {
 }
 
 void TEpubWriter::FindCoverAndTargets() {
-  CoverObject = nullptr;
-  CoverPar = -1;
-  auto pictureOf = [&](std::int32_t P, std::int32_t Offset) -> TDocObject* {
-    TContentCursor k(Par(P)->Content);
-    k.SkipChars(Offset);
-    while (!k.AtEnd() && k.AtRecord() && !k.IsCharRecord()) k.Next();
-    if (k.AtEnd() || !k.AtRecord() || k.Code() != ccPicture) return nullptr;
-    auto* object = Doc.Refs.GetAs<TDocObject>(k.Value());
-    return object && object->Image && !object->IsHorizontalRule() ? object : nullptr;
-  };
-  auto isCandidate = [](const TDocObject& Object) {
-    if (Object.Params->ZoomToFitPage) return true;
-    std::int32_t sx = 100, sy = 100;
-    Object.GetScale(sx, sy);
-    return TwipsToPixels96(static_cast<std::int32_t>(static_cast<std::int64_t>(Object.Params->Width) * sx / 100)) > 199 &&
-           TwipsToPixels96(static_cast<std::int32_t>(static_cast<std::int64_t>(Object.Params->Height) * sy / 100)) > 199;
-  };
-  if (TField* mark = FindBookmark(Doc, u"_ebook_cover")) {
-    const TFragment& r = mark->Range;
-    const bool empty = r.StartPos.Par == r.EndPos.Par && r.StartPos.Offset == r.EndPos.Offset;
-    if (!empty && r.StartPos.Par <= MainLast && Par(r.StartPos.Par)->GetLength() == 2)
-      if (TDocObject* object = pictureOf(r.StartPos.Par, r.StartPos.Offset)) {
-        CoverObject = object;
-        CoverPar = r.StartPos.Par;
-      }
-  } else {
-    std::int32_t p = 0;
-    if (MainLast >= 1 && HeadingId(0) && IsNavigationOnlyHeading(0)) p = 1;
-    if (p <= MainLast && TableStart[static_cast<std::size_t>(p)] < 0 && Par(p)->GetLength() == 2)
-      if (TDocObject* object = pictureOf(p, 0))
-        if (object->Params && isCandidate(*object)) {
-          CoverObject = object;
-          CoverPar = p;
-        }
-  }
+  CoverObject = FindBookCover(Doc, CoverPar);
 
   TocTarget = nullptr;
   StartTarget = nullptr;

@@ -19,6 +19,8 @@
 #include "ui/commands/UndoCommands.h"
 #include "ui/commands/NavigationCommands.h"
 #include "ui/commands/EbookCommands.h"
+#include "ui/commands/EbookForms.h"
+#include "ui/commands/WebPageForm.h"
 #include "ui/commands/ToolCommands.h"
 #include "ui/commands/ViewCommands.h"
 #include "ui/commands/WindowCommands.h"
@@ -44,6 +46,8 @@ void InstallCommandSystem() {
   PlugEbookCommands(CommandManager());
   InstallHotKeyHooks();
   InstallHotKeyDialogs();
+  InstallEbookForms();
+  InstallWebPageForm();
   FrameworkHooks().HandleClipboardMessage = [](TMessage& M) { CommandManager().HandleClipboardMessage(M); };
   HotKeyHooks().CommandName = [](TCommandId Id) { return CommandTexts().GetCommandName(Id, false, false, true); };
 }
