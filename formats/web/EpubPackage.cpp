@@ -1137,6 +1137,7 @@ void TEpubWriter::WritePackage(std::int64_t Limit, std::int32_t& BoundaryCount, 
   PictureFiles.clear();
   PictureNames.clear();
   PictureCounter = 0;
+  Glyphs = TSymbolGlyphCache{};
   PictureItems.clear();
   Identifier = !Meta.Identifier.empty() ? WideToUtf8(Meta.Identifier)
                                         : "QLR-" + (EbookHooks().MakeGuid ? EbookHooks().MakeGuid() : MakeGuidText());

@@ -15,19 +15,19 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::uint32_t tickCount() {
-  if (WebPage().TickCount) return WebPage().TickCount();
-  const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(
-      std::chrono::steady_clock::now().time_since_epoch());
-  return static_cast<std::uint32_t>(ms.count()) & 0x7FFFFFFFu;
-}
-
 std::string lower(std::string S) {
   for (char& c : S) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
   return S;
 }
 
 }  // namespace
+
+std::uint32_t WebPageTickCount() {
+  if (WebPage().TickCount) return WebPage().TickCount() & 0x7FFFFFFFu;
+  const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(
+      std::chrono::steady_clock::now().time_since_epoch());
+  return static_cast<std::uint32_t>(ms.count()) & 0x7FFFFFFFu;
+}
 
 std::string MakePictureName(const std::string& Folder, std::int32_t& Counter, const std::string& Extension) {
   const TWebPage& page = WebPage();
@@ -36,7 +36,7 @@ std::string MakePictureName(const std::string& Folder, std::int32_t& Counter, co
   for (;;) {
     std::string number = std::to_string(Counter++);
     if (number.size() < 6) number.insert(0, 6 - number.size(), '0');
-    if (page.Clipboard) number = std::to_string(tickCount()) + number;
+    if (page.Clipboard) number = std::to_string(WebPageTickCount()) + number;
     const std::string name = page.FilesFolder + "Img" + number + Extension;
     if (!fs::exists(base + name, ec)) return name;
   }

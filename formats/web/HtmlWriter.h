@@ -38,6 +38,9 @@ struct TWebPage {
 
 // The settings of the page being written.
 TWebPage& WebPage();
+// The tick count in picture names (the page's test clock when it has one),
+// top bit cleared.
+std::uint32_t WebPageTickCount();
 
 // The save driver's HTML step: 0 when written, 2 when writing stopped.
 std::int32_t WriteHtml(TSaveContext& Context);

@@ -409,3 +409,20 @@ TEST(EpubChapters, OnlyPageStartingSectionBreaksStartAChapter) {
   EXPECT_EQ(bookOf(rtf("\\pard A\\par\\sect\\sectd\\sbknone\\pard B\\par")).count("Ops/002.html"), 0u);
   EXPECT_EQ(bookOf(rtf("\\pard A\\par\\sect\\sectd\\pard B\\par")).count("Ops/002.html"), 1u);
 }
+
+// Symbol-font characters are pictures of the book, each distinct one stored once.
+TEST(EpubPictures, SymbolCharactersArePictures) {
+  TEbookOptionsScope options;
+  RegisterCodecPictureFormats();
+  const TBook book = bookOf(
+      "{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0 Times New Roman;}{\\f1\\fcharset2 Symbol;}}\\pard x{\\f1 aba}y\\par}");
+  ASSERT_EQ(book.count("Ops/images/img1.png"), 1u);
+  ASSERT_EQ(book.count("Ops/images/img2.png"), 1u);
+  EXPECT_EQ(book.count("Ops/images/img3.png"), 0u);
+  EXPECT_EQ(book.at("Ops/images/img1.png").substr(1, 3), "PNG");
+  const std::string body = bodyOf(book.at("Ops/001.html"));
+  EXPECT_TRUE(contains(body, "</span><img src=\"images/img1.png\" alt=\"img1.png\"/><img src=\"images/img2.png\" "
+                             "alt=\"img2.png\"/><img src=\"images/img1.png\" alt=\"img1.png\"/><span"))
+      << body;
+  EXPECT_TRUE(contains(book.at("Ops/content.opf"), "<item id=\"img2\" href=\"images/img2.png\" media-type=\"image/png\"/>"));
+}
