@@ -15,8 +15,11 @@
 #include "core/text/FontManager.h"
 #include "core/text/Units.h"
 #include "core/utils/Utils.h"
+#include "document/history/Dispatcher.h"
+#include "document/history/Operation.h"
 #include "document/layout/Layout.h"
 #include "document/model/AutoList.h"
+#include "document/model/CompoundFragment.h"
 #include "document/model/ContentCursor.h"
 #include "document/model/Doc.h"
 #include "document/model/DocObjects.h"
@@ -29,6 +32,8 @@
 #include "formats/web/EpubWriter.h"
 #include "formats/web/HtmlWriter.h"
 #include "formats/zip/Zip.h"
+#include "operations/Formatting.h"
+#include "operations/Insertion.h"
 #include "operations/ListNumbering.h"
 #include "platform/nls/CodePages.h"
 
@@ -1176,7 +1181,117 @@ void TEpubWriter::WritePackage(std::int64_t Limit, std::int32_t& BoundaryCount, 
 
 // ---- the size passes -------------------------------------------------------------------------------
 
+namespace {
+
+// The splits a book needs, made in one operation that is taken back once the
+// book is written: a page break inside a paragraph starts a paragraph of its
+// own, and so does a horizontal rule or (in the main text, outside tables) a
+// picture fitted to the page, with what follows it. The paragraph that begins
+// at a split loses its page break before.
+class TBookSplits {
+ public:
+  explicit TBookSplits(TDoc& ADoc) : Doc(ADoc) {}
+  ~TBookSplits() { takeBack(); }
+  TBookSplits(const TBookSplits&) = delete;
+  TBookSplits& operator=(const TBookSplits&) = delete;
+
+  void Make() {
+    const std::int32_t mainLast = Doc.GetStoryLastPar(StoryMain);
+    const std::int32_t last = mainLast + Doc.StoryParCounts[StoryFootnotes] + Doc.StoryParCounts[StoryEndnotes];
+    try {
+      for (std::int32_t p = std::min(last, Doc.GetParCount() - 1); p >= 0; --p) {
+        const std::vector<std::int32_t> at = splitsOf(p, p <= mainLast);
+        for (auto it = at.rbegin(); it != at.rend(); ++it) split(p, *it);
+      }
+    } catch (...) {
+      takeBack();
+      throw;
+    }
+    if (Operation) {
+      Doc.EndOperation();
+      Open = false;
+      Doc.RefreshAfterOperation();
+    }
+  }
+
+ private:
+  TDoc& Doc;
+  TOperation* Operation = nullptr;
+  bool Open = false;
+
+  // The offsets before which paragraph P is split, ascending.
+  std::vector<std::int32_t> splitsOf(std::int32_t P, bool MainText) {
+    std::vector<std::int32_t> at;
+    const TPar* par = Doc.GetPar(P);
+    const std::int32_t length = par->GetLength();
+    bool inTable = false, tableKnown = false;
+    for (TContentCursor k(par->Content); !k.AtEnd(); k.Next()) {
+      if (!k.AtRecord()) continue;
+      const std::int32_t offset = k.Offset();
+      if (k.Code() == ccSpecialChar && (k.Value() & 0xFF) == scPageBreak) {
+        if (offset > 0) at.push_back(offset);
+        continue;
+      }
+      if ((k.Code() != ccPicture && k.Code() != ccObject) || length < 3) continue;
+      const auto* object = Doc.Refs.GetAs<TDocObject>(k.Value());
+      if (!object || !object->Params) continue;
+      bool alone = object->IsHorizontalRule();
+      if (!alone && MainText && object->Params->ZoomToFitPage) {
+        if (!tableKnown) {
+          inTable = IsParInTable(Doc, P);
+          tableKnown = true;
+        }
+        alone = !inTable;
+      }
+      if (!alone) continue;
+      if (offset > 0) at.push_back(offset);
+      if (k.Code() == ccPicture && offset + 1 < length - 1) at.push_back(offset + 1);
+    }
+    std::sort(at.begin(), at.end());
+    at.erase(std::unique(at.begin(), at.end()), at.end());
+    return at;
+  }
+
+  void split(std::int32_t P, std::int32_t Offset) {
+    if (!Operation) {
+      Operation = new TOperation(&Doc, unSplitParagraphs);
+      Doc.BeginOperation(Operation);
+      Open = true;
+    }
+    TMemory mark;
+    mark.AppendByte(13);
+    TTextPos pos;
+    MakeTextPos(P, Offset, pos);
+    InsertPlainText(Doc, mark, pos, 0);
+    if (P + 1 < Doc.GetParCount() && Doc.GetPar(P + 1)->ParFormat.PageBreakBefore > 0) {
+      TParFormat off = UnsetParFormat;
+      off.PageBreakBefore = 0;
+      TFragment range;
+      MakeTextPos(P + 1, 0, range.StartPos);
+      range.EndPos = range.StartPos;
+      ApplyParFormat(Doc, nullptr, &range, off);
+    }
+  }
+
+  void takeBack() {
+    if (!Operation) return;
+    if (Open) Doc.EndOperation();
+    Open = false;
+    Operation->Rollback();
+    Doc.Caret = Operation->CaretBefore;
+    Doc.Selection->Assign(*Operation->SelectionBefore);
+    delete Operation;
+    Operation = nullptr;
+    RelayoutDocument(Doc);
+  }
+};
+
+}  // namespace
+
 void SaveAsEbook(TDoc& Doc, const std::string& FileName, const TSaveDocAsEbook_Options& Options) {
+  PaginateIfNeeded(Doc);
+  TBookSplits splits(Doc);
+  splits.Make();
   TEpubWriter writer(Doc, FileName, Options);
   writer.Prepare();
   TEbookReport& r = report();
