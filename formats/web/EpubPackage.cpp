@@ -1175,7 +1175,18 @@ void TEpubWriter::WritePackage(std::int64_t Limit, std::int32_t& BoundaryCount, 
   zip.Store = 1;
   bool ok = zip.AddData(mime.data(), mime.size(), "mimetype");
   zip.Store = 0;
-  for (const auto& [name, data] : Files) ok = ok && zip.AddData(data.data(), data.size(), name);
+  // Level 6 packs the chapters' markup nearly as small as 9 in a fraction of
+  // the time; pictures, already compressed, are stored as they are.
+  struct TLevelGuard {
+    int Level = ZlibCompressionLevel;
+    ~TLevelGuard() { ZlibCompressionLevel = Level; }
+  } levelGuard;
+  ZlibCompressionLevel = 6;
+  for (const auto& [name, data] : Files) {
+    zip.Store = name.rfind("Ops/images/", 0) == 0 ? 1 : 0;
+    ok = ok && zip.AddData(data.data(), data.size(), name);
+  }
+  zip.Store = 0;
   if (!ok || !zip.Close()) throw EFileError("Cannot write file \"" + Target + "\".");
 }
 
