@@ -22,6 +22,13 @@ std::string lower(std::string S) {
 
 }  // namespace
 
+std::int32_t WebPageBackgroundColor() { return WebPage().Clipboard ? NoValue : Options.SaveAsWeb.BkClr; }
+
+const std::string& WebPageBackgroundPicture() {
+  static const std::string none;
+  return WebPage().Clipboard ? none : Options.SaveAsWeb.BkImg;
+}
+
 std::uint32_t WebPageTickCount() {
   if (WebPage().TickCount) return WebPage().TickCount() & 0x7FFFFFFFu;
   const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(
@@ -49,7 +56,7 @@ void AssignPictureNames(TDoc& Doc, const std::string& Folder) {
   page.NamesAssigned = true;
   std::int32_t counter = 1;
   std::error_code ec;
-  const std::string& background = Options.SaveAsWeb.BkImg;
+  const std::string& background = WebPageBackgroundPicture();
   if (!background.empty() && fs::is_regular_file(background, ec))
     page.PictureNames.push_back(MakePictureName(Folder, counter, lower(fs::path(background).extension().string())));
   else

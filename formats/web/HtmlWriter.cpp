@@ -310,7 +310,7 @@ std::int32_t THtmlWriter::ResolveAutoColor(std::int32_t Color) const {
       if (shade != AutoColor && isSet(shade)) return static_cast<std::int32_t>(AdaptColorToBackground(0, static_cast<COLORREF>(shade)));
     }
   }
-  const std::int32_t page = Options.SaveAsWeb.BkClr;
+  const std::int32_t page = WebPageBackgroundColor();
   if (page != NoValue) return static_cast<std::int32_t>(AdaptColorToBackground(0, static_cast<COLORREF>(page)));
   return 0;
 }
@@ -388,7 +388,7 @@ void THtmlWriter::ComputeBodyDefaults() {
   SubtractCharFormat(charCss, DefaultCharFormat);
   if (!isSet(charCss.Font)) charCss.Font = DefaultCharFormat.Font;
   if (!isSet(charCss.Size)) charCss.Size = DefaultCharFormat.Size;
-  if (!isSet(charCss.Color) && Options.SaveAsWeb.BkClr != NoValue) charCss.Color = BodyChar.Color;
+  if (!isSet(charCss.Color) && WebPageBackgroundColor() != NoValue) charCss.Color = BodyChar.Color;
   const std::string ccss = CharFormatToCss(charCss);
   BodyCss = pcss + (pcss.empty() ? "" : ";") + ccss;
 }
@@ -416,14 +416,16 @@ void THtmlWriter::Write() {
   Out("<html>\r\n");
   WriteHead();
   Out("<body");
-  const TSaveAsWebOptions& web = Options.SaveAsWeb;
-  if (web.BkClr != NoValue) Out(" bgcolor=" + ColorToHtml(web.BkClr));
+  const std::int32_t background = WebPageBackgroundColor();
+  const std::string& backgroundPicture = WebPageBackgroundPicture();
+  if (background != NoValue) Out(" bgcolor=" + ColorToHtml(background));
   std::error_code ec;
   const TWebPage& page = WebPage();
-  if (!web.BkImg.empty() && fs::is_regular_file(web.BkImg, ec) && !page.PictureNames.empty()) {
+  if (!backgroundPicture.empty() && fs::is_regular_file(backgroundPicture, ec) && !page.PictureNames.empty() &&
+      !page.PictureNames[0].empty()) {
     const std::string folder = DocFolder();
     fs::create_directories(folder + page.FilesFolder, ec);
-    fs::copy_file(web.BkImg, folder + page.PictureNames[0], fs::copy_options::overwrite_existing);
+    fs::copy_file(backgroundPicture, folder + page.PictureNames[0], fs::copy_options::overwrite_existing);
     Out(" background=\"" + EscapeHtmlAttribute(std::string_view(HtmlUrlPath(page.PictureNames[0]))) + "\"");
   }
   Out(">\r\n");

@@ -392,10 +392,13 @@ TEST(WebPagePictures, ClipboardSourcesAreAbsoluteFileUrls) {
   ASSERT_TRUE(ok);
   WebPage().Clipboard = true;
   WebPage().TickCount = [] { return std::uint32_t{7}; };
-  const std::uint8_t savedSepFldr = Options.SaveAsWeb.SepFldr;
+  // The page's background stays out of the clipboard's copy.
+  const TSaveAsWebOptions savedWeb = Options.SaveAsWeb;
   Options.SaveAsWeb.SepFldr = 0;
+  Options.SaveAsWeb.BkClr = 0x0000FF;
+  { std::ofstream((dir / "back.png").string(), std::ios::binary) << "not read"; }
+  Options.SaveAsWeb.BkImg = (dir / "back.png").string();
   const std::int32_t result = WriteWebPage(*doc, (dir / "clip.htm").string());
-  Options.SaveAsWeb.SepFldr = savedSepFldr;
   WebPage().Clipboard = false;
   WebPage().TickCount = nullptr;
   ASSERT_EQ(result, 0);
@@ -403,6 +406,13 @@ TEST(WebPagePictures, ClipboardSourcesAreAbsoluteFileUrls) {
   EXPECT_NE(page.find("<!--StartFragment-->"), std::string::npos);
   EXPECT_NE(page.find("src=\"file://" + HtmlUrlPath((dir / "Img7000001.png").string()) + "\""), std::string::npos)
       << page;
+  EXPECT_EQ(page.find("bgcolor"), std::string::npos) << page;
+  EXPECT_EQ(page.find("background="), std::string::npos) << page;
+  // A saved page has both.
+  ASSERT_EQ(WriteWebPage(*doc, (dir / "saved.htm").string()), 0);
+  Options.SaveAsWeb = savedWeb;
+  const std::string saved = ReadFile(dir / "saved.htm");
+  EXPECT_NE(saved.find("<body bgcolor=red background=\"Img000001.png\">"), std::string::npos) << saved.substr(0, 600);
 }
 
 TEST(HtmlWriter, FontAndBookmarkNamesCannotInjectMarkup) {
