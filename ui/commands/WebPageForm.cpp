@@ -341,6 +341,16 @@ bool RunWebPageForm(TDoc& Doc, std::string& FileName) {
 }
 
 bool WriteWebPageFile(TDoc& Doc, const std::string& FileName) {
+  // The head the dialog gave is this page's only: later pages and the
+  // clipboard's copies start without it.
+  struct THeadGuard {
+    ~THeadGuard() {
+      TWebPage& page = WebPage();
+      page.Title.clear();
+      page.Keywords.clear();
+      page.Author.clear();
+    }
+  } headGuard;
   try {
     return WriteWebPage(Doc, FileName) == 0;
   } catch (const EQuilloraError& e) {

@@ -84,8 +84,8 @@ class TSaveAsWebForm : public TFormEx {
 
 // The web-page dialog for Doc on FileName (which it may change); true on Save.
 bool RunWebPageForm(TDoc& Doc, std::string& FileName);
-// Writes Doc as the page FileName with the options' settings; false when it
-// could not be written.
+// Writes Doc as the page FileName with the options' settings and the head
+// the dialog gave (which is then dropped); false when it could not be written.
 bool WriteWebPageFile(TDoc& Doc, const std::string& FileName);
 // The page's save dialog ("Web Page (*.htm; *.html)").
 bool RunWebPageSaveDialog(std::string& FileName);

@@ -500,6 +500,9 @@ TEST_F(EbookForms, TheBrowserPreviewWritesThePageIntoAFreshFolder) {
   std::ifstream in(opened[1]);
   const std::string html((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   EXPECT_NE(html.find("Preview me."), std::string::npos);
+  EXPECT_NE(html.find("<title>Preview me</title>"), std::string::npos) << html.substr(0, 400);
+  // The head was this page's: the next page has none.
+  EXPECT_TRUE(WebPage().Title.empty());
   EXPECT_FALSE(fs::exists(Dir / "Shown.htm"));
   EXPECT_EQ(Doc->FileName, (Dir / "Book.rtf").string());
   form->Free();
