@@ -32,6 +32,7 @@
 #include "platform/controls/ListBoxes.h"
 #include "platform/files/Files.h"
 #include "platform/shell/Shell.h"
+#include "ui/commands/ObjectCommands.h"
 #include "ui/framework/controls/ComboBox.h"
 #include "ui/framework/controls/Edits.h"
 #include "ui/framework/controls/ProgramLists.h"
@@ -415,6 +416,9 @@ bool TEbookForm::ApplyCover() {
   if (chosen < 0 || chosen == CurrentCover || chosen >= static_cast<std::int32_t>(Covers.size()) - 1) return false;
   const TCoverEntry& entry = Covers[static_cast<std::size_t>(chosen)];
   TDoc& doc = *Doc;
+  // The cover goes into the main text: a header or footer being edited is left first.
+  if (doc.EditedHeaderFooter && ObjectCommandHooks().LeaveHeaderFooterEditing)
+    ObjectCommandHooks().LeaveHeaderFooterEditing(doc);
   auto* operation = new TOperation(&doc, unInsertPicture);
   doc.BeginOperation(operation);
   try {

@@ -31,6 +31,7 @@
 #include "tests/platform/controls/GoldenImages.h"
 #include "tests/support/TestSupport.h"
 #include "ui/commands/EbookForms.h"
+#include "ui/commands/ObjectCommands.h"
 #include "ui/commands/WebPageForm.h"
 #include "ui/framework/controls/ComboBox.h"
 #include "ui/framework/controls/Edits.h"
@@ -279,12 +280,22 @@ TEST_F(EbookForms, TheChosenCoverBecomesTheBooksAsOneUndoableChange) {
   loadWithPicture();
   const std::int32_t parsBefore = Doc->GetStoryLastPar(StoryMain);
 
-  // The document's picture: a bookmark over it makes it the cover.
+  // The document's picture: a bookmark over it makes it the cover, a header
+  // being edited is left first.
+  TObject header;
+  Doc->EditedHeaderFooter = &header;
+  int left = 0;
+  ObjectCommandHooks().LeaveHeaderFooterEditing = [&](TDoc& D) {
+    ++left;
+    D.EditedHeaderFooter = nullptr;
+  };
   auto* form = make<TEbookForm>();
   form->Init(*Doc, meta());
   form->CoverCmbBx->SetItemIndex(1);
   EXPECT_TRUE(form->ApplyCover());
   form->Free();
+  ObjectCommandHooks().LeaveHeaderFooterEditing = nullptr;
+  EXPECT_EQ(left, 1);
   std::int32_t par = -1;
   EXPECT_NE(FindBookCover(*Doc, par), nullptr);
   EXPECT_EQ(par, 1);
