@@ -2,7 +2,8 @@
 // once) as an e-book with the default settings: chapters kept under about
 // 250 KB, which takes more than one pass when the first chapters come out too
 // large. Bytes processed are the bytes of that RTF file, so that MB/s reads as
-// the document's size per second; the aim is at least 10 MB/s. The counters
+// the document's size per second; the aim is at least 10 MB/s. The document
+// is laid out first, as a document open in its window is (LayoutS). The counters
 // give the passes, the chapters' total and largest size and the resident
 // memory the write adds.
 #include <benchmark/benchmark.h>
@@ -19,6 +20,7 @@ namespace {
 
 void BM_WriteEbook50MB(benchmark::State& state) {
   TDoc& doc = bench::SaveBenchDocument();
+  const double layout = bench::LayOutOnce(doc);
   const auto sourceSize = static_cast<std::int64_t>(std::filesystem::file_size(doc.FileName));
   const std::filesystem::path folder = std::filesystem::temp_directory_path() / "quillora-bench-book";
   std::filesystem::create_directories(folder);
@@ -41,6 +43,7 @@ void BM_WriteEbook50MB(benchmark::State& state) {
   const TEbookReport& report = LastEbookReport();
   state.SetBytesProcessed(state.iterations() * sourceSize);
   state.counters["BookMB"] = static_cast<double>(written) / 1e6;
+  state.counters["LayoutS"] = layout;
   state.counters["Passes"] = report.Passes;
   state.counters["ChaptersMB"] = static_cast<double>(report.TotalSize) / 1e6;
   state.counters["LargestKB"] = static_cast<double>(report.MaxFileSize) / 1e3;

@@ -1,7 +1,9 @@
 // Writing the 50 MB document of the RTF load benchmark (RtfBenchFile.h, loaded
 // once) as a web page into a file. Bytes processed are the bytes of that RTF
 // file, so that MB/s reads as the document's size per second; the aim is at
-// least 30 MB/s. The peak counter is the resident memory the write adds.
+// least 30 MB/s. The document is laid out first, as a document open in its
+// window is; LayoutS is the time that took. The peak counter is the resident
+// memory the write adds.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -25,6 +27,7 @@ TDoc& document() { return bench::SaveBenchDocument(); }
 
 void BM_WriteWebPage50MB(benchmark::State& state) {
   TDoc& doc = document();
+  const double layout = bench::LayOutOnce(doc);
   const auto sourceSize = static_cast<std::int64_t>(std::filesystem::file_size(doc.FileName));
   const std::filesystem::path folder = std::filesystem::temp_directory_path() / "quillora-bench-page";
   std::filesystem::create_directories(folder);
@@ -43,6 +46,7 @@ void BM_WriteWebPage50MB(benchmark::State& state) {
   std::filesystem::remove_all(folder);
   state.SetBytesProcessed(state.iterations() * sourceSize);
   state.counters["PageMB"] = static_cast<double>(written) / 1e6;
+  state.counters["LayoutS"] = layout;
   state.counters["PeakAddedMB"] = static_cast<double>(peak) / 1e6;
 }
 BENCHMARK(BM_WriteWebPage50MB)->Unit(benchmark::kMillisecond)->Iterations(3);

@@ -3,6 +3,7 @@
 // benchmark (RtfBenchFile.h), loaded once per run with messages answered
 // quietly and every document format and picture codec registered, and the
 // save options that take its whole main text.
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
@@ -12,6 +13,7 @@
 #include "document/model/Doc.h"
 #include "files/FileServices.h"
 #include "files/LoadDriver.h"
+#include "document/layout/Layout.h"
 #include "files/SaveDriver.h"
 #include "formats/documents/DocumentFormats.h"
 #include "formats/images/PictureClasses.h"
@@ -41,6 +43,14 @@ inline TDoc& SaveBenchDocument(const std::function<void()>& Prepare = {}) {
     return d;
   }();
   return *doc;
+}
+
+// Lays the document out into pages when it is not yet, as a document open
+// in its window is; the seconds it took (0 when it already was).
+inline double LayOutOnce(TDoc& Doc) {
+  const auto start = std::chrono::steady_clock::now();
+  PaginateIfNeeded(Doc);
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
 // A copy of the whole main text in Format.

@@ -9,11 +9,13 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "document/model/Formats.h"
 #include "formats/ebook/EbookSettings.h"
 
 class TDoc;
+class TDocObject;
 
 // Writes Doc as an e-book into FileName (an existing file of that name is
 // replaced only when the new book is complete). The document is left as it
@@ -66,3 +68,33 @@ std::string EpubParFormatToCss(const TParFormat& Format, std::int32_t ContextSiz
 // an unset size.
 std::string EpubCharFormatToCss(const TCharFormat& Format, std::int32_t LineHeight, bool PercentMode,
                                 std::int32_t ContextSize, std::int32_t BaseSize);
+
+// ---- the cover ----
+
+// A cover the e-book dialog offers: a picture of the document (its paragraph
+// and offset) or, with no picture, a picture file.
+struct TAvailableCover {
+  bool Current = false;
+  TDocObject* Picture = nullptr;
+  std::int32_t Par = -1;
+  std::int32_t Offset = 0;
+  std::string FileName;
+};
+constexpr std::size_t MaxAvailableCovers = 10;
+
+// A heading paragraph of the main text whose first visible character (after
+// page breaks) is struck out: it names a chapter but is not shown.
+bool IsNavigationOnlyHeading(const TDoc& Doc, std::int32_t Index);
+// A picture that may be a cover: it is fitted to the page, or shown larger
+// than 199 pixels both ways at 96 dpi.
+bool IsCoverCandidate(const TDocObject& Object);
+// The book's cover and its paragraph (Par -1 and nil for none). With the
+// bookmark "_ebook_cover": the picture at its start when its range is not
+// empty and its paragraph holds one character. Without it: the picture of a
+// one-character first paragraph (the second after a navigation-only heading)
+// outside a table, when it is a candidate.
+TDocObject* FindBookCover(TDoc& Doc, std::int32_t& Par);
+// The candidates of the main text outside tables, in order, at most
+// MaxAvailableCovers; the book's cover is marked current (and appended when
+// it is no candidate).
+std::vector<TAvailableCover> FindAvailableCovers(TDoc& Doc);

@@ -539,6 +539,14 @@ void TEpubWriter::WriteContent(std::int32_t Index) {
   bool lineStart = true;
   for (TContentCursor k(par->Content); !k.AtEnd(); k.Next()) {
     if (k.AtText()) {
+      if (IsSymbolFont(Cur.Font)) {
+        const std::string_view bytes = k.Text();
+        for (std::size_t i = 0; i < bytes.size(); ++i)
+          if (!WriteSymbolPicture(0xF000u + static_cast<std::uint8_t>(bytes[i])))
+            Text += AnsiToWide(bytes.substr(i, 1), CodePage);
+        lineStart = false;
+        continue;
+      }
       std::u16string w = AnsiToWide(k.Text(), CodePage);
       if (lineStart) {
         std::size_t i = 0;
@@ -551,6 +559,10 @@ void TEpubWriter::WriteContent(std::int32_t Index) {
     const std::uint8_t code = k.Code();
     if (code == ccWideChar) {
       char16_t c = static_cast<char16_t>(k.Value() & 0xFFFF);
+      if (IsSymbolFont(Cur.Font) && WriteSymbolPicture(c)) {
+        lineStart = false;
+        continue;
+      }
       if (lineStart && c == u' ') c = 0x00A0;
       Text += c;
       lineStart = false;
@@ -811,6 +823,25 @@ std::string TEpubWriter::PictureFile(TDocObject& Object, bool& New) {
   Files["Ops/images/" + name] = std::move(data);
   PictureFiles.push_back(name);
   return name;
+}
+
+bool TEpubWriter::WriteSymbolPicture(std::uint32_t Code) {
+  std::string name;
+  if (const std::string* known = Glyphs.Find(Cur, Code)) {
+    name = *known;
+  } else {
+    std::string png = RenderSymbolGlyph(Cur, Code, true);
+    if (png.empty()) return false;
+    ++PictureCounter;
+    name = "img" + std::to_string(PictureCounter) + ".png";
+    PictureItems += "\r\n<item id=\"img" + std::to_string(PictureCounter) + "\" href=\"images/" + name +
+                    "\" media-type=\"image/png\"/>";
+    Files["Ops/images/" + name] = std::move(png);
+    PictureFiles.push_back(name);
+    Glyphs.Add(Cur, Code, name);
+  }
+  Raw("<img src=\"images/" + name + "\" alt=\"" + name + "\"/>");
+  return true;
 }
 
 void TEpubWriter::WritePicture(TDocObject& Object) {

@@ -15,8 +15,11 @@
 #include "core/text/FontManager.h"
 #include "core/text/Units.h"
 #include "core/utils/Utils.h"
+#include "document/history/Dispatcher.h"
+#include "document/history/Operation.h"
 #include "document/layout/Layout.h"
 #include "document/model/AutoList.h"
+#include "document/model/CompoundFragment.h"
 #include "document/model/ContentCursor.h"
 #include "document/model/Doc.h"
 #include "document/model/DocObjects.h"
@@ -29,6 +32,8 @@
 #include "formats/web/EpubWriter.h"
 #include "formats/web/HtmlWriter.h"
 #include "formats/zip/Zip.h"
+#include "operations/Formatting.h"
+#include "operations/Insertion.h"
 #include "operations/ListNumbering.h"
 #include "platform/nls/CodePages.h"
 
@@ -284,19 +289,7 @@ std::int32_t TEpubWriter::RelativeLevel(std::int32_t Index) const {
 }
 
 bool TEpubWriter::IsNavigationOnlyHeading(std::int32_t Index) const {
-  if (HeadingId(Index) == 0) return false;
-  TCharFormat f = Doc.DocCharFormat;
-  for (TContentCursor k(Par(Index)->Content); !k.AtEnd(); k.Next()) {
-    if (k.AtText()) return isSet(f.Strike) && f.Strike != 0;
-    if (k.IsFormatRecord()) {
-      f.Field(k.Code()) = k.Value();
-    } else if (k.IsCharRecord()) {
-      if (k.Code() == ccSpecialChar && (k.Value() & 0xFF) == scPageBreak) continue;
-      if (k.Code() == ccSpecialChar && (k.Value() & 0xFF) == scParagraphMark) return false;
-      return isSet(f.Strike) && f.Strike != 0;
-    }
-  }
-  return false;
+  return Index <= MainLast && ::IsNavigationOnlyHeading(Doc, Index);
 }
 
 bool TEpubWriter::ContinuesTable(std::int32_t Index) const {
@@ -445,41 +438,7 @@ void TEpubWriter::Prepare() {
 }
 
 void TEpubWriter::FindCoverAndTargets() {
-  CoverObject = nullptr;
-  CoverPar = -1;
-  auto pictureOf = [&](std::int32_t P, std::int32_t Offset) -> TDocObject* {
-    TContentCursor k(Par(P)->Content);
-    k.SkipChars(Offset);
-    while (!k.AtEnd() && k.AtRecord() && !k.IsCharRecord()) k.Next();
-    if (k.AtEnd() || !k.AtRecord() || k.Code() != ccPicture) return nullptr;
-    auto* object = Doc.Refs.GetAs<TDocObject>(k.Value());
-    return object && object->Image && !object->IsHorizontalRule() ? object : nullptr;
-  };
-  auto isCandidate = [](const TDocObject& Object) {
-    if (Object.Params->ZoomToFitPage) return true;
-    std::int32_t sx = 100, sy = 100;
-    Object.GetScale(sx, sy);
-    return TwipsToPixels96(static_cast<std::int32_t>(static_cast<std::int64_t>(Object.Params->Width) * sx / 100)) > 199 &&
-           TwipsToPixels96(static_cast<std::int32_t>(static_cast<std::int64_t>(Object.Params->Height) * sy / 100)) > 199;
-  };
-  if (TField* mark = FindBookmark(Doc, u"_ebook_cover")) {
-    const TFragment& r = mark->Range;
-    const bool empty = r.StartPos.Par == r.EndPos.Par && r.StartPos.Offset == r.EndPos.Offset;
-    if (!empty && r.StartPos.Par <= MainLast && Par(r.StartPos.Par)->GetLength() == 2)
-      if (TDocObject* object = pictureOf(r.StartPos.Par, r.StartPos.Offset)) {
-        CoverObject = object;
-        CoverPar = r.StartPos.Par;
-      }
-  } else {
-    std::int32_t p = 0;
-    if (MainLast >= 1 && HeadingId(0) && IsNavigationOnlyHeading(0)) p = 1;
-    if (p <= MainLast && TableStart[static_cast<std::size_t>(p)] < 0 && Par(p)->GetLength() == 2)
-      if (TDocObject* object = pictureOf(p, 0))
-        if (object->Params && isCandidate(*object)) {
-          CoverObject = object;
-          CoverPar = p;
-        }
-  }
+  CoverObject = FindBookCover(Doc, CoverPar);
 
   TocTarget = nullptr;
   StartTarget = nullptr;
@@ -1183,6 +1142,7 @@ void TEpubWriter::WritePackage(std::int64_t Limit, std::int32_t& BoundaryCount, 
   PictureFiles.clear();
   PictureNames.clear();
   PictureCounter = 0;
+  Glyphs = TSymbolGlyphCache{};
   PictureItems.clear();
   Identifier = !Meta.Identifier.empty() ? WideToUtf8(Meta.Identifier)
                                         : "QLR-" + (EbookHooks().MakeGuid ? EbookHooks().MakeGuid() : MakeGuidText());
@@ -1215,13 +1175,134 @@ void TEpubWriter::WritePackage(std::int64_t Limit, std::int32_t& BoundaryCount, 
   zip.Store = 1;
   bool ok = zip.AddData(mime.data(), mime.size(), "mimetype");
   zip.Store = 0;
-  for (const auto& [name, data] : Files) ok = ok && zip.AddData(data.data(), data.size(), name);
+  // Level 6 packs the chapters' markup nearly as small as 9 in a fraction of
+  // the time; pictures, already compressed, are stored as they are.
+  struct TLevelGuard {
+    int Level = ZlibCompressionLevel;
+    ~TLevelGuard() { ZlibCompressionLevel = Level; }
+  } levelGuard;
+  ZlibCompressionLevel = 6;
+  for (const auto& [name, data] : Files) {
+    zip.Store = name.rfind("Ops/images/", 0) == 0 ? 1 : 0;
+    ok = ok && zip.AddData(data.data(), data.size(), name);
+  }
+  zip.Store = 0;
   if (!ok || !zip.Close()) throw EFileError("Cannot write file \"" + Target + "\".");
 }
 
 // ---- the size passes -------------------------------------------------------------------------------
 
+namespace {
+
+// The splits a book needs, made in one operation that is taken back once the
+// book is written: a page break inside a paragraph starts a paragraph of its
+// own, and so does a horizontal rule or (in the main text, outside tables) a
+// picture fitted to the page, with what follows it. The paragraph that begins
+// at a split loses its page break before.
+class TBookSplits {
+ public:
+  explicit TBookSplits(TDoc& ADoc) : Doc(ADoc) {}
+  ~TBookSplits() { takeBack(); }
+  TBookSplits(const TBookSplits&) = delete;
+  TBookSplits& operator=(const TBookSplits&) = delete;
+
+  void Make() {
+    const std::int32_t mainLast = Doc.GetStoryLastPar(StoryMain);
+    const std::int32_t last = mainLast + Doc.StoryParCounts[StoryFootnotes] + Doc.StoryParCounts[StoryEndnotes];
+    try {
+      for (std::int32_t p = std::min(last, Doc.GetParCount() - 1); p >= 0; --p) {
+        const std::vector<std::int32_t> at = splitsOf(p, p <= mainLast);
+        for (auto it = at.rbegin(); it != at.rend(); ++it) split(p, *it);
+      }
+    } catch (...) {
+      takeBack();
+      throw;
+    }
+    if (Operation) {
+      Doc.EndOperation();
+      Open = false;
+      Doc.RefreshAfterOperation();
+    }
+  }
+
+ private:
+  TDoc& Doc;
+  TOperation* Operation = nullptr;
+  bool Open = false;
+
+  // The offsets before which paragraph P is split, ascending.
+  std::vector<std::int32_t> splitsOf(std::int32_t P, bool MainText) {
+    std::vector<std::int32_t> at;
+    const TPar* par = Doc.GetPar(P);
+    const std::int32_t length = par->GetLength();
+    bool inTable = false, tableKnown = false;
+    for (TContentCursor k(par->Content); !k.AtEnd(); k.Next()) {
+      if (!k.AtRecord()) continue;
+      const std::int32_t offset = k.Offset();
+      if (k.Code() == ccSpecialChar && (k.Value() & 0xFF) == scPageBreak) {
+        if (offset > 0) at.push_back(offset);
+        continue;
+      }
+      if ((k.Code() != ccPicture && k.Code() != ccObject) || length < 3) continue;
+      const auto* object = Doc.Refs.GetAs<TDocObject>(k.Value());
+      if (!object || !object->Params) continue;
+      bool alone = object->IsHorizontalRule();
+      if (!alone && MainText && object->Params->ZoomToFitPage) {
+        if (!tableKnown) {
+          inTable = IsParInTable(Doc, P);
+          tableKnown = true;
+        }
+        alone = !inTable;
+      }
+      if (!alone) continue;
+      if (offset > 0) at.push_back(offset);
+      if (k.Code() == ccPicture && offset + 1 < length - 1) at.push_back(offset + 1);
+    }
+    std::sort(at.begin(), at.end());
+    at.erase(std::unique(at.begin(), at.end()), at.end());
+    return at;
+  }
+
+  void split(std::int32_t P, std::int32_t Offset) {
+    if (!Operation) {
+      Operation = new TOperation(&Doc, unSplitParagraphs);
+      Doc.BeginOperation(Operation);
+      Open = true;
+    }
+    TMemory mark;
+    mark.AppendByte(13);
+    TTextPos pos;
+    MakeTextPos(P, Offset, pos);
+    InsertPlainText(Doc, mark, pos, 0);
+    if (P + 1 < Doc.GetParCount() && Doc.GetPar(P + 1)->ParFormat.PageBreakBefore > 0) {
+      TParFormat off = UnsetParFormat;
+      off.PageBreakBefore = 0;
+      TFragment range;
+      MakeTextPos(P + 1, 0, range.StartPos);
+      range.EndPos = range.StartPos;
+      ApplyParFormat(Doc, nullptr, &range, off);
+    }
+  }
+
+  void takeBack() {
+    if (!Operation) return;
+    if (Open) Doc.EndOperation();
+    Open = false;
+    Operation->Rollback();
+    Doc.Caret = Operation->CaretBefore;
+    Doc.Selection->Assign(*Operation->SelectionBefore);
+    delete Operation;
+    Operation = nullptr;
+    RelayoutDocument(Doc);
+  }
+};
+
+}  // namespace
+
 void SaveAsEbook(TDoc& Doc, const std::string& FileName, const TSaveDocAsEbook_Options& Options) {
+  PaginateIfNeeded(Doc);
+  TBookSplits splits(Doc);
+  splits.Make();
   TEpubWriter writer(Doc, FileName, Options);
   writer.Prepare();
   TEbookReport& r = report();

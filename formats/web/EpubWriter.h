@@ -13,6 +13,7 @@
 #include "core/containers/Memory.h"
 #include "document/model/Formats.h"
 #include "formats/web/Epub.h"
+#include "formats/web/SymbolGlyphs.h"
 
 class TDoc;
 class TDocObject;
@@ -109,6 +110,7 @@ class TEpubWriter {
   std::vector<std::string> PictureFiles;  // written this package, by name
   std::int32_t PictureCounter = 0;
   std::unordered_map<const TDocObject*, std::string> PictureNames;
+  TSymbolGlyphCache Glyphs;
   std::vector<std::pair<std::string, std::string>> FontFiles;  // file name, @font-face line
   std::string ManifestItems, PictureItems;
   std::vector<std::int32_t> NoteNumbers;  // by field id
@@ -182,6 +184,9 @@ class TEpubWriter {
   void WriteContent(std::int32_t Index);
   void WriteFieldMark(const TContentCursor& Mark);
   void WritePicture(TDocObject& Object);
+  // A symbol-font character as its picture; false when it cannot be drawn
+  // (the caller writes it as text).
+  bool WriteSymbolPicture(std::uint32_t Code);
   void FlushText();
   void WriteTextRun(const std::u16string& Run, const TCharFormat& Format);
   void Raw(const std::string& Markup);

@@ -15,19 +15,26 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::uint32_t tickCount() {
-  if (WebPage().TickCount) return WebPage().TickCount();
-  const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(
-      std::chrono::steady_clock::now().time_since_epoch());
-  return static_cast<std::uint32_t>(ms.count()) & 0x7FFFFFFFu;
-}
-
 std::string lower(std::string S) {
   for (char& c : S) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
   return S;
 }
 
 }  // namespace
+
+std::int32_t WebPageBackgroundColor() { return WebPage().Clipboard ? NoValue : Options.SaveAsWeb.BkClr; }
+
+const std::string& WebPageBackgroundPicture() {
+  static const std::string none;
+  return WebPage().Clipboard ? none : Options.SaveAsWeb.BkImg;
+}
+
+std::uint32_t WebPageTickCount() {
+  if (WebPage().TickCount) return WebPage().TickCount() & 0x7FFFFFFFu;
+  const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(
+      std::chrono::steady_clock::now().time_since_epoch());
+  return static_cast<std::uint32_t>(ms.count()) & 0x7FFFFFFFu;
+}
 
 std::string MakePictureName(const std::string& Folder, std::int32_t& Counter, const std::string& Extension) {
   const TWebPage& page = WebPage();
@@ -36,7 +43,7 @@ std::string MakePictureName(const std::string& Folder, std::int32_t& Counter, co
   for (;;) {
     std::string number = std::to_string(Counter++);
     if (number.size() < 6) number.insert(0, 6 - number.size(), '0');
-    if (page.Clipboard) number = std::to_string(tickCount()) + number;
+    if (page.Clipboard) number = std::to_string(WebPageTickCount()) + number;
     const std::string name = page.FilesFolder + "Img" + number + Extension;
     if (!fs::exists(base + name, ec)) return name;
   }
@@ -49,7 +56,7 @@ void AssignPictureNames(TDoc& Doc, const std::string& Folder) {
   page.NamesAssigned = true;
   std::int32_t counter = 1;
   std::error_code ec;
-  const std::string& background = Options.SaveAsWeb.BkImg;
+  const std::string& background = WebPageBackgroundPicture();
   if (!background.empty() && fs::is_regular_file(background, ec))
     page.PictureNames.push_back(MakePictureName(Folder, counter, lower(fs::path(background).extension().string())));
   else

@@ -310,7 +310,7 @@ std::int32_t THtmlWriter::ResolveAutoColor(std::int32_t Color) const {
       if (shade != AutoColor && isSet(shade)) return static_cast<std::int32_t>(AdaptColorToBackground(0, static_cast<COLORREF>(shade)));
     }
   }
-  const std::int32_t page = Options.SaveAsWeb.BkClr;
+  const std::int32_t page = WebPageBackgroundColor();
   if (page != NoValue) return static_cast<std::int32_t>(AdaptColorToBackground(0, static_cast<COLORREF>(page)));
   return 0;
 }
@@ -388,7 +388,7 @@ void THtmlWriter::ComputeBodyDefaults() {
   SubtractCharFormat(charCss, DefaultCharFormat);
   if (!isSet(charCss.Font)) charCss.Font = DefaultCharFormat.Font;
   if (!isSet(charCss.Size)) charCss.Size = DefaultCharFormat.Size;
-  if (!isSet(charCss.Color) && Options.SaveAsWeb.BkClr != NoValue) charCss.Color = BodyChar.Color;
+  if (!isSet(charCss.Color) && WebPageBackgroundColor() != NoValue) charCss.Color = BodyChar.Color;
   const std::string ccss = CharFormatToCss(charCss);
   BodyCss = pcss + (pcss.empty() ? "" : ";") + ccss;
 }
@@ -416,14 +416,16 @@ void THtmlWriter::Write() {
   Out("<html>\r\n");
   WriteHead();
   Out("<body");
-  const TSaveAsWebOptions& web = Options.SaveAsWeb;
-  if (web.BkClr != NoValue) Out(" bgcolor=" + ColorToHtml(web.BkClr));
+  const std::int32_t background = WebPageBackgroundColor();
+  const std::string& backgroundPicture = WebPageBackgroundPicture();
+  if (background != NoValue) Out(" bgcolor=" + ColorToHtml(background));
   std::error_code ec;
   const TWebPage& page = WebPage();
-  if (!web.BkImg.empty() && fs::is_regular_file(web.BkImg, ec) && !page.PictureNames.empty()) {
+  if (!backgroundPicture.empty() && fs::is_regular_file(backgroundPicture, ec) && !page.PictureNames.empty() &&
+      !page.PictureNames[0].empty()) {
     const std::string folder = DocFolder();
     fs::create_directories(folder + page.FilesFolder, ec);
-    fs::copy_file(web.BkImg, folder + page.PictureNames[0], fs::copy_options::overwrite_existing);
+    fs::copy_file(backgroundPicture, folder + page.PictureNames[0], fs::copy_options::overwrite_existing);
     Out(" background=\"" + EscapeHtmlAttribute(std::string_view(HtmlUrlPath(page.PictureNames[0]))) + "\"");
   }
   Out(">\r\n");
@@ -751,6 +753,34 @@ void THtmlWriter::WriteObject(std::int32_t Id, std::int32_t LabelScale) {
   }
 }
 
+bool THtmlWriter::WriteSymbolPicture(std::uint32_t Code) {
+  if (Doc.FileName.empty()) return false;
+  TWebPage& page = WebPage();
+  const std::string folder = DocFolder();
+  std::string name;
+  if (const std::string* known = Glyphs.Find(Cur, Code)) {
+    name = *known;
+  } else {
+    ++GlyphCounter;
+    name = page.FilesFolder + "symbol" + std::to_string(WebPageTickCount() + static_cast<std::uint32_t>(GlyphCounter)) +
+           ".png";
+    const std::string png = RenderSymbolGlyph(Cur, Code);
+    if (png.empty()) return false;
+    std::error_code ec;
+    fs::create_directories(folder + page.FilesFolder, ec);
+    std::ofstream out(folder + name, std::ios::binary);
+    if (!out) throw std::runtime_error("cannot create " + folder + name);
+    out.write(png.data(), static_cast<std::streamsize>(png.size()));
+    if (!out) throw std::runtime_error("cannot write " + folder + name);
+    Glyphs.Add(Cur, Code, name);
+  }
+  FlushRun();
+  std::error_code ec;
+  const std::string source = page.Clipboard ? "file://" + fs::absolute(folder + name, ec).string() : HtmlUrlPath(name);
+  Out("<img border=\"0\" src=\"" + EscapeHtmlAttribute(std::string_view(source)) + "\">");
+  return true;
+}
+
 namespace {
 
 bool isBreak(std::int32_t Special) { return Special >= scParagraphMark && Special <= scPageBreak; }
@@ -830,6 +860,12 @@ void THtmlWriter::WriteContent(TPar& Source, std::int32_t LabelScale) {
           text.remove_prefix(1);
         }
       lineStart = false;
+      if (IsSymbolFont(Cur.Font) && !Doc.FileName.empty()) {
+        for (std::size_t i = 0; i < text.size(); ++i)
+          if (!WriteSymbolPicture(0xF000u + static_cast<std::uint8_t>(text[i])))
+            Pending += EscapeHtmlText(AnsiToWide(text.substr(i, 1), CodePage));
+        continue;
+      }
       const std::u16string w = AnsiToWide(text, CodePage);
       std::u16string face;
       if (SymbolField && ParseSymbolInstruction(SymbolField->Instruction, face) >= 0 && !face.empty())
@@ -840,8 +876,14 @@ void THtmlWriter::WriteContent(TPar& Source, std::int32_t LabelScale) {
     }
     const std::uint8_t code = k.Code();
     if (code == ccWideChar) {
-      wide += static_cast<char16_t>(k.Value() & 0xFFFF);
       lineStart = false;
+      if (IsSymbolFont(Cur.Font) && !Doc.FileName.empty()) {
+        flushWide();
+        if (!WriteSymbolPicture(static_cast<std::uint32_t>(k.Value() & 0xFFFF)))
+          Pending += EscapeHtmlText(std::u16string(1, static_cast<char16_t>(k.Value() & 0xFFFF)));
+        continue;
+      }
+      wide += static_cast<char16_t>(k.Value() & 0xFFFF);
       continue;
     }
     flushWide();

@@ -38,6 +38,13 @@ struct TWebPage {
 
 // The settings of the page being written.
 TWebPage& WebPage();
+// The page's background colour and picture: the options' ones, none for the
+// clipboard's copy, which takes the background of where it is pasted.
+std::int32_t WebPageBackgroundColor();
+const std::string& WebPageBackgroundPicture();
+// The tick count in picture names (the page's test clock when it has one),
+// top bit cleared.
+std::uint32_t WebPageTickCount();
 
 // The save driver's HTML step: 0 when written, 2 when writing stopped.
 std::int32_t WriteHtml(TSaveContext& Context);

@@ -7,6 +7,7 @@
 #include <unordered_map>
 
 #include "document/model/Formats.h"
+#include "formats/web/SymbolGlyphs.h"
 
 class TDoc;
 class TField;
@@ -47,6 +48,9 @@ class THtmlWriter {
   bool NoteMarkDone = false;
   bool InToc = false;
   bool InTable = false;
+  // Symbol-font characters written as pictures during this page.
+  TSymbolGlyphCache Glyphs;
+  std::int32_t GlyphCounter = 0;
 
   void ComputeBodyDefaults();
   void WriteHead();
@@ -58,6 +62,9 @@ class THtmlWriter {
   void WriteContent(TPar& Source, std::int32_t LabelScale);
   void WriteObject(std::int32_t Id, std::int32_t LabelScale);
   void FlushRun();
+  // A symbol-font character as its picture; false when the page has no
+  // place for picture files (the caller writes the character as text).
+  bool WriteSymbolPicture(std::uint32_t Code);
   // How many fill characters make the laid-out width of the tab at Offset.
   std::int32_t TabFillCount(TPar& Par, std::int32_t Offset, char Fill);
   void ApplyFollowingFormats(const TContentCursor& Mark);

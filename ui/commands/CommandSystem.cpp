@@ -20,6 +20,8 @@
 #include "ui/commands/UndoCommands.h"
 #include "ui/commands/NavigationCommands.h"
 #include "ui/commands/EbookCommands.h"
+#include "ui/commands/EbookForms.h"
+#include "ui/commands/WebPageForm.h"
 #include "ui/commands/ToolCommands.h"
 #include "ui/commands/ViewCommands.h"
 #include "ui/commands/WindowCommands.h"
@@ -46,6 +48,8 @@ void InstallCommandSystem() {
   PlugEbookCommands(CommandManager());
   InstallHotKeyHooks();
   InstallHotKeyDialogs();
+  InstallEbookForms();
+  InstallWebPageForm();
   FrameworkHooks().HandleClipboardMessage = [](TMessage& M) { CommandManager().HandleClipboardMessage(M); };
   HotKeyHooks().CommandName = [](TCommandId Id) { return CommandTexts().GetCommandName(Id, false, false, true); };
 }

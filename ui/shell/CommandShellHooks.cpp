@@ -27,6 +27,16 @@
 #include "ui/shell/StatusBarHooks.h"
 #include "ui/shell/clipboard/ClipboardServices.h"
 #include "ui/shell/Startup.h"
+#include "core/settings/Options.h"
+#include "core/ui/Dates.h"
+#include "core/utils/DateTime.h"
+#include "core/utils/Locale.h"
+#include "formats/web/EbookConverter.h"
+#include "formats/web/Epub.h"
+#include "ui/commands/EbookCommands.h"
+#include "ui/commands/EbookForms.h"
+#include "ui/commands/WebPageForm.h"
+#include "core/ui/MessageBox.h"
 
 namespace {
 
@@ -154,4 +164,42 @@ void InstallCommandShellHooks() {
     if (TDocDispatcher* d = GetDocDispatcher()) d->ActivateDocument(&Doc);
   };
   links.RefreshInterface = updateUI;
+  // Save as Web Page and Save as eBook: their dialogs, the writers, the
+  // converter and the dispatcher's store of book metadata.
+  TWebPageCommandHooks& web = WebPageCommandHooks();
+  web.RunSaveDialog = RunWebPageSaveDialog;
+  web.RunWebPageForm = RunWebPageForm;
+  web.WritePage = WriteWebPageFile;
+  TEbookCommandHooks& ebook = EbookCommandHooks();
+  ebook.RunSaveDialog = RunEbookSaveDialog;
+  ebook.RunEbookForm = RunEbookForm;
+  ebook.WriteEbook = [](TDoc& Doc, const std::string& FileName, const TSaveDocAsEbook_Options& Meta) {
+    SaveAsEbook(Doc, FileName, Meta);
+  };
+  ebook.RunConverter = [](const std::string& FileName) { RunKindleGen(FileName); };
+  ebook.GetMeta = [](const std::string& Key) -> std::optional<std::vector<std::uint8_t>> {
+    for (const TEbookMetaEntry& e : OptionsHolder().EbookMeta)
+      if (e.FileName == Key) return e.Data;
+    return std::nullopt;
+  };
+  ebook.SetMeta = [](const std::string& Key, std::vector<std::uint8_t> Records) {
+    for (TEbookMetaEntry& e : OptionsHolder().EbookMeta)
+      if (e.FileName == Key) {
+        e.Data = std::move(Records);
+        return;
+      }
+    OptionsHolder().EbookMeta.push_back(TEbookMetaEntry{Key, std::move(Records)});
+  };
+  ebook.UserName = [] {
+    std::u16string name;
+    Utf8ToWide(Options.General.UsrName, name);
+    return name;
+  };
+  ebook.Today = [] {
+    std::string now;
+    FormatISODateTime(now, Now());
+    std::u16string date;
+    Utf8ToWide(now.substr(0, 10), date);
+    return date;
+  };
 }

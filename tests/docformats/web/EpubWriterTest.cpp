@@ -409,3 +409,51 @@ TEST(EpubChapters, OnlyPageStartingSectionBreaksStartAChapter) {
   EXPECT_EQ(bookOf(rtf("\\pard A\\par\\sect\\sectd\\sbknone\\pard B\\par")).count("Ops/002.html"), 0u);
   EXPECT_EQ(bookOf(rtf("\\pard A\\par\\sect\\sectd\\pard B\\par")).count("Ops/002.html"), 1u);
 }
+
+// Symbol-font characters are pictures of the book, each distinct one stored once.
+TEST(EpubPictures, SymbolCharactersArePictures) {
+  TEbookOptionsScope options;
+  RegisterCodecPictureFormats();
+  const TBook book = bookOf(
+      "{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0 Times New Roman;}{\\f1\\fcharset2 Symbol;}}\\pard x{\\f1 aba}y\\par}");
+  ASSERT_EQ(book.count("Ops/images/img1.png"), 1u);
+  ASSERT_EQ(book.count("Ops/images/img2.png"), 1u);
+  EXPECT_EQ(book.count("Ops/images/img3.png"), 0u);
+  EXPECT_EQ(book.at("Ops/images/img1.png").substr(1, 3), "PNG");
+  const std::string body = bodyOf(book.at("Ops/001.html"));
+  EXPECT_TRUE(contains(body, "</span><img src=\"images/img1.png\" alt=\"img1.png\"/><img src=\"images/img2.png\" "
+                             "alt=\"img2.png\"/><img src=\"images/img1.png\" alt=\"img1.png\"/><span"))
+      << body;
+  EXPECT_TRUE(contains(book.at("Ops/content.opf"), "<item id=\"img2\" href=\"images/img2.png\" media-type=\"image/png\"/>"));
+}
+
+// A page break inside a paragraph starts a chapter and a rule inside one
+// stands between paragraphs of its own, in the book only: the splits are
+// taken back, leaving no undo or redo step.
+TEST(EpubChapters, PageBreaksAndRulesInsideAParagraphSplitItForTheBook) {
+  TEbookOptionsScope options;
+  RegisterCodecPictureFormats();
+  const std::string png =
+      "89504e470d0a1a0a0000000d49484452000000010000000108020000009077"
+      "53de0000000c4944415408d763f8cfc000000301010018dd8db00000000049454e44ae426082";
+  auto doc = load(rtf("\\pard Before\\page After a{\\pict{\\*\\picprop{\\sp{\\sn pctHR}{\\sv 500}}}\\pngblip\\picw1\\pich1 " +
+                      png + "}b\\par\\pard\\pagebb Last\\par"));
+  const std::string before = DumpDocument(*doc, true);
+  const TBook book = bookOf(*doc);
+  EXPECT_EQ(DumpDocument(*doc, true), before);
+  EXPECT_FALSE(doc->CanUndo());
+  EXPECT_FALSE(doc->CanRedo());
+  ASSERT_EQ(book.count("Ops/003.html"), 1u);
+  EXPECT_EQ(book.count("Ops/004.html"), 0u);
+  const std::string first = bodyOf(book.at("Ops/001.html")), second = bodyOf(book.at("Ops/002.html"));
+  EXPECT_TRUE(contains(first, "Before")) << first;
+  EXPECT_FALSE(contains(first, "After")) << first;
+  // "After a", the rule and "b" are three lines of the second chapter.
+  const std::size_t a = second.find("After a"), rule = second.find("<hr"), b = second.find(">b<");
+  ASSERT_NE(a, std::string::npos) << second;
+  ASSERT_NE(rule, std::string::npos) << second;
+  ASSERT_NE(b, std::string::npos) << second;
+  EXPECT_LT(second.find("\r\n", a), rule) << second;
+  EXPECT_LT(second.find("\r\n", rule), b) << second;
+  EXPECT_TRUE(contains(bodyOf(book.at("Ops/003.html")), "Last"));
+}

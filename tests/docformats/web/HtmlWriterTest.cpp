@@ -392,10 +392,13 @@ TEST(WebPagePictures, ClipboardSourcesAreAbsoluteFileUrls) {
   ASSERT_TRUE(ok);
   WebPage().Clipboard = true;
   WebPage().TickCount = [] { return std::uint32_t{7}; };
-  const std::uint8_t savedSepFldr = Options.SaveAsWeb.SepFldr;
+  // The page's background stays out of the clipboard's copy.
+  const TSaveAsWebOptions savedWeb = Options.SaveAsWeb;
   Options.SaveAsWeb.SepFldr = 0;
+  Options.SaveAsWeb.BkClr = 0x0000FF;
+  { std::ofstream((dir / "back.png").string(), std::ios::binary) << "not read"; }
+  Options.SaveAsWeb.BkImg = (dir / "back.png").string();
   const std::int32_t result = WriteWebPage(*doc, (dir / "clip.htm").string());
-  Options.SaveAsWeb.SepFldr = savedSepFldr;
   WebPage().Clipboard = false;
   WebPage().TickCount = nullptr;
   ASSERT_EQ(result, 0);
@@ -403,6 +406,13 @@ TEST(WebPagePictures, ClipboardSourcesAreAbsoluteFileUrls) {
   EXPECT_NE(page.find("<!--StartFragment-->"), std::string::npos);
   EXPECT_NE(page.find("src=\"file://" + HtmlUrlPath((dir / "Img7000001.png").string()) + "\""), std::string::npos)
       << page;
+  EXPECT_EQ(page.find("bgcolor"), std::string::npos) << page;
+  EXPECT_EQ(page.find("background="), std::string::npos) << page;
+  // A saved page has both.
+  ASSERT_EQ(WriteWebPage(*doc, (dir / "saved.htm").string()), 0);
+  Options.SaveAsWeb = savedWeb;
+  const std::string saved = ReadFile(dir / "saved.htm");
+  EXPECT_NE(saved.find("<body bgcolor=red background=\"Img000001.png\">"), std::string::npos) << saved.substr(0, 600);
 }
 
 TEST(HtmlWriter, FontAndBookmarkNamesCannotInjectMarkup) {
@@ -455,4 +465,43 @@ TEST(HtmlWriter, ListLabelsAreWrittenAsLaidOut) {
   EXPECT_NE(body.find(">1.&nbsp;"), std::string::npos) << body;
   EXPECT_NE(body.find(">2.&nbsp;"), std::string::npos) << body;
   EXPECT_NE(body.find("&nbsp;Two</p>"), std::string::npos) << body;
+}
+
+// Characters of a symbol font become pictures beside the page, one file for
+// each distinct character and format, named with the clock and a counter; a
+// page written into memory keeps them as text.
+TEST(WebPagePictures, SymbolCharactersArePicturesDrawnOnce) {
+  TQuietScope quiet;
+  RegisterCodecPictureFormats();
+  const fs::path dir = TempDir("web-symbols");
+  const std::string rtf =
+      "{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0 Times New Roman;}{\\f1\\fcharset2 Symbol;}}"
+      "\\pard x{\\f1 ab}y{\\f1 a}{\\f1\\b a}\\par}";
+  bool ok = false;
+  auto doc = LoadBytes(rtf, dfRtf, &ok);
+  ASSERT_TRUE(ok);
+  const std::uint8_t savedSepFldr = Options.SaveAsWeb.SepFldr;
+  Options.SaveAsWeb.SepFldr = 0;
+  WebPage().TickCount = [] { return 0x80001000u; };  // the top bit is cleared
+  ASSERT_EQ(WriteWebPage(*doc, (dir / "sym.htm").string()), 0);
+  WebPage().TickCount = nullptr;
+  Options.SaveAsWeb.SepFldr = savedSepFldr;
+  const std::string page = ReadFile(dir / "sym.htm");
+  auto count = [&](const std::string& Part) {
+    std::size_t n = 0;
+    for (auto at = page.find(Part); at != std::string::npos; at = page.find(Part, at + 1)) ++n;
+    return n;
+  };
+  EXPECT_EQ(count("<img border=\"0\" src=\"symbol4097.png\">"), 2u) << page;
+  EXPECT_EQ(count("<img border=\"0\" src=\"symbol4098.png\">"), 1u) << page;
+  EXPECT_EQ(count("<img border=\"0\" src=\"symbol4099.png\">"), 1u) << page;  // the bold one
+  for (const char* name : {"symbol4097.png", "symbol4098.png", "symbol4099.png"}) {
+    const std::string png = ReadFile(dir / name);
+    ASSERT_GT(png.size(), 8u) << name;
+    EXPECT_EQ(png.substr(1, 3), "PNG") << name;
+  }
+  EXPECT_FALSE(fs::exists(dir / "symbol4100.png"));
+
+  const std::string memoryPage = bodyOf(pageOf(rtf));
+  EXPECT_EQ(memoryPage.find("<img"), std::string::npos) << memoryPage;
 }
