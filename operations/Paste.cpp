@@ -29,6 +29,8 @@
 #include "operations/EditingServices.h"
 #include "operations/Formatting.h"
 #include "operations/Insertion.h"
+#include "operations/PageSettings.h"
+#include "operations/SectionOperations.h"
 #include "operations/Pictures.h"
 #include "operations/TablePaste.h"
 #include "operations/Typing.h"
@@ -226,7 +228,12 @@ class TRefMover {
           source_.Sections->RemoveItem(section);
           source_.SectionsByStart->RemoveItem(section);
           section->Doc = &target_;
-          for (auto& area : section->HeadersFooters) area = nullptr;
+          // Its headers and footers come along; a link to an area the source
+          // does not hold is dropped (the section before gives it).
+          for (auto& area : section->HeadersFooters) {
+            if (area && !source_.Fields->ContainsItem(area)) area = nullptr;
+            if (area && std::find(areas_.begin(), areas_.end(), area) == areas_.end()) areas_.push_back(area);
+          }
           newId = take(id, o);
           break;
         }
@@ -248,10 +255,15 @@ class TRefMover {
         case ccFieldStart:
         case ccFieldEnd: {
           auto* field = dynamic_cast<TField*>(o);
-          // Notes and header and footer areas stay with their stories.
-          if (!field || field->Kind == FieldKindNoteText || field->Kind == FieldKindNoteReference ||
-              field->Kind == FieldKindHeaderFooter)
+          if (!field) break;
+          // A note reference brings its note; the note texts and header and
+          // footer areas themselves move only with their stories.
+          if (field->Kind == FieldKindNoteReference) {
+            if (inStories_ || !field->NoteText || !source_.Fields->ContainsItem(field->NoteText)) break;
+            notes_.push_back(field->NoteText);
+          } else if ((field->Kind == FieldKindNoteText || field->Kind == FieldKindHeaderFooter) && !inStories_) {
             break;
+          }
           source_.Fields->RemoveItem(field);
           newId = take(id, o);
           break;
@@ -283,6 +295,13 @@ class TRefMover {
     return newId;
   }
 
+  // The note texts whose references moved, in the order of the references.
+  const std::vector<TField*>& Notes() const { return notes_; }
+  // The header and footer areas of the sections that moved.
+  std::vector<TField*>& Areas() { return areas_; }
+  // While set, note texts and header and footer areas move with their marks.
+  void SetInStories(bool on) { inStories_ = on; }
+
  private:
   std::int32_t take(std::int32_t id, TDocRefObject* o) {
     source_.Refs.Remove(id);
@@ -293,6 +312,9 @@ class TRefMover {
   TDoc& source_;
   std::map<std::int32_t, std::int32_t> ids_;
   std::map<std::int32_t, std::int32_t> lists_;
+  std::vector<TField*> notes_;
+  std::vector<TField*> areas_;
+  bool inStories_ = false;
 };
 
 // Source style index -> target style index. Styles the target lacks are
@@ -489,6 +511,79 @@ TPasteClipboard& PasteClipboard() {
   return hooks;
 }
 
+namespace {
+
+// The paragraphs a note text or a header/footer area spans.
+void storyFieldParagraphs(const TField& field, std::int32_t& first, std::int32_t& last) {
+  first = field.Range.StartPos.Par;
+  last = field.Range.EndPos.Par;
+  if (last > first && field.Range.EndPos.Offset == 0) --last;
+}
+
+// Whole paragraphs of prepared content put first into a note story, or at
+// the end of the header and footer story; the marks that began the story
+// stay at its old first paragraph.
+void insertIntoStoryStart(TDoc& target, std::int32_t story, const TMemory& content) {
+  const std::int32_t count = CountPieces(content);
+  if (count == 0) return;
+  const std::int32_t at = story == StoryHeadersFooters ? target.GetParCount() : target.GetStoryFirstPar(story);
+  struct TMark {
+    TField* Field;
+    bool IsEnd;
+  };
+  std::vector<TMark> marks;
+  if (at < target.GetParCount()) {
+    for (TContentCursor k(target.GetPar(at)->Content); !k.AtEnd() && !k.AtText() && !k.IsCharRecord(); k.Next())
+      if (k.IsFieldMark())
+        if (auto* f = target.Refs.GetAs<TField>(k.Value())) marks.push_back({f, k.Code() == ccFieldEnd});
+    for (auto it = marks.rbegin(); it != marks.rend(); ++it)
+      target.InsertOrRemoveFieldMark(it->Field, at, 0, it->IsEnd, true, 0);
+  }
+  auto* step = new TInsDelOperation(&target, 0);
+  step->Content.Assign(content);
+  step->StartPar = at;
+  step->StartOffset = 0;
+  step->ParCount = count;
+  step->Story = static_cast<std::uint8_t>(story);
+  target.PushFlag(mfInsertingHeaderFooter);
+  try {
+    step->Redo();
+  } catch (...) {
+    target.PopFlag();
+    delete step;
+    throw;
+  }
+  target.PopFlag();
+  target.AddSubOperation(step);
+  for (const TMark& m : marks)
+    target.InsertOrRemoveFieldMark(m.Field, at + count, 0, m.IsEnd, false, TDoc::FieldSlotLast);
+  target.UpdateFieldIndex();
+}
+
+// The section whose settings a new, empty target takes over: the source's
+// last one, when it was read whole; nil when the target has text or a
+// header or footer is being edited.
+TSection* pageSettingsToTakeOver(TDoc& target, TDoc& source) {
+  if (target.EditedHeaderFooter || target.GetStoryLastPar(StoryMain) != 0 || !holdsNothing(*target.GetPar(0)))
+    return nullptr;
+  if (!source.Sections || source.Sections->Count == 0) return nullptr;
+  auto* last = source.Sections->Get<TSection>(source.Sections->Count - 1);
+  return last && last->FullySaved ? last : nullptr;
+}
+
+void takeOverSectionSettings(TDoc& target, const TSection& from) {
+  const std::int32_t last = target.GetStoryLastPar(StoryMain);
+  const TFragment main{TTextPos{0, 0, 0, 0}, TTextPos{last, target.GetPar(last)->GetLength(), 0, 0}};
+  FormatSections(target, main, from.SectFormat);
+  TPageParams page = from.PageParams;
+  ValidatePageParams(page);
+  ApplyPageParams(target, page, main);
+  FormatNotes(target, from.FootnoteSettings, from.EndnoteSettings, target.FootnoteRefFormat, target.EndnoteRefFormat,
+              main);
+}
+
+}  // namespace
+
 void InsertDocument(TDoc& Target, TDoc& Source, std::int32_t ParCount, TMemory& Content) {
   const std::int32_t last = Source.GetStoryLastPar(StoryMain);
   if (last < 0 || (ParCount == 0 && holdsNothing(*Source.GetPar(0)))) return;
@@ -497,11 +592,22 @@ void InsertDocument(TDoc& Target, TDoc& Source, std::int32_t ParCount, TMemory& 
     appendPlainText(Source, ParCount, Content);  // UTF-16
     return;
   }
+  Source.UpdateFieldIndex();
   TRefMover mover(Target, Source);
   const std::vector<std::int32_t> styles = mapStyles(Target, Source, mover);
-  for (int f = 0; f < CharFormatFieldCount; ++f)
-    AppendContentRecord(Content, static_cast<std::uint8_t>(f), DefaultCharFormat.Field(f));
-  TParFormat written = UnsetParFormat;
+  TSection* settings = pageSettingsToTakeOver(Target, Source);
+  if (settings) {
+    takeOverSectionSettings(Target, *settings);
+    for (TField*& area : settings->HeadersFooters) {
+      if (area && !Source.Fields->ContainsItem(area)) area = nullptr;
+      if (area && std::find(mover.Areas().begin(), mover.Areas().end(), area) == mover.Areas().end())
+        mover.Areas().push_back(area);
+    }
+  }
+  auto appendDefaultFormat = [](TMemory& content) {
+    for (int f = 0; f < CharFormatFieldCount; ++f)
+      AppendContentRecord(content, static_cast<std::uint8_t>(f), DefaultCharFormat.Field(f));
+  };
   auto targetFormat = [&](const TPar* p) {
     TParFormat format = p->ParFormat;
     const std::int32_t s = format.StyleIndex;
@@ -511,14 +617,46 @@ void InsertDocument(TDoc& Target, TDoc& Source, std::int32_t ParCount, TMemory& 
     format.List = mover.List(format.List);
     return format;
   };
-  for (std::int32_t p = 0; p < ParCount; ++p) {
-    const TPar* par = Source.GetPar(p);
-    appendStream(Content, par->Content, mover, false);
-    const TParFormat format = targetFormat(par);
-    AppendPieceEnd(Content, std::memcmp(&format, &written, sizeof format) != 0 ? &format : nullptr);
-    written = format;
-  }
+  // Whole paragraphs, each followed by its format when it differs from the last one written.
+  auto appendParagraphs = [&](TMemory& content, std::int32_t first, std::int32_t lastPar) {
+    TParFormat written = UnsetParFormat;
+    for (std::int32_t p = first; p <= lastPar; ++p) {
+      const TPar* par = Source.GetPar(p);
+      appendStream(content, par->Content, mover, false);
+      const TParFormat format = targetFormat(par);
+      AppendPieceEnd(content, std::memcmp(&format, &written, sizeof format) != 0 ? &format : nullptr);
+      written = format;
+    }
+  };
+  appendDefaultFormat(Content);
+  appendParagraphs(Content, 0, ParCount - 1);
   if (ParCount <= last) appendStream(Content, Source.GetPar(ParCount)->Content, mover, true);
+  // The notes of the references that came along, footnotes and endnotes each
+  // in the order of their references, and the headers and footers of the
+  // sections that came along.
+  mover.SetInStories(true);
+  for (const std::int32_t story : {StoryFootnotes, StoryEndnotes}) {
+    TMemory notes;
+    appendDefaultFormat(notes);
+    for (TField* note : mover.Notes()) {
+      if ((note->IsEndnote != 0) != (story == StoryEndnotes)) continue;
+      std::int32_t first = 0, lastPar = 0;
+      storyFieldParagraphs(*note, first, lastPar);
+      appendParagraphs(notes, first, lastPar);
+    }
+    insertIntoStoryStart(Target, story, notes);
+  }
+  TMemory areas;
+  appendDefaultFormat(areas);
+  for (TField* area : mover.Areas()) {
+    std::int32_t first = 0, lastPar = 0;
+    storyFieldParagraphs(*area, first, lastPar);
+    appendParagraphs(areas, first, lastPar);
+  }
+  insertIntoStoryStart(Target, StoryHeadersFooters, areas);
+  mover.SetInStories(false);
+  if (settings && Target.Sections && Target.Sections->Count > 0)
+    SetSectionHeaders(Target, Target.Sections->Get<TSection>(0), settings->HeadersFooters);
 }
 
 namespace {
@@ -551,6 +689,9 @@ void pasteNormally(TDoc& Doc, TPasteData& Data, TSource& source, bool plain) {
       InsertDocument(Doc, *source.Doc, source.ParCount, content);
       parCount = CountPieces(content);
       InputContent(Doc, content, parCount, flags);
+      // Notes that came with the content go in the order of their references.
+      if (DocServices().ReorderNotes) DocServices().ReorderNotes(&Doc);
+      Doc.UpdateFieldIndex();
     }
   } catch (...) {
     Doc.PopFlag();
@@ -670,6 +811,8 @@ void Paste(TDoc& Doc, TPasteData& Data) {
     Doc.PushFlag(mfPastingClipHistory);
     try {
       PasteIntoTable(Doc, *source.Doc, Data.Mode, *selection);
+      if (DocServices().ReorderNotes) DocServices().ReorderNotes(&Doc);
+      Doc.UpdateFieldIndex();
     } catch (...) {
       Doc.PopFlag();
       ReleaseCompoundFragment(selection);

@@ -9,6 +9,7 @@
 #include "document/layout/Layout.h"
 #include "document/model/DocServices.h"
 #include "core/text/FontManager.h"
+#include "document/model/Field.h"
 #include "document/model/Section.h"
 #include "document/model/Styles.h"
 #include "files/DocDump.h"
@@ -16,6 +17,7 @@
 #include "files/SaveDriver.h"
 #include "operations/EditingServices.h"
 #include "operations/Formatting.h"
+#include "operations/Notes.h"
 #include "operations/Paste.h"
 #include "platform/backend/headless/HeadlessBackend.h"
 #include "platform/window/Clipboard.h"
@@ -51,8 +53,10 @@ void loadRtf(TDoc& doc, const std::string& rtf) {
 
 void placeCaret(TDoc& doc, const TTextPos& pos) { MoveCaretTo(doc, pos.Par, pos.Offset, PlaceCaretCollapse, 0); }
 
-// The dump from the first paragraph on (the file format line left out).
+// The dump from the first paragraph on (the file format line left out), the
+// field list in the order of the marks.
 std::string body(TDoc& doc) {
+  doc.UpdateFieldIndex();
   const std::string d = DumpDocument(doc);
   return d.substr(d.find("par 0"));
 }
@@ -243,4 +247,82 @@ TEST_F(PasteTest, APictureAloneAtTheEndOfTheCopiedRangeIsPasted) {
   EXPECT_EQ(static_cast<std::uint8_t>(doc.GetPar(0)->CharText.View()[1]), ctPicture);
   doc.UndoStep(true);
   EXPECT_EQ(Text(doc, 0), "ab");
+}
+
+namespace {
+
+// The texts of a story's paragraphs, note marks shown as '#'.
+std::string storyTexts(TDoc& doc, std::int32_t story) {
+  std::string out;
+  if (doc.StoryParCounts[story] == 0) return out;
+  for (std::int32_t p = doc.GetStoryFirstPar(story); p <= doc.GetStoryLastPar(story); ++p) {
+    if (!out.empty()) out += '|';
+    for (char c : Text(doc, p)) out += c == '\x11' ? '#' : c;
+  }
+  return out;
+}
+
+}  // namespace
+
+TEST_F(PasteTest, PastedNoteReferencesBringTheirNotesInReferenceOrder) {
+  RegisterNoteWorkers();
+  TDoc doc(false);
+  loadRtf(doc, "{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0 DejaVu Sans;}}\\pard start end{\\chftn{\\footnote\\pard{\\chftn} "
+               "last}}\\par}");
+  ASSERT_EQ(storyTexts(doc, StoryFootnotes), "# last");
+  placeCaret(doc, TTextPos{0, 6, 0, 0});
+  expectReversible(doc, [&] {
+    pasteRtf(doc, "{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0 DejaVu Sans;}}\\pard a{\\chftn{\\footnote\\pard{\\chftn} one}}"
+                  " b{\\chftn{\\footnote\\ftnalt\\pard{\\chftn} two\\par\\pard more}} c{\\chftn{\\footnote\\pard"
+                  "{\\chftn} three}} }");
+  });
+  EXPECT_EQ(storyTexts(doc, StoryFootnotes), "# one|# three|# last");
+  EXPECT_EQ(storyTexts(doc, StoryEndnotes), "# two|more");
+  // Every reference of the target knows a note text of the target.
+  doc.UpdateFieldIndex();
+  std::int32_t references = 0;
+  for (std::int32_t i = 0; i < doc.Fields->Count; ++i) {
+    const TField* f = doc.Fields->Get<TField>(i);
+    if (f->Kind != FieldKindNoteReference) continue;
+    ++references;
+    ASSERT_NE(f->NoteText, nullptr);
+    EXPECT_TRUE(doc.Fields->ContainsItem(f->NoteText));
+    EXPECT_EQ(doc.GetStoryOfPar(f->Range.StartPos.Par), StoryMain);
+  }
+  EXPECT_EQ(references, 4);
+}
+
+TEST_F(PasteTest, AWholeDocumentTakesOverPageSettingsAndHeadersOnlyInAnEmptyDocument) {
+  const std::string rtf =
+      "{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0 DejaVu Sans;}}\\paperw11000\\paperh15000\\margl1000\\margr1200"
+      "\\sectd\\sectfullsaved\\pgwsxn11000\\pghsxn15000\\marglsxn1000\\margrsxn1200"
+      "{\\header\\pard Head\\par}\\pard body\\par}";
+  struct TCase {
+    const char* Name;
+    std::vector<std::string> Target;
+    bool TakesOver;
+  };
+  for (const TCase& c : {TCase{"empty target", {""}, true}, TCase{"target with text", {"text"}, false}}) {
+    TDoc doc(false);
+    Fill(doc, c.Target);
+    doc.UpdateSectionBounds();
+    const TPageParams before = doc.Sections->Get<TSection>(0)->PageParams;
+    expectReversible(doc, [&] { pasteRtf(doc, rtf); });
+    doc.UpdateSectionBounds();
+    doc.UpdateFieldIndex();
+    const TSection& section = *doc.Sections->Get<TSection>(0);
+    TField* header = section.HeadersFooters[hfOddHeader];
+    if (c.TakesOver) {
+      EXPECT_EQ(section.PageParams.PageWidth, 11000) << c.Name;
+      EXPECT_EQ(section.PageParams.LeftMargin, 1000) << c.Name;
+      ASSERT_NE(header, nullptr) << c.Name;
+      EXPECT_TRUE(doc.Fields->ContainsItem(header)) << c.Name;
+      EXPECT_EQ(Text(doc, header->Range.StartPos.Par), "Head") << c.Name;
+    } else {
+      EXPECT_EQ(section.PageParams.PageWidth, before.PageWidth) << c.Name;
+      EXPECT_EQ(header, nullptr) << c.Name;
+      // Nothing is left over in the header and footer story.
+      EXPECT_EQ(doc.StoryParCounts[StoryHeadersFooters], 0) << c.Name;
+    }
+  }
 }
