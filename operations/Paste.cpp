@@ -68,9 +68,13 @@ struct TSource {
   bool IsWholeTable = false;
 };
 
-void newSource(TDoc& target, TSource& source) {
+void newSource(TDoc& target, TSource& source, bool allowTables) {
+  source = TSource{};
   source.Doc = std::make_unique<TDoc>(true);
   TDoc& s = *source.Doc;
+  s.SetFlag(mfTablesExcluded, !allowTables);
+  // No table selection kind unless the copy says which.
+  s.TableSelectionKind = NoTableSelectionKind;
   const std::int32_t story = target.GetStoryOfPar(pastePoint(target).Par);
   const bool inTable = parInTable(target, pastePoint(target).Par);
   s.SetFlag(mfNoSectionStructure, story != StoryMain);
@@ -179,8 +183,9 @@ bool loadClipRead(TSource& source, const TClipRead& clip) {
   return false;
 }
 
-bool loadSource(TDoc& target, TPasteData& data, TSource& source, bool plain, const TClipRead* clip = nullptr) {
-  newSource(target, source);
+bool loadSource(TDoc& target, TPasteData& data, TSource& source, bool plain, const TClipRead* clip = nullptr,
+                bool allowTables = true) {
+  newSource(target, source, allowTables);
   bool loaded = false;
   if (clip) {
     loaded = loadClipRead(source, *clip);
@@ -360,8 +365,10 @@ std::vector<std::int32_t> mapStyles(TDoc& target, TDoc& source, TRefMover& mover
   return map;
 }
 
-// Appends a paragraph's stream with the records' ids moved to the target.
-void appendStream(TMemory& content, const TMemory& stream, TRefMover& mover, bool dropMark) {
+// Appends a paragraph's stream with the records' ids moved to the target
+// and character styles given their target index.
+void appendStream(TMemory& content, const TMemory& stream, TRefMover& mover, const std::vector<std::int32_t>& styles,
+                  bool dropMark) {
   for (TContentCursor k(stream); !k.AtEnd(); k.Next()) {
     if (k.AtText()) {
       content.AppendString(k.Text());
@@ -386,6 +393,10 @@ void appendStream(TMemory& content, const TMemory& stream, TRefMover& mover, boo
       }
       case ccSpecialChar:
         if (dropMark && value == scParagraphMark) continue;
+        break;
+      case cfCharStyle:
+        if (value >= 0 && value != FormatUnset)
+          value = value < static_cast<std::int32_t>(styles.size()) ? styles[static_cast<std::size_t>(value)] : -1;
         break;
       default: break;
     }
@@ -622,7 +633,7 @@ void InsertDocument(TDoc& Target, TDoc& Source, std::int32_t ParCount, TMemory& 
     TParFormat written = UnsetParFormat;
     for (std::int32_t p = first; p <= lastPar; ++p) {
       const TPar* par = Source.GetPar(p);
-      appendStream(content, par->Content, mover, false);
+      appendStream(content, par->Content, mover, styles, false);
       const TParFormat format = targetFormat(par);
       AppendPieceEnd(content, std::memcmp(&format, &written, sizeof format) != 0 ? &format : nullptr);
       written = format;
@@ -630,7 +641,9 @@ void InsertDocument(TDoc& Target, TDoc& Source, std::int32_t ParCount, TMemory& 
   };
   appendDefaultFormat(Content);
   appendParagraphs(Content, 0, ParCount - 1);
-  if (ParCount <= last) appendStream(Content, Source.GetPar(ParCount)->Content, mover, true);
+  // The paragraph after them, unless it is a row end (a row cut by the copy).
+  if (ParCount <= last && !IsRowEndPar(Source, ParCount))
+    appendStream(Content, Source.GetPar(ParCount)->Content, mover, styles, true);
   // The notes of the references that came along, footnotes and endnotes each
   // in the order of their references, and the headers and footers of the
   // sections that came along.
@@ -731,9 +744,9 @@ void pasteIntoEachFragment(TDoc& Doc, TPasteData& Data, const TCompoundFragment&
   }
   for (const TFragment& f : targets) {
     TSource source;
-    if (!loadSource(Doc, Data, source, plain, clip)) return;
     const bool inCell = parInTable(Doc, f.StartPos.Par);
-    if (inCell && source.HasTables) throw EOperationUnavailable("Pasting a table into a table is not available.");
+    // A cell takes the copy without its tables.
+    if (!loadSource(Doc, Data, source, plain, clip, !inCell)) return;
     Doc.Selection->SetFragment(f.StartPos.Par, f.StartPos.Offset, f.EndPos.Par, f.EndPos.Offset);
     Doc.Caret = f.EndPos;
     pasteNormally(Doc, Data, source, plain);
@@ -810,7 +823,14 @@ void Paste(TDoc& Doc, TPasteData& Data) {
   if (tableMode) {
     Doc.PushFlag(mfPastingClipHistory);
     try {
-      PasteIntoTable(Doc, *source.Doc, Data.Mode, *selection);
+      // Cell contents and selected cells take the copy without its tables.
+      if ((Data.Mode == pmPasteAsCellContents || Data.Mode == pmPasteIntoSelectedCells) && source.HasTables &&
+          !loadSource(Doc, Data, source, plain, throughManager ? &clip : nullptr, false)) {
+        Doc.PopFlag();
+        ReleaseCompoundFragment(selection);
+        return;
+      }
+      PasteIntoTable(Doc, *source.Doc, source.ParCount, Data.Mode, *selection);
       if (DocServices().ReorderNotes) DocServices().ReorderNotes(&Doc);
       Doc.UpdateFieldIndex();
     } catch (...) {

@@ -8,6 +8,8 @@
 #include "EditTestSupport.h"
 #include "core/containers/List.h"
 #include "core/ui/MessageBox.h"
+#include "document/model/DocObjects.h"
+#include "document/model/Field.h"
 #include "document/model/TableGeometry.h"
 #include "document/model/TableStructure.h"
 #include "files/DocDump.h"
@@ -298,4 +300,49 @@ TEST_F(TablePaste, AColumnBlockAtTheLastLineAddsTheMissingLines) {
   EXPECT_EQ(Text(d.doc, 0), "abXcd");
   EXPECT_EQ(Text(d.doc, 1), "efYgh");
   EXPECT_EQ(Text(d.doc, 2), "Z");
+}
+
+TEST_F(TablePaste, CopiedCellsKeepTheirPicturesFieldsAndFormats) {
+  // One copied cell: a picture, a hyperlink field and bold text.
+  const std::string png =
+      "89504e470d0a1a0a0000000d4948445200000002000000020802000000fdd49a730000000f49444154789c636038c10042100a0015ee"
+      "0321a8b217dc0000000049454e44ae426082";
+  const std::string rtf =
+      "{\\rtf1\\ansi{\\fonttbl{\\f0 Arial;}}"
+      "\\trowd\\cellx1000\\pard\\intbl {\\pict\\pngblip\\picw2\\pich2 " + png + "}"
+      "{\\field{\\*\\fldinst HYPERLINK \"https://example.org/\"}{\\fldrslt link}}{\\b strong}\\cell\\row\\pard\\par}";
+  struct TCase {
+    const char* Name;
+    std::int32_t Mode;
+  };
+  for (const TCase& c : {TCase{"cells from the caret", pmPasteCells}, TCase{"over selected cells", pmPasteIntoSelectedRows}}) {
+    TDoc doc(false);
+    Fill(doc, {"x", ""});
+    InsertTable(doc, 1, 1, 2);  // cells 1, 2, row end 3
+    FixCellWidths(doc, 1);
+    doc.Caret = TTextPos{1, 0, 0, 0};
+    doc.Selection->Clear();
+    if (c.Mode == pmPasteIntoSelectedRows) doc.Selection->SetFragment(1, 0, 2, 1);
+    Paste(doc, rtf, c.Mode);
+    std::vector<std::int32_t> cellsWithCopy;
+    for (std::int32_t p = 1; p <= 2; ++p) {
+      const std::string text = Text(doc, p);
+      if (text.find("strong") == std::string::npos) continue;
+      cellsWithCopy.push_back(p);
+      EXPECT_EQ(static_cast<std::uint8_t>(text[0]), ctPicture) << c.Name;
+      EXPECT_NE(text.find("link"), std::string::npos) << c.Name;
+      TCharFormat strong;
+      doc.GetRawCharFormatAt(p, static_cast<std::int32_t>(text.find("strong")), strong);
+      EXPECT_NE(strong.Bold, 0) << c.Name;
+    }
+    // Selected cells repeat the one copied cell, each with its own picture and field.
+    const std::size_t copies = c.Mode == pmPasteIntoSelectedRows ? 2 : 1;
+    EXPECT_EQ(cellsWithCopy.size(), copies) << c.Name;
+    doc.UpdateFieldIndex();
+    std::int32_t links = 0;
+    for (std::int32_t i = 0; i < doc.Fields->Count; ++i)
+      if (doc.Fields->Get<TField>(i)->FieldType == ftHyperlink) ++links;
+    EXPECT_EQ(links, static_cast<std::int32_t>(copies)) << c.Name;
+    EXPECT_EQ(doc.Objects->Count, static_cast<std::int32_t>(copies)) << c.Name;
+  }
 }
