@@ -29,6 +29,7 @@
 #include "operations/EditingServices.h"
 #include "operations/Formatting.h"
 #include "operations/Insertion.h"
+#include "operations/ListOperations.h"
 #include "operations/PageSettings.h"
 #include "operations/SectionOperations.h"
 #include "operations/Pictures.h"
@@ -66,6 +67,7 @@ struct TSource {
   bool Failed = true;
   bool HasTables = false;
   bool IsWholeTable = false;
+  bool ColumnBlock = false;  // the clipboard says the copy was a column block
 };
 
 void newSource(TDoc& target, TSource& source, bool allowTables) {
@@ -133,6 +135,7 @@ bool loadClipboard(TSource& source, TPasteData& data, bool plain) {
     if (p) GlobalUnlock(h);
     return ok;
   };
+  source.ColumnBlock = IsClipboardFormatAvailable(RegisterClipboardFormatA("Column Block")) != 0;
   const bool wantsText = plain || data.Format == CF_TEXT || data.Format == CF_UNICODETEXT;
   if (!wantsText && (data.Format == 0 || data.Format == static_cast<std::int32_t>(rtf)) &&
       IsClipboardFormatAvailable(rtf))
@@ -155,6 +158,7 @@ struct TClipRead {
   std::string Bytes;
   std::int32_t Format = 0;
   bool PartialWords = false;
+  bool ColumnBlock = false;
 };
 
 bool readThroughManager(const TPasteData& data, bool plain, TClipRead& out) {
@@ -169,6 +173,7 @@ bool readThroughManager(const TPasteData& data, bool plain, TClipRead& out) {
   if (format == 0 || !h.Read(format, out.Bytes)) return false;
   out.Format = format;
   out.PartialWords = h.PartialWords && h.PartialWords();
+  out.ColumnBlock = data.Kind == pkClipboard && h.ColumnBlock && h.ColumnBlock();
   return true;
 }
 
@@ -214,6 +219,34 @@ bool loadSource(TDoc& target, TPasteData& data, TSource& source, bool plain, con
 }
 
 // ---- InsertDocument ----
+
+// A list that pasted paragraphs brought into the document (taken out again by undo).
+class TPastedListStep : public TSubOperation {
+ public:
+  TPastedListStep(TDoc* ADoc, TAutoList* AList) : TSubOperation(ADoc), List(AList) {}
+  ~TPastedListStep() override {
+    if (!InDoc) {
+      Doc->Refs.Remove(Doc->Refs.IdOf(List));
+      Doc->ListsExtra->RemoveItem(List);
+      delete List;
+    }
+  }
+  void Undo() override {
+    if (InDoc) {
+      Doc->Lists->RemoveItem(List);
+    } else {
+      Doc->Lists->Add(List);
+      if (!Doc->Refs.IdOf(List)) Doc->Refs.Add(List);
+    }
+    InDoc = !InDoc;
+    Doc->SetFlag(mfListNumberingStale, true);
+  }
+  std::int64_t MemorySize() const override { return sizeof(*this) + sizeof(TAutoList); }
+
+ private:
+  TAutoList* List;
+  bool InDoc = false;
+};
 
 // Moves what the records of the source refer to into the target, once each.
 class TRefMover {
@@ -290,11 +323,16 @@ class TRefMover {
     if (list) {
       auto* copy = new TAutoList();
       copy->AssignToDoc(*list, target_);
+      copy->Doc = &target_;
       copy->ListId = list->ListId;
       copy->Name = list->Name;
       copy->StyleLink = list->StyleLink;
-      target_.Lists->Add(copy);
-      newId = target_.Refs.Add(copy);
+      auto* step = new TPastedListStep(&target_, copy);
+      step->Redo();
+      target_.AddSubOperation(step);
+      newId = target_.Refs.IdOf(copy);
+      // For joining the lists it continues after the paste.
+      target_.ListsExtra->Add(copy);
     }
     lists_[id] = newId;
     return newId;
@@ -524,6 +562,71 @@ TPasteClipboard& PasteClipboard() {
 
 namespace {
 
+// The paste mode for what was loaded and where it goes: a column block line
+// by line; a copied table in a table by what the copy was (cells, columns,
+// rows); over a cell selection cell by cell; over several fragments each in
+// turn; else the mode asked for.
+std::int32_t choosePasteMode(TDoc& Doc, const TPasteData& Data, const TSource& source, bool plain, bool columnBlock) {
+  const bool exact = (Data.Flags & pfExact) != 0;
+  const bool hasSelection = Doc.Selection->GetCount() > 0 && !Doc.Selection->IsEmpty();
+  const TTextPos caret = Doc.Caret;
+  const bool caretInTable = caret.Par >= 0 && caret.Par < Doc.GetParCount() && parInTable(Doc, caret.Par);
+  if (Data.Kind == pkClipboard && columnBlock && !Doc.EditedHeaderFooter && !Doc.Flag(mfKeepStatusMessage))
+    return pmPasteColumnBlock;
+  if (Data.Mode == pmPaste && !plain && caretInTable && (!hasSelection || exact)) {
+    switch (source.Doc->TableSelectionKind) {
+      case tskCells: return pmPasteCells;
+      case tskColumns: {
+        TFragment table;
+        TList rows;
+        GetTableRows(Doc, caret.Par, rows, table);
+        return rows.Count > 0 && rows.IndexOfItem(GetTableRow(Doc, caret.Par)) == 0 ? pmPasteNewColumns : pmPasteCells;
+      }
+      case tskRows:
+      case tskTable: return IsRowEndPar(Doc, caret.Par) ? pmPasteCells : pmPasteNewRows;
+      default: return source.IsWholeTable ? pmPasteNewRows : pmPasteAsCellContents;
+    }
+  }
+  if (hasSelection && !exact) {
+    UpdateCaretFormats(Doc, Doc.Caret, false);
+    const bool cellwise = IsCellwiseSelection(Doc);
+    if (cellwise && source.IsWholeTable) {
+      const std::uint8_t copied = source.Doc->TableSelectionKind, selected = GetTableSelectionKind(Doc);
+      if ((copied == tskRows || copied == tskTable) && (selected == tskRows || selected == tskTable) &&
+          Doc.Selection->GetCount() == 1) {
+        // Whole rows over whole rows: the ordinary paste replaces them.
+        const TFragment f = *Doc.Selection->GetItem(0);
+        TFragment row;
+        GetRowRange(Doc, f.EndPos.Par, row);
+        if (IsRowEndPar(Doc, f.EndPos.Par) && f.EndPos.Par == row.EndPos.Par &&
+            f.EndPos.Offset >= Doc.GetPar(f.EndPos.Par)->GetLength())
+          return Data.Mode;
+      }
+      return pmPasteIntoSelectedRows;
+    }
+    if (cellwise) {
+      const TTextPos first = Doc.Selection->GetItem(0)->StartPos;
+      const TTextPos last = Doc.Selection->GetItem(Doc.Selection->GetCount() - 1)->EndPos;
+      TFragment a, b;
+      GetCellRange(Doc, first.Par, a);
+      GetCellRange(Doc, last.Par, b);
+      return IsWholeCellsFragment(Doc, *Doc.Selection) && a.StartPos.Par != b.StartPos.Par ? pmPasteIntoSelectedCells
+                                                                                            : pmPasteIntoEachFragment;
+    }
+    if (Doc.Selection->GetCount() > 1) return pmPasteIntoEachFragment;
+  }
+  return Data.Mode;
+}
+
+// The lists the paste brought join a list of the same kind that they continue.
+void joinPastedLists(TDoc& Doc) {
+  if (Doc.ListsExtra && Doc.ListsExtra->Count > 0) JoinPastedLists(Doc);
+}
+
+}  // namespace
+
+namespace {
+
 // The paragraphs a note text or a header/footer area spans.
 void storyFieldParagraphs(const TField& field, std::int32_t& first, std::int32_t& last) {
   first = field.Range.StartPos.Par;
@@ -604,6 +707,7 @@ void InsertDocument(TDoc& Target, TDoc& Source, std::int32_t ParCount, TMemory& 
     return;
   }
   Source.UpdateFieldIndex();
+  Target.ListsExtra->Clear();
   TRefMover mover(Target, Source);
   const std::vector<std::int32_t> styles = mapStyles(Target, Source, mover);
   TSection* settings = pageSettingsToTakeOver(Target, Source);
@@ -675,9 +779,9 @@ void InsertDocument(TDoc& Target, TDoc& Source, std::int32_t ParCount, TMemory& 
 namespace {
 
 // The ordinary paste of a loaded source at the paste point (over the selection).
-void pasteNormally(TDoc& Doc, TPasteData& Data, TSource& source, bool plain) {
+void pasteNormally(TDoc& Doc, TPasteData& Data, TSource& source, bool plain, bool rowsOverRows = false) {
   const TTextPos at = pastePoint(Doc);
-  if (source.HasTables && parInTable(Doc, at.Par))
+  if (source.HasTables && parInTable(Doc, at.Par) && !rowsOverRows)
     throw EOperationUnavailable("Pasting a table into a table is not available.");
   Doc.PushFlag(mfPastingClipHistory);
   try {
@@ -804,46 +908,57 @@ void Paste(TDoc& Doc, TPasteData& Data) {
     }
     if (clip.PartialWords) Data.Flags |= pfPartialWords;
   }
-  TCompoundFragment* selection = AllocCompoundFragment();
-  selection->Assign(*Doc.Selection);
-  if (!loadSource(Doc, Data, source, plain, throughManager ? &clip : nullptr)) {
-    ReleaseCompoundFragment(selection);
-    return;
+  struct THeldSelection {
+    TCompoundFragment* F = AllocCompoundFragment();
+    ~THeldSelection() { ReleaseCompoundFragment(F); }
+  } held;
+  TCompoundFragment& selection = *held.F;
+  selection.Assign(*Doc.Selection);
+  const TClipRead* clipRead = throughManager ? &clip : nullptr;
+  if (!loadSource(Doc, Data, source, plain, clipRead)) return;
+  const std::int32_t mode = choosePasteMode(Doc, Data, source, plain, throughManager ? clip.ColumnBlock : source.ColumnBlock);
+  // The table the rows go into is brought in order afterwards.
+  const bool repairsTable = mode == pmPasteNewRows || mode == pmPasteNewColumns || mode == pmPasteCells ||
+                            (mode == pmPaste && source.IsWholeTable && parInTable(Doc, pastePoint(Doc).Par));
+  std::int32_t tablePar = -1;
+  if (repairsTable) {
+    TFragment table;
+    GetTableRange(Doc, pastePoint(Doc).Par, table);
+    tablePar = table.StartPos.Par;
   }
-  if (Data.Mode == pmPasteIntoEachFragment) {
-    try {
-      pasteIntoEachFragment(Doc, Data, *selection, plain, throughManager ? &clip : nullptr);
-    } catch (...) {
-      ReleaseCompoundFragment(selection);
-      throw;
-    }
-    ReleaseCompoundFragment(selection);
-    return;
+  // The ordinary paste replaces the selection, an exact one too (the clip
+  // bank pastes over each of its ranges so); the other modes read the saved copy.
+  const bool keepsSelection = mode == pmPaste || mode == pmPasteAsEnvironment || mode == pmPasteColumnBlock;
+  if (!Doc.Flag(mfKeepStatusMessage) && !keepsSelection) {
+    Doc.Selection->Clear();
+    UpdateCaretFormats(Doc, Doc.Caret, false);
   }
-  if (tableMode) {
+  if (mode == pmPasteIntoEachFragment) {
+    pasteIntoEachFragment(Doc, Data, selection, plain, clipRead);
+  } else if (IsTablePasteMode(mode)) {
     Doc.PushFlag(mfPastingClipHistory);
     try {
       // Cell contents and selected cells take the copy without its tables.
-      if ((Data.Mode == pmPasteAsCellContents || Data.Mode == pmPasteIntoSelectedCells) && source.HasTables &&
-          !loadSource(Doc, Data, source, plain, throughManager ? &clip : nullptr, false)) {
+      if ((mode == pmPasteAsCellContents || mode == pmPasteIntoSelectedCells) && source.HasTables &&
+          !loadSource(Doc, Data, source, plain, clipRead, false)) {
         Doc.PopFlag();
-        ReleaseCompoundFragment(selection);
         return;
       }
-      PasteIntoTable(Doc, *source.Doc, source.ParCount, Data.Mode, *selection);
+      PasteIntoTable(Doc, *source.Doc, source.ParCount, mode, selection);
       if (DocServices().ReorderNotes) DocServices().ReorderNotes(&Doc);
       Doc.UpdateFieldIndex();
     } catch (...) {
       Doc.PopFlag();
-      ReleaseCompoundFragment(selection);
       throw;
     }
     Doc.PopFlag();
-    ReleaseCompoundFragment(selection);
-    return;
+  } else {
+    pasteNormally(Doc, Data, source, plain, repairsTable);
   }
-  ReleaseCompoundFragment(selection);
-  pasteNormally(Doc, Data, source, plain);
+  joinPastedLists(Doc);
+  if (tablePar >= 0 && tablePar < Doc.GetParCount() && parInTable(Doc, tablePar) && !Doc.Flag(mfKeepStatusMessage) &&
+      EditingServices().NormalizeTable)
+    EditingServices().NormalizeTable(Doc, tablePar);
 }
 
 void InsertSymbol(TDoc& Doc, std::int32_t Code, const std::string& FontName, std::uint8_t Entry) {

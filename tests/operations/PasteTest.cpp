@@ -326,3 +326,42 @@ TEST_F(PasteTest, AWholeDocumentTakesOverPageSettingsAndHeadersOnlyInAnEmptyDocu
     }
   }
 }
+
+TEST_F(PasteTest, AColumnBlockOnTheClipboardIsPastedLineByLine) {
+  ASSERT_TRUE(OpenClipboard(nullptr));
+  EmptyClipboard();
+  const std::string rtf = "{\\rtf1\\ansi X\\par Y}";
+  HGLOBAL r = GlobalAlloc(GMEM_MOVEABLE, rtf.size() + 1);
+  std::memcpy(GlobalLock(r), rtf.c_str(), rtf.size() + 1);
+  GlobalUnlock(r);
+  SetClipboardData(RegisterClipboardFormatA("Rich Text Format"), r);
+  HGLOBAL flag = GlobalAlloc(GMEM_MOVEABLE, 1);
+  *static_cast<char*>(GlobalLock(flag)) = 1;
+  GlobalUnlock(flag);
+  SetClipboardData(RegisterClipboardFormatA("Column Block"), flag);
+  CloseClipboard();
+  TDoc doc(false);
+  Fill(doc, {"abcd", "efgh"});
+  placeCaret(doc, TTextPos{0, 2, 0, 0});
+  TPasteData data;
+  expectReversible(doc, [&] { doc.PerformOperation(okPaste, {&data}); });
+  EXPECT_EQ(Text(doc, 0), "abXcd");
+  EXPECT_EQ(Text(doc, 1), "efYgh");
+}
+
+TEST_F(PasteTest, APastedListIsTakenOutAgainByUndo) {
+  TDoc doc(false);
+  Fill(doc, {"x"});
+  placeCaret(doc, TTextPos{0, 1, 0, 0});
+  const std::int32_t lists = doc.Lists->Count;
+  expectReversible(doc, [&] {
+    pasteRtf(doc,
+             "{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0 DejaVu Sans;}}{\\*\\listtable{\\list\\listtemplateid1{\\listlevel"
+             "\\levelnfc0\\levelstartat1{\\leveltext\\'02\\'00.;}{\\levelnumbers\\'01;}}\\listid7}}"
+             "{\\*\\listoverridetable{\\listoverride\\listid7\\listoverridecount0\\ls1}}"
+             "\\pard\\ls1 item one\\par\\pard\\ls1 item two\\par}");
+  });
+  EXPECT_EQ(doc.Lists->Count, lists + 1);
+  doc.UndoStep(true);
+  EXPECT_EQ(doc.Lists->Count, lists);
+}

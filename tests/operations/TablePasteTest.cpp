@@ -346,3 +346,44 @@ TEST_F(TablePaste, CopiedCellsKeepTheirPicturesFieldsAndFormats) {
     EXPECT_EQ(doc.Objects->Count, static_cast<std::int32_t>(copies)) << c.Name;
   }
 }
+
+TEST_F(TablePaste, TheOrdinaryPasteChoosesTheTableModeByCopyAndPlace) {
+  using TRows = std::vector<std::vector<std::string>>;
+  struct TCase {
+    const char* Name;
+    std::string Rtf;
+    std::function<void(TDoc&)> Place;  // caret or selection in the 2 x 3 table (cells 1-3, 5-7)
+    TRows Expected;
+  };
+  const auto caretAt = [](std::int32_t par) {
+    return [par](TDoc& doc) {
+      doc.Selection->Clear();
+      doc.Caret = TTextPos{par, 0, 0, 0};
+    };
+  };
+  const TCase cases[] = {
+      {"text at a caret in a cell goes into the cell", "{\\rtf1\\ansi one\\par two}", caretAt(2),
+       TRows{{"t1", "one", "twot2", "t3"}, {"t5", "t6", "t7"}}},
+      {"a whole table goes in as rows", rowsRtf({{"a", "b"}}), caretAt(6),
+       TRows{{"t1", "t2", "t3"}, {"a", "b"}, {"t5", "t6", "t7"}}},
+      {"copied cells overwrite from the caret", "{\\rtf1\\ansi{\\info\\tblseltype0}" + cellsRtf({{"a", "b"}}).substr(11),
+       caretAt(6), TRows{{"t1", "t2", "t3"}, {"t5", "a", "b"}}},
+      {"tab-separated text over whole cells fills them", "{\\rtf1\\ansi a\\tab b\\tab c}",
+       [](TDoc& doc) {
+         doc.Selection->SetFragment(1, 0, 3, 3);
+         doc.Caret = TTextPos{3, 2, 0, 0};
+       },
+       TRows{{"a", "b", "c"}, {"t5", "t6", "t7"}}},
+  };
+  for (const TCase& c : cases) {
+    TDoc doc(false);
+    Fill(doc, {"x", ""});
+    InsertTable(doc, 1, 2, 3);
+    for (std::int32_t p : {1, 2, 3, 5, 6, 7}) PutText(doc, p, "t" + std::to_string(p));
+    FixCellWidths(doc, 1);
+    c.Place(doc);
+    Paste(doc, c.Rtf, pmPaste);
+    // cellTexts shows each paragraph: the text case gives its cell two.
+    EXPECT_EQ(cellTexts(doc, 1), c.Expected) << c.Name;
+  }
+}
