@@ -13,6 +13,7 @@
 #include "document/history/Dispatcher.h"
 #include "document/history/FormatSteps.h"
 #include "document/history/InsDel.h"
+#include "document/history/StructSteps.h"
 #include "document/layout/Layout.h"
 #include "document/model/AutoList.h"
 #include "document/model/ContentCursor.h"
@@ -1008,6 +1009,25 @@ void InsertSymbol(TDoc& Doc, std::int32_t Code, const std::string& FontName, std
   Doc.PushFlag(mfSymbolCharsetFont);
   try {
     InputContent(Doc, content, 0, 0);
+    // A private-use character means something only in its symbol font: a
+    // SYMBOL field around it keeps the two together.
+    if (Code >= 0xE000 && Code <= 0xF8FF && Doc.Caret.Offset > 0) {
+      std::string face = FontName;
+      if (face.empty()) GetRegFontFaceName(GetFontManager()->GetFont(format.Font), face);
+      auto* field = new TField(FieldKindCode);
+      field->FieldType = ftSymbol;
+      BuildSymbolInstruction(Code, Utf8ToWide(face), field->Instruction);
+      Doc.Refs.Add(field);
+      auto* step = new TInsDelFieldOperation(&Doc, 0, field);
+      step->StartPar = step->EndPar = Doc.Caret.Par;
+      step->StartOffset = Doc.Caret.Offset - 1;
+      step->StartMarksBefore = TDoc::FieldSlotLast;
+      step->EndOffset = Doc.Caret.Offset;
+      step->EndMarksBefore = 0;
+      step->Redo();
+      Doc.AddSubOperation(step);
+      Doc.UpdateFieldIndex();
+    }
   } catch (...) {
     Doc.PopFlag();
     throw;

@@ -365,3 +365,21 @@ TEST_F(PasteTest, APastedListIsTakenOutAgainByUndo) {
   doc.UndoStep(true);
   EXPECT_EQ(doc.Lists->Count, lists);
 }
+
+TEST_F(PasteTest, APrivateUseSymbolGoesInsideASymbolField) {
+  TDoc doc(false);
+  Fill(doc, {"ab"});
+  placeCaret(doc, TTextPos{0, 1, 0, 0});
+  std::int32_t code = 0xF04A;
+  std::string font = "DejaVu Sans";
+  std::uint8_t entry = 0;
+  expectReversible(doc, [&] { doc.PerformOperation(okInsertSymbol, {&code, &font, &entry}); });
+  doc.UpdateFieldIndex();
+  ASSERT_EQ(doc.Fields->Count, 1);
+  const TField& field = *doc.Fields->Get<TField>(0);
+  EXPECT_EQ(field.FieldType, ftSymbol);
+  EXPECT_EQ(field.Instruction, u"SYMBOL 61514 \\f \"DejaVu Sans\" \\u");
+  EXPECT_EQ(field.Range.StartPos.Offset, 1);
+  EXPECT_EQ(field.Range.EndPos.Offset, 2);
+  EXPECT_EQ(doc.GetPar(0)->GetLength(), 4);
+}

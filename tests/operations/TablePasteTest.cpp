@@ -354,6 +354,7 @@ TEST_F(TablePaste, TheOrdinaryPasteChoosesTheTableModeByCopyAndPlace) {
     std::string Rtf;
     std::function<void(TDoc&)> Place;  // caret or selection in the 2 x 3 table (cells 1-3, 5-7)
     TRows Expected;
+    std::int32_t SecondRowFirstCellRight = 0;  // 0: not checked
   };
   const auto caretAt = [](std::int32_t par) {
     return [par](TDoc& doc) {
@@ -368,6 +369,13 @@ TEST_F(TablePaste, TheOrdinaryPasteChoosesTheTableModeByCopyAndPlace) {
        TRows{{"t1", "t2", "t3"}, {"a", "b"}, {"t5", "t6", "t7"}}},
       {"copied cells overwrite from the caret", "{\\rtf1\\ansi{\\info\\tblseltype0}" + cellsRtf({{"a", "b"}}).substr(11),
        caretAt(6), TRows{{"t1", "t2", "t3"}, {"t5", "a", "b"}}},
+      {"copied rows over selected whole rows replace them",
+       "{\\rtf1\\ansi{\\info\\tblseltype2}" + cellsRtf({{"a", "b", "c"}}).substr(11),
+       [](TDoc& doc) {
+         doc.Selection->SetFragment(5, 0, 8, doc.GetPar(8)->GetLength());
+         doc.Caret = TTextPos{8, 0, 0, 0};
+       },
+       TRows{{"t1", "t2", "t3"}, {"a", "b", "c"}}, 500},
       {"tab-separated text over whole cells fills them", "{\\rtf1\\ansi a\\tab b\\tab c}",
        [](TDoc& doc) {
          doc.Selection->SetFragment(1, 0, 3, 3);
@@ -385,5 +393,12 @@ TEST_F(TablePaste, TheOrdinaryPasteChoosesTheTableModeByCopyAndPlace) {
     Paste(doc, c.Rtf, pmPaste);
     // cellTexts shows each paragraph: the text case gives its cell two.
     EXPECT_EQ(cellTexts(doc, 1), c.Expected) << c.Name;
+    if (c.SecondRowFirstCellRight) {
+      TFragment table;
+      TList rows;
+      GetTableRows(doc, 1, rows, table);
+      ASSERT_EQ(rows.Count, 2) << c.Name;
+      EXPECT_EQ(TableCellValue(*rows.Get<TTableRow>(1), 0, tcRight), c.SecondRowFirstCellRight) << c.Name;
+    }
   }
 }
