@@ -2,11 +2,15 @@
 #include "operations/Paste.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cstring>
+#include <filesystem>
 #include <map>
 #include <memory>
 
 #include "core/Exceptions.h"
+#include "core/shell/URL.h"
+#include "core/utils/Utils.h"
 #include "core/text/FontManager.h"
 #include "core/text/Units.h"
 #include "core/utils/Locale.h"
@@ -26,6 +30,7 @@
 #include "document/model/Styles.h"
 #include "document/model/TableRow.h"
 #include "document/model/TableStructure.h"
+#include "files/FileServices.h"
 #include "files/LoadDriver.h"
 #include "operations/EditingServices.h"
 #include "operations/Formatting.h"
@@ -514,6 +519,8 @@ void pastePictureFile(TDoc& doc, const std::string& fileName) {
   }
 }
 
+void placePicture(TDoc& doc, TDocObject* picture);
+
 // A picture from the clipboard (a packed DIB or an enhanced metafile) at the
 // caret or over the selection, scaled to the room.
 void pastePictureBytes(TDoc& doc, const TClipRead& clip) {
@@ -539,7 +546,65 @@ void pastePictureBytes(TDoc& doc, const TClipRead& clip) {
     kind = pkBmp;
   }
   TDocObject* picture = MakePicture(doc, reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size(), kind);
-  if (!picture) return;
+  if (picture) placePicture(doc, picture);
+}
+
+std::string lowerAscii(std::string text) {
+  for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return text;
+}
+
+// The picture that the first src="..." of copied HTML names, read as the
+// loading of linked pictures reads them: a regular local file (a file:
+// address or an absolute path), or a downloaded https address when
+// downloading linked pictures is on. Drive letters, other hosts and schemes
+// give nothing (the clipboard's own picture is used then). Not attached.
+TDocObject* pictureOfHtml(TDoc& doc, const std::string& html, const std::string& base) {
+  const std::size_t at = html.find(" src=\"");
+  if (at == std::string::npos) return nullptr;
+  std::size_t from = at + 6, to = from;
+  while (to < html.size() && html[to] != '"' && static_cast<unsigned char>(html[to]) >= 32) ++to;
+  while (from < to && html[from] == ' ') ++from;
+  while (to > from && html[to - 1] == ' ') --to;
+  if (from == to) return nullptr;
+  const std::string address = html.substr(from, to - from);
+  TURLComponents url;
+  std::string absolute;
+  if (base.empty()) {
+    ParseURL(address, url);
+    absolute = address;
+  } else {
+    CombineURL(base, address, url, absolute);
+  }
+  const std::string scheme = lowerAscii(url.Scheme);
+  if (scheme.size() == 1) return nullptr;  // a drive letter names nothing here
+  if (scheme.empty() || scheme == "file") {
+    // The parser reads "file:///tmp/a.png" as host "tmp" and path "a.png".
+    std::string path = absolute;
+    if (scheme == "file")
+      path = "/" + (url.Host.empty() || lowerAscii(url.Host) == "localhost" ? std::string() : url.Host + "/") + url.Path;
+    if (path.empty() || path[0] != '/') return nullptr;
+    return ReadPictureFile(doc, path, pkDetect, lpQuiet);
+  }
+  const TFileServices& fs = FileServices();
+  if (scheme != "https" || !fs.DownloadLinkedPictures || !fs.DownloadFile) return nullptr;
+  std::string file;
+  try {
+    file = MakeTempFileNameOfKind(0);
+  } catch (const std::exception&) {
+    return nullptr;
+  }
+  if (fs.BeginProgress) fs.BeginProgress(0, FormatMessage("Retrieving \"%s\" ...", url.Host + "/" + url.Path));
+  TDocObject* picture = nullptr;
+  if (fs.DownloadFile(absolute, file, 3)) picture = ReadPictureFile(doc, file, pkDetect, lpQuiet);
+  if (fs.EndProgress) fs.EndProgress(true);
+  std::error_code ec;
+  std::filesystem::remove(file, ec);
+  return picture;
+}
+
+// A picture object placed at the caret (or over the selection), scaled to the room.
+void placePicture(TDoc& doc, TDocObject* picture) {
   AttachObject(doc, picture);
   std::int32_t width = 0, height = 0;
   GetPictureRoom(doc, width, height);
@@ -552,6 +617,56 @@ void pastePictureBytes(TDoc& doc, const TClipRead& clip) {
     DeleteObject(doc, picture);
     throw;
   }
+}
+
+// A clipboard picture: the one its HTML names when no format was asked for
+// and that one can be read, else the picture data itself.
+void pasteClipboardPicture(TDoc& doc, const TPasteData& data, const TClipRead& clip, const std::string& html,
+                           const std::string& base) {
+  if (data.Format == 0 && !html.empty())
+    if (TDocObject* picture = pictureOfHtml(doc, html, base)) {
+      placePicture(doc, picture);
+      return;
+    }
+  pastePictureBytes(doc, clip);
+}
+
+// The "SourceURL:" of clipboard HTML (empty when none).
+std::string htmlSourceUrl(const std::string& html) {
+  const std::string key = "SourceURL:";
+  const std::size_t at = html.find(key);
+  if (at == std::string::npos) return {};
+  std::size_t end = at + key.size();
+  while (end < html.size() && static_cast<unsigned char>(html[end]) > 32) ++end;
+  return html.substr(at + key.size(), end - at - key.size());
+}
+
+// A picture on the platform clipboard when it holds no text: its DIB or
+// enhanced metafile, with the HTML that came with it.
+bool readPlatformPicture(TClipRead& clip, std::string& html) {
+  if (!OpenClipboard(nullptr)) return false;
+  struct TCloser {
+    ~TCloser() { CloseClipboard(); }
+  } closer;
+  if (IsClipboardFormatAvailable(RegisterClipboardFormatA("Rich Text Format")) ||
+      IsClipboardFormatAvailable(CF_UNICODETEXT) || IsClipboardFormatAvailable(CF_TEXT))
+    return false;
+  auto bytesOf = [](UINT format, std::string& out) {
+    HANDLE h = GetClipboardData(format);
+    const void* p = h ? GlobalLock(h) : nullptr;
+    if (!p) return false;
+    out.assign(static_cast<const char*>(p), GlobalSize(h));
+    GlobalUnlock(h);
+    return !out.empty();
+  };
+  for (UINT format : {static_cast<UINT>(CF_DIB), static_cast<UINT>(CF_ENHMETAFILE)})
+    if (IsClipboardFormatAvailable(format) && bytesOf(format, clip.Bytes)) {
+      clip.Format = static_cast<std::int32_t>(format);
+      const UINT htmlFormat = RegisterClipboardFormatA("HTML Format");
+      if (IsClipboardFormatAvailable(htmlFormat) && bytesOf(htmlFormat, html)) html = html.substr(0, html.find('\0'));
+      return true;
+    }
+  return false;
 }
 
 }  // namespace
@@ -904,10 +1019,18 @@ void Paste(TDoc& Doc, TPasteData& Data) {
   if (throughManager) {
     if (!readThroughManager(Data, plain, clip)) return;
     if (isPictureFormat(clip.Format)) {
-      pastePictureBytes(Doc, clip);
+      const std::string html = PasteClipboard().HtmlText ? PasteClipboard().HtmlText() : std::string();
+      const std::string base = FileServices().LinkBaseAddress ? FileServices().LinkBaseAddress() : std::string();
+      pasteClipboardPicture(Doc, Data, clip, html, base);
       return;
     }
     if (clip.PartialWords) Data.Flags |= pfPartialWords;
+  } else if (Data.Kind == pkClipboard && !plain) {
+    std::string html;
+    if (readPlatformPicture(clip, html)) {
+      pasteClipboardPicture(Doc, Data, clip, html, htmlSourceUrl(html));
+      return;
+    }
   }
   struct THeldSelection {
     TCompoundFragment* F = AllocCompoundFragment();

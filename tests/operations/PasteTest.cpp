@@ -3,16 +3,20 @@
 // the dumps from before and after it.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <fstream>
 
 #include "EditTestSupport.h"
 #include "document/layout/Layout.h"
 #include "document/model/DocServices.h"
 #include "core/text/FontManager.h"
+#include "document/model/DocObjects.h"
 #include "document/model/Field.h"
 #include "document/model/Section.h"
 #include "document/model/Styles.h"
 #include "files/DocDump.h"
+#include "formats/images/PictureClasses.h"
+#include "files/FileServices.h"
 #include "files/LoadDriver.h"
 #include "files/SaveDriver.h"
 #include "operations/EditingServices.h"
@@ -382,4 +386,80 @@ TEST_F(PasteTest, APrivateUseSymbolGoesInsideASymbolField) {
   EXPECT_EQ(field.Range.StartPos.Offset, 1);
   EXPECT_EQ(field.Range.EndPos.Offset, 2);
   EXPECT_EQ(doc.GetPar(0)->GetLength(), 4);
+}
+
+TEST_F(PasteTest, AClipboardPictureComesFromTheHtmlAddressOnlyWhenThatMayBeRead) {
+  RegisterCodecPictureFormats();
+  const auto dir = testsupport::TempDir("paste-html-picture");
+  const auto png = dir / "two.png";
+  {
+    const std::string hex =
+        "89504e470d0a1a0a0000000d4948445200000002000000020802000000fdd49a730000000f49444154789c636038c10042100a0015"
+        "ee0321a8b217dc0000000049454e44ae426082";
+    std::ofstream out(png, std::ios::binary);
+    for (std::size_t i = 0; i + 1 < hex.size(); i += 2) out.put(static_cast<char>(std::stoi(hex.substr(i, 2), nullptr, 16)));
+  }
+  // A packed DIB of 3 x 3 pixels, 24 bits.
+  std::string dib(40 + 3 * 12, '\0');
+  const std::int32_t header[] = {40, 3, 3};
+  std::memcpy(dib.data(), header, sizeof header);
+  dib[12] = 1;
+  dib[14] = 24;
+  struct TCase {
+    const char* Name;
+    std::string Html;  // empty: none on the clipboard
+    bool Download;     // downloading linked pictures is on
+    std::int32_t Width;  // twips of the pasted picture
+  };
+  const TCase cases[] = {
+      {"the bitmap alone", "", false, 45},
+      {"a local file named by the HTML", "<img src=\"file://" + png.string() + "\">", false, 30},
+      {"a web address without downloading", "<img src=\"https://example.org/two.png\">", false, 45},
+      {"a web address downloaded", "<img src=\"https://example.org/two.png\">", true, 30},
+      {"plain http is never downloaded", "<img src=\"http://example.org/two.png\">", true, 45},
+      {"a drive letter", "<img src=\"C:\\two.png\">", false, 45},
+      {"a missing file", "<img src=\"file://" + (dir / "none.png").string() + "\">", false, 45},
+  };
+  static std::string downloadFrom;
+  static std::vector<std::string> downloaded;
+  downloadFrom = png.string();
+  const TFileServices saved = FileServices();
+  for (const TCase& c : cases) {
+    downloaded.clear();
+    FileServices().DownloadLinkedPictures = c.Download;
+    FileServices().DownloadFile = [](const std::string& Url, const std::string& ToFile, std::int32_t) {
+      downloaded.push_back(ToFile);
+      std::error_code ec;
+      return Url == "https://example.org/two.png" &&
+             std::filesystem::copy_file(downloadFrom, ToFile, std::filesystem::copy_options::overwrite_existing, ec);
+    };
+    ASSERT_TRUE(OpenClipboard(nullptr));
+    EmptyClipboard();
+    HGLOBAL h = GlobalAlloc(GMEM_MOVEABLE, dib.size());
+    std::memcpy(GlobalLock(h), dib.data(), dib.size());
+    GlobalUnlock(h);
+    SetClipboardData(CF_DIB, h);
+    if (!c.Html.empty()) {
+      const std::string html = "Version:0.9\r\nStartHTML:0\r\n" + c.Html;
+      HGLOBAL t = GlobalAlloc(GMEM_MOVEABLE, html.size() + 1);
+      std::memcpy(GlobalLock(t), html.c_str(), html.size() + 1);
+      GlobalUnlock(t);
+      SetClipboardData(RegisterClipboardFormatA("HTML Format"), t);
+    }
+    CloseClipboard();
+    TDoc doc(false);
+    Fill(doc, {"ab"});
+    placeCaret(doc, TTextPos{0, 1, 0, 0});
+    TPasteData data;
+    expectReversible(doc, [&] { doc.PerformOperation(okPaste, {&data}); });
+    ASSERT_EQ(doc.GetPar(0)->GetLength(), 4) << c.Name;
+    EXPECT_EQ(static_cast<std::uint8_t>(doc.GetPar(0)->CharText.View()[1]), ctPicture) << c.Name;
+    std::int32_t width = 0;
+    for (std::int32_t i = 0; i < doc.Objects->Count; ++i)
+      if (!doc.Objects->Get<TDocObject>(i)->Deleted) width = doc.Objects->Get<TDocObject>(i)->Params->Width;
+    EXPECT_EQ(width, c.Width) << c.Name;
+    // A downloaded copy does not stay behind.
+    for (const std::string& file : downloaded) EXPECT_FALSE(std::filesystem::exists(file)) << c.Name;
+  }
+  FileServices() = saved;
 }

@@ -390,6 +390,10 @@ void InstallClipboardHooks() {
   p.Read = pasteRead;
   p.PartialWords = pastePartialWords;
   p.ColumnBlock = pasteColumnBlock;
+  p.HtmlText = [] {
+    TClipboardManager* m = GetClipboardManager();
+    return m ? m->HtmlText : std::string();
+  };
   p.Done = pasteDone;
   MainFormHooks().MayClose = [] {
     TClipboardManager* m = GetClipboardManager();
