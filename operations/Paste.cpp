@@ -1058,6 +1058,8 @@ void Paste(TDoc& Doc, TPasteData& Data) {
     UpdateCaretFormats(Doc, Doc.Caret, false);
   }
   if (mode == pmPasteIntoEachFragment) {
+    // Each fragment loads its own copy; a file stays open in no other.
+    source.Doc.reset();
     pasteIntoEachFragment(Doc, Data, selection, plain, clipRead);
   } else if (IsTablePasteMode(mode)) {
     Doc.PushFlag(mfPastingClipHistory);

@@ -463,3 +463,18 @@ TEST_F(PasteTest, AClipboardPictureComesFromTheHtmlAddressOnlyWhenThatMayBeRead)
   }
   FileServices() = saved;
 }
+
+TEST_F(PasteTest, AFileInsertedOverTwoRangesReplacesEach) {
+  const auto dir = testsupport::TempDir("paste-two-ranges");
+  const auto file = dir / "one.txt";
+  std::ofstream(file) << "ONE";
+  TDoc doc(false);
+  Fill(doc, {"a b c"});
+  doc.Selection->SetFragment(0, 0, 0, 1);
+  TFragment second;
+  MakeFragment(0, 4, 0, 5, second);
+  doc.Selection->Insert(1, second);
+  doc.Caret = TTextPos{0, 5, 0, 0};
+  expectReversible(doc, [&] { InsertFile(doc, file.string(), 7); });
+  EXPECT_EQ(Text(doc, 0), "ONE b ONE");
+}
