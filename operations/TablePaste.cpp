@@ -1,3 +1,6 @@
+// The table paste modes: copied rows, columns and cells into a table, text
+// into cells, copies over selected cells and fragments, column blocks. Each
+// piece of the copy goes in through insertSourceRange.
 #include "operations/TablePaste.h"
 
 #include <algorithm>

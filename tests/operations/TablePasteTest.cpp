@@ -3,6 +3,7 @@
 // before and after.
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <functional>
 
 #include "EditTestSupport.h"
@@ -18,6 +19,7 @@
 #include "operations/TablePaste.h"
 #include "operations/TableRows.h"
 #include "tests/document/layout/PageDocFixture.h"
+#include "tests/support/TestSupport.h"
 
 using namespace edittest;
 
@@ -401,4 +403,25 @@ TEST_F(TablePaste, TheOrdinaryPasteChoosesTheTableModeByCopyAndPlace) {
       EXPECT_EQ(TableCellValue(*rows.Get<TTableRow>(1), 0, tcRight), c.SecondRowFirstCellRight) << c.Name;
     }
   }
+}
+
+TEST_F(TablePaste, PlainTextFromAFileFillsTheSelectedCells) {
+  const auto dir = testsupport::TempDir("table-paste-text");
+  const auto file = dir / "fields.txt";
+  std::ofstream(file) << "a\tb\tc";
+  TDoc doc(false);
+  Fill(doc, {"x", ""});
+  InsertTable(doc, 1, 1, 3);  // cells 1-3, row end 4
+  doc.Selection->SetFragment(1, 0, 3, 1);
+  const std::string before = DumpDocument(doc, true);
+  TPasteData data;
+  data.Kind = pkFile;
+  data.FileName = file.string();
+  data.Mode = pmPasteIntoSelectedCells;
+  doc.PerformOperation(okPaste, {&data});
+  EXPECT_EQ((std::vector<std::string>{Text(doc, 1), Text(doc, 2), Text(doc, 3)}),
+            (std::vector<std::string>{"a", "b", "c"}));
+  EXPECT_TRUE(IsRowEndPar(doc, 4));
+  doc.UndoStep(true);
+  EXPECT_EQ(DumpDocument(doc, true), before);
 }
