@@ -366,24 +366,43 @@ class TRefMover {
   bool inStories_ = false;
 };
 
-// Source style index -> target style index. Styles the target lacks are
-// added to a copy of its style sheet, which a step then installs.
-std::vector<std::int32_t> mapStyles(TDoc& target, TDoc& source, TRefMover& mover) {
+// Source style index -> target style index. The styles the source's
+// paragraphs use (and those they are based on or followed by) that the
+// target lacks are added to a copy of its style sheet, which a step then
+// installs; other styles the target lacks map to -1.
+std::vector<std::int32_t> mapStyles(TDoc& target, TDoc& source, TRefMover& mover, bool skipFirst) {
   std::vector<std::int32_t> map;
   if (!source.Styles || !target.Styles) return map;
+  const std::int32_t count = source.Styles->Count();
+  std::vector<bool> used(static_cast<std::size_t>(count), false);
+  std::vector<std::int32_t> pending;
+  auto use = [&](std::int32_t index) {
+    if (index < 0 || index >= count || used[static_cast<std::size_t>(index)]) return;
+    used[static_cast<std::size_t>(index)] = true;
+    pending.push_back(index);
+  };
+  for (std::int32_t p = skipFirst ? 1 : 0; p < source.GetParCount(); ++p) use(source.GetPar(p)->ParFormat.StyleIndex);
+  while (!pending.empty()) {
+    const TStyle* s = source.Styles->GetStyle(pending.back());
+    pending.pop_back();
+    use(s->BasedOn);
+    use(s->NextStyle);
+  }
   for (std::int32_t i = 0; i < source.Styles->Count(); ++i) {
     const TStyle* s = source.Styles->GetStyle(i);
     std::int32_t t = target.Styles->IndexOfName(s->Name);
     if (t < 0 && !s->DisplayName.empty()) t = target.Styles->IndexOfDisplayName(s->DisplayName);
     map.push_back(t);
   }
-  if (std::find(map.begin(), map.end(), -1) == map.end()) return map;
+  bool missing = false;
+  for (std::int32_t i = 0; i < count; ++i) missing = missing || (map[static_cast<std::size_t>(i)] < 0 && used[static_cast<std::size_t>(i)]);
+  if (!missing) return map;
   auto* sheet = new TStyleList(&target);
   sheet->Refs = target.Styles->Refs;
   sheet->Assign(*target.Styles);
   std::vector<std::int32_t> added;
   for (std::int32_t i = 0; i < source.Styles->Count(); ++i) {
-    if (map[static_cast<std::size_t>(i)] >= 0) continue;
+    if (map[static_cast<std::size_t>(i)] >= 0 || !used[static_cast<std::size_t>(i)]) continue;
     auto* copy = new TStyle(sheet, *source.Styles->GetStyle(i));
     copy->ParFormat.List = mover.List(copy->ParFormat.List);
     sheet->Add(copy);
@@ -825,7 +844,7 @@ void InsertDocument(TDoc& Target, TDoc& Source, std::int32_t ParCount, TMemory& 
   Source.UpdateFieldIndex();
   Target.ListsExtra->Clear();
   TRefMover mover(Target, Source);
-  const std::vector<std::int32_t> styles = mapStyles(Target, Source, mover);
+  const std::vector<std::int32_t> styles = mapStyles(Target, Source, mover, ParCount == 0);
   TSection* settings = pageSettingsToTakeOver(Target, Source);
   if (settings) {
     takeOverSectionSettings(Target, *settings);

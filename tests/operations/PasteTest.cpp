@@ -478,3 +478,25 @@ TEST_F(PasteTest, AFileInsertedOverTwoRangesReplacesEach) {
   expectReversible(doc, [&] { InsertFile(doc, file.string(), 7); });
   EXPECT_EQ(Text(doc, 0), "ONE b ONE");
 }
+
+TEST_F(PasteTest, OnlyTheStylesThePastedTextUsesAreAdded) {
+  TDoc doc(false);
+  Fill(doc, {"x"});
+  placeCaret(doc, TTextPos{0, 1, 0, 0});
+  const std::int32_t before = doc.Styles->Count();
+  expectReversible(doc, [&] {
+    pasteRtf(doc,
+             "{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0 DejaVu Sans;}}{\\stylesheet{\\s0 Normal;}"
+             "{\\s2\\i Base Y;}{\\s1\\sbasedon2\\b Heading X;}{\\s3\\ul Unused Z;}}"
+             "\\pard\\s1 title\\par\\pard\\s0 body\\par}");
+  });
+  EXPECT_EQ(doc.Styles->Count(), before + 2);
+  const std::int32_t heading = doc.Styles->IndexOfName("Heading X"), base = doc.Styles->IndexOfName("Base Y");
+  ASSERT_GE(heading, 0);
+  ASSERT_GE(base, 0);
+  EXPECT_EQ(doc.Styles->GetStyle(heading)->BasedOn, base);
+  EXPECT_LT(doc.Styles->IndexOfName("Unused Z"), 0);
+  // "x" joins the pasted heading; "body" keeps the target's own Normal.
+  EXPECT_EQ(doc.GetPar(0)->ParFormat.StyleIndex, heading);
+  EXPECT_EQ(doc.GetPar(1)->ParFormat.StyleIndex, doc.Styles->IndexOfName("Normal"));
+}
