@@ -1059,6 +1059,8 @@ void Paste(TDoc& Doc, TPasteData& Data) {
   selection.Assign(*Doc.Selection);
   const TClipRead* clipRead = throughManager ? &clip : nullptr;
   if (!loadSource(Doc, Data, source, plain, clipRead)) return;
+  // An inserted document counts as used.
+  if (Data.Kind == pkFile && FileServices().AddRecentFile) FileServices().AddRecentFile(Data.FileName);
   const std::int32_t mode = choosePasteMode(Doc, Data, source, plain, throughManager ? clip.ColumnBlock : source.ColumnBlock);
   // The table the rows go into is brought in order afterwards.
   const bool repairsTable = mode == pmPasteNewRows || mode == pmPasteNewColumns || mode == pmPasteCells ||

@@ -211,7 +211,13 @@ TEST_F(PasteTest, InsertingADocumentFileWithASectionBreak) {
   Fill(doc, {"ab"});
   placeCaret(doc, TTextPos{0, 1, 0, 0});
   const std::int32_t sections = doc.Sections->Count;
+  static std::vector<std::string> recent;
+  recent.clear();
+  const TFileServices saved = FileServices();
+  FileServices().AddRecentFile = [](const std::string& name) { recent.push_back(name); };
   expectReversible(doc, [&] { InsertFile(doc, file.string(), 7); });
+  FileServices() = saved;
+  EXPECT_EQ(recent, std::vector<std::string>{file.string()});
   // The reader gives the section break a paragraph of its own.
   EXPECT_EQ(Text(doc, 0), "afirst") << body(doc);
   EXPECT_EQ(Text(doc, 2), "second") << body(doc);
