@@ -3,7 +3,9 @@
 #include <vector>
 
 #include "app/PanelServices.h"
+#include "operations/TextConversion.h"
 #include "platform/backend/gtk/GtkBackend.h"
+#include "ui/dialogs/layouts/ChooseKeyLayout.h"
 #include "ui/dialogs/password/PasswordDialogs.h"
 #include "ui/shell/Startup.h"
 
@@ -11,5 +13,6 @@ int main(int argc, char** argv) {
   RegisterGtkBackend();
   InstallPanelServices();
   InstallPasswordDialogs();
+  ConvertTextServices().ChooseLayouts = ShowChooseKeyLayoutDialog;
   return RunProgram(std::vector<std::string>(argv + 1, argv + argc));
 }

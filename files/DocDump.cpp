@@ -116,11 +116,17 @@ std::string DumpDocument(TDoc& doc, bool RowDefinitions) {
   }
   out << "notes footnotes=" << doc.StoryParCounts[StoryFootnotes] << " endnotes="
             << doc.StoryParCounts[StoryEndnotes] << "\n";
-  out << "objects " << doc.Objects->Count << "\n";
+  // Objects held by an undone insertion (marked deleted) are not the document's.
+  std::int32_t shown = 0;
   for (std::int32_t i = 0; i < doc.Objects->Count; ++i) {
     const auto* o = doc.Objects->Get<TDocObject>(i);
-    if (!o) continue;
-    out << "  object " << i << (dynamic_cast<const TDocOLEObject*>(o) ? " ole" : " picture");
+    if (o && !o->Deleted) ++shown;
+  }
+  out << "objects " << shown << "\n";
+  for (std::int32_t i = 0, n = 0; i < doc.Objects->Count; ++i) {
+    const auto* o = doc.Objects->Get<TDocObject>(i);
+    if (!o || o->Deleted) continue;
+    out << "  object " << n++ << (dynamic_cast<const TDocOLEObject*>(o) ? " ole" : " picture");
     if (o->IsHorizontalRule()) out << " rule";
     else if (o->Image) out << " " << pictureKind(*o->Image);
     if (o->Params)

@@ -2,17 +2,22 @@
 #include "operations/Paste.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cstring>
+#include <filesystem>
 #include <map>
 #include <memory>
 
 #include "core/Exceptions.h"
+#include "core/shell/URL.h"
+#include "core/utils/Utils.h"
 #include "core/text/FontManager.h"
 #include "core/text/Units.h"
 #include "core/utils/Locale.h"
 #include "document/history/Dispatcher.h"
 #include "document/history/FormatSteps.h"
 #include "document/history/InsDel.h"
+#include "document/history/StructSteps.h"
 #include "document/layout/Layout.h"
 #include "document/model/AutoList.h"
 #include "document/model/ContentCursor.h"
@@ -25,10 +30,14 @@
 #include "document/model/Styles.h"
 #include "document/model/TableRow.h"
 #include "document/model/TableStructure.h"
+#include "files/FileServices.h"
 #include "files/LoadDriver.h"
 #include "operations/EditingServices.h"
 #include "operations/Formatting.h"
 #include "operations/Insertion.h"
+#include "operations/ListOperations.h"
+#include "operations/PageSettings.h"
+#include "operations/SectionOperations.h"
 #include "operations/Pictures.h"
 #include "operations/TablePaste.h"
 #include "operations/Typing.h"
@@ -64,11 +73,16 @@ struct TSource {
   bool Failed = true;
   bool HasTables = false;
   bool IsWholeTable = false;
+  bool ColumnBlock = false;  // the clipboard says the copy was a column block
 };
 
-void newSource(TDoc& target, TSource& source) {
+void newSource(TDoc& target, TSource& source, bool allowTables) {
+  source = TSource{};
   source.Doc = std::make_unique<TDoc>(true);
   TDoc& s = *source.Doc;
+  s.SetFlag(mfTablesExcluded, !allowTables);
+  // No table selection kind unless the copy says which.
+  s.TableSelectionKind = NoTableSelectionKind;
   const std::int32_t story = target.GetStoryOfPar(pastePoint(target).Par);
   const bool inTable = parInTable(target, pastePoint(target).Par);
   s.SetFlag(mfNoSectionStructure, story != StoryMain);
@@ -127,6 +141,7 @@ bool loadClipboard(TSource& source, TPasteData& data, bool plain) {
     if (p) GlobalUnlock(h);
     return ok;
   };
+  source.ColumnBlock = IsClipboardFormatAvailable(RegisterClipboardFormatA("Column Block")) != 0;
   const bool wantsText = plain || data.Format == CF_TEXT || data.Format == CF_UNICODETEXT;
   if (!wantsText && (data.Format == 0 || data.Format == static_cast<std::int32_t>(rtf)) &&
       IsClipboardFormatAvailable(rtf))
@@ -149,6 +164,7 @@ struct TClipRead {
   std::string Bytes;
   std::int32_t Format = 0;
   bool PartialWords = false;
+  bool ColumnBlock = false;
 };
 
 bool readThroughManager(const TPasteData& data, bool plain, TClipRead& out) {
@@ -163,6 +179,7 @@ bool readThroughManager(const TPasteData& data, bool plain, TClipRead& out) {
   if (format == 0 || !h.Read(format, out.Bytes)) return false;
   out.Format = format;
   out.PartialWords = h.PartialWords && h.PartialWords();
+  out.ColumnBlock = data.Kind == pkClipboard && h.ColumnBlock && h.ColumnBlock();
   return true;
 }
 
@@ -177,8 +194,9 @@ bool loadClipRead(TSource& source, const TClipRead& clip) {
   return false;
 }
 
-bool loadSource(TDoc& target, TPasteData& data, TSource& source, bool plain, const TClipRead* clip = nullptr) {
-  newSource(target, source);
+bool loadSource(TDoc& target, TPasteData& data, TSource& source, bool plain, const TClipRead* clip = nullptr,
+                bool allowTables = true) {
+  newSource(target, source, allowTables);
   bool loaded = false;
   if (clip) {
     loaded = loadClipRead(source, *clip);
@@ -208,6 +226,34 @@ bool loadSource(TDoc& target, TPasteData& data, TSource& source, bool plain, con
 
 // ---- InsertDocument ----
 
+// A list that pasted paragraphs brought into the document (taken out again by undo).
+class TPastedListStep : public TSubOperation {
+ public:
+  TPastedListStep(TDoc* ADoc, TAutoList* AList) : TSubOperation(ADoc), List(AList) {}
+  ~TPastedListStep() override {
+    if (!InDoc) {
+      Doc->Refs.Remove(Doc->Refs.IdOf(List));
+      Doc->ListsExtra->RemoveItem(List);
+      delete List;
+    }
+  }
+  void Undo() override {
+    if (InDoc) {
+      Doc->Lists->RemoveItem(List);
+    } else {
+      Doc->Lists->Add(List);
+      if (!Doc->Refs.IdOf(List)) Doc->Refs.Add(List);
+    }
+    InDoc = !InDoc;
+    Doc->SetFlag(mfListNumberingStale, true);
+  }
+  std::int64_t MemorySize() const override { return sizeof(*this) + sizeof(TAutoList); }
+
+ private:
+  TAutoList* List;
+  bool InDoc = false;
+};
+
 // Moves what the records of the source refer to into the target, once each.
 class TRefMover {
  public:
@@ -226,7 +272,12 @@ class TRefMover {
           source_.Sections->RemoveItem(section);
           source_.SectionsByStart->RemoveItem(section);
           section->Doc = &target_;
-          for (auto& area : section->HeadersFooters) area = nullptr;
+          // Its headers and footers come along; a link to an area the source
+          // does not hold is dropped (the section before gives it).
+          for (auto& area : section->HeadersFooters) {
+            if (area && !source_.Fields->ContainsItem(area)) area = nullptr;
+            if (area && std::find(areas_.begin(), areas_.end(), area) == areas_.end()) areas_.push_back(area);
+          }
           newId = take(id, o);
           break;
         }
@@ -248,10 +299,15 @@ class TRefMover {
         case ccFieldStart:
         case ccFieldEnd: {
           auto* field = dynamic_cast<TField*>(o);
-          // Notes and header and footer areas stay with their stories.
-          if (!field || field->Kind == FieldKindNoteText || field->Kind == FieldKindNoteReference ||
-              field->Kind == FieldKindHeaderFooter)
+          if (!field) break;
+          // A note reference brings its note; the note texts and header and
+          // footer areas themselves move only with their stories.
+          if (field->Kind == FieldKindNoteReference) {
+            if (inStories_ || !field->NoteText || !source_.Fields->ContainsItem(field->NoteText)) break;
+            notes_.push_back(field->NoteText);
+          } else if ((field->Kind == FieldKindNoteText || field->Kind == FieldKindHeaderFooter) && !inStories_) {
             break;
+          }
           source_.Fields->RemoveItem(field);
           newId = take(id, o);
           break;
@@ -273,15 +329,27 @@ class TRefMover {
     if (list) {
       auto* copy = new TAutoList();
       copy->AssignToDoc(*list, target_);
+      copy->Doc = &target_;
       copy->ListId = list->ListId;
       copy->Name = list->Name;
       copy->StyleLink = list->StyleLink;
-      target_.Lists->Add(copy);
-      newId = target_.Refs.Add(copy);
+      auto* step = new TPastedListStep(&target_, copy);
+      step->Redo();
+      target_.AddSubOperation(step);
+      newId = target_.Refs.IdOf(copy);
+      // For joining the lists it continues after the paste.
+      target_.ListsExtra->Add(copy);
     }
     lists_[id] = newId;
     return newId;
   }
+
+  // The note texts whose references moved, in the order of the references.
+  const std::vector<TField*>& Notes() const { return notes_; }
+  // The header and footer areas of the sections that moved.
+  std::vector<TField*>& Areas() { return areas_; }
+  // While set, note texts and header and footer areas move with their marks.
+  void SetInStories(bool on) { inStories_ = on; }
 
  private:
   std::int32_t take(std::int32_t id, TDocRefObject* o) {
@@ -293,26 +361,48 @@ class TRefMover {
   TDoc& source_;
   std::map<std::int32_t, std::int32_t> ids_;
   std::map<std::int32_t, std::int32_t> lists_;
+  std::vector<TField*> notes_;
+  std::vector<TField*> areas_;
+  bool inStories_ = false;
 };
 
-// Source style index -> target style index. Styles the target lacks are
-// added to a copy of its style sheet, which a step then installs.
-std::vector<std::int32_t> mapStyles(TDoc& target, TDoc& source, TRefMover& mover) {
+// Source style index -> target style index. The styles the source's
+// paragraphs use (and those they are based on or followed by) that the
+// target lacks are added to a copy of its style sheet, which a step then
+// installs; other styles the target lacks map to -1.
+std::vector<std::int32_t> mapStyles(TDoc& target, TDoc& source, TRefMover& mover, bool skipFirst) {
   std::vector<std::int32_t> map;
   if (!source.Styles || !target.Styles) return map;
+  const std::int32_t count = source.Styles->Count();
+  std::vector<bool> used(static_cast<std::size_t>(count), false);
+  std::vector<std::int32_t> pending;
+  auto use = [&](std::int32_t index) {
+    if (index < 0 || index >= count || used[static_cast<std::size_t>(index)]) return;
+    used[static_cast<std::size_t>(index)] = true;
+    pending.push_back(index);
+  };
+  for (std::int32_t p = skipFirst ? 1 : 0; p < source.GetParCount(); ++p) use(source.GetPar(p)->ParFormat.StyleIndex);
+  while (!pending.empty()) {
+    const TStyle* s = source.Styles->GetStyle(pending.back());
+    pending.pop_back();
+    use(s->BasedOn);
+    use(s->NextStyle);
+  }
   for (std::int32_t i = 0; i < source.Styles->Count(); ++i) {
     const TStyle* s = source.Styles->GetStyle(i);
     std::int32_t t = target.Styles->IndexOfName(s->Name);
     if (t < 0 && !s->DisplayName.empty()) t = target.Styles->IndexOfDisplayName(s->DisplayName);
     map.push_back(t);
   }
-  if (std::find(map.begin(), map.end(), -1) == map.end()) return map;
+  bool missing = false;
+  for (std::int32_t i = 0; i < count; ++i) missing = missing || (map[static_cast<std::size_t>(i)] < 0 && used[static_cast<std::size_t>(i)]);
+  if (!missing) return map;
   auto* sheet = new TStyleList(&target);
   sheet->Refs = target.Styles->Refs;
   sheet->Assign(*target.Styles);
   std::vector<std::int32_t> added;
   for (std::int32_t i = 0; i < source.Styles->Count(); ++i) {
-    if (map[static_cast<std::size_t>(i)] >= 0) continue;
+    if (map[static_cast<std::size_t>(i)] >= 0 || !used[static_cast<std::size_t>(i)]) continue;
     auto* copy = new TStyle(sheet, *source.Styles->GetStyle(i));
     copy->ParFormat.List = mover.List(copy->ParFormat.List);
     sheet->Add(copy);
@@ -338,8 +428,10 @@ std::vector<std::int32_t> mapStyles(TDoc& target, TDoc& source, TRefMover& mover
   return map;
 }
 
-// Appends a paragraph's stream with the records' ids moved to the target.
-void appendStream(TMemory& content, const TMemory& stream, TRefMover& mover, bool dropMark) {
+// Appends a paragraph's stream with the records' ids moved to the target
+// and character styles given their target index.
+void appendStream(TMemory& content, const TMemory& stream, TRefMover& mover, const std::vector<std::int32_t>& styles,
+                  bool dropMark) {
   for (TContentCursor k(stream); !k.AtEnd(); k.Next()) {
     if (k.AtText()) {
       content.AppendString(k.Text());
@@ -364,6 +456,10 @@ void appendStream(TMemory& content, const TMemory& stream, TRefMover& mover, boo
       }
       case ccSpecialChar:
         if (dropMark && value == scParagraphMark) continue;
+        break;
+      case cfCharStyle:
+        if (value >= 0 && value != FormatUnset)
+          value = value < static_cast<std::int32_t>(styles.size()) ? styles[static_cast<std::size_t>(value)] : -1;
         break;
       default: break;
     }
@@ -442,6 +538,8 @@ void pastePictureFile(TDoc& doc, const std::string& fileName) {
   }
 }
 
+void placePicture(TDoc& doc, TDocObject* picture);
+
 // A picture from the clipboard (a packed DIB or an enhanced metafile) at the
 // caret or over the selection, scaled to the room.
 void pastePictureBytes(TDoc& doc, const TClipRead& clip) {
@@ -467,7 +565,65 @@ void pastePictureBytes(TDoc& doc, const TClipRead& clip) {
     kind = pkBmp;
   }
   TDocObject* picture = MakePicture(doc, reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size(), kind);
-  if (!picture) return;
+  if (picture) placePicture(doc, picture);
+}
+
+std::string lowerAscii(std::string text) {
+  for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return text;
+}
+
+// The picture that the first src="..." of copied HTML names, read as the
+// loading of linked pictures reads them: a regular local file (a file:
+// address or an absolute path), or a downloaded https address when
+// downloading linked pictures is on. Drive letters, other hosts and schemes
+// give nothing (the clipboard's own picture is used then). Not attached.
+TDocObject* pictureOfHtml(TDoc& doc, const std::string& html, const std::string& base) {
+  const std::size_t at = html.find(" src=\"");
+  if (at == std::string::npos) return nullptr;
+  std::size_t from = at + 6, to = from;
+  while (to < html.size() && html[to] != '"' && static_cast<unsigned char>(html[to]) >= 32) ++to;
+  while (from < to && html[from] == ' ') ++from;
+  while (to > from && html[to - 1] == ' ') --to;
+  if (from == to) return nullptr;
+  const std::string address = html.substr(from, to - from);
+  TURLComponents url;
+  std::string absolute;
+  if (base.empty()) {
+    ParseURL(address, url);
+    absolute = address;
+  } else {
+    CombineURL(base, address, url, absolute);
+  }
+  const std::string scheme = lowerAscii(url.Scheme);
+  if (scheme.size() == 1) return nullptr;  // a drive letter names nothing here
+  if (scheme.empty() || scheme == "file") {
+    // The parser reads "file:///tmp/a.png" as host "tmp" and path "a.png".
+    std::string path = absolute;
+    if (scheme == "file")
+      path = "/" + (url.Host.empty() || lowerAscii(url.Host) == "localhost" ? std::string() : url.Host + "/") + url.Path;
+    if (path.empty() || path[0] != '/') return nullptr;
+    return ReadPictureFile(doc, path, pkDetect, lpQuiet);
+  }
+  const TFileServices& fs = FileServices();
+  if (scheme != "https" || !fs.DownloadLinkedPictures || !fs.DownloadFile) return nullptr;
+  std::string file;
+  try {
+    file = MakeTempFileNameOfKind(0);
+  } catch (const std::exception&) {
+    return nullptr;
+  }
+  if (fs.BeginProgress) fs.BeginProgress(0, FormatMessage("Retrieving \"%s\" ...", url.Host + "/" + url.Path));
+  TDocObject* picture = nullptr;
+  if (fs.DownloadFile(absolute, file, 3)) picture = ReadPictureFile(doc, file, pkDetect, lpQuiet);
+  if (fs.EndProgress) fs.EndProgress(true);
+  std::error_code ec;
+  std::filesystem::remove(file, ec);
+  return picture;
+}
+
+// A picture object placed at the caret (or over the selection), scaled to the room.
+void placePicture(TDoc& doc, TDocObject* picture) {
   AttachObject(doc, picture);
   std::int32_t width = 0, height = 0;
   GetPictureRoom(doc, width, height);
@@ -482,12 +638,200 @@ void pastePictureBytes(TDoc& doc, const TClipRead& clip) {
   }
 }
 
+// A clipboard picture: the one its HTML names when no format was asked for
+// and that one can be read, else the picture data itself.
+void pasteClipboardPicture(TDoc& doc, const TPasteData& data, const TClipRead& clip, const std::string& html,
+                           const std::string& base) {
+  if (data.Format == 0 && !html.empty())
+    if (TDocObject* picture = pictureOfHtml(doc, html, base)) {
+      placePicture(doc, picture);
+      return;
+    }
+  pastePictureBytes(doc, clip);
+}
+
+// The "SourceURL:" of clipboard HTML (empty when none).
+std::string htmlSourceUrl(const std::string& html) {
+  const std::string key = "SourceURL:";
+  const std::size_t at = html.find(key);
+  if (at == std::string::npos) return {};
+  std::size_t end = at + key.size();
+  while (end < html.size() && static_cast<unsigned char>(html[end]) > 32) ++end;
+  return html.substr(at + key.size(), end - at - key.size());
+}
+
+// A picture on the platform clipboard when it holds no text: its DIB or
+// enhanced metafile, with the HTML that came with it.
+bool readPlatformPicture(TClipRead& clip, std::string& html) {
+  if (!OpenClipboard(nullptr)) return false;
+  struct TCloser {
+    ~TCloser() { CloseClipboard(); }
+  } closer;
+  if (IsClipboardFormatAvailable(RegisterClipboardFormatA("Rich Text Format")) ||
+      IsClipboardFormatAvailable(CF_UNICODETEXT) || IsClipboardFormatAvailable(CF_TEXT))
+    return false;
+  auto bytesOf = [](UINT format, std::string& out) {
+    HANDLE h = GetClipboardData(format);
+    const void* p = h ? GlobalLock(h) : nullptr;
+    if (!p) return false;
+    out.assign(static_cast<const char*>(p), GlobalSize(h));
+    GlobalUnlock(h);
+    return !out.empty();
+  };
+  for (UINT format : {static_cast<UINT>(CF_DIB), static_cast<UINT>(CF_ENHMETAFILE)})
+    if (IsClipboardFormatAvailable(format) && bytesOf(format, clip.Bytes)) {
+      clip.Format = static_cast<std::int32_t>(format);
+      const UINT htmlFormat = RegisterClipboardFormatA("HTML Format");
+      if (IsClipboardFormatAvailable(htmlFormat) && bytesOf(htmlFormat, html)) html = html.substr(0, html.find('\0'));
+      return true;
+    }
+  return false;
+}
+
 }  // namespace
 
 TPasteClipboard& PasteClipboard() {
   static TPasteClipboard hooks;
   return hooks;
 }
+
+namespace {
+
+// The paste mode for what was loaded and where it goes: a column block line
+// by line; a copied table in a table by what the copy was (cells, columns,
+// rows); over a cell selection cell by cell; over several fragments each in
+// turn; else the mode asked for.
+std::int32_t choosePasteMode(TDoc& Doc, const TPasteData& Data, const TSource& source, bool plain, bool columnBlock) {
+  const bool exact = (Data.Flags & pfExact) != 0;
+  const bool hasSelection = Doc.Selection->GetCount() > 0 && !Doc.Selection->IsEmpty();
+  const TTextPos caret = Doc.Caret;
+  const bool caretInTable = caret.Par >= 0 && caret.Par < Doc.GetParCount() && parInTable(Doc, caret.Par);
+  if (Data.Kind == pkClipboard && columnBlock && !Doc.EditedHeaderFooter && !Doc.Flag(mfKeepStatusMessage))
+    return pmPasteColumnBlock;
+  if (Data.Mode == pmPaste && !plain && caretInTable && (!hasSelection || exact)) {
+    switch (source.Doc->TableSelectionKind) {
+      case tskCells: return pmPasteCells;
+      case tskColumns: {
+        TFragment table;
+        TList rows;
+        GetTableRows(Doc, caret.Par, rows, table);
+        return rows.Count > 0 && rows.IndexOfItem(GetTableRow(Doc, caret.Par)) == 0 ? pmPasteNewColumns : pmPasteCells;
+      }
+      case tskRows:
+      case tskTable: return IsRowEndPar(Doc, caret.Par) ? pmPasteCells : pmPasteNewRows;
+      default: return source.IsWholeTable ? pmPasteNewRows : pmPasteAsCellContents;
+    }
+  }
+  if (hasSelection && !exact) {
+    UpdateCaretFormats(Doc, Doc.Caret, false);
+    const bool cellwise = IsCellwiseSelection(Doc);
+    if (cellwise && source.IsWholeTable) {
+      const std::uint8_t copied = source.Doc->TableSelectionKind, selected = GetTableSelectionKind(Doc);
+      if ((copied == tskRows || copied == tskTable) && (selected == tskRows || selected == tskTable) &&
+          Doc.Selection->GetCount() == 1) {
+        // Whole rows over whole rows: the ordinary paste replaces them.
+        const TFragment f = *Doc.Selection->GetItem(0);
+        TFragment row;
+        GetRowRange(Doc, f.EndPos.Par, row);
+        if (IsRowEndPar(Doc, f.EndPos.Par) && f.EndPos.Par == row.EndPos.Par &&
+            f.EndPos.Offset >= Doc.GetPar(f.EndPos.Par)->GetLength())
+          return Data.Mode;
+      }
+      return pmPasteIntoSelectedRows;
+    }
+    if (cellwise) {
+      const TTextPos first = Doc.Selection->GetItem(0)->StartPos;
+      const TTextPos last = Doc.Selection->GetItem(Doc.Selection->GetCount() - 1)->EndPos;
+      TFragment a, b;
+      GetCellRange(Doc, first.Par, a);
+      GetCellRange(Doc, last.Par, b);
+      return IsWholeCellsFragment(Doc, *Doc.Selection) && a.StartPos.Par != b.StartPos.Par ? pmPasteIntoSelectedCells
+                                                                                            : pmPasteIntoEachFragment;
+    }
+    if (Doc.Selection->GetCount() > 1) return pmPasteIntoEachFragment;
+  }
+  return Data.Mode;
+}
+
+// The lists the paste brought join a list of the same kind that they continue.
+void joinPastedLists(TDoc& Doc) {
+  if (Doc.ListsExtra && Doc.ListsExtra->Count > 0) JoinPastedLists(Doc);
+}
+
+}  // namespace
+
+namespace {
+
+// The paragraphs a note text or a header/footer area spans.
+void storyFieldParagraphs(const TField& field, std::int32_t& first, std::int32_t& last) {
+  first = field.Range.StartPos.Par;
+  last = field.Range.EndPos.Par;
+  if (last > first && field.Range.EndPos.Offset == 0) --last;
+}
+
+// Whole paragraphs of prepared content put first into a note story, or at
+// the end of the header and footer story; the marks that began the story
+// stay at its old first paragraph.
+void insertIntoStoryStart(TDoc& target, std::int32_t story, const TMemory& content) {
+  const std::int32_t count = CountPieces(content);
+  if (count == 0) return;
+  const std::int32_t at = story == StoryHeadersFooters ? target.GetParCount() : target.GetStoryFirstPar(story);
+  struct TMark {
+    TField* Field;
+    bool IsEnd;
+  };
+  std::vector<TMark> marks;
+  if (at < target.GetParCount()) {
+    for (TContentCursor k(target.GetPar(at)->Content); !k.AtEnd() && !k.AtText() && !k.IsCharRecord(); k.Next())
+      if (k.IsFieldMark())
+        if (auto* f = target.Refs.GetAs<TField>(k.Value())) marks.push_back({f, k.Code() == ccFieldEnd});
+    for (auto it = marks.rbegin(); it != marks.rend(); ++it)
+      target.InsertOrRemoveFieldMark(it->Field, at, 0, it->IsEnd, true, 0);
+  }
+  auto* step = new TInsDelOperation(&target, 0);
+  step->Content.Assign(content);
+  step->StartPar = at;
+  step->StartOffset = 0;
+  step->ParCount = count;
+  step->Story = static_cast<std::uint8_t>(story);
+  target.PushFlag(mfInsertingHeaderFooter);
+  try {
+    step->Redo();
+  } catch (...) {
+    target.PopFlag();
+    delete step;
+    throw;
+  }
+  target.PopFlag();
+  target.AddSubOperation(step);
+  for (const TMark& m : marks)
+    target.InsertOrRemoveFieldMark(m.Field, at + count, 0, m.IsEnd, false, TDoc::FieldSlotLast);
+  target.UpdateFieldIndex();
+}
+
+// The section whose settings a new, empty target takes over: the source's
+// last one, when it was read whole; nil when the target has text or a
+// header or footer is being edited.
+TSection* pageSettingsToTakeOver(TDoc& target, TDoc& source) {
+  if (target.EditedHeaderFooter || target.GetStoryLastPar(StoryMain) != 0 || !holdsNothing(*target.GetPar(0)))
+    return nullptr;
+  if (!source.Sections || source.Sections->Count == 0) return nullptr;
+  auto* last = source.Sections->Get<TSection>(source.Sections->Count - 1);
+  return last && last->FullySaved ? last : nullptr;
+}
+
+void takeOverSectionSettings(TDoc& target, const TSection& from) {
+  const std::int32_t last = target.GetStoryLastPar(StoryMain);
+  const TFragment main{TTextPos{0, 0, 0, 0}, TTextPos{last, target.GetPar(last)->GetLength(), 0, 0}};
+  FormatSections(target, main, from.SectFormat);
+  TPageParams page = from.PageParams;
+  ValidatePageParams(page);
+  ApplyPageParams(target, page, main);
+  FormatNotes(target, from.FootnoteSettings, from.EndnoteSettings, target.FootnoteRefFormat, target.EndnoteRefFormat,
+              main);
+}
+
+}  // namespace
 
 void InsertDocument(TDoc& Target, TDoc& Source, std::int32_t ParCount, TMemory& Content) {
   const std::int32_t last = Source.GetStoryLastPar(StoryMain);
@@ -497,11 +841,23 @@ void InsertDocument(TDoc& Target, TDoc& Source, std::int32_t ParCount, TMemory& 
     appendPlainText(Source, ParCount, Content);  // UTF-16
     return;
   }
+  Source.UpdateFieldIndex();
+  Target.ListsExtra->Clear();
   TRefMover mover(Target, Source);
-  const std::vector<std::int32_t> styles = mapStyles(Target, Source, mover);
-  for (int f = 0; f < CharFormatFieldCount; ++f)
-    AppendContentRecord(Content, static_cast<std::uint8_t>(f), DefaultCharFormat.Field(f));
-  TParFormat written = UnsetParFormat;
+  const std::vector<std::int32_t> styles = mapStyles(Target, Source, mover, ParCount == 0);
+  TSection* settings = pageSettingsToTakeOver(Target, Source);
+  if (settings) {
+    takeOverSectionSettings(Target, *settings);
+    for (TField*& area : settings->HeadersFooters) {
+      if (area && !Source.Fields->ContainsItem(area)) area = nullptr;
+      if (area && std::find(mover.Areas().begin(), mover.Areas().end(), area) == mover.Areas().end())
+        mover.Areas().push_back(area);
+    }
+  }
+  auto appendDefaultFormat = [](TMemory& content) {
+    for (int f = 0; f < CharFormatFieldCount; ++f)
+      AppendContentRecord(content, static_cast<std::uint8_t>(f), DefaultCharFormat.Field(f));
+  };
   auto targetFormat = [&](const TPar* p) {
     TParFormat format = p->ParFormat;
     const std::int32_t s = format.StyleIndex;
@@ -511,22 +867,56 @@ void InsertDocument(TDoc& Target, TDoc& Source, std::int32_t ParCount, TMemory& 
     format.List = mover.List(format.List);
     return format;
   };
-  for (std::int32_t p = 0; p < ParCount; ++p) {
-    const TPar* par = Source.GetPar(p);
-    appendStream(Content, par->Content, mover, false);
-    const TParFormat format = targetFormat(par);
-    AppendPieceEnd(Content, std::memcmp(&format, &written, sizeof format) != 0 ? &format : nullptr);
-    written = format;
+  // Whole paragraphs, each followed by its format when it differs from the last one written.
+  auto appendParagraphs = [&](TMemory& content, std::int32_t first, std::int32_t lastPar) {
+    TParFormat written = UnsetParFormat;
+    for (std::int32_t p = first; p <= lastPar; ++p) {
+      const TPar* par = Source.GetPar(p);
+      appendStream(content, par->Content, mover, styles, false);
+      const TParFormat format = targetFormat(par);
+      AppendPieceEnd(content, std::memcmp(&format, &written, sizeof format) != 0 ? &format : nullptr);
+      written = format;
+    }
+  };
+  appendDefaultFormat(Content);
+  appendParagraphs(Content, 0, ParCount - 1);
+  // The paragraph after them, unless it is a row end (a row cut by the copy).
+  if (ParCount <= last && !IsRowEndPar(Source, ParCount))
+    appendStream(Content, Source.GetPar(ParCount)->Content, mover, styles, true);
+  // The notes of the references that came along, footnotes and endnotes each
+  // in the order of their references, and the headers and footers of the
+  // sections that came along.
+  mover.SetInStories(true);
+  for (const std::int32_t story : {StoryFootnotes, StoryEndnotes}) {
+    TMemory notes;
+    appendDefaultFormat(notes);
+    for (TField* note : mover.Notes()) {
+      if ((note->IsEndnote != 0) != (story == StoryEndnotes)) continue;
+      std::int32_t first = 0, lastPar = 0;
+      storyFieldParagraphs(*note, first, lastPar);
+      appendParagraphs(notes, first, lastPar);
+    }
+    insertIntoStoryStart(Target, story, notes);
   }
-  if (ParCount <= last) appendStream(Content, Source.GetPar(ParCount)->Content, mover, true);
+  TMemory areas;
+  appendDefaultFormat(areas);
+  for (TField* area : mover.Areas()) {
+    std::int32_t first = 0, lastPar = 0;
+    storyFieldParagraphs(*area, first, lastPar);
+    appendParagraphs(areas, first, lastPar);
+  }
+  insertIntoStoryStart(Target, StoryHeadersFooters, areas);
+  mover.SetInStories(false);
+  if (settings && Target.Sections && Target.Sections->Count > 0)
+    SetSectionHeaders(Target, Target.Sections->Get<TSection>(0), settings->HeadersFooters);
 }
 
 namespace {
 
 // The ordinary paste of a loaded source at the paste point (over the selection).
-void pasteNormally(TDoc& Doc, TPasteData& Data, TSource& source, bool plain) {
+void pasteNormally(TDoc& Doc, TPasteData& Data, TSource& source, bool plain, bool rowsOverRows = false) {
   const TTextPos at = pastePoint(Doc);
-  if (source.HasTables && parInTable(Doc, at.Par))
+  if (source.HasTables && parInTable(Doc, at.Par) && !rowsOverRows)
     throw EOperationUnavailable("Pasting a table into a table is not available.");
   Doc.PushFlag(mfPastingClipHistory);
   try {
@@ -551,6 +941,9 @@ void pasteNormally(TDoc& Doc, TPasteData& Data, TSource& source, bool plain) {
       InsertDocument(Doc, *source.Doc, source.ParCount, content);
       parCount = CountPieces(content);
       InputContent(Doc, content, parCount, flags);
+      // Notes that came with the content go in the order of their references.
+      if (DocServices().ReorderNotes) DocServices().ReorderNotes(&Doc);
+      Doc.UpdateFieldIndex();
     }
   } catch (...) {
     Doc.PopFlag();
@@ -590,9 +983,9 @@ void pasteIntoEachFragment(TDoc& Doc, TPasteData& Data, const TCompoundFragment&
   }
   for (const TFragment& f : targets) {
     TSource source;
-    if (!loadSource(Doc, Data, source, plain, clip)) return;
     const bool inCell = parInTable(Doc, f.StartPos.Par);
-    if (inCell && source.HasTables) throw EOperationUnavailable("Pasting a table into a table is not available.");
+    // A cell takes the copy without its tables.
+    if (!loadSource(Doc, Data, source, plain, clip, !inCell)) return;
     Doc.Selection->SetFragment(f.StartPos.Par, f.StartPos.Offset, f.EndPos.Par, f.EndPos.Offset);
     Doc.Caret = f.EndPos;
     pasteNormally(Doc, Data, source, plain);
@@ -645,42 +1038,74 @@ void Paste(TDoc& Doc, TPasteData& Data) {
   if (throughManager) {
     if (!readThroughManager(Data, plain, clip)) return;
     if (isPictureFormat(clip.Format)) {
-      pastePictureBytes(Doc, clip);
+      const std::string html = PasteClipboard().HtmlText ? PasteClipboard().HtmlText() : std::string();
+      const std::string base = FileServices().LinkBaseAddress ? FileServices().LinkBaseAddress() : std::string();
+      pasteClipboardPicture(Doc, Data, clip, html, base);
       return;
     }
     if (clip.PartialWords) Data.Flags |= pfPartialWords;
-  }
-  TCompoundFragment* selection = AllocCompoundFragment();
-  selection->Assign(*Doc.Selection);
-  if (!loadSource(Doc, Data, source, plain, throughManager ? &clip : nullptr)) {
-    ReleaseCompoundFragment(selection);
-    return;
-  }
-  if (Data.Mode == pmPasteIntoEachFragment) {
-    try {
-      pasteIntoEachFragment(Doc, Data, *selection, plain, throughManager ? &clip : nullptr);
-    } catch (...) {
-      ReleaseCompoundFragment(selection);
-      throw;
+  } else if (Data.Kind == pkClipboard && !plain) {
+    std::string html;
+    if (readPlatformPicture(clip, html)) {
+      pasteClipboardPicture(Doc, Data, clip, html, htmlSourceUrl(html));
+      return;
     }
-    ReleaseCompoundFragment(selection);
-    return;
   }
-  if (tableMode) {
+  struct THeldSelection {
+    TCompoundFragment* F = AllocCompoundFragment();
+    ~THeldSelection() { ReleaseCompoundFragment(F); }
+  } held;
+  TCompoundFragment& selection = *held.F;
+  selection.Assign(*Doc.Selection);
+  const TClipRead* clipRead = throughManager ? &clip : nullptr;
+  if (!loadSource(Doc, Data, source, plain, clipRead)) return;
+  // An inserted document counts as used.
+  if (Data.Kind == pkFile && FileServices().AddRecentFile) FileServices().AddRecentFile(Data.FileName);
+  const std::int32_t mode = choosePasteMode(Doc, Data, source, plain, throughManager ? clip.ColumnBlock : source.ColumnBlock);
+  // The table the rows go into is brought in order afterwards.
+  const bool repairsTable = mode == pmPasteNewRows || mode == pmPasteNewColumns || mode == pmPasteCells ||
+                            (mode == pmPaste && source.IsWholeTable && parInTable(Doc, pastePoint(Doc).Par));
+  std::int32_t tablePar = -1;
+  if (repairsTable) {
+    TFragment table;
+    GetTableRange(Doc, pastePoint(Doc).Par, table);
+    tablePar = table.StartPos.Par;
+  }
+  // The ordinary paste replaces the selection, an exact one too (the clip
+  // bank pastes over each of its ranges so); the other modes read the saved copy.
+  const bool keepsSelection = mode == pmPaste || mode == pmPasteAsEnvironment || mode == pmPasteColumnBlock;
+  if (!Doc.Flag(mfKeepStatusMessage) && !keepsSelection) {
+    Doc.Selection->Clear();
+    UpdateCaretFormats(Doc, Doc.Caret, false);
+  }
+  if (mode == pmPasteIntoEachFragment) {
+    // Each fragment loads its own copy; a file stays open in no other.
+    source.Doc.reset();
+    pasteIntoEachFragment(Doc, Data, selection, plain, clipRead);
+  } else if (IsTablePasteMode(mode)) {
     Doc.PushFlag(mfPastingClipHistory);
     try {
-      PasteIntoTable(Doc, *source.Doc, Data.Mode, *selection);
+      // Cell contents and selected cells take the copy without its tables.
+      if ((mode == pmPasteAsCellContents || mode == pmPasteIntoSelectedCells) && source.HasTables &&
+          !loadSource(Doc, Data, source, plain, clipRead, false)) {
+        Doc.PopFlag();
+        return;
+      }
+      PasteIntoTable(Doc, *source.Doc, source.ParCount, mode, selection);
+      if (DocServices().ReorderNotes) DocServices().ReorderNotes(&Doc);
+      Doc.UpdateFieldIndex();
     } catch (...) {
       Doc.PopFlag();
-      ReleaseCompoundFragment(selection);
       throw;
     }
     Doc.PopFlag();
-    ReleaseCompoundFragment(selection);
-    return;
+  } else {
+    pasteNormally(Doc, Data, source, plain, repairsTable);
   }
-  ReleaseCompoundFragment(selection);
-  pasteNormally(Doc, Data, source, plain);
+  joinPastedLists(Doc);
+  if (tablePar >= 0 && tablePar < Doc.GetParCount() && parInTable(Doc, tablePar) && !Doc.Flag(mfKeepStatusMessage) &&
+      EditingServices().NormalizeTable)
+    EditingServices().NormalizeTable(Doc, tablePar);
 }
 
 void InsertSymbol(TDoc& Doc, std::int32_t Code, const std::string& FontName, std::uint8_t Entry) {
@@ -730,6 +1155,25 @@ void InsertSymbol(TDoc& Doc, std::int32_t Code, const std::string& FontName, std
   Doc.PushFlag(mfSymbolCharsetFont);
   try {
     InputContent(Doc, content, 0, 0);
+    // A private-use character means something only in its symbol font: a
+    // SYMBOL field around it keeps the two together.
+    if (Code >= 0xE000 && Code <= 0xF8FF && Doc.Caret.Offset > 0) {
+      std::string face = FontName;
+      if (face.empty()) GetRegFontFaceName(GetFontManager()->GetFont(format.Font), face);
+      auto* field = new TField(FieldKindCode);
+      field->FieldType = ftSymbol;
+      BuildSymbolInstruction(Code, Utf8ToWide(face), field->Instruction);
+      Doc.Refs.Add(field);
+      auto* step = new TInsDelFieldOperation(&Doc, 0, field);
+      step->StartPar = step->EndPar = Doc.Caret.Par;
+      step->StartOffset = Doc.Caret.Offset - 1;
+      step->StartMarksBefore = TDoc::FieldSlotLast;
+      step->EndOffset = Doc.Caret.Offset;
+      step->EndMarksBefore = 0;
+      step->Redo();
+      Doc.AddSubOperation(step);
+      Doc.UpdateFieldIndex();
+    }
   } catch (...) {
     Doc.PopFlag();
     throw;

@@ -47,6 +47,10 @@ struct TPasteClipboard {
   bool (*Read)(std::int32_t& Format, std::string& Bytes) = nullptr;
   // The content is marked as not made of whole words.
   bool (*PartialWords)() = nullptr;
+  // The clipboard says its content was copied as a column block.
+  bool (*ColumnBlock)() = nullptr;
+  // The HTML that came with the content (empty: none); read after ChooseFormat.
+  std::string (*HtmlText)() = nullptr;
   // The paste is over (also after a failure): what was read for it, such as
   // the address that links were made absolute against, is forgotten.
   void (*Done)() = nullptr;

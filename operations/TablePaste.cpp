@@ -1,3 +1,6 @@
+// The table paste modes: copied rows, columns and cells into a table, text
+// into cells, copies over selected cells and fragments, column blocks. Each
+// piece of the copy goes in through insertSourceRange.
 #include "operations/TablePaste.h"
 
 #include <algorithm>
@@ -24,10 +27,67 @@
 #include "operations/Insertion.h"
 #include "operations/Paste.h"
 #include "operations/TableRows.h"
+#include "files/LoadDriver.h"
+#include "files/SaveDriver.h"
 
 namespace {
 
 bool inTable(const TDoc& doc, std::int32_t par) { return IsParInTable(doc, par); }
+
+// Range of the source inserted at Pos: written as RTF and read back into a
+// scratch document, so that each copy brings its own pictures, fields and
+// styles (a cell pasted twice is two copies); plain text goes in as text in
+// the format at Pos. A row end at the range's end is not copied. Returns
+// the position after the inserted text.
+TTextPos insertSourceRange(TDoc& doc, TDoc& source, TFragment range, const TTextPos& pos, bool plain) {
+  if (range.EndPos.Par > range.StartPos.Par && IsRowEndPar(source, range.EndPos.Par)) {
+    --range.EndPos.Par;
+    range.EndPos.Offset = source.GetPar(range.EndPos.Par)->GetLength();
+  }
+  if (IsFragmentEmpty(range)) return pos;
+  TMemory written;
+  TDocSavingOptions so;
+  so.ToMemory = 1;
+  so.Target = &written;
+  so.Range = range;
+  so.CopyingSelection = true;
+  so.Format = plain ? dfText : dfRtf;
+  so.Flags = plain ? soUnicode : 0;
+  if (SaveDocument(source, so) != 0 || written.Size == 0) return pos;
+  doc.Caret = pos;
+  const std::int32_t story = doc.GetStoryOfPar(pos.Par);
+  if (plain) {
+    // No byte-order mark goes into the text.
+    if (written.Size >= 2 && written.Data[0] == 0xFF && written.Data[1] == 0xFE) {
+      TMemory text;
+      text.Append(written.Data + 2, written.Size - 2);
+      return InsertPlainText(doc, text, pos, ifUnicodeText);
+    }
+    return InsertPlainText(doc, written, pos, ifUnicodeText);
+  }
+  TDoc copy(true);
+  copy.SetFlag(mfNoSectionsInTable, true);
+  TDocOpeningOptions o;
+  o.FromMemory = 1;
+  o.Format = dfRtf;
+  o.Data = written.Data;
+  o.Size = written.Size;
+  if (!LoadDocument(copy, o)) return pos;
+  // A cut row comes back closed by a row end, which stays behind.
+  std::int32_t pars = std::min(o.ParCount, copy.GetStoryLastPar(StoryMain) + 1);
+  while (pars > 0 && IsRowEndPar(copy, pars - 1)) --pars;
+  TMemory content;
+  InsertDocument(doc, copy, pars, content);
+  if (content.Size == 0) return pos;
+  return InsertContentAt(doc, content, pos, 0, story, CountPieces(content));
+}
+
+// The whole paragraphs First..Last of the source (cells with their marks).
+TFragment parRange(TDoc& source, std::int32_t first, std::int32_t last) {
+  TFragment f;
+  MakeFragment(first, 0, last, source.GetPar(last)->GetLength(), f);
+  return f;
+}
 
 // Mode 3381: the copied rows go in above the caret's row.
 void pasteNewRows(TDoc& doc, TDoc& source) {
@@ -128,9 +188,7 @@ void pasteIntoSelectedCells(TDoc& doc, TDoc& source, const TCompoundFragment& se
     if (piece.To <= piece.From) continue;
     TFragment range;
     MakeFragment(piece.Par, piece.From, piece.Par, piece.To, range);
-    TMemory content;
-    CopyRangeContent(source, range, content);
-    InsertContentAt(doc, content, start, 0, doc.GetStoryOfPar(start.Par), 0);
+    insertSourceRange(doc, source, range, start, source.Format == dfText);
   }
   doc.PopFlags(2);
   if (!starts.empty()) {
@@ -172,33 +230,9 @@ void appendEmptyRows(TDoc& doc, std::int32_t par, std::int32_t count) {
   doc.ClearTableCache();
 }
 
-// Source paragraphs First..Last (cell paragraphs with their marks) as
-// prepared content: each stream with pictures, objects and fields left out,
-// in the paragraph format of the target paragraph Like.
-void appendCellParagraphs(TDoc& doc, TDoc& source, std::int32_t first, std::int32_t last, std::int32_t like,
-                          TMemory& content) {
-  for (std::int32_t p = first; p <= last; ++p) {
-    for (int f = 0; f < CharFormatFieldCount; ++f)
-      AppendContentRecord(content, static_cast<std::uint8_t>(f), DefaultCharFormat.Field(f));
-    const TPar* par = source.GetPar(p);
-    for (TContentCursor k(par->Content); !k.AtEnd(); k.Next()) {
-      if (k.AtText()) {
-        content.AppendString(std::string(k.Text()));
-        continue;
-      }
-      const TContentRecord r = k.Record();
-      if (r.Code == ccFieldStart || r.Code == ccFieldEnd || r.Code == ccPicture || r.Code == ccObject ||
-          r.Code == ccRowEnd || r.Code == cfCharStyle)
-        continue;
-      AppendContentRecord(content, r.Code, r.GetValue());
-    }
-    AppendPieceEnd(content, &doc.GetPar(like)->ParFormat);
-  }
-}
-
 // The cells of a source row (without its row end).
-void appendRowCells(TDoc& doc, TDoc& source, const TTableRow& row, std::int32_t like, TMemory& content) {
-  appendCellParagraphs(doc, source, row.Range.StartPos.Par, row.Range.EndPos.Par - 1, like, content);
+TFragment rowCells(TDoc& source, const TTableRow& row) {
+  return parRange(source, row.Range.StartPos.Par, row.Range.EndPos.Par - 1);
 }
 
 // The first paragraph of cell Index of a target row.
@@ -270,15 +304,12 @@ void pasteCells(TDoc& doc, TDoc& source) {
     // The overwritten cells go, the source's cells take their place.
     const std::int32_t at = cellStart(doc, row, e);
     const std::int32_t lastOld = std::min(n, e + sc) - 1;
-    const std::int32_t like = at;
-    TMemory content;
-    appendRowCells(doc, source, from, like, content);
     if (lastOld >= e) {
       TFragment lastCell;
       GetCellRange(doc, cellStart(doc, row, lastOld), lastCell);
       DeleteText(doc, nullptr, TTextPos{at, 0, 0, 0}, TTextPos{lastCell.EndPos.Par, doc.GetPar(lastCell.EndPos.Par)->GetLength(), 0, 0}, 0);
     }
-    InsertContentAt(doc, content, TTextPos{at, 0, 0, 0}, ifContentClosed, doc.GetStoryOfPar(at), CountPieces(content));
+    insertSourceRange(doc, source, rowCells(source, from), TTextPos{at, 0, 0, 0}, false);
     request.Rows.insert(request.Rows.begin(), &row);
     request.NewRows.insert(request.NewRows.begin(), data);
   }
@@ -355,9 +386,7 @@ void pasteNewColumns(TDoc& doc, TDoc& source) {
     for (std::int32_t c = index + sc; c < n + sc; ++c) values(c)[tcRight] += edge - start;
     data[trCellCount] = n + sc;
     const std::int32_t at = cellStart(doc, row, index);
-    TMemory content;
-    appendRowCells(doc, source, from, std::min(at, row.Range.EndPos.Par), content);
-    InsertContentAt(doc, content, TTextPos{at, 0, 0, 0}, ifContentClosed, doc.GetStoryOfPar(at), CountPieces(content));
+    insertSourceRange(doc, source, rowCells(source, from), TTextPos{at, 0, 0, 0}, false);
     request.Rows.insert(request.Rows.begin(), &row);
     request.NewRows.insert(request.NewRows.begin(), data);
   }
@@ -430,11 +459,9 @@ void pasteIntoSelectedRows(TDoc& doc, TDoc& source, const TCompoundFragment& sel
     }
     TFragment cell;
     GetCellRange(doc, starts[n], cell);
-    TMemory content;
-    appendCellParagraphs(doc, source, from.First, from.Last, cell.StartPos.Par, content);
     DeleteText(doc, nullptr, cell.StartPos, cell.EndPos, 0);
-    InsertContentAt(doc, content, TTextPos{cell.StartPos.Par, 0, 0, 0}, ifContentClosed,
-                    doc.GetStoryOfPar(cell.StartPos.Par), CountPieces(content));
+    insertSourceRange(doc, source, parRange(source, from.First, from.Last), TTextPos{cell.StartPos.Par, 0, 0, 0},
+                      false);
   }
   doc.PopFlags(2);
   doc.ClearTableCache();
@@ -444,49 +471,27 @@ void pasteIntoSelectedRows(TDoc& doc, TDoc& source, const TCompoundFragment& sel
 }
 
 // Mode 3384: the copied text goes into the caret's cell as paragraphs of
-// the cell (copied cells become paragraphs, row ends are left out).
-void pasteAsCellContents(TDoc& doc, TDoc& source) {
+// the cell (the source was read without tables: copied cells are paragraphs).
+void pasteAsCellContents(TDoc& doc, TDoc& source, std::int32_t parCount) {
   MoveCaretOffRowEnd(doc);
   if (doc.Caret.Par < 0 || doc.Caret.Par >= doc.GetParCount() || !inTable(doc, doc.Caret.Par)) return;
   // Never after the paragraph's mark.
   doc.Caret.Offset = std::clamp(doc.Caret.Offset, 0, doc.GetPar(doc.Caret.Par)->GetLength() - 1);
-  const TTextPos caret = doc.Caret;
-  std::vector<std::int32_t> pars;
   const std::int32_t last = source.GetStoryLastPar(StoryMain);
-  for (std::int32_t p = 0; p <= last; ++p) {
-    if (IsRowEndPar(source, p)) continue;
-    if (p == last && p > 0 && source.GetPar(p)->GetLength() <= 1 && !pars.empty()) continue;
-    pars.push_back(p);
-  }
-  if (pars.empty()) return;
-  const TParFormat format = doc.GetPar(caret.Par)->ParFormat;
+  for (std::int32_t p = 0; p <= last; ++p) source.GetPar(p)->ParFormat.InTable = 1;
   TMemory content;
-  for (std::size_t i = 0; i < pars.size(); ++i) {
-    const bool final = i + 1 == pars.size();
-    for (int f = 0; f < CharFormatFieldCount; ++f)
-      AppendContentRecord(content, static_cast<std::uint8_t>(f), DefaultCharFormat.Field(f));
-    const TPar* par = source.GetPar(pars[i]);
-    for (TContentCursor k(par->Content); !k.AtEnd(); k.Next()) {
-      if (k.AtText()) {
-        content.AppendString(std::string(k.Text()));
-        continue;
-      }
-      const TContentRecord r = k.Record();
-      if (r.Code == ccFieldStart || r.Code == ccFieldEnd || r.Code == ccPicture || r.Code == ccObject ||
-          r.Code == ccRowEnd || r.Code == cfCharStyle)
-        continue;
-      const bool mark = r.Code == ccCellEnd || r.Code == ccSectionBreak ||
-                        (r.Code == ccSpecialChar && r.GetValue() == scParagraphMark);
-      if (mark) {
-        if (!final) AppendContentRecord(content, ccSpecialChar, scParagraphMark);
-        continue;
-      }
-      AppendContentRecord(content, r.Code, r.GetValue());
-    }
-    if (!final) AppendPieceEnd(content, &format);
+  if (source.Format == dfText) {
+    InsertDocument(doc, source, parCount, content);
+    doc.Selection->Clear();
+    UpdateCaretFormats(doc, doc.Caret, false);
+    InputText(doc, content, ifUnicodeText);
+    return;
   }
+  InsertDocument(doc, source, parCount, content);
+  if (content.Size == 0) return;
   doc.Selection->Clear();
-  InputContent(doc, content, static_cast<std::int32_t>(pars.size()) - 1, 0);
+  UpdateCaretFormats(doc, doc.Caret, false);
+  InputContent(doc, content, CountPieces(content), 0);
 }
 
 // The character boundary of a laid-out line nearest to X (layout units).
@@ -575,9 +580,7 @@ void pasteColumnBlock(TDoc& doc, TDoc& source, const TCompoundFragment& selectio
     if (end <= 0) continue;
     TFragment range;
     MakeFragment(n, 0, n, end, range);
-    TMemory content;
-    CopyRangeContent(source, range, content);
-    InsertContentAt(doc, content, positions[static_cast<std::size_t>(n)], 0);
+    insertSourceRange(doc, source, range, positions[static_cast<std::size_t>(n)], source.Format == dfText);
   }
   doc.GetPostActions().CaretPos = positions.front();
   doc.Caret = positions.front();
@@ -590,12 +593,13 @@ bool IsTablePasteMode(std::int32_t Mode) {
          Mode == pmPasteIntoSelectedRows || Mode == pmPasteIntoSelectedCells || Mode == pmPasteColumnBlock;
 }
 
-void PasteIntoTable(TDoc& Doc, TDoc& Source, std::int32_t Mode, const TCompoundFragment& Selection) {
+void PasteIntoTable(TDoc& Doc, TDoc& Source, std::int32_t ParCount, std::int32_t Mode,
+                    const TCompoundFragment& Selection) {
   switch (Mode) {
     case pmPasteNewRows: pasteNewRows(Doc, Source); break;
     case pmPasteNewColumns: pasteNewColumns(Doc, Source); break;
     case pmPasteCells: pasteCells(Doc, Source); break;
-    case pmPasteAsCellContents: pasteAsCellContents(Doc, Source); break;
+    case pmPasteAsCellContents: pasteAsCellContents(Doc, Source, ParCount); break;
     case pmPasteIntoSelectedRows: pasteIntoSelectedRows(Doc, Source, Selection); break;
     case pmPasteColumnBlock: pasteColumnBlock(Doc, Source, Selection); break;
     case pmPasteIntoSelectedCells: pasteIntoSelectedCells(Doc, Source, Selection); break;

@@ -3,19 +3,25 @@
 // the dumps from before and after it.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <fstream>
 
 #include "EditTestSupport.h"
 #include "document/layout/Layout.h"
 #include "document/model/DocServices.h"
 #include "core/text/FontManager.h"
+#include "document/model/DocObjects.h"
+#include "document/model/Field.h"
 #include "document/model/Section.h"
 #include "document/model/Styles.h"
 #include "files/DocDump.h"
+#include "formats/images/PictureClasses.h"
+#include "files/FileServices.h"
 #include "files/LoadDriver.h"
 #include "files/SaveDriver.h"
 #include "operations/EditingServices.h"
 #include "operations/Formatting.h"
+#include "operations/Notes.h"
 #include "operations/Paste.h"
 #include "platform/backend/headless/HeadlessBackend.h"
 #include "platform/window/Clipboard.h"
@@ -51,8 +57,10 @@ void loadRtf(TDoc& doc, const std::string& rtf) {
 
 void placeCaret(TDoc& doc, const TTextPos& pos) { MoveCaretTo(doc, pos.Par, pos.Offset, PlaceCaretCollapse, 0); }
 
-// The dump from the first paragraph on (the file format line left out).
+// The dump from the first paragraph on (the file format line left out), the
+// field list in the order of the marks.
 std::string body(TDoc& doc) {
+  doc.UpdateFieldIndex();
   const std::string d = DumpDocument(doc);
   return d.substr(d.find("par 0"));
 }
@@ -203,7 +211,13 @@ TEST_F(PasteTest, InsertingADocumentFileWithASectionBreak) {
   Fill(doc, {"ab"});
   placeCaret(doc, TTextPos{0, 1, 0, 0});
   const std::int32_t sections = doc.Sections->Count;
+  static std::vector<std::string> recent;
+  recent.clear();
+  const TFileServices saved = FileServices();
+  FileServices().AddRecentFile = [](const std::string& name) { recent.push_back(name); };
   expectReversible(doc, [&] { InsertFile(doc, file.string(), 7); });
+  FileServices() = saved;
+  EXPECT_EQ(recent, std::vector<std::string>{file.string()});
   // The reader gives the section break a paragraph of its own.
   EXPECT_EQ(Text(doc, 0), "afirst") << body(doc);
   EXPECT_EQ(Text(doc, 2), "second") << body(doc);
@@ -243,4 +257,252 @@ TEST_F(PasteTest, APictureAloneAtTheEndOfTheCopiedRangeIsPasted) {
   EXPECT_EQ(static_cast<std::uint8_t>(doc.GetPar(0)->CharText.View()[1]), ctPicture);
   doc.UndoStep(true);
   EXPECT_EQ(Text(doc, 0), "ab");
+}
+
+namespace {
+
+// The texts of a story's paragraphs, note marks shown as '#'.
+std::string storyTexts(TDoc& doc, std::int32_t story) {
+  std::string out;
+  if (doc.StoryParCounts[story] == 0) return out;
+  for (std::int32_t p = doc.GetStoryFirstPar(story); p <= doc.GetStoryLastPar(story); ++p) {
+    if (!out.empty()) out += '|';
+    for (char c : Text(doc, p)) out += c == '\x11' ? '#' : c;
+  }
+  return out;
+}
+
+}  // namespace
+
+TEST_F(PasteTest, PastedNoteReferencesBringTheirNotesInReferenceOrder) {
+  RegisterNoteWorkers();
+  TDoc doc(false);
+  loadRtf(doc, "{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0 DejaVu Sans;}}\\pard start end{\\chftn{\\footnote\\pard{\\chftn} "
+               "last}}\\par}");
+  ASSERT_EQ(storyTexts(doc, StoryFootnotes), "# last");
+  placeCaret(doc, TTextPos{0, 6, 0, 0});
+  expectReversible(doc, [&] {
+    pasteRtf(doc, "{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0 DejaVu Sans;}}\\pard a{\\chftn{\\footnote\\pard{\\chftn} one}}"
+                  " b{\\chftn{\\footnote\\ftnalt\\pard{\\chftn} two\\par\\pard more}} c{\\chftn{\\footnote\\pard"
+                  "{\\chftn} three}} }");
+  });
+  EXPECT_EQ(storyTexts(doc, StoryFootnotes), "# one|# three|# last");
+  EXPECT_EQ(storyTexts(doc, StoryEndnotes), "# two|more");
+  // Every reference of the target knows a note text of the target.
+  doc.UpdateFieldIndex();
+  std::int32_t references = 0;
+  for (std::int32_t i = 0; i < doc.Fields->Count; ++i) {
+    const TField* f = doc.Fields->Get<TField>(i);
+    if (f->Kind != FieldKindNoteReference) continue;
+    ++references;
+    ASSERT_NE(f->NoteText, nullptr);
+    EXPECT_TRUE(doc.Fields->ContainsItem(f->NoteText));
+    EXPECT_EQ(doc.GetStoryOfPar(f->Range.StartPos.Par), StoryMain);
+  }
+  EXPECT_EQ(references, 4);
+}
+
+TEST_F(PasteTest, AWholeDocumentTakesOverPageSettingsAndHeadersOnlyInAnEmptyDocument) {
+  const std::string rtf =
+      "{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0 DejaVu Sans;}}\\paperw11000\\paperh15000\\margl1000\\margr1200"
+      "\\sectd\\sectfullsaved\\pgwsxn11000\\pghsxn15000\\marglsxn1000\\margrsxn1200"
+      "{\\header\\pard Head\\par}\\pard body\\par}";
+  struct TCase {
+    const char* Name;
+    std::vector<std::string> Target;
+    bool TakesOver;
+  };
+  for (const TCase& c : {TCase{"empty target", {""}, true}, TCase{"target with text", {"text"}, false}}) {
+    TDoc doc(false);
+    Fill(doc, c.Target);
+    doc.UpdateSectionBounds();
+    const TPageParams before = doc.Sections->Get<TSection>(0)->PageParams;
+    expectReversible(doc, [&] { pasteRtf(doc, rtf); });
+    doc.UpdateSectionBounds();
+    doc.UpdateFieldIndex();
+    const TSection& section = *doc.Sections->Get<TSection>(0);
+    TField* header = section.HeadersFooters[hfOddHeader];
+    if (c.TakesOver) {
+      EXPECT_EQ(section.PageParams.PageWidth, 11000) << c.Name;
+      EXPECT_EQ(section.PageParams.LeftMargin, 1000) << c.Name;
+      ASSERT_NE(header, nullptr) << c.Name;
+      EXPECT_TRUE(doc.Fields->ContainsItem(header)) << c.Name;
+      EXPECT_EQ(Text(doc, header->Range.StartPos.Par), "Head") << c.Name;
+    } else {
+      EXPECT_EQ(section.PageParams.PageWidth, before.PageWidth) << c.Name;
+      EXPECT_EQ(header, nullptr) << c.Name;
+      // Nothing is left over in the header and footer story.
+      EXPECT_EQ(doc.StoryParCounts[StoryHeadersFooters], 0) << c.Name;
+    }
+  }
+}
+
+TEST_F(PasteTest, AColumnBlockOnTheClipboardIsPastedLineByLine) {
+  ASSERT_TRUE(OpenClipboard(nullptr));
+  EmptyClipboard();
+  const std::string rtf = "{\\rtf1\\ansi X\\par Y}";
+  HGLOBAL r = GlobalAlloc(GMEM_MOVEABLE, rtf.size() + 1);
+  std::memcpy(GlobalLock(r), rtf.c_str(), rtf.size() + 1);
+  GlobalUnlock(r);
+  SetClipboardData(RegisterClipboardFormatA("Rich Text Format"), r);
+  HGLOBAL flag = GlobalAlloc(GMEM_MOVEABLE, 1);
+  *static_cast<char*>(GlobalLock(flag)) = 1;
+  GlobalUnlock(flag);
+  SetClipboardData(RegisterClipboardFormatA("Column Block"), flag);
+  CloseClipboard();
+  TDoc doc(false);
+  Fill(doc, {"abcd", "efgh"});
+  placeCaret(doc, TTextPos{0, 2, 0, 0});
+  TPasteData data;
+  expectReversible(doc, [&] { doc.PerformOperation(okPaste, {&data}); });
+  EXPECT_EQ(Text(doc, 0), "abXcd");
+  EXPECT_EQ(Text(doc, 1), "efYgh");
+}
+
+TEST_F(PasteTest, APastedListIsTakenOutAgainByUndo) {
+  TDoc doc(false);
+  Fill(doc, {"x"});
+  placeCaret(doc, TTextPos{0, 1, 0, 0});
+  const std::int32_t lists = doc.Lists->Count;
+  expectReversible(doc, [&] {
+    pasteRtf(doc,
+             "{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0 DejaVu Sans;}}{\\*\\listtable{\\list\\listtemplateid1{\\listlevel"
+             "\\levelnfc0\\levelstartat1{\\leveltext\\'02\\'00.;}{\\levelnumbers\\'01;}}\\listid7}}"
+             "{\\*\\listoverridetable{\\listoverride\\listid7\\listoverridecount0\\ls1}}"
+             "\\pard\\ls1 item one\\par\\pard\\ls1 item two\\par}");
+  });
+  EXPECT_EQ(doc.Lists->Count, lists + 1);
+  doc.UndoStep(true);
+  EXPECT_EQ(doc.Lists->Count, lists);
+}
+
+TEST_F(PasteTest, APrivateUseSymbolGoesInsideASymbolField) {
+  TDoc doc(false);
+  Fill(doc, {"ab"});
+  placeCaret(doc, TTextPos{0, 1, 0, 0});
+  std::int32_t code = 0xF04A;
+  std::string font = "DejaVu Sans";
+  std::uint8_t entry = 0;
+  expectReversible(doc, [&] { doc.PerformOperation(okInsertSymbol, {&code, &font, &entry}); });
+  doc.UpdateFieldIndex();
+  ASSERT_EQ(doc.Fields->Count, 1);
+  const TField& field = *doc.Fields->Get<TField>(0);
+  EXPECT_EQ(field.FieldType, ftSymbol);
+  EXPECT_EQ(field.Instruction, u"SYMBOL 61514 \\f \"DejaVu Sans\" \\u");
+  EXPECT_EQ(field.Range.StartPos.Offset, 1);
+  EXPECT_EQ(field.Range.EndPos.Offset, 2);
+  EXPECT_EQ(doc.GetPar(0)->GetLength(), 4);
+}
+
+TEST_F(PasteTest, AClipboardPictureComesFromTheHtmlAddressOnlyWhenThatMayBeRead) {
+  RegisterCodecPictureFormats();
+  const auto dir = testsupport::TempDir("paste-html-picture");
+  const auto png = dir / "two.png";
+  {
+    const std::string hex =
+        "89504e470d0a1a0a0000000d4948445200000002000000020802000000fdd49a730000000f49444154789c636038c10042100a0015"
+        "ee0321a8b217dc0000000049454e44ae426082";
+    std::ofstream out(png, std::ios::binary);
+    for (std::size_t i = 0; i + 1 < hex.size(); i += 2) out.put(static_cast<char>(std::stoi(hex.substr(i, 2), nullptr, 16)));
+  }
+  // A packed DIB of 3 x 3 pixels, 24 bits.
+  std::string dib(40 + 3 * 12, '\0');
+  const std::int32_t header[] = {40, 3, 3};
+  std::memcpy(dib.data(), header, sizeof header);
+  dib[12] = 1;
+  dib[14] = 24;
+  struct TCase {
+    const char* Name;
+    std::string Html;  // empty: none on the clipboard
+    bool Download;     // downloading linked pictures is on
+    std::int32_t Width;  // twips of the pasted picture
+  };
+  const TCase cases[] = {
+      {"the bitmap alone", "", false, 45},
+      {"a local file named by the HTML", "<img src=\"file://" + png.string() + "\">", false, 30},
+      {"a web address without downloading", "<img src=\"https://example.org/two.png\">", false, 45},
+      {"a web address downloaded", "<img src=\"https://example.org/two.png\">", true, 30},
+      {"plain http is never downloaded", "<img src=\"http://example.org/two.png\">", true, 45},
+      {"a drive letter", "<img src=\"C:\\two.png\">", false, 45},
+      {"a missing file", "<img src=\"file://" + (dir / "none.png").string() + "\">", false, 45},
+  };
+  static std::string downloadFrom;
+  static std::vector<std::string> downloaded;
+  downloadFrom = png.string();
+  const TFileServices saved = FileServices();
+  for (const TCase& c : cases) {
+    downloaded.clear();
+    FileServices().DownloadLinkedPictures = c.Download;
+    FileServices().DownloadFile = [](const std::string& Url, const std::string& ToFile, std::int32_t) {
+      downloaded.push_back(ToFile);
+      std::error_code ec;
+      return Url == "https://example.org/two.png" &&
+             std::filesystem::copy_file(downloadFrom, ToFile, std::filesystem::copy_options::overwrite_existing, ec);
+    };
+    ASSERT_TRUE(OpenClipboard(nullptr));
+    EmptyClipboard();
+    HGLOBAL h = GlobalAlloc(GMEM_MOVEABLE, dib.size());
+    std::memcpy(GlobalLock(h), dib.data(), dib.size());
+    GlobalUnlock(h);
+    SetClipboardData(CF_DIB, h);
+    if (!c.Html.empty()) {
+      const std::string html = "Version:0.9\r\nStartHTML:0\r\n" + c.Html;
+      HGLOBAL t = GlobalAlloc(GMEM_MOVEABLE, html.size() + 1);
+      std::memcpy(GlobalLock(t), html.c_str(), html.size() + 1);
+      GlobalUnlock(t);
+      SetClipboardData(RegisterClipboardFormatA("HTML Format"), t);
+    }
+    CloseClipboard();
+    TDoc doc(false);
+    Fill(doc, {"ab"});
+    placeCaret(doc, TTextPos{0, 1, 0, 0});
+    TPasteData data;
+    expectReversible(doc, [&] { doc.PerformOperation(okPaste, {&data}); });
+    ASSERT_EQ(doc.GetPar(0)->GetLength(), 4) << c.Name;
+    EXPECT_EQ(static_cast<std::uint8_t>(doc.GetPar(0)->CharText.View()[1]), ctPicture) << c.Name;
+    std::int32_t width = 0;
+    for (std::int32_t i = 0; i < doc.Objects->Count; ++i)
+      if (!doc.Objects->Get<TDocObject>(i)->Deleted) width = doc.Objects->Get<TDocObject>(i)->Params->Width;
+    EXPECT_EQ(width, c.Width) << c.Name;
+    // A downloaded copy does not stay behind.
+    for (const std::string& file : downloaded) EXPECT_FALSE(std::filesystem::exists(file)) << c.Name;
+  }
+  FileServices() = saved;
+}
+
+TEST_F(PasteTest, AFileInsertedOverTwoRangesReplacesEach) {
+  const auto dir = testsupport::TempDir("paste-two-ranges");
+  const auto file = dir / "one.txt";
+  std::ofstream(file) << "ONE";
+  TDoc doc(false);
+  Fill(doc, {"a b c"});
+  doc.Selection->SetFragment(0, 0, 0, 1);
+  TFragment second;
+  MakeFragment(0, 4, 0, 5, second);
+  doc.Selection->Insert(1, second);
+  doc.Caret = TTextPos{0, 5, 0, 0};
+  expectReversible(doc, [&] { InsertFile(doc, file.string(), 7); });
+  EXPECT_EQ(Text(doc, 0), "ONE b ONE");
+}
+
+TEST_F(PasteTest, OnlyTheStylesThePastedTextUsesAreAdded) {
+  TDoc doc(false);
+  Fill(doc, {"x"});
+  placeCaret(doc, TTextPos{0, 1, 0, 0});
+  const std::int32_t before = doc.Styles->Count();
+  expectReversible(doc, [&] {
+    pasteRtf(doc,
+             "{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0 DejaVu Sans;}}{\\stylesheet{\\s0 Normal;}"
+             "{\\s2\\i Base Y;}{\\s1\\sbasedon2\\b Heading X;}{\\s3\\ul Unused Z;}}"
+             "\\pard\\s1 title\\par\\pard\\s0 body\\par}");
+  });
+  EXPECT_EQ(doc.Styles->Count(), before + 2);
+  const std::int32_t heading = doc.Styles->IndexOfName("Heading X"), base = doc.Styles->IndexOfName("Base Y");
+  ASSERT_GE(heading, 0);
+  ASSERT_GE(base, 0);
+  EXPECT_EQ(doc.Styles->GetStyle(heading)->BasedOn, base);
+  EXPECT_LT(doc.Styles->IndexOfName("Unused Z"), 0);
+  // "x" joins the pasted heading; "body" keeps the target's own Normal.
+  EXPECT_EQ(doc.GetPar(0)->ParFormat.StyleIndex, heading);
+  EXPECT_EQ(doc.GetPar(1)->ParFormat.StyleIndex, doc.Styles->IndexOfName("Normal"));
 }

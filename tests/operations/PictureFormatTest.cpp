@@ -16,6 +16,8 @@
 #include "operations/Insertion.h"
 #include "operations/PictureFormat.h"
 #include "operations/Pictures.h"
+#include "platform/gdi/Gdi.h"
+#include "platform/gdi/Metafile.h"
 
 using namespace edittest;
 
@@ -145,4 +147,33 @@ TEST_F(PictureFormat, AReducedJpegBecomesPngAndUndoBringsTheJpegBack) {
   EXPECT_EQ(objects[0]->Image->ImageKind, ikJpeg);
   doc.RedoStep();
   EXPECT_EQ(objects[0]->Image->ImageKind, ikPng);
+}
+
+TEST_F(PictureFormat, AWideMetafileIsRenderedAtMostFourThousandPixelsWide) {
+  TDoc doc(false);
+  Fill(doc, {"", "after"});
+  // Eight stripes of different colours.
+  HDC dc = CreateEnhMetaFileW(nullptr, nullptr, nullptr, nullptr);
+  for (int k = 0; k < 8; ++k) {
+    HBRUSH brush = CreateSolidBrush(RGB(k * 30, 255 - k * 30, k * 15));
+    const RECT stripe{k * 10, 0, k * 10 + 10, 20};
+    FillRect(dc, &stripe, brush);
+    DeleteObject(brush);
+  }
+  HENHMETAFILE metafile = CloseEnhMetaFile(dc);
+  std::string bytes(GetEnhMetaFileBits(metafile, 0, nullptr), '\0');
+  GetEnhMetaFileBits(metafile, static_cast<UINT>(bytes.size()), reinterpret_cast<BYTE*>(bytes.data()));
+  DeleteEnhMetaFile(metafile);
+  const std::vector<TDocObject*> objects = place(doc, {bytes});
+  ASSERT_EQ(objects[0]->Image->ImageKind, ikMetafile);
+  // Shown 100,000 twips wide: far more than 4,000 pixels at any zoom.
+  objects[0]->Params->Width = 100000;
+  objects[0]->Params->Height = 1000;
+  std::uint8_t bits = 1;
+  EXPECT_TRUE(RunExact(doc, [&] { doc.PerformOperation(okProcessPictures, {&bits}); }));
+  ASSERT_EQ(objects[0]->Image->ImageKind, ikPng);
+  objects[0]->Image->SetUnloaded(false);
+  ASSERT_NE(objects[0]->Image->Picture, nullptr);
+  EXPECT_EQ(objects[0]->Image->Picture->GetWidth(), 4000);
+  EXPECT_LE(objects[0]->Image->Picture->GetHeight(), 4000);
 }

@@ -3,11 +3,14 @@
 // before and after.
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <functional>
 
 #include "EditTestSupport.h"
 #include "core/containers/List.h"
 #include "core/ui/MessageBox.h"
+#include "document/model/DocObjects.h"
+#include "document/model/Field.h"
 #include "document/model/TableGeometry.h"
 #include "document/model/TableStructure.h"
 #include "files/DocDump.h"
@@ -16,6 +19,7 @@
 #include "operations/TablePaste.h"
 #include "operations/TableRows.h"
 #include "tests/document/layout/PageDocFixture.h"
+#include "tests/support/TestSupport.h"
 
 using namespace edittest;
 
@@ -298,4 +302,126 @@ TEST_F(TablePaste, AColumnBlockAtTheLastLineAddsTheMissingLines) {
   EXPECT_EQ(Text(d.doc, 0), "abXcd");
   EXPECT_EQ(Text(d.doc, 1), "efYgh");
   EXPECT_EQ(Text(d.doc, 2), "Z");
+}
+
+TEST_F(TablePaste, CopiedCellsKeepTheirPicturesFieldsAndFormats) {
+  // One copied cell: a picture, a hyperlink field and bold text.
+  const std::string png =
+      "89504e470d0a1a0a0000000d4948445200000002000000020802000000fdd49a730000000f49444154789c636038c10042100a0015ee"
+      "0321a8b217dc0000000049454e44ae426082";
+  const std::string rtf =
+      "{\\rtf1\\ansi{\\fonttbl{\\f0 Arial;}}"
+      "\\trowd\\cellx1000\\pard\\intbl {\\pict\\pngblip\\picw2\\pich2 " + png + "}"
+      "{\\field{\\*\\fldinst HYPERLINK \"https://example.org/\"}{\\fldrslt link}}{\\b strong}\\cell\\row\\pard\\par}";
+  struct TCase {
+    const char* Name;
+    std::int32_t Mode;
+  };
+  for (const TCase& c : {TCase{"cells from the caret", pmPasteCells}, TCase{"over selected cells", pmPasteIntoSelectedRows}}) {
+    TDoc doc(false);
+    Fill(doc, {"x", ""});
+    InsertTable(doc, 1, 1, 2);  // cells 1, 2, row end 3
+    FixCellWidths(doc, 1);
+    doc.Caret = TTextPos{1, 0, 0, 0};
+    doc.Selection->Clear();
+    if (c.Mode == pmPasteIntoSelectedRows) doc.Selection->SetFragment(1, 0, 2, 1);
+    Paste(doc, rtf, c.Mode);
+    std::vector<std::int32_t> cellsWithCopy;
+    for (std::int32_t p = 1; p <= 2; ++p) {
+      const std::string text = Text(doc, p);
+      if (text.find("strong") == std::string::npos) continue;
+      cellsWithCopy.push_back(p);
+      EXPECT_EQ(static_cast<std::uint8_t>(text[0]), ctPicture) << c.Name;
+      EXPECT_NE(text.find("link"), std::string::npos) << c.Name;
+      TCharFormat strong;
+      doc.GetRawCharFormatAt(p, static_cast<std::int32_t>(text.find("strong")), strong);
+      EXPECT_NE(strong.Bold, 0) << c.Name;
+    }
+    // Selected cells repeat the one copied cell, each with its own picture and field.
+    const std::size_t copies = c.Mode == pmPasteIntoSelectedRows ? 2 : 1;
+    EXPECT_EQ(cellsWithCopy.size(), copies) << c.Name;
+    doc.UpdateFieldIndex();
+    std::int32_t links = 0;
+    for (std::int32_t i = 0; i < doc.Fields->Count; ++i)
+      if (doc.Fields->Get<TField>(i)->FieldType == ftHyperlink) ++links;
+    EXPECT_EQ(links, static_cast<std::int32_t>(copies)) << c.Name;
+    EXPECT_EQ(doc.Objects->Count, static_cast<std::int32_t>(copies)) << c.Name;
+  }
+}
+
+TEST_F(TablePaste, TheOrdinaryPasteChoosesTheTableModeByCopyAndPlace) {
+  using TRows = std::vector<std::vector<std::string>>;
+  struct TCase {
+    const char* Name;
+    std::string Rtf;
+    std::function<void(TDoc&)> Place;  // caret or selection in the 2 x 3 table (cells 1-3, 5-7)
+    TRows Expected;
+    std::int32_t SecondRowFirstCellRight = 0;  // 0: not checked
+  };
+  const auto caretAt = [](std::int32_t par) {
+    return [par](TDoc& doc) {
+      doc.Selection->Clear();
+      doc.Caret = TTextPos{par, 0, 0, 0};
+    };
+  };
+  const TCase cases[] = {
+      {"text at a caret in a cell goes into the cell", "{\\rtf1\\ansi one\\par two}", caretAt(2),
+       TRows{{"t1", "one", "twot2", "t3"}, {"t5", "t6", "t7"}}},
+      {"a whole table goes in as rows", rowsRtf({{"a", "b"}}), caretAt(6),
+       TRows{{"t1", "t2", "t3"}, {"a", "b"}, {"t5", "t6", "t7"}}},
+      {"copied cells overwrite from the caret", "{\\rtf1\\ansi{\\info\\tblseltype0}" + cellsRtf({{"a", "b"}}).substr(11),
+       caretAt(6), TRows{{"t1", "t2", "t3"}, {"t5", "a", "b"}}},
+      {"copied rows over selected whole rows replace them",
+       "{\\rtf1\\ansi{\\info\\tblseltype2}" + cellsRtf({{"a", "b", "c"}}).substr(11),
+       [](TDoc& doc) {
+         doc.Selection->SetFragment(5, 0, 8, doc.GetPar(8)->GetLength());
+         doc.Caret = TTextPos{8, 0, 0, 0};
+       },
+       TRows{{"t1", "t2", "t3"}, {"a", "b", "c"}}, 500},
+      {"tab-separated text over whole cells fills them", "{\\rtf1\\ansi a\\tab b\\tab c}",
+       [](TDoc& doc) {
+         doc.Selection->SetFragment(1, 0, 3, 3);
+         doc.Caret = TTextPos{3, 2, 0, 0};
+       },
+       TRows{{"a", "b", "c"}, {"t5", "t6", "t7"}}},
+  };
+  for (const TCase& c : cases) {
+    TDoc doc(false);
+    Fill(doc, {"x", ""});
+    InsertTable(doc, 1, 2, 3);
+    for (std::int32_t p : {1, 2, 3, 5, 6, 7}) PutText(doc, p, "t" + std::to_string(p));
+    FixCellWidths(doc, 1);
+    c.Place(doc);
+    Paste(doc, c.Rtf, pmPaste);
+    // cellTexts shows each paragraph: the text case gives its cell two.
+    EXPECT_EQ(cellTexts(doc, 1), c.Expected) << c.Name;
+    if (c.SecondRowFirstCellRight) {
+      TFragment table;
+      TList rows;
+      GetTableRows(doc, 1, rows, table);
+      ASSERT_EQ(rows.Count, 2) << c.Name;
+      EXPECT_EQ(TableCellValue(*rows.Get<TTableRow>(1), 0, tcRight), c.SecondRowFirstCellRight) << c.Name;
+    }
+  }
+}
+
+TEST_F(TablePaste, PlainTextFromAFileFillsTheSelectedCells) {
+  const auto dir = testsupport::TempDir("table-paste-text");
+  const auto file = dir / "fields.txt";
+  std::ofstream(file) << "a\tb\tc";
+  TDoc doc(false);
+  Fill(doc, {"x", ""});
+  InsertTable(doc, 1, 1, 3);  // cells 1-3, row end 4
+  doc.Selection->SetFragment(1, 0, 3, 1);
+  const std::string before = DumpDocument(doc, true);
+  TPasteData data;
+  data.Kind = pkFile;
+  data.FileName = file.string();
+  data.Mode = pmPasteIntoSelectedCells;
+  doc.PerformOperation(okPaste, {&data});
+  EXPECT_EQ((std::vector<std::string>{Text(doc, 1), Text(doc, 2), Text(doc, 3)}),
+            (std::vector<std::string>{"a", "b", "c"}));
+  EXPECT_TRUE(IsRowEndPar(doc, 4));
+  doc.UndoStep(true);
+  EXPECT_EQ(DumpDocument(doc, true), before);
 }

@@ -387,13 +387,16 @@ void PlugSelectionCommands(TCommandManager& Manager) {
       convertText(*doc, 0, nullptr);
       return;
     }
+    // The operation proposes the pair from the typing language and asks.
     TConvertLayoutParam pair;
-    pair.SubMode = 2;
-    if (!CommandRunners().ChooseKeyboardLayouts(pair.SourceIndex, pair.TargetIndex)) return;
+    pair.SubMode = 1;
     convertText(*doc, 0, &pair);
   };
   layout.IsEnabled = [](TCommandManager& m, TDoc*, TCommandId id) {
-    if (id == CmdConvertLayouts && !RunnerReady(m, CommandRunners().ChooseKeyboardLayouts)) return false;
+    if (id == CmdConvertLayouts && !ConvertTextServices().ChooseLayouts) {
+      SetNotAvailable(m);
+      return false;
+    }
     return OperationReady(m, okConvertText);
   };
   PlugEditCommand(Manager, CmdConvertLayoutNext, layout);

@@ -135,6 +135,11 @@ bool pastePartialWords() {
   return m && !m->ItemBeingPasted() && m->HasFormat(m->NonWholeWordsFormat);
 }
 
+bool pasteColumnBlock() {
+  TClipboardManager* m = GetClipboardManager();
+  return m && !m->ItemBeingPasted() && m->HasFormat(m->ColumnBlockFormat);
+}
+
 // ---- The Didora Vozo's collection of new clipboard contents.
 
 void typeParagraphBreak(TDoc& Doc) {
@@ -384,6 +389,11 @@ void InstallClipboardHooks() {
   p.ChooseFormat = pasteChooseFormat;
   p.Read = pasteRead;
   p.PartialWords = pastePartialWords;
+  p.ColumnBlock = pasteColumnBlock;
+  p.HtmlText = [] {
+    TClipboardManager* m = GetClipboardManager();
+    return m ? m->HtmlText : std::string();
+  };
   p.Done = pasteDone;
   MainFormHooks().MayClose = [] {
     TClipboardManager* m = GetClipboardManager();
