@@ -1,5 +1,6 @@
 #include "platform/backend/Backend.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
@@ -62,4 +63,27 @@ std::vector<std::string> TBackend::KeyboardLayoutNames() {
   }
   if (names.empty()) names.push_back("us");
   return names;
+}
+
+TIconImage TBackend::FileTypeIcon(const std::string&, int Size, bool) { return PlainDocumentIcon(Size); }
+
+TIconImage TBackend::PlainDocumentIcon(int Size) {
+  // A white sheet with a grey edge, its top right corner folded over.
+  TIconImage icon;
+  const int n = std::clamp(Size, 8, 256);
+  icon.Width = icon.Height = n;
+  icon.Pixels.assign(static_cast<std::size_t>(n) * n, 0);
+  const int left = n / 8, right = n - 1 - n / 8, top = 0, bottom = n - 1;
+  const int fold = n / 4;
+  constexpr std::uint32_t edge = 0xFF808080u, sheet = 0xFFFFFFFFu, flap = 0xFFD8D8D8u;
+  for (int y = top; y <= bottom; ++y)
+    for (int x = left; x <= right; ++x) {
+      const int intoCorner = (x - (right - fold)) - (y - top);  // > 0: cut off by the fold
+      if (intoCorner > 0) continue;
+      std::uint32_t c = sheet;
+      if (x == left || x == right || y == top || y == bottom || intoCorner == 0) c = edge;
+      else if (x >= right - fold && y <= top + fold) c = (x == right - fold || y == top + fold) ? edge : flap;
+      icon.Pixels[static_cast<std::size_t>(y) * n + x] = c;
+    }
+  return icon;
 }

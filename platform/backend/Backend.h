@@ -97,6 +97,14 @@ struct TCursorImage {
 // (nullopt when it cannot).
 using TDragDataSource = std::function<std::optional<std::string>(const std::string& MimeType)>;
 
+// A small picture of the desktop's: ARGB pixels (not premultiplied, top row
+// first).
+struct TIconImage {
+  int Width = 0;
+  int Height = 0;
+  std::vector<std::uint32_t> Pixels;
+};
+
 struct TMonitor {
   RECT Area;
   RECT WorkArea;
@@ -162,6 +170,15 @@ class TBackend {
   virtual std::vector<std::string> KeyboardLayoutNames();
   // Sounds the warning bell.
   virtual void Beep() {}
+
+  // The desktop's icon for the type of the file at Path, Size x Size
+  // pixels. The type comes from the name and, unless NameOnly, from the
+  // first bytes of a regular file there; no file needs to exist. The base
+  // gives a plain page, also what a back end gives for a type its desktop
+  // has no icon for.
+  virtual TIconImage FileTypeIcon(const std::string& Path, int Size, bool NameOnly);
+  // The plain page of FileTypeIcon.
+  static TIconImage PlainDocumentIcon(int Size);
 
   // The desktop's folder chooser, modal over Owner (0: none), showing Title
   // and starting in Initial (when it exists). The chosen folder's full path,

@@ -523,6 +523,13 @@ void PaintFrame(TWnd* W) {
         LayerFillRect(dc, &b, SysColorBrushValue(COLOR_BTNFACE));
       x -= bw + (i == 0 ? 2 : 0);
     }
+    // The small icon at the caption's left, where a window without one
+    // leaves the room empty.
+    if (!(W->ExStyle & WS_EX_TOOLWINDOW) && W->Icons[ICON_SMALL]) {
+      const int size = std::min(GetSystemMetrics(SM_CXSMICON), cap - 1);
+      DrawIconEx(dc, bar.left + 2, bar.top + (cap - 1 - size) / 2, W->Icons[ICON_SMALL], size, size, 0, nullptr,
+                 DI_NORMAL);
+    }
     if (WindowDCHooks().DrawCaptionText) {
       RECT text{bar.left + GetSystemMetrics(SM_CXSMICON) + 4, bar.top, x, bar.bottom};
       WindowDCHooks().DrawCaptionText(dc, text, W->Text, active);

@@ -1,12 +1,14 @@
 // The system icons: the four message-kind icons (a red disc with a cross, a
 // yellow triangle with "!", blue discs with "i" and "?") and a plain
 // application window. They are drawn as shapes at any size, so a handle is
-// only a tagged number, like the system cursors' handles.
+// only a tagged number, like the system cursors' handles. Drawing any icon
+// goes through PictureIcons.cpp, which holds the icons made of pictures.
 #include <algorithm>
 #include <cstdint>
 #include <string>
 
 #include "platform/gdi/Gdi.h"
+#include "platform/window/SystemIcons.h"
 #include "platform/window/WinUser.h"
 
 namespace {
@@ -84,18 +86,10 @@ HICON LoadIconW(HINSTANCE Instance, const WCHAR* Name) {
   return reinterpret_cast<HICON>(systemIconBase + id);
 }
 
-BOOL DrawIconEx(HDC DC, int X, int Y, HICON Icon, int Width, int Height, UINT, HBRUSH, UINT Flags) {
+bool IsSystemIcon(HICON Icon) { return iconId(Icon) != 0; }
+
+void DrawSystemIcon(HDC DC, HICON Icon, const RECT& Box) {
   const std::uintptr_t id = iconId(Icon);
-  if (!DC || !id) return FALSE;
-  if (Width == 0) Width = GetSystemMetrics(SM_CXICON);
-  if (Height == 0) Height = GetSystemMetrics(SM_CYICON);
-  if (!(Flags & DI_IMAGE) || Width <= 0 || Height <= 0) return TRUE;  // the mask alone leaves nothing to see
-  const RECT box{X, Y, X + Width, Y + Height};
-  if (id == 32512) drawApplication(DC, box);
-  else drawMessageKind(DC, id, box);
-  return TRUE;
+  if (id == 32512) drawApplication(DC, Box);
+  else if (id) drawMessageKind(DC, id, Box);
 }
-
-BOOL DrawIcon(HDC DC, int X, int Y, HICON Icon) { return DrawIconEx(DC, X, Y, Icon, 0, 0, 0, nullptr, DI_NORMAL); }
-
-BOOL DestroyIcon(HICON Icon) { return iconId(Icon) ? TRUE : FALSE; }

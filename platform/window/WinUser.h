@@ -116,6 +116,8 @@ constexpr UINT WM_STYLECHANGING = 0x007C;
 constexpr UINT WM_STYLECHANGED = 0x007D;
 constexpr UINT WM_GETICON = 0x007F;
 constexpr UINT WM_SETICON = 0x0080;
+// WM_SETICON's and WM_GETICON's wParam for the caption's small icon (1: the big one).
+constexpr WPARAM ICON_SMALL = 0;
 constexpr UINT WM_NCCREATE = 0x0081;
 constexpr UINT WM_NCDESTROY = 0x0082;
 constexpr UINT WM_NCCALCSIZE = 0x0083;
@@ -867,13 +869,33 @@ constexpr UINT DI_MASK = 0x0001;
 constexpr UINT DI_IMAGE = 0x0002;
 constexpr UINT DI_NORMAL = 0x0003;
 constexpr UINT DI_DEFAULTSIZE = 0x0008;
-// Only the system icons exist (an instance or a name gives nullptr).
+// Only the system icons load (an instance or a name gives nullptr).
 HICON LoadIconW(HINSTANCE Instance, const WCHAR* Name);
+// An icon made of pictures: a colour bitmap and a monochrome mask of the same
+// size (a black mask pixel shows the colour, a white one lets through what is
+// beneath). A 32-bit colour bitmap whose alpha bytes are not all 0 is drawn
+// by its alpha (not premultiplied) and the mask is ignored.
+struct ICONINFO {
+  BOOL fIcon;
+  DWORD xHotspot;
+  DWORD yHotspot;
+  HBITMAP hbmMask;
+  HBITMAP hbmColor;
+};
+// Copies the bitmaps: the caller keeps and frees its own. Colour alone (no
+// mask) makes an opaque icon; no colour gives nullptr.
+HICON CreateIconIndirect(const ICONINFO* Info);
+// New copies of an icon's bitmaps (a 32-bit colour bitmap and the mask),
+// which the caller deletes. The system icons give them drawn at the system
+// icon size.
+BOOL GetIconInfo(HICON Icon, ICONINFO* Info);
 // Draws Icon with its top-left corner at (X, Y), Width x Height pixels (0
 // with DI_DEFAULTSIZE, or 0 alone: the system icon size), over what is
 // there; the step and brush of flicker-free drawing are not supported.
 BOOL DrawIconEx(HDC DC, int X, int Y, HICON Icon, int Width, int Height, UINT Step, HBRUSH FlickerFree, UINT Flags);
 BOOL DrawIcon(HDC DC, int X, int Y, HICON Icon);
+// Frees an icon made by CreateIconIndirect (system icons need no freeing);
+// FALSE for a handle that is no icon.
 BOOL DestroyIcon(HICON Icon);
 
 // ---- system metrics and colours -------------------------------------------

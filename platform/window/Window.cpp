@@ -1656,6 +1656,11 @@ LRESULT DefWindowProcW(HWND Wnd, UINT Msg, WPARAM Wp, LPARAM Lp) {
       int which = Wp ? 1 : 0;
       HICON old = w->Icons[which];
       w->Icons[which] = reinterpret_cast<HICON>(Lp);
+      // A child's caption the layer draws shows the small icon.
+      if (which == ICON_SMALL && old != w->Icons[which] && (w->Style & WS_CAPTION) == WS_CAPTION && w->Parent) {
+        w->FrameNeeded = true;
+        InvalidateAll(w, false);
+      }
       return reinterpret_cast<LRESULT>(old);
     }
     case WM_GETICON: return reinterpret_cast<LRESULT>(w->Icons[Wp ? 1 : 0]);

@@ -3,6 +3,7 @@
 // and exchanges text and RTF with xclip through the clipboard; text dragged
 // from another application lands on a drop target.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <cstdio>
@@ -471,4 +472,29 @@ TEST(GtkBackend, KeyboardLayoutsOfTheServer) {
   Shell("setxkbmap -layout us");
   EXPECT_TRUE(PumpUntil([&] { return names().size() == 1; }));
   EXPECT_EQ(names(), std::vector<std::string>{"us"});
+}
+
+// File-type icons come from the desktop's MIME database and icon theme: a
+// type the theme knows gets its own picture, by name alone or by content.
+TEST(GtkBackend, FileTypeIconsFromTheIconTheme) {
+  RegisterGtkBackend();
+  ASSERT_STREQ(CurrentBackend().Name(), "gtk");
+  const TIconImage plain = TBackend::PlainDocumentIcon(16);
+  const TIconImage rtf = CurrentBackend().FileTypeIcon("/nowhere/letter.rtf", 16, true);
+  const TIconImage png = CurrentBackend().FileTypeIcon("/nowhere/photo.png", 16, true);
+  for (const TIconImage* icon : {&rtf, &png}) {
+    EXPECT_EQ(icon->Width, 16);
+    EXPECT_EQ(icon->Height, 16);
+    EXPECT_NE(icon->Pixels, plain.Pixels);
+  }
+  EXPECT_NE(rtf.Pixels, png.Pixels);
+  // A file without an extension is known by its first bytes.
+  char tmpl[] = "/tmp/quillora-icon-XXXXXX";
+  const int fd = mkstemp(tmpl);
+  ASSERT_GE(fd, 0);
+  const char png_signature[] = "\x89PNG\r\n\x1a\n";
+  ASSERT_EQ(write(fd, png_signature, 8), 8);
+  close(fd);
+  EXPECT_EQ(CurrentBackend().FileTypeIcon(tmpl, 16, false).Pixels, png.Pixels);
+  std::filesystem::remove(tmpl);
 }

@@ -6,6 +6,9 @@
 #include "ui/docwindow/TextHints.h"
 
 #include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <vector>
 #include <tuple>
 
 #include "core/Exceptions.h"
@@ -22,10 +25,12 @@
 #include "document/model/Doc.h"
 #include "document/model/DocServices.h"
 #include "document/model/Formats.h"
+#include "files/FileServices.h"
 #include "document/model/TableGeometry.h"
 #include "operations/Editing.h"
 #include "platform/gdi/Gdi.h"
 #include "platform/nls/CodePages.h"
+#include "platform/shell/FileIcons.h"
 #include "platform/window/Mdi.h"
 #include "ui/commands/CommandManager.h"
 #include "ui/commands/HotKeys.h"
@@ -148,6 +153,7 @@ TDocForm::~TDocForm() {
   Destroying = true;
   HidePageHint();
   EndTransientMarks();
+  if (SmallIcon) DestroyIcon(SmallIcon);
 }
 
 bool TDocForm::CanUpdate() const {
@@ -161,6 +167,7 @@ bool TDocForm::CanUpdate() const {
 void TDocForm::CreateWindowHandle(const TCreateParams& Params) {
   TCommandForm::CreateWindowHandle(Params);
   RegisterDropTarget();
+  if (Handle && SmallIcon) SendMessageW(Handle, WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(SmallIcon));
   if (!Handle || FormStyle != fsMDIChild) return;
   // Cascade placement: the top-left corner moves down and right, the other edges stay.
   std::int32_t w = 0, h = 0;
@@ -578,6 +585,60 @@ void TDocForm::WMMDIActivate(TMessage& M) {
     }
   }
   if (hooks.SetActiveDoc) hooks.SetActiveDoc(found);
+}
+
+void TDocForm::UpdateWindowIcon() {
+  if (!Doc || !HandleAllocated()) return;
+  std::string path = Doc->FileName;
+  if (Doc->IsClippyBank && FileServices().ClippyBankFileName) path = FileServices().ClippyBankFileName();
+  // Without a file there the name alone gives the type: nothing is written
+  // to ask the desktop.
+  std::error_code ec;
+  const bool exists = std::filesystem::is_regular_file(path, ec);
+  SHFILEINFOW shell{};
+  const std::u16string wide = Utf8ToWide(path);
+  const UINT flags = SHGFI_ICON | SHGFI_SMALLICON | (exists ? 0u : SHGFI_USEFILEATTRIBUTES);
+  if (!SHGetFileInfoW(wide.c_str(), FILE_ATTRIBUTE_NORMAL, &shell, sizeof shell, flags) || !shell.hIcon) return;
+  ICONINFO parts{};
+  HICON icon = nullptr;
+  if (GetIconInfo(shell.hIcon, &parts)) {
+    BITMAP bm{};
+    GetObjectW(parts.hbmColor, sizeof bm, &bm);
+    const int w = bm.bmWidth, h = std::abs(static_cast<int>(bm.bmHeight));
+    DeleteObject(parts.hbmColor);
+    DeleteObject(parts.hbmMask);
+    // The shell icon over the toolbar background, then an all-black mask:
+    // the icon is opaque.
+    BITMAPINFO info{};
+    info.bmiHeader = {sizeof(BITMAPINFOHEADER), w, -h, 1, 24, BI_RGB, 0, 0, 0, 0, 0};
+    void* bits = nullptr;
+    HBITMAP color = w > 0 && h > 0 ? CreateDIBSection(nullptr, &info, DIB_RGB_COLORS, &bits, nullptr, 0) : nullptr;
+    if (color) {
+      HDC dc = CreateCompatibleDC(nullptr);
+      HGDIOBJ old = SelectObject(dc, color);
+      const COLORREF background =
+          DocFormHooks().IconBackground ? DocFormHooks().IconBackground() : GetSysColor(COLOR_BTNFACE);
+      HBRUSH brush = CreateSolidBrush(background);
+      RECT all{0, 0, w, h};
+      FillRect(dc, &all, brush);
+      DeleteObject(brush);
+      DrawIconEx(dc, 0, 0, shell.hIcon, w, h, 0, nullptr, DI_NORMAL);
+      SelectObject(dc, old);
+      DeleteDC(dc);
+      std::vector<std::uint8_t> black(static_cast<std::size_t>((w + 15) / 16 * 2) * h, 0);
+      HBITMAP mask = CreateBitmap(w, h, 1, 1, black.data());
+      ICONINFO made{TRUE, 0, 0, mask, color};
+      icon = CreateIconIndirect(&made);
+      DeleteObject(mask);
+      DeleteObject(color);
+    }
+  }
+  DestroyIcon(shell.hIcon);
+  if (!icon) return;
+  HICON old = SmallIcon;
+  SmallIcon = icon;
+  SendMessageW(Handle, WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(SmallIcon));
+  if (old) DestroyIcon(old);
 }
 
 void TDocForm::ActivateWindow() {

@@ -146,6 +146,10 @@ class TDocForm : public TCommandForm {
   // is, its activation runs again (the dispatcher calls this once the
   // document is among the open ones, so that it becomes the active one).
   void ActivateWindow();
+  // The window's small icon: the desktop's icon for the document's file
+  // type, drawn opaque on the toolbar background (destroyed with the window).
+  HICON SmallIcon = nullptr;
+  void UpdateWindowIcon();
   // The scroll bars' ranges follow the document's extent and view origin.
   void SyncScrollBarRanges();
   // The bars no longer match the document's extent and view origin.

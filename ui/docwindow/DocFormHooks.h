@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/WinTypes.h"
+
 class TDoc;
 class TDocForm;
 
@@ -52,6 +54,8 @@ struct TDocFormHooks {
   // A character was typed into the document (after AutoCorrect, which acted
   // or not): spell-as-you-type and the word-completion and clip-name pop-ups.
   std::function<void(TDoc* Doc, char16_t Char, bool AutoCorrected)> CharacterTyped;
+  // The toolbar background colour the window icon is drawn on (unset: the button face).
+  std::function<COLORREF()> IconBackground;
   // A font that has the character (the symbol insertion's fallback search); "" none.
   std::function<std::string(TDoc* Doc, char32_t Char)> FindFontForChar;
 };

@@ -7,6 +7,7 @@
 
 #include "core/graphics/Bitmap.h"
 #include "core/graphics/Picture.h"
+#include "document/model/Doc.h"
 #include "platform/controls/ListBoxes.h"
 #include "ui/framework/boxes/RichViewer.h"
 #include "ui/framework/controls/UnicodeLists.h"
@@ -14,6 +15,7 @@
 #include "ui/framework/widgets/Menus.h"
 #include "ui/shell/BandLayout.h"
 #include "ui/shell/ButtonShading.h"
+#include "ui/shell/DocDispatcher.h"
 #include "ui/shell/ToolbarComboBoxes.h"
 #include "ui/shell/ToolbarComboLists.h"
 #include "ui/shell/ToolbarImages.h"
@@ -1131,4 +1133,6 @@ void ApplyToolbarLayout() {
     b->Arrange(false);
     b->UpdateAll();
   }
+  // The windows' icons are drawn on the toolbar background.
+  if (TDocDispatcher* d = GetDocDispatcher()) d->UpdateWindowIcons();
 }

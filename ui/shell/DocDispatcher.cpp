@@ -8,6 +8,8 @@
 
 #include "core/Exceptions.h"
 #include "core/settings/Options.h"
+#include "core/settings/OptionsHolder.h"
+#include "ui/commands/CommandManager.h"
 #include "ui/commands/CommandManagerFlags.h"
 #include "platform/shell/RecentDocs.h"
 #include "document/model/Doc.h"
@@ -99,6 +101,7 @@ void TDocDispatcher::Append(std::unique_ptr<TDoc> Doc) {
   Docs.push_back(std::move(Doc));
   if (d->Form && DocWindowHooks().SetCaption) DocWindowHooks().SetCaption(d->Form, DocumentCaption(*d));
   if (d->Form && DocWindowHooks().ShowAsChild) DocWindowHooks().ShowAsChild(d->Form);
+  if (d->Form && DocWindowHooks().UpdateIcon) DocWindowHooks().UpdateIcon(d->Form);
   // A document without a window is active from the moment it is open; a
   // window makes its document active when it is activated.
   if (!d->Form || !DocWindowHooks().ShowAsChild) activeDoc = d;
@@ -187,6 +190,13 @@ bool TDocDispatcher::OpenDocument(const std::string& FileName, std::int32_t Form
     return false;
   }
   TDoc* opened = doc.get();
+  // The writing time and typed characters kept for the file count on.
+  for (const TWritingDataEntry& e : OptionsHolder().WritingData)
+    if (e.FileName == name) {
+      opened->EditingTime = static_cast<double>(e.WritingTime) * 1000.0;
+      opened->Keystrokes = e.Value2;
+      break;
+    }
   if (!(Flags & (odRestoredSafeCopy | odNoRecentLists))) AddToRecentLists(name);
   Append(std::move(doc));
   // The empty document made at start-up gives way to the first file opened,
@@ -310,6 +320,19 @@ void TDocDispatcher::ApplyColorMode(const TDoc* Doc) {
   else GetColorManager()->UseScreenColors();
 }
 
+void TDocDispatcher::ApplyViewOptions(TDoc* Doc) {
+  TCommandManager& commands = CommandManager();
+  commands.PushTargetDoc(Doc);
+  try {
+    TOptionsHolder& options = OptionsHolder();
+    options.ApplyWindowBars(Doc && Doc->PrintPreview ? options.PreviewBars : options.WindowBars);
+  } catch (...) {
+    commands.PopTargetDoc();
+    throw;
+  }
+  commands.PopTargetDoc();
+}
+
 std::string TDocDispatcher::DocumentCaption(const TDoc& Doc) {
   const std::string& name = Doc.FileName;
   if (Doc.OpenedFromCopy) return FormatMessage("%s (copy)", name);
@@ -325,6 +348,12 @@ void TDocDispatcher::UpdateDocumentCaptions() {
   // The window list and the recent-files menu follow the names.
   CommandManagerFlags |= cmfRebuildWindowList | cmfRebuildRecentFiles;
   if (DocServices().InvalidateUI) DocServices().InvalidateUI();
+}
+
+void TDocDispatcher::UpdateWindowIcons() {
+  if (!DocWindowHooks().UpdateIcon) return;
+  for (const auto& d : Docs)
+    if (d->Form) DocWindowHooks().UpdateIcon(d->Form);
 }
 
 void TDocDispatcher::ActivateDocument(TDoc* Doc) {

@@ -33,6 +33,8 @@ struct TDocWindowHooks {
   std::function<void(TDoc&, const std::string& FileName, bool Joined)> InsertHyperlink;
   // The window's caption.
   std::function<void(TDocForm*, const std::string& Caption)> SetCaption;
+  // The window's small icon follows the document's file type.
+  std::function<void(TDocForm*)> UpdateIcon;
   // Closing the Didora Vozo's window hides it: its document goes back to
   // the clipboard manager instead of being freed.
   std::function<void(std::unique_ptr<TDoc> Doc)> ReturnClippyBank;
@@ -120,12 +122,17 @@ class TDocDispatcher {
   void RelayoutAll();
   void ReformatAll();
   static void ApplyColorMode(const TDoc* Doc);
+  // The window bars and mouse mode kept for Doc's mode (print preview has
+  // its own) become the view options, with Doc the target document meanwhile.
+  static void ApplyViewOptions(TDoc* Doc);
 
   // The caption of a document's window: its name, marked when it is open on
   // a copy, read-only or restored from a safe copy.
   static std::string DocumentCaption(const TDoc& Doc);
   // Every document window gets its caption again.
   void UpdateDocumentCaptions();
+  // Every window's small icon again (after a rename or a toolbar layout change).
+  void UpdateWindowIcons();
 
   // The canonical form of a file name (absolute, links resolved where the
   // file exists), as open documents are recognised by.

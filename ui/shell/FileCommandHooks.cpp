@@ -29,8 +29,10 @@ void InstallFileCommandHooks() {
   TFileServices& fs = FileServices();
   fs.RunSaveDialog = RunSaveDocumentDialog;
   fs.PlaySoundEvent = [](std::int32_t Event) { GetMessageBoxHost().PlaySoundEvent(Event); };
-  fs.DocumentRenamed = [](TDoc&) {
+  fs.DocumentRenamed = [](TDoc& Doc) {
     if (TDocDispatcher* d = GetDocDispatcher()) d->UpdateDocumentCaptions();
+    // Saved under another type, the window shows that type's icon.
+    if (Doc.Form && DocWindowHooks().UpdateIcon) DocWindowHooks().UpdateIcon(Doc.Form);
   };
 
   // What the settings keep of the open documents for the next start.

@@ -3,6 +3,7 @@
 #include "ui/shell/MainForm.h"
 
 #include "core/Exceptions.h"
+#include <algorithm>
 #include <filesystem>
 
 #include "core/graphics/Graphics.h"
@@ -25,12 +26,14 @@
 #include "core/utils/Utils.h"
 #include "platform/window/DragDrop.h"
 #include "platform/nls/CodePages.h"
+#include "ui/shell/CommandBar.h"
 #include "ui/shell/CommandLine.h"
 #include "ui/shell/DocDispatcher.h"
 #include "ui/shell/Instance.h"
 #include "ui/shell/ShellFeatures.h"
 #include "ui/shell/ShellGlobals.h"
 #include "ui/shell/ShellMessages.h"
+#include "ui/shell/StatusBar.h"
 #include "ui/shell/clipboard/ClipboardManager.h"
 #include "ui/shell/clipboard/ClippyBank.h"
 #ifdef QUILLORA_HAVE_SHELL_PASSES
@@ -333,10 +336,31 @@ std::string TMainForm::ShortenFileName(const std::string& FileName) {
 }
 
 SIZE TMainForm::ComputeClientArea() {
+  // The window's client area (the desktop keeps the frame, caption and
+  // menu out of it, maximised, in full screen or not) less every bar shown.
   RECT r{};
-  if (ClientWindow) ::GetClientRect(ClientWindow, &r);
-  else if (Handle) ::GetClientRect(Handle, &r);
-  return SIZE{r.right - r.left, r.bottom - r.top};
+  if (Handle) ::GetClientRect(Handle, &r);
+  std::int32_t w = r.right - r.left, h = r.bottom - r.top;
+  if (TCommandBarBand* band = GetCommandBarBand(); band && band->Visible) {
+    if (band->Side) w -= band->Width;
+    else h -= band->Height;
+  }
+  if (MainFormHooks().PanelSpace) {
+    // The document bar and the Control Board.
+    const SIZE panels = MainFormHooks().PanelSpace();
+    w -= panels.cx;
+    h -= panels.cy;
+  }
+  if (TStatusBar* status = GetStatusBar(); status && status->Visible) h -= status->Height;
+  // The document windows live inside the client window's sunken edge.
+  if (ClientWindow) {
+    RECT outer{}, inner{};
+    ::GetWindowRect(ClientWindow, &outer);
+    ::GetClientRect(ClientWindow, &inner);
+    w -= (outer.right - outer.left) - (inner.right - inner.left);
+    h -= (outer.bottom - outer.top) - (inner.bottom - inner.top);
+  }
+  return SIZE{std::max<std::int32_t>(0, w), std::max<std::int32_t>(0, h)};
 }
 
 void TMainForm::WMHotKey(TMessage& M) {

@@ -29,6 +29,10 @@ struct TMainFormHooks {
   std::function<void()> Personalize;
   // Closing may go on: the clipboard manager's exit check, the open project.
   std::function<bool()> MayClose;
+  // The room the document bar and the Control Board take from the document
+  // windows' area, each when shown: a width beside them, a height above or
+  // below (during start-up their stored sizes).
+  std::function<SIZE()> PanelSpace;
   // The Save As dialog proposing a name for a document; true when it was saved.
   std::function<bool(TDoc&, const std::string& ProposedName)> SaveAsProposing;
 };

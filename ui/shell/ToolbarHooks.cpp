@@ -11,6 +11,7 @@
 #include "ui/commands/CommandNames.h"
 #include "ui/commands/CommandRunners.h"
 #include "ui/commands/HotKeyDialogs.h"
+#include "ui/docwindow/DocFormHooks.h"
 #include "ui/shell/CommandBar.h"
 #include "ui/shell/MainForm.h"
 #include "ui/shell/ShellGlobals.h"
@@ -92,6 +93,8 @@ void InstallToolbars() {
     Canvas.CopyRect(RECT{x, y, x + side, y + side}, strip.GetCanvas(), RECT{index * g, 0, (index + 1) * g, g});
     return true;
   };
+  // Document windows draw their icons on the toolbar background.
+  DocFormHooks().IconBackground = [] { return static_cast<COLORREF>(ToolbarBackground().Color); };
   TCommandBarHooks& c = CommandBarHooks();
   c.IsEnabled = [](TCommandId Id) { return CommandManager().IsEnabled(Id); };
   c.GetCheckState = [](TCommandId Id) { return CommandManager().GetCheckState(Id); };

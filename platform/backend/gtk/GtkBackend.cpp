@@ -11,6 +11,7 @@
 #include <mutex>
 
 #include "platform/backend/gtk/GtkFileChooser.h"
+#include "platform/backend/gtk/GtkFileIcons.h"
 #include "platform/backend/gtk/X11Keyboard.h"
 #include "platform/keyboard/Keyboard.h"
 #include "platform/nls/CodePages.h"
@@ -472,6 +473,11 @@ class TGtkBackend : public TBackend {
   }
 
   void Beep() override { gdk_display_beep(gdk_display_get_default()); }
+
+  TIconImage FileTypeIcon(const std::string& Path, int Size, bool NameOnly) override {
+    TIconImage icon = LookUpFileTypeIcon(Path, Size, NameOnly);
+    return icon.Width > 0 ? icon : TBackend::FileTypeIcon(Path, Size, NameOnly);
+  }
 
   // GTK's own folder chooser, local folders only, run in a nested GTK loop.
   std::optional<std::string> ChooseFolder(TSurfaceId Owner, const std::u16string& Title,

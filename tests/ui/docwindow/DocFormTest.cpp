@@ -202,6 +202,46 @@ TEST_F(DocWindowTest, ActivationMakesTheActiveDocument) {
   EXPECT_EQ(GetFocus(), a->Form->Handle) << GetActiveWindow() << " frame " << Frame->Handle;
 }
 
+TEST_F(DocWindowTest, TheWindowIconIsTheFileTypeIconOpaqueOnTheToolbarBackground) {
+  DocFormHooks().IconBackground = [] { return RGB(10, 200, 30); };
+  TDoc* saved = Open("letter.rtf");
+  TDoc* unsaved = Open();
+  const std::filesystem::path folder = testsupport::TempDir("docwindow-icons");
+  unsaved->FileName = (folder / "Plan.odt").string();
+  for (TDoc* d : {saved, unsaved}) {
+    d->Form->UpdateWindowIcon();
+    HICON icon = d->Form->SmallIcon;
+    ASSERT_TRUE(icon);
+    EXPECT_EQ(reinterpret_cast<HICON>(SendMessageW(d->Form->Handle, WM_GETICON, ICON_SMALL, 0)), icon);
+    // Drawn over blue, the icon covers it everywhere: the desktop's
+    // picture on the toolbar colour (the headless page leaves its left
+    // columns clear).
+    const int n = GetSystemMetrics(SM_CXSMICON);
+    BITMAPINFO info{};
+    info.bmiHeader = {sizeof(BITMAPINFOHEADER), n, -n, 1, 32, BI_RGB, 0, 0, 0, 0, 0};
+    void* bits = nullptr;
+    HBITMAP canvas = CreateDIBSection(nullptr, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+    HDC dc = CreateCompatibleDC(nullptr);
+    HGDIOBJ old = SelectObject(dc, canvas);
+    RECT all{0, 0, n, n};
+    HBRUSH blue = CreateSolidBrush(RGB(0, 0, 255));
+    FillRect(dc, &all, blue);
+    DeleteObject(blue);
+    DrawIconEx(dc, 0, 0, icon, n, n, 0, nullptr, DI_NORMAL);
+    EXPECT_EQ(GetPixel(dc, 0, n / 2), RGB(10, 200, 30));
+    EXPECT_EQ(GetPixel(dc, n / 2, n / 2), RGB(255, 255, 255));
+    SelectObject(dc, old);
+    DeleteDC(dc);
+    DeleteObject(canvas);
+    // Asked again, the window takes a new icon and frees the old one.
+    d->Form->UpdateWindowIcon();
+    EXPECT_NE(d->Form->SmallIcon, nullptr);
+    EXPECT_FALSE(DestroyIcon(icon));
+  }
+  // Nothing was written to learn the type of a file that is not there.
+  EXPECT_TRUE(std::filesystem::is_empty(folder));
+}
+
 TEST_F(DocWindowTest, ClosingAsksOnlyWhenModifiedAndFollowsTheAnswer) {
   // Unchanged: closes without a question.
   TDoc* plain = Open("letter.rtf");

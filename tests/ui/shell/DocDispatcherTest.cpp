@@ -15,6 +15,10 @@
 #include "platform/backend/headless/HeadlessBackend.h"
 #include "platform/window/DragDrop.h"
 #include "platform/window/WindowExtras.h"
+#include "core/settings/Options.h"
+#include "core/settings/OptionsHolder.h"
+#include "ui/commands/CommandManager.h"
+#include "ui/docwindow/DocForm.h"
 #include "ui/shell/DocDispatcher.h"
 #include "ui/shell/MainForm.h"
 
@@ -271,4 +275,56 @@ TEST_F(ShellTest, APictureFileOpensAsADocumentHoldingIt) {
   EXPECT_EQ(doc.Objects->Count, 1);
   EXPECT_FALSE(doc.CanUndo());
   EXPECT_FALSE(doc.Modified);
+}
+
+TEST_F(ShellTest, TheViewOptionsFollowTheBarsKeptForTheDocumentsMode) {
+  ASSERT_TRUE(Start({"-dss", "-n"}));
+  TDocDispatcher& d = *GetDocDispatcher();
+  ASSERT_TRUE(d.NewDocument(nullptr, -1, false));
+  ASSERT_TRUE(d.NewDocument(nullptr, -1, false));
+  TDoc* first = d.Get(0);
+  TDoc* second = d.Get(1);
+  TOptionsHolder& options = OptionsHolder();
+  const TBarsChoice window = options.WindowBars, previewBars = options.PreviewBars;
+  options.WindowBars.Ruler = 1;
+  options.WindowBars.ScrollBars = 3;
+  options.PreviewBars = options.WindowBars;
+  options.PreviewBars.Ruler = 0;
+  options.PreviewBars.ScrollBars = 2;
+  struct TCase {
+    bool Preview;
+    std::uint8_t Ruler, ScrollBars;
+  };
+  for (const TCase& c : {TCase{true, 0, 2}, TCase{false, 1, 3}}) {
+    second->PrintPreview = c.Preview;
+    TDocDispatcher::ApplyViewOptions(second);
+    second->PrintPreview = false;
+    EXPECT_EQ(Options.View.Ruler, c.Ruler);
+    EXPECT_EQ(Options.View.ScrollBars, c.ScrollBars);
+    EXPECT_EQ(CommandManager().GetTargetDoc(), GetActiveDoc());  // nothing left pushed
+  }
+  // A window arranging its controls applies them too.
+  Options.View.Ruler = 0;
+  first->Form->ArrangeControls(first->Form->GetClientRect());
+  EXPECT_EQ(Options.View.Ruler, 1);
+  options.WindowBars = window;
+  options.PreviewBars = previewBars;
+  options.ApplyWindowBars(window);
+}
+
+TEST_F(ShellTest, AnOpenedFileGoesOnWithItsKeptWritingTimeAndTypedCharacters) {
+  ASSERT_TRUE(Start({"-dss", "-n"}));
+  const std::filesystem::path folder = testsupport::TempDir("shell-writing-data");
+  const std::string kept = WriteRtf(folder / "kept.rtf", "kept");
+  const std::string other = WriteRtf(folder / "other.rtf", "other");
+  auto& list = OptionsHolder().WritingData;
+  const auto saved = list;
+  list.push_back(TWritingDataEntry{std::filesystem::canonical(kept).string(), 125, 4321, 0});
+  TDocDispatcher& d = *GetDocDispatcher();
+  ASSERT_TRUE(d.OpenDocument(kept, dfDetect, 0));
+  EXPECT_DOUBLE_EQ(GetActiveDoc()->EditingTime, 125000.0);
+  EXPECT_EQ(GetActiveDoc()->Keystrokes, 4321);
+  ASSERT_TRUE(d.OpenDocument(other, dfDetect, 0));
+  EXPECT_EQ(GetActiveDoc()->Keystrokes, 0);
+  list = saved;
 }

@@ -14,7 +14,9 @@
 #include "ui/framework/forms/App.h"
 #include "ui/framework/forms/MessageDlg.h"
 #include "ui/shell/DocDispatcher.h"
+#include "ui/shell/CommandBar.h"
 #include "ui/shell/MainForm.h"
+#include "ui/shell/StatusBar.h"
 #include "ui/shell/ShellGlobals.h"
 #include "ui/shell/Startup.h"
 
@@ -180,4 +182,41 @@ TEST_F(ShellTest, LongFileNamesAreShortenedInTheMiddleToFitTheStatusBar) {
   EXPECT_LT(shortened.size(), longName.size());
   EXPECT_NE(shortened.find("..."), std::string::npos);
   EXPECT_EQ(shortened.substr(shortened.size() - 10), "letter.rtf");
+}
+
+TEST_F(ShellTest, TheDocumentWindowsAreaLeavesOutEveryBarShown) {
+  ASSERT_TRUE(Start({"-dss", "-n"}));
+  Pump();
+  TMainForm* m = GetMainForm();
+  TStatusBar* status = GetStatusBar();
+  TCommandBarBand* band = GetCommandBarBand();
+  ASSERT_TRUE(status && band);
+  // What the client window really leaves inside its edge, bars or not.
+  auto clientInside = [m] {
+    RECT r{};
+    ::GetClientRect(m->ClientWindow, &r);
+    return SIZE{r.right, r.bottom};
+  };
+  const SIZE shown = m->ComputeClientArea();
+  EXPECT_EQ(shown.cx, clientInside().cx);
+  EXPECT_EQ(shown.cy, clientInside().cy);
+  const std::int32_t statusHeight = status->Height;
+  ASSERT_GT(statusHeight, 0);
+
+  // A hidden status bar gives its height back; the area is known at once,
+  // before the bars are aligned again.
+  status->Visible = false;
+  EXPECT_EQ(m->ComputeClientArea().cy, shown.cy + statusHeight);
+  status->Visible = true;
+  status->Hide();
+  Pump();
+  EXPECT_EQ(m->ComputeClientArea().cy, clientInside().cy);
+
+  // The document bar and the Control Board take theirs through the hook.
+  MainFormHooks().PanelSpace = [] { return SIZE{200, 30}; };
+  const SIZE panels = m->ComputeClientArea();
+  MainFormHooks().PanelSpace = nullptr;
+  EXPECT_EQ(panels.cx, shown.cx - 200);
+  EXPECT_EQ(panels.cy, shown.cy + statusHeight - 30);
+  status->Show();
 }

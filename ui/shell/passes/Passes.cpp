@@ -156,6 +156,9 @@ void InstallDocumentWindows() {
   windows.SetCaption = [](TDocForm* F, const std::string& Caption) {
     if (F) F->SetText(Caption);
   };
+  windows.UpdateIcon = [](TDocForm* F) {
+    if (F) F->UpdateWindowIcon();
+  };
   windows.Free = [](TDocForm* F, bool Now) {
     if (!F) return;
     // The document is gone: the window no longer reaches it.
@@ -182,6 +185,7 @@ void InstallDocumentWindows() {
     return m && m->FullScreen;
   };
   forms.DriveRemovalClose = [] { return DriveRemovalClose; };
+  forms.ApplyViewOptions = [](TDoc* D) { TDocDispatcher::ApplyViewOptions(D); };
   forms.CloseDocument = [](TDoc* D, bool Now) {
     if (TDocDispatcher* d = GetDocDispatcher()) d->CloseDocument(D, Now);
   };
@@ -200,6 +204,23 @@ void InstallDocumentWindows() {
     return m && m->Handle && IsWindowEnabled(m->Handle);
   };
   h.FullScreen = forms.FullScreen;
+  h.ScreenSize = [] { return SIZE{GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)}; };
+  h.FrameWidth = [] { return static_cast<std::int32_t>(GetSystemMetrics(SM_CXFRAME)); };
+  h.MouseCaptured = [] { return GetCapture() != nullptr; };
+  h.ApplyViewOptions = forms.ApplyViewOptions;
+  h.ApplyColorMode = [](TDoc* D) { TDocDispatcher::ApplyColorMode(D); };
+  h.RelayoutAllDocuments = [] {
+    if (TDocDispatcher* d = GetDocDispatcher()) d->RelayoutAll();
+  };
+  // Timer 11: middle-button scrolling of the active window toward the mouse.
+  h.AutoScrollStep = [] {
+    TDoc* D = GetActiveDoc();
+    if (!D || !D->Form || !D->Form->Handle || !(D->Form->State & dwsMiddleScroll)) return;
+    POINT p{0, 0};
+    if (!GetCursorPos(&p)) return;
+    ScreenToClient(D->Form->Handle, &p);
+    D->Form->MiddleScrollStep(p);
+  };
   h.ClientSize = [] {
     TMainForm* m = GetMainForm();
     return m ? m->ComputeClientArea() : SIZE{0, 0};
