@@ -12,6 +12,7 @@
 #include "document/model/ContentCursor.h"
 #include "document/model/Doc.h"
 #include "document/model/Field.h"
+#include "operations/Deletion.h"
 #include "operations/Editing.h"
 #include "operations/Formatting.h"
 
@@ -141,10 +142,10 @@ void AssignSectionFormat(TDoc& Doc, TSection* Target, TSection* Source) {
     TMemory mark;
     mark.AppendByte('\r');
     InsertPlainText(Doc, mark, TTextPos{p, breakAt, 0, 0}, 0, &format);
-    TFragment brk;
-    // The break now ends the paragraph after P alone: it goes with its paragraph end.
-    MakeFragment(p + 1, 0, p + 2, 0, brk);
-    DeleteRange(Doc, brk, 0x0010);
+    // The break now ends the paragraph after P alone: it goes with its
+    // paragraph end, and the sections' settings and header and footer texts
+    // stay as they are (Target already links Source's).
+    DeleteText(Doc, nullptr, TTextPos{p + 1, 0, 0, 0}, TTextPos{p + 2, 0, 0, 0}, dfInternal);
   } catch (...) {
     Doc.PopFlag();
     throw;
