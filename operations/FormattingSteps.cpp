@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
 #include <vector>
 
 #include "core/Exceptions.h"
@@ -16,6 +17,8 @@
 #include "document/model/Section.h"
 #include "document/model/Selection.h"
 #include "document/model/Styles.h"
+#include "files/LoadDriver.h"
+#include "formats/resources/ResourceData.h"
 #include "operations/Formatting.h"
 #include "operations/ListDefinitions.h"
 
@@ -403,7 +406,30 @@ bool ShrinkPageCount(TDoc& Doc) {
   return shrunk;
 }
 
-TAutoList* LoadGalleryList(bool /*Bullets*/) { return nullptr; }
+TAutoList* LoadGalleryList(bool Bullets) {
+  const void* data = nullptr;
+  std::size_t size = 0;
+  GetResourceData("LSTGAL", "LSTGAL", data, size);
+  if (!data || size == 0) return nullptr;
+  auto gallery = std::make_unique<TDoc>(true);
+  TDocOpeningOptions o;
+  o.FromMemory = 1;
+  o.Format = dfRtf;
+  o.Data = data;
+  o.Size = static_cast<std::int32_t>(size);
+  if (!LoadDocument(*gallery, o)) return nullptr;
+  for (std::int32_t i = 0; i < gallery->Lists->Count; ++i) {
+    const TAutoList* list = gallery->Lists->Get<TAutoList>(i);
+    if (list->SingleLevel) continue;
+    bool match = true;
+    for (std::int32_t l = 0; l < ListLevelCount && match; ++l) match = list->IsBulletLevel(l) == Bullets;
+    if (!match) continue;
+    auto* result = new TAutoList();
+    result->AssignLevels(*list);
+    return result;
+  }
+  return nullptr;
+}
 
 void RegisterFormattingStepWorkers() {
   SetOperationWorker(okCharFormatStep, charStepWorker);

@@ -2,7 +2,10 @@
 // the default language; shrinking the page count.
 #include <gtest/gtest.h>
 
+#include <memory>
+
 #include "FormatTestSupport.h"
+#include "core/text/FontManager.h"
 #include "core/settings/Options.h"
 #include "document/model/DocServices.h"
 #include "document/model/Selection.h"
@@ -285,4 +288,78 @@ TEST_F(FormattingSteps, GoToLastEdit) {
   doc.Caret = TTextPos{2, 0, 0, 0};
   GoToLastEdit(doc);
   EXPECT_EQ(doc.Caret.Par, 1);
+}
+
+// The gallery's nine-level lists that demoted one-level lists take their
+// levels from: the first all-numbered one and the all-bullet one.
+TEST_F(FormattingSteps, GalleryListsByKind) {
+  std::unique_ptr<TAutoList> numbered(LoadGalleryList(false));
+  ASSERT_NE(numbered, nullptr);
+  EXPECT_EQ(numbered->SingleLevel, 0);
+  const std::int32_t styles[] = {nsDecimal, nsLowerLetter, nsLowerRoman};
+  const struct {
+    const char16_t* Before;
+    const char16_t* After;
+  } texts[] = {{u"", u")"}, {u"(", u")"}, {u"", u"."}};
+  for (std::int32_t l = 0; l < ListLevelCount; ++l) {
+    SCOPED_TRACE(l);
+    const TListLevel& level = numbered->LevelDefs[static_cast<std::size_t>(l)];
+    EXPECT_EQ(level.NumberStyle, styles[l % 3]);
+    const std::u16string want = texts[l / 3].Before + std::u16string(1, static_cast<char16_t>(l)) + texts[l / 3].After;
+    EXPECT_EQ(level.LevelText, want);
+  }
+  std::unique_ptr<TAutoList> bullets(LoadGalleryList(true));
+  ASSERT_NE(bullets, nullptr);
+  const struct {
+    const char* Font;
+    char16_t Code;
+  } marks[] = {{"Wingdings", 0x76}, {"Wingdings", 0xD8}, {"Wingdings", 0xA7}, {"Symbol", 0xB7}, {"Symbol", 0xA8},
+               {"Wingdings", 0xD8}, {"Wingdings", 0xA7}, {"Symbol", 0xB7},  {"Symbol", 0xA8}};
+  for (std::int32_t l = 0; l < ListLevelCount; ++l) {
+    SCOPED_TRACE(l);
+    const TListLevel& level = bullets->LevelDefs[static_cast<std::size_t>(l)];
+    EXPECT_TRUE(bullets->IsBulletLevel(l));
+    ASSERT_EQ(level.LevelText.size(), 1u);
+    EXPECT_EQ(level.LevelText[0] & 0xFF, marks[l].Code);
+    const TRegFont* font = GetFontManager()->GetFont(level.LabelCharFormat.Font);
+    ASSERT_NE(font, nullptr);
+    EXPECT_EQ(font->Name, marks[l].Font);
+  }
+}
+
+// A one-level bulleted list whose item is demoted becomes the gallery's
+// bulleted list below its own first level, indented 360 twips a level.
+TEST_F(FormattingSteps, DemotingAOneLevelListTakesTheGallerysLevels) {
+  TDoc doc(false);
+  Fill(doc, {"item", "item"});
+  auto* list = new TAutoList();
+  list->SingleLevel = 1;
+  TListLevel& own = list->LevelDefs[0];
+  own.NumberStyle = nsFirstBullet;
+  own.LevelText = u"-";
+  doc.Lists->Add(list);
+  const std::int32_t id = doc.Refs.Add(list);
+  for (std::int32_t p : {0, 1}) {
+    TParFormat& f = doc.GetPar(p)->ParFormat;
+    f.List = id;
+    f.ListLevel = 0;
+    f.FirstIndent = -360;
+    f.LeftIndent = 720;
+  }
+  TFragment r = range(1, 0, 1, 1);
+  std::uint8_t mode = spfDemote;
+  std::int32_t step = 0;
+  EXPECT_TRUE(UndoesAndRedoes(doc, [&] { doc.PerformOperation(okParFormatStep, {nullptr, &r, &mode, &step}); }));
+  EXPECT_EQ(list->SingleLevel, 0);
+  EXPECT_EQ(list->LevelDefs[0].LevelText, u"-");
+  for (std::int32_t l = 1; l < ListLevelCount; ++l) {
+    SCOPED_TRACE(l);
+    EXPECT_TRUE(list->IsBulletLevel(l));
+    EXPECT_EQ(list->LevelDefs[static_cast<std::size_t>(l)].LevelParFormat.FirstIndent, -360);
+    EXPECT_EQ(list->LevelDefs[static_cast<std::size_t>(l)].LevelParFormat.LeftIndent, 720 + 360 * l);
+  }
+  EXPECT_EQ(doc.GetPar(1)->ParFormat.ListLevel, 1);
+  EXPECT_EQ(doc.GetPar(1)->ParFormat.LeftIndent, 1080);
+  doc.UndoStep(true);
+  EXPECT_EQ(list->SingleLevel, 1);
 }
