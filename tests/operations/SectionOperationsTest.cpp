@@ -4,6 +4,7 @@
 
 #include "FormatTestSupport.h"
 #include "document/history/FormatSteps.h"
+#include "document/layout/Layout.h"
 #include "document/model/DocServices.h"
 #include "document/model/Field.h"
 #include "files/LoadDriver.h"
@@ -233,4 +234,44 @@ TEST_F(SectionOperations, NoteSettingsAndReferenceFormats) {
   doc.GetRawCharFormatAt(0, 2, at);
   EXPECT_EQ(at.Bold, 0);
   EXPECT_TRUE(CharFormatsEqual(doc.FootnoteRefFormat, raised));
+}
+
+// "Same as Previous" in the second section: on, its own header goes (text
+// and link) and the first section's shows; off again, it gets a copy of
+// that header of its own.
+TEST_F(SectionOperations, SameAsPreviousOnAndOff) {
+  TDoc doc(false);
+  loadRtf(doc, "\\pard one{\\header\\pard Head A\\par}\\par\\sect\\sectd{\\header\\pard Head B\\par}\\pard two\\par");
+  doc.UpdateSectionBounds();
+  ASSERT_EQ(doc.Sections->Count, 2);
+  TField* a = section(doc, 0)->HeadersFooters[hfOddHeader];
+  TField* b = section(doc, 1)->HeadersFooters[hfOddHeader];
+  ASSERT_NE(a, nullptr);
+  ASSERT_NE(b, nullptr);
+  PaginateRange(doc, 0, 0x7FFFFFFF);
+  doc.EditedPage = doc.Pages->Count - 1;
+  ASSERT_EQ(doc.GetSectionOfPage(doc.EditedPage), section(doc, 1));
+  doc.EditedHeaderFooter = b;
+
+  // Editing goes on in the header shown (an undo ends it: that one is no longer shown).
+  TObject* editing = nullptr;
+  auto toggle = [&] {
+    doc.PerformOperation(okSameAsPrevious, {nullptr});
+    editing = doc.EditedHeaderFooter;
+  };
+  EXPECT_TRUE(UndoesAndRedoes(doc, toggle));
+  EXPECT_EQ(section(doc, 1)->HeadersFooters[hfOddHeader], nullptr);
+  EXPECT_EQ(editing, a);
+  EXPECT_EQ(headerTexts(doc).find("Head B"), std::string::npos) << headerTexts(doc);
+  EXPECT_EQ(doc.GetOperation(doc.HistoryIndex)->UndoName, unSameAsPrevious);
+
+  doc.EditedHeaderFooter = a;
+  EXPECT_TRUE(UndoesAndRedoes(doc, toggle));
+  TField* copy = section(doc, 1)->HeadersFooters[hfOddHeader];
+  ASSERT_NE(copy, nullptr);
+  EXPECT_NE(copy, a);
+  EXPECT_EQ(editing, copy);
+  EXPECT_EQ(section(doc, 0)->HeadersFooters[hfOddHeader], a);
+  EXPECT_EQ(Text(doc, copy->Range.StartPos.Par), "Head A");
+  EXPECT_EQ(Text(doc, a->Range.StartPos.Par), "Head A");
 }
