@@ -6,6 +6,10 @@
 
 #include "FormatTestSupport.h"
 #include "core/text/FontManager.h"
+#include "document/model/TableGeometry.h"
+#include "document/model/TableStructure.h"
+#include "files/LoadDriver.h"
+#include "operations/TableRows.h"
 #include "core/settings/Options.h"
 #include "document/model/DocServices.h"
 #include "document/model/Selection.h"
@@ -362,4 +366,54 @@ TEST_F(FormattingSteps, DemotingAOneLevelListTakesTheGallerysLevels) {
   EXPECT_EQ(doc.GetPar(1)->ParFormat.LeftIndent, 1080);
   doc.UndoStep(true);
   EXPECT_EQ(list->SingleLevel, 1);
+}
+
+// Picked cell formats on a selected table: each selected cell takes the
+// picked cell of its place (the last picked one beyond them), each row the
+// last picked row; the row settings come along only when rows or a whole
+// table were picked.
+TEST_F(FormattingSteps, FormatBrushOnTableCells) {
+  RegisterTableRowWorkers();
+  const std::string rtf =
+      "{\\rtf1\\ansi{\\fonttbl{\\f0 Times New Roman;}}"
+      "\\trowd\\cellx1500\\cellx3000\\cellx4500\\pard\\intbl a\\cell b\\cell c\\cell\\row"
+      "\\trowd\\cellx1500\\cellx3000\\cellx4500\\pard\\intbl d\\cell e\\cell f\\cell\\row\\pard end\\par}";
+  for (std::uint8_t kind : {0, 2}) {
+    SCOPED_TRACE(int(kind));
+    TDoc doc(false);
+    TDocOpeningOptions o;
+    o.FromMemory = 1;
+    o.Format = dfRtf;
+    o.Data = rtf.data();
+    o.Size = static_cast<std::int32_t>(rtf.size());
+    ASSERT_TRUE(LoadDocument(doc, o));
+    doc.ClearUndoHistory();
+    // One picked row of two cells: a shaded one and one aligned to the bottom.
+    TRowData picked = GetTableRow(doc, 0)->Values;
+    picked[trCellCount] = 2;
+    picked[trAlignment] = 1;
+    const auto cell = [](int c, int v) { return static_cast<std::size_t>(trHeaderSize + c * trCellSize + v); };
+    picked[cell(0, tcBackground)] = 5;
+    picked[cell(1, tcVertAlign)] = 2;
+    SetParFormatClipboard(UnsetParFormat, "");
+    ParFormatClipboard.CellFormats->Append(picked.data(), sizeof picked);
+    ParFormatClipboard.TableKind = kind;
+    BrushCharFormat() = UnsetCharFormat;
+    TFragment table;
+    GetTableRange(doc, 0, table);
+    doc.Selection->SetFragment(0, 0, table.EndPos.Par, table.EndPos.Offset);
+    doc.Caret = table.EndPos;
+    UpdateCurrentFormat(doc);
+    EXPECT_TRUE(UndoesAndRedoes(doc, [&] { doc.PerformOperation(okFormatBrush, {}); }));
+    for (std::int32_t r = 0; r < 2; ++r) {
+      const std::int32_t par = r * 4;  // three cells and the row end a row
+      const TRowData& v = GetTableRow(doc, par)->Values;
+      EXPECT_EQ(v[cell(0, tcBackground)], 5);
+      EXPECT_EQ(v[cell(1, tcVertAlign)], 2);
+      EXPECT_EQ(v[cell(2, tcVertAlign)], 2);  // the last picked cell again
+      EXPECT_EQ(v[cell(2, tcBackground)], picked[cell(1, tcBackground)]);
+      EXPECT_EQ(v[trAlignment], kind == 2 ? 1 : 0);
+    }
+  }
+  ParFormatClipboard.CellFormats->Clear();
 }
