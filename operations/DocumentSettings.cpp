@@ -12,6 +12,7 @@
 #include "document/history/Operation.h"
 #include "document/layout/Layout.h"
 #include "document/model/Doc.h"
+#include "document/model/DocServices.h"
 #include "document/model/Field.h"
 #include "document/model/Selection.h"
 #include "document/model/Section.h"
@@ -146,6 +147,7 @@ void SetOutlineLevel(TDoc& Doc, std::int32_t FirstPar, std::int32_t LastPar, std
 }
 
 void GoToLastEdit(TDoc& Doc) {
+  if (DocServices().GoToReturnPoint && DocServices().GoToReturnPoint()) return;
   const TTextPos caret = Doc.Caret;
   TTextPos target = caret;
   if (Doc.HistoryIndex >= 0) {

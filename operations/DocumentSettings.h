@@ -22,9 +22,10 @@ void SetOutlineLevel(TDoc& Doc, std::int32_t FirstPar, std::int32_t LastPar, std
 // when some style could not be found anywhere.
 bool EnsureBuiltInStyles(TDoc& Doc, std::initializer_list<std::int32_t> Ids);
 
-// The go-to-last-edit command: the caret returns to where the last operation
-// done left it (where the first one started when everything is undone),
-// when that lies in the caret's story; else it is only placed again.
+// The go-to-last-edit command: back to the dispatcher's return point when it
+// holds one; else the caret returns to where the last operation done left it
+// (where the first one started when everything is undone), when that lies
+// in the caret's story, or is only placed again.
 void GoToLastEdit(TDoc& Doc);
 
 // Worker of okLockSelection: removes the lock fields of Locks (their text

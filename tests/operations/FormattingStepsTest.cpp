@@ -292,6 +292,15 @@ TEST_F(FormattingSteps, GoToLastEdit) {
   doc.Caret = TTextPos{2, 0, 0, 0};
   GoToLastEdit(doc);
   EXPECT_EQ(doc.Caret.Par, 1);
+  // A return point the dispatcher holds comes first; the history is not looked at.
+  static int returns = 0;
+  DocServices().GoToReturnPoint = [] { return ++returns == 1; };
+  doc.Caret = TTextPos{2, 0, 0, 0};
+  GoToLastEdit(doc);
+  EXPECT_EQ(doc.Caret.Par, 2);
+  GoToLastEdit(doc);  // none held any more
+  EXPECT_EQ(doc.Caret.Par, 1);
+  EXPECT_EQ(returns, 2);
 }
 
 // The gallery's nine-level lists that demoted one-level lists take their
