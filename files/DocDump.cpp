@@ -1,6 +1,7 @@
 #include "files/DocDump.h"
 
 #include <cstdio>
+#include <iomanip>
 #include <sstream>
 
 #include "document/model/AutoList.h"
@@ -56,9 +57,49 @@ void dumpRow(std::ostream& out, const TTableRow& row) {
   out << "\n";
 }
 
+std::string utf8(const std::u16string& s) { return quoted(WideToUtf8(s)); }
+
+// A list level: its number style, start, level text (placeholders as <n>,
+// the number of the level n shown; symbol-font characters as <U+XXXX>),
+// label font and indents.
+void dumpListLevel(std::ostream& out, std::int32_t index, const TListLevel& level) {
+  std::u16string text;
+  for (char16_t ch : level.LevelText) {
+    if (ch < ListLevelCount) {
+      text += u'<';
+      text += static_cast<char16_t>(u'0' + ch);
+      text += u'>';
+    } else if (ch >= 0xE000 && ch <= 0xF8FF) {
+      char b[12];
+      std::snprintf(b, sizeof b, "<U+%04X>", static_cast<unsigned>(ch));
+      for (const char* c = b; *c; ++c) text += static_cast<char16_t>(*c);
+    } else {
+      text += ch;
+    }
+  }
+  out << "    level " << index << " style=" << level.NumberStyle << " start=" << level.StartAt << " text=" << utf8(text)
+      << " font=" << level.LabelCharFormat.Font << " follow=" << int(level.Follow)
+      << " indent=" << level.LevelParFormat.FirstIndent << "/" << level.LevelParFormat.LeftIndent;
+  if (level.PictureBullet) out << " picture";
+  if (level.NoRestart) out << " norestart";
+  if (level.Legal) out << " legal";
+  out << "\n";
+}
+
+void dumpSettings(std::ostream& out, const TDoc& doc) {
+  const TDocProps& p = doc.Props;
+  out << "properties title=" << utf8(p.Title) << " subject=" << utf8(p.Subject) << " author=" << utf8(p.Author)
+      << " lastsavedby=" << utf8(p.LastModifiedBy) << " keywords=" << utf8(p.Keywords)
+      << " comments=" << utf8(p.Comments) << std::setprecision(15) << " created=" << p.Created
+      << " modified=" << p.LastModified << " printed=" << p.LastPrinted << "\n";
+  out << "default language " << doc.DocCharFormat.Language << "\n";
+  out << "note separators " << int(doc.NoteSeparator) << "\n";
+}
+
 }  // namespace
 
-std::string DumpDocument(TDoc& doc, bool RowDefinitions) {
+std::string DumpDocument(TDoc& doc, unsigned Parts) {
+  const bool RowDefinitions = (Parts & ddRowDefinitions) != 0;
   std::ostringstream out;
   out << "format " << doc.Format << " (" << DocFormatName(doc.Format) << ")\n";
   out << "stories";
@@ -101,6 +142,10 @@ std::string DumpDocument(TDoc& doc, bool RowDefinitions) {
   for (std::int32_t i = 0; i < doc.Lists->Count; ++i) {
     const TAutoList* l = doc.Lists->Get<TAutoList>(i);
     out << "  list " << i << " id=" << l->ListId << " kind=" << l->GetListKind() << "\n";
+    if (Parts & ddSettings) {
+      if (l->SingleLevel) out << "    single level\n";
+      for (std::int32_t k = 0; k < l->UsedLevelCount(); ++k) dumpListLevel(out, k, l->LevelDefs[static_cast<std::size_t>(k)]);
+    }
   }
   const THyphenationSettings& h = doc.Hyphenation;
   const THyphenationSettings defaults;
@@ -108,6 +153,7 @@ std::string DumpDocument(TDoc& doc, bool RowDefinitions) {
       h.ConsecutiveLimit != defaults.ConsecutiveLimit)
     out << "hyphenation auto=" << int(h.Auto) << " capitals=" << int(h.Capitals) << " zone=" << h.Zone
         << " limit=" << h.ConsecutiveLimit << "\n";
+  if (Parts & ddSettings) dumpSettings(out, doc);
   out << "sections " << doc.Sections->Count << "\n";
   out << "fields " << doc.Fields->Count << "\n";
   for (std::int32_t i = 0; i < doc.Fields->Count; ++i) {

@@ -2,11 +2,15 @@
 // A stable dump of a document's model, as `qdoc dump` prints it: the format,
 // the stories, every paragraph's format fields that differ from the default
 // and its content stream in normal form, the styles, lists, sections, fields,
-// notes and objects; with RowDefinitions, after each row end also the values
-// of its row definition.
+// notes and objects, with the parts asked for beyond them.
 #include <string>
 
 class TDoc;
 
-// Normalises every paragraph's content first.
-std::string DumpDocument(TDoc& Doc, bool RowDefinitions = false);
+// Parts of the dump beyond the model's outline.
+constexpr unsigned ddRowDefinitions = 1;  // after each row end the values of its row definition
+constexpr unsigned ddSettings = 2;        // document properties, default language, note separators, list levels
+
+// Normalises every paragraph's content first. A Parts of true asks for the
+// row definitions.
+std::string DumpDocument(TDoc& Doc, unsigned Parts = 0);

@@ -227,7 +227,7 @@ void deleteRange(TDeletion& d, TTextPos s, TTextPos e) {
   const bool internal = (d.Flags & dfInternal) != 0;
   std::vector<TField*> notes;
   if (!internal && mainText) notes = noteReferencesIn(doc, s, e);
-  if (!(d.Flags & dfNoSectionCarry)) transferHeaders(doc, s, e);
+  if (!(d.Flags & (dfNoSectionCarry | dfInternal))) transferHeaders(doc, s, e);
   doc.UpdateSectionBounds();
   const std::int32_t sectionCount = doc.Sections->Count;
   std::vector<TSection*> sectionsBefore;

@@ -1,4 +1,5 @@
-// The default-language worker (okDefaultLanguage).
+// Small document services: the default language, outline levels, locked
+// text, field codes and the way back to the last edit.
 #include "operations/DocumentSettings.h"
 
 #include <memory>
@@ -11,15 +12,27 @@
 #include "document/history/Operation.h"
 #include "document/layout/Layout.h"
 #include "document/model/Doc.h"
+#include "document/model/DocServices.h"
+#include "document/model/Field.h"
 #include "document/model/Selection.h"
 #include "document/model/Section.h"
 #include "document/model/Styles.h"
 #include "files/FileServices.h"
+#include "operations/FieldResults.h"
 #include "operations/Formatting.h"
 
 namespace {
 
 void defaultLanguageWorker(TDoc& doc, TOperationArgs& a) { ChangeDefaultLanguage(doc, a.Int(0)); }
+
+void lockSelectionWorker(TDoc& doc, TOperationArgs& a) { LockSelection(doc, static_cast<const TList*>(a.Arg(0))); }
+
+void fieldCodesWorker(TDoc& doc, TOperationArgs& a) {
+  const auto* fields = static_cast<const TList*>(a.Arg(0));
+  const auto* switches = static_cast<const TWideStringList*>(a.Arg(2));
+  if (!fields || !switches) throw EQuilloraError("No fields to change.");
+  ChangeFieldCodes(doc, *fields, a.Byte(1), *switches);
+}
 
 // The template of the document's format, freed afterwards unless the shell keeps it.
 struct TTemplateDoc {
@@ -134,6 +147,7 @@ void SetOutlineLevel(TDoc& Doc, std::int32_t FirstPar, std::int32_t LastPar, std
 }
 
 void GoToLastEdit(TDoc& Doc) {
+  if (DocServices().GoToReturnPoint && DocServices().GoToReturnPoint()) return;
   const TTextPos caret = Doc.Caret;
   TTextPos target = caret;
   if (Doc.HistoryIndex >= 0) {
@@ -147,7 +161,82 @@ void GoToLastEdit(TDoc& Doc) {
   MoveCaretTo(Doc, target.Par, target.Offset, PlaceCaretLight | PlaceCaretCollapse, target.Line);
 }
 
+void LockSelection(TDoc& Doc, const TList* Locks) {
+  TPostActions& pa = Doc.GetPostActions();
+  if (Locks) {
+    // Copied first: each removal rebuilds the document's list of locks.
+    TList fields;
+    fields.AppendList(*Locks);
+    for (std::int32_t i = 0; i < fields.Count; ++i) {
+      auto* f = fields.Get<TField>(i);
+      if (f && f->Kind == FieldKindLockedRange) Doc.RemoveField(f);
+    }
+    pa.CaretPos = Doc.Caret;
+    pa.Selection->Assign(*Doc.Selection);
+    return;
+  }
+  TCompoundFragment* selection = AllocCompoundFragment();
+  selection->Assign(*Doc.Selection);
+  try {
+    Doc.UpdateFieldIndex();
+    for (std::int32_t i = selection->GetCount() - 1; i >= 0; --i) {
+      const TFragment f = *selection->GetItem(i);
+      if (IsFragmentEmpty(f)) continue;
+      bool locked = false;
+      for (std::int32_t n = 0; n < Doc.LockedRanges->Count && !locked; ++n) {
+        const TFragment& r = Doc.LockedRanges->Get<TField>(n)->Range;
+        locked = CompareTextPos(r.StartPos, f.StartPos) == 0 && CompareTextPos(r.EndPos, f.EndPos) == 0;
+      }
+      if (locked) continue;
+      Doc.InsertFieldAround(new TField(FieldKindLockedRange), f.StartPos.Par, f.StartPos.Offset, f.EndPos.Par,
+                            f.EndPos.Offset);
+      Doc.UpdateFieldIndex();
+    }
+    bool inside = false;
+    for (std::int32_t i = 0; i < selection->GetCount() && !inside; ++i) {
+      const TFragment& f = *selection->GetItem(i);
+      inside = CompareTextPos(f.StartPos, Doc.Caret) <= 0 && CompareTextPos(Doc.Caret, f.EndPos) <= 0;
+    }
+    pa.CaretPos = inside || selection->GetCount() == 0 ? Doc.Caret : selection->GetItem(0)->StartPos;
+    pa.Selection->Clear();
+  } catch (...) {
+    ReleaseCompoundFragment(selection);
+    throw;
+  }
+  ReleaseCompoundFragment(selection);
+}
+
+void ChangeFieldCodes(TDoc& Doc, const TList& Fields, std::uint8_t Code, const TWideStringList& Switches) {
+  if (Code >= FieldCodeCount) throw EQuilloraError("Invalid field code.");
+  const char* word = LocalFieldCodeStr[Code];
+  TFieldTypeSet codes;
+  codes.set(Code);
+  for (std::int32_t i = Fields.Count - 1; i >= 0; --i) {
+    auto* field = Fields.Get<TField>(i);
+    if (!field) continue;
+    std::u16string instruction(word, word + std::char_traits<char>::length(word));
+    if (i < Switches.Count && !Switches.GetString(i).empty()) instruction += u' ' + Switches.GetString(i);
+    if (field->FieldType != Code || field->Instruction != instruction) {
+      auto* step = new TChangeFieldPropsOperation(&Doc);
+      step->Field = field;
+      step->FieldType = Code;
+      step->Instruction = instruction;
+      step->Redo();
+      Doc.AddSubOperation(step);
+      Doc.SetFlag(mfFieldIndexStale, true);
+    }
+    TFragment range;
+    Doc.GetFieldRange(field, range);
+    UpdateFields(Doc, nullptr, &range, codes);
+  }
+  TPostActions& pa = Doc.GetPostActions();
+  pa.CaretPos = Doc.Caret;
+  pa.Selection->Assign(*Doc.Selection);
+}
+
 void RegisterDocumentSettingsWorkers() {
   SetOperationWorker(okDefaultLanguage, defaultLanguageWorker);
+  SetOperationWorker(okLockSelection, lockSelectionWorker);
+  SetOperationWorker(okFieldFormats, fieldCodesWorker);
   SectionServices().EnsureBuiltInStyles = ensureBuiltInStyles;
 }

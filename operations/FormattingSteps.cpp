@@ -3,6 +3,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
+#include <memory>
 #include <vector>
 
 #include "core/Exceptions.h"
@@ -16,8 +18,13 @@
 #include "document/model/Section.h"
 #include "document/model/Selection.h"
 #include "document/model/Styles.h"
+#include "document/model/TableGeometry.h"
+#include "document/model/TableStructure.h"
+#include "files/LoadDriver.h"
+#include "formats/resources/ResourceData.h"
 #include "operations/Formatting.h"
 #include "operations/ListDefinitions.h"
+#include "operations/TableRows.h"
 
 namespace {
 
@@ -318,6 +325,85 @@ TCharFormat& BrushCharFormat() {
   return format;
 }
 
+namespace {
+
+// The picked cell formats on the selected cells: row k of the selection
+// takes picked row k (the last one when fewer were picked), and its
+// selected cells in turn the picked cells of that row (the last one when
+// fewer); picked rows or a whole table also give the row settings.
+void brushCells(TDoc& Doc) {
+  const TParFormatClipboard& store = ParFormatClipboard;
+  const std::int32_t rowBytes = static_cast<std::int32_t>(sizeof(TRowData));
+  if (!store.CellFormats || store.CellFormats->Size < rowBytes || !IsCellwiseSelection(Doc)) return;
+  const bool wholeRows = store.TableKind == 2 || store.TableKind == 3;
+  if (!wholeRows && IsAtRowEnd(Doc)) return;
+  const std::int32_t stored = store.CellFormats->Size / rowBytes;
+  auto storedRow = [&](std::int32_t k) {
+    TRowData row;
+    std::memcpy(row.data(), store.CellFormats->Data + static_cast<std::size_t>(std::min(k, stored - 1)) * rowBytes,
+                sizeof row);
+    return row;
+  };
+  TCompoundFragment* cells = AllocCompoundFragment();
+  cells->Assign(*Doc.Selection);
+  TFormatRowsRequest request;
+  try {
+    SplitFragmentsByCells(Doc, *cells);
+    std::vector<std::vector<std::int32_t>> rowCells;  // the first paragraph of each selected cell, by row
+    for (std::int32_t i = 0; i < cells->GetCount(); ++i) {
+      const std::int32_t par = cells->GetItem(i)->StartPos.Par;
+      if (IsRowEndPar(Doc, par)) continue;
+      TTableRow* row = GetTableRow(Doc, par);
+      if (!row) continue;
+      auto at = std::find(request.Rows.begin(), request.Rows.end(), row);
+      if (at == request.Rows.end()) {
+        request.Rows.push_back(row);
+        rowCells.emplace_back();
+        at = request.Rows.end() - 1;
+      }
+      rowCells[static_cast<std::size_t>(at - request.Rows.begin())].push_back(par);
+    }
+    if (request.Rows.empty()) {
+      ReleaseCompoundFragment(cells);
+      return;
+    }
+    TFragment table;
+    GetTableRange(Doc, cells->GetItem(0)->StartPos.Par, table);
+    request.TablePar = table.StartPos.Par;
+    for (std::size_t k = 0; k < request.Rows.size(); ++k) {
+      TRowData copy = request.Rows[k]->Values;
+      const TRowData from = storedRow(static_cast<std::int32_t>(k));
+      if (wholeRows) {
+        for (int v : {trKeepTogether, trHeaderRow, trAlignment, trLeft, trPadLeft, trPadTop, trPadRight, trPadBottom})
+          copy[static_cast<std::size_t>(v)] = from[static_cast<std::size_t>(v)];
+      }
+      const std::int32_t fromCells = from[trCellCount];
+      std::int32_t j = 0;
+      for (std::int32_t par : rowCells[k]) {
+        const std::int32_t source = std::min(j++, fromCells - 1);
+        if (fromCells <= 0) continue;
+        const std::size_t src = static_cast<std::size_t>(trHeaderSize + source * trCellSize);
+        if (from[src + tcMerge] != cmNone) continue;
+        const std::int32_t cell = GetCellNumber(Doc, par);
+        if (cell < 0 || cell >= MaxRowCells) continue;
+        const std::size_t dst = static_cast<std::size_t>(trHeaderSize + cell * trCellSize);
+        for (int v = tcPadTop; v <= tcPadBottom; ++v) copy[dst + v] = from[src + v];
+        copy[dst + tcVertAlign] = from[src + tcVertAlign];
+        for (int v = 0; v < 4 * BorderRecordSize; ++v) copy[dst + tcBorders + v] = from[src + tcBorders + v];
+        for (int v : {tcBackground, tcPatternColor, tcShading}) copy[dst + v] = from[src + v];
+      }
+      request.NewRows.push_back(copy);
+    }
+    FormatRows(Doc, request);
+  } catch (...) {
+    ReleaseCompoundFragment(cells);
+    throw;
+  }
+  ReleaseCompoundFragment(cells);
+}
+
+}  // namespace
+
 void ApplyFormatBrush(TDoc& Doc) {
   const TParFormatClipboard& store = ParFormatClipboard;
   TCompoundFragment* target = GetSelectionOrCaretPar(Doc);
@@ -330,6 +416,7 @@ void ApplyFormatBrush(TDoc& Doc) {
       bool anySet = false;
       for (int i = 0; i < ParFormatFieldCount; ++i) anySet = anySet || store.ParFormat.Field(i) != FormatUnset;
       if (store.Valid && anySet) ApplyParFormat(Doc, target, nullptr, store.ParFormat);
+      brushCells(Doc);
     }
   } catch (...) {
     ReleaseCompoundFragment(target);
@@ -403,7 +490,30 @@ bool ShrinkPageCount(TDoc& Doc) {
   return shrunk;
 }
 
-TAutoList* LoadGalleryList(bool /*Bullets*/) { return nullptr; }
+TAutoList* LoadGalleryList(bool Bullets) {
+  const void* data = nullptr;
+  std::size_t size = 0;
+  GetResourceData("LSTGAL", "LSTGAL", data, size);
+  if (!data || size == 0) return nullptr;
+  auto gallery = std::make_unique<TDoc>(true);
+  TDocOpeningOptions o;
+  o.FromMemory = 1;
+  o.Format = dfRtf;
+  o.Data = data;
+  o.Size = static_cast<std::int32_t>(size);
+  if (!LoadDocument(*gallery, o)) return nullptr;
+  for (std::int32_t i = 0; i < gallery->Lists->Count; ++i) {
+    const TAutoList* list = gallery->Lists->Get<TAutoList>(i);
+    if (list->SingleLevel) continue;
+    bool match = true;
+    for (std::int32_t l = 0; l < ListLevelCount && match; ++l) match = list->IsBulletLevel(l) == Bullets;
+    if (!match) continue;
+    auto* result = new TAutoList();
+    result->AssignLevels(*list);
+    return result;
+  }
+  return nullptr;
+}
 
 void RegisterFormattingStepWorkers() {
   SetOperationWorker(okCharFormatStep, charStepWorker);

@@ -8,12 +8,17 @@
 #include "core/Exceptions.h"
 #include "document/history/Dispatcher.h"
 #include "document/history/FormatSteps.h"
+#include "document/history/InsDel.h"
 #include "document/history/StructSteps.h"
 #include "document/model/ContentCursor.h"
 #include "document/model/Doc.h"
 #include "document/model/Field.h"
+#include "files/LoadDriver.h"
+#include "files/SaveDriver.h"
+#include "operations/Deletion.h"
 #include "operations/Editing.h"
 #include "operations/Formatting.h"
+#include "operations/Paste.h"
 
 namespace {
 
@@ -47,6 +52,53 @@ void formatSectionsWorker(TDoc& doc, TOperationArgs& a) {
 }
 
 void sectionBreakWorker(TDoc& doc, TOperationArgs& a) { ChangeSectionBreak(doc, a.Int(0), a.Byte(1)); }
+
+void sameAsPreviousWorker(TDoc& doc, TOperationArgs&) { ToggleSameAsPrevious(doc); }
+
+// The content of a header or footer area as prepared content for this
+// document, whole paragraphs between new container marks of Field: the
+// area's text goes through rich text and a hidden document, as a paste
+// does, so its fields, pictures and lists become this document's own.
+bool copyAreaContent(TDoc& doc, const TFragment& area, TField* field, TMemory& content) {
+  TMemory rtf;
+  TDocSavingOptions save;
+  save.ToMemory = 1;
+  save.Target = &rtf;
+  save.Range = area;
+  save.Format = dfRtf;
+  save.Flags = soCopy;
+  save.CopyingSelection = true;
+  if (SaveDocument(doc, save) != 0) return false;
+  TDoc source(true);
+  source.SetFlag(mfNoSectionStructure, true);
+  source.SetFlag(mfPasteIntoHeaderFooter, true);
+  TDocOpeningOptions load;
+  load.FromMemory = 1;
+  load.Format = dfRtf;
+  load.Data = rtf.Data;
+  load.Size = rtf.Size;
+  if (!LoadDocument(source, load)) return false;
+  TMemory body;
+  InsertDocument(doc, source, source.GetStoryLastPar(StoryMain) + 1, body);
+  // Where the last paragraph ends: the end mark goes in front of it.
+  std::int32_t lastEnd = -1;
+  for (TPieceCursor k(body); !k.AtEnd(); k.Next())
+    if (k.AtPieceEnd()) lastEnd = k.Pos();
+  const std::int32_t id = doc.Refs.IdOf(field);
+  content.Clear();
+  AppendContentRecord(content, ccFieldStart, id);
+  if (lastEnd < 0) {
+    content.Append(body.Data, body.Size);
+    AppendContentRecord(content, ccSpecialChar, scParagraphMark);
+    AppendContentRecord(content, ccFieldEnd, id);
+    AppendPieceEnd(content, nullptr);
+    return true;
+  }
+  content.Append(body.Data, lastEnd);
+  AppendContentRecord(content, ccFieldEnd, id);
+  content.Append(body.Data + lastEnd, body.Size - lastEnd);
+  return true;
+}
 
 void mergeSectionsWorker(TDoc& doc, TOperationArgs& a) {
   auto* target = static_cast<TSection*>(a.Arg(0));
@@ -123,6 +175,81 @@ void ChangeSectionBreak(TDoc& Doc, std::int32_t Par, std::uint8_t Kind) {
   pa.Selection->Clear();
 }
 
+void ToggleSameAsPrevious(TDoc& Doc) {
+  auto* edited = dynamic_cast<TField*>(Doc.EditedHeaderFooter);
+  if (!edited) throw EQuilloraError("No header or footer is being edited.");
+  Doc.UpdateSectionBounds();
+  TSection* section = Doc.GetSectionOfPage(Doc.EditedPage);
+  const std::int32_t index = section ? Doc.Sections->IndexOfItem(section) : -1;
+  if (index < 0) return;
+  // The place of the edited one: in this section or the nearest before it.
+  int slot = -1;
+  for (std::int32_t i = index; i >= 0 && slot < 0; --i) {
+    const auto& links = Doc.Sections->Get<TSection>(i)->HeadersFooters;
+    for (int k = 0; k < HeaderFooterCount && slot < 0; ++k)
+      if (links[static_cast<std::size_t>(k)] == edited) slot = k;
+  }
+  if (slot < 0) return;
+  const auto at = static_cast<std::size_t>(slot);
+  std::array<TField*, HeaderFooterCount> links = section->HeadersFooters;
+  TField* next = nullptr;
+  if (links[at]) {
+    // Linked to the section before: the nearest one with its own in that place shows.
+    for (std::int32_t i = index - 1; i >= 0 && !next; --i) next = Doc.Sections->Get<TSection>(i)->HeadersFooters[at];
+    if (!next) return;
+    const TFragment area = links[at]->Range;
+    links[at] = nullptr;
+    SetSectionHeaders(Doc, section, links);
+    const std::int32_t last = area.EndPos.Par;
+    const TTextPos end{last, std::max(0, Doc.GetPar(last)->GetLength() - 1), 0, 0};
+    if (CompareTextPos(area.StartPos, end) < 0) DeleteText(Doc, nullptr, area.StartPos, end, dfInternal);
+  } else {
+    // Its own copy of the one shown, appended to the header and footer story.
+    auto* field = new TField(FieldKindHeaderFooter);
+    Doc.Refs.Add(field);
+    TMemory content;
+    bool copied = false;
+    try {
+      copied = copyAreaContent(Doc, edited->Range, field, content);
+    } catch (...) {
+      Doc.Refs.Remove(Doc.Refs.IdOf(field));
+      delete field;
+      throw;
+    }
+    if (!copied) {
+      Doc.Refs.Remove(Doc.Refs.IdOf(field));
+      delete field;
+      throw EQuilloraError("The header or footer could not be copied.");
+    }
+    auto* step = new TInsDelOperation(&Doc, 0);
+    step->Content.Assign(content);
+    const std::int32_t first = Doc.GetParCount();
+    step->StartPar = first;
+    step->StartOffset = 0;
+    step->ParCount = CountPieces(content);
+    step->Story = StoryHeadersFooters;
+    Doc.PushFlag(mfInsertingHeaderFooter);
+    try {
+      step->Redo();
+    } catch (...) {
+      Doc.PopFlag();
+      delete step;
+      throw;
+    }
+    Doc.PopFlag();
+    const std::int32_t last = Doc.GetParCount() - 1;
+    MakeFragment(first, 0, last, Doc.GetPar(last)->GetLength(), field->Range);
+    Doc.AddSubOperation(step);
+    links[at] = field;
+    SetSectionHeaders(Doc, section, links);
+    next = field;
+  }
+  Doc.EditedHeaderFooter = next;
+  TPostActions& pa = Doc.GetPostActions();
+  pa.CaretPos = TTextPos{next->Range.StartPos.Par, 0, 0, 0};
+  pa.Selection->Clear();
+}
+
 void AssignSectionFormat(TDoc& Doc, TSection* Target, TSection* Source) {
   if (Target == Source) return;
   auto* step = new TAssignSectOperation(&Doc);
@@ -141,10 +268,10 @@ void AssignSectionFormat(TDoc& Doc, TSection* Target, TSection* Source) {
     TMemory mark;
     mark.AppendByte('\r');
     InsertPlainText(Doc, mark, TTextPos{p, breakAt, 0, 0}, 0, &format);
-    TFragment brk;
-    // The break now ends the paragraph after P alone: it goes with its paragraph end.
-    MakeFragment(p + 1, 0, p + 2, 0, brk);
-    DeleteRange(Doc, brk, 0x0010);
+    // The break now ends the paragraph after P alone: it goes with its
+    // paragraph end, and the sections' settings and header and footer texts
+    // stay as they are (Target already links Source's).
+    DeleteText(Doc, nullptr, TTextPos{p + 1, 0, 0, 0}, TTextPos{p + 2, 0, 0, 0}, dfInternal);
   } catch (...) {
     Doc.PopFlag();
     throw;
@@ -202,6 +329,7 @@ void FormatNotes(TDoc& Doc, const TNoteSettings& Footnotes, const TNoteSettings&
 void RegisterSectionWorkers() {
   SetOperationWorker(okFormatSections, formatSectionsWorker);
   SetOperationWorker(okSectionBreak, sectionBreakWorker);
+  SetOperationWorker(okSameAsPrevious, sameAsPreviousWorker);
   SetOperationWorker(okMergeSections, mergeSectionsWorker);
   SetOperationWorker(okDocProps, docPropsWorker);
   SetOperationWorker(okNoteSeparator, noteSeparatorWorker);

@@ -17,6 +17,10 @@ struct TDocProps;
 void FormatSections(TDoc& Doc, const TFragment& Range, const TSectFormat& Format);
 // Worker of okSectionBreak: the break that ends paragraph Par becomes Kind.
 void ChangeSectionBreak(TDoc& Doc, std::int32_t Par, std::uint8_t Kind);
+// Worker of okSameAsPrevious, for the header or footer being edited: a
+// section with its own one in that place takes it from the section before
+// (its text goes), else it gets its own copy of the one shown.
+void ToggleSameAsPrevious(TDoc& Doc);
 // Worker of okMergeSections: Target takes Source's settings, and the break
 // between them gives way to a paragraph mark.
 void AssignSectionFormat(TDoc& Doc, TSection* Target, TSection* Source);

@@ -267,7 +267,28 @@ void UpdateStyleFromSelection(TDoc& Doc, std::int32_t Style) {
     const std::int32_t first = par.FirstIndent != FormatUnset ? par.FirstIndent : basePar.FirstIndent;
     const std::int32_t left = par.LeftIndent != FormatUnset ? par.LeftIndent : basePar.LeftIndent;
     const TParFormat& levelFormat = list->LevelDefs[static_cast<std::size_t>(level)].LevelParFormat;
-    if (levelFormat.FirstIndent != first || levelFormat.LeftIndent != left) {
+    const bool indentsDiffer = levelFormat.FirstIndent != first || levelFormat.LeftIndent != left;
+    // Paragraphs of another style that controls no list number with this
+    // list by themselves: the style then takes a copy of its own.
+    bool shared = false;
+    for (std::int32_t p = 0; p < Doc.GetParCount() && !shared; ++p) {
+      const TParFormat& pf = Doc.GetPar(p)->ParFormat;
+      if (pf.List != par.List || pf.StyleIndex == Style) continue;
+      const TStyle* other = Doc.Styles->GetStyle(pf.StyleIndex);
+      shared = !other || !other->HasList();
+    }
+    if (shared) {
+      auto* copy = new TAutoList();
+      copy->AssignToDoc(*list, Doc);
+      copy->Doc = &Doc;
+      copy->ListId = list->ListId;
+      if (indentsDiffer) {
+        copy->LevelDefs[static_cast<std::size_t>(level)].LevelParFormat.FirstIndent = first;
+        copy->LevelDefs[static_cast<std::size_t>(level)].LevelParFormat.LeftIndent = left;
+      }
+      AddListDefinition(Doc, copy);
+      par.List = Doc.Refs.IdOf(copy);
+    } else if (indentsDiffer) {
       auto* changed = new TAutoList();
       changed->AssignLevels(*list);
       changed->LevelDefs[static_cast<std::size_t>(level)].LevelParFormat.FirstIndent = first;

@@ -253,7 +253,7 @@ int main(int argc, char** rawArgv) {
   if ((cmd == "text" || cmd == "dump") && argc == 3) {
     if (!load(doc, argv[2])) return 1;
     if (cmd == "text") printText(doc);
-    else std::cout << DumpDocument(doc, true);
+    else std::cout << DumpDocument(doc, ddRowDefinitions | ddSettings);
     return 0;
   }
   const bool interchange = cmd == "convert" && argc == 5 && std::strcmp(argv[2], "--interchange") == 0;

@@ -46,6 +46,10 @@ struct TDocServices {
   void (*ClearFindScopeHint)(TDoc* Doc) = nullptr;
   // The document dispatcher forgets its remembered return point.
   void (*ForgetReturnPoint)() = nullptr;
+  // Go to last edit, first step: the dispatcher goes back to its remembered
+  // return point (that document's window activated, its caret and selection
+  // restored and shown) and forgets it; false when it holds none.
+  bool (*GoToReturnPoint)() = nullptr;
   // True while the command system's transfer flag is set.
   bool (*IsTransferring)() = nullptr;
   // The document is being destroyed: the dispatcher drops it as the active document.

@@ -158,6 +158,7 @@ void SetParFormatClipboard(const TParFormat& ParFormat, const std::string& Style
   c.StyleName = StyleName;
   if (!c.CellFormats) c.CellFormats = std::make_unique<TMemory>();
   c.CellFormats->Clear();
+  c.TableKind = 0;
   c.Valid = 1;
 }
 

@@ -123,7 +123,8 @@ struct TParFormatClipboard {
   std::uint8_t Valid = 0;
   TParFormat ParFormat{};
   std::string StyleName;
-  std::unique_ptr<TMemory> CellFormats;  // cell formats of a copied table; made on first use
+  std::unique_ptr<TMemory> CellFormats;  // cell formats of a copied table (row records); made on first use
+  std::uint8_t TableKind = 0;             // what the copied cells were: 0 cells, 1 columns, 2 rows, 3 whole table
   TParFormatClipboard();
   ~TParFormatClipboard();
 };

@@ -25,7 +25,7 @@ inline void dumpInts(std::ostringstream& out, const void* record, std::size_t by
 inline std::string State(TDoc& doc) {
   std::ostringstream out;
   doc.UpdateSectionBounds();
-  out << DumpDocument(doc);
+  out << DumpDocument(doc, ddRowDefinitions | ddSettings);
   out << "default tab " << doc.DefaultTabWidth << " language " << doc.DocCharFormat.Language << "\n";
   for (std::int32_t i = 0; i < doc.Sections->Count; ++i) {
     const TSection* s = doc.Sections->Get<TSection>(i);

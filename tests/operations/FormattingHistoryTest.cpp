@@ -93,7 +93,7 @@ class FormattingHistory : public ::testing::TestWithParam<unsigned> {
     doc.Caret = r.EndPos;
     UpdateCurrentFormat(doc);
     std::uint8_t flags = 0;
-    switch (pick(0, 14)) {
+    switch (pick(0, 16)) {
       case 0: {
         TPageParams p;
         std::memset(&p, 0, sizeof p);
@@ -181,6 +181,25 @@ class FormattingHistory : public ::testing::TestWithParam<unsigned> {
       case 13: {
         std::uint8_t value = static_cast<std::uint8_t>(pick(0, 3));
         doc.PerformOperation(okNoteSeparator, {&value});
+        break;
+      }
+      case 14: {
+        // Locks the selection, or releases every lock.
+        doc.UpdateFieldIndex();
+        TList locks;
+        locks.AppendList(*doc.LockedRanges);
+        doc.PerformOperation(okLockSelection, {pick(0, 1) == 0 ? nullptr : &locks});
+        break;
+      }
+      case 15: {
+        // The format brush with a picked paragraph format.
+        TParFormat f = UnsetParFormat;
+        f.Alignment = pick(0, 3);
+        f.SpaceAfter = pick(0, 400);
+        SetParFormatClipboard(f, "");
+        BrushCharFormat() = UnsetCharFormat;
+        BrushCharFormat().Italic = pick(0, 1);
+        doc.PerformOperation(okFormatBrush, {});
         break;
       }
       default: {

@@ -2,7 +2,14 @@
 // the default language; shrinking the page count.
 #include <gtest/gtest.h>
 
+#include <memory>
+
 #include "FormatTestSupport.h"
+#include "core/text/FontManager.h"
+#include "document/model/TableGeometry.h"
+#include "document/model/TableStructure.h"
+#include "files/LoadDriver.h"
+#include "operations/TableRows.h"
 #include "core/settings/Options.h"
 #include "document/model/DocServices.h"
 #include "document/model/Selection.h"
@@ -285,4 +292,137 @@ TEST_F(FormattingSteps, GoToLastEdit) {
   doc.Caret = TTextPos{2, 0, 0, 0};
   GoToLastEdit(doc);
   EXPECT_EQ(doc.Caret.Par, 1);
+  // A return point the dispatcher holds comes first; the history is not looked at.
+  static int returns = 0;
+  DocServices().GoToReturnPoint = [] { return ++returns == 1; };
+  doc.Caret = TTextPos{2, 0, 0, 0};
+  GoToLastEdit(doc);
+  EXPECT_EQ(doc.Caret.Par, 2);
+  GoToLastEdit(doc);  // none held any more
+  EXPECT_EQ(doc.Caret.Par, 1);
+  EXPECT_EQ(returns, 2);
+}
+
+// The gallery's nine-level lists that demoted one-level lists take their
+// levels from: the first all-numbered one and the all-bullet one.
+TEST_F(FormattingSteps, GalleryListsByKind) {
+  std::unique_ptr<TAutoList> numbered(LoadGalleryList(false));
+  ASSERT_NE(numbered, nullptr);
+  EXPECT_EQ(numbered->SingleLevel, 0);
+  const std::int32_t styles[] = {nsDecimal, nsLowerLetter, nsLowerRoman};
+  const struct {
+    const char16_t* Before;
+    const char16_t* After;
+  } texts[] = {{u"", u")"}, {u"(", u")"}, {u"", u"."}};
+  for (std::int32_t l = 0; l < ListLevelCount; ++l) {
+    SCOPED_TRACE(l);
+    const TListLevel& level = numbered->LevelDefs[static_cast<std::size_t>(l)];
+    EXPECT_EQ(level.NumberStyle, styles[l % 3]);
+    const std::u16string want = texts[l / 3].Before + std::u16string(1, static_cast<char16_t>(l)) + texts[l / 3].After;
+    EXPECT_EQ(level.LevelText, want);
+  }
+  std::unique_ptr<TAutoList> bullets(LoadGalleryList(true));
+  ASSERT_NE(bullets, nullptr);
+  const struct {
+    const char* Font;
+    char16_t Code;
+  } marks[] = {{"Wingdings", 0x76}, {"Wingdings", 0xD8}, {"Wingdings", 0xA7}, {"Symbol", 0xB7}, {"Symbol", 0xA8},
+               {"Wingdings", 0xD8}, {"Wingdings", 0xA7}, {"Symbol", 0xB7},  {"Symbol", 0xA8}};
+  for (std::int32_t l = 0; l < ListLevelCount; ++l) {
+    SCOPED_TRACE(l);
+    const TListLevel& level = bullets->LevelDefs[static_cast<std::size_t>(l)];
+    EXPECT_TRUE(bullets->IsBulletLevel(l));
+    ASSERT_EQ(level.LevelText.size(), 1u);
+    EXPECT_EQ(level.LevelText[0] & 0xFF, marks[l].Code);
+    const TRegFont* font = GetFontManager()->GetFont(level.LabelCharFormat.Font);
+    ASSERT_NE(font, nullptr);
+    EXPECT_EQ(font->Name, marks[l].Font);
+  }
+}
+
+// A one-level bulleted list whose item is demoted becomes the gallery's
+// bulleted list below its own first level, indented 360 twips a level.
+TEST_F(FormattingSteps, DemotingAOneLevelListTakesTheGallerysLevels) {
+  TDoc doc(false);
+  Fill(doc, {"item", "item"});
+  auto* list = new TAutoList();
+  list->SingleLevel = 1;
+  TListLevel& own = list->LevelDefs[0];
+  own.NumberStyle = nsFirstBullet;
+  own.LevelText = u"-";
+  doc.Lists->Add(list);
+  const std::int32_t id = doc.Refs.Add(list);
+  for (std::int32_t p : {0, 1}) {
+    TParFormat& f = doc.GetPar(p)->ParFormat;
+    f.List = id;
+    f.ListLevel = 0;
+    f.FirstIndent = -360;
+    f.LeftIndent = 720;
+  }
+  TFragment r = range(1, 0, 1, 1);
+  std::uint8_t mode = spfDemote;
+  std::int32_t step = 0;
+  EXPECT_TRUE(UndoesAndRedoes(doc, [&] { doc.PerformOperation(okParFormatStep, {nullptr, &r, &mode, &step}); }));
+  EXPECT_EQ(list->SingleLevel, 0);
+  EXPECT_EQ(list->LevelDefs[0].LevelText, u"-");
+  for (std::int32_t l = 1; l < ListLevelCount; ++l) {
+    SCOPED_TRACE(l);
+    EXPECT_TRUE(list->IsBulletLevel(l));
+    EXPECT_EQ(list->LevelDefs[static_cast<std::size_t>(l)].LevelParFormat.FirstIndent, -360);
+    EXPECT_EQ(list->LevelDefs[static_cast<std::size_t>(l)].LevelParFormat.LeftIndent, 720 + 360 * l);
+  }
+  EXPECT_EQ(doc.GetPar(1)->ParFormat.ListLevel, 1);
+  EXPECT_EQ(doc.GetPar(1)->ParFormat.LeftIndent, 1080);
+  doc.UndoStep(true);
+  EXPECT_EQ(list->SingleLevel, 1);
+}
+
+// Picked cell formats on a selected table: each selected cell takes the
+// picked cell of its place (the last picked one beyond them), each row the
+// last picked row; the row settings come along only when rows or a whole
+// table were picked.
+TEST_F(FormattingSteps, FormatBrushOnTableCells) {
+  RegisterTableRowWorkers();
+  const std::string rtf =
+      "{\\rtf1\\ansi{\\fonttbl{\\f0 Times New Roman;}}"
+      "\\trowd\\cellx1500\\cellx3000\\cellx4500\\pard\\intbl a\\cell b\\cell c\\cell\\row"
+      "\\trowd\\cellx1500\\cellx3000\\cellx4500\\pard\\intbl d\\cell e\\cell f\\cell\\row\\pard end\\par}";
+  for (std::uint8_t kind : {0, 2}) {
+    SCOPED_TRACE(int(kind));
+    TDoc doc(false);
+    TDocOpeningOptions o;
+    o.FromMemory = 1;
+    o.Format = dfRtf;
+    o.Data = rtf.data();
+    o.Size = static_cast<std::int32_t>(rtf.size());
+    ASSERT_TRUE(LoadDocument(doc, o));
+    doc.ClearUndoHistory();
+    // One picked row of two cells: a shaded one and one aligned to the bottom.
+    TRowData picked = GetTableRow(doc, 0)->Values;
+    picked[trCellCount] = 2;
+    picked[trAlignment] = 1;
+    const auto cell = [](int c, int v) { return static_cast<std::size_t>(trHeaderSize + c * trCellSize + v); };
+    picked[cell(0, tcBackground)] = 5;
+    picked[cell(1, tcVertAlign)] = 2;
+    SetParFormatClipboard(UnsetParFormat, "");
+    ParFormatClipboard.CellFormats->Append(picked.data(), sizeof picked);
+    ParFormatClipboard.TableKind = kind;
+    BrushCharFormat() = UnsetCharFormat;
+    TFragment table;
+    GetTableRange(doc, 0, table);
+    doc.Selection->SetFragment(0, 0, table.EndPos.Par, table.EndPos.Offset);
+    doc.Caret = table.EndPos;
+    UpdateCurrentFormat(doc);
+    EXPECT_TRUE(UndoesAndRedoes(doc, [&] { doc.PerformOperation(okFormatBrush, {}); }));
+    for (std::int32_t r = 0; r < 2; ++r) {
+      const std::int32_t par = r * 4;  // three cells and the row end a row
+      const TRowData& v = GetTableRow(doc, par)->Values;
+      EXPECT_EQ(v[cell(0, tcBackground)], 5);
+      EXPECT_EQ(v[cell(1, tcVertAlign)], 2);
+      EXPECT_EQ(v[cell(2, tcVertAlign)], 2);  // the last picked cell again
+      EXPECT_EQ(v[cell(2, tcBackground)], picked[cell(1, tcBackground)]);
+      EXPECT_EQ(v[trAlignment], kind == 2 ? 1 : 0);
+    }
+  }
+  ParFormatClipboard.CellFormats->Clear();
 }

@@ -4,7 +4,10 @@
 
 #include "FormatTestSupport.h"
 #include "document/history/FormatSteps.h"
+#include "document/layout/Layout.h"
 #include "document/model/DocServices.h"
+#include "document/model/Field.h"
+#include "files/LoadDriver.h"
 #include "operations/Formatting.h"
 #include "operations/SectionOperations.h"
 
@@ -35,6 +38,26 @@ TFragment range(std::int32_t p1, std::int32_t o1, std::int32_t p2, std::int32_t 
 }
 
 TSection* section(TDoc& doc, std::int32_t i) { return doc.Sections->Get<TSection>(i); }
+
+void loadRtf(TDoc& doc, const std::string& body) {
+  const std::string rtf = "{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0\\fswiss DejaVu Sans;}}\n" + body + "\n}\n";
+  TDocOpeningOptions o;
+  o.FromMemory = 1;
+  o.Format = dfRtf;
+  o.Data = rtf.data();
+  o.Size = static_cast<std::int32_t>(rtf.size());
+  ASSERT_TRUE(LoadDocument(doc, o));
+  doc.ClearUndoHistory();
+}
+
+// The text of the header or footer areas, in story order.
+std::string headerTexts(TDoc& doc) {
+  std::string out;
+  for (std::int32_t p = doc.GetStoryFirstPar(StoryHeadersFooters); p >= 0 && p <= doc.GetStoryLastPar(StoryHeadersFooters);
+       ++p)
+    out += Text(doc, p) + "/";
+  return out;
+}
 
 }  // namespace
 
@@ -103,6 +126,24 @@ TEST_F(SectionOperations, JoiningSectionsRemovesTheBreak) {
   EXPECT_EQ(doc.GetPar(1)->GetSectionBreak(), nullptr);
   EXPECT_EQ(section(doc, 0)->PageParams.LeftMargin, 2000);
   EXPECT_EQ(section(doc, 0)->SectFormat.ColumnCount, 3);
+}
+
+// Both sections with headers of their own: the joined section shows the
+// source's header, and no header text is lost or moved.
+TEST_F(SectionOperations, JoiningSectionsKeepsTheirHeaderTexts) {
+  TDoc doc(false);
+  loadRtf(doc, "\\pard one{\\header\\pard Head A\\par}\\par\\sect\\sectd{\\header\\pard Head B\\par}\\pard two\\par");
+  doc.UpdateSectionBounds();
+  ASSERT_EQ(doc.Sections->Count, 2);
+  const auto links = section(doc, 0)->HeadersFooters;
+  const std::string texts = headerTexts(doc);
+  TSection* target = section(doc, 1);
+  TSection* source = section(doc, 0);
+  EXPECT_TRUE(UndoesAndRedoes(doc, [&] { doc.PerformOperation(okMergeSections, {target, source}); }));
+  doc.UpdateSectionBounds();
+  ASSERT_EQ(doc.Sections->Count, 1);
+  EXPECT_EQ(section(doc, 0)->HeadersFooters, links);
+  EXPECT_EQ(headerTexts(doc), texts);
 }
 
 TEST_F(SectionOperations, PropertiesSeparatorsAndHeaderLinks) {
@@ -193,4 +234,44 @@ TEST_F(SectionOperations, NoteSettingsAndReferenceFormats) {
   doc.GetRawCharFormatAt(0, 2, at);
   EXPECT_EQ(at.Bold, 0);
   EXPECT_TRUE(CharFormatsEqual(doc.FootnoteRefFormat, raised));
+}
+
+// "Same as Previous" in the second section: on, its own header goes (text
+// and link) and the first section's shows; off again, it gets a copy of
+// that header of its own.
+TEST_F(SectionOperations, SameAsPreviousOnAndOff) {
+  TDoc doc(false);
+  loadRtf(doc, "\\pard one{\\header\\pard Head A\\par}\\par\\sect\\sectd{\\header\\pard Head B\\par}\\pard two\\par");
+  doc.UpdateSectionBounds();
+  ASSERT_EQ(doc.Sections->Count, 2);
+  TField* a = section(doc, 0)->HeadersFooters[hfOddHeader];
+  TField* b = section(doc, 1)->HeadersFooters[hfOddHeader];
+  ASSERT_NE(a, nullptr);
+  ASSERT_NE(b, nullptr);
+  PaginateRange(doc, 0, 0x7FFFFFFF);
+  doc.EditedPage = doc.Pages->Count - 1;
+  ASSERT_EQ(doc.GetSectionOfPage(doc.EditedPage), section(doc, 1));
+  doc.EditedHeaderFooter = b;
+
+  // Editing goes on in the header shown (an undo ends it: that one is no longer shown).
+  TObject* editing = nullptr;
+  auto toggle = [&] {
+    doc.PerformOperation(okSameAsPrevious, {nullptr});
+    editing = doc.EditedHeaderFooter;
+  };
+  EXPECT_TRUE(UndoesAndRedoes(doc, toggle));
+  EXPECT_EQ(section(doc, 1)->HeadersFooters[hfOddHeader], nullptr);
+  EXPECT_EQ(editing, a);
+  EXPECT_EQ(headerTexts(doc).find("Head B"), std::string::npos) << headerTexts(doc);
+  EXPECT_EQ(doc.GetOperation(doc.HistoryIndex)->UndoName, unSameAsPrevious);
+
+  doc.EditedHeaderFooter = a;
+  EXPECT_TRUE(UndoesAndRedoes(doc, toggle));
+  TField* copy = section(doc, 1)->HeadersFooters[hfOddHeader];
+  ASSERT_NE(copy, nullptr);
+  EXPECT_NE(copy, a);
+  EXPECT_EQ(editing, copy);
+  EXPECT_EQ(section(doc, 0)->HeadersFooters[hfOddHeader], a);
+  EXPECT_EQ(Text(doc, copy->Range.StartPos.Par), "Head A");
+  EXPECT_EQ(Text(doc, a->Range.StartPos.Par), "Head A");
 }

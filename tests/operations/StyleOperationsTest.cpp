@@ -246,3 +246,52 @@ TEST_F(StyleOperations, UpdateStyleFromTheSelection) {
             "The \"update style\" operation can only be applied to a selection of paragraphs of the same style.");
   EXPECT_EQ(doc.History->Count, 1);
 }
+
+// A style updated from paragraphs whose list is shared with paragraphs of a
+// style that controls no list takes a copy of the list; those paragraphs keep
+// theirs, with its indents. Without such paragraphs new indents change the
+// list itself.
+TEST_F(StyleOperations, UpdatingAStyleCopiesASharedList) {
+  for (bool shared : {true, false}) {
+    SCOPED_TRACE(shared ? "shared" : "the style's own");
+    TDoc doc(false);
+    Fill(doc, {"one", "two", "other"});
+    addStyle(doc, "Points");
+    const std::int32_t points = doc.Styles->Count() - 1;
+    auto* list = new TAutoList();
+    list->SingleLevel = 1;
+    list->LevelDefs[0].LevelParFormat.FirstIndent = -360;
+    list->LevelDefs[0].LevelParFormat.LeftIndent = 360;
+    doc.Lists->Add(list);
+    const std::int32_t id = doc.Refs.Add(list);
+    for (std::int32_t p = 0; p < 3; ++p) {
+      TParFormat& f = doc.GetPar(p)->ParFormat;
+      f.StyleIndex = p < 2 || !shared ? points : 0;
+      f.List = id;
+      f.ListLevel = 0;
+    }
+    doc.CurrentParFormat = doc.GetPar(0)->ParFormat;
+    doc.CurrentParFormat.FirstIndent = -360;
+    doc.CurrentParFormat.LeftIndent = 720;
+    doc.CurrentCharFormat = DefaultCharFormat;
+    const std::int32_t lists = doc.Lists->Count;
+    std::int32_t style = -1;
+    EXPECT_TRUE(UndoesAndRedoes(doc, [&] { doc.PerformOperation(okUpdateStyle, {&style}); }));
+    const std::int32_t styleList = doc.Styles->GetStyle(points)->ParFormat.List;
+    if (shared) {
+      EXPECT_EQ(doc.Lists->Count, lists + 1);
+      EXPECT_NE(styleList, id);
+      const auto* copy = doc.Refs.GetAs<TAutoList>(styleList);
+      ASSERT_NE(copy, nullptr);
+      EXPECT_EQ(copy->LevelDefs[0].LevelParFormat.LeftIndent, 720);
+      EXPECT_EQ(list->LevelDefs[0].LevelParFormat.LeftIndent, 360);
+      EXPECT_EQ(doc.GetPar(2)->ParFormat.List, id);
+    } else {
+      EXPECT_EQ(doc.Lists->Count, lists);
+      EXPECT_EQ(styleList, id);
+      EXPECT_EQ(list->LevelDefs[0].LevelParFormat.LeftIndent, 720);
+    }
+    doc.UndoStep(true);
+    EXPECT_EQ(doc.Lists->Count, lists);
+  }
+}

@@ -457,9 +457,25 @@ bool listedLocked(TCommandManager& m, TDoc& doc) {
   return !runners().SelectedLockedFragments().empty() || fail(m, reasonNoFragmentListed);
 }
 
-void lockSelection(TDoc& doc, std::uint8_t mode, TCompoundFragment* fragments) {
-  doc.PerformOperation(okLockSelection, {&mode, fragments});
+// Kind 82: Locks nil locks the selection; else the listed locks are released.
+void lockSelection(TDoc& doc, TList* locks) {
+  doc.PerformOperation(okLockSelection, {locks});
   if (doc.Form) RepaintDocument(doc);
+}
+
+// The locks whose ranges are among Fragments (nil: every lock).
+void releaseLocks(TDoc& doc, const std::vector<TFragment>* fragments) {
+  TList locks;
+  doc.UpdateFieldIndex();
+  for (std::int32_t i = 0; i < doc.LockedRanges->Count; ++i) {
+    auto* f = doc.LockedRanges->Get<TField>(i);
+    bool listed = fragments == nullptr;
+    for (std::size_t k = 0; fragments && k < fragments->size() && !listed; ++k)
+      listed = CompareTextPos((*fragments)[k].StartPos, f->Range.StartPos) == 0 &&
+               CompareTextPos((*fragments)[k].EndPos, f->Range.EndPos) == 0;
+    if (listed) locks.Add(f);
+  }
+  lockSelection(doc, &locks);
 }
 
 // ---- registration ----------------------------------------------------------------
@@ -671,7 +687,11 @@ void PlugClipIndexCommands(TCommandManager& Manager) {
       m, 5350,
       [](TCommandManager&, TDoc& doc, TCommandId) {
         // With locked fragments the command releases them all, else it locks the selection.
-        lockSelection(doc, lockedExist(doc) ? 2 : 0, doc.Selection);
+        if (lockedExist(doc)) {
+          releaseLocks(doc, nullptr);
+        } else {
+          lockSelection(doc, nullptr);
+        }
       },
       [](TCommandManager& mm, TDoc& doc, TCommandId) {
         if (!notInHeaderFooter(mm, doc)) return false;
@@ -681,7 +701,7 @@ void PlugClipIndexCommands(TCommandManager& Manager) {
       // Checked while the document holds a locked fragment (read after the field index is current).
       [](TCommandManager&, TDoc* doc, TCommandId) { return doc && lockedExist(*doc) ? csChecked : csUnchecked; });
   row(
-      m, 5351, [](TCommandManager&, TDoc& doc, TCommandId) { lockSelection(doc, 0, doc.Selection); },
+      m, 5351, [](TCommandManager&, TDoc& doc, TCommandId) { lockSelection(doc, nullptr); },
       [](TCommandManager& mm, TDoc& doc, TCommandId) {
         if (!notInHeaderFooter(mm, doc)) return false;
         if (!lockedExist(doc)) return fail(mm, reasonNothingLocked);
@@ -695,11 +715,8 @@ void PlugClipIndexCommands(TCommandManager& Manager) {
   row(
       m, 5352,
       [](TCommandManager&, TDoc& doc, TCommandId) {
-        TCompoundFragment* listed = AllocCompoundFragment();
-        listed->SetCount(0);
-        for (const TFragment& f : listedFragments()) listed->Insert(listed->GetCount(), f);
-        lockSelection(doc, 1, listed);
-        ReleaseCompoundFragment(listed);
+        const std::vector<TFragment> listed = listedFragments();
+        releaseLocks(doc, &listed);
       },
       [](TCommandManager& mm, TDoc& doc, TCommandId) {
         return notInHeaderFooter(mm, doc) && listedLocked(mm, doc) && OperationReady(mm, okLockSelection);

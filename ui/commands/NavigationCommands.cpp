@@ -598,16 +598,34 @@ void refreshFields(TDoc& doc) {
   }
 }
 
-// 4930: every undo entry of the change is named "Insert field" and undoes as one.
+// What follows the field word of an instruction.
+std::u16string argumentText(const std::u16string& instruction) {
+  std::size_t i = instruction.find_first_not_of(u' ');
+  if (i == std::u16string::npos) return {};
+  i = instruction.find(u' ', i);
+  if (i == std::u16string::npos) return {};
+  i = instruction.find_first_not_of(u' ', i);
+  return i == std::u16string::npos ? std::u16string() : instruction.substr(i);
+}
+
+// 4930: the selected fields of the first one's type take the code and the
+// argument text of the dialog; every undo entry of the change is named
+// "Insert field" and undoes as one.
 void modifyFieldCommand(TDoc& doc) {
-  const TList& fields = atSelection(doc, faRequested);
-  TField* first = fields.Count ? fields.Get<TField>(0) : doc.FindFieldAtCaret(nullptr, 255);
+  const TList& selected = atSelection(doc, faRequested);
+  TField* first = selected.Count ? selected.Get<TField>(0) : doc.FindFieldAtCaret(nullptr, 255);
   if (!first) return;
+  TList fields;
+  for (std::int32_t i = 0; i < selected.Count; ++i)
+    if (selected.Get<TField>(i)->FieldType == first->FieldType) fields.Add(selected.Get<TField>(i));
+  if (fields.Count == 0) fields.Add(first);
   std::uint8_t type = first->FieldType;
-  std::u16string instruction = first->Instruction;
-  if (!runners().ShowFieldDialog(type, instruction)) return;
+  std::u16string text = argumentText(first->Instruction);
+  if (!runners().ShowFieldDialog(type, text)) return;
+  TWideStringList texts;
+  for (std::int32_t i = 0; i < fields.Count; ++i) texts.Add(text);
   doc.UndoNameOverride = unInsertField;
-  doc.PerformOperation(okFieldFormats, {first, &type, &instruction});
+  doc.PerformOperation(okFieldFormats, {&fields, &type, &texts});
   doc.UndoNameOverride = NoUndoNameOverride;
 }
 

@@ -1,7 +1,6 @@
 // The clip, index and locked-selection commands: clips in a scratch library
 // folder (deleted to a scratch trash, renamed, opened, copied through a
-// hidden document), the index and its entries, and locked fragments with a
-// stand-in for the locking operation.
+// hidden document), the index and its entries, and locked fragments.
 #include <sys/stat.h>
 
 #include <cstdlib>
@@ -92,23 +91,6 @@ class TClipIndexCommandsTest : public TFieldCommandTest {
 };
 
 // Locks (mode 0) the fragments, unlocks (1) the listed ones, or (2) releases all.
-void lockWorker(TDoc& Doc, TOperationArgs& Args) {
-  const std::uint8_t mode = *static_cast<const std::uint8_t*>(Args.Arg(0));
-  const auto* fragments = static_cast<const TCompoundFragment*>(Args.Arg(1));
-  Doc.UpdateFieldIndex();
-  if (mode != 0) {
-    TList locked;
-    locked.AppendList(*Doc.LockedRanges);
-    for (std::int32_t i = locked.Count - 1; i >= 0; --i) Doc.RemoveField(locked.Get<TField>(i));
-    return;
-  }
-  for (std::int32_t i = 0; i < fragments->GetCount(); ++i) {
-    const TFragment& f = *fragments->GetItem(i);
-    Doc.InsertFieldAround(new TField(FieldKindLockedRange), f.StartPos.Par, f.StartPos.Offset, f.EndPos.Par,
-                          f.EndPos.Offset);
-  }
-}
-
 }  // namespace
 
 TEST_F(TClipIndexCommandsTest, EnabledAnswersAndReasons) {
@@ -137,7 +119,7 @@ TEST_F(TClipIndexCommandsTest, EnabledAnswersAndReasons) {
       {"update the index", 5331, [this] { CaretTo(1, 3); }, true, 0},
       {"include without locked fragments", 5351, [this] { Select(0, 0, 0, 3); }, false, 99},
       {"lock without a selection", 5350, [] {}, false, ReasonNothingSelected},
-      {"lock a selection without the operation", 5350, [this] { Select(0, 0, 0, 3); }, false, NotAvailableReason},
+      {"lock a selection", 5350, [this] { Select(0, 0, 0, 3); }, true, 0},
   };
   for (const TCase& c : cases) {
     CaretTo(0, 6);
@@ -165,8 +147,6 @@ TEST_F(TClipIndexCommandsTest, EnabledAnswersAndReasons) {
 
 TEST_F(TClipIndexCommandsTest, LockedFragments) {
   Open("one two three four");
-  const TOperationWorker saved = GetOperationWorker(okLockSelection);
-  SetOperationWorker(okLockSelection, lockWorker);
   Select(0, 4, 0, 7);
   RunUndoableIndexed(5350);
   EXPECT_EQ(Commands().GetCheckState(5350), csChecked);
@@ -188,10 +168,19 @@ TEST_F(TClipIndexCommandsTest, LockedFragments) {
   Run(5355);
   EXPECT_EQ(Selected(), "0:4-0:7");
 
-  // Pressed again the lock is released.
+  // A second lock, then the listed one excluded: the other stays.
+  Select(0, 8, 0, 13);
+  RunUndoableIndexed(5351);
+  doc->UpdateFieldIndex();
+  ASSERT_EQ(doc->LockedRanges->Count, 2);
+  RunUndoableIndexed(5352);
+  doc->UpdateFieldIndex();
+  ASSERT_EQ(doc->LockedRanges->Count, 1);
+  EXPECT_EQ(doc->LockedRanges->Get<TField>(0)->Range.StartPos.Offset, 8);
+
+  // Pressed again every lock is released.
   Run(5350);
   EXPECT_EQ(Commands().GetCheckState(5350), csUnchecked);
-  SetOperationWorker(okLockSelection, saved);
 }
 
 TEST_F(TClipIndexCommandsTest, DeletingAClipMovesItToTheTrashAndSelectsANeighbour) {

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "core/settings/Options.h"
+#include "document/history/Operation.h"
 #include "document/model/Field.h"
 #include "tests/ui/commands/FieldCommandTestSupport.h"
 #include "ui/commands/EditCommands.h"
@@ -299,4 +300,27 @@ TEST_F(TNavigationCommandsTest, OpeningSeveralHyperlinksAsksFirst) {
   Run(4545);
   EXPECT_TRUE(host.Shown.empty()) << "one link opens without a question";
   EXPECT_EQ(followed.size(), 3u);
+}
+
+TEST_F(TNavigationCommandsTest, ModifyPropertiesGivesTheFieldTheDialogsCodeAndArguments) {
+  Open("{\\field{\\*\\fldinst DATE \\\\@ \"d\"}{\\fldrslt today}} end");
+  CaretTo(0, 2);
+  std::u16string shown;
+  CommandRunners().ShowFieldDialog = [&](std::uint8_t& type, std::u16string& text) {
+    shown = text;
+    type = ftHyperlink;
+    text = u"\"http://x.example/\"";
+    return true;
+  };
+  ASSERT_TRUE(Enabled(4930));
+  TField* f = doc->FindFieldAt(TTextPos{0, 2, 0, 0});
+  ASSERT_NE(f, nullptr);
+  Run(4930);
+  EXPECT_EQ(shown, u"\\@ \"d\"");
+  EXPECT_EQ(f->FieldType, ftHyperlink);
+  EXPECT_EQ(f->Instruction, u"HYPERLINK \"http://x.example/\"");
+  EXPECT_EQ(doc->GetOperation(doc->HistoryIndex)->UndoName, unInsertField);
+  doc->UndoStep(true);
+  EXPECT_EQ(f->FieldType, ftDate);
+  EXPECT_EQ(f->Instruction, u"DATE \\@ \"d\"");
 }

@@ -8,7 +8,9 @@
 #include "core/settings/OptionsHolder.h"
 #include "document/layout/Box.h"
 #include "document/layout/Layout.h"
+#include "document/history/Operation.h"
 #include "document/model/Field.h"
+#include "document/model/Section.h"
 #include "tests/ui/commands/CommandTestSupport.h"
 #include "ui/commands/CommandNames.h"
 #include "ui/commands/ParamCommands.h"
@@ -434,6 +436,32 @@ TEST_F(ViewCommands, HeaderAndFooterEditingMovesBetweenAreasAndSections) {
   EXPECT_EQ(doc->EditedHeaderFooter, nullptr);
   EXPECT_FALSE(Enabled(7410));
   EXPECT_EQ(Reason(), 92);
+}
+
+TEST_F(ViewCommands, SameAsPreviousLinksAndUnlinksTheSectionsHeader) {
+  Open("{\\header Head one\\par}Body one\\par\\sect\\sectd{\\header Head two\\par}Body two");
+  PaginateIfNeeded(*doc);
+  ASSERT_GE(doc->Pages->Count, 2);
+  Run(7200);
+  Run(7401);
+  ASSERT_EQ(doc->EditedPage, 1);
+  TSection* second = doc->Sections->Get<TSection>(1);
+  ASSERT_TRUE(Enabled(7340));
+  EXPECT_EQ(Commands().GetCheckState(7340), csUnchecked);
+  // Linking asks first: no keeps the section's own header.
+  host.Answer = mrNo;
+  Run(7340);
+  EXPECT_NE(second->HeadersFooters[hfOddHeader], nullptr);
+  host.Answer = mrYes;
+  Run(7340);
+  EXPECT_EQ(second->HeadersFooters[hfOddHeader], nullptr);
+  EXPECT_EQ(doc->GetOperation(doc->HistoryIndex)->UndoName, unSameAsPrevious);
+  // And unlinked again: a copy of the header shown, edited from now on.
+  Run(7340);
+  TField* own = second->HeadersFooters[hfOddHeader];
+  ASSERT_NE(own, nullptr);
+  EXPECT_EQ(doc->EditedHeaderFooter, static_cast<TObject*>(own));
+  EXPECT_NE(own, doc->Sections->Get<TSection>(0)->HeadersFooters[hfOddHeader]);
 }
 
 TEST_F(ViewCommands, FullScreenEndsSideBySideAndAsksForItAgain) {
