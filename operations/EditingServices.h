@@ -1,7 +1,6 @@
 #pragma once
 // What insertion, deletion and typing ask of the modules that own the rest
-// of the editing work (smart spacing, table normalisation, lists,
-// hyperlinks) and of the shell (the overtype state). Each owner fills its
+// of the editing work (smart spacing, lists, hyperlinks) and of the shell (the overtype state). Each owner fills its
 // entries when it starts; an empty entry means the feature is not there and
 // its step is skipped.
 #include <cstdint>
@@ -20,8 +19,6 @@ struct TSpacesAdjusted {
 struct TEditingServices {
   // Smart spacing at an edit boundary, inside the open operation.
   TSpacesAdjusted (*AdjustSpacesAt)(TDoc& Doc, const TTextPos& Pos) = nullptr;
-  // Brings the table whose first paragraph is Par into a consistent state.
-  void (*NormalizeTable)(TDoc& Doc, std::int32_t Par) = nullptr;
   // Removes list formatting from the paragraphs of the selection.
   void (*RemoveListFromParagraphs)(TDoc& Doc) = nullptr;
   // Turns the hyperlink field that spans exactly Start..End into plain text.

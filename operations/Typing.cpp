@@ -197,10 +197,12 @@ void ReplaceRangeText(TDoc& Doc, const TTextPos& Start, const TTextPos& End, std
   // 3. The replaced text of a hyperlink is no link.
   if (!Doc.Flag(mfKeepReplacedLinks) && EditingServices().DeactivateHyperlink && hyperlinkSpanning(Doc, start, end))
     EditingServices().DeactivateHyperlink(Doc, start, end);
-  // 4, 5.
+  // 4, 5. One bracket of the field marks around the deletion and the new text.
   Doc.Caret = start;
+  TFieldMarksBracket marks(Doc, !Doc.Flag(mfReplaceBracketed));
   Doc.PushFlag(mfDeleteMarksBracketed);
   try {
+    marks.Lift(start, end, 0);
     DeleteText(Doc, nullptr, start, end, Flags & ~ifSmartSpacing);
   } catch (...) {
     Doc.PopFlag();
@@ -216,9 +218,19 @@ void ReplaceRangeText(TDoc& Doc, const TTextPos& Start, const TTextPos& End, std
     if (DocServices().ApplyInputLanguage) DocServices().ApplyInputLanguage(&Doc, typing);
     Doc.TypingFormat = typing;
   }
-  // 7.
+  // 7, 8.
   TTextPos caret = start;
-  if (Text.Size > 0) caret = InsertPlainText(Doc, Text, start, Flags, &typing);
+  if (Text.Size > 0) {
+    Doc.PushFlag(mfInsertMarksBracketed);
+    try {
+      caret = InsertPlainText(Doc, Text, start, Flags, &typing);
+    } catch (...) {
+      Doc.PopFlag();
+      throw;
+    }
+    Doc.PopFlag();
+  }
+  marks.Restore(start, caret);
   SetEditCaret(Doc, caret);
   // 9.
   if (!parFormats.empty()) {

@@ -195,3 +195,23 @@ TEST_F(TypingTest, TypingOverSeveralRangesDeletesThemAndMarksEachPlace) {
   EXPECT_EQ(marks, (std::vector<std::int32_t>{4, 11}));
   EXPECT_EQ(doc.Caret.Offset, 4);
 }
+
+TEST_F(TypingTest, APendingFormatReachesTheTypedText) {
+  TDoc doc(false);
+  Fill(doc, {"one two"});
+  placeCaret(doc, 0, 7);
+  TCharFormat f = UnsetCharFormat;
+  f.Bold = 1;
+  std::uint8_t flags = 0;
+  doc.PerformOperation(okCharFormat, {doc.Selection, nullptr, &f, &flags});
+  type(doc, "x");
+  type(doc, "y");
+  EXPECT_EQ(Text(doc, 0), "one twoxy");
+  TCharFormat at;
+  doc.GetRawCharFormatAt(0, 7, at);
+  EXPECT_EQ(at.Bold, 1);
+  doc.GetRawCharFormatAt(0, 8, at);
+  EXPECT_EQ(at.Bold, 1);
+  doc.GetRawCharFormatAt(0, 6, at);
+  EXPECT_EQ(at.Bold, 0);
+}
