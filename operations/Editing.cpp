@@ -7,6 +7,7 @@
 #include "document/model/Doc.h"
 #include "document/model/Section.h"
 #include "files/FileServices.h"
+#include "operations/PageNumbers.h"
 #include "operations/Paste.h"
 #include "operations/Pictures.h"
 
@@ -62,6 +63,9 @@ void insertSymbolWorker(TDoc& doc, TOperationArgs& args) {
 
 void deleteForTypingWorker(TDoc& doc, TOperationArgs&) { DeleteSelectionForTyping(doc); }
 
+// (slot *i)
+void fastNavigationWorker(TDoc& doc, TOperationArgs& args) { SetFastNavigationMarks(doc, args.Int(0)); }
+
 // A section break at Pos of the kind of the section it splits.
 void insertSectionBreak(TDoc& doc, const TTextPos& pos) {
   TSection* section = doc.GetSectionOfPar(pos.Par);
@@ -82,6 +86,8 @@ void RegisterEditingWorkers() {
   SetOperationWorker(okDeleteForTyping, deleteForTypingWorker);
   SetOperationWorker(okPaste, pasteWorker);
   SetOperationWorker(okInsertSymbol, insertSymbolWorker);
+  SetOperationWorker(okFastNavigation, fastNavigationWorker);
+  RegisterPageNumbersWorker();
   SectionServices().InsertSectionBreak = insertSectionBreak;
   // The readers attach the object themselves.
   FileServices().LoadPictureFile = [](TDoc& doc, const std::string& file) {

@@ -8,6 +8,7 @@
 #include "document/model/TextPos.h"
 
 class TDoc;
+class TField;
 class TCompoundFragment;
 
 struct TSpacesAdjusted {
@@ -26,6 +27,10 @@ struct TEditingServices {
 
   // The shell's insert/overtype state: true in overtype mode.
   bool (*Overtype)() = nullptr;
+  // The document dispatcher's fast-navigation slots (0-9): a slot given to a
+  // document with an emptied list of markers, and a marker added to a slot.
+  void (*ResetFastNavSlot)(std::int32_t Slot, TDoc& Doc) = nullptr;
+  void (*AddFastNavMarker)(std::int32_t Slot, TField* Marker) = nullptr;
 };
 
 TEditingServices& EditingServices();

@@ -1,9 +1,12 @@
 // Typing and text input (see Typing.h).
 #include "operations/Typing.h"
 
+#include <algorithm>
+#include <string>
 #include <vector>
 
 #include "core/Exceptions.h"
+#include "document/history/Dispatcher.h"
 #include "document/history/FormatSteps.h"
 #include "document/history/StructSteps.h"
 #include "document/model/Doc.h"
@@ -302,4 +305,53 @@ void DeleteSelectionForTyping(TDoc& Doc) {
     throw;
   }
   Doc.PopFlag();
+}
+
+namespace {
+
+// "__fastnav" and the smallest number from 1 that no bookmark of the document has.
+std::u16string freeFastNavName(TDoc& doc) {
+  std::vector<std::u16string> used;
+  for (std::int32_t i = 0; i < doc.Fields->Count; ++i) {
+    const auto* f = doc.Fields->Get<TField>(i);
+    if (f->Kind == FieldKindBookmark) used.push_back(f->Instruction);
+  }
+  for (std::int32_t n = 1;; ++n) {
+    std::u16string name = u"__fastnav";
+    for (char c : std::to_string(n)) name += static_cast<char16_t>(c);
+    if (std::find(used.begin(), used.end(), name) == used.end()) return name;
+  }
+}
+
+}  // namespace
+
+void SetFastNavigationMarks(TDoc& Doc, std::int32_t Slot) {
+  const TEditingServices& s = EditingServices();
+  if (Slot < 0 || Slot > 9) throw EQuilloraError(FormatMessage("There is no fast navigation slot %d.", Slot));
+  if (!s.ResetFastNavSlot || !s.AddFastNavMarker)
+    throw EOperationUnavailable("Locations for fast navigation cannot be remembered.");
+  Doc.PushFlag(mfNoSpellcheckRestart);
+  try {
+    s.ResetFastNavSlot(Slot, Doc);
+    Doc.UpdateFieldIndex();
+    std::vector<TFragment> places;
+    for (std::int32_t i = 0; i < Doc.Selection->GetCount(); ++i)
+      if (!IsFragmentEmpty(*Doc.Selection->GetItem(i))) places.push_back(*Doc.Selection->GetItem(i));
+    if (places.empty()) places.push_back(TFragment{Doc.Caret, Doc.Caret});
+    for (const TFragment& place : places) {
+      auto* marker = new TField(FieldKindBookmark);
+      marker->Instruction = freeFastNavName(Doc);
+      marker->NoteFlags = 10;  // hidden, fast navigation
+      Doc.InsertFieldAround(marker, place.StartPos.Par, place.StartPos.Offset, place.EndPos.Par, place.EndPos.Offset);
+      Doc.UpdateFieldIndex();
+      s.AddFastNavMarker(Slot, marker);
+    }
+  } catch (...) {
+    Doc.PopFlag();
+    throw;
+  }
+  Doc.PopFlag();
+  TPostActions& pa = Doc.GetPostActions();
+  pa.CaretPos = Doc.Caret;
+  pa.Selection->Assign(*Doc.Selection);
 }

@@ -34,5 +34,10 @@ void ReplaceRangeText(TDoc& Doc, const TTextPos& Start, const TTextPos& End, std
 // marker bookmark at each, and starts typing at several places.
 void DeleteSelectionForTyping(TDoc& Doc);
 
+// Worker of okFastNavigation: the dispatcher's slot Slot (0-9) gets this
+// document and a hidden bookmark around each selected range (or at the
+// caret), named "__fastnav" and the smallest free number.
+void SetFastNavigationMarks(TDoc& Doc, std::int32_t Slot);
+
 // The prefix of the marker bookmarks of typing at several places.
 constexpr char16_t MultiTypingMarkPrefix = 1;

@@ -215,3 +215,42 @@ TEST_F(TypingTest, APendingFormatReachesTheTypedText) {
   doc.GetRawCharFormatAt(0, 6, at);
   EXPECT_EQ(at.Bold, 0);
 }
+
+// Marking a place for fast navigation: a hidden bookmark around each selected
+// range in a fresh slot list; marking the slot again replaces its list.
+TEST_F(TypingTest, FastNavigationMarksReplaceTheSlotsList) {
+  static TDoc* slotDoc;
+  static std::vector<TField*> slot3;
+  slotDoc = nullptr;
+  slot3.clear();
+  EditingServices().ResetFastNavSlot = [](std::int32_t slot, TDoc& d) {
+    ASSERT_EQ(slot, 3);
+    slotDoc = &d;
+    slot3.clear();
+  };
+  EditingServices().AddFastNavMarker = [](std::int32_t, TField* marker) { slot3.push_back(marker); };
+  TDoc doc(false);
+  Fill(doc, {"one two three"});
+  doc.Selection->Clear();
+  doc.Selection->SetCount(2);
+  *doc.Selection->GetItem(0) = TFragment{{0, 0, 0, 0}, {0, 3, 0, 0}};
+  *doc.Selection->GetItem(1) = TFragment{{0, 8, 0, 0}, {0, 13, 0, 0}};
+  std::int32_t slot = 3;
+  expectReversible(doc, [&] { doc.PerformOperation(okFastNavigation, {&slot}); });
+  ASSERT_EQ(slot3.size(), 2u);
+  EXPECT_EQ(slotDoc, &doc);
+  EXPECT_EQ(slot3[0]->Instruction, u"__fastnav1");
+  EXPECT_EQ(slot3[1]->Instruction, u"__fastnav2");
+  EXPECT_EQ(slot3[1]->NoteFlags, 10);
+  TTextPos start, end;
+  ASSERT_TRUE(FindFieldMarks(doc, doc.Refs.IdOf(slot3[1]), start, end));
+  EXPECT_EQ(start.Offset, 8);
+  EXPECT_EQ(end.Offset, 13);
+  // Again, at the caret: one empty marker with the next free name.
+  doc.Selection->Clear();
+  doc.Caret = TTextPos{0, 4, 0, 0};
+  doc.PerformOperation(okFastNavigation, {&slot});
+  ASSERT_EQ(slot3.size(), 1u);
+  EXPECT_EQ(slot3[0]->Instruction, u"__fastnav3");
+  EXPECT_EQ(Text(doc, 0), "one two three");
+}
