@@ -7,6 +7,7 @@
 #include "document/model/Doc.h"
 #include "document/model/Section.h"
 #include "files/FileServices.h"
+#include "operations/DragDrop.h"
 #include "operations/PageNumbers.h"
 #include "operations/Paste.h"
 #include "operations/Pictures.h"
@@ -88,6 +89,7 @@ void RegisterEditingWorkers() {
   SetOperationWorker(okInsertSymbol, insertSymbolWorker);
   SetOperationWorker(okFastNavigation, fastNavigationWorker);
   RegisterPageNumbersWorker();
+  RegisterDragDropWorker();
   SectionServices().InsertSectionBreak = insertSectionBreak;
   // The readers attach the object themselves.
   FileServices().LoadPictureFile = [](TDoc& doc, const std::string& file) {

@@ -10,6 +10,7 @@
 class TDoc;
 class TField;
 class TCompoundFragment;
+class TMemory;
 
 struct TSpacesAdjusted {
   std::int32_t RemovedBefore = 0;
@@ -31,6 +32,10 @@ struct TEditingServices {
   // document with an emptied list of markers, and a marker added to a slot.
   void (*ResetFastNavSlot)(std::int32_t Slot, TDoc& Doc) = nullptr;
   void (*AddFastNavMarker)(std::int32_t Slot, TField* Marker) = nullptr;
+  // Several ranges of a document as one RTF text (the clipboard manager's
+  // working copy): TableKind as for a copy, FieldsAsText writes field results only.
+  void (*FragmentsAsRtf)(TDoc& Doc, const TCompoundFragment& Fragments, std::uint8_t TableKind, bool FieldsAsText,
+                         TMemory& Rtf) = nullptr;
 };
 
 TEditingServices& EditingServices();
