@@ -284,20 +284,20 @@ void deleteRange(TDeletion& d, TTextPos s, TTextPos e) {
     firstSectFormat = sectionsBefore[0]->SectFormat;
     firstPageParams = sectionsBefore[0]->PageParams;
   }
+  TTextPos caret = s;
   {
     TFieldMarksBracket marks(doc, !doc.Flag(mfDeleteMarksBracketed));
     marks.Lift(s, e, 0);
     DeleteRange(doc, TFragment{s, e}, d.Flags & dfKeepObjectsOwned);
     shiftCutTables(d, s, e);
-    const TTextPos at = s.Par < doc.GetParCount() ? s : textPos(doc.GetParCount(), 0);
-    marks.Restore(at, at);
-  }
-  // 7. The caret where the deletion started, or at the end of what is left of the story.
-  TTextPos caret = s;
-  const std::int32_t storyLast = doc.GetStoryLastPar(story);
-  if (s.Par > storyLast || doc.GetStoryOfPar(std::min(s.Par, doc.GetParCount() - 1)) != story) {
-    const std::int32_t last = std::min(storyLast, doc.GetParCount() - 1);
-    caret = textPos(last, parLength(doc, last) - 1);
+    // 7. The caret where the deletion started, or at the end of what is left
+    // of the story; the marks of fields cut by the range come back there.
+    const std::int32_t storyLast = doc.GetStoryLastPar(story);
+    if (s.Par > storyLast || doc.GetStoryOfPar(std::min(s.Par, doc.GetParCount() - 1)) != story) {
+      const std::int32_t last = std::min(storyLast, doc.GetParCount() - 1);
+      caret = textPos(last, parLength(doc, last) - 1);
+    }
+    marks.Restore(caret, caret);
   }
   doc.Caret = caret;
   doc.GetPostActions().CaretPos = caret;

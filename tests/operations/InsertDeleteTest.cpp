@@ -487,3 +487,23 @@ TEST_F(InsertDelete, ALinkShowingItsAddressFollowsEditsOfIt) {
     EXPECT_EQ(tip8, c.Tip);
   }
 }
+
+// Whole paragraphs deleted down to the end of the text: a bookmark that
+// began before them now ends where the text ends.
+TEST_F(InsertDelete, ABookmarkCutByADeletedTailEndsAtTheNewEnd) {
+  TDoc doc(false);
+  loadRtf(doc, rtfDoc("\\pard one {\\*\\bkmkstart m}two\\par\\pard three{\\*\\bkmkend m}\\par\\pard four\\par"));
+  doc.UpdateFieldIndex();
+  ASSERT_EQ(doc.Fields->Count, 1);
+  TField* mark = doc.Fields->Get<TField>(0);
+  const std::int32_t last = doc.GetStoryLastPar(StoryMain);
+  expectReversible(doc, [&] {
+    deleteRange(doc, TTextPos{1, 0, 0, 0}, TTextPos{last, doc.GetPar(last)->GetLength(), 0, 0}, dfMayTakeFinalMark);
+  });
+  ASSERT_EQ(doc.GetStoryLastPar(StoryMain), 0);
+  doc.UpdateFieldIndex();
+  ASSERT_EQ(doc.Fields->Count, 1);
+  EXPECT_EQ(mark->Range.StartPos.Offset, 4);
+  EXPECT_EQ(mark->Range.EndPos.Par, 0);
+  EXPECT_EQ(mark->Range.EndPos.Offset, 7);
+}

@@ -23,6 +23,8 @@
 #include "ui/shell/MainForm.h"
 #include "ui/shell/StatusBarHooks.h"
 #include "ui/shell/clipboard/ClipboardServices.h"
+#include "ui/shell/clipboard/ClippyBank.h"
+#include "document/model/CompoundFragment.h"
 #include "ui/shell/Startup.h"
 
 namespace {
@@ -140,5 +142,25 @@ void InstallCommandShellHooks() {
   commands.BrushCharFormat = []() -> const TCharFormat* { return &BrushCharFormat(); };
   commands.BrushParFormat = []() -> const TParFormat* {
     return ParFormatClipboard.Valid ? &ParFormatClipboard.ParFormat : nullptr;
+  };
+  // Several dragged ranges are written as one text through a working copy, as a copy does.
+  EditingServices().FragmentsAsRtf = [](TDoc& Doc, const TCompoundFragment& Fragments, std::uint8_t TableKind,
+                                        bool, TMemory& Rtf) {
+    TCompoundFragment* saved = AllocCompoundFragment();
+    saved->Assign(*Doc.Selection);
+    try {
+      Doc.Selection->Assign(Fragments);
+      TClippyBank copy(&Doc);
+      copy.AppendSelection(Doc);
+      TFragment range;
+      copy.GetCopyRange(range);
+      Rtf.AppendString(copy.RangeAsRtf(range, TableKind));
+    } catch (...) {
+      Doc.Selection->Assign(*saved);
+      ReleaseCompoundFragment(saved);
+      throw;
+    }
+    Doc.Selection->Assign(*saved);
+    ReleaseCompoundFragment(saved);
   };
 }
