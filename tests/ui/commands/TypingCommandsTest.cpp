@@ -269,7 +269,7 @@ TEST_F(TTypingCommandsTest, EnabledAnswersAndReasons) {
       {note, -1, 0, 0, CmdInsertPageBreak, false, ReasonNotesSelected},
       {note, -1, 0, 2, CmdSectionBreakFirst, false, ReasonNotesSelected},
       {"text", 0, 0, 0, CmdDuplicateSelection, false, ReasonNothingSelected},
-      {"text", 0, 0, 2, CmdDuplicateSelection, false, NotAvailableReason},
+      {"text", 0, 0, 2, CmdDuplicateSelection, true, 0},
       {"text", 0, 0, 0, CmdPasteAllFormatting, false, ReasonNoFormatCopied},
       {"text", 0, 0, 0, CmdCopyAllFormatting, true, 0},
       {"text", 0, 0, 0, CmdToggleOverwrite, true, 0},
