@@ -5,6 +5,7 @@
 #include "core/Exceptions.h"
 #include "document/history/Dispatcher.h"
 #include "document/model/Doc.h"
+#include "document/model/DocServices.h"
 #include "document/model/Section.h"
 #include "files/FileServices.h"
 #include "operations/DragDrop.h"
@@ -90,6 +91,7 @@ void RegisterEditingWorkers() {
   SetOperationWorker(okFastNavigation, fastNavigationWorker);
   RegisterPageNumbersWorker();
   RegisterDragDropWorker();
+  DocServices().ApplyInputLanguage = [](TDoc* doc, TCharFormat& format) { ChooseInputLanguage(*doc, format); };
   SectionServices().InsertSectionBreak = insertSectionBreak;
   // The readers attach the object themselves.
   FileServices().LoadPictureFile = [](TDoc& doc, const std::string& file) {

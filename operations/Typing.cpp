@@ -6,7 +6,13 @@
 #include <vector>
 
 #include "core/Exceptions.h"
+#include "core/text/FontManager.h"
+#include "core/text/Languages.h"
+#include "core/utils/Locale.h"
 #include "document/history/Dispatcher.h"
+#include "platform/keyboard/Keyboard.h"
+#include "platform/window/Clipboard.h"
+#include "platform/window/GlobalMemory.h"
 #include "document/history/FormatSteps.h"
 #include "document/history/StructSteps.h"
 #include "document/model/Doc.h"
@@ -354,4 +360,56 @@ void SetFastNavigationMarks(TDoc& Doc, std::int32_t Slot) {
   TPostActions& pa = Doc.GetPostActions();
   pa.CaretPos = Doc.Caret;
   pa.Selection->Assign(*Doc.Selection);
+}
+
+namespace {
+
+// The locale of the text on the clipboard; 0 when it gives none. A value up
+// to 1023 is a primary language: it gets the default sublanguage.
+std::int32_t clipboardLocale() {
+  const bool opened = OpenClipboard(nullptr) != 0;  // else it is open for the paste already
+  std::int32_t locale = 0;
+  if (HANDLE h = GetClipboardData(CF_LOCALE)) {
+    const auto* data = static_cast<const std::uint8_t*>(GlobalLock(h));
+    if (data && GlobalSize(h) >= 4) locale = static_cast<std::int32_t>(data[0] | data[1] << 8 | data[2] << 16 | data[3] << 24);
+    GlobalUnlock(h);
+  }
+  if (opened) CloseClipboard();
+  locale &= 0xFFFF;
+  if (locale > 0 && locale <= 1023) locale |= 0x400;
+  return locale;
+}
+
+}  // namespace
+
+void ChooseInputLanguage(TDoc& Doc, TCharFormat& Format) {
+  if (Doc.Flag(mfNoInputLanguage)) return;
+  const bool pasting = Doc.Flag(mfClipboardLocale);
+  std::int32_t language = pasting ? clipboardLocale() : 0;
+  if (language == 0) {
+    if (Doc.Flag(mfSystemLanguage)) {
+      language = UserDefaultLanguage();
+    } else if (Doc.Flag(mfDocumentLanguage)) {
+      language = Doc.DocCharFormat.Language;
+    } else {
+      std::int32_t current = Doc.CurrentCharFormat.Language;
+      if (current == FormatUnset) current = Format.Language;
+      const std::int32_t keyboard = LanguageOfLayout(GetKeyboardLayout(0));
+      const bool western = current > 0 && current != FormatUnset && GetLocaleCodePage(current & 0xFFFF) == 1252 &&
+                           GetLocaleCodePage(keyboard) == 1252;
+      language = western && !Doc.Flag(mfUntouchedNew) ? current : keyboard;
+    }
+  }
+  if (Doc.NewTextLanguage > 0) language = Doc.NewTextLanguage;
+  language &= 0xFFFF;
+  if (language <= 0 || language == (Format.Language & 0xFFFF)) return;
+  Format.Language = language;
+  // The same face in the language's character set.
+  TFontManager* fm = GetFontManager();
+  const TRegFont* font = Format.Font >= 0 ? fm->GetFont(Format.Font) : nullptr;
+  if (!font) return;
+  const std::int32_t charset = GetLocaleCharset(static_cast<LCID>(language), pasting);
+  if (charset == font->Charset) return;
+  const std::int32_t other = fm->GetFontForCharset(font->FaceId, charset);
+  if (other >= 0) Format.Font = other;
 }

@@ -15,6 +15,8 @@
 #include "operations/EditingServices.h"
 #include "operations/FieldMarks.h"
 #include "operations/Formatting.h"
+#include "core/text/FontManager.h"
+#include "platform/keyboard/Keyboard.h"
 
 using namespace edittest;
 
@@ -253,4 +255,45 @@ TEST_F(TypingTest, FastNavigationMarksReplaceTheSlotsList) {
   ASSERT_EQ(slot3.size(), 1u);
   EXPECT_EQ(slot3[0]->Instruction, u"__fastnav3");
   EXPECT_EQ(Text(doc, 0), "one two three");
+}
+
+// The keyboard layout chooses the language of typed text: a Russian layout
+// over English text gives Russian in a Cyrillic font of the same face, the
+// US layout keeps the text's language.
+TEST_F(TypingTest, TheKeyboardLayoutChoosesTheLanguageOfTypedText) {
+  struct TCase {
+    const char* Name;
+    std::uintptr_t Layout;
+    std::int32_t Language;
+    std::int32_t Charset;  // -1: the text's own font
+  };
+  const TCase cases[] = {
+      {"US layout", 0x04090409, 1033, -1},
+      {"Russian layout", 0x04190419, 1049, 204},
+  };
+  SetKeyboardLayouts("us,ru");
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    const HKL previous = ActivateKeyboardLayout(reinterpret_cast<HKL>(c.Layout), 0);
+    ASSERT_NE(previous, nullptr);
+    TDoc doc(false);
+    loadRtf(doc, "\\pard\\lang1033 some text\\par");
+    placeCaret(doc, 0, 4);
+    TCharFormat before;
+    doc.GetRawCharFormatAt(0, 3, before);
+    type(doc, "x");
+    ActivateKeyboardLayout(previous, 0);
+    TCharFormat typed;
+    doc.GetRawCharFormatAt(0, 4, typed);
+    EXPECT_EQ(typed.Language & 0xFFFF, c.Language);
+    if (c.Charset < 0) {
+      EXPECT_EQ(typed.Font, before.Font);
+    } else {
+      const TRegFont* font = GetFontManager()->GetFont(typed.Font);
+      ASSERT_NE(font, nullptr);
+      EXPECT_EQ(font->Charset, c.Charset);
+      EXPECT_EQ(font->FaceId, GetFontManager()->GetFont(before.Font)->FaceId);
+    }
+  }
+  SetKeyboardLayouts("");  // back to the system's layouts
 }
