@@ -9,13 +9,26 @@
 // stay alike as the document and its history grow), and the memory the
 // history holds per typed character and in all.
 //
+// Typing into the laid-out document of about 1,000 pages (footnotes, tables,
+// and a hyperlink and a page field every 50 paragraphs): 30,000 characters,
+// each through the text-input operation with its refresh (layout of the
+// paragraph, pagination as needed). Reported: the median time per key (aim
+// under 1 ms) and the processor time per key of the first and the last
+// 10,000 keys, which must stay alike.
+//
 // Pastes into the middle of the same document: 5 MB of RTF (aim: under
 // 0.5 s, its undo and redo under 0.2 s each) and 2 MB of UTF-16 text whose
 // characters include some no font covers (aim: under 0.5 s).
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <ctime>
 #include <string>
+#include <vector>
+
+#include "bench/PagesDocument.h"
+#include "document/layout/Layout.h"
+#include "document/model/Field.h"
 
 #include "document/history/Dispatcher.h"
 #include "document/history/Operation.h"
@@ -107,6 +120,81 @@ void BM_TypeIntoLargeDocument(benchmark::State& state) {
   state.counters["paragraphs"] = doc.GetParCount();
 }
 
+// A hyperlink around the first word and a page field after it in every 50th
+// main-text paragraph of the pages document.
+void addFieldsAndLinks(TDoc& doc) {
+  for (std::int32_t par = 5; par < doc.GetStoryLastPar(StoryMain); par += 50) {
+    TPar* p = doc.GetPar(par);
+    if (p->ParFormat.InTable == 1 || p->GetLength() < 12) continue;
+    auto* link = new TField(FieldKindCode);
+    link->FieldType = ftHyperlink;
+    link->Instruction = u"HYPERLINK \"http://example.org/\"";
+    doc.InsertFieldAround(link, par, 0, par, 3);
+    auto* page = new TField(FieldKindCode);
+    page->FieldType = ftPage;
+    page->Instruction = u"PAGE";
+    doc.InsertFieldAround(page, par, 5, par, 6);
+  }
+  doc.UpdateFieldIndex();
+}
+
+void BM_TypeIntoLaidOutPages(benchmark::State& state) {
+  RegisterEditingWorkers();
+  TDoc doc(false);
+  bench::BuildPagesDocument(doc);
+  addFieldsAndLinks(doc);
+  PaginateIfNeeded(doc);
+  doc.ClearUndoHistory();
+  const char* words = "the quick brown fox jumps over the lazy dog ";
+  TMemory text;
+  std::uint16_t flags = 0;
+  std::vector<double> keys;
+  keys.reserve(static_cast<std::size_t>(state.max_iterations));
+  std::int32_t par = 7;
+  int typed = 0;
+  doc.Caret = TTextPos{par, 2, 0, 0};
+  for (auto _ : state) {
+    char c = words[typed % 44];
+    if (typed % 60 == 59) {
+      // On to a paragraph further down; every 20th run ends with Enter.
+      if (typed % 1200 == 1199) {
+        c = '\r';
+      } else {
+        state.PauseTiming();
+        par = (par + 97) % doc.GetStoryLastPar(StoryMain);
+        if (doc.GetPar(par)->ParFormat.InTable == 1) ++par;
+        doc.Caret = TTextPos{par, 0, 0, 0};
+        state.ResumeTiming();
+      }
+    }
+    text.SetSize(0);
+    text.AppendByte(static_cast<std::uint8_t>(c));
+    const double start = threadNanos();
+    doc.PerformOperation(okInputText, {&text, &flags});
+    keys.push_back(threadNanos() - start);
+    TOperation* op = doc.GetOperation(doc.HistoryIndex);
+    if (c == ' ') {
+      op->TypedSpace = 1;
+    } else if (c != '\r') {
+      op->TypedChar = 1;
+    }
+    ++typed;
+  }
+  auto meanOf = [&](std::size_t from) {
+    double sum = 0;
+    const std::size_t n = std::min<std::size_t>(blockSize, keys.size() - from);
+    for (std::size_t i = from; i < from + n; ++i) sum += keys[i];
+    return n ? sum / static_cast<double>(n) : 0.0;
+  };
+  const double first = meanOf(0), last = meanOf(keys.size() > blockSize ? keys.size() - blockSize : 0);
+  std::vector<double> sorted = keys;
+  std::nth_element(sorted.begin(), sorted.begin() + static_cast<std::ptrdiff_t>(sorted.size() / 2), sorted.end());
+  state.counters["median_us_per_key"] = sorted[sorted.size() / 2] / 1000.0;
+  state.counters["first_10k_us_per_key"] = first / 1000.0;
+  state.counters["last_10k_us_per_key"] = last / 1000.0;
+  state.counters["pages"] = doc.Pages ? doc.Pages->Count : 0;
+}
+
 // About 5 MB of RTF: formatted paragraphs with tabs and a few styles.
 std::string largeRtf() {
   std::string rtf = "{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0 DejaVu Sans;}{\\f1 DejaVu Serif;}}"
@@ -174,5 +262,6 @@ void BM_PasteUnicodeTextMidDocument(benchmark::State& state) {
 }  // namespace
 
 BENCHMARK(BM_TypeIntoLargeDocument)->Iterations(charCount)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_TypeIntoLaidOutPages)->Iterations(30000)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_PasteRtfMidDocument)->Iterations(3)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PasteUnicodeTextMidDocument)->Iterations(3)->Unit(benchmark::kMillisecond);

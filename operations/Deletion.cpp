@@ -18,6 +18,9 @@
 #include "operations/FieldMarks.h"
 #include "operations/Formatting.h"
 #include "operations/Insertion.h"
+#include "operations/PageSettings.h"
+#include "operations/SectionOperations.h"
+#include "operations/TableRows.h"
 
 namespace {
 
@@ -52,6 +55,24 @@ struct TDeletion {
 };
 
 void deleteRange(TDeletion& d, TTextPos s, TTextPos e);
+
+// The tables collected so far, shifted for the removal of S..E.
+void shiftCutTables(TDeletion& d, const TTextPos& s, const TTextPos& e) {
+  const auto shift = [&](TTextPos& p) {
+    if (CompareTextPos(p, s) <= 0) return;
+    if (CompareTextPos(p, e) <= 0) {
+      p = s;
+    } else if (p.Par == e.Par) {
+      p = TTextPos{s.Par, s.Offset + p.Offset - e.Offset, 0, 0};
+    } else {
+      p.Par -= e.Par - s.Par;
+    }
+  };
+  for (TFragment& t : d.CutTables) {
+    shift(t.StartPos);
+    shift(t.EndPos);
+  }
+}
 
 // The paragraph whose mark survives a deletion that ends at E.
 std::int32_t survivingPar(const TDoc& doc, const TTextPos& s, const TTextPos& e) {
@@ -118,6 +139,19 @@ void deleteFieldText(TDoc& doc, TField* field) {
   if (first < 0 || last < first || doc.GetStoryOfPar(first) == StoryMain) return;
   const TTextPos caret = doc.Caret;
   DeleteRange(doc, TFragment{textPos(first, 0), textPos(last + 1, 0)}, 0);
+  doc.Caret = caret;
+  doc.GetPostActions().CaretPos = caret;
+}
+
+// The whole main text takes the section formatting and page settings of the
+// first section, whose break went with the deleted tail.
+void carryFirstSection(TDoc& doc, const TSectFormat& format, const TPageParams& params) {
+  const std::int32_t last = doc.GetStoryLastPar(StoryMain);
+  if (last < 0) return;
+  const TFragment all{textPos(0, 0), textPos(last, parLength(doc, last) - 1)};
+  const TTextPos caret = doc.Caret;
+  FormatSections(doc, all, format);
+  ApplyPageParams(doc, params, all);
   doc.Caret = caret;
   doc.GetPostActions().CaretPos = caret;
 }
@@ -225,6 +259,17 @@ void deleteRange(TDeletion& d, TTextPos s, TTextPos e) {
   doc.GetRawCharFormatAt(s.Par, s.Offset, doc.EdgeFormatStart);
   const bool mainText = story == StoryMain;
   const bool internal = (d.Flags & dfInternal) != 0;
+  const TTextPos raw = e.Par < parCount ? e : textPos(parCount, 0);
+  if (raw.Par == parCount && s.Offset != 0) {
+    // Up to the end of the document from inside a paragraph: the last mark stays.
+    e = textPos(parCount - 1, parLength(doc, parCount - 1) - 1);
+    if (CompareTextPos(s, e) >= 0) return;
+  } else {
+    e = raw;
+  }
+  // Whether the range reaches through the mark of its story's last paragraph.
+  const bool toStoryEnd = e.Offset == 0 && e.Par > s.Par && e.Par - 1 == doc.GetStoryLastPar(story);
+  const std::vector<TFollowedLink> links = CollectFollowedLinks(doc, s, e);
   std::vector<TField*> notes;
   if (!internal && mainText) notes = noteReferencesIn(doc, s, e);
   if (!(d.Flags & (dfNoSectionCarry | dfInternal))) transferHeaders(doc, s, e);
@@ -232,24 +277,34 @@ void deleteRange(TDeletion& d, TTextPos s, TTextPos e) {
   const std::int32_t sectionCount = doc.Sections->Count;
   std::vector<TSection*> sectionsBefore;
   for (std::int32_t i = 0; i < doc.Sections->Count; ++i) sectionsBefore.push_back(doc.Sections->Get<TSection>(i));
-  const TTextPos raw = e.Par < parCount ? e : textPos(parCount, 0);
-  if (raw.Par == parCount && s.Offset != 0) {
-    // Up to the end of the document from inside a paragraph: the last mark stays.
-    e = textPos(parCount - 1, parLength(doc, parCount - 1) - 1);
-    if (CompareTextPos(s, e) >= 0) return;
-    DeleteRange(doc, TFragment{s, e}, d.Flags & dfKeepObjectsOwned);
-  } else {
-    DeleteRange(doc, TFragment{s, raw}, d.Flags & dfKeepObjectsOwned);
+  const bool firstSectionReachesS = sectionCount > 0 && doc.GetSectionOfPar(s.Par) == sectionsBefore[0];
+  TSectFormat firstSectFormat;
+  TPageParams firstPageParams;
+  if (sectionCount > 0) {
+    firstSectFormat = sectionsBefore[0]->SectFormat;
+    firstPageParams = sectionsBefore[0]->PageParams;
   }
-  // 7. The caret where the deletion started, or at the end of what is left of the story.
   TTextPos caret = s;
-  const std::int32_t storyLast = doc.GetStoryLastPar(story);
-  if (s.Par > storyLast || doc.GetStoryOfPar(std::min(s.Par, doc.GetParCount() - 1)) != story) {
-    const std::int32_t last = std::min(storyLast, doc.GetParCount() - 1);
-    caret = textPos(last, parLength(doc, last) - 1);
+  {
+    TFieldMarksBracket marks(doc, !doc.Flag(mfDeleteMarksBracketed));
+    marks.Lift(s, e, 0);
+    DeleteRange(doc, TFragment{s, e}, d.Flags & dfKeepObjectsOwned);
+    shiftCutTables(d, s, e);
+    // 7. The caret where the deletion started, or at the end of what is left
+    // of the story; the marks of fields cut by the range come back there.
+    const std::int32_t storyLast = doc.GetStoryLastPar(story);
+    if (s.Par > storyLast || doc.GetStoryOfPar(std::min(s.Par, doc.GetParCount() - 1)) != story) {
+      const std::int32_t last = std::min(storyLast, doc.GetParCount() - 1);
+      caret = textPos(last, parLength(doc, last) - 1);
+    }
+    marks.Restore(caret, caret);
   }
   doc.Caret = caret;
   doc.GetPostActions().CaretPos = caret;
+  // The first section's settings go to the whole main text when the range
+  // took the main text's tail, over the first section's end.
+  if (!(d.Flags & (dfNoSectionCarry | dfInternal)) && toStoryEnd && mainText && sectionCount > 1 && firstSectionReachesS)
+    carryFirstSection(doc, firstSectFormat, firstPageParams);
   if ((d.Flags & dfSmartSpacing) && EditingServices().AdjustSpacesAt && !(s.Offset == 0 && e.Offset == 0))
     EditingServices().AdjustSpacesAt(doc, caret);
   // 11. The texts of deleted notes, headers and footers of vanished sections.
@@ -268,6 +323,7 @@ void deleteRange(TDeletion& d, TTextPos s, TTextPos e) {
     doc.Caret = caret;
     doc.GetPostActions().CaretPos = caret;
   }
+  FollowLinkTexts(doc, links, s.Par);
   ++d.Count;
   if (crossesTable) {
     const std::int32_t at = IsParInTable(doc, caret.Par) ? caret.Par : caret.Par - 1;
@@ -368,18 +424,25 @@ void DeleteText(TDoc& Doc, const TCompoundFragment* Fragments, const TTextPos& S
     throw;
   }
   Doc.PopFlag();
-  // 2.
-  if (EditingServices().NormalizeTable)
-    for (auto it = d.CutTables.rbegin(); it != d.CutTables.rend(); ++it)
-      if (it->StartPos.Par < Doc.GetParCount() && IsParInTable(Doc, it->StartPos.Par))
-        EditingServices().NormalizeTable(Doc, it->StartPos.Par);
+  // 2. The tables a deletion cut across are made whole again.
+  for (auto it = d.CutTables.rbegin(); it != d.CutTables.rend(); ++it)
+    if (it->StartPos.Par < Doc.GetParCount() && IsParInTable(Doc, it->StartPos.Par))
+      NormalizeTable(Doc, it->StartPos.Par);
   // 3.
   if (!Doc.Flag(mfAdjustingSpaces) && (d.Count > 0 || Doc.Flag(mfDeletingWholeStory))) {
     Doc.GetPostActions().Selection->Clear();
-    if (Doc.Flag(mfDeletingWholeStory) && Doc.GetStoryOfPar(Doc.Caret.Par) == StoryMain &&
-        Doc.GetPar(Doc.Caret.Par)->ParFormat.StyleIndex != 0) {
-      const TFragment at{Doc.Caret, Doc.Caret};
-      ApplyStyle(Doc, nullptr, &at, 0, 1, nullptr, nullptr);
+    if (Doc.Flag(mfDeletingWholeStory)) {
+      // What is left of the story returns to plain formatting.
+      const TTextPos caret = Doc.Caret;
+      const TFragment at{caret, caret};
+      if (Doc.GetStoryOfPar(caret.Par) == StoryMain && Doc.GetPar(caret.Par)->ParFormat.StyleIndex != 0) {
+        ApplyStyle(Doc, nullptr, &at, 0, 1, nullptr, nullptr);
+      } else {
+        ResetFormatToStyle(Doc, nullptr, &at, false);
+      }
+      Doc.Caret = caret;
+      Doc.GetPostActions().CaretPos = caret;
+      Doc.GetPostActions().Selection->Clear();
     }
   }
 }

@@ -5,8 +5,11 @@
 #include "core/Exceptions.h"
 #include "document/history/Dispatcher.h"
 #include "document/model/Doc.h"
+#include "document/model/DocServices.h"
 #include "document/model/Section.h"
 #include "files/FileServices.h"
+#include "operations/DragDrop.h"
+#include "operations/PageNumbers.h"
 #include "operations/Paste.h"
 #include "operations/Pictures.h"
 
@@ -62,6 +65,9 @@ void insertSymbolWorker(TDoc& doc, TOperationArgs& args) {
 
 void deleteForTypingWorker(TDoc& doc, TOperationArgs&) { DeleteSelectionForTyping(doc); }
 
+// (slot *i)
+void fastNavigationWorker(TDoc& doc, TOperationArgs& args) { SetFastNavigationMarks(doc, args.Int(0)); }
+
 // A section break at Pos of the kind of the section it splits.
 void insertSectionBreak(TDoc& doc, const TTextPos& pos) {
   TSection* section = doc.GetSectionOfPar(pos.Par);
@@ -82,6 +88,10 @@ void RegisterEditingWorkers() {
   SetOperationWorker(okDeleteForTyping, deleteForTypingWorker);
   SetOperationWorker(okPaste, pasteWorker);
   SetOperationWorker(okInsertSymbol, insertSymbolWorker);
+  SetOperationWorker(okFastNavigation, fastNavigationWorker);
+  RegisterPageNumbersWorker();
+  RegisterDragDropWorker();
+  DocServices().ApplyInputLanguage = [](TDoc* doc, TCharFormat& format) { ChooseInputLanguage(*doc, format); };
   SectionServices().InsertSectionBreak = insertSectionBreak;
   // The readers attach the object themselves.
   FileServices().LoadPictureFile = [](TDoc& doc, const std::string& file) {

@@ -212,7 +212,16 @@ void apply(TDoc& doc, const TUpdate& u) {
   if (!IsFragmentEmpty(r)) DeleteRange(doc, r, 0);
   TMemory text;
   text.Append(u.Result.data(), static_cast<std::int32_t>(u.Result.size() * 2));
-  const TTextPos end = InsertPlainText(doc, text, r.StartPos, ifUnicodeText, &format);
+  // The field's own marks are out of the text already: the insertion lifts no others.
+  doc.PushFlag(mfInsertMarksBracketed);
+  TTextPos end;
+  try {
+    end = InsertPlainText(doc, text, r.StartPos, ifUnicodeText, &format);
+  } catch (...) {
+    doc.PopFlag();
+    throw;
+  }
+  doc.PopFlag();
   doc.InsertOrRemoveFieldMark(u.Field, r.StartPos.Par, r.StartPos.Offset, false, false, TDoc::FieldSlotLast);
   doc.InsertOrRemoveFieldMark(u.Field, end.Par, end.Offset, true, false, TDoc::FieldSlotLast);
 }

@@ -119,6 +119,9 @@ void replaceLinkText(TDoc& doc, TField* link, const std::u16string& text) {
   const std::int32_t depth = doc.FlagStack->Count;
   doc.PushFlag(mfNoInputLanguage);
   doc.PushFlag(mfKeepReplacedLinks);
+  // The link's marks are taken out and put back here: the edits lift no others.
+  doc.PushFlag(mfDeleteMarksBracketed);
+  doc.PushFlag(mfInsertMarksBracketed);
   try {
     doc.InsertOrRemoveFieldMark(link, range.EndPos.Par, range.EndPos.Offset, true, true, 0);
     doc.InsertOrRemoveFieldMark(link, range.StartPos.Par, range.StartPos.Offset, false, true, 0);

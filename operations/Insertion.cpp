@@ -13,9 +13,13 @@
 #include "document/history/StructSteps.h"
 #include "document/layout/Layout.h"
 #include "document/model/Doc.h"
+#include "document/model/DocServices.h"
+#include "document/model/Field.h"
 #include "document/model/Section.h"
+#include "document/model/TextAccess.h"
 #include "operations/Deletion.h"
 #include "operations/EditingServices.h"
+#include "operations/FieldMarks.h"
 #include "platform/nls/CodePages.h"
 
 TEditingServices& EditingServices() {
@@ -72,6 +76,105 @@ bool parInTable(const TDoc& doc, std::int32_t par) {
 
 }  // namespace
 
+namespace {
+
+// The hyperlinks lying within one of the paragraphs First..Last, with their
+// ranges, read from their marks in the text.
+std::vector<std::pair<TField*, TFragment>> linksIn(const TDoc& doc, std::int32_t first, std::int32_t last) {
+  std::vector<std::pair<TField*, TFragment>> links;
+  std::vector<std::pair<TField*, TTextPos>> open;
+  std::int32_t openPar = -1;
+  ForEachFieldMark(doc, first, last, [&](std::int32_t par, std::uint8_t code, std::int32_t id, std::int32_t offset) {
+    if (par != openPar) {
+      open.clear();
+      openPar = par;
+    }
+    auto* f = doc.Refs.GetAs<TField>(id);
+    if (!f || f->Kind != FieldKindCode || f->FieldType != ftHyperlink) return;
+    const TTextPos at{par, offset, 0, 0};
+    if (code == ccFieldStart) {
+      open.emplace_back(f, at);
+      return;
+    }
+    for (const auto& [field, start] : open)
+      if (field == f) links.emplace_back(f, TFragment{start, at});
+  });
+  return links;
+}
+
+// The displayed text of a link: the 8-bit text of its range.
+std::u16string rangeText(TDoc& doc, const TFragment& range) {
+  std::string text;
+  GetFragmentText8(doc, range, text);
+  std::u16string wide;
+  for (char c : text) wide += static_cast<char16_t>(static_cast<unsigned char>(c));
+  return wide;
+}
+
+}  // namespace
+
+TFieldMarksBracket::TFieldMarksBracket(TDoc& Doc, bool Owned) : doc_(Doc), owned_(Owned) {}
+
+TFieldMarksBracket::~TFieldMarksBracket() {
+  // An edit that failed inside the bracket: the operation's rollback puts the
+  // lifted marks back, the bracket itself is forgotten.
+  if (open_ && doc_.LiftedFieldMarks.size() == depth_) doc_.LiftedFieldMarks.pop_back();
+}
+
+void TFieldMarksBracket::Lift(const TTextPos& Start, const TTextPos& End, std::uint8_t Mode) {
+  if (!owned_) return;
+  doc_.LiftFieldMarks(Start, End, Mode);
+  open_ = true;
+  depth_ = doc_.LiftedFieldMarks.size();
+}
+
+void TFieldMarksBracket::Restore(const TTextPos& Old, const TTextPos& New) {
+  if (!open_) return;
+  open_ = false;
+  doc_.RestoreFieldMarks(Old, New);
+}
+
+std::vector<TFollowedLink> CollectFollowedLinks(TDoc& Doc, const TTextPos& Start, const TTextPos& End) {
+  std::vector<TFollowedLink> links;
+  if (!Doc.Fields || Doc.Fields->Count == 0) return links;
+  for (const auto& [field, range] : linksIn(Doc, Start.Par, End.Par)) {
+    // Meets the range, lies in one paragraph and is not the range itself.
+    if (CompareTextPos(range.EndPos, Start) < 0 || CompareTextPos(range.StartPos, End) > 0) continue;
+    if (TextPosEqual(range.StartPos, Start) && TextPosEqual(range.EndPos, End)) continue;
+    std::u16string target, bookmark, tip;
+    ParseHyperlinkInstruction(field->Instruction, target, bookmark, tip);
+    if (!bookmark.empty()) target += u"#" + bookmark;
+    if (target.empty() || rangeText(Doc, range) != target) continue;
+    links.push_back(TFollowedLink{field, target});
+  }
+  return links;
+}
+
+void FollowLinkTexts(TDoc& Doc, const std::vector<TFollowedLink>& Links, std::int32_t Par) {
+  if (Links.empty() || Par < 0 || Par >= Doc.GetParCount()) return;
+  const std::vector<std::pair<TField*, TFragment>> present = linksIn(Doc, Par, Par);
+  for (auto it = Links.rbegin(); it != Links.rend(); ++it) {
+    TField* f = it->Field;
+    const auto found = std::find_if(present.begin(), present.end(), [f](const auto& p) { return p.first == f; });
+    if (found == present.end()) continue;
+    const std::u16string text = rangeText(Doc, found->second);
+    if (text == it->Target) continue;
+    std::u16string target, bookmark, tip;
+    ParseHyperlinkInstruction(f->Instruction, target, bookmark, tip);
+    if (tip == it->Target) tip = text;
+    const std::size_t hash = text.find(u'#');
+    std::u16string instruction;
+    BuildHyperlinkInstruction(text.substr(0, hash), hash == std::u16string::npos ? u"" : text.substr(hash + 1), tip,
+                              instruction);
+    auto* step = new TChangeFieldPropsOperation(&Doc);
+    step->Field = f;
+    step->FieldType = ftHyperlink;
+    step->Instruction = std::move(instruction);
+    step->Redo();
+    Doc.AddSubOperation(step);
+  }
+}
+
 void SetEditCaret(TDoc& Doc, const TTextPos& Pos) {
   TTextPos pos = Pos;
   pos.Line = 0;
@@ -87,8 +190,13 @@ TTextPos InsertContentAt(TDoc& Doc, TMemory& Content, const TTextPos& Pos, std::
   TTextPos end = Pos;
   end.Line = 0;
   if (Content.Size == 0) return end;
-  // The field marks at the insertion point are kept where they are by the
-  // step itself: marks at the point stay before the inserted content.
+  std::vector<TFollowedLink> links;
+  if (ParCount == 0) links = CollectFollowedLinks(Doc, Pos, TTextPos{Pos.Par, Pos.Offset + 1, 0, 0});
+  // The marks at the point that must not take the new text in (code fields
+  // and note references starting there) leave the text and come back after
+  // it; a bookmark starting there grows by the text.
+  TFieldMarksBracket marks(Doc, !Doc.Flag(mfInsertMarksBracketed));
+  marks.Lift(Pos, Pos, 1);
   if (!(Flags & ifContentClosed)) {
     TCharFormat inForce;
     formatAtInsertion(Doc, Pos, inForce);
@@ -107,6 +215,7 @@ TTextPos InsertContentAt(TDoc& Doc, TMemory& Content, const TTextPos& Pos, std::
   TPostActions& pa = Doc.GetPostActions();
   pa.Selection->Clear();
   Doc.AddSubOperation(step);  // frees the step while recording is suspended
+  marks.Restore(end, end);
   TTextPos caret = end;
   TTextPos start = Pos;
   start.Line = 0;
@@ -124,6 +233,9 @@ TTextPos InsertContentAt(TDoc& Doc, TMemory& Content, const TTextPos& Pos, std::
   pa.CaretPos = caret;
   Doc.Caret = caret;
   if (Flags & ifSelectInserted) pa.Selection->SetFragment(start.Par, start.Offset, end.Par, end.Offset);
+  FollowLinkTexts(Doc, links, Pos.Par);
+  // The notes are put in reference order when the marks are restored (by the
+  // caller, when it brackets the insertion).
   return caret;
 }
 
@@ -345,10 +457,31 @@ std::string FindFontForChar(TDoc& Doc, char16_t C, const TCharFormat& Format) {
 
 TTextPos ReplaceRangeWithContent(TDoc& Doc, const TTextPos& Start, const TTextPos& End, std::uint32_t Flags,
                                  std::int32_t ParCount, TMemory& Content) {
-  TTextPos end = End;
-  StepBackFromFinalMark(Doc, Start, end, Flags);
-  DeleteText(Doc, nullptr, Start, end, Flags & ~ifSmartSpacing);
-  TTextPos caret = InsertContentAt(Doc, Content, Start, Flags, Doc.GetStoryOfPar(Start.Par), ParCount);
+  TTextPos start = Start, end = End;
+  start.Line = end.Line = 0;
+  StepBackFromFinalMark(Doc, start, end, Flags);
+  // One bracket around the deletion and the insertion: the marks of the
+  // replaced text come back around the new text.
+  TFieldMarksBracket marks(Doc, !Doc.Flag(mfReplaceBracketed));
+  Doc.PushFlag(mfDeleteMarksBracketed);
+  TTextPos caret = start;
+  try {
+    marks.Lift(start, end, 0);
+    DeleteText(Doc, nullptr, start, end, Flags & ~ifSmartSpacing);
+    Doc.PushFlag(mfInsertMarksBracketed);
+    try {
+      caret = InsertContentAt(Doc, Content, start, Flags, Doc.GetStoryOfPar(start.Par), ParCount);
+    } catch (...) {
+      Doc.PopFlag();
+      throw;
+    }
+    Doc.PopFlag();
+  } catch (...) {
+    Doc.PopFlag();
+    throw;
+  }
+  Doc.PopFlag();
+  marks.Restore(start, caret);
   Doc.GetPostActions().Selection->Clear();
   return caret;
 }

@@ -4,14 +4,52 @@
 // after it give that paragraph's format) inserted as one insert-and-delete
 // step of the open operation, plain text turned into prepared content, and
 // the small step recorders of paste, tables and lists.
+#include <cstddef>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "core/containers/Memory.h"
 #include "document/model/Formats.h"
 #include "document/model/TextPos.h"
 
 class TDoc;
+class TField;
+
+// The field-mark bracket of one edit: lifts the marks the edit would disturb
+// and restores them after it, unless the caller brackets the edit itself
+// (Owned false). A bracket left open by a failed edit is dropped.
+class TFieldMarksBracket {
+ public:
+  TFieldMarksBracket(TDoc& Doc, bool Owned);
+  ~TFieldMarksBracket();
+  TFieldMarksBracket(const TFieldMarksBracket&) = delete;
+  TFieldMarksBracket& operator=(const TFieldMarksBracket&) = delete;
+  void Lift(const TTextPos& Start, const TTextPos& End, std::uint8_t Mode);
+  void Restore(const TTextPos& Old, const TTextPos& New);
+  bool Owned() const { return owned_; }
+
+ private:
+  TDoc& doc_;
+  bool owned_;
+  bool open_ = false;
+  std::size_t depth_ = 0;
+};
+
+// A hyperlink whose text is its own address, so that an edit of the text
+// changes the address with it.
+struct TFollowedLink {
+  TField* Field = nullptr;
+  std::u16string Target;  // the address, with "#" and the bookmark when it names one
+};
+// The hyperlinks meeting Start..End within one paragraph (not exactly that
+// range) whose displayed text equals their address.
+std::vector<TFollowedLink> CollectFollowedLinks(TDoc& Doc, const TTextPos& Start, const TTextPos& End);
+// After the edit, each collected link still in paragraph Par (where the edit
+// left them) whose text changed gets the text as its new address (split at
+// its first "#" into address and bookmark) as a step; a screen tip that was
+// the old address becomes the new text.
+void FollowLinkTexts(TDoc& Doc, const std::vector<TFollowedLink>& Links, std::int32_t Par);
 
 // Flags of the insertion primitives (and of the typing kinds that pass them on).
 constexpr std::uint32_t ifContentClosed = 0x0001;     // the content already returns to the insertion format

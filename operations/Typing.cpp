@@ -1,9 +1,18 @@
 // Typing and text input (see Typing.h).
 #include "operations/Typing.h"
 
+#include <algorithm>
+#include <string>
 #include <vector>
 
 #include "core/Exceptions.h"
+#include "core/text/FontManager.h"
+#include "core/text/Languages.h"
+#include "core/utils/Locale.h"
+#include "document/history/Dispatcher.h"
+#include "platform/keyboard/Keyboard.h"
+#include "platform/window/Clipboard.h"
+#include "platform/window/GlobalMemory.h"
 #include "document/history/FormatSteps.h"
 #include "document/history/StructSteps.h"
 #include "document/model/Doc.h"
@@ -197,10 +206,12 @@ void ReplaceRangeText(TDoc& Doc, const TTextPos& Start, const TTextPos& End, std
   // 3. The replaced text of a hyperlink is no link.
   if (!Doc.Flag(mfKeepReplacedLinks) && EditingServices().DeactivateHyperlink && hyperlinkSpanning(Doc, start, end))
     EditingServices().DeactivateHyperlink(Doc, start, end);
-  // 4, 5.
+  // 4, 5. One bracket of the field marks around the deletion and the new text.
   Doc.Caret = start;
+  TFieldMarksBracket marks(Doc, !Doc.Flag(mfReplaceBracketed));
   Doc.PushFlag(mfDeleteMarksBracketed);
   try {
+    marks.Lift(start, end, 0);
     DeleteText(Doc, nullptr, start, end, Flags & ~ifSmartSpacing);
   } catch (...) {
     Doc.PopFlag();
@@ -216,9 +227,19 @@ void ReplaceRangeText(TDoc& Doc, const TTextPos& Start, const TTextPos& End, std
     if (DocServices().ApplyInputLanguage) DocServices().ApplyInputLanguage(&Doc, typing);
     Doc.TypingFormat = typing;
   }
-  // 7.
+  // 7, 8.
   TTextPos caret = start;
-  if (Text.Size > 0) caret = InsertPlainText(Doc, Text, start, Flags, &typing);
+  if (Text.Size > 0) {
+    Doc.PushFlag(mfInsertMarksBracketed);
+    try {
+      caret = InsertPlainText(Doc, Text, start, Flags, &typing);
+    } catch (...) {
+      Doc.PopFlag();
+      throw;
+    }
+    Doc.PopFlag();
+  }
+  marks.Restore(start, caret);
   SetEditCaret(Doc, caret);
   // 9.
   if (!parFormats.empty()) {
@@ -290,4 +311,105 @@ void DeleteSelectionForTyping(TDoc& Doc) {
     throw;
   }
   Doc.PopFlag();
+}
+
+namespace {
+
+// "__fastnav" and the smallest number from 1 that no bookmark of the document has.
+std::u16string freeFastNavName(TDoc& doc) {
+  std::vector<std::u16string> used;
+  for (std::int32_t i = 0; i < doc.Fields->Count; ++i) {
+    const auto* f = doc.Fields->Get<TField>(i);
+    if (f->Kind == FieldKindBookmark) used.push_back(f->Instruction);
+  }
+  for (std::int32_t n = 1;; ++n) {
+    std::u16string name = u"__fastnav";
+    for (char c : std::to_string(n)) name += static_cast<char16_t>(c);
+    if (std::find(used.begin(), used.end(), name) == used.end()) return name;
+  }
+}
+
+}  // namespace
+
+void SetFastNavigationMarks(TDoc& Doc, std::int32_t Slot) {
+  const TEditingServices& s = EditingServices();
+  if (Slot < 0 || Slot > 9) throw EQuilloraError(FormatMessage("There is no fast navigation slot %d.", Slot));
+  if (!s.ResetFastNavSlot || !s.AddFastNavMarker)
+    throw EOperationUnavailable("Locations for fast navigation cannot be remembered.");
+  Doc.PushFlag(mfNoSpellcheckRestart);
+  try {
+    s.ResetFastNavSlot(Slot, Doc);
+    Doc.UpdateFieldIndex();
+    std::vector<TFragment> places;
+    for (std::int32_t i = 0; i < Doc.Selection->GetCount(); ++i)
+      if (!IsFragmentEmpty(*Doc.Selection->GetItem(i))) places.push_back(*Doc.Selection->GetItem(i));
+    if (places.empty()) places.push_back(TFragment{Doc.Caret, Doc.Caret});
+    for (const TFragment& place : places) {
+      auto* marker = new TField(FieldKindBookmark);
+      marker->Instruction = freeFastNavName(Doc);
+      marker->NoteFlags = 10;  // hidden, fast navigation
+      Doc.InsertFieldAround(marker, place.StartPos.Par, place.StartPos.Offset, place.EndPos.Par, place.EndPos.Offset);
+      Doc.UpdateFieldIndex();
+      s.AddFastNavMarker(Slot, marker);
+    }
+  } catch (...) {
+    Doc.PopFlag();
+    throw;
+  }
+  Doc.PopFlag();
+  TPostActions& pa = Doc.GetPostActions();
+  pa.CaretPos = Doc.Caret;
+  pa.Selection->Assign(*Doc.Selection);
+}
+
+namespace {
+
+// The locale of the text on the clipboard; 0 when it gives none. A value up
+// to 1023 is a primary language: it gets the default sublanguage.
+std::int32_t clipboardLocale() {
+  const bool opened = OpenClipboard(nullptr) != 0;  // else it is open for the paste already
+  std::int32_t locale = 0;
+  if (HANDLE h = GetClipboardData(CF_LOCALE)) {
+    const auto* data = static_cast<const std::uint8_t*>(GlobalLock(h));
+    if (data && GlobalSize(h) >= 4) locale = static_cast<std::int32_t>(data[0] | data[1] << 8 | data[2] << 16 | data[3] << 24);
+    GlobalUnlock(h);
+  }
+  if (opened) CloseClipboard();
+  locale &= 0xFFFF;
+  if (locale > 0 && locale <= 1023) locale |= 0x400;
+  return locale;
+}
+
+}  // namespace
+
+void ChooseInputLanguage(TDoc& Doc, TCharFormat& Format) {
+  if (Doc.Flag(mfNoInputLanguage)) return;
+  const bool pasting = Doc.Flag(mfClipboardLocale);
+  std::int32_t language = pasting ? clipboardLocale() : 0;
+  if (language == 0) {
+    if (Doc.Flag(mfSystemLanguage)) {
+      language = UserDefaultLanguage();
+    } else if (Doc.Flag(mfDocumentLanguage)) {
+      language = Doc.DocCharFormat.Language;
+    } else {
+      std::int32_t current = Doc.CurrentCharFormat.Language;
+      if (current == FormatUnset) current = Format.Language;
+      const std::int32_t keyboard = LanguageOfLayout(GetKeyboardLayout(0));
+      const bool western = current > 0 && current != FormatUnset && GetLocaleCodePage(current & 0xFFFF) == 1252 &&
+                           GetLocaleCodePage(keyboard) == 1252;
+      language = western && !Doc.Flag(mfUntouchedNew) ? current : keyboard;
+    }
+  }
+  if (Doc.NewTextLanguage > 0) language = Doc.NewTextLanguage;
+  language &= 0xFFFF;
+  if (language <= 0 || language == (Format.Language & 0xFFFF)) return;
+  Format.Language = language;
+  // The same face in the language's character set.
+  TFontManager* fm = GetFontManager();
+  const TRegFont* font = Format.Font >= 0 ? fm->GetFont(Format.Font) : nullptr;
+  if (!font) return;
+  const std::int32_t charset = GetLocaleCharset(static_cast<LCID>(language), pasting);
+  if (charset == font->Charset) return;
+  const std::int32_t other = fm->GetFontForCharset(font->FaceId, charset);
+  if (other >= 0) Format.Font = other;
 }

@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "core/containers/Memory.h"
+#include "document/model/Formats.h"
 #include "document/model/TextPos.h"
 
 class TDoc;
@@ -33,6 +34,20 @@ void ReplaceRangeText(TDoc& Doc, const TTextPos& Start, const TTextPos& End, std
 // Worker of okDeleteForTyping: deletes every selected range, leaving a hidden
 // marker bookmark at each, and starts typing at several places.
 void DeleteSelectionForTyping(TDoc& Doc);
+
+// Sets the language and font of Format, the format new text is typed in:
+// the clipboard's locale while its plain text is pasted, the system's or the
+// document's default language when asked, else the language of the current
+// format when it and the active keyboard layout are both Western (code page
+// 1252), else the keyboard layout's language; a language forced for new text
+// wins. When the language changes, the font becomes the same face in the
+// language's character set.
+void ChooseInputLanguage(TDoc& Doc, TCharFormat& Format);
+
+// Worker of okFastNavigation: the dispatcher's slot Slot (0-9) gets this
+// document and a hidden bookmark around each selected range (or at the
+// caret), named "__fastnav" and the smallest free number.
+void SetFastNavigationMarks(TDoc& Doc, std::int32_t Slot);
 
 // The prefix of the marker bookmarks of typing at several places.
 constexpr char16_t MultiTypingMarkPrefix = 1;

@@ -17,6 +17,7 @@
 #include "operations/EditingServices.h"
 #include "operations/Formatting.h"
 #include "operations/Insertion.h"
+#include "operations/Deletion.h"
 
 using namespace edittest;
 
@@ -381,4 +382,128 @@ TEST_F(InsertDelete, AStoryWhoseLastParagraphHasNoMark) {
     });
     EXPECT_EQ(chars(copied), c.Expected) << c.Range.StartPos.Par << "," << c.Range.StartPos.Offset;
   }
+}
+
+// Deleting the whole main text of a plain-styled paragraph leaves it in its
+// style's paragraph format: the direct formatting goes.
+TEST_F(InsertDelete, DeletingTheWholeStoryResetsTheLastParagraphToItsStyle) {
+  TDoc doc(false);
+  loadRtf(doc, rtfDoc("\\pard\\qc\\li720 one\\par\\pard\\qc two\\par"));
+  ASSERT_EQ(doc.GetPar(0)->ParFormat.Alignment, 1);
+  const std::int32_t last = doc.GetStoryLastPar(StoryMain);
+  doc.PushFlag(mfDeletingWholeStory);
+  expectReversible(doc, [&] {
+    deleteRange(doc, TTextPos{0, 0, 0, 0}, TTextPos{last, doc.GetPar(last)->GetLength(), 0, 0}, dfMayTakeFinalMark);
+  });
+  doc.PopFlag();
+  EXPECT_EQ(doc.GetStoryLastPar(StoryMain), 0);
+  EXPECT_EQ(doc.GetPar(0)->ParFormat.Alignment, 0);
+  EXPECT_EQ(doc.GetPar(0)->ParFormat.LeftIndent, 0);
+}
+
+// Whole paragraphs deleted from inside the first section to the end of the
+// text take every section break with them: what is left keeps the first
+// section's layout, not the last one's.
+TEST_F(InsertDelete, DeletingTheTailOverSectionBreaksKeepsTheFirstSectionsSettings) {
+  TDoc doc(false);
+  loadRtf(doc, rtfDoc("\\sectd\\sbknone\\cols2\\pard one\\par\\pard two\\par\\sect"
+                      "\\sectd\\sbkpage\\cols1\\pard three\\par\\pard four\\par"));
+  doc.UpdateSectionBounds();
+  ASSERT_EQ(doc.Sections->Count, 2);
+  const TSectFormat first = doc.Sections->Get<TSection>(0)->SectFormat;
+  ASSERT_NE(first.ColumnCount, doc.Sections->Get<TSection>(1)->SectFormat.ColumnCount);
+  const std::int32_t last = doc.GetStoryLastPar(StoryMain);
+  expectReversible(doc, [&] {
+    deleteRange(doc, TTextPos{1, 0, 0, 0}, TTextPos{last, doc.GetPar(last)->GetLength(), 0, 0}, dfMayTakeFinalMark);
+  });
+  doc.UpdateSectionBounds();
+  ASSERT_EQ(Text(doc, 0), "one");
+  for (std::int32_t i = 0; i < doc.Sections->Count; ++i) {
+    EXPECT_EQ(doc.Sections->Get<TSection>(i)->SectFormat.ColumnCount, first.ColumnCount);
+    EXPECT_EQ(doc.Sections->Get<TSection>(i)->SectFormat.BreakKind, first.BreakKind);
+  }
+}
+
+// Typed text beside field marks: a code field starting at the caret keeps
+// the text out, a bookmark starting there takes it in.
+TEST_F(InsertDelete, TypingAtAFieldsStartLeavesACodeFieldAndExtendsABookmark) {
+  struct TCase {
+    const char* Name;
+    const char* Body;
+    bool Inside;
+  };
+  const TCase cases[] = {
+      {"code field", "\\pard ab{\\field{\\*\\fldinst PAGE}{\\fldrslt 1}}cd\\par", false},
+      {"bookmark", "\\pard ab{\\*\\bkmkstart m}cd{\\*\\bkmkend m}\\par", true},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    TDoc doc(false);
+    loadRtf(doc, rtfDoc(c.Body));
+    doc.UpdateFieldIndex();
+    ASSERT_EQ(doc.Fields->Count, 1);
+    TField* f = doc.Fields->Get<TField>(0);
+    placeCaret(doc, f->Range.StartPos);
+    expectReversible(doc, [&] { typeText(doc, "X"); });
+    doc.UpdateFieldIndex();
+    EXPECT_EQ(f->Range.StartPos.Offset, c.Inside ? 2 : 3);
+  }
+}
+
+// A link whose text is its own address follows edits of the text; other
+// links, and insertions of several paragraphs, leave the address alone.
+TEST_F(InsertDelete, ALinkShowingItsAddressFollowsEditsOfIt) {
+  struct TCase {
+    const char* Name;
+    const char* Shown;
+    const char* Typed;    // at offset 7 of the link's text
+    const char* Address;  // afterwards, with "#" and the bookmark
+    const char* Tip;
+  };
+  const TCase cases[] = {
+      {"text is the address", "http://a.example/", "x", "http://xa.example/", "http://xa.example/"},
+      {"with a bookmark", "http://a.example/#top", "x", "http://xa.example/#top", "http://xa.example/#top"},
+      {"other text", "the web site", "x", "http://a.example/", "http://a.example/"},
+      {"a paragraph break", "http://a.example/", "\r", "http://a.example/", "http://a.example/"},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    const std::string shown = c.Shown;
+    const std::string instruction = shown.find('#') != std::string::npos
+                                        ? "HYPERLINK \"http://a.example/\" \\\\l \"top\" \\\\o \"http://a.example/#top\""
+                                        : "HYPERLINK \"http://a.example/\" \\\\o \"http://a.example/\"";
+    TDoc doc(false);
+    loadRtf(doc, rtfDoc("\\pard see {\\field{\\*\\fldinst " + instruction + "}{\\fldrslt " + shown + "}} here\\par"));
+    doc.UpdateFieldIndex();
+    ASSERT_EQ(doc.Fields->Count, 1);
+    TField* link = doc.Fields->Get<TField>(0);
+    placeCaret(doc, TTextPos{0, link->Range.StartPos.Offset + 7, 0, 0});
+    expectReversible(doc, [&] { typeText(doc, c.Typed); });
+    std::u16string target, bookmark, tip;
+    ParseHyperlinkInstruction(link->Instruction, target, bookmark, tip);
+    if (!bookmark.empty()) target += u"#" + bookmark;
+    std::string address(target.begin(), target.end()), tip8(tip.begin(), tip.end());
+    EXPECT_EQ(address, c.Address);
+    EXPECT_EQ(tip8, c.Tip);
+  }
+}
+
+// Whole paragraphs deleted down to the end of the text: a bookmark that
+// began before them now ends where the text ends.
+TEST_F(InsertDelete, ABookmarkCutByADeletedTailEndsAtTheNewEnd) {
+  TDoc doc(false);
+  loadRtf(doc, rtfDoc("\\pard one {\\*\\bkmkstart m}two\\par\\pard three{\\*\\bkmkend m}\\par\\pard four\\par"));
+  doc.UpdateFieldIndex();
+  ASSERT_EQ(doc.Fields->Count, 1);
+  TField* mark = doc.Fields->Get<TField>(0);
+  const std::int32_t last = doc.GetStoryLastPar(StoryMain);
+  expectReversible(doc, [&] {
+    deleteRange(doc, TTextPos{1, 0, 0, 0}, TTextPos{last, doc.GetPar(last)->GetLength(), 0, 0}, dfMayTakeFinalMark);
+  });
+  ASSERT_EQ(doc.GetStoryLastPar(StoryMain), 0);
+  doc.UpdateFieldIndex();
+  ASSERT_EQ(doc.Fields->Count, 1);
+  EXPECT_EQ(mark->Range.StartPos.Offset, 4);
+  EXPECT_EQ(mark->Range.EndPos.Par, 0);
+  EXPECT_EQ(mark->Range.EndPos.Offset, 7);
 }

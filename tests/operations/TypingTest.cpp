@@ -15,6 +15,8 @@
 #include "operations/EditingServices.h"
 #include "operations/FieldMarks.h"
 #include "operations/Formatting.h"
+#include "core/text/FontManager.h"
+#include "platform/keyboard/Keyboard.h"
 
 using namespace edittest;
 
@@ -194,4 +196,104 @@ TEST_F(TypingTest, TypingOverSeveralRangesDeletesThemAndMarksEachPlace) {
   std::sort(marks.begin(), marks.end());
   EXPECT_EQ(marks, (std::vector<std::int32_t>{4, 11}));
   EXPECT_EQ(doc.Caret.Offset, 4);
+}
+
+TEST_F(TypingTest, APendingFormatReachesTheTypedText) {
+  TDoc doc(false);
+  Fill(doc, {"one two"});
+  placeCaret(doc, 0, 7);
+  TCharFormat f = UnsetCharFormat;
+  f.Bold = 1;
+  std::uint8_t flags = 0;
+  doc.PerformOperation(okCharFormat, {doc.Selection, nullptr, &f, &flags});
+  type(doc, "x");
+  type(doc, "y");
+  EXPECT_EQ(Text(doc, 0), "one twoxy");
+  TCharFormat at;
+  doc.GetRawCharFormatAt(0, 7, at);
+  EXPECT_EQ(at.Bold, 1);
+  doc.GetRawCharFormatAt(0, 8, at);
+  EXPECT_EQ(at.Bold, 1);
+  doc.GetRawCharFormatAt(0, 6, at);
+  EXPECT_EQ(at.Bold, 0);
+}
+
+// Marking a place for fast navigation: a hidden bookmark around each selected
+// range in a fresh slot list; marking the slot again replaces its list.
+TEST_F(TypingTest, FastNavigationMarksReplaceTheSlotsList) {
+  static TDoc* slotDoc;
+  static std::vector<TField*> slot3;
+  slotDoc = nullptr;
+  slot3.clear();
+  EditingServices().ResetFastNavSlot = [](std::int32_t slot, TDoc& d) {
+    ASSERT_EQ(slot, 3);
+    slotDoc = &d;
+    slot3.clear();
+  };
+  EditingServices().AddFastNavMarker = [](std::int32_t, TField* marker) { slot3.push_back(marker); };
+  TDoc doc(false);
+  Fill(doc, {"one two three"});
+  doc.Selection->Clear();
+  doc.Selection->SetCount(2);
+  *doc.Selection->GetItem(0) = TFragment{{0, 0, 0, 0}, {0, 3, 0, 0}};
+  *doc.Selection->GetItem(1) = TFragment{{0, 8, 0, 0}, {0, 13, 0, 0}};
+  std::int32_t slot = 3;
+  expectReversible(doc, [&] { doc.PerformOperation(okFastNavigation, {&slot}); });
+  ASSERT_EQ(slot3.size(), 2u);
+  EXPECT_EQ(slotDoc, &doc);
+  EXPECT_EQ(slot3[0]->Instruction, u"__fastnav1");
+  EXPECT_EQ(slot3[1]->Instruction, u"__fastnav2");
+  EXPECT_EQ(slot3[1]->NoteFlags, 10);
+  TTextPos start, end;
+  ASSERT_TRUE(FindFieldMarks(doc, doc.Refs.IdOf(slot3[1]), start, end));
+  EXPECT_EQ(start.Offset, 8);
+  EXPECT_EQ(end.Offset, 13);
+  // Again, at the caret: one empty marker with the next free name.
+  doc.Selection->Clear();
+  doc.Caret = TTextPos{0, 4, 0, 0};
+  doc.PerformOperation(okFastNavigation, {&slot});
+  ASSERT_EQ(slot3.size(), 1u);
+  EXPECT_EQ(slot3[0]->Instruction, u"__fastnav3");
+  EXPECT_EQ(Text(doc, 0), "one two three");
+}
+
+// The keyboard layout chooses the language of typed text: a Russian layout
+// over English text gives Russian in a Cyrillic font of the same face, the
+// US layout keeps the text's language.
+TEST_F(TypingTest, TheKeyboardLayoutChoosesTheLanguageOfTypedText) {
+  struct TCase {
+    const char* Name;
+    std::uintptr_t Layout;
+    std::int32_t Language;
+    std::int32_t Charset;  // -1: the text's own font
+  };
+  const TCase cases[] = {
+      {"US layout", 0x04090409, 1033, -1},
+      {"Russian layout", 0x04190419, 1049, 204},
+  };
+  SetKeyboardLayouts("us,ru");
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    const HKL previous = ActivateKeyboardLayout(reinterpret_cast<HKL>(c.Layout), 0);
+    ASSERT_NE(previous, nullptr);
+    TDoc doc(false);
+    loadRtf(doc, "\\pard\\lang1033 some text\\par");
+    placeCaret(doc, 0, 4);
+    TCharFormat before;
+    doc.GetRawCharFormatAt(0, 3, before);
+    type(doc, "x");
+    ActivateKeyboardLayout(previous, 0);
+    TCharFormat typed;
+    doc.GetRawCharFormatAt(0, 4, typed);
+    EXPECT_EQ(typed.Language & 0xFFFF, c.Language);
+    if (c.Charset < 0) {
+      EXPECT_EQ(typed.Font, before.Font);
+    } else {
+      const TRegFont* font = GetFontManager()->GetFont(typed.Font);
+      ASSERT_NE(font, nullptr);
+      EXPECT_EQ(font->Charset, c.Charset);
+      EXPECT_EQ(font->FaceId, GetFontManager()->GetFont(before.Font)->FaceId);
+    }
+  }
+  SetKeyboardLayouts("");  // back to the system's layouts
 }

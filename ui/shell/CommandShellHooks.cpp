@@ -26,6 +26,8 @@
 #include "ui/shell/MainForm.h"
 #include "ui/shell/StatusBarHooks.h"
 #include "ui/shell/clipboard/ClipboardServices.h"
+#include "ui/shell/clipboard/ClippyBank.h"
+#include "document/model/CompoundFragment.h"
 #include "ui/shell/Startup.h"
 #include "core/settings/Options.h"
 #include "core/ui/Dates.h"
@@ -201,5 +203,24 @@ void InstallCommandShellHooks() {
     std::u16string date;
     Utf8ToWide(now.substr(0, 10), date);
     return date;
+  // Several dragged ranges are written as one text through a working copy, as a copy does.
+  EditingServices().FragmentsAsRtf = [](TDoc& Doc, const TCompoundFragment& Fragments, std::uint8_t TableKind,
+                                        bool, TMemory& Rtf) {
+    TCompoundFragment* saved = AllocCompoundFragment();
+    saved->Assign(*Doc.Selection);
+    try {
+      Doc.Selection->Assign(Fragments);
+      TClippyBank copy(&Doc);
+      copy.AppendSelection(Doc);
+      TFragment range;
+      copy.GetCopyRange(range);
+      Rtf.AppendString(copy.RangeAsRtf(range, TableKind));
+    } catch (...) {
+      Doc.Selection->Assign(*saved);
+      ReleaseCompoundFragment(saved);
+      throw;
+    }
+    Doc.Selection->Assign(*saved);
+    ReleaseCompoundFragment(saved);
   };
 }

@@ -248,7 +248,6 @@ TEST_F(TObjectCommands, PageNumberingFormatStartsFromTheCaretsSection) {
     return false;
   };
   At(2, 0);
-  EXPECT_EQ(Answer(15700), std::to_string(NotAvailableReason));  // the page-number operation is missing
   StandIn(okPageNumbers, [](TDoc&, TOperationArgs&) {});
   Run(15700);
   EXPECT_EQ(style, pnDecimal);

@@ -205,15 +205,6 @@ TEST_F(TTypingCommandsTest, ANotesLastMarkIsNeverDeleted) {
 
 TEST_F(TTypingCommandsTest, DuplicatingAWholeLastParagraphUndoesInOneStep) {
   // The drag-and-drop paste places the copy.
-  struct TRestore {
-    TOperationWorker Saved = GetOperationWorker(okDropContent);
-    ~TRestore() { SetOperationWorker(okDropContent, Saved); }
-  } restore;
-  SetOperationWorker(okDropContent, [](TDoc& d, TOperationArgs& a) {
-    TFragment range{*static_cast<const TTextPos*>(a.Arg(1)), *static_cast<const TTextPos*>(a.Arg(2))};
-    if (range.EndPos.Offset >= d.GetPar(range.EndPos.Par)->GetLength()) range.EndPos = {range.EndPos.Par + 1, 0, 0, 0};
-    CopyRangeTo(d, range, *static_cast<const TTextPos*>(a.Arg(3)), 0);
-  });
   Open("one\\par two\\par");
   SelectRange(1, 0, 1, 4);
   RunUndoable(CmdDuplicateSelection);
@@ -269,7 +260,7 @@ TEST_F(TTypingCommandsTest, EnabledAnswersAndReasons) {
       {note, -1, 0, 0, CmdInsertPageBreak, false, ReasonNotesSelected},
       {note, -1, 0, 2, CmdSectionBreakFirst, false, ReasonNotesSelected},
       {"text", 0, 0, 0, CmdDuplicateSelection, false, ReasonNothingSelected},
-      {"text", 0, 0, 2, CmdDuplicateSelection, false, NotAvailableReason},
+      {"text", 0, 0, 2, CmdDuplicateSelection, true, 0},
       {"text", 0, 0, 0, CmdPasteAllFormatting, false, ReasonNoFormatCopied},
       {"text", 0, 0, 0, CmdCopyAllFormatting, true, 0},
       {"text", 0, 0, 0, CmdToggleOverwrite, true, 0},

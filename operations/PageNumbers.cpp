@@ -1,0 +1,58 @@
+// Page numbering of sections (see PageNumbers.h).
+#include "operations/PageNumbers.h"
+
+#include <algorithm>
+
+#include "core/Exceptions.h"
+#include "document/history/Dispatcher.h"
+#include "document/history/StructSteps.h"
+#include "document/model/Doc.h"
+#include "document/model/Section.h"
+#include "document/model/Selection.h"
+
+namespace {
+
+// The paragraphs whose sections take the numbering.
+bool numberedRange(TDoc& doc, TFragment& range) {
+  doc.UpdateSectionBounds();
+  TSection* section = nullptr;
+  if (doc.EditedHeaderFooter && doc.Pages && doc.EditedPage >= 0 && doc.EditedPage < doc.Pages->Count)
+    section = doc.GetSectionOfPage(doc.EditedPage);
+  if (!section && doc.Selection && !doc.Selection->IsEmpty()) {
+    range = *doc.Selection->GetItem(0);
+    range.StartPos.Line = range.EndPos.Line = 0;
+    range.EndPos.Par = std::min(range.EndPos.Par, doc.GetParCount() - 1);
+    return range.StartPos.Par >= 0 && range.StartPos.Par < doc.GetParCount();
+  }
+  if (!section) section = doc.GetSectionOfPar(doc.Caret.Par);
+  if (!section) return false;
+  const std::int32_t last = std::min(section->LastPar, doc.GetParCount() - 1);
+  range = TFragment{TTextPos{section->FirstPar, 0, 0, 0}, TTextPos{last, 0, 0, 0}};
+  return true;
+}
+
+}  // namespace
+
+void FormatPageNumbers(TDoc& Doc, std::int32_t Style, std::int32_t Start) {
+  if (Style < 0 || Style > 255) throw EQuilloraError(FormatMessage("Invalid page number style %d.", Style));
+  TFragment range;
+  if (!numberedRange(Doc, range)) return;
+  TPageNumberValues values;
+  values.Format = Style;
+  values.Start = Start < 0 ? -1 : Start;
+  auto* step = new TFormatPageNumberOperation(&Doc, values, range);
+  step->Redo();
+  Doc.AddSubOperation(step);
+  TPostActions& pa = Doc.GetPostActions();
+  pa.CaretPos = Doc.Caret;
+  pa.Selection->Assign(*Doc.Selection);
+}
+
+void RegisterPageNumbersWorker() {
+  // (settings: style *i, first number *i)
+  SetOperationWorker(okPageNumbers, [](TDoc& doc, TOperationArgs& args) {
+    const auto* settings = static_cast<const std::int32_t*>(args.Arg(0));
+    if (!settings) throw EQuilloraError("The page number settings are missing.");
+    FormatPageNumbers(doc, settings[0], settings[1]);
+  });
+}
