@@ -1,4 +1,5 @@
 // Paste and document insertion (see Paste.h).
+#include "operations/TableRows.h"
 #include "operations/Paste.h"
 
 #include <algorithm>
@@ -1103,9 +1104,8 @@ void Paste(TDoc& Doc, TPasteData& Data) {
     pasteNormally(Doc, Data, source, plain, repairsTable);
   }
   joinPastedLists(Doc);
-  if (tablePar >= 0 && tablePar < Doc.GetParCount() && parInTable(Doc, tablePar) && !Doc.Flag(mfKeepStatusMessage) &&
-      EditingServices().NormalizeTable)
-    EditingServices().NormalizeTable(Doc, tablePar);
+  if (tablePar >= 0 && tablePar < Doc.GetParCount() && parInTable(Doc, tablePar) && !Doc.Flag(mfKeepStatusMessage))
+    NormalizeTable(Doc, tablePar);
 }
 
 void InsertSymbol(TDoc& Doc, std::int32_t Code, const std::string& FontName, std::uint8_t Entry) {
