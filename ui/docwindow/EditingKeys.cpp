@@ -20,6 +20,8 @@
 #include "document/model/Selection.h"
 #include "document/model/TableStructure.h"
 #include "document/model/TextAccess.h"
+#include "operations/CellNavigation.h"
+#include "operations/TableRowsColumns.h"
 #include "ui/commands/CommandManager.h"
 #include "ui/commands/HotKeys.h"
 #include "ui/docwindow/DocForm.h"
@@ -111,8 +113,29 @@ void TDocForm::CNKeyDown(TMessage& M) {
   // operation has no worker leaves the key to the hot keys.
   const bool nothingSelected = Doc->Selection->IsEmpty();
   const bool inTable = IsParInTable(*Doc, Doc->Caret.Par);
+  // Enter on a row's end mark alone asks for a new row after that row.
+  if (key == VK_RETURN && shift == 0 && nothingSelected && IsRowEndPar(*Doc, Doc->Caret.Par) &&
+      runsOperation(okPendingTableEdit)) {
+    const std::int32_t par = Doc->Caret.Par;
+    TTableInsertPick pick;
+    pick.Kind = 1;
+    pick.TablePar = par;
+    pick.SourceRow = GetTableRow(*Doc, par);
+    if (par + 1 < Doc->GetParCount() && IsParInTable(*Doc, par + 1)) pick.NextRow = GetTableRow(*Doc, par + 1);
+    if (pick.SourceRow) {
+      Doc->PerformOperation(okPendingTableEdit, {&pick});
+      M.Result = 1;
+      return;
+    }
+  }
   if (key == VK_TAB && inTable && shift == 0 && runsOperation(okTableTab)) {
-    Doc->PerformOperation(okTableTab, {});
+    std::int32_t par = Doc->Caret.Par;
+    Doc->PerformOperation(okTableTab, {&par});
+    M.Result = 1;
+    return;
+  }
+  if (key == VK_TAB && inTable && shift == hkShift) {
+    SelectPreviousCell(*Doc, Doc->Caret.Par);
     M.Result = 1;
     return;
   }

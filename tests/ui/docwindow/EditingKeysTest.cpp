@@ -7,6 +7,8 @@
 #include "document/model/Field.h"
 #include "document/model/TableStructure.h"
 #include "document/layout/DocLayout.h"
+#include "operations/CellNavigation.h"
+#include "operations/TableRowsColumns.h"
 
 namespace {
 
@@ -125,7 +127,64 @@ TEST_F(EditingKeysTest, PageKeysKeepTheCaretHeightAndEndAtTheStoryEnds) {
 
 namespace {
 
-class TableKeysTest : public EditingWindowTest {};
+class TableKeysTest : public EditingWindowTest {
+ public:
+  void SetUp() override {
+    EditingWindowTest::SetUp();
+    RegisterTableRowsColumnsWorkers();
+    RegisterCellNavigationWorkers();
+  }
+  // Two rows of two cells between two paragraphs; the paragraph that starts with Text.
+  void OpenTable() {
+    OpenRtf("{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0\\fswiss DejaVu Sans;}}\n"
+            "\\pard\\f0\\fs24 Before\\par\n"
+            "\\trowd\\cellx3000\\cellx6000\\pard\\intbl A1\\cell B1\\cell\\row\n"
+            "\\trowd\\cellx3000\\cellx6000\\pard\\intbl A2\\cell B2\\cell\\row\n"
+            "\\pard After\\par\n}\n");
+  }
+  std::int32_t ParOf(const std::string& Start) {
+    for (std::int32_t p = 0; p < DocPtr->GetParCount(); ++p)
+      if (Text(p).rfind(Start, 0) == 0) return p;
+    return -1;
+  }
+};
+
+TEST_F(TableKeysTest, TabAndShiftTabWalkTheCellsFromTheCaretsCell) {
+  OpenTable();
+  const std::int32_t a1 = ParOf("A1"), b1 = ParOf("B1"), a2 = ParOf("A2");
+  ASSERT_GE(a1, 0);
+  const auto whole = [](std::int32_t Par) { return std::to_string(Par) + ":0-" + std::to_string(Par) + ":2"; };
+  Caret(a1, 1);
+  Key(XKB_KEY_Tab);
+  EXPECT_EQ(Sel(), whole(b1)) << "Tab selects the next cell's text";
+  Key(XKB_KEY_Tab);
+  EXPECT_EQ(Sel(), whole(a2)) << "on into the next row";
+  Key(XKB_KEY_ISO_Left_Tab, S);
+  EXPECT_EQ(Sel(), whole(b1)) << "Shift+Tab goes back to the last cell of the row above";
+  Key(XKB_KEY_ISO_Left_Tab, S);
+  EXPECT_EQ(Sel(), whole(a1));
+  const std::int32_t pars = DocPtr->GetParCount();
+  Key(XKB_KEY_ISO_Left_Tab, S);
+  EXPECT_EQ(Sel(), whole(a1)) << "the first cell has none before it";
+  EXPECT_EQ(DocPtr->GetParCount(), pars);
+}
+
+TEST_F(TableKeysTest, EnterOnARowEndAddsARowBelowIt) {
+  OpenTable();
+  const std::int32_t b1 = ParOf("B1"), a2 = ParOf("A2");
+  const std::int32_t rowEnd = b1 + 1;
+  ASSERT_TRUE(IsRowEndPar(*DocPtr, rowEnd));
+  const std::int32_t pars = DocPtr->GetParCount();
+  const std::int32_t history = DocPtr->HistoryIndex;
+  Caret(rowEnd, 0);
+  Key(XKB_KEY_Return);
+  ASSERT_EQ(DocPtr->GetParCount(), pars + 3) << "two empty cells and their row end";
+  EXPECT_EQ(DocPtr->HistoryIndex, history + 1) << "one undo step";
+  EXPECT_EQ(Text(rowEnd + 1), "");
+  EXPECT_EQ(Pos(), std::to_string(rowEnd + 1) + ":0") << "the caret in the new row's first cell";
+  EXPECT_EQ(ParOf("A2"), a2 + 3) << "the new row goes between the two rows";
+  EXPECT_TRUE(IsParInTable(*DocPtr, rowEnd + 1));
+}
 
 TEST_F(TableKeysTest, ShiftDownOutOfTheLastCellTakesACharacterOfTheNextParagraph) {
   // A one-row table between two paragraphs.
