@@ -197,6 +197,12 @@ class TDocForm : public TCommandForm {
   void WMKeyUp(TMessage& Message);
   void ScrollBarChange(TObject* Sender);
   void TypeText(const std::u16string& Text);
+  // One text-input operation at the caret, then AutoCorrect; LastPass plays
+  // its sound and tells proofing. False when the insertion was refused.
+  bool InsertTypedText(const std::u16string& Text, bool LastPass);
+  // Typing over several ranges or whole cells (MultiPlaceTyping.cpp): false
+  // when the text goes in once, at the caret.
+  bool TypeAtSeveralPlaces(const std::u16string& Text);
 
   // Editing keys (EditingKeys.cpp).
   bool NavigationKey(std::uint32_t Key, std::uint8_t Shift);

@@ -543,6 +543,10 @@ void TDocForm::WMKeyUp(TMessage& M) {
   const auto key = static_cast<std::uint32_t>(M.WParam & 0xFFFF);
   KeyDownCount = 0;
   THotKeyManager& keys = HotKeyManager();
+  // The characters of a key come before its release: a hot key that ran on
+  // the way down drops no later character (text an input method commits
+  // arrives without a key of its own).
+  keys.KeyFlags &= static_cast<std::uint8_t>(~1u);
   if (keys.AltCodeActive) keys.WMSysKeyUp(M);
   if (key != VK_CONTROL) CtrlTapTime = 0;
   TCommandForm::Dispatch(M);
