@@ -441,6 +441,7 @@ void TDocForm::EndTransientMarks() {
   // them is drawn by this window yet.
   State &= ~dwsDropCaretDrawn;
   EraseBorderMark();
+  EraseResizeFrame();
   for (TRuler* r : {Ruler, VerRuler})
     if (r) r->EraseDragLine();
 }

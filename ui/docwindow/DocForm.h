@@ -20,6 +20,7 @@
 #include "ui/framework/forms/FormBases.h"
 
 class TDoc;
+class TDocObject;
 class TLine;
 class TBox;
 class TScrollBarEx;
@@ -287,6 +288,28 @@ class TDocForm : public TCommandForm {
   void BorderDragRelease(std::uint32_t Keys);
   void EraseBorderMark();
   void InvertBorderMark();
+
+  // Resizing a selected picture by a handle (ObjectResize.cpp): the picture,
+  // its position, the handle (1-8), the grab offsets (client pixels), the
+  // size limits and the frames (document view pixels).
+  struct TObjectResizeState {
+    TDocObject* Object = nullptr;
+    TTextPos Pos{};
+    std::uint8_t Handle = 0;
+    std::int32_t GrabX = 0, GrabY = 0;
+    std::int32_t MinW = 1, MaxW = 1, MinH = 1, MaxH = 1;
+    RECT Start{}, Frame{};
+    bool FrameShown = false;
+  } ObjectResize;
+  // A press on a handle of the selected picture starts its resize.
+  bool StartObjectResize(const TDocHitInfo& Hit, POINT Client);
+  // The frame the handle dragged to a client point gives.
+  RECT ResizedFrame(POINT Client) const;
+  void ObjectResizeMove(POINT Client);
+  // Gives the picture the scale of the frame as one operation.
+  void ObjectResizeRelease();
+  void EraseResizeFrame();
+  void InvertResizeFrame();
 
   // Scrolling (Scrolling.cpp).
   void UpdateAutoScroll(POINT Client);

@@ -205,8 +205,20 @@ void TDocForm::WMLButtonDown(TMessage& M) {
     return;
   }
   MouseDownPos = hit.Pos;
+  // On a handle of the selected picture its resize starts.
+  if (plain && hit.InSelection && hit.OnObject && hit.ObjectHandle != 0 && StartObjectResize(hit, p)) return;
   // On selected text a drag of the selection may follow.
   if ((plain || ctrlClick) && StartDragIfOnSelection(hit, keys)) return;
+  // A picture: its character is selected and comes into view.
+  if (plain && hit.OnObject && hit.Object) {
+    const TTextPos at = hit.CaretPos;
+    SetSelection(d, at.Par, at.Offset, at.Par, at.Offset + 1, 0);
+    d.SelectionAnchor = TTextPos{at.Par, at.Offset, 0, at.Line};
+    const TDocPoint to = ScrollPosForRect(d, hit.ObjectRect, ScrollOrdinary, false);
+    if (to.X != d.ViewOrigin.X || to.Y != d.ViewOrigin.Y) d.ScrollTo(to);
+    PlaceCaretKeepSelection(d.SelectionAnchor);
+    return;
+  }
   // A click: the caret goes to the point and a character selection may follow.
   MoveCaretExtending(d, hit.Pos, 1, 0);
   d.SelectionAnchor = d.Caret;
@@ -256,6 +268,10 @@ void TDocForm::WMLButtonUp(TMessage& M) {
   TCommandForm::Dispatch(M);
   if (CommandManager().ToolbarCustomizationMode || !CanUpdate()) return;
   const std::uint32_t state = State;
+  if (state & dwsObjectResize) {
+    ObjectResizeRelease();
+    return;
+  }
   if (state & dwsBorderDrag) {
     BorderDragRelease(keysOf(M));
     return;
@@ -303,7 +319,10 @@ void TDocForm::WMMouseMove(TMessage& M) {
   if (LastDblClickTime != 0 && TripleClickMoves > 0 && !(p.x == MouseDownPoint.x && p.y == MouseDownPoint.y)) {
     if (--TripleClickMoves == 0) LastDblClickTime = 0;
   }
-  if (State & dwsBorderDrag) {
+  if (State & dwsObjectResize) {
+    UpdateAutoScroll(p);
+    ObjectResizeMove(p);
+  } else if (State & dwsBorderDrag) {
     BorderDragMove(p);
   } else if (State & dwsDragPending) {
     DragMove(p);
