@@ -11,6 +11,7 @@
 // plain reference to its document.
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "document/model/TextPos.h"
 #include "platform/gdi/GdiTypes.h"
@@ -268,6 +269,14 @@ class TDocForm : public TCommandForm {
     std::int32_t RowTop = 0, StartY = 0, MarkY = 0;
     // The table's move handle: the whole table moves sideways.
     bool TableMove = false;
+    // The table's size handle: the table's top-left corner and the range of
+    // the dragged corner (client pixels), the rows' laid-out heights and the
+    // tallest a row may become (twips).
+    bool TableSize = false;
+    POINT Corner{};
+    RECT Range{};
+    std::vector<TLaidOutRow> Heights;
+    std::int32_t MaxRowHeight = 0;
     bool MarkShown = false;
     TBorderRange Plain;
     std::uint32_t Keys = 0;
@@ -279,6 +288,10 @@ class TDocForm : public TCommandForm {
   bool FindRowBorder(const TDocHitInfo& Hit, POINT Client, std::int32_t& Par, std::int32_t& Top);
   // The table under the mouse shows its handles; true when the point is on its move handle.
   bool TrackCurrentTable(const TDocHitInfo& Hit, POINT Client);
+  // True when the point is on the size handle of the table under the mouse.
+  bool OnTableSizeHandle(POINT Client);
+  // A press there starts resizing the table.
+  bool StartTableSize(POINT Client);
   // Over a cell's side border the cursor shows the border can be dragged.
   bool BorderCursor(POINT Client);
   // A press on a cell's side border starts its drag; false when the point is on none.

@@ -123,7 +123,11 @@ void TDocForm::ChooseCursor(POINT P) {
   std::int32_t cursor = curArrow;
   if (hit.Pos.Par != HitNone && Doc->IsParInActiveStory(hit.Pos.Par)) {
     if (hit.LeftOfText) cursor = curSelectLine;
-    else if (hit.InSelection) cursor = curArrow;
+    else if (hit.ObjectHandle != 0) {
+      // The resize cursor of the handle: corners on a diagonal, sides straight.
+      static constexpr std::int32_t handleCursors[9] = {curArrow, 4, 3, 2, 5, 5, 2, 3, 4};
+      cursor = handleCursors[hit.ObjectHandle];
+    } else if (hit.InSelection) cursor = curArrow;
     else if (hit.OutsideSpotlight) cursor = curOutsideSpotlight;
     else {
       TCharFormat f;
