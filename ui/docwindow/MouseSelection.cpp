@@ -15,6 +15,7 @@
 #include "ui/commands/CommandManager.h"
 #include "ui/docwindow/DocForm.h"
 #include "ui/docwindow/DocFormHooks.h"
+#include "ui/docwindow/TextHints.h"
 
 namespace {
 
@@ -165,7 +166,8 @@ void TDocForm::WMLButtonDown(TMessage& M) {
     return;
   }
   if (DocFormHooks().PlaySoundEvent) DocFormHooks().PlaySoundEvent(13000);
-  if (ctrlClick && !hit.InSelection && !hit.OnListLabel) {
+  TField* link = ClickableFieldAt(d, hit.Pos);
+  if (ctrlClick && !hit.InSelection && !hit.OnListLabel && !link) {
     // The sentence at the point.
     TFragment s;
     GetSentenceAt(d, hit.Pos, s);
@@ -203,6 +205,12 @@ void TDocForm::WMLButtonDown(TMessage& M) {
     SelectRange(r, r.StartPos, suParagraph);
     startTracking();
     return;
+  }
+  // A press on a link: its release at the same point follows it.
+  State &= ~dwsHyperlinkClick;
+  if (link && d.Selection->IsEmpty()) {
+    State |= dwsHyperlinkClick;
+    HyperlinkClickPoint = p;
   }
   MouseDownPos = hit.Pos;
   // On a handle of the selected picture its resize starts.
@@ -268,6 +276,21 @@ void TDocForm::WMLButtonUp(TMessage& M) {
   TCommandForm::Dispatch(M);
   if (CommandManager().ToolbarCustomizationMode || !CanUpdate()) return;
   const std::uint32_t state = State;
+  if (state & dwsHyperlinkClick) {
+    // A link is followed where it was pressed, with Ctrl when the option asks for it.
+    State &= ~dwsHyperlinkClick;
+    const POINT p = pointOf(M);
+    const bool ctrlFollows = (Options.Edit.Flags & 0x8000) != 0;
+    if (p.x == HyperlinkClickPoint.x && p.y == HyperlinkClickPoint.y && (!ctrlFollows || (keysOf(M) & MK_CONTROL))) {
+      TDocHitInfo hit;
+      HitTest(p.x, p.y, hit, 0);
+      if (TField* link = hit.Pos.Par != HitNone ? ClickableFieldAt(*Doc, hit.Pos) : nullptr) {
+        SendMessageW(Handle, WM_CANCELMODE, 0, 0);
+        FollowClickedField(*Doc, *link);
+        return;
+      }
+    }
+  }
   if (state & dwsObjectResize) {
     ObjectResizeRelease();
     return;

@@ -5,6 +5,8 @@
 #include "document/layout/Box.h"
 #include "document/layout/Line.h"
 #include "document/layout/DocLayout.h"
+#include "core/settings/Options.h"
+#include "operations/Hyperlinks.h"
 
 namespace {
 
@@ -315,6 +317,55 @@ TEST_F(RectangleTest, AltDragSelectsTheSameColumnsOfEachLine) {
     EXPECT_EQ(s.GetItem(i)->StartPos.Offset, 2) << i;
     EXPECT_EQ(s.GetItem(i)->EndPos.Offset, 5) << i;
   }
+}
+
+}  // namespace
+
+namespace {
+
+class HyperlinkClickTest : public EditingWindowTest {
+ public:
+  void TearDown() override {
+    LinkServices() = TLinkServices{};
+    Options.Edit.Flags = SavedFlags;
+    EditingWindowTest::TearDown();
+  }
+  static std::vector<std::string>& Opened() {
+    static std::vector<std::string> opened;
+    return opened;
+  }
+  std::uint32_t SavedFlags = Options.Edit.Flags;
+};
+
+TEST_F(HyperlinkClickTest, AClickFollowsALinkWhereItWasPressedAndCtrlWhenTheOptionAsks) {
+  Opened().clear();
+  LinkServices().OpenTarget = [](const std::string& Target) { Opened().push_back(Target); };
+  OpenText({"Go {\\field{\\*\\fldinst HYPERLINK \"http://example.com/\"}{\\fldrslt web}} or "
+            "{\\field{\\*\\fldinst HYPERLINK \\\\l \"there\"}{\\fldrslt inside} } now",
+            "Filler", "{\\*\\bkmkstart there}Target{\\*\\bkmkend there} text"});
+  const POINT web = PointOf(0, 4), inside = PointOf(0, 12);
+  Options.Edit.Flags &= ~0x8000u;
+  // Pressed and released away from the press: nothing is followed.
+  Mouse(web, TPointerButton::Left, true);
+  Mouse(POINT{web.x + 3, web.y}, TPointerButton::None, false);
+  Mouse(POINT{web.x + 3, web.y}, TPointerButton::Left, false);
+  EXPECT_TRUE(Opened().empty());
+  // A click on the web link opens its target.
+  Headless->AdvanceClock(1000);
+  Click(web);
+  EXPECT_EQ(Opened(), std::vector<std::string>{"http://example.com/"});
+  // A link to a bookmark takes the caret there.
+  Headless->AdvanceClock(1000);
+  Click(inside);
+  EXPECT_EQ(DocPtr->Caret.Par, 2) << Pos();
+  // With "Use Ctrl+Click to follow hyperlink" a plain click only places the caret.
+  Options.Edit.Flags |= 0x8000u;
+  Headless->AdvanceClock(1000);
+  Click(inside);
+  EXPECT_EQ(Pos(), "0:12");
+  Headless->AdvanceClock(1000);
+  Click(inside, MOD_CONTROL_DOWN);
+  EXPECT_EQ(DocPtr->Caret.Par, 2) << "a Ctrl-click follows it and selects no sentence";
 }
 
 }  // namespace
