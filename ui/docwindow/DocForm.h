@@ -232,6 +232,9 @@ class TDocForm : public TCommandForm {
   TLine* FindNearestLine(TBox* PageBox, std::int32_t Y, bool Above, std::uint8_t Story, bool SameTable);
 
   // Mouse selection (MouseSelection.cpp).
+  // A click on a table's selection zone: the cell, the column or the row
+  // (with a triple click the table, or everything from a column or row zone).
+  void SelectTableZone(const TDocHitInfo& Hit, bool Triple);
   void WMLButtonDown(TMessage& Message);
   void WMLButtonUp(TMessage& Message);
   void WMLButtonDblClk(TMessage& Message);

@@ -80,6 +80,44 @@ char16_t wideUnitAt(const TDoc& Doc, std::int32_t Par, std::int32_t Offset) {
   return WideCharOfRecord(k.Code(), k.Value());
 }
 
+// The paragraph whose text the box holds, for the check of inactive stories.
+bool inInactiveStory(TDoc& Doc, const TCellBox& Cell) {
+  const std::int32_t par = Cell.CellRange.StartPos.Par;
+  return par < 0 || par >= Doc.GetParCount() || !Doc.IsParInActiveStory(par);
+}
+
+// A cell of a table that lies inside another table's cell.
+bool isNestedCell(const TBox& Cell) {
+  for (const TBox* b = Cell.Parent; b && b->Kind != bxPage; b = b->Parent)
+    if (b->Flags & bfCell) return true;
+  return false;
+}
+
+void selectionZones(TDoc& Doc, POINT P, TDocHitInfo& Hit) {
+  if (auto* cell = dynamic_cast<TCellBox*>(Hit.Cell); cell && cell->IsPlainCell() && !inInactiveStory(Doc, *cell)) {
+    std::int32_t x = 0, y = 0;
+    cell->GetAbsolutePos(0, 0, x, y);
+    const std::int32_t w = cell->PixelBounds.Width(), h = cell->PixelBounds.Height();
+    Hit.OnCellSelectZone = P.x >= x + 2 && P.x < x + 6 && P.y >= y + 1 && P.y < y + 1 + std::max(0, h - 2);
+    Hit.OnColumnSelectZone = !isNestedCell(*cell) && (cell->Flags & bfCellStarts) && P.y >= y + 1 && P.y < y + 5 &&
+                             P.x >= x + 1 && P.x < x + 1 + std::max(0, w - 2);
+  }
+  if (Hit.Box && Hit.Box->Kind == bxTable) {
+    // From the last cell to the first: the first the point lies left of, beside it.
+    for (std::int32_t k = Hit.Box->ChildCount() - 1; k >= 0; --k) {
+      auto* cell = dynamic_cast<TCellBox*>(Hit.Box->Child(k));
+      if (!cell || !cell->IsPlainCell() || inInactiveStory(Doc, *cell)) continue;
+      std::int32_t x = 0, y = 0;
+      cell->GetAbsolutePos(0, 0, x, y);
+      if (P.x < x - 5 && P.y >= y && P.y < y + cell->PixelBounds.Height()) {
+        Hit.OnRowSelectZone = true;
+        Hit.Cell = cell;
+        break;
+      }
+    }
+  }
+}
+
 }  // namespace
 
 std::uint8_t ObjectHandleAt(const RECT& R, POINT Point, std::int32_t Half) {
@@ -154,6 +192,8 @@ bool DocHitTest(TDoc& Doc, POINT P, TDocHitInfo& Hit, std::uint8_t StoryKinds, b
         Hit.Cell = b;
         break;
       }
+    // 5b, 5c. The selection zones.
+    selectionZones(Doc, P, Hit);
     if (!Hit.TextBox) goto done;
     // 6a. The line: the last one whose top is at or above the point.
     std::int32_t bx = 0, by = 0;

@@ -45,6 +45,13 @@ struct TDocHitInfo {
   bool OnListLabel = false;
   bool AbovePage = false;
   TBox* Cell = nullptr;
+  // The selection zones of tables: the strip inside a cell's left edge, the
+  // strip inside the top edge of a cell of a table's first row (or of a
+  // cell whose first line begins there), and the room left of a row (Cell
+  // is then the row's first cell beside the point).
+  bool OnCellSelectZone = false;
+  bool OnColumnSelectZone = false;
+  bool OnRowSelectZone = false;
   bool OutsideSpotlight = false;
 };
 

@@ -11,6 +11,8 @@
 #include "document/model/Doc.h"
 #include "document/model/Par.h"
 #include "document/model/Selection.h"
+#include "document/layout/Box.h"
+#include "document/model/TableStructure.h"
 #include "document/model/TextAccess.h"
 #include "ui/commands/CommandManager.h"
 #include "ui/docwindow/DocForm.h"
@@ -23,7 +25,8 @@ constexpr std::int32_t UnsetGoal = static_cast<std::int32_t>(0x80000000u);
 constexpr std::int32_t MaxLine = 0x7FFFFFFF;
 
 // Selection units of a mouse selection.
-constexpr std::int32_t suChar = 0, suSentence = 1, suLine = 2, suParagraph = 3, suWord = 4;
+constexpr std::int32_t suChar = 0, suSentence = 1, suLine = 2, suParagraph = 3, suWord = 4, suCell = 5, suColumn = 6,
+                       suRow = 7;
 
 POINT pointOf(const TMessage& M) {
   return POINT{static_cast<std::int16_t>(M.LParam & 0xFFFF), static_cast<std::int16_t>((M.LParam >> 16) & 0xFFFF)};
@@ -41,6 +44,31 @@ TFragment lineRange(TDoc& Doc, const TDocHitInfo& Hit) {
 
 TFragment paragraphRange(TDoc& Doc, std::int32_t Par) {
   return TFragment{TTextPos{Par, 0, 0, 0}, TTextPos{Par, Doc.GetPar(Par)->GetLength(), 0, MaxLine}};
+}
+
+// The cells of the table of Par that overlap its cell's span, as one range
+// from the first to the last (the selection keeps such a range as cells).
+TFragment columnRange(TDoc& Doc, std::int32_t Par) {
+  TFragment table, column{TTextPos{Par, 0, 0, 0}, TTextPos{Par, 0, 0, 0}};
+  GetTableRange(Doc, Par, table);
+  std::int32_t left = 0, right = 0;
+  GetCellEdges(Doc, Par, left, right);
+  TCompoundFragment* cells = GetTableColumnCells(Doc, table, NoRowLimit, left, right, NoRowLimit);
+  if (!cells->IsEmpty()) {
+    column.StartPos = cells->GetItem(0)->StartPos;
+    column.EndPos = cells->GetItem(cells->GetCount() - 1)->EndPos;
+  }
+  ReleaseCompoundFragment(cells);
+  return column;
+}
+
+// The range of a table unit (cell, column or row) at Par.
+TFragment tableUnitRange(TDoc& Doc, std::int32_t Par, std::int32_t Unit) {
+  TFragment r;
+  if (Unit == suColumn) return columnRange(Doc, Par);
+  if (Unit == suRow) GetRowRange(Doc, Par, r);
+  else GetCellRange(Doc, Par, r);
+  return r;
 }
 
 }  // namespace
@@ -112,9 +140,17 @@ void TDocForm::ExtendByUnit(const TDocHitInfo& Hit) {
       PlaceCaretKeepSelection(back ? start : end);
       return;
     }
+    case suCell:
+    case suColumn:
+    case suRow:
+      // Whole cells, columns or rows from the first one to the one under the point.
+      if (!IsParInTable(d, pos.Par)) return;
+      [[fallthrough]];
     case suLine:
     case suParagraph: {
-      const TFragment r = SelectUnit == suLine ? lineRange(d, Hit) : paragraphRange(d, pos.Par);
+      const TFragment r = SelectUnit == suLine        ? lineRange(d, Hit)
+                          : SelectUnit == suParagraph ? paragraphRange(d, pos.Par)
+                                                      : tableUnitRange(d, pos.Par, SelectUnit);
       const bool back = CompareTextPos(r.StartPos, UnitAnchor.StartPos) < 0;
       const TTextPos start = back ? r.StartPos : UnitAnchor.StartPos;
       const TTextPos end = CompareTextPos(r.EndPos, UnitAnchor.EndPos) > 0 ? r.EndPos : UnitAnchor.EndPos;
@@ -150,6 +186,12 @@ void TDocForm::WMLButtonDown(TMessage& M) {
   TDocHitInfo hit;
   HitTest(p.x, p.y, hit, 0);
   if (StartBorderDrag(hit, p, keysOf(M))) return;
+  // A plain click on a table's selection zone selects its cell, column or row.
+  if ((hit.OnCellSelectZone || hit.OnColumnSelectZone || hit.OnRowSelectZone) && hit.Cell &&
+      keysOf(M) == MK_LBUTTON && GetKeyState(VK_MENU) >= 0) {
+    SelectTableZone(hit, triple);
+    return;
+  }
   if (hit.Pos.Par == HitNone) return;
   const std::uint32_t keys = keysOf(M);
   const bool plain = keys == MK_LBUTTON, shiftClick = keys == (MK_LBUTTON | MK_SHIFT),
@@ -233,6 +275,40 @@ void TDocForm::WMLButtonDown(TMessage& M) {
   MouseDownPos = hit.Pos;
   SelectUnit = suChar;
   startTracking();
+}
+
+void TDocForm::SelectTableZone(const TDocHitInfo& Hit, bool Triple) {
+  TDoc& d = *Doc;
+  const std::int32_t par = static_cast<TCellBox*>(Hit.Cell)->CellRange.StartPos.Par;
+  if (!IsParInTable(d, par)) return;
+  GoalX = UnsetGoal;
+  PageKeyRect = RECT{0, 0, 0, 0};
+  if (Triple && (Hit.OnColumnSelectZone || Hit.OnRowSelectZone)) {
+    SelectAll(d);
+    d.SelectionAnchor = d.Selection->GetItem(0)->StartPos;
+    PlaceCaretKeepSelection(d.SelectionAnchor);
+    return;
+  }
+  std::int32_t unit = Hit.OnColumnSelectZone ? suColumn : Hit.OnRowSelectZone ? suRow : suCell;
+  TFragment r;
+  if (Triple) {
+    // The whole table; its extension goes on by the unit of the selection before.
+    GetTableRange(d, par, r);
+    unit = SelectUnit;
+  } else {
+    r = tableUnitRange(d, par, unit);
+  }
+  SetSelection(d, r.StartPos.Par, r.StartPos.Offset, r.EndPos.Par, r.EndPos.Offset, 0);
+  SelectUnit = unit;
+  UnitAnchor = r;
+  TFragment bounds;
+  d.Selection->GetBounds(bounds);
+  d.SelectionAnchor = bounds.StartPos;
+  PlaceCaretKeepSelection(bounds.StartPos);
+  d.SelectionAnchor = bounds.StartPos;
+  MouseDownPos = bounds.StartPos;
+  State |= dwsMouseSelect;
+  SetCapture(Handle);
 }
 
 void TDocForm::WMLButtonDblClk(TMessage& M) {

@@ -21,7 +21,8 @@ namespace {
 
 // Cursor indexes of the program's cursor table.
 constexpr std::int32_t curArrow = 1, curDragText = 8, curCaret = 9, curItalicCaret = 10, curSelectLine = 11,
-                       curDupText = 12, curOutsideSpotlight = 57, curShowWhiteSpace = 44, curHideWhiteSpace = 45;
+                       curDupText = 12, curOutsideSpotlight = 57, curShowWhiteSpace = 44, curHideWhiteSpace = 45,
+                       curSelectCell = 46, curSelectColumn = 50;
 constexpr std::int32_t edDragDrop = 0x1, edSmartCutPaste = 0x20;
 
 }  // namespace
@@ -121,7 +122,13 @@ void TDocForm::ChooseCursor(POINT P) {
   TDocHitInfo hit;
   HitTest(P.x, P.y, hit, 0);
   std::int32_t cursor = curArrow;
-  if (hit.Pos.Par != HitNone && Doc->IsParInActiveStory(hit.Pos.Par)) {
+  if (hit.OnColumnSelectZone) {
+    cursor = curSelectColumn;
+  } else if (hit.OnCellSelectZone) {
+    cursor = curSelectCell;
+  } else if (hit.OnRowSelectZone) {
+    cursor = curSelectLine;
+  } else if (hit.Pos.Par != HitNone && Doc->IsParInActiveStory(hit.Pos.Par)) {
     if (hit.LeftOfText) cursor = curSelectLine;
     else if (hit.ObjectHandle != 0) {
       // The resize cursor of the handle: corners on a diagonal, sides straight.

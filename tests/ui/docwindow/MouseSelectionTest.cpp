@@ -6,6 +6,7 @@
 #include "document/layout/Line.h"
 #include "document/layout/DocLayout.h"
 #include "core/settings/Options.h"
+#include "document/model/TableStructure.h"
 #include "operations/Hyperlinks.h"
 
 namespace {
@@ -366,6 +367,80 @@ TEST_F(HyperlinkClickTest, AClickFollowsALinkWhereItWasPressedAndCtrlWhenTheOpti
   Headless->AdvanceClock(1000);
   Click(inside, MOD_CONTROL_DOWN);
   EXPECT_EQ(DocPtr->Caret.Par, 2) << "a Ctrl-click follows it and selects no sentence";
+}
+
+}  // namespace
+
+namespace {
+
+class TableZoneTest : public EditingWindowTest {
+ public:
+  void OpenTable() {
+    OpenRtf("{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0\\fswiss DejaVu Sans;}}\n"
+            "\\pard\\f0\\fs24 Before\\par\n"
+            "\\trowd\\trleft600\\cellx3000\\cellx6000\\pard\\intbl A1\\cell B1\\cell\\row\n"
+            "\\trowd\\trleft600\\cellx3000\\cellx6000\\pard\\intbl A2\\cell B2\\cell\\row\n"
+            "\\pard After\\par\n}\n");
+  }
+  // The client rectangle of the cell box holding the start of Par.
+  RECT CellRect(std::int32_t Par) {
+    const POINT at = PointOf(Par, 0);
+    TDocHitInfo hit;
+    DocPtr->Form->HitTest(at.x, at.y, hit, 0);
+    EXPECT_NE(hit.Cell, nullptr);
+    if (!hit.Cell) return RECT{};
+    std::int32_t x = 0, y = 0;
+    hit.Cell->GetAbsolutePos(0, 0, x, y);
+    POINT a;
+    DocPtr->Form->DocToClient(POINT{x, y}, a);
+    return RECT{a.x, a.y, a.x + hit.Cell->PixelBounds.Width(), a.y + hit.Cell->PixelBounds.Height()};
+  }
+  std::string Cells() {
+    std::string out;
+    for (std::int32_t i = 0; i < DocPtr->Selection->GetCount(); ++i) {
+      const TFragment& f = *DocPtr->Selection->GetItem(i);
+      out += (out.empty() ? "" : " ") + Text(f.StartPos.Par);
+    }
+    return out;
+  }
+};
+
+TEST_F(TableZoneTest, ZonesSelectCellsColumnsAndRowsAndADragGrowsTheBlock) {
+  OpenTable();
+  const std::int32_t a1 = 1, b1 = 2, a2 = 4, b2 = 5;
+  ASSERT_EQ(Text(a1), "A1");
+  ASSERT_EQ(Text(b2), "B2");
+  const RECT ra1 = CellRect(a1), rb1 = CellRect(b1), ra2 = CellRect(a2);
+  struct TCase {
+    const char* What;
+    POINT At;
+    const char* Cells;
+    std::int32_t Cursor;
+  } cases[] = {
+      {"the strip inside a cell's left edge", {ra1.left + 3, (ra1.top + ra1.bottom) / 2}, "A1", 46},
+      {"the strip inside a first-row cell's top", {(rb1.left + rb1.right) / 2, rb1.top + 2}, "B1 B2", 50},
+      {"left of a row", {ra2.left - 8, (ra2.top + ra2.bottom) / 2}, "A2", 11},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.What);
+    Headless->AdvanceClock(1000);
+    MoveTo(c.At);
+    EXPECT_EQ(DocPtr->Form->ReadCursor(), c.Cursor);
+    Click(c.At);
+    EXPECT_EQ(Cells(), c.Cells);
+  }
+  EXPECT_EQ(Sel(), "4:0-5:3") << "the whole row";
+  // From A1's zone dragged into B2: the four cells.
+  Headless->AdvanceClock(1000);
+  Mouse(POINT{ra1.left + 3, (ra1.top + ra1.bottom) / 2}, TPointerButton::Left, true);
+  const POINT inB2 = PointOf(b2, 1);
+  Mouse(inB2, TPointerButton::None, false);
+  Mouse(inB2, TPointerButton::Left, false);
+  // Each row's two cells make one range.
+  EXPECT_EQ(Cells(), "A1 A2");
+  EXPECT_EQ(Sel(), "1:0-5:3");
+  EXPECT_TRUE(IsWholeCellsFragment(*DocPtr, *DocPtr->Selection));
+  (void)a2;
 }
 
 }  // namespace
