@@ -330,6 +330,15 @@ class TDocForm : public TCommandForm {
   void InvertResizeFrame();
 
   // Scrolling (Scrolling.cpp).
+  // The hand tool: the press keeps the view origin, the moves drag the page.
+  POINT PanScrollOrigin{0, 0};
+  POINT PanStartPoint{0, 0};
+  void StartPan(POINT Client);
+  void PanTo(POINT Client);
+  void EndPan();
+  // The magnifying glass: one zoom step (Ctrl 10 %, Shift 100 %, else 25 %)
+  // keeping the document point under Client in place.
+  void ZoomAtPoint(POINT Client, bool ZoomIn, std::uint32_t Keys);
   void UpdateAutoScroll(POINT Client);
   void StopAutoScroll();
   // One tick of the auto-scroll timer; false when the view could not move.

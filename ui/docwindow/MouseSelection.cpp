@@ -14,6 +14,7 @@
 #include "document/layout/Box.h"
 #include "document/model/TableStructure.h"
 #include "document/model/TextAccess.h"
+#include "ui/commands/CommandHooks.h"
 #include "ui/commands/CommandManager.h"
 #include "ui/docwindow/DocForm.h"
 #include "ui/docwindow/DocFormHooks.h"
@@ -30,6 +31,14 @@ constexpr std::int32_t suChar = 0, suSentence = 1, suLine = 2, suParagraph = 3, 
 
 POINT pointOf(const TMessage& M) {
   return POINT{static_cast<std::int16_t>(M.LParam & 0xFFFF), static_cast<std::int16_t>((M.LParam >> 16) & 0xFFFF)};
+}
+
+// The main window's mouse tools.
+constexpr std::int32_t mtNone = 0, mtHand = 1, mtBrush = 2, mtMagnifier = 3, mtHighlighter = 4, mtFontColor = 5;
+
+std::int32_t mouseTool() {
+  const auto& state = CommandHooks().State;
+  return state ? state(TShellState::MouseTool) : mtNone;
 }
 
 // The key state of a mouse message without the buttons other than the left one.
@@ -183,6 +192,16 @@ void TDocForm::WMLButtonDown(TMessage& M) {
   const std::uint32_t now = GetTickCount();
   const bool triple = LastDblClickTime != 0 && now - LastDblClickTime <= GetDoubleClickTime();
   LastDblClickTime = 0;
+  // The hand drags the page, the magnifying glass zooms in at the point.
+  const std::int32_t tool = mouseTool();
+  if (tool == mtHand) {
+    StartPan(p);
+    return;
+  }
+  if (tool == mtMagnifier) {
+    ZoomAtPoint(p, true, keysOf(M));
+    return;
+  }
   TDocHitInfo hit;
   HitTest(p.x, p.y, hit, 0);
   if (StartBorderDrag(hit, p, keysOf(M))) return;
@@ -367,6 +386,10 @@ void TDocForm::WMLButtonUp(TMessage& M) {
       }
     }
   }
+  if (state & dwsPanning) {
+    EndPan();
+    return;
+  }
   if (state & dwsObjectResize) {
     ObjectResizeRelease();
     return;
@@ -389,6 +412,16 @@ void TDocForm::WMLButtonUp(TMessage& M) {
     State &= ~(dwsMouseSelect | dwsRectSelect);
     StopAutoScroll();
     if (GetCapture() == Handle) ReleaseCapture();
+    // The brush, the highlighter and the font colour act on the selection the mouse made.
+    const std::int32_t tool = mouseTool();
+    if (tool == mtBrush) {
+      CommandManager().Execute(15550);
+    } else if (tool == mtHighlighter || tool == mtFontColor) {
+      Doc->UndoNameOverride = tool == mtHighlighter ? 11 : 12;
+      CommandManager().Execute(tool == mtHighlighter ? 12500 : 12520);
+      Doc->UndoNameOverride = NoUndoNameOverride;
+      CollapseSelection(*Doc, 0);
+    }
     SnapAnchorToSelection(*Doc);
     UpdateCaretWanted();
     if (CaretWanted()) UpdateCaret();
@@ -418,7 +451,9 @@ void TDocForm::WMMouseMove(TMessage& M) {
   if (LastDblClickTime != 0 && TripleClickMoves > 0 && !(p.x == MouseDownPoint.x && p.y == MouseDownPoint.y)) {
     if (--TripleClickMoves == 0) LastDblClickTime = 0;
   }
-  if (State & dwsObjectResize) {
+  if (State & dwsPanning) {
+    PanTo(p);
+  } else if (State & dwsObjectResize) {
     UpdateAutoScroll(p);
     ObjectResizeMove(p);
   } else if (State & dwsBorderDrag) {

@@ -8,6 +8,9 @@
 #include "core/settings/Options.h"
 #include "document/model/TableStructure.h"
 #include "operations/Hyperlinks.h"
+#include "ui/commands/CommandHooks.h"
+#include "ui/commands/CommandIds.h"
+#include "ui/commands/ParamCommands.h"
 
 namespace {
 
@@ -441,6 +444,80 @@ TEST_F(TableZoneTest, ZonesSelectCellsColumnsAndRowsAndADragGrowsTheBlock) {
   EXPECT_EQ(Sel(), "1:0-5:3");
   EXPECT_TRUE(IsWholeCellsFragment(*DocPtr, *DocPtr->Selection));
   (void)a2;
+}
+
+}  // namespace
+
+namespace {
+
+class MouseToolTest : public EditingWindowTest {
+ public:
+  void TearDown() override {
+    CommandHooks().State = nullptr;
+    for (TCommandId id : {TCommandId(12500), TCommandId(cmParamZoomStep)}) CommandManager().Unplug(id, id);
+    EditingWindowTest::TearDown();
+  }
+  void UseTool(std::int32_t Tool) {
+    CommandHooks().State = [Tool](TShellState S) { return S == TShellState::MouseTool ? Tool : 0; };
+    CommandHooks().ActiveDoc = [this] { return DocPtr; };
+  }
+};
+
+TEST_F(MouseToolTest, TheHandDragsThePageAndTheGlassZoomsAtThePoint) {
+  std::vector<std::string> pars(80, "Line of text");
+  OpenText(pars);
+  UseTool(1);
+  const std::int32_t top = DocPtr->ViewOrigin.Y;
+  const POINT from{300, 400};
+  Mouse(from, TPointerButton::Left, true);
+  EXPECT_EQ(DocPtr->Form->ReadCursor(), 18) << "the grabbing hand";
+  Mouse(POINT{from.x, from.y - 120}, TPointerButton::None, false);
+  Mouse(POINT{from.x, from.y - 120}, TPointerButton::Left, false);
+  EXPECT_EQ(DocPtr->ViewOrigin.Y, top + 120) << "the page follows the hand";
+  EXPECT_EQ(DocPtr->Form->State & dwsPanning, 0u);
+  EXPECT_EQ(Pos(), "0:0") << "the caret stays";
+
+  struct TZoom {
+    bool In;
+    std::int32_t Step;
+    TDocPoint Anchor;
+  };
+  std::vector<TZoom> zooms;
+  TCommandHandler recorder;
+  recorder.ExecuteWithParam = [&](TCommandManager&, TCommandId, const TCommandParam* P) {
+    zooms.push_back({P->ZoomIn, P->Value, P->Anchor});
+  };
+  recorder.IsEnabled = [](TCommandManager&, TCommandId) { return true; };
+  CommandManager().Plug(cmParamZoomStep, recorder);
+  UseTool(3);
+  Headless->AdvanceClock(1000);
+  Click(POINT{200, 150});
+  Headless->AdvanceClock(1000);
+  Click(POINT{220, 150}, MOD_CONTROL_DOWN);
+  ASSERT_EQ(zooms.size(), 2u);
+  EXPECT_TRUE(zooms[0].In);
+  EXPECT_EQ(zooms[0].Step, 25);
+  EXPECT_EQ(zooms[1].Step, 10) << "Ctrl: the small step";
+  POINT at;
+  DocPtr->Form->ClientToDoc(POINT{200, 150}, at);
+  EXPECT_EQ(zooms[0].Anchor.X, at.x);
+  EXPECT_EQ(zooms[0].Anchor.Y, at.y);
+}
+
+TEST_F(MouseToolTest, TheHighlighterMarksWhatTheMouseSelectsAndLetsGo) {
+  OpenText({"Alpha beta gamma"});
+  std::vector<std::string> ran;
+  TCommandHandler recorder;
+  recorder.Execute = [&](TCommandManager&, TCommandId) { ran.push_back(Sel() + " " + std::to_string(DocPtr->UndoNameOverride)); };
+  recorder.IsEnabled = [](TCommandManager&, TCommandId) { return true; };
+  CommandManager().Plug(12500, recorder);
+  UseTool(4);
+  Mouse(PointOf(0, 6), TPointerButton::Left, true);
+  Mouse(PointOf(0, 10), TPointerButton::None, false);
+  Mouse(PointOf(0, 10), TPointerButton::Left, false);
+  EXPECT_EQ(ran, std::vector<std::string>{"0:6-0:10 11"}) << "under the highlighter's undo name";
+  EXPECT_EQ(Sel(), "") << "the selection is let go";
+  EXPECT_EQ(DocPtr->UndoNameOverride, NoUndoNameOverride);
 }
 
 }  // namespace
