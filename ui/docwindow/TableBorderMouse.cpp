@@ -68,6 +68,35 @@ std::vector<TLaidOutRow> laidOutRows(TDoc& Doc, std::int32_t First) {
   return rows;
 }
 
+// The last row of the vertical merge that starts in Row at the cell whose
+// right edge is Right: the rows below continue it at the same edge.
+TTableRow* mergeLastRow(TDoc& Doc, std::int32_t Par, TTableRow& Row, std::int32_t Right) {
+  TList rows;
+  TFragment table;
+  GetTableRows(Doc, Par, rows, table);
+  std::int32_t i = rows.IndexOfItem(&Row);
+  if (i < 0) return nullptr;
+  while (i + 1 < rows.Count) {
+    const TTableRow& next = *rows.Get<TTableRow>(i + 1);
+    bool continues = false;
+    for (std::int32_t c = 0; c < GetTableRowCellCount(next); ++c)
+      if (std::abs(GetTableCellRight(next, c) - Right) <= 3) continues = GetTableCellMerge(next, c) == cmMergedContinue;
+    if (!continues) break;
+    ++i;
+  }
+  return rows.Get<TTableRow>(i);
+}
+
+// The first cell box of Row in the table box Table that continues no merge.
+const TCellBox* referenceCellOf(const TBox& Table, const TTableRow* Row) {
+  for (std::int32_t k = 0; k < Table.ChildCount(); ++k) {
+    const auto* c = dynamic_cast<const TCellBox*>(Table.Child(k));
+    if (!c || c->Row != Row || !c->IsPlainCell() || c->CellDef < 0) continue;
+    if (GetTableCellMerge(*Row, c->CellDef) != cmMergedContinue) return c;
+  }
+  return nullptr;
+}
+
 }  // namespace
 
 bool TDocForm::OnTableSizeHandle(POINT Client) {
@@ -172,6 +201,23 @@ bool TDocForm::FindRowBorder(const TDocHitInfo& Hit, POINT Client, std::int32_t&
   POINT top;
   DocToClient(POINT{x, y}, top);
   Top = top.y;
+  // The bottom of a vertical merge is the bottom of the merge's last row:
+  // that row changes, measured from the top of a cell of its own.
+  if (cell->CellDef >= 0 && cell->CellDef < GetTableRowCellCount(*cell->Row) &&
+      GetTableCellMerge(*cell->Row, cell->CellDef) == cmMergedFirst) {
+    TTableRow* last = mergeLastRow(*Doc, Par, *cell->Row, GetTableCellRight(*cell->Row, cell->CellDef));
+    if (last && last != cell->Row) {
+      const TCellBox* reference = nullptr;
+      for (TBox* b = cell->Parent; b && !reference; b = b->Parent)
+        if (b->Kind == bxTable) reference = referenceCellOf(*b, last);
+      if (!reference) return false;
+      std::int32_t rx = 0, ry = 0;
+      reference->GetAbsolutePos(0, 0, rx, ry);
+      DocToClient(POINT{rx, ry}, top);
+      Top = top.y;
+      Par = reference->CellRange.StartPos.Par;
+    }
+  }
   return true;
 }
 

@@ -271,3 +271,38 @@ TEST_F(TableBorderDragTest, TheSizeHandleScalesTheTableWithinItsLimits) {
     }
   for (std::int32_t h : rowHeights(d)) EXPECT_GE(h, 180);
 }
+
+TEST_F(TableBorderDragTest, TheBottomOfAVerticalMergeDragsTheMergesLastRow) {
+  // The first column merged over two rows.
+  TDoc* d = OpenRtf("{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0\\fswiss DejaVu Sans;}}\n\\pard\\f0 Before\\par\n"
+                    "\\trowd\\clvmgf\\cellx2000\\cellx4000\\pard\\intbl Merged\\cell Top\\cell\\row\n"
+                    "\\trowd\\clvmrg\\cellx2000\\cellx4000\\pard\\intbl \\cell Low\\cell\\row\n"
+                    "\\pard After\\par}\n");
+  std::int32_t low = -1;
+  for (std::int32_t p = 0; p < d->GetParCount(); ++p)
+    if (Text(p) == "Low") low = p;
+  ASSERT_GT(low, 1);
+  // The bottom of the merged cell's box, where the mouse finds its border.
+  const POINT inMerged = PointOf(1, 1);
+  TDocHitInfo hit;
+  d->Form->HitTest(inMerged.x, inMerged.y, hit, 0);
+  ASSERT_NE(hit.Cell, nullptr);
+  std::int32_t x = 0, y = 0;
+  hit.Cell->GetAbsolutePos(0, 0, x, y);
+  // The bottom of the "Low" row: the merge ends there.
+  const POINT inLow = PointOf(low, 1);
+  TDocHitInfo lowHit;
+  d->Form->HitTest(inLow.x, inLow.y, lowHit, 0);
+  ASSERT_NE(lowHit.Cell, nullptr);
+  std::int32_t lx = 0, ly = 0;
+  lowHit.Cell->GetAbsolutePos(0, 0, lx, ly);
+  POINT bottom;
+  d->Form->DocToClient(POINT{x + 20, ly + lowHit.Cell->PixelBounds.Height() - 1}, bottom);
+  Mouse(bottom, TPointerButton::None, false);
+  Mouse(bottom, TPointerButton::Left, true);
+  ASSERT_TRUE(d->Form->State & dwsBorderDrag);
+  Mouse(POINT{bottom.x, bottom.y + 40}, TPointerButton::None, false);
+  Mouse(POINT{bottom.x, bottom.y + 40}, TPointerButton::Left, false);
+  EXPECT_EQ(GetTableRow(*d, 1)->Values[trHeight], 0) << "the merge's first row keeps its height";
+  EXPECT_GT(GetTableRow(*d, low)->Values[trHeight], 600) << "its last row takes the drag";
+}
