@@ -213,6 +213,9 @@ class TDocForm : public TCommandForm {
   bool PrepareSelectionForKey(std::uint32_t Key, bool Extend);
   void MoveByKey(TTextPos Target, bool Extend, std::uint32_t Key);
   void LeftRightKey(std::uint32_t Key, bool Extend, bool Ctrl);
+  // Shift with an arrow on a block of whole cells grows or shrinks the block
+  // by a cell or a row; false when the selection is no such block.
+  bool CellBlockKey(std::uint32_t Key);
   void PageKey(std::uint32_t Key, bool Extend);
   void CtrlHomeEndKey(std::uint32_t Key, bool Extend);
   void KeepCaretAtSelectionEnd();

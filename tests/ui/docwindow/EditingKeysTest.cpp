@@ -238,7 +238,63 @@ TEST_F(HeaderFooterKeysTest, UpAndDownHopBetweenTheFooterAndTheHeaderOfAPage) {
 
 namespace {
 
-class CellKeysTest : public EditingWindowTest {};
+class CellKeysTest : public EditingWindowTest {
+ public:
+  // The texts of the selected cells, in order; "text" when the selection is no block of cells.
+  std::string Block() {
+    if (!IsWholeCellsFragment(*DocPtr, *DocPtr->Selection)) return "text";
+    std::string out;
+    for (std::int32_t i = 0; i < DocPtr->Selection->GetCount(); ++i) {
+      const TFragment& f = *DocPtr->Selection->GetItem(i);
+      for (std::int32_t p = f.StartPos.Par; p <= f.EndPos.Par; ++p) {
+        if (IsRowEndPar(*DocPtr, p) || (p == f.EndPos.Par && f.EndPos.Offset == 0 && p > f.StartPos.Par)) continue;
+        out += (out.empty() ? "" : " ") + Text(p);
+      }
+    }
+    return out;
+  }
+};
+
+TEST_F(CellKeysTest, ShiftArrowsGrowAndShrinkABlockOfCellsFromItsAnchor) {
+  std::string rtf = "{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0\\fswiss DejaVu Sans;}}\n\\pard\\f0\\fs24 Before\\par\n";
+  for (int r = 1; r <= 3; ++r) {
+    rtf += "\\trowd\\cellx2000\\cellx4000\\cellx6000\\pard\\intbl ";
+    for (char c : {'A', 'B', 'C'}) rtf += std::string(1, c) + std::to_string(r) + "\\cell ";
+    rtf += "\\row\n";
+  }
+  OpenRtf(rtf + "\\pard After\\par\n}\n");
+  std::int32_t b2 = -1;
+  for (std::int32_t p = 0; p < DocPtr->GetParCount(); ++p)
+    if (Text(p) == "B2") b2 = p;
+  ASSERT_GT(b2, 0);
+  // B2 as a cell, the caret at its end.
+  TFragment cell;
+  GetCellRange(*DocPtr, b2, cell);
+  SetSelection(*DocPtr, cell.StartPos.Par, cell.StartPos.Offset, cell.EndPos.Par, cell.EndPos.Offset, 0);
+  DocPtr->SelectionAnchor = cell.StartPos;
+  MoveCaretExtending(*DocPtr, cell.EndPos, 2, 0);
+  Run();
+  ASSERT_EQ(Block(), "B2");
+  const struct {
+    std::uint32_t Keysym;
+    const char* Block;
+  } steps[] = {
+      {XKB_KEY_Right, "B2 C2"},
+      {XKB_KEY_Down, "B2 C2 B3 C3"},
+      {XKB_KEY_Left, "B2 B3"},           // the far column comes back
+      {XKB_KEY_Up, "B2"},
+      {XKB_KEY_Up, "B1 B2"},
+      {XKB_KEY_Up, "text"},              // above the table: text up to the paragraph before it
+  };
+  int row = 0;
+  for (const auto& step : steps) {
+    Key(step.Keysym, S);
+    EXPECT_EQ(Block(), step.Block) << "row " << row++;
+  }
+  TFragment b;
+  DocPtr->Selection->GetBounds(b);
+  EXPECT_EQ(b.StartPos.Par, 0) << Sel();
+}
 
 TEST_F(CellKeysTest, ShiftLeftTurnsAOneCellSelectionIntoText) {
   OpenRtf("{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0\\fswiss DejaVu Sans;}}\n"
