@@ -16,6 +16,8 @@
 #include "document/model/TextAccess.h"
 #include "ui/commands/CommandHooks.h"
 #include "ui/commands/CommandManager.h"
+#include "ui/commands/ParamCommands.h"
+#include "platform/nls/CodePages.h"
 #include "ui/docwindow/DocForm.h"
 #include "ui/docwindow/DocFormHooks.h"
 #include "ui/docwindow/TextHints.h"
@@ -32,6 +34,9 @@ constexpr std::int32_t suChar = 0, suSentence = 1, suLine = 2, suParagraph = 3, 
 POINT pointOf(const TMessage& M) {
   return POINT{static_cast<std::int16_t>(M.LParam & 0xFFFF), static_cast<std::int16_t>((M.LParam >> 16) & 0xFFFF)};
 }
+
+// Opens a hyperlink target given as text.
+constexpr TCommandId cmParamHyperlinkTarget = 202500;
 
 // The main window's mouse tools.
 constexpr std::int32_t mtNone = 0, mtHand = 1, mtBrush = 2, mtMagnifier = 3, mtHighlighter = 4, mtFontColor = 5;
@@ -228,6 +233,18 @@ void TDocForm::WMLButtonDown(TMessage& M) {
   }
   if (DocFormHooks().PlaySoundEvent) DocFormHooks().PlaySoundEvent(13000);
   TField* link = ClickableFieldAt(d, hit.Pos);
+  if (ctrlClick && !link && d.Selection->IsEmpty() && hit.OnLinkText) {
+    // A web or e-mail address written as plain text opens.
+    MoveCaretExtending(d, hit.Pos, 1, 0);
+    if (DocFormHooks().PlaySoundEvent) DocFormHooks().PlaySoundEvent(10140);
+    std::u16string address;
+    const TTextPos& at = hit.LinkSpan.Pos;
+    GetFragmentText(d, TFragment{at, TTextPos{at.Par, at.Offset + hit.LinkSpan.Length, 0, 0}}, 0, address);
+    TCommandParam param;
+    param.Text = WideToUtf8(address);
+    CommandManager().ExecuteWithParam(cmParamHyperlinkTarget, &param);
+    return;
+  }
   if (ctrlClick && !hit.InSelection && !hit.OnListLabel && !link) {
     // The sentence at the point.
     TFragment s;

@@ -372,6 +372,21 @@ TEST_F(HyperlinkClickTest, AClickFollowsALinkWhereItWasPressedAndCtrlWhenTheOpti
   EXPECT_EQ(DocPtr->Caret.Par, 2) << "a Ctrl-click follows it and selects no sentence";
 }
 
+TEST_F(HyperlinkClickTest, ACtrlClickOnAnAddressWrittenAsTextOpensIt) {
+  OpenText({"See www.example.com for more"});
+  std::vector<std::string> opened;
+  TCommandHandler recorder;
+  recorder.ExecuteWithParam = [&](TCommandManager&, TCommandId, const TCommandParam* P) { opened.push_back(P->Text); };
+  recorder.IsEnabled = [](TCommandManager&, TCommandId) { return true; };
+  CommandManager().Plug(202500, recorder);
+  CommandHooks().ActiveDoc = [this] { return DocPtr; };
+  Click(PointOf(0, 8), MOD_CONTROL_DOWN);
+  CommandManager().Unplug(202500, 202500);
+  EXPECT_EQ(opened, std::vector<std::string>{"www.example.com"});
+  EXPECT_EQ(Sel(), "") << "no sentence is selected";
+  EXPECT_EQ(Pos(), "0:8");
+}
+
 }  // namespace
 
 namespace {
