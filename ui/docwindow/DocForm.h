@@ -99,6 +99,8 @@ class TDocForm : public TCommandForm {
   // Mouse selection: the button-down point (client), the click count of a
   // double or triple click, the selection unit and the moves since the last click.
   POINT MouseDownPoint{0, 0};
+  // A Ctrl-drag adds its range to the ranges selected before.
+  bool AddingRange = false;
   // Where a press on a hyperlink went down (client); its release there follows it.
   POINT HyperlinkClickPoint{0, 0};
   std::int32_t ClickCount = 0;

@@ -109,6 +109,17 @@ void TDocForm::SelectRange(const TFragment& Range, const TTextPos& Anchor, std::
 void TDocForm::ExtendSelectionTo(TTextPos Pos) {
   TDoc& d = *Doc;
   const TTextPos anchor = d.SelectionAnchor;
+  if (AddingRange && SelectUnit == suChar) {
+    // Anchor..Pos joins the ranges remembered at the press.
+    const bool back = CompareTextPos(Pos, anchor) < 0;
+    const TTextPos& s = back ? Pos : anchor;
+    const TTextPos& e = back ? anchor : Pos;
+    if (!TextPosEqual(s, e)) SetSelection(d, s.Par, s.Offset, e.Par, e.Offset, ssAddFragment);
+    d.SelectionAnchor = anchor;
+    PlaceCaretKeepSelection(Pos);
+    d.SelectionAnchor = anchor;
+    return;
+  }
   if (SelectUnit != suWord) {
     // Character by character: anchor..Pos.
     SetSelection(d, anchor.Par, anchor.Offset, Pos.Par, Pos.Offset, 0);
@@ -243,6 +254,18 @@ void TDocForm::WMLButtonDown(TMessage& M) {
     TCommandParam param;
     param.Text = WideToUtf8(address);
     CommandManager().ExecuteWithParam(cmParamHyperlinkTarget, &param);
+    return;
+  }
+  AddingRange = false;
+  if (ctrlClick && !hit.InSelection && !hit.OnListLabel && !link && !d.Selection->IsEmpty() && !hit.LeftOfText) {
+    // With a selection elsewhere a new range starts here; the moves add it.
+    RememberSelection(d);
+    PlaceCaretKeepSelection(hit.Pos);
+    d.SelectionAnchor = d.Caret;
+    MouseDownPos = hit.Pos;
+    SelectUnit = suChar;
+    AddingRange = true;
+    startTracking();
     return;
   }
   if (ctrlClick && !hit.InSelection && !hit.OnListLabel && !link) {
@@ -427,6 +450,7 @@ void TDocForm::WMLButtonUp(TMessage& M) {
   if ((state & dwsDragPending) && GetCapture() == Handle) ReleaseCapture();
   if (state & (dwsMouseSelect | dwsRectSelect)) {
     State &= ~(dwsMouseSelect | dwsRectSelect);
+    AddingRange = false;
     StopAutoScroll();
     if (GetCapture() == Handle) ReleaseCapture();
     // The brush, the highlighter and the font colour act on the selection the mouse made.

@@ -218,6 +218,22 @@ TEST_F(SeveralPlacesTypingTest, EachCharacterGoesInAtEveryRangeAndUndoesInOneSte
   EXPECT_EQ(Text(1), "five six");
 }
 
+TEST_F(SeveralPlacesTypingTest, RangesAddedByCtrlDragsAreTypedOverTogether) {
+  OpenText({"one two three four"});
+  // "two" by a drag, then "four" by a Ctrl-drag.
+  Mouse(PointOf(0, 4), TPointerButton::Left, true);
+  Mouse(PointOf(0, 7), TPointerButton::None, false);
+  Mouse(PointOf(0, 7), TPointerButton::Left, false);
+  Headless->AdvanceClock(1000);
+  Mouse(PointOf(0, 14), TPointerButton::Left, true, MOD_CONTROL_DOWN);
+  Mouse(PointOf(0, 18), TPointerButton::None, false, MOD_CONTROL_DOWN);
+  Mouse(PointOf(0, 18), TPointerButton::Left, false, MOD_CONTROL_DOWN);
+  ASSERT_EQ(DocPtr->Selection->GetCount(), 2);
+  EXPECT_EQ(Sel(), "0:4-0:18");
+  Key(XKB_KEY_X);
+  EXPECT_EQ(Text(0), "one X three X");
+}
+
 TEST_F(SeveralPlacesTypingTest, ANavigationKeyEndsTypingAtSeveralPlaces) {
   OpenText({"one two three four"});
   SelectRanges({{{0, 4, 0, 0}, {0, 7, 0, 0}}, {{0, 14, 0, 0}, {0, 18, 0, 0}}});
