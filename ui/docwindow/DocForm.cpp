@@ -448,6 +448,7 @@ void TDocForm::EndTransientMarks() {
   // them is drawn by this window yet.
   State &= ~dwsDropCaretDrawn;
   EraseBorderMark();
+  EraseResizeFrame();
   for (TRuler* r : {Ruler, VerRuler})
     if (r) r->EraseDragLine();
 }
@@ -784,6 +785,22 @@ void TDocForm::TypeText(const std::u16string& Text) {
       hooks.PlaySoundEvent)
     hooks.PlaySoundEvent(12470);
   State &= ~(dwsCapsLockDown | dwsNumLockDown);
+  // Typing over several ranges or whole cells types at each of them.
+  if (!TypeAtSeveralPlaces(Text)) InsertTypedText(Text, true);
+  // The keystroke sound; a held key does not start its sound again while it plays.
+  const std::int32_t key = LastKeyCode < 32 ? static_cast<std::int32_t>(first) : LastKeyCode;
+  if (hooks.KeystrokeSoundOn && hooks.KeystrokeSoundOn() && hooks.PlaySoundEvent) {
+    std::int32_t id = keystrokeSound(key);
+    if (id == 0 || !hasSound(id)) id = 12000;
+    if (KeyDownCount > 1 && key == LastSoundedKey && hooks.DontRestartSound) hooks.DontRestartSound(id);
+    hooks.PlaySoundEvent(id);
+    LastSoundedKey = key;
+  }
+}
+
+bool TDocForm::InsertTypedText(const std::u16string& Text, bool LastPass) {
+  auto& hooks = DocFormHooks();
+  const char16_t first = Text[0];
   TMemory text;
   text.SetSize(static_cast<std::int32_t>(Text.size() * 2));
   for (std::size_t i = 0; i < Text.size(); ++i) {
@@ -809,18 +826,10 @@ void TDocForm::TypeText(const std::u16string& Text) {
     const std::int32_t history = Doc->HistoryIndex;
     Doc->PerformOperation(okAutoCorrectKey, {&c, &at});
     corrected = Doc->HistoryIndex != history;
-    if (corrected && hooks.PlaySoundEvent) hooks.PlaySoundEvent(2200);
+    if (corrected && LastPass && hooks.PlaySoundEvent) hooks.PlaySoundEvent(2200);
   }
-  if (committed && hooks.CharacterTyped) hooks.CharacterTyped(Doc, first, corrected);
-  // The keystroke sound; a held key does not start its sound again while it plays.
-  const std::int32_t key = LastKeyCode < 32 ? static_cast<std::int32_t>(first) : LastKeyCode;
-  if (hooks.KeystrokeSoundOn && hooks.KeystrokeSoundOn() && hooks.PlaySoundEvent) {
-    std::int32_t id = keystrokeSound(key);
-    if (id == 0 || !hasSound(id)) id = 12000;
-    if (KeyDownCount > 1 && key == LastSoundedKey && hooks.DontRestartSound) hooks.DontRestartSound(id);
-    hooks.PlaySoundEvent(id);
-    LastSoundedKey = key;
-  }
+  if (committed && LastPass && hooks.CharacterTyped) hooks.CharacterTyped(Doc, first, corrected);
+  return committed;
 }
 
 void TDocForm::InsertAltCode(const std::string& Digits) {

@@ -11,6 +11,7 @@
 // plain reference to its document.
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "document/model/TextPos.h"
 #include "platform/gdi/GdiTypes.h"
@@ -20,6 +21,7 @@
 #include "ui/framework/forms/FormBases.h"
 
 class TDoc;
+class TDocObject;
 class TLine;
 class TBox;
 class TScrollBarEx;
@@ -97,6 +99,10 @@ class TDocForm : public TCommandForm {
   // Mouse selection: the button-down point (client), the click count of a
   // double or triple click, the selection unit and the moves since the last click.
   POINT MouseDownPoint{0, 0};
+  // A Ctrl-drag adds its range to the ranges selected before.
+  bool AddingRange = false;
+  // Where a press on a hyperlink went down (client); its release there follows it.
+  POINT HyperlinkClickPoint{0, 0};
   std::int32_t ClickCount = 0;
   std::int32_t SelectUnit = 0;
   std::int32_t MovesSinceClick = 0;
@@ -201,12 +207,21 @@ class TDocForm : public TCommandForm {
   void WMKeyUp(TMessage& Message);
   void ScrollBarChange(TObject* Sender);
   void TypeText(const std::u16string& Text);
+  // One text-input operation at the caret, then AutoCorrect; LastPass plays
+  // its sound and tells proofing. False when the insertion was refused.
+  bool InsertTypedText(const std::u16string& Text, bool LastPass);
+  // Typing over several ranges or whole cells (MultiPlaceTyping.cpp): false
+  // when the text goes in once, at the caret.
+  bool TypeAtSeveralPlaces(const std::u16string& Text);
 
   // Editing keys (EditingKeys.cpp).
   bool NavigationKey(std::uint32_t Key, std::uint8_t Shift);
   bool PrepareSelectionForKey(std::uint32_t Key, bool Extend);
   void MoveByKey(TTextPos Target, bool Extend, std::uint32_t Key);
   void LeftRightKey(std::uint32_t Key, bool Extend, bool Ctrl);
+  // Shift with an arrow on a block of whole cells grows or shrinks the block
+  // by a cell or a row; false when the selection is no such block.
+  bool CellBlockKey(std::uint32_t Key);
   void PageKey(std::uint32_t Key, bool Extend);
   void CtrlHomeEndKey(std::uint32_t Key, bool Extend);
   void KeepCaretAtSelectionEnd();
@@ -226,6 +241,9 @@ class TDocForm : public TCommandForm {
   TLine* FindNearestLine(TBox* PageBox, std::int32_t Y, bool Above, std::uint8_t Story, bool SameTable);
 
   // Mouse selection (MouseSelection.cpp).
+  // A click on a table's selection zone: the cell, the column or the row
+  // (with a triple click the table, or everything from a column or row zone).
+  void SelectTableZone(const TDocHitInfo& Hit, bool Triple);
   void WMLButtonDown(TMessage& Message);
   void WMLButtonUp(TMessage& Message);
   void WMLButtonDblClk(TMessage& Message);
@@ -265,6 +283,14 @@ class TDocForm : public TCommandForm {
     std::int32_t RowTop = 0, StartY = 0, MarkY = 0;
     // The table's move handle: the whole table moves sideways.
     bool TableMove = false;
+    // The table's size handle: the table's top-left corner and the range of
+    // the dragged corner (client pixels), the rows' laid-out heights and the
+    // tallest a row may become (twips).
+    bool TableSize = false;
+    POINT Corner{};
+    RECT Range{};
+    std::vector<TLaidOutRow> Heights;
+    std::int32_t MaxRowHeight = 0;
     bool MarkShown = false;
     TBorderRange Plain;
     std::uint32_t Keys = 0;
@@ -276,6 +302,10 @@ class TDocForm : public TCommandForm {
   bool FindRowBorder(const TDocHitInfo& Hit, POINT Client, std::int32_t& Par, std::int32_t& Top);
   // The table under the mouse shows its handles; true when the point is on its move handle.
   bool TrackCurrentTable(const TDocHitInfo& Hit, POINT Client);
+  // True when the point is on the size handle of the table under the mouse.
+  bool OnTableSizeHandle(POINT Client);
+  // A press there starts resizing the table.
+  bool StartTableSize(POINT Client);
   // Over a cell's side border the cursor shows the border can be dragged.
   bool BorderCursor(POINT Client);
   // A press on a cell's side border starts its drag; false when the point is on none.
@@ -286,7 +316,38 @@ class TDocForm : public TCommandForm {
   void EraseBorderMark();
   void InvertBorderMark();
 
+  // Resizing a selected picture by a handle (ObjectResize.cpp): the picture,
+  // its position, the handle (1-8), the grab offsets (client pixels), the
+  // size limits and the frames (document view pixels).
+  struct TObjectResizeState {
+    TDocObject* Object = nullptr;
+    TTextPos Pos{};
+    std::uint8_t Handle = 0;
+    std::int32_t GrabX = 0, GrabY = 0;
+    std::int32_t MinW = 1, MaxW = 1, MinH = 1, MaxH = 1;
+    RECT Start{}, Frame{};
+    bool FrameShown = false;
+  } ObjectResize;
+  // A press on a handle of the selected picture starts its resize.
+  bool StartObjectResize(const TDocHitInfo& Hit, POINT Client);
+  // The frame the handle dragged to a client point gives.
+  RECT ResizedFrame(POINT Client) const;
+  void ObjectResizeMove(POINT Client);
+  // Gives the picture the scale of the frame as one operation.
+  void ObjectResizeRelease();
+  void EraseResizeFrame();
+  void InvertResizeFrame();
+
   // Scrolling (Scrolling.cpp).
+  // The hand tool: the press keeps the view origin, the moves drag the page.
+  POINT PanScrollOrigin{0, 0};
+  POINT PanStartPoint{0, 0};
+  void StartPan(POINT Client);
+  void PanTo(POINT Client);
+  void EndPan();
+  // The magnifying glass: one zoom step (Ctrl 10 %, Shift 100 %, else 25 %)
+  // keeping the document point under Client in place.
+  void ZoomAtPoint(POINT Client, bool ZoomIn, std::uint32_t Keys);
   void UpdateAutoScroll(POINT Client);
   void StopAutoScroll();
   // One tick of the auto-scroll timer; false when the view could not move.

@@ -6,6 +6,7 @@
 // document's caret operations.
 #include <algorithm>
 
+#include "core/containers/List.h"
 #include "core/settings/Options.h"
 #include "core/ui/MessageBox.h"
 #include "core/utils/Utils.h"
@@ -18,8 +19,11 @@
 #include "document/model/DocServices.h"
 #include "document/model/Par.h"
 #include "document/model/Selection.h"
+#include "document/model/TableGeometry.h"
 #include "document/model/TableStructure.h"
 #include "document/model/TextAccess.h"
+#include "operations/CellNavigation.h"
+#include "operations/TableRowsColumns.h"
 #include "ui/commands/CommandManager.h"
 #include "ui/commands/HotKeys.h"
 #include "ui/docwindow/DocForm.h"
@@ -111,8 +115,29 @@ void TDocForm::CNKeyDown(TMessage& M) {
   // operation has no worker leaves the key to the hot keys.
   const bool nothingSelected = Doc->Selection->IsEmpty();
   const bool inTable = IsParInTable(*Doc, Doc->Caret.Par);
+  // Enter on a row's end mark alone asks for a new row after that row.
+  if (key == VK_RETURN && shift == 0 && nothingSelected && IsRowEndPar(*Doc, Doc->Caret.Par) &&
+      runsOperation(okPendingTableEdit)) {
+    const std::int32_t par = Doc->Caret.Par;
+    TTableInsertPick pick;
+    pick.Kind = 1;
+    pick.TablePar = par;
+    pick.SourceRow = GetTableRow(*Doc, par);
+    if (par + 1 < Doc->GetParCount() && IsParInTable(*Doc, par + 1)) pick.NextRow = GetTableRow(*Doc, par + 1);
+    if (pick.SourceRow) {
+      Doc->PerformOperation(okPendingTableEdit, {&pick});
+      M.Result = 1;
+      return;
+    }
+  }
   if (key == VK_TAB && inTable && shift == 0 && runsOperation(okTableTab)) {
-    Doc->PerformOperation(okTableTab, {});
+    std::int32_t par = Doc->Caret.Par;
+    Doc->PerformOperation(okTableTab, {&par});
+    M.Result = 1;
+    return;
+  }
+  if (key == VK_TAB && inTable && shift == hkShift) {
+    SelectPreviousCell(*Doc, Doc->Caret.Par);
     M.Result = 1;
     return;
   }
@@ -168,6 +193,11 @@ bool TDocForm::NavigationKey(std::uint32_t Key, std::uint8_t Shift) {
         playSound(Key == VK_CAPITAL ? 12420 : 12430);
       State |= Key == VK_CAPITAL ? dwsCapsLockDown : dwsNumLockDown;
     }
+  } else if (extend && !alt && (Key == VK_LEFT || Key == VK_RIGHT || Key == VK_UP || Key == VK_DOWN) &&
+             CellBlockKey(Key)) {
+    // 11. Shift with an arrow on a block of whole cells.
+    handled = true;
+    UpdateCaret();
   } else if (nav && !(alt && (Key == VK_LEFT || Key == VK_RIGHT || Key == VK_UP || Key == VK_DOWN))) {
     // 6.3, 6.4.
     if (!alt) PrepareSelectionForKey(Key, extend);
@@ -348,6 +378,108 @@ void TDocForm::LeftRightKey(std::uint32_t Key, bool Extend, bool Ctrl) {
   MoveByKey(target, Extend, Key);
 }
 
+// ---- Cell blocks ---------------------------------------------------------------------
+
+bool TDocForm::CellBlockKey(std::uint32_t Key) {
+  TDoc& d = *Doc;
+  const TTextPos anchor = d.SelectionAnchor;
+  if (d.Selection->IsEmpty() || !IsParInTable(d, anchor.Par) || !IsWholeCellsFragment(d, *d.Selection)) return false;
+  TFragment bounds;
+  d.Selection->GetBounds(bounds);
+  if (!PosInFragmentInclusive(anchor, bounds)) return false;
+  TList rows;
+  TFragment table;
+  GetTableRows(d, anchor.Par, rows, table);
+  if (rows.Count == 0) return false;
+  // The block: the anchor's row and cell, the selected rows and the anchor row's selected cells.
+  const std::int32_t anchorRow = GetRowNumber(d, anchor.Par), anchorCell = GetCellNumber(d, anchor.Par);
+  std::int32_t lowRow = anchorRow, highRow = anchorRow, lowCell = anchorCell, highCell = anchorCell;
+  for (std::int32_t i = 0; i < d.Selection->GetCount(); ++i) {
+    const TFragment& f = *d.Selection->GetItem(i);
+    for (std::int32_t par = f.StartPos.Par; par <= f.EndPos.Par && par < d.GetParCount(); ++par) {
+      if (!IsParInTable(d, par) || IsRowEndPar(d, par)) continue;
+      if (par == f.EndPos.Par && f.EndPos.Offset == 0 && par > f.StartPos.Par) continue;
+      const std::int32_t row = GetRowNumber(d, par);
+      lowRow = std::min(lowRow, row);
+      highRow = std::max(highRow, row);
+      if (row == anchorRow) {
+        lowCell = std::min(lowCell, GetCellNumber(d, par));
+        highCell = std::max(highCell, GetCellNumber(d, par));
+      }
+    }
+  }
+  std::int32_t otherRow = anchorRow == lowRow ? highRow : lowRow;
+  const bool caretAfter = CompareTextPos(d.Caret, anchor) > 0;
+  std::int32_t active = caretAfter ? highCell : lowCell;
+  const TTableRow* row = rows.Get<TTableRow>(std::clamp(anchorRow, 0, rows.Count - 1));
+  const std::int32_t lastCell = std::max(0, GetTableRowCellCount(*row) - 1);
+  const bool oneCell = lowRow == highRow && lowCell == highCell;
+  TFragment cell;
+  GetCellRange(d, anchor.Par, cell);
+  if (Key == VK_LEFT) {
+    if (oneCell && caretAfter) {
+      // A text selection inside the cell, one character short of its end.
+      TTextPos to = cell.EndPos;
+      to.Offset = std::max(0, to.Offset - 1);
+      MoveByKey(to, true, Key);
+      return true;
+    }
+    if (active > anchorCell) --highCell;
+    else if (lowCell == 0) --otherRow;
+    else --lowCell;
+    active = std::max(0, active - 1);
+  } else if (Key == VK_RIGHT) {
+    if (oneCell && !caretAfter) {
+      TTextPos to = cell.StartPos;
+      to.Offset = std::min(to.Offset + 1, parLength(d, to.Par));
+      MoveByKey(to, true, Key);
+      return true;
+    }
+    if (active < anchorCell) ++lowCell;
+    else if (highCell >= lastCell) ++otherRow;
+    else ++highCell;
+    active = std::min(lastCell, active + 1);
+  } else {
+    otherRow += Key == VK_UP ? -1 : 1;
+  }
+  // Out of the table the block becomes text up to the paragraph before or after it.
+  if (otherRow < 0 || otherRow >= rows.Count) {
+    TTextPos to;
+    if (otherRow < 0) {
+      if (table.StartPos.Par == 0) return true;
+      to = TTextPos{table.StartPos.Par - 1, std::max(0, parLength(d, table.StartPos.Par - 1) - 1), 0, MaxLine};
+    } else {
+      const std::int32_t after = table.EndPos.Par + 1;
+      if (after >= d.GetParCount()) return true;
+      to = TTextPos{after, std::min(1, parLength(d, after)), 0, 0};
+    }
+    MoveByKey(to, true, Key);
+    return true;
+  }
+  // The whole cells of the rows between the anchor's and the other, between the two columns.
+  const std::int32_t rowStart = rows.Get<TTableRow>(anchorRow)->Range.StartPos.Par;
+  TFragment left, right;
+  GetCellRangeAfter(d, rowStart, lowCell, left);
+  GetCellRangeAfter(d, rowStart, highCell, right);
+  std::int32_t l = 0, r = 0, l2 = 0, r2 = 0;
+  if (!GetCellBounds(d, left.StartPos.Par, l, r) || !GetCellBounds(d, right.StartPos.Par, l2, r2)) return true;
+  const std::int32_t firstRow = std::min(anchorRow, otherRow), lastRow = std::max(anchorRow, otherRow);
+  TCompoundFragment* cells = GetColumnCells(d, table, std::min(l, l2), std::max(r, r2), firstRow, lastRow);
+  if (!cells->IsEmpty()) {
+    const TTextPos start = cells->GetItem(0)->StartPos, end = cells->GetItem(cells->GetCount() - 1)->EndPos;
+    SetSelection(d, start.Par, start.Offset, end.Par, end.Offset, 0);
+    d.SelectionAnchor = anchor;
+    // The caret at the block's corner the keys moved.
+    const bool toStart = (Key == VK_LEFT || Key == VK_RIGHT) ? active < anchorCell : otherRow < anchorRow;
+    TTextPos corner = toStart ? start : end;
+    corner.Line = toStart ? 0 : MaxLine;
+    MoveCaretExtending(d, corner, 2, static_cast<std::int32_t>(Key));
+    d.SelectionAnchor = anchor;
+  }
+  ReleaseCompoundFragment(cells);
+  return true;
+}
+
 // ---- Page Up and Page Down -------------------------------------------------------------
 
 bool TDocForm::ViewAtTop() const {
@@ -520,6 +652,10 @@ void TDocForm::WMKeyUp(TMessage& M) {
   const auto key = static_cast<std::uint32_t>(M.WParam & 0xFFFF);
   KeyDownCount = 0;
   THotKeyManager& keys = HotKeyManager();
+  // The characters of a key come before its release: a hot key that ran on
+  // the way down drops no later character (text an input method commits
+  // arrives without a key of its own).
+  keys.KeyFlags &= static_cast<std::uint8_t>(~1u);
   if (keys.AltCodeActive) keys.WMSysKeyUp(M);
   if (key != VK_CONTROL) CtrlTapTime = 0;
   TCommandForm::Dispatch(M);

@@ -4,13 +4,17 @@
 #include <algorithm>
 
 #include "core/settings/Options.h"
+#include "core/ui/Scaling.h"
 #include "document/layout/Box.h"
 #include "document/layout/DocLayout.h"
 #include "document/layout/Layout.h"
 #include "document/layout/Line.h"
+#include "document/layout/Scaling.h"
 #include "document/model/CompoundFragment.h"
 #include "document/model/ContentCursor.h"
 #include "document/model/Doc.h"
+#include "document/model/DocObjects.h"
+#include "document/model/Formats.h"
 #include "document/model/Par.h"
 #include "document/model/Selection.h"
 #include "document/model/TextAccess.h"
@@ -76,7 +80,65 @@ char16_t wideUnitAt(const TDoc& Doc, std::int32_t Par, std::int32_t Offset) {
   return WideCharOfRecord(k.Code(), k.Value());
 }
 
+// The paragraph whose text the box holds, for the check of inactive stories.
+bool inInactiveStory(TDoc& Doc, const TCellBox& Cell) {
+  const std::int32_t par = Cell.CellRange.StartPos.Par;
+  return par < 0 || par >= Doc.GetParCount() || !Doc.IsParInActiveStory(par);
+}
+
+// A cell of a table that lies inside another table's cell.
+bool isNestedCell(const TBox& Cell) {
+  for (const TBox* b = Cell.Parent; b && b->Kind != bxPage; b = b->Parent)
+    if (b->Flags & bfCell) return true;
+  return false;
+}
+
+void selectionZones(TDoc& Doc, POINT P, TDocHitInfo& Hit) {
+  if (auto* cell = dynamic_cast<TCellBox*>(Hit.Cell); cell && cell->IsPlainCell() && !inInactiveStory(Doc, *cell)) {
+    std::int32_t x = 0, y = 0;
+    cell->GetAbsolutePos(0, 0, x, y);
+    const std::int32_t w = cell->PixelBounds.Width(), h = cell->PixelBounds.Height();
+    Hit.OnCellSelectZone = P.x >= x + 2 && P.x < x + 6 && P.y >= y + 1 && P.y < y + 1 + std::max(0, h - 2);
+    Hit.OnColumnSelectZone = !isNestedCell(*cell) && (cell->Flags & bfCellStarts) && P.y >= y + 1 && P.y < y + 5 &&
+                             P.x >= x + 1 && P.x < x + 1 + std::max(0, w - 2);
+  }
+  if (Hit.Box && Hit.Box->Kind == bxTable) {
+    // From the last cell to the first: the first the point lies left of, beside it.
+    for (std::int32_t k = Hit.Box->ChildCount() - 1; k >= 0; --k) {
+      auto* cell = dynamic_cast<TCellBox*>(Hit.Box->Child(k));
+      if (!cell || !cell->IsPlainCell() || inInactiveStory(Doc, *cell)) continue;
+      std::int32_t x = 0, y = 0;
+      cell->GetAbsolutePos(0, 0, x, y);
+      if (P.x < x - 5 && P.y >= y && P.y < y + cell->PixelBounds.Height()) {
+        Hit.OnRowSelectZone = true;
+        Hit.Cell = cell;
+        break;
+      }
+    }
+  }
+}
+
 }  // namespace
+
+std::uint8_t ObjectHandleAt(const RECT& R, POINT Point, std::int32_t Half) {
+  const std::int32_t h = Half, c = R.left + (R.right - R.left) / 2, m = R.top + (R.bottom - R.top) / 2;
+  const std::int32_t h15 = h + h / 2;
+  const POINT corners[8] = {{R.left - h, R.top - h},    {c - h15, R.top - h},    {R.right - 2 * h, R.top - h},
+                            {R.left - h, m - h15},      {R.right - 2 * h, m - h15}, {R.left - h, R.bottom - h},
+                            {c - h15, R.bottom - h},    {R.right - 2 * h, R.bottom - h}};
+  std::uint8_t best = 0;
+  std::int32_t bestDistance = 0;
+  for (std::uint8_t k = 0; k < 8; ++k) {
+    const POINT& o = corners[k];
+    if (Point.x < o.x || Point.x >= o.x + 2 * h || Point.y < o.y || Point.y >= o.y + 2 * h) continue;
+    const std::int32_t distance = std::abs(Point.x - (o.x + h)) + std::abs(Point.y - (o.y + h));
+    if (best == 0 || distance <= bestDistance) {
+      best = static_cast<std::uint8_t>(k + 1);
+      bestDistance = distance;
+    }
+  }
+  return best;
+}
 
 bool SplitsSurrogatePair(const TDoc& Doc, std::int32_t Par, std::int32_t Offset) {
   if (Par < 0 || Par >= Doc.GetParCount() || Offset <= 0) return false;
@@ -130,6 +192,8 @@ bool DocHitTest(TDoc& Doc, POINT P, TDocHitInfo& Hit, std::uint8_t StoryKinds, b
         Hit.Cell = b;
         break;
       }
+    // 5b, 5c. The selection zones.
+    selectionZones(Doc, P, Hit);
     if (!Hit.TextBox) goto done;
     // 6a. The line: the last one whose top is at or above the point.
     std::int32_t bx = 0, by = 0;
@@ -219,6 +283,35 @@ bool DocHitTest(TDoc& Doc, POINT P, TDocHitInfo& Hit, std::uint8_t StoryKinds, b
     Hit.OnObject = Hit.InLineY && Hit.InLineX && (KeyboardPoint || caretX < x) &&
                    isObjectChar(Doc, Hit.CaretPos.Par, Hit.CaretPos.Offset);
     if (Hit.OnObject) Hit.Object = GetObjectAt(Doc, Hit.CaretPos);
+    if (Hit.Object && Hit.Object->Params) {
+      // 8c. The object's rectangle: its scaled size, its bottom on the baseline, raised by its format.
+      std::int32_t sx = 100, sy = 100;
+      Hit.Object->GetScale(sx, sy);
+      const TDocObjFormatParams& fp = *Hit.Object->Params;
+      const auto scaled = [](std::int32_t Twips, std::int32_t Ppi, std::int32_t Scale) {
+        return static_cast<std::int32_t>(DivRoundHalfUp(static_cast<std::int64_t>(Twips) * Ppi * Scale, 144000));
+      };
+      const std::int32_t w = scaled(fp.Width, Doc.ZoomedPpiX, sx), h = scaled(fp.Height, Doc.ZoomedPpiY, sy);
+      const std::int32_t layoutH = scaled(fp.Height, Doc.LayoutPpi, sy);
+      TCharFormat format;
+      GetCharFormatInPar(Doc, Hit.CaretPos.Par, Hit.CaretPos.Offset + 1, format);
+      std::int32_t raise = format.Raise;
+      if (raise > 0 && line->RawAscent > 0) raise = raise * 8 * line->Ascent / line->RawAscent;
+      std::int32_t bx = 0, by = 0;
+      line->Box->GetAbsolutePos(line->Box->PixelMargins.Left, line->Box->PixelMargins.Top, bx, by);
+      const std::int32_t left = bx + caretX;
+      const std::int32_t top = by + Doc.TwipsToPixelsX(line->Top) +
+                               Doc.ZoomValue(line->SpaceBefore(context) + line->Ascent - layoutH) -
+                               Doc.TwipsToPixelsX(raise * 20);
+      Hit.ObjectRect = RECT{left, top, left + w, top + h};
+      // 8d. The handles of the one selected object.
+      if (!KeyboardPoint && Hit.InSelection && IsObjectSelected(Doc) && !fp.ZoomToFitPage &&
+          !Hit.Object->IsHorizontalRule()) {
+        const TFragment& f = *Doc.Selection->GetItem(0);
+        if (f.StartPos.Par == Hit.CaretPos.Par && f.StartPos.Offset == Hit.CaretPos.Offset)
+          Hit.ObjectHandle = ObjectHandleAt(Hit.ObjectRect, P, ScaleUI(ObjectHandleHalf));
+      }
+    }
   }
 done:
   // 10.

@@ -32,6 +32,11 @@ struct TDocHitInfo {
   bool OnLinkText = false;
   TTextSpan LinkSpan{};
   bool OnObject = false;
+  // The object's rectangle (document view pixels) when OnObject, and the
+  // resize handle under the point of a selected object: 0 none, 1-3 the top
+  // (left, middle, right), 4 and 5 the middle (left, right), 6-8 the bottom.
+  RECT ObjectRect{};
+  std::uint8_t ObjectHandle = 0;
   bool InLineY = false;
   bool InLineX = false;
   TDocObject* Object = nullptr;
@@ -40,12 +45,25 @@ struct TDocHitInfo {
   bool OnListLabel = false;
   bool AbovePage = false;
   TBox* Cell = nullptr;
+  // The selection zones of tables: the strip inside a cell's left edge, the
+  // strip inside the top edge of a cell of a table's first row (or of a
+  // cell whose first line begins there), and the room left of a row (Cell
+  // is then the row's first cell beside the point).
+  bool OnCellSelectZone = false;
+  bool OnColumnSelectZone = false;
+  bool OnRowSelectZone = false;
   bool OutsideSpotlight = false;
 };
 
 // The position lies between the two halves of a character beyond the 16-bit
 // plane (the unit at Offset is the second half of a pair).
 bool SplitsSurrogatePair(const TDoc& Doc, std::int32_t Par, std::int32_t Offset);
+
+// Half the side of a picture's resize handle (pixels at 96 dots per inch).
+constexpr std::int32_t ObjectHandleHalf = 6;
+// The resize handle of Rect (document view pixels) that holds Point, 0 none;
+// where two hold it the nearer centre wins, a tie the higher number.
+std::uint8_t ObjectHandleAt(const RECT& Rect, POINT Point, std::int32_t Half);
 
 // Hit test of a point in document view pixels. StoryKinds: the stories whose
 // boxes count (bit 1 << story), 0 any; KeyboardPoint: the caret stands for the point.

@@ -11,10 +11,16 @@
 #include "document/model/Doc.h"
 #include "document/model/Par.h"
 #include "document/model/Selection.h"
+#include "document/layout/Box.h"
+#include "document/model/TableStructure.h"
 #include "document/model/TextAccess.h"
+#include "ui/commands/CommandHooks.h"
 #include "ui/commands/CommandManager.h"
+#include "ui/commands/ParamCommands.h"
+#include "platform/nls/CodePages.h"
 #include "ui/docwindow/DocForm.h"
 #include "ui/docwindow/DocFormHooks.h"
+#include "ui/docwindow/TextHints.h"
 
 namespace {
 
@@ -22,10 +28,22 @@ constexpr std::int32_t UnsetGoal = static_cast<std::int32_t>(0x80000000u);
 constexpr std::int32_t MaxLine = 0x7FFFFFFF;
 
 // Selection units of a mouse selection.
-constexpr std::int32_t suChar = 0, suSentence = 1, suLine = 2, suParagraph = 3, suWord = 4;
+constexpr std::int32_t suChar = 0, suSentence = 1, suLine = 2, suParagraph = 3, suWord = 4, suCell = 5, suColumn = 6,
+                       suRow = 7;
 
 POINT pointOf(const TMessage& M) {
   return POINT{static_cast<std::int16_t>(M.LParam & 0xFFFF), static_cast<std::int16_t>((M.LParam >> 16) & 0xFFFF)};
+}
+
+// Opens a hyperlink target given as text.
+constexpr TCommandId cmParamHyperlinkTarget = 202500;
+
+// The main window's mouse tools.
+constexpr std::int32_t mtNone = 0, mtHand = 1, mtBrush = 2, mtMagnifier = 3, mtHighlighter = 4, mtFontColor = 5;
+
+std::int32_t mouseTool() {
+  const auto& state = CommandHooks().State;
+  return state ? state(TShellState::MouseTool) : mtNone;
 }
 
 // The key state of a mouse message without the buttons other than the left one.
@@ -40,6 +58,31 @@ TFragment lineRange(TDoc& Doc, const TDocHitInfo& Hit) {
 
 TFragment paragraphRange(TDoc& Doc, std::int32_t Par) {
   return TFragment{TTextPos{Par, 0, 0, 0}, TTextPos{Par, Doc.GetPar(Par)->GetLength(), 0, MaxLine}};
+}
+
+// The cells of the table of Par that overlap its cell's span, as one range
+// from the first to the last (the selection keeps such a range as cells).
+TFragment columnRange(TDoc& Doc, std::int32_t Par) {
+  TFragment table, column{TTextPos{Par, 0, 0, 0}, TTextPos{Par, 0, 0, 0}};
+  GetTableRange(Doc, Par, table);
+  std::int32_t left = 0, right = 0;
+  GetCellEdges(Doc, Par, left, right);
+  TCompoundFragment* cells = GetTableColumnCells(Doc, table, NoRowLimit, left, right, NoRowLimit);
+  if (!cells->IsEmpty()) {
+    column.StartPos = cells->GetItem(0)->StartPos;
+    column.EndPos = cells->GetItem(cells->GetCount() - 1)->EndPos;
+  }
+  ReleaseCompoundFragment(cells);
+  return column;
+}
+
+// The range of a table unit (cell, column or row) at Par.
+TFragment tableUnitRange(TDoc& Doc, std::int32_t Par, std::int32_t Unit) {
+  TFragment r;
+  if (Unit == suColumn) return columnRange(Doc, Par);
+  if (Unit == suRow) GetRowRange(Doc, Par, r);
+  else GetCellRange(Doc, Par, r);
+  return r;
 }
 
 }  // namespace
@@ -66,6 +109,17 @@ void TDocForm::SelectRange(const TFragment& Range, const TTextPos& Anchor, std::
 void TDocForm::ExtendSelectionTo(TTextPos Pos) {
   TDoc& d = *Doc;
   const TTextPos anchor = d.SelectionAnchor;
+  if (AddingRange && SelectUnit == suChar) {
+    // Anchor..Pos joins the ranges remembered at the press.
+    const bool back = CompareTextPos(Pos, anchor) < 0;
+    const TTextPos& s = back ? Pos : anchor;
+    const TTextPos& e = back ? anchor : Pos;
+    if (!TextPosEqual(s, e)) SetSelection(d, s.Par, s.Offset, e.Par, e.Offset, ssAddFragment);
+    d.SelectionAnchor = anchor;
+    PlaceCaretKeepSelection(Pos);
+    d.SelectionAnchor = anchor;
+    return;
+  }
   if (SelectUnit != suWord) {
     // Character by character: anchor..Pos.
     SetSelection(d, anchor.Par, anchor.Offset, Pos.Par, Pos.Offset, 0);
@@ -111,9 +165,17 @@ void TDocForm::ExtendByUnit(const TDocHitInfo& Hit) {
       PlaceCaretKeepSelection(back ? start : end);
       return;
     }
+    case suCell:
+    case suColumn:
+    case suRow:
+      // Whole cells, columns or rows from the first one to the one under the point.
+      if (!IsParInTable(d, pos.Par)) return;
+      [[fallthrough]];
     case suLine:
     case suParagraph: {
-      const TFragment r = SelectUnit == suLine ? lineRange(d, Hit) : paragraphRange(d, pos.Par);
+      const TFragment r = SelectUnit == suLine        ? lineRange(d, Hit)
+                          : SelectUnit == suParagraph ? paragraphRange(d, pos.Par)
+                                                      : tableUnitRange(d, pos.Par, SelectUnit);
       const bool back = CompareTextPos(r.StartPos, UnitAnchor.StartPos) < 0;
       const TTextPos start = back ? r.StartPos : UnitAnchor.StartPos;
       const TTextPos end = CompareTextPos(r.EndPos, UnitAnchor.EndPos) > 0 ? r.EndPos : UnitAnchor.EndPos;
@@ -146,9 +208,25 @@ void TDocForm::WMLButtonDown(TMessage& M) {
   const std::uint32_t now = GetTickCount();
   const bool triple = LastDblClickTime != 0 && now - LastDblClickTime <= GetDoubleClickTime();
   LastDblClickTime = 0;
+  // The hand drags the page, the magnifying glass zooms in at the point.
+  const std::int32_t tool = mouseTool();
+  if (tool == mtHand) {
+    StartPan(p);
+    return;
+  }
+  if (tool == mtMagnifier) {
+    ZoomAtPoint(p, true, keysOf(M));
+    return;
+  }
   TDocHitInfo hit;
   HitTest(p.x, p.y, hit, 0);
   if (StartBorderDrag(hit, p, keysOf(M))) return;
+  // A plain click on a table's selection zone selects its cell, column or row.
+  if ((hit.OnCellSelectZone || hit.OnColumnSelectZone || hit.OnRowSelectZone) && hit.Cell &&
+      keysOf(M) == MK_LBUTTON && GetKeyState(VK_MENU) >= 0) {
+    SelectTableZone(hit, triple);
+    return;
+  }
   if (hit.Pos.Par == HitNone) return;
   const std::uint32_t keys = keysOf(M);
   const bool plain = keys == MK_LBUTTON, shiftClick = keys == (MK_LBUTTON | MK_SHIFT),
@@ -165,7 +243,32 @@ void TDocForm::WMLButtonDown(TMessage& M) {
     return;
   }
   if (DocFormHooks().PlaySoundEvent) DocFormHooks().PlaySoundEvent(13000);
-  if (ctrlClick && !hit.InSelection && !hit.OnListLabel) {
+  TField* link = ClickableFieldAt(d, hit.Pos);
+  if (ctrlClick && !link && d.Selection->IsEmpty() && hit.OnLinkText) {
+    // A web or e-mail address written as plain text opens.
+    MoveCaretExtending(d, hit.Pos, 1, 0);
+    if (DocFormHooks().PlaySoundEvent) DocFormHooks().PlaySoundEvent(10140);
+    std::u16string address;
+    const TTextPos& at = hit.LinkSpan.Pos;
+    GetFragmentText(d, TFragment{at, TTextPos{at.Par, at.Offset + hit.LinkSpan.Length, 0, 0}}, 0, address);
+    TCommandParam param;
+    param.Text = WideToUtf8(address);
+    CommandManager().ExecuteWithParam(cmParamHyperlinkTarget, &param);
+    return;
+  }
+  AddingRange = false;
+  if (ctrlClick && !hit.InSelection && !hit.OnListLabel && !link && !d.Selection->IsEmpty() && !hit.LeftOfText) {
+    // With a selection elsewhere a new range starts here; the moves add it.
+    RememberSelection(d);
+    PlaceCaretKeepSelection(hit.Pos);
+    d.SelectionAnchor = d.Caret;
+    MouseDownPos = hit.Pos;
+    SelectUnit = suChar;
+    AddingRange = true;
+    startTracking();
+    return;
+  }
+  if (ctrlClick && !hit.InSelection && !hit.OnListLabel && !link) {
     // The sentence at the point.
     TFragment s;
     GetSentenceAt(d, hit.Pos, s);
@@ -204,15 +307,67 @@ void TDocForm::WMLButtonDown(TMessage& M) {
     startTracking();
     return;
   }
+  // A press on a link: its release at the same point follows it.
+  State &= ~dwsHyperlinkClick;
+  if (link && d.Selection->IsEmpty()) {
+    State |= dwsHyperlinkClick;
+    HyperlinkClickPoint = p;
+  }
   MouseDownPos = hit.Pos;
+  // On a handle of the selected picture its resize starts.
+  if (plain && hit.InSelection && hit.OnObject && hit.ObjectHandle != 0 && StartObjectResize(hit, p)) return;
   // On selected text a drag of the selection may follow.
   if ((plain || ctrlClick) && StartDragIfOnSelection(hit, keys)) return;
+  // A picture: its character is selected and comes into view.
+  if (plain && hit.OnObject && hit.Object) {
+    const TTextPos at = hit.CaretPos;
+    SetSelection(d, at.Par, at.Offset, at.Par, at.Offset + 1, 0);
+    d.SelectionAnchor = TTextPos{at.Par, at.Offset, 0, at.Line};
+    const TDocPoint to = ScrollPosForRect(d, hit.ObjectRect, ScrollOrdinary, false);
+    if (to.X != d.ViewOrigin.X || to.Y != d.ViewOrigin.Y) d.ScrollTo(to);
+    PlaceCaretKeepSelection(d.SelectionAnchor);
+    return;
+  }
   // A click: the caret goes to the point and a character selection may follow.
   MoveCaretExtending(d, hit.Pos, 1, 0);
   d.SelectionAnchor = d.Caret;
   MouseDownPos = hit.Pos;
   SelectUnit = suChar;
   startTracking();
+}
+
+void TDocForm::SelectTableZone(const TDocHitInfo& Hit, bool Triple) {
+  TDoc& d = *Doc;
+  const std::int32_t par = static_cast<TCellBox*>(Hit.Cell)->CellRange.StartPos.Par;
+  if (!IsParInTable(d, par)) return;
+  GoalX = UnsetGoal;
+  PageKeyRect = RECT{0, 0, 0, 0};
+  if (Triple && (Hit.OnColumnSelectZone || Hit.OnRowSelectZone)) {
+    SelectAll(d);
+    d.SelectionAnchor = d.Selection->GetItem(0)->StartPos;
+    PlaceCaretKeepSelection(d.SelectionAnchor);
+    return;
+  }
+  std::int32_t unit = Hit.OnColumnSelectZone ? suColumn : Hit.OnRowSelectZone ? suRow : suCell;
+  TFragment r;
+  if (Triple) {
+    // The whole table; its extension goes on by the unit of the selection before.
+    GetTableRange(d, par, r);
+    unit = SelectUnit;
+  } else {
+    r = tableUnitRange(d, par, unit);
+  }
+  SetSelection(d, r.StartPos.Par, r.StartPos.Offset, r.EndPos.Par, r.EndPos.Offset, 0);
+  SelectUnit = unit;
+  UnitAnchor = r;
+  TFragment bounds;
+  d.Selection->GetBounds(bounds);
+  d.SelectionAnchor = bounds.StartPos;
+  PlaceCaretKeepSelection(bounds.StartPos);
+  d.SelectionAnchor = bounds.StartPos;
+  MouseDownPos = bounds.StartPos;
+  State |= dwsMouseSelect;
+  SetCapture(Handle);
 }
 
 void TDocForm::WMLButtonDblClk(TMessage& M) {
@@ -256,6 +411,29 @@ void TDocForm::WMLButtonUp(TMessage& M) {
   TCommandForm::Dispatch(M);
   if (CommandManager().ToolbarCustomizationMode || !CanUpdate()) return;
   const std::uint32_t state = State;
+  if (state & dwsHyperlinkClick) {
+    // A link is followed where it was pressed, with Ctrl when the option asks for it.
+    State &= ~dwsHyperlinkClick;
+    const POINT p = pointOf(M);
+    const bool ctrlFollows = (Options.Edit.Flags & 0x8000) != 0;
+    if (p.x == HyperlinkClickPoint.x && p.y == HyperlinkClickPoint.y && (!ctrlFollows || (keysOf(M) & MK_CONTROL))) {
+      TDocHitInfo hit;
+      HitTest(p.x, p.y, hit, 0);
+      if (TField* link = hit.Pos.Par != HitNone ? ClickableFieldAt(*Doc, hit.Pos) : nullptr) {
+        SendMessageW(Handle, WM_CANCELMODE, 0, 0);
+        FollowClickedField(*Doc, *link);
+        return;
+      }
+    }
+  }
+  if (state & dwsPanning) {
+    EndPan();
+    return;
+  }
+  if (state & dwsObjectResize) {
+    ObjectResizeRelease();
+    return;
+  }
   if (state & dwsBorderDrag) {
     BorderDragRelease(keysOf(M));
     return;
@@ -272,8 +450,19 @@ void TDocForm::WMLButtonUp(TMessage& M) {
   if ((state & dwsDragPending) && GetCapture() == Handle) ReleaseCapture();
   if (state & (dwsMouseSelect | dwsRectSelect)) {
     State &= ~(dwsMouseSelect | dwsRectSelect);
+    AddingRange = false;
     StopAutoScroll();
     if (GetCapture() == Handle) ReleaseCapture();
+    // The brush, the highlighter and the font colour act on the selection the mouse made.
+    const std::int32_t tool = mouseTool();
+    if (tool == mtBrush) {
+      CommandManager().Execute(15550);
+    } else if (tool == mtHighlighter || tool == mtFontColor) {
+      Doc->UndoNameOverride = tool == mtHighlighter ? 11 : 12;
+      CommandManager().Execute(tool == mtHighlighter ? 12500 : 12520);
+      Doc->UndoNameOverride = NoUndoNameOverride;
+      CollapseSelection(*Doc, 0);
+    }
     SnapAnchorToSelection(*Doc);
     UpdateCaretWanted();
     if (CaretWanted()) UpdateCaret();
@@ -303,7 +492,12 @@ void TDocForm::WMMouseMove(TMessage& M) {
   if (LastDblClickTime != 0 && TripleClickMoves > 0 && !(p.x == MouseDownPoint.x && p.y == MouseDownPoint.y)) {
     if (--TripleClickMoves == 0) LastDblClickTime = 0;
   }
-  if (State & dwsBorderDrag) {
+  if (State & dwsPanning) {
+    PanTo(p);
+  } else if (State & dwsObjectResize) {
+    UpdateAutoScroll(p);
+    ObjectResizeMove(p);
+  } else if (State & dwsBorderDrag) {
     BorderDragMove(p);
   } else if (State & dwsDragPending) {
     DragMove(p);

@@ -392,6 +392,12 @@ void TRuler::UpdateFromDoc() {
 // ---- Painting ------------------------------------------------------------------
 
 void TRuler::Paint() {
+  // While an operation changes the document its values are not to be read:
+  // the document notes that a repaint is due.
+  if (Form && Form->Doc && Form->Doc->Flag(mfOperationRunning)) {
+    Form->Doc->SetFlag(mfPaintRequested, true);
+    return;
+  }
   if (!Rendered) Shown = TakeSnapshot();
   Rendered = true;
   // Drawn on the shared off-screen surface, then copied in one piece.

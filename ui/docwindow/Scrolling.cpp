@@ -14,7 +14,9 @@
 #include "document/model/Par.h"
 #include "document/model/Styles.h"
 #include "document/model/TextAccess.h"
+#include "ui/commands/CommandIds.h"
 #include "ui/commands/CommandManager.h"
+#include "ui/commands/ParamCommands.h"
 #include "ui/docwindow/DocForm.h"
 #include "ui/docwindow/DocFormHooks.h"
 #include "ui/framework/controls/HintWindow.h"
@@ -23,6 +25,8 @@
 namespace {
 
 constexpr UINT_PTR AutoScrollTimer = 3;
+// The program's open and grabbing hand cursors.
+constexpr std::int32_t curHand = 17, curFist = 18;
 
 // The heading level (0-8) of a paragraph with a built-in heading style, -1 otherwise.
 std::int32_t headingLevel(TDoc& Doc, std::int32_t Par) {
@@ -331,4 +335,44 @@ bool TDocForm::MiddleScrollStep(POINT Client) {
   Doc->ScrollTo(origin);
   UpdateCaret();
   return true;
+}
+
+// ---- The hand and the magnifying glass ------------------------------------------------
+
+void TDocForm::StartPan(POINT Client) {
+  State |= dwsPanning;
+  PanScrollOrigin = POINT{Doc->ViewOrigin.X, Doc->ViewOrigin.Y};
+  PanStartPoint = Client;
+  SetCursor(curFist);
+  SetCapture(Handle);
+  if (DocFormHooks().PlaySoundEvent) DocFormHooks().PlaySoundEvent(10040);
+}
+
+void TDocForm::PanTo(POINT Client) {
+  if (!(State & dwsPanning)) return;
+  if (Client.x == PanStartPoint.x && Client.y == PanStartPoint.y) return;
+  TDocPoint to{PanScrollOrigin.x + PanStartPoint.x - Client.x, PanScrollOrigin.y + PanStartPoint.y - Client.y};
+  Doc->ClampViewOrigin(to);
+  if (to.X != Doc->ViewOrigin.X || to.Y != Doc->ViewOrigin.Y) {
+    Doc->ScrollTo(to);
+  }
+}
+
+void TDocForm::EndPan() {
+  if (!(State & dwsPanning)) return;
+  State &= ~dwsPanning;
+  if (GetCapture() == Handle) ReleaseCapture();
+  SetCursor(curHand);
+}
+
+void TDocForm::ZoomAtPoint(POINT Client, bool ZoomIn, std::uint32_t Keys) {
+  POINT at;
+  ClientToDoc(Client, at);
+  TCommandParam param;
+  param.ZoomIn = ZoomIn;
+  param.HasAnchor = true;
+  param.Anchor = TDocPoint{at.x, at.y};
+  param.Value = (Keys & MK_CONTROL) ? 10 : (Keys & MK_SHIFT) ? 100 : 25;
+  CommandManager().ExecuteWithParam(cmParamZoomStep, &param);
+  if (DocFormHooks().PlaySoundEvent) DocFormHooks().PlaySoundEvent(ZoomIn ? 10120 : 10100);
 }

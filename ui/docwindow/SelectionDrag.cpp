@@ -21,7 +21,8 @@ namespace {
 
 // Cursor indexes of the program's cursor table.
 constexpr std::int32_t curArrow = 1, curDragText = 8, curCaret = 9, curItalicCaret = 10, curSelectLine = 11,
-                       curDupText = 12, curOutsideSpotlight = 57, curShowWhiteSpace = 44, curHideWhiteSpace = 45;
+                       curDupText = 12, curOutsideSpotlight = 57, curShowWhiteSpace = 44, curHideWhiteSpace = 45,
+                       curSelectCell = 46, curSelectColumn = 50;
 constexpr std::int32_t edDragDrop = 0x1, edSmartCutPaste = 0x20;
 
 }  // namespace
@@ -121,9 +122,19 @@ void TDocForm::ChooseCursor(POINT P) {
   TDocHitInfo hit;
   HitTest(P.x, P.y, hit, 0);
   std::int32_t cursor = curArrow;
-  if (hit.Pos.Par != HitNone && Doc->IsParInActiveStory(hit.Pos.Par)) {
+  if (hit.OnColumnSelectZone) {
+    cursor = curSelectColumn;
+  } else if (hit.OnCellSelectZone) {
+    cursor = curSelectCell;
+  } else if (hit.OnRowSelectZone) {
+    cursor = curSelectLine;
+  } else if (hit.Pos.Par != HitNone && Doc->IsParInActiveStory(hit.Pos.Par)) {
     if (hit.LeftOfText) cursor = curSelectLine;
-    else if (hit.InSelection) cursor = curArrow;
+    else if (hit.ObjectHandle != 0) {
+      // The resize cursor of the handle: corners on a diagonal, sides straight.
+      static constexpr std::int32_t handleCursors[9] = {curArrow, 4, 3, 2, 5, 5, 2, 3, 4};
+      cursor = handleCursors[hit.ObjectHandle];
+    } else if (hit.InSelection) cursor = curArrow;
     else if (hit.OutsideSpotlight) cursor = curOutsideSpotlight;
     else {
       TCharFormat f;

@@ -2,6 +2,7 @@
 #include "ui/docwindow/TableBorderDrag.h"
 
 #include <algorithm>
+#include <cmath>
 #include <limits>
 
 #include "core/containers/List.h"
@@ -196,6 +197,47 @@ bool ApplyTableMove(TDoc& Doc, std::int32_t Par, std::int32_t Shift) {
     request.Rows.push_back(row);
     request.NewRows.push_back(data);
   }
+  Doc.PerformOperation(okTableProperties, {&request});
+  return true;
+}
+
+bool ApplyTableResize(TDoc& Doc, std::int32_t Par, double WidthFactor, std::int32_t HeightChange,
+                      const std::vector<TLaidOutRow>& Heights, std::int32_t MaxRowHeight) {
+  TList list;
+  TFragment table;
+  GetTableRows(Doc, Par, list, table);
+  if (list.Count == 0) return false;
+  std::int32_t left = std::numeric_limits<std::int32_t>::max();
+  for (std::int32_t i = 0; i < list.Count; ++i) left = std::min(left, GetTableRowLeft(*list.Get<TTableRow>(i)));
+  std::int64_t total = 0;
+  for (const TLaidOutRow& h : Heights) total += h.Height;
+  const double heightFactor = total > 0 ? static_cast<double>(total + HeightChange) / static_cast<double>(total) : 1.0;
+  // Halves go to the even neighbour.
+  const auto scaled = [left, WidthFactor](std::int32_t Edge) {
+    return static_cast<std::int32_t>(std::nearbyint((Edge - left) * WidthFactor)) + left;
+  };
+  TFormatRowsRequest request;
+  request.TablePar = table.StartPos.Par;
+  bool changed = false;
+  for (std::int32_t i = 0; i < list.Count; ++i) {
+    TTableRow* row = list.Get<TTableRow>(i);
+    TRowData data = row->Values;
+    data[trLeft] = scaled(data[trLeft]);
+    for (std::int32_t c = 0; c < GetTableRowCellCount(*row); ++c) {
+      auto& right = data[static_cast<std::size_t>(trHeaderSize + c * trCellSize + tcRight)];
+      right = scaled(right);
+    }
+    const auto laidOut = std::find_if(Heights.begin(), Heights.end(), [row](const TLaidOutRow& h) { return h.Row == row; });
+    if (laidOut != Heights.end() && laidOut->Pieces > 0 && HeightChange != 0) {
+      std::int32_t h = static_cast<std::int32_t>(std::nearbyint(laidOut->Height * heightFactor / laidOut->Pieces));
+      h = std::clamp(h, NarrowestCell, std::max(NarrowestCell, MaxRowHeight));
+      data[trHeight] = row->Values[trHeight] < 0 ? -h : h;
+    }
+    changed = changed || data != row->Values;
+    request.Rows.push_back(row);
+    request.NewRows.push_back(data);
+  }
+  if (!changed) return false;
   Doc.PerformOperation(okTableProperties, {&request});
   return true;
 }

@@ -33,3 +33,11 @@ TBorderRange TableMoveRange(TDoc& Doc, std::int32_t Par);
 // Moves every row of the table of Par by Shift twips as one operation
 // (within TableMoveRange); false when nothing changed.
 bool ApplyTableMove(TDoc& Doc, std::int32_t Par, std::int32_t Shift);
+
+// The table's size handle: every row's left edge and cell edges scale by
+// WidthFactor about the table's left edge; the laid-out rows' heights scale
+// so that the table's height changes by HeightChange twips, none above
+// MaxRowHeight, exact heights staying exact. One operation; false when
+// nothing changed.
+bool ApplyTableResize(TDoc& Doc, std::int32_t Par, double WidthFactor, std::int32_t HeightChange,
+                      const std::vector<TLaidOutRow>& Heights, std::int32_t MaxRowHeight);

@@ -1,14 +1,19 @@
-// Dragging a table cell's side border with the mouse: the press finds the
-// border, the moves draw an inverted line within the allowed range, the
-// release applies the move to the rows (TableBorderDrag).
+// Dragging a table cell's side border, a row's bottom border, the table's
+// move handle or its size handle with the mouse: the press finds what is
+// under the point, the moves draw an inverted line or frame within the
+// allowed range, the release applies the change to the rows (TableBorderDrag).
 #include <algorithm>
+#include <limits>
+#include <vector>
 
+#include "core/containers/List.h"
 #include "core/text/Units.h"
 #include "document/layout/Box.h"
 #include "document/layout/DocLayout.h"
 #include "document/model/Doc.h"
 #include "document/model/Section.h"
 #include "document/model/TableGeometry.h"
+#include "document/model/TableStructure.h"
 #include "platform/gdi/Gdi.h"
 #include "platform/window/WinUser.h"
 #include "ui/docwindow/DocForm.h"
@@ -19,7 +24,7 @@ namespace {
 // A press this close to a cell's side counts as on its border (pixels).
 constexpr std::int32_t BorderGrip = 2;
 // The program's horizontal-resize cursor.
-constexpr std::int32_t CursorSizeWE = 5, CursorSizeNS = 3;
+constexpr std::int32_t CursorSizeWE = 5, CursorSizeNS = 3, CursorSizeNWSE = 4;
 
 // Shift and Ctrl as the drag variants: Shift moves the cells to the right along, Ctrl shares.
 std::int32_t variantOf(std::uint32_t Keys) {
@@ -28,7 +33,145 @@ std::int32_t variantOf(std::uint32_t Keys) {
   return bvPlain;
 }
 
+// The laid-out rows of the table whose first paragraph is First: per row the
+// height of each of its pieces (the tallest of its cells there) summed, and
+// the number of pieces.
+std::vector<TLaidOutRow> laidOutRows(TDoc& Doc, std::int32_t First) {
+  std::vector<TLaidOutRow> rows;
+  for (std::int32_t i = 0; i < Doc.Pages->Count; ++i) {
+    std::vector<TBox*> stack{Doc.Pages->Get<TPage>(i)};
+    while (!stack.empty()) {
+      TBox* b = stack.back();
+      stack.pop_back();
+      if (b->Kind == bxTable && static_cast<TTableBox*>(b)->TableFirstPar == First) {
+        std::vector<TLaidOutRow> piece;
+        for (std::int32_t k = 0; k < b->ChildCount(); ++k) {
+          auto* cell = dynamic_cast<TCellBox*>(b->Child(k));
+          if (!cell || !cell->Row || !(cell->Flags & bfCell)) continue;
+          auto it = std::find_if(piece.begin(), piece.end(), [cell](const TLaidOutRow& r) { return r.Row == cell->Row; });
+          if (it == piece.end()) piece.push_back(TLaidOutRow{cell->Row, cell->Height(), 1});
+          else it->Height = std::max(it->Height, cell->Height());
+        }
+        for (const TLaidOutRow& r : piece) {
+          auto it = std::find_if(rows.begin(), rows.end(), [&r](const TLaidOutRow& o) { return o.Row == r.Row; });
+          if (it == rows.end()) rows.push_back(r);
+          else {
+            it->Height += r.Height;
+            ++it->Pieces;
+          }
+        }
+        continue;
+      }
+      for (std::int32_t k = 0; k < b->ChildCount(); ++k) stack.push_back(b->Child(k));
+    }
+  }
+  return rows;
+}
+
+// The last row of the vertical merge that starts in Row at the cell whose
+// right edge is Right: the rows below continue it at the same edge.
+TTableRow* mergeLastRow(TDoc& Doc, std::int32_t Par, TTableRow& Row, std::int32_t Right) {
+  TList rows;
+  TFragment table;
+  GetTableRows(Doc, Par, rows, table);
+  std::int32_t i = rows.IndexOfItem(&Row);
+  if (i < 0) return nullptr;
+  while (i + 1 < rows.Count) {
+    const TTableRow& next = *rows.Get<TTableRow>(i + 1);
+    bool continues = false;
+    for (std::int32_t c = 0; c < GetTableRowCellCount(next); ++c)
+      if (std::abs(GetTableCellRight(next, c) - Right) <= 3) continues = GetTableCellMerge(next, c) == cmMergedContinue;
+    if (!continues) break;
+    ++i;
+  }
+  return rows.Get<TTableRow>(i);
+}
+
+// The first cell box of Row in the table box Table that continues no merge.
+const TCellBox* referenceCellOf(const TBox& Table, const TTableRow* Row) {
+  for (std::int32_t k = 0; k < Table.ChildCount(); ++k) {
+    const auto* c = dynamic_cast<const TCellBox*>(Table.Child(k));
+    if (!c || c->Row != Row || !c->IsPlainCell() || c->CellDef < 0) continue;
+    if (GetTableCellMerge(*Row, c->CellDef) != cmMergedContinue) return c;
+  }
+  return nullptr;
+}
+
 }  // namespace
+
+bool TDocForm::OnTableSizeHandle(POINT Client) {
+  if (!Doc) return false;
+  TTableBox* table = GetDocLayout(*Doc).CurrentTable;
+  if (!table || !(table->Flags & bfTableEnds) || GetDocLayout(*Doc).TableHandleMode != 0) return false;
+  const TBoxRect& m = table->SizeHandleRect;
+  std::int32_t x = 0, y = 0;
+  table->GetAbsolutePos(m.Left, m.Top, x, y);
+  POINT doc;
+  ClientToDoc(Client, doc);
+  return m.Width() > 0 && doc.x >= x && doc.x < x + m.Width() && doc.y >= y && doc.y < y + m.Height();
+}
+
+bool TDocForm::StartTableSize(POINT Client) {
+  TTableBox* box = GetDocLayout(*Doc).CurrentTable;
+  if (!box) return false;
+  const std::int32_t first = box->TableFirstPar;
+  TList list;
+  TFragment table;
+  GetTableRows(*Doc, first, list, table);
+  if (list.Count == 0) return false;
+  std::int32_t left = std::numeric_limits<std::int32_t>::max(), right = std::numeric_limits<std::int32_t>::min();
+  std::int32_t most = 0;
+  for (std::int32_t i = 0; i < list.Count; ++i) {
+    const TTableRow& row = *list.Get<TTableRow>(i);
+    const std::int32_t n = GetTableRowCellCount(row);
+    left = std::min(left, GetTableRowLeft(row));
+    if (n > 0) right = std::max(right, GetTableCellRight(row, n - 1));
+    most = std::max(most, n);
+  }
+  if (most == 0) return false;
+  std::vector<TLaidOutRow> heights = laidOutRows(*Doc, first);
+  std::int32_t height = 0;
+  for (const TLaidOutRow& h : heights) height += h.Height;
+  // The table's top-left corner: the first piece's box.
+  TBox* firstPiece = nullptr;
+  for (std::int32_t i = 0; i < Doc->Pages->Count && !firstPiece; ++i) {
+    std::vector<TBox*> stack{Doc->Pages->Get<TPage>(i)};
+    while (!stack.empty() && !firstPiece) {
+      TBox* b = stack.back();
+      stack.pop_back();
+      if (b->Kind == bxTable && static_cast<TTableBox*>(b)->TableFirstPar == first) firstPiece = b;
+      for (std::int32_t k = 0; k < b->ChildCount(); ++k) stack.push_back(b->Child(k));
+    }
+  }
+  if (!firstPiece) firstPiece = box;
+  const TBoxRect& cells = static_cast<TTableBox*>(firstPiece)->PixelCellsRect;
+  std::int32_t x = 0, y = 0;
+  firstPiece->GetAbsolutePos(cells.Left, cells.Top, x, y);
+  POINT corner;
+  DocToClient(POINT{x, y}, corner);
+  const std::int32_t ppiX = std::max<std::int32_t>(1, Doc->ZoomedPpiX), ppiY = std::max<std::int32_t>(1, Doc->ZoomedPpiY);
+  const TSection* section = Doc->GetSectionOfPar(first);
+  const std::int32_t pageHeight = section ? section->PageParams.PageHeight : 15840;
+  // Up and left until every cell of the widest row is 180 twips and the
+  // table 180 twips high; right to the text frame's right side, down by a page.
+  const TSizeLimits limits = TableSizeLimits(Client.x, Client.y, right - left, height, most, ppiX, ppiY);
+  const std::int32_t room = std::max(0, TableMoveRange(*Doc, first).Max);
+  HideCaret();
+  BorderDrag = TBorderDragState{};
+  BorderDrag.TableSize = true;
+  BorderDrag.Par = first;
+  BorderDrag.Corner = corner;
+  BorderDrag.Range = RECT{limits.XFrom, limits.YFrom, Client.x + MulDiv(room, ppiX, 1440),
+                          limits.YFrom + MulDiv(pageHeight, ppiY, 1440)};
+  BorderDrag.Heights = std::move(heights);
+  BorderDrag.MaxRowHeight = pageHeight;
+  BorderDrag.StartX = BorderDrag.MarkX = Client.x;
+  BorderDrag.StartY = BorderDrag.MarkY = Client.y;
+  State |= dwsBorderDrag;
+  SetCapture(Handle);
+  BorderDragMove(Client);
+  return true;
+}
 
 bool TDocForm::FindCellBorder(const TDocHitInfo& Hit, POINT Client, std::int32_t& Par, std::int32_t& Border) {
   auto* cell = dynamic_cast<TCellBox*>(Hit.Cell);
@@ -58,6 +201,23 @@ bool TDocForm::FindRowBorder(const TDocHitInfo& Hit, POINT Client, std::int32_t&
   POINT top;
   DocToClient(POINT{x, y}, top);
   Top = top.y;
+  // The bottom of a vertical merge is the bottom of the merge's last row:
+  // that row changes, measured from the top of a cell of its own.
+  if (cell->CellDef >= 0 && cell->CellDef < GetTableRowCellCount(*cell->Row) &&
+      GetTableCellMerge(*cell->Row, cell->CellDef) == cmMergedFirst) {
+    TTableRow* last = mergeLastRow(*Doc, Par, *cell->Row, GetTableCellRight(*cell->Row, cell->CellDef));
+    if (last && last != cell->Row) {
+      const TCellBox* reference = nullptr;
+      for (TBox* b = cell->Parent; b && !reference; b = b->Parent)
+        if (b->Kind == bxTable) reference = referenceCellOf(*b, last);
+      if (!reference) return false;
+      std::int32_t rx = 0, ry = 0;
+      reference->GetAbsolutePos(0, 0, rx, ry);
+      DocToClient(POINT{rx, ry}, top);
+      Top = top.y;
+      Par = reference->CellRange.StartPos.Par;
+    }
+  }
   return true;
 }
 
@@ -89,6 +249,7 @@ bool TDocForm::BorderCursor(POINT Client) {
   std::int32_t par = 0, border = 0;
   std::int32_t cursor = 0;
   if (TrackCurrentTable(hit, Client)) cursor = CursorSizeWE;
+  else if (OnTableSizeHandle(Client)) cursor = CursorSizeNWSE;
   else if (FindCellBorder(hit, Client, par, border)) cursor = CursorSizeWE;
   else if (FindRowBorder(hit, Client, par, border)) cursor = CursorSizeNS;
   else return false;
@@ -98,7 +259,9 @@ bool TDocForm::BorderCursor(POINT Client) {
 
 bool TDocForm::StartBorderDrag(const TDocHitInfo& Hit, POINT Client, std::uint32_t Keys) {
   std::int32_t par = 0, border = 0;
-  if (TrackCurrentTable(Hit, Client)) {
+  const bool onMoveHandle = TrackCurrentTable(Hit, Client);
+  if (!onMoveHandle && OnTableSizeHandle(Client)) return StartTableSize(Client);
+  if (onMoveHandle) {
     // The move handle: the table goes sideways within its text frame.
     const std::int32_t first = GetDocLayout(*Doc).CurrentTable->TableFirstPar;
     HideCaret();
@@ -153,6 +316,14 @@ void TDocForm::EraseBorderMark() {
 void TDocForm::InvertBorderMark() {
   HDC dc = GetDC(Handle);
   if (!dc) return;
+  if (BorderDrag.TableSize) {
+    // The table's frame with the dragged corner, a little outside the table.
+    RECT r{BorderDrag.Corner.x, BorderDrag.Corner.y, BorderDrag.MarkX, BorderDrag.MarkY};
+    InflateRect(&r, 2, 2);
+    DrawFocusRect(dc, &r);
+    ReleaseDC(Handle, dc);
+    return;
+  }
   // A dotted line across the view: every second pixel inverted.
   if (BorderDrag.RowBorder) {
     for (std::int32_t x = ViewRect.left; x < ViewRect.right; x += 2) PatBlt(dc, x, BorderDrag.MarkY, 1, 1, DSTINVERT);
@@ -164,6 +335,19 @@ void TDocForm::InvertBorderMark() {
 
 void TDocForm::BorderDragMove(POINT Client) {
   if (!(State & dwsBorderDrag) || !Doc) return;
+  if (BorderDrag.TableSize) {
+    const RECT& range = BorderDrag.Range;
+    const std::int32_t x = std::clamp(Client.x, range.left, std::max(range.left, range.right));
+    const std::int32_t y = std::clamp(Client.y, range.top, std::max(range.top, range.bottom));
+    if (BorderDrag.MarkShown && x == BorderDrag.MarkX && y == BorderDrag.MarkY) return;
+    EraseBorderMark();
+    BorderDrag.MarkX = x;
+    BorderDrag.MarkY = y;
+    if (!Handle) return;
+    InvertBorderMark();
+    BorderDrag.MarkShown = true;
+    return;
+  }
   if (BorderDrag.RowBorder) {
     // From where the row would vanish down to a page's height below it.
     TPageParams page{};
@@ -198,6 +382,16 @@ void TDocForm::BorderDragRelease(std::uint32_t Keys) {
   EraseBorderMark();
   State &= ~dwsBorderDrag;
   if (GetCapture() == Handle) ReleaseCapture();
+  if (BorderDrag.TableSize) {
+    if (BorderDrag.MarkX == BorderDrag.StartX && BorderDrag.MarkY == BorderDrag.StartY) return;
+    const std::int32_t from = BorderDrag.StartX - BorderDrag.Corner.x;
+    const double widthFactor = from > 0 ? static_cast<double>(BorderDrag.MarkX - BorderDrag.Corner.x) / from : 1.0;
+    const std::int32_t heightChange =
+        MulDiv(BorderDrag.MarkY - BorderDrag.StartY, 1440, std::max<std::int32_t>(1, Doc->ZoomedPpiY));
+    ApplyTableResize(*Doc, BorderDrag.Par, widthFactor, heightChange, BorderDrag.Heights, BorderDrag.MaxRowHeight);
+    UpdateCaretWanted();
+    return;
+  }
   if (BorderDrag.RowBorder) {
     if (BorderDrag.MarkY == BorderDrag.StartY) return;
     const std::int32_t height =

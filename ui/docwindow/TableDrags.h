@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+class TTableRow;
+
 // The narrowest cell and the lowest row the drags leave (twips).
 constexpr std::int32_t NarrowestCell = 180;
 // Two edges this close count as one (twips).
@@ -70,3 +72,11 @@ TSizeLimits TableSizeLimits(std::int32_t StartX, std::int32_t StartY, std::int32
 
 // A resized picture's scale in percent of its natural size, 5 to 1000.
 std::int32_t PictureScale(std::int32_t FrameTwips, std::int32_t NaturalTwips);
+
+// A row's laid-out height summed over its pieces (twips, one piece per page
+// it lies on) and the number of pieces.
+struct TLaidOutRow {
+  TTableRow* Row = nullptr;
+  std::int32_t Height = 0;
+  std::int32_t Pieces = 0;
+};

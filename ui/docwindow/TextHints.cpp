@@ -4,10 +4,12 @@
 #include <algorithm>
 #include <vector>
 
+#include "document/layout/Layout.h"
 #include "document/model/Doc.h"
 #include "document/model/Field.h"
 #include "document/model/Par.h"
 #include "document/model/TextAccess.h"
+#include "operations/Hyperlinks.h"
 #include "platform/nls/CodePages.h"
 #include "ui/docwindow/HoverHints.h"
 
@@ -124,4 +126,29 @@ TTextHint TextHoverHint(TDoc& Doc, const TTextPos& Pos, bool CtrlClickFollows) {
   hint.Data = note;
   hint.Show = !hint.Text.empty();
   return hint;
+}
+
+TField* ClickableFieldAt(TDoc& Doc, const TTextPos& Pos) {
+  if (Pos.Par < 0 || Pos.Par >= Doc.GetParCount()) return nullptr;
+  for (TField* f = Doc.FindFieldAt(Pos); f; f = f->Parent)
+    if (f->Kind == FieldKindCode && (f->FieldType == ftHyperlink || FieldHasHyperlinkSwitch(*f))) return f;
+  return nullptr;
+}
+
+void FollowClickedField(TDoc& Doc, TField& Field) {
+  if (Field.FieldType == ftHyperlink) {
+    FollowHyperlink(Doc, &Field);
+  } else if (Field.FieldType == ftNoteRef) {
+    TField* reference = FindReferencedNote(Field, Doc);
+    if (!reference) return;
+    TFragment range;
+    Doc.GetFieldRange(reference, range);
+    MoveCaretTo(Doc, range.StartPos.Par, range.StartPos.Offset, PlaceCaretCollapse, 0);
+    ScrollCaretIntoView(Doc, 1);
+  } else {
+    bool link = false, position = false;
+    std::u16string bookmark;
+    ParseRefInstruction(Field.Instruction, link, position, bookmark);
+    if (!bookmark.empty()) GoToBookmark(Doc, bookmark, false, &Field);
+  }
 }

@@ -22,3 +22,10 @@ TTextHint TextHoverHint(TDoc& Doc, const TTextPos& Pos, bool CtrlClickFollows);
 
 // The text a hint shows for the bookmark Name ("" when there is none).
 std::string BookmarkHintText(TDoc& Doc, const std::u16string& Name);
+
+// The field a click at Pos follows: a hyperlink, or a field with the
+// hyperlink switch (a reference to a bookmark or a note); nil when none.
+TField* ClickableFieldAt(TDoc& Doc, const TTextPos& Pos);
+// Follows it: a hyperlink to its bookmark or target, a reference to its
+// bookmark, a note reference to its note (the caret goes there).
+void FollowClickedField(TDoc& Doc, TField& Field);

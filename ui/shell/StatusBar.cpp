@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "core/graphics/Graphics.h"
+#include "core/graphics/ServiceBitmap.h"
 #include "core/settings/OptionsHolder.h"
 #include "core/text/Units.h"
 #include "document/history/Operation.h"
@@ -478,6 +479,29 @@ void TStatusBar::PaintPanel(int Panel, const RECT& R) {
 }
 
 void TStatusBar::Paint() {
+  // Composed on the shared off-screen surface, then copied in one piece.
+  HDC screen = Canvas->Handle;
+  if (!screen || !ServiceBitmap || !ServiceDC || Width > ServiceBitmap->Width || Height > ServiceBitmap->Height) {
+    Render();
+    return;
+  }
+  const int saved = SaveDC(ServiceDC);
+  SelectClipRgn(ServiceDC, nullptr);
+  SetViewportOrgEx(ServiceDC, 0, 0, nullptr);
+  Canvas->SetHandle(ServiceDC);
+  try {
+    Render();
+  } catch (...) {
+    Canvas->SetHandle(screen);
+    RestoreDC(ServiceDC, saved);
+    throw;
+  }
+  Canvas->SetHandle(screen);
+  RestoreDC(ServiceDC, saved);
+  BitBlt(screen, 0, 0, Width, Height, ServiceDC, 0, 0, SRCCOPY);
+}
+
+void TStatusBar::Render() {
   TCanvas& c = *Canvas;
   ArrangePanels();
   const RECT all{0, 0, Width, Height};

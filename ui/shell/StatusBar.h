@@ -51,6 +51,8 @@ class TStatusBar : public TCustomControl {
   // One step of a held zoom button (the main window's timer 100).
   void StepZoom();
   void Paint() override;
+  // Draws the bar on the canvas's current surface.
+  void Render();
 
  protected:
   ~TStatusBar() override;

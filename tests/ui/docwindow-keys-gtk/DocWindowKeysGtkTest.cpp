@@ -2,7 +2,8 @@
 // click places the caret, a drag, a double click and Shift+End select what
 // the headless scripts select, a dead acute then "e" committed by GTK's
 // input method inserts "é", and U+1F600 typed is one insertion that one
-// Undo takes back whole. A screenshot is kept.
+// Undo takes back whole; a click selects a picture and its corner handle
+// dragged doubles its size. Screenshots are kept.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -15,17 +16,22 @@
 #include <string>
 
 #include "core/graphics/ServiceBitmap.h"
+#include "core/pictures/Raster.h"
 #include "core/ui/Scaling.h"
 #include "document/layout/DocLayout.h"
 #include "document/layout/Layout.h"
 #include "document/model/CompoundFragment.h"
 #include "document/model/Doc.h"
+#include "document/model/DocObjects.h"
 #include "document/model/DocServices.h"
+#include "document/model/Selection.h"
 #include "document/model/Par.h"
 #include "files/FileServices.h"
 #include "files/LoadDriver.h"
 #include "formats/documents/DocumentFormats.h"
+#include "formats/images/Png.h"
 #include "operations/Editing.h"
+#include "operations/PictureFormat.h"
 #include "platform/backend/gtk/GtkBackend.h"
 #include "platform/nls/CodePages.h"
 #include "platform/window/WindowExtras.h"
@@ -91,10 +97,13 @@ class DocWindowKeysGtk : public ::testing::Test {
     Frame->SetBounds(40, 40, 900, 650);
     App->MainForm = Frame;
     Frame->Show();
-    const auto file = testsupport::TempDir("docwindow-keys-gtk") / "doc.rtf";
-    std::ofstream(file) << "{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0\\fswiss DejaVu Sans;}}\n"
-                           "\\pard\\f0\\fs24 Alpha beta gamma\\par\n"
-                           "\\pard\\f0\\fs24 Second line here\\par\n}\n";
+  }
+
+  // Opens a document of this RTF body in the frame and gives it the keyboard.
+  void Open(const std::string& Body) {
+    static int n = 0;
+    const auto file = testsupport::TempDir("docwindow-keys-gtk") / ("doc" + std::to_string(++n) + ".rtf");
+    std::ofstream(file) << "{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0\\fswiss DejaVu Sans;}}\n" << Body << "}\n";
     Doc = new TDoc(false);
     TDocOpeningOptions o;
     o.FileName = file.string();
@@ -151,11 +160,20 @@ class DocWindowKeysGtk : public ::testing::Test {
     return w;
   }
 
+  void Screenshot(const char* Name) {
+    const char* dir = std::getenv("QUILLORA_SCREENSHOT_DIR");
+    const auto shot = (std::filesystem::path(dir ? dir : std::filesystem::temp_directory_path().string()) / Name).string();
+    PumpUntil([&] { return !(GetQueueStatus(QS_PAINT) & QS_PAINT); }, 2000);
+    EXPECT_TRUE(PumpUntil([&] { return SaveSurfaceScreenshot(SurfaceOfWindow(Frame->Handle), shot); }));
+    std::printf("screenshot: %s\n", shot.c_str());
+  }
+
   TForm* Frame = nullptr;
   TDoc* Doc = nullptr;
 };
 
 TEST_F(DocWindowKeysGtk, MouseKeysAndInputMethod) {
+  Open("\\pard\\f0\\fs24 Alpha beta gamma\\par\n\\pard\\f0\\fs24 Second line here\\par\n");
   // A click places the caret.
   Xdotool("mousemove --sync " + At(ScreenOf(1, 3)) + " click 1");
   EXPECT_EQ(Pos(), "1:3");
@@ -194,13 +212,49 @@ TEST_F(DocWindowKeysGtk, MouseKeysAndInputMethod) {
   EXPECT_EQ(Text(0).find(u"\U0001F600"), std::u16string::npos);
   EXPECT_EQ(Text(0).find(char16_t(0xD83D)), std::u16string::npos);
 
-  const char* dir = std::getenv("QUILLORA_SCREENSHOT_DIR");
-  const auto shot = (std::filesystem::path(dir ? dir : std::filesystem::temp_directory_path().string()) /
-                     "quillora-docwindow-keys-gtk.png")
-                        .string();
-  PumpUntil([&] { return !(GetQueueStatus(QS_PAINT) & QS_PAINT); }, 2000);
-  EXPECT_TRUE(PumpUntil([&] { return SaveSurfaceScreenshot(SurfaceOfWindow(Frame->Handle), shot); }));
-  std::printf("screenshot: %s\n", shot.c_str());
+  Screenshot("quillora-docwindow-keys-gtk.png");
+}
+
+TEST_F(DocWindowKeysGtk, APictureIsSelectedByAClickAndResizedByItsHandle) {
+  RegisterPictureFormatWorkers();
+  // A blue 40 x 40 picture between "ab" and "cd".
+  TRaster r;
+  r.Reset(40, 40, 24, 1 << 24);
+  for (std::int32_t y = 0; y < 40; ++y)
+    for (std::int32_t x = 0; x < 40; ++x) {
+      r.Row(y)[3 * x] = 200;
+      r.Row(y)[3 * x + 1] = 90;
+      r.Row(y)[3 * x + 2] = 40;
+    }
+  std::string hex;
+  for (char c : WritePng(r)) {
+    static const char digits[] = "0123456789abcdef";
+    hex += digits[static_cast<std::uint8_t>(c) >> 4];
+    hex += digits[static_cast<std::uint8_t>(c) & 15];
+  }
+  Open("\\pard\\f0\\fs24 ab{\\pict\\pngblip\\picw40\\pich40 " + hex + "}cd\\par\n");
+  // The picture's frame on the screen, from the hit test at its middle.
+  const POINT before = ScreenOf(0, 2), after = ScreenOf(0, 3);
+  const POINT middle = Doc->Form->ScreenToClientPoint(POINT{(before.x + after.x) / 2, before.y});
+  TDocHitInfo hit;
+  Doc->Form->HitTest(middle.x, middle.y, hit, 0);
+  ASSERT_TRUE(hit.OnObject);
+  POINT bottomRight;
+  Doc->Form->DocToClient(POINT{hit.ObjectRect.right, hit.ObjectRect.bottom}, bottomRight);
+  bottomRight = Doc->Form->ClientToScreenPoint(bottomRight);
+  Xdotool("mousemove --sync " + At(Doc->Form->ClientToScreenPoint(middle)) + " click 1");
+  EXPECT_EQ(Sel(), "0:2-0:3");
+  PumpUntil([] { return false; }, 700);  // no double click
+  // The bottom-right handle, 40 pixels further right and down: twice the size.
+  Xdotool("mousemove --sync " + At(POINT{bottomRight.x - 2, bottomRight.y - 2}) + " mousedown 1");
+  Xdotool("mousemove --sync " + At(POINT{bottomRight.x + 18, bottomRight.y + 18}));
+  Xdotool("mousemove --sync " + At(POINT{bottomRight.x + 38, bottomRight.y + 38}) + " mouseup 1");
+  std::int32_t sx = 0, sy = 0;
+  GetObjectAt(*Doc, TTextPos{0, 2, 0, 0})->GetScale(sx, sy);
+  EXPECT_EQ(sx, 200);
+  EXPECT_EQ(sy, 200);
+  EXPECT_EQ(Sel(), "0:2-0:3");
+  Screenshot("quillora-picture-resize-gtk.png");
 }
 
 }  // namespace

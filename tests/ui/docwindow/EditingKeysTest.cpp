@@ -7,6 +7,8 @@
 #include "document/model/Field.h"
 #include "document/model/TableStructure.h"
 #include "document/layout/DocLayout.h"
+#include "operations/CellNavigation.h"
+#include "operations/TableRowsColumns.h"
 
 namespace {
 
@@ -125,7 +127,64 @@ TEST_F(EditingKeysTest, PageKeysKeepTheCaretHeightAndEndAtTheStoryEnds) {
 
 namespace {
 
-class TableKeysTest : public EditingWindowTest {};
+class TableKeysTest : public EditingWindowTest {
+ public:
+  void SetUp() override {
+    EditingWindowTest::SetUp();
+    RegisterTableRowsColumnsWorkers();
+    RegisterCellNavigationWorkers();
+  }
+  // Two rows of two cells between two paragraphs; the paragraph that starts with Text.
+  void OpenTable() {
+    OpenRtf("{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0\\fswiss DejaVu Sans;}}\n"
+            "\\pard\\f0\\fs24 Before\\par\n"
+            "\\trowd\\cellx3000\\cellx6000\\pard\\intbl A1\\cell B1\\cell\\row\n"
+            "\\trowd\\cellx3000\\cellx6000\\pard\\intbl A2\\cell B2\\cell\\row\n"
+            "\\pard After\\par\n}\n");
+  }
+  std::int32_t ParOf(const std::string& Start) {
+    for (std::int32_t p = 0; p < DocPtr->GetParCount(); ++p)
+      if (Text(p).rfind(Start, 0) == 0) return p;
+    return -1;
+  }
+};
+
+TEST_F(TableKeysTest, TabAndShiftTabWalkTheCellsFromTheCaretsCell) {
+  OpenTable();
+  const std::int32_t a1 = ParOf("A1"), b1 = ParOf("B1"), a2 = ParOf("A2");
+  ASSERT_GE(a1, 0);
+  const auto whole = [](std::int32_t Par) { return std::to_string(Par) + ":0-" + std::to_string(Par) + ":2"; };
+  Caret(a1, 1);
+  Key(XKB_KEY_Tab);
+  EXPECT_EQ(Sel(), whole(b1)) << "Tab selects the next cell's text";
+  Key(XKB_KEY_Tab);
+  EXPECT_EQ(Sel(), whole(a2)) << "on into the next row";
+  Key(XKB_KEY_ISO_Left_Tab, S);
+  EXPECT_EQ(Sel(), whole(b1)) << "Shift+Tab goes back to the last cell of the row above";
+  Key(XKB_KEY_ISO_Left_Tab, S);
+  EXPECT_EQ(Sel(), whole(a1));
+  const std::int32_t pars = DocPtr->GetParCount();
+  Key(XKB_KEY_ISO_Left_Tab, S);
+  EXPECT_EQ(Sel(), whole(a1)) << "the first cell has none before it";
+  EXPECT_EQ(DocPtr->GetParCount(), pars);
+}
+
+TEST_F(TableKeysTest, EnterOnARowEndAddsARowBelowIt) {
+  OpenTable();
+  const std::int32_t b1 = ParOf("B1"), a2 = ParOf("A2");
+  const std::int32_t rowEnd = b1 + 1;
+  ASSERT_TRUE(IsRowEndPar(*DocPtr, rowEnd));
+  const std::int32_t pars = DocPtr->GetParCount();
+  const std::int32_t history = DocPtr->HistoryIndex;
+  Caret(rowEnd, 0);
+  Key(XKB_KEY_Return);
+  ASSERT_EQ(DocPtr->GetParCount(), pars + 3) << "two empty cells and their row end";
+  EXPECT_EQ(DocPtr->HistoryIndex, history + 1) << "one undo step";
+  EXPECT_EQ(Text(rowEnd + 1), "");
+  EXPECT_EQ(Pos(), std::to_string(rowEnd + 1) + ":0") << "the caret in the new row's first cell";
+  EXPECT_EQ(ParOf("A2"), a2 + 3) << "the new row goes between the two rows";
+  EXPECT_TRUE(IsParInTable(*DocPtr, rowEnd + 1));
+}
 
 TEST_F(TableKeysTest, ShiftDownOutOfTheLastCellTakesACharacterOfTheNextParagraph) {
   // A one-row table between two paragraphs.
@@ -179,7 +238,63 @@ TEST_F(HeaderFooterKeysTest, UpAndDownHopBetweenTheFooterAndTheHeaderOfAPage) {
 
 namespace {
 
-class CellKeysTest : public EditingWindowTest {};
+class CellKeysTest : public EditingWindowTest {
+ public:
+  // The texts of the selected cells, in order; "text" when the selection is no block of cells.
+  std::string Block() {
+    if (!IsWholeCellsFragment(*DocPtr, *DocPtr->Selection)) return "text";
+    std::string out;
+    for (std::int32_t i = 0; i < DocPtr->Selection->GetCount(); ++i) {
+      const TFragment& f = *DocPtr->Selection->GetItem(i);
+      for (std::int32_t p = f.StartPos.Par; p <= f.EndPos.Par; ++p) {
+        if (IsRowEndPar(*DocPtr, p) || (p == f.EndPos.Par && f.EndPos.Offset == 0 && p > f.StartPos.Par)) continue;
+        out += (out.empty() ? "" : " ") + Text(p);
+      }
+    }
+    return out;
+  }
+};
+
+TEST_F(CellKeysTest, ShiftArrowsGrowAndShrinkABlockOfCellsFromItsAnchor) {
+  std::string rtf = "{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0\\fswiss DejaVu Sans;}}\n\\pard\\f0\\fs24 Before\\par\n";
+  for (int r = 1; r <= 3; ++r) {
+    rtf += "\\trowd\\cellx2000\\cellx4000\\cellx6000\\pard\\intbl ";
+    for (char c : {'A', 'B', 'C'}) rtf += std::string(1, c) + std::to_string(r) + "\\cell ";
+    rtf += "\\row\n";
+  }
+  OpenRtf(rtf + "\\pard After\\par\n}\n");
+  std::int32_t b2 = -1;
+  for (std::int32_t p = 0; p < DocPtr->GetParCount(); ++p)
+    if (Text(p) == "B2") b2 = p;
+  ASSERT_GT(b2, 0);
+  // B2 as a cell, the caret at its end.
+  TFragment cell;
+  GetCellRange(*DocPtr, b2, cell);
+  SetSelection(*DocPtr, cell.StartPos.Par, cell.StartPos.Offset, cell.EndPos.Par, cell.EndPos.Offset, 0);
+  DocPtr->SelectionAnchor = cell.StartPos;
+  MoveCaretExtending(*DocPtr, cell.EndPos, 2, 0);
+  Run();
+  ASSERT_EQ(Block(), "B2");
+  const struct {
+    std::uint32_t Keysym;
+    const char* Block;
+  } steps[] = {
+      {XKB_KEY_Right, "B2 C2"},
+      {XKB_KEY_Down, "B2 C2 B3 C3"},
+      {XKB_KEY_Left, "B2 B3"},           // the far column comes back
+      {XKB_KEY_Up, "B2"},
+      {XKB_KEY_Up, "B1 B2"},
+      {XKB_KEY_Up, "text"},              // above the table: text up to the paragraph before it
+  };
+  int row = 0;
+  for (const auto& step : steps) {
+    Key(step.Keysym, S);
+    EXPECT_EQ(Block(), step.Block) << "row " << row++;
+  }
+  TFragment b;
+  DocPtr->Selection->GetBounds(b);
+  EXPECT_EQ(b.StartPos.Par, 0) << Sel();
+}
 
 TEST_F(CellKeysTest, ShiftLeftTurnsAOneCellSelectionIntoText) {
   OpenRtf("{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0\\fswiss DejaVu Sans;}}\n"

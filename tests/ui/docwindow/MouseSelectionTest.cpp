@@ -5,6 +5,12 @@
 #include "document/layout/Box.h"
 #include "document/layout/Line.h"
 #include "document/layout/DocLayout.h"
+#include "core/settings/Options.h"
+#include "document/model/TableStructure.h"
+#include "operations/Hyperlinks.h"
+#include "ui/commands/CommandHooks.h"
+#include "ui/commands/CommandIds.h"
+#include "ui/commands/ParamCommands.h"
 
 namespace {
 
@@ -315,6 +321,218 @@ TEST_F(RectangleTest, AltDragSelectsTheSameColumnsOfEachLine) {
     EXPECT_EQ(s.GetItem(i)->StartPos.Offset, 2) << i;
     EXPECT_EQ(s.GetItem(i)->EndPos.Offset, 5) << i;
   }
+}
+
+}  // namespace
+
+namespace {
+
+class HyperlinkClickTest : public EditingWindowTest {
+ public:
+  void TearDown() override {
+    LinkServices() = TLinkServices{};
+    Options.Edit.Flags = SavedFlags;
+    EditingWindowTest::TearDown();
+  }
+  static std::vector<std::string>& Opened() {
+    static std::vector<std::string> opened;
+    return opened;
+  }
+  std::uint32_t SavedFlags = Options.Edit.Flags;
+};
+
+TEST_F(HyperlinkClickTest, AClickFollowsALinkWhereItWasPressedAndCtrlWhenTheOptionAsks) {
+  Opened().clear();
+  LinkServices().OpenTarget = [](const std::string& Target) { Opened().push_back(Target); };
+  OpenText({"Go {\\field{\\*\\fldinst HYPERLINK \"http://example.com/\"}{\\fldrslt web}} or "
+            "{\\field{\\*\\fldinst HYPERLINK \\\\l \"there\"}{\\fldrslt inside} } now",
+            "Filler", "{\\*\\bkmkstart there}Target{\\*\\bkmkend there} text"});
+  const POINT web = PointOf(0, 4), inside = PointOf(0, 12);
+  Options.Edit.Flags &= ~0x8000u;
+  // Pressed and released away from the press: nothing is followed.
+  Mouse(web, TPointerButton::Left, true);
+  Mouse(POINT{web.x + 3, web.y}, TPointerButton::None, false);
+  Mouse(POINT{web.x + 3, web.y}, TPointerButton::Left, false);
+  EXPECT_TRUE(Opened().empty());
+  // A click on the web link opens its target.
+  Headless->AdvanceClock(1000);
+  Click(web);
+  EXPECT_EQ(Opened(), std::vector<std::string>{"http://example.com/"});
+  // A link to a bookmark takes the caret there.
+  Headless->AdvanceClock(1000);
+  Click(inside);
+  EXPECT_EQ(DocPtr->Caret.Par, 2) << Pos();
+  // With "Use Ctrl+Click to follow hyperlink" a plain click only places the caret.
+  Options.Edit.Flags |= 0x8000u;
+  Headless->AdvanceClock(1000);
+  Click(inside);
+  EXPECT_EQ(Pos(), "0:12");
+  Headless->AdvanceClock(1000);
+  Click(inside, MOD_CONTROL_DOWN);
+  EXPECT_EQ(DocPtr->Caret.Par, 2) << "a Ctrl-click follows it and selects no sentence";
+}
+
+TEST_F(HyperlinkClickTest, ACtrlClickOnAnAddressWrittenAsTextOpensIt) {
+  OpenText({"See www.example.com for more"});
+  std::vector<std::string> opened;
+  TCommandHandler recorder;
+  recorder.ExecuteWithParam = [&](TCommandManager&, TCommandId, const TCommandParam* P) { opened.push_back(P->Text); };
+  recorder.IsEnabled = [](TCommandManager&, TCommandId) { return true; };
+  CommandManager().Plug(202500, recorder);
+  CommandHooks().ActiveDoc = [this] { return DocPtr; };
+  Click(PointOf(0, 8), MOD_CONTROL_DOWN);
+  CommandManager().Unplug(202500, 202500);
+  EXPECT_EQ(opened, std::vector<std::string>{"www.example.com"});
+  EXPECT_EQ(Sel(), "") << "no sentence is selected";
+  EXPECT_EQ(Pos(), "0:8");
+}
+
+}  // namespace
+
+namespace {
+
+class TableZoneTest : public EditingWindowTest {
+ public:
+  void OpenTable() {
+    OpenRtf("{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0\\fswiss DejaVu Sans;}}\n"
+            "\\pard\\f0\\fs24 Before\\par\n"
+            "\\trowd\\trleft600\\cellx3000\\cellx6000\\pard\\intbl A1\\cell B1\\cell\\row\n"
+            "\\trowd\\trleft600\\cellx3000\\cellx6000\\pard\\intbl A2\\cell B2\\cell\\row\n"
+            "\\pard After\\par\n}\n");
+  }
+  // The client rectangle of the cell box holding the start of Par.
+  RECT CellRect(std::int32_t Par) {
+    const POINT at = PointOf(Par, 0);
+    TDocHitInfo hit;
+    DocPtr->Form->HitTest(at.x, at.y, hit, 0);
+    EXPECT_NE(hit.Cell, nullptr);
+    if (!hit.Cell) return RECT{};
+    std::int32_t x = 0, y = 0;
+    hit.Cell->GetAbsolutePos(0, 0, x, y);
+    POINT a;
+    DocPtr->Form->DocToClient(POINT{x, y}, a);
+    return RECT{a.x, a.y, a.x + hit.Cell->PixelBounds.Width(), a.y + hit.Cell->PixelBounds.Height()};
+  }
+  std::string Cells() {
+    std::string out;
+    for (std::int32_t i = 0; i < DocPtr->Selection->GetCount(); ++i) {
+      const TFragment& f = *DocPtr->Selection->GetItem(i);
+      out += (out.empty() ? "" : " ") + Text(f.StartPos.Par);
+    }
+    return out;
+  }
+};
+
+TEST_F(TableZoneTest, ZonesSelectCellsColumnsAndRowsAndADragGrowsTheBlock) {
+  OpenTable();
+  const std::int32_t a1 = 1, b1 = 2, a2 = 4, b2 = 5;
+  ASSERT_EQ(Text(a1), "A1");
+  ASSERT_EQ(Text(b2), "B2");
+  const RECT ra1 = CellRect(a1), rb1 = CellRect(b1), ra2 = CellRect(a2);
+  struct TCase {
+    const char* What;
+    POINT At;
+    const char* Cells;
+    std::int32_t Cursor;
+  } cases[] = {
+      {"the strip inside a cell's left edge", {ra1.left + 3, (ra1.top + ra1.bottom) / 2}, "A1", 46},
+      {"the strip inside a first-row cell's top", {(rb1.left + rb1.right) / 2, rb1.top + 2}, "B1 B2", 50},
+      {"left of a row", {ra2.left - 8, (ra2.top + ra2.bottom) / 2}, "A2", 11},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.What);
+    Headless->AdvanceClock(1000);
+    MoveTo(c.At);
+    EXPECT_EQ(DocPtr->Form->ReadCursor(), c.Cursor);
+    Click(c.At);
+    EXPECT_EQ(Cells(), c.Cells);
+  }
+  EXPECT_EQ(Sel(), "4:0-5:3") << "the whole row";
+  // From A1's zone dragged into B2: the four cells.
+  Headless->AdvanceClock(1000);
+  Mouse(POINT{ra1.left + 3, (ra1.top + ra1.bottom) / 2}, TPointerButton::Left, true);
+  const POINT inB2 = PointOf(b2, 1);
+  Mouse(inB2, TPointerButton::None, false);
+  Mouse(inB2, TPointerButton::Left, false);
+  // Each row's two cells make one range.
+  EXPECT_EQ(Cells(), "A1 A2");
+  EXPECT_EQ(Sel(), "1:0-5:3");
+  EXPECT_TRUE(IsWholeCellsFragment(*DocPtr, *DocPtr->Selection));
+  (void)a2;
+}
+
+}  // namespace
+
+namespace {
+
+class MouseToolTest : public EditingWindowTest {
+ public:
+  void TearDown() override {
+    CommandHooks().State = nullptr;
+    for (TCommandId id : {TCommandId(12500), TCommandId(cmParamZoomStep)}) CommandManager().Unplug(id, id);
+    EditingWindowTest::TearDown();
+  }
+  void UseTool(std::int32_t Tool) {
+    CommandHooks().State = [Tool](TShellState S) { return S == TShellState::MouseTool ? Tool : 0; };
+    CommandHooks().ActiveDoc = [this] { return DocPtr; };
+  }
+};
+
+TEST_F(MouseToolTest, TheHandDragsThePageAndTheGlassZoomsAtThePoint) {
+  std::vector<std::string> pars(80, "Line of text");
+  OpenText(pars);
+  UseTool(1);
+  const std::int32_t top = DocPtr->ViewOrigin.Y;
+  const POINT from{300, 400};
+  Mouse(from, TPointerButton::Left, true);
+  EXPECT_EQ(DocPtr->Form->ReadCursor(), 18) << "the grabbing hand";
+  Mouse(POINT{from.x, from.y - 120}, TPointerButton::None, false);
+  Mouse(POINT{from.x, from.y - 120}, TPointerButton::Left, false);
+  EXPECT_EQ(DocPtr->ViewOrigin.Y, top + 120) << "the page follows the hand";
+  EXPECT_EQ(DocPtr->Form->State & dwsPanning, 0u);
+  EXPECT_EQ(Pos(), "0:0") << "the caret stays";
+
+  struct TZoom {
+    bool In;
+    std::int32_t Step;
+    TDocPoint Anchor;
+  };
+  std::vector<TZoom> zooms;
+  TCommandHandler recorder;
+  recorder.ExecuteWithParam = [&](TCommandManager&, TCommandId, const TCommandParam* P) {
+    zooms.push_back({P->ZoomIn, P->Value, P->Anchor});
+  };
+  recorder.IsEnabled = [](TCommandManager&, TCommandId) { return true; };
+  CommandManager().Plug(cmParamZoomStep, recorder);
+  UseTool(3);
+  Headless->AdvanceClock(1000);
+  Click(POINT{200, 150});
+  Headless->AdvanceClock(1000);
+  Click(POINT{220, 150}, MOD_CONTROL_DOWN);
+  ASSERT_EQ(zooms.size(), 2u);
+  EXPECT_TRUE(zooms[0].In);
+  EXPECT_EQ(zooms[0].Step, 25);
+  EXPECT_EQ(zooms[1].Step, 10) << "Ctrl: the small step";
+  POINT at;
+  DocPtr->Form->ClientToDoc(POINT{200, 150}, at);
+  EXPECT_EQ(zooms[0].Anchor.X, at.x);
+  EXPECT_EQ(zooms[0].Anchor.Y, at.y);
+}
+
+TEST_F(MouseToolTest, TheHighlighterMarksWhatTheMouseSelectsAndLetsGo) {
+  OpenText({"Alpha beta gamma"});
+  std::vector<std::string> ran;
+  TCommandHandler recorder;
+  recorder.Execute = [&](TCommandManager&, TCommandId) { ran.push_back(Sel() + " " + std::to_string(DocPtr->UndoNameOverride)); };
+  recorder.IsEnabled = [](TCommandManager&, TCommandId) { return true; };
+  CommandManager().Plug(12500, recorder);
+  UseTool(4);
+  Mouse(PointOf(0, 6), TPointerButton::Left, true);
+  Mouse(PointOf(0, 10), TPointerButton::None, false);
+  Mouse(PointOf(0, 10), TPointerButton::Left, false);
+  EXPECT_EQ(ran, std::vector<std::string>{"0:6-0:10 11"}) << "under the highlighter's undo name";
+  EXPECT_EQ(Sel(), "") << "the selection is let go";
+  EXPECT_EQ(DocPtr->UndoNameOverride, NoUndoNameOverride);
 }
 
 }  // namespace

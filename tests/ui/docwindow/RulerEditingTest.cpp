@@ -526,3 +526,20 @@ TEST_F(RulerLogicTest, VerticalRulerWhileHeadersAreEditedOrWhiteSpaceIsHidden) {
   s.HideWhiteSpace = s.PrintPreview = true;
   EXPECT_EQ(ComputeRulerGeometry(s, true, 96).TextStart, 106);
 }
+
+TEST_F(RulerWindowTest, ARulerAskedToPaintWhileAnOperationRunsLeavesARepaintDue) {
+  Open();
+  TRuler* r = Ruler();
+  ASSERT_TRUE(r->Visible);
+  r->Rendered = false;
+  DocPtr->SetFlag(mfOperationRunning, true);
+  DocPtr->SetFlag(mfPaintRequested, false);
+  r->Invalidate();
+  PumpPendingMessages();
+  EXPECT_TRUE(DocPtr->Flag(mfPaintRequested));
+  EXPECT_FALSE(r->Rendered) << "nothing read from the document";
+  DocPtr->SetFlag(mfOperationRunning, false);
+  r->Invalidate();
+  PumpPendingMessages();
+  EXPECT_TRUE(r->Rendered);
+}

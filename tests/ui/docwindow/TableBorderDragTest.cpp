@@ -198,3 +198,111 @@ TEST_F(TableBorderDragTest, TheMoveHandleMovesTheTableSideways) {
   d->UndoStep(true);
   EXPECT_EQ(Edges(d), original);
 }
+
+namespace {
+
+// The client point in the middle of the size handle of the table under the mouse.
+POINT sizeHandleOf(TDoc* D) {
+  TTableBox* table = GetDocLayout(*D).CurrentTable;
+  EXPECT_NE(table, nullptr);
+  if (!table) return POINT{};
+  const TBoxRect& m = table->SizeHandleRect;
+  std::int32_t x = 0, y = 0;
+  table->GetAbsolutePos(m.Left + m.Width() / 2, m.Top + m.Height() / 2, x, y);
+  POINT handle;
+  D->Form->DocToClient(POINT{x, y}, handle);
+  return handle;
+}
+
+std::vector<std::int32_t> rowHeights(TDoc* D) {
+  TList list;
+  TFragment range;
+  GetTableRows(*D, 1, list, range);
+  std::vector<std::int32_t> out;
+  for (std::int32_t i = 0; i < list.Count; ++i) out.push_back(list.Get<TTableRow>(i)->Values[trHeight]);
+  return out;
+}
+
+}  // namespace
+
+TEST_F(TableBorderDragTest, TheSizeHandleScalesTheTableWithinItsLimits) {
+  TDoc* d = OpenTable();
+  const auto original = Edges(d);
+  const POINT inA = PointOf(1, 0);
+  Mouse(POINT{inA.x + 5, inA.y}, TPointerButton::None, false);
+  const POINT handle = sizeHandleOf(d);
+  Mouse(handle, TPointerButton::None, false);
+  EXPECT_EQ(d->Form->ReadCursor(), 4) << "the diagonal resize cursor";
+
+  // Right and down: the cells widen alike, the left edge stays, the rows get taller.
+  const std::int32_t history = d->HistoryIndex;
+  Mouse(handle, TPointerButton::Left, true);
+  ASSERT_TRUE(d->Form->State & dwsBorderDrag);
+  Mouse(POINT{handle.x + 60, handle.y + 30}, TPointerButton::None, false);
+  Mouse(POINT{handle.x + 60, handle.y + 30}, TPointerButton::Left, false);
+  EXPECT_EQ(d->HistoryIndex, history + 1) << "one undo step";
+  const auto wider = Edges(d);
+  for (std::size_t r = 0; r < wider.size(); ++r) {
+    EXPECT_EQ(wider[r][0], original[r][0]);
+    const std::int32_t w = wider[r][1] - wider[r][0];
+    EXPECT_GT(w, 1150) << "60 pixels spread over four cells";
+    for (std::size_t e = 1; e < wider[r].size(); ++e) EXPECT_NEAR(wider[r][e] - wider[r][e - 1], w, 2);
+  }
+  const std::vector<std::int32_t> taller = rowHeights(d);
+  ASSERT_EQ(taller.size(), 2u);
+  for (std::int32_t h : taller) EXPECT_GT(h, 300) << "an automatic row becomes at least this high";
+  d->UndoStep(true);
+  EXPECT_EQ(Edges(d), original);
+  EXPECT_EQ(rowHeights(d), (std::vector<std::int32_t>{0, 0}));
+
+  // Far up and left: every cell keeps 180 twips, the table 180 twips of height.
+  Headless->AdvanceClock(1000);  // no double click
+  Mouse(POINT{inA.x + 5, inA.y}, TPointerButton::None, false);
+  const POINT again = sizeHandleOf(d);
+  Mouse(again, TPointerButton::None, false);
+  Mouse(again, TPointerButton::Left, true);
+  Mouse(POINT{again.x - 600, again.y - 400}, TPointerButton::None, false);
+  Mouse(POINT{again.x - 600, again.y - 400}, TPointerButton::Left, false);
+  const auto narrow = Edges(d);
+  for (const auto& row : narrow)
+    for (std::size_t e = 1; e < row.size(); ++e) {
+      EXPECT_GE(row[e] - row[e - 1], 170);
+      EXPECT_LE(row[e] - row[e - 1], 260);
+    }
+  for (std::int32_t h : rowHeights(d)) EXPECT_GE(h, 180);
+}
+
+TEST_F(TableBorderDragTest, TheBottomOfAVerticalMergeDragsTheMergesLastRow) {
+  // The first column merged over two rows.
+  TDoc* d = OpenRtf("{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0\\fswiss DejaVu Sans;}}\n\\pard\\f0 Before\\par\n"
+                    "\\trowd\\clvmgf\\cellx2000\\cellx4000\\pard\\intbl Merged\\cell Top\\cell\\row\n"
+                    "\\trowd\\clvmrg\\cellx2000\\cellx4000\\pard\\intbl \\cell Low\\cell\\row\n"
+                    "\\pard After\\par}\n");
+  std::int32_t low = -1;
+  for (std::int32_t p = 0; p < d->GetParCount(); ++p)
+    if (Text(p) == "Low") low = p;
+  ASSERT_GT(low, 1);
+  // The bottom of the merged cell's box, where the mouse finds its border.
+  const POINT inMerged = PointOf(1, 1);
+  TDocHitInfo hit;
+  d->Form->HitTest(inMerged.x, inMerged.y, hit, 0);
+  ASSERT_NE(hit.Cell, nullptr);
+  std::int32_t x = 0, y = 0;
+  hit.Cell->GetAbsolutePos(0, 0, x, y);
+  // The bottom of the "Low" row: the merge ends there.
+  const POINT inLow = PointOf(low, 1);
+  TDocHitInfo lowHit;
+  d->Form->HitTest(inLow.x, inLow.y, lowHit, 0);
+  ASSERT_NE(lowHit.Cell, nullptr);
+  std::int32_t lx = 0, ly = 0;
+  lowHit.Cell->GetAbsolutePos(0, 0, lx, ly);
+  POINT bottom;
+  d->Form->DocToClient(POINT{x + 20, ly + lowHit.Cell->PixelBounds.Height() - 1}, bottom);
+  Mouse(bottom, TPointerButton::None, false);
+  Mouse(bottom, TPointerButton::Left, true);
+  ASSERT_TRUE(d->Form->State & dwsBorderDrag);
+  Mouse(POINT{bottom.x, bottom.y + 40}, TPointerButton::None, false);
+  Mouse(POINT{bottom.x, bottom.y + 40}, TPointerButton::Left, false);
+  EXPECT_EQ(GetTableRow(*d, 1)->Values[trHeight], 0) << "the merge's first row keeps its height";
+  EXPECT_GT(GetTableRow(*d, low)->Values[trHeight], 600) << "its last row takes the drag";
+}

@@ -3,6 +3,8 @@
 #include "tests/ui/docwindow/EditingFixture.h"
 
 #include "document/history/Dispatcher.h"
+#include "document/model/TableStructure.h"
+#include "operations/Bookmarks.h"
 #include "ui/commands/UndoCommands.h"
 
 namespace {
@@ -48,6 +50,24 @@ TEST_F(TypingTest, CommittedTextIsInsertedByWholeCharacters) {
   Undo();
   EXPECT_EQ(Wide(0).find(u'\xD83D') == std::u16string::npos || Wide(0).find(u"\U0001F600") != std::u16string::npos,
             true);
+}
+
+TEST_F(TypingTest, CommittedTextAfterAHotKeyWithoutACharacterKeepsItsFirstCharacter) {
+  OpenText({""});
+  // F6 runs a command and makes no character; committed text has no key-down.
+  int ran = 0;
+  TCommandHandler counter;
+  counter.Execute = [&](TCommandManager&, TCommandId) { ++ran; };
+  CommandManager().Plug(3740, counter);
+  const THotKeyCode f6 = MakeHotKey(0, VK_F6);
+  HotKeyManager().AddCommandHotKey(3740, f6);
+  Key(XKB_KEY_F6);
+  HotKeyManager().DeleteOverride(3740);
+  CommandManager().Unplug(3740, 3740);
+  ASSERT_EQ(ran, 1);
+  Headless->PostText(Surface(), u"Hello");
+  Run();
+  EXPECT_EQ(Text(0), "Hello");
 }
 
 TEST_F(TypingTest, KeysTypeTheirCharactersWithSounds) {
@@ -155,6 +175,89 @@ TEST_F(AutoCorrectTypingTest, WordEndingCharactersRunAutoCorrectAndProofingHears
   Key(XKB_KEY_apostrophe);
   EXPECT_EQ(corrections, (std::vector<std::uint8_t>{' ', '\''}));
   EXPECT_EQ(typed, u"a b'");
+}
+
+}  // namespace
+
+namespace {
+
+class SeveralPlacesTypingTest : public TypingTest {
+ public:
+  void SetUp() override {
+    TypingTest::SetUp();
+    RegisterBookmarkWorkers();
+  }
+  void TearDown() override {
+    SetOperationWorker(okInsertField, nullptr);
+    TypingTest::TearDown();
+  }
+  void SelectRanges(const std::vector<TFragment>& Ranges) {
+    DocPtr->Selection->Clear();
+    DocPtr->Selection->SetCount(static_cast<std::int32_t>(Ranges.size()));
+    for (std::size_t i = 0; i < Ranges.size(); ++i) *DocPtr->Selection->GetItem(static_cast<std::int32_t>(i)) = Ranges[i];
+    DocPtr->SelectionAnchor = Ranges.front().StartPos;
+  }
+};
+
+TEST_F(SeveralPlacesTypingTest, EachCharacterGoesInAtEveryRangeAndUndoesInOneStep) {
+  OpenText({"one two three four", "five six"});
+  // "two", "four" and "six".
+  SelectRanges({{{0, 4, 0, 0}, {0, 7, 0, 0}}, {{0, 14, 0, 0}, {0, 18, 0, 0}}, {{1, 5, 0, 0}, {1, 8, 0, 0}}});
+  Key(XKB_KEY_X);
+  EXPECT_EQ(Text(0), "one X three X");
+  EXPECT_EQ(Text(1), "five X");
+  Key(XKB_KEY_y);
+  EXPECT_EQ(Text(0), "one Xy three Xy");
+  EXPECT_EQ(Text(1), "five Xy");
+  EXPECT_EQ(Pos(), "0:6") << "the caret follows the first place";
+  Undo();
+  EXPECT_EQ(Text(0), "one X three X");
+  EXPECT_EQ(Text(1), "five X");
+  Undo();
+  EXPECT_EQ(Text(0), "one two three four") << "the first character took the ranges with it";
+  EXPECT_EQ(Text(1), "five six");
+}
+
+TEST_F(SeveralPlacesTypingTest, RangesAddedByCtrlDragsAreTypedOverTogether) {
+  OpenText({"one two three four"});
+  // "two" by a drag, then "four" by a Ctrl-drag.
+  Mouse(PointOf(0, 4), TPointerButton::Left, true);
+  Mouse(PointOf(0, 7), TPointerButton::None, false);
+  Mouse(PointOf(0, 7), TPointerButton::Left, false);
+  Headless->AdvanceClock(1000);
+  Mouse(PointOf(0, 14), TPointerButton::Left, true, MOD_CONTROL_DOWN);
+  Mouse(PointOf(0, 18), TPointerButton::None, false, MOD_CONTROL_DOWN);
+  Mouse(PointOf(0, 18), TPointerButton::Left, false, MOD_CONTROL_DOWN);
+  ASSERT_EQ(DocPtr->Selection->GetCount(), 2);
+  EXPECT_EQ(Sel(), "0:4-0:18");
+  Key(XKB_KEY_X);
+  EXPECT_EQ(Text(0), "one X three X");
+}
+
+TEST_F(SeveralPlacesTypingTest, ANavigationKeyEndsTypingAtSeveralPlaces) {
+  OpenText({"one two three four"});
+  SelectRanges({{{0, 4, 0, 0}, {0, 7, 0, 0}}, {{0, 14, 0, 0}, {0, 18, 0, 0}}});
+  Key(XKB_KEY_X);
+  ASSERT_EQ(Text(0), "one X three X");
+  Key(XKB_KEY_Left);
+  Key(XKB_KEY_z);
+  EXPECT_EQ(Text(0), "one zX three X");
+}
+
+TEST_F(SeveralPlacesTypingTest, TypingOverWholeCellsTypesInEachCell) {
+  OpenRtf("{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0\\fswiss DejaVu Sans;}}\n"
+          "\\trowd\\cellx3000\\cellx6000\\pard\\intbl\\f0\\fs24 Alpha\\cell Beta\\cell\\row\n"
+          "\\pard After\\par\n}\n");
+  // Both cells, selected as cells.
+  TFragment first, second;
+  GetCellRange(*DocPtr, 0, first);
+  GetCellRange(*DocPtr, 1, second);
+  SelectRanges({first, second});
+  ASSERT_TRUE(IsWholeCellsFragment(*DocPtr, *DocPtr->Selection));
+  Key(XKB_KEY_q);
+  EXPECT_EQ(Text(0), "q");
+  EXPECT_EQ(Text(1), "q");
+  EXPECT_TRUE(IsParInTable(*DocPtr, 1)) << "the cells stay";
 }
 
 }  // namespace

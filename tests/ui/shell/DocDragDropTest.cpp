@@ -422,8 +422,9 @@ TEST_F(DocDragDropTest, ADraggedPictureOffersRichTextAndABitmapButNoText) {
   ASSERT_TRUE(IsObjectSelected(*a));
   const auto s = Surface();
   readOut.reset();
-  Headless->PostMouse(s, from.x + 4, from.y, TPointerButton::Left, true);
-  Headless->PostMouse(s, from.x + 7, from.y);
+  // Pressed in the picture's middle, away from its resize handles.
+  Headless->PostMouse(s, from.x + 20, from.y - 15, TPointerButton::Left, true);
+  Headless->PostMouse(s, from.x + 23, from.y - 15);
   Run();
   Headless->PostMouse(s, 1100, from.y);
   SetTimer(nullptr, 0, 10, otherProgramCopies);
