@@ -203,6 +203,8 @@ void InstallCommandShellHooks() {
     std::u16string date;
     Utf8ToWide(now.substr(0, 10), date);
     return date;
+  };
+
   // Several dragged ranges are written as one text through a working copy, as a copy does.
   EditingServices().FragmentsAsRtf = [](TDoc& Doc, const TCompoundFragment& Fragments, std::uint8_t TableKind,
                                         bool, TMemory& Rtf) {
