@@ -6,7 +6,6 @@
 #include <cstring>
 #include <memory>
 #include <sstream>
-#include <vector>
 #include <strings.h>
 
 #include "core/Exceptions.h"
@@ -617,15 +616,12 @@ struct TStoryBody {
     r.doc.Pars = saved;
     r.c.CurrentPar = savedPar;
     if (!body) return;
-    std::vector<TPar*> dropped;
     for (std::int32_t i = 0; i < body->Count; ++i) {
       if (Story)
         Story->Add(body->GetItem(i));
       else
-        dropped.push_back(body->Get<TPar>(i));
+        ReleasePar(body->Get<TPar>(i));
     }
-    // A story left unfinished (a broken file) goes with the fields begun in it.
-    if (!dropped.empty()) ReleaseLoadedPars(r.c, dropped);
     delete body;
     body = nullptr;
   }
