@@ -431,8 +431,21 @@ void TRenumbering::buildLabel(std::int32_t Index, TPar& Par, const TListLevel& D
   }
 }
 
+// A run reads three places of every paragraph (its format, its label link
+// and its content), which lie apart in memory; asking for them some
+// paragraphs ahead keeps a long run from waiting on memory at each one.
+void prefetchParagraph(const TPar* Par) {
+  __builtin_prefetch(&Par->ParFormat);
+  __builtin_prefetch(&Par->Content);
+  __builtin_prefetch(&Par->LabelPar);
+}
+
 void TRenumbering::Run() {
-  for (std::int32_t i = 0; i < Doc.GetParCount(); ++i) {
+  constexpr std::int32_t ahead = 8;
+  const std::int32_t count = Doc.GetParCount();
+  for (std::int32_t i = 0; i < count; ++i) {
+    if (i + ahead < count) prefetchParagraph(Doc.GetPar(i + ahead));
+    if (i + ahead / 2 < count) __builtin_prefetch(Doc.GetPar(i + ahead / 2)->Content.Data);
     TPar* par = Doc.GetPar(i);
     const TAutoList* list = par->GetList();
     std::int32_t level = par->ParFormat.ListLevel;
