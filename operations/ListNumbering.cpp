@@ -4,6 +4,11 @@
 // newest numbered paragraph of each level in the run so far), so a run is
 // linear in the number of paragraphs: the number a backward search through
 // the list's earlier paragraphs would give follows from those nine entries.
+// Each list paragraph keeps a digest of everything its label was built from
+// (number text, format at its mark, indents, tab table, the level's label
+// settings); a label whose digest is unchanged is left as it is without its
+// label paragraph being read, so a run after an edit reads little more than
+// each paragraph's format and content.
 #include "operations/ListNumbering.h"
 
 #include <algorithm>
