@@ -144,7 +144,12 @@ void makeEnvelope(TDoc& Doc, const std::string& Address, const std::string& Retu
     InputText(Doc, sectionBreak, 0);
     Doc.PopFlags(2);
     std::array<TField*, HeaderFooterCount> links{};
-    for (auto& link : links) link = InsertHeaderFooterPiece(Doc);
+    // Empty headers and footers one point high, so that they take no room on the envelope.
+    for (auto& link : links) {
+      link = InsertHeaderFooterPiece(Doc, 2);
+      TFragment range = link->Range;
+      ApplyParFormat(Doc, nullptr, &range, DefaultParFormat);
+    }
     Doc.Caret = caret;
     Doc.SetFlag(mfCaretOwnFormat, false);
     Doc.UpdateSectionBounds();

@@ -107,7 +107,8 @@ bool hyphenatePar(TDoc& Doc, std::int32_t Par, std::int32_t From, std::int32_t T
         ++To;
       }
     }
-    offset = S + word.LineLength + 1;
+    // Always forward, even when the query answers for a line before the offset.
+    offset = std::max(offset + 1, S + word.LineLength + 1);
   }
   return true;
 }

@@ -4,12 +4,17 @@
 // newest numbered paragraph of each level in the run so far), so a run is
 // linear in the number of paragraphs: the number a backward search through
 // the list's earlier paragraphs would give follows from those nine entries.
+// Each list paragraph keeps a digest of everything its label was built from
+// (number text, format at its mark, indents, tab table, the level's label
+// settings); a label whose digest is unchanged is left as it is without its
+// label paragraph being read, so a run after an edit reads little more than
+// each paragraph's format and content.
 #include "operations/ListNumbering.h"
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <climits>
-#include <cstdio>
 #include <unordered_map>
 #include <vector>
 
@@ -36,9 +41,16 @@ std::u16string ascii(const std::string& S) { return std::u16string(S.begin(), S.
 
 // Appends the decimal digits of N.
 void appendDecimal(std::u16string& Out, std::int64_t N) {
-  char digits[24];
-  const int n = std::snprintf(digits, sizeof digits, "%lld", static_cast<long long>(N));
-  for (int i = 0; i < n; ++i) Out.push_back(static_cast<char16_t>(digits[i]));
+  char16_t digits[24];
+  std::size_t n = 0;
+  // Counted in unsigned: the magnitude of INT64_MIN does not fit a signed value.
+  std::uint64_t magnitude = N < 0 ? 0 - static_cast<std::uint64_t>(N) : static_cast<std::uint64_t>(N);
+  do {
+    digits[n++] = static_cast<char16_t>(u'0' + magnitude % 10);
+    magnitude /= 10;
+  } while (magnitude);
+  if (N < 0) Out.push_back(u'-');
+  while (n) Out.push_back(digits[--n]);
 }
 
 std::u16string decimal(std::int64_t N) {
@@ -54,14 +66,18 @@ std::int64_t plusOne(std::int64_t N) { return N == INT64_MAX ? N : N + 1; }
 // The character format in force at the paragraph mark (the last character).
 TCharFormat formatAtEnd(const TPar& Par) {
   TCharFormat format = DefaultCharFormat, atLast = DefaultCharFormat;
+  // The format is copied only when a format record follows a character.
+  bool character = false;
   for (TContentCursor k(Par.Content); !k.AtEnd(); k.Next()) {
     if (k.AtRecord() && k.IsFormatRecord()) {
+      if (character) atLast = format;
+      character = false;
       ApplyFormatRecord(format, k.Code(), k.Value());
     } else {
-      atLast = format;
+      character = true;
     }
   }
-  return atLast;
+  return character ? format : atLast;
 }
 
 std::u16string roman(std::int64_t N) {
@@ -105,6 +121,13 @@ struct TLevelEntry {
 };
 using TListRun = std::array<TLevelEntry, ListLevelCount>;
 
+// A list's state during a run: its levels' running numbers and, once worked
+// out, the digests of what its levels give their labels (0 not yet).
+struct TListState {
+  TListRun Levels;
+  std::array<std::uint64_t, ListLevelCount> LevelKeys{};
+};
+
 std::int64_t newestAbove(const TListRun& Run, std::int32_t Level) {
   std::int64_t seq = -1;
   for (std::int32_t l = 0; l < Level; ++l) seq = std::max(seq, Run[static_cast<std::size_t>(l)].Seq);
@@ -146,10 +169,15 @@ class TRenumbering {
  public:
   explicit TRenumbering(TDoc& ADoc) : Doc(ADoc) {}
   void Run();
+  // A label was built anew or emptied during the run.
+  bool LabelsChanged = false;
 
  private:
   TDoc& Doc;
-  std::unordered_map<const TAutoList*, TListRun> Runs;
+  std::unordered_map<const TAutoList*, TListState> Runs;
+  // The list of the previous item and its state (lists come in runs).
+  const TAutoList* LastList = nullptr;
+  TListState* LastState = nullptr;
   std::int64_t Seq = 0;
   // Buffers kept across paragraphs.
   std::u16string Text, Shown;
@@ -157,17 +185,24 @@ class TRenumbering {
 
   void dropLabel(std::int32_t Index, TPar& Par);
   void numberPar(std::int32_t Index, TPar& Par, const TAutoList& List, std::int32_t E);
-  void buildContent(TPar& Par, TPar& Label, const TListLevel& D, const std::u16string& Text, TMemory& Content);
+  void buildLabel(std::int32_t Index, TPar& Par, const TListLevel& D, const TCharFormat& Base);
+  std::uint64_t levelKey(const TListLevel& D) const;
+  std::uint64_t labelKey(const TPar& Par, std::uint64_t LevelKey, const std::u16string& Text,
+                         const TCharFormat& Base) const;
+  void buildContent(const TCharFormat& Base, TPar& Label, const TListLevel& D, const std::u16string& Text,
+                    TMemory& Content);
   void layOut(std::int32_t Index, TPar& Par, TPar& Label, const TListLevel& D, bool Empty);
   void noteChanged(std::int32_t Index, TPar& Par);
 };
 
 void TRenumbering::noteChanged(std::int32_t Index, TPar& Par) {
+  LabelsChanged = true;
   Doc.NotePostActionPar(Index);
   Par.RebuildLines(false, 0);
 }
 
 void TRenumbering::dropLabel(std::int32_t Index, TPar& Par) {
+  Par.LabelKey = 0;
   TPar* label = Par.LabelPar;
   if (!label || label->Content.Size == 0) return;
   setContent(*label, TMemory());
@@ -176,9 +211,65 @@ void TRenumbering::dropLabel(std::int32_t Index, TPar& Par) {
   noteChanged(Index, Par);
 }
 
-void TRenumbering::buildContent(TPar& Par, TPar& Label, const TListLevel& D, const std::u16string& Text,
+// Mixes values into a 64-bit digest.
+class TKeyMixer {
+ public:
+  void Add(std::uint64_t V) { H = std::rotl(H ^ V, 23) * 0x9E3779B97F4A7C15ull; }
+  void Add2(std::int32_t A, std::int32_t B) {
+    Add(static_cast<std::uint64_t>(static_cast<std::uint32_t>(A)) << 32 | static_cast<std::uint32_t>(B));
+  }
+  std::uint64_t Digest() const {
+    std::uint64_t z = H;
+    z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
+    z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
+    return z ^ (z >> 31);
+  }
+
+ private:
+  std::uint64_t H = 0x243F6A8885A308D3ull;
+};
+
+// What a label takes from its level: label format, follow character,
+// alignment, bullet or number, picture bullet.
+std::uint64_t TRenumbering::levelKey(const TListLevel& D) const {
+  TKeyMixer m;
+  for (int f = 0; f + 1 < CharFormatFieldCount; f += 2) m.Add2(D.LabelCharFormat.Field(f), D.LabelCharFormat.Field(f + 1));
+  if (CharFormatFieldCount % 2) m.Add2(D.LabelCharFormat.Field(CharFormatFieldCount - 1), 0);
+  m.Add(static_cast<std::uint64_t>(D.Follow) | static_cast<std::uint64_t>(D.LabelAlignment) << 8 |
+        static_cast<std::uint64_t>(IsBulletNumberStyle(D.NumberStyle)) << 16);
+  m.Add2(D.PictureBullet, Doc.LayoutPpi);
+  if (D.PictureBullet) {
+    const TDocObject* picture = Doc.Refs.GetAs<TDocObject>(D.PictureBullet);
+    m.Add(reinterpret_cast<std::uintptr_t>(picture));
+    if (picture && picture->Params) m.Add(static_cast<std::uint32_t>(picture->Params->Height));
+  }
+  return m.Digest();
+}
+
+// Everything a label's content and layout follow from, as a digest (never
+// 0, which stands for no key).
+std::uint64_t TRenumbering::labelKey(const TPar& Par, std::uint64_t LevelKey, const std::u16string& Text,
+                                     const TCharFormat& Base) const {
+  TKeyMixer m;
+  m.Add(LevelKey);
+  m.Add(Text.size());
+  std::uint64_t chars = 0;
+  for (std::size_t i = 0; i < Text.size(); ++i) {
+    chars = chars << 16 | Text[i];
+    if (i % 4 == 3) m.Add(chars);
+  }
+  m.Add(chars);
+  for (int f = 0; f + 1 < CharFormatFieldCount; f += 2) m.Add2(Base.Field(f), Base.Field(f + 1));
+  if (CharFormatFieldCount % 2) m.Add2(Base.Field(CharFormatFieldCount - 1), 0);
+  m.Add2(Par.ParFormat.LeftIndent, Par.ParFormat.FirstIndent);
+  m.Add(static_cast<std::uint32_t>(Par.ParFormat.TabTable));
+  const std::uint64_t key = m.Digest();
+  return key ? key : 1;
+}
+
+void TRenumbering::buildContent(const TCharFormat& Base, TPar& Label, const TListLevel& D, const std::u16string& Text,
                                 TMemory& Content) {
-  TCharFormat base = formatAtEnd(Par);
+  TCharFormat base = Base;
   base.Underline = 0;
   const bool bullet = IsBulletNumberStyle(D.NumberStyle);
   if (bullet) {
@@ -192,11 +283,9 @@ void TRenumbering::buildContent(TPar& Par, TPar& Label, const TListLevel& D, con
   if (picture) {
     const std::int32_t size = D.LabelCharFormat.Size != FormatUnset ? D.LabelCharFormat.Size : base.Size;
     const std::int64_t fontPx = static_cast<std::int64_t>(std::max(0, size)) * Doc.LayoutPpi / 144;
-    std::int64_t picturePx = 0;
-    if (picture->Params) {
-      const std::int32_t scale = picture->Params->ScaleY > 0 ? picture->Params->ScaleY : 100;
-      picturePx = static_cast<std::int64_t>(picture->Params->Height) * scale / 100 * Doc.LayoutPpi / 1440;
-    }
+    // The label's scale replaces the picture's own, so it is taken of the picture's unscaled height.
+    const std::int64_t picturePx =
+        picture->Params ? static_cast<std::int64_t>(picture->Params->Height) * Doc.LayoutPpi / 1440 : 0;
     Label.LabelPictureScale =
         picturePx > 0 ? static_cast<std::int32_t>(std::min<std::int64_t>(fontPx * 100 / picturePx * 85 / 100, 10000))
                       : 100;
@@ -276,7 +365,11 @@ void TRenumbering::layOut(std::int32_t Index, TPar& Par, TPar& Label, const TLis
 
 void TRenumbering::numberPar(std::int32_t Index, TPar& Par, const TAutoList& List, std::int32_t E) {
   const TListLevel& D = List.LevelDefs[static_cast<std::size_t>(E)];
-  TListRun& run = Runs[&List];
+  if (&List != LastList) {
+    LastList = &List;
+    LastState = &Runs[&List];
+  }
+  TListRun& run = LastState->Levels;
   std::int64_t number = D.StartAt;
   // The level text with every placeholder replaced, scanned from its end.
   Text.clear();
@@ -303,6 +396,21 @@ void TRenumbering::numberPar(std::int32_t Index, TPar& Par, const TAutoList& Lis
   std::reverse(Text.begin(), Text.end());
   if (D.PictureBullet && Doc.Refs.GetAs<TDocObject>(D.PictureBullet)) Text = u"\x000A";
 
+  const bool hasContent = !(Text.empty() && D.Follow == ListFollowNothing);
+  const TCharFormat base = hasContent ? formatAtEnd(Par) : DefaultCharFormat;
+  // A label whose inputs are those it was built from stays as it is; its
+  // label paragraph is not even read.
+  std::uint64_t& levelDigest = LastState->LevelKeys[static_cast<std::size_t>(E)];
+  if (!levelDigest) levelDigest = levelKey(D) | 1;
+  const std::uint64_t key = labelKey(Par, levelDigest, Text, base);
+  if (!Par.LabelPar || Par.LabelKey != key) buildLabel(Index, Par, D, base);
+  Par.LabelKey = key;
+  Par.ListEffectiveLevel = E;
+  Par.ListNumber = number;
+  run[static_cast<std::size_t>(E)] = TLevelEntry{Seq++, number};
+}
+
+void TRenumbering::buildLabel(std::int32_t Index, TPar& Par, const TListLevel& D, const TCharFormat& Base) {
   if (!Par.LabelPar) {
     TPar* label = AllocPar(&Doc, &Doc.Refs);
     label->Flags |= ParIsLabel;
@@ -315,7 +423,7 @@ void TRenumbering::numberPar(std::int32_t Index, TPar& Par, const TAutoList& Lis
   TPar& label = *Par.LabelPar;
   label.LabelOwner = &Par;
   Content.SetSize(0);
-  if (!(Text.empty() && D.Follow == ListFollowNothing)) buildContent(Par, label, D, Text, Content);
+  if (!(Text.empty() && D.Follow == ListFollowNothing)) buildContent(Base, label, D, Text, Content);
   const bool same = Content.View() == label.Content.View() &&
                     label.ParFormat.LeftIndent == Par.ParFormat.LeftIndent &&
                     label.ParFormat.FirstIndent == Par.ParFormat.FirstIndent &&
@@ -326,13 +434,23 @@ void TRenumbering::numberPar(std::int32_t Index, TPar& Par, const TAutoList& Lis
     layOut(Index, Par, label, D, Content.Size == 0);
     noteChanged(Index, Par);
   }
-  Par.ListEffectiveLevel = E;
-  Par.ListNumber = number;
-  run[static_cast<std::size_t>(E)] = TLevelEntry{Seq++, number};
+}
+
+// A run reads three places of every paragraph (its format, its label link
+// and its content), which lie apart in memory; asking for them some
+// paragraphs ahead keeps a long run from waiting on memory at each one.
+void prefetchParagraph(const TPar* Par) {
+  __builtin_prefetch(&Par->ParFormat);
+  __builtin_prefetch(&Par->Content);
+  __builtin_prefetch(&Par->LabelPar);
 }
 
 void TRenumbering::Run() {
-  for (std::int32_t i = 0; i < Doc.GetParCount(); ++i) {
+  constexpr std::int32_t ahead = 8;
+  const std::int32_t count = Doc.GetParCount();
+  for (std::int32_t i = 0; i < count; ++i) {
+    if (i + ahead < count) prefetchParagraph(Doc.GetPar(i + ahead));
+    if (i + ahead / 2 < count) __builtin_prefetch(Doc.GetPar(i + ahead / 2)->Content.Data);
     TPar* par = Doc.GetPar(i);
     const TAutoList* list = par->GetList();
     std::int32_t level = par->ParFormat.ListLevel;
@@ -384,7 +502,9 @@ void ListNumberToText(const TDoc&, const TPar* Par, std::int64_t Number, std::u1
 }
 
 void RenumberLists(TDoc& Doc) {
-  TRenumbering(Doc).Run();
+  TRenumbering run(Doc);
+  run.Run();
+  if (run.LabelsChanged && ListNumberingHooks().ListPageStale) ListNumberingHooks().ListPageStale(Doc);
   if (!Doc.Flag(mfRefreshing)) {
     TPostActions& pa = Doc.GetPostActions();
     pa.Selection->Assign(*Doc.Selection);
@@ -428,6 +548,11 @@ void BuildLevelPreviewText(TDoc& Doc, const TAutoList& List, std::int32_t Level,
 }
 
 std::int64_t ListLabelLayoutCount() { return labelLayouts; }
+
+TListNumberingHooks& ListNumberingHooks() {
+  static TListNumberingHooks hooks;
+  return hooks;
+}
 
 void InstallListNumbering() {
   DocServices().RenumberLists = [](TDoc* Doc) { RenumberLists(*Doc); };

@@ -32,6 +32,14 @@ void RenumberLists(TDoc& Doc);
 void BuildLevelPreviewText(TDoc& Doc, const TAutoList& List, std::int32_t Level, std::u16string& Text,
                            TStringList* Parts);
 
+// What the numbering tells the side pane, filled by it: after a run that
+// gave a paragraph a new label or took one away, its list page is out of date
+// for Doc (nil: nobody listens).
+struct TListNumberingHooks {
+  void (*ListPageStale)(TDoc& Doc) = nullptr;
+};
+TListNumberingHooks& ListNumberingHooks();
+
 // How many label paragraphs were laid out since the program started.
 std::int64_t ListLabelLayoutCount();
 

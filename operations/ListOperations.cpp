@@ -61,6 +61,27 @@ class TAddListStep : public TSubOperation {
   std::int64_t MemorySize() const override { return sizeof(*this) + sizeof(TAutoList); }
 };
 
+// Lists an object the operation copied into the document (attached before
+// the step is made) and takes it off the document's objects again on undo.
+// The insertion that puts the copy into the text owns it once undone, and
+// frees it with its undone content.
+class TCopiedObjectStep : public TSubOperation {
+ public:
+  TCopiedObjectStep(TDoc* ADoc, TDocObject* AObject) : TSubOperation(ADoc), Object(AObject) {}
+  TDocObject* Object;
+  bool InDoc = true;
+  void Undo() override {
+    if (InDoc) {
+      Object->Image->SetUnloaded(true);
+      Doc->Objects->RemoveItem(Object);
+    } else {
+      Doc->Objects->Add(Object);
+    }
+    InDoc = !InDoc;
+  }
+  std::int64_t MemorySize() const override { return sizeof(*this) + sizeof(TDocObject); }
+};
+
 // A compound fragment from the pool, released at the end of the scope.
 struct THeld {
   TCompoundFragment* F;
@@ -409,8 +430,9 @@ void convertListLabelsToText(TDoc& Doc, TAutoList& List) {
       if (!c.AtRecord() || c.Code() != ccPicture) continue;
       if (auto* object = Doc.Refs.GetAs<TDocObject>(c.Value())) {
         TDocObject* copy = CopyObject(Doc, *object);
-        if (copy && copy->Params) copy->Params->ScaleX = copy->Params->ScaleY = label->LabelPictureScale;
-        if (copy) ReplaceContentRecord(content, c.Pos(), ccPicture, Doc.Refs.IdOf(copy));
+        Doc.AddSubOperation(new TCopiedObjectStep(&Doc, copy));
+        if (copy->Params) copy->Params->ScaleX = copy->Params->ScaleY = label->LabelPictureScale;
+        ReplaceContentRecord(content, c.Pos(), ccPicture, Doc.Refs.IdOf(copy));
       }
     }
     if (caret.Par == p) caret.Offset += label->GetLength();

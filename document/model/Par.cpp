@@ -562,6 +562,7 @@ TPar* AllocPar(TDoc* Doc, TDocRefTable* Refs) {
   par->StateWord2 = 0;
   par->LayoutSpaceBefore = par->LayoutSpaceAfter = -1;
   par->ListNumber = 0;
+  par->LabelKey = 0;
   par->ListEffectiveLevel = 0;
   par->LabelOwner = nullptr;
   par->LabelAlignment = 0;

@@ -179,6 +179,8 @@ class TPar : public TObject {
   // how far its laid-out text was moved left (layout units) and, for a
   // picture bullet, the picture's scale in percent.
   std::int64_t ListNumber = 0;
+  // On a list paragraph: a digest of what its label was last built from (0 none).
+  std::uint64_t LabelKey = 0;
   std::int32_t ListEffectiveLevel = 0;
   TPar* LabelOwner = nullptr;
   std::int32_t LabelAlignment = 0;

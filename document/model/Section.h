@@ -258,6 +258,7 @@ const TFieldTypeSet& PageFieldTypes();
 void ExpandToSections(TDoc& Doc, const TFragment& Fragment, TFragment& Result);
 // A new, empty header or footer (a kind-5 field around one paragraph) at the
 // end of the headers-and-footers story, inside the open operation.
-TField* InsertHeaderFooterPiece(TDoc& Doc);
+// A Size above 0 (half-points) is the character size of its paragraph mark.
+TField* InsertHeaderFooterPiece(TDoc& Doc, std::int32_t Size = 0);
 // The header or footer holds text other than page-number fields.
 bool HeaderFooterHasText(TDoc& Doc, const TField& Area);

@@ -391,11 +391,12 @@ void TDoc::ToggleHeaderFooterEditing(TField* Obj, std::int32_t Page, const TText
   EditHeaderFooter(Obj, Obj ? Page : Caret.Page);
 }
 
-TField* InsertHeaderFooterPiece(TDoc& Doc) {
+TField* InsertHeaderFooterPiece(TDoc& Doc, std::int32_t Size) {
   auto* field = new TField(FieldKindHeaderFooter);
   const std::int32_t id = Doc.Refs.Add(field);
   auto* step = new TInsDelOperation(&Doc, 0);
   AppendContentRecord(step->Content, ccFieldStart, id);
+  if (Size > 0) AppendContentRecord(step->Content, cfSize, Size);
   AppendContentRecord(step->Content, ccSpecialChar, scParagraphMark);
   AppendContentRecord(step->Content, ccFieldEnd, id);
   AppendPieceEnd(step->Content, nullptr);

@@ -10,6 +10,7 @@
 #include "core/settings/Options.h"
 #include "core/ui/MessageBox.h"
 #include "document/history/Dispatcher.h"
+#include "document/model/ContentCursor.h"
 #include "document/model/Section.h"
 #include "document/model/Styles.h"
 #include "files/DocFormats.h"
@@ -89,7 +90,17 @@ TEST_F(Envelopes, AnEmptyDocumentKeepsItsSectionOnlyWhenAsked) {
   other.UpdateSectionBounds();
   EXPECT_EQ(other.Sections->Count, 2);
   const TSection* envelope = other.Sections->Get<TSection>(0);
-  for (const TField* h : envelope->HeadersFooters) EXPECT_NE(h, nullptr);
+  // Each header and footer is one empty paragraph whose mark is one point high.
+  for (const TField* h : envelope->HeadersFooters) {
+    ASSERT_NE(h, nullptr);
+    ASSERT_EQ(h->Range.StartPos.Par, h->Range.EndPos.Par);
+    const TPar* par = other.GetPar(h->Range.StartPos.Par);
+    std::int32_t size = 0;
+    for (TContentCursor k(par->Content); !k.AtEnd(); k.Next())
+      if (k.AtRecord() && k.Code() == cfSize) size = k.Value();
+    EXPECT_EQ(size, 2);
+    EXPECT_EQ(par->ParFormat.LeftIndent, DefaultParFormat.LeftIndent);
+  }
 }
 
 TEST_F(Envelopes, TheReturnAddressKeepsOneLineEndAndPushesTheAddressDown) {
@@ -268,6 +279,22 @@ TEST_F(ManualHyphenation, CancelStopsWithoutAMessageAndRestoresSpelling) {
   HyphenateManually(doc, THyphenationSettings{});
   ASSERT_EQ(host.Shown.size(), 1u);
   EXPECT_NE(host.Shown[0].find("not available"), std::string::npos);
+}
+
+// A line layout that keeps answering with the paragraph's first line does
+// not hold the pass in place.
+TEST_F(ManualHyphenation, AQueryStuckOnOneLineStillEnds) {
+  TDoc doc(false);
+  Fill(doc, {"a paragraph of several lines"});
+  HyphenationHooks().QueryLineEndWord = [](TDoc&, std::int32_t, std::int32_t, TLineEndWord& W) {
+    W.LineStart = 0;
+    W.LineLength = 1;
+    W.Hit = false;
+    return true;
+  };
+  HyphenateManually(doc, THyphenationSettings{});
+  ASSERT_EQ(host.Shown.size(), 1u);
+  EXPECT_EQ(host.Shown[0], "Hyphenation is complete.");
 }
 
 TEST_F(ManualHyphenation, SettingsUndoAndRedo) {

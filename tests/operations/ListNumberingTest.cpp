@@ -2,6 +2,8 @@
 // character is 64 layout units wide, a space 32).
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <functional>
 #include <random>
 #include <string>
 #include <vector>
@@ -12,6 +14,7 @@
 #include "document/model/AutoList.h"
 #include "document/model/ContentCursor.h"
 #include "document/model/Doc.h"
+#include "document/model/DocObjects.h"
 #include "operations/Formatting.h"
 #include "operations/ListNumbering.h"
 #include "tests/document/layout/FixedMeasurer.h"
@@ -234,6 +237,96 @@ TEST_F(ListNumbering, UnchangedLabelsAreNotLaidOutAgain) {
   EXPECT_EQ(labels(), (std::vector<std::u16string>{u"1.", u"2.", u"3.", u"3.1"}));
 }
 
+// A label is built again when anything it is made of changes, though its
+// number stays; the side pane hears of every run that changed a label.
+TEST_F(ListNumbering, LabelsFollowTheirParagraphAndTellTheListPage) {
+  static int pageUpdates = 0;
+  pageUpdates = 0;
+  ListNumberingHooks().ListPageStale = [](TDoc&) { ++pageUpdates; };
+  fill({"a", "b"});
+  TAutoList* list = addList();
+  setList(0, list, 0);
+  setList(1, list, 0);
+  list->LevelDefs[0].Follow = ListFollowTab;
+  RenumberLists(doc);
+  EXPECT_EQ(pageUpdates, 1);
+  RenumberLists(doc);
+  EXPECT_EQ(pageUpdates, 1);
+  auto labelHas = [&](std::uint8_t Field, std::int32_t Value) {
+    for (TContentCursor k(doc.GetPar(0)->LabelPar->Content); !k.AtEnd(); k.Next())
+      if (k.AtRecord() && k.Code() == Field && k.Value() == Value) return true;
+    return false;
+  };
+  struct {
+    const char* Edit;
+    std::function<void()> Change;
+    std::function<bool()> Shown;
+  } cases[] = {
+      {"italic mark",
+       [&] {
+         TPar* p = doc.GetPar(0);
+         InsertContentRecord(p->Content, 0, cfItalic, 1);
+         p->RebuildCharText();
+       },
+       [&] { return labelHas(cfItalic, 1); }},
+      {"indent",
+       [&] { doc.GetPar(0)->ParFormat.LeftIndent = 720; },
+       [&] { return doc.GetPar(0)->LabelPar->ParFormat.LeftIndent == 720; }},
+      {"label colour",
+       [&] { list->LevelDefs[0].LabelCharFormat.Color = 5; },
+       [&] { return labelHas(cfColor, 5); }},
+      {"alignment",
+       [&] { list->LevelDefs[0].LabelAlignment = 2; },
+       [&] { return doc.GetPar(0)->LabelPar->LabelShift > 0; }},
+  };
+  int updates = 1;
+  for (const auto& c : cases) {
+    c.Change();
+    RenumberLists(doc);
+    EXPECT_TRUE(c.Shown()) << c.Edit;
+    EXPECT_EQ(pageUpdates, ++updates) << c.Edit;
+    EXPECT_EQ(label(0), u"1.\t") << c.Edit;
+  }
+  setList(1, nullptr, 0);
+  RenumberLists(doc);
+  EXPECT_EQ(pageUpdates, ++updates);
+  ListNumberingHooks().ListPageStale = nullptr;
+}
+
+// A picture bullet is scaled to 85% of the label's font height, whatever the
+// picture's own scale, and laid out at that scale.
+TEST_F(ListNumbering, PictureBulletsAreLaidOutAtTheLabelScale) {
+  fill({"a", ""});
+  TAutoList* list = addList();
+  setList(0, list, 0);
+  auto newPicture = [&](std::int32_t Scale) {
+    auto* picture = new TDocPicture(&doc);
+    picture->Params->Width = 480;
+    picture->Params->Height = 480;  // a third of an inch: twice the height of 12 points
+    picture->Params->ScaleX = picture->Params->ScaleY = Scale;
+    return picture;
+  };
+  list->LevelDefs[0].LabelCharFormat.Size = 24;
+  // The same picture at 42% in the text, for its width.
+  TPar* text = doc.GetPar(1);
+  InsertContentRecord(text->Content, 0, ccPicture, AttachObject(doc, newPicture(42)));
+  text->RebuildCharText();
+  text->RebuildLines(true, 9000);
+  ASSERT_GE(text->GetLineCount(), 1);
+  const std::int32_t width = text->GetLine(0)->Positions[1] - text->GetLine(0)->Positions[0];
+  ASSERT_GT(width, 0);
+  for (const std::int32_t own : {100, 50, 300}) {
+    list->LevelDefs[0].PictureBullet = AttachObject(doc, newPicture(own));
+    RenumberLists(doc);
+    const TPar* l = doc.GetPar(0)->LabelPar;
+    EXPECT_EQ(l->LabelPictureScale, 42) << own;
+    ASSERT_EQ(l->GetLineCount(), 1);
+    const TLine* line = l->GetLine(0);
+    ASSERT_EQ(line->CharCount, 1);
+    EXPECT_EQ(line->Positions[1] - line->Positions[0], width) << own;
+  }
+}
+
 // The numbers of the literal rule: the list's earlier paragraphs searched
 // from the newest back.
 struct TEntry {
@@ -358,6 +451,9 @@ TEST(ListNumberText, EveryStyleInFourLanguages) {
       {1033, 2147483647, nsUpperRoman, u"2147483647"},
       {1033, 5000000000LL, nsDecimal, u"5000000000"},
       {1033, 5000000000LL, nsCardinalText, u"5000000000"},
+      {1033, INT64_MAX, nsDecimal, u"9223372036854775807"},
+      {1033, INT64_MIN, nsDecimal, u"-9223372036854775808"},
+      {1033, 0, nsDecimal, u"0"},
   };
   for (const auto& c : cases) {
     TPar p;

@@ -12,11 +12,14 @@
 #include "core/ui/MessageBox.h"
 #include "document/history/Dispatcher.h"
 #include "document/model/AutoList.h"
+#include "document/model/ContentCursor.h"
+#include "document/model/DocObjects.h"
 #include "document/model/Selection.h"
 #include "document/model/Styles.h"
 #include "operations/Formatting.h"
 #include "operations/ListNumbering.h"
 #include "operations/ListOperations.h"
+#include "operations/TableCreation.h"
 
 using edittest::Fill;
 using edittest::Text;
@@ -164,6 +167,33 @@ TEST_F(ListOperations, LabelsBecomeText) {
   EXPECT_EQ(doc.GetPar(1)->GetList(), nullptr);
   EXPECT_EQ(doc.Caret.Offset, 4);
   EXPECT_EQ(label(0), u"");
+}
+
+// A picture bullet becomes a picture of the paragraph's own, at the label's
+// scale; undo takes that picture out of the document again.
+TEST_F(ListOperations, PictureBulletsBecomePicturesThatUndoRemoves) {
+  Fill(doc, {"a"});
+  TAutoList* list = addList();
+  auto* bullet = new TDocPicture(&doc);
+  bullet->Params->Width = bullet->Params->Height = 480;
+  list->LevelDefs[0].PictureBullet = AttachObject(doc, bullet);
+  setList(0, list, 0);
+  RenumberLists(doc);
+  const std::int32_t scale = doc.GetPar(0)->LabelPar->LabelPictureScale;
+  ASSERT_NE(scale, 100);
+  EXPECT_TRUE(UndoesAndRedoes(doc, [&] { doc.PerformOperation(okManualList, {list}); }));
+  ASSERT_EQ(doc.Objects->Count, 2);
+  const auto* copy = doc.Objects->Get<TDocObject>(1);
+  EXPECT_EQ(copy->Params->ScaleX, scale);
+  std::int32_t shown = 0;
+  for (TContentCursor k(doc.GetPar(0)->Content); !k.AtEnd(); k.Next())
+    if (k.AtRecord() && k.Code() == ccPicture) shown = k.Value();
+  EXPECT_EQ(shown, doc.Refs.IdOf(copy));
+  doc.UndoStep(true);
+  EXPECT_EQ(doc.Objects->Count, 1);
+  // A new operation drops the undone one, and the copy with it.
+  edittest::Type(doc, 'x');
+  EXPECT_EQ(doc.Objects->Count, 1);
 }
 
 TEST_F(ListOperations, StartingANewListFromAnother) {
@@ -340,33 +370,90 @@ TEST_F(ListOperations, StyleControlledListsAreLeftToTheirStyle) {
   SetMessageBoxHost(previous);
 }
 
-// Random sequences of list operations on random lists: undoing everything
-// gives the first dump, redoing everything the last, and the labels after
-// each step are those a fresh numbering gives.
+// A document of twelve paragraphs, some empty, then a 2 x 2 table, with
+// three lists (numbers, picture bullets, one level only), a list style and
+// random list items in the text and the cells; nothing to undo.
+std::vector<TAutoList*> randomListDocument(TDoc& d, std::mt19937& rng) {
+  std::vector<std::string> pars;
+  for (int i = 0; i < 12; ++i) pars.push_back(rng() % 4 ? "item " + std::to_string(i) : "");
+  pars.push_back("");
+  Fill(d, pars);
+  d.Caret = TTextPos{12, 0, 0, 0};
+  std::int32_t rows = 2, cols = 2;
+  std::uint8_t join = 0;
+  d.PerformOperation(okInsertTable, {&rows, &cols, &join, nullptr});
+  std::vector<TAutoList*> lists;
+  for (int k = 0; k < 3; ++k) {
+    auto* list = new TAutoList();
+    for (int l = 0; l < ListLevelCount; ++l) {
+      TListLevel& level = list->LevelDefs[static_cast<std::size_t>(l)];
+      level.NumberStyle = k == 1 ? nsFirstBullet : nsDecimal;
+      level.LevelText = k == 1 ? u"\x2022" : std::u16string(1, static_cast<char16_t>(l)) + u".";
+      level.LevelParFormat.LeftIndent = 360 * (l + 1);
+      level.LevelParFormat.FirstIndent = -360;
+    }
+    list->Doc = &d;
+    d.Lists->Add(list);
+    d.Refs.Add(list);
+    lists.push_back(list);
+  }
+  auto* bullet = new TDocPicture(&d);
+  bullet->Params->Width = bullet->Params->Height = 240;
+  lists[1]->LevelDefs[0].PictureBullet = AttachObject(d, bullet);
+  lists[2]->SingleLevel = 1;
+  auto* style = new TStyle(d.Styles);
+  style->Name = style->DisplayName = "Steps";
+  style->ParFormat.List = d.Refs.IdOf(lists[0]);
+  style->ParFormat.ListLevel = 1;
+  d.Styles->Add(style);
+  d.Styles->RenumberStyles();
+  const std::int32_t styleIndex = d.Styles->Count() - 1;
+  for (std::int32_t p = 0; p < d.GetParCount(); ++p) {
+    TParFormat& pf = d.GetPar(p)->ParFormat;
+    switch (rng() % 6) {
+      case 0: case 1: case 2:
+        pf.List = d.Refs.IdOf(lists[rng() % 3]);
+        pf.ListLevel = static_cast<std::int32_t>(rng() % 3);
+        break;
+      case 3:
+        pf.StyleIndex = styleIndex;
+        pf.List = style->ParFormat.List;
+        pf.ListLevel = style->ParFormat.ListLevel;
+        break;
+      default: break;
+    }
+  }
+  d.ClearUndoHistory();
+  RenumberLists(d);
+  return lists;
+}
+
+// Random sequences of list operations on random documents: undoing
+// everything gives the first dump, redoing everything the last, and the labels
+// after each step are those of a numbering from scratch.
 TEST_F(ListOperations, RandomSequencesUndoAndRedoExactly) {
+  RegisterTableCreationWorkers();
+  struct TQuiet : TMessageBoxHost {
+    TModalResult RunMessageDialog() override { return mrNo; }
+  } quiet;
+  TMessageBoxHost* previous = SetMessageBoxHost(&quiet);
   std::mt19937 rng(52);
   for (int round = 0; round < 40; ++round) {
     TDoc d(false);
-    auto labelOf = [&](std::int32_t Par) {
-      TPar* l = d.GetPar(Par)->LabelPar;
-      return l ? l->GetWideText() : std::u16string();
-    };
-    std::vector<std::string> pars;
-    for (int i = 0; i < 12; ++i) pars.push_back(rng() % 4 ? "item " + std::to_string(i) : "");
-    Fill(d, pars);
-    std::vector<TAutoList*> lists = {addListTo(d, false), addListTo(d, true), addListTo(d, false)};
-    lists[2]->SingleLevel = 1;
-    for (std::int32_t p = 0; p < 12; ++p)
-      if (rng() % 2) {
-        TParFormat& pf = d.GetPar(p)->ParFormat;
-        pf.List = d.Refs.IdOf(lists[rng() % 3]);
-        pf.ListLevel = static_cast<std::int32_t>(rng() % 3);
+    auto labels = [&] {
+      std::vector<std::u16string> out;
+      for (std::int32_t p = 0; p < d.GetParCount(); ++p) {
+        TPar* l = d.GetPar(p)->LabelPar;
+        out.push_back(l ? l->GetWideText() : std::u16string());
       }
-    RenumberLists(d);
+      return out;
+    };
+    std::vector<TAutoList*> lists = randomListDocument(d, rng);
     const std::string start = formattest::State(d);
     for (int step = 0; step < 8; ++step) {
-      const auto a = static_cast<std::int32_t>(rng() % 12);
+      const auto a = static_cast<std::int32_t>(rng() % d.GetParCount());
       const std::int32_t b = std::min<std::int32_t>(d.GetParCount() - 1, a + static_cast<std::int32_t>(rng() % 3));
+      if (d.GetStoryOfPar(b) != d.GetStoryOfPar(a)) continue;
       SetSelection(d, a, 0, b, d.GetPar(b)->GetLength() - 1, 0);
       TAutoList* list = lists[rng() % lists.size()];
       std::uint8_t grow = rng() % 2;
@@ -385,11 +472,14 @@ TEST_F(ListOperations, RandomSequencesUndoAndRedoExactly) {
           d.PerformOperation(okReplaceList, {definition, list});
         }
       }
-      std::vector<std::u16string> labels;
-      for (std::int32_t p = 0; p < d.GetParCount(); ++p) labels.push_back(labelOf(p));
+      const std::vector<std::u16string> kept = labels();
+      for (std::int32_t p = 0; p < d.GetParCount(); ++p) {
+        TPar* par = d.GetPar(p);
+        ReleasePar(par->LabelPar);
+        par->LabelPar = nullptr;
+      }
       RenumberLists(d);
-      for (std::int32_t p = 0; p < d.GetParCount(); ++p)
-        EXPECT_EQ(labelOf(p), labels[static_cast<std::size_t>(p)]) << round << "/" << step << " par " << p;
+      EXPECT_EQ(labels(), kept) << round << "/" << step;
     }
     const std::string end = formattest::State(d);
     d.UndoAll();
@@ -397,6 +487,7 @@ TEST_F(ListOperations, RandomSequencesUndoAndRedoExactly) {
     d.RedoAll();
     EXPECT_EQ(formattest::State(d), end) << round;
   }
+  SetMessageBoxHost(previous);
 }
 
 }  // namespace

@@ -153,7 +153,7 @@ TAutoList* findMatchingListNearby(const TDoc& Doc, const TCompoundFragment& Frag
 }
 
 void applyList(TParagraphFrame& F, TAutoList* List) {
-  F.Doc.PerformOperation(okApplyList, {F.Fragments, nullptr, List});
+  F.Doc.PerformOperation(okApplyList, {List});
 }
 
 // Applies Definition: an equal list nearby is reused, else a copy joins the
@@ -163,12 +163,12 @@ void applyDefinition(TParagraphFrame& F, const TAutoList& Definition) {
   applyList(F, list ? list : addListCopy(F.Doc, Definition));
 }
 
-void removeList(TParagraphFrame& F) { F.Doc.PerformOperation(okRemoveList, {F.Fragments, nullptr}); }
+void removeList(TParagraphFrame& F) { F.Doc.PerformOperation(okRemoveList, {}); }
 
 void replaceDefinition(TDoc& Doc, TAutoList& List, const TAutoList& Definition) {
   auto* copy = new TAutoList();
   copy->AssignToDoc(Definition, Doc);
-  Doc.PerformOperation(okReplaceList, {&List, copy});
+  Doc.PerformOperation(okReplaceList, {copy, &List});
 }
 
 // 9320-9322: the chosen gallery entry on paragraphs that are not already in
@@ -526,7 +526,7 @@ void RunListCommand(TParagraphFrame& F) {
     }
     case 9333: {
       if (!allowDirectListFormatting(doc)) return;
-      if (TAutoList* list = highlightedList()) doc.PerformOperation(okApplyListTemplate, {F.Fragments, nullptr, list});
+      if (TAutoList* list = highlightedList()) doc.PerformOperation(okApplyListTemplate, {list});
       focusDocument();
       return;
     }
@@ -556,10 +556,10 @@ void RunListCommand(TParagraphFrame& F) {
     case 9370: case 9371: case 9372: case 9373: {
       if (!allowDirectListCommand(F)) return;
       std::uint8_t larger = F.Id & 1;
-      doc.PerformOperation(okListLevel, {F.Fragments, nullptr, &larger});
+      doc.PerformOperation(okListLevel, {&larger});
       return;
     }
-    case 9380: case 9381: doc.PerformOperation(okManualList, {F.Fragments, nullptr, currentList(doc)}); return;
+    case 9380: case 9381: doc.PerformOperation(okManualList, {currentList(doc)}); return;
     case 9530: case 9531: return chooseBullet(F);
     case 9532: return sendBulletPicture(F);
     case 9535: case 9536:

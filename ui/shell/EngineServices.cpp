@@ -11,10 +11,12 @@
 #include "formats/documents/DocumentFormats.h"
 #include "formats/images/PictureClasses.h"
 #include "formats/resources/ResourceData.h"
+#include "operations/Calculator.h"
 #include "operations/Editing.h"
 #include "operations/FieldResults.h"
 #include "operations/Fields.h"
 #include "operations/Formatting.h"
+#include "operations/Hyphenation.h"
 #include "operations/LocationPreview.h"
 #include "operations/ListOperations.h"
 #include "operations/LoadServices.h"
@@ -28,6 +30,7 @@
 #include "operations/TableRowsColumns.h"
 #include "platform/nls/Nls.h"
 #include "platform/window/WinUser.h"
+#include "ui/commands/CommandRunners.h"
 #include "ui/commands/CommandSystem.h"
 #include "ui/shell/MainMenus.h"
 #include "ui/shell/Startup.h"
@@ -77,6 +80,10 @@ void InstallEngineServices() {
   RegisterTableRowsColumnsWorkers();
   RegisterCellNavigationWorkers();
   RegisterListWorkers();
+  CommandRunners().CalculateExpression = [](TDoc& Doc) { CalculateExpression(Doc); };
+  CommandRunners().HyphenateManually = [](TDoc& Doc, const THyphenationSettings& Settings) {
+    HyphenateManually(Doc, Settings);
+  };
   InstallSharedGlyphServices();
   RegisterDocumentFormats();
   InstallCommandSystem();

@@ -41,7 +41,7 @@ struct TListCall {
 };
 std::vector<TListCall> listCalls;
 
-void recordApply(TDoc&, TOperationArgs& A) { listCalls.push_back({okApplyList, A.Arg(2)}); }
+void recordApply(TDoc&, TOperationArgs& A) { listCalls.push_back({okApplyList, A.Arg(0)}); }
 void recordRemove(TDoc&, TOperationArgs&) { listCalls.push_back({okRemoveList, nullptr}); }
 
 class TParagraphCommandsTest : public TCommandTest {
@@ -396,6 +396,23 @@ TEST_F(TParagraphCommandsTest, GalleryListsApplyRemoveOrReuseANearbyList) {
   // Without a numbering entry "Numbering" removes.
   Run(9321);
   EXPECT_EQ(listCalls.back().Kind, okRemoveList);
+}
+
+// The list commands hand the list workers their own arguments: larger
+// numbers and labels turned into text, with the real workers.
+TEST_F(TParagraphCommandsTest, ListCommandsRunTheListWorkers) {
+  Open(listFixture("\\pard\\ls2 one\\par\\pard\\ls2 two\\par\\pard plain"));
+  Caret(0, 0);
+  const TAutoList* list = ListOf(0);
+  ASSERT_NE(list, nullptr);
+  const std::int32_t size = list->LevelDefs[0].LabelCharFormat.Size;
+  Run(9373);
+  EXPECT_EQ(list->LevelDefs[0].LabelCharFormat.Size, 28);
+  doc->UndoStep(true);
+  EXPECT_EQ(list->LevelDefs[0].LabelCharFormat.Size, size);
+  RunUndoable(9380);
+  EXPECT_EQ(ListOf(0), nullptr);
+  EXPECT_EQ(doc->GetPar(1)->GetWideText().substr(0, 3), u"2.\t");
 }
 
 TEST_F(TParagraphCommandsTest, StyleControlledListsAskAndStop) {
