@@ -36,31 +36,6 @@ namespace {
 
 constexpr std::int32_t AnyLevel = static_cast<std::int32_t>(0x80000000u);
 
-// Adds a list definition to the document (and takes it out again on undo).
-class TAddListStep : public TSubOperation {
- public:
-  TAddListStep(TDoc* ADoc, TAutoList* AList) : TSubOperation(ADoc), List(AList) {}
-  ~TAddListStep() override {
-    if (!InDoc) {
-      Doc->Refs.Remove(Doc->Refs.IdOf(List));
-      delete List;
-    }
-  }
-  TAutoList* List;
-  bool InDoc = false;
-  void Undo() override {
-    if (InDoc) {
-      Doc->Lists->RemoveItem(List);
-    } else {
-      Doc->Lists->Add(List);
-      if (!Doc->Refs.IdOf(List)) Doc->Refs.Add(List);
-    }
-    InDoc = !InDoc;
-    Doc->SetFlag(mfListNumberingStale, true);
-  }
-  std::int64_t MemorySize() const override { return sizeof(*this) + sizeof(TAutoList); }
-};
-
 // Lists an object the operation copied into the document (attached before
 // the step is made) and takes it off the document's objects again on undo.
 // The insertion that puts the copy into the text owns it once undone, and
@@ -390,9 +365,7 @@ void startListFrom(TDoc& Doc, const TAutoList& Source) {
   list->AssignToDoc(Source, Doc);
   list->Doc = &Doc;
   list->ListId = Source.ListId;
-  auto* step = new TAddListStep(&Doc, list);
-  step->Redo();
-  Doc.AddSubOperation(step);
+  AddListDefinition(Doc, list);
   applyList(Doc, *list);
   const std::int32_t id = Doc.Refs.IdOf(list);
   const std::int32_t levels = list->UsedLevelCount();

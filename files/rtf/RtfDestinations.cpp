@@ -710,8 +710,11 @@ void TRtfReader::ReadHeaderFooter(std::int32_t Slot) {
     ParseGroupContents(false);
     TList& pars = *doc.Pars;
     if (pars.Count > 1 && pars.Get<TPar>(pars.Count - 2)->ParFormat.InTable != 1) {
-      ReleasePar(pars.Get<TPar>(pars.Count - 1));
+      // The paragraph after the last paragraph end goes; in a broken file it
+      // may hold fields, which go with it.
+      TPar* last = pars.Get<TPar>(pars.Count - 1);
       pars.DeleteAt(pars.Count - 1);
+      ReleaseLoadedPars(c, {last});
     }
     if (pars.Count == 0) {
       doc.Refs.Remove(id);

@@ -39,6 +39,8 @@ constexpr const char* textBoxes = "text boxes are not written";
 constexpr const char* fieldWithoutEnd =
     "a field that never ends (a damaged file) is written closed at the end of the main text, which reads back in "
     "fewer paragraphs";
+constexpr const char* headerLeftOpen =
+    "a header left open to the end of a damaged file reads back with another paragraph's format";
 constexpr const char* pictureBullets = "picture bullets are not written yet";
 constexpr const char* lockedAspect = "a picture whose aspect ratio is locked is written with one scale for both sides";
 
@@ -53,6 +55,7 @@ const std::map<std::string, const char*> knownDifferences = {
     {"char_upper_ranges", codePage},
     {"flat_frames", lockedAspect},
     {"found-field-past-the-document", fieldWithoutEnd},
+    {"found-footer-left-open", headerLeftOpen},
     {"flat_notes", noteStyle},
     {"document_sections", headerOrder},
     {"features", noteStyle},
