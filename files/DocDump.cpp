@@ -98,8 +98,8 @@ void dumpSettings(std::ostream& out, const TDoc& doc) {
 
 }  // namespace
 
-std::string DumpDocument(TDoc& doc, unsigned Parts) {
-  const bool RowDefinitions = (Parts & ddRowDefinitions) != 0;
+std::string DumpDocument(TDoc& doc, unsigned Extras) {
+  const bool RowDefinitions = (Extras & ddRowDefinitions) != 0;
   std::ostringstream out;
   out << "format " << doc.Format << " (" << DocFormatName(doc.Format) << ")\n";
   out << "stories";
@@ -142,7 +142,7 @@ std::string DumpDocument(TDoc& doc, unsigned Parts) {
   for (std::int32_t i = 0; i < doc.Lists->Count; ++i) {
     const TAutoList* l = doc.Lists->Get<TAutoList>(i);
     out << "  list " << i << " id=" << l->ListId << " kind=" << l->GetListKind() << "\n";
-    if (Parts & ddSettings) {
+    if (Extras & ddSettings) {
       if (l->SingleLevel) out << "    single level\n";
       for (std::int32_t k = 0; k < l->UsedLevelCount(); ++k) dumpListLevel(out, k, l->LevelDefs[static_cast<std::size_t>(k)]);
     }
@@ -153,7 +153,7 @@ std::string DumpDocument(TDoc& doc, unsigned Parts) {
       h.ConsecutiveLimit != defaults.ConsecutiveLimit)
     out << "hyphenation auto=" << int(h.Auto) << " capitals=" << int(h.Capitals) << " zone=" << h.Zone
         << " limit=" << h.ConsecutiveLimit << "\n";
-  if (Parts & ddSettings) dumpSettings(out, doc);
+  if (Extras & ddSettings) dumpSettings(out, doc);
   out << "sections " << doc.Sections->Count << "\n";
   out << "fields " << doc.Fields->Count << "\n";
   for (std::int32_t i = 0; i < doc.Fields->Count; ++i) {

@@ -7,10 +7,10 @@
 
 class TDoc;
 
-// Parts of the dump beyond the model's outline.
+// What the dump shows beyond the model's outline (DumpDocument's Extras).
 constexpr unsigned ddRowDefinitions = 1;  // after each row end the values of its row definition
 constexpr unsigned ddSettings = 2;        // document properties, default language, note separators, list levels
 
-// Normalises every paragraph's content first. A Parts of true asks for the
+// Normalises every paragraph's content first. Extras of true asks for the
 // row definitions.
-std::string DumpDocument(TDoc& Doc, unsigned Parts = 0);
+std::string DumpDocument(TDoc& Doc, unsigned Extras = 0);
