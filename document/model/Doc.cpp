@@ -14,6 +14,7 @@
 #include "document/layout/DocLayout.h"
 #include "document/layout/Layout.h"
 #include "document/model/DocServices.h"
+#include "core/settings/Options.h"
 #include "core/text/CharClasses.h"
 #include "core/ui/Scaling.h"
 #include "core/graphics/Picture.h"
@@ -26,7 +27,6 @@
 namespace {
 
 std::int32_t documentCounter = 0;
-std::uint8_t defaultViewMode = vmPrintLayout;
 std::int32_t busyLevel = 0;
 TDoc* busyDoc = nullptr;
 
@@ -258,7 +258,8 @@ void TDoc::InitNewDocument() {
     SetFlag(f, false);
 }
 
-std::uint8_t DefaultViewMode() { return defaultViewMode; }
+// The view mode new documents take: the one last chosen, kept in the options.
+std::uint8_t DefaultViewMode() { return Options.NewDoc.ViewMode <= 2 ? Options.NewDoc.ViewMode : vmPrintLayout; }
 
 namespace {
 
@@ -359,7 +360,7 @@ void TDoc::RestoreZoomState() { SetZoomState(SavedZoom); }
 
 void TDoc::SetViewMode(std::uint8_t Mode) {
   ViewMode = Mode;
-  defaultViewMode = Mode;
+  Options.NewDoc.ViewMode = Mode;
   InvalidateAllLines(*this);
   ResetPages(*this);
   if (DocServices().InvalidateUI) DocServices().InvalidateUI();

@@ -11,6 +11,8 @@
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -64,6 +66,22 @@ inline int WaitFor(pid_t Pid, int Seconds) {
 }
 
 inline void Pause(int Ms) { std::this_thread::sleep_for(std::chrono::milliseconds(Ms)); }
+
+// The program opens its first document window maximized. Tests that need
+// several windows in view turn that off in the settings a first run stored
+// under ConfigHome ($XDG_CONFIG_HOME). False when there was nothing to turn off.
+inline bool OpenWindowsNormal(const std::filesystem::path& ConfigHome) {
+  const std::filesystem::path file = ConfigHome / "quillora" / "registry";
+  std::stringstream text;
+  text << std::ifstream(file, std::ios::binary).rdbuf();
+  std::string settings = text.str();
+  const std::string on = "\"Maximize\"=d:00000001", off = "\"Maximize\"=d:00000000";
+  const std::size_t at = settings.find(on);
+  if (at == std::string::npos) return false;
+  settings.replace(at, on.size(), off);
+  std::ofstream(file, std::ios::binary | std::ios::trunc) << settings;
+  return true;
+}
 
 // A picture's pixels, 0xRRGGBB.
 struct TPicture {

@@ -20,6 +20,7 @@
 #include "document/model/TableStructure.h"
 #include "operations/Deletion.h"
 #include "ui/commands/CommandManager.h"
+#include "operations/WritingStatistics.h"
 
 namespace {
 
@@ -135,7 +136,8 @@ void ExecuteEditCommand(TCommandManager& Manager, TCommandId Id) {
   const TEditCommand* c = find(Id);
   if (!c || !c->Execute) return;
   TDoc* doc = Manager.GetTargetDoc();
-  // 1. (The editing time is kept by the document window's typing.)
+  // 1.
+  if (doc) AccumulateEditingTime(*doc);
   if (doc && !c->KeepsOvertype) doc->EndMultiOvertype();
   // 2.
   const bool outerJoin = joinRequested;

@@ -15,6 +15,7 @@
 #include "ui/commands/CommandManager.h"
 #include "ui/commands/CommandRunners.h"
 #include "ui/commands/FormatCommandSupport.h"
+#include "operations/WritingStatistics.h"
 
 namespace {
 
@@ -275,6 +276,7 @@ void ExecuteFontCommand(TCommandManager& Manager, TCommandId Id) {
   }
   TDoc* doc = Manager.GetTargetDoc();
   if (!doc) return;
+  AccumulateEditingTime(*doc);
   doc->EndMultiOvertype();
   TCharFormat current;
   if (FormatBrushIsTool()) {

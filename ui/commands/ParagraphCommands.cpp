@@ -15,6 +15,7 @@
 #include "ui/commands/FormatCommandSupport.h"
 #include "ui/commands/ParagraphCommandFrame.h"
 #include "ui/commands/ParamCommands.h"
+#include "operations/WritingStatistics.h"
 
 namespace {
 
@@ -198,6 +199,7 @@ bool IsParagraphCommandEnabled(TCommandManager& Manager, TCommandId Id) {
 void ExecuteParagraphCommand(TCommandManager& Manager, TCommandId Id) {
   TDoc* doc = Manager.GetTargetDoc();
   if (!doc) return;
+  AccumulateEditingTime(*doc);
   doc->EndMultiOvertype();
   TCompoundFragment* fragments = GetSelectionOrCaretPar(*doc);
   struct TRelease {

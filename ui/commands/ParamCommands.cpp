@@ -18,6 +18,7 @@
 #include "document/model/Selection.h"
 #include "ui/commands/CommandHooks.h"
 #include "ui/commands/CommandManager.h"
+#include "operations/WritingStatistics.h"
 
 TParamCommandHooks& ParamCommandHooks() {
   static TParamCommandHooks hooks;
@@ -102,6 +103,7 @@ void FontFamily(TCommandManager& M, TCommandId Id, const TCommandParam* P) {
     return;
   }
   if (!doc) return;
+  AccumulateEditingTime(*doc);
   doc->EndMultiOvertype();
   UpdateCurrentFormat(*doc);
   SubtractCharFormat(f, doc->CurrentCharFormat);

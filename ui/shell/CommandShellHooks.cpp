@@ -23,6 +23,7 @@
 #include "ui/docwindow/FastNavigation.h"
 #include "ui/shell/CommandBar.h"
 #include "ui/shell/DocDispatcher.h"
+#include "ui/shell/DocProject.h"
 #include "ui/shell/MainForm.h"
 #include "ui/shell/StatusBarHooks.h"
 #include "ui/shell/clipboard/ClipboardServices.h"
@@ -114,6 +115,24 @@ void InstallCommandShellHooks() {
       RedrawWindow(band->Handle, nullptr, nullptr, RDW_INVALIDATE | RDW_ALLCHILDREN);
   };
   tools.RelayoutAll = objects.RelayoutAll;
+  // A new tool shows its cursor at once when the mouse rests on the target's
+  // window and no drag runs.
+  tools.RefreshCursor = [](TDoc& Doc) {
+    TDocForm* f = Doc.Form;
+    POINT p{};
+    if (!f || !f->Handle || GetCapture() || (f->State & (dwsDragPending | dwsOleDragOver)) || !GetCursorPos(&p)) return;
+    if (WindowFromPoint(p) != f->Handle) return;
+    ScreenToClient(f->Handle, &p);
+    SendMessageW(f->Handle, WM_MOUSEMOVE, 0, MAKELPARAM(p.x, p.y));
+  };
+  tools.RememberMouseTool = [](std::int32_t Tool, bool PrintPreview) {
+    TOptionsHolder& o = OptionsHolder();
+    (PrintPreview ? o.PreviewBars : o.WindowBars).MouseMode = static_cast<std::uint8_t>(Tool);
+  };
+  tools.CurrentProjectFile = [] {
+    const TDocDispatcher* d = GetDocDispatcher();
+    return d && d->Project ? d->Project->FileName : std::string();
+  };
   DocFormHooks().MouseToolActive = [] {
     TMainForm* f = GetMainForm();
     return f && f->MouseTool != 0;

@@ -18,6 +18,7 @@
 #include "document/layout/Layout.h"
 #include "files/LoadDriver.h"
 #include "files/SaveCommands.h"
+#include "ui/framework/forms/App.h"
 #include "ui/shell/DocProject.h"
 #include "ui/shell/FileNames.h"
 #include "ui/shell/ShellFeatures.h"
@@ -53,6 +54,15 @@ TDocWindowHooks& DocWindowHooks() {
 }
 
 TDocDispatcher* GetDocDispatcher() { return dispatcher; }
+
+void RestoreWritingData(TDoc& Doc, const std::string& Key) {
+  for (const TWritingDataEntry& e : OptionsHolder().WritingData)
+    if (e.FileName == Key) {
+      Doc.EditingTime = static_cast<double>(e.WritingTime) * 1000.0;
+      Doc.Keystrokes = e.Value2;
+      return;
+    }
+}
 void SetDocDispatcher(TDocDispatcher* Dispatcher) { dispatcher = Dispatcher; }
 TDoc* GetActiveDoc() { return activeDoc; }
 void SetActiveDoc(TDoc* Doc) { activeDoc = Doc; }
@@ -62,6 +72,7 @@ TDocDispatcher::TDocDispatcher() = default;
 TDocDispatcher::~TDocDispatcher() {
   // Going away, the pair's windows need not get their places back.
   SideBySide = TSideBySideState{};
+  Terminating = true;
   while (!Docs.empty()) CloseDocument(Docs.back().get(), true);
   if (dispatcher == this) dispatcher = nullptr;
 }
@@ -127,11 +138,18 @@ void TDocDispatcher::Dispose(std::unique_ptr<TDoc> Doc, bool FreeWindowNow) {
   if (form && DocWindowHooks().Free) DocWindowHooks().Free(form, FreeWindowNow);
 }
 
+void TDocDispatcher::MaximizeFirstWindow(TDoc* Doc, bool HadActive) {
+  if (HadActive || !Options.NewDoc.Maximize || !Doc || !Doc->Form || !DocWindowHooks().Maximize) return;
+  DocWindowHooks().Maximize(Doc->Form);
+}
+
 bool TDocDispatcher::NewDocument(const std::string* TemplateName, std::int32_t Format, bool FromTemplate) {
   if (!CanOpenMore()) return false;
   const std::int32_t format = Format >= 0 && Format <= 6 ? Format : DefaultDocumentFormat();
+  const bool hadActive = activeDoc != nullptr;
   try {
     auto doc = std::make_unique<TDoc>(false);
+    doc->ViewMode = DefaultViewMode();
     if (!CopyTemplateIntoNewDocument(*doc, TemplateName, format, FromTemplate)) {
       Dispose(std::move(doc), true);
       return false;
@@ -139,7 +157,9 @@ bool TDocDispatcher::NewDocument(const std::string* TemplateName, std::int32_t F
     doc->InitNewDocument();
     doc->ClearUndoHistory();
     doc->SetModified(false);
+    TDoc* made = doc.get();
     Append(std::move(doc));
+    MaximizeFirstWindow(made, hadActive);
   } catch (const EAbort&) {
     return false;
   } catch (const std::exception& e) {
@@ -168,7 +188,9 @@ bool TDocDispatcher::OpenDocument(const std::string& FileName, std::int32_t Form
     }
   }
   if (!(Flags & odRestoredSafeCopy) && !CanOpenMore()) return false;
+  const bool hadActive = activeDoc != nullptr;
   auto doc = std::make_unique<TDoc>(false);
+  doc->ViewMode = DefaultViewMode();
   if (Flags & odRestoredSafeCopy) doc->FromSafeCopy = 1;
   TDocOpeningOptions options;
   options.FileName = name;
@@ -190,15 +212,10 @@ bool TDocDispatcher::OpenDocument(const std::string& FileName, std::int32_t Form
     return false;
   }
   TDoc* opened = doc.get();
-  // The writing time and typed characters kept for the file count on.
-  for (const TWritingDataEntry& e : OptionsHolder().WritingData)
-    if (e.FileName == name) {
-      opened->EditingTime = static_cast<double>(e.WritingTime) * 1000.0;
-      opened->Keystrokes = e.Value2;
-      break;
-    }
+  RestoreWritingData(*opened, name);
   if (!(Flags & (odRestoredSafeCopy | odNoRecentLists))) AddToRecentLists(name);
   Append(std::move(doc));
+  MaximizeFirstWindow(opened, hadActive);
   // The empty document made at start-up gives way to the first file opened,
   // as long as nothing was done in it.
   if (OpenedCount == 1 && NewDocumentAtStartup && Count() > 1) {
@@ -274,6 +291,10 @@ void TDocDispatcher::DropFiles(const std::vector<std::string>& FileNames, std::i
 
 void TDocDispatcher::CloseDocument(TDoc* Doc, bool FreeWindowNow) {
   if (Doc && (Doc == SideBySide.First || Doc == SideBySide.Second)) SetSideBySide(nullptr, nullptr);
+  // The last window closed tells whether the next new one opens maximized.
+  if (!Terminating && !(App && App->Terminated) && Doc && Count() == 1 && Get(0) == Doc && activeDoc == Doc && Doc->Form &&
+      DocWindowHooks().IsMaximized)
+    Options.NewDoc.Maximize = DocWindowHooks().IsMaximized(Doc->Form) ? 1 : 0;
   std::unique_ptr<TDoc> owned = Detach(Doc);
   if (!owned) return;
   CommandManagerFlags |= cmfRebuildWindowList;
@@ -282,9 +303,11 @@ void TDocDispatcher::CloseDocument(TDoc* Doc, bool FreeWindowNow) {
     if (activeDoc == Doc) activeDoc = nullptr;
     TDocForm* form = owned->Form;
     DocWindowHooks().ReturnClippyBank(std::move(owned));
-    if (form && DocWindowHooks().Hide) DocWindowHooks().Hide(form);
-    // A hidden window hands the activation to no one by itself.
+    // A hidden window hands the activation to no one by itself. The next
+    // window takes over first: a maximized window passing its state on
+    // would show this one again.
     if (wasActive && !Docs.empty()) ActivateDocument(Docs.back().get());
+    if (form && DocWindowHooks().Hide) DocWindowHooks().Hide(form);
   } else {
     Dispose(std::move(owned), FreeWindowNow);
   }

@@ -35,6 +35,10 @@ struct TDocWindowHooks {
   std::function<void(TDocForm*, const std::string& Caption)> SetCaption;
   // The window's small icon follows the document's file type.
   std::function<void(TDocForm*)> UpdateIcon;
+  // Maximizing the first window of a session, and reading whether the last
+  // one closed was maximized, for the windows to come.
+  std::function<void(TDocForm*)> Maximize;
+  std::function<bool(TDocForm*)> IsMaximized;
   // Closing the Didora Vozo's window hides it: its document goes back to
   // the clipboard manager instead of being freed.
   std::function<void(std::unique_ptr<TDoc> Doc)> ReturnClippyBank;
@@ -175,6 +179,9 @@ class TDocDispatcher {
 
  private:
   void Append(std::unique_ptr<TDoc> Doc);
+  // The first window of a session opens maximized when the options say so.
+  void MaximizeFirstWindow(TDoc* Doc, bool HadActive);
+  bool Terminating = false;
   std::unique_ptr<TDoc> Detach(TDoc* Doc);
   void Dispose(std::unique_ptr<TDoc> Doc, bool FreeWindowNow);
 
@@ -187,6 +194,10 @@ void SetDocDispatcher(TDocDispatcher* Dispatcher);
 // The open document whose window was activated last, or nil.
 TDoc* GetActiveDoc();
 void SetActiveDoc(TDoc* Doc);
+
+// The writing time and typed characters kept for a file (or for the Didora
+// Vozo, under its own name) count on in the document opened from it.
+void RestoreWritingData(TDoc& Doc, const std::string& Key);
 
 // The main window's caption: the title, and the current project's name.
 std::string MainWindowCaption(const std::string& Title);

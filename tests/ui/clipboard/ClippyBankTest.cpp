@@ -9,6 +9,7 @@
 #include <fstream>
 
 #include "core/settings/Options.h"
+#include "core/settings/OptionsHolder.h"
 #include "document/history/Dispatcher.h"
 #include "document/layout/Layout.h"
 #include "document/model/Selection.h"
@@ -141,11 +142,19 @@ TEST_F(ClipboardTest, TheDidoraVozoSurvivesARestartInItsFile) {
   const std::string file = GetClippyBankFileName();
   EXPECT_EQ(std::filesystem::path(file).filename(), "Didora Vozo.rtf");
   ASSERT_TRUE(std::filesystem::exists(file));
+  // Its writing time and typed characters are kept under its own name.
+  auto& writingData = OptionsHolder().WritingData;
+  const auto savedWritingData = writingData;
+  std::erase_if(writingData, [](const TWritingDataEntry& e) { return e.FileName == "Didora Vozo"; });
+  writingData.push_back(TWritingDataEntry{"Didora Vozo", 42, 77, 0});
   RestartManager();
   EXPECT_EQ(bankText(), std::vector<std::string>{"keep this"});
   TDoc* bank = ClippyBankDocument(false);
+  writingData = savedWritingData;
   EXPECT_TRUE(bank->IsClippyBank);
   EXPECT_FALSE(bank->Modified);
+  EXPECT_DOUBLE_EQ(bank->EditingTime, 42000.0);
+  EXPECT_EQ(bank->Keystrokes, 77);
   TCharFormat format;
   bank->GetRawCharFormatAt(0, 6, format);
   EXPECT_NE(format.Bold, 0);

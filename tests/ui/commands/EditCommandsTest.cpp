@@ -65,6 +65,27 @@ TEST_F(TEditFrameTest, TheTargetRuleDecidesWithoutADocument) {
   EXPECT_FALSE(IsEditCommandRegistered(5990));
 }
 
+TEST_F(TEditFrameTest, EveryEditCommandCountsInTheDocumentsEditingTime) {
+  TEditCommand noop;
+  noop.Execute = [](TCommandManager&, TDoc*, TCommandId) {};
+  PlugEditCommand(Commands(), 5990, noop);
+  Open("text");
+  ASSERT_EQ(doc->EditingTime, 0);
+  // The first edit counts as one second; undo counts too, though it keeps
+  // an overtype over several ranges going.
+  Run(5990);
+  EXPECT_EQ(doc->EditingTime, 1000);
+  std::uint16_t flags = 0;
+  Select(0, 0, 0, 1);
+  doc->PerformOperation(okDeleteText, {doc->Selection, nullptr, nullptr, &flags});
+  doc->EditingTime = 0;
+  doc->LastEditTick = 0;
+  Run(CmdUndo);
+  EXPECT_EQ(Text(0), "text");
+  EXPECT_EQ(doc->EditingTime, 1000);
+  UnplugEditCommand(Commands(), 5990, 5990);
+}
+
 TEST_F(TEditFrameTest, AnIdNobodyRegisteredIsNotAvailableYet) {
   Open("text");
   ASSERT_FALSE(IsEditCommandRegistered(5998));

@@ -68,6 +68,7 @@ TEST(DocDragDropGtk, ASelectionDraggedIntoAnotherWindowMovesThere) {
   const pid_t counting = testsupport::StartProgram(QUILLORA_PROGRAM, {"-sd", "-n"}, (dir / "first-run.txt").string());
   ASSERT_GT(counting, 0);
   ASSERT_EQ(WaitFor(counting, 60), 0);
+  ASSERT_TRUE(testsupport::OpenWindowsNormal(home / "config"));
   const pid_t pid =
       testsupport::StartProgram(QUILLORA_PROGRAM, {"-dss", a.string(), b.string()}, (dir / "errors.txt").string());
   ASSERT_GT(pid, 0);

@@ -78,7 +78,10 @@ TEST(ShellGtk, TheMainWindowShowsItsTitleAndAltF4EndsTheProgramWithStatusZero) {
   ASSERT_GT(pid, 0);
   const std::string window = Output("timeout 30 xdotool search --sync --name 'Quillora Word Processor' | head -1");
   ASSERT_FALSE(window.empty()) << "no window with the application title";
-  EXPECT_EQ(Output("xdotool getwindowname " + window), "Quillora Word Processor");
+  // The first document window opens maximized: its name joins the title.
+  const std::string title = Output("xdotool getwindowname " + window);
+  EXPECT_EQ(title.rfind("Quillora Word Processor - [", 0), 0u) << title;
+  EXPECT_NE(title.find("Doc"), std::string::npos) << title;
   Output("xdotool windowfocus --sync " + window + " key alt+F4");
   EXPECT_EQ(WaitFor(pid, 30), 0);
 }

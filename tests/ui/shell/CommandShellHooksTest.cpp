@@ -52,6 +52,8 @@ TEST_F(ShellTest, TheMouseToolCommandsCheckTheToolTheyChose) {
     CommandManager().Execute(tool);
     EXPECT_EQ(GetMainForm()->MouseTool, tool - 700);
     EXPECT_EQ(CommandManager().GetCheckState(tool), csChecked);
+    // The options keep the tool for the views it was chosen in.
+    EXPECT_EQ(OptionsHolder().WindowBars.MouseMode, tool - 700);
   }
 }
 

@@ -328,3 +328,42 @@ TEST_F(ShellTest, AnOpenedFileGoesOnWithItsKeptWritingTimeAndTypedCharacters) {
   EXPECT_EQ(GetActiveDoc()->Keystrokes, 0);
   list = saved;
 }
+
+TEST_F(ShellTest, TheFirstWindowOpensMaximizedAndTheLastClosedDecidesForTheNext) {
+  Options.NewDoc.Maximize = 1;
+  ASSERT_TRUE(Start({"-dss", "-n"}));
+  TDocDispatcher& d = *GetDocDispatcher();
+  auto zoomed = [](TDoc* Doc) { return Doc && Doc->Form && IsZoomed(Doc->Form->Handle); };
+  ASSERT_TRUE(d.NewDocument(nullptr, -1, false));
+  TDoc* first = GetActiveDoc();
+  EXPECT_TRUE(zoomed(first));
+  // Closed normal, the only window leaves the next one normal.
+  first->Form->SetWindowState(0);
+  d.CloseDocument(first, true);
+  EXPECT_EQ(Options.NewDoc.Maximize, 0);
+  const std::string file = WriteRtf(testsupport::TempDir("shell-maximize") / "a.rtf", "a");
+  ASSERT_TRUE(d.OpenDocument(file, dfDetect, 0));
+  EXPECT_FALSE(zoomed(GetActiveDoc()));
+  GetActiveDoc()->Form->SetWindowState(2);
+  d.CloseDocument(GetActiveDoc(), true);
+  EXPECT_EQ(Options.NewDoc.Maximize, 1);
+  Stop();
+  Options.NewDoc.Maximize = 1;
+}
+
+TEST_F(ShellTest, NewDocumentsTakeTheViewModeLastChosen) {
+  ASSERT_TRUE(Start({"-dss", "-n"}));
+  TDocDispatcher& d = *GetDocDispatcher();
+  const std::uint8_t saved = Options.NewDoc.ViewMode;
+  ASSERT_TRUE(d.NewDocument(nullptr, -1, false));
+  EXPECT_EQ(GetActiveDoc()->ViewMode, saved);
+  GetActiveDoc()->SetViewMode(1);
+  EXPECT_EQ(Options.NewDoc.ViewMode, 1);
+  ASSERT_TRUE(d.NewDocument(nullptr, -1, false));
+  EXPECT_EQ(GetActiveDoc()->ViewMode, 1);
+  const std::string file = WriteRtf(testsupport::TempDir("shell-viewmode") / "a.rtf", "a");
+  ASSERT_TRUE(d.OpenDocument(file, dfDetect, 0));
+  EXPECT_EQ(GetActiveDoc()->ViewMode, 1);
+  Options.NewDoc.ViewMode = saved;
+  Stop();
+}

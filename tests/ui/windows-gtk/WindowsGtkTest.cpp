@@ -84,6 +84,7 @@ TEST_F(WindowsGtk, FullScreenGivesThePlacesBackAndTheWindowMenuTilesAndCascades)
   const pid_t counting = StartProgram(QUILLORA_PROGRAM, {"-sd", "-n"}, (Dir / "first-run.txt").string());
   ASSERT_GT(counting, 0);
   ASSERT_EQ(WaitFor(counting, 60), 0) << ReadFile(Dir / "first-run.txt");
+  ASSERT_TRUE(testsupport::OpenWindowsNormal(Dir / "home" / "config"));
   std::vector<std::string> args{"-dss"};
   args.insert(args.end(), Files.begin(), Files.end());
   const pid_t pid = StartProgram(QUILLORA_PROGRAM, args, (Dir / "errors.txt").string());

@@ -197,6 +197,7 @@ bool TClippyBank::LoadFile(const std::string& FileName) {
   disposeDoc(Working);
   Working = std::move(doc);
   MarkAsClippyBank();
+  RestoreWritingData(*Working, ClippyBankName);
   return true;
 }
 

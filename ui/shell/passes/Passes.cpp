@@ -159,6 +159,10 @@ void InstallDocumentWindows() {
   windows.UpdateIcon = [](TDocForm* F) {
     if (F) F->UpdateWindowIcon();
   };
+  windows.Maximize = [](TDocForm* F) {
+    if (F && F->HandleAllocated()) F->SetWindowState(2);
+  };
+  windows.IsMaximized = [](TDocForm* F) { return F && F->Handle && IsZoomed(F->Handle); };
   windows.Free = [](TDocForm* F, bool Now) {
     if (!F) return;
     // The document is gone: the window no longer reaches it.
