@@ -27,6 +27,7 @@
 #include "document/model/Formats.h"
 #include "files/FileServices.h"
 #include "document/model/TableGeometry.h"
+#include "operations/WritingStatistics.h"
 #include "operations/Editing.h"
 #include "platform/gdi/Gdi.h"
 #include "platform/nls/CodePages.h"
@@ -809,6 +810,9 @@ bool TDocForm::InsertTypedText(const std::u16string& Text, bool LastPass) {
   }
   std::uint16_t flags = static_cast<std::uint16_t>(ifUnicodeText);
   Doc->PerformOperation(okInputText, {&text, &flags});
+  // The writing time and the typing speed of the status bar.
+  AccumulateEditingTime(*Doc);
+  ++Doc->Keystrokes;
   // Typed characters and spaces undo together as the history groups them.
   if (Doc->Flag(mfCommitted) && Doc->HistoryIndex >= 0) {
     TOperation* op = Doc->GetOperation(Doc->HistoryIndex);

@@ -52,6 +52,21 @@ TEST_F(TypingTest, CommittedTextIsInsertedByWholeCharacters) {
             true);
 }
 
+TEST_F(TypingTest, TypedCharactersCountInTheWritingTimeAndSpeed) {
+  OpenText({"ab"});
+  Caret(0, 2);
+  ASSERT_EQ(DocPtr->Keystrokes, 0);
+  ASSERT_EQ(DocPtr->EditingTime, 0);
+  Headless->PostText(Surface(), u"x");
+  Run();
+  Headless->PostText(Surface(), u"y");
+  Run();
+  EXPECT_EQ(Wide(0), u"abxy");
+  EXPECT_EQ(DocPtr->Keystrokes, 2);
+  // The first edit counts a second; the next adds the time since.
+  EXPECT_GE(DocPtr->EditingTime, 1000);
+}
+
 TEST_F(TypingTest, CommittedTextAfterAHotKeyWithoutACharacterKeepsItsFirstCharacter) {
   OpenText({""});
   // F6 runs a command and makes no character; committed text has no key-down.
