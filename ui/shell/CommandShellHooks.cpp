@@ -3,6 +3,7 @@
 // Format Brush's picked formats, focus and the default table document.
 #include "core/settings/OptionsHolder.h"
 #include "core/ui/MessageBox.h"
+#include "document/layout/Layout.h"
 #include "document/model/Doc.h"
 #include "document/model/Formats.h"
 #include "files/DocFormats.h"
@@ -42,6 +43,21 @@
 #include "core/ui/MessageBox.h"
 
 namespace {
+
+// Header or footer editing ends as its view command ends it, with Doc the
+// command's target for the moment.
+void leaveHeaderFooterEditing(TDoc& Doc) {
+  if (!Doc.EditedHeaderFooter) return;
+  TCommandManager& commands = CommandManager();
+  commands.PushTargetDoc(&Doc);
+  try {
+    commands.Execute(7200);
+  } catch (...) {
+    commands.PopTargetDoc();
+    throw;
+  }
+  commands.PopTargetDoc();
+}
 
 bool overwrite() {
   TMainForm* f = GetMainForm();
@@ -185,6 +201,11 @@ void InstallCommandShellHooks() {
     if (TDocDispatcher* d = GetDocDispatcher()) d->ActivateDocument(&Doc);
   };
   links.RefreshInterface = updateUI;
+  links.EndHeaderFooterEditing = leaveHeaderFooterEditing;
+  objects.LeaveHeaderFooterEditing = leaveHeaderFooterEditing;
+  objects.ScrollCaretIntoView = [](TDoc& Doc) {
+    if (Doc.Form) ScrollCaretIntoView(Doc, ScrollOrdinary);
+  };
   // Save as Web Page and Save as eBook: their dialogs, the writers, the
   // converter and the dispatcher's store of book metadata.
   TWebPageCommandHooks& web = WebPageCommandHooks();

@@ -2,6 +2,7 @@
 // that typing, the menu and the status bar share, and the mouse tool the
 // check marks read; saving records the writing data.
 #include <filesystem>
+#include <functional>
 #include <fstream>
 
 #include "core/containers/Memory.h"
@@ -10,6 +11,9 @@
 #include "document/model/Doc.h"
 #include "files/DocFormats.h"
 #include "files/SaveCommands.h"
+#include "document/layout/Layout.h"
+#include "operations/Hyperlinks.h"
+#include "ui/commands/ObjectCommands.h"
 #include "tests/support/TestSupport.h"
 #include "tests/ui/shell/ShellFixture.h"
 #include "ui/commands/CommandManager.h"
@@ -72,4 +76,23 @@ TEST_F(ShellTest, SavingRecordsTheDocumentsWritingData) {
   EXPECT_EQ(data[0].FileName, doc.FileName);
   EXPECT_EQ(data[0].WritingTime, 7);
   EXPECT_EQ(data[0].Value2, 3);
+}
+
+TEST_F(ShellTest, ObjectCommandsAndLinksLeaveHeaderEditingThroughItsViewCommand) {
+  ASSERT_TRUE(Start({"-dss", "-n"}));
+  const std::filesystem::path file = testsupport::TempDir("leave-header") / "h.rtf";
+  std::ofstream(file, std::ios::binary) << "{\\rtf1\\ansi{\\header Head\\par}Body\\par}";
+  ASSERT_TRUE(GetDocDispatcher()->OpenDocument(file.string(), dfDetect, 0));
+  TDoc& doc = *GetActiveDoc();
+  PaginateIfNeeded(doc);
+  for (auto leave : {ObjectCommandHooks().LeaveHeaderFooterEditing,
+                     std::function<void(TDoc&)>(LinkServices().EndHeaderFooterEditing)}) {
+    ASSERT_TRUE(leave);
+    CommandManager().Execute(7200);
+    ASSERT_NE(doc.EditedHeaderFooter, nullptr);
+    leave(doc);
+    EXPECT_EQ(doc.EditedHeaderFooter, nullptr);
+    leave(doc);  // not editing: nothing happens
+    EXPECT_EQ(doc.EditedHeaderFooter, nullptr);
+  }
 }
