@@ -255,6 +255,9 @@ class TDoc : public TObject {
   // A table edit waiting to be applied (kind 71); dropped by every refresh.
   std::unique_ptr<TObject> PendingTableEdit;
   std::int32_t EditedPage = 0;
+  // While a header or footer is edited the body text can be hidden: the
+  // screen then shows only the pages and their headers and footers.
+  bool BodyTextHidden = false;
   TStringList StylesPanelData;
   TCompoundFragment* FindSelection = nullptr;  // the find window's search scope
   TCompoundFragment* ReplaceSelection = nullptr;

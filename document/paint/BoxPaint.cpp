@@ -151,6 +151,8 @@ void TBoxPainter::Paint(TBox& B, std::int32_t X, std::int32_t Y, const TCompound
   if (B.Flags & bfMergeContent) return;
   const RECT r{X, Y, X + B.PixelBounds.Width(), Y + B.PixelBounds.Height()};
   if (onScreen() && P.Clip && !RectInRegion(P.Clip, &r)) return;
+  // The body text hidden while a header or footer is edited.
+  if (onScreen() && D.BodyTextHidden && hfEdited() && B.Kind != bxPage && B.StoryKind != StoryHeadersFooters) return;
   TPage* page = B.Kind == bxPage ? static_cast<TPage*>(&B) : B.Page;
 
   // 2. The clip.

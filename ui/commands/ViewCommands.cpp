@@ -739,6 +739,18 @@ void plugHeaderFooter(TCommandManager& M) {
   plug(
       M, 7410, [](TCommandManager& m, TCommandId) { toggleHeaderFooter(m); },
       [](TCommandManager& m, TCommandId) { return editingHeader(m); });
+  plug(
+      M, 7300,
+      [](TCommandManager& m, TCommandId) {
+        TDoc* doc = m.GetTargetDoc();
+        doc->BodyTextHidden = !doc->BodyTextHidden;
+        call(hooks().RepaintDocument, doc);
+      },
+      [](TCommandManager& m, TCommandId) { return editingHeader(m); },
+      [](TCommandManager& m, TCommandId) {
+        TDoc* doc = m.GetTargetDoc();
+        return doc && doc->BodyTextHidden;
+      });
 }
 
 // ---- Other views.
@@ -852,7 +864,4 @@ void PlugViewCommands(TCommandManager& Manager) {
       [](TCommandManager&, TCommandId) { return fullScreen(); });
   plugHeaderFooter(Manager);
   plugViews(Manager);
-  // Built later: the body text hidden while headers are edited (the painter
-  // has no such mode yet).
-  Manager.Unplug(7300, 7300);
 }

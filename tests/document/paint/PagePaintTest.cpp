@@ -505,3 +505,33 @@ TEST_F(PagePaint, APageThatScrollsIntoViewIsPaginatedDuringThePaint) {
 }
 
 }  // namespace
+
+TEST_F(PagePaint, HiddenBodyTextLeavesThePageAndTheEditedHeader) {
+  Make(5760, 4320, true);
+  D->AddLines(6);
+  TField* header = HeaderFooter(*D->Section(0), hfOddHeader, {"hhhh"});
+  D->PaginateAll();
+  TPage* page = Doc().Pages->Get<TPage>(0);
+  TBox* body = FindBox(page, [](TBox* B) { return (B->Flags & bfStoryArea) && B->StoryKind == StoryMain; });
+  ASSERT_NE(body, nullptr);
+  ASSERT_NE(page->HeaderBox, nullptr);
+  Doc().EditedHeaderFooter = header;
+  Doc().EditedPage = 0;
+  ReformatHeaderFooter(*page, header);
+  auto ink = [this](const RECT& R) {
+    return (R.right - R.left) * (R.bottom - R.top) - CountOf(white, R);
+  };
+  for (bool hidden : {false, true}) {
+    SCOPED_TRACE(hidden);
+    Doc().BodyTextHidden = hidden;
+    Render();
+    EXPECT_EQ(ink(OnSurface(*body)) == 0, hidden);
+    EXPECT_GT(ink(OnSurface(*page->HeaderBox)), 0);
+  }
+  // Not editing a header, the flag hides nothing.
+  ClearEditedHeaderFooter(*page);
+  Doc().EditedHeaderFooter = nullptr;
+  Render();
+  EXPECT_GT(ink(OnSurface(*body)), 0);
+  Doc().BodyTextHidden = false;
+}

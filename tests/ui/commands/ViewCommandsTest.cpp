@@ -157,7 +157,7 @@ TEST_F(ViewCommands, EachDisabledCommandSaysWhy) {
       {"wrapped", 6171, 28},        {"full screen", 6060, 27},    {"full screen", 6500, 27},
       {"full screen", 6070, 27},    {"full screen", 6140, 27},    {"plain", 7410, 92},
       {"plain", 7350, 92},          {"plain", 8122, 103},         {"plain", 6200, NotAvailableReason},
-      {"plain", 8050, 7},           {"plain", 6570, NotAvailableReason}, {"plain", 7300, NotAvailableReason},
+      {"plain", 8050, 7},           {"plain", 6570, NotAvailableReason}, {"plain", 7300, 92},
       {"no document", 6000, 0},     {"no document", 8999, 0},     {"no document", 7200, 0},
   };
   for (const TCase& c : cases) {
@@ -432,10 +432,17 @@ TEST_F(ViewCommands, HeaderAndFooterEditingMovesBetweenAreasAndSections) {
   EXPECT_NE(second->HeaderField, first->HeaderField);
   Run(7400);
   EXPECT_EQ(doc->EditedPage, 0);
+  // The body text hides and shows again while the header is edited.
+  Run(7300);
+  EXPECT_TRUE(doc->BodyTextHidden);
+  EXPECT_EQ(Commands().GetCheckState(7300), csChecked);
+  Run(7300);
+  EXPECT_FALSE(doc->BodyTextHidden);
   Run(7410);
   EXPECT_EQ(doc->EditedHeaderFooter, nullptr);
   EXPECT_FALSE(Enabled(7410));
   EXPECT_EQ(Reason(), 92);
+  EXPECT_FALSE(Enabled(7300));
 }
 
 TEST_F(ViewCommands, SameAsPreviousLinksAndUnlinksTheSectionsHeader) {
