@@ -124,6 +124,8 @@ void captureFormatBrush(TDoc& doc) {
     }
   }
   if (!spansOrEnds) SetParFormatClipboard(DefaultParFormat, styleName);
+  // Whole table cells also give their cell and row formats.
+  PickFormatBrushCells(doc);
 }
 
 void applyColourTool(TCommandManager& m, TDoc& doc, std::int32_t tool) {

@@ -276,6 +276,7 @@ void TDocDispatcher::CloseDocument(TDoc* Doc, bool FreeWindowNow) {
   if (Doc && (Doc == SideBySide.First || Doc == SideBySide.Second)) SetSideBySide(nullptr, nullptr);
   std::unique_ptr<TDoc> owned = Detach(Doc);
   if (!owned) return;
+  FastNav.DocumentClosing(*this, Doc);
   CommandManagerFlags |= cmfRebuildWindowList;
   const bool wasActive = activeDoc == Doc;
   if (owned->IsClippyBank && DocWindowHooks().ReturnClippyBank) {

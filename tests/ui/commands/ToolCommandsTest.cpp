@@ -8,7 +8,9 @@
 
 #include "core/settings/Options.h"
 #include "document/layout/Layout.h"
+#include "document/model/Formats.h"
 #include "operations/FormattingSteps.h"
+#include "operations/TableRows.h"
 #include "tests/ui/commands/CommandTestSupport.h"
 #include "ui/commands/ClipIndexCommands.h"
 #include "ui/commands/CommandNames.h"
@@ -138,6 +140,21 @@ TEST_F(TToolCommandsTest, AFilledRunnerRuns) {
   Run(640);
   Run(831);
   EXPECT_EQ(pages, (std::vector<std::int32_t>{-1, 5}));
+}
+
+TEST_F(TToolCommandsTest, TheFormatBrushPicksTheCellsOfAWholeCellSelection) {
+  Open("\\trowd\\clcbpat2\\cellx1500\\cellx3000\\pard\\intbl a\\cell b\\cell\\row\\pard end");
+  Select(0, 0, 1, 1);  // both cells
+  Run(702);
+  ASSERT_EQ(tool, MouseToolFormatBrush);
+  ASSERT_TRUE(ParFormatClipboard.CellFormats);
+  EXPECT_EQ(ParFormatClipboard.CellFormats->Size, static_cast<std::int32_t>(sizeof(TRowData)));
+  Run(702);
+  // Text inside a cell picks no cells.
+  Select(0, 0, 0, 1);
+  Run(702);
+  EXPECT_EQ(ParFormatClipboard.CellFormats->Size, 0);
+  Run(702);
 }
 
 TEST_F(TToolCommandsTest, MouseToolsSwitchAndColourToolsApplyAtOnce) {
