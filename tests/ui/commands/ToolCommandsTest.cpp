@@ -14,6 +14,7 @@
 #include "tests/ui/commands/CommandTestSupport.h"
 #include "ui/commands/ClipIndexCommands.h"
 #include "ui/commands/CommandNames.h"
+#include "ui/commands/FontCommands.h"
 #include "ui/commands/HotKeys.h"
 #include "ui/commands/NavigationCommands.h"
 #include "ui/commands/ParamCommands.h"
@@ -140,6 +141,24 @@ TEST_F(TToolCommandsTest, AFilledRunnerRuns) {
   Run(640);
   Run(831);
   EXPECT_EQ(pages, (std::vector<std::int32_t>{-1, 5}));
+}
+
+TEST_F(TToolCommandsTest, TheFormatBrushHoldsAFontFormatThatPasteFontFormatTakes) {
+  PlugFontCommands(Commands());
+  SetFontFormatCopied(false);
+  Open("{\\b bold} plain");
+  EXPECT_FALSE(Enabled(12040));
+  CaretTo(0, 2);
+  Run(702);
+  Run(702);
+  EXPECT_TRUE(Enabled(12040));
+  Select(0, 5, 0, 10);
+  RunUndoable(12040);
+  TCharFormat f;
+  doc->GetRawCharFormatAt(0, 7, f);
+  EXPECT_EQ(f.Bold, 1);
+  Commands().Unplug(12000, 14999);
+  SetFontFormatCopied(false);
 }
 
 TEST_F(TToolCommandsTest, TheFormatBrushPicksTheCellsOfAWholeCellSelection) {
