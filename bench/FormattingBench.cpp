@@ -6,7 +6,8 @@
 // Reported: the time of the styled operation (the benchmark's time, aim
 // under 0.5 s), of its undo and of its redo (aim: as fast), the memory its
 // history holds against the size of the document's text (aim: below it),
-// and the time of shrinking (aim under 1 s).
+// and the time of shrinking (aim under 1 s) with the page counts and font
+// sizes before and after it.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -92,11 +93,18 @@ void BM_ShrinkPageCount(benchmark::State& state) {
     fillDocument(doc, 1200);
     PaginateRange(doc, 0, 0x7FFFFFFF);
     state.counters["pages_before"] = doc.Pages ? doc.Pages->Count : 0;
+    TCharFormat first;
+    doc.GetRawCharFormatAt(0, 0, first);
+    state.counters["size_before"] = first.Size;
     state.ResumeTiming();
     doc.PerformOperation(okShrinkPageCount, {});
     state.PauseTiming();
     PaginateRange(doc, 0, 0x7FFFFFFF);
     state.counters["pages"] = doc.Pages ? doc.Pages->Count : 0;
+    TCharFormat f;
+    doc.GetRawCharFormatAt(0, 0, f);
+    state.counters["size_half_points"] = f.Size;
+    state.counters["steps"] = doc.HistoryIndex >= 0 ? doc.GetOperation(doc.HistoryIndex)->Steps->Count : 0;
     state.ResumeTiming();
   }
 }

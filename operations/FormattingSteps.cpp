@@ -404,6 +404,49 @@ void brushCells(TDoc& Doc) {
 
 }  // namespace
 
+void PickFormatBrushCells(TDoc& Doc) {
+  TParFormatClipboard& store = ParFormatClipboard;
+  if (!store.CellFormats) store.CellFormats = std::make_unique<TMemory>();
+  store.CellFormats->Clear();
+  store.TableKind = tskCells;
+  if (!HasSelection(Doc) || !IsWholeCellsFragment(Doc, *Doc.Selection)) return;
+  TCompoundFragment* cells = AllocCompoundFragment();
+  try {
+    cells->Assign(*Doc.Selection);
+    SplitFragmentsByCells(Doc, *cells);
+    // One record per row met: the row's own header, and the selected cells
+    // of the row in selection order as its cells.
+    std::vector<const TTableRow*> rows;
+    std::vector<TRowData> records;
+    for (std::int32_t i = 0; i < cells->GetCount(); ++i) {
+      const std::int32_t par = cells->GetItem(i)->StartPos.Par;
+      if (IsRowEndPar(Doc, par)) continue;
+      const TTableRow* row = GetTableRow(Doc, par);
+      const std::int32_t cell = GetCellNumber(Doc, par);
+      if (!row || cell < 0 || cell >= std::min(row->Values[trCellCount], MaxRowCells)) continue;
+      auto at = std::find(rows.begin(), rows.end(), row);
+      if (at == rows.end()) {
+        rows.push_back(row);
+        TRowData record = row->Values;
+        record[trCellCount] = 0;
+        records.push_back(record);
+        at = rows.end() - 1;
+      }
+      TRowData& record = records[static_cast<std::size_t>(at - rows.begin())];
+      const std::int32_t slot = record[trCellCount]++;
+      std::copy_n(row->Values.begin() + trHeaderSize + cell * trCellSize, trCellSize,
+                  record.begin() + trHeaderSize + slot * trCellSize);
+    }
+    for (const TRowData& record : records)
+      store.CellFormats->Append(record.data(), static_cast<std::int32_t>(sizeof record));
+    if (!records.empty()) store.TableKind = GetTableSelectionKind(Doc);
+  } catch (...) {
+    ReleaseCompoundFragment(cells);
+    throw;
+  }
+  ReleaseCompoundFragment(cells);
+}
+
 void ApplyFormatBrush(TDoc& Doc) {
   const TParFormatClipboard& store = ParFormatClipboard;
   TCompoundFragment* target = GetSelectionOrCaretPar(Doc);

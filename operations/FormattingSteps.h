@@ -30,6 +30,11 @@ void StepParagraphFormat(TDoc& Doc, const TCompoundFragment* Fragments, const TF
 // style are ParFormatClipboard's); unset fields are not applied.
 TCharFormat& BrushCharFormat();
 
+// Picking up with the format brush, table half: when the selection is made
+// of whole table cells, their formats go into ParFormatClipboard (one row
+// record per row met, its selected cells in order) with what the selection
+// covers (cells, columns, rows or the whole table); otherwise none.
+void PickFormatBrushCells(TDoc& Doc);
 // Worker of okFormatBrush: the picked formats (ParFormatClipboard and
 // BrushCharFormat) on the selection, or the picked style on the selection
 // or the caret's paragraph.

@@ -91,10 +91,19 @@ class TProcessingProgress {
   std::int32_t max_ = 0;
 };
 
+// The object list is the worker's: it goes back to the pool at the end,
+// also when the operation stops on an error.
 void formatWorker(TDoc& doc, TOperationArgs& a) {
+  auto* objects = static_cast<TList*>(a.Arg(1));
+  struct TGiveBack {
+    TList* List;
+    ~TGiveBack() {
+      if (List) List->Release();
+    }
+  } giveBack{objects};
   const auto* params = static_cast<const TList*>(a.Arg(0));
   if (!params) return;
-  FormatPictures(doc, *params, static_cast<const TList*>(a.Arg(1)));
+  FormatPictures(doc, *params, objects);
 }
 
 void reduceWorker(TDoc& doc, TOperationArgs& a) { ReducePictureColors(doc, a.Byte(0)); }

@@ -347,7 +347,7 @@ void SetFastNavigationMarks(TDoc& Doc, std::int32_t Slot) {
     for (const TFragment& place : places) {
       auto* marker = new TField(FieldKindBookmark);
       marker->Instruction = freeFastNavName(Doc);
-      marker->NoteFlags = 10;  // hidden, fast navigation
+      marker->NoteFlags = nfPrivateBookmark | nfFastNavigation;
       Doc.InsertFieldAround(marker, place.StartPos.Par, place.StartPos.Offset, place.EndPos.Par, place.EndPos.Offset);
       Doc.UpdateFieldIndex();
       s.AddFastNavMarker(Slot, marker);

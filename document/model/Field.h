@@ -64,6 +64,7 @@ TFieldTypeSet UpdateHeaderFooterFields(TDoc& Doc, std::int32_t PageIndex, const 
 // NoteFlags bits.
 constexpr std::uint8_t nfAutoNumbered = 0x01;
 constexpr std::uint8_t nfPrivateBookmark = 0x02;
+constexpr std::uint8_t nfFastNavigation = 0x08;  // a marker of a fast-navigation slot
 
 class TField : public TDocRefObject {
  public:

@@ -2,6 +2,7 @@
 // the default language; shrinking the page count.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <memory>
 
 #include "FormatTestSupport.h"
@@ -422,6 +423,78 @@ TEST_F(FormattingSteps, FormatBrushOnTableCells) {
       EXPECT_EQ(v[cell(2, tcVertAlign)], 2);  // the last picked cell again
       EXPECT_EQ(v[cell(2, tcBackground)], picked[cell(1, tcBackground)]);
       EXPECT_EQ(v[trAlignment], kind == 2 ? 1 : 0);
+    }
+  }
+  ParFormatClipboard.CellFormats->Clear();
+}
+
+// Picking up whole cells: one record per row met with the selected cells in
+// order, and what the selection covers; picked from one table, the formats
+// go onto another. A selection inside one cell picks no cells.
+TEST_F(FormattingSteps, FormatBrushPicksWholeCells) {
+  RegisterTableRowWorkers();
+  const auto load = [](TDoc& doc, const std::string& cells) {
+    const std::string rtf = "{\\rtf1\\ansi{\\fonttbl{\\f0 Times New Roman;}}{\\colortbl;\\red255\\green0\\blue0;}" +
+                            cells + "\\pard end\\par}";
+    TDocOpeningOptions o;
+    o.FromMemory = 1;
+    o.Format = dfRtf;
+    o.Data = rtf.data();
+    o.Size = static_cast<std::int32_t>(rtf.size());
+    ASSERT_TRUE(LoadDocument(doc, o));
+    doc.ClearUndoHistory();
+  };
+  const auto cell = [](int c, int v) { return static_cast<std::size_t>(trHeaderSize + c * trCellSize + v); };
+  const std::string row = "\\trowd\\trqc\\clcbpat1\\cellx1500\\clvertalb\\cellx3000\\cellx4500"
+                          "\\pard\\intbl a\\cell b\\cell c\\cell\\row";
+  TDoc source(false);
+  load(source, row + row);
+  const TRowData& sourceRow = GetTableRow(source, 0)->Values;
+  ASSERT_NE(sourceRow[cell(1, tcVertAlign)], GetTableRow(source, 0)->Values[cell(2, tcVertAlign)]);
+
+  // Cells b and c of the first row: one record, those two cells.
+  source.Selection->SetFragment(1, 0, 2, 1);
+  PickFormatBrushCells(source);
+  ASSERT_EQ(ParFormatClipboard.CellFormats->Size, static_cast<std::int32_t>(sizeof(TRowData)));
+  TRowData picked;
+  std::memcpy(picked.data(), ParFormatClipboard.CellFormats->Data, sizeof picked);
+  EXPECT_EQ(picked[trCellCount], 2);
+  EXPECT_EQ(ParFormatClipboard.TableKind, tskCells);
+  for (int v = 0; v < trCellSize; ++v) {
+    EXPECT_EQ(picked[cell(0, v)], sourceRow[cell(1, v)]) << v;
+    EXPECT_EQ(picked[cell(1, v)], sourceRow[cell(2, v)]) << v;
+  }
+
+  // A selection inside a cell picks none.
+  source.Selection->SetFragment(1, 0, 1, 1);
+  PickFormatBrushCells(source);
+  EXPECT_EQ(ParFormatClipboard.CellFormats->Size, 0);
+
+  // The whole table onto a plain table of the same shape.
+  TFragment table;
+  GetTableRange(source, 0, table);
+  source.Selection->SetFragment(0, 0, table.EndPos.Par, table.EndPos.Offset);
+  PickFormatBrushCells(source);
+  EXPECT_EQ(ParFormatClipboard.TableKind, tskTable);
+  EXPECT_EQ(ParFormatClipboard.CellFormats->Size, static_cast<std::int32_t>(2 * sizeof(TRowData)));
+  SetParFormatClipboard(UnsetParFormat, "");  // keeps nothing of the table...
+  EXPECT_EQ(ParFormatClipboard.CellFormats->Size, 0);
+  PickFormatBrushCells(source);  // ...until picked again
+  BrushCharFormat() = UnsetCharFormat;
+  TDoc target(false);
+  const std::string plain = "\\trowd\\cellx1500\\cellx3000\\cellx4500\\pard\\intbl d\\cell e\\cell f\\cell\\row";
+  load(target, plain + plain);
+  GetTableRange(target, 0, table);
+  target.Selection->SetFragment(0, 0, table.EndPos.Par, table.EndPos.Offset);
+  target.Caret = table.EndPos;
+  UpdateCurrentFormat(target);
+  EXPECT_TRUE(UndoesAndRedoes(target, [&] { target.PerformOperation(okFormatBrush, {}); }));
+  for (std::int32_t par : {0, 4}) {
+    const TRowData& v = GetTableRow(target, par)->Values;
+    EXPECT_EQ(v[trAlignment], sourceRow[trAlignment]);
+    for (int c = 0; c < 3; ++c) {
+      EXPECT_EQ(v[cell(c, tcBackground)], sourceRow[cell(c, tcBackground)]) << c;
+      EXPECT_EQ(v[cell(c, tcVertAlign)], sourceRow[cell(c, tcVertAlign)]) << c;
     }
   }
   ParFormatClipboard.CellFormats->Clear();

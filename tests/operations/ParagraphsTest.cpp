@@ -7,6 +7,7 @@
 #include "EditTestSupport.h"
 #include "core/ui/MessageBox.h"
 #include "document/history/StructSteps.h"
+#include "document/layout/Layout.h"
 #include "document/model/Selection.h"
 #include "document/model/TableStructure.h"
 #include "files/DocDump.h"
@@ -174,6 +175,31 @@ TEST_F(Paragraphs, SplittingMakesOneParagraphPerLine) {
   EXPECT_EQ(d.doc.Selection->GetItem(0)->EndPos.Par, 2);
   d.doc.UndoStep(true);
   EXPECT_EQ(DumpDocument(d.doc, true), before);
+}
+
+TEST_F(Paragraphs, SplittingFollowsTheWindowWidthInTheWrappedDraftView) {
+  // The same paragraph split in a narrow and in a wide window: one
+  // paragraph per line each time, and fewer in the wider window.
+  std::vector<std::int32_t> counts;
+  for (const std::int32_t pixels : {150, 300}) {
+    TPageDoc d(10, false);
+    d.AddText(TPageDoc::Words(24));
+    d.AddText("end");
+    d.doc.ViewMode = vmDraftWrapped;
+    GetDocLayout(d.doc).ClientWidth = pixels;
+    InvalidateDraftMetrics(d.doc);
+    d.PaginateAll();
+    const std::int32_t lines = d.doc.GetPar(0)->GetLineCount();
+    ASSERT_GT(lines, 1) << pixels;
+    std::int32_t first = 0, last = 0;
+    ASSERT_TRUE(RunExact(d.doc, [&] { d.doc.PerformOperation(okSplitPars, {&first, &last}); })) << pixels;
+    EXPECT_EQ(d.doc.GetParCount(), lines + 1) << pixels;
+    std::string joined;
+    for (std::int32_t p = 0; p < lines; ++p) joined += Text(d.doc, p);
+    EXPECT_EQ(joined, TPageDoc::Words(24)) << pixels;
+    counts.push_back(lines);
+  }
+  EXPECT_GT(counts[0], counts[1]);
 }
 
 TEST_F(Paragraphs, SortingSortsTheTextAroundATableAndEachCellByItself) {

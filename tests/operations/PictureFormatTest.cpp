@@ -177,3 +177,46 @@ TEST_F(PictureFormat, AWideMetafileIsRenderedAtMostFourThousandPixelsWide) {
   EXPECT_EQ(objects[0]->Image->Picture->GetWidth(), 4000);
   EXPECT_LE(objects[0]->Image->Picture->GetHeight(), 4000);
 }
+
+TEST_F(PictureFormat, ARuleGivenANewFillColourGetsANewImageAndTheOldOneOnUndo) {
+  TDoc doc(false);
+  Fill(doc, {"", "after"});
+  auto* rule = new TDocObject(&doc);
+  SetHorizontalLineDefaults(*rule->Params);
+  rule->Params->SetProp(spFillColor, 0x0000FF);  // red
+  rule->MakeRuleImage();
+  TMemory content;
+  AppendContentRecord(content, ccObject, AttachObject(doc, rule));
+  doc.BeginOperation(nullptr);
+  InsertContentAt(doc, content, TTextPos{0, 0, 0, 0}, 0);
+  doc.EndOperation();
+  doc.Selection->SetFragment(0, 0, 0, 1);
+  ASSERT_TRUE(rule->IsHorizontalRule());
+  // The red channel of the rule's one pixel (rasters hold blue, green, red).
+  auto red = [&] {
+    const std::vector<std::uint8_t> png = rule->Image->ReadData();
+    TRaster pixel;
+    ReadPng(png.data(), png.size(), pixel);
+    EXPECT_EQ(pixel.Width, 1);
+    return pixel.BitsPerPixel == 24 ? pixel.Row(0)[2] : -1;
+  };
+  const std::vector<std::uint8_t> redImage = rule->Image->ReadData();
+  EXPECT_EQ(red(), 0xFF);
+  TDocObjFormatParams blue;
+  blue.Assign(*rule->Params);
+  blue.SetProp(spFillColor, 0xFF0000);
+  TList list;
+  list.Add(&blue);
+  // Rules are no pictures: the selection gives none, the caller names them.
+  EXPECT_FALSE(RunExact(doc, [&] { doc.PerformOperation(okFormatPictures, {&list, nullptr}); }));
+  rule->ParIndex = 0;
+  TList* rules = AcquireList();
+  rules->Add(rule);
+  EXPECT_TRUE(RunExact(doc, [&] { doc.PerformOperation(okFormatPictures, {&list, rules}); }));
+  EXPECT_EQ(red(), 0);
+  const std::vector<std::uint8_t> blueImage = rule->Image->ReadData();
+  doc.UndoStep(true);
+  EXPECT_EQ(rule->Image->ReadData(), redImage);
+  doc.RedoStep();
+  EXPECT_EQ(rule->Image->ReadData(), blueImage);
+}

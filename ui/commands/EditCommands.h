@@ -96,9 +96,6 @@ struct TEditCommandHooks {
   std::function<void()> ForgetPreviewedFile;
   // The current mouse tool acts on the new selection (Highlight, Font color, ...).
   std::function<void(TDoc&)> ApplyMouseToolToSelection;
-  // Goes back to the location a jump between documents remembered (the
-  // document activated, caret and selection restored); false when none is held.
-  std::function<bool()> GoToReturnLocation;
   // Every open document is painted again (the highlighted instances changed).
   std::function<void()> RefreshOpenDocuments;
 };

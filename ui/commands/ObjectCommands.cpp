@@ -87,6 +87,7 @@ std::vector<TDocObject*> collectObjects(const TDoc& doc, std::uint8_t kinds, std
     if (!fits(o) || std::find(found.begin(), found.end(), o) != found.end()) return;
     TFragment place;
     MakeFragment(par, offset, par, offset + 1, place);
+    o->ParIndex = par;  // the paragraph the formatting step lays out again
     found.push_back(o);
     places.push_back(place);
     done = enough && enough(o);

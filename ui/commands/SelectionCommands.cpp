@@ -16,6 +16,7 @@
 #include "document/model/Selection.h"
 #include "document/model/TableStructure.h"
 #include "document/model/TextAccess.h"
+#include "operations/DocumentSettings.h"
 #include "operations/TextConversion.h"
 #include "ui/commands/CommandManager.h"
 #include "ui/commands/CommandRunners.h"
@@ -126,20 +127,6 @@ void selectSection(TDoc& doc) {
   if (!section) return;
   selectUnit(doc, TTextPos{section->FirstPar, 0, 0, 0},
              TTextPos{section->LastPar, parLength(doc, section->LastPar), 0, 0});
-}
-
-// 3820: the remembered return location, else the place of the last change
-// (after undoing everything, of the first one) in the caret's story.
-void goToLastChange(TDoc& doc) {
-  if (hooks().GoToReturnLocation && hooks().GoToReturnLocation()) return;
-  if (doc.History->Count == 0) return;
-  const TTextPos place = doc.HistoryIndex >= 0 ? doc.GetOperation(doc.HistoryIndex)->CaretAfter
-                                               : doc.GetOperation(0)->CaretBefore;
-  if (place.Par < 0 || place.Par >= doc.GetParCount()) return;
-  if (doc.GetStoryOfPar(place.Par) != doc.GetStoryOfPar(doc.Caret.Par)) return;
-  const std::int32_t offset = std::min(place.Offset, parLength(doc, place.Par));
-  SetSelection(doc, place.Par, offset, place.Par, offset, 0);
-  doc.Caret = TTextPos{place.Par, offset, 0, 0};
 }
 
 // The paragraphs First..Last a fragment covers (an end at offset 0 of the
@@ -335,7 +322,7 @@ void PlugSelectionCommands(TCommandManager& Manager) {
       case CmdSelectParagraph: selectParagraph(*doc); break;
       case CmdSelectPage: selectPage(*doc); break;
       case CmdSelectSection: selectSection(*doc); break;
-      default: goToLastChange(*doc); break;
+      default: GoToLastEdit(*doc); break;  // 3820
     }
   };
   for (TCommandId id : {CmdSelectAll, CmdInvertSelection, CmdSelectWord, CmdSelectLine, CmdSelectSentence,

@@ -18,6 +18,7 @@
 #include "document/model/Statistics.h"
 #include "document/model/TextAccess.h"
 #include "operations/FormattingSteps.h"
+#include "ui/commands/FontCommands.h"
 #include "operations/Insertion.h"
 #include "platform/nls/CodePages.h"
 #include "platform/nls/Nls.h"
@@ -113,6 +114,8 @@ bool brushHoldsNothing() {
 void captureFormatBrush(TDoc& doc) {
   UpdateCurrentFormat(doc);
   BrushCharFormat() = doc.CurrentCharFormat;
+  // The brush's character half is the copied font format too: it is held now.
+  SetFontFormatCopied(true);
   std::string styleName;
   SetParFormatClipboard(doc.CurrentParFormat, styleName);
   // A selection inside one paragraph that does not reach its end picks no paragraph format.
@@ -124,6 +127,8 @@ void captureFormatBrush(TDoc& doc) {
     }
   }
   if (!spansOrEnds) SetParFormatClipboard(DefaultParFormat, styleName);
+  // Whole table cells also give their cell and row formats.
+  PickFormatBrushCells(doc);
 }
 
 void applyColourTool(TCommandManager& m, TDoc& doc, std::int32_t tool) {

@@ -1,6 +1,7 @@
 // What the command families ask of the main window, the document windows
 // and the dispatcher: the Insert/Overwrite state, interface updates, the
 // Format Brush's picked formats, focus and the default table document.
+#include "core/Exceptions.h"
 #include "core/settings/OptionsHolder.h"
 #include "core/ui/MessageBox.h"
 #include "document/layout/Layout.h"
@@ -8,6 +9,7 @@
 #include "document/model/Formats.h"
 #include "files/DocFormats.h"
 #include "files/FileServices.h"
+#include "files/SaveDriver.h"
 #include "operations/EditingServices.h"
 #include "operations/FormattingSteps.h"
 #include "operations/Hyperlinks.h"
@@ -245,9 +247,10 @@ void InstallCommandShellHooks() {
     return date;
   };
 
-  // Several dragged ranges are written as one text through a working copy, as a copy does.
+  // Several dragged ranges are written as one text through a working copy,
+  // as a copy does; fields as text leaves only their results.
   EditingServices().FragmentsAsRtf = [](TDoc& Doc, const TCompoundFragment& Fragments, std::uint8_t TableKind,
-                                        bool, TMemory& Rtf) {
+                                        bool FieldsAsText, TMemory& Rtf) {
     TCompoundFragment* saved = AllocCompoundFragment();
     saved->Assign(*Doc.Selection);
     try {
@@ -256,7 +259,19 @@ void InstallCommandShellHooks() {
       copy.AppendSelection(Doc);
       TFragment range;
       copy.GetCopyRange(range);
-      Rtf.AppendString(copy.RangeAsRtf(range, TableKind));
+      if (FieldsAsText) {
+        TDocSavingOptions o;
+        o.ToMemory = 1;
+        o.Target = &Rtf;
+        o.Range = range;
+        o.Format = dfRtf;
+        o.Flags = soCopy | soFieldsAsText;
+        o.CopyingSelection = true;
+        o.TableSelectionKind = TableKind;
+        if (SaveDocument(copy.Doc(), o) != 0) throw EQuilloraError("The dragged text could not be written.");
+      } else {
+        Rtf.AppendString(copy.RangeAsRtf(range, TableKind));
+      }
     } catch (...) {
       Doc.Selection->Assign(*saved);
       ReleaseCompoundFragment(saved);

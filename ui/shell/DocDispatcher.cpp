@@ -297,6 +297,7 @@ void TDocDispatcher::CloseDocument(TDoc* Doc, bool FreeWindowNow) {
     Options.NewDoc.Maximize = DocWindowHooks().IsMaximized(Doc->Form) ? 1 : 0;
   std::unique_ptr<TDoc> owned = Detach(Doc);
   if (!owned) return;
+  FastNav.DocumentClosing(*this, Doc);
   CommandManagerFlags |= cmfRebuildWindowList;
   const bool wasActive = activeDoc == Doc;
   if (owned->IsClippyBank && DocWindowHooks().ReturnClippyBank) {

@@ -11,6 +11,7 @@
 
 #include "core/settings/Settings.h"
 #include "ui/commands/ViewCommandHooks.h"
+#include "ui/shell/DocDispatcherSlots.h"
 
 class TDoc;
 class TDocForm;
@@ -118,6 +119,10 @@ class TDocDispatcher {
   // back their places and zooms (SideBySide.cpp).
   TSideBySideState SideBySide;
   void SetSideBySide(TDoc* Doc, TDoc* Other);
+
+  // The ten places remembered for Ctrl+digit and the point the first jump
+  // came from (DocDispatcherSlots.cpp).
+  TFastNavSlots FastNav;
 
   // Refreshes: every open document laid out again at its zoom (after view
   // options changed), or from its lines up (after the installed fonts

@@ -70,6 +70,8 @@ void InstallShellHooks() {
   // The find window shows no scope hint of its own yet.
   ds.ClearFindScopeHint = [](TDoc*) {};
   ds.IsTransferring = [] { return (CommandManagerFlags & cmfCopyingSelection) != 0; };
+  // Fast-navigation slots, Ctrl+digit and the return point of go to last edit.
+  InstallFastNavigationSlots();
 
   ds.UserName = [] { return Utf8ToWide(Options.General.UsrName); };
   ds.NewDocumentCounter = [] { return &Options.NewDoc.NewDoc_Index; };

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "core/containers/List.h"
 #include "core/settings/Options.h"
 #include "document/layout/Box.h"
 #include "document/model/DocObjects.h"
@@ -103,7 +104,12 @@ TEST_F(TObjectCommands, HorizontalLinesAreDeletedOrFormattedOnlyWhenThereIsOne) 
   Open("text\\par " + horizontalLine + "\\par end");
   bool asked = false;
   CommandRunners().HorizontalLineDialog = [&](TDocObjFormatParams&, std::int32_t) { return asked = true; };
-  StandIn(okFormatPictures, [](TDoc&, TOperationArgs&) {});
+  static std::int32_t formattedPar;
+  formattedPar = -1;
+  StandIn(okFormatPictures, [](TDoc&, TOperationArgs& a) {
+    if (const auto* objects = static_cast<const TList*>(a.Arg(1)); objects && objects->Count)
+      formattedPar = objects->Get<TDocObject>(0)->ParIndex;
+  });
   At(0, 1);
   const std::string before = Dump();
   Run(15110);
@@ -118,6 +124,7 @@ TEST_F(TObjectCommands, HorizontalLinesAreDeletedOrFormattedOnlyWhenThereIsOne) 
     return true;
   };
   Run(15110);
+  EXPECT_EQ(formattedPar, 1);  // the paragraph laid out again after the change
   const TSection& s = section(*doc, 0);
   EXPECT_EQ(width, s.PageParams.PageWidth - s.PageParams.LeftMargin - s.PageParams.RightMargin);
   RunUndoable(15120);

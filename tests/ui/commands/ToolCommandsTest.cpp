@@ -8,10 +8,13 @@
 
 #include "core/settings/Options.h"
 #include "document/layout/Layout.h"
+#include "document/model/Formats.h"
 #include "operations/FormattingSteps.h"
+#include "operations/TableRows.h"
 #include "tests/ui/commands/CommandTestSupport.h"
 #include "ui/commands/ClipIndexCommands.h"
 #include "ui/commands/CommandNames.h"
+#include "ui/commands/FontCommands.h"
 #include "ui/commands/HotKeys.h"
 #include "ui/commands/NavigationCommands.h"
 #include "ui/commands/ParamCommands.h"
@@ -138,6 +141,39 @@ TEST_F(TToolCommandsTest, AFilledRunnerRuns) {
   Run(640);
   Run(831);
   EXPECT_EQ(pages, (std::vector<std::int32_t>{-1, 5}));
+}
+
+TEST_F(TToolCommandsTest, TheFormatBrushHoldsAFontFormatThatPasteFontFormatTakes) {
+  PlugFontCommands(Commands());
+  SetFontFormatCopied(false);
+  Open("{\\b bold} plain");
+  EXPECT_FALSE(Enabled(12040));
+  CaretTo(0, 2);
+  Run(702);
+  Run(702);
+  EXPECT_TRUE(Enabled(12040));
+  Select(0, 5, 0, 10);
+  RunUndoable(12040);
+  TCharFormat f;
+  doc->GetRawCharFormatAt(0, 7, f);
+  EXPECT_EQ(f.Bold, 1);
+  Commands().Unplug(12000, 14999);
+  SetFontFormatCopied(false);
+}
+
+TEST_F(TToolCommandsTest, TheFormatBrushPicksTheCellsOfAWholeCellSelection) {
+  Open("\\trowd\\clcbpat2\\cellx1500\\cellx3000\\pard\\intbl a\\cell b\\cell\\row\\pard end");
+  Select(0, 0, 1, 1);  // both cells
+  Run(702);
+  ASSERT_EQ(tool, MouseToolFormatBrush);
+  ASSERT_TRUE(ParFormatClipboard.CellFormats);
+  EXPECT_EQ(ParFormatClipboard.CellFormats->Size, static_cast<std::int32_t>(sizeof(TRowData)));
+  Run(702);
+  // Text inside a cell picks no cells.
+  Select(0, 0, 0, 1);
+  Run(702);
+  EXPECT_EQ(ParFormatClipboard.CellFormats->Size, 0);
+  Run(702);
 }
 
 TEST_F(TToolCommandsTest, MouseToolsSwitchAndColourToolsApplyAtOnce) {

@@ -8,12 +8,14 @@
 #include "core/containers/Memory.h"
 #include "core/settings/OptionsHolder.h"
 #include "document/history/Dispatcher.h"
+#include "document/model/CompoundFragment.h"
 #include "document/model/Doc.h"
 #include "files/DocFormats.h"
 #include "files/SaveCommands.h"
 #include "document/layout/Layout.h"
 #include "operations/Hyperlinks.h"
 #include "ui/commands/ObjectCommands.h"
+#include "operations/EditingServices.h"
 #include "tests/support/TestSupport.h"
 #include "tests/ui/shell/ShellFixture.h"
 #include "ui/commands/CommandManager.h"
@@ -95,4 +97,28 @@ TEST_F(ShellTest, ObjectCommandsAndLinksLeaveHeaderEditingThroughItsViewCommand)
     leave(doc);  // not editing: nothing happens
     EXPECT_EQ(doc.EditedHeaderFooter, nullptr);
   }
+}
+
+TEST_F(ShellTest, SeveralDraggedRangesKeepTheirFieldsUnlessWrittenAsText) {
+  ASSERT_TRUE(Start({"-dss", "-n"}));
+  const std::filesystem::path file = testsupport::TempDir("drag-fields") / "f.rtf";
+  std::ofstream(file, std::ios::binary) << "{\\rtf1\\ansi one {\\field{\\*\\fldinst HYPERLINK \"https://a.example/\"}"
+                                           "{\\fldrslt link}} two\\par three\\par}";
+  ASSERT_TRUE(GetDocDispatcher()->OpenDocument(file.string(), dfDetect, 0));
+  TDoc& doc = *GetActiveDoc();
+  ASSERT_TRUE(EditingServices().FragmentsAsRtf);
+  TCompoundFragment* ranges = AllocCompoundFragment();
+  ranges->SetFragment(0, 0, 0, doc.GetPar(0)->GetLength() - 1);
+  TFragment second;
+  MakeFragment(1, 0, 1, 5, second);
+  ranges->Insert(1, second);
+  for (const bool asText : {false, true}) {
+    TMemory rtf;
+    EditingServices().FragmentsAsRtf(doc, *ranges, 255, asText, rtf);
+    const std::string text(rtf.View());
+    EXPECT_EQ(text.find("HYPERLINK") != std::string::npos, !asText) << text;
+    EXPECT_NE(text.find("link"), std::string::npos);
+    EXPECT_NE(text.find("three"), std::string::npos);
+  }
+  ReleaseCompoundFragment(ranges);
 }
