@@ -136,6 +136,8 @@ class TRevealer {
     }
     if (IsInMergedCell(doc_, par)) return;
     const TPar* p = doc_.GetPar(par);
+    to = std::min(to, p->GetLength());
+    from = std::clamp(from, 0, to);
 
     // Paragraph values; the indents and the line spacing go as pairs.
     TParFormat pf = p->ParFormat;
