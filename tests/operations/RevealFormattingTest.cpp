@@ -2,6 +2,8 @@
 // and similar-format selection with its two messages.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <filesystem>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -14,7 +16,9 @@
 #include "document/model/RevealedFormatting.h"
 #include "document/model/Selection.h"
 #include "document/model/TableStructure.h"
+#include "files/FileServices.h"
 #include "files/LoadDriver.h"
+#include "tests/support/TestSupport.h"
 #include "operations/RevealFormatting.h"
 #include "operations/SimilarFormat.h"
 
@@ -220,4 +224,50 @@ TEST_F(RevealTest, SimilarParagraphsMatchTheirIndentPairs) {
   SelectSimilarFormatting(doc, false, true);
   EXPECT_EQ(spans(*doc.Selection), (std::vector<TSpan>{{0, 0, 0, len(doc, 0)}, {2, 0, 2, len(doc, 2)}}));
   EXPECT_EQ(host.Shown, (std::vector<std::string>{"2 similarly formatted fragment(s) found."}));
+}
+
+// Every corpus document: each revealed character has one size (the size
+// entries' places never overlap), and similar-format selection from the
+// first character gives ordered, separate fragments inside the text.
+TEST_F(RevealTest, CorpusDocumentsRevealEachCharacterOnce) {
+  FileServices().Quiet = true;
+  int files = 0;
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(testsupport::SharedDir() / "corpus" / "rtf")) {
+    if (entry.path().extension() != ".rtf") continue;
+    const std::string data = testsupport::ReadFile(entry.path());
+    TDoc doc(true);
+    TDocOpeningOptions options;
+    options.FromMemory = 1;
+    options.Format = dfRtf;
+    options.Data = reinterpret_cast<const std::uint8_t*>(data.data());
+    options.Size = static_cast<std::int32_t>(data.size());
+    if (!LoadDocument(doc, options)) continue;
+    ++files;
+    const std::string name = entry.path().filename().string();
+    revealAll(doc);
+    std::vector<TFragment> sized;
+    const TRevealedFormatting& chars = doc.Reveal.Tables[RevealCharTable];
+    for (std::int32_t i = 0; i < chars.Count(); ++i) {
+      if (chars.Entry(i).Property != cfSize) continue;
+      const TCompoundFragment& places = *chars.Entry(i).Places;
+      for (std::int32_t k = 0; k < places.GetCount(); ++k) sized.push_back(*places.GetItem(k));
+    }
+    std::sort(sized.begin(), sized.end(),
+              [](const TFragment& a, const TFragment& b) { return CompareTextPos(a.StartPos, b.StartPos) < 0; });
+    for (std::size_t k = 1; k < sized.size(); ++k)
+      EXPECT_LE(CompareTextPos(sized[k - 1].EndPos, sized[k].StartPos), 0) << name << " fragment " << k;
+
+    SetSelection(doc, 0, 0, 0, 1, 0);
+    SelectSimilarFormatting(doc, true, true);
+    TFragment whole;
+    GetMainAndNotesRange(doc, whole);
+    const TCompoundFragment& selected = *doc.Selection;
+    for (std::int32_t k = 0; k < selected.GetCount(); ++k) {
+      const TFragment& f = *selected.GetItem(k);
+      EXPECT_LE(CompareTextPos(f.StartPos, f.EndPos), 0) << name;
+      EXPECT_LE(CompareTextPos(f.EndPos, whole.EndPos), 0) << name;
+      if (k > 0) EXPECT_LT(CompareTextPos(selected.GetItem(k - 1)->EndPos, f.StartPos), 0) << name;
+    }
+  }
+  EXPECT_GT(files, 10);
 }
