@@ -47,6 +47,11 @@ struct TEnvelopeOptions {
   std::string AddrFont;
 };
 
+// Bits of Internal.Flags that revealed formatting reads: reveal the run's own
+// character format even at the caret (else the current typing format), and
+// reveal only the formatting that differs from the paragraph's style.
+constexpr std::int32_t InternalRevealRunFormat = 0x400000, InternalRevealStyleRelative = 0x800000;
+
 struct TInternalOptions {
   std::int32_t RunCount = 0;
   std::int32_t LastRunVer = 0;

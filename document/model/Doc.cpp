@@ -168,7 +168,8 @@ TDoc::TDoc(bool Hidden) {
     ModeFlags[mfHasWindow] = 1;
   }
   // 13.
-  SearchStartPar = NoIndex;
+  SearchStart = AllocCompoundFragment();
+  ResetSearchStart();
   RevealSelection = AllocCompoundFragment();
   PreviewSavedSelection = AllocCompoundFragment();
   PreviewShownSelection = AllocCompoundFragment();
@@ -223,7 +224,7 @@ TDoc::~TDoc() {
   freeList(SectionsByStart);
   freeListWithItems(Sections);
   for (TCompoundFragment* f : {Selection, LockedFieldRanges, LockedSelection, RememberedSelection, FindSelection,
-                               ReplaceSelection, RevealSelection, PreviewSavedSelection, PreviewShownSelection,
+                               ReplaceSelection, RevealSelection, SearchStart, PreviewSavedSelection, PreviewShownSelection,
                                OccurrenceSelection, HighlightedInstances})
     ReleaseCompoundFragment(f);
   freeList(ColumnBlockGaps);
@@ -438,6 +439,17 @@ void TDoc::PushFlag(TModeFlag N) {
   FlagStackDepth = FlagStack->Count;
   ModeFlags[N] = 1;
 }
+
+void TDoc::ResetSearchStart() {
+  SearchStart->Clear();
+  SearchStart->GetItem(0)->StartPos.Par = SearchStartUnset;
+}
+
+void TDoc::SetSearchStartIfUnset() {
+  if (!IsSearchStartSet()) SearchStart->SetFragment(Caret.Par, Caret.Offset, Caret.Par, Caret.Offset);
+}
+
+bool TDoc::IsSearchStartSet() const { return SearchStart->GetItem(0)->StartPos.Par != SearchStartUnset; }
 
 void TDoc::PushFlagOff(TModeFlag N) {
   FlagStack->AddInt(static_cast<std::intptr_t>(N) | static_cast<std::intptr_t>(ModeFlags[N]) << 16);

@@ -25,6 +25,7 @@
 #include "document/model/ModeFlags.h"
 #include "document/model/Par.h"
 #include "document/model/RefTable.h"
+#include "document/model/RevealedFormatting.h"
 #include "document/model/TextPos.h"
 #include "document/model/WordLists.h"
 
@@ -262,11 +263,14 @@ class TDoc : public TObject {
   TCompoundFragment* FindSelection = nullptr;  // the find window's search scope
   TCompoundFragment* ReplaceSelection = nullptr;
   TCompoundFragment* RevealSelection = nullptr;  // what the revealed formatting was built for (empty: none)
+  TRevealState Reveal;                           // the revealed formatting (operations/RevealFormatting)
   TCompoundFragment* PreviewSavedSelection = nullptr;
   TCompoundFragment* PreviewShownSelection = nullptr;
   TCompoundFragment* OccurrenceSelection = nullptr;
   TCompoundFragment* HighlightedInstances = nullptr;
-  std::int32_t SearchStartPar = NoIndex;
+  // Where the current run of find and replace searches began; its first
+  // fragment's start paragraph is SearchStartUnset while none runs.
+  TCompoundFragment* SearchStart = nullptr;
   // Writing statistics (operations/WritingStatistics): the editing time in
   // milliseconds, the tick of the last accounted edit (0: none yet) and the
   // keystrokes typed; the word and phrase frequencies of the last retrieval
@@ -376,6 +380,13 @@ class TDoc : public TObject {
   void PushFlagOff(TModeFlag N);
   void PopFlag();
   void PopFlags(std::int32_t Count);
+  // The search start: unset when the caret is moved, when a document is made
+  // and when the find window starts over; the find window sets it at the
+  // caret before each search of a run.
+  static constexpr std::int32_t SearchStartUnset = static_cast<std::int32_t>(0x80000000u);
+  void ResetSearchStart();
+  void SetSearchStartIfUnset();
+  bool IsSearchStartSet() const;
 
   static void BeginBusy(TDoc* Doc);
   static void EndBusy();

@@ -463,7 +463,7 @@ void UpdateCurrentFormat(TDoc& Doc) {
       Doc.CurrentParFormat = Doc.GetPar(Doc.Caret.Par)->ParFormat;
     if (!Doc.Flag(mfKeepCurrentCharFormat)) GetCharFormatAt(Doc, Doc.Caret, Doc.CurrentCharFormat);
   }
-  if (!Doc.Flag(mfFindRunning)) Doc.SearchStartPar = NoIndex;
+  if (!Doc.Flag(mfFindRunning)) Doc.ResetSearchStart();
   // The formatting revealed for the old selection is worked out again when asked for.
   if (Doc.RevealSelection) Doc.RevealSelection->Clear();
   Doc.DesiredCaretX = NoCaretX;
@@ -682,7 +682,7 @@ void SetSelection(TDoc& Doc, std::int32_t StartPar, std::int32_t StartOffset, st
     }
   }
   ReleaseCompoundFragment(old);
-  if (!Doc.Flag(mfFindRunning)) Doc.SearchStartPar = NoIndex;
+  if (!Doc.Flag(mfFindRunning)) Doc.ResetSearchStart();
   Doc.DesiredCaretX = NoCaretX;
   if (!(Flags & ssNoUIUpdate))
     if (auto* f2 = DocServices().InvalidateUI) f2();

@@ -72,6 +72,28 @@ TEST(Selection, NewSelectionForgetsFieldListsAndOccurrences) {
   EXPECT_TRUE(t.doc.RevealSelection->IsEmpty());
 }
 
+TEST(Selection, TheSearchStartStaysWhileFindRunsAndGoesWhenTheCaretMoves) {
+  TTextDoc t;
+  for (int i = 0; i < 3; ++i) t.Add("abcde");
+  t.doc.ResetSearchStart();
+  EXPECT_FALSE(t.doc.IsSearchStartSet());
+  t.doc.Caret = TTextPos{1, 2, 0, 0};
+  t.doc.SetSearchStartIfUnset();
+  ASSERT_TRUE(t.doc.IsSearchStartSet());
+  EXPECT_TRUE(FragmentsEqual(*t.doc.SearchStart->GetItem(0), Frag(1, 2, 1, 2)));
+  // Later searches of the run keep where it began.
+  t.doc.Caret = TTextPos{2, 4, 0, 0};
+  t.doc.SetSearchStartIfUnset();
+  EXPECT_TRUE(FragmentsEqual(*t.doc.SearchStart->GetItem(0), Frag(1, 2, 1, 2)));
+  // A selection made by the search keeps it; one made by the user ends the run.
+  t.doc.PushFlag(mfFindRunning);
+  SetSelection(t.doc, 2, 0, 2, 3, 0);
+  t.doc.PopFlag();
+  EXPECT_TRUE(t.doc.IsSearchStartSet());
+  SetSelection(t.doc, 0, 0, 0, 1, 0);
+  EXPECT_FALSE(t.doc.IsSearchStartSet());
+}
+
 TEST(Selection, TableStructureLookups) {
   TTableDoc t;
   TFragment r;

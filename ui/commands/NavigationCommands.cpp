@@ -256,7 +256,7 @@ void BrowseCommand(TCommandManager& Manager, TDoc& Doc, bool Backward) {
   switch (kind) {
     case bkFind:
       if (r.FindAgain && r.FindAgain(Doc, Backward)) {
-        Doc.SearchStartPar = NoIndex;
+        Doc.ResetSearchStart();
       } else {
         Manager.Execute(3640);
       }

@@ -22,6 +22,7 @@
 #include "operations/LoadServices.h"
 #include "operations/Paragraphs.h"
 #include "operations/PictureFormat.h"
+#include "operations/SimilarFormat.h"
 #include "operations/SmartSpacing.h"
 #include "operations/TextConversion.h"
 #include "operations/CellNavigation.h"
@@ -81,6 +82,9 @@ void InstallEngineServices() {
   RegisterCellNavigationWorkers();
   RegisterListWorkers();
   CommandRunners().CalculateExpression = [](TDoc& Doc) { CalculateExpression(Doc); };
+  CommandRunners().SelectSimilarFormatting = [](TDoc& Doc, bool Font, bool Paragraph) {
+    SelectSimilarFormatting(Doc, Font, Paragraph);
+  };
   CommandRunners().HyphenateManually = [](TDoc& Doc, const THyphenationSettings& Settings) {
     HyphenateManually(Doc, Settings);
   };

@@ -324,8 +324,7 @@ void AdjustScope(TDoc& doc, const TFragment& found, const TTextPos& end) {
     if (last.EndPos.Par >= 0 && last.EndPos.Par < doc.GetParCount())
       last.EndPos.Offset = std::min(last.EndPos.Offset, ParLength(doc, last.EndPos.Par));
   }
-  if (doc.SearchStartPar != NoIndex && doc.SearchStartPar > found.EndPos.Par)
-    doc.SearchStartPar += end.Par - found.EndPos.Par;
+  if (doc.IsSearchStartSet()) doc.SearchStart->AdjustForReplace(found, inserted);
 }
 
 }  // namespace
