@@ -244,6 +244,11 @@ void TClipLibPanel::BuildFolderTree() {
     add(add, root, Tree->Root, true);
   }
   Tree->Selected = root ? 0 : -1;
+  // Rows 130 % of a text line apart.
+  if (Tree->HyperBox) {
+    Tree->HyperBox->RowHeight = 0;
+    Tree->HyperBox->RowHeight = Tree->HyperBox->GetLineHeight() * 13 / 10;
+  }
   Tree->Rebuild();
   Updating = false;
   ShownFolder.clear();
@@ -301,6 +306,10 @@ void TClipLibPanel::Layout(std::int32_t AWidth, std::int32_t AHeight) {
   Planned = PlanClipLibLayout(in);
   auto place = [](TControl* C, const RECT& R) { C->SetBounds(R.left, R.top, R.right - R.left, R.bottom - R.top); };
   place(FoldersLabel, Planned.FoldersLabel);
+  // The tree sizes itself to its rows; it keeps the page's height for it.
+  place(Tree, Planned.Tree);
+  Tree->MaxHeight = Planned.Tree.bottom - Planned.Tree.top;
+  Tree->Rebuild();
   place(Tree, Planned.Tree);
   place(ClipsLabel, Planned.ClipsLabel);
   const std::int32_t thumbsWidth = ScaleUI(90);
@@ -561,9 +570,22 @@ bool TClipLibPanel::RenderPreview(const std::string& Path, bool ForWindow, TBitm
   }
   const std::int32_t cw = content.right - content.left, ch = content.bottom - content.top;
   const std::int32_t w = ForWindow ? cw : std::max(boxW, cw), h = ForWindow ? ch : std::max(boxH, ch);
-  fill(Out, w, h, clWindow);
   const std::int32_t x = ForWindow ? 0 : PlaceClipPreviewContent(content, pageW, w);
-  BitBlt(Out.GetCanvas()->DeviceContext(), x, 0, cw, ch, surface.DC, content.left, content.top, SRCCOPY);
+  // The page's pixels are copied row by row into a 32-bit picture.
+  Out.SetPixelFormat(pf32bit);
+  Out.SetSize(std::max(w, 1), std::max(h, 1));
+  std::vector<std::uint8_t*> rows;
+  Out.GetScanLines(rows);
+  const std::uint32_t window = static_cast<std::uint32_t>(ResolveColorToRGB(clWindow));
+  const std::uint32_t back = ((window & 0xFF) << 16) | (window & 0xFF00) | ((window >> 16) & 0xFF);
+  for (std::int32_t y = 0; y < static_cast<std::int32_t>(rows.size()); ++y) {
+    auto* row = reinterpret_cast<std::uint32_t*>(rows[static_cast<std::size_t>(y)]);
+    std::fill(row, row + w, back);
+    if (y >= ch) continue;
+    const std::uint32_t* from =
+        surface.Bits + static_cast<std::size_t>(content.top + y) * static_cast<std::size_t>(surface.Width) + content.left;
+    std::copy(from, from + std::min(cw, w - x), row + x);
+  }
   return true;
 }
 

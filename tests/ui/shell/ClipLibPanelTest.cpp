@@ -10,6 +10,7 @@
 
 #include "core/graphics/Bitmap.h"
 #include "core/graphics/Graphics.h"
+#include "core/graphics/ServiceBitmap.h"
 #include "core/settings/Options.h"
 #include "core/ui/Scaling.h"
 #include "formats/images/PictureClasses.h"
@@ -41,6 +42,7 @@ class ClipLibPanelTest : public ::testing::Test {
     SetBackend(std::make_unique<THeadlessBackend>());
     InitControlsModule();
     RegisterCodecPictureFormats();
+  CreateServiceBitmaps();
     Saved = Options.ClipLib;
     Options.ClipLib.Flags = 3;
     Options.Edit.Flags |= 0x1;
@@ -196,11 +198,19 @@ TEST_F(ClipLibPanelTest, ThePreviewDrawsPicturesAndDocumentsAndNoneWithoutAClip)
   Panel->SelectionChanged();
   Panel->UpdatePreview();
   ASSERT_TRUE(Panel->PreviewHoldsPicture());
-  int dark = 0;
-  for (std::int32_t y = 0; y < Panel->PreviewPicture().GetHeight(); ++y)
-    for (std::int32_t x = 0; x < Panel->PreviewPicture().GetWidth(); ++x)
-      if ((::GetPixel(Panel->PreviewPicture().GetCanvas()->DeviceContext(), x, y) & 0xFF) < 0x80) ++dark;
-  EXPECT_GT(dark, 20) << "the text of the clip";
+  // The text of the clip, cropped: dark letters on a light ground, starting near the top.
+  TBitmap& doc = Panel->PreviewPicture();
+  int dark = 0, light = 0, firstDarkRow = -1;
+  for (std::int32_t y = 0; y < doc.GetHeight(); ++y)
+    for (std::int32_t x = 0; x < doc.GetWidth(); ++x) {
+      const bool isDark = (::GetPixel(doc.GetCanvas()->DeviceContext(), x, y) & 0xFF) < 0x80;
+      (isDark ? dark : light) += 1;
+      if (isDark && firstDarkRow < 0) firstDarkRow = y;
+    }
+  EXPECT_GT(dark, 20);
+  EXPECT_GT(light, 4 * dark);
+  EXPECT_GE(firstDarkRow, 0);
+  EXPECT_LT(firstDarkRow, 8) << "the page's margin is cropped";
 
   // A picture that cannot be read shows "(None)".
   SelectFolder("Images");
