@@ -11,6 +11,7 @@
 #include "core/settings/Options.h"
 #include "document/history/Dispatcher.h"
 #include "document/layout/Layout.h"
+#include "document/model/Section.h"
 #include "document/model/Selection.h"
 #include "files/FileServices.h"
 #include "files/SaveCommands.h"
@@ -238,6 +239,22 @@ TEST_F(ClipboardTest, EmptyingGivesTheParagraphLeftTheTemplatesFormats) {
   EXPECT_EQ(format.Bold, 0);
   EXPECT_NE(format.Size, 40);
   EXPECT_NE(bank->GetPar(0)->ParFormat.Alignment, 1) << "no longer centred";
+}
+
+TEST_F(ClipboardTest, EmptyingGivesBackTheTemplatesPageAndUndoKeepsTheOldOne) {
+  std::filesystem::create_directories(std::filesystem::path(GetClippyBankFileName()).parent_path());
+  std::ofstream(GetClippyBankFileName()) << Rtf("\\paperw8000\\paperh5000\\margl500\\margr500 \\pard small page\\par");
+  RestartManager();
+  TDoc* bank = ClippyBankDocument(true);
+  ASSERT_EQ(bank->GetSectionOfPar(0)->PageParams.PageWidth, 8000);
+  EmptyClippyBank();
+  const TPageParams& page = bank->GetSectionOfPar(0)->PageParams;
+  EXPECT_NE(page.PageWidth, 8000);
+  EXPECT_NE(page.LeftMargin, 500);
+  EXPECT_GT(page.PageHeight, 5000);
+  bank->UndoStep(true);
+  EXPECT_EQ(bankText(), std::vector<std::string>{"small page"}) << "one undo step";
+  EXPECT_EQ(bank->GetSectionOfPar(0)->PageParams.PageWidth, 8000);
 }
 
 TEST_F(ClipboardTest, CollectedTextStartsInTheTemplatesFirstStyleNotInTheFormatAtTheCaret) {

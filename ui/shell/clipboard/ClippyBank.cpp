@@ -11,6 +11,7 @@
 #include "document/layout/Layout.h"
 #include "document/model/Doc.h"
 #include "document/model/DocServices.h"
+#include "document/model/Section.h"
 #include "document/model/Par.h"
 #include "document/model/Selection.h"
 #include "document/model/TableStructure.h"
@@ -357,6 +358,14 @@ void TClippyBank::Clear() {
   // and the language stays.
   bool isOpen = false;
   if (TDoc* tmpl = LoadTemplate(DidoraVozoTemplateName, isOpen)) {
+    // The template's page settings for the whole text.
+    if (const TSection* section = tmpl->GetSectionOfPar(0)) {
+      TPageParams page = section->PageParams;
+      TApplyToRecord whole;
+      whole.Range.EndPos.Par = d.GetStoryLastPar(StoryMain);
+      whole.Range.EndPos.Offset = d.GetPar(whole.Range.EndPos.Par)->GetLength();
+      d.PerformOperation(okPageParams, {&page, &whole});
+    }
     TParFormat parFormat = tmpl->GetPar(0)->ParFormat;
     const std::int32_t style = parFormat.StyleIndex;
     const bool sameStyle = style >= 0 && style < tmpl->Styles->Count() && style < d.Styles->Count() &&
