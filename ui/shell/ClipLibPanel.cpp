@@ -189,6 +189,7 @@ TClipLibPanel::TClipLibPanel(TComponent* AOwner) : TCustomControl(AOwner) {
   PreviewImage->OnPaint = [this](TObject* s) { PaintPreview(s); };
   PreviewImage->OnDblClick = [this](TObject*) { PreviewClick(); };
   ApplyColors();
+  ClipLibPage() = this;
 }
 
 TClipLibPanel::~TClipLibPanel() {
