@@ -13,6 +13,7 @@
 #include "document/layout/Layout.h"
 #include "document/model/Section.h"
 #include "document/model/Selection.h"
+#include "document/model/TableStructure.h"
 #include "files/FileServices.h"
 #include "files/SaveCommands.h"
 #include "operations/Paste.h"
@@ -84,6 +85,36 @@ TEST_F(ClipboardTest, AppendingPutsABreakBetweenRangesButNotAfterASingleOne) {
     AppendSelectionToClippyBank(*doc);
     EXPECT_EQ(bankText(), c.Expected) << c.Name;
   }
+}
+
+TEST_F(ClipboardTest, AppendedTableColumnsStayATableOfThoseColumns) {
+  auto doc = Load("\\trowd\\cellx1000\\cellx2000\\cellx3000\\pard\\intbl a\\cell b\\cell c\\cell\\row"
+                  "\\trowd\\cellx1000\\cellx2000\\cellx3000\\pard\\intbl d\\cell e\\cell f\\cell\\row\\pard after\\par");
+  // The two last columns, cell by cell: "b", "c", "e" and "f" with their cell ends.
+  SetSelection(*doc, 1, 0, 1, 2, 0);
+  addRange(*doc, 2, 0, 2, 2);
+  addRange(*doc, 5, 0, 5, 2);
+  addRange(*doc, 6, 0, 6, 2);
+  ASSERT_EQ(GetTableSelectionKind(*doc), tskColumns);
+  AppendSelectionToClippyBank(*doc);
+  TDoc* bank = ClippyBankDocument(true);
+  std::string text;
+  std::int32_t cells = 0, rows = 0;
+  for (std::int32_t p = 0; p < bank->GetParCount(); ++p) {
+    if (IsRowEndPar(*bank, p)) ++rows;
+    else if (IsCellEndPar(*bank, p)) ++cells;
+    text += std::string(bank->GetPar(p)->CharText.View());
+  }
+  EXPECT_EQ(rows, 2);
+  EXPECT_EQ(cells, 4) << "two cells a row";
+  std::int32_t first = 0;
+  while (first < bank->GetParCount() && !IsParInTable(*bank, first)) ++first;
+  ASSERT_LT(first, bank->GetParCount());
+  TFragment table;
+  GetTableRange(*bank, first, table);
+  EXPECT_EQ(table.EndPos.Par - table.StartPos.Par, 5) << "one table of two rows";
+  for (char kept : {'b', 'c', 'e', 'f'}) EXPECT_NE(text.find(kept), std::string::npos) << kept;
+  for (char other : {'a', 'd'}) EXPECT_EQ(text.find(other), std::string::npos) << other;
 }
 
 TEST_F(ClipboardTest, PastingTheDidoraVozoOverThreeRangesIsOneUndoStep) {
