@@ -172,6 +172,14 @@ TReplaceClipFileNameForm::TReplaceClipFileNameForm(TComponent* AOwner) : TShadow
   PreviewBtn->OnClick = [this](TObject*) { Preview(); };
 }
 
+void TReplaceClipFileNameForm::BeforeDestruction() {
+  if (popup == this) {
+    popup = nullptr;
+    popupShown = false;
+  }
+  TShadowedForm::BeforeDestruction();
+}
+
 void TReplaceClipFileNameForm::SetEntries(std::vector<std::string> NewEntries, bool Folders, bool Thumbnails) {
   // 4. The label, the button and the width.
   MainLbl->SetText(Folders ? OpenFolderLabel : InsertClipLabel);
@@ -311,7 +319,7 @@ void HideClipNamePopup() {
 
 void FreeClipNamePopup() {
   popupShown = false;
-  if (popup) popup->Free();
+  if (TReplaceClipFileNameForm* form = popup) form->Free();  // clears popup
   popup = nullptr;
 }
 

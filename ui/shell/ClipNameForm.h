@@ -44,6 +44,10 @@ class TReplaceClipFileNameForm : public TShadowedForm {
   // The "Preview" button: the highlighted clip in the image preview window.
   void Preview();
 
+ protected:
+  // The pop-up's owner (the main window) may free it first: then it is gone for good.
+  void BeforeDestruction() override;
+
  private:
   void DrawEntry(std::int32_t Index, RECT Rect, std::uint16_t State);
   void ListKey(WORD& Key);
