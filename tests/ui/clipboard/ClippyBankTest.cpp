@@ -23,6 +23,7 @@
 #include "ui/shell/clipboard/ClipHistory.h"
 #include "ui/shell/clipboard/ClipboardManager.h"
 #include "ui/shell/clipboard/ClipboardServices.h"
+#include "ui/shell/ToolbarManager.h"
 #include "ui/shell/clipboard/ClippyBank.h"
 
 using namespace cliptest;
@@ -245,12 +246,15 @@ TEST_F(ClipboardTest, AHistoryItemPastesAgainAndMovesToTheFront) {
     Foreign({{"text/plain;charset=utf-8", text}});
     collect();
   }
+  // The Paste button's drop-down lists them, newest first.
+  ASSERT_TRUE(ToolbarDropDownSources().ClipboardHistory);
+  EXPECT_EQ(ToolbarDropDownSources().ClipboardHistory(), (std::vector<std::u16string>{u"\"newer\"", u"\"older\""}));
   auto doc = Load("\\pard []\\par");
   MoveCaretTo(*doc, 0, 1, PlaceCaretCollapse, 0);
-  // The Paste command on the active document.
+  // The Paste command on the active document, from the drop-down's entry.
   const TCommandHooks saved = CommandHooks();
   CommandHooks().ActiveDoc = [&doc] { return doc.get(); };
-  PasteClipHistoryItem(1);
+  ToolbarDropDownSources().PasteHistoryEntry(1);
   CommandHooks() = saved;
   EXPECT_EQ(Text(*doc, 0), "[older]");
   EXPECT_EQ(ClipHistoryCaption(0), u"\"older\"");

@@ -29,6 +29,7 @@
 #include "ui/shell/MainForm.h"
 #include "ui/shell/Startup.h"
 #include "ui/shell/Templates.h"
+#include "ui/shell/ToolbarManager.h"
 #include "ui/shell/clipboard/ClipHistory.h"
 #include "ui/shell/clipboard/ClipboardManager.h"
 #include "ui/shell/clipboard/ClippyBank.h"
@@ -404,6 +405,14 @@ void CollectClipboard() {
 
 void InstallClipboardHooks() {
   HotKeyDialogHooks().PutTextOnClipboard = [](const std::string& Text) { return PutTextOnClipboard(Text); };
+  // The Paste button's drop-down lists the clipboard history and pastes an entry again.
+  TToolbarDropDownSources& dropDowns = ToolbarDropDownSources();
+  dropDowns.ClipboardHistory = [] {
+    std::vector<std::u16string> captions;
+    for (std::int32_t i = 0; i < ClipHistoryCount(); ++i) captions.push_back(ClipHistoryCaption(i));
+    return captions;
+  };
+  dropDowns.PasteHistoryEntry = [](std::int32_t Index) { PasteClipHistoryItem(Index); };
   StartupHooks().CreateClipboardManager = [] {
     ownedManager = std::make_unique<TClipboardManager>();
     SetClipboardManager(ownedManager.get());
