@@ -97,6 +97,7 @@ bool canPaste(TCommandManager& m, TDoc& doc, TCommandId id) {
 }
 
 void paste(TDoc& doc, std::int32_t mode, std::int32_t format) {
+  if (mode == cmPaste && hooks().PasteFiles && hooks().PasteFiles(doc, format)) return;
   TPasteData data;
   data.Kind = pkClipboard;
   data.Mode = mode;

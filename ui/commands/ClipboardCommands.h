@@ -28,6 +28,10 @@ struct TClipboardCommandHooks {
   // table-selection kind it came from (255 none); false when the clipboard
   // could not be opened.
   std::function<bool(bool& CanPaste, std::uint8_t& TableKind)> ReadClipboard;
+  // Files on the clipboard (a file list, pasted with Format 0 or the file
+  // list's format) go to the document dispatcher, which inserts them into
+  // Doc; true when that was the paste.
+  std::function<bool(TDoc& Doc, std::int32_t Format)> PasteFiles;
   // The clipboard manager holds a dropped data object or a clipboard-history
   // entry being pasted.
   std::function<bool()> HoldsPendingPaste;

@@ -54,6 +54,10 @@ struct TDocFormHooks {
   // A character was typed into the document (after AutoCorrect, which acted
   // or not): spell-as-you-type and the word-completion and clip-name pop-ups.
   std::function<void(TDoc* Doc, char16_t Char, bool AutoCorrected)> CharacterTyped;
+  // A key without modifiers while a pop-up list at the caret (the clip-name
+  // pop-up) is shown: Enter, Escape and the keys that move its highlight.
+  // True when the pop-up took the key.
+  std::function<bool(TDoc* Doc, std::uint32_t Key)> PopupListKey;
   // The toolbar background colour the window icon is drawn on (unset: the button face).
   std::function<COLORREF()> IconBackground;
   // A font that has the character (the symbol insertion's fallback search); "" none.

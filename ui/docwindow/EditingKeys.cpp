@@ -111,6 +111,11 @@ void TDocForm::CNKeyDown(TMessage& M) {
     CtrlChord = false;
   }
   LastKeyCode = static_cast<std::int32_t>(key);
+  // An open pop-up list at the caret takes Enter and its list keys.
+  if (shift == 0 && key != VK_ESCAPE && DocFormHooks().PopupListKey && DocFormHooks().PopupListKey(Doc, key)) {
+    M.Result = 1;
+    return;
+  }
   // 3. Keys with a meaning of their own before the hot keys. A row whose
   // operation has no worker leaves the key to the hot keys.
   const bool nothingSelected = Doc->Selection->IsEmpty();
@@ -630,8 +635,9 @@ void TDocForm::WMKeyDown(TMessage& M) {
 }
 
 void TDocForm::EscapeChain() {
-  // The first that applies: a mouse tracking ends, a mouse tool ends, full
-  // screen ends, print preview ends.
+  // The first that applies: an open pop-up list at the caret closes, a
+  // mouse tracking ends, a mouse tool ends, full screen ends, print preview ends.
+  if (DocFormHooks().PopupListKey && DocFormHooks().PopupListKey(Doc, VK_ESCAPE)) return;
   if (Doc->IsWindowTracking()) {
     SendMessageW(Handle, WM_CANCELMODE, 0, 0);
     return;

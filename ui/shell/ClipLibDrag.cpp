@@ -6,12 +6,21 @@
 
 #include "core/settings/Options.h"
 #include "platform/window/GlobalMemory.h"
+#include "ui/commands/CommandHooks.h"
+#include "ui/commands/CommandManager.h"
 #include "ui/commands/CommandRunners.h"
+#include "ui/docwindow/DocFormHooks.h"
+#include "ui/shell/ClipLibPanel.h"
+#include "ui/shell/ClipNameForm.h"
+#include "ui/shell/passes/PassHooks.h"
 #include "ui/shell/ClipLibrary.h"
 #include "ui/shell/Startup.h"
 #include "ui/shell/clipboard/ClipboardManager.h"
 
 namespace {
+
+// Clip-library option: the clip-name pop-up follows typing.
+constexpr std::uint8_t clClipNamePopup = 0x4;
 
 UINT clipFormat() {
   TClipboardManager* m = GetClipboardManager();
@@ -161,7 +170,34 @@ void InstallClipLibraryHooks() {
   // The thumbnail cache lives for the run; the library goes with it.
   StartupHooks().CreateClipThumbnails = [] { GetInlinePreviewCache(); };
   StartupHooks().FreeClipThumbnails = [] {
+    FreeClipNamePopup();
     FreeInlinePreviewCache();
     FreeClipLibrary();
+  };
+  // The Clip Library page.
+  TClipLibPanelHooks& page = ClipLibPanelHooks();
+  page.RunCommand = [](std::int32_t Command) { CommandManager().Execute(static_cast<TCommandId>(Command)); };
+  page.PlaySound = [](std::int32_t Event) {
+    if (DocFormHooks().PlaySoundEvent) DocFormHooks().PlaySoundEvent(Event);
+  };
+  PassHooks().UpdateClipLibraryPreview = [] {
+    if (TClipLibPanel* p = ClipLibPage()) p->UpdatePreview();
+  };
+  // The clip-name pop-up follows what is typed (with its option on), takes
+  // the document window's list keys while shown, and goes with the other
+  // transient pop-ups.
+  TDocFormHooks& form = DocFormHooks();
+  form.CharacterTyped = [previous = form.CharacterTyped](TDoc* Doc, char16_t Char, bool AutoCorrected) {
+    if (Doc && (Options.ClipLib.Flags & clClipNamePopup)) ShowClipNamePopup(*Doc);
+    if (previous) previous(Doc, Char, AutoCorrected);
+  };
+  form.PopupListKey = [](TDoc* Doc, std::uint32_t Key) { return Doc && ClipNamePopupKey(*Doc, Key); };
+  form.HideTransientPopups = [previous = form.HideTransientPopups] {
+    HideClipNamePopup();
+    if (previous) previous();
+  };
+  CommandHooks().HideTransientPopups = [previous = CommandHooks().HideTransientPopups] {
+    HideClipNamePopup();
+    if (previous) previous();
   };
 }

@@ -71,3 +71,29 @@ bool ClipDragStarts(POINT Down, POINT Now, std::uint32_t Keys, bool DragDropOpti
   if ((Keys & (MK_LBUTTON | MK_RBUTTON | MK_MBUTTON)) != MK_LBUTTON || !DragDropOption) return false;
   return std::abs(Now.x - Down.x) <= 5 && std::abs(Now.y - Down.y) <= 5;
 }
+
+RECT PlaceClipPreviewPicture(std::int32_t Width, std::int32_t Height, std::int32_t ImageWidth, std::int32_t ImageHeight,
+                             std::int32_t Ppi) {
+  std::int32_t w = Width, h = Height;
+  if (Ppi <= 0) Ppi = 96;
+  const std::int32_t roomW = std::max(ImageWidth - 2, 1), roomH = std::max(ImageHeight - 2, 1);
+  if (!(w <= roomW && h <= roomH && Ppi == 96)) {
+    if (Ppi != 96) {
+      w = w * Ppi / 96;
+      h = h * Ppi / 96;
+    }
+    const double ratio = std::max({1.0, static_cast<double>(w) / roomW, static_cast<double>(h) / roomH});
+    w = std::max(2, static_cast<std::int32_t>(w / ratio + 0.5));
+    h = std::max(2, static_cast<std::int32_t>(h / ratio + 0.5));
+  }
+  const std::int32_t x = (ImageWidth - w) / 2, y = (ImageHeight - h) / 2;
+  return RECT{x, y, x + w, y + h};
+}
+
+std::int32_t PlaceClipPreviewContent(const RECT& Content, std::int32_t PageWidth, std::int32_t ImageWidth) {
+  const std::int32_t width = Content.right - Content.left;
+  if (width >= ImageWidth) return 0;
+  const std::int32_t left = Content.left, right = PageWidth - Content.right;
+  if (std::abs(left - right) <= 3) return (ImageWidth - width) / 2;
+  return left < right ? 0 : ImageWidth - width;
+}

@@ -45,3 +45,16 @@ bool ClipNameNeedsHint(std::int32_t NameWidth, std::int32_t ListWidth, bool Scro
 // still within 5 pixels of where the button went down (a pointer already
 // further at its first move was not meant to drag).
 bool ClipDragStarts(POINT Down, POINT Now, std::uint32_t Keys, bool DragDropOption);
+
+// Where a picture clip of Width x Height goes in a preview image of
+// ImageWidth x ImageHeight on a screen of Ppi pixels per inch: at its own
+// size when it fits (less 2 each way) on a 96-dpi screen; else scaled by
+// the screen's dpi, then reduced (never enlarged) to fit, each side at
+// least 2 pixels. Centred.
+RECT PlaceClipPreviewPicture(std::int32_t Width, std::int32_t Height, std::int32_t ImageWidth, std::int32_t ImageHeight,
+                             std::int32_t Ppi);
+// The left edge of a rendered document's content (Content on a page
+// PageWidth wide) in a preview image ImageWidth wide: centred when its
+// margins on the page differ by at most 3 pixels, else at the side of the
+// smaller margin. Content at least as wide as the image starts at 0.
+std::int32_t PlaceClipPreviewContent(const RECT& Content, std::int32_t PageWidth, std::int32_t ImageWidth);

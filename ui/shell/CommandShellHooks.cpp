@@ -167,6 +167,7 @@ void InstallCommandShellHooks() {
   clipboard.CopySelection = CopySelectionToClipboard;
   clipboard.ReadClipboard = ReadClipboardPasteState;
   clipboard.HoldsPendingPaste = PasteSourceAttached;
+  clipboard.PasteFiles = PasteClipboardFiles;
   clipboard.ClippyBank = ClippyBankDocument;
   clipboard.AppendSelection = [](TDoc& Source) {
     TDoc* bank = ClippyBankDocument(true);

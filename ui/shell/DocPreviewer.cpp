@@ -54,5 +54,16 @@ bool TDocPreviewer::Render(TServiceBitmap& Surface, bool TableMode, std::int32_t
     if (!ViewSinglePage(doc, 0, 100, w, h) || w <= 0) return false;
     zoom = std::clamp<std::int32_t>(Width * 100 / w, 10, 500);
   }
-  return RenderPage(doc, 0, zoom, Surface);
+  // A hidden document paints only while it is marked as painted into a picture.
+  doc.PushFlag(mfRenderingPreview);
+  bool rendered = false;
+  try {
+    rendered = RenderPage(doc, 0, zoom, Surface);
+  } catch (...) {
+    doc.PopFlag();
+    throw;
+  }
+  doc.PopFlag();
+  GdiFlush();
+  return rendered;
 }

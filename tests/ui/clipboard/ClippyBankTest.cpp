@@ -12,7 +12,9 @@
 #include "core/settings/OptionsHolder.h"
 #include "document/history/Dispatcher.h"
 #include "document/layout/Layout.h"
+#include "document/model/Section.h"
 #include "document/model/Selection.h"
+#include "document/model/TableStructure.h"
 #include "files/FileServices.h"
 #include "files/SaveCommands.h"
 #include "operations/Paste.h"
@@ -22,6 +24,7 @@
 #include "ui/shell/clipboard/ClipHistory.h"
 #include "ui/shell/clipboard/ClipboardManager.h"
 #include "ui/shell/clipboard/ClipboardServices.h"
+#include "ui/shell/ToolbarManager.h"
 #include "ui/shell/clipboard/ClippyBank.h"
 
 using namespace cliptest;
@@ -84,6 +87,36 @@ TEST_F(ClipboardTest, AppendingPutsABreakBetweenRangesButNotAfterASingleOne) {
     AppendSelectionToClippyBank(*doc);
     EXPECT_EQ(bankText(), c.Expected) << c.Name;
   }
+}
+
+TEST_F(ClipboardTest, AppendedTableColumnsStayATableOfThoseColumns) {
+  auto doc = Load("\\trowd\\cellx1000\\cellx2000\\cellx3000\\pard\\intbl a\\cell b\\cell c\\cell\\row"
+                  "\\trowd\\cellx1000\\cellx2000\\cellx3000\\pard\\intbl d\\cell e\\cell f\\cell\\row\\pard after\\par");
+  // The two last columns, cell by cell: "b", "c", "e" and "f" with their cell ends.
+  SetSelection(*doc, 1, 0, 1, 2, 0);
+  addRange(*doc, 2, 0, 2, 2);
+  addRange(*doc, 5, 0, 5, 2);
+  addRange(*doc, 6, 0, 6, 2);
+  ASSERT_EQ(GetTableSelectionKind(*doc), tskColumns);
+  AppendSelectionToClippyBank(*doc);
+  TDoc* bank = ClippyBankDocument(true);
+  std::string text;
+  std::int32_t cells = 0, rows = 0;
+  for (std::int32_t p = 0; p < bank->GetParCount(); ++p) {
+    if (IsRowEndPar(*bank, p)) ++rows;
+    else if (IsCellEndPar(*bank, p)) ++cells;
+    text += std::string(bank->GetPar(p)->CharText.View());
+  }
+  EXPECT_EQ(rows, 2);
+  EXPECT_EQ(cells, 4) << "two cells a row";
+  std::int32_t first = 0;
+  while (first < bank->GetParCount() && !IsParInTable(*bank, first)) ++first;
+  ASSERT_LT(first, bank->GetParCount());
+  TFragment table;
+  GetTableRange(*bank, first, table);
+  EXPECT_EQ(table.EndPos.Par - table.StartPos.Par, 5) << "one table of two rows";
+  for (char kept : {'b', 'c', 'e', 'f'}) EXPECT_NE(text.find(kept), std::string::npos) << kept;
+  for (char other : {'a', 'd'}) EXPECT_EQ(text.find(other), std::string::npos) << other;
 }
 
 TEST_F(ClipboardTest, PastingTheDidoraVozoOverThreeRangesIsOneUndoStep) {
@@ -222,12 +255,15 @@ TEST_F(ClipboardTest, AHistoryItemPastesAgainAndMovesToTheFront) {
     Foreign({{"text/plain;charset=utf-8", text}});
     collect();
   }
+  // The Paste button's drop-down lists them, newest first.
+  ASSERT_TRUE(ToolbarDropDownSources().ClipboardHistory);
+  EXPECT_EQ(ToolbarDropDownSources().ClipboardHistory(), (std::vector<std::u16string>{u"\"newer\"", u"\"older\""}));
   auto doc = Load("\\pard []\\par");
   MoveCaretTo(*doc, 0, 1, PlaceCaretCollapse, 0);
-  // The Paste command on the active document.
+  // The Paste command on the active document, from the drop-down's entry.
   const TCommandHooks saved = CommandHooks();
   CommandHooks().ActiveDoc = [&doc] { return doc.get(); };
-  PasteClipHistoryItem(1);
+  ToolbarDropDownSources().PasteHistoryEntry(1);
   CommandHooks() = saved;
   EXPECT_EQ(Text(*doc, 0), "[older]");
   EXPECT_EQ(ClipHistoryCaption(0), u"\"older\"");
@@ -247,6 +283,22 @@ TEST_F(ClipboardTest, EmptyingGivesTheParagraphLeftTheTemplatesFormats) {
   EXPECT_EQ(format.Bold, 0);
   EXPECT_NE(format.Size, 40);
   EXPECT_NE(bank->GetPar(0)->ParFormat.Alignment, 1) << "no longer centred";
+}
+
+TEST_F(ClipboardTest, EmptyingGivesBackTheTemplatesPageAndUndoKeepsTheOldOne) {
+  std::filesystem::create_directories(std::filesystem::path(GetClippyBankFileName()).parent_path());
+  std::ofstream(GetClippyBankFileName()) << Rtf("\\paperw8000\\paperh5000\\margl500\\margr500 \\pard small page\\par");
+  RestartManager();
+  TDoc* bank = ClippyBankDocument(true);
+  ASSERT_EQ(bank->GetSectionOfPar(0)->PageParams.PageWidth, 8000);
+  EmptyClippyBank();
+  const TPageParams& page = bank->GetSectionOfPar(0)->PageParams;
+  EXPECT_NE(page.PageWidth, 8000);
+  EXPECT_NE(page.LeftMargin, 500);
+  EXPECT_GT(page.PageHeight, 5000);
+  bank->UndoStep(true);
+  EXPECT_EQ(bankText(), std::vector<std::string>{"small page"}) << "one undo step";
+  EXPECT_EQ(bank->GetSectionOfPar(0)->PageParams.PageWidth, 8000);
 }
 
 TEST_F(ClipboardTest, CollectedTextStartsInTheTemplatesFirstStyleNotInTheFormatAtTheCaret) {

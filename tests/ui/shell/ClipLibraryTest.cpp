@@ -300,9 +300,15 @@ TEST(DocPreviewer, PaintsTheFirstPageOfADocumentAndHoldsNothingItCannotRead) {
   ASSERT_TRUE(previewer.Render(surface, false));
   EXPECT_EQ(surface.Width, 816);  // 8.5 in at 96 pixels per inch
   EXPECT_EQ(surface.Height, 1056);
-  bool inked = false;
-  for (std::int32_t i = 0; i < surface.Width * surface.Height && !inked; ++i) inked = (surface.Bits[i] & 0xFFFFFF) == 0;
-  EXPECT_TRUE(inked) << "the text is painted";
+  // Dark letters on a white page.
+  std::int32_t inked = 0, white = 0;
+  for (std::int32_t i = 0; i < surface.Width * surface.Height; ++i) {
+    const std::uint32_t p = surface.Bits[i] & 0xFFFFFF;
+    if (p == 0) ++inked;
+    else if (p == 0xFFFFFF) ++white;
+  }
+  EXPECT_GT(inked, 0) << "the text is painted";
+  EXPECT_GT(white, surface.Width * surface.Height * 9 / 10) << "on a white page";
 
   // Table mode fits the page into the width asked for.
   TServiceBitmap narrow;

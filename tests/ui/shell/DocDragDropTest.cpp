@@ -37,7 +37,7 @@
 
 namespace {
 
-constexpr TCommandId cmdUndo = 3840, cmdRedo = 3860;
+constexpr TCommandId cmdUndo = 3840, cmdRedo = 3860, cmdPaste = 3360;
 
 class DocDragDropTest : public ShellTest {
  protected:
@@ -313,6 +313,25 @@ TEST_F(DocDragDropTest, DroppedFilesAreInsertedOrLinkedAndNeverMoved) {
   CommandManager().PopTargetDoc();
   EXPECT_EQ(b->HistoryIndex, history);
   EXPECT_EQ(Text(b), "One two three");
+}
+
+TEST_F(DocDragDropTest, FilesCopiedInAFileManagerPasteAsDroppedFilesDo) {
+  TDoc* b = Open("b", {"One two three"}, 440);
+  const auto dir = testsupport::TempDir("docdragdrop-pastefiles");
+  const auto note = dir / "note.txt";
+  std::ofstream(note, std::ios::binary) << "pasted";
+  Headless->ForeignClipboard({{"text/uri-list", "file://" + note.string() + "\r\n"}});
+  Run();
+  MoveCaretTo(*b, 0, 4, PlaceCaretCollapse, 0);
+  CommandManager().PushTargetDoc(b);
+  CommandManager().SetFlags(0x01, true);  // the clipboard changed: read it again
+  EXPECT_TRUE(CommandManager().IsEnabled(cmdPaste));
+  CommandManager().Execute(cmdPaste);
+  CommandManager().PopTargetDoc();
+  Run();
+  EXPECT_NE(Text(b).find("pasted"), std::string::npos) << Text(b);
+  EXPECT_EQ(Text(b).rfind("One ", 0), 0u) << Text(b);
+  EXPECT_TRUE(std::filesystem::exists(note));
 }
 
 TEST_F(DocDragDropTest, ADragThatPassesLeavesTheCaretWhereItWas) {

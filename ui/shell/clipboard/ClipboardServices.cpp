@@ -6,6 +6,8 @@
 #include <memory>
 
 #include "core/settings/Options.h"
+#include "platform/nls/CodePages.h"
+#include "platform/window/GlobalMemory.h"
 #include "core/ui/MessageBox.h"
 #include "document/history/Dispatcher.h"
 #include "document/history/Operation.h"
@@ -27,12 +29,15 @@
 #include "ui/shell/MainForm.h"
 #include "ui/shell/Startup.h"
 #include "ui/shell/Templates.h"
+#include "ui/shell/ToolbarManager.h"
 #include "ui/shell/clipboard/ClipHistory.h"
 #include "ui/shell/clipboard/ClipboardManager.h"
 #include "ui/shell/clipboard/ClippyBank.h"
 #ifdef QUILLORA_HAVE_SHELL_PASSES
 #include "ui/shell/passes/PassHooks.h"
 #endif
+
+std::vector<std::u16string> DropFilesToList(const std::string& drop);
 
 namespace {
 
@@ -255,6 +260,42 @@ bool PasteSourceAttached() {
   return m && (m->HasDataObject() || m->ItemBeingPasted());
 }
 
+bool PasteClipboardFiles(TDoc& Doc, std::int32_t Format) {
+  TClipboardManager* m = GetClipboardManager();
+  if (!m || (Format != 0 && Format != CF_HDROP) || m->ItemBeingPasted()) return false;
+  const bool wasOpen = m->IsOpen();
+  if (!wasOpen && !m->Open(10000)) return false;
+  std::vector<std::string> files;
+  bool picture = false;
+  if (m->GetPasteKind() == pkDroppedFiles) {
+    if (HGLOBAL h = m->GetData(CF_HDROP)) {
+      const std::size_t n = GlobalSize(h);
+      if (const auto* p = static_cast<const char*>(GlobalLock(h))) {
+        for (const std::u16string& name : DropFilesToList(std::string(p, n))) files.push_back(WideToUtf8(name));
+        GlobalUnlock(h);
+      }
+    }
+    picture = Format == 0 && (m->HasFormat(CF_DIB) || m->HasFormat(CF_BITMAP));
+  }
+  if (!wasOpen) m->Close();
+  if (files.empty()) return false;
+  const std::int32_t serial = Doc.HistoryIndex >= 0 ? Doc.GetOperation(Doc.HistoryIndex)->Serial : 0;
+  if (TDocDispatcher* d = GetDocDispatcher()) {
+    if (GetActiveDoc() != &Doc) d->ActivateDocument(&Doc);
+    d->DropFiles(files, 1);
+  }
+  const std::int32_t after = Doc.HistoryIndex >= 0 ? Doc.GetOperation(Doc.HistoryIndex)->Serial : 0;
+  if (after == serial && picture) {
+    // Nothing taken from the files: the picture that came with them.
+    TPasteData data;
+    data.Kind = pkClipboard;
+    data.Mode = pmPaste;
+    data.Format = CF_DIB;
+    Doc.PerformOperation(okPaste, {&data});
+  }
+  return true;
+}
+
 bool PutTextOnClipboard(const std::string& Text) {
   TClipboardManager* m = GetClipboardManager();
   if (!m || !m->Open(10000)) return false;
@@ -364,6 +405,14 @@ void CollectClipboard() {
 
 void InstallClipboardHooks() {
   HotKeyDialogHooks().PutTextOnClipboard = [](const std::string& Text) { return PutTextOnClipboard(Text); };
+  // The Paste button's drop-down lists the clipboard history and pastes an entry again.
+  TToolbarDropDownSources& dropDowns = ToolbarDropDownSources();
+  dropDowns.ClipboardHistory = [] {
+    std::vector<std::u16string> captions;
+    for (std::int32_t i = 0; i < ClipHistoryCount(); ++i) captions.push_back(ClipHistoryCaption(i));
+    return captions;
+  };
+  dropDowns.PasteHistoryEntry = [](std::int32_t Index) { PasteClipHistoryItem(Index); };
   StartupHooks().CreateClipboardManager = [] {
     ownedManager = std::make_unique<TClipboardManager>();
     SetClipboardManager(ownedManager.get());

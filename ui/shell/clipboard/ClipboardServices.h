@@ -23,6 +23,12 @@ bool ReadClipboardPasteState(bool& CanPaste, std::uint8_t& TableKind);
 // A dropped data object or a clipboard-history item is being pasted: paste
 // is possible whatever the clipboard holds.
 bool PasteSourceAttached();
+// Files on the clipboard (a file list is its paste kind; Format 0 or the
+// file list's) are inserted into Doc through the document dispatcher, as
+// dropped files are; with a picture offered too and no file taken, the
+// picture is pasted instead. False when the clipboard holds no file list
+// (the ordinary paste goes on).
+bool PasteClipboardFiles(TDoc& Doc, std::int32_t Format);
 // Puts plain text onto the clipboard (hot-key texts, link addresses).
 bool PutTextOnClipboard(const std::string& Text);
 

@@ -2,6 +2,8 @@
 #include "ui/shell/clipboard/ClippyBank.h"
 
 #include <algorithm>
+#include <utility>
+#include <vector>
 
 #include "core/Exceptions.h"
 #include "core/ui/Folders.h"
@@ -11,6 +13,7 @@
 #include "document/layout/Layout.h"
 #include "document/model/Doc.h"
 #include "document/model/DocServices.h"
+#include "document/model/Section.h"
 #include "document/model/Par.h"
 #include "document/model/Selection.h"
 #include "document/model/TableStructure.h"
@@ -19,6 +22,7 @@
 #include "files/SaveDriver.h"
 #include "operations/Insertion.h"
 #include "operations/Paste.h"
+#include "operations/TableRowsColumns.h"
 #include "ui/shell/DocDispatcher.h"
 #include "ui/shell/Templates.h"
 
@@ -69,6 +73,60 @@ void pasteRtf(TDoc& Doc, const std::string& Rtf, std::uint8_t Flags) {
   data.Flags = Flags;
   data.Data.AppendString(Rtf);
   Doc.PerformOperation(okPaste, {&data});
+}
+
+// The selected table columns of Source as a table of their own in Scratch:
+// the rows the selection crosses are pasted whole, then every cell that is
+// not selected in Source (matched by row and cell number) is deleted.
+bool appendColumns(TDoc& Source, TDoc& Scratch) {
+  const std::vector<std::int32_t> cells = GetSelectedCellStarts(Source);
+  if (cells.empty()) return false;
+  std::vector<std::pair<std::int32_t, std::int32_t>> selected;
+  std::int32_t firstRow = 0x7FFFFFFF, firstPar = 0x7FFFFFFF, lastPar = -1;
+  for (std::int32_t par : cells) {
+    const std::int32_t row = GetRowNumber(Source, par);
+    selected.emplace_back(row, GetCellNumber(Source, par));
+    firstRow = std::min(firstRow, row);
+    TFragment r;
+    GetRowRange(Source, par, r);
+    firstPar = std::min(firstPar, r.StartPos.Par);
+    lastPar = std::max(lastPar, r.EndPos.Par);
+  }
+  TFragment rows;
+  rows.StartPos = TTextPos{firstPar, 0, 0, 0};
+  rows.EndPos = TTextPos{lastPar, Source.GetPar(lastPar)->GetLength(), 0, 0};
+  pasteRtf(Scratch, saveRtf(Source, rows, tskRows), pfExact);
+  // The other cells of the pasted rows.
+  std::int32_t tablePar = -1;
+  for (std::int32_t p = 0; p < Scratch.GetParCount() && tablePar < 0; ++p)
+    if (IsParInTable(Scratch, p)) tablePar = p;
+  if (tablePar < 0) return true;
+  TFragment table;
+  GetTableRange(Scratch, tablePar, table);
+  TCompoundFragment* others = AllocCompoundFragment();
+  std::int32_t count = 0;
+  for (std::int32_t p = table.StartPos.Par; p <= table.EndPos.Par; ++p) {
+    if (IsRowEndPar(Scratch, p)) continue;
+    TFragment cell;
+    GetCellRange(Scratch, p, cell);
+    const std::pair<std::int32_t, std::int32_t> at{GetRowNumber(Scratch, p) + firstRow, GetCellNumber(Scratch, p)};
+    if (std::find(selected.begin(), selected.end(), at) == selected.end()) {
+      if (count++ == 0) others->SetFragment(cell.StartPos.Par, cell.StartPos.Offset, cell.EndPos.Par, cell.EndPos.Offset);
+      else others->Insert(others->GetCount(), cell);
+    }
+    p = cell.EndPos.Par;
+  }
+  if (count > 0) {
+    TCompoundFragment* old = Scratch.Selection;
+    Scratch.Selection = others;
+    ReleaseCompoundFragment(old);
+    Scratch.Caret = others->GetItem(0)->StartPos;
+    std::uint8_t mode = dcShiftLeft;
+    Scratch.PerformOperation(okDeleteCells, {&mode});
+  } else {
+    ReleaseCompoundFragment(others);
+  }
+  return true;
 }
 
 // A paragraph break typed at the caret.
@@ -259,8 +317,10 @@ void TClippyBank::AppendSelection(TDoc& Source) {
   const bool wholeCells = IsWholeCellsFragment(Source, selection);
   const std::uint8_t tableKind = wholeCells ? GetTableSelectionKind(Source) : 255;
   const bool single = selection.GetCount() == 1 && !selection.IsEmpty();
-  // 3. Each range in order, from its own RTF.
-  for (std::int32_t i = 0; i < selection.GetCount(); ++i) {
+  // 2. Table columns: the rows they cross, then only their cells.
+  const bool columns = tableKind == tskColumns && appendColumns(Source, scratch);
+  // 3. Otherwise each range in order, from its own RTF.
+  for (std::int32_t i = 0; i < selection.GetCount() && !columns; ++i) {
     const TFragment& f = *selection.GetItem(i);
     if (IsFragmentEmpty(f) || onlyRowEnd(Source, f)) continue;
     if (!single && scratch.Caret.Offset != 0) typeParagraphBreak(scratch);
@@ -358,6 +418,14 @@ void TClippyBank::Clear() {
   // and the language stays.
   bool isOpen = false;
   if (TDoc* tmpl = LoadTemplate(DidoraVozoTemplateName, isOpen)) {
+    // The template's page settings for the whole text.
+    if (const TSection* section = tmpl->GetSectionOfPar(0)) {
+      TPageParams page = section->PageParams;
+      TApplyToRecord whole;
+      whole.Range.EndPos.Par = d.GetStoryLastPar(StoryMain);
+      whole.Range.EndPos.Offset = d.GetPar(whole.Range.EndPos.Par)->GetLength();
+      d.PerformOperation(okPageParams, {&page, &whole});
+    }
     TParFormat parFormat = tmpl->GetPar(0)->ParFormat;
     const std::int32_t style = parFormat.StyleIndex;
     const bool sameStyle = style >= 0 && style < tmpl->Styles->Count() && style < d.Styles->Count() &&
