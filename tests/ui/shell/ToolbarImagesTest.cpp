@@ -1,10 +1,12 @@
 // The toolbar image strip: the packed id list, the image lookup with its
-// shared images, and the strip rescaled to the glyph size.
+// shared images, and the strip rescaled to the glyph size (menus included).
 #include <gtest/gtest.h>
 
 #include <algorithm>
 
 #include "core/graphics/Bitmap.h"
+#include "ui/framework/controls/ImageList.h"
+#include "ui/framework/widgets/Menus.h"
 #include "ui/shell/ToolbarImages.h"
 #include "ui/shell/Toolbars.h"
 
@@ -73,6 +75,10 @@ TEST(ToolbarImagesTest, TheStripIsRescaledToTheGlyphSize) {
     DrawCommandGlyph(12120, glyph);
     EXPECT_EQ(glyph.GetWidth(), c.Glyph);
     EXPECT_EQ(glyph.GetHeight(), c.Glyph);
+    // Menus draw the same cells at the same size.
+    TImageList& menus = ToolbarGlyphs();
+    EXPECT_EQ(menus.Width, c.Glyph);
+    EXPECT_EQ(menus.Count(), cells);
   }
   ToolbarScreen() = saved;
   LoadToolbarImages(true, 1);
