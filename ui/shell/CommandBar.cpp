@@ -7,6 +7,7 @@
 
 #include "core/graphics/Bitmap.h"
 #include "core/graphics/Picture.h"
+#include "core/ui/Scaling.h"
 #include "document/model/Doc.h"
 #include "platform/controls/ListBoxes.h"
 #include "ui/framework/boxes/RichViewer.h"
@@ -20,6 +21,7 @@
 #include "ui/shell/ToolbarComboLists.h"
 #include "ui/shell/ToolbarImages.h"
 #include "ui/shell/Toolbars.h"
+#include "ui/shell/passes/PassHooks.h"
 
 TCommandBarHooks& CommandBarHooks() {
   static TCommandBarHooks hooks;
@@ -394,12 +396,21 @@ void TCommandBar::CreateWindowHandle(const TCreateParams& Params) {
 TControl* TCommandBar::makeItem(const TBarItem& Item, std::int32_t Index, bool Palette) {
   const TToolbarMetrics& m = ToolbarMetrics();
   if (Item.Kind == TBarItemKind::ComboBox) {
-    auto* box = new TComboBoxW(this);
+    auto* box = new TCommandBarComboBox(this);
     const TToolbarComboInfo* info = FindToolbarComboBox(Item.Id);
-    box->Style = Palette || (Customizable && customizing()) || (info && info->DropDownList) ? csDropDownList
-                                                                                           : csDropDown;
+    const bool plain = Palette || (Customizable && customizing());
+    box->Style = plain || (info && info->DropDownList) ? csDropDownList : csDropDown;
     box->Tag = Item.Id;
+    box->ListIndex = Item.ListIndex;
     box->Hint = commandName(Item.Id, !ExtendedTips);
+    // Dark toolbars keep the window colours; light ones show their own.
+    if (ToolbarColors().Dark) {
+      box->SetColor(clWindow);
+      box->Font->WriteColor(clWindowText);
+    } else {
+      box->SetColor(ToolbarBackground().Color);
+      box->Font->WriteColor(clBlack);
+    }
     box->SetParent(this);
     const std::int32_t h = box->Height;
     box->SetBounds(Item.Left, Item.Top - m.Spacing + (m.Button + 2 * m.Spacing - h) / 2, Item.Width, h);
@@ -407,13 +418,14 @@ TControl* TCommandBar::makeItem(const TBarItem& Item, std::int32_t Index, bool P
       box->Items->Add(commandName(Item.Id, false));
       box->SetItemIndex(0);
     } else {
+      box->DropDownExtraWidth = ScaleUI(info ? info->ListMargin : 12);
+      box->DropDownCount = 25;
       FillToolbarComboBox(*box);
       if (CommandBarHooks().ComboBoxClick)
         box->OnClick = [box](TObject*) { CommandBarHooks().ComboBoxClick(box); };
       if (CommandBarHooks().ComboBoxKeyPress)
         box->OnKeyPress = [box](TObject*, char& Key) { CommandBarHooks().ComboBoxKeyPress(box, Key); };
     }
-    box->DropDownCount = 25;
     return box;
   }
   auto* button = new TCommandBarButton(this);
@@ -754,6 +766,7 @@ void TCommandBar::ShiftControls(std::int32_t Dx) {
 
 void TCommandBar::UpdateButtons() {
   const bool custom = customizing();
+  const bool stylesChanged = PassState().StylesChanged;
   for (TControl* c : Items) {
     const auto id = static_cast<TCommandId>(c->Tag);
     const bool enabled = custom || isEnabled(id);
@@ -775,10 +788,11 @@ void TCommandBar::UpdateButtons() {
         b->Visible = custom;
         b->Width = std::max(0, std::min(ToolbarMetrics().Button, Width - b->Left - 3));
       }
-    } else if (auto* box = dynamic_cast<TComboBox*>(c)) {
-      if (!box->HasFocus && !box->GetDroppedDown()) {
+    } else if (auto* box = dynamic_cast<TCommandBarComboBox*>(c)) {
+      const bool restyled = stylesChanged && id == 209050;
+      if ((!box->HasFocus && !box->GetDroppedDown()) || restyled) {
         box->WriteEnabled(enabled);
-        if (!custom) RefreshToolbarComboBox(*box);
+        if (!custom) RefreshToolbarComboBox(*box, stylesChanged);
       }
     }
   }

@@ -1,0 +1,178 @@
+// The toolbar combo boxes in the started program: the style list and its
+// refill after a rename, the boxes' texts for mixed selections and for the
+// Format Brush, the lists' objects, and where the previews go.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+
+#include "core/containers/StringList.h"
+#include "core/text/FontManager.h"
+#include "document/layout/Layout.h"
+#include "document/model/Doc.h"
+#include "document/model/Selection.h"
+#include "document/model/Styles.h"
+#include "operations/FormattingSteps.h"
+#include "tests/support/TestSupport.h"
+#include "tests/ui/shell/ShellFixture.h"
+#include "ui/shell/CommandBar.h"
+#include "ui/shell/DocDispatcher.h"
+#include "ui/shell/MainForm.h"
+#include "ui/shell/ToolbarComboBoxes.h"
+#include "ui/shell/ToolbarComboPreview.h"
+#include "ui/shell/Toolbars.h"
+
+namespace {
+
+TCommandBarComboBox* FindBox(TCommandId Id) {
+  TCommandBarBand* band = GetCommandBarBand();
+  if (!band) return nullptr;
+  for (TCommandBar* bar : band->Toolbars)
+    if (bar)
+      for (TControl* c : bar->Items)
+        if (c->Tag == Id)
+          if (auto* box = dynamic_cast<TCommandBarComboBox*>(c)) return box;
+  return nullptr;
+}
+
+std::string Shown(TCommandBarComboBox& Box) {
+  const std::int32_t i = Box.GetItemIndex();
+  return i >= 0 ? Box.Items->Get(i) : Box.GetText();
+}
+
+class ToolbarComboBoxes : public ShellTest {
+ protected:
+  TDoc* Doc = nullptr;
+  void Open() {
+    const std::filesystem::path file = testsupport::SourceDir() / "tests/fixtures/toolbars/styles.rtf";
+    ASSERT_TRUE(Start({"-dss", file.string()}));
+    Doc = GetActiveDoc();
+    ASSERT_NE(Doc, nullptr);
+    Refresh();
+  }
+  void Refresh() {
+    GetMainForm()->UpdateUI();
+    Pump();
+  }
+};
+
+}  // namespace
+
+TEST_F(ToolbarComboBoxes, TheStyleBoxListsTheStylesAndFollowsARename) {
+  Open();
+  TCommandBarComboBox* styles = FindBox(209050);
+  ASSERT_NE(styles, nullptr);
+  // Sorted display names, each carrying its style's index.
+  ASSERT_EQ(styles->Items->GetCount(), Doc->Styles->Count());
+  for (std::int32_t i = 1; i < styles->Items->GetCount(); ++i)
+    EXPECT_LE(LocaleCompareText(styles->Items->Get(i - 1), styles->Items->Get(i)), 0);
+  for (std::int32_t i = 0; i < styles->Items->GetCount(); ++i) {
+    const auto index = static_cast<std::int32_t>(reinterpret_cast<std::intptr_t>(styles->Items->GetObject(i)));
+    EXPECT_EQ(Doc->Styles->GetStyle(index)->DisplayName, styles->Items->Get(i));
+  }
+  EXPECT_EQ(Shown(*styles), Doc->Styles->GetStyle(Doc->CurrentParFormat.StyleIndex)->DisplayName);
+
+  // A rename keeps the count, and the list still follows it.
+  const std::int32_t quote = Doc->Styles->IndexOfDisplayName("Quote");
+  ASSERT_GE(quote, 0);
+  Doc->Styles->GetStyle(quote)->DisplayName = "Citation";
+  MoveCaretTo(*Doc, 2, 1, 0, LastLineHint);
+  Refresh();
+  EXPECT_GE(styles->Items->IndexOf("Citation"), 0);
+  EXPECT_EQ(styles->Items->IndexOf("Quote"), -1);
+  EXPECT_EQ(Shown(*styles), "Citation");
+}
+
+TEST_F(ToolbarComboBoxes, MixedSelectionsShowNothingAndTheBrushShowsItsOwnFormat) {
+  Open();
+  TCommandBarComboBox* font = FindBox(212100);
+  TCommandBarComboBox* size = FindBox(212200);
+  TCommandBarComboBox* styles = FindBox(209050);
+  ASSERT_NE(font, nullptr);
+  ASSERT_NE(size, nullptr);
+  ASSERT_NE(styles, nullptr);
+  // Times and Courier in one selection: no font, but one size.
+  SetSelection(*Doc, 1, 0, 1, 30, 0);
+  Refresh();
+  EXPECT_EQ(Shown(*font), "");
+  EXPECT_EQ(Shown(*size), "12");
+  EXPECT_EQ(font->UserEdited, 0);
+
+  // While the Format Brush is the tool the boxes show what it carries.
+  TCharFormat& brush = BrushCharFormat();
+  const TCharFormat savedBrush = brush;
+  const std::string savedName = ParFormatClipboard.StyleName;
+  brush = UnsetCharFormat;
+  brush.Font = GetFontManager()->IndexOfFont("Arial");
+  ASSERT_GE(brush.Font, 0);
+  brush.Size = 21;
+  ParFormatClipboard.StyleName = "Quote";
+  SetSelection(*Doc, 1, 0, 1, 30, 0);
+  GetMainForm()->MouseTool = 2;
+  Refresh();
+  EXPECT_EQ(Shown(*font), "Arial");
+  EXPECT_EQ(Shown(*size), "10.5");
+  EXPECT_EQ(Shown(*styles), "Quote");
+  // A brush style the document lacks shows nothing.
+  ParFormatClipboard.StyleName = "No such style";
+  Refresh();
+  EXPECT_EQ(Shown(*styles), "");
+  GetMainForm()->MouseTool = 0;
+  brush = savedBrush;
+  ParFormatClipboard.StyleName = savedName;
+}
+
+TEST_F(ToolbarComboBoxes, ListsCarryTheirObjectsAndTheirPreviews) {
+  Open();
+  TCommandBarComboBox* size = FindBox(212200);
+  TCommandBarComboBox* font = FindBox(212100);
+  TCommandBarComboBox* styles = FindBox(209050);
+  ASSERT_NE(size, nullptr);
+  ASSERT_NE(font, nullptr);
+  for (std::int32_t i = 0; i < size->Items->GetCount(); ++i)
+    EXPECT_EQ(size->Items->Get(i), FontSizeText(static_cast<std::int32_t>(
+                                       reinterpret_cast<std::intptr_t>(size->Items->GetObject(i)))));
+  // The previews and the list margin.
+  ASSERT_NE(font->Preview, nullptr);
+  EXPECT_EQ(font->Preview->HintWidth, 230);
+  EXPECT_EQ(font->Preview->HintHeight, 50);
+  ASSERT_NE(styles->Preview, nullptr);
+  EXPECT_EQ(styles->Preview->HintWidth, 200);
+  EXPECT_EQ(styles->Preview->HintHeight, 30);
+  ASSERT_NE(size->Preview, nullptr);
+  EXPECT_EQ(size->Preview->HintWidth, 120);
+  EXPECT_EQ(font->DropDownExtraWidth, 12);
+}
+
+TEST(ToolbarComboPreviewTest, HintsStayOnTheScreen) {
+  struct Case {
+    RECT Hint, Box;
+    std::int32_t Left;
+  };
+  const Case cases[] = {
+      // Fits: stays.
+      {{300, 20, 500, 70}, {100, 0, 260, 20}, 300},
+      // Past the right edge with the box in the right half: ends at the box.
+      {{1200, 20, 1400, 70}, {1000, 0, 1160, 20}, 800},
+      // Past the right edge, the box in the left half: left alone.
+      {{500, 20, 1400, 70}, {100, 0, 260, 20}, 500},
+      // Starts left of the box: moves to end at its left edge at the latest.
+      {{50, 20, 250, 70}, {100, 0, 260, 20}, -100},
+  };
+  for (const Case& c : cases) EXPECT_EQ(KeepPreviewOnScreen(c.Hint, c.Box, 1280), c.Left) << c.Hint.left;
+}
+
+TEST(ToolbarComboPreviewTest, LongTextsAreShortenedWithDotsAndSizesBounded) {
+  const auto width = [](const std::string& S) { return static_cast<std::int32_t>(S.size()) * 10; };
+  EXPECT_EQ(FitPreviewText("short", 200, width), "short");
+  // 20 + 10 per character + 30 for the dots once shortened.
+  EXPECT_EQ(FitPreviewText("a rather long sample", 150, width), "a rather l...");
+  EXPECT_EQ(FitPreviewText("x", 5, width), "...");
+  // Never half a character: "é" is two bytes.
+  EXPECT_EQ(FitPreviewText("\xc3\xa9\xc3\xa9\xc3\xa9", 70, width), "\xc3\xa9...");
+  EXPECT_EQ(FontPreviewPoints(24), 16);
+  EXPECT_EQ(FontPreviewPoints(34), 17);
+  EXPECT_EQ(FontPreviewPoints(FormatUnset), 16);
+  EXPECT_EQ(SizePreviewPoints(21), 10);
+  EXPECT_EQ(SizePreviewPoints(400), 72);
+}
