@@ -609,7 +609,51 @@ bool TCommandBar::dragOver(TObject* Source, int X, int Y) {
   const bool palette = fromPalette(source);
   const std::int32_t index = from ? from->ListIndexOf(source) : -1;
   const auto length = static_cast<std::int32_t>(CurrentToolbarSettings().CommandsOf(target->Tag).size());
-  return AcceptsToolbarDrop(palette, index, pos.Index, length);
+  const bool accepted = AcceptsToolbarDrop(palette, index, pos.Index, length);
+  if (DragInside) showDropMark(accepted ? &pos.Mark : nullptr);
+  return accepted;
+}
+
+void TCommandBar::snapshotForDrag() {
+  if (!HandleAllocated() || Width <= 0 || Height <= 0) return;
+  if (!DropSnapshot) {
+    DropSnapshot = std::make_unique<TBitmap>();
+    DropCanvas = std::make_unique<TBitmap>();
+  }
+  for (TBitmap* b : {DropSnapshot.get(), DropCanvas.get()}) {
+    b->SetPixelFormat(pf32bit);
+    if (b->GetWidth() != Width || b->GetHeight() != Height) b->SetSize(Width, Height);
+  }
+  // Painted afresh rather than read from the screen, so a mark still shown
+  // never gets into it.
+  HDC dc = DropSnapshot->GetCanvas()->DeviceContext();
+  PaintWindow(dc);
+  PaintControls(dc, nullptr);
+  DragInside = true;
+  DropMarkShown = false;
+}
+
+void TCommandBar::showDropMark(const POINT* Mark) {
+  if (!DropSnapshot || !HandleAllocated()) return;
+  HDC canvas = DropCanvas->GetCanvas()->DeviceContext();
+  BitBlt(canvas, 0, 0, Width, Height, DropSnapshot->GetCanvas()->DeviceContext(), 0, 0, SRCCOPY);
+  DropMarkShown = Mark != nullptr;
+  if (Mark) {
+    DropMark = DropMarkRect(*Mark, ToolbarMetrics().Button);
+    PatBlt(canvas, DropMark.left, DropMark.top, DropMark.right - DropMark.left, DropMark.bottom - DropMark.top,
+           DSTINVERT);
+  }
+  HDC dc = GetDC(Handle);
+  if (!dc) return;
+  BitBlt(dc, 0, 0, Width, Height, canvas, 0, 0, SRCCOPY);
+  ReleaseDC(Handle, dc);
+}
+
+void TCommandBar::endDragView() {
+  // The clean image goes back at once: a repaint request would arrive after
+  // the mark the next control under the mouse draws.
+  if (DragInside) showDropMark(nullptr);
+  DragInside = false;
 }
 
 void TCommandBar::dropItem(TObject* Source, int X, int Y) {
@@ -618,6 +662,7 @@ void TCommandBar::dropItem(TObject* Source, int X, int Y) {
   TCommandBar* target = IsOverflowBar && OwnerBar ? OwnerBar : this;
   const TInsertPosition pos = FindInsertPosition(insertRequest(), X, Y);
   TCommandBar* from = barOf(source);
+  endDragView();
   ApplyToolbarDrop(CurrentToolbarSettings(), target->Tag, static_cast<TCommandId>(source->Tag), fromPalette(source),
                    from ? from->ListIndexOf(source) : -1, pos.Index);
   if (ToolbarCustomizeSession().LayoutChanged) ToolbarCustomizeSession().LayoutChanged();
@@ -632,8 +677,13 @@ void TCommandBar::wireCustomizationDrag(bool Palette) {
       X += c->Left;
       Y += c->Top;
     }
-    Accept = State != dmDragLeave && dragOver(Source, X, Y);
-    if (State == dmDragLeave) Invalidate();
+    if (State == dmDragLeave) {
+      Accept = false;
+      endDragView();
+      return;
+    }
+    if (!DragInside) snapshotForDrag();
+    Accept = dragOver(Source, X, Y);
   };
   const auto drop = [this](TObject* Sender, TObject* Source, int X, int Y) {
     if (auto* c = dynamic_cast<TControl*>(Sender); c && c != this) {

@@ -8,6 +8,7 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -195,6 +196,13 @@ class TCommandBar : public TCustomControl {
   // Moves every control by Dx from its home position (Help at the band's end).
   void ShiftControls(std::int32_t Dx);
   void Paint() override;
+  // While a customization drag is over the toolbar: its image without a
+  // mark (taken when the drag enters) and the image last shown, with the
+  // mark inverted in it when the drop would be taken.
+  std::unique_ptr<TBitmap> DropSnapshot, DropCanvas;
+  bool DragInside = false;
+  bool DropMarkShown = false;
+  RECT DropMark{};
 
  protected:
   ~TCommandBar() override;
@@ -209,6 +217,10 @@ class TCommandBar : public TCustomControl {
   TInsertRequest insertRequest() const;
   bool dragOver(TObject* Source, int X, int Y);
   void dropItem(TObject* Source, int X, int Y);
+  void snapshotForDrag();
+  // Shows the image with the mark at Mark (nil: without a mark).
+  void showDropMark(const POINT* Mark);
+  void endDragView();
   TControl* makeItem(const TBarItem& Item, std::int32_t Index, bool Palette);
   TOverflowView lookAtMouse();
 };

@@ -114,3 +114,5 @@ void RemoveToolbarCommand(TToolbarSettings& Layout, std::int32_t Index, std::int
   ids.erase(ids.begin() + ListIndex);
   Layout.Customized = true;
 }
+
+RECT DropMarkRect(POINT Mark, std::int32_t Button) { return RECT{Mark.x - 1, Mark.y, Mark.x + 1, Mark.y + Button}; }

@@ -53,6 +53,10 @@ struct TInsertRequest {
 };
 TInsertPosition FindInsertPosition(const TInsertRequest& Request, std::int32_t X, std::int32_t Y);
 
+// The inverted bar that marks where a drop would go: two pixels wide,
+// centred on the mark's x, one button high from its y.
+RECT DropMarkRect(POINT Mark, std::int32_t Button);
+
 // A drop at Index is taken from the palette always, and from the toolbar
 // itself unless it is the command's own place or the one right after it.
 bool AcceptsToolbarDrop(bool FromPalette, std::int32_t SourceIndex, std::int32_t Index, std::int32_t ListLength);

@@ -3,12 +3,17 @@
 // the toolbar being customized, and drops onto it.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
+#include "core/graphics/Bitmap.h"
+#include "core/pictures/Raster.h"
 #include "tests/ui/shell/ShellFixture.h"
 #include "ui/commands/CommandManager.h"
 #include "ui/framework/controls/Drag.h"
 #include "ui/shell/CommandBar.h"
 #include "ui/shell/MainForm.h"
 #include "ui/shell/ToolbarCustomization.h"
+#include "ui/shell/ToolbarImages.h"
 #include "ui/shell/Toolbars.h"
 
 namespace {
@@ -17,6 +22,19 @@ TCommandBarButton* buttonOf(TCommandBar& Bar, TCommandId Id) {
   for (TControl* c : Bar.Items)
     if (auto* b = dynamic_cast<TCommandBarButton*>(c); b && b->Tag == Id && !b->IsArrowPart) return b;
   return nullptr;
+}
+
+// The pixels of Bitmap inside R.
+std::vector<std::uint32_t> pixels(TBitmap& Bitmap, const RECT& R) {
+  const TRaster raster = Bitmap.ToRaster();
+  std::vector<std::uint32_t> out;
+  const int bytes = raster.BitsPerPixel / 8;
+  for (std::int32_t y = R.top; y < R.bottom; ++y)
+    for (std::int32_t x = R.left; x < R.right; ++x) {
+      const std::uint8_t* p = raster.Row(y) + bytes * x;
+      out.push_back(static_cast<std::uint32_t>(p[0] | p[1] << 8 | p[2] << 16));
+    }
+  return out;
 }
 
 TEST_F(ShellTest, DropsFromThePaletteAndWithinTheToolbarEditItsList) {
@@ -49,6 +67,8 @@ TEST_F(ShellTest, DropsFromThePaletteAndWithinTheToolbarEditItsList) {
   ASSERT_TRUE(bar->OnDragOver);
   bar->OnDragOver(bar, &own, first->Left + 2, first->Top + 2, dmDragMove, accept);
   EXPECT_FALSE(accept);
+  EXPECT_TRUE(bar->DragInside);
+  EXPECT_FALSE(bar->DropMarkShown) << "a refused drop shows no mark";
   bar->OnDragDrop(bar, &own, first->Left + 2, first->Top + 2);
   EXPECT_EQ(layout.CommandsOf(0), before);
   EXPECT_EQ(changes, 0);
@@ -59,6 +79,31 @@ TEST_F(ShellTest, DropsFromThePaletteAndWithinTheToolbarEditItsList) {
   TDragControlObject fromPalette(brush);
   bar->OnDragOver(bar, &fromPalette, first->Left + 2, first->Top + 2, dmDragMove, accept);
   EXPECT_TRUE(accept);
+  // The mark: a two-pixel bar, one button high, just left of the button,
+  // inverted over the toolbar's image.
+  ASSERT_TRUE(bar->DropMarkShown);
+  const RECT mark = bar->DropMark;
+  EXPECT_EQ(mark.right - mark.left, 2);
+  EXPECT_EQ(mark.bottom - mark.top, ToolbarMetrics().Button);
+  EXPECT_LE(mark.right, first->Left + 1);
+  // The image under it is the toolbar as painted: its glyphs on its colour.
+  const std::vector<std::uint32_t> button =
+      pixels(*bar->DropSnapshot, RECT{first->Left, first->Top, first->Left + first->Width, first->Top + first->Height});
+  const TColor back = ToolbarBackground().Color;
+  const auto backPixel = static_cast<std::uint32_t>((back >> 16 & 0xFF) | (back & 0xFF00) | (back & 0xFF) << 16);
+  EXPECT_NE(std::count(button.begin(), button.end(), backPixel), 0);
+  EXPECT_GT(std::count_if(button.begin(), button.end(), [&](std::uint32_t p) { return p != backPixel; }), 20);
+  const std::vector<std::uint32_t> plain = pixels(*bar->DropSnapshot, mark);
+  const std::vector<std::uint32_t> shown = pixels(*bar->DropCanvas, mark);
+  ASSERT_EQ(plain.size(), shown.size());
+  for (std::size_t i = 0; i < plain.size(); ++i) EXPECT_EQ(shown[i], ~plain[i] & 0xFFFFFFu) << i;
+  const RECT beside{mark.right, mark.top, mark.right + 3, mark.bottom};
+  EXPECT_EQ(pixels(*bar->DropCanvas, beside), pixels(*bar->DropSnapshot, beside));
+  // Leaving takes the mark away.
+  bar->OnDragOver(bar, &fromPalette, first->Left + 2, first->Top + 2, dmDragLeave, accept);
+  EXPECT_FALSE(bar->DragInside);
+  EXPECT_FALSE(bar->DropMarkShown);
+  bar->OnDragOver(bar, &fromPalette, first->Left + 2, first->Top + 2, dmDragMove, accept);
   bar->OnDragDrop(bar, &fromPalette, first->Left + 2, first->Top + 2);
   EXPECT_EQ(changes, 1);
   ASSERT_EQ(layout.CommandsOf(0).size(), before.size() + 1);
