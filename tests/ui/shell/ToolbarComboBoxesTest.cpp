@@ -44,8 +44,15 @@ class ToolbarComboBoxes : public ShellTest {
  protected:
   TDoc* Doc = nullptr;
   void Open() {
-    const std::filesystem::path file = testsupport::SourceDir() / "tests/fixtures/toolbars/styles.rtf";
+    // A copy of its own: a file another test has open is locked.
+    const std::filesystem::path file = std::filesystem::path(RuntimeDir) / "styles.rtf";
+    std::filesystem::copy_file(testsupport::SourceDir() / "tests/fixtures/toolbars/styles.rtf", file);
     ASSERT_TRUE(Start({"-dss", file.string()}));
+    // The file may still be opening when the loop starts.
+    ASSERT_TRUE(PumpUntil([] {
+      TDoc* d = GetActiveDoc();
+      return d && d->Styles && d->Styles->IndexOfDisplayName("Quote") >= 0;
+    }));
     Doc = GetActiveDoc();
     ASSERT_NE(Doc, nullptr);
     Refresh();
