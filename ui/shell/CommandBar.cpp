@@ -1186,10 +1186,25 @@ TCommandBarBand* CreateCommandBarBand(TWinControl& Form) {
   return b;
 }
 
+TToolbarLayoutHooks& ToolbarLayoutHooks() {
+  static TToolbarLayoutHooks hooks;
+  return hooks;
+}
+
 void ApplyToolbarLayout() {
+  TCommandBarBand* b = GetCommandBarBand();
+  if (b) {
+    for (TCommandBar* bar : b->Toolbars)
+      if (bar) bar->HideExtendedTip();
+  }
   const TToolbarSettings& s = CurrentToolbarSettings();
   LoadToolbarImages(s.CompactSpacing, s.ButtonSize);
-  if (TCommandBarBand* b = GetCommandBarBand()) {
+  const TToolbarLayoutHooks& hooks = ToolbarLayoutHooks();
+  if (hooks.RefreshControlBoard) hooks.RefreshControlBoard();
+  // The windows' icons are drawn on the toolbar background.
+  if (TDocDispatcher* d = GetDocDispatcher()) d->UpdateWindowIcons();
+  if (hooks.FreeOtherToolbars) hooks.FreeOtherToolbars();
+  if (b) {
     b->CloseOverflowMenus();
     b->RebuildToolbars();
     if (b->Side) b->SetBounds(b->Left, b->Top, std::max(1, CurrentToolbarSettings().GetSideBandWidth()), b->Height);
@@ -1197,6 +1212,5 @@ void ApplyToolbarLayout() {
     b->Arrange(false);
     b->UpdateAll();
   }
-  // The windows' icons are drawn on the toolbar background.
-  if (TDocDispatcher* d = GetDocDispatcher()) d->UpdateWindowIcons();
+  if (hooks.RelayoutDocBar) hooks.RelayoutDocBar();
 }

@@ -262,6 +262,21 @@ TCommandBarBand* GetCommandBarBand();
 // Makes the band on Form (aligned at its top) and fills the update pass's
 // toolbar hooks.
 TCommandBarBand* CreateCommandBarBand(TWinControl& Form);
-// After a change of the toolbar layout's size options: reloads the glyphs,
-// closes every pop-up, rebuilds the toolbars and asks for a new layout.
+// What a new toolbar layout asks of the windows other modules own; each
+// member is filled by its owner, and an empty one is a step skipped (the
+// Control Board, for one, takes the sizes when it is made).
+struct TToolbarLayoutHooks {
+  // The Control Board's looks, its page command strip and its width.
+  std::function<void()> RefreshControlBoard;
+  // Frees the floating toolbar and the find and replace window's toolbars;
+  // they are made again, at the new size, when next needed.
+  std::function<void()> FreeOtherToolbars;
+  // Marks the document bar for a new layout.
+  std::function<void()> RelayoutDocBar;
+};
+TToolbarLayoutHooks& ToolbarLayoutHooks();
+
+// After any change of the toolbar settings: reloads the glyphs, refreshes
+// the Control Board, closes every pop-up, rebuilds the toolbars and asks for
+// a new layout of the band and the document bar.
 void ApplyToolbarLayout();
