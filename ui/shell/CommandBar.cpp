@@ -21,7 +21,9 @@
 #include "ui/shell/ToolbarComboLists.h"
 #include "ui/shell/ToolbarImages.h"
 #include "ui/shell/Toolbars.h"
+#ifdef QUILLORA_HAVE_SHELL_PASSES
 #include "ui/shell/passes/PassHooks.h"
+#endif
 
 TCommandBarHooks& CommandBarHooks() {
   static TCommandBarHooks hooks;
@@ -816,7 +818,11 @@ void TCommandBar::ShiftControls(std::int32_t Dx) {
 
 void TCommandBar::UpdateButtons() {
   const bool custom = customizing();
+#ifdef QUILLORA_HAVE_SHELL_PASSES
   const bool stylesChanged = PassState().StylesChanged;
+#else
+  const bool stylesChanged = false;
+#endif
   for (TControl* c : Items) {
     const auto id = static_cast<TCommandId>(c->Tag);
     const bool enabled = custom || isEnabled(id);

@@ -1,6 +1,8 @@
-// The toolbar combo boxes in the started program: the style list and its
-// refill after a rename, the boxes' texts for mixed selections and for the
-// Format Brush, the lists' objects, and where the previews go.
+// What the toolbars show of the open document in the started program: the
+// combo boxes (the style list and its refill after a rename, the texts for
+// mixed selections and for the Format Brush, the lists' objects, where the
+// previews go) and the banners' counts; and the layouts saved with the
+// settings.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -13,6 +15,8 @@
 #include "document/model/Selection.h"
 #include "document/model/Styles.h"
 #include "operations/FormattingSteps.h"
+#include "core/settings/Options.h"
+#include "core/settings/OptionsHolder.h"
 #include "tests/support/TestSupport.h"
 #include "tests/ui/shell/ShellFixture.h"
 #include "ui/shell/CommandBar.h"
@@ -20,6 +24,8 @@
 #include "ui/shell/MainForm.h"
 #include "ui/shell/ToolbarComboBoxes.h"
 #include "ui/shell/ToolbarComboPreview.h"
+#include "ui/shell/ToolbarCustomization.h"
+#include "ui/shell/ToolbarTips.h"
 #include "ui/shell/Toolbars.h"
 
 namespace {
@@ -182,4 +188,45 @@ TEST(ToolbarComboPreviewTest, LongTextsAreShortenedWithDotsAndSizesBounded) {
   EXPECT_EQ(FontPreviewPoints(FormatUnset), 16);
   EXPECT_EQ(SizePreviewPoints(21), 10);
   EXPECT_EQ(SizePreviewPoints(400), 72);
+}
+
+TEST_F(ShellTest, BannersCountWhatTheSelectionHolds) {
+  const std::filesystem::path file = std::filesystem::path(RuntimeDir) / "objects.rtf";
+  std::filesystem::copy_file(testsupport::SourceDir() / "tests/fixtures/toolbars/objects.rtf", file);
+  ASSERT_TRUE(Start({"-dss", file.string()}));
+  ASSERT_TRUE(PumpUntil([] { return GetActiveDoc() && GetActiveDoc()->GetParCount() > 0 && GetActiveDoc()->Fields; }));
+  TDoc* doc = GetActiveDoc();
+  ASSERT_TRUE(BannerCountsHook());
+  SelectAll(*doc);
+  const TBannerCounts all = BannerCountsHook()();
+  EXPECT_TRUE(all.DocumentActive);
+  EXPECT_EQ(all.Pictures, 2);
+  EXPECT_EQ(all.Footnotes, 2);
+  EXPECT_EQ(all.Hyperlinks, 2);
+  EXPECT_EQ(all.HorizontalLines, 0);
+  EXPECT_EQ(BannerCaption(20, all), "Pictures (2)");
+  // The first word alone holds none of them.
+  SetSelection(*doc, 0, 0, 0, 3, 0);
+  const TBannerCounts word = BannerCountsHook()();
+  EXPECT_EQ(word.Pictures, 0);
+  EXPECT_EQ(word.Footnotes, 0);
+}
+
+TEST_F(ShellTest, TheLayoutsAreWrittenWithTheSettings) {
+  ASSERT_TRUE(Start({"-dss", "-n"}));
+  GetMainForm()->UpdateUI();
+  Pump();
+  TToolbarSettings& layout = CurrentToolbarSettings();
+  std::vector<TCommandId> ids = layout.CommandsOf(0);
+  ASSERT_GE(ids.size(), 2u);
+  ApplyToolbarDrop(layout, 0, ids[1], false, 1, 0);  // the second command moved first
+  TSettingsStorage& store = OptionsHolder().GetStorage();
+  OptionsHolder().WriteSettings(Options, store);
+  store.OpenSection("Internal");
+  TToolbarSettings read(layout.Style);
+  read.Load(store, "Toolbars");
+  EXPECT_TRUE(read.Customized);
+  EXPECT_EQ(read.CommandsOf(0), layout.CommandsOf(0));
+  EXPECT_EQ(read.CommandsOf(0)[0], ids[1]);
+  layout.Reset();
 }
