@@ -771,14 +771,15 @@ void TCommandBar::CheckExtendedTip() {
   TRichViewer* viewer = tip->Viewer;
   const TToolbarScreen& screen = ToolbarScreen();
   (void)screen;
-  viewer->SetBounds(0, 0, 300, 100);
+  viewer->SetBounds(0, 0, ToolbarLayoutConstants().TipStartWidth, 100);
   viewer->SetText(CommandBarHooks().CommandTip(HoverCommand));
   auto linesAt = [&](std::int32_t W) {
     viewer->SetBounds(0, 0, W, viewer->Height);
     viewer->SetText(viewer->Text);
     return static_cast<std::int32_t>(viewer->Lines.size());
   };
-  const std::int32_t width = NarrowTipWidth(300, 100, linesAt);
+  const std::int32_t width =
+      NarrowTipWidth(ToolbarLayoutConstants().TipStartWidth, ToolbarLayoutConstants().TipLeastWidth, linesAt);
   linesAt(width);
   const std::int32_t height = viewer->TextHeight();
   viewer->SetBounds(0, 0, width, height);

@@ -14,6 +14,7 @@
 #include "platform/controls/ListBoxes.h"
 #include "ui/commands/CommandHooks.h"
 #include "ui/shell/DocDispatcher.h"
+#include "ui/shell/Toolbars.h"
 
 // ---- TCommandBarComboBox ------------------------------------------------------------------------
 
@@ -134,7 +135,7 @@ void FillToolbarComboBox(TCommandBarComboBox& Box) {
   switch (Box.Tag) {
     case 209050:
       if (TDoc* doc = GetActiveDoc()) Box.SetList(StyleListItems(*doc));
-      attachPreview(Box, 200, 30);
+      attachPreview(Box, 200, ToolbarLayoutConstants().ComboPreviewHeights[1]);
       break;
     case 209150:
       Box.SetList(OutlineLevelItems());
@@ -145,7 +146,7 @@ void FillToolbarComboBox(TCommandBarComboBox& Box) {
         Box.Shown.clear();
         for (std::int32_t i = 0; i < Box.Items->GetCount(); ++i) Box.Shown.emplace_back(Box.Items->Get(i), i);
       }
-      attachPreview(Box, 230, 50);
+      attachPreview(Box, 230, ToolbarLayoutConstants().ComboPreviewHeights[3]);
       break;
     case 212200: {
       const std::vector<TComboItem> sizes = FontSizeItems();
