@@ -973,6 +973,32 @@ void TCommandBar::Paint() {
     else if (OpensLeft) c->FillRect(RECT{Width - 3, 1, Width, Height - 1});
     else c->FillRect(RECT{0, 1, 3, Height - 1});
   }
+  const TCommandBar* home = IsOverflowBar && OwnerBar ? OwnerBar : this;
+  if (customizing() && home->Customizable && home->Tag == ToolbarCustomizeSession().ToolbarIndex) {
+    TOutlineRequest r;
+    r.Width = Width;
+    r.Height = Height;
+    r.SideBand = !BandAtTop;
+    r.OverflowBar = IsOverflowBar;
+    r.OpensLeft = OpensLeft;
+    r.Index = static_cast<std::int32_t>(Tag);
+    r.EdgeLines = EdgeLines;
+    r.PopupShowing = OverflowOpen && !OverflowEmpty();
+    for (const TOutlineStrip& strip : CustomizationOutline(r)) {
+      c->Brush->WriteColor(static_cast<TColor>(strip.Color));
+      c->FillRect(strip.Rect);
+    }
+  }
+  // While the Format Brush is the tool, the boxes it would change are framed.
+  if (!customizing() && CommandBarHooks().BrushChanges) {
+    c->Brush->WriteColor(static_cast<TColor>(OutlineRed));
+    for (TControl* item : Items)
+      if (dynamic_cast<TCommandBarComboBox*>(item) && item->Visible &&
+          CommandBarHooks().BrushChanges(static_cast<TCommandId>(item->Tag)))
+        for (std::int32_t out = 1; out <= 2; ++out)
+          c->FrameRect(RECT{item->Left - out, item->Top - out, item->Left + item->Width + out,
+                            item->Top + item->Height + out});
+  }
 }
 
 // ---- TCommandBarBand ------------------------------------------------------------

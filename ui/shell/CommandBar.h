@@ -44,6 +44,9 @@ struct TCommandBarHooks {
   // The menu a button opens: its arrow part's (Arrow) or its whole face's;
   // nil for none.
   std::function<TPopupMenu*(TCommandId, bool Arrow)> DropDownMenu;
+  // While the Format Brush is the mouse tool: whether it would change what
+  // the combo box of that id shows (false otherwise).
+  std::function<bool(TCommandId)> BrushChanges;
   // The combo boxes' selection and key handlers.
   std::function<void(TComboBox*)> ComboBoxClick;
   std::function<void(TComboBox*, char&)> ComboBoxKeyPress;

@@ -12,6 +12,7 @@
 #include "document/model/Formats.h"
 #include "document/model/Selection.h"
 #include "document/history/Dispatcher.h"
+#include "ui/commands/CommandHooks.h"
 #include "ui/commands/CommandManager.h"
 #include "ui/commands/CommandNames.h"
 #include "ui/commands/CommandRunners.h"
@@ -182,6 +183,19 @@ void InstallToolbars() {
     if (!m) return nullptr;
     if (!Arrow && !IsMenuButtonId(Id)) return nullptr;
     return m->MenuFor(Id);
+  };
+  c.BrushChanges = [](TCommandId Id) {
+    const TCommandHooks& h = CommandHooks();
+    if (!h.State || h.State(TShellState::MouseTool) != 2) return false;
+    const TCharFormat* chars = h.BrushCharFormat ? h.BrushCharFormat() : nullptr;
+    const TParFormat* pars = h.BrushParFormat ? h.BrushParFormat() : nullptr;
+    switch (Id) {
+      case 212100: return chars && chars->Font != FormatUnset;
+      case 212200: return chars && chars->Size != FormatUnset;
+      case 209050: return !ParFormatClipboard.StyleName.empty();
+      case 209150: return pars && pars->OutlineLevel != FormatUnset;
+      default: return false;
+    }
   };
   c.ComboBoxClick = [](TComboBox* Box) {
     if (TToolbarManager* m = GetToolbarManager()) m->ComboBoxClick(Box);

@@ -93,6 +93,10 @@ TEST_F(ShellTest, DropsFromThePaletteAndWithinTheToolbarEditItsList) {
   const auto backPixel = static_cast<std::uint32_t>((back >> 16 & 0xFF) | (back & 0xFF00) | (back & 0xFF) << 16);
   EXPECT_NE(std::count(button.begin(), button.end(), backPixel), 0);
   EXPECT_GT(std::count_if(button.begin(), button.end(), [&](std::uint32_t p) { return p != backPixel; }), 20);
+  // The toolbar being customized is outlined: blue along its bottom.
+  const std::vector<std::uint32_t> bottom =
+      pixels(*bar->DropSnapshot, RECT{bar->Width / 2, bar->Height - 2, bar->Width / 2 + 1, bar->Height - 1});
+  EXPECT_EQ(bottom, std::vector<std::uint32_t>{0x0000FFu});
   const std::vector<std::uint32_t> plain = pixels(*bar->DropSnapshot, mark);
   const std::vector<std::uint32_t> shown = pixels(*bar->DropCanvas, mark);
   ASSERT_EQ(plain.size(), shown.size());

@@ -126,11 +126,17 @@ TEST_F(ToolbarComboBoxes, MixedSelectionsShowNothingAndTheBrushShowsItsOwnFormat
   EXPECT_EQ(Shown(*font), "Arial");
   EXPECT_EQ(Shown(*size), "10.5");
   EXPECT_EQ(Shown(*styles), "Quote");
+  // The boxes the brush would change are framed in red; the zoom box is not.
+  ASSERT_TRUE(CommandBarHooks().BrushChanges);
+  for (TCommandId id : {212100, 212200, 209050}) EXPECT_TRUE(CommandBarHooks().BrushChanges(id)) << id;
+  EXPECT_FALSE(CommandBarHooks().BrushChanges(206100));
+  EXPECT_FALSE(CommandBarHooks().BrushChanges(209150)) << "the brush carries no outline level";
   // A brush style the document lacks shows nothing.
   ParFormatClipboard.StyleName = "No such style";
   Refresh();
   EXPECT_EQ(Shown(*styles), "");
   GetMainForm()->MouseTool = 0;
+  EXPECT_FALSE(CommandBarHooks().BrushChanges(212100)) << "only while the brush is the tool";
   brush = savedBrush;
   ParFormatClipboard.StyleName = savedName;
 }
