@@ -3,6 +3,7 @@
 #include "ui/shell/CommandBar.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 
 #include "core/graphics/Bitmap.h"
@@ -35,6 +36,8 @@ namespace {
 constexpr UINT_PTR OverflowTimerId = 1;
 constexpr UINT OverflowTimerMs = 50;
 constexpr TColor ContextStripe = 0x9080FF;  // RGB(255, 128, 144)
+// The vertical-resize cursor of the cursor table.
+constexpr std::int32_t RowStripCursor = 3;
 
 bool customizing() { return CommandBarHooks().CustomizationMode && CommandBarHooks().CustomizationMode(); }
 
@@ -943,7 +946,103 @@ void TCommandBar::CheckOverflow(const TOverflowView& View) {
   }
 }
 
+bool TCommandBar::IsOnRowStrip(int X, int Y) const {
+  if (BandAtTop || IsOverflowBar || !Customizable || !customizing() ||
+      Tag != ToolbarCustomizeSession().ToolbarIndex)
+    return false;
+  return X >= 3 && X < Width - 3 && Y >= Height - 3 && Y < Height;
+}
+
+std::int32_t TCommandBar::trackedRows() {
+  const TToolbarMetrics& m = ToolbarMetrics();
+  const POINT origin = ClientToScreenPoint(POINT{0, 0});
+  return static_cast<std::int32_t>(
+      std::nearbyint(static_cast<double>(TrackLineY - origin.y - m.Spacing) / (m.Button + m.Spacing)));
+}
+
+void TCommandBar::invertTrackLine() {
+  const POINT origin = ClientToScreenPoint(POINT{0, 0});
+  if (HDC dc = GetDC(nullptr)) {
+    const RECT line{origin.x, TrackLineY, origin.x + Width, TrackLineY + 2};
+    InvertRect(dc, &line);
+    ReleaseDC(nullptr, dc);
+  }
+}
+
+void TCommandBar::stopRowResize() {
+  if (!ResizingRows) return;
+  invertTrackLine();
+  ResizingRows = 0;
+  if (GetCaptureControl() == this) SetCaptureControl(nullptr);
+}
+
+void TCommandBar::MouseDown(TMouseButton Button, TShiftState Shift, int X, int Y) {
+  if (Button == mbLeft && !(Shift & ssDouble) && IsOnRowStrip(X, Y)) {
+    ResizeGrabOffset = Height - Y - 3;
+    TrackLineY = ClientToScreenPoint(POINT{0, 0}).y + Height - 3;
+    invertTrackLine();
+    SetCaptureControl(this);
+    ResizingRows = 1;
+    return;
+  }
+  TCustomControl::MouseDown(Button, Shift, X, Y);
+}
+
+void TCommandBar::MouseMove(TShiftState Shift, int X, int Y) {
+  if (ResizingRows) {
+    const TToolbarMetrics& m = ToolbarMetrics();
+    const std::int32_t rows = ToolbarRowsAt(Y, ResizeGrabOffset, m.Button, m.Spacing);
+    if (rows != trackedRows()) {
+      invertTrackLine();
+      TrackLineY = ClientToScreenPoint(POINT{0, 0}).y + m.Spacing + rows * (m.Button + m.Spacing) - 2;
+      invertTrackLine();
+    }
+    return;
+  }
+  TCustomControl::MouseMove(Shift, X, Y);
+}
+
+void TCommandBar::MouseUp(TMouseButton Button, TShiftState Shift, int X, int Y) {
+  if (ResizingRows) {
+    const std::int32_t rows = std::max(1, trackedRows());
+    stopRowResize();
+    TToolbarSettings& layout = CurrentToolbarSettings();
+    const auto index = static_cast<std::size_t>(Tag);
+    if (index < layout.SideRows.size() && layout.SideRows[index] != rows) {
+      layout.SideRows[index] = rows;
+      layout.Customized = true;
+      if (ToolbarCustomizeSession().LayoutChanged) ToolbarCustomizeSession().LayoutChanged();
+    }
+    return;
+  }
+  TCustomControl::MouseUp(Button, Shift, X, Y);
+}
+
+void TCommandBar::DblClick() {
+  POINT p{};
+  GetCursorPos(&p);
+  const POINT at = ScreenToClientPoint(p);
+  if (IsOnRowStrip(at.x, at.y)) {
+    // Back to the default rows.
+    TToolbarSettings& layout = CurrentToolbarSettings();
+    const auto index = static_cast<std::size_t>(Tag);
+    if (index < layout.SideRows.size() && layout.SideRows[index] != 0) {
+      layout.SideRows[index] = 0;
+      layout.Customized = true;
+      if (ToolbarCustomizeSession().LayoutChanged) ToolbarCustomizeSession().LayoutChanged();
+    }
+    return;
+  }
+  TCustomControl::DblClick();
+}
+
+std::int32_t TCommandBar::GetCursorAt(std::int32_t X, std::int32_t Y) {
+  if (ResizingRows || IsOnRowStrip(X, Y)) return RowStripCursor;
+  return TCustomControl::GetCursorAt(X, Y);
+}
+
 void TCommandBar::Dispatch(TMessage& M) {
+  if ((M.Msg == WM_CANCELMODE || (M.Msg == WM_CAPTURECHANGED && M.LParam != 0)) && ResizingRows) stopRowResize();
   if (M.Msg == WM_TIMER && M.WParam == OverflowTimerId) {
     CheckOverflow(lookAtMouse());
     CheckExtendedTip();

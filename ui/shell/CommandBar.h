@@ -206,6 +206,18 @@ class TCommandBar : public TCustomControl {
   bool DragInside = false;
   bool DropMarkShown = false;
   RECT DropMark{};
+  // Dragging the bottom strip of a side-band toolbar being customized to set
+  // its rows: the tracking line's screen y and where the strip was grabbed.
+  std::uint8_t ResizingRows = 0;
+  std::int32_t TrackLineY = 0;
+  std::int32_t ResizeGrabOffset = 0;
+  // Whether (X, Y) lies on that strip (false on any other toolbar).
+  bool IsOnRowStrip(int X, int Y) const;
+  void MouseDown(TMouseButton Button, TShiftState Shift, int X, int Y) override;
+  void MouseMove(TShiftState Shift, int X, int Y) override;
+  void MouseUp(TMouseButton Button, TShiftState Shift, int X, int Y) override;
+  void DblClick() override;
+  std::int32_t GetCursorAt(std::int32_t X, std::int32_t Y) override;
 
  protected:
   ~TCommandBar() override;
@@ -224,6 +236,11 @@ class TCommandBar : public TCustomControl {
   // Shows the image with the mark at Mark (nil: without a mark).
   void showDropMark(const POINT* Mark);
   void endDragView();
+  // The rows the tracking line stands for, and the line drawn or erased
+  // (inverted on the screen).
+  std::int32_t trackedRows();
+  void invertTrackLine();
+  void stopRowResize();
   TControl* makeItem(const TBarItem& Item, std::int32_t Index, bool Palette);
   TOverflowView lookAtMouse();
 };

@@ -1,6 +1,7 @@
 // Customizing a toolbar of the started program by dragging, driven the way
 // the customize dialog drives it: a palette toolbar of available commands,
-// the toolbar being customized, and drops onto it.
+// the toolbar being customized, drops onto it, and the row strip of a
+// side-band toolbar.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -11,6 +12,7 @@
 #include "ui/commands/CommandManager.h"
 #include "ui/framework/controls/Drag.h"
 #include "ui/shell/CommandBar.h"
+#include "core/settings/Options.h"
 #include "ui/shell/MainForm.h"
 #include "ui/shell/ToolbarCustomization.h"
 #include "ui/shell/ToolbarImages.h"
@@ -121,3 +123,53 @@ TEST_F(ShellTest, DropsFromThePaletteAndWithinTheToolbarEditItsList) {
 }
 
 }  // namespace
+
+TEST_F(ShellTest, TheRowStripOfASideBandToolbarSetsItsRows) {
+  ASSERT_TRUE(Start({"-dss", "-n"}));
+  Options.View.ToolbarAlign = 1;
+  GetMainForm()->UpdateUI();
+  Pump();
+  TCommandBarBand* band = GetCommandBarBand();
+  ASSERT_NE(band, nullptr);
+  ASSERT_TRUE(band->Side);
+  TToolbarCustomizeSession& session = ToolbarCustomizeSession();
+  const TToolbarCustomizeSession saved = session;
+  std::int32_t changes = 0;
+  session.ToolbarIndex = 0;
+  session.LayoutChanged = [&] { ++changes; };
+  CommandManager().ToolbarCustomizationMode = true;
+  band->RebuildToolbars();
+  TCommandBar* bar = band->Toolbars[0];
+  TCommandBar* other = band->Toolbars[1];
+  const std::int32_t h = bar->Height, w = bar->Width;
+  const TToolbarMetrics& m = ToolbarMetrics();
+  EXPECT_TRUE(bar->IsOnRowStrip(w / 2, h - 1));
+  EXPECT_FALSE(bar->IsOnRowStrip(w / 2, h - 4));
+  EXPECT_FALSE(bar->IsOnRowStrip(1, h - 1)) << "the strip leaves the corners";
+  EXPECT_FALSE(other->IsOnRowStrip(other->Width / 2, other->Height - 1)) << "only the toolbar being customized";
+  EXPECT_EQ(bar->GetCursorAt(w / 2, h - 1), 3);
+
+  // Grabbed, dragged two rows further down and released.
+  bar->MouseDown(mbLeft, 0, w / 2, h - 2);
+  ASSERT_EQ(bar->ResizingRows, 1);
+  bar->MouseMove(0, w / 2, h - 2 + 2 * (m.Button + m.Spacing));
+  bar->MouseUp(mbLeft, 0, w / 2, h - 2 + 2 * (m.Button + m.Spacing));
+  EXPECT_EQ(bar->ResizingRows, 0);
+  TToolbarSettings& layout = CurrentToolbarSettings();
+  const std::int32_t before = ToolbarRowsAt(h - 2, bar->ResizeGrabOffset, m.Button, m.Spacing);
+  EXPECT_EQ(layout.SideRows[0], before + 2);
+  EXPECT_TRUE(layout.Customized);
+  EXPECT_EQ(changes, 1);
+
+  // Dragged far above the first row: still one row.
+  bar->MouseDown(mbLeft, 0, w / 2, h - 2);
+  bar->MouseMove(0, w / 2, -200);
+  bar->MouseUp(mbLeft, 0, w / 2, -200);
+  EXPECT_EQ(layout.SideRows[0], 1);
+  EXPECT_EQ(changes, 2);
+
+  CommandManager().ToolbarCustomizationMode = false;
+  session = saved;
+  layout.Reset();
+  Options.View.ToolbarAlign = 0;
+}
