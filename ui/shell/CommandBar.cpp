@@ -496,7 +496,15 @@ void TCommandBar::BuildButtons(const std::vector<TCommandId>& Ids, std::int32_t 
   r.Button = m.Button;
   r.Spacing = m.Spacing;
   r.Narrow = m.Narrow;
-  r.ComboWidth = [&](TCommandId Id) { return settings.GetComboBoxWidth(Index, Id); };
+  // The palette's boxes show only the command's name: as wide as it needs,
+  // with room for the arrow.
+  TBitmap measure;
+  if (palette) measure.GetCanvas()->Font->Assign(Font.get());
+  r.ComboWidth = [&](TCommandId Id) {
+    if (!palette) return settings.GetComboBoxWidth(Index, Id);
+    return static_cast<std::int32_t>(measure.GetCanvas()->MeasureText(commandName(Id, false)).cx) +
+           GetSystemMetrics(SM_CXVSCROLL) + 10;
+  };
   Layout = LayoutBarItems(r);
 
   TCommandBarButton* previous = nullptr;

@@ -173,3 +173,22 @@ TEST_F(ShellTest, TheRowStripOfASideBandToolbarSetsItsRows) {
   layout.Reset();
   Options.View.ToolbarAlign = 0;
 }
+
+TEST_F(ShellTest, APaletteBoxIsAsWideAsTheCommandsName) {
+  ASSERT_TRUE(Start({"-dss", "-n"}));
+  auto* palette = new TCommandBar(GetMainForm());
+  palette->SetParent(GetMainForm());
+  palette->BuildButtons({212100, 209050}, 0, bfPalette, 0, NoRowLimit, 600);
+  for (TControl* c : palette->Items) {
+    auto* box = dynamic_cast<TComboBox*>(c);
+    ASSERT_NE(box, nullptr);
+    // One item, the command's name, on a box sized to it rather than to the toolbar.
+    ASSERT_EQ(box->Items->GetCount(), 1);
+    TBitmap measure;
+    measure.GetCanvas()->Font->Assign(palette->Font.get());
+    const auto text = measure.GetCanvas()->MeasureText(box->Items->Get(0)).cx;
+    EXPECT_GT(box->Width, text + 10) << box->Tag;
+    EXPECT_NE(box->Width, CurrentToolbarSettings().GetComboBoxWidth(0, static_cast<TCommandId>(box->Tag)));
+  }
+  palette->Free();
+}
