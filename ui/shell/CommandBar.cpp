@@ -424,6 +424,16 @@ TControl* TCommandBar::makeItem(const TBarItem& Item, std::int32_t Index, bool P
       box->SetItemIndex(0);
     } else {
       box->DropDownExtraWidth = ScaleUI(info ? info->ListMargin : 12);
+      box->OnHoverStart = [this, box] { StartHover(box); };
+      box->OnHoverEnd = [this] { HideExtendedTip(); };
+      box->OnListOpening = [this, box] {
+        HideExtendedTip();
+        // In an overflow pop-up the pop-up comes to the top and the box's
+        // edit part takes the keys.
+        if (IsOverflowBar && OwnerBar && OwnerBar->OverflowForm && OwnerBar->OverflowForm->HandleAllocated())
+          SetWindowPos(OwnerBar->OverflowForm->Handle, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+        if (IsOverflowBar && box->EditPart) ::SetFocus(box->EditPart);
+      };
       box->DropDownCount = 25;
       FillToolbarComboBox(*box);
       if (CommandBarHooks().ComboBoxClick)

@@ -12,6 +12,7 @@
 #include "document/model/Selection.h"
 #include "document/model/Styles.h"
 #include "platform/controls/ListBoxes.h"
+#include "ui/framework/controls/Messages.h"
 #include "ui/commands/CommandHooks.h"
 #include "ui/shell/DocDispatcher.h"
 #include "ui/shell/Toolbars.h"
@@ -34,6 +35,13 @@ void TCommandBarComboBox::SetList(const std::vector<TComboItem>& Items) {
     this->Items->PutObject(i, reinterpret_cast<TStringObject>(static_cast<std::intptr_t>(object)));
   }
   Shown = Items;
+}
+
+void TCommandBarComboBox::Dispatch(TMessage& M) {
+  if (M.Msg == cmMouseEnter && OnHoverStart && !GetDroppedDown()) OnHoverStart();
+  else if (M.Msg == cmMouseLeave && OnHoverEnd) OnHoverEnd();
+  else if (M.Msg == cnCommand && HIWORD(M.WParam) == CBN_DROPDOWN && OnListOpening) OnListOpening();
+  TAdvComboBox::Dispatch(M);
 }
 
 TComboPreviewPaint& ToolbarComboPreview() {

@@ -23,8 +23,15 @@ class TCommandBarComboBox : public TAdvComboBox {
   // The preview beside the open list (style, font and font-size boxes).
   TComboBoxHint* Preview = nullptr;
 
+  // Set by the toolbar: the mouse came onto the box (unless its list is
+  // open), left it, and the list is about to open.
+  std::function<void()> OnHoverStart, OnHoverEnd, OnListOpening;
+
   // Replaces the list; the objects go with the items.
   void SetList(const std::vector<TComboItem>& Items);
+
+ protected:
+  void Dispatch(TMessage& Message) override;
 };
 
 // What the preview hint of a box draws for the item under selection; filled

@@ -19,6 +19,7 @@
 #include "core/settings/OptionsHolder.h"
 #include "tests/support/TestSupport.h"
 #include "tests/ui/shell/ShellFixture.h"
+#include "ui/framework/controls/Messages.h"
 #include "ui/shell/CommandBar.h"
 #include "ui/shell/DocDispatcher.h"
 #include "ui/shell/MainForm.h"
@@ -161,6 +162,16 @@ TEST_F(ToolbarComboBoxes, ListsCarryTheirObjectsAndTheirPreviews) {
   ASSERT_NE(size->Preview, nullptr);
   EXPECT_EQ(size->Preview->HintWidth, 120);
   EXPECT_EQ(font->DropDownExtraWidth, 12);
+
+  // The mouse resting on a box starts the toolbar's extended tip; leaving ends it.
+  auto* bar = dynamic_cast<TCommandBar*>(font->Parent);
+  ASSERT_NE(bar, nullptr);
+  bar->ExtendedTips = true;
+  font->PerformMessage(cmMouseEnter);
+  EXPECT_EQ(bar->HoverControl, font);
+  EXPECT_NE(bar->HoverStart, 0u);
+  font->PerformMessage(cmMouseLeave);
+  EXPECT_EQ(bar->HoverStart, 0u);
 }
 
 TEST(ToolbarComboPreviewTest, HintsStayOnTheScreen) {
