@@ -9,6 +9,8 @@
 #include "core/graphics/Bitmap.h"
 #include "core/graphics/Picture.h"
 #include "core/ui/Scaling.h"
+#include "document/history/Dispatcher.h"
+#include "document/history/Operation.h"
 #include "document/model/Doc.h"
 #include "platform/controls/ListBoxes.h"
 #include "ui/framework/boxes/RichViewer.h"
@@ -52,6 +54,17 @@ std::string commandName(TCommandId Id, bool WithHotKey) {
 }
 
 std::uint32_t now() { return CommandBarHooks().Now ? CommandBarHooks().Now() : GetTickCount(); }
+
+// What Undo (or Redo) would take back in the active document ("" for nothing named).
+std::string historyName(bool Redo) {
+  TDoc* doc = GetActiveDoc();
+  if (!doc || !doc->History) return {};
+  const std::int32_t index = Redo ? doc->HistoryIndex + 1 : doc->HistoryIndex;
+  if (index < 0 || index >= doc->History->Count) return {};
+  const TOperation* op = doc->GetOperation(index);
+  if (!op || op->UndoName >= OperationNameCount || !OperationNames[op->UndoName]) return {};
+  return OperationNames[op->UndoName];
+}
 
 TCommandBarButton* openMenuButton = nullptr;
 TCommandBarBand* band = nullptr;
@@ -861,6 +874,12 @@ void TCommandBar::UpdateButtons() {
         b->Enabled = shownEnabled;
         b->State = state;
         b->Invalidate();
+      }
+      if ((id == 3840 || id == 3860) && !b->IsArrowPart) {
+        std::string hint = commandName(id, !ExtendedTips);
+        const std::string name = enabled && !custom ? historyName(id == 3860) : std::string();
+        if (!name.empty()) hint += " " + name;
+        b->Hint = hint;
       }
       if (id == ToolbarRowBreakId) {
         b->Visible = custom;

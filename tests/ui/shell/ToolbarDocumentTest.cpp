@@ -1,8 +1,8 @@
 // What the toolbars show of the open document in the started program: the
 // combo boxes (the style list and its refill after a rename, the texts for
 // mixed selections and for the Format Brush, the lists' objects, where the
-// previews go) and the banners' counts; and the layouts saved with the
-// settings.
+// previews go), the Undo and Redo hints and the banners' counts; and the
+// layouts saved with the settings.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -10,6 +10,8 @@
 
 #include "core/containers/StringList.h"
 #include "core/text/FontManager.h"
+#include "document/history/Dispatcher.h"
+#include "document/history/Operation.h"
 #include "document/layout/Layout.h"
 #include "document/model/Doc.h"
 #include "document/model/Selection.h"
@@ -18,6 +20,7 @@
 #include "core/settings/Options.h"
 #include "core/settings/OptionsHolder.h"
 #include "tests/support/TestSupport.h"
+#include "ui/commands/CommandManager.h"
 #include "tests/ui/shell/ShellFixture.h"
 #include "ui/framework/controls/Messages.h"
 #include "ui/shell/CommandBar.h"
@@ -246,4 +249,24 @@ TEST_F(ShellTest, TheLayoutsAreWrittenWithTheSettings) {
   EXPECT_EQ(read.CommandsOf(0), layout.CommandsOf(0));
   EXPECT_EQ(read.CommandsOf(0)[0], ids[1]);
   layout.Reset();
+}
+
+TEST_F(ToolbarComboBoxes, UndoAndRedoSayWhatTheyWouldTakeBack) {
+  Open();
+  TCommandBarButton* undo = nullptr;
+  for (TCommandBar* bar : GetCommandBarBand()->Toolbars)
+    if (bar)
+      for (TControl* c : bar->Items)
+        if (auto* b = dynamic_cast<TCommandBarButton*>(c); b && b->Tag == 3840 && !b->IsArrowPart) undo = b;
+  ASSERT_NE(undo, nullptr);
+  const std::string plain = undo->Hint;
+  SelectAll(*Doc);
+  CommandManager().Execute(12120);  // Bold
+  Refresh();
+  ASSERT_GE(Doc->HistoryIndex, 0);
+  const std::string name = OperationNames[Doc->GetOperation(Doc->HistoryIndex)->UndoName];
+  EXPECT_EQ(undo->Hint, plain + " " + name);
+  CommandManager().Execute(3840);  // taken back: nothing left to name
+  Refresh();
+  EXPECT_EQ(undo->Hint, plain);
 }
