@@ -8,11 +8,11 @@
 //   20 ms).
 //   FONTCONFIG_FILE=$PWD/build/release/test-env/fonts.conf build/release/bench/bench_ToolbarsBench
 //
-// Figures of this version, release build, a machine under load average 45:
-// LoadToolbarImages 14-16 ms at G = 20 and 2-3 ms at G = 24 (the menus' copy
+// Figures of this version, release build, a machine under load average 34-45:
+// LoadToolbarImages 14-20 ms at G = 20 and 2-3 ms at G = 24 (the menus' copy
 // of the strip is cut at the first menu that needs it; 30-46 ms before, when
 // the picture was decoded through a bitmap and the menus' list filled every
-// time); UpdateAll 0.3-0.4 ms with the caret, 0.5-0.7 ms with 100 paragraphs
+// time); UpdateAll 0.3-0.6 ms with the caret, 0.5-0.7 ms with 100 paragraphs
 // selected.
 #include <benchmark/benchmark.h>
 
