@@ -73,22 +73,39 @@ void SharpenRaster(TRaster& dest) {
   for (std::int32_t y = 0; y < h; ++y)
     std::copy(dest.Row(y), dest.Row(y) + 3 * static_cast<size_t>(w), copy.begin() + 3 * static_cast<std::ptrdiff_t>(y) * w);
   static const int kernel[3][3] = {{-1, -2, -1}, {-2, 28, -2}, {-1, -2, -1}};
+  const size_t stride = 3 * static_cast<size_t>(w);
+  // A pixel on the edge: its missing neighbours count as itself.
+  auto edgePixel = [&](std::int32_t x, std::int32_t y, std::uint8_t* out) {
+    for (int c = 0; c < 3; ++c) {
+      const int centre = copy[static_cast<size_t>(y) * stride + 3 * static_cast<size_t>(x) + static_cast<size_t>(c)];
+      int sum = 0;
+      for (int dy = -1; dy <= 1; ++dy)
+        for (int dx = -1; dx <= 1; ++dx) {
+          const std::int32_t nx = x + dx, ny = y + dy;
+          const int v = nx < 0 || ny < 0 || nx >= w || ny >= h
+                            ? centre
+                            : copy[static_cast<size_t>(ny) * stride + 3 * static_cast<size_t>(nx) + static_cast<size_t>(c)];
+          sum += kernel[dy + 1][dx + 1] * v;
+        }
+      out[c] = static_cast<std::uint8_t>(std::clamp(sum / 16, 0, 255));
+    }
+  };
   for (std::int32_t y = 0; y < h; ++y) {
     std::uint8_t* out = dest.Row(y);
-    for (std::int32_t x = 0; x < w; ++x)
-      for (int c = 0; c < 3; ++c) {
-        const int centre = copy[(static_cast<size_t>(y) * w + x) * 3 + static_cast<size_t>(c)];
-        int sum = 0;
-        for (int dy = -1; dy <= 1; ++dy)
-          for (int dx = -1; dx <= 1; ++dx) {
-            const std::int32_t nx = x + dx, ny = y + dy;
-            const int v = nx < 0 || ny < 0 || nx >= w || ny >= h
-                              ? centre
-                              : copy[(static_cast<size_t>(ny) * w + nx) * 3 + static_cast<size_t>(c)];
-            sum += kernel[dy + 1][dx + 1] * v;
-          }
-        out[3 * x + c] = static_cast<std::uint8_t>(std::clamp(sum / 16, 0, 255));
-      }
+    if (y == 0 || y == h - 1 || w < 3) {
+      for (std::int32_t x = 0; x < w; ++x) edgePixel(x, y, out + 3 * x);
+      continue;
+    }
+    edgePixel(0, y, out);
+    const std::uint8_t* above = copy.data() + static_cast<size_t>(y - 1) * stride;
+    const std::uint8_t* here = above + stride;
+    const std::uint8_t* below = here + stride;
+    for (size_t i = 3; i + 3 < stride; ++i) {
+      const int sum = 28 * here[i] - 2 * (here[i - 3] + here[i + 3] + above[i] + below[i]) -
+                      (above[i - 3] + above[i + 3] + below[i - 3] + below[i + 3]);
+      out[i] = static_cast<std::uint8_t>(std::clamp(sum / 16, 0, 255));
+    }
+    edgePixel(w - 1, y, out + 3 * static_cast<size_t>(w - 1));
   }
 }
 

@@ -3,10 +3,14 @@
 #include "ui/shell/CommandBar.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 
 #include "core/graphics/Bitmap.h"
 #include "core/graphics/Picture.h"
+#include "core/ui/Scaling.h"
+#include "document/history/Dispatcher.h"
+#include "document/history/Operation.h"
 #include "document/model/Doc.h"
 #include "platform/controls/ListBoxes.h"
 #include "ui/framework/boxes/RichViewer.h"
@@ -20,6 +24,9 @@
 #include "ui/shell/ToolbarComboLists.h"
 #include "ui/shell/ToolbarImages.h"
 #include "ui/shell/Toolbars.h"
+#ifdef QUILLORA_HAVE_SHELL_PASSES
+#include "ui/shell/passes/PassHooks.h"
+#endif
 
 TCommandBarHooks& CommandBarHooks() {
   static TCommandBarHooks hooks;
@@ -31,6 +38,8 @@ namespace {
 constexpr UINT_PTR OverflowTimerId = 1;
 constexpr UINT OverflowTimerMs = 50;
 constexpr TColor ContextStripe = 0x9080FF;  // RGB(255, 128, 144)
+// The vertical-resize cursor of the cursor table.
+constexpr std::int32_t RowStripCursor = 3;
 
 bool customizing() { return CommandBarHooks().CustomizationMode && CommandBarHooks().CustomizationMode(); }
 
@@ -45,6 +54,17 @@ std::string commandName(TCommandId Id, bool WithHotKey) {
 }
 
 std::uint32_t now() { return CommandBarHooks().Now ? CommandBarHooks().Now() : GetTickCount(); }
+
+// What Undo (or Redo) would take back in the active document ("" for nothing named).
+std::string historyName(bool Redo) {
+  TDoc* doc = GetActiveDoc();
+  if (!doc || !doc->History) return {};
+  const std::int32_t index = Redo ? doc->HistoryIndex + 1 : doc->HistoryIndex;
+  if (index < 0 || index >= doc->History->Count) return {};
+  const TOperation* op = doc->GetOperation(index);
+  if (!op || op->UndoName >= OperationNameCount || !OperationNames[op->UndoName]) return {};
+  return OperationNames[op->UndoName];
+}
 
 TCommandBarButton* openMenuButton = nullptr;
 TCommandBarBand* band = nullptr;
@@ -394,12 +414,21 @@ void TCommandBar::CreateWindowHandle(const TCreateParams& Params) {
 TControl* TCommandBar::makeItem(const TBarItem& Item, std::int32_t Index, bool Palette) {
   const TToolbarMetrics& m = ToolbarMetrics();
   if (Item.Kind == TBarItemKind::ComboBox) {
-    auto* box = new TComboBoxW(this);
+    auto* box = new TCommandBarComboBox(this);
     const TToolbarComboInfo* info = FindToolbarComboBox(Item.Id);
-    box->Style = Palette || (Customizable && customizing()) || (info && info->DropDownList) ? csDropDownList
-                                                                                           : csDropDown;
+    const bool plain = Palette || (Customizable && customizing());
+    box->Style = plain || (info && info->DropDownList) ? csDropDownList : csDropDown;
     box->Tag = Item.Id;
+    box->ListIndex = Item.ListIndex;
     box->Hint = commandName(Item.Id, !ExtendedTips);
+    // Dark toolbars keep the window colours; light ones show their own.
+    if (ToolbarColors().Dark) {
+      box->SetColor(clWindow);
+      box->Font->WriteColor(clWindowText);
+    } else {
+      box->SetColor(ToolbarBackground().Color);
+      box->Font->WriteColor(clBlack);
+    }
     box->SetParent(this);
     const std::int32_t h = box->Height;
     box->SetBounds(Item.Left, Item.Top - m.Spacing + (m.Button + 2 * m.Spacing - h) / 2, Item.Width, h);
@@ -407,13 +436,24 @@ TControl* TCommandBar::makeItem(const TBarItem& Item, std::int32_t Index, bool P
       box->Items->Add(commandName(Item.Id, false));
       box->SetItemIndex(0);
     } else {
+      box->DropDownExtraWidth = ScaleUI(info ? info->ListMargin : 12);
+      box->OnHoverStart = [this, box] { StartHover(box); };
+      box->OnHoverEnd = [this] { HideExtendedTip(); };
+      box->OnListOpening = [this, box] {
+        HideExtendedTip();
+        // In an overflow pop-up the pop-up comes to the top and the box's
+        // edit part takes the keys.
+        if (IsOverflowBar && OwnerBar && OwnerBar->OverflowForm && OwnerBar->OverflowForm->HandleAllocated())
+          SetWindowPos(OwnerBar->OverflowForm->Handle, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+        if (IsOverflowBar && box->EditPart) ::SetFocus(box->EditPart);
+      };
+      box->DropDownCount = 25;
       FillToolbarComboBox(*box);
       if (CommandBarHooks().ComboBoxClick)
         box->OnClick = [box](TObject*) { CommandBarHooks().ComboBoxClick(box); };
       if (CommandBarHooks().ComboBoxKeyPress)
         box->OnKeyPress = [box](TObject*, char& Key) { CommandBarHooks().ComboBoxKeyPress(box, Key); };
     }
-    box->DropDownCount = 25;
     return box;
   }
   auto* button = new TCommandBarButton(this);
@@ -479,7 +519,15 @@ void TCommandBar::BuildButtons(const std::vector<TCommandId>& Ids, std::int32_t 
   r.Button = m.Button;
   r.Spacing = m.Spacing;
   r.Narrow = m.Narrow;
-  r.ComboWidth = [&](TCommandId Id) { return settings.GetComboBoxWidth(Index, Id); };
+  // The palette's boxes show only the command's name: as wide as it needs,
+  // with room for the arrow.
+  TBitmap measure;
+  if (palette) measure.GetCanvas()->Font->Assign(Font.get());
+  r.ComboWidth = [&](TCommandId Id) {
+    if (!palette) return settings.GetComboBoxWidth(Index, Id);
+    return static_cast<std::int32_t>(measure.GetCanvas()->MeasureText(commandName(Id, false)).cx) +
+           GetSystemMetrics(SM_CXVSCROLL) + 10;
+  };
   Layout = LayoutBarItems(r);
 
   TCommandBarButton* previous = nullptr;
@@ -597,7 +645,51 @@ bool TCommandBar::dragOver(TObject* Source, int X, int Y) {
   const bool palette = fromPalette(source);
   const std::int32_t index = from ? from->ListIndexOf(source) : -1;
   const auto length = static_cast<std::int32_t>(CurrentToolbarSettings().CommandsOf(target->Tag).size());
-  return AcceptsToolbarDrop(palette, index, pos.Index, length);
+  const bool accepted = AcceptsToolbarDrop(palette, index, pos.Index, length);
+  if (DragInside) showDropMark(accepted ? &pos.Mark : nullptr);
+  return accepted;
+}
+
+void TCommandBar::snapshotForDrag() {
+  if (!HandleAllocated() || Width <= 0 || Height <= 0) return;
+  if (!DropSnapshot) {
+    DropSnapshot = std::make_unique<TBitmap>();
+    DropCanvas = std::make_unique<TBitmap>();
+  }
+  for (TBitmap* b : {DropSnapshot.get(), DropCanvas.get()}) {
+    b->SetPixelFormat(pf32bit);
+    if (b->GetWidth() != Width || b->GetHeight() != Height) b->SetSize(Width, Height);
+  }
+  // Painted afresh rather than read from the screen, so a mark still shown
+  // never gets into it.
+  HDC dc = DropSnapshot->GetCanvas()->DeviceContext();
+  PaintWindow(dc);
+  PaintControls(dc, nullptr);
+  DragInside = true;
+  DropMarkShown = false;
+}
+
+void TCommandBar::showDropMark(const POINT* Mark) {
+  if (!DropSnapshot || !HandleAllocated()) return;
+  HDC canvas = DropCanvas->GetCanvas()->DeviceContext();
+  BitBlt(canvas, 0, 0, Width, Height, DropSnapshot->GetCanvas()->DeviceContext(), 0, 0, SRCCOPY);
+  DropMarkShown = Mark != nullptr;
+  if (Mark) {
+    DropMark = DropMarkRect(*Mark, ToolbarMetrics().Button);
+    PatBlt(canvas, DropMark.left, DropMark.top, DropMark.right - DropMark.left, DropMark.bottom - DropMark.top,
+           DSTINVERT);
+  }
+  HDC dc = GetDC(Handle);
+  if (!dc) return;
+  BitBlt(dc, 0, 0, Width, Height, canvas, 0, 0, SRCCOPY);
+  ReleaseDC(Handle, dc);
+}
+
+void TCommandBar::endDragView() {
+  // The clean image goes back at once: a repaint request would arrive after
+  // the mark the next control under the mouse draws.
+  if (DragInside) showDropMark(nullptr);
+  DragInside = false;
 }
 
 void TCommandBar::dropItem(TObject* Source, int X, int Y) {
@@ -606,6 +698,7 @@ void TCommandBar::dropItem(TObject* Source, int X, int Y) {
   TCommandBar* target = IsOverflowBar && OwnerBar ? OwnerBar : this;
   const TInsertPosition pos = FindInsertPosition(insertRequest(), X, Y);
   TCommandBar* from = barOf(source);
+  endDragView();
   ApplyToolbarDrop(CurrentToolbarSettings(), target->Tag, static_cast<TCommandId>(source->Tag), fromPalette(source),
                    from ? from->ListIndexOf(source) : -1, pos.Index);
   if (ToolbarCustomizeSession().LayoutChanged) ToolbarCustomizeSession().LayoutChanged();
@@ -620,8 +713,13 @@ void TCommandBar::wireCustomizationDrag(bool Palette) {
       X += c->Left;
       Y += c->Top;
     }
-    Accept = State != dmDragLeave && dragOver(Source, X, Y);
-    if (State == dmDragLeave) Invalidate();
+    if (State == dmDragLeave) {
+      Accept = false;
+      endDragView();
+      return;
+    }
+    if (!DragInside) snapshotForDrag();
+    Accept = dragOver(Source, X, Y);
   };
   const auto drop = [this](TObject* Sender, TObject* Source, int X, int Y) {
     if (auto* c = dynamic_cast<TControl*>(Sender); c && c != this) {
@@ -707,14 +805,15 @@ void TCommandBar::CheckExtendedTip() {
   TRichViewer* viewer = tip->Viewer;
   const TToolbarScreen& screen = ToolbarScreen();
   (void)screen;
-  viewer->SetBounds(0, 0, 300, 100);
+  viewer->SetBounds(0, 0, ToolbarLayoutConstants().TipStartWidth, 100);
   viewer->SetText(CommandBarHooks().CommandTip(HoverCommand));
   auto linesAt = [&](std::int32_t W) {
     viewer->SetBounds(0, 0, W, viewer->Height);
     viewer->SetText(viewer->Text);
     return static_cast<std::int32_t>(viewer->Lines.size());
   };
-  const std::int32_t width = NarrowTipWidth(300, 100, linesAt);
+  const std::int32_t width =
+      NarrowTipWidth(ToolbarLayoutConstants().TipStartWidth, ToolbarLayoutConstants().TipLeastWidth, linesAt);
   linesAt(width);
   const std::int32_t height = viewer->TextHeight();
   viewer->SetBounds(0, 0, width, height);
@@ -754,6 +853,11 @@ void TCommandBar::ShiftControls(std::int32_t Dx) {
 
 void TCommandBar::UpdateButtons() {
   const bool custom = customizing();
+#ifdef QUILLORA_HAVE_SHELL_PASSES
+  const bool stylesChanged = PassState().StylesChanged;
+#else
+  const bool stylesChanged = false;
+#endif
   for (TControl* c : Items) {
     const auto id = static_cast<TCommandId>(c->Tag);
     const bool enabled = custom || isEnabled(id);
@@ -771,14 +875,21 @@ void TCommandBar::UpdateButtons() {
         b->State = state;
         b->Invalidate();
       }
+      if ((id == 3840 || id == 3860) && !b->IsArrowPart) {
+        std::string hint = commandName(id, !ExtendedTips);
+        const std::string name = enabled && !custom ? historyName(id == 3860) : std::string();
+        if (!name.empty()) hint += " " + name;
+        b->Hint = hint;
+      }
       if (id == ToolbarRowBreakId) {
         b->Visible = custom;
         b->Width = std::max(0, std::min(ToolbarMetrics().Button, Width - b->Left - 3));
       }
-    } else if (auto* box = dynamic_cast<TComboBox*>(c)) {
-      if (!box->HasFocus && !box->GetDroppedDown()) {
+    } else if (auto* box = dynamic_cast<TCommandBarComboBox*>(c)) {
+      const bool restyled = stylesChanged && id == 209050;
+      if ((!box->HasFocus && !box->GetDroppedDown()) || restyled) {
         box->WriteEnabled(enabled);
-        if (!custom) RefreshToolbarComboBox(*box);
+        if (!custom) RefreshToolbarComboBox(*box, stylesChanged);
       }
     }
   }
@@ -872,7 +983,103 @@ void TCommandBar::CheckOverflow(const TOverflowView& View) {
   }
 }
 
+bool TCommandBar::IsOnRowStrip(int X, int Y) const {
+  if (BandAtTop || IsOverflowBar || !Customizable || !customizing() ||
+      Tag != ToolbarCustomizeSession().ToolbarIndex)
+    return false;
+  return X >= 3 && X < Width - 3 && Y >= Height - 3 && Y < Height;
+}
+
+std::int32_t TCommandBar::trackedRows() {
+  const TToolbarMetrics& m = ToolbarMetrics();
+  const POINT origin = ClientToScreenPoint(POINT{0, 0});
+  return static_cast<std::int32_t>(
+      std::nearbyint(static_cast<double>(TrackLineY - origin.y - m.Spacing) / (m.Button + m.Spacing)));
+}
+
+void TCommandBar::invertTrackLine() {
+  const POINT origin = ClientToScreenPoint(POINT{0, 0});
+  if (HDC dc = GetDC(nullptr)) {
+    const RECT line{origin.x, TrackLineY, origin.x + Width, TrackLineY + 2};
+    InvertRect(dc, &line);
+    ReleaseDC(nullptr, dc);
+  }
+}
+
+void TCommandBar::stopRowResize() {
+  if (!ResizingRows) return;
+  invertTrackLine();
+  ResizingRows = 0;
+  if (GetCaptureControl() == this) SetCaptureControl(nullptr);
+}
+
+void TCommandBar::MouseDown(TMouseButton Button, TShiftState Shift, int X, int Y) {
+  if (Button == mbLeft && !(Shift & ssDouble) && IsOnRowStrip(X, Y)) {
+    ResizeGrabOffset = Height - Y - 3;
+    TrackLineY = ClientToScreenPoint(POINT{0, 0}).y + Height - 3;
+    invertTrackLine();
+    SetCaptureControl(this);
+    ResizingRows = 1;
+    return;
+  }
+  TCustomControl::MouseDown(Button, Shift, X, Y);
+}
+
+void TCommandBar::MouseMove(TShiftState Shift, int X, int Y) {
+  if (ResizingRows) {
+    const TToolbarMetrics& m = ToolbarMetrics();
+    const std::int32_t rows = ToolbarRowsAt(Y, ResizeGrabOffset, m.Button, m.Spacing);
+    if (rows != trackedRows()) {
+      invertTrackLine();
+      TrackLineY = ClientToScreenPoint(POINT{0, 0}).y + m.Spacing + rows * (m.Button + m.Spacing) - 2;
+      invertTrackLine();
+    }
+    return;
+  }
+  TCustomControl::MouseMove(Shift, X, Y);
+}
+
+void TCommandBar::MouseUp(TMouseButton Button, TShiftState Shift, int X, int Y) {
+  if (ResizingRows) {
+    const std::int32_t rows = std::max(1, trackedRows());
+    stopRowResize();
+    TToolbarSettings& layout = CurrentToolbarSettings();
+    const auto index = static_cast<std::size_t>(Tag);
+    if (index < layout.SideRows.size() && layout.SideRows[index] != rows) {
+      layout.SideRows[index] = rows;
+      layout.Customized = true;
+      if (ToolbarCustomizeSession().LayoutChanged) ToolbarCustomizeSession().LayoutChanged();
+    }
+    return;
+  }
+  TCustomControl::MouseUp(Button, Shift, X, Y);
+}
+
+void TCommandBar::DblClick() {
+  POINT p{};
+  GetCursorPos(&p);
+  const POINT at = ScreenToClientPoint(p);
+  if (IsOnRowStrip(at.x, at.y)) {
+    // Back to the default rows.
+    TToolbarSettings& layout = CurrentToolbarSettings();
+    const auto index = static_cast<std::size_t>(Tag);
+    if (index < layout.SideRows.size() && layout.SideRows[index] != 0) {
+      layout.SideRows[index] = 0;
+      layout.Customized = true;
+      if (ToolbarCustomizeSession().LayoutChanged) ToolbarCustomizeSession().LayoutChanged();
+    }
+    return;
+  }
+  TCustomControl::DblClick();
+}
+
+std::int32_t TCommandBar::GetCursorAt(std::int32_t X, std::int32_t Y) {
+  if (ResizingRows || IsOnRowStrip(X, Y)) return RowStripCursor;
+  return TCustomControl::GetCursorAt(X, Y);
+}
+
 void TCommandBar::Dispatch(TMessage& M) {
+  if ((M.Msg == WM_CANCELMODE || (M.Msg == WM_CAPTURECHANGED && M.LParam != 0)) && ResizingRows) stopRowResize();
   if (M.Msg == WM_TIMER && M.WParam == OverflowTimerId) {
     CheckOverflow(lookAtMouse());
     CheckExtendedTip();
@@ -901,6 +1108,32 @@ void TCommandBar::Paint() {
     if (BandAtTop) c->FillRect(RECT{1, 0, Width - 1, 3});
     else if (OpensLeft) c->FillRect(RECT{Width - 3, 1, Width, Height - 1});
     else c->FillRect(RECT{0, 1, 3, Height - 1});
+  }
+  const TCommandBar* home = IsOverflowBar && OwnerBar ? OwnerBar : this;
+  if (customizing() && home->Customizable && home->Tag == ToolbarCustomizeSession().ToolbarIndex) {
+    TOutlineRequest r;
+    r.Width = Width;
+    r.Height = Height;
+    r.SideBand = !BandAtTop;
+    r.OverflowBar = IsOverflowBar;
+    r.OpensLeft = OpensLeft;
+    r.Index = static_cast<std::int32_t>(Tag);
+    r.EdgeLines = EdgeLines;
+    r.PopupShowing = OverflowOpen && !OverflowEmpty();
+    for (const TOutlineStrip& strip : CustomizationOutline(r)) {
+      c->Brush->WriteColor(static_cast<TColor>(strip.Color));
+      c->FillRect(strip.Rect);
+    }
+  }
+  // While the Format Brush is the tool, the boxes it would change are framed.
+  if (!customizing() && CommandBarHooks().BrushChanges) {
+    c->Brush->WriteColor(static_cast<TColor>(OutlineRed));
+    for (TControl* item : Items)
+      if (dynamic_cast<TCommandBarComboBox*>(item) && item->Visible &&
+          CommandBarHooks().BrushChanges(static_cast<TCommandId>(item->Tag)))
+        for (std::int32_t out = 1; out <= 2; ++out)
+          c->FrameRect(RECT{item->Left - out, item->Top - out, item->Left + item->Width + out,
+                            item->Top + item->Height + out});
   }
 }
 
@@ -1122,10 +1355,25 @@ TCommandBarBand* CreateCommandBarBand(TWinControl& Form) {
   return b;
 }
 
+TToolbarLayoutHooks& ToolbarLayoutHooks() {
+  static TToolbarLayoutHooks hooks;
+  return hooks;
+}
+
 void ApplyToolbarLayout() {
+  TCommandBarBand* b = GetCommandBarBand();
+  if (b) {
+    for (TCommandBar* bar : b->Toolbars)
+      if (bar) bar->HideExtendedTip();
+  }
   const TToolbarSettings& s = CurrentToolbarSettings();
   LoadToolbarImages(s.CompactSpacing, s.ButtonSize);
-  if (TCommandBarBand* b = GetCommandBarBand()) {
+  const TToolbarLayoutHooks& hooks = ToolbarLayoutHooks();
+  if (hooks.RefreshControlBoard) hooks.RefreshControlBoard();
+  // The windows' icons are drawn on the toolbar background.
+  if (TDocDispatcher* d = GetDocDispatcher()) d->UpdateWindowIcons();
+  if (hooks.FreeOtherToolbars) hooks.FreeOtherToolbars();
+  if (b) {
     b->CloseOverflowMenus();
     b->RebuildToolbars();
     if (b->Side) b->SetBounds(b->Left, b->Top, std::max(1, CurrentToolbarSettings().GetSideBandWidth()), b->Height);
@@ -1133,6 +1381,5 @@ void ApplyToolbarLayout() {
     b->Arrange(false);
     b->UpdateAll();
   }
-  // The windows' icons are drawn on the toolbar background.
-  if (TDocDispatcher* d = GetDocDispatcher()) d->UpdateWindowIcons();
+  if (hooks.RelayoutDocBar) hooks.RelayoutDocBar();
 }

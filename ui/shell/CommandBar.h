@@ -8,6 +8,7 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -43,6 +44,9 @@ struct TCommandBarHooks {
   // The menu a button opens: its arrow part's (Arrow) or its whole face's;
   // nil for none.
   std::function<TPopupMenu*(TCommandId, bool Arrow)> DropDownMenu;
+  // While the Format Brush is the mouse tool: whether it would change what
+  // the combo box of that id shows (false otherwise).
+  std::function<bool(TCommandId)> BrushChanges;
   // The combo boxes' selection and key handlers.
   std::function<void(TComboBox*)> ComboBoxClick;
   std::function<void(TComboBox*, char&)> ComboBoxKeyPress;
@@ -195,6 +199,25 @@ class TCommandBar : public TCustomControl {
   // Moves every control by Dx from its home position (Help at the band's end).
   void ShiftControls(std::int32_t Dx);
   void Paint() override;
+  // While a customization drag is over the toolbar: its image without a
+  // mark (taken when the drag enters) and the image last shown, with the
+  // mark inverted in it when the drop would be taken.
+  std::unique_ptr<TBitmap> DropSnapshot, DropCanvas;
+  bool DragInside = false;
+  bool DropMarkShown = false;
+  RECT DropMark{};
+  // Dragging the bottom strip of a side-band toolbar being customized to set
+  // its rows: the tracking line's screen y and where the strip was grabbed.
+  std::uint8_t ResizingRows = 0;
+  std::int32_t TrackLineY = 0;
+  std::int32_t ResizeGrabOffset = 0;
+  // Whether (X, Y) lies on that strip (false on any other toolbar).
+  bool IsOnRowStrip(int X, int Y) const;
+  void MouseDown(TMouseButton Button, TShiftState Shift, int X, int Y) override;
+  void MouseMove(TShiftState Shift, int X, int Y) override;
+  void MouseUp(TMouseButton Button, TShiftState Shift, int X, int Y) override;
+  void DblClick() override;
+  std::int32_t GetCursorAt(std::int32_t X, std::int32_t Y) override;
 
  protected:
   ~TCommandBar() override;
@@ -209,6 +232,15 @@ class TCommandBar : public TCustomControl {
   TInsertRequest insertRequest() const;
   bool dragOver(TObject* Source, int X, int Y);
   void dropItem(TObject* Source, int X, int Y);
+  void snapshotForDrag();
+  // Shows the image with the mark at Mark (nil: without a mark).
+  void showDropMark(const POINT* Mark);
+  void endDragView();
+  // The rows the tracking line stands for, and the line drawn or erased
+  // (inverted on the screen).
+  std::int32_t trackedRows();
+  void invertTrackLine();
+  void stopRowResize();
   TControl* makeItem(const TBarItem& Item, std::int32_t Index, bool Palette);
   TOverflowView lookAtMouse();
 };
@@ -250,6 +282,21 @@ TCommandBarBand* GetCommandBarBand();
 // Makes the band on Form (aligned at its top) and fills the update pass's
 // toolbar hooks.
 TCommandBarBand* CreateCommandBarBand(TWinControl& Form);
-// After a change of the toolbar layout's size options: reloads the glyphs,
-// closes every pop-up, rebuilds the toolbars and asks for a new layout.
+// What a new toolbar layout asks of the windows other modules own; each
+// member is filled by its owner, and an empty one is a step skipped (the
+// Control Board, for one, takes the sizes when it is made).
+struct TToolbarLayoutHooks {
+  // The Control Board's looks, its page command strip and its width.
+  std::function<void()> RefreshControlBoard;
+  // Frees the floating toolbar and the find and replace window's toolbars;
+  // they are made again, at the new size, when next needed.
+  std::function<void()> FreeOtherToolbars;
+  // Marks the document bar for a new layout.
+  std::function<void()> RelayoutDocBar;
+};
+TToolbarLayoutHooks& ToolbarLayoutHooks();
+
+// After any change of the toolbar settings: reloads the glyphs, refreshes
+// the Control Board, closes every pop-up, rebuilds the toolbars and asks for
+// a new layout of the band and the document bar.
 void ApplyToolbarLayout();

@@ -33,11 +33,18 @@ std::string FontSizeText(std::int32_t HalfPoints) {
 
 bool StyleListNeedsRefill(const std::vector<TComboItem>& Items, const std::vector<std::string>& StyleNames) {
   if (Items.size() != StyleNames.size()) return true;
+  // Every style needs an item of its exact name carrying its index: look the
+  // pairs up by index, then name.
+  std::vector<const TComboItem*> byObject;
+  byObject.reserve(Items.size());
+  for (const TComboItem& item : Items) byObject.push_back(&item);
+  auto less = [](const TComboItem* A, const TComboItem* B) {
+    return A->second != B->second ? A->second < B->second : A->first < B->first;
+  };
+  std::sort(byObject.begin(), byObject.end(), less);
   for (std::size_t i = StyleNames.size(); i-- > 0;) {
-    const auto found = std::find_if(Items.begin(), Items.end(), [&](const TComboItem& item) {
-      return item.first == StyleNames[i] && item.second == static_cast<std::int32_t>(i);
-    });
-    if (found == Items.end()) return true;
+    const TComboItem wanted{StyleNames[i], static_cast<std::int32_t>(i)};
+    if (!std::binary_search(byObject.begin(), byObject.end(), &wanted, less)) return true;
   }
   return false;
 }

@@ -114,3 +114,36 @@ void RemoveToolbarCommand(TToolbarSettings& Layout, std::int32_t Index, std::int
   ids.erase(ids.begin() + ListIndex);
   Layout.Customized = true;
 }
+
+RECT DropMarkRect(POINT Mark, std::int32_t Button) { return RECT{Mark.x - 1, Mark.y, Mark.x + 1, Mark.y + Button}; }
+
+std::vector<TOutlineStrip> CustomizationOutline(const TOutlineRequest& R) {
+  const std::int32_t w = R.Width, h = R.Height;
+  std::vector<TOutlineStrip> out;
+  const auto add = [&](RECT Rect, std::uint32_t Color) { out.push_back(TOutlineStrip{Rect, Color}); };
+  if (R.SideBand && R.OverflowBar) {
+    // Two nested frames, one and two pixels in.
+    for (std::int32_t in = 1; in <= 2; ++in) {
+      add(RECT{in, in, w - in, in + 1}, OutlineBlue);
+      add(RECT{in, h - in - 1, w - in, h - in}, OutlineBlue);
+      add(RECT{in, in, in + 1, h - in}, OutlineBlue);
+      add(RECT{w - in - 1, in, w - in, h - in}, OutlineBlue);
+    }
+    return out;
+  }
+  if (R.OverflowBar) return out;
+  if (R.SideBand) {
+    add(RECT{3, 1, w - 3, 3}, OutlineBlue);
+    add(RECT{3, h - 3, w - 3, h - 1}, OutlineRed);
+    add(RECT{1, 1, 2, h - 1}, OutlineBlue);
+    add(RECT{2, 1, 3, h - 1}, OutlineRed);
+    add(RECT{w - 3, 1, w - 2, h - 1}, OutlineRed);
+    add(RECT{w - 2, 1, w - 1, h - 1}, OutlineBlue);
+    return out;
+  }
+  if (R.EdgeLines & 1) add(RECT{1, 1, 3, h - 1}, R.OpensLeft ? OutlineRed : OutlineBlue);
+  if (R.EdgeLines & 2) add(RECT{w - 3, 1, w - 1, h - 1}, R.OpensLeft || R.Index == 28 ? OutlineBlue : OutlineRed);
+  if (R.EdgeLines & 4) add(RECT{3, 1, w - 3, 3}, OutlineBlue);
+  if (!R.PopupShowing) add(RECT{3, h - 3, w - 3, h - 1}, OutlineBlue);
+  return out;
+}

@@ -53,6 +53,29 @@ struct TInsertRequest {
 };
 TInsertPosition FindInsertPosition(const TInsertRequest& Request, std::int32_t X, std::int32_t Y);
 
+// The inverted bar that marks where a drop would go: two pixels wide,
+// centred on the mark's x, one button high from its y.
+RECT DropMarkRect(POINT Mark, std::int32_t Button);
+
+// The outline of the toolbar being customized: two-pixel strips, blue, and
+// red on the edges that are dragged (the bottom one sets the rows of a
+// side-band toolbar).
+struct TOutlineStrip {
+  RECT Rect{};
+  std::uint32_t Color = 0;  // 0x00BBGGRR
+};
+struct TOutlineRequest {
+  std::int32_t Width = 0, Height = 0;
+  bool SideBand = false;     // the band is docked at the left or right
+  bool OverflowBar = false;  // the toolbar is a pop-up's bar
+  bool OpensLeft = false;
+  std::int32_t Index = 0;
+  std::uint8_t EdgeLines = 0;  // bit 0 left, 1 right, 2 top
+  bool PopupShowing = false;   // its pop-up is open and holds controls
+};
+constexpr std::uint32_t OutlineBlue = 0xFF0000, OutlineRed = 0x0000FF;
+std::vector<TOutlineStrip> CustomizationOutline(const TOutlineRequest& R);
+
 // A drop at Index is taken from the palette always, and from the toolbar
 // itself unless it is the command's own place or the one right after it.
 bool AcceptsToolbarDrop(bool FromPalette, std::int32_t SourceIndex, std::int32_t Index, std::int32_t ListLength);

@@ -7,12 +7,19 @@
 #include "core/settings/Options.h"
 #include "core/settings/OptionsHolder.h"
 #include "core/settings/Settings.h"
+#include "document/model/AutoList.h"
+#include "document/model/Doc.h"
+#include "document/model/Formats.h"
+#include "document/model/Selection.h"
+#include "document/history/Dispatcher.h"
+#include "ui/commands/CommandHooks.h"
 #include "ui/commands/CommandManager.h"
 #include "ui/commands/CommandNames.h"
 #include "ui/commands/CommandRunners.h"
 #include "ui/commands/HotKeyDialogs.h"
 #include "ui/docwindow/DocFormHooks.h"
 #include "ui/shell/CommandBar.h"
+#include "ui/shell/DocDispatcher.h"
 #include "ui/shell/MainForm.h"
 #include "ui/shell/ShellGlobals.h"
 #include "ui/shell/Startup.h"
@@ -27,23 +34,78 @@
 namespace {
 
 bool layoutsLoaded = false;
+// The stored layouts were read (only then are they written back: a run that
+// never read them must not overwrite them with the defaults).
+bool layoutsRead = false;
 
-// The stored layouts, the glyphs for the current one and the DPI rescale, on
-// the first need after the settings were read.
-void prepareLayouts() {
-  if (layoutsLoaded) return;
-  layoutsLoaded = true;
+void scaleLayoutConstants() {
+  static bool scaled = false;
+  if (scaled) return;
+  scaled = true;
   if (ScaleByScreenDpi(96) != 96) RescaleToolbarLayoutConstants();
+}
+
+// Reads both layouts from the open "Internal" section.
+void readLayouts(TSettingsStorage& Store) {
+  scaleLayoutConstants();
   TToolbarLayouts& layouts = ToolbarLayouts();
   layouts.Bands.Reset();
   layouts.Classic.Reset();
-  TSettingsStorage& store = OptionsHolder().GetStorage();
-  store.OpenSection("Internal");
-  layouts.Bands.Load(store, "Toolbars");
-  layouts.Classic.Load(store, "ToolbarsClassic");
+  layouts.Bands.Load(Store, "Toolbars");
+  layouts.Classic.Load(Store, "ToolbarsClassic");
+  layoutsRead = true;
+}
+
+// The stored layouts (when the settings load has not read them yet), the DPI
+// rescale and the glyphs for the current layout, on the first need.
+void prepareLayouts() {
+  if (layoutsLoaded) return;
+  layoutsLoaded = true;
+  scaleLayoutConstants();
+  if (!layoutsRead) {
+    TSettingsStorage& store = OptionsHolder().GetStorage();
+    store.OpenSection("Internal");
+    readLayouts(store);
+  }
+  TToolbarLayouts& layouts = ToolbarLayouts();
   layouts.Style = Options.View.ToolbarStyle == 1 ? 1 : 0;
   const TToolbarSettings& s = layouts.Current();
   LoadToolbarImages(s.CompactSpacing, s.ButtonSize);
+}
+
+// What the banners count in the active document's selection.
+TBannerCounts bannerCounts() {
+  TBannerCounts c;
+  TDoc* doc = GetActiveDoc();
+  if (!doc) return c;
+  c.DocumentActive = true;
+  bool fieldsKnown = false;
+  if (FieldWorkers().CollectFieldsAtSelection) {
+    try {
+      FieldWorkers().CollectFieldsAtSelection(*doc, 255);
+      fieldsKnown = true;
+    } catch (const EOperationUnavailable&) {
+      // Fields cannot be told apart yet: the banners show no counts of them.
+    }
+  }
+  const auto count = [&](int Kind) {
+    if (!fieldsKnown) return 0;
+    const TList* list = doc->FieldLists[static_cast<std::size_t>(Kind)];
+    return list ? list->Count : 0;
+  };
+  c.Hyperlinks = count(faHyperlinks);
+  c.Footnotes = count(faFootnotes);
+  c.Endnotes = count(faEndnotes);
+  TList pictures, lines;
+  FindObjectsInSelection(*doc, &pictures, nullptr, 1);
+  FindObjectsInSelection(*doc, &lines, nullptr, 2);
+  c.Pictures = pictures.Count;
+  c.HorizontalLines = lines.Count;
+  UpdateCurrentFormat(*doc);
+  const std::int32_t list = doc->CurrentParFormat.List;
+  if (list != 0 && list != FormatUnset)
+    if (const TAutoList* l = doc->Refs.GetAs<TAutoList>(list)) c.MultiLevelList = l->SingleLevel == 0;
+  return c;
 }
 
 // A top band is as high as its tallest toolbar, a side band as wide as the
@@ -93,6 +155,14 @@ void InstallToolbars() {
     Canvas.CopyRect(RECT{x, y, x + side, y + side}, strip.GetCanvas(), RECT{index * g, 0, (index + 1) * g, g});
     return true;
   };
+  // The layouts are read and written with the other settings.
+  OptionsHooks().LoadToolbars = readLayouts;
+  OptionsHooks().SaveToolbars = [](TSettingsStorage& Store) {
+    if (!layoutsRead) return;
+    ToolbarLayouts().Bands.Save(Store, "Toolbars");
+    ToolbarLayouts().Classic.Save(Store, "ToolbarsClassic");
+  };
+  BannerCountsHook() = bannerCounts;
   // Document windows draw their icons on the toolbar background.
   DocFormHooks().IconBackground = [] { return static_cast<COLORREF>(ToolbarBackground().Color); };
   TCommandBarHooks& c = CommandBarHooks();
@@ -113,6 +183,19 @@ void InstallToolbars() {
     if (!m) return nullptr;
     if (!Arrow && !IsMenuButtonId(Id)) return nullptr;
     return m->MenuFor(Id);
+  };
+  c.BrushChanges = [](TCommandId Id) {
+    const TCommandHooks& h = CommandHooks();
+    if (!h.State || h.State(TShellState::MouseTool) != 2) return false;
+    const TCharFormat* chars = h.BrushCharFormat ? h.BrushCharFormat() : nullptr;
+    const TParFormat* pars = h.BrushParFormat ? h.BrushParFormat() : nullptr;
+    switch (Id) {
+      case 212100: return chars && chars->Font != FormatUnset;
+      case 212200: return chars && chars->Size != FormatUnset;
+      case 209050: return !ParFormatClipboard.StyleName.empty();
+      case 209150: return pars && pars->OutlineLevel != FormatUnset;
+      default: return false;
+    }
   };
   c.ComboBoxClick = [](TComboBox* Box) {
     if (TToolbarManager* m = GetToolbarManager()) m->ComboBoxClick(Box);

@@ -8,8 +8,10 @@
 
 #include "core/graphics/Bitmap.h"
 #include "core/graphics/Picture.h"
+#include "core/Exceptions.h"
 #include "core/pictures/Resample.h"
 #include "formats/images/PictureClasses.h"
+#include "formats/images/Png.h"
 #include "formats/resources/ResourceData.h"
 #include "ui/framework/controls/ImageList.h"
 #include "ui/framework/widgets/Menus.h"
@@ -49,12 +51,14 @@ std::int32_t dpiScale(std::int32_t Value) {
 // rasters), clipped to both.
 void copyBlock(const TRaster& Source, std::int32_t SX, std::int32_t SY, TRaster& Dest, std::int32_t DX,
                std::int32_t DY, std::int32_t W, std::int32_t H) {
+  // Clip the block to both rasters, then copy whole row spans.
+  const std::int32_t x0 = std::max({0, -SX, -DX});
+  const std::int32_t x1 = std::min({W, Source.Width - SX, Dest.Width - DX});
+  if (x1 <= x0) return;
   for (std::int32_t y = 0; y < H; ++y) {
     if (SY + y < 0 || SY + y >= Source.Height || DY + y < 0 || DY + y >= Dest.Height) continue;
-    for (std::int32_t x = 0; x < W; ++x) {
-      if (SX + x < 0 || SX + x >= Source.Width || DX + x < 0 || DX + x >= Dest.Width) continue;
-      std::memcpy(Dest.Row(DY + y) + 3 * (DX + x), Source.Row(SY + y) + 3 * (SX + x), 3);
-    }
+    std::memcpy(Dest.Row(DY + y) + 3 * (DX + x0), Source.Row(SY + y) + 3 * (SX + x0),
+                3 * static_cast<std::size_t>(x1 - x0));
   }
 }
 
@@ -91,25 +95,38 @@ void LoadToolbarImages(bool Compact, std::int32_t ButtonSize) {
   ToolbarMetrics() = ComputeToolbarMetrics(ButtonSize, Compact);
   const std::int32_t g = ToolbarMetrics().Glyph;
   TStripState& s = state();
+  const std::int64_t limit = PictureMemoryLimit();
 
-  TPNGImage png;
-  LoadPngResource("TOOLBARIMAGES", png);
-  TRaster loaded = ConvertRasterTo24(png.ToRaster(), PictureMemoryLimit());
+  // Decoded straight into a raster: the picture object's bitmap would only be
+  // copied back out again.
+  TRaster loaded;
+  {
+    const void* data = nullptr;
+    std::size_t size = 0;
+    GetResourceData("TOOLBARIMAGES", "PNG", data, size);
+    if (!data) throw EFileError("Resource \"TOOLBARIMAGES\" of type PNG not found.");
+    ReadPng(static_cast<const std::uint8_t*>(data), size, loaded, limit);
+    if (loaded.BitsPerPixel != 24) loaded = ConvertRasterTo24(loaded, limit);
+  }
   const std::int32_t count = loaded.Width / 24;
   if (g == 24 || count == 0) {
     s.Strip = std::move(loaded);
   } else {
     const std::int32_t extraSize = dpiScale(24);
     TRaster strip;
-    strip.Reset(std::max(1, g * count), std::max({24, g, extraSize}), 24, PictureMemoryLimit());
+    strip.Reset(std::max(1, g * count), std::max({24, g, extraSize}), 24, limit);
     std::fill(strip.Pixels.begin(), strip.Pixels.end(), 0xFF);
-    TRaster cell;
-    cell.Reset(24, 24, 24, PictureMemoryLimit());
+    TRaster cell, scaled, scaledExtra;
+    cell.Reset(24, 24, 24, limit);
+    scaled.Reset(g, g, 24, limit);
+    scaledExtra.Reset(extraSize, extraSize, 24, limit);
     for (std::int32_t i = 0; i < count; ++i) {
       copyBlock(loaded, i * 24, 0, cell, 0, 0, 24, 24);
       const std::int32_t size = i >= count - ExtraToolbarImageCount ? extraSize : g;
-      const TRaster scaled = CreateResampled(cell, size, size, true, PictureMemoryLimit());
-      copyBlock(scaled, 0, 0, strip, i * g, 0, size, size);
+      TRaster& out = size == g ? scaled : scaledExtra;
+      if (size == 24) out = cell;
+      else ResampleTo(cell, out, true);
+      copyBlock(out, 0, 0, strip, i * g, 0, size, size);
     }
     s.Strip = std::move(strip);
   }
@@ -118,17 +135,21 @@ void LoadToolbarImages(bool Compact, std::int32_t ButtonSize) {
   s.Background = ComputeToolbarBackground(CurrentToolbarSettings().BackgroundColor);
   ApplyToolbarColors();
 
-  // Menus draw the same images.
-  TImageList& menus = ToolbarGlyphs();
-  menus.Clear();
-  menus.SetWidth(g);
-  menus.SetHeight(g);
-  TRaster rows;
-  rows.Reset(s.Strip.Width, g, 24, PictureMemoryLimit());
-  copyBlock(s.Strip, 0, 0, rows, 0, 0, s.Strip.Width, g);
-  TBitmap menuStrip;
-  menuStrip.AssignRaster(rows);
-  menus.Add(&menuStrip, nullptr);
+  // Menus draw the same images; their list is cut from the strip when a menu
+  // first needs it, which spares start-up and every resize the copy.
+  MenuHooks().FillToolbarGlyphs = [g](TImageList& Menus) {
+    const TRaster& strip = state().Strip;
+    Menus.Clear();
+    Menus.SetWidth(g);
+    Menus.SetHeight(g);
+    if (strip.Width <= 0) return;
+    TRaster rows;
+    rows.Reset(strip.Width, g, 24, PictureMemoryLimit());
+    copyBlock(strip, 0, 0, rows, 0, 0, strip.Width, g);
+    TBitmap menuStrip;
+    menuStrip.AssignRaster(rows);
+    Menus.Add(&menuStrip, nullptr);
+  };
 }
 
 const TRaster& ToolbarStrip() { return state().Strip; }

@@ -29,7 +29,9 @@
 #include "ui/shell/ColorPalette.h"
 #include "ui/shell/CommandBar.h"
 #include "ui/shell/DocDispatcher.h"
+#include "ui/shell/ToolbarComboBoxes.h"
 #include "ui/shell/ToolbarComboLists.h"
+#include "ui/shell/ToolbarComboPreview.h"
 #include "ui/shell/ToolbarImages.h"
 #include "ui/shell/Toolbars.h"
 
@@ -740,9 +742,11 @@ TToolbarManager* GetToolbarManager() { return manager; }
 
 void CreateToolbarManager() {
   if (!manager) manager = new TToolbarManager();
+  InstallToolbarComboPreview();
 }
 
 void FreeToolbarManager() {
   delete manager;
   manager = nullptr;
+  ToolbarComboPreview() = nullptr;
 }

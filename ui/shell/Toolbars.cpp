@@ -117,6 +117,7 @@ TToolbarLayoutConstants& ToolbarLayoutConstants() {
     c.SideBandWidths = {146, 126, 163, 143, 181, 161};
     for (std::size_t i = 0; i < ToolbarComboBoxes.size(); ++i) c.ComboWidths[i] = ToolbarComboBoxes[i].Widths;
     c.LeastToolbarWidth = 36;
+    c.ComboPreviewHeights = {0, 30, 0, 50, 0};
     return c;
   }();
   return constants;
@@ -140,6 +141,9 @@ void RescaleToolbarLayoutConstants() {
   for (auto& row : c.ComboWidths)
     for (auto& w : row) w = scaleToScreen(w);
   c.LeastToolbarWidth = scaleToScreen(c.LeastToolbarWidth);
+  c.TipStartWidth = scaleToScreen(c.TipStartWidth);
+  c.TipLeastWidth = scaleToScreen(c.TipLeastWidth);
+  for (auto& h : c.ComboPreviewHeights) h = scaleToScreen(h);
 }
 
 TToolbarMetrics& ToolbarMetrics() {

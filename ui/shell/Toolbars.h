@@ -57,6 +57,11 @@ struct TToolbarLayoutConstants {
   std::array<std::int32_t, 6> SideBandWidths;
   std::array<std::array<std::int32_t, 6>, 5> ComboWidths;
   std::int32_t LeastToolbarWidth;
+  // The extended tip's start and least widths.
+  std::int32_t TipStartWidth = 300, TipLeastWidth = 100;
+  // The heights of the previews beside the style and font lists, in the
+  // order of ToolbarComboBoxes (0: the box has none of a fixed height).
+  std::array<std::int32_t, 5> ComboPreviewHeights{};
 };
 TToolbarLayoutConstants& ToolbarLayoutConstants();
 void RescaleToolbarLayoutConstants();

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <stdexcept>
 
 #include "core/pictures/Resample.h"
@@ -131,6 +132,33 @@ TEST(Resample, SharpeningKernel) {
   r = Grid(1, 1, {250});
   SharpenRaster(r);
   EXPECT_EQ(r.Row(0)[0], 250);
+}
+
+TEST(Resample, SharpeningKeepsChannelsApartEverywhere) {
+  // Each channel of a 6 x 4 picture carries its own pattern, so a neighbour
+  // taken from the wrong channel or the wrong row shows at some pixel; every
+  // pixel, edges included, must match the kernel worked out on that channel.
+  const int w = 6, h = 4;
+  TRaster r;
+  r.Reset(w, h, 24, DefaultMaxRasterBytes);
+  auto value = [](int x, int y, int c) { return (x * 37 + y * 91 + c * 53 + x * y * 11) % 240; };
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x)
+      for (int c = 0; c < 3; ++c) r.Row(y)[3 * x + c] = static_cast<std::uint8_t>(value(x, y, c));
+  SharpenRaster(r);
+  const int kernel[3][3] = {{-1, -2, -1}, {-2, 28, -2}, {-1, -2, -1}};
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x)
+      for (int c = 0; c < 3; ++c) {
+        int sum = 0;
+        for (int dy = -1; dy <= 1; ++dy)
+          for (int dx = -1; dx <= 1; ++dx) {
+            const int nx = x + dx, ny = y + dy;
+            const bool inside = nx >= 0 && ny >= 0 && nx < w && ny < h;
+            sum += kernel[dy + 1][dx + 1] * (inside ? value(nx, ny, c) : value(x, y, c));
+          }
+        EXPECT_EQ(r.Row(y)[3 * x + c], std::clamp(sum / 16, 0, 255)) << x << "," << y << "," << c;
+      }
 }
 
 TEST(Resample, SameSizeIsAPlainCopyAndOtherFormatsAreRefused) {

@@ -1,6 +1,7 @@
 // Customizing a toolbar by dragging: the insert position among the buttons,
 // refused drops on a command's own place, moves, palette drops that widen
-// the toolbar, removal by dragging away, and the side-band row strip.
+// the toolbar, removal by dragging away, the side-band row strip and the
+// outline of the toolbar being customized.
 #include <gtest/gtest.h>
 
 #include <vector>
@@ -107,3 +108,59 @@ TEST(ToolbarRowStripTest, AtLeastOneRow) {
 }
 
 }  // namespace
+
+TEST(ToolbarOutlineTest, TheCustomizedToolbarIsOutlinedByWhereItSits) {
+  // The colour at a point of a 100 x 40 toolbar's outline (0 where none is).
+  const auto at = [](const std::vector<TOutlineStrip>& Strips, std::int32_t X, std::int32_t Y) {
+    std::uint32_t colour = 0;
+    for (const TOutlineStrip& s : Strips)
+      if (X >= s.Rect.left && X < s.Rect.right && Y >= s.Rect.top && Y < s.Rect.bottom) colour = s.Color;
+    return colour;
+  };
+  struct Case {
+    const char* Name;
+    TOutlineRequest Request;
+    std::int32_t X, Y;
+    std::uint32_t Colour;
+  };
+  TOutlineRequest top;
+  top.Width = 100;
+  top.Height = 40;
+  top.EdgeLines = 7;
+  TOutlineRequest opensLeft = top;
+  opensLeft.OpensLeft = true;
+  TOutlineRequest help = top;
+  help.Index = 28;
+  TOutlineRequest popup = top;
+  popup.PopupShowing = true;
+  TOutlineRequest noEdges = top;
+  noEdges.EdgeLines = 0;
+  TOutlineRequest side = top;
+  side.SideBand = true;
+  TOutlineRequest sidePopup = side;
+  sidePopup.OverflowBar = true;
+  TOutlineRequest topPopup = top;
+  topPopup.OverflowBar = true;
+  const Case cases[] = {
+      {"top band: blue top", top, 50, 1, OutlineBlue},
+      {"top band: blue bottom", top, 50, 38, OutlineBlue},
+      {"top band: blue left", top, 1, 20, OutlineBlue},
+      {"top band: red right, where the pop-up opens", top, 98, 20, OutlineRed},
+      {"opening left: red left", opensLeft, 1, 20, OutlineRed},
+      {"opening left: blue right", opensLeft, 98, 20, OutlineBlue},
+      {"Help: blue right", help, 98, 20, OutlineBlue},
+      {"an open pop-up: no bottom strip", popup, 50, 38, 0},
+      {"no edge lines: no side strips", noEdges, 1, 20, 0},
+      {"no edge lines: still the bottom", noEdges, 50, 38, OutlineBlue},
+      {"side band: red bottom, dragged for rows", side, 50, 38, OutlineRed},
+      {"side band: blue outside left", side, 1, 20, OutlineBlue},
+      {"side band: red inside left", side, 2, 20, OutlineRed},
+      {"side band: red inside right", side, 97, 20, OutlineRed},
+      {"side band: blue outside right", side, 98, 20, OutlineBlue},
+      {"side pop-up: outer frame", sidePopup, 1, 20, OutlineBlue},
+      {"side pop-up: inner frame", sidePopup, 50, 2, OutlineBlue},
+      {"side pop-up: nothing further in", sidePopup, 50, 3, 0},
+      {"top pop-up: no outline", topPopup, 1, 20, 0},
+  };
+  for (const Case& c : cases) EXPECT_EQ(at(CustomizationOutline(c.Request), c.X, c.Y), c.Colour) << c.Name;
+}

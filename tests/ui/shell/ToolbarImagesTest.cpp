@@ -1,10 +1,16 @@
 // The toolbar image strip: the packed id list, the image lookup with its
-// shared images, and the strip rescaled to the glyph size.
+// shared images, the strip rescaled to the glyph size (menus included), and
+// the order in which a new layout reaches the other windows.
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <string>
+#include <vector>
 
 #include "core/graphics/Bitmap.h"
+#include "ui/framework/controls/ImageList.h"
+#include "ui/framework/widgets/Menus.h"
+#include "ui/shell/CommandBar.h"
 #include "ui/shell/ToolbarImages.h"
 #include "ui/shell/Toolbars.h"
 
@@ -73,7 +79,36 @@ TEST(ToolbarImagesTest, TheStripIsRescaledToTheGlyphSize) {
     DrawCommandGlyph(12120, glyph);
     EXPECT_EQ(glyph.GetWidth(), c.Glyph);
     EXPECT_EQ(glyph.GetHeight(), c.Glyph);
+    // Menus draw the same cells at the same size.
+    TImageList& menus = ToolbarGlyphs();
+    EXPECT_EQ(menus.Width, c.Glyph);
+    EXPECT_EQ(menus.Count(), cells);
   }
   ToolbarScreen() = saved;
   LoadToolbarImages(true, 1);
+}
+
+TEST(ToolbarImagesTest, ANewLayoutReachesTheOtherWindowsAfterTheGlyphs) {
+  TToolbarSettings& s = CurrentToolbarSettings();
+  const std::uint8_t size = s.ButtonSize;
+  const TToolbarLayoutHooks saved = ToolbarLayoutHooks();
+  // Without the Control Board (or any other owner) the steps are skipped.
+  ToolbarLayoutHooks() = {};
+  s.ButtonSize = 2;
+  ApplyToolbarLayout();
+  EXPECT_EQ(ToolbarMetrics().Glyph, 28);
+
+  std::vector<std::string> calls;
+  ToolbarLayoutHooks().RefreshControlBoard = [&] {
+    calls.push_back("board at " + std::to_string(ToolbarMetrics().Glyph));
+  };
+  ToolbarLayoutHooks().FreeOtherToolbars = [&] { calls.push_back("free toolbars"); };
+  ToolbarLayoutHooks().RelayoutDocBar = [&] { calls.push_back("document bar"); };
+  s.ButtonSize = 0;
+  ApplyToolbarLayout();
+  EXPECT_EQ(calls, (std::vector<std::string>{"board at 20", "free toolbars", "document bar"}));
+
+  ToolbarLayoutHooks() = saved;
+  s.ButtonSize = size;
+  ApplyToolbarLayout();
 }

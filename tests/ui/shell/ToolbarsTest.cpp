@@ -253,3 +253,20 @@ TEST_F(ToolbarLayoutTest, DarkBackgroundsSwitchTheInterfaceColours) {
   EXPECT_EQ(dark.MenuText, TColor(RGB(253, 253, 253)));
   EXPECT_EQ(MoveColorAwayFrom(RGB(100, 100, 100), RGB(100, 100, 100)), TColor(RGB(125, 125, 125)));
 }
+
+TEST(ToolbarConstantsTest, AScreenNotAt96DpiScalesEveryLayoutConstant) {
+  const TToolbarScreen savedScreen = ToolbarScreen();
+  const TToolbarLayoutConstants saved = ToolbarLayoutConstants();
+  ToolbarScreen().PixelsPerInch = 144;
+  RescaleToolbarLayoutConstants();
+  const TToolbarLayoutConstants& c = ToolbarLayoutConstants();
+  EXPECT_EQ(c.LeastToolbarWidth, 54);
+  EXPECT_EQ(c.TipStartWidth, 450);
+  EXPECT_EQ(c.TipLeastWidth, 150);
+  EXPECT_EQ(c.ComboPreviewHeights[1], 45);  // the style list's preview
+  EXPECT_EQ(c.ComboPreviewHeights[3], 75);  // the font list's
+  EXPECT_EQ(c.ComboWidths[0][0], 90);
+  EXPECT_EQ(c.SideBandWidths[0], 219);
+  ToolbarLayoutConstants() = saved;
+  ToolbarScreen() = savedScreen;
+}

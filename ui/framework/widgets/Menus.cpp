@@ -3,6 +3,7 @@
 #include "ui/framework/widgets/Menus.h"
 
 #include <algorithm>
+#include <utility>
 #include <cstring>
 #include <cwctype>
 
@@ -156,6 +157,7 @@ HFONT CreateMenuFont() {
 
 TImageList& ToolbarGlyphs() {
   static TImageList* strip = new TImageList(16, 16);
+  if (MenuHooks().FillToolbarGlyphs) std::exchange(MenuHooks().FillToolbarGlyphs, nullptr)(*strip);
   return *strip;
 }
 

@@ -208,7 +208,8 @@ TPopupList& PopupList();
 bool HandleMainMenuMessage(TMainMenu* Menu, TMessage& Message);
 
 // The toolbar glyph strip menus draw ImageIndex from: square cells, empty
-// until the shell loads it.
+// until the shell loads it. The shell may leave the filling to the first use
+// (MenuHooks().FillToolbarGlyphs), since only menus that show glyphs need it.
 TImageList& ToolbarGlyphs();
 
 // What a menu needs of the toolbars above the framework: a drop-down
@@ -216,6 +217,8 @@ TImageList& ToolbarGlyphs();
 // when the menu loop ends for a pop-up dropped from a control.
 struct TMenuHooks {
   std::function<void(TControl* DropControl)> DropMenuClosed;
+  // Fills the glyph strip at its next use; cleared once called.
+  std::function<void(TImageList& Strip)> FillToolbarGlyphs;
 };
 TMenuHooks& MenuHooks();
 
