@@ -34,6 +34,7 @@
 #include "ui/commands/CommandSystem.h"
 #include "ui/shell/MainMenus.h"
 #include "ui/shell/Startup.h"
+#include "ui/shell/DocBarHooks.h"
 #include "ui/shell/StatusBarHooks.h"
 #include "ui/shell/ToolbarHooks.h"
 #include "ui/shell/passes/PassHooks.h"
@@ -89,6 +90,7 @@ void InstallEngineServices() {
   InstallCommandSystem();
   InstallMainMenus();
   InstallToolbars();
+  InstallDocBar();
   InstallStatusBar();
 }
 
