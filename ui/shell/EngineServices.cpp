@@ -35,6 +35,7 @@
 #include "ui/shell/MainMenus.h"
 #include "ui/shell/Startup.h"
 #include "ui/shell/DocBarHooks.h"
+#include "ui/shell/ToolbarDropDownsSources.h"
 #include "ui/shell/StatusBarHooks.h"
 #include "ui/shell/ToolbarHooks.h"
 #include "ui/shell/passes/PassHooks.h"
@@ -91,6 +92,7 @@ void InstallEngineServices() {
   InstallMainMenus();
   InstallToolbars();
   InstallDocBar();
+  InstallToolbarDropDownSources();
   InstallStatusBar();
 }
 
