@@ -1,4 +1,6 @@
 #pragma once
-// Connects the document bar to the main window (its creation and the room it
-// takes) and to the update and idle passes (called once by the engine's installers).
+// The installers of the main window's document bar (its creation, the room
+// it takes, its update and idle steps) and of the floating browse-object
+// toolbar (its runners and update step); called once by the engine's installers.
 void InstallDocBar();
+void InstallFloatingToolbar();

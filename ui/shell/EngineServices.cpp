@@ -92,6 +92,7 @@ void InstallEngineServices() {
   InstallMainMenus();
   InstallToolbars();
   InstallDocBar();
+  InstallFloatingToolbar();
   InstallToolbarDropDownSources();
   InstallStatusBar();
 }
