@@ -16,7 +16,7 @@
 
 #include "platform/window/WinUser.h"
 #include "ui/shell/CommandBar.h"
-#include "ui/shell/DocBarHooks.h"
+#include "ui/shell/BarInstallers.h"
 #include "ui/shell/DocBarLayout.h"
 
 class TDoc;

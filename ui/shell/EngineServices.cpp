@@ -34,7 +34,7 @@
 #include "ui/commands/CommandSystem.h"
 #include "ui/shell/MainMenus.h"
 #include "ui/shell/Startup.h"
-#include "ui/shell/DocBarHooks.h"
+#include "ui/shell/BarInstallers.h"
 #include "ui/shell/ToolbarDropDownsSources.h"
 #include "ui/shell/StatusBarHooks.h"
 #include "ui/shell/ToolbarHooks.h"
@@ -93,6 +93,7 @@ void InstallEngineServices() {
   InstallToolbars();
   InstallDocBar();
   InstallFloatingToolbar();
+  InstallListPreviews();
   InstallToolbarDropDownSources();
   InstallStatusBar();
 }

@@ -1,6 +1,6 @@
 // The floating browse-object toolbar and its commands' runners.
 #include "ui/shell/FloatingToolbar.h"
-#include "ui/shell/DocBarHooks.h"
+#include "ui/shell/BarInstallers.h"
 
 #include <algorithm>
 
