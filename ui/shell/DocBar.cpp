@@ -12,11 +12,13 @@
 #include "document/model/Doc.h"
 #include "platform/nls/CodePages.h"
 #include "platform/shell/FileIcons.h"
+#include "platform/window/DragDrop.h"
 #include "ui/commands/CommandManager.h"
 #include "ui/framework/forms/App.h"
 #include "ui/shell/DocDispatcher.h"
 #include "ui/shell/MainForm.h"
 #include "ui/shell/MainMenus.h"
+#include "ui/shell/ShellMessages.h"
 #include "ui/shell/StatusBar.h"
 #include "ui/shell/ToolbarImages.h"
 #include "ui/shell/clipboard/ClipboardServices.h"
@@ -78,7 +80,103 @@ void invertRect(TCanvas& C, std::int32_t L, std::int32_t T, std::int32_t R, std:
     }
 }
 
+// The drag-and-drop option of the editing options.
+constexpr std::int32_t edDragDrop = 0x1;
+constexpr std::uintptr_t DragActivateTimer = 13;
+constexpr UINT DragActivateMs = 1000;
+constexpr CLIPFORMAT FileListFormat = 15;
+
+void stopDragActivation() {
+  if (TMainForm* m = GetMainForm(); m && m->Handle) KillTimer(m->Handle, DragActivateTimer);
+}
+
+// The drop target of the bar: items held over a button activate its
+// document; nothing is dropped on it.
+class TDocBarDropTarget : public IDropTarget {
+ public:
+  explicit TDocBarDropTarget(TDocBar* ABar) : Bar(ABar) {}
+  void Forget() { Bar = nullptr; }
+
+  HRESULT QueryInterface(REFIID Iid, void** Object) override {
+    if (!Object) return E_POINTER;
+    if (Iid == IID_IUnknown || Iid == IID_IDropTarget) {
+      *Object = static_cast<IDropTarget*>(this);
+      AddRef();
+      return S_OK;
+    }
+    *Object = nullptr;
+    return E_NOINTERFACE;
+  }
+  ULONG AddRef() override { return ++Refs; }
+  ULONG Release() override {
+    const ULONG r = --Refs;
+    if (!r) delete this;
+    return r;
+  }
+
+  HRESULT DragEnter(IDataObject*, DWORD Keys, POINTL Pt, DWORD* Effect) override {
+    if (!Effect) return E_POINTER;
+    Allowed = *Effect;
+    // The item may rest where it came in.
+    hover(Pt);
+    *Effect = effect(Keys);
+    return S_OK;
+  }
+  HRESULT DragOver(DWORD Keys, POINTL Pt, DWORD* Effect) override {
+    if (!Effect) return E_POINTER;
+    *Effect = hover(Pt) ? effect(Keys) : DROPEFFECT_NONE;
+    return S_OK;
+  }
+  HRESULT DragLeave() override {
+    stopDragActivation();
+    if (Bar) Bar->HoverDropDoc = nullptr;
+    return S_OK;
+  }
+  HRESULT Drop(IDataObject* Data, DWORD, POINTL, DWORD* Effect) override {
+    stopDragActivation();
+    if (Bar) Bar->HoverDropDoc = nullptr;
+    if (Effect) *Effect = DROPEFFECT_NONE;
+    // Only a list of files is welcome here, and even that is not taken:
+    // anything else gets the hint how to reach a document instead.
+    FORMATETC files{FileListFormat, nullptr, DVASPECT_CONTENT, -1, TYMED_HGLOBAL};
+    // It is shown once the drop has ended, not inside it.
+    if (Bar && Bar->Handle && Data && Data->QueryGetData(&files) != S_OK)
+      PostMessageW(Bar->Handle, WM_DOCBAR_ACTION, dbaExplainDrop, 0);
+    return S_OK;
+  }
+
+ private:
+  ~TDocBarDropTarget() = default;
+  // The document whose button is under Pt (nil: none); a new one that is
+  // not active is brought to the front after a second there.
+  TDoc* hover(POINTL Pt) {
+    TDocBarButton* b = Bar ? Bar->ButtonAtScreen(POINT{Pt.x, Pt.y}) : nullptr;
+    TDoc* doc = b ? b->Doc : nullptr;
+    if (Bar && doc != Bar->HoverDropDoc) {
+      stopDragActivation();
+      Bar->HoverDropDoc = doc;
+      if (doc && doc != GetActiveDoc())
+        if (TMainForm* m = GetMainForm(); m && m->Handle) SetTimer(m->Handle, DragActivateTimer, DragActivateMs, nullptr);
+    }
+    return doc;
+  }
+  DWORD effect(DWORD Keys) const {
+    if (!(Options.Edit.Flags & edDragDrop) || !(Allowed & (DROPEFFECT_COPY | DROPEFFECT_MOVE)))
+      return DROPEFFECT_NONE;
+    const bool ctrlAlone = (Keys & MK_CONTROL) && !(Keys & MK_SHIFT);
+    return (Allowed & DROPEFFECT_MOVE) && !ctrlAlone ? DROPEFFECT_MOVE : DROPEFFECT_COPY;
+  }
+  TDocBar* Bar;
+  ULONG Refs = 1;
+  DWORD Allowed = 0;
+};
+
 }  // namespace
+
+const char* const DocBarDropMessage =
+    "Sorry, but you cannot drop an item onto a document button.\r\rBut if you drag the item over a document "
+    "button without releasing the mouse button for about a second, the corresponding document window will be "
+    "activated and you can then drag the item into the document window.";
 
 TDocBar* GetDocBar() { return docBar; }
 
@@ -320,6 +418,37 @@ TDocBar::~TDocBar() {
   if (docBar == this) docBar = nullptr;
   for (auto& [ext, icon] : IconCache)
     if (icon) DestroyIcon(icon);
+}
+
+void TDocBar::CreateWindowHandle(const TCreateParams& Params) {
+  TCustomControl::CreateWindowHandle(Params);
+  if (!Handle || DropTarget) return;
+  DropTarget = new TDocBarDropTarget(this);
+  CoLockObjectExternal(DropTarget, TRUE, FALSE);
+  if (FAILED(RegisterDragDrop(Handle, DropTarget))) {
+    CoLockObjectExternal(DropTarget, FALSE, TRUE);
+    DropTarget->Release();
+    DropTarget = nullptr;
+  }
+}
+
+void TDocBar::DestroyWindowHandle() {
+  if (DropTarget) {
+    stopDragActivation();
+    static_cast<TDocBarDropTarget*>(DropTarget)->Forget();
+    if (Handle) RevokeDragDrop(Handle);
+    CoLockObjectExternal(DropTarget, FALSE, TRUE);
+    DropTarget = nullptr;
+  }
+  TCustomControl::DestroyWindowHandle();
+}
+
+TDocBarButton* TDocBar::ButtonAtScreen(POINT Screen) {
+  if (!Visible) return nullptr;
+  const POINT p = ScreenToClientPoint(Screen);
+  for (TDocBarButton* b : Buttons)
+    if (b->Visible && inRect(boundsOf(b), p)) return b;
+  return nullptr;
 }
 
 TDocBarForm TDocBar::Form() const {
@@ -665,6 +794,10 @@ void TDocBar::MouseUp(TMouseButton Button, TShiftState Shift, int X, int Y) {
 void TDocBar::Dispatch(TMessage& M) {
   switch (M.Msg) {
     case WM_DOCBAR_ACTION: {
+      if (M.WParam == dbaExplainDrop) {
+        ShellShowInformation(DocBarDropMessage);
+        return;
+      }
       TDocDispatcher* d = GetDocDispatcher();
       TDoc* doc = reinterpret_cast<TDoc*>(M.LParam);
       // The document may have closed meanwhile.
@@ -832,6 +965,13 @@ void InstallDocBar() {
   h.UpdateDocBar = updateDocBar;
   h.DocBarHoverCheck = [] {
     if (TDocBar* bar = GetDocBar(); bar && bar->Visible) bar->HoverCheck();
+  };
+  // A dragged item rested a second on a document's button.
+  h.DocBarDragActivate = [] {
+    stopDragActivation();
+    TDocBar* bar = GetDocBar();
+    TDocDispatcher* d = GetDocDispatcher();
+    if (bar && d && bar->HoverDropDoc && d->IndexOf(bar->HoverDropDoc) >= 0) d->ActivateDocument(bar->HoverDropDoc);
   };
 #endif
 }

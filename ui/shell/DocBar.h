@@ -21,6 +21,7 @@
 
 class TDoc;
 class TDocBar;
+struct IDropTarget;
 
 class TDocBarButton : public TCommandBarButton {
   QUILLORA_COMPONENT_CLASS()
@@ -114,10 +115,18 @@ class TDocBar : public TCustomControl {
   void ShowMark(const TDocBarHit* Hit, std::int32_t Length);
   // The rows of a top or bottom bar through the strip along its inner edge.
   bool ResizingRows = false;
+  // Items dragged in from anywhere: held over a document's button for a
+  // second, that document comes to the front.
+  IDropTarget* DropTarget = nullptr;
+  TDoc* HoverDropDoc = nullptr;
+  // The document button under a screen point (nil: none).
+  TDocBarButton* ButtonAtScreen(POINT Screen);
   void Paint() override;
 
  protected:
   ~TDocBar() override;
+  void CreateWindowHandle(const TCreateParams& Params) override;
+  void DestroyWindowHandle() override;
   void Dispatch(TMessage& Message) override;
   void MouseDown(TMouseButton Button, TShiftState Shift, int X, int Y) override;
   void MouseMove(TShiftState Shift, int X, int Y) override;
@@ -131,10 +140,14 @@ class TDocBar : public TCustomControl {
 };
 
 // The deferred actions a button posts to its bar, so that no button is freed
-// in its own handler: activate, save, close.
+// in its own handler (activate, save, close), and the explanation after an
+// item was dropped on a button.
 constexpr UINT WM_DOCBAR_ACTION = WM_APP + 0x142;
-enum TDocBarAction : WPARAM { dbaActivate = 1, dbaSave = 2, dbaClose = 3 };
+enum TDocBarAction : WPARAM { dbaActivate = 1, dbaSave = 2, dbaClose = 3, dbaExplainDrop = 4 };
 
 // The main window's document bar (nil before the main window made it).
 TDocBar* GetDocBar();
+
+// Shown once for anything but files dropped on a document button.
+extern const char* const DocBarDropMessage;
 

@@ -11,6 +11,7 @@
 #include "files/DocFormats.h"
 #include "platform/backend/Backend.h"
 #include "platform/backend/headless/HeadlessBackend.h"
+#include "platform/window/DragDrop.h"
 #include "platform/window/WindowExtras.h"
 #include "tests/support/TestSupport.h"
 #include "tests/ui/shell/ShellFixture.h"
@@ -237,4 +238,32 @@ TEST_F(DocBarTest, SideBarsTurnTheirButtonsOrListThem) {
   EXPECT_EQ(first->Height, 26);
   EXPECT_EQ(first->Width, 150 - 4);
   EXPECT_EQ(bar->Buttons[1]->Top, first->Top + 26);
+}
+
+TEST_F(DocBarTest, AnItemHeldOverAButtonActivatesItsDocumentAndATextDropOnlyExplains) {
+  TDoc* a = Open("a.rtf");
+  Open("b.rtf");
+  TDoc* c = Open("c.rtf");
+  TDocBar* bar = GetDocBar();
+  ASSERT_TRUE(bar && bar->Visible);
+  Options.Edit.Flags |= 0x1;
+  const auto s = SurfaceOfWindow(GetMainForm()->Handle);
+  const POINT p = Middle(bar->FindButton(a));
+  Headless->PostForeignDrag(s, p.x, p.y, {{"text/plain", "words"}}, DROPEFFECT_COPY | DROPEFFECT_MOVE);
+  Run();
+  EXPECT_EQ(Headless->LastDragStatus, DROPEFFECT_MOVE);
+  EXPECT_EQ(GetActiveDoc(), c) << "not before a second";
+  Headless->AdvanceClock(1100);
+  Run();
+  EXPECT_EQ(GetActiveDoc(), a);
+
+  // Dropped there, the text goes nowhere; a message explains, once.
+  const std::size_t messages = Host.Messages.size();
+  Headless->PostForeignDrop(s, p.x, p.y);
+  Run();
+  Run();
+  EXPECT_EQ(Headless->LastDropEffect, DROPEFFECT_NONE);
+  ASSERT_EQ(Host.Messages.size(), messages + 1);
+  EXPECT_NE(Host.Messages.back().find("Sorry, but you cannot drop an item onto a document button."), std::string::npos);
+  EXPECT_EQ(Order(), (std::vector<std::string>{"a.rtf", "b.rtf", "c.rtf"}));
 }
