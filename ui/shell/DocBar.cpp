@@ -3,6 +3,7 @@
 #include "ui/shell/DocBar.h"
 
 #include <algorithm>
+#include <cstring>
 #include <filesystem>
 
 #include "core/graphics/Bitmap.h"
@@ -365,6 +366,39 @@ void TDocBarButton::MouseUp(TMouseButton Button, TShiftState Shift, int X, int Y
   if (X >= 0 && Y >= 0 && X < Width && Y < Height) Bar->ButtonClicked(this, Shift);
 }
 
+// ---- The close button ------------------------------------------------------------
+
+namespace {
+
+// A small button: its glyph, a cell of the toolbar strip, is scaled down to it.
+class TDocBarCloseButton : public TCommandBarButton {
+ public:
+  using TCommandBarButton::TCommandBarButton;
+  TCommandId GlyphId = FirstExtraToolbarImage;
+  void Paint() override {
+    POINT mouse{};
+    GetCursorPos(&mouse);
+    const POINT local = ScreenToClientPoint(mouse);
+    const bool over = local.x >= 0 && local.y >= 0 && local.x < Width && local.y < Height;
+    ImageIndex = 0;
+    TRaster face = Render(Hot && over, Pressed && GetMouseCapture());
+    const TRaster& strip = ToolbarStrip();
+    const std::int32_t g = ToolbarMetrics().Glyph, cell = GetCommandImageIndex(GlyphId);
+    if (cell > 0 && strip.Width >= (cell + 1) * g && strip.Height >= g)
+      for (std::int32_t y = 0; y < face.Height; ++y)
+        for (std::int32_t x = 0; x < face.Width; ++x) {
+          const std::uint8_t* p = strip.Row(y * g / face.Height) + 3 * (cell * g + x * g / face.Width);
+          if (p[0] == 0xFF && p[1] == 0xFF && p[2] == 0xFF) continue;  // the cell's background
+          std::memcpy(face.Row(y) + 4 * x, p, 3);
+        }
+    TBitmap bitmap;
+    bitmap.AssignRaster(face);
+    Canvas->Draw(0, 0, &bitmap);
+  }
+};
+
+}  // namespace
+
 // ---- TDocBar ---------------------------------------------------------------------
 
 const TClassInfo& TDocBar::StaticClass() {
@@ -392,13 +426,11 @@ TDocBar::TDocBar(TComponent* AOwner) : TCustomControl(AOwner) {
   };
   ScrollBack = scrollButton(-1);
   ScrollForward = scrollButton(1);
-  CloseButton = new TCommandBarButton(this);
+  CloseButton = new TDocBarCloseButton(this);
   CloseButton->Hint = "Close";
   CloseButton->Flat = false;
   CloseButton->Visible = false;
-  CloseButton->ImageIndex = std::max(0, GetCommandImageIndex(FirstExtraToolbarImage));
   CloseButton->SetBounds(0, 0, scaled(12), scaled(12));
-  CloseButton->GlyphWidth = CloseButton->GlyphHeight = scaled(12);
   CloseButton->OnClick = [this](TObject*) {
     CloseButton->Hide();
     TDocBarButton* b = HoveredButton;

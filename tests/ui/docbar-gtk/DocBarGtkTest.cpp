@@ -93,9 +93,11 @@ TEST(DocBarGtk, ButtonsActivateTheirDocumentsAndADragReordersThem) {
   const int pitch = (cherry.Left - wx) / 2;
   const int appleX = cherry.CentreX() - 2 * pitch, y = cherry.CentreY();
 
-  // A click on the first button brings its document to the front.
+  // A click on the first button brings its document to the front. Resting
+  // on it shows its close button.
   mouseTo(appleX, y);
   Pause(300);
+  Screen(dir, "hover");
   Output("xdotool click 1");
   mouseTo(640, 500);
   Pause(1200);

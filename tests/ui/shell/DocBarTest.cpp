@@ -15,6 +15,7 @@
 #include "platform/window/WindowExtras.h"
 #include "tests/support/TestSupport.h"
 #include "tests/ui/shell/ShellFixture.h"
+#include "ui/framework/controls/Messages.h"
 #include "ui/framework/forms/App.h"
 #include "ui/shell/DocBar.h"
 #include "ui/shell/DocDispatcher.h"
@@ -266,4 +267,37 @@ TEST_F(DocBarTest, AnItemHeldOverAButtonActivatesItsDocumentAndATextDropOnlyExpl
   ASSERT_EQ(Host.Messages.size(), messages + 1);
   EXPECT_NE(Host.Messages.back().find("Sorry, but you cannot drop an item onto a document button."), std::string::npos);
   EXPECT_EQ(Order(), (std::vector<std::string>{"a.rtf", "b.rtf", "c.rtf"}));
+}
+
+TEST_F(DocBarTest, TheCloseButtonOfAHoveredButtonClosesItsDocument) {
+  Open("a.rtf");
+  TDoc* b = Open("b.rtf");
+  TDoc* c = Open("c.rtf");
+  TDocBar* bar = GetDocBar();
+  ASSERT_TRUE(bar && bar->Visible);
+  const auto s = SurfaceOfWindow(GetMainForm()->Handle);
+  TDocBarButton* button = bar->FindButton(b);
+  const POINT over = Middle(button);
+  Headless->PostMouse(s, over.x, over.y);
+  Run();
+  // What the application's idle step tells the control the mouse entered.
+  button->PerformMessage(cmMouseEnter, 0, 0);
+  ASSERT_EQ(bar->HoveredButton, button);
+  ASSERT_TRUE(bar->CloseButton->Visible);
+  // At the button's right end, 2 pixels in.
+  EXPECT_EQ(bar->CloseButton->Left + bar->CloseButton->Width, button->Left + button->Width - 2);
+  EXPECT_EQ(bar->CloseButton->Top, button->Top + 2);
+  EXPECT_EQ(GetActiveDoc(), c);
+  Click(Middle(bar->CloseButton));
+  EXPECT_EQ(Order(), (std::vector<std::string>{"a.rtf", "c.rtf"}));
+  EXPECT_EQ(bar->Buttons.size(), 2u);
+  EXPECT_FALSE(bar->CloseButton->Visible);
+  // Leaving the bar hides the close button again.
+  Headless->PostMouse(s, over.x, over.y);
+  Run();
+  Headless->PostMouse(s, over.x, over.y - 200);
+  Run();
+  GetMainForm()->ApplicationIdle();
+  EXPECT_EQ(bar->HoveredButton, nullptr);
+  EXPECT_FALSE(bar->CloseButton->Visible);
 }
