@@ -16,7 +16,9 @@
 #include "tests/ui/shell/ShellFixture.h"
 #include "ui/shell/DocDispatcher.h"
 #include "ui/shell/ToolbarDropDownsSources.h"
+#include "ui/shell/CommandBar.h"
 #include "ui/shell/ToolbarManager.h"
+#include "ui/framework/widgets/Menus.h"
 
 namespace fs = std::filesystem;
 
@@ -104,4 +106,50 @@ TEST_F(ShellTest, TheDropDownsRenderQuickTablesAndInsertFromTheHistories) {
   const std::int32_t objects = doc->Objects ? doc->Objects->Count : 0;
   s.InsertPicture((testsupport::SourceDir() / "tests/fixtures/fuzz/png/rgb16.png").string());
   EXPECT_EQ(doc->Objects ? doc->Objects->Count : 0, objects + 1) << "one picture more";
+}
+
+// The columns drop-down shows each preset as a thumbnail of the caret's page.
+TEST_F(ShellTest, ColumnPresetsShowPageThumbnails) {
+  ASSERT_TRUE(Start({"-dss"}));
+  Pump();
+  const fs::path file = testsupport::TempDir("column-presets") / "letter.rtf";
+  std::ofstream(file, std::ios::binary) << "{\\rtf1\\ansi\\paperw12240\\paperh15840 Text\\par}\n";
+  ASSERT_TRUE(GetDocDispatcher()->OpenDocument(file.string(), dfDetect, 0));
+  Pump();
+  TToolbarManager* manager = GetToolbarManager();
+  ASSERT_NE(manager, nullptr);
+  TPopupMenu* menu = manager->MenuFor(15600);
+  ASSERT_NE(menu, nullptr);
+  auto* owner = new TComponent(nullptr);
+  auto* button = new TCommandBarButton(owner);
+  button->Tag = 15600;
+  menu->PopupComponent = button;
+  manager->DropDownPopup(menu);
+  ASSERT_EQ(menu->Items->GetCount(), 8);
+  TMenuItem* left = menu->Items->GetItem(3);
+  ASSERT_EQ(left->Caption, "Left");
+  ASSERT_TRUE(left->OnMeasureItem && left->OnDrawItem);
+  TBitmap bitmap;
+  bitmap.SetPixelFormat(pf24bit);
+  bitmap.SetSize(200, 200);
+  TCanvas& c = *bitmap.GetCanvas();
+  std::int32_t height = 0, width = 0;
+  left->OnMeasureItem(left, &c, height, width);
+  // A letter page is taller than wide: 72 high, 55 wide, under it the caption's band.
+  EXPECT_EQ(height, 72 + 30);
+  EXPECT_GE(width, 55);
+  c.Brush->WriteColor(0x00FF00);
+  c.FillRect(RECT{0, 0, 200, 200});
+  left->OnDrawItem(left, &c, RECT{0, 0, width, height}, false);
+  // The page is drawn above the band and nothing outside the item.
+  std::int32_t colours = 0;
+  TColor last = -1;
+  for (int y = 4; y < height - 30; ++y)
+    for (int x = 4; x < width - 4; ++x) {
+      const TColor p = ResolveColorToRGB(c.ReadPixel(x, y));
+      if (p != last) ++colours, last = p;
+    }
+  EXPECT_GT(colours, 10) << "a page with its columns";
+  EXPECT_EQ(ResolveColorToRGB(c.ReadPixel(width + 5, 10)), 0x00FF00);
+  owner->Free();
 }
