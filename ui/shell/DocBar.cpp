@@ -772,7 +772,8 @@ void TDocBar::Paint() {
   c.Brush->WriteStyle(bsSolid);
   c.Brush->WriteColor(ToolbarBackground().Color);
   c.FillRect(RECT{x0, 0, left ? Width - 1 : Width, Height});
-  c.Brush->WriteColor(ToolbarColors().Dark);
+  // The edge lines in the toolbars' edge colour.
+  c.Brush->WriteColor(ToolbarColors().Interface[1]);
   if (x0) c.FillRect(RECT{0, 0, 1, Height});
   if (left) c.FillRect(RECT{Width - 1, 0, Width, Height});
   c.FillRect(RECT{0, 0, Width, 1});
