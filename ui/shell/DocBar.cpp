@@ -31,7 +31,7 @@ namespace {
 
 TDocBar* docBar = nullptr;
 
-constexpr std::uint16_t vfExtensions = 0x80, vfOnlyWithTwo = 0x100, vfSorted = 0x400, vfVertical = 0x800;
+constexpr std::uint16_t vfExtensions = 0x80, vfSorted = 0x400, vfVertical = 0x800;
 constexpr TCommandId cmSaveDocument = 180, cmCloseActiveDocument = 140, cmHideDocBar = 6100;
 constexpr TCommandId ClipboardOffGlyph = FirstExtraToolbarImage + 22, ClipboardOnGlyph = FirstExtraToolbarImage + 23;
 constexpr std::int32_t crSizeNS = 3, crDragRemove = 40;
@@ -93,7 +93,7 @@ void stopDragActivation() {
 
 // The drop target of the bar: items held over a button activate its
 // document; nothing is dropped on it.
-class TDocBarDropTarget : public IDropTarget {
+class TDocBarDropTarget final : public IDropTarget {
  public:
   explicit TDocBarDropTarget(TDocBar* ABar) : Bar(ABar) {}
   void Forget() { Bar = nullptr; }
