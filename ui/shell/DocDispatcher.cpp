@@ -83,6 +83,33 @@ std::int32_t TDocDispatcher::IndexOf(const TDoc* Doc) const {
   return -1;
 }
 
+void TDocDispatcher::MoveDocument(std::int32_t From, std::int32_t To) {
+  const auto n = static_cast<std::int32_t>(Docs.size());
+  if (From < 0 || From >= n || To < 0 || To >= n || From == To) return;
+  auto moved = std::move(Docs[static_cast<std::size_t>(From)]);
+  Docs.erase(Docs.begin() + From);
+  Docs.insert(Docs.begin() + To, std::move(moved));
+}
+
+bool TDocDispatcher::CompareDocsByName(const TDoc* A, const TDoc* B) {
+  const auto folded = [](const std::string& S) {
+    std::string f = S;
+    for (char& c : f)
+      if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    return f;
+  };
+  const std::string a = folded(std::filesystem::path(A->FileName).filename().string());
+  const std::string b = folded(std::filesystem::path(B->FileName).filename().string());
+  if (a != b) return a < b;
+  return A->FileName < B->FileName;
+}
+
+void TDocDispatcher::SortDocumentsByName() {
+  std::stable_sort(Docs.begin(), Docs.end(), [](const std::unique_ptr<TDoc>& A, const std::unique_ptr<TDoc>& B) {
+    return CompareDocsByName(A.get(), B.get());
+  });
+}
+
 bool TDocDispatcher::CanOpenMore() {
   if (Count() < MaxOpenDocuments) return true;
   ShellShowInformation(FormatMessage(TooManyDocumentsMessage, MaxOpenDocuments));

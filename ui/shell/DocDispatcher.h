@@ -89,6 +89,13 @@ class TDocDispatcher {
   std::int32_t Count() const { return static_cast<std::int32_t>(Docs.size()); }
   TDoc* Get(std::int32_t Index) const { return Docs[static_cast<std::size_t>(Index)].get(); }
   std::int32_t IndexOf(const TDoc* Doc) const;
+  // Moves the document at From to the place To in the order of the open
+  // documents (the document bar's order); nothing when either is out of range.
+  void MoveDocument(std::int32_t From, std::int32_t To);
+  // The document bar's sorted order: by the file name part of each name,
+  // ignoring ASCII case, then by the whole name; equal names keep their order.
+  static bool CompareDocsByName(const TDoc* A, const TDoc* B);
+  void SortDocumentsByName();
 
   // True while fewer than the limit are open; otherwise says so and answers false.
   bool CanOpenMore();

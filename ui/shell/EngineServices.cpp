@@ -35,6 +35,8 @@
 #include "ui/commands/CommandSystem.h"
 #include "ui/shell/MainMenus.h"
 #include "ui/shell/Startup.h"
+#include "ui/shell/BarInstallers.h"
+#include "ui/shell/ToolbarDropDownsSources.h"
 #include "ui/shell/StatusBarHooks.h"
 #include "ui/shell/ToolbarHooks.h"
 #include "ui/shell/passes/PassHooks.h"
@@ -93,6 +95,10 @@ void InstallEngineServices() {
   InstallCommandSystem();
   InstallMainMenus();
   InstallToolbars();
+  InstallDocBar();
+  InstallFloatingToolbar();
+  InstallListPreviews();
+  InstallToolbarDropDownSources();
   InstallStatusBar();
 }
 

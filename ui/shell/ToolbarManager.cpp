@@ -416,19 +416,73 @@ void TToolbarManager::buildLanguages() {
   }
 }
 
+namespace {
+
+// A column preset on page parameters: "Left" has a narrow left column of
+// one third of the text width less the gap, "Right" the reverse.
+TSectFormat columnPreset(std::int32_t Index, const TPageParams& Page) {
+  static const std::int32_t counts[] = {1, 3, 5, 2, 2, 4, 6, 2};
+  TSectFormat f;
+  f.ColumnCount = counts[Index];
+  const bool unequal = Index == 3 || Index == 7;
+  f.EqualColumns = unequal ? 0 : 1;
+  f.ColumnSpacing = 720;
+  if (unequal) {
+    const std::int32_t text = Page.PageWidth - Page.LeftMargin - Page.RightMargin - 720;
+    const std::int32_t narrow = text / 3;
+    f.Columns[0].Width = Index == 7 ? text - narrow : narrow;
+    f.Columns[0].Gap = 720;
+    f.Columns[1].Width = Index == 7 ? narrow : text - narrow;
+  }
+  return f;
+}
+
+// The page's shape fitted into a square of Side.
+SIZE pageThumbnail(const TPageParams& Page, std::int32_t Side) {
+  const std::int32_t w = std::max(1, Page.PageWidth), h = std::max(1, Page.PageHeight);
+  if (w >= h) return SIZE{Side, std::max(1, MulDiv(Side, h, w))};
+  return SIZE{std::max(1, MulDiv(Side, w, h)), Side};
+}
+
+}  // namespace
+
 void TToolbarManager::buildColumns() {
   TMenuItem* root = ColumnsMenu->Items;
   clear(root);
   static const char* const captions[] = {"1 column", "3 columns", "5 columns", "Left",
                                          "2 columns", "4 columns", "6 columns", "Right"};
-  static const std::int32_t counts[] = {1, 3, 5, 2, 2, 4, 6, 2};
+  // Each item shows its preset on the caret's page.
+  TPageParams page{};
+  if (TDoc* doc = CommandManager().GetTargetDoc()) doc->GetCaretPageParams(page);
   for (std::int32_t i = 0; i < 8; ++i) {
     TMenuItem* item = newItem(root, captions[i], i);
     if (i == 4) item->Break = mbBarBreak;
-    const std::int32_t count = counts[i];
-    const bool unequal = i == 3 || i == 7;
-    const bool leftWide = i == 7;
-    item->OnClick = [count, unequal, leftWide](TObject*) {
+    item->OnMeasureItem = [page](TObject* Sender, TCanvas* Canvas, std::int32_t& Height, std::int32_t& Width) {
+      const SIZE thumb = pageThumbnail(page, ScaleUI(72));
+      Canvas->Font->WriteStyle(fsBold);
+      Height = thumb.cy + ScaleUI(30);
+      Width = std::max<std::int32_t>(thumb.cx, Canvas->MeasureText(static_cast<TMenuItem*>(Sender)->Caption).cx + ScaleUI(4));
+    };
+    item->OnDrawItem = [page, i](TObject* Sender, TCanvas* Canvas, RECT R, bool Selected) {
+      auto* it = static_cast<TMenuItem*>(Sender);
+      Canvas->Brush->WriteStyle(bsSolid);
+      Canvas->Brush->WriteColor(Selected ? schemeColor(1) : schemeColor(3));
+      Canvas->FillRect(R);
+      const TSectFormat preset = columnPreset(i, page);
+      const HDC dc = Canvas->DeviceContext();
+      const int saved = SaveDC(dc);
+      IntersectClipRect(dc, R.left + 3, R.top + 3, R.right - 3, R.bottom - 3);
+      const std::int32_t band = ScaleUI(30);
+      PaintPagePreview(*Canvas, RECT{R.left - 8, R.top - 6, R.right + 8, R.bottom - (band - 8)}, page, &preset,
+                       nullptr, atWholeDocument, 0);
+      RestoreDC(dc, saved);
+      Canvas->Brush->WriteStyle(bsClear);
+      Canvas->Font->WriteColor(schemeColor(0));
+      Canvas->Font->WriteStyle(fsBold);
+      const SIZE t = Canvas->MeasureText(it->Caption);
+      Canvas->TextOut(R.left + (R.right - R.left - t.cx) / 2, R.bottom - band + (band - t.cy) / 2, it->Caption);
+    };
+    item->OnClick = [i](TObject*) {
       TDoc* doc = CommandManager().GetTargetDoc();
       if (!doc) return;
       doc->SetViewMode(0);
@@ -436,17 +490,16 @@ void TToolbarManager::buildColumns() {
       doc->GetSelectionSectionFormat(current);
       TSectionSettings s;
       doc->GetCaretPageParams(s.Page);
+      const TSectFormat preset = columnPreset(i, s.Page);
       s.Sect = current;
-      s.Sect.ColumnCount = count;
-      s.Sect.EqualColumns = unequal ? 0 : (count > 1 ? -1 : 1);
-      s.Sect.ColumnSpacing = 720;
+      s.Sect.ColumnCount = preset.ColumnCount;
+      s.Sect.EqualColumns = preset.EqualColumns == 1 && preset.ColumnCount > 1 ? -1 : preset.EqualColumns;
+      s.Sect.ColumnSpacing = preset.ColumnSpacing;
       s.Sect.BreakKind = 255;
-      if (unequal) {
-        const std::int32_t text = s.Page.PageWidth - s.Page.LeftMargin - s.Page.RightMargin - 720;
-        const std::int32_t narrow = text / 3;
-        s.Sect.Columns[0].Width = leftWide ? text - narrow : narrow;
-        s.Sect.Columns[0].Gap = 720;
-        s.Sect.Columns[1].Width = leftWide ? narrow : text - narrow;
+      if (!preset.EqualColumns) {
+        s.Sect.Columns[0].Width = preset.Columns[0].Width;
+        s.Sect.Columns[0].Gap = preset.Columns[0].Gap;
+        s.Sect.Columns[1].Width = preset.Columns[1].Width;
       }
       TApplyToState state;
       state.HasSelection = HasSelection(*doc);
