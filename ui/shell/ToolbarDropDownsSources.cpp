@@ -17,7 +17,6 @@
 #include "ui/shell/DocPreviewer.h"
 #include "ui/shell/MainForm.h"
 #include "ui/shell/ToolbarManager.h"
-#include "ui/shell/clipboard/ClipboardServices.h"
 
 TRaster ComposeQuickTablePreview(const std::uint32_t* Page, std::int32_t Width, std::int32_t Height,
                                  TColor Background, std::int32_t PreviewWidth, std::int32_t PreviewHeight) {
@@ -102,12 +101,7 @@ bool renderQuickTable(const std::string& File, TBitmap& Preview) {
 
 void InstallToolbarDropDownSources() {
   TToolbarDropDownSources& s = ToolbarDropDownSources();
-  s.ClipboardHistory = [] {
-    std::vector<std::u16string> texts;
-    for (std::int32_t i = 0; i < ClipHistoryCount(); ++i) texts.push_back(ClipHistoryCaption(i));
-    return texts;
-  };
-  s.PasteHistoryEntry = PasteClipHistoryItem;
+  // The clipboard history's entries come from the clipboard's own installer.
   s.RenderQuickTable = renderQuickTable;
   // A picture goes in like a pasted picture file: scaled to the room, one undo step.
   s.InsertPicture = [](const std::string& File) {
