@@ -165,6 +165,13 @@ void TDocDispatcher::Dispose(std::unique_ptr<TDoc> Doc, bool FreeWindowNow) {
   if (form && DocWindowHooks().Free) DocWindowHooks().Free(form, FreeWindowNow);
 }
 
+void TDocDispatcher::AdoptDocument(std::unique_ptr<TDoc> Doc) {
+  const bool hadActive = activeDoc != nullptr;
+  TDoc* adopted = Doc.get();
+  Append(std::move(Doc));
+  MaximizeFirstWindow(adopted, hadActive);
+}
+
 void TDocDispatcher::MaximizeFirstWindow(TDoc* Doc, bool HadActive) {
   if (HadActive || !Options.NewDoc.Maximize || !Doc || !Doc->Form || !DocWindowHooks().Maximize) return;
   DocWindowHooks().Maximize(Doc->Form);

@@ -187,7 +187,7 @@ class TDocDispatcher {
   std::vector<TDoc*> SelectedDocs;
 
   // Takes a document made elsewhere (the Didora Vozo's) among the open ones and shows it.
-  void AdoptDocument(std::unique_ptr<TDoc> Doc) { Append(std::move(Doc)); }
+  void AdoptDocument(std::unique_ptr<TDoc> Doc);
 
  private:
   void Append(std::unique_ptr<TDoc> Doc);
