@@ -471,7 +471,13 @@ void TDocForm::Dispatch(TMessage& M) {
     case WM_RBUTTONDOWN:
       TCommandForm::Dispatch(M);
       DocFormRightButtonDown(*this, static_cast<std::int16_t>(M.LParam & 0xFFFF),
-                             static_cast<std::int16_t>((M.LParam >> 16) & 0xFFFF));
+                             static_cast<std::int16_t>((M.LParam >> 16) & 0xFFFF),
+                             static_cast<std::uint32_t>(M.WParam));
+      return;
+    case WM_RBUTTONUP:
+      TCommandForm::Dispatch(M);
+      // The hand's pan in print preview, begun by the right button, ends with it.
+      if (State & dwsPanning) EndPan();
       return;
     case WM_CONTEXTMENU:
       TCommandForm::Dispatch(M);

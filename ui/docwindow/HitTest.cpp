@@ -14,6 +14,7 @@
 #include "document/model/ContentCursor.h"
 #include "document/model/Doc.h"
 #include "document/model/DocObjects.h"
+#include "document/model/Field.h"
 #include "document/model/Formats.h"
 #include "document/model/Par.h"
 #include "document/model/Selection.h"
@@ -116,6 +117,30 @@ void selectionZones(TDoc& Doc, POINT P, TDocHitInfo& Hit) {
       }
     }
   }
+}
+
+// Step 8e: the fields and notes at the hit position. X is the point's x
+// and PosX the x of CaretPos, both relative to the line's box.
+void fieldsAtCaret(TDoc& Doc, TDocHitInfo& Hit, std::int32_t X, std::int32_t PosX) {
+  const auto at = [&](const TTextPos& Pos, std::uint8_t Kind, std::uint8_t Code,
+                      const TFieldTypeSet* Skip) -> TField* {
+    TField* f = Doc.FindFieldAt(Pos, nullptr, Skip, Code, Kind);
+    if (f && CompareTextPos(f->Range.StartPos, Pos) == 0 && X <= PosX) return nullptr;
+    return f;
+  };
+  static const TFieldTypeSet skipped = [] {
+    TFieldTypeSet s;
+    for (std::uint8_t code : {ftIndex, ftToc, ftHyperlink}) s.set(code);
+    return s;
+  }();
+  const TTextPos& caret = Hit.CaretPos;
+  Hit.FieldAtCaret = at(caret, FieldKindCode, 255, &skipped);
+  Hit.HyperlinkAtCaret = at(caret, FieldKindCode, ftHyperlink, nullptr);
+  Hit.NoteItem2 = at(caret, FieldKindNoteText, 255, nullptr);
+  const TTextPos noteAt = Hit.CharPos.Offset == HitNone ? caret : Hit.CharPos;
+  Hit.NoteItem3 = at(noteAt, FieldKindNoteReference, 255, nullptr);
+  const std::int32_t story = Doc.GetStoryOfPar(noteAt.Par);
+  if (story == StoryFootnotes || story == StoryEndnotes) Hit.NoteItem4 = at(noteAt, FieldKindNoteMark, 255, nullptr);
 }
 
 }  // namespace
@@ -280,6 +305,8 @@ bool DocHitTest(TDoc& Doc, POINT P, TDocHitInfo& Hit, std::uint8_t StoryKinds, b
     Hit.OnLinkText = Hit.InLineY && Hit.InLineX && Hit.LinkSpan.Length > 0 &&
                      Hit.Pos.Offset < Hit.LinkSpan.Pos.Offset + Hit.LinkSpan.Length;
     const std::int32_t caretX = Doc.ZoomValue(line->GetCharX(context, Hit.CaretPos.Offset - line->FirstChar));
+    // 8e.
+    if (Hit.InLineY && Hit.InLineX) fieldsAtCaret(Doc, Hit, KeyboardPoint ? caretX + 1 : x, caretX);
     Hit.OnObject = Hit.InLineY && Hit.InLineX && (KeyboardPoint || caretX < x) &&
                    isObjectChar(Doc, Hit.CaretPos.Par, Hit.CaretPos.Offset);
     if (Hit.OnObject) Hit.Object = GetObjectAt(Doc, Hit.CaretPos);

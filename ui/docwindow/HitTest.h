@@ -13,6 +13,7 @@ class TDoc;
 class TBox;
 class TLine;
 class TDocObject;
+class TField;
 
 // No paragraph (Pos.Par) or a space under the point (CharPos.Offset).
 constexpr std::int32_t HitNone = static_cast<std::int32_t>(0x80000000u);
@@ -52,6 +53,17 @@ struct TDocHitInfo {
   bool OnCellSelectZone = false;
   bool OnColumnSelectZone = false;
   bool OnRowSelectZone = false;
+  // The note text (kind 2) at CaretPos, the note reference (kind 3) at
+  // CharPos (CaretPos over a space), the note mark (kind 4) there in note
+  // text; the innermost code field at CaretPos other than an index, a table
+  // of contents or a hyperlink, and the hyperlink there. Only for a point
+  // inside its line; a field beginning at CaretPos counts when the point
+  // lies right of that boundary.
+  TField* NoteItem2 = nullptr;
+  TField* NoteItem3 = nullptr;
+  TField* NoteItem4 = nullptr;
+  TField* FieldAtCaret = nullptr;
+  TField* HyperlinkAtCaret = nullptr;
   bool OutsideSpotlight = false;
 };
 
