@@ -449,6 +449,7 @@ void TDocForm::EndTransientMarks() {
   State &= ~dwsDropCaretDrawn;
   EraseBorderMark();
   EraseResizeFrame();
+  EraseEdgeMarker();
   for (TRuler* r : {Ruler, VerRuler})
     if (r) r->EraseDragLine();
 }

@@ -24,7 +24,7 @@ namespace {
 // A press this close to a cell's side counts as on its border (pixels).
 constexpr std::int32_t BorderGrip = 2;
 // The program's horizontal-resize cursor.
-constexpr std::int32_t CursorSizeWE = 5, CursorSizeNS = 3, CursorSizeNWSE = 4;
+constexpr std::int32_t CursorArrow = 1, CursorSizeWE = 5, CursorSizeNS = 3, CursorSizeNWSE = 4;
 
 // Shift and Ctrl as the drag variants: Shift moves the cells to the right along, Ctrl shares.
 std::int32_t variantOf(std::uint32_t Keys) {
@@ -248,7 +248,14 @@ bool TDocForm::BorderCursor(POINT Client) {
   HitTest(Client.x, Client.y, hit, 0);
   std::int32_t par = 0, border = 0;
   std::int32_t cursor = 0;
-  if (TrackCurrentTable(hit, Client)) cursor = CursorSizeWE;
+  const bool onMoveHandle = TrackCurrentTable(hit, Client);
+  if (hit.EdgeMarker.Kind && !onMoveHandle) {
+    ShowEdgeMarker(hit.EdgeMarker);
+    if (ReadCursor() != CursorArrow) SetCursor(CursorArrow);
+    return true;
+  }
+  EraseEdgeMarker();
+  if (onMoveHandle) cursor = CursorSizeWE;
   else if (OnTableSizeHandle(Client)) cursor = CursorSizeNWSE;
   else if (FindCellBorder(hit, Client, par, border)) cursor = CursorSizeWE;
   else if (FindRowBorder(hit, Client, par, border)) cursor = CursorSizeNS;
