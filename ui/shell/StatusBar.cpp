@@ -18,6 +18,7 @@
 #include "platform/window/WinUser.h"
 #include "ui/commands/CommandManager.h"
 #include "ui/commands/CommandNames.h"
+#include "ui/commands/HotKeys.h"
 #include "ui/commands/ParamCommands.h"
 #include "ui/framework/forms/App.h"
 #include "ui/shell/DocDispatcher.h"
@@ -172,6 +173,12 @@ void TStatusBar::Dispatch(TMessage& Message) {
   TCustomControl::Dispatch(Message);
 }
 
+namespace {
+
+bool spellExcluded(TDoc& Doc) { return StatusBarHooks().SpellExcluded && StatusBarHooks().SpellExcluded(Doc); }
+
+}  // namespace
+
 void TStatusBar::ShowPanelPopup(POINT P) {
   if (CommandManager().ToolbarCustomizationMode) return;
   const std::uint8_t panel = PanelAt(P);
@@ -179,7 +186,7 @@ void TStatusBar::ShowPanelPopup(POINT P) {
   TStatusBarHooks& h = StatusBarHooks();
   const bool bookmarks = doc && panel <= 1 && h.HasBookmarks && h.HasBookmarks(*doc);
   const bool languages = GetLangManager() && GetLangManager()->History.Count > 0;
-  const TStatusPopup popup = StatusPopupFor(panel, bookmarks, languages, false);
+  const TStatusPopup popup = StatusPopupFor(panel, bookmarks, languages, doc && spellExcluded(*doc));
   const POINT at = ClientToScreenPoint(P);
   switch (popup.Kind) {
     case TStatusPopupKind::Bookmarks: {
@@ -230,6 +237,11 @@ void TStatusBar::UpdateHint(POINT P) {
   h.IconSlot = (P.x - GetPanelRect(4).left - TextInset) / std::max(1, scaled(15));
   h.CountSource = CountsOfSelection ? 2 : 0;
   h.SpeedShown = !Texts[12].empty();
+  h.SpellExcluded = spellExcluded(*doc);
+#ifdef QUILLORA_HAVE_SHELL_PASSES
+  if (PassHooks().SpellcheckState) h.SpellState = PassHooks().SpellcheckState(doc);
+  h.TargetNegative = doc->WritingTarget > 0 && CountingOf(*doc).TargetProgress < 0;
+#endif
   if (HoveredPanel >= 14 && HoveredPanel <= 16) {
     static const TCommandId views[3] = {8100, 8102, 8101};
     h.CommandHint = CommandTexts().GetCommandName(views[HoveredPanel - 14], true, false, true);
@@ -339,7 +351,25 @@ void TStatusBar::PanelClick(std::uint8_t Panel, POINT P) {
     case 8:
     case 9:
     case 10: m.Execute(600); break;
-    case 13: break;  // the writing-target dialog belongs to the options module
+    case 6:
+      // The spell checker's status action: start the automatic check, or
+      // move on to the next reported word.
+      if (spellExcluded(*doc)) break;
+      HotKeyManager().UnregisterEscapeKey();
+#ifdef QUILLORA_HAVE_SHELL_PASSES
+      if (PassHooks().SpellcheckIdleStep) PassHooks().SpellcheckIdleStep();
+#endif
+      break;
+    case 13:
+#ifdef QUILLORA_HAVE_SHELL_PASSES
+      // A target reached is done with: the dialog then sets a new one.
+      if (doc->WritingTarget > 0 && CountingOf(*doc).TargetProgress >= doc->WritingTarget) {
+        doc->WritingTarget = 0;
+        if (TMainForm* main = GetMainForm()) main->InvalidateUI();
+      }
+#endif
+      if (StatusBarHooks().WritingTargetDialog) StatusBarHooks().WritingTargetDialog(*doc);
+      break;
     case 14: m.Execute(8100); break;
     case 15: m.Execute(8102); break;
     case 16: m.Execute(8101); break;
