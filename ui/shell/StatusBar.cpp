@@ -25,6 +25,11 @@
 #include "ui/shell/ToolbarManager.h"
 #include "ui/docwindow/DocContextMenu.h"
 #include "ui/framework/widgets/Menus.h"
+#include "ui/framework/boxes/HyperBox.h"
+#include "ui/framework/controls/FrameworkHooks.h"
+#include "document/model/CompoundFragment.h"
+#include "document/layout/Layout.h"
+#include "operations/LocationPreview.h"
 #include "operations/Hyperlinks.h"
 #include "core/text/Languages.h"
 #include "platform/nls/CodePages.h"
@@ -431,8 +436,90 @@ void TStatusBar::BuildStatusTexts() {
     if (!Texts[i].empty()) Widths[i] = std::max(Widths[i], Canvas->MeasureTextWidth(Texts[i]) + 2 * TextInset);
   }
   if (!doc) Texts.fill(std::string());
+  UpdateContextPanel(doc);
   Invalidate();
   if (show != Visible) WriteVisible(show);
+}
+
+void TStatusBar::UpdateContextPanel(TDoc* Doc) {
+  TContextFacts f;
+  if (Doc) {
+    f.Scanning = Doc->OccurrenceState >= 0;
+    f.Finished = Doc->OccurrenceState == -2;
+    f.Count = Doc->OccurrenceSelection->IsEmpty() ? 0 : Doc->OccurrenceSelection->GetCount();
+    f.HeaderFooter = Doc->EditedHeaderFooter != nullptr;
+  }
+  const std::string text = StatusContextMessage(f);
+  if (text.empty()) {
+    if (ContextBox && ContextBox->Visible) ContextBox->Hide();
+    ContextRect = RECT{0, 0, 0, 0};
+    return;
+  }
+  if (!ContextBox) {
+    ContextBox = new THyperBox(this);
+    ContextBox->Border = false;
+    ContextBox->BackgroundColor = static_cast<TColor>(RGB(255, 255, 192));
+    ContextBox->OnLinkClick = [this](THyperBoxHLink* Link, POINT, bool) {
+      POINT at;
+      GetCursorPos(&at);
+      if (Link) ContextLinkClick(Link->Id, at);
+    };
+    ContextBox->OnLinkCursor = [](std::int32_t) { return 20; };
+    ContextBox->OnLinkHint = [](THintInfo& Info, std::int32_t Id, std::int32_t) {
+      std::string hint;
+      switch (Id) {
+        case 1:
+          hint = "Click to select all the highlighted instances.";
+          if (Options.Edit.Flags & 0x40000) hint += "\r\rAlternatively, press the Enter key.";
+          break;
+        case 2: hint = "Options"; break;
+        case 3: {
+          std::int32_t context = 0;
+          hint = CommandTexts().GetCommandTip(100000, context);
+          break;
+        }
+        case 4: hint = "Close"; break;
+        default: break;
+      }
+      Info.HintStr = Utf8ToWide(hint);
+    };
+    ContextBox->SetParent(this);
+  }
+  ContextBox->Text = text;
+  // The narrowest width from 128 pixels up, in steps of 4, that keeps the message on one line.
+  std::int32_t width = scaled(128);
+  for (; width < 4096; width += 4) {
+    ContextBox->FormatText(width);
+    if (ContextBox->Lines.size() <= 1) break;
+  }
+  std::array<RECT, StatusPanelCount> panels{};
+  for (int i = 0; i < StatusPanelCount; ++i) panels[static_cast<std::size_t>(i)] = GetPanelRect(i);
+  ContextRect = StatusContextRect(panels, width + 2, GetClientWidth(), 0, GetClientHeight());
+  ContextBox->SetBounds(ContextRect.left + 1, ContextRect.top + 1, ContextRect.right - ContextRect.left - 2,
+                        ContextRect.bottom - ContextRect.top - 2);
+  ContextBox->FormatText(0);
+  if (!ContextBox->Visible) ContextBox->Show();
+  ContextBox->Invalidate();
+}
+
+void TStatusBar::ContextLinkClick(std::int32_t Id, POINT Screen) {
+  TDoc* doc = GetActiveDoc();
+  if (!doc) return;
+  switch (Id) {
+    case 1: SelectRememberedOccurrences(*doc); break;
+    case 2: ShowMergedPopup(Screen.x - 10, Screen.y, {"SELINSTANCES"}, nullptr); break;
+    case 3:
+      if (FrameworkHooks().ShowHelpContext) FrameworkHooks().ShowHelpContext(234000);
+      break;
+    case 4:
+      // The highlighting ends.
+      doc->OccurrenceState = -1;
+      doc->OccurrenceSelection->Clear();
+      RepaintDocument(*doc);
+      if (TMainForm* main = GetMainForm()) main->InvalidateUI();
+      break;
+    default: break;
+  }
 }
 
 void TStatusBar::PaintPanel(int Panel, const RECT& R) {
@@ -583,6 +670,8 @@ void TStatusBar::Render() {
     }
     if (i < FirstRightPanel) fill(c, RECT{r.right, 1, r.right + 1, Height}, FrameColor);
   }
+  // The context panel's frame around its box.
+  if (ContextBox && ContextBox->Visible) frame(c, ContextRect, static_cast<TColor>(RGB(208, 128, 128)));
 }
 
 TStatusBar* GetStatusBar() { return statusBar; }

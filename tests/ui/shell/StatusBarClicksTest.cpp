@@ -2,9 +2,16 @@
 // started program: what they start and what they leave to later modules.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
+
 #include "core/settings/Options.h"
+#include "document/model/CompoundFragment.h"
 #include "document/model/Doc.h"
+#include "ui/framework/boxes/HyperBox.h"
 #include "platform/window/WinUser.h"
+#include "files/DocFormats.h"
+#include "tests/support/TestSupport.h"
 #include "tests/ui/shell/ShellFixture.h"
 #include "ui/shell/DocDispatcher.h"
 #include "ui/shell/MainForm.h"
@@ -83,6 +90,46 @@ TEST_F(StatusBarClicksTest, TheWritingTargetPanelDropsAReachedTargetAndOpensTheD
     EXPECT_EQ(dialogs, 1);
     if (c.TargetAfter == 0) EXPECT_TRUE(GetMainForm()->UIDirty);
   }
+}
+
+TEST_F(StatusBarClicksTest, TheContextPanelShowsTheInstancesAndItsLinksActOnThem) {
+  ASSERT_TRUE(Start({"-dss", "-n"}));
+  const std::filesystem::path file = testsupport::TempDir("context-panel") / "beta.rtf";
+  std::ofstream(file, std::ios::binary) << "{\\rtf1\\ansi beta one beta two beta\\par}";
+  ASSERT_TRUE(GetDocDispatcher()->OpenDocument(file.string(), dfDetect, 0));
+  Pump();
+  TDoc* doc = GetActiveDoc();
+  ASSERT_NE(doc, nullptr);
+  TStatusBar* bar = GetStatusBar();
+  // Three instances of "beta" found and highlighted.
+  auto highlight = [doc] {
+    doc->OccurrenceSelection->SetFragment(0, 0, 0, 4);
+    for (std::int32_t at : {9, 18}) {
+      TFragment f;
+      MakeFragment(0, at, 0, at + 4, f);
+      doc->OccurrenceSelection->Insert(doc->OccurrenceSelection->GetCount(), f);
+    }
+    doc->OccurrenceState = -2;
+  };
+  highlight();
+  bar->BuildStatusTexts();
+  ASSERT_NE(bar->ContextBox, nullptr);
+  EXPECT_TRUE(bar->ContextBox->Visible);
+  EXPECT_NE(bar->ContextBox->Text.find("\f3\f instances"), std::string::npos);
+  EXPECT_GT(bar->ContextRect.right - bar->ContextRect.left, 128);
+  // Link 1 selects them; the panel then goes.
+  bar->ContextLinkClick(1, POINT{0, 0});
+  EXPECT_EQ(doc->Selection->GetCount(), 3);
+  bar->BuildStatusTexts();
+  EXPECT_FALSE(bar->ContextBox->Visible);
+  // Link 4 ends the highlighting.
+  highlight();
+  bar->BuildStatusTexts();
+  EXPECT_TRUE(bar->ContextBox->Visible);
+  bar->ContextLinkClick(4, POINT{0, 0});
+  EXPECT_EQ(doc->OccurrenceState, -1);
+  bar->BuildStatusTexts();
+  EXPECT_FALSE(bar->ContextBox->Visible);
 }
 
 }  // namespace
