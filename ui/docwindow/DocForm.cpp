@@ -33,6 +33,7 @@
 #include "platform/shell/FileIcons.h"
 #include "platform/window/Mdi.h"
 #include "ui/commands/CommandManager.h"
+#include "ui/commands/CommandNames.h"
 #include "ui/commands/HotKeys.h"
 #include "ui/docwindow/DocFormHooks.h"
 #include "ui/framework/controls/ScrollBarEx.h"
@@ -118,6 +119,12 @@ TDocForm* TDocForm::Create(TDoc* Doc) {
     form->VScrollBar->OnThumb = [form](TObject*) { form->ShowPageHint(); };
     form->VScrollBar->OnRelease = [form](TObject*) { form->HidePageHint(); };
     form->VScrollBar->OnButtonClick = [form](TObject*, std::uint8_t Part) { form->ScrollBarButtonClick(Part); };
+    // The browse buttons name their commands, with the hot keys.
+    form->VScrollBar->OnPartHint = [](std::uint8_t Part) -> std::string {
+      if (Part < sbpToStart || Part > sbpToEnd) return {};
+      static const TCommandId browse[3] = {4225, 4227, 4226};
+      return CommandTexts().GetCommandName(browse[Part - sbpToStart], true, false, true);
+    };
     form->VScrollBar->SetParent(form);
     form->HScrollBar = new TScrollBarEx(form);
     form->HScrollBar->SmallChange = 16;
