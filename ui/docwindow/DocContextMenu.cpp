@@ -7,7 +7,12 @@
 #include "document/history/Dispatcher.h"
 #include "document/layout/Layout.h"
 #include "document/model/AutoList.h"
+#include "document/layout/Box.h"
+#include "document/model/CompoundFragment.h"
 #include "document/model/Doc.h"
+#include "document/model/DocObjects.h"
+#include "document/model/Field.h"
+#include "document/model/Par.h"
 #include "document/model/Selection.h"
 #include "platform/menu/MenuLoop.h"
 #include "platform/window/WinUser.h"
@@ -19,6 +24,7 @@
 #include "ui/docwindow/DocFormHooks.h"
 #include "ui/docwindow/SpellcheckQuery.h"
 #include "ui/docwindow/SpellingPopup.h"
+#include "ui/framework/controls/FrameworkHooks.h"
 #include "ui/framework/widgets/Menus.h"
 
 const std::array<const char*, ContextMenuCount> ContextMenuNames = {
@@ -47,34 +53,33 @@ std::vector<std::string> JoinContextMenus(std::uint16_t Flags) {
   return list;
 }
 
-std::uint16_t CollectContextFlags(TDoc& Doc) {
+std::uint16_t CollectFieldFlags(TDoc& Doc, std::uint8_t Code) {
   std::uint16_t flags = cfClipboard;
-  flags |= IsObjectSelected(Doc) ? cfObject : cfTextFormat;
-  // Fields, hyperlinks, notes, tables of contents and indexes at the selection.
-  bool collected = false;
-  if (FieldWorkers().CollectFieldsAtSelection) {
-    try {
-      FieldWorkers().CollectFieldsAtSelection(Doc, 255);
-      collected = true;
-    } catch (const EOperationUnavailable&) {
-      // Fields cannot be told apart yet: their menus stay out.
-    }
+  if (!FieldWorkers().CollectFieldsAtSelection) return flags;
+  try {
+    FieldWorkers().CollectFieldsAtSelection(Doc, Code);
+  } catch (const EOperationUnavailable&) {
+    // Fields cannot be told apart yet: their menus stay out.
+    return flags;
   }
-  if (collected) {
-    auto has = [&](TFieldsAtSelection Kind) {
-      const TList* list = Doc.FieldLists[static_cast<std::size_t>(Kind)];
-      return list && list->Count > 0;
-    };
-    if (has(faRequested)) flags |= cfField;
-    if (has(faHyperlinks)) flags |= cfHyperlink;
-    if (has(faTablesOfContents)) flags |= cfToc;
-    if (has(faIndexes)) flags |= cfIndex;
-    const bool footnotes = has(faFootnotes), endnotes = has(faEndnotes);
-    if (footnotes && endnotes) flags |= cfFootEndnote;
-    else if (footnotes) flags |= cfFootnote;
-    else if (endnotes) flags |= cfEndnote;
-  }
-  // The current paragraph's list.
+  auto has = [&](TFieldsAtSelection Kind) {
+    const TList* list = Doc.FieldLists[static_cast<std::size_t>(Kind)];
+    return list && list->Count > 0;
+  };
+  // The requested list speaks only of the field code asked for.
+  if (Code != 255 && has(faRequested)) flags |= cfField;
+  if (has(faHyperlinks)) flags |= cfHyperlink;
+  if (has(faTablesOfContents)) flags |= cfToc;
+  if (has(faIndexes)) flags |= cfIndex;
+  const bool footnotes = has(faFootnotes), endnotes = has(faEndnotes);
+  if (footnotes && endnotes) flags |= cfFootEndnote;
+  else if (footnotes) flags |= cfFootnote;
+  else if (endnotes) flags |= cfEndnote;
+  return flags;
+}
+
+std::uint16_t ListAndTableFlags(TDoc& Doc) {
+  std::uint16_t flags = 0;
   const TParFormat& par = Doc.CurrentParFormat;
   if (par.List != 0) {
     if (const TAutoList* list = Doc.Refs.GetAs<TAutoList>(par.List))
@@ -113,36 +118,9 @@ TPopupMenu* ShowMergedPopup(int X, int Y, const std::vector<std::string>& Menus,
 
 namespace {
 
-// The right click moves the caret to what it points at before the menu
-// opens: a click on the selection keeps it, a click on a picture selects
-// the picture, a click elsewhere puts the caret there. False when the point
-// is on no text (no menu then).
-bool moveCaretForRightClick(TDocForm& Form, int X, int Y) {
-  TDoc& doc = *Form.Doc;
-  TDocHitInfo hit;
-  Form.HitTest(X, Y, hit, 0);
-  if (hit.Pos.Par == HitNone) return false;
-  if (hit.InSelection) return true;
-  const TTextPos at = hit.CaretPos;
-  if (hit.OnObject && hit.Object) {
-    const TFragment* only = doc.Selection->GetCount() == 1 ? doc.Selection->GetItem(0) : nullptr;
-    const bool already = only && only->StartPos.Par == at.Par && only->StartPos.Offset == at.Offset &&
-                         only->EndPos.Par == at.Par && only->EndPos.Offset == at.Offset + 1 &&
-                         doc.Caret.Par == doc.SelectionAnchor.Par && doc.Caret.Offset == doc.SelectionAnchor.Offset;
-    if (!already) {
-      SetSelection(doc, at.Par, at.Offset, at.Par, at.Offset + 1, 0);
-      doc.SelectionAnchor = at;
-      Form.PlaceCaretKeepSelection(at);
-    }
-    return true;
-  }
-  if (!doc.Selection->IsEmpty() || doc.Caret.Par != at.Par || doc.Caret.Offset != at.Offset)
-    PlaceCaret(doc, at, PlaceCaretCollapse);
-  return true;
-}
-
 // The mouse tools of commands 700-706 that the right button serves.
-constexpr std::int32_t NormalMouseTool = 0, HandMouseTool = 1, PickFormatMouseTool = 6;
+constexpr std::int32_t NormalMouseTool = 0, HandMouseTool = 1, BrushMouseTool = 2, MagnifierMouseTool = 3,
+                       HighlighterMouseTool = 4, FontColorMouseTool = 5, PickFormatMouseTool = 6;
 constexpr TCommandId NormalMouseToolCommand = 700;
 
 std::int32_t currentMouseTool() {
@@ -150,37 +128,176 @@ std::int32_t currentMouseTool() {
   return state ? state(TShellState::MouseTool) : NormalMouseTool;
 }
 
+bool samePos(const TTextPos& A, const TTextPos& B) { return A.Par == B.Par && A.Offset == B.Offset; }
+
+// The header or footer object of the page whose area holds Box, nil when Box lies in neither.
+TField* headerFooterOfBox(TDoc& Doc, const TDocHitInfo& Hit) {
+  if (Hit.Pos.Page < 0 || Hit.Pos.Page >= Doc.Pages->Count) return nullptr;
+  TPage* page = Doc.Pages->Get<TPage>(Hit.Pos.Page);
+  for (TBox* b = Hit.Box; b && b != page; b = b->Parent) {
+    if (b == page->HeaderBox) return page->HeaderField;
+    if (b == page->FooterBox) return page->FooterField;
+  }
+  return nullptr;
+}
+
+// The caret's paragraph ends in a section break (what the "Continuous"
+// command asks) and there is a selection or the click is at the
+// paragraph's last character: the text menu, no spelling check.
+bool atSectionBreakEnd(TDoc& Doc, const TTextPos& Click) {
+  const TPar* par = Doc.GetPar(Doc.Caret.Par);
+  if (!par || !par->GetSectionBreak()) return false;
+  return HasSelection(Doc) || Click.Offset >= par->GetLength() - 1;
+}
+
+enum class TRound { Restart, Done };
+
+// One pass of the right click from the hit test on (it runs again after the
+// caret or the selection moved). Flags receives the menus to show (0 none).
+TRound rightClickRound(TDocForm& Form, int X, int Y, std::uint16_t& Flags) {
+  TDoc& doc = *Form.Doc;
+  Flags = 0;
+  TDocHitInfo hit;
+  Form.HitTest(X, Y, hit, 0);
+  // On no text, or on a header or footer not being edited: a click on
+  // another page's header or footer area while they are edited moves the
+  // editing there.
+  if (hit.Pos.Par == HitNone || !doc.IsParInActiveStory(hit.Pos.Par)) {
+    if (!doc.EditedHeaderFooter) return TRound::Done;
+    TField* area = headerFooterOfBox(doc, hit);
+    if (!area || (area == doc.EditedHeaderFooter && hit.Pos.Page == doc.EditedPage)) return TRound::Done;
+    doc.EditHeaderFooter(area, hit.Pos.Page);
+    return TRound::Restart;
+  }
+  TTextPos click = hit.Pos;
+  // A field at the click takes the caret to the boundary at the click first.
+  TField* field = hit.FieldAtCaret && hit.FieldAtCaret->FieldType != ftSymbol ? hit.FieldAtCaret : nullptr;
+  if (field) {
+    const TTextPos at = hit.CaretPos;
+    if (HasSelection(doc) && !IsPosInSelection(doc, at)) {
+      MoveCaretTo(doc, at.Par, at.Offset, PlaceCaretCollapse, at.Line);
+      return TRound::Restart;
+    }
+    if (!samePos(doc.Caret, at)) {
+      MoveCaretTo(doc, at.Par, at.Offset, 0, at.Line);
+      if (samePos(doc.Caret, at)) return TRound::Restart;
+    }
+    click = at;
+  }
+  Flags = CollectFieldFlags(doc, field ? field->FieldType : 255);
+  const bool rule = hit.OnObject && hit.Object && hit.Object->IsHorizontalRule();
+  TCheckedWord word;
+  if (hit.InSelection) {
+    if (hit.OnObject && !rule && FindObjectsInSelection(doc, nullptr, nullptr, 1)) {
+      Flags |= cfObject;
+    } else if (rule && FindObjectsInSelection(doc, nullptr, nullptr, 2)) {
+      Flags |= cfRule;
+    } else if (IsSelectionOnMisspelledWord(doc, word)) {
+      POINT at{X, Y};
+      ClientToScreen(Form.Handle, &at);
+      ShowSpellingPopup(doc, word, at.x, at.y);
+      Flags = 0;
+      return TRound::Done;
+    } else {
+      Flags |= cfTextFormat;
+    }
+  } else if (hit.OnObject && hit.Object) {
+    // An unselected picture is selected first, the caret at its start.
+    const TTextPos at = hit.CaretPos;
+    const TFragment* only = doc.Selection->GetCount() == 1 ? doc.Selection->GetItem(0) : nullptr;
+    const bool already = only && samePos(only->StartPos, at) && only->EndPos.Par == at.Par &&
+                         only->EndPos.Offset == at.Offset + 1 && samePos(doc.Caret, doc.SelectionAnchor);
+    if (!already) {
+      SetSelection(doc, at.Par, at.Offset, at.Par, at.Offset + 1, 0);
+      doc.SelectionAnchor = at;
+      Form.PlaceCaretKeepSelection(at);
+      return TRound::Restart;
+    }
+    Flags |= rule ? cfRule : cfObject;
+  } else {
+    if (HasSelection(doc) || !samePos(doc.Caret, click)) {
+      PlaceCaret(doc, click, PlaceCaretCollapse);
+      if (samePos(doc.Caret, click)) return TRound::Restart;
+      Flags = static_cast<std::uint16_t>(CollectFieldFlags(doc, field ? field->FieldType : 255));
+    }
+    if (doc.PrintPreview || !SpellingMarksShown() || atSectionBreakEnd(doc, click)) {
+      Flags |= cfTextFormat;
+    } else if (IsOnMisspelledWord(doc, word)) {
+      if (FrameworkHooks().UpdateUIIfDirty) FrameworkHooks().UpdateUIIfDirty();
+      POINT at{X, Y};
+      ClientToScreen(Form.Handle, &at);
+      ShowSpellingPopup(doc, word, at.x, at.y);
+      Flags = 0;
+      return TRound::Done;
+    } else {
+      Flags |= cfTextFormat;
+    }
+  }
+  Flags |= ListAndTableFlags(doc);
+  return TRound::Done;
+}
+
+// The caret or selection moves at most this many times before the menu.
+constexpr int RightClickRounds = 4;
+
 }  // namespace
 
-void DocFormRightButtonDown(TDocForm& Form, int X, int Y) {
+void DocFormRightButtonDown(TDocForm& Form, int X, int Y, std::uint32_t Keys) {
   if (HotKeyHooks().AddEntropy) HotKeyHooks().AddEntropy(static_cast<std::uint32_t>(X + Y) & 0xFF);
+  Form.CtrlTapTime = 0;
   if (DocFormHooks().HideTransientPopups) DocFormHooks().HideTransientPopups();
   if (CommandManager().ToolbarCustomizationMode || !Form.CanUpdate() || !Form.Doc) return;
+  TDoc& doc = *Form.Doc;
   // Whatever the document was in the middle of ends first.
-  Form.Doc->EndMultiOvertype();
-  if (DocFormHooks().EndLocationPreview) DocFormHooks().EndLocationPreview(Form.Doc);
-  // The format picker is left without a menu; a tool that does not mark
-  // text with the mouse (the hand outside print preview) goes back to the
-  // normal one before the menu.
+  doc.EndMultiOvertype();
+  doc.PushFlag(mfIgnoreToolbarBand);
+  struct TRestore {
+    TDoc& Doc;
+    ~TRestore() {
+      Doc.PopFlag();
+      Doc.SetFlag(mfSpotlightRepaint, false);
+    }
+  } restore{doc};
+  if (DocFormHooks().CloseOverflowMenus) DocFormHooks().CloseOverflowMenus();
+  doc.SearchStartPar = NoIndex;
+  if (DocFormHooks().EndLocationPreview) DocFormHooks().EndLocationPreview(&doc);
+  if (SpellcheckQuery().CheckPendingWord) SpellcheckQuery().CheckPendingWord(doc);
+  // The mouse tools that the right button serves, without a menu: the
+  // magnifying glass zooms out, the format picker is left, the hand pans
+  // in print preview.
   const std::int32_t tool = currentMouseTool();
+  if (tool == MagnifierMouseTool) {
+    Form.ZoomAtPoint(POINT{X, Y}, false, Keys);
+    return;
+  }
   if (tool == PickFormatMouseTool) {
     CommandManager().Execute(NormalMouseToolCommand);
     return;
   }
-  if (tool == HandMouseTool && !Form.Doc->PrintPreview) CommandManager().Execute(NormalMouseToolCommand);
-  if (!moveCaretForRightClick(Form, X, Y)) return;
-  POINT at{X, Y};
-  ClientToScreen(Form.Handle, &at);
-  // A misspelled or doubled word gets the spelling pop-up instead.
-  TCheckedWord word;
-  if (!IsObjectSelected(*Form.Doc) && IsOnMisspelledWord(*Form.Doc, word)) {
-    ShowSpellingPopup(*Form.Doc, word, at.x, at.y);
+  if (tool == HandMouseTool && doc.PrintPreview) {
+    Form.StartPan(POINT{X, Y});
     return;
   }
-  const std::uint16_t flags = CollectContextFlags(*Form.Doc);
+  if (Form.Handle) SendMessageW(Form.Handle, WM_CANCELMODE, 0, 0);
+  // The tools that mark text with the mouse stay; the others give way to the menu.
+  if (tool != NormalMouseTool && tool != BrushMouseTool && tool != HighlighterMouseTool &&
+      tool != FontColorMouseTool)
+    CommandManager().Execute(NormalMouseToolCommand);
+  if (Form.Handle && GetFocus() != Form.Handle) {
+    doc.PushFlag(mfNoScrollToCaret);
+    ::SetFocus(Form.Handle);
+    doc.PopFlag();
+  }
+  std::uint16_t flags = 0;
+  for (int round = 0; round < RightClickRounds; ++round)
+    if (rightClickRound(Form, X, Y, flags) == TRound::Done) break;
+  if (!flags) return;
+  if (!HasSelection(doc)) Form.ShowCaret();
+  if (FrameworkHooks().UpdateUIIfDirty) FrameworkHooks().UpdateUIIfDirty();
+  POINT at{X, Y};
+  ClientToScreen(Form.Handle, &at);
   ShowMergedPopup(at.x, at.y, JoinContextMenus(flags), contextMenuParams);
 }
-
 void DocFormContextMenuKey(TDocForm& Form) {
   if (CommandManager().ToolbarCustomizationMode || !Form.CanUpdate() || !Form.Doc || !Form.Handle) return;
   TDoc& doc = *Form.Doc;
@@ -208,7 +325,7 @@ void DocFormContextMenuKey(TDocForm& Form) {
   contextMenuParams = &params;
   Form.State |= dwsKeyboardContextMenu;
   try {
-    DocFormRightButtonDown(Form, x, top + std::max(1, height / 2));
+    DocFormRightButtonDown(Form, x, top + std::max(1, height / 2), MK_RBUTTON);
   } catch (...) {
     Form.State &= ~dwsKeyboardContextMenu;
     contextMenuParams = nullptr;

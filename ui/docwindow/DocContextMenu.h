@@ -27,13 +27,13 @@ extern const std::array<const char*, ContextMenuCount> ContextMenuNames;
 // menu that applies is taken.
 std::vector<std::string> JoinContextMenus(std::uint16_t Flags);
 
-// What applies at the caret and selection of Doc: always the clipboard;
-// the picture menu for a selected object, the text menu otherwise; the
-// menus of the fields, hyperlinks, notes, tables of contents and indexes
-// there; the list menu of the current paragraph's level; the table menu for
-// a cell-wise selection.
-std::uint16_t CollectContextFlags(TDoc& Doc);
-
+// The clipboard menu and the menus of the fields of Code (255: none asked
+// for), hyperlinks, notes, tables of contents and indexes at Doc's
+// selection or caret.
+std::uint16_t CollectFieldFlags(TDoc& Doc, std::uint8_t Code);
+// The list menu of the current paragraph's level; the table menu for a
+// cell-wise selection.
+std::uint16_t ListAndTableFlags(TDoc& Doc);
 // Builds a fresh pop-up from the named menus ("" a separator; separators at
 // the end dropped), binds and updates it and shows it at the screen point,
 // away from Params' exclusion rectangle when given. The pop-up shown before
@@ -42,6 +42,8 @@ TPopupMenu* ShowMergedPopup(int X, int Y, const std::vector<std::string>& Menus,
 // The pop-up the last call built (nil before).
 TPopupMenu* MergedPopup();
 
-// The window's right-button and context-menu-key handling.
-void DocFormRightButtonDown(TDocForm& Form, int X, int Y);
+// The window's right-button handling at a client point (Keys: the
+// button message's key state) and the context-menu key, which stands the
+// caret for the point.
+void DocFormRightButtonDown(TDocForm& Form, int X, int Y, std::uint32_t Keys);
 void DocFormContextMenuKey(TDocForm& Form);

@@ -34,6 +34,7 @@
 #include "platform/shell/FileIcons.h"
 #include "platform/window/Mdi.h"
 #include "ui/commands/CommandManager.h"
+#include "ui/commands/CommandNames.h"
 #include "ui/commands/HotKeys.h"
 #include "ui/docwindow/DocFormHooks.h"
 #include "ui/framework/controls/ScrollBarEx.h"
@@ -119,6 +120,12 @@ TDocForm* TDocForm::Create(TDoc* Doc) {
     form->VScrollBar->OnThumb = [form](TObject*) { form->ShowPageHint(); };
     form->VScrollBar->OnRelease = [form](TObject*) { form->HidePageHint(); };
     form->VScrollBar->OnButtonClick = [form](TObject*, std::uint8_t Part) { form->ScrollBarButtonClick(Part); };
+    // The browse buttons name their commands, with the hot keys.
+    form->VScrollBar->OnPartHint = [](std::uint8_t Part) -> std::string {
+      if (Part < sbpToStart || Part > sbpToEnd) return {};
+      static const TCommandId browse[3] = {4225, 4227, 4226};
+      return CommandTexts().GetCommandName(browse[Part - sbpToStart], true, false, true);
+    };
     form->VScrollBar->SetParent(form);
     form->HScrollBar = new TScrollBarEx(form);
     form->HScrollBar->SmallChange = 16;
@@ -450,6 +457,7 @@ void TDocForm::EndTransientMarks() {
   State &= ~dwsDropCaretDrawn;
   EraseBorderMark();
   EraseResizeFrame();
+  EraseEdgeMarker();
   for (TRuler* r : {Ruler, VerRuler})
     if (r) r->EraseDragLine();
 }
@@ -472,7 +480,13 @@ void TDocForm::Dispatch(TMessage& M) {
     case WM_RBUTTONDOWN:
       TCommandForm::Dispatch(M);
       DocFormRightButtonDown(*this, static_cast<std::int16_t>(M.LParam & 0xFFFF),
-                             static_cast<std::int16_t>((M.LParam >> 16) & 0xFFFF));
+                             static_cast<std::int16_t>((M.LParam >> 16) & 0xFFFF),
+                             static_cast<std::uint32_t>(M.WParam));
+      return;
+    case WM_RBUTTONUP:
+      TCommandForm::Dispatch(M);
+      // The hand's pan in print preview, begun by the right button, ends with it.
+      if (State & dwsPanning) EndPan();
       return;
     case WM_CONTEXTMENU:
       TCommandForm::Dispatch(M);

@@ -338,6 +338,17 @@ class TDocForm : public TCommandForm {
   void EraseResizeFrame();
   void InvertResizeFrame();
 
+  // Edge markers (EdgeMarkers.cpp): the marker the mouse last found beside
+  // a table, drawn while the mouse stays in its zone; a click on it adds a
+  // row or a column there as one operation.
+  TTableEdgeMarker EdgeMarker;
+  bool EdgeMarkerShown = false;
+  void ShowEdgeMarker(const TTableEdgeMarker& Marker);
+  void EraseEdgeMarker();
+  void InvertEdgeMarker();
+  // True when the hit was on an edge marker (the insertion made or refused).
+  bool InsertAtEdgeMarker(const TDocHitInfo& Hit);
+
   // Scrolling (Scrolling.cpp).
   // The hand tool: the press keeps the view origin, the moves drag the page.
   POINT PanScrollOrigin{0, 0};

@@ -37,6 +37,8 @@ struct TDocFormHooks {
   std::function<bool(TDoc* Doc)> KeepsStatusMessage;
   // A location preview the active document shows ends.
   std::function<void(TDoc* Doc)> EndLocationPreview;
+  // The toolbar band's overflow menus close.
+  std::function<void()> CloseOverflowMenus;
   // The word-completion and clip-name pop-ups hide.
   std::function<void()> HideTransientPopups;
   // A sound event by number.

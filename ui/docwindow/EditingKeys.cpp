@@ -23,6 +23,7 @@
 #include "document/model/TableStructure.h"
 #include "document/model/TextAccess.h"
 #include "operations/CellNavigation.h"
+#include "operations/LocationPreview.h"
 #include "operations/TableRowsColumns.h"
 #include "ui/commands/CommandManager.h"
 #include "ui/commands/HotKeys.h"
@@ -69,6 +70,9 @@ TTextPos movingEnd(const TDoc& Doc) {
   end.Line = Doc.Caret.Line;
   return end;
 }
+
+// The Edit option: Enter selects the highlighted instances of the selected text.
+constexpr std::uint32_t EditEnterSelectsInstances = 0x40000;
 
 bool runsOperation(std::uint8_t Kind) { return GetOperationWorker(Kind) != nullptr; }
 
@@ -134,6 +138,14 @@ void TDocForm::CNKeyDown(TMessage& M) {
       M.Result = 1;
       return;
     }
+  }
+  // Enter selects the instances of the selected text once all of them are
+  // found and highlighted, when the option asks for it.
+  if (key == VK_RETURN && shift == 0 && (Options.Edit.Flags & EditEnterSelectsInstances) &&
+      Doc->OccurrenceState == -2 && Doc->OccurrenceSelection->GetCount() >= 2) {
+    SelectRememberedOccurrences(*Doc);
+    M.Result = 1;
+    return;
   }
   if (key == VK_TAB && inTable && shift == 0 && runsOperation(okTableTab)) {
     std::int32_t par = Doc->Caret.Par;

@@ -14,9 +14,12 @@
 #include "document/model/ContentCursor.h"
 #include "document/model/Doc.h"
 #include "document/model/DocObjects.h"
+#include "document/model/Field.h"
 #include "document/model/Formats.h"
 #include "document/model/Par.h"
 #include "document/model/Selection.h"
+#include "document/model/TableGeometry.h"
+#include "document/model/TableStructure.h"
 #include "document/model/TextAccess.h"
 
 namespace {
@@ -118,6 +121,134 @@ void selectionZones(TDoc& Doc, POINT P, TDocHitInfo& Hit) {
   }
 }
 
+// Step 8e: the fields and notes at the hit position. X is the point's x
+// and PosX the x of CaretPos, both relative to the line's box.
+void fieldsAtCaret(TDoc& Doc, TDocHitInfo& Hit, std::int32_t X, std::int32_t PosX) {
+  const auto at = [&](const TTextPos& Pos, std::uint8_t Kind, std::uint8_t Code,
+                      const TFieldTypeSet* Skip) -> TField* {
+    TField* f = Doc.FindFieldAt(Pos, nullptr, Skip, Code, Kind);
+    if (f && CompareTextPos(f->Range.StartPos, Pos) == 0 && X <= PosX) return nullptr;
+    return f;
+  };
+  static const TFieldTypeSet skipped = [] {
+    TFieldTypeSet s;
+    for (std::uint8_t code : {ftIndex, ftToc, ftHyperlink}) s.set(code);
+    return s;
+  }();
+  const TTextPos& caret = Hit.CaretPos;
+  Hit.FieldAtCaret = at(caret, FieldKindCode, 255, &skipped);
+  Hit.HyperlinkAtCaret = at(caret, FieldKindCode, ftHyperlink, nullptr);
+  Hit.NoteItem2 = at(caret, FieldKindNoteText, 255, nullptr);
+  const TTextPos noteAt = Hit.CharPos.Offset == HitNone ? caret : Hit.CharPos;
+  Hit.NoteItem3 = at(noteAt, FieldKindNoteReference, 255, nullptr);
+  const std::int32_t story = Doc.GetStoryOfPar(noteAt.Par);
+  if (story == StoryFootnotes || story == StoryEndnotes) Hit.NoteItem4 = at(noteAt, FieldKindNoteMark, 255, nullptr);
+}
+
+bool inRect(POINT P, std::int32_t Left, std::int32_t Top, std::int32_t Right, std::int32_t Bottom) {
+  return P.x >= Left && P.x < Right && P.y >= Top && P.y < Bottom;
+}
+
+// Step 5e: the table whose handles the view shows while the point is near
+// it, else the table holding Box when the point is beside it.
+TTableBox* tableNear(TDoc& Doc, POINT P, const TDocHitInfo& Hit) {
+  auto usable = [&](TBox* Table) {
+    auto* t = static_cast<TTableBox*>(Table);
+    return t->TableFirstPar >= 0 && t->TableFirstPar < Doc.GetParCount() && Doc.IsParInActiveStory(t->TableFirstPar);
+  };
+  auto near = [&](TBox* Table, std::int32_t Dx, std::int32_t Dy) {
+    std::int32_t x = 0, y = 0;
+    Table->GetAbsolutePos(0, 0, x, y);
+    return inRect(P, x - Dx, y - Dy, x + Table->PixelBounds.Width() + Dx, y + Table->PixelBounds.Height() + Dy);
+  };
+  if (Doc.LayoutState && Doc.LayoutState->CurrentTable) {
+    TTableBox* current = Doc.LayoutState->CurrentTable;
+    if (usable(current) && near(current, 30, 15)) return current;
+  }
+  TBox* table = nullptr;
+  for (TBox* b = Hit.Box; b && b->Kind != bxPage; b = b->Parent)
+    if (b->Kind == bxTable) table = b;
+  if (table && usable(table) && near(table, 30, 0)) return static_cast<TTableBox*>(table);
+  return nullptr;
+}
+
+// The cell boxes of a table box by row, top to bottom, each row's cells left to right.
+std::vector<std::vector<TCellBox*>> cellRows(TBox& Table) {
+  std::vector<std::vector<TCellBox*>> rows;
+  for (std::int32_t k = 0; k < Table.ChildCount(); ++k) {
+    auto* cell = dynamic_cast<TCellBox*>(Table.Child(k));
+    if (!cell || !cell->Row || !cell->IsPlainCell()) continue;
+    auto it = std::find_if(rows.begin(), rows.end(), [cell](const auto& r) { return r.front()->Row == cell->Row; });
+    if (it == rows.end()) rows.push_back({cell});
+    else it->push_back(cell);
+  }
+  for (auto& r : rows)
+    std::sort(r.begin(), r.end(), [](const TCellBox* a, const TCellBox* b) { return a->PixelBounds.Left < b->PixelBounds.Left; });
+  std::sort(rows.begin(), rows.end(),
+            [](const auto& a, const auto& b) { return a.front()->PixelBounds.Top < b.front()->PixelBounds.Top; });
+  return rows;
+}
+
+// Step 9: the edge marker of Table under the point.
+void edgeMarkerAt(TDoc& Doc, POINT P, TTableBox& Table, TTableEdgeMarker& Marker) {
+  const std::int32_t size = ScaleUI(EdgeMarkerSize), half = size / 2;
+  const auto rows = cellRows(Table);
+  if (rows.empty()) return;
+  auto position = [](const TBox* Box, std::int32_t& X, std::int32_t& Y) { Box->GetAbsolutePos(0, 0, X, Y); };
+  // A row marker at a row's top, just left of the row's first cell.
+  for (auto r = rows.rbegin(); r != rows.rend() && !Marker.Kind; ++r) {
+    std::int32_t x = 0, y = 0;
+    position(r->front(), x, y);
+    if (std::abs(P.y - y) > 4 || !(x - 3 < P.x && P.x <= x)) continue;
+    Marker.Kind = 1;
+    Marker.Row = r->front()->Row;
+    Marker.Zone = RECT{x - size, y - half, x, y - half + size};
+  }
+  // The marker below the table, at the bottom row's first cell.
+  if (!Marker.Kind && (Table.Flags & bfTableEnds)) {
+    const auto& bottom = rows.back();
+    std::int32_t x = 0, y = 0;
+    position(bottom.front(), x, y);
+    const std::int32_t corner = y + bottom.front()->PixelBounds.Height();
+    std::int32_t tx = 0, ty = 0;
+    position(&Table, tx, ty);
+    const std::int32_t tableBottom = ty + Table.PixelBounds.Height();
+    if (x - 3 < P.x && P.x <= x && std::abs(P.y - tableBottom) <= 4) {
+      std::int32_t right = x;
+      for (const TCellBox* c : bottom) {
+        std::int32_t cx = 0, cy = 0;
+        position(c, cx, cy);
+        right = std::max(right, cx + c->PixelBounds.Width());
+      }
+      Marker.Kind = 1;
+      Marker.Row = nullptr;
+      Marker.Width = right - x + 2;
+      Marker.Zone = RECT{x - size, corner - half, x, corner - half + size};
+    }
+  }
+  // A column marker above the table, at a column boundary.
+  if (!Marker.Kind && (Table.Flags & bfTableStarts)) {
+    std::int32_t tx = 0, ty = 0;
+    position(&Table, tx, ty);
+    const TCellBox* first = rows.front().front();
+    std::int32_t fx = 0, fy = 0;
+    position(first, fx, fy);
+    if (std::abs(P.y - fy) > 4) return;
+    std::int32_t leftTwips = 0, rightTwips = 0;
+    first->GetCellExtent(leftTwips, rightTwips);
+    const std::int32_t x0 = fx - Doc.TwipsToPixelsX(leftTwips);
+    const std::vector<std::int32_t> edges = GetTableColumnEdges(Doc, Table.TableFirstPar, nullptr, true);
+    for (auto e = edges.rbegin(); e != edges.rend(); ++e) {
+      const std::int32_t at = x0 + Doc.TwipsToPixelsX(*e);
+      if (std::abs(P.x - at) > 4) continue;
+      Marker.Kind = 2;
+      Marker.Edge = *e;
+      Marker.Zone = RECT{at - half, fy - size, at - half + size, fy};
+      break;
+    }
+  }
+}
+
 }  // namespace
 
 std::uint8_t ObjectHandleAt(const RECT& R, POINT Point, std::int32_t Half) {
@@ -146,7 +277,8 @@ bool SplitsSurrogatePair(const TDoc& Doc, std::int32_t Par, std::int32_t Offset)
   return low >= 0xDC00 && low <= 0xDFFF && high >= 0xD800 && high <= 0xDBFF;
 }
 
-bool DocHitTest(TDoc& Doc, POINT P, TDocHitInfo& Hit, std::uint8_t StoryKinds, bool KeyboardPoint) {
+bool DocHitTest(TDoc& Doc, POINT P, TDocHitInfo& Hit, std::uint8_t StoryKinds, bool KeyboardPoint,
+                const TTableEdgeMarker* Marker) {
   // 1.
   Hit = TDocHitInfo{};
   TLayoutContext& context = GetDocLayoutContext(Doc);
@@ -194,6 +326,24 @@ bool DocHitTest(TDoc& Doc, POINT P, TDocHitInfo& Hit, std::uint8_t StoryKinds, b
       }
     // 5b, 5c. The selection zones.
     selectionZones(Doc, P, Hit);
+    // 5e, 5g. The table near the point and its edge markers, not over its move handle.
+    Hit.Table = tableNear(Doc, P, Hit);
+    if (Hit.Table) {
+      const TBoxRect& m = Hit.Table->MoveHandleRect;
+      std::int32_t mx = 0, my = 0;
+      Hit.Table->GetAbsolutePos(m.Left, m.Top, mx, my);
+      const bool onMoveHandle = Doc.ViewMode == vmPrintLayout && (Hit.Table->Flags & bfTableStarts) &&
+                                m.Width() > 0 && inRect(P, mx, my, mx + m.Width(), my + m.Height());
+      if (!onMoveHandle) {
+        if (Marker && Marker->Kind && Marker->TablePar == Hit.Table->TableFirstPar &&
+            inRect(P, Marker->Zone.left, Marker->Zone.top, Marker->Zone.right, Marker->Zone.bottom)) {
+          Hit.EdgeMarker = *Marker;
+        } else {
+          edgeMarkerAt(Doc, P, *Hit.Table, Hit.EdgeMarker);
+          if (Hit.EdgeMarker.Kind) Hit.EdgeMarker.TablePar = Hit.Table->TableFirstPar;
+        }
+      }
+    }
     if (!Hit.TextBox) goto done;
     // 6a. The line: the last one whose top is at or above the point.
     std::int32_t bx = 0, by = 0;
@@ -280,6 +430,8 @@ bool DocHitTest(TDoc& Doc, POINT P, TDocHitInfo& Hit, std::uint8_t StoryKinds, b
     Hit.OnLinkText = Hit.InLineY && Hit.InLineX && Hit.LinkSpan.Length > 0 &&
                      Hit.Pos.Offset < Hit.LinkSpan.Pos.Offset + Hit.LinkSpan.Length;
     const std::int32_t caretX = Doc.ZoomValue(line->GetCharX(context, Hit.CaretPos.Offset - line->FirstChar));
+    // 8e.
+    if (Hit.InLineY && Hit.InLineX) fieldsAtCaret(Doc, Hit, KeyboardPoint ? caretX + 1 : x, caretX);
     Hit.OnObject = Hit.InLineY && Hit.InLineX && (KeyboardPoint || caretX < x) &&
                    isObjectChar(Doc, Hit.CaretPos.Par, Hit.CaretPos.Offset);
     if (Hit.OnObject) Hit.Object = GetObjectAt(Doc, Hit.CaretPos);

@@ -13,6 +13,28 @@ class TDoc;
 class TBox;
 class TLine;
 class TDocObject;
+class TField;
+class TTableBox;
+class TTableRow;
+
+// A table's edge marker under the mouse: a click on it adds a row there or
+// a column at that boundary.
+struct TTableEdgeMarker {
+  // 0 none, 1 a row marker at the table's left edge, 2 a column marker above the table.
+  std::int32_t Kind = 0;
+  RECT Zone{0, 0, 0, 0};  // document view pixels
+  // The row whose top the row marker stands at; nil for the marker below the table.
+  TTableRow* Row = nullptr;
+  // The marker below the table: the bottom row's width and 2 pixels.
+  std::int32_t Width = 0;
+  // A column marker's boundary (twips).
+  std::int32_t Edge = 0;
+  // The table's first paragraph.
+  std::int32_t TablePar = -1;
+  bool operator==(const TTableEdgeMarker&) const = default;
+};
+// The side of an edge marker (pixels at 96 dots per inch).
+constexpr std::int32_t EdgeMarkerSize = 20;
 
 // No paragraph (Pos.Par) or a space under the point (CharPos.Offset).
 constexpr std::int32_t HitNone = static_cast<std::int32_t>(0x80000000u);
@@ -52,6 +74,21 @@ struct TDocHitInfo {
   bool OnCellSelectZone = false;
   bool OnColumnSelectZone = false;
   bool OnRowSelectZone = false;
+  // The note text (kind 2) at CaretPos, the note reference (kind 3) at
+  // CharPos (CaretPos over a space), the note mark (kind 4) there in note
+  // text; the innermost code field at CaretPos other than an index, a table
+  // of contents or a hyperlink, and the hyperlink there. Only for a point
+  // inside its line; a field beginning at CaretPos counts when the point
+  // lies right of that boundary.
+  TField* NoteItem2 = nullptr;
+  TField* NoteItem3 = nullptr;
+  TField* NoteItem4 = nullptr;
+  TField* FieldAtCaret = nullptr;
+  TField* HyperlinkAtCaret = nullptr;
+  // The table under or beside the point (the one whose handles the view
+  // shows while the point stays near it) and its edge marker there.
+  TTableBox* Table = nullptr;
+  TTableEdgeMarker EdgeMarker;
   bool OutsideSpotlight = false;
 };
 
@@ -66,5 +103,8 @@ constexpr std::int32_t ObjectHandleHalf = 6;
 std::uint8_t ObjectHandleAt(const RECT& Rect, POINT Point, std::int32_t Half);
 
 // Hit test of a point in document view pixels. StoryKinds: the stories whose
-// boxes count (bit 1 << story), 0 any; KeyboardPoint: the caret stands for the point.
-bool DocHitTest(TDoc& Doc, POINT Point, TDocHitInfo& Hit, std::uint8_t StoryKinds, bool KeyboardPoint);
+// boxes count (bit 1 << story), 0 any; KeyboardPoint: the caret stands for
+// the point; Marker: the edge marker found last, kept while the point stays
+// in its zone.
+bool DocHitTest(TDoc& Doc, POINT Point, TDocHitInfo& Hit, std::uint8_t StoryKinds, bool KeyboardPoint,
+                const TTableEdgeMarker* Marker = nullptr);

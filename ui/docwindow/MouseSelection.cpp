@@ -92,7 +92,7 @@ bool TDocForm::HitTest(std::int32_t X, std::int32_t Y, TDocHitInfo& Hit, std::ui
   if (State & dwsMouseSelect) StoryKinds = static_cast<std::uint8_t>(1u << Doc->GetStoryOfPar(Doc->SelectionAnchor.Par));
   POINT p;
   ClientToDoc(POINT{X, Y}, p);
-  return DocHitTest(*Doc, p, Hit, StoryKinds, (State & dwsKeyboardContextMenu) != 0);
+  return DocHitTest(*Doc, p, Hit, StoryKinds, (State & dwsKeyboardContextMenu) != 0, &EdgeMarker);
 }
 
 // ---- Selecting ranges ------------------------------------------------------------------
@@ -220,6 +220,7 @@ void TDocForm::WMLButtonDown(TMessage& M) {
   }
   TDocHitInfo hit;
   HitTest(p.x, p.y, hit, 0);
+  if (InsertAtEdgeMarker(hit)) return;
   if (StartBorderDrag(hit, p, keysOf(M))) return;
   // A plain click on a table's selection zone selects its cell, column or row.
   if ((hit.OnCellSelectZone || hit.OnColumnSelectZone || hit.OnRowSelectZone) && hit.Cell &&
@@ -377,6 +378,8 @@ void TDocForm::WMLButtonDblClk(TMessage& M) {
   const POINT p = pointOf(M);
   TDocHitInfo hit;
   HitTest(p.x, p.y, hit, 0);
+  // A double click on an edge marker adds a second row or column.
+  if (InsertAtEdgeMarker(hit)) return;
   if (hit.Pos.Par == HitNone) return;
   if (DocFormHooks().PlaySoundEvent) DocFormHooks().PlaySoundEvent(13100);
   GoalX = UnsetGoal;

@@ -21,6 +21,10 @@ struct TCheckedWord {
   bool NoSpellchecker = false;  // no spellchecker exists for its language
   std::int32_t Language = NoLanguage;
   std::vector<std::string> Suggestions;
+  // Where the word lies: its paragraph (-1 none found), start offset and length.
+  std::int32_t Par = -1;
+  std::int32_t Offset = 0;
+  std::int32_t Length = 0;
 };
 
 struct TSpellcheckQuery {
@@ -37,5 +41,7 @@ struct TSpellcheckQuery {
   // Adds the pair misspelled word, suggestion to AutoCorrect, then replaces.
   std::function<void(std::int32_t Suggestion)> AutoCorrect;
   std::function<void(std::int32_t Language)> SetLanguage;
+  // Checks the word that was being typed in Doc, before a click moves the caret away from it.
+  std::function<void(TDoc& Doc)> CheckPendingWord;
 };
 TSpellcheckQuery& SpellcheckQuery();

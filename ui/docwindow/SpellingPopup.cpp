@@ -7,15 +7,19 @@
 #include <vector>
 
 #include "core/containers/List.h"
+#include "core/settings/Options.h"
+#include "core/ui/MessageBox.h"
 #include "document/history/Dispatcher.h"
 #include "document/layout/Layout.h"
 #include "document/model/AutoList.h"
+#include "document/model/CompoundFragment.h"
 #include "document/model/Field.h"
 #include "document/model/Doc.h"
 #include "document/model/Selection.h"
 #include "platform/menu/MenuLoop.h"
 #include "ui/commands/CommandManager.h"
 #include "ui/commands/MenuBinding.h"
+#include "ui/commands/ToolCommands.h"
 #include "ui/docwindow/SpellcheckQuery.h"
 #include "ui/framework/widgets/Menus.h"
 
@@ -200,12 +204,44 @@ void AppendFieldNoteListItems(TMenuItem* Root, TComponent* Owner, TDoc& Doc) {
   }
 }
 
+bool SpellingMarksShown() {
+  const std::uint16_t flags = Options.Spellcheck.Flags2;
+  return (flags & SpellAsYouTypeFlag) && (flags & SpellUnderlineFlag);
+}
+
+namespace {
+
+bool flagged(const TCheckedWord& Word) {
+  return (Word.Misspelled || Word.Doubled || Word.NoSpellchecker) && Word.Language != NoLanguage && !Word.Word.empty();
+}
+
+}  // namespace
+
 bool IsOnMisspelledWord(TDoc& Doc, TCheckedWord& Word) {
   const auto& q = SpellcheckQuery();
   if (!q.WordAtCaret) return false;
   Word = TCheckedWord{};
-  if (!q.WordAtCaret(Doc, Word)) return false;
-  return (Word.Misspelled || Word.Doubled || Word.NoSpellchecker) && Word.Language != NoLanguage && !Word.Word.empty();
+  if (!q.WordAtCaret(Doc, Word) || !flagged(Word)) return false;
+  // The word found must hold the caret (a word before it does not count).
+  return Word.Par == Doc.Caret.Par && Word.Offset <= Doc.Caret.Offset &&
+         Doc.Caret.Offset <= Word.Offset + Word.Length;
+}
+
+bool IsSelectionOnMisspelledWord(TDoc& Doc, TCheckedWord& Word) {
+  const auto& q = SpellcheckQuery();
+  if (!q.WordAtCaret || !SpellingMarksShown() || Doc.Selection->GetCount() != 1) return false;
+  const TFragment selected = *Doc.Selection->GetItem(0);
+  if (selected.StartPos.Par != selected.EndPos.Par) return false;
+  // The word is looked up from the selection's end; the caret goes back
+  // when the selection is not that word.
+  const TTextPos caret = Doc.Caret;
+  PlaceCaret(Doc, selected.EndPos, 0);
+  Word = TCheckedWord{};
+  const bool on = q.WordAtCaret(Doc, Word) && (Word.Misspelled || Word.NoSpellchecker) &&
+                  Word.Language != NoLanguage && !Word.Word.empty() && Word.Par == selected.StartPos.Par &&
+                  Word.Offset == selected.StartPos.Offset && Word.Offset + Word.Length == selected.EndPos.Offset;
+  if (!on) PlaceCaret(Doc, caret, 0);
+  return on;
 }
 
 void ShowSpellingPopup(TDoc& Doc, const TCheckedWord& Word, int X, int Y) {

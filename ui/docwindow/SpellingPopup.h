@@ -23,8 +23,15 @@ void BuildSpellingPopup(TMenuItem* Root, TComponent* Owner, const TCheckedWord& 
 // note menu, a separator and the list menu of the caret's paragraph.
 void AppendFieldNoteListItems(TMenuItem* Root, TComponent* Owner, TDoc& Doc);
 // True when the right click on Doc should open the spelling pop-up: the word
-// at the caret is misspelled, doubled or without spellchecker and its
-// language is set. Word receives it.
+// at the caret is misspelled, doubled or without spellchecker, its language
+// is set and it holds the caret. Word receives it.
 bool IsOnMisspelledWord(TDoc& Doc, TCheckedWord& Word);
+// The same for a right click on selected text: the one selected fragment is
+// exactly a misspelled word or one without spellchecker (the caret then
+// stands at its end). Only while misspellings are checked as you type and
+// underlined.
+bool IsSelectionOnMisspelledWord(TDoc& Doc, TCheckedWord& Word);
+// Spell checking as you type and the underlining of misspellings are both on.
+bool SpellingMarksShown();
 // Builds and shows the pop-up at a screen point.
 void ShowSpellingPopup(TDoc& Doc, const TCheckedWord& Word, int X, int Y);

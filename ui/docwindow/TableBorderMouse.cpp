@@ -24,7 +24,7 @@ namespace {
 // A press this close to a cell's side counts as on its border (pixels).
 constexpr std::int32_t BorderGrip = 2;
 // The program's horizontal-resize cursor.
-constexpr std::int32_t CursorSizeWE = 5, CursorSizeNS = 3, CursorSizeNWSE = 4;
+constexpr std::int32_t CursorArrow = 1, CursorSizeWE = 5, CursorSizeNS = 3, CursorSizeNWSE = 4;
 
 // Shift and Ctrl as the drag variants: Shift moves the cells to the right along, Ctrl shares.
 std::int32_t variantOf(std::uint32_t Keys) {
@@ -201,23 +201,42 @@ bool TDocForm::FindRowBorder(const TDocHitInfo& Hit, POINT Client, std::int32_t&
   POINT top;
   DocToClient(POINT{x, y}, top);
   Top = top.y;
-  // The bottom of a vertical merge is the bottom of the merge's last row:
-  // that row changes, measured from the top of a cell of its own.
+  // The bottom of a vertical merge is the bottom of the merge's last row.
+  TTableRow* row = cell->Row;
   if (cell->CellDef >= 0 && cell->CellDef < GetTableRowCellCount(*cell->Row) &&
       GetTableCellMerge(*cell->Row, cell->CellDef) == cmMergedFirst) {
-    TTableRow* last = mergeLastRow(*Doc, Par, *cell->Row, GetTableCellRight(*cell->Row, cell->CellDef));
-    if (last && last != cell->Row) {
-      const TCellBox* reference = nullptr;
-      for (TBox* b = cell->Parent; b && !reference; b = b->Parent)
-        if (b->Kind == bxTable) reference = referenceCellOf(*b, last);
-      if (!reference) return false;
-      std::int32_t rx = 0, ry = 0;
-      reference->GetAbsolutePos(0, 0, rx, ry);
-      DocToClient(POINT{rx, ry}, top);
-      Top = top.y;
-      Par = reference->CellRange.StartPos.Par;
+    if (TTableRow* last = mergeLastRow(*Doc, Par, *cell->Row, GetTableCellRight(*cell->Row, cell->CellDef))) row = last;
+  }
+  // The row that changes is measured from the top of a cell of its own that
+  // continues no merge; when every cell of it continues one, the nearest
+  // row above with such a cell changes instead.
+  const TBox* table = nullptr;
+  for (TBox* b = cell->Parent; b && !table; b = b->Parent)
+    if (b->Kind == bxTable) table = b;
+  if (!table) return row == cell->Row;
+  const TCellBox* reference = referenceCellOf(*table, row);
+  if (!reference) {
+    TList rows;
+    TFragment range;
+    GetTableRows(*Doc, Par, rows, range);
+    for (std::int32_t i = rows.IndexOfItem(row) - 1; i >= 0 && !reference; --i) {
+      const TTableRow& above = *rows.Get<TTableRow>(i);
+      bool own = false;
+      for (std::int32_t c = GetTableRowCellCount(above) - 1; c >= 0 && !own; --c)
+        own = GetTableCellMerge(above, c) != cmMergedContinue;
+      if (own) {
+        reference = referenceCellOf(*table, &above);
+        if (!reference) return false;  // that row lies on another page
+      }
     }
   }
+  if (!reference) return false;
+  if (reference == cell) return true;
+  std::int32_t rx = 0, ry = 0;
+  reference->GetAbsolutePos(0, 0, rx, ry);
+  DocToClient(POINT{rx, ry}, top);
+  Top = top.y;
+  Par = reference->CellRange.StartPos.Par;
   return true;
 }
 
@@ -248,7 +267,14 @@ bool TDocForm::BorderCursor(POINT Client) {
   HitTest(Client.x, Client.y, hit, 0);
   std::int32_t par = 0, border = 0;
   std::int32_t cursor = 0;
-  if (TrackCurrentTable(hit, Client)) cursor = CursorSizeWE;
+  const bool onMoveHandle = TrackCurrentTable(hit, Client);
+  if (hit.EdgeMarker.Kind && !onMoveHandle) {
+    ShowEdgeMarker(hit.EdgeMarker);
+    if (ReadCursor() != CursorArrow) SetCursor(CursorArrow);
+    return true;
+  }
+  EraseEdgeMarker();
+  if (onMoveHandle) cursor = CursorSizeWE;
   else if (OnTableSizeHandle(Client)) cursor = CursorSizeNWSE;
   else if (FindCellBorder(hit, Client, par, border)) cursor = CursorSizeWE;
   else if (FindRowBorder(hit, Client, par, border)) cursor = CursorSizeNS;

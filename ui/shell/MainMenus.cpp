@@ -13,6 +13,8 @@
 #include "ui/commands/DynamicMenus.h"
 #include "ui/commands/HotKeyDialogs.h"
 #include "ui/commands/MenuBinding.h"
+#include "ui/docwindow/DocFormHooks.h"
+#include "ui/framework/controls/FrameworkHooks.h"
 #include "ui/framework/forms/Form.h"
 #include "ui/framework/widgets/Menus.h"
 #include "ui/shell/DocDispatcher.h"
@@ -131,6 +133,14 @@ void InstallMainMenus() {
   };
   auto& q = MenuQueries();
   FillDocumentMenuQueries(q);
+  // Before a document window's context menu opens, the toolbar band's
+  // overflow menus close and the interface is brought up to date.
+  DocFormHooks().CloseOverflowMenus = [] {
+    if (TCommandBarBand* band = GetCommandBarBand()) band->CloseOverflowMenus();
+  };
+  FrameworkHooks().UpdateUIIfDirty = [] {
+    if (TMainForm* main = GetMainForm(); main && main->UIDirty) main->UpdateUI();
+  };
   q.CommandImageIndex = GetCommandImageIndex;
   q.HasBookmarks = [] {
     TDoc* doc = CommandManager().GetTargetDoc();

@@ -18,12 +18,18 @@
 #include "platform/window/WinUser.h"
 #include "ui/commands/CommandManager.h"
 #include "ui/commands/CommandNames.h"
+#include "ui/commands/HotKeys.h"
 #include "ui/commands/ParamCommands.h"
 #include "ui/framework/forms/App.h"
 #include "ui/shell/DocDispatcher.h"
 #include "ui/shell/ToolbarManager.h"
 #include "ui/docwindow/DocContextMenu.h"
 #include "ui/framework/widgets/Menus.h"
+#include "ui/framework/boxes/HyperBox.h"
+#include "ui/framework/controls/FrameworkHooks.h"
+#include "document/model/CompoundFragment.h"
+#include "document/layout/Layout.h"
+#include "operations/LocationPreview.h"
 #include "operations/Hyperlinks.h"
 #include "core/text/Languages.h"
 #include "platform/nls/CodePages.h"
@@ -172,6 +178,12 @@ void TStatusBar::Dispatch(TMessage& Message) {
   TCustomControl::Dispatch(Message);
 }
 
+namespace {
+
+bool spellExcluded(TDoc& Doc) { return StatusBarHooks().SpellExcluded && StatusBarHooks().SpellExcluded(Doc); }
+
+}  // namespace
+
 void TStatusBar::ShowPanelPopup(POINT P) {
   if (CommandManager().ToolbarCustomizationMode) return;
   const std::uint8_t panel = PanelAt(P);
@@ -179,7 +191,7 @@ void TStatusBar::ShowPanelPopup(POINT P) {
   TStatusBarHooks& h = StatusBarHooks();
   const bool bookmarks = doc && panel <= 1 && h.HasBookmarks && h.HasBookmarks(*doc);
   const bool languages = GetLangManager() && GetLangManager()->History.Count > 0;
-  const TStatusPopup popup = StatusPopupFor(panel, bookmarks, languages, false);
+  const TStatusPopup popup = StatusPopupFor(panel, bookmarks, languages, doc && spellExcluded(*doc));
   const POINT at = ClientToScreenPoint(P);
   switch (popup.Kind) {
     case TStatusPopupKind::Bookmarks: {
@@ -230,6 +242,11 @@ void TStatusBar::UpdateHint(POINT P) {
   h.IconSlot = (P.x - GetPanelRect(4).left - TextInset) / std::max(1, scaled(15));
   h.CountSource = CountsOfSelection ? 2 : 0;
   h.SpeedShown = !Texts[12].empty();
+  h.SpellExcluded = spellExcluded(*doc);
+#ifdef QUILLORA_HAVE_SHELL_PASSES
+  if (PassHooks().SpellcheckState) h.SpellState = PassHooks().SpellcheckState(doc);
+  h.TargetNegative = doc->WritingTarget > 0 && CountingOf(*doc).TargetProgress < 0;
+#endif
   if (HoveredPanel >= 14 && HoveredPanel <= 16) {
     static const TCommandId views[3] = {8100, 8102, 8101};
     h.CommandHint = CommandTexts().GetCommandName(views[HoveredPanel - 14], true, false, true);
@@ -339,7 +356,25 @@ void TStatusBar::PanelClick(std::uint8_t Panel, POINT P) {
     case 8:
     case 9:
     case 10: m.Execute(600); break;
-    case 13: break;  // the writing-target dialog belongs to the options module
+    case 6:
+      // The spell checker's status action: start the automatic check, or
+      // move on to the next reported word.
+      if (spellExcluded(*doc)) break;
+      HotKeyManager().UnregisterEscapeKey();
+#ifdef QUILLORA_HAVE_SHELL_PASSES
+      if (PassHooks().SpellcheckIdleStep) PassHooks().SpellcheckIdleStep();
+#endif
+      break;
+    case 13:
+#ifdef QUILLORA_HAVE_SHELL_PASSES
+      // A target reached is done with: the dialog then sets a new one.
+      if (doc->WritingTarget > 0 && CountingOf(*doc).TargetProgress >= doc->WritingTarget) {
+        doc->WritingTarget = 0;
+        if (TMainForm* main = GetMainForm()) main->InvalidateUI();
+      }
+#endif
+      if (StatusBarHooks().WritingTargetDialog) StatusBarHooks().WritingTargetDialog(*doc);
+      break;
     case 14: m.Execute(8100); break;
     case 15: m.Execute(8102); break;
     case 16: m.Execute(8101); break;
@@ -401,8 +436,90 @@ void TStatusBar::BuildStatusTexts() {
     if (!Texts[i].empty()) Widths[i] = std::max(Widths[i], Canvas->MeasureTextWidth(Texts[i]) + 2 * TextInset);
   }
   if (!doc) Texts.fill(std::string());
+  UpdateContextPanel(doc);
   Invalidate();
   if (show != Visible) WriteVisible(show);
+}
+
+void TStatusBar::UpdateContextPanel(TDoc* Doc) {
+  TContextFacts f;
+  if (Doc) {
+    f.Scanning = Doc->OccurrenceState >= 0;
+    f.Finished = Doc->OccurrenceState == -2;
+    f.Count = Doc->OccurrenceSelection->IsEmpty() ? 0 : Doc->OccurrenceSelection->GetCount();
+    f.HeaderFooter = Doc->EditedHeaderFooter != nullptr;
+  }
+  const std::string text = StatusContextMessage(f);
+  if (text.empty()) {
+    if (ContextBox && ContextBox->Visible) ContextBox->Hide();
+    ContextRect = RECT{0, 0, 0, 0};
+    return;
+  }
+  if (!ContextBox) {
+    ContextBox = new THyperBox(this);
+    ContextBox->Border = false;
+    ContextBox->BackgroundColor = static_cast<TColor>(RGB(255, 255, 192));
+    ContextBox->OnLinkClick = [this](THyperBoxHLink* Link, POINT, bool) {
+      POINT at;
+      GetCursorPos(&at);
+      if (Link) ContextLinkClick(Link->Id, at);
+    };
+    ContextBox->OnLinkCursor = [](std::int32_t) { return 20; };
+    ContextBox->OnLinkHint = [](THintInfo& Info, std::int32_t Id, std::int32_t) {
+      std::string hint;
+      switch (Id) {
+        case 1:
+          hint = "Click to select all the highlighted instances.";
+          if (Options.Edit.Flags & 0x40000) hint += "\r\rAlternatively, press the Enter key.";
+          break;
+        case 2: hint = "Options"; break;
+        case 3: {
+          std::int32_t context = 0;
+          hint = CommandTexts().GetCommandTip(100000, context);
+          break;
+        }
+        case 4: hint = "Close"; break;
+        default: break;
+      }
+      Info.HintStr = Utf8ToWide(hint);
+    };
+    ContextBox->SetParent(this);
+  }
+  ContextBox->Text = text;
+  // The narrowest width from 128 pixels up, in steps of 4, that keeps the message on one line.
+  std::int32_t width = scaled(128);
+  for (; width < 4096; width += 4) {
+    ContextBox->FormatText(width);
+    if (ContextBox->Lines.size() <= 1) break;
+  }
+  std::array<RECT, StatusPanelCount> panels{};
+  for (int i = 0; i < StatusPanelCount; ++i) panels[static_cast<std::size_t>(i)] = GetPanelRect(i);
+  ContextRect = StatusContextRect(panels, width + 2, GetClientWidth(), 0, GetClientHeight());
+  ContextBox->SetBounds(ContextRect.left + 1, ContextRect.top + 1, ContextRect.right - ContextRect.left - 2,
+                        ContextRect.bottom - ContextRect.top - 2);
+  ContextBox->FormatText(0);
+  if (!ContextBox->Visible) ContextBox->Show();
+  ContextBox->Invalidate();
+}
+
+void TStatusBar::ContextLinkClick(std::int32_t Id, POINT Screen) {
+  TDoc* doc = GetActiveDoc();
+  if (!doc) return;
+  switch (Id) {
+    case 1: SelectRememberedOccurrences(*doc); break;
+    case 2: ShowMergedPopup(Screen.x - 10, Screen.y, {"SELINSTANCES"}, nullptr); break;
+    case 3:
+      if (FrameworkHooks().ShowHelpContext) FrameworkHooks().ShowHelpContext(234000);
+      break;
+    case 4:
+      // The highlighting ends.
+      doc->OccurrenceState = -1;
+      doc->OccurrenceSelection->Clear();
+      RepaintDocument(*doc);
+      if (TMainForm* main = GetMainForm()) main->InvalidateUI();
+      break;
+    default: break;
+  }
 }
 
 void TStatusBar::PaintPanel(int Panel, const RECT& R) {
@@ -553,6 +670,8 @@ void TStatusBar::Render() {
     }
     if (i < FirstRightPanel) fill(c, RECT{r.right, 1, r.right + 1, Height}, FrameColor);
   }
+  // The context panel's frame around its box.
+  if (ContextBox && ContextBox->Visible) frame(c, ContextRect, static_cast<TColor>(RGB(208, 128, 128)));
 }
 
 TStatusBar* GetStatusBar() { return statusBar; }

@@ -12,6 +12,7 @@
 #include "ui/shell/StatusPanels.h"
 
 class TDoc;
+class THyperBox;
 
 
 class TStatusBar : public TCustomControl {
@@ -46,8 +47,15 @@ class TStatusBar : public TCustomControl {
   TSliderRects GetSliderRects();
   void SetMessage(std::uint8_t Kind, const std::string& Text);
   void SetProgress(std::int32_t Position);
+  // The context panel: what the highlighting of the selected text's
+  // instances found, with its links (made on first use; hidden without a message).
+  THyperBox* ContextBox = nullptr;
+  RECT ContextRect{0, 0, 0, 0};
   // Fills the panel texts from the active document and shows or hides the bar.
   void BuildStatusTexts();
+  // A link of the context panel: 1 selects the instances, 2 the options
+  // menu at the screen point, 3 help, 4 ends the highlighting.
+  void ContextLinkClick(std::int32_t Id, POINT Screen);
   // One step of a held zoom button (the main window's timer 100).
   void StepZoom();
   void Paint() override;
@@ -68,6 +76,7 @@ class TStatusBar : public TCustomControl {
   void UpdateHint(POINT P);
   // The right click's pop-up over the panel at P.
   void ShowPanelPopup(POINT P);
+  void UpdateContextPanel(TDoc* Doc);
 };
 
 TStatusBar* GetStatusBar();

@@ -19,6 +19,10 @@ struct TStatusBarHooks {
   // The caret's language name (empty for mixed).
   std::function<std::string(TDoc&)> LanguageName;
   std::function<bool(TDoc&)> HasBookmarks;
+  // The document keeps itself out of spell checking (no spelling state, click or menu).
+  std::function<bool(TDoc&)> SpellExcluded;
+  // The "Writing Target" dialog for the document.
+  std::function<void(TDoc&)> WritingTargetDialog;
 };
 TStatusBarHooks& StatusBarHooks();
 

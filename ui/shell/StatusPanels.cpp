@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <vector>
 
 #include "core/text/Units.h"
 #include "core/texts/UITexts.h"
@@ -236,4 +237,38 @@ TStatusPopup StatusPopupFor(std::uint8_t Panel, bool HasBookmarks, bool HasLangu
   else if (Panel == 11 || Panel == 12) p.Menu = "STATBAR_WRITINGDATA";
   if (p.Kind != TStatusPopupKind::Menu) p.Menu = "";
   return p;
+}
+
+std::string StatusContextMessage(const TContextFacts& F) {
+  if (!F.Scanning && !(F.Finished && F.Count >= 1)) return {};
+  const char* where = F.HeaderFooter ? "The active header/footer contains " : "The document contains ";
+  std::string text = where;
+  const std::string count = FormatWithThousands(F.Count);
+  if (F.Finished && F.Count == 1) {
+    text += "\f1\f instance of the selected text.";
+  } else {
+    // While the search runs the count's end moves, after its first two steps.
+    static const char* const frames[4] = {"...", ".. ", ".  ", "   "};
+    const std::string moving = F.Scanning && F.Steps > 2 ? frames[F.Steps % 4] : "";
+    const std::string open = F.Finished ? "\001\0021\003" : "", close = F.Finished ? "\001" : "";
+    text += open + "\f" + count + moving + "\f instances" + close + " of the selected text.";
+  }
+  text += "        \001\0022\003[\f...\f]\001   \001\0023\003[\f?\f]\001   \001\0024\003[\fX\f]\001";
+  return text;
+}
+
+RECT StatusContextRect(const std::array<RECT, StatusPanelCount>& Panels, std::int32_t Width, std::int32_t Right,
+                       std::int32_t Top, std::int32_t Bottom) {
+  auto shown = [&](int I) { return Panels[static_cast<std::size_t>(I)].right > Panels[static_cast<std::size_t>(I)].left; };
+  std::int32_t left = 0;
+  for (int i = 0; i <= 13; ++i)
+    if (shown(i)) left = std::max(left, static_cast<std::int32_t>(Panels[static_cast<std::size_t>(i)].right));
+  std::vector<std::int32_t> ends;
+  for (int i = 14; i < StatusPanelCount; ++i)
+    if (shown(i)) ends.push_back(Panels[static_cast<std::size_t>(i)].left);
+  ends.push_back(Right);
+  if (ends.front() - left >= Width) return RECT{left, Top, left + Width, Bottom};
+  for (std::int32_t end : ends)
+    if (end - Width >= 0) return RECT{end - Width, Top, end, Bottom};
+  return RECT{0, Top, Right, Bottom};
 }

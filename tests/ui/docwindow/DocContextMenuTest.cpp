@@ -8,6 +8,7 @@
 
 #include "document/history/Dispatcher.h"
 #include "document/model/Doc.h"
+#include "document/model/Field.h"
 #include "ui/docwindow/DocContextMenu.h"
 
 namespace {
@@ -39,7 +40,8 @@ TEST(DocContextMenu, JoinedMenusAndSeparators) {
 TEST(DocContextMenu, FlagsFollowWhatLiesAtTheSelection) {
   static int fields[7];
   TDoc doc{true};
-  EXPECT_EQ(CollectContextFlags(doc), cfClipboard | cfTextFormat);  // plain text
+  EXPECT_EQ(CollectFieldFlags(doc, ftDate), cfClipboard);  // plain text
+  EXPECT_EQ(ListAndTableFlags(doc), 0);
   FieldWorkers().CollectFieldsAtSelection = [](TDoc& D, std::uint8_t) {
     for (std::size_t k = 0; k < D.FieldLists.size(); ++k) {
       D.FieldLists[k]->Clear();
@@ -48,23 +50,26 @@ TEST(DocContextMenu, FlagsFollowWhatLiesAtTheSelection) {
   };
   struct TCase {
     std::array<int, 7> Counts;  // requested, hyperlinks, footnotes, endnotes, notes, TOCs, indexes
+    std::uint8_t Code;          // the field under the click (255 none)
     std::uint16_t Flags;
   };
   const TCase cases[] = {
-      {{1, 1, 0, 0, 0, 0, 0}, cfClipboard | cfTextFormat | cfField | cfHyperlink},
-      {{1, 0, 0, 0, 0, 1, 0}, cfClipboard | cfTextFormat | cfField | cfToc},
-      {{0, 0, 2, 0, 2, 0, 0}, cfClipboard | cfTextFormat | cfFootnote},
-      {{0, 0, 0, 1, 1, 0, 0}, cfClipboard | cfTextFormat | cfEndnote},
-      {{0, 0, 1, 1, 2, 0, 0}, cfClipboard | cfTextFormat | cfFootEndnote},
-      {{1, 0, 0, 0, 0, 0, 1}, cfClipboard | cfTextFormat | cfField | cfIndex},
+      {{1, 1, 0, 0, 0, 0, 0}, ftHyperlink, cfClipboard | cfField | cfHyperlink},
+      {{1, 0, 0, 0, 0, 1, 0}, ftDate, cfClipboard | cfField | cfToc},
+      // Without a field under the click the requested list says nothing.
+      {{1, 1, 0, 0, 0, 0, 0}, 255, cfClipboard | cfHyperlink},
+      {{0, 0, 2, 0, 2, 0, 0}, 255, cfClipboard | cfFootnote},
+      {{0, 0, 0, 1, 1, 0, 0}, 255, cfClipboard | cfEndnote},
+      {{0, 0, 1, 1, 2, 0, 0}, 255, cfClipboard | cfFootEndnote},
+      {{1, 0, 0, 0, 0, 0, 1}, ftDate, cfClipboard | cfField | cfIndex},
   };
   for (const TCase& c : cases) {
     std::copy(c.Counts.begin(), c.Counts.end(), fields);
-    EXPECT_EQ(CollectContextFlags(doc), c.Flags) << std::hex << c.Flags;
+    EXPECT_EQ(CollectFieldFlags(doc, c.Code), c.Flags) << std::hex << c.Flags;
   }
   // A worker that cannot collect yet leaves the field menus out.
   FieldWorkers().CollectFieldsAtSelection = [](TDoc&, std::uint8_t) { throw EOperationUnavailable("not yet"); };
-  EXPECT_EQ(CollectContextFlags(doc), cfClipboard | cfTextFormat);
+  EXPECT_EQ(CollectFieldFlags(doc, ftDate), cfClipboard);
   FieldWorkers().CollectFieldsAtSelection = nullptr;
 }
 

@@ -7,6 +7,7 @@
 #include "document/model/Field.h"
 #include "document/model/TableStructure.h"
 #include "document/layout/DocLayout.h"
+#include "core/settings/Options.h"
 #include "operations/CellNavigation.h"
 #include "operations/TableRowsColumns.h"
 
@@ -60,6 +61,47 @@ TEST_F(EditingKeysTest, HorizontalKeysMoveAndExtend) {
                        {XKB_KEY_Home, C, "0:0", ""},
                        {XKB_KEY_Left, 0, "0:0", ""},  // nothing before the story's start
                    });
+}
+
+TEST_F(EditingKeysTest, EnterSelectsTheHighlightedInstancesWhenTheOptionAsks) {
+  const std::uint32_t saved = Options.Edit.Flags;
+  struct TCase {
+    const char* What;
+    bool Option, AllFound;
+    bool Selects;  // the instances become the selection
+  } cases[] = {
+      {"the option on, all found", true, true, true},
+      {"the option off", false, true, false},
+      {"still searching", true, false, false},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.What);
+    OpenText({"beta one beta two beta"});
+    Options.Edit.Flags = c.Option ? (saved | 0x40000u) : (saved & ~0x40000u);
+    SetSelection(*DocPtr, 0, 0, 0, 4, 0);
+    DocPtr->OccurrenceSelection->SetFragment(0, 0, 0, 4);
+    for (std::int32_t at : {9, 18}) {
+      TFragment f;
+      MakeFragment(0, at, 0, at + 4, f);
+      DocPtr->OccurrenceSelection->Insert(DocPtr->OccurrenceSelection->GetCount(), f);
+    }
+    DocPtr->OccurrenceState = c.AllFound ? -2 : 0;
+    Key(XKB_KEY_Return);
+    std::string ranges;
+    for (std::int32_t i = 0; i < DocPtr->Selection->GetCount(); ++i) {
+      const TFragment& f = *DocPtr->Selection->GetItem(i);
+      ranges += std::to_string(f.StartPos.Par) + ":" + std::to_string(f.StartPos.Offset) + "-" +
+                std::to_string(f.EndPos.Par) + ":" + std::to_string(f.EndPos.Offset) + " ";
+    }
+    EXPECT_EQ(ranges, c.Selects ? "0:0-0:4 0:9-0:13 0:18-0:22 " : "0:0-0:4 ");
+    TDocForm* f = DocPtr->Form;
+    DocPtr->Form = nullptr;
+    f->Doc = nullptr;
+    f->Free();
+    delete DocPtr;
+    DocPtr = nullptr;
+  }
+  Options.Edit.Flags = saved;
 }
 
 TEST_F(EditingKeysTest, ExtendingTakesTheParagraphMarks) {

@@ -10,6 +10,9 @@
 #include "operations/Hyperlinks.h"
 #include "ui/commands/CommandHooks.h"
 #include "ui/commands/CommandIds.h"
+#include "ui/commands/CommandNames.h"
+#include "ui/framework/controls/ScrollBarEx.h"
+#include "ui/framework/forms/App.h"
 #include "ui/commands/ParamCommands.h"
 
 namespace {
@@ -186,6 +189,31 @@ TEST_F(MouseSelectionTest, AutoScrollMovesByFiveNinthsOfTheOvershootAndTheWheelS
 namespace {
 
 class PageHintTest : public EditingWindowTest {};
+
+TEST_F(PageHintTest, TheBrowseButtonsNameTheirCommandsAndTheOtherPartsHaveNoHint) {
+  std::vector<std::string> pars(80, "Line of text");
+  OpenText(pars);
+  TScrollBarEx* bar = DocPtr->Form->VScrollBar;
+  ASSERT_TRUE(bar && bar->Visible);
+  struct TCase {
+    std::uint8_t Part;
+    TCommandId Command;  // 0: no hint
+  } cases[] = {{sbpToStart, 4225}, {sbpMiddle, 4227}, {sbpToEnd, 4226}, {sbpTrack, 0}, {sbpStartArrow, 0}};
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(static_cast<int>(c.Part));
+    const RECT& r = bar->PartRects[c.Part];
+    ASSERT_GT(r.bottom, r.top);
+    THintInfo info;
+    info.CursorPos = POINT{(r.left + r.right) / 2, (r.top + r.bottom) / 2};
+    const LRESULT answer = bar->PerformMessage(cmHintShow, 0, reinterpret_cast<LPARAM>(&info));
+    EXPECT_EQ(answer == 0, c.Command != 0);
+    if (c.Command) {
+      EXPECT_EQ(WideToUtf8(info.HintStr), CommandTexts().GetCommandName(c.Command, true, false, true));
+      EXPECT_FALSE(info.HintStr.empty());
+      EXPECT_EQ(info.ReshowTimeout, 200);
+    }
+  }
+}
 
 TEST_F(PageHintTest, ThePageUnderTheViewCentreWithItsHeadings) {
   std::vector<std::string> pars;

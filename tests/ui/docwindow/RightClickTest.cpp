@@ -6,19 +6,30 @@
 #include <algorithm>
 
 #include "core/pictures/Raster.h"
+#include "core/settings/Options.h"
+#include "core/ui/MessageBox.h"
+#include "document/history/Dispatcher.h"
+#include "document/model/Field.h"
 #include "formats/images/Png.h"
+#include "operations/Fields.h"
 #include "tests/ui/docwindow/EditingFixture.h"
 #include "ui/commands/CommandHooks.h"
 #include "ui/commands/HotKeys.h"
+#include "ui/commands/ParamCommands.h"
+#include "ui/commands/ToolCommands.h"
 #include "ui/docwindow/DocContextMenu.h"
+#include "ui/docwindow/SpellcheckQuery.h"
+#include "ui/framework/controls/FrameworkHooks.h"
 #include "ui/framework/widgets/Menus.h"
 
 namespace {
 
 class RightClickTest : public EditingWindowTest {
  protected:
-  // A right click at a client point; the menu it opens is closed with Escape.
+  // A right click at a client point (a second apart from the one before, so
+  // never a double click); the menu it opens is closed with Escape.
   void RightClick(POINT Client) {
+    Headless->AdvanceClock(1000);
     const POINT screen = DocPtr->Form->ClientToScreenPoint(Client);
     RECT frame;
     GetWindowRect(Frame->Handle, &frame);
@@ -28,6 +39,35 @@ class RightClickTest : public EditingWindowTest {
     Headless->PostKey(s, XKB_KEY_Escape, true, 0);
     Headless->PostKey(s, XKB_KEY_Escape, false, 0);
     Run();
+  }
+  // Empties the joined menu shown last, so that MenuShown tells whether the next click showed one.
+  static void ForgetMenu() {
+    while (MergedPopup() && MergedPopup()->Items->GetCount() > 0) MergedPopup()->Items->GetItem(0)->Free();
+  }
+  static bool MenuShown() { return MergedPopup() && MergedPopup()->Items->GetCount() > 0; }
+  // Whether the joined menu holds an item of the command.
+  static bool MenuHas(std::int32_t Command) {
+    if (!MergedPopup()) return false;
+    for (int i = 0; i < MergedPopup()->Items->GetCount(); ++i)
+      if (MergedPopup()->Items->GetItem(i)->Tag == Command) return true;
+    return false;
+  }
+  // The mouse tool the shell reports, and the commands the right click ran.
+  std::int32_t Tool = 0;
+  std::vector<TCommandId> Ran;
+  void PlugMouseTools() {
+    CommandHooks().State = [this](TShellState S) { return S == TShellState::MouseTool ? Tool : 0; };
+    TCommandHandler recorder;
+    recorder.Execute = [this](TCommandManager&, TCommandId Id) {
+      Ran.push_back(Id);
+      Tool = 0;
+    };
+    recorder.IsEnabled = [](TCommandManager&, TCommandId) { return true; };
+    CommandManager().Plug(700, recorder);
+  }
+  void UnplugMouseTools() {
+    CommandManager().Unplug(700, 700);
+    CommandHooks().State = nullptr;
   }
 };
 
@@ -57,16 +97,31 @@ TEST_F(RightClickTest, TheCaretGoesWhereTheClickIsUnlessItIsOnTheSelection) {
     }
     const POINT at = PointOf(c.Par, c.Offset);
     std::vector<std::uint32_t> entropy;
-    int hidden = 0, previewsEnded = 0;
+    int hidden = 0, previewsEnded = 0, overflowsClosed = 0, pendingChecked = 0;
     HotKeyHooks().AddEntropy = [&](std::uint32_t Byte) { entropy.push_back(Byte); };
     DocFormHooks().HideTransientPopups = [&] { ++hidden; };
     DocFormHooks().EndLocationPreview = [&](TDoc*) { ++previewsEnded; };
+    DocFormHooks().CloseOverflowMenus = [&] { ++overflowsClosed; };
+    SpellcheckQuery().CheckPendingWord = [&](TDoc&) { ++pendingChecked; };
+    DocPtr->SearchStartPar = 1;
+    DocPtr->Form->CtrlTapTime = 1234;
     RightClick(at);
     HotKeyHooks().AddEntropy = nullptr;
-    // The click feeds the entropy pool and ends pop-ups and previews first.
+    SpellcheckQuery() = TSpellcheckQuery{};
+    DocFormHooks().HideTransientPopups = nullptr;
+    DocFormHooks().EndLocationPreview = nullptr;
+    DocFormHooks().CloseOverflowMenus = nullptr;
+    // The click feeds the entropy pool and ends pop-ups, previews, the
+    // toolbar band's overflow menus, the pending word, the search start and
+    // a Ctrl tap first; the flag it raises is down again.
     EXPECT_NE(std::find(entropy.begin(), entropy.end(), static_cast<std::uint32_t>(at.x + at.y) & 0xFF), entropy.end());
     EXPECT_GE(hidden, 1);
     EXPECT_EQ(previewsEnded, 1);
+    EXPECT_EQ(overflowsClosed, 1);
+    EXPECT_EQ(pendingChecked, 1);
+    EXPECT_EQ(DocPtr->SearchStartPar, NoIndex);
+    EXPECT_EQ(DocPtr->Form->CtrlTapTime, 0u);
+    EXPECT_FALSE(DocPtr->Flag(mfIgnoreToolbarBand));
     EXPECT_EQ(Sel(), c.Sel);
     EXPECT_EQ(Pos(), c.Pos);
     EXPECT_NE(MergedPopup(), nullptr);  // and the menu opened
@@ -100,16 +155,7 @@ TEST_F(RightClickTest, AClickOnAPictureSelectsIt) {
 
 TEST_F(RightClickTest, TheFormatPickerIsLeftAndTheHandGivesWayToTheMenu) {
   OpenText({"Alpha beta gamma"});
-  std::int32_t tool = 0;
-  std::vector<TCommandId> ran;
-  CommandHooks().State = [&](TShellState S) { return S == TShellState::MouseTool ? tool : 0; };
-  TCommandHandler recorder;
-  recorder.Execute = [&](TCommandManager&, TCommandId Id) {
-    ran.push_back(Id);
-    tool = 0;
-  };
-  recorder.IsEnabled = [](TCommandManager&, TCommandId) { return true; };
-  CommandManager().Plug(700, recorder);
+  PlugMouseTools();
   // Each click lands elsewhere: two at one spot would make a double click.
   struct TCase {
     const char* What;
@@ -122,22 +168,149 @@ TEST_F(RightClickTest, TheFormatPickerIsLeftAndTheHandGivesWayToTheMenu) {
       {"the format picker: back to normal, no menu", 6, 8, {700}, false},
       {"the hand: back to normal, then the menu", 1, 10, {700}, true},
       {"the highlighter stays", 4, 12, {}, true},
+      {"the format brush stays", 2, 14, {}, true},
   };
   for (const TCase& c : cases) {
     SCOPED_TRACE(c.What);
-    tool = c.Tool;
-    ran.clear();
+    Tool = c.Tool;
+    Ran.clear();
     SetSelection(*DocPtr, 0, 0, 0, 0, 0);
     Caret(0, 0);
     ASSERT_EQ(Sel(), "");
-    while (MergedPopup() && MergedPopup()->Items->GetCount() > 0) MergedPopup()->Items->GetItem(0)->Free();
+    ForgetMenu();
     RightClick(PointOf(0, c.Offset));
-    EXPECT_EQ(ran, c.Ran);
+    EXPECT_EQ(Ran, c.Ran);
     EXPECT_EQ(Pos(), c.Menu ? "0:" + std::to_string(c.Offset) : "0:0");
-    EXPECT_EQ(MergedPopup() && MergedPopup()->Items->GetCount() > 0, c.Menu);
+    EXPECT_EQ(MenuShown(), c.Menu);
   }
-  CommandManager().Unplug(700, 700);
-  CommandHooks().State = nullptr;
+  UnplugMouseTools();
+}
+
+TEST_F(RightClickTest, TheMagnifierZoomsOutAndTheHandPansInPrintPreview) {
+  OpenText({"Alpha beta gamma", "Second line here"});
+  PlugMouseTools();
+  const POINT at = PointOf(0, 6);
+  // The magnifying glass: one step out at the point (Ctrl: the small
+  // step), the tool kept, no menu.
+  std::vector<std::pair<bool, std::int32_t>> zooms;
+  TCommandHandler zoom;
+  zoom.ExecuteWithParam = [&](TCommandManager&, TCommandId, const TCommandParam* P) {
+    zooms.emplace_back(P->ZoomIn, P->Value);
+  };
+  zoom.IsEnabled = [](TCommandManager&, TCommandId) { return true; };
+  CommandManager().Plug(cmParamZoomStep, zoom);
+  CommandHooks().ActiveDoc = [this] { return DocPtr; };
+  Tool = 3;
+  ForgetMenu();
+  RightClick(at);
+  Headless->AdvanceClock(1000);
+  Mouse(at, TPointerButton::Right, true, MOD_CONTROL_DOWN);
+  Mouse(at, TPointerButton::Right, false, MOD_CONTROL_DOWN);
+  CommandManager().Unplug(cmParamZoomStep, cmParamZoomStep);
+  EXPECT_EQ(zooms, (std::vector<std::pair<bool, std::int32_t>>{{false, 25}, {false, 10}}));
+  EXPECT_TRUE(Ran.empty());
+  EXPECT_FALSE(MenuShown());
+  EXPECT_EQ(Pos(), "0:0");
+  // The hand in print preview: the press starts a pan and the release ends it.
+  Headless->AdvanceClock(1000);
+  DocPtr->PrintPreview = true;
+  Tool = 1;
+  Mouse(at, TPointerButton::Right, true);
+  EXPECT_NE(DocPtr->Form->State & dwsPanning, 0u);
+  Mouse(at, TPointerButton::Right, false);
+  EXPECT_EQ(DocPtr->Form->State & dwsPanning, 0u);
+  EXPECT_TRUE(Ran.empty());
+  EXPECT_FALSE(MenuShown());
+  DocPtr->PrintPreview = false;
+  UnplugMouseTools();
+}
+
+// A right click inside a field moves the caret to the boundary at the click
+// and offers the field's menu with the text menu.
+TEST_F(RightClickTest, AFieldAtTheClickTakesTheCaretAndAddsItsMenu) {
+  const TFieldWorkers saved = FieldWorkers();
+  InstallFieldWorkers();
+  OpenText({"Today {\\field{\\*\\fldinst DATE}{\\fldrslt 15 December 2026}} is", "Plain text"});
+  // The field's result begins after "Today " (the start mark counts one place).
+  const TField* date = DocPtr->FindFieldAt(TTextPos{0, 10, 0, 0}, nullptr, nullptr, 255, FieldKindCode);
+  ASSERT_NE(date, nullptr);
+  const std::int32_t inside = date->Range.StartPos.Offset + 4;
+  struct TCase {
+    const char* What;
+    bool Selected;  // "Today" selected before the click
+  } cases[] = {{"with the caret elsewhere", false}, {"with a selection elsewhere", true}};
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.What);
+    Caret(1, 2);
+    if (c.Selected) SetSelection(*DocPtr, 0, 0, 0, 5, 0);
+    ForgetMenu();
+    RightClick(PointOf(0, inside));
+    EXPECT_EQ(Sel(), "");
+    EXPECT_EQ(Pos(), "0:" + std::to_string(inside));
+    EXPECT_TRUE(MenuHas(150220));  // the field menu
+    EXPECT_TRUE(MenuHas(12000));   // and the text menu
+  }
+  // Plain text offers no field menu.
+  ForgetMenu();
+  RightClick(PointOf(1, 3));
+  EXPECT_EQ(Pos(), "1:3");
+  EXPECT_TRUE(MenuShown());
+  EXPECT_FALSE(MenuHas(150220));
+  FieldWorkers() = saved;
+}
+
+// The spelling pop-up takes the place of the menu on a misspelled word
+// that holds the caret, or that the selection covers exactly, while
+// misspellings are checked as you type and underlined.
+TEST_F(RightClickTest, AMisspelledWordGetsTheSpellingPopUp) {
+  OpenText({"Alpah beta gamma"});
+  const std::uint16_t savedFlags = Options.Spellcheck.Flags2;
+  int popups = 0;
+  auto& q = SpellcheckQuery();
+  // "Alpah" (0:0, 5 long) is misspelled; any other word is not.
+  q.WordAtCaret = [](TDoc& D, TCheckedWord& W) {
+    if (D.Caret.Par != 0 || D.Caret.Offset > 5) return false;
+    W.Word = "Alpah";
+    W.Misspelled = true;
+    W.Language = 1033;
+    W.Par = 0;
+    W.Offset = 0;
+    W.Length = 5;
+    return true;
+  };
+  q.LanguageName = [&](std::int32_t) {
+    ++popups;
+    return std::string("English");
+  };
+  struct TCase {
+    const char* What;
+    std::uint16_t Flags;          // the spelling options
+    std::int32_t SelFrom, SelTo;  // a selection in paragraph 0 (-1 none)
+    std::int32_t Offset;          // the click
+    bool Spelling;
+  } cases[] = {
+      {"in the word", SpellAsYouTypeFlag | SpellUnderlineFlag, -1, -1, 2, true},
+      {"in another word", SpellAsYouTypeFlag | SpellUnderlineFlag, -1, -1, 8, false},
+      {"checking as you type off", SpellUnderlineFlag, -1, -1, 3, false},
+      {"underlining off", SpellAsYouTypeFlag, -1, -1, 4, false},
+      {"on the word selected", SpellAsYouTypeFlag | SpellUnderlineFlag, 0, 5, 2, true},
+      {"on part of the word selected", SpellAsYouTypeFlag | SpellUnderlineFlag, 0, 3, 1, false},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.What);
+    Options.Spellcheck.Flags2 = static_cast<std::uint16_t>((savedFlags & ~(SpellAsYouTypeFlag | SpellUnderlineFlag)) |
+                                                           c.Flags);
+    Caret(0, 12);
+    if (c.SelFrom >= 0) SetSelection(*DocPtr, 0, c.SelFrom, 0, c.SelTo, 0);
+    popups = 0;
+    ForgetMenu();
+    RightClick(PointOf(0, c.Offset));
+    EXPECT_EQ(popups > 0, c.Spelling);
+    EXPECT_EQ(MenuShown(), !c.Spelling);
+    if (c.SelFrom >= 0) EXPECT_EQ(Sel(), "0:" + std::to_string(c.SelFrom) + "-0:" + std::to_string(c.SelTo));
+  }
+  Options.Spellcheck.Flags2 = savedFlags;
+  q = TSpellcheckQuery{};
 }
 
 }  // namespace

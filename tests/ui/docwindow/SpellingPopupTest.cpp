@@ -160,6 +160,8 @@ TEST_F(TSpellingPopupTest, WithoutSpellcheckerNothingIsMisspelled) {
     W.Word = "teh";
     W.Misspelled = true;
     W.Language = 1033;
+    W.Par = 0;
+    W.Length = 3;
     return true;
   };
   EXPECT_TRUE(IsOnMisspelledWord(doc, w));

@@ -306,3 +306,34 @@ TEST_F(TableBorderDragTest, TheBottomOfAVerticalMergeDragsTheMergesLastRow) {
   EXPECT_EQ(GetTableRow(*d, 1)->Values[trHeight], 0) << "the merge's first row keeps its height";
   EXPECT_GT(GetTableRow(*d, low)->Values[trHeight], 600) << "its last row takes the drag";
 }
+
+TEST_F(TableBorderDragTest, ARowWhoseCellsAllContinueMergesGivesTheDragToTheRowAbove) {
+  // Both columns merged over the second and third rows: the third row has no cell of its own.
+  TDoc* d = OpenRtf("{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0\\fswiss DejaVu Sans;}}\n\\pard\\f0 Before\\par\n"
+                    "\\trowd\\cellx2000\\cellx4000\\pard\\intbl One\\cell Two\\cell\\row\n"
+                    "\\trowd\\clvmgf\\cellx2000\\clvmgf\\cellx4000\\pard\\intbl Left\\cell Right\\cell\\row\n"
+                    "\\trowd\\clvmrg\\cellx2000\\clvmrg\\cellx4000\\pard\\intbl \\cell \\cell\\row\n"
+                    "\\pard After\\par}\n");
+  std::int32_t left = -1;
+  for (std::int32_t p = 0; p < d->GetParCount(); ++p)
+    if (Text(p) == "Left") left = p;
+  ASSERT_GT(left, 1);
+  const TTableRow* merged = GetTableRow(*d, left);
+  const POINT inLeft = PointOf(left, 1);
+  TDocHitInfo hit;
+  d->Form->HitTest(inLeft.x, inLeft.y, hit, 0);
+  ASSERT_NE(hit.Cell, nullptr);
+  std::int32_t x = 0, y = 0;
+  hit.Cell->GetAbsolutePos(0, 0, x, y);
+  POINT bottom;
+  d->Form->DocToClient(POINT{x + 20, y + hit.Cell->PixelBounds.Height() - 1}, bottom);
+  Mouse(bottom, TPointerButton::None, false);
+  Mouse(bottom, TPointerButton::Left, true);
+  ASSERT_TRUE(d->Form->State & dwsBorderDrag);
+  Mouse(POINT{bottom.x, bottom.y + 40}, TPointerButton::None, false);
+  Mouse(POINT{bottom.x, bottom.y + 40}, TPointerButton::Left, false);
+  // The row of the merges' first cells takes the drag, in one undo step.
+  EXPECT_GT(merged->Values[trHeight], 600);
+  d->UndoStep(true);
+  EXPECT_EQ(GetTableRow(*d, left)->Values[trHeight], 0);
+}

@@ -2,6 +2,7 @@
 // slider, the progress cells, the panel texts and the hints.
 #include <gtest/gtest.h>
 
+#include "core/utils/Utils.h"
 #include "ui/shell/StatusPanels.h"
 
 namespace {
@@ -321,5 +322,49 @@ TEST(StatusPanelsTest, ARightClickOpensThePanelsPopup) {
     const TStatusPopup p = StatusPopupFor(c.Panel, c.Bookmarks, c.Languages, c.SpellExcluded);
     EXPECT_EQ(p.Kind, c.Kind) << int(c.Panel);
     EXPECT_EQ(std::string(p.Menu), c.Menu) << int(c.Panel);
+  }
+}
+
+TEST(StatusPanelsTest, TheContextMessageCountsTheInstancesWithItsLinks) {
+  const std::string links = "        \001\0022\003[\f...\f]\001   \001\0023\003[\f?\f]\001   \001\0024\003[\fX\f]\001";
+  struct TCase {
+    TContextFacts Facts;
+    std::string Message;  // without the three links that follow every message
+  } cases[] = {
+      {{}, ""},
+      {{false, true, 0, 0, false}, ""},
+      {{false, true, 1, 0, false}, "The document contains \f1\f instance of the selected text."},
+      {{false, true, 12345, 9, false},
+       "The document contains \001\0021\003\f" + FormatWithThousands(12345) + "\f instances\001 of the selected text."},
+      {{false, true, 3, 0, true}, "The active header/footer contains \001\0021\003\f3\f instances\001 of the selected text."},
+      // While the search runs the count is no link, and after two steps its end moves.
+      {{true, false, 4, 2, false}, "The document contains \f4\f instances of the selected text."},
+      {{true, false, 4, 5, false}, "The document contains \f4.. \f instances of the selected text."},
+  };
+  for (const TCase& c : cases) {
+    const std::string got = StatusContextMessage(c.Facts);
+    EXPECT_EQ(got, c.Message.empty() ? "" : c.Message + links) << c.Message;
+  }
+}
+
+TEST(StatusPanelsTest, TheContextPanelFillsTheGapOrMovesLeftOverThePanels) {
+  std::array<RECT, StatusPanelCount> panels{};
+  panels[0] = RECT{0, 0, 100, 20};
+  panels[9] = RECT{100, 0, 200, 20};
+  panels[17] = RECT{500, 0, 600, 20};
+  panels[18] = RECT{600, 0, 650, 20};
+  struct TCase {
+    std::int32_t Width;
+    RECT Expected;
+  } cases[] = {
+      {250, RECT{200, 0, 450, 20}},  // in the gap after panel 9
+      {300, RECT{200, 0, 500, 20}},  // exactly the gap
+      {400, RECT{100, 0, 500, 20}},  // ends before panel 17, over panel 9
+      {640, RECT{10, 0, 650, 20}},   // ends at the bar's end
+      {700, RECT{0, 0, 650, 20}},    // nothing fits: the whole bar
+  };
+  for (const TCase& c : cases) {
+    const RECT r = StatusContextRect(panels, c.Width, 650, 0, 20);
+    EXPECT_TRUE(r.left == c.Expected.left && r.right == c.Expected.right) << c.Width << ": " << r.left << "-" << r.right;
   }
 }

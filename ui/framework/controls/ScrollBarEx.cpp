@@ -7,6 +7,8 @@
 
 #include "core/graphics/Palettes.h"
 #include "core/text/Units.h"
+#include "platform/nls/CodePages.h"
+#include "ui/framework/forms/App.h"
 #include "ui/framework/controls/ToolbarAppearance.h"
 
 namespace {
@@ -291,6 +293,23 @@ void TScrollBarEx::Dispatch(TMessage& M) {
       }
       PressedPart = sbpNone;
       if (OnRelease) OnRelease(this);
+      TCustomControl::Dispatch(M);
+      return;
+    case cmHintShow:
+      if (OnPartHint) {
+        auto* info = reinterpret_cast<THintInfo*>(M.LParam);
+        const std::string text = info ? OnPartHint(PartAt(info->CursorPos.x, info->CursorPos.y)) : std::string();
+        if (text.empty()) {
+          M.Result = 1;
+          return;
+        }
+        info->HintStr = Utf8ToWide(text);
+        info->ShowRight = 1;
+        info->AtCursorHeight = 1;
+        info->ReshowTimeout = 200;
+        M.Result = 0;
+        return;
+      }
       TCustomControl::Dispatch(M);
       return;
     case cmMouseLeave:

@@ -7,6 +7,7 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <string>
 
 #include "ui/framework/controls/GraphicControls.h"
 
@@ -27,6 +28,8 @@ using TScrollBarExParts = std::uint8_t;
 constexpr TScrollBarExParts PartBit(std::uint8_t Part) { return static_cast<TScrollBarExParts>(1u << Part); }
 
 using TScrollBarExButtonEvent = std::function<void(TObject* Sender, std::uint8_t Part)>;
+// The hint of a part of the bar ("" none).
+using TScrollBarExHintEvent = std::function<std::string(std::uint8_t Part)>;
 
 class TScrollBarEx : public TCustomControl {
   QUILLORA_COMPONENT_CLASS()
@@ -53,6 +56,9 @@ class TScrollBarEx : public TCustomControl {
   TNotifyEvent OnThumb;
   TScrollBarExButtonEvent OnButtonClick;
   TNotifyEvent OnRelease;
+  // Per-part hints, shown right of the bar at the cursor's height and asked
+  // again every 200 ms while the mouse rests there.
+  TScrollBarExHintEvent OnPartHint;
 
   void SetPosition(std::int32_t Value);
   std::int32_t ReadPosition() const { return Position; }

@@ -1,0 +1,135 @@
+// Clicks on the status bar's spelling and writing-target panels, in the
+// started program: what they start and what they leave to later modules.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "core/settings/Options.h"
+#include "document/model/CompoundFragment.h"
+#include "document/model/Doc.h"
+#include "ui/framework/boxes/HyperBox.h"
+#include "platform/window/WinUser.h"
+#include "files/DocFormats.h"
+#include "tests/support/TestSupport.h"
+#include "tests/ui/shell/ShellFixture.h"
+#include "ui/shell/DocDispatcher.h"
+#include "ui/shell/MainForm.h"
+#include "ui/shell/StatusBar.h"
+#include "ui/shell/passes/Counting.h"
+#include "ui/shell/passes/PassHooks.h"
+
+namespace {
+
+class StatusBarClicksTest : public ShellTest {
+ protected:
+  void TearDown() override {
+    Options.View.SBarPanels3 = savedPanels;
+    StatusBarHooks().SpellExcluded = nullptr;
+    StatusBarHooks().WritingTargetDialog = nullptr;
+    PassHooks().SpellcheckIdleStep = nullptr;
+    ShellTest::TearDown();
+  }
+  // A left click in the middle of a panel.
+  void ClickPanel(int Panel) {
+    TStatusBar* bar = GetStatusBar();
+    bar->BuildStatusTexts();
+    bar->ArrangePanels();
+    const RECT r = bar->GetPanelRect(Panel);
+    ASSERT_GT(r.right, r.left) << "panel " << Panel << " is shown";
+    const LPARAM at = MAKELPARAM((r.left + r.right) / 2, (r.top + r.bottom) / 2);
+    SendMessageW(bar->Handle, WM_LBUTTONDOWN, MK_LBUTTON, at);
+    SendMessageW(bar->Handle, WM_LBUTTONUP, 0, at);
+    Pump();
+  }
+  std::uint32_t savedPanels = Options.View.SBarPanels3;
+};
+
+TEST_F(StatusBarClicksTest, TheSpellingPanelRunsTheCheckersStatusStepUnlessTheDocumentKeepsOut) {
+  ASSERT_TRUE(Start());
+  Pump();
+  ASSERT_NE(GetActiveDoc(), nullptr);
+  Options.View.SBarPanels3 |= 1u << 6;
+  int steps = 0;
+  PassHooks().SpellcheckIdleStep = [&] {
+    ++steps;
+    return false;
+  };
+  ClickPanel(6);
+  EXPECT_EQ(steps, 1);
+  StatusBarHooks().SpellExcluded = [](TDoc&) { return true; };
+  ClickPanel(6);
+  EXPECT_EQ(steps, 1);
+}
+
+TEST_F(StatusBarClicksTest, TheWritingTargetPanelDropsAReachedTargetAndOpensTheDialog) {
+  ASSERT_TRUE(Start());
+  Pump();
+  TDoc* doc = GetActiveDoc();
+  ASSERT_NE(doc, nullptr);
+  Options.View.SBarPanels3 |= 1u << 13;
+  int dialogs = 0;
+  StatusBarHooks().WritingTargetDialog = [&](TDoc& D) {
+    EXPECT_EQ(&D, doc);
+    ++dialogs;
+  };
+  struct TCase {
+    const char* What;
+    std::int32_t Progress;
+    std::int32_t TargetAfter;
+  } cases[] = {{"not reached: kept", 40, 100}, {"reached: removed", 100, 0}};
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.What);
+    doc->WritingTarget = 100;
+    doc->WritingTargetType = 2;
+    CountingOf(*doc).TargetProgress = c.Progress;
+    GetMainForm()->UIDirty = false;
+    dialogs = 0;
+    ClickPanel(13);
+    EXPECT_EQ(doc->WritingTarget, c.TargetAfter);
+    EXPECT_EQ(dialogs, 1);
+    if (c.TargetAfter == 0) EXPECT_TRUE(GetMainForm()->UIDirty);
+  }
+}
+
+TEST_F(StatusBarClicksTest, TheContextPanelShowsTheInstancesAndItsLinksActOnThem) {
+  ASSERT_TRUE(Start({"-dss", "-n"}));
+  const std::filesystem::path file = testsupport::TempDir("context-panel") / "beta.rtf";
+  std::ofstream(file, std::ios::binary) << "{\\rtf1\\ansi beta one beta two beta\\par}";
+  ASSERT_TRUE(GetDocDispatcher()->OpenDocument(file.string(), dfDetect, 0));
+  Pump();
+  TDoc* doc = GetActiveDoc();
+  ASSERT_NE(doc, nullptr);
+  TStatusBar* bar = GetStatusBar();
+  // Three instances of "beta" found and highlighted.
+  auto highlight = [doc] {
+    doc->OccurrenceSelection->SetFragment(0, 0, 0, 4);
+    for (std::int32_t at : {9, 18}) {
+      TFragment f;
+      MakeFragment(0, at, 0, at + 4, f);
+      doc->OccurrenceSelection->Insert(doc->OccurrenceSelection->GetCount(), f);
+    }
+    doc->OccurrenceState = -2;
+  };
+  highlight();
+  bar->BuildStatusTexts();
+  ASSERT_NE(bar->ContextBox, nullptr);
+  EXPECT_TRUE(bar->ContextBox->Visible);
+  EXPECT_NE(bar->ContextBox->Text.find("\f3\f instances"), std::string::npos);
+  EXPECT_GT(bar->ContextRect.right - bar->ContextRect.left, 128);
+  // Link 1 selects them; the panel then goes.
+  bar->ContextLinkClick(1, POINT{0, 0});
+  EXPECT_EQ(doc->Selection->GetCount(), 3);
+  bar->BuildStatusTexts();
+  EXPECT_FALSE(bar->ContextBox->Visible);
+  // Link 4 ends the highlighting.
+  highlight();
+  bar->BuildStatusTexts();
+  EXPECT_TRUE(bar->ContextBox->Visible);
+  bar->ContextLinkClick(4, POINT{0, 0});
+  EXPECT_EQ(doc->OccurrenceState, -1);
+  bar->BuildStatusTexts();
+  EXPECT_FALSE(bar->ContextBox->Visible);
+}
+
+}  // namespace
