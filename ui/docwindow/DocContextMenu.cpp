@@ -259,7 +259,7 @@ void DocFormRightButtonDown(TDocForm& Form, int X, int Y, std::uint32_t Keys) {
     }
   } restore{doc};
   if (DocFormHooks().CloseOverflowMenus) DocFormHooks().CloseOverflowMenus();
-  doc.SearchStartPar = NoIndex;
+  doc.ResetSearchStart();
   if (DocFormHooks().EndLocationPreview) DocFormHooks().EndLocationPreview(&doc);
   if (SpellcheckQuery().CheckPendingWord) SpellcheckQuery().CheckPendingWord(doc);
   // The mouse tools that the right button serves, without a menu: the

@@ -103,7 +103,8 @@ TEST_F(RightClickTest, TheCaretGoesWhereTheClickIsUnlessItIsOnTheSelection) {
     DocFormHooks().EndLocationPreview = [&](TDoc*) { ++previewsEnded; };
     DocFormHooks().CloseOverflowMenus = [&] { ++overflowsClosed; };
     SpellcheckQuery().CheckPendingWord = [&](TDoc&) { ++pendingChecked; };
-    DocPtr->SearchStartPar = 1;
+    DocPtr->SetSearchStartIfUnset();
+    ASSERT_TRUE(DocPtr->IsSearchStartSet());
     DocPtr->Form->CtrlTapTime = 1234;
     RightClick(at);
     HotKeyHooks().AddEntropy = nullptr;
@@ -119,7 +120,7 @@ TEST_F(RightClickTest, TheCaretGoesWhereTheClickIsUnlessItIsOnTheSelection) {
     EXPECT_EQ(previewsEnded, 1);
     EXPECT_EQ(overflowsClosed, 1);
     EXPECT_EQ(pendingChecked, 1);
-    EXPECT_EQ(DocPtr->SearchStartPar, NoIndex);
+    EXPECT_FALSE(DocPtr->IsSearchStartSet());
     EXPECT_EQ(DocPtr->Form->CtrlTapTime, 0u);
     EXPECT_FALSE(DocPtr->Flag(mfIgnoreToolbarBand));
     EXPECT_EQ(Sel(), c.Sel);
