@@ -129,3 +129,5 @@ DWORD CommDlgExtendedError();
 // another folder, or puts Name into the name field. False without a dialog.
 BOOL FileDialogSetFolder(HWND Dialog, const std::u16string& Folder);
 BOOL FileDialogSetFileName(HWND Dialog, const std::u16string& Name);
+// Replaces the strings of the area's list and selects Index (-1: none).
+BOOL FileDialogSetCombo(HWND Dialog, const std::vector<std::u16string>& Items, int Index);

@@ -443,6 +443,14 @@ BOOL FileDialogSetFolder(HWND Dialog, const std::u16string& Folder) {
   return TRUE;
 }
 
+BOOL FileDialogSetCombo(HWND Dialog, const std::vector<std::u16string>& Items, int Index) {
+  TFileDialogRun* run = RunOfDialog(Dialog);
+  if (!run) return FALSE;
+  CurrentBackend().SetFileChooserCombo(run->Chooser, Items, Index);
+  run->ComboIndex = Index;
+  return TRUE;
+}
+
 BOOL FileDialogSetFileName(HWND Dialog, const std::u16string& Name) {
   TFileDialogRun* run = RunOfDialog(Dialog);
   if (!run) return FALSE;

@@ -20,12 +20,14 @@
 #include "ui/shell/DocProject.h"
 #include "ui/shell/DocumentSending.h"
 #include "ui/shell/FileDialogs.h"
+#include "ui/shell/FileDialogsHistory.h"
 #include "ui/shell/FileNames.h"
 #include "ui/shell/MainForm.h"
 #include "ui/shell/clipboard/ClipboardManager.h"
 #include "ui/shell/clipboard/ClipboardServices.h"
 
 void InstallFileCommandHooks() {
+  RegisterFolderHistoryForm();
   TFileServices& fs = FileServices();
   fs.RunSaveDialog = RunSaveDocumentDialog;
   fs.PlaySoundEvent = [](std::int32_t Event) { GetMessageBoxHost().PlaySoundEvent(Event); };

@@ -11,6 +11,8 @@
 #include "files/SelectionSaves.h"
 #include "ui/commands/FileCommands.h"
 #include "ui/framework/dialogs/Dialogs.h"
+#include "ui/shell/DocDispatcher.h"
+#include "ui/shell/FileDialogsHistory.h"
 #include "ui/shell/FileNames.h"
 
 namespace {
@@ -22,6 +24,12 @@ std::u16string readOnlyLabel() {
   std::u16string w;
   Utf8ToWide("Open as &read-only", w);
   return w;
+}
+
+// The dispatcher's folder history of a dialog (TDocDispatcher's lists).
+TFileList* folderHistory(int List) {
+  TDocDispatcher* d = GetDocDispatcher();
+  return d ? &d->RecentLists[List] : nullptr;
 }
 
 }  // namespace
@@ -50,7 +58,9 @@ bool RunSaveDocumentDialog(TDoc&, TSaveDialogRequest& Request) {
     dialog->SetChooserFileName(ChangeExtensionToFormat(current, format));
     dialog->DefaultExt = DocFormatExtensions[format];
   };
+  TFolderHistoryRow folders(*d, folderHistory(TDocDispatcher::SaveDocAsFolders));
   if (!d->Execute()) return false;
+  folders.AddChosenFolders();
   lastSaveFilter = d->FilterIndex;
   Request.FileName = d->FileName;
   Request.Format = FormatOfSaveFilterIndex(d->FilterIndex);
@@ -69,7 +79,9 @@ bool RunOpenDocumentDialog(TOpenChoice& Choice) {
   d->Area = std::make_unique<TFileDialogArea>();
   d->Area->CheckLabel = readOnlyLabel();
   d->Area->Checked = false;
+  TFolderHistoryRow folders(*d, folderHistory(TDocDispatcher::OpenDocFolders));
   if (!d->Execute()) return false;
+  folders.AddChosenFolders();
   Options.Internal.OpenDocDlgFilter = d->FilterIndex;
   Choice.Files.clear();
   for (std::int32_t i = 0; i < d->Files.GetCount(); ++i) Choice.Files.push_back(d->Files.Get(i));
@@ -88,7 +100,9 @@ bool RunProjectDialog(std::string& Name, bool Save) {
     d->WriteInitialDir(GetInitialDocFolder());
     d->FileName = Name;
     d->Options = OpenOption(ofHideReadOnly) | OpenOption(ofOverwritePrompt) | OpenOption(ofPathMustExist);
+    TFolderHistoryRow folders(*d, folderHistory(TDocDispatcher::SaveDocAsFolders));
     if (!d->Execute()) return false;
+    folders.AddChosenFolders();
     Name = d->FileName;
     return true;
   }
@@ -99,7 +113,9 @@ bool RunProjectDialog(std::string& Name, bool Save) {
   d->WriteInitialDir(GetInitialDocFolder());
   d->FileName = Name;
   d->Options = OpenOption(ofHideReadOnly) | OpenOption(ofFileMustExist) | OpenOption(ofPathMustExist);
+  TFolderHistoryRow folders(*d, folderHistory(TDocDispatcher::OpenDocFolders));
   if (!d->Execute()) return false;
+  folders.AddChosenFolders();
   Name = d->FileName;
   return true;
 }
@@ -112,7 +128,9 @@ bool RunSavePictureDialog(TPictureDialogRequest& Request) {
   d->DefaultExt = "bmp";
   d->FileName = Request.FileName;
   d->Options = OpenOption(ofHideReadOnly) | OpenOption(ofOverwritePrompt) | OpenOption(ofPathMustExist);
+  TFolderHistoryRow folders(*d, folderHistory(TDocDispatcher::InsertPictureFolders));
   if (!d->Execute()) return false;
+  folders.AddChosenFolders();
   Request.FileName = d->FileName;
   Request.FilterIndex = d->FilterIndex;
   return true;
@@ -120,13 +138,15 @@ bool RunSavePictureDialog(TPictureDialogRequest& Request) {
 
 bool RunSaveZipDialog(const std::string& Name, std::string& Chosen) {
   TOwned<TSaveDialog> d(new TSaveDialog(nullptr));
-  d->Title = "Save As Zip";
+  d->Title = "Save Document(s) As Zip...";
   d->Filter = "Zip Archives (*.zip)|*.zip";
   d->DefaultExt = "zip";
   d->WriteInitialDir(GetInitialDocFolder());
   d->FileName = Name;
   d->Options = OpenOption(ofHideReadOnly) | OpenOption(ofOverwritePrompt) | OpenOption(ofPathMustExist);
+  TFolderHistoryRow folders(*d, folderHistory(TDocDispatcher::SaveDocAsFolders));
   if (!d->Execute()) return false;
+  folders.AddChosenFolders();
   Chosen = d->FileName;
   return true;
 }

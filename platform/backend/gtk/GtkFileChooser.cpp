@@ -345,6 +345,18 @@ void TGtkFileChoosers::SetName(TFileChooserId Id, const std::string& Name) {
   gtk_file_chooser_select_filename(fc, path.c_str());
 }
 
+void TGtkFileChoosers::SetCombo(TFileChooserId Id, const std::vector<std::u16string>& Items, int Index) {
+  TGtkChooser* c = Get(Id);
+  if (!c || !c->Open || !c->Combo) return;
+  GtkComboBoxText* box = GTK_COMBO_BOX_TEXT(c->Combo);
+  // Filling the list is not the user's choice: the change signal is held.
+  g_signal_handlers_block_by_func(c->Combo, reinterpret_cast<gpointer>(OnCombo), c);
+  gtk_combo_box_text_remove_all(box);
+  for (const auto& item : Items) gtk_combo_box_text_append_text(box, WideToUtf8(item).c_str());
+  gtk_combo_box_set_active(GTK_COMBO_BOX(c->Combo), Index < static_cast<int>(Items.size()) ? Index : -1);
+  g_signal_handlers_unblock_by_func(c->Combo, reinterpret_cast<gpointer>(OnCombo), c);
+}
+
 void TGtkFileChoosers::Close(TFileChooserId Id) {
   auto it = Choosers.find(Id);
   if (it == Choosers.end()) return;

@@ -456,6 +456,15 @@ void THeadlessBackend::SetFileChooserName(TFileChooserId Chooser, const std::str
     if (c->Id == Chooser && c->Open) c->NameField = Name;
 }
 
+void THeadlessBackend::SetFileChooserCombo(TFileChooserId Chooser, const std::vector<std::u16string>& Items,
+                                           int Index) {
+  for (auto& c : FileChoosers)
+    if (c->Id == Chooser && c->Open) {
+      c->Request.ComboItems = Items;
+      c->State.ComboIndex = Index < static_cast<int>(Items.size()) ? Index : -1;
+    }
+}
+
 void THeadlessBackend::CloseFileChooser(TFileChooserId Chooser) {
   for (auto& c : FileChoosers)
     if (c->Id == Chooser) {

@@ -89,6 +89,7 @@ class THeadlessBackend : public TBackend {
   void MoveFileChooser(TFileChooserId Chooser, const RECT& Rect) override;
   void SetFileChooserFolder(TFileChooserId Chooser, const std::string& Folder) override;
   void SetFileChooserName(TFileChooserId Chooser, const std::string& Name) override;
+  void SetFileChooserCombo(TFileChooserId Chooser, const std::vector<std::u16string>& Items, int Index) override;
   void CloseFileChooser(TFileChooserId Chooser) override;
   void ShowNotice(TSurfaceId Owner, const std::u16string& Caption, const std::u16string& Text) override {
     Notices.push_back({Owner, Caption, Text});
