@@ -14,6 +14,8 @@
 #include "ui/shell/DocDispatcher.h"
 #include "ui/shell/FileDialogsHistory.h"
 #include "ui/shell/FileNames.h"
+#include "ui/shell/PreviewPanel.h"
+#include "core/ui/Scaling.h"
 
 namespace {
 
@@ -30,6 +32,26 @@ std::u16string readOnlyLabel() {
 TFileList* folderHistory(int List) {
   TDocDispatcher* d = GetDocDispatcher();
   return d ? &d->RecentLists[List] : nullptr;
+}
+
+// Gives the dialog a preview drawn by Panel, which must outlive the dialog's
+// run. A type change reads the file again in the new type's format.
+void attachPreview(TOpenDialog& Dialog, TFilePreviewPanel& Panel) {
+  if (!Dialog.Area) Dialog.Area = std::make_unique<TFileDialogArea>();
+  TFileDialogArea& area = *Dialog.Area;
+  area.PreviewWidth = ScaleUI(240);
+  area.PreviewHeight = ScaleUI(320);
+  TOpenDialog* dialog = &Dialog;
+  area.PaintPreview = [dialog, &Panel](const std::string& Path, cairo_surface_t* Pixels) {
+    Panel.FilterIndex = dialog->GetFilterIndex();
+    Panel.ShowFile(Path, cairo_image_surface_get_width(Pixels), cairo_image_surface_get_height(Pixels));
+    return Panel.Paint(Pixels);
+  };
+  TNotifyEvent before = Dialog.OnTypeChange;
+  Dialog.OnTypeChange = [before, &Panel](TObject* Sender) {
+    if (before) before(Sender);
+    Panel.ForgetFile();
+  };
 }
 
 }  // namespace
@@ -59,6 +81,9 @@ bool RunSaveDocumentDialog(TDoc&, TSaveDialogRequest& Request) {
     dialog->DefaultExt = DocFormatExtensions[format];
   };
   TFolderHistoryRow folders(*d, folderHistory(TDocDispatcher::SaveDocAsFolders));
+  TFilePreviewPanel preview;
+  preview.SaveDialog = 1;
+  attachPreview(*d, preview);
   if (!d->Execute()) return false;
   folders.AddChosenFolders();
   lastSaveFilter = d->FilterIndex;
@@ -80,6 +105,8 @@ bool RunOpenDocumentDialog(TOpenChoice& Choice) {
   d->Area->CheckLabel = readOnlyLabel();
   d->Area->Checked = false;
   TFolderHistoryRow folders(*d, folderHistory(TDocDispatcher::OpenDocFolders));
+  TFilePreviewPanel preview;
+  attachPreview(*d, preview);
   if (!d->Execute()) return false;
   folders.AddChosenFolders();
   Options.Internal.OpenDocDlgFilter = d->FilterIndex;
@@ -129,6 +156,9 @@ bool RunSavePictureDialog(TPictureDialogRequest& Request) {
   d->FileName = Request.FileName;
   d->Options = OpenOption(ofHideReadOnly) | OpenOption(ofOverwritePrompt) | OpenOption(ofPathMustExist);
   TFolderHistoryRow folders(*d, folderHistory(TDocDispatcher::InsertPictureFolders));
+  TFilePreviewPanel preview;
+  preview.PictureMode = 1;
+  attachPreview(*d, preview);
   if (!d->Execute()) return false;
   folders.AddChosenFolders();
   Request.FileName = d->FileName;
