@@ -109,6 +109,18 @@ TFittedSize FitPictureToArea(std::int32_t Width, std::int32_t Height, std::int32
   return s;
 }
 
+std::vector<std::pair<std::string, std::string>> PropertyLines(const TDocProps& P) {
+  std::vector<std::pair<std::string, std::string>> lines = {
+      {"Title:", WideToUtf8(P.Title)},       {"Subject:", WideToUtf8(P.Subject)},
+      {"Author:", WideToUtf8(P.Author)},     {"Keywords:", WideToUtf8(P.Keywords)},
+      {"Comment:", WideToUtf8(P.Comments)},  {"Created on:", P.Created != 0 ? dateText(P.Created) : ""}};
+  if (P.LastModified != 0 && P.LastModified != P.Created) {
+    lines.emplace_back("Last modified on:", dateText(P.LastModified));
+    if (!P.LastModifiedBy.empty()) lines.emplace_back("Last modified by:", WideToUtf8(P.LastModifiedBy));
+  }
+  return lines;
+}
+
 TFilePreviewPanel::TFilePreviewPanel() = default;
 TFilePreviewPanel::~TFilePreviewPanel() = default;
 
@@ -263,15 +275,7 @@ bool TFilePreviewPanel::Paint(cairo_surface_t* Pixels) {
     // The properties as labelled lines.
     setColor(cr, paletteColor(scPageBackground));
     cairo_paint(cr);
-    const TDocProps& p = doc->Props;
-    std::vector<std::pair<std::string, std::string>> lines = {
-        {"Title:", WideToUtf8(p.Title)},       {"Subject:", WideToUtf8(p.Subject)},
-        {"Author:", WideToUtf8(p.Author)},     {"Keywords:", WideToUtf8(p.Keywords)},
-        {"Comment:", WideToUtf8(p.Comments)},  {"Created on:", p.Created != 0 ? dateText(p.Created) : ""}};
-    if (p.LastModified != 0 && p.LastModified != p.Created) {
-      lines.emplace_back("Last modified on:", dateText(p.LastModified));
-      if (!p.LastModifiedBy.empty()) lines.emplace_back("Last modified by:", WideToUtf8(p.LastModifiedBy));
-    }
+    const auto lines = PropertyLines(doc->Props);
     const double size = ScaleUI(12), indent = ScaleUI(96), margin = ScaleUI(7);
     double y = margin + size;
     cairo_set_font_size(cr, size);

@@ -12,8 +12,12 @@
 #include <memory>
 #include <string>
 
+#include <utility>
+#include <vector>
+
 class TDoc;
 class TDocPreviewer;
+struct TDocProps;
 class TPicture;
 
 // The preview modes.
@@ -26,6 +30,11 @@ struct TFittedSize {
   bool Scaled = false;
 };
 TFittedSize FitPictureToArea(std::int32_t Width, std::int32_t Height, std::int32_t AreaWidth, std::int32_t AreaHeight);
+
+// The lines of the properties preview: label and value (empty: shown as a
+// grey "(None)"). The modification lines come only for a document changed
+// after it was made, its author only when known.
+std::vector<std::pair<std::string, std::string>> PropertyLines(const TDocProps& Props);
 
 class TFilePreviewPanel {
  public:

@@ -9,6 +9,7 @@
 #include <fstream>
 
 #include "core/settings/Options.h"
+#include "document/model/Doc.h"
 #include "files/SaveCommands.h"
 #include "platform/backend/headless/HeadlessBackend.h"
 #include "tests/support/TestSupport.h"
@@ -77,6 +78,26 @@ TEST(PictureFitting, SmallPicturesKeepTheirSizeLargeOnesShrinkByTheLargerRatio) 
     EXPECT_EQ(s.Height, c.FitH) << c.W << "x" << c.H;
     EXPECT_EQ(s.Scaled, c.Scaled) << c.W << "x" << c.H;
   }
+}
+
+TEST(PropertyPreview, ModificationLinesOnlyForAChangedDocument) {
+  TDocProps props;
+  props.Title = u"Plan";
+  props.Created = 46000.5;
+  auto lines = PropertyLines(props);
+  ASSERT_EQ(lines.size(), 6u);
+  EXPECT_EQ(lines[0], (std::pair<std::string, std::string>{"Title:", "Plan"}));
+  EXPECT_EQ(lines[3], (std::pair<std::string, std::string>{"Keywords:", ""})) << "shown as (None)";
+  EXPECT_FALSE(lines[5].second.empty());
+  props.LastModified = props.Created;
+  EXPECT_EQ(PropertyLines(props).size(), 6u) << "never modified";
+  props.LastModified = 46001.25;
+  EXPECT_EQ(PropertyLines(props).size(), 7u) << "modified, by nobody named";
+  props.LastModifiedBy = u"Ann";
+  lines = PropertyLines(props);
+  ASSERT_EQ(lines.size(), 8u);
+  EXPECT_EQ(lines[6].first, "Last modified on:");
+  EXPECT_EQ(lines[7], (std::pair<std::string, std::string>{"Last modified by:", "Ann"}));
 }
 
 TEST_F(PreviewPanelTest, AFileIsReadAgainOnlyWhenItOrTheModeChanged) {
