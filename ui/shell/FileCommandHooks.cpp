@@ -23,6 +23,7 @@
 #include "ui/shell/FileDialogsHistory.h"
 #include "ui/shell/FileNames.h"
 #include "ui/shell/MainForm.h"
+#include "ui/shell/Templates.h"
 #include "ui/shell/clipboard/ClipboardManager.h"
 #include "ui/shell/clipboard/ClipboardServices.h"
 
@@ -64,6 +65,15 @@ void InstallFileCommandHooks() {
     return d && d->CanOpenMore();
   };
   h.RunOpenDialog = RunOpenDocumentDialog;
+  h.ChooseTemplateFile = ChooseTemplateFile;
+  h.NewDocumentFromTemplate = [](const std::string& Template) {
+    TDocDispatcher* d = GetDocDispatcher();
+    return d && d->NewDocument(&Template, dfDetect, true);
+  };
+  h.OpenTemplate = [](const std::string& Template) {
+    TDocDispatcher* d = GetDocDispatcher();
+    return d && d->OpenDocument(GetTemplatesFolder() + Template, dfDetect, odNoRecentLists);
+  };
   h.OpenDocument = [](const std::string& Name, std::int32_t Format, bool ReadOnly) {
     TDocDispatcher* d = GetDocDispatcher();
     if (!d) return false;

@@ -15,7 +15,13 @@
 #include "ui/shell/FileDialogsHistory.h"
 #include "ui/shell/FileNames.h"
 #include "ui/shell/PreviewPanel.h"
+#include "ui/shell/Templates.h"
+#include "core/Exceptions.h"
+#include "core/ui/MessageBox.h"
+#include <filesystem>
 #include "core/ui/Scaling.h"
+
+namespace fs = std::filesystem;
 
 namespace {
 
@@ -92,13 +98,65 @@ bool RunSaveDocumentDialog(TDoc&, TSaveDialogRequest& Request) {
   return true;
 }
 
+namespace {
+
+// The Open Document dialog, titled Title, starting in Folder with Name.
+bool runOpenDocumentDialog(TOpenChoice& Choice, const std::string& Title, const std::string& Folder,
+                           const std::string& Name, std::uint8_t* PreviewSetting);
+
+}  // namespace
+
 bool RunOpenDocumentDialog(TOpenChoice& Choice) {
+  return runOpenDocumentDialog(Choice, "Open Document", GetInitialDocFolder(), "", nullptr);
+}
+
+bool ChooseTemplateFile(std::string& Name, const std::string& Title) {
+  const std::string folder = GetTemplatesFolder();
+  if (!EnsureTemplatesFolder()) {
+    ShowError(FormatMessage("Cannot create folder \"%s\".", folder));
+    return false;
+  }
+  std::error_code ec;
+  std::string root = fs::weakly_canonical(folder, ec).string();
+  if (ec) root = folder;
+  if (!root.empty() && root.back() != '/') root += '/';
+  for (;;) {
+    std::string proposed;
+    if (!Name.empty()) {
+      proposed = folder + Name;
+      if (!IsExistingFile(proposed)) {
+        proposed.clear();
+        Name.clear();
+      }
+    }
+    TOpenChoice choice;
+    if (!runOpenDocumentDialog(choice, Title, proposed.empty() ? folder : ExtractFilePath(proposed),
+                               ExtractFileName(proposed), &Options.Internal.TemplateDlgPreview) ||
+        choice.Files.empty())
+      return false;
+    const std::string chosen = choice.Files.front();
+    if (IsInTemplatesFolder(chosen)) {
+      std::string path = fs::weakly_canonical(chosen, ec).string();
+      if (ec) path = chosen;
+      Name = path.compare(0, root.size(), root) == 0 ? path.substr(root.size()) : ExtractFileName(chosen);
+      return true;
+    }
+    ShowInformation(FormatMessage(
+        "Document templates should be stored under this folder (or any of its subfolders):\r\r%s", folder));
+  }
+}
+
+namespace {
+
+bool runOpenDocumentDialog(TOpenChoice& Choice, const std::string& Title, const std::string& Folder,
+                           const std::string& Name, std::uint8_t* PreviewSetting) {
   TOwned<TOpenDialog> d(new TOpenDialog(nullptr));
-  d->Title = "Open Document";
+  d->Title = Title;
+  d->FileName = Name;
   d->Filter = OpenDocumentFilter();
   // The filter last used, kept in the settings across runs.
   d->FilterIndex = Options.Internal.OpenDocDlgFilter;
-  d->WriteInitialDir(GetInitialDocFolder());
+  d->WriteInitialDir(Folder);
   d->Options = OpenOption(ofHideReadOnly) | OpenOption(ofAllowMultiSelect) | OpenOption(ofFileMustExist) |
                OpenOption(ofPathMustExist);
   d->Area = std::make_unique<TFileDialogArea>();
@@ -106,6 +164,7 @@ bool RunOpenDocumentDialog(TOpenChoice& Choice) {
   d->Area->Checked = false;
   TFolderHistoryRow folders(*d, folderHistory(TDocDispatcher::OpenDocFolders));
   TFilePreviewPanel preview;
+  preview.ModeSetting = PreviewSetting;
   attachPreview(*d, preview);
   if (!d->Execute()) return false;
   folders.AddChosenFolders();
@@ -116,6 +175,8 @@ bool RunOpenDocumentDialog(TOpenChoice& Choice) {
   Choice.ReadOnly = d->Area->Checked;
   return true;
 }
+
+}  // namespace
 
 bool RunProjectDialog(std::string& Name, bool Save) {
   const char* const filter = "Quillora Document Project (*.qdpr)|*.qdpr";
