@@ -212,6 +212,8 @@ class TBackend {
   // reporting that as the user's choice.
   virtual void SetFileChooserCombo(TFileChooserId /*Chooser*/, const std::vector<std::u16string>& /*Items*/,
                                    int /*Index*/) {}
+  // Paints the preview of the file it shows again (its way of preview changed).
+  virtual void RefreshFileChooserPreview(TFileChooserId /*Chooser*/) {}
   // Ends it (a chooser still open counts as cancelled) and forgets it.
   virtual void CloseFileChooser(TFileChooserId /*Chooser*/) {}
   // A plain notice with an OK button, modal over Owner, shown by the

@@ -82,6 +82,13 @@ struct TFileDialogArea {
   std::u16string CheckLabel;
   bool Checked = false;
   std::function<void(bool Checked)> OnCheckChange;
+  // Above the preview, a list of ways to preview (PreviewChoice is read
+  // back); below it, a button. Each only when given.
+  std::vector<std::u16string> PreviewChoices;
+  int PreviewChoice = -1;
+  std::function<void(int Index)> OnPreviewChoice;
+  std::u16string PreviewButtonLabel;
+  std::function<void()> OnPreviewButton;
   // Set by the dialog on OK: what lpstrFile would hold, zero-separated, with
   // no length limit (lpstrFile is then left alone).
   bool TakeFiles = false;
@@ -131,3 +138,5 @@ BOOL FileDialogSetFolder(HWND Dialog, const std::u16string& Folder);
 BOOL FileDialogSetFileName(HWND Dialog, const std::u16string& Name);
 // Replaces the strings of the area's list and selects Index (-1: none).
 BOOL FileDialogSetCombo(HWND Dialog, const std::vector<std::u16string>& Items, int Index);
+// Paints the preview again for the file it shows.
+BOOL FileDialogRefreshPreview(HWND Dialog);

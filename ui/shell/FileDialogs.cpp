@@ -53,6 +53,17 @@ void attachPreview(TOpenDialog& Dialog, TFilePreviewPanel& Panel) {
     Panel.ShowFile(Path, cairo_image_surface_get_width(Pixels), cairo_image_surface_get_height(Pixels));
     return Panel.Paint(Pixels);
   };
+  if (!Panel.PictureMode) {
+    area.PreviewChoices = {u"No preview", u"Readable preview", u"Page layout preview", u"Document properties"};
+    area.PreviewChoice = Panel.Mode();
+    area.OnPreviewChoice = [dialog, &Panel](int Index) {
+      if (Index < 0) return;
+      Panel.SetMode(static_cast<std::uint8_t>(Index));
+      dialog->RefreshChooserPreview();
+    };
+  }
+  area.PreviewButtonLabel = u"Preview";
+  area.OnPreviewButton = [&Panel] { Panel.ShowFullPreview(); };
   TNotifyEvent before = Dialog.OnTypeChange;
   Dialog.OnTypeChange = [before, &Panel](TObject* Sender) {
     if (before) before(Sender);

@@ -26,6 +26,7 @@
 #include "platform/window/WinUser.h"
 #include "ui/shell/DocPreviewer.h"
 #include "ui/shell/FileNames.h"
+#include "ui/shell/PreviewWindows.h"
 
 namespace {
 
@@ -137,6 +138,31 @@ void TFilePreviewPanel::SetMode(std::uint8_t NewMode) {
 
 TDoc* TFilePreviewPanel::PreviewDoc() const { return Loaded ? Loaded->Doc() : nullptr; }
 
+TDoc* TFilePreviewPanel::FullDoc() const { return Full ? Full->Doc() : nullptr; }
+
+void TFilePreviewPanel::ShowFullPreview() {
+  if (!Valid) return;
+  if (PictureMode) {
+    if (Picture && Picture->Graphic()) ShowImagePreview(*Picture->Graphic(), LastFile);
+    return;
+  }
+  if (Mode() == pmProperties || !Loaded) return;
+  if (!Full) {
+    auto full = std::make_unique<TDocPreviewer>();
+    if (!full->Load(LastFile, DocFormat) || !full->Doc()) return;
+    TDoc& doc = *full->Doc();
+    doc.SetFlag(mfHidden, false);
+    doc.SetFlag(mfRenderingPreview, true);
+    doc.ViewMode = vmPrintLayout;
+    doc.ZoomMode = zmFixed;
+    doc.PushFlag(mfNoRepaintAfterZoom);
+    doc.SetZoom(100);
+    doc.PopFlag();
+    Full = std::move(full);
+  }
+  ShowDocPreview(*Full->Doc());
+}
+
 void TFilePreviewPanel::ShowFile(const std::string& FileName, std::int32_t Width, std::int32_t Height) {
   if (Busy) return;
   Busy = 1;
@@ -162,6 +188,7 @@ void TFilePreviewPanel::ShowFile(const std::string& FileName, std::int32_t Width
   Caption.clear();
   Valid = 0;
   Loaded.reset();
+  Full.reset();
   Picture.reset();
   LastFile = FileName;
   const bool wildcard = FileName.find_first_of("*?") != std::string::npos;

@@ -72,12 +72,18 @@ class TFilePreviewPanel {
   // nothing to show. False in mode 0 outside picture mode: no preview at all.
   bool Paint(cairo_surface_t* Pixels);
   TDoc* PreviewDoc() const;
+  // The preview button: the picture, or the whole document laid out in
+  // pages (read once per file), in a large window. Nothing without a valid
+  // preview or in the properties mode.
+  void ShowFullPreview();
+  TDoc* FullDoc() const;
 
  private:
   void loadDocument(const std::string& FileName, std::int32_t Width, std::int32_t Height);
   void prepareReadable(TDoc& Doc, std::int32_t Width, std::int32_t Height);
   void preparePageLayout(TDoc& Doc, std::int32_t Width, std::int32_t Height);
   std::unique_ptr<TDocPreviewer> Loaded;
+  std::unique_ptr<TDocPreviewer> Full;
   std::unique_ptr<TPicture> Picture;
   std::int32_t AreaWidth = 0, AreaHeight = 0;
 };

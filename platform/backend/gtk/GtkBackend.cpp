@@ -521,6 +521,7 @@ class TGtkBackend : public TBackend {
   void SetFileChooserCombo(TFileChooserId Chooser, const std::vector<std::u16string>& Items, int Index) override {
     Choosers.SetCombo(Chooser, Items, Index);
   }
+  void RefreshFileChooserPreview(TFileChooserId Chooser) override { Choosers.RefreshPreview(Chooser); }
   void CloseFileChooser(TFileChooserId Chooser) override { Choosers.Close(Chooser); }
 
   // GTK's message dialog, run in a nested GTK loop.

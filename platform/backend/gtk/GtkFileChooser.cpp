@@ -17,6 +17,8 @@ struct TGtkChooser {
   cairo_surface_t* PreviewPixels = nullptr;
   GtkWidget* Combo = nullptr;
   GtkWidget* Check = nullptr;
+  GtkWidget* PreviewChoices = nullptr;
+  std::string PreviewedFile;
   GtkWidget* Question = nullptr;  // the replace question while it is up
   bool Open = true;
   TFileChooserState Result;  // once finished
@@ -69,6 +71,8 @@ TFileChooserState Snapshot(TGtkChooser& C) {
   s.Rect = C.Rect;
   s.ComboIndex = C.Combo ? gtk_combo_box_get_active(GTK_COMBO_BOX(C.Combo)) : C.Request.ComboIndex;
   s.Checked = C.Check ? gtk_toggle_button_get_active(GTK_TOGGLE_BUTTON(C.Check)) : C.Request.Checked;
+  s.PreviewChoice =
+      C.PreviewChoices ? gtk_combo_box_get_active(GTK_COMBO_BOX(C.PreviewChoices)) : C.Request.PreviewChoice;
   return s;
 }
 
@@ -167,9 +171,9 @@ gboolean OnConfigure(GtkWidget* W, GdkEventConfigure*, gpointer Data) {
   return FALSE;
 }
 
-void OnUpdatePreview(GtkFileChooser* Fc, gpointer Data) {
-  auto& c = *static_cast<TGtkChooser*>(Data);
-  const std::string path = TakeString(gtk_file_chooser_get_preview_filename(Fc));
+void PaintPreviewOf(TGtkChooser& c, const std::string& path) {
+  GtkFileChooser* Fc = GTK_FILE_CHOOSER(c.Dialog);
+  c.PreviewedFile = path;
   bool shown = false;
   if (!path.empty() && c.PreviewPixels && c.Events.PaintPreview) {
     cairo_t* cr = cairo_create(c.PreviewPixels);
@@ -180,8 +184,31 @@ void OnUpdatePreview(GtkFileChooser* Fc, gpointer Data) {
     shown = c.Events.PaintPreview(path, c.PreviewPixels);
     cairo_surface_mark_dirty(c.PreviewPixels);
   }
-  gtk_file_chooser_set_preview_widget_active(Fc, shown ? TRUE : FALSE);
-  if (shown) gtk_widget_queue_draw(c.Preview);
+  // With a list of ways to preview the panel stays, so that another way can
+  // be picked while nothing is shown.
+  if (!shown && c.PreviewChoices && c.PreviewPixels) {
+    cairo_t* cr = cairo_create(c.PreviewPixels);
+    cairo_set_source_rgb(cr, 1, 1, 1);
+    cairo_paint(cr);
+    cairo_destroy(cr);
+  }
+  gtk_file_chooser_set_preview_widget_active(Fc, shown || c.PreviewChoices ? TRUE : FALSE);
+  gtk_widget_queue_draw(c.Preview);
+}
+
+void OnUpdatePreview(GtkFileChooser* Fc, gpointer Data) {
+  auto& c = *static_cast<TGtkChooser*>(Data);
+  PaintPreviewOf(c, TakeString(gtk_file_chooser_get_preview_filename(Fc)));
+}
+
+void OnPreviewChoice(GtkComboBox* Box, gpointer Data) {
+  auto& c = *static_cast<TGtkChooser*>(Data);
+  if (c.Open && c.Events.PreviewChoiceChanged) c.Events.PreviewChoiceChanged(gtk_combo_box_get_active(Box));
+}
+
+void OnPreviewButton(GtkButton*, gpointer Data) {
+  auto& c = *static_cast<TGtkChooser*>(Data);
+  if (c.Open && c.Events.PreviewButtonPressed) c.Events.PreviewButtonPressed();
 }
 
 gboolean OnPreviewDraw(GtkWidget*, cairo_t* Cr, gpointer Data) {
@@ -262,7 +289,23 @@ TFileChooserId TGtkFileChoosers::Open(GtkWindow* Parent, const TFileChooserReque
     c.Preview = gtk_drawing_area_new();
     gtk_widget_set_size_request(c.Preview, Request.PreviewWidth, Request.PreviewHeight);
     g_signal_connect(c.Preview, "draw", G_CALLBACK(OnPreviewDraw), &c);
-    gtk_file_chooser_set_preview_widget(fc, c.Preview);
+    GtkWidget* column = gtk_box_new(GTK_ORIENTATION_VERTICAL, 4);
+    if (!Request.PreviewChoices.empty()) {
+      c.PreviewChoices = gtk_combo_box_text_new();
+      for (const auto& item : Request.PreviewChoices)
+        gtk_combo_box_text_append_text(GTK_COMBO_BOX_TEXT(c.PreviewChoices), WideToUtf8(item).c_str());
+      gtk_combo_box_set_active(GTK_COMBO_BOX(c.PreviewChoices), Request.PreviewChoice);
+      g_signal_connect(c.PreviewChoices, "changed", G_CALLBACK(OnPreviewChoice), &c);
+      gtk_box_pack_start(GTK_BOX(column), c.PreviewChoices, FALSE, FALSE, 0);
+    }
+    gtk_box_pack_start(GTK_BOX(column), c.Preview, FALSE, FALSE, 0);
+    if (!Request.PreviewButtonLabel.empty()) {
+      GtkWidget* button = gtk_button_new_with_mnemonic(WideToUtf8(Request.PreviewButtonLabel).c_str());
+      g_signal_connect(button, "clicked", G_CALLBACK(OnPreviewButton), &c);
+      gtk_box_pack_start(GTK_BOX(column), button, FALSE, FALSE, 0);
+    }
+    gtk_widget_show_all(column);
+    gtk_file_chooser_set_preview_widget(fc, column);
     gtk_file_chooser_set_use_preview_label(fc, FALSE);
     g_signal_connect(fc, "update-preview", G_CALLBACK(OnUpdatePreview), &c);
   }
@@ -355,6 +398,11 @@ void TGtkFileChoosers::SetCombo(TFileChooserId Id, const std::vector<std::u16str
   for (const auto& item : Items) gtk_combo_box_text_append_text(box, WideToUtf8(item).c_str());
   gtk_combo_box_set_active(GTK_COMBO_BOX(c->Combo), Index < static_cast<int>(Items.size()) ? Index : -1);
   g_signal_handlers_unblock_by_func(c->Combo, reinterpret_cast<gpointer>(OnCombo), c);
+}
+
+void TGtkFileChoosers::RefreshPreview(TFileChooserId Id) {
+  TGtkChooser* c = Get(Id);
+  if (c && c->Open && c->Preview) PaintPreviewOf(*c, c->PreviewedFile);
 }
 
 void TGtkFileChoosers::Close(TFileChooserId Id) {

@@ -21,6 +21,7 @@ class TGtkFileChoosers {
   void SetFolder(TFileChooserId Id, const std::string& Folder);
   void SetName(TFileChooserId Id, const std::string& Name);
   void SetCombo(TFileChooserId Id, const std::vector<std::u16string>& Items, int Index);
+  void RefreshPreview(TFileChooserId Id);
   void Close(TFileChooserId Id);
 
  private:

@@ -16,7 +16,11 @@
 #include "tests/ui/shell/ShellFixture.h"
 #include "ui/commands/FileCommands.h"
 #include "ui/shell/FileDialogs.h"
+#include "ui/shell/DocPreviewer.h"
 #include "ui/shell/PreviewPanel.h"
+#include "ui/shell/PreviewWindows.h"
+#include "core/graphics/Bitmap.h"
+#include "platform/keyboard/VirtualKeys.h"
 
 namespace fs = std::filesystem;
 
@@ -152,6 +156,66 @@ TEST_F(PreviewPanelTest, TheOpenDialogPreviewsTheSelectedFile) {
   EXPECT_TRUE(chooser->Request.Preview);
   ASSERT_EQ(chooser->PreviewsPainted.size(), 1u);
   EXPECT_EQ(chooser->PreviewsPainted[0], Sample);
+  EXPECT_EQ(chooser->Request.PreviewChoices.size(), 4u);
+  EXPECT_EQ(chooser->Request.PreviewButtonLabel, u"Preview");
+}
+
+TEST_F(PreviewPanelTest, PickingAnotherWayOfPreviewKeepsItAndShowsTheFileAgain) {
+  Options.Internal.OpenDlgPreview = pmReadable;
+  auto& backend = *HeadlessBackend();
+  backend.FileChooserScript = {[&](THeadlessBackend::TScriptedChooser& c) {
+                                 c.ChangeFolder(fs::path(Sample).parent_path().string());
+                                 c.Select({fs::path(Sample).filename().string()});
+                               },
+                               [](THeadlessBackend::TScriptedChooser& c) { c.PickPreviewChoice(pmProperties); }};
+  TOpenChoice choice;
+  RunOpenDocumentDialog(choice);
+  auto* chooser = backend.LastFileChooser();
+  ASSERT_NE(chooser, nullptr);
+  EXPECT_EQ(chooser->Request.PreviewChoice, pmReadable);
+  EXPECT_EQ(chooser->PreviewsPainted.size(), 2u) << "painted again in the new way";
+  EXPECT_EQ(Options.Internal.OpenDlgPreview, pmProperties);
+}
+
+TEST_F(PreviewPanelTest, TheLargeDocumentPreviewScrollsByKeys) {
+  TDocPreviewer loaded;
+  ASSERT_TRUE(loaded.Load((testsupport::SharedDir() / "corpus/rtf/phprtflite/lists.rtf").string()));
+  TDoc& doc = *loaded.Doc();
+  doc.SetFlag(mfHidden, false);
+  doc.SetFlag(mfRenderingPreview, true);
+  auto* form = new TDocPreviewForm(nullptr, doc);
+  form->SetBounds(0, 0, 500, 300);
+  form->ArrangeForView();
+  ASSERT_GT(form->MaxScrollY(), 0) << "a page is taller than the window";
+  form->HandleKey(VK_END);
+  EXPECT_EQ(form->ScrollY, form->MaxScrollY());
+  form->HandleKey(VK_HOME);
+  EXPECT_EQ(form->ScrollY, 0);
+  form->HandleKey(VK_NEXT);
+  EXPECT_EQ(form->ScrollY, std::min(form->MaxScrollY(), form->GetClientHeight() * 9 / 10));
+  form->HandleKey(VK_UP);
+  form->HandleKey(VK_PRIOR);
+  EXPECT_EQ(form->ScrollY, 0) << "never above the top";
+  form->HandleKey(VK_ESCAPE);
+  EXPECT_EQ(form->ModalResult, 2);
+  form->Free();
+}
+
+TEST_F(PreviewPanelTest, AWidePictureOpensBelowFullSize) {
+  struct TCase {
+    int Width, Height, AvailableW, AvailableH;
+    bool Reduced;
+  } cases[] = {{3000, 600, 974, 700, true}, {300, 200, 974, 700, false}, {100, 50, 974, 700, false}};
+  for (const TCase& c : cases) {
+    TBitmap bitmap;
+    bitmap.SetSize(c.Width, c.Height);
+    auto* form = new TImagePreviewForm(nullptr, bitmap);
+    form->FitInto(c.AvailableW, c.AvailableH);
+    EXPECT_EQ(form->Zoom() < 100, c.Reduced) << c.Width;
+    EXPECT_LE(form->GetClientWidth(), std::max(c.AvailableW, 120));
+    EXPECT_EQ(form->GetText(), "Preview (zoom: " + std::to_string(form->Zoom()) + "%)");
+    form->Free();
+  }
 }
 
 }  // namespace

@@ -216,6 +216,8 @@ bool TOpenDialog::SetChooserCombo(const std::vector<std::u16string>& Items, int 
   return Handle && FileDialogSetCombo(Handle, Items, Index);
 }
 
+bool TOpenDialog::RefreshChooserPreview() { return Handle && FileDialogRefreshPreview(Handle); }
+
 bool TOpenDialog::SetChooserFileName(const std::string& Name) {
   return Handle && FileDialogSetFileName(Handle, Utf8ToWide(Name));
 }

@@ -99,6 +99,8 @@ class TOpenDialog : public TCommonDialog {
   bool SetChooserFileName(const std::string& Name);
   // Replaces the strings of the area's list and selects Index (-1: none).
   bool SetChooserCombo(const std::vector<std::u16string>& Items, int Index);
+  // Paints the preview again (false when no dialog is open).
+  bool RefreshChooserPreview();
 
   void HandleMessage(TMessage& Message) override;
   bool Execute() override;
