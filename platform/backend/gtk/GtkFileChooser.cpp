@@ -40,6 +40,22 @@ gboolean FilterMatches(const GtkFileFilterInfo* Info, gpointer Data) {
   return FileFilterMatches(*patterns, Info->display_name) ? TRUE : FALSE;
 }
 
+// A caption with "&" before its access key in GTK's form ("_"); "&&" is a
+// plain "&". Captions already in GTK's form stay as they are.
+std::string Mnemonic(const std::u16string& Caption) {
+  const std::string text = WideToUtf8(Caption);
+  std::string out;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == '&' && i + 1 < text.size()) {
+      out += text[i + 1] == '&' ? "&" : "_";
+      if (text[i + 1] == '&') ++i;
+    } else {
+      out += text[i];
+    }
+  }
+  return out;
+}
+
 void FreePatterns(gpointer Data) { delete static_cast<std::vector<std::string>*>(Data); }
 
 int CurrentFilter(TGtkChooser& C) {
@@ -300,7 +316,7 @@ TFileChooserId TGtkFileChoosers::Open(GtkWindow* Parent, const TFileChooserReque
     }
     gtk_box_pack_start(GTK_BOX(column), c.Preview, FALSE, FALSE, 0);
     if (!Request.PreviewButtonLabel.empty()) {
-      GtkWidget* button = gtk_button_new_with_mnemonic(WideToUtf8(Request.PreviewButtonLabel).c_str());
+      GtkWidget* button = gtk_button_new_with_mnemonic(Mnemonic(Request.PreviewButtonLabel).c_str());
       g_signal_connect(button, "clicked", G_CALLBACK(OnPreviewButton), &c);
       gtk_box_pack_start(GTK_BOX(column), button, FALSE, FALSE, 0);
     }
@@ -313,7 +329,7 @@ TFileChooserId TGtkFileChoosers::Open(GtkWindow* Parent, const TFileChooserReque
     GtkWidget* row = gtk_box_new(GTK_ORIENTATION_HORIZONTAL, 6);
     if (!Request.ComboItems.empty()) {
       if (!Request.ComboLabel.empty())
-        gtk_box_pack_start(GTK_BOX(row), gtk_label_new_with_mnemonic(WideToUtf8(Request.ComboLabel).c_str()), FALSE,
+        gtk_box_pack_start(GTK_BOX(row), gtk_label_new_with_mnemonic(Mnemonic(Request.ComboLabel).c_str()), FALSE,
                            FALSE, 0);
       c.Combo = gtk_combo_box_text_new();
       for (const auto& item : Request.ComboItems)
@@ -323,7 +339,7 @@ TFileChooserId TGtkFileChoosers::Open(GtkWindow* Parent, const TFileChooserReque
       gtk_box_pack_start(GTK_BOX(row), c.Combo, FALSE, FALSE, 0);
     }
     if (!Request.CheckLabel.empty()) {
-      c.Check = gtk_check_button_new_with_mnemonic(WideToUtf8(Request.CheckLabel).c_str());
+      c.Check = gtk_check_button_new_with_mnemonic(Mnemonic(Request.CheckLabel).c_str());
       gtk_toggle_button_set_active(GTK_TOGGLE_BUTTON(c.Check), Request.Checked ? TRUE : FALSE);
       g_signal_connect(c.Check, "toggled", G_CALLBACK(OnCheck), &c);
       gtk_box_pack_start(GTK_BOX(row), c.Check, FALSE, FALSE, 0);
