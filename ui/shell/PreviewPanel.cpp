@@ -19,6 +19,7 @@
 #include "document/layout/DocLayout.h"
 #include "document/layout/Layout.h"
 #include "document/model/Doc.h"
+#include "document/model/DocObjects.h"
 #include "document/model/Section.h"
 #include "files/DocFormats.h"
 #include "platform/gdi/Gdi.h"
@@ -237,6 +238,18 @@ void TFilePreviewPanel::prepareReadable(TDoc& Doc, std::int32_t Width, std::int3
     p.PageWidth = widthTwips;
     p.PageHeight = ReadablePageHeight;
     p.LeftMargin = p.RightMargin = p.TopMargin = p.BottomMargin = 0;
+  }
+  // Pictures wider than the text are shrunk to its width, in proportion.
+  for (std::int32_t i = 0; i < Doc.Objects->Count; ++i) {
+    auto* o = Doc.Objects->Get<TDocObject>(i);
+    if (!o || !o->Params || o->Params->ZoomToFitPage) continue;
+    std::int32_t sx = 100, sy = 100;
+    o->GetScale(sx, sy);
+    const std::int64_t natural = std::max(1, o->Params->Width);
+    const auto fit = static_cast<std::int32_t>(static_cast<std::int64_t>(widthTwips) * 100 / natural);
+    if (fit >= sx) continue;
+    o->Params->ScaleX = std::max(1, fit);
+    o->Params->ScaleY = std::max(1, static_cast<std::int32_t>(static_cast<std::int64_t>(sy) * fit / std::max(1, sx)));
   }
   Doc.ViewMode = vmDraft;
   Doc.ZoomMode = zmFixed;

@@ -9,7 +9,9 @@
 #include <fstream>
 
 #include "core/settings/Options.h"
+#include "document/layout/Layout.h"
 #include "document/model/Doc.h"
+#include "document/model/DocObjects.h"
 #include "files/SaveCommands.h"
 #include "platform/backend/headless/HeadlessBackend.h"
 #include "tests/support/TestSupport.h"
@@ -141,6 +143,31 @@ TEST_F(PreviewPanelTest, EachModeDrawsTheDocument) {
     EXPECT_TRUE(panel.Valid);
     EXPECT_GT(inkShare(Pixels), 0.005) << "mode " << int(m) << " drew something";
   }
+}
+
+TEST_F(PreviewPanelTest, TheReadablePreviewFitsWidePicturesToThePanel) {
+  // A picture 8 inches wide in a panel of 300 pixels.
+  const fs::path dir = testsupport::TempDir("preview-wide-picture");
+  const std::string file = (dir / "wide.rtf").string();
+  static const char png[] =
+      "89504e470d0a1a0a0000000d4948445200000001000000010802000000907753de0000000c4944415408d763f8cfc0000003010100"
+      "18dd8db00000000049454e44ae426082";
+  std::ofstream(file) << "{\\rtf1\\ansi Before{\\pict\\pngblip\\picw1\\pich1\\picwgoal11520\\pichgoal1440 " << png
+                      << "}After\\par}";
+  std::uint8_t mode = pmReadable;
+  TFilePreviewPanel panel;
+  panel.ModeSetting = &mode;
+  show(panel, file, "wide-picture.png");
+  ASSERT_TRUE(panel.Valid);
+  TDoc& doc = *panel.PreviewDoc();
+  ASSERT_GT(doc.Objects->Count, 0);
+  std::int32_t margin = 0, width = 0;
+  GetDraftMetrics(doc, margin, width);
+  EXPECT_LE(width, doc.Pixels96ToTwips(PanelWidth)) << "the text is no wider than the panel";
+  std::int32_t sx = 0, sy = 0;
+  doc.Objects->Get<TDocObject>(0)->GetScale(sx, sy);
+  EXPECT_LT(sx, 100);
+  EXPECT_EQ(sx, sy) << "in proportion";
 }
 
 TEST_F(PreviewPanelTest, TheOpenDialogPreviewsTheSelectedFile) {
