@@ -214,6 +214,9 @@ class TBackend {
                                    int /*Index*/) {}
   // Paints the preview of the file it shows again (its way of preview changed).
   virtual void RefreshFileChooserPreview(TFileChooserId /*Chooser*/) {}
+  // While Held, the chooser leaves the input to a window the program shows
+  // over it (it keeps no grab); afterwards it is modal again.
+  virtual void HoldFileChooser(TFileChooserId /*Chooser*/, bool /*Held*/) {}
   // Ends it (a chooser still open counts as cancelled) and forgets it.
   virtual void CloseFileChooser(TFileChooserId /*Chooser*/) {}
   // A plain notice with an OK button, modal over Owner, shown by the

@@ -140,3 +140,5 @@ BOOL FileDialogSetFileName(HWND Dialog, const std::u16string& Name);
 BOOL FileDialogSetCombo(HWND Dialog, const std::vector<std::u16string>& Items, int Index);
 // Paints the preview again for the file it shows.
 BOOL FileDialogRefreshPreview(HWND Dialog);
+// While Held, a window the program shows over the dialog takes the input.
+BOOL FileDialogHold(HWND Dialog, bool Held);

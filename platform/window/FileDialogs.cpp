@@ -488,6 +488,13 @@ BOOL FileDialogRefreshPreview(HWND Dialog) {
   return TRUE;
 }
 
+BOOL FileDialogHold(HWND Dialog, bool Held) {
+  TFileDialogRun* run = RunOfDialog(Dialog);
+  if (!run) return FALSE;
+  CurrentBackend().HoldFileChooser(run->Chooser, Held);
+  return TRUE;
+}
+
 BOOL FileDialogSetFileName(HWND Dialog, const std::u16string& Name) {
   TFileDialogRun* run = RunOfDialog(Dialog);
   if (!run) return FALSE;

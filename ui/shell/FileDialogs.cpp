@@ -63,7 +63,7 @@ void attachPreview(TOpenDialog& Dialog, TFilePreviewPanel& Panel) {
     };
   }
   area.PreviewButtonLabel = u"Preview";
-  area.OnPreviewButton = [&Panel] { Panel.ShowFullPreview(); };
+  area.OnPreviewButton = [dialog, &Panel] { dialog->RunOverChooser([&Panel] { Panel.ShowFullPreview(); }); };
   TNotifyEvent before = Dialog.OnTypeChange;
   Dialog.OnTypeChange = [before, &Panel](TObject* Sender) {
     if (before) before(Sender);

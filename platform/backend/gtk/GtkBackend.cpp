@@ -522,6 +522,7 @@ class TGtkBackend : public TBackend {
     Choosers.SetCombo(Chooser, Items, Index);
   }
   void RefreshFileChooserPreview(TFileChooserId Chooser) override { Choosers.RefreshPreview(Chooser); }
+  void HoldFileChooser(TFileChooserId Chooser, bool Held) override { Choosers.Hold(Chooser, Held); }
   void CloseFileChooser(TFileChooserId Chooser) override { Choosers.Close(Chooser); }
 
   // GTK's message dialog, run in a nested GTK loop.

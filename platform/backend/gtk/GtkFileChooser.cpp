@@ -421,6 +421,11 @@ void TGtkFileChoosers::RefreshPreview(TFileChooserId Id) {
   if (c && c->Open && c->Preview) PaintPreviewOf(*c, c->PreviewedFile);
 }
 
+void TGtkFileChoosers::Hold(TFileChooserId Id, bool Held) {
+  // A modal window shown holds GTK's grab; giving up modality releases it.
+  if (TGtkChooser* c = Get(Id); c && c->Open) gtk_window_set_modal(GTK_WINDOW(c->Dialog), Held ? FALSE : TRUE);
+}
+
 void TGtkFileChoosers::Close(TFileChooserId Id) {
   auto it = Choosers.find(Id);
   if (it == Choosers.end()) return;

@@ -1,6 +1,7 @@
 // The Open dialog of the program itself under an X server: Ctrl+O shows the
 // desktop's chooser with the document types, the preview beside the list
-// shows the file under the cursor, and Enter opens it (closing the chooser). Screenshots of the
+// shows the file under the cursor, its Preview button shows the pages on the
+// whole screen until a click, and Open opens the file. Screenshots of the
 // chooser before and with the preview are kept.
 #include <gtest/gtest.h>
 
@@ -52,7 +53,15 @@ TEST(FileChooserGtk, ThePreviewShowsTheFileUnderTheCursorAndEnterOpensIt) {
   Pause(2000);
   const TPicture shot = Screen(shots, "chooser-preview");
   EXPECT_GT(shot.Width, 0);
-  Output("xdotool windowfocus --sync " + chooser + " key Return");
+  // The Preview button under the preview (where the chooser of 1280 x 1024
+  // puts it) shows the pages on the whole screen; a click closes them.
+  Output("xdotool mousemove --sync 1000 553 click 1");
+  Pause(2500);
+  Screen(shots, "large-preview");
+  Output("xdotool mousemove --sync 600 500 click 1");
+  Pause(1500);
+  Screen(shots, "after-large");
+  Output("xdotool windowfocus --sync " + chooser + " key alt+o");
   Pause(2000);
   Screen(shots, "opened");
   EXPECT_TRUE(Output("xdotool search --onlyvisible --name 'Open Document'").empty()) << "the chooser is still up";

@@ -216,6 +216,17 @@ bool TOpenDialog::SetChooserCombo(const std::vector<std::u16string>& Items, int 
   return Handle && FileDialogSetCombo(Handle, Items, Index);
 }
 
+void TOpenDialog::RunOverChooser(const std::function<void()>& Run) {
+  const bool held = Handle && FileDialogHold(Handle, true);
+  try {
+    Run();
+  } catch (...) {
+    if (held) FileDialogHold(Handle, false);
+    throw;
+  }
+  if (held) FileDialogHold(Handle, false);
+}
+
 bool TOpenDialog::RefreshChooserPreview() { return Handle && FileDialogRefreshPreview(Handle); }
 
 bool TOpenDialog::SetChooserFileName(const std::string& Name) {

@@ -101,6 +101,9 @@ class TOpenDialog : public TCommonDialog {
   bool SetChooserCombo(const std::vector<std::u16string>& Items, int Index);
   // Paints the preview again (false when no dialog is open).
   bool RefreshChooserPreview();
+  // Shows a modal window of the program over the open dialog (Run), the
+  // dialog leaving the input to it meanwhile.
+  void RunOverChooser(const std::function<void()>& Run);
 
   void HandleMessage(TMessage& Message) override;
   bool Execute() override;
