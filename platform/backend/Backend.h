@@ -208,6 +208,15 @@ class TBackend {
   virtual void MoveFileChooser(TFileChooserId /*Chooser*/, const RECT& /*Rect*/) {}
   virtual void SetFileChooserFolder(TFileChooserId /*Chooser*/, const std::string& /*Folder*/) {}
   virtual void SetFileChooserName(TFileChooserId /*Chooser*/, const std::string& /*Name*/) {}
+  // Replaces the strings of its list and selects Index (-1: none), without
+  // reporting that as the user's choice.
+  virtual void SetFileChooserCombo(TFileChooserId /*Chooser*/, const std::vector<std::u16string>& /*Items*/,
+                                   int /*Index*/) {}
+  // Paints the preview of the file it shows again (its way of preview changed).
+  virtual void RefreshFileChooserPreview(TFileChooserId /*Chooser*/) {}
+  // While Held, the chooser leaves the input to a window the program shows
+  // over it (it keeps no grab); afterwards it is modal again.
+  virtual void HoldFileChooser(TFileChooserId /*Chooser*/, bool /*Held*/) {}
   // Ends it (a chooser still open counts as cancelled) and forgets it.
   virtual void CloseFileChooser(TFileChooserId /*Chooser*/) {}
   // A plain notice with an OK button, modal over Owner, shown by the

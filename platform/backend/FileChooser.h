@@ -50,6 +50,12 @@ struct TFileChooserRequest {
   int ComboIndex = -1;
   std::u16string CheckLabel;  // no check box when empty
   bool Checked = false;
+  // With the preview: a list of ways to preview above it (none when empty;
+  // the preview then stays in place also while nothing is shown) and a
+  // button below it (none when the label is empty).
+  std::vector<std::u16string> PreviewChoices;
+  int PreviewChoice = -1;
+  std::u16string PreviewButtonLabel;
 };
 
 // The chooser's calls back into the layer. Each may be empty. They are made
@@ -63,6 +69,8 @@ struct TFileChooserEvents {
   std::function<void(const RECT&)> Moved;  // the user moved or sized it
   std::function<void(int)> ComboChanged;
   std::function<void(bool)> CheckChanged;
+  std::function<void(int)> PreviewChoiceChanged;
+  std::function<void()> PreviewButtonPressed;
   // Paints the preview of Path into Pixels (ARGB32 of the preview's size,
   // cleared to white). False: nothing to preview.
   std::function<bool(const std::string& Path, cairo_surface_t* Pixels)> PaintPreview;
@@ -79,6 +87,7 @@ struct TFileChooserState {
   RECT Rect{};
   int ComboIndex = -1;
   bool Checked = false;
+  int PreviewChoice = -1;
 };
 
 using TFileChooserId = std::uintptr_t;

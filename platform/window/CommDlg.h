@@ -82,6 +82,13 @@ struct TFileDialogArea {
   std::u16string CheckLabel;
   bool Checked = false;
   std::function<void(bool Checked)> OnCheckChange;
+  // Above the preview, a list of ways to preview (PreviewChoice is read
+  // back); below it, a button. Each only when given.
+  std::vector<std::u16string> PreviewChoices;
+  int PreviewChoice = -1;
+  std::function<void(int Index)> OnPreviewChoice;
+  std::u16string PreviewButtonLabel;
+  std::function<void()> OnPreviewButton;
   // Set by the dialog on OK: what lpstrFile would hold, zero-separated, with
   // no length limit (lpstrFile is then left alone).
   bool TakeFiles = false;
@@ -129,3 +136,9 @@ DWORD CommDlgExtendedError();
 // another folder, or puts Name into the name field. False without a dialog.
 BOOL FileDialogSetFolder(HWND Dialog, const std::u16string& Folder);
 BOOL FileDialogSetFileName(HWND Dialog, const std::u16string& Name);
+// Replaces the strings of the area's list and selects Index (-1: none).
+BOOL FileDialogSetCombo(HWND Dialog, const std::vector<std::u16string>& Items, int Index);
+// Paints the preview again for the file it shows.
+BOOL FileDialogRefreshPreview(HWND Dialog);
+// While Held, a window the program shows over the dialog takes the input.
+BOOL FileDialogHold(HWND Dialog, bool Held);

@@ -18,7 +18,17 @@ const WCHAR hookClassName[] = u"QuilloraFileDialogHook";
 
 // Private to the frame: something the chooser reported (WParam says what).
 constexpr UINT WM_CHOOSERNEWS = WM_USER + 200;
-enum TChooserNews : WPARAM { cnShown, cnSelection, cnFolder, cnType, cnMoved, cnCombo, cnCheck };
+enum TChooserNews : WPARAM {
+  cnShown,
+  cnSelection,
+  cnFolder,
+  cnType,
+  cnMoved,
+  cnCombo,
+  cnCheck,
+  cnPreviewChoice,
+  cnPreviewButton
+};
 
 DWORD lastError = 0;
 
@@ -34,6 +44,7 @@ struct TFileDialogRun {
   RECT ChooserRect{};
   int ComboIndex = -1;
   bool Checked = false;
+  int PreviewChoice = -1;
   std::string DefaultExt;
   TFileDialogRun* Outer = nullptr;
 };
@@ -137,6 +148,15 @@ LRESULT FrameProc(HWND Wnd, UINT Msg, WPARAM W, LPARAM L) {
           break;
         case cnCheck:
           if (run->Ofn->lpArea && run->Ofn->lpArea->OnCheckChange) run->Ofn->lpArea->OnCheckChange(run->Checked);
+          break;
+        case cnPreviewChoice:
+          if (run->Ofn->lpArea) {
+            run->Ofn->lpArea->PreviewChoice = run->PreviewChoice;
+            if (run->Ofn->lpArea->OnPreviewChoice) run->Ofn->lpArea->OnPreviewChoice(run->PreviewChoice);
+          }
+          break;
+        case cnPreviewButton:
+          if (run->Ofn->lpArea && run->Ofn->lpArea->OnPreviewButton) run->Ofn->lpArea->OnPreviewButton();
           break;
       }
       return 0;
@@ -257,6 +277,11 @@ BOOL RunFileDialog(OPENFILENAMEW* Ofn, bool Save) {
     request.ComboIndex = area->ComboIndex;
     request.CheckLabel = area->CheckLabel;
     request.Checked = area->Checked;
+    if (request.Preview) {
+      request.PreviewChoices = area->PreviewChoices;
+      request.PreviewChoice = area->PreviewChoice;
+      request.PreviewButtonLabel = area->PreviewButtonLabel;
+    }
   }
 
   // The owner's top-level window is disabled while the chooser is open.
@@ -323,6 +348,11 @@ BOOL RunFileDialog(OPENFILENAMEW* Ofn, bool Save) {
     run.Checked = On;
     news(cnCheck);
   };
+  events.PreviewChoiceChanged = [news, &run](int Index) {
+    run.PreviewChoice = Index;
+    news(cnPreviewChoice);
+  };
+  events.PreviewButtonPressed = [news] { news(cnPreviewButton); };
   if (area && area->PaintPreview) events.PaintPreview = area->PaintPreview;
   events.Finished = [frame, &run](bool Accepted) {
     run.Finished = true;
@@ -440,6 +470,28 @@ BOOL FileDialogSetFolder(HWND Dialog, const std::u16string& Folder) {
   TFileDialogRun* run = RunOfDialog(Dialog);
   if (!run) return FALSE;
   CurrentBackend().SetFileChooserFolder(run->Chooser, WideToUtf8(Folder));
+  return TRUE;
+}
+
+BOOL FileDialogSetCombo(HWND Dialog, const std::vector<std::u16string>& Items, int Index) {
+  TFileDialogRun* run = RunOfDialog(Dialog);
+  if (!run) return FALSE;
+  CurrentBackend().SetFileChooserCombo(run->Chooser, Items, Index);
+  run->ComboIndex = Index;
+  return TRUE;
+}
+
+BOOL FileDialogRefreshPreview(HWND Dialog) {
+  TFileDialogRun* run = RunOfDialog(Dialog);
+  if (!run) return FALSE;
+  CurrentBackend().RefreshFileChooserPreview(run->Chooser);
+  return TRUE;
+}
+
+BOOL FileDialogHold(HWND Dialog, bool Held) {
+  TFileDialogRun* run = RunOfDialog(Dialog);
+  if (!run) return FALSE;
+  CurrentBackend().HoldFileChooser(run->Chooser, Held);
   return TRUE;
 }
 

@@ -2,6 +2,8 @@
 // the format-loss question, backups, and failed saves that change nothing.
 #include <gtest/gtest.h>
 
+#include <sched.h>
+#include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -367,6 +369,50 @@ TEST_F(SaveCommands, AFileSizeLimitChangesNothing) {
   EXPECT_EQ(code, 0);
   EXPECT_EQ(testsupport::ReadFile(file), original);
   EXPECT_TRUE(leftovers().empty());
+}
+
+TEST_F(SaveCommands, AFullFileSystemChangesNothing) {
+  // A small tmpfs of its own, in a mount namespace of the child, filled up
+  // but for a little; the document saved over its file is larger than that.
+  char pattern[] = "/tmp/quillora-full-XXXXXX";
+  ASSERT_NE(::mkdtemp(pattern), nullptr);
+  const fs::path folder = pattern;
+  std::string rtf = "{\\rtf1\\ansi ";
+  for (int i = 0; i < 4000; ++i) rtf += "Line of text number " + std::to_string(i) + "\\par ";
+  rtf += "}";
+  const std::string source = write("large.rtf", rtf);
+  constexpr int cannotMount = 77;
+  const int code = inChild([&] {
+    const bool root = ::geteuid() == 0;
+    if (::unshare(CLONE_NEWNS | (root ? 0 : CLONE_NEWUSER)) != 0) return cannotMount;
+    if (::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0) return cannotMount;
+    if (::mount("tmpfs", folder.c_str(), "tmpfs", 0, "size=256k") != 0) return cannotMount;
+    const std::string file = (folder / "letter.rtf").string();
+    std::ofstream(file, std::ios::binary) << plainRtf;
+    {
+      // Filled up to the last byte.
+      std::ofstream filler(folder / "filler", std::ios::binary);
+      const std::string block(4096, 'x');
+      while (filler.write(block.data(), static_cast<std::streamsize>(block.size()))) filler.flush();
+    }
+    TDoc doc(true);
+    doc.EnsureFinalMark = 1;
+    TDocOpeningOptions o;
+    o.FileName = source;
+    if (!LoadDocument(doc, o)) return 3;
+    doc.FileName = file;
+    doc.Format = dfRtf;
+    doc.SetModified(true);
+    const std::int32_t r = SaveCommand(doc);
+    if (r != srNotSaved || !doc.Modified || doc.FileName != file) return 1;
+    if (testsupport::ReadFile(file) != plainRtf) return 4;
+    for (const auto& e : fs::directory_iterator(folder))
+      if (e.path().filename() != "letter.rtf" && e.path().filename() != "filler") return 5;
+    return 0;
+  });
+  fs::remove_all(folder);
+  if (code == cannotMount) GTEST_SKIP() << "no tmpfs can be mounted here";
+  EXPECT_EQ(code, 0);
 }
 
 TEST_F(SaveCommands, AReadOnlyFolderChangesNothing) {

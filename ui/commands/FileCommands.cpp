@@ -6,6 +6,7 @@
 
 #include "core/Exceptions.h"
 #include "core/containers/StringList.h"
+#include "core/settings/Options.h"
 #include "core/settings/OptionsHolder.h"
 #include "core/ui/MessageBox.h"
 #include "core/utils/Utils.h"
@@ -92,6 +93,30 @@ bool mayClose(TDoc* doc) { return hooks().QueryClose ? hooks().QueryClose(doc) :
 
 void newDocument(std::int32_t format) {
   if (hooks().NewDocument && hooks().NewDocument(format)) playSound(soundNew);
+}
+
+// The template chooser, proposing the template used last; the chosen one is
+// remembered.
+bool chooseTemplate(std::string& name, const std::string& title) {
+  if (!hooks().ChooseTemplateFile) return false;
+  name = Options.Internal.LastUsedDocTemplate;
+  if (!hooks().ChooseTemplateFile(name, title)) return false;
+  Options.Internal.LastUsedDocTemplate = name;
+  return true;
+}
+
+void newFromTemplateCommand() {
+  if (hooks().CanOpenMore && !hooks().CanOpenMore()) return;
+  std::string name;
+  if (!chooseTemplate(name, "Create Document From Template")) return;
+  if (hooks().NewDocumentFromTemplate && hooks().NewDocumentFromTemplate(name)) playSound(soundNew);
+}
+
+void openTemplateCommand() {
+  if (hooks().CanOpenMore && !hooks().CanOpenMore()) return;
+  std::string name;
+  if (!chooseTemplate(name, "Choose Document Template")) return;
+  if (hooks().OpenTemplate && hooks().OpenTemplate(name)) playSound(soundOpen);
 }
 
 void openDocumentCommand() {
@@ -263,6 +288,10 @@ void PlugFileCommands(TCommandManager& Manager) {
   plug(m, CmdNewOfFormatFirst, CmdNewOfFormatLast,
        [](TCommandManager&, TCommandId id) { newDocument(static_cast<std::int32_t>(id) - CmdNewOfFormatFirst); }, always);
   plug(m, CmdOpenDocument, CmdOpenDocument, [](TCommandManager&, TCommandId) { openDocumentCommand(); }, always);
+  plug(m, CmdNewFromTemplate, CmdNewFromTemplate, [](TCommandManager&, TCommandId) { newFromTemplateCommand(); },
+       always);
+  plug(m, CmdDocumentTemplates, CmdDocumentTemplates, [](TCommandManager&, TCommandId) { openTemplateCommand(); },
+       always);
 
   plug(
       m, CmdCloseDocument, CmdCloseDocument,

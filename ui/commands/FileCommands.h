@@ -27,6 +27,7 @@ constexpr int CmdRecentRemoveObsolete = 340, CmdRecentRemoveAll = 343;
 constexpr int CmdSaveAsZip = 202, CmdSaveAllAsZip = 225;
 constexpr int CmdSendByMail = 300, CmdSendAllByMail = 320, CmdSendZippedByMail = 305, CmdSendAllZippedByMail = 325;
 constexpr int CmdViewBackups = 122;
+constexpr int CmdNewFromTemplate = 105, CmdDocumentTemplates = 125;
 constexpr int CmdChangeOrientation = 265;
 constexpr int CmdPrintPreview = 290, CmdClosePrintPreview = 291;
 constexpr int CmdInsertedDocsRemoveObsolete = 345, CmdInsertedDocsRemoveAll = 346;
@@ -101,6 +102,12 @@ struct TFileCommandHooks {
   std::function<void(const std::string& Name)> SetProject;
   std::function<bool()> WriteProject;
   std::function<bool(const std::string& FileName)> OpenFile;
+  // Templates: the chooser (Name, relative to the templates folder, proposed
+  // and chosen; false when cancelled), a new document made from a template,
+  // and a template file opened for editing (not added to the recent lists).
+  std::function<bool(std::string& Name, const std::string& Title)> ChooseTemplateFile;
+  std::function<bool(const std::string& Template)> NewDocumentFromTemplate;
+  std::function<bool(const std::string& Template)> OpenTemplate;
 };
 TFileCommandHooks& FileCommandHooks();
 

@@ -20,12 +20,15 @@
 #include "ui/shell/DocProject.h"
 #include "ui/shell/DocumentSending.h"
 #include "ui/shell/FileDialogs.h"
+#include "ui/shell/FileDialogsHistory.h"
 #include "ui/shell/FileNames.h"
 #include "ui/shell/MainForm.h"
+#include "ui/shell/Templates.h"
 #include "ui/shell/clipboard/ClipboardManager.h"
 #include "ui/shell/clipboard/ClipboardServices.h"
 
 void InstallFileCommandHooks() {
+  RegisterFolderHistoryForm();
   TFileServices& fs = FileServices();
   fs.RunSaveDialog = RunSaveDocumentDialog;
   fs.PlaySoundEvent = [](std::int32_t Event) { GetMessageBoxHost().PlaySoundEvent(Event); };
@@ -62,6 +65,15 @@ void InstallFileCommandHooks() {
     return d && d->CanOpenMore();
   };
   h.RunOpenDialog = RunOpenDocumentDialog;
+  h.ChooseTemplateFile = ChooseTemplateFile;
+  h.NewDocumentFromTemplate = [](const std::string& Template) {
+    TDocDispatcher* d = GetDocDispatcher();
+    return d && d->NewDocument(&Template, dfDetect, true);
+  };
+  h.OpenTemplate = [](const std::string& Template) {
+    TDocDispatcher* d = GetDocDispatcher();
+    return d && d->OpenDocument(GetTemplatesFolder() + Template, dfDetect, odNoRecentLists);
+  };
   h.OpenDocument = [](const std::string& Name, std::int32_t Format, bool ReadOnly) {
     TDocDispatcher* d = GetDocDispatcher();
     if (!d) return false;

@@ -11,7 +11,17 @@
 #include "files/SelectionSaves.h"
 #include "ui/commands/FileCommands.h"
 #include "ui/framework/dialogs/Dialogs.h"
+#include "ui/shell/DocDispatcher.h"
+#include "ui/shell/FileDialogsHistory.h"
 #include "ui/shell/FileNames.h"
+#include "ui/shell/PreviewPanel.h"
+#include "ui/shell/Templates.h"
+#include "core/Exceptions.h"
+#include "core/ui/MessageBox.h"
+#include <filesystem>
+#include "core/ui/Scaling.h"
+
+namespace fs = std::filesystem;
 
 namespace {
 
@@ -22,6 +32,43 @@ std::u16string readOnlyLabel() {
   std::u16string w;
   Utf8ToWide("Open as &read-only", w);
   return w;
+}
+
+// The dispatcher's folder history of a dialog (TDocDispatcher's lists).
+TFileList* folderHistory(int List) {
+  TDocDispatcher* d = GetDocDispatcher();
+  return d ? &d->RecentLists[List] : nullptr;
+}
+
+// Gives the dialog a preview drawn by Panel, which must outlive the dialog's
+// run. A type change reads the file again in the new type's format.
+void attachPreview(TOpenDialog& Dialog, TFilePreviewPanel& Panel) {
+  if (!Dialog.Area) Dialog.Area = std::make_unique<TFileDialogArea>();
+  TFileDialogArea& area = *Dialog.Area;
+  area.PreviewWidth = ScaleUI(240);
+  area.PreviewHeight = ScaleUI(320);
+  TOpenDialog* dialog = &Dialog;
+  area.PaintPreview = [dialog, &Panel](const std::string& Path, cairo_surface_t* Pixels) {
+    Panel.FilterIndex = dialog->GetFilterIndex();
+    Panel.ShowFile(Path, cairo_image_surface_get_width(Pixels), cairo_image_surface_get_height(Pixels));
+    return Panel.Paint(Pixels);
+  };
+  if (!Panel.PictureMode) {
+    area.PreviewChoices = {u"No preview", u"Readable preview", u"Page layout preview", u"Document properties"};
+    area.PreviewChoice = Panel.Mode();
+    area.OnPreviewChoice = [dialog, &Panel](int Index) {
+      if (Index < 0) return;
+      Panel.SetMode(static_cast<std::uint8_t>(Index));
+      dialog->RefreshChooserPreview();
+    };
+  }
+  area.PreviewButtonLabel = u"Preview";
+  area.OnPreviewButton = [dialog, &Panel] { dialog->RunOverChooser([&Panel] { Panel.ShowFullPreview(); }); };
+  TNotifyEvent before = Dialog.OnTypeChange;
+  Dialog.OnTypeChange = [before, &Panel](TObject* Sender) {
+    if (before) before(Sender);
+    Panel.ForgetFile();
+  };
 }
 
 }  // namespace
@@ -50,26 +97,88 @@ bool RunSaveDocumentDialog(TDoc&, TSaveDialogRequest& Request) {
     dialog->SetChooserFileName(ChangeExtensionToFormat(current, format));
     dialog->DefaultExt = DocFormatExtensions[format];
   };
+  TFolderHistoryRow folders(*d, folderHistory(TDocDispatcher::SaveDocAsFolders));
+  TFilePreviewPanel preview;
+  preview.SaveDialog = 1;
+  attachPreview(*d, preview);
   if (!d->Execute()) return false;
+  folders.AddChosenFolders();
   lastSaveFilter = d->FilterIndex;
   Request.FileName = d->FileName;
   Request.Format = FormatOfSaveFilterIndex(d->FilterIndex);
   return true;
 }
 
+namespace {
+
+// The Open Document dialog, titled Title, starting in Folder with Name.
+bool runOpenDocumentDialog(TOpenChoice& Choice, const std::string& Title, const std::string& Folder,
+                           const std::string& Name, std::uint8_t* PreviewSetting);
+
+}  // namespace
+
 bool RunOpenDocumentDialog(TOpenChoice& Choice) {
+  return runOpenDocumentDialog(Choice, "Open Document", GetInitialDocFolder(), "", nullptr);
+}
+
+bool ChooseTemplateFile(std::string& Name, const std::string& Title) {
+  const std::string folder = GetTemplatesFolder();
+  if (!EnsureTemplatesFolder()) {
+    ShowError(FormatMessage("Cannot create folder \"%s\".", folder));
+    return false;
+  }
+  std::error_code ec;
+  std::string root = fs::weakly_canonical(folder, ec).string();
+  if (ec) root = folder;
+  if (!root.empty() && root.back() != '/') root += '/';
+  for (;;) {
+    std::string proposed;
+    if (!Name.empty()) {
+      proposed = folder + Name;
+      if (!IsExistingFile(proposed)) {
+        proposed.clear();
+        Name.clear();
+      }
+    }
+    TOpenChoice choice;
+    if (!runOpenDocumentDialog(choice, Title, proposed.empty() ? folder : ExtractFilePath(proposed),
+                               ExtractFileName(proposed), &Options.Internal.TemplateDlgPreview) ||
+        choice.Files.empty())
+      return false;
+    const std::string chosen = choice.Files.front();
+    if (IsInTemplatesFolder(chosen)) {
+      std::string path = fs::weakly_canonical(chosen, ec).string();
+      if (ec) path = chosen;
+      Name = path.compare(0, root.size(), root) == 0 ? path.substr(root.size()) : ExtractFileName(chosen);
+      return true;
+    }
+    ShowInformation(FormatMessage(
+        "Document templates should be stored under this folder (or any of its subfolders):\r\r%s", folder));
+  }
+}
+
+namespace {
+
+bool runOpenDocumentDialog(TOpenChoice& Choice, const std::string& Title, const std::string& Folder,
+                           const std::string& Name, std::uint8_t* PreviewSetting) {
   TOwned<TOpenDialog> d(new TOpenDialog(nullptr));
-  d->Title = "Open Document";
+  d->Title = Title;
+  d->FileName = Name;
   d->Filter = OpenDocumentFilter();
   // The filter last used, kept in the settings across runs.
   d->FilterIndex = Options.Internal.OpenDocDlgFilter;
-  d->WriteInitialDir(GetInitialDocFolder());
+  d->WriteInitialDir(Folder);
   d->Options = OpenOption(ofHideReadOnly) | OpenOption(ofAllowMultiSelect) | OpenOption(ofFileMustExist) |
                OpenOption(ofPathMustExist);
   d->Area = std::make_unique<TFileDialogArea>();
   d->Area->CheckLabel = readOnlyLabel();
   d->Area->Checked = false;
+  TFolderHistoryRow folders(*d, folderHistory(TDocDispatcher::OpenDocFolders));
+  TFilePreviewPanel preview;
+  preview.ModeSetting = PreviewSetting;
+  attachPreview(*d, preview);
   if (!d->Execute()) return false;
+  folders.AddChosenFolders();
   Options.Internal.OpenDocDlgFilter = d->FilterIndex;
   Choice.Files.clear();
   for (std::int32_t i = 0; i < d->Files.GetCount(); ++i) Choice.Files.push_back(d->Files.Get(i));
@@ -77,6 +186,8 @@ bool RunOpenDocumentDialog(TOpenChoice& Choice) {
   Choice.ReadOnly = d->Area->Checked;
   return true;
 }
+
+}  // namespace
 
 bool RunProjectDialog(std::string& Name, bool Save) {
   const char* const filter = "Quillora Document Project (*.qdpr)|*.qdpr";
@@ -88,7 +199,9 @@ bool RunProjectDialog(std::string& Name, bool Save) {
     d->WriteInitialDir(GetInitialDocFolder());
     d->FileName = Name;
     d->Options = OpenOption(ofHideReadOnly) | OpenOption(ofOverwritePrompt) | OpenOption(ofPathMustExist);
+    TFolderHistoryRow folders(*d, folderHistory(TDocDispatcher::SaveDocAsFolders));
     if (!d->Execute()) return false;
+    folders.AddChosenFolders();
     Name = d->FileName;
     return true;
   }
@@ -99,7 +212,9 @@ bool RunProjectDialog(std::string& Name, bool Save) {
   d->WriteInitialDir(GetInitialDocFolder());
   d->FileName = Name;
   d->Options = OpenOption(ofHideReadOnly) | OpenOption(ofFileMustExist) | OpenOption(ofPathMustExist);
+  TFolderHistoryRow folders(*d, folderHistory(TDocDispatcher::OpenDocFolders));
   if (!d->Execute()) return false;
+  folders.AddChosenFolders();
   Name = d->FileName;
   return true;
 }
@@ -112,7 +227,12 @@ bool RunSavePictureDialog(TPictureDialogRequest& Request) {
   d->DefaultExt = "bmp";
   d->FileName = Request.FileName;
   d->Options = OpenOption(ofHideReadOnly) | OpenOption(ofOverwritePrompt) | OpenOption(ofPathMustExist);
+  TFolderHistoryRow folders(*d, folderHistory(TDocDispatcher::InsertPictureFolders));
+  TFilePreviewPanel preview;
+  preview.PictureMode = 1;
+  attachPreview(*d, preview);
   if (!d->Execute()) return false;
+  folders.AddChosenFolders();
   Request.FileName = d->FileName;
   Request.FilterIndex = d->FilterIndex;
   return true;
@@ -120,13 +240,15 @@ bool RunSavePictureDialog(TPictureDialogRequest& Request) {
 
 bool RunSaveZipDialog(const std::string& Name, std::string& Chosen) {
   TOwned<TSaveDialog> d(new TSaveDialog(nullptr));
-  d->Title = "Save As Zip";
+  d->Title = "Save Document(s) As Zip...";
   d->Filter = "Zip Archives (*.zip)|*.zip";
   d->DefaultExt = "zip";
   d->WriteInitialDir(GetInitialDocFolder());
   d->FileName = Name;
   d->Options = OpenOption(ofHideReadOnly) | OpenOption(ofOverwritePrompt) | OpenOption(ofPathMustExist);
+  TFolderHistoryRow folders(*d, folderHistory(TDocDispatcher::SaveDocAsFolders));
   if (!d->Execute()) return false;
+  folders.AddChosenFolders();
   Chosen = d->FileName;
   return true;
 }

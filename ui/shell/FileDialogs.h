@@ -25,4 +25,12 @@ bool RunSaveZipDialog(const std::string& Name, std::string& Chosen);
 // "all" lines detect the format by content.
 std::int32_t FormatOfOpenFilterIndex(std::int32_t Index);
 
+// Lets the user pick a template file with the Open Document dialog titled
+// Title, in the templates folder (the preview then follows the template
+// dialogs' preview setting). Name proposes a template relative to the
+// templates folder and receives the one chosen; a file outside the folder is
+// refused with the folder's name and the dialog comes back. False when
+// cancelled or when the folder cannot be made.
+bool ChooseTemplateFile(std::string& Name, const std::string& Title);
+
 void InstallFileCommandHooks();

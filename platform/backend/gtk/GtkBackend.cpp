@@ -518,6 +518,11 @@ class TGtkBackend : public TBackend {
   void SetFileChooserName(TFileChooserId Chooser, const std::string& Name) override {
     Choosers.SetName(Chooser, Name);
   }
+  void SetFileChooserCombo(TFileChooserId Chooser, const std::vector<std::u16string>& Items, int Index) override {
+    Choosers.SetCombo(Chooser, Items, Index);
+  }
+  void RefreshFileChooserPreview(TFileChooserId Chooser) override { Choosers.RefreshPreview(Chooser); }
+  void HoldFileChooser(TFileChooserId Chooser, bool Held) override { Choosers.Hold(Chooser, Held); }
   void CloseFileChooser(TFileChooserId Chooser) override { Choosers.Close(Chooser); }
 
   // GTK's message dialog, run in a nested GTK loop.

@@ -17,6 +17,8 @@ struct TGtkChooser {
   cairo_surface_t* PreviewPixels = nullptr;
   GtkWidget* Combo = nullptr;
   GtkWidget* Check = nullptr;
+  GtkWidget* PreviewChoices = nullptr;
+  std::string PreviewedFile;
   GtkWidget* Question = nullptr;  // the replace question while it is up
   bool Open = true;
   TFileChooserState Result;  // once finished
@@ -36,6 +38,22 @@ gboolean FilterMatches(const GtkFileFilterInfo* Info, gpointer Data) {
   const auto* patterns = static_cast<const std::vector<std::string>*>(Data);
   if (!Info->display_name) return FALSE;
   return FileFilterMatches(*patterns, Info->display_name) ? TRUE : FALSE;
+}
+
+// A caption with "&" before its access key in GTK's form ("_"); "&&" is a
+// plain "&". Captions already in GTK's form stay as they are.
+std::string Mnemonic(const std::u16string& Caption) {
+  const std::string text = WideToUtf8(Caption);
+  std::string out;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == '&' && i + 1 < text.size()) {
+      out += text[i + 1] == '&' ? "&" : "_";
+      if (text[i + 1] == '&') ++i;
+    } else {
+      out += text[i];
+    }
+  }
+  return out;
 }
 
 void FreePatterns(gpointer Data) { delete static_cast<std::vector<std::string>*>(Data); }
@@ -69,6 +87,8 @@ TFileChooserState Snapshot(TGtkChooser& C) {
   s.Rect = C.Rect;
   s.ComboIndex = C.Combo ? gtk_combo_box_get_active(GTK_COMBO_BOX(C.Combo)) : C.Request.ComboIndex;
   s.Checked = C.Check ? gtk_toggle_button_get_active(GTK_TOGGLE_BUTTON(C.Check)) : C.Request.Checked;
+  s.PreviewChoice =
+      C.PreviewChoices ? gtk_combo_box_get_active(GTK_COMBO_BOX(C.PreviewChoices)) : C.Request.PreviewChoice;
   return s;
 }
 
@@ -167,9 +187,9 @@ gboolean OnConfigure(GtkWidget* W, GdkEventConfigure*, gpointer Data) {
   return FALSE;
 }
 
-void OnUpdatePreview(GtkFileChooser* Fc, gpointer Data) {
-  auto& c = *static_cast<TGtkChooser*>(Data);
-  const std::string path = TakeString(gtk_file_chooser_get_preview_filename(Fc));
+void PaintPreviewOf(TGtkChooser& c, const std::string& path) {
+  GtkFileChooser* Fc = GTK_FILE_CHOOSER(c.Dialog);
+  c.PreviewedFile = path;
   bool shown = false;
   if (!path.empty() && c.PreviewPixels && c.Events.PaintPreview) {
     cairo_t* cr = cairo_create(c.PreviewPixels);
@@ -180,8 +200,31 @@ void OnUpdatePreview(GtkFileChooser* Fc, gpointer Data) {
     shown = c.Events.PaintPreview(path, c.PreviewPixels);
     cairo_surface_mark_dirty(c.PreviewPixels);
   }
-  gtk_file_chooser_set_preview_widget_active(Fc, shown ? TRUE : FALSE);
-  if (shown) gtk_widget_queue_draw(c.Preview);
+  // With a list of ways to preview the panel stays, so that another way can
+  // be picked while nothing is shown.
+  if (!shown && c.PreviewChoices && c.PreviewPixels) {
+    cairo_t* cr = cairo_create(c.PreviewPixels);
+    cairo_set_source_rgb(cr, 1, 1, 1);
+    cairo_paint(cr);
+    cairo_destroy(cr);
+  }
+  gtk_file_chooser_set_preview_widget_active(Fc, shown || c.PreviewChoices ? TRUE : FALSE);
+  gtk_widget_queue_draw(c.Preview);
+}
+
+void OnUpdatePreview(GtkFileChooser* Fc, gpointer Data) {
+  auto& c = *static_cast<TGtkChooser*>(Data);
+  PaintPreviewOf(c, TakeString(gtk_file_chooser_get_preview_filename(Fc)));
+}
+
+void OnPreviewChoice(GtkComboBox* Box, gpointer Data) {
+  auto& c = *static_cast<TGtkChooser*>(Data);
+  if (c.Open && c.Events.PreviewChoiceChanged) c.Events.PreviewChoiceChanged(gtk_combo_box_get_active(Box));
+}
+
+void OnPreviewButton(GtkButton*, gpointer Data) {
+  auto& c = *static_cast<TGtkChooser*>(Data);
+  if (c.Open && c.Events.PreviewButtonPressed) c.Events.PreviewButtonPressed();
 }
 
 gboolean OnPreviewDraw(GtkWidget*, cairo_t* Cr, gpointer Data) {
@@ -262,7 +305,23 @@ TFileChooserId TGtkFileChoosers::Open(GtkWindow* Parent, const TFileChooserReque
     c.Preview = gtk_drawing_area_new();
     gtk_widget_set_size_request(c.Preview, Request.PreviewWidth, Request.PreviewHeight);
     g_signal_connect(c.Preview, "draw", G_CALLBACK(OnPreviewDraw), &c);
-    gtk_file_chooser_set_preview_widget(fc, c.Preview);
+    GtkWidget* column = gtk_box_new(GTK_ORIENTATION_VERTICAL, 4);
+    if (!Request.PreviewChoices.empty()) {
+      c.PreviewChoices = gtk_combo_box_text_new();
+      for (const auto& item : Request.PreviewChoices)
+        gtk_combo_box_text_append_text(GTK_COMBO_BOX_TEXT(c.PreviewChoices), WideToUtf8(item).c_str());
+      gtk_combo_box_set_active(GTK_COMBO_BOX(c.PreviewChoices), Request.PreviewChoice);
+      g_signal_connect(c.PreviewChoices, "changed", G_CALLBACK(OnPreviewChoice), &c);
+      gtk_box_pack_start(GTK_BOX(column), c.PreviewChoices, FALSE, FALSE, 0);
+    }
+    gtk_box_pack_start(GTK_BOX(column), c.Preview, FALSE, FALSE, 0);
+    if (!Request.PreviewButtonLabel.empty()) {
+      GtkWidget* button = gtk_button_new_with_mnemonic(Mnemonic(Request.PreviewButtonLabel).c_str());
+      g_signal_connect(button, "clicked", G_CALLBACK(OnPreviewButton), &c);
+      gtk_box_pack_start(GTK_BOX(column), button, FALSE, FALSE, 0);
+    }
+    gtk_widget_show_all(column);
+    gtk_file_chooser_set_preview_widget(fc, column);
     gtk_file_chooser_set_use_preview_label(fc, FALSE);
     g_signal_connect(fc, "update-preview", G_CALLBACK(OnUpdatePreview), &c);
   }
@@ -270,7 +329,7 @@ TFileChooserId TGtkFileChoosers::Open(GtkWindow* Parent, const TFileChooserReque
     GtkWidget* row = gtk_box_new(GTK_ORIENTATION_HORIZONTAL, 6);
     if (!Request.ComboItems.empty()) {
       if (!Request.ComboLabel.empty())
-        gtk_box_pack_start(GTK_BOX(row), gtk_label_new_with_mnemonic(WideToUtf8(Request.ComboLabel).c_str()), FALSE,
+        gtk_box_pack_start(GTK_BOX(row), gtk_label_new_with_mnemonic(Mnemonic(Request.ComboLabel).c_str()), FALSE,
                            FALSE, 0);
       c.Combo = gtk_combo_box_text_new();
       for (const auto& item : Request.ComboItems)
@@ -280,7 +339,7 @@ TFileChooserId TGtkFileChoosers::Open(GtkWindow* Parent, const TFileChooserReque
       gtk_box_pack_start(GTK_BOX(row), c.Combo, FALSE, FALSE, 0);
     }
     if (!Request.CheckLabel.empty()) {
-      c.Check = gtk_check_button_new_with_mnemonic(WideToUtf8(Request.CheckLabel).c_str());
+      c.Check = gtk_check_button_new_with_mnemonic(Mnemonic(Request.CheckLabel).c_str());
       gtk_toggle_button_set_active(GTK_TOGGLE_BUTTON(c.Check), Request.Checked ? TRUE : FALSE);
       g_signal_connect(c.Check, "toggled", G_CALLBACK(OnCheck), &c);
       gtk_box_pack_start(GTK_BOX(row), c.Check, FALSE, FALSE, 0);
@@ -343,6 +402,28 @@ void TGtkFileChoosers::SetName(TFileChooserId Id, const std::string& Name) {
   }
   gtk_file_chooser_unselect_all(fc);
   gtk_file_chooser_select_filename(fc, path.c_str());
+}
+
+void TGtkFileChoosers::SetCombo(TFileChooserId Id, const std::vector<std::u16string>& Items, int Index) {
+  TGtkChooser* c = Get(Id);
+  if (!c || !c->Open || !c->Combo) return;
+  GtkComboBoxText* box = GTK_COMBO_BOX_TEXT(c->Combo);
+  // Filling the list is not the user's choice: the change signal is held.
+  g_signal_handlers_block_by_func(c->Combo, reinterpret_cast<gpointer>(OnCombo), c);
+  gtk_combo_box_text_remove_all(box);
+  for (const auto& item : Items) gtk_combo_box_text_append_text(box, WideToUtf8(item).c_str());
+  gtk_combo_box_set_active(GTK_COMBO_BOX(c->Combo), Index < static_cast<int>(Items.size()) ? Index : -1);
+  g_signal_handlers_unblock_by_func(c->Combo, reinterpret_cast<gpointer>(OnCombo), c);
+}
+
+void TGtkFileChoosers::RefreshPreview(TFileChooserId Id) {
+  TGtkChooser* c = Get(Id);
+  if (c && c->Open && c->Preview) PaintPreviewOf(*c, c->PreviewedFile);
+}
+
+void TGtkFileChoosers::Hold(TFileChooserId Id, bool Held) {
+  // A modal window shown holds GTK's grab; giving up modality releases it.
+  if (TGtkChooser* c = Get(Id); c && c->Open) gtk_window_set_modal(GTK_WINDOW(c->Dialog), Held ? FALSE : TRUE);
 }
 
 void TGtkFileChoosers::Close(TFileChooserId Id) {

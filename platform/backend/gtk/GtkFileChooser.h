@@ -20,6 +20,9 @@ class TGtkFileChoosers {
   void Move(TFileChooserId Id, const RECT& Rect);
   void SetFolder(TFileChooserId Id, const std::string& Folder);
   void SetName(TFileChooserId Id, const std::string& Name);
+  void SetCombo(TFileChooserId Id, const std::vector<std::u16string>& Items, int Index);
+  void RefreshPreview(TFileChooserId Id);
+  void Hold(TFileChooserId Id, bool Held);
   void Close(TFileChooserId Id);
 
  private:

@@ -403,6 +403,7 @@ TFileChooserId THeadlessBackend::OpenFileChooser(TSurfaceId Owner, const TFileCh
   c->State.Rect = Request.Rect;
   if (IsRectEmpty(&c->State.Rect)) c->State.Rect = RECT{100, 100, 900, 700};
   c->State.ComboIndex = Request.ComboIndex;
+  c->State.PreviewChoice = Request.PreviewChoice;
   c->State.Checked = Request.Checked;
   // A full path in the name field opens its folder.
   c->NameField = Request.FileName;
@@ -456,6 +457,20 @@ void THeadlessBackend::SetFileChooserName(TFileChooserId Chooser, const std::str
     if (c->Id == Chooser && c->Open) c->NameField = Name;
 }
 
+void THeadlessBackend::SetFileChooserCombo(TFileChooserId Chooser, const std::vector<std::u16string>& Items,
+                                           int Index) {
+  for (auto& c : FileChoosers)
+    if (c->Id == Chooser && c->Open) {
+      c->Request.ComboItems = Items;
+      c->State.ComboIndex = Index < static_cast<int>(Items.size()) ? Index : -1;
+    }
+}
+
+void THeadlessBackend::RefreshFileChooserPreview(TFileChooserId Chooser) {
+  for (auto& c : FileChoosers)
+    if (c->Id == Chooser && c->Open) c->PaintPreview();
+}
+
 void THeadlessBackend::CloseFileChooser(TFileChooserId Chooser) {
   for (auto& c : FileChoosers)
     if (c->Id == Chooser) {
@@ -469,13 +484,27 @@ void THeadlessBackend::TScriptedChooser::Select(const std::vector<std::string>& 
   for (const auto& n : Names) State.Files.push_back(InFolder(State.Folder, n));
   NameField.clear();
   if (Events.SelectionChanged) Events.SelectionChanged();
-  if (Request.Preview && Events.PaintPreview && State.Files.size() == 1) {
-    cairo_surface_t* pixels =
-        cairo_image_surface_create(CAIRO_FORMAT_ARGB32, Request.PreviewWidth, Request.PreviewHeight);
-    PreviewsPainted.push_back(State.Files[0]);
-    Events.PaintPreview(State.Files[0], pixels);
-    cairo_surface_destroy(pixels);
+  if (State.Files.size() == 1) {
+    PreviewedFile = State.Files[0];
+    PaintPreview();
   }
+}
+
+void THeadlessBackend::TScriptedChooser::PaintPreview() {
+  if (!Request.Preview || !Events.PaintPreview || PreviewedFile.empty()) return;
+  cairo_surface_t* pixels = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, Request.PreviewWidth, Request.PreviewHeight);
+  PreviewsPainted.push_back(PreviewedFile);
+  Events.PaintPreview(PreviewedFile, pixels);
+  cairo_surface_destroy(pixels);
+}
+
+void THeadlessBackend::TScriptedChooser::PickPreviewChoice(int Index) {
+  State.PreviewChoice = Index;
+  if (Events.PreviewChoiceChanged) Events.PreviewChoiceChanged(Index);
+}
+
+void THeadlessBackend::TScriptedChooser::PressPreviewButton() {
+  if (Events.PreviewButtonPressed) Events.PreviewButtonPressed();
 }
 
 void THeadlessBackend::TScriptedChooser::ChangeFolder(const std::string& Folder) {

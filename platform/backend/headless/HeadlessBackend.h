@@ -89,6 +89,8 @@ class THeadlessBackend : public TBackend {
   void MoveFileChooser(TFileChooserId Chooser, const RECT& Rect) override;
   void SetFileChooserFolder(TFileChooserId Chooser, const std::string& Folder) override;
   void SetFileChooserName(TFileChooserId Chooser, const std::string& Name) override;
+  void SetFileChooserCombo(TFileChooserId Chooser, const std::vector<std::u16string>& Items, int Index) override;
+  void RefreshFileChooserPreview(TFileChooserId Chooser) override;
   void CloseFileChooser(TFileChooserId Chooser) override;
   void ShowNotice(TSurfaceId Owner, const std::u16string& Caption, const std::u16string& Text) override {
     Notices.push_back({Owner, Caption, Text});
@@ -118,6 +120,12 @@ class THeadlessBackend : public TBackend {
     void ChangeType(int Index);                     // 0-based
     void Resize(const RECT& Rect);
     void PickCombo(int Index);
+    // The user picks a way to preview, or presses the button under the preview.
+    void PickPreviewChoice(int Index);
+    void PressPreviewButton();
+    // Paints the preview of the file last highlighted (recorded in PreviewsPainted).
+    void PaintPreview();
+    std::string PreviewedFile;
     void Check(bool On);
     // The user types a name (Save) and confirms; or confirms the highlighted
     // files; or cancels. A save over an existing file with the prompt on is

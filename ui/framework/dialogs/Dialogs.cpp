@@ -181,6 +181,16 @@ std::string TOpenDialog::ReadFileName() const {
   return WideToUtf8(std::u16string(buffer.data()));
 }
 
+std::string TOpenDialog::ReadFolder() const {
+  if (!Handle) return InitialDirValue;
+  HWND frame = GetParent(Handle);
+  const LRESULT need = SendMessageW(frame, CDM_GETFOLDERPATH, 0, 0);
+  if (need <= 0) return InitialDirValue;
+  std::vector<WCHAR> buffer(static_cast<std::size_t>(need) + 1, 0);
+  SendMessageW(frame, CDM_GETFOLDERPATH, buffer.size(), reinterpret_cast<LPARAM>(buffer.data()));
+  return WideToUtf8(std::u16string(buffer.data()));
+}
+
 std::int32_t TOpenDialog::GetFilterIndex() const { return Handle ? CurrentFilterIndex : FilterIndex; }
 
 void TOpenDialog::GetStaticRect(RECT& Rect) {
@@ -197,6 +207,27 @@ void TOpenDialog::GetStaticRect(RECT& Rect) {
 bool TOpenDialog::SetChooserFolder(const std::string& Folder) {
   return Handle && FileDialogSetFolder(Handle, Utf8ToWide(Folder));
 }
+
+bool TOpenDialog::SetChooserCombo(const std::vector<std::u16string>& Items, int Index) {
+  if (Area) {
+    Area->ComboItems = Items;
+    Area->ComboIndex = Index;
+  }
+  return Handle && FileDialogSetCombo(Handle, Items, Index);
+}
+
+void TOpenDialog::RunOverChooser(const std::function<void()>& Run) {
+  const bool held = Handle && FileDialogHold(Handle, true);
+  try {
+    Run();
+  } catch (...) {
+    if (held) FileDialogHold(Handle, false);
+    throw;
+  }
+  if (held) FileDialogHold(Handle, false);
+}
+
+bool TOpenDialog::RefreshChooserPreview() { return Handle && FileDialogRefreshPreview(Handle); }
 
 bool TOpenDialog::SetChooserFileName(const std::string& Name) {
   return Handle && FileDialogSetFileName(Handle, Utf8ToWide(Name));

@@ -87,6 +87,8 @@ class TOpenDialog : public TCommonDialog {
   void WriteInitialDir(const std::string& Value);
   // The chooser's current file while it is open, else FileName.
   std::string ReadFileName() const;
+  // The folder the chooser shows while it is open, else InitialDir.
+  std::string ReadFolder() const;
   std::int32_t GetFilterIndex() const;
   // The rectangle of the template's placeholder (item 1119) in the dialog's
   // client coordinates; empty when there is none.
@@ -95,6 +97,13 @@ class TOpenDialog : public TCommonDialog {
   // field. False when no dialog is open.
   bool SetChooserFolder(const std::string& Folder);
   bool SetChooserFileName(const std::string& Name);
+  // Replaces the strings of the area's list and selects Index (-1: none).
+  bool SetChooserCombo(const std::vector<std::u16string>& Items, int Index);
+  // Paints the preview again (false when no dialog is open).
+  bool RefreshChooserPreview();
+  // Shows a modal window of the program over the open dialog (Run), the
+  // dialog leaving the input to it meanwhile.
+  void RunOverChooser(const std::function<void()>& Run);
 
   void HandleMessage(TMessage& Message) override;
   bool Execute() override;

@@ -1,0 +1,73 @@
+// The Open dialog of the program itself under an X server: Ctrl+O shows the
+// desktop's chooser with the document types, the preview beside the list
+// shows the file under the cursor, its Preview button shows the pages on the
+// whole screen until a click, and Open opens the file. Screenshots of the
+// chooser before and with the preview are kept.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "tests/support/ProgramUnderX.h"
+#include "tests/support/TestSupport.h"
+
+namespace fs = std::filesystem;
+using namespace testsupport;
+
+TEST(FileChooserGtk, ThePreviewShowsTheFileUnderTheCursorAndEnterOpensIt) {
+  const fs::path dir = TempDir("file-chooser-gtk");
+  const fs::path runtime = dir / "runtime";
+  fs::create_directories(runtime);
+  fs::permissions(runtime, fs::perms::owner_all);
+  setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
+  const fs::path home = dir / "home";
+  fs::create_directories(home);
+  setenv("HOME", home.c_str(), 1);
+  setenv("XDG_CONFIG_HOME", (home / "config").c_str(), 1);
+  setenv("XDG_DATA_HOME", (home / "data").c_str(), 1);
+  fs::path shots = dir;
+  if (const char* keep = std::getenv("QUILLORA_SCREENSHOT_DIR")) {
+    shots = fs::path(keep) / "file-chooser-gtk";
+    fs::create_directories(shots);
+  }
+  // The Open dialog starts in the program's documents folder.
+  const fs::path docs = home / "Quillora" / "Documents";
+  fs::create_directories(docs);
+  std::ofstream(docs / "A.RTF") << "{\\rtf1\\ansi{\\fonttbl{\\f0 Arial;}}\\f0\\fs48 Preview of the letter\\par "
+                                   "\\fs24 The chooser shows this text beside its list.\\par}";
+  ASSERT_EQ(WaitFor(StartProgram(QUILLORA_PROGRAM, {"-sd"}), 60), 0);
+  const pid_t pid = StartProgram(QUILLORA_PROGRAM, {"-dss"});
+  ASSERT_GT(pid, 0);
+  const std::string main = Output("timeout 30 xdotool search --sync --name 'Quillora Word Processor' | head -1");
+  ASSERT_FALSE(main.empty());
+  Pause(1500);
+  Output("xdotool windowfocus --sync " + main + " key ctrl+o");
+  const std::string chooser = Output("timeout 30 xdotool search --sync --onlyvisible --name 'Open Document' | head -1");
+  ASSERT_FALSE(chooser.empty()) << "Ctrl+O showed no chooser";
+  Pause(1500);
+  Screen(shots, "chooser-opened");
+  // The cursor onto the first file: the preview follows it.
+  Output("xdotool windowfocus --sync " + chooser + " key Down");
+  Pause(2000);
+  const TPicture shot = Screen(shots, "chooser-preview");
+  EXPECT_GT(shot.Width, 0);
+  // The Preview button under the preview (where the chooser of 1280 x 1024
+  // puts it) shows the pages on the whole screen; a click closes them.
+  Output("xdotool mousemove --sync 1000 553 click 1");
+  Pause(2500);
+  Screen(shots, "large-preview");
+  Output("xdotool mousemove --sync 600 500 click 1");
+  Pause(1500);
+  Screen(shots, "after-large");
+  Output("xdotool windowfocus --sync " + chooser + " key alt+o");
+  Pause(2000);
+  Screen(shots, "opened");
+  EXPECT_TRUE(Output("xdotool search --onlyvisible --name 'Open Document'").empty()) << "the chooser is still up";
+  // The document window (drawn inside the main window) shows the file; the
+  // screenshot "opened" is there to look at. The program is ended by its id.
+  Output("xdotool windowfocus --sync " + main + " key alt+F4");
+  WaitFor(pid, 10);
+  std::printf("screenshots: %s\n", shots.c_str());
+}

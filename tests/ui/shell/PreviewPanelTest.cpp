@@ -1,0 +1,248 @@
+// The file dialogs' preview: when a file is read again, what the modes show,
+// the picture fitting, and the preview inside the Open dialog. With
+// QUILLORA_PREVIEW_PNG set to a folder the painted previews are written
+// there to be looked at.
+#include <cairo.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+
+#include "core/settings/Options.h"
+#include "document/layout/Layout.h"
+#include "document/model/Doc.h"
+#include "document/model/DocObjects.h"
+#include "files/SaveCommands.h"
+#include "platform/backend/headless/HeadlessBackend.h"
+#include "tests/support/TestSupport.h"
+#include "tests/ui/shell/ShellFixture.h"
+#include "ui/commands/FileCommands.h"
+#include "ui/shell/FileDialogs.h"
+#include "ui/shell/DocPreviewer.h"
+#include "ui/shell/PreviewPanel.h"
+#include "ui/shell/PreviewWindows.h"
+#include "core/graphics/Bitmap.h"
+#include "platform/keyboard/VirtualKeys.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr int PanelWidth = 300, PanelHeight = 400;
+
+// The share of pixels that are not the most common colour: how much is drawn.
+double inkShare(cairo_surface_t* S) {
+  cairo_surface_flush(S);
+  const int w = cairo_image_surface_get_width(S), h = cairo_image_surface_get_height(S);
+  const int stride = cairo_image_surface_get_stride(S);
+  const unsigned char* data = cairo_image_surface_get_data(S);
+  const auto at = [&](int x, int y) { return *reinterpret_cast<const std::uint32_t*>(data + y * stride + x * 4); };
+  const std::uint32_t background = at(w - 1, h - 1);
+  int ink = 0;
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) ink += at(x, y) != background;
+  return static_cast<double>(ink) / (w * h);
+}
+
+class PreviewPanelTest : public ShellTest {
+ protected:
+  void SetUp() override {
+    ShellTest::SetUp();
+    ASSERT_TRUE(Start({"-dss", "-n"}));
+    Pump();
+    Pixels = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, PanelWidth, PanelHeight);
+    Sample = (testsupport::SharedDir() / "corpus/rtf/phprtflite/footnotes.rtf").string();
+  }
+  void TearDown() override {
+    cairo_surface_destroy(Pixels);
+    ShellTest::TearDown();
+  }
+  bool show(TFilePreviewPanel& Panel, const std::string& File, const char* DumpName) {
+    Panel.ShowFile(File, PanelWidth, PanelHeight);
+    const bool painted = Panel.Paint(Pixels);
+    if (const char* dir = std::getenv("QUILLORA_PREVIEW_PNG"))
+      cairo_surface_write_to_png(Pixels, (fs::path(dir) / DumpName).c_str());
+    return painted;
+  }
+  cairo_surface_t* Pixels = nullptr;
+  std::string Sample;
+};
+
+TEST(PictureFitting, SmallPicturesKeepTheirSizeLargeOnesShrinkByTheLargerRatio) {
+  struct TCase {
+    int W, H, AreaW, AreaH, FitW, FitH;
+    bool Scaled;
+  } cases[] = {
+      {100, 50, 200, 200, 100, 50, false},
+      {400, 100, 200, 200, 200, 50, true},
+      {100, 800, 200, 200, 25, 200, true},
+      {1000, 1, 200, 200, 200, 2, true},  // never thinner than 2 pixels
+  };
+  for (const TCase& c : cases) {
+    const TFittedSize s = FitPictureToArea(c.W, c.H, c.AreaW, c.AreaH);
+    EXPECT_EQ(s.Width, c.FitW) << c.W << "x" << c.H;
+    EXPECT_EQ(s.Height, c.FitH) << c.W << "x" << c.H;
+    EXPECT_EQ(s.Scaled, c.Scaled) << c.W << "x" << c.H;
+  }
+}
+
+TEST(PropertyPreview, ModificationLinesOnlyForAChangedDocument) {
+  TDocProps props;
+  props.Title = u"Plan";
+  props.Created = 46000.5;
+  auto lines = PropertyLines(props);
+  ASSERT_EQ(lines.size(), 6u);
+  EXPECT_EQ(lines[0], (std::pair<std::string, std::string>{"Title:", "Plan"}));
+  EXPECT_EQ(lines[3], (std::pair<std::string, std::string>{"Keywords:", ""})) << "shown as (None)";
+  EXPECT_FALSE(lines[5].second.empty());
+  props.LastModified = props.Created;
+  EXPECT_EQ(PropertyLines(props).size(), 6u) << "never modified";
+  props.LastModified = 46001.25;
+  EXPECT_EQ(PropertyLines(props).size(), 7u) << "modified, by nobody named";
+  props.LastModifiedBy = u"Ann";
+  lines = PropertyLines(props);
+  ASSERT_EQ(lines.size(), 8u);
+  EXPECT_EQ(lines[6].first, "Last modified on:");
+  EXPECT_EQ(lines[7], (std::pair<std::string, std::string>{"Last modified by:", "Ann"}));
+}
+
+TEST_F(PreviewPanelTest, AFileIsReadAgainOnlyWhenItOrTheModeChanged) {
+  const fs::path dir = testsupport::TempDir("preview-reload");
+  const std::string file = (dir / "a.rtf").string();
+  fs::copy_file(Sample, file);
+  std::uint8_t mode = pmReadable;
+  TFilePreviewPanel panel;
+  panel.ModeSetting = &mode;
+  show(panel, file, "readable.png");
+  EXPECT_EQ(panel.Loads, 1);
+  EXPECT_TRUE(panel.Valid);
+  show(panel, file, "readable.png");
+  EXPECT_EQ(panel.Loads, 1) << "the same file is not read twice";
+  panel.SetMode(pmPageLayout);
+  EXPECT_EQ(mode, pmPageLayout) << "the mode is written to the setting in effect";
+  show(panel, file, "pages.png");
+  EXPECT_EQ(panel.Loads, 2);
+  fs::remove(file);
+  show(panel, file, "deleted.png");
+  EXPECT_FALSE(panel.Valid) << "a deleted file shows (None)";
+  for (const std::string& name : {(dir / "*.rtf").string(), dir.string(), std::string()}) {
+    show(panel, name, "none.png");
+    EXPECT_FALSE(panel.Valid) << name;
+  }
+  mode = pmNone;
+  EXPECT_FALSE(panel.Paint(Pixels)) << "mode 0 shows no preview";
+}
+
+TEST_F(PreviewPanelTest, EachModeDrawsTheDocument) {
+  for (std::uint8_t m : {pmReadable, pmPageLayout, pmProperties}) {
+    std::uint8_t mode = m;
+    TFilePreviewPanel panel;
+    panel.ModeSetting = &mode;
+    const std::string name = "mode" + std::to_string(m) + ".png";
+    ASSERT_TRUE(show(panel, Sample, name.c_str()));
+    EXPECT_TRUE(panel.Valid);
+    EXPECT_GT(inkShare(Pixels), 0.005) << "mode " << int(m) << " drew something";
+  }
+}
+
+TEST_F(PreviewPanelTest, TheReadablePreviewFitsWidePicturesToThePanel) {
+  // A picture 8 inches wide in a panel of 300 pixels.
+  const fs::path dir = testsupport::TempDir("preview-wide-picture");
+  const std::string file = (dir / "wide.rtf").string();
+  static const char png[] =
+      "89504e470d0a1a0a0000000d4948445200000001000000010802000000907753de0000000c4944415408d763f8cfc0000003010100"
+      "18dd8db00000000049454e44ae426082";
+  std::ofstream(file) << "{\\rtf1\\ansi Before{\\pict\\pngblip\\picw1\\pich1\\picwgoal11520\\pichgoal1440 " << png
+                      << "}After\\par}";
+  std::uint8_t mode = pmReadable;
+  TFilePreviewPanel panel;
+  panel.ModeSetting = &mode;
+  show(panel, file, "wide-picture.png");
+  ASSERT_TRUE(panel.Valid);
+  TDoc& doc = *panel.PreviewDoc();
+  ASSERT_GT(doc.Objects->Count, 0);
+  std::int32_t margin = 0, width = 0;
+  GetDraftMetrics(doc, margin, width);
+  EXPECT_LE(width, doc.Pixels96ToTwips(PanelWidth)) << "the text is no wider than the panel";
+  std::int32_t sx = 0, sy = 0;
+  doc.Objects->Get<TDocObject>(0)->GetScale(sx, sy);
+  EXPECT_LT(sx, 100);
+  EXPECT_EQ(sx, sy) << "in proportion";
+}
+
+TEST_F(PreviewPanelTest, TheOpenDialogPreviewsTheSelectedFile) {
+  auto& backend = *HeadlessBackend();
+  backend.FileChooserScript = {[&](THeadlessBackend::TScriptedChooser& c) {
+    c.ChangeFolder(fs::path(Sample).parent_path().string());
+    c.Select({fs::path(Sample).filename().string()});
+  }};
+  TOpenChoice choice;
+  EXPECT_FALSE(RunOpenDocumentDialog(choice));
+  auto* chooser = backend.LastFileChooser();
+  ASSERT_NE(chooser, nullptr);
+  EXPECT_TRUE(chooser->Request.Preview);
+  ASSERT_EQ(chooser->PreviewsPainted.size(), 1u);
+  EXPECT_EQ(chooser->PreviewsPainted[0], Sample);
+  EXPECT_EQ(chooser->Request.PreviewChoices.size(), 4u);
+  EXPECT_EQ(chooser->Request.PreviewButtonLabel, u"Preview");
+}
+
+TEST_F(PreviewPanelTest, PickingAnotherWayOfPreviewKeepsItAndShowsTheFileAgain) {
+  Options.Internal.OpenDlgPreview = pmReadable;
+  auto& backend = *HeadlessBackend();
+  backend.FileChooserScript = {[&](THeadlessBackend::TScriptedChooser& c) {
+                                 c.ChangeFolder(fs::path(Sample).parent_path().string());
+                                 c.Select({fs::path(Sample).filename().string()});
+                               },
+                               [](THeadlessBackend::TScriptedChooser& c) { c.PickPreviewChoice(pmProperties); }};
+  TOpenChoice choice;
+  RunOpenDocumentDialog(choice);
+  auto* chooser = backend.LastFileChooser();
+  ASSERT_NE(chooser, nullptr);
+  EXPECT_EQ(chooser->Request.PreviewChoice, pmReadable);
+  EXPECT_EQ(chooser->PreviewsPainted.size(), 2u) << "painted again in the new way";
+  EXPECT_EQ(Options.Internal.OpenDlgPreview, pmProperties);
+}
+
+TEST_F(PreviewPanelTest, TheLargeDocumentPreviewScrollsByKeys) {
+  TDocPreviewer loaded;
+  ASSERT_TRUE(loaded.Load((testsupport::SharedDir() / "corpus/rtf/phprtflite/lists.rtf").string()));
+  TDoc& doc = *loaded.Doc();
+  doc.SetFlag(mfHidden, false);
+  doc.SetFlag(mfRenderingPreview, true);
+  auto* form = new TDocPreviewForm(nullptr, doc);
+  form->SetBounds(0, 0, 500, 300);
+  form->ArrangeForView();
+  ASSERT_GT(form->MaxScrollY(), 0) << "a page is taller than the window";
+  form->HandleKey(VK_END);
+  EXPECT_EQ(form->ScrollY, form->MaxScrollY());
+  form->HandleKey(VK_HOME);
+  EXPECT_EQ(form->ScrollY, 0);
+  form->HandleKey(VK_NEXT);
+  EXPECT_EQ(form->ScrollY, std::min(form->MaxScrollY(), form->GetClientHeight() * 9 / 10));
+  form->HandleKey(VK_UP);
+  form->HandleKey(VK_PRIOR);
+  EXPECT_EQ(form->ScrollY, 0) << "never above the top";
+  form->HandleKey(VK_ESCAPE);
+  EXPECT_EQ(form->ModalResult, 2);
+  form->Free();
+}
+
+TEST_F(PreviewPanelTest, AWidePictureOpensBelowFullSize) {
+  struct TCase {
+    int Width, Height, AvailableW, AvailableH;
+    bool Reduced;
+  } cases[] = {{3000, 600, 974, 700, true}, {300, 200, 974, 700, false}, {100, 50, 974, 700, false}};
+  for (const TCase& c : cases) {
+    TBitmap bitmap;
+    bitmap.SetSize(c.Width, c.Height);
+    auto* form = new TImagePreviewForm(nullptr, bitmap);
+    form->FitInto(c.AvailableW, c.AvailableH);
+    EXPECT_EQ(form->Zoom() < 100, c.Reduced) << c.Width;
+    EXPECT_LE(form->GetClientWidth(), std::max(c.AvailableW, 120));
+    EXPECT_EQ(form->GetText(), "Preview (zoom: " + std::to_string(form->Zoom()) + "%)");
+    form->Free();
+  }
+}
+
+}  // namespace

@@ -1,0 +1,201 @@
+// The large previews of a document and of a picture (see PreviewWindows.h).
+#include "ui/shell/PreviewWindows.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "core/graphics/Graphics.h"
+#include "core/graphics/Picture.h"
+#include "core/graphics/ServiceBitmap.h"
+#include "core/text/Colors.h"
+#include "core/ui/MessageBox.h"
+#include "document/layout/DocLayout.h"
+#include "document/layout/Layout.h"
+#include "document/model/Doc.h"
+#include "platform/gdi/Gdi.h"
+#include "platform/keyboard/VirtualKeys.h"
+#include "platform/window/WinUser.h"
+
+namespace {
+
+constexpr std::uint8_t windowMaximized = 2;
+
+std::int32_t paletteColor(int Index) {
+  const TColorPalette* p = GetColorManager()->ActivePalette;
+  return p ? p->Entries[Index].Color : 0xFFFFFF;
+}
+
+std::int32_t wheelLines() {
+  UINT lines = 3;
+  SystemParametersInfoW(SPI_GETWHEELSCROLLLINES, 0, &lines, 0);
+  return static_cast<std::int32_t>(std::max<UINT>(1, lines));
+}
+
+}  // namespace
+
+// ---- TDocPreviewForm
+
+TDocPreviewForm::TDocPreviewForm(TComponent* AOwner, TDoc& ADoc) : TForm(AOwner), Doc(ADoc) {
+  BorderStyle = bsNone;
+  BorderIcons = 0;
+  KeyPreview = true;
+}
+
+std::int32_t TDocPreviewForm::MaxScrollX() const {
+  return std::max(0, Doc.Extent.X - const_cast<TDocPreviewForm*>(this)->GetClientWidth());
+}
+
+std::int32_t TDocPreviewForm::MaxScrollY() const {
+  return std::max(0, Doc.Extent.Y - const_cast<TDocPreviewForm*>(this)->GetClientHeight());
+}
+
+void TDocPreviewForm::ArrangeForView() {
+  Doc.ViewMode = vmPrintLayout;
+  Doc.ZoomMode = zmFixed;
+  SetDocView(Doc, nullptr, GetClientWidth(), GetClientHeight());
+  GetDocLayout(Doc).TextAreaX = GetDocLayout(Doc).TextAreaY = 0;
+  PaginateIfNeeded(Doc);
+  ArrangePages(Doc);
+  Scroll(ScrollX, ScrollY);
+}
+
+void TDocPreviewForm::Scroll(std::int32_t X, std::int32_t Y) {
+  ScrollX = std::clamp(X, 0, MaxScrollX());
+  ScrollY = std::clamp(Y, 0, MaxScrollY());
+  Doc.ViewOrigin = {ScrollX, ScrollY};
+  if (HandleAllocated()) InvalidateRect(Handle, nullptr, FALSE);
+}
+
+void TDocPreviewForm::HandleKey(std::uint32_t Key) {
+  const std::int32_t page = GetClientHeight(), small = std::max(1, page / 20), large = std::max(1, page * 9 / 10);
+  const std::int32_t smallX = std::max(1, GetClientWidth() / 20);
+  switch (static_cast<int>(Key)) {
+    case VK_ESCAPE: ModalResult = 2; break;
+    case VK_PRIOR: Scroll(ScrollX, ScrollY - large); break;
+    case VK_NEXT: Scroll(ScrollX, ScrollY + large); break;
+    case VK_HOME: Scroll(ScrollX, 0); break;
+    case VK_END: Scroll(ScrollX, MaxScrollY()); break;
+    case VK_UP: Scroll(ScrollX, ScrollY - small); break;
+    case VK_DOWN: Scroll(ScrollX, ScrollY + small); break;
+    case VK_LEFT: Scroll(ScrollX - smallX, ScrollY); break;
+    case VK_RIGHT: Scroll(ScrollX + smallX, ScrollY); break;
+    default: break;
+  }
+}
+
+void TDocPreviewForm::PaintWindow(HDC DC) {
+  const std::int32_t w = GetClientWidth(), h = GetClientHeight();
+  if (w <= 0 || h <= 0) return;
+  TServiceBitmap bitmap;
+  bitmap.Width = w;
+  bitmap.Height = h;
+  bitmap.AllocateBits();
+  bitmap.FillRect(RECT{0, 0, w, h}, paletteColor(scInterpageSpace));
+  Doc.ViewOrigin = {ScrollX, ScrollY};
+  PaintDocument(Doc, bitmap.DC, nullptr);
+  GdiFlush();
+  BitBlt(DC, 0, 0, w, h, bitmap.DC, 0, 0, SRCCOPY);
+}
+
+void TDocPreviewForm::Dispatch(TMessage& M) {
+  switch (M.Msg) {
+    case WM_KEYDOWN: HandleKey(static_cast<std::uint32_t>(M.WParam)); return;
+    case WM_LBUTTONUP: ModalResult = 2; return;
+    case WM_MOUSEWHEEL: {
+      const std::int32_t notches = GET_WHEEL_DELTA_WPARAM(M.WParam) / WHEEL_DELTA;
+      Scroll(ScrollX, ScrollY - notches * wheelLines() * std::max(1, GetClientHeight() / 20));
+      return;
+    }
+    case WM_SIZE:
+      TForm::Dispatch(M);
+      ArrangeForView();
+      return;
+    default: TForm::Dispatch(M);
+  }
+}
+
+// ---- TImagePreviewForm
+
+TImagePreviewForm::TImagePreviewForm(TComponent* AOwner, TGraphic& AGraphic) : TForm(AOwner), Graphic(AGraphic) {
+  BorderStyle = bsSizeable;
+  BorderIcons = biSystemMenu | biMaximize;
+  KeyPreview = true;
+}
+
+std::int32_t TImagePreviewForm::Zoom() const {
+  const std::int32_t w = Graphic.GetWidth();
+  return w > 0 ? static_cast<std::int32_t>(std::lround(const_cast<TImagePreviewForm*>(this)->GetClientWidth() * 100.0 / w))
+               : 100;
+}
+
+void TImagePreviewForm::FitInto(std::int32_t AvailableWidth, std::int32_t AvailableHeight) {
+  const std::int32_t w = Graphic.GetWidth(), h = Graphic.GetHeight();
+  if (w <= 0 || h <= 0) return;
+  double f = 1;
+  if (AvailableHeight > 0 && h > AvailableHeight) f = static_cast<double>(h) / AvailableHeight;
+  if (AvailableWidth > 0 && w > AvailableWidth) f = std::max(f, static_cast<double>(w) / AvailableWidth);
+  WriteClientWidth(std::max<std::int32_t>(120, static_cast<std::int32_t>(std::lround(w / f))));
+  WriteClientHeight(std::max<std::int32_t>(1, static_cast<std::int32_t>(std::lround(h * GetClientWidth() /
+                                                                                     static_cast<double>(w)))));
+  UpdateCaption();
+}
+
+void TImagePreviewForm::UpdateCaption() { SetText("Preview (zoom: " + std::to_string(Zoom()) + "%)"); }
+
+void TImagePreviewForm::PaintWindow(HDC DC) {
+  const std::int32_t w = GetClientWidth(), h = GetClientHeight();
+  TCanvas canvas;
+  canvas.SetHandle(DC);
+  canvas.Brush->WriteColor(clWindow);
+  canvas.FillRect(RECT{0, 0, w, h});
+  Graphic.Draw(&canvas, RECT{0, 0, w, h});
+  canvas.SetHandle(nullptr);
+}
+
+void TImagePreviewForm::Dispatch(TMessage& M) {
+  switch (M.Msg) {
+    case WM_KEYDOWN:
+      if (M.WParam == VK_ESCAPE) ModalResult = 2;
+      return;
+    case WM_LBUTTONUP: ModalResult = 2; return;
+    case WM_SIZE:
+      TForm::Dispatch(M);
+      UpdateCaption();
+      if (HandleAllocated()) InvalidateRect(Handle, nullptr, FALSE);
+      return;
+    default: TForm::Dispatch(M);
+  }
+}
+
+void ShowDocPreview(TDoc& Doc) {
+  auto* form = new TDocPreviewForm(nullptr, Doc);
+  try {
+    form->Color = static_cast<TColor>(paletteColor(scPageBackground));
+    RECT work{};
+    GetWorkArea(work);
+    form->SetBounds(work.left, work.top, work.right - work.left, work.bottom - work.top);
+    form->WindowState = windowMaximized;
+    form->ArrangeForView();
+    form->RunModal();
+  } catch (...) {
+    form->Free();
+    throw;
+  }
+  form->Free();
+}
+
+void ShowImagePreview(TGraphic& Graphic, const std::string&) {
+  auto* form = new TImagePreviewForm(nullptr, Graphic);
+  try {
+    RECT work{};
+    GetWorkArea(work);
+    // Room for the window's frame and caption.
+    form->FitInto(work.right - work.left - 50 - 16, work.bottom - work.top - 50 - 40);
+    form->Position = poScreenCenter;
+    form->RunModal();
+  } catch (...) {
+    form->Free();
+    throw;
+  }
+  form->Free();
+}

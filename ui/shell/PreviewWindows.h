@@ -1,0 +1,53 @@
+#pragma once
+// The large previews: a document's pages in a borderless window filling the
+// screen, scrolled by keys and the wheel, and a picture in a window of its
+// own at a zoom that fits the screen. Both run modally and close on a click
+// or Esc.
+#include <cstdint>
+#include <string>
+
+#include "ui/framework/forms/Form.h"
+
+class TDoc;
+class TGraphic;
+
+class TDocPreviewForm : public TForm {
+ public:
+  TDocPreviewForm(TComponent* AOwner, TDoc& Doc);
+  TDoc& Doc;
+  // The scroll position and its limits (the document's extent less the view).
+  std::int32_t ScrollX = 0, ScrollY = 0;
+  std::int32_t MaxScrollX() const;
+  std::int32_t MaxScrollY() const;
+  // Lays the pages out for a view of the client area's size.
+  void ArrangeForView();
+  // The keys of the window: Esc closes; Home, End, PgUp, PgDn and the arrows scroll.
+  void HandleKey(std::uint32_t Key);
+  void Scroll(std::int32_t X, std::int32_t Y);
+  void PaintWindow(HDC DC) override;
+
+ protected:
+  void Dispatch(TMessage& Message) override;
+};
+
+class TImagePreviewForm : public TForm {
+ public:
+  TImagePreviewForm(TComponent* AOwner, TGraphic& Graphic);
+  TGraphic& Graphic;
+  // The zoom in percent the picture is shown at in the client area.
+  std::int32_t Zoom() const;
+  // Sizes the window so that the picture fits Available (screen pixels),
+  // keeping its proportions; "Preview (zoom: %d%%)" becomes the caption.
+  void FitInto(std::int32_t AvailableWidth, std::int32_t AvailableHeight);
+  void UpdateCaption();
+  void PaintWindow(HDC DC) override;
+
+ protected:
+  void Dispatch(TMessage& Message) override;
+};
+
+// Shows Doc (kept by the caller) until the window is closed.
+void ShowDocPreview(TDoc& Doc);
+// Shows Graphic (kept by the caller) until the window is closed; FileName
+// names the file it came from.
+void ShowImagePreview(TGraphic& Graphic, const std::string& FileName);
