@@ -1,6 +1,7 @@
 // The clip data object, its one-entry format enumerator and the drop source
 // of a clip dragged from the Clip Library page.
 #include "ui/shell/ClipLibDrag.h"
+#include "ui/shell/PreviewWindows.h"
 
 #include <cstring>
 
@@ -177,6 +178,7 @@ void InstallClipLibraryHooks() {
   // The Clip Library page.
   TClipLibPanelHooks& page = ClipLibPanelHooks();
   page.RunCommand = [](std::int32_t Command) { CommandManager().Execute(static_cast<TCommandId>(Command)); };
+  page.ShowImagePreview = [](TBitmap& Picture, bool) { ShowImagePreview(Picture, std::string()); };
   page.PlaySound = [](std::int32_t Event) {
     if (DocFormHooks().PlaySoundEvent) DocFormHooks().PlaySoundEvent(Event);
   };
