@@ -150,11 +150,9 @@ void TDoc::rebuildFieldIndex() {
   bool bookmarksChanged = false;
   const std::int32_t last = GetParCount() - 1;
   for (std::int32_t par = 0; par <= last; ++par) {
-    // Normalising orders the marks at one offset (an index entry ends
-    // before the marks beside it), which decides what encloses what: the
-    // index reads them in the order they keep from now on.
+    // The stream is read as it stands (a rebuild leaves the text as it
+    // is); the spans read later are normalised first.
     TPar* p = GetPar(par);
-    p->NormalizeContent();
     for (TContentCursor c(p->Content); !c.AtEnd(); c.Next()) {
       if (!c.AtRecord() || !c.IsFieldMark()) continue;
       auto* f = Refs.GetAs<TField>(c.Value());
