@@ -194,6 +194,23 @@ bool replaceableResult(TDoc& doc, const TFragment& r) {
   return doc.GetStoryOfPar(r.StartPos.Par) == doc.GetStoryOfPar(r.EndPos.Par);
 }
 
+// The field marks at a position, in the order they stand: each field and
+// whether the mark is its end.
+std::vector<std::pair<TField*, bool>> marksAt(TDoc& doc, const TTextPos& pos) {
+  std::vector<std::pair<TField*, bool>> marks;
+  for (TContentCursor k(doc.GetPar(pos.Par)->Content); !k.AtEnd(); k.Next()) {
+    if (k.Offset() > pos.Offset) break;
+    if (k.Offset() < pos.Offset || !k.AtRecord() || !k.IsFieldMark()) continue;
+    if (auto* f = doc.Refs.GetAs<TField>(k.Value())) marks.emplace_back(f, k.Code() == ccFieldEnd);
+  }
+  return marks;
+}
+
+// Writes one result. Text of the same shape is overwritten in place.
+// Otherwise the field's marks, and the marks beside them, leave the text
+// while the result is replaced and come back where they stood: a bookmark
+// ending just before the field or an index entry just after it stays
+// outside it, and none is lost with the old result.
 void apply(TDoc& doc, const TUpdate& u) {
   const TFragment& r = u.Range;
   if (u.SameShape) {
@@ -207,8 +224,21 @@ void apply(TDoc& doc, const TUpdate& u) {
   }
   TCharFormat format;
   doc.GetRawCharFormatAt(r.StartPos.Par, r.StartPos.Offset, format);
+  // The marks before the field's start and after its end at the same
+  // offsets; the cut would take them along.
+  const auto atStart = marksAt(doc, r.StartPos);
+  const auto startAt = std::find(atStart.begin(), atStart.end(), std::make_pair(u.Field, false));
+  const std::vector<std::pair<TField*, bool>> preceding(atStart.begin(), startAt);
+  const auto atEnd = marksAt(doc, r.EndPos);
+  const auto endAt = std::find(atEnd.begin(), atEnd.end(), std::make_pair(u.Field, true));
+  const std::vector<std::pair<TField*, bool>> following(endAt == atEnd.end() ? atEnd.end() : std::next(endAt),
+                                                         atEnd.end());
+  for (auto m = following.rbegin(); m != following.rend(); ++m)
+    doc.InsertOrRemoveFieldMark(m->first, r.EndPos.Par, r.EndPos.Offset, m->second, true, 0);
   doc.InsertOrRemoveFieldMark(u.Field, r.EndPos.Par, r.EndPos.Offset, true, true, 0);
   doc.InsertOrRemoveFieldMark(u.Field, r.StartPos.Par, r.StartPos.Offset, false, true, 0);
+  for (auto m = preceding.rbegin(); m != preceding.rend(); ++m)
+    doc.InsertOrRemoveFieldMark(m->first, r.StartPos.Par, r.StartPos.Offset, m->second, true, 0);
   if (!IsFragmentEmpty(r)) DeleteRange(doc, r, 0);
   TMemory text;
   text.Append(u.Result.data(), static_cast<std::int32_t>(u.Result.size() * 2));
@@ -222,37 +252,13 @@ void apply(TDoc& doc, const TUpdate& u) {
     throw;
   }
   doc.PopFlag();
-  doc.InsertOrRemoveFieldMark(u.Field, r.StartPos.Par, r.StartPos.Offset, false, false, TDoc::FieldSlotLast);
+  std::int32_t slot = 0;
+  for (const auto& [field, isEnd] : preceding)
+    doc.InsertOrRemoveFieldMark(field, r.StartPos.Par, r.StartPos.Offset, isEnd, false, slot++);
+  doc.InsertOrRemoveFieldMark(u.Field, r.StartPos.Par, r.StartPos.Offset, false, false, slot);
   doc.InsertOrRemoveFieldMark(u.Field, end.Par, end.Offset, true, false, TDoc::FieldSlotLast);
-}
-
-// Whether the paragraph holds a mark of a field other than Field at Offset.
-bool otherMarkAt(TDoc& doc, const TTextPos& pos, const TField* field) {
-  const std::int32_t id = doc.Refs.IdOf(field);
-  for (TContentCursor k(doc.GetPar(pos.Par)->Content); !k.AtEnd(); k.Next()) {
-    if (k.Offset() > pos.Offset) break;
-    if (k.Offset() == pos.Offset && k.AtRecord() && k.IsFieldMark() && k.Value() != id) return true;
-  }
-  return false;
-}
-
-// Writes one result and brings the field index up to date. A result that
-// stayed within its paragraph, beside no other field's mark, changes no
-// field's order or nesting: only the positions in that paragraph are read
-// again instead of the whole document.
-void applyAndReindex(TDoc& doc, const TUpdate& u) {
-  const TFragment& r = u.Range;
-  const bool local = r.StartPos.Par == r.EndPos.Par && !otherMarkAt(doc, r.StartPos, u.Field) &&
-                     !otherMarkAt(doc, r.EndPos, u.Field);
-  const std::int32_t pars = doc.GetParCount(), fields = doc.Fields->Count;
-  apply(doc, u);
-  if (!local || doc.GetParCount() != pars || doc.Fields->Count != fields) return;
-  const std::int32_t from = doc.FieldIndexFrom, to = doc.FieldIndexTo;
-  doc.FieldIndexFrom = doc.FieldIndexTo = r.StartPos.Par;
-  doc.SetFlag(mfFieldIndexStale, true);
-  doc.UpdateFieldIndex();
-  doc.FieldIndexFrom = from;
-  doc.FieldIndexTo = to;
+  for (const auto& [field, isEnd] : following)
+    doc.InsertOrRemoveFieldMark(field, end.Par, end.Offset, isEnd, false, TDoc::FieldSlotLast);
 }
 
 }  // namespace
@@ -305,12 +311,23 @@ void UpdateFields(TDoc& Doc, const TCompoundFragment* Fragments, const TFragment
   candidates->Release();
   // A result replaced as a whole takes the fields nested in it along: their
   // own updates are dropped.
+  // Only results starting within a result can lie in it: those are found
+  // among the results ordered by start.
   std::vector<bool> dropped(queue.size(), false);
+  std::vector<std::size_t> byStart(queue.size());
+  for (std::size_t i = 0; i < byStart.size(); ++i) byStart[i] = i;
+  auto startOf = [&](std::size_t i) -> const TTextPos& { return queue[i].Range.StartPos; };
+  std::stable_sort(byStart.begin(), byStart.end(),
+                   [&](std::size_t x, std::size_t y) { return CompareTextPos(startOf(x), startOf(y)) < 0; });
   for (std::size_t a = queue.size(); a-- > 0;) {
     if (dropped[a]) continue;
-    for (std::size_t b = 0; b < queue.size(); ++b) {
+    const TFragment& ra = queue[a].Range;
+    auto k = std::lower_bound(byStart.begin(), byStart.end(), ra.StartPos, [&](std::size_t i, const TTextPos& p) {
+      return CompareTextPos(startOf(i), p) < 0;
+    });
+    for (; k != byStart.end() && CompareTextPos(startOf(*k), ra.EndPos) <= 0; ++k) {
+      const std::size_t b = *k;
       if (b == a || dropped[b]) continue;
-      const TFragment& ra = queue[a].Range;
       const TFragment& rb = queue[b].Range;
       if (PosInFragment(rb.StartPos, ra) &&
           (PosInFragment(rb.EndPos, ra) || TextPosEqual(rb.EndPos, ra.EndPos)))
@@ -332,7 +349,7 @@ void UpdateFields(TDoc& Doc, const TCompoundFragment* Fragments, const TFragment
       u.Range = u.Field->Range;
       u.SameShape = false;
     }
-    applyAndReindex(Doc, u);
+    apply(Doc, u);
   }
   TTextPos after = caret;
   const std::int32_t last = Doc.GetStoryLastPar(Doc.GetStoryOfPar(caret.Par));

@@ -231,7 +231,18 @@ void TInsDelOperation::registerObjects(bool inserting) {
 }
 
 void TInsDelOperation::Undo() {
-  const std::int32_t fieldCount = Doc->Fields->Count;
+  // The paragraphs the change replaces and how many take their place, for the field index.
+  std::int32_t oldPars = 1, newPars = 1;
+  if (ParCount > 0 && InDocument) {
+    const bool trailing = EndPar >= Doc->GetParCount();
+    oldPars = trailing ? ParCount : ParCount + 1;
+    newPars = trailing ? 0 : 1;
+  } else if (ParCount > 0) {
+    const bool trailing = StartPar >= Doc->GetParCount();
+    oldPars = trailing ? 0 : 1;
+    newPars = trailing ? ParCount : ParCount + 1;
+  }
+  const std::int32_t marksBefore = Doc->BeginFieldTextEdit(StartPar, oldPars);
   if (InDocument) {
     TTextPos start, end;
     MakeTextPos(StartPar, StartOffset, start);
@@ -257,15 +268,7 @@ void TInsDelOperation::Undo() {
     sectionsMoved = false;
     orderSections();
   }
-  const bool wasClear = !Doc->Flag(mfFieldIndexStale);
-  Doc->SetFlag(mfFieldIndexStale, true);
-  if (wasClear && ParCount == 0 && Doc->Fields->Count == fieldCount) {
-    const std::int32_t from = Doc->FieldIndexFrom, to = Doc->FieldIndexTo;
-    Doc->FieldIndexFrom = Doc->FieldIndexTo = StartPar;
-    Doc->UpdateFieldIndex();
-    Doc->FieldIndexFrom = from;
-    Doc->FieldIndexTo = to;
-  }
+  Doc->EndFieldTextEdit(marksBefore, StartPar, oldPars, newPars);
   Doc->RestartBackgroundSpellcheck();
   Doc->ClearTableCache();
 }

@@ -532,6 +532,9 @@ TInsDelFieldOperation::TInsDelFieldOperation(TDoc* ADoc, std::uint8_t AInDocumen
 TInsDelFieldOperation::~TInsDelFieldOperation() {
   if (InDocument || Marks != (fmStartMark | fmEndMark) || !Field) return;
   if (Doc->OwnedFields->ContainsItem(Field)) return;
+  // The field index must not meet the field again among its pending changes.
+  for (const TFieldIndexTouch& t : Doc->FieldIndexTouched)
+    if (t.Field == Field) Doc->SetFlag(mfFieldIndexStale, true);
   Doc->Refs.Remove(Doc->Refs.IdOf(Field));
   delete Field;
 }
@@ -569,10 +572,15 @@ void TInsDelFieldOperation::insertMark(std::int32_t par, std::int32_t offset, st
 void TInsDelFieldOperation::Undo() {
   Doc->NotePostActionPar((Marks & fmStartMark) ? StartPar : EndPar);
   const bool both = Marks == (fmStartMark | fmEndMark);
+  if (Marks & fmStartMark) Doc->NoteFieldMarkStep(Field, StartPar);
+  if (Marks & fmEndMark) Doc->NoteFieldMarkStep(Field, EndPar);
   if (InDocument) {
     if (Marks & fmEndMark) removeMark(EndPar, EndOffset, ccFieldEnd, EndMarksBefore);
     if (Marks & fmStartMark) removeMark(StartPar, StartOffset, ccFieldStart, StartMarksBefore);
-    if (both) Doc->Fields->RemoveItem(Field);
+    if (both) {
+      Doc->Fields->RemoveItem(Field);
+      Field->Indexed = false;
+    }
     InDocument = 0;
   } else {
     if (Marks & fmStartMark) insertMark(StartPar, StartOffset, ccFieldStart, StartMarksBefore);
@@ -584,7 +592,6 @@ void TInsDelFieldOperation::Undo() {
   for (std::int32_t par = (Marks & fmStartMark) ? StartPar : EndPar; par <= last && par < Doc->GetParCount(); ++par)
     Doc->GetPar(par)->EditStamp = 0;
   Doc->RestartBackgroundSpellcheck();
-  Doc->SetFlag(mfFieldIndexStale, true);
 }
 
 void TDoc::RemoveField(TField* Field) {

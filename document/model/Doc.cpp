@@ -147,7 +147,6 @@ TDoc::TDoc(bool Hidden) {
   BookmarkNames.SetSorted(false);
   SortedBookmarkNames.SetSorted(true);
   LockedRanges = newList();
-  FieldIndexFrom = NoIndex;
   OwnedFields = newList();
   OwnedFieldsIndex = -1;
   Lists = newList();

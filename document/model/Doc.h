@@ -15,6 +15,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "core/containers/List.h"
@@ -60,6 +61,16 @@ constexpr std::int32_t NoCaretX = 0x7FFFFFFF;
 constexpr std::int32_t NoUndoNameOverride = 255;
 
 // View modes and zoom modes.
+// A field whose marks changed since the field index was last current, and
+// the paragraphs its marks stood and stand in.
+struct TFieldIndexTouch {
+  TField* Field = nullptr;
+  std::int32_t From = 0;
+  std::int32_t To = 0;
+  bool Bookmark = false;  // a listed (not private) bookmark
+  bool Locked = false;    // a locked range
+};
+
 // The lists of fields at the selection: fields of the code asked for,
 // hyperlinks, footnotes, endnotes, both kinds of notes, tables of contents
 // and indexes.
@@ -220,10 +231,14 @@ class TDoc : public TObject {
   bool HoldFieldCaches = false;
   TList* OwnedFields = nullptr;  // of TField, owned
   std::int32_t OwnedFieldsIndex = -1;
-  // The bounds of a rescan that only refreshes field positions (NoIndex: a
-  // full rebuild; FieldIndexTo 0x7FFFFFFF: to the last paragraph).
-  std::int32_t FieldIndexFrom = NoIndex;
-  std::int32_t FieldIndexTo = NoIndex;
+  // Changes not yet read into the field index while mfFieldIndexStale is
+  // clear (FieldIndex.cpp): paragraph spans whose text moved, and the fields
+  // whose marks steps added or removed with the span holding all their marks.
+  std::vector<std::pair<std::int32_t, std::int32_t>> FieldIndexSpans;
+  std::vector<TFieldIndexTouch> FieldIndexTouched;
+  // The last full rebuild met a mark without its partner or a field marked
+  // twice (a damaged file): every change then rebuilds the index in full.
+  bool FieldIndexIrregular = false;
   // The marks lifted by the open LiftFieldMarks brackets, one list for each.
   std::vector<std::vector<TLiftedFieldMark>> LiftedFieldMarks;
   // Field marks that a deletion leaves at its cut (set by the deleting code for one step).
@@ -494,8 +509,9 @@ class TDoc : public TObject {
   void RestartBackgroundSpellcheck();
 
   // The field index (document/model/FieldIndex.cpp): positions, nesting,
-  // bookmark lists and locked fields, rebuilt lazily while mfFieldIndexStale
-  // is set; every lookup brings it up to date first.
+  // bookmark lists and locked fields, rebuilt in full while mfFieldIndexStale
+  // is set, else only where steps changed something; every lookup brings it
+  // up to date first.
   void UpdateFieldIndex();
   void GetFieldRange(TField* Field, TFragment& Range);
   // Appends the fields that may meet Range (a superset holding every field
@@ -515,6 +531,15 @@ class TDoc : public TObject {
                                 std::int32_t Code);
   // Whether a bookmark of that name exists (case ignored), in the document or in Extra.
   bool BookmarkExists(const std::u16string& Name, const TStringList* Extra);
+
+  // How steps keep the field index current (FieldIndex.cpp). A mark step
+  // reports each mark it adds or removes. A text step replacing paragraphs
+  // First..First+Count-1 counts their marks first (-1: the index is rebuilt
+  // anyway) and reports after what took their place; the index then moves
+  // its positions instead of being rebuilt, unless marks came or went.
+  void NoteFieldMarkStep(TField* Field, std::int32_t Par);
+  std::int32_t BeginFieldTextEdit(std::int32_t First, std::int32_t Count);
+  void EndFieldTextEdit(std::int32_t MarksBefore, std::int32_t First, std::int32_t OldCount, std::int32_t NewCount);
 
   // Field marks as steps of the operation being built (FieldIndex.cpp). A
   // slot says where among the marks already at the offset a new one goes: 0
@@ -558,6 +583,11 @@ class TDoc : public TObject {
   void RefreshEditedHeaderFooter();
   // Page numbers in every header or footer, after the page-numbers dialog.
   void InsertPageNumbers();
+
+ private:
+  // The two ways the field index catches up (FieldIndex.cpp).
+  void rebuildFieldIndex();
+  bool rescanFieldSpans();
 };
 
 // Replaces control characters and, unless KeepPunctuation, characters not

@@ -78,6 +78,8 @@ class TField : public TDocRefObject {
   TFragment Range;
   TField* Parent = nullptr;
   TField* ParentAtEnd = nullptr;
+  // Listed by the field index (its start mark is in the text); kept by the index.
+  bool Indexed = false;
   // Values of the field operations.
   std::int32_t StateValue1 = 0;
   std::int32_t StateValue2 = 0;

@@ -2,11 +2,13 @@
 //
 // The index is the field list (every field by the position of its start
 // mark), each field's range and enclosing fields, the bookmark names in
-// document order and sorted, and the locked fields. It is rebuilt lazily:
-// every mark step sets mfFieldIndexStale and every lookup calls
-// UpdateFieldIndex first. A rescan with bounds (FieldIndexFrom..FieldIndexTo)
-// refreshes positions in those paragraphs only, for edits that moved no mark
-// across paragraphs.
+// document order and sorted, and the locked fields. It catches up lazily:
+// every lookup calls UpdateFieldIndex first. Steps report what they change
+// (NoteFieldMarkStep, Begin/EndFieldTextEdit); the index then reads again
+// only the paragraphs they touched, moving the positions of the rest when
+// paragraphs come or go. A full rebuild (mfFieldIndexStale) is the fallback
+// whenever the touched paragraphs do not fit what the index knows, and after
+// changes no step reports.
 //
 // The marks themselves change only through TInsDelFieldOperation steps, so
 // every change is undone exactly. LiftFieldMarks and RestoreFieldMarks are the
@@ -17,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "core/containers/StringList.h"
 #include "core/utils/Locale.h"
 #include "document/history/StructSteps.h"
 #include "document/model/ContentCursor.h"
@@ -57,30 +60,98 @@ bool startsParagraph(const TPar& Par, std::int32_t Id) {
 
 // ---- The index ----------------------------------------------------------------------------
 
-void TDoc::UpdateFieldIndex() {
-  if (!Flag(mfFieldIndexStale)) return;
-  const bool full = FieldIndexFrom == NoIndex;
-  const std::int32_t last = GetParCount() - 1;
-  std::int32_t first = 0, upto = last;
-  if (!full) {
-    first = std::max(FieldIndexFrom, 0);
-    upto = FieldIndexTo == 0x7FFFFFFF ? last : std::min(FieldIndexTo, last);
+namespace {
+
+// The field marks in paragraphs First..First+Count-1 (those that exist).
+std::int32_t countMarks(TDoc& doc, std::int32_t first, std::int32_t count) {
+  std::int32_t n = 0;
+  const std::int32_t end = std::min(first + count, doc.GetParCount());
+  for (std::int32_t par = std::max(first, 0); par < end; ++par)
+    for (TContentCursor c(doc.GetPar(par)->Content); !c.AtEnd(); c.Next())
+      if (c.AtRecord() && c.IsFieldMark()) ++n;
+  return n;
+}
+
+// The first listed field starting in paragraph Par or after it.
+std::int32_t firstStartingFrom(const TList& fields, std::int32_t par) {
+  std::int32_t lo = 0, hi = fields.Count;
+  while (lo < hi) {
+    const std::int32_t mid = lo + (hi - lo) / 2;
+    if (fields.Get<TField>(mid)->Range.StartPos.Par < par)
+      lo = mid + 1;
+    else
+      hi = mid;
   }
+  return lo;
+}
+
+// Where a listed field stands in the list (-1: not listed).
+std::int32_t listedAt(const TList& fields, const TField* f) {
+  std::int32_t lo = 0, hi = fields.Count;
+  while (lo < hi) {
+    const std::int32_t mid = lo + (hi - lo) / 2;
+    if (CompareTextPos(fields.Get<TField>(mid)->Range.StartPos, f->Range.StartPos) < 0)
+      lo = mid + 1;
+    else
+      hi = mid;
+  }
+  for (std::int32_t i = lo; i < fields.Count && TextPosEqual(fields.Get<TField>(i)->Range.StartPos, f->Range.StartPos);
+       ++i)
+    if (fields.GetItem(i) == f) return i;
+  return -1;
+}
+
+// Whether listed field A comes before listed field B.
+bool listedBefore(const TList& fields, const TField* a, const TField* b) {
+  const int c = CompareTextPos(a->Range.StartPos, b->Range.StartPos);
+  if (c != 0) return c < 0;
+  return listedAt(fields, a) < listedAt(fields, b);
+}
+
+bool isListedBookmark(const TField* f) { return f->Kind == FieldKindBookmark && !f->IsPrivateBookmark(); }
+
+// The spans to read again, in order, overlapping and touching ones merged.
+std::vector<std::pair<std::int32_t, std::int32_t>> mergedSpans(TDoc& doc) {
+  std::vector<std::pair<std::int32_t, std::int32_t>> spans = doc.FieldIndexSpans;
+  for (const TFieldIndexTouch& t : doc.FieldIndexTouched) spans.emplace_back(t.From, t.To);
+  std::sort(spans.begin(), spans.end());
+  std::vector<std::pair<std::int32_t, std::int32_t>> merged;
+  const std::int32_t last = doc.GetParCount() - 1;
+  for (auto [a, b] : spans) {
+    a = std::max(a, 0);
+    b = std::min(b, last);
+    if (a > b) continue;
+    if (!merged.empty() && a <= merged.back().second + 1)
+      merged.back().second = std::max(merged.back().second, b);
+    else
+      merged.emplace_back(a, b);
+  }
+  return merged;
+}
+
+}  // namespace
+
+// Reads every paragraph: the field list, nesting, bookmark lists and locked
+// fields from scratch. A mark without its partner or a field marked twice
+// makes the index irregular: later changes then come here again.
+void TDoc::rebuildFieldIndex() {
+  FieldIndexSpans.clear();
+  FieldIndexTouched.clear();
+  FieldIndexIrregular = false;
+  for (std::int32_t i = 0; i < Fields->Count; ++i) Fields->Get<TField>(i)->Indexed = false;
   // Without fields there is nothing to find (and a long document need not be walked).
-  if (full && Fields->Count == 0 && BookmarkNames.Count == 0 && LockedRanges->Count == 0) {
+  if (Fields->Count == 0 && BookmarkNames.Count == 0 && LockedRanges->Count == 0) {
     SortedBookmarkNames.Clear();
-    if (!LockedFieldRanges->IsEmpty()) LockedFieldRanges->Clear();
-    if (!LockedSelection->IsEmpty()) LockedSelection->Clear();
-    SetFlag(mfFieldIndexStale, false);
-    SetFlag(mfIndexEntriesCurrent, false);
     return;
   }
   std::vector<TField*> open;
+  std::vector<TField*> started;
   std::int32_t i = 0, j = 0, k = 0;
   bool bookmarksChanged = false;
-  for (std::int32_t par = first; par <= upto; ++par) {
-    // The stream is read as it stands: normalising orders records within a
-    // character position, which moves no mark to another offset.
+  const std::int32_t last = GetParCount() - 1;
+  for (std::int32_t par = 0; par <= last; ++par) {
+    // The stream is read as it stands (a rebuild leaves the text as it
+    // is); the spans read later are normalised first.
     TPar* p = GetPar(par);
     for (TContentCursor c(p->Content); !c.AtEnd(); c.Next()) {
       if (!c.AtRecord() || !c.IsFieldMark()) continue;
@@ -88,7 +159,8 @@ void TDoc::UpdateFieldIndex() {
       if (!f) continue;
       if (c.Code() == ccFieldStart) {
         MakeTextPos(par, c.Offset(), f->Range.StartPos);
-        if (!full) continue;
+        f->Indexed = true;
+        started.push_back(f);
         f->Parent = open.empty() ? nullptr : open.back();
         f->ParentAtEnd = nullptr;
         if (i < Fields->Count)
@@ -97,7 +169,7 @@ void TDoc::UpdateFieldIndex() {
           Fields->Add(f);
         ++i;
         open.push_back(f);
-        if (f->Kind == FieldKindBookmark && !f->IsPrivateBookmark()) {
+        if (isListedBookmark(f)) {
           std::string name;
           WideToUtf8(f->Instruction, name);
           if (j >= BookmarkNames.Count) {
@@ -120,25 +192,206 @@ void TDoc::UpdateFieldIndex() {
         }
       } else {
         MakeTextPos(par, c.Offset(), f->Range.EndPos);
-        if (!full) continue;
         // Crossing fields close out of order: the field leaves the stack wherever it stands.
         const auto at = std::find(open.rbegin(), open.rend(), f);
-        if (at != open.rend()) open.erase(std::next(at).base());
+        if (at != open.rend())
+          open.erase(std::next(at).base());
+        else
+          FieldIndexIrregular = true;
         f->ParentAtEnd = open.empty() ? nullptr : open.back();
       }
     }
   }
-  if (full) {
-    Fields->Count = i;
-    if (bookmarksChanged || BookmarkNames.Count != j) {
-      while (BookmarkNames.Count > j) BookmarkNames.Delete(BookmarkNames.Count - 1);
-      SortedBookmarkNames.Clear();
-      for (std::int32_t b = 0; b < BookmarkNames.Count; ++b) {
-        const std::int32_t at = SortedBookmarkNames.Add(BookmarkNames.Ref(b));
-        SortedBookmarkNames.PutObject(at, BookmarkNames.GetObject(b));
+  if (!open.empty()) FieldIndexIrregular = true;
+  std::sort(started.begin(), started.end());
+  if (std::adjacent_find(started.begin(), started.end()) != started.end()) FieldIndexIrregular = true;
+  Fields->Count = i;
+  if (bookmarksChanged || BookmarkNames.Count != j) {
+    while (BookmarkNames.Count > j) BookmarkNames.Delete(BookmarkNames.Count - 1);
+    SortedBookmarkNames.Clear();
+    for (std::int32_t b = 0; b < BookmarkNames.Count; ++b) {
+      const std::int32_t at = SortedBookmarkNames.Add(BookmarkNames.Ref(b));
+      SortedBookmarkNames.PutObject(at, BookmarkNames.GetObject(b));
+    }
+  }
+  LockedRanges->Count = k;
+}
+
+// Reads the pending spans again as the full rebuild would read them, with
+// the fields open where each span begins taken from the index. Each changed
+// field has all its marks, old and new, inside one span, so what lies
+// between the spans keeps its order and nesting. False when what the spans
+// hold does not fit the index (the caller rebuilds in full).
+bool TDoc::rescanFieldSpans() {
+  const std::vector<std::pair<std::int32_t, std::int32_t>> spans = mergedSpans(*this);
+  std::int64_t covered = 0;
+  for (const auto& [a, b] : spans) covered += b - a + 1;
+  // Reading most of a long document again costs what a rebuild costs.
+  if (covered > 256 && covered * 2 > GetParCount()) return false;
+  // The changed fields leave the list; those still marked come back with their span.
+  std::vector<TField*> touched;
+  for (const TFieldIndexTouch& t : FieldIndexTouched) touched.push_back(t.Field);
+  std::sort(touched.begin(), touched.end());
+  touched.erase(std::unique(touched.begin(), touched.end()), touched.end());
+  auto isTouched = [&](const TField* f) { return std::binary_search(touched.begin(), touched.end(), f); };
+  // The unchanged ends each span must meet, counted as the list is compacted.
+  std::vector<std::int32_t> endsExpected(spans.size(), 0);
+  auto spanOf = [&](std::int32_t par) -> std::int32_t {
+    auto it = std::upper_bound(spans.begin(), spans.end(), std::make_pair(par, 0x7FFFFFFF));
+    if (it == spans.begin()) return -1;
+    --it;
+    return par <= it->second ? static_cast<std::int32_t>(it - spans.begin()) : -1;
+  };
+  {
+    std::int32_t n = 0;
+    for (std::int32_t i = 0; i < Fields->Count; ++i) {
+      TField* f = Fields->Get<TField>(i);
+      if (isTouched(f)) continue;
+      Fields->PutItem(n++, f);
+      const std::int32_t s = spanOf(f->Range.EndPos.Par);
+      if (s >= 0) ++endsExpected[static_cast<std::size_t>(s)];
+    }
+    Fields->Count = n;
+  }
+  struct TSeen {
+    bool Start = false, End = false;
+  };
+  std::vector<TSeen> seen(touched.size());
+  auto seenOf = [&](const TField* f) -> TSeen& {
+    return seen[static_cast<std::size_t>(std::lower_bound(touched.begin(), touched.end(), f) - touched.begin())];
+  };
+  std::vector<TField*> found;
+  for (std::size_t s = 0; s < spans.size(); ++s) {
+    const auto [a, b] = spans[s];
+    const std::int32_t from = firstStartingFrom(*Fields, a);
+    const std::int32_t to = firstStartingFrom(*Fields, b + 1);
+    // The fields open where the span begins: among the last field before it
+    // and the fields enclosing that one, those ending in the span or after it.
+    std::vector<TField*> open;
+    if (from > 0) {
+      for (TField* f = Fields->Get<TField>(from - 1); f; f = f->Parent) {
+        if (f->Range.EndPos.Par >= a) open.push_back(f);
+        if (open.size() > static_cast<std::size_t>(Fields->Count)) return false;
+      }
+      std::reverse(open.begin(), open.end());
+    }
+    found.clear();
+    std::int32_t startsMet = 0, endsMet = 0;
+    for (std::int32_t par = a; par <= b; ++par) {
+      TPar* p = GetPar(par);
+      p->NormalizeContent();
+      for (TContentCursor c(p->Content); !c.AtEnd(); c.Next()) {
+        if (!c.AtRecord() || !c.IsFieldMark()) continue;
+        auto* f = Refs.GetAs<TField>(c.Value());
+        if (!f) continue;
+        const bool changed = isTouched(f);
+        if (c.Code() == ccFieldStart) {
+          if (changed) {
+            TSeen& m = seenOf(f);
+            if (m.Start) return false;
+            m.Start = true;
+          } else {
+            ++startsMet;
+          }
+          // (The field enclosing its end is set where the end is read: a
+          // field ending after the span keeps its own.)
+          MakeTextPos(par, c.Offset(), f->Range.StartPos);
+          f->Parent = open.empty() ? nullptr : open.back();
+          found.push_back(f);
+          open.push_back(f);
+        } else {
+          const auto at = std::find(open.rbegin(), open.rend(), f);
+          if (at == open.rend()) return false;
+          open.erase(std::next(at).base());
+          if (changed)
+            seenOf(f).End = true;
+          else
+            ++endsMet;
+          MakeTextPos(par, c.Offset(), f->Range.EndPos);
+          f->ParentAtEnd = open.empty() ? nullptr : open.back();
+        }
       }
     }
-    LockedRanges->Count = k;
+    if (startsMet != to - from || endsMet != endsExpected[s]) return false;
+    for (const TField* f : open)
+      if (isTouched(f)) return false;
+    // The span's part of the list, in the order of its start marks.
+    const std::int32_t grow = static_cast<std::int32_t>(found.size()) - (to - from);
+    if (grow > 0) Fields->OpenGap(to, grow);
+    if (grow < 0) Fields->DeleteRange(to + grow, -grow);
+    for (std::size_t i = 0; i < found.size(); ++i) {
+      found[i]->Indexed = true;
+      Fields->PutItem(from + static_cast<std::int32_t>(i), found[i]);
+    }
+  }
+  // The bookmark lists: changed bookmarks leave them and those still marked
+  // come back at their place.
+  bool lockedChanged = false;
+  std::vector<TField*> bookmarks;
+  for (const TFieldIndexTouch& t : FieldIndexTouched) {
+    lockedChanged |= t.Locked;
+    if (t.Bookmark) bookmarks.push_back(t.Field);
+  }
+  for (std::size_t i = 0; i < touched.size(); ++i) {
+    if (!seen[i].Start) continue;
+    lockedChanged |= touched[i]->Kind == FieldKindLockedRange;
+    if (isListedBookmark(touched[i])) bookmarks.push_back(touched[i]);
+  }
+  if (!bookmarks.empty()) {
+    std::sort(bookmarks.begin(), bookmarks.end());
+    bookmarks.erase(std::unique(bookmarks.begin(), bookmarks.end()), bookmarks.end());
+    auto gone = [&](TStringList& list) {
+      for (std::int32_t i = list.Count - 1; i >= 0; --i)
+        if (std::binary_search(bookmarks.begin(), bookmarks.end(), static_cast<TField*>(list.GetObject(i))))
+          list.Delete(i);
+    };
+    gone(BookmarkNames);
+    gone(SortedBookmarkNames);
+    for (TField* f : bookmarks) {
+      if (!seenOf(f).Start || !isListedBookmark(f)) continue;
+      std::string name;
+      WideToUtf8(f->Instruction, name);
+      std::int32_t lo = 0, hi = BookmarkNames.Count;
+      while (lo < hi) {
+        const std::int32_t mid = lo + (hi - lo) / 2;
+        if (listedBefore(*Fields, static_cast<TField*>(BookmarkNames.GetObject(mid)), f))
+          lo = mid + 1;
+        else
+          hi = mid;
+      }
+      BookmarkNames.Insert(lo, name);
+      BookmarkNames.PutObject(lo, f);
+      // Equal names stand latest first, as adding them in document order leaves them.
+      std::int32_t at = 0;
+      SortedBookmarkNames.Find(name, at);
+      TCompareLocaleScope scope(SortedBookmarkNames.Lang);
+      while (at < SortedBookmarkNames.Count && LocaleCompareText(SortedBookmarkNames.Ref(at), name) == 0 &&
+             listedBefore(*Fields, f, static_cast<TField*>(SortedBookmarkNames.GetObject(at))))
+        ++at;
+      SortedBookmarkNames.Insert(at, name);
+      SortedBookmarkNames.PutObject(at, f);
+    }
+  }
+  if (lockedChanged) {
+    LockedRanges->Count = 0;
+    for (std::int32_t i = 0; i < Fields->Count; ++i)
+      if (Fields->Get<TField>(i)->Kind == FieldKindLockedRange) LockedRanges->Add(Fields->GetItem(i));
+  }
+  FieldIndexSpans.clear();
+  FieldIndexTouched.clear();
+  return true;
+}
+
+void TDoc::UpdateFieldIndex() {
+  if (Flag(mfFieldIndexStale)) {
+    rebuildFieldIndex();
+  } else if (!FieldIndexTouched.empty() || !FieldIndexSpans.empty()) {
+    // (Text cut between two marks brings them to one offset, where
+    // normalising may order them anew: text changes are read as fully as
+    // mark changes.)
+    if (FieldIndexIrregular || !rescanFieldSpans()) rebuildFieldIndex();
+  } else {
+    return;
   }
   // The locked-fragment selection follows the locked fields.
   if (LockedRanges->Count == 0) {
@@ -158,6 +411,70 @@ void TDoc::UpdateFieldIndex() {
   }
   SetFlag(mfFieldIndexStale, false);
   SetFlag(mfIndexEntriesCurrent, false);
+}
+
+void TDoc::NoteFieldMarkStep(TField* Field, std::int32_t Par) {
+  if (Flag(mfFieldIndexStale)) return;
+  if (FieldIndexIrregular || !Field) {
+    SetFlag(mfFieldIndexStale, true);
+    return;
+  }
+  auto it = std::find_if(FieldIndexTouched.begin(), FieldIndexTouched.end(),
+                         [Field](const TFieldIndexTouch& t) { return t.Field == Field; });
+  if (it == FieldIndexTouched.end()) {
+    // Where its marks stood: only a listed field has any.
+    TFieldIndexTouch t{Field, Par, Par, false, false};
+    if (Field->Indexed) {
+      t.From = std::min({Par, Field->Range.StartPos.Par, Field->Range.EndPos.Par});
+      t.To = std::max({Par, Field->Range.StartPos.Par, Field->Range.EndPos.Par});
+      t.Bookmark = isListedBookmark(Field);
+      t.Locked = Field->Kind == FieldKindLockedRange;
+    }
+    FieldIndexTouched.push_back(t);
+  } else {
+    it->From = std::min(it->From, Par);
+    it->To = std::max(it->To, Par);
+  }
+}
+
+std::int32_t TDoc::BeginFieldTextEdit(std::int32_t First, std::int32_t Count) {
+  if (Flag(mfFieldIndexStale)) return -1;
+  return countMarks(*this, First, Count);
+}
+
+void TDoc::EndFieldTextEdit(std::int32_t MarksBefore, std::int32_t First, std::int32_t OldCount,
+                            std::int32_t NewCount) {
+  if (MarksBefore < 0 || Flag(mfFieldIndexStale)) return;
+  // In a damaged index a mark read again may be a field's second one: only a rebuild knows which counts.
+  if (FieldIndexIrregular || countMarks(*this, First, NewCount) != MarksBefore) {
+    SetFlag(mfFieldIndexStale, true);
+    return;
+  }
+  if (OldCount != NewCount) {
+    // Paragraphs after the edited ones move by the difference; a mark in the
+    // edited ones is somewhere in what replaced them, read again below.
+    const std::int32_t delta = NewCount - OldCount, oldEnd = First + OldCount;
+    const std::int32_t lastNew = std::max(First, First + NewCount - 1);
+    auto startOf = [&](std::int32_t p) { return p < First ? p : p >= oldEnd ? p + delta : First; };
+    auto endOf = [&](std::int32_t p) { return p < First ? p : p >= oldEnd ? p + delta : First + NewCount - 1; };
+    auto place = [&](std::int32_t p) { return p < First ? p : p >= oldEnd ? p + delta : std::min(p, lastNew); };
+    for (std::int32_t i = 0; i < Fields->Count; ++i) {
+      TField* f = Fields->Get<TField>(i);
+      f->Range.StartPos.Par = place(f->Range.StartPos.Par);
+      f->Range.EndPos.Par = place(f->Range.EndPos.Par);
+    }
+    auto moveSpan = [&](std::int32_t& a, std::int32_t& b) {
+      a = startOf(a);
+      b = endOf(b);
+    };
+    for (auto& [a, b] : FieldIndexSpans) moveSpan(a, b);
+    for (TFieldIndexTouch& t : FieldIndexTouched) moveSpan(t.From, t.To);
+    // A span left empty by removed paragraphs holds nothing.
+    std::erase_if(FieldIndexSpans, [](const auto& s) { return s.first > s.second; });
+    for (TFieldIndexTouch& t : FieldIndexTouched)
+      if (t.From > t.To) t.To = t.From;
+  }
+  if (NewCount > 0) FieldIndexSpans.emplace_back(First, First + NewCount - 1);
 }
 
 void TDoc::GetFieldRange(TField* Field, TFragment& Range) {

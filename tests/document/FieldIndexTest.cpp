@@ -93,10 +93,8 @@ TEST(FieldIndex, RemovedMarksLeaveTheListsAndAPartialRescanOnlyMovesPositions) {
   p->Content.Insert("zz", 0, 2);
   p->RebuildCharText();
   p->Flags &= static_cast<std::uint16_t>(~ParNormalized);
-  d.doc.FieldIndexFrom = d.doc.FieldIndexTo = 0;
-  d.doc.SetFlag(mfFieldIndexStale, true);
+  d.doc.FieldIndexSpans.emplace_back(0, 0);
   d.doc.UpdateFieldIndex();
-  d.doc.FieldIndexFrom = d.doc.FieldIndexTo = NoIndex;
   EXPECT_EQ(d.Get('b')->Range.StartPos.Offset, 6);
   EXPECT_FALSE(d.doc.Flag(mfFieldIndexStale));
 }

@@ -57,12 +57,20 @@ TEST(FieldResults, UpdatesReplaceResultsAndUndoExactly) {
       {"empty result", "a[tabc]t b", u"", "a[t(None)]t b", false},
       // The author field inside the title goes with the title's old result.
       {"nested", "a[tT [aA]a]t b", u"New", "a[tNew]t b", false},
+      // Marks beside the field stay on their side of it.
+      {"bookmark after", "a[told]t[bz]b", u"Report", "a[tReport]t[bz]b", false},
+      {"index entry after", "a[told]t[x]x b", u"Report", "a[tReport]t[x]x b", false},
+      {"bookmark before", "[ba]b[told]t b", u"Report", "[ba]b[tReport]t b", false},
+      {"bookmark around", "a[b[told]t]b", u"Report", "a[b[tReport]t]b", false},
+      {"among marks", "[x]x[tz]t[b1]b", u"Report", "[x]x[tReport]t[b1]b", false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.Name);
     TMarkupDoc d;
     d.Define('t', FieldKindCode, ftTitle, u"TITLE");
     d.Define('a', FieldKindCode, ftAuthor, u"AUTHOR");
+    d.Define('b', FieldKindBookmark, 0, u"B");
+    d.Define('x', FieldKindCode, ftIndexEntry, u"XE \"x\"");
     d.doc.Props.Title = c.Title;
     d.doc.Props.Author = u"Zed";
     d.AddMarked(c.Before);

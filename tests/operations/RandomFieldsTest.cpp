@@ -56,22 +56,27 @@ std::string dump(TDoc& doc) {
   return DumpDocument(doc);
 }
 
-// The index as it stands: each field with its range, in list order.
+// The index as it stands: each field with its range and enclosing fields in
+// list order, the bookmark lists and the locked fields.
 std::vector<std::string> indexState(TDoc& doc) {
+  auto id = [&](const void* f) { return std::to_string(f ? doc.Refs.IdOf(static_cast<TField*>(const_cast<void*>(f))) : 0); };
   std::vector<std::string> out;
   for (std::int32_t i = 0; i < doc.Fields->Count; ++i) {
     const TField* f = doc.Fields->Get<TField>(i);
-    out.push_back(std::to_string(doc.Refs.IdOf(const_cast<TField*>(f))) + ":" +
-                  std::to_string(f->Range.StartPos.Par) + "," + std::to_string(f->Range.StartPos.Offset) + "-" +
-                  std::to_string(f->Range.EndPos.Par) + "," + std::to_string(f->Range.EndPos.Offset));
+    out.push_back(id(f) + ":" + std::to_string(f->Range.StartPos.Par) + "," + std::to_string(f->Range.StartPos.Offset) +
+                  "-" + std::to_string(f->Range.EndPos.Par) + "," + std::to_string(f->Range.EndPos.Offset) + " in " +
+                  id(f->Parent) + "/" + id(f->ParentAtEnd));
   }
+  for (const TStringList* names : {&doc.BookmarkNames, &doc.SortedBookmarkNames})
+    for (std::int32_t i = 0; i < names->Count; ++i)
+      out.push_back("bookmark " + names->Ref(i) + " " + id(names->GetObject(i)));
+  for (std::int32_t i = 0; i < doc.LockedRanges->Count; ++i) out.push_back("locked " + id(doc.LockedRanges->GetItem(i)));
   return out;
 }
 
 void expectIndexEqualsRebuild(TDoc& doc) {
   doc.UpdateFieldIndex();
   const std::vector<std::string> kept = indexState(doc);
-  doc.FieldIndexFrom = doc.FieldIndexTo = NoIndex;
   doc.SetFlag(mfFieldIndexStale, true);
   doc.UpdateFieldIndex();
   EXPECT_EQ(kept, indexState(doc));
@@ -187,12 +192,16 @@ TEST_P(RandomFields, EveryStepUndoesAndRedoesExactly) {
     expectIndexEqualsRebuild(doc);
   }
   const std::string end = dump(doc);
-  while (doc.CanUndo()) doc.UndoStep(true);
+  while (doc.CanUndo()) {
+    doc.UndoStep(true);
+    expectIndexEqualsRebuild(doc);
+  }
   EXPECT_EQ(dump(doc), start);
-  expectIndexEqualsRebuild(doc);
-  while (doc.CanRedo()) doc.RedoStep();
+  while (doc.CanRedo()) {
+    doc.RedoStep();
+    expectIndexEqualsRebuild(doc);
+  }
   EXPECT_EQ(dump(doc), end);
-  expectIndexEqualsRebuild(doc);
 }
 
 INSTANTIATE_TEST_SUITE_P(Seeds, RandomFields,
