@@ -455,7 +455,9 @@ void ApplyFormatBrush(TDoc& Doc) {
       const std::int32_t style = Doc.Styles->IndexOfDisplayName(store.StyleName);
       if (style >= 0) ApplyStyle(Doc, target, nullptr, style, 1, nullptr, nullptr);
     } else {
-      if (HasSelection(Doc)) ApplyCharFormat(Doc, Doc.Selection, nullptr, BrushCharFormat(), 0);
+      // Without a selection the picked font format goes where any font
+      // format would: to the word at the caret, or waits for typing.
+      ApplyCharFormat(Doc, Doc.Selection, nullptr, BrushCharFormat(), 0);
       bool anySet = false;
       for (int i = 0; i < ParFormatFieldCount; ++i) anySet = anySet || store.ParFormat.Field(i) != FormatUnset;
       if (store.Valid && anySet) ApplyParFormat(Doc, target, nullptr, store.ParFormat);

@@ -93,7 +93,7 @@ class FormattingHistory : public ::testing::TestWithParam<unsigned> {
     doc.Caret = r.EndPos;
     UpdateCurrentFormat(doc);
     std::uint8_t flags = 0;
-    switch (pick(0, 16)) {
+    switch (pick(0, 17)) {
       case 0: {
         TPageParams p;
         std::memset(&p, 0, sizeof p);
@@ -200,6 +200,12 @@ class FormattingHistory : public ::testing::TestWithParam<unsigned> {
         BrushCharFormat() = UnsetCharFormat;
         BrushCharFormat().Italic = pick(0, 1);
         doc.PerformOperation(okFormatBrush, {});
+        break;
+      }
+      case 16: {
+        // The second section takes the first one's formatting, which joins them.
+        if (doc.Sections->Count < 2) break;
+        doc.PerformOperation(okMergeSections, {doc.Sections->Get<TSection>(1), doc.Sections->Get<TSection>(0)});
         break;
       }
       default: {

@@ -268,6 +268,38 @@ TEST_F(FormattingSteps, FormatBrush) {
   }
 }
 
+// With only a caret, the brush's font format goes where a font format given
+// without a selection goes: to the word around the caret when formats
+// without a selection apply to it, else to the text typed next; the picked
+// paragraph format goes to the caret's paragraph either way.
+TEST_F(FormattingSteps, FormatBrushWithoutASelection) {
+  const auto savedEditFlags = Options.Edit.Flags;
+  for (bool toWord : {true, false}) {
+    SCOPED_TRACE(toWord ? "to the word" : "pending");
+    Options.Edit.Flags = toWord ? (savedEditFlags | EditFormatWithoutSelection)
+                                : (savedEditFlags & ~EditFormatWithoutSelection);
+    TDoc doc(false);
+    Fill(doc, {"one two three", "four"});
+    TParFormat picked = DefaultParFormat;
+    picked.SpaceBefore = 240;
+    SetParFormatClipboard(picked, "");
+    BrushCharFormat() = UnsetCharFormat;
+    BrushCharFormat().Bold = 1;
+    doc.Caret = TTextPos{0, 5, 0, 0};
+    EXPECT_TRUE(UndoesAndRedoes(doc, [&] { doc.PerformOperation(okFormatBrush, {}); }));
+    EXPECT_EQ(doc.GetPar(0)->ParFormat.SpaceBefore, 240);
+    EXPECT_EQ(doc.GetPar(1)->ParFormat.SpaceBefore, 0);
+    EXPECT_EQ(charField(doc, 0, 4, cfBold), toWord ? 1 : 0);
+    EXPECT_EQ(charField(doc, 0, 6, cfBold), toWord ? 1 : 0);
+    EXPECT_EQ(charField(doc, 0, 3, cfBold), 0);
+    EXPECT_EQ(charField(doc, 0, 7, cfBold), 0);
+    if (!toWord) EXPECT_EQ(doc.TypingFormat.Bold, 1);
+    BrushCharFormat() = UnsetCharFormat;
+    ParFormatClipboard.Valid = 0;
+  }
+  Options.Edit.Flags = savedEditFlags;
+}
+
 // Go to last edit: where the last operation done left the caret; after
 // undoing everything, where the first one started.
 TEST_F(FormattingSteps, GoToLastEdit) {
