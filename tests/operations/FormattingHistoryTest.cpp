@@ -1,5 +1,6 @@
 // Random formatting over random documents (styles, a list, two sections, a
-// table row end), then everything undone: the document is what it was, and
+// table row end; or, read from RTF, a real table and headers and footers in
+// both sections), then everything undone: the document is what it was, and
 // redoing everything gives what it became.
 #include <gtest/gtest.h>
 
@@ -10,6 +11,7 @@
 #include "document/model/DocServices.h"
 #include "document/model/Selection.h"
 #include "document/model/TableRow.h"
+#include "files/LoadDriver.h"
 #include "operations/Formatting.h"
 #include "operations/FormattingSteps.h"
 #include "operations/PageSettings.h"
@@ -79,8 +81,42 @@ class FormattingHistory : public ::testing::TestWithParam<unsigned> {
     }
   }
 
+  // The same kinds of content read from RTF: styles, a 2 x 2 table, two
+  // sections with a header and a footer each, and a list on some paragraphs.
+  void buildFromRtf(TDoc& doc) {
+    auto words = [this](char c) { return std::string(static_cast<std::size_t>(pick(1, 10)), c) + " w"; };
+    std::string rtf =
+        "{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0\\fswiss DejaVu Sans;}}"
+        "{\\stylesheet{\\s0 Normal;}{\\s1\\b heading 1;}{\\s2\\i Quote;}}"
+        "\\sectd{\\header\\pard Head one\\par}{\\footer\\pard Foot one\\par}";
+    rtf += "\\pard\\s1 " + words('a') + "\\par\\pard " + words('b') + "\\par";
+    for (int row = 0; row < 2; ++row)
+      rtf += "\\trowd\\cellx2000\\cellx4000\\pard\\intbl " + words('c') + "\\cell " + words('d') + "\\cell\\row";
+    rtf += "\\pard " + words('e') + "\\par";
+    rtf += "\\sect\\sectd{\\header\\pard Head two\\par}{\\footer\\pard Foot two\\par}";
+    rtf += "\\pard\\s2 " + words('f') + "\\par\\pard " + words('g') + "\\par}";
+    TDocOpeningOptions o;
+    o.FromMemory = 1;
+    o.Format = dfRtf;
+    o.Data = rtf.data();
+    o.Size = static_cast<std::int32_t>(rtf.size());
+    ASSERT_TRUE(LoadDocument(doc, o));
+    doc.ClearUndoHistory();
+    auto* list = new TAutoList();
+    doc.Lists->Add(list);
+    const std::int32_t listId = doc.Refs.Add(list);
+    for (std::int32_t i = 0; i <= doc.GetStoryLastPar(StoryMain); ++i) {
+      TParFormat& f = doc.GetPar(i)->ParFormat;
+      if (!f.InTable && pick(0, 2) == 0) {
+        f.List = listId;
+        f.ListLevel = pick(0, 8);
+      }
+    }
+  }
+
   TFragment randomRange(TDoc& doc) {
-    const std::int32_t a = pick(0, doc.GetParCount() - 1), b = pick(a, doc.GetParCount() - 1);
+    const std::int32_t last = doc.GetStoryLastPar(StoryMain);
+    const std::int32_t a = pick(0, last), b = pick(a, last);
     TFragment f;
     MakeFragment(a, pick(0, doc.GetPar(a)->GetLength() - 1), b, pick(0, doc.GetPar(b)->GetLength()), f);
     if (a == b && f.EndPos.Offset < f.StartPos.Offset) std::swap(f.StartPos.Offset, f.EndPos.Offset);
@@ -227,6 +263,21 @@ TEST_P(FormattingHistory, UndoingEverythingGivesTheOriginal) {
   const std::string original = State(doc);
   for (int i = 0; i < 60; ++i) randomOperation(doc);
   EXPECT_GT(doc.History->Count, 20);  // the runs did change the document
+  const std::string changed = State(doc);
+  while (doc.HistoryIndex >= 0) doc.UndoStep(true);
+  EXPECT_EQ(State(doc), original);
+  while (doc.HistoryIndex < doc.History->Count - 1) doc.RedoStep();
+  EXPECT_EQ(State(doc), changed);
+}
+
+TEST_P(FormattingHistory, UndoingEverythingGivesTheOriginalWithATableAndHeaders) {
+  rng.seed(GetParam());
+  TDoc doc(false);
+  buildFromRtf(doc);
+  ASSERT_GE(doc.GetStoryFirstPar(StoryHeadersFooters), 0);
+  const std::string original = State(doc);
+  for (int i = 0; i < 60; ++i) randomOperation(doc);
+  EXPECT_GT(doc.History->Count, 20);
   const std::string changed = State(doc);
   while (doc.HistoryIndex >= 0) doc.UndoStep(true);
   EXPECT_EQ(State(doc), original);

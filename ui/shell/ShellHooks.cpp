@@ -20,6 +20,8 @@
 #include "ui/commands/CommandNames.h"
 #include "ui/commands/HotKeys.h"
 #include "ui/commands/ParamCommands.h"
+#include "document/model/Styles.h"
+#include "document/history/Dispatcher.h"
 #include "ui/shell/DocDispatcher.h"
 #include "ui/shell/FileDialogs.h"
 #include "ui/shell/FileNames.h"
@@ -115,6 +117,16 @@ void InstallShellHooks() {
     return f ? f->Handle : nullptr;
   };
   HotKeyHooks().ActiveDocCanUpdate = [] { return GetActiveDoc() != nullptr; };
+  // A style's hot key applies it to the active document's selection.
+  HotKeyHooks().ApplyStyleHotKey = [](THotKeyCode Key) {
+    TDoc* doc = GetActiveDoc();
+    if (!doc || !doc->Styles || Key == 0) return false;
+    std::int32_t index = doc->Styles->IndexOfHotKey(static_cast<std::int32_t>(Key));
+    if (index < 0) return false;
+    std::uint8_t byIndex = 1;
+    doc->PerformOperation(okApplyStyle, {&index, &byIndex});
+    return true;
+  };
   HotKeyHooks().IsFullScreen = [] {
     TMainForm* f = GetMainForm();
     return f && f->FullScreen;

@@ -19,6 +19,8 @@
 #include "tests/support/TestSupport.h"
 #include "tests/ui/shell/ShellFixture.h"
 #include "ui/commands/CommandManager.h"
+#include "ui/commands/HotKeys.h"
+#include "document/model/Styles.h"
 #include "ui/commands/MenuBinding.h"
 #include "ui/shell/DocDispatcher.h"
 #include "ui/shell/MainForm.h"
@@ -121,4 +123,21 @@ TEST_F(ShellTest, SeveralDraggedRangesKeepTheirFieldsUnlessWrittenAsText) {
     EXPECT_NE(text.find("three"), std::string::npos);
   }
   ReleaseCompoundFragment(ranges);
+}
+
+TEST_F(ShellTest, AStylesHotKeyAppliesItToTheSelection) {
+  ASSERT_TRUE(Start({"-dss", "-n"}));
+  const std::filesystem::path file = testsupport::TempDir("style-hotkey") / "s.rtf";
+  std::ofstream(file, std::ios::binary)
+      << "{\\rtf1\\ansi{\\stylesheet{\\s0 Normal;}{\\s1\\b Loud;}}\\pard one\\par\\pard two\\par}";
+  ASSERT_TRUE(GetDocDispatcher()->OpenDocument(file.string(), dfDetect, 0));
+  TDoc& doc = *GetActiveDoc();
+  const std::int32_t loud = doc.Styles->IndexOfName("Loud");
+  ASSERT_GE(loud, 0);
+  constexpr THotKeyCode key = 0x0400 | 'L';
+  doc.Styles->GetStyle(loud)->HotKey = static_cast<std::int32_t>(key);
+  ASSERT_TRUE(HotKeyHooks().ApplyStyleHotKey);
+  EXPECT_FALSE(HotKeyHooks().ApplyStyleHotKey(0x0400 | 'M')) << "no style has that key";
+  EXPECT_TRUE(HotKeyHooks().ApplyStyleHotKey(key));
+  EXPECT_EQ(doc.GetPar(doc.Caret.Par)->ParFormat.StyleIndex, loud);
 }
