@@ -5,9 +5,11 @@
 // with the row it starts in.
 //   FONTCONFIG_FILE=$PWD/build/release/test-env/fonts.conf build/release/bench/bench_TableEditingBench
 //
-// Figures of this version, release build, a machine under heavy load: the
-// column 55-57 ms (one insertion step a row, each renumbering the
-// paragraphs after it), its undo 28-39 ms; Tab 0.5 us a step wherever it starts.
+// Figures of this version, release build, a machine under heavy load
+// (load average 15-30): the column 37.5-37.7 ms (one insertion step a row;
+// the paragraphs are renumbered once at the end, and each step's opening
+// of the paragraph list is most of what is left), its undo 26-28 ms; Tab
+// 0.5 us a step wherever it starts.
 #include <benchmark/benchmark.h>
 
 #include <chrono>

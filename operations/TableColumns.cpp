@@ -4,6 +4,7 @@
 #include <array>
 #include <map>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "core/containers/List.h"
@@ -224,6 +225,8 @@ bool AddTableColumn(TDoc& Doc, const TTableInsertPick& Pick) {
   request.TablePar = table.StartPos.Par;
   TTextPos caret = Doc.Caret;
   bool added = false;
+  // From the last row up; the paragraphs after them are renumbered once.
+  std::optional<TParIndexBatch> batch(std::in_place, Doc);
   for (std::int32_t r = rows.Count - 1; r >= 0; --r) {
     TTableRow& row = *rows.Get<TTableRow>(r);
     TRowData d = row.Values;
@@ -270,6 +273,7 @@ bool AddTableColumn(TDoc& Doc, const TTableInsertPick& Pick) {
     request.Rows.push_back(&row);
     request.NewRows.push_back(d);
   }
+  batch.reset();
   // Top row first.
   std::reverse(request.Rows.begin(), request.Rows.end());
   std::reverse(request.NewRows.begin(), request.NewRows.end());
@@ -394,6 +398,9 @@ bool InsertColumns(TDoc& Doc, bool Left, const TCompoundFragment* Cells, bool Ch
   request.TablePar = plan.Table.StartPos.Par;
   TTextPos caret = Doc.Caret;
   caret.Line = 0;
+  // From the last row up, so the rows still to come keep their paragraph
+  // numbers; the paragraphs after them are renumbered once, at the end.
+  std::optional<TParIndexBatch> batch(std::in_place, Doc);
   for (std::int32_t r = plan.Rows.Count - 1; r >= 0; --r) {
     TTableRow& row = *plan.Rows.Get<TTableRow>(r);
     TRowData d = row.Values;
@@ -417,6 +424,7 @@ bool InsertColumns(TDoc& Doc, bool Left, const TCompoundFragment* Cells, bool Ch
     request.Rows.push_back(&row);
     request.NewRows.push_back(d);
   }
+  batch.reset();
   // Top row first.
   std::reverse(request.Rows.begin(), request.Rows.end());
   std::reverse(request.NewRows.begin(), request.NewRows.end());

@@ -1,5 +1,6 @@
 #include "document/history/InsDel.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -444,7 +445,7 @@ void TInsDelOperation::removeParagraphs() {
   Doc->StoryParCounts[Story] -= m;
   Doc->SetFlag(mfSectionBoundsStale, true);
   if (anyList) Doc->SetFlag(mfListNumberingStale, true);
-  RenewParIndices(*Doc, StartPar);
+  TParIndexBatch::RenewFrom(*Doc, StartPar);
   registerObjects(false);
   if (Doc->Sections->Count != sectionCount) {
     Doc->PushFlagOff(mfRulersFollow);
@@ -559,7 +560,7 @@ void TInsDelOperation::insertParagraphs() {
   }
   for (std::int32_t i = StartPar; i <= StartPar + m && i < Doc->GetParCount(); ++i)
     if (hasList(Doc->GetPar(i))) Doc->SetFlag(mfListNumberingStale, true);
-  RenewParIndices(*Doc, StartPar);
+  TParIndexBatch::RenewFrom(*Doc, StartPar);
   Doc->SetFlag(mfOutlineChanged, true);
 }
 
@@ -604,4 +605,29 @@ void TFastReplaceTextOperation2::Undo() {
   touched(p);
   ReformatPar(*Doc, Par);
   Doc->ClearTableCache();
+}
+
+// ---- Batched paragraph numbers --------------------------------------------------
+
+namespace {
+// The innermost open batch of this thread; nested ones chain through outer_.
+thread_local TParIndexBatch* openBatch = nullptr;
+constexpr std::int32_t nothingStale = INT32_MAX;
+}  // namespace
+
+TParIndexBatch::TParIndexBatch(TDoc& Doc) : doc_(Doc), outer_(openBatch), from_(nothingStale) { openBatch = this; }
+
+TParIndexBatch::~TParIndexBatch() {
+  openBatch = outer_;
+  // An enclosing batch of the same document takes over what is stale.
+  if (from_ != nothingStale) RenewFrom(doc_, from_);
+}
+
+void TParIndexBatch::RenewFrom(TDoc& Doc, std::int32_t Par) {
+  for (TParIndexBatch* b = openBatch; b; b = b->outer_) {
+    if (&b->doc_ != &Doc) continue;
+    b->from_ = std::min(b->from_, std::max(Par, 0));
+    return;
+  }
+  RenewParIndices(Doc, Par);
 }

@@ -132,6 +132,29 @@ class TInsDelOperation : public TSubOperation {
   void removeParagraphs();
 };
 
+// While one lives, the content steps of its document leave the paragraphs'
+// numbers (TPar::Index) to it, and it renumbers once, from the first place
+// any step changed, when it goes. For a worker that inserts or
+// removes paragraphs in many places one after another: each step would
+// otherwise renumber every paragraph after it. Meanwhile the numbers of the
+// paragraphs after the first change are stale, so the worker must not lay
+// out or read them while it lives. Batches nest; the outermost one renumbers.
+class TParIndexBatch {
+ public:
+  explicit TParIndexBatch(TDoc& Doc);
+  ~TParIndexBatch();
+  TParIndexBatch(const TParIndexBatch&) = delete;
+  TParIndexBatch& operator=(const TParIndexBatch&) = delete;
+  // Renews the numbers from Par on, or leaves them to the document's
+  // open batch.
+  static void RenewFrom(TDoc& Doc, std::int32_t Par);
+
+ private:
+  TDoc& doc_;
+  TParIndexBatch* outer_;
+  std::int32_t from_;
+};
+
 // Appends to Text the character text of a stream piece.
 void TextOfStream(const std::uint8_t* Bytes, std::int32_t Count, TMemory& Text);
 // The number of paragraph marks (piece ends) in saved content.

@@ -772,6 +772,34 @@ TEST_F(Tables, ColumnsGoBesideTheSelectedCells) {
   }
 }
 
+// A column in a long table is inserted row by row from the bottom, and the
+// paragraph numbers are renewed once at the end: every paragraph must still
+// know its own number after the insertion, its undo and its redo.
+TEST_F(Tables, AColumnInALongTableUndoesAndRedoesExactly) {
+  const auto numbersInOrder = [](TDoc& doc) {
+    for (std::int32_t i = 0; i < doc.GetParCount(); ++i)
+      if (doc.GetPar(i)->Index != i) return false;
+    return true;
+  };
+  for (const std::uint8_t kind : {okColumnsRight, okColumnsLeft}) {
+    TDoc doc(false);
+    MakeTable(doc, 200, 3);
+    PlaceCells(doc, 1);
+    doc.Caret = TTextPos{2, 0, 0, 0};
+    const std::int32_t before = doc.GetParCount();
+    EXPECT_TRUE(RunExact(doc, [&] { doc.PerformOperation(kind, {}); }));
+    EXPECT_EQ(doc.GetParCount(), before + 200);
+    EXPECT_TRUE(numbersInOrder(doc));
+    const std::vector<std::string> texts = TableTexts(doc);
+    EXPECT_EQ(texts[2], kind == okColumnsRight ? "r0c1" : "");
+    EXPECT_EQ(texts[texts.size() - 3], "r199c2");
+    EXPECT_EQ(texts.back(), "After");
+    doc.UndoStep(true);
+    EXPECT_EQ(doc.GetParCount(), before);
+    EXPECT_TRUE(numbersInOrder(doc));
+  }
+}
+
 TEST_F(Tables, AColumnAtAnEdgeSomeRowsLackWidensTheirCell) {
   TDoc doc(false);
   MakeTable(doc, 2, 3);
