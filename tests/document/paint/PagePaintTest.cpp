@@ -518,7 +518,9 @@ TEST_F(PagePaint, HiddenBodyTextLeavesThePageAndTheEditedHeader) {
   Doc().EditedHeaderFooter = header;
   Doc().EditedPage = 0;
   ReformatHeaderFooter(*page, header);
-  auto ink = [this](const RECT& R) {
+  // Inside the area, clear of the frames the page draws around it.
+  auto ink = [this](RECT R) {
+    InflateRect(&R, -3, -3);
     return (R.right - R.left) * (R.bottom - R.top) - CountOf(white, R);
   };
   for (bool hidden : {false, true}) {
