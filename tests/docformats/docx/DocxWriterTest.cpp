@@ -14,6 +14,7 @@
 //   load makes around runs in the note reference style the writer adds.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -119,6 +120,33 @@ TEST_F(DocxWriter, PackageHasItsPartsInOrderAndReadsBack) {
   EXPECT_TRUE(contains(docRels, "Id=\"rId0\"")) << docRels;
   auto again = loadDocx(pkg.zip.Count > 0 ? saveDocx(*doc) : std::string());
   EXPECT_EQ(StoryText(*again), "First paragraph.\nSecond one.\n");
+}
+
+// A body of several megabytes is packed as it is written: the part still
+// reads back whole, in order, with the section properties last.
+TEST_F(DocxWriter, LargeBodyReadsBackWhole) {
+  std::string rtf = "{\\rtf1\\ansi ";
+  std::string expected;
+  for (int i = 0; i < 40000; ++i) {
+    const std::string line = "Paragraph " + std::to_string(i) + " <&> with enough words to make the body large.";
+    rtf += (i % 2 ? "{\\b " : "{") + line + "}\\par ";
+    expected += line + "\n";
+  }
+  rtf += "Last.\\par}";
+  expected += "Last.\n";
+  auto doc = loadRtf(rtf);
+  const std::string bytes = saveDocx(*doc);
+  TPackage pkg(bytes);
+  const std::string body = pkg.Part("word/document.xml");
+  ASSERT_GT(body.size(), 4u << 20);
+  EXPECT_EQ(body.rfind("<?xml", 0), 0u);
+  EXPECT_EQ(std::count(body.begin(), body.end(), '<') - std::count(body.begin(), body.end(), '>'), 0);
+  const std::size_t sectPr = body.rfind("<w:sectPr");
+  ASSERT_NE(sectPr, std::string::npos);
+  EXPECT_EQ(body.find("</w:body></w:document>", sectPr), body.size() - 22);
+  // Compared whole, without a line-by-line difference of megabytes.
+  const std::string again = StoryText(*loadDocx(bytes));
+  EXPECT_TRUE(again == expected) << again.size() << " bytes read back of " << expected.size();
 }
 
 TEST_F(DocxWriter, DocumentWithoutListsHasNoNumbering) {
