@@ -39,6 +39,7 @@ std::string isoDate(double Date) {
 TDocxWriter::TDocxWriter(TSaveContext& Context) : Ctx(Context), Doc(*Context.Doc), Range(Context.Options.Range) {}
 
 TDocxWriter::~TDocxWriter() {
+  if (PackDone.valid()) PackDone.wait();
   for (TXML* root : Trees) root->FreeTree();
 }
 
@@ -293,8 +294,14 @@ void TDocxWriter::PackBody() {
     BodyPacker = std::make_unique<TZipEntryPacker>();
     BodyPacker->Append(BodyHead);
   }
-  BodyPacker->Append(BodyText);
+  WaitPacked();
+  PackingText.swap(BodyText);
   BodyText.clear();
+  PackDone = std::async(std::launch::async, [this] { BodyPacker->Append(PackingText); });
+}
+
+void TDocxWriter::WaitPacked() {
+  if (PackDone.valid()) PackDone.get();
 }
 
 bool TDocxWriter::Zip(const std::function<bool(const void*, std::size_t)>& Sink) {
@@ -328,6 +335,7 @@ bool TDocxWriter::Zip(const std::function<bool(const void*, std::size_t)>& Sink)
     if (BodyPacker) {
       // What was packed began with the head as it was then; it must still be.
       const std::string_view packedHead = std::string_view(BodyHead).substr(0, BodyHead.size() - (close.empty() ? 0 : 8));
+      WaitPacked();
       if (head != packedHead) return false;
       BodyPacker->Append(BodyText);
       BodyPacker->Append(close);
@@ -344,6 +352,8 @@ bool TDocxWriter::Zip(const std::function<bool(const void*, std::size_t)>& Sink)
     }
     BodyText.clear();
     BodyText.shrink_to_fit();
+    PackingText.clear();
+    PackingText.shrink_to_fit();
   }
   for (std::size_t i = 0; ok && i < Media.size(); ++i)
     ok = zip.AddData(Media[i].second.data(), Media[i].second.size(), Media[i].first);

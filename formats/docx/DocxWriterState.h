@@ -6,6 +6,7 @@
 // (DocxWriterBody.cpp), and tables, sections and headers (DocxWriterTables.cpp).
 #include <cstdint>
 #include <functional>
+#include <future>
 #include <memory>
 #include <string>
 #include <unordered_map>
@@ -77,9 +78,14 @@ class TDocxWriter {
   // never held as one tree. Every megabyte of that text is packed at once
   // (BodyPacker, which starts with BodyHead, the part up to "<w:body>"); what
   // is left goes inside "body" when the part is zipped.
+  // The packing runs beside the writing: each megabyte is packed by a task of
+  // its own (PackDone) from PackingText while the next one is written.
   std::string BodyText;
   std::unique_ptr<TZipEntryPacker> BodyPacker;
   std::string BodyHead;
+  std::string PackingText;
+  std::future<void> PackDone;  // declared after what the task uses, so it is waited for first
+  void WaitPacked();
   std::int32_t BodyAttrMark = -1;
   void FlushBody();
   void PackBody();
