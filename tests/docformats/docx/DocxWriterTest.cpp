@@ -149,6 +149,20 @@ TEST_F(DocxWriter, LargeBodyReadsBackWhole) {
   EXPECT_TRUE(again == expected) << again.size() << " bytes read back of " << expected.size();
 }
 
+// A picture's locked aspect ratio is its "noChangeAspect".
+TEST_F(DocxWriter, PictureAspectLock) {
+  const std::string png =
+      "89504e470d0a1a0a0000000d4948445200000001000000010802000000907753de0000000c49444154789c63f8cfc000000301"
+      "0100c9fe92ef0000000049454e44ae426082";
+  for (const char* lock : {"1", "0"}) {
+    SCOPED_TRACE(lock);
+    auto doc = loadRtf(std::string("{\\rtf1\\ansi {\\*\\shppict{\\pict{\\*\\picprop{\\sp{\\sn fLockAspectRatio}{\\sv ") +
+                       lock + "}}}\\pngblip\\picw1\\pich1\\picwgoal300\\pichgoal300 " + png + "}}\\par}");
+    const std::string body = TPackage(saveDocx(*doc)).Part("word/document.xml");
+    EXPECT_TRUE(contains(body, std::string("<a:picLocks noChangeAspect=\"") + lock + "\"/>")) << body;
+  }
+}
+
 TEST_F(DocxWriter, DocumentWithoutListsHasNoNumbering) {
   auto doc = loadRtf("{\\rtf1 Plain.\\par}");
   TPackage pkg(saveDocx(*doc));
