@@ -397,12 +397,12 @@ const std::map<std::string, const char*> knownDifferences = {
     {"tables", "ends in a table or holds table rows the reload closes with a paragraph of its own"},
     {"formfields", "ends in a table or holds table rows the reload closes with a paragraph of its own"},
     {"image_from_strings", "ends in a table or holds table rows the reload closes with a paragraph of its own"},
-    {"poi__Bug33519", "differs after the round trip; not analysed yet"},
-    {"poi__TestShiftJIS", "differs after the round trip; not analysed yet"},
+    {"poi__Bug33519", "paragraphs that end in a cell mark without the in-table flag (as this file loads) are written outside their table and lose the mark"},
+    {"poi__TestShiftJIS", "index entries with an empty result come back with the one-space result the DOCX load gives every empty field"},
     {"pandoc__image_vml", "headers and footers of one empty paragraph are not written"},
     {"pandoc__ns0-reference", "the program's default font is named in the style defaults, and the reload sets it in each paragraph"},
     {"pandoc__sdt_elements", "headers and footers of one empty paragraph are not written"},
-    {"pandoc__table_gridbefore", "differs after the round trip; not analysed yet"},
+    {"pandoc__table_gridbefore", "ends in a table or holds table rows the reload closes with a paragraph of its own"},
     {"pandoc__unicode", "a character the original kept as a Unicode record comes back as text in the font's code page"},
     {"poi__HeaderFooterUnicode", "headers and footers of one empty paragraph are not written"},
     {"poi__bookmarks", "a bookmark that ends after the mark of the range's first paragraph is written inside it, and reads back before that mark"},
@@ -416,7 +416,6 @@ const std::map<std::string, const char*> knownDifferences = {
     {"tika__testAltChunkHTML", "the program's default font is named in the style defaults, and the reload sets it in each paragraph"},
     {"tika__testSubdocument", "the program's default font is named in the style defaults, and the reload sets it in each paragraph"},
     {"tika__testWORD_phonetic", "a bookmark that ends after the mark of the range's first paragraph is written inside it, and reads back before that mark"},
-    {"tika__testWORD_sdtInTextBox", "differs after the round trip; not analysed yet"},
 };
 
 class DocxRoundTrip : public DocxWriter, public ::testing::WithParamInterface<std::string> {};
