@@ -185,8 +185,10 @@ void TDocxWriter::WriteExtendedProperties() {
   version->Text = u"3.2.14.0";
   const bool copy = (Ctx.Options.Flags & soCopy) != 0;
   if ((Options.LoadSave.Flags & 0x0008) != 0 && !copy) {
-    if (Doc.Caret.Par > 0) value("qlr:caretPosPar", Doc.Caret.Par);
-    if (Doc.Caret.Offset > 0) value("qlr:caretPosChar", Doc.Caret.Offset);
+    // While a header or footer is edited, the caret it left in the text.
+    const TTextPos& caret = Doc.EditedHeaderFooter ? Doc.HeaderFooterCaret : Doc.Caret;
+    if (caret.Par > 0) value("qlr:caretPosPar", caret.Par);
+    if (caret.Offset > 0) value("qlr:caretPosChar", caret.Offset);
   }
   if (Doc.WritingTarget != 0 && Doc.WritingTargetRelTo != INT_MAX &&
       (!copy || Doc.SavingSafeCopy || Doc.CreatingBackup || Doc.Flag(mfClipboardHistory))) {

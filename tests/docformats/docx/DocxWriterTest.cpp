@@ -16,6 +16,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <map>
 #include <regex>
@@ -25,6 +26,7 @@
 #include <vector>
 
 #include "core/containers/Memory.h"
+#include "core/settings/Options.h"
 #include "document/model/ContentCursor.h"
 #include "document/model/Doc.h"
 #include "document/model/Par.h"
@@ -44,20 +46,24 @@ using namespace docformatstest;
 
 namespace {
 
-// The whole document saved as DOCX into memory.
-std::string saveDocx(TDoc& Doc, bool SavingSelection = false) {
+// The whole document saved as DOCX into memory, with options Adjust changes.
+std::string saveDocxWith(TDoc& Doc, const std::function<void(TDocSavingOptions&)>& Adjust) {
   TMemory out;
   TDocSavingOptions o;
   o.ToMemory = 1;
   o.Target = &out;
   o.Format = dfDocx;
   o.Flags = soCopy;
-  o.SavingSelection = SavingSelection;
   const std::int32_t last = Doc.GetStoryLastPar(StoryMain);
   o.Range.EndPos.Par = last;
   o.Range.EndPos.Offset = Doc.GetPar(last)->GetLength();
+  if (Adjust) Adjust(o);
   EXPECT_EQ(SaveDocument(Doc, o), 0);
   return std::string(reinterpret_cast<const char*>(out.Data), static_cast<std::size_t>(out.Size));
+}
+
+std::string saveDocx(TDoc& Doc, bool SavingSelection = false) {
+  return saveDocxWith(Doc, [&](TDocSavingOptions& o) { o.SavingSelection = SavingSelection; });
 }
 
 // The parts of a package by name ("" for a part that is not there).
@@ -312,6 +318,28 @@ TEST_F(DocxWriter, SectionPropertiesEndTheirSections) {
   EXPECT_LT(body.rfind("<w:pPr>", first), first);
   EXPECT_TRUE(contains(body, "</w:sectPr></w:body>")) << body;
   EXPECT_GE(std::count(body.begin(), body.end(), 'x'), 0);
+}
+
+// While a header is edited, a copied selection carries no headers, and the
+// caret saved is the one the header editing left in the text.
+TEST_F(DocxWriter, HeaderEditingLeavesHeadersOutOfCopiesAndSavesTheTextCaret) {
+  auto doc = loadRtf("{\\rtf1{\\header Head.\\par}One.\\par Two.\\par Three.\\par}");
+  TField* header = doc->GetSectionOfPar(0)->HeadersFooters[hfOddHeader];
+  ASSERT_NE(header, nullptr);
+  auto copy = [](TDocSavingOptions& o) { o.CopyingSelection = true; };
+  EXPECT_TRUE(TPackage(saveDocxWith(*doc, copy)).Has("word/header1.xml"));
+  doc->EditedHeaderFooter = header;
+  doc->HeaderFooterCaret = TTextPos{1, 2, 0, 0};
+  doc->Caret = TTextPos{0, 3, 0, 0};
+  EXPECT_FALSE(TPackage(saveDocxWith(*doc, copy)).Has("word/header1.xml"));
+
+  const auto flags = Options.LoadSave.Flags;
+  Options.LoadSave.Flags |= 0x0008;  // keep the caret position in documents
+  const std::string app = TPackage(saveDocxWith(*doc, [](TDocSavingOptions& o) { o.Flags = 0; })).Part("docProps/app.xml");
+  Options.LoadSave.Flags = flags;
+  EXPECT_TRUE(contains(app, "qlr:caretPosPar=1 ")) << app;
+  EXPECT_TRUE(contains(app, "qlr:caretPosChar=2 ")) << app;
+  doc->EditedHeaderFooter = nullptr;
 }
 
 TEST_F(DocxWriter, SavedSelectionEndsWithAnEmptyParagraphAndNoSectionProperties) {
