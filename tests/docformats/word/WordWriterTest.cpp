@@ -306,5 +306,19 @@ TEST_F(WordWriter, ASafeCopyKeepsTheCaretInABookmark) {
     for (const char16_t ch : wanted) bytes += {static_cast<char>(ch), '\0'};
     EXPECT_EQ(names.find(bytes) != std::string::npos, safeCopy);
   }
+  // While a header is edited, the caret kept is the one left in the text.
+  auto withHeader = rtf("{\\header Head.\\par}One\\par Two\\par");
+  withHeader->EditedHeaderFooter = withHeader->GetSectionOfPar(0)->HeadersFooters[hfOddHeader];
+  ASSERT_NE(withHeader->EditedHeaderFooter, nullptr);
+  withHeader->HeaderFooterCaret = {1, 2};
+  withHeader->Caret = {0, 3};
+  withHeader->SavingSafeCopy = 1;
+  const TWrittenDoc w(SaveDoc(*withHeader));
+  withHeader->SavingSafeCopy = 0;
+  withHeader->EditedHeaderFooter = nullptr;
+  ASSERT_TRUE(w.Ok);
+  std::string bytes;
+  for (const char16_t ch : std::u16string(u"_CursorPos_1_2")) bytes += {static_cast<char>(ch), '\0'};
+  EXPECT_NE(w.TableAt(0x142).find(bytes), std::string::npos);
   doc->SavingSafeCopy = 0;
 }
