@@ -242,6 +242,19 @@ TEST_F(WordWriter, ARowsSelectionEndsWithOneMoreMark) {
   EXPECT_EQ(text[1], text[0] + 1);
 }
 
+// Every row end names the table's indent: the smallest left edge plus left
+// padding over its rows (the default padding where a cell has none of its own).
+TEST_F(WordWriter, RowsCarryTheTablesSmallestIndent) {
+  auto doc = rtf("\\trowd\\trgaph108\\trleft1000\\cellx3000\\pard\\intbl a\\cell\\row"
+                 "\\trowd\\trgaph108\\trleft200\\clpadl50\\clpadfl3\\cellx3000\\pard\\intbl b\\cell\\row\\pard after\\par");
+  const TWrittenDoc w(SaveDoc(*doc));
+  ASSERT_TRUE(w.Ok);
+  const std::string sprm("\x61\xF6\x03\xFA\x00", 5);  // 200 + 50
+  std::size_t found = 0;
+  for (std::size_t at = w.Word.find(sprm); at != std::string::npos; at = w.Word.find(sprm, at + 1)) ++found;
+  EXPECT_EQ(found, 2u);
+}
+
 TEST_F(WordWriter, ManyRunsFillSeveralPropertyPages) {
   std::string body;
   for (int i = 0; i < 400; ++i)
