@@ -43,6 +43,8 @@ void BM_SaveDocxToFile50MB(benchmark::State& state) {
   state.counters["DocxMB"] = static_cast<double>(written) / 1e6;
   state.counters["PeakAddedMB"] = static_cast<double>(peak) / 1e6;
 }
-BENCHMARK(BM_SaveDocxToFile50MB)->Unit(benchmark::kMillisecond)->Iterations(2);
+// The body is packed on a second thread while it is written: the rate is of
+// the wall-clock time, and the CPU time counts both threads.
+BENCHMARK(BM_SaveDocxToFile50MB)->Unit(benchmark::kMillisecond)->Iterations(2)->MeasureProcessCPUTime()->UseRealTime();
 
 }  // namespace

@@ -39,6 +39,7 @@ std::string isoDate(double Date) {
 TDocxWriter::TDocxWriter(TSaveContext& Context) : Ctx(Context), Doc(*Context.Doc), Range(Context.Options.Range) {}
 
 TDocxWriter::~TDocxWriter() {
+  if (PackDone.valid()) PackDone.wait();
   for (TXML* root : Trees) root->FreeTree();
 }
 
@@ -184,8 +185,10 @@ void TDocxWriter::WriteExtendedProperties() {
   version->Text = u"3.2.14.0";
   const bool copy = (Ctx.Options.Flags & soCopy) != 0;
   if ((Options.LoadSave.Flags & 0x0008) != 0 && !copy) {
-    if (Doc.Caret.Par > 0) value("qlr:caretPosPar", Doc.Caret.Par);
-    if (Doc.Caret.Offset > 0) value("qlr:caretPosChar", Doc.Caret.Offset);
+    // While a header or footer is edited, the caret it left in the text.
+    const TTextPos& caret = Doc.EditedHeaderFooter ? Doc.HeaderFooterCaret : Doc.Caret;
+    if (caret.Par > 0) value("qlr:caretPosPar", caret.Par);
+    if (caret.Offset > 0) value("qlr:caretPosChar", caret.Offset);
   }
   if (Doc.WritingTarget != 0 && Doc.WritingTargetRelTo != INT_MAX &&
       (!copy || Doc.SavingSafeCopy || Doc.CreatingBackup || Doc.Flag(mfClipboardHistory))) {
@@ -268,11 +271,7 @@ void TDocxWriter::FlushBody() {
   for (std::int32_t i = 0; i < Body->Count; ++i) {
     TXML* child = Body->Child(i);
     child->PreserveSpace = Document->PreserveSpace;
-    if (BodyText.empty() || BodyText.back().size() >= (1u << 20)) {
-      BodyText.emplace_back();
-      BodyText.back().reserve((1u << 20) + (1u << 16));
-    }
-    BodyText.back() += XmlToText(*child, std::string());
+    XmlAppendText(BodyText, *child);
     if (tail) tail = countAttrs(child, BodyAttrMark, attrs);
     child->FreeTree();
   }
@@ -284,6 +283,27 @@ void TDocxWriter::FlushBody() {
     while (XmlAttrValues->Count > BodyAttrMark) XmlAttrValues->Delete(XmlAttrValues->Count - 1);
   }
   BodyAttrMark = XmlAttrNames ? XmlAttrNames->Count : -1;
+  if (BodyText.size() >= (1u << 20)) PackBody();
+}
+
+void TDocxWriter::PackBody() {
+  if (!BodyPacker) {
+    // The body is empty now, so the part's text shows where its children go.
+    const std::string text = XmlToText(*Document, xmlHeader);
+    const std::size_t empty = text.find("<w:body/>");
+    if (empty == std::string::npos) return;
+    BodyHead = text.substr(0, empty) + "<w:body>";
+    BodyPacker = std::make_unique<TZipEntryPacker>();
+    BodyPacker->Append(BodyHead);
+  }
+  WaitPacked();
+  PackingText.swap(BodyText);
+  BodyText.clear();
+  PackDone = std::async(std::launch::async, [this] { BodyPacker->Append(PackingText); });
+}
+
+void TDocxWriter::WaitPacked() {
+  if (PackDone.valid()) PackDone.get();
 }
 
 bool TDocxWriter::Zip(const std::function<bool(const void*, std::size_t)>& Sink) {
@@ -294,29 +314,48 @@ bool TDocxWriter::Zip(const std::function<bool(const void*, std::size_t)>& Sink)
   bool ok = zip.AddData(types.data(), types.size(), Trees.front()->FileName);
   for (std::size_t i = 1; ok && i < Trees.size(); ++i) {
     const std::string text = XmlToText(*Trees[i], xmlHeader);
-    std::vector<std::string_view> pieces{text};
-    if (Trees[i] == Document && !BodyText.empty()) {
-      // The children written before go first in "body".
-      const std::size_t open = text.find("<w:body>");
-      const std::size_t empty = text.find("<w:body/>");
-      const std::string_view all(text);
-      pieces.clear();
-      if (open != std::string::npos) {
-        pieces.push_back(all.substr(0, open + 8));
-        for (const std::string& piece : BodyText) pieces.emplace_back(piece);
-        pieces.push_back(all.substr(open + 8));
-      } else if (empty != std::string::npos) {
-        pieces.push_back(all.substr(0, empty));
-        pieces.emplace_back("<w:body>");
-        for (const std::string& piece : BodyText) pieces.emplace_back(piece);
-        pieces.emplace_back("</w:body>");
-        pieces.push_back(all.substr(empty + 9));
-      } else {
-        pieces.push_back(all);
-      }
+    if (Trees[i] != Document || (BodyText.empty() && !BodyPacker)) {
+      ok = zip.AddData(text.data(), text.size(), Trees[i]->FileName);
+      continue;
     }
-    ok = zip.AddData(pieces, Trees[i]->FileName);
-    if (Trees[i] == Document) BodyText.clear();
+    // The children written before go first in "body": the part is its head
+    // up to "<w:body>", that text, and the rest.
+    const std::string_view all(text);
+    const std::size_t open = all.find("<w:body>");
+    const std::size_t empty = all.find("<w:body/>");
+    std::string_view head, rest;
+    const std::string_view close = open == std::string::npos && empty != std::string::npos ? "</w:body>" : "";
+    if (open != std::string::npos) {
+      head = all.substr(0, open + 8);
+      rest = all.substr(open + 8);
+    } else if (empty != std::string::npos) {
+      head = all.substr(0, empty);
+      rest = all.substr(empty + 9);
+    } else {
+      return false;
+    }
+    if (BodyPacker) {
+      // What was packed began with the head as it was then; it must still be.
+      const std::string_view packedHead = std::string_view(BodyHead).substr(0, BodyHead.size() - (close.empty() ? 0 : 8));
+      WaitPacked();
+      if (head != packedHead) return false;
+      BodyPacker->Append(BodyText);
+      BodyPacker->Append(close);
+      BodyPacker->Append(rest);
+      ok = BodyPacker->Finish() && zip.AddPacked(*BodyPacker, Trees[i]->FileName);
+      BodyPacker.reset();
+    } else {
+      std::vector<std::string_view> pieces{head};
+      if (!close.empty()) pieces.emplace_back("<w:body>");
+      pieces.emplace_back(BodyText);
+      pieces.push_back(close);
+      pieces.push_back(rest);
+      ok = zip.AddData(pieces, Trees[i]->FileName);
+    }
+    BodyText.clear();
+    BodyText.shrink_to_fit();
+    PackingText.clear();
+    PackingText.shrink_to_fit();
   }
   for (std::size_t i = 0; ok && i < Media.size(); ++i)
     ok = zip.AddData(Media[i].second.data(), Media[i].second.size(), Media[i].first);

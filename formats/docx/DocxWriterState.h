@@ -6,6 +6,7 @@
 // (DocxWriterBody.cpp), and tables, sections and headers (DocxWriterTables.cpp).
 #include <cstdint>
 #include <functional>
+#include <future>
 #include <memory>
 #include <string>
 #include <unordered_map>
@@ -23,6 +24,7 @@ class TPar;
 class TSection;
 class TTableRow;
 class TXML;
+class TZipEntryPacker;
 struct TNoteSettings;
 struct TSaveContext;
 
@@ -73,10 +75,20 @@ class TDocxWriter {
   std::vector<std::pair<std::string, std::string>> Media;  // file name, bytes
   // The body's children written so far: each finished paragraph or table of
   // the main text is turned into text and freed, so that a large document is
-  // never held as one tree; the text goes inside "body" when the part is zipped.
-  std::vector<std::string> BodyText;  // in pieces of about a megabyte
+  // never held as one tree. Every megabyte of that text is packed at once
+  // (BodyPacker, which starts with BodyHead, the part up to "<w:body>"); what
+  // is left goes inside "body" when the part is zipped.
+  // The packing runs beside the writing: each megabyte is packed by a task of
+  // its own (PackDone) from PackingText while the next one is written.
+  std::string BodyText;
+  std::unique_ptr<TZipEntryPacker> BodyPacker;
+  std::string BodyHead;
+  std::string PackingText;
+  std::future<void> PackDone;  // declared after what the task uses, so it is waited for first
+  void WaitPacked();
   std::int32_t BodyAttrMark = -1;
   void FlushBody();
+  void PackBody();
 
   // ---- styles, numbering, properties (DocxWriterStyles.cpp) ------------------------------
   void PrepareStyles();

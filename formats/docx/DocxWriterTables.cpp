@@ -9,6 +9,7 @@
 #include "document/model/TableGeometry.h"
 #include "document/model/TableRow.h"
 #include "document/model/TableStructure.h"
+#include "files/SaveDriver.h"
 #include "formats/docx/DocxNames.h"
 #include "formats/docx/DocxWriterState.h"
 #include "formats/xml/Xml.h"
@@ -240,7 +241,11 @@ void TDocxWriter::WriteSectPr(TSection* Section, TXML* Parent) {
   // Headers and footers first: their parts and relationships are made
   // before the elements that name them.
   std::string ids[HeaderFooterCount];
-  for (int slot = 0; slot < HeaderFooterCount; ++slot) {
+  // A selection copied or saved while a header or footer is edited carries
+  // no headers or footers.
+  const bool selectionInHeader =
+      (Ctx.Options.CopyingSelection || Ctx.Options.SavingSelection) && Doc.EditedHeaderFooter != nullptr;
+  for (int slot = 0; slot < HeaderFooterCount && !selectionInHeader; ++slot) {
     TField* field = Section->HeadersFooters[static_cast<std::size_t>(slot)];
     TFragment story;
     if (!field || !StoryRange(field, story)) continue;

@@ -4,8 +4,10 @@
 #include <algorithm>
 
 #include "core/text/Units.h"
+#include "document/model/Doc.h"
 #include "document/model/TableGeometry.h"
 #include "document/model/TableRow.h"
+#include "document/model/TableStructure.h"
 #include "formats/word/WordWriterState.h"
 
 namespace {
@@ -31,7 +33,26 @@ std::uint32_t brcOf(std::int32_t Width, std::int32_t Style, std::int32_t Color) 
 
 }  // namespace
 
-void TWordWriter::BuildRowModifiers(const TTableRow& Row, std::string& Out) const {
+std::int32_t TWordWriter::TableWidthIndent(std::int32_t Par, const TTableRow& Row) const {
+  // A row's indent: its left edge and its first cell's own left padding, or
+  // the row's default one.
+  auto indent = [](const TTableRow& R) {
+    const std::int32_t own = GetTableRowCellCount(R) > 0 ? TableCellValue(R, 0, tcPadLeft) : unset;
+    return R.Values[trLeft] + (own != unset ? own : R.Values[trPadLeft]);
+  };
+  const TTableRow* original = GetTableRow(Doc, Par);
+  if (!original) return indent(Row);
+  // The rows are written shifted as this one is.
+  const std::int32_t shift = Row.Values[trLeft] - original->Values[trLeft];
+  TFragment range;
+  const TList& rows = GetCachedTableRows(Doc, Par, range);
+  std::int32_t smallest = indent(Row);
+  for (std::int32_t i = 0; i < rows.Count; ++i)
+    if (const auto* r = rows.Get<TTableRow>(i)) smallest = std::min(smallest, indent(*r) + shift);
+  return smallest;
+}
+
+void TWordWriter::BuildRowModifiers(const TTableRow& Row, std::int32_t WidthIndent, std::string& Out) const {
   TWordOut o{Out};
   const auto& v = Row.Values;
   const std::int32_t n = std::clamp(GetTableRowCellCount(Row), 0, MaxRowCells);
@@ -128,6 +149,9 @@ void TWordWriter::BuildRowModifiers(const TTableRow& Row, std::string& Out) cons
     o.U8(3);
     o.U16(static_cast<std::uint32_t>(v[item]));
   }
+  o.U16(0xF661);  // the table's indent, in twips
+  o.U8(3);
+  o.U16(static_cast<std::uint32_t>(WidthIndent));
   if (specialStyles) {
     o.U16(0xD662);
     o.U8(static_cast<std::uint32_t>(4 * n));

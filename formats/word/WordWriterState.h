@@ -92,7 +92,11 @@ class TWordWriter {
   void WritePicture(TDocObject& Object, bool Hidden);
 
   // ---- Table rows (WordTables.cpp).
-  void BuildRowModifiers(const TTableRow& Row, std::string& Out) const;
+  // WidthIndent: the smallest indent of the table's rows (their left edge and
+  // first cell's left padding) in the boundaries Row is written with.
+  void BuildRowModifiers(const TTableRow& Row, std::int32_t WidthIndent, std::string& Out) const;
+  // That indent for the table of the row-end paragraph Par, Row being how its row is written.
+  std::int32_t TableWidthIndent(std::int32_t Par, const TTableRow& Row) const;
 
   // ---- Lists (WordLists.cpp).
   void WriteLists();
@@ -147,6 +151,7 @@ class TWordWriter {
   TCharFormat CurChar{};          // the format of the current run
   TCharFormat RunBase{};          // the style's format the run is written against
   const TTableRow* EndingRow = nullptr;  // the row the paragraph being written ends
+  std::int32_t ParIndex = 0;             // the index of the paragraph being written
   std::vector<std::uint16_t> RunExtra;
   std::int64_t PicLocation = -1;  // the run is a picture's character: where its data lie  // modifiers the run carries beyond its format (pairs code, value)
   std::vector<std::pair<std::int64_t, const TSection*>> SectionEnds;

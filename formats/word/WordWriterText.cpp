@@ -123,7 +123,7 @@ void TWordWriter::CloseRun() {
   RunStart = fc;
 }
 
-void TWordWriter::ParagraphRun(TPar* Par, const TParFormat& Format) {
+void TWordWriter::ParagraphRun(TPar*, const TParFormat& Format) {
   TParFormat pf = Format;
   // A hanging list paragraph gets a list tab at its left indent.
   if (pf.List != 0 && pf.List != unset && pf.FirstIndent < 0 && pf.LeftIndent > 0) {
@@ -154,14 +154,14 @@ void TWordWriter::ParagraphRun(TPar* Par, const TParFormat& Format) {
   diff.StyleIndex = unset;
   std::string papx;
   BuildPapx(diff, pf, base, false, IstdOfStyle(pf.StyleIndex), papx);
-  (void)Par;
-  if (EndingRow && RangeHasTables) BuildRowModifiers(*EndingRow, papx);
+  if (EndingRow && RangeHasTables) BuildRowModifiers(*EndingRow, TableWidthIndent(ParIndex, *EndingRow), papx);
   PapPages.AddRun(ParStart, Fc(), StorePapx(std::move(papx)));
   ParStart = Fc();
 }
 
 void TWordWriter::WriteParagraph(std::int32_t Index, std::int32_t Start, std::int32_t End, bool LastOfRange) {
   TPar* par = Doc.GetPar(Index);
+  ParIndex = Index;
   par->NormalizeContent();
   const TCharFormat& base = StyleChar(par->ParFormat.StyleIndex);
   if (!CharFormatsEqual(base, RunBase)) {

@@ -588,6 +588,10 @@ std::string XmlToText(const TXML& Root, const std::string& Header) {
   return out;
 }
 
+void XmlAppendText(std::string& Out, const TXML& Element) {
+  WriteElement(Out, Element, Element.PreserveSpace == 1);
+}
+
 void TXML::SaveToFile(const std::string& Header) {
   const std::string text = XmlToText(*this, Header);
   formats::SaveBytesReplacing(FileName, text.data(), text.size());

@@ -95,6 +95,8 @@ TXML* ParseXmlFile(const std::string& FileName, TList* Trees);
 TXML* ParseXmlText(std::string_view Text);
 // The bytes SaveToFile writes.
 std::string XmlToText(const TXML& Root, const std::string& Header);
+// Appends the text of Element (as XmlToText writes it, without a header) to Out.
+void XmlAppendText(std::string& Out, const TXML& Element);
 
 class TXmlScanner;
 

@@ -349,9 +349,93 @@ bool TZipFile::AddData(const void* Data, std::size_t Count, const std::string& N
   return AddData(std::vector<std::string_view>{std::string_view(static_cast<const char*>(Data), Count)}, NameInArchive);
 }
 
+struct TZipEntryPacker::TStream {
+  z_stream Z{};
+};
+
+TZipEntryPacker::TZipEntryPacker() : zs_(std::make_unique<TStream>()) {
+  ok_ = deflateInit2(&zs_->Z, ZlibCompressionLevel, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY) == Z_OK;
+  if (!ok_) zs_.reset();
+}
+
+TZipEntryPacker::~TZipEntryPacker() {
+  if (zs_) deflateEnd(&zs_->Z);
+}
+
+bool TZipEntryPacker::pump(int Flush) {
+  z_stream& zs = zs_->Z;
+  constexpr std::size_t Step = 1u << 16;
+  for (;;) {
+    // The packed bytes grow in place, a step of free room at a time.
+    const std::size_t used = packed_.size();
+    packed_.resize(used + Step);
+    zs.next_out = reinterpret_cast<Bytef*>(packed_.data() + used);
+    zs.avail_out = static_cast<uInt>(Step);
+    const int rc = deflate(&zs, Flush);
+    packed_.resize(used + Step - zs.avail_out);
+    if (rc == Z_STREAM_END) return true;
+    if (rc != Z_OK && rc != Z_BUF_ERROR) return false;
+    // Without finishing, done once the input is taken and the output had room.
+    if (Flush != Z_FINISH && zs.avail_in == 0 && zs.avail_out != 0) return true;
+  }
+}
+
+bool TZipEntryPacker::Append(std::string_view Bytes) {
+  if (!ok_ || finished_) return false;
+  crc_ = UpdateCrc32(crc_, Bytes.data(), Bytes.size());
+  size_ += Bytes.size();
+  // zlib counts input in 32 bits: large pieces go in parts.
+  while (ok_ && !Bytes.empty()) {
+    const std::size_t n = std::min<std::size_t>(Bytes.size(), 1u << 30);
+    zs_->Z.next_in = const_cast<Bytef*>(reinterpret_cast<const Bytef*>(Bytes.data()));
+    zs_->Z.avail_in = static_cast<uInt>(n);
+    ok_ = pump(Z_NO_FLUSH) && zs_->Z.avail_in == 0;
+    Bytes.remove_prefix(n);
+  }
+  return ok_;
+}
+
+bool TZipEntryPacker::Finish() {
+  if (!ok_) return false;
+  if (finished_) return true;
+  zs_->Z.next_in = nullptr;
+  zs_->Z.avail_in = 0;
+  ok_ = pump(Z_FINISH);
+  finished_ = ok_;
+  return ok_;
+}
+
 bool TZipFile::AddData(const std::vector<std::string_view>& Pieces, const std::string& NameInArchive) {
-  std::size_t Count = 0;
-  for (std::string_view piece : Pieces) Count += piece.size();
+  if (Store != 0) {
+    std::uint32_t crc = 0;
+    std::string stored;
+    for (std::string_view piece : Pieces) {
+      crc = UpdateCrc32(crc, piece.data(), piece.size());
+      stored.append(piece);
+    }
+    return writeEntry(NameInArchive, false, crc, stored.size(), stored);
+  }
+  // The whole entry is packed first, so that its header carries the sizes
+  // and nothing written has to be patched afterwards.
+  TZipEntryPacker packer;
+  for (std::string_view piece : Pieces) packer.Append(piece);
+  if (!packer.Finish()) {
+    Failed = 1;
+    return false;
+  }
+  return AddPacked(packer, NameInArchive);
+}
+
+bool TZipFile::AddPacked(const TZipEntryPacker& Packer, const std::string& NameInArchive) {
+  if (!Packer.Finished()) {
+    Failed = 1;
+    return false;
+  }
+  return writeEntry(NameInArchive, true, Packer.Crc(), Packer.Size(), Packer.Packed());
+}
+
+bool TZipFile::writeEntry(const std::string& NameInArchive, bool Deflated, std::uint32_t Crc, std::uint64_t Count,
+                          std::string_view Body) {
   auto fail = [&] {
     Failed = 1;
     return false;
@@ -360,43 +444,13 @@ bool TZipFile::AddData(const std::vector<std::string_view>& Pieces, const std::s
   // The archive format counts entries in 16 bits and sizes and offsets in 32.
   if (count_ >= 0xFFFF || position_ > 0xFFFFFFFFu || Count > 0xFFFFFFFFu) return fail();
   const std::string unique = MakeUniqueName(NameInArchive);
-  const bool deflated = Store == 0;
+  const bool deflated = Deflated;
   std::uint16_t flags = deflated ? 2 : 0;
   const std::string name = EncodeName(unique, flags);
   if (name.size() > 0xFFFF) return fail();
-
-  // The whole entry is packed first, so that its header carries the sizes
-  // and nothing written has to be patched afterwards.
-  std::uint32_t crc = 0;
-  for (std::string_view piece : Pieces) crc = UpdateCrc32(crc, piece.data(), piece.size());
-  std::unique_ptr<std::uint8_t[]> packed;  // not cleared: deflate fills what is used
-  std::string stored;
-  const std::uint8_t* body = nullptr;
-  std::size_t bodySize = Count;
-  if (deflated) {
-    z_stream zs{};
-    if (deflateInit2(&zs, ZlibCompressionLevel, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY) != Z_OK) return fail();
-    const uLong bound = deflateBound(&zs, static_cast<uLong>(Count));
-    packed.reset(new std::uint8_t[bound]);
-    zs.next_out = packed.get();
-    zs.avail_out = static_cast<uInt>(bound);
-    int rc = Z_OK;
-    for (std::size_t i = 0; i < Pieces.size() && rc == Z_OK; ++i) {
-      zs.next_in = const_cast<Bytef*>(reinterpret_cast<const Bytef*>(Pieces[i].data()));
-      zs.avail_in = static_cast<uInt>(Pieces[i].size());
-      rc = deflate(&zs, i + 1 == Pieces.size() ? Z_FINISH : Z_NO_FLUSH);
-      if (rc == Z_BUF_ERROR) rc = Z_OK;
-    }
-    if (Pieces.empty()) rc = deflate(&zs, Z_FINISH);
-    const std::size_t produced = bound - zs.avail_out;
-    deflateEnd(&zs);
-    if (rc != Z_STREAM_END) return fail();
-    body = packed.get();
-    bodySize = produced;
-  } else {
-    for (std::string_view piece : Pieces) stored.append(piece);
-    body = reinterpret_cast<const std::uint8_t*>(stored.data());
-  }
+  const std::uint32_t crc = Crc;
+  const auto* body = reinterpret_cast<const std::uint8_t*>(Body.data());
+  const std::size_t bodySize = Body.size();
   if (bodySize > 0xFFFFFFFFu) return fail();
 
   std::uint16_t date, time;

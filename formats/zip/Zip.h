@@ -48,6 +48,37 @@ extern TZipUiHooks ZipUiHooks;
 // Continues a CRC-32 (the one of zip; start with 0) over Count bytes.
 std::uint32_t UpdateCrc32(std::uint32_t Crc, const void* Data, std::size_t Count);
 
+// An entry deflated piece by piece before it is added to an archive
+// (TZipFile::AddPacked), so that its bytes are never held whole: only the
+// packed bytes are kept. Uses the zlib level in force when it is made.
+class TZipEntryPacker {
+ public:
+  TZipEntryPacker();
+  ~TZipEntryPacker();
+  TZipEntryPacker(const TZipEntryPacker&) = delete;
+  TZipEntryPacker& operator=(const TZipEntryPacker&) = delete;
+
+  // Packs the next bytes of the entry; false once packing has failed.
+  bool Append(std::string_view Bytes);
+  // Ends the stream; false when packing failed at any point.
+  bool Finish();
+
+  const std::string& Packed() const { return packed_; }
+  std::uint32_t Crc() const { return crc_; }
+  std::uint64_t Size() const { return size_; }
+  bool Finished() const { return finished_; }
+
+ private:
+  bool pump(int Flush);
+  struct TStream;
+  std::unique_ptr<TStream> zs_;
+  std::string packed_;
+  std::uint32_t crc_ = 0;
+  std::uint64_t size_ = 0;
+  bool ok_ = false;
+  bool finished_ = false;
+};
+
 class TZipFile {
  public:
   TZipFile();
@@ -68,6 +99,9 @@ class TZipFile {
   bool AddData(const void* Data, std::size_t Count, const std::string& NameInArchive);
   // The same for an entry whose bytes are the pieces one after the other.
   bool AddData(const std::vector<std::string_view>& Pieces, const std::string& NameInArchive);
+  // Adds an entry packed beforehand (finished; added deflated even when Store
+  // is set). False and Failed set when it was not added.
+  bool AddPacked(const TZipEntryPacker& Packer, const std::string& NameInArchive);
   // Adds the source file under NameInArchive (made unique with " (2)", " (3)"
   // ... before the extension). False and Failed set when it was not added.
   bool AddFile(const std::string& SourceFileName, const std::string& NameInArchive);
@@ -83,6 +117,8 @@ class TZipFile {
  private:
   bool WriteBytes(const void* Data, std::size_t Count);
   bool FlushOut();
+  bool writeEntry(const std::string& NameInArchive, bool Deflated, std::uint32_t Crc, std::uint64_t Size,
+                  std::string_view Body);
   bool AddOpenFile(int Source, const std::string& SourceFileName, const std::string& UniqueName);
   std::string MakeUniqueName(const std::string& Name) const;
   void Discard();

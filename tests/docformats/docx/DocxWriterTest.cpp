@@ -14,7 +14,9 @@
 //   load makes around runs in the note reference style the writer adds.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <map>
 #include <regex>
@@ -24,6 +26,7 @@
 #include <vector>
 
 #include "core/containers/Memory.h"
+#include "core/settings/Options.h"
 #include "document/model/ContentCursor.h"
 #include "document/model/Doc.h"
 #include "document/model/Par.h"
@@ -43,20 +46,24 @@ using namespace docformatstest;
 
 namespace {
 
-// The whole document saved as DOCX into memory.
-std::string saveDocx(TDoc& Doc, bool SavingSelection = false) {
+// The whole document saved as DOCX into memory, with options Adjust changes.
+std::string saveDocxWith(TDoc& Doc, const std::function<void(TDocSavingOptions&)>& Adjust) {
   TMemory out;
   TDocSavingOptions o;
   o.ToMemory = 1;
   o.Target = &out;
   o.Format = dfDocx;
   o.Flags = soCopy;
-  o.SavingSelection = SavingSelection;
   const std::int32_t last = Doc.GetStoryLastPar(StoryMain);
   o.Range.EndPos.Par = last;
   o.Range.EndPos.Offset = Doc.GetPar(last)->GetLength();
+  if (Adjust) Adjust(o);
   EXPECT_EQ(SaveDocument(Doc, o), 0);
   return std::string(reinterpret_cast<const char*>(out.Data), static_cast<std::size_t>(out.Size));
+}
+
+std::string saveDocx(TDoc& Doc, bool SavingSelection = false) {
+  return saveDocxWith(Doc, [&](TDocSavingOptions& o) { o.SavingSelection = SavingSelection; });
 }
 
 // The parts of a package by name ("" for a part that is not there).
@@ -119,6 +126,47 @@ TEST_F(DocxWriter, PackageHasItsPartsInOrderAndReadsBack) {
   EXPECT_TRUE(contains(docRels, "Id=\"rId0\"")) << docRels;
   auto again = loadDocx(pkg.zip.Count > 0 ? saveDocx(*doc) : std::string());
   EXPECT_EQ(StoryText(*again), "First paragraph.\nSecond one.\n");
+}
+
+// A body of several megabytes is packed as it is written: the part still
+// reads back whole, in order, with the section properties last.
+TEST_F(DocxWriter, LargeBodyReadsBackWhole) {
+  std::string rtf = "{\\rtf1\\ansi ";
+  std::string expected;
+  for (int i = 0; i < 40000; ++i) {
+    const std::string line = "Paragraph " + std::to_string(i) + " <&> with enough words to make the body large.";
+    rtf += (i % 2 ? "{\\b " : "{") + line + "}\\par ";
+    expected += line + "\n";
+  }
+  rtf += "Last.\\par}";
+  expected += "Last.\n";
+  auto doc = loadRtf(rtf);
+  const std::string bytes = saveDocx(*doc);
+  TPackage pkg(bytes);
+  const std::string body = pkg.Part("word/document.xml");
+  ASSERT_GT(body.size(), 4u << 20);
+  EXPECT_EQ(body.rfind("<?xml", 0), 0u);
+  EXPECT_EQ(std::count(body.begin(), body.end(), '<') - std::count(body.begin(), body.end(), '>'), 0);
+  const std::size_t sectPr = body.rfind("<w:sectPr");
+  ASSERT_NE(sectPr, std::string::npos);
+  EXPECT_EQ(body.find("</w:body></w:document>", sectPr), body.size() - 22);
+  // Compared whole, without a line-by-line difference of megabytes.
+  const std::string again = StoryText(*loadDocx(bytes));
+  EXPECT_TRUE(again == expected) << again.size() << " bytes read back of " << expected.size();
+}
+
+// A picture's locked aspect ratio is its "noChangeAspect".
+TEST_F(DocxWriter, PictureAspectLock) {
+  const std::string png =
+      "89504e470d0a1a0a0000000d4948445200000001000000010802000000907753de0000000c49444154789c63f8cfc000000301"
+      "0100c9fe92ef0000000049454e44ae426082";
+  for (const char* lock : {"1", "0"}) {
+    SCOPED_TRACE(lock);
+    auto doc = loadRtf(std::string("{\\rtf1\\ansi {\\*\\shppict{\\pict{\\*\\picprop{\\sp{\\sn fLockAspectRatio}{\\sv ") +
+                       lock + "}}}\\pngblip\\picw1\\pich1\\picwgoal300\\pichgoal300 " + png + "}}\\par}");
+    const std::string body = TPackage(saveDocx(*doc)).Part("word/document.xml");
+    EXPECT_TRUE(contains(body, std::string("<a:picLocks noChangeAspect=\"") + lock + "\"/>")) << body;
+  }
 }
 
 TEST_F(DocxWriter, DocumentWithoutListsHasNoNumbering) {
@@ -272,6 +320,28 @@ TEST_F(DocxWriter, SectionPropertiesEndTheirSections) {
   EXPECT_GE(std::count(body.begin(), body.end(), 'x'), 0);
 }
 
+// While a header is edited, a copied selection carries no headers, and the
+// caret saved is the one the header editing left in the text.
+TEST_F(DocxWriter, HeaderEditingLeavesHeadersOutOfCopiesAndSavesTheTextCaret) {
+  auto doc = loadRtf("{\\rtf1{\\header Head.\\par}One.\\par Two.\\par Three.\\par}");
+  TField* header = doc->GetSectionOfPar(0)->HeadersFooters[hfOddHeader];
+  ASSERT_NE(header, nullptr);
+  auto copy = [](TDocSavingOptions& o) { o.CopyingSelection = true; };
+  EXPECT_TRUE(TPackage(saveDocxWith(*doc, copy)).Has("word/header1.xml"));
+  doc->EditedHeaderFooter = header;
+  doc->HeaderFooterCaret = TTextPos{1, 2, 0, 0};
+  doc->Caret = TTextPos{0, 3, 0, 0};
+  EXPECT_FALSE(TPackage(saveDocxWith(*doc, copy)).Has("word/header1.xml"));
+
+  const auto flags = Options.LoadSave.Flags;
+  Options.LoadSave.Flags |= 0x0008;  // keep the caret position in documents
+  const std::string app = TPackage(saveDocxWith(*doc, [](TDocSavingOptions& o) { o.Flags = 0; })).Part("docProps/app.xml");
+  Options.LoadSave.Flags = flags;
+  EXPECT_TRUE(contains(app, "qlr:caretPosPar=1 ")) << app;
+  EXPECT_TRUE(contains(app, "qlr:caretPosChar=2 ")) << app;
+  doc->EditedHeaderFooter = nullptr;
+}
+
 TEST_F(DocxWriter, SavedSelectionEndsWithAnEmptyParagraphAndNoSectionProperties) {
   auto doc = loadRtf("{\\rtf1 One.\\par Two.\\par}");
   const std::string body = TPackage(saveDocx(*doc, true)).Part("word/document.xml");
@@ -355,12 +425,12 @@ const std::map<std::string, const char*> knownDifferences = {
     {"tables", "ends in a table or holds table rows the reload closes with a paragraph of its own"},
     {"formfields", "ends in a table or holds table rows the reload closes with a paragraph of its own"},
     {"image_from_strings", "ends in a table or holds table rows the reload closes with a paragraph of its own"},
-    {"poi__Bug33519", "differs after the round trip; not analysed yet"},
-    {"poi__TestShiftJIS", "differs after the round trip; not analysed yet"},
+    {"poi__Bug33519", "paragraphs that end in a cell mark without the in-table flag (as this file loads) are written outside their table and lose the mark"},
+    {"poi__TestShiftJIS", "index entries with an empty result come back with the one-space result the DOCX load gives every empty field"},
     {"pandoc__image_vml", "headers and footers of one empty paragraph are not written"},
     {"pandoc__ns0-reference", "the program's default font is named in the style defaults, and the reload sets it in each paragraph"},
     {"pandoc__sdt_elements", "headers and footers of one empty paragraph are not written"},
-    {"pandoc__table_gridbefore", "differs after the round trip; not analysed yet"},
+    {"pandoc__table_gridbefore", "ends in a table or holds table rows the reload closes with a paragraph of its own"},
     {"pandoc__unicode", "a character the original kept as a Unicode record comes back as text in the font's code page"},
     {"poi__HeaderFooterUnicode", "headers and footers of one empty paragraph are not written"},
     {"poi__bookmarks", "a bookmark that ends after the mark of the range's first paragraph is written inside it, and reads back before that mark"},
@@ -374,7 +444,6 @@ const std::map<std::string, const char*> knownDifferences = {
     {"tika__testAltChunkHTML", "the program's default font is named in the style defaults, and the reload sets it in each paragraph"},
     {"tika__testSubdocument", "the program's default font is named in the style defaults, and the reload sets it in each paragraph"},
     {"tika__testWORD_phonetic", "a bookmark that ends after the mark of the range's first paragraph is written inside it, and reads back before that mark"},
-    {"tika__testWORD_sdtInTextBox", "differs after the round trip; not analysed yet"},
 };
 
 class DocxRoundTrip : public DocxWriter, public ::testing::WithParamInterface<std::string> {};

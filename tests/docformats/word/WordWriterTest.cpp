@@ -242,6 +242,19 @@ TEST_F(WordWriter, ARowsSelectionEndsWithOneMoreMark) {
   EXPECT_EQ(text[1], text[0] + 1);
 }
 
+// Every row end names the table's indent: the smallest left edge plus left
+// padding over its rows (the default padding where a cell has none of its own).
+TEST_F(WordWriter, RowsCarryTheTablesSmallestIndent) {
+  auto doc = rtf("\\trowd\\trgaph108\\trleft1000\\cellx3000\\pard\\intbl a\\cell\\row"
+                 "\\trowd\\trgaph108\\trleft200\\clpadl50\\clpadfl3\\cellx3000\\pard\\intbl b\\cell\\row\\pard after\\par");
+  const TWrittenDoc w(SaveDoc(*doc));
+  ASSERT_TRUE(w.Ok);
+  const std::string sprm("\x61\xF6\x03\xFA\x00", 5);  // 200 + 50
+  std::size_t found = 0;
+  for (std::size_t at = w.Word.find(sprm); at != std::string::npos; at = w.Word.find(sprm, at + 1)) ++found;
+  EXPECT_EQ(found, 2u);
+}
+
 TEST_F(WordWriter, ManyRunsFillSeveralPropertyPages) {
   std::string body;
   for (int i = 0; i < 400; ++i)
@@ -306,5 +319,19 @@ TEST_F(WordWriter, ASafeCopyKeepsTheCaretInABookmark) {
     for (const char16_t ch : wanted) bytes += {static_cast<char>(ch), '\0'};
     EXPECT_EQ(names.find(bytes) != std::string::npos, safeCopy);
   }
+  // While a header is edited, the caret kept is the one left in the text.
+  auto withHeader = rtf("{\\header Head.\\par}One\\par Two\\par");
+  withHeader->EditedHeaderFooter = withHeader->GetSectionOfPar(0)->HeadersFooters[hfOddHeader];
+  ASSERT_NE(withHeader->EditedHeaderFooter, nullptr);
+  withHeader->HeaderFooterCaret = {1, 2};
+  withHeader->Caret = {0, 3};
+  withHeader->SavingSafeCopy = 1;
+  const TWrittenDoc w(SaveDoc(*withHeader));
+  withHeader->SavingSafeCopy = 0;
+  withHeader->EditedHeaderFooter = nullptr;
+  ASSERT_TRUE(w.Ok);
+  std::string bytes;
+  for (const char16_t ch : std::u16string(u"_CursorPos_1_2")) bytes += {static_cast<char>(ch), '\0'};
+  EXPECT_NE(w.TableAt(0x142).find(bytes), std::string::npos);
   doc->SavingSafeCopy = 0;
 }
