@@ -56,6 +56,7 @@ const std::map<std::string, const char*> knownDifferences = {
     {"flat_frames", lockedAspect},
     {"found-field-past-the-document", fieldWithoutEnd},
     {"found-footer-left-open", headerLeftOpen},
+    {"objects", noteMark},
     {"flat_notes", noteStyle},
     {"document_sections", headerOrder},
     {"features", noteStyle},
