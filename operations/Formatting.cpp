@@ -16,6 +16,7 @@
 #include "operations/FormattingSteps.h"
 #include "operations/PageSettings.h"
 #include "operations/SectionOperations.h"
+#include "operations/SpellcheckServices.h"
 #include "operations/StyleOperations.h"
 
 namespace {
@@ -108,8 +109,13 @@ TFragment wordTarget(TDoc& doc, const TCharFormat& format) {
   const bool toWord = (Options.Edit.Flags & EditFormatWithoutSelection) != 0 || doc.Flag(mfFormatWordAtCaret);
   const TTextPos caret = doc.Caret;
   if (!toWord || caret.Par < 0 || caret.Par >= doc.GetParCount()) return none;
+  // A format that sets the language goes to the word the spelling checker
+  // would judge, so that the word is checked in its new language as a whole.
   TTextSpan word;
-  GetWordAt(doc, caret, word);
+  if (format.Language != FormatUnset)
+    FindSpellcheckWordAt(doc, caret, word);
+  else
+    GetWordAt(doc, caret, word);
   const std::int32_t start = word.Pos.Offset, end = word.Pos.Offset + word.Length;
   if (word.Length > 0 && word.Pos.Par == caret.Par) {
     const bool anywhere = doc.Flag(mfFormatWordAtCaret) && format.Language != FormatUnset;

@@ -8,6 +8,7 @@
 #include "document/model/TableRow.h"
 #include "operations/Formatting.h"
 #include "operations/PageSettings.h"
+#include "operations/SpellcheckServices.h"
 
 using namespace edittest;
 using formattest::State;
@@ -299,6 +300,45 @@ TEST_F(BasicFormatting, FormatWithoutSelectionTargetsTheWordAtTheCaret) {
       EXPECT_EQ(doc.TypingFormat.Field(c.Field), value);
     }
   }
+}
+
+// A language set without a selection goes to the word the spelling checker
+// would check (here a stand-in manager keeps the compound "wel-knwn" whole,
+// as it does when both parts are misspelt); any other format goes to the
+// word by the ordinary separators, where the hyphen separates.
+TEST_F(BasicFormatting, ALanguageWithoutSelectionTakesTheSpellcheckersWord) {
+  Options.Edit.Flags = savedEditFlags | EditFormatWithoutSelection;
+  const TSpellcheckServices saved = SpellcheckServices();
+  SpellcheckServices().FindWordToCheck = [](TDoc&, const TTextPos& Pos, TTextSpan& Word, std::int32_t& Lang) {
+    Word = TTextSpan{TTextPos{Pos.Par, 0, 0, 0}, 8};
+    Lang = 1033;
+  };
+  struct Case {
+    const char* Name;
+    int Field;
+    std::int32_t Value;
+    std::int32_t From, To;
+  };
+  const Case cases[] = {
+      {"language: the checker's word", cfLanguage, 1036, 0, 8},
+      {"bold: the ordinary word", cfBold, 1, 4, 8},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Name);
+    TDoc doc(false);
+    Fill(doc, {"wel-knwn word"});
+    doc.Caret = TTextPos{0, 6, 0, 0};
+    TCharFormat f = UnsetCharFormat;
+    f.Field(c.Field) = c.Value;
+    std::uint8_t flags = 0;
+    EXPECT_TRUE(
+        UndoesAndRedoes(doc, [&] { doc.PerformOperation(okCharFormat, {doc.Selection, nullptr, &f, &flags}); }));
+    for (std::int32_t i = 0; i < 13; ++i) {
+      SCOPED_TRACE(i);
+      EXPECT_EQ(charField(doc, 0, i, c.Field) == c.Value, i >= c.From && i < c.To);
+    }
+  }
+  SpellcheckServices() = saved;
 }
 
 // Resetting over paragraphs of two styles gives each its own style's
