@@ -327,10 +327,10 @@ void TMainForm::GetPlacement(TMainWndPlacement& P) {
   }
 }
 
-std::string TMainForm::ShortenFileName(const std::string& FileName) {
+std::string TMainForm::ShortenFileName(const std::string& FileName, std::int32_t Extra) {
   TControlCanvas* canvas = GetCanvas();
   if (!canvas) return FileName;
-  const std::int32_t width = FileNameShorteningWidth(GetSystemMetrics(SM_CXSCREEN)) + 50;
+  const std::int32_t width = FileNameShorteningWidth(GetSystemMetrics(SM_CXSCREEN)) + Extra;
   return MinimizePathToWidth(
       FileName, [canvas](const std::string& Text) { return canvas->TextWidthW(Utf8ToWide(Text)); }, width, true);
 }

@@ -84,7 +84,9 @@ class TMainForm : public TCommandForm {
 
   // A file name shortened in the middle to fit half the screen (within
   // 300 to 800 pixels) plus 50 pixels in the window's font.
-  std::string ShortenFileName(const std::string& FileName);
+  // A path shortened in the window's font to half the screen width (kept
+  // between 300 and 800 pixels) plus Extra pixels.
+  std::string ShortenFileName(const std::string& FileName, std::int32_t Extra = 50);
 
   // The size left for document windows in the client area.
   SIZE ComputeClientArea();

@@ -159,6 +159,11 @@ void InstallMainMenus() {
   };
   auto& s = DynamicMenuSources();
   s.FavoritesFolder = [] { return Options.Internal.FavoritesFolder; };
+  // Recent files and window captions fit half the screen in the main window's font.
+  s.Shorten = [](const std::string& Path) {
+    TMainForm* form = GetMainForm();
+    return form ? form->ShortenFileName(Path, 0) : Path;
+  };
   s.RecentFiles = [](std::vector<std::string>& Files) {
     TDocDispatcher* d = GetDocDispatcher();
     if (!d) return false;

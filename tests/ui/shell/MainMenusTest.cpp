@@ -1,10 +1,14 @@
 // The main window's menus after start-up: the pop-up menus of the toolbar
 // band and the status bar, and the captions that follow new hot keys.
 #include "tests/ui/shell/ShellFixture.h"
+#include "ui/commands/CommandManager.h"
+#include "ui/commands/DynamicMenus.h"
 #include "ui/commands/HotKeyDialogs.h"
 #include "ui/commands/HotKeys.h"
+#include "ui/commands/MenuBinding.h"
 #include "ui/framework/widgets/Menus.h"
 #include "ui/shell/CommandBar.h"
+#include "ui/shell/DocDispatcher.h"
 #include "ui/shell/MainForm.h"
 #include "ui/shell/MainMenus.h"
 #include "ui/shell/StatusBar.h"
@@ -60,6 +64,31 @@ TEST_F(ShellTest, NewHotKeysShowInTheMenuCaptionsAfterTheDialog) {
       << save->Caption;
   EXPECT_TRUE(GetMainForm()->UIDirty);
   keys.SetCommandHotKeys(180, saved);
+}
+
+}  // namespace
+
+namespace {
+
+// The recent files of the File menu fit half the screen in the main window's
+// font; an ampersand of a name stays a character, not an accelerator.
+TEST_F(ShellTest, ALongRecentFileIsShortenedInTheFileMenu) {
+  ASSERT_TRUE(Start());
+  Pump();
+  std::string path = "/home/someone";
+  for (int i = 0; i < 30; ++i) path += "/a folder with a rather long name " + std::to_string(i);
+  path += "/letters & notes.rtf";
+  GetDocDispatcher()->RecentLists[TDocDispatcher::RecentDocs].Items.Insert(0, path);
+  CommandManager().SetFlags(cmfRecentChanged, true);
+  GetMainForm()->UpdateUI();
+  TMenuItem* start = findItem(GetMainMenu()->Items, cmRecentStart);
+  ASSERT_NE(start, nullptr);
+  TMenuItem* parent = start->Parent;
+  const std::int32_t at = parent->IndexOf(start);
+  ASSERT_LT(at + 2, parent->GetCount());
+  const std::string caption = parent->GetItem(at + 2)->Caption;
+  EXPECT_LT(caption.size(), path.size() / 2) << caption;
+  EXPECT_NE(caption.find("letters && notes.rtf"), std::string::npos) << caption;
 }
 
 }  // namespace
