@@ -5,8 +5,11 @@
 #include <cctype>
 #include <filesystem>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 #include "core/ui/MessageBox.h"
+#include "core/utils/Locale.h"
 #include "document/model/Doc.h"
 
 TNameCheckHooks& NameCheckHooks() {
@@ -27,20 +30,51 @@ std::string Lower(std::string S) {
   return S;
 }
 
-// Characters a bookmark name cannot hold: the word delimiters but the
-// underscore, and the apostrophes and quotes (code page 1252).
-bool NotInBookmarkName(unsigned char C) {
-  if ((C >= 2 && C <= 15) || C == 17 || (C >= 19 && C <= 21)) return true;
-  static constexpr std::string_view punctuation = " \"@!#$%()*+,-./:;<=>?[\\]^{|}~'`";
-  if (punctuation.find(static_cast<char>(C)) != std::string_view::npos) return true;
-  static constexpr unsigned char high[] = {0x80, 0x82, 0x84, 0x85, 0x91, 0x92, 0x93, 0x94, 0x99, 0xA9, 0xAB, 0xAE, 0xBB};
-  return std::find(std::begin(high), std::end(high), C) != std::end(high);
+// Names are UTF-8; the checks look at whole characters. The code-page
+// characters of the rules are the Windows-1252 ones, given here as Unicode.
+constexpr char32_t Euro = 0x20AC, LowQuote = 0x201A, LowDoubleQuote = 0x201E, Ellipsis = 0x2026,
+                   LeftQuote = 0x2018, RightQuote = 0x2019, LeftDoubleQuote = 0x201C, RightDoubleQuote = 0x201D,
+                   TradeMark = 0x2122, Copyright = 0xA9, LeftGuillemet = 0xAB, Registered = 0xAE,
+                   RightGuillemet = 0xBB;
+
+// The characters of a UTF-8 name, each with its bytes; a malformed byte
+// stands for itself.
+std::vector<std::pair<char32_t, std::string>> Characters(const std::string& S) {
+  std::vector<std::pair<char32_t, std::string>> out;
+  std::u16string wide;
+  Utf8ToWide(S, wide);
+  for (std::size_t i = 0; i < wide.size(); ++i) {
+    char32_t c = wide[i];
+    std::u16string unit(1, wide[i]);
+    if (c >= 0xD800 && c < 0xDC00 && i + 1 < wide.size() && wide[i + 1] >= 0xDC00 && wide[i + 1] < 0xE000) {
+      c = 0x10000 + ((c - 0xD800) << 10) + (wide[i + 1] - 0xDC00);
+      unit += wide[++i];
+    }
+    std::string bytes;
+    WideToUtf8(unit, bytes);
+    out.emplace_back(c, bytes);
+  }
+  return out;
 }
 
-bool NotInClipName(unsigned char C) {
+bool OneOf(char32_t C, std::initializer_list<char32_t> Set) {
+  return std::find(Set.begin(), Set.end(), C) != Set.end();
+}
+
+// Characters a bookmark name cannot hold: the word delimiters but the
+// underscore, and the apostrophes and quotes.
+bool NotInBookmarkName(char32_t C) {
+  if ((C >= 2 && C <= 15) || C == 17 || (C >= 19 && C <= 21)) return true;
+  static constexpr std::string_view punctuation = " \"@!#$%()*+,-./:;<=>?[\\]^{|}~'`";
+  if (C < 0x80) return punctuation.find(static_cast<char>(C)) != std::string_view::npos;
+  return OneOf(C, {Euro, LowQuote, LowDoubleQuote, Ellipsis, LeftQuote, RightQuote, LeftDoubleQuote, RightDoubleQuote,
+                   TradeMark, Copyright, LeftGuillemet, Registered, RightGuillemet});
+}
+
+bool NotInClipName(char32_t C) {
   static constexpr std::string_view marks = "\"*/:<>?[\\]{|}";
-  if (marks.find(static_cast<char>(C)) != std::string_view::npos) return true;
-  return C == 0x84 || C == 0x93 || C == 0x94 || C == 0xAB || C == 0xBB;
+  if (C < 0x80) return marks.find(static_cast<char>(C)) != std::string_view::npos;
+  return OneOf(C, {LowDoubleQuote, LeftDoubleQuote, RightDoubleQuote, LeftGuillemet, RightGuillemet});
 }
 
 bool Refuse(const std::string& Message) {
@@ -55,9 +89,9 @@ bool ValidateBookmarkName(TDoc* Doc, std::string& Name) {
   if (Lower(Name) == "_picturebullets")
     return Refuse(Fill("\"%s\" is a reserved bookmark name. Please choose another name.", Name));
   std::replace(Name.begin(), Name.end(), ' ', '_');
-  for (char c : Name)
-    if (NotInBookmarkName(static_cast<unsigned char>(c)))
-      return Refuse(Fill("Sorry but bookmark names cannot contain the following character:\r\r%s", std::string(1, c)));
+  for (const auto& [c, bytes] : Characters(Name))
+    if (NotInBookmarkName(c))
+      return Refuse(Fill("Sorry but bookmark names cannot contain the following character:\r\r%s", bytes));
   if (std::isdigit(static_cast<unsigned char>(Name[0]))) return Refuse("Sorry but bookmark names must begin with a letter.");
   if (Doc) {
     if (NameCheckHooks().RefreshBookmarks) NameCheckHooks().RefreshBookmarks(*Doc);
@@ -71,10 +105,10 @@ bool ValidateBookmarkName(TDoc* Doc, std::string& Name) {
 
 bool ValidateClipName(const std::string& Name, const std::string& ClipFile, const std::string& Folder) {
   if (Name.empty()) return Refuse("Please specify a non-blank clip name.");
-  if (Name.size() >= 129) return Refuse("The clip name is too long.");
-  for (char c : Name)
-    if (NotInClipName(static_cast<unsigned char>(c)))
-      return Refuse(Fill("The clip name contains invalid character: \"%s\"", std::string(1, c)));
+  const auto characters = Characters(Name);
+  if (characters.size() >= 129) return Refuse("The clip name is too long.");
+  for (const auto& [c, bytes] : characters)
+    if (NotInClipName(c)) return Refuse(Fill("The clip name contains invalid character: \"%s\"", bytes));
   namespace fs = std::filesystem;
   const fs::path own(ClipFile);
   const std::string wanted = Lower(Name + own.extension().string());

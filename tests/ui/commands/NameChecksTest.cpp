@@ -50,6 +50,11 @@ TEST_F(TNameChecksTest, BookmarkNames) {
       {"a-b", "a-b", "Sorry but bookmark names cannot contain the following character:\r\r-"},
       {"it's", "it's", "Sorry but bookmark names cannot contain the following character:\r\r'"},
       {"Existing", "Existing", "Bookmark \"Existing\" already exists. Please choose another name."},
+      // Letters outside ASCII are letters; the typographic quotes are refused whole.
+      {"Caf\u00e9 cr\u00e8me", "Caf\u00e9_cr\u00e8me", ""},
+      {"\u00ab\u00fcber\u00bb", "\u00ab\u00fcber\u00bb",
+       "Sorry but bookmark names cannot contain the following character:\r\r\u00ab"},
+      {"price\u20ac", "price\u20ac", "Sorry but bookmark names cannot contain the following character:\r\r\u20ac"},
   };
   for (const TCase& c : cases) {
     host.Last.clear();
@@ -84,6 +89,15 @@ TEST_F(TNameChecksTest, ClipNames) {
        "A clip with same name (\"OTHER\") is already present in the current clip folder. Please choose a different "
        "name."},
       {"New one", true, ""},
+      // Lengths count characters, and letters such as \u00eb and \u00fb are no quotes.
+      {[] {
+         std::string s;
+         for (int i = 0; i < 128; ++i) s += "\u00e9";
+         return s;
+       }(),
+       true, ""},
+      {"No\u00ebl co\u00fbts", true, ""},
+      {"\u201cquoted\u201d", false, "The clip name contains invalid character: \"\u201c\""},
   };
   for (const TCase& c : cases) {
     host.Last.clear();
