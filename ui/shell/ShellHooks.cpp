@@ -19,9 +19,11 @@
 #include "ui/commands/CommandManagerFlags.h"
 #include "ui/commands/CommandNames.h"
 #include "ui/commands/HotKeys.h"
+#include "ui/commands/MenuHandlers.h"
 #include "ui/commands/ParamCommands.h"
 #include "document/model/Styles.h"
 #include "document/history/Dispatcher.h"
+#include "ui/docwindow/SpellcheckQuery.h"
 #include "ui/shell/DocDispatcher.h"
 #include "ui/shell/FileDialogs.h"
 #include "ui/shell/FileNames.h"
@@ -65,6 +67,8 @@ void InstallShellHooks() {
     TDocDispatcher* d = GetDocDispatcher();
     return d ? d->FindDocument(Name, true) : nullptr;
   };
+  // A language chosen on the spelling pop-up goes to the word at the caret.
+  SpellcheckQuery().SetLanguage = [](std::int32_t Language) { SetLanguageFromMenu(Language, false); };
   // The clipboard manager, the Didora Vozo and the clipboard history.
   InstallClipboardHooks();
   // The clip library's part of the clip commands.

@@ -23,6 +23,7 @@
 #include "ui/commands/CommandManager.h"
 #include "ui/commands/DynamicMenus.h"
 #include "ui/commands/MenuBinding.h"
+#include "ui/commands/MenuHandlers.h"
 #include "ui/commands/ParamCommands.h"
 #include "ui/framework/controls/ComboBox.h"
 #include "ui/framework/widgets/Menus.h"
@@ -408,9 +409,7 @@ void TToolbarManager::buildLanguages() {
     const auto lang = static_cast<std::int32_t>(reinterpret_cast<std::intptr_t>(langs->History.GetItem(i)));
     TMenuItem* item = newItem(root, langs->GetLanguageName(lang), -lang);
     item->OnClick = [](TObject* Sender) {
-      const std::int32_t lang = -static_cast<TMenuItem*>(Sender)->Tag;
-      runWithParam(212300, lang);
-      if (TLangManager* m = GetLangManager()) m->AddToHistory(lang);
+      SetLanguageFromMenu(static_cast<std::int32_t>(-static_cast<TMenuItem*>(Sender)->Tag), true);
     };
     root->Insert(0, item);
   }

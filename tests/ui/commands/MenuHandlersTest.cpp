@@ -1,7 +1,11 @@
-// The run-time menu handlers: a bookmark chosen from a menu's list, and the
-// Format Brush's style name after a command changed what the brush holds.
+// The run-time menu handlers: a bookmark chosen from a menu's list, a
+// language chosen from a menu, and the Format Brush's style name after a command changed what the brush holds.
 #include <string>
 
+#include "core/settings/Options.h"
+#include "core/text/Languages.h"
+#include "document/history/Dispatcher.h"
+#include "document/history/Operation.h"
 #include "document/model/Formats.h"
 #include "tests/ui/commands/FieldCommandTestSupport.h"
 #include "ui/commands/FormatCommandSupport.h"
@@ -34,6 +38,44 @@ TEST_F(TMenuHandlersTest, ABookmarkFromTheMenuIsGoneToWithoutSelectingIt) {
   }
   Close();
   GoToBookmarkFromMenu(0);
+}
+
+// From the spelling pop-up the language goes to the word at the caret; from
+// a control's drop-down it waits for typing, as any format without a
+// selection does while "Format without selection" is off. Either way it is
+// one "change language" step and the most recent language.
+TEST_F(TMenuHandlersTest, ALanguageFromAMenuGoesToTheWordOnlyFromThePopUp) {
+  const std::uint32_t savedEdit = Options.Edit.Flags;
+  Options.Edit.Flags &= ~EditFormatWithoutSelection;
+  for (const bool ofControl : {false, true}) {
+    SCOPED_TRACE(ofControl ? "drop-down of a control" : "spelling pop-up");
+    Open("\\lang1033 one two three");
+    CaretTo(0, 5);
+    const std::int32_t steps = doc->History->Count;
+    SetLanguageFromMenu(1036, ofControl);
+    const auto language = [&](std::int32_t Offset) {
+      TCharFormat f;
+      doc->GetRawCharFormatAt(0, Offset, f);
+      return f.Language;
+    };
+    if (ofControl) {
+      EXPECT_EQ(language(5), 1033);
+      EXPECT_EQ(doc->TypingFormat.Language, 1036);
+    } else {
+      EXPECT_EQ(language(3), 1033);
+      EXPECT_EQ(language(4), 1036);
+      EXPECT_EQ(language(6), 1036);
+      EXPECT_EQ(language(7), 1033);
+      ASSERT_EQ(doc->History->Count, steps + 1);
+      EXPECT_EQ(doc->GetOperation(doc->History->Count - 1)->UndoName, unChangeLanguage);
+    }
+    EXPECT_FALSE(doc->Flag(mfFormatWordAtCaret));
+    EXPECT_EQ(doc->UndoNameOverride, NoUndoNameOverride);
+    ASSERT_GT(GetLangManager()->History.Count, 0);
+    EXPECT_EQ(reinterpret_cast<std::intptr_t>(GetLangManager()->History.GetItem(0)), 1036);
+    Close();
+  }
+  Options.Edit.Flags = savedEdit;
 }
 
 TEST_F(TMenuHandlersTest, TheBrushLosesItsStyleNameOnceItHoldsSomething) {

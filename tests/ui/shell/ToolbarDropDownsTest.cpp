@@ -9,9 +9,13 @@
 #include <vector>
 
 #include "core/settings/Options.h"
+#include "core/text/Languages.h"
 #include "core/ui/MessageBox.h"
 #include "document/model/Doc.h"
 #include "document/model/Formats.h"
+#include "document/model/Selection.h"
+#include "operations/Formatting.h"
+#include "tests/operations/EditTestSupport.h"
 #include "ui/commands/CommandHooks.h"
 #include "ui/commands/CommandManager.h"
 #include "ui/commands/ParamCommands.h"
@@ -213,6 +217,32 @@ TEST_F(ToolbarManagerTest, TheFileHistoryStandsAboveTheResourceItems) {
   EXPECT_EQ(shown[0], "/docs/a&&b.rtf");
   EXPECT_EQ(shown[1], "/docs/c.rtf");
   EXPECT_NE(shown[3].find("Remove &Obsolete"), std::string::npos);
+}
+
+// A recent language chosen on the toolbar sets the language of the selection
+// (never the font colour) and moves to the front of the history.
+TEST_F(ToolbarManagerTest, ALanguageOfTheHistorySetsTheSelectionsLanguage) {
+  RegisterEditingWorkers();
+  RegisterFormattingWorkers();
+  edittest::Fill(*doc, {"Bonjour tout le monde"});
+  TLangManager* langs = GetLangManager();
+  ASSERT_NE(langs, nullptr);
+  langs->AddToHistory(1036);
+  langs->AddToHistory(1031);
+  Open(12440);
+  TMenuItem* french = nullptr;
+  for (std::int32_t i = 0; i < manager.LanguageMenu->Items->GetCount(); ++i)
+    if (manager.LanguageMenu->Items->GetItem(i)->Tag == -1036) french = manager.LanguageMenu->Items->GetItem(i);
+  ASSERT_NE(french, nullptr);
+  SetSelection(*doc, 0, 0, 0, 7, 0);
+  TCharFormat before;
+  doc->GetRawCharFormatAt(0, 2, before);
+  french->Click();
+  TCharFormat after;
+  doc->GetRawCharFormatAt(0, 2, after);
+  EXPECT_EQ(after.Language, 1036);
+  EXPECT_EQ(after.Color, before.Color);
+  EXPECT_EQ(reinterpret_cast<std::intptr_t>(langs->History.GetItem(0)), 1036);
 }
 
 TEST_F(ToolbarManagerTest, KeyboardLayoutPairsRunTheTranslation) {
