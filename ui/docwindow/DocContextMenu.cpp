@@ -193,9 +193,7 @@ TRound rightClickRound(TDocForm& Form, int X, int Y, std::uint16_t& Flags) {
     } else if (rule && FindObjectsInSelection(doc, nullptr, nullptr, 2)) {
       Flags |= cfRule;
     } else if (IsSelectionOnMisspelledWord(doc, word)) {
-      POINT at{X, Y};
-      ClientToScreen(Form.Handle, &at);
-      ShowSpellingPopup(doc, word, at.x, at.y);
+      ShowSpellingPopup(Form, word, POINT{X, Y});
       Flags = 0;
       return TRound::Done;
     } else {
@@ -224,9 +222,7 @@ TRound rightClickRound(TDocForm& Form, int X, int Y, std::uint16_t& Flags) {
       Flags |= cfTextFormat;
     } else if (IsOnMisspelledWord(doc, word)) {
       if (FrameworkHooks().UpdateUIIfDirty) FrameworkHooks().UpdateUIIfDirty();
-      POINT at{X, Y};
-      ClientToScreen(Form.Handle, &at);
-      ShowSpellingPopup(doc, word, at.x, at.y);
+      ShowSpellingPopup(Form, word, POINT{X, Y});
       Flags = 0;
       return TRound::Done;
     } else {

@@ -9,6 +9,7 @@
 #include "core/containers/List.h"
 #include "core/settings/Options.h"
 #include "core/ui/MessageBox.h"
+#include "core/utils/Utils.h"
 #include "document/history/Dispatcher.h"
 #include "document/layout/Layout.h"
 #include "document/model/AutoList.h"
@@ -20,6 +21,7 @@
 #include "ui/commands/CommandManager.h"
 #include "ui/commands/MenuBinding.h"
 #include "ui/commands/ToolCommands.h"
+#include "ui/docwindow/DocForm.h"
 #include "ui/docwindow/SpellcheckQuery.h"
 #include "ui/framework/widgets/Menus.h"
 
@@ -244,16 +246,61 @@ bool IsSelectionOnMisspelledWord(TDoc& Doc, TCheckedWord& Word) {
   return on;
 }
 
-void ShowSpellingPopup(TDoc& Doc, const TCheckedWord& Word, int X, int Y) {
+namespace {
+
+// The caret's rectangle without its margins, in the window's client pixels.
+RECT caretClientRect(TDocForm& Form, TDoc& Doc) {
+  UpdateCaretShape(Doc);
+  UpdateCaretPoint(Doc);
+  RECT caret = GetCaretRect(Doc);
+  caret.left += 14;
+  caret.right -= 14;
+  caret.top += 2;
+  caret.bottom -= 2;
+  RECT view;
+  Form.GetViewRect(view);
+  OffsetRect(&caret, view.left - Doc.ViewOrigin.X, view.top - Doc.ViewOrigin.Y);
+  return caret;
+}
+
+}  // namespace
+
+void ShowSpellingPopup(TDocForm& Form, const TCheckedWord& Word, POINT Click) {
+  TDoc& doc = *Form.Doc;
+  // Just below the end of the word; the exclusion rectangle spans the word's
+  // lines across the work area, so the menu never covers the word.
+  POINT at = Form.ClientToScreenPoint(Click);
+  TPMPARAMS params{};
+  params.cbSize = sizeof(TPMPARAMS);
+  const TPMPARAMS* exclusion = nullptr;
+  if (Word.Par >= 0 && Word.Par < doc.GetParCount() && Form.Handle) {
+    const TTextPos caret = doc.Caret;
+    MoveCaretTo(doc, Word.Par, Word.Offset, 0, 0);
+    const RECT start = caretClientRect(Form, doc);
+    MoveCaretTo(doc, Word.Par, Word.Offset + Word.Length, 0, 0);
+    const RECT end = caretClientRect(Form, doc);
+    RECT work{0, 0, 0, 0};
+    SystemParametersInfoW(SPI_GETWORKAREA, 0, &work, 0);
+    POINT from{0, start.top}, to{work.left + (work.right - work.left), end.bottom};
+    ClientToScreen(Form.Handle, &from);
+    ClientToScreen(Form.Handle, &to);
+    params.rcExclude = RECT{from.x, from.y, to.x, to.y};
+    exclusion = &params;
+    at = Form.ClientToScreenPoint(POINT{end.left + 1, end.bottom + 1});
+    // A selected word keeps its selection; the caret goes back where it was.
+    PlaceCaret(doc, caret, 0);
+  }
   if (spellingPopup) {
     spellingPopup->Free();
     spellingPopup = nullptr;
   }
   auto* popup = new TPopupMenu(nullptr);
   spellingPopup = popup;
-  BuildSpellingPopup(popup->Items, popup, Word, HasSelection(Doc));
-  AppendFieldNoteListItems(popup->Items, popup, Doc);
+  BuildSpellingPopup(popup->Items, popup, Word, HasSelection(doc));
+  AppendFieldNoteListItems(popup->Items, popup, doc);
   PrepareMenu(CommandManager(), popup->Items);
+  if (!HasSelection(doc)) Form.ShowCaret();
   UpdateMenu(CommandManager(), popup->Items, true);
-  TrackPopupMenuEx(popup->GetHandle(), TPM_VERTICAL, X, Y, PopupList().Window, nullptr);
+  RecordUserActivity();
+  TrackPopupMenuEx(popup->GetHandle(), TPM_VERTICAL, at.x, at.y, PopupList().Window, exclusion);
 }

@@ -4,8 +4,11 @@
 // suggestions, AutoCorrect pairs, lexicons and languages as items.
 #include <cstdint>
 
+#include "platform/window/WinUser.h"
+
 class TComponent;
 class TDoc;
+class TDocForm;
 class TMenuItem;
 struct TCheckedWord;
 
@@ -33,5 +36,7 @@ bool IsOnMisspelledWord(TDoc& Doc, TCheckedWord& Word);
 bool IsSelectionOnMisspelledWord(TDoc& Doc, TCheckedWord& Word);
 // Spell checking as you type and the underlining of misspellings are both on.
 bool SpellingMarksShown();
-// Builds and shows the pop-up at a screen point.
-void ShowSpellingPopup(TDoc& Doc, const TCheckedWord& Word, int X, int Y);
+// Builds and shows the pop-up for Word just below the word's end, never
+// covering the word's lines (Click, a client point, when the word cannot be
+// placed).
+void ShowSpellingPopup(TDocForm& Form, const TCheckedWord& Word, POINT Click);

@@ -309,6 +309,11 @@ TEST_F(RightClickTest, AMisspelledWordGetsTheSpellingPopUp) {
     EXPECT_EQ(popups > 0, c.Spelling);
     EXPECT_EQ(MenuShown(), !c.Spelling);
     if (c.SelFrom >= 0) EXPECT_EQ(Sel(), "0:" + std::to_string(c.SelFrom) + "-0:" + std::to_string(c.SelTo));
+    // Placing the pop-up below the word leaves the caret where the click put it.
+    if (c.SelFrom < 0 && c.Spelling) {
+      EXPECT_EQ(DocPtr->Caret.Par, 0);
+      EXPECT_EQ(DocPtr->Caret.Offset, c.Offset);
+    }
   }
   Options.Spellcheck.Flags2 = savedFlags;
   q = TSpellcheckQuery{};
