@@ -84,6 +84,12 @@ void InstallCommandShellHooks() {
   // Insert/Overwrite: typing, the menu check, the status bar and command 3720 read one flag.
   EditingServices().Overtype = overwrite;
   MenuQueries().OverwriteMode = overwrite;
+  MenuQueries().CustomizableToolbarOf = [](TObject* Control) -> std::int32_t {
+    auto* control = dynamic_cast<TControl*>(Control);
+    auto* bar = dynamic_cast<TCommandBar*>(control);
+    if (!bar && control) bar = dynamic_cast<TCommandBar*>(control->Parent);
+    return bar && bar->Customizable ? static_cast<std::int32_t>(bar->Tag) : -1;
+  };
   StatusBarHooks().Overwrite = overwrite;
   TEditCommandHooks& edit = EditCommandHooks();
   edit.ToggleOverwrite = [] {
@@ -101,6 +107,21 @@ void InstallCommandShellHooks() {
   objects.AccumulateEditingTime = AccumulateEditingTime;
   WritingStatisticsServices().WritingData = [] { return &OptionsHolder().WritingData; };
   FileServices().StoreWritingData = StoreWritingData;
+  // "Change section break type" and the table items drop down their toolbar
+  // button's menu; a button without a menu does not run the command again.
+  objects.DropDownToolbarMenu = [](TCommandId Button) {
+    static bool dropping = false;
+    TCommandBarBand* band = GetCommandBarBand();
+    if (dropping || !band) return;
+    dropping = true;
+    try {
+      band->ExecuteFromToolbar(Button);
+    } catch (...) {
+      dropping = false;
+      throw;
+    }
+    dropping = false;
+  };
   objects.RelayoutAll = [] {
     if (TDocDispatcher* d = GetDocDispatcher()) d->RelayoutAll();
   };

@@ -92,3 +92,36 @@ TEST_F(ShellTest, ALongRecentFileIsShortenedInTheFileMenu) {
 }
 
 }  // namespace
+
+namespace {
+
+// While the Customize Toolbars dialog is open, a click on a toolbar's button,
+// or on the toolbar itself, chooses that toolbar for the dialog; a menu item
+// chooses none.
+TEST_F(ShellTest, AClickOnAToolbarChoosesItWhileToolbarsAreCustomized) {
+  ASSERT_TRUE(Start());
+  Pump();
+  TCommandBarBand* band = GetCommandBarBand();
+  ASSERT_NE(band, nullptr);
+  TCommandBar* bar = nullptr;
+  for (TCommandBar* b : band->Toolbars)
+    if (b && b->Customizable && !b->Items.empty()) bar = b;
+  ASSERT_NE(bar, nullptr);
+  TCommandManager& commands = CommandManager();
+  commands.ToolbarCustomizationMode = true;
+  commands.ToolbarToCustomize = -1;
+  MenuItemClick(commands, bar->Items.front());
+  EXPECT_EQ(commands.ToolbarToCustomize, bar->Tag);
+  commands.ToolbarToCustomize = -1;
+  MenuItemClick(commands, bar);
+  EXPECT_EQ(commands.ToolbarToCustomize, bar->Tag);
+  commands.ToolbarToCustomize = -1;
+  MenuItemClick(commands, findItem(GetMainMenu()->Items, 180));
+  EXPECT_EQ(commands.ToolbarToCustomize, -1);
+  // Outside customization a click chooses nothing.
+  commands.ToolbarCustomizationMode = false;
+  MenuItemClick(commands, bar->Items.front());
+  EXPECT_EQ(commands.ToolbarToCustomize, -1);
+}
+
+}  // namespace
