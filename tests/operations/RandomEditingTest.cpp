@@ -80,6 +80,7 @@ void randomOperation(TDoc& doc, TRandom& r) {
       randomRange(doc, r, a, b);
       TMemory m;
       m.AppendString(texts[r.Pick(0, 5)]);
+      doc.PerformOperation(okReplaceRange, {&a, &b, &m, &flags});
       break;
     }
     case 3: {
@@ -147,6 +148,7 @@ TEST_P(RandomEditing, UndoneToTheStartAndRedoneToTheEnd) {
   TRandom r{std::mt19937(GetParam())};
   for (int i = 0; i < 60; ++i) {
     try {
+      randomOperation(doc, r);
     } catch (const EQuilloraError&) {
       // a refused operation changes nothing
     }
