@@ -168,19 +168,50 @@ void MergeCells(TDoc& Doc) {
   std::vector<std::int32_t> firstCells(rows.size(), 0);
   std::vector<TRowData> data;
   for (TTableRow* row : rows) data.push_back(row->Values);
-  Doc.PushFlag(mfTableStructure);
-  for (std::size_t i = rows.size(); i-- > 0;) {
-    TTableRow& row = *rows[i];
-    const std::int32_t n = GetTableRowCellCount(row);
-    if (n == 0) continue;
-    std::int32_t lastCell = n - 1;
+  // The cells of a row that the block covers.
+  auto cellsInBlock = [&](const TTableRow& row, std::int32_t n, std::int32_t& firstCell, std::int32_t& lastCell) {
+    lastCell = n - 1;
     for (std::int32_t c = n - 2; c >= 0; --c)
       if (IsNearlyEqual(GetTableCellRight(row, c), check.Right)) {
         lastCell = c;
         break;
       }
-    std::int32_t firstCell = 0;
+    firstCell = 0;
     while (firstCell < lastCell && !(check.Left < GetTableCellRight(row, firstCell))) ++firstCell;
+  };
+  // A row of automatic height whose every cell ends up vertically merged
+  // would lay out with no height of its own: it keeps the height it has now
+  // (that of its first unmerged cell of the block) as an at-least height.
+  std::vector<std::int32_t> keptHeights(rows.size(), 0);
+  if (vertical) {
+    std::vector<std::pair<const TTableRow*, std::int32_t>> measured;
+    std::vector<std::size_t> measuredRows;
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+      const TTableRow& row = *rows[i];
+      const std::int32_t n = GetTableRowCellCount(row);
+      if (n == 0 || row.Values[trHeight] != 0) continue;
+      std::int32_t firstCell = 0, lastCell = 0;
+      cellsInBlock(row, n, firstCell, lastCell);
+      bool othersMerged = true;
+      for (std::int32_t c = 0; c < n && othersMerged; ++c)
+        if (c < firstCell || c > lastCell) othersMerged = GetTableCellMerge(row, c) != cmNone;
+      if (!othersMerged) continue;
+      std::int32_t c = firstCell;
+      while (c <= lastCell && GetTableCellMerge(row, c) != cmNone) ++c;
+      if (c > lastCell) continue;
+      measured.emplace_back(&row, c);
+      measuredRows.push_back(i);
+    }
+    const std::vector<std::int32_t> heights = MeasureCellHeights(Doc, startPar, measured);
+    for (std::size_t k = 0; k < heights.size(); ++k) keptHeights[measuredRows[k]] = heights[k];
+  }
+  Doc.PushFlag(mfTableStructure);
+  for (std::size_t i = rows.size(); i-- > 0;) {
+    TTableRow& row = *rows[i];
+    const std::int32_t n = GetTableRowCellCount(row);
+    if (n == 0) continue;
+    std::int32_t firstCell = 0, lastCell = 0;
+    cellsInBlock(row, n, firstCell, lastCell);
     firstCells[i] = firstCell;
     const std::int32_t rowStart = rowStartOf(&row);
     if (firstCell < lastCell) {
@@ -212,6 +243,7 @@ void MergeCells(TDoc& Doc) {
       for (int v = 0; v < trCellSize; ++v) cellValue(d, c, v) = 0;
     d[trCellCount] = n - removed;
     cellValue(d, firstCell, tcMerge) = !vertical ? cmNone : (i == 0 ? cmMergedFirst : cmMergedContinue);
+    if (keptHeights[i] > 0) d[trHeight] = keptHeights[i];
   }
   // The block's bottom border runs down its left side of every row.
   if (vertical) {
