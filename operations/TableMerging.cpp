@@ -486,6 +486,49 @@ std::vector<std::int32_t> splitRows(TDoc& doc, std::int32_t par, std::int32_t ro
   return pieces;
 }
 
+// A cell that a split processed: its row and its left and right edges.
+struct TSplitPiece {
+  const TTableRow* Row;
+  std::int32_t Left, Right;
+};
+
+// Adds to Selection, for each piece, the cells of its row between its edges.
+void selectPieces(TDoc& doc, std::int32_t tablePar, const std::vector<TSplitPiece>& pieces, TCompoundFragment& selection) {
+  TFragment table;
+  TList rows;
+  GetTableRows(doc, tablePar, rows, table);
+  std::vector<TFragment> found;
+  for (const TSplitPiece& piece : pieces) {
+    TTableRow* row = nullptr;
+    for (std::int32_t r = 0; r < rows.Count && !row; ++r)
+      if (rows.Get<TTableRow>(r) == piece.Row) row = rows.Get<TTableRow>(r);
+    if (!row) continue;
+    const std::int32_t n = GetTableRowCellCount(*row);
+    std::int32_t first = -1, last = -1;
+    for (std::int32_t c = 0; c < n; ++c) {
+      const std::int32_t left = c == 0 ? GetTableRowLeft(*row) : GetTableCellRight(*row, c - 1);
+      const std::int32_t right = GetTableCellRight(*row, c);
+      const bool inside = (left >= piece.Left || IsNearlyEqual(left, piece.Left)) &&
+                          (right <= piece.Right || IsNearlyEqual(right, piece.Right));
+      if (!inside) continue;
+      if (first < 0) first = c;
+      last = c;
+    }
+    if (first < 0) continue;
+    const TFragment a = cellOfRow(doc, rowStartOf(row), first), b = cellOfRow(doc, rowStartOf(row), last);
+    found.push_back(TFragment{a.StartPos, b.EndPos});
+  }
+  std::sort(found.begin(), found.end(),
+            [](const TFragment& x, const TFragment& y) { return CompareTextPos(x.StartPos, y.StartPos) < 0; });
+  for (const TFragment& f : found) {
+    if (selection.IsEmpty()) {
+      *selection.GetItem(0) = f;
+    } else {
+      selection.Insert(selection.GetCount(), f);
+    }
+  }
+}
+
 // splitColumns for the cell of Par and, first, the cells continuing its merge.
 void splitColumnsWithMerge(TDoc& doc, std::int32_t par, std::int32_t columns) {
   const std::vector<std::int32_t> below = GetMergeContinuationCells(doc, par);
@@ -523,18 +566,33 @@ void SplitCells(TDoc& Doc, std::int32_t Columns, std::int32_t Rows) {
   GetTableRange(Doc, current, table);
   Doc.PushFlag(mfTableStructure);
   std::int32_t firstProcessed = -1;
+  // Each piece by its row and its edges, which the column split keeps: the
+  // cells it became are found by them once the table is normalised.
+  std::vector<TSplitPiece> pieces;
+  auto note = [&](std::int32_t par) {
+    const TTableRow* row = GetTableRow(Doc, par);
+    if (!row) return;
+    const std::int32_t index = GetCellNumber(Doc, par);
+    pieces.push_back({row, index == 0 ? GetTableRowLeft(*row) : GetTableCellRight(*row, index - 1),
+                      GetTableCellRight(*row, index)});
+  };
   for (auto it = starts.rbegin(); it != starts.rend(); ++it) {
     const std::int32_t par = *it;
     if (IsRowEndPar(Doc, par) || IsInMergedCell(Doc, par)) continue;
     firstProcessed = par;
-    const std::vector<std::int32_t> pieces = splitRows(Doc, par, Rows);
-    for (auto p = pieces.rbegin(); p != pieces.rend(); ++p) splitColumnsWithMerge(Doc, *p, Columns);
+    const std::vector<std::int32_t> below = splitRows(Doc, par, Rows);
+    for (auto p = below.rbegin(); p != below.rend(); ++p) {
+      note(*p);
+      splitColumnsWithMerge(Doc, *p, Columns);
+    }
+    note(par);
     splitColumnsWithMerge(Doc, par, Columns);
   }
   Doc.PopFlag();
-  NormalizeTable(Doc, table.StartPos.Par);
+  const bool rowsDeleted = NormalizeTable(Doc, table.StartPos.Par);
   TPostActions& pa = Doc.GetPostActions();
   pa.Selection->Clear();
+  if (!rowsDeleted) selectPieces(Doc, table.StartPos.Par, pieces, *pa.Selection);
   if (firstProcessed >= 0) {
     const TTextPos at{std::min(firstProcessed, Doc.GetParCount() - 1), 0, 0, 0};
     PlaceCaret(Doc, at, PlaceCaretCollapse);

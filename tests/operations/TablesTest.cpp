@@ -669,6 +669,22 @@ TEST_F(Tables, SplittingACellIntoColumnsSharesItsParagraphs) {
   EXPECT_EQ(cell.EndPos.Par, 5);
 }
 
+TEST_F(Tables, ASplitSelectsTheCellsItMade) {
+  TDoc doc(false);
+  MakeTable(doc, 1, 2);  // 1 2 |
+  PlaceCells(doc, 1);
+  doc.Caret = TTextPos{1, 0, 0, 0};
+  UpdateCurrentFormat(doc);
+  EXPECT_TRUE(RunExact(doc, [&] { SplitCellsNow(doc, 2, 2); }));
+  ASSERT_EQ(TableTexts(doc),
+            (std::vector<std::string>{"Before", "r0c0", "", "r0c1", "|", "", "", "", "|", "After"}));
+  std::vector<std::pair<std::int32_t, std::int32_t>> selected;
+  for (std::int32_t k = 0; k < doc.Selection->GetCount(); ++k)
+    selected.emplace_back(doc.Selection->GetItem(k)->StartPos.Par, doc.Selection->GetItem(k)->EndPos.Par);
+  EXPECT_EQ(selected, (std::vector<std::pair<std::int32_t, std::int32_t>>{{1, 2}, {5, 6}}));
+  EXPECT_EQ(doc.Caret.Par, 1);
+}
+
 TEST_F(Tables, SplittingACellIntoRowsUsesOrAddsRows) {
   // No vertical merge: two rows are added; the other cell continues above.
   {
