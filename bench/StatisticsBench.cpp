@@ -6,12 +6,13 @@
 // Measured with the program's fonts:
 //   FONTCONFIG_FILE=$PWD/build/release/test-env/fonts.conf build/release/bench/bench_StatisticsBench
 //
-// Figures of this version, release build, a machine under heavy load: the
-// 1,000-page document (480,000 words) 79-82 ms; one paragraph 24-27 ns a
-// character from 10 KB to 1 MB. The word frequencies take 7.5-9 s (load
-// average 20-65): the generated paragraphs have no sentence ends, so each
-// gives some 2,000 phrases, 13 million in all, and most of the time goes to
-// writing their entries into the paragraphs' word lists.
+// Figures of this version, release build, load average 14-23: the
+// 1,000-page document (480,000 words) 6.8 ms when its paragraphs' counts are
+// kept from an earlier count, 86 ms for a first count; one paragraph counted
+// afresh 24-25 ns a character from 10 KB to 1 MB. The word frequencies take
+// 7.5-9 s (load average 20-65): the generated paragraphs have no sentence
+// ends, so each gives some 2,000 phrases, 13 million in all, and most of the
+// time goes to writing their entries into the paragraphs' word lists.
 #include <benchmark/benchmark.h>
 
 #include <random>
@@ -22,6 +23,7 @@
 #include "document/model/Doc.h"
 #include "document/model/Par.h"
 #include "document/model/Statistics.h"
+#include "document/model/TextAccess.h"
 #include "operations/WritingStatistics.h"
 
 namespace {
@@ -39,6 +41,21 @@ void BM_StatisticsOfPages(benchmark::State& state) {
   state.counters["pages"] = stats.PageCount;
 }
 BENCHMARK(BM_StatisticsOfPages)->Unit(benchmark::kMillisecond);
+
+// The same with no paragraph's counts kept: the first count of a document.
+void BM_StatisticsOfPagesFirstCount(benchmark::State& state) {
+  TDoc doc(false);
+  bench::BuildPagesDocument(doc);
+  PaginateIfNeeded(doc);
+  TDocStatistics stats;
+  for (auto _ : state) {
+    WordRulesChanged();
+    ComputeStatistics(doc, false, stats);
+    benchmark::DoNotOptimize(stats.WordCount);
+  }
+  state.counters["words"] = stats.WordCount;
+}
+BENCHMARK(BM_StatisticsOfPagesFirstCount)->Unit(benchmark::kMillisecond);
 
 // One paragraph of Bytes characters: sentences of words of the vocabulary.
 void fillOneParagraph(TDoc& doc, std::int64_t bytes) {
@@ -74,6 +91,7 @@ void BM_StatisticsOfOneParagraph(benchmark::State& state) {
   PaginateIfNeeded(doc);
   TDocStatistics stats;
   for (auto _ : state) {
+    WordRulesChanged();  // the paragraph counted afresh each time
     ComputeStatistics(doc, false, stats);
     benchmark::DoNotOptimize(stats.WordCount);
   }

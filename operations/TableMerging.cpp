@@ -168,19 +168,50 @@ void MergeCells(TDoc& Doc) {
   std::vector<std::int32_t> firstCells(rows.size(), 0);
   std::vector<TRowData> data;
   for (TTableRow* row : rows) data.push_back(row->Values);
-  Doc.PushFlag(mfTableStructure);
-  for (std::size_t i = rows.size(); i-- > 0;) {
-    TTableRow& row = *rows[i];
-    const std::int32_t n = GetTableRowCellCount(row);
-    if (n == 0) continue;
-    std::int32_t lastCell = n - 1;
+  // The cells of a row that the block covers.
+  auto cellsInBlock = [&](const TTableRow& row, std::int32_t n, std::int32_t& firstCell, std::int32_t& lastCell) {
+    lastCell = n - 1;
     for (std::int32_t c = n - 2; c >= 0; --c)
       if (IsNearlyEqual(GetTableCellRight(row, c), check.Right)) {
         lastCell = c;
         break;
       }
-    std::int32_t firstCell = 0;
+    firstCell = 0;
     while (firstCell < lastCell && !(check.Left < GetTableCellRight(row, firstCell))) ++firstCell;
+  };
+  // A row of automatic height whose every cell ends up vertically merged
+  // would lay out with no height of its own: it keeps the height it has now
+  // (that of its first unmerged cell of the block) as an at-least height.
+  std::vector<std::int32_t> keptHeights(rows.size(), 0);
+  if (vertical) {
+    std::vector<std::pair<const TTableRow*, std::int32_t>> measured;
+    std::vector<std::size_t> measuredRows;
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+      const TTableRow& row = *rows[i];
+      const std::int32_t n = GetTableRowCellCount(row);
+      if (n == 0 || row.Values[trHeight] != 0) continue;
+      std::int32_t firstCell = 0, lastCell = 0;
+      cellsInBlock(row, n, firstCell, lastCell);
+      bool othersMerged = true;
+      for (std::int32_t c = 0; c < n && othersMerged; ++c)
+        if (c < firstCell || c > lastCell) othersMerged = GetTableCellMerge(row, c) != cmNone;
+      if (!othersMerged) continue;
+      std::int32_t c = firstCell;
+      while (c <= lastCell && GetTableCellMerge(row, c) != cmNone) ++c;
+      if (c > lastCell) continue;
+      measured.emplace_back(&row, c);
+      measuredRows.push_back(i);
+    }
+    const std::vector<std::int32_t> heights = MeasureCellHeights(Doc, startPar, measured);
+    for (std::size_t k = 0; k < heights.size(); ++k) keptHeights[measuredRows[k]] = heights[k];
+  }
+  Doc.PushFlag(mfTableStructure);
+  for (std::size_t i = rows.size(); i-- > 0;) {
+    TTableRow& row = *rows[i];
+    const std::int32_t n = GetTableRowCellCount(row);
+    if (n == 0) continue;
+    std::int32_t firstCell = 0, lastCell = 0;
+    cellsInBlock(row, n, firstCell, lastCell);
     firstCells[i] = firstCell;
     const std::int32_t rowStart = rowStartOf(&row);
     if (firstCell < lastCell) {
@@ -212,6 +243,7 @@ void MergeCells(TDoc& Doc) {
       for (int v = 0; v < trCellSize; ++v) cellValue(d, c, v) = 0;
     d[trCellCount] = n - removed;
     cellValue(d, firstCell, tcMerge) = !vertical ? cmNone : (i == 0 ? cmMergedFirst : cmMergedContinue);
+    if (keptHeights[i] > 0) d[trHeight] = keptHeights[i];
   }
   // The block's bottom border runs down its left side of every row.
   if (vertical) {
@@ -454,6 +486,49 @@ std::vector<std::int32_t> splitRows(TDoc& doc, std::int32_t par, std::int32_t ro
   return pieces;
 }
 
+// A cell that a split processed: its row and its left and right edges.
+struct TSplitPiece {
+  const TTableRow* Row;
+  std::int32_t Left, Right;
+};
+
+// Adds to Selection, for each piece, the cells of its row between its edges.
+void selectPieces(TDoc& doc, std::int32_t tablePar, const std::vector<TSplitPiece>& pieces, TCompoundFragment& selection) {
+  TFragment table;
+  TList rows;
+  GetTableRows(doc, tablePar, rows, table);
+  std::vector<TFragment> found;
+  for (const TSplitPiece& piece : pieces) {
+    TTableRow* row = nullptr;
+    for (std::int32_t r = 0; r < rows.Count && !row; ++r)
+      if (rows.Get<TTableRow>(r) == piece.Row) row = rows.Get<TTableRow>(r);
+    if (!row) continue;
+    const std::int32_t n = GetTableRowCellCount(*row);
+    std::int32_t first = -1, last = -1;
+    for (std::int32_t c = 0; c < n; ++c) {
+      const std::int32_t left = c == 0 ? GetTableRowLeft(*row) : GetTableCellRight(*row, c - 1);
+      const std::int32_t right = GetTableCellRight(*row, c);
+      const bool inside = (left >= piece.Left || IsNearlyEqual(left, piece.Left)) &&
+                          (right <= piece.Right || IsNearlyEqual(right, piece.Right));
+      if (!inside) continue;
+      if (first < 0) first = c;
+      last = c;
+    }
+    if (first < 0) continue;
+    const TFragment a = cellOfRow(doc, rowStartOf(row), first), b = cellOfRow(doc, rowStartOf(row), last);
+    found.push_back(TFragment{a.StartPos, b.EndPos});
+  }
+  std::sort(found.begin(), found.end(),
+            [](const TFragment& x, const TFragment& y) { return CompareTextPos(x.StartPos, y.StartPos) < 0; });
+  for (const TFragment& f : found) {
+    if (selection.IsEmpty()) {
+      *selection.GetItem(0) = f;
+    } else {
+      selection.Insert(selection.GetCount(), f);
+    }
+  }
+}
+
 // splitColumns for the cell of Par and, first, the cells continuing its merge.
 void splitColumnsWithMerge(TDoc& doc, std::int32_t par, std::int32_t columns) {
   const std::vector<std::int32_t> below = GetMergeContinuationCells(doc, par);
@@ -491,18 +566,33 @@ void SplitCells(TDoc& Doc, std::int32_t Columns, std::int32_t Rows) {
   GetTableRange(Doc, current, table);
   Doc.PushFlag(mfTableStructure);
   std::int32_t firstProcessed = -1;
+  // Each piece by its row and its edges, which the column split keeps: the
+  // cells it became are found by them once the table is normalised.
+  std::vector<TSplitPiece> pieces;
+  auto note = [&](std::int32_t par) {
+    const TTableRow* row = GetTableRow(Doc, par);
+    if (!row) return;
+    const std::int32_t index = GetCellNumber(Doc, par);
+    pieces.push_back({row, index == 0 ? GetTableRowLeft(*row) : GetTableCellRight(*row, index - 1),
+                      GetTableCellRight(*row, index)});
+  };
   for (auto it = starts.rbegin(); it != starts.rend(); ++it) {
     const std::int32_t par = *it;
     if (IsRowEndPar(Doc, par) || IsInMergedCell(Doc, par)) continue;
     firstProcessed = par;
-    const std::vector<std::int32_t> pieces = splitRows(Doc, par, Rows);
-    for (auto p = pieces.rbegin(); p != pieces.rend(); ++p) splitColumnsWithMerge(Doc, *p, Columns);
+    const std::vector<std::int32_t> below = splitRows(Doc, par, Rows);
+    for (auto p = below.rbegin(); p != below.rend(); ++p) {
+      note(*p);
+      splitColumnsWithMerge(Doc, *p, Columns);
+    }
+    note(par);
     splitColumnsWithMerge(Doc, par, Columns);
   }
   Doc.PopFlag();
-  NormalizeTable(Doc, table.StartPos.Par);
+  const bool rowsDeleted = NormalizeTable(Doc, table.StartPos.Par);
   TPostActions& pa = Doc.GetPostActions();
   pa.Selection->Clear();
+  if (!rowsDeleted) selectPieces(Doc, table.StartPos.Par, pieces, *pa.Selection);
   if (firstProcessed >= 0) {
     const TTextPos at{std::min(firstProcessed, Doc.GetParCount() - 1), 0, 0, 0};
     PlaceCaret(Doc, at, PlaceCaretCollapse);

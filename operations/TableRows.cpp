@@ -453,6 +453,30 @@ std::vector<TRowHeights> MeasureRowHeights(TDoc& Doc, std::int32_t TablePar, con
   return heights;
 }
 
+std::vector<std::int32_t> MeasureCellHeights(TDoc& Doc, std::int32_t TablePar,
+                                             const std::vector<std::pair<const TTableRow*, std::int32_t>>& Cells) {
+  std::vector<std::int32_t> heights(Cells.size(), 0);
+  if (Cells.empty() || !IsParInTable(Doc, TablePar)) return heights;
+  TFragment table;
+  GetTableRange(Doc, TablePar, table);
+  PaginateThroughPar(Doc, std::min(table.EndPos.Par + 1, Doc.GetParCount() - 1));
+  const std::int32_t firstPage = PageOfParagraph(Doc, table.StartPos.Par);
+  if (firstPage == NoPage || !Doc.Pages) return heights;
+  for (std::int32_t p = firstPage; p < Doc.Pages->Count; ++p) {
+    std::vector<TCellBox*> pieces;
+    collectTableBoxes(*Doc.Pages->Get<TBox>(p), table.StartPos.Par, pieces);
+    if (pieces.empty()) break;
+    for (TCellBox* piece : pieces) {
+      std::vector<TCellBox*> cells;
+      collectCellBoxes(*piece, cells);
+      for (const TCellBox* cell : cells)
+        for (std::size_t k = 0; k < Cells.size(); ++k)
+          if (cell->Row == Cells[k].first && cell->CellDef == Cells[k].second) heights[k] += cell->Height();
+    }
+  }
+  return heights;
+}
+
 void DistributeRowsEvenly(TDoc& Doc) {
   std::vector<TTableRow*> rows;
   TFragment table;

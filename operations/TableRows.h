@@ -6,6 +6,7 @@
 // above only compute new row definitions.
 #include <array>
 #include <cstdint>
+#include <utility>
 #include <vector>
 
 #include "document/model/TableRow.h"
@@ -55,6 +56,11 @@ struct TRowHeights {
   std::int32_t Total = 0, Content = 0, Count = 0;
 };
 std::vector<TRowHeights> MeasureRowHeights(TDoc& Doc, std::int32_t TablePar, const std::vector<TTableRow*>& Rows);
+// Per (row, cell number) of Cells: the laid-out height of that cell's box,
+// summed over the pages that show a piece of it (0: not laid out). Lays the
+// document out as far as the paragraph after the table.
+std::vector<std::int32_t> MeasureCellHeights(TDoc& Doc, std::int32_t TablePar,
+                                             const std::vector<std::pair<const TTableRow*, std::int32_t>>& Cells);
 // Operation kind 69: the selected rows (or the table's) get one common
 // height; exact heights stay exact, the others become at-least heights.
 void DistributeRowsEvenly(TDoc& Doc);

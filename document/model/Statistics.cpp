@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <set>
+#include <string_view>
 #include <sys/stat.h>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -25,6 +27,79 @@
 
 namespace {
 
+// Calls Take(position) for each word that starts in [From, To) of paragraph
+// Par, found the way word navigation finds them.
+template <class F>
+void forEachWordStart(TDoc& Doc, std::int32_t Par, std::int32_t From, std::int32_t To, F Take) {
+  const TParScanHold hold(Doc, Par);
+  TTextPos pos{Par, From, 0, 0};
+  for (;;) {
+    if (pos.Par != Par || pos.Offset >= To) break;
+    TTextSpan w;
+    GetWordAt(Doc, pos, w);
+    if (w.Length > 0 && w.Pos.Par == Par && w.Pos.Offset == pos.Offset) Take(pos);
+    TTextPos next;
+    NextWordStart(Doc, pos, next);
+    if (CompareTextPos(next, pos) <= 0) break;
+    pos = next;
+  }
+}
+
+struct TCharCounts {
+  std::int32_t WithSpaces = 0, NoSpaces = 0, Pictures = 0;
+};
+
+void countChars(const TPar* p, std::int32_t From, std::int32_t To, TCharCounts& Counts) {
+  for (std::int32_t i = From; i < To; ++i) {
+    const std::uint8_t c = p->CharText.Data[i];
+    if ((c >= 12 && c <= 15) || (c >= 18 && c <= 21) || c >= 32) {
+      ++Counts.WithSpaces;
+      if (c != 12 && c != 19 && c != 20 && c != 21 && c != 32) ++Counts.NoSpaces;
+    } else if (c == ctPicture) {
+      ++Counts.Pictures;
+    }
+  }
+}
+
+// The counts of one whole paragraph, kept from one count to the next. Word
+// and sentence boundaries depend only on the paragraph's content stream and
+// on rules the whole document shares, so an entry holds while the digest of
+// both is unchanged. Entries are kept by paragraph address: paragraphs are
+// pooled and never freed, and a reused one has a different digest.
+struct TParCounts {
+  std::uint64_t Key = 0;
+  std::int32_t Words = 0;
+  std::int32_t Sentences = -1;  // -1: not counted
+  std::int32_t LastWordStart = -1;
+  TCharCounts Chars;
+};
+
+std::unordered_map<const TPar*, TParCounts>& parCounts() {
+  static std::unordered_map<const TPar*, TParCounts> counts;
+  return counts;
+}
+
+std::uint64_t mix(std::uint64_t h, std::uint64_t v) {
+  h ^= v + 0x9E3779B97F4A7C15ull + (h << 6) + (h >> 2);
+  return h;
+}
+
+// The digest of the rules that word and sentence lookups read outside the paragraph.
+std::uint64_t rulesKey(const TDoc& Doc) {
+  const TTextAccessServices& services = TextAccessServices();
+  std::uint64_t h = WordRulesGeneration();
+  h = mix(h, services.LinkRecognition && services.LinkRecognition() ? 1 : 2);
+  h = mix(h, reinterpret_cast<std::uintptr_t>(services.IsCapSentException));
+  h = mix(h, Doc.Flag(mfRawCharFormat) ? 3 : 4);
+  return h;
+}
+
+std::uint64_t contentKey(const TPar* p, std::uint64_t Rules) {
+  const std::string_view content(reinterpret_cast<const char*>(p->Content.Data),
+                                 p->Content.Size > 0 ? static_cast<std::size_t>(p->Content.Size) : 0);
+  return mix(mix(Rules, std::hash<std::string_view>{}(content)), static_cast<std::uint64_t>(p->Content.Size));
+}
+
 // Counts the parts of paragraphs it is given in document order (parts of
 // one paragraph never overlap), so that paragraphs, lines, words and
 // sentences are each counted once without remembering them all.
@@ -33,10 +108,35 @@ struct TCounter {
   bool WordsOnly;
   bool Short;
   TDocStatistics& Stats;
+  std::uint64_t Rules = rulesKey(Doc);
   std::int32_t Words = 0, Sentences = 0, Paragraphs = 0, Lines = 0;
   std::int32_t LastPar = -1;
   std::pair<std::int32_t, std::int32_t> LastLine{-1, -1}, LastWord{-1, -1};
   std::set<std::int32_t> Tables;
+
+  // The counts of the whole paragraph, made again when it changed.
+  const TParCounts& wholeCounts(std::int32_t par, bool needSentences) {
+    const TPar* p = Doc.GetPar(par);
+    const std::uint64_t key = contentKey(p, Rules);
+    TParCounts& c = parCounts()[p];
+    if (c.Key == key && (!needSentences || c.Sentences >= 0)) return c;
+    c = TParCounts{};
+    c.Key = key;
+    c.Sentences = needSentences ? 0 : -1;
+    forEachWordStart(Doc, par, 0, p->GetLength(), [&](const TTextPos& pos) {
+      ++c.Words;
+      c.LastWordStart = pos.Offset;
+      if (needSentences && IsSentenceStart(Doc, pos)) ++c.Sentences;
+    });
+    countChars(p, 0, p->GetLength(), c.Chars);
+    return c;
+  }
+
+  void addChars(const TCharCounts& c) {
+    Stats.CharsWithSpaces += c.WithSpaces;
+    Stats.CharsNoSpaces += c.NoSpaces;
+    Stats.PictureCount += c.Pictures;
+  }
 
   void countPart(std::int32_t par, std::int32_t from, std::int32_t to) {
     if (IsRowEndPar(Doc, par) || IsInMergedCell(Doc, par)) return;
@@ -63,36 +163,28 @@ struct TCounter {
         Tables.insert(table.StartPos.Par);
       }
     }
-    // Words that start in the part, found the way word navigation finds them.
-    const TParScanHold hold(Doc, par);
-    TTextPos pos{par, from, 0, 0};
-    for (;;) {
-      if (pos.Par != par || pos.Offset >= to) break;
-      TTextSpan w;
-      GetWordAt(Doc, pos, w);
-      if (w.Length > 0 && w.Pos.Par == par && w.Pos.Offset == pos.Offset) {
-        if (WordsOnly) {
-          ++Words;
-        } else if (std::make_pair(par, pos.Offset) > LastWord) {
-          LastWord = {par, pos.Offset};
-          ++Words;
-          if (!Short && IsSentenceStart(Doc, pos)) ++Sentences;
-        }
-      }
-      TTextPos next;
-      NextWordStart(Doc, pos, next);
-      if (CompareTextPos(next, pos) <= 0) break;
-      pos = next;
+    // A whole paragraph none of whose words was counted yet: its kept counts.
+    if (from == 0 && to == L && (WordsOnly || LastWord.first < par)) {
+      const bool sentences = !WordsOnly && !Short;
+      const TParCounts& c = wholeCounts(par, sentences);
+      Words += c.Words;
+      if (sentences) Sentences += c.Sentences;
+      if (!WordsOnly && c.Words > 0) LastWord = {par, c.LastWordStart};
+      addChars(c.Chars);
+      return;
     }
-    for (std::int32_t i = from; i < to; ++i) {
-      const std::uint8_t c = p->CharText.Data[i];
-      if ((c >= 12 && c <= 15) || (c >= 18 && c <= 21) || c >= 32) {
-        ++Stats.CharsWithSpaces;
-        if (c != 12 && c != 19 && c != 20 && c != 21 && c != 32) ++Stats.CharsNoSpaces;
-      } else if (c == ctPicture) {
-        ++Stats.PictureCount;
+    forEachWordStart(Doc, par, from, to, [&](const TTextPos& pos) {
+      if (WordsOnly) {
+        ++Words;
+      } else if (std::make_pair(par, pos.Offset) > LastWord) {
+        LastWord = {par, pos.Offset};
+        ++Words;
+        if (!Short && IsSentenceStart(Doc, pos)) ++Sentences;
       }
-    }
+    });
+    TCharCounts chars;
+    countChars(p, from, to, chars);
+    addChars(chars);
   }
 };
 

@@ -340,6 +340,13 @@ TTextAccessServices& TextAccessServices() {
   return services;
 }
 
+namespace {
+std::uint32_t wordRulesGeneration = 0;
+}
+
+void WordRulesChanged() { ++wordRulesGeneration; }
+std::uint32_t WordRulesGeneration() { return wordRulesGeneration; }
+
 void GetActiveStoryRange(TDoc& Doc, TFragment& Range) {
   if (Doc.NavigateMainAndNotes)
     GetMainAndNotesRange(Doc, Range);

@@ -29,6 +29,11 @@ struct TTextAccessServices {
   bool (*IsCapSentException)(const std::string& Word, std::int32_t Language) = nullptr;
 };
 TTextAccessServices& TextAccessServices();
+// Whoever changes what the services above answer (the link option, the
+// capitalisation exceptions) calls WordRulesChanged, so that word and
+// sentence counts kept for unchanged paragraphs are made again.
+void WordRulesChanged();
+std::uint32_t WordRulesGeneration();
 
 // While a hold lives, the word and sentence lookups in paragraph Par read
 // its symbol characters from the hold instead of collecting them again at

@@ -1,9 +1,12 @@
 // Statistics of the RTF documents of the shared corpus, whole and in a
 // selection of several fragments, against a plain count that asks the word
-// and sentence lookups at every word and remembers every place it counted.
+// and sentence lookups at every word and remembers every place it counted;
+// and counts kept for unchanged paragraphs against fresh ones while random
+// edits, undo and redo change a document.
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <random>
 #include <set>
 #include <utility>
 
@@ -17,6 +20,12 @@
 #include "files/DocFormats.h"
 #include "files/FileServices.h"
 #include "files/LoadDriver.h"
+#include "EditTestSupport.h"
+#include "core/Exceptions.h"
+#include "document/layout/Layout.h"
+#include "document/model/DocServices.h"
+#include "operations/Editing.h"
+#include "operations/Formatting.h"
 #include "tests/support/TestSupport.h"
 
 namespace {
@@ -128,4 +137,108 @@ TEST(StatisticsCorpus, CountsAsAPlainCountDoes) {
   EXPECT_GT(files, 10);
   TextAccessServices() = savedServices;
   SetMessageBoxHost(previous);
+}
+
+namespace {
+
+// Sentences with abbreviations, initials, labels, ellipses, Spanish marks,
+// a web address and a picture-free table, so that every rule of the
+// sentence test is met somewhere.
+const char* const editedRtf =
+    "{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0 DejaVu Sans;}}"
+    "\\pard Mr. Brown left. 1) First item? {\\lang1034 \\'bfQu\\'e9 tal? \\'a1Hola!} Dr. J.R. Smith wrote. . . then "
+    "stopped... See http://example.com/a.b for more.\\par"
+    "\\pard \\'93Quoted.\\'94 Next one. e.g. this\\tab and that.\\par"
+    "\\trowd\\cellx3000\\cellx6000\\pard\\intbl Cell one. Two\\cell Cell two\\cell\\row"
+    "\\pard Last words here.\\par}";
+
+bool shortWordsAreExceptions = true;
+
+}  // namespace
+
+TEST(StatisticsCorpus, KeptCountsFollowEditsUndoAndRuleChanges) {
+  RegisterEditingWorkers();
+  RegisterFormattingWorkers();
+  const TTextAccessServices savedServices = TextAccessServices();
+  TextAccessServices().IsCapSentException = [](const std::string& Word, std::int32_t) {
+    return shortWordsAreExceptions && Word.size() < 4;
+  };
+  TDoc doc(false);
+  TDocOpeningOptions o;
+  o.FromMemory = 1;
+  o.Format = dfRtf;
+  const std::string rtf = editedRtf;
+  o.Data = reinterpret_cast<const std::uint8_t*>(rtf.data());
+  o.Size = static_cast<std::int32_t>(rtf.size());
+  ASSERT_TRUE(LoadDocument(doc, o));
+  doc.ClearUndoHistory();
+  DocServices().GroupUndo = [] { return false; };
+  doc.SetFlag(mfStatisticsWordsOnly, false);
+  std::mt19937 rng(11);
+  auto pick = [&](std::int32_t lo, std::int32_t hi) { return std::uniform_int_distribution<std::int32_t>(lo, hi)(rng); };
+  auto randomPos = [&] {
+    const std::int32_t par = pick(0, doc.GetStoryLastPar(StoryMain));
+    return TTextPos{par, pick(0, doc.GetPar(par)->GetLength() - 1), 0, 0};
+  };
+  static const char* const texts[] = {". ", "A", "\r", "  ", "e.g. ", "word", "1) ", "?", "\t"};
+  for (int step = 0; step < 300; ++step) {
+    std::uint16_t flags = 0;
+    try {
+      switch (pick(0, 6)) {
+        case 0:
+        case 1: {
+          const TTextPos at = randomPos();
+          MoveCaretTo(doc, at.Par, at.Offset, PlaceCaretCollapse, 0);
+          TMemory m;
+          m.AppendString(texts[pick(0, 8)]);
+          doc.PerformOperation(okInputText, {&m, &flags});
+          break;
+        }
+        case 2: {
+          TTextPos a = randomPos(), b = a;
+          b.Offset = std::min(a.Offset + pick(0, 5), doc.GetPar(a.Par)->GetLength() - 1);
+          doc.PerformOperation(okDeleteText, {nullptr, &a, &b, &flags});
+          break;
+        }
+        case 3: {
+          // A language change alone (Spanish marks open sentences only in Spanish).
+          const TTextPos a = randomPos();
+          TFragment r;
+          MakeFragment(a.Par, a.Offset, a.Par, std::min(a.Offset + pick(1, 8), doc.GetPar(a.Par)->GetLength() - 1), r);
+          TCharFormat f = UnsetCharFormat;
+          f.Language = pick(0, 1) ? 1034 : 1033;
+          std::uint8_t formatFlags = 0;
+          doc.PerformOperation(okCharFormat, {nullptr, &r, &f, &formatFlags});
+          break;
+        }
+        case 4:
+          doc.UndoStep(false);
+          break;
+        case 5:
+          doc.RedoStep();
+          break;
+        default:
+          shortWordsAreExceptions = !shortWordsAreExceptions;
+          WordRulesChanged();
+          break;
+      }
+    } catch (const EQuilloraError&) {
+      // a refused operation changes nothing
+    }
+    TDocStatistics kept, fresh;
+    ComputeStatistics(doc, false, kept);
+    WordRulesChanged();
+    ComputeStatistics(doc, false, fresh);
+    TFragment all;
+    MakeFragment(0, 0, doc.GetParCount() - 1, doc.GetPar(doc.GetParCount() - 1)->GetLength(), all);
+    TPlainCount plain;
+    countPlainly(doc, all, plain);
+    ASSERT_EQ(kept.WordCount, static_cast<std::int32_t>(plain.Words.size())) << "step " << step;
+    ASSERT_EQ(kept.SentenceCount, static_cast<std::int32_t>(plain.Sentences.size())) << "step " << step;
+    ASSERT_EQ(kept.CharsWithSpaces, fresh.CharsWithSpaces) << "step " << step;
+    ASSERT_EQ(kept.CharsNoSpaces, fresh.CharsNoSpaces) << "step " << step;
+    ASSERT_EQ(kept.PictureCount, fresh.PictureCount) << "step " << step;
+  }
+  DocServices() = TDocServices{};
+  TextAccessServices() = savedServices;
 }

@@ -581,6 +581,57 @@ TEST_F(Tables, MergingCellsKeepsTheirText) {
   }
 }
 
+TEST_F(Tables, AMergeKeepsTheHeightOfARowWhoseCellsAllBecomeMerged) {
+  struct TCase {
+    const char* Name;
+    std::int32_t Cols;
+    bool MergeLastColumnFirst;     // the column right of the block is merged down first
+    std::int32_t TopRowHeight;     // set before the merge
+    bool Kept[2];                  // each row takes its laid-out height
+    bool LowerRowStays;            // not removed by the closing normalisation
+  };
+  const TCase cases[] = {
+      {"two whole rows", 2, false, 0, {true, true}, false},
+      {"a block beside an unmerged column", 3, false, 0, {false, false}, true},
+      {"a block beside a merged column", 3, true, 0, {true, true}, false},
+      {"a top row of exact height", 2, false, -900, {false, false}, false},
+  };
+  auto parOf = [](TDoc& doc, const std::string& text) {
+    for (std::int32_t p = 0; p < doc.GetParCount(); ++p)
+      if (Text(doc, p) == text) return p;
+    return -1;
+  };
+  for (const auto& c : cases) {
+    TDoc doc(false);
+    MakeTable(doc, 2, c.Cols);
+    PlaceCells(doc, 1);
+    if (c.MergeLastColumnFirst) {
+      const std::int32_t top = parOf(doc, "r0c2"), lower = parOf(doc, "r1c2");
+      SelectPars(doc, {{top, top}, {lower, lower}});
+      doc.PerformOperation(okMergeCells, {});
+      doc.ClearUndoHistory();
+    }
+    const std::int32_t r0 = parOf(doc, "r0c0"), r1 = parOf(doc, "r1c0");
+    Row(doc, r0).Values[trHeight] = c.TopRowHeight;
+    doc.ClearTableCache();
+    ResetPages(doc);
+    const std::vector<std::int32_t> before = MeasureCellHeights(doc, 1, {{&Row(doc, r0), 0}, {&Row(doc, r1), 0}});
+    ASSERT_GT(before[0], 0) << c.Name;
+    ASSERT_GT(before[1], 0) << c.Name;
+    SelectPars(doc, {{r0, parOf(doc, "r0c1")}, {r1, parOf(doc, "r1c1")}});
+    EXPECT_TRUE(RunExact(doc, [&] { doc.PerformOperation(okMergeCells, {}); })) << c.Name;
+    TFragment upper;
+    GetRowRange(doc, 1, upper);
+    const bool lowerStays = IsParInTable(doc, upper.EndPos.Par + 1);
+    EXPECT_EQ(lowerStays, c.LowerRowStays) << c.Name << ": " << testing::PrintToString(TableTexts(doc));
+    const std::int32_t heights[2] = {Row(doc, 1).Values[trHeight],
+                                     lowerStays ? Row(doc, upper.EndPos.Par + 1).Values[trHeight] : 0};
+    const std::int32_t untouched[2] = {c.TopRowHeight, 0};
+    for (int r = 0; r < (lowerStays ? 2 : 1); ++r)
+      EXPECT_EQ(heights[r], c.Kept[r] ? before[static_cast<std::size_t>(r)] : untouched[r]) << c.Name << " row " << r;
+  }
+}
+
 TEST_F(Tables, SplitShareGivesTheRemainderToTheFirstParts) {
   struct TCase {
     std::int32_t Part, Total, Parts, Want;
@@ -616,6 +667,22 @@ TEST_F(Tables, SplittingACellIntoColumnsSharesItsParagraphs) {
   EXPECT_EQ(cell.EndPos.Par, 3);
   GetCellRange(doc, 4, cell);
   EXPECT_EQ(cell.EndPos.Par, 5);
+}
+
+TEST_F(Tables, ASplitSelectsTheCellsItMade) {
+  TDoc doc(false);
+  MakeTable(doc, 1, 2);  // 1 2 |
+  PlaceCells(doc, 1);
+  doc.Caret = TTextPos{1, 0, 0, 0};
+  UpdateCurrentFormat(doc);
+  EXPECT_TRUE(RunExact(doc, [&] { SplitCellsNow(doc, 2, 2); }));
+  ASSERT_EQ(TableTexts(doc),
+            (std::vector<std::string>{"Before", "r0c0", "", "r0c1", "|", "", "", "", "|", "After"}));
+  std::vector<std::pair<std::int32_t, std::int32_t>> selected;
+  for (std::int32_t k = 0; k < doc.Selection->GetCount(); ++k)
+    selected.emplace_back(doc.Selection->GetItem(k)->StartPos.Par, doc.Selection->GetItem(k)->EndPos.Par);
+  EXPECT_EQ(selected, (std::vector<std::pair<std::int32_t, std::int32_t>>{{1, 2}, {5, 6}}));
+  EXPECT_EQ(doc.Caret.Par, 1);
 }
 
 TEST_F(Tables, SplittingACellIntoRowsUsesOrAddsRows) {
