@@ -38,6 +38,26 @@ std::int32_t indexOf(const std::vector<std::int32_t>& Edges, std::int32_t Edge) 
   return static_cast<std::int32_t>(std::lower_bound(Edges.begin(), Edges.end(), Edge) - Edges.begin());
 }
 
+// A paragraph of a table: one flagged so, or one that ends in a cell or row
+// mark. Some files leave the flag off a cell's last paragraph; its mark still
+// ends a cell of the row.
+bool inTable(const TDoc& Doc, std::int32_t Par) { return IsParInTable(Doc, Par) || IsCellEndPar(Doc, Par); }
+
+// The paragraphs of the row that holds Par, to its row end (or the table's end).
+TFragment rowRange(const TDoc& Doc, std::int32_t Par) {
+  const std::int32_t story = Doc.GetStoryOfPar(Par);
+  std::int32_t first = Par;
+  while (first > 0 && Doc.GetStoryOfPar(first - 1) == story && inTable(Doc, first - 1) && !IsRowEndPar(Doc, first - 1))
+    --first;
+  std::int32_t last = Par;
+  while (!IsRowEndPar(Doc, last) && last + 1 < Doc.GetParCount() && Doc.GetStoryOfPar(last + 1) == story &&
+         inTable(Doc, last + 1))
+    ++last;
+  TFragment range;
+  MakeFragment(first, 0, last, Doc.GetPar(last)->GetLength(), range);
+  return range;
+}
+
 void dxa(TXML* Parent, const char* Name, std::int32_t Value) {
   TXML* e = Parent->AddWChild(Name);
   e->AddWAttr("w", num(Value));
@@ -81,11 +101,10 @@ std::int32_t TDocxWriter::WriteTable(std::int32_t Par, const TFragment& Story, T
   std::vector<TRowInfo> rows;
   const std::int32_t story = Doc.GetStoryOfPar(Par);
   std::int32_t p = Par;
-  while (p <= Story.EndPos.Par && p < Doc.GetParCount() && Doc.GetStoryOfPar(p) == story && IsParInTable(Doc, p)) {
-    TFragment rr;
-    GetRowRange(Doc, p, rr);
+  while (p <= Story.EndPos.Par && p < Doc.GetParCount() && Doc.GetStoryOfPar(p) == story && inTable(Doc, p)) {
+    const TFragment rr = rowRange(Doc, p);
     if (rr.EndPos.Par < p) break;
-    rows.push_back({rr, GetTableRow(Doc, p)});
+    rows.push_back({rr, IsRowEndPar(Doc, rr.EndPos.Par) ? GetTableRow(Doc, rr.EndPos.Par) : nullptr});
     p = rr.EndPos.Par + 1;
   }
   if (rows.empty() || !rows.front().Row) {

@@ -309,6 +309,31 @@ TEST_F(DocxWriter, RowFurtherRightGetsGridBeforeAndItsOffset) {
   EXPECT_EQ(StoryText(*again), StoryText(*doc));
 }
 
+// A cell's last paragraph that lost its in-table flag (as some Word files
+// load) still ends its cell: the row keeps both cells and the mark.
+TEST_F(DocxWriter, CellEndWithoutTheTableFlagStaysInItsRow) {
+  for (std::int32_t unflagged : {1, 2}) {
+    SCOPED_TRACE(unflagged);
+    auto doc = loadRtf(
+        "{\\rtf1 Before\\par\\trowd\\cellx2000\\cellx4000\\pard\\intbl a\\cell b\\cell\\row"
+        "\\trowd\\cellx2000\\cellx4000\\pard\\intbl c\\cell d\\cell\\row\\pard After\\par}");
+    ASSERT_EQ(StoryText(*doc), StoryText(*loadDocx(saveDocx(*doc))));
+    TParFormat format = doc->GetPar(unflagged)->ParFormat;
+    format.InTable = 0;
+    doc->GetPar(unflagged)->ParFormat = format;
+    const std::string body = TPackage(saveDocx(*doc)).Part("word/document.xml");
+    // One table of two rows, two cells each.
+    ASSERT_NE(body.find("<w:tbl>"), std::string::npos) << body;
+    EXPECT_EQ(body.find("<w:tbl>"), body.rfind("<w:tbl>")) << body;
+    std::size_t cells = 0;
+    for (std::size_t at = body.find("<w:tc>"); at != std::string::npos; at = body.find("<w:tc>", at + 1)) ++cells;
+    EXPECT_EQ(cells, 4u);
+    auto again = loadDocx(saveDocx(*doc));
+    EXPECT_EQ(StoryText(*again), StoryText(*doc));
+    EXPECT_TRUE(again->GetPar(unflagged)->ParFormat.InTable > 0);
+  }
+}
+
 TEST_F(DocxWriter, SectionPropertiesEndTheirSections) {
   auto doc = loadRtf("{\\rtf1\\pard One.\\par\\sect\\sbknone\\pard Two.\\par}");
   const std::string body = TPackage(saveDocx(*doc)).Part("word/document.xml");
@@ -425,7 +450,6 @@ const std::map<std::string, const char*> knownDifferences = {
     {"tables", "ends in a table or holds table rows the reload closes with a paragraph of its own"},
     {"formfields", "ends in a table or holds table rows the reload closes with a paragraph of its own"},
     {"image_from_strings", "ends in a table or holds table rows the reload closes with a paragraph of its own"},
-    {"poi__Bug33519", "paragraphs that end in a cell mark without the in-table flag (as this file loads) are written outside their table and lose the mark"},
     {"poi__TestShiftJIS", "index entries with an empty result come back with the one-space result the DOCX load gives every empty field"},
     {"pandoc__image_vml", "headers and footers of one empty paragraph are not written"},
     {"pandoc__ns0-reference", "the program's default font is named in the style defaults, and the reload sets it in each paragraph"},
