@@ -58,6 +58,18 @@ TFragment rowRange(const TDoc& Doc, std::int32_t Par) {
   return range;
 }
 
+// A border element: its kind by name (left out when the kind has none), its
+// width in eighths of a point and its colour.
+void writeBorder(TXML* Border, std::int32_t Style, std::int32_t Width, std::int32_t Color) {
+  for (const TDocxNamedValue& n : TDOCX_BorderType)
+    if (n.Value == Style) {
+      Border->AddWAttr("val", n.Name);
+      break;
+    }
+  Border->AddWAttr("sz", num(static_cast<std::int64_t>(Width) * 8 / 20));
+  Border->AddWAttr("color", FormatDocxColor(Color));
+}
+
 void dxa(TXML* Parent, const char* Name, std::int32_t Value) {
   TXML* e = Parent->AddWChild(Name);
   e->AddWAttr("w", num(Value));
@@ -82,6 +94,22 @@ void TDocxWriter::WriteTableProps(const TTableRow* First, const TTableRow& Row, 
     TXML* w = Parent->AddWChild("tblW");
     w->AddWAttr("w", num(v[trPreferredWidth]));
     w->AddWAttr("type", "pct");
+  }
+  // The table's own borders: outer sides, then the lines between rows and between cells.
+  static const std::pair<int, const char*> borderSides[6] = {{1, "top"},    {0, "left"},    {3, "bottom"},
+                                                             {2, "right"}, {4, "insideH"}, {5, "insideV"}};
+  auto border = [&](const TTableRow& R, int Side, int Item) {
+    return R.Values[static_cast<std::size_t>(trBorders + Side * BorderRecordSize + Item)];
+  };
+  TXML* borders = nullptr;
+  for (const auto& [side, name] : borderSides) {
+    const std::int32_t style = border(Row, side, brStyle);
+    const bool differs = !First || border(*First, side, brStyle) != style ||
+                         border(*First, side, brWidth) != border(Row, side, brWidth) ||
+                         border(*First, side, brColor) != border(Row, side, brColor);
+    if (!differs || style == 0 || !isSet(style)) continue;
+    if (!borders) borders = Parent->AddWChild("tblBorders");
+    writeBorder(borders->AddWChild(name), style, border(Row, side, brWidth), border(Row, side, brColor));
   }
   const std::int32_t back = v[trBackground];
   if ((!First && back != AutoColor && isSet(back)) || (First && First->Values[trBackground] != back && isSet(back))) {
@@ -210,14 +238,8 @@ std::int32_t TDocxWriter::WriteTable(std::int32_t Par, const TFragment& Story, T
         const std::int32_t style = TableCellValue(*row, c, base + brStyle);
         if (style == 0 || !isSet(style)) continue;
         if (!borders) borders = tcPr->AddWChild("tcBorders");
-        TXML* b = borders->AddWChild(name);
-        for (const TDocxNamedValue& n : TDOCX_BorderType)
-          if (n.Value == style) {
-            b->AddWAttr("val", n.Name);
-            break;
-          }
-        b->AddWAttr("sz", num(static_cast<std::int64_t>(TableCellValue(*row, c, base + brWidth)) * 8 / 20));
-        b->AddWAttr("color", FormatDocxColor(TableCellValue(*row, c, base + brColor)));
+        writeBorder(borders->AddWChild(name), style, TableCellValue(*row, c, base + brWidth),
+                    TableCellValue(*row, c, base + brColor));
       }
       const std::int32_t back = TableCellValue(*row, c, tcBackground);
       if (back != AutoColor && isSet(back)) {

@@ -32,6 +32,8 @@
 #include "document/model/Par.h"
 #include "document/model/Section.h"
 #include "document/model/Styles.h"
+#include "document/model/TableGeometry.h"
+#include "document/model/TableStructure.h"
 #include "files/DocDump.h"
 #include "files/SaveDriver.h"
 #include "formats/zip/Zip.h"
@@ -307,6 +309,45 @@ TEST_F(DocxWriter, RowFurtherRightGetsGridBeforeAndItsOffset) {
   EXPECT_TRUE(contains(body, "<w:gridSpan w:val=\"2\"/>"));
   auto again = loadDocx(saveDocx(*doc));
   EXPECT_EQ(StoryText(*again), StoryText(*doc));
+}
+
+// The table's own borders (outer sides and the lines between rows and
+// cells) read back as they were; a row whose borders differ from the first
+// row's carries its own.
+TEST_F(DocxWriter, TableBordersReadBack) {
+  auto doc = loadRtf(
+      "{\\rtf1{\\colortbl;\\red255\\green0\\blue0;}"
+      "\\trowd\\trbrdrt\\brdrs\\brdrw15\\trbrdrl\\brdrdb\\brdrw30\\trbrdrb\\brdrs\\brdrw10"
+      "\\trbrdrh\\brdrdot\\brdrw10\\brdrcf1\\cellx2000\\cellx4000\\pard\\intbl a\\cell b\\cell\\row"
+      "\\trowd\\trbrdrt\\brdrs\\brdrw15\\trbrdrl\\brdrth\\brdrw40\\trbrdrb\\brdrs\\brdrw10"
+      "\\trbrdrh\\brdrdot\\brdrw10\\brdrcf1\\cellx2000\\cellx4000\\pard\\intbl c\\cell d\\cell\\row"
+      "\\pard After\\par}");
+  const std::string bytes = saveDocx(*doc);
+  const std::string body = TPackage(bytes).Part("word/document.xml");
+  EXPECT_TRUE(contains(body, "<w:tblBorders><w:top w:val=\"single\" w:sz=\"6\" w:color=\"auto\"/>")) << body;
+  EXPECT_TRUE(contains(body, "<w:insideH w:val=\"dotted\" w:sz=\"4\" w:color=\"FF0000\"/>")) << body;
+  // The second row differs in its left side only.
+  EXPECT_TRUE(contains(body, "<w:tblPrEx><w:tblCellMar/><w:tblBorders><w:left w:val=\"thick\"")) << body;
+  // Loaded, the borders are single lines or none; saved and loaded again, they stay so.
+  auto first = loadDocx(bytes);
+  auto again = loadDocx(saveDocx(*first));
+  auto borderOf = [](const TDoc& Doc, std::int32_t Par, int Side) {
+    const TTableRow* row = GetTableRow(Doc, Par);
+    if (!row) return std::string("no row");
+    const auto* b = &row->Values[static_cast<std::size_t>(trBorders + Side * BorderRecordSize)];
+    return std::to_string(b[brStyle]) + " " + std::to_string(b[brWidth]) + " " + std::to_string(b[brColor]);
+  };
+  const std::string autoColor = std::to_string(AutoColor);
+  // Sides: left, top, right, bottom, between rows, between cells.
+  const std::vector<std::string> rows[2] = {
+      {"1 30 " + autoColor, "1 15 " + autoColor, "255 0 " + autoColor, "1 10 " + autoColor, "1 10 255", "255 0 " + autoColor},
+      {"1 40 " + autoColor, "1 15 " + autoColor, "255 0 " + autoColor, "1 10 " + autoColor, "1 10 255", "255 0 " + autoColor}};
+  for (int r = 0; r < 2; ++r)
+    for (int side = 0; side < 6; ++side) {
+      SCOPED_TRACE("row " + std::to_string(r) + ", side " + std::to_string(side));
+      EXPECT_EQ(borderOf(*first, r * 3, side), rows[r][static_cast<std::size_t>(side)]);
+      EXPECT_EQ(borderOf(*again, r * 3, side), rows[r][static_cast<std::size_t>(side)]);
+    }
 }
 
 // A cell's last paragraph that lost its in-table flag (as some Word files
