@@ -29,6 +29,7 @@
 #include "core/settings/Options.h"
 #include "document/model/ContentCursor.h"
 #include "document/model/Doc.h"
+#include "document/model/DocObjects.h"
 #include "document/model/Par.h"
 #include "document/model/Section.h"
 #include "document/model/Styles.h"
@@ -157,7 +158,7 @@ TEST_F(DocxWriter, LargeBodyReadsBackWhole) {
   EXPECT_TRUE(again == expected) << again.size() << " bytes read back of " << expected.size();
 }
 
-// A picture's locked aspect ratio is its "noChangeAspect".
+// A picture's locked aspect ratio is its "noChangeAspect", both ways.
 TEST_F(DocxWriter, PictureAspectLock) {
   const std::string png =
       "89504e470d0a1a0a0000000d4948445200000001000000010802000000907753de0000000c49444154789c63f8cfc000000301"
@@ -166,8 +167,13 @@ TEST_F(DocxWriter, PictureAspectLock) {
     SCOPED_TRACE(lock);
     auto doc = loadRtf(std::string("{\\rtf1\\ansi {\\*\\shppict{\\pict{\\*\\picprop{\\sp{\\sn fLockAspectRatio}{\\sv ") +
                        lock + "}}}\\pngblip\\picw1\\pich1\\picwgoal300\\pichgoal300 " + png + "}}\\par}");
-    const std::string body = TPackage(saveDocx(*doc)).Part("word/document.xml");
+    const std::string bytes = saveDocx(*doc);
+    const std::string body = TPackage(bytes).Part("word/document.xml");
     EXPECT_TRUE(contains(body, std::string("<a:picLocks noChangeAspect=\"") + lock + "\"/>")) << body;
+    // And the lock reads back.
+    auto again = loadDocx(bytes);
+    ASSERT_EQ(again->Objects->Count, 1);
+    EXPECT_EQ(again->Objects->Get<TDocObject>(0)->Params->GetProp(spLockAspectRatio), lock[0] - '0');
   }
 }
 
