@@ -445,8 +445,14 @@ void TDocxWriter::WriteCharFormat(const TCharFormat& F, TXML* Parent) {
   if (!any) return;
   TXML* rPr = Parent->AddWChild("rPr");
   if (isSet(F.Font) && !InInstruction) {
-    std::string face;
-    if (const TRegFont* font = GetFontManager()->GetFont(F.Font)) GetRegFontFaceName(font, face);
+    // Each run names its font: the face of a handle is looked up once.
+    auto known = FontFaces.find(F.Font);
+    if (known == FontFaces.end()) {
+      std::string name;
+      if (const TRegFont* font = GetFontManager()->GetFont(F.Font)) GetRegFontFaceName(font, name);
+      known = FontFaces.emplace(F.Font, std::move(name)).first;
+    }
+    const std::string& face = known->second;
     if (!face.empty()) {
       TXML* e = rPr->AddWChild("rFonts");
       e->AddWAttr("ascii", face);
