@@ -17,6 +17,7 @@
 #include "formats/docx/DocxNames.h"
 #include "formats/docx/DocxWriterState.h"
 #include "formats/xml/Xml.h"
+#include "platform/nls/CodePages.h"
 
 namespace {
 
@@ -450,14 +451,14 @@ void TDocxWriter::WriteCharFormat(const TCharFormat& F, TXML* Parent) {
     if (known == FontFaces.end()) {
       std::string name;
       if (const TRegFont* font = GetFontManager()->GetFont(F.Font)) GetRegFontFaceName(font, name);
-      known = FontFaces.emplace(F.Font, std::move(name)).first;
+      known = FontFaces.emplace(F.Font, AnsiToWide(name)).first;
     }
-    const std::string& face = known->second;
+    const std::u16string& face = known->second;
     if (!face.empty()) {
       TXML* e = rPr->AddWChild("rFonts");
-      e->AddWAttr("ascii", face);
-      e->AddWAttr("hAnsi", face);
-      e->AddWAttr("eastAsia", face);
+      e->AddAttrWide("w:ascii", face);
+      e->AddAttrWide("w:hAnsi", face);
+      e->AddAttrWide("w:eastAsia", face);
     }
   }
   if (isSet(F.Size)) valChild(rPr, "sz", num(F.Size));
