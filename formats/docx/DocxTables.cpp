@@ -524,15 +524,16 @@ void TDocxReader::ReadDrawing(const TXML* Drawing) {
   std::u16string cx, cy;
   extent->GetAttr("cx", cx);
   extent->GetAttr("cy", cy);
-  const TXML* blip = frame->FindChild("a:graphic")
-                         ->FindChild("a:graphicData")
-                         ->FindChild("pic:pic")
-                         ->FindChild("pic:blipFill")
-                         ->FindChild("a:blip");
+  const TXML* pic = frame->FindChild("a:graphic")->FindChild("a:graphicData")->FindChild("pic:pic");
+  const TXML* blip = pic->FindChild("pic:blipFill")->FindChild("a:blip");
   if (blip == NullXml) return;
   TDocObject* picture = ReadBlip(blip);
   if (!picture) return;
   ScalePicture(*picture, std::max(0, DocxNumberOr(cx, 0)), std::max(0, DocxNumberOr(cy, 0)), false);
+  // The aspect-ratio lock, where the picture states it.
+  std::u16string lock;
+  if (pic->FindChild("pic:nvPicPr")->FindChild("pic:cNvPicPr")->FindChild("a:picLocks")->GetAttr("noChangeAspect", lock))
+    picture->Params->SetProp(spLockAspectRatio, IsDocxTrue(lock) ? 1 : 0);
   if (frame->FindChild("qlr:zoomToFitPage") != NullXml) picture->Params->ZoomToFitPage = 1;
   AppendPicture(picture);
 }

@@ -116,7 +116,9 @@ void TDocxWriter::WriteRange(const TFragment& Story, TXML* Parent) {
     // What the body holds is complete once the next child begins.
     if (topLevel) FlushBody();
     TPar* par = Doc.GetPar(p);
-    if (tables && !InTable && par->ParFormat.InTable == 1) {
+    // A table starts at a paragraph flagged as in one, or at a cell's last
+    // paragraph that lost the flag (its cell mark still ends a cell).
+    if (tables && !InTable && (par->ParFormat.InTable == 1 || (!IsParInTable(Doc, p) && IsCellEndPar(Doc, p)))) {
       p = WriteTable(p, Story, Parent) - 1;
       continue;
     }

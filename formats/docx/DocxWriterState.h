@@ -122,6 +122,7 @@ class TDocxWriter {
   std::unordered_map<std::int32_t, std::int32_t> ListNumbers;
   std::unordered_map<std::int64_t, std::int32_t> LevelStyles;
   std::unordered_map<std::int32_t, std::int32_t> PicBulletIds;  // picture object id -> numPicBulletId
+  std::unordered_map<std::int32_t, std::u16string> FontFaces;  // font handle -> face name
 
   // ---- body (DocxWriterBody.cpp) -------------------------------------------------------
   struct TOut {

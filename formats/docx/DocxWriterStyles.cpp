@@ -17,6 +17,7 @@
 #include "formats/docx/DocxNames.h"
 #include "formats/docx/DocxWriterState.h"
 #include "formats/xml/Xml.h"
+#include "platform/nls/CodePages.h"
 
 namespace {
 
@@ -445,13 +446,19 @@ void TDocxWriter::WriteCharFormat(const TCharFormat& F, TXML* Parent) {
   if (!any) return;
   TXML* rPr = Parent->AddWChild("rPr");
   if (isSet(F.Font) && !InInstruction) {
-    std::string face;
-    if (const TRegFont* font = GetFontManager()->GetFont(F.Font)) GetRegFontFaceName(font, face);
+    // Each run names its font: the face of a handle is looked up once.
+    auto known = FontFaces.find(F.Font);
+    if (known == FontFaces.end()) {
+      std::string name;
+      if (const TRegFont* font = GetFontManager()->GetFont(F.Font)) GetRegFontFaceName(font, name);
+      known = FontFaces.emplace(F.Font, AnsiToWide(name)).first;
+    }
+    const std::u16string& face = known->second;
     if (!face.empty()) {
       TXML* e = rPr->AddWChild("rFonts");
-      e->AddWAttr("ascii", face);
-      e->AddWAttr("hAnsi", face);
-      e->AddWAttr("eastAsia", face);
+      e->AddAttrWide("w:ascii", face);
+      e->AddAttrWide("w:hAnsi", face);
+      e->AddAttrWide("w:eastAsia", face);
     }
   }
   if (isSet(F.Size)) valChild(rPr, "sz", num(F.Size));

@@ -38,6 +38,38 @@ std::int32_t indexOf(const std::vector<std::int32_t>& Edges, std::int32_t Edge) 
   return static_cast<std::int32_t>(std::lower_bound(Edges.begin(), Edges.end(), Edge) - Edges.begin());
 }
 
+// A paragraph of a table: one flagged so, or one that ends in a cell or row
+// mark. Some files leave the flag off a cell's last paragraph; its mark still
+// ends a cell of the row.
+bool inTable(const TDoc& Doc, std::int32_t Par) { return IsParInTable(Doc, Par) || IsCellEndPar(Doc, Par); }
+
+// The paragraphs of the row that holds Par, to its row end (or the table's end).
+TFragment rowRange(const TDoc& Doc, std::int32_t Par) {
+  const std::int32_t story = Doc.GetStoryOfPar(Par);
+  std::int32_t first = Par;
+  while (first > 0 && Doc.GetStoryOfPar(first - 1) == story && inTable(Doc, first - 1) && !IsRowEndPar(Doc, first - 1))
+    --first;
+  std::int32_t last = Par;
+  while (!IsRowEndPar(Doc, last) && last + 1 < Doc.GetParCount() && Doc.GetStoryOfPar(last + 1) == story &&
+         inTable(Doc, last + 1))
+    ++last;
+  TFragment range;
+  MakeFragment(first, 0, last, Doc.GetPar(last)->GetLength(), range);
+  return range;
+}
+
+// A border element: its kind by name (left out when the kind has none), its
+// width in eighths of a point and its colour.
+void writeBorder(TXML* Border, std::int32_t Style, std::int32_t Width, std::int32_t Color) {
+  for (const TDocxNamedValue& n : TDOCX_BorderType)
+    if (n.Value == Style) {
+      Border->AddWAttr("val", n.Name);
+      break;
+    }
+  Border->AddWAttr("sz", num(static_cast<std::int64_t>(Width) * 8 / 20));
+  Border->AddWAttr("color", FormatDocxColor(Color));
+}
+
 void dxa(TXML* Parent, const char* Name, std::int32_t Value) {
   TXML* e = Parent->AddWChild(Name);
   e->AddWAttr("w", num(Value));
@@ -63,6 +95,22 @@ void TDocxWriter::WriteTableProps(const TTableRow* First, const TTableRow& Row, 
     w->AddWAttr("w", num(v[trPreferredWidth]));
     w->AddWAttr("type", "pct");
   }
+  // The table's own borders: outer sides, then the lines between rows and between cells.
+  static const std::pair<int, const char*> borderSides[6] = {{1, "top"},    {0, "left"},    {3, "bottom"},
+                                                             {2, "right"}, {4, "insideH"}, {5, "insideV"}};
+  auto border = [&](const TTableRow& R, int Side, int Item) {
+    return R.Values[static_cast<std::size_t>(trBorders + Side * BorderRecordSize + Item)];
+  };
+  TXML* borders = nullptr;
+  for (const auto& [side, name] : borderSides) {
+    const std::int32_t style = border(Row, side, brStyle);
+    const bool differs = !First || border(*First, side, brStyle) != style ||
+                         border(*First, side, brWidth) != border(Row, side, brWidth) ||
+                         border(*First, side, brColor) != border(Row, side, brColor);
+    if (!differs || style == 0 || !isSet(style)) continue;
+    if (!borders) borders = Parent->AddWChild("tblBorders");
+    writeBorder(borders->AddWChild(name), style, border(Row, side, brWidth), border(Row, side, brColor));
+  }
   const std::int32_t back = v[trBackground];
   if ((!First && back != AutoColor && isSet(back)) || (First && First->Values[trBackground] != back && isSet(back))) {
     TXML* shd = Parent->AddWChild("shd");
@@ -81,11 +129,10 @@ std::int32_t TDocxWriter::WriteTable(std::int32_t Par, const TFragment& Story, T
   std::vector<TRowInfo> rows;
   const std::int32_t story = Doc.GetStoryOfPar(Par);
   std::int32_t p = Par;
-  while (p <= Story.EndPos.Par && p < Doc.GetParCount() && Doc.GetStoryOfPar(p) == story && IsParInTable(Doc, p)) {
-    TFragment rr;
-    GetRowRange(Doc, p, rr);
+  while (p <= Story.EndPos.Par && p < Doc.GetParCount() && Doc.GetStoryOfPar(p) == story && inTable(Doc, p)) {
+    const TFragment rr = rowRange(Doc, p);
     if (rr.EndPos.Par < p) break;
-    rows.push_back({rr, GetTableRow(Doc, p)});
+    rows.push_back({rr, IsRowEndPar(Doc, rr.EndPos.Par) ? GetTableRow(Doc, rr.EndPos.Par) : nullptr});
     p = rr.EndPos.Par + 1;
   }
   if (rows.empty() || !rows.front().Row) {
@@ -191,14 +238,8 @@ std::int32_t TDocxWriter::WriteTable(std::int32_t Par, const TFragment& Story, T
         const std::int32_t style = TableCellValue(*row, c, base + brStyle);
         if (style == 0 || !isSet(style)) continue;
         if (!borders) borders = tcPr->AddWChild("tcBorders");
-        TXML* b = borders->AddWChild(name);
-        for (const TDocxNamedValue& n : TDOCX_BorderType)
-          if (n.Value == style) {
-            b->AddWAttr("val", n.Name);
-            break;
-          }
-        b->AddWAttr("sz", num(static_cast<std::int64_t>(TableCellValue(*row, c, base + brWidth)) * 8 / 20));
-        b->AddWAttr("color", FormatDocxColor(TableCellValue(*row, c, base + brColor)));
+        writeBorder(borders->AddWChild(name), style, TableCellValue(*row, c, base + brWidth),
+                    TableCellValue(*row, c, base + brColor));
       }
       const std::int32_t back = TableCellValue(*row, c, tcBackground);
       if (back != AutoColor && isSet(back)) {

@@ -29,9 +29,12 @@
 #include "core/settings/Options.h"
 #include "document/model/ContentCursor.h"
 #include "document/model/Doc.h"
+#include "document/model/DocObjects.h"
 #include "document/model/Par.h"
 #include "document/model/Section.h"
 #include "document/model/Styles.h"
+#include "document/model/TableGeometry.h"
+#include "document/model/TableStructure.h"
 #include "files/DocDump.h"
 #include "files/SaveDriver.h"
 #include "formats/zip/Zip.h"
@@ -155,7 +158,7 @@ TEST_F(DocxWriter, LargeBodyReadsBackWhole) {
   EXPECT_TRUE(again == expected) << again.size() << " bytes read back of " << expected.size();
 }
 
-// A picture's locked aspect ratio is its "noChangeAspect".
+// A picture's locked aspect ratio is its "noChangeAspect", both ways.
 TEST_F(DocxWriter, PictureAspectLock) {
   const std::string png =
       "89504e470d0a1a0a0000000d4948445200000001000000010802000000907753de0000000c49444154789c63f8cfc000000301"
@@ -164,8 +167,13 @@ TEST_F(DocxWriter, PictureAspectLock) {
     SCOPED_TRACE(lock);
     auto doc = loadRtf(std::string("{\\rtf1\\ansi {\\*\\shppict{\\pict{\\*\\picprop{\\sp{\\sn fLockAspectRatio}{\\sv ") +
                        lock + "}}}\\pngblip\\picw1\\pich1\\picwgoal300\\pichgoal300 " + png + "}}\\par}");
-    const std::string body = TPackage(saveDocx(*doc)).Part("word/document.xml");
+    const std::string bytes = saveDocx(*doc);
+    const std::string body = TPackage(bytes).Part("word/document.xml");
     EXPECT_TRUE(contains(body, std::string("<a:picLocks noChangeAspect=\"") + lock + "\"/>")) << body;
+    // And the lock reads back.
+    auto again = loadDocx(bytes);
+    ASSERT_EQ(again->Objects->Count, 1);
+    EXPECT_EQ(again->Objects->Get<TDocObject>(0)->Params->GetProp(spLockAspectRatio), lock[0] - '0');
   }
 }
 
@@ -309,6 +317,70 @@ TEST_F(DocxWriter, RowFurtherRightGetsGridBeforeAndItsOffset) {
   EXPECT_EQ(StoryText(*again), StoryText(*doc));
 }
 
+// The table's own borders (outer sides and the lines between rows and
+// cells) read back as they were; a row whose borders differ from the first
+// row's carries its own.
+TEST_F(DocxWriter, TableBordersReadBack) {
+  auto doc = loadRtf(
+      "{\\rtf1{\\colortbl;\\red255\\green0\\blue0;}"
+      "\\trowd\\trbrdrt\\brdrs\\brdrw15\\trbrdrl\\brdrdb\\brdrw30\\trbrdrb\\brdrs\\brdrw10"
+      "\\trbrdrh\\brdrdot\\brdrw10\\brdrcf1\\cellx2000\\cellx4000\\pard\\intbl a\\cell b\\cell\\row"
+      "\\trowd\\trbrdrt\\brdrs\\brdrw15\\trbrdrl\\brdrth\\brdrw40\\trbrdrb\\brdrs\\brdrw10"
+      "\\trbrdrh\\brdrdot\\brdrw10\\brdrcf1\\cellx2000\\cellx4000\\pard\\intbl c\\cell d\\cell\\row"
+      "\\pard After\\par}");
+  const std::string bytes = saveDocx(*doc);
+  const std::string body = TPackage(bytes).Part("word/document.xml");
+  EXPECT_TRUE(contains(body, "<w:tblBorders><w:top w:val=\"single\" w:sz=\"6\" w:color=\"auto\"/>")) << body;
+  EXPECT_TRUE(contains(body, "<w:insideH w:val=\"dotted\" w:sz=\"4\" w:color=\"FF0000\"/>")) << body;
+  // The second row differs in its left side only.
+  EXPECT_TRUE(contains(body, "<w:tblPrEx><w:tblCellMar/><w:tblBorders><w:left w:val=\"thick\"")) << body;
+  // Loaded, the borders are single lines or none; saved and loaded again, they stay so.
+  auto first = loadDocx(bytes);
+  auto again = loadDocx(saveDocx(*first));
+  auto borderOf = [](const TDoc& Doc, std::int32_t Par, int Side) {
+    const TTableRow* row = GetTableRow(Doc, Par);
+    if (!row) return std::string("no row");
+    const auto* b = &row->Values[static_cast<std::size_t>(trBorders + Side * BorderRecordSize)];
+    return std::to_string(b[brStyle]) + " " + std::to_string(b[brWidth]) + " " + std::to_string(b[brColor]);
+  };
+  const std::string autoColor = std::to_string(AutoColor);
+  // Sides: left, top, right, bottom, between rows, between cells.
+  const std::vector<std::string> rows[2] = {
+      {"1 30 " + autoColor, "1 15 " + autoColor, "255 0 " + autoColor, "1 10 " + autoColor, "1 10 255", "255 0 " + autoColor},
+      {"1 40 " + autoColor, "1 15 " + autoColor, "255 0 " + autoColor, "1 10 " + autoColor, "1 10 255", "255 0 " + autoColor}};
+  for (int r = 0; r < 2; ++r)
+    for (int side = 0; side < 6; ++side) {
+      SCOPED_TRACE("row " + std::to_string(r) + ", side " + std::to_string(side));
+      EXPECT_EQ(borderOf(*first, r * 3, side), rows[r][static_cast<std::size_t>(side)]);
+      EXPECT_EQ(borderOf(*again, r * 3, side), rows[r][static_cast<std::size_t>(side)]);
+    }
+}
+
+// A cell's last paragraph that lost its in-table flag (as some Word files
+// load) still ends its cell: the row keeps both cells and the mark.
+TEST_F(DocxWriter, CellEndWithoutTheTableFlagStaysInItsRow) {
+  for (std::int32_t unflagged : {1, 2}) {
+    SCOPED_TRACE(unflagged);
+    auto doc = loadRtf(
+        "{\\rtf1 Before\\par\\trowd\\cellx2000\\cellx4000\\pard\\intbl a\\cell b\\cell\\row"
+        "\\trowd\\cellx2000\\cellx4000\\pard\\intbl c\\cell d\\cell\\row\\pard After\\par}");
+    ASSERT_EQ(StoryText(*doc), StoryText(*loadDocx(saveDocx(*doc))));
+    TParFormat format = doc->GetPar(unflagged)->ParFormat;
+    format.InTable = 0;
+    doc->GetPar(unflagged)->ParFormat = format;
+    const std::string body = TPackage(saveDocx(*doc)).Part("word/document.xml");
+    // One table of two rows, two cells each.
+    ASSERT_NE(body.find("<w:tbl>"), std::string::npos) << body;
+    EXPECT_EQ(body.find("<w:tbl>"), body.rfind("<w:tbl>")) << body;
+    std::size_t cells = 0;
+    for (std::size_t at = body.find("<w:tc>"); at != std::string::npos; at = body.find("<w:tc>", at + 1)) ++cells;
+    EXPECT_EQ(cells, 4u);
+    auto again = loadDocx(saveDocx(*doc));
+    EXPECT_EQ(StoryText(*again), StoryText(*doc));
+    EXPECT_TRUE(again->GetPar(unflagged)->ParFormat.InTable > 0);
+  }
+}
+
 TEST_F(DocxWriter, SectionPropertiesEndTheirSections) {
   auto doc = loadRtf("{\\rtf1\\pard One.\\par\\sect\\sbknone\\pard Two.\\par}");
   const std::string body = TPackage(saveDocx(*doc)).Part("word/document.xml");
@@ -425,7 +497,6 @@ const std::map<std::string, const char*> knownDifferences = {
     {"tables", "ends in a table or holds table rows the reload closes with a paragraph of its own"},
     {"formfields", "ends in a table or holds table rows the reload closes with a paragraph of its own"},
     {"image_from_strings", "ends in a table or holds table rows the reload closes with a paragraph of its own"},
-    {"poi__Bug33519", "paragraphs that end in a cell mark without the in-table flag (as this file loads) are written outside their table and lose the mark"},
     {"poi__TestShiftJIS", "index entries with an empty result come back with the one-space result the DOCX load gives every empty field"},
     {"pandoc__image_vml", "headers and footers of one empty paragraph are not written"},
     {"pandoc__ns0-reference", "the program's default font is named in the style defaults, and the reload sets it in each paragraph"},

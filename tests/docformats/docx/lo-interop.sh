@@ -40,8 +40,17 @@ for folder in "$@"; do
   done < <(find "$folder" -type f \( -name '*.docx' -o -name '*.rtf' -o -name '*.odt' -o -name '*.doc' \) -print0 | sort -z)
 done
 ls "$work/out/"*.docx > /dev/null 2>&1 || { echo "nothing converted"; exit 77; }
-soffice -env:UserInstallation="file://$work/profile" --headless --convert-to "txt:Text (encoded):UTF8" \
-  --outdir "$work/txt" "$work/out/"*.docx >> "$work/soffice.log" 2>&1
+# One conversion of hundreds of files stops part of the way through, so the
+# files go in batches, and a file a batch left without text goes again alone.
+convert() {
+  soffice -env:UserInstallation="file://$work/profile" --headless --convert-to "txt:Text (encoded):UTF8" \
+    --outdir "$work/txt" "$@" >> "$work/soffice.log" 2>&1
+}
+files=("$work/out/"*.docx)
+for ((i = 0; i < ${#files[@]}; i += 40)); do convert "${files[@]:i:40}"; done
+for f in "$work/out/"*.docx; do
+  [ -f "$work/txt/$(basename "$f" .docx).txt" ] || convert "$f"
+done
 for f in "$work/out/"*.docx; do
   n="$(basename "$f" .docx)"
   # Not the text: LibreOffice's byte-order mark, line ends, blanks and tabs
