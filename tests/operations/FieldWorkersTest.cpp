@@ -6,6 +6,9 @@
 
 #include "document/history/Dispatcher.h"
 #include "document/model/Doc.h"
+#include "document/model/Styles.h"
+#include "document/model/Tabs.h"
+#include "operations/AlphaIndex.h"
 #include "operations/Fields.h"
 #include "tests/document/FieldMarkupFixture.h"
 #include "tests/operations/EditTestSupport.h"
@@ -113,6 +116,37 @@ TEST(FieldWorkers, IndexEntriesInDocumentOrderOrSorted) {
   FieldOptions() = TFieldOptions{};
 }
 
+TEST(FieldWorkers, IndexPageNumbersStandAtARightTabOfTheIndexStylesAndHeadingsTakeTheirStyle) {
+  TMarkupDoc d;
+  d.Define('a', FieldKindCode, ftIndexEntry, u"XE \"pear\"");
+  d.Define('b', FieldKindCode, ftIndexEntry, u"XE \"apple:green\"");
+  d.AddMarked("one[a]a two[b]b");
+  d.AddMarked("end");
+  d.Run([&] {
+    UpdateIndexEntryList(d.doc);
+    d.doc.Caret = At(1, 0);
+    BuildIndex(d.doc, u"INDEX \\e \"\t\" \\y3 \\h \"A\"", *d.doc.IndexEntries);
+  });
+  std::vector<std::string> texts;
+  std::vector<std::int32_t> styles;
+  for (std::int32_t i = 1; i < d.doc.GetParCount() - 1; ++i) {
+    texts.push_back(Text(d.doc, i));
+    const TStyle* style = d.doc.Styles->GetStyle(d.doc.GetPar(i)->ParFormat.StyleIndex);
+    styles.push_back(style ? style->BuiltInId : -1);
+  }
+  EXPECT_EQ(texts, (std::vector<std::string>{"A", "apple", "green\t1", "P", "pear\t1"}));
+  EXPECT_EQ(styles, (std::vector<std::int32_t>{StyleIndexHeading, bsIndex1, bsIndex1 + 1, StyleIndexHeading, bsIndex1}));
+  for (const std::int32_t id : {bsIndex1, bsIndex1 + 1}) {
+    const TStyle* style = d.doc.Styles->GetStyle(d.doc.Styles->IndexOfBuiltIn(id));
+    ASSERT_NE(style, nullptr);
+    const TTabTable* tabs = GetTabManager()->GetTable(style->ParFormat.TabTable);
+    ASSERT_NE(tabs, nullptr);
+    ASSERT_EQ(tabs->Count(), 1);
+    EXPECT_EQ(TabStopAlignment(tabs->GetStop(0)), taRight);
+    EXPECT_EQ(TabStopLeader(tabs->GetStop(0)), 2);  // \y3: leader 3 - 1
+  }
+}
+
 TEST(FieldWorkers, AnIndexIsBuiltInsideOneIndexFieldAndUndoneExactly) {
   TMarkupDoc d;
   d.Define('a', FieldKindCode, ftIndexEntry, u"XE \"pear\"");
@@ -141,6 +175,17 @@ TEST(FieldWorkers, AnIndexIsBuiltInsideOneIndexFieldAndUndoneExactly) {
   ASSERT_NE(index, nullptr);
   EXPECT_EQ(index->Range.StartPos.Par, 1);
   EXPECT_EQ(index->Range.EndPos.Par, 5);  // the last index paragraph's mark inside
+  // Each paragraph in the index style of its level.
+  auto builtIn = [&](std::int32_t par) {
+    const TStyle* style = d.doc.Styles->GetStyle(d.doc.GetPar(par)->ParFormat.StyleIndex);
+    return style ? style->BuiltInId : -1;
+  };
+  EXPECT_EQ((std::vector<std::int32_t>{builtIn(1), builtIn(2), builtIn(3), builtIn(4)}),
+            (std::vector<std::int32_t>{bsIndex1, bsIndex1 + 1, bsIndex1, bsIndex1}));
+  TCharFormat error;
+  d.doc.GetRawCharFormatAt(3, 7, error);  // inside the error text
+  EXPECT_EQ(error.Bold, 1);
+  EXPECT_EQ(error.Color, 0x0000C0);
   // Building again at the same place replaces it.
   TOperation* again = d.Run(build);
   EXPECT_EQ(texts(), built);
