@@ -316,6 +316,8 @@ struct TUpdate {
 
 bool meets(const TFragment& field, const TFragment& fragment) {
   if (IsFragmentEmpty(fragment)) return PosInFragmentInclusive(fragment.StartPos, field);
+  // A field without a result yet meets the fragments it stands in.
+  if (IsFragmentEmpty(field)) return PosInFragmentInclusive(field.StartPos, fragment);
   return IntersectFragments(nullptr, field, fragment);
 }
 
