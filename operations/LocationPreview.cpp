@@ -304,6 +304,8 @@ void SwapOccurrenceSelection(TDoc& Doc) {
   }
 }
 
+void ForgetLocationPreview(const TDoc& Doc) { states().erase(Doc.Serial); }
+
 void InstallLocationPreview() {
   ViewServices().RememberOccurrenceText = RememberOccurrenceText;
   ViewServices().CanSwapOccurrenceSelection = CanSwapOccurrenceSelection;
