@@ -18,6 +18,7 @@
 #include "operations/StyleOperations.h"
 #include "document/history/FormatSteps.h"
 #include "document/history/InsDel.h"
+#include "document/history/StructSteps.h"
 #include "document/model/Styles.h"
 #include "document/model/Tabs.h"
 #include "document/model/Par.h"
@@ -242,16 +243,23 @@ void appendIndexText(TMemory& content, const std::u16string& text) {
 }
 
 // The index's right tab stop for page numbers: the text width of the page
-// settings that govern At, or the width of its section's first column.
-std::int32_t indexTabPosition(TDoc& doc, const TTextPos& at) {
+// settings that govern At, or the width of the first column of the index's
+// section (Columns of its own, else the columns of At's section).
+std::int32_t indexTabPosition(TDoc& doc, const TTextPos& at, std::int32_t columns) {
   const TTextPos caret = doc.Caret;
   doc.Caret = at;
   TPageParams params;
   doc.GetCaretPageParams(params);
   doc.Caret = caret;
-  if (const TSection* s = doc.GetSectionOfPar(at.Par); s && s->SectFormat.ColumnCount > 1) {
+  TSectFormat format;
+  if (const TSection* s = doc.GetSectionOfPar(at.Par)) format = s->SectFormat;
+  if (columns > 0) {
+    format.ColumnCount = columns;
+    format.EqualColumns = 1;
+  }
+  if (format.ColumnCount > 1) {
     TColumnExtent column;
-    s->GetColumnExtent(params, 0, column);
+    GetColumnExtent(format, params, 0, column);
     return column.Width;
   }
   return params.TextWidth;
@@ -329,12 +337,43 @@ void BuildIndex(TDoc& Doc, const std::u16string& Instruction, TList& Entries) {
     for (std::int32_t level = 0; level <= deepest; ++level) EnsureBuiltInStyles(Doc, {bsIndex1 + level});
     if (options.Headings) EnsureBuiltInStyles(Doc, {StyleIndexHeading});
     if (options.TabPageNumbers && !options.RunIn)
-      setIndexTabStops(Doc, indexTabPosition(Doc, at), options.TabLeader, deepest);
+      setIndexTabStops(Doc, indexTabPosition(Doc, at, inTable ? 0 : options.ColumnCount), options.TabLeader, deepest);
   }
   // 4. The paragraphs as one piece of content, each in its style, bold,
   // italic and colour switched on and back for their runs.
   TMemory content;
   std::int32_t parCount = 0;
+  // A paragraph in the "Normal" style holding only a section break that
+  // closes the text before it with Section.
+  auto sectionBreakPar = [&](TSection* section) {
+    const TIndexStyleFormat normal = indexStyleFormat(Doc, StyleNormal, language, 0);
+    for (int k = 0; k < CharFormatFieldCount; ++k)
+      AppendContentRecord(content, static_cast<std::uint8_t>(k), normal.Char.Field(k));
+    AppendContentRecord(content, ccSectionBreak, Doc.Refs.Add(section));
+    AppendPieceEnd(content, &normal.Par);
+    ++parCount;
+  };
+  // Columns: the index stands in a continuous section of its own between
+  // two breaks; the text before it keeps its settings, the text after it
+  // stays in the section it was in.
+  const bool columns = options.ColumnCount > 0 && !inTable;
+  TSection* before = nullptr;
+  if (columns) {
+    TSection* current = Doc.GetSectionOfPar(at.Par);
+    before = new TSection(&Doc);
+    if (current) {
+      before->Assign(*current);
+      // The first part takes over the headers and footers of the section it splits.
+      before->HeadersFooters = current->HeadersFooters;
+      auto* links = new TChangeSectHeadersOperation(&Doc);
+      links->Section = current;
+      links->Headers = {};
+      links->Redo();
+      Doc.AddSubOperation(links);
+    }
+    before->SectFormat.BreakKind = bkContinuous;
+    sectionBreakPar(before);
+  }
   for (const TIndexParagraph& p : paragraphs) {
     const TIndexStyleFormat format = indexStyleFormat(Doc, p.Style, language, inTable);
     for (int k = 0; k < CharFormatFieldCount; ++k)
@@ -351,6 +390,15 @@ void BuildIndex(TDoc& Doc, const std::u16string& Instruction, TList& Entries) {
     AppendContentRecord(content, ccSpecialChar, scParagraphMark);
     AppendPieceEnd(content, &format.Par);
     ++parCount;
+  }
+  if (columns) {
+    auto* index = new TSection(&Doc);
+    index->Assign(*before);
+    index->SectFormat.BreakKind = bkContinuous;
+    index->SectFormat.ColumnCount = options.ColumnCount;
+    index->SectFormat.EqualColumns = 1;
+    index->PageNumberStart = -1;  // the numbering runs on through the index
+    sectionBreakPar(index);
   }
   const TTextPos end = InsertContentAt(Doc, content, at, 0, Doc.GetStoryOfPar(at.Par), parCount);
   // 5. The INDEX field around it, its end after the last paragraph mark.

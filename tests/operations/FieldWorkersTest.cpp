@@ -9,7 +9,15 @@
 #include "document/model/Styles.h"
 #include "document/model/Tabs.h"
 #include "operations/AlphaIndex.h"
+#include "document/model/Section.h"
+#include "files/DocDump.h"
+#include "files/DocFormats.h"
+#include "files/LoadDriver.h"
+#include "operations/Editing.h"
 #include "operations/Fields.h"
+#include "operations/Formatting.h"
+#include "operations/ListNumbering.h"
+#include "operations/StyleOperations.h"
 #include "tests/document/FieldMarkupFixture.h"
 #include "tests/operations/EditTestSupport.h"
 
@@ -194,4 +202,54 @@ TEST(FieldWorkers, AnIndexIsBuiltInsideOneIndexFieldAndUndoneExactly) {
   EXPECT_EQ(d.ShowAll(), before);
   op->Redo();
   EXPECT_EQ(texts(), built);
+}
+
+TEST(FieldWorkers, AnIndexInColumnsStandsInASectionOfItsOwn) {
+  InstallListNumbering();
+  RegisterEditingWorkers();
+  RegisterFormattingWorkers();
+  RegisterStyleWorkers();
+  InstallFieldWorkers();
+  const std::string rtf =
+      "{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0 DejaVu Sans;}}\\margl1000\\margr1000"
+      "\\pard one{\\field{\\*\\fldinst XE \"pear\"}{\\fldrslt }} two{\\field{\\*\\fldinst XE \"apple\"}{\\fldrslt }}\\par"
+      "\\pard after\\par}";
+  TDoc doc(false);
+  TDocOpeningOptions o;
+  o.FromMemory = 1;
+  o.Format = dfRtf;
+  o.Data = rtf.data();
+  o.Size = static_cast<std::int32_t>(rtf.size());
+  ASSERT_TRUE(LoadDocument(doc, o));
+  doc.ClearUndoHistory();
+  ASSERT_EQ(doc.Sections->Count, 1);
+  TSection* original = doc.Sections->Get<TSection>(0);
+  const TSectFormat format = original->SectFormat;
+  const std::string before = DumpDocument(doc);
+  doc.Caret = TTextPos{1, 0, 0, 0};
+  std::u16string instruction = u"INDEX \\c \"3\"";
+  doc.PerformOperation(okIndex, {&instruction});
+  const std::string after = DumpDocument(doc);
+  // one / break / apple / pear / break / after
+  ASSERT_EQ(doc.Sections->Count, 3);
+  EXPECT_EQ(Text(doc, 2), "apple, 1");
+  EXPECT_EQ(Text(doc, 3), "pear, 1");
+  const TSection* first = doc.GetSectionOfPar(0);
+  const TSection* index = doc.GetSectionOfPar(2);
+  EXPECT_EQ(first->SectFormat.ColumnCount, format.ColumnCount);
+  EXPECT_EQ(first->PageParams.LeftMargin, original->PageParams.LeftMargin);
+  EXPECT_EQ(first->SectFormat.BreakKind, bkContinuous);
+  EXPECT_EQ(index->SectFormat.ColumnCount, 3);
+  EXPECT_EQ(index->SectFormat.BreakKind, bkContinuous);
+  EXPECT_EQ(doc.GetSectionOfPar(doc.GetStoryLastPar(StoryMain)), original);  // the text after stays in its section
+  doc.UpdateFieldIndex();
+  TField* field = doc.FindFieldAt(TTextPos{2, 0, 0, 0}, nullptr, nullptr, ftIndex, FieldKindCode);
+  ASSERT_NE(field, nullptr);
+  EXPECT_EQ(field->Range.StartPos.Par, 1);
+  EXPECT_EQ(field->Range.EndPos.Par, 5);  // the closing break inside
+  doc.UndoStep(true);
+  EXPECT_EQ(DumpDocument(doc), before);
+  doc.RedoStep();
+  EXPECT_EQ(DumpDocument(doc), after);
+  for (int k = 0; k < OperationKindCount; ++k) SetOperationWorker(static_cast<std::uint8_t>(k), nullptr);
 }
