@@ -77,12 +77,12 @@ std::u16string pageReference(TDoc& doc, TField& field) {
   ParseRefInstruction(field.Instruction, hyperlink, position, name);
   TField* bookmark = FindBookmark(doc, name);
   if (!bookmark) return u"?";
-  // The pages of both, laid out as far as needed; never while a header or
-  // footer is laid out for a page, which pagination itself asks for.
+  // With \p the pages of both, laid out as far as needed; never while a
+  // header or footer is laid out for a page, which pagination itself asks for.
   const bool inHeaderFooter =
       doc.Flag(mfRefreshHeaderFooterFields) || doc.GetStoryOfPar(field.Range.StartPos.Par) == StoryHeadersFooters;
   TTextPos target = bookmark->Range.StartPos, own = field.Range.StartPos;
-  if (!inHeaderFooter) {
+  if (position && !inHeaderFooter) {
     LocatePos(doc, target, false);
     LocatePos(doc, own, false);
   }
