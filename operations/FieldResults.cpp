@@ -329,6 +329,31 @@ bool replaceableResult(TDoc& doc, const TFragment& r) {
   return doc.GetStoryOfPar(r.StartPos.Par) == doc.GetStoryOfPar(r.EndPos.Par);
 }
 
+// A header or footer field that is left alone there: one spanning
+// paragraphs, or whose result holds another field's mark, a picture, an
+// object or a paragraph-level special character.
+bool foreignInHeaderFooter(TDoc& doc, const TField& field) {
+  const TFragment& r = field.Range;
+  if (r.StartPos.Par != r.EndPos.Par) return true;
+  bool inside = false;
+  for (TContentCursor c(doc.GetPar(r.StartPos.Par)->Content); !c.AtEnd(); c.Next()) {
+    if (!c.AtRecord()) continue;
+    if (c.IsFieldMark()) {
+      if (doc.Refs.GetAs<TField>(c.Value()) == &field) {
+        if (c.Code() == ccFieldEnd) return false;
+        inside = true;
+      } else if (inside) {
+        return true;
+      }
+      continue;
+    }
+    if (!inside) continue;
+    if (c.Code() == ccPicture || c.Code() == ccObject) return true;
+    if (c.Code() == ccSpecialChar && (c.Value() & 0xFF) >= 2 && (c.Value() & 0xFF) <= 5) return true;
+  }
+  return false;
+}
+
 // The field marks at a position, in the order they stand: each field and
 // whether the mark is its end.
 std::vector<std::pair<TField*, bool>> marksAt(TDoc& doc, const TTextPos& pos) {
@@ -422,6 +447,7 @@ void UpdateFields(TDoc& Doc, const TCompoundFragment* Fragments, const TFragment
   std::vector<TUpdate> queue;
   std::vector<TField*> seen;
   TRun run;
+  const bool headerFooter = Doc.GetStoryOfPar(work.front().StartPos.Par) == StoryHeadersFooters;
   TList* candidates = AcquireList();
   for (auto fragment = work.rbegin(); fragment != work.rend(); ++fragment) {
     candidates->Count = 0;
@@ -431,6 +457,7 @@ void UpdateFields(TDoc& Doc, const TCompoundFragment* Fragments, const TFragment
       if (f->Kind != FieldKindCode || f->FieldType >= Codes.size() || !Codes.test(f->FieldType)) continue;
       if (!ComputedFieldCodes().test(f->FieldType) || !meets(f->Range, *fragment)) continue;
       if (!replaceableResult(Doc, f->Range)) continue;
+      if (headerFooter && foreignInHeaderFooter(Doc, *f)) continue;
       if (std::find(seen.begin(), seen.end(), f) != seen.end()) continue;
       seen.push_back(f);
       std::u16string result = compute(Doc, *f, run);

@@ -199,3 +199,14 @@ TEST_F(PageFieldResultsTest, PageReferencesByPositionSayAboveBelowOrThePage) {
   EXPECT_EQ(Text(doc, 3), "on page 3");
   EXPECT_EQ(headers(doc), (std::vector<std::string>{"3", "3", "3"}));  // a header shows the number
 }
+
+TEST_F(PageFieldResultsTest, AHeaderFieldHoldingOtherMarksIsLeftAlone) {
+  TDoc doc(false);
+  // The first PAGE field's result holds an AUTHOR field.
+  loadRtf(doc,
+          "{\\info{\\author Ann}}"
+          "{\\header \\pard {\\field{\\*\\fldinst PAGE}{\\fldrslt 9{\\field{\\*\\fldinst AUTHOR}{\\fldrslt x}}}} "
+          "{\\field{\\*\\fldinst PAGE}{\\fldrslt 9}}\\par}"
+          "\\pard One\\par\\pard\\page Two\\par");
+  EXPECT_EQ(headers(doc), (std::vector<std::string>{"9Ann 1", "9Ann 2"}));
+}
