@@ -435,7 +435,9 @@ std::u16string ComputeFieldResult(TDoc& Doc, TField& Field) {
   return text;
 }
 
-void UpdateFields(TDoc& Doc, const TCompoundFragment* Fragments, const TFragment* Range, const TFieldTypeSet& Codes) {
+namespace {
+
+void updateFieldsIn(TDoc& Doc, const TCompoundFragment* Fragments, const TFragment* Range, const TFieldTypeSet& Codes) {
   std::vector<TFragment> work;
   if (Fragments) {
     for (std::int32_t i = 0; i < Fragments->GetCount(); ++i) work.push_back(*Fragments->GetItem(i));
@@ -519,6 +521,36 @@ void UpdateFields(TDoc& Doc, const TCompoundFragment* Fragments, const TFragment
   after.Offset = std::min(after.Offset, std::max(0, Doc.GetPar(after.Par)->GetLength() - 1));
   Doc.Caret = after;
   Doc.GetPostActions().CaretPos = after;
+}
+
+}  // namespace
+
+void UpdateFields(TDoc& Doc, const TCompoundFragment* Fragments, const TFragment* Range, const TFieldTypeSet& Codes) {
+  // Page numbers need pages: pagination is completed first, in print layout
+  // for the duration; never while a header or footer is updated for a page
+  // or saved results are put back.
+  static const TFieldTypeSet layoutCodes = [] {
+    TFieldTypeSet t;
+    for (int code : {ftStyleRef, ftNumPages, ftPage, ftPageRef, ftSectionPages, ftNoteRef}) t.set(static_cast<std::size_t>(code));
+    return t;
+  }();
+  const bool paginate =
+      (Codes & layoutCodes).any() && !Doc.Flag(mfRefreshHeaderFooterFields) && !Doc.Flag(mfRestoringFieldTexts);
+  struct TPrintLayout {
+    TDoc& Doc;
+    bool Switched = false;
+    ~TPrintLayout() {
+      if (Switched) Doc.RestoreViewMode();
+    }
+  } view{Doc};
+  if (paginate) {
+    if (Doc.ViewMode != vmPrintLayout) {
+      Doc.SwitchViewMode(vmPrintLayout);
+      view.Switched = true;
+    }
+    PaginateIfNeeded(Doc);
+  }
+  updateFieldsIn(Doc, Fragments, Range, Codes);
 }
 
 void RefreshFields(TDoc& Doc, const TCompoundFragment* Fragments, const TFragment* Range) {

@@ -210,3 +210,14 @@ TEST_F(PageFieldResultsTest, AHeaderFieldHoldingOtherMarksIsLeftAlone) {
           "\\pard One\\par\\pard\\page Two\\par");
   EXPECT_EQ(headers(doc), (std::vector<std::string>{"9Ann 1", "9Ann 2"}));
 }
+
+TEST_F(PageFieldResultsTest, AnUpdateLaysThePagesOutFirstEvenInADraftView) {
+  TDoc doc(false);
+  loadRtf(doc, "\\pard One\\par\\pard\\page Two {\\field{\\*\\fldinst PAGE}{\\fldrslt 9}}\\par"
+               "\\pard\\page Three\\par");
+  ClearPages(doc);
+  doc.SwitchViewMode(vmDraft);
+  updateAll(doc);
+  EXPECT_EQ(Text(doc, 1), "\bTwo 2");  // after its page break
+  EXPECT_EQ(doc.ViewMode, vmDraft);  // switched back
+}
