@@ -20,6 +20,8 @@
 #include "document/history/InsDel.h"
 #include "document/history/StructSteps.h"
 #include "document/model/Styles.h"
+#include "document/model/TableGeometry.h"
+#include "document/model/TableStructure.h"
 #include "document/model/Tabs.h"
 #include "document/model/Par.h"
 #include "operations/Bookmarks.h"
@@ -246,6 +248,22 @@ void appendIndexText(TMemory& content, const std::u16string& text) {
 // settings that govern At, or the width of the first column of the index's
 // section (Columns of its own, else the columns of At's section).
 std::int32_t indexTabPosition(TDoc& doc, const TTextPos& at, std::int32_t columns) {
+  // In a table cell: the cell's width less its left and right padding (the
+  // cell's own, else the row's).
+  if (doc.GetPar(at.Par)->ParFormat.InTable) {
+    std::int32_t left = 0, right = 0;
+    const TTableRow* row = GetTableRow(doc, at.Par);
+    if (row && GetCellBounds(doc, at.Par, left, right)) {
+      const std::int32_t cell = GetCellNumber(doc, at.Par);
+      auto padding = [&](int cellItem, int rowItem) {
+        const std::int32_t own = cell >= 0 && cell < GetTableRowCellCount(*row) ? TableCellValue(*row, cell, cellItem)
+                                                                                 : BoundaryUnset;
+        const std::int32_t value = own != BoundaryUnset ? own : row->Values[static_cast<std::size_t>(rowItem)];
+        return value == BoundaryUnset ? 0 : value;
+      };
+      return std::max(0, right - left - padding(tcPadLeft, trPadLeft) - padding(tcPadRight, trPadRight));
+    }
+  }
   const TTextPos caret = doc.Caret;
   doc.Caret = at;
   TPageParams params;

@@ -253,3 +253,35 @@ TEST(FieldWorkers, AnIndexInColumnsStandsInASectionOfItsOwn) {
   EXPECT_EQ(DumpDocument(doc), after);
   for (int k = 0; k < OperationKindCount; ++k) SetOperationWorker(static_cast<std::uint8_t>(k), nullptr);
 }
+
+TEST(FieldWorkers, AnIndexInATableCellTakesItsTabFromTheCellAndNoColumns) {
+  InstallListNumbering();
+  RegisterEditingWorkers();
+  RegisterFormattingWorkers();
+  RegisterStyleWorkers();
+  InstallFieldWorkers();
+  const std::string rtf =
+      "{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0 DejaVu Sans;}}"
+      "\\trowd\\trpaddl100\\trpaddr200\\trpaddfl3\\trpaddfr3\\cellx4000"
+      "\\pard\\intbl one{\\field{\\*\\fldinst XE \"pear\"}{\\fldrslt }}\\cell\\row\\pard after\\par}";
+  TDoc doc(false);
+  TDocOpeningOptions o;
+  o.FromMemory = 1;
+  o.Format = dfRtf;
+  o.Data = rtf.data();
+  o.Size = static_cast<std::int32_t>(rtf.size());
+  ASSERT_TRUE(LoadDocument(doc, o));
+  doc.ClearUndoHistory();
+  doc.Caret = TTextPos{0, 0, 0, 0};
+  std::u16string instruction = u"INDEX \\e \"\t\" \\c \"2\"";
+  doc.PerformOperation(okIndex, {&instruction});
+  EXPECT_EQ(doc.Sections->Count, 1);  // no column sections in a table
+  EXPECT_EQ(Text(doc, 0), "pear\t1");
+  EXPECT_TRUE(doc.GetPar(0)->ParFormat.InTable);
+  const TStyle* style = doc.Styles->GetStyle(doc.Styles->IndexOfBuiltIn(bsIndex1));
+  ASSERT_NE(style, nullptr);
+  const TTabTable* tabs = GetTabManager()->GetTable(style->ParFormat.TabTable);
+  ASSERT_NE(tabs, nullptr);
+  EXPECT_EQ(TabStopPosition(tabs->GetStop(0)), 4000 - 100 - 200);
+  for (int k = 0; k < OperationKindCount; ++k) SetOperationWorker(static_cast<std::uint8_t>(k), nullptr);
+}
