@@ -273,10 +273,16 @@ std::u16string compute(TDoc& doc, TField& field, TRun& run) {
     case ftStyleRef: text = styleReference(doc, field); break;
     case ftNoteRef: {
       const TField* note = FindReferencedNote(field, doc);
-      if (!note)
+      if (!note) {
         text = u"Note reference not found!";
-      else
+      } else if (note->NoteFlags & nfAutoNumbered) {
         text = note->MarkText.empty() ? wide(std::to_string(note->NoteNumber)) : wide(note->MarkText);
+      } else {
+        // A custom mark: its first character.
+        std::u16string mark;
+        GetFragmentText(doc, note->Range, 0, mark);
+        text = mark.substr(0, 1);
+      }
       break;
     }
     default: {
