@@ -107,6 +107,11 @@ void MakeBookmarkName(TDoc& Doc, const TFragment& Range, std::string& Name) {
   std::u16string text;
   GetFragmentText(Doc, range, 0, text);
   if (text.size() > MaxNameLength) text.resize(MaxNameLength);
+  // (The paragraph's own mark is no part of the name.)
+  std::erase_if(text, [](char16_t c) { return c == u'\r' || c == u'\n' || c == 0x0B; });
+  // An empty heading is named by its list label.
+  if (text.empty() && range.StartPos.Par >= 0 && range.StartPos.Par < Doc.GetParCount())
+    text = Doc.GetPar(range.StartPos.Par)->GetListLabelText();
   const std::int32_t language = FieldServices().DefaultLanguage ? FieldServices().DefaultLanguage() : 1033;
   const bool spanish = (language & 0x3FF) == 10;
   Name.clear();

@@ -9,7 +9,11 @@
 #include "core/utils/Locale.h"
 #include "document/history/Dispatcher.h"
 #include "document/history/InsDel.h"
+#include "document/layout/Box.h"
 #include "document/layout/Layout.h"
+#include "document/layout/Line.h"
+#include "document/model/AutoList.h"
+#include "document/model/Styles.h"
 #include "document/model/CompoundFragment.h"
 #include "document/model/ContentCursor.h"
 #include "document/model/Doc.h"
@@ -47,6 +51,20 @@ std::int32_t pageOf(TDoc& doc, const TTextPos& at) {
   return pos.Page;
 }
 
+// The laid-out line of a located position.
+const TLine* lineAt(TDoc& doc, const TTextPos& pos) {
+  TPar* p = doc.GetPar(pos.Par);
+  if (pos.Line < 0 || pos.Line >= p->GetLineCount()) return nullptr;
+  return p->GetLine(pos.Line);
+}
+
+// The top of a placed line on its page, twips.
+std::int32_t lineTopOnPage(const TLine& line) {
+  std::int32_t y = line.Top;
+  for (const TBox* box = line.Box; box; box = box->Parent) y += box->Bounds.Top + box->Margins.Top;
+  return y;
+}
+
 // Statistics are computed once per update run.
 struct TRun {
   bool HaveStatistics = false;
@@ -59,6 +77,15 @@ std::u16string pageReference(TDoc& doc, TField& field) {
   ParseRefInstruction(field.Instruction, hyperlink, position, name);
   TField* bookmark = FindBookmark(doc, name);
   if (!bookmark) return u"?";
+  // With \p the pages of both, laid out as far as needed; never while a
+  // header or footer is laid out for a page, which pagination itself asks for.
+  const bool inHeaderFooter =
+      doc.Flag(mfRefreshHeaderFooterFields) || doc.GetStoryOfPar(field.Range.StartPos.Par) == StoryHeadersFooters;
+  TTextPos target = bookmark->Range.StartPos, own = field.Range.StartPos;
+  if (position && !inHeaderFooter) {
+    LocatePos(doc, target, false);
+    LocatePos(doc, own, false);
+  }
   // The bookmark's page number, counted as a PAGE field at the bookmark would count it.
   TField probe(FieldKindCode);
   probe.FieldType = ftPage;
@@ -72,10 +99,115 @@ std::u16string pageReference(TDoc& doc, TField& field) {
   PageFieldResult(doc, probe, number);
   doc.FieldPageContext = context;
   doc.FieldPageNumber = pageNumber;
-  if (!position || doc.GetStoryOfPar(field.Range.StartPos.Par) == StoryHeadersFooters) return number;
-  if (pageOf(doc, bookmark->Range.StartPos) == pageOf(doc, field.Range.StartPos))
-    return CompareTextPos(bookmark->Range.StartPos, field.Range.StartPos) < 0 ? u"above" : u"below";
-  return u"on page " + number;
+  if (!position || inHeaderFooter) return number;
+  if (target.Page != own.Page) return u"on page " + number;
+  // On one page: by the heights of the two lines, and on one line by order.
+  const TLine* targetLine = lineAt(doc, target);
+  const TLine* ownLine = lineAt(doc, own);
+  if (targetLine && ownLine && targetLine != ownLine)
+    return lineTopOnPage(*targetLine) < lineTopOnPage(*ownLine) ? u"above" : u"below";
+  return CompareTextPos(bookmark->Range.StartPos, field.Range.StartPos) < 0 ? u"above" : u"below";
+}
+
+std::u16string parText(TDoc& doc, std::int32_t par) {
+  std::u16string text;
+  const TFragment range{TTextPos{par, 0, 0, 0}, TTextPos{par, std::max(0, doc.GetPar(par)->GetLength() - 1), 0, 0}};
+  GetFragmentText(doc, range, 0, text);
+  return text;
+}
+
+// The list label of a paragraph as a style reference shows it: without its
+// follow character, trailing control characters and periods.
+std::u16string labelNumber(TDoc& doc, std::int32_t par) {
+  TPar* p = doc.GetPar(par);
+  std::u16string label;
+  if (!p->HasListLabel() || !p->LabelPar) return label;
+  label = p->LabelPar->GetWideText();
+  const TAutoList* list = p->GetList();
+  const TListLevel* level = list ? list->GetLevel(p->ParFormat.ListLevel) : nullptr;
+  if (level && level->Follow != ListFollowNothing && !label.empty()) label.pop_back();
+  while (!label.empty() && (label.back() < u' ' || label.back() == u'.')) label.pop_back();
+  return label;
+}
+
+// The style name a STYLEREF instruction gives, as written.
+std::u16string styleRefName(const std::u16string& instruction) {
+  const std::vector<std::u16string> words = SplitFieldInstruction(instruction);
+  for (std::size_t i = 0; i < words.size(); ++i) {
+    if (words[i] == u"\\*") {
+      ++i;
+      continue;
+    }
+    if (!words[i].empty() && words[i].front() != u'\\') return words[i].substr(0, words[i].find(u','));
+  }
+  return {};
+}
+
+// The result of a STYLEREF field: the text (or with \n the list number) of
+// the nearest main-text paragraph in the style. In a header or footer the
+// page it is laid out for is searched first, then before it, then after;
+// elsewhere the text before the field, then after it.
+std::u16string styleReference(TDoc& doc, TField& field) {
+  std::int32_t style = -1;
+  bool number = false;
+  std::string name8;
+  const bool fromBottom = ParseStyleRefInstruction(*doc.Styles, field.Instruction, style, number, name8);
+  const std::u16string name = styleRefName(field.Instruction);
+  const std::u16string notFound = u"No paragraph with style \"" + name + u"\" could be found!";
+  if (style < 0) return notFound;
+  const std::int32_t first = doc.GetStoryFirstPar(StoryMain), last = doc.GetStoryLastPar(StoryMain);
+  auto candidate = [&](std::int32_t par) {
+    TPar* p = doc.GetPar(par);
+    if (p->ParFormat.StyleIndex != style) return false;
+    return p->GetLength() > 1 || (number && p->HasListLabel());
+  };
+  auto lastBefore = [&](std::int32_t par) {
+    for (std::int32_t i = std::min(par, last + 1) - 1; i >= first; --i)
+      if (candidate(i)) return i;
+    return -1;
+  };
+  auto firstAfter = [&](std::int32_t par) {
+    for (std::int32_t i = std::max(par + 1, first); i <= last; ++i)
+      if (candidate(i)) return i;
+    return -1;
+  };
+  std::int32_t found = -1;
+  if (doc.Flag(mfRefreshHeaderFooterFields) && doc.FieldPageNumber > 0 && doc.Pages) {
+    // The last page at or before the header's page that holds main text.
+    const TLine* top = nullptr;
+    const TLine* bottom = nullptr;
+    for (std::int32_t page = std::min(doc.FieldPageNumber - 1, doc.Pages->Count - 1); page >= 0 && !top; --page) {
+      TPage* p = doc.Pages->Get<TPage>(page);
+      top = p->FindFirstLine(1u << StoryMain);
+      bottom = p->FindLastLine(1u << StoryMain);
+      if (!top || !top->Par || !bottom || !bottom->Par) top = nullptr;
+    }
+    if (!top) {
+      found = firstAfter(first - 1);
+    } else {
+      const std::int32_t a = top->Par->Index, b = bottom->Par->Index;
+      if (fromBottom) {
+        for (std::int32_t i = b; i >= a && found < 0; --i)
+          if (candidate(i)) found = i;
+      } else {
+        for (std::int32_t i = a; i <= b && found < 0; ++i)
+          if (candidate(i)) found = i;
+      }
+      if (found < 0) found = lastBefore(a);
+      if (found < 0) found = firstAfter(b);
+    }
+  } else {
+    found = lastBefore(field.Range.StartPos.Par);
+    if (found < 0) found = firstAfter(field.Range.EndPos.Par);
+  }
+  if (found < 0) return notFound;
+  if (!number) {
+    std::u16string text = parText(doc, found);
+    return text.empty() ? notFound : text;
+  }
+  const std::u16string label = labelNumber(doc, found);
+  if (label.empty()) return u"The closest paragraph with style \"" + name + u"\" does not include numbering!";
+  return label;
 }
 
 std::u16string compute(TDoc& doc, TField& field, TRun& run) {
@@ -138,12 +270,19 @@ std::u16string compute(TDoc& doc, TField& field, TRun& run) {
       break;
     }
     case ftPageRef: text = pageReference(doc, field); break;
+    case ftStyleRef: text = styleReference(doc, field); break;
     case ftNoteRef: {
       const TField* note = FindReferencedNote(field, doc);
-      if (!note)
+      if (!note) {
         text = u"Note reference not found!";
-      else
+      } else if (note->NoteFlags & nfAutoNumbered) {
         text = note->MarkText.empty() ? wide(std::to_string(note->NoteNumber)) : wide(note->MarkText);
+      } else {
+        // A custom mark: its first character.
+        std::u16string mark;
+        GetFragmentText(doc, note->Range, 0, mark);
+        text = mark.substr(0, 1);
+      }
       break;
     }
     default: {
@@ -183,6 +322,8 @@ struct TUpdate {
 
 bool meets(const TFragment& field, const TFragment& fragment) {
   if (IsFragmentEmpty(fragment)) return PosInFragmentInclusive(fragment.StartPos, field);
+  // A field without a result yet meets the fragments it stands in.
+  if (IsFragmentEmpty(field)) return PosInFragmentInclusive(field.StartPos, fragment);
   return IntersectFragments(nullptr, field, fragment);
 }
 
@@ -192,6 +333,31 @@ bool replaceableResult(TDoc& doc, const TFragment& r) {
   const std::int32_t count = doc.GetParCount();
   if (r.StartPos.Par < 0 || r.EndPos.Par >= count || r.StartPos.Par > r.EndPos.Par) return false;
   return doc.GetStoryOfPar(r.StartPos.Par) == doc.GetStoryOfPar(r.EndPos.Par);
+}
+
+// A header or footer field that is left alone there: one spanning
+// paragraphs, or whose result holds another field's mark, a picture, an
+// object or a paragraph-level special character.
+bool foreignInHeaderFooter(TDoc& doc, const TField& field) {
+  const TFragment& r = field.Range;
+  if (r.StartPos.Par != r.EndPos.Par) return true;
+  bool inside = false;
+  for (TContentCursor c(doc.GetPar(r.StartPos.Par)->Content); !c.AtEnd(); c.Next()) {
+    if (!c.AtRecord()) continue;
+    if (c.IsFieldMark()) {
+      if (doc.Refs.GetAs<TField>(c.Value()) == &field) {
+        if (c.Code() == ccFieldEnd) return false;
+        inside = true;
+      } else if (inside) {
+        return true;
+      }
+      continue;
+    }
+    if (!inside) continue;
+    if (c.Code() == ccPicture || c.Code() == ccObject) return true;
+    if (c.Code() == ccSpecialChar && (c.Value() & 0xFF) >= 2 && (c.Value() & 0xFF) <= 5) return true;
+  }
+  return false;
 }
 
 // The field marks at a position, in the order they stand: each field and
@@ -275,7 +441,9 @@ std::u16string ComputeFieldResult(TDoc& Doc, TField& Field) {
   return text;
 }
 
-void UpdateFields(TDoc& Doc, const TCompoundFragment* Fragments, const TFragment* Range, const TFieldTypeSet& Codes) {
+namespace {
+
+void updateFieldsIn(TDoc& Doc, const TCompoundFragment* Fragments, const TFragment* Range, const TFieldTypeSet& Codes) {
   std::vector<TFragment> work;
   if (Fragments) {
     for (std::int32_t i = 0; i < Fragments->GetCount(); ++i) work.push_back(*Fragments->GetItem(i));
@@ -287,6 +455,7 @@ void UpdateFields(TDoc& Doc, const TCompoundFragment* Fragments, const TFragment
   std::vector<TUpdate> queue;
   std::vector<TField*> seen;
   TRun run;
+  const bool headerFooter = Doc.GetStoryOfPar(work.front().StartPos.Par) == StoryHeadersFooters;
   TList* candidates = AcquireList();
   for (auto fragment = work.rbegin(); fragment != work.rend(); ++fragment) {
     candidates->Count = 0;
@@ -296,6 +465,7 @@ void UpdateFields(TDoc& Doc, const TCompoundFragment* Fragments, const TFragment
       if (f->Kind != FieldKindCode || f->FieldType >= Codes.size() || !Codes.test(f->FieldType)) continue;
       if (!ComputedFieldCodes().test(f->FieldType) || !meets(f->Range, *fragment)) continue;
       if (!replaceableResult(Doc, f->Range)) continue;
+      if (headerFooter && foreignInHeaderFooter(Doc, *f)) continue;
       if (std::find(seen.begin(), seen.end(), f) != seen.end()) continue;
       seen.push_back(f);
       std::u16string result = compute(Doc, *f, run);
@@ -357,6 +527,36 @@ void UpdateFields(TDoc& Doc, const TCompoundFragment* Fragments, const TFragment
   after.Offset = std::min(after.Offset, std::max(0, Doc.GetPar(after.Par)->GetLength() - 1));
   Doc.Caret = after;
   Doc.GetPostActions().CaretPos = after;
+}
+
+}  // namespace
+
+void UpdateFields(TDoc& Doc, const TCompoundFragment* Fragments, const TFragment* Range, const TFieldTypeSet& Codes) {
+  // Page numbers need pages: pagination is completed first, in print layout
+  // for the duration; never while a header or footer is updated for a page
+  // or saved results are put back.
+  static const TFieldTypeSet layoutCodes = [] {
+    TFieldTypeSet t;
+    for (int code : {ftStyleRef, ftNumPages, ftPage, ftPageRef, ftSectionPages, ftNoteRef}) t.set(static_cast<std::size_t>(code));
+    return t;
+  }();
+  const bool paginate =
+      (Codes & layoutCodes).any() && !Doc.Flag(mfRefreshHeaderFooterFields) && !Doc.Flag(mfRestoringFieldTexts);
+  struct TPrintLayout {
+    TDoc& Doc;
+    bool Switched = false;
+    ~TPrintLayout() {
+      if (Switched) Doc.RestoreViewMode();
+    }
+  } view{Doc};
+  if (paginate) {
+    if (Doc.ViewMode != vmPrintLayout) {
+      Doc.SwitchViewMode(vmPrintLayout);
+      view.Switched = true;
+    }
+    PaginateIfNeeded(Doc);
+  }
+  updateFieldsIn(Doc, Fragments, Range, Codes);
 }
 
 void RefreshFields(TDoc& Doc, const TCompoundFragment* Fragments, const TFragment* Range) {

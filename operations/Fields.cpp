@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "core/Exceptions.h"
@@ -12,6 +13,17 @@
 #include "document/model/Section.h"
 #include "document/model/Selection.h"
 #include "operations/AlphaIndex.h"
+#include "operations/DocumentSettings.h"
+#include "operations/Insertion.h"
+#include "operations/StyleOperations.h"
+#include "document/history/FormatSteps.h"
+#include "document/history/InsDel.h"
+#include "document/history/StructSteps.h"
+#include "document/model/Styles.h"
+#include "document/model/TableGeometry.h"
+#include "document/model/TableStructure.h"
+#include "document/model/Tabs.h"
+#include "document/model/Par.h"
 #include "operations/Bookmarks.h"
 #include "operations/Hyperlinks.h"
 #include "operations/Notes.h"
@@ -165,24 +177,131 @@ std::int32_t pageOf(TDoc& doc, const TTextPos& at) {
 }
 
 // The page number as the index shows it: counted from the section that
-// restarts the numbering, in its number style.
-std::u16string indexPageText(TDoc& doc, std::int32_t page) {
-  std::string text;
-  TSection* section = doc.GetSectionOfPage(page);
-  std::int32_t number = page + 1;
-  std::int32_t style = 0;
-  if (section) {
-    doc.ComputeSectionPageRanges(nullptr);
-    TSection* restart = section;
-    std::int32_t i = doc.Sections->IndexOfItem(section);
-    while (i > 0 && restart->PageNumberStart < 0) restart = doc.Sections->Get<TSection>(--i);
-    if (restart->PageNumberStart >= 0) number = page + restart->PageNumberStart - restart->FirstPage;
-    style = section->PageNumberFormat;
+// restarts the numbering, in its number style. The sections' page ranges
+// are taken once for the whole index.
+class TIndexPageNumbers {
+ public:
+  explicit TIndexPageNumbers(TDoc& doc) : doc_(doc) { doc.ComputeSectionPageRanges(nullptr); }
+  std::u16string operator()(std::int32_t page) const {
+    std::string text;
+    TSection* section = doc_.GetSectionOfPage(page);
+    std::int32_t number = page + 1;
+    std::int32_t style = 0;
+    if (section) {
+      TSection* restart = section;
+      std::int32_t i = doc_.Sections->IndexOfItem(section);
+      while (i > 0 && restart->PageNumberStart < 0) restart = doc_.Sections->Get<TSection>(--i);
+      if (restart->PageNumberStart >= 0) number = page + restart->PageNumberStart - restart->FirstPage;
+      style = restart->PageNumberFormat;
+    }
+    FormatPageNumber(number, style, text);
+    std::u16string wide;
+    Utf8ToWide(text, wide);
+    return wide;
   }
-  FormatPageNumber(number, style, text);
-  std::u16string wide;
-  Utf8ToWide(text, wide);
-  return wide;
+
+ private:
+  TDoc& doc_;
+};
+
+// The formats an index style gives its paragraphs, in the index's language.
+struct TIndexStyleFormat {
+  TCharFormat Char = DefaultCharFormat;
+  TParFormat Par = DefaultParFormat;
+};
+
+TIndexStyleFormat indexStyleFormat(TDoc& doc, std::int32_t builtInId, std::int32_t language, std::int32_t inTable) {
+  TIndexStyleFormat out;
+  std::int32_t index = doc.Styles->IndexOfBuiltIn(builtInId);
+  if (index < 0) index = 0;
+  if (const TStyle* style = doc.Styles->GetStyle(index)) {
+    TCharFormat c = UnsetCharFormat;
+    TParFormat p = UnsetParFormat;
+    ResolveStyleFormat(*style, &c, &p, 0);
+    FillUnsetCharFormat(c, DefaultCharFormat);
+    FillUnsetParFormat(p, DefaultParFormat);
+    out.Char = c;
+    out.Par = p;
+  }
+  out.Par.StyleIndex = index;
+  out.Par.InTable = inTable;
+  if (language > 0) out.Char.Language = language;
+  return out;
+}
+
+// The text of one run: characters beyond ASCII as wide characters, a tab
+// as the tab character.
+void appendIndexText(TMemory& content, const std::u16string& text) {
+  for (const char16_t c : text) {
+    if (c == u'\t')
+      AppendContentRecord(content, ccSpecialChar, scTab);
+    else if (c < 32)
+      continue;
+    else if (c > 127)
+      AppendContentRecord(content, ccWideChar, c);
+    else
+      content.AppendByte(static_cast<std::uint8_t>(c));
+  }
+}
+
+// The index's right tab stop for page numbers: the text width of the page
+// settings that govern At, or the width of the first column of the index's
+// section (Columns of its own, else the columns of At's section).
+std::int32_t indexTabPosition(TDoc& doc, const TTextPos& at, std::int32_t columns) {
+  // In a table cell: the cell's width less its left and right padding (the
+  // cell's own, else the row's).
+  if (doc.GetPar(at.Par)->ParFormat.InTable) {
+    std::int32_t left = 0, right = 0;
+    const TTableRow* row = GetTableRow(doc, at.Par);
+    if (row && GetCellBounds(doc, at.Par, left, right)) {
+      const std::int32_t cell = GetCellNumber(doc, at.Par);
+      auto padding = [&](int cellItem, int rowItem) {
+        const std::int32_t own = cell >= 0 && cell < GetTableRowCellCount(*row) ? TableCellValue(*row, cell, cellItem)
+                                                                                 : BoundaryUnset;
+        const std::int32_t value = own != BoundaryUnset ? own : row->Values[static_cast<std::size_t>(rowItem)];
+        return value == BoundaryUnset ? 0 : value;
+      };
+      return std::max(0, right - left - padding(tcPadLeft, trPadLeft) - padding(tcPadRight, trPadRight));
+    }
+  }
+  const TTextPos caret = doc.Caret;
+  doc.Caret = at;
+  TPageParams params;
+  doc.GetCaretPageParams(params);
+  doc.Caret = caret;
+  TSectFormat format;
+  if (const TSection* s = doc.GetSectionOfPar(at.Par)) format = s->SectFormat;
+  if (columns > 0) {
+    format.ColumnCount = columns;
+    format.EqualColumns = 1;
+  }
+  if (format.ColumnCount > 1) {
+    TColumnExtent column;
+    GetColumnExtent(format, params, 0, column);
+    return column.Width;
+  }
+  return params.TextWidth;
+}
+
+// Gives the index styles of levels 1 to Deepest + 1 one right-aligned stop.
+void setIndexTabStops(TDoc& doc, std::int32_t position, std::int32_t leader, std::int32_t deepest) {
+  TTabTable tabs;
+  tabs.AddStop(MakeTabStop(position, taRight, leader));
+  const std::int32_t table = GetTabManager()->FindOrAddTable(tabs);
+  auto sheet = std::make_unique<TStyleList>(&doc);
+  sheet->Refs = doc.Styles->Refs;
+  sheet->Assign(*doc.Styles);
+  bool changed = false;
+  for (std::int32_t i = 0; i < sheet->Count(); ++i) {
+    TStyle* style = sheet->GetStyle(i);
+    if (style->BuiltInId < bsIndex1 || style->BuiltInId > bsIndex1 + std::min(8, deepest)) continue;
+    changed |= style->ParFormat.TabTable != table;
+    style->ParFormat.TabTable = table;
+  }
+  if (!changed) return;
+  auto* info = new TFormatStyleListInfo();
+  info->NewStyles = sheet.release();
+  FormatDocumentStyles(doc, nullptr, nullptr, info);
 }
 
 }  // namespace
@@ -201,8 +320,12 @@ void BuildIndex(TDoc& Doc, const std::u16string& Instruction, TList& Entries) {
     Doc.RestoreFieldMarks(range.StartPos, range.StartPos);
     at = range.StartPos;
   }
+  at.Line = 0;
+  // Index paragraphs made in a table cell stay in it.
+  const std::int32_t inTable = Doc.GetPar(at.Par)->ParFormat.InTable;
   TIndexOptions options;
   ParseIndexInstruction(Instruction, options);
+  const std::int32_t language = options.Language > 0 ? options.Language : static_cast<std::int32_t>(GetUserDefaultLangID());
   // 2. The entries with their pages.
   std::vector<TIndexEntryInput> inputs;
   for (std::int32_t i = 0; i < Entries.Count; ++i) {
@@ -222,33 +345,88 @@ void BuildIndex(TDoc& Doc, const std::u16string& Instruction, TList& Entries) {
     }
     inputs.push_back(std::move(in));
   }
+  const TIndexPageNumbers pageText(Doc);
+  std::int32_t deepest = 0;
   const std::vector<TIndexParagraph> paragraphs =
-      LayoutIndex(inputs, options, [&](std::int32_t page) { return indexPageText(Doc, page); });
-  // 3. The text, run by run, each paragraph closed by a mark; then the
-  // INDEX field around it, its end after the last paragraph mark.
-  TCharFormat base;
-  GetCharFormatInPar(Doc, at.Par, at.Offset, base);
-  TTextPos pos = at;
-  for (const TIndexParagraph& p : paragraphs) {
-    for (const TIndexRun& run : p.Runs) {
-      TCharFormat format = base;
-      if (run.Bold) format.Bold = 1;
-      if (run.Italic) format.Italic = 1;
-      if (run.Red) format.Color = 0x0000C0;
-      TMemory text;
-      text.Append(run.Text.data(), static_cast<std::int32_t>(run.Text.size() * 2));
-      pos = InsertPlainText(Doc, text, pos, ifUnicodeText, &format);
-    }
-    TMemory mark;
-    mark.AppendByte('\r');
-    pos = InsertPlainText(Doc, mark, pos, 0, &base);
+      LayoutIndex(inputs, options, [&](std::int32_t page) { return pageText(page); }, &deepest);
+  const bool hasEntries = !(paragraphs.size() == 1 && paragraphs[0].Style == StyleNormal);
+  // 3. The styles the index uses, and their tab stop for page numbers.
+  if (hasEntries) {
+    for (std::int32_t level = 0; level <= deepest; ++level) EnsureBuiltInStyles(Doc, {bsIndex1 + level});
+    if (options.Headings) EnsureBuiltInStyles(Doc, {StyleIndexHeading});
+    if (options.TabPageNumbers && !options.RunIn)
+      setIndexTabStops(Doc, indexTabPosition(Doc, at, inTable ? 0 : options.ColumnCount), options.TabLeader, deepest);
   }
+  // 4. The paragraphs as one piece of content, each in its style, bold,
+  // italic and colour switched on and back for their runs.
+  TMemory content;
+  std::int32_t parCount = 0;
+  // A paragraph in the "Normal" style holding only a section break that
+  // closes the text before it with Section.
+  auto sectionBreakPar = [&](TSection* section) {
+    const TIndexStyleFormat normal = indexStyleFormat(Doc, StyleNormal, language, 0);
+    for (int k = 0; k < CharFormatFieldCount; ++k)
+      AppendContentRecord(content, static_cast<std::uint8_t>(k), normal.Char.Field(k));
+    AppendContentRecord(content, ccSectionBreak, Doc.Refs.Add(section));
+    AppendPieceEnd(content, &normal.Par);
+    ++parCount;
+  };
+  // Columns: the index stands in a continuous section of its own between
+  // two breaks; the text before it keeps its settings, the text after it
+  // stays in the section it was in.
+  const bool columns = options.ColumnCount > 0 && !inTable;
+  TSection* before = nullptr;
+  if (columns) {
+    TSection* current = Doc.GetSectionOfPar(at.Par);
+    before = new TSection(&Doc);
+    if (current) {
+      before->Assign(*current);
+      // The first part takes over the headers and footers of the section it splits.
+      before->HeadersFooters = current->HeadersFooters;
+      auto* links = new TChangeSectHeadersOperation(&Doc);
+      links->Section = current;
+      links->Headers = {};
+      links->Redo();
+      Doc.AddSubOperation(links);
+    }
+    before->SectFormat.BreakKind = bkContinuous;
+    sectionBreakPar(before);
+  }
+  for (const TIndexParagraph& p : paragraphs) {
+    const TIndexStyleFormat format = indexStyleFormat(Doc, p.Style, language, inTable);
+    for (int k = 0; k < CharFormatFieldCount; ++k)
+      AppendContentRecord(content, static_cast<std::uint8_t>(k), format.Char.Field(k));
+    for (const TIndexRun& run : p.Runs) {
+      if (run.Bold) AppendContentRecord(content, cfBold, 1);
+      if (run.Italic) AppendContentRecord(content, cfItalic, 1);
+      if (run.Red) AppendContentRecord(content, cfColor, 0x0000C0);
+      appendIndexText(content, run.Text);
+      if (run.Bold) AppendContentRecord(content, cfBold, format.Char.Bold);
+      if (run.Italic) AppendContentRecord(content, cfItalic, format.Char.Italic);
+      if (run.Red) AppendContentRecord(content, cfColor, format.Char.Color);
+    }
+    AppendContentRecord(content, ccSpecialChar, scParagraphMark);
+    AppendPieceEnd(content, &format.Par);
+    ++parCount;
+  }
+  if (columns) {
+    auto* index = new TSection(&Doc);
+    index->Assign(*before);
+    index->SectFormat.BreakKind = bkContinuous;
+    index->SectFormat.ColumnCount = options.ColumnCount;
+    index->SectFormat.EqualColumns = 1;
+    index->PageNumberStart = -1;  // the numbering runs on through the index
+    sectionBreakPar(index);
+  }
+  const TTextPos end = InsertContentAt(Doc, content, at, 0, Doc.GetStoryOfPar(at.Par), parCount);
+  // 5. The INDEX field around it, its end after the last paragraph mark.
   auto* field = new TField(FieldKindCode);
   field->FieldType = ftIndex;
   field->Instruction = Instruction;
-  Doc.InsertFieldAround(field, at.Par, at.Offset, pos.Par, pos.Offset);
+  Doc.InsertFieldAround(field, at.Par, at.Offset, end.Par, end.Offset);
   TPostActions& post = Doc.GetPostActions();
   post.CaretPos = at;
+  post.Selection->Clear();
   Doc.Caret = at;
 }
 

@@ -4,6 +4,7 @@
 #include <memory>
 #include <unordered_map>
 
+#include "core/text/CharClasses.h"
 #include "core/utils/Utils.h"
 #include "document/layout/Layout.h"
 #include "document/layout/ViewServices.h"
@@ -215,6 +216,12 @@ void RememberOccurrenceText(TDoc& Doc) {
   if (Doc.Selection->GetCount() != 1 || Doc.Selection->IsEmpty()) return;
   TFragment f = *Doc.Selection->GetItem(0);
   if (f.StartPos.Par != f.EndPos.Par || f.EndPos.Offset - f.StartPos.Offset > MaxOccurrenceText) return;
+  // A word before or after an apostrophe counts as whole: apostrophes
+  // separate words for the rest of this step.
+  struct TApostrophesSeparate {
+    TApostrophesSeparate() { DisableApostropheWordChars(); }
+    ~TApostrophesSeparate() { EnableApostropheWordChars(); }
+  } apostrophes;
   if (!IsWholeWordsFragment(Doc, f)) return;
   // 3. A cell or row end closing the selection is not searched for.
   if (f.EndPos.Offset > f.StartPos.Offset) {
@@ -303,6 +310,8 @@ void SwapOccurrenceSelection(TDoc& Doc) {
     s.HasSwapped = false;
   }
 }
+
+void ForgetLocationPreview(const TDoc& Doc) { states().erase(Doc.Serial); }
 
 void InstallLocationPreview() {
   ViewServices().RememberOccurrenceText = RememberOccurrenceText;

@@ -70,5 +70,8 @@ bool CanSwapOccurrenceSelection(const TDoc& Doc);
 // the one selected); after it the selection comes back.
 void SwapOccurrenceSelection(TDoc& Doc);
 
+// A closed document's preview and occurrence state go.
+void ForgetLocationPreview(const TDoc& Doc);
+
 // Installs the occurrence hooks of the layout (ViewServices).
 void InstallLocationPreview();

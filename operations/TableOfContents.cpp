@@ -100,8 +100,12 @@ std::u16string headingBookmark(TDoc& doc, std::int32_t heading) {
   while (start < end && chars[static_cast<std::size_t>(start)] >= 2 && chars[static_cast<std::size_t>(start)] <= 8)
     ++start;
   const TFragment range{TTextPos{heading, start, 0, 0}, TTextPos{heading, end, 0, 0}};
+  // (An empty heading names the empty sentence at its start, so its list label.)
   std::string name;
+  const TTextPos caret = doc.Caret;
+  doc.Caret = range.StartPos;
   MakeBookmarkName(doc, range, name);
+  doc.Caret = caret;
   auto* bookmark = new TField(FieldKindBookmark);
   Utf8ToWide(name, bookmark->Instruction);
   doc.InsertFieldAround(bookmark, heading, start, heading, end);

@@ -237,7 +237,9 @@ TFieldTypeSet UpdateHeaderFooterFields(TDoc& Doc, std::int32_t PageIndex, const 
   };
   TFieldTypeSet left;
   try {
-    left = UpdateFieldsUnrecorded(Doc, Range, PageFieldTypes());
+    // Every computed code: a header shows its page's number, and the
+    // heading a style reference finds on that page.
+    left = UpdateFieldsUnrecorded(Doc, Range, AutomaticFieldTypes());
   } catch (...) {
     restore();
     throw;

@@ -6,7 +6,10 @@
 
 #include "core/containers/StringList.h"
 #include "core/utils/Locale.h"
+#include "files/DocFormats.h"
+#include "files/LoadDriver.h"
 #include "operations/Bookmarks.h"
+#include "operations/ListNumbering.h"
 #include "tests/document/FieldMarkupFixture.h"
 
 TEST(Bookmarks, NamesComeFromTheTextAndAreFree) {
@@ -46,6 +49,30 @@ TEST(Bookmarks, NamesComeFromTheTextAndAreFree) {
     MakeBookmarkName(d.doc, TFragment{At(par, c.From), At(par, c.To)}, name);
     EXPECT_EQ(name, c.Want);
   }
+}
+
+TEST(Bookmarks, AnEmptyNumberedParagraphIsNamedByItsListLabel) {
+  InstallListNumbering();
+  const std::string rtf =
+      "{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0 DejaVu Sans;}}"
+      "{\\*\\listtable{\\list\\listid1{\\listlevel\\levelnfc0{\\leveltext\\'02\\'00.;}{\\levelnumbers\\'01;}}}}"
+      "{\\*\\listoverridetable{\\listoverride\\listid1\\ls1}}\\pard\\ls1 One\\par\\pard\\ls1\\par\\pard\\par}";
+  TDoc doc(false);
+  TDocOpeningOptions o;
+  o.FromMemory = 1;
+  o.Format = dfRtf;
+  o.Data = rtf.data();
+  o.Size = static_cast<std::int32_t>(rtf.size());
+  ASSERT_TRUE(LoadDocument(doc, o));
+  ASSERT_FALSE(doc.GetPar(1)->GetListLabelText().empty());
+  std::string name;
+  doc.Caret = TTextPos{1, 0, 0, 0};  // an empty range names the sentence at the caret
+  MakeBookmarkName(doc, TFragment{TTextPos{1, 0, 0, 0}, TTextPos{1, 0, 0, 0}}, name);
+  EXPECT_EQ(name, "_2");
+  // Without a label: the numbered default.
+  doc.Caret = TTextPos{2, 0, 0, 0};
+  MakeBookmarkName(doc, TFragment{TTextPos{2, 0, 0, 0}, TTextPos{2, 0, 0, 0}}, name);
+  EXPECT_EQ(name, "Bookmark_1");
 }
 
 TEST(Bookmarks, FragmentsGetNumberedNamesAndUndoRemovesThem) {

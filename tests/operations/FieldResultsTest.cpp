@@ -55,6 +55,8 @@ TEST(FieldResults, UpdatesReplaceResultsAndUndoExactly) {
       {"same shape", "a[tabc]t b", u"xyz", "a[txyz]t b", true},
       {"same length, not ASCII", "a[tabc]t b", u"x\u0131z", "a[tx#z]t b", false},  // the dotless i is a wide character
       {"empty result", "a[tabc]t b", u"", "a[t(None)]t b", false},
+      {"field without a result", "a[t]t b", u"Report", "a[tReport]t b", false},
+      {"field without a result at the start", "[t]ta b", u"Report", "[tReport]ta b", false},
       // The author field inside the title goes with the title's old result.
       {"nested", "a[tT [aA]a]t b", u"New", "a[tNew]t b", false},
       // Marks beside the field stay on their side of it.

@@ -5,6 +5,7 @@
 
 #include <string>
 
+#include "core/text/CharClasses.h"
 #include "EditTestSupport.h"
 #include "document/model/CompoundFragment.h"
 #include "document/model/Selection.h"
@@ -152,6 +153,14 @@ TEST_F(LocationPreviewTest, WholeWordsInOneParagraphAreRememberedAndTheirInstanc
   RememberOccurrenceText(doc);
   EXPECT_EQ(doc.OccurrenceState, -1);
   highlight = true;
+  // A word beside an apostrophe is a whole word; the apostrophe is a word
+  // character again afterwards.
+  TDoc quoted(false);
+  Fill(quoted, {"the cat's toy"});
+  quoted.Selection->SetFragment(0, 4, 0, 7);
+  RememberOccurrenceText(quoted);
+  EXPECT_EQ(quoted.OccurrenceState, 0);
+  EXPECT_FALSE(InClass(WordSeparators, '\''));
   // A word longer than 1024 characters is not searched for.
   TDoc long1(false);
   Fill(long1, {std::string(1025, 'x')});

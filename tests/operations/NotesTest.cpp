@@ -14,6 +14,7 @@
 #include "document/model/Styles.h"
 #include "files/DocDump.h"
 #include "files/LoadDriver.h"
+#include "operations/FieldResults.h"
 #include "operations/Fields.h"
 #include "operations/Formatting.h"
 #include "operations/Notes.h"
@@ -237,4 +238,27 @@ TEST_F(NotesTest, ANoteAtABookmarksStartUndoesWithoutTakingTheBookmarkMark) {
   doc.UpdateFieldIndex();
   EXPECT_EQ(bookmark->Range.StartPos.Offset, 4);
   EXPECT_EQ(bookmark->Range.EndPos.Offset, 8);
+}
+
+TEST_F(NotesTest, ANoteReferenceShowsTheNumberOrTheCustomMarksFirstCharacter) {
+  RegisterFieldResultWorkers();
+  TDoc doc(false);
+  loadRtf(doc,
+          "\\pard One {\\*\\bkmkstart n}{\\*\\bkmkend n}two {\\*\\bkmkstart m}{\\*\\bkmkend m}three. See "
+          "{\\field{\\*\\fldinst NOTEREF n}{\\fldrslt x}} and {\\field{\\*\\fldinst NOTEREF m}{\\fldrslt x}}\\par");
+  TInsertNote_Options custom;
+  custom.CustomMark = u"*a";
+  doc.Caret = TTextPos{0, 8, 0, 0};  // at "three": custom mark
+  doc.PerformOperation(okInsertNote, {&custom});
+  TInsertNote_Options numbered;
+  doc.Caret = TTextPos{0, 4, 0, 0};  // at "two": numbered
+  doc.PerformOperation(okInsertNote, {&numbered});
+  PaginateIfNeeded(doc);
+  TFragment range;
+  GetMainAndNotesRange(doc, range);
+  TFieldTypeSet codes;
+  codes.set(ftNoteRef);
+  doc.PerformOperation(okUpdateFields, {nullptr, &range, &codes});
+  const std::string text = Text(doc, 0);
+  EXPECT_NE(text.find("See 1 and *"), std::string::npos) << text;
 }

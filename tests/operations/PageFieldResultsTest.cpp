@@ -13,6 +13,7 @@
 #include "document/layout/PageSummary.h"
 #include "document/model/DocServices.h"
 #include "document/model/Field.h"
+#include "document/model/Selection.h"
 #include "document/paint/DocPaint.h"
 #include "files/DocDump.h"
 #include "files/LoadDriver.h"
@@ -123,4 +124,100 @@ TEST_F(PageFieldResultsTest, RefreshingUpdatesTheBodysFieldsAsOneStep) {
   loadRtf(plain, "\\pard text\\par");
   RefreshFields(plain, nullptr, nullptr);
   EXPECT_FALSE(plain.CanUndo());
+}
+
+namespace {
+
+const char* const headingStyles = "{\\stylesheet{\\s0 Normal;}{\\s1 heading 1;}{\\s2 heading 2;}}";
+
+std::vector<std::string> headers(TDoc& doc) {
+  std::vector<std::string> out;
+  for (const TPageSummary& p : SummarizePages(doc)) out.push_back(p.Header);
+  return out;
+}
+
+void updateAll(TDoc& doc) {
+  TFragment range;
+  GetMainAndNotesRange(doc, range);
+  TFieldTypeSet all;
+  all.set();
+  doc.PerformOperation(okUpdateFields, {nullptr, &range, &all});
+}
+
+}  // namespace
+
+TEST_F(PageFieldResultsTest, StyleReferencesInTheTextTakeTheNearestParagraphOfTheStyle) {
+  TDoc doc(false);
+  loadRtf(doc, std::string(headingStyles) +
+                   "\\pard {\\field{\\*\\fldinst STYLEREF \"heading 1\"}{\\fldrslt x}}\\par"
+                   "\\pard\\s1 Alpha\\par"
+                   "\\pard\\s0 {\\field{\\*\\fldinst STYLEREF \"heading 1\"}{\\fldrslt x}}\\par"
+                   "\\pard\\s1 Beta\\par"
+                   "\\pard\\s0 {\\field{\\*\\fldinst STYLEREF \"Heading 1\" \\\\* Upper}{\\fldrslt x}}\\par"
+                   "\\pard {\\field{\\*\\fldinst STYLEREF \"Nothing\"}{\\fldrslt x}}\\par"
+                   "\\pard {\\field{\\*\\fldinst STYLEREF \"heading 2\"}{\\fldrslt x}}\\par"
+                   "\\pard {\\field{\\*\\fldinst STYLEREF \"heading 1\" \\\\n}{\\fldrslt x}}\\par");
+  const std::string before = DumpDocument(doc);
+  updateAll(doc);
+  EXPECT_EQ(Text(doc, 0), "Alpha");  // none before: the first one after
+  EXPECT_EQ(Text(doc, 2), "Alpha");
+  EXPECT_EQ(Text(doc, 4), "BETA");
+  EXPECT_EQ(Text(doc, 5), "No paragraph with style \"Nothing\" could be found!");
+  EXPECT_EQ(Text(doc, 6), "No paragraph with style \"heading 2\" could be found!");
+  // \n: the nearest heading has no number.
+  EXPECT_EQ(Text(doc, 7), "The closest paragraph with style \"heading 1\" does not include numbering!");
+  doc.UndoStep(true);
+  EXPECT_EQ(DumpDocument(doc), before);
+}
+
+TEST_F(PageFieldResultsTest, StyleReferencesInAHeaderFollowThePageTheyAreLaidOutFor) {
+  TDoc doc(false);
+  loadRtf(doc, std::string(headingStyles) +
+                   "{\\header \\pard On {\\field{\\*\\fldinst STYLEREF \"heading 1\"}{\\fldrslt x}}\\par}"
+                   "\\pard intro\\par"
+                   "\\pard\\pagebb\\s1 Beta\\par\\pard\\s0 text\\par"
+                   "\\pard\\pagebb more\\par"
+                   "\\pard\\pagebb\\s1 Delta\\par\\pard\\s0 end\\par");
+  // Page 1 has none: the first after it; page 3 the last before it.
+  EXPECT_EQ(headers(doc), (std::vector<std::string>{"On Beta", "On Beta", "On Beta", "On Delta"}));
+}
+
+TEST_F(PageFieldResultsTest, PageReferencesByPositionSayAboveBelowOrThePage) {
+  TDoc doc(false);
+  loadRtf(doc,
+          "{\\header \\pard {\\field{\\*\\fldinst PAGEREF far \\\\p}{\\fldrslt x}}\\par}"
+          "\\pard {\\field{\\*\\fldinst PAGEREF mark \\\\p}{\\fldrslt x}}\\par"
+          "\\pard {\\*\\bkmkstart mark}Here{\\*\\bkmkend mark} and {\\field{\\*\\fldinst PAGEREF mark \\\\p}{\\fldrslt x}}"
+          "\\par"
+          "\\pard {\\field{\\*\\fldinst PAGEREF mark \\\\p}{\\fldrslt x}}\\par"
+          "\\pard {\\field{\\*\\fldinst PAGEREF far \\\\p}{\\fldrslt x}}\\par"
+          "\\pard\\page two\\par\\pard\\page {\\*\\bkmkstart far}Far{\\*\\bkmkend far}\\par");
+  updateAll(doc);
+  EXPECT_EQ(Text(doc, 0), "below");
+  EXPECT_EQ(Text(doc, 1), "Here and above");  // on the same line, after the bookmark
+  EXPECT_EQ(Text(doc, 2), "above");
+  EXPECT_EQ(Text(doc, 3), "on page 3");
+  EXPECT_EQ(headers(doc), (std::vector<std::string>{"3", "3", "3"}));  // a header shows the number
+}
+
+TEST_F(PageFieldResultsTest, AHeaderFieldHoldingOtherMarksIsLeftAlone) {
+  TDoc doc(false);
+  // The first PAGE field's result holds an AUTHOR field.
+  loadRtf(doc,
+          "{\\info{\\author Ann}}"
+          "{\\header \\pard {\\field{\\*\\fldinst PAGE}{\\fldrslt 9{\\field{\\*\\fldinst AUTHOR}{\\fldrslt x}}}} "
+          "{\\field{\\*\\fldinst PAGE}{\\fldrslt 9}}\\par}"
+          "\\pard One\\par\\pard\\page Two\\par");
+  EXPECT_EQ(headers(doc), (std::vector<std::string>{"9Ann 1", "9Ann 2"}));
+}
+
+TEST_F(PageFieldResultsTest, AnUpdateLaysThePagesOutFirstEvenInADraftView) {
+  TDoc doc(false);
+  loadRtf(doc, "\\pard One\\par\\pard\\page Two {\\field{\\*\\fldinst PAGE}{\\fldrslt 9}}\\par"
+               "\\pard\\page Three\\par");
+  ClearPages(doc);
+  doc.SwitchViewMode(vmDraft);
+  updateAll(doc);
+  EXPECT_EQ(Text(doc, 1), "\bTwo 2");  // after its page break
+  EXPECT_EQ(doc.ViewMode, vmDraft);  // switched back
 }

@@ -6,6 +6,7 @@
 #include "core/utils/Locale.h"
 #include "core/utils/Utils.h"
 #include "document/model/Formats.h"
+#include "core/settings/Options.h"
 #include "document/model/OptionServices.h"
 #include "files/Encryption.h"
 #include "formats/documents/DocumentFormats.h"
@@ -67,6 +68,11 @@ void InstallEngineServices() {
   // Long documents wait for a longer pause before their page-dependent fields' pass.
   PassHooks().UpdatePageDependentFields = [](TDoc* Doc) { UpdatePageDependentFields(*Doc, IsIdleFor(30000)); };
   InstallLocationPreview();
+  // The instances of the selected text are searched while the option is on
+  // (the find window installs the paragraph search itself).
+  // (Edit option 0x10000 switches the highlighting off.)
+  PreviewServices().HighlightInstances = [] { return (Options.Edit.Flags & 0x10000) == 0; };
+  PreviewServices().RefreshInterface = [] { InvalidatePassUI(); };
   PassHooks().StepLocationPreview = [](TDoc* Doc) {
     if (LocationPreviewDue(*Doc)) StepLocationPreview(*Doc);
   };

@@ -23,6 +23,7 @@
 #include "platform/system/SystemTime.h"
 #include "ui/commands/CommandManager.h"
 #include "ui/shell/passes/Counting.h"
+#include "operations/LocationPreview.h"
 #include "ui/shell/passes/IdlePass.h"
 #include "ui/shell/passes/PassHooks.h"
 #include "ui/shell/passes/Timers.h"
@@ -85,7 +86,7 @@ class PassesTest : public ::testing::Test {
     Options.View = *SavedView;
     if (Active) {
       ForgetCounting(Active);
-      ForgetFindScan(Active);
+      ForgetLocationPreview(*Active);
     }
     PassHooks() = TPassHooks{};
     PassState() = TPassState{};
@@ -477,3 +478,37 @@ TEST_F(PassesTest, ControlBoardAndDocumentBarVisibility) {
 }
 
 }  // namespace
+
+TEST_F(PassesTest, TheIdlePassSearchesTheInstancesOfTheSelectedTextInSlices) {
+  auto doc = loadRtf(manyParagraphs(250));
+  Active = doc.get();
+  static std::vector<std::int32_t> searched;
+  searched.clear();
+  PreviewServices().HighlightInstances = [] { return true; };
+  // Each paragraph takes a millisecond to search.
+  PreviewServices().FindInstancesStep = [](TDoc&, const std::u16string&, std::int32_t Par) {
+    searched.push_back(Par);
+    AdvanceFakeClock(1);
+  };
+  doc->Selection->SetFragment(3, 4, 3, 7);  // "two"
+  RememberOccurrenceText(*doc);
+  ASSERT_EQ(doc->OccurrenceState, 0);
+  Clock->AdvanceClock(150);
+  RunIdlePass();
+  const std::size_t firstSlice = searched.size();
+  EXPECT_GT(firstSlice, 0u);
+  EXPECT_LT(firstSlice, 150u) << "a slice went on beyond 100 ms";
+  // The next slice waits 100 ms after the last step.
+  RunIdlePass();
+  EXPECT_EQ(searched.size(), firstSlice);
+  for (int i = 0; i < 20 && doc->OccurrenceState >= 0; ++i) {
+    Clock->AdvanceClock(150);
+    RunIdlePass();
+  }
+  EXPECT_EQ(doc->OccurrenceState, -2);
+  std::vector<std::int32_t> all(static_cast<std::size_t>(doc->GetParCount()));
+  for (std::size_t i = 0; i < all.size(); ++i) all[i] = static_cast<std::int32_t>(i);
+  EXPECT_EQ(searched, all);  // every paragraph once, in order
+  PreviewServices() = TPreviewServices{};
+  Active = nullptr;
+}

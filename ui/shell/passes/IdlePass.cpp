@@ -1,7 +1,6 @@
 // The idle pass (see IdlePass.h).
 #include "ui/shell/passes/IdlePass.h"
 
-#include <unordered_map>
 #include <vector>
 
 #include "core/settings/Options.h"
@@ -9,6 +8,7 @@
 #include "document/layout/Layout.h"
 #include "document/model/Doc.h"
 #include "document/model/Selection.h"
+#include "operations/LocationPreview.h"
 #include "ui/shell/passes/Counting.h"
 #include "ui/shell/passes/PassHooks.h"
 #include "ui/shell/passes/UpdatePass.h"
@@ -31,11 +31,6 @@ std::vector<TQueuedMessage>& MessageQueue() {
 }
 
 namespace {
-
-std::unordered_map<const TDoc*, TFindScan>& scans() {
-  static std::unordered_map<const TDoc*, TFindScan> s;
-  return s;
-}
 
 template <typename R, typename... A>
 R ask(const std::function<R(A...)>& Fn, R Default, A... Args) {
@@ -79,49 +74,7 @@ void documentRequests(TDoc* Active) {
   }
 }
 
-// Step 22: the find-instances scan of the active document.
-void findInstancesScan(TDoc& Doc) {
-  auto found = scans().find(&Doc);
-  if (found == scans().end() || found->second.NextPar < 0) return;
-  TFindScan& scan = found->second;
-  TPassHooks& h = PassHooks();
-  // 1.
-  TFragment range;
-  GetMainAndNotesRange(Doc, range);
-  const std::int32_t end = range.EndPos.Par;
-  const std::int32_t start = PassNow();
-  if (!scan.AnimationSet) {
-    scan.AnimationTick = start;
-    scan.AnimationSet = true;
-  }
-  // 2. Bursts of 100 ms with pauses of 100 ms.
-  if (!scan.LastStepSet || start - scan.LastStepTick > 100) {
-    do {
-      if (h.FindInstancesStep) h.FindInstancesStep(&Doc, scan.NextPar);
-      ++scan.NextPar;
-      scan.LastStepTick = PassNow();
-      scan.LastStepSet = true;
-    } while (PassNow() - start <= 100 && scan.NextPar <= end);
-  }
-  // 3.
-  if (scan.NextPar > end) {
-    scan.NextPar = -2;
-    if (scan.Highlighted > 1) RepaintDocument(Doc);
-    InvalidatePassUI();
-    return;
-  }
-  // 4.
-  if (PassNow() - scan.AnimationTick > 300) {
-    scan.AnimationTick = PassNow();
-    ++scan.AnimationStep;
-    InvalidatePassUI();
-  }
-}
-
 }  // namespace
-
-TFindScan& FindScanOf(TDoc& Doc) { return scans()[&Doc]; }
-void ForgetFindScan(TDoc* Doc) { scans().erase(Doc); }
 
 void RunIdlePass() {
   TPassHooks& h = PassHooks();
@@ -217,9 +170,9 @@ void RunIdlePass() {
   // 20, 21.
   if (ask(h.CustomizationMode, false)) run(h.SyncCustomizeToolbars);
   if (ask(h.ControlBoardSelectionChanged, false)) InvalidatePassUI();
-  // 22, 23.
+  // 22, 23. A slice of the search for the instances of the selected text.
   if (active) {
-    findInstancesScan(*active);
+    OccurrenceSearchStep(*active);
     if (h.StepSpotlightRequest) h.StepSpotlightRequest(active);
   }
 }

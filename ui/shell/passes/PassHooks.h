@@ -167,8 +167,6 @@ struct TPassHooks {
   std::function<void()> SyncCustomizeToolbars;
   std::function<bool()> ControlBoardSelectionChanged;
   std::function<void(TDoc*)> SyncScrollPartner;
-  // The find-instances scan: one paragraph of the active document.
-  std::function<void(TDoc*, std::int32_t Par)> FindInstancesStep;
   // ---- Messages and sounds.
   std::function<void(const TQueuedMessage&)> ShowQueuedMessage;
   std::function<void(const std::string&)> ShowInformation;

@@ -22,6 +22,7 @@
 #include "ui/shell/MainForm.h"
 #include "ui/shell/ShellGlobals.h"
 #include "ui/shell/passes/Counting.h"
+#include "operations/LocationPreview.h"
 #include "ui/shell/passes/IdlePass.h"
 #include "ui/shell/passes/PassHooks.h"
 #include "ui/shell/passes/Timers.h"
@@ -54,7 +55,7 @@ void (*shellDocumentDestroyed)(TDoc*) = nullptr;
 void documentDestroyed(TDoc* D) {
   if (D && D->Form) D->Form->Doc = nullptr;
   ForgetCounting(D);
-  ForgetFindScan(D);
+  if (D) ForgetLocationPreview(*D);
   if (shellDocumentDestroyed) shellDocumentDestroyed(D);
 }
 
