@@ -89,7 +89,8 @@ class TWordWriter {
   void WriteFieldTables();
 
   // ---- Pictures (WordPictureWriter.cpp).
-  void WritePicture(TDocObject& Object, bool Hidden);
+  // False when the picture has nothing to show and was left out.
+  bool WritePicture(TDocObject& Object, bool Hidden);
 
   // ---- Table rows (WordTables.cpp).
   // WidthIndent: the smallest indent of the table's rows (their left edge and
@@ -99,6 +100,11 @@ class TWordWriter {
   std::int32_t TableWidthIndent(std::int32_t Par, const TTableRow& Row) const;
 
   // ---- Lists (WordLists.cpp).
+  // The levels of the written lists that show a picture as their bullet.
+  void CollectPictureBullets();
+  // Their pictures, hidden, inside the bookmark "_PictureBullets" at the
+  // start of the written range; each level gets its picture's number.
+  void WritePictureBullets();
   void WriteLists();
   void BuildLevelTabs(const TParFormat& Format, std::string& Out) const;
 
@@ -183,6 +189,15 @@ class TWordWriter {
   std::vector<std::int64_t> BookmarkEnds;
   std::vector<std::int32_t> HeaderCps;
   std::map<const TField*, TFragment> StoryRanges;
+  // Picture bullets: the levels (used list, level) waiting to be written
+  // with their pictures, then the number each written one got.
+  struct TBulletLevel {
+    std::int32_t List, Level;
+    TDocObject* Picture;
+  };
+  std::vector<TBulletLevel> BulletLevels;
+  bool BulletsPending = false;
+  std::map<std::pair<std::int32_t, std::int32_t>, std::int32_t> BulletNumbers;
   bool StoryRangesFound = false;
 
   // Numbers of one save.

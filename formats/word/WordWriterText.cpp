@@ -190,6 +190,7 @@ void TWordWriter::WriteParagraph(std::int32_t Index, std::int32_t Start, std::in
     CloseRun();
     CurChar = fmt;
   }
+  if (BulletsPending && Story == wwMain) WritePictureBullets();
 
   bool endWritten = false;
   // The character that ends the paragraph closes its runs; field ends after

@@ -8,6 +8,8 @@
 #include <fstream>
 
 #include "core/text/Units.h"
+#include "document/model/AutoList.h"
+#include "document/model/DocObjects.h"
 #include "document/model/Doc.h"
 #include "document/model/Field.h"
 #include "document/model/Par.h"
@@ -334,4 +336,42 @@ TEST_F(WordWriter, ASafeCopyKeepsTheCaretInABookmark) {
   for (const char16_t ch : std::u16string(u"_CursorPos_1_2")) bytes += {static_cast<char>(ch), '\0'};
   EXPECT_NE(w.TableAt(0x142).find(bytes), std::string::npos);
   doc->SavingSafeCopy = 0;
+}
+
+// Picture bullets travel as hidden pictures in a bookmark at the start of the
+// text; each level names its picture by number, and the reader gives the
+// pictures back to the levels and takes them out of the text.
+TEST_F(WordWriter, PictureBulletsComeBackToTheirLevels) {
+  auto doc = rtf(
+      "{\\*\\listtable{\\*\\listpicture{\\pict\\pngblip\\picwgoal200\\pichgoal200 89504e47}"
+      "{\\pict\\pngblip\\picwgoal400\\pichgoal400 89504e47}}"
+      "{\\list\\listtemplateid1\\listsimple{\\listlevel\\levelnfc23\\levelpicture1{\\leveltext\\'01\\u8226 ?;}"
+      "\\fi-360\\li720}\\listid10}"
+      "{\\list\\listtemplateid2\\listsimple{\\listlevel\\levelnfc23{\\leveltext\\'01\\u8226 ?;}\\fi-360\\li720}\\listid20}"
+      "{\\list\\listtemplateid3\\listsimple{\\listlevel\\levelnfc23\\levelpicture0{\\leveltext\\'01\\u8226 ?;}"
+      "\\fi-360\\li720}\\listid30}}"
+      "{\\*\\listoverridetable{\\listoverride\\listid10\\ls1}{\\listoverride\\listid20\\ls2}"
+      "{\\listoverride\\listid30\\ls3}}"
+      "\\pard\\ls1 First\\par\\pard\\ls2 Second\\par\\pard\\ls3 Third\\par");
+  auto widthOfBullet = [](TDoc& Doc, std::int32_t Par) -> std::int32_t {
+    const auto* list = Doc.Refs.GetAs<TAutoList>(Doc.GetPar(Par)->ParFormat.List);
+    if (!list) return -1;
+    const auto* picture = Doc.Refs.GetAs<TDocObject>(list->LevelDefs[0].PictureBullet);
+    return picture ? picture->Params->Width : 0;
+  };
+  ASSERT_EQ(widthOfBullet(*doc, 0), 400);
+  ASSERT_EQ(widthOfBullet(*doc, 2), 200);
+  const TWrittenDoc w(SaveDoc(*doc));
+  ASSERT_TRUE(w.Ok);
+  std::string name;
+  for (const char16_t ch : std::u16string(u"_PictureBullets")) name += {static_cast<char>(ch), '\0'};
+  EXPECT_NE(w.TableAt(0x142).find(name), std::string::npos);
+  auto copy = reread(w.Image);
+  EXPECT_EQ(widthOfBullet(*copy, 0), 400);
+  EXPECT_EQ(widthOfBullet(*copy, 1), 0);
+  EXPECT_EQ(widthOfBullet(*copy, 2), 200);
+  EXPECT_EQ(docformatstest::ParText(copy->GetPar(0)), docformatstest::ParText(doc->GetPar(0)));
+  EXPECT_EQ(FindBookmark(*copy, u"_PictureBullets"), nullptr);
+  // The document saved is left as it was.
+  EXPECT_EQ(FindBookmark(*doc, u"_PictureBullets"), nullptr);
 }

@@ -60,8 +60,21 @@ while read -r f; do
   "$qdoc" text "$f" 2> /dev/null | head -n "${main:-0}" | sed 's/<[0-9]*>/ /g' > "$work/txt/$n.ours"
   echo "$f" > "$work/txt/$n.source"
 done < "$list"
-soffice -env:UserInstallation="file://$work/profile" --headless --convert-to "txt:Text (encoded):UTF8" \
-  --outdir "$work/txt" "$work/out/"*.doc >> "$work/soffice.log" 2>&1
+# LibreOffice converts in batches of 40, each with a profile of its own (one
+# long batch can stop part way, and a shared profile is locked by other runs);
+# a file a batch left without text is converted once more on its own.
+toText() {
+  local profile
+  profile="$(mktemp -d "$work/profile.XXXXXX")"
+  soffice -env:UserInstallation="file://$profile" --headless --convert-to "txt:Text (encoded):UTF8" \
+    --outdir "$work/txt" "$@" >> "$work/soffice.log" 2>&1
+  rm -rf "$profile"
+}
+docs=("$work/out/"*.doc)
+for ((i = 0; i < ${#docs[@]}; i += 40)); do toText "${docs[@]:i:40}"; done
+for d in "${docs[@]}"; do
+  [ -f "$work/txt/$(basename "$d" .doc).txt" ] || toText "$d"
+done
 for d in "$work/out/"*.doc; do
   n="$(basename "$d" .doc)"
   count=$((count + 1))
