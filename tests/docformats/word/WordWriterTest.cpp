@@ -375,3 +375,20 @@ TEST_F(WordWriter, PictureBulletsComeBackToTheirLevels) {
   // The document saved is left as it was.
   EXPECT_EQ(FindBookmark(*doc, u"_PictureBullets"), nullptr);
 }
+
+// A font that only a symbol field names is in the font table, after the used
+// fonts that come before it in the registry.
+TEST_F(WordWriter, FontsNamedBySymbolFieldsAreWritten) {
+  auto doc = rtf("{\\field{\\*\\fldinst SYMBOL 74 \\\\f \"Wingdings\" \\\\s 12}{\\fldrslt J}} tick\\par");
+  const TWrittenDoc w(SaveDoc(*doc));
+  ASSERT_TRUE(w.Ok);
+  std::string name;
+  for (const char16_t ch : std::u16string(u"Wingdings")) name += {static_cast<char>(ch), '\0'};
+  EXPECT_NE(w.TableAt(0x112).find(name), std::string::npos);
+  // Without the field the font has no place in the file.
+  auto plain = rtf("tick\\par");
+  const TWrittenDoc p(SaveDoc(*plain));
+  ASSERT_TRUE(p.Ok);
+  EXPECT_EQ(p.TableAt(0x112).find(name), std::string::npos);
+}
+
