@@ -15,6 +15,9 @@
 #include "document/model/Par.h"
 #include "document/model/Section.h"
 #include "document/model/Styles.h"
+#include "document/model/TableGeometry.h"
+#include "document/model/TableRow.h"
+#include "document/model/TableStructure.h"
 #include "document/model/Tabs.h"
 #include "files/DocDump.h"
 #include "files/FileServices.h"
@@ -392,3 +395,46 @@ TEST_F(WordWriter, FontsNamedBySymbolFieldsAreWritten) {
   EXPECT_EQ(p.TableAt(0x112).find(name), std::string::npos);
 }
 
+
+// Saving some cells of a row: the row's end comes with them, its definition
+// holds only those cells, moved to the row's left edge, and a mark outside the
+// table closes the text. A selection of columns or of the whole table gets no
+// row end; a range that ends before the cell's end is no cell selection.
+TEST_F(WordWriter, SomeCellsOfARowAreSavedAsARowOfTheirOwn) {
+  auto doc = rtf("\\trowd\\trleft100\\cellx1000\\cellx2000\\cellx3500\\intbl A\\cell B\\cell C\\cell\\row\\pard After\\par");
+  ASSERT_TRUE(IsRowEndPar(*doc, 3));
+  auto save = [&](TFragment Range, std::uint8_t Kind) {
+    TMemory out;
+    TDocSavingOptions o;
+    o.ToMemory = 1;
+    o.Target = &out;
+    o.Format = dfDoc;
+    o.Range = Range;
+    o.CopyingSelection = true;
+    o.TableSelectionKind = Kind;
+    EXPECT_EQ(SaveDocument(*doc, o), 0);
+    return std::string(reinterpret_cast<const char*>(out.Data), static_cast<std::size_t>(out.Size));
+  };
+  // Cells B and C.
+  const TFragment cells{{1, 0}, {2, doc->GetPar(2)->GetLength()}};
+  auto copy = reread(save(cells, tskCells));
+  ASSERT_EQ(copy->GetParCount(), 4);
+  EXPECT_EQ(docformatstest::ParText(copy->GetPar(0)), "B<4>");
+  EXPECT_EQ(docformatstest::ParText(copy->GetPar(1)), "C<4>");
+  ASSERT_TRUE(IsRowEndPar(*copy, 2));
+  const TTableRow* row = GetTableRow(*copy, 0);
+  ASSERT_NE(row, nullptr);
+  ASSERT_EQ(GetTableRowCellCount(*row), 2);
+  EXPECT_EQ(GetTableRowLeft(*row), 100);
+  EXPECT_EQ(GetTableCellRight(*row, 0), 1100);
+  EXPECT_EQ(GetTableCellRight(*row, 1), 2600);
+  EXPECT_NE(copy->GetPar(3)->ParFormat.InTable, 1);
+  // The same cells as a selection of columns, or as the end of a selection of
+  // the whole table: no row end.
+  const std::uint32_t cellsText = TWrittenDoc(save(cells, tskCells)).Fib32(0x4C);
+  for (const std::uint8_t kind : {tskColumns, tskTable})
+    EXPECT_EQ(TWrittenDoc(save(cells, kind)).Fib32(0x4C), cellsText - 2) << int(kind);
+  // A range that ends inside cell C's text.
+  const TWrittenDoc part(save({{1, 0}, {2, 0}}, tskCells));
+  EXPECT_EQ(part.Fib32(0x4C), 3u);  // "B", its cell end and the closing mark
+}
