@@ -99,7 +99,8 @@ void TWordWriter::BuildRowModifiers(const TTableRow& Row, std::int32_t WidthInde
   // Boundaries and cell descriptions; the file keeps borders top, left,
   // bottom, right (ours are left, top, right, bottom).
   o.U16(0xD608);
-  o.U16(static_cast<std::uint32_t>(22 * n + 4 - 3));
+  // The length counts the bytes after it, and one more.
+  o.U16(static_cast<std::uint32_t>(22 * n + 4));
   o.U8(static_cast<std::uint32_t>(n));
   o.U16(static_cast<std::uint32_t>(v[trLeft]));
   for (std::int32_t i = 0; i < n; ++i) o.U16(static_cast<std::uint32_t>(cell(i, tcRight)));

@@ -438,3 +438,24 @@ TEST_F(WordWriter, SomeCellsOfARowAreSavedAsARowOfTheirOwn) {
   const TWrittenDoc part(save({{1, 0}, {2, 0}}, tskCells));
   EXPECT_EQ(part.Fib32(0x4C), 3u);  // "B", its cell end and the closing mark
 }
+
+// What other programs need to read two tables apart: the cell definitions'
+// length counts the bytes after it and one more (22 per cell and 4), and the
+// paragraph between the tables does not state "not in a table".
+TEST_F(WordWriter, TablesAfterOtherParagraphsReadAsTables) {
+  auto doc = rtf("\\trowd\\cellx1000\\cellx2000\\intbl a\\cell b\\cell\\row\\pard between\\par"
+                 "\\trowd\\cellx1000\\cellx2000\\cellx3000\\intbl c\\cell d\\cell e\\cell\\row\\pard after\\par");
+  const TWrittenDoc w(SaveDoc(*doc));
+  ASSERT_TRUE(w.Ok);
+  for (const std::uint32_t cells : {2u, 3u}) {
+    std::string defTable("\x08\xD6", 2);
+    defTable += {static_cast<char>(22 * cells + 4), '\0', static_cast<char>(cells)};
+    EXPECT_NE(w.Word.find(defTable), std::string::npos) << cells;
+  }
+  EXPECT_EQ(w.Word.find(std::string("\x16\x24\x00", 3)), std::string::npos);
+  auto copy = reread(w.Image);
+  ASSERT_EQ(copy->GetParCount(), doc->GetParCount());
+  for (std::int32_t p = 0; p < doc->GetParCount(); ++p)
+    EXPECT_EQ(IsParInTable(*copy, p), IsParInTable(*doc, p)) << p;
+  EXPECT_EQ(GetTableRowCellCount(*GetTableRow(*copy, 4)), 3);
+}
