@@ -49,8 +49,9 @@ if ! gsf list "$work/large.doc" | grep -q "WordDocument"; then echo "FAIL: gsf l
 
 # 2. The text of every document we read.
 isKnown() { grep -q "^$1 " "$known" 2> /dev/null; }
-# A line break is U+2028 in our text and a new line in LibreOffice's.
-words() { sed 's/\xe2\x80\xa8/\n/g' | tr -s '[:space:]' '\n' | sed '/^$/d'; }
+# A line break is U+2028 in our text and a new line in LibreOffice's; optional
+# hyphens are in its text only.
+words() { sed 's/\xe2\x80\xa8/\n/g; s/\xc2\xad//g' | tr -s '[:space:]' '\n' | sed '/^$/d'; }
 count=0 differ=0
 list="$work/files"
 find "$shared/corpus" "$fixtures" -type f \( -name '*.rtf' -o -name '*.doc' -o -name '*.docx' -o -name '*.odt' \) | sort > "$list"
