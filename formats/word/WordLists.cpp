@@ -5,6 +5,8 @@
 
 #include "document/model/AutoList.h"
 #include "document/model/Doc.h"
+#include "document/model/DocObjects.h"
+#include "document/model/Field.h"
 #include "document/model/Tabs.h"
 #include "formats/word/WordWriterState.h"
 
@@ -26,6 +28,32 @@ void TWordWriter::BuildLevelTabs(const TParFormat& Format, std::string& Out) con
   for (std::int32_t i = 0; i < n; ++i) o.U16(static_cast<std::uint32_t>(TabStopPosition(tabs->GetStop(i))));
   for (std::int32_t i = 0; i < n; ++i)
     o.U8(static_cast<std::uint32_t>(TabStopAlignment(tabs->GetStop(i)) + 8 * TabStopLeader(tabs->GetStop(i))));
+}
+
+void TWordWriter::CollectPictureBullets() {
+  for (std::int32_t i = 0; i < Ctx.UsedLists.Count; ++i) {
+    const auto* list = Ctx.UsedLists.Get<TAutoList>(i);
+    for (std::int32_t l = 0; l < list->UsedLevelCount(); ++l) {
+      const TListLevel& level = list->LevelDefs[static_cast<std::size_t>(l)];
+      if (level.PictureBullet == 0) continue;
+      if (auto* picture = Doc.Refs.GetAs<TDocObject>(level.PictureBullet)) BulletLevels.push_back({i, l, picture});
+    }
+  }
+  // A bookmark of the document under the same name keeps its place; the
+  // levels then show their text bullets in the file.
+  BulletsPending = !BulletLevels.empty() && !FindBookmark(Doc, u"_PictureBullets");
+}
+
+void TWordWriter::WritePictureBullets() {
+  BulletsPending = false;
+  const std::size_t mark = Bookmarks.size();
+  Bookmarks.push_back({u"_PictureBullets", Cp(), -1, nullptr});
+  std::int32_t next = 0;
+  for (const TBulletLevel& b : BulletLevels)
+    if (WritePicture(*b.Picture, true)) BulletNumbers[{b.List, b.Level}] = next++;
+  CloseRun();
+  Bookmarks[mark].EndIndex = static_cast<std::int32_t>(BookmarkEnds.size());
+  BookmarkEnds.push_back(Cp());
 }
 
 void TWordWriter::WriteLists() {
@@ -58,11 +86,13 @@ void TWordWriter::WriteLists() {
       cf.CharStyle = unset;
       std::string chpx;
       BuildChpx(cf, chpx);
+      const auto bullet = BulletNumbers.find({i, l});
+      const bool picture = bullet != BulletNumbers.end();
       TWordOut c{chpx};
       c.U16(0x6887);
-      c.U32(0);  // picture-bullet number
+      c.U32(picture ? static_cast<std::uint32_t>(bullet->second) : 0);  // picture-bullet number
       c.U16(0x4888);
-      c.U16(0);  // picture-bullet flag
+      c.U16(picture ? 1 : 0);  // picture-bullet flag
       const std::u16string numbers = BuildLevelNumbers(level.LevelText);
       t.U32(static_cast<std::uint32_t>(level.StartAt));
       t.U8(static_cast<std::uint32_t>(level.NumberStyle));

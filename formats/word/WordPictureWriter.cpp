@@ -17,7 +17,7 @@ void recordHeader(TWordOut& O, std::uint32_t Version, std::uint32_t Instance, st
 
 }  // namespace
 
-void TWordWriter::WritePicture(TDocObject& Object, bool Hidden) {
+bool TWordWriter::WritePicture(TDocObject& Object, bool Hidden) {
   const TDocObjFormatParams& p = *Object.Params;
   const bool rule = Object.IsHorizontalRule();
   // The picture's bytes and blip type: JPEG 5, PNG 6.
@@ -44,7 +44,7 @@ void TWordWriter::WritePicture(TDocObject& Object, bool Hidden) {
         blipType = image.FromWmf ? 3 : 2;
       }
     }
-    if (bytes.empty()) return;  // nothing to show: the picture is left out
+    if (bytes.empty()) return false;  // nothing to show: the picture is left out
   }
   std::string& d = DataStream();
   const auto location = static_cast<std::uint32_t>(d.size());
@@ -146,4 +146,5 @@ void TWordWriter::WritePicture(TDocObject& Object, bool Hidden) {
   PutWordU32(d, location, static_cast<std::uint32_t>(d.size() - location));
   // A picture held in memory goes back to its file when pictures take much room.
   if (!rule && IsPictureMemoryHigh() && !Object.Image->FileName.empty()) Object.Image->SetUnloaded(true);
+  return true;
 }

@@ -205,7 +205,9 @@ void TWordWriter::BuildPapx(const TParFormat& D, const TParFormat& R, const TPar
       BuildTabOperand(own, base, Out);
     }
   }
-  if (RangeHasTables && set(pfInTable)) g.Byte(0x2416, D.InTable);
+  // Only a paragraph in a table says so: outside tables is the default, and
+  // other readers take a table after an explicit "not in a table" apart.
+  if (RangeHasTables && set(pfInTable) && D.InTable == 1) g.Byte(0x2416, 1);
 }
 
 std::string TWordWriter::StorePapx(std::string Papx) {

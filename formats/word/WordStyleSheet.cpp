@@ -6,6 +6,7 @@
 #include "core/text/FontManager.h"
 #include "core/utils/Locale.h"
 #include "document/model/Doc.h"
+#include "document/model/Field.h"
 #include "document/model/Styles.h"
 #include "files/ImportServices.h"
 #include "formats/word/WordWriterState.h"
@@ -49,6 +50,24 @@ void TWordWriter::NumberFonts() {
   TFontManager* fm = GetFontManager();
   const std::int32_t times = fm->TimesFont >= 0 ? fm->TimesFont : fm->FindOrAddFont("Times New Roman", 0, false);
   const std::int32_t symbol = fm->SymbolFont >= 0 ? fm->SymbolFont : fm->FindOrAddFont("Symbol", 2, false);
+  // The used fonts and the fonts symbol fields name, in registry order (a
+  // symbol field may register its font, so before the numbers are sized).
+  std::vector<bool> used = Ctx.UsedFonts;
+  for (std::int32_t i = 0; Doc.Fields && i < Doc.Fields->Count; ++i) {
+    const TField* f = Doc.Fields->Get<TField>(i);
+    if (f->Kind != FieldKindCode || f->FieldType != ftSymbol) continue;
+    std::u16string name;
+    ParseSymbolInstruction(f->Instruction, name);
+    if (name.empty()) continue;
+    std::string face;
+    WideToUtf8(name, face);
+    // A font the registry does not know yet joins it as a symbol font.
+    std::int32_t font = fm->IndexOfFont(face);
+    if (font < 0) font = fm->FindOrAddFont(face, 2, false);
+    if (font < 0) continue;
+    if (static_cast<std::size_t>(font) >= used.size()) used.resize(static_cast<std::size_t>(font) + 1);
+    used[static_cast<std::size_t>(font)] = true;
+  }
   FontNumbers.assign(static_cast<std::size_t>(std::max(fm->Fonts.Count, 0)), -1);
   WrittenFonts.clear();
   auto number = [&](std::int32_t font) {
@@ -58,8 +77,8 @@ void TWordWriter::NumberFonts() {
   };
   number(times);
   number(symbol);
-  for (std::size_t f = 0; f < Ctx.UsedFonts.size(); ++f)
-    if (Ctx.UsedFonts[f]) number(static_cast<std::int32_t>(f));
+  for (std::size_t f = 0; f < used.size(); ++f)
+    if (used[f]) number(static_cast<std::int32_t>(f));
 }
 
 std::int32_t TWordWriter::FontNumber(std::int32_t Font) const {

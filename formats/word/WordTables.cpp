@@ -33,6 +33,40 @@ std::uint32_t brcOf(std::int32_t Width, std::int32_t Style, std::int32_t Color) 
 
 }  // namespace
 
+const TTableRow& TWordWriter::WrittenRow(const TTableRow& Row, std::int32_t Par) {
+  if (Story != wwMain) return Row;
+  TFragment rr;
+  GetRowRange(Doc, Par, rr);
+  TFragment table;
+  GetTableRange(Doc, Par, table);
+  const bool wholeTable =
+      CompareTextPos(Range.StartPos, table.StartPos) <= 0 && CompareTextPos(table.EndPos, Range.EndPos) <= 0;
+  const std::int32_t count = GetTableRowCellCount(Row);
+  std::int32_t first = 0, last = count - 1;
+  if (Range.StartPos.Par > rr.StartPos.Par && Range.StartPos.Par <= rr.EndPos.Par)
+    first = GetCellNumber(Doc, Range.StartPos.Par);
+  if (Range.EndPos.Par >= rr.StartPos.Par && Range.EndPos.Par < rr.EndPos.Par)
+    last = GetCellNumber(Doc, Range.EndPos.Par);
+  first = std::clamp(first, 0, std::max(0, count - 1));
+  last = std::clamp(last, first, std::max(0, count - 1));
+  const bool dropWidth = !wholeTable && Row.Values[trWidthUnit] == 2 && Row.Values[trPreferredWidth] > 0;
+  if ((first == 0 && last == count - 1 && !dropWidth) || count == 0) return Row;
+  if (!PartRow) PartRow = std::make_unique<TTableRow>();
+  TTableRow& part = *PartRow;
+  part.Values = Row.Values;
+  if (dropWidth) part.Values[trPreferredWidth] = 0;
+  // The first written cell starts at the row's left edge.
+  const std::int32_t left = Row.Values[trLeft];
+  const std::int32_t shift = first > 0 ? GetTableCellRight(Row, first - 1) - left : 0;
+  for (std::int32_t i = first; i <= last; ++i)
+    for (int item = 0; item < trCellSize; ++item)
+      TableCellValue(part, i - first, item) = TableCellValue(Row, i, item);
+  for (std::int32_t i = 0; i <= last - first; ++i)
+    if (TableCellValue(part, i, tcRight) != BoundaryUnset) TableCellValue(part, i, tcRight) -= shift;
+  part.Values[trCellCount] = last - first + 1;
+  return part;
+}
+
 std::int32_t TWordWriter::TableWidthIndent(std::int32_t Par, const TTableRow& Row) const {
   // A row's indent: its left edge and its first cell's own left padding, or
   // the row's default one.
@@ -65,7 +99,8 @@ void TWordWriter::BuildRowModifiers(const TTableRow& Row, std::int32_t WidthInde
   // Boundaries and cell descriptions; the file keeps borders top, left,
   // bottom, right (ours are left, top, right, bottom).
   o.U16(0xD608);
-  o.U16(static_cast<std::uint32_t>(22 * n + 4 - 3));
+  // The length counts the bytes after it, and one more.
+  o.U16(static_cast<std::uint32_t>(22 * n + 4));
   o.U8(static_cast<std::uint32_t>(n));
   o.U16(static_cast<std::uint32_t>(v[trLeft]));
   for (std::int32_t i = 0; i < n; ++i) o.U16(static_cast<std::uint32_t>(cell(i, tcRight)));

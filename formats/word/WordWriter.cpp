@@ -191,6 +191,7 @@ void TWordWriter::Write() {
   RunBase = DefaultCharFormat;
   CurChar = DefaultCharFormat;
   AddPrivateBookmarks();
+  CollectPictureBullets();
   WriteMainText();
   WriteNoteStory(false);
   WriteHeaderStory();

@@ -5,10 +5,12 @@
 // (WordStyleSheet.cpp). Not for use outside the writer.
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "document/model/Formats.h"
+#include "document/model/TableRow.h"
 #include "document/model/TextPos.h"
 #include "files/SaveDriver.h"
 #include "formats/word/WordPages.h"
@@ -20,7 +22,6 @@ class TField;
 class TSection;
 class TStyle;
 class TTabTable;
-class TTableRow;
 class TDocObject;
 
 // Word 97 modifier codes the writer uses by name.
@@ -62,7 +63,8 @@ class TWordWriter {
   void WriteMainText();
   void WriteParagraph(std::int32_t Index, std::int32_t Start, std::int32_t End, bool LastOfRange);
   // A paragraph mark on its own with the properties of paragraph Index.
-  void WriteLoneMark(std::int32_t Index);
+  // OutsideTable: the mark that closes a written table row ends no cell.
+  void WriteLoneMark(std::int32_t Index, bool OutsideTable = false);
   void PutChar(char16_t Ch);
   void PutText(const char* Text, std::int32_t Count);
   void CloseRun();
@@ -89,16 +91,26 @@ class TWordWriter {
   void WriteFieldTables();
 
   // ---- Pictures (WordPictureWriter.cpp).
-  void WritePicture(TDocObject& Object, bool Hidden);
+  // False when the picture has nothing to show and was left out.
+  bool WritePicture(TDocObject& Object, bool Hidden);
 
   // ---- Table rows (WordTables.cpp).
   // WidthIndent: the smallest indent of the table's rows (their left edge and
   // first cell's left padding) in the boundaries Row is written with.
   void BuildRowModifiers(const TTableRow& Row, std::int32_t WidthIndent, std::string& Out) const;
+  // How the row that ends at paragraph Par is written: in the main text only
+  // its cells inside the written range, moved left by the cells before them
+  // (the table's width only when the whole table is written); elsewhere whole.
+  const TTableRow& WrittenRow(const TTableRow& Row, std::int32_t Par);
   // That indent for the table of the row-end paragraph Par, Row being how its row is written.
   std::int32_t TableWidthIndent(std::int32_t Par, const TTableRow& Row) const;
 
   // ---- Lists (WordLists.cpp).
+  // The levels of the written lists that show a picture as their bullet.
+  void CollectPictureBullets();
+  // Their pictures, hidden, inside the bookmark "_PictureBullets" at the
+  // start of the written range; each level gets its picture's number.
+  void WritePictureBullets();
   void WriteLists();
   void BuildLevelTabs(const TParFormat& Format, std::string& Out) const;
 
@@ -151,6 +163,7 @@ class TWordWriter {
   TCharFormat CurChar{};          // the format of the current run
   TCharFormat RunBase{};          // the style's format the run is written against
   const TTableRow* EndingRow = nullptr;  // the row the paragraph being written ends
+  std::unique_ptr<TTableRow> PartRow;    // a row written with some of its cells
   std::int32_t ParIndex = 0;             // the index of the paragraph being written
   std::vector<std::uint16_t> RunExtra;
   std::int64_t PicLocation = -1;  // the run is a picture's character: where its data lie  // modifiers the run carries beyond its format (pairs code, value)
@@ -183,6 +196,15 @@ class TWordWriter {
   std::vector<std::int64_t> BookmarkEnds;
   std::vector<std::int32_t> HeaderCps;
   std::map<const TField*, TFragment> StoryRanges;
+  // Picture bullets: the levels (used list, level) waiting to be written
+  // with their pictures, then the number each written one got.
+  struct TBulletLevel {
+    std::int32_t List, Level;
+    TDocObject* Picture;
+  };
+  std::vector<TBulletLevel> BulletLevels;
+  bool BulletsPending = false;
+  std::map<std::pair<std::int32_t, std::int32_t>, std::int32_t> BulletNumbers;
   bool StoryRangesFound = false;
 
   // Numbers of one save.

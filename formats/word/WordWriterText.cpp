@@ -12,6 +12,7 @@
 #include "document/model/RecordScan.h"
 #include "document/model/Section.h"
 #include "document/model/TableRow.h"
+#include "document/model/TableStructure.h"
 #include "document/model/Tabs.h"
 #include "formats/word/WordWriterState.h"
 
@@ -190,6 +191,7 @@ void TWordWriter::WriteParagraph(std::int32_t Index, std::int32_t Start, std::in
     CloseRun();
     CurChar = fmt;
   }
+  if (BulletsPending && Story == wwMain) WritePictureBullets();
 
   bool endWritten = false;
   // The character that ends the paragraph closes its runs; field ends after
@@ -247,7 +249,7 @@ void TWordWriter::WriteParagraph(std::int32_t Index, std::int32_t Start, std::in
         break;
       case ccCellEnd: endParagraph(7); break;
       case ccRowEnd:
-        EndingRow = Doc.Refs.GetAs<TTableRow>(v);
+        if (const auto* row = Doc.Refs.GetAs<TTableRow>(v)) EndingRow = &WrittenRow(*row, Index);
         endParagraph(7);
         EndingRow = nullptr;
         break;
@@ -274,7 +276,7 @@ void TWordWriter::WriteParagraph(std::int32_t Index, std::int32_t Start, std::in
   UpdateWriterProgress(Ctx);
 }
 
-void TWordWriter::WriteLoneMark(std::int32_t Index) {
+void TWordWriter::WriteLoneMark(std::int32_t Index, bool OutsideTable) {
   TPar* par = Doc.GetPar(Index);
   // The character format at the paragraph's end.
   TCharFormat fmt = DefaultCharFormat;
@@ -285,7 +287,13 @@ void TWordWriter::WriteLoneMark(std::int32_t Index) {
   CurChar = fmt;
   PutChar(13);
   CloseRun();
-  ParagraphRun(par, par->ParFormat);
+  if (!OutsideTable) {
+    ParagraphRun(par, par->ParFormat);
+    return;
+  }
+  TParFormat outside = par->ParFormat;
+  outside.InTable = 0;
+  ParagraphRun(par, outside);
 }
 
 void TWordWriter::WriteMainText() {
@@ -296,12 +304,25 @@ void TWordWriter::WriteMainText() {
     const std::int32_t end = p == b.Par ? b.Offset : Doc.GetPar(p)->GetLength();
     WriteParagraph(p, start, end, p == b.Par);
   }
-  // A selection of whole rows ends with one more paragraph mark.
   const TPar* last = Doc.GetPar(b.Par);
   const std::uint8_t kind = Ctx.Options.TableSelectionKind;
-  if ((Ctx.Options.CopyingSelection || Ctx.Options.SavingSelection) && (kind == 2 || kind == 3) &&
-      b.Offset >= last->GetLength())
+  const bool toEnd = b.Offset >= last->GetLength();
+  if (RangeHasTables && toEnd && IsCellEndPar(Doc, b.Par) && !IsRowEndPar(Doc, b.Par)) {
+    // A range that ends with a cell ends with its row, unless columns or the
+    // whole table were selected: the row's end mark and a mark after it.
+    if (!(Ctx.Options.Flags & soNoRowEndPar) && kind != tskColumns && kind != tskTable) {
+      TFragment row;
+      GetRowRange(Doc, b.Par, row);
+      if (row.EndPos.Par > b.Par && IsRowEndPar(Doc, row.EndPos.Par)) {
+        WriteParagraph(row.EndPos.Par, 0, Doc.GetPar(row.EndPos.Par)->GetLength(), true);
+        WriteLoneMark(row.EndPos.Par, true);
+      }
+    }
+  } else if ((Ctx.Options.CopyingSelection || Ctx.Options.SavingSelection) && (kind == tskRows || kind == tskTable) &&
+             toEnd) {
+    // A selection of whole rows ends with one more paragraph mark.
     WriteLoneMark(b.Par);
+  }
   CloseOpenFields();
   CcpText = Cp();
   SectionEnds.emplace_back(CcpText, Doc.GetSectionOfPar(b.Par));

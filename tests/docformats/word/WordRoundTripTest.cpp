@@ -41,7 +41,6 @@ constexpr const char* fieldWithoutEnd =
     "fewer paragraphs";
 constexpr const char* headerLeftOpen =
     "a header left open to the end of a damaged file reads back with another paragraph's format";
-constexpr const char* pictureBullets = "picture bullets are not written yet";
 constexpr const char* lockedAspect = "a picture whose aspect ratio is locked is written with one scale for both sides";
 
 // Files whose round trip differs, and why.
@@ -88,7 +87,6 @@ const std::map<std::string, const char*> knownDifferences = {
     {"poi__rasp", toggle},
     {"small", noteStyle},
     {"symbol", codePage},
-    {"tables_and_styles", pictureBullets},
     {"tables_from_web1", codePage},
     {"tika__testODFwithOOo3", noteStyle},
     {"tika__testWORD_endnote_table", noteStyle},

@@ -8,11 +8,16 @@
 #include <fstream>
 
 #include "core/text/Units.h"
+#include "document/model/AutoList.h"
+#include "document/model/DocObjects.h"
 #include "document/model/Doc.h"
 #include "document/model/Field.h"
 #include "document/model/Par.h"
 #include "document/model/Section.h"
 #include "document/model/Styles.h"
+#include "document/model/TableGeometry.h"
+#include "document/model/TableRow.h"
+#include "document/model/TableStructure.h"
 #include "document/model/Tabs.h"
 #include "files/DocDump.h"
 #include "files/FileServices.h"
@@ -334,4 +339,123 @@ TEST_F(WordWriter, ASafeCopyKeepsTheCaretInABookmark) {
   for (const char16_t ch : std::u16string(u"_CursorPos_1_2")) bytes += {static_cast<char>(ch), '\0'};
   EXPECT_NE(w.TableAt(0x142).find(bytes), std::string::npos);
   doc->SavingSafeCopy = 0;
+}
+
+// Picture bullets travel as hidden pictures in a bookmark at the start of the
+// text; each level names its picture by number, and the reader gives the
+// pictures back to the levels and takes them out of the text.
+TEST_F(WordWriter, PictureBulletsComeBackToTheirLevels) {
+  auto doc = rtf(
+      "{\\*\\listtable{\\*\\listpicture{\\pict\\pngblip\\picwgoal200\\pichgoal200 89504e47}"
+      "{\\pict\\pngblip\\picwgoal400\\pichgoal400 89504e47}}"
+      "{\\list\\listtemplateid1\\listsimple{\\listlevel\\levelnfc23\\levelpicture1{\\leveltext\\'01\\u8226 ?;}"
+      "\\fi-360\\li720}\\listid10}"
+      "{\\list\\listtemplateid2\\listsimple{\\listlevel\\levelnfc23{\\leveltext\\'01\\u8226 ?;}\\fi-360\\li720}\\listid20}"
+      "{\\list\\listtemplateid3\\listsimple{\\listlevel\\levelnfc23\\levelpicture0{\\leveltext\\'01\\u8226 ?;}"
+      "\\fi-360\\li720}\\listid30}}"
+      "{\\*\\listoverridetable{\\listoverride\\listid10\\ls1}{\\listoverride\\listid20\\ls2}"
+      "{\\listoverride\\listid30\\ls3}}"
+      "\\pard\\ls1 First\\par\\pard\\ls2 Second\\par\\pard\\ls3 Third\\par");
+  auto widthOfBullet = [](TDoc& Doc, std::int32_t Par) -> std::int32_t {
+    const auto* list = Doc.Refs.GetAs<TAutoList>(Doc.GetPar(Par)->ParFormat.List);
+    if (!list) return -1;
+    const auto* picture = Doc.Refs.GetAs<TDocObject>(list->LevelDefs[0].PictureBullet);
+    return picture ? picture->Params->Width : 0;
+  };
+  ASSERT_EQ(widthOfBullet(*doc, 0), 400);
+  ASSERT_EQ(widthOfBullet(*doc, 2), 200);
+  const TWrittenDoc w(SaveDoc(*doc));
+  ASSERT_TRUE(w.Ok);
+  std::string name;
+  for (const char16_t ch : std::u16string(u"_PictureBullets")) name += {static_cast<char>(ch), '\0'};
+  EXPECT_NE(w.TableAt(0x142).find(name), std::string::npos);
+  auto copy = reread(w.Image);
+  EXPECT_EQ(widthOfBullet(*copy, 0), 400);
+  EXPECT_EQ(widthOfBullet(*copy, 1), 0);
+  EXPECT_EQ(widthOfBullet(*copy, 2), 200);
+  EXPECT_EQ(docformatstest::ParText(copy->GetPar(0)), docformatstest::ParText(doc->GetPar(0)));
+  EXPECT_EQ(FindBookmark(*copy, u"_PictureBullets"), nullptr);
+  // The document saved is left as it was.
+  EXPECT_EQ(FindBookmark(*doc, u"_PictureBullets"), nullptr);
+}
+
+// A font that only a symbol field names is in the font table, after the used
+// fonts that come before it in the registry.
+TEST_F(WordWriter, FontsNamedBySymbolFieldsAreWritten) {
+  auto doc = rtf("{\\field{\\*\\fldinst SYMBOL 74 \\\\f \"Wingdings\" \\\\s 12}{\\fldrslt J}} tick\\par");
+  const TWrittenDoc w(SaveDoc(*doc));
+  ASSERT_TRUE(w.Ok);
+  std::string name;
+  for (const char16_t ch : std::u16string(u"Wingdings")) name += {static_cast<char>(ch), '\0'};
+  EXPECT_NE(w.TableAt(0x112).find(name), std::string::npos);
+  // Without the field the font has no place in the file.
+  auto plain = rtf("tick\\par");
+  const TWrittenDoc p(SaveDoc(*plain));
+  ASSERT_TRUE(p.Ok);
+  EXPECT_EQ(p.TableAt(0x112).find(name), std::string::npos);
+}
+
+
+// Saving some cells of a row: the row's end comes with them, its definition
+// holds only those cells, moved to the row's left edge, and a mark outside the
+// table closes the text. A selection of columns or of the whole table gets no
+// row end; a range that ends before the cell's end is no cell selection.
+TEST_F(WordWriter, SomeCellsOfARowAreSavedAsARowOfTheirOwn) {
+  auto doc = rtf("\\trowd\\trleft100\\cellx1000\\cellx2000\\cellx3500\\intbl A\\cell B\\cell C\\cell\\row\\pard After\\par");
+  ASSERT_TRUE(IsRowEndPar(*doc, 3));
+  auto save = [&](TFragment Range, std::uint8_t Kind) {
+    TMemory out;
+    TDocSavingOptions o;
+    o.ToMemory = 1;
+    o.Target = &out;
+    o.Format = dfDoc;
+    o.Range = Range;
+    o.CopyingSelection = true;
+    o.TableSelectionKind = Kind;
+    EXPECT_EQ(SaveDocument(*doc, o), 0);
+    return std::string(reinterpret_cast<const char*>(out.Data), static_cast<std::size_t>(out.Size));
+  };
+  // Cells B and C.
+  const TFragment cells{{1, 0}, {2, doc->GetPar(2)->GetLength()}};
+  auto copy = reread(save(cells, tskCells));
+  ASSERT_EQ(copy->GetParCount(), 4);
+  EXPECT_EQ(docformatstest::ParText(copy->GetPar(0)), "B<4>");
+  EXPECT_EQ(docformatstest::ParText(copy->GetPar(1)), "C<4>");
+  ASSERT_TRUE(IsRowEndPar(*copy, 2));
+  const TTableRow* row = GetTableRow(*copy, 0);
+  ASSERT_NE(row, nullptr);
+  ASSERT_EQ(GetTableRowCellCount(*row), 2);
+  EXPECT_EQ(GetTableRowLeft(*row), 100);
+  EXPECT_EQ(GetTableCellRight(*row, 0), 1100);
+  EXPECT_EQ(GetTableCellRight(*row, 1), 2600);
+  EXPECT_NE(copy->GetPar(3)->ParFormat.InTable, 1);
+  // The same cells as a selection of columns, or as the end of a selection of
+  // the whole table: no row end.
+  const std::uint32_t cellsText = TWrittenDoc(save(cells, tskCells)).Fib32(0x4C);
+  for (const std::uint8_t kind : {tskColumns, tskTable})
+    EXPECT_EQ(TWrittenDoc(save(cells, kind)).Fib32(0x4C), cellsText - 2) << int(kind);
+  // A range that ends inside cell C's text.
+  const TWrittenDoc part(save({{1, 0}, {2, 0}}, tskCells));
+  EXPECT_EQ(part.Fib32(0x4C), 3u);  // "B", its cell end and the closing mark
+}
+
+// What other programs need to read two tables apart: the cell definitions'
+// length counts the bytes after it and one more (22 per cell and 4), and the
+// paragraph between the tables does not state "not in a table".
+TEST_F(WordWriter, TablesAfterOtherParagraphsReadAsTables) {
+  auto doc = rtf("\\trowd\\cellx1000\\cellx2000\\intbl a\\cell b\\cell\\row\\pard between\\par"
+                 "\\trowd\\cellx1000\\cellx2000\\cellx3000\\intbl c\\cell d\\cell e\\cell\\row\\pard after\\par");
+  const TWrittenDoc w(SaveDoc(*doc));
+  ASSERT_TRUE(w.Ok);
+  for (const std::uint32_t cells : {2u, 3u}) {
+    std::string defTable("\x08\xD6", 2);
+    defTable += {static_cast<char>(22 * cells + 4), '\0', static_cast<char>(cells)};
+    EXPECT_NE(w.Word.find(defTable), std::string::npos) << cells;
+  }
+  EXPECT_EQ(w.Word.find(std::string("\x16\x24\x00", 3)), std::string::npos);
+  auto copy = reread(w.Image);
+  ASSERT_EQ(copy->GetParCount(), doc->GetParCount());
+  for (std::int32_t p = 0; p < doc->GetParCount(); ++p)
+    EXPECT_EQ(IsParInTable(*copy, p), IsParInTable(*doc, p)) << p;
+  EXPECT_EQ(GetTableRowCellCount(*GetTableRow(*copy, 4)), 3);
 }

@@ -49,7 +49,9 @@ if ! gsf list "$work/large.doc" | grep -q "WordDocument"; then echo "FAIL: gsf l
 
 # 2. The text of every document we read.
 isKnown() { grep -q "^$1 " "$known" 2> /dev/null; }
-words() { tr -s '[:space:]' '\n' | sed '/^$/d'; }
+# A line break is U+2028 in our text and a new line in LibreOffice's; optional
+# hyphens are in its text only.
+words() { sed 's/\xe2\x80\xa8/\n/g; s/\xc2\xad//g' | tr -s '[:space:]' '\n' | sed '/^$/d'; }
 count=0 differ=0
 list="$work/files"
 find "$shared/corpus" "$fixtures" -type f \( -name '*.rtf' -o -name '*.doc' -o -name '*.docx' -o -name '*.odt' \) | sort > "$list"
@@ -60,8 +62,21 @@ while read -r f; do
   "$qdoc" text "$f" 2> /dev/null | head -n "${main:-0}" | sed 's/<[0-9]*>/ /g' > "$work/txt/$n.ours"
   echo "$f" > "$work/txt/$n.source"
 done < "$list"
-soffice -env:UserInstallation="file://$work/profile" --headless --convert-to "txt:Text (encoded):UTF8" \
-  --outdir "$work/txt" "$work/out/"*.doc >> "$work/soffice.log" 2>&1
+# LibreOffice converts in batches of 40, each with a profile of its own (one
+# long batch can stop part way, and a shared profile is locked by other runs);
+# a file a batch left without text is converted once more on its own.
+toText() {
+  local profile
+  profile="$(mktemp -d "$work/profile.XXXXXX")"
+  soffice -env:UserInstallation="file://$profile" --headless --convert-to "txt:Text (encoded):UTF8" \
+    --outdir "$work/txt" "$@" >> "$work/soffice.log" 2>&1
+  rm -rf "$profile"
+}
+docs=("$work/out/"*.doc)
+for ((i = 0; i < ${#docs[@]}; i += 40)); do toText "${docs[@]:i:40}"; done
+for d in "${docs[@]}"; do
+  [ -f "$work/txt/$(basename "$d" .doc).txt" ] || toText "$d"
+done
 for d in "$work/out/"*.doc; do
   n="$(basename "$d" .doc)"
   count=$((count + 1))
