@@ -24,6 +24,7 @@ class TDoc;
 class TDocObject;
 class TLine;
 class TBox;
+class TCompoundFragment;
 class TScrollBarEx;
 class THintWindow;
 
@@ -254,8 +255,27 @@ class TDocForm : public TCommandForm {
   void WMTimer(TMessage& Message);
   void ExtendSelectionTo(TTextPos Pos);
   void ExtendByUnit(const TDocHitInfo& Hit);
-  void SelectRange(const TFragment& Range, const TTextPos& Anchor, std::int32_t Unit);
+  void SelectRange(const TFragment& Range, const TTextPos& Anchor, std::int32_t Unit, std::uint8_t Flags = 0);
   void MouseSelectMove(POINT Client);
+  // A Ctrl-click off the selection, on a table zone or in the selection bar:
+  // a cell, column, row or line joins the selection (or leaves it), a new
+  // range starts, or the sentence is selected. False when nothing applies.
+  bool CtrlClickSelect(const TDocHitInfo& Hit, bool Triple);
+  // A Ctrl-click on a table zone adds its cell, column or row to the
+  // selection, or takes it away when it is all selected already.
+  void CtrlClickTableZone(const TDocHitInfo& Hit, bool Triple);
+  // Replaces the selection by Fragments (taken over) and shows it.
+  void ReplaceSelection(TCompoundFragment* Fragments);
+  // A double click on a picture or horizontal line opens its format dialog.
+  void FormatClickedObject(const TDocHitInfo& Hit);
+  // The format pick tool: the character format under the point goes to the Format Palette.
+  void PickFormatAt(POINT Client);
+
+  // List labels (ListItemSelection.cpp): selects list items by a click on a
+  // label at Pos. Mode 1 the clicked item, 2 the items of its level in its
+  // list, 3 every item of its list; TogglePar (HitNone none) adds that item
+  // to the selected ones or takes it away.
+  void SelectListItems(const TTextPos& Pos, std::int32_t Mode, std::int32_t TogglePar);
 
   // Alt+drag (RectangleSelection.cpp).
   void StartRectangleSelection(const TDocHitInfo& Hit);

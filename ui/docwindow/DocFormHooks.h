@@ -12,6 +12,7 @@
 
 class TDoc;
 class TDocForm;
+struct TCharFormat;
 
 struct TDocFormHooks {
   // The area left for document windows in the main window (its MDI client without bars).
@@ -60,6 +61,8 @@ struct TDocFormHooks {
   // pop-up) is shown: Enter, Escape and the keys that move its highlight.
   // True when the pop-up took the key.
   std::function<bool(TDoc* Doc, std::uint32_t Key)> PopupListKey;
+  // The format pick tool adds a character format to the Format Palette.
+  std::function<void(TDoc* Doc, const TCharFormat& Format)> AddFormatToPalette;
   // The toolbar background colour the window icon is drawn on (unset: the button face).
   std::function<COLORREF()> IconBackground;
   // A font that has the character (the symbol insertion's fallback search); "" none.
