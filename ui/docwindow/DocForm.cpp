@@ -700,6 +700,7 @@ void TDocForm::WMCancelMode(TMessage& M) {
   if (DocServices().ClearStatusMessage) DocServices().ClearStatusMessage();
   if ((State & dwsPanning) && DocFormHooks().PlaySoundEvent) DocFormHooks().PlaySoundEvent(10060);
   State &= ~dwsCancelModeMask;
+  EraseAutoScrollMark();
   if (Handle && GetCapture() == Handle) ReleaseCapture();
   ClipCursor(nullptr);
   if (wasActive) UpdateCaret();
@@ -734,6 +735,12 @@ void TDocForm::PaintWindow(HDC DC) {
     return;
   }
   PaintDocument(*Doc, DC, nullptr);
+  ++ViewPaintCount;
+  // The middle-button scroll origin stays on top of the pages.
+  if (AutoScrollMarkShown) {
+    AutoScrollMarkShown = false;
+    DrawAutoScrollMark(DC);
+  }
 }
 
 // ---- Characters ----------------------------------------------------------------------

@@ -389,8 +389,13 @@ class TDocForm : public TCommandForm {
   // One step of middle-button scrolling toward a client point (the main
   // window's timer calls it while the button holds); false when the view stayed.
   bool MiddleScrollStep(POINT Client);
-  // Where the middle button went down (client).
+  // Where the middle button went down (client), and its mark there.
   POINT AutoScrollOrigin{0, 0};
+  bool AutoScrollMarkShown = false;
+  void DrawAutoScrollMark(HDC DC = nullptr);
+  void EraseAutoScrollMark();
+  // Paints of the document view so far (each paint of the window that drew its pages).
+  std::int32_t ViewPaintCount = 0;
 };
 
 // The text of the page hint for a vertical scroll position: "Page N" and the
