@@ -735,7 +735,6 @@ void TDocForm::PaintWindow(HDC DC) {
     return;
   }
   PaintDocument(*Doc, DC, nullptr);
-  ++ViewPaintCount;
   // The middle-button scroll origin stays on top of the pages.
   if (AutoScrollMarkShown) {
     AutoScrollMarkShown = false;

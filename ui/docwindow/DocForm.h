@@ -394,8 +394,6 @@ class TDocForm : public TCommandForm {
   bool AutoScrollMarkShown = false;
   void DrawAutoScrollMark(HDC DC = nullptr);
   void EraseAutoScrollMark();
-  // Paints of the document view so far (each paint of the window that drew its pages).
-  std::int32_t ViewPaintCount = 0;
 };
 
 // The text of the page hint for a vertical scroll position: "Page N" and the
