@@ -93,8 +93,10 @@ class TDocForm : public TCommandForm {
   std::uint32_t CtrlTapTime = 0;
   std::int32_t CtrlTapCount = 0;
   bool CtrlChord = false;
-  // The key of the last character that sounded.
+  // The key of the last character that sounded, and the keystroke sounds
+  // the driver played synchronously (at 5 the user is asked about them, once).
   std::int32_t LastSoundedKey = 0;
+  std::int32_t SlowSoundCount = 0;
   // The first half of a surrogate pair typed character by character.
   char16_t PendingHighSurrogate = 0;
   // Mouse selection: the button-down point (client), the click count of a
@@ -208,6 +210,11 @@ class TDocForm : public TCommandForm {
   void WMKeyUp(TMessage& Message);
   void ScrollBarChange(TObject* Sender);
   void TypeText(const std::u16string& Text);
+  // Nothing is selected and the caret is within reach of the right end of
+  // its line in a left-aligned or justified paragraph.
+  bool NearLineEnd();
+  // The keystroke sound of a typed character (Key its key code).
+  void PlayKeystrokeSound(std::int32_t Key);
   // One text-input operation at the caret, then AutoCorrect; LastPass plays
   // its sound and tells proofing. False when the insertion was refused.
   bool InsertTypedText(const std::u16string& Text, bool LastPass);

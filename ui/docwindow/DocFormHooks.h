@@ -50,6 +50,19 @@ struct TDocFormHooks {
   std::function<bool(std::int32_t Event)> HasSound;
   // The event is not started again while it still plays (a held key).
   std::function<void(std::int32_t Event)> DontRestartSound;
+  // The sound manager: simple sounds can play over each other (else a
+  // warning mutes the keystroke sound that follows it); muting and unmuting;
+  // the next simple sound must not stop the one that plays now.
+  std::function<bool()> SoundsOverlap;
+  std::function<void(bool Muted)> MuteSounds;
+  std::function<void()> KeepPlayingSound;
+  // The last sound played synchronously (the driver cannot play it in the background).
+  std::function<bool()> LastSoundSynchronous;
+  // The answer to the slow-sound question: the keystroke and deletion
+  // sounds off, or (All) every sound.
+  std::function<void(bool All)> SwitchSoundsOff;
+  // The main window types over the characters after the caret.
+  std::function<bool()> OverwriteMode;
   // A mouse tool (hand, format brush, magnifier, highlighter, font colour, format pick) is active.
   std::function<bool()> MouseToolActive;
   // Three quick Ctrl taps: the fast-navigation pop-up opens for the document.
