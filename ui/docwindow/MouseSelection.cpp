@@ -586,7 +586,15 @@ void TDocForm::WMLButtonDblClk(TMessage& M) {
     TripleClickMoves = 3;
     return;
   }
-  if (hit.Pos.Par == HitNone) return;
+  if (hit.Pos.Par == HitNone) {
+    // Beside the pages: the band above a page hides or shows the white
+    // space, elsewhere the page settings open.
+    if (!hit.Box && d.ViewMode == vmPrintLayout) {
+      if (DocFormHooks().PlaySoundEvent) DocFormHooks().PlaySoundEvent(13100);
+      CommandManager().Execute(hit.AbovePage ? 8110 : 260);
+    }
+    return;
+  }
   if (DocFormHooks().PlaySoundEvent) DocFormHooks().PlaySoundEvent(13100);
   GoalX = UnsetGoal;
   PageKeyRect = RECT{0, 0, 0, 0};

@@ -4,6 +4,7 @@
 #include "tests/ui/docwindow/EditingFixture.h"
 
 #include "document/layout/Box.h"
+#include "document/layout/DocLayout.h"
 #include "document/model/Formats.h"
 #include "operations/ListNumbering.h"
 #include "ui/commands/CommandHooks.h"
@@ -192,6 +193,30 @@ TEST_F(CtrlZoneTest, CtrlInTheSelectionBarAddsLinesOrSelectsEverything) {
   EXPECT_EQ(ranges(*DocPtr), "0:0-0:11");
   Press(bar(2), MOD_CONTROL_DOWN);
   EXPECT_EQ(ranges(*DocPtr), "0:0-0:11 2:0-2:11") << "the line joins the selection";
+}
+
+TEST_F(CtrlZoneTest, DoubleClicksBesideThePagesHideWhiteSpaceOrOpenThePageSettings) {
+  OpenText({"Text"});
+  PaginateIfNeeded(*DocPtr);
+  std::vector<TCommandId> ran;
+  TCommandHandler recorder;
+  recorder.Execute = [&](TCommandManager&, TCommandId Id) { ran.push_back(Id); };
+  recorder.IsEnabled = [](TCommandManager&, TCommandId) { return true; };
+  CommandManager().Plug(8110, recorder);
+  CommandManager().Plug(260, recorder);
+  TPageRect page;
+  GetPageRect(*DocPtr, 0, page);
+  POINT above, aside;
+  DocPtr->Form->DocToClient(POINT{page.Left + 50, page.Top - 8}, above);
+  DocPtr->Form->DocToClient(POINT{page.Left - 6, page.Top + 100}, aside);
+  Press(above);
+  Click(above);
+  Press(aside);
+  Click(aside);
+  CommandManager().Unplug(8110, 8110);
+  CommandManager().Unplug(260, 260);
+  EXPECT_EQ(ran, (std::vector<TCommandId>{8110, 260}));
+  EXPECT_EQ(Sel(), "");
 }
 
 class FormatPickTest : public EditingWindowTest {
