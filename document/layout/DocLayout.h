@@ -59,6 +59,8 @@ struct TDocLayout {
   bool PlainWorkspace = false;
   // A complete picture of the view was painted.
   bool Painted = false;
+  // How many times the painter has run over the view (any part of it).
+  std::int32_t PaintRuns = 0;
   // The window's update region while it handles a paint message (the
   // window's; painting only reads it); nil otherwise.
   HRGN UpdateRegion = nullptr;

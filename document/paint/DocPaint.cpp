@@ -502,6 +502,7 @@ void PaintDocument(TDoc& Doc, HDC DC, const TCompoundFragment* Fragments) {
   if (painting || !hasView(Doc, DC)) return;
   if (Fragments && Fragments->IsEmpty()) return;
   painting = true;
+  ++GetDocLayout(Doc).PaintRuns;
   bool again = false;
   try {
     again = TDocPainter(Doc, DC, Fragments).Run();

@@ -15,12 +15,16 @@
 #include "core/containers/Memory.h"
 #include "core/graphics/Bitmap.h"
 #include "core/settings/Options.h"
+#include "core/ui/MessageBox.h"
 #include "core/text/FontManager.h"
 #include "core/utils/Utils.h"
 #include "document/history/Dispatcher.h"
 #include "document/history/Operation.h"
 #include "document/layout/DocLayout.h"
 #include "document/layout/Layout.h"
+#include "document/layout/Line.h"
+#include "document/layout/Scaling.h"
+#include "document/model/Par.h"
 #include "document/layout/ViewServices.h"
 #include "document/model/Doc.h"
 #include "document/model/DocServices.h"
@@ -700,6 +704,7 @@ void TDocForm::WMCancelMode(TMessage& M) {
   if (DocServices().ClearStatusMessage) DocServices().ClearStatusMessage();
   if ((State & dwsPanning) && DocFormHooks().PlaySoundEvent) DocFormHooks().PlaySoundEvent(10060);
   State &= ~dwsCancelModeMask;
+  EraseAutoScrollMark();
   if (Handle && GetCapture() == Handle) ReleaseCapture();
   ClipCursor(nullptr);
   if (wasActive) UpdateCaret();
@@ -734,6 +739,11 @@ void TDocForm::PaintWindow(HDC DC) {
     return;
   }
   PaintDocument(*Doc, DC, nullptr);
+  // The middle-button scroll origin stays on top of the pages.
+  if (AutoScrollMarkShown) {
+    AutoScrollMarkShown = false;
+    DrawAutoScrollMark(DC);
+  }
 }
 
 // ---- Characters ----------------------------------------------------------------------
@@ -795,21 +805,57 @@ void TDocForm::TypeText(const std::u16string& Text) {
   auto& hooks = DocFormHooks();
   auto hasSound = [&](std::int32_t e) { return hooks.HasSound && hooks.HasSound(e); };
   const char16_t first = Text[0];
-  // The Caps Lock and Num Lock warnings sound for the first character after the key went down.
+  // At most one warning: Caps Lock or Num Lock just pressed, else the end of the line near.
+  bool warned = false;
   if (((State & dwsCapsLockDown) || ((State & dwsNumLockDown) && first >= '0' && first <= '9')) && hasSound(12470) &&
-      hooks.PlaySoundEvent)
+      hooks.PlaySoundEvent) {
     hooks.PlaySoundEvent(12470);
+    if (hooks.KeepPlayingSound) hooks.KeepPlayingSound();
+    warned = true;
+  } else if (Doc->Selection->IsEmpty() && hasSound(12500) && hooks.PlaySoundEvent && NearLineEnd()) {
+    hooks.PlaySoundEvent(12500);
+    warned = true;
+  }
+  // Sounds that cannot overlap: the keystroke sound must not cut the warning off.
+  const bool muted = warned && !(hooks.SoundsOverlap && hooks.SoundsOverlap()) && hooks.MuteSounds;
+  if (muted) hooks.MuteSounds(true);
   State &= ~(dwsCapsLockDown | dwsNumLockDown);
   // Typing over several ranges or whole cells types at each of them.
   if (!TypeAtSeveralPlaces(Text)) InsertTypedText(Text, true);
-  // The keystroke sound; a held key does not start its sound again while it plays.
-  const std::int32_t key = LastKeyCode < 32 ? static_cast<std::int32_t>(first) : LastKeyCode;
-  if (hooks.KeystrokeSoundOn && hooks.KeystrokeSoundOn() && hooks.PlaySoundEvent) {
-    std::int32_t id = keystrokeSound(key);
-    if (id == 0 || !hasSound(id)) id = 12000;
-    if (KeyDownCount > 1 && key == LastSoundedKey && hooks.DontRestartSound) hooks.DontRestartSound(id);
-    hooks.PlaySoundEvent(id);
-    LastSoundedKey = key;
+  PlayKeystrokeSound(LastKeyCode < 32 ? static_cast<std::int32_t>(first) : LastKeyCode);
+  if (muted) hooks.MuteSounds(false);
+}
+
+bool TDocForm::NearLineEnd() {
+  const TParFormat& pf = Doc->GetPar(Doc->Caret.Par)->ParFormat;
+  if (pf.Alignment != 0 && pf.Alignment != 3) return false;
+  TPar* par = Doc->GetPar(Doc->Caret.Par);
+  if (Doc->Caret.Line < 0 || Doc->Caret.Line >= par->GetLineCount()) return false;
+  TLine* line = par->GetLine(Doc->Caret.Line);
+  const std::int32_t index = std::clamp(Doc->Caret.Offset - line->FirstChar, 0, line->CharCount);
+  if (line->Positions.size() <= static_cast<std::size_t>(index)) return false;
+  // Within 200 layout pixels (the line's positions are in eighths of one).
+  return UnscaleLayout8(line->Width - line->Positions[static_cast<std::size_t>(index)]) < 200;
+}
+
+void TDocForm::PlayKeystrokeSound(std::int32_t Key) {
+  auto& hooks = DocFormHooks();
+  if (!hooks.PlaySoundEvent) return;
+  auto hasSound = [&](std::int32_t e) { return hooks.HasSound && hooks.HasSound(e); };
+  std::int32_t id = keystrokeSound(Key);
+  // Typing over text has its own sound.
+  if (hooks.OverwriteMode && hooks.OverwriteMode() && Doc->Selection->IsEmpty() &&
+      Doc->Caret.Offset < Doc->GetPar(Doc->Caret.Par)->GetLength() - 1 && hasSound(12460))
+    id = 12460;
+  if (id != 12460 && !(hooks.KeystrokeSoundOn && hooks.KeystrokeSoundOn())) return;
+  if (id == 0 || !hasSound(id)) id = 12000;
+  // A held key does not start its sound again while it plays.
+  if (KeyDownCount > 1 && Key == LastSoundedKey && hooks.DontRestartSound) hooks.DontRestartSound(id);
+  hooks.PlaySoundEvent(id);
+  LastSoundedKey = Key;
+  if (hooks.LastSoundSynchronous && hooks.LastSoundSynchronous() && ++SlowSoundCount == 5) {
+    const TModalResult answer = ShowOptionalMessage(std::string(OptionalMessages[46].Text), mkWarning, 46);
+    if ((answer == mrYes || answer == mrYesToAll) && hooks.SwitchSoundsOff) hooks.SwitchSoundsOff(answer == mrYesToAll);
   }
 }
 

@@ -24,6 +24,7 @@ class TDoc;
 class TDocObject;
 class TLine;
 class TBox;
+class TCompoundFragment;
 class TScrollBarEx;
 class THintWindow;
 
@@ -92,8 +93,10 @@ class TDocForm : public TCommandForm {
   std::uint32_t CtrlTapTime = 0;
   std::int32_t CtrlTapCount = 0;
   bool CtrlChord = false;
-  // The key of the last character that sounded.
+  // The key of the last character that sounded, and the keystroke sounds
+  // the driver played synchronously (at 5 the user is asked about them, once).
   std::int32_t LastSoundedKey = 0;
+  std::int32_t SlowSoundCount = 0;
   // The first half of a surrogate pair typed character by character.
   char16_t PendingHighSurrogate = 0;
   // Mouse selection: the button-down point (client), the click count of a
@@ -207,6 +210,11 @@ class TDocForm : public TCommandForm {
   void WMKeyUp(TMessage& Message);
   void ScrollBarChange(TObject* Sender);
   void TypeText(const std::u16string& Text);
+  // Nothing is selected and the caret is within reach of the right end of
+  // its line in a left-aligned or justified paragraph.
+  bool NearLineEnd();
+  // The keystroke sound of a typed character (Key its key code).
+  void PlayKeystrokeSound(std::int32_t Key);
   // One text-input operation at the caret, then AutoCorrect; LastPass plays
   // its sound and tells proofing. False when the insertion was refused.
   bool InsertTypedText(const std::u16string& Text, bool LastPass);
@@ -254,8 +262,27 @@ class TDocForm : public TCommandForm {
   void WMTimer(TMessage& Message);
   void ExtendSelectionTo(TTextPos Pos);
   void ExtendByUnit(const TDocHitInfo& Hit);
-  void SelectRange(const TFragment& Range, const TTextPos& Anchor, std::int32_t Unit);
+  void SelectRange(const TFragment& Range, const TTextPos& Anchor, std::int32_t Unit, std::uint8_t Flags = 0);
   void MouseSelectMove(POINT Client);
+  // A Ctrl-click off the selection, on a table zone or in the selection bar:
+  // a cell, column, row or line joins the selection (or leaves it), a new
+  // range starts, or the sentence is selected. False when nothing applies.
+  bool CtrlClickSelect(const TDocHitInfo& Hit, bool Triple);
+  // A Ctrl-click on a table zone adds its cell, column or row to the
+  // selection, or takes it away when it is all selected already.
+  void CtrlClickTableZone(const TDocHitInfo& Hit, bool Triple);
+  // Replaces the selection by Fragments (taken over) and shows it.
+  void ReplaceSelection(TCompoundFragment* Fragments);
+  // A double click on a picture or horizontal line opens its format dialog.
+  void FormatClickedObject(const TDocHitInfo& Hit);
+  // The format pick tool: the character format under the point goes to the Format Palette.
+  void PickFormatAt(POINT Client);
+
+  // List labels (ListItemSelection.cpp): selects list items by a click on a
+  // label at Pos. Mode 1 the clicked item, 2 the items of its level in its
+  // list, 3 every item of its list; TogglePar (HitNone none) adds that item
+  // to the selected ones or takes it away.
+  void SelectListItems(const TTextPos& Pos, std::int32_t Mode, std::int32_t TogglePar);
 
   // Alt+drag (RectangleSelection.cpp).
   void StartRectangleSelection(const TDocHitInfo& Hit);
@@ -369,8 +396,11 @@ class TDocForm : public TCommandForm {
   // One step of middle-button scrolling toward a client point (the main
   // window's timer calls it while the button holds); false when the view stayed.
   bool MiddleScrollStep(POINT Client);
-  // Where the middle button went down (client).
+  // Where the middle button went down (client), and its mark there.
   POINT AutoScrollOrigin{0, 0};
+  bool AutoScrollMarkShown = false;
+  void DrawAutoScrollMark(HDC DC = nullptr);
+  void EraseAutoScrollMark();
 };
 
 // The text of the page hint for a vertical scroll position: "Page N" and the

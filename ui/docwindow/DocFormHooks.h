@@ -12,6 +12,7 @@
 
 class TDoc;
 class TDocForm;
+struct TCharFormat;
 
 struct TDocFormHooks {
   // The area left for document windows in the main window (its MDI client without bars).
@@ -49,6 +50,19 @@ struct TDocFormHooks {
   std::function<bool(std::int32_t Event)> HasSound;
   // The event is not started again while it still plays (a held key).
   std::function<void(std::int32_t Event)> DontRestartSound;
+  // The sound manager: simple sounds can play over each other (else a
+  // warning mutes the keystroke sound that follows it); muting and unmuting;
+  // the next simple sound must not stop the one that plays now.
+  std::function<bool()> SoundsOverlap;
+  std::function<void(bool Muted)> MuteSounds;
+  std::function<void()> KeepPlayingSound;
+  // The last sound played synchronously (the driver cannot play it in the background).
+  std::function<bool()> LastSoundSynchronous;
+  // The answer to the slow-sound question: the keystroke and deletion
+  // sounds off, or (All) every sound.
+  std::function<void(bool All)> SwitchSoundsOff;
+  // The main window types over the characters after the caret.
+  std::function<bool()> OverwriteMode;
   // A mouse tool (hand, format brush, magnifier, highlighter, font colour, format pick) is active.
   std::function<bool()> MouseToolActive;
   // Three quick Ctrl taps: the fast-navigation pop-up opens for the document.
@@ -60,6 +74,8 @@ struct TDocFormHooks {
   // pop-up) is shown: Enter, Escape and the keys that move its highlight.
   // True when the pop-up took the key.
   std::function<bool(TDoc* Doc, std::uint32_t Key)> PopupListKey;
+  // The format pick tool adds a character format to the Format Palette.
+  std::function<void(TDoc* Doc, const TCharFormat& Format)> AddFormatToPalette;
   // The toolbar background colour the window icon is drawn on (unset: the button face).
   std::function<COLORREF()> IconBackground;
   // A font that has the character (the symbol insertion's fallback search); "" none.

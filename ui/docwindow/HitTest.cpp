@@ -379,7 +379,15 @@ bool DocHitTest(TDoc& Doc, POINT P, TDocHitInfo& Hit, std::uint8_t StoryKinds, b
         Hit.InLineX = false;
       } else if (x < start) {
         const bool label = line->ShowsListLabel();
-        if (x < start - 10 / (label ? 2 : 1)) Hit.LeftOfText = true;
+        if (x < start - 10 / (label ? 2 : 1)) {
+          Hit.LeftOfText = true;
+          // The label (bullet or number) stands just left of the text.
+          if (label && line->Par->LabelPar->GetLineCount() > 0) {
+            TLine* ll = line->Par->LabelPar->GetLine(0);
+            const std::int32_t width = Doc.ZoomValue(ll->GetCharX(context, ll->CharCount) - ll->GetCharX(context, 0));
+            Hit.OnListLabel = x > start - width;
+          }
+        }
         x = start;
         Hit.InLineX = false;
       }
@@ -399,7 +407,7 @@ bool DocHitTest(TDoc& Doc, POINT P, TDocHitInfo& Hit, std::uint8_t StoryKinds, b
     if (KeyboardPoint) {
       Hit.CaretPos = Hit.Pos;
       Hit.InSelection = !Doc.Selection->IsEmpty();
-    } else if (Hit.InLineY && Hit.InLineX && !Doc.Selection->IsEmpty() &&
+    } else if (Hit.InLineY && Hit.InLineX && !Doc.Selection->IsEmpty() && !Doc.Flag(mfLabelSelection) &&
                PosInCompoundFragment(Hit.CaretPos, *Doc.Selection)) {
       // 7b. Unless every selected fragment starts at or after the end of this line.
       bool anyBefore = false;

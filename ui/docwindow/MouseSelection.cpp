@@ -21,6 +21,9 @@
 #include "ui/docwindow/DocForm.h"
 #include "ui/docwindow/DocFormHooks.h"
 #include "ui/docwindow/TextHints.h"
+#include "document/model/DocObjects.h"
+#include "document/model/DocServices.h"
+#include "document/model/Formats.h"
 
 namespace {
 
@@ -37,9 +40,12 @@ POINT pointOf(const TMessage& M) {
 
 // Opens a hyperlink target given as text.
 constexpr TCommandId cmParamHyperlinkTarget = 202500;
+// Puts the mouse tool down.
+constexpr TCommandId cmMouseToolNone = 700;
 
 // The main window's mouse tools.
-constexpr std::int32_t mtNone = 0, mtHand = 1, mtBrush = 2, mtMagnifier = 3, mtHighlighter = 4, mtFontColor = 5;
+constexpr std::int32_t mtNone = 0, mtHand = 1, mtBrush = 2, mtMagnifier = 3, mtHighlighter = 4, mtFontColor = 5,
+                       mtFormatPick = 6;
 
 std::int32_t mouseTool() {
   const auto& state = CommandHooks().State;
@@ -97,8 +103,8 @@ bool TDocForm::HitTest(std::int32_t X, std::int32_t Y, TDocHitInfo& Hit, std::ui
 
 // ---- Selecting ranges ------------------------------------------------------------------
 
-void TDocForm::SelectRange(const TFragment& Range, const TTextPos& Anchor, std::int32_t Unit) {
-  SetSelection(*Doc, Range.StartPos.Par, Range.StartPos.Offset, Range.EndPos.Par, Range.EndPos.Offset, 0);
+void TDocForm::SelectRange(const TFragment& Range, const TTextPos& Anchor, std::int32_t Unit, std::uint8_t Flags) {
+  SetSelection(*Doc, Range.StartPos.Par, Range.StartPos.Offset, Range.EndPos.Par, Range.EndPos.Offset, Flags);
   Doc->SelectionAnchor = Anchor;
   TTextPos caret = Range.EndPos;
   PlaceCaretKeepSelection(caret);
@@ -179,8 +185,11 @@ void TDocForm::ExtendByUnit(const TDocHitInfo& Hit) {
       const bool back = CompareTextPos(r.StartPos, UnitAnchor.StartPos) < 0;
       const TTextPos start = back ? r.StartPos : UnitAnchor.StartPos;
       const TTextPos end = CompareTextPos(r.EndPos, UnitAnchor.EndPos) > 0 ? r.EndPos : UnitAnchor.EndPos;
-      SetSelection(d, start.Par, start.Offset, end.Par, end.Offset, 0);
+      // A Ctrl-drag adds its range to what was selected at the press.
+      SetSelection(d, start.Par, start.Offset, end.Par, end.Offset, AddingRange ? ssAddFragment : 0);
+      const TTextPos anchor = d.SelectionAnchor;
       PlaceCaretKeepSelection(back ? start : end);
+      if (AddingRange) d.SelectionAnchor = anchor;
       return;
     }
     default: ExtendSelectionTo(pos);
@@ -218,14 +227,23 @@ void TDocForm::WMLButtonDown(TMessage& M) {
     ZoomAtPoint(p, true, keysOf(M));
     return;
   }
+  if (tool == mtFormatPick) {
+    PickFormatAt(p);
+    return;
+  }
   TDocHitInfo hit;
   HitTest(p.x, p.y, hit, 0);
   if (InsertAtEdgeMarker(hit)) return;
   if (StartBorderDrag(hit, p, keysOf(M))) return;
   // A plain click on a table's selection zone selects its cell, column or row.
-  if ((hit.OnCellSelectZone || hit.OnColumnSelectZone || hit.OnRowSelectZone) && hit.Cell &&
-      keysOf(M) == MK_LBUTTON && GetKeyState(VK_MENU) >= 0) {
+  const bool onZone = (hit.OnCellSelectZone || hit.OnColumnSelectZone || hit.OnRowSelectZone) && hit.Cell;
+  if (onZone && keysOf(M) == MK_LBUTTON && GetKeyState(VK_MENU) >= 0) {
     SelectTableZone(hit, triple);
+    return;
+  }
+  if (onZone && keysOf(M) == (MK_LBUTTON | MK_CONTROL) && GetKeyState(VK_MENU) >= 0) {
+    if (DocFormHooks().PlaySoundEvent) DocFormHooks().PlaySoundEvent(13000);
+    CtrlClickTableZone(hit, triple);
     return;
   }
   if (hit.Pos.Par == HitNone) return;
@@ -258,23 +276,12 @@ void TDocForm::WMLButtonDown(TMessage& M) {
     return;
   }
   AddingRange = false;
-  if (ctrlClick && !hit.InSelection && !hit.OnListLabel && !link && !d.Selection->IsEmpty() && !hit.LeftOfText) {
-    // With a selection elsewhere a new range starts here; the moves add it.
-    RememberSelection(d);
-    PlaceCaretKeepSelection(hit.Pos);
-    d.SelectionAnchor = d.Caret;
-    MouseDownPos = hit.Pos;
-    SelectUnit = suChar;
+  if (ctrlClick && (!hit.InSelection || onZone) && !hit.OnListLabel && !link && CtrlClickSelect(hit, triple)) return;
+  if (ctrlClick && hit.InSelection && triple) {
+    // The paragraph joins the ranges selected before.
+    const TFragment r = paragraphRange(d, hit.Pos.Par);
+    SelectRange(r, r.StartPos, suParagraph, ssAddFragment);
     AddingRange = true;
-    startTracking();
-    return;
-  }
-  if (ctrlClick && !hit.InSelection && !hit.OnListLabel && !link) {
-    // The sentence at the point.
-    TFragment s;
-    GetSentenceAt(d, hit.Pos, s);
-    SelectRange(s, s.StartPos, suSentence);
-    d.SelectionAnchor = s.StartPos;
     startTracking();
     return;
   }
@@ -287,6 +294,33 @@ void TDocForm::WMLButtonDown(TMessage& M) {
     SelectUnit = suChar;
     ExtendSelectionTo(hit.Pos);
     startTracking();
+    return;
+  }
+  if (ctrlClick && hit.InSelection && hit.Cell) {
+    // A selected cell leaves the selection.
+    TFragment cell;
+    GetCellRange(d, hit.Pos.Par, cell);
+    if (d.Selection->IndexOfContaining(cell) >= 0) {
+      TCompoundFragment* rest = AllocCompoundFragment();
+      rest->Assign(*d.Selection);
+      TCompoundFragment* part = AllocCompoundFragment();
+      part->SetFragment(cell.StartPos.Par, cell.StartPos.Offset, cell.EndPos.Par, cell.EndPos.Offset);
+      rest->Subtract(*part);
+      ReleaseCompoundFragment(part);
+      ReplaceSelection(rest);
+      const TTextPos anchor = d.Selection->IsEmpty() ? hit.Pos : d.Selection->GetItem(0)->StartPos;
+      d.SelectionAnchor = anchor;
+      PlaceCaretKeepSelection(anchor);
+      d.SelectionAnchor = anchor;
+      return;
+    }
+  }
+  if (hit.LeftOfText && hit.OnListLabel && tool == mtNone) {
+    // A list label: the item, or every item of its list on a triple click;
+    // a Ctrl-click adds the item to the items selected or takes it away.
+    const bool toggle = ctrlClick && !triple && d.Flag(mfLabelSelection);
+    if (!toggle && d.Flag(mfLabelSelection)) CollapseSelection(d, 0);
+    SelectListItems(hit.Pos, triple ? 3 : 1, toggle ? hit.Pos.Par : HitNone);
     return;
   }
   if (hit.LeftOfText) {
@@ -371,6 +405,146 @@ void TDocForm::SelectTableZone(const TDocHitInfo& Hit, bool Triple) {
   SetCapture(Handle);
 }
 
+bool TDocForm::CtrlClickSelect(const TDocHitInfo& Hit, bool Triple) {
+  (void)Triple;
+  TDoc& d = *Doc;
+  auto startTracking = [&] {
+    State |= dwsMouseSelect;
+    SetCapture(Handle);
+  };
+  if (Hit.LeftOfText) {
+    if (d.Selection->IsEmpty()) {
+      // Ctrl and the selection bar with nothing selected: everything.
+      SelectAll(d);
+      d.SelectionAnchor = d.Selection->GetItem(0)->StartPos;
+      PlaceCaretKeepSelection(d.SelectionAnchor);
+      SendMessageW(Handle, WM_CANCELMODE, 0, 0);
+      return true;
+    }
+    // The line joins the ranges selected before.
+    RememberSelection(d);
+    const TFragment r = lineRange(d, Hit);
+    SelectRange(r, r.StartPos, suLine, ssAddFragment);
+    d.SelectionAnchor = r.StartPos;
+    AddingRange = true;
+    startTracking();
+    return true;
+  }
+  if (!d.Selection->IsEmpty()) {
+    RememberSelection(d);
+    if (Hit.OnObject && Hit.Object) {
+      // The picture's character joins the selection.
+      const TTextPos at = Hit.CaretPos;
+      SetSelection(d, at.Par, at.Offset, at.Par, at.Offset + 1, ssAddFragment);
+      d.SelectionAnchor = TTextPos{at.Par, at.Offset, 0, at.Line};
+      PlaceCaretKeepSelection(d.SelectionAnchor);
+      return true;
+    }
+    // With a selection elsewhere a new range starts here; the moves add it.
+    PlaceCaretKeepSelection(Hit.Pos);
+    d.SelectionAnchor = d.Caret;
+    MouseDownPos = Hit.Pos;
+    SelectUnit = suChar;
+    AddingRange = true;
+    startTracking();
+    return true;
+  }
+  // The sentence at the point.
+  TFragment s;
+  GetSentenceAt(d, Hit.Pos, s);
+  SelectRange(s, s.StartPos, suSentence);
+  d.SelectionAnchor = s.StartPos;
+  startTracking();
+  return true;
+}
+
+void TDocForm::ReplaceSelection(TCompoundFragment* Fragments) {
+  TDoc& d = *Doc;
+  Fragments->ColumnBlock = 0;
+  Fragments->Normalize();
+  TCompoundFragment* old = d.Selection;
+  d.Selection = Fragments;
+  RepaintFragments(d, *old);
+  ReleaseCompoundFragment(old);
+  UpdateCurrentFormat(d);
+  if (DocServices().InvalidateUI) DocServices().InvalidateUI();
+  RepaintFragments(d, *d.Selection);
+}
+
+void TDocForm::CtrlClickTableZone(const TDocHitInfo& Hit, bool Triple) {
+  TDoc& d = *Doc;
+  const std::int32_t par = static_cast<TCellBox*>(Hit.Cell)->CellRange.StartPos.Par;
+  if (!IsParInTable(d, par)) return;
+  GoalX = UnsetGoal;
+  PageKeyRect = RECT{0, 0, 0, 0};
+  RememberSelection(d);
+  const bool wholeTable = Triple && Hit.OnCellSelectZone;
+  const std::int32_t unit = Hit.OnColumnSelectZone ? suColumn : Hit.OnRowSelectZone ? suRow : suCell;
+  TCompoundFragment* part = AllocCompoundFragment();
+  TFragment r;
+  if (wholeTable) {
+    GetTableRange(d, par, r);
+  } else if (unit == suColumn) {
+    TFragment table;
+    GetTableRange(d, par, table);
+    std::int32_t left = 0, right = 0;
+    GetCellEdges(d, par, left, right);
+    TCompoundFragment* cells = GetTableColumnCells(d, table, NoRowLimit, left, right, NoRowLimit);
+    part->Assign(*cells);
+    ReleaseCompoundFragment(cells);
+    part->GetBounds(r);
+  } else {
+    r = tableUnitRange(d, par, unit);
+  }
+  if (unit != suColumn || wholeTable) part->SetFragment(r.StartPos.Par, r.StartPos.Offset, r.EndPos.Par, r.EndPos.Offset);
+  // All of it selected already: it leaves the selection; else it joins it.
+  const bool contained = !d.Selection->IsEmpty() && d.Selection->ContainsAll(*part);
+  TCompoundFragment* next = AllocCompoundFragment();
+  next->Assign(*d.RememberedSelection);
+  if (contained) next->Subtract(*part);
+  else if (next->IsEmpty()) next->Assign(*part);
+  else next->AddFragments(*part);
+  ReleaseCompoundFragment(part);
+  ReplaceSelection(next);
+  if (!contained && !wholeTable) {
+    SelectUnit = unit;
+    UnitAnchor = r;
+    AddingRange = true;
+    State |= dwsMouseSelect;
+    SetCapture(Handle);
+  }
+  const TTextPos anchor = d.Selection->GetItem(0)->StartPos;
+  d.SelectionAnchor = anchor;
+  PlaceCaretKeepSelection(anchor);
+  d.SelectionAnchor = anchor;
+  MouseDownPos = anchor;
+}
+
+void TDocForm::FormatClickedObject(const TDocHitInfo& Hit) {
+  TDoc& d = *Doc;
+  const TTextPos at = Hit.CaretPos;
+  const TFragment* only = d.Selection->GetCount() == 1 ? d.Selection->GetItem(0) : nullptr;
+  const bool selected = only && only->StartPos.Par == at.Par && only->StartPos.Offset == at.Offset &&
+                        only->EndPos.Par == at.Par && only->EndPos.Offset == at.Offset + 1;
+  if (!selected) {
+    SetSelection(d, at.Par, at.Offset, at.Par, at.Offset + 1, 0);
+    d.SelectionAnchor = TTextPos{at.Par, at.Offset, 0, at.Line};
+    PlaceCaretKeepSelection(d.SelectionAnchor);
+  }
+  CommandManager().Execute(Hit.Object->IsHorizontalRule() ? 15110 : 15000);
+}
+
+void TDocForm::PickFormatAt(POINT Client) {
+  TDocHitInfo hit;
+  HitTest(Client.x, Client.y, hit, 0);
+  if (hit.Pos.Par == HitNone) return;
+  TCharFormat format;
+  GetCharFormatAt(*Doc, hit.Pos, format);
+  if (DocFormHooks().AddFormatToPalette) DocFormHooks().AddFormatToPalette(Doc, format);
+  // The tool ends with the pick.
+  CommandManager().Execute(cmMouseToolNone);
+}
+
 void TDocForm::WMLButtonDblClk(TMessage& M) {
   TCommandForm::Dispatch(M);
   if (CommandManager().ToolbarCustomizationMode || !CanUpdate()) return;
@@ -380,13 +554,60 @@ void TDocForm::WMLButtonDblClk(TMessage& M) {
   HitTest(p.x, p.y, hit, 0);
   // A double click on an edge marker adds a second row or column.
   if (InsertAtEdgeMarker(hit)) return;
-  if (hit.Pos.Par == HitNone) return;
+  const std::uint32_t keys = keysOf(M);
+  const bool ctrl = (keys & MK_CONTROL) != 0;
+  const std::int32_t tool = mouseTool();
+  if (hit.Cell && (hit.OnCellSelectZone || hit.OnColumnSelectZone || hit.OnRowSelectZone)) {
+    if (DocFormHooks().PlaySoundEvent) DocFormHooks().PlaySoundEvent(13100);
+    GoalX = UnsetGoal;
+    PageKeyRect = RECT{0, 0, 0, 0};
+    const std::int32_t par = static_cast<TCellBox*>(hit.Cell)->CellRange.StartPos.Par;
+    if (!IsParInTable(d, par)) return;
+    TFragment r;
+    if (hit.OnCellSelectZone) {
+      // The cell's row, added to the selection with Ctrl.
+      if (ctrl) RememberSelection(d);
+      GetRowRange(d, par, r);
+      AddingRange = ctrl;
+      SelectRange(r, r.StartPos, suRow, ctrl ? ssAddFragment : 0);
+      d.SelectionAnchor = r.StartPos;
+      State |= dwsMouseSelect;
+      SetCapture(Handle);
+    } else {
+      // The whole table.
+      GetTableRange(d, par, r);
+      SetSelection(d, r.StartPos.Par, r.StartPos.Offset, r.EndPos.Par, r.EndPos.Offset, 0);
+      d.SelectionAnchor = r.StartPos;
+      PlaceCaretKeepSelection(r.StartPos);
+      d.SelectionAnchor = r.StartPos;
+    }
+    LastDblClickTime = GetTickCount();
+    if (LastDblClickTime == 0) LastDblClickTime = 1;
+    TripleClickMoves = 3;
+    return;
+  }
+  if (hit.Pos.Par == HitNone) {
+    // Beside the pages: the band above a page hides or shows the white
+    // space, elsewhere the page settings open.
+    if (!hit.Box && d.ViewMode == vmPrintLayout) {
+      if (DocFormHooks().PlaySoundEvent) DocFormHooks().PlaySoundEvent(13100);
+      CommandManager().Execute(hit.AbovePage ? 8110 : 260);
+    }
+    return;
+  }
   if (DocFormHooks().PlaySoundEvent) DocFormHooks().PlaySoundEvent(13100);
   GoalX = UnsetGoal;
   PageKeyRect = RECT{0, 0, 0, 0};
-  if (hit.LeftOfText) {
+  if (hit.LeftOfText && hit.OnListLabel && tool == mtNone) {
+    // A list label: every item of its level in its list.
+    if (d.Flag(mfLabelSelection)) CollapseSelection(d, 0);
+    SelectListItems(hit.Pos, 2, HitNone);
+  } else if (hit.LeftOfText) {
     const TFragment r = paragraphRange(d, hit.Pos.Par);
     SelectRange(r, r.StartPos, suParagraph);
+  } else if (hit.OnObject && hit.Object) {
+    FormatClickedObject(hit);
+    return;
   } else {
     // The word under the point, or the character there when it is none of the word.
     TTextSpan word{};
@@ -400,10 +621,15 @@ void TDocForm::WMLButtonDblClk(TMessage& M) {
       const std::int32_t at = c == HitNone ? hit.Pos.Offset : c;
       r = TFragment{TTextPos{hit.Pos.Par, at, 0, hit.Pos.Line}, TTextPos{hit.Pos.Par, at + 1, 0, hit.Pos.Line}};
     }
-    SelectRange(r, r.StartPos, suWord);
+    // With Ctrl the word joins the ranges selected before.
+    if (ctrl) RememberSelection(d);
+    AddingRange = ctrl;
+    SelectRange(r, r.StartPos, suWord, ctrl ? ssAddFragment : 0);
   }
-  State |= dwsMouseSelect;
-  SetCapture(Handle);
+  if (!d.Flag(mfLabelSelection)) {
+    State |= dwsMouseSelect;
+    SetCapture(Handle);
+  }
   LastDblClickTime = GetTickCount();
   if (LastDblClickTime == 0) LastDblClickTime = 1;
   TripleClickMoves = 3;

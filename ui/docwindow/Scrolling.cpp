@@ -21,12 +21,34 @@
 #include "ui/docwindow/DocFormHooks.h"
 #include "ui/framework/controls/HintWindow.h"
 #include "ui/framework/controls/ScrollBarEx.h"
+#include "platform/gdi/Gdi.h"
+#include "platform/window/WindowManager.h"
 
 namespace {
 
 constexpr UINT_PTR AutoScrollTimer = 3;
 // The program's open and grabbing hand cursors.
 constexpr std::int32_t curHand = 17, curFist = 18;
+
+// The mark of the middle-button scroll origin: the picture of the wheel
+// cursor at rest, made an icon once. Its top-left lies 15 pixels up and left
+// of the origin.
+constexpr std::int32_t OriginMarkSize = 32, OriginMarkOffset = 15;
+
+HICON scrollOriginIcon() {
+  static HICON icon = [] {
+    const TCursorImage* image = ProgramCursorImage(LoadProgramCursor(u"WhlScl11Stat"));
+    if (!image || image->Pixels.empty()) return HICON{};
+    HBITMAP color = CreateBitmap(image->Width, image->Height, 1, 32, image->Pixels.data());
+    ICONINFO info{};
+    info.fIcon = TRUE;
+    info.hbmColor = color;
+    HICON made = CreateIconIndirect(&info);
+    DeleteObject(color);
+    return made;
+  }();
+  return icon;
+}
 
 // The heading level (0-8) of a paragraph with a built-in heading style, -1 otherwise.
 std::int32_t headingLevel(TDoc& Doc, std::int32_t Par) {
@@ -314,8 +336,29 @@ void TDocForm::WMMButtonDown(TMessage& M) {
   if (GetFocus() != Handle) ::SetFocus(Handle);
   State |= dwsMiddleScroll;
   AutoScrollOrigin = POINT{static_cast<std::int16_t>(M.LParam & 0xFFFF), static_cast<std::int16_t>((M.LParam >> 16) & 0xFFFF)};
+  DrawAutoScrollMark();
   SetCapture(Handle);
   TCommandForm::Dispatch(M);
+}
+
+void TDocForm::DrawAutoScrollMark(HDC DC) {
+  if (AutoScrollMarkShown || !Handle) return;
+  HICON icon = scrollOriginIcon();
+  if (!icon) return;
+  HDC dc = DC ? DC : GetDC(Handle);
+  DrawIconEx(dc, AutoScrollOrigin.x - OriginMarkOffset, AutoScrollOrigin.y - OriginMarkOffset, icon, OriginMarkSize,
+             OriginMarkSize, 0, nullptr, DI_NORMAL);
+  if (!DC) ReleaseDC(Handle, dc);
+  AutoScrollMarkShown = true;
+}
+
+void TDocForm::EraseAutoScrollMark() {
+  if (!AutoScrollMarkShown) return;
+  AutoScrollMarkShown = false;
+  const RECT r{AutoScrollOrigin.x - OriginMarkOffset, AutoScrollOrigin.y - OriginMarkOffset,
+               AutoScrollOrigin.x - OriginMarkOffset + OriginMarkSize,
+               AutoScrollOrigin.y - OriginMarkOffset + OriginMarkSize};
+  if (Handle) InvalidateRect(Handle, &r, FALSE);
 }
 
 void TDocForm::WMMButtonUp(TMessage& M) {
@@ -349,7 +392,25 @@ void TDocForm::StartPan(POINT Client) {
 }
 
 void TDocForm::PanTo(POINT Client) {
-  if (!(State & dwsPanning)) return;
+  if (!(State & dwsPanning)) {
+    ClipCursor(nullptr);
+    return;
+  }
+  // The cursor stays where every point still gives a view origin inside
+  // the scroll range (and on the work area).
+  TDocPoint least{-0x3FFFFFFF, -0x3FFFFFFF}, most{0x3FFFFFFF, 0x3FFFFFFF};
+  Doc->ClampViewOrigin(least);
+  Doc->ClampViewOrigin(most);
+  const POINT base{PanStartPoint.x + PanScrollOrigin.x, PanStartPoint.y + PanScrollOrigin.y};
+  POINT first{base.x - most.X, base.y - most.Y};
+  POINT last{base.x - least.X + 1, base.y - least.Y + 1};
+  ClientToScreen(Handle, &first);
+  ClientToScreen(Handle, &last);
+  RECT work{};
+  SystemParametersInfoW(SPI_GETWORKAREA, 0, &work, 0);
+  const RECT clip{std::max(first.x, work.left), std::max(first.y, work.top), std::min(last.x, work.right),
+                  std::min(last.y, work.bottom)};
+  ClipCursor(&clip);
   if (Client.x == PanStartPoint.x && Client.y == PanStartPoint.y) return;
   TDocPoint to{PanScrollOrigin.x + PanStartPoint.x - Client.x, PanScrollOrigin.y + PanStartPoint.y - Client.y};
   Doc->ClampViewOrigin(to);
@@ -361,6 +422,7 @@ void TDocForm::PanTo(POINT Client) {
 void TDocForm::EndPan() {
   if (!(State & dwsPanning)) return;
   State &= ~dwsPanning;
+  ClipCursor(nullptr);
   if (GetCapture() == Handle) ReleaseCapture();
   SetCursor(curHand);
 }

@@ -176,6 +176,11 @@ void InstallCommandShellHooks() {
     TMainForm* f = GetMainForm();
     return f && f->MouseTool != 0;
   };
+  // Typing in overwrite mode has its own sound.
+  DocFormHooks().OverwriteMode = [] {
+    TMainForm* f = GetMainForm();
+    return f && f->Overwrite;
+  };
   // Three Ctrl taps open the fast-navigation window on the active document.
   DocFormHooks().ShowFastNavigation = ShowFastNavigation;
   FastNavHooks().ActiveDoc = [] { return GetActiveDoc(); };

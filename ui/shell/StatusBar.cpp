@@ -15,6 +15,7 @@
 #include "files/FileServices.h"
 #include "document/model/ModeFlags.h"
 #include "document/model/Section.h"
+#include "document/model/Selection.h"
 #include "platform/window/WinUser.h"
 #include "ui/commands/CommandManager.h"
 #include "ui/commands/CommandNames.h"
@@ -355,7 +356,14 @@ void TStatusBar::PanelClick(std::uint8_t Panel, POINT P) {
     case 7:
     case 8:
     case 9:
-    case 10: m.Execute(600); break;
+    case 10: {
+      // With several documents selected in the document bar: their statistics
+      // together (the counting panels only while the active one has no selection).
+      const TDocDispatcher* docs = GetDocDispatcher();
+      const bool several = docs && docs->SelectedDocs.size() >= 2 && (Panel == 10 || !HasSelection(*doc));
+      m.Execute(several ? 1426 : 600);
+      break;
+    }
     case 6:
       // The spell checker's status action: start the automatic check, or
       // move on to the next reported word.

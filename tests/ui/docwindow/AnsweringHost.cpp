@@ -27,7 +27,10 @@ void Install() {
 }
 void Uninstall() { SetMessageBoxHost(previous); }
 void SetAnswer(TAnswer Answer) {
-  host.Answer = Answer == TAnswer::Yes ? mrYes : Answer == TAnswer::No ? mrNo : mrCancel;
+  host.Answer = Answer == TAnswer::Yes        ? mrYes
+                : Answer == TAnswer::YesToAll ? mrYesToAll
+                : Answer == TAnswer::No       ? mrNo
+                                              : mrCancel;
 }
 std::vector<std::string>& Texts() { return host.Shown; }
 

@@ -6,7 +6,7 @@
 #include <vector>
 
 namespace answering {
-enum class TAnswer { Yes, No, Cancel };
+enum class TAnswer { Yes, No, Cancel, YesToAll };
 void Install();
 void Uninstall();
 void SetAnswer(TAnswer Answer);

@@ -165,6 +165,28 @@ TEST_F(EditingKeysTest, PageKeysKeepTheCaretHeightAndEndAtTheStoryEnds) {
   EXPECT_TRUE(PageRectEmpty(f));
 }
 
+TEST_F(EditingKeysTest, CtrlEndAndCtrlHomeFarAwayPaintTheViewOnce) {
+  std::vector<std::string> pars;
+  for (int i = 0; i < 300; ++i) pars.push_back("Paragraph " + std::to_string(i));
+  TDoc* d = OpenText(pars);
+  TDocForm* f = d->Form;
+  UpdateWindow(f->Handle);
+  PumpPendingMessages();
+  struct TCase {
+    std::uint32_t Key;
+    const char* Pos;
+  } cases[] = {{XKB_KEY_End, "299:13"}, {XKB_KEY_Home, "0:0"}};
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Pos);
+    const std::int32_t before = GetDocLayout(*d).PaintRuns;
+    Key(c.Key, MOD_CONTROL_DOWN);
+    UpdateWindow(f->Handle);
+    PumpPendingMessages();
+    EXPECT_EQ(Pos(), c.Pos);
+    EXPECT_EQ(GetDocLayout(*d).PaintRuns - before, 1) << "moved and scrolled, then painted once";
+  }
+}
+
 }  // namespace
 
 namespace {

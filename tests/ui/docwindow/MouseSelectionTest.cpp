@@ -547,6 +547,58 @@ TEST_F(MouseToolTest, TheHandDragsThePageAndTheGlassZoomsAtThePoint) {
   EXPECT_EQ(zooms[0].Anchor.Y, at.y);
 }
 
+TEST_F(MouseToolTest, PanningConfinesTheCursorToTheScrollRange) {
+  std::vector<std::string> pars(80, "Line of text");
+  OpenText(pars);
+  UseTool(1);
+  TDocPoint most{0x3FFFFFFF, 0x3FFFFFFF};
+  DocPtr->ClampViewOrigin(most);
+  ASSERT_GT(most.Y, 0);
+  const std::int32_t top = DocPtr->ViewOrigin.Y;
+  const POINT from{300, 400};
+  Mouse(from, TPointerButton::Left, true);
+  Mouse(POINT{from.x, from.y - 10}, TPointerButton::None, false);
+  RECT clip{};
+  GetClipCursor(&clip);
+  POINT first{clip.left, clip.top}, last{clip.right, clip.bottom};
+  ScreenToClient(DocPtr->Form->Handle, &first);
+  ScreenToClient(DocPtr->Form->Handle, &last);
+  RECT work{};
+  SystemParametersInfoW(SPI_GETWORKAREA, 0, &work, 0);
+  // The top is where the view reaches its last origin (or the work area's top).
+  POINT workTop{0, work.top};
+  ScreenToClient(DocPtr->Form->Handle, &workTop);
+  EXPECT_EQ(first.y, std::max<std::int32_t>(from.y + top - most.Y, workTop.y));
+  EXPECT_LE(last.y, from.y + top + 1) << "the first origin below";
+  Mouse(POINT{from.x, from.y - 10}, TPointerButton::Left, false);
+  GetClipCursor(&clip);
+  EXPECT_EQ(clip.top, GetSystemMetrics(SM_YVIRTUALSCREEN)) << "the release frees the cursor";
+}
+
+TEST_F(MouseToolTest, TheMiddleButtonMarksTheScrollOriginUntilItIsReleased) {
+  std::vector<std::string> pars(80, "Line of text");
+  OpenText(pars);
+  TDocForm* f = DocPtr->Form;
+  const POINT at{300, 300};
+  HDC dc = GetDC(f->Handle);
+  auto square = [&] {
+    std::vector<COLORREF> px;
+    for (std::int32_t y = at.y - 15; y < at.y + 17; y += 3)
+      for (std::int32_t x = at.x - 15; x < at.x + 17; x += 3) px.push_back(GetPixel(dc, x, y));
+    return px;
+  };
+  const std::vector<COLORREF> before = square();
+  Mouse(at, TPointerButton::Middle, true);
+  EXPECT_TRUE(f->AutoScrollMarkShown);
+  EXPECT_NE(square(), before) << "the mark is drawn";
+  Mouse(at, TPointerButton::Middle, false);
+  EXPECT_FALSE(f->AutoScrollMarkShown);
+  UpdateWindow(f->Handle);
+  PumpPendingMessages();
+  EXPECT_EQ(square(), before) << "and painted over";
+  ReleaseDC(f->Handle, dc);
+}
+
 TEST_F(MouseToolTest, TheHighlighterMarksWhatTheMouseSelectsAndLetsGo) {
   OpenText({"Alpha beta gamma"});
   std::vector<std::string> ran;

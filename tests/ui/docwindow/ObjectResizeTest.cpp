@@ -145,4 +145,21 @@ TEST_F(ObjectResizeTest, TheScaleStaysWithin5And1000PercentAndAReleaseInPlaceCha
   EXPECT_EQ(DocPtr->HistoryIndex, history);
 }
 
+TEST_F(ObjectResizeTest, ADoubleClickOnThePictureOpensItsFormatDialog) {
+  OpenPicture();
+  const RECT r = ClientRect();
+  std::vector<std::string> ran;
+  TCommandHandler recorder;
+  recorder.Execute = [&](TCommandManager&, TCommandId Id) { ran.push_back(std::to_string(Id) + " " + Sel()); };
+  recorder.IsEnabled = [](TCommandManager&, TCommandId) { return true; };
+  CommandManager().Plug(15000, recorder);
+  Caret(0, 4);
+  const POINT middle{(r.left + r.right) / 2, (r.top + r.bottom) / 2};
+  Click(middle);
+  Click(middle);
+  CommandManager().Unplug(15000, 15000);
+  EXPECT_EQ(ran, std::vector<std::string>{"15000 0:2-0:3"}) << "on the picture, selected";
+  EXPECT_EQ(Sel(), "0:2-0:3");
+}
+
 }  // namespace

@@ -2,6 +2,9 @@
 // the Esc chain and the Ctrl taps.
 #include "tests/ui/docwindow/EditingFixture.h"
 
+#include "document/layout/Line.h"
+#include "tests/ui/docwindow/AnsweringHost.h"
+
 #include "document/history/Dispatcher.h"
 #include "document/model/TableStructure.h"
 #include "operations/Bookmarks.h"
@@ -116,6 +119,74 @@ TEST_F(TypingTest, KeysTypeTheirCharactersWithSounds) {
   Key(XKB_KEY_c);
   Key(XKB_KEY_d);
   EXPECT_EQ(std::count(Sounds.begin(), Sounds.end(), 12470), 1);
+}
+
+TEST_F(TypingTest, TheEndOfLineWarningSoundsNearTheRightEndOfLeftAlignedLines) {
+  const std::string words = "Several words that run on and on until the paragraph wraps onto another line of text";
+  OpenRtf("{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0\\fswiss DejaVu Sans;}}\\pard\\f0\\fs24 " + words + words +
+          "\\par\\pard\\qr " + words + words + "\\par}");
+  std::vector<std::string> log;
+  bool overlap = false;
+  auto& hooks = DocFormHooks();
+  hooks.PlaySoundEvent = [&](std::int32_t e) { log.push_back(std::to_string(e)); };
+  hooks.HasSound = [](std::int32_t e) { return e == 12500; };
+  hooks.KeystrokeSoundOn = [] { return true; };
+  hooks.SoundsOverlap = [&] { return overlap; };
+  hooks.MuteSounds = [&](bool On) { log.push_back(On ? "mute" : "unmute"); };
+  auto lineEnd = [&](std::int32_t Par) {
+    TLine* line = DocPtr->GetPar(Par)->GetLine(0);
+    return line->FirstChar + line->CharCount - 1;
+  };
+  ASSERT_GT(DocPtr->GetPar(0)->GetLineCount(), 1);
+  struct TCase {
+    const char* What;
+    std::int32_t Par, Offset;
+    bool Overlap;
+    std::vector<std::string> Log;
+  } cases[] = {
+      {"the end of a left-aligned line", 0, lineEnd(0), false, {"12500", "mute", "12000", "unmute"}},
+      {"sounds that overlap are not muted", 0, lineEnd(0) + 1, true, {"12500", "12000"}},
+      {"the start of the line", 0, 0, false, {"12000"}},
+      {"a right-aligned line", 1, lineEnd(1), false, {"12000"}},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.What);
+    overlap = c.Overlap;
+    Caret(c.Par, c.Offset);
+    log.clear();
+    Key(XKB_KEY_x);
+    EXPECT_EQ(log, c.Log);
+  }
+}
+
+TEST_F(TypingTest, OvertypingHasItsSoundAndSlowSoundsAreQuestionedOnce) {
+  OpenText({"abcdefghijklmnopqrstuvwxyz"});
+  answering::Install();
+  answering::SetAnswer(answering::TAnswer::YesToAll);
+  bool overwrite = true, keystrokes = false;
+  std::vector<std::int32_t> switchedOff;
+  auto& hooks = DocFormHooks();
+  hooks.PlaySoundEvent = [this](std::int32_t e) { Sounds.push_back(e); };
+  hooks.HasSound = [](std::int32_t e) { return e == 12460; };
+  hooks.KeystrokeSoundOn = [&] { return keystrokes; };
+  hooks.OverwriteMode = [&] { return overwrite; };
+  hooks.LastSoundSynchronous = [] { return true; };
+  hooks.SwitchSoundsOff = [&](bool All) { switchedOff.push_back(All ? 1 : 0); };
+  // Over text in overwrite mode, even with keystroke sounds off.
+  Caret(0, 3);
+  Key(XKB_KEY_x);
+  EXPECT_EQ(Sounds, std::vector<std::int32_t>{12460});
+  // At the paragraph's end (no text to type over) and keystroke sounds off: none.
+  overwrite = false;
+  Caret(0, 26);
+  Key(XKB_KEY_y);
+  EXPECT_EQ(Sounds.size(), 1u);
+  // The fifth synchronous sound asks, once.
+  keystrokes = true;
+  for (int i = 0; i < 10; ++i) Key(XKB_KEY_z);
+  EXPECT_EQ(answering::Texts().size(), 1u);
+  EXPECT_EQ(switchedOff, std::vector<std::int32_t>{1}) << "Yes to All: every sound";
+  answering::Uninstall();
 }
 
 TEST_F(TypingTest, EscEndsAMouseSelectionFirstAndAConsumedEscDoesNothing) {

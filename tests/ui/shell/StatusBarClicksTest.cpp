@@ -8,6 +8,8 @@
 #include "core/settings/Options.h"
 #include "document/model/CompoundFragment.h"
 #include "document/model/Doc.h"
+#include "document/model/Selection.h"
+#include "ui/commands/CommandManager.h"
 #include "ui/framework/boxes/HyperBox.h"
 #include "platform/window/WinUser.h"
 #include "files/DocFormats.h"
@@ -90,6 +92,49 @@ TEST_F(StatusBarClicksTest, TheWritingTargetPanelDropsAReachedTargetAndOpensTheD
     EXPECT_EQ(dialogs, 1);
     if (c.TargetAfter == 0) EXPECT_TRUE(GetMainForm()->UIDirty);
   }
+}
+
+TEST_F(StatusBarClicksTest, CountingPanelsCountTheDocumentsSelectedInTheDocumentBar) {
+  ASSERT_TRUE(Start({"-dss", "-n"}));
+  TDocDispatcher* docs = GetDocDispatcher();
+  std::vector<TDoc*> opened;
+  for (const char* name : {"first.rtf", "second.rtf"}) {
+    const std::filesystem::path file = testsupport::TempDir("counting-panels") / name;
+    std::ofstream(file, std::ios::binary) << "{\\rtf1\\ansi one two three\\par}";
+    ASSERT_TRUE(docs->OpenDocument(file.string(), dfDetect, 0));
+    Pump();
+    opened.push_back(GetActiveDoc());
+  }
+  TDoc* doc = GetActiveDoc();
+  std::vector<TCommandId> ran;
+  TCommandHandler recorder;
+  recorder.Execute = [&](TCommandManager&, TCommandId Id) { ran.push_back(Id); };
+  recorder.IsEnabled = [](TCommandManager&, TCommandId) { return true; };
+  CommandManager().Plug(600, recorder);
+  CommandManager().Plug(1426, recorder);
+  Options.View.SBarPanels3 |= (1u << 7) | (1u << 10);
+  struct TCase {
+    const char* What;
+    bool TwoSelected, TextSelected;
+    TCommandId Panel7, Panel10;
+  } cases[] = {
+      {"one document", false, false, 600, 600},
+      {"two documents", true, false, 1426, 1426},
+      {"two documents, text selected", true, true, 600, 1426},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.What);
+    docs->SelectedDocs = c.TwoSelected ? opened : std::vector<TDoc*>{};
+    if (c.TextSelected) SetSelection(*doc, 0, 0, 0, 3, 0);
+    else CollapseSelection(*doc, 0);
+    ran.clear();
+    ClickPanel(7);
+    ClickPanel(10);
+    EXPECT_EQ(ran, (std::vector<TCommandId>{c.Panel7, c.Panel10}));
+  }
+  docs->SelectedDocs.clear();
+  CommandManager().Unplug(600, 600);
+  CommandManager().Unplug(1426, 1426);
 }
 
 TEST_F(StatusBarClicksTest, TheContextPanelShowsTheInstancesAndItsLinksActOnThem) {
