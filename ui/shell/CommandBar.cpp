@@ -117,6 +117,8 @@ TCommandBarButton::~TCommandBarButton() {
   if (LinkedButton && LinkedButton->LinkedButton == this) LinkedButton->LinkedButton = nullptr;
 }
 
+void TCommandBarButton::DrawFace(TRaster&, TShadeParams&) {}
+
 void TCommandBarButton::SetState(std::uint8_t Down) {
   if (State == Down) return;
   State = Down;
@@ -154,6 +156,7 @@ TRaster TCommandBarButton::Render(bool HotLook, bool Captured) {
   p.Darkness = bg.Darkness;
   p.Dark = ToolbarColors().Dark;
   p.Hatch = ToolbarMetrics().Hatch;
+  DrawFace(r, p);
   ShadeGlyph(r.Pixels.data(), r.Width, r.Height, r.Stride, p);
   if ((id == 704 || id == 705) && !IsArrowPart && looksEnabled && !customizing()) {
     const TColor color = CommandBarHooks().LastColor ? CommandBarHooks().LastColor(id)
@@ -903,6 +906,8 @@ void TCommandBar::OpenOverflow() {
   bar->OpensLeft = OpensLeft;
   const POINT origin = ClientToScreenPoint(POINT{0, 0});
   std::int32_t x = origin.x, y = origin.y + Height, w = Width;
+  // The document bar's pop-up joins the toolbar's own bottom line.
+  if (Tag == DocumentBarToolbar && BandAtTop && bar->Height > 0) y -= 1;
   if (!BandAtTop) {
     w = bar->Width;
     x = OpensLeft ? origin.x + 1 - w : origin.x + Width - 1;
@@ -1170,7 +1175,7 @@ void TCommandBarBand::MakeToolbars() {
   for (int i = 0; i < ToolbarCount; ++i) {
     auto* bar = new TCommandBar(this);
     bar->Tag = i;
-    bar->HasOverflow = i != DocumentBarToolbar;
+    bar->HasOverflow = true;
     bar->Stripe = i >= FirstContextToolbar && i <= LastContextToolbar;
     bar->Customizable = true;
     bar->ExtendedTips = CurrentToolbarSettings().AdvancedTooltips && i != HelpToolbar;
@@ -1185,7 +1190,7 @@ void TCommandBarBand::RebuildToolbars() {
   const TToolbarSettings& s = CurrentToolbarSettings();
   for (int i = 0; i < ToolbarCount; ++i) {
     TCommandBar* bar = Toolbars[static_cast<std::size_t>(i)];
-    if (!bar || i == DocumentBarToolbar) continue;
+    if (!bar) continue;
     bar->BandAtTop = !Side;
     bar->EdgeLines = Side ? 7 : 3;
     bar->ExtendedTips = s.AdvancedTooltips && i != HelpToolbar;
@@ -1257,6 +1262,9 @@ void TCommandBarBand::ScrollClick(TObject* Sender) {
 void TCommandBarBand::UpdateAll() {
   for (int i = 0; i < ToolbarCount; ++i)
     if (Toolbars[static_cast<std::size_t>(i)] && (VisibleSet >> i & 1u)) Toolbars[static_cast<std::size_t>(i)]->UpdateButtons();
+#ifdef QUILLORA_HAVE_SHELL_PASSES
+  PassState().StylesChanged = false;
+#endif
 }
 
 void TCommandBarBand::CloseOverflowMenus() {

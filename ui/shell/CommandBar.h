@@ -17,6 +17,7 @@
 #include "ui/framework/controls/ComboBox.h"
 #include "ui/framework/controls/GraphicControls.h"
 #include "ui/framework/forms/Form.h"
+#include "ui/shell/ButtonShading.h"
 #include "ui/shell/CommandBarLayout.h"
 #include "ui/shell/OverflowTiming.h"
 #include "ui/shell/ToolbarCustomization.h"
@@ -85,6 +86,10 @@ class TCommandBarButton : public TGraphicControl {
   void Dispatch(TMessage& Message) override;
   void MouseDown(TMouseButton Button, TShiftState Shift, int X, int Y) override;
   void MouseUp(TMouseButton Button, TShiftState Shift, int X, int Y) override;
+  // Buttons that draw their own face do it here, on the white face with the
+  // glyph, before it is shaded like any other; they may also set what the
+  // shading needs to know of them.
+  virtual void DrawFace(TRaster& Face, TShadeParams& Params);
 };
 
 // The button whose drop-down menu is open.

@@ -11,6 +11,7 @@
 #include "core/containers/StringList.h"
 #include "core/text/FontManager.h"
 #include "document/history/Dispatcher.h"
+#include "document/history/FormatSteps.h"
 #include "document/history/Operation.h"
 #include "document/layout/Layout.h"
 #include "document/model/Doc.h"
@@ -89,15 +90,25 @@ TEST_F(ToolbarComboBoxes, TheStyleBoxListsTheStylesAndFollowsARename) {
   }
   EXPECT_EQ(Shown(*styles), Doc->Styles->GetStyle(Doc->CurrentParFormat.StyleIndex)->DisplayName);
 
-  // A rename keeps the count, and the list still follows it.
+  // A rename through the style sheet keeps the count, and the list still
+  // follows it, and follows its undoing.
   const std::int32_t quote = Doc->Styles->IndexOfDisplayName("Quote");
   ASSERT_GE(quote, 0);
-  Doc->Styles->GetStyle(quote)->DisplayName = "Citation";
+  auto* info = new TFormatStyleListInfo();
+  info->NewStyles = new TStyleList(Doc);
+  info->NewStyles->Refs = &Doc->Refs;
+  info->NewStyles->Assign(*Doc->Styles);
+  info->NewStyles->GetStyle(quote)->DisplayName = "Citation";
+  Doc->PerformOperation(okFormatStyles, {static_cast<void*>(info)});
   MoveCaretTo(*Doc, 2, 1, 0, LastLineHint);
   Refresh();
   EXPECT_GE(styles->Items->IndexOf("Citation"), 0);
   EXPECT_EQ(styles->Items->IndexOf("Quote"), -1);
   EXPECT_EQ(Shown(*styles), "Citation");
+  Doc->UndoStep(true);
+  Refresh();
+  EXPECT_GE(styles->Items->IndexOf("Quote"), 0);
+  EXPECT_EQ(styles->Items->IndexOf("Citation"), -1);
 }
 
 TEST_F(ToolbarComboBoxes, MixedSelectionsShowNothingAndTheBrushShowsItsOwnFormat) {
