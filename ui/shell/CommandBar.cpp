@@ -1249,6 +1249,8 @@ void TCommandBarBand::Arrange(bool KeepPopups) {
     if (j == HelpToolbar && !Side) bar->ShiftControls(l.HelpShift);
     bar->Visible = true;
     if (bar->Handle) ShowWindow(bar->Handle, SW_SHOWNA);
+    // Windows inside it (the document bar) show with it.
+    bar->UpdateControlState();
   }
   Invalidate();
 }

@@ -290,6 +290,7 @@ TEST_F(DocBarTest, EmbeddedTheToolbarHoldsWhatItsRowsTakeAndThePopupTheRest) {
   ASSERT_TRUE(toolbar->Visible) << "the band shows the document bar's toolbar";
   ASSERT_TRUE(bar->Visible);
   EXPECT_EQ(bar->Parent, toolbar);
+  EXPECT_TRUE(bar->Handle && IsWindowVisible(bar->Handle)) << "on the screen with its toolbar";
   EXPECT_EQ(bar->Left, 3);
   EXPECT_EQ(bar->Width, toolbar->Width - 6);
   // One row of 120-pixel columns: two documents on the toolbar, one in its pop-up.
