@@ -20,6 +20,8 @@
 #include "ui/shell/BandLayout.h"
 #include "ui/shell/ButtonShading.h"
 #include "ui/shell/DocDispatcher.h"
+#include "platform/window/MenuBar.h"
+#include "ui/shell/MainForm.h"
 #include "ui/shell/ToolbarComboBoxes.h"
 #include "ui/shell/ToolbarComboLists.h"
 #include "ui/shell/ToolbarImages.h"
@@ -1376,6 +1378,17 @@ void ApplyToolbarLayout() {
     for (TCommandBar* bar : b->Toolbars)
       if (bar) bar->HideExtendedTip();
   }
+  // The main window is not drawn while its bars change; it is unlocked
+  // whatever happens.
+  TMainForm* main = GetMainForm();
+  const HWND window = main ? main->Handle : nullptr;
+  struct TDrawingLock {
+    bool Locked = false;
+    explicit TDrawingLock(HWND W) : Locked(W && LockWindowUpdate(W)) {}
+    ~TDrawingLock() {
+      if (Locked) LockWindowUpdate(nullptr);
+    }
+  } lock(window);
   const TToolbarSettings& s = CurrentToolbarSettings();
   LoadToolbarImages(s.CompactSpacing, s.ButtonSize);
   const TToolbarLayoutHooks& hooks = ToolbarLayoutHooks();
@@ -1392,4 +1405,16 @@ void ApplyToolbarLayout() {
     b->UpdateAll();
   }
   if (hooks.RelayoutDocBar) hooks.RelayoutDocBar();
+  if (main) main->UpdateUI();
+  if (lock.Locked) {
+    LockWindowUpdate(nullptr);
+    lock.Locked = false;
+  }
+  if (!window) return;
+  UpdateWindow(window);
+  // The menu bar's glyphs follow the new size.
+  SendMessageW(window, WM_SETREDRAW, FALSE, 0);
+  DrawMenuBar(window);
+  SendMessageW(window, WM_SETREDRAW, TRUE, 0);
+  RedrawWindow(window, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_FRAME | RDW_ALLCHILDREN);
 }

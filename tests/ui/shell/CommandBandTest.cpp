@@ -138,6 +138,26 @@ TEST_F(ShellTest, TheBandLooksAsItsGoldenPictures) {
   ApplyToolbarLayout();
 }
 
+TEST_F(ShellTest, ANewToolbarLayoutIsBuiltWithTheMainWindowsDrawingLocked) {
+  ASSERT_TRUE(Start({"-dss", "-n"}));
+  Pump();
+  TCommandBarBand* band = GetCommandBarBand();
+  ASSERT_TRUE(band && band->Handle);
+  // Only one window is locked at a time: while the layout changes, the band
+  // cannot be, for the main window is.
+  bool lockedInside = true;
+  const TToolbarLayoutHooks saved = ToolbarLayoutHooks();
+  ToolbarLayoutHooks().RefreshControlBoard = [&] {
+    lockedInside = !LockWindowUpdate(band->Handle);
+    if (!lockedInside) LockWindowUpdate(nullptr);
+  };
+  ApplyToolbarLayout();
+  ToolbarLayoutHooks() = saved;
+  EXPECT_TRUE(lockedInside);
+  ASSERT_TRUE(LockWindowUpdate(band->Handle)) << "unlocked afterwards";
+  LockWindowUpdate(nullptr);
+}
+
 TEST_F(ShellTest, ButtonsShowCheckedAndMixedStatesAndCommandsFindTheirControls) {
   ASSERT_TRUE(Start({"-dss", "-n"}));
   GetMainForm()->UpdateUI();
