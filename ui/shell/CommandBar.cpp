@@ -198,6 +198,14 @@ void TCommandBarButton::Dispatch(TMessage& M) {
       if (auto* bar = dynamic_cast<TCommandBar*>(Parent)) bar->HideExtendedTip();
       Invalidate();
       return;
+    case cmHintShow:
+      // No plain hint while the extended tip shows.
+      if (auto* bar = dynamic_cast<TCommandBar*>(Parent); bar && bar->IsExtendedTipShown()) {
+        M.Result = 1;
+        return;
+      }
+      TGraphicControl::Dispatch(M);
+      return;
     default:
       TGraphicControl::Dispatch(M);
   }
@@ -426,6 +434,12 @@ TControl* TCommandBar::makeItem(const TBarItem& Item, std::int32_t Index, bool P
     box->Tag = Item.Id;
     box->ListIndex = Item.ListIndex;
     box->Hint = commandName(Item.Id, !ExtendedTips);
+    // No plain hint while the extended tip shows.
+    box->OnHintShow = [this](TMessage& M) { M.Result = IsExtendedTipShown() ? 1 : 0; };
+    if (Customizable && !Palette)
+      box->OnEnter = [this](TObject*) {
+        if (customizing()) ChooseToolbarForCustomization(static_cast<std::int32_t>(Tag));
+      };
     // Dark toolbars keep the window colours; light ones show their own.
     if (ToolbarColors().Dark) {
       box->SetColor(clWindow);
@@ -446,12 +460,19 @@ TControl* TCommandBar::makeItem(const TBarItem& Item, std::int32_t Index, bool P
       box->OnHoverEnd = [this] { HideExtendedTip(); };
       box->OnListOpening = [this, box] {
         HideExtendedTip();
-        // In an overflow pop-up the pop-up comes to the top and the box's
-        // edit part takes the keys.
-        if (IsOverflowBar && OwnerBar && OwnerBar->OverflowForm && OwnerBar->OverflowForm->HandleAllocated())
-          SetWindowPos(OwnerBar->OverflowForm->Handle, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
-        if (IsOverflowBar && box->EditPart) ::SetFocus(box->EditPart);
+        if (!IsOverflowBar || !OwnerBar) return;
+        // In an overflow pop-up the pop-up comes to the top with its banner,
+        // the box's edit part takes the keys, and a size change there and
+        // back repaints the box in the pop-up that is not active.
+        OwnerBar->RaiseOverflow();
+        if (box->EditPart) ::SetFocus(box->EditPart);
+        box->SetBounds(box->Left, box->Top, box->Width + 1, box->Height);
+        box->SetBounds(box->Left, box->Top, box->Width - 1, box->Height);
       };
+      if (IsOverflowBar)
+        box->OnMouseActivate = [this] {
+          if (OwnerBar) OwnerBar->RaiseOverflow();
+        };
       box->DropDownCount = 25;
       FillToolbarComboBox(*box);
       if (CommandBarHooks().ComboBoxClick)
@@ -938,6 +959,24 @@ void TCommandBar::OpenOverflow() {
   if (BandAtTop) Invalidate();
 }
 
+void TCommandBar::RaiseOverflow() {
+  if (!OverflowOpen || !OverflowForm || !OverflowForm->HandleAllocated()) return;
+  SetWindowPos(OverflowForm->Handle, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+  const TToolbarSettings& settings = CurrentToolbarSettings();
+  if (!settings.Banners || (settings.Style == 1 && Tag == ClassicToolbar)) return;
+  TCommandBarCatHintWindow* b = ToolbarBanner(true);
+  b->BannerBar = this;
+  const RECT popup{OverflowForm->Left, OverflowForm->Top, OverflowForm->Left + OverflowForm->Width,
+                   OverflowForm->Top + OverflowForm->Height};
+  b->SetPosition(popup);
+  b->SetBounds(b->BannerRect.left, b->BannerRect.top, b->BannerRect.right - b->BannerRect.left,
+               b->BannerRect.bottom - b->BannerRect.top);
+  b->Show();
+  if (b->HandleAllocated())
+    SetWindowPos(b->Handle, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+  b->Invalidate();
+}
+
 void TCommandBar::CloseOverflow() {
   if (banner && banner->BannerBar == this) {
     banner->Hide();
@@ -1181,6 +1220,9 @@ void TCommandBarBand::MakeToolbars() {
     bar->Stripe = i >= FirstContextToolbar && i <= LastContextToolbar;
     bar->Customizable = true;
     bar->ExtendedTips = CurrentToolbarSettings().AdvancedTooltips && i != HelpToolbar;
+    bar->OnClick = [i](TObject*) {
+      if (customizing()) ChooseToolbarForCustomization(i);
+    };
     bar->Visible = false;
     bar->SetParent(this);
     Toolbars[static_cast<std::size_t>(i)] = bar;
@@ -1357,6 +1399,20 @@ void TCommandBarBand::Dispatch(TMessage& M) {
 }
 
 TCommandBarBand* GetCommandBarBand() { return band; }
+
+void ChooseToolbarForCustomization(std::int32_t Index) {
+  TToolbarCustomizeSession& session = ToolbarCustomizeSession();
+  if (Index < 0 || Index >= ToolbarCount || session.ToolbarIndex == Index) return;
+  session.ToolbarIndex = Index;
+  if (session.ToolbarChosen) session.ToolbarChosen(Index);
+  // The outline moves to it.
+  if (band)
+    for (TCommandBar* bar : band->Toolbars)
+      if (bar) {
+        bar->Invalidate();
+        if (bar->OverflowForm) bar->OverflowForm->Bar->Invalidate();
+      }
+}
 
 TCommandBarBand* CreateCommandBarBand(TWinControl& Form) {
   auto* b = new TCommandBarBand(&Form);

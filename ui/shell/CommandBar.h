@@ -185,6 +185,8 @@ class TCommandBar : public TCustomControl {
   void UpdateButtons();
   void OpenOverflow();
   void CloseOverflow();
+  // The open pop-up comes to the top with its banner shown again at its place.
+  void RaiseOverflow();
   // One step of the 50 ms timer; View is what the timer sees.
   void CheckOverflow(const TOverflowView& View);
   bool OverflowEmpty() const;
@@ -284,6 +286,8 @@ class TCommandBarBand : public TCustomControl {
 
 // The band of the main window (nil before the main window made it).
 TCommandBarBand* GetCommandBarBand();
+// In customization mode: toolbar Index becomes the one being customized.
+void ChooseToolbarForCustomization(std::int32_t Index);
 // Makes the band on Form (aligned at its top) and fills the update pass's
 // toolbar hooks.
 TCommandBarBand* CreateCommandBarBand(TWinControl& Form);

@@ -315,6 +315,11 @@ void TDocBarButton::MouseDown(TMouseButton Button, TShiftState Shift, int X, int
   }
   TGraphicControl::MouseDown(Button, Shift, X, Y);
   if (Button != mbLeft) return;
+  // While toolbars are customized a press only chooses the bar's toolbar.
+  if (CommandBarHooks().CustomizationMode && CommandBarHooks().CustomizationMode()) {
+    ChooseToolbarForCustomization(DocumentBarToolbar);
+    return;
+  }
   if (Bar->CloseButton) Bar->CloseButton->Hide();
   if (Shift & ssDouble) {
     Pressed = false;
@@ -968,6 +973,10 @@ void TDocBar::paintDocked(TCanvas& c) {
 
 void TDocBar::MouseDown(TMouseButton Button, TShiftState Shift, int X, int Y) {
   TCustomControl::MouseDown(Button, Shift, X, Y);
+  if (Button == mbLeft && CommandBarHooks().CustomizationMode && CommandBarHooks().CustomizationMode()) {
+    ChooseToolbarForCustomization(DocumentBarToolbar);
+    return;
+  }
   if (Button != mbLeft || !inResizeStrip(Y)) return;
   if (Shift & ssDouble) {
     CommandManager().Execute(static_cast<TCommandId>(Tag));

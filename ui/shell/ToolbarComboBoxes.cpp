@@ -41,6 +41,7 @@ void TCommandBarComboBox::Dispatch(TMessage& M) {
   if (M.Msg == cmMouseEnter && OnHoverStart && !GetDroppedDown()) OnHoverStart();
   else if (M.Msg == cmMouseLeave && OnHoverEnd) OnHoverEnd();
   else if (M.Msg == cnCommand && HIWORD(M.WParam) == CBN_DROPDOWN && OnListOpening) OnListOpening();
+  else if (M.Msg == WM_MOUSEACTIVATE && OnMouseActivate) OnMouseActivate();
   TAdvComboBox::Dispatch(M);
 }
 
