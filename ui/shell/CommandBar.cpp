@@ -28,6 +28,9 @@
 #include "ui/shell/Toolbars.h"
 #ifdef QUILLORA_HAVE_SHELL_PASSES
 #include "ui/shell/passes/PassHooks.h"
+// The update pass's answer whether the toolbars hide themselves (its header
+// repeats the toolbar numbers this file has from Toolbars.h).
+bool ToolbarsAutoHide();
 #endif
 
 TCommandBarHooks& CommandBarHooks() {
@@ -1382,11 +1385,18 @@ void TCommandBarBand::Paint() {
   TCanvas* c = Canvas.get();
   c->Brush->WriteColor(ToolbarBackground().Color);
   c->FillRect(RECT{0, 0, Width, Height});
+  c->Brush->WriteColor(ToolbarColors().Interface[1]);
   if (Side) {
-    c->Brush->WriteColor(ToolbarColors().Interface[1]);
     if (AtRight) c->FillRect(RECT{0, 0, 1, Height});
     else c->FillRect(RECT{Width - 1, 0, Width, Height});
   }
+#ifdef QUILLORA_HAVE_SHELL_PASSES
+  // A band that hides itself is closed off from the document below.
+  else if (ToolbarsAutoHide()) {
+    c->FillRect(RECT{0, Height - 1, Width, Height});
+  }
+#endif
+  if (PaintHook) PaintHook(*c);
 }
 
 void TCommandBarBand::Dispatch(TMessage& M) {

@@ -258,6 +258,9 @@ class TCommandBarBand : public TCustomControl {
  public:
   explicit TCommandBarBand(TComponent* AOwner);
 
+  // Draws over the band after it painted itself (the personalization
+  // wizard's highlight frame while it points at the toolbars).
+  std::function<void(TCanvas&)> PaintHook;
   std::array<TCommandBar*, 30> Toolbars{};
   std::uint32_t VisibleSet = 0;
   std::int32_t FirstShown = 0;

@@ -158,6 +158,19 @@ TEST_F(ShellTest, ANewToolbarLayoutIsBuiltWithTheMainWindowsDrawingLocked) {
   LockWindowUpdate(nullptr);
 }
 
+TEST_F(ShellTest, TheBandsPaintHookDrawsOverIt) {
+  ASSERT_TRUE(Start({"-dss", "-n"}));
+  Pump();
+  TCommandBarBand* band = GetCommandBarBand();
+  ASSERT_TRUE(band && band->Handle);
+  int painted = 0;
+  band->PaintHook = [&painted](TCanvas&) { ++painted; };
+  band->Invalidate();
+  UpdateWindow(band->Handle);
+  band->PaintHook = nullptr;
+  EXPECT_EQ(painted, 1);
+}
+
 TEST_F(ShellTest, ButtonsShowCheckedAndMixedStatesAndCommandsFindTheirControls) {
   ASSERT_TRUE(Start({"-dss", "-n"}));
   GetMainForm()->UpdateUI();
