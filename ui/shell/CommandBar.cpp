@@ -1013,6 +1013,30 @@ TOverflowView TCommandBar::lookAtMouse() {
     v.OverBanner = mouse.x >= r.left && mouse.x < r.right && mouse.y >= r.top && mouse.y < r.bottom;
   }
   v.CaptureHeld = GetCapture() != nullptr;
+  v.BeingCustomized = v.Customizing && Customizable && Tag == ToolbarCustomizeSession().ToolbarIndex;
+  // Menus and open lists: this toolbar's (or its pop-up's) keep the pop-up
+  // open, another toolbar's close it.
+  const auto onThis = [this](const TControl* C) {
+    return C && (C->Parent == this || (OverflowForm && C->Parent == OverflowForm->Bar));
+  };
+  const TCommandBarButton* menuButton = OpenMenuButton();
+  bool own = onThis(menuButton), other = menuButton && !own;
+  if (band)
+    for (TCommandBar* bar : band->Toolbars) {
+      if (!bar) continue;
+      for (TCommandBar* b : {bar, bar->OverflowForm ? bar->OverflowForm->Bar : nullptr}) {
+        if (!b) continue;
+        for (TControl* c : b->Items)
+          if (auto* box = dynamic_cast<TCommandBarComboBox*>(c); box && box->GetDroppedDown())
+            (onThis(box) ? own : other) = true;
+      }
+    }
+  v.OwnMenuActive = own;
+  v.OtherMenuActive = other;
+  if (OverflowForm && OverflowForm->HandleAllocated())
+    if (const HWND focus = GetFocus(); focus)
+      v.FocusInPopup = focus == OverflowForm->Handle || IsChild(OverflowForm->Handle, focus);
+  if (const TDoc* doc = GetActiveDoc()) v.DocumentTracking = doc->IsWindowTracking();
   return v;
 }
 
@@ -1314,6 +1338,18 @@ void TCommandBarBand::UpdateAll() {
 #ifdef QUILLORA_HAVE_SHELL_PASSES
   PassState().StylesChanged = false;
 #endif
+  RefreshBanner();
+}
+
+void TCommandBarBand::RefreshBanner() {
+  if (!CurrentToolbarSettings().Banners || !banner || !banner->BannerBar) return;
+  if (bannerCaption(banner->BannerBar) == banner->BannerText) return;
+  for (TCommandBar* bar : Toolbars)
+    if (bar && bar->OverflowOpen) {
+      bar->CloseOverflow();
+      bar->OpenOverflow();
+    }
+  banner->Invalidate();
 }
 
 void TCommandBarBand::CloseOverflowMenus() {

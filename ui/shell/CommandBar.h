@@ -275,6 +275,9 @@ class TCommandBarBand : public TCustomControl {
   void Arrange(bool KeepPopups);
   void ScrollClick(TObject* Sender);
   void UpdateAll();
+  // The banner's caption changed (what it counts in the selection): open
+  // pop-ups are opened again and the banner repainted.
+  void RefreshBanner();
   void CloseOverflowMenus();
   bool ExecuteFromToolbar(TCommandId Id);
   bool IsIdle();

@@ -245,6 +245,14 @@ TEST_F(ToolbarComboBoxes, ARaisedPopupShowsItsBannerAgain) {
   EXPECT_EQ(banner->BannerBar, bar);
   EXPECT_EQ(banner->Left, placed.left);
   EXPECT_EQ(banner->Top, placed.top);
+  // A caption that no longer says what the selection holds is made again
+  // by the next update, the pop-up staying open.
+  const std::string caption = banner->BannerText;
+  banner->BannerText = "stale";
+  GetCommandBarBand()->UpdateAll();
+  EXPECT_EQ(banner->BannerText, caption);
+  EXPECT_TRUE(bar->OverflowOpen);
+  EXPECT_TRUE(banner->Visible);
   bar->CloseOverflow();
 }
 
