@@ -143,6 +143,7 @@ TMessageBoxHost defaultHost;
 TMessageBoxHost* currentHost = nullptr;
 
 std::deque<TDeferredMessage> deferredMessages;
+std::function<void(TDeferredMessage)> queuedMessageSink;
 bool showingQueuedMessage = false;
 
 std::string doubleAmpersands(const std::string& s) {
@@ -346,8 +347,12 @@ TModalResult ShowError(const std::string& Msg) { return ShowMessageBox(Msg, mkEr
 
 void QueueMessage(const std::string& Msg, std::uint8_t Kind, TMsgButtons Buttons, std::uint8_t OptionalIndex) {
   if (MessagesSuppressed) return;
-  deferredMessages.push_back(TDeferredMessage{Msg, Kind, Buttons, OptionalIndex});
+  TDeferredMessage m{Msg, Kind, Buttons, OptionalIndex};
+  if (queuedMessageSink) queuedMessageSink(std::move(m));
+  else deferredMessages.push_back(std::move(m));
 }
+
+void SetQueuedMessageSink(std::function<void(TDeferredMessage)> Sink) { queuedMessageSink = std::move(Sink); }
 
 std::size_t QueuedMessageCount() { return deferredMessages.size(); }
 

@@ -176,6 +176,9 @@ struct TDeferredMessage {
   std::uint8_t OptionalIndex = 255;
 };
 void QueueMessage(const std::string& Msg, std::uint8_t Kind, TMsgButtons Buttons, std::uint8_t OptionalIndex);
+// The main window's queue, filled from above: once set, QueueMessage hands
+// each message to it instead of keeping it here (null: kept here again).
+void SetQueuedMessageSink(std::function<void(TDeferredMessage)> Sink);
 std::size_t QueuedMessageCount();
 // The main window's idle step: shows the first queued message (as an optional
 // message when it has an index) and removes it. Shows nothing while a queued

@@ -337,6 +337,7 @@ std::int64_t TFormatStyleListOperation::MemorySize() const {
 
 namespace {
 void styleSheetChanged() {
+  if (DocServices().StylesChanged) DocServices().StylesChanged();
   if (DocServices().InvalidateUI) DocServices().InvalidateUI();
 }
 }  // namespace

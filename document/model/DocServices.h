@@ -31,6 +31,8 @@ struct TDocServices {
   void (*ClearStatusMessage)() = nullptr;
   // The main window marks its menus, toolbars, rulers and status bar for the next idle update.
   void (*InvalidateUI)() = nullptr;
+  // A document's style list changed: the interface's style lists refill.
+  void (*StylesChanged)() = nullptr;
   // The main window brings its interface up to date at once.
   void (*UpdateUI)() = nullptr;
   // The view of a document moved: the other document of synchronized

@@ -20,12 +20,17 @@
 #include "ui/shell/BandLayout.h"
 #include "ui/shell/ButtonShading.h"
 #include "ui/shell/DocDispatcher.h"
+#include "platform/window/MenuBar.h"
+#include "ui/shell/MainForm.h"
 #include "ui/shell/ToolbarComboBoxes.h"
 #include "ui/shell/ToolbarComboLists.h"
 #include "ui/shell/ToolbarImages.h"
 #include "ui/shell/Toolbars.h"
 #ifdef QUILLORA_HAVE_SHELL_PASSES
 #include "ui/shell/passes/PassHooks.h"
+// The update pass's answer whether the toolbars hide themselves (its header
+// repeats the toolbar numbers this file has from Toolbars.h).
+bool ToolbarsAutoHide();
 #endif
 
 TCommandBarHooks& CommandBarHooks() {
@@ -117,6 +122,8 @@ TCommandBarButton::~TCommandBarButton() {
   if (LinkedButton && LinkedButton->LinkedButton == this) LinkedButton->LinkedButton = nullptr;
 }
 
+void TCommandBarButton::DrawFace(TRaster&, TShadeParams&) {}
+
 void TCommandBarButton::SetState(std::uint8_t Down) {
   if (State == Down) return;
   State = Down;
@@ -154,6 +161,7 @@ TRaster TCommandBarButton::Render(bool HotLook, bool Captured) {
   p.Darkness = bg.Darkness;
   p.Dark = ToolbarColors().Dark;
   p.Hatch = ToolbarMetrics().Hatch;
+  DrawFace(r, p);
   ShadeGlyph(r.Pixels.data(), r.Width, r.Height, r.Stride, p);
   if ((id == 704 || id == 705) && !IsArrowPart && looksEnabled && !customizing()) {
     const TColor color = CommandBarHooks().LastColor ? CommandBarHooks().LastColor(id)
@@ -192,6 +200,14 @@ void TCommandBarButton::Dispatch(TMessage& M) {
       Hot = false;
       if (auto* bar = dynamic_cast<TCommandBar*>(Parent)) bar->HideExtendedTip();
       Invalidate();
+      return;
+    case cmHintShow:
+      // No plain hint while the extended tip shows.
+      if (auto* bar = dynamic_cast<TCommandBar*>(Parent); bar && bar->IsExtendedTipShown()) {
+        M.Result = 1;
+        return;
+      }
+      TGraphicControl::Dispatch(M);
       return;
     default:
       TGraphicControl::Dispatch(M);
@@ -421,6 +437,12 @@ TControl* TCommandBar::makeItem(const TBarItem& Item, std::int32_t Index, bool P
     box->Tag = Item.Id;
     box->ListIndex = Item.ListIndex;
     box->Hint = commandName(Item.Id, !ExtendedTips);
+    // No plain hint while the extended tip shows.
+    box->OnHintShow = [this](TMessage& M) { M.Result = IsExtendedTipShown() ? 1 : 0; };
+    if (Customizable && !Palette)
+      box->OnEnter = [this](TObject*) {
+        if (customizing()) ChooseToolbarForCustomization(static_cast<std::int32_t>(Tag));
+      };
     // Dark toolbars keep the window colours; light ones show their own.
     if (ToolbarColors().Dark) {
       box->SetColor(clWindow);
@@ -441,12 +463,19 @@ TControl* TCommandBar::makeItem(const TBarItem& Item, std::int32_t Index, bool P
       box->OnHoverEnd = [this] { HideExtendedTip(); };
       box->OnListOpening = [this, box] {
         HideExtendedTip();
-        // In an overflow pop-up the pop-up comes to the top and the box's
-        // edit part takes the keys.
-        if (IsOverflowBar && OwnerBar && OwnerBar->OverflowForm && OwnerBar->OverflowForm->HandleAllocated())
-          SetWindowPos(OwnerBar->OverflowForm->Handle, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
-        if (IsOverflowBar && box->EditPart) ::SetFocus(box->EditPart);
+        if (!IsOverflowBar || !OwnerBar) return;
+        // In an overflow pop-up the pop-up comes to the top with its banner,
+        // the box's edit part takes the keys, and a size change there and
+        // back repaints the box in the pop-up that is not active.
+        OwnerBar->RaiseOverflow();
+        if (box->EditPart) ::SetFocus(box->EditPart);
+        box->SetBounds(box->Left, box->Top, box->Width + 1, box->Height);
+        box->SetBounds(box->Left, box->Top, box->Width - 1, box->Height);
       };
+      if (IsOverflowBar)
+        box->OnMouseActivate = [this] {
+          if (OwnerBar) OwnerBar->RaiseOverflow();
+        };
       box->DropDownCount = 25;
       FillToolbarComboBox(*box);
       if (CommandBarHooks().ComboBoxClick)
@@ -903,6 +932,8 @@ void TCommandBar::OpenOverflow() {
   bar->OpensLeft = OpensLeft;
   const POINT origin = ClientToScreenPoint(POINT{0, 0});
   std::int32_t x = origin.x, y = origin.y + Height, w = Width;
+  // The document bar's pop-up joins the toolbar's own bottom line.
+  if (Tag == DocumentBarToolbar && BandAtTop && bar->Height > 0) y -= 1;
   if (!BandAtTop) {
     w = bar->Width;
     x = OpensLeft ? origin.x + 1 - w : origin.x + Width - 1;
@@ -929,6 +960,24 @@ void TCommandBar::OpenOverflow() {
   }
   Overflow.Opened();
   if (BandAtTop) Invalidate();
+}
+
+void TCommandBar::RaiseOverflow() {
+  if (!OverflowOpen || !OverflowForm || !OverflowForm->HandleAllocated()) return;
+  SetWindowPos(OverflowForm->Handle, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+  const TToolbarSettings& settings = CurrentToolbarSettings();
+  if (!settings.Banners || (settings.Style == 1 && Tag == ClassicToolbar)) return;
+  TCommandBarCatHintWindow* b = ToolbarBanner(true);
+  b->BannerBar = this;
+  const RECT popup{OverflowForm->Left, OverflowForm->Top, OverflowForm->Left + OverflowForm->Width,
+                   OverflowForm->Top + OverflowForm->Height};
+  b->SetPosition(popup);
+  b->SetBounds(b->BannerRect.left, b->BannerRect.top, b->BannerRect.right - b->BannerRect.left,
+               b->BannerRect.bottom - b->BannerRect.top);
+  b->Show();
+  if (b->HandleAllocated())
+    SetWindowPos(b->Handle, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+  b->Invalidate();
 }
 
 void TCommandBar::CloseOverflow() {
@@ -964,6 +1013,30 @@ TOverflowView TCommandBar::lookAtMouse() {
     v.OverBanner = mouse.x >= r.left && mouse.x < r.right && mouse.y >= r.top && mouse.y < r.bottom;
   }
   v.CaptureHeld = GetCapture() != nullptr;
+  v.BeingCustomized = v.Customizing && Customizable && Tag == ToolbarCustomizeSession().ToolbarIndex;
+  // Menus and open lists: this toolbar's (or its pop-up's) keep the pop-up
+  // open, another toolbar's close it.
+  const auto onThis = [this](const TControl* C) {
+    return C && (C->Parent == this || (OverflowForm && C->Parent == OverflowForm->Bar));
+  };
+  const TCommandBarButton* menuButton = OpenMenuButton();
+  bool own = onThis(menuButton), other = menuButton && !own;
+  if (band)
+    for (TCommandBar* bar : band->Toolbars) {
+      if (!bar) continue;
+      for (TCommandBar* b : {bar, bar->OverflowForm ? bar->OverflowForm->Bar : nullptr}) {
+        if (!b) continue;
+        for (TControl* c : b->Items)
+          if (auto* box = dynamic_cast<TCommandBarComboBox*>(c); box && box->GetDroppedDown())
+            (onThis(box) ? own : other) = true;
+      }
+    }
+  v.OwnMenuActive = own;
+  v.OtherMenuActive = other;
+  if (OverflowForm && OverflowForm->HandleAllocated())
+    if (const HWND focus = GetFocus(); focus)
+      v.FocusInPopup = focus == OverflowForm->Handle || IsChild(OverflowForm->Handle, focus);
+  if (const TDoc* doc = GetActiveDoc()) v.DocumentTracking = doc->IsWindowTracking();
   return v;
 }
 
@@ -1170,10 +1243,13 @@ void TCommandBarBand::MakeToolbars() {
   for (int i = 0; i < ToolbarCount; ++i) {
     auto* bar = new TCommandBar(this);
     bar->Tag = i;
-    bar->HasOverflow = i != DocumentBarToolbar;
+    bar->HasOverflow = true;
     bar->Stripe = i >= FirstContextToolbar && i <= LastContextToolbar;
     bar->Customizable = true;
     bar->ExtendedTips = CurrentToolbarSettings().AdvancedTooltips && i != HelpToolbar;
+    bar->OnClick = [i](TObject*) {
+      if (customizing()) ChooseToolbarForCustomization(i);
+    };
     bar->Visible = false;
     bar->SetParent(this);
     Toolbars[static_cast<std::size_t>(i)] = bar;
@@ -1185,7 +1261,7 @@ void TCommandBarBand::RebuildToolbars() {
   const TToolbarSettings& s = CurrentToolbarSettings();
   for (int i = 0; i < ToolbarCount; ++i) {
     TCommandBar* bar = Toolbars[static_cast<std::size_t>(i)];
-    if (!bar || i == DocumentBarToolbar) continue;
+    if (!bar) continue;
     bar->BandAtTop = !Side;
     bar->EdgeLines = Side ? 7 : 3;
     bar->ExtendedTips = s.AdvancedTooltips && i != HelpToolbar;
@@ -1244,6 +1320,8 @@ void TCommandBarBand::Arrange(bool KeepPopups) {
     if (j == HelpToolbar && !Side) bar->ShiftControls(l.HelpShift);
     bar->Visible = true;
     if (bar->Handle) ShowWindow(bar->Handle, SW_SHOWNA);
+    // Windows inside it (the document bar) show with it.
+    bar->UpdateControlState();
   }
   Invalidate();
 }
@@ -1257,6 +1335,21 @@ void TCommandBarBand::ScrollClick(TObject* Sender) {
 void TCommandBarBand::UpdateAll() {
   for (int i = 0; i < ToolbarCount; ++i)
     if (Toolbars[static_cast<std::size_t>(i)] && (VisibleSet >> i & 1u)) Toolbars[static_cast<std::size_t>(i)]->UpdateButtons();
+#ifdef QUILLORA_HAVE_SHELL_PASSES
+  PassState().StylesChanged = false;
+#endif
+  RefreshBanner();
+}
+
+void TCommandBarBand::RefreshBanner() {
+  if (!CurrentToolbarSettings().Banners || !banner || !banner->BannerBar) return;
+  if (bannerCaption(banner->BannerBar) == banner->BannerText) return;
+  for (TCommandBar* bar : Toolbars)
+    if (bar && bar->OverflowOpen) {
+      bar->CloseOverflow();
+      bar->OpenOverflow();
+    }
+  banner->Invalidate();
 }
 
 void TCommandBarBand::CloseOverflowMenus() {
@@ -1328,11 +1421,18 @@ void TCommandBarBand::Paint() {
   TCanvas* c = Canvas.get();
   c->Brush->WriteColor(ToolbarBackground().Color);
   c->FillRect(RECT{0, 0, Width, Height});
+  c->Brush->WriteColor(ToolbarColors().Interface[1]);
   if (Side) {
-    c->Brush->WriteColor(ToolbarColors().Interface[1]);
     if (AtRight) c->FillRect(RECT{0, 0, 1, Height});
     else c->FillRect(RECT{Width - 1, 0, Width, Height});
   }
+#ifdef QUILLORA_HAVE_SHELL_PASSES
+  // A band that hides itself is closed off from the document below.
+  else if (ToolbarsAutoHide()) {
+    c->FillRect(RECT{0, Height - 1, Width, Height});
+  }
+#endif
+  if (PaintHook) PaintHook(*c);
 }
 
 void TCommandBarBand::Dispatch(TMessage& M) {
@@ -1345,6 +1445,20 @@ void TCommandBarBand::Dispatch(TMessage& M) {
 }
 
 TCommandBarBand* GetCommandBarBand() { return band; }
+
+void ChooseToolbarForCustomization(std::int32_t Index) {
+  TToolbarCustomizeSession& session = ToolbarCustomizeSession();
+  if (Index < 0 || Index >= ToolbarCount || session.ToolbarIndex == Index) return;
+  session.ToolbarIndex = Index;
+  if (session.ToolbarChosen) session.ToolbarChosen(Index);
+  // The outline moves to it.
+  if (band)
+    for (TCommandBar* bar : band->Toolbars)
+      if (bar) {
+        bar->Invalidate();
+        if (bar->OverflowForm) bar->OverflowForm->Bar->Invalidate();
+      }
+}
 
 TCommandBarBand* CreateCommandBarBand(TWinControl& Form) {
   auto* b = new TCommandBarBand(&Form);
@@ -1366,6 +1480,17 @@ void ApplyToolbarLayout() {
     for (TCommandBar* bar : b->Toolbars)
       if (bar) bar->HideExtendedTip();
   }
+  // The main window is not drawn while its bars change; it is unlocked
+  // whatever happens.
+  TMainForm* main = GetMainForm();
+  const HWND window = main ? main->Handle : nullptr;
+  struct TDrawingLock {
+    bool Locked = false;
+    explicit TDrawingLock(HWND W) : Locked(W && LockWindowUpdate(W)) {}
+    ~TDrawingLock() {
+      if (Locked) LockWindowUpdate(nullptr);
+    }
+  } lock(window);
   const TToolbarSettings& s = CurrentToolbarSettings();
   LoadToolbarImages(s.CompactSpacing, s.ButtonSize);
   const TToolbarLayoutHooks& hooks = ToolbarLayoutHooks();
@@ -1382,4 +1507,16 @@ void ApplyToolbarLayout() {
     b->UpdateAll();
   }
   if (hooks.RelayoutDocBar) hooks.RelayoutDocBar();
+  if (main) main->UpdateUI();
+  if (lock.Locked) {
+    LockWindowUpdate(nullptr);
+    lock.Locked = false;
+  }
+  if (!window) return;
+  UpdateWindow(window);
+  // The menu bar's glyphs follow the new size.
+  SendMessageW(window, WM_SETREDRAW, FALSE, 0);
+  DrawMenuBar(window);
+  SendMessageW(window, WM_SETREDRAW, TRUE, 0);
+  RedrawWindow(window, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_FRAME | RDW_ALLCHILDREN);
 }

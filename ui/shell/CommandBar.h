@@ -17,6 +17,7 @@
 #include "ui/framework/controls/ComboBox.h"
 #include "ui/framework/controls/GraphicControls.h"
 #include "ui/framework/forms/Form.h"
+#include "ui/shell/ButtonShading.h"
 #include "ui/shell/CommandBarLayout.h"
 #include "ui/shell/OverflowTiming.h"
 #include "ui/shell/ToolbarCustomization.h"
@@ -85,6 +86,10 @@ class TCommandBarButton : public TGraphicControl {
   void Dispatch(TMessage& Message) override;
   void MouseDown(TMouseButton Button, TShiftState Shift, int X, int Y) override;
   void MouseUp(TMouseButton Button, TShiftState Shift, int X, int Y) override;
+  // Buttons that draw their own face do it here, on the white face with the
+  // glyph, before it is shaded like any other; they may also set what the
+  // shading needs to know of them.
+  virtual void DrawFace(TRaster& Face, TShadeParams& Params);
 };
 
 // The button whose drop-down menu is open.
@@ -180,6 +185,8 @@ class TCommandBar : public TCustomControl {
   void UpdateButtons();
   void OpenOverflow();
   void CloseOverflow();
+  // The open pop-up comes to the top with its banner shown again at its place.
+  void RaiseOverflow();
   // One step of the 50 ms timer; View is what the timer sees.
   void CheckOverflow(const TOverflowView& View);
   bool OverflowEmpty() const;
@@ -251,6 +258,9 @@ class TCommandBarBand : public TCustomControl {
  public:
   explicit TCommandBarBand(TComponent* AOwner);
 
+  // Draws over the band after it painted itself (the personalization
+  // wizard's highlight frame while it points at the toolbars).
+  std::function<void(TCanvas&)> PaintHook;
   std::array<TCommandBar*, 30> Toolbars{};
   std::uint32_t VisibleSet = 0;
   std::int32_t FirstShown = 0;
@@ -265,6 +275,9 @@ class TCommandBarBand : public TCustomControl {
   void Arrange(bool KeepPopups);
   void ScrollClick(TObject* Sender);
   void UpdateAll();
+  // The banner's caption changed (what it counts in the selection): open
+  // pop-ups are opened again and the banner repainted.
+  void RefreshBanner();
   void CloseOverflowMenus();
   bool ExecuteFromToolbar(TCommandId Id);
   bool IsIdle();
@@ -279,6 +292,8 @@ class TCommandBarBand : public TCustomControl {
 
 // The band of the main window (nil before the main window made it).
 TCommandBarBand* GetCommandBarBand();
+// In customization mode: toolbar Index becomes the one being customized.
+void ChooseToolbarForCustomization(std::int32_t Index);
 // Makes the band on Form (aligned at its top) and fills the update pass's
 // toolbar hooks.
 TCommandBarBand* CreateCommandBarBand(TWinControl& Form);

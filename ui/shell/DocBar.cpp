@@ -22,6 +22,7 @@
 #include "ui/shell/ShellMessages.h"
 #include "ui/shell/StatusBar.h"
 #include "ui/shell/ToolbarImages.h"
+#include "ui/shell/Toolbars.h"
 #include "ui/shell/clipboard/ClipboardServices.h"
 #ifdef QUILLORA_HAVE_SHELL_PASSES
 #include "ui/shell/passes/PassHooks.h"
@@ -33,6 +34,7 @@ TDocBar* docBar = nullptr;
 
 constexpr std::uint16_t vfExtensions = 0x80, vfSorted = 0x400, vfVertical = 0x800;
 constexpr TCommandId cmSaveDocument = 180, cmCloseActiveDocument = 140, cmHideDocBar = 6100;
+constexpr TCommandId cmActivateDocument = 90100;
 constexpr TCommandId ClipboardOffGlyph = FirstExtraToolbarImage + 22, ClipboardOnGlyph = FirstExtraToolbarImage + 23;
 constexpr std::int32_t crSizeNS = 3, crDragRemove = 40;
 constexpr TColor ModifiedColor = static_cast<TColor>(RGB(255, 0, 0));
@@ -46,7 +48,7 @@ std::int32_t rows() { return std::clamp<std::int32_t>(view().DocBarRows, 1, 5); 
 TDocBarMetrics scaledMetrics() {
   TDocBarMetrics m;
   for (std::int32_t* v : {&m.RowHeight, &m.Margin, &m.MinSize, &m.NormalWidth, &m.SmallWidth, &m.LargestWidth,
-                          &m.ScrollSize, &m.CaptionTest, &m.CaptionCut})
+                          &m.ScrollSize, &m.CaptionTest, &m.CaptionCut, &m.EmbeddedColumn, &m.EmbeddedLeast})
     *v = scaled(*v);
   return m;
 }
@@ -140,9 +142,8 @@ class TDocBarDropTarget final : public IDropTarget {
     // Only a list of files is welcome here, and even that is not taken:
     // anything else gets the hint how to reach a document instead.
     FORMATETC files{FileListFormat, nullptr, DVASPECT_CONTENT, -1, TYMED_HGLOBAL};
-    // It is shown once the drop has ended, not inside it.
-    if (Bar && Bar->Handle && Data && Data->QueryGetData(&files) != S_OK)
-      PostMessageW(Bar->Handle, WM_DOCBAR_ACTION, dbaExplainDrop, 0);
+    // The main window shows it on its next idle pass, once the drop has ended.
+    if (Bar && Data && Data->QueryGetData(&files) != S_OK) ShellQueueInformation(DocBarDropMessage);
     return S_OK;
   }
 
@@ -255,45 +256,41 @@ void TDocBarButton::drawFace(TCanvas& C, std::int32_t Length, std::int32_t Thick
   C.TextOutW(x, (Thickness - textHeight) / 2, text);
 }
 
+void TDocBarButton::DrawFace(TRaster& Face, TShadeParams& Params) {
+  const TDocDispatcher* d = GetDocDispatcher();
+  Params.DocSelected =
+      Doc && d && std::find(d->SelectedDocs.begin(), d->SelectedDocs.end(), Doc) != d->SelectedDocs.end();
+  Params.DocModified = Doc && Doc->Modified;
+  // The icon and the name, drawn upright on a white scratch picture and
+  // copied onto the face: turned a quarter clockwise in the rotated form.
+  const bool turned = Bar->Rotated();
+  const std::int32_t length = turned ? Face.Height : Face.Width, thickness = turned ? Face.Width : Face.Height;
+  TBitmap scratch;
+  scratch.SetPixelFormat(pf24bit);
+  scratch.SetSize(length, thickness);
+  TCanvas& s = *scratch.GetCanvas();
+  s.Brush->WriteStyle(bsSolid);
+  s.Brush->WriteColor(static_cast<TColor>(clWhite));
+  s.FillRect(RECT{0, 0, length, thickness});
+  drawFace(s, length, thickness);
+  for (std::int32_t v = 0; v < thickness; ++v)
+    for (std::int32_t u = 0; u < length; ++u) {
+      const COLORREF c = ResolveColorToRGB(s.ReadPixel(u, v));
+      if (c == RGB(255, 255, 255)) continue;
+      const std::int32_t x = turned ? Face.Width - 1 - v : u, y = turned ? u : v;
+      std::uint8_t* p = Face.Row(y) + 4 * x;
+      p[0] = GetBValue(c), p[1] = GetGValue(c), p[2] = GetRValue(c);
+    }
+}
+
 void TDocBarButton::Paint() {
   POINT mouse{};
   GetCursorPos(&mouse);
   const POINT local = ScreenToClientPoint(mouse);
   const bool over = local.x >= 0 && local.y >= 0 && local.x < Width && local.y < Height;
-  TRaster face = Render((Hot && over) || Bar->HoveredButton == this, Pressed && GetMouseCapture());
-  // Selected documents: a diagonal hatch along the border.
-  const TDocDispatcher* d = GetDocDispatcher();
-  if (d && std::find(d->SelectedDocs.begin(), d->SelectedDocs.end(), Doc) != d->SelectedDocs.end()) {
-    const std::int32_t band = scaled(6);
-    for (std::int32_t y = 0; y < face.Height; ++y)
-      for (std::int32_t x = 0; x < face.Width; ++x) {
-        const bool edge = x < band || y < band || x >= face.Width - band || y >= face.Height - band;
-        if (!edge || (x + y) % 4 != 0) continue;
-        std::uint8_t* p = face.Row(y) + 4 * x;
-        for (int k = 0; k < 3; ++k) p[k] = static_cast<std::uint8_t>(p[k] * 5 / 8);
-      }
-  }
   TBitmap bitmap;
-  bitmap.AssignRaster(face);
+  bitmap.AssignRaster(Render((Hot && over) || Bar->HoveredButton == this, Pressed && GetMouseCapture()));
   Canvas->Draw(0, 0, &bitmap);
-  if (!Bar->Rotated()) {
-    drawFace(*Canvas, Width, Height);
-    return;
-  }
-  // Turned a quarter clockwise: drawn upright on a scratch picture of the
-  // face, then copied in turned.
-  TBitmap scratch;
-  scratch.SetPixelFormat(pf24bit);
-  scratch.SetSize(Height, Width);
-  TCanvas& s = *scratch.GetCanvas();
-  for (std::int32_t v = 0; v < Width; ++v)
-    for (std::int32_t u = 0; u < Height; ++u) {
-      const std::uint8_t* p = face.Row(u) + 4 * (Width - 1 - v);
-      s.WritePixel(u, v, static_cast<TColor>(RGB(p[2], p[1], p[0])));
-    }
-  drawFace(s, Height, Width);
-  for (std::int32_t v = 0; v < Width; ++v)
-    for (std::int32_t u = 0; u < Height; ++u) Canvas->WritePixel(Width - 1 - v, u, s.ReadPixel(u, v));
 }
 
 void TDocBarButton::Dispatch(TMessage& M) {
@@ -311,12 +308,18 @@ void TDocBarButton::MouseDown(TMouseButton Button, TShiftState Shift, int X, int
     Dragging = false;
     Pressed = false;
     Bar->ShowMark(nullptr, 0);
+    if (Bar->Partner) Bar->Partner->ShowMark(nullptr, 0);
     SetMouseCapture(false);
     setCursor(crArrow);
     return;
   }
   TGraphicControl::MouseDown(Button, Shift, X, Y);
   if (Button != mbLeft) return;
+  // While toolbars are customized a press only chooses the bar's toolbar.
+  if (CommandBarHooks().CustomizationMode && CommandBarHooks().CustomizationMode()) {
+    ChooseToolbarForCustomization(DocumentBarToolbar);
+    return;
+  }
   if (Bar->CloseButton) Bar->CloseButton->Hide();
   if (Shift & ssDouble) {
     Pressed = false;
@@ -338,14 +341,17 @@ void TDocBarButton::MouseMove(TShiftState Shift, int X, int Y) {
   const TDocBarHit hit = Bar->FindDropPosition(Left + X, Top + Y);
   const TDocDispatcher* d = GetDocDispatcher();
   const std::int32_t own = d ? d->IndexOf(Doc) : -1;
+  const bool marked = hit.Button >= 0 && DocBarMoveTarget(own, hit.DocIndex, sorted()) >= 0;
+  // One mark at most, in the bar of the pair the point lies in.
+  for (TDocBar* b : {Bar, Bar->Partner})
+    if (b && (!marked || b != hit.Bar)) b->ShowMark(nullptr, 0);
   if (hit.Button < 0) {
-    Bar->ShowMark(nullptr, 0);
     setCursor(hit.Far ? crDragRemove : crNoDrop);
-  } else if (DocBarMoveTarget(own, hit.DocIndex, sorted()) < 0) {
-    Bar->ShowMark(nullptr, 0);
+  } else if (!marked) {
     setCursor(crNoDrop);
   } else {
-    Bar->ShowMark(&hit, Bar->Form() == TDocBarForm::Horizontal ? Height : Width);
+    const TDocBarForm form = Bar->Form();
+    hit.Bar->ShowMark(&hit, form == TDocBarForm::Horizontal || form == TDocBarForm::Embedded ? Height : Width);
     setCursor(crDrag);
   }
 }
@@ -358,6 +364,7 @@ void TDocBarButton::MouseUp(TMouseButton Button, TShiftState Shift, int X, int Y
   if (Dragging) {
     Dragging = false;
     Bar->ShowMark(nullptr, 0);
+    if (Bar->Partner) Bar->Partner->ShowMark(nullptr, 0);
     setCursor(crArrow);
     Bar->ButtonDropped(this, Bar->FindDropPosition(Left + X, Top + Y));
     if (TMainForm* m = GetMainForm()) m->InvalidateUI();
@@ -448,6 +455,7 @@ TDocBar::TDocBar(TComponent* AOwner) : TCustomControl(AOwner) {
 
 TDocBar::~TDocBar() {
   if (docBar == this) docBar = nullptr;
+  if (Partner && Partner->Partner == this) Partner->Partner = nullptr;
   for (auto& [ext, icon] : IconCache)
     if (icon) DestroyIcon(icon);
 }
@@ -492,14 +500,41 @@ TDocBarForm TDocBar::Form() const {
   }
 }
 
-void TDocBar::Rebuild() {
-  TDocDispatcher* d = GetDocDispatcher();
-  if (d && sorted()) d->SortDocumentsByName();
+void TDocBar::freeButtons() {
   CloseButton->Hide();
   HoveredButton = nullptr;
   for (TDocBarButton* b : Buttons) b->Free();
   Buttons.clear();
+  if (MoreButton) MoreButton->Hide();
   Marking = false;
+}
+
+void TDocBar::addButtons(TDocBar& Into, std::int32_t From, std::int32_t To) {
+  TDocDispatcher* d = GetDocDispatcher();
+  if (!d) return;
+  for (std::int32_t i = From; i < To && i < d->Count(); ++i) {
+    auto* b = new TDocBarButton(&Into, &Into, d->Get(i));
+    b->SetParent(&Into);
+    Into.Buttons.push_back(b);
+  }
+  Into.ActiveIndex = -1;
+  if (TDoc* active = GetActiveDoc())
+    for (std::size_t i = 0; i < Into.Buttons.size(); ++i)
+      if (Into.Buttons[i]->Doc == active) Into.ActiveIndex = static_cast<std::int32_t>(i);
+}
+
+void TDocBar::Rebuild() {
+  TDocDispatcher* d = GetDocDispatcher();
+  if (d && sorted()) d->SortDocumentsByName();
+  freeButtons();
+  if (Partner) Partner->freeButtons();
+  if (Form() == TDocBarForm::Embedded) {
+    rebuildEmbedded();
+    Invalidate();
+    return;
+  }
+  if (TMainForm* m = GetMainForm(); m && Parent != m) SetParent(m);
+  if (Partner) Partner->Hide();
   switch (view().DocBarAlign) {
     case 1: Align = alTop; break;
     case 3: Align = alLeft; break;
@@ -509,18 +544,68 @@ void TDocBar::Rebuild() {
   EdgeResize.ResizeEnabled = Align == alLeft || Align == alRight;
   if (Form() == TDocBarForm::VerticalList)
     Width = std::clamp(view().DocBarWidth, EdgeResize.MinWidth, EdgeResize.MaxWidth);
-  if (d)
-    for (std::int32_t i = 0; i < d->Count(); ++i) {
-      auto* b = new TDocBarButton(this, this, d->Get(i));
-      b->SetParent(this);
-      Buttons.push_back(b);
-    }
-  ActiveIndex = -1;
-  if (TDoc* active = GetActiveDoc())
-    for (std::size_t i = 0; i < Buttons.size(); ++i)
-      if (Buttons[i]->Doc == active) ActiveIndex = static_cast<std::int32_t>(i);
+  addButtons(*this, 0, d ? d->Count() : 0);
   Arrange(1);
   Invalidate();
+}
+
+// Inside the "Document Bar" toolbar: as many documents as its rows hold; the
+// rest go to the partner in the toolbar's pop-up.
+void TDocBar::rebuildEmbedded() {
+  TCommandBarBand* band = GetCommandBarBand();
+  TCommandBar* toolbar = band ? band->Toolbars[DocumentBarToolbar] : nullptr;
+  if (!toolbar) return;
+  if (Parent != toolbar) SetParent(toolbar);
+  Align = alNone;
+  EdgeResize.ResizeEnabled = false;
+  SetBounds(3, 3, std::max(0, toolbar->Width - 6), std::max(0, toolbar->Height - 6));
+  const TToolbarSettings& settings = CurrentToolbarSettings();
+  const TToolbarMetrics& tm = ToolbarMetrics();
+  TEmbeddedDocBarRequest r;
+  TDocDispatcher* d = GetDocDispatcher();
+  r.Count = d ? d->Count() : 0;
+  r.BarWidth = Width;
+  r.Rows = band->Side ? settings.GetSideToolbarRows(DocumentBarToolbar) : settings.CommandRows;
+  r.Side = band->Side;
+  r.ScreenWidth = GetSystemMetrics(SM_CXSCREEN);
+  r.ScreenHeight = GetSystemMetrics(SM_CYSCREEN);
+  r.Button = tm.Button;
+  r.Spacing = tm.Spacing;
+  r.Metrics = Metrics;
+  const TEmbeddedDocBarSplit split = SplitEmbeddedDocBar(r);
+  PerRow = split.PerRow;
+  addButtons(*this, 0, split.Shown);
+  Arrange(1);
+  TExtCommandBarForm* popup = toolbar->OverflowForm;
+  if (split.Shown >= r.Count || !popup) {
+    if (Partner) {
+      Partner->SetBounds(Partner->Left, Partner->Top, Partner->Width, 0);
+      Partner->Hide();
+    }
+    if (popup) popup->Bar->SetBounds(popup->Bar->Left, popup->Bar->Top, popup->Bar->Width, 0);
+  } else {
+    if (!Partner) {
+      Partner = new TDocBar(Owner);
+      Partner->IsOverflowBar = true;
+      Partner->Partner = this;
+      Partner->PopupMenu = PopupMenu;
+      Partner->Align = alNone;
+      Partner->EdgeResize.ResizeEnabled = false;
+    }
+    if (Partner->Parent != popup->Bar) Partner->SetParent(popup->Bar);
+    Partner->PerRow = split.OverflowPerRow;
+    addButtons(*Partner, split.Shown, split.Shown + split.OverflowShown);
+    Partner->SetBounds(3, band->Side ? 3 : 0, split.OverflowWidth, Partner->Height);
+    Partner->Arrange(0);
+    Partner->Show();
+    popup->Bar->SetBounds(0, 0, split.OverflowWidth + 6,
+                          Partner->Height + 5 + (settings.Banners ? 0 : 1) - (band->Side ? 0 : 3));
+  }
+  // An open pop-up takes its new size at once.
+  if (toolbar->OverflowOpen) {
+    toolbar->CloseOverflow();
+    toolbar->OpenOverflow();
+  }
 }
 
 void TDocBar::SetActive(TDoc* Doc, bool KeepVisible) {
@@ -528,11 +613,62 @@ void TDocBar::SetActive(TDoc* Doc, bool KeepVisible) {
   for (std::size_t i = 0; i < Buttons.size(); ++i)
     if (Buttons[i]->Doc == Doc) ActiveIndex = static_cast<std::int32_t>(i);
   Arrange(KeepVisible ? 1 : 0);
+  if (Partner && !IsOverflowBar && Form() == TDocBarForm::Embedded) Partner->SetActive(Doc, KeepVisible);
+}
+
+void TDocBar::arrangeEmbedded() {
+  if (Width < 1 || (Height < 1 && !IsOverflowBar)) return;
+  ScrollBack->Hide();
+  ScrollForward->Hide();
+  const TToolbarMetrics& tm = ToolbarMetrics();
+  const TCommandBarBand* band = GetCommandBarBand();
+  const bool side = band && band->Side;
+  // The pop-up's bar ends with "More..." while documents are left out.
+  const TDocDispatcher* d = GetDocDispatcher();
+  const auto held = static_cast<std::int32_t>(Buttons.size() + (Partner ? Partner->Buttons.size() : 0));
+  const bool more = IsOverflowBar && d && held < d->Count();
+  const TEmbeddedDocBarLayout l = LayoutEmbeddedDocBar(static_cast<std::int32_t>(Buttons.size()), PerRow, Width, side,
+                                                       IsOverflowBar, more, tm.Button, tm.Spacing);
+  for (std::size_t i = 0; i < Buttons.size(); ++i) {
+    TDocBarButton* b = Buttons[i];
+    const RECT& rc = l.Buttons[i];
+    b->SetBounds(rc.left, rc.top, rc.right - rc.left, rc.bottom - rc.top);
+    b->FitCaption(b->Width, false);
+    b->SetState(static_cast<std::int32_t>(i) == ActiveIndex ? 1 : 0);
+    if (!b->Visible) {
+      b->Visible = true;
+      b->Invalidate();
+    }
+  }
+  if (more && !MoreButton) {
+    MoreButton = new TDocBarButton(this, this, nullptr);
+    MoreButton->Tag = cmActivateDocument;
+    MoreButton->DocName = "More...";
+    MoreButton->SetParent(this);
+  }
+  if (MoreButton) {
+    MoreButton->Visible = more;
+    if (more) {
+      MoreButton->SetBounds(l.More.left, l.More.top, l.More.right - l.More.left, l.More.bottom - l.More.top);
+      MoreButton->FitCaption(MoreButton->Width, true);
+    }
+  }
+  if (IsOverflowBar && Height != l.Height) SetBounds(Left, Top, Width, l.Height);
+  if (HoveredButton && !HoveredButton->Visible) {
+    HoveredButton = nullptr;
+    CloseButton->Hide();
+  } else {
+    placeCloseButton();
+  }
+  Invalidate();
 }
 
 void TDocBar::Arrange(std::int32_t Flags) {
   const TDocBarForm form = Form();
-  if (form == TDocBarForm::Embedded) return;
+  if (form == TDocBarForm::Embedded) {
+    arrangeEmbedded();
+    return;
+  }
   TDocBarLayoutRequest r;
   r.Form = form;
   r.Count = static_cast<std::int32_t>(Buttons.size());
@@ -603,6 +739,9 @@ void TDocBar::Arrange(std::int32_t Flags) {
 TDocBarButton* TDocBar::FindButton(const TDoc* Doc) const {
   for (TDocBarButton* b : Buttons)
     if (b->Doc == Doc) return b;
+  if (Partner && Form() == TDocBarForm::Embedded)
+    for (TDocBarButton* b : Partner->Buttons)
+      if (b->Doc == Doc) return b;
   return nullptr;
 }
 
@@ -618,6 +757,7 @@ void TDocBar::RemoveButton(std::int32_t Index) {
 }
 
 void TDocBar::HoverCheck() {
+  if (Partner && !IsOverflowBar && Form() == TDocBarForm::Embedded) Partner->HoverCheck();
   if (!HoveredButton) return;
   POINT mouse{};
   GetCursorPos(&mouse);
@@ -638,7 +778,7 @@ void TDocBar::HoverButton(TDocBarButton* Button) {
 
 void TDocBar::placeCloseButton() {
   TDocBarButton* b = HoveredButton;
-  if (!b || !b->Visible || b->Pressed) {
+  if (!b || !b->Visible || b->Pressed || !b->Doc) {
     CloseButton->Hide();
     return;
   }
@@ -659,15 +799,25 @@ void TDocBar::ScrollClick(TObject* Sender) {
   Arrange(0);
 }
 
-TDocBarHit TDocBar::FindDropPosition(std::int32_t X, std::int32_t Y) const {
+TDocBarHit TDocBar::FindDropPosition(std::int32_t X, std::int32_t Y, bool SearchPartner) const {
   TDocBarHit hit;
   const RECT bar{0, 0, Width, Height};
   const POINT p{X, Y};
+  const TDocBarForm form = Form();
   if (!inRect(bar, p)) {
     hit.Far = IsFarFromDocBar(bar, p);
+    // Embedded, the other bar of the pair may lie under the point.
+    TDocBar* other = Partner;
+    if (SearchPartner && form == TDocBarForm::Embedded && other && other->Visible && other->Height > 0 &&
+        other->Handle && IsWindowVisible(other->Handle)) {
+      const POINT at = other->ScreenToClientPoint(const_cast<TDocBar*>(this)->ClientToScreenPoint(p));
+      const TDocBarHit there = other->FindDropPosition(at.x, at.y, false);
+      if (there.Button >= 0 || !there.Far) return there;
+    }
     return hit;
   }
-  const bool across = Form() != TDocBarForm::Horizontal;  // the buttons run down the bar
+  hit.Bar = const_cast<TDocBar*>(this);
+  const bool across = form != TDocBarForm::Horizontal && form != TDocBarForm::Embedded;  // the buttons run down the bar
   const TDocDispatcher* d = GetDocDispatcher();
   for (std::size_t i = 0; i < Buttons.size(); ++i) {
     const TDocBarButton* b = Buttons[i];
@@ -687,6 +837,10 @@ TDocBarHit TDocBar::FindDropPosition(std::int32_t X, std::int32_t Y) const {
 void TDocBar::ButtonClicked(TDocBarButton* Button, TShiftState Shift) {
   TDocDispatcher* d = GetDocDispatcher();
   TDoc* doc = Button->Doc;
+  if (Button == MoreButton) {
+    PostMessageW(Handle, WM_DOCBAR_ACTION, dbaCommand, static_cast<LPARAM>(cmActivateDocument));
+    return;
+  }
   if (!d || !doc) return;
   if (Shift & (ssShift | ssCtrl)) {
     std::vector<TDoc*>& sel = d->SelectedDocs;
@@ -705,6 +859,8 @@ void TDocBar::ButtonClicked(TDocBarButton* Button, TShiftState Shift) {
     }
     if (sel.size() == 1) sel.clear();
     for (TDocBarButton* b : Buttons) b->Invalidate();
+    if (Partner)
+      for (TDocBarButton* b : Partner->Buttons) b->Invalidate();
     if (TMainForm* m = GetMainForm()) m->InvalidateUI();
   }
   PostMessageW(Handle, WM_DOCBAR_ACTION, dbaActivate, reinterpret_cast<LPARAM>(doc));
@@ -721,6 +877,14 @@ void TDocBar::ButtonDropped(TDocBarButton* Button, const TDocBarHit& Hit) {
   const std::int32_t to = DocBarMoveTarget(from, Hit.DocIndex, sorted());
   if (to < 0) return;
   d->MoveDocument(from, to);
+  if (Form() == TDocBarForm::Embedded) {
+    // The pair shares the documents anew: the main bar rebuilds, once the
+    // button being released is left behind.
+    TDocBar* main = IsOverflowBar && Partner ? Partner : this;
+    PostMessageW(main->Handle, WM_DOCBAR_ACTION, dbaRebuild, 0);
+    if (TMainForm* m = GetMainForm()) m->InvalidateUI();
+    return;
+  }
   // The buttons follow the documents' order.
   const auto at = std::find(Buttons.begin(), Buttons.end(), Button);
   if (at != Buttons.end()) {
@@ -767,20 +931,23 @@ void TDocBar::sideResized(std::int32_t& NewWidth) {
 
 void TDocBar::Paint() {
   TCanvas& c = *Canvas;
-  const bool left = Align == alLeft;
-  const std::int32_t x0 = Left > 0 ? 1 : 0;
-  c.Brush->WriteStyle(bsSolid);
-  c.Brush->WriteColor(ToolbarBackground().Color);
-  c.FillRect(RECT{x0, 0, left ? Width - 1 : Width, Height});
-  // The edge lines in the toolbars' edge colour.
-  c.Brush->WriteColor(ToolbarColors().Interface[1]);
-  if (x0) c.FillRect(RECT{0, 0, 1, Height});
-  if (left) c.FillRect(RECT{Width - 1, 0, Width, Height});
-  c.FillRect(RECT{0, 0, Width, 1});
+  const TDocBarForm form = Form();
+  if (form == TDocBarForm::Embedded) {
+    c.Brush->WriteStyle(bsSolid);
+    c.Brush->WriteColor(ToolbarBackground().Color);
+    c.FillRect(RECT{0, 0, Width, Height});
+  } else {
+    paintDocked(c);
+  }
   if (!Marking) return;
   // The insertion mark of a dragged button, inverted.
   const std::int32_t x = Mark.Mark.x, y = Mark.Mark.y, n = MarkLength;
-  if (Form() == TDocBarForm::Horizontal) {
+  if (form == TDocBarForm::Embedded) {
+    // Everything stays inside the row.
+    invertRect(c, x - 1, y + 2, x + 1, y + n - 2);
+    invertRect(c, x - 3, y, x + 3, y + 2);
+    invertRect(c, x - 3, y + n - 2, x + 3, y + n);
+  } else if (form == TDocBarForm::Horizontal) {
     invertRect(c, x - 1, y, x + 1, y + n);
     invertRect(c, x - 3, y - 2, x + 3, y);
     invertRect(c, x - 3, y + n, x + 3, y + n + 2);
@@ -791,8 +958,25 @@ void TDocBar::Paint() {
   }
 }
 
+void TDocBar::paintDocked(TCanvas& c) {
+  const bool left = Align == alLeft;
+  const std::int32_t x0 = Left > 0 ? 1 : 0;
+  c.Brush->WriteStyle(bsSolid);
+  c.Brush->WriteColor(ToolbarBackground().Color);
+  c.FillRect(RECT{x0, 0, left ? Width - 1 : Width, Height});
+  // The edge lines in the toolbars' edge colour.
+  c.Brush->WriteColor(ToolbarColors().Interface[1]);
+  if (x0) c.FillRect(RECT{0, 0, 1, Height});
+  if (left) c.FillRect(RECT{Width - 1, 0, Width, Height});
+  c.FillRect(RECT{0, 0, Width, 1});
+}
+
 void TDocBar::MouseDown(TMouseButton Button, TShiftState Shift, int X, int Y) {
   TCustomControl::MouseDown(Button, Shift, X, Y);
+  if (Button == mbLeft && CommandBarHooks().CustomizationMode && CommandBarHooks().CustomizationMode()) {
+    ChooseToolbarForCustomization(DocumentBarToolbar);
+    return;
+  }
   if (Button != mbLeft || !inResizeStrip(Y)) return;
   if (Shift & ssDouble) {
     CommandManager().Execute(static_cast<TCommandId>(Tag));
@@ -827,8 +1011,12 @@ void TDocBar::MouseUp(TMouseButton Button, TShiftState Shift, int X, int Y) {
 void TDocBar::Dispatch(TMessage& M) {
   switch (M.Msg) {
     case WM_DOCBAR_ACTION: {
-      if (M.WParam == dbaExplainDrop) {
-        ShellShowInformation(DocBarDropMessage);
+      if (M.WParam == dbaCommand) {
+        CommandManager().Execute(static_cast<TCommandId>(M.LParam));
+        return;
+      }
+      if (M.WParam == dbaRebuild) {
+        Rebuild();
         return;
       }
       TDocDispatcher* d = GetDocDispatcher();
@@ -866,18 +1054,38 @@ struct TBarSource {
   std::uint8_t Align = 0;
   std::uint16_t Flags = 0;
   bool Collecting = false;
+  // Embedded: the toolbar's size and the band's side.
+  std::int32_t ToolbarWidth = 0, ToolbarHeight = 0;
+  bool Side = false;
   bool operator==(const TBarSource&) const = default;
 };
+// The open documents, in order, with their names.
+using TDocList = std::vector<std::pair<const TDoc*, std::string>>;
+
+TDocList openDocuments() {
+  TDocList docs;
+  if (TDocDispatcher* d = GetDocDispatcher())
+    for (std::int32_t i = 0; i < d->Count(); ++i) docs.emplace_back(d->Get(i), d->Get(i)->FileName);
+  return docs;
+}
 
 TBarSource currentSource() {
   TBarSource s;
   s.Align = view().DocBarAlign;
   s.Flags = view().Flags & (vfExtensions | vfSorted | vfVertical);
   s.Collecting = ClippyBankCollects();
+  if (s.Align == 0)
+    if (TCommandBarBand* band = GetCommandBarBand())
+      if (TCommandBar* toolbar = band->Toolbars[DocumentBarToolbar]) {
+        s.ToolbarWidth = toolbar->Width;
+        s.ToolbarHeight = toolbar->Height;
+        s.Side = band->Side;
+      }
   return s;
 }
 
 TBarSource builtFrom;
+TDocList docsBuilt;
 std::vector<std::uint8_t> modifiedShown;
 TDoc* activeShown = nullptr;
 
@@ -916,43 +1124,60 @@ void dockInOrder(TDocBar& Bar) {
   }
 }
 
+// The document buttons of the bar and, embedded, of its partner.
+std::vector<TDocBarButton*> allButtons(const TDocBar& Bar) {
+  std::vector<TDocBarButton*> all = Bar.Buttons;
+  if (Bar.Partner && Bar.Form() == TDocBarForm::Embedded)
+    all.insert(all.end(), Bar.Partner->Buttons.begin(), Bar.Partner->Buttons.end());
+  return all;
+}
+
 void updateDocBar(bool Shown) {
   TDocBar* bar = GetDocBar();
   if (!bar) return;
-  // The bar inside the toolbar band is not made yet: only the docked forms show.
-  Shown = Shown && view().DocBarAlign != 0;
+  const bool embedded = bar->Form() == TDocBarForm::Embedded;
   if (!Shown) {
     if (bar->Visible) {
       bar->Hide();
-      if (bar->Parent) bar->Parent->Realign();
+      if (bar->Parent && !embedded) bar->Parent->Realign();
     }
+    if (bar->Partner) bar->Partner->Hide();
     return;
   }
-  // The buttons are rebuilt when a document opened, closed or was renamed,
-  // or when the bar's form changed.
-  bool rebuild = !(currentSource() == builtFrom) || !bar->Visible;
-  if (TDocDispatcher* d = GetDocDispatcher(); d && !rebuild) {
-    rebuild = d->Count() != static_cast<std::int32_t>(bar->Buttons.size());
-    for (std::int32_t i = 0; i < d->Count() && !rebuild; ++i) {
-      const TDocBarButton* b = bar->Buttons[static_cast<std::size_t>(i)];
-      rebuild = b->Doc != d->Get(i) || b->FileName != d->Get(i)->FileName;
-    }
+  // The buttons are rebuilt when a document opened, closed, moved or was
+  // renamed, or when the bar's form or (embedded) its toolbar changed.
+  const TBarSource source = currentSource();
+  TDocList docs = openDocuments();
+  std::vector<TDocBarButton*> buttons = allButtons(*bar);
+  bool rebuild = !(source == builtFrom) || !bar->Visible;
+  if (!rebuild && embedded) {
+    rebuild = docs != docsBuilt;
+  } else if (!rebuild) {
+    // A docked bar moves its buttons with a reordered document itself.
+    rebuild = docs.size() != buttons.size();
+    for (std::size_t i = 0; i < docs.size() && !rebuild; ++i)
+      rebuild = buttons[i]->Doc != docs[i].first || buttons[i]->FileName != docs[i].second;
   }
   // Not under a pressed button: it is rebuilt once released.
-  const bool pressed = std::any_of(bar->Buttons.begin(), bar->Buttons.end(), [](const TDocBarButton* b) {
-    return b->Pressed;
-  });
+  const bool pressed =
+      std::any_of(buttons.begin(), buttons.end(), [](const TDocBarButton* b) { return b->Pressed; });
   if (rebuild && pressed) return;
   if (rebuild) {
     bar->Rebuild();
-    builtFrom = currentSource();
+    builtFrom = source;
+    docsBuilt = openDocuments();
     activeShown = GetActiveDoc();
     modifiedShown.clear();
+    buttons = allButtons(*bar);
   }
   if (!bar->Visible) {
-    dockInOrder(*bar);
-    bar->Show();
-    if (bar->Parent) bar->Parent->Realign();
+    if (embedded) {
+      bar->Show();
+    } else {
+      dockInOrder(*bar);
+      bar->Show();
+      if (bar->Parent) bar->Parent->Realign();
+    }
     bar->Arrange(1);
   }
   if (TDoc* active = GetActiveDoc(); active != activeShown) {
@@ -960,9 +1185,9 @@ void updateDocBar(bool Shown) {
     bar->SetActive(active, true);
   }
   // A document's name turns red when it is modified.
-  modifiedShown.resize(bar->Buttons.size(), 0);
-  for (std::size_t i = 0; i < bar->Buttons.size(); ++i) {
-    TDocBarButton* b = bar->Buttons[i];
+  modifiedShown.resize(buttons.size(), 0);
+  for (std::size_t i = 0; i < buttons.size(); ++i) {
+    TDocBarButton* b = buttons[i];
     const std::uint8_t m = b->Doc && b->Doc->Modified ? 1 : 0;
     if (m != modifiedShown[i]) {
       modifiedShown[i] = m;
@@ -996,6 +1221,11 @@ void InstallDocBar() {
 #ifdef QUILLORA_HAVE_SHELL_PASSES
   TPassHooks& h = PassHooks();
   h.UpdateDocBar = updateDocBar;
+  // A new toolbar layout: the bar is made again at the next update.
+  ToolbarLayoutHooks().RelayoutDocBar = [] {
+    builtFrom = TBarSource{};
+    if (TMainForm* m = GetMainForm()) m->InvalidateUI();
+  };
   h.DocBarHoverCheck = [] {
     if (TDocBar* bar = GetDocBar(); bar && bar->Visible) bar->HoverCheck();
   };

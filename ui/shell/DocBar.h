@@ -7,6 +7,9 @@
 // shows a close button. The bar docks at any edge of the main window: rows of
 // buttons at the top or bottom (their number set by the strip along its
 // inner edge), and at the sides either columns of turned buttons or a list.
+// Or it sits inside the toolbar band's "Document Bar" toolbar, sending the
+// documents that do not fit to a partner bar in that toolbar's pop-up, which
+// ends with "More..." when even that is full.
 // Its geometry is DocBarLayout; InstallDocBar connects it to the main window
 // and the update pass.
 #include <cstdint>
@@ -48,6 +51,7 @@ class TDocBarButton : public TCommandBarButton {
   void Paint() override;
 
  protected:
+  void DrawFace(TRaster& Face, TShadeParams& Params) override;
   void Dispatch(TMessage& Message) override;
   void MouseDown(TMouseButton Button, TShiftState Shift, int X, int Y) override;
   void MouseMove(TShiftState Shift, int X, int Y) override;
@@ -60,6 +64,7 @@ class TDocBarButton : public TCommandBarButton {
 
 // Where a dragged button would land.
 struct TDocBarHit {
+  TDocBar* Bar = nullptr;    // the bar the button under the point lies in
   std::int32_t Button = -1;  // the button under the point, -1 outside
   std::int32_t DocIndex = 0;  // the place in the dispatcher's order before which it goes
   POINT Mark{0, 0};           // the insertion mark's position in the bar
@@ -83,6 +88,11 @@ class TDocBar : public TCustomControl {
   TCommandBarButton* ScrollForward = nullptr;
   TCommandBarButton* CloseButton = nullptr;
   TDocBarButton* HoveredButton = nullptr;
+  // Embedded: this bar sits in the toolbar's pop-up; the other bar of the
+  // pair; the button that lists every document (made on demand, pop-up only).
+  bool IsOverflowBar = false;
+  TDocBar* Partner = nullptr;
+  TDocBarButton* MoreButton = nullptr;
   TDocBarMetrics Metrics;
   // The last layout, and the drag's insertion mark (shown while Marking).
   TDocBarLayout Layout;
@@ -105,8 +115,9 @@ class TDocBar : public TCustomControl {
   void ScrollClick(TObject* Sender);
   // The button under the mouse shows the close button.
   void HoverButton(TDocBarButton* Button);
-  // Where a button dragged to (X, Y) in the bar's coordinates would go.
-  TDocBarHit FindDropPosition(std::int32_t X, std::int32_t Y) const;
+  // Where a button dragged to (X, Y) in the bar's coordinates would go;
+  // embedded, the partner is searched too.
+  TDocBarHit FindDropPosition(std::int32_t X, std::int32_t Y, bool SearchPartner = true) const;
   // The end of a click on a document's button (Shift and Ctrl select).
   void ButtonClicked(TDocBarButton* Button, TShiftState Shift);
   // A button dragged from its place and released at Hit.
@@ -134,16 +145,20 @@ class TDocBar : public TCustomControl {
 
  private:
   std::int32_t rowsBeforeResize_ = 1;
+  void freeButtons();
+  void addButtons(TDocBar& Into, std::int32_t From, std::int32_t To);
+  void rebuildEmbedded();
+  void arrangeEmbedded();
   bool inResizeStrip(std::int32_t Y) const;
   void placeCloseButton();
+  void paintDocked(TCanvas& Canvas);
   void sideResized(std::int32_t& NewWidth);
 };
 
 // The deferred actions a button posts to its bar, so that no button is freed
-// in its own handler (activate, save, close), and the explanation after an
-// item was dropped on a button.
+// in its own handler (activate, save, close).
 constexpr UINT WM_DOCBAR_ACTION = WM_APP + 0x142;
-enum TDocBarAction : WPARAM { dbaActivate = 1, dbaSave = 2, dbaClose = 3, dbaExplainDrop = 4 };
+enum TDocBarAction : WPARAM { dbaActivate = 1, dbaSave = 2, dbaClose = 3, dbaCommand = 4, dbaRebuild = 5 };
 
 // The main window's document bar (nil before the main window made it).
 TDocBar* GetDocBar();

@@ -146,3 +146,42 @@ std::int32_t DocBarMoveTarget(std::int32_t From, std::int32_t Target, bool Sorte
 bool IsFarFromDocBar(const RECT& Bounds, POINT At) {
   return At.x < Bounds.left - 10 || At.x > Bounds.right + 10 || At.y < Bounds.top - 10 || At.y > Bounds.bottom + 10;
 }
+
+TEmbeddedDocBarSplit SplitEmbeddedDocBar(const TEmbeddedDocBarRequest& R) {
+  TEmbeddedDocBarSplit s;
+  const std::int32_t count = std::max(0, R.Count);
+  s.PerRow = std::max(1, R.BarWidth / std::max(1, R.Metrics.EmbeddedColumn));
+  s.Shown = std::min(std::max(1, R.Rows) * s.PerRow, count);
+  const std::int32_t left = count - s.Shown;
+  if (left <= 0) return s;
+  s.OverflowPerRow = s.PerRow;
+  s.OverflowWidth = R.BarWidth;
+  // A long list in a side band's narrow pop-up gets two columns per column.
+  if (R.Side && left >= 2 * s.Shown && s.OverflowWidth < R.ScreenWidth / 3) {
+    s.OverflowWidth *= 2;
+    s.OverflowPerRow *= 2;
+  }
+  const std::int32_t rowHeight = std::max(1, R.Button + R.Spacing);
+  const std::int32_t rows = std::min(15, (R.ScreenHeight / 2) / rowHeight);
+  s.OverflowShown = std::min(left, s.OverflowPerRow * std::max(0, rows));
+  return s;
+}
+
+TEmbeddedDocBarLayout LayoutEmbeddedDocBar(std::int32_t Count, std::int32_t PerRow, std::int32_t Width, bool Side,
+                                           bool IsOverflowBar, bool More, std::int32_t B, std::int32_t S) {
+  TEmbeddedDocBarLayout l;
+  PerRow = std::max(1, PerRow);
+  const std::int32_t width = std::max(0, (Width - 2 * S + 4) / PerRow);
+  const std::int32_t top = Side || !IsOverflowBar ? S - 2 : 0;
+  for (std::int32_t i = 0; i < Count; ++i) {
+    const std::int32_t x = (i % PerRow) * width + S - 2, y = top + (i / PerRow) * (B + S);
+    l.Buttons.push_back(RECT{x, y, x + width, y + B});
+  }
+  const std::int32_t rows = (Count + PerRow - 1) / PerRow;
+  if (IsOverflowBar && More) {
+    const std::int32_t y = top + rows * (B + S);
+    l.More = RECT{S - 2, y, S - 2 + PerRow * width, y + B};
+  }
+  l.Height = (rows + (IsOverflowBar && More ? 1 : 0)) * (S + B) + (Side ? S - 2 : 0) - 2;
+  return l;
+}

@@ -15,6 +15,8 @@ struct TDocBarMetrics {
   std::int32_t RowHeight = 26, Margin = 2, MinSize = 60;
   std::int32_t NormalWidth = 80, SmallWidth = 60, LargestWidth = 160, ScrollSize = 32;
   std::int32_t CaptionTest = 35, CaptionCut = 45;
+  // Inside the toolbar band: a column, and the least width of a document.
+  std::int32_t EmbeddedColumn = 120, EmbeddedLeast = 100;
 };
 
 enum class TDocBarForm : std::uint8_t { Embedded, Horizontal, Rotated, VerticalList };
@@ -46,6 +48,37 @@ struct TDocBarLayout {
   std::vector<RECT> Buttons;
 };
 TDocBarLayout LayoutDocBar(const TDocBarLayoutRequest& Request);
+
+// Inside the toolbar band: how the open documents are shared between the bar
+// in the "Document Bar" toolbar and its partner in the toolbar's pop-up.
+struct TEmbeddedDocBarSplit {
+  std::int32_t PerRow = 1;         // the toolbar's bar
+  std::int32_t Shown = 0;          // documents on the toolbar
+  std::int32_t OverflowPerRow = 1;
+  std::int32_t OverflowWidth = 0;  // the partner's width
+  std::int32_t OverflowShown = 0;  // documents in the pop-up after those
+};
+struct TEmbeddedDocBarRequest {
+  std::int32_t Count = 0;         // open documents
+  std::int32_t BarWidth = 0;      // the bar inside the toolbar (toolbar width - 6)
+  std::int32_t Rows = 1;          // the toolbar's rows
+  bool Side = false;              // the band is at the left or right
+  std::int32_t ScreenWidth = 0, ScreenHeight = 0;
+  std::int32_t Button = 30, Spacing = 2;  // B and S of the toolbars
+  TDocBarMetrics Metrics;
+};
+TEmbeddedDocBarSplit SplitEmbeddedDocBar(const TEmbeddedDocBarRequest& Request);
+
+// The buttons of an embedded bar: Count buttons, PerRow a row, in a bar of
+// Width; the pop-up's bar adds "More..." below its rows when More is set.
+struct TEmbeddedDocBarLayout {
+  std::vector<RECT> Buttons;
+  RECT More{};
+  std::int32_t Height = 0;  // the pop-up bar's height (unchanged on the toolbar)
+};
+TEmbeddedDocBarLayout LayoutEmbeddedDocBar(std::int32_t Count, std::int32_t PerRow, std::int32_t Width,
+                                           bool Side, bool IsOverflowBar, bool More, std::int32_t Button,
+                                           std::int32_t Spacing);
 
 // The first visible button after a click on a scroll button (Direction -1
 // back, 1 forward).

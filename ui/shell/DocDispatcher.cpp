@@ -24,6 +24,9 @@
 #include "ui/shell/ShellFeatures.h"
 #include "ui/shell/ShellMessages.h"
 #include "ui/shell/Templates.h"
+#ifdef QUILLORA_HAVE_SHELL_PASSES
+#include "ui/shell/passes/PassHooks.h"
+#endif
 
 const char* const TooManyDocumentsMessage =
     "In order to spare your system resources and to ensure that editing in Quillora remains fluid, no more than %d "
@@ -65,7 +68,13 @@ void RestoreWritingData(TDoc& Doc, const std::string& Key) {
 }
 void SetDocDispatcher(TDocDispatcher* Dispatcher) { dispatcher = Dispatcher; }
 TDoc* GetActiveDoc() { return activeDoc; }
-void SetActiveDoc(TDoc* Doc) { activeDoc = Doc; }
+void SetActiveDoc(TDoc* Doc) {
+#ifdef QUILLORA_HAVE_SHELL_PASSES
+  // Another document's styles: the style lists refill.
+  if (Doc != activeDoc) PassState().StylesChanged = true;
+#endif
+  activeDoc = Doc;
+}
 
 TDocDispatcher::TDocDispatcher() = default;
 

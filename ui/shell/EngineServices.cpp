@@ -35,6 +35,7 @@
 #include "ui/commands/CommandRunners.h"
 #include "ui/commands/CommandSystem.h"
 #include "ui/shell/MainMenus.h"
+#include "ui/shell/ShellMessages.h"
 #include "ui/shell/Startup.h"
 #include "ui/shell/BarInstallers.h"
 #include "ui/shell/ToolbarDropDownsSources.h"
@@ -99,6 +100,7 @@ void InstallEngineServices() {
   InstallSharedGlyphServices();
   RegisterDocumentFormats();
   InstallCommandSystem();
+  InstallQueuedMessages();
   InstallMainMenus();
   InstallToolbars();
   InstallDocBar();

@@ -33,6 +33,9 @@
 #include "ui/shell/Templates.h"
 #include "ui/shell/ClipLibDrag.h"
 #include "ui/shell/clipboard/ClipboardServices.h"
+#ifdef QUILLORA_HAVE_SHELL_PASSES
+#include "ui/shell/passes/PassHooks.h"
+#endif
 
 namespace {
 std::vector<TDoc*> openDocuments() {
@@ -56,6 +59,11 @@ void InstallShellHooks() {
   TDocServices& ds = DocServices();
   ds.InvalidateUI = invalidateUI;
   ds.UpdateUI = updateUI;
+  ds.StylesChanged = [] {
+#ifdef QUILLORA_HAVE_SHELL_PASSES
+    PassState().StylesChanged = true;
+#endif
+  };
   ds.DocumentDestroyed = [](TDoc* Doc) {
     if (GetActiveDoc() == Doc) SetActiveDoc(nullptr);
   };

@@ -11,3 +11,9 @@ bool ShellAskConfirmation(const std::string& Text);
 bool ShellAskErrorYesNo(const std::string& Text);
 // A confirmation that the user may switch off (optional message Index); true for Yes.
 bool ShellAskOptional(const std::string& Text, int Index);
+// A notice the main window shows on its next idle pass.
+void ShellQueueInformation(const std::string& Text);
+
+// The main window's message queue: messages queued by work that must not stop
+// for a dialog wait there, and the idle pass shows them one at a time.
+void InstallQueuedMessages();

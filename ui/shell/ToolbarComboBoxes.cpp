@@ -41,6 +41,7 @@ void TCommandBarComboBox::Dispatch(TMessage& M) {
   if (M.Msg == cmMouseEnter && OnHoverStart && !GetDroppedDown()) OnHoverStart();
   else if (M.Msg == cmMouseLeave && OnHoverEnd) OnHoverEnd();
   else if (M.Msg == cnCommand && HIWORD(M.WParam) == CBN_DROPDOWN && OnListOpening) OnListOpening();
+  else if (M.Msg == WM_MOUSEACTIVATE && OnMouseActivate) OnMouseActivate();
   TAdvComboBox::Dispatch(M);
 }
 
@@ -186,9 +187,10 @@ void RefreshToolbarComboBox(TCommandBarComboBox& Box, bool StylesChanged) {
       break;
     }
     case 209050: {
-      // Nothing reports every change of a style sheet yet (a rename keeps the
-      // count), so the list is checked at each refresh; the check is cheap.
-      if (!doc) {
+      // Only when the main window reports changed styles (another document,
+      // or an operation on the style list); a rename keeps the count.
+      if (!StylesChanged) {
+      } else if (!doc) {
         if (!Box.Shown.empty()) Box.SetList({});
       } else if (StyleListNeedsRefill(Box.Shown, styleNames(*doc))) {
         Box.SetList(StyleListItems(*doc));

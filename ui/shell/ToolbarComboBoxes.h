@@ -26,6 +26,9 @@ class TCommandBarComboBox : public TAdvComboBox {
   // Set by the toolbar: the mouse came onto the box (unless its list is
   // open), left it, and the list is about to open.
   std::function<void()> OnHoverStart, OnHoverEnd, OnListOpening;
+  // A mouse press activates the box (inside an overflow pop-up, the pop-up
+  // comes to the top).
+  std::function<void()> OnMouseActivate;
 
   // Replaces the list; the objects go with the items.
   void SetList(const std::vector<TComboItem>& Items);

@@ -26,6 +26,9 @@ struct TToolbarCustomizeSession {
   // has ended (it is called from inside the drag, whose controls a rebuild
   // would free).
   std::function<void()> LayoutChanged;
+  // Another toolbar became the one being customized (a click on it, or the
+  // focus entering one of its boxes).
+  std::function<void(std::int32_t Index)> ToolbarChosen;
 };
 TToolbarCustomizeSession& ToolbarCustomizeSession();
 

@@ -138,6 +138,66 @@ TEST_F(ShellTest, TheBandLooksAsItsGoldenPictures) {
   ApplyToolbarLayout();
 }
 
+TEST_F(ShellTest, ANewToolbarLayoutIsBuiltWithTheMainWindowsDrawingLocked) {
+  ASSERT_TRUE(Start({"-dss", "-n"}));
+  Pump();
+  TCommandBarBand* band = GetCommandBarBand();
+  ASSERT_TRUE(band && band->Handle);
+  // Only one window is locked at a time: while the layout changes, the band
+  // cannot be, for the main window is.
+  bool lockedInside = true;
+  const TToolbarLayoutHooks saved = ToolbarLayoutHooks();
+  ToolbarLayoutHooks().RefreshControlBoard = [&] {
+    lockedInside = !LockWindowUpdate(band->Handle);
+    if (!lockedInside) LockWindowUpdate(nullptr);
+  };
+  ApplyToolbarLayout();
+  ToolbarLayoutHooks() = saved;
+  EXPECT_TRUE(lockedInside);
+  ASSERT_TRUE(LockWindowUpdate(band->Handle)) << "unlocked afterwards";
+  LockWindowUpdate(nullptr);
+}
+
+TEST_F(ShellTest, TheBandsPaintHookDrawsOverIt) {
+  ASSERT_TRUE(Start({"-dss", "-n"}));
+  Pump();
+  TCommandBarBand* band = GetCommandBarBand();
+  ASSERT_TRUE(band && band->Handle);
+  int painted = 0;
+  band->PaintHook = [&painted](TCanvas&) { ++painted; };
+  band->Invalidate();
+  UpdateWindow(band->Handle);
+  band->PaintHook = nullptr;
+  EXPECT_EQ(painted, 1);
+}
+
+TEST_F(ShellTest, WhileToolbarsAreCustomizedOnlyTheChosenOneShowsItsPopup) {
+  ASSERT_TRUE(Start({"-dss", "-n"}));
+  GetMainForm()->UpdateUI();
+  Pump();
+  TCommandBarBand* band = GetCommandBarBand();
+  ASSERT_NE(band, nullptr);
+  TCommandBar* file = band->Toolbars[0];
+  TCommandBar* edit = band->Toolbars[1];
+  ASSERT_TRUE(file->Visible && edit->Visible && file->Handle && edit->Handle);
+  const TCommandBarHooks saved = CommandBarHooks();
+  const TToolbarCustomizeSession savedSession = ToolbarCustomizeSession();
+  CommandBarHooks().CustomizationMode = [] { return true; };
+  ToolbarCustomizeSession().ToolbarIndex = 1;
+  // The toolbars' 50 ms timer.
+  for (TCommandBar* bar : {file, edit}) SendMessageW(bar->Handle, WM_TIMER, 1, 0);
+  EXPECT_FALSE(file->OverflowOpen);
+  EXPECT_TRUE(edit->OverflowOpen);
+  // Another toolbar chosen: the pop-ups follow.
+  ChooseToolbarForCustomization(0);
+  for (TCommandBar* bar : {file, edit}) SendMessageW(bar->Handle, WM_TIMER, 1, 0);
+  EXPECT_TRUE(file->OverflowOpen);
+  EXPECT_FALSE(edit->OverflowOpen);
+  CommandBarHooks() = saved;
+  ToolbarCustomizeSession() = savedSession;
+  file->CloseOverflow();
+}
+
 TEST_F(ShellTest, ButtonsShowCheckedAndMixedStatesAndCommandsFindTheirControls) {
   ASSERT_TRUE(Start({"-dss", "-n"}));
   GetMainForm()->UpdateUI();

@@ -127,4 +127,74 @@ TEST(DocBarDragTest, ReorderingAndClosingByDrag) {
   EXPECT_TRUE(IsFarFromDocBar(bar, POINT{811, 510}));
 }
 
+TEST(EmbeddedDocBarTest, TheToolbarKeepsWhatItsRowsHoldAndThePopupTakesTheRest) {
+  struct Case {
+    const char* What;
+    std::int32_t Count, Rows;
+    bool Side;
+    std::int32_t ScreenHeight;
+    std::int32_t PerRow, Shown, OverflowPerRow, OverflowWidth, OverflowShown;
+  };
+  // A 270-pixel toolbar leaves a 264-pixel bar: two 120-pixel columns.
+  const Case cases[] = {
+      {"all fit", 5, 3, false, 1080, 2, 5, 1, 0, 0},
+      {"the rest in the pop-up", 10, 3, false, 1080, 2, 6, 2, 264, 4},
+      {"a side band's long list gets double columns", 20, 2, true, 1080, 2, 4, 4, 528, 16},
+      {"a side band's short list keeps its columns", 10, 2, true, 1080, 2, 4, 2, 264, 6},
+      {"the pop-up holds half a screen of rows", 100, 1, false, 400, 2, 2, 2, 264, 12},
+      {"and never more than 15 rows", 100, 1, false, 2000, 2, 2, 2, 264, 30},
+      {"no documents", 0, 3, false, 1080, 2, 0, 1, 0, 0},
+  };
+  for (const Case& c : cases) {
+    TEmbeddedDocBarRequest r;
+    r.Count = c.Count;
+    r.BarWidth = 264;
+    r.Rows = c.Rows;
+    r.Side = c.Side;
+    r.ScreenWidth = 1920;
+    r.ScreenHeight = c.ScreenHeight;
+    const TEmbeddedDocBarSplit s = SplitEmbeddedDocBar(r);
+    EXPECT_EQ(s.PerRow, c.PerRow) << c.What;
+    EXPECT_EQ(s.Shown, c.Shown) << c.What;
+    EXPECT_EQ(s.OverflowShown, c.OverflowShown) << c.What;
+    if (c.OverflowShown) {
+      EXPECT_EQ(s.OverflowPerRow, c.OverflowPerRow) << c.What;
+      EXPECT_EQ(s.OverflowWidth, c.OverflowWidth) << c.What;
+    }
+  }
+  // A bar narrower than one column still shows one document a row.
+  TEmbeddedDocBarRequest narrow;
+  narrow.Count = 3;
+  narrow.BarWidth = 50;
+  narrow.Rows = 2;
+  EXPECT_EQ(SplitEmbeddedDocBar(narrow).PerRow, 1);
+  EXPECT_EQ(SplitEmbeddedDocBar(narrow).Shown, 2);
+}
+
+TEST(EmbeddedDocBarTest, ButtonsLieOnTheToolbarsGridAndMoreEndsThePopup) {
+  // Five documents two a row in the pop-up of a top band (B 30, S 4).
+  TEmbeddedDocBarLayout l = LayoutEmbeddedDocBar(5, 2, 264, false, true, true, 30, 4);
+  ASSERT_EQ(l.Buttons.size(), 5u);
+  const std::int32_t width = (264 - 8 + 4) / 2;
+  EXPECT_EQ(l.Buttons[0].left, 2);
+  EXPECT_EQ(l.Buttons[0].top, 0);
+  EXPECT_EQ(l.Buttons[1].left, 2 + width);
+  EXPECT_EQ(l.Buttons[1].right - l.Buttons[1].left, width);
+  EXPECT_EQ(l.Buttons[4].top, 2 * 34);
+  EXPECT_EQ(l.Buttons[4].bottom - l.Buttons[4].top, 30);
+  EXPECT_EQ(l.More.top, 3 * 34);
+  EXPECT_EQ(l.More.right - l.More.left, 2 * width);
+  EXPECT_EQ(l.Height, 4 * 34 - 2);
+  // Without "More..." one row less; in a side band the rows start lower.
+  EXPECT_EQ(LayoutEmbeddedDocBar(5, 2, 264, false, true, false, 30, 4).Height, 3 * 34 - 2);
+  l = LayoutEmbeddedDocBar(5, 2, 264, true, true, false, 30, 4);
+  EXPECT_EQ(l.Buttons[0].top, 2);
+  EXPECT_EQ(l.Height, 3 * 34 + 2 - 2);
+  // On the toolbar the first row sits at the toolbar's own button row, and
+  // "More..." is never shown there.
+  l = LayoutEmbeddedDocBar(3, 2, 264, false, false, true, 30, 4);
+  EXPECT_EQ(l.Buttons[0].top, 2);
+  EXPECT_EQ(l.More.bottom, 0);
+}
+
 }  // namespace

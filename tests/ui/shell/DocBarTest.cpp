@@ -20,7 +20,10 @@
 #include "ui/shell/DocBar.h"
 #include "ui/shell/DocDispatcher.h"
 #include "ui/shell/MainForm.h"
+#include "ui/shell/CommandBar.h"
 #include "ui/shell/StatusBar.h"
+#include "ui/shell/Toolbars.h"
+#include "ui/shell/passes/Passes.h"
 
 namespace {
 
@@ -264,9 +267,91 @@ TEST_F(DocBarTest, AnItemHeldOverAButtonActivatesItsDocumentAndATextDropOnlyExpl
   Run();
   Run();
   EXPECT_EQ(Headless->LastDropEffect, DROPEFFECT_NONE);
+  EXPECT_EQ(Host.Messages.size(), messages) << "not inside the drop";
+  MainWindowIdle(*GetMainForm());
+  MainWindowIdle(*GetMainForm());
   ASSERT_EQ(Host.Messages.size(), messages + 1);
   EXPECT_NE(Host.Messages.back().find("Sorry, but you cannot drop an item onto a document button."), std::string::npos);
   EXPECT_EQ(Order(), (std::vector<std::string>{"a.rtf", "b.rtf", "c.rtf"}));
+}
+
+TEST_F(DocBarTest, EmbeddedTheToolbarHoldsWhatItsRowsTakeAndThePopupTheRest) {
+  Options.View.DocBarAlign = 0;
+  TToolbarSettings& layout = CurrentToolbarSettings();
+  const std::uint8_t rows = layout.CommandRows;
+  layout.CommandRows = 1;
+  ApplyToolbarLayout();
+  std::vector<TDoc*> docs;
+  for (const char* name : {"a.rtf", "b.rtf", "c.rtf"}) docs.push_back(Open(name));
+  TDocBar* bar = GetDocBar();
+  TCommandBarBand* band = GetCommandBarBand();
+  ASSERT_TRUE(bar && band);
+  TCommandBar* toolbar = band->Toolbars[DocumentBarToolbar];
+  ASSERT_TRUE(toolbar->Visible) << "the band shows the document bar's toolbar";
+  ASSERT_TRUE(bar->Visible);
+  EXPECT_EQ(bar->Parent, toolbar);
+  EXPECT_TRUE(bar->Handle && IsWindowVisible(bar->Handle)) << "on the screen with its toolbar";
+  EXPECT_EQ(bar->Left, 3);
+  EXPECT_EQ(bar->Width, toolbar->Width - 6);
+  // One row of 120-pixel columns: two documents on the toolbar, one in its pop-up.
+  const std::int32_t perRow = std::max(1, bar->Width / 120);
+  ASSERT_EQ(perRow, 2);
+  ASSERT_EQ(bar->Buttons.size(), 2u);
+  ASSERT_NE(bar->Partner, nullptr);
+  ASSERT_EQ(bar->Partner->Buttons.size(), 1u);
+  EXPECT_EQ(bar->Partner->Buttons[0]->Doc, docs[2]);
+  EXPECT_EQ(bar->Partner->Parent, toolbar->OverflowForm->Bar);
+  EXPECT_EQ(bar->FindButton(docs[2]), bar->Partner->Buttons[0]);
+  EXPECT_EQ(bar->Partner->Buttons[0]->State, 1) << "the active document's button is down";
+  EXPECT_GT(toolbar->OverflowForm->Bar->Height, 0);
+  EXPECT_TRUE(bar->Partner->MoreButton == nullptr || !bar->Partner->MoreButton->Visible);
+  // The buttons lie on the toolbar's row, as wide as a column.
+  const TDocBarButton* first = bar->Buttons[0];
+  EXPECT_EQ(first->Height, ToolbarMetrics().Button);
+  EXPECT_EQ(bar->Buttons[1]->Left, first->Left + first->Width);
+
+  // A click on a button in the pop-up activates its document.
+  GetDocDispatcher()->ActivateDocument(docs[0]);
+  Run();
+  EXPECT_EQ(bar->Buttons[0]->State, 1);
+  EXPECT_EQ(bar->Partner->Buttons[0]->State, 0);
+
+  // Closing one leaves room for all on the toolbar; the pop-up empties.
+  GetDocDispatcher()->CloseDocument(docs[2], true);
+  Run();
+  EXPECT_EQ(bar->Buttons.size(), 2u);
+  EXPECT_TRUE(bar->Partner->Buttons.empty());
+  EXPECT_EQ(toolbar->OverflowForm->Bar->Height, 0);
+
+  // Docked again, the bar leaves the toolbar.
+  Options.View.DocBarAlign = 2;
+  Run();
+  EXPECT_EQ(bar->Parent, GetMainForm());
+  EXPECT_EQ(bar->Buttons.size(), 2u);
+  EXPECT_FALSE(bar->Partner->Visible);
+  layout.CommandRows = rows;
+  ApplyToolbarLayout();
+}
+
+TEST_F(DocBarTest, EmbeddedAFullPopupEndsWithMoreWhichListsEveryDocument) {
+  Options.View.DocBarAlign = 0;
+  TToolbarSettings& layout = CurrentToolbarSettings();
+  const std::uint8_t rows = layout.CommandRows;
+  layout.CommandRows = 1;
+  ApplyToolbarLayout();
+  // Two on the toolbar, up to 2 x 15 in the pop-up: 33 leave one out.
+  for (int i = 0; i < 33; ++i) Open("d" + std::to_string(100 + i) + ".rtf");
+  TDocBar* bar = GetDocBar();
+  ASSERT_TRUE(bar && bar->Visible && bar->Partner);
+  const std::int32_t inPopup = std::min<std::int32_t>(31, 2 * std::min(15, (GetSystemMetrics(SM_CYSCREEN) / 2) /
+                                                                             (ToolbarMetrics().Button + ToolbarMetrics().Spacing)));
+  EXPECT_EQ(static_cast<std::int32_t>(bar->Partner->Buttons.size()), inPopup);
+  ASSERT_NE(bar->Partner->MoreButton, nullptr);
+  EXPECT_TRUE(bar->Partner->MoreButton->Visible);
+  EXPECT_EQ(bar->Partner->MoreButton->Caption, "More...");
+  EXPECT_GE(bar->Partner->MoreButton->Top, bar->Partner->Buttons.back()->Top + bar->Partner->Buttons.back()->Height);
+  layout.CommandRows = rows;
+  ApplyToolbarLayout();
 }
 
 TEST_F(DocBarTest, TheCloseButtonOfAHoveredButtonClosesItsDocument) {

@@ -11,6 +11,7 @@
 #include "tests/ui/shell/ShellFixture.h"
 #include "ui/commands/CommandManagerFlags.h"
 #include "core/texts/UITexts.h"
+#include "core/ui/MessageBox.h"
 #include "ui/framework/forms/App.h"
 #include "ui/framework/forms/MessageDlg.h"
 #include "ui/shell/DocDispatcher.h"
@@ -19,6 +20,7 @@
 #include "ui/shell/StatusBar.h"
 #include "ui/shell/ShellGlobals.h"
 #include "ui/shell/Startup.h"
+#include "ui/shell/passes/Passes.h"
 
 namespace fs = std::filesystem;
 
@@ -70,6 +72,23 @@ TEST_F(ShellTest, DecliningTheFirstRunQuestionSaysWhereToPersonalizeLater) {
   Pump();
   ASSERT_EQ(Host.Messages.size(), 2u);
   EXPECT_NE(Host.Messages[1].find("You can always personalize Quillora"), std::string::npos);
+}
+
+TEST_F(ShellTest, QueuedMessagesWaitForTheIdlePassAndShowOneAtATime) {
+  ASSERT_TRUE(Start({"-dss"}));
+  Pump();
+  Host.Messages.clear();
+  QueueMessage("first", mkInformation, mbOKOnly, 255);
+  QueueMessage("second", mkWarning, mbOKOnly, 255);
+  MessagesSuppressed = true;
+  QueueMessage("never", mkInformation, mbOKOnly, 255);
+  MessagesSuppressed = false;
+  EXPECT_TRUE(Host.Messages.empty()) << "nothing shows where the work runs";
+  MainWindowIdle(*GetMainForm());
+  EXPECT_EQ(Host.Messages, std::vector<std::string>{"first"});
+  MainWindowIdle(*GetMainForm());
+  MainWindowIdle(*GetMainForm());
+  EXPECT_EQ(Host.Messages, (std::vector<std::string>{"first", "second"}));
 }
 
 TEST_F(ShellTest, AnExceptionOutsideADocumentOperationIsOnlyReported) {

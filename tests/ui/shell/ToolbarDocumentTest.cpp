@@ -11,6 +11,7 @@
 #include "core/containers/StringList.h"
 #include "core/text/FontManager.h"
 #include "document/history/Dispatcher.h"
+#include "document/history/FormatSteps.h"
 #include "document/history/Operation.h"
 #include "document/layout/Layout.h"
 #include "document/model/Doc.h"
@@ -23,6 +24,7 @@
 #include "ui/commands/CommandManager.h"
 #include "tests/ui/shell/ShellFixture.h"
 #include "ui/framework/controls/Messages.h"
+#include "ui/framework/forms/App.h"
 #include "ui/shell/CommandBar.h"
 #include "ui/shell/DocDispatcher.h"
 #include "ui/shell/MainForm.h"
@@ -89,15 +91,25 @@ TEST_F(ToolbarComboBoxes, TheStyleBoxListsTheStylesAndFollowsARename) {
   }
   EXPECT_EQ(Shown(*styles), Doc->Styles->GetStyle(Doc->CurrentParFormat.StyleIndex)->DisplayName);
 
-  // A rename keeps the count, and the list still follows it.
+  // A rename through the style sheet keeps the count, and the list still
+  // follows it, and follows its undoing.
   const std::int32_t quote = Doc->Styles->IndexOfDisplayName("Quote");
   ASSERT_GE(quote, 0);
-  Doc->Styles->GetStyle(quote)->DisplayName = "Citation";
+  auto* info = new TFormatStyleListInfo();
+  info->NewStyles = new TStyleList(Doc);
+  info->NewStyles->Refs = &Doc->Refs;
+  info->NewStyles->Assign(*Doc->Styles);
+  info->NewStyles->GetStyle(quote)->DisplayName = "Citation";
+  Doc->PerformOperation(okFormatStyles, {static_cast<void*>(info)});
   MoveCaretTo(*Doc, 2, 1, 0, LastLineHint);
   Refresh();
   EXPECT_GE(styles->Items->IndexOf("Citation"), 0);
   EXPECT_EQ(styles->Items->IndexOf("Quote"), -1);
   EXPECT_EQ(Shown(*styles), "Citation");
+  Doc->UndoStep(true);
+  Refresh();
+  EXPECT_GE(styles->Items->IndexOf("Quote"), 0);
+  EXPECT_EQ(styles->Items->IndexOf("Citation"), -1);
 }
 
 TEST_F(ToolbarComboBoxes, MixedSelectionsShowNothingAndTheBrushShowsItsOwnFormat) {
@@ -175,6 +187,73 @@ TEST_F(ToolbarComboBoxes, ListsCarryTheirObjectsAndTheirPreviews) {
   EXPECT_NE(bar->HoverStart, 0u);
   font->PerformMessage(cmMouseLeave);
   EXPECT_EQ(bar->HoverStart, 0u);
+}
+
+TEST_F(ToolbarComboBoxes, NoPlainHintWhileTheExtendedTipShowsAndEnteringABoxChoosesItsToolbar) {
+  Open();
+  TCommandBarComboBox* font = FindBox(212100);
+  ASSERT_NE(font, nullptr);
+  auto* bar = dynamic_cast<TCommandBar*>(font->Parent);
+  ASSERT_NE(bar, nullptr);
+  TCommandBarButton* button = nullptr;
+  for (TControl* c : bar->Items)
+    if (!button) button = dynamic_cast<TCommandBarButton*>(c);
+  ASSERT_NE(button, nullptr);
+  THintInfo info;
+  const auto hintShown = [&info](TControl* C) { return C->PerformMessage(cmHintShow, 0, reinterpret_cast<LPARAM>(&info)) == 0; };
+  EXPECT_TRUE(hintShown(font));
+  EXPECT_TRUE(hintShown(button));
+  TCommandBarExtHintWindow* tip = ExtendedTipWindow(true);
+  tip->TipBar = bar;
+  tip->Show();
+  EXPECT_FALSE(hintShown(font));
+  EXPECT_FALSE(hintShown(button));
+  tip->Hide();
+  tip->TipBar = nullptr;
+
+  // While toolbars are customized, the focus entering a box chooses its toolbar.
+  const TCommandBarHooks saved = CommandBarHooks();
+  TToolbarCustomizeSession& session = ToolbarCustomizeSession();
+  const TToolbarCustomizeSession savedSession = session;
+  std::vector<std::int32_t> chosen;
+  session.ToolbarIndex = -1;
+  session.ToolbarChosen = [&chosen](std::int32_t Index) { chosen.push_back(Index); };
+  font->PerformMessage(cmEnter);
+  EXPECT_TRUE(chosen.empty()) << "not outside customization";
+  CommandBarHooks().CustomizationMode = [] { return true; };
+  font->PerformMessage(cmEnter);
+  font->PerformMessage(cmEnter);
+  EXPECT_EQ(session.ToolbarIndex, bar->Tag);
+  EXPECT_EQ(chosen, std::vector<std::int32_t>{static_cast<std::int32_t>(bar->Tag)});
+  CommandBarHooks() = saved;
+  session = savedSession;
+}
+
+TEST_F(ToolbarComboBoxes, ARaisedPopupShowsItsBannerAgain) {
+  Open();
+  TCommandBar* bar = GetCommandBarBand()->Toolbars[0];
+  ASSERT_TRUE(bar && bar->Visible);
+  bar->OpenOverflow();
+  TCommandBarCatHintWindow* banner = ToolbarBanner(false);
+  ASSERT_TRUE(banner && banner->Visible);
+  const RECT placed{banner->Left, banner->Top, banner->Width, banner->Height};
+  // Another toolbar's pop-up took the banner meanwhile.
+  banner->Hide();
+  banner->BannerBar = nullptr;
+  bar->RaiseOverflow();
+  EXPECT_TRUE(banner->Visible);
+  EXPECT_EQ(banner->BannerBar, bar);
+  EXPECT_EQ(banner->Left, placed.left);
+  EXPECT_EQ(banner->Top, placed.top);
+  // A caption that no longer says what the selection holds is made again
+  // by the next update, the pop-up staying open.
+  const std::string caption = banner->BannerText;
+  banner->BannerText = "stale";
+  GetCommandBarBand()->UpdateAll();
+  EXPECT_EQ(banner->BannerText, caption);
+  EXPECT_TRUE(bar->OverflowOpen);
+  EXPECT_TRUE(banner->Visible);
+  bar->CloseOverflow();
 }
 
 TEST(ToolbarComboPreviewTest, HintsStayOnTheScreen) {
