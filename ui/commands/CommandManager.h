@@ -101,8 +101,6 @@ class TCommandManager {
 
   // While the Customize Toolbars dialog is open every command is disabled.
   bool ToolbarCustomizationMode = false;
-  // The Tag of the toolbar a click chose for the Customize Toolbars dialog (-1 none).
-  std::int32_t ToolbarToCustomize = -1;
   std::uint8_t PasteTableKind = 255;
   // The table-selection kind of content being copied (CommandTableSelectionKind).
   std::uint8_t& CopyTableKind = CommandTableSelectionKind;

@@ -365,10 +365,7 @@ void MenuItemClick(TCommandManager& Commands, TObject* Sender) {
   if (!component) return;
   const auto id = static_cast<TCommandId>(component->Tag);
   // While toolbars are customized, a click on a toolbar's control chooses that toolbar for the dialog.
-  if (Commands.ToolbarCustomizationMode && MenuQueries().CustomizableToolbarOf) {
-    const std::int32_t toolbar = MenuQueries().CustomizableToolbarOf(Sender);
-    if (toolbar >= 0) Commands.ToolbarToCustomize = toolbar;
-  }
+  if (Commands.ToolbarCustomizationMode && MenuQueries().ChooseToolbarOf) MenuQueries().ChooseToolbarOf(Sender);
   bool fromPopup = false;
   if (auto* item = dynamic_cast<TMenuItem*>(Sender)) {
     TMenuItem* root = item;

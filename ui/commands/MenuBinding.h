@@ -66,8 +66,9 @@ struct TMenuQueries {
   // The toolbar glyph of a command (-1 none), which the cell-alignment
   // items 16120-16128 show in place of a caption.
   std::int32_t (*CommandImageIndex)(TCommandId Id) = nullptr;
-  // The Tag of the customizable toolbar that is the control or holds it; -1 when there is none.
-  std::int32_t (*CustomizableToolbarOf)(TObject* Control) = nullptr;
+  // While toolbars are customized: the customizable toolbar that is the
+  // control or holds it becomes the one the Customize Toolbars dialog edits.
+  void (*ChooseToolbarOf)(TObject* Control) = nullptr;
 };
 TMenuQueries& MenuQueries();
 

@@ -84,11 +84,11 @@ void InstallCommandShellHooks() {
   // Insert/Overwrite: typing, the menu check, the status bar and command 3720 read one flag.
   EditingServices().Overtype = overwrite;
   MenuQueries().OverwriteMode = overwrite;
-  MenuQueries().CustomizableToolbarOf = [](TObject* Control) -> std::int32_t {
+  MenuQueries().ChooseToolbarOf = [](TObject* Control) {
     auto* control = dynamic_cast<TControl*>(Control);
     auto* bar = dynamic_cast<TCommandBar*>(control);
     if (!bar && control) bar = dynamic_cast<TCommandBar*>(control->Parent);
-    return bar && bar->Customizable ? static_cast<std::int32_t>(bar->Tag) : -1;
+    if (bar && bar->Customizable) ChooseToolbarForCustomization(static_cast<std::int32_t>(bar->Tag));
   };
   StatusBarHooks().Overwrite = overwrite;
   TEditCommandHooks& edit = EditCommandHooks();

@@ -12,6 +12,7 @@
 #include "ui/shell/MainForm.h"
 #include "ui/shell/MainMenus.h"
 #include "ui/shell/StatusBar.h"
+#include "ui/shell/ToolbarCustomization.h"
 
 namespace {
 
@@ -108,20 +109,26 @@ TEST_F(ShellTest, AClickOnAToolbarChoosesItWhileToolbarsAreCustomized) {
     if (b && b->Customizable && !b->Items.empty()) bar = b;
   ASSERT_NE(bar, nullptr);
   TCommandManager& commands = CommandManager();
+  TToolbarCustomizeSession& session = ToolbarCustomizeSession();
+  const TToolbarCustomizeSession saved = session;
+  std::vector<std::int32_t> told;
+  session.ToolbarChosen = [&](std::int32_t Index) { told.push_back(Index); };
   commands.ToolbarCustomizationMode = true;
-  commands.ToolbarToCustomize = -1;
+  session.ToolbarIndex = -1;
   MenuItemClick(commands, bar->Items.front());
-  EXPECT_EQ(commands.ToolbarToCustomize, bar->Tag);
-  commands.ToolbarToCustomize = -1;
+  EXPECT_EQ(session.ToolbarIndex, bar->Tag);
+  session.ToolbarIndex = -1;
   MenuItemClick(commands, bar);
-  EXPECT_EQ(commands.ToolbarToCustomize, bar->Tag);
-  commands.ToolbarToCustomize = -1;
+  EXPECT_EQ(session.ToolbarIndex, bar->Tag);
+  session.ToolbarIndex = -1;
   MenuItemClick(commands, findItem(GetMainMenu()->Items, 180));
-  EXPECT_EQ(commands.ToolbarToCustomize, -1);
+  EXPECT_EQ(session.ToolbarIndex, -1);
   // Outside customization a click chooses nothing.
   commands.ToolbarCustomizationMode = false;
-  MenuItemClick(commands, bar->Items.front());
-  EXPECT_EQ(commands.ToolbarToCustomize, -1);
+  MenuItemClick(commands, bar);
+  EXPECT_EQ(session.ToolbarIndex, -1);
+  EXPECT_EQ(told, (std::vector<std::int32_t>{static_cast<std::int32_t>(bar->Tag), static_cast<std::int32_t>(bar->Tag)}));
+  session = saved;
 }
 
 }  // namespace
