@@ -4,6 +4,7 @@
 
 #include "core/settings/Options.h"
 #include "document/history/Operation.h"
+#include "document/model/Selection.h"
 #include "document/model/TableStructure.h"
 #include "tests/ui/commands/EditCommandTestSupport.h"
 #include "ui/commands/EditCommands.h"
@@ -60,6 +61,26 @@ TEST_F(TTypingCommandsTest, EnterAtATablesStartSplitsItAndElsewhereEndsTheParagr
   EXPECT_EQ(Text(0), "e");
   EXPECT_EQ(Text(1), "nd");
   EXPECT_EQ(host.Sounds.front(), SoundKeystroke);
+}
+
+// Enter at the end of a bold last line leaves a paragraph that holds the bold
+// format and no characters yet: what is typed there is bold, as the caret shows.
+TEST_F(TTypingCommandsTest, TextTypedAfterEnterAtTheEndOfABoldLineIsBold) {
+  Open("\\b bold");
+  PutCaret(0, 4);
+  UpdateCaretFormats(*doc, doc->Caret, true);
+  Run(CmdInsertParagraphMark);
+  ASSERT_EQ(Pars(), 2);
+  UpdateCaretFormats(*doc, doc->Caret, false);
+  ASSERT_EQ(doc->TypingFormat.Bold, 1);
+  TMemory text;
+  text.AppendByte('x');
+  std::uint16_t flags = 0;
+  doc->PerformOperation(okInputText, {&text, &flags});
+  EXPECT_EQ(Text(1), "x");
+  TCharFormat typed;
+  doc->GetRawCharFormatAt(1, 0, typed);
+  EXPECT_EQ(typed.Bold, 1);
 }
 
 TEST_F(TTypingCommandsTest, APageBreakInATableSplitsTheTableAndBothUndoAsOne) {
