@@ -2,6 +2,9 @@
 // the canonical dump, its undo, and when it is refused.
 #include "ui/commands/TypingCommands.h"
 
+#include <string>
+#include <vector>
+
 #include "core/settings/Options.h"
 #include "document/history/Operation.h"
 #include "document/model/Selection.h"
@@ -175,6 +178,50 @@ TEST_F(TTypingCommandsTest, BackspaceAndDeleteAtTheEdgesOfTheStory) {
   RunUndoable(CmdBackspace);
   EXPECT_EQ(Text(0), "onetwo");
   EXPECT_EQ(host.Sounds.back(), SoundDeletion);
+}
+
+// Single-character deletions undo word by word, as typing does, and never
+// together with the typing before them.
+TEST_F(TTypingCommandsTest, SingleCharacterDeletionsUndoWordByWord) {
+  struct TCase {
+    TCommandId Id;
+    std::int32_t Caret;
+    int Presses;
+    std::vector<std::string> AfterEachUndo;
+  };
+  const TCase cases[] = {
+      // "world", the space, then "lo": the space goes back with "lo".
+      {CmdBackspace, 11, 8, {"hello ", "hello world"}},
+      {CmdDelete, 0, 8, {" world", "hello world"}},
+      {CmdDelete, 0, 3, {"hello world"}},
+  };
+  for (const TCase& c : cases) {
+    Open("hello world");
+    PutCaret(0, c.Caret);
+    for (int i = 0; i < c.Presses; ++i) Run(CmdBackspace == c.Id ? CmdBackspace : CmdDelete);
+    for (const std::string& expected : c.AfterEachUndo) {
+      ASSERT_TRUE(doc->CanUndo()) << c.Id << " " << expected;
+      doc->UndoStep(true);
+      EXPECT_EQ(Text(0), expected) << c.Id;
+    }
+    EXPECT_FALSE(doc->CanUndo()) << c.Id;
+  }
+
+  // A typed character and the Backspace that takes it back are two steps.
+  Open("ab");
+  PutCaret(0, 2);
+  TMemory typed;
+  typed.AppendByte('c');
+  std::uint16_t flags = 0;
+  doc->PerformOperation(okInputText, {&typed, &flags});
+  doc->GetOperation(doc->HistoryIndex)->TypedChar = 1;
+  Run(CmdBackspace);
+  Run(CmdBackspace);
+  EXPECT_EQ(Text(0), "a");
+  doc->UndoStep(true);
+  EXPECT_EQ(Text(0), "abc");
+  doc->UndoStep(true);
+  EXPECT_EQ(Text(0), "ab");
 }
 
 TEST_F(TTypingCommandsTest, LineDeletionsStopBeforeTheParagraphMark) {
