@@ -86,6 +86,32 @@ TEST_F(TTypingCommandsTest, TextTypedAfterEnterAtTheEndOfABoldLineIsBold) {
   EXPECT_EQ(typed.Bold, 1);
 }
 
+// Enter at the end of a paragraph's text carries the format of the caret on
+// to the new paragraph, even where the paragraph's mark is formatted
+// otherwise.
+TEST_F(TTypingCommandsTest, EnterAtAParagraphsEndCarriesTheCaretsFormat) {
+  struct TCase {
+    const char* Source;
+    std::int32_t Offset;
+    std::int32_t TypedBold;
+  };
+  for (const TCase c : {TCase{"\\b bold\\b0\\par next", 4, 1}, TCase{"bold\\b\\par next", 4, 0}}) {
+    Open(c.Source);
+    PutCaret(0, c.Offset);
+    UpdateCaretFormats(*doc, doc->Caret, true);
+    Run(CmdInsertParagraphMark);
+    ASSERT_EQ(Pars(), 3);
+    TMemory text;
+    text.AppendByte('x');
+    std::uint16_t flags = 0;
+    doc->PerformOperation(okInputText, {&text, &flags});
+    TCharFormat typed;
+    doc->GetRawCharFormatAt(1, 0, typed);
+    EXPECT_EQ(Text(1).substr(0, 1), "x") << c.Offset;
+    EXPECT_EQ(typed.Bold, c.TypedBold) << c.Offset;
+  }
+}
+
 TEST_F(TTypingCommandsTest, APageBreakInATableSplitsTheTableAndBothUndoAsOne) {
   Open(twoTables);
   PutCaret(3, 1);
