@@ -12,6 +12,7 @@
 #include "document/history/InsDel.h"
 #include "document/history/StructSteps.h"
 #include "document/layout/Layout.h"
+#include "document/model/ContentCursor.h"
 #include "document/model/Doc.h"
 #include "document/model/DocServices.h"
 #include "document/model/Field.h"
@@ -39,7 +40,14 @@ void checkPosition(const TDoc& doc, const TTextPos& pos, bool allowDocEnd) {
 // The format in force at the insertion point: that of the character before
 // it (of the first character at offset 0).
 void formatAtInsertion(const TDoc& doc, const TTextPos& pos, TCharFormat& format) {
-  doc.GetRawCharFormatAt(pos.Par, pos.Offset > 0 ? pos.Offset - 1 : 0, format);
+  // The records that stand before the place where the content goes in: a
+  // paragraph without characters (the last one of a story, for instance)
+  // takes its content before the format records it holds.
+  const TPar* p = doc.GetPar(pos.Par);
+  const std::int32_t at = pos.Offset > 0 && pos.Offset >= p->GetLength() ? p->Content.Size : p->OffsetToStreamPos(pos.Offset);
+  format = DefaultCharFormat;
+  for (TContentCursor k(p->Content); !k.AtEnd() && k.Pos() < at; k.Next())
+    if (!k.AtText() && !k.IsCharRecord()) ApplyFormatRecord(format, k.Code(), k.Value());
 }
 
 // Makes the content end in the format in force at the insertion point, so

@@ -267,7 +267,7 @@ void TDoc::UndoStep(bool Refresh) {
     TOperation* p = GetOperation(HistoryIndex);
     const bool typing = (p->TypedChar && o->TypedChar) || (p->TypedChar && o->TypedSpace && j == 1 && s == 1) ||
                         (p->TypedSpace && o->TypedChar && s == 0);
-    if (groupUndo() && typing && adjacentCarets(*p, *o)) continue;
+    if (groupUndo() && typing && p->SingleDeletion == o->SingleDeletion && adjacentCarets(*p, *o)) continue;
     if (o->Chained) continue;
     break;
   }
@@ -305,7 +305,7 @@ void TDoc::RedoStep() {
     TOperation* n = GetOperation(HistoryIndex + 1);
     const bool typing = (o->TypedChar && n->TypedChar) || (o->TypedChar && n->TypedSpace && s == 0) ||
                         (o->TypedSpace && n->TypedChar && j == 1 && s == 1);
-    if (groupUndo() && typing && adjacentCarets(*o, *n)) continue;
+    if (groupUndo() && typing && o->SingleDeletion == n->SingleDeletion && adjacentCarets(*o, *n)) continue;
     if (n->Chained) continue;
     break;
   }

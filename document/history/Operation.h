@@ -43,6 +43,9 @@ class TOperation : public TObject {
   std::int32_t Serial = 0;
   std::uint8_t TypedChar = 0;
   std::uint8_t TypedSpace = 0;
+  // A single character deleted by Delete or Backspace (TypedChar or
+  // TypedSpace then tell its sort): such deletions group only with each other.
+  std::uint8_t SingleDeletion = 0;
   std::uint8_t Chained = 0;
   TList* Steps = nullptr;  // of TSubOperation, owned
   TDoc* Doc = nullptr;

@@ -212,6 +212,7 @@ class TDoc : public TObject {
   // Document settings that documents carry in their files.
   std::uint8_t WidowControl = 0;        // new paragraphs keep widows and orphans
   std::int32_t NewTextLanguage = 0;     // the language of new text, 0 none
+  std::int32_t DateTimeLanguage = 0;    // the language dates and times were last inserted in, 0 none
   std::uint8_t HasTables = 0;           // a table row was read
   std::uint8_t TableSelectionKind = 0;  // what a pasted table selection was
   // The writing target: the amount of text to add, the count it is measured

@@ -19,6 +19,7 @@
 #include "operations/Paste.h"
 #include "operations/Typing.h"
 #include "platform/nls/Nls.h"
+#include "proofing/AutocorrectOptions.h"
 #include "platform/system/SystemTime.h"
 #include "ui/commands/CommandManager.h"
 #include "ui/commands/CommandRunners.h"
@@ -72,6 +73,25 @@ void utf16Memory(const std::u16string& text, TMemory& m) {
     m.AppendByte(static_cast<std::uint8_t>(c & 0xFF));
     m.AppendByte(static_cast<std::uint8_t>(c >> 8));
   }
+}
+
+// The primary language whose typed dates AutoCorrect goes over.
+constexpr std::int32_t langFrench = 12;
+
+// AutoCorrect over the Length characters typed before the caret, the caret
+// kept at their end (the text after it stays as it was).
+void autoCorrectInserted(TDoc& doc, std::size_t length) {
+  if (!GetOperationWorker(okAutoCorrectRange)) return;
+  const TTextPos end = doc.Caret;
+  if (static_cast<std::size_t>(end.Offset) < length) return;
+  const std::int32_t tail = doc.GetPar(end.Par)->GetLength() - end.Offset;
+  TFragment range{TTextPos{end.Par, end.Offset - static_cast<std::int32_t>(length), 0, 0}, end};
+  std::uint8_t option = 0;
+  doc.PerformOperation(okAutoCorrectRange, {&range, &option});
+  if (!doc.Flag(mfCommitted) || end.Par >= doc.GetParCount()) return;
+  const std::int32_t offset = std::max(0, doc.GetPar(end.Par)->GetLength() - tail);
+  SetSelection(doc, end.Par, offset, end.Par, offset, 0);
+  doc.Caret = TTextPos{end.Par, offset, 0, 0};
 }
 
 // 3630.
@@ -232,6 +252,7 @@ void InsertDateTime(TDoc& Doc, std::int32_t Language, std::int32_t Index) {
   TLangDateTimeFormatInfo* info = Options.DateTime.GetLangInfo(Language);
   const std::string picture = info->Picture(Index);
   const std::uint8_t caseOption = Options.DateTime.CaseFormat;
+  Doc.DateTimeLanguage = Language;
   TTypingLanguage language(Doc, Language);
   if (Options.DateTime.UpdDtTm) {
     insertFieldOfType(Doc, Index < info->Group().DateCount ? ftDate : ftTime,
@@ -240,12 +261,16 @@ void InsertDateTime(TDoc& Doc, std::int32_t Language, std::int32_t Index) {
     SYSTEMTIME now{};
     GetLocalTime(&now);
     std::u16string text = FormatDateTimeForLanguage(picture, Language, now);
+    const auto& nonbreaking = AutoCorrectOptionReaders().NonbreakingSpacesInDates;
+    if (nonbreaking && nonbreaking(Language)) std::replace(text.begin(), text.end(), u' ', u'\u00A0');
     ApplyDateCase(text, caseOption);
     TMemory memory;
-  utf16Memory(text, memory);
+    utf16Memory(text, memory);
     std::uint16_t flags = ifUnicodeText | ((Options.Edit.Flags & eoSmartCutPaste) ? ifSmartSpacing : 0);
     PrepareSelectionForTyping(Doc);
+    const std::int32_t before = Doc.HistoryIndex;
     Doc.PerformOperation(okInputText, {&memory, &flags});
+    if ((Language & 0x3FF) == langFrench && Doc.HistoryIndex > before) autoCorrectInserted(Doc, text.size());
   }
   PlayEditSound(SoundInsertDateTime);
 }
@@ -279,7 +304,7 @@ void PlugInsertionCommands(TCommandManager& Manager) {
 
   TEditCommand dialogDate;
   dialogDate.Execute = [](TCommandManager&, TDoc* doc, TCommandId) {
-    std::int32_t language = caretLanguage(*doc);
+    std::int32_t language = doc->DateTimeLanguage > 0 ? doc->DateTimeLanguage : caretLanguage(*doc);
     if (!runners().ShowDateTimeDialog(language)) return;
     InsertDateTime(*doc, language, Options.DateTime.GetLangInfo(language)->LastDateFmt);
   };

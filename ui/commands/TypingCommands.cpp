@@ -165,6 +165,17 @@ bool emptyBetweenTables(const TDoc& doc, std::int32_t par) {
          doc.GetStoryOfPar(par + 1) == doc.GetStoryOfPar(par);
 }
 
+// Consecutive deletions of single characters undo together as typing does:
+// a run of characters, with a space or page break before or after it.
+void markSingleDeletion(TOperation& op, std::uint8_t deleted) {
+  op.SingleDeletion = 1;
+  if (deleted == ' ' || deleted == scPageBreak) {
+    op.TypedSpace = 1;
+  } else if (deleted > ' ' || deleted == ctWideChar) {
+    op.TypedChar = 1;
+  }
+}
+
 // One character of 3200 or 3220: the note check, the deletion, the word the
 // spell checker looks at once the caret leaves it, the sound.
 void deleteCharacter(TDoc& doc, const TTextPos& start, const TTextPos& end) {
@@ -175,7 +186,9 @@ void deleteCharacter(TDoc& doc, const TTextPos& start, const TTextPos& end) {
   const std::uint8_t c = charAt(doc, start.Par, start.Offset);
   std::uint16_t flags = 0;
   TTextPos s = start, e = end;
+  const std::int32_t before = doc.HistoryIndex;
   doc.PerformOperation(okDeleteText, {nullptr, &s, &e, &flags});
+  if (doc.Flag(mfCommitted) && doc.HistoryIndex > before) markSingleDeletion(*doc.GetOperation(doc.HistoryIndex), c);
   if (doc.Flag(mfCommitted) && c >= 32 && !WordSeparators[c] && hooks().CheckWordAtCaretLater)
     hooks().CheckWordAtCaretLater(doc);
   PlayEditSound(SoundDeletion);

@@ -10,6 +10,7 @@
 #include "core/utils/DateTimeFormats.h"
 #include "document/history/Operation.h"
 #include "document/model/Field.h"
+#include "proofing/AutocorrectOptions.h"
 #include "tests/ui/commands/EditCommandTestSupport.h"
 #include "ui/commands/FileCommands.h"
 #include "ui/commands/UndoCommands.h"
@@ -104,6 +105,69 @@ TEST_F(TInsertionCommandsTest, WithoutFieldsTheTimeIsTypedAsText) {
   EXPECT_GT(Text(0).size(), 2u);
   EXPECT_EQ(Text(0).front(), 'a');
   EXPECT_EQ(Text(0).back(), 'b');
+}
+
+// A typed date keeps its language for the next date dialog, takes nonbreaking
+// spaces when the language's AutoCorrect options ask for them, and a French
+// one goes through AutoCorrect with the caret left at its end.
+TEST_F(TInsertionCommandsTest, TypedDatesKeepTheirLanguageAndGoThroughAutoCorrect) {
+  Options.DateTime.UpdDtTm = 0;
+  Open("{\\lang1033 ab}");
+  PutCaret(0, 1);
+  std::int32_t asked = 0;
+  AutoCorrectOptionReaders().NonbreakingSpacesInDates = [&](std::int32_t language) {
+    asked = language;
+    return true;
+  };
+  // A format with a blank in it.
+  TLangDateTimeFormatInfo* info = Options.DateTime.GetLangInfo(1033);
+  std::int32_t spaced = 0;
+  while (spaced < CmdDateFormatLast - CmdDateFormatFirst && info->Picture(spaced).find(' ') == std::string::npos) ++spaced;
+  ASSERT_NE(info->Picture(spaced).find(' '), std::string::npos);
+  Run(CmdDateFormatFirst + spaced);
+  AutoCorrectOptionReaders().NonbreakingSpacesInDates = nullptr;
+  EXPECT_EQ(asked, 1033);
+  EXPECT_EQ(doc->DateTimeLanguage, 1033);
+  const std::string typed = Text(0);
+  EXPECT_EQ(typed.find(' '), std::string::npos) << typed;
+  EXPECT_NE(typed.find(static_cast<char>(scNonBreakingSpace)), std::string::npos) << typed;
+
+  // The dialog opens on the language of the last date, not the caret's.
+  std::int32_t offered = 0;
+  CommandRunners().ShowDateTimeDialog = [&](std::int32_t& language) {
+    offered = language;
+    return false;
+  };
+  doc->DateTimeLanguage = 1031;
+  Run(CmdInsertDateTime);
+  EXPECT_EQ(offered, 1031);
+
+  static std::vector<TFragment> corrected;
+  corrected.clear();
+  const TOperationWorker savedAutoCorrect = GetOperationWorker(okAutoCorrectRange);
+  // Stands in for AutoCorrect: puts a letter in front and the caret at the start.
+  SetOperationWorker(okAutoCorrectRange, [](TDoc& d, TOperationArgs& a) {
+    corrected.push_back(*static_cast<const TFragment*>(a.Arg(0)));
+    TMemory text;
+    text.AppendByte('A');
+    InsertPlainText(d, text, corrected.back().StartPos, 0);
+    d.Caret = TTextPos{0, 0, 0, 0};
+  });
+  for (const std::int32_t language : {1033, 1036}) {
+    corrected.clear();
+    Open("{\\lang" + std::to_string(language) + " ab}");
+    PutCaret(0, 1);
+    Run(CmdInsertDate);
+    if (language == 1033) {
+      EXPECT_TRUE(corrected.empty());
+      continue;
+    }
+    ASSERT_EQ(corrected.size(), 1u);
+    EXPECT_EQ(corrected[0].StartPos.Offset, 1);
+    EXPECT_EQ(doc->Caret.Offset, Text(0).size() - 1) << Text(0);
+    EXPECT_EQ(Text(0).back(), 'b');
+  }
+  SetOperationWorker(okAutoCorrectRange, savedAutoCorrect);
 }
 
 TEST(DateCase, TheCaseOptionsOfDateTexts) {

@@ -2,8 +2,12 @@
 // the canonical dump, its undo, and when it is refused.
 #include "ui/commands/TypingCommands.h"
 
+#include <string>
+#include <vector>
+
 #include "core/settings/Options.h"
 #include "document/history/Operation.h"
+#include "document/model/Selection.h"
 #include "document/model/TableStructure.h"
 #include "tests/ui/commands/EditCommandTestSupport.h"
 #include "ui/commands/EditCommands.h"
@@ -60,6 +64,52 @@ TEST_F(TTypingCommandsTest, EnterAtATablesStartSplitsItAndElsewhereEndsTheParagr
   EXPECT_EQ(Text(0), "e");
   EXPECT_EQ(Text(1), "nd");
   EXPECT_EQ(host.Sounds.front(), SoundKeystroke);
+}
+
+// Enter at the end of a bold last line leaves a paragraph that holds the bold
+// format and no characters yet: what is typed there is bold, as the caret shows.
+TEST_F(TTypingCommandsTest, TextTypedAfterEnterAtTheEndOfABoldLineIsBold) {
+  Open("\\b bold");
+  PutCaret(0, 4);
+  UpdateCaretFormats(*doc, doc->Caret, true);
+  Run(CmdInsertParagraphMark);
+  ASSERT_EQ(Pars(), 2);
+  UpdateCaretFormats(*doc, doc->Caret, false);
+  ASSERT_EQ(doc->TypingFormat.Bold, 1);
+  TMemory text;
+  text.AppendByte('x');
+  std::uint16_t flags = 0;
+  doc->PerformOperation(okInputText, {&text, &flags});
+  EXPECT_EQ(Text(1), "x");
+  TCharFormat typed;
+  doc->GetRawCharFormatAt(1, 0, typed);
+  EXPECT_EQ(typed.Bold, 1);
+}
+
+// Enter at the end of a paragraph's text carries the format of the caret on
+// to the new paragraph, even where the paragraph's mark is formatted
+// otherwise.
+TEST_F(TTypingCommandsTest, EnterAtAParagraphsEndCarriesTheCaretsFormat) {
+  struct TCase {
+    const char* Source;
+    std::int32_t Offset;
+    std::int32_t TypedBold;
+  };
+  for (const TCase c : {TCase{"\\b bold\\b0\\par next", 4, 1}, TCase{"bold\\b\\par next", 4, 0}}) {
+    Open(c.Source);
+    PutCaret(0, c.Offset);
+    UpdateCaretFormats(*doc, doc->Caret, true);
+    Run(CmdInsertParagraphMark);
+    ASSERT_EQ(Pars(), 3);
+    TMemory text;
+    text.AppendByte('x');
+    std::uint16_t flags = 0;
+    doc->PerformOperation(okInputText, {&text, &flags});
+    TCharFormat typed;
+    doc->GetRawCharFormatAt(1, 0, typed);
+    EXPECT_EQ(Text(1).substr(0, 1), "x") << c.Offset;
+    EXPECT_EQ(typed.Bold, c.TypedBold) << c.Offset;
+  }
 }
 
 TEST_F(TTypingCommandsTest, APageBreakInATableSplitsTheTableAndBothUndoAsOne) {
@@ -154,6 +204,50 @@ TEST_F(TTypingCommandsTest, BackspaceAndDeleteAtTheEdgesOfTheStory) {
   RunUndoable(CmdBackspace);
   EXPECT_EQ(Text(0), "onetwo");
   EXPECT_EQ(host.Sounds.back(), SoundDeletion);
+}
+
+// Single-character deletions undo word by word, as typing does, and never
+// together with the typing before them.
+TEST_F(TTypingCommandsTest, SingleCharacterDeletionsUndoWordByWord) {
+  struct TCase {
+    TCommandId Id;
+    std::int32_t Caret;
+    int Presses;
+    std::vector<std::string> AfterEachUndo;
+  };
+  const TCase cases[] = {
+      // "world", the space, then "lo": the space goes back with "lo".
+      {CmdBackspace, 11, 8, {"hello ", "hello world"}},
+      {CmdDelete, 0, 8, {" world", "hello world"}},
+      {CmdDelete, 0, 3, {"hello world"}},
+  };
+  for (const TCase& c : cases) {
+    Open("hello world");
+    PutCaret(0, c.Caret);
+    for (int i = 0; i < c.Presses; ++i) Run(CmdBackspace == c.Id ? CmdBackspace : CmdDelete);
+    for (const std::string& expected : c.AfterEachUndo) {
+      ASSERT_TRUE(doc->CanUndo()) << c.Id << " " << expected;
+      doc->UndoStep(true);
+      EXPECT_EQ(Text(0), expected) << c.Id;
+    }
+    EXPECT_FALSE(doc->CanUndo()) << c.Id;
+  }
+
+  // A typed character and the Backspace that takes it back are two steps.
+  Open("ab");
+  PutCaret(0, 2);
+  TMemory typed;
+  typed.AppendByte('c');
+  std::uint16_t flags = 0;
+  doc->PerformOperation(okInputText, {&typed, &flags});
+  doc->GetOperation(doc->HistoryIndex)->TypedChar = 1;
+  Run(CmdBackspace);
+  Run(CmdBackspace);
+  EXPECT_EQ(Text(0), "a");
+  doc->UndoStep(true);
+  EXPECT_EQ(Text(0), "abc");
+  doc->UndoStep(true);
+  EXPECT_EQ(Text(0), "ab");
 }
 
 TEST_F(TTypingCommandsTest, LineDeletionsStopBeforeTheParagraphMark) {
