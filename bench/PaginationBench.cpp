@@ -8,7 +8,8 @@
 // BM_PaginateLaidOutLines: pages composed again over lines already laid out.
 // BM_TypeInTheMiddle: one character typed into a paragraph on the middle page
 // through the text-input operation, which lays the paragraph out again and
-// brings the pages in view up to date; median and 90th percentile reported.
+// brings the pages in view up to date; median, 90th and 99th percentiles
+// reported (aims: median under 0.1 ms, 99th percentile under 2 ms).
 // Every benchmark reports the process's peak resident memory.
 //
 // Figures of this version, release build, one core of a machine under heavy
@@ -125,6 +126,7 @@ void BM_TypeInTheMiddle(benchmark::State& state) {
   if (!times.empty()) {
     state.counters["median_us"] = times[times.size() / 2] / 1000.0;
     state.counters["p90_us"] = times[times.size() * 9 / 10] / 1000.0;
+    state.counters["p99_us"] = times[times.size() * 99 / 100] / 1000.0;
     state.counters["max_us"] = times.back() / 1000.0;
   }
   state.counters["pages_recomposed_per_char"] =
