@@ -14,10 +14,10 @@
 //
 // Figures of this version, release build, one core of a machine under heavy
 // load (processor time): 997 pages and 8,800 paragraphs from scratch
-// 240-275 ms; composing the pages again over laid-out lines 14-21 ms; a
-// typed character 24-40 us median, 44-68 us at the 90th percentile, 2-3 ms
-// at most (a line more or less re-paginates the pages in view); peak memory
-// 49-51 MB for the whole process.
+// 150-275 ms; composing the pages again over laid-out lines 14-21 ms; a
+// typed character 340-390 us median, 420-530 us at the 90th percentile,
+// 1.8 ms at the 99th, 18-25 ms at most (most of it the field index rebuilt
+// on every keystroke); peak memory 47-51 MB for the whole process.
 #include <benchmark/benchmark.h>
 
 #include <sys/resource.h>
