@@ -14,9 +14,9 @@
 //   FONTCONFIG_FILE=$PWD/build/release/test-env/fonts.conf build/release/bench/bench_LargeDocument
 //
 // Figures of this version, release build, an 8-core machine under heavy
-// load (wall time), 11,472 pages with the test fonts: peak 326 MB paginating
-// (0.47 ms a page), 232 MB taking the text out, 124 MB converting, 336 MB
-// painting every page in order (3.5 ms a page).
+// load (wall time), 11,472 pages with the test fonts: peak 297 MB paginating
+// (0.23-0.43 ms a page), 234 MB taking the text out, 126 MB converting,
+// 307 MB painting every page in order (2.3 ms a page, 40 ms the worst).
 #include <benchmark/benchmark.h>
 
 #include <sys/wait.h>

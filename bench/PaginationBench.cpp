@@ -8,15 +8,16 @@
 // BM_PaginateLaidOutLines: pages composed again over lines already laid out.
 // BM_TypeInTheMiddle: one character typed into a paragraph on the middle page
 // through the text-input operation, which lays the paragraph out again and
-// brings the pages in view up to date; median and 90th percentile reported.
+// brings the pages in view up to date; median, 90th and 99th percentiles
+// reported (aims: median under 0.1 ms, 99th percentile under 2 ms).
 // Every benchmark reports the process's peak resident memory.
 //
 // Figures of this version, release build, one core of a machine under heavy
 // load (processor time): 997 pages and 8,800 paragraphs from scratch
-// 240-275 ms; composing the pages again over laid-out lines 14-21 ms; a
-// typed character 24-40 us median, 44-68 us at the 90th percentile, 2-3 ms
-// at most (a line more or less re-paginates the pages in view); peak memory
-// 49-51 MB for the whole process.
+// 150-275 ms; composing the pages again over laid-out lines 14-21 ms; a
+// typed character 340-390 us median, 420-530 us at the 90th percentile,
+// 1.8 ms at the 99th, 18-25 ms at most (most of it the field index rebuilt
+// on every keystroke); peak memory 47-51 MB for the whole process.
 #include <benchmark/benchmark.h>
 
 #include <sys/resource.h>
@@ -125,6 +126,7 @@ void BM_TypeInTheMiddle(benchmark::State& state) {
   if (!times.empty()) {
     state.counters["median_us"] = times[times.size() / 2] / 1000.0;
     state.counters["p90_us"] = times[times.size() * 9 / 10] / 1000.0;
+    state.counters["p99_us"] = times[times.size() * 99 / 100] / 1000.0;
     state.counters["max_us"] = times.back() / 1000.0;
   }
   state.counters["pages_recomposed_per_char"] =

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "core/Exceptions.h"
+#include "document/history/CompactTyping.h"
 #include "document/history/Dispatcher.h"
 #include "document/history/Operation.h"
 #include "document/layout/Layout.h"
@@ -61,6 +62,35 @@ TOperation::TOperation(TDoc* ADoc, std::uint8_t AUndoName) : Doc(ADoc), UndoName
     FieldTextsBefore = new TWideStringList();
     SaveFieldTexts(*FieldTextsBefore);
   }
+}
+
+TOperation::TOperation(TDoc* ADoc, std::uint8_t AUndoName, std::int32_t ASerial)
+    : Serial(ASerial), Doc(ADoc), UndoName(AUndoName) {
+  Steps = new TList();
+  SelectionBefore = AllocCompoundFragment();
+  SelectionAfter = AllocCompoundFragment();
+}
+
+void ReleaseHistoryEntry(void* Entry) {
+  if (IsCompactHistoryEntry(Entry))
+    delete CompactHistoryEntry(Entry);
+  else
+    delete static_cast<TOperation*>(Entry);
+}
+
+std::int64_t HistoryEntryMemorySize(const void* Entry) {
+  if (IsCompactHistoryEntry(Entry)) return sizeof(TCompactTyping);
+  return static_cast<const TOperation*>(Entry)->MemorySize();
+}
+
+TOperation* TDoc::GetOperation(std::int32_t Index) const {
+  void* entry = History->GetItem(Index);
+  if (!IsCompactHistoryEntry(entry)) return static_cast<TOperation*>(entry);
+  TCompactTyping* compact = CompactHistoryEntry(entry);
+  TOperation* op = compact->Expand(const_cast<TDoc*>(this));
+  History->PutItem(Index, op);
+  delete compact;
+  return op;
 }
 
 TOperation::~TOperation() {
@@ -233,8 +263,16 @@ void TDoc::CommitOperation(TOperation* Operation) {
   Operation->ScrollToCaret = Flag(mfNoScrollToCaret) ? 0 : 1;
   for (std::int32_t* marker : {&SavedIndex, &SafeCopyIndex, &AutosaveIndex})
     if (*marker != NoIndex && *marker > HistoryIndex) *marker = NoIndex;
-  for (std::int32_t i = History->Count - 1; i > HistoryIndex; --i) delete GetOperation(i);
+  for (std::int32_t i = History->Count - 1; i > HistoryIndex; --i) ReleaseHistoryEntry(History->GetItem(i));
   History->Count = HistoryIndex + 1;
+  // The operation before this one is settled now (the typing commands mark
+  // an operation as typing just after it is committed): a typed character's
+  // takes its compact form.
+  if (HistoryIndex >= 0 && !IsCompactHistoryEntry(History->GetItem(HistoryIndex)))
+    if (TCompactTyping* compact = TCompactTyping::From(*GetOperation(HistoryIndex))) {
+      delete GetOperation(HistoryIndex);
+      History->PutItem(HistoryIndex, TagCompactHistoryEntry(compact));
+    }
   History->Add(Operation);
   ++HistoryIndex;
   SetFlag(mfChangedSinceSafeCopy, true);
@@ -374,7 +412,7 @@ void TDoc::ClearUndoHistory() {
     if (*marker == NoIndex) continue;
     *marker = HistoryIndex < *marker ? *marker - HistoryIndex - 1 : NoIndex;
   }
-  for (std::int32_t i = HistoryIndex; i >= 0; --i) delete GetOperation(i);
+  for (std::int32_t i = HistoryIndex; i >= 0; --i) ReleaseHistoryEntry(History->GetItem(i));
   History->DeleteRange(0, HistoryIndex + 1);
   HistoryIndex = -1;
   invalidateUI();
@@ -383,7 +421,7 @@ void TDoc::ClearUndoHistory() {
 void TDoc::ClearRedoHistory() {
   for (std::int32_t* marker : {&SavedIndex, &SafeCopyIndex, &AutosaveIndex})
     if (*marker != NoIndex && *marker > HistoryIndex) *marker = NoIndex;
-  for (std::int32_t i = History->Count - 1; i > HistoryIndex; --i) delete GetOperation(i);
+  for (std::int32_t i = History->Count - 1; i > HistoryIndex; --i) ReleaseHistoryEntry(History->GetItem(i));
   History->Count = HistoryIndex + 1;
   invalidateUI();
 }
@@ -448,6 +486,6 @@ void TDoc::NotePostActionPar(std::int32_t Par) {
 
 std::int64_t TDoc::HistoryMemorySize() const {
   std::int64_t size = sizeof(TList) + static_cast<std::int64_t>(History->Capacity) * 8;
-  for (std::int32_t i = 0; i < History->Count; ++i) size += GetOperation(i)->MemorySize();
+  for (std::int32_t i = 0; i < History->Count; ++i) size += HistoryEntryMemorySize(History->GetItem(i));
   return size;
 }

@@ -118,6 +118,8 @@ class TInsDelOperation : public TSubOperation {
 
   // The caret position after the change.
   void GetEndPos(std::int32_t& Par, std::int32_t& Offset) const;
+  // Whether the step moved sections between the document and its buffer.
+  bool MovedSections() const { return sectionsMoved; }
   void Undo() override;
   std::int64_t MemorySize() const override;
   void Compact() override;

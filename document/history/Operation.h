@@ -32,6 +32,9 @@ constexpr std::int32_t LongOperationSteps = 50;
 class TOperation : public TObject {
  public:
   TOperation(TDoc* ADoc, std::uint8_t AUndoName);
+  // An operation rebuilt from its compact form (CompactTyping.h): it takes
+  // Serial as given and reads nothing from the document.
+  TOperation(TDoc* ADoc, std::uint8_t AUndoName, std::int32_t ASerial);
   ~TOperation() override;
   TOperation(const TOperation&) = delete;
   TOperation& operator=(const TOperation&) = delete;
@@ -74,6 +77,12 @@ class TOperation : public TObject {
   // Fits the selections and the steps' buffers to their contents (on commit).
   void Compact();
 };
+
+// A history entry (TDoc::History) is a TOperation or the compact form of a
+// typed character's (CompactTyping.h), which TDoc::GetOperation expands in
+// place. These free an entry of either form and count its bytes.
+void ReleaseHistoryEntry(void* Entry);
+std::int64_t HistoryEntryMemorySize(const void* Entry);
 
 // The global serial number of the last operation created.
 std::int32_t LastOperationSerial();

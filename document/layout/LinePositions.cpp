@@ -1,5 +1,5 @@
 // The character positions of a laid-out line: growth while building, the
-// narrow form of a finished line.
+// narrow and packed forms of a finished line.
 #include "document/layout/LinePositions.h"
 
 #include <algorithm>
@@ -37,28 +37,37 @@ void giveBack(void* Data, std::uint32_t Room) {
   }
 }
 
+// The packed form: int32 smallest step, int32 value of every 32nd entry,
+// then one byte per entry, the step from the entry before less the smallest
+// step (unused at the entries whose value is kept whole).
+constexpr std::size_t packedSpan = 32;
+
+std::size_t packedBlocks(std::size_t N) { return (N + packedSpan - 1) / packedSpan; }
+std::size_t packedBytes(std::size_t N) { return 4 + 4 * packedBlocks(N) + N; }
+
 }  // namespace
 
 TLinePositions::TLinePositions(const TLinePositions& Other) { *this = Other; }
 
 TLinePositions::TLinePositions(TLinePositions&& Other) noexcept
-    : data_(Other.data_), count_(Other.count_), room_(Other.room_), narrow_(Other.narrow_) {
+    : data_(Other.data_), count_(Other.count_), room_(Other.room_), form_(Other.form_) {
   Other.data_ = nullptr;
   Other.count_ = 0;
   Other.room_ = 0;
-  Other.narrow_ = 0;
+  Other.form_ = fmWide;
 }
 
 TLinePositions& TLinePositions::operator=(const TLinePositions& Other) {
   if (this == &Other) return *this;
   release();
   if (Other.count_ == 0) return *this;
-  const std::size_t bytes = static_cast<std::size_t>(Other.count_) * (Other.narrow_ ? 2 : 4);
+  const std::size_t bytes = Other.form_ == fmPacked ? packedBytes(Other.count_)
+                                                    : static_cast<std::size_t>(Other.count_) * (Other.form_ == fmNarrow ? 2 : 4);
   data_ = allocate(bytes);
   std::memcpy(data_, Other.data_, bytes);
   count_ = Other.count_;
   room_ = Other.count_;
-  narrow_ = Other.narrow_;
+  form_ = Other.form_;
   return *this;
 }
 
@@ -68,39 +77,63 @@ TLinePositions& TLinePositions::operator=(TLinePositions&& Other) noexcept {
   data_ = Other.data_;
   count_ = Other.count_;
   room_ = Other.room_;
-  narrow_ = Other.narrow_;
+  form_ = Other.form_;
   Other.data_ = nullptr;
   Other.count_ = 0;
   Other.room_ = 0;
-  Other.narrow_ = 0;
+  Other.form_ = fmWide;
   return *this;
 }
 
 TLinePositions::~TLinePositions() { release(); }
 
+std::size_t TLinePositions::RoomBytes() const {
+  switch (form_) {
+    case fmWide: return static_cast<std::size_t>(room_) * 4;
+    case fmNarrow: return static_cast<std::size_t>(room_) * 2;
+    default: return packedBytes(count_);
+  }
+}
+
+std::int32_t TLinePositions::GetPacked(std::size_t I) const {
+  const auto* whole = static_cast<const std::int32_t*>(data_);
+  const auto* steps = reinterpret_cast<const std::uint8_t*>(whole + 1 + packedBlocks(count_));
+  const std::size_t first = I / packedSpan * packedSpan;
+  // Unsigned sums wrap exactly as the int32 values they rebuild.
+  std::uint32_t v = static_cast<std::uint32_t>(whole[1 + I / packedSpan]) +
+                    static_cast<std::uint32_t>(I - first) * static_cast<std::uint32_t>(whole[0]);
+  for (std::size_t j = first + 1; j <= I; ++j) v += steps[j];
+  return static_cast<std::int32_t>(v);
+}
+
 void TLinePositions::release() {
-  if (narrow_)
-    std::free(data_);
-  else
+  if (form_ == fmWide)
     giveBack(data_, room_);
+  else
+    std::free(data_);
   data_ = nullptr;
   count_ = 0;
   room_ = 0;
-  narrow_ = 0;
+  form_ = fmWide;
+}
+
+// Writes the first Keep entries of a narrow or packed array as int32.
+static void decode(const TLinePositions& From, std::int32_t* To, std::size_t Keep) {
+  for (std::size_t i = 0; i < Keep; ++i) To[i] = From.Get(i);
 }
 
 void TLinePositions::Widen() {
-  if (!narrow_) return;
-  auto* wide = static_cast<std::int32_t*>(allocate(static_cast<std::size_t>(room_) * 4));
-  const auto* from = static_cast<const std::int16_t*>(data_);
-  for (std::uint32_t i = 0; i < count_; ++i) wide[i] = from[i];
+  if (form_ == fmWide) return;
+  auto* wide = static_cast<std::int32_t*>(allocate(static_cast<std::size_t>(count_) * 4));
+  decode(*this, wide, count_);
   std::free(data_);
   data_ = wide;
-  narrow_ = 0;
+  room_ = count_;
+  form_ = fmWide;
 }
 
 void TLinePositions::resize(std::size_t N) {
-  if (N > room_ || narrow_) {
+  if (N > room_ || form_ != fmWide) {
     const std::size_t room = std::max<std::size_t>(N, static_cast<std::size_t>(room_) * 2);
     void* block;
     std::size_t blockRoom = room;
@@ -114,12 +147,10 @@ void TLinePositions::resize(std::size_t N) {
     }
     auto* wide = static_cast<std::int32_t*>(block);
     const std::size_t keep = std::min<std::size_t>(count_, N);
-    if (narrow_) {
-      const auto* from = static_cast<const std::int16_t*>(data_);
-      for (std::size_t i = 0; i < keep; ++i) wide[i] = from[i];
-    } else if (keep > 0) {
+    if (form_ != fmWide)
+      decode(*this, wide, keep);
+    else if (keep > 0)
       std::memcpy(wide, data_, keep * 4);
-    }
     release();
     data_ = block;
     room_ = static_cast<std::uint32_t>(blockRoom);
@@ -135,33 +166,51 @@ void TLinePositions::Fit(std::size_t N) {
     release();
     return;
   }
-  if (N > count_ || narrow_) resize(std::max<std::size_t>(N, count_));
+  if (N > count_ || form_ != fmWide) resize(std::max<std::size_t>(N, count_));
   const auto* wide = static_cast<const std::int32_t*>(data_);
-  // One pass: the entries narrowed and any that does not fit noted, eight
-  // at a time so that the compiler keeps them in vector registers.
-  auto* narrow = static_cast<std::int16_t*>(allocate(N * 2));
+  // One pass: whether every value fits in 16 bits (eight at a time so that
+  // the compiler keeps them in vector registers) and the span of the steps
+  // between neighbours that the packed form stores as bytes.
   std::uint32_t outside = 0;
   std::size_t i = 0;
   for (; i + 8 <= N; i += 8)
-    for (std::size_t k = 0; k < 8; ++k) {
-      const std::int32_t v = wide[i + k];
-      outside |= (static_cast<std::uint32_t>(v) + 32768u) & 0xFFFF0000u;
-      narrow[i + k] = static_cast<std::int16_t>(v);
-    }
-  for (; i < N; ++i) {
-    const std::int32_t v = wide[i];
-    outside |= (static_cast<std::uint32_t>(v) + 32768u) & 0xFFFF0000u;
-    narrow[i] = static_cast<std::int16_t>(v);
+    for (std::size_t k = 0; k < 8; ++k)
+      outside |= (static_cast<std::uint32_t>(wide[i + k]) + 32768u) & 0xFFFF0000u;
+  for (; i < N; ++i) outside |= (static_cast<std::uint32_t>(wide[i]) + 32768u) & 0xFFFF0000u;
+  std::int64_t least = INT64_MAX, most = INT64_MIN;
+  for (std::size_t j = 1; j < N; ++j) {
+    if (j % packedSpan == 0) continue;
+    const std::int64_t step = static_cast<std::int64_t>(wide[j]) - wide[j - 1];
+    least = std::min(least, step);
+    most = std::max(most, step);
   }
-  void* exact = narrow;
-  if (outside) {
-    std::free(narrow);
+  if (least == INT64_MAX) least = most = 0;
+  const std::size_t plainBytes = N * (outside ? 4 : 2);
+  void* exact;
+  std::uint32_t form;
+  if (most - least <= 255 && least >= INT32_MIN && least <= INT32_MAX && packedBytes(N) < plainBytes) {
+    const std::size_t blocks = packedBlocks(N);
+    exact = allocate(packedBytes(N));
+    auto* whole = static_cast<std::int32_t*>(exact);
+    auto* steps = reinterpret_cast<std::uint8_t*>(whole + 1 + blocks);
+    whole[0] = static_cast<std::int32_t>(least);
+    for (std::size_t b = 0; b < blocks; ++b) whole[1 + b] = wide[b * packedSpan];
+    for (std::size_t j = 0; j < N; ++j)
+      steps[j] = j % packedSpan == 0 ? 0 : static_cast<std::uint8_t>(static_cast<std::int64_t>(wide[j]) - wide[j - 1] - least);
+    form = fmPacked;
+  } else if (!outside) {
+    auto* narrow = static_cast<std::int16_t*>(allocate(N * 2));
+    for (std::size_t j = 0; j < N; ++j) narrow[j] = static_cast<std::int16_t>(wide[j]);
+    exact = narrow;
+    form = fmNarrow;
+  } else {
     exact = allocate(N * 4);
     std::memcpy(exact, wide, N * 4);
+    form = fmWide;
   }
   release();
   data_ = exact;
   count_ = static_cast<std::uint32_t>(N);
   room_ = static_cast<std::uint32_t>(N);
-  narrow_ = outside ? 0 : 1;
+  form_ = form;
 }

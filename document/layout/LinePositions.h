@@ -2,10 +2,15 @@
 // The character positions of a laid-out line (TLine::Positions): int32
 // layout units, read and written by index like an array. While a line is
 // built the array grows as characters are placed; once the line is finished
-// Fit cuts it to its entries and, when every value fits in 16 bits, keeps
-// them as int16 (half the room; a line of a page of text holds about a
-// hundred of them). A later write of a value that does not fit widens the
-// array again, so callers never see the difference.
+// Fit cuts it to its entries in the smallest of three forms (a line of a
+// page of text holds about a hundred of them):
+//   packed: when the steps between neighbours span at most 255 units, one
+//           byte a step above the smallest step, with the full value of
+//           every 32nd entry (about 0.6 of the int16 form);
+//   int16:  when every value fits in 16 bits;
+//   int32:  else.
+// A later write to a fitted array widens it to int32 again, so callers never
+// see the difference.
 #include <cstddef>
 #include <cstdint>
 #include <iterator>
@@ -76,34 +81,38 @@ class TLinePositions {
   TIterator end() const { return {this, static_cast<std::ptrdiff_t>(count_)}; }
 
   std::int32_t Get(std::size_t I) const {
-    return narrow_ ? static_cast<const std::int16_t*>(data_)[I] : static_cast<const std::int32_t*>(data_)[I];
+    switch (form_) {
+      case fmWide: return static_cast<const std::int32_t*>(data_)[I];
+      case fmNarrow: return static_cast<const std::int16_t*>(data_)[I];
+      default: return GetPacked(I);
+    }
   }
   void Set(std::size_t I, std::int32_t V) {
-    if (!narrow_) {
-      static_cast<std::int32_t*>(data_)[I] = V;
-    } else if (V >= INT16_MIN && V <= INT16_MAX) {
+    if (form_ == fmNarrow && V >= INT16_MIN && V <= INT16_MAX) {
       static_cast<std::int16_t*>(data_)[I] = static_cast<std::int16_t>(V);
-    } else {
-      Widen();
-      static_cast<std::int32_t*>(data_)[I] = V;
+      return;
     }
+    if (form_ != fmWide) Widen();
+    static_cast<std::int32_t*>(data_)[I] = V;
   }
 
   // N entries as int32, the present ones kept and new ones 0; the room grows
   // in steps that double so that placing characters one by one stays cheap.
   void resize(std::size_t N);
-  // Cuts the array to its first N entries, held in the narrowest type that
+  // Cuts the array to its first N entries, held in the smallest form that
   // holds every one of them.
   void Fit(std::size_t N);
   // Bytes of the array's block (for tests and measurements).
-  std::size_t RoomBytes() const { return static_cast<std::size_t>(room_) * (narrow_ ? 2 : 4); }
+  std::size_t RoomBytes() const;
 
  private:
+  enum : std::uint32_t { fmWide = 0, fmNarrow = 1, fmPacked = 2 };
+  std::int32_t GetPacked(std::size_t I) const;
   void Widen();
   void release();
 
   void* data_ = nullptr;
   std::uint32_t count_ = 0;
-  std::uint32_t room_ : 31 = 0;  // entries the block holds
-  std::uint32_t narrow_ : 1 = 0;
+  std::uint32_t room_ : 30 = 0;  // entries the block holds
+  std::uint32_t form_ : 2 = fmWide;
 };

@@ -201,7 +201,7 @@ TDoc::~TDoc() {
   // fields out of the document); the document's own lists go after them.
   BuildStack->Count = 0;
   freeList(BuildStack);
-  for (std::int32_t i = History->Count - 1; i >= 0; --i) delete History->Get<TOperation>(i);
+  for (std::int32_t i = History->Count - 1; i >= 0; --i) ReleaseHistoryEntry(History->GetItem(i));
   freeList(History);
   freeListWithItems(Objects);
   // A field is listed in Fields (when in the document) and owned by it or by OwnedFields.

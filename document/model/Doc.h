@@ -200,7 +200,7 @@ class TDoc : public TObject {
   TTextPos SelectionAnchor;
   std::array<std::uint8_t, ModeFlagCount> ModeFlags{};
   // The operation history (see document/history/Operation.h).
-  TList* History = nullptr;  // of TOperation, owned
+  TList* History = nullptr;  // of history entries (Operation.h), owned; read through GetOperation
   std::int32_t HistoryIndex = -1;
   std::int32_t SavedIndex = -1;
   std::int32_t SafeCopyIndex = NoIndex;
@@ -453,7 +453,8 @@ class TDoc : public TObject {
   std::int32_t GetNextRedoSerial() const;
   bool CanUndo() const { return HistoryIndex >= 0; }
   bool CanRedo() const { return HistoryIndex < History->Count - 1; }
-  TOperation* GetOperation(std::int32_t Index) const { return History->Get<TOperation>(Index); }
+  // The entry at Index; an entry kept in compact form is expanded in place first.
+  TOperation* GetOperation(std::int32_t Index) const;
   void UndoStep(bool Refresh);
   void RedoStep();
   void UndoAll();

@@ -6,7 +6,10 @@
 #include <random>
 
 #include "EditTestSupport.h"
+#include "document/history/CompactTyping.h"
+#include "document/layout/Layout.h"
 #include "document/model/DocServices.h"
+#include "operations/Editing.h"
 #include "operations/Formatting.h"
 
 using namespace edittest;
@@ -165,6 +168,69 @@ TEST_P(RandomHistory, UndoAndRedoRestoreEveryState) {
   EXPECT_GT(undos, 500);
   EXPECT_GT(redos, 100);
   SetOperationWorker(okInputContent, nullptr);
+  DocServices() = TDocServices{};
+  rng = nullptr;
+}
+
+// Typing as the document window types: one character an operation, marked
+// as typing once committed, undone in groups. The history keeps settled typed
+// characters in compact form; undo and redo through it must restore every
+// state and put the caret back where each character left it.
+TEST_P(RandomHistory, TypingUndoesAndRedoesThroughItsCompactForm) {
+  std::mt19937 engine(GetParam());
+  rng = &engine;
+  RegisterEditingWorkers();
+  TDoc doc(false);
+  Fill(doc, {"The quick brown fox", "jumps over", "the lazy dog"});
+  doc.ClearUndoHistory();
+  std::vector<std::vector<std::string>> states{Snapshot(doc)};
+  std::vector<TTextPos> carets{doc.Caret};  // carets[k]: after the operation at index k - 1
+  std::int32_t undos = 0, redos = 0, compact = 0;
+  for (int i = 0; i < 3000; ++i) {
+    const int r = pick(0, 99);
+    if (r < 15 && doc.CanUndo()) {
+      doc.UndoStep(true);
+      ++undos;
+    } else if (r < 27 && doc.CanRedo()) {
+      doc.RedoStep();
+      ++redos;
+      const TTextPos& want = carets[static_cast<size_t>(doc.HistoryIndex) + 1];
+      ASSERT_EQ(doc.Caret.Par, want.Par) << "round " << i;
+      ASSERT_EQ(doc.Caret.Offset, want.Offset) << "round " << i;
+    } else {
+      if (r < 35) {
+        const TTextPos at = randomPos(doc);
+        MoveCaretTo(doc, at.Par, at.Offset, 0, 0);
+      }
+      static const char typed[] = "abcdefgh xyz\r";
+      const char c = typed[pick(0, sizeof typed - 2)];
+      TMemory m;
+      m.AppendByte(static_cast<std::uint8_t>(c));
+      std::uint16_t flags = 0;
+      const std::int32_t h = doc.HistoryIndex;
+      doc.PerformOperation(okInputText, {&m, &flags});
+      ASSERT_EQ(doc.HistoryIndex, h + 1);
+      TOperation* op = doc.GetOperation(doc.HistoryIndex);
+      if (c == ' ')
+        op->TypedSpace = 1;
+      else if (c != '\r')
+        op->TypedChar = 1;
+      states.resize(static_cast<size_t>(h) + 3);
+      carets.resize(states.size());
+      states[static_cast<size_t>(h) + 2] = Snapshot(doc);
+      carets[static_cast<size_t>(h) + 2] = doc.Caret;
+      if (h >= 0 && IsCompactHistoryEntry(doc.History->GetItem(h))) ++compact;
+      continue;
+    }
+    const auto now = Snapshot(doc);
+    const auto& want = states[static_cast<size_t>(doc.HistoryIndex) + 1];
+    ASSERT_EQ(now.size(), want.size()) << "round " << i;
+    for (size_t k = 0; k < now.size(); ++k) ASSERT_EQ(now[k], want[k]) << "round " << i << " paragraph " << k;
+  }
+  EXPECT_GT(compact, 1000);
+  EXPECT_GT(undos, 200);
+  EXPECT_GT(redos, 30);  // typing drops the redo list and redo goes a typed run at a time
+  for (int k = 0; k < OperationKindCount; ++k) SetOperationWorker(static_cast<std::uint8_t>(k), nullptr);
   DocServices() = TDocServices{};
   rng = nullptr;
 }

@@ -336,7 +336,8 @@ TEST_F(LineLayout, FinishedLinesHoldExactlyTheirPositions) {
   for (std::int32_t i = 0; i < par->GetLineCount(); ++i) {
     const TLine* l = par->GetLine(i);
     EXPECT_EQ(l->Positions.size(), static_cast<std::size_t>(l->CharCount) + 1) << i;
-    EXPECT_EQ(l->Positions.RoomBytes(), 2 * l->Positions.size()) << i;  // 16 bits suffice here
+    // The steps of plain text fit a byte each: less than 16 bits a position.
+    EXPECT_LT(l->Positions.RoomBytes(), 2 * l->Positions.size()) << i;
   }
 }
 
