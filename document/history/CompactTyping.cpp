@@ -67,10 +67,12 @@ TCompactTyping* TCompactTyping::From(const TOperation& Op) {
                                       (s.InDocument ? bitInDocument : 0) | (s.OwnsObjects ? bitOwnsObjects : 0) |
                                       (before ? bitZeroBefore : 0) | (after ? bitZeroAfter : 0));
   c->Story = s.Story;
+  c->SingleDeletion = Op.SingleDeletion;
   c->ContentSize = static_cast<std::uint8_t>(s.Content.Size);
   if (s.Content.Size > 0) std::memcpy(c->Content, s.Content.Data, static_cast<std::size_t>(s.Content.Size));
   // Flags hold 0 or 1; anything else would not come back alike.
-  for (std::uint8_t v : {Op.TypedChar, Op.TypedSpace, Op.Chained, Op.ScrollToCaret, s.InDocument, s.OwnsObjects})
+  for (std::uint8_t v :
+       {Op.TypedChar, Op.TypedSpace, Op.SingleDeletion, Op.Chained, Op.ScrollToCaret, s.InDocument, s.OwnsObjects})
     if (v > 1) {
       delete c;
       return nullptr;
@@ -82,6 +84,7 @@ TOperation* TCompactTyping::Expand(TDoc* Doc) const {
   auto* op = new TOperation(Doc, UndoName, Serial);
   op->TypedChar = (Bits & bitTypedChar) ? 1 : 0;
   op->TypedSpace = (Bits & bitTypedSpace) ? 1 : 0;
+  op->SingleDeletion = SingleDeletion;
   op->Chained = (Bits & bitChained) ? 1 : 0;
   op->ScrollToCaret = (Bits & bitScrollToCaret) ? 1 : 0;
   op->CaretBefore = CaretBefore;

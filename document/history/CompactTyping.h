@@ -29,6 +29,7 @@ struct TCompactTyping {
   std::uint8_t Bits = 0;  // the operation's and the step's flags
   std::uint8_t Story = 0;
   std::uint8_t ContentSize = 0;
+  std::uint8_t SingleDeletion = 0;  // a character deleted by Delete or Backspace
   std::uint8_t Content[ContentBytes] = {};
 
   // The compact form of Op, nil when Op is not a typed character's operation
