@@ -9,13 +9,14 @@
 
 // What editing reads of the AutoCorrect options of a language: the left and
 // right separator tables (characters after which, and before which, a word
-// may stand without a space), the quotes style (0-3) and the option of two
-// spaces between sentences.
+// may stand without a space), the quotes style (0-3), the option of two
+// spaces between sentences and that of nonbreaking spaces in dates and times.
 struct TAutocorrectLangOptions {
   const TCharClass* SepL = nullptr;
   const TCharClass* SepR = nullptr;
   std::uint8_t QuotesStyle = 0;
   bool TwoSentSpcs = false;
+  bool NbspInDates = false;
 };
 
 struct TProofingHooks {

@@ -6,6 +6,7 @@
 #include <system_error>
 
 #include "core/settings/Options.h"
+#include "core/text/ProofingHooks.h"
 #include "core/text/CharClasses.h"
 #include "core/utils/DateTimeFormats.h"
 #include "document/history/Dispatcher.h"
@@ -19,7 +20,6 @@
 #include "operations/Paste.h"
 #include "operations/Typing.h"
 #include "platform/nls/Nls.h"
-#include "proofing/AutocorrectOptions.h"
 #include "platform/system/SystemTime.h"
 #include "ui/commands/CommandManager.h"
 #include "ui/commands/CommandRunners.h"
@@ -261,8 +261,7 @@ void InsertDateTime(TDoc& Doc, std::int32_t Language, std::int32_t Index) {
     SYSTEMTIME now{};
     GetLocalTime(&now);
     std::u16string text = FormatDateTimeForLanguage(picture, Language, now);
-    const auto& nonbreaking = AutoCorrectOptionReaders().NonbreakingSpacesInDates;
-    if (nonbreaking && nonbreaking(Language)) std::replace(text.begin(), text.end(), u' ', u'\u00A0');
+    if (ProofingLangOptions(Language).NbspInDates) std::replace(text.begin(), text.end(), u' ', u'\u00A0');
     ApplyDateCase(text, caseOption);
     TMemory memory;
     utf16Memory(text, memory);

@@ -10,7 +10,7 @@
 #include "core/utils/DateTimeFormats.h"
 #include "document/history/Operation.h"
 #include "document/model/Field.h"
-#include "proofing/AutocorrectOptions.h"
+#include "core/text/ProofingHooks.h"
 #include "tests/ui/commands/EditCommandTestSupport.h"
 #include "ui/commands/FileCommands.h"
 #include "ui/commands/UndoCommands.h"
@@ -115,9 +115,14 @@ TEST_F(TInsertionCommandsTest, TypedDatesKeepTheirLanguageAndGoThroughAutoCorrec
   Open("{\\lang1033 ab}");
   PutCaret(0, 1);
   std::int32_t asked = 0;
-  AutoCorrectOptionReaders().NonbreakingSpacesInDates = [&](std::int32_t language) {
-    asked = language;
-    return true;
+  static std::int32_t* askedLanguage = nullptr;
+  askedLanguage = &asked;
+  const TProofingHooks savedHooks = ProofingHooks();
+  ProofingHooks().LangOptions = [](std::int32_t Language) {
+    *askedLanguage = Language;
+    TAutocorrectLangOptions o;
+    o.NbspInDates = true;
+    return o;
   };
   // A format with a blank in it.
   TLangDateTimeFormatInfo* info = Options.DateTime.GetLangInfo(1033);
@@ -125,7 +130,7 @@ TEST_F(TInsertionCommandsTest, TypedDatesKeepTheirLanguageAndGoThroughAutoCorrec
   while (spaced < CmdDateFormatLast - CmdDateFormatFirst && info->Picture(spaced).find(' ') == std::string::npos) ++spaced;
   ASSERT_NE(info->Picture(spaced).find(' '), std::string::npos);
   Run(CmdDateFormatFirst + spaced);
-  AutoCorrectOptionReaders().NonbreakingSpacesInDates = nullptr;
+  ProofingHooks() = savedHooks;
   EXPECT_EQ(asked, 1033);
   EXPECT_EQ(doc->DateTimeLanguage, 1033);
   const std::string typed = Text(0);
