@@ -48,6 +48,8 @@ class TGenerator {
       AppendContentRecord(p->Content, ccFieldStart, Doc.Refs.IdOf(note));
       p->Content.AppendString(words(25));
       AppendContentRecord(p->Content, ccSpecialChar, scParagraphMark);
+      // The note's text closes after its paragraph mark, as a loaded note's does.
+      AppendContentRecord(p->Content, ccFieldEnd, Doc.Refs.IdOf(note));
       const std::int32_t at = add(p, StoryFootnotes);
       note->Range = {{at, 0, 0, 0}, {at, p->GetLength(), 0, 0}};
     }

@@ -15,9 +15,9 @@
 // Figures of this version, release build, one core of a machine under heavy
 // load (processor time): 997 pages and 8,800 paragraphs from scratch
 // 150-275 ms; composing the pages again over laid-out lines 14-21 ms; a
-// typed character 340-390 us median, 420-530 us at the 90th percentile,
-// 1.8 ms at the 99th, 18-25 ms at most (most of it the field index rebuilt
-// on every keystroke); peak memory 47-51 MB for the whole process.
+// typed character 44-84 us median, 66-133 us at the 90th percentile,
+// 0.8-1.3 ms at the 99th, 15-26 ms at most; peak memory 47-51 MB for the
+// whole process.
 #include <benchmark/benchmark.h>
 
 #include <sys/resource.h>
