@@ -445,8 +445,17 @@ std::int32_t TDoc::BeginFieldTextEdit(std::int32_t First, std::int32_t Count) {
 void TDoc::EndFieldTextEdit(std::int32_t MarksBefore, std::int32_t First, std::int32_t OldCount,
                             std::int32_t NewCount) {
   if (MarksBefore < 0 || Flag(mfFieldIndexStale)) return;
-  // In a damaged index a mark read again may be a field's second one: only a rebuild knows which counts.
-  if (FieldIndexIrregular || countMarks(*this, First, NewCount) != MarksBefore) {
+  const std::int32_t marksAfter = countMarks(*this, First, NewCount);
+  if (FieldIndexIrregular) {
+    // Text without marks replaced by text without marks, the paragraphs
+    // neither more nor fewer: every mark stays where it stood, so the index
+    // is what a rebuild would make of it.
+    if (MarksBefore == 0 && marksAfter == 0 && OldCount == NewCount) return;
+    // In a damaged index a mark read again may be a field's second one: only a rebuild knows which counts.
+    SetFlag(mfFieldIndexStale, true);
+    return;
+  }
+  if (marksAfter != MarksBefore) {
     SetFlag(mfFieldIndexStale, true);
     return;
   }

@@ -226,3 +226,44 @@ TEST(FieldIndexSteps, MarksArrivingWithTextRebuildTheIndex) {
   expectEqualsRebuild(d);
   EXPECT_EQ(d.Get('a')->Range.EndPos.Offset, 2);
 }
+
+// Typing keeps the index without a full rebuild wherever it can: in a sound
+// document always (the touched paragraph is read again at the next lookup),
+// in one with an unclosed field only while the edited paragraph holds no
+// mark. Either way the index then equals a rebuild.
+TEST(FieldIndexSteps, TypingRebuildsTheIndexOnlyWhereADamagedOneNeedsIt) {
+  struct TCase {
+    const char* First;
+    std::int32_t Par;
+    bool Typed;  // else a character deleted
+    bool Rebuilt;
+  };
+  const TCase cases[] = {
+      {"one [ctwo]c three", 1, true, false},  {"one [ctwo]c three", 0, true, false},
+      {"one [ctwo three", 1, true, false},    {"one [ctwo three", 1, false, false},
+      {"one [ctwo three", 0, true, true},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(std::string(c.First) + " in " + std::to_string(c.Par) + (c.Typed ? " typed" : " deleted"));
+    TMarkupDoc d;
+    d.Define('c', FieldKindCode, ftPage, u"PAGE");
+    d.AddMarked(c.First);
+    d.AddMarked("four five six");
+    d.doc.UpdateFieldIndex();
+    auto* step = new TInsDelOperation(&d.doc, c.Typed ? 0 : 1);
+    step->StartPar = step->EndPar = c.Par;
+    step->StartOffset = 1;
+    step->EndOffset = 2;
+    step->Story = StoryMain;
+    if (c.Typed) step->Content.AppendString("x");
+    TOperation* op = d.Run([&] {
+      step->Redo();
+      d.doc.AddSubOperation(step);
+    });
+    EXPECT_EQ(d.doc.Flag(mfFieldIndexStale), c.Rebuilt);
+    expectEqualsRebuild(d);
+    op->Undo();
+    EXPECT_EQ(d.doc.Flag(mfFieldIndexStale), c.Rebuilt);
+    expectEqualsRebuild(d);
+  }
+}
