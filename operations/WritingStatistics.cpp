@@ -147,7 +147,7 @@ class TRetrieval {
     return true;
   }
   TParWordLists& lists(std::int32_t par) { return *Doc.GetPar(par)->WordLists; }
-  const TWordRecord& record(const TMember& m) { return lists(m.Par).Record(m.Entry); }
+  TWordRecord record(const TMember& m) { return lists(m.Par).Record(m.Entry); }
   std::u16string headText(const TNode& n) { return lists(n.HeadPar).Text(n.HeadEntry); }
   std::int32_t classOf(const std::u16string& text);
   void classify(std::int32_t last);
@@ -182,7 +182,7 @@ void TRetrieval::classify(std::int32_t last) {
       c.Words.push_back(classOf(t.Text));
       c.Separators.push_back(classOf(t.SeparatorAfter));
     }
-    c.Entries.assign(l.Entries.size(), -1);
+    c.Entries.assign(static_cast<std::size_t>(l.RecordCount()), -1);
   }
   WordNode.assign(ClassHasSpace.size(), -1);
   for (std::int32_t p = 0; p <= last; ++p) {
@@ -205,22 +205,17 @@ void TRetrieval::followPhrases(std::int32_t last) {
   for (std::int32_t p = 0; p <= last; ++p) {
     const TParWordLists& l = lists(p);
     TParClasses& c = Classes[static_cast<std::size_t>(p)];
-    const auto n = static_cast<std::int32_t>(l.Entries.size());
-    for (std::int32_t e = 0; e < n;) {
-      const TWordEntry& entry = l.Entries[static_cast<std::size_t>(e)];
-      if (entry.First == entry.Last) {
-        c.Entries[static_cast<std::size_t>(e)] = WordNode[static_cast<std::size_t>(c.Words[static_cast<std::size_t>(entry.First)])];
-        ++e;
-        continue;
-      }
+    const auto tokens = static_cast<std::int32_t>(l.Tokens.size());
+    for (std::int32_t t = 0; t < tokens; ++t) {
+      const TWordToken& token = l.Tokens[static_cast<std::size_t>(t)];
+      const std::int32_t word = WordNode[static_cast<std::size_t>(c.Words[static_cast<std::size_t>(t)])];
+      c.Entries[static_cast<std::size_t>(token.WordEntry)] = word;
+      if (token.Phrases == 0) continue;
       // The phrases that start at this word follow one another, shortest first.
-      std::int32_t end = e;
-      while (end < n && l.Entries[static_cast<std::size_t>(end)].First == entry.First &&
-             l.Entries[static_cast<std::size_t>(end)].Last > entry.First)
-        ++end;
-      live.push_back({p, entry.First, WordNode[static_cast<std::size_t>(c.Words[static_cast<std::size_t>(entry.First)])], e,
-                      end, l.Entries[static_cast<std::size_t>(end - 1)].Last});
-      e = end;
+      std::int32_t lastWord = t + 1;
+      for (std::int32_t k = token.Phrases; ; ++lastWord)
+        if (l.Tokens[static_cast<std::size_t>(lastWord)].EndsPhrases && --k == 0) break;
+      live.push_back({p, t, word, token.FirstPhrase, token.FirstPhrase + token.Phrases, lastWord});
     }
   }
   std::unordered_map<TChildKey, std::int32_t, TChildHash> children;
@@ -242,8 +237,7 @@ void TRetrieval::followPhrases(std::int32_t last) {
       }
       chain.Node = it->second;
       ++Nodes[static_cast<std::size_t>(chain.Node)].Chains;
-      const TParWordLists& l = lists(chain.Par);
-      if (chain.NextEntry < chain.EndEntry && l.Entries[static_cast<std::size_t>(chain.NextEntry)].Last == b)
+      if (chain.NextEntry < chain.EndEntry && lists(chain.Par).Tokens[static_cast<std::size_t>(b)].EndsPhrases)
         Classes[static_cast<std::size_t>(chain.Par)].Entries[static_cast<std::size_t>(chain.NextEntry++)] = chain.Node;
       if (b < chain.Last) live[kept++] = chain;
     }
@@ -290,17 +284,21 @@ bool TRetrieval::subsumed(const TNode& node) {
   const TMember first = Members[static_cast<std::size_t>(node.Members)];
   const TParWordLists& l = lists(first.Par);
   const TParClasses& c = Classes[static_cast<std::size_t>(first.Par)];
-  const std::int32_t start = l.Entries[static_cast<std::size_t>(first.Entry)].First;
+  const TWordEntry entry = l.Entry(first.Entry);
+  if (entry.First == entry.Last) return false;
+  const TWordToken& start = l.Tokens[static_cast<std::size_t>(entry.First)];
   const std::int32_t count = node.Count;
-  for (auto e = static_cast<std::size_t>(first.Entry) + 1; e < l.Entries.size() && l.Entries[e].First == start; ++e) {
+  // The longer phrases from the same word follow it.
+  const auto after = static_cast<std::size_t>(start.FirstPhrase + start.Phrases);
+  for (auto e = static_cast<std::size_t>(first.Entry) + 1; e < after; ++e) {
     const std::int32_t other = c.Entries[e];
     if (other < 0) continue;  // met once
     const TNode& longer = Nodes[static_cast<std::size_t>(other)];
     if (longer.Dropped || longer.Count < count) continue;
     bool inside = false;
     for (std::int32_t k = 0; k < count && !inside; ++k) {
-      const TWordRecord& a = record(Members[static_cast<std::size_t>(longer.Members + k)]);
-      const TWordRecord& b = record(Members[static_cast<std::size_t>(node.Members + k)]);
+      const TWordRecord a = record(Members[static_cast<std::size_t>(longer.Members + k)]);
+      const TWordRecord b = record(Members[static_cast<std::size_t>(node.Members + k)]);
       inside = a.Position > b.Position && a.Position + a.Length < b.Position + b.Length;
     }
     if (!inside) return true;
@@ -376,7 +374,7 @@ bool TRetrieval::build() {
     list->Groups.push_back(list->Occurrences.Size);
     for (std::int32_t m = 0; m < node.Count; ++m) {
       const TMember& member = Members[static_cast<std::size_t>(node.Members + m)];
-      const TWordRecord& r = record(member);
+      const TWordRecord r = record(member);
       std::int32_t flags = r.Flags | (node.Phrase ? static_cast<std::int32_t>(wfPhrase) : 0);
       if (m == 0 && node.Listed) flags |= static_cast<std::int32_t>(wfListed);
       const TOccurrence o{member.Par, r.Position, r.Position + r.Length, flags, m == 0 ? node.Count : 0};

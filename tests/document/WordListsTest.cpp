@@ -38,8 +38,8 @@ TEST(WordLists, WordsAndPhrasesOfEachSentence) {
   EXPECT_EQ(L.RecordCount(), 12);
   EXPECT_EQ(L.Record(1).Position, 5);  // "cat"
   EXPECT_EQ(L.Record(1).Length, 3);
-  EXPECT_EQ(L.Entries[6].Sentence, 1);  // the second sentence
-  EXPECT_EQ(L.Entries[6].First, L.Entries[7].First - 1);
+  EXPECT_EQ(L.Entry(6).Sentence, 1);  // the second sentence
+  EXPECT_EQ(L.Entry(6).First, L.Entry(7).First - 1);
   for (std::int32_t i = 0; i < L.RecordCount(); ++i) EXPECT_EQ(L.Record(i).Value, 7);
   // The sorted index orders the entries by their texts, case ignored.
   const std::vector<std::int32_t>& sorted = L.SortedIndex();
