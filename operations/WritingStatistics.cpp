@@ -123,6 +123,7 @@ class TRetrieval {
   };
   struct TMember {
     std::int32_t Par, Entry;
+    TWordRecord Record;  // its offsets and flags (Value unset)
   };
 
   TDoc& Doc;
@@ -147,7 +148,7 @@ class TRetrieval {
     return true;
   }
   TParWordLists& lists(std::int32_t par) { return *Doc.GetPar(par)->WordLists; }
-  TWordRecord record(const TMember& m) { return lists(m.Par).Record(m.Entry); }
+  static const TWordRecord& record(const TMember& m) { return m.Record; }
   std::u16string headText(const TNode& n) { return lists(n.HeadPar).Text(n.HeadEntry); }
   std::int32_t classOf(const std::u16string& text);
   void classify(std::int32_t last);
@@ -218,10 +219,18 @@ void TRetrieval::followPhrases(std::int32_t last) {
       live.push_back({p, t, word, token.FirstPhrase, token.FirstPhrase + token.Phrases, lastWord});
     }
   }
-  std::unordered_map<TChildKey, std::int32_t, TChildHash> children;
+  // A level's children in an open-addressed table: one slot a chain at most,
+  // no allocation per child.
+  struct TSlot {
+    TChildKey Key;
+    std::int32_t Node;
+  };
+  std::vector<TSlot> children;
   for (std::int32_t level = 1; !live.empty(); ++level) {
-    children.clear();
-    children.reserve(live.size());
+    int bits = 4;
+    while ((std::size_t{1} << bits) < 2 * live.size()) ++bits;
+    children.assign(std::size_t{1} << bits, TSlot{{0, 0, 0}, -1});
+    const std::size_t mask = children.size() - 1;
     std::size_t kept = 0;
     for (TChain chain : live) {
       const TNode& node = Nodes[static_cast<std::size_t>(chain.Node)];
@@ -229,13 +238,15 @@ void TRetrieval::followPhrases(std::int32_t last) {
       const std::int32_t b = chain.Start + level;
       const TParClasses& c = Classes[static_cast<std::size_t>(chain.Par)];
       const TChildKey key{chain.Node, c.Separators[static_cast<std::size_t>(b - 1)], c.Words[static_cast<std::size_t>(b)]};
-      const auto [it, added] = children.emplace(key, static_cast<std::int32_t>(Nodes.size()));
-      if (added) {
+      std::size_t at = (TChildHash{}(key) * 0x9E3779B97F4A7C15ull) >> (64 - bits);
+      while (children[at].Node >= 0 && !(children[at].Key == key)) at = (at + 1) & mask;
+      if (children[at].Node < 0) {
         TNode child;
         child.Phrase = node.Phrase || ClassHasSpace[static_cast<std::size_t>(key.Separator)];
+        children[at] = {key, static_cast<std::int32_t>(Nodes.size())};
         Nodes.push_back(child);
       }
-      chain.Node = it->second;
+      chain.Node = children[at].Node;
       ++Nodes[static_cast<std::size_t>(chain.Node)].Chains;
       if (chain.NextEntry < chain.EndEntry && lists(chain.Par).Tokens[static_cast<std::size_t>(b)].EndsPhrases)
         Classes[static_cast<std::size_t>(chain.Par)].Entries[static_cast<std::size_t>(chain.NextEntry++)] = chain.Node;
@@ -267,12 +278,23 @@ void TRetrieval::gatherGroups(std::int32_t last) {
   Members.resize(static_cast<std::size_t>(at));
   std::vector<std::int32_t> fill(Nodes.size());
   for (std::size_t n = 0; n < Nodes.size(); ++n) fill[n] = Nodes[n].Members;
-  // Paragraph by paragraph and entry by entry, each group's entries come in order of position.
+  // Paragraph by paragraph and word by word, its entry and then its phrases
+  // by length: the entries of a group (all of one length) come in order of position.
   for (std::int32_t p = 0; p <= last; ++p) {
     const std::vector<std::int32_t>& entries = Classes[static_cast<std::size_t>(p)].Entries;
-    for (std::int32_t e = 0; e < static_cast<std::int32_t>(entries.size()); ++e) {
+    const TParWordLists& l = lists(p);
+    auto put = [&](std::int32_t e, const TWordToken& first, const TWordToken& last, std::uint8_t flags) {
       const std::int32_t n = entries[static_cast<std::size_t>(e)];
-      if (n >= 0) Members[static_cast<std::size_t>(fill[static_cast<std::size_t>(n)]++)] = {p, e};
+      if (n >= 0)
+        Members[static_cast<std::size_t>(fill[static_cast<std::size_t>(n)]++)] = {
+            p, e, TWordRecord{0, first.Start, last.End - first.Start, flags}};
+    };
+    for (std::size_t t = 0; t < l.Tokens.size(); ++t) {
+      const TWordToken& token = l.Tokens[t];
+      put(token.WordEntry, token, token, token.Flags);
+      std::int32_t e = token.FirstPhrase;
+      for (std::size_t b = t + 1; e < token.FirstPhrase + token.Phrases; ++b)
+        if (l.Tokens[b].EndsPhrases) put(e++, token, l.Tokens[b], 0);
     }
   }
 }
@@ -297,8 +319,8 @@ bool TRetrieval::subsumed(const TNode& node) {
     if (longer.Dropped || longer.Count < count) continue;
     bool inside = false;
     for (std::int32_t k = 0; k < count && !inside; ++k) {
-      const TWordRecord a = record(Members[static_cast<std::size_t>(longer.Members + k)]);
-      const TWordRecord b = record(Members[static_cast<std::size_t>(node.Members + k)]);
+      const TWordRecord& a = record(Members[static_cast<std::size_t>(longer.Members + k)]);
+      const TWordRecord& b = record(Members[static_cast<std::size_t>(node.Members + k)]);
       inside = a.Position > b.Position && a.Position + a.Length < b.Position + b.Length;
     }
     if (!inside) return true;
@@ -374,7 +396,7 @@ bool TRetrieval::build() {
     list->Groups.push_back(list->Occurrences.Size);
     for (std::int32_t m = 0; m < node.Count; ++m) {
       const TMember& member = Members[static_cast<std::size_t>(node.Members + m)];
-      const TWordRecord r = record(member);
+      const TWordRecord& r = record(member);
       std::int32_t flags = r.Flags | (node.Phrase ? static_cast<std::int32_t>(wfPhrase) : 0);
       if (m == 0 && node.Listed) flags |= static_cast<std::int32_t>(wfListed);
       const TOccurrence o{member.Par, r.Position, r.Position + r.Length, flags, m == 0 ? node.Count : 0};

@@ -199,6 +199,7 @@ void TPar::CollectWords(std::int32_t Value) {
     if (length > 1) {
       const std::vector<TCharInfo> info = describeChars(*this);
       const auto& services = WordListServices();
+      lists.Tokens.reserve(static_cast<std::size_t>(length / 5 + 1));  // about a word in five characters
       // Sentence by sentence.
       std::int32_t from = 0;
       while (from < length - 1) {
