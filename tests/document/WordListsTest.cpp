@@ -80,6 +80,17 @@ TEST(WordLists, NumbersDatesAndPhraseLimits) {
   EXPECT_FALSE(Has(w, u"fact (so"));    // brackets end phrases
   EXPECT_FALSE(Has(w, u"so) here"));
   EXPECT_TRUE(Has(w, u"so"));
+  // Entries are numbered words first, then phrases by start word and length.
+  const std::vector<std::u16string> numbered = {u"a",    u"well", u"known", u"fact", u"so", u"here",
+                                                u"a well-known", u"a well-known fact", u"well-known",
+                                                u"well-known fact"};
+  EXPECT_EQ(w, numbered);
+  const TParWordLists& Q = *q->WordLists;
+  EXPECT_EQ(Q.Record(7).Position, 0);
+  EXPECT_EQ(Q.Record(7).Length, 17);
+  EXPECT_EQ(Q.Record(7).Flags, 0);
+  EXPECT_EQ(Q.Entry(8).First, 1);
+  EXPECT_EQ(Q.Entry(8).Last, 2);
   // A paragraph of its mark only has no words.
   TPar* e = d.doc.GetPar(2);
   e->CollectWords(2);
