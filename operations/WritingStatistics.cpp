@@ -123,6 +123,7 @@ class TRetrieval {
   };
   struct TMember {
     std::int32_t Par, Entry;
+    TWordRecord Record;  // its offsets and flags (Value unset)
   };
 
   TDoc& Doc;
@@ -147,7 +148,7 @@ class TRetrieval {
     return true;
   }
   TParWordLists& lists(std::int32_t par) { return *Doc.GetPar(par)->WordLists; }
-  const TWordRecord& record(const TMember& m) { return lists(m.Par).Record(m.Entry); }
+  static const TWordRecord& record(const TMember& m) { return m.Record; }
   std::u16string headText(const TNode& n) { return lists(n.HeadPar).Text(n.HeadEntry); }
   std::int32_t classOf(const std::u16string& text);
   void classify(std::int32_t last);
@@ -182,7 +183,7 @@ void TRetrieval::classify(std::int32_t last) {
       c.Words.push_back(classOf(t.Text));
       c.Separators.push_back(classOf(t.SeparatorAfter));
     }
-    c.Entries.assign(l.Entries.size(), -1);
+    c.Entries.assign(static_cast<std::size_t>(l.RecordCount()), -1);
   }
   WordNode.assign(ClassHasSpace.size(), -1);
   for (std::int32_t p = 0; p <= last; ++p) {
@@ -205,28 +206,31 @@ void TRetrieval::followPhrases(std::int32_t last) {
   for (std::int32_t p = 0; p <= last; ++p) {
     const TParWordLists& l = lists(p);
     TParClasses& c = Classes[static_cast<std::size_t>(p)];
-    const auto n = static_cast<std::int32_t>(l.Entries.size());
-    for (std::int32_t e = 0; e < n;) {
-      const TWordEntry& entry = l.Entries[static_cast<std::size_t>(e)];
-      if (entry.First == entry.Last) {
-        c.Entries[static_cast<std::size_t>(e)] = WordNode[static_cast<std::size_t>(c.Words[static_cast<std::size_t>(entry.First)])];
-        ++e;
-        continue;
-      }
+    const auto tokens = static_cast<std::int32_t>(l.Tokens.size());
+    for (std::int32_t t = 0; t < tokens; ++t) {
+      const TWordToken& token = l.Tokens[static_cast<std::size_t>(t)];
+      const std::int32_t word = WordNode[static_cast<std::size_t>(c.Words[static_cast<std::size_t>(t)])];
+      c.Entries[static_cast<std::size_t>(token.WordEntry)] = word;
+      if (token.Phrases == 0) continue;
       // The phrases that start at this word follow one another, shortest first.
-      std::int32_t end = e;
-      while (end < n && l.Entries[static_cast<std::size_t>(end)].First == entry.First &&
-             l.Entries[static_cast<std::size_t>(end)].Last > entry.First)
-        ++end;
-      live.push_back({p, entry.First, WordNode[static_cast<std::size_t>(c.Words[static_cast<std::size_t>(entry.First)])], e,
-                      end, l.Entries[static_cast<std::size_t>(end - 1)].Last});
-      e = end;
+      std::int32_t lastWord = t + 1;
+      for (std::int32_t k = token.Phrases; ; ++lastWord)
+        if (l.Tokens[static_cast<std::size_t>(lastWord)].EndsPhrases && --k == 0) break;
+      live.push_back({p, t, word, token.FirstPhrase, token.FirstPhrase + token.Phrases, lastWord});
     }
   }
-  std::unordered_map<TChildKey, std::int32_t, TChildHash> children;
+  // A level's children in an open-addressed table: one slot a chain at most,
+  // no allocation per child.
+  struct TSlot {
+    TChildKey Key;
+    std::int32_t Node;
+  };
+  std::vector<TSlot> children;
   for (std::int32_t level = 1; !live.empty(); ++level) {
-    children.clear();
-    children.reserve(live.size());
+    int bits = 4;
+    while ((std::size_t{1} << bits) < 2 * live.size()) ++bits;
+    children.assign(std::size_t{1} << bits, TSlot{{0, 0, 0}, -1});
+    const std::size_t mask = children.size() - 1;
     std::size_t kept = 0;
     for (TChain chain : live) {
       const TNode& node = Nodes[static_cast<std::size_t>(chain.Node)];
@@ -234,16 +238,17 @@ void TRetrieval::followPhrases(std::int32_t last) {
       const std::int32_t b = chain.Start + level;
       const TParClasses& c = Classes[static_cast<std::size_t>(chain.Par)];
       const TChildKey key{chain.Node, c.Separators[static_cast<std::size_t>(b - 1)], c.Words[static_cast<std::size_t>(b)]};
-      const auto [it, added] = children.emplace(key, static_cast<std::int32_t>(Nodes.size()));
-      if (added) {
+      std::size_t at = (TChildHash{}(key) * 0x9E3779B97F4A7C15ull) >> (64 - bits);
+      while (children[at].Node >= 0 && !(children[at].Key == key)) at = (at + 1) & mask;
+      if (children[at].Node < 0) {
         TNode child;
         child.Phrase = node.Phrase || ClassHasSpace[static_cast<std::size_t>(key.Separator)];
+        children[at] = {key, static_cast<std::int32_t>(Nodes.size())};
         Nodes.push_back(child);
       }
-      chain.Node = it->second;
+      chain.Node = children[at].Node;
       ++Nodes[static_cast<std::size_t>(chain.Node)].Chains;
-      const TParWordLists& l = lists(chain.Par);
-      if (chain.NextEntry < chain.EndEntry && l.Entries[static_cast<std::size_t>(chain.NextEntry)].Last == b)
+      if (chain.NextEntry < chain.EndEntry && lists(chain.Par).Tokens[static_cast<std::size_t>(b)].EndsPhrases)
         Classes[static_cast<std::size_t>(chain.Par)].Entries[static_cast<std::size_t>(chain.NextEntry++)] = chain.Node;
       if (b < chain.Last) live[kept++] = chain;
     }
@@ -273,12 +278,23 @@ void TRetrieval::gatherGroups(std::int32_t last) {
   Members.resize(static_cast<std::size_t>(at));
   std::vector<std::int32_t> fill(Nodes.size());
   for (std::size_t n = 0; n < Nodes.size(); ++n) fill[n] = Nodes[n].Members;
-  // Paragraph by paragraph and entry by entry, each group's entries come in order of position.
+  // Paragraph by paragraph and word by word, its entry and then its phrases
+  // by length: the entries of a group (all of one length) come in order of position.
   for (std::int32_t p = 0; p <= last; ++p) {
     const std::vector<std::int32_t>& entries = Classes[static_cast<std::size_t>(p)].Entries;
-    for (std::int32_t e = 0; e < static_cast<std::int32_t>(entries.size()); ++e) {
+    const TParWordLists& l = lists(p);
+    auto put = [&](std::int32_t e, const TWordToken& first, const TWordToken& last, std::uint8_t flags) {
       const std::int32_t n = entries[static_cast<std::size_t>(e)];
-      if (n >= 0) Members[static_cast<std::size_t>(fill[static_cast<std::size_t>(n)]++)] = {p, e};
+      if (n >= 0)
+        Members[static_cast<std::size_t>(fill[static_cast<std::size_t>(n)]++)] = {
+            p, e, TWordRecord{0, first.Start, last.End - first.Start, flags}};
+    };
+    for (std::size_t t = 0; t < l.Tokens.size(); ++t) {
+      const TWordToken& token = l.Tokens[t];
+      put(token.WordEntry, token, token, token.Flags);
+      std::int32_t e = token.FirstPhrase;
+      for (std::size_t b = t + 1; e < token.FirstPhrase + token.Phrases; ++b)
+        if (l.Tokens[b].EndsPhrases) put(e++, token, l.Tokens[b], 0);
     }
   }
 }
@@ -290,9 +306,13 @@ bool TRetrieval::subsumed(const TNode& node) {
   const TMember first = Members[static_cast<std::size_t>(node.Members)];
   const TParWordLists& l = lists(first.Par);
   const TParClasses& c = Classes[static_cast<std::size_t>(first.Par)];
-  const std::int32_t start = l.Entries[static_cast<std::size_t>(first.Entry)].First;
+  const TWordEntry entry = l.Entry(first.Entry);
+  if (entry.First == entry.Last) return false;
+  const TWordToken& start = l.Tokens[static_cast<std::size_t>(entry.First)];
   const std::int32_t count = node.Count;
-  for (auto e = static_cast<std::size_t>(first.Entry) + 1; e < l.Entries.size() && l.Entries[e].First == start; ++e) {
+  // The longer phrases from the same word follow it.
+  const auto after = static_cast<std::size_t>(start.FirstPhrase + start.Phrases);
+  for (auto e = static_cast<std::size_t>(first.Entry) + 1; e < after; ++e) {
     const std::int32_t other = c.Entries[e];
     if (other < 0) continue;  // met once
     const TNode& longer = Nodes[static_cast<std::size_t>(other)];

@@ -125,8 +125,38 @@ bool TPar::IsWordChar(char16_t Char, std::int32_t Offset) const {
   return isApostrophe(Char, language) && joinsWithApostrophes(language);
 }
 
+TWordEntry TParWordLists::Entry(std::int32_t I) const {
+  auto sentence = std::upper_bound(Sentences.begin(), Sentences.end(), I,
+                                   [](std::int32_t e, const TSentence& s) { return e < s.FirstEntry; });
+  --sentence;
+  const std::int32_t word = I - sentence->FirstEntry;
+  if (word < sentence->Tokens) {
+    const std::int32_t t = sentence->FirstToken + word;
+    return {t, t, Tokens[static_cast<std::size_t>(t)].Sentence};
+  }
+  // The phrase's start word: the last with its first phrase at or before I
+  // (a word that starts none shares its number with the next that does).
+  const auto begin = Tokens.begin() + sentence->FirstToken;
+  const auto start = std::upper_bound(begin, begin + sentence->Tokens, I,
+                                      [](std::int32_t e, const TWordToken& t) { return e < t.FirstPhrase; }) -
+                     1;
+  const auto first = static_cast<std::int32_t>(start - Tokens.begin());
+  std::int32_t k = I - start->FirstPhrase;
+  std::int32_t last = first + 1;
+  for (;; ++last)
+    if (Tokens[static_cast<std::size_t>(last)].EndsPhrases && k-- == 0) break;
+  return {first, last, start->Sentence};
+}
+
+TWordRecord TParWordLists::Record(std::int32_t I) const {
+  const TWordEntry e = Entry(I);
+  const TWordToken& first = Tokens[static_cast<std::size_t>(e.First)];
+  const TWordToken& last = Tokens[static_cast<std::size_t>(e.Last)];
+  return {Value, first.Start, last.End - first.Start, e.First == e.Last ? first.Flags : std::uint8_t{0}};
+}
+
 std::u16string TParWordLists::Text(std::int32_t Entry) const {
-  const TWordEntry& e = Entries[static_cast<std::size_t>(Entry)];
+  const TWordEntry e = this->Entry(Entry);
   std::u16string text = Tokens[static_cast<std::size_t>(e.First)].Text;
   for (std::int32_t t = e.First + 1; t <= e.Last; ++t) {
     text += Tokens[static_cast<std::size_t>(t - 1)].SeparatorAfter;
@@ -137,7 +167,7 @@ std::u16string TParWordLists::Text(std::int32_t Entry) const {
 
 const std::vector<std::int32_t>& TParWordLists::SortedIndex() {
   if (SortedCurrent) return Sorted;
-  const auto n = static_cast<std::int32_t>(Entries.size());
+  const std::int32_t n = Count;
   std::vector<std::string> keys(static_cast<std::size_t>(n));
   for (std::int32_t e = 0; e < n; ++e)
     keys[static_cast<std::size_t>(e)] = CollationSortKey(static_cast<LCID>(CompareLocale), NORM_IGNORECASE | SORT_STRINGSORT, Text(e));
@@ -152,8 +182,8 @@ const std::vector<std::int32_t>& TParWordLists::SortedIndex() {
 
 void TParWordLists::Clear() {
   Tokens.clear();
-  Entries.clear();
-  WordRecords.SetSize(0);
+  Sentences.clear();
+  Count = 0;
   SentenceCounter = 0;
   Sorted.clear();
   SortedCurrent = false;
@@ -169,6 +199,7 @@ void TPar::CollectWords(std::int32_t Value) {
     if (length > 1) {
       const std::vector<TCharInfo> info = describeChars(*this);
       const auto& services = WordListServices();
+      lists.Tokens.reserve(static_cast<std::size_t>(length / 5 + 1));  // about a word in five characters
       // Sentence by sentence.
       std::int32_t from = 0;
       while (from < length - 1) {
@@ -180,8 +211,6 @@ void TPar::CollectWords(std::int32_t Value) {
         }
         // The words of the sentence and the separators between them.
         const auto firstToken = static_cast<std::int32_t>(lists.Tokens.size());
-        std::vector<std::pair<std::int32_t, std::int32_t>> spans;  // start and end offset of each word
-        std::vector<std::uint8_t> kinds;                           // wrNumber, wrDate
         std::u16string separator;
         std::int32_t i = from;
         auto letterAt = [&](std::int32_t k) {
@@ -240,47 +269,48 @@ void TPar::CollectWords(std::int32_t Value) {
             services.PreferredSpelling(Doc, t.Text, lang, preferred);
             if (!preferred.empty()) t.Text = preferred;
           }
+          t.Start = start;
+          t.End = i;
+          t.Flags = kind;
           lists.Tokens.push_back(std::move(t));
-          spans.emplace_back(start, i);
-          kinds.push_back(kind);
         }
         const auto lastToken = static_cast<std::int32_t>(lists.Tokens.size()) - 1;
         if (lastToken >= firstToken) lists.Tokens.back().SeparatorAfter = separator;
-        // The sentence's words and phrases.
+        // The sentence's words, then the phrases of each start word.
         const std::int32_t sentence = lists.SentenceCounter++;
-        auto add = [&](std::int32_t first, std::int32_t last, std::uint8_t flags) {
-          const std::int32_t start = spans[static_cast<std::size_t>(first - firstToken)].first;
-          const std::int32_t end = spans[static_cast<std::size_t>(last - firstToken)].second;
-          lists.Record(static_cast<std::int32_t>(lists.Entries.size())) = TWordRecord{Value, start, end - start, flags};
-          lists.Entries.push_back(TWordEntry{first, last, sentence});
-        };
-        auto separatorAfter = [&](std::int32_t t) -> const std::u16string& {
-          return lists.Tokens[static_cast<std::size_t>(t)].SeparatorAfter;
-        };
-        auto eachPhrase = [&](auto&& visit) {
-          for (std::int32_t a = firstToken; a <= lastToken; ++a) {
-            if (a > firstToken && !separatorAfter(a - 1).empty() && separatorAfter(a - 1).front() == u'-') continue;
-            for (std::int32_t b = a + 1; b <= lastToken && b <= a + 32; ++b) {
-              const std::u16string& sep = separatorAfter(b - 1);
-              if (std::any_of(sep.begin(), sep.end(), isQuoteOrBracket)) break;
-              const std::u16string& after = separatorAfter(b);
-              if (!after.empty() && after.front() == u'-') continue;
-              visit(a, b);
-            }
+        if (lastToken >= firstToken) {
+          lists.Sentences.push_back({lists.Count, firstToken, lastToken - firstToken + 1});
+          auto separatorAfter = [&](std::int32_t t) -> const std::u16string& {
+            return lists.Tokens[static_cast<std::size_t>(t)].SeparatorAfter;
+          };
+          std::vector<char> quoteAfter(static_cast<std::size_t>(lastToken - firstToken + 1));
+          for (std::int32_t t = firstToken; t <= lastToken; ++t) {
+            TWordToken& token = lists.Tokens[static_cast<std::size_t>(t)];
+            quoteAfter[static_cast<std::size_t>(t - firstToken)] =
+                std::any_of(token.SeparatorAfter.begin(), token.SeparatorAfter.end(), isQuoteOrBracket);
+            token.Sentence = sentence;
+            token.WordEntry = lists.Count++;
+            token.EndsPhrases = separatorAfter(t).empty() || separatorAfter(t).front() != u'-';
           }
-        };
-        // Room for the sentence's entries at once: a long sentence has some thirty a word.
-        std::size_t entries = lists.Entries.size() + static_cast<std::size_t>(lastToken - firstToken + 1);
-        eachPhrase([&](std::int32_t, std::int32_t) { ++entries; });
-        if (entries > lists.Entries.capacity()) lists.Entries.reserve(std::max(entries, 2 * lists.Entries.capacity()));
-        lists.WordRecords.SetSize(static_cast<std::int32_t>(entries * sizeof(TWordRecord)));
-        for (std::int32_t t = firstToken; t <= lastToken; ++t) add(t, t, kinds[static_cast<std::size_t>(t - firstToken)]);
-        eachPhrase([&](std::int32_t a, std::int32_t b) { add(a, b, 0); });
+          for (std::int32_t a = firstToken; a <= lastToken; ++a) {
+            TWordToken& token = lists.Tokens[static_cast<std::size_t>(a)];
+            token.FirstPhrase = lists.Count;
+            // No phrase starts after a hyphen; none runs over a quote or bracket.
+            if (a > firstToken && !separatorAfter(a - 1).empty() && separatorAfter(a - 1).front() == u'-') continue;
+            std::uint8_t phrases = 0;
+            for (std::int32_t b = a + 1; b <= lastToken && b <= a + 32; ++b) {
+              if (quoteAfter[static_cast<std::size_t>(b - 1 - firstToken)]) break;
+              if (lists.Tokens[static_cast<std::size_t>(b)].EndsPhrases) ++phrases;
+            }
+            token.Phrases = phrases;
+            lists.Count += phrases;
+          }
+        }
         if (to <= from) break;
         from = to;
       }
     }
     Flags |= ParWordsCurrent;
   }
-  for (std::int32_t k = 0; k < lists.RecordCount(); ++k) lists.Record(k).Value = Value;
+  lists.Value = Value;
 }

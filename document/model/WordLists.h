@@ -3,9 +3,12 @@
 // of every sentence and every phrase of two to 33 consecutive words, with a
 // record each, and a sorted index of them for look-ups.
 //
-// A phrase is kept as the run of words it spans, not as a string of its own:
-// a paragraph of n words has some 30 n phrases, and spelling each out would
-// copy the paragraph's text thirty times over. Text() spells an entry out.
+// Only the words are stored. A paragraph of n words has some 30 n phrases,
+// so a phrase is neither spelled out nor given a record of its own: the
+// entries are numbered (per sentence its words, then its phrases by start
+// word and length), each word knows the number of the first phrase it starts
+// and how many it starts, and Entry(), Record() and Text() work an entry out
+// from the words it spans.
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -28,6 +31,13 @@ constexpr std::uint8_t wrNumber = 1, wrDate = 2;
 struct TWordToken {
   std::u16string Text;
   std::u16string SeparatorAfter;
+  std::int32_t Start = 0, End = 0;  // character offsets of the word
+  std::int32_t Sentence = 0;
+  std::int32_t WordEntry = 0;    // the entry of the word alone
+  std::int32_t FirstPhrase = 0;  // the entry of the shortest phrase it starts
+  std::uint8_t Phrases = 0;      // how many phrases it starts (at most 32)
+  std::uint8_t Flags = 0;        // wrNumber, wrDate
+  bool EndsPhrases = false;      // a phrase may end at it (no hyphen follows)
 };
 
 // One entry: the words First to Last (a word alone when they are equal).
@@ -40,13 +50,12 @@ struct TWordEntry {
 
 struct TParWordLists {
   std::vector<TWordToken> Tokens;  // the paragraph's words in text order
-  std::vector<TWordEntry> Entries;  // per sentence: its words, then its phrases by start and length
-  TMemory WordRecords;              // of TWordRecord, one per entry
   std::int32_t SentenceCounter = 0;
+  std::int32_t Value = 0;          // the caller's paragraph number (set by every CollectWords)
 
-  std::int32_t RecordCount() const { return WordRecords.Size / static_cast<std::int32_t>(sizeof(TWordRecord)); }
-  const TWordRecord& Record(std::int32_t I) const { return reinterpret_cast<const TWordRecord*>(WordRecords.Data)[I]; }
-  TWordRecord& Record(std::int32_t I) { return reinterpret_cast<TWordRecord*>(WordRecords.Data)[I]; }
+  std::int32_t RecordCount() const { return Count; }
+  TWordEntry Entry(std::int32_t I) const;
+  TWordRecord Record(std::int32_t I) const;
   // The entry's words with the separators between them.
   std::u16string Text(std::int32_t Entry) const;
   // Entry numbers in the order of their texts under the comparison locale
@@ -55,6 +64,12 @@ struct TParWordLists {
   void Clear();
 
  private:
+  friend class TPar;
+  struct TSentence {
+    std::int32_t FirstEntry, FirstToken, Tokens;
+  };
+  std::vector<TSentence> Sentences;  // those with words
+  std::int32_t Count = 0;
   std::vector<std::int32_t> Sorted;
   bool SortedCurrent = false;
 };

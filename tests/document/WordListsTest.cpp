@@ -38,8 +38,8 @@ TEST(WordLists, WordsAndPhrasesOfEachSentence) {
   EXPECT_EQ(L.RecordCount(), 12);
   EXPECT_EQ(L.Record(1).Position, 5);  // "cat"
   EXPECT_EQ(L.Record(1).Length, 3);
-  EXPECT_EQ(L.Entries[6].Sentence, 1);  // the second sentence
-  EXPECT_EQ(L.Entries[6].First, L.Entries[7].First - 1);
+  EXPECT_EQ(L.Entry(6).Sentence, 1);  // the second sentence
+  EXPECT_EQ(L.Entry(6).First, L.Entry(7).First - 1);
   for (std::int32_t i = 0; i < L.RecordCount(); ++i) EXPECT_EQ(L.Record(i).Value, 7);
   // The sorted index orders the entries by their texts, case ignored.
   const std::vector<std::int32_t>& sorted = L.SortedIndex();
@@ -80,6 +80,17 @@ TEST(WordLists, NumbersDatesAndPhraseLimits) {
   EXPECT_FALSE(Has(w, u"fact (so"));    // brackets end phrases
   EXPECT_FALSE(Has(w, u"so) here"));
   EXPECT_TRUE(Has(w, u"so"));
+  // Entries are numbered words first, then phrases by start word and length.
+  const std::vector<std::u16string> numbered = {u"a",    u"well", u"known", u"fact", u"so", u"here",
+                                                u"a well-known", u"a well-known fact", u"well-known",
+                                                u"well-known fact"};
+  EXPECT_EQ(w, numbered);
+  const TParWordLists& Q = *q->WordLists;
+  EXPECT_EQ(Q.Record(7).Position, 0);
+  EXPECT_EQ(Q.Record(7).Length, 17);
+  EXPECT_EQ(Q.Record(7).Flags, 0);
+  EXPECT_EQ(Q.Entry(8).First, 1);
+  EXPECT_EQ(Q.Entry(8).Last, 2);
   // A paragraph of its mark only has no words.
   TPar* e = d.doc.GetPar(2);
   e->CollectWords(2);
