@@ -377,6 +377,10 @@ void TWordReader::NewParagraph() {
 }
 
 void TWordReader::EndParagraph(std::int64_t NextCp) {
+  if (parCrossesPiece) {
+    par->ParFormat = parState.Format;
+    parCrossesPiece = false;
+  }
   NewParagraph();
   // The formatting of the next paragraph, when the piece goes on.
   if (NextCp < pieceTo) {
@@ -447,6 +451,7 @@ void TWordReader::ReadPiece(const TWordPiece& Piece, std::int64_t From, std::int
   LookupChar(pieceFc0, true);
   // 4.
   if (par->GetLength() == 0) par->ParFormat = parState.Format;
+  else parCrossesPiece = true;
   bool first = true;
   // The text is converted a part at a time.
   constexpr std::int64_t chunk = 65536;

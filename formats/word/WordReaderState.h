@@ -195,6 +195,9 @@ class TWordReader {
   std::uint32_t pieceWidth = 1;
   std::int64_t pieceFrom = 0, pieceTo = 0;
   bool pieceModifiers = false;  // the piece's own modifiers are applied
+  // The paragraph being read began in an earlier piece: its format is the
+  // one in force at its mark, in this piece.
+  bool parCrossesPiece = false;
   bool skipToSeparator = false;
   std::vector<TWordBytes> prcs;  // the modifier lists of the CLX
   int story = wsMain;

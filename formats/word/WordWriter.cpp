@@ -12,6 +12,7 @@
 #include "document/model/Doc.h"
 #include "document/model/Field.h"
 #include "document/model/Section.h"
+#include "document/model/TableStructure.h"
 #include "formats/word/WordReader.h"
 #include "formats/word/WordWriterState.h"
 #include "platform/nls/CodePages.h"
@@ -183,7 +184,7 @@ void TWordWriter::Write() {
   RangeHasTables = false;
   // Tables of headers and footers count too: their rows are written the same way.
   for (std::int32_t p = Range.StartPos.Par; p < Doc.GetParCount() && !RangeHasTables; ++p)
-    if (Doc.GetPar(p)->ParFormat.InTable == 1) RangeHasTables = true;
+    if (Doc.GetPar(p)->ParFormat.InTable == 1 || IsCellEndPar(Doc, p)) RangeHasTables = true;
   NumberFonts();
   NumberStyles();
   WriteStyleSheet();

@@ -200,7 +200,15 @@ void TWordWriter::WriteParagraph(std::int32_t Index, std::int32_t Start, std::in
     if (LastOfRange && Story == wwMain) CloseOpenFields();
     PutChar(Ch);
     CloseRun();
-    ParagraphRun(par, par->ParFormat);
+    if (Ch == 7 && par->ParFormat.InTable <= 0) {
+      // A cell mark ends a cell only in a table paragraph: some files leave
+      // the flag off a cell's last paragraph, and it still belongs to its row.
+      TParFormat inTable = par->ParFormat;
+      inTable.InTable = 1;
+      ParagraphRun(par, inTable);
+    } else {
+      ParagraphRun(par, par->ParFormat);
+    }
     endWritten = true;
   };
   while (!k.AtEnd()) {

@@ -122,6 +122,23 @@ TEST_F(WordReader, PiecesInFileOrderAndHalfOffsets) {
   EXPECT_EQ(text(*doc), "abcXYZ\n");
 }
 
+// A paragraph whose text begins in one piece and ends in another (as fast
+// saves leave them) takes the properties found at its mark, not at its start.
+TEST_F(WordReader, AParagraphAcrossPiecesTakesTheFormatAtItsMark) {
+  TWordFile f;
+  // Stored: "Lef" of a left paragraph, then a centred one, a centred one
+  // whose start is read with a left one's end.
+  f.Text = u"Lef\rCentred\rCen\rLeft\r";
+  const std::string centred = sprm(0x2403, u8s(1));
+  f.ParRuns = {{0, 4, 0, ""}, {4, 12, 0, centred}, {12, 16, 0, centred}, {16, 21, 0, ""}};
+  f.Pieces = {{0, 3, f.FcOf(0)}, {3, 11, f.FcOf(4)}, {11, 14, f.FcOf(12)}, {14, 19, f.FcOf(16)}};
+  f.Ccp[0] = 19;
+  auto doc = load(f);
+  ASSERT_EQ(text(*doc), "LefCentred\nCenLeft\n");
+  EXPECT_EQ(doc->GetPar(0)->ParFormat.Alignment, 1);
+  EXPECT_EQ(doc->GetPar(1)->ParFormat.Alignment, 0);
+}
+
 TEST_F(WordReader, EncryptedDocumentsAreRefusedWithAMessage) {
   TWordFile f;
   f.Encrypted = true;

@@ -459,3 +459,29 @@ TEST_F(WordWriter, TablesAfterOtherParagraphsReadAsTables) {
     EXPECT_EQ(IsParInTable(*copy, p), IsParInTable(*doc, p)) << p;
   EXPECT_EQ(GetTableRowCellCount(*GetTableRow(*copy, 4)), 3);
 }
+
+// A cell's last paragraph that lost its in-table flag (as some Word files
+// load) still ends its cell: the file keeps it in its row with its mark.
+TEST_F(WordWriter, CellEndWithoutTheTableFlagStaysInItsRow) {
+  for (const std::int32_t unflagged : {1, 2}) {
+    SCOPED_TRACE(unflagged);
+    auto doc = rtf("Before\\par\\trowd\\cellx2000\\cellx4000\\pard\\intbl a\\cell b\\cell\\row"
+                   "\\trowd\\cellx2000\\cellx4000\\pard\\intbl c\\cell d\\cell\\row\\pard After\\par");
+    ASSERT_EQ(doc->GetParCount(), 8);
+    TParFormat format = doc->GetPar(unflagged)->ParFormat;
+    format.InTable = 0;
+    doc->GetPar(unflagged)->ParFormat = format;
+    const TWrittenDoc w(SaveDoc(*doc));
+    ASSERT_TRUE(w.Ok);
+    auto copy = reread(w.Image);
+    ASSERT_EQ(copy->GetParCount(), doc->GetParCount());
+    for (std::int32_t p = 0; p < doc->GetParCount(); ++p) {
+      EXPECT_EQ(docformatstest::ParText(copy->GetPar(p)), docformatstest::ParText(doc->GetPar(p))) << p;
+      EXPECT_EQ(IsParInTable(*copy, p), p >= 1 && p <= 6) << p;
+    }
+    for (const std::int32_t rowEnd : {3, 6}) {
+      ASSERT_TRUE(IsRowEndPar(*copy, rowEnd));
+      EXPECT_EQ(GetTableRowCellCount(*GetTableRow(*copy, rowEnd)), 2) << rowEnd;
+    }
+  }
+}
