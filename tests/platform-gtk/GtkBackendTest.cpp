@@ -411,15 +411,26 @@ TEST(GtkBackend, DragsBetweenApplications) {
 TEST(GtkBackend, ListAndFolderChoosers) {
   RegisterGtkBackend();
   ASSERT_STREQ(CurrentBackend().Name(), "gtk");
+  // A key can reach a dialog before it takes input and be lost, and the
+  // dialog's modal loop would then wait for ever; so the keys (which give the
+  // same result when typed twice) are typed again while the dialog shows.
   auto keys = [](const std::string& title, const std::string& k) {
     return std::async(std::launch::async, [=] {
-      return Shell("timeout 30 xdotool search --sync --name '" + title + "' windowfocus --sync sleep 0.5 key --delay 150 " +
-                   k);
+      const std::string find = "xdotool search --onlyvisible --name '" + title + "' | head -n 1";
+      return Shell("timeout 30 xdotool search --sync --onlyvisible --name '" + title + "' >/dev/null; " +
+                   "for try in 1 2 3 4 5 6 7 8; do w=$(" + find + "); [ -n \"$w\" ] || exit 0; " +
+                   "xdotool windowfocus --sync $w sleep 0.5 key --delay 150 " + k + "; sleep 2; done");
     });
   };
-  auto typing = keys("Pick one", "Down Return");
+  // Waits for the key sender while answering the X server, so that a closed
+  // dialog really leaves the screen and the sender stops.
+  auto finish = [](std::future<std::string>& f) {
+    PumpUntil([&] { return f.wait_for(std::chrono::milliseconds(0)) == std::future_status::ready; }, 60000);
+    f.get();
+  };
+  auto typing = keys("Pick one", "End Up Return");
   const std::optional<int> picked = CurrentBackend().ChooseFromList(0, u"Pick one", {u"a", u"b", u"c"}, 0);
-  typing.get();
+  finish(typing);
   EXPECT_EQ(picked, 1);
 
   char tmpl[] = "/tmp/quillora-folder-XXXXXX";
@@ -427,12 +438,12 @@ TEST(GtkBackend, ListAndFolderChoosers) {
   const std::string folder = tmpl;
   typing = keys("Pick a folder", "alt+s");
   const std::optional<std::string> chosen = CurrentBackend().ChooseFolder(0, u"Pick a folder", folder);
-  typing.get();
+  finish(typing);
   EXPECT_EQ(chosen, folder);
 
   typing = keys("Pick another", "Escape");
   EXPECT_EQ(CurrentBackend().ChooseFolder(0, u"Pick another", folder), std::nullopt);
-  typing.get();
+  finish(typing);
   std::filesystem::remove(folder);
 }
 
