@@ -15,14 +15,18 @@ fs::path FromEnv(const char* name, const fs::path& fallback) {
   return (v && *v) ? fs::path(v) : fallback;
 }
 
+// The folder of a test process's temporary files, removed when the process
+// ends; a forked child that exits leaves it to its parent.
 struct TempRoot {
   fs::path root;
+  pid_t owner = getpid();
   TempRoot() {
     std::string tmpl = (fs::temp_directory_path() / "quillora-test-XXXXXX").string();
     if (!mkdtemp(tmpl.data())) throw std::runtime_error("mkdtemp failed");
     root = tmpl;
   }
   ~TempRoot() {
+    if (getpid() != owner) return;
     std::error_code ec;
     fs::remove_all(root, ec);
   }
