@@ -209,6 +209,12 @@ const char* const SavePictureFilter =
     "Windows Bitmaps (*.bmp)|*.bmp|Enhanced Metafile (*.emf)|*.emf|Windows Metafile (*.wmf)|*.wmf|JPEG File "
     "Interchange Format (*.jpg;*.jpeg)|*.jpg;*.jpeg|CompuServe GIF (*.gif)|*.gif|Portable Network Graphics "
     "(*.png)|*.png|Tag Image File Format (*.tif;*.tiff)|*.tif;*.tiff";
+const char* const OpenPictureFilter =
+    "Windows Bitmaps (*.bmp)|*.bmp|Enhanced Metafile (*.emf)|*.emf|Windows Metafile (*.wmf)|*.wmf|JPEG File "
+    "Interchange Format (*.jpg;*.jpeg)|*.jpg;*.jpeg|CompuServe GIF (*.gif)|*.gif|Portable Network Graphics "
+    "(*.png)|*.png|Tag Image File Format (*.tif;*.tiff)|*.tif;*.tiff|Kodak Photo CD (*.pcd)|*.pcd|Zsoft Paint Brush "
+    "(*.pcx)|*.pcx|Truevision Targa (*.tga)|*.tga|All Picture Types|*.bmp;*.emf;*.wmf;*.jpg;*.jpeg;*.gif;*.png;"
+    "*.tif;*.tiff;*.pcd;*.pcx;*.tga|All Files (*.*)|*.*";
 
 namespace {
 

@@ -46,6 +46,10 @@ std::string FirstFreeNumberedName(const std::string& Pattern);
 constexpr std::int32_t pkBmp = 0, pkEmf = 1, pkWmf = 2, pkJpeg = 3, pkGif = 4, pkPng = 5, pkTiff = 6;
 extern const char* const PictureKindExtensions[7];
 extern const char* const SavePictureFilter;
+// The Open Picture dialog's filter: the kinds above, three read-only kinds,
+// all picture types (line 11) and all files.
+extern const char* const OpenPictureFilter;
+constexpr std::int32_t OpenPictureAllTypesIndex = 11;
 // The Save Picture dialog: the proposed name and the filter (kind + 1),
 // then the chosen ones.
 struct TPictureDialogRequest {

@@ -34,8 +34,8 @@ constexpr TCommandId cmParamZoom = 206100;
 constexpr TCommandId cmParamZoomStep = 206200;
 constexpr TCommandId cmParamFontSize = 212200;
 constexpr TCommandId cmParamFontFamily = 212100;
-constexpr TCommandId cmParamRowEndAware = 209050;
-constexpr TCommandId cmParamShading = 209150;
+constexpr TCommandId cmParamStyle = 209050;
+constexpr TCommandId cmParamOutlineLevel = 209150;
 
 // The mouse tools (the main window's current tool; commands 700-706).
 constexpr std::int32_t MouseToolNormal = 0, MouseToolFormatBrush = 2;

@@ -277,7 +277,7 @@ bool TCommandManager::IsParamCommandEnabled(TCommandId Id) {
         SetDisabledReason(ReasonRowEndsOnly);
         return false;
       }
-      if (Id == cmParamShading && ShellState(TShellState::MouseTool) == MouseToolFormatBrush) {
+      if (Id == cmParamOutlineLevel && ShellState(TShellState::MouseTool) == MouseToolFormatBrush) {
         SetDisabledReason(ReasonFormatBrushOn);
         return false;
       }

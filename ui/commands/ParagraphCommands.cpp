@@ -19,7 +19,7 @@
 
 namespace {
 
-constexpr TCommandId cmParamTabs = 209100, cmParamStyle = 209050;
+constexpr TCommandId cmParamTabs = 209100;
 // The spacing that 9240-9246 switch on, in twips.
 constexpr std::int32_t switchedSpacing = 240;
 constexpr std::int32_t indentStep = 360, firstLineIndent = 720;

@@ -1,6 +1,7 @@
 // The parameterised commands built so far: zoom and zoom step, the font
-// family (font, size, colour, underline kind and colour), adding a document
-// to the Favorites and opening a hyperlink.
+// family (font, size, colour, underline kind and colour), the style and the
+// outline level of paragraphs, inserting pictures, adding a document to the
+// Favorites and opening a hyperlink.
 #include "ui/commands/ParamCommands.h"
 
 #include <algorithm>
@@ -9,15 +10,24 @@
 
 #include "core/settings/Options.h"
 #include "core/shell/URL.h"
+#include "core/ui/MessageBox.h"
 #include "core/text/FontManager.h"
 #include "core/utils/Utils.h"
 #include "document/history/Dispatcher.h"
+#include "document/history/FormatSteps.h"
+#include "document/history/Operation.h"
 #include "document/layout/Layout.h"
+#include "document/model/AutoList.h"
+#include "document/model/CompoundFragment.h"
 #include "document/model/DocServices.h"
 #include "document/model/Formats.h"
 #include "document/model/Selection.h"
+#include "document/model/Styles.h"
+#include "operations/DocumentSettings.h"
+#include "operations/Paste.h"
 #include "ui/commands/CommandHooks.h"
 #include "ui/commands/CommandManager.h"
+#include "ui/commands/FormatCommandSupport.h"
 #include "operations/WritingStatistics.h"
 
 TParamCommandHooks& ParamCommandHooks() {
@@ -113,6 +123,172 @@ void FontFamily(TCommandManager& M, TCommandId Id, const TCommandParam* P) {
   doc->PerformOperation(okCharFormat, {nullptr, nullptr, &f, &flags});
 }
 
+// The question before a missing style is made from the selection.
+constexpr std::uint8_t optMsgAddStyle = 9;
+
+// A list the paragraph format names that a paragraph of the selection uses
+// while its style does not: the new style gets a copy of its own.
+bool selectionUsesListApartFromStyle(const TDoc& Doc, std::int32_t List) {
+  TCompoundFragment* fragments = GetSelectionOrCaretPar(Doc);
+  bool found = false;
+  for (std::int32_t i = 0; i < fragments->GetCount() && !found; ++i) {
+    const TFragment& f = *fragments->GetItem(i);
+    for (std::int32_t par = f.StartPos.Par; par <= f.EndPos.Par && !found; ++par) {
+      const TParFormat& pf = Doc.GetPar(par)->ParFormat;
+      const TStyle* style = Doc.Styles->GetStyle(pf.StyleIndex);
+      found = pf.List == List && (!style || style->ParFormat.List != List);
+    }
+  }
+  ReleaseCompoundFragment(fragments);
+  return found;
+}
+
+// A copy of the document's style list with a new style Name made from the
+// current formats; its index in StyleIndex.
+TStyleList* styleListWithNewStyle(TDoc& Doc, const std::string& Name, std::int32_t& StyleIndex) {
+  auto* styles = new TStyleList(&Doc);
+  styles->Refs = &Doc.Refs;
+  styles->Assign(*Doc.Styles);
+  auto* style = new TStyle(styles);
+  style->Name = Name;
+  style->DisplayName = Name;
+  const std::int32_t current = Doc.CurrentParFormat.StyleIndex;
+  style->BasedOn = current != FormatUnset && Doc.Styles->GetStyle(current) ? current : 0;
+  style->CharFormat = Doc.CurrentCharFormat;
+  style->ParFormat = Doc.CurrentParFormat;
+  StyleIndex = styles->Count();
+  style->ParFormat.StyleIndex = StyleIndex;
+  const std::int32_t list = Doc.CurrentParFormat.List;
+  if (list != 0 && list != FormatUnset && selectionUsesListApartFromStyle(Doc, list)) {
+    if (const auto* used = Doc.Refs.GetAs<TAutoList>(list)) {
+      auto* copy = new TAutoList();
+      copy->AssignLevels(*used);
+      copy->Doc = &Doc;
+      Doc.Lists->Add(copy);
+      Doc.Refs.Add(copy);
+      style->ParFormat.List = Doc.Refs.IdOf(copy);
+    }
+  }
+  styles->Add(style);
+  if (TStyleManager* manager = GetStyleManager()) manager->AssignBuiltInIds(*styles);
+  return styles;
+}
+
+// 209050: the style named by the parameter goes to the selected paragraphs
+// (made from the selection first when the document has none of that name),
+// or to the Format Brush while it is the tool.
+void Style(TCommandManager& M, TCommandId, const TCommandParam* P) {
+  TDoc* doc = M.GetTargetDoc();
+  if (!doc || !P || !doc->Styles) return;
+  AccumulateEditingTime(*doc);
+  doc->EndMultiOvertype();
+  UpdateCurrentFormat(*doc);
+  std::int32_t index = doc->Styles->IndexOfDisplayName(P->Text);
+  if (index < 0) index = doc->Styles->IndexOfName(P->Text);
+  std::unique_ptr<TStyleList> newStyles;
+  if (index < 0) {
+    if (P->Text.empty()) {
+      if (doc->CurrentParFormat.StyleIndex != FormatUnset) ShowWarning("Style name cannot be blank.");
+      return;
+    }
+    const std::string question = FormatMessage(
+        "Style with name \"%s\" is absent from the document style list.\rAdd as new style to the document style "
+        "list using the formatting of the selected text?",
+        P->Text);
+    if (ShowOptionalMessage(question, mkConfirmation, optMsgAddStyle) != mrYes) return;
+    newStyles.reset(styleListWithNewStyle(*doc, P->Text, index));
+  }
+  if (FormatBrushIsTool()) {
+    const TStyle* style = (newStyles ? newStyles.get() : doc->Styles)->GetStyle(index);
+    TCharFormat chars = DefaultCharFormat;
+    TParFormat pars = DefaultParFormat;
+    ResolveStyleFormat(*style, &chars, &pars, 0);
+    SetParFormatClipboard(pars, style->DisplayName.empty() ? style->Name : style->DisplayName);
+    SetBrushCharFormat(chars);
+    InvalidateInterface();
+    return;
+  }
+  auto* info = new TFormatStyleListInfo();
+  info->NewStyles = newStyles.release();
+  info->StyleIndex = index;
+  // The operation owns the information from here on.
+  doc->PerformOperation(okFormatStyles, {static_cast<void*>(info)});
+  if (TStyleManager* manager = GetStyleManager()) manager->AssignBuiltInIds(*doc->Styles);
+}
+
+// A paragraph's outline level: 0-8 headings, 9 body text.
+std::int32_t outlineLevelOf(const TDoc& Doc, std::int32_t Par) {
+  const std::int32_t level = Doc.GetPar(Par)->ParFormat.OutlineLevel;
+  return level == FormatUnset ? 9 : level;
+}
+
+// 209150: every run of paragraphs of one style and outline level in the
+// selection (the caret's paragraph without one) that is not at the level
+// gets it, as one undoable step.
+void OutlineLevel(TCommandManager& M, TCommandId, const TCommandParam* P) {
+  TDoc* doc = M.GetTargetDoc();
+  if (!doc || !P || P->Value < 0 || P->Value > 9) return;
+  AccumulateEditingTime(*doc);
+  doc->EndMultiOvertype();
+  std::vector<std::pair<std::int32_t, std::int32_t>> groups;
+  TCompoundFragment* fragments = GetSelectionOrCaretPar(*doc);
+  for (std::int32_t i = 0; i < fragments->GetCount(); ++i) {
+    const TFragment& f = *fragments->GetItem(i);
+    for (std::int32_t par = f.StartPos.Par; par <= f.EndPos.Par;) {
+      const std::int32_t level = outlineLevelOf(*doc, par), style = doc->GetPar(par)->ParFormat.StyleIndex;
+      std::int32_t last = par;
+      while (last < f.EndPos.Par && outlineLevelOf(*doc, last + 1) == level &&
+             doc->GetPar(last + 1)->ParFormat.StyleIndex == style)
+        ++last;
+      if (level != P->Value) groups.emplace_back(par, last);
+      par = last + 1;
+    }
+  }
+  ReleaseCompoundFragment(fragments);
+  if (groups.empty()) return;
+  auto* operation = new TOperation(doc, unFormatParagraph);
+  doc->BeginOperation(operation);
+  try {
+    for (const auto& [first, last] : groups) SetOutlineLevel(*doc, first, last, P->Value);
+  } catch (...) {
+    doc->EndOperation();
+    operation->Rollback();
+    doc->Caret = operation->CaretBefore;
+    doc->Selection->Assign(*operation->SelectionBefore);
+    delete operation;
+    throw;
+  }
+  doc->EndOperation();
+  if (operation->IsEmpty() || doc->IsHidden()) {
+    delete operation;
+    return;
+  }
+  TPostActions& post = doc->GetPostActions();
+  post.CaretPos = operation->CaretBefore;
+  post.Selection->Assign(*operation->SelectionBefore);
+  operation->SnapshotAfter();
+  doc->RefreshAfterOperation();
+  doc->CommitOperation(operation);
+}
+
+// 204500: the pictures chosen in the Open Picture dialog go in at the caret,
+// one paste each.
+void InsertPictures(TCommandManager& M, TCommandId, const TCommandParam* P) {
+  TDoc* doc = M.GetTargetDoc();
+  if (!doc || !P || !ParamCommandHooks().ChoosePictures) return;
+  AccumulateEditingTime(*doc);
+  doc->EndMultiOvertype();
+  std::vector<std::string> files;
+  if (!ParamCommandHooks().ChoosePictures(P->Folder, files)) return;
+  for (const std::string& file : files) {
+    TPasteData data;
+    data.Kind = pkFile;
+    data.Mode = pmPaste;
+    data.FileName = file;
+    doc->PerformOperation(okPaste, {&data});
+  }
+}
+
 void AddToFavorites(TCommandManager& M, TCommandId, const TCommandParam* P) {
   if (!P || P->Text.empty() || Options.Internal.FavoritesFolder.empty()) return;
   // The subfolder stays inside the Favorites folder.
@@ -151,5 +327,8 @@ void PlugParamCommands(TCommandManager& Manager) {
   plug(202500, OpenLink);
   plug(cmParamZoom, Zoom);
   plug(cmParamZoomStep, ZoomStep);
+  plug(204500, InsertPictures);
+  plug(cmParamStyle, Style);
+  plug(cmParamOutlineLevel, OutlineLevel);
   for (TCommandId id : {cmParamFontFamily, cmParamFontSize, 212300, 212400, 212500}) plug(id, FontFamily);
 }

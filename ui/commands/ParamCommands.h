@@ -10,6 +10,9 @@
 //   212200 Value the size in half points
 //   212300, 212400, 212500 Value the colour or kind, -1 unset
 //   204000 Mode 2, Value the source and Target the target keyboard layout
+//   204500 Folder the folder the Open Picture dialog opens in ("" where it was)
+//   209050 Text the style name
+//   209150 Value the outline level (0-8 headings, 9 body text)
 #include <cstdint>
 #include <string>
 
@@ -27,6 +30,7 @@ struct TCommandParam {
 };
 
 #include <functional>
+#include <vector>
 
 class TCommandManager;
 
@@ -39,6 +43,9 @@ struct TParamCommandHooks {
   std::function<TDoc*(TDoc&)> ZoomPartner;
   // Replaces the Format Brush's character format.
   std::function<void(const TCharFormat&)> SetBrushCharFormat;
+  // The Open Picture dialog, in Folder (empty: where it was last, else the
+  // user's pictures folder); the files chosen. False when cancelled.
+  std::function<bool(const std::string& Folder, std::vector<std::string>& Files)> ChoosePictures;
 };
 TParamCommandHooks& ParamCommandHooks();
 
@@ -55,5 +62,6 @@ class TZoomPartnerGuard {
 };
 
 // Plugs the parameterised commands built so far (zoom, zoom step, font
-// family, favourites, hyperlinks) into the manager.
+// family, style, outline level, pictures, favourites, hyperlinks) into the
+// manager.
 void PlugParamCommands(TCommandManager& Manager);

@@ -16,7 +16,6 @@
 
 namespace {
 
-constexpr TCommandId cmParamStyle = 209050;
 // The command manager's flag: the Styles page changed the styles.
 constexpr std::uint32_t cmfStylePageChangedStyles = 0x100000;
 

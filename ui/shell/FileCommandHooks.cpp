@@ -16,6 +16,7 @@
 #include "ui/commands/DocumentSetCommands.h"
 #include "ui/commands/FileCommands.h"
 #include "ui/commands/HotKeys.h"
+#include "ui/commands/ParamCommands.h"
 #include "ui/shell/DocDispatcher.h"
 #include "ui/shell/DocProject.h"
 #include "ui/shell/DocumentSending.h"
@@ -48,6 +49,7 @@ void InstallFileCommandHooks() {
   CommandRunners().SaveSelectionAs = [](TDoc& Doc) { SaveSelectionAs(Doc); };
   CommandRunners().SavePicturesAs = [](TDoc& Doc) { SavePictures(Doc); };
   fs.RunSavePictureDialog = RunSavePictureDialog;
+  ParamCommandHooks().ChoosePictures = RunOpenPictureDialog;
 
   TFileCommandHooks& h = FileCommandHooks();
   h.OpenDocuments = [] {

@@ -9,6 +9,7 @@
 #include "files/DocFormats.h"
 #include "files/SaveCommands.h"
 #include "files/SelectionSaves.h"
+#include "platform/files/Files.h"
 #include "ui/commands/FileCommands.h"
 #include "ui/framework/dialogs/Dialogs.h"
 #include "ui/shell/DocDispatcher.h"
@@ -236,6 +237,41 @@ bool RunSavePictureDialog(TPictureDialogRequest& Request) {
   Request.FileName = d->FileName;
   Request.FilterIndex = d->FilterIndex;
   return true;
+}
+
+bool RunOpenPictureDialog(const std::string& Folder, std::vector<std::string>& Files) {
+  // Where the dialog was left, for the next one of the run.
+  static std::string lastFolder, lastName;
+  TOwned<TOpenDialog> d(new TOpenDialog(nullptr));
+  d->Title = "Open Picture";
+  d->Filter = OpenPictureFilter;
+  d->FilterIndex = OpenPictureAllTypesIndex;
+  d->Options = OpenOption(ofHideReadOnly) | OpenOption(ofAllowMultiSelect) | OpenOption(ofFileMustExist) |
+               OpenOption(ofPathMustExist);
+  if (!Folder.empty()) {
+    d->WriteInitialDir(Folder);
+  } else if (!lastName.empty()) {
+    d->WriteInitialDir(lastFolder);
+    d->FileName = lastName;
+  } else {
+    const fs::path pictures = fs::path(GetSpecialFolderPath(CSIDL_PROFILE)) / "Pictures";
+    std::error_code ec;
+    d->WriteInitialDir(fs::is_directory(pictures, ec) ? pictures.string() : GetSpecialFolderPath(CSIDL_PROFILE));
+  }
+  TFolderHistoryRow folders(*d, folderHistory(TDocDispatcher::InsertPictureFolders));
+  TFilePreviewPanel preview;
+  preview.PictureMode = 1;
+  attachPreview(*d, preview);
+  if (!d->Execute()) return false;
+  folders.AddChosenFolders();
+  Files.clear();
+  for (std::int32_t i = 0; i < d->Files.GetCount(); ++i) Files.push_back(d->Files.Get(i));
+  if (Files.empty() && !d->FileName.empty()) Files.push_back(d->FileName);
+  if (!Files.empty()) {
+    lastFolder = ExtractFilePath(Files.front());
+    lastName = ExtractFileName(Files.front());
+  }
+  return !Files.empty();
 }
 
 bool RunSaveZipDialog(const std::string& Name, std::string& Chosen) {

@@ -6,6 +6,7 @@
 // gives the file commands and the save commands what they ask of the shell.
 #include <cstdint>
 #include <string>
+#include <vector>
 
 class TDoc;
 struct TSaveDialogRequest;
@@ -19,6 +20,9 @@ bool RunOpenDocumentDialog(TOpenChoice& Choice);
 bool RunProjectDialog(std::string& Name, bool Save);
 // The Save Picture As dialog (the seven picture kinds).
 bool RunSavePictureDialog(TPictureDialogRequest& Request);
+// The Open Picture dialog (several files): in Folder, or when Folder is
+// empty where it was last in this run, else in the user's pictures folder.
+bool RunOpenPictureDialog(const std::string& Folder, std::vector<std::string>& Files);
 // The zip dialog proposing Name in the documents folder; the chosen file.
 bool RunSaveZipDialog(const std::string& Name, std::string& Chosen);
 // The format an Open filter index opens: index N is format N-1, the two

@@ -1,16 +1,24 @@
 #include <gtest/gtest.h>
 
+#include <cairo.h>
+
 #include <filesystem>
 
 #include "core/settings/Options.h"
 #include "core/shell/URL.h"
+#include "core/ui/MessageBox.h"
 #include "document/history/Dispatcher.h"
 #include "document/model/DocServices.h"
 #include "document/model/Selection.h"
+#include "document/model/Styles.h"
+#include "formats/images/PictureClasses.h"
+#include "operations/DocumentSettings.h"
 #include "operations/Editing.h"
 #include "operations/Formatting.h"
+#include "operations/StyleOperations.h"
 #include "tests/operations/EditTestSupport.h"
 #include "tests/support/TestSupport.h"
+#include "tests/ui/commands/CommandTestSupport.h"
 #include "ui/commands/CommandHooks.h"
 #include "ui/commands/CommandManager.h"
 #include "ui/commands/ParamCommands.h"
@@ -125,6 +133,154 @@ TEST_F(TParamTest, FavouritesStayInTheirFolder) {
   m.ExecuteWithParam(200600, &p);
   EXPECT_FALSE(std::filesystem::exists(dir / "outside"));
   Options.Internal.FavoritesFolder.clear();
+}
+
+// The style box's command: a known name applies at once; a new name asks
+// before it makes the style from the selection; a blank name is refused
+// while the current style is known.
+TEST_F(TParamTest, StyleByNameOrMadeFromTheSelection) {
+  struct Case {
+    const char* Name;
+    const char* Text;
+    TModalResult Answer;
+    const char* Shown;     // the message's start, "" when none
+    const char* StyleAfter;  // the first paragraph's style
+    bool Added;
+  };
+  const Case cases[] = {
+      {"a known display name", "Heading 1", mrYes, "", "Heading 1", false},
+      {"a new name, answered No", "Memo", mrNo, "Style with name \"Memo\" is absent", "Normal", false},
+      {"a new name, answered Yes", "Memo", mrYes, "Style with name \"Memo\" is absent", "Memo", true},
+      {"a blank name", "", mrYes, "Style name cannot be blank.", "Normal", false},
+  };
+  RegisterStyleWorkers();
+  RegisterDocumentSettingsWorkers();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Name);
+    cmdtest::TRecordingHost host;
+    host.Answer = c.Answer;
+    TMessageBoxHost* previous = SetMessageBoxHost(&host);
+    TDoc doc(false);
+    edittest::Fill(doc, {"first", "second"});
+    EnsureBuiltInStyles(doc, {bsHeading1});
+    const std::int32_t styles = doc.Styles->Count();
+    active = &doc;
+    SetSelection(doc, 0, 1, 1, 2, 0);
+    TCharFormat bold = UnsetCharFormat;
+    bold.Bold = 1;
+    std::uint8_t flags = 0;
+    doc.PerformOperation(okCharFormat, {doc.Selection, nullptr, &bold, &flags});
+    const std::int32_t steps = doc.History->Count;
+    TCommandParam p;
+    p.Text = c.Text;
+    m.ExecuteWithParam(cmParamStyle, &p);
+    SetMessageBoxHost(previous);
+    if (*c.Shown) {
+      ASSERT_EQ(host.Shown.size(), 1u);
+      EXPECT_EQ(host.Shown[0].rfind(c.Shown, 0), 0u) << host.Shown[0];
+    } else {
+      EXPECT_TRUE(host.Shown.empty());
+    }
+    const TStyle* style = doc.Styles->GetStyle(doc.GetPar(0)->ParFormat.StyleIndex);
+    ASSERT_NE(style, nullptr);
+    EXPECT_EQ(style->DisplayName, c.StyleAfter);
+    EXPECT_EQ(doc.Styles->Count(), styles + (c.Added ? 1 : 0));
+    EXPECT_EQ(doc.GetPar(1)->ParFormat.StyleIndex, doc.GetPar(0)->ParFormat.StyleIndex);
+    if (c.Added) {
+      // Made from the selection: bold, based on the style it had.
+      EXPECT_EQ(style->CharFormat.Bold, 1);
+      EXPECT_EQ(style->BasedOn, 0);
+      EXPECT_EQ(style->ParFormat.StyleIndex, styles);
+    }
+    const bool changed = std::string(c.StyleAfter) != "Normal";
+    EXPECT_EQ(doc.History->Count, steps + (changed ? 1 : 0));
+    if (changed) {
+      doc.UndoStep(true);
+      EXPECT_EQ(doc.GetPar(0)->ParFormat.StyleIndex, 0);
+      EXPECT_EQ(doc.Styles->Count(), styles);
+    }
+    active = nullptr;
+  }
+}
+
+// While the Format Brush is the tool the brush takes the style, not the text.
+TEST_F(TParamTest, StyleGoesToTheBrushWhileItIsTheTool) {
+  RegisterStyleWorkers();
+  TDoc doc(false);
+  edittest::Fill(doc, {"first"});
+  active = &doc;
+  mouseTool = MouseToolFormatBrush;
+  TCommandParam p;
+  p.Text = "Normal";
+  m.ExecuteWithParam(cmParamStyle, &p);
+  EXPECT_EQ(ParFormatClipboard.StyleName, "Normal");
+  EXPECT_EQ(doc.History->Count, 0);
+}
+
+// The outline-level box: headings of one level turn into body text in one
+// undo step; paragraphs already at the level are left alone.
+TEST_F(TParamTest, OutlineLevelInOneUndoStep) {
+  RegisterStyleWorkers();
+  RegisterDocumentSettingsWorkers();
+  TDoc doc(false);
+  edittest::Fill(doc, {"one", "two", "three", "body"});
+  EnsureBuiltInStyles(doc, {bsHeading1});
+  const std::int32_t heading = doc.Styles->IndexOfBuiltIn(bsHeading1);
+  std::int32_t index = heading;
+  std::uint8_t byIndex = 1;
+  SetSelection(doc, 0, 0, 2, 1, 0);
+  doc.PerformOperation(okApplyStyle, {&index, &byIndex});
+  const std::int32_t steps = doc.History->Count;
+  ASSERT_EQ(doc.GetPar(2)->ParFormat.OutlineLevel, 0);
+  active = &doc;
+  SetSelection(doc, 0, 0, 3, 2, 0);
+  TCommandParam p;
+  p.Value = 9;
+  m.ExecuteWithParam(cmParamOutlineLevel, &p);
+  for (std::int32_t par = 0; par < 4; ++par) EXPECT_EQ(doc.GetPar(par)->ParFormat.OutlineLevel, 9) << par;
+  EXPECT_EQ(doc.History->Count, steps + 1);
+  doc.UndoStep(true);
+  EXPECT_EQ(doc.GetPar(0)->ParFormat.StyleIndex, heading);
+  EXPECT_EQ(doc.GetPar(2)->ParFormat.OutlineLevel, 0);
+  // Nothing to change: no step at all.
+  SetSelection(doc, 3, 0, 3, 2, 0);
+  m.ExecuteWithParam(cmParamOutlineLevel, &p);
+  EXPECT_EQ(doc.History->Count, steps + 1);
+}
+
+// Insert Picture: each chosen file goes in at the caret; a cancelled dialog
+// changes nothing.
+TEST_F(TParamTest, PicturesChosenAreInsertedOneByOne) {
+  RegisterCodecPictureFormats();
+  const auto dir = testsupport::TempDir("pictures");
+  std::vector<std::string> chosen;
+  for (const char* name : {"a.png", "b.png"}) {
+    cairo_surface_t* s = cairo_image_surface_create(CAIRO_FORMAT_RGB24, 8, 6);
+    cairo_surface_write_to_png(s, (dir / name).string().c_str());
+    cairo_surface_destroy(s);
+    chosen.push_back((dir / name).string());
+  }
+  std::string askedFolder;
+  bool cancel = true;
+  ParamCommandHooks().ChoosePictures = [&](const std::string& Folder, std::vector<std::string>& Files) {
+    askedFolder = Folder;
+    if (cancel) return false;
+    Files = chosen;
+    return true;
+  };
+  TDoc doc(false);
+  edittest::Fill(doc, {"text"});
+  active = &doc;
+  const std::int32_t objects = doc.Objects->Count;
+  TCommandParam p;
+  p.Folder = dir.string();
+  m.ExecuteWithParam(204500, &p);
+  EXPECT_EQ(askedFolder, dir.string());
+  EXPECT_EQ(doc.History->Count, 0);
+  cancel = false;
+  m.ExecuteWithParam(204500, &p);
+  EXPECT_EQ(doc.History->Count, 2);
+  EXPECT_EQ(doc.Objects->Count - objects, 2);
 }
 
 }  // namespace
