@@ -485,3 +485,33 @@ TEST_F(WordWriter, CellEndWithoutTheTableFlagStaysInItsRow) {
     }
   }
 }
+
+// The text's last mark closes the document and no row: a table that ends the
+// text gets a mark after its last row (other readers drop the closing mark,
+// and a row end in its place takes the row with it); a table followed by a
+// paragraph of its own gets none.
+TEST_F(WordWriter, ATableThatEndsTheTextIsFollowedByAMark) {
+  struct TCase {
+    const char* Body;
+    const char* TextEnd;  // the main text's last characters
+  };
+  const TCase cases[] = {
+      {"\\trowd\\cellx2000\\cellx4000\\intbl a\\cell b\\cell\\row", "b\x07\x07\x0D"},
+      {"\\trowd\\cellx2000\\cellx4000\\intbl a\\cell b\\cell\\row\\pard After\\par", "\x07" "After\x0D"},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Body);
+    auto doc = rtf(c.Body);
+    const TWrittenDoc w(SaveDoc(*doc));
+    ASSERT_TRUE(w.Ok);
+    const std::string end(c.TextEnd);
+    const std::uint32_t ccpText = w.Fib32(0x4C);
+    ASSERT_GE(ccpText, end.size());
+    EXPECT_EQ(w.Word.substr(1536 + ccpText - end.size(), end.size()), end);
+    auto copy = reread(w.Image);
+    const std::int32_t last = copy->GetStoryLastPar(StoryMain);
+    EXPECT_FALSE(IsParInTable(*copy, last));
+    ASSERT_TRUE(IsRowEndPar(*copy, 2));
+    EXPECT_EQ(GetTableRowCellCount(*GetTableRow(*copy, 2)), 2);
+  }
+}
