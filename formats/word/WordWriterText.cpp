@@ -338,6 +338,7 @@ void TWordWriter::WriteMainText() {
     WriteLoneMark(b.Par, true);
   }
   CloseOpenFields();
+  CloseOpenBookmarks();
   CcpText = Cp();
   SectionEnds.emplace_back(CcpText, Doc.GetSectionOfPar(b.Par));
 }

@@ -1,6 +1,7 @@
 // The Word 97 writer's choices seen in the file it writes: 8-bit or UTF-16
 // text, the file information block, the story lengths, the style sheet, the
 // property lists of the edge cases, large paragraph lists, index entries,
+// bookmarks of every story, tables that end the text,
 // row selections, property pages, and a save that fails half way.
 #include <gtest/gtest.h>
 
@@ -8,6 +9,7 @@
 #include <fstream>
 
 #include "core/text/Units.h"
+#include "document/history/StructSteps.h"
 #include "document/model/AutoList.h"
 #include "document/model/DocObjects.h"
 #include "document/model/Doc.h"
@@ -513,5 +515,65 @@ TEST_F(WordWriter, ATableThatEndsTheTextIsFollowedByAMark) {
     EXPECT_FALSE(IsParInTable(*copy, last));
     ASSERT_TRUE(IsRowEndPar(*copy, 2));
     EXPECT_EQ(GetTableRowCellCount(*GetTableRow(*copy, 2)), 2);
+  }
+}
+
+// Bookmarks of every story go into the file's bookmark tables, in the order
+// of their positions: one cut by the end of the written range ends there,
+// before the bookmarks of the stories after the main text.
+TEST_F(WordWriter, BookmarksOfHeadersAndFootersAreWritten) {
+  auto doc = rtf("{\\header Head.\\par}{\\footer Foot text\\par}"
+                 "One {\\*\\bkmkstart main}two\\sect Three{\\*\\bkmkend main}\\par");
+  ASSERT_EQ(doc->GetStoryLastPar(StoryMain), 1);
+  // Our readers leave out the bookmarks of headers and footers; the editor
+  // puts them there.
+  auto bookmark = [&](std::int32_t Par, std::int32_t From, std::int32_t To, std::u16string Name) {
+    auto* f = new TField(FieldKindBookmark);
+    f->Instruction = std::move(Name);
+    doc->Refs.Add(f);
+    TInsDelFieldOperation step(doc.get(), 0, f);  // its Redo inserts the marks
+    step.StartPar = step.EndPar = Par;
+    step.StartOffset = From;
+    step.EndOffset = To;
+    step.Redo();
+    MakeFragment(Par, From, Par, To, f->Range);
+  };
+  bookmark(2, 0, 4, u"head");
+  bookmark(3, 5, 9, u"foot");
+  // The range ends inside the main bookmark, after the end of the section
+  // with the headers.
+  const TWrittenDoc w(SaveDoc(*doc, TFragment{{0, 0}, {1, 2}}));
+  ASSERT_TRUE(w.Ok);
+  const std::string names = w.TableAt(0x142), starts = w.TableAt(0x14A), ends = w.TableAt(0x152);
+  ASSERT_EQ(TWrittenDoc::U16(names, 2), 3u);
+  std::u16string read[3];
+  for (std::size_t i = 0, at = 6; i < 3; ++i) {
+    const std::uint32_t n = TWrittenDoc::U16(names, at);
+    for (std::uint32_t k = 0; k < n; ++k) read[i] += static_cast<char16_t>(TWrittenDoc::U16(names, at + 2 + 2 * k));
+    at += 2 + 2 * n;
+  }
+  EXPECT_EQ(read[0], u"main");
+  EXPECT_EQ(read[1], u"head");
+  EXPECT_EQ(read[2], u"foot");
+  ASSERT_EQ(starts.size(), 4u * 4 + 3 * 4);
+  ASSERT_EQ(ends.size(), 4u * 4);
+  const std::uint32_t ccpText = w.Fib32(0x4C), ccpHdd = w.Fib32(0x54);
+  ASSERT_GT(ccpHdd, 0u);
+  const std::string headers = w.Word.substr(1536 + ccpText, ccpHdd);
+  std::uint32_t start[3], end[3];
+  for (std::size_t i = 0; i < 3; ++i) {
+    start[i] = TWrittenDoc::U32(starts, 4 * i);
+    end[i] = TWrittenDoc::U32(ends, 4 * TWrittenDoc::U32(starts, 16 + 4 * i));
+  }
+  EXPECT_EQ(start[0], 4u);
+  EXPECT_EQ(end[0], ccpText);
+  for (std::size_t i = 1; i < 3; ++i) {
+    ASSERT_GE(start[i], ccpText);
+    ASSERT_LE(end[i], ccpText + ccpHdd);
+    EXPECT_EQ(headers.substr(start[i] - ccpText, end[i] - start[i]), i == 1 ? "Head" : "text") << i;
+  }
+  for (std::size_t i = 0; i + 1 < 3; ++i) {
+    EXPECT_LT(start[i], start[i + 1]);
+    EXPECT_LT(end[i], end[i + 1]);
   }
 }
