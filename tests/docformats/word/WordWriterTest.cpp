@@ -313,19 +313,46 @@ TEST_F(WordWriter, AFailedWriteLeavesTheFileAndTheDocumentAsTheyWere) {
   CloseDocumentFile(*doc);
 }
 
+// A safe copy and a backup, both written to a temporary file, keep the caret
+// and the writing target in bookmarks; another copy keeps neither.
 TEST_F(WordWriter, ASafeCopyKeepsTheCaretInABookmark) {
   auto doc = rtf("One\\par Two\\par Three\\par Four is longer\\par");
   doc->Caret = {3, 7};
-  for (const bool safeCopy : {false, true}) {
-    doc->SavingSafeCopy = safeCopy ? 1 : 0;
-    const TWrittenDoc w(SaveDoc(*doc));
+  doc->WritingTarget = 500;
+  doc->WritingTargetType = 1;
+  doc->WritingTargetRelTo = 0;
+  auto utf16 = [](std::u16string_view Name) {
+    std::string bytes;
+    for (const char16_t ch : Name) bytes += {static_cast<char>(ch), '\0'};
+    return bytes;
+  };
+  struct TCase {
+    const char* Name;
+    std::uint8_t TDoc::*Flag;
+    bool Kept;
+  };
+  const TCase cases[] = {{"copy", nullptr, false},
+                         {"safe copy", &TDoc::SavingSafeCopy, true},
+                         {"backup", &TDoc::CreatingBackup, true}};
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    if (c.Flag) (*doc).*c.Flag = 1;
+    TMemory out;
+    TDocSavingOptions o;
+    o.ToMemory = 1;
+    o.Target = &out;
+    o.Format = dfDoc;
+    o.Range = wordwritertest::MainText(*doc);
+    o.Flags = soCopy;
+    ASSERT_EQ(SaveDocument(*doc, o), 0);
+    if (c.Flag) (*doc).*c.Flag = 0;
+    const TWrittenDoc w(std::string(reinterpret_cast<const char*>(out.Data), static_cast<std::size_t>(out.Size)));
     ASSERT_TRUE(w.Ok);
     const std::string names = w.TableAt(0x142);
-    const std::u16string wanted = u"_CursorPos_3_7";
-    std::string bytes;
-    for (const char16_t ch : wanted) bytes += {static_cast<char>(ch), '\0'};
-    EXPECT_EQ(names.find(bytes) != std::string::npos, safeCopy);
+    EXPECT_EQ(names.find(utf16(u"_CursorPos_3_7")) != std::string::npos, c.Kept);
+    EXPECT_EQ(names.find(utf16(u"_WritingTarget_1_500_0")) != std::string::npos, c.Kept);
   }
+  doc->WritingTarget = 0;
   // While a header is edited, the caret kept is the one left in the text.
   auto withHeader = rtf("{\\header Head.\\par}One\\par Two\\par");
   withHeader->EditedHeaderFooter = withHeader->GetSectionOfPar(0)->HeadersFooters[hfOddHeader];
