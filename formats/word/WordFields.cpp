@@ -69,8 +69,11 @@ void TWordWriter::FieldMark(TField* F, bool Start) {
       return;
     }
     case FieldKindBookmark:
-      if (F->IsPrivateBookmark() || Story == wwHeaders) return;
+      if (F->IsPrivateBookmark()) return;
       if (Start) {
+        // A header or footer shared by several sections is written once per
+        // section; its bookmarks go into the file once.
+        if (Story == wwHeaders && !HeaderBookmarks.insert(F).second) return;
         Bookmarks.push_back({F->Instruction.substr(0, 255), Cp(), -1, F});
       } else {
         for (TBookmark& b : Bookmarks)
@@ -106,6 +109,14 @@ void TWordWriter::FieldMark(TField* F, bool Start) {
       return;
     default: return;
   }
+}
+
+void TWordWriter::CloseOpenBookmarks() {
+  for (TBookmark& b : Bookmarks)
+    if (b.EndIndex < 0) {
+      b.EndIndex = static_cast<std::int32_t>(BookmarkEnds.size());
+      BookmarkEnds.push_back(Cp());
+    }
 }
 
 void TWordWriter::CloseOpenFields() {
@@ -151,6 +162,7 @@ void TWordWriter::WriteStoryText(const TFragment& R) {
     WriteParagraph(p, start, end, false);
   }
   CloseOpenFields();
+  CloseOpenBookmarks();
 }
 
 void TWordWriter::WriteNoteStory(bool Endnotes) {
@@ -251,12 +263,6 @@ void TWordWriter::WriteNoteTables() {
 
 void TWordWriter::WriteBookmarks() {
   if (Bookmarks.empty()) return;
-  // A bookmark whose end lies beyond the range ends with it.
-  for (TBookmark& b : Bookmarks)
-    if (b.EndIndex < 0) {
-      b.EndIndex = static_cast<std::int32_t>(BookmarkEnds.size());
-      BookmarkEnds.push_back(CcpText);
-    }
   const std::int64_t last = CcpText + CcpFtn + CcpHdd + CcpEdn;
   TWordOut t{Table()};
   std::uint32_t fc = t.Pos();

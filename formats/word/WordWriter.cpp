@@ -149,12 +149,14 @@ void TWordWriter::AddPrivateBookmarks() {
   const bool copy = (Ctx.Options.Flags & soCopy) != 0;
   // While a header or footer is edited, the caret it left in the text.
   const TTextPos caret = Doc.EditedHeaderFooter ? Doc.HeaderFooterCaret : Doc.Caret;
-  // The caret of a crash-recovery copy, or of a save when the caret is kept in
-  // documents, so that the document opens where it was.
-  const bool keepCaret = Doc.SavingSafeCopy || ((Options.LoadSave.Flags & 0x0008) != 0 && !copy);
+  // The caret of a crash-recovery copy or a backup (written to a temporary
+  // file first), or of a save when the caret is kept in documents, so that
+  // the document opens where it was.
+  const bool temporarySave = Doc.SavingSafeCopy || Doc.CreatingBackup;
+  const bool keepCaret = temporarySave || ((Options.LoadSave.Flags & 0x0008) != 0 && !copy);
   if (keepCaret && (caret.Par > 0 || caret.Offset > 0))
     add("_CursorPos_" + std::to_string(caret.Par) + "_" + std::to_string(caret.Offset));
-  if ((!copy || Doc.SavingSafeCopy) && Doc.WritingTarget != 0 && Doc.WritingTargetRelTo != INT32_MAX)
+  if ((!copy || temporarySave) && Doc.WritingTarget != 0 && Doc.WritingTargetRelTo != INT32_MAX)
     add("_WritingTarget_" + std::to_string(Doc.WritingTargetType) + "_" + std::to_string(Doc.WritingTarget) + "_" +
         std::to_string(Doc.WritingTargetRelTo));
 }

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -78,6 +79,9 @@ class TWordWriter {
   // A field mark met in the text; Format is the character format at the mark.
   void FieldMark(TField* Field, bool Start);
   void CloseOpenFields();
+  // Bookmarks whose end lies beyond the story's written text end with it
+  // (the file's bookmark ends stay in the order of their positions).
+  void CloseOpenBookmarks();
   void AddFieldEntry(std::uint8_t Ch, std::uint8_t Type);
   // Where the text of a note or a header or footer lies (from its start mark
   // to its end mark); false when it has none.
@@ -194,6 +198,7 @@ class TWordWriter {
   };
   std::vector<TBookmark> Bookmarks;
   std::vector<std::int64_t> BookmarkEnds;
+  std::set<const TField*> HeaderBookmarks;  // those written in the header story
   std::vector<std::int32_t> HeaderCps;
   std::map<const TField*, TFragment> StoryRanges;
   // Picture bullets: the levels (used list, level) waiting to be written

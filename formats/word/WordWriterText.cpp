@@ -330,8 +330,15 @@ void TWordWriter::WriteMainText() {
              toEnd) {
     // A selection of whole rows ends with one more paragraph mark.
     WriteLoneMark(b.Par);
+  } else if (!Ctx.Options.CopyingSelection && !Ctx.Options.SavingSelection && RangeHasTables && toEnd &&
+             IsRowEndPar(Doc, b.Par)) {
+    // A document's last mark is its closing mark, never a row's end: other
+    // readers leave that mark out and, with it, the last row, so the cells
+    // of a table that ends the document would run together.
+    WriteLoneMark(b.Par, true);
   }
   CloseOpenFields();
+  CloseOpenBookmarks();
   CcpText = Cp();
   SectionEnds.emplace_back(CcpText, Doc.GetSectionOfPar(b.Par));
 }

@@ -119,10 +119,38 @@ std::string fontName(std::int32_t Font) {
   return f ? f->Name : std::to_string(Font);
 }
 
+// A main text that ends with a table row: the file has a paragraph mark
+// after the row (its text ends outside a table), read back as an empty
+// paragraph. An empty last paragraph after a row goes on both sides.
+void dropMarkAfterLastRow(std::vector<std::string>& Lines) {
+  std::vector<std::size_t> mainPars;
+  for (std::size_t i = 0; i < Lines.size(); ++i)
+    if (Lines[i].rfind("par ", 0) == 0 && Lines[i].find(" story=main ") != std::string::npos) mainPars.push_back(i);
+  if (mainPars.size() < 2) return;
+  const std::size_t last = mainPars.back(), before = mainPars[mainPars.size() - 2];
+  std::size_t end = last + 1;
+  while (end < Lines.size() && Lines[end].rfind("  ", 0) == 0) ++end;
+  for (std::size_t i = last + 1; i < end; ++i)
+    if (Lines[i] != "  {23:2}" && Lines[i] != "  ") return;
+  bool rowEnd = false;
+  for (std::size_t i = before + 1; i < last; ++i) rowEnd = rowEnd || Lines[i].find("{27:") != std::string::npos;
+  if (!rowEnd) return;
+  Lines.erase(Lines.begin() + static_cast<std::ptrdiff_t>(last), Lines.begin() + static_cast<std::ptrdiff_t>(end));
+  static const std::regex mainCount(R"( main=(\d+))");
+  for (std::string& l : Lines) {
+    std::smatch m;
+    if (l.rfind("stories ", 0) == 0 && std::regex_search(l, m, mainCount)) {
+      l = std::string(m.prefix()) + " main=" + std::to_string(std::stoi(m[1].str()) - 1) + std::string(m.suffix());
+      break;
+    }
+  }
+}
+
 std::string normalise(const std::string& Dump) {
   std::istringstream in(Dump);
   std::vector<std::string> lines;
   for (std::string line; std::getline(in, line);) lines.push_back(line);
+  dropMarkAfterLastRow(lines);
   // Style names by index.
   std::map<std::string, std::string> styleName;
   static const std::regex styleLine(R"(^  style (\d+) (".*") builtin=(-?\d+) based=(-?\d+) next=(-?\d+)$)");

@@ -1,6 +1,7 @@
 // The Word 97 writer's choices seen in the file it writes: 8-bit or UTF-16
 // text, the file information block, the story lengths, the style sheet, the
 // property lists of the edge cases, large paragraph lists, index entries,
+// bookmarks of every story, tables that end the text,
 // row selections, property pages, and a save that fails half way.
 #include <gtest/gtest.h>
 
@@ -8,6 +9,7 @@
 #include <fstream>
 
 #include "core/text/Units.h"
+#include "document/history/StructSteps.h"
 #include "document/model/AutoList.h"
 #include "document/model/DocObjects.h"
 #include "document/model/Doc.h"
@@ -311,19 +313,46 @@ TEST_F(WordWriter, AFailedWriteLeavesTheFileAndTheDocumentAsTheyWere) {
   CloseDocumentFile(*doc);
 }
 
+// A safe copy and a backup, both written to a temporary file, keep the caret
+// and the writing target in bookmarks; another copy keeps neither.
 TEST_F(WordWriter, ASafeCopyKeepsTheCaretInABookmark) {
   auto doc = rtf("One\\par Two\\par Three\\par Four is longer\\par");
   doc->Caret = {3, 7};
-  for (const bool safeCopy : {false, true}) {
-    doc->SavingSafeCopy = safeCopy ? 1 : 0;
-    const TWrittenDoc w(SaveDoc(*doc));
+  doc->WritingTarget = 500;
+  doc->WritingTargetType = 1;
+  doc->WritingTargetRelTo = 0;
+  auto utf16 = [](std::u16string_view Name) {
+    std::string bytes;
+    for (const char16_t ch : Name) bytes += {static_cast<char>(ch), '\0'};
+    return bytes;
+  };
+  struct TCase {
+    const char* Name;
+    std::uint8_t TDoc::*Flag;
+    bool Kept;
+  };
+  const TCase cases[] = {{"copy", nullptr, false},
+                         {"safe copy", &TDoc::SavingSafeCopy, true},
+                         {"backup", &TDoc::CreatingBackup, true}};
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    if (c.Flag) (*doc).*c.Flag = 1;
+    TMemory out;
+    TDocSavingOptions o;
+    o.ToMemory = 1;
+    o.Target = &out;
+    o.Format = dfDoc;
+    o.Range = wordwritertest::MainText(*doc);
+    o.Flags = soCopy;
+    ASSERT_EQ(SaveDocument(*doc, o), 0);
+    if (c.Flag) (*doc).*c.Flag = 0;
+    const TWrittenDoc w(std::string(reinterpret_cast<const char*>(out.Data), static_cast<std::size_t>(out.Size)));
     ASSERT_TRUE(w.Ok);
     const std::string names = w.TableAt(0x142);
-    const std::u16string wanted = u"_CursorPos_3_7";
-    std::string bytes;
-    for (const char16_t ch : wanted) bytes += {static_cast<char>(ch), '\0'};
-    EXPECT_EQ(names.find(bytes) != std::string::npos, safeCopy);
+    EXPECT_EQ(names.find(utf16(u"_CursorPos_3_7")) != std::string::npos, c.Kept);
+    EXPECT_EQ(names.find(utf16(u"_WritingTarget_1_500_0")) != std::string::npos, c.Kept);
   }
+  doc->WritingTarget = 0;
   // While a header is edited, the caret kept is the one left in the text.
   auto withHeader = rtf("{\\header Head.\\par}One\\par Two\\par");
   withHeader->EditedHeaderFooter = withHeader->GetSectionOfPar(0)->HeadersFooters[hfOddHeader];
@@ -483,5 +512,95 @@ TEST_F(WordWriter, CellEndWithoutTheTableFlagStaysInItsRow) {
       ASSERT_TRUE(IsRowEndPar(*copy, rowEnd));
       EXPECT_EQ(GetTableRowCellCount(*GetTableRow(*copy, rowEnd)), 2) << rowEnd;
     }
+  }
+}
+
+// The text's last mark closes the document and no row: a table that ends the
+// text gets a mark after its last row (other readers drop the closing mark,
+// and a row end in its place takes the row with it); a table followed by a
+// paragraph of its own gets none.
+TEST_F(WordWriter, ATableThatEndsTheTextIsFollowedByAMark) {
+  struct TCase {
+    const char* Body;
+    const char* TextEnd;  // the main text's last characters
+  };
+  const TCase cases[] = {
+      {"\\trowd\\cellx2000\\cellx4000\\intbl a\\cell b\\cell\\row", "b\x07\x07\x0D"},
+      {"\\trowd\\cellx2000\\cellx4000\\intbl a\\cell b\\cell\\row\\pard After\\par", "\x07" "After\x0D"},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Body);
+    auto doc = rtf(c.Body);
+    const TWrittenDoc w(SaveDoc(*doc));
+    ASSERT_TRUE(w.Ok);
+    const std::string end(c.TextEnd);
+    const std::uint32_t ccpText = w.Fib32(0x4C);
+    ASSERT_GE(ccpText, end.size());
+    EXPECT_EQ(w.Word.substr(1536 + ccpText - end.size(), end.size()), end);
+    auto copy = reread(w.Image);
+    const std::int32_t last = copy->GetStoryLastPar(StoryMain);
+    EXPECT_FALSE(IsParInTable(*copy, last));
+    ASSERT_TRUE(IsRowEndPar(*copy, 2));
+    EXPECT_EQ(GetTableRowCellCount(*GetTableRow(*copy, 2)), 2);
+  }
+}
+
+// Bookmarks of every story go into the file's bookmark tables, in the order
+// of their positions: one cut by the end of the written range ends there,
+// before the bookmarks of the stories after the main text.
+TEST_F(WordWriter, BookmarksOfHeadersAndFootersAreWritten) {
+  auto doc = rtf("{\\header Head.\\par}{\\footer Foot text\\par}"
+                 "One {\\*\\bkmkstart main}two\\sect Three{\\*\\bkmkend main}\\par");
+  ASSERT_EQ(doc->GetStoryLastPar(StoryMain), 1);
+  // Our readers leave out the bookmarks of headers and footers; the editor
+  // puts them there.
+  auto bookmark = [&](std::int32_t Par, std::int32_t From, std::int32_t To, std::u16string Name) {
+    auto* f = new TField(FieldKindBookmark);
+    f->Instruction = std::move(Name);
+    doc->Refs.Add(f);
+    TInsDelFieldOperation step(doc.get(), 0, f);  // its Redo inserts the marks
+    step.StartPar = step.EndPar = Par;
+    step.StartOffset = From;
+    step.EndOffset = To;
+    step.Redo();
+    MakeFragment(Par, From, Par, To, f->Range);
+  };
+  bookmark(2, 0, 4, u"head");
+  bookmark(3, 5, 9, u"foot");
+  // The range ends inside the main bookmark, after the end of the section
+  // with the headers.
+  const TWrittenDoc w(SaveDoc(*doc, TFragment{{0, 0}, {1, 2}}));
+  ASSERT_TRUE(w.Ok);
+  const std::string names = w.TableAt(0x142), starts = w.TableAt(0x14A), ends = w.TableAt(0x152);
+  ASSERT_EQ(TWrittenDoc::U16(names, 2), 3u);
+  std::u16string read[3];
+  for (std::size_t i = 0, at = 6; i < 3; ++i) {
+    const std::uint32_t n = TWrittenDoc::U16(names, at);
+    for (std::uint32_t k = 0; k < n; ++k) read[i] += static_cast<char16_t>(TWrittenDoc::U16(names, at + 2 + 2 * k));
+    at += 2 + 2 * n;
+  }
+  EXPECT_EQ(read[0], u"main");
+  EXPECT_EQ(read[1], u"head");
+  EXPECT_EQ(read[2], u"foot");
+  ASSERT_EQ(starts.size(), 4u * 4 + 3 * 4);
+  ASSERT_EQ(ends.size(), 4u * 4);
+  const std::uint32_t ccpText = w.Fib32(0x4C), ccpHdd = w.Fib32(0x54);
+  ASSERT_GT(ccpHdd, 0u);
+  const std::string headers = w.Word.substr(1536 + ccpText, ccpHdd);
+  std::uint32_t start[3], end[3];
+  for (std::size_t i = 0; i < 3; ++i) {
+    start[i] = TWrittenDoc::U32(starts, 4 * i);
+    end[i] = TWrittenDoc::U32(ends, 4 * TWrittenDoc::U32(starts, 16 + 4 * i));
+  }
+  EXPECT_EQ(start[0], 4u);
+  EXPECT_EQ(end[0], ccpText);
+  for (std::size_t i = 1; i < 3; ++i) {
+    ASSERT_GE(start[i], ccpText);
+    ASSERT_LE(end[i], ccpText + ccpHdd);
+    EXPECT_EQ(headers.substr(start[i] - ccpText, end[i] - start[i]), i == 1 ? "Head" : "text") << i;
+  }
+  for (std::size_t i = 0; i + 1 < 3; ++i) {
+    EXPECT_LT(start[i], start[i + 1]);
+    EXPECT_LT(end[i], end[i + 1]);
   }
 }
