@@ -1,7 +1,7 @@
 // The parameterised commands built so far: zoom and zoom step, the font
 // family (font, size, colour, underline kind and colour), the style and the
-// outline level of paragraphs, inserting pictures, adding a document to the
-// Favorites and opening a hyperlink.
+// outline level of paragraphs, inserting pictures, cell shading, adding a
+// document to the Favorites and opening a hyperlink.
 #include "ui/commands/ParamCommands.h"
 
 #include <algorithm>
@@ -23,11 +23,16 @@
 #include "document/model/Formats.h"
 #include "document/model/Selection.h"
 #include "document/model/Styles.h"
+#include "document/model/TableGeometry.h"
+#include "document/model/TableRow.h"
+#include "document/model/TableStructure.h"
 #include "operations/DocumentSettings.h"
 #include "operations/Paste.h"
+#include "operations/TableRows.h"
 #include "ui/commands/CommandHooks.h"
 #include "ui/commands/CommandManager.h"
 #include "ui/commands/FormatCommandSupport.h"
+#include "ui/commands/TableCommands.h"
 #include "operations/WritingStatistics.h"
 
 TParamCommandHooks& ParamCommandHooks() {
@@ -289,6 +294,33 @@ void InsertPictures(TCommandManager& M, TCommandId, const TCommandParam* P) {
   }
 }
 
+// 215100: the cells of the selection (the caret's cell without one) take the
+// shading colour, as one table step.
+void CellShading(TCommandManager& M, TCommandId, const TCommandParam* P) {
+  TDoc* doc = M.GetTargetDoc();
+  if (!doc || !P) return;
+  AccumulateEditingTime(*doc);
+  doc->EndMultiOvertype();
+  const TTouchedRows touched = GetTouchedRows(*doc);
+  if (touched.Rows.empty()) return;
+  TFormatRowsRequest request;
+  request.Rows = touched.Rows;
+  for (const TTableRow* row : touched.Rows) request.NewRows.push_back(row->Values);
+  request.CellAlignment = -1;
+  request.TablePar = touched.FirstPar;
+  bool changed = false;
+  for (std::int32_t par : GetSelectedCellStarts(*doc)) {
+    const auto it = std::find(request.Rows.begin(), request.Rows.end(), GetTableRow(*doc, par));
+    const std::int32_t cell = GetCellNumber(*doc, par);
+    if (it == request.Rows.end() || IsRowEndPar(*doc, par) || cell < 0 || cell >= MaxRowCells) continue;
+    TRowData& data = request.NewRows[static_cast<std::size_t>(it - request.Rows.begin())];
+    std::int32_t& color = data[static_cast<std::size_t>(trHeaderSize + cell * trCellSize + tcBackground)];
+    changed |= color != P->Value;
+    color = P->Value;
+  }
+  if (changed) doc->PerformOperation(okTableProperties, {&request});
+}
+
 void AddToFavorites(TCommandManager& M, TCommandId, const TCommandParam* P) {
   if (!P || P->Text.empty() || Options.Internal.FavoritesFolder.empty()) return;
   // The subfolder stays inside the Favorites folder.
@@ -330,5 +362,6 @@ void PlugParamCommands(TCommandManager& Manager) {
   plug(204500, InsertPictures);
   plug(cmParamStyle, Style);
   plug(cmParamOutlineLevel, OutlineLevel);
+  plug(215100, CellShading);
   for (TCommandId id : {cmParamFontFamily, cmParamFontSize, 212300, 212400, 212500}) plug(id, FontFamily);
 }

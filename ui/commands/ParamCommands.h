@@ -13,6 +13,7 @@
 //   204500 Folder the folder the Open Picture dialog opens in ("" where it was)
 //   209050 Text the style name
 //   209150 Value the outline level (0-8 headings, 9 body text)
+//   215100 Value the cells' shading colour
 #include <cstdint>
 #include <string>
 
@@ -62,6 +63,6 @@ class TZoomPartnerGuard {
 };
 
 // Plugs the parameterised commands built so far (zoom, zoom step, font
-// family, style, outline level, pictures, favourites, hyperlinks) into the
-// manager.
+// family, style, outline level, pictures, cell shading, favourites,
+// hyperlinks) into the manager.
 void PlugParamCommands(TCommandManager& Manager);

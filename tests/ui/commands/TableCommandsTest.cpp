@@ -8,6 +8,7 @@
 #include "document/model/TableStructure.h"
 #include "operations/TableRows.h"
 #include "tests/ui/commands/ObjectCommandTestSupport.h"
+#include "ui/commands/ParamCommands.h"
 #include "ui/commands/TableCommands.h"
 
 using namespace cmdtest;
@@ -476,4 +477,27 @@ TEST_F(TTableCommands, ColumnsAndConversionsRunTheirWorkers) {
   EXPECT_TRUE(IsParInTable(*doc, 0));
   EXPECT_EQ(Text(0), "one\x04");
   EXPECT_EQ(Text(1), "two\x04");
+}
+
+// The shading colour of the toolbar's drop-down goes to the selected cells
+// (the caret's cell without a selection) as one undoable step.
+TEST_F(TTableCommands, CellShadingColoursTheSelectedCells) {
+  PlugParamCommands(Commands());
+  Open(table);
+  const std::int32_t before = TableCellValue(RowOf(0), 0, tcBackground);
+  TCommandParam yellow;
+  yellow.Value = 0x00FFFF;
+  Range(cell(0, 1), 0, cell(0, 2), 1);
+  const std::string start = Dump();
+  Commands().ExecuteWithParam(215100, &yellow);
+  for (std::int32_t c = 0; c < 3; ++c)
+    EXPECT_EQ(TableCellValue(RowOf(cell(0, 0)), c, tcBackground), c == 0 ? before : 0x00FFFF) << c;
+  EXPECT_EQ(TableCellValue(RowOf(cell(1, 0)), 1, tcBackground), before);
+  doc->UndoStep(true);
+  EXPECT_EQ(Dump(), start);
+  At(cell(2, 2), 0);
+  Commands().ExecuteWithParam(215100, &yellow);
+  EXPECT_EQ(TableCellValue(RowOf(cell(2, 0)), 2, tcBackground), 0x00FFFF);
+  EXPECT_EQ(TableCellValue(RowOf(cell(2, 0)), 1, tcBackground), before);
+  Commands().Unplug(200000, 217999);
 }
