@@ -207,6 +207,11 @@ void TCommandBarButton::Dispatch(TMessage& M) {
         M.Result = 1;
         return;
       }
+      // On the band's toolbars and their pop-ups the hint goes beside the
+      // button, clear of the row it would otherwise cover.
+      if (auto* bar = dynamic_cast<TCommandBar*>(Parent);
+          bar && (bar->IsOverflowBar || dynamic_cast<TCommandBarBand*>(bar->Parent)))
+        if (auto* info = reinterpret_cast<THintInfo*>(M.LParam)) info->ShowRight = 1;
       TGraphicControl::Dispatch(M);
       return;
     default:
