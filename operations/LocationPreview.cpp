@@ -280,6 +280,12 @@ void OccurrenceSearchStep(TDoc& Doc) {
   }
 }
 
+std::int32_t OccurrenceSearchReports(const TDoc& Doc) {
+  if (Doc.OccurrenceState < 0) return 0;
+  const auto found = states().find(Doc.Serial);
+  return found == states().end() ? 0 : found->second.ReportCount;
+}
+
 void SelectRememberedOccurrences(TDoc& Doc) {
   KeepPreviewLocation(Doc, false);
   Doc.Selection->Assign(*Doc.OccurrenceSelection);

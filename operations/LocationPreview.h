@@ -62,6 +62,9 @@ void RememberOccurrenceText(TDoc& Doc);
 std::u16string RememberedOccurrenceText(TDoc& Doc);
 // A slice of the search (at most 100 ms, after 100 ms of rest), for the idle handler.
 void OccurrenceSearchStep(TDoc& Doc);
+// How many times the running search has reported its progress (0 before the
+// first report and once no search runs).
+std::int32_t OccurrenceSearchReports(const TDoc& Doc);
 // The occurrences become the selection.
 void SelectRememberedOccurrences(TDoc& Doc);
 // The painter may show the occurrences as a second selection.

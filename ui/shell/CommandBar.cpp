@@ -207,6 +207,11 @@ void TCommandBarButton::Dispatch(TMessage& M) {
         M.Result = 1;
         return;
       }
+      // On the band's toolbars and their pop-ups the hint goes beside the
+      // button, clear of the row it would otherwise cover.
+      if (auto* bar = dynamic_cast<TCommandBar*>(Parent);
+          bar && (bar->IsOverflowBar || dynamic_cast<TCommandBarBand*>(bar->Parent)))
+        if (auto* info = reinterpret_cast<THintInfo*>(M.LParam)) info->ShowRight = 1;
       TGraphicControl::Dispatch(M);
       return;
     default:
@@ -1282,6 +1287,8 @@ std::int32_t TCommandBarBand::NeededHeight() const {
 
 void TCommandBarBand::Arrange(bool KeepPopups) {
   if (!Toolbars[0]) return;
+  for (TCommandBar* bar : Toolbars)
+    if (bar) bar->HideExtendedTip();
   TBandRequest r;
   for (int j = 0; j < ToolbarCount; ++j) {
     TCommandBar* bar = Toolbars[static_cast<std::size_t>(j)];
@@ -1294,25 +1301,46 @@ void TCommandBarBand::Arrange(bool KeepPopups) {
   r.ScrollButtonLength = ScrollButtons[0]->Width;
   r.FirstShown = FirstShown;
   const TBandLayout l = ArrangeBand(r);
+  // Painting waits until everything is placed; then only what moved, came or
+  // went is repainted (all of the band when scrolling starts or stops).
+  const bool frozen = HandleAllocated() && Visible;
+  if (frozen) SendMessageW(Handle, WM_SETREDRAW, FALSE, 0);
+  bool whole = Scrolling != l.Scrolling;
+  RECT changed{0, 0, 0, 0};
+  auto addChange = [&changed](const RECT& R) {
+    if (IsRectEmpty(&R)) return;
+    if (IsRectEmpty(&changed)) changed = R;
+    else UnionRect(&changed, &changed, &R);
+  };
   Scrolling = l.Scrolling;
   FirstShown = l.FirstShown;
   for (int k = 0; k < 2; ++k) {
     TCommandBarButton* b = ScrollButtons[static_cast<std::size_t>(k)];
     b->Visible = Scrolling;
     if (!Scrolling) continue;
+    const RECT was = b->GetBoundsRect();
+    const bool wasEnabled = b->Enabled;
     b->Tag = Side ? 151122 + k : 151120 + k;
     b->ImageIndex = std::max(0, GetCommandImageIndex(static_cast<TCommandId>(b->Tag)));
     b->Enabled = k == 0 ? l.BackEnabled : l.ForwardEnabled;
     if (Side) b->SetBounds((Width - b->Width) / 2, k == 0 ? 1 : Height - b->Height - 1, b->Width, b->Height);
     else b->SetBounds(k == 0 ? 0 : Width - b->Width, (Height - b->Height) / 2, b->Width, b->Height);
+    const RECT now = b->GetBoundsRect();
+    if (!EqualRect(&was, &now) || wasEnabled != b->Enabled) {
+      addChange(was);
+      addChange(now);
+    }
   }
   for (int j = 0; j < ToolbarCount; ++j) {
     TCommandBar* bar = Toolbars[static_cast<std::size_t>(j)];
     const TBandPlacement& p = l.Toolbars[static_cast<std::size_t>(j)];
+    const RECT was = bar->GetBoundsRect();
+    const bool wasShown = bar->Visible;
     bar->OpensLeft = (Side && AtRight) || (!Side && !Scrolling && j == DocumentBarToolbar && (VisibleSet >> HelpToolbar & 1u));
     if (!p.Shown) {
       if (bar->OverflowOpen) bar->CloseOverflow();
       bar->Visible = false;
+      if (wasShown) addChange(was);
       continue;
     }
     if (Side) bar->SetBounds(0, p.Pos, bar->Width, bar->Height);
@@ -1322,8 +1350,24 @@ void TCommandBarBand::Arrange(bool KeepPopups) {
     if (bar->Handle) ShowWindow(bar->Handle, SW_SHOWNA);
     // Windows inside it (the document bar) show with it.
     bar->UpdateControlState();
+    const RECT now = bar->GetBoundsRect();
+    if (!wasShown || !EqualRect(&was, &now)) {
+      if (wasShown) addChange(was);
+      addChange(now);
+      // An open pop-up follows its toolbar.
+      if (!KeepPopups && bar->OverflowOpen) {
+        bar->CloseOverflow();
+        bar->OpenOverflow();
+      }
+    }
   }
-  Invalidate();
+  if (frozen) {
+    SendMessageW(Handle, WM_SETREDRAW, TRUE, 0);
+    if (whole) RedrawWindow(Handle, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN);
+    else if (!IsRectEmpty(&changed)) RedrawWindow(Handle, &changed, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN);
+  } else {
+    Invalidate();
+  }
 }
 
 void TCommandBarBand::ScrollClick(TObject* Sender) {

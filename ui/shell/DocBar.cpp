@@ -523,9 +523,37 @@ void TDocBar::addButtons(TDocBar& Into, std::int32_t From, std::int32_t To) {
       if (Into.Buttons[i]->Doc == active) Into.ActiveIndex = static_cast<std::int32_t>(i);
 }
 
+namespace {
+
+// Holds a shown bar's painting while its buttons are made again, so the half-built
+// bar never reaches the screen; on release the bar and its buttons are repainted once.
+class TPaintFreeze {
+ public:
+  explicit TPaintFreeze(TDocBar* Bar) {
+    if (Bar && Bar->HandleAllocated() && Bar->Visible) {
+      Window = Bar->Handle;
+      SendMessageW(Window, WM_SETREDRAW, FALSE, 0);
+    }
+  }
+  ~TPaintFreeze() {
+    if (!Window || !IsWindow(Window)) return;
+    SendMessageW(Window, WM_SETREDRAW, TRUE, 0);
+    RedrawWindow(Window, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN);
+  }
+  TPaintFreeze(const TPaintFreeze&) = delete;
+  TPaintFreeze& operator=(const TPaintFreeze&) = delete;
+
+ private:
+  HWND Window = nullptr;
+};
+
+}  // namespace
+
 void TDocBar::Rebuild() {
   TDocDispatcher* d = GetDocDispatcher();
   if (d && sorted()) d->SortDocumentsByName();
+  TPaintFreeze freeze(this);
+  TPaintFreeze freezePartner(Partner);
   freeButtons();
   if (Partner) Partner->freeButtons();
   if (Form() == TDocBarForm::Embedded) {

@@ -483,11 +483,18 @@ void TMainForm::Dispatch(TMessage& M) {
     case WM_WINDOWPOSCHANGING: {
       TCommandForm::Dispatch(M);
       auto* pos = reinterpret_cast<WINDOWPOS*>(M.LParam);
-      if (pos && !(pos->flags & SWP_NOSIZE) && !HandlingException && !(App && App->Terminated)) {
+      if (!pos || HandlingException || (App && App->Terminated)) return;
+      if (!(pos->flags & SWP_NOSIZE)) {
         const std::int32_t least = MulDiv(MinTrackSize, ScreenPixelsPerInch(), 96);
         if (pos->cx < least) pos->cx = least;
         if (pos->cy < least) pos->cy = least;
+        // The off-screen surface always holds the whole window.
+        if (ServiceBitmap) ServiceBitmap->EnsureSize(pos->cx, pos->cy);
       }
+      // Toolbar pop-ups stay where they opened: they close when the window moves.
+      RECT now{};
+      if (!(pos->flags & SWP_NOMOVE) && GetWindowRect(Handle, &now) && (pos->x != now.left || pos->y != now.top))
+        if (TCommandBarBand* band = GetCommandBarBand()) band->CloseOverflowMenus();
       return;
     }
     case WM_ACTIVATEAPP:

@@ -52,6 +52,8 @@ TStatusBar* statusBar = nullptr;
 constexpr TColor FrameColor = static_cast<TColor>(RGB(160, 160, 160));
 constexpr TColor ErrorColor = static_cast<TColor>(RGB(192, 0, 0));
 constexpr TColor SelectionTextColor = static_cast<TColor>(RGB(0, 0, 160));
+// Edit options of the instances of the selected text: Enter selects them; no previews on hover.
+constexpr std::int32_t EnterSelectsInstancesFlag = 0x40000, NoInstancePreviewsFlag = 0x80000;
 
 std::int32_t scaled(std::int32_t V) { return MulDiv(V, ScreenPixelsPerInch(), 96); }
 
@@ -454,6 +456,7 @@ void TStatusBar::UpdateContextPanel(TDoc* Doc) {
   if (Doc) {
     f.Scanning = Doc->OccurrenceState >= 0;
     f.Finished = Doc->OccurrenceState == -2;
+    f.Steps = OccurrenceSearchReports(*Doc);
     f.Count = Doc->OccurrenceSelection->IsEmpty() ? 0 : Doc->OccurrenceSelection->GetCount();
     f.HeaderFooter = Doc->EditedHeaderFooter != nullptr;
   }
@@ -473,12 +476,13 @@ void TStatusBar::UpdateContextPanel(TDoc* Doc) {
       if (Link) ContextLinkClick(Link->Id, at);
     };
     ContextBox->OnLinkCursor = [](std::int32_t) { return 20; };
+    ContextBox->OnHotLinkChange = [this](TObject*) { ContextHotLinkChanged(); };
     ContextBox->OnLinkHint = [](THintInfo& Info, std::int32_t Id, std::int32_t) {
       std::string hint;
       switch (Id) {
         case 1:
           hint = "Click to select all the highlighted instances.";
-          if (Options.Edit.Flags & 0x40000) hint += "\r\rAlternatively, press the Enter key.";
+          if (Options.Edit.Flags & EnterSelectsInstancesFlag) hint += "\r\rAlternatively, press the Enter key.";
           break;
         case 2: hint = "Options"; break;
         case 3: {
@@ -508,6 +512,22 @@ void TStatusBar::UpdateContextPanel(TDoc* Doc) {
   ContextBox->FormatText(0);
   if (!ContextBox->Visible) ContextBox->Show();
   ContextBox->Invalidate();
+}
+
+// Resting on link 1 shows each highlighted instance in turn; leaving it goes back.
+void TStatusBar::ContextHotLinkChanged() {
+  if (PassState().Updating) return;
+  TDoc* doc = GetActiveDoc();
+  const bool onCount = ContextBox && ContextBox->HotLink && ContextBox->HotLink->Id == 1;
+  if (onCount && !PreviewingInstances) {
+    if (!doc || (Options.Edit.Flags & NoInstancePreviewsFlag) || doc->OccurrenceSelection->IsEmpty()) return;
+    PreviewingInstances = doc;
+    BeginLocationPreview(*doc, doc->OccurrenceSelection, nullptr, false);
+  } else if (!onCount && PreviewingInstances) {
+    // The preview belongs to the document it began in, if that is still the active one.
+    if (PreviewingInstances == doc) EndLocationPreview(*doc);
+    PreviewingInstances = nullptr;
+  }
 }
 
 void TStatusBar::ContextLinkClick(std::int32_t Id, POINT Screen) {

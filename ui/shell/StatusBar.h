@@ -56,6 +56,11 @@ class TStatusBar : public TCustomControl {
   // A link of the context panel: 1 selects the instances, 2 the options
   // menu at the screen point, 3 help, 4 ends the highlighting.
   void ContextLinkClick(std::int32_t Id, POINT Screen);
+  // Link 1 came under the mouse or left it: the instances' location preview
+  // begins or ends.
+  void ContextHotLinkChanged();
+  // The document whose instances link 1 is previewing (nil: none).
+  TDoc* PreviewingInstances = nullptr;
   // One step of a held zoom button (the main window's timer 100).
   void StepZoom();
   void Paint() override;

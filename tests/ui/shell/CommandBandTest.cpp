@@ -298,3 +298,33 @@ TEST_F(ShellTest, ABandDockedAtTheLeftStacksItsToolbars) {
   EXPECT_GT(previousBottom, 0);
   Options.View.ToolbarAlign = 0;
 }
+
+TEST_F(ShellTest, ArrangingTheBandRepaintsOnlyWhatMoved) {
+  ASSERT_TRUE(Start({"-dss", "-n"}));
+  Pump();
+  TCommandBarBand* band = GetCommandBarBand();
+  ASSERT_TRUE(band && band->Handle && band->Visible);
+  band->Arrange(false);
+  Pump();
+  RECT due{};
+  ASSERT_FALSE(GetUpdateRect(band->Handle, &due, FALSE));
+  // Nothing moved: nothing to repaint.
+  band->Arrange(false);
+  EXPECT_FALSE(GetUpdateRect(band->Handle, &due, FALSE));
+  // A toolbar switched off: the toolbars before it are left alone.
+  ASSERT_FALSE(band->Scrolling);
+  int last = -1;
+  for (int j = 0; j < ToolbarCount; ++j)
+    if (j != HelpToolbar && (band->VisibleSet >> j & 1u) && band->Toolbars[static_cast<std::size_t>(j)]->Left > 0) last = j;
+  ASSERT_GE(last, 0);
+  const RECT gone = band->Toolbars[static_cast<std::size_t>(last)]->GetBoundsRect();
+  const std::uint32_t shown = band->VisibleSet;
+  band->VisibleSet &= ~(1u << last);
+  band->Arrange(false);
+  ASSERT_TRUE(GetUpdateRect(band->Handle, &due, FALSE));
+  EXPECT_GE(due.left, gone.left);
+  EXPECT_LT(due.left, gone.right);
+  band->VisibleSet = shown;
+  band->Arrange(false);
+  Pump();
+}

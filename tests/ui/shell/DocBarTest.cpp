@@ -71,6 +71,13 @@ class DocBarTest : public ShellTest {
     return POINT{screen.x - frame.left, screen.y - frame.top};
   }
   POINT Middle(TControl* C) { return On(C, C->Width / 2, C->Height / 2); }
+  // The same on the surface of the top-level window Top.
+  POINT OnTop(HWND Top, TControl* C, int X, int Y) {
+    const POINT screen = C->ClientToScreenPoint(POINT{X, Y});
+    RECT frame;
+    GetWindowRect(Top, &frame);
+    return POINT{screen.x - frame.left, screen.y - frame.top};
+  }
 
   void Click(POINT P, std::uint32_t Mods = 0) {
     const auto s = SurfaceOfWindow(GetMainForm()->Handle);
@@ -81,8 +88,10 @@ class DocBarTest : public ShellTest {
     Run();
   }
 
-  void Drag(POINT From, POINT To) {
-    const auto s = SurfaceOfWindow(GetMainForm()->Handle);
+  // A drag on the surface of the top-level window Top (the main window unless
+  // given), with points relative to that window's frame.
+  void Drag(POINT From, POINT To, HWND Top = nullptr) {
+    const auto s = SurfaceOfWindow(Top ? Top : GetMainForm()->Handle);
     Headless->PostMouse(s, From.x, From.y, TPointerButton::None, false);
     Headless->PostMouse(s, From.x, From.y, TPointerButton::Left, true);
     // The pressed control holds the mouse from here on.
@@ -329,6 +338,66 @@ TEST_F(DocBarTest, EmbeddedTheToolbarHoldsWhatItsRowsTakeAndThePopupTheRest) {
   EXPECT_EQ(bar->Parent, GetMainForm());
   EXPECT_EQ(bar->Buttons.size(), 2u);
   EXPECT_FALSE(bar->Partner->Visible);
+  layout.CommandRows = rows;
+  ApplyToolbarLayout();
+}
+
+TEST_F(DocBarTest, EmbeddedDraggingBetweenTheToolbarAndItsPopupReordersTheDocuments) {
+  Options.View.DocBarAlign = 0;
+  TToolbarSettings& layout = CurrentToolbarSettings();
+  const std::uint8_t rows = layout.CommandRows;
+  layout.CommandRows = 1;
+  ApplyToolbarLayout();
+  TDoc* a = Open("a.rtf");
+  Open("b.rtf");
+  Open("c.rtf");
+  TDocBar* bar = GetDocBar();
+  TCommandBar* toolbar = GetCommandBarBand()->Toolbars[DocumentBarToolbar];
+  ASSERT_TRUE(bar && bar->Visible && bar->Partner);
+  ASSERT_EQ(bar->Buttons.size(), 2u);
+  auto openPopup = [&] {
+    if (!toolbar->OverflowOpen) toolbar->OpenOverflow();
+    Run();
+    ASSERT_TRUE(toolbar->OverflowOpen);
+    ASSERT_TRUE(bar->Partner->Handle && IsWindowVisible(bar->Partner->Handle));
+  };
+
+  // From the toolbar onto the right half of the pop-up's button: "a" goes last
+  // and, the pair sharing the documents anew, into the pop-up.
+  openPopup();
+  TDocBarButton* inPopup = bar->Partner->Buttons[0];
+  Drag(On(bar->FindButton(a), 5, 10), On(inPopup, inPopup->Width - 5, inPopup->Height / 2));
+  EXPECT_EQ(Order(), (std::vector<std::string>{"b.rtf", "c.rtf", "a.rtf"}));
+  ASSERT_EQ(bar->Partner->Buttons.size(), 1u);
+  EXPECT_EQ(bar->Partner->Buttons[0]->Doc, a);
+  // A rebuild holds the bars' painting only while it runs: both paint again afterwards.
+  bar->Rebuild();
+  RECT due{};
+  EXPECT_TRUE(GetUpdateRect(bar->Handle, &due, FALSE)) << "the rebuilt bar is repainted";
+  Run();
+  for (TDocBar* each : {bar, bar->Partner}) {
+    InvalidateRect(each->Handle, nullptr, TRUE);
+    Run();
+    EXPECT_FALSE(GetUpdateRect(each->Handle, &due, FALSE)) << "painting is not left frozen";
+  }
+
+  // From the pop-up back onto the left half of the toolbar's first button.
+  openPopup();
+  TDocBarButton* first = bar->Buttons[0];
+  HWND popup = GetAncestor(bar->Partner->Handle, GA_ROOT);
+  Drag(OnTop(popup, bar->Partner->Buttons[0], 5, 10), OnTop(popup, first, 5, first->Height / 2), popup);
+  EXPECT_EQ(Order(), (std::vector<std::string>{"a.rtf", "b.rtf", "c.rtf"}));
+  ASSERT_EQ(bar->Buttons.size(), 2u);
+  EXPECT_EQ(bar->Buttons[0]->Doc, a);
+  EXPECT_EQ(bar->Partner->Buttons[0]->Doc->FileName, GetDocDispatcher()->Get(2)->FileName);
+
+  // Held inside the pop-up on the button's own place: nothing moves.
+  openPopup();
+  TDocBarButton* last = bar->Partner->Buttons[0];
+  popup = GetAncestor(bar->Partner->Handle, GA_ROOT);
+  Drag(OnTop(popup, last, 5, 10), OnTop(popup, last, 12, 10), popup);
+  EXPECT_EQ(Order(), (std::vector<std::string>{"a.rtf", "b.rtf", "c.rtf"}));
+  toolbar->CloseOverflow();
   layout.CommandRows = rows;
   ApplyToolbarLayout();
 }

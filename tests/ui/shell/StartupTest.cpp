@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "core/graphics/ServiceBitmap.h"
 #include "core/settings/OptionsHolder.h"
 #include "core/text/Colors.h"
 #include "document/model/Doc.h"
@@ -15,6 +16,7 @@
 #include "ui/commands/CommandNames.h"
 #include "ui/commands/HotKeys.h"
 #include "ui/framework/forms/App.h"
+#include "ui/shell/CommandBar.h"
 #include "ui/shell/DocDispatcher.h"
 #include "ui/shell/MainForm.h"
 #include "ui/shell/ShellGlobals.h"
@@ -87,6 +89,28 @@ TEST_F(ShellTest, TheMainWindowIsAShownFrameForDocumentWindowsUnderTheApplicatio
   form->SetBounds(form->Left, form->Top, 100, 100);
   EXPECT_GE(form->Width, 370);
   EXPECT_GE(form->Height, 370);
+  // A window larger than the off-screen surface makes it grow to hold the window.
+  const std::int32_t wider = ServiceBitmap->Width + 100;
+  form->SetBounds(form->Left, form->Top, wider, 400);
+  EXPECT_EQ(form->Width, wider);
+  EXPECT_GE(ServiceBitmap->Width, wider + 32);
+  EXPECT_GE(ServiceBitmap->Height, 400 + 32);
+  form->SetBounds(form->Left, form->Top, 800, 600);
+  // An open toolbar pop-up stays open while the window only changes size and closes when it moves.
+  TCommandBar* withPopup = nullptr;
+  if (TCommandBarBand* band = GetCommandBarBand())
+    for (TCommandBar* bar : band->Toolbars)
+      if (!withPopup && bar && bar->Visible && bar->HasOverflow && bar->OverflowForm) withPopup = bar;
+  if (withPopup) {
+    withPopup->OpenOverflow();
+    ASSERT_TRUE(withPopup->OverflowOpen);
+    form->SetBounds(form->Left, form->Top, 810, 600);
+    EXPECT_TRUE(withPopup->OverflowOpen);
+    form->SetBounds(form->Left + 20, form->Top + 10, 810, 600);
+    EXPECT_FALSE(withPopup->OverflowOpen);
+  } else {
+    ADD_FAILURE() << "no toolbar with a pop-up to open";
+  }
   // Start-up ends with WM_STARTUPDONE.
   EXPECT_TRUE(StartingUp);
   Pump();

@@ -6,9 +6,12 @@
 #include <fstream>
 
 #include "core/settings/Options.h"
+#include "operations/LocationPreview.h"
+#include "platform/system/SystemTime.h"
 #include "document/model/CompoundFragment.h"
 #include "document/model/Doc.h"
 #include "document/model/Selection.h"
+#include "document/model/TextPos.h"
 #include "ui/commands/CommandManager.h"
 #include "ui/framework/boxes/HyperBox.h"
 #include "platform/window/WinUser.h"
@@ -175,6 +178,82 @@ TEST_F(StatusBarClicksTest, TheContextPanelShowsTheInstancesAndItsLinksActOnThem
   EXPECT_EQ(doc->OccurrenceState, -1);
   bar->BuildStatusTexts();
   EXPECT_FALSE(bar->ContextBox->Visible);
+}
+
+TEST_F(StatusBarClicksTest, TheCountMovesWhileTheSearchRunsAndRestingOnItPreviewsTheInstances) {
+  ASSERT_TRUE(Start({"-dss", "-n"}));
+  const std::filesystem::path file = testsupport::TempDir("context-panel") / "many.rtf";
+  {
+    std::ofstream out(file, std::ios::binary);
+    out << "{\\rtf1\\ansi ";
+    for (int i = 0; i < 12; ++i) out << "beta " << i << "\\par ";
+    out << "}";
+  }
+  ASSERT_TRUE(GetDocDispatcher()->OpenDocument(file.string(), dfDetect, 0));
+  Pump();
+  TDoc* doc = GetActiveDoc();
+  ASSERT_NE(doc, nullptr);
+  TStatusBar* bar = GetStatusBar();
+
+  // A matcher slow enough for the search to report its progress several
+  // times: each paragraph (all starting with "beta") takes a slice of its own.
+  StartFakeClock(1700000000000, 100000);
+  auto& services = PreviewServices();
+  const auto find = services.FindInstancesStep;
+  services.FindInstancesStep = [](TDoc& Doc, const std::u16string&, std::int32_t Par) {
+    AdvanceFakeClock(110);
+    TCompoundFragment one;
+    one.SetFragment(Par, 0, Par, 4);
+    Doc.OccurrenceSelection->AddFragments(one);
+  };
+  doc->Selection->SetFragment(0, 0, 0, 4);
+  RememberOccurrenceText(*doc);
+  ASSERT_EQ(doc->OccurrenceState, 0);
+  std::vector<std::string> seen;
+  while (doc->OccurrenceState >= 0) {
+    OccurrenceSearchStep(*doc);
+    AdvanceFakeClock(101);
+    bar->BuildStatusTexts();
+    if (doc->OccurrenceState >= 0 && bar->ContextBox && bar->ContextBox->Visible) seen.push_back(bar->ContextBox->Text);
+  }
+  services.FindInstancesStep = find;
+  StopFakeClock();
+  ASSERT_GE(seen.size(), 4u);
+  // The count's end moves through its frames once the search has reported twice.
+  EXPECT_NE(seen.front().find("\f instances of"), std::string::npos) << seen.front();
+  bool moving = false;
+  for (const std::string& text : seen)
+    moving = moving || text.find("...\f instances") != std::string::npos || text.find(".. \f instances") != std::string::npos;
+  EXPECT_TRUE(moving);
+  EXPECT_EQ(seen.back().find("\001\0021\003"), std::string::npos) << "no link to the count while it runs";
+
+  // Finished: resting on the count (link 1) previews the instances; leaving it ends the preview.
+  bar->BuildStatusTexts();
+  ASSERT_TRUE(bar->ContextBox && bar->ContextBox->Visible);
+  ASSERT_GE(doc->OccurrenceSelection->GetCount(), 2);
+  THyperBox* box = bar->ContextBox;
+  POINT onCount{-1, box->Height / 2};
+  for (int x = 0; x < box->Width && onCount.x < 0; ++x)
+    if (THyperBoxHLink* link = box->LinkAt(x, onCount.y); link && link->Id == 1) onCount.x = x + 1;
+  ASSERT_GE(onCount.x, 0) << "link 1 lies in the panel";
+  auto rest = [box](POINT P) {
+    const POINT screen = box->ClientToScreenPoint(P);
+    SetCursorPos(screen.x, screen.y);
+    box->UpdateHotLink();
+  };
+  const std::int32_t flags = Options.Edit.Flags;
+  struct TCase {
+    bool PreviewsOff;
+    std::int32_t WhileOn;
+  };
+  for (const TCase c : {TCase{false, 1}, TCase{true, 0}}) {
+    Options.Edit.Flags = c.PreviewsOff ? (flags | 0x80000) : (flags & ~0x80000);
+    rest(onCount);
+    EXPECT_EQ(LocationPreviewState(*doc), c.WhileOn) << "previews off: " << c.PreviewsOff;
+    rest(POINT{-50, -50});
+    EXPECT_EQ(LocationPreviewState(*doc), 0);
+  }
+  Options.Edit.Flags = flags;
 }
 
 }  // namespace

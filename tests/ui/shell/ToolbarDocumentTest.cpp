@@ -203,6 +203,7 @@ TEST_F(ToolbarComboBoxes, NoPlainHintWhileTheExtendedTipShowsAndEnteringABoxChoo
   const auto hintShown = [&info](TControl* C) { return C->PerformMessage(cmHintShow, 0, reinterpret_cast<LPARAM>(&info)) == 0; };
   EXPECT_TRUE(hintShown(font));
   EXPECT_TRUE(hintShown(button));
+  EXPECT_EQ(info.ShowRight, 1) << "a band toolbar's button has its hint beside it";
   TCommandBarExtHintWindow* tip = ExtendedTipWindow(true);
   tip->TipBar = bar;
   tip->Show();
