@@ -130,17 +130,6 @@ std::int32_t currentMouseTool() {
 
 bool samePos(const TTextPos& A, const TTextPos& B) { return A.Par == B.Par && A.Offset == B.Offset; }
 
-// The header or footer object of the page whose area holds Box, nil when Box lies in neither.
-TField* headerFooterOfBox(TDoc& Doc, const TDocHitInfo& Hit) {
-  if (Hit.Pos.Page < 0 || Hit.Pos.Page >= Doc.Pages->Count) return nullptr;
-  TPage* page = Doc.Pages->Get<TPage>(Hit.Pos.Page);
-  for (TBox* b = Hit.Box; b && b != page; b = b->Parent) {
-    if (b == page->HeaderBox) return page->HeaderField;
-    if (b == page->FooterBox) return page->FooterField;
-  }
-  return nullptr;
-}
-
 // The caret's paragraph ends in a section break (what the "Continuous"
 // command asks) and there is a selection or the click is at the
 // paragraph's last character: the text menu, no spelling check.
@@ -164,7 +153,7 @@ TRound rightClickRound(TDocForm& Form, int X, int Y, std::uint16_t& Flags) {
   // editing there.
   if (hit.Pos.Par == HitNone || !doc.IsParInActiveStory(hit.Pos.Par)) {
     if (!doc.EditedHeaderFooter) return TRound::Done;
-    TField* area = headerFooterOfBox(doc, hit);
+    TField* area = HeaderFooterAtHit(doc, hit);
     if (!area || (area == doc.EditedHeaderFooter && hit.Pos.Page == doc.EditedPage)) return TRound::Done;
     doc.EditHeaderFooter(area, hit.Pos.Page);
     return TRound::Restart;

@@ -21,6 +21,9 @@ class MouseSelectionTest : public EditingWindowTest {};
 
 TEST_F(MouseSelectionTest, ClickDragAndShiftClickSelectCharacters) {
   OpenText({"Alpha beta gamma", "Second line here"});
+  // Without automatic word selection.
+  const std::int32_t saved = Options.Edit.Flags;
+  Options.Edit.Flags &= ~0x10;
   Click(PointOf(1, 3));
   EXPECT_EQ(Pos(), "1:3");
   EXPECT_EQ(Sel(), "");
@@ -41,6 +44,7 @@ TEST_F(MouseSelectionTest, ClickDragAndShiftClickSelectCharacters) {
   Click(PointOf(0, 6));
   EXPECT_EQ(Sel(), "");
   EXPECT_EQ(Pos(), "0:6");
+  Options.Edit.Flags = saved;
 }
 
 TEST_F(MouseSelectionTest, DoubleClickSelectsWordsAndTripleClickTheParagraph) {
