@@ -258,6 +258,8 @@ class TDocForm : public TCommandForm {
   void WMLButtonDown(TMessage& Message);
   void WMLButtonUp(TMessage& Message);
   void WMLButtonDblClk(TMessage& Message);
+  void WMRButtonUp(TMessage& Message);
+  void WMRButtonDblClk(TMessage& Message);
   void WMMouseMove(TMessage& Message);
   void WMMouseWheel(TMessage& Message);
   void WMMButtonDown(TMessage& Message);

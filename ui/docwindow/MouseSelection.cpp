@@ -16,6 +16,7 @@
 #include "document/model/TextAccess.h"
 #include "ui/commands/CommandHooks.h"
 #include "ui/commands/CommandManager.h"
+#include "ui/commands/HotKeys.h"
 #include "ui/commands/ParamCommands.h"
 #include "platform/nls/CodePages.h"
 #include "ui/docwindow/DocForm.h"
@@ -38,6 +39,12 @@ constexpr std::int32_t suChar = 0, suSentence = 1, suLine = 2, suParagraph = 3, 
 
 POINT pointOf(const TMessage& M) {
   return POINT{static_cast<std::int16_t>(M.LParam & 0xFFFF), static_cast<std::int16_t>((M.LParam >> 16) & 0xFFFF)};
+}
+
+// The low byte of a mouse message's x + y feeds the encryption's entropy pool.
+void addMouseEntropy(const TMessage& M) {
+  const POINT p = pointOf(M);
+  if (HotKeyHooks().AddEntropy) HotKeyHooks().AddEntropy(static_cast<std::uint32_t>(p.x + p.y) & 0xFF);
 }
 
 // Opens a hyperlink target given as text.
@@ -258,12 +265,24 @@ void TDocForm::ExtendByUnit(const TDocHitInfo& Hit) {
 // ---- The button ------------------------------------------------------------------------
 
 void TDocForm::WMLButtonDown(TMessage& M) {
+  addMouseEntropy(M);
   CtrlTapTime = 0;
   if (DocFormHooks().HideTransientPopups) DocFormHooks().HideTransientPopups();
   TCommandForm::Dispatch(M);
   if (CommandManager().ToolbarCustomizationMode || !CanUpdate()) return;
   TDoc& d = *Doc;
   d.EndMultiOvertype();
+  // While the click is handled the caret scrolls into view regardless of the toolbar band.
+  d.PushFlag(mfIgnoreToolbarBand);
+  struct TRestore {
+    TDoc& Doc;
+    ~TRestore() {
+      Doc.PopFlag();
+      Doc.SetFlag(mfSpotlightRepaint, false);
+    }
+  } restore{d};
+  if (DocFormHooks().CloseOverflowMenus) DocFormHooks().CloseOverflowMenus();
+  d.ResetSearchStart();
   if (DocFormHooks().EndLocationPreview) DocFormHooks().EndLocationPreview(Doc);
   if (Handle && GetFocus() != Handle) {
     d.PushFlag(mfNoScrollToCaret);
@@ -700,6 +719,7 @@ void TDocForm::PickFormatAt(POINT Client) {
 }
 
 void TDocForm::WMLButtonDblClk(TMessage& M) {
+  addMouseEntropy(M);
   TCommandForm::Dispatch(M);
   if (CommandManager().ToolbarCustomizationMode || !CanUpdate()) return;
   TDoc& d = *Doc;
@@ -805,6 +825,7 @@ void TDocForm::WMLButtonDblClk(TMessage& M) {
 }
 
 void TDocForm::WMLButtonUp(TMessage& M) {
+  addMouseEntropy(M);
   CtrlTapTime = 0;
   TCommandForm::Dispatch(M);
   if (CommandManager().ToolbarCustomizationMode || !CanUpdate()) return;
@@ -865,6 +886,23 @@ void TDocForm::WMLButtonUp(TMessage& M) {
     UpdateCaretWanted();
     if (CaretWanted()) UpdateCaret();
   }
+}
+
+void TDocForm::WMRButtonUp(TMessage& M) {
+  addMouseEntropy(M);
+  CtrlTapTime = 0;
+  TCommandForm::Dispatch(M);
+  // The hand's pan in print preview, begun by the right button, ends with it;
+  // any other running mouse operation is cancelled.
+  if (State & dwsPanning) EndPan();
+  if (State & dwsCancelModeMask) SendMessageW(Handle, WM_CANCELMODE, 0, 0);
+}
+
+void TDocForm::WMRButtonDblClk(TMessage& M) {
+  addMouseEntropy(M);
+  TCommandForm::Dispatch(M);
+  // The magnifying glass zooms out again.
+  if (CanUpdate() && mouseTool() == mtMagnifier) ZoomAtPoint(pointOf(M), false, keysOf(M));
 }
 
 void TDocForm::MouseSelectMove(POINT P) {

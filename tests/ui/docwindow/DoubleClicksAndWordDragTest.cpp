@@ -7,7 +7,9 @@
 #include "document/layout/Box.h"
 #include "document/layout/DocLayout.h"
 #include "document/model/Field.h"
+#include "ui/commands/CommandHooks.h"
 #include "ui/commands/CommandManager.h"
+#include "ui/commands/ParamCommands.h"
 
 namespace {
 
@@ -129,6 +131,35 @@ TEST_F(DoubleClickTest, ANoteReferenceAndTheNotesMarkLeadToEachOther) {
   DoubleClick(OnChar(notePar, 0));
   EXPECT_EQ(Story(d->Caret.Par), StoryMain);
   EXPECT_EQ(Pos(), "0:6") << "after the reference";
+}
+
+TEST_F(DoubleClickTest, TheGlassZoomsOnEachClickOfADoubleClickAndTheHandIgnoresIt) {
+  OpenText({"Some text to zoom"});
+  std::int32_t tool = 3;
+  CommandHooks().State = [&tool](TShellState S) { return S == TShellState::MouseTool ? tool : 0; };
+  CommandHooks().ActiveDoc = [this] { return DocPtr; };
+  std::string zooms;
+  TCommandHandler recorder;
+  recorder.ExecuteWithParam = [&](TCommandManager&, TCommandId, const TCommandParam* P) {
+    zooms += P->ZoomIn ? "+" : "-";
+  };
+  recorder.IsEnabled = [](TCommandManager&, TCommandId) { return true; };
+  CommandManager().Plug(cmParamZoomStep, recorder);
+  const POINT at{200, 150};
+  DoubleClick(at);
+  Headless->AdvanceClock(1000);
+  for (int i = 0; i < 2; ++i) {
+    Mouse(at, TPointerButton::Right, true);
+    Mouse(at, TPointerButton::Right, false);
+  }
+  EXPECT_EQ(zooms, "++--");
+  tool = 1;
+  const TTextPos caret = DocPtr->Caret;
+  DoubleClick(PointOf(0, 6));
+  EXPECT_EQ(Sel(), "") << "the hand selects no word";
+  EXPECT_EQ(DocPtr->Caret.Offset, caret.Offset);
+  CommandManager().Unplug(cmParamZoomStep, cmParamZoomStep);
+  CommandHooks().State = nullptr;
 }
 
 class WordDragTest : public DoubleClickTest {};
