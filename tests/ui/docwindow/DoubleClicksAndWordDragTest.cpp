@@ -1,6 +1,6 @@
 // Mouse scripts: double clicks on header and footer areas, symbol fields and
-// note marks; a drag that selects whole words; a row selection dragged out
-// of its table.
+// note marks, and with the magnifying glass and the hand; a drag that
+// selects whole words; a row selection dragged out of its table.
 #include "tests/ui/docwindow/EditingFixture.h"
 
 #include "core/settings/Options.h"
