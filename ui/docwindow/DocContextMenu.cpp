@@ -148,16 +148,17 @@ TRound rightClickRound(TDocForm& Form, int X, int Y, std::uint16_t& Flags) {
   Flags = 0;
   TDocHitInfo hit;
   Form.HitTest(X, Y, hit, 0);
-  // On no text, or on a header or footer not being edited: a click on
-  // another page's header or footer area while they are edited moves the
+  // While headers and footers are edited, a click on an area other than the
+  // edited one (the other area of the same page gives text too) moves the
   // editing there.
-  if (hit.Pos.Par == HitNone || !doc.IsParInActiveStory(hit.Pos.Par)) {
-    if (!doc.EditedHeaderFooter) return TRound::Done;
+  if (doc.EditedHeaderFooter) {
     TField* area = HeaderFooterAtHit(doc, hit);
-    if (!area || (area == doc.EditedHeaderFooter && hit.Pos.Page == doc.EditedPage)) return TRound::Done;
-    doc.EditHeaderFooter(area, hit.Pos.Page);
-    return TRound::Restart;
+    if (area && (area != doc.EditedHeaderFooter || hit.Pos.Page != doc.EditedPage)) {
+      doc.EditHeaderFooter(area, hit.Pos.Page);
+      return TRound::Restart;
+    }
   }
+  if (hit.Pos.Par == HitNone || !doc.IsParInActiveStory(hit.Pos.Par)) return TRound::Done;
   TTextPos click = hit.Pos;
   // A field at the click takes the caret to the boundary at the click first.
   TField* field = hit.FieldAtCaret && hit.FieldAtCaret->FieldType != ftSymbol ? hit.FieldAtCaret : nullptr;

@@ -80,6 +80,25 @@ TEST_F(DoubleClickTest, AHeaderAreaStartsItsEditingAndTheBodyEndsIt) {
   EXPECT_EQ(Pos(), "0:5");
 }
 
+TEST_F(DoubleClickTest, ARightClickOnTheOtherAreaOfThePageMovesTheEditingThere) {
+  TDoc* d = OpenText({"Body text here"}, "{\\header \\pard Header text\\par}{\\footer \\pard Footer text\\par}");
+  DoubleClick(AreaPoint(true));
+  ASSERT_EQ(d->EditedHeaderFooter, d->Pages->Get<TPage>(0)->HeaderField);
+  // A right click on the footer, its menu closed with Escape.
+  const POINT footer = AreaPoint(false);
+  Headless->AdvanceClock(1000);
+  const POINT screen = d->Form->ClientToScreenPoint(footer);
+  RECT frame;
+  GetWindowRect(Frame->Handle, &frame);
+  Headless->PostMouse(Surface(), screen.x - frame.left, screen.y - frame.top, TPointerButton::Right, true, 0);
+  Headless->PostMouse(Surface(), screen.x - frame.left, screen.y - frame.top, TPointerButton::Right, false, 0);
+  Headless->PostKey(Surface(), XKB_KEY_Escape, true, 0);
+  Headless->PostKey(Surface(), XKB_KEY_Escape, false, 0);
+  Run();
+  EXPECT_EQ(d->EditedHeaderFooter, d->Pages->Get<TPage>(0)->FooterField);
+  EXPECT_TRUE(PosInFragmentInclusive(d->Caret, d->Pages->Get<TPage>(0)->FooterField->Range));
+}
+
 TEST_F(DoubleClickTest, ASymbolFieldOpensTheSymbolWindowOnItsCharacter) {
   struct TCase {
     const char *Font;
