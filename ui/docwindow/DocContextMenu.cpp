@@ -130,17 +130,6 @@ std::int32_t currentMouseTool() {
 
 bool samePos(const TTextPos& A, const TTextPos& B) { return A.Par == B.Par && A.Offset == B.Offset; }
 
-// The header or footer object of the page whose area holds Box, nil when Box lies in neither.
-TField* headerFooterOfBox(TDoc& Doc, const TDocHitInfo& Hit) {
-  if (Hit.Pos.Page < 0 || Hit.Pos.Page >= Doc.Pages->Count) return nullptr;
-  TPage* page = Doc.Pages->Get<TPage>(Hit.Pos.Page);
-  for (TBox* b = Hit.Box; b && b != page; b = b->Parent) {
-    if (b == page->HeaderBox) return page->HeaderField;
-    if (b == page->FooterBox) return page->FooterField;
-  }
-  return nullptr;
-}
-
 // The caret's paragraph ends in a section break (what the "Continuous"
 // command asks) and there is a selection or the click is at the
 // paragraph's last character: the text menu, no spelling check.
@@ -159,16 +148,17 @@ TRound rightClickRound(TDocForm& Form, int X, int Y, std::uint16_t& Flags) {
   Flags = 0;
   TDocHitInfo hit;
   Form.HitTest(X, Y, hit, 0);
-  // On no text, or on a header or footer not being edited: a click on
-  // another page's header or footer area while they are edited moves the
+  // While headers and footers are edited, a click on an area other than the
+  // edited one (the other area of the same page gives text too) moves the
   // editing there.
-  if (hit.Pos.Par == HitNone || !doc.IsParInActiveStory(hit.Pos.Par)) {
-    if (!doc.EditedHeaderFooter) return TRound::Done;
-    TField* area = headerFooterOfBox(doc, hit);
-    if (!area || (area == doc.EditedHeaderFooter && hit.Pos.Page == doc.EditedPage)) return TRound::Done;
-    doc.EditHeaderFooter(area, hit.Pos.Page);
-    return TRound::Restart;
+  if (doc.EditedHeaderFooter) {
+    TField* area = HeaderFooterAtHit(doc, hit);
+    if (area && (area != doc.EditedHeaderFooter || hit.Pos.Page != doc.EditedPage)) {
+      doc.EditHeaderFooter(area, hit.Pos.Page);
+      return TRound::Restart;
+    }
   }
+  if (hit.Pos.Par == HitNone || !doc.IsParInActiveStory(hit.Pos.Par)) return TRound::Done;
   TTextPos click = hit.Pos;
   // A field at the click takes the caret to the boundary at the click first.
   TField* field = hit.FieldAtCaret && hit.FieldAtCaret->FieldType != ftSymbol ? hit.FieldAtCaret : nullptr;

@@ -487,11 +487,8 @@ void TDocForm::Dispatch(TMessage& M) {
                              static_cast<std::int16_t>((M.LParam >> 16) & 0xFFFF),
                              static_cast<std::uint32_t>(M.WParam));
       return;
-    case WM_RBUTTONUP:
-      TCommandForm::Dispatch(M);
-      // The hand's pan in print preview, begun by the right button, ends with it.
-      if (State & dwsPanning) EndPan();
-      return;
+    case WM_RBUTTONUP: WMRButtonUp(M); return;
+    case WM_RBUTTONDBLCLK: WMRButtonDblClk(M); return;
     case WM_CONTEXTMENU:
       TCommandForm::Dispatch(M);
       // Only the keyboard's (at -1, -1): the right button was served when it went down.

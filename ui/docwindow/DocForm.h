@@ -113,6 +113,9 @@ class TDocForm : public TCommandForm {
   std::int32_t TripleClickMoves = 0;
   TTextPos MouseDownPos{};
   TFragment UnitAnchor{};
+  // The mouse position of the last word-by-word extension (Par HitNone none):
+  // while the mouse stays in one word the moving end follows it by characters.
+  TTextPos LastWordMovePos{static_cast<std::int32_t>(0x80000000u), 0, 0, 0};
   // The rectangle of an Alt+drag: its corners and their x within their lines.
   struct TRectSelection {
     TTextPos Anchor, Current;
@@ -255,6 +258,8 @@ class TDocForm : public TCommandForm {
   void WMLButtonDown(TMessage& Message);
   void WMLButtonUp(TMessage& Message);
   void WMLButtonDblClk(TMessage& Message);
+  void WMRButtonUp(TMessage& Message);
+  void WMRButtonDblClk(TMessage& Message);
   void WMMouseMove(TMessage& Message);
   void WMMouseWheel(TMessage& Message);
   void WMMButtonDown(TMessage& Message);
@@ -275,6 +280,15 @@ class TDocForm : public TCommandForm {
   void ReplaceSelection(TCompoundFragment* Fragments);
   // A double click on a picture or horizontal line opens its format dialog.
   void FormatClickedObject(const TDocHitInfo& Hit);
+  // A double click on a header or footer area starts editing it; one on the
+  // body text while a header or footer is edited ends the editing there.
+  // False when the point is on neither.
+  bool DoubleClickHeaderFooter(const TDocHitInfo& Hit, POINT Client);
+  // A double click on a symbol field selects it and opens the symbol window on its character.
+  void EditClickedSymbol(TField& Field);
+  // A double click on a note reference goes to the note's text, one on a
+  // note's own mark back to its reference; false when the note has no other end.
+  bool JumpBetweenNoteAndReference(const TDocHitInfo& Hit);
   // The format pick tool: the character format under the point goes to the Format Palette.
   void PickFormatAt(POINT Client);
 

@@ -277,6 +277,16 @@ bool SplitsSurrogatePair(const TDoc& Doc, std::int32_t Par, std::int32_t Offset)
   return low >= 0xDC00 && low <= 0xDFFF && high >= 0xD800 && high <= 0xDBFF;
 }
 
+TField* HeaderFooterAtHit(TDoc& Doc, const TDocHitInfo& Hit) {
+  if (!Doc.Pages || Hit.Pos.Page < 0 || Hit.Pos.Page >= Doc.Pages->Count) return nullptr;
+  TPage* page = Doc.Pages->Get<TPage>(Hit.Pos.Page);
+  for (TBox* b = Hit.Box; b && b != page; b = b->Parent) {
+    if (b == page->HeaderBox) return page->HeaderField;
+    if (b == page->FooterBox) return page->FooterField;
+  }
+  return nullptr;
+}
+
 bool DocHitTest(TDoc& Doc, POINT P, TDocHitInfo& Hit, std::uint8_t StoryKinds, bool KeyboardPoint,
                 const TTableEdgeMarker* Marker) {
   // 1.

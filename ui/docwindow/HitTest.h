@@ -102,6 +102,9 @@ constexpr std::int32_t ObjectHandleHalf = 6;
 // where two hold it the nearer centre wins, a tie the higher number.
 std::uint8_t ObjectHandleAt(const RECT& Rect, POINT Point, std::int32_t Half);
 
+// The header or footer of the hit's page whose area holds the hit's box, nil when none does.
+TField* HeaderFooterAtHit(TDoc& Doc, const TDocHitInfo& Hit);
+
 // Hit test of a point in document view pixels. StoryKinds: the stories whose
 // boxes count (bit 1 << story), 0 any; KeyboardPoint: the caret stands for
 // the point; Marker: the edge marker found last, kept while the point stays

@@ -16,12 +16,15 @@
 #include "document/model/TextAccess.h"
 #include "ui/commands/CommandHooks.h"
 #include "ui/commands/CommandManager.h"
+#include "ui/commands/HotKeys.h"
 #include "ui/commands/ParamCommands.h"
 #include "platform/nls/CodePages.h"
 #include "ui/docwindow/DocForm.h"
 #include "ui/docwindow/DocFormHooks.h"
 #include "ui/docwindow/TextHints.h"
+#include "core/text/FontManager.h"
 #include "document/model/DocObjects.h"
+#include "document/model/Field.h"
 #include "document/model/DocServices.h"
 #include "document/model/Formats.h"
 
@@ -38,8 +41,18 @@ POINT pointOf(const TMessage& M) {
   return POINT{static_cast<std::int16_t>(M.LParam & 0xFFFF), static_cast<std::int16_t>((M.LParam >> 16) & 0xFFFF)};
 }
 
+// The low byte of a mouse message's x + y feeds the encryption's entropy pool.
+void addMouseEntropy(const TMessage& M) {
+  const POINT p = pointOf(M);
+  if (HotKeyHooks().AddEntropy) HotKeyHooks().AddEntropy(static_cast<std::uint32_t>(p.x + p.y) & 0xFF);
+}
+
 // Opens a hyperlink target given as text.
 constexpr TCommandId cmParamHyperlinkTarget = 202500;
+// Edit option: a drag selects whole words.
+constexpr std::int32_t edAutoWordSelect = 0x10;
+// Opens the symbol window.
+constexpr TCommandId cmInsertSymbol = 3580;
 // Puts the mouse tool down.
 constexpr TCommandId cmMouseToolNone = 700;
 
@@ -82,6 +95,15 @@ TFragment columnRange(TDoc& Doc, std::int32_t Par) {
   return column;
 }
 
+// Both paragraphs lie in one table.
+bool inSameTable(TDoc& Doc, std::int32_t A, std::int32_t B) {
+  if (!IsParInTable(Doc, A) || !IsParInTable(Doc, B)) return false;
+  TFragment ta, tb;
+  GetTableRange(Doc, A, ta);
+  GetTableRange(Doc, B, tb);
+  return ta.StartPos.Par == tb.StartPos.Par;
+}
+
 // The range of a table unit (cell, column or row) at Par.
 TFragment tableUnitRange(TDoc& Doc, std::int32_t Par, std::int32_t Unit) {
   TFragment r;
@@ -115,42 +137,79 @@ void TDocForm::SelectRange(const TFragment& Range, const TTextPos& Anchor, std::
 void TDocForm::ExtendSelectionTo(TTextPos Pos) {
   TDoc& d = *Doc;
   const TTextPos anchor = d.SelectionAnchor;
-  if (AddingRange && SelectUnit == suChar) {
-    // Anchor..Pos joins the ranges remembered at the press.
+  // A Ctrl-drag adds its range to the ranges selected at the press.
+  const std::uint8_t flags = AddingRange ? ssAddFragment : 0;
+  if (!(Options.Edit.Flags & edAutoWordSelect) && SelectUnit != suWord) {
+    // Character by character: anchor..Pos.
     const bool back = CompareTextPos(Pos, anchor) < 0;
     const TTextPos& s = back ? Pos : anchor;
     const TTextPos& e = back ? anchor : Pos;
-    if (!TextPosEqual(s, e)) SetSelection(d, s.Par, s.Offset, e.Par, e.Offset, ssAddFragment);
+    if (!AddingRange || !TextPosEqual(s, e)) SetSelection(d, s.Par, s.Offset, e.Par, e.Offset, flags);
     d.SelectionAnchor = anchor;
-    PlaceCaretKeepSelection(Pos);
-    d.SelectionAnchor = anchor;
-    return;
-  }
-  if (SelectUnit != suWord) {
-    // Character by character: anchor..Pos.
-    SetSelection(d, anchor.Par, anchor.Offset, Pos.Par, Pos.Offset, 0);
-    d.SelectionAnchor = anchor;
-    PlaceCaretKeepSelection(d.Selection->IsEmpty() ? anchor : Pos);
+    PlaceCaretKeepSelection(!AddingRange && d.Selection->IsEmpty() ? anchor : Pos);
     d.SelectionAnchor = anchor;
     return;
   }
-  // Word by word from the double-clicked word: the selection runs from the
-  // earlier of the two words' starts to the later of their ends.
-  TTextSpan word{};
-  GetWordAt(d, Pos, word);
-  TFragment pw{Pos, Pos};
-  if (word.Length > 0) {
-    pw.StartPos = TTextPos{word.Pos.Par, word.Pos.Offset, 0, 0};
-    pw.EndPos = TTextPos{word.Pos.Par, word.Pos.Offset + word.Length, 0, 0};
+  const bool backwards = CompareTextPos(Pos, anchor) < 0;
+  TTextPos a = anchor, p = Pos;
+  // Across paragraphs outside tables the edges take in no paragraph mark: an
+  // earlier end at its paragraph's end moves to the next one's start, a
+  // later end at its paragraph's start to the previous one's end.
+  if (a.Par != p.Par && !IsParInTable(d, a.Par) && !IsParInTable(d, p.Par)) {
+    TTextPos& first = backwards ? p : a;
+    TTextPos& last = backwards ? a : p;
+    TTextPos f = first, l = last;
+    if (f.Offset >= d.GetPar(f.Par)->GetLength() - 1 && f.Par + 1 < d.GetParCount()) f = TTextPos{f.Par + 1, 0, 0, 0};
+    if (l.Offset == 0 && l.Par > 0) l = TTextPos{l.Par - 1, d.GetPar(l.Par - 1)->GetLength() - 1, 0, MaxLine};
+    if (CompareTextPos(f, l) <= 0) {
+      first = f;
+      last = l;
+    }
   }
-  const bool backwards = CompareTextPos(Pos, UnitAnchor.StartPos) < 0;
-  const TTextPos start = CompareTextPos(pw.StartPos, UnitAnchor.StartPos) < 0 ? pw.StartPos : UnitAnchor.StartPos;
-  const TTextPos end = CompareTextPos(pw.EndPos, UnitAnchor.EndPos) > 0 ? pw.EndPos : UnitAnchor.EndPos;
+  // The words at both ends; an end at the edge of its word facing away from
+  // the selection takes none of it.
+  auto wordOf = [&](const TTextPos& At, bool SkipAtStart) {
+    TTextSpan w{};
+    GetWordAt(d, At, w);
+    TFragment r{At, At};
+    if (w.Length <= 0) return r;
+    r.StartPos = TTextPos{w.Pos.Par, w.Pos.Offset, 0, 0};
+    r.EndPos = TTextPos{w.Pos.Par, w.Pos.Offset + w.Length, 0, 0};
+    if (TextPosEqual(At, SkipAtStart ? r.StartPos : r.EndPos)) r = TFragment{At, At};
+    return r;
+  };
+  const bool doubleClicked = SelectUnit == suWord;
+  const TFragment aw = doubleClicked ? UnitAnchor : wordOf(a, backwards);
+  const TFragment pw = wordOf(p, !backwards);
+  TTextPos start = CompareTextPos(pw.StartPos, aw.StartPos) < 0 ? pw.StartPos : aw.StartPos;
+  TTextPos end = CompareTextPos(pw.EndPos, aw.EndPos) > 0 ? pw.EndPos : aw.EndPos;
   TFragment current;
   d.Selection->GetBounds(current);
-  if (d.Selection->GetCount() > 1 || !TextPosEqual(current.StartPos, start) || !TextPosEqual(current.EndPos, end)) {
-    SetSelection(d, start.Par, start.Offset, end.Par, end.Offset, 0);
-    PlaceCaretKeepSelection(backwards ? start : end);
+  if (!doubleClicked) {
+    if (TextPosEqual(aw.StartPos, pw.StartPos) && TextPosEqual(aw.EndPos, pw.EndPos)) {
+      // Inside one word: exactly anchor..Pos.
+      start = backwards ? p : a;
+      end = backwards ? a : p;
+    } else if (!d.Selection->IsEmpty() && !TextPosEqual(pw.StartPos, pw.EndPos) && LastWordMovePos.Par == p.Par &&
+               PosInFragmentInclusive(LastWordMovePos, pw)) {
+      // Within the word the mouse was in before, the moving end follows the
+      // mouse character by character when it moves back towards the anchor,
+      // moves on while the selection ended inside this word, or stays where
+      // the selection ended.
+      const TTextPos& movingEnd = backwards ? current.StartPos : current.EndPos;
+      const std::int32_t step = CompareTextPos(p, LastWordMovePos) * (backwards ? -1 : 1);
+      const bool endInWord = CompareTextPos(movingEnd, pw.StartPos) > 0 && CompareTextPos(movingEnd, pw.EndPos) < 0;
+      if (step < 0 || (step > 0 && endInWord) || (step == 0 && TextPosEqual(movingEnd, LastWordMovePos)))
+        (backwards ? start : end) = p;
+    }
+    LastWordMovePos = p;
+  }
+  const bool changed = d.Selection->GetCount() > 1 || AddingRange || !TextPosEqual(current.StartPos, start) ||
+                       !TextPosEqual(current.EndPos, end);
+  if (changed && !(AddingRange && TextPosEqual(start, end))) {
+    SetSelection(d, start.Par, start.Offset, end.Par, end.Offset, flags);
+    d.SelectionAnchor = anchor;
+    PlaceCaretKeepSelection(TextPosEqual(start, end) ? anchor : backwards ? start : end);
   }
   d.SelectionAnchor = anchor;
 }
@@ -174,8 +233,15 @@ void TDocForm::ExtendByUnit(const TDocHitInfo& Hit) {
     case suCell:
     case suColumn:
     case suRow:
+      if (!inSameTable(d, pos.Par, UnitAnchor.StartPos.Par)) {
+        // Out of the table the selection goes on as text, holding the
+        // starting cell, column or row from its far side.
+        const bool before = CompareTextPos(pos, UnitAnchor.StartPos) < 0;
+        d.SelectionAnchor = before ? UnitAnchor.EndPos : UnitAnchor.StartPos;
+        ExtendSelectionTo(pos);
+        return;
+      }
       // Whole cells, columns or rows from the first one to the one under the point.
-      if (!IsParInTable(d, pos.Par)) return;
       [[fallthrough]];
     case suLine:
     case suParagraph: {
@@ -199,12 +265,24 @@ void TDocForm::ExtendByUnit(const TDocHitInfo& Hit) {
 // ---- The button ------------------------------------------------------------------------
 
 void TDocForm::WMLButtonDown(TMessage& M) {
+  addMouseEntropy(M);
   CtrlTapTime = 0;
   if (DocFormHooks().HideTransientPopups) DocFormHooks().HideTransientPopups();
   TCommandForm::Dispatch(M);
   if (CommandManager().ToolbarCustomizationMode || !CanUpdate()) return;
   TDoc& d = *Doc;
   d.EndMultiOvertype();
+  // While the click is handled the caret scrolls into view regardless of the toolbar band.
+  d.PushFlag(mfIgnoreToolbarBand);
+  struct TRestore {
+    TDoc& Doc;
+    ~TRestore() {
+      Doc.PopFlag();
+      Doc.SetFlag(mfSpotlightRepaint, false);
+    }
+  } restore{d};
+  if (DocFormHooks().CloseOverflowMenus) DocFormHooks().CloseOverflowMenus();
+  d.ResetSearchStart();
   if (DocFormHooks().EndLocationPreview) DocFormHooks().EndLocationPreview(Doc);
   if (Handle && GetFocus() != Handle) {
     d.PushFlag(mfNoScrollToCaret);
@@ -214,6 +292,7 @@ void TDocForm::WMLButtonDown(TMessage& M) {
   const POINT p = pointOf(M);
   MouseDownPoint = p;
   MovesSinceClick = 0;
+  LastWordMovePos.Par = HitNone;
   const std::uint32_t now = GetTickCount();
   const bool triple = LastDblClickTime != 0 && now - LastDblClickTime <= GetDoubleClickTime();
   LastDblClickTime = 0;
@@ -233,6 +312,15 @@ void TDocForm::WMLButtonDown(TMessage& M) {
   }
   TDocHitInfo hit;
   HitTest(p.x, p.y, hit, 0);
+  if (d.EditedHeaderFooter) {
+    // Another header or footer area while they are edited: the editing
+    // moves there and the click counts in it.
+    TField* area = HeaderFooterAtHit(d, hit);
+    if (area && (area != d.EditedHeaderFooter || hit.Pos.Page != d.EditedPage)) {
+      d.EditHeaderFooter(area, hit.Pos.Page);
+      HitTest(p.x, p.y, hit, 0);
+    }
+  }
   if (InsertAtEdgeMarker(hit)) return;
   if (StartBorderDrag(hit, p, keysOf(M))) return;
   // A plain click on a table's selection zone selects its cell, column or row.
@@ -534,6 +622,91 @@ void TDocForm::FormatClickedObject(const TDocHitInfo& Hit) {
   CommandManager().Execute(Hit.Object->IsHorizontalRule() ? 15110 : 15000);
 }
 
+bool TDocForm::DoubleClickHeaderFooter(const TDocHitInfo& Hit, POINT Client) {
+  TDoc& d = *Doc;
+  const TTextPos none{NoIndex, 0, 0, 0};
+  if (!d.EditedHeaderFooter) {
+    // A header or footer area: its editing starts there.
+    TField* area = HeaderFooterAtHit(d, Hit);
+    if (!area) return false;
+    if (DocFormHooks().PlaySoundEvent) DocFormHooks().PlaySoundEvent(13100);
+    d.ToggleHeaderFooterEditing(area, Hit.Pos.Page, none);
+    return true;
+  }
+  // The body text while a header or footer is edited: the editing ends with the caret there.
+  if (HeaderFooterAtHit(d, Hit)) return false;
+  TDocHitInfo body;
+  HitTest(Client.x, Client.y, body, StoriesBody);
+  if (body.Pos.Par == HitNone) return false;
+  if (DocFormHooks().PlaySoundEvent) DocFormHooks().PlaySoundEvent(13100);
+  d.ToggleHeaderFooterEditing(nullptr, body.Pos.Page, TTextPos{body.Pos.Par, body.Pos.Offset, 0, body.Pos.Line});
+  return true;
+}
+
+void TDocForm::EditClickedSymbol(TField& Field) {
+  TDoc& d = *Doc;
+  TFragment range;
+  d.GetFieldRange(&Field, range);
+  SetSelection(d, range.StartPos.Par, range.StartPos.Offset, range.EndPos.Par, range.EndPos.Offset, 0);
+  d.SelectionAnchor = range.StartPos;
+  PlaceCaretKeepSelection(range.StartPos);
+  d.SelectionAnchor = range.StartPos;
+  // The symbol window opens on the field's character in its font; a font
+  // that is not installed gives way to "Symbol".
+  std::u16string fontName;
+  std::int32_t code = ParseSymbolInstruction(Field.Instruction, fontName);
+  std::string font = WideToUtf8(fontName);
+  TFontManager* fonts = GetFontManager();
+  if (font.empty()) {
+    TCharFormat format;
+    GetCharFormatAt(d, range.StartPos, format);
+    if (const TRegFont* reg = fonts ? fonts->GetFont(format.Font) : nullptr) font = reg->Name;
+  }
+  const TFontFamily* family = fonts && !font.empty() ? fonts->GetFamily(fonts->IndexOfFamily(font)) : nullptr;
+  if (!family) font = "Symbol";
+  // A code below 256 in a symbol font stands for the font's private-use character.
+  const bool symbolCharset = family ? family->Charset == SYMBOL_CHARSET : true;
+  if (symbolCharset && code >= 0 && code < 256) code += 61440;
+  TInsertSymbolFormState& state = Options.Internal.InsertSymbol;
+  state.InsSymbol_Font = font;
+  if (code >= 32 && code <= 65535) state.InsSymbol_Symbol = code;
+  CommandManager().Execute(cmInsertSymbol);
+}
+
+bool TDocForm::JumpBetweenNoteAndReference(const TDocHitInfo& Hit) {
+  TDoc& d = *Doc;
+  if (Hit.NoteItem3) {
+    // A note reference: the caret goes to the note's text.
+    TField* note = Hit.NoteItem3->NoteText;
+    if (!note) return false;
+    TFragment range;
+    d.GetFieldRange(note, range);
+    MoveCaretTo(d, range.StartPos.Par, range.StartPos.Offset, PlaceCaretCollapse, 0);
+    ScrollCaretIntoView(d, 1);
+    return true;
+  }
+  // A note's own mark (a mark field, or the automatic number that begins
+  // the note's text): back to its reference in the text.
+  TField* reference = nullptr;
+  const std::int32_t story = d.GetStoryOfPar(Hit.CaretPos.Par);
+  if (story != StoryFootnotes && story != StoryEndnotes) return false;
+  if (Hit.NoteItem4) {
+    reference = Hit.NoteItem4->Reference;
+    if (!reference && Hit.NoteItem2) reference = Hit.NoteItem2->Reference;
+  } else if (Hit.NoteItem2 && Hit.CharPos.Offset != HitNone) {
+    const TPar* par = d.GetPar(Hit.CharPos.Par);
+    const std::int32_t at = Hit.CharPos.Offset;
+    if (at < par->GetLength() && static_cast<std::uint8_t>(par->CharText.Data[at]) == scNoteReference)
+      reference = Hit.NoteItem2->Reference;
+  }
+  if (!reference) return false;
+  TFragment range;
+  d.GetFieldRange(reference, range);
+  MoveCaretTo(d, range.EndPos.Par, range.EndPos.Offset, PlaceCaretCollapse, MaxLine);
+  ScrollCaretIntoView(d, 1);
+  return true;
+}
+
 void TDocForm::PickFormatAt(POINT Client) {
   TDocHitInfo hit;
   HitTest(Client.x, Client.y, hit, 0);
@@ -546,17 +719,27 @@ void TDocForm::PickFormatAt(POINT Client) {
 }
 
 void TDocForm::WMLButtonDblClk(TMessage& M) {
+  addMouseEntropy(M);
   TCommandForm::Dispatch(M);
   if (CommandManager().ToolbarCustomizationMode || !CanUpdate()) return;
   TDoc& d = *Doc;
   const POINT p = pointOf(M);
-  TDocHitInfo hit;
-  HitTest(p.x, p.y, hit, 0);
-  // A double click on an edge marker adds a second row or column.
-  if (InsertAtEdgeMarker(hit)) return;
   const std::uint32_t keys = keysOf(M);
   const bool ctrl = (keys & MK_CONTROL) != 0;
   const std::int32_t tool = mouseTool();
+  // The hand and the format pick take no double click; the glass zooms in again.
+  if (tool == mtHand || tool == mtFormatPick) return;
+  if (tool == mtMagnifier) {
+    ZoomAtPoint(p, true, keys);
+    return;
+  }
+  TDocHitInfo hit;
+  HitTest(p.x, p.y, hit, 0);
+  // A double click on an edge marker adds a second row or column; on a cell border nothing.
+  if (InsertAtEdgeMarker(hit)) return;
+  std::int32_t borderPar = 0, border = 0;
+  if (FindCellBorder(hit, p, borderPar, border)) return;
+  if (hit.Pos.Par == HitNone && DoubleClickHeaderFooter(hit, p)) return;
   if (hit.Cell && (hit.OnCellSelectZone || hit.OnColumnSelectZone || hit.OnRowSelectZone)) {
     if (DocFormHooks().PlaySoundEvent) DocFormHooks().PlaySoundEvent(13100);
     GoalX = UnsetGoal;
@@ -608,6 +791,12 @@ void TDocForm::WMLButtonDblClk(TMessage& M) {
   } else if (hit.OnObject && hit.Object) {
     FormatClickedObject(hit);
     return;
+  } else if (!ctrl && hit.FieldAtCaret && hit.FieldAtCaret->FieldType == ftSymbol && !hit.NoteItem3 &&
+             !hit.NoteItem4) {
+    EditClickedSymbol(*hit.FieldAtCaret);
+    return;
+  } else if (!ctrl && (hit.NoteItem2 || hit.NoteItem3 || hit.NoteItem4) && JumpBetweenNoteAndReference(hit)) {
+    return;
   } else {
     // The word under the point, or the character there when it is none of the word.
     TTextSpan word{};
@@ -636,6 +825,7 @@ void TDocForm::WMLButtonDblClk(TMessage& M) {
 }
 
 void TDocForm::WMLButtonUp(TMessage& M) {
+  addMouseEntropy(M);
   CtrlTapTime = 0;
   TCommandForm::Dispatch(M);
   if (CommandManager().ToolbarCustomizationMode || !CanUpdate()) return;
@@ -696,6 +886,23 @@ void TDocForm::WMLButtonUp(TMessage& M) {
     UpdateCaretWanted();
     if (CaretWanted()) UpdateCaret();
   }
+}
+
+void TDocForm::WMRButtonUp(TMessage& M) {
+  addMouseEntropy(M);
+  CtrlTapTime = 0;
+  TCommandForm::Dispatch(M);
+  // The hand's pan in print preview, begun by the right button, ends with it;
+  // any other running mouse operation is cancelled.
+  if (State & dwsPanning) EndPan();
+  if (State & dwsCancelModeMask) SendMessageW(Handle, WM_CANCELMODE, 0, 0);
+}
+
+void TDocForm::WMRButtonDblClk(TMessage& M) {
+  addMouseEntropy(M);
+  TCommandForm::Dispatch(M);
+  // The magnifying glass zooms out again.
+  if (CanUpdate() && mouseTool() == mtMagnifier) ZoomAtPoint(pointOf(M), false, keysOf(M));
 }
 
 void TDocForm::MouseSelectMove(POINT P) {

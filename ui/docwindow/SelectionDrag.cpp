@@ -14,6 +14,7 @@
 #include "document/model/Doc.h"
 #include "document/model/DocServices.h"
 #include "document/model/Selection.h"
+#include "document/model/TextAccess.h"
 #include "ui/docwindow/DocForm.h"
 #include "ui/docwindow/DocFormHooks.h"
 
@@ -23,7 +24,7 @@ namespace {
 constexpr std::int32_t curArrow = 1, curDragText = 8, curCaret = 9, curItalicCaret = 10, curSelectLine = 11,
                        curDupText = 12, curOutsideSpotlight = 57, curShowWhiteSpace = 44, curHideWhiteSpace = 45,
                        curSelectCell = 46, curSelectColumn = 50;
-constexpr std::int32_t edDragDrop = 0x1, edSmartCutPaste = 0x20;
+constexpr std::int32_t edDragDrop = 0x1, edAutoWordSelect = 0x10, edSmartCutPaste = 0x20;
 
 }  // namespace
 
@@ -53,6 +54,15 @@ void TDocForm::DragMove(POINT P) {
   TDocHitInfo hit;
   HitTest(P.x, P.y, hit, 0);
   TTextPos drop = hit.Pos.Par != HitNone ? hit.Pos : Doc->Caret;
+  if (hit.Pos.Par != HitNone && (Options.Edit.Flags & edAutoWordSelect) && !IsObjectSelected(*Doc) &&
+      IsWholeWordsSelection(*Doc, *Doc->Selection)) {
+    // Whole words go between words: the drop moves to the nearer end of the word under the mouse.
+    TTextSpan word{};
+    GetWordAt(*Doc, drop, word);
+    const std::int32_t start = word.Pos.Offset, end = word.Pos.Offset + word.Length;
+    if (word.Length > 0 && drop.Offset > start && drop.Offset < end)
+      drop.Offset = drop.Offset - start < end - drop.Offset ? start : end;
+  }
   if (!TextPosEqual(drop, Doc->Caret) || drop.Line != Doc->Caret.Line || !(State & dwsDropCaretDrawn)) {
     EndTransientMarks();
     PlaceCaretKeepSelection(drop);
@@ -100,7 +110,11 @@ void TDocForm::DragDrop() {
   TFragment bounds;
   d.Selection->GetBounds(bounds);
   std::uint32_t flags = 130;
-  if (Options.Edit.Flags & edSmartCutPaste) flags |= d.Selection->GetCount() == 1 ? 0x20 : 0x40;
+  // Smart cut and paste mends the spaces around one range of whole words, or around several ranges.
+  if (Options.Edit.Flags & edSmartCutPaste) {
+    if (d.Selection->GetCount() > 1) flags |= 0x40;
+    else if (IsWholeWordsSelection(d, *d.Selection)) flags |= 0x20;
+  }
   if (!copy) flags |= 0x2000;
   TTextPos drop = at;
   d.PerformOperation(okDropContent, {d.Selection, &bounds.StartPos, &bounds.EndPos, &drop, &flags});

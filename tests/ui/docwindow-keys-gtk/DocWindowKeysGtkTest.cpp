@@ -3,7 +3,8 @@
 // the headless scripts select, a dead acute then "e" committed by GTK's
 // input method inserts "é", and U+1F600 typed is one insertion that one
 // Undo takes back whole; a click selects a picture and its corner handle
-// dragged doubles its size. Screenshots are kept.
+// dragged doubles its size; a double click on the header edits it and one
+// on the body ends the editing. Screenshots are kept.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -18,6 +19,7 @@
 #include "core/graphics/ServiceBitmap.h"
 #include "core/pictures/Raster.h"
 #include "core/ui/Scaling.h"
+#include "document/layout/Box.h"
 #include "document/layout/DocLayout.h"
 #include "document/layout/Layout.h"
 #include "document/model/CompoundFragment.h"
@@ -178,10 +180,10 @@ TEST_F(DocWindowKeysGtk, MouseKeysAndInputMethod) {
   Xdotool("mousemove --sync " + At(ScreenOf(1, 3)) + " click 1");
   EXPECT_EQ(Pos(), "1:3");
   EXPECT_EQ(Sel(), "");
-  // A drag from one paragraph into the other.
+  // A drag from one paragraph into the other takes whole words (automatic word selection is on).
   Xdotool("mousemove --sync " + At(ScreenOf(0, 2)) + " mousedown 1");
   Xdotool("mousemove --sync " + At(ScreenOf(1, 3)) + " mouseup 1");
-  EXPECT_EQ(Sel(), "0:2-1:3");
+  EXPECT_EQ(Sel(), "0:0-1:6");
   // A double click on "beta" selects the word.
   Xdotool("mousemove --sync " + At(ScreenOf(0, 8)) + " click --repeat 2 --delay 60 1");
   EXPECT_EQ(Sel().substr(0, 6), "0:6-0:");
@@ -255,6 +257,26 @@ TEST_F(DocWindowKeysGtk, APictureIsSelectedByAClickAndResizedByItsHandle) {
   EXPECT_EQ(sy, 200);
   EXPECT_EQ(Sel(), "0:2-0:3");
   Screenshot("quillora-picture-resize-gtk.png");
+}
+
+TEST_F(DocWindowKeysGtk, ADoubleClickOnTheHeaderEditsItAndOneOnTheBodyEndsTheEditing) {
+  Open("{\\header \\pard\\f0\\fs24 Running head\\par}\\pard\\f0\\fs24 Body text\\par\n");
+  PaginateIfNeeded(*Doc);
+  TPage* page = Doc->Pages->Get<TPage>(0);
+  ASSERT_NE(page->HeaderBox, nullptr);
+  std::int32_t x = 0, y = 0;
+  page->HeaderBox->GetAbsolutePos(page->HeaderBox->PixelBounds.Width() / 3, page->HeaderBox->PixelBounds.Height() / 2,
+                                  x, y);
+  POINT header;
+  Doc->Form->DocToClient(POINT{x, y}, header);
+  Xdotool("mousemove --sync " + At(Doc->Form->ClientToScreenPoint(header)) + " click --repeat 2 --delay 60 1");
+  EXPECT_TRUE(PumpUntil([&] { return Doc->EditedHeaderFooter != nullptr; }));
+  EXPECT_EQ(Doc->GetStoryOfPar(Doc->Caret.Par), StoryHeadersFooters);
+  Screenshot("quillora-header-double-click-gtk.png");
+  PumpUntil([] { return false; }, 700);  // no triple click
+  Xdotool("mousemove --sync " + At(ScreenOf(0, 4)) + " click --repeat 2 --delay 60 1");
+  EXPECT_TRUE(PumpUntil([&] { return Doc->EditedHeaderFooter == nullptr; }));
+  EXPECT_EQ(Pos(), "0:4");
 }
 
 }  // namespace

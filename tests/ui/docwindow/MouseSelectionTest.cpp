@@ -21,6 +21,9 @@ class MouseSelectionTest : public EditingWindowTest {};
 
 TEST_F(MouseSelectionTest, ClickDragAndShiftClickSelectCharacters) {
   OpenText({"Alpha beta gamma", "Second line here"});
+  // Without automatic word selection.
+  const std::int32_t saved = Options.Edit.Flags;
+  Options.Edit.Flags &= ~0x10;
   Click(PointOf(1, 3));
   EXPECT_EQ(Pos(), "1:3");
   EXPECT_EQ(Sel(), "");
@@ -41,6 +44,7 @@ TEST_F(MouseSelectionTest, ClickDragAndShiftClickSelectCharacters) {
   Click(PointOf(0, 6));
   EXPECT_EQ(Sel(), "");
   EXPECT_EQ(Pos(), "0:6");
+  Options.Edit.Flags = saved;
 }
 
 TEST_F(MouseSelectionTest, DoubleClickSelectsWordsAndTripleClickTheParagraph) {
@@ -247,17 +251,24 @@ namespace {
 
 class SelectionDragTest : public EditingWindowTest {
  public:
-  void SelectBeta() {
-    MoveCaretTo(*DocPtr, 0, 6, 0, 0);
-    SetSelection(*DocPtr, 0, 6, 0, 10, 0);
-    DocPtr->SelectionAnchor = TTextPos{0, 6, 0, 0};
+  void TearDown() override {
+    Options.Edit.Flags = SavedFlags;
+    EditingWindowTest::TearDown();
+  }
+  void SelectBeta(std::int32_t From = 6, std::int32_t To = 10) {
+    MoveCaretTo(*DocPtr, 0, From, 0, 0);
+    SetSelection(*DocPtr, 0, From, 0, To, 0);
+    DocPtr->SelectionAnchor = TTextPos{0, From, 0, 0};
     Run();
   }
+  std::int32_t SavedFlags = Options.Edit.Flags;
 };
 
 TEST_F(SelectionDragTest, OnePixelStartsNoDragTwoDo) {
   TDoc* d = OpenText({"Alpha beta gamma", "Second line here"});
   TDocForm* f = d->Form;
+  // The drop caret follows the mouse character by character.
+  Options.Edit.Flags &= ~0x10;
   SelectBeta();
   POINT on = PointOf(0, 8);
   // A press on the selection and a one-pixel move: a click, placing the caret.
@@ -284,6 +295,34 @@ TEST_F(SelectionDragTest, OnePixelStartsNoDragTwoDo) {
   EXPECT_EQ(Sel(), "");
   EXPECT_EQ(Text(0), "Alpha beta gamma");
   EXPECT_EQ(f->State & (dwsDragPending | dwsDropCaretDrawn), 0u);
+}
+
+TEST_F(SelectionDragTest, WholeWordsDropAtTheNearerEndOfAWordWithAutomaticWordSelection) {
+  OpenText({"Alpha beta gamma", "Second line here"});
+  Options.Edit.Flags |= 0x10;
+  struct TCase {
+    const char* What;
+    std::int32_t From, To, Over;
+    const char* Drop;
+  } cases[] = {
+      {"a whole word, nearer the start", 6, 10, 2, "1:0"},
+      {"a whole word, nearer the end", 6, 10, 5, "1:6"},
+      {"part of a word goes where the mouse is", 7, 9, 2, "1:2"},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.What);
+    Headless->AdvanceClock(2000);
+    SelectBeta(c.From, c.To);
+    const POINT on = PointOf(0, 8);
+    Mouse(on, TPointerButton::Left, true);
+    Mouse(POINT{on.x + 2, on.y}, TPointerButton::None, false);
+    Mouse(PointOf(1, c.Over), TPointerButton::None, false);
+    EXPECT_EQ(Pos(), c.Drop);
+    // Back on the selection: nothing moves.
+    Mouse(on, TPointerButton::None, false);
+    Mouse(on, TPointerButton::Left, false);
+    EXPECT_EQ(Text(0), "Alpha beta gamma");
+  }
 }
 
 }  // namespace
