@@ -35,6 +35,42 @@ std::string points(double Twips) {
 
 std::int32_t scaleOf(std::int32_t Scale) { return Scale > 0 ? Scale : 100; }
 
+void lowestAttr(const TXML* E, std::int32_t& First, std::int64_t& Count) {
+  if (E->FirstAttr >= 0) {
+    First = std::min(First, E->FirstAttr);
+    Count += E->LastAttr - E->FirstAttr + 1;
+  }
+  for (std::int32_t i = 0; i < E->Count; ++i) lowestAttr(E->Child(i), First, Count);
+}
+
+// Appends the markup of a tree made for the moment (in a part that keeps
+// blanks) and frees it, with its attribute slots when they are the last ones.
+void takeText(TXML* E, std::string& Out) {
+  E->PreserveSpace = 1;
+  XmlAppendText(Out, *E);
+  std::int32_t first = INT32_MAX;
+  std::int64_t count = 0;
+  lowestAttr(E, first, count);
+  if (count > 0 && XmlAttrNames && XmlAttrValues && XmlAttrNames->Count - first == count &&
+      XmlAttrValues->Count == XmlAttrNames->Count) {
+    XmlAttrNames->SetCount(first);
+    while (XmlAttrValues->Count > first) XmlAttrValues->Delete(XmlAttrValues->Count - 1);
+  }
+  E->FreeTree();
+}
+
+// The markup of an empty element with one attribute.
+std::string emptyElement(std::string_view Name, std::string_view Attr, std::string_view Value) {
+  std::string out = "<w:";
+  out += Name;
+  out += " w:";
+  out += Attr;
+  out += "=\"";
+  out += Value;
+  out += "\"/>";
+  return out;
+}
+
 }  // namespace
 
 // ---- stories -------------------------------------------------------------------------------
@@ -71,7 +107,7 @@ std::int32_t TDocxWriter::FieldId(const TField* Field) {
 void TDocxWriter::WriteStory(const TFragment& Story, TXML* Part, TXML* Parent, bool MainText) {
   // A story written inside another (a note inside a paragraph, a header
   // inside section properties) keeps the outer one's state.
-  const TOut savedOut = Out;
+  TOut savedOut = std::move(Out);
   std::vector<TField*> savedOpen, savedDeferred;
   savedOpen.swap(OpenFields);
   savedDeferred.swap(Deferred);
@@ -91,6 +127,7 @@ void TDocxWriter::WriteStory(const TFragment& Story, TXML* Part, TXML* Parent, b
     Deferred.clear();
     for (TField* f : waiting) WriteFieldEnd(f, -1);
     while (!OpenFields.empty()) WriteFieldEnd(OpenFields.back(), -1);
+    FinishParagraph();
   }
   if (MainText && !Ctx.Options.SavingSelection && Doc.GetStoryOfPar(Story.EndPos.Par) == StoryMain) {
     TSection* section = Doc.GetSectionOfPar(Story.EndPos.Par);
@@ -105,7 +142,7 @@ void TDocxWriter::WriteStory(const TFragment& Story, TXML* Part, TXML* Parent, b
   NoteRefActive[1] = savedRefs[1];
   OpenFields.swap(savedOpen);
   Deferred.swap(savedDeferred);
-  Out = savedOut;
+  Out = std::move(savedOut);
 }
 
 void TDocxWriter::WriteRange(const TFragment& Story, TXML* Parent) {
@@ -135,23 +172,30 @@ void TDocxWriter::WriteRange(const TFragment& Story, TXML* Parent) {
 // ---- paragraphs and runs ---------------------------------------------------------------------
 
 TXML* TDocxWriter::ParPr() {
-  if (!Out.PPr) {
-    Out.PPr = new TXML("w:pPr");
-    Out.P->InsertItem(0, Out.PPr);
-  }
+  if (!Out.PPr) Out.PPr = new TXML("w:pPr");
   return Out.PPr;
 }
 
-TXML* TDocxWriter::OpenRun() {
-  if (Out.Run) return Out.Run;
-  if (Out.P->Count > 0) {
-    TXML* last = Out.P->Child(Out.P->Count - 1);
-    if (last->Name == "w:r" && (last->Count == 0 || (last->Count == 1 && last->Child(0)->Name == "w:rPr"))) {
-      Out.P->DeleteAt(Out.P->Count - 1);
-      last->FreeTree();
+const std::string& TDocxWriter::RunPropsText(const TCharFormat& Format) {
+  std::string key(reinterpret_cast<const char*>(&Format), sizeof Format);
+  key += InInstruction ? '1' : '0';
+  auto known = RunPropsCache.find(key);
+  if (known == RunPropsCache.end()) {
+    TXML holder("w:r");
+    WriteCharFormat(Format, &holder);
+    std::string text;
+    while (holder.Count > 0) {
+      TXML* child = holder.Child(0);
+      holder.DeleteAt(0);
+      takeText(child, text);
     }
+    known = RunPropsCache.emplace(std::move(key), std::move(text)).first;
   }
-  Out.Run = Out.P->AddWChild("r");
+  return known->second;
+}
+
+void TDocxWriter::OpenRun() {
+  if (Out.Run) return;
   TCharFormat base = StyleChar(Out.Style);
   std::int32_t refStyle = -1;
   for (int kind = 0; kind < 2; ++kind)
@@ -165,22 +209,88 @@ TXML* TDocxWriter::OpenRun() {
   SubtractCharFormat(f, base);
   f.CharStyle = refStyle >= 0 ? refStyle : FormatUnset;
   if (InInstruction) f.Font = FormatUnset;
-  WriteCharFormat(f, Out.Run);
-  return Out.Run;
+  Out.RunProps = RunPropsText(f);
+  Out.RunContent.clear();
+  Out.TextOpen = false;
+  Out.Run = true;
 }
 
-TXML* TDocxWriter::OpenText() {
-  TXML* run = OpenRun();
-  if (run->Count > 0 && run->Child(run->Count - 1)->Name == "w:t") return run->Child(run->Count - 1);
-  return run->AddWChild("t");
+void TDocxWriter::RunElement(std::string_view Markup) {
+  OpenRun();
+  CloseText();
+  Out.RunContent += Markup;
+}
+
+void TDocxWriter::RunText(std::u16string_view Text) {
+  OpenRun();
+  if (!Out.TextOpen) {
+    Out.TextOpen = true;
+    Out.Text.clear();
+  }
+  Out.Text += Text;
+}
+
+void TDocxWriter::CloseText() {
+  if (!Out.TextOpen) return;
+  Out.TextOpen = false;
+  std::string& out = Out.RunContent;
+  if (Out.Text.empty()) {
+    out += "<w:t/>";
+    return;
+  }
+  // Blanks at either end are kept only when the element says so.
+  out += Out.Text.front() == u' ' || Out.Text.back() == u' ' ? "<w:t xml:space=\"preserve\">" : "<w:t>";
+  XmlAppendEscaped(out, Out.Text);
+  out += "</w:t>";
+}
+
+void TDocxWriter::CloseRun() {
+  if (!Out.Run) return;
+  CloseText();
+  Out.Run = false;
+  // A run that got nothing but its properties is left out.
+  if (Out.RunContent.empty()) return;
+  Out.Content += "<w:r>";
+  Out.Content += Out.RunProps;
+  Out.Content += Out.RunContent;
+  Out.Content += "</w:r>";
+}
+
+void TDocxWriter::ParElement(std::string_view Markup) {
+  CloseRun();
+  Out.Content += Markup;
+}
+
+void TDocxWriter::FinishParagraph() {
+  if (!Out.P) return;
+  CloseRun();
+  if (Out.PPr) {
+    takeText(Out.PPr, Out.PPrText);
+    Out.PPr = nullptr;
+  }
+  std::string& markup = Out.P->Name;
+  if (Out.PPrText.empty() && Out.Content.empty()) {
+    markup = "<w:p/>";
+  } else {
+    markup.reserve(Out.PPrText.size() + Out.Content.size() + 12);
+    markup = "<w:p>";
+    markup += Out.PPrText;
+    markup += Out.Content;
+    markup += "</w:p>";
+  }
+  Out.PPrText.clear();
+  Out.Content.clear();
+  Out.P = nullptr;
 }
 
 void TDocxWriter::WriteParagraph(std::int32_t Index, std::int32_t Start, std::int32_t End, TXML* Parent) {
+  FinishParagraph();
   TPar* par = Doc.GetPar(Index);
   par->NormalizeContent();
-  Out.P = Parent->AddWChild("p");
+  Out.P = Parent->AddChild(std::string());
+  Out.P->IsRaw = 1;
   Out.PPr = nullptr;
-  Out.Run = nullptr;
+  Out.Run = false;
   Out.Ended = false;
   const TParFormat& own = par->ParFormat;
   Out.Style = own.StyleIndex >= 0 && own.StyleIndex < StyleCount() ? own.StyleIndex : 0;
@@ -196,7 +306,11 @@ void TDocxWriter::WriteParagraph(std::int32_t Index, std::int32_t Start, std::in
         for (int f : {pfFirstIndent, pfLeftIndent, pfRightIndent, pfSpaceBefore, pfSpaceAfter, pfAlignment})
           if (level->LevelParFormat.Field(f) != FormatUnset && level->LevelParFormat.Field(f) != own.Field(f))
             pf.Field(f) = own.Field(f);
-  Out.PPr = WriteParFormat(pf, Out.P, Out.Style);
+  {
+    TXML holder("w:p");
+    Out.PPr = WriteParFormat(pf, &holder, Out.Style);
+    if (Out.PPr) holder.DeleteAt(0);
+  }
 
   // The format in force at the start.
   Out.Fmt = DefaultCharFormat;
@@ -224,7 +338,7 @@ void TDocxWriter::WriteParagraph(std::int32_t Index, std::int32_t Start, std::in
       if (atEnd) break;
       const std::string_view run = k.Text();
       const std::int32_t n = std::min(static_cast<std::int32_t>(run.size()), End - k.Offset());
-      OpenText()->Text += AnsiToWide(run.substr(0, static_cast<std::size_t>(n)), Out.CodePage);
+      RunText(AnsiToWide(run.substr(0, static_cast<std::size_t>(n)), Out.CodePage));
       k.SkipChars(n);
       continue;
     }
@@ -242,7 +356,11 @@ void TDocxWriter::WriteParagraph(std::int32_t Index, std::int32_t Start, std::in
     }
     switch (code) {
       case ccSpecialChar: WriteSpecial(v & 0xFF, Index); break;
-      case ccWideChar: OpenText()->Text += static_cast<char16_t>(v & 0xFFFF); break;
+      case ccWideChar: {
+        const char16_t c = static_cast<char16_t>(v & 0xFFFF);
+        RunText(std::u16string_view(&c, 1));
+        break;
+      }
       case ccSectionBreak:
         Out.Ended = true;
         if (CurPart == Document && !InTable)
@@ -281,38 +399,43 @@ void TDocxWriter::WriteParagraph(std::int32_t Index, std::int32_t Start, std::in
   SubtractCharFormat(mark, StyleChar(Out.Style));
   mark.CharStyle = FormatUnset;
   if (!IsCharFormatUnset(mark)) {
-    TXML* pPr = ParPr();
-    const std::int32_t before = pPr->Count;
-    WriteCharFormat(mark, pPr);
-    // Run properties of the mark come before section properties.
-    if (pPr->Count > before && before > 0 && pPr->Child(before - 1)->Name == "w:sectPr") pPr->MoveItem(before, before - 1);
+    const std::string& props = RunPropsText(mark);
+    if (!props.empty()) {
+      TXML* pPr = ParPr();
+      const std::int32_t before = pPr->Count;
+      TXML* raw = pPr->AddChild(props);
+      raw->IsRaw = 1;
+      // Run properties of the mark come before section properties.
+      if (before > 0 && pPr->Child(before - 1)->Name == "w:sectPr") pPr->MoveItem(before, before - 1);
+    }
   }
-  Out.Run = nullptr;
+  CloseRun();
+  if (Out.PPr) {
+    takeText(Out.PPr, Out.PPrText);
+    Out.PPr = nullptr;
+  }
 }
 
 void TDocxWriter::WriteSpecial(std::int32_t Kind, std::int32_t) {
-  auto br = [&](const char* type) {
-    TXML* e = OpenRun()->AddWChild("br");
-    e->AddWAttr("type", type);
-  };
+  auto br = [&](const char* type) { RunElement(emptyElement("br", "type", type)); };
   switch (Kind) {
     case scParagraphMark: Out.Ended = true; break;
     case scColumnBreak: br("column"); break;
     case scLineBreak: br("textWrapping"); break;
     case scPageBreak: br("page"); break;
-    case scTab: OpenRun()->AddWChild("tab"); break;
-    case scNonBreakingSpace: OpenText()->Text += u'\u00A0'; break;
-    case scNonBreakingHyphen: OpenRun()->AddWChild("noBreakHyphen"); break;
-    case scEmDash: OpenText()->Text += u'\u2014'; break;
-    case scEnDash: OpenText()->Text += u'\u2013'; break;
-    case scOptionalHyphen: OpenRun()->AddWChild("softHyphen"); break;
+    case scTab: RunElement("<w:tab/>"); break;
+    case scNonBreakingSpace: RunText(u"\u00A0"); break;
+    case scNonBreakingHyphen: RunElement("<w:noBreakHyphen/>"); break;
+    case scEmDash: RunText(u"\u2014"); break;
+    case scEnDash: RunText(u"\u2013"); break;
+    case scOptionalHyphen: RunElement("<w:softHyphen/>"); break;
     case scNoteReference:
-      if (CurPart == Footnotes && Footnotes) OpenRun()->AddWChild("footnoteRef");
-      else if (CurPart == Endnotes && Endnotes) OpenRun()->AddWChild("endnoteRef");
+      if (CurPart == Footnotes && Footnotes) RunElement("<w:footnoteRef/>");
+      else if (CurPart == Endnotes && Endnotes) RunElement("<w:endnoteRef/>");
       break;
-    case scEnSpace: OpenText()->Text += u'\u2002'; break;
-    case scEmSpace: OpenText()->Text += u'\u2003'; break;
-    case scQuarterEmSpace: OpenText()->Text += u'\u2005'; break;
+    case scEnSpace: RunText(u"\u2002"); break;
+    case scEmSpace: RunText(u"\u2003"); break;
+    case scQuarterEmSpace: RunText(u"\u2005"); break;
     default: break;
   }
 }
@@ -324,12 +447,18 @@ void TDocxWriter::WriteFieldStart(TField* Field, std::int32_t Par) {
     case FieldKindCode: {
       CloseRun();
       InInstruction = true;
-      OpenRun()->AddWChild("fldChar")->AddWAttr("fldCharType", "begin");
+      RunElement(emptyElement("fldChar", "fldCharType", "begin"));
       CloseRun();
-      OpenRun()->AddWChild("instrText")->Text = u" " + Field->Instruction + u" ";
+      {
+        // The instruction always starts with a blank.
+        std::string instr = "<w:instrText xml:space=\"preserve\"> ";
+        XmlAppendEscaped(instr, Field->Instruction);
+        instr += " </w:instrText>";
+        RunElement(instr);
+      }
       CloseRun();
       if (Field->FieldType != ftIndexEntry) {
-        OpenRun()->AddWChild("fldChar")->AddWAttr("fldCharType", "separate");
+        RunElement(emptyElement("fldChar", "fldCharType", "separate"));
         CloseRun();
       }
       InInstruction = false;
@@ -337,10 +466,10 @@ void TDocxWriter::WriteFieldStart(TField* Field, std::int32_t Par) {
     }
     case FieldKindBookmark:
       if (!Field->IsPrivateBookmark()) {
-        TXML* e = Out.P->AddWChild("bookmarkStart");
-        e->AddWAttr("id", num(FieldId(Field)));
-        e->AddAttrWide("w:name", Field->Instruction);
-        CloseRun();
+        std::string e = "<w:bookmarkStart w:id=\"" + num(FieldId(Field)) + "\" w:name=\"";
+        XmlAppendEscaped(e, Field->Instruction, true);
+        e += "\"/>";
+        ParElement(e);
       }
       break;
     case FieldKindNoteReference: WriteNote(Field); break;
@@ -366,11 +495,11 @@ void TDocxWriter::WriteFieldEnd(TField* Field, std::int32_t Par) {
     case FieldKindCode:
       CloseRun();
       InInstruction = true;
-      OpenRun()->AddWChild("fldChar")->AddWAttr("fldCharType", "end");
+      RunElement(emptyElement("fldChar", "fldCharType", "end"));
       InInstruction = false;
       break;
     case FieldKindBookmark:
-      if (!Field->IsPrivateBookmark()) Out.P->AddWChild("bookmarkEnd")->AddWAttr("id", num(FieldId(Field)));
+      if (!Field->IsPrivateBookmark()) ParElement(emptyElement("bookmarkEnd", "id", num(FieldId(Field))));
       break;
     case FieldKindNoteReference:
     case FieldKindNoteMark:
@@ -392,16 +521,29 @@ void TDocxWriter::WriteNote(TField* Reference) {
   if (note->Count == 0) note->AddWChild("p");
   CloseRun();
   NoteRefActive[kind] = true;
-  TXML* ref = OpenRun()->AddWChild(kind == 0 ? "footnoteReference" : "endnoteReference");
-  if (!(Reference->NoteFlags & nfAutoNumbered)) ref->AddWAttr("customMarkFollows", "1");
-  ref->AddWAttr("id", num(id));
+  std::string ref = kind == 0 ? "<w:footnoteReference" : "<w:endnoteReference";
+  if (!(Reference->NoteFlags & nfAutoNumbered)) ref += " w:customMarkFollows=\"1\"";
+  ref += " w:id=\"" + num(id) + "\"/>";
+  RunElement(ref);
 }
 
 // ---- objects ---------------------------------------------------------------------------------
 
 void TDocxWriter::WriteObject(TDocObject* Object) {
+  // The object's elements are made as a tree and then turned into text.
+  TXML run("w:r");
+  WriteObjectTree(Object, &run);
+  std::string text;
+  while (run.Count > 0) {
+    TXML* child = run.Child(0);
+    run.DeleteAt(0);
+    takeText(child, text);
+  }
+  RunElement(text);
+}
+
+void TDocxWriter::WriteObjectTree(TDocObject* Object, TXML* run) {
   const TDocObjFormatParams* prm = Object->Params.get();
-  TXML* run = OpenRun();
   if (Object->IsHorizontalRule()) {
     TXML* rect = run->AddWChild("pict")->AddChild("v:rect");
     std::string style;

@@ -9,6 +9,7 @@
 #include <future>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <utility>
 #include <vector>
@@ -125,10 +126,20 @@ class TDocxWriter {
   std::unordered_map<std::int32_t, std::u16string> FontFaces;  // font handle -> face name
 
   // ---- body (DocxWriterBody.cpp) -------------------------------------------------------
+  // A paragraph is written straight to text: its place in the parent is a
+  // raw element (P) whose markup is filled in when the paragraph is done
+  // (FinishParagraph), so that marks written after its end still reach it.
+  // Only its properties are a tree until then (PPr).
   struct TOut {
     TXML* P = nullptr;
     TXML* PPr = nullptr;
-    TXML* Run = nullptr;
+    std::string PPrText;      // the properties once written
+    std::string Content;      // the children after the properties, done so far
+    bool Run = false;         // a run is open
+    std::string RunProps;     // its properties
+    std::string RunContent;   // its children, done so far
+    bool TextOpen = false;    // its last child is a "t" that may still grow
+    std::u16string Text;      // that child's text
     TCharFormat Fmt{};
     std::uint32_t CodePage = 1252;
     std::int32_t Style = 0;
@@ -137,14 +148,27 @@ class TDocxWriter {
   void WriteStory(const TFragment& Story, TXML* Part, TXML* Parent, bool MainText);
   void WriteRange(const TFragment& Story, TXML* Parent);
   void WriteParagraph(std::int32_t Index, std::int32_t Start, std::int32_t End, TXML* Parent);
-  TXML* OpenRun();
-  TXML* OpenText();
-  void CloseRun() { Out.Run = nullptr; }
+  // Opens a run in the current format (its properties come from RunPropsText).
+  void OpenRun();
+  // Appends an element's markup to the open run (opened when needed).
+  void RunElement(std::string_view Markup);
+  // Appends characters to the run's text.
+  void RunText(std::u16string_view Text);
+  void CloseText();
+  void CloseRun();
+  // Appends markup to the paragraph between runs.
+  void ParElement(std::string_view Markup);
+  void FinishParagraph();
   TXML* ParPr();
+  // The run properties of a format as text, each distinct one made once.
+  const std::string& RunPropsText(const TCharFormat& Format);
+  std::unordered_map<std::string, std::string> RunPropsCache;
   void WriteFieldStart(TField* Field, std::int32_t Par);
   void WriteFieldEnd(TField* Field, std::int32_t Par);
   void WriteNote(TField* Reference);
   void WriteObject(TDocObject* Object);
+  // The object's elements under Run.
+  void WriteObjectTree(TDocObject* Object, TXML* Run);
   void WriteSpecial(std::int32_t Kind, std::int32_t Par);
   std::string WriteMedia(TDocObject* Object);
   void WriteVmlPicture(TDocObject* Object, TXML* Parent);
