@@ -171,14 +171,10 @@ void TDocxWriter::WriteRange(const TFragment& Story, TXML* Parent) {
 
 // ---- paragraphs and runs ---------------------------------------------------------------------
 
-TXML* TDocxWriter::ParPr() {
-  if (!Out.PPr) Out.PPr = new TXML("w:pPr");
-  return Out.PPr;
-}
-
 const std::string& TDocxWriter::RunPropsText(const TCharFormat& Format) {
-  std::string key(reinterpret_cast<const char*>(&Format), sizeof Format);
-  key += InInstruction ? '1' : '0';
+  TRunKey key;
+  for (int i = 0; i < CharFormatFieldCount; ++i) key[static_cast<std::size_t>(i)] = Format.Field(i);
+  key.back() = InInstruction ? 1 : 0;
   auto known = RunPropsCache.find(key);
   if (known == RunPropsCache.end()) {
     TXML holder("w:r");
@@ -189,7 +185,28 @@ const std::string& TDocxWriter::RunPropsText(const TCharFormat& Format) {
       holder.DeleteAt(0);
       takeText(child, text);
     }
-    known = RunPropsCache.emplace(std::move(key), std::move(text)).first;
+    known = RunPropsCache.emplace(key, std::move(text)).first;
+  }
+  return known->second;
+}
+
+const std::string& TDocxWriter::ParPropsText(const TParFormat& Format, std::int32_t Style) {
+  TParKey key;
+  for (int i = 0; i < ParFormatFieldCount; ++i) key[static_cast<std::size_t>(i)] = Format.Field(i);
+  key[ParFormatFieldCount] = Style;
+  key[ParFormatFieldCount + 1] = TabStyleMode;
+  auto known = ParPropsCache.find(key);
+  if (known == ParPropsCache.end()) {
+    TXML holder("w:p");
+    std::string text;
+    if (TXML* pPr = WriteParFormat(Format, &holder, Style)) {
+      holder.DeleteAt(0);
+      takeText(pPr, text);
+      // Only the children: the element itself is written with whatever the paragraph adds.
+      constexpr std::size_t open = sizeof("<w:pPr>") - 1, close = sizeof("</w:pPr>") - 1;
+      text = text.size() > open + close ? text.substr(open, text.size() - open - close) : std::string();
+    }
+    known = ParPropsCache.emplace(key, std::move(text)).first;
   }
   return known->second;
 }
@@ -264,21 +281,36 @@ void TDocxWriter::ParElement(std::string_view Markup) {
 void TDocxWriter::FinishParagraph() {
   if (!Out.P) return;
   CloseRun();
-  if (Out.PPr) {
-    takeText(Out.PPr, Out.PPrText);
-    Out.PPr = nullptr;
-  }
-  std::string& markup = Out.P->Name;
-  if (Out.PPrText.empty() && Out.Content.empty()) {
-    markup = "<w:p/>";
+  // A paragraph of the body itself (its one child while written) goes
+  // straight after the text of the children before it.
+  const bool inBody = Body && Body->Count == 1 && Body->Child(0) == Out.P;
+  std::string own;
+  std::string& markup = inBody ? BodyText : own;
+  const bool props = (Out.PPrFormat && !Out.PPrFormat->empty()) || !Out.PPrMark.empty() || !Out.PPrSection.empty();
+  if (!props && Out.Content.empty()) {
+    markup += "<w:p/>";
   } else {
-    markup.reserve(Out.PPrText.size() + Out.Content.size() + 12);
-    markup = "<w:p>";
-    markup += Out.PPrText;
+    markup += "<w:p>";
+    if (props) {
+      markup += "<w:pPr>";
+      if (Out.PPrFormat) markup += *Out.PPrFormat;
+      // Run properties of the mark come before section properties.
+      markup += Out.PPrMark;
+      markup += Out.PPrSection;
+      markup += "</w:pPr>";
+    }
     markup += Out.Content;
     markup += "</w:p>";
   }
-  Out.PPrText.clear();
+  if (inBody) {
+    Body->Clear();
+    Out.P->FreeTree();
+  } else {
+    Out.P->Name = std::move(own);
+  }
+  Out.PPrFormat = nullptr;
+  Out.PPrMark.clear();
+  Out.PPrSection.clear();
   Out.Content.clear();
   Out.P = nullptr;
 }
@@ -289,7 +321,6 @@ void TDocxWriter::WriteParagraph(std::int32_t Index, std::int32_t Start, std::in
   par->NormalizeContent();
   Out.P = Parent->AddChild(std::string());
   Out.P->IsRaw = 1;
-  Out.PPr = nullptr;
   Out.Run = false;
   Out.Ended = false;
   const TParFormat& own = par->ParFormat;
@@ -306,11 +337,7 @@ void TDocxWriter::WriteParagraph(std::int32_t Index, std::int32_t Start, std::in
         for (int f : {pfFirstIndent, pfLeftIndent, pfRightIndent, pfSpaceBefore, pfSpaceAfter, pfAlignment})
           if (level->LevelParFormat.Field(f) != FormatUnset && level->LevelParFormat.Field(f) != own.Field(f))
             pf.Field(f) = own.Field(f);
-  {
-    TXML holder("w:p");
-    Out.PPr = WriteParFormat(pf, &holder, Out.Style);
-    if (Out.PPr) holder.DeleteAt(0);
-  }
+  Out.PPrFormat = &ParPropsText(pf, Out.Style);
 
   // The format in force at the start.
   Out.Fmt = DefaultCharFormat;
@@ -364,7 +391,15 @@ void TDocxWriter::WriteParagraph(std::int32_t Index, std::int32_t Start, std::in
       case ccSectionBreak:
         Out.Ended = true;
         if (CurPart == Document && !InTable)
-          if (auto* section = Doc.Refs.GetAs<TSection>(v)) WriteSectPr(section, ParPr());
+          if (auto* section = Doc.Refs.GetAs<TSection>(v)) {
+            TXML holder("w:pPr");
+            WriteSectPr(section, &holder);
+            while (holder.Count > 0) {
+              TXML* child = holder.Child(0);
+              holder.DeleteAt(0);
+              takeText(child, Out.PPrSection);
+            }
+          }
         break;
       case ccCellEnd:
       case ccRowEnd: Out.Ended = true; break;
@@ -398,22 +433,8 @@ void TDocxWriter::WriteParagraph(std::int32_t Index, std::int32_t Start, std::in
   TCharFormat mark = Out.Fmt;
   SubtractCharFormat(mark, StyleChar(Out.Style));
   mark.CharStyle = FormatUnset;
-  if (!IsCharFormatUnset(mark)) {
-    const std::string& props = RunPropsText(mark);
-    if (!props.empty()) {
-      TXML* pPr = ParPr();
-      const std::int32_t before = pPr->Count;
-      TXML* raw = pPr->AddChild(props);
-      raw->IsRaw = 1;
-      // Run properties of the mark come before section properties.
-      if (before > 0 && pPr->Child(before - 1)->Name == "w:sectPr") pPr->MoveItem(before, before - 1);
-    }
-  }
+  if (!IsCharFormatUnset(mark)) Out.PPrMark = RunPropsText(mark);
   CloseRun();
-  if (Out.PPr) {
-    takeText(Out.PPr, Out.PPrText);
-    Out.PPr = nullptr;
-  }
 }
 
 void TDocxWriter::WriteSpecial(std::int32_t Kind, std::int32_t) {

@@ -4,6 +4,7 @@
 // (DocxWriter.cpp), styles, numbering and the property writers
 // (DocxWriterStyles.cpp), the body with its runs, fields, notes and pictures
 // (DocxWriterBody.cpp), and tables, sections and headers (DocxWriterTables.cpp).
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <future>
@@ -129,11 +130,12 @@ class TDocxWriter {
   // A paragraph is written straight to text: its place in the parent is a
   // raw element (P) whose markup is filled in when the paragraph is done
   // (FinishParagraph), so that marks written after its end still reach it.
-  // Only its properties are a tree until then (PPr).
+  // A paragraph of the body itself goes straight to BodyText instead.
   struct TOut {
     TXML* P = nullptr;
-    TXML* PPr = nullptr;
-    std::string PPrText;      // the properties once written
+    const std::string* PPrFormat = nullptr;  // the properties' children from the format
+    std::string PPrMark;      // the paragraph mark's run properties
+    std::string PPrSection;   // section properties
     std::string Content;      // the children after the properties, done so far
     bool Run = false;         // a run is open
     std::string RunProps;     // its properties
@@ -159,10 +161,23 @@ class TDocxWriter {
   // Appends markup to the paragraph between runs.
   void ParElement(std::string_view Markup);
   void FinishParagraph();
-  TXML* ParPr();
   // The run properties of a format as text, each distinct one made once.
   const std::string& RunPropsText(const TCharFormat& Format);
-  std::unordered_map<std::string, std::string> RunPropsCache;
+  // The children of the paragraph properties of a format in a style, each distinct one made once.
+  const std::string& ParPropsText(const TParFormat& Format, std::int32_t Style);
+  // Format fields and what else decides the text, as the key of its cache.
+  template <std::size_t N>
+  struct TKeyHash {
+    std::size_t operator()(const std::array<std::int32_t, N>& Key) const {
+      std::uint64_t h = 1469598103934665603ull;
+      for (std::int32_t v : Key) h = (h ^ static_cast<std::uint32_t>(v)) * 1099511628211ull;
+      return static_cast<std::size_t>(h ^ (h >> 29));
+    }
+  };
+  using TRunKey = std::array<std::int32_t, CharFormatFieldCount + 1>;
+  using TParKey = std::array<std::int32_t, ParFormatFieldCount + 2>;
+  std::unordered_map<TRunKey, std::string, TKeyHash<CharFormatFieldCount + 1>> RunPropsCache;
+  std::unordered_map<TParKey, std::string, TKeyHash<ParFormatFieldCount + 2>> ParPropsCache;
   void WriteFieldStart(TField* Field, std::int32_t Par);
   void WriteFieldEnd(TField* Field, std::int32_t Par);
   void WriteNote(TField* Reference);
