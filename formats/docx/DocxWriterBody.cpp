@@ -2,6 +2,7 @@
 // text, special characters, field marks, bookmarks, notes, horizontal rules
 // and pictures with their media files.
 #include <algorithm>
+#include <climits>
 #include <cstdio>
 #include <exception>
 
@@ -35,6 +36,7 @@ std::string points(double Twips) {
 
 std::int32_t scaleOf(std::int32_t Scale) { return Scale > 0 ? Scale : 100; }
 
+// The first attribute slot of an element and its descendants, and how many they hold.
 void lowestAttr(const TXML* E, std::int32_t& First, std::int64_t& Count) {
   if (E->FirstAttr >= 0) {
     First = std::min(First, E->FirstAttr);
@@ -226,7 +228,7 @@ void TDocxWriter::OpenRun() {
   SubtractCharFormat(f, base);
   f.CharStyle = refStyle >= 0 ? refStyle : FormatUnset;
   if (InInstruction) f.Font = FormatUnset;
-  Out.RunProps = RunPropsText(f);
+  Out.RunProps = &RunPropsText(f);
   Out.RunContent.clear();
   Out.TextOpen = false;
   Out.Run = true;
@@ -268,7 +270,7 @@ void TDocxWriter::CloseRun() {
   // A run that got nothing but its properties is left out.
   if (Out.RunContent.empty()) return;
   Out.Content += "<w:r>";
-  Out.Content += Out.RunProps;
+  Out.Content += *Out.RunProps;
   Out.Content += Out.RunContent;
   Out.Content += "</w:r>";
 }

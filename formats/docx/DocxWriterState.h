@@ -138,7 +138,7 @@ class TDocxWriter {
     std::string PPrSection;   // section properties
     std::string Content;      // the children after the properties, done so far
     bool Run = false;         // a run is open
-    std::string RunProps;     // its properties
+    const std::string* RunProps = nullptr;  // its properties (kept in RunPropsCache)
     std::string RunContent;   // its children, done so far
     bool TextOpen = false;    // its last child is a "t" that may still grow
     std::u16string Text;      // that child's text
