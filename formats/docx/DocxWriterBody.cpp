@@ -45,6 +45,15 @@ void lowestAttr(const TXML* E, std::int32_t& First, std::int64_t& Count) {
   for (std::int32_t i = 0; i < E->Count; ++i) lowestAttr(E->Child(i), First, Count);
 }
 
+// Gives back the attribute slots from First on when they are the last ones and Count of them.
+void releaseAttrs(std::int32_t First, std::int64_t Count) {
+  if (Count > 0 && XmlAttrNames && XmlAttrValues && XmlAttrNames->Count - First == Count &&
+      XmlAttrValues->Count == XmlAttrNames->Count) {
+    XmlAttrNames->SetCount(First);
+    while (XmlAttrValues->Count > First) XmlAttrValues->Delete(XmlAttrValues->Count - 1);
+  }
+}
+
 // Appends the markup of a tree made for the moment (in a part that keeps
 // blanks) and frees it, with its attribute slots when they are the last ones.
 void takeText(TXML* E, std::string& Out) {
@@ -53,12 +62,23 @@ void takeText(TXML* E, std::string& Out) {
   std::int32_t first = INT32_MAX;
   std::int64_t count = 0;
   lowestAttr(E, first, count);
-  if (count > 0 && XmlAttrNames && XmlAttrValues && XmlAttrNames->Count - first == count &&
-      XmlAttrValues->Count == XmlAttrNames->Count) {
-    XmlAttrNames->SetCount(first);
-    while (XmlAttrValues->Count > first) XmlAttrValues->Delete(XmlAttrValues->Count - 1);
-  }
+  releaseAttrs(first, count);
   E->FreeTree();
+}
+
+// The same for every child of a holder made for the moment, in order.
+void takeChildren(TXML& Holder, std::string& Out) {
+  std::int32_t first = INT32_MAX;
+  std::int64_t count = 0;
+  for (std::int32_t i = 0; i < Holder.Count; ++i) {
+    TXML* child = Holder.Child(i);
+    child->PreserveSpace = 1;
+    XmlAppendText(Out, *child);
+    lowestAttr(child, first, count);
+    child->FreeTree();
+  }
+  Holder.Clear();
+  releaseAttrs(first, count);
 }
 
 // The markup of an empty element with one attribute.
@@ -182,11 +202,7 @@ const std::string& TDocxWriter::RunPropsText(const TCharFormat& Format) {
     TXML holder("w:r");
     WriteCharFormat(Format, &holder);
     std::string text;
-    while (holder.Count > 0) {
-      TXML* child = holder.Child(0);
-      holder.DeleteAt(0);
-      takeText(child, text);
-    }
+    takeChildren(holder, text);
     known = RunPropsCache.emplace(key, std::move(text)).first;
   }
   return known->second;
@@ -396,11 +412,7 @@ void TDocxWriter::WriteParagraph(std::int32_t Index, std::int32_t Start, std::in
           if (auto* section = Doc.Refs.GetAs<TSection>(v)) {
             TXML holder("w:pPr");
             WriteSectPr(section, &holder);
-            while (holder.Count > 0) {
-              TXML* child = holder.Child(0);
-              holder.DeleteAt(0);
-              takeText(child, Out.PPrSection);
-            }
+            takeChildren(holder, Out.PPrSection);
           }
         break;
       case ccCellEnd:
@@ -557,11 +569,7 @@ void TDocxWriter::WriteObject(TDocObject* Object) {
   TXML run("w:r");
   WriteObjectTree(Object, &run);
   std::string text;
-  while (run.Count > 0) {
-    TXML* child = run.Child(0);
-    run.DeleteAt(0);
-    takeText(child, text);
-  }
+  takeChildren(run, text);
   RunElement(text);
 }
 
