@@ -266,6 +266,8 @@ bool countAttrs(const TXML* E, std::int32_t Mark, std::int64_t& Count) {
 
 void TDocxWriter::FlushBody() {
   if (!Body) return;
+  // The paragraph before is done: nothing is added to it once the next child begins.
+  FinishParagraph();
   std::int64_t attrs = 0;
   bool tail = BodyAttrMark >= 0 && XmlAttrNames && XmlAttrValues;
   for (std::int32_t i = 0; i < Body->Count; ++i) {

@@ -2,6 +2,7 @@
 // text, special characters, field marks, bookmarks, notes, horizontal rules
 // and pictures with their media files.
 #include <algorithm>
+#include <climits>
 #include <cstdio>
 #include <exception>
 
@@ -34,6 +35,63 @@ std::string points(double Twips) {
 }
 
 std::int32_t scaleOf(std::int32_t Scale) { return Scale > 0 ? Scale : 100; }
+
+// The first attribute slot of an element and its descendants, and how many they hold.
+void lowestAttr(const TXML* E, std::int32_t& First, std::int64_t& Count) {
+  if (E->FirstAttr >= 0) {
+    First = std::min(First, E->FirstAttr);
+    Count += E->LastAttr - E->FirstAttr + 1;
+  }
+  for (std::int32_t i = 0; i < E->Count; ++i) lowestAttr(E->Child(i), First, Count);
+}
+
+// Gives back the attribute slots from First on when they are the last ones and Count of them.
+void releaseAttrs(std::int32_t First, std::int64_t Count) {
+  if (Count > 0 && XmlAttrNames && XmlAttrValues && XmlAttrNames->Count - First == Count &&
+      XmlAttrValues->Count == XmlAttrNames->Count) {
+    XmlAttrNames->SetCount(First);
+    while (XmlAttrValues->Count > First) XmlAttrValues->Delete(XmlAttrValues->Count - 1);
+  }
+}
+
+// Appends the markup of a tree made for the moment (in a part that keeps
+// blanks) and frees it, with its attribute slots when they are the last ones.
+void takeText(TXML* E, std::string& Out) {
+  E->PreserveSpace = 1;
+  XmlAppendText(Out, *E);
+  std::int32_t first = INT32_MAX;
+  std::int64_t count = 0;
+  lowestAttr(E, first, count);
+  releaseAttrs(first, count);
+  E->FreeTree();
+}
+
+// The same for every child of a holder made for the moment, in order.
+void takeChildren(TXML& Holder, std::string& Out) {
+  std::int32_t first = INT32_MAX;
+  std::int64_t count = 0;
+  for (std::int32_t i = 0; i < Holder.Count; ++i) {
+    TXML* child = Holder.Child(i);
+    child->PreserveSpace = 1;
+    XmlAppendText(Out, *child);
+    lowestAttr(child, first, count);
+    child->FreeTree();
+  }
+  Holder.Clear();
+  releaseAttrs(first, count);
+}
+
+// The markup of an empty element with one attribute.
+std::string emptyElement(std::string_view Name, std::string_view Attr, std::string_view Value) {
+  std::string out = "<w:";
+  out += Name;
+  out += " w:";
+  out += Attr;
+  out += "=\"";
+  out += Value;
+  out += "\"/>";
+  return out;
+}
 
 }  // namespace
 
@@ -71,7 +129,7 @@ std::int32_t TDocxWriter::FieldId(const TField* Field) {
 void TDocxWriter::WriteStory(const TFragment& Story, TXML* Part, TXML* Parent, bool MainText) {
   // A story written inside another (a note inside a paragraph, a header
   // inside section properties) keeps the outer one's state.
-  const TOut savedOut = Out;
+  TOut savedOut = std::move(Out);
   std::vector<TField*> savedOpen, savedDeferred;
   savedOpen.swap(OpenFields);
   savedDeferred.swap(Deferred);
@@ -91,6 +149,7 @@ void TDocxWriter::WriteStory(const TFragment& Story, TXML* Part, TXML* Parent, b
     Deferred.clear();
     for (TField* f : waiting) WriteFieldEnd(f, -1);
     while (!OpenFields.empty()) WriteFieldEnd(OpenFields.back(), -1);
+    FinishParagraph();
   }
   if (MainText && !Ctx.Options.SavingSelection && Doc.GetStoryOfPar(Story.EndPos.Par) == StoryMain) {
     TSection* section = Doc.GetSectionOfPar(Story.EndPos.Par);
@@ -105,7 +164,7 @@ void TDocxWriter::WriteStory(const TFragment& Story, TXML* Part, TXML* Parent, b
   NoteRefActive[1] = savedRefs[1];
   OpenFields.swap(savedOpen);
   Deferred.swap(savedDeferred);
-  Out = savedOut;
+  Out = std::move(savedOut);
 }
 
 void TDocxWriter::WriteRange(const TFragment& Story, TXML* Parent) {
@@ -134,24 +193,44 @@ void TDocxWriter::WriteRange(const TFragment& Story, TXML* Parent) {
 
 // ---- paragraphs and runs ---------------------------------------------------------------------
 
-TXML* TDocxWriter::ParPr() {
-  if (!Out.PPr) {
-    Out.PPr = new TXML("w:pPr");
-    Out.P->InsertItem(0, Out.PPr);
+const std::string& TDocxWriter::RunPropsText(const TCharFormat& Format) {
+  TRunKey key;
+  for (int i = 0; i < CharFormatFieldCount; ++i) key[static_cast<std::size_t>(i)] = Format.Field(i);
+  key.back() = InInstruction ? 1 : 0;
+  auto known = RunPropsCache.find(key);
+  if (known == RunPropsCache.end()) {
+    TXML holder("w:r");
+    WriteCharFormat(Format, &holder);
+    std::string text;
+    takeChildren(holder, text);
+    known = RunPropsCache.emplace(key, std::move(text)).first;
   }
-  return Out.PPr;
+  return known->second;
 }
 
-TXML* TDocxWriter::OpenRun() {
-  if (Out.Run) return Out.Run;
-  if (Out.P->Count > 0) {
-    TXML* last = Out.P->Child(Out.P->Count - 1);
-    if (last->Name == "w:r" && (last->Count == 0 || (last->Count == 1 && last->Child(0)->Name == "w:rPr"))) {
-      Out.P->DeleteAt(Out.P->Count - 1);
-      last->FreeTree();
+const std::string& TDocxWriter::ParPropsText(const TParFormat& Format, std::int32_t Style) {
+  TParKey key;
+  for (int i = 0; i < ParFormatFieldCount; ++i) key[static_cast<std::size_t>(i)] = Format.Field(i);
+  key[ParFormatFieldCount] = Style;
+  key[ParFormatFieldCount + 1] = TabStyleMode;
+  auto known = ParPropsCache.find(key);
+  if (known == ParPropsCache.end()) {
+    TXML holder("w:p");
+    std::string text;
+    if (TXML* pPr = WriteParFormat(Format, &holder, Style)) {
+      holder.DeleteAt(0);
+      takeText(pPr, text);
+      // Only the children: the element itself is written with whatever the paragraph adds.
+      constexpr std::size_t open = sizeof("<w:pPr>") - 1, close = sizeof("</w:pPr>") - 1;
+      text = text.size() > open + close ? text.substr(open, text.size() - open - close) : std::string();
     }
+    known = ParPropsCache.emplace(key, std::move(text)).first;
   }
-  Out.Run = Out.P->AddWChild("r");
+  return known->second;
+}
+
+void TDocxWriter::OpenRun() {
+  if (Out.Run) return;
   TCharFormat base = StyleChar(Out.Style);
   std::int32_t refStyle = -1;
   for (int kind = 0; kind < 2; ++kind)
@@ -165,22 +244,102 @@ TXML* TDocxWriter::OpenRun() {
   SubtractCharFormat(f, base);
   f.CharStyle = refStyle >= 0 ? refStyle : FormatUnset;
   if (InInstruction) f.Font = FormatUnset;
-  WriteCharFormat(f, Out.Run);
-  return Out.Run;
+  Out.RunProps = &RunPropsText(f);
+  Out.RunContent.clear();
+  Out.TextOpen = false;
+  Out.Run = true;
 }
 
-TXML* TDocxWriter::OpenText() {
-  TXML* run = OpenRun();
-  if (run->Count > 0 && run->Child(run->Count - 1)->Name == "w:t") return run->Child(run->Count - 1);
-  return run->AddWChild("t");
+void TDocxWriter::RunElement(std::string_view Markup) {
+  OpenRun();
+  CloseText();
+  Out.RunContent += Markup;
+}
+
+void TDocxWriter::RunText(std::u16string_view Text) {
+  OpenRun();
+  if (!Out.TextOpen) {
+    Out.TextOpen = true;
+    Out.Text.clear();
+  }
+  Out.Text += Text;
+}
+
+void TDocxWriter::CloseText() {
+  if (!Out.TextOpen) return;
+  Out.TextOpen = false;
+  std::string& out = Out.RunContent;
+  if (Out.Text.empty()) {
+    out += "<w:t/>";
+    return;
+  }
+  // Blanks at either end are kept only when the element says so.
+  out += Out.Text.front() == u' ' || Out.Text.back() == u' ' ? "<w:t xml:space=\"preserve\">" : "<w:t>";
+  XmlAppendEscaped(out, Out.Text);
+  out += "</w:t>";
+}
+
+void TDocxWriter::CloseRun() {
+  if (!Out.Run) return;
+  CloseText();
+  Out.Run = false;
+  // A run that got nothing but its properties is left out.
+  if (Out.RunContent.empty()) return;
+  Out.Content += "<w:r>";
+  Out.Content += *Out.RunProps;
+  Out.Content += Out.RunContent;
+  Out.Content += "</w:r>";
+}
+
+void TDocxWriter::ParElement(std::string_view Markup) {
+  CloseRun();
+  Out.Content += Markup;
+}
+
+void TDocxWriter::FinishParagraph() {
+  if (!Out.P) return;
+  CloseRun();
+  // A paragraph of the body itself (its one child while written) goes
+  // straight after the text of the children before it.
+  const bool inBody = Body && Body->Count == 1 && Body->Child(0) == Out.P;
+  std::string own;
+  std::string& markup = inBody ? BodyText : own;
+  const bool props = (Out.PPrFormat && !Out.PPrFormat->empty()) || !Out.PPrMark.empty() || !Out.PPrSection.empty();
+  if (!props && Out.Content.empty()) {
+    markup += "<w:p/>";
+  } else {
+    markup += "<w:p>";
+    if (props) {
+      markup += "<w:pPr>";
+      if (Out.PPrFormat) markup += *Out.PPrFormat;
+      // Run properties of the mark come before section properties.
+      markup += Out.PPrMark;
+      markup += Out.PPrSection;
+      markup += "</w:pPr>";
+    }
+    markup += Out.Content;
+    markup += "</w:p>";
+  }
+  if (inBody) {
+    Body->Clear();
+    Out.P->FreeTree();
+  } else {
+    Out.P->Name = std::move(own);
+  }
+  Out.PPrFormat = nullptr;
+  Out.PPrMark.clear();
+  Out.PPrSection.clear();
+  Out.Content.clear();
+  Out.P = nullptr;
 }
 
 void TDocxWriter::WriteParagraph(std::int32_t Index, std::int32_t Start, std::int32_t End, TXML* Parent) {
+  FinishParagraph();
   TPar* par = Doc.GetPar(Index);
   par->NormalizeContent();
-  Out.P = Parent->AddWChild("p");
-  Out.PPr = nullptr;
-  Out.Run = nullptr;
+  Out.P = Parent->AddChild(std::string());
+  Out.P->IsRaw = 1;
+  Out.Run = false;
   Out.Ended = false;
   const TParFormat& own = par->ParFormat;
   Out.Style = own.StyleIndex >= 0 && own.StyleIndex < StyleCount() ? own.StyleIndex : 0;
@@ -196,7 +355,7 @@ void TDocxWriter::WriteParagraph(std::int32_t Index, std::int32_t Start, std::in
         for (int f : {pfFirstIndent, pfLeftIndent, pfRightIndent, pfSpaceBefore, pfSpaceAfter, pfAlignment})
           if (level->LevelParFormat.Field(f) != FormatUnset && level->LevelParFormat.Field(f) != own.Field(f))
             pf.Field(f) = own.Field(f);
-  Out.PPr = WriteParFormat(pf, Out.P, Out.Style);
+  Out.PPrFormat = &ParPropsText(pf, Out.Style);
 
   // The format in force at the start.
   Out.Fmt = DefaultCharFormat;
@@ -224,7 +383,7 @@ void TDocxWriter::WriteParagraph(std::int32_t Index, std::int32_t Start, std::in
       if (atEnd) break;
       const std::string_view run = k.Text();
       const std::int32_t n = std::min(static_cast<std::int32_t>(run.size()), End - k.Offset());
-      OpenText()->Text += AnsiToWide(run.substr(0, static_cast<std::size_t>(n)), Out.CodePage);
+      RunText(AnsiToWide(run.substr(0, static_cast<std::size_t>(n)), Out.CodePage));
       k.SkipChars(n);
       continue;
     }
@@ -242,11 +401,19 @@ void TDocxWriter::WriteParagraph(std::int32_t Index, std::int32_t Start, std::in
     }
     switch (code) {
       case ccSpecialChar: WriteSpecial(v & 0xFF, Index); break;
-      case ccWideChar: OpenText()->Text += static_cast<char16_t>(v & 0xFFFF); break;
+      case ccWideChar: {
+        const char16_t c = static_cast<char16_t>(v & 0xFFFF);
+        RunText(std::u16string_view(&c, 1));
+        break;
+      }
       case ccSectionBreak:
         Out.Ended = true;
         if (CurPart == Document && !InTable)
-          if (auto* section = Doc.Refs.GetAs<TSection>(v)) WriteSectPr(section, ParPr());
+          if (auto* section = Doc.Refs.GetAs<TSection>(v)) {
+            TXML holder("w:pPr");
+            WriteSectPr(section, &holder);
+            takeChildren(holder, Out.PPrSection);
+          }
         break;
       case ccCellEnd:
       case ccRowEnd: Out.Ended = true; break;
@@ -280,39 +447,30 @@ void TDocxWriter::WriteParagraph(std::int32_t Index, std::int32_t Start, std::in
   TCharFormat mark = Out.Fmt;
   SubtractCharFormat(mark, StyleChar(Out.Style));
   mark.CharStyle = FormatUnset;
-  if (!IsCharFormatUnset(mark)) {
-    TXML* pPr = ParPr();
-    const std::int32_t before = pPr->Count;
-    WriteCharFormat(mark, pPr);
-    // Run properties of the mark come before section properties.
-    if (pPr->Count > before && before > 0 && pPr->Child(before - 1)->Name == "w:sectPr") pPr->MoveItem(before, before - 1);
-  }
-  Out.Run = nullptr;
+  if (!IsCharFormatUnset(mark)) Out.PPrMark = RunPropsText(mark);
+  CloseRun();
 }
 
 void TDocxWriter::WriteSpecial(std::int32_t Kind, std::int32_t) {
-  auto br = [&](const char* type) {
-    TXML* e = OpenRun()->AddWChild("br");
-    e->AddWAttr("type", type);
-  };
+  auto br = [&](const char* type) { RunElement(emptyElement("br", "type", type)); };
   switch (Kind) {
     case scParagraphMark: Out.Ended = true; break;
     case scColumnBreak: br("column"); break;
     case scLineBreak: br("textWrapping"); break;
     case scPageBreak: br("page"); break;
-    case scTab: OpenRun()->AddWChild("tab"); break;
-    case scNonBreakingSpace: OpenText()->Text += u'\u00A0'; break;
-    case scNonBreakingHyphen: OpenRun()->AddWChild("noBreakHyphen"); break;
-    case scEmDash: OpenText()->Text += u'\u2014'; break;
-    case scEnDash: OpenText()->Text += u'\u2013'; break;
-    case scOptionalHyphen: OpenRun()->AddWChild("softHyphen"); break;
+    case scTab: RunElement("<w:tab/>"); break;
+    case scNonBreakingSpace: RunText(u"\u00A0"); break;
+    case scNonBreakingHyphen: RunElement("<w:noBreakHyphen/>"); break;
+    case scEmDash: RunText(u"\u2014"); break;
+    case scEnDash: RunText(u"\u2013"); break;
+    case scOptionalHyphen: RunElement("<w:softHyphen/>"); break;
     case scNoteReference:
-      if (CurPart == Footnotes && Footnotes) OpenRun()->AddWChild("footnoteRef");
-      else if (CurPart == Endnotes && Endnotes) OpenRun()->AddWChild("endnoteRef");
+      if (CurPart == Footnotes && Footnotes) RunElement("<w:footnoteRef/>");
+      else if (CurPart == Endnotes && Endnotes) RunElement("<w:endnoteRef/>");
       break;
-    case scEnSpace: OpenText()->Text += u'\u2002'; break;
-    case scEmSpace: OpenText()->Text += u'\u2003'; break;
-    case scQuarterEmSpace: OpenText()->Text += u'\u2005'; break;
+    case scEnSpace: RunText(u"\u2002"); break;
+    case scEmSpace: RunText(u"\u2003"); break;
+    case scQuarterEmSpace: RunText(u"\u2005"); break;
     default: break;
   }
 }
@@ -324,12 +482,18 @@ void TDocxWriter::WriteFieldStart(TField* Field, std::int32_t Par) {
     case FieldKindCode: {
       CloseRun();
       InInstruction = true;
-      OpenRun()->AddWChild("fldChar")->AddWAttr("fldCharType", "begin");
+      RunElement(emptyElement("fldChar", "fldCharType", "begin"));
       CloseRun();
-      OpenRun()->AddWChild("instrText")->Text = u" " + Field->Instruction + u" ";
+      {
+        // The instruction always starts with a blank.
+        std::string instr = "<w:instrText xml:space=\"preserve\"> ";
+        XmlAppendEscaped(instr, Field->Instruction);
+        instr += " </w:instrText>";
+        RunElement(instr);
+      }
       CloseRun();
       if (Field->FieldType != ftIndexEntry) {
-        OpenRun()->AddWChild("fldChar")->AddWAttr("fldCharType", "separate");
+        RunElement(emptyElement("fldChar", "fldCharType", "separate"));
         CloseRun();
       }
       InInstruction = false;
@@ -337,10 +501,10 @@ void TDocxWriter::WriteFieldStart(TField* Field, std::int32_t Par) {
     }
     case FieldKindBookmark:
       if (!Field->IsPrivateBookmark()) {
-        TXML* e = Out.P->AddWChild("bookmarkStart");
-        e->AddWAttr("id", num(FieldId(Field)));
-        e->AddAttrWide("w:name", Field->Instruction);
-        CloseRun();
+        std::string e = "<w:bookmarkStart w:id=\"" + num(FieldId(Field)) + "\" w:name=\"";
+        XmlAppendEscaped(e, Field->Instruction, true);
+        e += "\"/>";
+        ParElement(e);
       }
       break;
     case FieldKindNoteReference: WriteNote(Field); break;
@@ -366,11 +530,11 @@ void TDocxWriter::WriteFieldEnd(TField* Field, std::int32_t Par) {
     case FieldKindCode:
       CloseRun();
       InInstruction = true;
-      OpenRun()->AddWChild("fldChar")->AddWAttr("fldCharType", "end");
+      RunElement(emptyElement("fldChar", "fldCharType", "end"));
       InInstruction = false;
       break;
     case FieldKindBookmark:
-      if (!Field->IsPrivateBookmark()) Out.P->AddWChild("bookmarkEnd")->AddWAttr("id", num(FieldId(Field)));
+      if (!Field->IsPrivateBookmark()) ParElement(emptyElement("bookmarkEnd", "id", num(FieldId(Field))));
       break;
     case FieldKindNoteReference:
     case FieldKindNoteMark:
@@ -392,16 +556,25 @@ void TDocxWriter::WriteNote(TField* Reference) {
   if (note->Count == 0) note->AddWChild("p");
   CloseRun();
   NoteRefActive[kind] = true;
-  TXML* ref = OpenRun()->AddWChild(kind == 0 ? "footnoteReference" : "endnoteReference");
-  if (!(Reference->NoteFlags & nfAutoNumbered)) ref->AddWAttr("customMarkFollows", "1");
-  ref->AddWAttr("id", num(id));
+  std::string ref = kind == 0 ? "<w:footnoteReference" : "<w:endnoteReference";
+  if (!(Reference->NoteFlags & nfAutoNumbered)) ref += " w:customMarkFollows=\"1\"";
+  ref += " w:id=\"" + num(id) + "\"/>";
+  RunElement(ref);
 }
 
 // ---- objects ---------------------------------------------------------------------------------
 
 void TDocxWriter::WriteObject(TDocObject* Object) {
+  // The object's elements are made as a tree and then turned into text.
+  TXML run("w:r");
+  WriteObjectTree(Object, &run);
+  std::string text;
+  takeChildren(run, text);
+  RunElement(text);
+}
+
+void TDocxWriter::WriteObjectTree(TDocObject* Object, TXML* run) {
   const TDocObjFormatParams* prm = Object->Params.get();
-  TXML* run = OpenRun();
   if (Object->IsHorizontalRule()) {
     TXML* rect = run->AddWChild("pict")->AddChild("v:rect");
     std::string style;

@@ -4,11 +4,13 @@
 // (DocxWriter.cpp), styles, numbering and the property writers
 // (DocxWriterStyles.cpp), the body with its runs, fields, notes and pictures
 // (DocxWriterBody.cpp), and tables, sections and headers (DocxWriterTables.cpp).
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <future>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <utility>
 #include <vector>
@@ -125,10 +127,21 @@ class TDocxWriter {
   std::unordered_map<std::int32_t, std::u16string> FontFaces;  // font handle -> face name
 
   // ---- body (DocxWriterBody.cpp) -------------------------------------------------------
+  // A paragraph is written straight to text: its place in the parent is a
+  // raw element (P) whose markup is filled in when the paragraph is done
+  // (FinishParagraph), so that marks written after its end still reach it.
+  // A paragraph of the body itself goes straight to BodyText instead.
   struct TOut {
     TXML* P = nullptr;
-    TXML* PPr = nullptr;
-    TXML* Run = nullptr;
+    const std::string* PPrFormat = nullptr;  // the properties' children from the format
+    std::string PPrMark;      // the paragraph mark's run properties
+    std::string PPrSection;   // section properties
+    std::string Content;      // the children after the properties, done so far
+    bool Run = false;         // a run is open
+    const std::string* RunProps = nullptr;  // its properties (kept in RunPropsCache)
+    std::string RunContent;   // its children, done so far
+    bool TextOpen = false;    // its last child is a "t" that may still grow
+    std::u16string Text;      // that child's text
     TCharFormat Fmt{};
     std::uint32_t CodePage = 1252;
     std::int32_t Style = 0;
@@ -137,14 +150,40 @@ class TDocxWriter {
   void WriteStory(const TFragment& Story, TXML* Part, TXML* Parent, bool MainText);
   void WriteRange(const TFragment& Story, TXML* Parent);
   void WriteParagraph(std::int32_t Index, std::int32_t Start, std::int32_t End, TXML* Parent);
-  TXML* OpenRun();
-  TXML* OpenText();
-  void CloseRun() { Out.Run = nullptr; }
-  TXML* ParPr();
+  // Opens a run in the current format (its properties come from RunPropsText).
+  void OpenRun();
+  // Appends an element's markup to the open run (opened when needed).
+  void RunElement(std::string_view Markup);
+  // Appends characters to the run's text.
+  void RunText(std::u16string_view Text);
+  void CloseText();
+  void CloseRun();
+  // Appends markup to the paragraph between runs.
+  void ParElement(std::string_view Markup);
+  void FinishParagraph();
+  // The run properties of a format as text, each distinct one made once.
+  const std::string& RunPropsText(const TCharFormat& Format);
+  // The children of the paragraph properties of a format in a style, each distinct one made once.
+  const std::string& ParPropsText(const TParFormat& Format, std::int32_t Style);
+  // Format fields and what else decides the text, as the key of its cache.
+  template <std::size_t N>
+  struct TKeyHash {
+    std::size_t operator()(const std::array<std::int32_t, N>& Key) const {
+      std::uint64_t h = 1469598103934665603ull;
+      for (std::int32_t v : Key) h = (h ^ static_cast<std::uint32_t>(v)) * 1099511628211ull;
+      return static_cast<std::size_t>(h ^ (h >> 29));
+    }
+  };
+  using TRunKey = std::array<std::int32_t, CharFormatFieldCount + 1>;
+  using TParKey = std::array<std::int32_t, ParFormatFieldCount + 2>;
+  std::unordered_map<TRunKey, std::string, TKeyHash<CharFormatFieldCount + 1>> RunPropsCache;
+  std::unordered_map<TParKey, std::string, TKeyHash<ParFormatFieldCount + 2>> ParPropsCache;
   void WriteFieldStart(TField* Field, std::int32_t Par);
   void WriteFieldEnd(TField* Field, std::int32_t Par);
   void WriteNote(TField* Reference);
   void WriteObject(TDocObject* Object);
+  // The object's elements under Run.
+  void WriteObjectTree(TDocObject* Object, TXML* Run);
   void WriteSpecial(std::int32_t Kind, std::int32_t Par);
   std::string WriteMedia(TDocObject* Object);
   void WriteVmlPicture(TDocObject* Object, TXML* Parent);

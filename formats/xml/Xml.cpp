@@ -424,6 +424,10 @@ void EscapeInto(std::string& out, std::u16string_view s, TEscape kind) {
 }
 
 void WriteElement(std::string& out, const TXML& el, bool preserve) {
+  if (el.IsRaw) {
+    out += el.Name;
+    return;
+  }
   if (XmlWriteLineBreaks) out += "\r\n";
   if (el.IsComment) {
     out += "<!-- ";
@@ -590,6 +594,10 @@ std::string XmlToText(const TXML& Root, const std::string& Header) {
 
 void XmlAppendText(std::string& Out, const TXML& Element) {
   WriteElement(Out, Element, Element.PreserveSpace == 1);
+}
+
+void XmlAppendEscaped(std::string& Out, std::u16string_view Text, bool Attribute) {
+  EscapeInto(Out, Text, Attribute ? TEscape::Attribute : TEscape::Text);
 }
 
 void TXML::SaveToFile(const std::string& Header) {

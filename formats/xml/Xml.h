@@ -35,6 +35,9 @@ class TXML : public TList {
   TXML* Rels = nullptr;
   // 1: written as a private comment "<!-- name=text -->".
   std::uint8_t IsComment = 0;
+  // 1: Name holds finished UTF-8 markup that is written as it stands (a
+  // writer's own text put in its place in a tree).
+  std::uint8_t IsRaw = 0;
 
   TXML() = default;
   explicit TXML(std::string name) : Name(std::move(name)) {}
@@ -97,6 +100,9 @@ TXML* ParseXmlText(std::string_view Text);
 std::string XmlToText(const TXML& Root, const std::string& Header);
 // Appends the text of Element (as XmlToText writes it, without a header) to Out.
 void XmlAppendText(std::string& Out, const TXML& Element);
+// Appends Text as UTF-8 with the escapes of character data, or of an attribute
+// value in double quotes; characters that XML forbids are dropped.
+void XmlAppendEscaped(std::string& Out, std::u16string_view Text, bool Attribute = false);
 
 class TXmlScanner;
 

@@ -233,6 +233,16 @@ TEST_F(DocxWriter, ParagraphAndRunProperties) {
        "<w:instrText xml:space=\"preserve\"> XE \"entry\" </w:instrText>", "fldCharType=\"separate\""},
       {"a hyperlink field has all four marks", "{\\field{\\*\\fldinst HYPERLINK \"http://x\"}{\\fldrslt link}}",
        "fldCharType=\"separate\"", nullptr},
+      {"blanks at the ends and markup characters in text", "  lead & <tag> trail ",
+       "<w:t xml:space=\"preserve\">  lead &amp; &lt;tag&gt; trail </w:t>", nullptr},
+      {"markup characters in an instruction", "{\\field{\\*\\fldinst HYPERLINK \"http://x?a=1&b=2\"}{\\fldrslt link}}",
+       "<w:instrText xml:space=\"preserve\"> HYPERLINK \"http://x?a=1&amp;b=2\" </w:instrText>", nullptr},
+      {"markup characters in a bookmark name", "{\\*\\bkmkstart a&b\"c}x{\\*\\bkmkend a&b\"c}",
+       "<w:bookmarkStart w:id=\"0\" w:name=\"a&amp;b&quot;c\"/>", nullptr},
+      {"a format that comes back has the same properties", "{\\b one} two {\\b three}",
+       "<w:r><w:rPr><w:b/></w:rPr><w:t>one</w:t></w:r><w:r><w:t xml:space=\"preserve\"> two </w:t></w:r>"
+       "<w:r><w:rPr><w:b/></w:rPr><w:t>three</w:t></w:r>", nullptr},
+      {"a tab ends the text, which goes on after it", "a\\tab b", "<w:t>a</w:t><w:tab/><w:t>b</w:t>", nullptr},
   };
   for (const TCase& c : cases) {
     SCOPED_TRACE(c.Name);
@@ -390,6 +400,13 @@ TEST_F(DocxWriter, SectionPropertiesEndTheirSections) {
   EXPECT_LT(body.rfind("<w:pPr>", first), first);
   EXPECT_TRUE(contains(body, "</w:sectPr></w:body>")) << body;
   EXPECT_GE(std::count(body.begin(), body.end(), 'x'), 0);
+}
+
+TEST_F(DocxWriter, TheMarkOfASectionsLastParagraphKeepsItsFormatBeforeTheSectionProperties) {
+  auto doc = loadRtf("{\\rtf1\\pard\\fs20\\b One.\\sect\\pard\\b0 Two.\\par}");
+  const std::string body = TPackage(saveDocx(*doc)).Part("word/document.xml");
+  EXPECT_TRUE(contains(body, "<w:p><w:pPr><w:rPr><w:b/></w:rPr><w:sectPr>")) << body;
+  EXPECT_TRUE(contains(body, "</w:sectPr></w:pPr><w:r><w:rPr><w:b/></w:rPr><w:t>One.</w:t></w:r></w:p>")) << body;
 }
 
 // While a header is edited, a copied selection carries no headers, and the
