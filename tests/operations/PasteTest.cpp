@@ -14,6 +14,7 @@
 #include "document/model/Field.h"
 #include "document/model/Section.h"
 #include "document/model/Styles.h"
+#include "document/model/TableStructure.h"
 #include "files/DocDump.h"
 #include "formats/images/PictureClasses.h"
 #include "files/FileServices.h"
@@ -635,4 +636,37 @@ TEST_F(PasteTest, SmartSpacingFollowsTheSmartCutAndPasteOption) {
     EXPECT_EQ(Text(doc, 0), on ? "one new two" : "onenew two") << on;
   }
   Options.Edit.Flags = saved;
+}
+
+TEST_F(PasteTest, TextGoingInAtARowEndTakesTheFormatOfThePlaceItGoes) {
+  const std::string rtf =
+      "{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0 DejaVu Sans;}}\\trowd\\cellx2000\\pard\\intbl\\b a\\cell\\row"
+      "\\pard\\plain\\i after\\par}";
+  struct TCase {
+    const char* Name;
+    std::function<void(TDoc&)> Run;
+  };
+  const std::vector<TCase> cases = {
+      {"typed",
+       [](TDoc& doc) {
+         TMemory typed;
+         typed.AppendString("x");
+         std::uint16_t flags = 0;
+         doc.PerformOperation(okInputText, {&typed, &flags});
+       }},
+      {"pasted", [](TDoc& doc) { pasteRtf(doc, "{\\rtf1\\ansi x}"); }},
+  };
+  for (const TCase& c : cases) {
+    TDoc doc(false);
+    loadRtf(doc, rtf);
+    ASSERT_TRUE(IsRowEndPar(doc, 1)) << body(doc);
+    placeCaret(doc, TTextPos{1, 0, 0, 0});
+    expectReversible(doc, [&] { c.Run(doc); });
+    ASSERT_EQ(Text(doc, 2), "xafter") << c.Name << body(doc);
+    TCharFormat x;
+    doc.GetRawCharFormatAt(2, 0, x);
+    EXPECT_EQ(x.Bold, 0) << c.Name;
+    // Typed text takes the format of the paragraph it joins; pasted text keeps its own.
+    EXPECT_EQ(x.Italic != 0, std::string(c.Name) == "typed") << c.Name;
+  }
 }
