@@ -64,7 +64,7 @@ void placeCaret(TDoc& doc, const TTextPos& pos) { MoveCaretTo(doc, pos.Par, pos.
 // field list in the order of the marks.
 std::string body(TDoc& doc) {
   doc.UpdateFieldIndex();
-  const std::string d = DumpDocument(doc);
+  const std::string d = DumpDocument(doc, ddEditState);
   return d.substr(d.find("par 0"));
 }
 
