@@ -45,6 +45,7 @@
 #include "ui/commands/FileCommands.h"
 #include "ui/commands/NameChecks.h"
 #include "ui/commands/NavigationCommands.h"
+#include "ui/commands/ObjectCommands.h"
 
 namespace {
 
@@ -604,7 +605,9 @@ void PlugClipIndexCommands(TCommandManager& Manager) {
     insert.Target = TEditTargetRule::OwnTest;
     insert.Execute = [](TCommandManager&, TDoc* doc, TCommandId) {
       const std::string clip = selectedClip();
-      if (doc && !clip.empty()) insertClip(*doc, clip);
+      if (!doc || clip.empty()) return;
+      insertClip(*doc, clip);
+      if (ObjectCommandHooks().FocusDocWindow) ObjectCommandHooks().FocusDocWindow(*doc);
     };
     insert.IsEnabled = [](TCommandManager& mm, TDoc* doc, TCommandId) {
       if (!doc) return fail(mm, ReasonNoDocument);
