@@ -1062,7 +1062,9 @@ void pasteNormally(TDoc& Doc, TPasteData& Data, TSource& source, bool plain, boo
         content.AppendByte(PieceEnd);
         ++parCount;
       }
-      UpdateCurrentFormat(Doc);
+      // A clip blends with the formats at the paste point (read only for clips).
+      const bool clip = insertingClip();
+      if (clip) UpdateCurrentFormat(Doc);
       const TParFormat parFormat = Doc.CurrentParFormat;
       const TCharFormat charFormat = Doc.CurrentCharFormat;
       InsertDocument(Doc, *source.Doc, source.ParCount, content);
@@ -1070,7 +1072,7 @@ void pasteNormally(TDoc& Doc, TPasteData& Data, TSource& source, bool plain, boo
       InputContent(Doc, content, parCount, flags);
       TFragment pasted;
       MakeFragment(at.Par, at.Offset, Doc.Caret.Par, Doc.Caret.Offset, pasted);
-      adjustPastedClipFormat(Doc, *source.Doc, pasted, parFormat, charFormat);
+      if (clip) adjustPastedClipFormat(Doc, *source.Doc, pasted, parFormat, charFormat);
       // Notes that came with the content go in the order of their references.
       if (DocServices().ReorderNotes) DocServices().ReorderNotes(&Doc);
       Doc.UpdateFieldIndex();
