@@ -1,6 +1,11 @@
 #include "files/DocDump.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <cstdio>
+#include <fstream>
+#include <iterator>
+#include <vector>
 #include <iomanip>
 #include <sstream>
 
@@ -10,6 +15,7 @@
 #include "document/model/DocObjects.h"
 #include "document/model/Field.h"
 #include "document/model/Par.h"
+#include "document/model/Section.h"
 #include "document/model/Styles.h"
 #include "document/model/TableGeometry.h"
 #include "document/model/TableRow.h"
@@ -96,6 +102,88 @@ void dumpSettings(std::ostream& out, const TDoc& doc) {
   out << "note separators " << int(doc.NoteSeparator) << "\n";
 }
 
+// The fields of a format record that are set (not 0x80000000) as " name=value".
+void dumpSetFields(std::ostringstream& out, const char* prefix, const std::int32_t* fields, int count) {
+  for (int f = 0; f < count; ++f)
+    if (fields[f] != static_cast<std::int32_t>(0x80000000u)) out << " " << prefix << f << "=" << fields[f];
+}
+
+std::string rangeText(const TFragment& r) {
+  std::ostringstream out;
+  out << r.StartPos.Par << ":" << r.StartPos.Offset << "-" << r.EndPos.Par << ":" << r.EndPos.Offset;
+  return out.str();
+}
+
+// FNV-1a over a picture's encoded data, from memory or its data file.
+std::uint64_t pictureDigest(const TDocObjectImage& image) {
+  std::uint64_t h = 1469598103934665603ull;
+  auto add = [&h](unsigned char c) { h = (h ^ c) * 1099511628211ull; };
+  if (!image.Data.empty()) {
+    for (const std::uint8_t c : image.Data) add(c);
+  } else if (!image.FileName.empty()) {
+    std::ifstream in(image.FileName, std::ios::binary);
+    for (std::istreambuf_iterator<char> it(in), end; it != end; ++it) add(static_cast<unsigned char>(*it));
+  }
+  return h;
+}
+
+void dumpNoteSettings(std::ostringstream& out, const char* name, const TNoteSettings& n) {
+  out << " " << name << "=" << n.Position << "/" << n.NumberingStyle << "/" << n.StartNumber << "/" << int(n.Restart);
+}
+
+void dumpEditState(std::ostringstream& out, TDoc& doc) {
+  for (std::int32_t i = 0; i < doc.Styles->Count(); ++i) {
+    const TStyle* s = doc.Styles->GetStyle(i);
+    out << "  style " << i << " format:";
+    dumpSetFields(out, "c", reinterpret_cast<const std::int32_t*>(&s->CharFormat), CharFormatFieldCount);
+    dumpSetFields(out, "p", reinterpret_cast<const std::int32_t*>(&s->ParFormat), ParFormatFieldCount);
+    out << "\n";
+  }
+  for (std::int32_t i = 0; doc.Sections && i < doc.Sections->Count; ++i) {
+    const TSection* s = doc.Sections->Get<TSection>(i);
+    if (!s) continue;
+    const TPageParams& p = s->PageParams;
+    const TSectFormat& f = s->SectFormat;
+    out << "  section " << i << " break=" << int(f.BreakKind) << " columns=" << f.ColumnCount << "/"
+        << f.EqualColumns << "/" << f.ColumnSpacing << "/" << f.LineBetween << " page=" << p.PageWidth << "x"
+        << p.PageHeight << (p.Landscape ? " landscape" : "") << " margins=" << p.LeftMargin << "," << p.RightMargin
+        << "," << p.TopMargin << "," << p.BottomMargin << " header/footer=" << p.HeaderDistance << ","
+        << p.FooterDistance << " mirror=" << int(p.MirrorMargins) << " title=" << int(p.TitlePage)
+        << " numbers=" << int(s->PageNumberFormat) << "/" << s->PageNumberStart << " links=";
+    for (int k = 0; k < HeaderFooterCount; ++k) {
+      const TField* area = s->HeadersFooters[static_cast<std::size_t>(k)];
+      out << (k ? "," : "") << (area ? rangeText(area->Range) : "-");
+    }
+    dumpNoteSettings(out, "footnotes", s->FootnoteSettings);
+    dumpNoteSettings(out, "endnotes", s->EndnoteSettings);
+    out << "\n";
+  }
+  // The fields in the order of their ranges: the list's order is the field index's business.
+  std::vector<std::string> fields;
+  for (std::int32_t i = 0; i < doc.Fields->Count; ++i) {
+    const auto* f = dynamic_cast<const TField*>(doc.Fields->Get<TObject>(i));
+    if (!f) continue;
+    std::ostringstream line;
+    line << "  field range=" << rangeText(f->Range) << " kind=" << int(f->Kind) << " type=" << int(f->FieldType)
+         << " instruction=" << quoted(WideToUtf8(f->Instruction));
+    if (f->NoteFlags) line << " noteflags=" << int(f->NoteFlags);
+    fields.push_back(line.str());
+  }
+  std::sort(fields.begin(), fields.end());
+  for (const std::string& line : fields) out << line << "\n";
+  for (std::int32_t i = 0, n = 0; i < doc.Objects->Count; ++i) {
+    const auto* o = doc.Objects->Get<TDocObject>(i);
+    if (!o || o->Deleted) continue;
+    out << "  object " << n++;
+    if (o->Params) {
+      out << " fit=" << int(o->Params->ZoomToFitPage) << "/" << o->Params->FitScale << " props=";
+      for (const auto& [id, value] : o->Params->Props) out << id << ":" << value << ";";
+    }
+    if (o->Image) out << " digest=" << std::hex << pictureDigest(*o->Image) << std::dec;
+    out << "\n";
+  }
+}
+
 }  // namespace
 
 std::string DumpDocument(TDoc& doc, unsigned Extras) {
@@ -179,6 +267,10 @@ std::string DumpDocument(TDoc& doc, unsigned Extras) {
       out << " size=" << o->Params->Width << "x" << o->Params->Height << " scale=" << o->Params->ScaleX << ","
           << o->Params->ScaleY;
     out << "\n";
+  }
+  if (Extras & ddEditState) {
+    out << "edit state\n";
+    dumpEditState(out, doc);
   }
   return out.str();
 }

@@ -10,6 +10,11 @@ class TDoc;
 // What the dump shows beyond the model's outline (DumpDocument's Extras).
 constexpr unsigned ddRowDefinitions = 1;  // after each row end the values of its row definition
 constexpr unsigned ddSettings = 2;        // document properties, default language, note separators, list levels
+// What editing changes beyond the text: each field's type, instruction and
+// range; each section's layout, page settings, page numbering, header and
+// footer links and note settings; each style's formats; each picture's
+// parameters and a digest of its data.
+constexpr unsigned ddEditState = 4;
 
 // Normalises every paragraph's content first. Extras of true asks for the
 // row definitions.

@@ -18,6 +18,13 @@ struct TSpacesAdjusted {
   std::int32_t Added = 0;  // 0 or 1
 };
 
+// Bits of the document dispatcher's state word that the paste reads: a clip
+// of the clip library is being inserted, that clip comes from the library's
+// "Symbols" folder, Ctrl was held when it was inserted.
+constexpr std::uint16_t dsInsertingClip = 0x0080;
+constexpr std::uint16_t dsSymbolsClip = 0x0100;
+constexpr std::uint16_t dsClipWithCtrl = 0x0200;
+
 struct TEditingServices {
   // Smart spacing at an edit boundary, inside the open operation.
   TSpacesAdjusted (*AdjustSpacesAt)(TDoc& Doc, const TTextPos& Pos) = nullptr;
@@ -32,6 +39,10 @@ struct TEditingServices {
   // document with an emptied list of markers, and a marker added to a slot.
   void (*ResetFastNavSlot)(std::int32_t Slot, TDoc& Doc) = nullptr;
   void (*AddFastNavMarker)(std::int32_t Slot, TField* Marker) = nullptr;
+  // The document dispatcher's state word: read, and bits set or cleared.
+  // Unset: no bit is ever set.
+  std::uint16_t (*DispatcherFlags)() = nullptr;
+  void (*SetDispatcherFlags)(std::uint16_t Bits, bool On) = nullptr;
   // Several ranges of a document as one RTF text (the clipboard manager's
   // working copy): TableKind as for a copy, FieldsAsText writes field results only.
   void (*FragmentsAsRtf)(TDoc& Doc, const TCompoundFragment& Fragments, std::uint8_t TableKind, bool FieldsAsText,

@@ -14,10 +14,12 @@
 #include "core/utils/Utils.h"
 #include "core/text/FontManager.h"
 #include "core/text/Units.h"
+#include "core/settings/Options.h"
 #include "core/utils/Locale.h"
 #include "document/history/Dispatcher.h"
 #include "document/history/FormatSteps.h"
 #include "document/history/InsDel.h"
+#include "document/history/Operation.h"
 #include "document/history/StructSteps.h"
 #include "document/layout/Layout.h"
 #include "document/model/AutoList.h"
@@ -34,6 +36,7 @@
 #include "files/FileServices.h"
 #include "files/LoadDriver.h"
 #include "operations/EditingServices.h"
+#include "operations/FieldResults.h"
 #include "operations/Formatting.h"
 #include "operations/Insertion.h"
 #include "operations/ListOperations.h"
@@ -53,6 +56,16 @@ constexpr const char* NoteEndMessage =
 void showInformation(const std::string& text) {
   if (DocServices().ShowInformation) DocServices().ShowInformation(text);
 }
+
+constexpr std::uint32_t EditSmartCutAndPaste = 0x20;
+constexpr std::int32_t SymbolCharset = 2;
+
+std::uint16_t dispatcherFlags() {
+  return EditingServices().DispatcherFlags ? EditingServices().DispatcherFlags() : 0;
+}
+
+// A clip of the clip library is going in.
+bool insertingClip() { return (dispatcherFlags() & dsInsertingClip) != 0; }
 
 bool parInTable(const TDoc& doc, std::int32_t par) {
   const std::int32_t t = doc.GetPar(par)->ParFormat.InTable;
@@ -75,6 +88,7 @@ struct TSource {
   bool HasTables = false;
   bool IsWholeTable = false;
   bool ColumnBlock = false;  // the clipboard says the copy was a column block
+  TFieldTypeSet ClipFieldCodes;  // computed fields of an inserted clip, updated after the paste
 };
 
 void newSource(TDoc& target, TSource& source, bool allowTables) {
@@ -207,7 +221,16 @@ bool loadSource(TDoc& target, TPasteData& data, TSource& source, bool plain, con
       TDocOpeningOptions o;
       o.FileName = data.FileName;
       o.Format = static_cast<TDocFormat>(data.FileFormat);
-      loaded = LoadDocument(*source.Doc, o);
+      // A file loaded for insertion asks nothing about other programs using it.
+      const std::int32_t openFlags = FileServices().OpenFlags;
+      FileServices().OpenFlags |= ofNoInUseQuestion;
+      try {
+        loaded = LoadDocument(*source.Doc, o);
+      } catch (...) {
+        FileServices().OpenFlags = openFlags;
+        throw;
+      }
+      FileServices().OpenFlags = openFlags;
       source.ParCount = o.ParCount;
       source.PlainText = source.Doc->Format >= dfText;
       break;
@@ -221,6 +244,14 @@ bool loadSource(TDoc& target, TPasteData& data, TSource& source, bool plain, con
     for (std::int32_t p = 0; p <= s.GetStoryLastPar(StoryMain) && !source.HasTables; ++p)
       source.HasTables = parInTable(s, p);
     source.IsWholeTable = parInTable(s, 0);
+  }
+  if (!source.Failed && insertingClip() && s.Fields) {
+    for (std::int32_t i = 0; i < s.Fields->Count; ++i) {
+      const TField* f = s.Fields->Get<TField>(i);
+      if (f->Kind == FieldKindCode && f->FieldType < source.ClipFieldCodes.size() &&
+          ComputedFieldCodes().test(f->FieldType))
+        source.ClipFieldCodes.set(f->FieldType);
+    }
   }
   return !source.Failed;
 }
@@ -814,7 +845,8 @@ void insertIntoStoryStart(TDoc& target, std::int32_t story, const TMemory& conte
 // last one, when it was read whole; nil when the target has text or a
 // header or footer is being edited.
 TSection* pageSettingsToTakeOver(TDoc& target, TDoc& source) {
-  if (target.EditedHeaderFooter || target.GetStoryLastPar(StoryMain) != 0 || !holdsNothing(*target.GetPar(0)))
+  if (target.EditedHeaderFooter || target.GetStoryLastPar(StoryMain) != 0 || !holdsNothing(*target.GetPar(0)) ||
+      insertingClip())
     return nullptr;
   if (!source.Sections || source.Sections->Count == 0) return nullptr;
   auto* last = source.Sections->Get<TSection>(source.Sections->Count - 1);
@@ -914,6 +946,93 @@ void InsertDocument(TDoc& Target, TDoc& Source, std::int32_t ParCount, TMemory& 
 
 namespace {
 
+std::int32_t fontCharset(std::int32_t font) {
+  const TRegFont* f = font >= 0 ? GetFontManager()->GetFont(font) : nullptr;
+  return f ? f->Charset : -1;
+}
+
+// An inserted clip blends with the paste point (Range): it takes the size
+// and language there, the font there when the character sets agree, and the
+// paste point's value for every field it leaves at the default; paragraphs
+// likewise. Ctrl held at its insertion keeps the clip's own formats.
+void adjustPastedClipFormat(TDoc& Doc, TDoc& Source, const TFragment& Range, const TParFormat& ParFormat,
+                            const TCharFormat& CharFormat) {
+  const std::uint16_t bits = dispatcherFlags();
+  if (!(bits & dsInsertingClip) || (bits & dsClipWithCtrl) || IsFragmentEmpty(Range)) return;
+  // The source's whole main text, without an empty last paragraph.
+  std::int32_t last = Source.GetStoryLastPar(StoryMain);
+  if (last > 0 && holdsNothing(*Source.GetPar(last))) --last;
+  TFragment whole;
+  MakeFragment(0, 0, last, Source.GetPar(last)->GetLength(), whole);
+  const TTextPos caret = Doc.Caret;
+  TCompoundFragment* selection = AllocCompoundFragment();
+  selection->Assign(*Doc.Selection);
+  struct TRelease {
+    TCompoundFragment* F;
+    ~TRelease() { ReleaseCompoundFragment(F); }
+  } release{selection};
+  if (Range.StartPos.Par != Range.EndPos.Par) {
+    TParFormat format;
+    GetParFormatOfFragments(Source, nullptr, whole, format);
+    auto set = [](std::int32_t v) { return v != FormatUnset; };
+    for (int f = 0; f < ParFormatFieldCount; ++f) {
+      std::int32_t& v = format.Field(f);
+      if (!set(v)) continue;
+      switch (f) {
+        case pfFirstIndent:
+        case pfLineSpacing: {
+          // A pair: both take the paste point's values when the clip's differ from the default.
+          std::int32_t& second = format.Field(f + 1);
+          if (set(second) && (v != DefaultParFormat.Field(f) || second != DefaultParFormat.Field(f + 1))) {
+            v = ParFormat.Field(f);
+            second = ParFormat.Field(f + 1);
+          }
+          break;
+        }
+        case pfLeftIndent:
+        case pfLineMultiple: break;
+        case pfStyleIndex:
+        case pfTabTable:
+        case pfInTable: v = FormatUnset; break;
+        default:
+          if (v == DefaultParFormat.Field(f)) v = ParFormat.Field(f);
+      }
+    }
+    ApplyParFormat(Doc, nullptr, &Range, format);
+  }
+  TCharFormat format;
+  GetCharFormatOfFragments(Source, nullptr, whole, format);
+  for (int f = 0; f < CharFormatFieldCount; ++f) {
+    std::int32_t& v = format.Field(f);
+    const std::int32_t there = CharFormat.Field(f);
+    if (v == FormatUnset || there == FormatUnset) continue;
+    switch (f) {
+      case 0: {
+        const std::int32_t charset = fontCharset(v);
+        if (!(bits & dsSymbolsClip) && charset == fontCharset(there) && charset != SymbolCharset) v = there;
+        break;
+      }
+      case 1:
+      case 22: v = there; break;
+      default:
+        if (v == DefaultCharFormat.Field(f)) v = there;
+    }
+  }
+  Doc.PushFlagOff(mfCaretOwnFormat);
+  try {
+    ApplyCharFormat(Doc, nullptr, &Range, format, 1);
+  } catch (...) {
+    Doc.PopFlag();
+    throw;
+  }
+  Doc.PopFlag();
+  Doc.Caret = caret;
+  Doc.Selection->Assign(*selection);
+  TPostActions& pa = Doc.GetPostActions();
+  pa.CaretPos = caret;
+  pa.Selection->Assign(*selection);
+}
+
 // The ordinary paste of a loaded source at the paste point (over the selection).
 void pasteNormally(TDoc& Doc, TPasteData& Data, TSource& source, bool plain, bool rowsOverRows = false) {
   const TTextPos at = pastePoint(Doc);
@@ -923,7 +1042,11 @@ void pasteNormally(TDoc& Doc, TPasteData& Data, TSource& source, bool plain, boo
   try {
     std::uint32_t flags = 0;
     if (source.PlainText || plain) flags |= ifUnicodeText;
-    if ((Data.Flags & pfPartialWords) == 0 && EditingServices().AdjustSpacesAt && !source.PlainText) flags |= ifSmartSpacing;
+    // Smart spacing with the option on, for whole words, never in a working copy.
+    if ((Options.Edit.Flags & EditSmartCutAndPaste) && (Data.Flags & pfPartialWords) == 0 &&
+        EditingServices().AdjustSpacesAt && !source.PlainText && !Doc.Flag(mfKeepStatusMessage) &&
+        (Data.Mode == pmPaste || Data.Mode == pmPasteAsEnvironment))
+      flags |= ifSmartSpacing;
     TMemory content;
     std::int32_t parCount = source.ParCount;
     if (source.PlainText || plain) {
@@ -939,9 +1062,17 @@ void pasteNormally(TDoc& Doc, TPasteData& Data, TSource& source, bool plain, boo
         content.AppendByte(PieceEnd);
         ++parCount;
       }
+      // A clip blends with the formats at the paste point (read only for clips).
+      const bool clip = insertingClip();
+      if (clip) UpdateCurrentFormat(Doc);
+      const TParFormat parFormat = Doc.CurrentParFormat;
+      const TCharFormat charFormat = Doc.CurrentCharFormat;
       InsertDocument(Doc, *source.Doc, source.ParCount, content);
       parCount = CountPieces(content);
       InputContent(Doc, content, parCount, flags);
+      TFragment pasted;
+      MakeFragment(at.Par, at.Offset, Doc.Caret.Par, Doc.Caret.Offset, pasted);
+      if (clip) adjustPastedClipFormat(Doc, *source.Doc, pasted, parFormat, charFormat);
       // Notes that came with the content go in the order of their references.
       if (DocServices().ReorderNotes) DocServices().ReorderNotes(&Doc);
       Doc.UpdateFieldIndex();
@@ -1060,8 +1191,10 @@ void Paste(TDoc& Doc, TPasteData& Data) {
   selection.Assign(*Doc.Selection);
   const TClipRead* clipRead = throughManager ? &clip : nullptr;
   if (!loadSource(Doc, Data, source, plain, clipRead)) return;
-  // An inserted document counts as used.
-  if (Data.Kind == pkFile && FileServices().AddRecentFile) FileServices().AddRecentFile(Data.FileName);
+  // An inserted document counts as used; a clip does not.
+  if (Data.Kind == pkFile && !insertingClip() && FileServices().AddRecentFile)
+    FileServices().AddRecentFile(Data.FileName);
+  const TFieldTypeSet clipFieldCodes = source.ClipFieldCodes;
   const std::int32_t mode = choosePasteMode(Doc, Data, source, plain, throughManager ? clip.ColumnBlock : source.ColumnBlock);
   // The table the rows go into is brought in order afterwards.
   const bool repairsTable = mode == pmPasteNewRows || mode == pmPasteNewColumns || mode == pmPasteCells ||
@@ -1092,7 +1225,16 @@ void Paste(TDoc& Doc, TPasteData& Data) {
         Doc.PopFlag();
         return;
       }
-      PasteIntoTable(Doc, *source.Doc, source.ParCount, mode, selection);
+      // Text put into selected cells is no clip that blends with one paste point.
+      const bool clip = mode == pmPasteIntoSelectedCells && insertingClip();
+      if (clip && EditingServices().SetDispatcherFlags) EditingServices().SetDispatcherFlags(dsInsertingClip, false);
+      try {
+        PasteIntoTable(Doc, *source.Doc, source.ParCount, mode, selection);
+      } catch (...) {
+        if (clip) EditingServices().SetDispatcherFlags(dsInsertingClip, true);
+        throw;
+      }
+      if (clip) EditingServices().SetDispatcherFlags(dsInsertingClip, true);
       if (DocServices().ReorderNotes) DocServices().ReorderNotes(&Doc);
       Doc.UpdateFieldIndex();
     } catch (...) {
@@ -1106,6 +1248,23 @@ void Paste(TDoc& Doc, TPasteData& Data) {
   joinPastedLists(Doc);
   if (tablePar >= 0 && tablePar < Doc.GetParCount() && parInTable(Doc, tablePar) && !Doc.Flag(mfKeepStatusMessage))
     NormalizeTable(Doc, tablePar);
+  // The computed fields a clip brought show their values here, over the
+  // caret's story (not in a hidden document, nor when nothing went in).
+  if (clipFieldCodes.any() && !Doc.Flag(mfKeepStatusMessage) && !Doc.Flag(mfHidden) &&
+      Doc.CurrentOperation && Doc.CurrentOperation->Steps && Doc.CurrentOperation->Steps->Count > 0) {
+    const std::int32_t story = Doc.GetStoryOfPar(Doc.Caret.Par);
+    const std::int32_t first = Doc.GetStoryFirstPar(story), last = Doc.GetStoryLastPar(story);
+    TFragment range;
+    MakeFragment(first, 0, last, Doc.GetPar(last)->GetLength(), range);
+    Doc.PushFlagOff(mfRulersFollow);
+    try {
+      UpdateFields(Doc, nullptr, &range, clipFieldCodes);
+    } catch (...) {
+      Doc.PopFlag();
+      throw;
+    }
+    Doc.PopFlag();
+  }
 }
 
 void InsertSymbol(TDoc& Doc, std::int32_t Code, const std::string& FontName, std::uint8_t Entry) {

@@ -474,11 +474,14 @@ void pasteIntoSelectedRows(TDoc& doc, TDoc& source, const TCompoundFragment& sel
 // the cell (the source was read without tables: copied cells are paragraphs).
 void pasteAsCellContents(TDoc& doc, TDoc& source, std::int32_t parCount) {
   MoveCaretOffRowEnd(doc);
-  if (doc.Caret.Par < 0 || doc.Caret.Par >= doc.GetParCount() || !inTable(doc, doc.Caret.Par)) return;
+  if (doc.Caret.Par < 0 || doc.Caret.Par >= doc.GetParCount()) return;
   // Never after the paragraph's mark.
   doc.Caret.Offset = std::clamp(doc.Caret.Offset, 0, doc.GetPar(doc.Caret.Par)->GetLength() - 1);
+  // In a cell the pasted paragraphs belong to it; off a row end after the
+  // table they are ordinary paragraphs.
   const std::int32_t last = source.GetStoryLastPar(StoryMain);
-  for (std::int32_t p = 0; p <= last; ++p) source.GetPar(p)->ParFormat.InTable = 1;
+  if (inTable(doc, doc.Caret.Par))
+    for (std::int32_t p = 0; p <= last; ++p) source.GetPar(p)->ParFormat.InTable = 1;
   TMemory content;
   if (source.Format == dfText) {
     InsertDocument(doc, source, parCount, content);

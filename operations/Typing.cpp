@@ -38,11 +38,17 @@ bool isListItem(const TDoc& doc, std::int32_t par) {
   return list != 0 && list != FormatUnset;
 }
 
-// A caret on a row-end paragraph goes to the start of the paragraph after the row.
+// A caret on a row-end paragraph goes to the start of the paragraph after
+// the row, and takes the format there: what goes in is formatted as the text
+// it joins, not as the row's end.
 TTextPos caretOffRowEnd(TDoc& doc) {
   TTextPos caret = doc.Caret;
   caret.Line = 0;
-  if (IsRowEndPar(doc, caret.Par) && caret.Par + 1 < doc.GetParCount()) caret = TTextPos{caret.Par + 1, 0, 0, 0};
+  if (IsRowEndPar(doc, caret.Par) && caret.Par + 1 < doc.GetParCount()) {
+    caret = TTextPos{caret.Par + 1, 0, 0, 0};
+    UpdateCaretFormats(doc, caret, true);
+    doc.Caret = caret;
+  }
   return caret;
 }
 

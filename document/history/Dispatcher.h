@@ -43,7 +43,7 @@ enum TUndoName : std::uint8_t {
   unInsertField = 47, unRemoveFields = 48, unUpdateFields = 49, unSectionBreak = 50, unHeaderFooter = 51,
   unSameAsPrevious = 52, unPageNumbers = 53, unEnvelope = 54, unHyphenation = 57, unLists = 58,
   unMoveParagraphs = 59, unNotes = 60, unFormatTable = 62, unDocProps = 63, unIndex = 64,
-  unLockSelection = 65, unFastNavigation = 67
+  unLockSelection = 65, unHorizontalLine = 66, unFastNavigation = 67
 };
 constexpr int OperationNameCount = 68;
 extern const char* const OperationNames[OperationNameCount];

@@ -11,7 +11,7 @@
 namespace edittest {
 
 inline std::string DumpWithFieldSet(TDoc& doc) {
-  std::istringstream in(DumpDocument(doc));
+  std::istringstream in(DumpDocument(doc, ddEditState));
   std::vector<std::string> lines;
   for (std::string line; std::getline(in, line);) lines.push_back(line);
   for (std::size_t i = 0; i < lines.size(); ++i) {

@@ -14,6 +14,7 @@
 #include "document/model/Field.h"
 #include "document/model/Section.h"
 #include "document/model/Styles.h"
+#include "document/model/TableStructure.h"
 #include "files/DocDump.h"
 #include "formats/images/PictureClasses.h"
 #include "files/FileServices.h"
@@ -23,6 +24,8 @@
 #include "operations/Formatting.h"
 #include "operations/Notes.h"
 #include "operations/Paste.h"
+#include "operations/SmartSpacing.h"
+#include "core/settings/Options.h"
 #include "platform/backend/headless/HeadlessBackend.h"
 #include "platform/window/Clipboard.h"
 #include "tests/support/TestSupport.h"
@@ -61,7 +64,7 @@ void placeCaret(TDoc& doc, const TTextPos& pos) { MoveCaretTo(doc, pos.Par, pos.
 // field list in the order of the marks.
 std::string body(TDoc& doc) {
   doc.UpdateFieldIndex();
-  const std::string d = DumpDocument(doc);
+  const std::string d = DumpDocument(doc, ddEditState);
   return d.substr(d.find("par 0"));
 }
 
@@ -505,4 +508,165 @@ TEST_F(PasteTest, OnlyTheStylesThePastedTextUsesAreAdded) {
   // "x" joins the pasted heading; "body" keeps the target's own Normal.
   EXPECT_EQ(doc.GetPar(0)->ParFormat.StyleIndex, heading);
   EXPECT_EQ(doc.GetPar(1)->ParFormat.StyleIndex, doc.Styles->IndexOfName("Normal"));
+}
+
+namespace {
+
+// The dispatcher's state word while a test inserts clips.
+std::uint16_t dispatcherWord = 0;
+
+void useDispatcherWord(std::uint16_t bits) {
+  dispatcherWord = bits;
+  EditingServices().DispatcherFlags = [] { return dispatcherWord; };
+  EditingServices().SetDispatcherFlags = [](std::uint16_t b, bool on) {
+    dispatcherWord = static_cast<std::uint16_t>(on ? dispatcherWord | b : dispatcherWord & ~b);
+  };
+}
+
+}  // namespace
+
+TEST_F(PasteTest, AClipTakesTheFormattingAtTheCaretUnlessCtrlWasHeld) {
+  // The clip: DejaVu Sans 10 pt, English, bold, one word in red; the caret:
+  // DejaVu Sans 14 pt, German, italic, DejaVu Serif elsewhere.
+  const std::string clip =
+      "{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0 DejaVu Sans;}}{\\colortbl;\\red255\\green0\\blue0;}"
+      "\\pard\\f0\\fs20\\lang1033\\b bold {\\cf1 red}\\par}";
+  const std::string target =
+      "{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0 DejaVu Sans;}{\\f1 DejaVu Serif;}}\\pard\\f0\\fs28\\lang1031\\i here"
+      "\\par}";
+  struct TCase {
+    const char* Name;
+    std::uint16_t Bits;
+    bool Blends;
+  };
+  for (const TCase& c : {TCase{"a clip", dsInsertingClip, true},
+                         TCase{"a clip with Ctrl", dsInsertingClip | dsClipWithCtrl, false},
+                         TCase{"no clip", 0, false}}) {
+    TDoc doc(false);
+    loadRtf(doc, target);
+    placeCaret(doc, TTextPos{0, 4, 0, 0});
+    useDispatcherWord(c.Bits);
+    expectReversible(doc, [&] { pasteRtf(doc, clip); });
+    ASSERT_EQ(Text(doc, 0), "herebold red") << c.Name;
+    TCharFormat bold, red, caret;
+    doc.GetRawCharFormatAt(0, 4, bold);
+    doc.GetRawCharFormatAt(0, 10, red);
+    doc.GetRawCharFormatAt(0, 1, caret);
+    EXPECT_EQ(bold.Size, c.Blends ? 28 : 20) << c.Name;
+    EXPECT_EQ(red.Size, c.Blends ? 28 : 20) << c.Name;
+    EXPECT_EQ(bold.Language, c.Blends ? 1031 : 1033) << c.Name;
+    // What the clip set stays; what it left at the default comes from the caret.
+    EXPECT_NE(bold.Bold, 0) << c.Name;
+    EXPECT_EQ(bold.Italic != 0, c.Blends) << c.Name;
+    EXPECT_NE(red.Color, bold.Color) << c.Name;
+    EXPECT_EQ(bold.Font, caret.Font) << c.Name;
+  }
+  dispatcherWord = 0;
+}
+
+TEST_F(PasteTest, AClipTakesTheFontAtTheCaretUnlessItIsASymbolsClip) {
+  const std::string clip =
+      "{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0 DejaVu Serif;}}\\pard\\f0 sym\\par}";
+  for (const bool symbols : {false, true}) {
+    TDoc doc(false);
+    loadRtf(doc, "{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0 DejaVu Sans;}}\\pard\\f0 here\\par}");
+    placeCaret(doc, TTextPos{0, 4, 0, 0});
+    useDispatcherWord(static_cast<std::uint16_t>(dsInsertingClip | (symbols ? dsSymbolsClip : 0)));
+    pasteRtf(doc, clip);
+    TCharFormat pasted, caret;
+    doc.GetRawCharFormatAt(0, 5, pasted);
+    doc.GetRawCharFormatAt(0, 1, caret);
+    std::string face;
+    GetRegFontFaceName(GetFontManager()->GetFont(pasted.Font), face);
+    EXPECT_EQ(face, symbols ? "DejaVu Serif" : "DejaVu Sans") << symbols;
+  }
+  dispatcherWord = 0;
+}
+
+TEST_F(PasteTest, AClipUpdatesItsComputedFieldsAndIsNoRecentDocument) {
+  const auto dir = testsupport::TempDir("paste-clip");
+  const auto file = dir / "clip.rtf";
+  std::ofstream(file) << "{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0 DejaVu Sans;}}\\pard Title: "
+                         "{\\field{\\*\\fldinst TITLE}{\\fldrslt old}}\\par}";
+  static std::vector<std::string> recent;
+  const TFileServices saved = FileServices();
+  FileServices().AddRecentFile = [](const std::string& name) { recent.push_back(name); };
+  for (const bool clip : {false, true}) {
+    recent.clear();
+    TDoc doc(false);
+    Fill(doc, {"x"});
+    doc.Props.Title = u"Report";
+    placeCaret(doc, TTextPos{0, 1, 0, 0});
+    useDispatcherWord(clip ? dsInsertingClip : 0);
+    expectReversible(doc, [&] { InsertFile(doc, file.string(), 7); });
+    EXPECT_EQ(Text(doc, 0), clip ? "xTitle: Report" : "xTitle: old") << clip;
+    EXPECT_EQ(recent.empty(), clip);
+    // One undo step takes the clip out again.
+    doc.UndoStep(true);
+    EXPECT_EQ(Text(doc, 0), "x") << clip;
+  }
+  FileServices() = saved;
+  dispatcherWord = 0;
+}
+
+TEST_F(PasteTest, AClipInAnEmptyDocumentLeavesItsPageSettings) {
+  TDoc doc(false);
+  Fill(doc, {""});
+  doc.UpdateSectionBounds();
+  const std::int32_t width = doc.Sections->Get<TSection>(0)->PageParams.PageWidth;
+  useDispatcherWord(dsInsertingClip);
+  pasteRtf(doc,
+           "{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0 DejaVu Sans;}}\\paperw11000\\sectd\\sectfullsaved\\pgwsxn11000"
+           "\\pard body\\par}");
+  dispatcherWord = 0;
+  doc.UpdateSectionBounds();
+  EXPECT_EQ(Text(doc, 0), "body");
+  EXPECT_EQ(doc.Sections->Get<TSection>(0)->PageParams.PageWidth, width);
+}
+
+TEST_F(PasteTest, SmartSpacingFollowsTheSmartCutAndPasteOption) {
+  InstallSmartSpacing();
+  const std::uint32_t saved = Options.Edit.Flags;
+  for (const bool on : {true, false}) {
+    Options.Edit.Flags = on ? (saved | 0x20) : (saved & ~0x20u);
+    TDoc doc(false);
+    Fill(doc, {"one two"});
+    placeCaret(doc, TTextPos{0, 3, 0, 0});
+    pasteRtf(doc, "{\\rtf1\\ansi new}");
+    EXPECT_EQ(Text(doc, 0), on ? "one new two" : "onenew two") << on;
+  }
+  Options.Edit.Flags = saved;
+}
+
+TEST_F(PasteTest, TextGoingInAtARowEndTakesTheFormatOfThePlaceItGoes) {
+  const std::string rtf =
+      "{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0 DejaVu Sans;}}\\trowd\\cellx2000\\pard\\intbl\\b a\\cell\\row"
+      "\\pard\\plain\\i after\\par}";
+  struct TCase {
+    const char* Name;
+    std::function<void(TDoc&)> Run;
+  };
+  const std::vector<TCase> cases = {
+      {"typed",
+       [](TDoc& doc) {
+         TMemory typed;
+         typed.AppendString("x");
+         std::uint16_t flags = 0;
+         doc.PerformOperation(okInputText, {&typed, &flags});
+       }},
+      {"pasted", [](TDoc& doc) { pasteRtf(doc, "{\\rtf1\\ansi x}"); }},
+  };
+  for (const TCase& c : cases) {
+    TDoc doc(false);
+    loadRtf(doc, rtf);
+    ASSERT_TRUE(IsRowEndPar(doc, 1)) << body(doc);
+    placeCaret(doc, TTextPos{1, 0, 0, 0});
+    expectReversible(doc, [&] { c.Run(doc); });
+    ASSERT_EQ(Text(doc, 2), "xafter") << c.Name << body(doc);
+    TCharFormat x;
+    doc.GetRawCharFormatAt(2, 0, x);
+    EXPECT_EQ(x.Bold, 0) << c.Name;
+    // Typed text takes the format of the paragraph it joins; pasted text keeps its own.
+    EXPECT_EQ(x.Italic != 0, std::string(c.Name) == "typed") << c.Name;
+  }
 }

@@ -31,17 +31,21 @@
 #include "document/model/TextAccess.h"
 #include "files/DocFormats.h"
 #include "files/LoadDriver.h"
+#include "operations/EditingServices.h"
 #include "operations/Paste.h"
 #include "platform/files/Files.h"
+#include "platform/keyboard/VirtualKeys.h"
 #include "platform/nls/CodePages.h"
 #include "platform/shell/Shell.h"
 #include "platform/system/Errors.h"
+#include "platform/window/WinUser.h"
 #include "ui/commands/CommandManager.h"
 #include "ui/commands/CommandRunners.h"
 #include "ui/commands/EditCommands.h"
 #include "ui/commands/FileCommands.h"
 #include "ui/commands/NameChecks.h"
 #include "ui/commands/NavigationCommands.h"
+#include "ui/commands/ObjectCommands.h"
 
 namespace {
 
@@ -86,8 +90,30 @@ bool isDocumentFile(const std::string& file) { return extensionIn(file, Document
 
 std::string selectedClip() { return runners().SelectedClip ? runners().SelectedClip() : std::string(); }
 
-// 5200 and the picture half of 5213.
-void insertClip(TDoc& doc, const std::string& file) { InsertFile(doc, file, dfDetect); }
+constexpr std::uint32_t editSmartCutAndPaste = 0x20;
+
+// 5200 and the picture half of 5213. The paste knows it takes a clip (the
+// dispatcher's clip bits): the clip's computed fields are updated, it adds
+// nothing to the recent documents, and without Ctrl it takes the formatting
+// at the caret. A clip of the "Symbols" folder gets no smart spacing.
+void insertClip(TDoc& doc, const std::string& file) {
+  auto& services = EditingServices();
+  const std::uint16_t bits = static_cast<std::uint16_t>(
+      dsInsertingClip | (GetKeyState(VK_CONTROL) < 0 ? dsClipWithCtrl : 0) | (IsInSymbolsFolder(file) ? dsSymbolsClip : 0));
+  const std::uint32_t editFlags = Options.Edit.Flags;
+  if (bits & dsSymbolsClip) Options.Edit.Flags &= ~editSmartCutAndPaste;
+  if (services.SetDispatcherFlags) services.SetDispatcherFlags(bits, true);
+  struct TRestore {
+    std::uint32_t EditFlags;
+    bool Symbols;
+    ~TRestore() {
+      if (EditingServices().SetDispatcherFlags)
+        EditingServices().SetDispatcherFlags(dsInsertingClip | dsSymbolsClip | dsClipWithCtrl, false);
+      if (Symbols) Options.Edit.Flags = (Options.Edit.Flags & ~editSmartCutAndPaste) | (EditFlags & editSmartCutAndPaste);
+    }
+  } restore{editFlags, (bits & dsSymbolsClip) != 0};
+  InsertFile(doc, file, dfDetect);
+}
 
 // 5205.
 void deleteClipCommand() {
@@ -558,6 +584,18 @@ bool RenameWithoutReplacing(const std::string& Source, const std::string& Target
   return true;
 }
 
+bool IsInSymbolsFolder(const std::string& File) {
+  namespace fs = std::filesystem;
+  if (Options.ClipLib.Folder.empty()) return false;
+  const fs::path relative =
+      fs::path(File).lexically_normal().lexically_relative(fs::path(Options.ClipLib.Folder).lexically_normal());
+  auto part = relative.begin();
+  if (relative.empty() || part == relative.end() || *part == ".." || std::next(part) == relative.end()) return false;
+  std::string top = part->string();
+  std::transform(top.begin(), top.end(), top.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+  return top == "symbols";
+}
+
 void PlugClipIndexCommands(TCommandManager& Manager) {
   TCommandManager& m = Manager;
 
@@ -567,7 +605,9 @@ void PlugClipIndexCommands(TCommandManager& Manager) {
     insert.Target = TEditTargetRule::OwnTest;
     insert.Execute = [](TCommandManager&, TDoc* doc, TCommandId) {
       const std::string clip = selectedClip();
-      if (doc && !clip.empty()) insertClip(*doc, clip);
+      if (!doc || clip.empty()) return;
+      insertClip(*doc, clip);
+      if (ObjectCommandHooks().FocusDocWindow) ObjectCommandHooks().FocusDocWindow(*doc);
     };
     insert.IsEnabled = [](TCommandManager& mm, TDoc* doc, TCommandId) {
       if (!doc) return fail(mm, ReasonNoDocument);

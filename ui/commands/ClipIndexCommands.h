@@ -24,3 +24,5 @@ bool IsFileInUse(const std::string& File);
 // Renames a file without ever replacing another: false when Target exists
 // or the rename fails.
 bool RenameWithoutReplacing(const std::string& Source, const std::string& Target);
+// The file lies in the clip library's "Symbols" folder (or a folder in it).
+bool IsInSymbolsFolder(const std::string& File);

@@ -17,6 +17,7 @@
 #include "document/model/Selection.h"
 #include "document/model/TableStructure.h"
 #include "operations/Insertion.h"
+#include "operations/EditingServices.h"
 #include "operations/Paste.h"
 #include "operations/Typing.h"
 #include "platform/nls/Nls.h"
@@ -144,6 +145,18 @@ void insertHorizontalLine(TDoc& doc) {
   const std::string rtf = HorizontalLineRtf(doc, props);
   data.Data.SetSize(static_cast<std::int32_t>(rtf.size()));
   std::copy(rtf.begin(), rtf.end(), data.Data.Data);
+  // The line goes in as a clip does (in the formatting at the caret) and
+  // undoes as "horizontal line".
+  auto& services = EditingServices();
+  if (services.SetDispatcherFlags) services.SetDispatcherFlags(dsInsertingClip, true);
+  struct TRestore {
+    TDoc& Doc;
+    ~TRestore() {
+      if (EditingServices().SetDispatcherFlags) EditingServices().SetDispatcherFlags(dsInsertingClip, false);
+      Doc.UndoNameOverride = NoUndoNameOverride;
+    }
+  } restore{doc};
+  doc.UndoNameOverride = unHorizontalLine;
   doc.PerformOperation(okPaste, {&data});
 }
 

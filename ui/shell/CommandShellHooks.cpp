@@ -83,6 +83,15 @@ void focusDocWindow(TDoc& Doc) {
 void InstallCommandShellHooks() {
   // Insert/Overwrite: typing, the menu check, the status bar and command 3720 read one flag.
   EditingServices().Overtype = overwrite;
+  // The clip-insertion bits of the dispatcher's state word.
+  EditingServices().DispatcherFlags = [] {
+    const TDocDispatcher* d = GetDocDispatcher();
+    return d ? d->StateFlags : std::uint16_t{0};
+  };
+  EditingServices().SetDispatcherFlags = [](std::uint16_t Bits, bool On) {
+    if (TDocDispatcher* d = GetDocDispatcher())
+      d->StateFlags = static_cast<std::uint16_t>(On ? d->StateFlags | Bits : d->StateFlags & ~Bits);
+  };
   MenuQueries().OverwriteMode = overwrite;
   MenuQueries().ChooseToolbarOf = [](TObject* Control) {
     auto* control = dynamic_cast<TControl*>(Control);

@@ -54,6 +54,8 @@ constexpr std::uint16_t dsRelayoutSuspended = 0x0010;
 constexpr std::uint16_t dsLoadingTemplate = 0x0020;
 constexpr std::uint16_t dsOpeningProject = 0x0400;
 constexpr std::uint16_t dsSideBySide = 0x0800;
+// 0x0080, 0x0100 and 0x0200 are the clip-insertion bits that the paste reads
+// (dsInsertingClip, dsSymbolsClip, dsClipWithCtrl: operations/EditingServices.h).
 
 // OpenDocument flags.
 constexpr std::int32_t odRestoredSafeCopy = 2;

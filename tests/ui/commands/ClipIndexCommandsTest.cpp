@@ -14,6 +14,7 @@
 #include "platform/files/Files.h"
 #include "platform/shell/Shell.h"
 #include "tests/ui/commands/FieldCommandTestSupport.h"
+#include "operations/EditingServices.h"
 #include "ui/commands/ClipIndexCommands.h"
 #include "ui/commands/EditCommands.h"
 #include "ui/commands/FileCommands.h"
@@ -336,4 +337,54 @@ TEST_F(TClipIndexCommandsTest, ANewIndexEntryIsTheSelectedText) {
   Select(0, 6, 0, 10);
   RunUndoableIndexed(5300);
   EXPECT_EQ(offered, u"XE \"beta\"");
+}
+
+TEST_F(TClipIndexCommandsTest, AClipGoesInWithTheDispatchersClipBits) {
+  const std::string savedLibrary = Options.ClipLib.Folder;
+  const std::uint32_t savedEdit = Options.Edit.Flags;
+  Options.ClipLib.Folder = (folder / "library").string();
+  Options.Edit.Flags |= 0x20;
+  struct TCase {
+    const char* Name;
+    std::string File;
+    bool Symbols;
+  };
+  fs::create_directories(folder / "library" / "symbols" / "arrows");
+  fs::create_directories(folder / "library" / "Text");
+  const std::vector<TCase> cases = {
+      {"a clip at the top", Clip("top.rtf", "{\\rtf1 clip}"), false},
+      {"a clip of another folder", Clip("Text/t.rtf", "{\\rtf1 clip}"), false},
+      {"a symbol", Clip("symbols/s.rtf", "{\\rtf1 clip}"), true},
+      {"a symbol deeper down", Clip("symbols/arrows/a.rtf", "{\\rtf1 clip}"), true},
+  };
+  const std::string outside = (folder / "Symbols" / "x.rtf").string();
+  EXPECT_FALSE(IsInSymbolsFolder(outside)) << "a Symbols folder outside the library";
+  EXPECT_FALSE(IsInSymbolsFolder((folder / "library" / "Symbols").string())) << "the folder itself";
+
+  static std::uint16_t word = 0;
+  static std::vector<std::pair<std::uint16_t, bool>> seen;  // the word and the smart-cut option at each change
+  const TEditingServices savedServices = EditingServices();
+  EditingServices().DispatcherFlags = [] { return word; };
+  EditingServices().SetDispatcherFlags = [](std::uint16_t bits, bool on) {
+    word = static_cast<std::uint16_t>(on ? word | bits : word & ~bits);
+    seen.emplace_back(word, (Options.Edit.Flags & 0x20) != 0);
+  };
+  for (const TCase& c : cases) {
+    EXPECT_EQ(IsInSymbolsFolder(c.File), c.Symbols) << c.Name;
+    Open("here");
+    CaretTo(0, 4);
+    seen.clear();
+    selected = c.File;
+    Run(5200);
+    EXPECT_NE(Text(0).find("clip"), std::string::npos) << c.Name;
+    ASSERT_EQ(seen.size(), 2u) << c.Name;
+    const std::uint16_t during = static_cast<std::uint16_t>(0x80 | (c.Symbols ? 0x100 : 0));
+    EXPECT_EQ(seen[0].first, during) << c.Name;
+    EXPECT_EQ(seen[0].second, !c.Symbols) << c.Name << ": no smart spacing for a symbol";
+    EXPECT_EQ(word, 0) << c.Name;
+    EXPECT_NE(Options.Edit.Flags & 0x20, 0u) << c.Name << ": the option comes back";
+  }
+  EditingServices() = savedServices;
+  Options.ClipLib.Folder = savedLibrary;
+  Options.Edit.Flags = savedEdit;
 }

@@ -226,6 +226,8 @@ TEST_F(TInsertionCommandsTest, AHorizontalLineGetsTheParagraphBreaksItsPlaceNeed
   EXPECT_EQ(Text(0), "ab");
   EXPECT_EQ(Text(3), "cd");
   EXPECT_NE(Dump().find("picture rule"), std::string::npos);
+  EXPECT_EQ(doc->GetOperation(doc->HistoryIndex)->UndoName, unHorizontalLine);
+  EXPECT_EQ(doc->UndoNameOverride, NoUndoNameOverride);
 }
 
 TEST_F(TInsertionCommandsTest, InsertFileTakesOnlyTheFirstFileIntoSeveralRanges) {
