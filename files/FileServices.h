@@ -46,6 +46,10 @@ struct TFileServices {
   // shell owns what it returns when OwnedByDispatcher is set.
   TDoc* (*LoadTemplate)(std::int32_t Format, bool& OwnedByDispatcher) = nullptr;
   bool (*IsInTemplatesFolder)(const std::string& FileName) = nullptr;
+  // The template of a name (relative to the templates folder, or the name of
+  // an open document); one that cannot be read gives the dispatcher's message
+  // and the built-in default template. Unset: no template.
+  TDoc* (*LoadNamedTemplate)(const std::string& Name, bool& OwnedByDispatcher) = nullptr;
   // The user name of the options (General "UsrName").
   std::u16string (*UserName)() = nullptr;
   // The file name as the status bar shows it (TMainForm.ShortenFileName).

@@ -20,6 +20,7 @@
 #include "files/FileServices.h"
 #include "operations/FieldResults.h"
 #include "operations/Formatting.h"
+#include "operations/TocStyles.h"
 
 namespace {
 
@@ -48,7 +49,19 @@ struct TTemplateDoc {
   TTemplateDoc& operator=(const TTemplateDoc&) = delete;
 };
 
-void ensureBuiltInStyles(TDoc& doc, std::initializer_list<std::int32_t> ids) { EnsureBuiltInStyles(doc, ids); }
+// Header and footer styles come with the tab stops of the text width; the
+// others as EnsureBuiltInStyles brings them.
+void ensureBuiltInStyles(TDoc& doc, std::initializer_list<std::int32_t> ids) {
+  bool headerFooter = false;
+  for (const std::int32_t id : ids) {
+    if (id == bsHeader || id == bsFooter) {
+      headerFooter = true;
+      continue;
+    }
+    EnsureBuiltInStyles(doc, {id});
+  }
+  if (headerFooter) EnsureHeaderFooterStyles(doc);
+}
 
 void applyLevelOnly(TDoc& doc, const TFragment& range, std::int32_t level) {
   TParFormat f = UnsetParFormat;

@@ -8,6 +8,7 @@
 #include "core/utils/DateTime.h"
 #include "core/utils/Locale.h"
 #include "document/history/Dispatcher.h"
+#include "document/history/FormatSteps.h"
 #include "document/history/InsDel.h"
 #include "document/layout/Box.h"
 #include "document/layout/Layout.h"
@@ -17,6 +18,7 @@
 #include "document/model/CompoundFragment.h"
 #include "document/model/ContentCursor.h"
 #include "document/model/Doc.h"
+#include "document/model/DocServices.h"
 #include "document/model/Section.h"
 #include "document/model/Selection.h"
 #include "document/model/Statistics.h"
@@ -86,6 +88,20 @@ std::u16string pageReference(TDoc& doc, TField& field) {
     LocatePos(doc, target, false);
     LocatePos(doc, own, false);
   }
+  // A bookmark not laid out yet, or whose line is not on a page yet, has no
+  // page: the reference shows "?", and in the second case waits for the
+  // pagination pass.
+  {
+    const TTextPos& start = bookmark->Range.StartPos;
+    if (start.Par < 0 || start.Par >= doc.GetParCount()) return u"?";
+    const TPar* p = doc.GetPar(start.Par);
+    if (p->GetLineCount() == 0) return u"?";
+    const TLine* line = p->GetLine(p->FindLine(start.Offset, 0, false));
+    if (!line || !line->Box || !line->Box->Page) {
+      doc.SetFlag(mfChangedInOperation, true);
+      return u"?";
+    }
+  }
   // The bookmark's page number, counted as a PAGE field at the bookmark would count it.
   TField probe(FieldKindCode);
   probe.FieldType = ftPage;
@@ -147,7 +163,8 @@ std::u16string styleRefName(const std::u16string& instruction) {
 // the nearest main-text paragraph in the style. In a header or footer the
 // page it is laid out for is searched first, then before it, then after;
 // elsewhere the text before the field, then after it.
-std::u16string styleReference(TDoc& doc, TField& field) {
+std::u16string styleReference(TDoc& doc, TField& field, std::int32_t& foundPar) {
+  foundPar = -1;
   std::int32_t style = -1;
   bool number = false;
   std::string name8;
@@ -201,6 +218,7 @@ std::u16string styleReference(TDoc& doc, TField& field) {
     if (found < 0) found = firstAfter(field.Range.EndPos.Par);
   }
   if (found < 0) return notFound;
+  foundPar = found;
   if (!number) {
     std::u16string text = parText(doc, found);
     return text.empty() ? notFound : text;
@@ -210,16 +228,28 @@ std::u16string styleReference(TDoc& doc, TField& field) {
   return label;
 }
 
-std::u16string compute(TDoc& doc, TField& field, TRun& run) {
+// The user name, for the documents whose author fields show it.
+std::u16string userName() { return DocServices().UserName ? DocServices().UserName() : std::u16string(); }
+
+// The result of a field and, in Format, the character formatting it asks for
+// (fields left unset are not asked for).
+std::u16string compute(TDoc& doc, TField& field, TRun& run, TCharFormat& format) {
+  format = UnsetCharFormat;
+  // Results being put back are shown as they were saved.
+  if (doc.Flag(mfRestoringFieldTexts) && field.SavedResult) return *field.SavedResult;
   const TDocProps& props = doc.Props;
   std::u16string text;
   switch (field.FieldType) {
     case ftTitle: text = props.Title; break;
     case ftSubject: text = props.Subject; break;
-    case ftAuthor: text = props.Author; break;
+    case ftAuthor: text = doc.Flag(mfAuthorIsUser) ? userName() : props.Author; break;
     case ftKeywords: text = props.Keywords; break;
     case ftComments: text = props.Comments; break;
     case ftLastSavedBy:
+      if (doc.Flag(mfAuthorIsUser)) {
+        text = userName();
+        break;
+      }
       text = props.LastModifiedBy;
       if (text.empty() && !doc.Flag(mfNeverSaved)) text = props.Author;
       break;
@@ -270,9 +300,22 @@ std::u16string compute(TDoc& doc, TField& field, TRun& run) {
       break;
     }
     case ftPageRef: text = pageReference(doc, field); break;
-    case ftStyleRef: text = styleReference(doc, field); break;
+    case ftStyleRef: {
+      std::int32_t found = -1;
+      text = styleReference(doc, field, found);
+      // In the language of the paragraph it was taken from.
+      if (found >= 0) format.Language = languageAt(doc, TTextPos{found, 0, 0, 0});
+      break;
+    }
     case ftNoteRef: {
       const TField* note = FindReferencedNote(field, doc);
+      bool asMark = false, hyperlink = false;
+      std::u16string bookmark;
+      ParseNoteRefInstruction(field.Instruction, asMark, hyperlink, bookmark);
+      // \f: the look of the reference mark (superscript included); else
+      // the look of the field's own first character.
+      const TTextPos& from = asMark && note ? note->Range.StartPos : field.Range.StartPos;
+      if (from.Par >= 0 && from.Par < doc.GetParCount()) doc.GetRawCharFormatAt(from.Par, from.Offset, format);
       if (!note) {
         text = u"Note reference not found!";
       } else if (note->NoteFlags & nfAutoNumbered) {
@@ -297,6 +340,16 @@ std::u16string compute(TDoc& doc, TField& field, TRun& run) {
 }
 
 // The current result: the text between the marks, in the start's paragraph.
+// Whether a set field of Format differs from the look of the result's first character.
+bool resultFormatDiffers(TDoc& doc, const TFragment& range, const TCharFormat& format) {
+  if (IsCharFormatUnset(format)) return false;
+  TCharFormat now;
+  doc.GetRawCharFormatAt(range.StartPos.Par, range.StartPos.Offset, now);
+  for (int k = 0; k < CharFormatFieldCount; ++k)
+    if (format.Field(k) != FormatUnset && format.Field(k) != now.Field(k)) return true;
+  return false;
+}
+
 std::u16string currentText(TDoc& doc, const TFragment& range) {
   TFragment first = range;
   if (first.EndPos.Par != first.StartPos.Par)
@@ -316,6 +369,7 @@ bool sameShape(const std::u16string& a, const std::u16string& b) {
 struct TUpdate {
   TField* Field;
   std::u16string Result;
+  TCharFormat Format;  // unset fields are not applied
   TFragment Range;
   bool SameShape;
 };
@@ -390,6 +444,10 @@ void apply(TDoc& doc, const TUpdate& u) {
   }
   TCharFormat format;
   doc.GetRawCharFormatAt(r.StartPos.Par, r.StartPos.Offset, format);
+  // Only the asked-for formatting that differs from the old result's look is applied.
+  TCharFormat differences = u.Format;
+  for (int k = 0; k < CharFormatFieldCount; ++k)
+    if (differences.Field(k) == format.Field(k)) differences.Field(k) = FormatUnset;
   // The marks before the field's start and after its end at the same
   // offsets; the cut would take them along.
   const auto atStart = marksAt(doc, r.StartPos);
@@ -418,6 +476,21 @@ void apply(TDoc& doc, const TUpdate& u) {
     throw;
   }
   doc.PopFlag();
+  if (!IsCharFormatUnset(differences) && CompareTextPos(r.StartPos, end) < 0) {
+    auto* step = new TFormatFontOperation(&doc);
+    step->StartPar = r.StartPos.Par;
+    step->StartOffset = r.StartPos.Offset;
+    step->EndPar = end.Par;
+    step->EndOffset = end.Offset;
+    step->Format = differences;
+    try {
+      step->Redo();
+    } catch (...) {
+      delete step;
+      throw;
+    }
+    doc.AddSubOperation(step);
+  }
   std::int32_t slot = 0;
   for (const auto& [field, isEnd] : preceding)
     doc.InsertOrRemoveFieldMark(field, r.StartPos.Par, r.StartPos.Offset, isEnd, false, slot++);
@@ -433,7 +506,8 @@ const TFieldTypeSet& ComputedFieldCodes() { return AutomaticFieldTypes(); }
 
 std::u16string ComputeFieldResult(TDoc& Doc, TField& Field) {
   TRun run;
-  std::u16string text = compute(Doc, Field, run);
+  TCharFormat format;
+  std::u16string text = compute(Doc, Field, run, format);
   const std::size_t cr = text.find(u'\r');
   if (cr != std::u16string::npos) text.resize(cr);
   if (text.size() > MaxResultLength) text.resize(MaxResultLength);
@@ -468,14 +542,18 @@ void updateFieldsIn(TDoc& Doc, const TCompoundFragment* Fragments, const TFragme
       if (headerFooter && foreignInHeaderFooter(Doc, *f)) continue;
       if (std::find(seen.begin(), seen.end(), f) != seen.end()) continue;
       seen.push_back(f);
-      std::u16string result = compute(Doc, *f, run);
+      TCharFormat format;
+      std::u16string result = compute(Doc, *f, run, format);
       const std::size_t cr = result.find(u'\r');
       if (cr != std::u16string::npos) result.resize(cr);
       if (result.size() > MaxResultLength) result.resize(MaxResultLength);
       if (result.empty()) result = u"(None)";
       const std::u16string now = currentText(Doc, f->Range);
-      if (result == now) continue;
-      queue.push_back({f, result, f->Range, sameShape(result, now)});
+      // A result of the same text is written again when its look differs.
+      const bool restyle = resultFormatDiffers(Doc, f->Range, format);
+      if (result == now && !restyle) continue;
+      // Overwriting in place keeps the look: a new look takes the full replacement.
+      queue.push_back({f, result, format, f->Range, !restyle && sameShape(result, now)});
     }
   }
   candidates->Release();
@@ -645,6 +723,27 @@ void UpdatePageDependentFields(TDoc& Doc, bool LongIdle) {
 }
 
 void RegisterFieldResultWorkers() {
+  // A result set aside before the per-page updates of a header or footer is
+  // put back as it was saved, outside the history.
+  FieldServices().SetFieldResultText = [](TDoc& doc, TField& field, const std::u16string& text) {
+    TFieldTypeSet code;
+    if (field.FieldType >= code.size()) return;
+    code.set(field.FieldType);
+    field.SavedResult = text;
+    const bool restoring = doc.Flag(mfRestoringFieldTexts);
+    doc.SetFlag(mfRestoringFieldTexts, true);
+    auto done = [&] {
+      doc.SetFlag(mfRestoringFieldTexts, restoring);
+      field.SavedResult.reset();
+    };
+    try {
+      UpdateFieldsUnrecorded(doc, field.Range, code);
+    } catch (...) {
+      done();
+      throw;
+    }
+    done();
+  };
   SetOperationWorker(okUpdateFields, [](TDoc& doc, TOperationArgs& args) {
     const auto* codes = static_cast<const TFieldTypeSet*>(args.Arg(2));
     UpdateFields(doc, static_cast<const TCompoundFragment*>(args.Arg(0)), static_cast<const TFragment*>(args.Arg(1)),

@@ -14,6 +14,7 @@
 #include "document/model/Selection.h"
 #include "document/model/Styles.h"
 #include "document/model/Tabs.h"
+#include "files/FileServices.h"
 #include "operations/Bookmarks.h"
 #include "operations/Deletion.h"
 #include "operations/DocumentSettings.h"
@@ -21,6 +22,7 @@
 #include "operations/Hyperlinks.h"
 #include "operations/Insertion.h"
 #include "operations/StyleOperations.h"
+#include "operations/TocStyles.h"
 
 namespace {
 
@@ -167,6 +169,28 @@ std::int32_t tabPosition(TDoc& doc, std::int32_t par) {
   return params.TextWidth;
 }
 
+// A template loaded for the table, freed unless it is an open document.
+struct TLoadedTemplate {
+  TDoc* Doc = nullptr;
+  bool Shared = false;
+  ~TLoadedTemplate() {
+    if (!Shared) delete Doc;
+  }
+};
+
+// The styles the table takes: from the sample document, the template the
+// options name (not when rebuilding) and the document's default template
+// (unless the document is itself a template of the templates folder).
+void prepareTocStyles(TDoc& doc, const TGenerateTOC_Options& options, TDoc* source, bool rebuilding) {
+  const TFileServices& files = FileServices();
+  TLoadedTemplate chosen, fallback;
+  if (!rebuilding && !options.Template.empty() && files.LoadNamedTemplate)
+    chosen.Doc = files.LoadNamedTemplate(options.Template, chosen.Shared);
+  const bool isTemplate = !doc.FileName.empty() && files.IsInTemplatesFolder && files.IsInTemplatesFolder(doc.FileName);
+  if (!isTemplate && files.LoadTemplate) fallback.Doc = files.LoadTemplate(doc.Format, fallback.Shared);
+  EnsureTocStyles(doc, source, chosen.Doc, options.Levels, fallback.Doc, rebuilding);
+}
+
 std::int32_t lastLeader(const TPar& par) {
   const TTabTable* table = GetTabManager()->GetTable(par.ParFormat.TabTable);
   if (!table || table->Count() == 0) return 1;
@@ -226,7 +250,7 @@ bool TocEntryNeedsTab(const TPar& Par, std::int32_t Position, std::int32_t Leade
   return !(TabStopAlignment(stop) == taRight && TabStopPosition(stop) <= Position && TabStopLeader(stop) == Leader);
 }
 
-std::int32_t BuildTableOfContents(TDoc& Doc, TGenerateTOC_Options Options, bool Regenerate) {
+std::int32_t BuildTableOfContents(TDoc& Doc, TGenerateTOC_Options Options, bool Regenerate, TDoc* Source) {
   // 1. The place, and a table standing there.
   TTextPos at = Doc.Selection->GetCount() > 0 && !Doc.Selection->IsEmpty() ? Doc.Selection->GetItem(0)->StartPos
                                                                              : Doc.Caret;
@@ -262,9 +286,7 @@ std::int32_t BuildTableOfContents(TDoc& Doc, TGenerateTOC_Options Options, bool 
     // 6. The first heading opens the table with an empty paragraph at the top.
     if (!opened) {
       opened = true;
-      std::vector<std::int32_t> ids{bsTocTitle};
-      for (std::int32_t k = 0; k < Options.Levels; ++k) ids.push_back(bsToc1 + k);
-      for (const std::int32_t id : ids) EnsureBuiltInStyles(Doc, {id});
+      prepareTocStyles(Doc, Options, Source, Regenerate);
       const std::int32_t ownStyle = Doc.GetPar(par)->ParFormat.StyleIndex;
       const std::vector<TMark> marks = liftMarksAtStart(Doc, top);
       typeText(Doc, u"\r", TTextPos{top, 0, 0, 0});
@@ -349,6 +371,7 @@ std::int32_t BuildTableOfContents(TDoc& Doc, TGenerateTOC_Options Options, bool 
 void RegisterTableOfContentsWorker() {
   SetOperationWorker(okTableOfContents, [](TDoc& doc, TOperationArgs& args) {
     const auto* options = static_cast<const TGenerateTOC_Options*>(args.Arg(0));
-    args.HeadingCount = BuildTableOfContents(doc, options ? *options : TGenerateTOC_Options{}, args.Byte(1) != 0);
+    args.HeadingCount = BuildTableOfContents(doc, options ? *options : TGenerateTOC_Options{}, args.Byte(1) != 0,
+                                             static_cast<TDoc*>(args.Arg(2)));
   });
 }

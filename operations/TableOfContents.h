@@ -12,10 +12,12 @@
 class TDoc;
 class TPar;
 
-// Kind 38: builds the table (with Regenerate, rebuilds the one at the caret
+// Kind 38 (arguments: the options, the rebuild byte and the sample document
+// or nil): builds the table (with Regenerate, rebuilds the one at the caret
 // with its own instruction and look) and returns the number of paragraphs
-// made, entries and title; 0 when no heading follows the caret.
-std::int32_t BuildTableOfContents(TDoc& Doc, TGenerateTOC_Options Options, bool Regenerate);
+// made, entries and title; 0 when no heading follows the caret. The TOC
+// styles come from Source's style list first when it is given.
+std::int32_t BuildTableOfContents(TDoc& Doc, TGenerateTOC_Options Options, bool Regenerate, TDoc* Source = nullptr);
 
 // False only when the paragraph's tab table is a single right-aligned stop at
 // or before Position with that leader.

@@ -7,6 +7,7 @@
 // kind the program edits, formats field numbers and note marks.
 #include <bitset>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -86,6 +87,9 @@ class TField : public TDocRefObject {
   std::u16string StateText;
   std::uint8_t FieldType = 0;
   std::u16string Instruction;  // the instruction (code fields) or the name (bookmarks)
+  // A code field's result as it was set aside; an update while saved texts are
+  // put back (mfRestoringFieldTexts) shows it instead of computing one.
+  std::optional<std::u16string> SavedResult;
   std::uint8_t IsEndnote = 0;
   TField* Reference = nullptr;  // note text: its note reference
   std::int32_t NoteNumber = 0;  // note reference: its current number

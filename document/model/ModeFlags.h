@@ -80,6 +80,7 @@ enum TModeFlag : std::uint8_t {
   mfFieldIndexStale = 92,       // the field index must be rescanned
   mfRefreshHeaderFooterFields = 93,  // refreshing the edited header or footer updates its page fields
   mfRestoringFieldTexts = 95,   // saved field result texts are being put back
+  mfAuthorIsUser = 96,          // author fields show the user name (documents of the clip library)
   mfFieldCachesValid = 97,      // the lists of fields at the selection are current
   mfIndexEntriesCurrent = 98,   // the index-entry list is up to date
   mfFieldEndInclusive = 99,     // field lookups count a field's end as inside it

@@ -7,6 +7,7 @@
 
 #include "document/history/Dispatcher.h"
 #include "document/history/InsDel.h"
+#include "document/model/DocServices.h"
 #include "document/model/Selection.h"
 #include "files/DocDump.h"
 #include "files/LoadDriver.h"
@@ -123,4 +124,54 @@ TEST(FieldResults, CrossingFieldsOfADamagedFileKeepTheMainText) {
   EXPECT_NE(after.find("Int1 Second"), std::string::npos) << after;
   while (doc.CanUndo()) doc.UndoStep(true);
   EXPECT_EQ(doc.GetStoryLastPar(StoryMain) + 1, mainPars);
+}
+
+// The clip library's documents show the user as author; saved results put
+// back show exactly what was saved, with no case switch applied again.
+TEST(FieldResults, UserNameAndSavedResultsReplaceTheComputedOnes) {
+  DocServices().UserName = [] { return std::u16string(u"Pat"); };
+  TMarkupDoc d;
+  d.Define('a', FieldKindCode, ftAuthor, u"AUTHOR");
+  d.Define('l', FieldKindCode, ftLastSavedBy, u"LASTSAVEDBY");
+  d.Define('t', FieldKindCode, ftTitle, u"TITLE \\* Upper");
+  d.doc.Props.Author = u"Ann";
+  d.doc.Props.LastModifiedBy = u"Bob";
+  d.doc.Props.Title = u"report";
+  d.AddMarked("[ax]a [lx]l [tx]t");
+  auto update = [&] {
+    TFragment all{At(0, 0), At(0, d.doc.GetPar(0)->GetLength())};
+    d.Run([&] { UpdateFields(d.doc, nullptr, &all, ComputedFieldCodes()); });
+  };
+  update();
+  EXPECT_EQ(d.Show(0), "[aAnn]a [lBob]l [tREPORT]t");
+  d.doc.SetFlag(mfAuthorIsUser, true);
+  update();
+  EXPECT_EQ(d.Show(0), "[aPat]a [lPat]l [tREPORT]t");
+  d.doc.SetFlag(mfAuthorIsUser, false);
+  // Only the field with a saved result keeps it; the others are computed.
+  d.Get('t')->SavedResult = u"mixed Case";
+  d.doc.SetFlag(mfRestoringFieldTexts, true);
+  update();
+  d.doc.SetFlag(mfRestoringFieldTexts, false);
+  EXPECT_EQ(d.Show(0), "[aAnn]a [lBob]l [tmixed Case]t");
+  DocServices() = TDocServices{};
+}
+
+// Undo puts a header field's saved text back through the field services,
+// outside the history, and computes nothing while doing so.
+TEST(FieldResults, ASavedTextIsPutBackAsItWas) {
+  RegisterFieldResultWorkers();
+  TMarkupDoc d;
+  d.Define('t', FieldKindCode, ftTitle, u"TITLE");
+  d.doc.Props.Title = u"Now";
+  d.AddMarked("x [tSaved text]t y");
+  d.doc.UpdateFieldIndex();
+  ASSERT_TRUE(FieldServices().SetFieldResultText);
+  FieldServices().SetFieldResultText(d.doc, *d.Get('t'), u"Then");
+  EXPECT_EQ(d.Show(0), "x [tThen]t y");
+  EXPECT_FALSE(d.Get('t')->SavedResult);
+  EXPECT_FALSE(d.doc.Flag(mfRestoringFieldTexts));
+  EXPECT_FALSE(d.doc.CanUndo());
+  FieldServices() = TFieldServices{};
+  for (int k = 0; k < OperationKindCount; ++k) SetOperationWorker(static_cast<std::uint8_t>(k), nullptr);
 }

@@ -221,3 +221,55 @@ TEST_F(PageFieldResultsTest, AnUpdateLaysThePagesOutFirstEvenInADraftView) {
   EXPECT_EQ(Text(doc, 1), "\bTwo 2");  // after its page break
   EXPECT_EQ(doc.ViewMode, vmDraft);  // switched back
 }
+
+// A note reference with \f takes the look of the note's reference mark, even
+// when its text is already right; without \f it keeps its own look. A style
+// reference speaks the language of the paragraph it copies.
+TEST_F(PageFieldResultsTest, ReferencesTakeTheLookAndLanguageOfWhatTheyShow) {
+  TDoc doc(false);
+  loadRtf(doc, std::string(headingStyles) +
+                   "\\pard\\s1\\lang1036 Chapitre\\par"
+                   "\\pard\\s0\\lang1033 Text{\\*\\bkmkstart n}{\\super\\chftn}{\\*\\bkmkend n}"
+                   "{\\footnote \\pard {\\super\\chftn} note\\par}\\par"
+                   "\\pard {\\field{\\*\\fldinst NOTEREF n \\\\f}{\\fldrslt 1}} "
+                   "{\\field{\\*\\fldinst NOTEREF n}{\\fldrslt 1}} "
+                   "{\\field{\\*\\fldinst STYLEREF \"heading 1\"}{\\fldrslt x}}\\par");
+  const std::string before = DumpDocument(doc);
+  auto formatAt = [&](std::int32_t par, std::int32_t offset) {
+    TCharFormat f;
+    doc.GetRawCharFormatAt(par, offset, f);
+    return f;
+  };
+  ASSERT_EQ(formatAt(1, 4).Script, 1) << "the reference mark is superscript";
+  updateAll(doc);
+  EXPECT_EQ(Text(doc, 2), "1 1 Chapitre");
+  EXPECT_EQ(formatAt(2, 0).Script, 1);  // the same text, now superscript
+  EXPECT_EQ(formatAt(2, 2).Script, 0);
+  EXPECT_EQ(formatAt(2, 4).Language, 1036);
+  EXPECT_EQ(formatAt(2, 3).Language, 1033);
+  doc.UndoStep(true);
+  // The paragraphs as they were (fields starting together may be listed in another order).
+  auto paragraphs = [](const std::string& dump) { return dump.substr(0, dump.find("\nfields ")); };
+  EXPECT_EQ(paragraphs(DumpDocument(doc)), paragraphs(before));
+}
+
+// A page reference to a bookmark whose line is not on a page yet shows "?"
+// and asks for the pagination pass; it never shows another page's number.
+TEST_F(PageFieldResultsTest, APageReferenceWithoutItsPageShowsAQuestionMark) {
+  TDoc doc(false);
+  loadRtf(doc, "\\pard {\\field{\\*\\fldinst PAGEREF far}{\\fldrslt x}}\\par"
+               "\\pard\\page two\\par\\pard\\page {\\*\\bkmkstart far}Far{\\*\\bkmkend far}\\par");
+  updateAll(doc);
+  EXPECT_EQ(Text(doc, 0), "3");
+  doc.UpdateFieldIndex();
+  TField* ref = doc.Fields->Get<TField>(0);
+  ASSERT_EQ(ref->FieldType, ftPageRef);
+  // Only the first page laid out again.
+  PaginateRange(doc, 0, 0);
+  ASSERT_LT(doc.Pages->Count, 3);
+  doc.SetFlag(mfChangedInOperation, false);
+  EXPECT_EQ(ComputeFieldResult(doc, *ref), u"?");
+  // The bookmark's paragraph keeps its lines from the earlier layout, on no page.
+  ASSERT_GT(doc.GetPar(2)->GetLineCount(), 0);
+  EXPECT_TRUE(doc.Flag(mfChangedInOperation));
+}

@@ -4,22 +4,27 @@
 // and redone exactly.
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "EditTestSupport.h"
+#include "document/history/Operation.h"
 #include "document/layout/Layout.h"
 #include "document/model/DocServices.h"
 #include "document/model/Field.h"
 #include "document/model/Selection.h"
 #include "document/model/Styles.h"
+#include "document/model/Tabs.h"
 #include "files/DocDump.h"
+#include "files/FileServices.h"
 #include "files/LoadDriver.h"
 #include "operations/FieldResults.h"
 #include "operations/Fields.h"
 #include "operations/Formatting.h"
 #include "operations/StyleOperations.h"
 #include "operations/TableOfContents.h"
+#include "operations/TocStyles.h"
 
 using namespace edittest;
 
@@ -37,6 +42,8 @@ class TableOfContentsTest : public ::testing::Test {
   void TearDown() override {
     for (int k = 0; k < OperationKindCount; ++k) SetOperationWorker(static_cast<std::uint8_t>(k), nullptr);
     DocServices() = TDocServices{};
+    FileServices().LoadTemplate = nullptr;
+    FileServices().LoadNamedTemplate = nullptr;
   }
 };
 
@@ -215,4 +222,115 @@ TEST_F(TableOfContentsTest, RebuildingKeepsTheInstructionAndTakesNewHeadings) {
   EXPECT_EQ(tocs[0]->Instruction, instruction);
   EXPECT_EQ(texts(doc, 0, 2), (std::vector<std::string>{"One 1", "", "top"}));
   EXPECT_EQ(FindBookmark(doc, u"_Table_Of_Contents_2"), nullptr);
+}
+
+namespace {
+
+// A document of the given style sheet only.
+std::unique_ptr<TDoc> styleDoc(const std::string& sheet, const std::string& body = "\\pard x\\par") {
+  auto doc = std::make_unique<TDoc>(false);
+  const std::string rtf =
+      "{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0 DejaVu Sans;}}{\\stylesheet{\\s0 Normal;}" + sheet + "}" + body + "}";
+  TDocOpeningOptions o;
+  o.FromMemory = 1;
+  o.Format = dfRtf;
+  o.Data = rtf.data();
+  o.Size = static_cast<std::int32_t>(rtf.size());
+  EXPECT_TRUE(LoadDocument(*doc, o));
+  return doc;
+}
+
+std::int32_t leftIndentOf(TDoc& doc, std::int32_t builtIn) {
+  const TStyle* s = doc.Styles->GetStyle(doc.Styles->IndexOfBuiltIn(builtIn));
+  if (!s) return -1;
+  TParFormat f;
+  ResolveStyleFormat(*s, nullptr, &f, 0);
+  return f.LeftIndent;
+}
+
+TDoc* namedTemplate = nullptr;
+TDoc* defaultTemplate = nullptr;
+
+}  // namespace
+
+// The TOC styles: the chosen template's replace the document's, the default
+// template only adds what is missing, and what no source holds follows the
+// level above it, 240 twips further in.
+TEST_F(TableOfContentsTest, TocStylesComeFromTheTemplatesThenFromTheLevelAbove) {
+  auto chosen = styleDoc("{\\s1\\li720 toc 1;}");
+  auto fallback = styleDoc("{\\s1\\li50 toc 1;}{\\s2\\li1000 toc 2;}");
+  namedTemplate = chosen.get();
+  defaultTemplate = fallback.get();
+  FileServices().LoadNamedTemplate = [](const std::string& name, bool& shared) {
+    shared = true;
+    return name == "Mine.rtf" ? namedTemplate : nullptr;
+  };
+  FileServices().LoadTemplate = [](std::int32_t, bool& shared) {
+    shared = true;
+    return defaultTemplate;
+  };
+  auto made = styleDoc("{\\s1 heading 1;}{\\s2 heading 2;}{\\s3 heading 3;}{\\s9\\li100 toc 1;}",
+                       "\\pard caret\\par\\pard\\s1 One\\par\\pard\\s2 Two\\par\\pard\\s3 Three\\par");
+  TDoc& doc = *made;
+  doc.ClearUndoHistory();
+  ASSERT_EQ(leftIndentOf(doc, bsToc1), 100);
+  TGenerateTOC_Options options;
+  options.Template = "Mine.rtf";
+  options.ShowTitle = 1;
+  options.Title = u"Contents";
+  ASSERT_EQ(buildToc(doc, options), 1);
+  EXPECT_EQ(leftIndentOf(doc, bsToc1), 720);       // the chosen template's, replacing the document's
+  EXPECT_EQ(leftIndentOf(doc, bsToc1 + 1), 1000);  // the default template's
+  EXPECT_EQ(leftIndentOf(doc, bsToc1 + 2), 1240);  // made: the level above, further in
+  const TStyle* title = doc.Styles->GetStyle(doc.Styles->IndexOfBuiltIn(bsTocTitle));
+  ASSERT_TRUE(title);
+  EXPECT_EQ(title->CharFormat.Bold, 1);  // the built-in title
+  EXPECT_EQ(doc.Styles->IndexOfBuiltIn(bsToc1 + 3), -1) << "only the levels taken";
+}
+
+TEST(TocStyles, ADefaultLevelFollowsTheLevelAboveOrTheFirstStyle) {
+  auto doc = styleDoc("");
+  TStyleList& sheet = *doc->Styles;
+  sheet.GetStyle(0)->ParFormat.LeftIndent = 360;
+  AddDefaultTocStyle(sheet, bsToc1 + 2);  // level 3 without level 2
+  AddDefaultTocStyle(sheet, bsToc1 + 3);  // level 4 after level 3
+  const std::int32_t three = sheet.IndexOfBuiltIn(bsToc1 + 2), four = sheet.IndexOfBuiltIn(bsToc1 + 3);
+  ASSERT_GE(three, 0);
+  ASSERT_GE(four, 0);
+  EXPECT_EQ(leftIndentOf(*doc, bsToc1 + 2), 2 * 240 + 360);
+  EXPECT_EQ(leftIndentOf(*doc, bsToc1 + 3), 3 * 240 + 360);
+  EXPECT_EQ(sheet.GetStyle(three)->BasedOn, 0);
+  EXPECT_EQ(sheet.GetStyle(four)->BasedOn, 0);
+  EXPECT_EQ(sheet.GetStyle(three)->NextStyle, three);
+  EXPECT_EQ(sheet.GetStyle(four)->NextStyle, four);
+}
+
+// Header and footer styles made from the built-in list get a centred stop at
+// half and a right stop at the whole text width; a template's are taken as
+// they are.
+TEST_F(TableOfContentsTest, HeaderAndFooterStylesGetTheTextWidthsStops) {
+  auto fallback = styleDoc("{\\s1\\li77 header;}");
+  defaultTemplate = fallback.get();
+  FileServices().LoadTemplate = [](std::int32_t, bool& shared) {
+    shared = true;
+    return defaultTemplate;
+  };
+  TDoc doc(false);
+  loadRtf(doc, "\\paperw12240\\margl1800\\margr1440\\pard text\\par");
+  ASSERT_EQ(doc.Styles->IndexOfBuiltIn(bsHeader), -1);
+  auto* op = new TOperation(&doc, 0);
+  doc.BeginOperation(op);
+  EnsureHeaderFooterStyles(doc);
+  doc.EndOperation();
+  EXPECT_EQ(leftIndentOf(doc, bsHeader), 77);
+  const TStyle* footer = doc.Styles->GetStyle(doc.Styles->IndexOfBuiltIn(bsFooter));
+  ASSERT_TRUE(footer);
+  const TTabTable* tabs = GetTabManager()->GetTable(footer->ParFormat.TabTable);
+  ASSERT_TRUE(tabs);
+  ASSERT_EQ(tabs->Count(), 2);
+  EXPECT_EQ(TabStopPosition(tabs->GetStop(0)), 4500);
+  EXPECT_EQ(TabStopAlignment(tabs->GetStop(0)), taCenter);
+  EXPECT_EQ(TabStopPosition(tabs->GetStop(1)), 9000);
+  EXPECT_EQ(TabStopAlignment(tabs->GetStop(1)), taRight);
+  EXPECT_EQ(TabStopLeader(tabs->GetStop(1)), 0);
 }

@@ -194,6 +194,9 @@ void InstallShellHooks() {
     return LoadTemplate(GetDefaultTemplateName(Format), OwnedElsewhere);
   };
   FileServices().IsInTemplatesFolder = IsInTemplatesFolder;
+  FileServices().LoadNamedTemplate = [](const std::string& Name, bool& OwnedElsewhere) {
+    return LoadTemplate(Name, OwnedElsewhere);
+  };
   InstallFileCommandHooks();
   InstallCommandShellHooks();
   InstallViewWindowHooks();
