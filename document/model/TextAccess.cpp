@@ -325,6 +325,25 @@ bool isBulletParStart(TDoc& doc, const TParScan& s) {
                     c == scQuarterEmSpace || c == 32);
 }
 
+// Whether the text before I ends in a plain word: a run of letters and
+// digits of the first 128 characters, none a separator or a symbol, after a
+// separator that is no hard break. The word before I is then that run, taken
+// whole; it is no number label and does not end a sentence, so no sentence
+// starts at I. Decided only from a hold's kinds and without link recognition;
+// otherwise (false) the full test runs.
+bool endsInPlainWord(const TParScan& s, std::int32_t i) {
+  if (!s.Kinds || linkRecognitionOn()) return false;
+  auto plain = [&](std::int32_t t) { return s.Kinds[t] == 0 && s.Text[t] < 128 && asciiAlnum[s.Text[t]]; };
+  const std::int32_t last = i - 1;
+  if (last < 1 || last > s.L - 2 || !plain(last) || InClass(SentenceEndChars, s.Text[last])) return false;
+  std::int32_t first = last;
+  while (first > 0 && plain(first - 1)) --first;
+  if (first == 0) return false;
+  const std::uint8_t before = s.Text[first - 1];
+  return before < 128 && !asciiAlnum[before] && (s.Kinds[first - 1] & kindSentenceSep) != 0 &&
+         !InClass(HardBreakChars, before);
+}
+
 bool isSpaceKind(std::uint8_t c) { return c == 12 || (c >= 19 && c <= 21) || c == 32; }
 
 bool isSpacedEllipsisBefore(TDoc& doc, const TParScan& s, std::int32_t i) {
@@ -581,6 +600,7 @@ bool IsSentenceStart(TDoc& Doc, const TTextPos& Pos) {
   if (!InClass(WhiteSpaceChars, s.At(i - 1))) return false;
   while (i > 0 && (InClass(WhiteSpaceChars, s.At(i - 1)) || InClass(QuoteChars, s.At(i - 1)))) --i;
   if (i == 0) return true;
+  if (endsInPlainWord(s, i)) return false;
   TTextPos from, p;
   MakeTextPos(Pos.Par, i, from);
   PrevWordStart(Doc, from, p);
