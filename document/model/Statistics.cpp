@@ -36,9 +36,7 @@ void forEachWordStart(TDoc& Doc, std::int32_t Par, std::int32_t From, std::int32
   TTextPos pos{Par, From, 0, 0};
   for (;;) {
     if (pos.Par != Par || pos.Offset >= To) break;
-    TTextSpan w;
-    GetWordAt(Doc, pos, w);
-    if (w.Length > 0 && w.Pos.Par == Par && w.Pos.Offset == pos.Offset) Take(pos);
+    if (IsWordStart(Doc, pos)) Take(pos);
     TTextPos next;
     NextWordStart(Doc, pos, next);
     if (CompareTextPos(next, pos) <= 0) break;

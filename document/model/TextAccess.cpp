@@ -405,6 +405,8 @@ TParScanHold::TParScanHold(TDoc& Doc, std::int32_t Par) : Previous(heldScan) {
   const TPar* p = Doc.GetPar(Par);
   const std::int32_t length = p->GetLength();
   Held->Sym = symbolChars(Doc.GetPar(Par), length);
+  const std::uint8_t* text = p->CharText.Data;
+  const std::uint8_t* sym = Held->Sym.data();
   const TCharClass sentenceSep = sentenceWordSeparators();
   std::array<std::uint8_t, 256> kindOf;
   for (std::size_t c = 0; c < kindOf.size(); ++c)
@@ -412,8 +414,9 @@ TParScanHold::TParScanHold(TDoc& Doc, std::int32_t Par) : Previous(heldScan) {
                                           (sentenceSep[c] ? kindSentenceSep : 0));
   constexpr std::uint8_t symbolKinds = kindSep | kindSepNoSpace | kindSentenceSep;
   Held->Kinds.resize(Held->Sym.size());
-  for (std::size_t i = 0; i < Held->Kinds.size(); ++i)
-    Held->Kinds[i] = static_cast<std::uint8_t>(kindOf[p->CharText.Data[i]] | (Held->Sym[i] ? symbolKinds : 0));
+  std::uint8_t* kinds = Held->Kinds.data();
+  for (std::size_t i = 0, n = Held->Kinds.size(); i < n; ++i)
+    kinds[i] = static_cast<std::uint8_t>(kindOf[text[i]] | (sym[i] ? symbolKinds : 0));
   heldScan = Held.get();
 }
 
@@ -493,6 +496,23 @@ void NextWordStart(TDoc& Doc, const TTextPos& Pos, TTextPos& Result) {
 
 void GetWordAt(TDoc& Doc, const TTextPos& Pos, TTextSpan& Span) {
   wordAt(Doc, Pos, kindSep, linkRecognitionOn(), Span);
+}
+
+bool IsWordStart(TDoc& Doc, const TTextPos& Pos) {
+  if (Pos.Par < 0 || Pos.Par >= Doc.GetParCount()) return false;
+  if (!linkRecognitionOn()) {
+    const TParScan s(Doc, Pos.Par);
+    const std::int32_t i = Pos.Offset;
+    if (s.Kinds && i >= 0 && i < s.L - 1) {
+      // A separator starts no word: the word found reaches back before it or is empty.
+      if (s.Kinds[i] & kindSep) return false;
+      // A character of the first 128 after a separator starts the word found.
+      if (s.Text[i] < 128 && (i == 0 || (s.Kinds[i - 1] & kindSep))) return true;
+    }
+  }
+  TTextSpan w;
+  GetWordAt(Doc, Pos, w);
+  return w.Length > 0 && w.Pos.Par == Pos.Par && w.Pos.Offset == Pos.Offset;
 }
 
 void GetLinkAt(TDoc& Doc, const TTextPos& Pos, TTextSpan& Span) {

@@ -253,3 +253,22 @@ TEST(TextAccess, ParTextWithLabelTrimsSpaces) {
   GetParTextWithLabel(t.doc, 0, w);
   EXPECT_EQ(w, u"text-more");
 }
+
+TEST(TextAccess, WordStartsAgreeWithTheWordFoundThereHeldOrNot) {
+  TServicesScope on(false);
+  const char* texts[] = {"caf\xE9 \xBFQu\xE9? x-ray, 12.5 \x93quoted\x94 end", "  two  spaces\tand a tab",
+                         "\x85\x96 dash\x97word ..."};
+  for (const char* text : texts) {
+    TTextDoc t;
+    t.Add(text, TParEnd::Mark, StoryMain, 0);
+    const std::int32_t length = t.doc.GetPar(0)->GetLength();
+    for (std::int32_t offset = 0; offset <= length; ++offset) {
+      TTextSpan w;
+      GetWordAt(t.doc, At(0, offset), w);
+      const bool starts = w.Length > 0 && w.Pos.Par == 0 && w.Pos.Offset == offset;
+      EXPECT_EQ(IsWordStart(t.doc, At(0, offset)), starts) << text << " at " << offset;
+      const TParScanHold hold(t.doc, 0);
+      EXPECT_EQ(IsWordStart(t.doc, At(0, offset)), starts) << text << " at " << offset << " (held)";
+    }
+  }
+}
