@@ -2,8 +2,11 @@
 
 #include <algorithm>
 #include <cctype>
+#include <climits>
 #include <cmath>
+#include <cstring>
 #include <memory>
+#include <new>
 #include <string>
 #include <unordered_map>
 #include <utility>
@@ -423,10 +426,17 @@ bool TRetrieval::build() {
   auto list = std::make_unique<TWordFrequencies>();
   list->Items.reserve(kept.size());
   list->Groups.reserve(kept.size());
+  // The records are sized once and written in place.
+  std::int64_t records = 0;
+  for (const TKept& k : kept) records += Nodes[static_cast<std::size_t>(k.Node)].Count;
+  const std::int64_t bytes = records * static_cast<std::int64_t>(sizeof(TOccurrence));
+  if (bytes > INT32_MAX) throw std::bad_alloc();
+  list->Occurrences.SetSize(static_cast<std::int32_t>(bytes));
+  std::int32_t at = 0;
   for (TKept& k : kept) {
     const TNode& node = Nodes[static_cast<std::size_t>(k.Node)];
     list->Items.push_back(std::move(k.Text));
-    list->Groups.push_back(list->Occurrences.Size);
+    list->Groups.push_back(at);
     for (std::int32_t m = 0; m < node.Count; ++m) {
       const TMember& member = Members[static_cast<std::size_t>(node.Members + m)];
       // Only a word alone keeps its number and date flags.
@@ -434,7 +444,8 @@ bool TRetrieval::build() {
       if (node.Phrase) flags |= static_cast<std::int32_t>(wfPhrase);
       if (m == 0 && node.Listed) flags |= static_cast<std::int32_t>(wfListed);
       const TOccurrence o{member.Par, member.Start, member.End, flags, m == 0 ? node.Count : 0};
-      list->Occurrences.Append(&o, sizeof o);
+      std::memcpy(list->Occurrences.Data + at, &o, sizeof o);
+      at += static_cast<std::int32_t>(sizeof o);
     }
   }
   Doc.WordList = std::move(list);
