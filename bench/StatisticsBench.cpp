@@ -6,13 +6,16 @@
 // Measured with the program's fonts:
 //   FONTCONFIG_FILE=$PWD/build/release/test-env/fonts.conf build/release/bench/bench_StatisticsBench
 //
-// Figures of this version, release build, load average 14-23: the
-// 1,000-page document (480,000 words) 6.8 ms when its paragraphs' counts are
-// kept from an earlier count, 86 ms for a first count; one paragraph counted
-// afresh 24-25 ns a character from 10 KB to 1 MB. The word frequencies take
-// 7.5-9 s (load average 20-65): the generated paragraphs have no sentence
-// ends, so each gives some 2,000 phrases, 13 million in all, and most of the
-// time goes to writing their entries into the paragraphs' word lists.
+// Figures of this version, release build, on a machine loaded to an average
+// of 12-35 (CPU time, as the wall time of a busy machine says little): the
+// 1,000-page document (480,000 words) 7-11 ms when its paragraphs' counts
+// are kept from an earlier count, 43-62 ms for a first count (81-99 ms
+// before the word lookups read a held paragraph's separator kinds); one
+// paragraph counted afresh 24-31 ns a character from 10 KB to 1 MB. The word
+// frequencies take 1.6-2.4 s at a load average of about 22 (2.5-3.2 s before
+// a word kept only the deepest node of its run), peak memory 207 MB (265 MB):
+// the generated paragraphs have no sentence ends, so they give 12 million
+// phrase entries, of which about 1.4 million repeat.
 #include <benchmark/benchmark.h>
 
 #include <random>

@@ -2,8 +2,11 @@
 
 #include <algorithm>
 #include <cctype>
+#include <climits>
 #include <cmath>
+#include <cstring>
 #include <memory>
+#include <new>
 #include <string>
 #include <unordered_map>
 #include <utility>
@@ -84,8 +87,9 @@ bool hasFunctionWordAtAnEnd(const std::u16string& phrase) {
 // node reached from its first word's class through the (separator, word)
 // classes that follow, one level a word. A node that only one run of words
 // reaches has only such extensions too, and phrases met once are dropped, so
-// their runs are followed no further. Only the items that stay are spelled
-// out and sorted.
+// their runs are followed no further. Each word keeps only the deepest node
+// its run reached: the nodes of its phrases are that node's ancestors. Only
+// the items that stay are spelled out and sorted.
 class TRetrieval {
  public:
   explicit TRetrieval(TDoc& D) : Doc(D), Services(WritingStatisticsServices()) {}
@@ -98,16 +102,18 @@ class TRetrieval {
     std::int32_t Count = 0;   // entries: the size of its group
     std::int32_t HeadPar = -1, HeadEntry = -1;  // its first entry in list order (from the last paragraph and entry)
     std::int32_t Members = 0;  // where its entries start in Members, by position
-    bool Phrase = false;       // a separator with a space lies inside
+    std::int32_t Parent = -1;  // the node one word shorter; -1: a word
+    std::uint8_t Depth = 0;    // words after the first
+    bool Phrase = false;       // a separator with a space inside
     bool Dropped = false;
     bool Listed = false;
   };
   struct TParClasses {
     std::vector<std::int32_t> Words, Separators;  // a class per token
-    std::vector<std::int32_t> Entries;           // a node per entry; -1: a phrase met once
+    std::vector<std::int32_t> Deepest;            // per token: the deepest node its run reached
   };
   struct TChain {
-    std::int32_t Par, Start, Node, NextEntry, EndEntry, Last;
+    std::int32_t Par, Start, Node, Last;
   };
   struct TChildKey {
     std::int32_t Parent, Separator, Word;
@@ -121,9 +127,9 @@ class TRetrieval {
       return static_cast<std::size_t>(h ^ (h >> 29));
     }
   };
+  // One entry of a group: its paragraph, first word and offsets.
   struct TMember {
-    std::int32_t Par, Entry;
-    TWordRecord Record;  // its offsets and flags (Value unset)
+    std::int32_t Par, First, Start, End;
   };
 
   TDoc& Doc;
@@ -148,11 +154,18 @@ class TRetrieval {
     return true;
   }
   TParWordLists& lists(std::int32_t par) { return *Doc.GetPar(par)->WordLists; }
-  static const TWordRecord& record(const TMember& m) { return m.Record; }
-  std::u16string headText(const TNode& n) { return lists(n.HeadPar).Text(n.HeadEntry); }
+  // The text of a node's head, its last entry by position.
+  std::u16string headText(const TNode& n) {
+    const TMember& head = Members[static_cast<std::size_t>(n.Members + n.Count - 1)];
+    return lists(head.Par).SpanText(head.First, head.First + n.Depth);
+  }
   std::int32_t classOf(const std::u16string& text);
   void classify(std::int32_t last);
   void followPhrases(std::int32_t last);
+  // Calls Take(entry, node, last word) for the entries of word T of
+  // paragraph P that have a node: its word, then its phrases by length.
+  template <class F>
+  void forEachEntry(std::int32_t p, std::int32_t t, F Take);
   void gatherGroups(std::int32_t last);
   bool subsumed(const TNode& node);
   bool build();
@@ -183,40 +196,39 @@ void TRetrieval::classify(std::int32_t last) {
       c.Words.push_back(classOf(t.Text));
       c.Separators.push_back(classOf(t.SeparatorAfter));
     }
-    c.Entries.assign(static_cast<std::size_t>(l.RecordCount()), -1);
   }
   WordNode.assign(ClassHasSpace.size(), -1);
   for (std::int32_t p = 0; p <= last; ++p) {
     TParClasses& c = Classes[static_cast<std::size_t>(p)];
-    for (const std::int32_t w : c.Words) {
-      std::int32_t& node = WordNode[static_cast<std::size_t>(w)];
+    c.Deepest.resize(c.Words.size());
+    for (std::size_t t = 0; t < c.Words.size(); ++t) {
+      std::int32_t& node = WordNode[static_cast<std::size_t>(c.Words[t])];
       if (node < 0) {
         node = static_cast<std::int32_t>(Nodes.size());
         Nodes.emplace_back();
       }
       ++Nodes[static_cast<std::size_t>(node)].Chains;
+      c.Deepest[t] = node;
     }
   }
 }
 
-// Every phrase entry's node, level by level.
+// Every phrase's node, level by level.
 void TRetrieval::followPhrases(std::int32_t last) {
   const bool keepAll = Services.IsListedWord != nullptr;  // a phrase met once may be listed
   std::vector<TChain> live;
   for (std::int32_t p = 0; p <= last; ++p) {
     const TParWordLists& l = lists(p);
-    TParClasses& c = Classes[static_cast<std::size_t>(p)];
+    const TParClasses& c = Classes[static_cast<std::size_t>(p)];
     const auto tokens = static_cast<std::int32_t>(l.Tokens.size());
     for (std::int32_t t = 0; t < tokens; ++t) {
       const TWordToken& token = l.Tokens[static_cast<std::size_t>(t)];
-      const std::int32_t word = WordNode[static_cast<std::size_t>(c.Words[static_cast<std::size_t>(t)])];
-      c.Entries[static_cast<std::size_t>(token.WordEntry)] = word;
       if (token.Phrases == 0) continue;
       // The phrases that start at this word follow one another, shortest first.
       std::int32_t lastWord = t + 1;
       for (std::int32_t k = token.Phrases; ; ++lastWord)
         if (l.Tokens[static_cast<std::size_t>(lastWord)].EndsPhrases && --k == 0) break;
-      live.push_back({p, t, word, token.FirstPhrase, token.FirstPhrase + token.Phrases, lastWord});
+      live.push_back({p, t, c.Deepest[static_cast<std::size_t>(t)], lastWord});
     }
   }
   // A level's children in an open-addressed table: one slot a chain at most,
@@ -236,39 +248,60 @@ void TRetrieval::followPhrases(std::int32_t last) {
       const TNode& node = Nodes[static_cast<std::size_t>(chain.Node)];
       if (node.Chains < 2 && node.Phrase && !keepAll) continue;
       const std::int32_t b = chain.Start + level;
-      const TParClasses& c = Classes[static_cast<std::size_t>(chain.Par)];
+      TParClasses& c = Classes[static_cast<std::size_t>(chain.Par)];
       const TChildKey key{chain.Node, c.Separators[static_cast<std::size_t>(b - 1)], c.Words[static_cast<std::size_t>(b)]};
       std::size_t at = (TChildHash{}(key) * 0x9E3779B97F4A7C15ull) >> (64 - bits);
       while (children[at].Node >= 0 && !(children[at].Key == key)) at = (at + 1) & mask;
       if (children[at].Node < 0) {
         TNode child;
         child.Phrase = node.Phrase || ClassHasSpace[static_cast<std::size_t>(key.Separator)];
+        child.Parent = chain.Node;
+        child.Depth = static_cast<std::uint8_t>(level);
         children[at] = {key, static_cast<std::int32_t>(Nodes.size())};
         Nodes.push_back(child);
       }
       chain.Node = children[at].Node;
       ++Nodes[static_cast<std::size_t>(chain.Node)].Chains;
-      if (chain.NextEntry < chain.EndEntry && lists(chain.Par).Tokens[static_cast<std::size_t>(b)].EndsPhrases)
-        Classes[static_cast<std::size_t>(chain.Par)].Entries[static_cast<std::size_t>(chain.NextEntry++)] = chain.Node;
+      c.Deepest[static_cast<std::size_t>(chain.Start)] = chain.Node;
       if (b < chain.Last) live[kept++] = chain;
     }
     live.resize(kept);
   }
 }
 
+template <class F>
+void TRetrieval::forEachEntry(std::int32_t p, std::int32_t t, F Take) {
+  const TParWordLists& l = lists(p);
+  const TWordToken& token = l.Tokens[static_cast<std::size_t>(t)];
+  std::int32_t deepest = Classes[static_cast<std::size_t>(p)].Deepest[static_cast<std::size_t>(t)];
+  // The run's nodes from the word on: the deepest node's ancestors.
+  std::int32_t path[64];
+  const std::int32_t depth = Nodes[static_cast<std::size_t>(deepest)].Depth;
+  for (std::int32_t d = depth; d >= 0; --d) {
+    path[d] = deepest;
+    deepest = Nodes[static_cast<std::size_t>(deepest)].Parent;
+  }
+  Take(token.WordEntry, path[0], t);
+  // A node is an entry where a phrase may end.
+  std::int32_t e = token.FirstPhrase;
+  for (std::int32_t d = 1; d <= depth; ++d)
+    if (l.Tokens[static_cast<std::size_t>(t + d)].EndsPhrases) Take(e++, path[d], t + d);
+}
+
 // Each node's group: its size, its head and its entries by position.
 void TRetrieval::gatherGroups(std::int32_t last) {
-  for (std::int32_t p = last; p >= 0; --p) {
-    const std::vector<std::int32_t>& entries = Classes[static_cast<std::size_t>(p)].Entries;
-    for (auto e = static_cast<std::int32_t>(entries.size()) - 1; e >= 0; --e) {
-      const std::int32_t n = entries[static_cast<std::size_t>(e)];
-      if (n < 0) continue;
-      TNode& node = Nodes[static_cast<std::size_t>(n)];
-      if (node.Count++ == 0) {
-        node.HeadPar = p;
-        node.HeadEntry = e;
-      }
-    }
+  for (std::int32_t p = 0; p <= last; ++p) {
+    const auto tokens = static_cast<std::int32_t>(Classes[static_cast<std::size_t>(p)].Words.size());
+    for (std::int32_t t = 0; t < tokens; ++t)
+      forEachEntry(p, t, [&](std::int32_t e, std::int32_t n, std::int32_t) {
+        TNode& node = Nodes[static_cast<std::size_t>(n)];
+        ++node.Count;
+        // The head is the first entry met from the last paragraph and entry.
+        if (p > node.HeadPar || (p == node.HeadPar && e > node.HeadEntry)) {
+          node.HeadPar = p;
+          node.HeadEntry = e;
+        }
+      });
   }
   std::int32_t at = 0;
   for (TNode& node : Nodes) {
@@ -278,23 +311,16 @@ void TRetrieval::gatherGroups(std::int32_t last) {
   Members.resize(static_cast<std::size_t>(at));
   std::vector<std::int32_t> fill(Nodes.size());
   for (std::size_t n = 0; n < Nodes.size(); ++n) fill[n] = Nodes[n].Members;
-  // Paragraph by paragraph and word by word, its entry and then its phrases
-  // by length: the entries of a group (all of one length) come in order of position.
+  // Paragraph by paragraph and word by word: the entries of a group (all of
+  // one length) come in order of position.
   for (std::int32_t p = 0; p <= last; ++p) {
-    const std::vector<std::int32_t>& entries = Classes[static_cast<std::size_t>(p)].Entries;
     const TParWordLists& l = lists(p);
-    auto put = [&](std::int32_t e, const TWordToken& first, const TWordToken& last, std::uint8_t flags) {
-      const std::int32_t n = entries[static_cast<std::size_t>(e)];
-      if (n >= 0)
+    for (std::int32_t t = 0; t < static_cast<std::int32_t>(l.Tokens.size()); ++t) {
+      const TWordToken& first = l.Tokens[static_cast<std::size_t>(t)];
+      forEachEntry(p, t, [&](std::int32_t, std::int32_t n, std::int32_t lastWord) {
         Members[static_cast<std::size_t>(fill[static_cast<std::size_t>(n)]++)] = {
-            p, e, TWordRecord{0, first.Start, last.End - first.Start, flags}};
-    };
-    for (std::size_t t = 0; t < l.Tokens.size(); ++t) {
-      const TWordToken& token = l.Tokens[t];
-      put(token.WordEntry, token, token, token.Flags);
-      std::int32_t e = token.FirstPhrase;
-      for (std::size_t b = t + 1; e < token.FirstPhrase + token.Phrases; ++b)
-        if (l.Tokens[b].EndsPhrases) put(e++, token, l.Tokens[b], 0);
+            p, t, first.Start, l.Tokens[static_cast<std::size_t>(lastWord)].End};
+      });
     }
   }
 }
@@ -303,29 +329,24 @@ void TRetrieval::gatherGroups(std::int32_t last) {
 // whose group is still listed, at least as large, and whose k-th occurrence
 // never lies strictly inside this one's k-th.
 bool TRetrieval::subsumed(const TNode& node) {
+  if (node.Depth == 0) return false;
   const TMember first = Members[static_cast<std::size_t>(node.Members)];
-  const TParWordLists& l = lists(first.Par);
-  const TParClasses& c = Classes[static_cast<std::size_t>(first.Par)];
-  const TWordEntry entry = l.Entry(first.Entry);
-  if (entry.First == entry.Last) return false;
-  const TWordToken& start = l.Tokens[static_cast<std::size_t>(entry.First)];
   const std::int32_t count = node.Count;
-  // The longer phrases from the same word follow it.
-  const auto after = static_cast<std::size_t>(start.FirstPhrase + start.Phrases);
-  for (auto e = static_cast<std::size_t>(first.Entry) + 1; e < after; ++e) {
-    const std::int32_t other = c.Entries[e];
-    if (other < 0) continue;  // met once
+  bool found = false;
+  // The longer phrases from the same word.
+  forEachEntry(first.Par, first.First, [&](std::int32_t, std::int32_t other, std::int32_t) {
     const TNode& longer = Nodes[static_cast<std::size_t>(other)];
-    if (longer.Dropped || longer.Count < count) continue;
+    if (found || longer.Depth <= node.Depth) return;
+    if (longer.Dropped || longer.Count < count) return;
     bool inside = false;
     for (std::int32_t k = 0; k < count && !inside; ++k) {
-      const TWordRecord& a = record(Members[static_cast<std::size_t>(longer.Members + k)]);
-      const TWordRecord& b = record(Members[static_cast<std::size_t>(node.Members + k)]);
-      inside = a.Position > b.Position && a.Position + a.Length < b.Position + b.Length;
+      const TMember& a = Members[static_cast<std::size_t>(longer.Members + k)];
+      const TMember& b = Members[static_cast<std::size_t>(node.Members + k)];
+      inside = a.Start > b.Start && a.End < b.End;
     }
-    if (!inside) return true;
-  }
-  return false;
+    if (!inside) found = true;
+  });
+  return found;
 }
 
 bool TRetrieval::build() {
@@ -347,18 +368,41 @@ bool TRetrieval::build() {
   if (cancelled()) return false;
   Doc.WordListLanguage = GetMainLanguage(Doc);
   const bool english = (Doc.WordListLanguage & 0x3FF) == languageEnglish;
-  // Filtering, longer phrases first, so that a phrase's longer ones are settled before it.
+  // Filtering, longer phrases first, so that a phrase's longer ones are
+  // settled before it; the items that stay are spelled out once.
+  struct TKept {
+    std::string Key;
+    std::u16string Text;
+    std::int32_t Node;
+  };
+  std::vector<TKept> kept;
   const auto count = static_cast<std::int32_t>(Nodes.size());
   std::int32_t tested = 0;
   for (std::int32_t i = count - 1; i >= 0; --i) {
     TNode& node = Nodes[static_cast<std::size_t>(i)];
     if (node.Count == 0) continue;
-    if (Services.IsListedWord && Services.IsListedWord(Doc.WordListLanguage, headText(node))) {
+    std::u16string text;
+    bool spelled = false;
+    auto spell = [&]() -> const std::u16string& {
+      if (!spelled) text = headText(node);
+      spelled = true;
+      return text;
+    };
+    auto keep = [&] {
+      spell();
+      std::string key = CollationSortKey(static_cast<LCID>(CompareLocale), NORM_IGNORECASE | SORT_STRINGSORT, text);
+      kept.push_back({std::move(key), std::move(text), i});
+    };
+    if (Services.IsListedWord && Services.IsListedWord(Doc.WordListLanguage, spell())) {
       node.Listed = true;
+      keep();
       continue;
     }
-    if (!node.Phrase) continue;  // single words stay
-    if (node.Count == 1 || (english && hasFunctionWordAtAnEnd(headText(node)))) {
+    if (!node.Phrase) {  // single words stay
+      keep();
+      continue;
+    }
+    if (node.Count == 1 || (english && hasFunctionWordAtAnEnd(spell()))) {
       node.Dropped = true;
       continue;
     }
@@ -366,21 +410,13 @@ bool TRetrieval::build() {
       if (cancelled()) return false;
       progress(300 + MulDiv(count - i, 100, count));
     }
-    if (subsumed(node)) node.Dropped = true;
+    if (subsumed(node)) {
+      node.Dropped = true;
+      continue;
+    }
+    keep();
   }
-  // The items that stay, sorted; equal ones in list order.
-  struct TKept {
-    std::string Key;
-    std::u16string Text;
-    std::int32_t Node;
-  };
-  std::vector<TKept> kept;
-  for (std::int32_t i = 0; i < count; ++i) {
-    const TNode& node = Nodes[static_cast<std::size_t>(i)];
-    if (node.Count == 0 || node.Dropped) continue;
-    std::u16string text = headText(node);
-    kept.push_back({CollationSortKey(static_cast<LCID>(CompareLocale), NORM_IGNORECASE | SORT_STRINGSORT, text), std::move(text), i});
-  }
+  // Sorted; equal ones in list order.
   std::sort(kept.begin(), kept.end(), [&](const TKept& a, const TKept& b) {
     if (a.Key != b.Key) return a.Key < b.Key;
     const TNode& x = Nodes[static_cast<std::size_t>(a.Node)];
@@ -390,17 +426,26 @@ bool TRetrieval::build() {
   auto list = std::make_unique<TWordFrequencies>();
   list->Items.reserve(kept.size());
   list->Groups.reserve(kept.size());
+  // The records are sized once and written in place.
+  std::int64_t records = 0;
+  for (const TKept& k : kept) records += Nodes[static_cast<std::size_t>(k.Node)].Count;
+  const std::int64_t bytes = records * static_cast<std::int64_t>(sizeof(TOccurrence));
+  if (bytes > INT32_MAX) throw std::bad_alloc();
+  list->Occurrences.SetSize(static_cast<std::int32_t>(bytes));
+  std::int32_t at = 0;
   for (TKept& k : kept) {
     const TNode& node = Nodes[static_cast<std::size_t>(k.Node)];
     list->Items.push_back(std::move(k.Text));
-    list->Groups.push_back(list->Occurrences.Size);
+    list->Groups.push_back(at);
     for (std::int32_t m = 0; m < node.Count; ++m) {
       const TMember& member = Members[static_cast<std::size_t>(node.Members + m)];
-      const TWordRecord& r = record(member);
-      std::int32_t flags = r.Flags | (node.Phrase ? static_cast<std::int32_t>(wfPhrase) : 0);
+      // Only a word alone keeps its number and date flags.
+      std::int32_t flags = node.Depth == 0 ? lists(member.Par).Tokens[static_cast<std::size_t>(member.First)].Flags : 0;
+      if (node.Phrase) flags |= static_cast<std::int32_t>(wfPhrase);
       if (m == 0 && node.Listed) flags |= static_cast<std::int32_t>(wfListed);
-      const TOccurrence o{member.Par, r.Position, r.Position + r.Length, flags, m == 0 ? node.Count : 0};
-      list->Occurrences.Append(&o, sizeof o);
+      const TOccurrence o{member.Par, member.Start, member.End, flags, m == 0 ? node.Count : 0};
+      std::memcpy(list->Occurrences.Data + at, &o, sizeof o);
+      at += static_cast<std::int32_t>(sizeof o);
     }
   }
   Doc.WordList = std::move(list);

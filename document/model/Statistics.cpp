@@ -1,6 +1,7 @@
 #include "document/model/Statistics.h"
 
 #include <algorithm>
+#include <array>
 #include <set>
 #include <string_view>
 #include <sys/stat.h>
@@ -35,9 +36,7 @@ void forEachWordStart(TDoc& Doc, std::int32_t Par, std::int32_t From, std::int32
   TTextPos pos{Par, From, 0, 0};
   for (;;) {
     if (pos.Par != Par || pos.Offset >= To) break;
-    TTextSpan w;
-    GetWordAt(Doc, pos, w);
-    if (w.Length > 0 && w.Pos.Par == Par && w.Pos.Offset == pos.Offset) Take(pos);
+    if (IsWordStart(Doc, pos)) Take(pos);
     TTextPos next;
     NextWordStart(Doc, pos, next);
     if (CompareTextPos(next, pos) <= 0) break;
@@ -49,16 +48,32 @@ struct TCharCounts {
   std::int32_t WithSpaces = 0, NoSpaces = 0, Pictures = 0;
 };
 
-void countChars(const TPar* p, std::int32_t From, std::int32_t To, TCharCounts& Counts) {
-  for (std::int32_t i = From; i < To; ++i) {
-    const std::uint8_t c = p->CharText.Data[i];
+// What each character-text byte adds to the counts: 1 a character, 2 one
+// that is not a space, 4 a picture.
+constexpr auto charKinds = [] {
+  std::array<std::uint8_t, 256> t{};
+  for (int c = 0; c < 256; ++c) {
     if ((c >= 12 && c <= 15) || (c >= 18 && c <= 21) || c >= 32) {
-      ++Counts.WithSpaces;
-      if (c != 12 && c != 19 && c != 20 && c != 21 && c != 32) ++Counts.NoSpaces;
+      t[static_cast<std::size_t>(c)] = 1;
+      if (c != 12 && c != 19 && c != 20 && c != 21 && c != 32) t[static_cast<std::size_t>(c)] |= 2;
     } else if (c == ctPicture) {
-      ++Counts.Pictures;
+      t[static_cast<std::size_t>(c)] = 4;
     }
   }
+  return t;
+}();
+
+void countChars(const TPar* p, std::int32_t From, std::int32_t To, TCharCounts& Counts) {
+  std::int32_t with = 0, without = 0, pictures = 0;
+  for (std::int32_t i = From; i < To; ++i) {
+    const std::uint8_t k = charKinds[p->CharText.Data[i]];
+    with += k & 1;
+    without += (k >> 1) & 1;
+    pictures += k >> 2;
+  }
+  Counts.WithSpaces += with;
+  Counts.NoSpaces += without;
+  Counts.Pictures += pictures;
 }
 
 // The counts of one whole paragraph, kept from one count to the next. Word

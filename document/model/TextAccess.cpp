@@ -1,6 +1,7 @@
 #include "document/model/TextAccess.h"
 
 #include <algorithm>
+#include <array>
 #include <cctype>
 #include <memory>
 #include <vector>
@@ -32,30 +33,55 @@ std::uint32_t textCodePage(std::int32_t font) {
   return cp < 1250 ? 1252 : cp;
 }
 
+// Letters and digits of the first 128 characters, the same in every locale.
+constexpr auto asciiAlnum = [] {
+  std::array<bool, 128> t{};
+  for (int c = '0'; c <= '9'; ++c) t[static_cast<std::size_t>(c)] = true;
+  for (int c = 'A'; c <= 'Z'; ++c) t[static_cast<std::size_t>(c)] = t[static_cast<std::size_t>(c + 32)] = true;
+  return t;
+}();
+
 bool linkRecognitionOn() {
   auto* f = TextAccessServices().LinkRecognition;
   return f && f();
 }
 
-// The symbol characters of one paragraph, by offset.
-std::vector<bool> symbolChars(TPar* p, std::int32_t length) {
-  std::vector<bool> sym(static_cast<std::size_t>(length > 0 ? length : 0), false);
+// The symbol characters of one paragraph, by offset (1: a symbol character).
+std::vector<std::uint8_t> symbolChars(TPar* p, std::int32_t length) {
+  std::vector<std::uint8_t> sym(static_cast<std::size_t>(length > 0 ? length : 0), 0);
   TList* offsets = p->GetSymbolCharOffsets();
   for (std::int32_t i = 0; i < offsets->Count; ++i) {
     const std::int32_t o = offsets->GetInt(i);
-    if (o >= 0 && o < length) sym[static_cast<std::size_t>(o)] = true;
+    if (o >= 0 && o < length) sym[static_cast<std::size_t>(o)] = 1;
   }
   offsets->Release();
   return sym;
 }
 
+// The word separators that sentence detection uses to take the word before
+// a sentence end whole: hyphens and dots stay inside it.
+TCharClass sentenceWordSeparators() {
+  TCharClass sep = WordSeparators;
+  sep['-'] = 0;
+  sep[scNonBreakingHyphen] = 0;
+  sep['.'] = 0;
+  return sep;
+}
+
+// Bits of a held paragraph's separator kinds, one byte a character: a word
+// separator, a separator other than a space, a sentence-word separator. A
+// symbol character is all three.
+constexpr std::uint8_t kindSep = 1, kindSepNoSpace = 2, kindSentenceSep = 4;
+
 }  // namespace
 
-// The symbol characters a TParScanHold keeps for its paragraph.
+// What a TParScanHold keeps for its paragraph: its symbol characters and the
+// separator kinds of its characters.
 struct TParScanHold::THeld {
   const TDoc* Doc = nullptr;
   std::int32_t Par = -1;
-  std::vector<bool> Sym;
+  std::vector<std::uint8_t> Sym;
+  std::vector<std::uint8_t> Kinds;
   // The raw language and font (as TDoc::GetRawCharFormatAt gives them) from
   // each offset where one of them changes on, read in one pass on first use.
   struct TRun {
@@ -122,7 +148,8 @@ std::int32_t languageAt(const TDoc& doc, std::int32_t par, std::int32_t offset) 
   return GetLanguageAt(doc, par, offset);
 }
 
-// One paragraph's character text with its symbol-character list.
+// One paragraph's character text with its symbol-character list. In a held
+// paragraph the separator tests read the hold's kinds.
 class TParScan {
  public:
   TParScan(TDoc& Doc, std::int32_t Par) : Doc(Doc), Par(Par) {
@@ -130,32 +157,56 @@ class TParScan {
     Text = p->CharText.Data;
     L = p->GetLength();
     if (TParScanHold::THeld* held = heldFor(Doc, Par)) {
-      Sym = &held->Sym;
+      Sym = held->Sym.data();
+      Kinds = held->Kinds.data();
     } else {
       OwnSym = symbolChars(p, L);
-      Sym = &OwnSym;
+      Sym = OwnSym.data();
     }
   }
   TParScan(const TParScan&) = delete;
   TParScan& operator=(const TParScan&) = delete;
 
+  // Word separators of one of the kinds above; without a hold's kinds (or
+  // SepBit 0) the class Sep decides.
+  void UseSeparators(std::uint8_t Kind) {
+    SepBit = Kind;
+    Sep = &WordSeparators;
+    if (Kind == kindSentenceSep && !Kinds) {
+      OwnSep = sentenceWordSeparators();
+      Sep = &OwnSep;
+    }
+  }
+  void UseSeparators(const TCharClass& Class) {
+    Sep = &Class;
+    SepBit = 0;
+  }
+
   TDoc& Doc;
   std::int32_t Par;
   const std::uint8_t* Text = nullptr;
   std::int32_t L = 0;
-  std::vector<bool> OwnSym;
-  const std::vector<bool>* Sym = nullptr;
+  std::vector<std::uint8_t> OwnSym;
+  const std::uint8_t* Sym = nullptr;
+  const std::uint8_t* Kinds = nullptr;
+  std::uint8_t SepBit = kindSep;
   const TCharClass* Sep = &WordSeparators;
-  const TCharClass* SepNoSpace = &WordSeparatorsNoSpace;
+  TCharClass OwnSep;
 
   std::uint8_t At(std::int32_t i) const { return i >= 0 && i < L ? Text[i] : 0; }
-  bool IsSep(std::int32_t i) const { return (*Sep)[At(i)] || (i >= 0 && i < L && (*Sym)[static_cast<std::size_t>(i)]); }
+  bool IsSep(std::int32_t i) const {
+    if (i < 0 || i >= L) return (*Sep)[0];
+    if (Kinds && SepBit) return Kinds[i] & SepBit;
+    return (*Sep)[Text[i]] || Sym[i];
+  }
   bool IsSepNS(std::int32_t i) const {
-    return (*SepNoSpace)[At(i)] || (i >= 0 && i < L && (*Sym)[static_cast<std::size_t>(i)]);
+    if (i < 0 || i >= L) return WordSeparatorsNoSpace[0];
+    if (Kinds) return Kinds[i] & kindSepNoSpace;
+    return WordSeparatorsNoSpace[Text[i]] || Sym[i];
   }
   bool IsAlnum(std::int32_t i) const {
     const std::uint8_t c = At(i);
-    if (c < 128) return std::isalnum(c) != 0;
+    if (c < 128) return asciiAlnum[c];
     return IsCharAlphaNumericW(GetCharAt(Doc, Par, i)) != 0;
   }
 };
@@ -172,7 +223,9 @@ std::int32_t prevParSkippingMerged(TDoc& doc, std::int32_t par, std::int32_t fir
   return par;
 }
 
-void wordAt(TDoc& doc, const TTextPos& pos, const TCharClass& sep, bool link, TTextSpan& span) {
+// The word at Pos with separators of the given kind (or class).
+template <class TSeparators>
+void wordAt(TDoc& doc, const TTextPos& pos, const TSeparators& sep, bool link, TTextSpan& span) {
   if (link) {
     GetLinkAt(doc, pos, span);
     if (span.Length > 0) return;
@@ -181,7 +234,7 @@ void wordAt(TDoc& doc, const TTextPos& pos, const TCharClass& sep, bool link, TT
   span.Length = 0;
   if (pos.Par < 0 || pos.Par >= doc.GetParCount()) return;
   TParScan s(doc, pos.Par);
-  s.Sep = &sep;
+  s.UseSeparators(sep);
   std::int32_t off = pos.Offset < 0 ? 0 : (pos.Offset > s.L ? s.L : pos.Offset);
   std::int32_t len = 0;
   while (off + len < s.L - 1 && !s.IsSep(off + len)) ++len;
@@ -200,20 +253,21 @@ void wordAt(TDoc& doc, const TTextPos& pos, const TCharClass& sep, bool link, TT
 void nextWordStart(TDoc& doc, const TTextPos& pos, TTextPos& result, bool link) {
   result = pos;
   if (pos.Par < 0 || pos.Par >= doc.GetParCount()) return;
-  TFragment range;
-  GetActiveStoryRange(doc, range);
   std::int32_t par = pos.Par;
   std::int32_t L = doc.GetPar(par)->GetLength();
-  if (par >= range.EndPos.Par && pos.Offset >= L) return;
-  if (pos.Offset == L - 1) {
-    if (par < range.EndPos.Par)
-      MakeTextPos(nextParSkippingMerged(doc, par, range.EndPos.Par), 0, result);
-    else
-      MakeTextPos(par, L, result);
-    return;
-  }
   std::int32_t i = pos.Offset;
-  if (i >= L) {
+  // Only a position at the paragraph's end goes on into the story.
+  if (pos.Offset >= L - 1) {
+    TFragment range;
+    GetActiveStoryRange(doc, range);
+    if (par >= range.EndPos.Par && pos.Offset >= L) return;
+    if (pos.Offset == L - 1) {
+      if (par < range.EndPos.Par)
+        MakeTextPos(nextParSkippingMerged(doc, par, range.EndPos.Par), 0, result);
+      else
+        MakeTextPos(par, L, result);
+      return;
+    }
     par = nextParSkippingMerged(doc, par, range.EndPos.Par);
     i = 0;
   }
@@ -269,6 +323,25 @@ bool isBulletParStart(TDoc& doc, const TParScan& s) {
   const std::uint8_t c = s.At(1);
   return bullet && (c == scTab || c == scNonBreakingSpace || c == scEnSpace || c == scEmSpace ||
                     c == scQuarterEmSpace || c == 32);
+}
+
+// Whether the text before I ends in a plain word: a run of letters and
+// digits of the first 128 characters, none a separator or a symbol, after a
+// separator that is no hard break. The word before I is then that run, taken
+// whole; it is no number label and does not end a sentence, so no sentence
+// starts at I. Decided only from a hold's kinds and without link recognition;
+// otherwise (false) the full test runs.
+bool endsInPlainWord(const TParScan& s, std::int32_t i) {
+  if (!s.Kinds || linkRecognitionOn()) return false;
+  auto plain = [&](std::int32_t t) { return s.Kinds[t] == 0 && s.Text[t] < 128 && asciiAlnum[s.Text[t]]; };
+  const std::int32_t last = i - 1;
+  if (last < 1 || last > s.L - 2 || !plain(last) || InClass(SentenceEndChars, s.Text[last])) return false;
+  std::int32_t first = last;
+  while (first > 0 && plain(first - 1)) --first;
+  if (first == 0) return false;
+  const std::uint8_t before = s.Text[first - 1];
+  return before < 128 && !asciiAlnum[before] && (s.Kinds[first - 1] & kindSentenceSep) != 0 &&
+         !InClass(HardBreakChars, before);
 }
 
 bool isSpaceKind(std::uint8_t c) { return c == 12 || (c >= 19 && c <= 21) || c == 32; }
@@ -329,7 +402,21 @@ TParScanHold::TParScanHold(TDoc& Doc, std::int32_t Par) : Previous(heldScan) {
   Held = std::make_unique<THeld>();
   Held->Doc = &Doc;
   Held->Par = Par;
-  Held->Sym = symbolChars(Doc.GetPar(Par), Doc.GetPar(Par)->GetLength());
+  const TPar* p = Doc.GetPar(Par);
+  const std::int32_t length = p->GetLength();
+  Held->Sym = symbolChars(Doc.GetPar(Par), length);
+  const std::uint8_t* text = p->CharText.Data;
+  const std::uint8_t* sym = Held->Sym.data();
+  const TCharClass sentenceSep = sentenceWordSeparators();
+  std::array<std::uint8_t, 256> kindOf;
+  for (std::size_t c = 0; c < kindOf.size(); ++c)
+    kindOf[c] = static_cast<std::uint8_t>((WordSeparators[c] ? kindSep : 0) | (WordSeparatorsNoSpace[c] ? kindSepNoSpace : 0) |
+                                          (sentenceSep[c] ? kindSentenceSep : 0));
+  constexpr std::uint8_t symbolKinds = kindSep | kindSepNoSpace | kindSentenceSep;
+  Held->Kinds.resize(Held->Sym.size());
+  std::uint8_t* kinds = Held->Kinds.data();
+  for (std::size_t i = 0, n = Held->Kinds.size(); i < n; ++i)
+    kinds[i] = static_cast<std::uint8_t>(kindOf[text[i]] | (sym[i] ? symbolKinds : 0));
   heldScan = Held.get();
 }
 
@@ -408,7 +495,24 @@ void NextWordStart(TDoc& Doc, const TTextPos& Pos, TTextPos& Result) {
 }
 
 void GetWordAt(TDoc& Doc, const TTextPos& Pos, TTextSpan& Span) {
-  wordAt(Doc, Pos, WordSeparators, linkRecognitionOn(), Span);
+  wordAt(Doc, Pos, kindSep, linkRecognitionOn(), Span);
+}
+
+bool IsWordStart(TDoc& Doc, const TTextPos& Pos) {
+  if (Pos.Par < 0 || Pos.Par >= Doc.GetParCount()) return false;
+  if (!linkRecognitionOn()) {
+    const TParScan s(Doc, Pos.Par);
+    const std::int32_t i = Pos.Offset;
+    if (s.Kinds && i >= 0 && i < s.L - 1) {
+      // A separator starts no word: the word found reaches back before it or is empty.
+      if (s.Kinds[i] & kindSep) return false;
+      // A character of the first 128 after a separator starts the word found.
+      if (s.Text[i] < 128 && (i == 0 || (s.Kinds[i - 1] & kindSep))) return true;
+    }
+  }
+  TTextSpan w;
+  GetWordAt(Doc, Pos, w);
+  return w.Length > 0 && w.Pos.Par == Pos.Par && w.Pos.Offset == Pos.Offset;
 }
 
 void GetLinkAt(TDoc& Doc, const TTextPos& Pos, TTextSpan& Span) {
@@ -516,16 +620,13 @@ bool IsSentenceStart(TDoc& Doc, const TTextPos& Pos) {
   if (!InClass(WhiteSpaceChars, s.At(i - 1))) return false;
   while (i > 0 && (InClass(WhiteSpaceChars, s.At(i - 1)) || InClass(QuoteChars, s.At(i - 1)))) --i;
   if (i == 0) return true;
+  if (endsInPlainWord(s, i)) return false;
   TTextPos from, p;
   MakeTextPos(Pos.Par, i, from);
   PrevWordStart(Doc, from, p);
   if (TextPosEqual(p, from)) return true;
-  TCharClass sep = WordSeparators;
-  sep['-'] = 0;
-  sep[scNonBreakingHyphen] = 0;
-  sep['.'] = 0;
   TTextSpan w;
-  wordAt(Doc, p, sep, linkRecognitionOn(), w);
+  wordAt(Doc, p, kindSentenceSep, linkRecognitionOn(), w);
   TTextSpan x = w;
   if (w.Pos.Par != Pos.Par) return true;
   std::int32_t end = x.Pos.Offset + x.Length;
@@ -533,9 +634,13 @@ bool IsSentenceStart(TDoc& Doc, const TTextPos& Pos) {
   while (end < s.L - 1 && InClass(SentenceEndChars, s.At(end))) ++end;
   x.Length = end - x.Pos.Offset;
   if (x.Length <= 0) return true;
-  std::string wText;
-  GetSpanText8(Doc, w, wText);
-  if (IsNumberToken(Doc, w, wText)) return true;
+  // Only a word at the paragraph's start or after a hard break can be a
+  // number label: the text of any other is not needed.
+  if (w.Pos.Offset <= 0 || InClass(HardBreakChars, s.At(w.Pos.Offset - 1))) {
+    std::string wText;
+    GetSpanText8(Doc, w, wText);
+    if (IsNumberToken(Doc, w, wText)) return true;
+  }
   if (x.Pos.Offset == 0 && s.At(0) == scNoteReference) return true;
   const std::uint8_t c = s.At(i - 1);
   if (!InClass(SentenceEndChars, c)) return false;

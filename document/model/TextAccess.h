@@ -57,6 +57,8 @@ char16_t GetCharAt(TDoc& Doc, std::int32_t Par, std::int32_t Offset);
 void PrevWordStart(TDoc& Doc, const TTextPos& Pos, TTextPos& Result);
 void NextWordStart(TDoc& Doc, const TTextPos& Pos, TTextPos& Result);
 void GetWordAt(TDoc& Doc, const TTextPos& Pos, TTextSpan& Span);
+// GetWordAt(Pos) gives a word of at least one character that starts at Pos.
+bool IsWordStart(TDoc& Doc, const TTextPos& Pos);
 void GetLinkAt(TDoc& Doc, const TTextPos& Pos, TTextSpan& Span);
 void GetFilePathAt(TDoc& Doc, const TTextPos& Pos, TTextSpan& Span);
 void GetLinkOrPathAt(TDoc& Doc, const TTextPos& Pos, TTextSpan& Span);

@@ -157,6 +157,11 @@ TWordRecord TParWordLists::Record(std::int32_t I) const {
 
 std::u16string TParWordLists::Text(std::int32_t Entry) const {
   const TWordEntry e = this->Entry(Entry);
+  return SpanText(e.First, e.Last);
+}
+
+std::u16string TParWordLists::SpanText(std::int32_t First, std::int32_t Last) const {
+  const TWordEntry e{First, Last, 0};
   std::u16string text = Tokens[static_cast<std::size_t>(e.First)].Text;
   for (std::int32_t t = e.First + 1; t <= e.Last; ++t) {
     text += Tokens[static_cast<std::size_t>(t - 1)].SeparatorAfter;

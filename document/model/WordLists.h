@@ -58,6 +58,8 @@ struct TParWordLists {
   TWordRecord Record(std::int32_t I) const;
   // The entry's words with the separators between them.
   std::u16string Text(std::int32_t Entry) const;
+  // Words First to Last with the separators between them.
+  std::u16string SpanText(std::int32_t First, std::int32_t Last) const;
   // Entry numbers in the order of their texts under the comparison locale
   // (string sort, case ignored); made on first use.
   const std::vector<std::int32_t>& SortedIndex();

@@ -150,12 +150,21 @@ TEST(TextAccess, SentenceStarts) {
       {"It is approx. ten", "It is approx. ", false, 0},
       {"Fin. \xBFQu\xE9?", "Fin. ", true, 3082},
       {"no capital here", "no ", false, 0},
+      {"one two three", "one two ", false, 0},
+      {"the x-ray shows", "the x-ray ", false, 0},
+      {"see 4 more", "see 4 ", false, 0},
+      {"go (now) then", "go (now) ", false, 0},
+      {"B. Next", "B. ", true, 0},
+      {"It ends! Then", "It ends! ", true, 0},
   };
   for (const auto& c : cases) {
     TTextDoc t;
     t.Add(c.Text, TParEnd::Mark, StoryMain, c.Language);
-    EXPECT_EQ(IsSentenceStart(t.doc, At(0, static_cast<std::int32_t>(std::string(c.Before).size()))), c.Start)
-        << c.Text;
+    const TTextPos pos = At(0, static_cast<std::int32_t>(std::string(c.Before).size()));
+    EXPECT_EQ(IsSentenceStart(t.doc, pos), c.Start) << c.Text;
+    // A count holds the paragraph and reads its kept separator kinds: the same answer.
+    const TParScanHold hold(t.doc, 0);
+    EXPECT_EQ(IsSentenceStart(t.doc, pos), c.Start) << c.Text << " (held)";
   }
 }
 
@@ -243,4 +252,23 @@ TEST(TextAccess, ParTextWithLabelTrimsSpaces) {
   std::u16string w;
   GetParTextWithLabel(t.doc, 0, w);
   EXPECT_EQ(w, u"text-more");
+}
+
+TEST(TextAccess, WordStartsAgreeWithTheWordFoundThereHeldOrNot) {
+  TServicesScope on(false);
+  const char* texts[] = {"caf\xE9 \xBFQu\xE9? x-ray, 12.5 \x93quoted\x94 end", "  two  spaces\tand a tab",
+                         "\x85\x96 dash\x97word ..."};
+  for (const char* text : texts) {
+    TTextDoc t;
+    t.Add(text, TParEnd::Mark, StoryMain, 0);
+    const std::int32_t length = t.doc.GetPar(0)->GetLength();
+    for (std::int32_t offset = 0; offset <= length; ++offset) {
+      TTextSpan w;
+      GetWordAt(t.doc, At(0, offset), w);
+      const bool starts = w.Length > 0 && w.Pos.Par == 0 && w.Pos.Offset == offset;
+      EXPECT_EQ(IsWordStart(t.doc, At(0, offset)), starts) << text << " at " << offset;
+      const TParScanHold hold(t.doc, 0);
+      EXPECT_EQ(IsWordStart(t.doc, At(0, offset)), starts) << text << " at " << offset << " (held)";
+    }
+  }
 }

@@ -141,6 +141,31 @@ TEST_F(WritingStatistics, WordFrequenciesKeepWordsAndRepeatedPhrasesOnly) {
   EXPECT_EQ(progressEnds, ends + 1);
 }
 
+// A phrase in the language's list of overused words stays though met once,
+// flagged as listed on its group's first record, with its own offsets.
+TEST_F(WritingStatistics, ListedPhrasesStayWhenMetOnce) {
+  WritingStatisticsServices().IsListedWord = [](std::int32_t, const std::u16string& w) {
+    return w == u"lazy dog" || w == u"quick";
+  };
+  TTextDoc t;
+  t.Add("The quick fox jumps.", TParEnd::Mark, StoryMain, 1033);
+  t.Add("A quick fox sleeps near the lazy dog.", TParEnd::Mark, StoryMain, 1033);
+  RetrieveWordFrequencies(t.doc);
+  ASSERT_TRUE(t.doc.WordList);
+  const auto& items = t.doc.WordList->Items;
+  const auto it = std::find(items.begin(), items.end(), u"lazy dog");
+  ASSERT_NE(it, items.end());
+  const auto* record = reinterpret_cast<const std::int32_t*>(
+      t.doc.WordList->Occurrences.Data + t.doc.WordList->Groups[static_cast<std::size_t>(it - items.begin())]);
+  EXPECT_EQ(record[0], 1);                        // the second paragraph
+  EXPECT_EQ(record[1], 28);                       // "lazy" starts here
+  EXPECT_EQ(record[2], 36);                       // and "dog" ends here
+  EXPECT_EQ(record[3], 0x100 | 0x10000);          // a phrase, listed
+  EXPECT_EQ(record[4], 1);
+  EXPECT_EQ(Occurrences(t.doc, u"quick"), 2);
+  EXPECT_EQ(Occurrences(t.doc, u"quick fox"), 2);
+}
+
 namespace {
 
 // The frequencies spelled out the plain way: every entry's text, sorted
