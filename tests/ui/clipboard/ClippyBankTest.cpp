@@ -12,6 +12,8 @@
 #include "core/settings/OptionsHolder.h"
 #include "document/history/Dispatcher.h"
 #include "document/layout/Layout.h"
+#include "document/model/AutoList.h"
+#include "document/model/Styles.h"
 #include "document/model/Section.h"
 #include "document/model/Selection.h"
 #include "document/model/TableStructure.h"
@@ -24,6 +26,7 @@
 #include "ui/shell/clipboard/ClipHistory.h"
 #include "ui/shell/clipboard/ClipboardManager.h"
 #include "ui/shell/clipboard/ClipboardServices.h"
+#include "ui/shell/Templates.h"
 #include "ui/shell/ToolbarManager.h"
 #include "ui/shell/clipboard/ClippyBank.h"
 
@@ -299,6 +302,58 @@ TEST_F(ClipboardTest, EmptyingGivesBackTheTemplatesPageAndUndoKeepsTheOldOne) {
   bank->UndoStep(true);
   EXPECT_EQ(bankText(), std::vector<std::string>{"small page"}) << "one undo step";
   EXPECT_EQ(bank->GetSectionOfPar(0)->PageParams.PageWidth, 8000);
+}
+
+TEST_F(ClipboardTest, EmptyingBringsBackTheTemplatesStylesAndListsAndLeavesNoFieldAtTheStart) {
+  // The template: a "Numbered" style with a list of its own, used by its first paragraph.
+  ASSERT_TRUE(EnsureTemplatesFolder());
+  std::ofstream(GetTemplatesFolder() + DidoraVozoTemplateName)
+      << Rtf("{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0 DejaVu Sans;}}"
+             "{\\stylesheet{\\s0 Normal;}{\\s1\\ls1 Numbered;}}"
+             "{\\*\\listtable{\\list{\\listlevel\\levelnfc0{\\leveltext\\'02\\'00.;}\\fi-360\\li720}\\listid5}}"
+             "{\\*\\listoverridetable{\\listoverride\\listid5\\ls1}}"
+             "\\pard\\s1\\ls1 first\\par}");
+  // The Didora Vozo: a style of its own and a link around the start of its text.
+  std::filesystem::create_directories(std::filesystem::path(GetClippyBankFileName()).parent_path());
+  std::ofstream(GetClippyBankFileName())
+      << Rtf("{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0 DejaVu Sans;}}{\\stylesheet{\\s0 Normal;}{\\s1\\b Mine;}}"
+             "\\pard\\s1 {\\field{\\*\\fldinst HYPERLINK \"http://example.com/\"}{\\fldrslt linked}} text\\par}");
+  RestartManager();
+  TDoc* bank = ClippyBankDocument(true);
+  ASSERT_EQ(bankText(), std::vector<std::string>{"linked text"});
+  ASSERT_GE(bank->Styles->IndexOfName("Mine"), 0);
+  EmptyClippyBank();
+  EXPECT_EQ(bankText(), std::vector<std::string>{""});
+  EXPECT_LT(bank->Styles->IndexOfName("Mine"), 0) << "the template's style sheet replaces the old one";
+  const std::int32_t numbered = bank->Styles->IndexOfName("Numbered");
+  ASSERT_GE(numbered, 0);
+  const std::int32_t list = bank->Styles->GetStyle(numbered)->ParFormat.List;
+  EXPECT_NE(bank->Refs.GetAs<TAutoList>(list), nullptr) << "the style's list is one of the Didora Vozo's";
+  const TParFormat& par = bank->GetPar(0)->ParFormat;
+  EXPECT_EQ(par.StyleIndex, numbered);
+  EXPECT_EQ(par.List, list);
+  EXPECT_EQ(bank->FindFieldAt(TTextPos{}), nullptr);
+  bank->UndoStep(true);
+  EXPECT_EQ(bankText(), std::vector<std::string>{"linked text"}) << "one undo step";
+  EXPECT_GE(bank->Styles->IndexOfName("Mine"), 0);
+  EXPECT_NE(bank->FindFieldAt(TTextPos{}), nullptr);
+}
+
+TEST_F(ClipboardTest, EmptyingLeavesNoListWhereTheTemplatesStyleHasNone) {
+  // The template's first paragraph is in a list of its own, its style in none.
+  ASSERT_TRUE(EnsureTemplatesFolder());
+  std::ofstream(GetTemplatesFolder() + DidoraVozoTemplateName)
+      << Rtf("{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0 DejaVu Sans;}}{\\stylesheet{\\s0 Normal;}}"
+             "{\\*\\listtable{\\list{\\listlevel\\levelnfc0{\\leveltext\\'02\\'00.;}\\fi-360\\li720}\\listid5}}"
+             "{\\*\\listoverridetable{\\listoverride\\listid5\\ls1}}"
+             "\\pard\\ls1 first\\par}");
+  std::filesystem::create_directories(std::filesystem::path(GetClippyBankFileName()).parent_path());
+  std::ofstream(GetClippyBankFileName()) << Rtf("\\pard some text\\par");
+  RestartManager();
+  TDoc* bank = ClippyBankDocument(true);
+  EmptyClippyBank();
+  const std::int32_t list = bank->GetPar(0)->ParFormat.List;
+  EXPECT_TRUE(list == 0 || list == FormatUnset) << list;
 }
 
 TEST_F(ClipboardTest, CollectedTextStartsInTheTemplatesFirstStyleNotInTheFormatAtTheCaret) {
