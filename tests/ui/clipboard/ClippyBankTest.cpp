@@ -6,6 +6,7 @@
 #include <array>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <fstream>
 
 #include "core/settings/Options.h"
@@ -232,6 +233,68 @@ TEST_F(ClipboardTest, HistoryCaptions) {
     ASSERT_GE(ClipHistoryCount(), 1) << c.Name;
     EXPECT_EQ(ClipHistoryCaption(0), c.Caption) << c.Name;
   }
+}
+
+// A packed DIB of Width x Height (top-down when Height < 0) with the pixels
+// Colour(x, y) gives, rows padded to four bytes with zeros.
+std::string makeDib(std::int32_t Width, std::int32_t Height, std::uint16_t Depth,
+                    const std::function<std::uint32_t(std::int32_t, std::int32_t)>& Colour) {
+  const std::int32_t rows = Height < 0 ? -Height : Height;
+  const std::size_t stride = (static_cast<std::size_t>(Width) * Depth + 31) / 32 * 4;
+  std::string dib(40 + stride * static_cast<std::size_t>(rows), '\0');
+  auto put = [&](std::size_t at, std::uint32_t v, std::size_t n) { std::memcpy(dib.data() + at, &v, n); };
+  put(0, 40, 4);
+  put(4, static_cast<std::uint32_t>(Width), 4);
+  put(8, static_cast<std::uint32_t>(Height), 4);
+  put(12, 1, 2);
+  put(14, Depth, 2);
+  put(20, static_cast<std::uint32_t>(stride * static_cast<std::size_t>(rows)), 4);
+  for (std::int32_t y = 0; y < rows; ++y)
+    for (std::int32_t x = 0; x < Width; ++x)
+      put(40 + static_cast<std::size_t>(y) * stride + static_cast<std::size_t>(x) * Depth / 8, Colour(x, y), Depth / 8);
+  return dib;
+}
+
+TEST_F(ClipboardTest, HistoryPicturesAreBitmapFilesThatGiveBackTheSameDib) {
+  struct TCase {
+    const char* Name;
+    std::string Dib;
+    bool Reduced;
+  };
+  const TCase cases[] = {
+      {"two colours, 32-bit, odd width", makeDib(5, 3, 32, [](auto x, auto y) { return (x + y) % 2 ? 0x80FF0000u : 0x000000FFu; }), true},
+      {"24-bit, bottom-up, padded rows", makeDib(3, 2, 24, [](auto x, auto) { return 0x102030u * static_cast<std::uint32_t>(x + 1); }), true},
+      {"top-down", makeDib(2, -2, 32, [](auto x, auto y) { return static_cast<std::uint32_t>(x * 2 + y); }), true},
+      {"300 colours", makeDib(300, 1, 32, [](auto x, auto) { return static_cast<std::uint32_t>(x); }), false},
+      {"an 8-bit picture", [] {
+         std::string d = makeDib(4, 1, 8, [](auto, auto) { return 0u; });
+         d.insert(40, std::string(8, '\x7F'));  // two palette entries
+         d[32] = 2;
+         return d;
+       }(), false},
+  };
+  for (const TCase& c : cases) {
+    const std::string file = DibToBitmapFile(c.Dib);
+    ASSERT_GE(file.size(), 14u) << c.Name;
+    EXPECT_EQ(file.substr(0, 2), "BM") << c.Name;
+    std::uint16_t depth = 0;
+    std::memcpy(&depth, file.data() + 14 + 14, 2);
+    EXPECT_EQ(depth == 8, c.Reduced || c.Dib[14] == 8) << c.Name;
+    EXPECT_EQ(BitmapFileToDib(file), c.Dib) << c.Name;
+    // A file cut short gives nothing rather than a broken picture.
+    if (c.Reduced) EXPECT_EQ(BitmapFileToDib(file.substr(0, file.size() - 1)), "") << c.Name;
+  }
+
+  // A copied picture: a smaller file, and the same bytes for its paste.
+  Options.Edit.Flags |= 0x800;
+  Foreign({{"image/png", hexBytes(RedPngHex)}});
+  collect();
+  ASSERT_GE(ClipHistoryCount(), 1);
+  const TClipHistoryItem& item = *Manager->History()[0];
+  ASSERT_EQ(item.Format, static_cast<std::int32_t>(CF_DIB));
+  const std::string dib = ClipboardBytes(CF_DIB);
+  EXPECT_LT(std::filesystem::file_size(item.File), dib.size());
+  EXPECT_EQ(item.ReadData(), dib);
 }
 
 TEST_F(ClipboardTest, WithDocsToKeepThreeAFourthCopyDeletesTheOldestFile) {
