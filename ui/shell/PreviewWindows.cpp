@@ -15,6 +15,7 @@
 #include "platform/gdi/Gdi.h"
 #include "platform/keyboard/VirtualKeys.h"
 #include "platform/window/WinUser.h"
+#include "ui/framework/controls/ProgramLists.h"
 
 namespace {
 
@@ -35,27 +36,50 @@ std::int32_t wheelLines() {
 
 // ---- TDocPreviewForm
 
-TDocPreviewForm::TDocPreviewForm(TComponent* AOwner, TDoc& ADoc) : TForm(AOwner), Doc(ADoc) {
+TDocPreviewForm::TDocPreviewForm(TComponent* AOwner, TDoc& ADoc)
+    : TForm(AOwner), Doc(ADoc), VertBar(new TScrollBar95(this)), HorzBar(new TScrollBar95(this)) {
   BorderStyle = bsNone;
   BorderIcons = 0;
   KeyPreview = true;
+  VertBar->WriteKind(sbVertical);
+  for (TScrollBar95* bar : {VertBar, HorzBar}) {
+    bar->SetParent(this);
+    bar->OnChange = [this](TObject*) { Scroll(HorzBar->Position, VertBar->Position); };
+  }
 }
 
-std::int32_t TDocPreviewForm::MaxScrollX() const {
-  return std::max(0, Doc.Extent.X - const_cast<TDocPreviewForm*>(this)->GetClientWidth());
+std::int32_t TDocPreviewForm::ViewWidth() const {
+  return std::max(0, const_cast<TDocPreviewForm*>(this)->GetClientWidth() - GetSystemMetrics(SM_CXVSCROLL));
 }
 
-std::int32_t TDocPreviewForm::MaxScrollY() const {
-  return std::max(0, Doc.Extent.Y - const_cast<TDocPreviewForm*>(this)->GetClientHeight());
+std::int32_t TDocPreviewForm::ViewHeight() const {
+  return std::max(0, const_cast<TDocPreviewForm*>(this)->GetClientHeight() - GetSystemMetrics(SM_CYHSCROLL));
 }
+
+std::int32_t TDocPreviewForm::MaxScrollX() const { return std::max(0, Doc.Extent.X - ViewWidth()); }
+
+std::int32_t TDocPreviewForm::MaxScrollY() const { return std::max(0, Doc.Extent.Y - ViewHeight()); }
 
 void TDocPreviewForm::ArrangeForView() {
+  const std::int32_t w = ViewWidth(), h = ViewHeight();
+  VertBar->SetBounds(w, 0, GetClientWidth() - w, h);
+  HorzBar->SetBounds(0, h, w, GetClientHeight() - h);
   Doc.ViewMode = vmPrintLayout;
   Doc.ZoomMode = zmFixed;
-  SetDocView(Doc, nullptr, GetClientWidth(), GetClientHeight());
+  SetDocView(Doc, nullptr, w, h);
   GetDocLayout(Doc).TextAreaX = GetDocLayout(Doc).TextAreaY = 0;
   PaginateIfNeeded(Doc);
   ArrangePages(Doc);
+  // A bar's range is the document's extent and its page the view, so that
+  // the last position shows the end of the document.
+  auto setBar = [](TScrollBar95* Bar, std::int32_t Extent, std::int32_t Page) {
+    Bar->WriteSmallChange(static_cast<std::int16_t>(std::clamp(Page / 20, 1, 0x7FFF)));
+    Bar->WriteLargeChange(static_cast<std::int16_t>(std::clamp(Page * 9 / 10, 1, 0x7FFF)));
+    Bar->WritePageSize(Page);
+    Bar->SetParams(Bar->Position, 0, std::max(0, Extent - Page));
+  };
+  setBar(HorzBar, Doc.Extent.X, w);
+  setBar(VertBar, Doc.Extent.Y, h);
   Scroll(ScrollX, ScrollY);
 }
 
@@ -63,12 +87,15 @@ void TDocPreviewForm::Scroll(std::int32_t X, std::int32_t Y) {
   ScrollX = std::clamp(X, 0, MaxScrollX());
   ScrollY = std::clamp(Y, 0, MaxScrollY());
   Doc.ViewOrigin = {ScrollX, ScrollY};
+  // The bars follow; their change comes back here with the same position.
+  if (HorzBar->Position != ScrollX) HorzBar->WritePosition(ScrollX);
+  if (VertBar->Position != ScrollY) VertBar->WritePosition(ScrollY);
   if (HandleAllocated()) InvalidateRect(Handle, nullptr, FALSE);
 }
 
 void TDocPreviewForm::HandleKey(std::uint32_t Key) {
-  const std::int32_t page = GetClientHeight(), small = std::max(1, page / 20), large = std::max(1, page * 9 / 10);
-  const std::int32_t smallX = std::max(1, GetClientWidth() / 20);
+  const std::int32_t page = ViewHeight(), small = std::max(1, page / 20), large = std::max(1, page * 9 / 10);
+  const std::int32_t smallX = std::max(1, ViewWidth() / 20);
   switch (static_cast<int>(Key)) {
     case VK_ESCAPE: ModalResult = 2; break;
     case VK_PRIOR: Scroll(ScrollX, ScrollY - large); break;
@@ -84,7 +111,13 @@ void TDocPreviewForm::HandleKey(std::uint32_t Key) {
 }
 
 void TDocPreviewForm::PaintWindow(HDC DC) {
-  const std::int32_t w = GetClientWidth(), h = GetClientHeight();
+  const std::int32_t w = ViewWidth(), h = ViewHeight();
+  // The corner between the bars.
+  TCanvas canvas;
+  canvas.SetHandle(DC);
+  canvas.Brush->WriteColor(clBtnFace);
+  canvas.FillRect(RECT{w, h, GetClientWidth(), GetClientHeight()});
+  canvas.SetHandle(nullptr);
   if (w <= 0 || h <= 0) return;
   TServiceBitmap bitmap;
   bitmap.Width = w;
@@ -103,7 +136,7 @@ void TDocPreviewForm::Dispatch(TMessage& M) {
     case WM_LBUTTONUP: ModalResult = 2; return;
     case WM_MOUSEWHEEL: {
       const std::int32_t notches = GET_WHEEL_DELTA_WPARAM(M.WParam) / WHEEL_DELTA;
-      Scroll(ScrollX, ScrollY - notches * wheelLines() * std::max(1, GetClientHeight() / 20));
+      Scroll(ScrollX, ScrollY - notches * wheelLines() * std::max(1, ViewHeight() / 20));
       return;
     }
     case WM_SIZE:

@@ -1,6 +1,6 @@
 #pragma once
 // The large previews: a document's pages in a borderless window filling the
-// screen, scrolled by keys and the wheel, and a picture in a window of its
+// screen, scrolled by its two scroll bars, keys and the wheel, and a picture in a window of its
 // own at a zoom that fits the screen. Both run modally and close on a click
 // or Esc.
 #include <cstdint>
@@ -10,16 +10,23 @@
 
 class TDoc;
 class TGraphic;
+class TScrollBar95;
 
 class TDocPreviewForm : public TForm {
  public:
   TDocPreviewForm(TComponent* AOwner, TDoc& Doc);
   TDoc& Doc;
+  // Along the right and the bottom; the corner between them is left blank.
+  TScrollBar95* VertBar;
+  TScrollBar95* HorzBar;
+  // The pages are shown in the client area less the two bars.
+  std::int32_t ViewWidth() const;
+  std::int32_t ViewHeight() const;
   // The scroll position and its limits (the document's extent less the view).
   std::int32_t ScrollX = 0, ScrollY = 0;
   std::int32_t MaxScrollX() const;
   std::int32_t MaxScrollY() const;
-  // Lays the pages out for a view of the client area's size.
+  // Places the bars and lays the pages out for the view.
   void ArrangeForView();
   // The keys of the window: Esc closes; Home, End, PgUp, PgDn and the arrows scroll.
   void HandleKey(std::uint32_t Key);

@@ -21,6 +21,7 @@
 #include "ui/shell/DocPreviewer.h"
 #include "ui/shell/PreviewPanel.h"
 #include "ui/shell/PreviewWindows.h"
+#include "ui/framework/controls/ProgramLists.h"
 #include "core/graphics/Bitmap.h"
 #include "platform/keyboard/VirtualKeys.h"
 
@@ -204,7 +205,7 @@ TEST_F(PreviewPanelTest, PickingAnotherWayOfPreviewKeepsItAndShowsTheFileAgain) 
   EXPECT_EQ(Options.Internal.OpenDlgPreview, pmProperties);
 }
 
-TEST_F(PreviewPanelTest, TheLargeDocumentPreviewScrollsByKeys) {
+TEST_F(PreviewPanelTest, TheLargeDocumentPreviewScrollsByKeysAndItsBars) {
   TDocPreviewer loaded;
   ASSERT_TRUE(loaded.Load((testsupport::SharedDir() / "corpus/rtf/phprtflite/lists.rtf").string()));
   TDoc& doc = *loaded.Doc();
@@ -219,10 +220,26 @@ TEST_F(PreviewPanelTest, TheLargeDocumentPreviewScrollsByKeys) {
   form->HandleKey(VK_HOME);
   EXPECT_EQ(form->ScrollY, 0);
   form->HandleKey(VK_NEXT);
-  EXPECT_EQ(form->ScrollY, std::min(form->MaxScrollY(), form->GetClientHeight() * 9 / 10));
+  EXPECT_EQ(form->ScrollY, std::min(form->MaxScrollY(), form->ViewHeight() * 9 / 10));
   form->HandleKey(VK_UP);
   form->HandleKey(VK_PRIOR);
   EXPECT_EQ(form->ScrollY, 0) << "never above the top";
+
+  // The bars sit beside and below the view and move with it.
+  EXPECT_EQ(form->VertBar->Left, form->ViewWidth());
+  EXPECT_EQ(form->HorzBar->Top, form->ViewHeight());
+  EXPECT_EQ(form->VertBar->Max, form->MaxScrollY());
+  EXPECT_EQ(form->VertBar->PageSize, form->ViewHeight());
+  form->HandleKey(VK_END);
+  EXPECT_EQ(form->VertBar->Position, form->MaxScrollY());
+  // Moving a bar scrolls the pages.
+  form->VertBar->WritePosition(form->MaxScrollY() / 2);
+  EXPECT_EQ(form->ScrollY, form->MaxScrollY() / 2);
+  EXPECT_EQ(doc.ViewOrigin.Y, form->ScrollY);
+  if (form->MaxScrollX() > 0) {
+    form->HorzBar->WritePosition(form->MaxScrollX());
+    EXPECT_EQ(form->ScrollX, form->MaxScrollX());
+  }
   form->HandleKey(VK_ESCAPE);
   EXPECT_EQ(form->ModalResult, 2);
   form->Free();
