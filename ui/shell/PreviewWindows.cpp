@@ -167,10 +167,37 @@ void TImagePreviewForm::FitInto(std::int32_t AvailableWidth, std::int32_t Availa
   double f = 1;
   if (AvailableHeight > 0 && h > AvailableHeight) f = static_cast<double>(h) / AvailableHeight;
   if (AvailableWidth > 0 && w > AvailableWidth) f = std::max(f, static_cast<double>(w) / AvailableWidth);
+  adjusting = true;
   WriteClientWidth(std::max<std::int32_t>(120, static_cast<std::int32_t>(std::lround(w / f))));
+  adjusting = false;
   WriteClientHeight(std::max<std::int32_t>(1, static_cast<std::int32_t>(std::lround(h * GetClientWidth() /
                                                                                      static_cast<double>(w)))));
+  lastWidth = GetClientWidth();
+  lastHeight = GetClientHeight();
   UpdateCaption();
+}
+
+void TImagePreviewForm::KeepProportions() {
+  const std::int32_t w = Graphic.GetWidth(), h = Graphic.GetHeight();
+  const std::int32_t cw = GetClientWidth(), ch = GetClientHeight();
+  if (adjusting || w <= 0 || h <= 0 || WindowState == windowMaximized || cw <= 0 || ch <= 0) return;
+  // The width decides unless only the height changed.
+  double ratio = cw / static_cast<double>(w);
+  if (cw == lastWidth && ch != lastHeight) ratio = ch / static_cast<double>(h);
+  if (w * ratio < 120) ratio = 120.0 / w;
+  const auto newWidth = static_cast<std::int32_t>(std::lround(w * ratio));
+  const auto newHeight = std::max<std::int32_t>(1, static_cast<std::int32_t>(std::lround(h * ratio)));
+  adjusting = true;
+  try {
+    if (newWidth != cw) WriteClientWidth(newWidth);
+    if (newHeight != ch) WriteClientHeight(newHeight);
+  } catch (...) {
+    adjusting = false;
+    throw;
+  }
+  adjusting = false;
+  lastWidth = GetClientWidth();
+  lastHeight = GetClientHeight();
 }
 
 void TImagePreviewForm::UpdateCaption() { SetText("Preview (zoom: " + std::to_string(Zoom()) + "%)"); }
@@ -193,6 +220,7 @@ void TImagePreviewForm::Dispatch(TMessage& M) {
     case WM_LBUTTONUP: ModalResult = 2; return;
     case WM_SIZE:
       TForm::Dispatch(M);
+      KeepProportions();
       UpdateCaption();
       if (HandleAllocated()) InvalidateRect(Handle, nullptr, FALSE);
       return;

@@ -47,10 +47,18 @@ class TImagePreviewForm : public TForm {
   // keeping its proportions; "Preview (zoom: %d%%)" becomes the caption.
   void FitInto(std::int32_t AvailableWidth, std::int32_t AvailableHeight);
   void UpdateCaption();
+  // After a resize the window takes the picture's proportions again: the
+  // side whose length changed decides, the client is at least 120 wide, and
+  // the top-left corner stays.
+  void KeepProportions();
   void PaintWindow(HDC DC) override;
 
  protected:
   void Dispatch(TMessage& Message) override;
+
+ private:
+  std::int32_t lastWidth = 0, lastHeight = 0;
+  bool adjusting = false;
 };
 
 // Shows Doc (kept by the caller) until the window is closed.

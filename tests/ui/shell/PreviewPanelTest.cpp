@@ -262,4 +262,31 @@ TEST_F(PreviewPanelTest, AWidePictureOpensBelowFullSize) {
   }
 }
 
+TEST_F(PreviewPanelTest, ThePictureWindowKeepsThePicturesProportionsWhenResized) {
+  TBitmap bitmap;
+  bitmap.SetSize(400, 200);
+  auto* form = new TImagePreviewForm(nullptr, bitmap);
+  form->FitInto(1000, 800);
+  ASSERT_EQ(form->GetClientWidth(), 400);
+  // One side dragged at a time; the other follows.
+  struct TCase {
+    const char* Name;
+    bool Width;  // the side changed
+    int Value;
+    int ExpectWidth, ExpectHeight;
+  } cases[] = {
+      {"wider", true, 600, 600, 300},
+      {"lower", false, 100, 200, 100},
+      {"narrower than the least width", true, 60, 120, 60},
+  };
+  for (const TCase& c : cases) {
+    if (c.Width) form->WriteClientWidth(c.Value);
+    else form->WriteClientHeight(c.Value);
+    EXPECT_EQ(form->GetClientWidth(), c.ExpectWidth) << c.Name;
+    EXPECT_EQ(form->GetClientHeight(), c.ExpectHeight) << c.Name;
+    EXPECT_EQ(form->GetText(), "Preview (zoom: " + std::to_string(form->Zoom()) + "%)") << c.Name;
+  }
+  form->Free();
+}
+
 }  // namespace
