@@ -15,7 +15,9 @@
 #include "platform/gdi/Gdi.h"
 #include "platform/keyboard/VirtualKeys.h"
 #include "platform/window/WinUser.h"
+#include "ui/framework/controls/ExtCtrls.h"
 #include "ui/framework/controls/ProgramLists.h"
+#include "ui/framework/forms/ScrollingWinControl.h"
 
 namespace {
 
@@ -149,10 +151,50 @@ void TDocPreviewForm::Dispatch(TMessage& M) {
 
 // ---- TImagePreviewForm
 
-TImagePreviewForm::TImagePreviewForm(TComponent* AOwner, TGraphic& AGraphic) : TForm(AOwner), Graphic(AGraphic) {
-  BorderStyle = bsSizeable;
-  BorderIcons = biSystemMenu | biMaximize;
+TImagePreviewForm::TImagePreviewForm(TComponent* AOwner, TGraphic& AGraphic, bool ASizeable)
+    : TForm(AOwner), Graphic(AGraphic), Sizeable(ASizeable) {
   KeyPreview = true;
+  if (Sizeable) {
+    BorderStyle = bsSizeable;
+    BorderIcons = biSystemMenu | biMaximize;
+    return;
+  }
+  BorderStyle = bsNone;
+  BorderIcons = 0;
+  Scroller = new TScrollBox(this);
+  Scroller->BorderStyle = 0;
+  Scroller->Color = clWindow;
+  Scroller->Align = alClient;
+  Scroller->SetParent(this);
+  Scroller->VertScrollBar->WriteIncrement(static_cast<std::uint16_t>(Scroller->VertScrollBar->Increment * 2));
+  Image = new TPaintBox(this);
+  Image->SetParent(Scroller);
+  Image->SetBounds(0, 0, std::max(1, Graphic.GetWidth()), std::max(1, Graphic.GetHeight()));
+  Image->OnPaint = [this](TObject*) {
+    Image->Canvas->Draw(0, 0, &Graphic);
+  };
+  Image->OnClick = [this](TObject*) { ModalResult = 2; };
+}
+
+void TImagePreviewForm::HandleKey(std::uint32_t Key) {
+  if (Key == VK_ESCAPE) {
+    ModalResult = 2;
+    return;
+  }
+  if (!Scroller) return;
+  TControlScrollBar& v = *Scroller->VertScrollBar;
+  TControlScrollBar& h = *Scroller->HorzScrollBar;
+  switch (static_cast<int>(Key)) {
+    case VK_HOME:
+    case VK_PRIOR: v.WritePosition(0); break;
+    case VK_END:
+    case VK_NEXT: v.WritePosition(v.ScrollRange); break;
+    case VK_UP: v.WritePosition(v.Position - v.Increment); break;
+    case VK_DOWN: v.WritePosition(v.Position + v.Increment); break;
+    case VK_LEFT: h.WritePosition(h.Position - h.Increment); break;
+    case VK_RIGHT: h.WritePosition(h.Position + h.Increment); break;
+    default: break;
+  }
 }
 
 std::int32_t TImagePreviewForm::Zoom() const {
@@ -203,6 +245,7 @@ void TImagePreviewForm::KeepProportions() {
 void TImagePreviewForm::UpdateCaption() { SetText("Preview (zoom: " + std::to_string(Zoom()) + "%)"); }
 
 void TImagePreviewForm::PaintWindow(HDC DC) {
+  if (!Sizeable) return;  // the scroll box covers the window
   const std::int32_t w = GetClientWidth(), h = GetClientHeight();
   TCanvas canvas;
   canvas.SetHandle(DC);
@@ -214,12 +257,19 @@ void TImagePreviewForm::PaintWindow(HDC DC) {
 
 void TImagePreviewForm::Dispatch(TMessage& M) {
   switch (M.Msg) {
-    case WM_KEYDOWN:
-      if (M.WParam == VK_ESCAPE) ModalResult = 2;
-      return;
+    case WM_KEYDOWN: HandleKey(static_cast<std::uint32_t>(M.WParam)); return;
     case WM_LBUTTONUP: ModalResult = 2; return;
+    case WM_MOUSEWHEEL:
+      // The scroll box takes the wheel wherever the pointer is.
+      if (Scroller && Scroller->HandleAllocated()) {
+        SendMessageW(Scroller->Handle, M.Msg, M.WParam, M.LParam);
+        return;
+      }
+      TForm::Dispatch(M);
+      return;
     case WM_SIZE:
       TForm::Dispatch(M);
+      if (!Sizeable) return;
       KeepProportions();
       UpdateCaption();
       if (HandleAllocated()) InvalidateRect(Handle, nullptr, FALSE);
@@ -245,11 +295,18 @@ void ShowDocPreview(TDoc& Doc) {
   form->Free();
 }
 
-void ShowImagePreview(TGraphic& Graphic, const std::string&) {
-  auto* form = new TImagePreviewForm(nullptr, Graphic);
+void ShowImagePreview(TGraphic& Graphic, const std::string&, bool Sizeable) {
+  auto* form = new TImagePreviewForm(nullptr, Graphic, Sizeable);
   try {
     RECT work{};
     GetWorkArea(work);
+    if (!Sizeable) {
+      form->SetBounds(work.left, work.top, work.right - work.left, work.bottom - work.top);
+      form->WindowState = windowMaximized;
+      form->RunModal();
+      form->Free();
+      return;
+    }
     // Room for the window's frame and caption.
     form->FitInto(work.right - work.left - 50 - 16, work.bottom - work.top - 50 - 40);
     form->Position = poScreenCenter;

@@ -10,7 +10,9 @@
 
 class TDoc;
 class TGraphic;
+class TPaintBox;
 class TScrollBar95;
+class TScrollBox;
 
 class TDocPreviewForm : public TForm {
  public:
@@ -37,10 +39,20 @@ class TDocPreviewForm : public TForm {
   void Dispatch(TMessage& Message) override;
 };
 
+// Sizeable, the picture fills the window at a zoom that fits the screen;
+// otherwise the window is borderless and maximised and the picture, at its
+// natural size, sits in a scroll box that scrolls by keys and the wheel.
 class TImagePreviewForm : public TForm {
  public:
-  TImagePreviewForm(TComponent* AOwner, TGraphic& Graphic);
+  TImagePreviewForm(TComponent* AOwner, TGraphic& Graphic, bool Sizeable = true);
   TGraphic& Graphic;
+  const bool Sizeable;
+  // The scroll box and the picture in it (the variant without a frame only).
+  TScrollBox* Scroller = nullptr;
+  TPaintBox* Image = nullptr;
+  // The keys of the variant without a frame: Home and PgUp to the top, End
+  // and PgDn to the bottom, the arrows by the scroll box's increment.
+  void HandleKey(std::uint32_t Key);
   // The zoom in percent the picture is shown at in the client area.
   std::int32_t Zoom() const;
   // Sizes the window so that the picture fits Available (screen pixels),
@@ -65,4 +77,4 @@ class TImagePreviewForm : public TForm {
 void ShowDocPreview(TDoc& Doc);
 // Shows Graphic (kept by the caller) until the window is closed; FileName
 // names the file it came from.
-void ShowImagePreview(TGraphic& Graphic, const std::string& FileName);
+void ShowImagePreview(TGraphic& Graphic, const std::string& FileName, bool Sizeable = true);

@@ -21,7 +21,9 @@
 #include "ui/shell/DocPreviewer.h"
 #include "ui/shell/PreviewPanel.h"
 #include "ui/shell/PreviewWindows.h"
+#include "ui/framework/controls/ExtCtrls.h"
 #include "ui/framework/controls/ProgramLists.h"
+#include "ui/framework/forms/ScrollingWinControl.h"
 #include "core/graphics/Bitmap.h"
 #include "platform/keyboard/VirtualKeys.h"
 
@@ -286,6 +288,34 @@ TEST_F(PreviewPanelTest, ThePictureWindowKeepsThePicturesProportionsWhenResized)
     EXPECT_EQ(form->GetClientHeight(), c.ExpectHeight) << c.Name;
     EXPECT_EQ(form->GetText(), "Preview (zoom: " + std::to_string(form->Zoom()) + "%)") << c.Name;
   }
+  form->Free();
+}
+
+TEST_F(PreviewPanelTest, WithoutAFrameThePictureKeepsItsSizeInAScrollBox) {
+  TBitmap bitmap;
+  bitmap.SetSize(900, 1600);
+  auto* form = new TImagePreviewForm(nullptr, bitmap, false);
+  form->SetBounds(0, 0, 600, 400);
+  ASSERT_NE(form->Scroller, nullptr);
+  form->Scroller->GetHandle();
+  form->Scroller->UpdateScrollBars();
+  EXPECT_EQ(form->BorderStyle, bsNone);
+  EXPECT_EQ(form->Image->Width, 900) << "natural size";
+  EXPECT_EQ(form->Image->Height, 1600);
+  TControlScrollBar& v = *form->Scroller->VertScrollBar;
+  ASSERT_GT(v.ScrollRange, 0) << "taller than the window";
+  form->HandleKey(VK_DOWN);
+  EXPECT_EQ(v.Position, v.Increment);
+  form->HandleKey(VK_END);
+  EXPECT_EQ(v.Position, v.ScrollRange);
+  form->HandleKey(VK_PRIOR);
+  EXPECT_EQ(v.Position, 0);
+  form->HandleKey(VK_NEXT);
+  EXPECT_EQ(v.Position, v.ScrollRange);
+  form->HandleKey(VK_HOME);
+  EXPECT_EQ(v.Position, 0);
+  form->HandleKey(VK_ESCAPE);
+  EXPECT_EQ(form->ModalResult, 2);
   form->Free();
 }
 
