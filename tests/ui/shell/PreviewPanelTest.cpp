@@ -190,6 +190,62 @@ TEST_F(PreviewPanelTest, TheOpenDialogPreviewsTheSelectedFile) {
   EXPECT_EQ(chooser->Request.PreviewButtonLabel, u"Preview");
 }
 
+TEST_F(PreviewPanelTest, ThePreviewScrollsThroughTheDocument) {
+  // Eighty numbered lines: several screens of the panel.
+  const std::string longer = (testsupport::TempDir("preview-scroll") / "long.rtf").string();
+  {
+    std::ofstream out(longer);
+    out << "{\\rtf1\\ansi ";
+    for (int i = 1; i <= 80; ++i) out << "Line " << i << "\\par ";
+    out << "}";
+  }
+  std::uint8_t mode = pmReadable;  // one tall page
+  TFilePreviewPanel panel;
+  panel.ModeSetting = &mode;
+  ASSERT_TRUE(show(panel, longer, "scroll-top.png"));
+  const std::int32_t extent = panel.ScrollExtent();
+  ASSERT_GT(extent, PanelHeight) << "more than one screen";
+  const std::string top(reinterpret_cast<const char*>(cairo_image_surface_get_data(Pixels)),
+                        static_cast<std::size_t>(cairo_image_surface_get_stride(Pixels)) * PanelHeight);
+  panel.ScrollTo(extent);
+  EXPECT_EQ(panel.ScrollPosition, extent - PanelHeight) << "never beyond the end";
+  ASSERT_TRUE(show(panel, longer, "scroll-end.png"));
+  const std::string end(reinterpret_cast<const char*>(cairo_image_surface_get_data(Pixels)), top.size());
+  EXPECT_NE(top, end) << "another part of the document is shown";
+  panel.ScrollTo(-5);
+  EXPECT_EQ(panel.ScrollPosition, 0);
+  mode = pmProperties;
+  panel.ForgetFile();
+  ASSERT_TRUE(show(panel, longer, "scroll-properties.png"));
+  EXPECT_EQ(panel.ScrollExtent(), 0) << "the properties do not scroll";
+
+  // In the Open dialog the bar beside the preview gets the range, and moving
+  // it paints the preview again.
+  Options.Internal.OpenDlgPreview = pmReadable;
+  auto& backend = *HeadlessBackend();
+  int maxShown = 0, pageShown = 0;
+  std::size_t paintedBefore = 0;
+  backend.FileChooserScript = {[&](THeadlessBackend::TScriptedChooser& c) {
+                                 c.ChangeFolder(fs::path(longer).parent_path().string());
+                                 c.Select({fs::path(longer).filename().string()});
+                               },
+                               [&](THeadlessBackend::TScriptedChooser& c) {
+                                 maxShown = c.PreviewScrollMax;
+                                 pageShown = c.PreviewScrollPage;
+                                 paintedBefore = c.PreviewsPainted.size();
+                                 c.ScrollPreview(c.PreviewScrollMax);
+                               }};
+  TOpenChoice choice;
+  RunOpenDocumentDialog(choice);
+  auto* chooser = backend.LastFileChooser();
+  ASSERT_NE(chooser, nullptr);
+  EXPECT_TRUE(chooser->Request.PreviewScrollBar);
+  EXPECT_GT(maxShown, pageShown);
+  EXPECT_EQ(pageShown, chooser->Request.PreviewHeight);
+  EXPECT_EQ(chooser->PreviewsPainted.size(), paintedBefore + 1) << "painted again";
+  EXPECT_EQ(chooser->PreviewScrollPosition, maxShown - pageShown);
+}
+
 TEST_F(PreviewPanelTest, PickingAnotherWayOfPreviewKeepsItAndShowsTheFileAgain) {
   Options.Internal.OpenDlgPreview = pmReadable;
   auto& backend = *HeadlessBackend();
