@@ -38,6 +38,7 @@
 #include "operations/EditingServices.h"
 #include "operations/FieldResults.h"
 #include "operations/Formatting.h"
+#include "operations/Hyperlinks.h"
 #include "operations/Insertion.h"
 #include "operations/ListOperations.h"
 #include "operations/PageSettings.h"
@@ -1173,6 +1174,14 @@ void Paste(TDoc& Doc, TPasteData& Data) {
       const std::string html = PasteClipboard().HtmlText ? PasteClipboard().HtmlText() : std::string();
       const std::string base = FileServices().LinkBaseAddress ? FileServices().LinkBaseAddress() : std::string();
       pasteClipboardPicture(Doc, Data, clip, html, base);
+      return;
+    }
+    if (clip.Format == static_cast<std::int32_t>(RegisterClipboardFormatA("FileGroupDescriptor"))) {
+      // A dragged link: its address, linked to itself.
+      const std::u16string target = Utf8ToWide(clip.Bytes);
+      std::u16string instruction;
+      BuildHyperlinkInstruction(target, u"", u"", instruction);
+      InsertHyperlinks(Doc, instruction, target);
       return;
     }
     if (clip.PartialWords) Data.Flags |= pfPartialWords;

@@ -214,6 +214,9 @@ class TBackend {
                                    int /*Index*/) {}
   // Paints the preview of the file it shows again (its way of preview changed).
   virtual void RefreshFileChooserPreview(TFileChooserId /*Chooser*/) {}
+  // The preview's scroll bar: positions 0..Max - Page, Page shown at once;
+  // a Max not above Page leaves nothing to scroll.
+  virtual void SetFileChooserPreviewScroll(TFileChooserId /*Chooser*/, int /*Max*/, int /*Page*/, int /*Position*/) {}
   // While Held, the chooser leaves the input to a window the program shows
   // over it (it keeps no grab); afterwards it is modal again.
   virtual void HoldFileChooser(TFileChooserId /*Chooser*/, bool /*Held*/) {}

@@ -56,6 +56,9 @@ struct TFileChooserRequest {
   std::vector<std::u16string> PreviewChoices;
   int PreviewChoice = -1;
   std::u16string PreviewButtonLabel;
+  // A vertical scroll bar beside the preview, its range set by
+  // SetFileChooserPreviewScroll (none when false).
+  bool PreviewScrollBar = false;
 };
 
 // The chooser's calls back into the layer. Each may be empty. They are made
@@ -71,6 +74,8 @@ struct TFileChooserEvents {
   std::function<void(bool)> CheckChanged;
   std::function<void(int)> PreviewChoiceChanged;
   std::function<void()> PreviewButtonPressed;
+  // The user moved the preview's scroll bar (or turned the wheel over the preview).
+  std::function<void(int Position)> PreviewScrolled;
   // Paints the preview of Path into Pixels (ARGB32 of the preview's size,
   // cleared to white). False: nothing to preview.
   std::function<bool(const std::string& Path, cairo_surface_t* Pixels)> PaintPreview;

@@ -204,6 +204,76 @@ std::string PngToDib(const std::string& png) {
   return dib;
 }
 
+
+// ---- links offered by a browser: text/x-moz-url, text/uri-list ----
+
+UINT LinkDescriptorFormat() { return RegisterClipboardFormatW(u"FileGroupDescriptor"); }
+UINT LinkContentsFormat() { return RegisterClipboardFormatW(u"FileContents"); }
+
+// Only web and mail addresses become links; local files come as file lists,
+// and no other scheme may reach a link that a click would open.
+bool isWebAddress(const std::string& Url) {
+  if (Url.empty() || Url.size() > 2048) return false;
+  for (unsigned char c : Url)
+    if (c <= 0x20 || c == 0x7F || c == '"') return false;
+  std::string lower;
+  for (char c : Url.substr(0, 8)) lower.push_back(static_cast<char>(std::tolower(static_cast<unsigned char>(c))));
+  for (const char* scheme : {"http://", "https://", "ftp://", "mailto:"})
+    if (lower.rfind(scheme, 0) == 0) return Url.size() > std::strlen(scheme);
+  return false;
+}
+
+// A browser's text/x-moz-url is UTF-16 (the address, a line break, the
+// title); some programs write UTF-8.
+std::string mozUrlText(const std::string& Bytes) {
+  const bool wide = Bytes.size() >= 2 && Bytes.size() % 2 == 0 && Bytes[1] == '\0' && Bytes[0] != '\0';
+  if (!wide) return Bytes;
+  std::u16string w(Bytes.size() / 2, u'\0');
+  std::memcpy(w.data(), Bytes.data(), w.size() * 2);
+  return WideToUtf8(w);
+}
+
+std::string firstLine(const std::string& Text) {
+  std::string line = Text.substr(0, Text.find_first_of("\r\n"));
+  if (const std::size_t zero = line.find('\0'); zero != std::string::npos) line.resize(zero);
+  return line;
+}
+
+// The web address of a dragged or copied link, "" when none is offered.
+std::string offeredWebAddress(const std::function<std::optional<std::string>(const std::vector<std::string>&)>& Fetch) {
+  if (auto moz = Fetch({"text/x-moz-url"})) {
+    const std::string url = firstLine(mozUrlText(*moz));
+    if (isWebAddress(url)) return url;
+  }
+  if (auto list = Fetch({"text/uri-list"})) {
+    std::size_t pos = 0;
+    while (pos < list->size()) {
+      std::size_t end = list->find('\n', pos);
+      if (end == std::string::npos) end = list->size();
+      std::string line = list->substr(pos, end - pos);
+      pos = end + 1;
+      if (!line.empty() && line.back() == '\r') line.pop_back();
+      if (line.empty() || line[0] == '#') continue;
+      // The first entry decides: a file list is no link.
+      return isWebAddress(line) ? line : std::string();
+    }
+  }
+  return {};
+}
+
+// One described file with the link flag, as a dragged link is described.
+std::string linkDescriptor() {
+  constexpr std::size_t descriptorSize = 332;  // flags, class, size, point, attributes, times, sizes, name
+  std::string d;
+  Put32(d, 1);
+  std::string one(descriptorSize, '\0');
+  const std::uint32_t linkFlag = 0x8000;
+  std::memcpy(one.data(), &linkFlag, 4);
+  const std::string name = "Internet Shortcut.url";
+  std::memcpy(one.data() + descriptorSize - 260, name.data(), name.size());
+  return d + one;
+}
+
 // ---- file lists: DROPFILES <-> text/uri-list ----
 
 }  // namespace
@@ -278,7 +348,15 @@ std::vector<std::u16string> UriListToFiles(const std::string& list) {
 
 std::vector<UINT> FormatsFromMimes(const std::vector<std::string>& Mimes) {
   std::vector<UINT> formats;
+  bool linkListed = false;
   for (const auto& mime : Mimes) {
+    // A link a browser offers is described as an internet shortcut, ahead of
+    // any file list (its data exists only when a web address is offered).
+    if ((mime == "text/x-moz-url" || mime == "text/uri-list") && !linkListed) {
+      linkListed = true;
+      formats.push_back(LinkDescriptorFormat());
+      formats.push_back(LinkContentsFormat());
+    }
     UINT f = ClipboardFormatFromMime(mime);
     if (f && std::find(formats.begin(), formats.end(), f) == formats.end()) formats.push_back(f);
   }
@@ -315,6 +393,13 @@ HGLOBAL DataFromMime(UINT Format, const std::vector<std::string>& Offered,
         std::string drop = ListToDropFiles(files);
         result = FromBytes(drop.data(), drop.size());
       }
+    }
+  } else if (Format == LinkDescriptorFormat() || Format == LinkContentsFormat()) {
+    const std::string url = offeredWebAddress(fetch);
+    if (!url.empty()) {
+      const std::string data =
+          Format == LinkDescriptorFormat() ? linkDescriptor() : "[InternetShortcut]\r\nURL=" + url + "\r\n";
+      result = FromBytes(data.data(), data.size());
     }
   } else if (Format == RichTextFormat()) {
     if (auto r = fetch({"text/rtf", "application/rtf"})) result = NarrowBlock(*r);

@@ -8,6 +8,9 @@
 //                                      and removed at the boundary)
 //   CF_DIB                        <->  image/png (24- and 32-bit pictures)
 //   CF_HDROP                      <->  text/uri-list
+//   "FileGroupDescriptor" and      <-   text/x-moz-url or text/uri-list
+//   "FileContents"                     holding a web address: one described
+//                                      internet shortcut, as a dragged link
 //   "x-kde-passwordManagerHint"   <->  the same (a password manager's
 //                                      mark of secret content)
 //   other registered formats      <->  application/x-quillora-<name>

@@ -89,6 +89,9 @@ struct TFileDialogArea {
   std::function<void(int Index)> OnPreviewChoice;
   std::u16string PreviewButtonLabel;
   std::function<void()> OnPreviewButton;
+  // Given, a vertical scroll bar beside the preview: the user moved it to
+  // Position (its range comes from FileDialogSetPreviewScroll).
+  std::function<void(int Position)> OnPreviewScroll;
   // Set by the dialog on OK: what lpstrFile would hold, zero-separated, with
   // no length limit (lpstrFile is then left alone).
   bool TakeFiles = false;
@@ -142,3 +145,5 @@ BOOL FileDialogSetCombo(HWND Dialog, const std::vector<std::u16string>& Items, i
 BOOL FileDialogRefreshPreview(HWND Dialog);
 // While Held, a window the program shows over the dialog takes the input.
 BOOL FileDialogHold(HWND Dialog, bool Held);
+// The preview's scroll bar: positions 0..Max - Page with Page shown.
+BOOL FileDialogSetPreviewScroll(HWND Dialog, int Max, int Page, int Position);

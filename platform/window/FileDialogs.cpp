@@ -27,7 +27,8 @@ enum TChooserNews : WPARAM {
   cnCombo,
   cnCheck,
   cnPreviewChoice,
-  cnPreviewButton
+  cnPreviewButton,
+  cnPreviewScroll
 };
 
 DWORD lastError = 0;
@@ -45,6 +46,7 @@ struct TFileDialogRun {
   int ComboIndex = -1;
   bool Checked = false;
   int PreviewChoice = -1;
+  int PreviewScrollPosition = 0;
   std::string DefaultExt;
   TFileDialogRun* Outer = nullptr;
 };
@@ -157,6 +159,10 @@ LRESULT FrameProc(HWND Wnd, UINT Msg, WPARAM W, LPARAM L) {
           break;
         case cnPreviewButton:
           if (run->Ofn->lpArea && run->Ofn->lpArea->OnPreviewButton) run->Ofn->lpArea->OnPreviewButton();
+          break;
+        case cnPreviewScroll:
+          if (run->Ofn->lpArea && run->Ofn->lpArea->OnPreviewScroll)
+            run->Ofn->lpArea->OnPreviewScroll(run->PreviewScrollPosition);
           break;
       }
       return 0;
@@ -281,6 +287,7 @@ BOOL RunFileDialog(OPENFILENAMEW* Ofn, bool Save) {
       request.PreviewChoices = area->PreviewChoices;
       request.PreviewChoice = area->PreviewChoice;
       request.PreviewButtonLabel = area->PreviewButtonLabel;
+      request.PreviewScrollBar = static_cast<bool>(area->OnPreviewScroll);
     }
   }
 
@@ -353,6 +360,10 @@ BOOL RunFileDialog(OPENFILENAMEW* Ofn, bool Save) {
     news(cnPreviewChoice);
   };
   events.PreviewButtonPressed = [news] { news(cnPreviewButton); };
+  events.PreviewScrolled = [news, &run](int Position) {
+    run.PreviewScrollPosition = Position;
+    news(cnPreviewScroll);
+  };
   if (area && area->PaintPreview) events.PaintPreview = area->PaintPreview;
   events.Finished = [frame, &run](bool Accepted) {
     run.Finished = true;
@@ -485,6 +496,14 @@ BOOL FileDialogRefreshPreview(HWND Dialog) {
   TFileDialogRun* run = RunOfDialog(Dialog);
   if (!run) return FALSE;
   CurrentBackend().RefreshFileChooserPreview(run->Chooser);
+  return TRUE;
+}
+
+BOOL FileDialogSetPreviewScroll(HWND Dialog, int Max, int Page, int Position) {
+  TFileDialogRun* run = RunOfDialog(Dialog);
+  if (!run) return FALSE;
+  CurrentBackend().SetFileChooserPreviewScroll(run->Chooser, Max, Page, Position);
+  run->PreviewScrollPosition = Position;
   return TRUE;
 }
 

@@ -178,7 +178,7 @@ void InstallClipLibraryHooks() {
   // The Clip Library page.
   TClipLibPanelHooks& page = ClipLibPanelHooks();
   page.RunCommand = [](std::int32_t Command) { CommandManager().Execute(static_cast<TCommandId>(Command)); };
-  page.ShowImagePreview = [](TBitmap& Picture, bool) { ShowImagePreview(Picture, std::string()); };
+  page.ShowImagePreview = [](TBitmap& Picture, bool Sizeable) { ShowImagePreview(Picture, std::string(), Sizeable); };
   page.PlaySound = [](std::int32_t Event) {
     if (DocFormHooks().PlaySoundEvent) DocFormHooks().PlaySoundEvent(Event);
   };

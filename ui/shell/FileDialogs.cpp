@@ -51,9 +51,17 @@ void attachPreview(TOpenDialog& Dialog, TFilePreviewPanel& Panel) {
   TOpenDialog* dialog = &Dialog;
   area.PaintPreview = [dialog, &Panel](const std::string& Path, cairo_surface_t* Pixels) {
     Panel.FilterIndex = dialog->GetFilterIndex();
-    Panel.ShowFile(Path, cairo_image_surface_get_width(Pixels), cairo_image_surface_get_height(Pixels));
-    return Panel.Paint(Pixels);
+    const int height = cairo_image_surface_get_height(Pixels);
+    Panel.ShowFile(Path, cairo_image_surface_get_width(Pixels), height);
+    const bool shown = Panel.Paint(Pixels);
+    dialog->SetChooserPreviewScroll(shown ? Panel.ScrollExtent() : 0, height, Panel.ScrollPosition);
+    return shown;
   };
+  if (!Panel.PictureMode)
+    area.OnPreviewScroll = [dialog, &Panel](int Position) {
+      Panel.ScrollTo(Position);
+      dialog->RefreshChooserPreview();
+    };
   if (!Panel.PictureMode) {
     area.PreviewChoices = {u"No preview", u"Readable preview", u"Page layout preview", u"Document properties"};
     area.PreviewChoice = Panel.Mode();

@@ -225,7 +225,18 @@ void TFilePreviewPanel::loadDocument(const std::string& FileName, std::int32_t W
   if (mode == pmReadable) prepareReadable(doc, Width, Height);
   else if (mode == pmPageLayout) preparePageLayout(doc, Width, Height);
   Loaded = std::move(loaded);
+  ScrollPosition = 0;
   Valid = 1;
+}
+
+std::int32_t TFilePreviewPanel::ScrollExtent() const {
+  const TDoc* doc = PictureMode || !Valid ? nullptr : PreviewDoc();
+  // The properties are a few lines; the other modes scroll their pages.
+  return doc && (Mode() == pmReadable || Mode() == pmPageLayout) ? doc->Extent.Y : 0;
+}
+
+void TFilePreviewPanel::ScrollTo(std::int32_t Position) {
+  ScrollPosition = std::clamp(Position, 0, std::max(0, ScrollExtent() - AreaHeight));
 }
 
 void TFilePreviewPanel::prepareReadable(TDoc& Doc, std::int32_t Width, std::int32_t Height) {
@@ -341,6 +352,8 @@ bool TFilePreviewPanel::Paint(cairo_surface_t* Pixels) {
   bitmap.Height = h;
   bitmap.AllocateBits();
   bitmap.FillRect(RECT{0, 0, w, h}, paletteColor(mode == pmPageLayout ? scInterpageSpace : scPageBackground));
+  ScrollTo(ScrollPosition);
+  doc->ViewOrigin.Y = ScrollPosition;
   PaintDocument(*doc, bitmap.DC, nullptr);
   GdiFlush();
   copyToCairo(bitmap, Pixels);

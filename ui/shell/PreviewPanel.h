@@ -71,6 +71,12 @@ class TFilePreviewPanel {
   // Paints what ShowFile prepared into Pixels (ARGB32); "(None)" when there is
   // nothing to show. False in mode 0 outside picture mode: no preview at all.
   bool Paint(cairo_surface_t* Pixels);
+  // The scroll bar beside a document's preview: the height of what can be
+  // shown (0: nothing to scroll) and how far down the preview shows it.
+  std::int32_t ScrollExtent() const;
+  std::int32_t ScrollPosition = 0;
+  // Moves the preview, never beyond the end of the document nor above its top.
+  void ScrollTo(std::int32_t Position);
   TDoc* PreviewDoc() const;
   // The preview button: the picture, or the whole document laid out in
   // pages (read once per file), in a large window. Nothing without a valid

@@ -15,6 +15,9 @@
 #include "platform/gdi/Gdi.h"
 #include "platform/keyboard/VirtualKeys.h"
 #include "platform/window/WinUser.h"
+#include "ui/framework/controls/ExtCtrls.h"
+#include "ui/framework/controls/ProgramLists.h"
+#include "ui/framework/forms/ScrollingWinControl.h"
 
 namespace {
 
@@ -35,27 +38,50 @@ std::int32_t wheelLines() {
 
 // ---- TDocPreviewForm
 
-TDocPreviewForm::TDocPreviewForm(TComponent* AOwner, TDoc& ADoc) : TForm(AOwner), Doc(ADoc) {
+TDocPreviewForm::TDocPreviewForm(TComponent* AOwner, TDoc& ADoc)
+    : TForm(AOwner), Doc(ADoc), VertBar(new TScrollBar95(this)), HorzBar(new TScrollBar95(this)) {
   BorderStyle = bsNone;
   BorderIcons = 0;
   KeyPreview = true;
+  VertBar->WriteKind(sbVertical);
+  for (TScrollBar95* bar : {VertBar, HorzBar}) {
+    bar->SetParent(this);
+    bar->OnChange = [this](TObject*) { Scroll(HorzBar->Position, VertBar->Position); };
+  }
 }
 
-std::int32_t TDocPreviewForm::MaxScrollX() const {
-  return std::max(0, Doc.Extent.X - const_cast<TDocPreviewForm*>(this)->GetClientWidth());
+std::int32_t TDocPreviewForm::ViewWidth() const {
+  return std::max(0, const_cast<TDocPreviewForm*>(this)->GetClientWidth() - GetSystemMetrics(SM_CXVSCROLL));
 }
 
-std::int32_t TDocPreviewForm::MaxScrollY() const {
-  return std::max(0, Doc.Extent.Y - const_cast<TDocPreviewForm*>(this)->GetClientHeight());
+std::int32_t TDocPreviewForm::ViewHeight() const {
+  return std::max(0, const_cast<TDocPreviewForm*>(this)->GetClientHeight() - GetSystemMetrics(SM_CYHSCROLL));
 }
+
+std::int32_t TDocPreviewForm::MaxScrollX() const { return std::max(0, Doc.Extent.X - ViewWidth()); }
+
+std::int32_t TDocPreviewForm::MaxScrollY() const { return std::max(0, Doc.Extent.Y - ViewHeight()); }
 
 void TDocPreviewForm::ArrangeForView() {
+  const std::int32_t w = ViewWidth(), h = ViewHeight();
+  VertBar->SetBounds(w, 0, GetClientWidth() - w, h);
+  HorzBar->SetBounds(0, h, w, GetClientHeight() - h);
   Doc.ViewMode = vmPrintLayout;
   Doc.ZoomMode = zmFixed;
-  SetDocView(Doc, nullptr, GetClientWidth(), GetClientHeight());
+  SetDocView(Doc, nullptr, w, h);
   GetDocLayout(Doc).TextAreaX = GetDocLayout(Doc).TextAreaY = 0;
   PaginateIfNeeded(Doc);
   ArrangePages(Doc);
+  // A bar's range is the document's extent and its page the view, so that
+  // the last position shows the end of the document.
+  auto setBar = [](TScrollBar95* Bar, std::int32_t Extent, std::int32_t Page) {
+    Bar->WriteSmallChange(static_cast<std::int16_t>(std::clamp(Page / 20, 1, 0x7FFF)));
+    Bar->WriteLargeChange(static_cast<std::int16_t>(std::clamp(Page * 9 / 10, 1, 0x7FFF)));
+    Bar->WritePageSize(Page);
+    Bar->SetParams(Bar->Position, 0, std::max(0, Extent - Page));
+  };
+  setBar(HorzBar, Doc.Extent.X, w);
+  setBar(VertBar, Doc.Extent.Y, h);
   Scroll(ScrollX, ScrollY);
 }
 
@@ -63,12 +89,15 @@ void TDocPreviewForm::Scroll(std::int32_t X, std::int32_t Y) {
   ScrollX = std::clamp(X, 0, MaxScrollX());
   ScrollY = std::clamp(Y, 0, MaxScrollY());
   Doc.ViewOrigin = {ScrollX, ScrollY};
+  // The bars follow; their change comes back here with the same position.
+  if (HorzBar->Position != ScrollX) HorzBar->WritePosition(ScrollX);
+  if (VertBar->Position != ScrollY) VertBar->WritePosition(ScrollY);
   if (HandleAllocated()) InvalidateRect(Handle, nullptr, FALSE);
 }
 
 void TDocPreviewForm::HandleKey(std::uint32_t Key) {
-  const std::int32_t page = GetClientHeight(), small = std::max(1, page / 20), large = std::max(1, page * 9 / 10);
-  const std::int32_t smallX = std::max(1, GetClientWidth() / 20);
+  const std::int32_t page = ViewHeight(), small = std::max(1, page / 20), large = std::max(1, page * 9 / 10);
+  const std::int32_t smallX = std::max(1, ViewWidth() / 20);
   switch (static_cast<int>(Key)) {
     case VK_ESCAPE: ModalResult = 2; break;
     case VK_PRIOR: Scroll(ScrollX, ScrollY - large); break;
@@ -84,7 +113,13 @@ void TDocPreviewForm::HandleKey(std::uint32_t Key) {
 }
 
 void TDocPreviewForm::PaintWindow(HDC DC) {
-  const std::int32_t w = GetClientWidth(), h = GetClientHeight();
+  const std::int32_t w = ViewWidth(), h = ViewHeight();
+  // The corner between the bars.
+  TCanvas canvas;
+  canvas.SetHandle(DC);
+  canvas.Brush->WriteColor(clBtnFace);
+  canvas.FillRect(RECT{w, h, GetClientWidth(), GetClientHeight()});
+  canvas.SetHandle(nullptr);
   if (w <= 0 || h <= 0) return;
   TServiceBitmap bitmap;
   bitmap.Width = w;
@@ -103,7 +138,7 @@ void TDocPreviewForm::Dispatch(TMessage& M) {
     case WM_LBUTTONUP: ModalResult = 2; return;
     case WM_MOUSEWHEEL: {
       const std::int32_t notches = GET_WHEEL_DELTA_WPARAM(M.WParam) / WHEEL_DELTA;
-      Scroll(ScrollX, ScrollY - notches * wheelLines() * std::max(1, GetClientHeight() / 20));
+      Scroll(ScrollX, ScrollY - notches * wheelLines() * std::max(1, ViewHeight() / 20));
       return;
     }
     case WM_SIZE:
@@ -116,10 +151,50 @@ void TDocPreviewForm::Dispatch(TMessage& M) {
 
 // ---- TImagePreviewForm
 
-TImagePreviewForm::TImagePreviewForm(TComponent* AOwner, TGraphic& AGraphic) : TForm(AOwner), Graphic(AGraphic) {
-  BorderStyle = bsSizeable;
-  BorderIcons = biSystemMenu | biMaximize;
+TImagePreviewForm::TImagePreviewForm(TComponent* AOwner, TGraphic& AGraphic, bool ASizeable)
+    : TForm(AOwner), Graphic(AGraphic), Sizeable(ASizeable) {
   KeyPreview = true;
+  if (Sizeable) {
+    BorderStyle = bsSizeable;
+    BorderIcons = biSystemMenu | biMaximize;
+    return;
+  }
+  BorderStyle = bsNone;
+  BorderIcons = 0;
+  Scroller = new TScrollBox(this);
+  Scroller->BorderStyle = 0;
+  Scroller->Color = clWindow;
+  Scroller->Align = alClient;
+  Scroller->SetParent(this);
+  Scroller->VertScrollBar->WriteIncrement(static_cast<std::uint16_t>(Scroller->VertScrollBar->Increment * 2));
+  Image = new TPaintBox(this);
+  Image->SetParent(Scroller);
+  Image->SetBounds(0, 0, std::max(1, Graphic.GetWidth()), std::max(1, Graphic.GetHeight()));
+  Image->OnPaint = [this](TObject*) {
+    Image->Canvas->Draw(0, 0, &Graphic);
+  };
+  Image->OnClick = [this](TObject*) { ModalResult = 2; };
+}
+
+void TImagePreviewForm::HandleKey(std::uint32_t Key) {
+  if (Key == VK_ESCAPE) {
+    ModalResult = 2;
+    return;
+  }
+  if (!Scroller) return;
+  TControlScrollBar& v = *Scroller->VertScrollBar;
+  TControlScrollBar& h = *Scroller->HorzScrollBar;
+  switch (static_cast<int>(Key)) {
+    case VK_HOME:
+    case VK_PRIOR: v.WritePosition(0); break;
+    case VK_END:
+    case VK_NEXT: v.WritePosition(v.ScrollRange); break;
+    case VK_UP: v.WritePosition(v.Position - v.Increment); break;
+    case VK_DOWN: v.WritePosition(v.Position + v.Increment); break;
+    case VK_LEFT: h.WritePosition(h.Position - h.Increment); break;
+    case VK_RIGHT: h.WritePosition(h.Position + h.Increment); break;
+    default: break;
+  }
 }
 
 std::int32_t TImagePreviewForm::Zoom() const {
@@ -134,15 +209,43 @@ void TImagePreviewForm::FitInto(std::int32_t AvailableWidth, std::int32_t Availa
   double f = 1;
   if (AvailableHeight > 0 && h > AvailableHeight) f = static_cast<double>(h) / AvailableHeight;
   if (AvailableWidth > 0 && w > AvailableWidth) f = std::max(f, static_cast<double>(w) / AvailableWidth);
+  adjusting = true;
   WriteClientWidth(std::max<std::int32_t>(120, static_cast<std::int32_t>(std::lround(w / f))));
+  adjusting = false;
   WriteClientHeight(std::max<std::int32_t>(1, static_cast<std::int32_t>(std::lround(h * GetClientWidth() /
                                                                                      static_cast<double>(w)))));
+  lastWidth = GetClientWidth();
+  lastHeight = GetClientHeight();
   UpdateCaption();
+}
+
+void TImagePreviewForm::KeepProportions() {
+  const std::int32_t w = Graphic.GetWidth(), h = Graphic.GetHeight();
+  const std::int32_t cw = GetClientWidth(), ch = GetClientHeight();
+  if (adjusting || w <= 0 || h <= 0 || WindowState == windowMaximized || cw <= 0 || ch <= 0) return;
+  // The width decides unless only the height changed.
+  double ratio = cw / static_cast<double>(w);
+  if (cw == lastWidth && ch != lastHeight) ratio = ch / static_cast<double>(h);
+  if (w * ratio < 120) ratio = 120.0 / w;
+  const auto newWidth = static_cast<std::int32_t>(std::lround(w * ratio));
+  const auto newHeight = std::max<std::int32_t>(1, static_cast<std::int32_t>(std::lround(h * ratio)));
+  adjusting = true;
+  try {
+    if (newWidth != cw) WriteClientWidth(newWidth);
+    if (newHeight != ch) WriteClientHeight(newHeight);
+  } catch (...) {
+    adjusting = false;
+    throw;
+  }
+  adjusting = false;
+  lastWidth = GetClientWidth();
+  lastHeight = GetClientHeight();
 }
 
 void TImagePreviewForm::UpdateCaption() { SetText("Preview (zoom: " + std::to_string(Zoom()) + "%)"); }
 
 void TImagePreviewForm::PaintWindow(HDC DC) {
+  if (!Sizeable) return;  // the scroll box covers the window
   const std::int32_t w = GetClientWidth(), h = GetClientHeight();
   TCanvas canvas;
   canvas.SetHandle(DC);
@@ -154,12 +257,20 @@ void TImagePreviewForm::PaintWindow(HDC DC) {
 
 void TImagePreviewForm::Dispatch(TMessage& M) {
   switch (M.Msg) {
-    case WM_KEYDOWN:
-      if (M.WParam == VK_ESCAPE) ModalResult = 2;
-      return;
+    case WM_KEYDOWN: HandleKey(static_cast<std::uint32_t>(M.WParam)); return;
     case WM_LBUTTONUP: ModalResult = 2; return;
+    case WM_MOUSEWHEEL:
+      // The scroll box takes the wheel wherever the pointer is.
+      if (Scroller && Scroller->HandleAllocated()) {
+        SendMessageW(Scroller->Handle, M.Msg, M.WParam, M.LParam);
+        return;
+      }
+      TForm::Dispatch(M);
+      return;
     case WM_SIZE:
       TForm::Dispatch(M);
+      if (!Sizeable) return;
+      KeepProportions();
       UpdateCaption();
       if (HandleAllocated()) InvalidateRect(Handle, nullptr, FALSE);
       return;
@@ -184,11 +295,18 @@ void ShowDocPreview(TDoc& Doc) {
   form->Free();
 }
 
-void ShowImagePreview(TGraphic& Graphic, const std::string&) {
-  auto* form = new TImagePreviewForm(nullptr, Graphic);
+void ShowImagePreview(TGraphic& Graphic, const std::string&, bool Sizeable) {
+  auto* form = new TImagePreviewForm(nullptr, Graphic, Sizeable);
   try {
     RECT work{};
     GetWorkArea(work);
+    if (!Sizeable) {
+      form->SetBounds(work.left, work.top, work.right - work.left, work.bottom - work.top);
+      form->WindowState = windowMaximized;
+      form->RunModal();
+      form->Free();
+      return;
+    }
     // Room for the window's frame and caption.
     form->FitInto(work.right - work.left - 50 - 16, work.bottom - work.top - 50 - 40);
     form->Position = poScreenCenter;

@@ -522,6 +522,9 @@ class TGtkBackend : public TBackend {
     Choosers.SetCombo(Chooser, Items, Index);
   }
   void RefreshFileChooserPreview(TFileChooserId Chooser) override { Choosers.RefreshPreview(Chooser); }
+  void SetFileChooserPreviewScroll(TFileChooserId Chooser, int Max, int Page, int Position) override {
+    Choosers.SetPreviewScroll(Chooser, Max, Page, Position);
+  }
   void HoldFileChooser(TFileChooserId Chooser, bool Held) override { Choosers.Hold(Chooser, Held); }
   void CloseFileChooser(TFileChooserId Chooser) override { Choosers.Close(Chooser); }
 

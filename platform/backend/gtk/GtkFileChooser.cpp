@@ -18,6 +18,8 @@ struct TGtkChooser {
   GtkWidget* Combo = nullptr;
   GtkWidget* Check = nullptr;
   GtkWidget* PreviewChoices = nullptr;
+  GtkAdjustment* PreviewScroll = nullptr;  // of the scroll bar beside the preview
+  bool SettingScroll = false;              // the program moves the bar
   std::string PreviewedFile;
   GtkWidget* Question = nullptr;  // the replace question while it is up
   bool Open = true;
@@ -227,6 +229,25 @@ void OnPreviewButton(GtkButton*, gpointer Data) {
   if (c.Open && c.Events.PreviewButtonPressed) c.Events.PreviewButtonPressed();
 }
 
+void OnPreviewScroll(GtkAdjustment* Adjustment, gpointer Data) {
+  auto& c = *static_cast<TGtkChooser*>(Data);
+  if (c.Open && !c.SettingScroll && c.Events.PreviewScrolled)
+    c.Events.PreviewScrolled(static_cast<int>(gtk_adjustment_get_value(Adjustment)));
+}
+
+// The wheel over the preview moves its scroll bar.
+gboolean OnPreviewWheel(GtkWidget*, GdkEventScroll* Event, gpointer Data) {
+  auto& c = *static_cast<TGtkChooser*>(Data);
+  if (!c.PreviewScroll) return FALSE;
+  double step = gtk_adjustment_get_step_increment(c.PreviewScroll) * 3;
+  double delta = 0;
+  if (Event->direction == GDK_SCROLL_UP) delta = -step;
+  else if (Event->direction == GDK_SCROLL_DOWN) delta = step;
+  else if (Event->direction == GDK_SCROLL_SMOOTH) delta = Event->delta_y * step;
+  if (delta != 0) gtk_adjustment_set_value(c.PreviewScroll, gtk_adjustment_get_value(c.PreviewScroll) + delta);
+  return TRUE;
+}
+
 gboolean OnPreviewDraw(GtkWidget*, cairo_t* Cr, gpointer Data) {
   auto& c = *static_cast<TGtkChooser*>(Data);
   if (c.PreviewPixels) {
@@ -314,7 +335,18 @@ TFileChooserId TGtkFileChoosers::Open(GtkWindow* Parent, const TFileChooserReque
       g_signal_connect(c.PreviewChoices, "changed", G_CALLBACK(OnPreviewChoice), &c);
       gtk_box_pack_start(GTK_BOX(column), c.PreviewChoices, FALSE, FALSE, 0);
     }
-    gtk_box_pack_start(GTK_BOX(column), c.Preview, FALSE, FALSE, 0);
+    if (Request.PreviewScrollBar) {
+      GtkWidget* beside = gtk_box_new(GTK_ORIENTATION_HORIZONTAL, 0);
+      c.PreviewScroll = gtk_adjustment_new(0, 0, 0, 1, 1, 0);
+      g_signal_connect(c.PreviewScroll, "value-changed", G_CALLBACK(OnPreviewScroll), &c);
+      gtk_widget_add_events(c.Preview, GDK_SCROLL_MASK | GDK_SMOOTH_SCROLL_MASK);
+      g_signal_connect(c.Preview, "scroll-event", G_CALLBACK(OnPreviewWheel), &c);
+      gtk_box_pack_start(GTK_BOX(beside), c.Preview, FALSE, FALSE, 0);
+      gtk_box_pack_start(GTK_BOX(beside), gtk_scrollbar_new(GTK_ORIENTATION_VERTICAL, c.PreviewScroll), FALSE, FALSE, 0);
+      gtk_box_pack_start(GTK_BOX(column), beside, FALSE, FALSE, 0);
+    } else {
+      gtk_box_pack_start(GTK_BOX(column), c.Preview, FALSE, FALSE, 0);
+    }
     if (!Request.PreviewButtonLabel.empty()) {
       GtkWidget* button = gtk_button_new_with_mnemonic(Mnemonic(Request.PreviewButtonLabel).c_str());
       g_signal_connect(button, "clicked", G_CALLBACK(OnPreviewButton), &c);
@@ -419,6 +451,16 @@ void TGtkFileChoosers::SetCombo(TFileChooserId Id, const std::vector<std::u16str
 void TGtkFileChoosers::RefreshPreview(TFileChooserId Id) {
   TGtkChooser* c = Get(Id);
   if (c && c->Open && c->Preview) PaintPreviewOf(*c, c->PreviewedFile);
+}
+
+void TGtkFileChoosers::SetPreviewScroll(TFileChooserId Id, int Max, int Page, int Position) {
+  TGtkChooser* c = Get(Id);
+  if (!c || !c->Open || !c->PreviewScroll) return;
+  c->SettingScroll = true;
+  const int page = std::max(1, Page);
+  gtk_adjustment_configure(c->PreviewScroll, Position, 0, std::max(Max, page), std::max(1, page / 20),
+                           std::max(1, page * 9 / 10), page);
+  c->SettingScroll = false;
 }
 
 void TGtkFileChoosers::Hold(TFileChooserId Id, bool Held) {

@@ -22,6 +22,7 @@ class TGtkFileChoosers {
   void SetName(TFileChooserId Id, const std::string& Name);
   void SetCombo(TFileChooserId Id, const std::vector<std::u16string>& Items, int Index);
   void RefreshPreview(TFileChooserId Id);
+  void SetPreviewScroll(TFileChooserId Id, int Max, int Page, int Position);
   void Hold(TFileChooserId Id, bool Held);
   void Close(TFileChooserId Id);
 

@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <stdexcept>
 
@@ -469,6 +470,20 @@ void THeadlessBackend::SetFileChooserCombo(TFileChooserId Chooser, const std::ve
 void THeadlessBackend::RefreshFileChooserPreview(TFileChooserId Chooser) {
   for (auto& c : FileChoosers)
     if (c->Id == Chooser && c->Open) c->PaintPreview();
+}
+
+void THeadlessBackend::SetFileChooserPreviewScroll(TFileChooserId Chooser, int Max, int Page, int Position) {
+  for (auto& c : FileChoosers)
+    if (c->Id == Chooser && c->Open) {
+      c->PreviewScrollMax = Max;
+      c->PreviewScrollPage = Page;
+      c->PreviewScrollPosition = Position;
+    }
+}
+
+void THeadlessBackend::TScriptedChooser::ScrollPreview(int Position) {
+  PreviewScrollPosition = std::clamp(Position, 0, std::max(0, PreviewScrollMax - PreviewScrollPage));
+  if (Events.PreviewScrolled) Events.PreviewScrolled(PreviewScrollPosition);
 }
 
 void THeadlessBackend::CloseFileChooser(TFileChooserId Chooser) {

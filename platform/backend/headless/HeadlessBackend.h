@@ -91,6 +91,7 @@ class THeadlessBackend : public TBackend {
   void SetFileChooserName(TFileChooserId Chooser, const std::string& Name) override;
   void SetFileChooserCombo(TFileChooserId Chooser, const std::vector<std::u16string>& Items, int Index) override;
   void RefreshFileChooserPreview(TFileChooserId Chooser) override;
+  void SetFileChooserPreviewScroll(TFileChooserId Chooser, int Max, int Page, int Position) override;
   void CloseFileChooser(TFileChooserId Chooser) override;
   void ShowNotice(TSurfaceId Owner, const std::u16string& Caption, const std::u16string& Text) override {
     Notices.push_back({Owner, Caption, Text});
@@ -123,6 +124,9 @@ class THeadlessBackend : public TBackend {
     // The user picks a way to preview, or presses the button under the preview.
     void PickPreviewChoice(int Index);
     void PressPreviewButton();
+    // The preview's scroll bar as the program set it; the user moves it.
+    int PreviewScrollMax = 0, PreviewScrollPage = 0, PreviewScrollPosition = 0;
+    void ScrollPreview(int Position);
     // Paints the preview of the file last highlighted (recorded in PreviewsPainted).
     void PaintPreview();
     std::string PreviewedFile;

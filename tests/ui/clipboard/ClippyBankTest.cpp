@@ -6,12 +6,15 @@
 #include <array>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <fstream>
 
 #include "core/settings/Options.h"
 #include "core/settings/OptionsHolder.h"
 #include "document/history/Dispatcher.h"
 #include "document/layout/Layout.h"
+#include "document/model/AutoList.h"
+#include "document/model/Styles.h"
 #include "document/model/Section.h"
 #include "document/model/Selection.h"
 #include "document/model/TableStructure.h"
@@ -24,6 +27,7 @@
 #include "ui/shell/clipboard/ClipHistory.h"
 #include "ui/shell/clipboard/ClipboardManager.h"
 #include "ui/shell/clipboard/ClipboardServices.h"
+#include "ui/shell/Templates.h"
 #include "ui/shell/ToolbarManager.h"
 #include "ui/shell/clipboard/ClippyBank.h"
 
@@ -231,6 +235,68 @@ TEST_F(ClipboardTest, HistoryCaptions) {
   }
 }
 
+// A packed DIB of Width x Height (top-down when Height < 0) with the pixels
+// Colour(x, y) gives, rows padded to four bytes with zeros.
+std::string makeDib(std::int32_t Width, std::int32_t Height, std::uint16_t Depth,
+                    const std::function<std::uint32_t(std::int32_t, std::int32_t)>& Colour) {
+  const std::int32_t rows = Height < 0 ? -Height : Height;
+  const std::size_t stride = (static_cast<std::size_t>(Width) * Depth + 31) / 32 * 4;
+  std::string dib(40 + stride * static_cast<std::size_t>(rows), '\0');
+  auto put = [&](std::size_t at, std::uint32_t v, std::size_t n) { std::memcpy(dib.data() + at, &v, n); };
+  put(0, 40, 4);
+  put(4, static_cast<std::uint32_t>(Width), 4);
+  put(8, static_cast<std::uint32_t>(Height), 4);
+  put(12, 1, 2);
+  put(14, Depth, 2);
+  put(20, static_cast<std::uint32_t>(stride * static_cast<std::size_t>(rows)), 4);
+  for (std::int32_t y = 0; y < rows; ++y)
+    for (std::int32_t x = 0; x < Width; ++x)
+      put(40 + static_cast<std::size_t>(y) * stride + static_cast<std::size_t>(x) * Depth / 8, Colour(x, y), Depth / 8);
+  return dib;
+}
+
+TEST_F(ClipboardTest, HistoryPicturesAreBitmapFilesThatGiveBackTheSameDib) {
+  struct TCase {
+    const char* Name;
+    std::string Dib;
+    bool Reduced;
+  };
+  const TCase cases[] = {
+      {"two colours, 32-bit, odd width", makeDib(5, 3, 32, [](auto x, auto y) { return (x + y) % 2 ? 0x80FF0000u : 0x000000FFu; }), true},
+      {"24-bit, bottom-up, padded rows", makeDib(3, 2, 24, [](auto x, auto) { return 0x102030u * static_cast<std::uint32_t>(x + 1); }), true},
+      {"top-down", makeDib(2, -2, 32, [](auto x, auto y) { return static_cast<std::uint32_t>(x * 2 + y); }), true},
+      {"300 colours", makeDib(300, 1, 32, [](auto x, auto) { return static_cast<std::uint32_t>(x); }), false},
+      {"an 8-bit picture", [] {
+         std::string d = makeDib(4, 1, 8, [](auto, auto) { return 0u; });
+         d.insert(40, std::string(8, '\x7F'));  // two palette entries
+         d[32] = 2;
+         return d;
+       }(), false},
+  };
+  for (const TCase& c : cases) {
+    const std::string file = DibToBitmapFile(c.Dib);
+    ASSERT_GE(file.size(), 14u) << c.Name;
+    EXPECT_EQ(file.substr(0, 2), "BM") << c.Name;
+    std::uint16_t depth = 0;
+    std::memcpy(&depth, file.data() + 14 + 14, 2);
+    EXPECT_EQ(depth == 8, c.Reduced || c.Dib[14] == 8) << c.Name;
+    EXPECT_EQ(BitmapFileToDib(file), c.Dib) << c.Name;
+    // A file cut short gives nothing rather than a broken picture.
+    if (c.Reduced) EXPECT_EQ(BitmapFileToDib(file.substr(0, file.size() - 1)), "") << c.Name;
+  }
+
+  // A copied picture: a smaller file, and the same bytes for its paste.
+  Options.Edit.Flags |= 0x800;
+  Foreign({{"image/png", hexBytes(RedPngHex)}});
+  collect();
+  ASSERT_GE(ClipHistoryCount(), 1);
+  const TClipHistoryItem& item = *Manager->History()[0];
+  ASSERT_EQ(item.Format, static_cast<std::int32_t>(CF_DIB));
+  const std::string dib = ClipboardBytes(CF_DIB);
+  EXPECT_LT(std::filesystem::file_size(item.File), dib.size());
+  EXPECT_EQ(item.ReadData(), dib);
+}
+
 TEST_F(ClipboardTest, WithDocsToKeepThreeAFourthCopyDeletesTheOldestFile) {
   Options.Edit.Flags |= 0x800;
   Options.General.DocsToKeep = 3;
@@ -299,6 +365,58 @@ TEST_F(ClipboardTest, EmptyingGivesBackTheTemplatesPageAndUndoKeepsTheOldOne) {
   bank->UndoStep(true);
   EXPECT_EQ(bankText(), std::vector<std::string>{"small page"}) << "one undo step";
   EXPECT_EQ(bank->GetSectionOfPar(0)->PageParams.PageWidth, 8000);
+}
+
+TEST_F(ClipboardTest, EmptyingBringsBackTheTemplatesStylesAndListsAndLeavesNoFieldAtTheStart) {
+  // The template: a "Numbered" style with a list of its own, used by its first paragraph.
+  ASSERT_TRUE(EnsureTemplatesFolder());
+  std::ofstream(GetTemplatesFolder() + DidoraVozoTemplateName)
+      << Rtf("{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0 DejaVu Sans;}}"
+             "{\\stylesheet{\\s0 Normal;}{\\s1\\ls1 Numbered;}}"
+             "{\\*\\listtable{\\list{\\listlevel\\levelnfc0{\\leveltext\\'02\\'00.;}\\fi-360\\li720}\\listid5}}"
+             "{\\*\\listoverridetable{\\listoverride\\listid5\\ls1}}"
+             "\\pard\\s1\\ls1 first\\par}");
+  // The Didora Vozo: a style of its own and a link around the start of its text.
+  std::filesystem::create_directories(std::filesystem::path(GetClippyBankFileName()).parent_path());
+  std::ofstream(GetClippyBankFileName())
+      << Rtf("{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0 DejaVu Sans;}}{\\stylesheet{\\s0 Normal;}{\\s1\\b Mine;}}"
+             "\\pard\\s1 {\\field{\\*\\fldinst HYPERLINK \"http://example.com/\"}{\\fldrslt linked}} text\\par}");
+  RestartManager();
+  TDoc* bank = ClippyBankDocument(true);
+  ASSERT_EQ(bankText(), std::vector<std::string>{"linked text"});
+  ASSERT_GE(bank->Styles->IndexOfName("Mine"), 0);
+  EmptyClippyBank();
+  EXPECT_EQ(bankText(), std::vector<std::string>{""});
+  EXPECT_LT(bank->Styles->IndexOfName("Mine"), 0) << "the template's style sheet replaces the old one";
+  const std::int32_t numbered = bank->Styles->IndexOfName("Numbered");
+  ASSERT_GE(numbered, 0);
+  const std::int32_t list = bank->Styles->GetStyle(numbered)->ParFormat.List;
+  EXPECT_NE(bank->Refs.GetAs<TAutoList>(list), nullptr) << "the style's list is one of the Didora Vozo's";
+  const TParFormat& par = bank->GetPar(0)->ParFormat;
+  EXPECT_EQ(par.StyleIndex, numbered);
+  EXPECT_EQ(par.List, list);
+  EXPECT_EQ(bank->FindFieldAt(TTextPos{}), nullptr);
+  bank->UndoStep(true);
+  EXPECT_EQ(bankText(), std::vector<std::string>{"linked text"}) << "one undo step";
+  EXPECT_GE(bank->Styles->IndexOfName("Mine"), 0);
+  EXPECT_NE(bank->FindFieldAt(TTextPos{}), nullptr);
+}
+
+TEST_F(ClipboardTest, EmptyingLeavesNoListWhereTheTemplatesStyleHasNone) {
+  // The template's first paragraph is in a list of its own, its style in none.
+  ASSERT_TRUE(EnsureTemplatesFolder());
+  std::ofstream(GetTemplatesFolder() + DidoraVozoTemplateName)
+      << Rtf("{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0 DejaVu Sans;}}{\\stylesheet{\\s0 Normal;}}"
+             "{\\*\\listtable{\\list{\\listlevel\\levelnfc0{\\leveltext\\'02\\'00.;}\\fi-360\\li720}\\listid5}}"
+             "{\\*\\listoverridetable{\\listoverride\\listid5\\ls1}}"
+             "\\pard\\ls1 first\\par}");
+  std::filesystem::create_directories(std::filesystem::path(GetClippyBankFileName()).parent_path());
+  std::ofstream(GetClippyBankFileName()) << Rtf("\\pard some text\\par");
+  RestartManager();
+  TDoc* bank = ClippyBankDocument(true);
+  EmptyClippyBank();
+  const std::int32_t list = bank->GetPar(0)->ParFormat.List;
+  EXPECT_TRUE(list == 0 || list == FormatUnset) << list;
 }
 
 TEST_F(ClipboardTest, CollectedTextStartsInTheTemplatesFirstStyleNotInTheFormatAtTheCaret) {

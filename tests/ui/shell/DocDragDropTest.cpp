@@ -315,6 +315,49 @@ TEST_F(DocDragDropTest, DroppedFilesAreInsertedOrLinkedAndNeverMoved) {
   EXPECT_EQ(Text(b), "One two three");
 }
 
+TEST_F(DocDragDropTest, ALinkDraggedFromABrowserBecomesAHyperlinkToItsAddress) {
+  // One browser offers its address and title in UTF-16, another a URI list;
+  // an address no click should open is not linked.
+  const std::u16string moz = u"https://example.com/a?b=1\nExample page";
+  const std::string mozBytes(reinterpret_cast<const char*>(moz.data()), moz.size() * 2);
+  struct TCase {
+    const char* Name;
+    std::vector<TClipboardItem> Items;
+    std::string Url;  // "" when nothing is inserted
+  };
+  const TCase cases[] = {
+      {"moz-url", {{"text/x-moz-url", mozBytes}, {"text/uri-list", "https://example.com/a?b=1\r\n"}},
+       "https://example.com/a?b=1"},
+      {"uri-list", {{"text/uri-list", "# dragged\r\nhttps://example.org/page\r\n"}}, "https://example.org/page"},
+      {"script", {{"text/uri-list", "javascript:alert(1)\r\n"}}, ""},
+  };
+  for (const TCase& c : cases) {
+    TDoc* b = Open(std::string("link-") + c.Name, {"One two three"}, 440);
+    const auto s = Surface();
+    const POINT p = At(b, 0, 4);
+    Headless->PostForeignDrag(s, p.x, p.y, c.Items, DROPEFFECT_COPY | DROPEFFECT_LINK);
+    Headless->PostForeignDrop(s, p.x, p.y);
+    Run();
+    b->UpdateFieldIndex();
+    if (c.Url.empty()) {
+      EXPECT_EQ(Text(b), "One two three") << c.Name;
+      EXPECT_EQ(b->Fields->Count, 0) << c.Name;
+      continue;
+    }
+    EXPECT_EQ(Text(b), "One " + c.Url + "two three") << c.Name;
+    ASSERT_EQ(b->Fields->Count, 1) << c.Name;
+    const TField* link = b->Fields->Get<TField>(0);
+    EXPECT_EQ(link->FieldType, ftHyperlink) << c.Name;
+    std::u16string target, bookmark, tip;
+    ParseHyperlinkInstruction(link->Instruction, target, bookmark, tip);
+    EXPECT_EQ(target, std::u16string(c.Url.begin(), c.Url.end())) << c.Name;
+    CommandManager().PushTargetDoc(b);
+    CommandManager().Execute(cmdUndo);
+    CommandManager().PopTargetDoc();
+    EXPECT_EQ(Text(b), "One two three") << c.Name << ": one undo step";
+  }
+}
+
 TEST_F(DocDragDropTest, FilesCopiedInAFileManagerPasteAsDroppedFilesDo) {
   TDoc* b = Open("b", {"One two three"}, 440);
   const auto dir = testsupport::TempDir("docdragdrop-pastefiles");

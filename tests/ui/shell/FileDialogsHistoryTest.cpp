@@ -13,6 +13,7 @@
 #include "tests/ui/shell/ShellFixture.h"
 #include "ui/commands/FileCommands.h"
 #include "ui/framework/controls/StdCtrls.h"
+#include "ui/framework/controls/WinControl.h"
 #include "ui/framework/forms/Form.h"
 #include "ui/shell/DocDispatcher.h"
 #include "ui/shell/FileDialogs.h"
@@ -114,6 +115,31 @@ TEST_F(FolderHistoryTest, AHistoryFolderIsEnteredAndTheTypedNameComesBack) {
   EXPECT_EQ(indexAfter, 1) << "the row shows the folder it jumped to";
   EXPECT_EQ(request.FileName, (Root / "two" / "Report.rtf").string());
   EXPECT_EQ(GetDocDispatcher()->RecentLists[TDocDispatcher::SaveDocAsFolders].Items.Get(0), folder("two"));
+}
+
+TEST_F(FolderHistoryTest, EditHistoryListOpensTheEditorWhoseChangesTheRowShows) {
+  fillHistory({"one", "two", "three"});
+  // The chooser's next step comes while the editor waits for the user.
+  TEdtFldrHistoryLstFrm* editor = nullptr;
+  std::vector<std::string> listed;
+  std::size_t itemsAfter = 0;
+  runOpen({[&](TChooser& c) { c.PickCombo(6); },  // Edit History List... (of 7)
+           [&](TChooser&) {
+             editor = dynamic_cast<TEdtFldrHistoryLstFrm*>(FindControl(GetActiveWindow()));
+             if (!editor) return;
+             for (std::int32_t i = 0; i < editor->LstBx->Items->GetCount(); ++i)
+               listed.push_back(editor->LstBx->Items->Get(i));
+             editor->LstBx->WriteItemIndex(0);
+             editor->DelBtnClick(nullptr);
+             editor->LockChkBx->WriteChecked(true);
+             editor->ModalResult = 1;
+           },
+           [&](TChooser& c) { itemsAfter = c.Request.ComboItems.size(); }});
+  ASSERT_NE(editor, nullptr) << "the editor is the active window";
+  EXPECT_EQ(listed.size(), 3u);
+  EXPECT_EQ(itemsAfter, 6u) << "two folders, the dashed line and the three commands";
+  EXPECT_EQ(openHistory().Items.GetCount(), 2);
+  EXPECT_EQ(openHistory().Locked, 1);
 }
 
 TEST_F(FolderHistoryTest, RemoveAllAndRemoveObsoleteActAlsoOnALockedHistory) {

@@ -21,6 +21,9 @@
 #include "ui/shell/DocPreviewer.h"
 #include "ui/shell/PreviewPanel.h"
 #include "ui/shell/PreviewWindows.h"
+#include "ui/framework/controls/ExtCtrls.h"
+#include "ui/framework/controls/ProgramLists.h"
+#include "ui/framework/forms/ScrollingWinControl.h"
 #include "core/graphics/Bitmap.h"
 #include "platform/keyboard/VirtualKeys.h"
 
@@ -187,6 +190,62 @@ TEST_F(PreviewPanelTest, TheOpenDialogPreviewsTheSelectedFile) {
   EXPECT_EQ(chooser->Request.PreviewButtonLabel, u"Preview");
 }
 
+TEST_F(PreviewPanelTest, ThePreviewScrollsThroughTheDocument) {
+  // Eighty numbered lines: several screens of the panel.
+  const std::string longer = (testsupport::TempDir("preview-scroll") / "long.rtf").string();
+  {
+    std::ofstream out(longer);
+    out << "{\\rtf1\\ansi ";
+    for (int i = 1; i <= 80; ++i) out << "Line " << i << "\\par ";
+    out << "}";
+  }
+  std::uint8_t mode = pmReadable;  // one tall page
+  TFilePreviewPanel panel;
+  panel.ModeSetting = &mode;
+  ASSERT_TRUE(show(panel, longer, "scroll-top.png"));
+  const std::int32_t extent = panel.ScrollExtent();
+  ASSERT_GT(extent, PanelHeight) << "more than one screen";
+  const std::string top(reinterpret_cast<const char*>(cairo_image_surface_get_data(Pixels)),
+                        static_cast<std::size_t>(cairo_image_surface_get_stride(Pixels)) * PanelHeight);
+  panel.ScrollTo(extent);
+  EXPECT_EQ(panel.ScrollPosition, extent - PanelHeight) << "never beyond the end";
+  ASSERT_TRUE(show(panel, longer, "scroll-end.png"));
+  const std::string end(reinterpret_cast<const char*>(cairo_image_surface_get_data(Pixels)), top.size());
+  EXPECT_NE(top, end) << "another part of the document is shown";
+  panel.ScrollTo(-5);
+  EXPECT_EQ(panel.ScrollPosition, 0);
+  mode = pmProperties;
+  panel.ForgetFile();
+  ASSERT_TRUE(show(panel, longer, "scroll-properties.png"));
+  EXPECT_EQ(panel.ScrollExtent(), 0) << "the properties do not scroll";
+
+  // In the Open dialog the bar beside the preview gets the range, and moving
+  // it paints the preview again.
+  Options.Internal.OpenDlgPreview = pmReadable;
+  auto& backend = *HeadlessBackend();
+  int maxShown = 0, pageShown = 0;
+  std::size_t paintedBefore = 0;
+  backend.FileChooserScript = {[&](THeadlessBackend::TScriptedChooser& c) {
+                                 c.ChangeFolder(fs::path(longer).parent_path().string());
+                                 c.Select({fs::path(longer).filename().string()});
+                               },
+                               [&](THeadlessBackend::TScriptedChooser& c) {
+                                 maxShown = c.PreviewScrollMax;
+                                 pageShown = c.PreviewScrollPage;
+                                 paintedBefore = c.PreviewsPainted.size();
+                                 c.ScrollPreview(c.PreviewScrollMax);
+                               }};
+  TOpenChoice choice;
+  RunOpenDocumentDialog(choice);
+  auto* chooser = backend.LastFileChooser();
+  ASSERT_NE(chooser, nullptr);
+  EXPECT_TRUE(chooser->Request.PreviewScrollBar);
+  EXPECT_GT(maxShown, pageShown);
+  EXPECT_EQ(pageShown, chooser->Request.PreviewHeight);
+  EXPECT_EQ(chooser->PreviewsPainted.size(), paintedBefore + 1) << "painted again";
+  EXPECT_EQ(chooser->PreviewScrollPosition, maxShown - pageShown);
+}
+
 TEST_F(PreviewPanelTest, PickingAnotherWayOfPreviewKeepsItAndShowsTheFileAgain) {
   Options.Internal.OpenDlgPreview = pmReadable;
   auto& backend = *HeadlessBackend();
@@ -204,7 +263,7 @@ TEST_F(PreviewPanelTest, PickingAnotherWayOfPreviewKeepsItAndShowsTheFileAgain) 
   EXPECT_EQ(Options.Internal.OpenDlgPreview, pmProperties);
 }
 
-TEST_F(PreviewPanelTest, TheLargeDocumentPreviewScrollsByKeys) {
+TEST_F(PreviewPanelTest, TheLargeDocumentPreviewScrollsByKeysAndItsBars) {
   TDocPreviewer loaded;
   ASSERT_TRUE(loaded.Load((testsupport::SharedDir() / "corpus/rtf/phprtflite/lists.rtf").string()));
   TDoc& doc = *loaded.Doc();
@@ -219,10 +278,26 @@ TEST_F(PreviewPanelTest, TheLargeDocumentPreviewScrollsByKeys) {
   form->HandleKey(VK_HOME);
   EXPECT_EQ(form->ScrollY, 0);
   form->HandleKey(VK_NEXT);
-  EXPECT_EQ(form->ScrollY, std::min(form->MaxScrollY(), form->GetClientHeight() * 9 / 10));
+  EXPECT_EQ(form->ScrollY, std::min(form->MaxScrollY(), form->ViewHeight() * 9 / 10));
   form->HandleKey(VK_UP);
   form->HandleKey(VK_PRIOR);
   EXPECT_EQ(form->ScrollY, 0) << "never above the top";
+
+  // The bars sit beside and below the view and move with it.
+  EXPECT_EQ(form->VertBar->Left, form->ViewWidth());
+  EXPECT_EQ(form->HorzBar->Top, form->ViewHeight());
+  EXPECT_EQ(form->VertBar->Max, form->MaxScrollY());
+  EXPECT_EQ(form->VertBar->PageSize, form->ViewHeight());
+  form->HandleKey(VK_END);
+  EXPECT_EQ(form->VertBar->Position, form->MaxScrollY());
+  // Moving a bar scrolls the pages.
+  form->VertBar->WritePosition(form->MaxScrollY() / 2);
+  EXPECT_EQ(form->ScrollY, form->MaxScrollY() / 2);
+  EXPECT_EQ(doc.ViewOrigin.Y, form->ScrollY);
+  if (form->MaxScrollX() > 0) {
+    form->HorzBar->WritePosition(form->MaxScrollX());
+    EXPECT_EQ(form->ScrollX, form->MaxScrollX());
+  }
   form->HandleKey(VK_ESCAPE);
   EXPECT_EQ(form->ModalResult, 2);
   form->Free();
@@ -243,6 +318,61 @@ TEST_F(PreviewPanelTest, AWidePictureOpensBelowFullSize) {
     EXPECT_EQ(form->GetText(), "Preview (zoom: " + std::to_string(form->Zoom()) + "%)");
     form->Free();
   }
+}
+
+TEST_F(PreviewPanelTest, ThePictureWindowKeepsThePicturesProportionsWhenResized) {
+  TBitmap bitmap;
+  bitmap.SetSize(400, 200);
+  auto* form = new TImagePreviewForm(nullptr, bitmap);
+  form->FitInto(1000, 800);
+  ASSERT_EQ(form->GetClientWidth(), 400);
+  // One side dragged at a time; the other follows.
+  struct TCase {
+    const char* Name;
+    bool Width;  // the side changed
+    int Value;
+    int ExpectWidth, ExpectHeight;
+  } cases[] = {
+      {"wider", true, 600, 600, 300},
+      {"lower", false, 100, 200, 100},
+      {"narrower than the least width", true, 60, 120, 60},
+  };
+  for (const TCase& c : cases) {
+    if (c.Width) form->WriteClientWidth(c.Value);
+    else form->WriteClientHeight(c.Value);
+    EXPECT_EQ(form->GetClientWidth(), c.ExpectWidth) << c.Name;
+    EXPECT_EQ(form->GetClientHeight(), c.ExpectHeight) << c.Name;
+    EXPECT_EQ(form->GetText(), "Preview (zoom: " + std::to_string(form->Zoom()) + "%)") << c.Name;
+  }
+  form->Free();
+}
+
+TEST_F(PreviewPanelTest, WithoutAFrameThePictureKeepsItsSizeInAScrollBox) {
+  TBitmap bitmap;
+  bitmap.SetSize(900, 1600);
+  auto* form = new TImagePreviewForm(nullptr, bitmap, false);
+  form->SetBounds(0, 0, 600, 400);
+  ASSERT_NE(form->Scroller, nullptr);
+  form->Scroller->GetHandle();
+  form->Scroller->UpdateScrollBars();
+  EXPECT_EQ(form->BorderStyle, bsNone);
+  EXPECT_EQ(form->Image->Width, 900) << "natural size";
+  EXPECT_EQ(form->Image->Height, 1600);
+  TControlScrollBar& v = *form->Scroller->VertScrollBar;
+  ASSERT_GT(v.ScrollRange, 0) << "taller than the window";
+  form->HandleKey(VK_DOWN);
+  EXPECT_EQ(v.Position, v.Increment);
+  form->HandleKey(VK_END);
+  EXPECT_EQ(v.Position, v.ScrollRange);
+  form->HandleKey(VK_PRIOR);
+  EXPECT_EQ(v.Position, 0);
+  form->HandleKey(VK_NEXT);
+  EXPECT_EQ(v.Position, v.ScrollRange);
+  form->HandleKey(VK_HOME);
+  EXPECT_EQ(v.Position, 0);
+  form->HandleKey(VK_ESCAPE);
+  EXPECT_EQ(form->ModalResult, 2);
+  form->Free();
 }
 
 }  // namespace

@@ -229,6 +229,10 @@ void TOpenDialog::RunOverChooser(const std::function<void()>& Run) {
 
 bool TOpenDialog::RefreshChooserPreview() { return Handle && FileDialogRefreshPreview(Handle); }
 
+bool TOpenDialog::SetChooserPreviewScroll(int Max, int Page, int Position) {
+  return Handle && FileDialogSetPreviewScroll(Handle, Max, Page, Position);
+}
+
 bool TOpenDialog::SetChooserFileName(const std::string& Name) {
   return Handle && FileDialogSetFileName(Handle, Utf8ToWide(Name));
 }

@@ -101,6 +101,9 @@ class TOpenDialog : public TCommonDialog {
   bool SetChooserCombo(const std::vector<std::u16string>& Items, int Index);
   // Paints the preview again (false when no dialog is open).
   bool RefreshChooserPreview();
+  // The range and position of the preview's scroll bar (the area asks for
+  // one by OnPreviewScroll).
+  bool SetChooserPreviewScroll(int Max, int Page, int Position);
   // Shows a modal window of the program over the open dialog (Run), the
   // dialog leaving the input to it meanwhile.
   void RunOverChooser(const std::function<void()>& Run);

@@ -30,6 +30,12 @@ class TClipHistoryItem {
   bool InMemory = false;
 };
 
+// A packed DIB as a bitmap file, as a history item keeps a picture: 24- and
+// 32-bit pictures of at most 256 colours are kept with one byte a pixel and a
+// palette. BitmapFileToDib gives back the same DIB ("" for a broken file).
+std::string DibToBitmapFile(const std::string& Dib);
+std::string BitmapFileToDib(const std::string& File);
+
 // The caption of clipboard text: at most 75 characters of it, from its first
 // printable character to its first line end, trimmed, in double quotes, with
 // "..." when the text was longer; empty when nothing printable is left.

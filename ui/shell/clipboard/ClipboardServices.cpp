@@ -2,10 +2,12 @@
 // ClipboardServices.h).
 #include "ui/shell/clipboard/ClipboardServices.h"
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
 
 #include "core/settings/Options.h"
+#include "core/shell/URL.h"
 #include "platform/nls/CodePages.h"
 #include "platform/window/GlobalMemory.h"
 #include "core/ui/MessageBox.h"
@@ -109,6 +111,16 @@ bool pasteRead(std::int32_t& Format, std::string& Bytes) {
   if (TClipHistoryItem* item = m->ItemBeingPasted()) {
     Format = item->Format;
     Bytes = item->ReadData();
+    return !Bytes.empty();
+  }
+  if (m->HasDataObject() && Format == static_cast<std::int32_t>(m->FileGroupDescriptorFormat)) {
+    // A dragged link: the address in the internet shortcut of its first file.
+    std::string shortcut = bytesOf(m->GetData(m->FileContentsFormat));
+    shortcut.resize(std::min(shortcut.size(), shortcut.find('\0')));
+    if (shortcut.empty()) return false;
+    std::string url;
+    ReadInternetShortcutURL(std::string(), shortcut, url);
+    Bytes = url;
     return !Bytes.empty();
   }
   UINT f = static_cast<UINT>(Format);

@@ -2,13 +2,18 @@
 #include "ui/shell/clipboard/ClippyBank.h"
 
 #include <algorithm>
+#include <memory>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
 #include "core/Exceptions.h"
 #include "core/ui/Folders.h"
 #include "document/history/Dispatcher.h"
+#include "document/history/FormatSteps.h"
 #include "document/history/Operation.h"
+#include "document/model/AutoList.h"
+#include "document/model/Field.h"
 #include "document/model/Styles.h"
 #include "document/layout/Layout.h"
 #include "document/model/Doc.h"
@@ -20,7 +25,10 @@
 #include "files/FileServices.h"
 #include "files/LoadDriver.h"
 #include "files/SaveDriver.h"
+#include "operations/Formatting.h"
 #include "operations/Insertion.h"
+#include "operations/ListDefinitions.h"
+#include "operations/StyleOperations.h"
 #include "operations/Paste.h"
 #include "operations/TableRowsColumns.h"
 #include "ui/shell/DocDispatcher.h"
@@ -150,6 +158,102 @@ void disposeDoc(std::unique_ptr<TDoc>& Doc) {
 
 void keepWindowHidden(TDoc& Doc) {
   if (Doc.Form && DocWindowHooks().Hide) DocWindowHooks().Hide(Doc.Form);
+}
+
+
+// Lists of a template that its styles or paragraphs name, copied into a
+// document once each as steps of the running operation.
+class TListCopier {
+ public:
+  TListCopier(TDoc& Source, TDoc& Target) : source_(Source), target_(Target) {}
+  std::int32_t operator()(std::int32_t Id) {
+    if (Id == 0 || Id == FormatUnset) return Id;
+    if (auto found = copied_.find(Id); found != copied_.end()) return found->second;
+    std::int32_t newId = 0;
+    if (auto* list = source_.Refs.GetAs<TAutoList>(Id)) {
+      auto* copy = new TAutoList();
+      copy->AssignToDoc(*list, target_);
+      copy->Doc = &target_;
+      copy->ListId = list->ListId;
+      copy->Name = list->Name;
+      copy->StyleLink = list->StyleLink;
+      AddListDefinition(target_, copy);
+      newId = target_.Refs.IdOf(copy);
+    }
+    copied_[Id] = newId;
+    return newId;
+  }
+
+ private:
+  TDoc& source_;
+  TDoc& target_;
+  std::unordered_map<std::int32_t, std::int32_t> copied_;
+};
+
+// The emptied text takes the template's style sheet with the lists its styles
+// use, and its one paragraph the template's first paragraph's formats (the
+// language stays); a list stays only when the paragraph's style has one, and
+// no field is left around the start of the text.
+void restoreSteps(TDoc& Doc, TDoc& Template) {
+  TListCopier lists(Template, Doc);
+  auto* info = new TFormatStyleListInfo();
+  info->NewStyles = new TStyleList(&Doc);
+  info->NewStyles->Refs = Doc.Styles->Refs;
+  info->NewStyles->Assign(*Template.Styles);
+  for (std::int32_t i = 0; i < info->NewStyles->Count(); ++i) {
+    TStyle* style = info->NewStyles->GetStyle(i);
+    style->ParFormat.List = lists(style->ParFormat.List);
+  }
+  FormatDocumentStyles(Doc, nullptr, nullptr, info);
+
+  TParFormat parFormat = Template.GetPar(0)->ParFormat;
+  const std::int32_t styleIndex = parFormat.StyleIndex;
+  const TStyle* ownStyle = Template.Styles->GetStyle(styleIndex);
+  const TStyle* style = Doc.Styles->GetStyle(styleIndex);
+  if (!ownStyle || !style || ownStyle->Name != style->Name) {
+    parFormat.StyleIndex = FormatUnset;
+    style = Doc.Styles->GetStyle(Doc.GetPar(0)->ParFormat.StyleIndex);
+  }
+  parFormat.List = style && style->HasList() ? lists(parFormat.List) : 0;
+  TCharFormat charFormat;
+  Template.GetRawCharFormatAt(0, 0, charFormat);
+  charFormat.Language = FormatUnset;
+  TFragment range;
+  range.EndPos.Offset = Doc.GetPar(0)->GetLength();
+  ApplyParFormat(Doc, nullptr, &range, parFormat);
+  ApplyCharFormat(Doc, nullptr, &range, charFormat, 0);
+
+  const TTextPos start{};
+  for (std::int32_t guard = Doc.Fields ? Doc.Fields->Count : 0; guard >= 0; --guard) {
+    TField* field = Doc.FindFieldAt(start);
+    if (!field) break;
+    Doc.RemoveField(field);
+  }
+}
+
+// restoreSteps as one operation of its own; Chained is set when it committed.
+bool restoreFromTemplate(TDoc& Doc, TDoc& Template) {
+  auto* operation = new TOperation(&Doc, unDeleteText);
+  Doc.BeginOperation(operation);
+  try {
+    restoreSteps(Doc, Template);
+  } catch (...) {
+    Doc.EndOperation();
+    operation->Rollback();
+    Doc.Caret = operation->CaretBefore;
+    Doc.Selection->Assign(*operation->SelectionBefore);
+    delete operation;
+    throw;
+  }
+  Doc.EndOperation();
+  if (operation->IsEmpty() || Doc.IsHidden()) {
+    delete operation;
+    return false;
+  }
+  operation->SnapshotAfter();
+  Doc.RefreshAfterOperation();
+  Doc.CommitOperation(operation);
+  return true;
 }
 
 }  // namespace
@@ -413,11 +517,10 @@ void TClippyBank::Clear() {
     std::uint16_t flags = 0;
     d.PerformOperation(okDeleteText, {nullptr, &start, &end, &flags});
   }
-  // The paragraph left takes the formats of the template's first paragraph;
-  // its style only when the style of that number has the same name here,
-  // and the language stays.
+  // What is left takes the template's page, styles and first formats.
   bool isOpen = false;
   if (TDoc* tmpl = LoadTemplate(DidoraVozoTemplateName, isOpen)) {
+    std::unique_ptr<TDoc> owned(isOpen ? nullptr : tmpl);
     // The template's page settings for the whole text.
     if (const TSection* section = tmpl->GetSectionOfPar(0)) {
       TPageParams page = section->PageParams;
@@ -426,20 +529,7 @@ void TClippyBank::Clear() {
       whole.Range.EndPos.Offset = d.GetPar(whole.Range.EndPos.Par)->GetLength();
       d.PerformOperation(okPageParams, {&page, &whole});
     }
-    TParFormat parFormat = tmpl->GetPar(0)->ParFormat;
-    const std::int32_t style = parFormat.StyleIndex;
-    const bool sameStyle = style >= 0 && style < tmpl->Styles->Count() && style < d.Styles->Count() &&
-                           tmpl->Styles->GetStyle(style)->Name == d.Styles->GetStyle(style)->Name;
-    if (!sameStyle) parFormat.StyleIndex = FormatUnset;
-    TCharFormat charFormat;
-    tmpl->GetRawCharFormatAt(0, 0, charFormat);
-    charFormat.Language = FormatUnset;
-    if (!isOpen) delete tmpl;
-    TFragment range;
-    range.EndPos.Offset = d.GetPar(0)->GetLength();
-    d.PerformOperation(okParFormat, {nullptr, &range, &parFormat});
-    std::uint8_t mode = 0;
-    d.PerformOperation(okCharFormat, {nullptr, &range, &charFormat, &mode});
+    restoreFromTemplate(d, *tmpl);
   }
   // One undo step gives it all back.
   for (std::int32_t i = firstStep + 1; i < d.History->Count; ++i) d.GetOperation(i)->Chained = 1;
