@@ -489,3 +489,27 @@ std::int64_t TDoc::HistoryMemorySize() const {
   for (std::int32_t i = 0; i < History->Count; ++i) size += HistoryEntryMemorySize(History->GetItem(i));
   return size;
 }
+
+bool RunAsOperation(TDoc& Doc, std::uint8_t UndoName, const std::function<void()>& Steps) {
+  auto* operation = new TOperation(&Doc, UndoName);
+  Doc.BeginOperation(operation);
+  try {
+    Steps();
+  } catch (...) {
+    Doc.EndOperation();
+    operation->Rollback();
+    Doc.Caret = operation->CaretBefore;
+    Doc.Selection->Assign(*operation->SelectionBefore);
+    delete operation;
+    throw;
+  }
+  Doc.EndOperation();
+  if (operation->IsEmpty() || Doc.IsHidden()) {
+    delete operation;
+    return false;
+  }
+  operation->SnapshotAfter();
+  Doc.RefreshAfterOperation();
+  Doc.CommitOperation(operation);
+  return true;
+}

@@ -4,6 +4,7 @@
 // caret before and after it. TDoc keeps the committed operations in History;
 // HistoryIndex separates the done ones from the undone ones.
 #include <cstdint>
+#include <functional>
 
 #include "core/containers/List.h"
 #include "core/containers/StringList.h"
@@ -83,6 +84,14 @@ class TOperation : public TObject {
 // place. These free an entry of either form and count its bytes.
 void ReleaseHistoryEntry(void* Entry);
 std::int64_t HistoryEntryMemorySize(const void* Entry);
+
+// Runs Steps as one undoable operation named UndoName, for changes that no
+// operation kind covers: on an exception the document is rolled back to
+// where it was and the exception goes on; an operation that changed nothing,
+// or one on a hidden document (which keeps no history), is not kept.
+// Otherwise the document refreshes (Steps may set the post actions) and the
+// operation is committed. True when it was committed.
+bool RunAsOperation(TDoc& Doc, std::uint8_t UndoName, const std::function<void()>& Steps);
 
 // The global serial number of the last operation created.
 std::int32_t LastOperationSerial();

@@ -251,29 +251,22 @@ void OutlineLevel(TCommandManager& M, TCommandId, const TCommandParam* P) {
   }
   ReleaseCompoundFragment(fragments);
   if (groups.empty()) return;
-  auto* operation = new TOperation(doc, unFormatParagraph);
-  doc->BeginOperation(operation);
+  // The caret and the selection stay as they were.
+  const TTextPos caret = doc->Caret;
+  TCompoundFragment* selection = AllocCompoundFragment();
+  selection->Assign(*doc->Selection);
   try {
-    for (const auto& [first, last] : groups) SetOutlineLevel(*doc, first, last, P->Value);
+    RunAsOperation(*doc, unFormatParagraph, [&] {
+      for (const auto& [first, last] : groups) SetOutlineLevel(*doc, first, last, P->Value);
+      TPostActions& post = doc->GetPostActions();
+      post.CaretPos = caret;
+      post.Selection->Assign(*selection);
+    });
   } catch (...) {
-    doc->EndOperation();
-    operation->Rollback();
-    doc->Caret = operation->CaretBefore;
-    doc->Selection->Assign(*operation->SelectionBefore);
-    delete operation;
+    ReleaseCompoundFragment(selection);
     throw;
   }
-  doc->EndOperation();
-  if (operation->IsEmpty() || doc->IsHidden()) {
-    delete operation;
-    return;
-  }
-  TPostActions& post = doc->GetPostActions();
-  post.CaretPos = operation->CaretBefore;
-  post.Selection->Assign(*operation->SelectionBefore);
-  operation->SnapshotAfter();
-  doc->RefreshAfterOperation();
-  doc->CommitOperation(operation);
+  ReleaseCompoundFragment(selection);
 }
 
 // 204500: the pictures chosen in the Open Picture dialog go in at the caret,

@@ -447,26 +447,11 @@ void ReplaceFound(TDoc& Doc, const TFragment& Found) {
 
 void ReplaceFoundAsOperation(TDoc& Doc, const TFragment& Found) {
   Doc.PushFlag(mfFindRunning);
-  auto* operation = new TOperation(&Doc, unFindReplace);
-  Doc.BeginOperation(operation);
   try {
-    ReplaceFound(Doc, Found);
+    RunAsOperation(Doc, unFindReplace, [&] { ReplaceFound(Doc, Found); });
   } catch (...) {
-    Doc.EndOperation();
-    operation->Rollback();
-    Doc.Caret = operation->CaretBefore;
-    Doc.Selection->Assign(*operation->SelectionBefore);
-    delete operation;
     Doc.PopFlag();
     throw;
-  }
-  Doc.EndOperation();
-  if (Doc.IsHidden()) {
-    delete operation;  // a hidden document keeps no history
-  } else {
-    operation->SnapshotAfter();
-    Doc.RefreshAfterOperation();
-    Doc.CommitOperation(operation);
   }
   Doc.PopFlag();
 }

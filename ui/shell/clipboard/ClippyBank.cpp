@@ -233,27 +233,7 @@ void restoreSteps(TDoc& Doc, TDoc& Template) {
 
 // restoreSteps as one operation of its own; Chained is set when it committed.
 bool restoreFromTemplate(TDoc& Doc, TDoc& Template) {
-  auto* operation = new TOperation(&Doc, unDeleteText);
-  Doc.BeginOperation(operation);
-  try {
-    restoreSteps(Doc, Template);
-  } catch (...) {
-    Doc.EndOperation();
-    operation->Rollback();
-    Doc.Caret = operation->CaretBefore;
-    Doc.Selection->Assign(*operation->SelectionBefore);
-    delete operation;
-    throw;
-  }
-  Doc.EndOperation();
-  if (operation->IsEmpty() || Doc.IsHidden()) {
-    delete operation;
-    return false;
-  }
-  operation->SnapshotAfter();
-  Doc.RefreshAfterOperation();
-  Doc.CommitOperation(operation);
-  return true;
+  return RunAsOperation(Doc, unDeleteText, [&] { restoreSteps(Doc, Template); });
 }
 
 }  // namespace
