@@ -1340,6 +1340,8 @@ void TCommandBarBand::Arrange(bool KeepPopups) {
     if (!p.Shown) {
       if (bar->OverflowOpen) bar->CloseOverflow();
       bar->Visible = false;
+      // Its window goes too, or it stays on screen over the scroll button.
+      if (bar->Handle) ShowWindow(bar->Handle, SW_HIDE);
       if (wasShown) addChange(was);
       continue;
     }

@@ -327,4 +327,23 @@ TEST_F(ShellTest, ArrangingTheBandRepaintsOnlyWhatMoved) {
   band->VisibleSet = shown;
   band->Arrange(false);
   Pump();
+  // A narrow band scrolls: the toolbars it leaves out leave the screen too,
+  // or they cover the forward scroll button.
+  TMainForm* form = GetMainForm();
+  ASSERT_TRUE(form);
+  form->SetWindowState(0);
+  Pump();
+  const RECT wide = form->GetBoundsRect();
+  form->SetBounds(wide.left, wide.top, 500, wide.bottom - wide.top);
+  Pump();
+  ASSERT_TRUE(band->Scrolling);
+  int hidden = 0;
+  for (TCommandBar* bar : band->Toolbars) {
+    if (!bar || !bar->Handle) continue;
+    EXPECT_EQ(IsWindowVisible(bar->Handle) != 0, bar->Visible) << bar->Tag;
+    hidden += bar->Visible ? 0 : 1;
+  }
+  EXPECT_GT(hidden, 0);
+  form->SetBounds(wide.left, wide.top, wide.right - wide.left, wide.bottom - wide.top);
+  Pump();
 }
