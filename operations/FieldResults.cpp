@@ -10,6 +10,7 @@
 #include "document/history/Dispatcher.h"
 #include "document/history/FormatSteps.h"
 #include "document/history/InsDel.h"
+#include "document/history/Operation.h"
 #include "document/layout/Box.h"
 #include "document/layout/Layout.h"
 #include "document/layout/Line.h"
@@ -483,13 +484,7 @@ void apply(TDoc& doc, const TUpdate& u) {
     step->EndPar = end.Par;
     step->EndOffset = end.Offset;
     step->Format = differences;
-    try {
-      step->Redo();
-    } catch (...) {
-      delete step;
-      throw;
-    }
-    doc.AddSubOperation(step);
+    RunStep(doc, step);
   }
   std::int32_t slot = 0;
   for (const auto& [field, isEnd] : preceding)

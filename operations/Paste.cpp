@@ -360,12 +360,7 @@ class TRefMover {
     auto* list = source_.Refs.GetAs<TAutoList>(id);
     std::int32_t newId = 0;
     if (list) {
-      auto* copy = new TAutoList();
-      copy->AssignToDoc(*list, target_);
-      copy->Doc = &target_;
-      copy->ListId = list->ListId;
-      copy->Name = list->Name;
-      copy->StyleLink = list->StyleLink;
+      TAutoList* copy = TAutoList::CopyFor(*list, target_);
       auto* step = new TPastedListStep(&target_, copy);
       step->Redo();
       target_.AddSubOperation(step);

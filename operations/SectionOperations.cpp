@@ -9,6 +9,7 @@
 #include "document/history/Dispatcher.h"
 #include "document/history/FormatSteps.h"
 #include "document/history/InsDel.h"
+#include "document/history/Operation.h"
 #include "document/history/StructSteps.h"
 #include "document/model/ContentCursor.h"
 #include "document/model/Doc.h"
@@ -21,17 +22,6 @@
 #include "operations/Paste.h"
 
 namespace {
-
-template <typename TStep>
-void runAndAdd(TDoc& doc, TStep* step) {
-  try {
-    step->Redo();
-  } catch (...) {
-    delete step;
-    throw;
-  }
-  doc.AddSubOperation(step);
-}
 
 void keepCaretAndSelection(TDoc& doc, bool resetLine) {
   TPostActions& pa = doc.GetPostActions();
@@ -157,7 +147,7 @@ void formatNoteReferences(TDoc& doc, bool endnotes, const TCharFormat& format) {
 void FormatSections(TDoc& Doc, const TFragment& Range, const TSectFormat& Format) {
   checkPar(Doc, Range.StartPos.Par);
   checkPar(Doc, Range.EndPos.Par);
-  runAndAdd(Doc, new TFormatSectOperation(&Doc, Format, Range));
+  RunStep(Doc, new TFormatSectOperation(&Doc, Format, Range));
   keepCaretAndSelection(Doc, true);
 }
 
@@ -168,7 +158,7 @@ void ChangeSectionBreak(TDoc& Doc, std::int32_t Par, std::uint8_t Kind) {
   auto* step = new TChangeSectBreakOperation(&Doc);
   step->Par = Par;
   step->Kind = Kind;
-  runAndAdd(Doc, step);
+  RunStep(Doc, step);
   TPostActions& pa = Doc.GetPostActions();
   pa.CaretPos = Doc.Caret;
   pa.CaretPos.Line = 0;
@@ -255,7 +245,7 @@ void AssignSectionFormat(TDoc& Doc, TSection* Target, TSection* Source) {
   auto* step = new TAssignSectOperation(&Doc);
   step->Target = Target;
   step->Source = Source;
-  runAndAdd(Doc, step);
+  RunStep(Doc, step);
   Doc.UpdateSectionBounds();
   const std::int32_t p = std::min(Target->LastPar, Source->LastPar);
   checkPar(Doc, p);
@@ -285,7 +275,7 @@ void AssignSectionFormat(TDoc& Doc, TSection* Target, TSection* Source) {
 void ChangeDocProps(TDoc& Doc, const TDocProps& Props) {
   auto* step = new TChangeDocPropsOperation(&Doc);
   step->Props = Props;
-  runAndAdd(Doc, step);
+  RunStep(Doc, step);
   keepCaretAndSelection(Doc, false);
 }
 
@@ -293,7 +283,7 @@ void SetNoteSeparators(TDoc& Doc, std::uint8_t Value) {
   if (Value == Doc.NoteSeparator) return;
   auto* step = new TNoteSeparatorOperation(&Doc);
   step->Value = Value;
-  runAndAdd(Doc, step);
+  RunStep(Doc, step);
   keepCaretAndSelection(Doc, false);
 }
 
@@ -302,7 +292,7 @@ void SetSectionHeaders(TDoc& Doc, TSection* Section, const std::array<TField*, H
   auto* step = new TChangeSectHeadersOperation(&Doc);
   step->Section = Section;
   step->Headers = Links;
-  runAndAdd(Doc, step);
+  RunStep(Doc, step);
 }
 
 void FormatNotes(TDoc& Doc, const TNoteSettings& Footnotes, const TNoteSettings& Endnotes,

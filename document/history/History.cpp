@@ -490,6 +490,16 @@ std::int64_t TDoc::HistoryMemorySize() const {
   return size;
 }
 
+void RunStep(TDoc& Doc, TSubOperation* Step) {
+  try {
+    Step->Redo();
+  } catch (...) {
+    delete Step;
+    throw;
+  }
+  Doc.AddSubOperation(Step);
+}
+
 bool RunAsOperation(TDoc& Doc, std::uint8_t UndoName, const std::function<void()>& Steps) {
   auto* operation = new TOperation(&Doc, UndoName);
   Doc.BeginOperation(operation);

@@ -85,6 +85,10 @@ class TOperation : public TObject {
 void ReleaseHistoryEntry(void* Entry);
 std::int64_t HistoryEntryMemorySize(const void* Entry);
 
+// Carries out Step and adds it to the running operation; a step that fails
+// is freed and the exception goes on.
+void RunStep(TDoc& Doc, TSubOperation* Step);
+
 // Runs Steps as one undoable operation named UndoName, for changes that no
 // operation kind covers: on an exception the document is rolled back to
 // where it was and the exception goes on; an operation that changed nothing,

@@ -102,6 +102,15 @@ void TAutoList::AssignToDoc(const TAutoList& Other, TDoc& ADoc) {
   Doc = &ADoc;
 }
 
+TAutoList* TAutoList::CopyFor(const TAutoList& Other, TDoc& ADoc) {
+  auto* copy = new TAutoList();
+  copy->AssignToDoc(Other, ADoc);
+  copy->ListId = Other.ListId;
+  copy->Name = Other.Name;
+  copy->StyleLink = Other.StyleLink;
+  return copy;
+}
+
 std::int32_t TAutoList::GetListKind() const {
   if (!SingleLevel) return 2;
   return IsBulletLevel(0) ? 0 : 1;

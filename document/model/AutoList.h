@@ -76,6 +76,8 @@ class TAutoList : public TDocRefObject {
   // picture of ADoc (a copy of Other's picture when Other belongs to another
   // document); the definition then belongs to ADoc.
   void AssignToDoc(const TAutoList& Other, TDoc& ADoc);
+  // A new list for ADoc with Other's levels, list id, name and style link.
+  static TAutoList* CopyFor(const TAutoList& Other, TDoc& ADoc);
   // 0 bulleted, 1 numbered, 2 multi-level.
   std::int32_t GetListKind() const;
   bool IsBulletLevel(std::int32_t Level) const;

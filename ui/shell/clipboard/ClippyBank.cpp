@@ -171,12 +171,7 @@ class TListCopier {
     if (auto found = copied_.find(Id); found != copied_.end()) return found->second;
     std::int32_t newId = 0;
     if (auto* list = source_.Refs.GetAs<TAutoList>(Id)) {
-      auto* copy = new TAutoList();
-      copy->AssignToDoc(*list, target_);
-      copy->Doc = &target_;
-      copy->ListId = list->ListId;
-      copy->Name = list->Name;
-      copy->StyleLink = list->StyleLink;
+      TAutoList* copy = TAutoList::CopyFor(*list, target_);
       AddListDefinition(target_, copy);
       newId = target_.Refs.IdOf(copy);
     }
