@@ -89,8 +89,7 @@ void InsertFieldWithSlots(TDoc& doc, TField* field, const TFragment& range, std:
   step->EndPar = range.EndPos.Par;
   step->EndOffset = range.EndPos.Offset;
   step->EndMarksBefore = endSlot;
-  step->Redo();
-  doc.AddSubOperation(step);
+  RunStep(doc, step);
 }
 
 void MakeBookmarkName(TDoc& Doc, const TFragment& Range, std::string& Name) {
@@ -227,8 +226,7 @@ void EditField(TDoc& Doc, TField* Field, const std::u16string& Instruction) {
   auto* step = new TEditFieldOperation(&Doc);
   step->Field = Field;
   step->Instruction = Instruction;
-  step->Redo();
-  Doc.AddSubOperation(step);
+  RunStep(Doc, step);
   keepCaretAndSelection(Doc);
 }
 

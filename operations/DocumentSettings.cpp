@@ -75,8 +75,7 @@ void ChangeDefaultLanguage(TDoc& Doc, std::int32_t Language) {
   if (Language == Doc.DocCharFormat.Language || !Doc.CurrentOperation) return;
   auto* step = new TChangeDefLangOperation(&Doc);
   step->Language = Language;
-  step->Redo();
-  Doc.AddSubOperation(step);
+  RunStep(Doc, step);
   TPostActions& pa = Doc.GetPostActions();
   pa.CaretPos = Doc.Caret;
   pa.Selection->Assign(*Doc.Selection);
@@ -234,8 +233,7 @@ void ChangeFieldCodes(TDoc& Doc, const TList& Fields, std::uint8_t Code, const T
       step->Field = field;
       step->FieldType = Code;
       step->Instruction = instruction;
-      step->Redo();
-      Doc.AddSubOperation(step);
+      RunStep(Doc, step);
       Doc.SetFlag(mfFieldIndexStale, true);
     }
     TFragment range;

@@ -386,8 +386,7 @@ void BuildIndex(TDoc& Doc, const std::u16string& Instruction, TList& Entries) {
       auto* links = new TChangeSectHeadersOperation(&Doc);
       links->Section = current;
       links->Headers = {};
-      links->Redo();
-      Doc.AddSubOperation(links);
+      RunStep(Doc, links);
     }
     before->SectFormat.BreakKind = bkContinuous;
     sectionBreakPar(before);

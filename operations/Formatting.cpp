@@ -181,13 +181,7 @@ void ApplyParFormat(TDoc& Doc, const TCompoundFragment* Fragments, const TFragme
       delete step;
       continue;
     }
-    try {
-      step->Redo();
-    } catch (...) {
-      delete step;
-      throw;
-    }
-    Doc.AddSubOperation(step);
+    RunStep(Doc, step);
     changed = true;
   }
   if (changed) keepSelectionAndCaret(Doc, false);
@@ -260,13 +254,7 @@ void ApplyCharFormat(TDoc& Doc, const TCompoundFragment* Fragments, const TFragm
     step->EndPar = r.EndPos.Par;
     step->EndOffset = r.EndPos.Offset;
     step->Format = format;
-    try {
-      step->Redo();
-    } catch (...) {
-      delete step;
-      throw;
-    }
-    Doc.AddSubOperation(step);
+    RunStep(Doc, step);
   }
   keepSelectionAndCaret(Doc, (Flags & 1) != 0);
 }
@@ -324,13 +312,7 @@ void FormatTabs(TDoc& Doc, const TFormatTabsRecord& Record) {
   if (target.F->IsEmpty()) MakeFragment(Doc.Caret.Par, Doc.Caret.Offset, Doc.Caret.Par, Doc.Caret.Offset,
                                         *target.F->GetItem(0));
   auto* step = new TFormatTabsOperation(&Doc, defaultTab, Record.TabTable, *target.F);
-  try {
-    step->Redo();
-  } catch (...) {
-    delete step;
-    throw;
-  }
-  Doc.AddSubOperation(step);
+  RunStep(Doc, step);
 }
 
 void RegisterFormattingWorkers() {

@@ -22,8 +22,7 @@ void setHyphenationWorker(TDoc& Doc, TOperationArgs& Args) {
     return;
   auto* step = new TChangeHyphOptionsOperation(&Doc);
   step->Hyphenation = *settings;
-  step->Redo();
-  Doc.AddSubOperation(step);
+  RunStep(Doc, step);
   TPostActions& pa = Doc.GetPostActions();
   pa.Selection->Assign(*Doc.Selection);
   pa.CaretPos = Doc.Caret;

@@ -37,13 +37,11 @@ class TAddListDefinitionStep : public TSubOperation {
 
 void AddListDefinition(TDoc& Doc, TAutoList* List) {
   auto* step = new TAddListDefinitionStep(&Doc, List);
-  step->Redo();
-  Doc.AddSubOperation(step);
+  RunStep(Doc, step);
 }
 
 void ChangeListDefinition(TDoc& Doc, TAutoList* List, TAutoList* NewDefinition) {
   auto* step = new TFormatAutoListOperation(&Doc, List, NewDefinition);
-  step->Redo();
-  Doc.AddSubOperation(step);
+  RunStep(Doc, step);
   Doc.GetPostActions().CaretPos = Doc.Caret;
 }

@@ -761,8 +761,7 @@ bool StepListLabelSize(TDoc& Doc, bool Grow, bool Record) {
       change->Level = level;
       change->LabelFormat = def.LabelCharFormat;
       change->LabelFormat.Size = next;
-      change->Redo();
-      Doc.AddSubOperation(change);
+      RunStep(Doc, change);
     }
   }
   return changed;

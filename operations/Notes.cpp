@@ -39,8 +39,7 @@ void movePars(TDoc& doc, std::int32_t first, std::int32_t last, std::int32_t to)
   step->Count = last - first + 1;
   step->To = to;
   step->FixFields = 1;
-  step->Redo();
-  doc.AddSubOperation(step);
+  RunStep(doc, step);
   doc.UpdateFieldIndex();
 }
 
@@ -225,8 +224,7 @@ void InsertNote(TDoc& Doc, const TInsertNote_Options& Options) {
   step->StartOffset = 0;
   step->ParCount = 1;
   step->Story = static_cast<std::uint8_t>(story);
-  step->Redo();
-  Doc.AddSubOperation(step);
+  RunStep(Doc, step);
   for (const TStartMark& m : moved)
     Doc.InsertOrRemoveFieldMark(m.Field, notePar + 1, 0, m.IsEnd, false, TDoc::FieldSlotLast);
   ReorderNotes(Doc);
@@ -272,8 +270,7 @@ void ConvertNotes(TDoc& Doc, const TList& Notes) {
     step->To = Doc.GetStoryFirstPar(step->ToStory);
     step->StoryChange = 1;
     step->FixFields = 1;
-    step->Redo();
-    Doc.AddSubOperation(step);
+    RunStep(Doc, step);
     if (!converted) converted = new TList();
     converted->Add(note);
   }
@@ -281,8 +278,7 @@ void ConvertNotes(TDoc& Doc, const TList& Notes) {
   auto* flip = new TConvertNotesOperation(&Doc);
   for (std::int32_t i = converted->Count - 1; i >= 0; --i) flip->Notes->Add(converted->GetItem(i));
   delete converted;
-  flip->Redo();
-  Doc.AddSubOperation(flip);
+  RunStep(Doc, flip);
   ReorderNotes(Doc);
   Doc.UpdateFieldIndex();
   TField* firstNote = nullptr;

@@ -41,8 +41,7 @@ void FormatPageNumbers(TDoc& Doc, std::int32_t Style, std::int32_t Start) {
   values.Format = Style;
   values.Start = Start < 0 ? -1 : Start;
   auto* step = new TFormatPageNumberOperation(&Doc, values, range);
-  step->Redo();
-  Doc.AddSubOperation(step);
+  RunStep(Doc, step);
   TPostActions& pa = Doc.GetPostActions();
   pa.CaretPos = Doc.Caret;
   pa.Selection->Assign(*Doc.Selection);

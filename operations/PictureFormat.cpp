@@ -121,8 +121,7 @@ void FormatPictures(TDoc& Doc, const TList& ParamsList, const TList* Objects) {
     const TDocObjFormatParams* params = ParamsList.Get<TDocObjFormatParams>(i);
     if (!object || !params || object->Params->Equals(*params)) continue;
     auto* step = new TFormatObjOperation(&Doc, object, *params, object->ParIndex);
-    step->Redo();
-    Doc.AddSubOperation(step);
+    RunStep(Doc, step);
   }
   keepCaretAndSelection(Doc);
 }
@@ -151,8 +150,7 @@ void ReducePictureColors(TDoc& Doc, std::uint8_t Bits) {
       image = pngImageOf(*object, *reduced, target);
     }
     auto* step = new TChangeObjImageOperation(&Doc, object, std::move(image), object->ParIndex);
-    step->Redo();
-    Doc.AddSubOperation(step);
+    RunStep(Doc, step);
     if (IsPictureMemoryHigh()) object->Image->SetUnloaded(true);
   }
   keepCaretAndSelection(Doc);

@@ -218,13 +218,7 @@ void FormatDocumentStyles(TDoc& Doc, const TCompoundFragment* Fragments, const T
     if (Info->NewStyles) {
       auto* step = new TFormatStyleListOperation(&Doc, Info);
       taken = true;
-      try {
-        step->Redo();
-      } catch (...) {
-        delete step;
-        throw;
-      }
-      Doc.AddSubOperation(step);
+      RunStep(Doc, step);
     }
     if (Info->StyleIndex >= 0 && Info->StyleIndex < Doc.Styles->Count())
       ApplyStyle(Doc, Fragments, Range, Info->StyleIndex, 1, nullptr, nullptr);

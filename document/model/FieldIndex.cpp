@@ -606,8 +606,7 @@ void TDoc::InsertOrRemoveFieldMark(TField* Field, std::int32_t Par, std::int32_t
     step->StartOffset = Offset;
     step->StartMarksBefore = Slot;
   }
-  step->Redo();
-  AddSubOperation(step);
+  RunStep(*this, step);
 }
 
 void TDoc::InsertFieldAround(TField* Field, std::int32_t StartPar, std::int32_t StartOffset, std::int32_t EndPar,
@@ -620,8 +619,7 @@ void TDoc::InsertFieldAround(TField* Field, std::int32_t StartPar, std::int32_t 
   step->EndPar = EndPar;
   step->EndOffset = EndOffset;
   step->EndMarksBefore = FieldSlotLast;
-  step->Redo();
-  AddSubOperation(step);
+  RunStep(*this, step);
 }
 
 void TDoc::LiftFieldMarks(const TTextPos& Start, const TTextPos& EndIn, std::uint8_t Mode) {
@@ -686,8 +684,7 @@ void TDoc::LiftFieldMarks(const TTextPos& Start, const TTextPos& EndIn, std::uin
     step->StartOffset = s.Offset;
     step->EndPar = e.Par;
     step->EndOffset = e.Offset;
-    step->Redo();
-    AddSubOperation(step);
+    RunStep(*this, step);
     drop[a] = drop[b] = true;
   }
   std::vector<TLiftedFieldMark>& kept = LiftedFieldMarks.back();

@@ -138,8 +138,7 @@ bool replaceResult(TDoc& Doc, TField& Field, const std::u16string& Text) {
     step->StartPar = par;
     step->StartOffset = length >= 2 ? start + 1 : start;
     step->Story = story;
-    step->Redo();
-    Doc.AddSubOperation(step);
+    RunStep(Doc, step);
   } else if (n < length) {
     // From the second character when a character stays on either side, else
     // from the first, keeping the marks at the start.
@@ -151,15 +150,13 @@ bool replaceResult(TDoc& Doc, TField& Field, const std::u16string& Text) {
     step->EndOffset = from + length - n;
     step->Story = story;
     step->FieldMarksKept = INT_MAX;
-    step->Redo();
-    Doc.AddSubOperation(step);
+    RunStep(Doc, step);
   }
   auto* exchange = new TFastReplaceTextOperation(&Doc);
   exchange->Par = par;
   exchange->Offset = start;
   exchange->Text = text;
-  exchange->Redo();
-  Doc.AddSubOperation(exchange);
+  RunStep(Doc, exchange);
   return true;
 }
 

@@ -373,8 +373,7 @@ void TDoc::ToggleHeaderFooterEditing(TField* Obj, std::int32_t Page, const TText
       auto* step = new TChangeSectHeadersOperation(this);
       step->Section = first;
       step->Headers = headers;
-      step->Redo();
-      AddSubOperation(step);
+      RunStep(*this, step);
     }
   } catch (...) {
     dropFailed(*this, op);
@@ -461,8 +460,7 @@ void TDoc::InsertPageNumbers() {
       params.FacingPages = facing;
       params.TitlePage = title;
       step->Params.Append(&params, static_cast<std::int32_t>(sizeof params));
-      step->Redo();
-      AddSubOperation(step);
+      RunStep(*this, step);
     }
   } catch (...) {
     dropFailed(*this, first);

@@ -437,8 +437,7 @@ void ReplaceFound(TDoc& Doc, const TFragment& Found) {
   if (operation && operation->Steps->Count == stepsBefore) {
     auto* step = new TNullOperation(&Doc);
     step->Page = Doc.Caret.Page;
-    step->Redo();
-    Doc.AddSubOperation(step);
+    RunStep(Doc, step);
   }
   TPostActions& post = Doc.GetPostActions();
   post.Selection->Clear();
