@@ -1,5 +1,6 @@
-// Clicks on the status bar's spelling and writing-target panels, in the
-// started program: what they start and what they leave to later modules.
+// Clicks on the status bar's spelling, writing-target and counting panels,
+// in the started program: what they start and what they leave to later
+// modules; and what the writing panels read of the document.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -95,6 +96,20 @@ TEST_F(StatusBarClicksTest, TheWritingTargetPanelDropsAReachedTargetAndOpensTheD
     EXPECT_EQ(dialogs, 1);
     if (c.TargetAfter == 0) EXPECT_TRUE(GetMainForm()->UIDirty);
   }
+}
+
+TEST_F(StatusBarClicksTest, TheWritingPanelsShowTheDocumentsWritingTimeAndSpeed) {
+  ASSERT_TRUE(Start());
+  Pump();
+  TDoc* doc = GetActiveDoc();
+  ASSERT_NE(doc, nullptr);
+  Options.View.SBarPanels3 |= (1u << 11) | (1u << 12);
+  doc->EditingTime = 3723000;  // 1 h 2 min 3 s
+  doc->Keystrokes = 12410;
+  TStatusBar* bar = GetStatusBar();
+  bar->BuildStatusTexts();
+  EXPECT_EQ(bar->Texts[11], "01:02:03");
+  EXPECT_EQ(bar->Texts[12], "200 chars/min");
 }
 
 TEST_F(StatusBarClicksTest, CountingPanelsCountTheDocumentsSelectedInTheDocumentBar) {
