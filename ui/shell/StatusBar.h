@@ -37,7 +37,12 @@ class TStatusBar : public TCustomControl {
   TStatusProgress Progress;
   // The view mode the texts were last built for (255 none yet).
   std::uint8_t LastViewMode = 255;
-  bool CountsOfSelection = false;
+  // The counts are those of the selection, or the sums of the documents
+  // selected on the document bar; two or more documents are selected there.
+  bool CountsOfSelection = false, CountsOfSelectedDocs = false, SeveralSelected = false;
+  // What panels 4 and 6 draw, kept with the texts.
+  TStatusIcons Icons;
+  TSpellSnapshot Spelling;
 
   // The bar's height for its font.
   std::int32_t NeededHeight();
