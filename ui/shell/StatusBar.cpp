@@ -440,7 +440,11 @@ void TStatusBar::PanelClick(std::uint8_t Panel, POINT P) {
 }
 
 void TStatusBar::BuildStatusTexts() {
-  const bool show = !CommandManager().ToolbarCustomizationMode && Options.View.StatusBar;
+  // Full screen keeps the bar only when its elements say so.
+  const TMainForm* main = GetMainForm();
+  const bool fullScreen = main && main->FullScreen;
+  const bool show = !CommandManager().ToolbarCustomizationMode && Options.View.StatusBar &&
+                    (!fullScreen || (Options.View.FS_GUI & 0x40));
   Shown = Options.View.SBarPanels3 & ((1u << StatusPanelCount) - 1);
   TDoc* doc = GetActiveDoc();
   const std::uint8_t view = doc ? doc->ViewMode : 1;

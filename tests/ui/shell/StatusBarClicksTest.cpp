@@ -104,6 +104,27 @@ TEST_F(StatusBarClicksTest, TheWritingTargetPanelDropsAReachedTargetAndOpensTheD
   }
 }
 
+TEST_F(StatusBarClicksTest, FullScreenKeepsTheBarOnlyWhenItsElementsSaySo) {
+  ASSERT_TRUE(Start());
+  Pump();
+  TStatusBar* bar = GetStatusBar();
+  const std::uint8_t savedElements = Options.View.FS_GUI;
+  struct TCase {
+    bool FullScreen;
+    std::uint8_t Elements;
+    bool Shown;
+  } cases[] = {{false, 0, true}, {true, 0x80, false}, {true, 0x40, true}};
+  for (const TCase& c : cases) {
+    GetMainForm()->FullScreen = c.FullScreen;
+    Options.View.FS_GUI = c.Elements;
+    bar->BuildStatusTexts();
+    EXPECT_EQ(bar->Visible, c.Shown) << c.FullScreen << " " << int(c.Elements);
+  }
+  GetMainForm()->FullScreen = false;
+  Options.View.FS_GUI = savedElements;
+  bar->BuildStatusTexts();
+}
+
 TEST_F(StatusBarClicksTest, TheWritingPanelsShowTheDocumentsWritingTimeAndSpeed) {
   ASSERT_TRUE(Start());
   Pump();
