@@ -145,6 +145,8 @@ RECT TStatusBar::GetPanelRect(int Panel) { return StatusPanelRect(Panel, Shown, 
 
 std::uint8_t TStatusBar::PanelAt(POINT P) {
   if (!MouseInside || !GetActiveDoc() || (App && !App->Active)) return NoStatusPanel;
+  // A disabled main window (a modal dialog, a print job) answers no panel.
+  if (const TMainForm* m = GetMainForm(); m && m->Handle && !IsWindowEnabled(m->Handle)) return NoStatusPanel;
   ArrangePanels();
   return StatusPanelAt(P, Shown, Hidden, Widths, Width, Height);
 }
@@ -190,6 +192,12 @@ void TStatusBar::Dispatch(TMessage& Message) {
       ShowPanelPopup(POINT{static_cast<std::int16_t>(Message.LParam & 0xFFFF),
                            static_cast<std::int16_t>((Message.LParam >> 16) & 0xFFFF)});
       Message.Result = 1;
+      return;
+    case cmHintShow:
+      if (auto* info = reinterpret_cast<THintInfo*>(Message.LParam)) {
+        PlaceHint(*info);
+        Message.Result = info->HintStr.empty() ? 1 : 0;
+      }
       return;
     case cmMouseEnter: MouseInside = true; break;
     case cmMouseLeave:
@@ -304,6 +312,34 @@ void TStatusBar::UpdateHint(POINT P) {
   h.SliderPart = HoveredPart;
   h.ZoomAtMouse = ZoomAtX(s, P.x, Unit);
   Hint = StatusPanelHint(HoveredPanel, h);
+}
+
+void TStatusBar::PlaceHint(THintInfo& Info) {
+  const POINT p = Info.CursorPos;
+  UpdateHint(p);
+  Info.HintStr = AnsiToWide(Hint);
+  if (HoveredPanel == NoStatusPanel) return;
+  std::int32_t x = GetPanelRect(HoveredPanel).left;
+  std::int32_t zoom = 0;
+  if (HoveredPanel == ZoomSliderPanel) {
+    const TSliderRects s = GetSliderRects();
+    switch (HoveredPart) {
+      case spZoomOut: x = s.ZoomOut.left; break;
+      case spZoomIn: x = s.ZoomIn.left; break;
+      case spThumb: x = s.Thumb.left; break;
+      case spTrack:
+        x = p.x;
+        zoom = ZoomAtX(s, p.x, Unit);
+        break;
+      default: break;
+    }
+  }
+  Info.ShowAbove = 1;
+  Info.HintPos.x = ClientToScreenPoint(POINT{x, 0}).x;
+  // Looked at again while the mouse rests: another panel, part or zoom gets its own hint.
+  Info.HintData = reinterpret_cast<void*>(static_cast<std::intptr_t>(
+      (static_cast<std::intptr_t>(zoom) << 16) | (HoveredPanel << 8) | (static_cast<std::intptr_t>(HoveredPart) & 0xFF)) + 1);
+  Info.ReshowTimeout = 100;
 }
 
 void TStatusBar::MouseMove(TShiftState Shift, int X, int Y) {

@@ -13,6 +13,7 @@
 
 class TDoc;
 class THyperBox;
+struct THintInfo;
 
 
 class TStatusBar : public TCustomControl {
@@ -84,6 +85,9 @@ class TStatusBar : public TCustomControl {
   void PanelClick(std::uint8_t Panel, POINT P);
   void PaintPanel(int Panel, const RECT& R);
   void UpdateHint(POINT P);
+  // The hint of the panel under the mouse goes above the bar, at the
+  // panel's left (the slider's button or thumb: theirs; the track: the mouse).
+  void PlaceHint(THintInfo& Info);
   // The right click's pop-up over the panel at P.
   void ShowPanelPopup(POINT P);
   void UpdateContextPanel(TDoc* Doc);

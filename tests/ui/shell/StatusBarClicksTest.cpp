@@ -16,6 +16,8 @@
 #include "document/model/TextPos.h"
 #include "ui/commands/CommandManager.h"
 #include "ui/framework/boxes/HyperBox.h"
+#include "ui/framework/controls/Messages.h"
+#include "ui/framework/forms/App.h"
 #include "platform/window/WinUser.h"
 #include "files/DocFormats.h"
 #include "tests/support/TestSupport.h"
@@ -25,6 +27,7 @@
 #include "core/ui/MessageBox.h"
 #include "formats/resources/ResourceData.h"
 #include "platform/gdi/Gdi.h"
+#include "platform/nls/CodePages.h"
 #include "ui/shell/DocDispatcher.h"
 #include "ui/shell/MainForm.h"
 #include "ui/shell/StatusBar.h"
@@ -123,6 +126,56 @@ TEST_F(StatusBarClicksTest, FullScreenKeepsTheBarOnlyWhenItsElementsSaySo) {
   GetMainForm()->FullScreen = false;
   Options.View.FS_GUI = savedElements;
   bar->BuildStatusTexts();
+}
+
+TEST_F(StatusBarClicksTest, HintsGoAboveThePanelOrTheSlidersPartAndNotWhileTheMainWindowIsDisabled) {
+  ASSERT_TRUE(Start());
+  Pump();
+  TStatusBar* bar = GetStatusBar();
+  bar->BuildStatusTexts();
+  bar->ArrangePanels();
+  // The hint the bar gives with the mouse resting at P.
+  auto hintAt = [&](POINT P) {
+    SendMessageW(bar->Handle, WM_MOUSEMOVE, 0, MAKELPARAM(P.x, P.y));
+    THintInfo info;
+    info.CursorPos = P;
+    bar->PerformMessage(cmHintShow, 0, reinterpret_cast<LPARAM>(&info));
+    return info;
+  };
+  const RECT zoomText = bar->GetPanelRect(18);
+  const TSliderRects slider = bar->GetSliderRects();
+  const std::int32_t mid = (zoomText.top + zoomText.bottom) / 2;
+  const POINT onTrack{slider.Track.left + (slider.Track.right - slider.Track.left) / 4, mid};
+  const std::string trackHint = "Zoom " + std::to_string(ZoomAtX(slider, onTrack.x, bar->Unit)) + "%";
+  struct TCase {
+    const char* What;
+    POINT At;
+    std::int32_t AnchorX;
+    std::string Hint;
+  } cases[] = {
+      {"zoom panel", {(zoomText.left + zoomText.right) / 2, mid}, zoomText.left,
+       "Zoom level.\r\rClick to open the Zoom dialog."},
+      {"zoom-in button", {(slider.ZoomIn.left + slider.ZoomIn.right) / 2, mid}, slider.ZoomIn.left, "Zoom in"},
+      {"track", onTrack, onTrack.x, trackHint},
+  };
+  std::vector<void*> data;
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.What);
+    const THintInfo info = hintAt(c.At);
+    EXPECT_EQ(WideToUtf8(info.HintStr), c.Hint);
+    EXPECT_TRUE(info.ShowAbove);
+    EXPECT_EQ(info.HintPos.x, bar->ClientToScreenPoint(POINT{c.AnchorX, 0}).x);
+    EXPECT_GT(info.ReshowTimeout, 0) << "looked at again while the mouse rests";
+    data.push_back(info.HintData);
+  }
+  EXPECT_NE(data[0], data[1]);
+  EXPECT_NE(data[1], data[2]);
+
+  HWND main = GetMainForm()->Handle;
+  EnableWindow(main, FALSE);
+  EXPECT_TRUE(hintAt(cases[0].At).HintStr.empty());
+  EnableWindow(main, TRUE);
+  EXPECT_FALSE(hintAt(cases[0].At).HintStr.empty());
 }
 
 TEST_F(StatusBarClicksTest, TheWritingPanelsShowTheDocumentsWritingTimeAndSpeed) {
