@@ -393,9 +393,11 @@ void TRuler::UpdateFromDoc() {
 // ---- Painting ------------------------------------------------------------------
 
 void TRuler::Paint() {
+  // A window that is going (or whose document is) paints nothing.
+  if (!Form || !Form->CanUpdate()) return;
   // While an operation changes the document its values are not to be read:
   // the document notes that a repaint is due.
-  if (Form && Form->Doc && Form->Doc->Flag(mfOperationRunning)) {
+  if (Form->Doc->Flag(mfOperationRunning)) {
     Form->Doc->SetFlag(mfPaintRequested, true);
     return;
   }
