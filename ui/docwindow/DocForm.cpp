@@ -41,6 +41,7 @@
 #include "ui/commands/CommandNames.h"
 #include "ui/commands/HotKeys.h"
 #include "ui/docwindow/DocFormHooks.h"
+#include "ui/docwindow/PrintFreeze.h"
 #include "ui/framework/controls/ScrollBarEx.h"
 #include "ui/framework/forms/App.h"
 
@@ -735,6 +736,8 @@ void TDocForm::PaintWindow(HDC DC) {
     Doc->SetFlag(mfPaintRequested, true);
     return;
   }
+  // A print job has the document's layout: show the screen as it was.
+  if (PaintFromPrintSnapshot(Handle, DC, GetClientWidth(), GetClientHeight())) return;
   PaintDocument(*Doc, DC, nullptr);
   // The middle-button scroll origin stays on top of the pages.
   if (AutoScrollMarkShown) {

@@ -30,6 +30,7 @@
 #include "ui/docwindow/DocContextMenu.h"
 #include "ui/docwindow/DocForm.h"
 #include "ui/docwindow/DocFormHooks.h"
+#include "ui/docwindow/PrintFreeze.h"
 #include "ui/framework/controls/HintWindow.h"
 #include "ui/framework/forms/App.h"
 
@@ -381,7 +382,7 @@ TRulerState TRuler::TakeSnapshot() const {
 }
 
 void TRuler::UpdateFromDoc() {
-  if (Applying || !Form || !Form->Doc) return;
+  if (Applying || !Form || !Form->Doc || ScreenFrozenByPrinting()) return;
   TRulerState s = Shown;
   if (!Dragging()) s = TakeSnapshot();
   if (Rendered && s == Shown) return;
@@ -392,12 +393,16 @@ void TRuler::UpdateFromDoc() {
 // ---- Painting ------------------------------------------------------------------
 
 void TRuler::Paint() {
+  // A window that is going (or whose document is) paints nothing.
+  if (!Form || !Form->CanUpdate()) return;
   // While an operation changes the document its values are not to be read:
   // the document notes that a repaint is due.
-  if (Form && Form->Doc && Form->Doc->Flag(mfOperationRunning)) {
+  if (Form->Doc->Flag(mfOperationRunning)) {
     Form->Doc->SetFlag(mfPaintRequested, true);
     return;
   }
+  // While a print job has the document, the ruler shows the screen as it was.
+  if (PaintFromPrintSnapshot(Handle, Canvas->Handle, Width, Height)) return;
   if (!Rendered) Shown = TakeSnapshot();
   Rendered = true;
   // Drawn on the shared off-screen surface, then copied in one piece.

@@ -4,15 +4,19 @@
 
 #include <algorithm>
 
+#include "core/graphics/Bitmap.h"
 #include "core/graphics/Graphics.h"
 #include "core/graphics/ServiceBitmap.h"
 #include "core/settings/OptionsHolder.h"
 #include "core/text/Units.h"
+#include "core/ui/MessageBox.h"
 #include "document/history/Operation.h"
 #include "document/model/Doc.h"
 #include "document/model/DocServices.h"
 #include "document/model/Statistics.h"
+#include "files/DocFormats.h"
 #include "files/FileServices.h"
+#include "formats/resources/ResourceData.h"
 #include "document/model/ModeFlags.h"
 #include "document/model/Section.h"
 #include "document/model/Selection.h"
@@ -84,6 +88,27 @@ void fill(TCanvas& C, const RECT& R, TColor Color) {
   C.FillRect(R);
 }
 
+// The panels' colour: the button face darkened to 90 %.
+TColor panelColor() {
+  const COLORREF face = ResolveColorToRGB(clBtnFace);
+  return static_cast<TColor>(RGB(static_cast<BYTE>((face & 0xFF) * 9 / 10),
+                                 static_cast<BYTE>(((face >> 8) & 0xFF) * 9 / 10),
+                                 static_cast<BYTE>(((face >> 16) & 0xFF) * 9 / 10)));
+}
+
+// Every fifth pixel of a 3-pixel band inside R's edges inverted (drawing it
+// again removes it): the counting panels of several selected documents.
+void dottedBorder(TCanvas& C, const RECT& R) {
+  const std::int32_t band = scaled(3);
+  for (std::int32_t y = R.top; y < R.bottom; ++y) {
+    const bool edgeRow = y < R.top + band || y >= R.bottom - band;
+    for (std::int32_t x = R.left; x < R.right; ++x) {
+      if (!edgeRow && x >= R.left + band && x < R.right - band) continue;
+      if ((x - R.left + y - R.top) % 5 == 0) PatBlt(C.Handle, x, y, 1, 1, DSTINVERT);
+    }
+  }
+}
+
 }  // namespace
 
 const TClassInfo& TStatusBar::StaticClass() {
@@ -120,6 +145,8 @@ RECT TStatusBar::GetPanelRect(int Panel) { return StatusPanelRect(Panel, Shown, 
 
 std::uint8_t TStatusBar::PanelAt(POINT P) {
   if (!MouseInside || !GetActiveDoc() || (App && !App->Active)) return NoStatusPanel;
+  // A disabled main window (a modal dialog, a print job) answers no panel.
+  if (const TMainForm* m = GetMainForm(); m && m->Handle && !IsWindowEnabled(m->Handle)) return NoStatusPanel;
   ArrangePanels();
   return StatusPanelAt(P, Shown, Hidden, Widths, Width, Height);
 }
@@ -166,6 +193,12 @@ void TStatusBar::Dispatch(TMessage& Message) {
                            static_cast<std::int16_t>((Message.LParam >> 16) & 0xFFFF)});
       Message.Result = 1;
       return;
+    case cmHintShow:
+      if (auto* info = reinterpret_cast<THintInfo*>(Message.LParam)) {
+        PlaceHint(*info);
+        Message.Result = info->HintStr.empty() ? 1 : 0;
+      }
+      return;
     case cmMouseEnter: MouseInside = true; break;
     case cmMouseLeave:
     case WM_CANCELMODE:
@@ -184,6 +217,25 @@ void TStatusBar::Dispatch(TMessage& Message) {
 namespace {
 
 bool spellExcluded(TDoc& Doc) { return StatusBarHooks().SpellExcluded && StatusBarHooks().SpellExcluded(Doc); }
+
+TStatusIcons statusIconsOf(const TDoc& Doc) {
+  TStatusIcons i;
+  i.SafeCopy = Doc.HasSafeCopy != 0;
+  i.Restored = Doc.FromSafeCopy != 0;
+  i.Encrypted = Doc.Format == dfEncrypted;
+  return i;
+}
+
+TSpellSnapshot spellingOf(TDoc& Doc) {
+  TSpellSnapshot s;
+  s.Excluded = spellExcluded(Doc);
+#ifdef QUILLORA_HAVE_SHELL_PASSES
+  if ((Options.Spellcheck.Flags2 & SpellAsYouTypeFlag) && PassHooks().SpellcheckState)
+    s.State = PassHooks().SpellcheckState(&Doc);
+  s.Cycle = PassState().AnimationCycle;
+#endif
+  return s;
+}
 
 }  // namespace
 
@@ -239,15 +291,17 @@ void TStatusBar::UpdateHint(POINT P) {
   THintFacts h;
   h.Modified = doc->Modified != 0;
   h.HasBookmarks = StatusBarHooks().HasBookmarks && StatusBarHooks().HasBookmarks(*doc);
-  h.Encrypted = false;
-  h.Restored = doc->FromSafeCopy != 0;
-  h.SafeCopy = doc->HasSafeCopy != 0;
+  const TStatusIcons icons = statusIconsOf(*doc);
+  h.Encrypted = icons.Encrypted;
+  h.Restored = icons.Restored;
+  h.SafeCopy = icons.SafeCopy;
   h.IconSlot = (P.x - GetPanelRect(4).left - TextInset) / std::max(1, scaled(15));
-  h.CountSource = CountsOfSelection ? 2 : 0;
+  h.CountSource = CountsOfSelection ? 2 : CountsOfSelectedDocs ? 1 : 0;
   h.SpeedShown = !Texts[12].empty();
-  h.SpellExcluded = spellExcluded(*doc);
+  const TSpellSnapshot spelling = spellingOf(*doc);
+  h.SpellExcluded = spelling.Excluded;
+  h.SpellState = spelling.State;
 #ifdef QUILLORA_HAVE_SHELL_PASSES
-  if (PassHooks().SpellcheckState) h.SpellState = PassHooks().SpellcheckState(doc);
   h.TargetNegative = doc->WritingTarget > 0 && CountingOf(*doc).TargetProgress < 0;
 #endif
   if (HoveredPanel >= 14 && HoveredPanel <= 16) {
@@ -258,6 +312,34 @@ void TStatusBar::UpdateHint(POINT P) {
   h.SliderPart = HoveredPart;
   h.ZoomAtMouse = ZoomAtX(s, P.x, Unit);
   Hint = StatusPanelHint(HoveredPanel, h);
+}
+
+void TStatusBar::PlaceHint(THintInfo& Info) {
+  const POINT p = Info.CursorPos;
+  UpdateHint(p);
+  Info.HintStr = AnsiToWide(Hint);
+  if (HoveredPanel == NoStatusPanel) return;
+  std::int32_t x = GetPanelRect(HoveredPanel).left;
+  std::int32_t zoom = 0;
+  if (HoveredPanel == ZoomSliderPanel) {
+    const TSliderRects s = GetSliderRects();
+    switch (HoveredPart) {
+      case spZoomOut: x = s.ZoomOut.left; break;
+      case spZoomIn: x = s.ZoomIn.left; break;
+      case spThumb: x = s.Thumb.left; break;
+      case spTrack:
+        x = p.x;
+        zoom = ZoomAtX(s, p.x, Unit);
+        break;
+      default: break;
+    }
+  }
+  Info.ShowAbove = 1;
+  Info.HintPos.x = ClientToScreenPoint(POINT{x, 0}).x;
+  // Looked at again while the mouse rests: another panel, part or zoom gets its own hint.
+  Info.HintData = reinterpret_cast<void*>(static_cast<std::intptr_t>(
+      (static_cast<std::intptr_t>(zoom) << 16) | (HoveredPanel << 8) | (static_cast<std::intptr_t>(HoveredPart) & 0xFF)) + 1);
+  Info.ReshowTimeout = 100;
 }
 
 void TStatusBar::MouseMove(TShiftState Shift, int X, int Y) {
@@ -394,7 +476,11 @@ void TStatusBar::PanelClick(std::uint8_t Panel, POINT P) {
 }
 
 void TStatusBar::BuildStatusTexts() {
-  const bool show = !CommandManager().ToolbarCustomizationMode && Options.View.StatusBar;
+  // Full screen keeps the bar only when its elements say so.
+  const TMainForm* main = GetMainForm();
+  const bool fullScreen = main && main->FullScreen;
+  const bool show = !CommandManager().ToolbarCustomizationMode && Options.View.StatusBar &&
+                    (!fullScreen || (Options.View.FS_GUI & 0x40));
   Shown = Options.View.SBarPanels3 & ((1u << StatusPanelCount) - 1);
   TDoc* doc = GetActiveDoc();
   const std::uint8_t view = doc ? doc->ViewMode : 1;
@@ -423,20 +509,38 @@ void TStatusBar::BuildStatusTexts() {
     f.Modified = doc->Modified != 0;
     f.Overwrite = h.Overwrite && h.Overwrite();
     if (h.LanguageName) f.Language = h.LanguageName(*doc);
+    // The counts are the active document's (its selection's when it has one)
+    // unless several documents are selected on the document bar: then the
+    // sums of their whole-document counts and their file sizes.
+    const TDocDispatcher* dispatcher = GetDocDispatcher();
+    const std::vector<TDoc*> selected = dispatcher ? dispatcher->SelectedDocs : std::vector<TDoc*>{};
+    SeveralSelected = selected.size() >= 2;
+    CountsOfSelection = HasSelection(*doc);
+    CountsOfSelectedDocs = SeveralSelected && !CountsOfSelection;
+    const std::vector<TDoc*> counted = CountsOfSelectedDocs ? selected : std::vector<TDoc*>{doc};
+    for (TDoc* d : counted) {
+      if (!d->FileName.empty()) {
+        f.HasFile = true;
+        f.FileSize += d->Props.FileSize;
+      }
+    }
 #ifdef QUILLORA_HAVE_SHELL_PASSES
+    for (TDoc* d : counted) {
+      const TCountingInfo& c = CountingOf(*d);
+      const TCounts& n = CountsOfSelectedDocs ? c.DocumentCounts : c.Counts;
+      f.CharsNoSpaces += n.CharsNoSpaces;
+      f.CharsWithSpaces += n.CharsWithSpaces;
+      f.Words += n.Words;
+    }
     const TCountingInfo& c = CountingOf(*doc);
-    f.CharsNoSpaces = c.Counts.CharsNoSpaces;
-    f.CharsWithSpaces = c.Counts.CharsWithSpaces;
-    f.Words = c.Counts.Words;
     if (doc->WritingTarget > 0) {
       f.TargetKind = doc->WritingTargetType == 2 ? 1 : 2;
       f.Target = doc->WritingTarget;
       f.TargetProgress = c.TargetProgress;
     }
 #endif
-    CountsOfSelection = false;
-    f.HasFile = !doc->FileName.empty();
-    f.FileSize = doc->Props.FileSize;
+    Icons = statusIconsOf(*doc);
+    Spelling = spellingOf(*doc);
     if (h.WritingData) h.WritingData(*doc, f.WritingTimeMs, f.CharsTyped);
     f.Zoom = doc->Zoom;
   }
@@ -609,7 +713,24 @@ void TStatusBar::PaintPanel(int Panel, const RECT& R) {
       c.TextOut((R.left + R.right - w) / 2, textY, Texts[13]);
       break;
     }
+    case 4:
+    case 6: {
+      // Glyphs of the shared strip on the panel colour: the status icons in
+      // 15-pixel slots, the spell-check state.
+      const std::vector<int> glyphs =
+          Panel == 4 ? StatusIconGlyphs(Icons) : std::vector<int>{SpellStatusGlyph(Spelling)};
+      std::int32_t x = R.left + TextInset;
+      for (const int g : glyphs) {
+        if (g < 0) continue;
+        TBitmap glyph;
+        DrawSharedGlyph(g, glyph, panelColor());
+        c.Draw(x, R.top + (R.bottom - R.top - glyph.GetHeight()) / 2, &glyph);
+        x += scaled(15);
+      }
+      break;
+    }
     default: {
+      if (Panel >= 7 && Panel <= 10 && SeveralSelected) dottedBorder(c, R);
       if (Texts[Panel].empty()) break;
       TColor color = clWindowText;
       if (Panel == 2 || (Panel == 3 && Texts[3] == "Ovr")) color = ErrorColor;
@@ -650,11 +771,7 @@ void TStatusBar::Render() {
   TCanvas& c = *Canvas;
   ArrangePanels();
   const RECT all{0, 0, Width, Height};
-  const COLORREF face = ResolveColorToRGB(clBtnFace);
-  const TColor panelColor = static_cast<TColor>(
-      RGB(static_cast<BYTE>((face & 0xFF) * 9 / 10), static_cast<BYTE>(((face >> 8) & 0xFF) * 9 / 10),
-          static_cast<BYTE>(((face >> 16) & 0xFF) * 9 / 10)));
-  fill(c, all, panelColor);
+  fill(c, all, panelColor());
   fill(c, RECT{0, 0, Width, 1}, FrameColor);
   c.Font->WriteColor(clWindowText);
   if (MessageKind != 0) {

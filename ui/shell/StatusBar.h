@@ -13,6 +13,7 @@
 
 class TDoc;
 class THyperBox;
+struct THintInfo;
 
 
 class TStatusBar : public TCustomControl {
@@ -37,7 +38,12 @@ class TStatusBar : public TCustomControl {
   TStatusProgress Progress;
   // The view mode the texts were last built for (255 none yet).
   std::uint8_t LastViewMode = 255;
-  bool CountsOfSelection = false;
+  // The counts are those of the selection, or the sums of the documents
+  // selected on the document bar; two or more documents are selected there.
+  bool CountsOfSelection = false, CountsOfSelectedDocs = false, SeveralSelected = false;
+  // What panels 4 and 6 draw, kept with the texts.
+  TStatusIcons Icons;
+  TSpellSnapshot Spelling;
 
   // The bar's height for its font.
   std::int32_t NeededHeight();
@@ -79,6 +85,9 @@ class TStatusBar : public TCustomControl {
   void PanelClick(std::uint8_t Panel, POINT P);
   void PaintPanel(int Panel, const RECT& R);
   void UpdateHint(POINT P);
+  // The hint of the panel under the mouse goes above the bar, at the
+  // panel's left (the slider's button or thumb: theirs; the track: the mouse).
+  void PlaceHint(THintInfo& Info);
   // The right click's pop-up over the panel at P.
   void ShowPanelPopup(POINT P);
   void UpdateContextPanel(TDoc* Doc);

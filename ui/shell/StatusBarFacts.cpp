@@ -3,6 +3,7 @@
 #include "ui/shell/StatusBarHooks.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "core/text/Languages.h"
 #include "core/text/Units.h"
@@ -86,4 +87,9 @@ void FillStatusBarFacts() {
   h.CaretLine = CaretLineFacts;
   h.LanguageName = CaretLanguageName;
   h.HasBookmarks = DocHasBookmarks;
+  // The writing time and the keystrokes the document keeps (kept with its file too).
+  h.WritingData = [](TDoc& Doc, std::int64_t& TimeMs, std::int64_t& Chars) {
+    TimeMs = std::llround(Doc.EditingTime);
+    Chars = Doc.Keystrokes;
+  };
 }

@@ -272,3 +272,17 @@ RECT StatusContextRect(const std::array<RECT, StatusPanelCount>& Panels, std::in
     if (end - Width >= 0) return RECT{end - Width, Top, end, Bottom};
   return RECT{0, Top, Right, Bottom};
 }
+
+std::vector<int> StatusIconGlyphs(const TStatusIcons& Icons) {
+  std::vector<int> glyphs;
+  if (Icons.SafeCopy) glyphs.push_back(10);
+  if (Icons.Restored) glyphs.push_back(11);
+  if (Icons.Encrypted) glyphs.push_back(12);
+  return glyphs;
+}
+
+int SpellStatusGlyph(const TSpellSnapshot& Spelling) {
+  if (Spelling.Excluded) return -1;
+  const int state = std::min<int>(Spelling.State, 5);
+  return 21 + state + (state == 5 ? std::clamp(Spelling.Cycle, 0, 5) : 0);
+}

@@ -7,6 +7,7 @@
 #include <array>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "platform/window/WinGeometry.h"
 
@@ -71,6 +72,26 @@ struct TStatusProgress {
   // because the number of lit cells changed.
   bool SetPosition(std::int32_t NewPosition);
 };
+
+// ---- The panels drawn without text.
+// Panel 4's icons, each when it applies: a safe copy was made, the document
+// was restored from a safe copy, it is encrypted.
+struct TStatusIcons {
+  bool SafeCopy = false, Restored = false, Encrypted = false;
+};
+// Their glyphs in the shared strip (10, 11, 12), left to right, one per 15-pixel slot.
+std::vector<int> StatusIconGlyphs(const TStatusIcons& Icons);
+// What the update pass keeps of spelling for panel 6: the document keeps
+// itself out of spell checking; its spell-check state 0-5 (0 while checking
+// as you type is off); the animation cycle 0-5.
+struct TSpellSnapshot {
+  bool Excluded = false;
+  std::uint8_t State = 0;
+  std::int32_t Cycle = 0;
+};
+// Panel 6's glyph: 21 plus the state, plus the cycle while checking runs
+// (state 5); -1 (nothing) when the document keeps out.
+int SpellStatusGlyph(const TSpellSnapshot& Spelling);
 
 // ---- The texts.
 // What the update pass knows of the active document for the panel texts.

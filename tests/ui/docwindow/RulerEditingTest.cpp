@@ -3,6 +3,7 @@
 // document window that change the document as one undoable step.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 
 #include "core/settings/OptionsHolder.h"
@@ -495,6 +496,29 @@ TEST_F(RulerWindowTest, InATableCellIndentsCountFromTheCellsText) {
   ASSERT_EQ(r->Shown.CellEdges.size(), 6u);
   EXPECT_EQ(r->Shown.CellEdges[2], 2000 - 108);
   EXPECT_EQ(r->Shown.CellEdges[3], 2000 + 108);
+}
+
+TEST_F(RulerWindowTest, AWideRowShowsTheEdgesOfItsFirst64Cells) {
+  // Cells of 120 twips: a row of n cells has n + 1 edges, at most 64 shown.
+  for (const int cells : {20, 63, 70}) {
+    std::string row = "\\trowd\\trgaph0\\trleft0";
+    for (int i = 1; i <= cells; ++i) row += "\\cellx" + std::to_string(i * 120);
+    row += "\\pard\\intbl\\f0 ";
+    for (int i = 0; i < cells; ++i) row += "x\\cell ";
+    OpenRtf("{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0\\fswiss DejaVu Sans;}}\n" + row + "\\row\n\\pard After\\par}\n");
+    MoveCaretTo(*DocPtr, 0, 0, 0, 0);
+    Ruler()->UpdateFromDoc();
+    const std::vector<std::int32_t>& edges = Ruler()->Shown.CellEdges;
+    const int shown = std::min(cells + 1, 64);
+    ASSERT_EQ(edges.size(), static_cast<std::size_t>(2 * shown)) << cells;
+    EXPECT_EQ(edges[2 * shown - 1], (shown - 1) * 120) << cells;
+    TDocForm* f = DocPtr->Form;
+    DocPtr->Form = nullptr;
+    f->Doc = nullptr;
+    f->Free();
+    delete DocPtr;
+    DocPtr = nullptr;
+  }
 }
 
 TEST_F(RulerLogicTest, VerticalRulerWhileHeadersAreEditedOrWhiteSpaceIsHidden) {

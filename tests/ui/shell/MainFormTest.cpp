@@ -21,6 +21,7 @@
 #include "ui/shell/ShellGlobals.h"
 #include "ui/shell/Startup.h"
 #include "ui/shell/passes/Passes.h"
+#include "ui/docwindow/PrintFreeze.h"
 
 namespace fs = std::filesystem;
 
@@ -89,6 +90,21 @@ TEST_F(ShellTest, QueuedMessagesWaitForTheIdlePassAndShowOneAtATime) {
   MainWindowIdle(*GetMainForm());
   MainWindowIdle(*GetMainForm());
   EXPECT_EQ(Host.Messages, (std::vector<std::string>{"first", "second"}));
+}
+
+TEST_F(ShellTest, TheInterfaceWaitsWhileAPrintJobFreezesTheScreen) {
+  ASSERT_TRUE(Start({"-dss"}));
+  Pump();
+  ASSERT_NE(GetActiveDoc(), nullptr);
+  bool frozen = true;
+  PrintFreezeHooks().Frozen = [&] { return frozen; };
+  GetMainForm()->InvalidateUI();
+  MainWindowIdle(*GetMainForm());
+  EXPECT_TRUE(GetMainForm()->UIDirty) << "no update while the job has the document";
+  frozen = false;
+  MainWindowIdle(*GetMainForm());
+  EXPECT_FALSE(GetMainForm()->UIDirty);
+  PrintFreezeHooks() = TPrintFreezeHooks{};
 }
 
 TEST_F(ShellTest, AnExceptionOutsideADocumentOperationIsOnlyReported) {

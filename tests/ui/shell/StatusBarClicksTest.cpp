@@ -1,5 +1,7 @@
-// Clicks on the status bar's spelling and writing-target panels, in the
-// started program: what they start and what they leave to later modules.
+// The status bar in the started program: clicks on the spelling,
+// writing-target and counting panels (what they start and what they leave
+// to later modules), what the counting and writing panels read, and the
+// glyphs and marks of the panels drawn without text.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -14,10 +16,18 @@
 #include "document/model/TextPos.h"
 #include "ui/commands/CommandManager.h"
 #include "ui/framework/boxes/HyperBox.h"
+#include "ui/framework/controls/Messages.h"
+#include "ui/framework/forms/App.h"
 #include "platform/window/WinUser.h"
 #include "files/DocFormats.h"
 #include "tests/support/TestSupport.h"
 #include "tests/ui/shell/ShellFixture.h"
+#include "core/graphics/Bitmap.h"
+#include "core/text/Units.h"
+#include "core/ui/MessageBox.h"
+#include "formats/resources/ResourceData.h"
+#include "platform/gdi/Gdi.h"
+#include "platform/nls/CodePages.h"
 #include "ui/shell/DocDispatcher.h"
 #include "ui/shell/MainForm.h"
 #include "ui/shell/StatusBar.h"
@@ -97,6 +107,91 @@ TEST_F(StatusBarClicksTest, TheWritingTargetPanelDropsAReachedTargetAndOpensTheD
   }
 }
 
+TEST_F(StatusBarClicksTest, FullScreenKeepsTheBarOnlyWhenItsElementsSaySo) {
+  ASSERT_TRUE(Start());
+  Pump();
+  TStatusBar* bar = GetStatusBar();
+  const std::uint8_t savedElements = Options.View.FS_GUI;
+  struct TCase {
+    bool FullScreen;
+    std::uint8_t Elements;
+    bool Shown;
+  } cases[] = {{false, 0, true}, {true, 0x80, false}, {true, 0x40, true}};
+  for (const TCase& c : cases) {
+    GetMainForm()->FullScreen = c.FullScreen;
+    Options.View.FS_GUI = c.Elements;
+    bar->BuildStatusTexts();
+    EXPECT_EQ(bar->Visible, c.Shown) << c.FullScreen << " " << int(c.Elements);
+  }
+  GetMainForm()->FullScreen = false;
+  Options.View.FS_GUI = savedElements;
+  bar->BuildStatusTexts();
+}
+
+TEST_F(StatusBarClicksTest, HintsGoAboveThePanelOrTheSlidersPartAndNotWhileTheMainWindowIsDisabled) {
+  ASSERT_TRUE(Start());
+  Pump();
+  TStatusBar* bar = GetStatusBar();
+  bar->BuildStatusTexts();
+  bar->ArrangePanels();
+  // The hint the bar gives with the mouse resting at P.
+  auto hintAt = [&](POINT P) {
+    SendMessageW(bar->Handle, WM_MOUSEMOVE, 0, MAKELPARAM(P.x, P.y));
+    THintInfo info;
+    info.CursorPos = P;
+    bar->PerformMessage(cmHintShow, 0, reinterpret_cast<LPARAM>(&info));
+    return info;
+  };
+  const RECT zoomText = bar->GetPanelRect(18);
+  const TSliderRects slider = bar->GetSliderRects();
+  const std::int32_t mid = (zoomText.top + zoomText.bottom) / 2;
+  const POINT onTrack{slider.Track.left + (slider.Track.right - slider.Track.left) / 4, mid};
+  const std::string trackHint = "Zoom " + std::to_string(ZoomAtX(slider, onTrack.x, bar->Unit)) + "%";
+  struct TCase {
+    const char* What;
+    POINT At;
+    std::int32_t AnchorX;
+    std::string Hint;
+  } cases[] = {
+      {"zoom panel", {(zoomText.left + zoomText.right) / 2, mid}, zoomText.left,
+       "Zoom level.\r\rClick to open the Zoom dialog."},
+      {"zoom-in button", {(slider.ZoomIn.left + slider.ZoomIn.right) / 2, mid}, slider.ZoomIn.left, "Zoom in"},
+      {"track", onTrack, onTrack.x, trackHint},
+  };
+  std::vector<void*> data;
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.What);
+    const THintInfo info = hintAt(c.At);
+    EXPECT_EQ(WideToUtf8(info.HintStr), c.Hint);
+    EXPECT_TRUE(info.ShowAbove);
+    EXPECT_EQ(info.HintPos.x, bar->ClientToScreenPoint(POINT{c.AnchorX, 0}).x);
+    EXPECT_GT(info.ReshowTimeout, 0) << "looked at again while the mouse rests";
+    data.push_back(info.HintData);
+  }
+  EXPECT_NE(data[0], data[1]);
+  EXPECT_NE(data[1], data[2]);
+
+  HWND main = GetMainForm()->Handle;
+  EnableWindow(main, FALSE);
+  EXPECT_TRUE(hintAt(cases[0].At).HintStr.empty());
+  EnableWindow(main, TRUE);
+  EXPECT_FALSE(hintAt(cases[0].At).HintStr.empty());
+}
+
+TEST_F(StatusBarClicksTest, TheWritingPanelsShowTheDocumentsWritingTimeAndSpeed) {
+  ASSERT_TRUE(Start());
+  Pump();
+  TDoc* doc = GetActiveDoc();
+  ASSERT_NE(doc, nullptr);
+  Options.View.SBarPanels3 |= (1u << 11) | (1u << 12);
+  doc->EditingTime = 3723000;  // 1 h 2 min 3 s
+  doc->Keystrokes = 12410;
+  TStatusBar* bar = GetStatusBar();
+  bar->BuildStatusTexts();
+  EXPECT_EQ(bar->Texts[11], "01:02:03");
+  EXPECT_EQ(bar->Texts[12], "200 chars/min");
+}
+
 TEST_F(StatusBarClicksTest, CountingPanelsCountTheDocumentsSelectedInTheDocumentBar) {
   ASSERT_TRUE(Start({"-dss", "-n"}));
   TDocDispatcher* docs = GetDocDispatcher();
@@ -116,20 +211,33 @@ TEST_F(StatusBarClicksTest, CountingPanelsCountTheDocumentsSelectedInTheDocument
   CommandManager().Plug(600, recorder);
   CommandManager().Plug(1426, recorder);
   Options.View.SBarPanels3 |= (1u << 7) | (1u << 10);
+  Options.View.SBarPanels3 |= 1u << 9;
   struct TCase {
     const char* What;
     bool TwoSelected, TextSelected;
     TCommandId Panel7, Panel10;
+    const char *Words, *Size;
   } cases[] = {
-      {"one document", false, false, 600, 600},
-      {"two documents", true, false, 1426, 1426},
-      {"two documents, text selected", true, true, 600, 1426},
+      {"one document", false, false, 600, 600, "Words: 5", "250 bytes"},
+      {"two documents", true, false, 1426, 1426, "Words: 8", "350 bytes"},
+      {"two documents, text selected", true, true, 600, 1426, "Words: 1", "250 bytes"},
   };
   for (const TCase& c : cases) {
     SCOPED_TRACE(c.What);
     docs->SelectedDocs = c.TwoSelected ? opened : std::vector<TDoc*>{};
     if (c.TextSelected) SetSelection(*doc, 0, 0, 0, 3, 0);
     else CollapseSelection(*doc, 0);
+    // The counts the idle pass would have made: the other document 3 words,
+    // the active one 5, its selection 1.
+    TCountingInfo& other = CountingOf(*opened[0]);
+    other.Counts.Words = other.DocumentCounts.Words = 3;
+    CountingOf(*doc).Counts.Words = c.TextSelected ? 1 : 5;
+    CountingOf(*doc).DocumentCounts.Words = 5;
+    opened[0]->Props.FileSize = 100;
+    doc->Props.FileSize = 250;
+    GetStatusBar()->BuildStatusTexts();
+    EXPECT_EQ(GetStatusBar()->Texts[9], c.Words);
+    EXPECT_EQ(GetStatusBar()->Texts[10], c.Size);
     ran.clear();
     ClickPanel(7);
     ClickPanel(10);
@@ -138,6 +246,104 @@ TEST_F(StatusBarClicksTest, CountingPanelsCountTheDocumentsSelectedInTheDocument
   docs->SelectedDocs.clear();
   CommandManager().Unplug(600, 600);
   CommandManager().Unplug(1426, 1426);
+}
+
+// Whether the bar shows Glyph of the shared strip, drawn on the panel's
+// colour, at X (its first Columns columns), somewhere down the panel.
+bool glyphShown(TStatusBar* Bar, int Panel, int Glyph, int X, int Columns) {
+  const RECT r = Bar->GetPanelRect(Panel);
+  HDC dc = GetDC(Bar->Handle);
+  TBitmap expected;
+  DrawSharedGlyph(Glyph, expected, static_cast<TColor>(GetPixel(dc, r.left + 1, r.top + 1)));
+  HDC e = expected.GetCanvas()->DeviceContext();
+  bool found = false;
+  for (int top = r.top; top + expected.GetHeight() <= r.bottom && !found; ++top) {
+    bool same = true;
+    for (int y = 0; y < expected.GetHeight() && same; ++y)
+      for (int x = 0; x < Columns && same; ++x) same = GetPixel(dc, X + x, top + y) == GetPixel(e, x, y);
+    found = same;
+  }
+  ReleaseDC(Bar->Handle, dc);
+  return found;
+}
+
+TEST_F(StatusBarClicksTest, TheIconAndSpellingPanelsDrawTheirGlyphsAndSeveralSelectedDocumentsAreFramed) {
+  ASSERT_TRUE(Start({"-dss", "-n"}));
+  TDocDispatcher* docs = GetDocDispatcher();
+  std::vector<TDoc*> opened;
+  for (const char* name : {"one.rtf", "two.rtf"}) {
+    const std::filesystem::path file = testsupport::TempDir("drawn-panels") / name;
+    std::ofstream(file, std::ios::binary) << "{\\rtf1\\ansi one two three\\par}";
+    ASSERT_TRUE(docs->OpenDocument(file.string(), dfDetect, 0));
+    Pump();
+    opened.push_back(GetActiveDoc());
+  }
+  TDoc* doc = GetActiveDoc();
+  TStatusBar* bar = GetStatusBar();
+  Options.View.SBarPanels3 |= (1u << 4) | (1u << 6) | (1u << 7);
+  const std::uint32_t savedSpelling = Options.Spellcheck.Flags2;
+  std::uint8_t state = 5;
+  PassHooks().SpellcheckState = [&](TDoc*) { return state; };
+  auto paint = [&] {
+    bar->BuildStatusTexts();
+    bar->ArrangePanels();
+    RedrawWindow(bar->Handle, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW);
+    Pump();
+  };
+  const int slot = MulDiv(15, ScreenPixelsPerInch(), 96);
+  auto iconX = [&](int Slot) { return bar->GetPanelRect(4).left + bar->TextInset + Slot * slot; };
+  auto spellX = [&] { return bar->GetPanelRect(6).left + bar->TextInset; };
+
+  // A safe copy was made and the document is encrypted: icons 10 and 12 side by side.
+  doc->HasSafeCopy = 1;
+  doc->FromSafeCopy = 0;
+  doc->Format = dfEncrypted;
+  Options.Spellcheck.Flags2 |= SpellAsYouTypeFlag;
+  PassState().AnimationCycle = 2;
+  paint();
+  EXPECT_TRUE(glyphShown(bar, 4, 10, iconX(0), slot));
+  EXPECT_TRUE(glyphShown(bar, 4, 12, iconX(1), slot));
+  EXPECT_FALSE(glyphShown(bar, 4, 11, iconX(1), slot));
+  // Checking in progress: glyph 21 + 5, moved on by the animation cycle.
+  EXPECT_TRUE(glyphShown(bar, 6, 28, spellX(), 21));
+  struct TSpellCase {
+    const char* What;
+    bool AsYouType;
+    std::uint8_t State;
+    int Glyph;
+  } spellCases[] = {
+      {"complete with misspellings", true, 4, 25},
+      {"checking as you type off counts as state 0", false, 4, 21},
+  };
+  for (const TSpellCase& c : spellCases) {
+    SCOPED_TRACE(c.What);
+    state = c.State;
+    if (c.AsYouType) Options.Spellcheck.Flags2 |= SpellAsYouTypeFlag;
+    else Options.Spellcheck.Flags2 &= ~SpellAsYouTypeFlag;
+    paint();
+    EXPECT_TRUE(glyphShown(bar, 6, c.Glyph, spellX(), 21));
+  }
+
+  // Two documents selected on the document bar: the counting panels get a
+  // dotted inverted border: a pixel of its band is inverted.
+  const RECT words = bar->GetPanelRect(7);
+  auto bandPixel = [&] {
+    HDC dc = GetDC(bar->Handle);
+    const COLORREF c = GetPixel(dc, words.left + 1, words.top + 4);
+    ReleaseDC(bar->Handle, dc);
+    return c;
+  };
+  docs->SelectedDocs.clear();
+  paint();
+  const COLORREF plain = bandPixel();
+  docs->SelectedDocs = opened;
+  paint();
+  EXPECT_EQ(bandPixel(), plain ^ 0xFFFFFF);
+  docs->SelectedDocs.clear();
+
+  Options.Spellcheck.Flags2 = savedSpelling;
+  PassHooks().SpellcheckState = nullptr;
+  doc->HasSafeCopy = 0;
 }
 
 TEST_F(StatusBarClicksTest, TheContextPanelShowsTheInstancesAndItsLinksActOnThem) {

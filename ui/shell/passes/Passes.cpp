@@ -17,6 +17,7 @@
 #include "ui/commands/UndoCommands.h"
 #include "ui/docwindow/DocForm.h"
 #include "ui/docwindow/DocFormHooks.h"
+#include "ui/docwindow/PrintFreeze.h"
 #include "ui/framework/forms/App.h"
 #include "ui/shell/DocDispatcher.h"
 #include "ui/shell/MainForm.h"
@@ -214,6 +215,8 @@ void InstallDocumentWindows() {
   h.MouseCaptured = [] { return GetCapture() != nullptr; };
   h.ApplyViewOptions = forms.ApplyViewOptions;
   h.ApplyColorMode = [](TDoc* D) { TDocDispatcher::ApplyColorMode(D); };
+  // A print job in progress holds the interface updates and the colour mode back.
+  h.IsPrinting = [](TDoc*) { return ScreenFrozenByPrinting(); };
   h.RelayoutAllDocuments = [] {
     if (TDocDispatcher* d = GetDocDispatcher()) d->RelayoutAll();
   };
