@@ -3,6 +3,7 @@
 #include "tests/ui/docwindow/EditingFixture.h"
 
 #include "document/layout/Line.h"
+#include "document/paint/LinePaint.h"
 #include "tests/ui/docwindow/AnsweringHost.h"
 
 #include "document/history/Dispatcher.h"
@@ -119,6 +120,39 @@ TEST_F(TypingTest, KeysTypeTheirCharactersWithSounds) {
   Key(XKB_KEY_c);
   Key(XKB_KEY_d);
   EXPECT_EQ(std::count(Sounds.begin(), Sounds.end(), 12470), 1);
+}
+
+TEST_F(TypingTest, AWordEndingCharacterAfterAMisspelledWordSoundsTheMisspelling) {
+  constexpr std::int32_t generation = 3, misspelled = 255;
+  OpenText({"helo", "wrld", "thsi", "abcd", "nope"});
+  // The spellchecker's marks: what it checked and what it found, as proofing keeps them.
+  LinePaintServices().SpellcheckGeneration = [] { return generation; };
+  struct TCase {
+    const char* What;
+    std::int32_t Par;
+    std::int32_t Kind;       // of the mark over the word (0 none)
+    std::int32_t Checked;    // the generation the paragraph was checked under
+    std::uint32_t Keysym;
+    bool Sounds;
+  } cases[] = {
+      {"a space after a misspelled word", 0, misspelled, generation, XKB_KEY_space, true},
+      {"a space after a word with another mark", 1, SpellMarkOther, generation, XKB_KEY_space, false},
+      {"a paragraph checked under an older spellchecker", 2, misspelled, generation - 1, XKB_KEY_space, false},
+      {"a letter after a misspelled word", 3, misspelled, generation, XKB_KEY_x, false},
+      {"a space after a word without a mark", 4, 0, generation, XKB_KEY_comma, false},
+  };
+  DocFormHooks().PlaySoundEvent = [this](std::int32_t e) { Sounds.push_back(e); };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.What);
+    TPar* par = DocPtr->GetPar(c.Par);
+    par->MarkSpellChecked(0, 6, c.Checked);
+    if (c.Kind) par->AddSpellMark(0, 4, c.Kind, c.Checked);
+    Caret(c.Par, 4);
+    Sounds.clear();
+    Key(c.Keysym);
+    EXPECT_EQ(std::count(Sounds.begin(), Sounds.end(), 2180), c.Sounds ? 1 : 0);
+  }
+  LinePaintServices().SpellcheckGeneration = nullptr;
 }
 
 TEST_F(TypingTest, TheEndOfLineWarningSoundsNearTheRightEndOfLeftAlignedLines) {
