@@ -60,6 +60,10 @@ TEST_F(EditingKeysTest, HorizontalKeysMoveAndExtend) {
                        {XKB_KEY_Left, S, "3:7", "3:7-3:8"},
                        {XKB_KEY_Home, C, "0:0", ""},
                        {XKB_KEY_Left, 0, "0:0", ""},  // nothing before the story's start
+                       // End with a selection: first to its end, then to the end of that line.
+                       {XKB_KEY_Right, S, "0:1", "0:0-0:1"},
+                       {XKB_KEY_Down, S, "1:1", "0:0-1:1"},
+                       {XKB_KEY_End, 0, "1:11", ""},
                    });
 }
 
