@@ -906,7 +906,12 @@ bool TDocForm::InsertTypedText(const std::u16string& Text, bool LastPass) {
     const std::int32_t history = Doc->HistoryIndex;
     Doc->PerformOperation(okAutoCorrectKey, {&c, &at});
     corrected = Doc->HistoryIndex != history;
-    if (corrected && LastPass && hooks.PlaySoundEvent) hooks.PlaySoundEvent(2200);
+    if (corrected && LastPass && hooks.PlaySoundEvent) {
+      // The AutoCorrect sound is heard out: neither started again nor cut off by the next sound.
+      if (hooks.DontRestartSound) hooks.DontRestartSound(2200);
+      hooks.PlaySoundEvent(2200);
+      if (hooks.KeepPlayingSound) hooks.KeepPlayingSound();
+    }
   }
   // A word-ending character right after a word the spellchecker marked misspelled.
   if (committed && LastPass && first < 256 && isAutoCorrectTrigger(static_cast<std::uint8_t>(first)) &&

@@ -9,6 +9,7 @@
 #include "document/history/Dispatcher.h"
 #include "document/model/TableStructure.h"
 #include "operations/Bookmarks.h"
+#include "operations/Typing.h"
 #include "ui/commands/UndoCommands.h"
 
 namespace {
@@ -295,6 +296,33 @@ TEST_F(AutoCorrectTypingTest, WordEndingCharactersRunAutoCorrectAndProofingHears
   Key(XKB_KEY_apostrophe);
   EXPECT_EQ(corrections, (std::vector<std::uint8_t>{' ', '\''}));
   EXPECT_EQ(typed, u"a b'");
+}
+
+// AutoCorrect that mends "teh" before the character that ends it.
+void mendTeh(TDoc& Doc, TOperationArgs&) {
+  TMemory text;
+  text.AppendString("the");
+  ReplaceRangeText(Doc, TTextPos{0, 0, 0, 0}, TTextPos{0, 3, 0, 0}, 0, text);
+}
+
+TEST_F(AutoCorrectTypingTest, ACorrectionSoundsAndItsSoundIsHeardOut) {
+  SetOperationWorker(okAutoCorrectKey, mendTeh);
+  OpenText({""});
+  std::vector<std::string> log;
+  auto& hooks = DocFormHooks();
+  hooks.PlaySoundEvent = [&](std::int32_t e) { log.push_back(std::to_string(e)); };
+  hooks.DontRestartSound = [&](std::int32_t e) { log.push_back("no restart " + std::to_string(e)); };
+  hooks.KeepPlayingSound = [&] { log.push_back("keep"); };
+  bool corrected = false;
+  hooks.CharacterTyped = [&](TDoc*, char16_t, bool c) { corrected = c; };
+  Key(XKB_KEY_t);
+  Key(XKB_KEY_e);
+  Key(XKB_KEY_h);
+  log.clear();
+  Key(XKB_KEY_space);
+  EXPECT_EQ(Text(0), "the ");
+  EXPECT_TRUE(corrected) << "proofing hears that AutoCorrect acted";
+  EXPECT_EQ(log, (std::vector<std::string>{"no restart 2200", "2200", "keep"}));
 }
 
 }  // namespace
