@@ -536,8 +536,12 @@ void TDocForm::PageKey(std::uint32_t Key, bool Extend) {
   if (d.ViewMode == vmPrintLayout && (d.ZoomMode == zmWholePage || d.ZoomMode == zmTwoPages)) {
     const std::int32_t page = d.Caret.Page;
     d.PushFlag(mfStoreScrollOnly);
+    // Previous and Next go by pages for the moment, whatever the browse object is.
+    const std::uint8_t browseObject = Options.Internal.NavObjType;
+    Options.Internal.NavObjType = 4;
     CommandManager().Execute(up ? 4225 : 4226);
     if (d.ZoomMode == zmTwoPages && std::abs(d.Caret.Page - page) == 1) CommandManager().Execute(up ? 4225 : 4226);
+    Options.Internal.NavObjType = browseObject;
     d.PopFlag();
     if (DocServices().InvalidateUI) DocServices().InvalidateUI();
     RepaintDocument(d);
