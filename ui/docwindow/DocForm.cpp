@@ -26,6 +26,7 @@
 #include "document/layout/Scaling.h"
 #include "document/model/Par.h"
 #include "document/layout/ViewServices.h"
+#include "document/paint/LinePaint.h"
 #include "document/model/Doc.h"
 #include "document/model/DocServices.h"
 #include "document/model/Formats.h"
@@ -789,6 +790,24 @@ bool isAutoCorrectTrigger(std::uint8_t C) {
          C == 169 || C == 171 || C == 174 || C == 187;
 }
 
+// The kind of spelling mark that marks a misspelled word.
+constexpr std::int32_t SpellMarkMisspelled = 255;
+
+// The caret follows a character typed right after a word that the current
+// spelling check of its paragraph marked misspelled.
+bool misspelledWordEndsAtCaret(TDoc& Doc) {
+  const auto generation = LinePaintServices().SpellcheckGeneration;
+  if (!generation) return false;
+  const TTextPos& caret = Doc.Caret;
+  TPar* par = Doc.GetPar(caret.Par);
+  if (caret.Offset < 1 || !par->IsRangeSpellChecked(caret.Offset - 1, caret.Offset, generation())) return false;
+  for (std::int32_t i = par->SpellMarkCount; i-- > 0;) {
+    const TSpellMark& mark = par->GetSpellMark(i);
+    if (mark.To + 1 == caret.Offset) return mark.Kind == SpellMarkMisspelled;
+  }
+  return false;
+}
+
 // The keystroke sound of a key: the space bar, digits and letters have their own.
 std::int32_t keystrokeSound(std::int32_t Key) {
   if (Key == 32) return 12300;
@@ -890,8 +909,17 @@ bool TDocForm::InsertTypedText(const std::u16string& Text, bool LastPass) {
     const std::int32_t history = Doc->HistoryIndex;
     Doc->PerformOperation(okAutoCorrectKey, {&c, &at});
     corrected = Doc->HistoryIndex != history;
-    if (corrected && LastPass && hooks.PlaySoundEvent) hooks.PlaySoundEvent(2200);
+    if (corrected && LastPass && hooks.PlaySoundEvent) {
+      // The AutoCorrect sound is heard out: neither started again nor cut off by the next sound.
+      if (hooks.DontRestartSound) hooks.DontRestartSound(2200);
+      hooks.PlaySoundEvent(2200);
+      if (hooks.KeepPlayingSound) hooks.KeepPlayingSound();
+    }
   }
+  // A word-ending character right after a word the spellchecker marked misspelled.
+  if (committed && LastPass && first < 256 && isAutoCorrectTrigger(static_cast<std::uint8_t>(first)) &&
+      hooks.PlaySoundEvent && misspelledWordEndsAtCaret(*Doc))
+    hooks.PlaySoundEvent(2180);
   if (committed && LastPass && hooks.CharacterTyped) hooks.CharacterTyped(Doc, first, corrected);
   return committed;
 }

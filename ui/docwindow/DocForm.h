@@ -306,7 +306,16 @@ class TDocForm : public TCommandForm {
   bool StartDragIfOnSelection(const TDocHitInfo& Hit, std::uint32_t Keys);
   void DragMove(POINT Client);
   void DragDrop();
-  void ChooseCursor(POINT Client);
+  // The cursor for the place under the mouse while no button is held; Keys
+  // are the mouse message's (Ctrl shows a link's hand).
+  void ChooseCursor(POINT Client, std::uint32_t Keys);
+  std::int32_t PlaceCursor(const TDocHitInfo& Hit, std::int32_t Tool, bool Ctrl);
+  // The caret form for the character format under the mouse and the mouse tool.
+  std::int32_t CaretCursor(const TDocHitInfo& Hit, std::int32_t Tool);
+  // The cursor of a running mouse selection over Hit; 0 keeps the one shown.
+  std::int32_t SelectingCursor(const TDocHitInfo& Hit);
+  // Ctrl went down or up: the cursor over the view is chosen again.
+  void RefreshCursor(bool Ctrl);
   bool DragStarted = false;
   // A drag of the selection that leaves the window goes on as a drag of the layer.
   bool DragLeavesWindow(POINT Client) const;

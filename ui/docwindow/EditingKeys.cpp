@@ -29,6 +29,7 @@
 #include "ui/commands/HotKeys.h"
 #include "ui/docwindow/DocForm.h"
 #include "ui/docwindow/DocFormHooks.h"
+#include "ui/docwindow/WordCompletion.h"
 
 namespace {
 
@@ -117,6 +118,11 @@ void TDocForm::CNKeyDown(TMessage& M) {
   LastKeyCode = static_cast<std::int32_t>(key);
   // An open pop-up list at the caret takes Enter and its list keys.
   if (shift == 0 && key != VK_ESCAPE && DocFormHooks().PopupListKey && DocFormHooks().PopupListKey(Doc, key)) {
+    M.Result = 1;
+    return;
+  }
+  // The word-completion pop-up takes Enter (its suggestion) and its list keys.
+  if (WordCompletionKey(*Doc, key, shift == 0)) {
     M.Result = 1;
     return;
   }
@@ -530,8 +536,12 @@ void TDocForm::PageKey(std::uint32_t Key, bool Extend) {
   if (d.ViewMode == vmPrintLayout && (d.ZoomMode == zmWholePage || d.ZoomMode == zmTwoPages)) {
     const std::int32_t page = d.Caret.Page;
     d.PushFlag(mfStoreScrollOnly);
+    // Previous and Next go by pages for the moment, whatever the browse object is.
+    const std::uint8_t browseObject = Options.Internal.NavObjType;
+    Options.Internal.NavObjType = 4;
     CommandManager().Execute(up ? 4225 : 4226);
     if (d.ZoomMode == zmTwoPages && std::abs(d.Caret.Page - page) == 1) CommandManager().Execute(up ? 4225 : 4226);
+    Options.Internal.NavObjType = browseObject;
     d.PopFlag();
     if (DocServices().InvalidateUI) DocServices().InvalidateUI();
     RepaintDocument(d);
@@ -637,7 +647,15 @@ void TDocForm::WMKeyDown(TMessage& M) {
   if (CommandManager().ToolbarCustomizationMode || !CanUpdate()) return;
   (void)keys;
   if (key == VK_CONTROL) {
-    if ((State & dwsDragPending) && (State & dwsDropCaretDrawn)) State |= dwsDragCopy;
+    if ((State & dwsDragPending) && (State & dwsDropCaretDrawn)) {
+      // Ctrl turns the drag into a copy.
+      State |= dwsDragCopy;
+      SetCursor(12);
+      ShowDragStatus();
+    } else if (Doc->Selection->GetCount() == 1) {
+      // Over a link or a written address Ctrl may change the cursor.
+      RefreshCursor(true);
+    }
   } else if (key == VK_ESCAPE) {
     if (!(State & dwsEscapeConsumed)) EscapeChain();
     Doc->EndMultiOvertype();
@@ -646,10 +664,24 @@ void TDocForm::WMKeyDown(TMessage& M) {
   }
 }
 
+void TDocForm::RefreshCursor(bool Ctrl) {
+  if (!Handle || (State & (dwsDragPending | dwsMouseSelect | dwsRectSelect | dwsObjectResize | dwsBorderDrag)) ||
+      GetCapture())
+    return;
+  POINT p;
+  if (!GetCursorPos(&p) || !ScreenToClient(Handle, &p)) return;
+  if (p.x < ViewRect.left || p.x >= ViewRect.right || p.y < ViewRect.top || p.y >= ViewRect.bottom) return;
+  ChooseCursor(p, Ctrl ? MK_CONTROL : 0);
+}
+
 void TDocForm::EscapeChain() {
   // The first that applies: an open pop-up list at the caret closes, a
   // mouse tracking ends, a mouse tool ends, full screen ends, print preview ends.
   if (DocFormHooks().PopupListKey && DocFormHooks().PopupListKey(Doc, VK_ESCAPE)) return;
+  if (WordCompletionShown(*Doc)) {
+    if (WordCompletion().Hide) WordCompletion().Hide();
+    return;
+  }
   if (Doc->IsWindowTracking()) {
     SendMessageW(Handle, WM_CANCELMODE, 0, 0);
     return;
@@ -678,10 +710,16 @@ void TDocForm::WMKeyUp(TMessage& M) {
   if (key != VK_CONTROL) CtrlTapTime = 0;
   TCommandForm::Dispatch(M);
   if (CommandManager().ToolbarCustomizationMode || !CanUpdate() || key != VK_CONTROL) return;
-  if ((State & dwsDragPending) && (State & dwsDragCopy)) {
+  if (State & dwsDragPending) {
+    // The drag is a move again.
     State &= ~dwsDragCopy;
+    if (State & dwsDropCaretDrawn) {
+      SetCursor(8);
+      ShowDragStatus();
+    }
     return;
   }
+  RefreshCursor(false);
   // A Ctrl tap: three within the double-click time open the fast navigation.
   const bool held = GetKeyState(VK_SHIFT) < 0 || GetKeyState(VK_MENU) < 0;
   const bool chord = CtrlChord;

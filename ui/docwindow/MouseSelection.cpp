@@ -911,11 +911,13 @@ void TDocForm::MouseSelectMove(POINT P) {
   HitTest(P.x, P.y, hit, 0);
   if (hit.Pos.Par == HitNone) return;
   if (Doc->GetStoryOfPar(hit.Pos.Par) != Doc->GetStoryOfPar(Doc->SelectionAnchor.Par)) return;
+  const std::int32_t cursor = SelectingCursor(hit);
   Doc->PushFlag(mfNoScrollToCaret);
   if (SelectUnit == suChar && TextPosEqual(hit.Pos, MouseDownPos) && CompareTextPos(Doc->SelectionAnchor, MouseDownPos) < 0)
     hit.Pos = Doc->SelectionAnchor;
   ExtendByUnit(hit);
   Doc->PopFlag();
+  if (cursor != 0 && ReadCursor() != cursor) SetCursor(cursor);
   GoalX = UnsetGoal;
   PageKeyRect = RECT{0, 0, 0, 0};
 }
@@ -943,9 +945,13 @@ void TDocForm::WMMouseMove(TMessage& M) {
     HitTest(p.x, p.y, hit, 0);
     if (hit.Pos.Par != HitNone && Doc->GetStoryOfPar(hit.Pos.Par) == Doc->GetStoryOfPar(RectSelection.Anchor.Par))
       SelectRectangle(hit.Pos, hit.LineX);
+    // The block's cursor: the tool's arrow, else the plain one.
+    const std::int32_t tool = mouseTool();
+    const std::int32_t cursor = tool == mtBrush ? 15 : tool == mtHighlighter ? 23 : tool == mtFontColor ? 27 : 1;
+    if (ReadCursor() != cursor) SetCursor(cursor);
   } else if (State & dwsMouseSelect) {
     MouseSelectMove(p);
   } else if (!BorderCursor(p)) {
-    ChooseCursor(p);
+    ChooseCursor(p, keysOf(M));
   }
 }

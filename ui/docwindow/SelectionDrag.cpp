@@ -16,15 +16,28 @@
 #include "document/model/Selection.h"
 #include "document/model/TextAccess.h"
 #include "ui/docwindow/DocForm.h"
+#include "ui/commands/CommandHooks.h"
 #include "ui/docwindow/DocFormHooks.h"
+#include "ui/docwindow/TextHints.h"
 
 namespace {
 
 // Cursor indexes of the program's cursor table.
-constexpr std::int32_t curArrow = 1, curDragText = 8, curCaret = 9, curItalicCaret = 10, curSelectLine = 11,
-                       curDupText = 12, curOutsideSpotlight = 57, curShowWhiteSpace = 44, curHideWhiteSpace = 45,
-                       curSelectCell = 46, curSelectColumn = 50;
-constexpr std::int32_t edDragDrop = 0x1, edAutoWordSelect = 0x10, edSmartCutPaste = 0x20;
+constexpr std::int32_t curArrow = 1, curDragText = 8, curCaret = 9, curSelectLine = 11, curDupText = 12,
+                       curBrushCaret = 13, curHand = 17, curFist = 18, curMagnifier = 19, curLinkHand = 20,
+                       curHighlighterCaret = 21, curFontColorCaret = 25, curFormatPick = 29, curSelectListItem = 42,
+                       curNote = 43, curShowWhiteSpace = 44, curHideWhiteSpace = 45, curSelectCell = 46,
+                       curSelectColumn = 50, curOutsideSpotlight = 57;
+constexpr std::int32_t edDragDrop = 0x1, edAutoWordSelect = 0x10, edSmartCutPaste = 0x20, edCtrlClickFollows = 0x8000;
+
+// The main window's mouse tools.
+constexpr std::int32_t mtHandTool = 1, mtBrushTool = 2, mtMagnifierTool = 3, mtHighlighterTool = 4,
+                       mtFontColorTool = 5, mtFormatPickTool = 6;
+
+std::int32_t activeMouseTool() {
+  const auto& state = CommandHooks().State;
+  return state ? state(TShellState::MouseTool) : 0;
+}
 
 }  // namespace
 
@@ -120,43 +133,85 @@ void TDocForm::DragDrop() {
   d.PerformOperation(okDropContent, {d.Selection, &bounds.StartPos, &bounds.EndPos, &drop, &flags});
 }
 
-void TDocForm::ChooseCursor(POINT P) {
+std::int32_t TDocForm::CaretCursor(const TDocHitInfo& Hit, std::int32_t Tool) {
+  if (Tool == mtFormatPickTool) return curFormatPick;
+  if (Hit.OutsideSpotlight) return curOutsideSpotlight;
+  TCharFormat f;
+  GetCharFormatAt(*Doc, Hit.Pos, f);
+  const std::int32_t italic = f.Italic != 0 && f.Italic != FormatUnset ? 1 : 0;
+  // The brush, the highlighter and the font colour have caret forms of their own.
+  switch (Tool) {
+    case mtBrushTool: return curBrushCaret + italic;
+    case mtHighlighterTool: return curHighlighterCaret + italic;
+    case mtFontColorTool: return curFontColorCaret + italic;
+    default: return curCaret + italic;
+  }
+}
+
+void TDocForm::ChooseCursor(POINT P, std::uint32_t Keys) {
   if (GetCapture() && GetCapture() != Handle) return;
   if (State & dwsDragPending) return;
+  std::int32_t cursor = curArrow;
+  const std::int32_t tool = activeMouseTool();
   if (State & dwsMiddleScroll) {
     // The direction cursors: 30 + 3 x row + column around the origin.
     const std::int32_t dy = P.y - AutoScrollOrigin.y, dx = P.x - AutoScrollOrigin.x;
     const bool sideways = ViewWidth < Doc->Extent.X && (Doc->ZoomMode < 1 || Doc->ZoomMode > 4);
     const std::int32_t row = dy > 16 ? 2 : dy < -16 ? 0 : 1;
     const std::int32_t column = sideways && dx > 16 ? 2 : sideways && dx < -16 ? 0 : 1;
-    const std::int32_t cursor = 30 + 3 * row + column;
-    if (ReadCursor() != cursor) SetCursor(cursor);
-    return;
-  }
-  TDocHitInfo hit;
-  HitTest(P.x, P.y, hit, 0);
-  std::int32_t cursor = curArrow;
-  if (hit.OnColumnSelectZone) {
-    cursor = curSelectColumn;
-  } else if (hit.OnCellSelectZone) {
-    cursor = curSelectCell;
-  } else if (hit.OnRowSelectZone) {
-    cursor = curSelectLine;
-  } else if (hit.Pos.Par != HitNone && Doc->IsParInActiveStory(hit.Pos.Par)) {
-    if (hit.LeftOfText) cursor = curSelectLine;
-    else if (hit.ObjectHandle != 0) {
-      // The resize cursor of the handle: corners on a diagonal, sides straight.
-      static constexpr std::int32_t handleCursors[9] = {curArrow, 4, 3, 2, 5, 5, 2, 3, 4};
-      cursor = handleCursors[hit.ObjectHandle];
-    } else if (hit.InSelection) cursor = curArrow;
-    else if (hit.OutsideSpotlight) cursor = curOutsideSpotlight;
-    else {
-      TCharFormat f;
-      GetCharFormatAt(*Doc, hit.Pos, f);
-      cursor = f.Italic != 0 && f.Italic != FormatUnset ? curItalicCaret : curCaret;
-    }
-  } else if (hit.AbovePage) {
-    cursor = (Options.View.Flags & 0x8) ? curHideWhiteSpace : curShowWhiteSpace;
+    cursor = 30 + 3 * row + column;
+  } else if (tool == mtHandTool) {
+    cursor = (State & dwsPanning) ? curFist : curHand;
+  } else if (tool == mtMagnifierTool) {
+    cursor = curMagnifier;
+  } else {
+    TDocHitInfo hit;
+    HitTest(P.x, P.y, hit, 0);
+    cursor = PlaceCursor(hit, tool, (Keys & MK_CONTROL) != 0);
   }
   if (ReadCursor() != cursor) SetCursor(cursor);
+}
+
+std::int32_t TDocForm::PlaceCursor(const TDocHitInfo& Hit, std::int32_t Tool, bool Ctrl) {
+  // A tool's own form of a zone cursor: plain, brush, highlighter, font colour.
+  auto byTool = [Tool](std::int32_t Plain, std::int32_t Brush, std::int32_t Highlighter, std::int32_t FontColor) {
+    return Tool == mtBrushTool ? Brush : Tool == mtHighlighterTool ? Highlighter
+                                       : Tool == mtFontColorTool   ? FontColor
+                                                                   : Plain;
+  };
+  if (Hit.OnColumnSelectZone) return byTool(curSelectColumn, 51, 52, 53);
+  if (Hit.OnCellSelectZone) return byTool(curSelectCell, 47, 48, 49);
+  if (Hit.OnRowSelectZone) return byTool(curSelectLine, 16, 24, 28);
+  TDoc& d = *Doc;
+  if (Hit.Pos.Par != HitNone && d.IsParInActiveStory(Hit.Pos.Par)) {
+    if (Hit.LeftOfText) {
+      if (Tool == mtFormatPickTool) return curFormatPick;
+      if (Tool == mtBrushTool || Tool == mtHighlighterTool || Tool == mtFontColorTool) return byTool(0, 16, 24, 28);
+      return Hit.OnListLabel ? curSelectListItem : curSelectLine;
+    }
+    // A link shows the hand when a click would follow it.
+    if (ClickableFieldAt(d, Hit.Pos) && d.Selection->IsEmpty() && ((Options.Edit.Flags & edCtrlClickFollows) != 0) == Ctrl)
+      return curLinkHand;
+    if (Hit.NoteItem3 || Hit.NoteItem4) return curNote;
+    if (Hit.ObjectHandle != 0 && Hit.ObjectHandle < 9) {
+      // The resize cursor of the selected picture's handle: corners on a diagonal, sides straight.
+      static constexpr std::int32_t handleCursors[9] = {curArrow, 4, 3, 2, 5, 5, 2, 3, 4};
+      return handleCursors[Hit.ObjectHandle];
+    }
+    if (Hit.InSelection) return Tool == mtFormatPickTool ? curFormatPick : curArrow;
+    if (Hit.OnObject) return curArrow;
+    if (Hit.OnLinkText && Ctrl && d.Selection->IsEmpty()) return curLinkHand;
+    return CaretCursor(Hit, Tool);
+  }
+  // Another header or footer area while one is edited shows the caret.
+  if (d.EditedHeaderFooter && HeaderFooterAtHit(d, Hit)) return d.SpotlightOn ? curOutsideSpotlight : curCaret;
+  if (Hit.AbovePage) return (Options.View.Flags & 0x8) ? curHideWhiteSpace : curShowWhiteSpace;
+  return curArrow;
+}
+
+std::int32_t TDocForm::SelectingCursor(const TDocHitInfo& Hit) {
+  // Character, sentence and word selections show the caret for the text under the mouse.
+  if (SelectUnit != 0 && SelectUnit != 1 && SelectUnit != 4) return 0;
+  if (Hit.Pos.Par == HitNone || !Doc->IsParInActiveStory(Hit.Pos.Par)) return 0;
+  return CaretCursor(Hit, activeMouseTool());
 }

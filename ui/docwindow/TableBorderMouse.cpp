@@ -24,7 +24,10 @@ namespace {
 // A press this close to a cell's side counts as on its border (pixels).
 constexpr std::int32_t BorderGrip = 2;
 // The program's horizontal-resize cursor.
-constexpr std::int32_t CursorArrow = 1, CursorSizeWE = 5, CursorSizeNS = 3, CursorSizeNWSE = 4;
+// The program's cursors: the arrow, the diagonal size cursor, the row
+// border's and the cell border's split cursors and the table's move cursor.
+constexpr std::int32_t CursorArrow = 1, CursorSizeNWSE = 4, CursorRowBorder = 54, CursorCellBorder = 55,
+                       CursorMoveTable = 56;
 
 // Shift and Ctrl as the drag variants: Shift moves the cells to the right along, Ctrl shares.
 std::int32_t variantOf(std::uint32_t Keys) {
@@ -274,10 +277,10 @@ bool TDocForm::BorderCursor(POINT Client) {
     return true;
   }
   EraseEdgeMarker();
-  if (onMoveHandle) cursor = CursorSizeWE;
+  if (onMoveHandle) cursor = CursorMoveTable;
   else if (OnTableSizeHandle(Client)) cursor = CursorSizeNWSE;
-  else if (FindCellBorder(hit, Client, par, border)) cursor = CursorSizeWE;
-  else if (FindRowBorder(hit, Client, par, border)) cursor = CursorSizeNS;
+  else if (FindCellBorder(hit, Client, par, border)) cursor = CursorCellBorder;
+  else if (FindRowBorder(hit, Client, par, border)) cursor = CursorRowBorder;
   else return false;
   if (ReadCursor() != cursor) SetCursor(cursor);
   return true;

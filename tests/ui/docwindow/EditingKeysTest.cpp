@@ -60,6 +60,10 @@ TEST_F(EditingKeysTest, HorizontalKeysMoveAndExtend) {
                        {XKB_KEY_Left, S, "3:7", "3:7-3:8"},
                        {XKB_KEY_Home, C, "0:0", ""},
                        {XKB_KEY_Left, 0, "0:0", ""},  // nothing before the story's start
+                       // End with a selection: first to its end, then to the end of that line.
+                       {XKB_KEY_Right, S, "0:1", "0:0-0:1"},
+                       {XKB_KEY_Down, S, "1:1", "0:0-1:1"},
+                       {XKB_KEY_End, 0, "1:11", ""},
                    });
 }
 
@@ -163,6 +167,50 @@ TEST_F(EditingKeysTest, PageKeysKeepTheCaretHeightAndEndAtTheStoryEnds) {
   EXPECT_TRUE(PageRectEmpty(f) == false);
   Key(XKB_KEY_Left);
   EXPECT_TRUE(PageRectEmpty(f));
+}
+
+TEST_F(EditingKeysTest, InTheWholePageZoomsPageKeysBrowseByPagesTwoInTheTwoPageZoom) {
+  TDoc* d = OpenText({"Page one", "\\page Page two", "\\page Page three", "\\page Page four", "\\page Page five"});
+  PaginateIfNeeded(*d);
+  ASSERT_GE(d->Pages->Count, 5);
+  // Previous and Next as the browse commands do it for pages: the caret to
+  // the page before or after (each paragraph but the first starts with its page break).
+  std::vector<std::uint8_t> browsed;
+  TCommandHandler browse;
+  browse.Execute = [&](TCommandManager&, TCommandId Id) {
+    browsed.push_back(Options.Internal.NavObjType);
+    const std::int32_t par = d->Caret.Par + (Id == 4226 ? 1 : -1);
+    if (par >= 0 && par < 5) MoveCaretTo(*d, par, par > 0 ? 1 : 0, 0, 0);
+  };
+  browse.IsEnabled = [](TCommandManager&, TCommandId) { return true; };
+  CommandManager().Plug(4225, browse);
+  CommandManager().Plug(4226, browse);
+  const std::uint8_t savedBrowse = Options.Internal.NavObjType;
+  Options.Internal.NavObjType = 2;  // headings
+  struct TCase {
+    std::uint8_t Zoom;
+    std::uint32_t Keysym;
+    std::int32_t From, To;
+  } cases[] = {
+      {zmWholePage, XKB_KEY_Page_Down, 0, 1},
+      {zmWholePage, XKB_KEY_Page_Up, 3, 2},
+      {zmTwoPages, XKB_KEY_Page_Down, 0, 2},
+      {zmTwoPages, XKB_KEY_Page_Up, 3, 1},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(std::to_string(c.Zoom) + " " + std::to_string(c.From));
+    d->ZoomMode = c.Zoom;
+    Caret(c.From, c.From > 0 ? 1 : 0);
+    browsed.clear();
+    Key(c.Keysym);
+    EXPECT_EQ(d->Caret.Par, c.To);
+    EXPECT_EQ(browsed, std::vector<std::uint8_t>(static_cast<std::size_t>(std::abs(c.To - c.From)), 4))
+        << "by pages";
+    EXPECT_EQ(Options.Internal.NavObjType, 2) << "the browse object comes back";
+  }
+  CommandManager().Unplug(4225, 4226);
+  Options.Internal.NavObjType = savedBrowse;
+  d->ZoomMode = zmFixed;
 }
 
 TEST_F(EditingKeysTest, CtrlEndAndCtrlHomeFarAwayPaintTheViewOnce) {

@@ -47,6 +47,34 @@ TEST_F(MouseSelectionTest, ClickDragAndShiftClickSelectCharacters) {
   Options.Edit.Flags = saved;
 }
 
+TEST_F(MouseSelectionTest, AShiftClickDoesNotReachIntoAnotherStory) {
+  TDoc* d = OpenRtf(
+      "{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0\\fswiss DejaVu Sans;}}\\pard\\f0\\fs24 Words"
+      "{\\super\\chftn{\\footnote\\pard\\plain\\f0\\fs20{\\super\\chftn} The note text.\\par}} after\\par"
+      "\\pard Second paragraph\\par}");
+  std::int32_t notePar = -1;
+  for (std::int32_t i = 0; i < d->GetParCount() && notePar < 0; ++i)
+    if (d->GetStoryOfPar(i) == StoryFootnotes) notePar = i;
+  ASSERT_GE(notePar, 0);
+  // A point inside the note's first line, from its laid-out box.
+  PaginateIfNeeded(*d);
+  TLine* line = d->GetPar(notePar)->GetLine(0);
+  ASSERT_NE(line->Box, nullptr);
+  std::int32_t bx = 0, by = 0;
+  line->Box->GetAbsolutePos(line->Box->PixelMargins.Left, line->Box->PixelMargins.Top, bx, by);
+  POINT inNote;
+  d->Form->DocToClient(POINT{bx + 30, by + d->TwipsToPixelsX(line->Top) + 3}, inNote);
+  TDocHitInfo hit;
+  d->Form->HitTest(inNote.x, inNote.y, hit, 0);
+  ASSERT_EQ(hit.Pos.Par, notePar);
+  const POINT inBody = PointOf(0, 2);
+  Click(inBody);
+  Headless->AdvanceClock(1000);
+  Click(inNote, MOD_SHIFT_DOWN);
+  EXPECT_EQ(Sel(), "") << "nothing extends into the note";
+  EXPECT_EQ(Pos(), "0:2");
+}
+
 TEST_F(MouseSelectionTest, DoubleClickSelectsWordsAndTripleClickTheParagraph) {
   OpenText({"Alpha beta gamma delta", "Second line"});
   const POINT beta = PointOf(0, 8);
@@ -153,6 +181,57 @@ TEST_F(MouseSelectionTest, AnInactiveHeaderGivesNoText) {
   EXPECT_EQ(hit.Pos.Page, 0);
   EXPECT_EQ(hit.Pos.Par, HitNone);
   EXPECT_EQ(hit.TextBox, nullptr);
+}
+
+TEST_F(MouseSelectionTest, AFooterGivesTextOnlyWhileFootersAreEditedAndThenTheBodyGivesNone) {
+  TDoc* d = OpenText({"Body text"}, "{\\footer \\pard Footer text\\par}");
+  PaginateIfNeeded(*d);
+  TPage* page = d->Pages->Get<TPage>(0);
+  TBox* footer = nullptr;
+  for (std::int32_t i = 0; i < page->ChildCount(); ++i)
+    if (page->Child(i)->StoryKind == StoryHeadersFooters) footer = page->Child(i);
+  ASSERT_NE(footer, nullptr);
+  POINT inFooter, inBody;
+  footer->GetAbsolutePos(footer->PixelBounds.Width() / 4, footer->PixelBounds.Height() / 2, inFooter.x, inFooter.y);
+  const POINT body = PointOf(0, 2);
+  d->Form->ClientToDoc(body, inBody);
+  TDocHitInfo hit;
+  DocHitTest(*d, inFooter, hit, 0, false);
+  EXPECT_EQ(hit.Pos.Par, HitNone) << "the footer while the body is edited";
+  TField* area = HeaderFooterAtHit(*d, hit);
+  ASSERT_NE(area, nullptr);
+  d->EditHeaderFooter(area, 0);
+  PaginateIfNeeded(*d);
+  DocHitTest(*d, inFooter, hit, 0, false);
+  ASSERT_NE(hit.Pos.Par, HitNone) << "the edited footer";
+  EXPECT_EQ(d->GetStoryOfPar(hit.Pos.Par), StoryHeadersFooters);
+  DocHitTest(*d, inBody, hit, 0, false);
+  EXPECT_EQ(hit.Pos.Par, HitNone) << "the body while the footer is edited";
+}
+
+TEST_F(MouseSelectionTest, InTheDraftViewsThePagesAreFoundByHeightAlone) {
+  const std::uint8_t savedMode = Options.NewDoc.ViewMode;
+  std::vector<std::string> pars(40, "A line of text");
+  TDoc* d = OpenText(pars);
+  // Draft pages two inches high, so that the text takes several.
+  d->DraftPageHeight = 2880;
+  for (const std::uint8_t mode : {vmDraft, vmDraftWrapped}) {
+    SCOPED_TRACE(mode);
+    d->SetViewMode(mode);
+    PaginateIfNeeded(*d);
+    ASSERT_GE(d->Pages->Count, 2);
+    TPageRect first, last;
+    GetPageRect(*d, 0, first);
+    GetPageRect(*d, d->Pages->Count - 1, last);
+    TDocHitInfo hit;
+    DocHitTest(*d, POINT{first.Right + 40, (first.Top + first.Bottom) / 2}, hit, 0, false);
+    EXPECT_EQ(hit.Pos.Page, 0) << "beside the first page";
+    EXPECT_FALSE(hit.AbovePage);
+    DocHitTest(*d, POINT{first.Left + 20, last.Bottom + 200}, hit, 0, false);
+    EXPECT_EQ(hit.Pos.Page, d->Pages->Count - 1) << "below every page";
+  }
+  d->SetViewMode(vmPrintLayout);
+  Options.NewDoc.ViewMode = savedMode;
 }
 
 TEST_F(MouseSelectionTest, AutoScrollMovesByFiveNinthsOfTheOvershootAndTheWheelScrolls) {

@@ -93,9 +93,9 @@ TEST_F(TableBorderDragTest, TheMouseDragsASideBorder) {
 
   // Over the border the cursor tells that it can be dragged.
   Mouse(border, TPointerButton::None, false);
-  EXPECT_EQ(d->Form->ReadCursor(), 5);
+  EXPECT_EQ(d->Form->ReadCursor(), 55) << "the cell border's split cursor";
   Mouse(POINT{border.x + 15, border.y}, TPointerButton::None, false);
-  EXPECT_NE(d->Form->ReadCursor(), 5);
+  EXPECT_NE(d->Form->ReadCursor(), 55);
 
   // Escape during the drag leaves the table as it was.
   Mouse(border, TPointerButton::Left, true);
@@ -146,7 +146,7 @@ TEST_F(TableBorderDragTest, RowBottomBorders) {
   POINT bottom;
   d->Form->DocToClient(POINT{x + 20, y + hit.Cell->PixelBounds.Height() - 1}, bottom);
   Mouse(bottom, TPointerButton::None, false);
-  EXPECT_EQ(d->Form->ReadCursor(), 3);
+  EXPECT_EQ(d->Form->ReadCursor(), 54) << "the row border's split cursor";
   Mouse(bottom, TPointerButton::Left, true);
   ASSERT_TRUE(d->Form->State & dwsBorderDrag);
   Mouse(POINT{bottom.x, bottom.y + 40}, TPointerButton::None, false);
@@ -171,7 +171,7 @@ TEST_F(TableBorderDragTest, TheMoveHandleMovesTheTableSideways) {
   POINT handle;
   d->Form->DocToClient(POINT{x, y}, handle);
   Mouse(handle, TPointerButton::None, false);
-  EXPECT_EQ(d->Form->ReadCursor(), 5);
+  EXPECT_EQ(d->Form->ReadCursor(), 56) << "the table's move cursor";
 
   // To the right every edge of every row moves by the same amount.
   Mouse(handle, TPointerButton::Left, true);

@@ -3,11 +3,13 @@
 #include "tests/ui/docwindow/EditingFixture.h"
 
 #include "document/layout/Line.h"
+#include "document/paint/LinePaint.h"
 #include "tests/ui/docwindow/AnsweringHost.h"
 
 #include "document/history/Dispatcher.h"
 #include "document/model/TableStructure.h"
 #include "operations/Bookmarks.h"
+#include "operations/Typing.h"
 #include "ui/commands/UndoCommands.h"
 
 namespace {
@@ -119,6 +121,39 @@ TEST_F(TypingTest, KeysTypeTheirCharactersWithSounds) {
   Key(XKB_KEY_c);
   Key(XKB_KEY_d);
   EXPECT_EQ(std::count(Sounds.begin(), Sounds.end(), 12470), 1);
+}
+
+TEST_F(TypingTest, AWordEndingCharacterAfterAMisspelledWordSoundsTheMisspelling) {
+  constexpr std::int32_t generation = 3, misspelled = 255;
+  OpenText({"helo", "wrld", "thsi", "abcd", "nope"});
+  // The spellchecker's marks: what it checked and what it found, as proofing keeps them.
+  LinePaintServices().SpellcheckGeneration = [] { return generation; };
+  struct TCase {
+    const char* What;
+    std::int32_t Par;
+    std::int32_t Kind;       // of the mark over the word (0 none)
+    std::int32_t Checked;    // the generation the paragraph was checked under
+    std::uint32_t Keysym;
+    bool Sounds;
+  } cases[] = {
+      {"a space after a misspelled word", 0, misspelled, generation, XKB_KEY_space, true},
+      {"a space after a word with another mark", 1, SpellMarkOther, generation, XKB_KEY_space, false},
+      {"a paragraph checked under an older spellchecker", 2, misspelled, generation - 1, XKB_KEY_space, false},
+      {"a letter after a misspelled word", 3, misspelled, generation, XKB_KEY_x, false},
+      {"a space after a word without a mark", 4, 0, generation, XKB_KEY_comma, false},
+  };
+  DocFormHooks().PlaySoundEvent = [this](std::int32_t e) { Sounds.push_back(e); };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.What);
+    TPar* par = DocPtr->GetPar(c.Par);
+    par->MarkSpellChecked(0, 6, c.Checked);
+    if (c.Kind) par->AddSpellMark(0, 4, c.Kind, c.Checked);
+    Caret(c.Par, 4);
+    Sounds.clear();
+    Key(c.Keysym);
+    EXPECT_EQ(std::count(Sounds.begin(), Sounds.end(), 2180), c.Sounds ? 1 : 0);
+  }
+  LinePaintServices().SpellcheckGeneration = nullptr;
 }
 
 TEST_F(TypingTest, TheEndOfLineWarningSoundsNearTheRightEndOfLeftAlignedLines) {
@@ -261,6 +296,33 @@ TEST_F(AutoCorrectTypingTest, WordEndingCharactersRunAutoCorrectAndProofingHears
   Key(XKB_KEY_apostrophe);
   EXPECT_EQ(corrections, (std::vector<std::uint8_t>{' ', '\''}));
   EXPECT_EQ(typed, u"a b'");
+}
+
+// AutoCorrect that mends "teh" before the character that ends it.
+void mendTeh(TDoc& Doc, TOperationArgs&) {
+  TMemory text;
+  text.AppendString("the");
+  ReplaceRangeText(Doc, TTextPos{0, 0, 0, 0}, TTextPos{0, 3, 0, 0}, 0, text);
+}
+
+TEST_F(AutoCorrectTypingTest, ACorrectionSoundsAndItsSoundIsHeardOut) {
+  SetOperationWorker(okAutoCorrectKey, mendTeh);
+  OpenText({""});
+  std::vector<std::string> log;
+  auto& hooks = DocFormHooks();
+  hooks.PlaySoundEvent = [&](std::int32_t e) { log.push_back(std::to_string(e)); };
+  hooks.DontRestartSound = [&](std::int32_t e) { log.push_back("no restart " + std::to_string(e)); };
+  hooks.KeepPlayingSound = [&] { log.push_back("keep"); };
+  bool corrected = false;
+  hooks.CharacterTyped = [&](TDoc*, char16_t, bool c) { corrected = c; };
+  Key(XKB_KEY_t);
+  Key(XKB_KEY_e);
+  Key(XKB_KEY_h);
+  log.clear();
+  Key(XKB_KEY_space);
+  EXPECT_EQ(Text(0), "the ");
+  EXPECT_TRUE(corrected) << "proofing hears that AutoCorrect acted";
+  EXPECT_EQ(log, (std::vector<std::string>{"no restart 2200", "2200", "keep"}));
 }
 
 }  // namespace
