@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <memory>
 #include <system_error>
 
 #include "core/settings/Options.h"
@@ -27,7 +28,9 @@
 #include "document/model/TableRow.h"
 #include "document/model/TableStructure.h"
 #include "operations/DocumentSettings.h"
+#include "operations/ListDefinitions.h"
 #include "operations/Paste.h"
+#include "operations/StyleOperations.h"
 #include "operations/TableRows.h"
 #include "ui/commands/CommandHooks.h"
 #include "ui/commands/CommandManager.h"
@@ -149,8 +152,12 @@ bool selectionUsesListApartFromStyle(const TDoc& Doc, std::int32_t List) {
 }
 
 // A copy of the document's style list with a new style Name made from the
-// current formats; its index in StyleIndex.
-TStyleList* styleListWithNewStyle(TDoc& Doc, const std::string& Name, std::int32_t& StyleIndex) {
+// current formats; its index in StyleIndex. When the selection uses a list
+// apart from its style, ListCopy receives a copy of that list for the new
+// style, not yet in the document: the style names the list it was copied
+// from until the copy is added.
+TStyleList* styleListWithNewStyle(TDoc& Doc, const std::string& Name, std::int32_t& StyleIndex,
+                                  std::unique_ptr<TAutoList>& ListCopy) {
   auto* styles = new TStyleList(&Doc);
   styles->Refs = &Doc.Refs;
   styles->Assign(*Doc.Styles);
@@ -166,12 +173,9 @@ TStyleList* styleListWithNewStyle(TDoc& Doc, const std::string& Name, std::int32
   const std::int32_t list = Doc.CurrentParFormat.List;
   if (list != 0 && list != FormatUnset && selectionUsesListApartFromStyle(Doc, list)) {
     if (const auto* used = Doc.Refs.GetAs<TAutoList>(list)) {
-      auto* copy = new TAutoList();
-      copy->AssignLevels(*used);
-      copy->Doc = &Doc;
-      Doc.Lists->Add(copy);
-      Doc.Refs.Add(copy);
-      style->ParFormat.List = Doc.Refs.IdOf(copy);
+      ListCopy = std::make_unique<TAutoList>();
+      ListCopy->AssignLevels(*used);
+      ListCopy->Doc = &Doc;
     }
   }
   styles->Add(style);
@@ -191,6 +195,7 @@ void Style(TCommandManager& M, TCommandId, const TCommandParam* P) {
   std::int32_t index = doc->Styles->IndexOfDisplayName(P->Text);
   if (index < 0) index = doc->Styles->IndexOfName(P->Text);
   std::unique_ptr<TStyleList> newStyles;
+  std::unique_ptr<TAutoList> listCopy;
   if (index < 0) {
     if (P->Text.empty()) {
       if (doc->CurrentParFormat.StyleIndex != FormatUnset) ShowWarning("Style name cannot be blank.");
@@ -201,7 +206,7 @@ void Style(TCommandManager& M, TCommandId, const TCommandParam* P) {
         "list using the formatting of the selected text?",
         P->Text);
     if (ShowOptionalMessage(question, mkConfirmation, optMsgAddStyle) != mrYes) return;
-    newStyles.reset(styleListWithNewStyle(*doc, P->Text, index));
+    newStyles.reset(styleListWithNewStyle(*doc, P->Text, index, listCopy));
   }
   if (FormatBrushIsTool()) {
     const TStyle* style = (newStyles ? newStyles.get() : doc->Styles)->GetStyle(index);
@@ -213,11 +218,23 @@ void Style(TCommandManager& M, TCommandId, const TCommandParam* P) {
     InvalidateInterface();
     return;
   }
-  auto* info = new TFormatStyleListInfo();
+  auto info = std::make_unique<TFormatStyleListInfo>();
+  TStyle* made = newStyles ? newStyles->GetStyle(index) : nullptr;
   info->NewStyles = newStyles.release();
   info->StyleIndex = index;
-  // The operation owns the information from here on.
-  doc->PerformOperation(okFormatStyles, {static_cast<void*>(info)});
+  if (listCopy) {
+    // The new style's own list joins the document in the same undoable step
+    // as the style, so an undo takes both out again.
+    RunAsOperation(*doc, unFormatDocumentStyles, [&] {
+      TAutoList* copy = listCopy.release();
+      AddListDefinition(*doc, copy);
+      made->ParFormat.List = doc->Refs.IdOf(copy);
+      FormatDocumentStyles(*doc, nullptr, nullptr, info.release());
+    });
+  } else {
+    // The operation owns the information from here on.
+    doc->PerformOperation(okFormatStyles, {static_cast<void*>(info.release())});
+  }
   if (TStyleManager* manager = GetStyleManager()) manager->AssignBuiltInIds(*doc->Styles);
 }
 

@@ -8,6 +8,7 @@
 #include "core/shell/URL.h"
 #include "core/ui/MessageBox.h"
 #include "document/history/Dispatcher.h"
+#include "document/model/AutoList.h"
 #include "document/model/DocServices.h"
 #include "document/model/Selection.h"
 #include "document/model/Styles.h"
@@ -201,6 +202,56 @@ TEST_F(TParamTest, StyleByNameOrMadeFromTheSelection) {
     }
     active = nullptr;
   }
+}
+
+// A new style made from paragraphs in a list their style does not name gets
+// a copy of the list: the copy comes and goes with the style on undo and redo.
+TEST_F(TParamTest, NewStyleListCopyIsPartOfItsUndoStep) {
+  RegisterStyleWorkers();
+  const std::string rtf =
+      "{\\rtf1\\ansi{\\stylesheet{\\s0 Normal;}}"
+      "{\\*\\listtable{\\list\\listsimple{\\listlevel\\levelnfc0{\\leveltext\\'02\\'00.;}"
+      "{\\levelnumbers\\'01;}\\fi-360\\li720}\\listid10}}"
+      "{\\*\\listoverridetable{\\listoverride\\listid10\\ls1}}"
+      "\\pard\\ls1 first\\par\\pard\\ls1 second}";
+  TDoc doc(false);
+  TDocOpeningOptions o;
+  o.FromMemory = 1;
+  o.Format = dfRtf;
+  o.Data = rtf.data();
+  o.Size = static_cast<std::int32_t>(rtf.size());
+  ASSERT_TRUE(LoadDocument(doc, o));
+  const std::int32_t lists = doc.Lists->Count, styles = doc.Styles->Count();
+  const std::int32_t list = doc.GetPar(0)->ParFormat.List;
+  ASSERT_GT(list, 0);
+  active = &doc;
+  SetSelection(doc, 0, 1, 1, 2, 0);
+  cmdtest::TRecordingHost host;
+  host.Answer = mrYes;
+  TMessageBoxHost* previous = SetMessageBoxHost(&host);
+  const std::string before = DumpDocument(doc, true);
+  const std::int32_t steps = doc.History->Count;
+  TCommandParam p;
+  p.Text = "Memo";
+  m.ExecuteWithParam(cmParamStyle, &p);
+  SetMessageBoxHost(previous);
+  ASSERT_EQ(doc.History->Count, steps + 1);
+  ASSERT_EQ(doc.Lists->Count, lists + 1);
+  const TStyle* made = doc.Styles->GetStyle(doc.GetPar(0)->ParFormat.StyleIndex);
+  ASSERT_NE(made, nullptr);
+  EXPECT_EQ(made->Name, "Memo");
+  EXPECT_NE(made->ParFormat.List, list);
+  EXPECT_EQ(doc.Refs.GetAs<TAutoList>(made->ParFormat.List), doc.Lists->Get<TAutoList>(lists));
+  const std::string after = DumpDocument(doc, true);
+  doc.UndoStep(true);
+  EXPECT_EQ(doc.Lists->Count, lists);
+  EXPECT_EQ(doc.Styles->Count(), styles);
+  EXPECT_EQ(DumpDocument(doc, true), before);
+  doc.RedoStep();
+  EXPECT_EQ(doc.Lists->Count, lists + 1);
+  EXPECT_EQ(doc.Styles->Count(), styles + 1);
+  EXPECT_EQ(DumpDocument(doc, true), after);
+  active = nullptr;
 }
 
 // While the Format Brush is the tool the brush takes the style, not the text.
