@@ -1,7 +1,8 @@
 // The parameterised commands built so far: zoom and zoom step, the font
 // family (font, size, colour, underline kind and colour), the style and the
-// outline level of paragraphs, inserting pictures, cell shading, adding a
-// document to the Favorites and opening a hyperlink.
+// outline level of paragraphs, converting between keyboard layouts,
+// inserting pictures, cell shading, adding a document to the Favorites and
+// opening a hyperlink.
 #include "ui/commands/ParamCommands.h"
 
 #include <algorithm>
@@ -32,6 +33,7 @@
 #include "operations/Paste.h"
 #include "operations/StyleOperations.h"
 #include "operations/TableRows.h"
+#include "operations/TextConversion.h"
 #include "ui/commands/CommandHooks.h"
 #include "ui/commands/CommandManager.h"
 #include "ui/commands/FormatCommandSupport.h"
@@ -286,6 +288,23 @@ void OutlineLevel(TCommandManager& M, TCommandId, const TCommandParam* P) {
   ReleaseCompoundFragment(selection);
 }
 
+// 204000: the selected text, typed in one keyboard layout, becomes what the
+// same keys type in another; the parameter names the pair (the layout-pair
+// menu gives Mode 2 with the two layouts' indices).
+void ConvertLayouts(TCommandManager& M, TCommandId, const TCommandParam* P) {
+  TDoc* doc = M.GetTargetDoc();
+  if (!doc || !P || !IsOperationAvailable(okConvertText)) return;
+  AccumulateEditingTime(*doc);
+  doc->EndMultiOvertype();
+  TConvertLayoutParam pair;
+  pair.SubMode = P->Mode;
+  pair.SourceIndex = P->Value;
+  pair.TargetIndex = P->Target;
+  std::uint8_t mode = cmKeyboardLayout;
+  std::uint16_t flags = ctRestoreSelection;
+  doc->PerformOperation(okConvertText, {doc->Selection, nullptr, &mode, &pair, &flags});
+}
+
 // 204500: the pictures chosen in the Open Picture dialog go in at the caret,
 // one paste each.
 void InsertPictures(TCommandManager& M, TCommandId, const TCommandParam* P) {
@@ -369,6 +388,7 @@ void PlugParamCommands(TCommandManager& Manager) {
   plug(202500, OpenLink);
   plug(cmParamZoom, Zoom);
   plug(cmParamZoomStep, ZoomStep);
+  plug(204000, ConvertLayouts);
   plug(204500, InsertPictures);
   plug(cmParamStyle, Style);
   plug(cmParamOutlineLevel, OutlineLevel);

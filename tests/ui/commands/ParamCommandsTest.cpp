@@ -17,6 +17,9 @@
 #include "operations/Editing.h"
 #include "operations/Formatting.h"
 #include "operations/StyleOperations.h"
+#include "operations/TextConversion.h"
+#include "platform/keyboard/Keyboard.h"
+#include "platform/nls/CodePages.h"
 #include "tests/operations/EditTestSupport.h"
 #include "tests/support/TestSupport.h"
 #include "tests/ui/commands/CommandTestSupport.h"
@@ -252,6 +255,45 @@ TEST_F(TParamTest, NewStyleListCopyIsPartOfItsUndoStep) {
   EXPECT_EQ(doc.Styles->Count(), styles + 1);
   EXPECT_EQ(DumpDocument(doc, true), after);
   active = nullptr;
+}
+
+// The layout-pair menu's choice converts the selection as one undo step; a
+// pair the installed layouts do not have changes nothing.
+TEST_F(TParamTest, KeyboardLayoutPairConvertsTheSelection) {
+  RegisterTextConversionWorkers();
+  SetKeyboardLayouts("us,ru");
+  struct Case {
+    const char* Name;
+    std::int32_t Source, Target;
+    std::u16string After;
+  };
+  const Case cases[] = {
+      {"us to ru", 0, 1, u"\u043f\u0440\u0438\u0432\u0435\u0442"},
+      {"a layout not installed", 0, 5, u"ghbdtn"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Name);
+    TDoc doc(false);
+    edittest::Fill(doc, {"ghbdtn"});
+    active = &doc;
+    SetSelection(doc, 0, 0, 0, 6, 0);
+    TCommandParam p;
+    p.Mode = 2;
+    p.Value = c.Source;
+    p.Target = c.Target;
+    m.ExecuteWithParam(204000, &p);
+    std::string text(doc.GetPar(0)->CharText.View());
+    if (!text.empty() && text.back() == scParagraphMark) text.pop_back();
+    EXPECT_EQ(AnsiToWide(text, 1251), c.After);
+    const bool changed = c.After != u"ghbdtn";
+    EXPECT_EQ(doc.History->Count, changed ? 1 : 0);
+    if (changed) {
+      doc.UndoStep(true);
+      EXPECT_EQ(std::string(doc.GetPar(0)->CharText.View()).substr(0, 6), "ghbdtn");
+    }
+    active = nullptr;
+  }
+  SetKeyboardLayouts("");
 }
 
 // While the Format Brush is the tool the brush takes the style, not the text.
