@@ -95,11 +95,8 @@ void ZoomStep(TCommandManager& M, TCommandId, const TCommandParam* P) {
 void FontFamily(TCommandManager& M, TCommandId Id, const TCommandParam* P) {
   TDoc* doc = M.GetTargetDoc();
   if (!P) return;
-  const auto& hooks = CommandHooks();
-  const bool brush = hooks.State && hooks.State(TShellState::MouseTool) == MouseToolFormatBrush &&
-                     IsFormatBrushCommand(Id) && ParamCommandHooks().SetBrushCharFormat;
-  TCharFormat f = UnsetCharFormat;
-  if (brush && hooks.BrushCharFormat && hooks.BrushCharFormat()) f = *hooks.BrushCharFormat();
+  const bool brush = BrushAppliesTo(Id);
+  TCharFormat f = brush ? GetBrushCharFormat() : UnsetCharFormat;
   switch (Id) {
     case cmParamFontFamily: {
       std::int32_t font = FormatUnset;
@@ -118,7 +115,7 @@ void FontFamily(TCommandManager& M, TCommandId Id, const TCommandParam* P) {
     default: return;
   }
   if (brush) {
-    ParamCommandHooks().SetBrushCharFormat(f);
+    SetBrushCharFormat(f);
     if (DocServices().InvalidateUI) DocServices().InvalidateUI();
     return;
   }

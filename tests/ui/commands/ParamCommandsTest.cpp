@@ -16,6 +16,7 @@
 #include "operations/DocumentSettings.h"
 #include "operations/Editing.h"
 #include "operations/Formatting.h"
+#include "operations/FormattingSteps.h"
 #include "operations/StyleOperations.h"
 #include "operations/TextConversion.h"
 #include "platform/keyboard/Keyboard.h"
@@ -108,6 +109,19 @@ TEST_F(TParamTest, FontSizeOnTheSelectionOrOnlyTheBrush) {
   GetCharFormatInPar(doc, 0, 2, f);
   EXPECT_EQ(f.Size, 21);
   EXPECT_EQ(doc.History->Count, 1);
+
+  // Where the shell keeps the brush's format in the common store (no setter
+  // of its own), the brush still takes the size and the text keeps its own.
+  ParamCommandHooks().SetBrushCharFormat = nullptr;
+  CommandHooks().BrushCharFormat = [] { return &BrushCharFormat(); };
+  const TCharFormat saved = BrushCharFormat();
+  size.Value = 40;
+  m.ExecuteWithParam(cmParamFontSize, &size);
+  EXPECT_EQ(BrushCharFormat().Size, 40);
+  GetCharFormatInPar(doc, 0, 2, f);
+  EXPECT_EQ(f.Size, 21);
+  EXPECT_EQ(doc.History->Count, 1);
+  BrushCharFormat() = saved;
 }
 
 TEST_F(TParamTest, FormattingIsRefusedAtARowEnd) {
