@@ -1,11 +1,13 @@
 // The parameterised commands built so far: zoom and zoom step, the font
 // family (font, size, colour, underline kind and colour), the style and the
-// outline level of paragraphs, inserting pictures, cell shading, adding a
-// document to the Favorites and opening a hyperlink.
+// outline level of paragraphs, converting between keyboard layouts,
+// inserting pictures, cell shading, adding a document to the Favorites and
+// opening a hyperlink.
 #include "ui/commands/ParamCommands.h"
 
 #include <algorithm>
 #include <filesystem>
+#include <memory>
 #include <system_error>
 
 #include "core/settings/Options.h"
@@ -27,8 +29,11 @@
 #include "document/model/TableRow.h"
 #include "document/model/TableStructure.h"
 #include "operations/DocumentSettings.h"
+#include "operations/ListDefinitions.h"
 #include "operations/Paste.h"
+#include "operations/StyleOperations.h"
 #include "operations/TableRows.h"
+#include "operations/TextConversion.h"
 #include "ui/commands/CommandHooks.h"
 #include "ui/commands/CommandManager.h"
 #include "ui/commands/FormatCommandSupport.h"
@@ -90,11 +95,8 @@ void ZoomStep(TCommandManager& M, TCommandId, const TCommandParam* P) {
 void FontFamily(TCommandManager& M, TCommandId Id, const TCommandParam* P) {
   TDoc* doc = M.GetTargetDoc();
   if (!P) return;
-  const auto& hooks = CommandHooks();
-  const bool brush = hooks.State && hooks.State(TShellState::MouseTool) == MouseToolFormatBrush &&
-                     IsFormatBrushCommand(Id) && ParamCommandHooks().SetBrushCharFormat;
-  TCharFormat f = UnsetCharFormat;
-  if (brush && hooks.BrushCharFormat && hooks.BrushCharFormat()) f = *hooks.BrushCharFormat();
+  const bool brush = BrushAppliesTo(Id);
+  TCharFormat f = brush ? GetBrushCharFormat() : UnsetCharFormat;
   switch (Id) {
     case cmParamFontFamily: {
       std::int32_t font = FormatUnset;
@@ -113,7 +115,7 @@ void FontFamily(TCommandManager& M, TCommandId Id, const TCommandParam* P) {
     default: return;
   }
   if (brush) {
-    ParamCommandHooks().SetBrushCharFormat(f);
+    SetBrushCharFormat(f);
     if (DocServices().InvalidateUI) DocServices().InvalidateUI();
     return;
   }
@@ -149,8 +151,12 @@ bool selectionUsesListApartFromStyle(const TDoc& Doc, std::int32_t List) {
 }
 
 // A copy of the document's style list with a new style Name made from the
-// current formats; its index in StyleIndex.
-TStyleList* styleListWithNewStyle(TDoc& Doc, const std::string& Name, std::int32_t& StyleIndex) {
+// current formats; its index in StyleIndex. When the selection uses a list
+// apart from its style, ListCopy receives a copy of that list for the new
+// style, not yet in the document: the style names the list it was copied
+// from until the copy is added.
+TStyleList* styleListWithNewStyle(TDoc& Doc, const std::string& Name, std::int32_t& StyleIndex,
+                                  std::unique_ptr<TAutoList>& ListCopy) {
   auto* styles = new TStyleList(&Doc);
   styles->Refs = &Doc.Refs;
   styles->Assign(*Doc.Styles);
@@ -166,12 +172,9 @@ TStyleList* styleListWithNewStyle(TDoc& Doc, const std::string& Name, std::int32
   const std::int32_t list = Doc.CurrentParFormat.List;
   if (list != 0 && list != FormatUnset && selectionUsesListApartFromStyle(Doc, list)) {
     if (const auto* used = Doc.Refs.GetAs<TAutoList>(list)) {
-      auto* copy = new TAutoList();
-      copy->AssignLevels(*used);
-      copy->Doc = &Doc;
-      Doc.Lists->Add(copy);
-      Doc.Refs.Add(copy);
-      style->ParFormat.List = Doc.Refs.IdOf(copy);
+      ListCopy = std::make_unique<TAutoList>();
+      ListCopy->AssignLevels(*used);
+      ListCopy->Doc = &Doc;
     }
   }
   styles->Add(style);
@@ -191,6 +194,7 @@ void Style(TCommandManager& M, TCommandId, const TCommandParam* P) {
   std::int32_t index = doc->Styles->IndexOfDisplayName(P->Text);
   if (index < 0) index = doc->Styles->IndexOfName(P->Text);
   std::unique_ptr<TStyleList> newStyles;
+  std::unique_ptr<TAutoList> listCopy;
   if (index < 0) {
     if (P->Text.empty()) {
       if (doc->CurrentParFormat.StyleIndex != FormatUnset) ShowWarning("Style name cannot be blank.");
@@ -201,7 +205,7 @@ void Style(TCommandManager& M, TCommandId, const TCommandParam* P) {
         "list using the formatting of the selected text?",
         P->Text);
     if (ShowOptionalMessage(question, mkConfirmation, optMsgAddStyle) != mrYes) return;
-    newStyles.reset(styleListWithNewStyle(*doc, P->Text, index));
+    newStyles.reset(styleListWithNewStyle(*doc, P->Text, index, listCopy));
   }
   if (FormatBrushIsTool()) {
     const TStyle* style = (newStyles ? newStyles.get() : doc->Styles)->GetStyle(index);
@@ -213,11 +217,23 @@ void Style(TCommandManager& M, TCommandId, const TCommandParam* P) {
     InvalidateInterface();
     return;
   }
-  auto* info = new TFormatStyleListInfo();
+  auto info = std::make_unique<TFormatStyleListInfo>();
+  TStyle* made = newStyles ? newStyles->GetStyle(index) : nullptr;
   info->NewStyles = newStyles.release();
   info->StyleIndex = index;
-  // The operation owns the information from here on.
-  doc->PerformOperation(okFormatStyles, {static_cast<void*>(info)});
+  if (listCopy) {
+    // The new style's own list joins the document in the same undoable step
+    // as the style, so an undo takes both out again.
+    RunAsOperation(*doc, unFormatDocumentStyles, [&] {
+      TAutoList* copy = listCopy.release();
+      AddListDefinition(*doc, copy);
+      made->ParFormat.List = doc->Refs.IdOf(copy);
+      FormatDocumentStyles(*doc, nullptr, nullptr, info.release());
+    });
+  } else {
+    // The operation owns the information from here on.
+    doc->PerformOperation(okFormatStyles, {static_cast<void*>(info.release())});
+  }
   if (TStyleManager* manager = GetStyleManager()) manager->AssignBuiltInIds(*doc->Styles);
 }
 
@@ -267,6 +283,23 @@ void OutlineLevel(TCommandManager& M, TCommandId, const TCommandParam* P) {
     throw;
   }
   ReleaseCompoundFragment(selection);
+}
+
+// 204000: the selected text, typed in one keyboard layout, becomes what the
+// same keys type in another; the parameter names the pair (the layout-pair
+// menu gives Mode 2 with the two layouts' indices).
+void ConvertLayouts(TCommandManager& M, TCommandId, const TCommandParam* P) {
+  TDoc* doc = M.GetTargetDoc();
+  if (!doc || !P || !IsOperationAvailable(okConvertText)) return;
+  AccumulateEditingTime(*doc);
+  doc->EndMultiOvertype();
+  TConvertLayoutParam pair;
+  pair.SubMode = P->Mode;
+  pair.SourceIndex = P->Value;
+  pair.TargetIndex = P->Target;
+  std::uint8_t mode = cmKeyboardLayout;
+  std::uint16_t flags = ctRestoreSelection;
+  doc->PerformOperation(okConvertText, {doc->Selection, nullptr, &mode, &pair, &flags});
 }
 
 // 204500: the pictures chosen in the Open Picture dialog go in at the caret,
@@ -352,6 +385,7 @@ void PlugParamCommands(TCommandManager& Manager) {
   plug(202500, OpenLink);
   plug(cmParamZoom, Zoom);
   plug(cmParamZoomStep, ZoomStep);
+  plug(204000, ConvertLayouts);
   plug(204500, InsertPictures);
   plug(cmParamStyle, Style);
   plug(cmParamOutlineLevel, OutlineLevel);

@@ -594,6 +594,7 @@ void toggleFullScreen(TCommandManager& M) {
     for (TDoc* doc : windows) {
       TSavedPlacement p;
       p.Doc = doc;
+      p.Serial = doc->Serial;
       p.Placement.length = sizeof p.Placement;
       if (ask(hooks().GetPlacement, false, doc, p.Placement)) saved.push_back(p);
     }
@@ -605,9 +606,9 @@ void toggleFullScreen(TCommandManager& M) {
   call(hooks().SetMainWindowFullScreen, starting);
   if (singleMaximized) call(hooks().SetWindowState, windows[0], std::uint8_t{2});
   const std::vector<TDoc*> open = ask(hooks().OpenDocuments, std::vector<TDoc*>{});
-  auto stillOpen = [&open](TDoc* D) {
+  auto stillOpen = [&open](const TSavedPlacement& P) {
     for (TDoc* d : open)
-      if (d == D) return true;
+      if (d == P.Doc && d->Serial == P.Serial) return true;
     return false;
   };
   if (starting) {
@@ -618,7 +619,7 @@ void toggleFullScreen(TCommandManager& M) {
     }
   } else {
     for (const TSavedPlacement& p : FullScreenPlacements())
-      if (stillOpen(p.Doc)) call(hooks().SetPlacement, p.Doc, p.Placement);
+      if (stillOpen(p)) call(hooks().SetPlacement, p.Doc, p.Placement);
     TSideBySideState* s = ask(hooks().SideBySide, static_cast<TSideBySideState*>(nullptr));
     if (s && s->First) call(hooks().RequestSideBySide, s->First, s->Second);
     else if (TDoc* doc = M.GetTargetDoc()) call(hooks().ActivateDocument, doc);

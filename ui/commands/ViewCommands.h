@@ -17,9 +17,11 @@ class TDoc;
 void PlugViewCommands(TCommandManager& Manager);
 
 // The full-screen placement buffer: each document window's placement saved
-// when full screen started.
+// when full screen started. Serial tells the document from a later one that
+// took the place of a closed one in memory.
 struct TSavedPlacement {
   TDoc* Doc = nullptr;
+  std::int32_t Serial = 0;
   WINDOWPLACEMENT Placement{};
 };
 std::vector<TSavedPlacement>& FullScreenPlacements();

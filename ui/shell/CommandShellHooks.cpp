@@ -17,6 +17,9 @@
 #include "ui/commands/CommandHooks.h"
 #include "ui/commands/ClipboardCommands.h"
 #include "ui/commands/CommandManager.h"
+#include "ui/commands/CommandIds.h"
+#include "ui/commands/ViewCommandHooks.h"
+#include "ui/commands/CommandRunners.h"
 #include "ui/commands/EditCommands.h"
 #include "ui/commands/MenuBinding.h"
 #include "ui/commands/ObjectCommands.h"
@@ -78,6 +81,25 @@ void focusDocWindow(TDoc& Doc) {
   if (Doc.Form && Doc.Form->CanFocus()) Doc.Form->SetFocus();
 }
 
+// Opens what a visible toolbar shows for command Id: a combo box's list or a
+// button's menu. A button without a menu does not run the command again.
+// False when the band is hidden or no toolbar has the item.
+bool dropDownFromToolbar(TCommandId Id) {
+  static bool dropping = false;
+  TCommandBarBand* band = GetCommandBarBand();
+  if (dropping || !band || (!band->Visible && Options.View.Toolbars != 2)) return false;
+  dropping = true;
+  bool shown = false;
+  try {
+    shown = band->ExecuteFromToolbar(Id);
+  } catch (...) {
+    dropping = false;
+    throw;
+  }
+  dropping = false;
+  return shown;
+}
+
 }  // namespace
 
 void InstallCommandShellHooks() {
@@ -117,20 +139,10 @@ void InstallCommandShellHooks() {
   WritingStatisticsServices().WritingData = [] { return &OptionsHolder().WritingData; };
   FileServices().StoreWritingData = StoreWritingData;
   // "Change section break type" and the table items drop down their toolbar
-  // button's menu; a button without a menu does not run the command again.
-  objects.DropDownToolbarMenu = [](TCommandId Button) {
-    static bool dropping = false;
-    TCommandBarBand* band = GetCommandBarBand();
-    if (dropping || !band) return;
-    dropping = true;
-    try {
-      band->ExecuteFromToolbar(Button);
-    } catch (...) {
-      dropping = false;
-      throw;
-    }
-    dropping = false;
-  };
+  // button's menu; the style, font, font-size and zoom boxes open their list.
+  objects.DropDownToolbarMenu = [](TCommandId Button) { dropDownFromToolbar(Button); };
+  CommandRunners().DropDownToolbarItem = dropDownFromToolbar;
+  ViewCommandHooks().DropDownZoomBox = [] { return dropDownFromToolbar(cmParamZoom); };
   objects.RelayoutAll = [] {
     if (TDocDispatcher* d = GetDocDispatcher()) d->RelayoutAll();
   };

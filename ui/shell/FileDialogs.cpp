@@ -80,6 +80,18 @@ void attachPreview(TOpenDialog& Dialog, TFilePreviewPanel& Panel) {
   };
 }
 
+// Runs Dialog with the folder row of the dispatcher's history list Folders
+// and, when Preview is given, its preview beside the chooser. After a
+// confirmed dialog the folders of the chosen files join the history. True
+// when the dialog was confirmed.
+bool runWithFolderRow(TOpenDialog& Dialog, int Folders, TFilePreviewPanel* Preview) {
+  TFolderHistoryRow row(Dialog, folderHistory(Folders));
+  if (Preview) attachPreview(Dialog, *Preview);
+  if (!Dialog.Execute()) return false;
+  row.AddChosenFolders();
+  return true;
+}
+
 }  // namespace
 
 std::int32_t FormatOfOpenFilterIndex(std::int32_t Index) {
@@ -106,12 +118,9 @@ bool RunSaveDocumentDialog(TDoc&, TSaveDialogRequest& Request) {
     dialog->SetChooserFileName(ChangeExtensionToFormat(current, format));
     dialog->DefaultExt = DocFormatExtensions[format];
   };
-  TFolderHistoryRow folders(*d, folderHistory(TDocDispatcher::SaveDocAsFolders));
   TFilePreviewPanel preview;
   preview.SaveDialog = 1;
-  attachPreview(*d, preview);
-  if (!d->Execute()) return false;
-  folders.AddChosenFolders();
+  if (!runWithFolderRow(*d, TDocDispatcher::SaveDocAsFolders, &preview)) return false;
   lastSaveFilter = d->FilterIndex;
   Request.FileName = d->FileName;
   Request.Format = FormatOfSaveFilterIndex(d->FilterIndex);
@@ -182,12 +191,9 @@ bool runOpenDocumentDialog(TOpenChoice& Choice, const std::string& Title, const 
   d->Area = std::make_unique<TFileDialogArea>();
   d->Area->CheckLabel = readOnlyLabel();
   d->Area->Checked = false;
-  TFolderHistoryRow folders(*d, folderHistory(TDocDispatcher::OpenDocFolders));
   TFilePreviewPanel preview;
   preview.ModeSetting = PreviewSetting;
-  attachPreview(*d, preview);
-  if (!d->Execute()) return false;
-  folders.AddChosenFolders();
+  if (!runWithFolderRow(*d, TDocDispatcher::OpenDocFolders, &preview)) return false;
   Options.Internal.OpenDocDlgFilter = d->FilterIndex;
   Choice.Files.clear();
   for (std::int32_t i = 0; i < d->Files.GetCount(); ++i) Choice.Files.push_back(d->Files.Get(i));
@@ -208,9 +214,7 @@ bool RunProjectDialog(std::string& Name, bool Save) {
     d->WriteInitialDir(GetInitialDocFolder());
     d->FileName = Name;
     d->Options = OpenOption(ofHideReadOnly) | OpenOption(ofOverwritePrompt) | OpenOption(ofPathMustExist);
-    TFolderHistoryRow folders(*d, folderHistory(TDocDispatcher::SaveDocAsFolders));
-    if (!d->Execute()) return false;
-    folders.AddChosenFolders();
+    if (!runWithFolderRow(*d, TDocDispatcher::SaveDocAsFolders, nullptr)) return false;
     Name = d->FileName;
     return true;
   }
@@ -221,9 +225,7 @@ bool RunProjectDialog(std::string& Name, bool Save) {
   d->WriteInitialDir(GetInitialDocFolder());
   d->FileName = Name;
   d->Options = OpenOption(ofHideReadOnly) | OpenOption(ofFileMustExist) | OpenOption(ofPathMustExist);
-  TFolderHistoryRow folders(*d, folderHistory(TDocDispatcher::OpenDocFolders));
-  if (!d->Execute()) return false;
-  folders.AddChosenFolders();
+  if (!runWithFolderRow(*d, TDocDispatcher::OpenDocFolders, nullptr)) return false;
   Name = d->FileName;
   return true;
 }
@@ -236,12 +238,9 @@ bool RunSavePictureDialog(TPictureDialogRequest& Request) {
   d->DefaultExt = "bmp";
   d->FileName = Request.FileName;
   d->Options = OpenOption(ofHideReadOnly) | OpenOption(ofOverwritePrompt) | OpenOption(ofPathMustExist);
-  TFolderHistoryRow folders(*d, folderHistory(TDocDispatcher::InsertPictureFolders));
   TFilePreviewPanel preview;
   preview.PictureMode = 1;
-  attachPreview(*d, preview);
-  if (!d->Execute()) return false;
-  folders.AddChosenFolders();
+  if (!runWithFolderRow(*d, TDocDispatcher::InsertPictureFolders, &preview)) return false;
   Request.FileName = d->FileName;
   Request.FilterIndex = d->FilterIndex;
   return true;
@@ -266,12 +265,9 @@ bool RunOpenPictureDialog(const std::string& Folder, std::vector<std::string>& F
     std::error_code ec;
     d->WriteInitialDir(fs::is_directory(pictures, ec) ? pictures.string() : GetSpecialFolderPath(CSIDL_PROFILE));
   }
-  TFolderHistoryRow folders(*d, folderHistory(TDocDispatcher::InsertPictureFolders));
   TFilePreviewPanel preview;
   preview.PictureMode = 1;
-  attachPreview(*d, preview);
-  if (!d->Execute()) return false;
-  folders.AddChosenFolders();
+  if (!runWithFolderRow(*d, TDocDispatcher::InsertPictureFolders, &preview)) return false;
   Files.clear();
   for (std::int32_t i = 0; i < d->Files.GetCount(); ++i) Files.push_back(d->Files.Get(i));
   if (Files.empty() && !d->FileName.empty()) Files.push_back(d->FileName);
@@ -290,9 +286,7 @@ bool RunSaveZipDialog(const std::string& Name, std::string& Chosen) {
   d->WriteInitialDir(GetInitialDocFolder());
   d->FileName = Name;
   d->Options = OpenOption(ofHideReadOnly) | OpenOption(ofOverwritePrompt) | OpenOption(ofPathMustExist);
-  TFolderHistoryRow folders(*d, folderHistory(TDocDispatcher::SaveDocAsFolders));
-  if (!d->Execute()) return false;
-  folders.AddChosenFolders();
+  if (!runWithFolderRow(*d, TDocDispatcher::SaveDocAsFolders, nullptr)) return false;
   Chosen = d->FileName;
   return true;
 }

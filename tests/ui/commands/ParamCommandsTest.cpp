@@ -8,6 +8,7 @@
 #include "core/shell/URL.h"
 #include "core/ui/MessageBox.h"
 #include "document/history/Dispatcher.h"
+#include "document/model/AutoList.h"
 #include "document/model/DocServices.h"
 #include "document/model/Selection.h"
 #include "document/model/Styles.h"
@@ -15,7 +16,11 @@
 #include "operations/DocumentSettings.h"
 #include "operations/Editing.h"
 #include "operations/Formatting.h"
+#include "operations/FormattingSteps.h"
 #include "operations/StyleOperations.h"
+#include "operations/TextConversion.h"
+#include "platform/keyboard/Keyboard.h"
+#include "platform/nls/CodePages.h"
 #include "tests/operations/EditTestSupport.h"
 #include "tests/support/TestSupport.h"
 #include "tests/ui/commands/CommandTestSupport.h"
@@ -104,6 +109,19 @@ TEST_F(TParamTest, FontSizeOnTheSelectionOrOnlyTheBrush) {
   GetCharFormatInPar(doc, 0, 2, f);
   EXPECT_EQ(f.Size, 21);
   EXPECT_EQ(doc.History->Count, 1);
+
+  // Where the shell keeps the brush's format in the common store (no setter
+  // of its own), the brush still takes the size and the text keeps its own.
+  ParamCommandHooks().SetBrushCharFormat = nullptr;
+  CommandHooks().BrushCharFormat = [] { return &BrushCharFormat(); };
+  const TCharFormat saved = BrushCharFormat();
+  size.Value = 40;
+  m.ExecuteWithParam(cmParamFontSize, &size);
+  EXPECT_EQ(BrushCharFormat().Size, 40);
+  GetCharFormatInPar(doc, 0, 2, f);
+  EXPECT_EQ(f.Size, 21);
+  EXPECT_EQ(doc.History->Count, 1);
+  BrushCharFormat() = saved;
 }
 
 TEST_F(TParamTest, FormattingIsRefusedAtARowEnd) {
@@ -201,6 +219,95 @@ TEST_F(TParamTest, StyleByNameOrMadeFromTheSelection) {
     }
     active = nullptr;
   }
+}
+
+// A new style made from paragraphs in a list their style does not name gets
+// a copy of the list: the copy comes and goes with the style on undo and redo.
+TEST_F(TParamTest, NewStyleListCopyIsPartOfItsUndoStep) {
+  RegisterStyleWorkers();
+  const std::string rtf =
+      "{\\rtf1\\ansi{\\stylesheet{\\s0 Normal;}}"
+      "{\\*\\listtable{\\list\\listsimple{\\listlevel\\levelnfc0{\\leveltext\\'02\\'00.;}"
+      "{\\levelnumbers\\'01;}\\fi-360\\li720}\\listid10}}"
+      "{\\*\\listoverridetable{\\listoverride\\listid10\\ls1}}"
+      "\\pard\\ls1 first\\par\\pard\\ls1 second}";
+  TDoc doc(false);
+  TDocOpeningOptions o;
+  o.FromMemory = 1;
+  o.Format = dfRtf;
+  o.Data = rtf.data();
+  o.Size = static_cast<std::int32_t>(rtf.size());
+  ASSERT_TRUE(LoadDocument(doc, o));
+  const std::int32_t lists = doc.Lists->Count, styles = doc.Styles->Count();
+  const std::int32_t list = doc.GetPar(0)->ParFormat.List;
+  ASSERT_GT(list, 0);
+  active = &doc;
+  SetSelection(doc, 0, 1, 1, 2, 0);
+  cmdtest::TRecordingHost host;
+  host.Answer = mrYes;
+  TMessageBoxHost* previous = SetMessageBoxHost(&host);
+  const std::string before = DumpDocument(doc, true);
+  const std::int32_t steps = doc.History->Count;
+  TCommandParam p;
+  p.Text = "Memo";
+  m.ExecuteWithParam(cmParamStyle, &p);
+  SetMessageBoxHost(previous);
+  ASSERT_EQ(doc.History->Count, steps + 1);
+  ASSERT_EQ(doc.Lists->Count, lists + 1);
+  const TStyle* made = doc.Styles->GetStyle(doc.GetPar(0)->ParFormat.StyleIndex);
+  ASSERT_NE(made, nullptr);
+  EXPECT_EQ(made->Name, "Memo");
+  EXPECT_NE(made->ParFormat.List, list);
+  EXPECT_EQ(doc.Refs.GetAs<TAutoList>(made->ParFormat.List), doc.Lists->Get<TAutoList>(lists));
+  const std::string after = DumpDocument(doc, true);
+  doc.UndoStep(true);
+  EXPECT_EQ(doc.Lists->Count, lists);
+  EXPECT_EQ(doc.Styles->Count(), styles);
+  EXPECT_EQ(DumpDocument(doc, true), before);
+  doc.RedoStep();
+  EXPECT_EQ(doc.Lists->Count, lists + 1);
+  EXPECT_EQ(doc.Styles->Count(), styles + 1);
+  EXPECT_EQ(DumpDocument(doc, true), after);
+  active = nullptr;
+}
+
+// The layout-pair menu's choice converts the selection as one undo step; a
+// pair the installed layouts do not have changes nothing.
+TEST_F(TParamTest, KeyboardLayoutPairConvertsTheSelection) {
+  RegisterTextConversionWorkers();
+  SetKeyboardLayouts("us,ru");
+  struct Case {
+    const char* Name;
+    std::int32_t Source, Target;
+    std::u16string After;
+  };
+  const Case cases[] = {
+      {"us to ru", 0, 1, u"\u043f\u0440\u0438\u0432\u0435\u0442"},
+      {"a layout not installed", 0, 5, u"ghbdtn"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Name);
+    TDoc doc(false);
+    edittest::Fill(doc, {"ghbdtn"});
+    active = &doc;
+    SetSelection(doc, 0, 0, 0, 6, 0);
+    TCommandParam p;
+    p.Mode = 2;
+    p.Value = c.Source;
+    p.Target = c.Target;
+    m.ExecuteWithParam(204000, &p);
+    std::string text(doc.GetPar(0)->CharText.View());
+    if (!text.empty() && text.back() == scParagraphMark) text.pop_back();
+    EXPECT_EQ(AnsiToWide(text, 1251), c.After);
+    const bool changed = c.After != u"ghbdtn";
+    EXPECT_EQ(doc.History->Count, changed ? 1 : 0);
+    if (changed) {
+      doc.UndoStep(true);
+      EXPECT_EQ(std::string(doc.GetPar(0)->CharText.View()).substr(0, 6), "ghbdtn");
+    }
+    active = nullptr;
+  }
+  SetKeyboardLayouts("");
 }
 
 // While the Format Brush is the tool the brush takes the style, not the text.

@@ -1,6 +1,7 @@
 // The view commands on a loaded document, with the main window and the
 // document windows played by a scripted stand-in.
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -315,21 +316,32 @@ TEST_F(ViewCommands, DocumentMapCommandsNeedHeadingsAndShiftableLevels) {
 TEST_F(ViewCommands, FullScreenOnAndOffGivesTheWindowsBackTheirPlacements) {
   Open(twoParagraphs);
   TDoc a(true), b(true);
+  std::optional<TDoc> slot;
+  slot.emplace(true);
   TDoc* target = doc.get();
-  shell.Windows = {target, &a, &b};
-  shell.Bounds = {{target, RECT{0, 0, 300, 200}}, {&a, RECT{30, 30, 330, 230}}, {&b, RECT{60, 60, 360, 260}}};
+  TDoc* inSlot = &*slot;
+  shell.Windows = {target, &a, &b, inSlot};
+  shell.Bounds = {{target, RECT{0, 0, 300, 200}},
+                  {&a, RECT{30, 30, 330, 230}},
+                  {&b, RECT{60, 60, 360, 260}},
+                  {inSlot, RECT{90, 90, 390, 290}}};
   const auto before = shell.Bounds;
   Run(7000);
   EXPECT_TRUE(shell.FullScreen);
   EXPECT_EQ(Commands().GetCheckState(7000), csChecked);
-  EXPECT_EQ(FullScreenPlacements().size(), 3u);
+  EXPECT_EQ(FullScreenPlacements().size(), 4u);
   // The target's window fills the screen.
   EXPECT_EQ(shell.States[target], 2);
-  // Meanwhile one window closes, another opens, one moves.
+  // Meanwhile one window closes, another opens, one moves, and one closes
+  // while a new document takes its place in memory.
   TDoc c(true);
-  shell.Windows = {target, &b, &c};
+  slot.reset();
+  slot.emplace(true);
+  ASSERT_EQ(&*slot, inSlot);
+  shell.Windows = {target, &b, &c, inSlot};
   shell.Bounds[&b] = RECT{5, 5, 50, 50};
   shell.Bounds[&c] = RECT{7, 7, 70, 70};
+  shell.Bounds[inSlot] = RECT{9, 9, 90, 90};
   Run(7000);
   EXPECT_FALSE(shell.FullScreen);
   EXPECT_EQ(shell.MainFullScreenCalls, (std::vector<bool>{true, false}));
@@ -339,6 +351,7 @@ TEST_F(ViewCommands, FullScreenOnAndOffGivesTheWindowsBackTheirPlacements) {
     EXPECT_EQ(shell.States[d], 0);
   }
   EXPECT_EQ(shell.Bounds[&c].left, 7);
+  EXPECT_EQ(shell.Bounds[inSlot].left, 9);
   EXPECT_EQ(shell.Activated, std::vector<TDoc*>{target});
 }
 

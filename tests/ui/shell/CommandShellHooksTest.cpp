@@ -23,6 +23,8 @@
 #include "document/model/Styles.h"
 #include "ui/commands/MenuBinding.h"
 #include "ui/shell/DocDispatcher.h"
+#include "ui/framework/controls/ComboBox.h"
+#include "ui/shell/CommandBar.h"
 #include "ui/shell/MainForm.h"
 
 TEST_F(ShellTest, InsertOverwriteIsOneFlagThatTypingFollows) {
@@ -140,4 +142,36 @@ TEST_F(ShellTest, AStylesHotKeyAppliesItToTheSelection) {
   EXPECT_FALSE(HotKeyHooks().ApplyStyleHotKey(0x0400 | 'M')) << "no style has that key";
   EXPECT_TRUE(HotKeyHooks().ApplyStyleHotKey(key));
   EXPECT_EQ(doc.GetPar(doc.Caret.Par)->ParFormat.StyleIndex, loud);
+}
+
+// The keys that open the style, font and font-size boxes drop down the box's
+// list on the toolbar.
+TEST_F(ShellTest, OpenListBoxCommandsDropDownTheToolbarsBox) {
+  ASSERT_TRUE(Start({"-dss", "-n"}));
+  const std::filesystem::path file = testsupport::TempDir("open-boxes") / "b.rtf";
+  std::ofstream(file, std::ios::binary) << "{\\rtf1\\ansi Some text\\par}";
+  ASSERT_TRUE(GetDocDispatcher()->OpenDocument(file.string(), dfDetect, 0));
+  GetMainForm()->UpdateUI();
+  Pump();
+  TCommandBarBand* band = GetCommandBarBand();
+  ASSERT_NE(band, nullptr);
+  auto findBox = [band](TCommandId Id) -> TComboBox* {
+    for (TCommandBar* bar : band->Toolbars)
+      if (bar)
+        for (TControl* c : bar->Items)
+          if (c->Tag == Id)
+            if (auto* box = dynamic_cast<TComboBox*>(c)) return box;
+    return nullptr;
+  };
+  const std::pair<TCommandId, TCommandId> cases[] = {{9060, 209050}, {12060, 212100}, {12080, 212200}};
+  for (const auto& [command, boxId] : cases) {
+    TComboBox* box = findBox(boxId);
+    ASSERT_NE(box, nullptr) << boxId;
+    EXPECT_TRUE(CommandManager().IsEnabled(command)) << command;
+    CommandManager().Execute(command);
+    Pump();
+    EXPECT_TRUE(box->GetDroppedDown()) << command;
+    box->SetDroppedDown(false);
+    Pump();
+  }
 }
