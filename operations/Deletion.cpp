@@ -299,6 +299,9 @@ void deleteRange(TDeletion& d, TTextPos s, TTextPos e) {
     }
     marks.Restore(caret, caret);
   }
+  // The formats at the edges of this range: the deletions of note texts and
+  // headers below must not leave theirs for the text typed in its place.
+  const TCharFormat edgeStart = doc.EdgeFormatStart, edgeEnd = doc.EdgeFormatEnd;
   doc.Caret = caret;
   doc.GetPostActions().CaretPos = caret;
   // The first section's settings go to the whole main text when the range
@@ -324,6 +327,8 @@ void deleteRange(TDeletion& d, TTextPos s, TTextPos e) {
     doc.GetPostActions().CaretPos = caret;
   }
   FollowLinkTexts(doc, links, s.Par);
+  doc.EdgeFormatStart = edgeStart;
+  doc.EdgeFormatEnd = edgeEnd;
   ++d.Count;
   if (crossesTable) {
     const std::int32_t at = IsParInTable(doc, caret.Par) ? caret.Par : caret.Par - 1;

@@ -297,3 +297,21 @@ TEST_F(TypingTest, TheKeyboardLayoutChoosesTheLanguageOfTypedText) {
   }
   SetKeyboardLayouts("");  // back to the system's layouts
 }
+
+// Typing over a range that holds a note reference deletes the note's text
+// too; the new text still takes the format of the text it replaces, not
+// that of the deleted note text.
+TEST_F(TypingTest, TypingOverANoteReferenceKeepsTheFormatOfTheReplacedText) {
+  TDoc doc(false);
+  loadRtf(doc, "\\pard\\fs24 ab{\\super\\chftn{\\footnote\\pard\\fs16{\\super\\chftn} The note.}}cd\\par");
+  ASSERT_GT(doc.StoryParCounts[StoryFootnotes], 0);
+  TCharFormat replaced;
+  doc.GetRawCharFormatAt(0, 1, replaced);
+  expectReversible(doc, [&] { replace(doc, TTextPos{0, 1, 0, 0}, TTextPos{0, 4, 0, 0}, "X"); });
+  ASSERT_EQ(Text(doc, 0), "aXd");
+  EXPECT_EQ(doc.StoryParCounts[StoryFootnotes], 0);
+  TCharFormat typed;
+  doc.GetRawCharFormatAt(0, 1, typed);
+  EXPECT_EQ(typed.Script, replaced.Script);
+  EXPECT_EQ(typed.Size, replaced.Size);
+}
