@@ -401,26 +401,42 @@ TEST_F(InsertDelete, DeletingTheWholeStoryResetsTheLastParagraphToItsStyle) {
   EXPECT_EQ(doc.GetPar(0)->ParFormat.LeftIndent, 0);
 }
 
-// Whole paragraphs deleted from inside the first section to the end of the
-// text take every section break with them: what is left keeps the first
-// section's layout, not the last one's.
+// A range from inside the first section through the text's last mark takes
+// every section break with it: what is left keeps the first section's
+// layout, not the last one's. Whole paragraphs with the Delete command take
+// the last paragraph too; from inside a paragraph the last mark stays.
 TEST_F(InsertDelete, DeletingTheTailOverSectionBreaksKeepsTheFirstSectionsSettings) {
-  TDoc doc(false);
-  loadRtf(doc, rtfDoc("\\sectd\\sbknone\\cols2\\pard one\\par\\pard two\\par\\sect"
-                      "\\sectd\\sbkpage\\cols1\\pard three\\par\\pard four\\par"));
-  doc.UpdateSectionBounds();
-  ASSERT_EQ(doc.Sections->Count, 2);
-  const TSectFormat first = doc.Sections->Get<TSection>(0)->SectFormat;
-  ASSERT_NE(first.ColumnCount, doc.Sections->Get<TSection>(1)->SectFormat.ColumnCount);
-  const std::int32_t last = doc.GetStoryLastPar(StoryMain);
-  expectReversible(doc, [&] {
-    deleteRange(doc, TTextPos{1, 0, 0, 0}, TTextPos{last, doc.GetPar(last)->GetLength(), 0, 0}, dfMayTakeFinalMark);
-  });
-  doc.UpdateSectionBounds();
-  ASSERT_EQ(Text(doc, 0), "one");
-  for (std::int32_t i = 0; i < doc.Sections->Count; ++i) {
-    EXPECT_EQ(doc.Sections->Get<TSection>(i)->SectFormat.ColumnCount, first.ColumnCount);
-    EXPECT_EQ(doc.Sections->Get<TSection>(i)->SectFormat.BreakKind, first.BreakKind);
+  struct TCase {
+    const char* Name;
+    TTextPos Start;
+    std::uint16_t Flags;
+    const char* Left;
+  };
+  const TCase cases[] = {
+      {"whole paragraphs", {1, 0, 0, 0}, dfMayTakeFinalMark, "one"},
+      {"from inside a paragraph", {0, 1, 0, 0}, 0, "o"},
+      {"from inside a paragraph, Delete command", {0, 2, 0, 0}, dfMayTakeFinalMark, "on"},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    TDoc doc(false);
+    loadRtf(doc, rtfDoc("\\sectd\\sbknone\\cols2\\pard one\\par\\pard two\\par\\sect"
+                        "\\sectd\\sbkpage\\cols1\\pard three\\par\\pard four\\par"));
+    doc.UpdateSectionBounds();
+    ASSERT_EQ(doc.Sections->Count, 2);
+    const TSectFormat first = doc.Sections->Get<TSection>(0)->SectFormat;
+    ASSERT_NE(first.ColumnCount, doc.Sections->Get<TSection>(1)->SectFormat.ColumnCount);
+    const std::int32_t last = doc.GetStoryLastPar(StoryMain);
+    expectReversible(doc, [&] {
+      deleteRange(doc, c.Start, TTextPos{last, doc.GetPar(last)->GetLength(), 0, 0}, c.Flags);
+    });
+    doc.UpdateSectionBounds();
+    ASSERT_EQ(doc.GetStoryLastPar(StoryMain), 0);
+    ASSERT_EQ(Text(doc, 0), c.Left);
+    for (std::int32_t i = 0; i < doc.Sections->Count; ++i) {
+      EXPECT_EQ(doc.Sections->Get<TSection>(i)->SectFormat.ColumnCount, first.ColumnCount);
+      EXPECT_EQ(doc.Sections->Get<TSection>(i)->SectFormat.BreakKind, first.BreakKind);
+    }
   }
 }
 
