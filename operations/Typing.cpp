@@ -274,8 +274,15 @@ void DeleteSelectionForTyping(TDoc& Doc) {
     Doc.PushFlagOff(mfDeletingText);
   }
   try {
-    TCompoundFragment* fragments = AllocCompoundFragment();
-    fragments->Assign(*Doc.Selection);
+    // Whole cells: one range (and so one marker) for each cell.
+    TCompoundFragment* fragments = nullptr;
+    if (wholeCells) {
+      fragments = SplitFragmentsByRows(Doc, *Doc.Selection);
+      SplitFragmentsByCells(Doc, *fragments);
+    } else {
+      fragments = AllocCompoundFragment();
+      fragments->Assign(*Doc.Selection);
+    }
     fragments->Normalize();
     if (fragments->GetCount() > 0) {
       // Markers of an earlier typing at several places go.
@@ -288,6 +295,9 @@ void DeleteSelectionForTyping(TDoc& Doc) {
       for (std::int32_t i = fragments->GetCount() - 1; i >= 0; --i) {
         const TFragment f = *fragments->GetItem(i);
         if (IsFragmentEmpty(f)) continue;
+        // The marker goes where the deletion leaves the caret (an empty cell
+        // deletes nothing and leaves it at the range's start).
+        Doc.Caret = TTextPos{f.StartPos.Par, f.StartPos.Offset, 0, 0};
         DeleteText(Doc, nullptr, f.StartPos, f.EndPos, 0);
         const TTextPos at = Doc.Caret;
         auto* marker = new TField(FieldKindBookmark);

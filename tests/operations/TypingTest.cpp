@@ -10,6 +10,8 @@
 #include "document/layout/Layout.h"
 #include "document/model/DocServices.h"
 #include "document/model/Field.h"
+#include "document/model/Selection.h"
+#include "document/model/TableStructure.h"
 #include "files/DocDump.h"
 #include "files/LoadDriver.h"
 #include "operations/EditingServices.h"
@@ -314,4 +316,37 @@ TEST_F(TypingTest, TypingOverANoteReferenceKeepsTheFormatOfTheReplacedText) {
   doc.GetRawCharFormatAt(0, 1, typed);
   EXPECT_EQ(typed.Script, replaced.Script);
   EXPECT_EQ(typed.Size, replaced.Size);
+}
+
+// Typing over whole cells empties them and leaves a marker in each cell, so
+// that the typed text goes into every one of them.
+TEST_F(TypingTest, TypingOverWholeCellsMarksEachCell) {
+  TDoc doc(false);
+  loadRtf(doc,
+          "\\pard Before\\par"
+          "\\trowd\\cellx3000\\cellx6000\\pard\\intbl A1\\cell B1\\cell\\row"
+          "\\trowd\\cellx3000\\cellx6000\\pard\\intbl A2\\cell \\cell\\row"
+          "\\pard After\\par");
+  std::vector<std::int32_t> cells;
+  for (std::int32_t p = 0; p < doc.GetParCount(); ++p)
+    if (IsParInTable(doc, p) && !IsRowEndPar(doc, p)) cells.push_back(p);
+  ASSERT_EQ(cells.size(), 4u);
+  // Both rows, from the first cell's start to the end of the last (empty) cell.
+  doc.Selection->SetFragment(cells[0], 0, cells[3], doc.GetPar(cells[3])->GetLength());
+  ASSERT_TRUE(IsWholeCellsFragment(doc, *doc.Selection));
+  expectReversible(doc, [&] { doc.PerformOperation(okDeleteForTyping, {}); });
+  std::vector<std::int32_t> marked;
+  for (std::int32_t i = 0; i < doc.Fields->Count; ++i) {
+    auto* f = doc.Fields->Get<TField>(i);
+    TTextPos start, end;
+    if (f->Kind == FieldKindBookmark && f->Instruction[0] == MultiTypingMarkPrefix &&
+        FindFieldMarks(doc, doc.Refs.IdOf(f), start, end)) {
+      EXPECT_EQ(start.Offset, 0);
+      marked.push_back(start.Par);
+    }
+  }
+  std::sort(marked.begin(), marked.end());
+  EXPECT_EQ(marked, cells);
+  for (std::int32_t p : cells) EXPECT_EQ(Text(doc, p), "");
+  EXPECT_EQ(Text(doc, 0), "Before");
 }
