@@ -142,14 +142,36 @@ TEST_F(InsertDelete, SectionBreakBytesOutsideATable) {
   doc.UpdateSectionBounds();
   EXPECT_EQ(doc.GetSectionOfPar(0)->SectFormat.BreakKind, 2);
   EXPECT_EQ(Text(doc, 1), " two");
-  // A kind above 3 makes no section break: a page break, the 0 dropped.
-  TDoc other(false);
-  Fill(other, {"ab"});
-  placeCaret(other, TTextPos{0, 1, 0, 0});
-  typeText(other, std::string("\x0c\x00\x07", 3));
-  EXPECT_EQ(other.GetParCount(), 1);
-  EXPECT_EQ(other.Sections->Count, sections);
-  EXPECT_EQ(countRecords(other, 0, ccSpecialChar, scPageBreak), 1);
+}
+
+// Where the bytes 12, 0, k make no section break, the 12 is a page break and
+// the two bytes after it are dropped: a kind above 3, or a note, which has
+// no sections of its own.
+TEST_F(InsertDelete, SectionBreakBytesThatMakeNoSectionBreak) {
+  struct TCase {
+    const char* Name;
+    const char* Body;
+    std::int32_t Story;
+    const char* Bytes;
+  };
+  const TCase cases[] = {
+      {"kind above 3", "\\pard ab\\par", StoryMain, "\x0c\x00\x07"},
+      {"in a footnote", "\\pard Text{\\super\\chftn{\\footnote\\pard{\\super\\chftn} The note.}} more\\par",
+       StoryFootnotes, "\x0c\x00\x02"},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    TDoc doc(false);
+    loadRtf(doc, rtfDoc(c.Body));
+    const std::int32_t par = doc.GetStoryFirstPar(c.Story);
+    ASSERT_GE(par, 0);
+    placeCaret(doc, TTextPos{par, 1, 0, 0});
+    const std::int32_t pars = doc.GetParCount(), sections = doc.Sections->Count;
+    expectReversible(doc, [&] { typeText(doc, std::string(c.Bytes, 3)); });
+    EXPECT_EQ(doc.GetParCount(), pars);
+    EXPECT_EQ(doc.Sections->Count, sections);
+    EXPECT_EQ(countRecords(doc, par, ccSpecialChar, scPageBreak), 1);
+  }
 }
 
 TEST_F(InsertDelete, BreaksInATableCellBecomeLineBreaks) {
