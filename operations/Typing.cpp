@@ -120,7 +120,9 @@ void PrepareSelectionForTyping(TDoc& Doc) {
         Doc.Selection->Clear();
         return;
       }
-      if (end.Offset == 0 && end.Par > f.StartPos.Par) end = TTextPos{end.Par - 1, parLength(Doc, end.Par - 1) - 1, 0, 0};
+      // An end at the start of an empty last paragraph stands after the mark
+      // before it: that mark goes, so the cell keeps no empty paragraph.
+      if (end.Offset == 0 && end.Par > f.StartPos.Par) end = TTextPos{end.Par - 1, parLength(Doc, end.Par - 1), 0, 0};
       Doc.Selection->SetFragment(f.StartPos.Par, f.StartPos.Offset, end.Par, end.Offset);
       return;
     }

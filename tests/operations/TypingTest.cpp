@@ -350,3 +350,33 @@ TEST_F(TypingTest, TypingOverWholeCellsMarksEachCell) {
   for (std::int32_t p : cells) EXPECT_EQ(Text(doc, p), "");
   EXPECT_EQ(Text(doc, 0), "Before");
 }
+
+// Typing over one whole cell selected with its mark replaces everything in
+// the cell, whatever its paragraphs; the cell mark stays.
+TEST_F(TypingTest, TypingOverOneCellReplacesAllItsText) {
+  struct TCase {
+    const char* Name;
+    const char* Cell;
+    std::int32_t Pars;
+  };
+  const TCase cases[] = {
+      {"one paragraph", "abc", 1},
+      {"two paragraphs", "abc\\par\\pard\\intbl def", 2},
+      {"an empty last paragraph", "abc\\par\\pard\\intbl ", 2},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    TDoc doc(false);
+    loadRtf(doc, std::string("\\pard Before\\par\\trowd\\cellx3000\\cellx6000\\pard\\intbl ") + c.Cell +
+                     "\\cell B1\\cell\\row\\pard After\\par");
+    const std::int32_t last = c.Pars;
+    ASSERT_TRUE(IsCellEndPar(doc, last));
+    doc.Selection->SetFragment(1, 0, last, doc.GetPar(last)->GetLength());
+    const std::int32_t pars = doc.GetParCount();
+    expectReversible(doc, [&] { type(doc, "X"); });
+    EXPECT_EQ(doc.GetParCount(), pars - (c.Pars - 1));
+    EXPECT_EQ(Text(doc, 1), "X");
+    EXPECT_TRUE(IsCellEndPar(doc, 1));
+    EXPECT_EQ(Text(doc, 2), "B1");
+  }
+}
