@@ -177,6 +177,12 @@ void deleteRange(TDeletion& d, TTextPos s, TTextPos e) {
   // 1.
   if (e.Par >= parCount) e = textPos(parCount - 1, parLength(doc, parCount - 1));
   if (CompareTextPos(s, e) > 0) throw EQuilloraError("Invalid text range.");
+  // Whether the range as given reaches through the mark of its story's last
+  // paragraph (the corrections below may keep that mark).
+  const std::int32_t givenStoryLast = doc.GetStoryLastPar(doc.GetStoryOfPar(s.Par));
+  const bool givenToStoryEnd =
+      (e.Par == givenStoryLast && e.Offset == parLength(doc, e.Par) && e.Offset > doc.GetPar(e.Par)->GetLastCaretOffset()) ||
+      (e.Par == givenStoryLast + 1 && e.Offset == 0);
   // 2. A paragraph is never joined with a following table.
   if (s.Offset > 0 && e.Par > s.Par && !IsParInTable(doc, s.Par) && IsParInTable(doc, e.Par)) return;
   const bool sameTable = IsParInTable(doc, s.Par) && IsParInTable(doc, e.Offset == 0 && e.Par > s.Par ? e.Par - 1 : e.Par) &&
@@ -268,7 +274,8 @@ void deleteRange(TDeletion& d, TTextPos s, TTextPos e) {
     e = raw;
   }
   // Whether the range reaches through the mark of its story's last paragraph.
-  const bool toStoryEnd = e.Offset == 0 && e.Par > s.Par && e.Par - 1 == doc.GetStoryLastPar(story);
+  const bool toStoryEnd =
+      givenToStoryEnd || (e.Offset == 0 && e.Par > s.Par && e.Par - 1 == doc.GetStoryLastPar(story));
   const std::vector<TFollowedLink> links = CollectFollowedLinks(doc, s, e);
   std::vector<TField*> notes;
   if (!internal && mainText) notes = noteReferencesIn(doc, s, e);
@@ -299,10 +306,13 @@ void deleteRange(TDeletion& d, TTextPos s, TTextPos e) {
     }
     marks.Restore(caret, caret);
   }
+  // The formats at the edges of this range: the deletions of note texts and
+  // headers below must not leave theirs for the text typed in its place.
+  const TCharFormat edgeStart = doc.EdgeFormatStart, edgeEnd = doc.EdgeFormatEnd;
   doc.Caret = caret;
   doc.GetPostActions().CaretPos = caret;
   // The first section's settings go to the whole main text when the range
-  // took the main text's tail, over the first section's end.
+  // reached through the main text's last mark, over the first section's end.
   if (!(d.Flags & (dfNoSectionCarry | dfInternal)) && toStoryEnd && mainText && sectionCount > 1 && firstSectionReachesS)
     carryFirstSection(doc, firstSectFormat, firstPageParams);
   if ((d.Flags & dfSmartSpacing) && EditingServices().AdjustSpacesAt && !(s.Offset == 0 && e.Offset == 0))
@@ -324,6 +334,8 @@ void deleteRange(TDeletion& d, TTextPos s, TTextPos e) {
     doc.GetPostActions().CaretPos = caret;
   }
   FollowLinkTexts(doc, links, s.Par);
+  doc.EdgeFormatStart = edgeStart;
+  doc.EdgeFormatEnd = edgeEnd;
   ++d.Count;
   if (crossesTable) {
     const std::int32_t at = IsParInTable(doc, caret.Par) ? caret.Par : caret.Par - 1;

@@ -305,7 +305,7 @@ bool fontCovers(std::int32_t font, char16_t c) {
 class TPlainTextBuilder {
  public:
   TPlainTextBuilder(TDoc& doc, const TTextPos& pos, const TCharFormat& running, bool inTable)
-      : doc_(doc), pos_(pos), running_(running), inTable_(inTable) {}
+      : doc_(doc), pos_(pos), running_(running), inTable_(inTable), mainText_(doc.GetStoryOfPar(pos.Par) == StoryMain) {}
 
   TMemory Content;
   std::int32_t Chars = 0;
@@ -325,7 +325,8 @@ class TPlainTextBuilder {
         parEnd();
         continue;
       }
-      if (c == 12 && !inTable_ && i + 2 < count && at(i + 1) == 0 && at(i + 2) <= 3) {
+      // Only the main text has sections.
+      if (c == 12 && !inTable_ && mainText_ && i + 2 < count && at(i + 1) == 0 && at(i + 2) <= 3) {
         sectionBreak(static_cast<std::uint8_t>(at(i + 2)));
         i += 2;
         continue;
@@ -407,6 +408,7 @@ class TPlainTextBuilder {
   TTextPos pos_;
   TCharFormat running_;
   bool inTable_;
+  bool mainText_;
   bool sectionBreakMade_ = false;
   std::unordered_map<char16_t, std::int32_t> fallback_;
 };

@@ -77,14 +77,14 @@ TTextPos InsertContentAt(TDoc& Doc, const TMemory& Content, const TTextPos& Pos,
 // once) ends a paragraph; tab, 11 (line break), 12 (page break), 15 (column
 // break), 16 (non-breaking hyphen), 31 (optional hyphen), 150 and 151 (en and
 // em dash) and 160 (no-break space) become special characters, as do the
-// UTF-16 dashes and spaces the document stores so; outside a table the bytes
-// 12, 0, k (k a break kind 0-3) are a section break of kind k; other control
-// characters are dropped. In a table page and column breaks become line
-// breaks. UTF-16 characters the running font's code page lacks are stored as
-// wide characters in a font that has them. The text takes Format when given
-// (the typing kinds pass the typing format), else the format in force at Pos.
-// Returns the position after it (Pos when nothing was
-// inserted).
+// UTF-16 dashes and spaces the document stores so; in the main text outside
+// a table the bytes 12, 0, k (k a break kind 0-3) are a section break of
+// kind k; other control characters are dropped. In a table page and column
+// breaks become line breaks. UTF-16 characters the running font's code page
+// lacks are stored as wide characters in a font that has them. The text takes
+// Format when given (the typing kinds pass the typing format), else the
+// format in force at Pos. Returns the position after it (Pos when nothing
+// was inserted).
 TTextPos InsertPlainText(TDoc& Doc, const TMemory& Text, const TTextPos& Pos, std::uint32_t Flags,
                          const TCharFormat* Format = nullptr);
 // The face name of a font that has a glyph for C: the font of Format, the

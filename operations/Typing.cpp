@@ -120,7 +120,9 @@ void PrepareSelectionForTyping(TDoc& Doc) {
         Doc.Selection->Clear();
         return;
       }
-      if (end.Offset == 0 && end.Par > f.StartPos.Par) end = TTextPos{end.Par - 1, parLength(Doc, end.Par - 1) - 1, 0, 0};
+      // An end at the start of an empty last paragraph stands after the mark
+      // before it: that mark goes, so the cell keeps no empty paragraph.
+      if (end.Offset == 0 && end.Par > f.StartPos.Par) end = TTextPos{end.Par - 1, parLength(Doc, end.Par - 1), 0, 0};
       Doc.Selection->SetFragment(f.StartPos.Par, f.StartPos.Offset, end.Par, end.Offset);
       return;
     }
@@ -274,8 +276,15 @@ void DeleteSelectionForTyping(TDoc& Doc) {
     Doc.PushFlagOff(mfDeletingText);
   }
   try {
-    TCompoundFragment* fragments = AllocCompoundFragment();
-    fragments->Assign(*Doc.Selection);
+    // Whole cells: one range (and so one marker) for each cell.
+    TCompoundFragment* fragments = nullptr;
+    if (wholeCells) {
+      fragments = SplitFragmentsByRows(Doc, *Doc.Selection);
+      SplitFragmentsByCells(Doc, *fragments);
+    } else {
+      fragments = AllocCompoundFragment();
+      fragments->Assign(*Doc.Selection);
+    }
     fragments->Normalize();
     if (fragments->GetCount() > 0) {
       // Markers of an earlier typing at several places go.
@@ -288,6 +297,9 @@ void DeleteSelectionForTyping(TDoc& Doc) {
       for (std::int32_t i = fragments->GetCount() - 1; i >= 0; --i) {
         const TFragment f = *fragments->GetItem(i);
         if (IsFragmentEmpty(f)) continue;
+        // The marker goes where the deletion leaves the caret (an empty cell
+        // deletes nothing and leaves it at the range's start).
+        Doc.Caret = TTextPos{f.StartPos.Par, f.StartPos.Offset, 0, 0};
         DeleteText(Doc, nullptr, f.StartPos, f.EndPos, 0);
         const TTextPos at = Doc.Caret;
         auto* marker = new TField(FieldKindBookmark);

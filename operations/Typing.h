@@ -31,8 +31,9 @@ void InputText(TDoc& Doc, const TMemory& Text, std::uint32_t Flags);
 // formats.
 void ReplaceRangeText(TDoc& Doc, const TTextPos& Start, const TTextPos& End, std::uint32_t Flags,
                       const TMemory& Text);
-// Worker of okDeleteForTyping: deletes every selected range, leaving a hidden
-// marker bookmark at each, and starts typing at several places.
+// Worker of okDeleteForTyping: deletes every selected range (every cell of a
+// selection of whole cells), leaving a hidden marker bookmark at each, and
+// starts typing at several places.
 void DeleteSelectionForTyping(TDoc& Doc);
 
 // Sets the language and font of Format, the format new text is typed in:

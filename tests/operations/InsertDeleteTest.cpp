@@ -142,14 +142,36 @@ TEST_F(InsertDelete, SectionBreakBytesOutsideATable) {
   doc.UpdateSectionBounds();
   EXPECT_EQ(doc.GetSectionOfPar(0)->SectFormat.BreakKind, 2);
   EXPECT_EQ(Text(doc, 1), " two");
-  // A kind above 3 makes no section break: a page break, the 0 dropped.
-  TDoc other(false);
-  Fill(other, {"ab"});
-  placeCaret(other, TTextPos{0, 1, 0, 0});
-  typeText(other, std::string("\x0c\x00\x07", 3));
-  EXPECT_EQ(other.GetParCount(), 1);
-  EXPECT_EQ(other.Sections->Count, sections);
-  EXPECT_EQ(countRecords(other, 0, ccSpecialChar, scPageBreak), 1);
+}
+
+// Where the bytes 12, 0, k make no section break, the 12 is a page break and
+// the two bytes after it are dropped: a kind above 3, or a note, which has
+// no sections of its own.
+TEST_F(InsertDelete, SectionBreakBytesThatMakeNoSectionBreak) {
+  struct TCase {
+    const char* Name;
+    const char* Body;
+    std::int32_t Story;
+    const char* Bytes;
+  };
+  const TCase cases[] = {
+      {"kind above 3", "\\pard ab\\par", StoryMain, "\x0c\x00\x07"},
+      {"in a footnote", "\\pard Text{\\super\\chftn{\\footnote\\pard{\\super\\chftn} The note.}} more\\par",
+       StoryFootnotes, "\x0c\x00\x02"},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    TDoc doc(false);
+    loadRtf(doc, rtfDoc(c.Body));
+    const std::int32_t par = doc.GetStoryFirstPar(c.Story);
+    ASSERT_GE(par, 0);
+    placeCaret(doc, TTextPos{par, 1, 0, 0});
+    const std::int32_t pars = doc.GetParCount(), sections = doc.Sections->Count;
+    expectReversible(doc, [&] { typeText(doc, std::string(c.Bytes, 3)); });
+    EXPECT_EQ(doc.GetParCount(), pars);
+    EXPECT_EQ(doc.Sections->Count, sections);
+    EXPECT_EQ(countRecords(doc, par, ccSpecialChar, scPageBreak), 1);
+  }
 }
 
 TEST_F(InsertDelete, BreaksInATableCellBecomeLineBreaks) {
@@ -401,26 +423,42 @@ TEST_F(InsertDelete, DeletingTheWholeStoryResetsTheLastParagraphToItsStyle) {
   EXPECT_EQ(doc.GetPar(0)->ParFormat.LeftIndent, 0);
 }
 
-// Whole paragraphs deleted from inside the first section to the end of the
-// text take every section break with them: what is left keeps the first
-// section's layout, not the last one's.
+// A range from inside the first section through the text's last mark takes
+// every section break with it: what is left keeps the first section's
+// layout, not the last one's. Whole paragraphs with the Delete command take
+// the last paragraph too; from inside a paragraph the last mark stays.
 TEST_F(InsertDelete, DeletingTheTailOverSectionBreaksKeepsTheFirstSectionsSettings) {
-  TDoc doc(false);
-  loadRtf(doc, rtfDoc("\\sectd\\sbknone\\cols2\\pard one\\par\\pard two\\par\\sect"
-                      "\\sectd\\sbkpage\\cols1\\pard three\\par\\pard four\\par"));
-  doc.UpdateSectionBounds();
-  ASSERT_EQ(doc.Sections->Count, 2);
-  const TSectFormat first = doc.Sections->Get<TSection>(0)->SectFormat;
-  ASSERT_NE(first.ColumnCount, doc.Sections->Get<TSection>(1)->SectFormat.ColumnCount);
-  const std::int32_t last = doc.GetStoryLastPar(StoryMain);
-  expectReversible(doc, [&] {
-    deleteRange(doc, TTextPos{1, 0, 0, 0}, TTextPos{last, doc.GetPar(last)->GetLength(), 0, 0}, dfMayTakeFinalMark);
-  });
-  doc.UpdateSectionBounds();
-  ASSERT_EQ(Text(doc, 0), "one");
-  for (std::int32_t i = 0; i < doc.Sections->Count; ++i) {
-    EXPECT_EQ(doc.Sections->Get<TSection>(i)->SectFormat.ColumnCount, first.ColumnCount);
-    EXPECT_EQ(doc.Sections->Get<TSection>(i)->SectFormat.BreakKind, first.BreakKind);
+  struct TCase {
+    const char* Name;
+    TTextPos Start;
+    std::uint16_t Flags;
+    const char* Left;
+  };
+  const TCase cases[] = {
+      {"whole paragraphs", {1, 0, 0, 0}, dfMayTakeFinalMark, "one"},
+      {"from inside a paragraph", {0, 1, 0, 0}, 0, "o"},
+      {"from inside a paragraph, Delete command", {0, 2, 0, 0}, dfMayTakeFinalMark, "on"},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    TDoc doc(false);
+    loadRtf(doc, rtfDoc("\\sectd\\sbknone\\cols2\\pard one\\par\\pard two\\par\\sect"
+                        "\\sectd\\sbkpage\\cols1\\pard three\\par\\pard four\\par"));
+    doc.UpdateSectionBounds();
+    ASSERT_EQ(doc.Sections->Count, 2);
+    const TSectFormat first = doc.Sections->Get<TSection>(0)->SectFormat;
+    ASSERT_NE(first.ColumnCount, doc.Sections->Get<TSection>(1)->SectFormat.ColumnCount);
+    const std::int32_t last = doc.GetStoryLastPar(StoryMain);
+    expectReversible(doc, [&] {
+      deleteRange(doc, c.Start, TTextPos{last, doc.GetPar(last)->GetLength(), 0, 0}, c.Flags);
+    });
+    doc.UpdateSectionBounds();
+    ASSERT_EQ(doc.GetStoryLastPar(StoryMain), 0);
+    ASSERT_EQ(Text(doc, 0), c.Left);
+    for (std::int32_t i = 0; i < doc.Sections->Count; ++i) {
+      EXPECT_EQ(doc.Sections->Get<TSection>(i)->SectFormat.ColumnCount, first.ColumnCount);
+      EXPECT_EQ(doc.Sections->Get<TSection>(i)->SectFormat.BreakKind, first.BreakKind);
+    }
   }
 }
 

@@ -10,6 +10,8 @@
 #include "document/layout/Layout.h"
 #include "document/model/DocServices.h"
 #include "document/model/Field.h"
+#include "document/model/Selection.h"
+#include "document/model/TableStructure.h"
 #include "files/DocDump.h"
 #include "files/LoadDriver.h"
 #include "operations/EditingServices.h"
@@ -296,4 +298,85 @@ TEST_F(TypingTest, TheKeyboardLayoutChoosesTheLanguageOfTypedText) {
     }
   }
   SetKeyboardLayouts("");  // back to the system's layouts
+}
+
+// Typing over a range that holds a note reference deletes the note's text
+// too; the new text still takes the format of the text it replaces, not
+// that of the deleted note text.
+TEST_F(TypingTest, TypingOverANoteReferenceKeepsTheFormatOfTheReplacedText) {
+  TDoc doc(false);
+  loadRtf(doc, "\\pard\\fs24 ab{\\super\\chftn{\\footnote\\pard\\fs16{\\super\\chftn} The note.}}cd\\par");
+  ASSERT_GT(doc.StoryParCounts[StoryFootnotes], 0);
+  TCharFormat replaced;
+  doc.GetRawCharFormatAt(0, 1, replaced);
+  expectReversible(doc, [&] { replace(doc, TTextPos{0, 1, 0, 0}, TTextPos{0, 4, 0, 0}, "X"); });
+  ASSERT_EQ(Text(doc, 0), "aXd");
+  EXPECT_EQ(doc.StoryParCounts[StoryFootnotes], 0);
+  TCharFormat typed;
+  doc.GetRawCharFormatAt(0, 1, typed);
+  EXPECT_EQ(typed.Script, replaced.Script);
+  EXPECT_EQ(typed.Size, replaced.Size);
+}
+
+// Typing over whole cells empties them and leaves a marker in each cell, so
+// that the typed text goes into every one of them.
+TEST_F(TypingTest, TypingOverWholeCellsMarksEachCell) {
+  TDoc doc(false);
+  loadRtf(doc,
+          "\\pard Before\\par"
+          "\\trowd\\cellx3000\\cellx6000\\pard\\intbl A1\\cell B1\\cell\\row"
+          "\\trowd\\cellx3000\\cellx6000\\pard\\intbl A2\\cell \\cell\\row"
+          "\\pard After\\par");
+  std::vector<std::int32_t> cells;
+  for (std::int32_t p = 0; p < doc.GetParCount(); ++p)
+    if (IsParInTable(doc, p) && !IsRowEndPar(doc, p)) cells.push_back(p);
+  ASSERT_EQ(cells.size(), 4u);
+  // Both rows, from the first cell's start to the end of the last (empty) cell.
+  doc.Selection->SetFragment(cells[0], 0, cells[3], doc.GetPar(cells[3])->GetLength());
+  ASSERT_TRUE(IsWholeCellsFragment(doc, *doc.Selection));
+  expectReversible(doc, [&] { doc.PerformOperation(okDeleteForTyping, {}); });
+  std::vector<std::int32_t> marked;
+  for (std::int32_t i = 0; i < doc.Fields->Count; ++i) {
+    auto* f = doc.Fields->Get<TField>(i);
+    TTextPos start, end;
+    if (f->Kind == FieldKindBookmark && f->Instruction[0] == MultiTypingMarkPrefix &&
+        FindFieldMarks(doc, doc.Refs.IdOf(f), start, end)) {
+      EXPECT_EQ(start.Offset, 0);
+      marked.push_back(start.Par);
+    }
+  }
+  std::sort(marked.begin(), marked.end());
+  EXPECT_EQ(marked, cells);
+  for (std::int32_t p : cells) EXPECT_EQ(Text(doc, p), "");
+  EXPECT_EQ(Text(doc, 0), "Before");
+}
+
+// Typing over one whole cell selected with its mark replaces everything in
+// the cell, whatever its paragraphs; the cell mark stays.
+TEST_F(TypingTest, TypingOverOneCellReplacesAllItsText) {
+  struct TCase {
+    const char* Name;
+    const char* Cell;
+    std::int32_t Pars;
+  };
+  const TCase cases[] = {
+      {"one paragraph", "abc", 1},
+      {"two paragraphs", "abc\\par\\pard\\intbl def", 2},
+      {"an empty last paragraph", "abc\\par\\pard\\intbl ", 2},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    TDoc doc(false);
+    loadRtf(doc, std::string("\\pard Before\\par\\trowd\\cellx3000\\cellx6000\\pard\\intbl ") + c.Cell +
+                     "\\cell B1\\cell\\row\\pard After\\par");
+    const std::int32_t last = c.Pars;
+    ASSERT_TRUE(IsCellEndPar(doc, last));
+    doc.Selection->SetFragment(1, 0, last, doc.GetPar(last)->GetLength());
+    const std::int32_t pars = doc.GetParCount();
+    expectReversible(doc, [&] { type(doc, "X"); });
+    EXPECT_EQ(doc.GetParCount(), pars - (c.Pars - 1));
+    EXPECT_EQ(Text(doc, 1), "X");
+    EXPECT_TRUE(IsCellEndPar(doc, 1));
+    EXPECT_EQ(Text(doc, 2), "B1");
+  }
 }

@@ -392,20 +392,28 @@ TEST_F(SeveralPlacesTypingTest, ANavigationKeyEndsTypingAtSeveralPlaces) {
   EXPECT_EQ(Text(0), "one zX three X");
 }
 
+// Whole cells selected cell by cell, or as one range over the row (as a
+// drag selects them): each cell takes the typed text.
 TEST_F(SeveralPlacesTypingTest, TypingOverWholeCellsTypesInEachCell) {
-  OpenRtf("{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0\\fswiss DejaVu Sans;}}\n"
-          "\\trowd\\cellx3000\\cellx6000\\pard\\intbl\\f0\\fs24 Alpha\\cell Beta\\cell\\row\n"
-          "\\pard After\\par\n}\n");
-  // Both cells, selected as cells.
-  TFragment first, second;
-  GetCellRange(*DocPtr, 0, first);
-  GetCellRange(*DocPtr, 1, second);
-  SelectRanges({first, second});
-  ASSERT_TRUE(IsWholeCellsFragment(*DocPtr, *DocPtr->Selection));
-  Key(XKB_KEY_q);
-  EXPECT_EQ(Text(0), "q");
-  EXPECT_EQ(Text(1), "q");
-  EXPECT_TRUE(IsParInTable(*DocPtr, 1)) << "the cells stay";
+  for (const bool oneRange : {false, true}) {
+    SCOPED_TRACE(oneRange ? "one range" : "cell by cell");
+    OpenRtf("{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0\\fswiss DejaVu Sans;}}\n"
+            "\\trowd\\cellx3000\\cellx6000\\pard\\intbl\\f0\\fs24 Alpha\\cell Beta\\cell\\row\n"
+            "\\pard After\\par\n}\n");
+    TFragment first, second;
+    GetCellRange(*DocPtr, 0, first);
+    GetCellRange(*DocPtr, 1, second);
+    if (oneRange) {
+      SelectRanges({{first.StartPos, second.EndPos}});
+    } else {
+      SelectRanges({first, second});
+    }
+    ASSERT_TRUE(IsWholeCellsFragment(*DocPtr, *DocPtr->Selection));
+    Key(XKB_KEY_q);
+    EXPECT_EQ(Text(0), "q");
+    EXPECT_EQ(Text(1), "q");
+    EXPECT_TRUE(IsParInTable(*DocPtr, 1)) << "the cells stay";
+  }
 }
 
 }  // namespace
