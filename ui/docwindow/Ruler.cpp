@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "core/graphics/Graphics.h"
+#include "core/graphics/Bitmap.h"
 #include "core/graphics/ServiceBitmap.h"
 #include "core/settings/OptionsHolder.h"
 #include "core/text/Units.h"
@@ -53,7 +54,7 @@ constexpr std::int32_t sndTabKind = 11000, sndMargin = 11020, sndIndent = 11040,
 constexpr std::int32_t cmPageSetup = 260, cmParagraphDialog = 9000, cmTabsDialog = 209100, cmColumnsDialog = 15600,
                        cmTableProperties = 16000;
 
-std::int32_t scaled(std::int32_t V) { return MulDiv(V, ScreenPixelsPerInch(), 96); }
+std::int32_t scaled(std::int32_t V) { return ScaleByScreenDpi(V); }
 
 void fill(TCanvas& C, const RECT& R, TColor Color) {
   C.Brush->WriteStyle(bsSolid);

@@ -17,7 +17,9 @@ constexpr std::int32_t rpNone = 0, rpTabSelector = 1, rpLeftMargin = 2, rpLeftZo
                        rpBottomMargin = 15, rpBottomZone = 16, rpColumnGap = 17, rpGapLeftEdge = 18,
                        rpColumnHandle = 19, rpGapRightEdge = 20, rpCellEdge = 21;
 
-// Pixel sizes at the screen's pixels per inch.
+// The ruler's pixel sizes: the values below at 96 pixels per inch, scaled to
+// the screen once at start-up by ScaleRulerConstants (the indent markers at
+// least 9 wide and odd, at least 8 high; the column-gap handle odd).
 struct TRulerMetrics {
   std::int32_t Selector = 24;      // the tab-kind selector square
   std::int32_t SelectorBox = 17;   // its framed box
@@ -28,6 +30,7 @@ struct TRulerMetrics {
   std::int32_t Handle = 7;         // the centre handle of a column gap
 };
 const TRulerMetrics& RulerMetrics();
+void ScaleRulerConstants();
 
 struct TRulerHit {
   std::int32_t Part = rpNone;
