@@ -56,6 +56,14 @@ void ScaleRulerConstants() {
   r.MarkerHeight = std::max<std::int32_t>(8, ScaleByScreenDpi(8));
   r.EdgeStrip = ScaleByScreenDpi(2);
   r.Handle = ScaleOddByScreenDpi(7);
+  const TRulerMetrics at96;
+  for (std::int32_t k = rtkLeft; k <= rtkBar; ++k) {
+    std::int32_t w = at96.TabWidth[k];
+    if (k != rtkBar) w = ScaleByScreenDpi(w) + ScaleByScreenDpi(w) % 2;
+    r.TabWidth[k] = w;
+    r.TabHotSpot[k] = k == rtkCenter || k == rtkDecimal ? (w - 2) / 2 : k == rtkRight ? w - 2 : 0;
+  }
+  r.TabHeight = ScaleByScreenDpi(at96.TabHeight);
   SetRulerMarkSize(r.MarkerWidth);
 }
 

@@ -3,6 +3,7 @@
 // ruler lies under a point, the hint shown over it, and the values a margin,
 // indent, tab or column drag arrives at. TRuler (Ruler.h) feeds it points and
 // applies what it answers as one document operation.
+#include <array>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -28,6 +29,12 @@ struct TRulerMetrics {
   std::int32_t MarkerHeight = 8;
   std::int32_t EdgeStrip = 2;      // the edge strips of a column gap
   std::int32_t Handle = 7;         // the centre handle of a column gap
+  // Tab glyphs by tab kind (left, centre, right, decimal, bar): widths made
+  // even when scaled (the bar's never scaled), the hot spot's x in the glyph
+  // (the left column of its 2-pixel stem), and their height.
+  std::array<std::int32_t, 5> TabWidth{6, 8, 6, 8, 2};
+  std::array<std::int32_t, 5> TabHotSpot{0, 3, 4, 3, 0};
+  std::int32_t TabHeight = 6;
 };
 const TRulerMetrics& RulerMetrics();
 void ScaleRulerConstants();

@@ -87,6 +87,13 @@ TEST_F(LayoutConstantsTest, EveryConstantTakesItsScaledValue) {
       {"ruler marker height", [] { return RulerMetrics().MarkerHeight; }, 8, 10, 12},
       {"ruler gap handle", [] { return RulerMetrics().Handle; }, 7, 9, 11},
       {"draft margin's marker", [] { return RulerMarkSize(); }, 9, 9, 11},
+      // Tab glyphs: widths made even, the bar's never scaled; hot spots follow the widths.
+      {"centre tab width", [] { return RulerMetrics().TabWidth[rtkCenter]; }, 8, 10, 12},
+      {"centre tab hot spot", [] { return RulerMetrics().TabHotSpot[rtkCenter]; }, 3, 4, 5},
+      {"right tab width", [] { return RulerMetrics().TabWidth[rtkRight]; }, 6, 8, 10},
+      {"right tab hot spot", [] { return RulerMetrics().TabHotSpot[rtkRight]; }, 4, 6, 8},
+      {"bar tab width", [] { return RulerMetrics().TabWidth[rtkBar]; }, 2, 2, 2},
+      {"tab height", [] { return RulerMetrics().TabHeight; }, 6, 7, 9},
       // The toolbar tables.
       {"least toolbar width", [] { return ToolbarLayoutConstants().LeastToolbarWidth; }, 36, 45, 54},
       {"tip start width", [] { return ToolbarLayoutConstants().TipStartWidth; }, 300, 375, 450},
