@@ -8,10 +8,10 @@
 #include "ui/docwindow/RulerEditing.h"
 #include "ui/framework/boxes/HyperBox.h"
 #include "ui/framework/controls/GraphicControls.h"
-#include "ui/panels/DocMapGeometry.h"
 #include "ui/shell/ClipLibrary.h"
 #include "ui/shell/DocBarLayout.h"
 #include "ui/shell/MainForm.h"
+#include "ui/shell/Startup.h"
 #include "ui/shell/Toolbars.h"
 
 void ScaleLayoutConstantsToScreen() {
@@ -21,7 +21,7 @@ void ScaleLayoutConstantsToScreen() {
   RescaleControlMargins();
   THyperBox::RescaleLayoutSizes();
   RescaleClipThumbnailSize();
-  RescaleDocMapGeometry();
+  if (StartupHooks().ScalePanelConstants) StartupHooks().ScalePanelConstants();
   RescaleObjectHandleHalf();
   RescaleTableHandleSize();
   RescaleEdgeMarkerSize();

@@ -16,7 +16,6 @@
 #include "ui/framework/boxes/HyperBox.h"
 #include "ui/framework/controls/Drag.h"
 #include "ui/framework/controls/HintWindow.h"
-#include "ui/panels/DocMapGeometry.h"
 #include "ui/shell/ClipLibrary.h"
 #include "ui/shell/DocBarLayout.h"
 #include "ui/shell/LayoutConstants.h"
@@ -63,11 +62,6 @@ TEST_F(LayoutConstantsTest, EveryConstantTakesItsScaledValue) {
       {"indent 2", [] { return THyperBox::Indent2Width; }, 22, 22, 22},
       // The clip library.
       {"clip thumbnail", [] { return ClipThumbnailSize(); }, 40, 50, 60},
-      // The document map (the expand box kept odd).
-      {"map expand box", [] { return DocMapGeometry().ExpandBox; }, 9, 11, 13},
-      {"map level indent", [] { return DocMapGeometry().LevelIndent; }, 22, 27, 33},
-      {"map left margin", [] { return DocMapGeometry().LeftMargin; }, 7, 8, 10},
-      {"map top margin", [] { return DocMapGeometry().TopMargin; }, 5, 6, 7},
       // Hit testing and page layout (the table handle kept odd).
       {"picture handle half", [] { return ObjectHandleHalf(); }, 6, 7, 9},
       {"table handle", [] { return TableHandleSize; }, 15, 19, 23},
