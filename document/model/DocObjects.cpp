@@ -621,9 +621,9 @@ void drawPlaceholder(TDocObject& Object, HDC DC, const RECT& R, bool Selected) {
   DeleteObject(font);
 }
 
-// The selection marks of a selected object.
 std::int32_t objectHandleHalf = ObjectHandleHalf96;
 
+// The selection marks of a selected object.
 void selectionMarks(const TDocObject& Object, const RECT& R, std::vector<RECT>& Marks) {
   const int w = R.right - R.left, h = R.bottom - R.top;
   if (w <= 0 || h <= 0) return;

@@ -3,8 +3,8 @@
 
 #include <algorithm>
 
-#include "core/settings/Options.h"
 #include "core/graphics/Bitmap.h"
+#include "core/settings/Options.h"
 #include "document/layout/Box.h"
 #include "document/layout/DocLayout.h"
 #include "document/layout/Layout.h"

@@ -4,8 +4,8 @@
 #include <algorithm>
 #include <cstdio>
 
-#include "core/graphics/Graphics.h"
 #include "core/graphics/Bitmap.h"
+#include "core/graphics/Graphics.h"
 #include "core/graphics/ServiceBitmap.h"
 #include "core/settings/OptionsHolder.h"
 #include "core/text/Units.h"

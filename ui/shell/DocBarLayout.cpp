@@ -97,10 +97,8 @@ TDocBarLayout layoutList(const TDocBarLayoutRequest& R) {
   return l;
 }
 
-}  // namespace
-
-namespace {
 TDocBarMetrics docBarMetrics;
+
 }  // namespace
 
 const TDocBarMetrics& DocBarMetrics() { return docBarMetrics; }
