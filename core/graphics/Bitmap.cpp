@@ -698,6 +698,11 @@ std::int32_t ScaleByScreenDpi(std::int32_t value) {
   return static_cast<std::int32_t>(static_cast<std::int64_t>(value) * GetDeviceCaps(ScreenDC(), LOGPIXELSY) / 96);
 }
 
+std::int32_t ScaleOddByScreenDpi(std::int32_t value) {
+  const std::int32_t scaled = ScaleByScreenDpi(value);
+  return scaled % 2 == 0 ? scaled + 1 : scaled;
+}
+
 void SetHalftoneStretchMode(HDC dc) {
   POINT org{0, 0};
   GetBrushOrgEx(dc, &org);

@@ -160,8 +160,11 @@ inline void DeselectFromBitmapCanvases(HBITMAP Bitmap) { DeselectBitmapEverywher
 // Frees the DCs of every bitmap canvas.
 void FreeAllBitmapContexts();
 
-// Sizes given for 96 pixels per inch, scaled to the screen's.
+// Sizes given for 96 pixels per inch, scaled to the screen's (truncated).
 std::int32_t ScaleByScreenDpi(std::int32_t Value);
+// The same, made odd by adding 1 when the scaled size comes out even (for
+// squares drawn around a middle pixel).
+std::int32_t ScaleOddByScreenDpi(std::int32_t Value);
 // HALFTONE stretching with the brush origin reset, as it requires.
 void SetHalftoneStretchMode(HDC DC);
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "core/graphics/Bitmap.h"
 #include "core/settings/Options.h"
 #include "document/layout/DocLayout.h"
 #include "document/layout/Line.h"
@@ -12,7 +13,9 @@
 #include "document/model/TableRow.h"
 #include "document/model/TableStructure.h"
 
-std::int32_t TableHandleSize = 11;
+std::int32_t TableHandleSize = TableHandleSize96;
+
+void RescaleTableHandleSize() { TableHandleSize = ScaleOddByScreenDpi(TableHandleSize96); }
 
 namespace {
 

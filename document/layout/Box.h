@@ -51,8 +51,13 @@ constexpr TStorySet StoriesBody = 0x07;  // main text, footnotes, endnotes
 constexpr std::int32_t UnlimitedHeight = 2147483647;
 constexpr std::int32_t FarDistance = 1073741823;
 
-// The side of the square table handles, in pixels (a metric of the program).
+// The side of a table's square move handle, in pixels (the size handle's is
+// half that plus 1): TableHandleSize96 at 96 pixels per inch, scaled to the
+// screen and kept odd (the handle's middle line needs a middle row) once at
+// start-up by RescaleTableHandleSize.
+constexpr std::int32_t TableHandleSize96 = 15;
 extern std::int32_t TableHandleSize;
+void RescaleTableHandleSize();
 
 class TBox : public TObject {
  public:

@@ -9,6 +9,13 @@
 #include "document/model/Par.h"
 #include "document/model/Tabs.h"
 
+namespace {
+std::int32_t rulerMarkSize = 9;
+}  // namespace
+
+std::int32_t RulerMarkSize() { return rulerMarkSize; }
+void SetRulerMarkSize(std::int32_t Size) { rulerMarkSize = Size; }
+
 TDocLayout& GetDocLayout(TDoc& Doc) {
   if (!Doc.LayoutState) Doc.LayoutState = std::make_unique<TDocLayout>();
   return *Doc.LayoutState;

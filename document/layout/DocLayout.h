@@ -20,6 +20,12 @@ class TPar;
 class TBox;
 class TTableBox;
 
+// The rulers' indent-marker width in pixels, from which the draft views take
+// their left area and their text-width zoom: 9 until the rulers fix it for
+// the screen at start-up.
+std::int32_t RulerMarkSize();
+void SetRulerMarkSize(std::int32_t Size);
+
 struct TDocLayout {
   TLayoutContext Context;
   // The measurer lines are built with: the program's font measurer, made on
@@ -31,8 +37,6 @@ struct TDocLayout {
   bool DraftValid = false;
   std::int32_t DraftMargin = 0;
   std::int32_t DraftTextWidth = 0;
-  // The ruler's marker size in pixels, which sets the draft margin.
-  std::int32_t RulerMarkerSize = 9;
 
   // The document window's client size and the screen height, in pixels (0 without a window).
   std::int32_t ClientWidth = 0;

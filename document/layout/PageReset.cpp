@@ -64,7 +64,7 @@ void GetDraftMetrics(TDoc& Doc, std::int32_t& Margin, std::int32_t& TextWidth) {
     TextWidth = s.DraftTextWidth;
     return;
   }
-  const std::int32_t margin = Doc.LayoutPixelsToTwips(s.RulerMarkerSize / 2 + 24);
+  const std::int32_t margin = Doc.LayoutPixelsToTwips(RulerMarkSize() / 2 + 24);
   std::int32_t width = 0;
   if (Doc.ViewMode == vmDraftWrapped) {
     width = std::max(0, Doc.Pixels96ToTwips(s.ClientWidth) - 2 * margin);

@@ -577,7 +577,7 @@ std::int32_t TDoc::CalcAutoZoom() {
       default: break;
     }
   } else if (ViewMode == vmDraft && ZoomMode == zmTextWidth && tw > 0) {
-    z = mulDiv(W - ScaleUI(LayoutState->RulerMarkerSize + 48), 100, tw);
+    z = mulDiv(W - ScaleUI(RulerMarkSize() + 48), 100, tw);
   }
   return limit(z);
 }

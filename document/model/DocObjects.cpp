@@ -621,6 +621,8 @@ void drawPlaceholder(TDocObject& Object, HDC DC, const RECT& R, bool Selected) {
   DeleteObject(font);
 }
 
+std::int32_t objectHandleHalf = ObjectHandleHalf96;
+
 // The selection marks of a selected object.
 void selectionMarks(const TDocObject& Object, const RECT& R, std::vector<RECT>& Marks) {
   const int w = R.right - R.left, h = R.bottom - R.top;
@@ -633,7 +635,7 @@ void selectionMarks(const TDocObject& Object, const RECT& R, std::vector<RECT>& 
     Marks.push_back({R.right - t, R.top + t, R.right, R.bottom - t});
     return;
   }
-  const int s = std::min({TableHandleSize, w, h});
+  const int s = std::min({2 * objectHandleHalf, w, h});
   const int mx = R.left + (w - s) / 2, my = R.top + (h - s) / 2;
   const int xs[3] = {R.left, mx, R.right - s}, ys[3] = {R.top, my, R.bottom - s};
   for (int i = 0; i < 3; ++i)
@@ -667,6 +669,10 @@ void selectionMarks(const TDocObject& Object, const RECT& R, std::vector<RECT>& 
 }
 
 }  // namespace
+
+std::int32_t ObjectHandleHalf() { return objectHandleHalf; }
+
+void RescaleObjectHandleHalf() { objectHandleHalf = ScaleByScreenDpi(ObjectHandleHalf96); }
 
 void TDocObjectImage::Paint(const TObjectPaintRequest& Request) {
   const RECT& r = Request.Rect;

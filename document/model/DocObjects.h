@@ -31,6 +31,14 @@ constexpr std::int32_t ShapePropUnset = static_cast<std::int32_t>(0x80000000u);
 // The name of a shape property, nil when it has none.
 const char* GetShapePropertyName(std::int32_t Id);
 
+// Half the side of a selected picture's square resize handles, in pixels:
+// ObjectHandleHalf96 at 96 pixels per inch, scaled to the screen once at
+// start-up by RescaleObjectHandleHalf. The selection marks are drawn and the
+// document window's hit test finds the handles with it.
+constexpr std::int32_t ObjectHandleHalf96 = 6;
+std::int32_t ObjectHandleHalf();
+void RescaleObjectHandleHalf();
+
 class TDocObjFormatParams;
 // Gives a horizontal line its default shape properties: a filled rectangle
 // without outline, standard and unshaded, 30 twips high unless a height is set.

@@ -9,7 +9,6 @@
 #include "platform/gdi/Gdi.h"
 #include "document/model/CompoundFragment.h"
 #include "document/model/Doc.h"
-#include "document/layout/Box.h"
 #include "document/model/DocObjects.h"
 #include "document/model/Selection.h"
 
@@ -347,7 +346,7 @@ TEST(DocObjects, SelectedObjectsGetHandlesOrBars) {
   o->Paint(r);  // without a device context only the marks are made
   // Eight handles and the uncovered pieces of the four edge lines.
   ASSERT_GE(marks.size(), 8u);
-  for (int i = 0; i < 8; ++i) EXPECT_EQ(marks[static_cast<std::size_t>(i)].right - marks[static_cast<std::size_t>(i)].left, TableHandleSize);
+  for (int i = 0; i < 8; ++i) EXPECT_EQ(marks[static_cast<std::size_t>(i)].right - marks[static_cast<std::size_t>(i)].left, 2 * ObjectHandleHalf());
   marks.clear();
   o->Params->ZoomToFitPage = 2;
   o->Paint(r);

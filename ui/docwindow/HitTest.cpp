@@ -3,8 +3,8 @@
 
 #include <algorithm>
 
+#include "core/graphics/Bitmap.h"
 #include "core/settings/Options.h"
-#include "core/ui/Scaling.h"
 #include "document/layout/Box.h"
 #include "document/layout/DocLayout.h"
 #include "document/layout/Layout.h"
@@ -191,7 +191,7 @@ std::vector<std::vector<TCellBox*>> cellRows(TBox& Table) {
 
 // Step 9: the edge marker of Table under the point.
 void edgeMarkerAt(TDoc& Doc, POINT P, TTableBox& Table, TTableEdgeMarker& Marker) {
-  const std::int32_t size = ScaleUI(EdgeMarkerSize), half = size / 2;
+  const std::int32_t size = EdgeMarkerSize(), half = size / 2;
   const auto rows = cellRows(Table);
   if (rows.empty()) return;
   auto position = [](const TBox* Box, std::int32_t& X, std::int32_t& Y) { Box->GetAbsolutePos(0, 0, X, Y); };
@@ -249,7 +249,13 @@ void edgeMarkerAt(TDoc& Doc, POINT P, TTableBox& Table, TTableEdgeMarker& Marker
   }
 }
 
+std::int32_t edgeMarkerSize = EdgeMarkerSize96;
+
 }  // namespace
+
+std::int32_t EdgeMarkerSize() { return edgeMarkerSize; }
+
+void RescaleEdgeMarkerSize() { edgeMarkerSize = ScaleByScreenDpi(EdgeMarkerSize96); }
 
 std::uint8_t ObjectHandleAt(const RECT& R, POINT Point, std::int32_t Half) {
   const std::int32_t h = Half, c = R.left + (R.right - R.left) / 2, m = R.top + (R.bottom - R.top) / 2;
@@ -479,7 +485,7 @@ bool DocHitTest(TDoc& Doc, POINT P, TDocHitInfo& Hit, std::uint8_t StoryKinds, b
           !Hit.Object->IsHorizontalRule()) {
         const TFragment& f = *Doc.Selection->GetItem(0);
         if (f.StartPos.Par == Hit.CaretPos.Par && f.StartPos.Offset == Hit.CaretPos.Offset)
-          Hit.ObjectHandle = ObjectHandleAt(Hit.ObjectRect, P, ScaleUI(ObjectHandleHalf));
+          Hit.ObjectHandle = ObjectHandleAt(Hit.ObjectRect, P, ObjectHandleHalf());
       }
     }
   }

@@ -33,8 +33,11 @@ struct TTableEdgeMarker {
   std::int32_t TablePar = -1;
   bool operator==(const TTableEdgeMarker&) const = default;
 };
-// The side of an edge marker (pixels at 96 dots per inch).
-constexpr std::int32_t EdgeMarkerSize = 20;
+// The side of an edge marker: EdgeMarkerSize96 pixels at 96 dots per inch,
+// scaled to the screen once at start-up by RescaleEdgeMarkerSize.
+constexpr std::int32_t EdgeMarkerSize96 = 20;
+std::int32_t EdgeMarkerSize();
+void RescaleEdgeMarkerSize();
 
 // No paragraph (Pos.Par) or a space under the point (CharPos.Offset).
 constexpr std::int32_t HitNone = static_cast<std::int32_t>(0x80000000u);
@@ -96,10 +99,9 @@ struct TDocHitInfo {
 // plane (the unit at Offset is the second half of a pair).
 bool SplitsSurrogatePair(const TDoc& Doc, std::int32_t Par, std::int32_t Offset);
 
-// Half the side of a picture's resize handle (pixels at 96 dots per inch).
-constexpr std::int32_t ObjectHandleHalf = 6;
 // The resize handle of Rect (document view pixels) that holds Point, 0 none;
-// where two hold it the nearer centre wins, a tie the higher number.
+// where two hold it the nearer centre wins, a tie the higher number. Half is
+// half a handle's side (ObjectHandleHalf of the embedded objects).
 std::uint8_t ObjectHandleAt(const RECT& Rect, POINT Point, std::int32_t Half);
 
 // The header or footer of the hit's page whose area holds the hit's box, nil when none does.

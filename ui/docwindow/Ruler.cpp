@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "core/graphics/Bitmap.h"
 #include "core/graphics/Graphics.h"
 #include "core/graphics/ServiceBitmap.h"
 #include "core/settings/OptionsHolder.h"
@@ -54,7 +55,7 @@ constexpr std::int32_t sndTabKind = 11000, sndMargin = 11020, sndIndent = 11040,
 constexpr std::int32_t cmPageSetup = 260, cmParagraphDialog = 9000, cmTabsDialog = 209100, cmColumnsDialog = 15600,
                        cmTableProperties = 16000;
 
-std::int32_t scaled(std::int32_t V) { return MulDiv(V, ScreenPixelsPerInch(), 96); }
+std::int32_t scaled(std::int32_t V) { return ScaleByScreenDpi(V); }
 
 void fill(TCanvas& C, const RECT& R, TColor Color) {
   C.Brush->WriteStyle(bsSolid);
@@ -63,6 +64,19 @@ void fill(TCanvas& C, const RECT& R, TColor Color) {
 }
 
 std::int32_t toPixels(std::int32_t Twips, std::int32_t Ppi) { return MulDiv(Twips, Ppi, 1440); }
+
+// A tab stop's glyph with its hot spot at X: a stem 2 pixels wide from Top
+// down Height pixels and, but for a bar tab, a foot along its bottom two
+// rows; a decimal tab's dot at the foot's right end.
+void drawTabGlyph(TCanvas& C, std::int32_t X, std::int32_t Top, std::int32_t Height, std::int32_t Kind, TColor Color) {
+  const TRulerMetrics& m = RulerMetrics();
+  const std::int32_t k = std::clamp<std::int32_t>(Kind, rtkLeft, rtkBar);
+  const std::int32_t left = X - m.TabHotSpot[k], right = left + m.TabWidth[k], bottom = Top + Height;
+  fill(C, RECT{X, Top, X + 2, bottom}, Color);
+  if (k == rtkBar) return;
+  fill(C, RECT{left, bottom - 2, right, bottom}, Color);
+  if (k == rtkDecimal) fill(C, RECT{right - 2, Top + 1, right, Top + 3}, Color);
+}
 
 void playSound(std::int32_t Event) {
   if (DocFormHooks().PlaySoundEvent) DocFormHooks().PlaySoundEvent(Event);
@@ -513,27 +527,9 @@ void TRuler::Render(TCanvas& c) {
 
     // Tab stops, the dragged one highlighted, and the preview of a new one.
     auto tabGlyph = [&](std::int32_t X, std::int32_t Kind, TColor Color) {
-      const std::int32_t y0 = thick / 2 + 1, y1 = y0 + 6;
-      switch (Kind) {
-        case rtkCenter:
-          fill(c, RECT{X, y0, X + 2, y1}, Color);
-          fill(c, RECT{X - 3, y1 - 2, X + 5, y1}, Color);
-          break;
-        case rtkRight:
-          fill(c, RECT{X - 1, y0, X + 1, y1}, Color);
-          fill(c, RECT{X - 5, y1 - 2, X + 1, y1}, Color);
-          break;
-        case rtkDecimal:
-          fill(c, RECT{X, y0, X + 2, y1}, Color);
-          fill(c, RECT{X - 3, y1 - 2, X + 5, y1}, Color);
-          fill(c, RECT{X + 3, y0 + 1, X + 5, y0 + 3}, Color);
-          break;
-        case rtkBar: fill(c, RECT{X, y0 - 2, X + 2, y1}, Color); break;
-        default:
-          fill(c, RECT{X, y0, X + 2, y1}, Color);
-          fill(c, RECT{X, y1 - 2, X + 6, y1}, Color);
-          break;
-      }
+      const std::int32_t y0 = thick / 2 + 1;
+      if (Kind == rtkBar) drawTabGlyph(c, X, y0 - 2, m.TabHeight + 2, Kind, Color);
+      else drawTabGlyph(c, X, y0, m.TabHeight, Kind, Color);
     };
     std::int32_t lastTab = 0;
     for (std::size_t i = 0; i < Shown.Tabs.size(); ++i) {
@@ -561,18 +557,11 @@ void TRuler::Render(TCanvas& c) {
   const RECT frame{(sel - box) / 2, (thick - box) / 2, (sel - box) / 2 + box, (thick - box) / 2 + box};
   c.FrameRect(frame);
   const std::int32_t cx = (frame.left + frame.right) / 2, cy = (frame.top + frame.bottom) / 2;
-  const std::int32_t k = TabKind();
-  const std::int32_t y0 = cy - 4, y1 = cy + 3;
-  if (k == rtkBar) {
-    fill(c, RECT{cx - 1, y0, cx + 1, y1}, LabelColor);
-  } else {
-    const std::int32_t stem = k == rtkRight ? cx + 2 : k == rtkLeft ? cx - 2 : cx - 1;
-    fill(c, RECT{stem, y0, stem + 2, y1}, LabelColor);
-    const std::int32_t from = k == rtkLeft ? stem : k == rtkRight ? stem - 4 : stem - 3;
-    const std::int32_t to = k == rtkLeft ? stem + 6 : k == rtkRight ? stem + 2 : stem + 5;
-    fill(c, RECT{from, y1 - 2, to, y1}, LabelColor);
-    if (k == rtkDecimal) fill(c, RECT{stem + 3, y0 + 1, stem + 5, y0 + 3}, LabelColor);
-  }
+  const std::int32_t k = std::clamp<std::int32_t>(TabKind(), rtkLeft, rtkBar);
+  // The glyph one row taller than on the ruler, about the box's centre.
+  const std::int32_t h = m.TabHeight + 1, w = m.TabWidth[k];
+  const std::int32_t left = cx - w / 2 + (k == rtkLeft || k == rtkRight ? 1 : 0);
+  drawTabGlyph(c, left + m.TabHotSpot[k], cy - h / 2 - 1, h, k, LabelColor);
 }
 
 // ---- Mouse editing --------------------------------------------------------------

@@ -5,7 +5,9 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "core/graphics/Bitmap.h"
 #include "core/text/Units.h"
+#include "document/layout/DocLayout.h"
 #include "document/layout/Layout.h"
 #include "document/model/Doc.h"
 #include "document/model/TableGeometry.h"
@@ -19,7 +21,6 @@ constexpr std::int32_t Unset = static_cast<std::int32_t>(0x80000000u);
 // The least text a margin drag leaves between the margins.
 constexpr std::int32_t MinTextTwips = 180;
 
-std::int32_t scaled(std::int32_t V) { return MulDiv(V, ScreenPixelsPerInch(), 96); }
 std::int32_t toPixels(std::int32_t Twips, std::int32_t Ppi) { return MulDiv(Twips, Ppi, 1440); }
 
 std::int32_t snap(std::int32_t Pos, std::int32_t Current) { return SnapRulerPos(Pos, Current, nullptr, true); }
@@ -40,19 +41,30 @@ const char* mirrorWord(const TRulerState& S, bool LeftSide) {
 
 }  // namespace
 
-const TRulerMetrics& RulerMetrics() {
-  static const TRulerMetrics m = [] {
-    TRulerMetrics r;
-    r.Selector = scaled(24);
-    r.SelectorBox = scaled(17);
-    r.Zone = scaled(3);
-    r.MarkerWidth = std::max<std::int32_t>(9, scaled(7) | 1);
-    r.MarkerHeight = std::max<std::int32_t>(8, scaled(8));
-    r.EdgeStrip = scaled(2);
-    r.Handle = scaled(7) | 1;
-    return r;
-  }();
-  return m;
+namespace {
+TRulerMetrics rulerMetrics;
+}  // namespace
+
+const TRulerMetrics& RulerMetrics() { return rulerMetrics; }
+
+void ScaleRulerConstants() {
+  TRulerMetrics& r = rulerMetrics;
+  r.Selector = ScaleByScreenDpi(24);
+  r.SelectorBox = ScaleByScreenDpi(17);
+  r.Zone = ScaleByScreenDpi(3);
+  r.MarkerWidth = std::max<std::int32_t>(9, ScaleOddByScreenDpi(7));
+  r.MarkerHeight = std::max<std::int32_t>(8, ScaleByScreenDpi(8));
+  r.EdgeStrip = ScaleByScreenDpi(2);
+  r.Handle = ScaleOddByScreenDpi(7);
+  const TRulerMetrics at96;
+  for (std::int32_t k = rtkLeft; k <= rtkBar; ++k) {
+    std::int32_t w = at96.TabWidth[k];
+    if (k != rtkBar) w = ScaleByScreenDpi(w) + ScaleByScreenDpi(w) % 2;
+    r.TabWidth[k] = w;
+    r.TabHotSpot[k] = k == rtkCenter || k == rtkDecimal ? (w - 2) / 2 : k == rtkRight ? w - 2 : 0;
+  }
+  r.TabHeight = ScaleByScreenDpi(at96.TabHeight);
+  SetRulerMarkSize(r.MarkerWidth);
 }
 
 TRulerPlaces ComputeRulerPlaces(const TRulerState& S, const TRulerGeometry& G) {

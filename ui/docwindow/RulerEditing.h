@@ -3,6 +3,7 @@
 // ruler lies under a point, the hint shown over it, and the values a margin,
 // indent, tab or column drag arrives at. TRuler (Ruler.h) feeds it points and
 // applies what it answers as one document operation.
+#include <array>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -17,7 +18,9 @@ constexpr std::int32_t rpNone = 0, rpTabSelector = 1, rpLeftMargin = 2, rpLeftZo
                        rpBottomMargin = 15, rpBottomZone = 16, rpColumnGap = 17, rpGapLeftEdge = 18,
                        rpColumnHandle = 19, rpGapRightEdge = 20, rpCellEdge = 21;
 
-// Pixel sizes at the screen's pixels per inch.
+// The ruler's pixel sizes: the values below at 96 pixels per inch, scaled to
+// the screen once at start-up by ScaleRulerConstants (the indent markers at
+// least 9 wide and odd, at least 8 high; the column-gap handle odd).
 struct TRulerMetrics {
   std::int32_t Selector = 24;      // the tab-kind selector square
   std::int32_t SelectorBox = 17;   // its framed box
@@ -26,8 +29,15 @@ struct TRulerMetrics {
   std::int32_t MarkerHeight = 8;
   std::int32_t EdgeStrip = 2;      // the edge strips of a column gap
   std::int32_t Handle = 7;         // the centre handle of a column gap
+  // Tab glyphs by tab kind (left, centre, right, decimal, bar): widths made
+  // even when scaled (the bar's never scaled), the hot spot's x in the glyph
+  // (the left column of its 2-pixel stem), and their height.
+  std::array<std::int32_t, 5> TabWidth{6, 8, 6, 8, 2};
+  std::array<std::int32_t, 5> TabHotSpot{0, 3, 4, 3, 0};
+  std::int32_t TabHeight = 6;
 };
 const TRulerMetrics& RulerMetrics();
+void ScaleRulerConstants();
 
 struct TRulerHit {
   std::int32_t Part = rpNone;

@@ -207,10 +207,13 @@ void SearchClipLibrary(TClipLibFolder* Folder, const std::string& Prefix, std::i
 
 // ---- thumbnails ----
 
-std::int32_t ClipThumbnailSize() {
-  const std::int32_t ppi = ScreenPixelsPerInch();
-  return ppi == 96 || ppi <= 0 ? 40 : 40 * ppi / 96;
-}
+namespace {
+std::int32_t thumbnailSize = ClipThumbnailSize96;
+}  // namespace
+
+std::int32_t ClipThumbnailSize() { return thumbnailSize; }
+
+void RescaleClipThumbnailSize() { thumbnailSize = ScaleByScreenDpi(ClipThumbnailSize96); }
 
 RECT ThumbnailPlacement(std::int32_t Width, std::int32_t Height, std::int32_t Size, bool Symbols) {
   const std::int32_t target = Symbols ? Size - 10 : Size;

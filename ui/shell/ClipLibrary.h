@@ -152,8 +152,12 @@ THandle TClipIconCache<THandle>::GetIcon(const std::string& Path) {
 // picture is centred.
 RECT ThumbnailPlacement(std::int32_t Width, std::int32_t Height, std::int32_t Size, bool Symbols);
 
-// The thumbnail size: 40 pixels at 96 pixels per inch.
+// The thumbnail size of the clip library, its list and the clip-name
+// pop-up: ClipThumbnailSize96 at 96 pixels per inch, scaled to the screen
+// once at start-up by RescaleClipThumbnailSize.
+constexpr std::int32_t ClipThumbnailSize96 = 40;
 std::int32_t ClipThumbnailSize();
+void RescaleClipThumbnailSize();
 
 class TInlinePreviewCache {
  public:

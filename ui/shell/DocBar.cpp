@@ -39,19 +39,12 @@ constexpr TCommandId ClipboardOffGlyph = FirstExtraToolbarImage + 22, ClipboardO
 constexpr std::int32_t crSizeNS = 3, crDragRemove = 40;
 constexpr TColor ModifiedColor = static_cast<TColor>(RGB(255, 0, 0));
 
-std::int32_t scaled(std::int32_t V) { return MulDiv(V, ScreenPixelsPerInch(), 96); }
+std::int32_t scaled(std::int32_t V) { return ScaleByScreenDpi(V); }
 
 TViewOptions& view() { return Options.View; }
 bool sorted() { return (view().Flags & vfSorted) != 0; }
 std::int32_t rows() { return std::clamp<std::int32_t>(view().DocBarRows, 1, 5); }
 
-TDocBarMetrics scaledMetrics() {
-  TDocBarMetrics m;
-  for (std::int32_t* v : {&m.RowHeight, &m.Margin, &m.MinSize, &m.NormalWidth, &m.SmallWidth, &m.LargestWidth,
-                          &m.ScrollSize, &m.CaptionTest, &m.CaptionCut, &m.EmbeddedColumn, &m.EmbeddedLeast})
-    *v = scaled(*v);
-  return m;
-}
 
 std::string lowerExtension(const std::string& FileName) {
   std::string e = std::filesystem::path(FileName).extension().string();
@@ -415,7 +408,7 @@ const TClassInfo& TDocBar::StaticClass() {
 
 TDocBar::TDocBar(TComponent* AOwner) : TCustomControl(AOwner) {
   StyleFlags = static_cast<std::uint16_t>(StyleFlags | sfOpaque);
-  Metrics = scaledMetrics();
+  Metrics = DocBarMetrics();
   Visible = false;
   Align = alBottom;
   Width = Metrics.NormalWidth;

@@ -3,6 +3,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
+
+#include "core/graphics/Bitmap.h"
 
 namespace {
 
@@ -94,7 +97,24 @@ TDocBarLayout layoutList(const TDocBarLayoutRequest& R) {
   return l;
 }
 
+TDocBarMetrics docBarMetrics;
+
 }  // namespace
+
+const TDocBarMetrics& DocBarMetrics() { return docBarMetrics; }
+
+void RescaleDocBarMetrics() {
+  const TDocBarMetrics at96;
+  TDocBarMetrics& m = docBarMetrics;
+  const std::pair<std::int32_t TDocBarMetrics::*, std::int32_t> sizes[] = {
+      {&TDocBarMetrics::RowHeight, at96.RowHeight},       {&TDocBarMetrics::Margin, at96.Margin},
+      {&TDocBarMetrics::MinSize, at96.MinSize},           {&TDocBarMetrics::NormalWidth, at96.NormalWidth},
+      {&TDocBarMetrics::SmallWidth, at96.SmallWidth},     {&TDocBarMetrics::LargestWidth, at96.LargestWidth},
+      {&TDocBarMetrics::ScrollSize, at96.ScrollSize},     {&TDocBarMetrics::CaptionTest, at96.CaptionTest},
+      {&TDocBarMetrics::CaptionCut, at96.CaptionCut},     {&TDocBarMetrics::EmbeddedColumn, at96.EmbeddedColumn},
+      {&TDocBarMetrics::EmbeddedLeast, at96.EmbeddedLeast}};
+  for (const auto& [field, value] : sizes) m.*field = ScaleByScreenDpi(value);
+}
 
 TDocBarLayout LayoutDocBar(const TDocBarLayoutRequest& Request) {
   switch (Request.Form) {

@@ -10,7 +10,8 @@
 
 #include "platform/window/WinGeometry.h"
 
-// Sizes at 96 DPI (rescaled once at start-up).
+// Sizes at 96 DPI; DocBarMetrics gives them scaled to the screen once at
+// start-up (RescaleDocBarMetrics).
 struct TDocBarMetrics {
   std::int32_t RowHeight = 26, Margin = 2, MinSize = 60;
   std::int32_t NormalWidth = 80, SmallWidth = 60, LargestWidth = 160, ScrollSize = 32;
@@ -18,6 +19,8 @@ struct TDocBarMetrics {
   // Inside the toolbar band: a column, and the least width of a document.
   std::int32_t EmbeddedColumn = 120, EmbeddedLeast = 100;
 };
+const TDocBarMetrics& DocBarMetrics();
+void RescaleDocBarMetrics();
 
 enum class TDocBarForm : std::uint8_t { Embedded, Horizontal, Rotated, VerticalList };
 

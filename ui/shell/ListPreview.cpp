@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "core/graphics/Bitmap.h"
 #include "core/text/Units.h"
 #include "platform/window/WinUser.h"
 #include "ui/framework/controls/WinControl.h"
@@ -25,7 +26,7 @@ std::vector<TListPreviewHost>& hosts() {
 TFullListPreviewButtonForm* buttonForm = nullptr;
 TFullListPreviewForm* previewForm = nullptr;
 
-std::int32_t scaled(std::int32_t V) { return MulDiv(V, ScreenPixelsPerInch(), 96); }
+std::int32_t scaled(std::int32_t V) { return ScaleByScreenDpi(V); }
 
 TColor frameColor() { return static_cast<TColor>(GetSysColor(COLOR_WINDOWFRAME)); }
 

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <filesystem>
 
+#include "core/graphics/Bitmap.h"
 #include "core/graphics/Graphics.h"
 #include "core/graphics/ServiceBitmap.h"
 #include "core/text/Colors.h"
@@ -125,6 +126,14 @@ const TClassInfo& TMainForm::StaticClass() {
   }();
   return info;
 }
+
+namespace {
+std::int32_t minTrackExtent = TMainForm::MinTrackSize;
+}  // namespace
+
+std::int32_t TMainForm::MinTrackExtent() { return minTrackExtent; }
+
+void TMainForm::RescaleMinTrackSize() { minTrackExtent = ScaleByScreenDpi(MinTrackSize); }
 
 TMainForm::TMainForm(TComponent* AOwner) : TCommandForm(AOwner) {
   mainForm = this;
@@ -485,7 +494,7 @@ void TMainForm::Dispatch(TMessage& M) {
       auto* pos = reinterpret_cast<WINDOWPOS*>(M.LParam);
       if (!pos || HandlingException || (App && App->Terminated)) return;
       if (!(pos->flags & SWP_NOSIZE)) {
-        const std::int32_t least = MulDiv(MinTrackSize, ScreenPixelsPerInch(), 96);
+        const std::int32_t least = MinTrackExtent();
         if (pos->cx < least) pos->cx = least;
         if (pos->cy < least) pos->cy = least;
         // The off-screen surface always holds the whole window.

@@ -44,8 +44,12 @@ class TMainForm : public TCommandForm {
  public:
   explicit TMainForm(TComponent* AOwner);
 
-  // Its window keeps at least this size (at 96 pixels per inch).
+  // Its window keeps at least MinTrackSize pixels each way at 96 pixels per
+  // inch; MinTrackExtent is that size scaled to the screen once at start-up
+  // (RescaleMinTrackSize).
   static constexpr std::int32_t MinTrackSize = 370;
+  static std::int32_t MinTrackExtent();
+  static void RescaleMinTrackSize();
   // The window property by which another instance finds the main window.
   static constexpr const char* InstanceProperty = "1.x Quiet Fern";
 

@@ -176,7 +176,7 @@ void InstallShellHooks() {
     State = f->StartupState;
     return true;
   };
-  OptionsHooks().MainWindowMinWidth = [] { return MulDiv(TMainForm::MinTrackSize, ScreenPixelsPerInch(), 96); };
+  OptionsHooks().MainWindowMinWidth = [] { return TMainForm::MinTrackExtent(); };
   OptionsHooks().MainWindowMinHeight = OptionsHooks().MainWindowMinWidth;
   OptionsHooks().AcceptDroppedFiles = [](bool Accept) {
     if (TMainForm* f = GetMainForm(); f && f->Handle) DragAcceptFiles(f->Handle, Accept ? TRUE : FALSE);

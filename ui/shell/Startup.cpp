@@ -21,6 +21,7 @@
 #include "ui/shell/CommandLine.h"
 #include "ui/shell/DocDispatcher.h"
 #include "ui/shell/Instance.h"
+#include "ui/shell/LayoutConstants.h"
 #include "ui/shell/MainForm.h"
 #include "ui/shell/ShellFeatures.h"
 #include "ui/shell/ShellGlobals.h"
@@ -106,6 +107,9 @@ bool StartProgram(const std::vector<std::string>& Args) {
     throw ENoDisplay(e.what());
   }
   InitControlsModule();
+  // Pixel sizes given for 96 pixels per inch, scaled to this screen before
+  // any window is made.
+  RescaleLayoutConstants();
   // Questions and messages are shown in the program's message dialog; a host
   // that answers them, set before start-up (as tests do), stays.
   if (TMessageBoxHost* earlier = SetMessageBoxHost(nullptr)) SetMessageBoxHost(earlier);

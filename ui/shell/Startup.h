@@ -24,6 +24,9 @@ struct TStartupHooks {
   // arguments; without it the file arguments are opened and, unless "n",
   // an empty document is made.
   std::function<void()> RestoreSafeCopiesAndOpenStartupFiles;
+  // Scales the pixel constants of the panels (which lie above the shell) to
+  // the screen, with the shell's own (RescaleLayoutConstants).
+  std::function<void()> ScalePanelConstants;
 };
 TStartupHooks& StartupHooks();
 

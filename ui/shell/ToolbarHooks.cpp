@@ -20,6 +20,7 @@
 #include "ui/docwindow/DocFormHooks.h"
 #include "ui/shell/CommandBar.h"
 #include "ui/shell/DocDispatcher.h"
+#include "ui/shell/LayoutConstants.h"
 #include "ui/shell/MainForm.h"
 #include "ui/shell/ShellGlobals.h"
 #include "ui/shell/Startup.h"
@@ -38,16 +39,10 @@ bool layoutsLoaded = false;
 // never read them must not overwrite them with the defaults).
 bool layoutsRead = false;
 
-void scaleLayoutConstants() {
-  static bool scaled = false;
-  if (scaled) return;
-  scaled = true;
-  if (ScaleByScreenDpi(96) != 96) RescaleToolbarLayoutConstants();
-}
 
 // Reads both layouts from the open "Internal" section.
 void readLayouts(TSettingsStorage& Store) {
-  scaleLayoutConstants();
+  RescaleLayoutConstants();
   TToolbarLayouts& layouts = ToolbarLayouts();
   layouts.Bands.Reset();
   layouts.Classic.Reset();
@@ -61,7 +56,7 @@ void readLayouts(TSettingsStorage& Store) {
 void prepareLayouts() {
   if (layoutsLoaded) return;
   layoutsLoaded = true;
-  scaleLayoutConstants();
+  RescaleLayoutConstants();
   if (!layoutsRead) {
     TSettingsStorage& store = OptionsHolder().GetStorage();
     store.OpenSection("Internal");

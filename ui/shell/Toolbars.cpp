@@ -98,8 +98,11 @@ const std::vector<TCommandId>& ClassicToolbarCommands() {
 
 // ---- Pixel constants ------------------------------------------------------------
 
-TToolbarLayoutConstants& ToolbarLayoutConstants() {
-  static TToolbarLayoutConstants constants = [] {
+namespace {
+
+// The tables as given, at 96 pixels per inch.
+const TToolbarLayoutConstants& layoutConstantsAt96() {
+  static const TToolbarLayoutConstants constants = [] {
     TToolbarLayoutConstants c{};
     const std::array<std::array<std::int32_t, 6>, ToolbarCount> widths = {{
         {138, 118, 153, 134, 171, 151}, {114, 98, 127, 111, 141, 125}, {146, 126, 163, 143, 181, 161},
@@ -123,6 +126,13 @@ TToolbarLayoutConstants& ToolbarLayoutConstants() {
   return constants;
 }
 
+}  // namespace
+
+TToolbarLayoutConstants& ToolbarLayoutConstants() {
+  static TToolbarLayoutConstants constants = layoutConstantsAt96();
+  return constants;
+}
+
 namespace {
 
 std::int32_t scaleToScreen(std::int32_t Value) {
@@ -135,6 +145,7 @@ std::int32_t scaleToScreen(std::int32_t Value) {
 
 void RescaleToolbarLayoutConstants() {
   TToolbarLayoutConstants& c = ToolbarLayoutConstants();
+  c = layoutConstantsAt96();
   for (auto& row : c.ToolbarWidths)
     for (auto& w : row) w = scaleToScreen(w);
   for (auto& w : c.SideBandWidths) w = scaleToScreen(w);

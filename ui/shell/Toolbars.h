@@ -51,7 +51,8 @@ extern const std::array<TToolbarComboInfo, 5> ToolbarComboBoxes;
 const TToolbarComboInfo* FindToolbarComboBox(TCommandId Id);
 
 // Pixel tables given for 96 dots per inch; RescaleToolbarLayoutConstants
-// scales them once to the screen.
+// scales them to the screen (from the tables as given, so a second call
+// changes nothing).
 struct TToolbarLayoutConstants {
   std::array<std::array<std::int32_t, 6>, ToolbarCount> ToolbarWidths;
   std::array<std::int32_t, 6> SideBandWidths;

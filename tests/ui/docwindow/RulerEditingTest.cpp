@@ -482,6 +482,34 @@ TEST_F(RulerWindowTest, HoverHintsAndTheNewTabPreview) {
   }
 }
 
+TEST_F(RulerWindowTest, EveryTabGlyphHasItsStemAtTheTabsPosition) {
+  OpenRtf("{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0\\fswiss DejaVu Sans;}}\n"
+          "\\pard\\tx720\\tqc\\tx1440\\tqr\\tx2160\\tqdec\\tx2880\\tb3600\\f0 Tabs\\par}\n");
+  TRuler* r = Ruler();
+  r->UpdateFromDoc();
+  r->Invalidate();
+  PumpPendingMessages();
+  const TRulerPlaces p = ComputeRulerPlaces(r->Shown, Geometry());
+  ASSERT_EQ(p.Tabs.size(), 5u);
+  HDC dc = GetDC(r->Handle);
+  auto black = [&](std::int32_t X, std::int32_t Y) { return (GetPixel(dc, X, Y) & 0xFFFFFF) == 0; };
+  // The stem's top row, then the foot's (left end, right end) relative to
+  // the position: left, centre, right, decimal, bar (no foot).
+  const std::int32_t top = r->Height / 2 + 1, foot = top + 5;
+  const struct {
+    const char* Kind;
+    std::int32_t From, To;
+  } glyphs[] = {{"left", 0, 5}, {"centre", -3, 4}, {"right", -4, 1}, {"decimal", -3, 4}, {"bar", 0, 1}};
+  for (std::size_t i = 0; i < 5; ++i) {
+    const std::int32_t x = p.Tabs[i];
+    EXPECT_TRUE(black(x, top) && black(x + 1, top)) << glyphs[i].Kind << ": the stem starts at the position";
+    EXPECT_FALSE(black(x - 1, top)) << glyphs[i].Kind;
+    EXPECT_TRUE(black(x + glyphs[i].From, foot) && black(x + glyphs[i].To, foot)) << glyphs[i].Kind;
+    EXPECT_FALSE(black(x + glyphs[i].From - 1, foot) || black(x + glyphs[i].To + 1, foot)) << glyphs[i].Kind;
+  }
+  ReleaseDC(r->Handle, dc);
+}
+
 TEST_F(RulerWindowTest, InATableCellIndentsCountFromTheCellsText) {
   OpenRtf("{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0\\fswiss DejaVu Sans;}}\n"
           "\\trowd\\trgaph108\\trleft0\\cellx2000\\cellx5000\\pard\\intbl\\f0 One\\cell Two\\cell\\row\n"

@@ -120,14 +120,10 @@ void FrameHyperRect(HDC DC, const RECT& R, TColor C) {
   DeleteObject(b);
 }
 
-std::int32_t scaledSize(std::int32_t& Cache, std::int32_t Value, bool Odd) {
-  if (Cache == 0) {
-    Cache = ScaleByScreenDpi(Value);
-    if (Odd && Cache % 2 == 0) ++Cache;
-  }
-  return Cache;
-}
-std::int32_t expanderSize = 0, checkSize = 0, textIndent = 0, indent1 = 0;
+// The layout sizes in pixels, at 96 pixels per inch until RescaleLayoutSizes.
+constexpr std::int32_t ExpanderSize96 = 9, CheckSize96 = 13, TextIndent96 = 8, Indent1Width96 = 12;
+std::int32_t expanderSize = ExpanderSize96, checkSize = CheckSize96, textIndent = TextIndent96,
+             indent1 = Indent1Width96;
 
 // Shared glyphs as drawn on a background, brightened and inverted as asked:
 // 0x00RRGGBB pixels, kept since painting draws the same few again and again.
@@ -164,10 +160,17 @@ const TGlyphPixels& GlyphPixels(int Index, COLORREF Back, bool Bright, bool Inve
 
 }  // namespace
 
-std::int32_t THyperBox::ExpanderSize() { return scaledSize(expanderSize, 9, true); }
-std::int32_t THyperBox::CheckSize() { return scaledSize(checkSize, 13, false); }
-std::int32_t THyperBox::TextIndent() { return scaledSize(textIndent, 8, false); }
-std::int32_t THyperBox::Indent1Width() { return scaledSize(indent1, 12, false); }
+std::int32_t THyperBox::ExpanderSize() { return expanderSize; }
+std::int32_t THyperBox::CheckSize() { return checkSize; }
+std::int32_t THyperBox::TextIndent() { return textIndent; }
+std::int32_t THyperBox::Indent1Width() { return indent1; }
+
+void THyperBox::RescaleLayoutSizes() {
+  expanderSize = ScaleOddByScreenDpi(ExpanderSize96);
+  checkSize = ScaleByScreenDpi(CheckSize96);
+  textIndent = ScaleByScreenDpi(TextIndent96);
+  indent1 = ScaleByScreenDpi(Indent1Width96);
+}
 
 // ---- creation ---------------------------------------------------------------------------
 

@@ -133,12 +133,15 @@ class THyperBox : public TCustomControl {
   std::string Text;
   std::int32_t MaxLineWidth = 0;
 
-  // The layout sizes, scaled once for the screen.
+  // The layout sizes: 9 (the expander box, kept odd), 13, 8 and 12 pixels at
+  // 96 pixels per inch, scaled to the screen once at start-up by
+  // RescaleLayoutSizes. The second indent stays 22 on every screen.
   static std::int32_t ExpanderSize();
   static std::int32_t CheckSize();
   static std::int32_t TextIndent();
   static std::int32_t Indent1Width();
   static constexpr std::int32_t Indent2Width = 22;
+  static void RescaleLayoutSizes();
 
   void LoadSchemeColors();
   std::int32_t GetLineHeight();

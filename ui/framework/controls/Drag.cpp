@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 
+#include "core/graphics/Bitmap.h"
 #include "core/graphics/Graphics.h"
 #include "core/text/Units.h"
 #include "ui/framework/controls/FrameworkHooks.h"
@@ -24,7 +25,7 @@ struct TDragSession {
   HCURSOR SavedCursor = nullptr;
 } drag;
 
-std::int32_t threshold = 5;
+std::int32_t threshold = DragThreshold96;
 
 LRESULT sendDragMessage(TDragMessage Msg, TControl* Target) {
   if (!drag.TargetWindow || !IsWindow(drag.TargetWindow)) return 0;
@@ -128,10 +129,9 @@ void TDragControlObject::Finished(TObject* Target, int X, int Y, bool Accepted) 
 
 std::int32_t DragThreshold() { return threshold; }
 
-void InitDragModule() {
-  threshold = MulDiv(5, ScreenPixelsPerInch(), 96);
-  drag = TDragSession{};
-}
+void RescaleDragThreshold() { threshold = ScaleByScreenDpi(DragThreshold96); }
+
+void InitDragModule() { drag = TDragSession{}; }
 
 TControl* DragControl() { return drag.Control; }
 bool DragActive() { return drag.Active; }

@@ -34,8 +34,11 @@ struct TDragRec {
   TControl* Target = nullptr;
 };
 
-// The drag threshold in pixels (5 at 96 pixels per inch).
+// The drag threshold in pixels: DragThreshold96 at 96 pixels per inch,
+// scaled to the screen by RescaleDragThreshold (once, at start-up).
+constexpr std::int32_t DragThreshold96 = 5;
 std::int32_t DragThreshold();
+void RescaleDragThreshold();
 // Ends any drag without drop (before modal loops).
 void CancelDrag();
 // The control being dragged, or nullptr.

@@ -179,9 +179,13 @@ void InitControlsModule() {
   controlAtom = GlobalAddAtomA(name);
   contextCache.clear();
   registerFrameworkClasses();
-  HintMargin = MulDiv(4, ScreenPixelsPerInch(), 96);
   InitDragModule();
   App = new TApp();
+}
+
+void RescaleControlMargins() {
+  RescaleDragThreshold();
+  RescaleHintMargin();
 }
 
 void DoneControlsModule() {

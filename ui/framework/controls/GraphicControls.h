@@ -64,5 +64,9 @@ LRESULT SendToAppWindow(UINT Msg, WPARAM W, LPARAM L);
 // Start-up: the window-property atom "_%.8X" of the main thread's id, the
 // device-context cache and TApp. Clean-up frees TApp and deletes the atom.
 void InitControlsModule();
+// The framework's pixel margins given for 96 pixels per inch (the drag
+// threshold and the hint text margin) scaled to the screen; the program
+// calls it once at start-up.
+void RescaleControlMargins();
 void DoneControlsModule();
 DWORD MainThreadId();

@@ -2,9 +2,12 @@
 
 #include <algorithm>
 
+#include "core/graphics/Bitmap.h"
 #include "ui/framework/forms/App.h"
 
-std::int32_t HintMargin = 4;
+std::int32_t HintMargin = HintMargin96;
+
+void RescaleHintMargin() { HintMargin = ScaleByScreenDpi(HintMargin96); }
 
 namespace {
 TComponent* createHintWindow(TComponent* Owner) { return new THintWindow(Owner); }

@@ -5,8 +5,11 @@
 
 #include "ui/framework/controls/GraphicControls.h"
 
-// The text's inset on every side: 4 pixels at 96 pixels per inch.
+// The text's inset on every side: HintMargin96 at 96 pixels per inch,
+// scaled to the screen by RescaleHintMargin (once, at start-up).
+constexpr std::int32_t HintMargin96 = 4;
 extern std::int32_t HintMargin;
+void RescaleHintMargin();
 
 class THintWindow : public TCustomControl {
   QUILLORA_COMPONENT_CLASS()

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <cwctype>
 
+#include "core/graphics/Bitmap.h"
 #include "core/text/Units.h"
 #include "core/ui/MessageBox.h"
 #include "core/ui/Scaling.h"
@@ -32,7 +33,7 @@ std::vector<bool>& commandPool() {
   return pool;
 }
 
-std::int32_t scaleDpi(std::int32_t N) { return MulDiv(N, ScreenPixelsPerInch(), 96); }
+std::int32_t scaleDpi(std::int32_t N) { return ScaleByScreenDpi(N); }
 
 // Selects a font like the menu font, bold for a default item, into Canvas.
 void selectMenuFont(TCanvas* Canvas, bool Bold) {
