@@ -13,6 +13,7 @@
 #include "platform/backend/gtk/GtkFileChooser.h"
 #include "platform/backend/gtk/GtkFileIcons.h"
 #include "platform/backend/gtk/X11Keyboard.h"
+#include "platform/gdi/Gdi.h"
 #include "platform/keyboard/Keyboard.h"
 #include "platform/nls/CodePages.h"
 #include "platform/sound/Sound.h"
@@ -80,6 +81,12 @@ class TGtkBackend : public TBackend {
   TGtkBackend() {
     if (!gtk_init_check(nullptr, nullptr))
       throw EQuilloraError("Cannot open the display. Start the program on a desktop session.");
+    // Sizes on the screen follow the desktop's font resolution when it says
+    // more than 96 dots per inch (GDK's own scale factor is applied apart).
+    if (const double dpi = gdk_screen_get_resolution(gdk_screen_get_default()); dpi > 96) {
+      const int d = static_cast<int>(dpi + 0.5);
+      SetDisplayMetrics(0, 0, d, d);
+    }
     Clipboard = gtk_clipboard_get(GDK_SELECTION_CLIPBOARD);
     ClipOwner = G_OBJECT(g_object_new(G_TYPE_OBJECT, nullptr));
     g_signal_connect(Clipboard, "owner-change", G_CALLBACK(OnOwnerChange), this);
