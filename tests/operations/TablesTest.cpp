@@ -5,6 +5,7 @@
 #include <functional>
 
 #include "EditTestSupport.h"
+#include "TableTestSupport.h"
 #include "core/containers/List.h"
 #include "core/settings/OptionsHolder.h"
 #include "core/ui/MessageBox.h"
@@ -55,7 +56,8 @@ class Tables : public ::testing::Test {
   }
 
   // Runs an operation and checks that undo gives the dump of before and
-  // redo the dump of after; false when it recorded nothing.
+  // redo the dump of after, and that the tables then lay out and need no
+  // more normalising; false when it recorded nothing.
   bool RunExact(TDoc& doc, const std::function<void()>& Run) {
     const std::string before = DumpDocument(doc, true);
     const std::int32_t index = doc.HistoryIndex;
@@ -69,6 +71,7 @@ class Tables : public ::testing::Test {
     EXPECT_EQ(DumpDocument(doc, true), before);
     doc.RedoStep();
     EXPECT_EQ(DumpDocument(doc, true), after);
+    EXPECT_TRUE(tabletest::TablesSettled(doc));
     return true;
   }
 
@@ -1055,5 +1058,16 @@ TEST_F(Tables, RowsBecomeText) {
             (std::vector<std::string>{"Before", "r0c0", "r0c1", "|", "r1c0\tr1c1", "r2c0", "r2c1", "|", "After"}));
   EXPECT_FALSE(IsParInTable(doc, 4));
   EXPECT_TRUE(IsParInTable(doc, 5));
+  // The row a merge ran into becomes text: the row above keeps no merge
+  // start that nothing continues.
+  TDoc merged(false);
+  MakeTable(merged, 3, 2);
+  PlaceCells(merged, 1);
+  TableCellValue(Row(merged, 1), 0, tcMerge) = cmMergedFirst;
+  TableCellValue(Row(merged, 4), 0, tcMerge) = cmMergedContinue;
+  merged.ClearTableCache();
+  SelectPars(merged, {{4, 6}});
+  EXPECT_TRUE(RunExact(merged, [&] { merged.PerformOperation(okTableToText, {}); }));
+  EXPECT_EQ(TableCellValue(Row(merged, 1), 0, tcMerge), cmNone);
   Options.Internal.TableToText_CellSep = 2;
 }
