@@ -759,6 +759,80 @@ TEST_F(Tables, ARowOfNothingButItsRowEndLaysOut) {
   EXPECT_NE(PageOfParagraph(doc, last), NoPage);
 }
 
+// A table read from RTF whose first column merges its first two rows: the
+// queries find the merge, Tab passes over the covered cell, and each kind of
+// change undoes and redoes exactly and leaves the table settled.
+TEST_F(Tables, ATableReadWithAVerticalMergeEditsExactly) {
+  const std::string rtf =
+      "{\\rtf1\\ansi {\\fonttbl{\\f0 Times;}}\\pard Before\\par"
+      "\\trowd\\clvmgf\\cellx1000\\cellx2000\\cellx3000\\pard\\intbl a\\cell b\\cell c\\cell\\row"
+      "\\trowd\\clvmrg\\cellx1000\\cellx2000\\cellx3000\\pard\\intbl\\cell e\\cell f\\cell\\row"
+      "\\trowd\\cellx1000\\cellx2000\\cellx3000\\pard\\intbl g\\cell h\\cell i\\cell\\row"
+      "\\pard After\\par}";
+  // Before | a b c | (covered) e f | g h i | After: paragraphs 0-13.
+  auto load = [&](TDoc& doc) {
+    TDocOpeningOptions options;
+    options.FromMemory = 1;
+    options.Format = dfRtf;
+    options.Data = reinterpret_cast<const std::uint8_t*>(rtf.data());
+    options.Size = static_cast<std::int32_t>(rtf.size());
+    ASSERT_TRUE(LoadDocument(doc, options));
+    ASSERT_EQ(TableTexts(doc), (std::vector<std::string>{"Before", "a", "b", "c", "|", "", "e", "f", "|", "g", "h",
+                                                          "i", "|", "After"}));
+    ASSERT_TRUE(tabletest::TablesSettled(doc));
+  };
+  {
+    TDoc doc(false);
+    load(doc);
+    EXPECT_TRUE(IsInMergedCell(doc, 5));
+    EXPECT_FALSE(IsInMergedCell(doc, 1));
+    EXPECT_EQ(GetMergeOriginPar(doc, 5), 1);
+    EXPECT_EQ(GetMergeContinuationCells(doc, 1), (std::vector<std::int32_t>{0}));
+    // Tab from the row above into the covered cell selects the merge's
+    // first cell; the next Tab goes on after the covered one.
+    SelectNextCell(doc, 3);
+    ASSERT_TRUE(HasSelection(doc));
+    EXPECT_EQ(doc.Selection->GetItem(0)->StartPos.Par, 1);
+    std::int32_t par = 1;
+    doc.PerformOperation(okTableTab, {&par});
+    EXPECT_EQ(doc.Selection->GetItem(0)->StartPos.Par, 6);
+  }
+  struct TCase {
+    const char* Name;
+    std::function<void(TDoc&)> Run;
+  };
+  const TCase cases[] = {
+      {"rows below the merge", [](TDoc& doc) { SelectPars(doc, {{6, 6}}); doc.PerformOperation(okRowsBelow, {}); }},
+      {"rows above the merge", [](TDoc& doc) { SelectPars(doc, {{6, 6}}); doc.PerformOperation(okRowsAbove, {}); }},
+      {"a column beside it", [](TDoc& doc) { SelectPars(doc, {{1, 1}}); doc.PerformOperation(okColumnsRight, {}); }},
+      {"cells pushed down",
+       [](TDoc& doc) {
+         SelectPars(doc, {{2, 2}});
+         std::uint8_t down = 1;
+         doc.PerformOperation(okInsertCells, {&down});
+       }},
+      {"merging beside it", [](TDoc& doc) { SelectPars(doc, {{2, 7}}); doc.PerformOperation(okMergeCells, {}); }},
+      {"splitting the merge", [](TDoc& doc) { SelectPars(doc, {{1, 1}}); SplitCellsNow(doc, 1, 2); }},
+      {"deleting the covered row", [](TDoc& doc) {
+         SelectPars(doc, {{6, 7}});
+         std::uint8_t mode = dcRows;
+         doc.PerformOperation(okDeleteCells, {&mode});
+       }},
+      {"the covered row to text", [](TDoc& doc) { SelectPars(doc, {{5, 8}}); doc.PerformOperation(okTableToText, {}); }},
+      {"splitting the table through the merge",
+       [](TDoc& doc) {
+         doc.Selection->Clear();
+         doc.Caret = TTextPos{6, 0, 0, 0};
+         doc.PerformOperation(okSplitTable, {});
+       }},
+  };
+  for (const TCase& c : cases) {
+    TDoc doc(false);
+    load(doc);
+    EXPECT_TRUE(RunExact(doc, [&] { c.Run(doc); })) << c.Name;
+  }
+}
+
 TEST_F(Tables, APageBreakInACellWithoutARowEndEndsPagination) {
   // The last cell has no row end, and its page break made layout place the
   // cell again on every new page for ever.
