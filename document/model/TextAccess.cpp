@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cctype>
+#include <cstring>
 #include <memory>
 #include <vector>
 
@@ -332,13 +334,38 @@ bool isBulletParStart(TDoc& doc, const TParScan& s) {
 // whole; it is no number label and does not end a sentence, so no sentence
 // starts at I. Decided only from a hold's kinds and without link recognition;
 // otherwise (false) the full test runs.
+// Runs of plain kinds, read eight at a time: the end of the run from J
+// (below End), and the start of the run that ends just before First.
+constexpr std::uint64_t eightPlain = 0x0808080808080808ull;
+static_assert(kindPlain == 8);
+static_assert(std::endian::native == std::endian::little);
+
+std::int32_t plainRunEnd(const std::uint8_t* kinds, std::int32_t j, std::int32_t end) {
+  for (; j + 8 <= end; j += 8) {
+    std::uint64_t eight;
+    std::memcpy(&eight, kinds + j, 8);
+    if (const std::uint64_t other = eight ^ eightPlain) return j + std::countr_zero(other) / 8;
+  }
+  while (j < end && kinds[j] == kindPlain) ++j;
+  return j;
+}
+
+std::int32_t plainRunStart(const std::uint8_t* kinds, std::int32_t first) {
+  for (; first >= 8; first -= 8) {
+    std::uint64_t eight;
+    std::memcpy(&eight, kinds + first - 8, 8);
+    if (const std::uint64_t other = eight ^ eightPlain) return first - std::countl_zero(other) / 8;
+  }
+  while (first > 0 && kinds[first - 1] == kindPlain) --first;
+  return first;
+}
+
 bool endsInPlainWord(const TParScan& s, std::int32_t i) {
   if (!s.Kinds || linkRecognitionOn()) return false;
   auto plain = [&](std::int32_t t) { return s.Kinds[t] == kindPlain; };
   const std::int32_t last = i - 1;
   if (last < 1 || last > s.L - 2 || !plain(last) || InClass(SentenceEndChars, s.Text[last])) return false;
-  std::int32_t first = last;
-  while (first > 0 && plain(first - 1)) --first;
+  const std::int32_t first = plainRunStart(s.Kinds, last);
   if (first == 0) return false;
   const std::uint8_t before = s.Text[first - 1];
   return before < 128 && !asciiAlnum[before] && (s.Kinds[first - 1] & kindSentenceSep) != 0 &&
@@ -570,7 +597,7 @@ void GetWordStarts(TDoc& Doc, std::int32_t Par, std::int32_t From, std::int32_t 
     std::int32_t j = i, passed = 0;
     if (s.Kinds) {
       // A run of plain characters is passed without asking each one more.
-      while (j < end && s.Kinds[j] == kindPlain) ++j;
+      j = plainRunEnd(s.Kinds, j, end);
       passed = j - i;
     }
     while (j < s.L - 1 && !s.IsSep(j)) {

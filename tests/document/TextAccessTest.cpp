@@ -156,6 +156,11 @@ TEST(TextAccess, SentenceStarts) {
       {"go (now) then", "go (now) ", false, 0},
       {"B. Next", "B. ", true, 0},
       {"It ends! Then", "It ends! ", true, 0},
+      // Words longer than eight letters, whole or after a hyphen.
+      {"Internationalisation ended. Then", "Internationalisation ended. ", true, 0},
+      {"the extraordinarily wonderful thing", "the extraordinarily ", false, 0},
+      {"Extraordinarily long", "Extraordinarily ", false, 0},
+      {"the abcdefghij-klmnopqrstuvw shows", "the abcdefghij-klmnopqrstuvw ", false, 0},
   };
   for (const auto& c : cases) {
     TTextDoc t;
@@ -279,7 +284,7 @@ TEST(TextAccess, WordStartsAgreeWithTheWordFoundThereHeldOrNot) {
 TEST(TextAccess, WordStartsInOnePassMatchTheSteps) {
   const char* texts[] = {"caf\xE9 \xBFQu\xE9? x-ray, 12.5 \x93quoted\x94 end", "  two  spaces\tand a tab",
                          "\x85\x96 dash\x97word ...", "see www.example.com/a?b=c, then mail.", "a\x0B" "b\x0C" "c",
-                         ""};
+                         "internationalisation abcdefghijklmnopqrstuvwxyz0123 x-abcdefghijk, 1234567890.5 done", ""};
   for (const bool links : {false, true}) {
     TServicesScope scope(links);
     for (const char* text : texts) {
