@@ -420,6 +420,36 @@ TEST_F(Tables, TabJumpsOverMergedCellsAndComesBack) {
   EXPECT_EQ(doc.GetParCount(), before + 4);
 }
 
+// Kinds 69 and 70 on a table read from RTF: the rows get one common height,
+// the selected cells equal widths within the edges they span.
+TEST_F(Tables, RowsAndColumnsAreDistributedEvenly) {
+  const std::string rtf =
+      "{\\rtf1\\ansi {\\fonttbl{\\f0 Times;}}\\pard Before\\par"
+      "\\trowd\\trrh1000\\cellx1000\\cellx2500\\cellx3000\\pard\\intbl a\\cell b\\cell c\\cell\\row"
+      "\\trowd\\cellx1000\\cellx2500\\cellx3000\\pard\\intbl d\\cell e\\cell f\\cell\\row"
+      "\\pard After\\par}";
+  TDoc doc(false);
+  TDocOpeningOptions options;
+  options.FromMemory = 1;
+  options.Format = dfRtf;
+  options.Data = reinterpret_cast<const std::uint8_t*>(rtf.data());
+  options.Size = static_cast<std::int32_t>(rtf.size());
+  ASSERT_TRUE(LoadDocument(doc, options));
+  // Before | a b c | d e f | After: the rows end at 4 and 8.
+  ASSERT_EQ(Row(doc, 1).Values[trHeight], 1000);
+  ASSERT_EQ(Row(doc, 5).Values[trHeight], 0);
+  doc.Selection->Clear();
+  doc.Caret = TTextPos{2, 0, 0, 0};
+  EXPECT_TRUE(RunExact(doc, [&] { doc.PerformOperation(okDistributeRows, {}); }));
+  EXPECT_GT(Row(doc, 1).Values[trHeight], 0);
+  EXPECT_LT(Row(doc, 1).Values[trHeight], 1000);
+  EXPECT_EQ(Row(doc, 5).Values[trHeight], Row(doc, 1).Values[trHeight]);
+  SelectPars(doc, {{1, 7}});
+  EXPECT_TRUE(RunExact(doc, [&] { doc.PerformOperation(okDistributeColumns, {}); }));
+  for (const std::int32_t par : {1, 5})
+    for (std::int32_t c = 0; c < 3; ++c) EXPECT_EQ(GetTableCellRight(Row(doc, par), c), 1000 * (c + 1)) << par << " " << c;
+}
+
 TEST_F(Tables, RowsGoAboveOrBelowTheSelectedOnes) {
   struct TCase {
     const char* Name;
