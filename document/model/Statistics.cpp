@@ -121,8 +121,8 @@ struct TCounter {
   std::int32_t Words = 0, Sentences = 0, Paragraphs = 0, Lines = 0;
   std::int32_t LastPar = -1;
   std::pair<std::int32_t, std::int32_t> LastLine{-1, -1}, LastWord{-1, -1};
-  std::set<std::int32_t> Tables;
-  std::vector<std::int32_t> Starts;
+  std::set<std::int32_t> Tables{};
+  std::vector<std::int32_t> Starts{};
 
   // The counts of the whole paragraph, made again when it changed.
   const TParCounts& wholeCounts(std::int32_t par, bool needSentences) {
