@@ -6,16 +6,16 @@
 // Measured with the program's fonts:
 //   FONTCONFIG_FILE=$PWD/build/release/test-env/fonts.conf build/release/bench/bench_StatisticsBench
 //
-// Figures of this version, release build, on a machine loaded to an average
-// of 12-35 (CPU time, as the wall time of a busy machine says little): the
-// 1,000-page document (480,000 words) 7-11 ms when its paragraphs' counts
-// are kept from an earlier count, 43-62 ms for a first count (81-99 ms
-// before the word lookups read a held paragraph's separator kinds); one
-// paragraph counted afresh 24-31 ns a character from 10 KB to 1 MB. The word
-// frequencies take 1.6-2.4 s at a load average of about 22 (2.5-3.2 s before
-// a word kept only the deepest node of its run), peak memory 207 MB (265 MB):
-// the generated paragraphs have no sentence ends, so they give 12 million
-// phrase entries, of which about 1.4 million repeat.
+// Figures of this version, release build (CPU time; the load average beside
+// each): the 1,000-page document (480,000 words) 2.7-2.8 ms when its
+// paragraphs' counts are kept from an earlier count; a first count 16-17 ms
+// at load 3 (31-34 ms at loads 10-30 before runs of plain letters were
+// passed eight at a time); one paragraph counted afresh 4.6-5.0 ns a
+// character from 10 KB to 1 MB at load 3 (9.6 ns before). The word
+// frequencies take 0.54-0.57 s at load 3-4 (0.63 s before a paragraph was
+// held while its words were collected), peak memory 190 MB: the generated
+// paragraphs have no sentence ends, so they give 12 million phrase entries,
+// of which about 1.4 million repeat.
 #include <benchmark/benchmark.h>
 
 #include <random>
@@ -114,6 +114,20 @@ void BM_WordFrequenciesOfPages(benchmark::State& state) {
     items = doc.WordList ? doc.WordList->Items.size() : 0;
   }
   state.counters["items"] = static_cast<double>(items);
+  // A digest of every item, group and occurrence record: a change meant to
+  // make the retrieval faster must leave it as it was (166271971 on the
+  // generated document; --benchmark_format=json shows it whole).
+  std::uint64_t h = 1469598103934665603ull;
+  auto mixIn = [&](std::uint64_t v) { h = (h ^ v) * 1099511628211ull; };
+  if (doc.WordList) {
+    for (const std::u16string& item : doc.WordList->Items) {
+      for (const char16_t c : item) mixIn(c);
+      mixIn(0xFFFF);
+    }
+    for (const std::int32_t g : doc.WordList->Groups) mixIn(static_cast<std::uint32_t>(g));
+    for (std::int32_t i = 0; i < doc.WordList->Occurrences.Size; ++i) mixIn(doc.WordList->Occurrences.Data[i]);
+  }
+  state.counters["sum"] = static_cast<double>(h % 1000000007ull);
 }
 BENCHMARK(BM_WordFrequenciesOfPages)->Unit(benchmark::kMillisecond)->Iterations(1);
 

@@ -315,6 +315,9 @@ void ConvertTableToText(TDoc& Doc, std::int32_t Separator) {
     const std::int32_t after = rowEnd - removed + 1;
     if (after < Doc.GetParCount() && IsParInTable(Doc, after)) NormalizeTable(Doc, after);
   }
+  // The rows above the converted ones lost what they merged with below.
+  const std::int32_t above = converted.front().first - 1;
+  if (above >= 0 && IsParInTable(Doc, above)) NormalizeTable(Doc, above);
   TPostActions& pa = Doc.GetPostActions();
   pa.Selection->Clear();
   for (const auto& [a, b] : converted) {

@@ -29,19 +29,13 @@
 namespace {
 
 // Calls Take(position) for each word that starts in [From, To) of paragraph
-// Par, found the way word navigation finds them.
+// Par, found the way word navigation finds them. Starts is room for them.
 template <class F>
-void forEachWordStart(TDoc& Doc, std::int32_t Par, std::int32_t From, std::int32_t To, F Take) {
+void forEachWordStart(TDoc& Doc, std::int32_t Par, std::int32_t From, std::int32_t To, std::vector<std::int32_t>& Starts,
+                      F Take) {
   const TParScanHold hold(Doc, Par);
-  TTextPos pos{Par, From, 0, 0};
-  for (;;) {
-    if (pos.Par != Par || pos.Offset >= To) break;
-    if (IsWordStart(Doc, pos)) Take(pos);
-    TTextPos next;
-    NextWordStart(Doc, pos, next);
-    if (CompareTextPos(next, pos) <= 0) break;
-    pos = next;
-  }
+  GetWordStarts(Doc, Par, From, To, Starts);
+  for (const std::int32_t offset : Starts) Take(TTextPos{Par, offset, 0, 0});
 }
 
 struct TCharCounts {
@@ -127,7 +121,8 @@ struct TCounter {
   std::int32_t Words = 0, Sentences = 0, Paragraphs = 0, Lines = 0;
   std::int32_t LastPar = -1;
   std::pair<std::int32_t, std::int32_t> LastLine{-1, -1}, LastWord{-1, -1};
-  std::set<std::int32_t> Tables;
+  std::set<std::int32_t> Tables{};
+  std::vector<std::int32_t> Starts{};
 
   // The counts of the whole paragraph, made again when it changed.
   const TParCounts& wholeCounts(std::int32_t par, bool needSentences) {
@@ -138,11 +133,13 @@ struct TCounter {
     c = TParCounts{};
     c.Key = key;
     c.Sentences = needSentences ? 0 : -1;
-    forEachWordStart(Doc, par, 0, p->GetLength(), [&](const TTextPos& pos) {
-      ++c.Words;
-      c.LastWordStart = pos.Offset;
-      if (needSentences && IsSentenceStart(Doc, pos)) ++c.Sentences;
-    });
+    {
+      const TParScanHold hold(Doc, par);
+      GetWordStarts(Doc, par, 0, p->GetLength(), Starts);
+      c.Words = static_cast<std::int32_t>(Starts.size());
+      if (!Starts.empty()) c.LastWordStart = Starts.back();
+      if (needSentences) c.Sentences = CountSentenceStarts(Doc, par, Starts);
+    }
     countChars(p, 0, p->GetLength(), c.Chars);
     return c;
   }
@@ -188,7 +185,7 @@ struct TCounter {
       addChars(c.Chars);
       return;
     }
-    forEachWordStart(Doc, par, from, to, [&](const TTextPos& pos) {
+    forEachWordStart(Doc, par, from, to, Starts, [&](const TTextPos& pos) {
       if (WordsOnly) {
         ++Words;
       } else if (std::make_pair(par, pos.Offset) > LastWord) {

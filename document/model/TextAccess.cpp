@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cctype>
+#include <cstring>
 #include <memory>
 #include <vector>
 
@@ -70,8 +72,9 @@ TCharClass sentenceWordSeparators() {
 
 // Bits of a held paragraph's separator kinds, one byte a character: a word
 // separator, a separator other than a space, a sentence-word separator. A
-// symbol character is all three.
-constexpr std::uint8_t kindSep = 1, kindSepNoSpace = 2, kindSentenceSep = 4;
+// symbol character is all three. A letter or digit of the first 128
+// characters that is none of them is plain: it has that bit alone.
+constexpr std::uint8_t kindSep = 1, kindSepNoSpace = 2, kindSentenceSep = 4, kindPlain = 8;
 
 }  // namespace
 
@@ -331,13 +334,38 @@ bool isBulletParStart(TDoc& doc, const TParScan& s) {
 // whole; it is no number label and does not end a sentence, so no sentence
 // starts at I. Decided only from a hold's kinds and without link recognition;
 // otherwise (false) the full test runs.
+// Runs of plain kinds, read eight at a time: the end of the run from J
+// (below End), and the start of the run that ends just before First.
+constexpr std::uint64_t eightPlain = 0x0808080808080808ull;
+static_assert(kindPlain == 8);
+static_assert(std::endian::native == std::endian::little);
+
+std::int32_t plainRunEnd(const std::uint8_t* kinds, std::int32_t j, std::int32_t end) {
+  for (; j + 8 <= end; j += 8) {
+    std::uint64_t eight;
+    std::memcpy(&eight, kinds + j, 8);
+    if (const std::uint64_t other = eight ^ eightPlain) return j + std::countr_zero(other) / 8;
+  }
+  while (j < end && kinds[j] == kindPlain) ++j;
+  return j;
+}
+
+std::int32_t plainRunStart(const std::uint8_t* kinds, std::int32_t first) {
+  for (; first >= 8; first -= 8) {
+    std::uint64_t eight;
+    std::memcpy(&eight, kinds + first - 8, 8);
+    if (const std::uint64_t other = eight ^ eightPlain) return first - std::countl_zero(other) / 8;
+  }
+  while (first > 0 && kinds[first - 1] == kindPlain) --first;
+  return first;
+}
+
 bool endsInPlainWord(const TParScan& s, std::int32_t i) {
   if (!s.Kinds || linkRecognitionOn()) return false;
-  auto plain = [&](std::int32_t t) { return s.Kinds[t] == 0 && s.Text[t] < 128 && asciiAlnum[s.Text[t]]; };
+  auto plain = [&](std::int32_t t) { return s.Kinds[t] == kindPlain; };
   const std::int32_t last = i - 1;
   if (last < 1 || last > s.L - 2 || !plain(last) || InClass(SentenceEndChars, s.Text[last])) return false;
-  std::int32_t first = last;
-  while (first > 0 && plain(first - 1)) --first;
+  const std::int32_t first = plainRunStart(s.Kinds, last);
   if (first == 0) return false;
   const std::uint8_t before = s.Text[first - 1];
   return before < 128 && !asciiAlnum[before] && (s.Kinds[first - 1] & kindSentenceSep) != 0 &&
@@ -397,6 +425,29 @@ void appendRun(std::u16string& out, std::string_view run, std::int32_t font, boo
 
 }  // namespace
 
+namespace {
+
+// The separator kinds of the 256 character codes; made again when the
+// separator classes were switched (for apostrophes) since the last time.
+const std::array<std::uint8_t, 256>& kindsOfCodes() {
+  static TCharClass madeFrom{}, madeFromNoSpace{};
+  static std::array<std::uint8_t, 256> kindOf{};
+  static bool made = false;
+  if (made && madeFrom == WordSeparators && madeFromNoSpace == WordSeparatorsNoSpace) return kindOf;
+  madeFrom = WordSeparators;
+  madeFromNoSpace = WordSeparatorsNoSpace;
+  made = true;
+  const TCharClass sentenceSep = sentenceWordSeparators();
+  for (std::size_t c = 0; c < kindOf.size(); ++c) {
+    kindOf[c] = static_cast<std::uint8_t>((WordSeparators[c] ? kindSep : 0) | (WordSeparatorsNoSpace[c] ? kindSepNoSpace : 0) |
+                                          (sentenceSep[c] ? kindSentenceSep : 0));
+    if (kindOf[c] == 0 && c < 128 && asciiAlnum[c]) kindOf[c] = kindPlain;
+  }
+  return kindOf;
+}
+
+}  // namespace
+
 TParScanHold::TParScanHold(TDoc& Doc, std::int32_t Par) : Previous(heldScan) {
   if (Par < 0 || Par >= Doc.GetParCount()) return;
   Held = std::make_unique<THeld>();
@@ -406,17 +457,16 @@ TParScanHold::TParScanHold(TDoc& Doc, std::int32_t Par) : Previous(heldScan) {
   const std::int32_t length = p->GetLength();
   Held->Sym = symbolChars(Doc.GetPar(Par), length);
   const std::uint8_t* text = p->CharText.Data;
-  const std::uint8_t* sym = Held->Sym.data();
-  const TCharClass sentenceSep = sentenceWordSeparators();
-  std::array<std::uint8_t, 256> kindOf;
-  for (std::size_t c = 0; c < kindOf.size(); ++c)
-    kindOf[c] = static_cast<std::uint8_t>((WordSeparators[c] ? kindSep : 0) | (WordSeparatorsNoSpace[c] ? kindSepNoSpace : 0) |
-                                          (sentenceSep[c] ? kindSentenceSep : 0));
-  constexpr std::uint8_t symbolKinds = kindSep | kindSepNoSpace | kindSentenceSep;
+  const std::array<std::uint8_t, 256>& kindOf = kindsOfCodes();
   Held->Kinds.resize(Held->Sym.size());
   std::uint8_t* kinds = Held->Kinds.data();
-  for (std::size_t i = 0, n = Held->Kinds.size(); i < n; ++i)
-    kinds[i] = static_cast<std::uint8_t>(kindOf[text[i]] | (sym[i] ? symbolKinds : 0));
+  const std::size_t n = Held->Kinds.size();
+  for (std::size_t i = 0; i < n; ++i) kinds[i] = kindOf[text[i]];
+  // A symbol character separates in every sense.
+  constexpr std::uint8_t symbolKinds = kindSep | kindSepNoSpace | kindSentenceSep;
+  const std::uint8_t* sym = Held->Sym.data();
+  for (std::size_t i = 0; i < n; ++i)
+    if (sym[i]) kinds[i] = symbolKinds;
   heldScan = Held.get();
 }
 
@@ -515,6 +565,62 @@ bool IsWordStart(TDoc& Doc, const TTextPos& Pos) {
   return w.Length > 0 && w.Pos.Par == Pos.Par && w.Pos.Offset == Pos.Offset;
 }
 
+void GetWordStarts(TDoc& Doc, std::int32_t Par, std::int32_t From, std::int32_t To, std::vector<std::int32_t>& Starts) {
+  Starts.clear();
+  if (Par < 0 || Par >= Doc.GetParCount()) return;
+  if (linkRecognitionOn()) {
+    // A web address is one word: the steps of NextWordStart decide.
+    TTextPos pos{Par, From, 0, 0};
+    while (pos.Par == Par && pos.Offset < To) {
+      if (IsWordStart(Doc, pos)) Starts.push_back(pos.Offset);
+      TTextPos next;
+      NextWordStart(Doc, pos, next);
+      if (CompareTextPos(next, pos) <= 0) break;
+      pos = next;
+    }
+    return;
+  }
+  // The steps of nextWordStart within the paragraph; at its last character
+  // (the mark) no word starts, and the next step leaves the paragraph.
+  const TParScan s(Doc, Par);
+  const std::int32_t end = std::min(To, s.L - 1);
+  for (std::int32_t i = From < 0 ? 0 : From; i < end;) {
+    bool start;
+    if (s.Kinds && (s.Kinds[i] & kindSep)) {
+      start = false;
+    } else if (s.Kinds && s.Text[i] < 128 && (i == 0 || (s.Kinds[i - 1] & kindSep))) {
+      start = true;
+    } else {
+      start = IsWordStart(Doc, TTextPos{Par, i, 0, 0});
+    }
+    if (start) Starts.push_back(i);
+    std::int32_t j = i, passed = 0;
+    if (s.Kinds) {
+      // A run of plain characters is passed without asking each one more.
+      j = plainRunEnd(s.Kinds, j, end);
+      passed = j - i;
+    }
+    while (j < s.L - 1 && !s.IsSep(j)) {
+      ++j;
+      ++passed;
+      if (!s.IsAlnum(j - 1)) break;
+    }
+    if (passed == 0) {
+      while (j < s.L - 1 && s.IsSepNS(j)) {
+        if (InClass(HardBreakChars, s.At(j))) {
+          if (passed == 0) ++j;
+          break;
+        }
+        ++j;
+        ++passed;
+      }
+    }
+    while (j < s.L - 1 && s.At(j) == 32) ++j;
+    if (j <= i) break;
+    i = j;
+  }
+}
+
 void GetLinkAt(TDoc& Doc, const TTextPos& Pos, TTextSpan& Span) {
   Span.Pos = Pos;
   Span.Length = 0;
@@ -610,10 +716,11 @@ bool IsNumberToken(TDoc& Doc, const TTextSpan& Span, const std::string& Text) {
   return label && after < s.L && InClass(LabelEndChars, s.At(after));
 }
 
-bool IsSentenceStart(TDoc& Doc, const TTextPos& Pos) {
-  if (Pos.Par < 0 || Pos.Par >= Doc.GetParCount()) return false;
-  TParScan s(Doc, Pos.Par);
-  std::int32_t i = Pos.Offset < 0 ? 0 : (Pos.Offset > s.L ? s.L : Pos.Offset);
+namespace {
+
+// Whether a sentence starts at Offset of the scanned paragraph.
+bool sentenceStartIn(TDoc& Doc, const TParScan& s, std::int32_t Offset) {
+  std::int32_t i = Offset < 0 ? 0 : (Offset > s.L ? s.L : Offset);
   while (i > 0 && isOpeningMark(Doc, s, i - 1)) --i;
   if (i == 0) return true;
   if (i == 2 && isBulletParStart(Doc, s)) return true;
@@ -622,13 +729,13 @@ bool IsSentenceStart(TDoc& Doc, const TTextPos& Pos) {
   if (i == 0) return true;
   if (endsInPlainWord(s, i)) return false;
   TTextPos from, p;
-  MakeTextPos(Pos.Par, i, from);
+  MakeTextPos(s.Par, i, from);
   PrevWordStart(Doc, from, p);
   if (TextPosEqual(p, from)) return true;
   TTextSpan w;
   wordAt(Doc, p, kindSentenceSep, linkRecognitionOn(), w);
   TTextSpan x = w;
-  if (w.Pos.Par != Pos.Par) return true;
+  if (w.Pos.Par != s.Par) return true;
   std::int32_t end = x.Pos.Offset + x.Length;
   while (end < s.L - 1 && !InClass(WhiteSpaceChars, s.At(end)) && !InClass(SentenceEndChars, s.At(end))) ++end;
   while (end < s.L - 1 && InClass(SentenceEndChars, s.At(end))) ++end;
@@ -649,6 +756,22 @@ bool IsSentenceStart(TDoc& Doc, const TTextPos& Pos) {
   if (i >= 3 && s.At(i - 3) == '.' && s.At(i - 2) == '.' && s.At(i - 1) == '.') return false;
   if (isSpacedEllipsisBefore(Doc, s, i)) return false;
   return !isAbbreviationBefore(Doc, s, x);
+}
+
+}  // namespace
+
+bool IsSentenceStart(TDoc& Doc, const TTextPos& Pos) {
+  if (Pos.Par < 0 || Pos.Par >= Doc.GetParCount()) return false;
+  const TParScan s(Doc, Pos.Par);
+  return sentenceStartIn(Doc, s, Pos.Offset);
+}
+
+std::int32_t CountSentenceStarts(TDoc& Doc, std::int32_t Par, const std::vector<std::int32_t>& Offsets) {
+  if (Par < 0 || Par >= Doc.GetParCount()) return 0;
+  const TParScan s(Doc, Par);
+  std::int32_t count = 0;
+  for (const std::int32_t offset : Offsets) count += sentenceStartIn(Doc, s, offset) ? 1 : 0;
+  return count;
 }
 
 void GetSentenceAt(TDoc& Doc, const TTextPos& Pos, TFragment& Sentence) {

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "document/model/TextPos.h"
 
@@ -59,12 +60,18 @@ void NextWordStart(TDoc& Doc, const TTextPos& Pos, TTextPos& Result);
 void GetWordAt(TDoc& Doc, const TTextPos& Pos, TTextSpan& Span);
 // GetWordAt(Pos) gives a word of at least one character that starts at Pos.
 bool IsWordStart(TDoc& Doc, const TTextPos& Pos);
+// The word starts in [From, To) of paragraph Par, in order: of the places
+// NextWordStart steps to from From on within the paragraph, those where
+// IsWordStart holds. One pass over the paragraph.
+void GetWordStarts(TDoc& Doc, std::int32_t Par, std::int32_t From, std::int32_t To, std::vector<std::int32_t>& Starts);
 void GetLinkAt(TDoc& Doc, const TTextPos& Pos, TTextSpan& Span);
 void GetFilePathAt(TDoc& Doc, const TTextPos& Pos, TTextSpan& Span);
 void GetLinkOrPathAt(TDoc& Doc, const TTextPos& Pos, TTextSpan& Span);
 void GetLinkOrWordAt(TDoc& Doc, const TTextPos& Pos, TTextSpan& Span);
 bool IsNumberToken(TDoc& Doc, const TTextSpan& Span, const std::string& Text);
 bool IsSentenceStart(TDoc& Doc, const TTextPos& Pos);
+// How many of the offsets of paragraph Par start a sentence (IsSentenceStart).
+std::int32_t CountSentenceStarts(TDoc& Doc, std::int32_t Par, const std::vector<std::int32_t>& Offsets);
 void GetSentenceAt(TDoc& Doc, const TTextPos& Pos, TFragment& Sentence);
 void GetSpanText8(TDoc& Doc, const TTextSpan& Span, std::string& Text);
 void GetRangeText(TDoc& Doc, const TTextSpan& Span, std::uint8_t Flags, std::u16string& Text);

@@ -3,6 +3,7 @@
 #include <unicode/uchar.h>
 
 #include <algorithm>
+#include <optional>
 #include <vector>
 
 #include "core/containers/StringList.h"
@@ -202,6 +203,10 @@ void TPar::CollectWords(std::int32_t Value) {
     lists.Clear();
     const std::int32_t length = GetLength();
     if (length > 1) {
+      // The sentence lookups below read the paragraph's separators from one hold.
+      const bool inDoc = Doc && Index >= 0 && Index < Doc->GetParCount() && Doc->GetPar(Index) == this;
+      std::optional<TParScanHold> hold;
+      if (inDoc) hold.emplace(*Doc, Index);
       const std::vector<TCharInfo> info = describeChars(*this);
       const auto& services = WordListServices();
       lists.Tokens.reserve(static_cast<std::size_t>(length / 5 + 1));  // about a word in five characters
@@ -209,7 +214,7 @@ void TPar::CollectWords(std::int32_t Value) {
       std::int32_t from = 0;
       while (from < length - 1) {
         std::int32_t to = length - 1;
-        if (Doc && Doc->GetPar(Index) == this) {
+        if (inDoc) {
           TFragment sentence;
           GetSentenceAt(*Doc, TTextPos{Index, from, 0, 0}, sentence);
           if (sentence.EndPos.Par == Index && sentence.EndPos.Offset > from) to = std::min(sentence.EndPos.Offset, to);

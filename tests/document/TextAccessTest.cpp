@@ -156,6 +156,11 @@ TEST(TextAccess, SentenceStarts) {
       {"go (now) then", "go (now) ", false, 0},
       {"B. Next", "B. ", true, 0},
       {"It ends! Then", "It ends! ", true, 0},
+      // Words longer than eight letters, whole or after a hyphen.
+      {"Internationalisation ended. Then", "Internationalisation ended. ", true, 0},
+      {"the extraordinarily wonderful thing", "the extraordinarily ", false, 0},
+      {"Extraordinarily long", "Extraordinarily ", false, 0},
+      {"the abcdefghij-klmnopqrstuvw shows", "the abcdefghij-klmnopqrstuvw ", false, 0},
   };
   for (const auto& c : cases) {
     TTextDoc t;
@@ -269,6 +274,40 @@ TEST(TextAccess, WordStartsAgreeWithTheWordFoundThereHeldOrNot) {
       EXPECT_EQ(IsWordStart(t.doc, At(0, offset)), starts) << text << " at " << offset;
       const TParScanHold hold(t.doc, 0);
       EXPECT_EQ(IsWordStart(t.doc, At(0, offset)), starts) << text << " at " << offset << " (held)";
+    }
+  }
+}
+
+// The word starts of a paragraph in one pass are those found by stepping
+// with NextWordStart and asking IsWordStart at each step, from any start
+// offset, held or not, with web addresses as words or not.
+TEST(TextAccess, WordStartsInOnePassMatchTheSteps) {
+  const char* texts[] = {"caf\xE9 \xBFQu\xE9? x-ray, 12.5 \x93quoted\x94 end", "  two  spaces\tand a tab",
+                         "\x85\x96 dash\x97word ...", "see www.example.com/a?b=c, then mail.", "a\x0B" "b\x0C" "c",
+                         "internationalisation abcdefghijklmnopqrstuvwxyz0123 x-abcdefghijk, 1234567890.5 done", ""};
+  for (const bool links : {false, true}) {
+    TServicesScope scope(links);
+    for (const char* text : texts) {
+      TTextDoc t;
+      t.Add(text, TParEnd::Mark, StoryMain, 0);
+      t.Add("next");
+      const std::int32_t length = t.doc.GetPar(0)->GetLength();
+      for (std::int32_t from = 0; from <= length; ++from) {
+        std::vector<std::int32_t> stepped;
+        for (TTextPos pos = At(0, from); pos.Par == 0 && pos.Offset < length;) {
+          if (IsWordStart(t.doc, pos)) stepped.push_back(pos.Offset);
+          TTextPos next;
+          NextWordStart(t.doc, pos, next);
+          if (CompareTextPos(next, pos) <= 0) break;
+          pos = next;
+        }
+        std::vector<std::int32_t> starts;
+        GetWordStarts(t.doc, 0, from, length, starts);
+        EXPECT_EQ(starts, stepped) << text << " from " << from << (links ? " (links)" : "");
+        const TParScanHold hold(t.doc, 0);
+        GetWordStarts(t.doc, 0, from, length, starts);
+        EXPECT_EQ(starts, stepped) << text << " from " << from << (links ? " (links, held)" : " (held)");
+      }
     }
   }
 }

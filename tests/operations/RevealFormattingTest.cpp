@@ -12,6 +12,7 @@
 #include "core/ui/MessageBox.h"
 #include "document/model/CompoundFragment.h"
 #include "document/model/Doc.h"
+#include "document/model/DocServices.h"
 #include "document/model/Field.h"
 #include "document/model/RevealedFormatting.h"
 #include "document/model/Selection.h"
@@ -201,10 +202,18 @@ TEST_F(RevealTest, SimilarCharacterFormatIgnoresTheLanguage) {
   TDoc doc(false);
   loadRtf(doc, "\\pard plain {\\b bold} text {\\b\\lang1036 gras} {\\b\\i both}\\par\\pard {\\b last}\\par");
   SetSelection(doc, 0, 6, 0, 10, 0);
+  static int updates = 0;
+  updates = 0;
+  const auto savedInvalidate = DocServices().InvalidateUI;
+  DocServices().InvalidateUI = [] { ++updates; };
   SelectSimilarFormatting(doc, true, false);
+  DocServices().InvalidateUI = savedInvalidate;
   EXPECT_EQ(spans(*doc.Selection), (std::vector<TSpan>{{0, 6, 0, 10}, {0, 16, 0, 20}, {1, 0, 1, 4}}));
   EXPECT_EQ(host.Shown, (std::vector<std::string>{"3 similarly formatted fragment(s) found."}));
+  // The reveal tables are left for the new selection, and the window (with
+  // the reveal page) is told to update.
   EXPECT_TRUE(doc.RevealSelection->IsEmpty());
+  EXPECT_GE(updates, 1);
 }
 
 TEST_F(RevealTest, NothingSimilarLeavesTheSelection) {

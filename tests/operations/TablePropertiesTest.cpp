@@ -1,6 +1,7 @@
 // Random sequences of table operations on random documents with random
 // tables and merges: undoing everything gives back the first dump, redoing
-// everything the last, and every row keeps 1 to 63 cells throughout.
+// everything the last, and every row keeps 1 to 63 cells throughout; after
+// each step the tables lay out and need no more normalising.
 #include <gtest/gtest.h>
 
 #include <array>
@@ -8,6 +9,7 @@
 #include <random>
 
 #include "EditTestSupport.h"
+#include "TableTestSupport.h"
 #include "core/containers/List.h"
 #include "core/settings/OptionsHolder.h"
 #include "core/ui/MessageBox.h"
@@ -87,6 +89,16 @@ void shapeTables(TDoc& doc, std::mt19937& rng) {
     TableCellValue(*row, 0, tcMerge) = IsParInTable(doc, p + 1) && pick(rng, 0, 1) ? cmMergedFirst : cmMergedContinue;
   }
   doc.ClearTableCache();
+  // Merges set by hand may be inconsistent: the tables start normalised.
+  for (std::int32_t p = 0; p < doc.GetParCount(); ++p) {
+    if (!IsParInTable(doc, p)) continue;
+    doc.BeginOperation(nullptr);
+    NormalizeTable(doc, p);
+    doc.EndOperation();
+    TFragment table;
+    GetTableRange(doc, p, table);
+    p = std::max(p, table.EndPos.Par);
+  }
 }
 
 std::string trace;
@@ -221,6 +233,7 @@ TEST_F(TableProperties, RandomTableEditsUndoAndRedoExactly) {
     for (int step = 0; step < 12; ++step) {
       randomTableOperation(doc, rng);
       ASSERT_TRUE(rowsHoldCells(doc)) << "seed " << seed << " step " << step << trace;
+      ASSERT_TRUE(tabletest::TablesSettled(doc)) << "seed " << seed << " step " << step << trace;
     }
     const std::string last = DumpDocument(doc, true);
     doc.UndoAll();

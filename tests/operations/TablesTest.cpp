@@ -5,6 +5,7 @@
 #include <functional>
 
 #include "EditTestSupport.h"
+#include "TableTestSupport.h"
 #include "core/containers/List.h"
 #include "core/settings/OptionsHolder.h"
 #include "core/ui/MessageBox.h"
@@ -55,7 +56,8 @@ class Tables : public ::testing::Test {
   }
 
   // Runs an operation and checks that undo gives the dump of before and
-  // redo the dump of after; false when it recorded nothing.
+  // redo the dump of after, and that the tables then lay out and need no
+  // more normalising; false when it recorded nothing.
   bool RunExact(TDoc& doc, const std::function<void()>& Run) {
     const std::string before = DumpDocument(doc, true);
     const std::int32_t index = doc.HistoryIndex;
@@ -69,6 +71,7 @@ class Tables : public ::testing::Test {
     EXPECT_EQ(DumpDocument(doc, true), before);
     doc.RedoStep();
     EXPECT_EQ(DumpDocument(doc, true), after);
+    EXPECT_TRUE(tabletest::TablesSettled(doc));
     return true;
   }
 
@@ -417,6 +420,36 @@ TEST_F(Tables, TabJumpsOverMergedCellsAndComesBack) {
   EXPECT_EQ(doc.GetParCount(), before + 4);
 }
 
+// Kinds 69 and 70 on a table read from RTF: the rows get one common height,
+// the selected cells equal widths within the edges they span.
+TEST_F(Tables, RowsAndColumnsAreDistributedEvenly) {
+  const std::string rtf =
+      "{\\rtf1\\ansi {\\fonttbl{\\f0 Times;}}\\pard Before\\par"
+      "\\trowd\\trrh1000\\cellx1000\\cellx2500\\cellx3000\\pard\\intbl a\\cell b\\cell c\\cell\\row"
+      "\\trowd\\cellx1000\\cellx2500\\cellx3000\\pard\\intbl d\\cell e\\cell f\\cell\\row"
+      "\\pard After\\par}";
+  TDoc doc(false);
+  TDocOpeningOptions options;
+  options.FromMemory = 1;
+  options.Format = dfRtf;
+  options.Data = reinterpret_cast<const std::uint8_t*>(rtf.data());
+  options.Size = static_cast<std::int32_t>(rtf.size());
+  ASSERT_TRUE(LoadDocument(doc, options));
+  // Before | a b c | d e f | After: the rows end at 4 and 8.
+  ASSERT_EQ(Row(doc, 1).Values[trHeight], 1000);
+  ASSERT_EQ(Row(doc, 5).Values[trHeight], 0);
+  doc.Selection->Clear();
+  doc.Caret = TTextPos{2, 0, 0, 0};
+  EXPECT_TRUE(RunExact(doc, [&] { doc.PerformOperation(okDistributeRows, {}); }));
+  EXPECT_GT(Row(doc, 1).Values[trHeight], 0);
+  EXPECT_LT(Row(doc, 1).Values[trHeight], 1000);
+  EXPECT_EQ(Row(doc, 5).Values[trHeight], Row(doc, 1).Values[trHeight]);
+  SelectPars(doc, {{1, 7}});
+  EXPECT_TRUE(RunExact(doc, [&] { doc.PerformOperation(okDistributeColumns, {}); }));
+  for (const std::int32_t par : {1, 5})
+    for (std::int32_t c = 0; c < 3; ++c) EXPECT_EQ(GetTableCellRight(Row(doc, par), c), 1000 * (c + 1)) << par << " " << c;
+}
+
 TEST_F(Tables, RowsGoAboveOrBelowTheSelectedOnes) {
   struct TCase {
     const char* Name;
@@ -756,6 +789,80 @@ TEST_F(Tables, ARowOfNothingButItsRowEndLaysOut) {
   EXPECT_NE(PageOfParagraph(doc, last), NoPage);
 }
 
+// A table read from RTF whose first column merges its first two rows: the
+// queries find the merge, Tab passes over the covered cell, and each kind of
+// change undoes and redoes exactly and leaves the table settled.
+TEST_F(Tables, ATableReadWithAVerticalMergeEditsExactly) {
+  const std::string rtf =
+      "{\\rtf1\\ansi {\\fonttbl{\\f0 Times;}}\\pard Before\\par"
+      "\\trowd\\clvmgf\\cellx1000\\cellx2000\\cellx3000\\pard\\intbl a\\cell b\\cell c\\cell\\row"
+      "\\trowd\\clvmrg\\cellx1000\\cellx2000\\cellx3000\\pard\\intbl\\cell e\\cell f\\cell\\row"
+      "\\trowd\\cellx1000\\cellx2000\\cellx3000\\pard\\intbl g\\cell h\\cell i\\cell\\row"
+      "\\pard After\\par}";
+  // Before | a b c | (covered) e f | g h i | After: paragraphs 0-13.
+  auto load = [&](TDoc& doc) {
+    TDocOpeningOptions options;
+    options.FromMemory = 1;
+    options.Format = dfRtf;
+    options.Data = reinterpret_cast<const std::uint8_t*>(rtf.data());
+    options.Size = static_cast<std::int32_t>(rtf.size());
+    ASSERT_TRUE(LoadDocument(doc, options));
+    ASSERT_EQ(TableTexts(doc), (std::vector<std::string>{"Before", "a", "b", "c", "|", "", "e", "f", "|", "g", "h",
+                                                          "i", "|", "After"}));
+    ASSERT_TRUE(tabletest::TablesSettled(doc));
+  };
+  {
+    TDoc doc(false);
+    load(doc);
+    EXPECT_TRUE(IsInMergedCell(doc, 5));
+    EXPECT_FALSE(IsInMergedCell(doc, 1));
+    EXPECT_EQ(GetMergeOriginPar(doc, 5), 1);
+    EXPECT_EQ(GetMergeContinuationCells(doc, 1), (std::vector<std::int32_t>{0}));
+    // Tab from the row above into the covered cell selects the merge's
+    // first cell; the next Tab goes on after the covered one.
+    SelectNextCell(doc, 3);
+    ASSERT_TRUE(HasSelection(doc));
+    EXPECT_EQ(doc.Selection->GetItem(0)->StartPos.Par, 1);
+    std::int32_t par = 1;
+    doc.PerformOperation(okTableTab, {&par});
+    EXPECT_EQ(doc.Selection->GetItem(0)->StartPos.Par, 6);
+  }
+  struct TCase {
+    const char* Name;
+    std::function<void(TDoc&)> Run;
+  };
+  const TCase cases[] = {
+      {"rows below the merge", [](TDoc& doc) { SelectPars(doc, {{6, 6}}); doc.PerformOperation(okRowsBelow, {}); }},
+      {"rows above the merge", [](TDoc& doc) { SelectPars(doc, {{6, 6}}); doc.PerformOperation(okRowsAbove, {}); }},
+      {"a column beside it", [](TDoc& doc) { SelectPars(doc, {{1, 1}}); doc.PerformOperation(okColumnsRight, {}); }},
+      {"cells pushed down",
+       [](TDoc& doc) {
+         SelectPars(doc, {{2, 2}});
+         std::uint8_t down = 1;
+         doc.PerformOperation(okInsertCells, {&down});
+       }},
+      {"merging beside it", [](TDoc& doc) { SelectPars(doc, {{2, 7}}); doc.PerformOperation(okMergeCells, {}); }},
+      {"splitting the merge", [](TDoc& doc) { SelectPars(doc, {{1, 1}}); SplitCellsNow(doc, 1, 2); }},
+      {"deleting the covered row", [](TDoc& doc) {
+         SelectPars(doc, {{6, 7}});
+         std::uint8_t mode = dcRows;
+         doc.PerformOperation(okDeleteCells, {&mode});
+       }},
+      {"the covered row to text", [](TDoc& doc) { SelectPars(doc, {{5, 8}}); doc.PerformOperation(okTableToText, {}); }},
+      {"splitting the table through the merge",
+       [](TDoc& doc) {
+         doc.Selection->Clear();
+         doc.Caret = TTextPos{6, 0, 0, 0};
+         doc.PerformOperation(okSplitTable, {});
+       }},
+  };
+  for (const TCase& c : cases) {
+    TDoc doc(false);
+    load(doc);
+    EXPECT_TRUE(RunExact(doc, [&] { c.Run(doc); })) << c.Name;
+  }
+}
+
 TEST_F(Tables, APageBreakInACellWithoutARowEndEndsPagination) {
   // The last cell has no row end, and its page break made layout place the
   // cell again on every new page for ever.
@@ -1055,5 +1162,16 @@ TEST_F(Tables, RowsBecomeText) {
             (std::vector<std::string>{"Before", "r0c0", "r0c1", "|", "r1c0\tr1c1", "r2c0", "r2c1", "|", "After"}));
   EXPECT_FALSE(IsParInTable(doc, 4));
   EXPECT_TRUE(IsParInTable(doc, 5));
+  // The row a merge ran into becomes text: the row above keeps no merge
+  // start that nothing continues.
+  TDoc merged(false);
+  MakeTable(merged, 3, 2);
+  PlaceCells(merged, 1);
+  TableCellValue(Row(merged, 1), 0, tcMerge) = cmMergedFirst;
+  TableCellValue(Row(merged, 4), 0, tcMerge) = cmMergedContinue;
+  merged.ClearTableCache();
+  SelectPars(merged, {{4, 6}});
+  EXPECT_TRUE(RunExact(merged, [&] { merged.PerformOperation(okTableToText, {}); }));
+  EXPECT_EQ(TableCellValue(Row(merged, 1), 0, tcMerge), cmNone);
   Options.Internal.TableToText_CellSep = 2;
 }
