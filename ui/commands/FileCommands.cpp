@@ -10,6 +10,7 @@
 #include "core/settings/OptionsHolder.h"
 #include "core/ui/MessageBox.h"
 #include "core/utils/Utils.h"
+#include "document/history/Dispatcher.h"
 #include "document/model/ApplyToChoices.h"
 #include "document/model/Doc.h"
 #include "document/model/Formats.h"
@@ -19,6 +20,7 @@
 #include "operations/WritingStatistics.h"
 #include "platform/shell/Shell.h"
 #include "ui/commands/CommandManager.h"
+#include "ui/commands/CommandRunners.h"
 #include "ui/commands/DynamicMenus.h"
 
 namespace {
@@ -26,7 +28,7 @@ namespace {
 constexpr std::uint8_t reasonNoSaveNeeded = 1;
 constexpr std::uint8_t reasonNoneNeedsSaving = 2;
 constexpr std::int32_t soundNew = 2000, soundOpen = 2020, soundClose = 2040, soundSave = 2060, soundMail = 2120,
-                       soundPreview = 2100;
+                       soundPreview = 2100, soundPrint = 2080;
 constexpr TCommandId cmEndHeaderFooterEditing = 7200;
 
 TFileCommandHooks& hooks() { return FileCommandHooks(); }
@@ -459,6 +461,50 @@ void PlugFileCommands(TCommandManager& Manager) {
       needsTarget);
   plug(m, CmdPrintPreview, CmdClosePrintPreview, [](TCommandManager& mm, TCommandId) { togglePrintPreview(mm); },
        needsTarget);
+
+  // The dialogs of other parts of the program: each command waits for its runner.
+  plug(
+      m, CmdBackupOptions, CmdBackupOptions, [](TCommandManager&, TCommandId) { CommandRunners().ShowBackupFilesDialog(); },
+      [](TCommandManager& mm, TCommandId) { return RunnerReady(mm, CommandRunners().ShowBackupFilesDialog); });
+  plug(
+      m, CmdDocumentProperties, CmdDocumentProperties,
+      [](TCommandManager& mm, TCommandId) {
+        TDoc* doc = mm.GetTargetDoc();
+        if (!doc) return;
+        TDocProps props = doc->Props;
+        if (CommandRunners().ShowDocPropertiesDialog(*doc, props)) doc->PerformOperation(okDocProps, {&props});
+      },
+      [](TCommandManager& mm, TCommandId id) {
+        return needsTarget(mm, id) && RunnerReady(mm, CommandRunners().ShowDocPropertiesDialog) &&
+               OperationReady(mm, okDocProps);
+      });
+  plug(
+      m, CmdPageSettings, CmdPageSettings,
+      [](TCommandManager& mm, TCommandId) {
+        TDoc* doc = mm.GetTargetDoc();
+        if (!doc) return;
+        TSectionSettings settings;
+        doc->GetCaretPageParams(settings.Page);
+        std::uint8_t applyTo = atWholeDocument;
+        TFragment range{};
+        bool hasRange = false;
+        if (!CommandRunners().ShowPageSettingsDialog(*doc, settings.Page, applyTo, range, hasRange)) return;
+        doc->ApplySectionSettings(applyTo, hasRange ? &range : nullptr, settings, sskPage);
+      },
+      [](TCommandManager& mm, TCommandId id) {
+        return needsTarget(mm, id) && RunnerReady(mm, CommandRunners().ShowPageSettingsDialog);
+      });
+  plug(
+      m, CmdPrintDocument, CmdPrintDocument,
+      [](TCommandManager& mm, TCommandId) {
+        TDoc* doc = mm.GetTargetDoc();
+        if (!doc) return;
+        playSound(soundPrint);
+        CommandRunners().PrintDocument(*doc);
+      },
+      [](TCommandManager& mm, TCommandId id) {
+        return needsTarget(mm, id) && RunnerReady(mm, CommandRunners().PrintDocument);
+      });
 
   // Writing data (the status bar's menu).
   plug(

@@ -29,6 +29,7 @@ constexpr int CmdSendByMail = 300, CmdSendAllByMail = 320, CmdSendZippedByMail =
 constexpr int CmdViewBackups = 122;
 constexpr int CmdNewFromTemplate = 105, CmdDocumentTemplates = 125;
 constexpr int CmdChangeOrientation = 265;
+constexpr int CmdBackupOptions = 123, CmdDocumentProperties = 240, CmdPageSettings = 260, CmdPrintDocument = 280;
 constexpr int CmdPrintPreview = 290, CmdClosePrintPreview = 291;
 constexpr int CmdInsertedDocsRemoveObsolete = 345, CmdInsertedDocsRemoveAll = 346;
 constexpr int CmdInsertedPicsRemoveObsolete = 349, CmdInsertedPicsRemoveAll = 350;

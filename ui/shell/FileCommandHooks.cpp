@@ -51,6 +51,19 @@ void InstallFileCommandHooks() {
   CommandRunners().SaveSelectionAs = [](TDoc& Doc) { SaveSelectionAs(Doc); };
   CommandRunners().SavePicturesAs = [](TDoc& Doc) { SavePictures(Doc); };
   fs.RunSavePictureDialog = RunSavePictureDialog;
+  // The backup options and the properties a first save may ask for are the
+  // commands' own dialogs (nothing is asked while they are missing).
+  fs.ShowBackupOptions = [] {
+    if (CommandRunners().ShowBackupFilesDialog) CommandRunners().ShowBackupFilesDialog();
+  };
+  fs.EditDocProperties = [](TDoc& Doc) {
+    const auto& run = CommandRunners().ShowDocPropertiesDialog;
+    if (!run) return true;
+    TDocProps props = Doc.Props;
+    if (!run(Doc, props)) return false;
+    Doc.Props = props;
+    return true;
+  };
   // Clips go into the clip library's folders through the same dialogs.
   fs.ClipLibraryFolder = [] { return TClipLibrary::RootPath(); };
   CommandRunners().AddSelectionToClipLibrary = [](TDoc& Doc) { AddToClipLibrary(Doc); };

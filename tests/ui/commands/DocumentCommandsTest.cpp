@@ -109,6 +109,63 @@ TEST_F(DocumentCommands, PrintPreviewTogglesAndIsCheckedWhileShown) {
   EXPECT_EQ(host.Sounds, (std::vector<int>{2100, 2100}));
 }
 
+TEST_F(DocumentCommands, OtherPartsDialogsWaitForTheirRunners) {
+  // Without their dialogs the commands say they are not available yet.
+  Open("\\paperw12240\\paperh15840 \\pard text\\par");
+  for (TCommandId id : {CmdBackupOptions, CmdDocumentProperties, CmdPageSettings, CmdPrintDocument}) {
+    EXPECT_FALSE(Enabled(id)) << id;
+    EXPECT_EQ(Reason(), NotAvailableReason) << id;
+  }
+  // With them each runs its dialog on the target.
+  int backupDialogs = 0;
+  std::vector<TDoc*> printed;
+  CommandRunners().ShowBackupFilesDialog = [&] { ++backupDialogs; };
+  CommandRunners().ShowDocPropertiesDialog = [](TDoc&, TDocProps& Props) {
+    Props.Title = u"Renamed";
+    return true;
+  };
+  CommandRunners().ShowPageSettingsDialog = [](TDoc&, TPageParams& Params, std::uint8_t& ApplyTo, TFragment&,
+                                               bool& HasRange) {
+    std::swap(Params.PageWidth, Params.PageHeight);
+    Params.Landscape = 1;
+    ApplyTo = atWholeDocument;
+    HasRange = false;
+    return true;
+  };
+  CommandRunners().PrintDocument = [&](TDoc& Doc) { printed.push_back(&Doc); };
+  for (TCommandId id : {CmdBackupOptions, CmdDocumentProperties, CmdPageSettings, CmdPrintDocument})
+    EXPECT_TRUE(Enabled(id)) << id;
+  Run(CmdBackupOptions);
+  EXPECT_EQ(backupDialogs, 1);
+  Run(CmdDocumentProperties);
+  EXPECT_EQ(doc->Props.Title, u"Renamed");
+  Run(CmdPageSettings);
+  EXPECT_EQ(pageOf(*doc, 0).Landscape, 1);
+  EXPECT_EQ(pageOf(*doc, 0).PageWidth, 15840);
+  Run(CmdPrintDocument);
+  EXPECT_EQ(printed, std::vector<TDoc*>{doc.get()});
+  EXPECT_EQ(host.Sounds, std::vector<int>{2080});
+  // The page settings and the properties undo one step each.
+  doc->UndoStep(true);
+  EXPECT_EQ(pageOf(*doc, 0).Landscape, 0);
+  doc->UndoStep(true);
+  EXPECT_TRUE(doc->Props.Title.empty());
+  // A cancelled dialog changes nothing.
+  CommandRunners().ShowDocPropertiesDialog = [](TDoc&, TDocProps& Props) {
+    Props.Title = u"Not this";
+    return false;
+  };
+  Run(CmdDocumentProperties);
+  EXPECT_TRUE(doc->Props.Title.empty());
+  // Without a document only the backup options stay.
+  Close();
+  EXPECT_TRUE(Enabled(CmdBackupOptions));
+  for (TCommandId id : {CmdDocumentProperties, CmdPageSettings, CmdPrintDocument}) {
+    EXPECT_FALSE(Enabled(id)) << id;
+    EXPECT_EQ(Reason(), ReasonNoDocument) << id;
+  }
+}
+
 TEST_F(DocumentCommands, EachCleanUpCommandCleansItsList) {
   std::vector<std::pair<std::int32_t, bool>> cleaned;
   FileCommandHooks().CleanFileList = [&](std::int32_t List, bool All) { cleaned.emplace_back(List, All); };
