@@ -2,6 +2,7 @@
 #include "files/SaveCommands.h"
 
 #include <filesystem>
+#include <vector>
 
 #include "core/Exceptions.h"
 #include "core/settings/Options.h"
@@ -140,13 +141,15 @@ std::string ChangeExtensionToFormat(const std::string& Name, std::int32_t Format
 }
 
 bool IsFileInFolder(const std::string& File, const std::string& Folder) {
-  const fs::path file(canonical(File)), folder(canonical(Folder));
-  auto f = file.begin();
-  for (auto d = folder.begin(); d != folder.end(); ++d, ++f) {
-    if (d->empty()) continue;  // the trailing "/" of a folder
-    if (f == file.end() || *f != *d) return false;
-  }
-  return f != file.end();
+  // Compared without empty components (the trailing "/" of a folder name).
+  auto parts = [](const fs::path& p) {
+    std::vector<fs::path> out;
+    for (const fs::path& part : p)
+      if (!part.empty()) out.push_back(part);
+    return out;
+  };
+  const std::vector<fs::path> file = parts(canonical(File)), folder = parts(canonical(Folder));
+  return file.size() > folder.size() && std::equal(folder.begin(), folder.end(), file.begin());
 }
 
 bool SameFile(const std::string& A, const std::string& B) {

@@ -357,6 +357,10 @@ TEST_F(ClipSaves, LibraryMembershipComparesWholeFolderNames) {
       {inLibrary("Sub/../../a.rtf"), false},
       {(dir / "a.rtf").string(), false},
   };
+  // A folder named with a trailing "/", made yet or not.
+  EXPECT_TRUE(IsFileInFolder(inLibrary("a.rtf"), library + "/"));
+  EXPECT_TRUE(IsFileInFolder((dir / "new" / "a.rtf").string(), (dir / "new").string() + "/"));
+  EXPECT_FALSE(IsFileInFolder((dir / "new").string(), (dir / "new").string() + "/")) << "the folder itself";
   for (const TCase& c : cases) {
     EXPECT_EQ(IsInClipLibrary(c.File), c.Inside) << c.File;
     if (c.Inside) EXPECT_EQ(ClipSubfolder(c.File), c.File.find("Sub") != std::string::npos ? "Sub" : "") << c.File;
