@@ -359,6 +359,8 @@ struct TCommandRunners {
       ShowPageSettingsDialog;
   // Prints a document (the print dialog, or the printer chosen there).
   std::function<void(TDoc& Doc)> PrintDocument;
+  // The batch conversion dialog.
+  std::function<void()> RunBatchConversion;
 };
 
 TCommandRunners& CommandRunners();

@@ -47,15 +47,17 @@ std::string projectName(const std::string& file) {
   return name.substr(0, name.size() - ExtractFileExt(name).size());
 }
 
-// After documents were closed: with a project current and no document
-// left, the project may go too.
-void projectQuestion() {
+}  // namespace
+
+void OfferToCloseProject() {
   const std::string project = currentProject();
   if (project.empty() || !openDocuments().empty()) return;
   if (ShowMessageBox(FormatMessage("Would you like to close the active document project \"%s\"?", projectName(project)),
                      mkConfirmation, mbYesNo) == mrYes)
     CloseProject(true);
 }
+
+namespace {
 
 bool needsProject(TCommandManager& m, TCommandId) {
   if (!currentProject().empty()) return true;
@@ -302,12 +304,12 @@ void PlugFileCommands(TCommandManager& Manager) {
         if (!doc || !mayClose(doc)) return;
         if (hooks().CloseDocument) hooks().CloseDocument(doc, false);
         playSound(soundClose);
-        projectQuestion();
+        OfferToCloseProject();
       },
       needsTarget);
   plug(m, CmdCloseAllDocuments, CmdCloseAllDocuments,
        [](TCommandManager& mm, TCommandId) {
-         if (CloseDocuments(mm, nullptr)) projectQuestion();
+         if (CloseDocuments(mm, nullptr)) OfferToCloseProject();
        },
        needsTarget);
   plug(
@@ -494,6 +496,15 @@ void PlugFileCommands(TCommandManager& Manager) {
       [](TCommandManager& mm, TCommandId id) {
         return needsTarget(mm, id) && RunnerReady(mm, CommandRunners().ShowPageSettingsDialog);
       });
+  plug(
+      m, CmdBatchConversion, CmdBatchConversion, [](TCommandManager&, TCommandId) { CommandRunners().RunBatchConversion(); },
+      [](TCommandManager& mm, TCommandId) { return RunnerReady(mm, CommandRunners().RunBatchConversion); });
+  plug(
+      m, CmdSaveToBackups, CmdSaveToBackups,
+      [](TCommandManager& mm, TCommandId) {
+        if (TDoc* doc = mm.GetTargetDoc()) SaveToBackups(*doc);
+      },
+      needsTarget);
   plug(
       m, CmdPrintDocument, CmdPrintDocument,
       [](TCommandManager& mm, TCommandId) {
