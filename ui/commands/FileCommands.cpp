@@ -30,6 +30,8 @@ constexpr std::uint8_t reasonNoneNeedsSaving = 2;
 constexpr std::int32_t soundNew = 2000, soundOpen = 2020, soundClose = 2040, soundSave = 2060, soundMail = 2120,
                        soundPreview = 2100, soundPrint = 2080;
 constexpr TCommandId cmEndHeaderFooterEditing = 7200;
+// The "General" option bit: new documents are made from a template chosen first.
+constexpr std::uint8_t gfTemplatesWindow = 0x02;
 
 TFileCommandHooks& hooks() { return FileCommandHooks(); }
 
@@ -288,7 +290,14 @@ std::string ZipNameFor(const std::vector<TDoc*>& Docs, const TDoc* Target, bool 
 
 void PlugFileCommands(TCommandManager& Manager) {
   TCommandManager& m = Manager;
-  plug(m, CmdNewDocument, CmdNewDocument, [](TCommandManager&, TCommandId) { newDocument(-1); }, always);
+  // With the templates-window option on, a new document starts from a chosen template.
+  plug(
+      m, CmdNewDocument, CmdNewDocument,
+      [](TCommandManager&, TCommandId) {
+        if (Options.General.Flags & gfTemplatesWindow) newFromTemplateCommand();
+        else newDocument(-1);
+      },
+      always);
   plug(m, CmdNewOfFormatFirst, CmdNewOfFormatLast,
        [](TCommandManager&, TCommandId id) { newDocument(static_cast<std::int32_t>(id) - CmdNewOfFormatFirst); }, always);
   plug(m, CmdOpenDocument, CmdOpenDocument, [](TCommandManager&, TCommandId) { openDocumentCommand(); }, always);
