@@ -2,6 +2,7 @@
 #include "files/SaveCommands.h"
 
 #include <filesystem>
+#include <vector>
 
 #include "core/Exceptions.h"
 #include "core/settings/Options.h"
@@ -140,13 +141,15 @@ std::string ChangeExtensionToFormat(const std::string& Name, std::int32_t Format
 }
 
 bool IsFileInFolder(const std::string& File, const std::string& Folder) {
-  const fs::path file(canonical(File)), folder(canonical(Folder));
-  auto f = file.begin();
-  for (auto d = folder.begin(); d != folder.end(); ++d, ++f) {
-    if (d->empty()) continue;  // the trailing "/" of a folder
-    if (f == file.end() || *f != *d) return false;
-  }
-  return f != file.end();
+  // Compared without empty components (the trailing "/" of a folder name).
+  auto parts = [](const fs::path& p) {
+    std::vector<fs::path> out;
+    for (const fs::path& part : p)
+      if (!part.empty()) out.push_back(part);
+    return out;
+  };
+  const std::vector<fs::path> file = parts(canonical(File)), folder = parts(canonical(Folder));
+  return file.size() > folder.size() && std::equal(folder.begin(), folder.end(), file.begin());
 }
 
 bool SameFile(const std::string& A, const std::string& B) {
@@ -340,6 +343,56 @@ std::int32_t WriteToFile(TDoc& Doc, const std::string& Name, std::int32_t Flags)
   Doc.FileHandle = handle;
   Doc.FileName = oldName;
   return r == 0 ? srSaved : srNotCreated;
+}
+
+bool SaveToBackups(TDoc& Doc) {
+  std::string name = Doc.FileName;
+  if (Doc.IsClippyBank) {
+    const auto own = FileServices().ClippyBankFileName;
+    name = own ? own() : std::string();
+    if (name.empty()) name = "Didora Vozo.rtf";
+  } else if (name.empty()) {
+    Doc.MakeUntitledName(name);
+  }
+  const bool writable = IsWritableFormat(Doc.Format);
+  if (!writable) name = ChangeExtensionToFormat(name, dfRtf);
+  // The present text goes to a temporary file, which is then filed as the backup.
+  const std::string temp = MakeTempFileName(".tmp");
+  TDocSavingOptions o;
+  o.Range = MainTextRange(Doc);
+  o.Format = writable ? Doc.Format : dfRtf;
+  o.Flags = soCopy;
+  o.DocumentName = name;
+  const int handle = Doc.FileHandle;
+  const std::string oldName = Doc.FileName;
+  Doc.FileHandle = 0;
+  Doc.FileName = temp;
+  Doc.CreatingBackup = 1;
+  std::int32_t r = 2;
+  auto restore = [&] {
+    Doc.FileHandle = handle;
+    Doc.FileName = oldName;
+    Doc.CreatingBackup = 0;
+    Doc.BackupForced = 0;
+  };
+  try {
+    r = SaveDocument(Doc, o);
+    restore();
+    bool done = false;
+    if (r == 0) {
+      Doc.BackupForced = 1;
+      done = CreateBackup(Doc, name, temp);
+      Doc.BackupForced = 0;
+    }
+    std::error_code ec;
+    fs::remove(temp, ec);
+    return done;
+  } catch (...) {
+    restore();
+    std::error_code ec;
+    fs::remove(temp, ec);
+    throw;
+  }
 }
 
 std::int32_t SaveCopyAs(TDoc& Doc) {

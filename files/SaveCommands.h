@@ -42,6 +42,11 @@ std::int32_t SaveAsTemplate(TDoc& Doc);
 // wfSelection. srSaved or srNotCreated.
 constexpr std::int32_t wfHtml = 1, wfSelection = 2;
 std::int32_t WriteToFile(TDoc& Doc, const std::string& Name, std::int32_t Flags);
+// Save to Backups: the document as it is now becomes a backup of its file
+// (documents of read-only formats in RTF, as a backup of their name with
+// ".rtf"), whatever the backup options say. The document and its file stay
+// as they are. False when the backup could not be written.
+bool SaveToBackups(TDoc& Doc);
 // The crash-recovery copy, when one is due.
 void SaveSafeCopy(TDoc& Doc);
 // The main window's timer: a safe copy becomes due when the document has

@@ -31,6 +31,7 @@
 #include "files/Encryption.h"
 #include "files/FileServices.h"
 #include "files/PlainText.h"
+#include "files/SaveCommands.h"
 #include "files/rtf/RtfWriter.h"
 #include "platform/files/Files.h"
 
@@ -498,10 +499,5 @@ void SpreadUnsetCellBoundaries(TDoc& Doc) {
 
 bool IsInClipLibrary(const std::string& FileName) {
   const std::string library = FileServices().ClipLibraryFolder ? FileServices().ClipLibraryFolder() : std::string();
-  if (library.empty()) return false;
-  const std::string folder = ExtractFilePath(FileName);
-  if (folder.size() < library.size()) return false;
-  return std::equal(library.begin(), library.end(), folder.begin(), [](char a, char b) {
-    return std::tolower(static_cast<unsigned char>(a)) == std::tolower(static_cast<unsigned char>(b));
-  });
+  return !library.empty() && IsFileInFolder(FileName, library);
 }

@@ -106,5 +106,6 @@ bool FieldInEmptyParagraph(const TDoc& Doc, const TField* Field);
 // Table rows whose cells have no boundaries get them spread evenly over the
 // text width of the first section.
 void SpreadUnsetCellBoundaries(TDoc& Doc);
-// The file lies in the clip-library folder (compared without regard to case).
+// The file lies in the clip-library folder or below it (canonical paths
+// compared component by component).
 bool IsInClipLibrary(const std::string& FileName);

@@ -50,9 +50,10 @@ extern const char* const SavePictureFilter;
 // all picture types (line 11) and all files.
 extern const char* const OpenPictureFilter;
 constexpr std::int32_t OpenPictureAllTypesIndex = 11;
-// The Save Picture dialog: the proposed name and the filter (kind + 1),
-// then the chosen ones.
+// The Save Picture dialog: its title, the proposed name and the filter
+// (kind + 1), then the chosen ones.
 struct TPictureDialogRequest {
+  std::string Title = "Save Picture As";
   std::string FileName;
   std::int32_t FilterIndex = 1;
 };

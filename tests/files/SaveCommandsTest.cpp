@@ -647,6 +647,42 @@ TEST_F(Backups, ASaveBacksUpTheOldVersion) {
   EXPECT_EQ(testsupport::ReadFile(backups / names[0]), plainRtf);
 }
 
+TEST_F(Backups, SaveToBackupsFilesTheTextAsItIsNowWhateverTheOptions) {
+  Options.LoadSave.Flags = 0;  // backups off
+  Options.LoadSave.Backup_MaxFiles = 9;
+  const std::string file = write("kept.rtf", plainRtf);
+  TDoc doc(true);
+  open(doc, file);
+  doc.SetModified(true);
+  // The file changes on disk: the backup holds the document's text, not the file's.
+  write("kept.rtf", "{\\rtf1 On disk\\par}");
+  ASSERT_TRUE(SaveToBackups(doc));
+  std::vector<std::string> names = backupNames();
+  ASSERT_EQ(names.size(), 1u);
+  std::string stripped;
+  ASSERT_TRUE(StripBackupStamp(names[0], stripped));
+  EXPECT_EQ(stripped, "kept.rtf");
+  EXPECT_NE(testsupport::ReadFile(backups / names[0]).find("One"), std::string::npos);
+  // The document and its file are as they were.
+  EXPECT_EQ(testsupport::ReadFile(file), "{\\rtf1 On disk\\par}");
+  EXPECT_EQ(doc.FileName, file);
+  EXPECT_TRUE(doc.Modified);
+  EXPECT_FALSE(doc.BackupForced);
+
+  // A document of a format that is not written is backed up as RTF.
+  fs::remove_all(backups);
+  fs::create_directories(backups);
+  doc.FileName = (dir / "report.odt").string();
+  doc.Format = dfOdt;
+  ASSERT_TRUE(SaveToBackups(doc));
+  names = backupNames();
+  ASSERT_EQ(names.size(), 1u);
+  ASSERT_TRUE(StripBackupStamp(names[0], stripped));
+  EXPECT_EQ(stripped, "report.rtf");
+  EXPECT_EQ(testsupport::ReadFile(backups / names[0]).substr(0, 5), "{\\rtf");
+  EXPECT_EQ(doc.Format, dfOdt);
+}
+
 }  // namespace
 
 // ---- selections and picture names ------------------------------------------------------

@@ -632,12 +632,26 @@ void PlugClipIndexCommands(TCommandManager& Manager) {
   }
   row(
       m, 5250,
-      [](TCommandManager&, TDoc& doc, TCommandId) {
+      [](TCommandManager& mm, TDoc& doc, TCommandId) {
+        // Written as Save Selection As writes: as a selection, whole cells as a table.
         std::string& folder = Options.ClipLib.AddTextClip_RecentFolder;
         const std::string saved = folder;
-        if (doc.Selection && IsWholeCellsFragment(doc, *doc.Selection)) folder = "Tables";
-        runners().AddSelectionToClipLibrary(doc);
-        folder = saved;
+        const bool cells = doc.Selection && IsWholeCellsFragment(doc, *doc.Selection);
+        if (cells) folder = "Tables";
+        mm.SetFlags(cmfSavingSelection, true);
+        mm.CopyTableKind = cells ? GetTableSelectionKind(doc) : 255;
+        auto restore = [&] {
+          mm.SetFlags(cmfSavingSelection, false);
+          mm.CopyTableKind = 255;
+          if (cells) folder = saved;
+        };
+        try {
+          runners().AddSelectionToClipLibrary(doc);
+        } catch (...) {
+          restore();
+          throw;
+        }
+        restore();
       },
       [](TCommandManager& mm, TDoc& doc, TCommandId) {
         return RequireCopyableSelection(mm, doc) && RunnerReady(mm, runners().AddSelectionToClipLibrary);

@@ -36,6 +36,7 @@ struct THyphenationSettings;
 struct TGenerateTOC_Options;
 struct TInsertNote_Options;
 struct TFragment;
+struct TDocProps;
 
 // The word the spellcheck manager examines (after CheckWordAtCaret): where it
 // starts and how long it is, the word itself, the doubled word when the case
@@ -346,6 +347,20 @@ struct TCommandRunners {
   std::function<void()> RunUpdateCheckDialog;
   // The About dialog, modal.
   std::function<void()> ShowAboutDialog;
+
+  // File commands.
+  // The backup options (on the load/save options).
+  std::function<void()> ShowBackupFilesDialog;
+  // The document properties dialog over a copy of the document's; true on OK.
+  std::function<bool(TDoc& Doc, TDocProps& Props)> ShowDocPropertiesDialog;
+  // The page settings dialog over the page parameters at the caret; on OK
+  // also the "Apply to" choice and, for some choices, its range (HasRange).
+  std::function<bool(TDoc& Doc, TPageParams& Params, std::uint8_t& ApplyTo, TFragment& Range, bool& HasRange)>
+      ShowPageSettingsDialog;
+  // Prints a document (the print dialog, or the printer chosen there).
+  std::function<void(TDoc& Doc)> PrintDocument;
+  // The batch conversion dialog.
+  std::function<void()> RunBatchConversion;
 };
 
 TCommandRunners& CommandRunners();

@@ -34,7 +34,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr std::int32_t soundStatistics = 2160;
+constexpr std::int32_t soundStatistics = 2160, soundMail = 2120;
 
 TDocumentSetHooks& hooks() { return DocumentSetHooks(); }
 
@@ -238,4 +238,36 @@ void PlugDocumentSetCommands(TCommandManager& Manager) {
       moreThanOneSelected);
   plug(
       CmdSaveSelectedAsProject, [](TCommandManager&) { saveSelectedAsProject(); }, moreThanOneSelected);
+
+  // Closing, zipping and mailing them, as the file commands do for all documents.
+  plug(
+      CmdCloseSelectedDocuments,
+      [](TCommandManager& m) {
+        const std::vector<TDoc*> docs = selected();
+        if (CloseDocuments(m, &docs)) OfferToCloseProject();
+      },
+      moreThanOneSelected);
+  plug(
+      CmdZipSelectedDocuments,
+      [](TCommandManager& m) {
+        const std::vector<TDoc*> docs = selected();
+        if (FileCommandHooks().ZipDocuments) FileCommandHooks().ZipDocuments(docs, ZipNameFor(docs, m.GetTargetDoc(), false));
+      },
+      moreThanOneSelected);
+  plug(
+      CmdMailSelectedDocuments,
+      [](TCommandManager&) {
+        if (FileCommandHooks().PlaySoundEvent) FileCommandHooks().PlaySoundEvent(soundMail);
+        if (FileCommandHooks().SendDocumentsByMail) FileCommandHooks().SendDocumentsByMail(selected());
+      },
+      moreThanOneSelected);
+  plug(
+      CmdMailSelectedZipped,
+      [](TCommandManager& m) {
+        if (FileCommandHooks().PlaySoundEvent) FileCommandHooks().PlaySoundEvent(soundMail);
+        const std::vector<TDoc*> docs = selected();
+        if (FileCommandHooks().MailZippedDocuments)
+          FileCommandHooks().MailZippedDocuments(docs, ZipNameFor(docs, m.GetTargetDoc(), true));
+      },
+      moreThanOneSelected);
 }

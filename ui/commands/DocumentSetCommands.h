@@ -1,7 +1,7 @@
 #pragma once
 // The commands on the documents selected on the document bar: select all,
-// deselect all, combine them into one new document, their summed word
-// count, and saving them as a document project. What they need of the
+// deselect all, close, zip or mail them, combine them into one new
+// document, their summed word count, and saving them as a document project. What they need of the
 // shell (the selection, the dispatcher, the project file) comes through
 // DocumentSetHooks(), which the shell fills at start-up.
 #include <functional>
@@ -11,8 +11,9 @@
 class TCommandManager;
 class TDoc;
 
-constexpr int CmdSelectAllDocuments = 1420, CmdDeselectAllDocuments = 1421, CmdCombineDocuments = 1425,
-              CmdSelectedDocsStatistics = 1426, CmdSaveSelectedAsProject = 1428;
+constexpr int CmdSelectAllDocuments = 1420, CmdDeselectAllDocuments = 1421, CmdZipSelectedDocuments = 1422,
+              CmdMailSelectedDocuments = 1423, CmdMailSelectedZipped = 1424, CmdCombineDocuments = 1425,
+              CmdSelectedDocsStatistics = 1426, CmdCloseSelectedDocuments = 1427, CmdSaveSelectedAsProject = 1428;
 
 struct TDocumentSetHooks {
   // The selected documents (the dispatcher's list, changed in place).

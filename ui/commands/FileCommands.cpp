@@ -10,6 +10,7 @@
 #include "core/settings/OptionsHolder.h"
 #include "core/ui/MessageBox.h"
 #include "core/utils/Utils.h"
+#include "document/history/Dispatcher.h"
 #include "document/model/ApplyToChoices.h"
 #include "document/model/Doc.h"
 #include "document/model/Formats.h"
@@ -19,6 +20,7 @@
 #include "operations/WritingStatistics.h"
 #include "platform/shell/Shell.h"
 #include "ui/commands/CommandManager.h"
+#include "ui/commands/CommandRunners.h"
 #include "ui/commands/DynamicMenus.h"
 
 namespace {
@@ -26,8 +28,10 @@ namespace {
 constexpr std::uint8_t reasonNoSaveNeeded = 1;
 constexpr std::uint8_t reasonNoneNeedsSaving = 2;
 constexpr std::int32_t soundNew = 2000, soundOpen = 2020, soundClose = 2040, soundSave = 2060, soundMail = 2120,
-                       soundPreview = 2100;
+                       soundPreview = 2100, soundPrint = 2080;
 constexpr TCommandId cmEndHeaderFooterEditing = 7200;
+// The "General" option bit: new documents are made from a template chosen first.
+constexpr std::uint8_t gfTemplatesWindow = 0x02;
 
 TFileCommandHooks& hooks() { return FileCommandHooks(); }
 
@@ -45,15 +49,17 @@ std::string projectName(const std::string& file) {
   return name.substr(0, name.size() - ExtractFileExt(name).size());
 }
 
-// After documents were closed: with a project current and no document
-// left, the project may go too.
-void projectQuestion() {
+}  // namespace
+
+void OfferToCloseProject() {
   const std::string project = currentProject();
   if (project.empty() || !openDocuments().empty()) return;
   if (ShowMessageBox(FormatMessage("Would you like to close the active document project \"%s\"?", projectName(project)),
                      mkConfirmation, mbYesNo) == mrYes)
     CloseProject(true);
 }
+
+namespace {
 
 bool needsProject(TCommandManager& m, TCommandId) {
   if (!currentProject().empty()) return true;
@@ -284,7 +290,14 @@ std::string ZipNameFor(const std::vector<TDoc*>& Docs, const TDoc* Target, bool 
 
 void PlugFileCommands(TCommandManager& Manager) {
   TCommandManager& m = Manager;
-  plug(m, CmdNewDocument, CmdNewDocument, [](TCommandManager&, TCommandId) { newDocument(-1); }, always);
+  // With the templates-window option on, a new document starts from a chosen template.
+  plug(
+      m, CmdNewDocument, CmdNewDocument,
+      [](TCommandManager&, TCommandId) {
+        if (Options.General.Flags & gfTemplatesWindow) newFromTemplateCommand();
+        else newDocument(-1);
+      },
+      always);
   plug(m, CmdNewOfFormatFirst, CmdNewOfFormatLast,
        [](TCommandManager&, TCommandId id) { newDocument(static_cast<std::int32_t>(id) - CmdNewOfFormatFirst); }, always);
   plug(m, CmdOpenDocument, CmdOpenDocument, [](TCommandManager&, TCommandId) { openDocumentCommand(); }, always);
@@ -300,12 +313,12 @@ void PlugFileCommands(TCommandManager& Manager) {
         if (!doc || !mayClose(doc)) return;
         if (hooks().CloseDocument) hooks().CloseDocument(doc, false);
         playSound(soundClose);
-        projectQuestion();
+        OfferToCloseProject();
       },
       needsTarget);
   plug(m, CmdCloseAllDocuments, CmdCloseAllDocuments,
        [](TCommandManager& mm, TCommandId) {
-         if (CloseDocuments(mm, nullptr)) projectQuestion();
+         if (CloseDocuments(mm, nullptr)) OfferToCloseProject();
        },
        needsTarget);
   plug(
@@ -459,6 +472,59 @@ void PlugFileCommands(TCommandManager& Manager) {
       needsTarget);
   plug(m, CmdPrintPreview, CmdClosePrintPreview, [](TCommandManager& mm, TCommandId) { togglePrintPreview(mm); },
        needsTarget);
+
+  // The dialogs of other parts of the program: each command waits for its runner.
+  plug(
+      m, CmdBackupOptions, CmdBackupOptions, [](TCommandManager&, TCommandId) { CommandRunners().ShowBackupFilesDialog(); },
+      [](TCommandManager& mm, TCommandId) { return RunnerReady(mm, CommandRunners().ShowBackupFilesDialog); });
+  plug(
+      m, CmdDocumentProperties, CmdDocumentProperties,
+      [](TCommandManager& mm, TCommandId) {
+        TDoc* doc = mm.GetTargetDoc();
+        if (!doc) return;
+        TDocProps props = doc->Props;
+        if (CommandRunners().ShowDocPropertiesDialog(*doc, props)) doc->PerformOperation(okDocProps, {&props});
+      },
+      [](TCommandManager& mm, TCommandId id) {
+        return needsTarget(mm, id) && RunnerReady(mm, CommandRunners().ShowDocPropertiesDialog) &&
+               OperationReady(mm, okDocProps);
+      });
+  plug(
+      m, CmdPageSettings, CmdPageSettings,
+      [](TCommandManager& mm, TCommandId) {
+        TDoc* doc = mm.GetTargetDoc();
+        if (!doc) return;
+        TSectionSettings settings;
+        doc->GetCaretPageParams(settings.Page);
+        std::uint8_t applyTo = atWholeDocument;
+        TFragment range{};
+        bool hasRange = false;
+        if (!CommandRunners().ShowPageSettingsDialog(*doc, settings.Page, applyTo, range, hasRange)) return;
+        doc->ApplySectionSettings(applyTo, hasRange ? &range : nullptr, settings, sskPage);
+      },
+      [](TCommandManager& mm, TCommandId id) {
+        return needsTarget(mm, id) && RunnerReady(mm, CommandRunners().ShowPageSettingsDialog);
+      });
+  plug(
+      m, CmdBatchConversion, CmdBatchConversion, [](TCommandManager&, TCommandId) { CommandRunners().RunBatchConversion(); },
+      [](TCommandManager& mm, TCommandId) { return RunnerReady(mm, CommandRunners().RunBatchConversion); });
+  plug(
+      m, CmdSaveToBackups, CmdSaveToBackups,
+      [](TCommandManager& mm, TCommandId) {
+        if (TDoc* doc = mm.GetTargetDoc()) SaveToBackups(*doc);
+      },
+      needsTarget);
+  plug(
+      m, CmdPrintDocument, CmdPrintDocument,
+      [](TCommandManager& mm, TCommandId) {
+        TDoc* doc = mm.GetTargetDoc();
+        if (!doc) return;
+        playSound(soundPrint);
+        CommandRunners().PrintDocument(*doc);
+      },
+      [](TCommandManager& mm, TCommandId id) {
+        return needsTarget(mm, id) && RunnerReady(mm, CommandRunners().PrintDocument);
+      });
 
   // Writing data (the status bar's menu).
   plug(

@@ -29,6 +29,8 @@ constexpr int CmdSendByMail = 300, CmdSendAllByMail = 320, CmdSendZippedByMail =
 constexpr int CmdViewBackups = 122;
 constexpr int CmdNewFromTemplate = 105, CmdDocumentTemplates = 125;
 constexpr int CmdChangeOrientation = 265;
+constexpr int CmdBackupOptions = 123, CmdDocumentProperties = 240, CmdPageSettings = 260, CmdPrintDocument = 280;
+constexpr int CmdSaveToBackups = 235, CmdBatchConversion = 233;
 constexpr int CmdPrintPreview = 290, CmdClosePrintPreview = 291;
 constexpr int CmdInsertedDocsRemoveObsolete = 345, CmdInsertedDocsRemoveAll = 346;
 constexpr int CmdInsertedPicsRemoveObsolete = 349, CmdInsertedPicsRemoveAll = 350;
@@ -120,6 +122,9 @@ bool SaveAllDocuments();
 // Closes the current project after asking whether to save it (Cancel: false);
 // CloseDocuments closes its documents too, each through its close query.
 bool CloseProject(bool CloseDocuments);
+// After documents were closed: with a project current and no document left,
+// asks whether to close the project too.
+void OfferToCloseProject();
 // Closes the documents (all open ones when List is null) once each agreed in
 // its close query; false when one refused (then none is closed). Without a
 // list, Ctrl held down outside a hot key keeps the target document open.

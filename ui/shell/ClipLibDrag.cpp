@@ -195,7 +195,8 @@ void InstallClipLibraryHooks() {
   };
   form.PopupListKey = [](TDoc* Doc, std::uint32_t Key) { return Doc && ClipNamePopupKey(*Doc, Key); };
   form.HideTransientPopups = [previous = form.HideTransientPopups] {
-    HideClipNamePopup();
+    // The focus moving into the pop-up (a click on its list) keeps it.
+    if (!ClipNamePopupHasFocus()) HideClipNamePopup();
     if (previous) previous();
   };
   CommandHooks().HideTransientPopups = [previous = CommandHooks().HideTransientPopups] {

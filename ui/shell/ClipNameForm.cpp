@@ -263,12 +263,18 @@ void TReplaceClipFileNameForm::DrawEntry(std::int32_t Index, RECT R, std::uint16
 }
 
 void TReplaceClipFileNameForm::ListKey(WORD& Key) {
-  // Enter and Escape act in the document, as if typed there.
+  // Enter and Escape act in the document, as if typed there; the keyboard
+  // then goes back to the document (a click may have brought it here).
   if (Key != VK_RETURN && Key != VK_ESCAPE) return;
   TDoc* doc = TypedDoc;
   const std::uint32_t key = Key;
   Key = 0;
-  if (doc) ClipNamePopupKey(*doc, key);
+  if (!doc) return;
+  ClipNamePopupKey(*doc, key);
+  const HWND focus = GetFocus();
+  if (HandleAllocated() && focus && (focus == Handle || IsChild(Handle, focus))) {
+    if (doc->Form && doc->Form->CanFocus()) doc->Form->SetFocus();
+  }
 }
 
 void TReplaceClipFileNameForm::Preview() {
@@ -310,6 +316,12 @@ void TReplaceClipFileNameForm::Preview() {
 
 TReplaceClipFileNameForm* ClipNamePopupForm() { return popup; }
 bool ClipNamePopupShown() { return popupShown; }
+
+bool ClipNamePopupHasFocus() {
+  if (!popup || !popupShown || !popup->HandleAllocated()) return false;
+  const HWND focus = GetFocus();
+  return focus && (focus == popup->Handle || IsChild(popup->Handle, focus));
+}
 
 void HideClipNamePopup() {
   if (!popupShown || previewShowing) return;

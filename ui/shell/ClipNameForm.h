@@ -60,6 +60,9 @@ void ShowClipNamePopup(TDoc& Doc, TClipLibFolder* Folder = nullptr);
 // Hides the pop-up unless a preview window opened from it is showing.
 void HideClipNamePopup();
 bool ClipNamePopupShown();
+// The keyboard focus is in the shown pop-up (a click on its list put it
+// there): the document window losing the focus to it keeps it shown.
+bool ClipNamePopupHasFocus();
 // The pop-up's window (nil before its first use).
 TReplaceClipFileNameForm* ClipNamePopupForm();
 // A key of the document window while the pop-up is shown: Enter inserts the

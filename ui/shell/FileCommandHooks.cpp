@@ -7,6 +7,7 @@
 #include "core/ui/MessageBox.h"
 #include "core/utils/Utils.h"
 #include "document/model/Doc.h"
+#include "files/ClipSaves.h"
 #include "files/FileServices.h"
 #include "files/SaveCommands.h"
 #include "files/SelectionSaves.h"
@@ -17,6 +18,7 @@
 #include "ui/commands/FileCommands.h"
 #include "ui/commands/HotKeys.h"
 #include "ui/commands/ParamCommands.h"
+#include "ui/shell/ClipLibrary.h"
 #include "ui/shell/DocDispatcher.h"
 #include "ui/shell/DocProject.h"
 #include "ui/shell/DocumentSending.h"
@@ -49,6 +51,22 @@ void InstallFileCommandHooks() {
   CommandRunners().SaveSelectionAs = [](TDoc& Doc) { SaveSelectionAs(Doc); };
   CommandRunners().SavePicturesAs = [](TDoc& Doc) { SavePictures(Doc); };
   fs.RunSavePictureDialog = RunSavePictureDialog;
+  // The backup options and the properties a first save may ask for are the
+  // commands' own dialogs (nothing is asked while they are missing).
+  fs.ShowBackupOptions = [] {
+    if (CommandRunners().ShowBackupFilesDialog) CommandRunners().ShowBackupFilesDialog();
+  };
+  fs.EditDocProperties = [](TDoc& Doc) {
+    const auto& run = CommandRunners().ShowDocPropertiesDialog;
+    if (!run) return true;
+    TDocProps props = Doc.Props;
+    if (!run(Doc, props)) return false;
+    Doc.Props = props;
+    return true;
+  };
+  // Clips go into the clip library's folders through the same dialogs.
+  fs.ClipLibraryFolder = [] { return TClipLibrary::RootPath(); };
+  CommandRunners().AddSelectionToClipLibrary = [](TDoc& Doc) { AddToClipLibrary(Doc); };
   ParamCommandHooks().ChoosePictures = RunOpenPictureDialog;
 
   TFileCommandHooks& h = FileCommandHooks();

@@ -388,3 +388,45 @@ TEST_F(TClipIndexCommandsTest, AClipGoesInWithTheDispatchersClipBits) {
   Options.ClipLib.Folder = savedLibrary;
   Options.Edit.Flags = savedEdit;
 }
+
+TEST_F(TClipIndexCommandsTest, AddingToTheLibrarySavesAsASelectionAndTablesGoToTheirFolder) {
+  const std::string savedFolder = Options.ClipLib.AddTextClip_RecentFolder;
+  struct TSeen {
+    std::string Folder;
+    bool Saving;
+    std::uint8_t TableKind;
+  };
+  std::vector<TSeen> seen;
+  CommandRunners().AddSelectionToClipLibrary = [&](TDoc&) {
+    seen.push_back({Options.ClipLib.AddTextClip_RecentFolder, Commands().HasFlag(cmfSavingSelection),
+                    Commands().CopyTableKind});
+    Options.ClipLib.AddTextClip_RecentFolder = "Learnt";  // the folder the clip went to
+  };
+  struct TCase {
+    const char* Name;
+    TFragment Selection;
+    bool Cells;
+    std::string After;
+  } cases[] = {
+      // Whole cells: "Tables" for the command only, the user's folder after it.
+      {"whole cells", {{1, 0}, {2, 2}}, true, "Mine"},
+      // Text: the folder the clip was saved in is kept for the next one.
+      {"text", {{0, 0}, {0, 5}}, false, "Learnt"},
+  };
+  for (const TCase& c : cases) {
+    Open("first\\par \\trowd\\cellx1000\\cellx2000\\intbl a\\cell b\\cell\\row\\pard last");
+    Select(c.Selection.StartPos.Par, c.Selection.StartPos.Offset, c.Selection.EndPos.Par, c.Selection.EndPos.Offset);
+    Options.ClipLib.AddTextClip_RecentFolder = "Mine";
+    seen.clear();
+    ASSERT_TRUE(Enabled(5250)) << c.Name;
+    Run(5250);
+    ASSERT_EQ(seen.size(), 1u) << c.Name;
+    EXPECT_EQ(seen[0].Folder, c.Cells ? "Tables" : "Mine") << c.Name;
+    EXPECT_TRUE(seen[0].Saving) << c.Name;
+    EXPECT_EQ(seen[0].TableKind != 255, c.Cells) << c.Name;
+    EXPECT_EQ(Options.ClipLib.AddTextClip_RecentFolder, c.After) << c.Name;
+    EXPECT_FALSE(Commands().HasFlag(cmfSavingSelection)) << c.Name;
+    EXPECT_EQ(Commands().CopyTableKind, 255) << c.Name;
+  }
+  Options.ClipLib.AddTextClip_RecentFolder = savedFolder;
+}

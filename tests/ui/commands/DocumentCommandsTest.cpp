@@ -3,6 +3,7 @@
 // documents selected on the document bar (select, combine, word count).
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -109,6 +110,64 @@ TEST_F(DocumentCommands, PrintPreviewTogglesAndIsCheckedWhileShown) {
   EXPECT_EQ(host.Sounds, (std::vector<int>{2100, 2100}));
 }
 
+TEST_F(DocumentCommands, OtherPartsDialogsWaitForTheirRunners) {
+  // Without their dialogs the commands say they are not available yet.
+  Open("\\paperw12240\\paperh15840 \\pard text\\par");
+  for (TCommandId id : {CmdBackupOptions, CmdDocumentProperties, CmdPageSettings, CmdPrintDocument, CmdBatchConversion}) {
+    EXPECT_FALSE(Enabled(id)) << id;
+    EXPECT_EQ(Reason(), NotAvailableReason) << id;
+  }
+  // With them each runs its dialog on the target.
+  int backupDialogs = 0;
+  std::vector<TDoc*> printed;
+  CommandRunners().ShowBackupFilesDialog = [&] { ++backupDialogs; };
+  CommandRunners().ShowDocPropertiesDialog = [](TDoc&, TDocProps& Props) {
+    Props.Title = u"Renamed";
+    return true;
+  };
+  CommandRunners().ShowPageSettingsDialog = [](TDoc&, TPageParams& Params, std::uint8_t& ApplyTo, TFragment&,
+                                               bool& HasRange) {
+    std::swap(Params.PageWidth, Params.PageHeight);
+    Params.Landscape = 1;
+    ApplyTo = atWholeDocument;
+    HasRange = false;
+    return true;
+  };
+  CommandRunners().PrintDocument = [&](TDoc& Doc) { printed.push_back(&Doc); };
+  CommandRunners().RunBatchConversion = [] {};
+  for (TCommandId id : {CmdBackupOptions, CmdDocumentProperties, CmdPageSettings, CmdPrintDocument, CmdBatchConversion})
+    EXPECT_TRUE(Enabled(id)) << id;
+  Run(CmdBackupOptions);
+  EXPECT_EQ(backupDialogs, 1);
+  Run(CmdDocumentProperties);
+  EXPECT_EQ(doc->Props.Title, u"Renamed");
+  Run(CmdPageSettings);
+  EXPECT_EQ(pageOf(*doc, 0).Landscape, 1);
+  EXPECT_EQ(pageOf(*doc, 0).PageWidth, 15840);
+  Run(CmdPrintDocument);
+  EXPECT_EQ(printed, std::vector<TDoc*>{doc.get()});
+  EXPECT_EQ(host.Sounds, std::vector<int>{2080});
+  // The page settings and the properties undo one step each.
+  doc->UndoStep(true);
+  EXPECT_EQ(pageOf(*doc, 0).Landscape, 0);
+  doc->UndoStep(true);
+  EXPECT_TRUE(doc->Props.Title.empty());
+  // A cancelled dialog changes nothing.
+  CommandRunners().ShowDocPropertiesDialog = [](TDoc&, TDocProps& Props) {
+    Props.Title = u"Not this";
+    return false;
+  };
+  Run(CmdDocumentProperties);
+  EXPECT_TRUE(doc->Props.Title.empty());
+  // Without a document only the backup options stay.
+  Close();
+  EXPECT_TRUE(Enabled(CmdBackupOptions));
+  for (TCommandId id : {CmdDocumentProperties, CmdPageSettings, CmdPrintDocument}) {
+    EXPECT_FALSE(Enabled(id)) << id;
+    EXPECT_EQ(Reason(), ReasonNoDocument) << id;
+  }
+}
+
 TEST_F(DocumentCommands, EachCleanUpCommandCleansItsList) {
   std::vector<std::pair<std::int32_t, bool>> cleaned;
   FileCommandHooks().CleanFileList = [&](std::int32_t List, bool All) { cleaned.emplace_back(List, All); };
@@ -163,11 +222,57 @@ TEST_F(DocumentCommands, SelectionCommandsNeedMoreThanOneDocument) {
   Run(CmdSelectAllDocuments);
   EXPECT_EQ(selection.size(), 2u);
   for (TCommandId id : {CmdDeselectAllDocuments, CmdCombineDocuments, CmdSelectedDocsStatistics,
-                        CmdSaveSelectedAsProject})
+                        CmdSaveSelectedAsProject, CmdCloseSelectedDocuments, CmdZipSelectedDocuments,
+                        CmdMailSelectedDocuments, CmdMailSelectedZipped})
     EXPECT_TRUE(Enabled(id)) << id;
   Run(CmdDeselectAllDocuments);
   EXPECT_TRUE(selection.empty());
   EXPECT_FALSE(Enabled(CmdCombineDocuments));
+}
+
+TEST_F(DocumentCommands, SelectedDocumentsAreZippedMailedAndClosedTogether) {
+  Open("\\pard text\\par");
+  doc->FileName = "/docs/target.rtf";
+  others.push_back(Load("\\pard one\\par", "/docs/one.rtf"));
+  others.push_back(Load("\\pard two\\par", "/docs/two.rtf"));
+  selection = {others[0].get(), others[1].get()};
+  std::vector<std::pair<std::vector<TDoc*>, std::string>> zipped, mailedZipped;
+  std::vector<std::vector<TDoc*>> mailed;
+  FileCommandHooks().ZipDocuments = [&](const std::vector<TDoc*>& Docs, const std::string& Name) {
+    zipped.emplace_back(Docs, Name);
+  };
+  FileCommandHooks().MailZippedDocuments = [&](const std::vector<TDoc*>& Docs, const std::string& Name) {
+    mailedZipped.emplace_back(Docs, Name);
+  };
+  FileCommandHooks().SendDocumentsByMail = [&](const std::vector<TDoc*>& Docs) { mailed.push_back(Docs); };
+  Run(CmdZipSelectedDocuments);
+  Run(CmdMailSelectedDocuments);
+  Run(CmdMailSelectedZipped);
+  ASSERT_EQ(zipped.size(), 1u);
+  EXPECT_EQ(zipped[0].first, selection);
+  EXPECT_EQ(zipped[0].second, "2_Documents.zip");
+  ASSERT_EQ(mailed.size(), 1u);
+  EXPECT_EQ(mailed[0], selection);
+  ASSERT_EQ(mailedZipped.size(), 1u);
+  EXPECT_EQ(mailedZipped[0].second, "2_docs.zip");
+  EXPECT_EQ(host.Sounds, (std::vector<int>{2120, 2120}));
+
+  // Closing asks each selected document first; one refusal keeps them all.
+  std::vector<TDoc*> asked, closed;
+  bool agree = false;
+  FileCommandHooks().QueryClose = [&](TDoc* Doc) {
+    asked.push_back(Doc);
+    return agree;
+  };
+  FileCommandHooks().CloseDocument = [&](TDoc* Doc, bool) { closed.push_back(Doc); };
+  Run(CmdCloseSelectedDocuments);
+  EXPECT_TRUE(closed.empty());
+  agree = true;
+  asked.clear();
+  Run(CmdCloseSelectedDocuments);
+  EXPECT_EQ(asked, selection);
+  EXPECT_EQ(closed.size(), 2u);
+  EXPECT_EQ(std::count(closed.begin(), closed.end(), doc.get()), 0) << "the target is not selected";
 }
 
 TEST_F(DocumentCommands, TheWordCountOfSelectedDocumentsSumsThemAndNamesTheirFormats) {

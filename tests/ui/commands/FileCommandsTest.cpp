@@ -5,6 +5,7 @@
 #include <memory>
 #include <vector>
 
+#include "core/settings/Options.h"
 #include "document/model/Doc.h"
 #include "ui/commands/CommandHooks.h"
 #include "ui/commands/CommandManager.h"
@@ -101,3 +102,32 @@ TEST(ZipNames, OneDocumentGivesItsNameSeveralTheirNumber) {
 }
 
 }  // namespace
+
+TEST_F(FileCommands, NewStartsFromAChosenTemplateWhileTheTemplatesWindowOptionIsOn) {
+  const std::uint8_t savedFlags = Options.General.Flags;
+  const std::string savedTemplate = Options.Internal.LastUsedDocTemplate;
+  std::vector<std::string> made;  // "new" or the template's name
+  std::vector<std::string> titles;
+  auto& h = FileCommandHooks();
+  h.NewDocument = [&](std::int32_t) {
+    made.push_back("new");
+    return true;
+  };
+  h.ChooseTemplateFile = [&](std::string& Name, const std::string& Title) {
+    titles.push_back(Title);
+    Name = "Letters/Memo.rtf";
+    return true;
+  };
+  h.NewDocumentFromTemplate = [&](const std::string& Template) {
+    made.push_back(Template);
+    return true;
+  };
+  for (const bool on : {false, true}) {
+    Options.General.Flags = static_cast<std::uint8_t>(on ? savedFlags | 0x02 : savedFlags & ~0x02);
+    m.Execute(CmdNewDocument);
+  }
+  EXPECT_EQ(made, (std::vector<std::string>{"new", "Letters/Memo.rtf"}));
+  EXPECT_EQ(titles, std::vector<std::string>{"Create Document From Template"});
+  Options.General.Flags = savedFlags;
+  Options.Internal.LastUsedDocTemplate = savedTemplate;
+}

@@ -72,6 +72,7 @@ class ClipLibPanelTest : public ::testing::Test {
     ClipLibPanelHooks() = TClipLibPanelHooks{};
     Form->Free();
     PumpPendingMessages();
+    EXPECT_EQ(ClipLibPage(), nullptr) << "a freed page stays registered";
     FreeClipLibrary();
     FreeInlinePreviewCache();
     DoneControlsModule();
@@ -105,6 +106,8 @@ class ClipLibPanelTest : public ::testing::Test {
 }  // namespace
 
 TEST_F(ClipLibPanelTest, TheTreeShowsTheLibraryWithOnlyTheRootExpanded) {
+  // While it lives the page is the one the clip commands and the pop-up find.
+  EXPECT_EQ(ClipLibPage(), Panel);
   ASSERT_EQ(Panel->Tree->Root->Count(), 1);
   TTreeNodeEx* root = Panel->Tree->Root->Items[0];
   EXPECT_FALSE(root->Collapsed);
@@ -219,6 +222,51 @@ TEST_F(ClipLibPanelTest, ThePreviewDrawsPicturesAndDocumentsAndNoneWithoutAClip)
   Panel->UpdatePreview();
   EXPECT_EQ(Panel->ShownClip(), (Root / "Images" / "Torn.png").string());
   EXPECT_FALSE(Panel->PreviewHoldsPicture());
+}
+
+TEST_F(ClipLibPanelTest, ThePreviewButtonHandsTheClipToThePreviewWindow) {
+  struct TShown {
+    std::int32_t Width, Height;
+    bool Sizeable;
+  };
+  std::vector<TShown> shown;
+  ClipLibPanelHooks().ShowImagePreview = [&](TBitmap& Picture, bool Sizeable) {
+    shown.push_back({Picture.GetWidth(), Picture.GetHeight(), Sizeable});
+  };
+  struct TCase {
+    const char* Folder;
+    std::int32_t Item;
+    bool Shown;
+    bool Sizeable;  // a picture's window keeps the picture's shape
+  } cases[] = {
+      {"Images", 0, true, true},    // Red.png
+      {"Letters", 1, true, false},  // Greeting.rtf, its first page
+      {"Images", 1, false, false},  // Torn.png cannot be read
+  };
+  for (const TCase& c : cases) {
+    SelectFolder(c.Folder);
+    Panel->ThumbnailsBox->WriteChecked(false);
+    Panel->ThumbnailsBox->OnClick(Panel->ThumbnailsBox);
+    Panel->List->WriteItemIndex(c.Item);
+    Panel->SelectionChanged();
+    Panel->UpdatePreview();
+    shown.clear();
+    Panel->PreviewClick();
+    ASSERT_EQ(shown.size(), c.Shown ? 1u : 0u) << c.Folder << " " << c.Item;
+    if (!c.Shown) continue;
+    EXPECT_EQ(shown[0].Sizeable, c.Sizeable) << c.Folder;
+    EXPECT_GT(shown[0].Width, 0) << c.Folder;
+    EXPECT_GT(shown[0].Height, 0) << c.Folder;
+  }
+  // With the preview panel off the button still shows the clip.
+  SelectFolder("Images");
+  Panel->List->WriteItemIndex(0);
+  Panel->SelectionChanged();
+  Panel->ShowPreviewBox->WriteChecked(false);
+  shown.clear();
+  Panel->PreviewClick();
+  EXPECT_EQ(shown.size(), 1u);
+  EXPECT_FALSE(Panel->ShowPreviewBox->ReadChecked());
 }
 
 TEST(ClipLibPreview, PicturesAreShownUnscaledAt96DpiAndGrowWithTheScreen) {

@@ -164,3 +164,30 @@ TEST_F(ClipNameFormTest, EscapeDeletesTheTypedName) {
   EXPECT_EQ(text().substr(0, 3), "ab ");
   EXPECT_EQ(text().find('*'), std::string::npos);
 }
+
+TEST_F(ClipNameFormTest, AClickOnTheListKeepsItAndItsEnterGivesTheKeyboardBack) {
+  type("x *gre");
+  ASSERT_TRUE(ClipNamePopupShown());
+  // A click on the list takes the keyboard there: the pop-up stays.
+  TListBox* list = ClipNamePopupForm()->LstBx;
+  SetFocus(list->Handle);
+  run();
+  ASSERT_TRUE(ClipNamePopupShown()) << "the document window lost the focus to the pop-up";
+  list->WriteItemIndex(1);  // "Greeting"
+  // Its double click (Enter) inserts that clip and the document has the keyboard again.
+  ASSERT_TRUE(list->OnDblClick);
+  list->OnDblClick(list);
+  run();
+  EXPECT_FALSE(ClipNamePopupShown());
+  EXPECT_EQ(text().substr(0, 2), "x ");
+  EXPECT_NE(text().find("Hello"), std::string::npos) << text();
+  EXPECT_EQ(text().find('*'), std::string::npos) << text();
+  EXPECT_EQ(GetFocus(), Doc->Form->Handle);
+
+  // The focus going anywhere else hides it.
+  type(" *gre");
+  ASSERT_TRUE(ClipNamePopupShown());
+  SetFocus(GetMainForm()->Handle);
+  run();
+  EXPECT_FALSE(ClipNamePopupShown());
+}
