@@ -232,7 +232,7 @@ bool RunProjectDialog(std::string& Name, bool Save) {
 
 bool RunSavePictureDialog(TPictureDialogRequest& Request) {
   TOwned<TSaveDialog> d(new TSaveDialog(nullptr));
-  d->Title = "Save Picture As";
+  d->Title = Request.Title;
   d->Filter = SavePictureFilter;
   d->FilterIndex = Request.FilterIndex;
   d->DefaultExt = "bmp";

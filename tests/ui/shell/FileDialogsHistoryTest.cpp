@@ -1,6 +1,7 @@
 // The folder row of the document dialogs, with the scripted chooser: the
 // list's commands, the jump to a history folder keeping the typed name, the
 // history's growth after a choice, and its editor.
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 
@@ -8,6 +9,7 @@
 #include "core/settings/Settings.h"
 #include "document/model/Doc.h"
 #include "files/SaveCommands.h"
+#include "files/SelectionSaves.h"
 #include "platform/backend/headless/HeadlessBackend.h"
 #include "tests/support/TestSupport.h"
 #include "tests/ui/shell/ShellFixture.h"
@@ -216,6 +218,25 @@ TEST_F(FolderHistoryTest, TheEditorSortsAddsRemovesAndLocks) {
   while (form->LstBx->Items->GetCount() > 0) form->DelBtnClick(nullptr);
   EXPECT_FALSE(form->DelBtn->ReadEnabled());
   form->Free();
+}
+
+}  // namespace
+
+namespace {
+
+// The picture chooser is titled by its caller: Save Picture As unless told
+// otherwise (Add To Clip Library names its own).
+TEST_F(FolderHistoryTest, ThePictureChooserTakesItsCallersTitle) {
+  for (const char* title : {"Save Picture As", "Add To Clip Library"}) {
+    HeadlessBackend()->FileChoosers.clear();
+    backend().FileChooserScript = {[](TChooser& c) { c.Cancel(); }};
+    TPictureDialogRequest request;
+    if (std::string(title) != "Save Picture As") request.Title = title;
+    request.FileName = (Root / "one" / "Clip 1.bmp").string();
+    EXPECT_FALSE(RunSavePictureDialog(request));
+    ASSERT_EQ(backend().FileChoosers.size(), 1u);
+    EXPECT_EQ(backend().FileChoosers[0]->Request.Title, std::u16string(title, title + std::strlen(title)));
+  }
 }
 
 }  // namespace
