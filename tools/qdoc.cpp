@@ -40,6 +40,7 @@
 #include "formats/images/PictureClasses.h"
 #include "formats/web/Epub.h"
 #include "formats/web/HtmlWriter.h"
+#include "operations/ListNumbering.h"
 #include "platform/gdi/Gdi.h"
 #include "platform/nls/CodePages.h"
 
@@ -225,6 +226,9 @@ int main(int argc, char** rawArgv) {
   RegisterDocumentFormats();
   RegisterCodecPictureFormats();
   InstallEncryptedDocuments();
+  // Loading numbers the lists as in the program: labels are drawn, listed,
+  // dumped and written.
+  InstallListNumbering();
   // Without --password-file the password questions say what is missing.
   EncryptionHooks().AskOpeningPassword = givePassword;
   EncryptionHooks().AskSavingPassword = giveSavingPassword;
