@@ -464,7 +464,7 @@ void TRtfReader::ReadWholeGroupText(std::string* Text, std::u16string* Wide) {
 
 void TRtfReader::SaveRtfState() {
   FlushPendingTabs(CurrentParFormat());
-  Stack.push_back({CharFmt, CurrentParFormat(), Uc, (Flags & rfSkipText) != 0, ParWords});
+  Stack.push_back({CharFmt, CurrentParFormat(), Uc, (Flags & rfSkipText) != 0});
 }
 
 void TRtfReader::RestoreRtfState() {
@@ -477,7 +477,6 @@ void TRtfReader::RestoreRtfState() {
     AppendRecord(static_cast<std::uint8_t>(f), CharFmt.Field(f));
   }
   CurrentParFormat() = saved.ParFormat;
-  ParWords = saved.ParWords;
   Uc = saved.Uc;
   if (saved.Skip)
     Flags |= rfSkipText;
@@ -734,19 +733,6 @@ void TRtfReader::ReadUnicodeChar(std::int32_t Value) {
   storeByte();
 }
 
-// A list paragraph stands at its level's indents, except where its own words
-// say otherwise (as writers that leave the indents to the list table expect).
-void TRtfReader::TakeLevelIndents(TPar& Par) const {
-  if (!(ParWords & pwTableList) || (ParWords & (pwFirstIndent | pwLeftIndent)) == (pwFirstIndent | pwLeftIndent))
-    return;
-  const TAutoList* list = Par.GetList();
-  const TListLevel* level = list ? list->GetLevel(Par.ParFormat.ListLevel) : nullptr;
-  if (!level) return;
-  const TParFormat& lf = level->LevelParFormat;
-  if (!(ParWords & pwFirstIndent) && lf.FirstIndent != FormatUnset) Par.ParFormat.FirstIndent = lf.FirstIndent;
-  if (!(ParWords & pwLeftIndent) && lf.LeftIndent != FormatUnset) Par.ParFormat.LeftIndent = lf.LeftIndent;
-}
-
 void TRtfReader::EndParagraph() {
   TPar* ending = c.CurrentPar;
   FlushPendingTabs(ending->ParFormat);
@@ -762,7 +748,6 @@ void TRtfReader::EndParagraph() {
   lendBuffer(par->Content, SpareContent);
   lendBuffer(par->CharText, SpareText);
   par->ParFormat = ending->ParFormat;
-  TakeLevelIndents(*ending);
   doc.Pars->Add(par);
   for (int f = CharFormatFieldCount - 1; f >= 0; --f)
     if (CharFmt.Field(f) != DefaultCharFormat.Field(f))

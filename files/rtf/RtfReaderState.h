@@ -44,14 +44,7 @@ struct TRtfGroupState {
   TParFormat ParFormat;
   std::int32_t Uc;
   bool Skip;
-  std::uint8_t ParWords;
 };
-
-// What the body paragraph's own words gave since its last pard: its
-// first-line indent, its left indent, a list of the list table.
-constexpr std::uint8_t pwFirstIndent = 1;
-constexpr std::uint8_t pwLeftIndent = 2;
-constexpr std::uint8_t pwTableList = 4;
 
 // Reader flags.
 constexpr std::uint16_t rfMac = 0x1;             // text bytes are in the Macintosh character set
@@ -156,7 +149,6 @@ class TRtfReader {
   void AppendRecord(std::uint8_t Code, std::int32_t Value);
   // The common tail of every paragraph end.
   void EndParagraph();
-  void TakeLevelIndents(TPar& Par) const;
   void FlushPendingTabs(TParFormat& Format);
   // The code page in which the current font's text bytes are read.
   std::uint32_t CurrentCodePage() const {
@@ -277,9 +269,6 @@ class TRtfReader {
   // List numbers (ls) to the reference ids of the document lists that hold them.
   std::unordered_map<std::int32_t, std::int32_t> ListIds;
   bool ListIdsStale = true;
-  // What the current paragraph's words gave (pwFirstIndent, ...): a paragraph
-  // of a list-table list takes the indents it did not give from its level.
-  std::uint8_t ParWords = 0;
   std::vector<std::uint8_t> MacText;
   // The large blocks a finished paragraph gives up for the next one (it keeps
   // blocks of its exact size): paragraphs grow without reallocating, and the

@@ -380,16 +380,9 @@ void TRtfReader::HandleRtfControlWord(const TRtfWordToken& Token, std::int32_t W
       PendingTabs.Stops.Clear();
       PF = DefaultParFormat;
       PF.WidowControl = doc.WidowControl;
-      if (&PF == &CurrentParFormat()) ParWords = 0;
       return;
-    case rw_fi:
-      PF.FirstIndent = param();
-      if (&PF == &CurrentParFormat()) ParWords |= pwFirstIndent;
-      return;
-    case rw_li:
-      PF.LeftIndent = param();
-      if (&PF == &CurrentParFormat()) ParWords |= pwLeftIndent;
-      return;
+    case rw_fi: PF.FirstIndent = param(); return;
+    case rw_li: PF.LeftIndent = param(); return;
     case rw_ri: PF.RightIndent = param(); return;
     case rw_sl: {
       const std::int32_t n = param();
@@ -457,10 +450,7 @@ void TRtfReader::HandleRtfControlWord(const TRtfWordToken& Token, std::int32_t W
           }
           ListIdsStale = false;
         }
-        if (auto it = ListIds.find(n); it != ListIds.end()) {
-          PF.List = it->second;
-          if (&PF == &CurrentParFormat()) ParWords |= pwTableList;
-        }
+        if (auto it = ListIds.find(n); it != ListIds.end()) PF.List = it->second;
       }
       return;
     }

@@ -3,9 +3,10 @@
 
 Usage: label-columns.py PNG DPI
 
-The page is the one of tests/fixtures/layout/list-level-indents.rtf at 100
-percent: a plain line, two list items whose level puts the label at a quarter
-inch (360 twips) and the text at half an inch (720 twips), a plain line. The
+The page is the one of tests/fixtures/layout/list-labels.rtf at 100
+percent: a plain line, two list items whose indents put the label at a
+quarter inch (360 twips) and the text at half an inch (720 twips), a plain
+line. The
 lines are found as bands of dark rows; the first ink of the plain lines is
 the margin. Each item line must have ink at the label's column and none
 between the margin and it, and its text must begin at the text's column.

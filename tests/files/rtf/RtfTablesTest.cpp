@@ -199,39 +199,6 @@ TEST_F(RtfTables, ListTablesAndOverrides) {
   EXPECT_EQ(doc->Lists->Get<TAutoList>(0)->LevelDefs[0].StartAt, 1);
 }
 
-// A paragraph of a list-table list stands at its level's indents (-360/720
-// here) unless its own words give them; old-style numbering keeps the
-// paragraph's indents.
-TEST_F(RtfTables, ListParagraphsTakeTheIndentsTheyDoNotGiveFromTheirLevel) {
-  const std::string overrides = "{\\*\\listoverridetable{\\listoverride\\listid100\\listoverridecount0\\ls1}}";
-  struct {
-    const char* Name;
-    std::string Body;
-    std::int32_t First, Left;
-    std::int32_t Par = 0;
-  } cases[] = {
-      {"no indents", "\\pard\\ls1 x\\par ", -360, 720},
-      {"left indent only", "\\pard\\ls1\\li1080 x\\par ", -360, 1080},
-      {"both, zero", "\\pard\\fi0\\li0\\ls1 x\\par ", 0, 0},
-      {"given in a group that ended", "\\pard\\ls1{\\li1080 x}\\par ", -360, 720},
-      {"next paragraph without pard", "\\pard\\ls1\\li1080 x\\par y\\par ", -360, 1080, 1},
-      {"a list number no list holds", "\\pard\\ls9 x\\par ", 0, 0},
-      {"old-style numbering", "\\pard{\\pn\\pnlvlblt\\pnindent360{\\pntxtb\\'b7}}x\\par ", 0, 0},
-  };
-  for (const auto& c : cases) {
-    auto doc = Load(rtf(listTable + overrides + c.Body));
-    ASSERT_TRUE(doc) << c.Name;
-    const TParFormat& pf = doc->GetPar(c.Par)->ParFormat;
-    EXPECT_EQ(pf.FirstIndent, c.First) << c.Name;
-    EXPECT_EQ(pf.LeftIndent, c.Left) << c.Name;
-  }
-  // A paragraph after the list's pard is no longer indented.
-  auto doc = Load(rtf(listTable + overrides + "\\pard\\ls1 x\\par\\pard y\\par "));
-  ASSERT_TRUE(doc);
-  EXPECT_EQ(doc->GetPar(1)->ParFormat.LeftIndent, 0);
-  EXPECT_EQ(doc->GetPar(1)->ParFormat.FirstIndent, 0);
-}
-
 TEST_F(RtfTables, OldStyleParagraphNumbering) {
   auto doc = Load(rtf("{\\fonttbl{\\f0 Arial;}{\\f1\\fcharset2 Symbol;}}"
                       "\\pard\\fi-360\\li720{\\pn\\pnlvlblt\\pnf1\\pnindent360{\\pntxtb\\'b7}}bullet\\par"
