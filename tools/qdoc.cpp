@@ -1,5 +1,6 @@
 // qdoc: loads documents through the load driver and prints or converts them.
-//   qdoc text FILE       the text as UTF-8, a paragraph a line, stories in order
+//   qdoc text FILE       the text as UTF-8, a paragraph a line (after its list
+//                        number), stories in order
 //   qdoc dump FILE       a stable dump of the model
 //   qdoc convert IN OUT  loads IN and saves OUT in the format of OUT's extension
 //                       (.htm and .html: a web page, pictures beside it;
@@ -40,6 +41,7 @@
 #include "formats/images/PictureClasses.h"
 #include "formats/web/Epub.h"
 #include "formats/web/HtmlWriter.h"
+#include "operations/ListNumbering.h"
 #include "platform/gdi/Gdi.h"
 #include "platform/nls/CodePages.h"
 
@@ -147,7 +149,11 @@ bool load(TDoc& doc, const std::string& name) {
   TDocOpeningOptions o;
   o.FileName = name;
   o.Format = dfDetect;
-  return LoadDocument(doc, o);
+  if (!LoadDocument(doc, o)) return false;
+  // Loading numbers the lists of a document with a view only; a hidden one
+  // is numbered here, as before a batch conversion saves.
+  if (doc.IsHidden()) RenumberLists(doc);
+  return true;
 }
 
 std::string parText(TPar* par) {
@@ -169,8 +175,12 @@ std::string parText(TPar* par) {
   return WideToUtf8(out);
 }
 
+// Each paragraph after its list label as the model gives it (numbers, not bullets).
 void printText(TDoc& doc) {
-  for (std::int32_t i = 0; i < doc.GetParCount(); ++i) std::cout << parText(doc.GetPar(i)) << "\n";
+  for (std::int32_t i = 0; i < doc.GetParCount(); ++i) {
+    TPar* par = doc.GetPar(i);
+    std::cout << WideToUtf8(par->GetListLabelText()) << parText(par) << "\n";
+  }
 }
 
 // Draws one page as the document view would, into a PNG file.
@@ -225,6 +235,9 @@ int main(int argc, char** rawArgv) {
   RegisterDocumentFormats();
   RegisterCodecPictureFormats();
   InstallEncryptedDocuments();
+  // Lists are numbered as in the program: labels are drawn, listed, dumped
+  // and written.
+  InstallListNumbering();
   // Without --password-file the password questions say what is missing.
   EncryptionHooks().AskOpeningPassword = givePassword;
   EncryptionHooks().AskSavingPassword = giveSavingPassword;
