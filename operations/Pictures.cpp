@@ -75,6 +75,9 @@ TDocObject* keptPicture(TDoc& doc, const std::uint8_t* data, std::size_t size, s
 // A decoded raster converted to a PNG picture.
 TDocObject* pngPicture(TDoc& doc, const TRaster& raster) {
   if (raster.Width <= 0 || raster.Height <= 0) return nullptr;
+  // A picture too large to keep decoded is refused before its conversion:
+  // a few bytes of a 1-bit picture may name hundreds of millions of pixels.
+  if (static_cast<std::int64_t>(raster.Width) * raster.Height * 4 > MaxDecodedPictureBytes) return nullptr;
   const std::string png = WritePng(raster);
   return keptPicture(doc, reinterpret_cast<const std::uint8_t*>(png.data()), png.size(), ikPng, false);
 }
