@@ -11,7 +11,7 @@
 // this version, typed characters kept in compact form once settled).
 //
 // Typing into the laid-out document of about 1,000 pages (footnotes, tables,
-// and a hyperlink and a page field every 50 paragraphs): 30,000 characters,
+// a hyperlink and a page field every 50 paragraphs, and a numbered list): 30,000 characters,
 // each through the text-input operation with its refresh (layout of the
 // paragraph, pagination as needed). Reported: the median time per key (aim
 // under 1 ms) and the processor time per key of the first and the last
@@ -29,6 +29,7 @@
 
 #include "bench/PagesDocument.h"
 #include "document/layout/Layout.h"
+#include "document/model/AutoList.h"
 #include "document/model/Field.h"
 
 #include "document/history/Dispatcher.h"
@@ -121,6 +122,26 @@ void BM_TypeIntoLargeDocument(benchmark::State& state) {
   state.counters["paragraphs"] = doc.GetParCount();
 }
 
+// A numbered list over every 50th main-text paragraph (from the 30th) of
+// the pages document.
+void addList(TDoc& doc) {
+  auto* list = new TAutoList();
+  list->SingleLevel = 1;
+  TListLevel& level = list->LevelDefs[0];
+  level.NumberStyle = nsDecimal;
+  level.LevelText = std::u16string(1, u'\0') + u".";
+  list->Doc = &doc;
+  doc.Lists->Add(list);
+  const std::int32_t id = doc.Refs.Add(list);
+  for (std::int32_t par = 30; par < doc.GetStoryLastPar(StoryMain); par += 50) {
+    TParFormat& format = doc.GetPar(par)->ParFormat;
+    if (format.InTable == 1) continue;
+    format.List = id;
+    format.ListLevel = 0;
+  }
+  doc.SetFlag(mfListNumberingStale, true);
+}
+
 // A hyperlink around the first word and a page field after it in every 50th
 // main-text paragraph of the pages document.
 void addFieldsAndLinks(TDoc& doc) {
@@ -144,6 +165,7 @@ void BM_TypeIntoLaidOutPages(benchmark::State& state) {
   TDoc doc(false);
   bench::BuildPagesDocument(doc);
   addFieldsAndLinks(doc);
+  addList(doc);
   PaginateIfNeeded(doc);
   doc.ClearUndoHistory();
   const char* words = "the quick brown fox jumps over the lazy dog ";

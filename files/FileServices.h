@@ -41,6 +41,8 @@ struct TFileServices {
   void (*ClearStatusMessage)() = nullptr;
   // The recent documents (TFileList.AddFile) and the interface refresh.
   void (*AddRecentFile)(const std::string& FileName) = nullptr;
+  // The recent pictures of the Insert Picture menu (a picture file pasted).
+  void (*AddRecentPicture)(const std::string& FileName) = nullptr;
   void (*InvalidateUI)() = nullptr;
   // The template for a format (plain text and Windows Write), or nil. The
   // shell owns what it returns when OwnedByDispatcher is set.

@@ -138,7 +138,24 @@ void deleteFieldText(TDoc& doc, TField* field) {
   });
   if (first < 0 || last < first || doc.GetStoryOfPar(first) == StoryMain) return;
   const TTextPos caret = doc.Caret;
+  // The marks that open the next paragraph (the next note's or area's start)
+  // are not this text's: a deletion would take them along, so they step
+  // aside and open the paragraph again afterwards.
+  struct TMark {
+    TField* Field;
+    bool IsEnd;
+  };
+  std::vector<TMark> marks;
+  if (last + 1 < doc.GetParCount()) {
+    for (TContentCursor k(doc.GetPar(last + 1)->Content); !k.AtEnd() && !k.AtText() && !k.IsCharRecord(); k.Next())
+      if (k.IsFieldMark())
+        if (auto* f = doc.Refs.GetAs<TField>(k.Value())) marks.push_back({f, k.Code() == ccFieldEnd});
+    for (auto it = marks.rbegin(); it != marks.rend(); ++it)
+      doc.InsertOrRemoveFieldMark(it->Field, last + 1, 0, it->IsEnd, true, 0);
+  }
   DeleteRange(doc, TFragment{textPos(first, 0), textPos(last + 1, 0)}, 0);
+  for (const TMark& m : marks) doc.InsertOrRemoveFieldMark(m.Field, first, 0, m.IsEnd, false, TDoc::FieldSlotLast);
+  if (!marks.empty()) doc.UpdateFieldIndex();
   doc.Caret = caret;
   doc.GetPostActions().CaretPos = caret;
 }

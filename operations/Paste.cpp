@@ -564,6 +564,7 @@ void pastePictureFile(TDoc& doc, const std::string& fileName) {
     DeleteObject(doc, picture);
     throw;
   }
+  if (FileServices().AddRecentPicture) FileServices().AddRecentPicture(fileName);
 }
 
 void placePicture(TDoc& doc, TDocObject* picture);
@@ -893,7 +894,13 @@ void InsertDocument(TDoc& Target, TDoc& Source, std::int32_t ParCount, TMemory& 
     format.StyleIndex = s >= 0 && s < static_cast<std::int32_t>(styles.size()) && styles[static_cast<std::size_t>(s)] >= 0
                             ? styles[static_cast<std::size_t>(s)]
                             : 0;
-    format.List = mover.List(format.List);
+    // A numbered paragraph of a style that numbers continues the target
+    // style's list; any other list comes along as a list of its own.
+    const TStyle* style = Target.Styles ? Target.Styles->GetStyle(format.StyleIndex) : nullptr;
+    if (style && style->HasList() && format.List != 0 && format.List != FormatUnset)
+      format.List = style->ParFormat.List;
+    else
+      format.List = mover.List(format.List);
     return format;
   };
   // Whole paragraphs, each followed by its format when it differs from the last one written.
@@ -947,11 +954,13 @@ std::int32_t fontCharset(std::int32_t font) {
   return f ? f->Charset : -1;
 }
 
+}  // namespace
+
 // An inserted clip blends with the paste point (Range): it takes the size
 // and language there, the font there when the character sets agree, and the
 // paste point's value for every field it leaves at the default; paragraphs
 // likewise. Ctrl held at its insertion keeps the clip's own formats.
-void adjustPastedClipFormat(TDoc& Doc, TDoc& Source, const TFragment& Range, const TParFormat& ParFormat,
+void AdjustPastedClipFormat(TDoc& Doc, TDoc& Source, const TFragment& Range, const TParFormat& ParFormat,
                             const TCharFormat& CharFormat) {
   const std::uint16_t bits = dispatcherFlags();
   if (!(bits & dsInsertingClip) || (bits & dsClipWithCtrl) || IsFragmentEmpty(Range)) return;
@@ -1029,6 +1038,8 @@ void adjustPastedClipFormat(TDoc& Doc, TDoc& Source, const TFragment& Range, con
   pa.Selection->Assign(*selection);
 }
 
+namespace {
+
 // The ordinary paste of a loaded source at the paste point (over the selection).
 void pasteNormally(TDoc& Doc, TPasteData& Data, TSource& source, bool plain, bool rowsOverRows = false) {
   const TTextPos at = pastePoint(Doc);
@@ -1068,7 +1079,7 @@ void pasteNormally(TDoc& Doc, TPasteData& Data, TSource& source, bool plain, boo
       InputContent(Doc, content, parCount, flags);
       TFragment pasted;
       MakeFragment(at.Par, at.Offset, Doc.Caret.Par, Doc.Caret.Offset, pasted);
-      if (clip) adjustPastedClipFormat(Doc, *source.Doc, pasted, parFormat, charFormat);
+      if (clip) AdjustPastedClipFormat(Doc, *source.Doc, pasted, parFormat, charFormat);
       // Notes that came with the content go in the order of their references.
       if (DocServices().ReorderNotes) DocServices().ReorderNotes(&Doc);
       Doc.UpdateFieldIndex();

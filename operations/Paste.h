@@ -7,6 +7,8 @@
 #include <string>
 
 #include "core/containers/Memory.h"
+#include "document/model/Formats.h"
+#include "document/model/TextPos.h"
 
 class TDoc;
 
@@ -69,3 +71,8 @@ void InsertFile(TDoc& Doc, const std::string& FileName, std::int32_t FileFormat)
 // pictures they use into Target. A plain-text source gives its text as
 // UTF-16 plain text (CR LF between paragraphs) instead.
 void InsertDocument(TDoc& Target, TDoc& Source, std::int32_t ParCount, TMemory& Content);
+// While a clip of the clip library goes in without Ctrl: the pasted Range
+// blends with the paragraph and character formats that were current at the
+// paste point (Source is the clip's document). Nothing otherwise.
+void AdjustPastedClipFormat(TDoc& Doc, TDoc& Source, const TFragment& Range, const TParFormat& ParFormat,
+                            const TCharFormat& CharFormat);

@@ -14,9 +14,12 @@
 #include "core/pictures/Bmp.h"
 #include "core/pictures/Jpeg.h"
 #include "core/pictures/Raster.h"
+#include "document/layout/Box.h"
+#include "document/layout/Line.h"
 #include "document/model/Doc.h"
 #include "document/model/DocObjects.h"
 #include "document/model/DocServices.h"
+#include "document/model/Par.h"
 #include "document/model/Section.h"
 #include "formats/images/Gif.h"
 #include "formats/images/Pcx.h"
@@ -72,6 +75,9 @@ TDocObject* keptPicture(TDoc& doc, const std::uint8_t* data, std::size_t size, s
 // A decoded raster converted to a PNG picture.
 TDocObject* pngPicture(TDoc& doc, const TRaster& raster) {
   if (raster.Width <= 0 || raster.Height <= 0) return nullptr;
+  // A picture too large to keep decoded is refused before its conversion:
+  // a few bytes of a 1-bit picture may name hundreds of millions of pixels.
+  if (static_cast<std::int64_t>(raster.Width) * raster.Height * 4 > MaxDecodedPictureBytes) return nullptr;
   const std::string png = WritePng(raster);
   return keptPicture(doc, reinterpret_cast<const std::uint8_t*>(png.data()), png.size(), ikPng, false);
 }
@@ -190,6 +196,16 @@ void GetPictureRoom(TDoc& Doc, std::int32_t& Width, std::int32_t& Height) {
   Doc.GetCaretPageParams(page);
   Width = std::max(page.PageWidth - page.LeftMargin - page.RightMargin, 1);
   Height = std::max(page.PageHeight - page.TopMargin - page.BottomMargin, 1);
+  // Laid out on a page, the caret's paragraph is as wide as the box that
+  // holds its first line: a table cell or a column, not the whole page.
+  const std::int32_t par = Doc.Caret.Par;
+  if (par < 0 || par >= Doc.GetParCount()) return;
+  const TPar* p = Doc.GetPar(par);
+  if (p->GetLineCount() == 0) return;
+  const TBox* box = p->GetLine(0)->Box;
+  if (!box || !box->Page) return;
+  const std::int32_t inner = box->Bounds.Width() - box->Margins.Left - box->Margins.Right;
+  if (inner > 0) Width = inner;
 }
 
 void ScalePictureToFit(TDocObject& Picture, std::int32_t Width, std::int32_t Height) {

@@ -24,6 +24,7 @@
 #include "document/model/Selection.h"
 #include "document/model/TableStructure.h"
 #include "operations/Deletion.h"
+#include "operations/EditingServices.h"
 #include "operations/Insertion.h"
 #include "operations/Paste.h"
 #include "operations/TableRows.h"
@@ -482,19 +483,22 @@ void pasteAsCellContents(TDoc& doc, TDoc& source, std::int32_t parCount) {
   const std::int32_t last = source.GetStoryLastPar(StoryMain);
   if (inTable(doc, doc.Caret.Par))
     for (std::int32_t p = 0; p <= last; ++p) source.GetPar(p)->ParFormat.InTable = 1;
+  // A clip blends with the formats where it goes, as in the ordinary paste.
+  const TTextPos at = doc.Caret;
+  const bool clip = EditingServices().DispatcherFlags && (EditingServices().DispatcherFlags() & dsInsertingClip);
+  if (clip) UpdateCurrentFormat(doc);
+  const TParFormat parFormat = doc.CurrentParFormat;
+  const TCharFormat charFormat = doc.CurrentCharFormat;
   TMemory content;
-  if (source.Format == dfText) {
-    InsertDocument(doc, source, parCount, content);
-    doc.Selection->Clear();
-    UpdateCaretFormats(doc, doc.Caret, false);
-    InputText(doc, content, ifUnicodeText);
-    return;
-  }
   InsertDocument(doc, source, parCount, content);
   if (content.Size == 0) return;
   doc.Selection->Clear();
   UpdateCaretFormats(doc, doc.Caret, false);
-  InputContent(doc, content, CountPieces(content), 0);
+  if (source.Format == dfText) InputText(doc, content, ifUnicodeText);
+  else InputContent(doc, content, CountPieces(content), 0);
+  TFragment pasted;
+  MakeFragment(at.Par, at.Offset, doc.Caret.Par, doc.Caret.Offset, pasted);
+  if (clip) AdjustPastedClipFormat(doc, source, pasted, parFormat, charFormat);
 }
 
 // The character boundary of a laid-out line nearest to X (layout units).

@@ -210,9 +210,11 @@ std::string PngToDib(const std::string& png) {
 UINT LinkDescriptorFormat() { return RegisterClipboardFormatW(u"FileGroupDescriptor"); }
 UINT LinkContentsFormat() { return RegisterClipboardFormatW(u"FileContents"); }
 
+}  // namespace
+
 // Only web and mail addresses become links; local files come as file lists,
 // and no other scheme may reach a link that a click would open.
-bool isWebAddress(const std::string& Url) {
+bool IsLinkableWebAddress(const std::string& Url) {
   if (Url.empty() || Url.size() > 2048) return false;
   for (unsigned char c : Url)
     if (c <= 0x20 || c == 0x7F || c == '"') return false;
@@ -222,6 +224,8 @@ bool isWebAddress(const std::string& Url) {
     if (lower.rfind(scheme, 0) == 0) return Url.size() > std::strlen(scheme);
   return false;
 }
+
+namespace {
 
 // A browser's text/x-moz-url is UTF-16 (the address, a line break, the
 // title); some programs write UTF-8.
@@ -243,7 +247,7 @@ std::string firstLine(const std::string& Text) {
 std::string offeredWebAddress(const std::function<std::optional<std::string>(const std::vector<std::string>&)>& Fetch) {
   if (auto moz = Fetch({"text/x-moz-url"})) {
     const std::string url = firstLine(mozUrlText(*moz));
-    if (isWebAddress(url)) return url;
+    if (IsLinkableWebAddress(url)) return url;
   }
   if (auto list = Fetch({"text/uri-list"})) {
     std::size_t pos = 0;
@@ -255,7 +259,7 @@ std::string offeredWebAddress(const std::function<std::optional<std::string>(con
       if (!line.empty() && line.back() == '\r') line.pop_back();
       if (line.empty() || line[0] == '#') continue;
       // The first entry decides: a file list is no link.
-      return isWebAddress(line) ? line : std::string();
+      return IsLinkableWebAddress(line) ? line : std::string();
     }
   }
   return {};

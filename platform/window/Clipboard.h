@@ -71,6 +71,9 @@ HGLOBAL DataFromMime(UINT Format, const std::vector<std::string>& Offered,
 // format's MIME type; nullopt when it has none or cannot be converted.
 // Shared with drags to other applications.
 std::optional<std::string> MimeBytesFromData(UINT Format, HGLOBAL Data);
+// An address that may become a link a click opens: http, https, ftp or
+// mailto, without spaces, quotes or control characters.
+bool IsLinkableWebAddress(const std::string& Url);
 // Looks whether another application took the clipboard (the message loop
 // calls it); sends the change notifications.
 void ClipboardPoll();

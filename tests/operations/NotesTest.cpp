@@ -262,3 +262,33 @@ TEST_F(NotesTest, ANoteReferenceShowsTheNumberOrTheCustomMarksFirstCharacter) {
   const std::string text = Text(doc, 0);
   EXPECT_NE(text.find("See 1 and *"), std::string::npos) << text;
 }
+
+// Deleting a note reference deletes its note text and nothing of the note
+// after it: the next note keeps its marks and its reference finds it; undo
+// and redo give the dumps from before and after.
+TEST_F(NotesTest, DeletingANoteReferenceLeavesTheNextNoteWhole) {
+  for (const bool endnotes : {false, true}) {
+    TDoc doc(false);
+    const std::string kind = endnotes ? "\\ftnalt" : "";
+    loadRtf(doc, "\\pard One{\\chftn{\\footnote" + kind + "\\pard{\\chftn} first}} two{\\chftn{\\footnote" + kind +
+                     "\\pard{\\chftn} second}} three\\par");
+    const std::int32_t story = endnotes ? StoryEndnotes : StoryFootnotes;
+    ASSERT_EQ(storyTexts(doc, story), "# first|# second");
+    const std::string before = DumpDocument(doc, ddEditState);
+    TTextPos a{0, 2, 0, 0}, b{0, 5, 0, 0};
+    std::uint16_t flags = 0;
+    doc.PerformOperation(okDeleteText, {nullptr, &a, &b, &flags});
+    EXPECT_EQ(Text(doc, 0), "Ontwo\x11 three");
+    EXPECT_EQ(storyTexts(doc, story), "# second");
+    TField* second = noteWithText(doc, "second");
+    ASSERT_NE(second, nullptr) << endnotes;
+    ASSERT_NE(second->Reference, nullptr) << endnotes;
+    EXPECT_EQ(second->Reference->NoteText, second);
+    EXPECT_EQ(second->Range.StartPos.Offset, 0);
+    const std::string after = DumpDocument(doc, ddEditState);
+    doc.UndoStep(true);
+    EXPECT_EQ(DumpDocument(doc, ddEditState), before) << endnotes;
+    doc.RedoStep();
+    EXPECT_EQ(DumpDocument(doc, ddEditState), after) << endnotes;
+  }
+}

@@ -17,6 +17,8 @@
 #include "document/model/TableStructure.h"
 #include "files/DocDump.h"
 #include "formats/images/PictureClasses.h"
+#include "formats/images/Png.h"
+#include "core/pictures/Raster.h"
 #include "files/FileServices.h"
 #include "files/LoadDriver.h"
 #include "files/SaveDriver.h"
@@ -229,6 +231,44 @@ TEST_F(PasteTest, InsertingADocumentFileWithASectionBreak) {
   EXPECT_EQ(doc.GetOperation(doc.HistoryIndex)->UndoName, unPaste);
 }
 
+// A picture file goes in scaled to the room at the caret, which in a laid-out
+// table cell is the cell's width, and becomes a recent picture (not a recent
+// document).
+TEST_F(PasteTest, APictureFileFitsTheCellItGoesIntoAndIsARecentPicture) {
+  RegisterCodecPictureFormats();
+  TRaster wide;
+  wide.Reset(400, 100, 24, DefaultMaxRasterBytes);  // 6000 x 1500 twips
+  const auto file = testsupport::TempDir("paste-picture") / "wide.png";
+  std::ofstream(file, std::ios::binary) << WritePng(wide);
+  TDoc doc(false);
+  loadRtf(doc, "{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0 DejaVu Sans;}}\\trowd\\trgaph100\\cellx2000\\cellx4000"
+               "\\pard\\intbl\\lang1031 a\\cell b\\cell\\row\\pard after\\par}");
+  PaginateIfNeeded(doc);
+  placeCaret(doc, TTextPos{0, 1, 0, 0});
+  static std::vector<std::string> documents, pictures;
+  documents.clear();
+  pictures.clear();
+  const TFileServices saved = FileServices();
+  FileServices().AddRecentFile = [](const std::string& name) { documents.push_back(name); };
+  FileServices().AddRecentPicture = [](const std::string& name) { pictures.push_back(name); };
+  expectReversible(doc, [&] { InsertFile(doc, file.string(), 7); });
+  FileServices() = saved;
+  EXPECT_TRUE(documents.empty());
+  EXPECT_EQ(pictures, std::vector<std::string>{file.string()});
+  ASSERT_EQ(doc.Objects->Count, 1);
+  const TDocObject* picture = doc.Objects->Get<TDocObject>(0);
+  EXPECT_EQ(picture->Params->Width, 6000);
+  // The cell is at most 2000 twips wide: a third of the picture or less.
+  EXPECT_GT(picture->Params->ScaleX, 20);
+  EXPECT_LE(picture->Params->ScaleX, 2000 * 100 / 6000 + 1);
+  EXPECT_EQ(picture->Params->ScaleY, picture->Params->ScaleX);
+  // It takes the language at the caret.
+  ASSERT_EQ(static_cast<std::uint8_t>(doc.GetPar(0)->CharText.View()[1]), ctPicture);
+  TCharFormat format;
+  doc.GetRawCharFormatAt(0, 1, format);
+  EXPECT_EQ(format.Language, 1031);
+}
+
 TEST_F(PasteTest, ASymbolTakesItsFontAndTypingContinuesInTheOldOne) {
   TDoc doc(false);
   Fill(doc, {"ab"});
@@ -377,6 +417,40 @@ TEST_F(PasteTest, APastedListIsTakenOutAgainByUndo) {
   EXPECT_EQ(doc.Lists->Count, lists + 1);
   doc.UndoStep(true);
   EXPECT_EQ(doc.Lists->Count, lists);
+}
+
+// A numbered paragraph of a style that the target also has, and whose target
+// style numbers, continues the target style's list instead of bringing its
+// own; a numbered paragraph of a plain style still brings its list.
+TEST_F(PasteTest, APastedParagraphOfANumberingStyleTakesTheTargetStylesList) {
+  const std::string lists =
+      "{\\*\\listtable{\\list\\listtemplateid1{\\listlevel\\levelnfc0\\levelstartat1{\\leveltext\\'02\\'00.;}"
+      "{\\levelnumbers\\'01;}}\\listid7}{\\list\\listtemplateid2{\\listlevel\\levelnfc4\\levelstartat1"
+      "{\\leveltext\\'02\\'00);}{\\levelnumbers\\'01;}}\\listid8}}"
+      "{\\*\\listoverridetable{\\listoverride\\listid7\\listoverridecount0\\ls1}"
+      "{\\listoverride\\listid8\\listoverridecount0\\ls2}}";
+  TDoc doc(false);
+  loadRtf(doc, "{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0 DejaVu Sans;}}" + lists +
+                   "{\\stylesheet{\\s0 Normal;}{\\s1\\ls1 Step;}}\\pard\\s1\\ls1 first\\par\\pard\\s0 after\\par}");
+  const std::int32_t step = doc.Styles->IndexOfName("Step");
+  ASSERT_GE(step, 0);
+  const std::int32_t stepList = doc.Styles->GetStyle(step)->ParFormat.List;
+  ASSERT_NE(stepList, 0);
+  ASSERT_EQ(doc.GetPar(0)->ParFormat.List, stepList);
+  placeCaret(doc, TTextPos{1, 0, 0, 0});
+  const std::int32_t count = doc.Lists->Count;
+  expectReversible(doc, [&] {
+    pasteRtf(doc, "{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0 DejaVu Sans;}}" + lists +
+                      "{\\stylesheet{\\s0 Normal;}{\\s1\\ls2 Step;}}\\pard\\s1\\ls2 second\\par"
+                      "\\pard\\s0\\ls1 loose\\par}");
+  });
+  ASSERT_EQ(Text(doc, 1), "second");
+  EXPECT_EQ(doc.GetPar(1)->ParFormat.StyleIndex, step);
+  EXPECT_EQ(doc.GetPar(1)->ParFormat.List, stepList) << "continues the target style's list";
+  ASSERT_EQ(Text(doc, 2), "loose");
+  EXPECT_NE(doc.GetPar(2)->ParFormat.List, 0);
+  EXPECT_NE(doc.GetPar(2)->ParFormat.List, stepList);
+  EXPECT_EQ(doc.Lists->Count, count + 1) << "only the plain paragraph's list came along";
 }
 
 TEST_F(PasteTest, APrivateUseSymbolGoesInsideASymbolField) {
@@ -560,6 +634,28 @@ TEST_F(PasteTest, AClipTakesTheFormattingAtTheCaretUnlessCtrlWasHeld) {
     EXPECT_EQ(bold.Italic != 0, c.Blends) << c.Name;
     EXPECT_NE(red.Color, bold.Color) << c.Name;
     EXPECT_EQ(bold.Font, caret.Font) << c.Name;
+  }
+  dispatcherWord = 0;
+}
+
+// Put into a table cell as cell contents, a clip blends with the cell's
+// formatting as it does outside tables; Ctrl keeps its own.
+TEST_F(PasteTest, AClipPastedAsCellContentsTakesTheCellsFormatting) {
+  const std::string clip =
+      "{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0 DejaVu Sans;}}\\pard\\f0\\fs20\\lang1033 clip\\par}";
+  for (const std::uint16_t bits : {dsInsertingClip, static_cast<std::uint16_t>(dsInsertingClip | dsClipWithCtrl)}) {
+    const bool blends = (bits & dsClipWithCtrl) == 0;
+    TDoc doc(false);
+    loadRtf(doc, "{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0 DejaVu Sans;}}\\trowd\\cellx3000"
+                 "\\pard\\intbl\\f0\\fs28\\lang1031 cell\\cell\\row\\pard after\\par}");
+    placeCaret(doc, TTextPos{0, 4, 0, 0});
+    useDispatcherWord(bits);
+    expectReversible(doc, [&] { pasteRtf(doc, clip); });
+    ASSERT_EQ(Text(doc, 0).substr(0, 8), "cellclip") << blends;
+    TCharFormat pasted;
+    doc.GetRawCharFormatAt(0, 5, pasted);
+    EXPECT_EQ(pasted.Size, blends ? 28 : 20) << blends;
+    EXPECT_EQ(pasted.Language, blends ? 1031 : 1033) << blends;
   }
   dispatcherWord = 0;
 }

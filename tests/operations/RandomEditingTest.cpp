@@ -1,10 +1,16 @@
-// Random runs of the editing operations (typing, replacing, deleting,
-// pasting RTF and symbols, deleting before typing at several places) over a
-// document with a table, fields, a hyperlink, a footnote and two sections:
-// undone to the start they give the original dump, redone the final one.
+// Random runs of the editing operations (typing, inserting prepared
+// content, replacing, deleting, pasting RTF, document and picture files and
+// symbols, drag and drop, deleting before typing at several places) over a
+// document with a table, fields, a hyperlink, a footnote, a picture and two
+// sections: every field keeps its two marks throughout; undone to the start
+// they give the original dump, redone the final one.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
 #include <random>
+#include <map>
+#include "document/model/ContentCursor.h"
 
 #include "DumpSupport.h"
 #include "EditTestSupport.h"
@@ -14,7 +20,11 @@
 #include "files/LoadDriver.h"
 #include "operations/EditingServices.h"
 #include "operations/Formatting.h"
+#include "document/history/InsDel.h"
+#include "formats/images/PictureClasses.h"
+#include "operations/DragDrop.h"
 #include "operations/Paste.h"
+#include "tests/support/TestSupport.h"
 
 using namespace edittest;
 
@@ -28,12 +38,15 @@ const char* const documentRtf =
     "with a note{\\super\\chftn{\\footnote\\pard{\\super\\chftn} Note text.}} and {\\*\\bkmkstart mark}marked"
     "{\\*\\bkmkend mark} text.\\par"
     "\\trowd\\cellx3000\\cellx6000\\pard\\intbl Cell one\\cell Cell two\\cell\\row"
-    "\\pard After the table {\\field{\\*\\fldinst PAGE}{\\fldrslt 1}} here.\\par\\sect"
+    "\\pard After the table {\\field{\\*\\fldinst PAGE}{\\fldrslt 1}} here {\\pict\\pngblip\\picw2\\pich2 "
+    "89504e470d0a1a0a0000000d4948445200000002000000020802000000fdd49a730000000f49444154789c636038c10042100a0015ee"
+    "0321a8b217dc0000000049454e44ae426082}.\\par\\sect"
     "\\sectd\\pard Second section text.\\par}";
 
 class RandomEditing : public ::testing::TestWithParam<unsigned> {
  protected:
   void SetUp() override {
+    RegisterCodecPictureFormats();
     RegisterEditingWorkers();
     RegisterFormattingWorkers();
   }
@@ -61,9 +74,28 @@ void randomRange(TDoc& doc, TRandom& r, TTextPos& a, TTextPos& b) {
   if (CompareTextPos(b, a) < 0) std::swap(a, b);
 }
 
+// Files pasted by the runs: a document with a note and a section break, a picture.
+std::vector<std::string> pastedFiles() {
+  static std::vector<std::string> files;
+  if (!files.empty()) return files;
+  const auto dir = testsupport::TempDir("random-editing");
+  const auto document = dir / "insert.rtf", picture = dir / "dot.png";
+  std::ofstream(document, std::ios::binary)
+      << "{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0 DejaVu Sans;}}\\sectd\\pard Filed{\\super\\chftn{\\footnote\\pard"
+         "{\\super\\chftn} Filed note.}} text\\par\\sect\\sectd\\pard last\\par}";
+  const unsigned char png[] = {0x89, 0x50, 0x4e, 0x47, 0x0d, 0x0a, 0x1a, 0x0a, 0x00, 0x00, 0x00, 0x0d, 0x49, 0x48,
+                               0x44, 0x52, 0x00, 0x00, 0x00, 0x01, 0x00, 0x00, 0x00, 0x01, 0x08, 0x04, 0x00, 0x00,
+                               0x00, 0xb5, 0x1c, 0x0c, 0x02, 0x00, 0x00, 0x00, 0x0b, 0x49, 0x44, 0x41, 0x54, 0x78,
+                               0xda, 0x63, 0x64, 0x60, 0x00, 0x00, 0x00, 0x06, 0x00, 0x02, 0x30, 0x81, 0xd0, 0x2f,
+                               0x00, 0x00, 0x00, 0x00, 0x49, 0x45, 0x4e, 0x44, 0xae, 0x42, 0x60, 0x82};
+  std::ofstream(picture, std::ios::binary).write(reinterpret_cast<const char*>(png), sizeof png);
+  files = {document.string(), picture.string()};
+  return files;
+}
+
 void randomOperation(TDoc& doc, TRandom& r) {
   static const char* const texts[] = {"x", "ab ", "\r", "new\rlines", "\t", "word"};
-  const int kind = r.Pick(0, 7);
+  const int kind = r.Pick(0, 10);
   TTextPos a, b;
   std::uint16_t flags = 0;
   switch (kind) {
@@ -120,6 +152,39 @@ void randomOperation(TDoc& doc, TRandom& r) {
       doc.Selection->Clear();
       break;
     }
+    case 7: {
+      // Prepared content: text, or text, a paragraph end and more text.
+      const TTextPos at = randomPos(doc, r);
+      MoveCaretTo(doc, at.Par, at.Offset, PlaceCaretCollapse, 0);
+      TMemory content;
+      content.AppendString("pre");
+      std::int32_t pars = 0;
+      if (r.Pick(0, 1)) {
+        AppendContentRecord(content, ccSpecialChar, scParagraphMark);
+        AppendPieceEnd(content, nullptr);
+        content.AppendString("pared");
+        pars = 1;
+      }
+      doc.PerformOperation(okInputContent, {&content, &pars, &flags});
+      break;
+    }
+    case 8: {
+      const TTextPos at = randomPos(doc, r);
+      MoveCaretTo(doc, at.Par, at.Offset, PlaceCaretCollapse, 0);
+      TPasteData data;
+      data.Kind = pkFile;
+      data.FileName = pastedFiles()[static_cast<std::size_t>(r.Pick(0, 1))];
+      doc.PerformOperation(okPaste, {&data});
+      break;
+    }
+    case 9: {
+      // A range dragged to another point, moved or copied.
+      randomRange(doc, r, a, b);
+      TTextPos drop = randomPos(doc, r);
+      std::uint16_t dd = r.Pick(0, 1) ? static_cast<std::uint16_t>(ddMove) : 0;
+      doc.PerformOperation(okDropContent, {nullptr, &a, &b, &drop, &dd});
+      break;
+    }
     default: {
       randomRange(doc, r, a, b);
       TCompoundFragment* f = AllocCompoundFragment();
@@ -129,6 +194,18 @@ void randomOperation(TDoc& doc, TRandom& r) {
       break;
     }
   }
+}
+
+// The id of a field whose start or end mark is missing or doubled in the
+// text; 0 when every field has its two marks.
+std::int32_t unpairedFieldMark(TDoc& doc) {
+  std::map<std::int32_t, std::pair<int, int>> marks;
+  for (std::int32_t p = 0; p < doc.GetParCount(); ++p)
+    for (TContentCursor k(doc.GetPar(p)->Content); !k.AtEnd(); k.Next())
+      if (!k.AtText() && k.IsFieldMark()) ++(k.Code() == ccFieldStart ? marks[k.Value()].first : marks[k.Value()].second);
+  for (const auto& [id, count] : marks)
+    if (count.first != 1 || count.second != 1) return id;
+  return 0;
 }
 
 }  // namespace
@@ -152,6 +229,7 @@ TEST_P(RandomEditing, UndoneToTheStartAndRedoneToTheEnd) {
     } catch (const EQuilloraError&) {
       // a refused operation changes nothing
     }
+    ASSERT_EQ(unpairedFieldMark(doc), 0) << "after operation " << i;
   }
   const std::string end = DumpWithFieldSet(doc);
   doc.UndoAll();

@@ -329,7 +329,11 @@ void TDocDispatcher::DropFiles(const std::vector<std::string>& FileNames, std::i
   // A file joins the drop's undo step once an earlier one changed the
   // history (a file that failed must not join the user's last edit).
   const std::int32_t start = target->HistoryIndex;
-  for (const std::string& f : FileNames) insert(*target, f, target->HistoryIndex != start);
+  for (const std::string& f : FileNames) {
+    if (Mode == 1 && (StateFlags & dsNoDroppedPictures) && GetPictureFormatFromExtension(f) != NoPictureFormat)
+      continue;
+    insert(*target, f, target->HistoryIndex != start);
+  }
 }
 
 void TDocDispatcher::CloseDocument(TDoc* Doc, bool FreeWindowNow) {

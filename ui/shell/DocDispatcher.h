@@ -54,6 +54,9 @@ constexpr std::uint16_t dsRelayoutSuspended = 0x0010;
 constexpr std::uint16_t dsLoadingTemplate = 0x0020;
 constexpr std::uint16_t dsOpeningProject = 0x0400;
 constexpr std::uint16_t dsSideBySide = 0x0800;
+// Dropped picture files are not inserted: a file list pasted with a bitmap
+// beside it pastes that bitmap instead.
+constexpr std::uint16_t dsNoDroppedPictures = 0x4000;
 // 0x0080, 0x0100 and 0x0200 are the clip-insertion bits that the paste reads
 // (dsInsertingClip, dsSymbolsClip, dsClipWithCtrl: operations/EditingServices.h).
 

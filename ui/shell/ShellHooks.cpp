@@ -110,6 +110,10 @@ void InstallShellHooks() {
     if (TDocDispatcher* d = GetDocDispatcher())
       d->RecentLists[TDocDispatcher::RecentDocs].AddFile(Name, Options.General.DocsToKeep);
   };
+  FileServices().AddRecentPicture = [](const std::string& Name) {
+    if (TDocDispatcher* d = GetDocDispatcher())
+      d->RecentLists[TDocDispatcher::InsertPictureFiles].AddFile(Name, Options.General.DocsToKeep);
+  };
   FileServices().InvalidateUI = invalidateUI;
   FileServices().ShortenFileName = [](const std::string& Name) {
     TMainForm* f = GetMainForm();

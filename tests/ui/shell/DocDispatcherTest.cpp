@@ -6,6 +6,7 @@
 #include "core/containers/Memory.h"
 #include "document/history/Dispatcher.h"
 #include "document/model/Doc.h"
+#include "document/model/Field.h"
 #include "files/DocFormats.h"
 #include "files/FileServices.h"
 #include "files/SaveCommands.h"
@@ -13,6 +14,7 @@
 #include "tests/support/TestSupport.h"
 #include "tests/ui/shell/ShellFixture.h"
 #include "platform/backend/headless/HeadlessBackend.h"
+#include "platform/nls/CodePages.h"
 #include "platform/window/DragDrop.h"
 #include "platform/window/WindowExtras.h"
 #include "core/settings/Options.h"
@@ -256,6 +258,46 @@ TEST_F(ShellTest, FilesDroppedIntoADocumentAreInsertedAndUndoAsOneStep) {
   EXPECT_NE(dropped.find("BBB"), std::string::npos) << dropped;
   doc.UndoStep(true);
   EXPECT_EQ(text(), typed);
+}
+
+// A dropped internet shortcut is only read: a web or mail address goes in
+// as a link to itself, any other address as plain text, and one undo takes
+// the drop back.
+TEST_F(ShellTest, ADroppedInternetShortcutGivesItsAddressAndRunsNothing) {
+  ASSERT_TRUE(Start({"-dss", "-n"}));
+  auto dir = testsupport::TempDir("shell-drop-shortcut");
+  struct TCase {
+    const char* File;
+    const char* Url;
+    bool Linked;
+  };
+  const TCase cases[] = {{"site.url", "https://example.com/page", true},
+                         {"MAIL.URL", "mailto:someone@example.com", true},
+                         {"tool.url", "file:///usr/bin/xterm", false},
+                         {"script.url", "javascript:alert(1)", false}};
+  TDocDispatcher& d = *GetDocDispatcher();
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.File);
+    const std::string shortcut = (dir / c.File).string();
+    std::ofstream(shortcut, std::ios::binary) << "[InternetShortcut]\r\nURL=" << c.Url << "\r\nIconIndex=0\r\n";
+    ASSERT_TRUE(d.OpenDocument(WriteRtf(dir / (std::string(c.File) + ".rtf"), "Target"), dfDetect, 0));
+    TDoc& doc = *GetActiveDoc();
+    const std::int32_t open = d.Count();
+    d.DropFiles({shortcut}, 1);
+    EXPECT_EQ(d.Count(), open);
+    const std::string text(doc.GetPar(0)->CharText.View());
+    EXPECT_NE(text.find(c.Url), std::string::npos) << text;
+    EXPECT_EQ(text.find("InternetShortcut"), std::string::npos) << text;
+    doc.UpdateFieldIndex();
+    ASSERT_EQ(doc.Fields->Count, c.Linked ? 1 : 0);
+    if (c.Linked) {
+      std::u16string target, bookmark, tip;
+      ParseHyperlinkInstruction(doc.Fields->Get<TField>(0)->Instruction, target, bookmark, tip);
+      EXPECT_EQ(WideToUtf8(target), c.Url);
+    }
+    doc.UndoStep(true);
+    EXPECT_EQ(std::string(doc.GetPar(0)->CharText.View()).find(c.Url), std::string::npos);
+  }
 }
 
 // A picture file opens as a new document that holds the picture.

@@ -18,6 +18,7 @@
 #include "document/layout/DocLayout.h"
 #include "document/layout/Layout.h"
 #include "document/model/Doc.h"
+#include "document/model/DocObjects.h"
 #include "document/model/Field.h"
 #include "document/model/Par.h"
 #include "document/model/Selection.h"
@@ -375,6 +376,54 @@ TEST_F(DocDragDropTest, FilesCopiedInAFileManagerPasteAsDroppedFilesDo) {
   EXPECT_NE(Text(b).find("pasted"), std::string::npos) << Text(b);
   EXPECT_EQ(Text(b).rfind("One ", 0), 0u) << Text(b);
   EXPECT_TRUE(std::filesystem::exists(note));
+}
+
+// A file list pasted with a bitmap beside it: picture files give way to the
+// bitmap (pasted when the files gave nothing); other files still go in.
+TEST_F(DocDragDropTest, PictureFilesPastedWithABitmapGiveWayToTheBitmap) {
+  const auto dir = testsupport::TempDir("docdragdrop-files-bitmap");
+  auto bytes = [](const std::string& hex) {
+    std::string out;
+    for (std::size_t i = 0; i + 1 < hex.size(); i += 2) out.push_back(static_cast<char>(std::stoi(hex.substr(i, 2), nullptr, 16)));
+    return out;
+  };
+  // The file holds a 1 x 1 picture, the clipboard's bitmap is 2 x 2.
+  const std::string dot = bytes(
+      "89504e470d0a1a0a0000000d4948445200000001000000010804000000b51c0c020000000b49444154" "78da63646000000006000230"
+      "81d02f0000000049454e44ae426082");
+  const std::string square = bytes(
+      "89504e470d0a1a0a0000000d4948445200000002000000020802000000fdd49a730000000f49444154789c636038c10042100a0015ee"
+      "0321a8b217dc0000000049454e44ae426082");
+  const auto picture = dir / "dot.png";
+  std::ofstream(picture, std::ios::binary) << dot;
+  const auto note = dir / "note.txt";
+  std::ofstream(note, std::ios::binary) << "noted";
+  struct TCase {
+    const char* Name;
+    std::filesystem::path File;
+    std::int32_t PictureWidth;  // of the one picture pasted; 0 for none
+    const char* Text;           // found in the paragraph
+  };
+  const TCase cases[] = {{"picture", picture, 30, ""}, {"text", note, 0, "noted"}};
+  for (const TCase& c : cases) {
+    TDoc* b = Open(std::string("bitmap-") + c.Name, {"One two"}, 440);
+    Headless->ForeignClipboard({{"text/uri-list", "file://" + c.File.string() + "\r\n"}, {"image/png", square}});
+    Run();
+    MoveCaretTo(*b, 0, 4, PlaceCaretCollapse, 0);
+    CommandManager().PushTargetDoc(b);
+    CommandManager().SetFlags(0x01, true);
+    CommandManager().Execute(cmdPaste);
+    CommandManager().PopTargetDoc();
+    Run();
+    if (c.PictureWidth == 0) {
+      EXPECT_EQ(b->Objects->Count, 0) << c.Name;
+    } else {
+      ASSERT_EQ(b->Objects->Count, 1) << c.Name;
+      EXPECT_EQ(b->Objects->Get<TDocObject>(0)->Params->Width, c.PictureWidth) << c.Name;
+    }
+    EXPECT_NE(Text(b).find(c.Text), std::string::npos) << c.Name << ": " << Text(b);
+    EXPECT_EQ(GetDocDispatcher()->StateFlags & dsNoDroppedPictures, 0) << c.Name;
+  }
 }
 
 TEST_F(DocDragDropTest, ADragThatPassesLeavesTheCaretWhereItWas) {

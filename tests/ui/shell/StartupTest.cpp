@@ -51,6 +51,7 @@ TEST_F(ShellTest, AfterStartUpTheEngineHooksAreInstalledAndTheSingletonsCameInOr
       {"FileServices.LoadTemplate", FileServices().LoadTemplate != nullptr},
       {"FileServices.IsInTemplatesFolder", FileServices().IsInTemplatesFolder != nullptr},
       {"FileServices.AddRecentFile", FileServices().AddRecentFile != nullptr},
+      {"FileServices.AddRecentPicture", FileServices().AddRecentPicture != nullptr},
       {"OptionsHooks.RecentList", static_cast<bool>(OptionsHooks().RecentList)},
       {"OptionsHooks.ApplyMainWindow", static_cast<bool>(OptionsHooks().ApplyMainWindow)},
       {"OptionsHooks.FormatNumber", static_cast<bool>(OptionsHooks().FormatNumber)},

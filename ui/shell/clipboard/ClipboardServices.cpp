@@ -291,10 +291,24 @@ bool PasteClipboardFiles(TDoc& Doc, std::int32_t Format) {
   }
   if (!wasOpen) m->Close();
   if (files.empty()) return false;
+  // A working copy takes no files.
+  if (Doc.Flag(mfKeepStatusMessage)) return true;
   const std::int32_t serial = Doc.HistoryIndex >= 0 ? Doc.GetOperation(Doc.HistoryIndex)->Serial : 0;
   if (TDocDispatcher* d = GetDocDispatcher()) {
     if (GetActiveDoc() != &Doc) d->ActivateDocument(&Doc);
-    d->DropFiles(files, 1);
+    // With a bitmap beside them, picture files give way to that bitmap.
+    const bool wasSet = (d->StateFlags & dsNoDroppedPictures) != 0;
+    auto restore = [d, wasSet] {
+      if (!wasSet) d->StateFlags = static_cast<std::uint16_t>(d->StateFlags & ~dsNoDroppedPictures);
+    };
+    if (picture) d->StateFlags |= dsNoDroppedPictures;
+    try {
+      d->DropFiles(files, 1);
+    } catch (...) {
+      restore();
+      throw;
+    }
+    restore();
   }
   const std::int32_t after = Doc.HistoryIndex >= 0 ? Doc.GetOperation(Doc.HistoryIndex)->Serial : 0;
   if (after == serial && picture) {

@@ -1,6 +1,11 @@
 // The main window's entry into the passes and the links that make the
 // document windows the dispatcher's (see Passes.h).
 #include "ui/shell/passes/Passes.h"
+
+#include <filesystem>
+
+#include "core/shell/URL.h"
+#include "platform/window/Clipboard.h"
 #include "files/SaveCommands.h"
 #include "ui/commands/FileCommands.h"
 
@@ -81,13 +86,42 @@ void MainWindowTimer(TMainForm& Form, std::uintptr_t TimerId) {
 }
 
 namespace {
-// A dropped file goes in as a pasted file of detected format (7); a drop's
-// later files join the operation of its first, so one undo removes the drop.
+bool isInternetShortcut(const std::string& FileName) {
+  const std::string ext = std::filesystem::path(FileName).extension().string();
+  return ext.size() == 4 && (ext[1] | 0x20) == 'u' && (ext[2] | 0x20) == 'r' && (ext[3] | 0x20) == 'l';
+}
+
+// The address of a dropped internet shortcut at the caret: a web or mail
+// address as a link to itself, anything else as plain text that nothing
+// opens. The shortcut is only read, never opened.
+void insertShortcutAddress(TDoc& Doc, const std::string& FileName) {
+  std::string url;
+  ReadInternetShortcutURL(FileName, "", url);
+  while (!url.empty() && static_cast<unsigned char>(url.back()) <= ' ') url.pop_back();
+  if (url.empty()) return;
+  std::u16string text = Utf8ToWide(url);
+  if (Doc.Selection && !Doc.Selection->IsEmpty()) CollapseSelection(Doc, 0);
+  if (IsLinkableWebAddress(url)) {
+    std::u16string instruction;
+    BuildHyperlinkInstruction(text, u"", u"", instruction);
+    Doc.PerformOperation(okInsertHyperlink, {&instruction, &text});
+    return;
+  }
+  TMemory typed;
+  typed.Append(text.data(), static_cast<std::int32_t>(text.size() * 2));
+  std::uint16_t flags = static_cast<std::uint16_t>(ifUnicodeText);
+  Doc.PerformOperation(okInputText, {&typed, &flags});
+}
+
+// A dropped file goes in as a pasted file of detected format (7), an
+// internet shortcut as its address; a drop's later files join the operation
+// of its first, so one undo removes the drop.
 void insertDroppedFile(TDoc& Doc, const std::string& FileName, bool Joined) {
   const std::int32_t before = Doc.HistoryIndex;
   Doc.PushFlag(mfPastingClipHistory);
   try {
-    InsertFile(Doc, FileName, 7);
+    if (isInternetShortcut(FileName)) insertShortcutAddress(Doc, FileName);
+    else InsertFile(Doc, FileName, 7);
   } catch (...) {
     Doc.PopFlag();
     throw;
