@@ -9,6 +9,7 @@
 #include "core/Exceptions.h"
 #include "core/text/FontManager.h"
 #include "core/text/Units.h"
+#include "core/utils/Locale.h"
 #include "document/history/InsDel.h"
 #include "document/history/StructSteps.h"
 #include "document/layout/Layout.h"
@@ -301,6 +302,11 @@ bool fontCovers(std::int32_t font, char16_t c) {
   return std::binary_search(codes.begin(), codes.end(), static_cast<std::uint32_t>(c));
 }
 
+bool symbolFont(std::int32_t font) {
+  const TRegFont* f = GetFontManager()->GetFont(font);
+  return f && f->Charset == SYMBOL_CHARSET;
+}
+
 // Builds the prepared content of plain text (see InsertPlainText).
 class TPlainTextBuilder {
  public:
@@ -316,7 +322,6 @@ class TPlainTextBuilder {
     auto at = [&](std::int32_t i) -> std::uint32_t {
       return unicode ? static_cast<std::uint32_t>(text.Data[2 * i] | text.Data[2 * i + 1] << 8) : text.Data[i];
     };
-    const std::uint32_t codePage = CodePageOfFont(running_.Font);
     for (std::int32_t i = 0; i < count; ++i) {
       const std::uint32_t c = at(i);
       if (c == '\r' || c == '\n') {
@@ -332,7 +337,9 @@ class TPlainTextBuilder {
         continue;
       }
       std::uint8_t kind = c < 256 ? controlCharKind(c) : 0;
-      if (unicode && !kind && c >= 256) {
+      // UTF-16 text has its own special characters (the dashes, the wide
+      // spaces, the soft hyphen), in the Latin-1 range too.
+      if (unicode && !kind && c >= 32) {
         const std::uint8_t special = GetSpecialCharKind(static_cast<char16_t>(c));
         if (special != 255) kind = special;
       }
@@ -346,7 +353,7 @@ class TPlainTextBuilder {
         Content.AppendByte(static_cast<std::uint8_t>(c));
         ++Chars;
       } else {
-        wideChar(static_cast<char16_t>(c), codePage);
+        wideChar(static_cast<char16_t>(c));
         ++Chars;
       }
     }
@@ -380,28 +387,42 @@ class TPlainTextBuilder {
     parEnd();
   }
 
-  void wideChar(char16_t c, std::uint32_t codePage) {
+  // A UTF-16 character: the byte of the running font's code page when that
+  // holds it, else a UTF-16 record. Unless the running font has it, the
+  // running font becomes a font that has it, in the same character set for a
+  // byte (in the default one for a UTF-16 record). The bytes of a symbol
+  // font are its glyphs: they need no check.
+  void wideChar(char16_t c) {
     std::uint8_t byte = 0;
-    if (byteInCodePage(c, CodePageOfFont(running_.Font), byte)) {
+    bool asByte = byteInCodePage(c, CodePageOfFont(running_.Font), byte);
+    const bool surrogate = c >= 0xD800 && c <= 0xDFFF;
+    if (!surrogate && !(asByte && symbolFont(running_.Font)) && !fontCovers(running_.Font, c)) {
+      const std::int32_t charset =
+          asByte ? static_cast<std::int32_t>(CodePageToCharset(CodePageOfFont(running_.Font))) : 1;
+      const std::int32_t font = coveringFont(c, charset);
+      if (font >= 0 && font != running_.Font) {
+        running_.Font = font;
+        AppendContentRecord(Content, cfFont, font);
+        // The font found may have another code page.
+        if (asByte) asByte = byteInCodePage(c, CodePageOfFont(font), byte);
+      }
+    }
+    if (asByte) {
       Content.AppendByte(byte);
       return;
     }
-    (void)codePage;
-    if (c < 0xD800 || c > 0xDFFF) {
-      if (!fontCovers(running_.Font, c)) {
-        // One search per character and text: no font has it, the registry's
-        // font for an empty face name.
-        auto found = fallback_.find(c);
-        if (found == fallback_.end())
-          found = fallback_.emplace(c, GetFontManager()->FindOrAddFont(FindFontForChar(doc_, c, running_), 1, false)).first;
-        const std::int32_t font = found->second;
-        if (font >= 0 && font != running_.Font) {
-          running_.Font = font;
-          AppendContentRecord(Content, cfFont, font);
-        }
-      }
-    }
     AppendContentRecord(Content, ccWideChar, c);
+  }
+
+  // One search per character, character set and text: when no font has the
+  // character, the registry's font for an empty face name.
+  std::int32_t coveringFont(char16_t c, std::int32_t charset) {
+    const std::uint32_t key = static_cast<std::uint32_t>(c) | static_cast<std::uint32_t>(charset & 0xFF) << 16;
+    auto found = fallback_.find(key);
+    if (found == fallback_.end())
+      found = fallback_.emplace(key, GetFontManager()->FindOrAddFont(FindFontForChar(doc_, c, running_), charset, false))
+                  .first;
+    return found->second;
   }
 
   TDoc& doc_;
@@ -410,7 +431,7 @@ class TPlainTextBuilder {
   bool inTable_;
   bool mainText_;
   bool sectionBreakMade_ = false;
-  std::unordered_map<char16_t, std::int32_t> fallback_;
+  std::unordered_map<std::uint32_t, std::int32_t> fallback_;
 };
 
 }  // namespace

@@ -16,6 +16,7 @@
 #include "document/history/FormatSteps.h"
 #include "document/history/StructSteps.h"
 #include "document/model/Doc.h"
+#include "document/model/ContentCursor.h"
 #include "document/model/DocServices.h"
 #include "document/model/Field.h"
 #include "document/model/Selection.h"
@@ -58,10 +59,33 @@ bool firstFragment(TDoc& doc, TFragment& f) {
   return !IsFragmentEmpty(f);
 }
 
-// The character the text holds when it is one character: its code, else -1.
+bool isHighSurrogate(std::uint32_t c) { return c >= 0xD800 && c <= 0xDBFF; }
+bool isLowSurrogate(std::uint32_t c) { return c >= 0xDC00 && c <= 0xDFFF; }
+
+// The character the text holds when it is one character (a surrogate pair
+// is one): its code, else -1.
 std::int32_t singleChar(const TMemory& text, std::uint32_t flags) {
-  if (flags & ifUnicodeText) return text.Size == 2 ? text.Data[0] | text.Data[1] << 8 : -1;
-  return text.Size == 1 ? text.Data[0] : -1;
+  if (!(flags & ifUnicodeText)) return text.Size == 1 ? text.Data[0] : -1;
+  auto unit = [&](std::int32_t i) -> std::uint32_t { return text.Data[2 * i] | text.Data[2 * i + 1] << 8; };
+  if (text.Size == 2) return static_cast<std::int32_t>(unit(0));
+  if (text.Size == 4 && isHighSurrogate(unit(0)) && isLowSurrogate(unit(1)))
+    return static_cast<std::int32_t>(0x10000 + ((unit(0) - 0xD800) << 10) + (unit(1) - 0xDC00));
+  return -1;
+}
+
+// The UTF-16 unit stored at a character position; 0 for anything else.
+std::uint32_t wideUnitAt(const TPar& par, std::int32_t offset) {
+  if (offset < 0 || offset >= par.GetLength() || par.CharText.Data[offset] != ctWideChar) return 0;
+  const TContentCursor k = ContentAt(par, offset);
+  return k.AtEnd() || !k.IsCharRecord() ? 0 : WideCharOfRecord(k.Code(), k.Value());
+}
+
+// Where the character at Pos ends: the two halves of a surrogate pair are
+// one character.
+TTextPos afterChar(const TDoc& doc, const TTextPos& pos) {
+  const TPar& par = *doc.GetPar(pos.Par);
+  const bool pair = isHighSurrogate(wideUnitAt(par, pos.Offset)) && isLowSurrogate(wideUnitAt(par, pos.Offset + 1));
+  return TTextPos{pos.Par, pos.Offset + (pair ? 2 : 1), 0, 0};
 }
 
 bool containsReturn(const TMemory& text, std::uint32_t flags) {
@@ -147,7 +171,7 @@ void InputContent(TDoc& Doc, TMemory& Content, std::int32_t ParCount, std::uint3
   // A symbol entered by its code overwrites in overtype mode.
   if (overtype() && !Doc.Flag(mfPastingClipHistory) && Doc.Flag(mfSymbolByCode) &&
       caret.Offset < parLength(Doc, caret.Par) - 1) {
-    DeleteText(Doc, nullptr, caret, TTextPos{caret.Par, caret.Offset + 1, 0, 0}, Flags & ~ifSmartSpacing);
+    DeleteText(Doc, nullptr, caret, afterChar(Doc, caret), Flags & ~ifSmartSpacing);
   }
 }
 
@@ -166,7 +190,7 @@ void InputText(TDoc& Doc, const TMemory& Text, std::uint32_t Flags) {
   // Overtype: a typed character replaces the one after it, never the mark.
   if (overtype() && !Doc.Flag(mfPastingClipHistory) && (c == 9 || c >= 32) &&
       caret.Offset < parLength(Doc, caret.Par) - 1) {
-    DeleteText(Doc, nullptr, caret, TTextPos{caret.Par, caret.Offset + 1, 0, 0}, 0);
+    DeleteText(Doc, nullptr, caret, afterChar(Doc, caret), 0);
     SetEditCaret(Doc, caret);
   }
   // Enter at the end of a paragraph.
@@ -399,6 +423,16 @@ std::int32_t clipboardLocale() {
 }
 
 }  // namespace
+
+std::int32_t GetCaretLanguage(const TDoc& Doc) {
+  const std::int32_t language = Doc.CurrentCharFormat.Language;
+  if (language != FormatUnset || Doc.GetParCount() == 0) return language;
+  TTextPos start = Doc.Selection->GetCount() > 0 ? Doc.Selection->GetItem(0)->StartPos : Doc.Caret;
+  start.Par = std::clamp(start.Par, 0, Doc.GetParCount() - 1);
+  // The format before the position after the first character.
+  const std::int32_t offset = std::clamp(start.Offset + 1, 0, parLength(Doc, start.Par));
+  return GetLanguageAt(Doc, start.Par, offset);
+}
 
 void ChooseInputLanguage(TDoc& Doc, TCharFormat& Format) {
   if (Doc.Flag(mfNoInputLanguage)) return;

@@ -45,6 +45,10 @@ void DeleteSelectionForTyping(TDoc& Doc);
 // language's character set.
 void ChooseInputLanguage(TDoc& Doc, TCharFormat& Format);
 
+// The language at the caret: that of the current character format; when the
+// selection mixes languages, that of the first selected character.
+std::int32_t GetCaretLanguage(const TDoc& Doc);
+
 // Worker of okFastNavigation: the dispatcher's slot Slot (0-9) gets this
 // document and a hidden bookmark around each selected range (or at the
 // caret), named "__fastnav" and the smallest free number.

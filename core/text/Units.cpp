@@ -158,7 +158,10 @@ std::uint8_t GetSpecialCharKind(char16_t C) {
     case 150: case 8211: return 15;
     case 151: case 8212: return 14;
     case 160: return 12;
-    case 173: case 8209: return 13;
+    case 8209: return 13;
+    // The soft hyphen is the optional hyphen: it shows only where a line
+    // breaks after it.
+    case 173: return 16;
     case 8194: return 19;
     case 8195: return 20;
     case 8197: return 21;

@@ -56,7 +56,8 @@ std::int32_t NearestHighlightColorIndex(std::int32_t Color, std::int32_t Exclude
 bool IsNotHighlightColor(std::int32_t Color);
 
 // The special-character code (content-stream code 23) a character read from
-// a file becomes; 255 when it is not special.
+// a file or typed as UTF-16 becomes; 255 when it is not special. The soft
+// hyphen (U+00AD) becomes the optional hyphen, U+2011 the non-breaking one.
 std::uint8_t GetSpecialCharKind(char16_t C);
 // 2 for French, 1 for exactly US English (1033), else 0.
 std::int32_t GetDateLanguageGroup(std::int32_t LangId);

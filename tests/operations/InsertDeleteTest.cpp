@@ -18,6 +18,8 @@
 #include "operations/Formatting.h"
 #include "operations/Insertion.h"
 #include "operations/Deletion.h"
+#include "core/text/FontManager.h"
+#include <algorithm>
 
 using namespace edittest;
 
@@ -544,4 +546,70 @@ TEST_F(InsertDelete, ABookmarkCutByADeletedTailEndsAtTheNewEnd) {
   EXPECT_EQ(mark->Range.StartPos.Offset, 4);
   EXPECT_EQ(mark->Range.EndPos.Par, 0);
   EXPECT_EQ(mark->Range.EndPos.Offset, 7);
+}
+
+namespace {
+
+void typeUtf16(TDoc& doc, const std::u16string& text) {
+  TMemory m;
+  for (char16_t c : text) {
+    m.AppendByte(static_cast<std::uint8_t>(c & 0xFF));
+    m.AppendByte(static_cast<std::uint8_t>(c >> 8));
+  }
+  std::uint16_t flags = ifUnicodeText;
+  doc.PerformOperation(okInputText, {&m, &flags});
+}
+
+bool fontHas(std::int32_t font, std::uint32_t c) {
+  const std::vector<std::uint32_t>& codes = GetFontManager()->GetCharCodes(font);
+  return std::binary_search(codes.begin(), codes.end(), c);
+}
+
+}  // namespace
+
+// The special characters of UTF-16 text, in the Latin-1 range too, become
+// the document's own; other characters of the font's code page its bytes.
+TEST_F(InsertDelete, SpecialCharactersOfUtf16Text) {
+  struct TCase {
+    char16_t Char;
+    std::uint8_t Stored;
+  };
+  const TCase cases[] = {
+      {u'\u00AD', scOptionalHyphen},    {u'\u2011', scNonBreakingHyphen}, {u'\u00A0', scNonBreakingSpace},
+      {u'\u2013', scEnDash},            {u'\u2014', scEmDash},            {u'\u2003', 20},
+      {u'\u00E9', 0xE9},
+  };
+  for (const TCase& c : cases) {
+    TDoc doc(false);
+    Fill(doc, {"ab"});
+    placeCaret(doc, TTextPos{0, 1, 0, 0});
+    expectReversible(doc, [&] { typeUtf16(doc, std::u16string(1, c.Char)); });
+    EXPECT_EQ(Text(doc, 0), std::string("a") + static_cast<char>(c.Stored) + "b") << std::hex << int(c.Char);
+  }
+}
+
+// A character of the running font's code page that the font lacks takes a
+// font that has it, as the same byte; the text after it keeps its font. The
+// bytes of a symbol font are its glyphs and keep it.
+TEST_F(InsertDelete, ACodePageCharacterTheFontLacksTakesAFontThatHasIt) {
+  struct TCase {
+    const char* Face;
+    bool Switches;
+  };
+  for (const TCase& c : {TCase{"D050000L", true}, TCase{"Standard Symbols PS", false}}) {
+    TDoc doc(false);
+    loadRtf(doc, std::string("{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0 ") + c.Face + ";}}\\pard\\f0 ab\\par}");
+    placeCaret(doc, TTextPos{0, 1, 0, 0});
+    TCharFormat running;
+    doc.GetRawCharFormatAt(0, 0, running);
+    ASSERT_FALSE(fontHas(running.Font, 0x20AC)) << c.Face;
+    expectReversible(doc, [&] { typeUtf16(doc, u"\u20AC"); });
+    EXPECT_EQ(Text(doc, 0), "a\x80" "b") << c.Face;
+    TCharFormat euro, after;
+    doc.GetRawCharFormatAt(0, 1, euro);
+    doc.GetRawCharFormatAt(0, 2, after);
+    EXPECT_EQ(euro.Font != running.Font, c.Switches) << c.Face;
+    if (c.Switches) EXPECT_TRUE(fontHas(euro.Font, 0x20AC));
+    EXPECT_EQ(after.Font, running.Font);
+  }
 }

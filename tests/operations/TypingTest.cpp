@@ -12,11 +12,13 @@
 #include "document/model/Field.h"
 #include "document/model/Selection.h"
 #include "document/model/TableStructure.h"
+#include "document/model/TextAccess.h"
 #include "files/DocDump.h"
 #include "files/LoadDriver.h"
 #include "operations/EditingServices.h"
 #include "operations/FieldMarks.h"
 #include "operations/Formatting.h"
+#include "operations/Typing.h"
 #include "core/text/FontManager.h"
 #include "platform/keyboard/Keyboard.h"
 
@@ -72,6 +74,24 @@ void type(TDoc& doc, const std::string& text) {
   m.AppendString(text);
   std::uint16_t flags = 0;
   doc.PerformOperation(okInputText, {&m, &flags});
+}
+
+void typeUtf16(TDoc& doc, const std::u16string& text) {
+  TMemory m;
+  for (char16_t c : text) {
+    m.AppendByte(static_cast<std::uint8_t>(c & 0xFF));
+    m.AppendByte(static_cast<std::uint8_t>(c >> 8));
+  }
+  std::uint16_t flags = ifUnicodeText;
+  doc.PerformOperation(okInputText, {&m, &flags});
+}
+
+// A paragraph's text as UTF-16, without its mark.
+std::u16string parText(TDoc& doc, std::int32_t par) {
+  std::u16string text;
+  GetFragmentText(doc, TFragment{TTextPos{par, 0, 0, 0}, TTextPos{par, doc.GetPar(par)->GetLength() - 1, 0, 0}}, 0,
+                  text);
+  return text;
 }
 
 void replace(TDoc& doc, TTextPos start, TTextPos end, const std::string& text) {
@@ -378,5 +398,73 @@ TEST_F(TypingTest, TypingOverOneCellReplacesAllItsText) {
     EXPECT_EQ(Text(doc, 1), "X");
     EXPECT_TRUE(IsCellEndPar(doc, 1));
     EXPECT_EQ(Text(doc, 2), "B1");
+  }
+}
+
+// The caret's language: the current format's; for a selection of mixed
+// languages, that of its first character (not the one before it).
+TEST_F(TypingTest, TheCaretLanguage) {
+  struct TCase {
+    const char* Name;
+    TTextPos Start, End;  // End equal to Start: the caret there
+    std::int32_t Language;
+  };
+  // "Guten day Tag" (German, English, German), an empty French paragraph, a
+  // table cell in Italian and an English paragraph.
+  const TCase cases[] = {
+      {"caret in German", {0, 2, 0, 0}, {0, 2, 0, 0}, 1031},
+      {"caret in English", {0, 8, 0, 0}, {0, 8, 0, 0}, 1033},
+      {"selection in English", {0, 6, 0, 0}, {0, 9, 0, 0}, 1033},
+      {"mixed selection from German", {0, 1, 0, 0}, {0, 8, 0, 0}, 1031},
+      {"mixed selection from English", {0, 6, 0, 0}, {0, 12, 0, 0}, 1033},
+      {"empty paragraph", {1, 0, 0, 0}, {1, 0, 0, 0}, 1036},
+      {"caret in a cell", {2, 2, 0, 0}, {2, 2, 0, 0}, 1040},
+      {"mixed selection from a cell", {2, 0, 0, 0}, {4, 2, 0, 0}, 1040},
+  };
+  TDoc doc(false);
+  loadRtf(doc,
+          "\\pard\\lang1031 Guten {\\lang1033 day} Tag\\par"
+          "\\pard\\lang1036\\par"
+          "\\trowd\\cellx3000\\pard\\intbl\\lang1040 Ciao\\cell\\row"
+          "\\pard\\lang1033 End\\par");
+  ASSERT_EQ(Text(doc, 0), "Guten day Tag");
+  ASSERT_EQ(Text(doc, 1), "");
+  ASSERT_TRUE(IsParInTable(doc, 2));
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    if (CompareTextPos(c.Start, c.End) == 0) {
+      placeCaret(doc, c.Start.Par, c.Start.Offset);
+    } else {
+      SetSelection(doc, c.Start.Par, c.Start.Offset, c.End.Par, c.End.Offset, 0);
+    }
+    UpdateCurrentFormat(doc);
+    EXPECT_EQ(GetCaretLanguage(doc), c.Language);
+  }
+}
+
+// In overtype mode a typed character replaces one character, whether the
+// typed or the replaced one is a surrogate pair.
+TEST_F(TypingTest, OvertypeReplacesOneCharacterWithSurrogatePairs) {
+  struct TCase {
+    const char16_t* Text;
+    const char16_t* Typed;
+    const char16_t* Expected;
+  };
+  const TCase cases[] = {
+      {u"abc", u"\U0001F600", u"a\U0001F600c"},
+      {u"a\U0001F600c", u"X", u"aXc"},
+      {u"a\U0001F600c", u"\U0001F601", u"a\U0001F601c"},
+      {u"a\U0001F600", u"X", u"aX"},
+  };
+  for (const TCase& c : cases) {
+    TDoc doc(false);
+    Fill(doc, {"x"});
+    placeCaret(doc, 0, 0);
+    typeUtf16(doc, c.Text);
+    doc.ClearUndoHistory();
+    placeCaret(doc, 0, 1);
+    overtypeOn = true;
+    expectReversible(doc, [&] { typeUtf16(doc, c.Typed); });
+    EXPECT_EQ(parText(doc, 0), std::u16string(c.Expected) + u"x");
   }
 }

@@ -41,8 +41,7 @@ const TEditCommandHooks& hooks() { return EditCommandHooks(); }
 TCommandRunners& runners() { return CommandRunners(); }
 
 std::int32_t caretLanguage(const TDoc& doc) {
-  const TTextPos at = HasSelection(doc) ? doc.Selection->GetItem(0)->StartPos : doc.Caret;
-  const std::int32_t lang = GetLanguageAt(doc, at.Par, at.Offset);
+  const std::int32_t lang = GetCaretLanguage(doc);
   return lang > 0 && lang != FormatUnset ? lang : static_cast<std::int32_t>(GetUserDefaultLangID());
 }
 

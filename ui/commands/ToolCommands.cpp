@@ -20,6 +20,7 @@
 #include "operations/FormattingSteps.h"
 #include "ui/commands/FontCommands.h"
 #include "operations/Insertion.h"
+#include "operations/Typing.h"
 #include "platform/nls/CodePages.h"
 #include "platform/nls/Nls.h"
 #include "ui/commands/CommandHooks.h"
@@ -271,11 +272,7 @@ void noCheckerMessage(std::int32_t lang) {
 
 // 863.
 void powerTypeCommand(TDoc& doc) {
-  std::int32_t lang = typingLanguage(doc);
-  if (lang == FormatUnset) {
-    const TTextPos start = HasSelection(doc) ? doc.Selection->GetItem(0)->StartPos : doc.Caret;
-    lang = GetLanguageAt(doc, start.Par, start.Offset);
-  }
+  const std::int32_t lang = GetCaretLanguage(doc);
   if (!runners().HasChecker(lang)) {
     noCheckerMessage(lang);
     return;

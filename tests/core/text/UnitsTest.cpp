@@ -81,7 +81,7 @@ TEST(Units, HighlightColours) {
 
 TEST(Units, SmallLookups) {
   const std::pair<char16_t, int> specials[] = {{9, 9},     {150, 15},  {8211, 15}, {151, 14}, {8212, 14},
-                                               {160, 12},  {173, 13},  {8209, 13}, {8194, 19}, {8195, 20},
+                                               {160, 12},  {173, 16},  {8209, 13}, {8194, 19}, {8195, 20},
                                                {8197, 21}, {u'a', 255}, {8196, 255}};
   for (auto [c, kind] : specials) EXPECT_EQ(GetSpecialCharKind(c), kind) << int(c);
   EXPECT_EQ(GetDateLanguageGroup(1036), 2);

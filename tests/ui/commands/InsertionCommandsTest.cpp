@@ -325,3 +325,29 @@ TEST_F(TInsertionCommandsTest, AddressesAreTypedWithBreaksBetweenThem) {
   EXPECT_EQ(Text(Pars() - 1), "x");
   EXPECT_NE(Dump().find("\"Bob\""), std::string::npos);
 }
+
+// A date takes the caret's language: over a selection, that of its first
+// character, whether or not the selection mixes languages.
+TEST_F(TInsertionCommandsTest, ADateTakesTheLanguageOfTheFirstSelectedCharacter) {
+  struct TCase {
+    const char* Name;
+    std::int32_t Start, End;
+    std::int32_t Language;
+  };
+  const TCase cases[] = {
+      {"caret", 5, 5, 1031},
+      {"selection in one language", 2, 4, 1036},
+      {"selection of mixed languages", 2, 6, 1036},
+  };
+  Options.DateTime.UpdDtTm = 1;
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    fieldCalls.clear();
+    Open("{\\lang1033 ab}{\\lang1036 cd}{\\lang1031 ef}");
+    SelectRange(0, c.Start, 0, c.End);
+    UpdateCurrentFormat(*doc);  // as moving the caret does
+    Run(CmdInsertDate);
+    ASSERT_EQ(fieldCalls.size(), 1u);
+    EXPECT_EQ(fieldCalls[0].Language, c.Language);
+  }
+}

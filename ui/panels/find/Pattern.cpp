@@ -150,6 +150,7 @@ bool TCompiler::ReadCaret(std::uint16_t& code) {
     std::uint16_t low = static_cast<std::uint16_t>(value & 0xFFFF);
     if (low == 0) return FailSilently();
     if (const std::uint8_t kind = GetSpecialCharKind(low); kind != 255) low = kind;
+    if (low == PatternCode::OptionalHyphen && !IsReplace) SkipOptionalHyphens = false;
     code = low;
     return true;
   }
@@ -174,6 +175,8 @@ bool TCompiler::ReadChar(std::uint16_t& code, bool& special) {
   }
   special = false;
   if (const std::uint8_t kind = GetSpecialCharKind(c); kind != 255) {
+    // A soft hyphen in a Find pattern looks for optional hyphens, as ^- does.
+    if (kind == PatternCode::OptionalHyphen && !IsReplace) SkipOptionalHyphens = false;
     code = kind;
     return true;
   }

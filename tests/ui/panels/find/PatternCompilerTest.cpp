@@ -242,6 +242,14 @@ TEST_F(PatternCompiler, OptionalHyphensAreSkippedUnlessThePatternNamesThem) {
   EXPECT_FALSE(SkipOptionalHyphens);
   ASSERT_TRUE(CompileFind(u"ab", false).Ok);
   EXPECT_TRUE(SkipOptionalHyphens);
+  // A soft hyphen, typed or by its code, names them too.
+  for (const char16_t* pattern : {u"a\u00ADb", u"a^u173b"}) {
+    ASSERT_TRUE(CompileFind(pattern, false).Ok);
+    EXPECT_FALSE(SkipOptionalHyphens);
+    EXPECT_EQ(FindPattern->Element(1).Code, PatternCode::OptionalHyphen);
+    ASSERT_TRUE(CompileFind(u"ab", false).Ok);
+  }
+  EXPECT_TRUE(SkipOptionalHyphens);
   // A Replace pattern leaves the Find pattern's switch alone.
   ASSERT_TRUE(CompileReplace(u"a^-b", false).Ok);
   EXPECT_TRUE(SkipOptionalHyphens);
