@@ -19,6 +19,7 @@
 #include "document/model/Formats.h"
 #include "document/model/Section.h"
 #include "document/model/Selection.h"
+#include "operations/Typing.h"
 #include "ui/commands/CommandHooks.h"
 #include "ui/commands/CommandManager.h"
 #include "ui/commands/DynamicMenus.h"
@@ -311,7 +312,8 @@ void TToolbarManager::buildDateTime(bool Dates) {
   std::int32_t lang = 1033;
   if (doc) {
     UpdateCurrentFormat(*doc);
-    if (doc->CurrentCharFormat.Language > 0) lang = doc->CurrentCharFormat.Language;
+    // The formats of the language a chosen item is inserted in.
+    if (const std::int32_t caret = GetCaretLanguage(*doc); caret > 0) lang = caret;
   }
   TLangDateTimeFormatInfo* info = Options.DateTime.GetLangInfo(lang);
   if (!info) return;

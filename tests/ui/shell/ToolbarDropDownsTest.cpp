@@ -245,6 +245,34 @@ TEST_F(ToolbarManagerTest, ALanguageOfTheHistorySetsTheSelectionsLanguage) {
   EXPECT_EQ(reinterpret_cast<std::intptr_t>(langs->History.GetItem(0)), 1036);
 }
 
+// The date formats offered are those of the language the chosen date goes
+// in: with a selection of two languages, the first selected character's
+// (French has formats of its own).
+TEST_F(ToolbarManagerTest, DateFormatsFollowTheFirstSelectedCharactersLanguage) {
+  RegisterEditingWorkers();
+  RegisterFormattingWorkers();
+  edittest::Fill(*doc, {"Bonjour Hello"});
+  TLangManager* langs = GetLangManager();
+  ASSERT_NE(langs, nullptr);
+  langs->AddToHistory(1036);
+  Open(12440);
+  SetSelection(*doc, 0, 0, 0, 7, 0);
+  for (std::int32_t i = 0; i < manager.LanguageMenu->Items->GetCount(); ++i)
+    if (manager.LanguageMenu->Items->GetItem(i)->Tag == -1036) manager.LanguageMenu->Items->GetItem(i)->Click();
+  auto proposed = [&] { return Open(3540); };
+  SetActiveDoc(doc.get());
+  SetSelection(*doc, 0, 8, 0, 13, 0);
+  const std::vector<std::string> own = proposed();
+  SetSelection(*doc, 0, 0, 0, 7, 0);
+  const std::vector<std::string> french = proposed();
+  ASSERT_NE(own, french);
+  SetSelection(*doc, 0, 0, 0, 13, 0);
+  EXPECT_EQ(proposed(), french);
+  SetSelection(*doc, 0, 13, 0, 4, 0);
+  EXPECT_EQ(proposed(), french) << "a selection made backwards starts at its first character too";
+  SetActiveDoc(nullptr);
+}
+
 TEST_F(ToolbarManagerTest, KeyboardLayoutPairsRunTheTranslation) {
   ToolbarDropDownSources().KeyboardLayouts = [](std::int32_t& Active) {
     Active = 0;
