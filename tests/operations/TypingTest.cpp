@@ -380,3 +380,15 @@ TEST_F(TypingTest, TypingOverOneCellReplacesAllItsText) {
     EXPECT_EQ(Text(doc, 2), "B1");
   }
 }
+
+// The field index follows typed text lazily; the dump reads it as a lookup
+// would, so a field after the typed text shows where the text now holds it.
+TEST_F(TypingTest, TheDumpShowsAFieldWhereTypingMovedIt) {
+  TDoc doc(false);
+  loadRtf(doc, "\\pard one {\\*\\bkmkstart mark}two{\\*\\bkmkend mark} three\\par");
+  ASSERT_NE(DumpDocument(doc, ddEditState).find("field range=0:4-0:7 kind=1"), std::string::npos);
+  placeCaret(doc, 0, 0);
+  type(doc, "xy");
+  const std::string dump = DumpDocument(doc, ddEditState);
+  EXPECT_NE(dump.find("field range=0:6-0:9 kind=1"), std::string::npos) << dump;
+}
