@@ -590,7 +590,10 @@ void TInsDelFieldOperation::Undo() {
   } else {
     if (Marks & fmStartMark) insertMark(StartPar, StartOffset, ccFieldStart, StartMarksBefore);
     if (Marks & fmEndMark) insertMark(EndPar, EndOffset, ccFieldEnd, EndMarksBefore);
-    if (both) Doc->Fields->Add(Field);
+    // A field with a start mark in the text is listed: the index rebuilds
+    // from the listed fields only when there are any (a start put back on
+    // its own, as a bracketed edit restores it, is listed here too).
+    if (both || ((Marks & fmStartMark) && !Doc->Fields->ContainsItem(Field))) Doc->Fields->Add(Field);
     InDocument = 1;
   }
   const std::int32_t last = both ? EndPar : ((Marks & fmStartMark) ? StartPar : EndPar);
