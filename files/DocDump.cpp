@@ -220,6 +220,10 @@ std::string DumpDocument(TDoc& doc, unsigned Extras) {
         if (k.AtRecord() && k.Code() == ccRowEnd && par->Refs)
           if (const auto* row = par->Refs->GetAs<TTableRow>(k.Value())) dumpRow(out, *row);
   }
+  // The field index catches up with the text lazily, when it is next read:
+  // what it shows here is what a lookup would find, not what the last edit
+  // happened to leave behind.
+  doc.UpdateFieldIndex();
   out << "styles " << doc.Styles->Count() << "\n";
   for (std::int32_t i = 0; i < doc.Styles->Count(); ++i) {
     const TStyle* s = doc.Styles->GetStyle(i);

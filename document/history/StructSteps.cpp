@@ -542,7 +542,6 @@ TInsDelFieldOperation::~TInsDelFieldOperation() {
 void TInsDelFieldOperation::removeMark(std::int32_t par, std::int32_t offset, std::uint8_t code,
                                        std::int32_t& marksBefore) {
   TPar* p = Doc->GetPar(par);
-  p->NormalizeContent();
   TMemory& s = p->Content;
   const std::int32_t id = Doc->Refs.IdOf(Field);
   std::int32_t passed = 0;
@@ -561,7 +560,6 @@ void TInsDelFieldOperation::removeMark(std::int32_t par, std::int32_t offset, st
 void TInsDelFieldOperation::insertMark(std::int32_t par, std::int32_t offset, std::uint8_t code,
                                        std::int32_t marksBefore) {
   TPar* p = Doc->GetPar(par);
-  p->NormalizeContent();
   TMemory& s = p->Content;
   TContentCursor q(s, offset > 0 ? afterChar(p, offset - 1) : 0);
   for (std::int32_t k = 0; k < marksBefore && q.AtRecord() && q.IsFieldMark(); ++k) q.Next();
@@ -574,6 +572,13 @@ void TInsDelFieldOperation::Undo() {
   const bool both = Marks == (fmStartMark | fmEndMark);
   if (Marks & fmStartMark) Doc->NoteFieldMarkStep(Field, StartPar);
   if (Marks & fmEndMark) Doc->NoteFieldMarkStep(Field, EndPar);
+  // The mark counts are taken in the normal form, once, before either mark
+  // changes: normalising between the two marks could reorder the marks left
+  // at the place (a note's start moves ahead of a bookmark's start once the
+  // bookmark's end is gone), and the counts would then put them back out of
+  // their order.
+  if (Marks & fmStartMark) Doc->GetPar(StartPar)->NormalizeContent();
+  if (Marks & fmEndMark) Doc->GetPar(EndPar)->NormalizeContent();
   if (InDocument) {
     if (Marks & fmEndMark) removeMark(EndPar, EndOffset, ccFieldEnd, EndMarksBefore);
     if (Marks & fmStartMark) removeMark(StartPar, StartOffset, ccFieldStart, StartMarksBefore);
@@ -585,7 +590,10 @@ void TInsDelFieldOperation::Undo() {
   } else {
     if (Marks & fmStartMark) insertMark(StartPar, StartOffset, ccFieldStart, StartMarksBefore);
     if (Marks & fmEndMark) insertMark(EndPar, EndOffset, ccFieldEnd, EndMarksBefore);
-    if (both) Doc->Fields->Add(Field);
+    // A field with a start mark in the text is listed: the index rebuilds
+    // from the listed fields only when there are any (a start put back on
+    // its own, as a bracketed edit restores it, is listed here too).
+    if (both || ((Marks & fmStartMark) && !Doc->Fields->ContainsItem(Field))) Doc->Fields->Add(Field);
     InDocument = 1;
   }
   const std::int32_t last = both ? EndPar : ((Marks & fmStartMark) ? StartPar : EndPar);

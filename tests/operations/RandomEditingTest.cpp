@@ -238,4 +238,10 @@ TEST_P(RandomEditing, UndoneToTheStartAndRedoneToTheEnd) {
   EXPECT_EQ(DumpWithFieldSet(doc), end);
 }
 
-INSTANTIATE_TEST_SUITE_P(Seeds, RandomEditing, ::testing::Values(1u, 2u, 3u, 4u, 5u));
+// From 59 on, runs that once went wrong: a field range shown before the index
+// caught up with typing (59-290), marks of an empty bookmark put back out of
+// order before a note (1703), a marker put back but missing from the field
+// list (13389, 18478).
+INSTANTIATE_TEST_SUITE_P(Seeds, RandomEditing,
+                         ::testing::Values(1u, 2u, 3u, 4u, 5u, 59u, 83u, 116u, 135u, 152u, 181u, 186u, 290u, 1703u,
+                                           13389u, 18478u));

@@ -5,6 +5,8 @@
 #include "document/history/StructSteps.h"
 #include "document/model/DocServices.h"
 #include "document/model/Field.h"
+#include "files/DocDump.h"
+#include "files/LoadDriver.h"
 #include "operations/Paragraphs.h"
 
 using namespace edittest;
@@ -166,6 +168,36 @@ TEST_F(Structure, RemovingABookmarkPutsItsMarksBackInPlace) {
   doc.UndoStep(true);
   EXPECT_EQ(Snapshot(doc), before);
   EXPECT_TRUE(doc.Fields->ContainsItem(mark));
+}
+
+// An empty bookmark just before a note reference: with the bookmark's end
+// gone, normalising would move the note's start ahead of the bookmark's
+// start. Both marks leave and come back in one normal form, so undo puts
+// them back in their order, the bookmark's end after its start.
+TEST_F(Structure, AnEmptyBookmarkBeforeANoteComesBackInItsPlace) {
+  const std::string rtf =
+      "{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0 DejaVu Sans;}}\\pard two{\\*\\bkmkstart m}{\\*\\bkmkend m}"
+      "{\\super\\chftn{\\footnote\\pard{\\super\\chftn} Note.}} end\\par}";
+  TDoc doc(false);
+  TDocOpeningOptions o;
+  o.FromMemory = 1;
+  o.Format = dfRtf;
+  o.Data = rtf.data();
+  o.Size = static_cast<std::int32_t>(rtf.size());
+  ASSERT_TRUE(LoadDocument(doc, o));
+  doc.ClearUndoHistory();
+  TField* bookmark = nullptr;
+  for (std::int32_t i = 0; i < doc.Fields->Count; ++i)
+    if (doc.Fields->Get<TField>(i)->Kind == FieldKindBookmark) bookmark = doc.Fields->Get<TField>(i);
+  ASSERT_TRUE(bookmark);
+  const std::string before = DumpDocument(doc, ddEditState);
+  change(doc, [&] { doc.RemoveField(bookmark); });
+  const std::string after = DumpDocument(doc, ddEditState);
+  ASSERT_EQ(after.find("kind=1 type=0 instruction=\"m\""), std::string::npos);
+  doc.UndoStep(true);
+  EXPECT_EQ(DumpDocument(doc, ddEditState), before);
+  doc.RedoStep();
+  EXPECT_EQ(DumpDocument(doc, ddEditState), after);
 }
 
 TEST_F(Structure, DeletingAcrossASectionBreakPutsTheSectionBackInOrder) {

@@ -18,6 +18,7 @@
 #include "operations/EditingServices.h"
 #include "operations/FieldMarks.h"
 #include "operations/Formatting.h"
+#include "operations/Paste.h"
 #include "operations/Typing.h"
 #include "core/text/FontManager.h"
 #include "platform/keyboard/Keyboard.h"
@@ -467,4 +468,40 @@ TEST_F(TypingTest, OvertypeReplacesOneCharacterWithSurrogatePairs) {
     expectReversible(doc, [&] { typeUtf16(doc, c.Typed); });
     EXPECT_EQ(parText(doc, 0), std::u16string(c.Expected) + u"x");
   }
+}
+
+// The field index follows typed text lazily; the dump reads it as a lookup
+// would, so a field after the typed text shows where the text now holds it.
+TEST_F(TypingTest, TheDumpShowsAFieldWhereTypingMovedIt) {
+  TDoc doc(false);
+  loadRtf(doc, "\\pard one {\\*\\bkmkstart mark}two{\\*\\bkmkend mark} three\\par");
+  ASSERT_NE(DumpDocument(doc, ddEditState).find("field range=0:4-0:7 kind=1"), std::string::npos);
+  placeCaret(doc, 0, 0);
+  type(doc, "xy");
+  const std::string dump = DumpDocument(doc, ddEditState);
+  EXPECT_NE(dump.find("field range=0:6-0:9 kind=1"), std::string::npos) << dump;
+}
+
+// Replacing text that starts at the place marked for typing deletes the only
+// other fields, two notes whose texts stand in the other order (the later
+// note was pasted): the note text deleted first is followed by the other's,
+// so the index is read while the marker is lifted. The marker comes back on
+// its own, and the index, rebuilt with no other field listed, still finds it.
+TEST_F(TypingTest, AMarkerPutBackByAReplacementStaysListed) {
+  TDoc doc(false);
+  loadRtf(doc, "\\pard one two\\par\\pard a{\\super\\chftn{\\footnote\\pard{\\super\\chftn} First.}}bc\\par"
+               "\\pard three\\par");
+  placeCaret(doc, 1, 2);
+  TPasteData data;
+  data.Kind = pkRtf;
+  data.Data.AppendString("{\\rtf1\\ansi x{\\super\\chftn{\\footnote\\pard{\\super\\chftn} Pasted.}}y}");
+  doc.PerformOperation(okPaste, {&data});
+  doc.Selection->Clear();
+  doc.Selection->SetFragment(0, 4, 0, 7);
+  doc.PerformOperation(okDeleteForTyping, {});
+  ASSERT_NE(DumpDocument(doc, ddEditState).find("field range=0:4-0:4 kind=1"), std::string::npos);
+  expectReversible(doc, [&] { replace(doc, TTextPos{0, 4, 0, 0}, TTextPos{2, 0, 0, 0}, "x"); });
+  const std::string dump = DumpDocument(doc, ddEditState);
+  EXPECT_NE(dump.find("field range=0:4-0:4 kind=1"), std::string::npos) << dump;
+  EXPECT_EQ(dump.find("kind=3"), std::string::npos) << dump;
 }
