@@ -370,6 +370,11 @@ void TDocDispatcher::CloseDocument(TDoc* Doc, bool FreeWindowNow) {
 
 void TDocDispatcher::RelayoutAll() {
   for (const auto& d : Docs) {
+    // A window's rulers or bars may have been switched: it arranges them again.
+    if (d->Form && DocWindowHooks().Relayout) {
+      DocWindowHooks().Relayout(d->Form);
+      continue;
+    }
     d->PushFlag(mfRulersFollow);
     d->SetZoom(d->Zoom);
     d->PopFlag();

@@ -40,6 +40,9 @@ struct TDocWindowHooks {
   // one closed was maximized, for the windows to come.
   std::function<void(TDocForm*)> Maximize;
   std::function<bool(TDocForm*)> IsMaximized;
+  // The window arranges its bars, rulers and view again and lays its
+  // document out for them (nothing while it is minimised).
+  std::function<void(TDocForm*)> Relayout;
   // Closing the Didora Vozo's window hides it: its document goes back to
   // the clipboard manager instead of being freed.
   std::function<void(std::unique_ptr<TDoc> Doc)> ReturnClippyBank;

@@ -21,6 +21,7 @@
 #include "core/settings/OptionsHolder.h"
 #include "ui/commands/CommandManager.h"
 #include "ui/docwindow/DocForm.h"
+#include "ui/docwindow/Ruler.h"
 #include "ui/shell/DocDispatcher.h"
 #include "ui/shell/MainForm.h"
 
@@ -409,3 +410,35 @@ TEST_F(ShellTest, NewDocumentsTakeTheViewModeLastChosen) {
   Options.NewDoc.ViewMode = saved;
   Stop();
 }
+
+namespace {
+
+// Switching a ruler on or off re-arranges the open windows: the ruler shows
+// or goes at once, and the view takes the room it leaves.
+TEST_F(ShellTest, ARulerSwitchedOnShowsInEveryOpenWindow) {
+  ASSERT_TRUE(Start({"-dss", "-n"}));
+  TDocDispatcher& d = *GetDocDispatcher();
+  ASSERT_TRUE(d.NewDocument(nullptr, -1, false));
+  ASSERT_TRUE(d.NewDocument(nullptr, -1, false));
+  Pump();
+  const std::uint8_t saved = Options.View.Ruler;
+  if (Options.View.Ruler) CommandManager().Execute(6060);
+  for (std::int32_t i = 0; i < d.Count(); ++i)
+    if (d.Get(i)->Form) EXPECT_FALSE(d.Get(i)->Form->Ruler->Visible);
+  CommandManager().Execute(6060);
+  ASSERT_EQ(Options.View.Ruler, 1);
+  std::int32_t windows = 0;
+  for (std::int32_t i = 0; i < d.Count(); ++i) {
+    TDocForm* form = d.Get(i)->Form;
+    if (!form) continue;
+    ++windows;
+    EXPECT_TRUE(form->Ruler->Visible) << "window " << i;
+  }
+  EXPECT_GE(windows, 2);
+  CommandManager().Execute(6060);
+  for (std::int32_t i = 0; i < d.Count(); ++i)
+    if (d.Get(i)->Form) EXPECT_FALSE(d.Get(i)->Form->Ruler->Visible);
+  Options.View.Ruler = saved;
+}
+
+}  // namespace

@@ -199,6 +199,11 @@ void InstallDocumentWindows() {
     if (F && F->HandleAllocated()) F->SetWindowState(2);
   };
   windows.IsMaximized = [](TDocForm* F) { return F && F->Handle && IsZoomed(F->Handle); };
+  windows.Relayout = [](TDocForm* F) {
+    if (!F || !F->HandleAllocated() || IsIconic(F->Handle)) return;
+    F->RelayoutView();
+    F->UpdateRulers();
+  };
   windows.Free = [](TDocForm* F, bool Now) {
     if (!F) return;
     // The document is gone: the window no longer reaches it.
