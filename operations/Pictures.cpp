@@ -159,7 +159,7 @@ TDocObject* ReadPictureFile(TDoc& Doc, const std::string& FileName, std::uint8_t
     return nullptr;
   }
   TDocObject* picture = nullptr;
-  if (Kind >= pkDetect) {
+  if (Kind == pkDetect || Kind == pkDetect + 1) {
     Kind = DetectPictureKind(data.data(), data.size());
     if (Kind == pkUnknown) Kind = PictureKindOfExtension(FileName);
   }
@@ -175,9 +175,12 @@ TDocObject* ReadPictureFile(TDoc& Doc, const std::string& FileName, std::uint8_t
       p->Params->Height = static_cast<std::int32_t>(h) * 15;
       picture = p.release();
     }
-  } else {
-    picture = MakePicture(Doc, data.data(), data.size(), Kind);
   }
+  if (!picture && Kind <= pkTarga) picture = MakePicture(Doc, data.data(), data.size(), Kind);
+  // A file its signature and name do not tell, or that the kind it seemed to
+  // be does not decode, is offered to every other decoder in turn.
+  for (std::uint8_t other = pkBmp; !picture && other <= pkTarga; ++other)
+    if (other != Kind) picture = MakePicture(Doc, data.data(), data.size(), other);
   if (!picture) {
     tell(Flags, FormatMessage("Error opening picture \"%s\".", FileName.c_str()));
     return nullptr;

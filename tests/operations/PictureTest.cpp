@@ -1,5 +1,6 @@
 // Picture files as picture objects: the decoder by signature, else by
-// extension; conversions to PNG; messages; the scale to the room.
+// extension, else each in turn; conversions to PNG; messages; the scale to
+// the room.
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -42,6 +43,17 @@ std::string writeFile(const std::string& name, const std::string& bytes) {
   return path.string();
 }
 
+// An uncompressed 24-bit Targa file: a format with no signature of its own.
+std::string targa(std::uint8_t w, std::uint8_t h) {
+  std::string bytes(18, '\0');
+  bytes[2] = 2;
+  bytes[12] = static_cast<char>(w);
+  bytes[14] = static_cast<char>(h);
+  bytes[16] = 24;
+  for (int i = 0; i < w * h * 3; ++i) bytes.push_back(static_cast<char>(i * 5));
+  return bytes;
+}
+
 }  // namespace
 
 TEST_F(PictureTest, TheSignatureDecidesBeforeTheExtension) {
@@ -54,7 +66,9 @@ TEST_F(PictureTest, TheSignatureDecidesBeforeTheExtension) {
       {"photo.png", EncodeJpeg(raster(8, 6)), ikJpeg},       // a JPEG named .png
       {"image.bin", WritePng(raster(8, 6)), ikPng},          // a PNG with another extension
       {"drawing.bmp", WriteBmp(raster(8, 6)), ikPng},        // converted to PNG
-      {"nothing.xyz", std::string(64, 'x'), 255},            // neither: no decoder is tried
+      {"nothing.xyz", std::string(64, 'x'), 255},            // neither: every decoder refuses it
+      {"scan.dat", targa(8, 6), ikPng},                      // neither: the decoders are tried in turn
+      {"scan.png", targa(8, 6), ikPng},                      // not the PNG its name says
       {"broken.png", std::string("\x89PNG\r\n\x1a\n", 8) + std::string(40, '\0'), 255},
   };
   for (const TCase& c : cases) {
