@@ -1,9 +1,9 @@
 #pragma once
 // Picture files and clipboard pictures turned into picture objects of a
 // document: the decoder is chosen by the file's signature, else by its
-// extension, and every other decoder is tried when that one fails; decoded pictures are size-capped; anything but PNG, JPEG and
-// metafiles is converted to PNG. Also the room a new picture gets and its
-// scale to fit it.
+// extension, and every other decoder is tried when that one fails; decoded
+// pictures are size-capped; anything but PNG, JPEG and metafiles is
+// converted to PNG. Also the room a new picture gets and its scale to fit it.
 #include <cstddef>
 #include <cstdint>
 #include <string>
