@@ -346,21 +346,25 @@ TEST_F(PasteTest, PastedNoteReferencesBringTheirNotesInReferenceOrder) {
 }
 
 TEST_F(PasteTest, AWholeDocumentTakesOverPageSettingsAndHeadersOnlyInAnEmptyDocument) {
-  const std::string rtf =
+  const std::string settings =
       "{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0 DejaVu Sans;}}\\paperw11000\\paperh15000\\margl1000\\margr1200"
       "\\sectd\\sectfullsaved\\pgwsxn11000\\pghsxn15000\\marglsxn1000\\margrsxn1200"
-      "{\\header\\pard Head\\par}\\pard body\\par}";
+      "{\\header\\pard Head\\par}\\pard body";
   struct TCase {
     const char* Name;
     std::vector<std::string> Target;
+    std::string Rtf;
     bool TakesOver;
   };
-  for (const TCase& c : {TCase{"empty target", {""}, true}, TCase{"target with text", {"text"}, false}}) {
+  // A lone paragraph without its mark is a piece of text, not a document.
+  for (const TCase& c : {TCase{"empty target", {""}, settings + "\\par}", true},
+                         TCase{"target with text", {"text"}, settings + "\\par}", false},
+                         TCase{"one unended paragraph", {""}, settings + "}", false}}) {
     TDoc doc(false);
     Fill(doc, c.Target);
     doc.UpdateSectionBounds();
     const TPageParams before = doc.Sections->Get<TSection>(0)->PageParams;
-    expectReversible(doc, [&] { pasteRtf(doc, rtf); });
+    expectReversible(doc, [&] { pasteRtf(doc, c.Rtf); });
     doc.UpdateSectionBounds();
     doc.UpdateFieldIndex();
     const TSection& section = *doc.Sections->Get<TSection>(0);
