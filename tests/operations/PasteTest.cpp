@@ -571,9 +571,12 @@ TEST_F(PasteTest, OnlyTheStylesThePastedTextUsesAreAdded) {
   Fill(doc, {"x"});
   placeCaret(doc, TTextPos{0, 1, 0, 0});
   const std::int32_t before = doc.Styles->Count();
+  const TStyle& targetNormal = *doc.Styles->GetStyle(doc.Styles->IndexOfName("Normal"));
+  const TCharFormat normalChar = targetNormal.CharFormat;
+  const TParFormat normalPar = targetNormal.ParFormat;
   expectReversible(doc, [&] {
     pasteRtf(doc,
-             "{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0 DejaVu Sans;}}{\\stylesheet{\\s0 Normal;}"
+             "{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0 DejaVu Sans;}}{\\stylesheet{\\s0\\b\\fs40\\qc Normal;}"
              "{\\s2\\i Base Y;}{\\s1\\sbasedon2\\b Heading X;}{\\s3\\ul Unused Z;}}"
              "\\pard\\s1 title\\par\\pard\\s0 body\\par}");
   });
@@ -586,6 +589,10 @@ TEST_F(PasteTest, OnlyTheStylesThePastedTextUsesAreAdded) {
   // "x" joins the pasted heading; "body" keeps the target's own Normal.
   EXPECT_EQ(doc.GetPar(0)->ParFormat.StyleIndex, heading);
   EXPECT_EQ(doc.GetPar(1)->ParFormat.StyleIndex, doc.Styles->IndexOfName("Normal"));
+  // The target's Normal keeps its own formatting, not the pasted one's.
+  const TStyle& after = *doc.Styles->GetStyle(doc.Styles->IndexOfName("Normal"));
+  EXPECT_EQ(std::memcmp(&after.CharFormat, &normalChar, sizeof normalChar), 0);
+  EXPECT_EQ(std::memcmp(&after.ParFormat, &normalPar, sizeof normalPar), 0);
 }
 
 namespace {
