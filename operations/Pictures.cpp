@@ -14,11 +14,11 @@
 #include "core/pictures/Bmp.h"
 #include "core/pictures/Jpeg.h"
 #include "core/pictures/Raster.h"
+#include "core/ui/MessageBox.h"
 #include "document/layout/Box.h"
 #include "document/layout/Line.h"
 #include "document/model/Doc.h"
 #include "document/model/DocObjects.h"
-#include "document/model/DocServices.h"
 #include "document/model/Par.h"
 #include "document/model/Section.h"
 #include "formats/images/Gif.h"
@@ -34,7 +34,7 @@ namespace {
 constexpr std::int64_t maxPictureFileBytes = 256LL << 20;
 
 void tell(std::uint32_t flags, const std::string& text) {
-  if (!(flags & lpQuiet) && DocServices().ShowInformation) DocServices().ShowInformation(text);
+  if (!(flags & lpQuiet)) ShowError(text);
 }
 
 bool readRegularFile(const std::string& name, std::vector<std::uint8_t>& data) {

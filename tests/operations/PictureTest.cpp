@@ -8,9 +8,9 @@
 #include "core/pictures/Bmp.h"
 #include "core/pictures/Jpeg.h"
 #include "core/pictures/Raster.h"
+#include "core/ui/MessageBox.h"
 #include "document/model/Doc.h"
 #include "document/model/DocObjects.h"
-#include "document/model/DocServices.h"
 #include "formats/images/PictureClasses.h"
 #include "formats/images/Png.h"
 #include "operations/Pictures.h"
@@ -20,14 +20,24 @@ namespace {
 
 std::vector<std::string> shown;
 
+// Records the error boxes shown; any other kind of message is a fault.
+struct TErrorBoxes : TMessageBoxHost {
+  TModalResult RunMessageDialog() override {
+    shown.push_back(MessageRequest.Kind == mkError ? MessageRequest.Text : "not an error box: " + MessageRequest.Text);
+    return mrOk;
+  }
+};
+
 class PictureTest : public ::testing::Test {
  protected:
   void SetUp() override {
     RegisterCodecPictureFormats();
     shown.clear();
-    DocServices().ShowInformation = [](const std::string& text) { shown.push_back(text); };
+    previous = SetMessageBoxHost(&host);
   }
-  void TearDown() override { DocServices() = TDocServices{}; }
+  void TearDown() override { SetMessageBoxHost(previous); }
+  TErrorBoxes host;
+  TMessageBoxHost* previous = nullptr;
 };
 
 TRaster raster(std::int32_t w, std::int32_t h) {
