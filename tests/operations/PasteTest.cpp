@@ -457,6 +457,33 @@ TEST_F(PasteTest, APastedParagraphOfANumberingStyleTakesTheTargetStylesList) {
   EXPECT_EQ(doc.Lists->Count, count + 1) << "only the plain paragraph's list came along";
 }
 
+// A style the target lacks comes with its list, and its paragraphs keep that
+// list: only lists that paragraphs brought on their own join the target's.
+TEST_F(PasteTest, AnAddedNumberingStyleKeepsItsOwnList) {
+  const std::string lists =
+      "{\\*\\listtable{\\list\\listtemplateid1{\\listlevel\\levelnfc0\\levelstartat1{\\leveltext\\'02\\'00.;}"
+      "{\\levelnumbers\\'01;}}\\listid7}}{\\*\\listoverridetable{\\listoverride\\listid7\\listoverridecount0\\ls1}}";
+  TDoc doc(false);
+  loadRtf(doc, "{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0 DejaVu Sans;}}" + lists +
+                   "\\pard\\ls1 first\\par\\pard after\\par}");
+  const std::int32_t firstList = doc.GetPar(0)->ParFormat.List;
+  ASSERT_NE(firstList, 0);
+  ASSERT_LT(doc.Styles->IndexOfName("Step"), 0);
+  placeCaret(doc, TTextPos{1, 0, 0, 0});
+  expectReversible(doc, [&] {
+    pasteRtf(doc, "{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0 DejaVu Sans;}}" + lists +
+                      "{\\stylesheet{\\s0 Normal;}{\\s1\\ls1 Step;}}\\pard\\s1\\ls1 second\\par}");
+  });
+  const std::int32_t step = doc.Styles->IndexOfName("Step");
+  ASSERT_GE(step, 0);
+  const std::int32_t stepList = doc.Styles->GetStyle(step)->ParFormat.List;
+  ASSERT_NE(stepList, 0);
+  EXPECT_NE(stepList, firstList);
+  ASSERT_EQ(Text(doc, 1), "second");
+  EXPECT_EQ(doc.GetPar(1)->ParFormat.StyleIndex, step);
+  EXPECT_EQ(doc.GetPar(1)->ParFormat.List, stepList);
+}
+
 TEST_F(PasteTest, APrivateUseSymbolGoesInsideASymbolField) {
   TDoc doc(false);
   Fill(doc, {"ab"});
