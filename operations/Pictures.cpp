@@ -8,6 +8,7 @@
 #include <fstream>
 #include <memory>
 #include <sstream>
+#include <utility>
 #include <vector>
 
 #include "core/Exceptions.h"
@@ -25,6 +26,7 @@
 #include "formats/images/Pcx.h"
 #include "formats/images/PhotoCd.h"
 #include "formats/images/Png.h"
+#include "formats/images/Quantizer.h"
 #include "formats/images/Targa.h"
 #include "formats/images/Tiff.h"
 
@@ -72,12 +74,14 @@ TDocObject* keptPicture(TDoc& doc, const std::uint8_t* data, std::size_t size, s
   return picture.release();
 }
 
-// A decoded raster converted to a PNG picture.
-TDocObject* pngPicture(TDoc& doc, const TRaster& raster) {
+// A decoded raster converted to a PNG picture, as a palette picture when it
+// has no more than 256 colours.
+TDocObject* pngPicture(TDoc& doc, TRaster raster) {
   if (raster.Width <= 0 || raster.Height <= 0) return nullptr;
   // A picture too large to keep decoded is refused before its conversion:
   // a few bytes of a 1-bit picture may name hundreds of millions of pixels.
   if (static_cast<std::int64_t>(raster.Width) * raster.Height * 4 > MaxDecodedPictureBytes) return nullptr;
+  ReduceBitmapColors(raster);
   const std::string png = WritePng(raster);
   return keptPicture(doc, reinterpret_cast<const std::uint8_t*>(png.data()), png.size(), ikPng, false);
 }
@@ -108,7 +112,7 @@ TDocObject* decode(TDoc& doc, const std::uint8_t* data, std::size_t size, std::u
     case pkTarga: ReadTarga(data, size, raster, MaxDecodedPictureBytes); break;
     default: return nullptr;
   }
-  return pngPicture(doc, raster);
+  return pngPicture(doc, std::move(raster));
 }
 
 }  // namespace

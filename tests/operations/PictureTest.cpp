@@ -99,6 +99,38 @@ TEST_F(PictureTest, TheSignatureDecidesBeforeTheExtension) {
   }
 }
 
+// A converted picture is kept as a palette PNG when its colours fit one.
+TEST_F(PictureTest, AConvertedPictureOfFewColoursIsAPalettePng) {
+  struct TCase {
+    const char* Name;
+    TRaster Raster;
+    std::uint8_t ColourType;  // of the stored PNG: 3 palette, 2 RGB
+  };
+  TRaster twoColours = raster(16, 16);
+  for (std::size_t i = 0; i < twoColours.Pixels.size(); ++i) twoColours.Pixels[i] = (i / 3) % 2 ? 0xFF : 0x00;
+  TRaster manyColours = raster(40, 40);
+  for (std::int32_t y = 0; y < 40; ++y)
+    for (std::int32_t x = 0; x < 40; ++x) {
+      std::uint8_t* p = manyColours.Row(y) + 3 * x;
+      p[0] = static_cast<std::uint8_t>(x * 6);
+      p[1] = static_cast<std::uint8_t>(y * 6);
+      p[2] = 128;
+    }
+  const TCase cases[] = {
+      {"two colours", twoColours, 3},
+      {"many colours", manyColours, 2},
+  };
+  for (const TCase& c : cases) {
+    TDoc doc(true);
+    const std::string file = writeFile("colours.bmp", WriteBmp(c.Raster));
+    TDocObject* picture = LoadPictureFile(doc, file, pkDetect, 0);
+    ASSERT_NE(picture, nullptr) << c.Name;
+    const std::vector<std::uint8_t>& png = picture->Image->Data;
+    ASSERT_GT(png.size(), 25u) << c.Name;
+    EXPECT_EQ(png[25], c.ColourType) << c.Name;
+  }
+}
+
 TEST_F(PictureTest, AMissingFileIsReportedUnlessQuiet) {
   TDoc doc(true);
   EXPECT_EQ(LoadPictureFile(doc, "/nonexistent/p.png", pkDetect, lpQuiet), nullptr);
