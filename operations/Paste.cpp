@@ -875,7 +875,8 @@ void InsertDocument(TDoc& Target, TDoc& Source, std::int32_t ParCount, TMemory& 
   Target.ListsExtra->Clear();
   TRefMover mover(Target, Source);
   const std::vector<std::int32_t> styles = mapStyles(Target, Source, mover, ParCount == 0);
-  TSection* settings = pageSettingsToTakeOver(Target, Source);
+  // A single paragraph without its mark is a piece of text: it brings no page settings.
+  TSection* settings = ParCount > 0 || last > 0 ? pageSettingsToTakeOver(Target, Source) : nullptr;
   if (settings) {
     takeOverSectionSettings(Target, *settings);
     for (TField*& area : settings->HeadersFooters) {

@@ -8,23 +8,25 @@
 #include <fstream>
 #include <memory>
 #include <sstream>
+#include <utility>
 #include <vector>
 
 #include "core/Exceptions.h"
 #include "core/pictures/Bmp.h"
 #include "core/pictures/Jpeg.h"
 #include "core/pictures/Raster.h"
+#include "core/ui/MessageBox.h"
 #include "document/layout/Box.h"
 #include "document/layout/Line.h"
 #include "document/model/Doc.h"
 #include "document/model/DocObjects.h"
-#include "document/model/DocServices.h"
 #include "document/model/Par.h"
 #include "document/model/Section.h"
 #include "formats/images/Gif.h"
 #include "formats/images/Pcx.h"
 #include "formats/images/PhotoCd.h"
 #include "formats/images/Png.h"
+#include "formats/images/Quantizer.h"
 #include "formats/images/Targa.h"
 #include "formats/images/Tiff.h"
 
@@ -34,7 +36,7 @@ namespace {
 constexpr std::int64_t maxPictureFileBytes = 256LL << 20;
 
 void tell(std::uint32_t flags, const std::string& text) {
-  if (!(flags & lpQuiet) && DocServices().ShowInformation) DocServices().ShowInformation(text);
+  if (!(flags & lpQuiet)) ShowError(text);
 }
 
 bool readRegularFile(const std::string& name, std::vector<std::uint8_t>& data) {
@@ -72,12 +74,14 @@ TDocObject* keptPicture(TDoc& doc, const std::uint8_t* data, std::size_t size, s
   return picture.release();
 }
 
-// A decoded raster converted to a PNG picture.
-TDocObject* pngPicture(TDoc& doc, const TRaster& raster) {
+// A decoded raster converted to a PNG picture, as a palette picture when it
+// has no more than 256 colours.
+TDocObject* pngPicture(TDoc& doc, TRaster raster) {
   if (raster.Width <= 0 || raster.Height <= 0) return nullptr;
   // A picture too large to keep decoded is refused before its conversion:
   // a few bytes of a 1-bit picture may name hundreds of millions of pixels.
   if (static_cast<std::int64_t>(raster.Width) * raster.Height * 4 > MaxDecodedPictureBytes) return nullptr;
+  ReduceBitmapColors(raster);
   const std::string png = WritePng(raster);
   return keptPicture(doc, reinterpret_cast<const std::uint8_t*>(png.data()), png.size(), ikPng, false);
 }
@@ -108,7 +112,7 @@ TDocObject* decode(TDoc& doc, const std::uint8_t* data, std::size_t size, std::u
     case pkTarga: ReadTarga(data, size, raster, MaxDecodedPictureBytes); break;
     default: return nullptr;
   }
-  return pngPicture(doc, raster);
+  return pngPicture(doc, std::move(raster));
 }
 
 }  // namespace
@@ -159,7 +163,7 @@ TDocObject* ReadPictureFile(TDoc& Doc, const std::string& FileName, std::uint8_t
     return nullptr;
   }
   TDocObject* picture = nullptr;
-  if (Kind >= pkDetect) {
+  if (Kind == pkDetect || Kind == pkDetect + 1) {
     Kind = DetectPictureKind(data.data(), data.size());
     if (Kind == pkUnknown) Kind = PictureKindOfExtension(FileName);
   }
@@ -175,9 +179,12 @@ TDocObject* ReadPictureFile(TDoc& Doc, const std::string& FileName, std::uint8_t
       p->Params->Height = static_cast<std::int32_t>(h) * 15;
       picture = p.release();
     }
-  } else {
-    picture = MakePicture(Doc, data.data(), data.size(), Kind);
   }
+  if (!picture && Kind <= pkTarga) picture = MakePicture(Doc, data.data(), data.size(), Kind);
+  // A file its signature and name do not tell, or that the kind it seemed to
+  // be does not decode, is offered to every other decoder in turn.
+  for (std::uint8_t other = pkBmp; !picture && other <= pkTarga; ++other)
+    if (other != Kind) picture = MakePicture(Doc, data.data(), data.size(), other);
   if (!picture) {
     tell(Flags, FormatMessage("Error opening picture \"%s\".", FileName.c_str()));
     return nullptr;

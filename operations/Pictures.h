@@ -1,9 +1,9 @@
 #pragma once
 // Picture files and clipboard pictures turned into picture objects of a
 // document: the decoder is chosen by the file's signature, else by its
-// extension; decoded pictures are size-capped; anything but PNG, JPEG and
-// metafiles is converted to PNG. Also the room a new picture gets and its
-// scale to fit it.
+// extension, and every other decoder is tried when that one fails; decoded
+// pictures are size-capped; anything but PNG, JPEG and metafiles is
+// converted to PNG. Also the room a new picture gets and its scale to fit it.
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -25,8 +25,9 @@ std::uint8_t DetectPictureKind(const std::uint8_t* Data, std::size_t Size);
 // The kind a file name's extension names; pkUnknown when none.
 std::uint8_t PictureKindOfExtension(const std::string& FileName);
 // A new picture object of Doc (attached, not placed in a paragraph) for a
-// picture file; nil when it cannot be read ("Cannot open file" or "Error
-// opening picture" is shown unless lpQuiet).
+// picture file of a kind (pkDetect or 11: by signature, else extension);
+// nil when it cannot be read ("Cannot open file" or "Error opening picture"
+// is shown unless lpQuiet).
 TDocObject* LoadPictureFile(TDoc& Doc, const std::string& FileName, std::uint8_t Kind, std::uint32_t Flags);
 // The same, not attached to Doc yet.
 TDocObject* ReadPictureFile(TDoc& Doc, const std::string& FileName, std::uint8_t Kind, std::uint32_t Flags);

@@ -346,21 +346,25 @@ TEST_F(PasteTest, PastedNoteReferencesBringTheirNotesInReferenceOrder) {
 }
 
 TEST_F(PasteTest, AWholeDocumentTakesOverPageSettingsAndHeadersOnlyInAnEmptyDocument) {
-  const std::string rtf =
+  const std::string settings =
       "{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0 DejaVu Sans;}}\\paperw11000\\paperh15000\\margl1000\\margr1200"
       "\\sectd\\sectfullsaved\\pgwsxn11000\\pghsxn15000\\marglsxn1000\\margrsxn1200"
-      "{\\header\\pard Head\\par}\\pard body\\par}";
+      "{\\header\\pard Head\\par}\\pard body";
   struct TCase {
     const char* Name;
     std::vector<std::string> Target;
+    std::string Rtf;
     bool TakesOver;
   };
-  for (const TCase& c : {TCase{"empty target", {""}, true}, TCase{"target with text", {"text"}, false}}) {
+  // A lone paragraph without its mark is a piece of text, not a document.
+  for (const TCase& c : {TCase{"empty target", {""}, settings + "\\par}", true},
+                         TCase{"target with text", {"text"}, settings + "\\par}", false},
+                         TCase{"one unended paragraph", {""}, settings + "}", false}}) {
     TDoc doc(false);
     Fill(doc, c.Target);
     doc.UpdateSectionBounds();
     const TPageParams before = doc.Sections->Get<TSection>(0)->PageParams;
-    expectReversible(doc, [&] { pasteRtf(doc, rtf); });
+    expectReversible(doc, [&] { pasteRtf(doc, c.Rtf); });
     doc.UpdateSectionBounds();
     doc.UpdateFieldIndex();
     const TSection& section = *doc.Sections->Get<TSection>(0);
@@ -451,6 +455,33 @@ TEST_F(PasteTest, APastedParagraphOfANumberingStyleTakesTheTargetStylesList) {
   EXPECT_NE(doc.GetPar(2)->ParFormat.List, 0);
   EXPECT_NE(doc.GetPar(2)->ParFormat.List, stepList);
   EXPECT_EQ(doc.Lists->Count, count + 1) << "only the plain paragraph's list came along";
+}
+
+// A style the target lacks comes with its list, and its paragraphs keep that
+// list: only lists that paragraphs brought on their own join the target's.
+TEST_F(PasteTest, AnAddedNumberingStyleKeepsItsOwnList) {
+  const std::string lists =
+      "{\\*\\listtable{\\list\\listtemplateid1{\\listlevel\\levelnfc0\\levelstartat1{\\leveltext\\'02\\'00.;}"
+      "{\\levelnumbers\\'01;}}\\listid7}}{\\*\\listoverridetable{\\listoverride\\listid7\\listoverridecount0\\ls1}}";
+  TDoc doc(false);
+  loadRtf(doc, "{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0 DejaVu Sans;}}" + lists +
+                   "\\pard\\ls1 first\\par\\pard after\\par}");
+  const std::int32_t firstList = doc.GetPar(0)->ParFormat.List;
+  ASSERT_NE(firstList, 0);
+  ASSERT_LT(doc.Styles->IndexOfName("Step"), 0);
+  placeCaret(doc, TTextPos{1, 0, 0, 0});
+  expectReversible(doc, [&] {
+    pasteRtf(doc, "{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0 DejaVu Sans;}}" + lists +
+                      "{\\stylesheet{\\s0 Normal;}{\\s1\\ls1 Step;}}\\pard\\s1\\ls1 second\\par}");
+  });
+  const std::int32_t step = doc.Styles->IndexOfName("Step");
+  ASSERT_GE(step, 0);
+  const std::int32_t stepList = doc.Styles->GetStyle(step)->ParFormat.List;
+  ASSERT_NE(stepList, 0);
+  EXPECT_NE(stepList, firstList);
+  ASSERT_EQ(Text(doc, 1), "second");
+  EXPECT_EQ(doc.GetPar(1)->ParFormat.StyleIndex, step);
+  EXPECT_EQ(doc.GetPar(1)->ParFormat.List, stepList);
 }
 
 TEST_F(PasteTest, APrivateUseSymbolGoesInsideASymbolField) {
@@ -567,9 +598,12 @@ TEST_F(PasteTest, OnlyTheStylesThePastedTextUsesAreAdded) {
   Fill(doc, {"x"});
   placeCaret(doc, TTextPos{0, 1, 0, 0});
   const std::int32_t before = doc.Styles->Count();
+  const TStyle& targetNormal = *doc.Styles->GetStyle(doc.Styles->IndexOfName("Normal"));
+  const TCharFormat normalChar = targetNormal.CharFormat;
+  const TParFormat normalPar = targetNormal.ParFormat;
   expectReversible(doc, [&] {
     pasteRtf(doc,
-             "{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0 DejaVu Sans;}}{\\stylesheet{\\s0 Normal;}"
+             "{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0 DejaVu Sans;}}{\\stylesheet{\\s0\\b\\fs40\\qc Normal;}"
              "{\\s2\\i Base Y;}{\\s1\\sbasedon2\\b Heading X;}{\\s3\\ul Unused Z;}}"
              "\\pard\\s1 title\\par\\pard\\s0 body\\par}");
   });
@@ -582,6 +616,10 @@ TEST_F(PasteTest, OnlyTheStylesThePastedTextUsesAreAdded) {
   // "x" joins the pasted heading; "body" keeps the target's own Normal.
   EXPECT_EQ(doc.GetPar(0)->ParFormat.StyleIndex, heading);
   EXPECT_EQ(doc.GetPar(1)->ParFormat.StyleIndex, doc.Styles->IndexOfName("Normal"));
+  // The target's Normal keeps its own formatting, not the pasted one's.
+  const TStyle& after = *doc.Styles->GetStyle(doc.Styles->IndexOfName("Normal"));
+  EXPECT_EQ(std::memcmp(&after.CharFormat, &normalChar, sizeof normalChar), 0);
+  EXPECT_EQ(std::memcmp(&after.ParFormat, &normalPar, sizeof normalPar), 0);
 }
 
 namespace {

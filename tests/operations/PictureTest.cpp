@@ -1,5 +1,6 @@
 // Picture files as picture objects: the decoder by signature, else by
-// extension; conversions to PNG; messages; the scale to the room.
+// extension, else each in turn; conversions to PNG; messages; the scale to
+// the room.
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -7,9 +8,9 @@
 #include "core/pictures/Bmp.h"
 #include "core/pictures/Jpeg.h"
 #include "core/pictures/Raster.h"
+#include "core/ui/MessageBox.h"
 #include "document/model/Doc.h"
 #include "document/model/DocObjects.h"
-#include "document/model/DocServices.h"
 #include "formats/images/PictureClasses.h"
 #include "formats/images/Png.h"
 #include "operations/Pictures.h"
@@ -19,14 +20,24 @@ namespace {
 
 std::vector<std::string> shown;
 
+// Records the error boxes shown; any other kind of message is a fault.
+struct TErrorBoxes : TMessageBoxHost {
+  TModalResult RunMessageDialog() override {
+    shown.push_back(MessageRequest.Kind == mkError ? MessageRequest.Text : "not an error box: " + MessageRequest.Text);
+    return mrOk;
+  }
+};
+
 class PictureTest : public ::testing::Test {
  protected:
   void SetUp() override {
     RegisterCodecPictureFormats();
     shown.clear();
-    DocServices().ShowInformation = [](const std::string& text) { shown.push_back(text); };
+    previous = SetMessageBoxHost(&host);
   }
-  void TearDown() override { DocServices() = TDocServices{}; }
+  void TearDown() override { SetMessageBoxHost(previous); }
+  TErrorBoxes host;
+  TMessageBoxHost* previous = nullptr;
 };
 
 TRaster raster(std::int32_t w, std::int32_t h) {
@@ -42,6 +53,17 @@ std::string writeFile(const std::string& name, const std::string& bytes) {
   return path.string();
 }
 
+// An uncompressed 24-bit Targa file: a format with no signature of its own.
+std::string targa(std::uint8_t w, std::uint8_t h) {
+  std::string bytes(18, '\0');
+  bytes[2] = 2;
+  bytes[12] = static_cast<char>(w);
+  bytes[14] = static_cast<char>(h);
+  bytes[16] = 24;
+  for (int i = 0; i < w * h * 3; ++i) bytes.push_back(static_cast<char>(i * 5));
+  return bytes;
+}
+
 }  // namespace
 
 TEST_F(PictureTest, TheSignatureDecidesBeforeTheExtension) {
@@ -54,7 +76,9 @@ TEST_F(PictureTest, TheSignatureDecidesBeforeTheExtension) {
       {"photo.png", EncodeJpeg(raster(8, 6)), ikJpeg},       // a JPEG named .png
       {"image.bin", WritePng(raster(8, 6)), ikPng},          // a PNG with another extension
       {"drawing.bmp", WriteBmp(raster(8, 6)), ikPng},        // converted to PNG
-      {"nothing.xyz", std::string(64, 'x'), 255},            // neither: no decoder is tried
+      {"nothing.xyz", std::string(64, 'x'), 255},            // neither: every decoder refuses it
+      {"scan.dat", targa(8, 6), ikPng},                      // neither: the decoders are tried in turn
+      {"scan.png", targa(8, 6), ikPng},                      // not the PNG its name says
       {"broken.png", std::string("\x89PNG\r\n\x1a\n", 8) + std::string(40, '\0'), 255},
   };
   for (const TCase& c : cases) {
@@ -72,6 +96,38 @@ TEST_F(PictureTest, TheSignatureDecidesBeforeTheExtension) {
     EXPECT_EQ(picture->Params->Width, 8 * 15) << c.Name;
     EXPECT_EQ(picture->Params->Height, 6 * 15) << c.Name;
     EXPECT_TRUE(shown.empty()) << c.Name;
+  }
+}
+
+// A converted picture is kept as a palette PNG when its colours fit one.
+TEST_F(PictureTest, AConvertedPictureOfFewColoursIsAPalettePng) {
+  struct TCase {
+    const char* Name;
+    TRaster Raster;
+    std::uint8_t ColourType;  // of the stored PNG: 3 palette, 2 RGB
+  };
+  TRaster twoColours = raster(16, 16);
+  for (std::size_t i = 0; i < twoColours.Pixels.size(); ++i) twoColours.Pixels[i] = (i / 3) % 2 ? 0xFF : 0x00;
+  TRaster manyColours = raster(40, 40);
+  for (std::int32_t y = 0; y < 40; ++y)
+    for (std::int32_t x = 0; x < 40; ++x) {
+      std::uint8_t* p = manyColours.Row(y) + 3 * x;
+      p[0] = static_cast<std::uint8_t>(x * 6);
+      p[1] = static_cast<std::uint8_t>(y * 6);
+      p[2] = 128;
+    }
+  const TCase cases[] = {
+      {"two colours", twoColours, 3},
+      {"many colours", manyColours, 2},
+  };
+  for (const TCase& c : cases) {
+    TDoc doc(true);
+    const std::string file = writeFile("colours.bmp", WriteBmp(c.Raster));
+    TDocObject* picture = LoadPictureFile(doc, file, pkDetect, 0);
+    ASSERT_NE(picture, nullptr) << c.Name;
+    const std::vector<std::uint8_t>& png = picture->Image->Data;
+    ASSERT_GT(png.size(), 25u) << c.Name;
+    EXPECT_EQ(png[25], c.ColourType) << c.Name;
   }
 }
 
