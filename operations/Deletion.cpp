@@ -102,8 +102,7 @@ void transferHeaders(TDoc& doc, const TTextPos& s, const TTextPos& e) {
     auto* step = new TChangeSectHeadersOperation(&doc);
     step->Section = section;
     step->Headers = links;
-    step->Redo();
-    doc.AddSubOperation(step);
+    RunStep(doc, step);
   }
 }
 
@@ -398,8 +397,7 @@ void DeleteRange(TDoc& Doc, const TFragment& Range, std::uint32_t Flags) {
   step->OwnsObjects = (Flags & dfKeepObjectsOwned) ? 0 : 1;
   step->FieldMarksKept = Doc.FieldMarksAtCut;
   Doc.FieldMarksAtCut = NoIndex;
-  step->Redo();
-  Doc.AddSubOperation(step);
+  RunStep(Doc, step);
 }
 
 void DeleteText(TDoc& Doc, const TCompoundFragment* Fragments, const TTextPos& Start, const TTextPos& End,

@@ -47,13 +47,6 @@ bool hasWord(const std::u16string& instruction, std::u16string_view word) {
   return instruction.find(word) != std::u16string::npos;
 }
 
-// The page a position lies on (index), laying pages out as far as needed.
-std::int32_t pageOf(TDoc& doc, const TTextPos& at) {
-  TTextPos pos = at;
-  LocatePos(doc, pos, false);
-  return pos.Page;
-}
-
 // The laid-out line of a located position.
 const TLine* lineAt(TDoc& doc, const TTextPos& pos) {
   TPar* p = doc.GetPar(pos.Par);
@@ -439,8 +432,7 @@ void apply(TDoc& doc, const TUpdate& u) {
     step->Par = r.StartPos.Par;
     step->Offset = r.StartPos.Offset;
     step->Text.assign(u.Result.begin(), u.Result.end());
-    step->Redo();
-    doc.AddSubOperation(step);
+    RunStep(doc, step);
     return;
   }
   TCharFormat format;

@@ -179,8 +179,7 @@ void FollowLinkTexts(TDoc& Doc, const std::vector<TFollowedLink>& Links, std::in
     step->Field = f;
     step->FieldType = ftHyperlink;
     step->Instruction = std::move(instruction);
-    step->Redo();
-    Doc.AddSubOperation(step);
+    RunStep(Doc, step);
   }
 }
 
@@ -379,8 +378,7 @@ class TPlainTextBuilder {
       auto* links = new TChangeSectHeadersOperation(&doc_);
       links->Section = current;
       links->Headers = {};
-      links->Redo();
-      doc_.AddSubOperation(links);
+      RunStep(doc_, links);
     }
     sectionBreakMade_ = true;
     AppendContentRecord(Content, ccSectionBreak, doc_.Refs.Add(section));
@@ -522,8 +520,7 @@ void ChangeMarkKind(TDoc& Doc, std::int32_t Par, std::int32_t Offset, std::uint8
   step->Par = Par;
   step->Offset = Offset;
   step->Char = Kind;
-  step->Redo();
-  Doc.AddSubOperation(step);
+  RunStep(Doc, step);
 }
 
 void AddMoveParagraphsStep(TDoc& Doc, std::int32_t First, std::int32_t Last, bool LiftMarks, std::int32_t Dest) {
@@ -532,8 +529,7 @@ void AddMoveParagraphsStep(TDoc& Doc, std::int32_t First, std::int32_t Last, boo
   step->Count = Last - First + 1;
   step->To = Dest;
   step->FixFields = LiftMarks ? 1 : 0;
-  step->Redo();
-  Doc.AddSubOperation(step);
+  RunStep(Doc, step);
 }
 
 void CopyRangeContent(TDoc& Doc, const TFragment& Range, TMemory& Content) {

@@ -362,8 +362,7 @@ class TRefMover {
     if (list) {
       TAutoList* copy = TAutoList::CopyFor(*list, target_);
       auto* step = new TPastedListStep(&target_, copy);
-      step->Redo();
-      target_.AddSubOperation(step);
+      RunStep(target_, step);
       newId = target_.Refs.IdOf(copy);
       // For joining the lists it continues after the paste.
       target_.ListsExtra->Add(copy);
@@ -451,8 +450,7 @@ std::vector<std::int32_t> mapStyles(TDoc& target, TDoc& source, TRefMover& mover
   auto* info = new TFormatStyleListInfo();
   info->NewStyles = sheet;
   auto* step = new TFormatStyleListOperation(&target, info);
-  step->Redo();
-  target.AddSubOperation(step);
+  RunStep(target, step);
   return map;
 }
 
@@ -1345,8 +1343,7 @@ void InsertSymbol(TDoc& Doc, std::int32_t Code, const std::string& FontName, std
       step->StartMarksBefore = TDoc::FieldSlotLast;
       step->EndOffset = Doc.Caret.Offset;
       step->EndMarksBefore = 0;
-      step->Redo();
-      Doc.AddSubOperation(step);
+      RunStep(Doc, step);
       Doc.UpdateFieldIndex();
     }
   } catch (...) {

@@ -104,8 +104,7 @@ void FormatRows(TDoc& Doc, TFormatRowsRequest& Request) {
     data.push_back(std::move(next));
   }
   auto* step = new TFormatRowsOperation(&Doc, rows, newRows, Request.TablePar);
-  step->Redo();
-  Doc.AddSubOperation(step);
+  RunStep(Doc, step);
   keepSelection(Doc);
   if (Doc.Flag(mfTablePropertiesDialog)) NormalizeTable(Doc, Request.TablePar);
 }
@@ -248,8 +247,6 @@ void append(TCompoundFragment& to, const TFragment& f) {
     to.Insert(to.GetCount(), f);
   }
 }
-
-TTextPos parEnd(const TDoc& doc, std::int32_t par) { return TTextPos{par, doc.GetPar(par)->GetLength(), 0, 0}; }
 
 // The number of cells a fragment covers.
 std::int32_t cellsCovered(const TDoc& doc, const TFragment& f) {

@@ -119,8 +119,7 @@ void removeFieldMarks(TDoc& doc, TField* field) {
   step->StartOffset = s.Offset;
   step->EndPar = e.Par;
   step->EndOffset = e.Offset;
-  step->Redo();
-  doc.AddSubOperation(step);
+  RunStep(doc, step);
 }
 
 }  // namespace
@@ -337,8 +336,7 @@ void DeleteSelectionForTyping(TDoc& Doc) {
         step->StartOffset = step->EndOffset = at.Offset;
         step->StartMarksBefore = 0;
         step->EndMarksBefore = 0x7FFFFFFF;
-        step->Redo();
-        Doc.AddSubOperation(step);
+        RunStep(Doc, step);
       }
       const TTextPos first = fragments->GetItem(0)->StartPos;
       Doc.Caret = first;
