@@ -151,7 +151,7 @@ void addTextClip(TDoc& Doc, const std::string& Library) {
   }
 }
 
-void addPictureClip(TDoc& Doc, TDocObjectImage& Image, const std::string& Library) {
+void addPictureClip(TDocObjectImage& Image, const std::string& Library) {
   TClipLibraryOptions& clipLib = Options.ClipLib;
   clipLib.AddGraphicClip_RecentFolder = existingSubfolder(Library, clipLib.AddGraphicClip_RecentFolder);
   if (clipLib.AddGraphicClip_RecentFolder.empty()) clipLib.AddGraphicClip_RecentFolder = "Images";
@@ -230,7 +230,7 @@ void AddToClipLibrary(TDoc& Doc) {
   PushCurrentFolder();
   try {
     JoinTouchingFragments(Doc, *Doc.Selection);
-    if (TDocObject* picture = selectedPicture(Doc)) addPictureClip(Doc, *picture->Image, library);
+    if (TDocObject* picture = selectedPicture(Doc)) addPictureClip(*picture->Image, library);
     else addTextClip(Doc, library);
   } catch (...) {
     PopCurrentFolder();
