@@ -628,6 +628,57 @@ TEST_F(Arrangement, UnlaidPagesGetEstimatesAndTheExtentNeverShrinks) {
   EXPECT_GE(d.doc.Extent.Y, 2000);
 }
 
+// A pagination from a late page arranges the pages from the one before it
+// on and leaves the earlier ones where they were, unless the view's measures
+// changed since the last arrangement; either way the pages end where a whole
+// arrangement puts them.
+TEST(PageArrangement, APaginationArrangesOnlyThePagesItLaidOutWhileTheViewStays) {
+  struct TViewCase {
+    const char* Name;
+    std::function<void(TDoc&, TDocLayout&)> Change;
+    bool Whole;
+  };
+  const std::vector<TViewCase> cases{
+      {"same view", [](TDoc&, TDocLayout&) {}, false},
+      {"wider window", [](TDoc&, TDocLayout& L) { L.ClientWidth = 900; }, true},
+      {"zoomed", [](TDoc& D, TDocLayout&) { D.ZoomedPpiX = D.ZoomedPpiY = 144; }, true},
+  };
+  for (const TViewCase& c : cases) {
+    TPageDoc d;
+    d.doc.SetFlag(mfHidden, false);  // arranged like a document in a window
+    TDocLayout& layout = GetDocLayout(d.doc);
+    layout.ClientWidth = 600;
+    layout.ClientHeight = 400;
+    for (int i = 0; i < 40; ++i) d.AddLines(10);
+    d.PaginateAll();
+    ASSERT_EQ(d.PageCount(), 40) << c.Name;
+    // Paragraph 30 (page 30) grows by two lines: the pages after it move down.
+    TPar* p = d.doc.GetPar(30);
+    p->Content.Clear();
+    p->Content.AppendString(TPageDoc::Words(48));
+    AppendContentRecord(p->Content, ccSpecialChar, scParagraphMark);
+    p->RebuildCharText();
+    p->RebuildLines(false, 0);
+    c.Change(d.doc, layout);
+    const std::int64_t arranged = layout.PagesArranged;
+    PaginateRange(d.doc, 29, 2147483647);
+    ASSERT_EQ(d.PageCount(), 41) << c.Name;
+    EXPECT_EQ(layout.PagesArranged - arranged, c.Whole ? 41 : 41 - 28) << c.Name;
+    std::vector<TPageRect> rects(41);
+    for (std::int32_t i = 0; i < 41; ++i) GetPageRect(d.doc, i, rects[static_cast<std::size_t>(i)]);
+    const TDocPoint extent = d.doc.Extent;
+    ArrangePages(d.doc);
+    for (std::int32_t i = 0; i < 41; ++i) {
+      TPageRect r;
+      GetPageRect(d.doc, i, r);
+      const TPageRect& was = rects[static_cast<std::size_t>(i)];
+      EXPECT_TRUE(r.Left == was.Left && r.Top == was.Top && r.Right == was.Right && r.Bottom == was.Bottom)
+          << c.Name << ", page " << i;
+    }
+    EXPECT_EQ(d.doc.Extent.Y, extent.Y) << c.Name;
+  }
+}
+
 TEST_F(Arrangement, HiddenWhiteSpaceDropsHeaderAreasAndMargins) {
   const std::uint16_t saved = Options.View.Flags;
   Options.View.Flags |= 0x0008;
