@@ -462,7 +462,7 @@ void TDoc::NotePostActionPar(std::int32_t Par) {
           if (GetPar(before.StartPos.Par)->IsPaginated()) Par = before.StartPos.Par;
         }
       }
-      if (GetPar(Par)->IsPaginated()) page = PageOfParagraph(*this, Par);
+      if (GetPar(Par)->HasPlacedLines()) page = PageOfParagraph(*this, Par);
     }
   }
   if (page != NoPage) {

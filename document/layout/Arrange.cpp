@@ -62,7 +62,9 @@ void shiftChildren(TBox* Page, std::int32_t DY) {
 
 }  // namespace
 
-void ArrangePages(TDoc& Doc) {
+void ArrangePages(TDoc& Doc) { ArrangePagesFrom(Doc, 0); }
+
+void ArrangePagesFrom(TDoc& Doc, std::int32_t FromPage) {
   // 1.
   if (Doc.Flag(mfHidden)) return;
   TDocLayout& s = GetDocLayout(Doc);
@@ -98,6 +100,30 @@ void ArrangePages(TDoc& Doc) {
   const std::int32_t half = s.SpotlightCentred && Doc.IsSpotlightOn() ? s.ScreenHeight / 2 : 0;
   std::int32_t y = half, rowH = 0, row = -1, x = 0, extentH = 0;
   Doc.RowTops->Count = 0;
+  // A page laid out before FromPage keeps its place when the last
+  // arrangement placed it with the same measures; the page just before
+  // FromPage is arranged again, as composing the next page may take lines
+  // from it, and so are all pages while white space is hidden (that strips
+  // their header and footer areas).
+  const std::vector<std::int64_t> measures{Doc.ViewMode,
+                                           Options.View.Flags,
+                                           preview,
+                                           Doc.ZoomMode,
+                                           wp,
+                                           clientW,
+                                           perRow,
+                                           t,
+                                           draftMargin,
+                                           draftText,
+                                           extentW,
+                                           half,
+                                           Doc.TwipsToPixelsX(1440000),
+                                           Doc.TwipsToPixelsY(1440000),
+                                           Doc.GetParCount() > 0 && Doc.GetPar(0)->ParFormat.InTable};
+  const std::uint64_t previous = s.ArrangeSerial;
+  const std::int32_t kept = !hide && previous != 0 && measures == s.ArrangedWith ? FromPage - 1 : 0;
+  const std::uint64_t serial = ++s.ArrangeSerial;
+  s.ArrangedWith = measures;
   // 7.
   for (std::int32_t slot = 0;; ++slot) {
     const std::int32_t p = slot - t;
@@ -117,9 +143,18 @@ void ArrangePages(TDoc& Doc) {
       if (p >= count && count > 1 && Doc.Pages->Get<TPage>(count - 1)->IsEmpty()) shown = count - 2;
       page = Doc.Pages->Get<TPage>(shown);
       laidOut = p < count;
-      if (laidOut) page->UpdatePixelCoords();
+      const bool keep = laidOut && p < kept && page->ArrangedSerial == previous;
+      if (laidOut) page->ArrangedSerial = serial;
+      if (laidOut && !keep) {
+        page->UpdatePixelCoords();
+        ++s.PagesArranged;
+      }
       bool pixels = false;
-      if (!print) {
+      if (keep) {
+        // Its height in pixels, as its last arrangement gave it.
+        h = page->PixelBounds.Height();
+        pixels = true;
+      } else if (!print) {
         if (page->ChildCount() > 0) {
           const TBox* first = page->Child(0);
           const TBox* last = page->LastChild();

@@ -622,6 +622,7 @@ TPage* AllocPage(TDoc* Doc) {
   p->HeaderField = p->FooterField = nullptr;
   p->HeaderBox = p->FooterBox = nullptr;
   p->NextFootnoteNumber = p->NextEndnoteNumber = 0;
+  p->ArrangedSerial = 0;
   return p;
 }
 

@@ -196,6 +196,7 @@ class TPage : public TBox {
   TCompoundFragment* Footnotes = nullptr;  // owned
   TCompoundFragment* Endnotes = nullptr;   // owned
   std::vector<TPageSnapshot*> Snapshots;   // newest last
+  std::uint64_t ArrangedSerial = 0;        // the arrangement that last placed the page (0: none)
 
   TSection* GetSection();
   std::int32_t GetLineNumber(const TLine* Line);

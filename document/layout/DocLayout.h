@@ -99,8 +99,17 @@ struct TDocLayout {
   // keeps only the widths of the pages around the view.
   std::vector<std::int32_t> MeasuredPages;
 
-  // Counters: pages composed, paragraphs laid out into lines, pagination runs
-  // and the first page of the last run.
+  // The last arrangement of the pages: its serial (each laid-out page keeps
+  // the serial of the arrangement that placed it) and the view measures it
+  // used. Pagination arranges again only the pages it laid out while these
+  // measures stay; the pages before keep their places.
+  std::uint64_t ArrangeSerial = 0;
+  std::vector<std::int64_t> ArrangedWith;
+
+  // Counters: pages arranged (their pixel coordinates computed), pages
+  // composed, paragraphs laid out into lines, pagination runs and the first
+  // page of the last run.
+  std::int64_t PagesArranged = 0;
   std::int64_t PagesComposed = 0;
   std::int64_t ParagraphsLaidOut = 0;
   std::int64_t PaginationRuns = 0;

@@ -54,6 +54,9 @@ void ClearEditedHeaderFooter(TPage& Page);
 
 // ---- Page arrangement and view scrolling (Arrange.cpp) ----
 void ArrangePages(TDoc& Doc);
+// ArrangePages after a pagination that kept the pages before FromPage: those
+// keep their places when the view's measures are those of the last arrangement.
+void ArrangePagesFrom(TDoc& Doc, std::int32_t FromPage);
 // Stores the zoom mode and applies the zoom again.
 void SetZoomMode(TDoc& Doc, std::uint8_t Mode);
 void ScrollViewX(TDoc& Doc, std::int32_t NewX);

@@ -169,8 +169,10 @@ void ReformatPar(TDoc& Doc, std::int32_t Par) {
     p->RebuildLines(false, 0);
     return;
   }
-  // 2.
-  if (p->IsPaginated()) {
+  // 2. A paragraph placed only in part (the pages end inside it) is
+  // reformatted like a placed one: dropping its lines would leave holes in
+  // the pages that hold its first lines.
+  if (p->HasPlacedLines()) {
     const TFragment repaint = pa.RepaintRange;
     Doc.NotePostActionPar(Par);
     bool sameWidth = true;

@@ -745,7 +745,7 @@ void paginate(TDoc& Doc, std::int32_t FromPage, const TPaginationGoal& Goal) {
   }
   // 5.
   if (Doc.Form && DocServices().InvalidateUI) DocServices().InvalidateUI();
-  ArrangePages(Doc);
+  ArrangePagesFrom(Doc, FromPage);
   // 6.
   if (Doc.Flag(mfLayoutComplete)) {
     state.SavedPageCount = Doc.Pages->Count;

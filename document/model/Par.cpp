@@ -420,6 +420,10 @@ bool TPar::IsPaginated() const {
   return (Flags & ParLaidOut) && GetLineCount() > 0 && GetLine(GetLineCount() - 1)->Box != nullptr;
 }
 
+bool TPar::HasPlacedLines() const {
+  return (Flags & ParLaidOut) && GetLineCount() > 0 && GetLine(0)->Box != nullptr;
+}
+
 void TPar::SaveState(TParSavedState& Saved) {
   Saved.Lines = Lines;
   Lines = nullptr;

@@ -221,6 +221,9 @@ class TPar : public TObject {
   TLine* GetLine(std::int32_t I) const { return Lines->Get<TLine>(I); }
   std::int32_t FindLine(std::int32_t Offset, std::int32_t LineHint, bool PreferPrevious) const;
   bool IsPaginated() const;
+  // Some of its lines are on a page: a paragraph at the end of the pages laid
+  // out so far may be placed only in part.
+  bool HasPlacedLines() const;
   void SaveState(TParSavedState& Saved);
   void RestoreState(TParSavedState& Saved);
   // A new list (the caller's) of the offsets of the characters in a symbol

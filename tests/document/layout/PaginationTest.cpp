@@ -365,6 +365,60 @@ TEST(PaginationOnDemand, LocatePosLaysOutOnlyUpToThePosition) {
   EXPECT_EQ(PageOfParagraph(d.doc, 299), 29);
 }
 
+// Line slots of the page's boxes that lost their line (a line released while
+// its page stayed).
+std::int32_t emptyLineSlots(TBox* Box) {
+  std::int32_t n = 0;
+  for (std::int32_t i = 0; i < Box->LineCount(); ++i) n += Box->Line(i) == nullptr;
+  for (std::int32_t i = 0; i < Box->ChildCount(); ++i) n += emptyLineSlots(Box->Child(i));
+  return n;
+}
+
+// Typing into the paragraph at the end of the pages laid out so far (its
+// first lines on the last page, the rest not placed yet) leaves its first
+// lines on that page: in place while the line heights stay, else through a
+// new pagination from the page before.
+TEST(PaginationOnDemand, AnEditToAParagraphPlacedInPartKeepsItsPlace) {
+  struct TEditCase {
+    const char* Name;
+    std::int32_t Words;  // the paragraph had 24 words (six lines)
+    std::int32_t Lines;
+  };
+  for (const TEditCase& c : {TEditCase{"same lines", 23, 6}, TEditCase{"a line more", 25, 7}}) {
+    TPageDoc d;
+    for (int i = 0; i < 8; ++i) d.AddText(TPageDoc::Words(3));
+    const std::int32_t par = d.AddText(TPageDoc::Words(24));
+    for (int i = 0; i < 30; ++i) d.AddText(TPageDoc::Words(3));
+    d.Ready();
+    TTextPos at{par, 0, 0, 0};
+    LocatePos(d.doc, at, false);
+    ASSERT_EQ(d.PageCount(), 1) << c.Name;
+    ASSERT_TRUE(d.doc.GetPar(par)->HasPlacedLines() && !d.doc.GetPar(par)->IsPaginated()) << c.Name;
+
+    TPar* p = d.doc.GetPar(par);
+    p->Content.Clear();
+    p->Content.AppendString(TPageDoc::Words(c.Words));
+    AppendContentRecord(p->Content, ccSpecialChar, scParagraphMark);
+    p->RebuildCharText();
+    TPostActions& pa = d.doc.PostActions[0];
+    pa.Reset();
+    ReformatPar(d.doc, par);
+    pa.CaretPos = TTextPos{par, 2, 0, 0};
+    d.doc.RefreshAfterOperation();
+
+    EXPECT_EQ(emptyLineSlots(d.Page(0)), 0) << c.Name;
+    ASSERT_EQ(p->GetLineCount(), c.Lines) << c.Name;
+    const TLine* first = p->GetLine(0);
+    ASSERT_NE(first->Box, nullptr) << c.Name;
+    EXPECT_EQ(first->Box->Page, d.Page(0)) << c.Name;
+    EXPECT_EQ(first->Box->Line(first->BoxIndex), first) << c.Name;
+    EXPECT_EQ(first->Top, 8 * FixtureLine) << c.Name;
+    EXPECT_EQ(d.doc.Caret.Page, 0) << c.Name;
+    PaginateIfNeeded(d.doc);
+    EXPECT_EQ(PageOfParagraph(d.doc, par + 1), 1) << c.Name;
+  }
+}
+
 }  // namespace
 
 namespace {
@@ -572,6 +626,57 @@ TEST_F(Arrangement, UnlaidPagesGetEstimatesAndTheExtentNeverShrinks) {
   EXPECT_GT(est.Top, 0);
   EXPECT_EQ(est.Bottom - est.Top, 256);
   EXPECT_GE(d.doc.Extent.Y, 2000);
+}
+
+// A pagination from a late page arranges the pages from the one before it
+// on and leaves the earlier ones where they were, unless the view's measures
+// changed since the last arrangement; either way the pages end where a whole
+// arrangement puts them.
+TEST(PageArrangement, APaginationArrangesOnlyThePagesItLaidOutWhileTheViewStays) {
+  struct TViewCase {
+    const char* Name;
+    std::function<void(TDoc&, TDocLayout&)> Change;
+    bool Whole;
+  };
+  const std::vector<TViewCase> cases{
+      {"same view", [](TDoc&, TDocLayout&) {}, false},
+      {"wider window", [](TDoc&, TDocLayout& L) { L.ClientWidth = 900; }, true},
+      {"zoomed", [](TDoc& D, TDocLayout&) { D.ZoomedPpiX = D.ZoomedPpiY = 144; }, true},
+  };
+  for (const TViewCase& c : cases) {
+    TPageDoc d;
+    d.doc.SetFlag(mfHidden, false);  // arranged like a document in a window
+    TDocLayout& layout = GetDocLayout(d.doc);
+    layout.ClientWidth = 600;
+    layout.ClientHeight = 400;
+    for (int i = 0; i < 40; ++i) d.AddLines(10);
+    d.PaginateAll();
+    ASSERT_EQ(d.PageCount(), 40) << c.Name;
+    // Paragraph 30 (page 30) grows by two lines: the pages after it move down.
+    TPar* p = d.doc.GetPar(30);
+    p->Content.Clear();
+    p->Content.AppendString(TPageDoc::Words(48));
+    AppendContentRecord(p->Content, ccSpecialChar, scParagraphMark);
+    p->RebuildCharText();
+    p->RebuildLines(false, 0);
+    c.Change(d.doc, layout);
+    const std::int64_t arranged = layout.PagesArranged;
+    PaginateRange(d.doc, 29, 2147483647);
+    ASSERT_EQ(d.PageCount(), 41) << c.Name;
+    EXPECT_EQ(layout.PagesArranged - arranged, c.Whole ? 41 : 41 - 28) << c.Name;
+    std::vector<TPageRect> rects(41);
+    for (std::int32_t i = 0; i < 41; ++i) GetPageRect(d.doc, i, rects[static_cast<std::size_t>(i)]);
+    const TDocPoint extent = d.doc.Extent;
+    ArrangePages(d.doc);
+    for (std::int32_t i = 0; i < 41; ++i) {
+      TPageRect r;
+      GetPageRect(d.doc, i, r);
+      const TPageRect& was = rects[static_cast<std::size_t>(i)];
+      EXPECT_TRUE(r.Left == was.Left && r.Top == was.Top && r.Right == was.Right && r.Bottom == was.Bottom)
+          << c.Name << ", page " << i;
+    }
+    EXPECT_EQ(d.doc.Extent.Y, extent.Y) << c.Name;
+  }
 }
 
 TEST_F(Arrangement, HiddenWhiteSpaceDropsHeaderAreasAndMargins) {
