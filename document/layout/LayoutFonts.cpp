@@ -52,6 +52,13 @@ std::int32_t TFontLayoutMeasurer::WideCharWidth(char16_t C) {
   return abc.abcA + static_cast<std::int32_t>(abc.abcB) + abc.abcC;
 }
 
+std::int32_t TFontLayoutMeasurer::WidePairWidth(char16_t High, char16_t Low) {
+  const WCHAR pair[2] = {High, Low};
+  SIZE size{};
+  if (!GetTextExtentPoint32W(Impl->DC, pair, 2, &size)) return 0;
+  return size.cx;
+}
+
 std::int32_t TFontLayoutMeasurer::WideByteWidth(std::uint8_t C) {
   char b = static_cast<char>(C);
   WCHAR w = 0;

@@ -39,6 +39,9 @@ class TLayoutMeasurer {
   virtual const TMeasureFont& SelectFont(const TCharFormat& Format, std::int32_t Height) = 0;
   // Advance (A+B+C) of a UTF-16 character in the current font; 0 when unknown.
   virtual std::int32_t WideCharWidth(char16_t C) = 0;
+  // Advance of the character outside 16 bits that a surrogate pair stands
+  // for, measured as one character; 0 when unknown.
+  virtual std::int32_t WidePairWidth(char16_t High, char16_t Low) = 0;
   // Advance of an 8-bit character of a wide-measure font (converted with the font's code page).
   virtual std::int32_t WideByteWidth(std::uint8_t C) { return WideCharWidth(C); }
   // Makes the kerning pairs of Format at Height current.
@@ -55,6 +58,7 @@ class TFontLayoutMeasurer : public TLayoutMeasurer {
   ~TFontLayoutMeasurer() override;
   const TMeasureFont& SelectFont(const TCharFormat& Format, std::int32_t Height) override;
   std::int32_t WideCharWidth(char16_t C) override;
+  std::int32_t WidePairWidth(char16_t High, char16_t Low) override;
   std::int32_t WideByteWidth(std::uint8_t C) override;
   void SelectKerning(const TCharFormat& Format, std::int32_t Height) override;
   std::int32_t Kerning(std::uint8_t First, std::uint8_t Second) override;

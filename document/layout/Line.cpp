@@ -58,6 +58,9 @@ bool isBreakOpportunity(std::uint8_t C) {
   }
 }
 
+bool isHighSurrogate(char16_t C) { return C >= 0xD800 && C <= 0xDBFF; }
+bool isLowSurrogate(char16_t C) { return C >= 0xDC00 && C <= 0xDFFF; }
+
 bool isSpaceLike(std::uint8_t C) { return C == 32 || C == 9 || C == 12 || (C >= 19 && C <= 21); }
 
 // Case of the 8-bit characters under a language: each byte read in the
@@ -163,6 +166,11 @@ class TLineBuilder {
   // are paragraph offsets at which the line may end with a hyphen.
   bool HyphTried = false;
   std::vector<std::int32_t> HyphPoints;
+  // A character outside 16 bits is two records: the high half takes the
+  // whole width and the low half, at PairLowAt, none; a line never ends
+  // between them. PairHigh and PairLow say which half Add is given.
+  std::int32_t PairLowAt = -1;
+  bool PairHigh = false, PairLow = false;
 
   enum class TObjectKind { Plain, Rule, FittedToPage };
   // Sizes of horizontal rules and of objects scaled to fit the page (twips
@@ -387,8 +395,14 @@ void TLineBuilder::Place(std::uint8_t Ch, std::int32_t W, std::int32_t A, std::i
 TFit TLineBuilder::Add(std::uint8_t Ch, std::int32_t W, std::int32_t A, std::int32_t D, std::int32_t T,
                        std::int32_t Kern, std::int32_t ItemEnd) {
   if (L.Flags & lnRule) return TFit::BreakNow;
+  if (PairLow) {
+    // The low half goes wherever its high half went.
+    Place(Ch, W, A, D, T, Kern);
+    return TFit::Accepted;
+  }
   // A character after which the word may be hyphenated fits only with the hyphen.
-  const bool point = !HyphPoints.empty() && Ch != scOptionalHyphen && IsHyphenationPoint(L.FirstChar + L.CharCount + 1);
+  const bool point = !PairHigh && !HyphPoints.empty() && Ch != scOptionalHyphen &&
+                     IsHyphenationPoint(L.FirstChar + L.CharCount + 1);
   std::int32_t tested = Ch == scOptionalHyphen ? 0 : W;
   if (point) {
     SelectFontIfPending();
@@ -620,7 +634,21 @@ void TLineBuilder::Run() {
       if (!wide && L.CharCount > 0 && PrevText >= 0 && C.KerningActive) {
         kern = C.Measurer->Kerning(static_cast<std::uint8_t>(PrevText), measured);
       }
-      if (wide) {
+      PairHigh = PairLow = false;
+      if (wide && Pos == PairLowAt && isLowSurrogate(wideChar)) {
+        PairLow = true;
+        w = -LetterSpacing;  // measured with its high half
+      } else if (wide && isHighSurrogate(wideChar)) {
+        const TContentCursor next(data, size, itemEnd);
+        const char16_t low = next.AtRecord() && next.Code() == ccWideChar ? WideCharOfRecord(ccWideChar, next.Value()) : 0;
+        if (isLowSurrogate(low)) {
+          PairHigh = true;
+          PairLowAt = itemEnd;
+          w = C.Measurer->WidePairWidth(wideChar, low);
+        } else {
+          w = C.Measurer->WideCharWidth(wideChar);
+        }
+      } else if (wide) {
         w = C.Measurer->WideCharWidth(wideChar);
       } else if (C.CurrentFormat.SmallCaps != 0 && C.CurrentFormat.SmallCaps != FormatUnset &&
                  !caseTableOf(C.CurrentFormat.Language).Lower[ch]) {
@@ -633,6 +661,7 @@ void TLineBuilder::Run() {
       PrevText = wide ? -1 : measured;
       FieldBefore = nullptr;
       const TFit fit = Add(ch, w + LetterSpacing, C.FontAscent, C.FontDescent, C.FontAscent, kern, itemEnd);
+      PairHigh = PairLow = false;
       if (fit != TFit::Accepted) {
         if (Refused(fit, false)) continue;  // the word is laid out again
         lineEnd = L.StreamLen;
@@ -1082,16 +1111,31 @@ std::int32_t TLine::CharIndexAtX(TLayoutContext& Context, std::int32_t X) {
   const std::int32_t vz = Context.Zoom.Vertical > 0 ? Context.Zoom.Vertical : 100;
   std::int64_t sum = 0;
   std::int32_t before = Left;
+  std::int32_t found = -1;
   for (std::int32_t b = 0; b < CharCount; ++b) {
     if (b > 0) sum += ScreenWidths[static_cast<size_t>(b) - 1];
     const std::int32_t x = Left + static_cast<std::int32_t>(vz == 100 ? sum : DivRoundHalfUp(sum * 100, vz));
     if (x >= X) {
-      if (b == 0) return 0;
-      return (X - before < x - X) ? b - 1 : b;
+      found = b == 0 ? 0 : (X - before < x - X) ? b - 1 : b;
+      break;
     }
     before = x;
   }
-  return IsLastOfParagraph() && CharCount > 0 ? CharCount - 1 : CharCount;
+  if (found < 0) found = IsLastOfParagraph() && CharCount > 0 ? CharCount - 1 : CharCount;
+  if (found > 0 && SplitsPair(found)) {
+    // The nearer edge of the pair.
+    const std::int32_t left = GetCharX(Context, found - 1), right = GetCharX(Context, found + 1);
+    found = X - left < right - X ? found - 1 : found + 1;
+  }
+  return found;
+}
+
+bool TLine::SplitsPair(std::int32_t I) const {
+  if (!Par || I <= 0 || CharAt(I - 1) != ctWideChar || CharAt(I) != ctWideChar) return false;
+  const TContentCursor high = ContentAt(*Par, FirstChar + I - 1), low = ContentAt(*Par, FirstChar + I);
+  return !high.AtEnd() && !low.AtEnd() && high.IsCharRecord() && low.IsCharRecord() &&
+         isHighSurrogate(WideCharOfRecord(high.Code(), high.Value())) &&
+         isLowSurrogate(WideCharOfRecord(low.Code(), low.Value()));
 }
 
 // ---------------------------------------------------------------------------

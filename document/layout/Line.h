@@ -81,8 +81,11 @@ class TLine : public TObject {
   void ReleaseScreenWidths();
   // x of boundary Index in layout pixels.
   std::int32_t GetCharX(TLayoutContext& Context, std::int32_t Index);
-  // The boundary nearest to X (layout pixels).
+  // The boundary nearest to X (layout pixels), never one between the two
+  // halves of a character outside 16 bits.
   std::int32_t CharIndexAtX(TLayoutContext& Context, std::int32_t X);
+  // Boundary I lies between the two halves of a character outside 16 bits.
+  bool SplitsPair(std::int32_t I) const;
   // The character code at line index I (0 outside the paragraph text).
   std::uint8_t CharAt(std::int32_t I) const;
 };

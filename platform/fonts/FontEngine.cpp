@@ -458,6 +458,8 @@ FontInstance::~FontInstance() {
 
 void FontInstance::Setup(double devScaleY, double devScaleX) {
   std::lock_guard<std::recursive_mutex> g(Lock());
+  devScaleY_ = devScaleY;
+  devScaleX_ = devScaleX;
   shared_ = GetSharedFace(info_);
   if (!shared_) return;
   face_ = shared_->Face;
@@ -626,6 +628,74 @@ std::uint32_t FontInstance::GlyphOf(std::uint32_t ch) {
   return gi;
 }
 
+int FontInstance::Advance(std::uint32_t ch) {
+  if (FontInstance* f = FallbackFor(ch)) return f->Advance(ch);
+  return AdvanceOfGlyph(GlyphOf(ch));
+}
+
+namespace {
+
+// The installed face that fontconfig ranks first for Char among those that
+// have it, near Face in family, weight and slant; nil when none has it.
+const FaceInfo* FaceWithChar(const FaceInfo& Face, std::uint32_t Char) {
+  FcConfig* config = FcConfigGetCurrent();
+  if (!config) return nullptr;
+  FcPattern* pat = FcPatternCreate();
+  FcCharSet* wanted = FcCharSetCreate();
+  FcCharSetAddChar(wanted, Char);
+  FcPatternAddCharSet(pat, FC_CHARSET, wanted);
+  FcCharSetDestroy(wanted);
+  FcPatternAddString(pat, FC_FAMILY, reinterpret_cast<const FcChar8*>(Face.Family.c_str()));
+  FcPatternAddInteger(pat, FC_WEIGHT, FcWeightFromOpenType(Face.Weight));
+  FcPatternAddInteger(pat, FC_SLANT, Face.Italic ? FC_SLANT_ITALIC : FC_SLANT_ROMAN);
+  FcPatternAddBool(pat, FC_OUTLINE, FcTrue);
+  FcConfigSubstitute(config, pat, FcMatchPattern);
+  FcDefaultSubstitute(pat);
+  FcResult result = FcResultNoMatch;
+  FcFontSet* set = FcFontSort(config, pat, FcFalse, nullptr, &result);
+  FcPatternDestroy(pat);
+  const FaceInfo* found = nullptr;
+  for (int i = 0; set && i < set->nfont && !found; ++i) {
+    FcPattern* p = set->fonts[i];
+    FcCharSet* chars = nullptr;
+    FcChar8* file = nullptr;
+    int index = 0;
+    if (FcPatternGetCharSet(p, FC_CHARSET, 0, &chars) != FcResultMatch || !FcCharSetHasChar(chars, Char)) continue;
+    if (FcPatternGetString(p, FC_FILE, 0, &file) != FcResultMatch) continue;
+    FcPatternGetInteger(p, FC_INDEX, 0, &index);
+    for (const auto& f : Faces())
+      if (!f.Alias && !f.Symbol && f.Index == index && f.File == reinterpret_cast<const char*>(file)) {
+        found = &f;
+        break;
+      }
+  }
+  if (set) FcFontSetDestroy(set);
+  return found;
+}
+
+}  // namespace
+
+FontInstance* FontInstance::FallbackFor(std::uint32_t ch) {
+  if (ch <= 0xFFFF || ch > 0x10FFFF || symbol_ || !face_) return nullptr;
+  auto it = fallbacks_.find(ch);
+  if (it != fallbacks_.end()) return it->second.get();
+  std::lock_guard<std::recursive_mutex> g(Lock());
+  std::shared_ptr<FontInstance> made;
+  if (GlyphOf(ch) == 0) {
+    if (!FacesRead()) ReadFaces();
+    if (const FaceInfo* face = FaceWithChar(info_, ch)) {
+      // One instance per face serves every character it stands in for.
+      for (const auto& [c, other] : fallbacks_)
+        if (other && other->info_.File == face->File && other->info_.Index == face->Index) made = other;
+      if (!made) {
+        made = std::make_shared<FontInstance>(log_, *face, devScaleY_, devScaleX_);
+        if (!made->Valid()) made.reset();
+      }
+    }
+  }
+  return fallbacks_.emplace(ch, std::move(made)).first->second.get();
+}
+
 int FontInstance::AdvanceOfGlyph(std::uint32_t glyph) {
   if (!face_) return 0;
   auto it = advance_.find(glyph);
@@ -642,6 +712,7 @@ int FontInstance::AdvanceOfGlyph(std::uint32_t glyph) {
 ABC FontInstance::AbcOf(std::uint32_t ch) {
   ABC abc;
   if (!face_) return abc;
+  if (FontInstance* f = FallbackFor(ch)) return f->AbcOf(ch);
   auto cached = abc_.find(ch);
   if (cached != abc_.end()) return cached->second;
   std::lock_guard<std::recursive_mutex> g(Lock());

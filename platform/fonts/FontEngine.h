@@ -95,7 +95,14 @@ class FontInstance {
   // Glyph index of a character (0 when missing), advance width in pixels.
   std::uint32_t GlyphOf(std::uint32_t Char);
   int AdvanceOfGlyph(std::uint32_t Glyph);
-  int Advance(std::uint32_t Char) { return AdvanceOfGlyph(GlyphOf(Char)); }
+  // Advance of a character, taken from the fallback font when this one lacks it.
+  int Advance(std::uint32_t Char);
+  // The font that draws a character outside 16 bits which this font lacks:
+  // the installed face fontconfig ranks first among those that have it, at
+  // this font's size and style. Nil when this font has the character, for
+  // 16-bit characters and symbol fonts, and when no installed face has it
+  // (the character is then this font's missing glyph).
+  FontInstance* FallbackFor(std::uint32_t Char);
   ABC AbcOf(std::uint32_t Char);
   // Widths of the bytes 0-255 in the font's code page.
   const std::int32_t* ByteWidths();
@@ -157,6 +164,8 @@ class FontInstance {
   std::unordered_map<std::uint32_t, int> advance_;
   std::unordered_map<std::uint32_t, ABC> abc_;
   std::unordered_map<std::uint32_t, GlyphImage> glyphs_;
+  double devScaleY_ = 1.0, devScaleX_ = 1.0;
+  std::unordered_map<std::uint32_t, std::shared_ptr<FontInstance>> fallbacks_;  // by character, nil: none
   bool kernDone_ = false;
   std::vector<KERNINGPAIR> kern_;
 };

@@ -489,21 +489,36 @@ BOOL ExtTextOutW(HDC dc, int x, int y, UINT opts, const RECT* rect, const WCHAR*
     const TEXTMETRICW& dm = dfi->Metrics();
     if (static_cast<double>(std::abs(dm.tmMaxCharWidth)) + std::abs(dm.tmHeight) > kMaxGlyphPixels) return TRUE;
   }
-  // Pen positions in device units.
+  // Pen positions in device units, and the font of each glyph: a character
+  // outside 16 bits that the font lacks comes from its fallback font.
   std::vector<std::pair<std::uint32_t, POINT>> glyphs;
+  std::vector<fonts::FontInstance*> glyphFonts;
   glyphs.reserve(cps.size());
+  glyphFonts.reserve(cps.size());
   double px = bx, py = by;
   for (size_t k = 0; k < cps.size(); ++k) {
-    std::uint32_t gi = glyphIndex ? cps[k].Char : dfi->GlyphOf(cps[k].Char);
+    fonts::FontInstance* gf = glyphIndex ? nullptr : dfi->FallbackFor(cps[k].Char);
+    if (!gf) gf = dfi;
+    std::uint32_t gi = glyphIndex ? cps[k].Char : gf->GlyphOf(cps[k].Char);
     const DPoint q = d->ToDevD(px, py);
     POINT dp{static_cast<LONG>(std::lround(q.x)), static_cast<LONG>(std::lround(q.y))};
     glyphs.emplace_back(gi, dp);
+    glyphFonts.push_back(gf);
     px += adv[k] * ca + down * advY[k] * sa * aspect;
     py += (-adv[k] * sa) / aspect + down * advY[k] * ca;
   }
   const RECT* clipRect = rect && (opts & ETO_CLIPPED) ? &devRect : nullptr;
   if (d->Kind == DCKind::Printer) {
-    PrinterText(d, dfi, glyphs, angle + worldAngle, clipRect);
+    // One run of glyphs per font.
+    std::vector<fonts::FontInstance*> done;
+    for (fonts::FontInstance* f : glyphFonts) {
+      if (std::find(done.begin(), done.end(), f) != done.end()) continue;
+      done.push_back(f);
+      std::vector<std::pair<std::uint32_t, POINT>> own;
+      for (size_t k = 0; k < glyphs.size(); ++k)
+        if (glyphFonts[k] == f) own.push_back(glyphs[k]);
+      PrinterText(d, f, own, angle + worldAngle, clipRect);
+    }
   } else if (d->HasPixels()) {
     FlushCairo(d);
     GdiBitmap* bm = d->S.Bitmap;
@@ -511,8 +526,9 @@ BOOL ExtTextOutW(HDC dc, int x, int y, UINT opts, const RECT* rect, const WCHAR*
     if (clipRect) clip = RegionCombine(clip, {*clipRect}, RGN_AND);
     const RECT box = RegionBox(clip);
     const COLORREF color = d->S.TextColor;
-    for (const auto& [gi, p] : glyphs) {
-      const fonts::GlyphImage& img = dfi->Render(gi);
+    for (size_t k = 0; k < glyphs.size(); ++k) {
+      const auto& [gi, p] = glyphs[k];
+      const fonts::GlyphImage& img = glyphFonts[k]->Render(gi);
       const int x0 = p.x + img.Left, y0 = p.y - img.Top;
       if (img.Width <= 0 || img.Height <= 0) continue;
       if (x0 >= box.right || y0 >= box.bottom || x0 + img.Width <= box.left || y0 + img.Height <= box.top) continue;

@@ -36,6 +36,9 @@ class TFixedMeasurer : public TLayoutMeasurer {
     return Font;
   }
   std::int32_t WideCharWidth(char16_t) override { return Em / 2; }
+  // A character outside 16 bits is one em wide, so that a pair measured
+  // half by half shows.
+  std::int32_t WidePairWidth(char16_t, char16_t) override { return Em; }
   void SelectKerning(const TCharFormat&, std::int32_t) override { ++KerningSelections; }
   std::int32_t Kerning(std::uint8_t A, std::uint8_t B) override {
     auto it = Pairs.find({A, B});

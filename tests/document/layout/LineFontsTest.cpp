@@ -96,4 +96,26 @@ TEST_F(LiberationLayout, ScreenWidthsAtTwoZooms) {
   EXPECT_EQ(start, (std::vector<std::int32_t>{9, 9, 7, 4, 8, 8, 4, 7, 8, 4, 8, 5}));
 }
 
+// U+1F600 in DejaVu Sans, stored as its two 16-bit halves between "a" and "b":
+// the face's advance of the whole character, not two advances of whatever a
+// lone half measures.
+TEST_F(LiberationLayout, CharacterOutside16BitsTakesItsOwnAdvance) {
+  const std::int32_t font = GetFontManager()->FindOrAddFont("DejaVu Sans", 0, false);
+  auto par = std::make_unique<TPar>();
+  AppendContentRecord(par->Content, cfFont, font);
+  par->Content.AppendString("a");
+  AppendContentRecord(par->Content, ccWideChar, 0xD83D);
+  AppendContentRecord(par->Content, ccWideChar, 0xDE00);
+  par->Content.AppendString("b");
+  AppendContentRecord(par->Content, ccSpecialChar, scParagraphMark);
+  par->RebuildCharText();
+  LayoutParLines(Context, *par, 8 * 288);
+  const TLine* l = par->GetLine(0);
+  ASSERT_EQ(l->CharCount, 5);
+  std::vector<std::int32_t> steps;
+  for (std::int32_t i = 0; i < 4; ++i)
+    steps.push_back(l->Positions[static_cast<size_t>(i) + 1] - l->Positions[static_cast<size_t>(i)]);
+  EXPECT_EQ(steps, (std::vector<std::int32_t>{78, 133, 0, 81}));
+}
+
 }  // namespace

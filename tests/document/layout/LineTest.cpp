@@ -18,8 +18,8 @@
 namespace {
 
 // Text with special characters written as records: "\t" a tab, "~" an
-// optional hyphen, "|" a line break, "^" a page break; the paragraph mark is
-// appended.
+// optional hyphen, "|" a line break, "^" a page break, "@" U+1F600 as its two
+// 16-bit halves, "<" a lone high half; the paragraph mark is appended.
 std::unique_ptr<TPar> makePar(const std::string& Text, const TParFormat& Format = DefaultParFormat) {
   auto par = std::make_unique<TPar>();
   par->ParFormat = Format;
@@ -29,6 +29,11 @@ std::unique_ptr<TPar> makePar(const std::string& Text, const TParFormat& Format 
       case '~': AppendContentRecord(par->Content, ccSpecialChar, scOptionalHyphen); break;
       case '|': AppendContentRecord(par->Content, ccSpecialChar, scLineBreak); break;
       case '^': AppendContentRecord(par->Content, ccSpecialChar, scPageBreak); break;
+      case '@':
+        AppendContentRecord(par->Content, ccWideChar, 0xD83D);
+        AppendContentRecord(par->Content, ccWideChar, 0xDE00);
+        break;
+      case '<': AppendContentRecord(par->Content, ccWideChar, 0xD83D); break;
       default: par->Content.AppendByte(static_cast<std::uint8_t>(ch)); break;
     }
   }
@@ -366,6 +371,47 @@ TEST_F(LineLayout, CharIndexAtXPicksTheNearerBoundary) {
   EXPECT_EQ(l->CharIndexAtX(Context, 13), 2);
   // On the paragraph's last line the caret never goes behind the mark.
   EXPECT_EQ(l->CharIndexAtX(Context, 1000), 4);
+}
+
+// A character outside 16 bits (an em wide here) is one character on the line:
+// its high half takes its whole width, the low half none, and no line ends or
+// boundary is picked between them. A lone half keeps a width of its own.
+TEST_F(LineLayout, SurrogatePairIsOneCharacter) {
+  auto par = makePar("a@b<");
+  LayoutParLines(Context, *par, 5000);
+  EXPECT_EQ(positions(par->GetLine(0)), (std::vector<std::int32_t>{0, 64, 192, 192, 256, 320, 384}));
+
+  const BreakCase cases[] = {
+      {"pair wider than the line", "@b", 40, {2, 2}},
+      {"pair that does not fit goes whole", "aa@@", 300, {4, 3}},
+      {"pair after a space", "aaa @@", 450, {4, 5}},
+  };
+  for (const auto& c : cases) {
+    auto p = makePar(c.Text);
+    EXPECT_EQ(counts(*p, c.Width), c.Counts) << c.Name;
+  }
+
+  // Hyphenation points between the halves are no points.
+  Context.HyphenateWord = [](const TLine&, std::int32_t, std::vector<std::int32_t>& Points) { Points = {6, 8}; };
+  auto hyphenated = makePar("aaa b@@");
+  EXPECT_EQ(counts(*hyphenated, 450), (std::vector<std::int32_t>{4, 6}));
+  EXPECT_FALSE(hyphenated->GetLine(0)->Flags & lnHyphenated);
+  Context.HyphenateWord = nullptr;
+}
+
+TEST_F(LineLayout, CaretBoundariesSkipTheLowHalf) {
+  auto par = makePar("a@b");
+  LayoutParLines(Context, *par, 5000);
+  TLine* l = par->GetLine(0);  // boundaries at 0, 8, 24, 24, 32, 40 pixels
+  EXPECT_EQ(l->GetCharX(Context, 2), 24);
+  EXPECT_EQ(l->GetCharX(Context, 3), 24);
+  EXPECT_TRUE(l->SplitsPair(2));
+  EXPECT_FALSE(l->SplitsPair(1));
+  EXPECT_FALSE(l->SplitsPair(3));
+  for (std::int32_t x : {12, 15}) EXPECT_EQ(l->CharIndexAtX(Context, x), 1) << x;
+  for (std::int32_t x : {16, 20, 24, 27}) EXPECT_EQ(l->CharIndexAtX(Context, x), 3) << x;
+  Context.Zoom.Vertical = Context.Zoom.Horizontal = 150;
+  for (std::int32_t x = 0; x < 80; ++x) EXPECT_NE(l->CharIndexAtX(Context, x), 2) << x;
 }
 
 // Capitals and small capitals are measured as the language of the text writes

@@ -660,4 +660,30 @@ TEST_F(LinePaint, DirectPaintingDrawsThroughGdi) {
   Doc.SetFlag(mfRenderingPreview, false);
 }
 
+// U+1F600, which the serif face lacks, between "a" and "b": one glyph from
+// the face that has it, drawn inside the pair's own room, "b" right after it.
+TEST_F(LinePaint, CharacterOutside16BitsIsOneGlyph) {
+  Resize(200, 60);
+  SetPar({Rec(cfSize, 48), "a", Rec(ccWideChar, 0xD83D), Rec(ccWideChar, 0xDE00), "b"});
+  TLine* l = Line();
+  ASSERT_EQ(l->CharCount, 5);
+  EXPECT_EQ(XOf(l, 2), XOf(l, 3));
+  Paint(l);
+  auto inked = [&](std::int32_t X0, std::int32_t X1) {
+    std::int32_t n = 0;
+    for (std::int32_t y = 0; y < Surface.Height; ++y)
+      for (std::int32_t x = X0; x < X1; ++x)
+        if (Px(x, y) != white) ++n;
+    return n;
+  };
+  const std::int32_t pairFrom = XOf(l, 1), pairTo = XOf(l, 3);
+  EXPECT_GT(pairTo - pairFrom, 20);
+  // The face's glyph is a ring with eyes and a mouth: much ink in its room.
+  EXPECT_GT(inked(pairFrom, pairTo), 100);
+  // "b" starts after the glyph, with no second glyph or gap between.
+  std::int32_t firstB = pairTo;
+  while (firstB < XOf(l, 4) && inked(firstB, firstB + 1) == 0) ++firstB;
+  EXPECT_LT(firstB - pairTo, 4);
+}
+
 }  // namespace

@@ -290,6 +290,51 @@ TEST(Fonts, DrawTextWrapsAndMeasures) {
   SelectObject(c.dc, GetStockObject(SYSTEM_FONT));
 }
 
+// A character outside 16 bits, given as its two UTF-16 units, is one
+// character: measured and drawn from the font that has it when the selected
+// font lacks it, and, when no installed font has it, the font's missing glyph
+// once, as wide as for any other missing character (U+4E00 here).
+TEST(Fonts, CharacterOutside16BitsFallsBackToAFontThatHasIt) {
+  const char16_t* emoji = u"\U0001F600";
+  const char16_t* nowhere = u"\U00020000";
+  auto extent = [](HDC dc, const char16_t* t, int n) {
+    SIZE s{};
+    EXPECT_TRUE(GetTextExtentPoint32W(dc, reinterpret_cast<const WCHAR*>(t), n, &s));
+    return s.cx;
+  };
+  auto ink = [](const char16_t* face, const char16_t* t, int n) {
+    Canvas32 c(120, 60);
+    HFONT f = CreateFontW(-32, 0, 0, 0, FW_NORMAL, 0, 0, 0, ANSI_CHARSET, 0, 0, 0, 0, reinterpret_cast<const WCHAR*>(face));
+    SelectObject(c.dc, f);
+    SetBkMode(c.dc, TRANSPARENT);
+    ExtTextOutW(c.dc, 10, 10, 0, nullptr, reinterpret_cast<const WCHAR*>(t), static_cast<UINT>(n), nullptr);
+    const RECT r = InkBox(c.px, c.w, c.h);
+    SelectObject(c.dc, GetStockObject(SYSTEM_FONT));
+    DeleteObject(f);
+    return r;
+  };
+  FontDC serif(u"Liberation Serif", -32), sans(u"DejaVu Sans", -32);
+  const LONG own = extent(sans.dc, emoji, 2);
+  EXPECT_GT(own, 0);
+  EXPECT_EQ(extent(serif.dc, emoji, 2), own);
+  ABC abc{};
+  ASSERT_TRUE(GetCharABCWidthsW(serif.dc, 0x1F600, 0x1F600, &abc));
+  EXPECT_EQ(abc.abcA + static_cast<LONG>(abc.abcB) + abc.abcC, own);
+  const RECT drawn = ink(u"Liberation Serif", emoji, 2), direct = ink(u"DejaVu Sans", emoji, 2);
+  EXPECT_GT(drawn.right - drawn.left, 10);
+  EXPECT_EQ(drawn.left, direct.left);
+  EXPECT_EQ(drawn.right, direct.right);
+  // On the selected font's baseline.
+  EXPECT_EQ(drawn.bottom - drawn.top, direct.bottom - direct.top);
+
+  EXPECT_EQ(extent(serif.dc, nowhere, 2), extent(serif.dc, u"\u4E00", 1));
+  EXPECT_EQ(extent(sans.dc, nowhere, 2), extent(sans.dc, u"\u4E00", 1));
+  const RECT box = ink(u"DejaVu Sans", nowhere, 2), missing = ink(u"DejaVu Sans", u"\u4E00", 1);
+  EXPECT_GT(box.right - box.left, 0);
+  EXPECT_EQ(box.left, missing.left);
+  EXPECT_EQ(box.right, missing.right);
+}
+
 // A line of text drawn into a DIB section, compared with the reviewed golden
 // image. QUILLORA_UPDATE_GOLDEN=1 writes the image anew.
 TEST(Fonts, TextLineMatchesGoldenImage) {
