@@ -179,6 +179,34 @@ TEST_F(Structure, RemovingAFieldWhoseMarkIsElsewhereChangesNothing) {
   }
 }
 
+// A step that took a field out frees it when the step goes, unless another
+// step has put the field back in the text meanwhile: then the text keeps it.
+TEST_F(Structure, AFieldPutBackByAnotherStepOutlivesTheStepThatTookItOut) {
+  TDoc doc(false);
+  Fill(doc, {"abcdef"});
+  auto* mark = new TField(FieldKindBookmark);
+  const std::int32_t markId = doc.Refs.Add(mark);
+  auto place = [&](TInsDelFieldOperation& step) {
+    step.StartPar = step.EndPar = 0;
+    step.StartOffset = 2;
+    step.EndOffset = 4;
+  };
+  TInsDelFieldOperation first(&doc, 0, mark);
+  place(first);
+  first.Redo();  // the marks go in
+  auto* out = new TInsDelFieldOperation(&doc, 1, mark);
+  place(*out);
+  out->Redo();  // and out again
+  ASSERT_FALSE(doc.Fields->ContainsItem(mark));
+  TInsDelFieldOperation again(&doc, 0, mark);
+  place(again);
+  again.Redo();  // back in by another step
+  ASSERT_TRUE(doc.Fields->ContainsItem(mark));
+  delete out;
+  EXPECT_EQ(doc.Refs.Get(markId), mark);
+  EXPECT_TRUE(doc.Fields->ContainsItem(mark));
+}
+
 TEST_F(Structure, RemovingABookmarkPutsItsMarksBackInPlace) {
   TDoc doc(false);
   Fill(doc, {"abcdef"});
