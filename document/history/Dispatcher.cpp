@@ -430,6 +430,10 @@ void TDoc::PerformOperation(std::uint8_t Kind, void* const* Args, std::int32_t A
   TOperationArgs args;
   args.Items = Args;
   args.Count = ArgCount;
+  // The name is read from the arguments before the worker runs: a worker may
+  // consume what they point to (the style-sheet record of okFormatStyles is
+  // freed once applied when no step keeps it).
+  const std::uint8_t undoName = UndoNameOfKind(Kind, args);
   const TCharFormat savedCharFormat = CurrentCharFormat;
   const std::int32_t flagDepth = FlagStack->Count;
   std::vector<std::u16string> tocBookmarks;
@@ -469,7 +473,7 @@ void TDoc::PerformOperation(std::uint8_t Kind, void* const* Args, std::int32_t A
     clearDispatcherFlags(*this);
     throw;
   }
-  op->UndoName = UndoNameOfKind(Kind, args);
+  op->UndoName = undoName;
   // 6.
   EndOperation();
   if (Flag(mfPaintRequested) && Form && services.FormPaintedDuringOperation) services.FormPaintedDuringOperation(Form);

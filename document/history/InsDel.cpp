@@ -144,7 +144,8 @@ TInsDelOperation::TInsDelOperation(TDoc* ADoc, std::uint8_t AInDocument)
 
 TInsDelOperation::~TInsDelOperation() {
   if (Doc->Flag(mfDestroying) || !OwnsObjects || Content.Size == 0) return;
-  // Objects held only by this step's content die with it.
+  // Objects held only by this step's content die with it; one the document
+  // lists as in its text again (another step put it back) is the text's.
   for (TPieceCursor k(Content); !k.AtEnd(); k.Next()) {
     if (!k.AtRecord()) continue;
     const std::int32_t id = k.Value();
@@ -152,7 +153,7 @@ TInsDelOperation::~TInsDelOperation() {
     if (!o) continue;
     switch (k.Code()) {
       case ccFieldStart:
-        if (Doc->OwnedFields->ContainsItem(o)) break;
+        if (Doc->OwnedFields->ContainsItem(o) || Doc->Fields->ContainsItem(o)) break;
         Doc->Refs.Remove(id);
         delete o;
         break;
@@ -161,7 +162,12 @@ TInsDelOperation::~TInsDelOperation() {
         if (auto* object = dynamic_cast<TDocObject*>(o)) DeleteObject(*Doc, object);
         break;
       case ccSectionBreak:
+        if (Doc->Sections->ContainsItem(o)) break;
+        Doc->Refs.Remove(id);
+        delete o;
+        break;
       case ccRowEnd:
+        if (Doc->TableRows->ContainsItem(o)) break;
         Doc->Refs.Remove(id);
         delete o;
         break;

@@ -14,6 +14,7 @@
 #include "platform/nls/CodePages.h"
 #include "platform/nls/Lcid.h"
 #include "platform/nls/Nls.h"
+#include "platform/system/QuilloraError.h"
 
 namespace {
 
@@ -531,7 +532,8 @@ TInsDelFieldOperation::TInsDelFieldOperation(TDoc* ADoc, std::uint8_t AInDocumen
 
 TInsDelFieldOperation::~TInsDelFieldOperation() {
   if (InDocument || Marks != (fmStartMark | fmEndMark) || !Field) return;
-  if (Doc->OwnedFields->ContainsItem(Field)) return;
+  // A field another step put back in the text is listed again: the text holds it.
+  if (Doc->OwnedFields->ContainsItem(Field) || Doc->Fields->ContainsItem(Field)) return;
   // The field index must not meet the field again among its pending changes.
   for (const TFieldIndexTouch& t : Doc->FieldIndexTouched)
     if (t.Field == Field) Doc->SetFlag(mfFieldIndexStale, true);
@@ -539,21 +541,29 @@ TInsDelFieldOperation::~TInsDelFieldOperation() {
   delete Field;
 }
 
-void TInsDelFieldOperation::removeMark(std::int32_t par, std::int32_t offset, std::uint8_t code,
-                                       std::int32_t& marksBefore) {
-  TPar* p = Doc->GetPar(par);
-  TMemory& s = p->Content;
+std::int32_t TInsDelFieldOperation::findMark(std::int32_t par, std::int32_t offset, std::uint8_t code,
+                                             std::int32_t* marksBefore) const {
+  if (par < 0 || par >= Doc->GetParCount()) return NoIndex;
+  const TPar* p = Doc->GetPar(par);
+  if (offset < 0 || offset > p->GetLength()) return NoIndex;
   const std::int32_t id = Doc->Refs.IdOf(Field);
   std::int32_t passed = 0;
-  for (TContentCursor k(s, offset > 0 ? afterChar(p, offset - 1) : 0); k.AtRecord(); k.Next()) {
+  for (TContentCursor k(p->Content, offset > 0 ? afterChar(p, offset - 1) : 0); k.AtRecord(); k.Next()) {
     if (k.Code() == code && k.Value() == id) {
-      RemoveContentRecord(s, k.Pos());
-      break;
+      if (marksBefore) *marksBefore = passed;
+      return k.Pos();
     }
     if (k.IsFieldMark()) ++passed;
     if (k.IsCharRecord()) break;
   }
-  marksBefore = passed;
+  return NoIndex;
+}
+
+void TInsDelFieldOperation::removeMark(std::int32_t par, std::int32_t offset, std::uint8_t code,
+                                       std::int32_t& marksBefore) {
+  TPar* p = Doc->GetPar(par);
+  const std::int32_t at = findMark(par, offset, code, &marksBefore);
+  RemoveContentRecord(p->Content, at);
   touched(p);
 }
 
@@ -568,6 +578,12 @@ void TInsDelFieldOperation::insertMark(std::int32_t par, std::int32_t offset, st
 }
 
 void TInsDelFieldOperation::Undo() {
+  // Both marks are found before anything changes: a step that took out one
+  // mark of two, or delisted a field whose marks stay in the text, would leave
+  // the text and the field list at odds (and undoing it would double a mark).
+  if (InDocument && (((Marks & fmEndMark) && findMark(EndPar, EndOffset, ccFieldEnd, nullptr) == NoIndex) ||
+                     ((Marks & fmStartMark) && findMark(StartPar, StartOffset, ccFieldStart, nullptr) == NoIndex)))
+    throw EQuilloraError("The field's marks are not where the field index has them.");
   Doc->NotePostActionPar((Marks & fmStartMark) ? StartPar : EndPar);
   const bool both = Marks == (fmStartMark | fmEndMark);
   if (Marks & fmStartMark) Doc->NoteFieldMarkStep(Field, StartPar);
@@ -610,8 +626,7 @@ void TDoc::RemoveField(TField* Field) {
   step->StartOffset = Field->Range.StartPos.Offset;
   step->EndPar = Field->Range.EndPos.Par;
   step->EndOffset = Field->Range.EndPos.Offset;
-  step->Redo();
-  AddSubOperation(step);
+  RunStep(*this, step);
   TPostActions& pa = GetPostActions();
   pa.CaretPos = Caret;
   pa.Selection->Assign(*Selection);

@@ -228,6 +228,9 @@ class TInsDelFieldOperation : public TSubOperation {
   std::int64_t MemorySize() const override { return sizeof(*this); }
 
  private:
+  // The stream position of the field's mark (code) among the records at the
+  // offset, with the number of field marks before it; NoIndex when absent.
+  std::int32_t findMark(std::int32_t par, std::int32_t offset, std::uint8_t code, std::int32_t* marksBefore) const;
   void removeMark(std::int32_t par, std::int32_t offset, std::uint8_t code, std::int32_t& marksBefore);
   void insertMark(std::int32_t par, std::int32_t offset, std::uint8_t code, std::int32_t marksBefore);
 };

@@ -187,6 +187,15 @@ TDoc::~TDoc() {
   // The document's file and its lock go with the document.
   if (FileHandle > 0) CloseSharedFile(FileHandle);
   FileHandle = 0;
+  // The steps of the history go first, while the document is whole: each
+  // frees the objects only it holds (sections, rows, fields, pictures out of
+  // the text) and leaves those the document lists, which go with its own
+  // lists below. (mfDestroying stays off: the steps are the only owners of
+  // what they hold.)
+  BuildStack->Count = 0;
+  freeList(BuildStack);
+  for (std::int32_t i = History->Count - 1; i >= 0; --i) ReleaseHistoryEntry(History->GetItem(i));
+  freeList(History);
   if (TableRowsCache) {
     for (std::int32_t i = 0; i < TableRowsCache->Count; ++i) delete TableRowsCache->Get<TList>(i);
     freeList(TableRowsCache);
@@ -197,12 +206,6 @@ TDoc::~TDoc() {
   for (std::int32_t i = 0; i < Pars->Count; ++i) ReleasePar(Pars->Get<TPar>(i));
   freeList(Pars);
   freeList(Pages);
-  // The steps of the history free the objects they hold (sections, rows,
-  // fields out of the document); the document's own lists go after them.
-  BuildStack->Count = 0;
-  freeList(BuildStack);
-  for (std::int32_t i = History->Count - 1; i >= 0; --i) ReleaseHistoryEntry(History->GetItem(i));
-  freeList(History);
   freeListWithItems(Objects);
   // A field is listed in Fields (when in the document) and owned by it or by OwnedFields.
   if (Fields) {

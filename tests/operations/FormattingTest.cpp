@@ -322,6 +322,21 @@ TEST_F(Formatting, DeletedStylesMapToSameNameElseBasedOnElseFirst) {
   EXPECT_EQ(doc.GetPar(1)->ParFormat.StyleIndex, 1);
 }
 
+// A style-sheet record that only names a style to apply is freed by the
+// worker once used; the operation is still named after what it did.
+TEST_F(Formatting, StyleSheetRecordWithoutNewSheetIsNamedApplyStyle) {
+  TDoc doc(false);
+  Fill(doc, {"title", "body"});
+  addStyle(*doc.Styles, "Big", 0)->ParFormat.Alignment = 1;
+  auto* info = new TFormatStyleListInfo();
+  info->StyleIndex = doc.Styles->Count() - 1;
+  doc.Selection->SetFragment(0, 1, 0, 2);
+  doc.PerformOperation(okFormatStyles, {static_cast<void*>(info)});
+  ASSERT_TRUE(doc.CanUndo());
+  EXPECT_EQ(doc.GetOperation(0)->UndoName, unApplyStyle);
+  EXPECT_EQ(doc.GetPar(0)->ParFormat.Alignment, 1);
+}
+
 TEST_F(Formatting, ApplyingAStyleByIndexTakesItsFormats) {
   TDoc doc(false);
   Fill(doc, {"title", "body"});

@@ -139,6 +139,74 @@ TEST_F(Structure, MovingParagraphsAndBack) {
   EXPECT_EQ(doc.StoryParCounts[StoryMain], 5);
 }
 
+// A step told to take a field out where one of its marks is not: it changes
+// nothing and says so, so that the text keeps no mark of a delisted field and
+// no undo puts back a mark that never left.
+TEST_F(Structure, RemovingAFieldWhoseMarkIsElsewhereChangesNothing) {
+  struct TCase {
+    const char* name;
+    std::int32_t startPar, startOffset, endPar, endOffset;
+  } cases[] = {
+      {"end one character early", 0, 2, 0, 3},
+      {"start one character late", 0, 3, 0, 4},
+      {"end in a paragraph past the last", 0, 2, 5, 0},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    TDoc doc(false);
+    Fill(doc, {"abcdef"});
+    auto* mark = new TField(FieldKindBookmark);
+    const std::int32_t markId = doc.Refs.Add(mark);
+    TPar* p = doc.GetPar(0);
+    p->NormalizeContent();
+    InsertContentRecord(p->Content, p->OffsetToStreamPos(4), ccFieldEnd, markId);
+    InsertContentRecord(p->Content, p->OffsetToStreamPos(2), ccFieldStart, markId);
+    p->Flags &= static_cast<std::uint16_t>(~ParNormalized);
+    doc.Fields->Add(mark);
+    const auto before = Snapshot(doc);
+    EXPECT_THROW(RunAsOperation(doc, unOperation, [&] {
+                   auto* step = new TInsDelFieldOperation(&doc, 1, mark);
+                   step->StartPar = c.startPar;
+                   step->StartOffset = c.startOffset;
+                   step->EndPar = c.endPar;
+                   step->EndOffset = c.endOffset;
+                   RunStep(doc, step);
+                 }),
+                 EQuilloraError);
+    EXPECT_EQ(Snapshot(doc), before);
+    EXPECT_TRUE(doc.Fields->ContainsItem(mark));
+    EXPECT_FALSE(doc.CanUndo());
+  }
+}
+
+// A step that took a field out frees it when the step goes, unless another
+// step has put the field back in the text meanwhile: then the text keeps it.
+TEST_F(Structure, AFieldPutBackByAnotherStepOutlivesTheStepThatTookItOut) {
+  TDoc doc(false);
+  Fill(doc, {"abcdef"});
+  auto* mark = new TField(FieldKindBookmark);
+  const std::int32_t markId = doc.Refs.Add(mark);
+  auto place = [&](TInsDelFieldOperation& step) {
+    step.StartPar = step.EndPar = 0;
+    step.StartOffset = 2;
+    step.EndOffset = 4;
+  };
+  TInsDelFieldOperation first(&doc, 0, mark);
+  place(first);
+  first.Redo();  // the marks go in
+  auto* out = new TInsDelFieldOperation(&doc, 1, mark);
+  place(*out);
+  out->Redo();  // and out again
+  ASSERT_FALSE(doc.Fields->ContainsItem(mark));
+  TInsDelFieldOperation again(&doc, 0, mark);
+  place(again);
+  again.Redo();  // back in by another step
+  ASSERT_TRUE(doc.Fields->ContainsItem(mark));
+  delete out;
+  EXPECT_EQ(doc.Refs.Get(markId), mark);
+  EXPECT_TRUE(doc.Fields->ContainsItem(mark));
+}
+
 TEST_F(Structure, RemovingABookmarkPutsItsMarksBackInPlace) {
   TDoc doc(false);
   Fill(doc, {"abcdef"});

@@ -99,6 +99,9 @@ void shapeTables(TDoc& doc, std::mt19937& rng) {
     GetTableRange(doc, p, table);
     p = std::max(p, table.EndPos.Par);
   }
+  // Rows deleted outside an operation get no refresh: the pages laid out
+  // before still hold their boxes, so the layout starts again.
+  ResetPages(doc);
 }
 
 std::string trace;
