@@ -362,7 +362,7 @@ TEST_F(ParTest, AStateNeverRestoredFreesItsLines) {
   {
     TParSavedState saved;
     for (int i = 0; i < 2; ++i) {
-      par->Lines = new TList();
+      if (!par->Lines) par->Lines = new TList();
       par->Lines->Add(AllocLine(par));
       par->Lines->Add(AllocLine(par));
       par->SaveState(saved);
