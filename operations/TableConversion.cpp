@@ -233,6 +233,9 @@ void ConvertTextToTable(TDoc& Doc, std::int32_t Columns, std::int32_t Rows, std:
   }
   Doc.PopFlag();
   if (lastRowEnd < 0) return;
+  // Rows spread over a neighbour's width join its table: their edges snap to
+  // its columns now, not at the next structural change.
+  if (neighbour) NormalizeTable(Doc, start.Par);
   TPostActions& pa = Doc.GetPostActions();
   pa.CaretPos = TTextPos{start.Par, 0, 0, 0};
   pa.Selection->Clear();

@@ -150,9 +150,19 @@ void TDoc::rebuildFieldIndex() {
   bool bookmarksChanged = false;
   const std::int32_t last = GetParCount() - 1;
   for (std::int32_t par = 0; par <= last; ++par) {
-    // The stream is read as it stands (a rebuild leaves the text as it
-    // is); the spans read later are normalised first.
+    // A rebuild leaves the text as it is; the spans read later are
+    // normalised first.
     TPar* p = GetPar(par);
+    // Marks at one place may still change order when the paragraph is next
+    // normalised, and the spans are read normalised: a paragraph not yet
+    // normalised is read in that order from a normalised copy.
+    TPar ordered;
+    if (!(p->Flags & ParNormalized) && countMarks(*this, par, 1) > 1) {
+      ordered.Refs = p->Refs;
+      ordered.Content.Assign(p->Content);
+      ordered.NormalizeContent();
+      p = &ordered;
+    }
     for (TContentCursor c(p->Content); !c.AtEnd(); c.Next()) {
       if (!c.AtRecord() || !c.IsFieldMark()) continue;
       auto* f = Refs.GetAs<TField>(c.Value());

@@ -424,7 +424,17 @@ bool TPar::HasPlacedLines() const {
   return (Flags & ParLaidOut) && GetLineCount() > 0 && GetLine(0)->Box != nullptr;
 }
 
+TParSavedState::~TParSavedState() { ReleaseLines(); }
+
+void TParSavedState::ReleaseLines() {
+  if (!Lines) return;
+  for (std::int32_t i = 0; i < Lines->Count; ++i) ReleaseLine(Lines->Get<TLine>(i));
+  delete Lines;
+  Lines = nullptr;
+}
+
 void TPar::SaveState(TParSavedState& Saved) {
+  Saved.ReleaseLines();
   Saved.Lines = Lines;
   Lines = nullptr;
   Saved.Content.Assign(Content);

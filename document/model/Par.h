@@ -132,8 +132,17 @@ struct TSpellMark {
 // The kind of mark that is not a spelling error.
 constexpr std::int32_t SpellMarkOther = 0x800000;
 
-// What a paragraph saves while layout tries a layout on trial.
+// What a paragraph saves while layout tries a layout on trial. It owns the
+// saved lines until RestoreState hands them back to the paragraph; a state
+// never restored frees them.
 struct TParSavedState {
+  TParSavedState() = default;
+  ~TParSavedState();
+  TParSavedState(const TParSavedState&) = delete;
+  TParSavedState& operator=(const TParSavedState&) = delete;
+  // Frees the saved lines, if any.
+  void ReleaseLines();
+
   TList* Lines = nullptr;
   TMemory Content;
   TMemory CharText;

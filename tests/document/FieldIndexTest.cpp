@@ -66,6 +66,22 @@ TEST(FieldIndex, RebuildTakesPositionsNestingAndListsFromTheMarks) {
   EXPECT_EQ(d.doc.LockedSelection->GetItem(0)->EndPos.Offset, 4);
 }
 
+TEST(FieldIndex, ARebuildReadsMarksInTheOrderNormalisingGivesThem) {
+  TMarkupDoc d;
+  TField* h = d.Define('h', FieldKindCode, ftPage, u"PAGE");
+  TField* n = d.Define('n', FieldKindNoteReference);
+  // Not yet normalised: the note's start will move before the code field's.
+  const std::int32_t par = d.AddMarked("ab[h[ncd]ne]h");
+  EXPECT_EQ(fieldList(d, "hn"), "nh");
+  EXPECT_EQ(h->Parent, n);
+  EXPECT_EQ(n->Parent, nullptr);
+  // Normalising tells the index nothing: what it holds is what a rebuild finds.
+  EXPECT_EQ(d.Show(par), "ab[n[hcd]ne]h");
+  d.doc.SetFlag(mfFieldIndexStale, true);
+  EXPECT_EQ(fieldList(d, "hn"), "nh");
+  EXPECT_EQ(h->Parent, n);
+}
+
 TEST(FieldIndex, RemovedMarksLeaveTheListsAndAPartialRescanOnlyMovesPositions) {
   TMarkupDoc d;
   d.Define('a', FieldKindBookmark, 0, u"One");

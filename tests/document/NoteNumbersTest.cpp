@@ -68,7 +68,7 @@ TEST_F(Notes, AutomaticReferencesAreNumberedByKind) {
 
 TEST_F(Notes, FromALineOn) {
   // Two lines: "One" + first note, then " two" and the rest.
-  par->Lines = new TList();
+  if (!par->Lines) par->Lines = new TList();  // a pooled paragraph keeps its (empty) list
   TLine* first = AllocLine(par);
   first->FirstChar = 0;
   TLine* second = AllocLine(par);

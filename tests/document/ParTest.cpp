@@ -355,6 +355,24 @@ TEST_F(ParTest, SaveAndRestoreState) {
   EXPECT_EQ(par->Flags, ParLaidOut | ParNormalized);
 }
 
+// Run under the leak checker: lines saved and never restored, or saved over,
+// are freed with the state.
+TEST_F(ParTest, AStateNeverRestoredFreesItsLines) {
+  setContent(Stream().S("abc").Mark());
+  {
+    TParSavedState saved;
+    for (int i = 0; i < 2; ++i) {
+      if (!par->Lines) par->Lines = new TList();
+      par->Lines->Add(AllocLine(par));
+      par->Lines->Add(AllocLine(par));
+      par->SaveState(saved);
+    }
+    ASSERT_NE(saved.Lines, nullptr);
+    EXPECT_EQ(saved.Lines->Count, 2);
+  }
+  EXPECT_EQ(par->Lines, nullptr);
+}
+
 TEST_F(ParTest, ListLabelText) {
   TAutoList list;
   list.LevelDefs[0].NumberStyle = nsDecimal;

@@ -207,5 +207,5 @@ TEST_P(RandomFields, EveryStepUndoesAndRedoesExactly) {
 INSTANTIATE_TEST_SUITE_P(Seeds, RandomFields,
                          ::testing::Values(1u, 2u, 3u, 4u, 5u, 6u, 7u, 8u, 9u, 10u, 11u, 12u, 13u, 14u, 15u, 16u, 17u, 18u,
                                            19u, 20u, 21u, 22u, 23u, 24u, 25u, 26u, 27u, 28u, 29u, 30u, 31u, 32u, 33u, 34u,
-                                           35u, 36u, 37u, 38u, 39u, 40u));
+                                           35u, 36u, 37u, 38u, 39u, 40u, 305u));
 

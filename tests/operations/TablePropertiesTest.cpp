@@ -7,6 +7,7 @@
 #include <array>
 
 #include <random>
+#include <vector>
 
 #include "EditTestSupport.h"
 #include "TableTestSupport.h"
@@ -222,7 +223,10 @@ void randomTableOperation(TDoc& doc, std::mt19937& rng) {
 }  // namespace
 
 TEST_F(TableProperties, RandomTableEditsUndoAndRedoExactly) {
-  for (unsigned seed = 1; seed <= 200; ++seed) {
+  std::vector<unsigned> seeds;
+  for (unsigned seed = 1; seed <= 200; ++seed) seeds.push_back(seed);
+  seeds.insert(seeds.end(), {294u, 385u});
+  for (const unsigned seed : seeds) {
     std::mt19937 rng(seed);
     trace.clear();
     TDoc doc(false);

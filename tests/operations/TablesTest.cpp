@@ -1100,6 +1100,25 @@ TEST_F(Tables, TextBecomesATable) {
   }
 }
 
+// Rows made below a table take its width spread over their own cell count;
+// an edge that lands next to one of the table's columns takes its exact value.
+TEST_F(Tables, TextConvertedBelowATableSnapsToItsColumns) {
+  TDoc doc(false);
+  MakeTable(doc, 2, 4);  // "Before", two rows of four cells (row ends 5 and 10), "After"
+  const std::int32_t edges[] = {1000, 1334, 1700, 2000};
+  for (const std::int32_t rowEnd : {5, 10}) {
+    TTableRow& above = Row(doc, rowEnd);
+    above.Values[trPreferredWidth] = 0;
+    for (std::int32_t c = 0; c < 4; ++c) TableCellValue(above, c, tcRight) = edges[c];
+  }
+  doc.ClearTableCache();
+  SetSelection(doc, 11, 0, 11, doc.GetPar(11)->GetLength(), 0);
+  std::int32_t columns = 3, rows = 1, separator = ',';
+  EXPECT_TRUE(RunExact(doc, [&] { doc.PerformOperation(okInsertTableFromTemplate, {&columns, &rows, &separator}); }));
+  ASSERT_TRUE(IsRowEndPar(doc, 14));
+  EXPECT_EQ(Rights(doc, 14), (std::vector<std::int32_t>{667, 1334, 2000}));
+}
+
 TEST_F(Tables, ASectionBreakInConvertedTextGoes) {
   TDoc doc(false);
   Fill(doc, {"Before", "ab", "After"});
