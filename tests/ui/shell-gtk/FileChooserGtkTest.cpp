@@ -125,20 +125,33 @@ TEST(FileChooserGtk, AnUpperCaseNameUnderTheRtfTypeOpensSavesAndAsksBeforePlainT
   EXPECT_NE(ReadFile(docs / "A.RTF").find("letter typed"), std::string::npos) << ReadFile(docs / "A.RTF");
 
   // Save As plain text asks before the bold is lost; No brings the chooser back.
-  Output("xdotool key F12");
-  const std::string save = Output("timeout 30 xdotool search --sync --onlyvisible --name 'Save Document As' | head -1");
-  ASSERT_FALSE(save.empty()) << "F12 showed no chooser";
-  Pause(1500);
-  Output(std::string("xdotool mousemove --sync ") + typeListAt + " click 1");
-  Pause(1000);
-  Output("xdotool key End Return");
-  Pause(1500);
-  Output("xdotool windowfocus --sync " + save + " key Return");
-  const std::string question = Output("timeout 20 xdotool search --sync --onlyvisible --name '^Warning$' | head -1");
+  // On a busy machine the type list may not have opened under the click: the
+  // chooser then saves as RTF without a question, and the choice is tried
+  // again, with more time, in a new chooser.
+  std::string question;
+  for (int attempt = 0; attempt < 3 && question.empty(); ++attempt) {
+    Output("xdotool windowfocus --sync " + main + " key F12");
+    const std::string save = Output("timeout 30 xdotool search --sync --onlyvisible --name 'Save Document As' | head -1");
+    ASSERT_FALSE(save.empty()) << "F12 showed no chooser";
+    Pause(1500 * (attempt + 1));
+    Output(std::string("xdotool mousemove --sync ") + typeListAt + " click 1");
+    Pause(1000 * (attempt + 1));
+    Output("xdotool key End Return");
+    Pause(1500 * (attempt + 1));
+    Output("xdotool windowfocus --sync " + save + " key Return");
+    question = Output("timeout 20 xdotool search --sync --onlyvisible --name '^Warning$' | head -1");
+    if (question.empty()) {
+      // No question: make sure no chooser is left before the next try.
+      if (!Output("xdotool search --onlyvisible --name 'Save Document As'").empty())
+        Output("xdotool windowfocus --sync " + save + " key Escape");
+      Pause(1000);
+    }
+  }
   Pause(1500);
   Screen(shots, "loss-question");
   EXPECT_FALSE(question.empty()) << "no format-loss question";
-  Output("xdotool key n");
+  // The answer goes to the question itself: on a busy screen it may not have the focus yet.
+  if (!question.empty()) Output("xdotool windowfocus --sync " + question + " key n");
   const std::string again = Output("timeout 20 xdotool search --sync --onlyvisible --name 'Save Document As' | head -1");
   EXPECT_FALSE(again.empty()) << "No did not bring the chooser back";
   Pause(1000);
