@@ -9,9 +9,23 @@
 #include "document/history/Operation.h"
 #include "document/model/Doc.h"
 #include "document/model/Field.h"
+#include "files/LoadDriver.h"
 #include "operations/Editing.h"
 
 namespace edittest {
+
+// Reads RTF text into doc, as a file of that format would be; the loading
+// leaves no undo history. False when the reader refused it.
+inline bool LoadRtfText(TDoc& doc, const std::string& rtf) {
+  TDocOpeningOptions o;
+  o.FromMemory = 1;
+  o.Format = dfRtf;
+  o.Data = rtf.data();
+  o.Size = static_cast<std::int32_t>(rtf.size());
+  if (!LoadDocument(doc, o)) return false;
+  doc.ClearUndoHistory();
+  return true;
+}
 
 // A code field of type 1, as the content stream sees it.
 class TTestField : public TField {

@@ -38,13 +38,7 @@ class NotesTest : public ::testing::Test {
 
 void loadRtf(TDoc& doc, const std::string& body) {
   const std::string rtf = "{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0 DejaVu Sans;}}" + body + "}";
-  TDocOpeningOptions o;
-  o.FromMemory = 1;
-  o.Format = dfRtf;
-  o.Data = rtf.data();
-  o.Size = static_cast<std::int32_t>(rtf.size());
-  ASSERT_TRUE(LoadDocument(doc, o));
-  doc.ClearUndoHistory();
+  ASSERT_TRUE(edittest::LoadRtfText(doc, rtf));
 }
 
 // The texts of a note story, in story order.

@@ -51,13 +51,7 @@ class PasteTest : public ::testing::Test {
 };
 
 void loadRtf(TDoc& doc, const std::string& rtf) {
-  TDocOpeningOptions o;
-  o.FromMemory = 1;
-  o.Format = dfRtf;
-  o.Data = rtf.data();
-  o.Size = static_cast<std::int32_t>(rtf.size());
-  ASSERT_TRUE(LoadDocument(doc, o));
-  doc.ClearUndoHistory();
+  ASSERT_TRUE(edittest::LoadRtfText(doc, rtf));
 }
 
 void placeCaret(TDoc& doc, const TTextPos& pos) { MoveCaretTo(doc, pos.Par, pos.Offset, PlaceCaretCollapse, 0); }

@@ -247,13 +247,7 @@ TEST_F(Structure, AnEmptyBookmarkBeforeANoteComesBackInItsPlace) {
       "{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0 DejaVu Sans;}}\\pard two{\\*\\bkmkstart m}{\\*\\bkmkend m}"
       "{\\super\\chftn{\\footnote\\pard{\\super\\chftn} Note.}} end\\par}";
   TDoc doc(false);
-  TDocOpeningOptions o;
-  o.FromMemory = 1;
-  o.Format = dfRtf;
-  o.Data = rtf.data();
-  o.Size = static_cast<std::int32_t>(rtf.size());
-  ASSERT_TRUE(LoadDocument(doc, o));
-  doc.ClearUndoHistory();
+  ASSERT_TRUE(edittest::LoadRtfText(doc, rtf));
   TField* bookmark = nullptr;
   for (std::int32_t i = 0; i < doc.Fields->Count; ++i)
     if (doc.Fields->Get<TField>(i)->Kind == FieldKindBookmark) bookmark = doc.Fields->Get<TField>(i);

@@ -46,13 +46,7 @@ class TypingTest : public ::testing::Test {
 
 void loadRtf(TDoc& doc, const std::string& body) {
   const std::string rtf = "{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0 DejaVu Sans;}}" + body + "}";
-  TDocOpeningOptions o;
-  o.FromMemory = 1;
-  o.Format = dfRtf;
-  o.Data = rtf.data();
-  o.Size = static_cast<std::int32_t>(rtf.size());
-  ASSERT_TRUE(LoadDocument(doc, o));
-  doc.ClearUndoHistory();
+  ASSERT_TRUE(edittest::LoadRtfText(doc, rtf));
 }
 
 void placeCaret(TDoc& doc, std::int32_t par, std::int32_t offset) {

@@ -232,12 +232,7 @@ TEST_F(TParamTest, NewStyleListCopyIsPartOfItsUndoStep) {
       "{\\*\\listoverridetable{\\listoverride\\listid10\\ls1}}"
       "\\pard\\ls1 first\\par\\pard\\ls1 second}";
   TDoc doc(false);
-  TDocOpeningOptions o;
-  o.FromMemory = 1;
-  o.Format = dfRtf;
-  o.Data = rtf.data();
-  o.Size = static_cast<std::int32_t>(rtf.size());
-  ASSERT_TRUE(LoadDocument(doc, o));
+  ASSERT_TRUE(edittest::LoadRtfText(doc, rtf));
   const std::int32_t lists = doc.Lists->Count, styles = doc.Styles->Count();
   const std::int32_t list = doc.GetPar(0)->ParFormat.List;
   ASSERT_GT(list, 0);
