@@ -429,12 +429,7 @@ TEST_F(Tables, RowsAndColumnsAreDistributedEvenly) {
       "\\trowd\\cellx1000\\cellx2500\\cellx3000\\pard\\intbl d\\cell e\\cell f\\cell\\row"
       "\\pard After\\par}";
   TDoc doc(false);
-  TDocOpeningOptions options;
-  options.FromMemory = 1;
-  options.Format = dfRtf;
-  options.Data = reinterpret_cast<const std::uint8_t*>(rtf.data());
-  options.Size = static_cast<std::int32_t>(rtf.size());
-  ASSERT_TRUE(LoadDocument(doc, options));
+  ASSERT_TRUE(edittest::LoadRtfText(doc, rtf));
   // Before | a b c | d e f | After: the rows end at 4 and 8.
   ASSERT_EQ(Row(doc, 1).Values[trHeight], 1000);
   ASSERT_EQ(Row(doc, 5).Values[trHeight], 0);
@@ -777,12 +772,7 @@ TEST_F(Tables, ARowOfNothingButItsRowEndLaysOut) {
       "{\\rtf1\\ansi {\\fonttbl{\\f0 Times;}}\\pard\\intbl a\\cell b\\cell\\row\\pard\\intbl\\row"
       "\\pard\\intbl c\\cell d\\cell\\row\\pard after\\par}";
   TDoc doc(true);
-  TDocOpeningOptions options;
-  options.FromMemory = 1;
-  options.Format = dfRtf;
-  options.Data = reinterpret_cast<const std::uint8_t*>(rtf.data());
-  options.Size = static_cast<std::int32_t>(rtf.size());
-  ASSERT_TRUE(LoadDocument(doc, options));
+  ASSERT_TRUE(edittest::LoadRtfText(doc, rtf));
   PaginateIfNeeded(doc);
   const std::int32_t last = doc.GetParCount() - 1;
   EXPECT_EQ(Text(doc, last), "after");
@@ -868,19 +858,16 @@ TEST_F(Tables, APageBreakInACellWithoutARowEndEndsPagination) {
   // cell again on every new page for ever.
   const std::string rtf = "{\\rtf1\\ansi \\cell\\cell\\row\\pard\\par\\page\\cell}";
   TDoc doc(true);
-  TDocOpeningOptions options;
-  options.FromMemory = 1;
-  options.Format = dfRtf;
-  options.Data = reinterpret_cast<const std::uint8_t*>(rtf.data());
-  options.Size = static_cast<std::int32_t>(rtf.size());
-  ASSERT_TRUE(LoadDocument(doc, options));
+  ASSERT_TRUE(edittest::LoadRtfText(doc, rtf));
   PaginateIfNeeded(doc);
   EXPECT_LE(doc.Pages->Count, 3);
   // A line placed again on a later page left the box that held it: a box
   // keeping it would point at it after its release.
   std::function<void(const TBox*)> check = [&](const TBox* box) {
     for (std::int32_t i = 0; i < box->LineCount(); ++i)
-      if (const TLine* line = box->Line(i)) EXPECT_EQ(line->Box, box) << "line " << i;
+      if (const TLine* line = box->Line(i)) {
+        EXPECT_EQ(line->Box, box) << "line " << i;
+      }
     if (box->Children)
       for (std::int32_t c = 0; c < box->ChildCount(); ++c) check(box->Child(c));
   };
