@@ -16,6 +16,7 @@
 #include FT_OUTLINE_H
 #include FT_ADVANCES_H
 
+#include "platform/fonts/SymbolMaps.h"
 #include "platform/nls/CodePages.h"
 
 namespace fonts {
@@ -245,6 +246,35 @@ void ReadFaces() {
         aliases.push_back(std::move(a));
       }
   faces.insert(faces.end(), aliases.begin(), aliases.end());
+  // The symbol fonts documents name for bullets and symbols, where neither
+  // they nor a twin are installed: listed as installed, drawn through their
+  // maps. Their metrics are those of a plain face.
+  const FaceInfo* plain = nullptr;
+  for (const char* name : kInterfaceFamilies)
+    for (const auto& f : faces)
+      if (!plain && f.Family == name && !f.Italic && f.Weight == 400) plain = &f;
+  for (const auto& f : faces)
+    if (!plain && !f.Symbol && !f.Alias) plain = &f;
+  if (plain) {
+    const FaceInfo base = *plain;
+    int count = 0;
+    const SymbolMap* const* maps = AllSymbolMaps(count);
+    for (int m = 0; m < count; ++m) {
+      const std::string family = Lower(maps[m]->Family);
+      if (std::any_of(faces.begin(), faces.end(), [&](const FaceInfo& f) { return Lower(f.Family) == family; }))
+        continue;
+      FaceInfo a = base;
+      a.Family = maps[m]->Family;
+      a.Style = "Regular";
+      a.Alias = true;
+      a.Symbol = true;
+      a.FixedPitch = false;
+      a.Charsets = {SYMBOL_CHARSET};
+      a.PitchAndFamily = static_cast<BYTE>(VARIABLE_PITCH | FF_DECORATIVE);
+      a.Map = maps[m];
+      faces.push_back(std::move(a));
+    }
+  }
   std::sort(faces.begin(), faces.end(), [](const FaceInfo& a, const FaceInfo& b) {
     std::string la = Lower(a.Family), lb = Lower(b.Family);
     if (la != lb) return la < lb;
@@ -465,6 +495,7 @@ void FontInstance::Setup(double devScaleY, double devScaleX) {
   face_ = shared_->Face;
   symbol_ = info_.Symbol;
   symbolPua_ = shared_->SymbolPua;
+  charMap_ = info_.Map;
 
   auto* os2 = static_cast<TT_OS2*>(FT_Get_Sfnt_Table(face_, FT_SFNT_OS2));
   auto* hhea = static_cast<TT_HoriHeader*>(FT_Get_Sfnt_Table(face_, FT_SFNT_HHEA));
@@ -608,7 +639,14 @@ std::uint32_t FontInstance::GlyphOf(std::uint32_t ch) {
   if (it != glyphOf_.end()) return it->second;
   std::lock_guard<std::recursive_mutex> g(Lock());
   FT_UInt gi = 0;
-  if (symbol_ && !symbolPua_ && ch >= 0xF000 && ch <= 0xF0FF) {
+  const SymbolChar mapped = charMap_ ? MapSymbolCode(*charMap_, ch) : SymbolChar{};
+  if (mapped.Char) {
+    // A code of a symbol font drawn through its map.
+    gi = FT_Get_Char_Index(face_, mapped.Char);
+    if (!gi && mapped.Alternative) gi = FT_Get_Char_Index(face_, mapped.Alternative);
+  } else if (charMap_) {
+    gi = FT_Get_Char_Index(face_, ch);
+  } else if (symbol_ && !symbolPua_ && ch >= 0xF000 && ch <= 0xF0FF) {
     // A symbol font without a symbol character map: its own built-in encoding.
     for (int c = 0; c < face_->num_charmaps && !gi; ++c) {
       FT_Encoding e = face_->charmaps[c]->encoding;
@@ -676,6 +714,7 @@ const FaceInfo* FaceWithChar(const FaceInfo& Face, std::uint32_t Char) {
 }  // namespace
 
 FontInstance* FontInstance::FallbackFor(std::uint32_t ch) {
+  if (info_.Map && face_) return MappedFallbackFor(ch);
   if (ch <= 0xFFFF || ch > 0x10FFFF || symbol_ || !face_) return nullptr;
   auto it = fallbacks_.find(ch);
   if (it != fallbacks_.end()) return it->second.get();
@@ -691,6 +730,31 @@ FontInstance* FontInstance::FallbackFor(std::uint32_t ch) {
         made = std::make_shared<FontInstance>(log_, *face, devScaleY_, devScaleX_);
         if (!made->Valid()) made.reset();
       }
+    }
+  }
+  return fallbacks_.emplace(ch, std::move(made)).first->second.get();
+}
+
+FontInstance* FontInstance::MappedFallbackFor(std::uint32_t ch) {
+  auto it = fallbacks_.find(ch);
+  if (it != fallbacks_.end()) return it->second.get();
+  std::lock_guard<std::recursive_mutex> g(Lock());
+  std::shared_ptr<FontInstance> made;
+  const SymbolChar mapped = MapSymbolCode(*info_.Map, ch);
+  if (mapped.Char && GlyphOf(ch) == 0) {
+    for (const char32_t want : {mapped.Char, mapped.Alternative}) {
+      const FaceInfo* face = want ? FaceWithChar(info_, want) : nullptr;
+      if (!face) continue;
+      for (const auto& [c, other] : fallbacks_)
+        if (other && other->info_.File == face->File && other->info_.Index == face->Index) made = other;
+      if (!made) {
+        LOGFONTW plainLog = log_;
+        plainLog.lfCharSet = DEFAULT_CHARSET;
+        made = std::make_shared<FontInstance>(plainLog, *face, devScaleY_, devScaleX_);
+        if (made->Valid()) made->charMap_ = info_.Map;
+        else made.reset();
+      }
+      if (made) break;
     }
   }
   return fallbacks_.emplace(ch, std::move(made)).first->second.get();
@@ -789,7 +853,7 @@ const GlyphImage& FontInstance::Render(std::uint32_t glyph) {
 const std::vector<KERNINGPAIR>& FontInstance::KerningPairs() {
   if (kernDone_) return kern_;
   kernDone_ = true;
-  if (!face_) return kern_;
+  if (!face_ || info_.Map) return kern_;
   std::lock_guard<std::recursive_mutex> g(Lock());
   std::vector<std::uint8_t> kern = TableData(0x6E72656B);  // 'kern'
   const size_t n = kern.size();
@@ -841,7 +905,8 @@ const std::vector<KERNINGPAIR>& FontInstance::KerningPairs() {
 
 std::vector<std::uint8_t> FontInstance::TableData(DWORD tag) {
   std::vector<std::uint8_t> out;
-  if (!face_) return out;
+  // A font drawn through a map has no tables of its own.
+  if (!face_ || info_.Map) return out;
   if (tag == 0) {
     std::ifstream in(info_.File, std::ios::binary);
     if (!in) return out;

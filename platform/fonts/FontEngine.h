@@ -10,7 +10,10 @@
 // Standard Symbols PS, MS Shell Dlg and MS Shell Dlg 2 -> the interface font).
 // Arial, Times New Roman, Courier New and Symbol are listed as installed
 // families of their own when their twin is installed, and a font made for
-// them reports the Windows face, as a system with those fonts would.
+// them reports the Windows face, as a system with those fonts would. The
+// symbol fonts Symbol, Wingdings and Webdings, where neither they nor a twin
+// are installed, are listed too and draw each code as the character their
+// map gives (SymbolMaps.h), from the installed faces that have it.
 #include <cstdint>
 #include <memory>
 #include <mutex>
@@ -25,6 +28,7 @@ struct FT_FaceRec_;
 namespace fonts {
 
 struct SharedFace;
+struct SymbolMap;
 
 // One installed face (a family in one style).
 struct FaceInfo {
@@ -39,6 +43,9 @@ struct FaceInfo {
   BYTE PitchAndFamily = 0; // LOGFONT pitch-and-family byte
   std::vector<BYTE> Charsets;  // character sets the face covers, first is its own
   bool Alias = false;      // a Windows face standing for its metric twin
+  // A symbol font that is not installed, listed so that documents naming it
+  // keep it: its codes are drawn through this map from installed faces.
+  const SymbolMap* Map = nullptr;
 };
 
 // The installed faces, in a stable order (by family without regard to case,
@@ -101,7 +108,9 @@ class FontInstance {
   // the installed face fontconfig ranks first among those that have it, at
   // this font's size and style. Nil when this font has the character, for
   // 16-bit characters and symbol fonts, and when no installed face has it
-  // (the character is then this font's missing glyph).
+  // (the character is then this font's missing glyph). For a symbol font
+  // drawn through its map: the installed font that draws a code's character
+  // when the plain face under it lacks it.
   FontInstance* FallbackFor(std::uint32_t Char);
   ABC AbcOf(std::uint32_t Char);
   // Widths of the bytes 0-255 in the font's code page.
@@ -135,6 +144,7 @@ class FontInstance {
 
  private:
   void Setup(double devScaleY, double devScaleX);
+  FontInstance* MappedFallbackFor(std::uint32_t Char);
   FT_FaceRec_* RenderFace();
 
   LOGFONTW log_;
@@ -150,6 +160,9 @@ class FontInstance {
   UINT codePage_ = 1252;
   bool symbol_ = false;
   bool symbolPua_ = false;
+  // Codes of a symbol font drawn through its map: the map, for the font
+  // itself and for the installed fonts that draw its codes.
+  const SymbolMap* charMap_ = nullptr;
   bool syntheticBold_ = false;
   bool syntheticItalic_ = false;
   double emPx_ = 0;

@@ -82,4 +82,17 @@ TEST_F(LinePaintGolden, SpecialSymbols) {
   ExpectGolden("symbol-marks.png");
 }
 
+// Bullets and symbols of Wingdings, which the test fonts do not have, are
+// drawn as the characters they stand for; Symbol has an installed twin.
+TEST_F(LinePaintGolden, SymbolFontBullets) {
+  Resize(420, 40);
+  const std::int32_t wingdings = GetFontManager()->FindOrAddFont("Wingdings", SYMBOL_CHARSET, false);
+  const std::int32_t symbol = GetFontManager()->FindOrAddFont("Symbol", SYMBOL_CHARSET, false);
+  SetPar({Rec(cfFont, wingdings), "\xA7 \x6C \x6E \x76 \xFC \xD8 \xF0 ", Rec(cfFont, symbol), "\xB7 \xA8 ",
+          Rec(cfFont, Serif), "bullets"},
+         400, 0);
+  Paint(Line(0, 0), 8, 4);
+  ExpectGolden("symbol-font-bullets.png");
+}
+
 }  // namespace

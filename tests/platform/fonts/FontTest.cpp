@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "platform/fonts/FontEngine.h"
+#include "platform/fonts/SymbolMaps.h"
 #include "platform/gdi/Gdi.h"
 #include "platform/nls/Nls.h"
 #include "tests/support/TestSupport.h"
@@ -333,6 +334,83 @@ TEST(Fonts, CharacterOutside16BitsFallsBackToAFontThatHasIt) {
   EXPECT_GT(box.right - box.left, 0);
   EXPECT_EQ(box.left, missing.left);
   EXPECT_EQ(box.right, missing.right);
+}
+
+// Symbol fonts that are not installed (Wingdings, Webdings) are listed and
+// draw each code as the character of their map, so bullets stay bullets.
+TEST(Fonts, SymbolFontsWithoutAFaceDrawTheirCodesAsTheirCharacters) {
+  // The last codes of each map, where a row too short or too long shows.
+  EXPECT_EQ(fonts::MapSymbolCode(*fonts::SymbolMapOf("wingdings"), 0xFF).Char, U'\u229E');
+  EXPECT_EQ(fonts::MapSymbolCode(*fonts::SymbolMapOf("Wingdings"), 0xF0FC).Char, U'\u2714');
+  EXPECT_EQ(fonts::MapSymbolCode(*fonts::SymbolMapOf("Wingdings"), 0x9F).Char, U'\u2022');
+  EXPECT_EQ(fonts::MapSymbolCode(*fonts::SymbolMapOf("Webdings"), 0xFF).Char, U'\U0001F54A');
+  EXPECT_EQ(fonts::MapSymbolCode(*fonts::SymbolMapOf("Symbol"), 0xFE).Char, U'\u23AD');
+  EXPECT_EQ(fonts::MapSymbolCode(*fonts::SymbolMapOf("Symbol"), 0x1F).Char, 0u);
+  EXPECT_EQ(fonts::SymbolMapOf("Wingdings 9"), nullptr);
+
+  HDC dc = CreateCompatibleDC(nullptr);
+  LOGFONTW filter;
+  filter.lfCharSet = DEFAULT_CHARSET;
+  std::vector<std::pair<std::u16string, int>> list;
+  EnumFontFamiliesExW(dc, &filter, EnumProc, reinterpret_cast<LPARAM>(&list), 0);
+  DeleteDC(dc);
+  std::set<std::pair<std::u16string, int>> seen(list.begin(), list.end());
+  EXPECT_TRUE(seen.count({u"Wingdings", SYMBOL_CHARSET}));
+  EXPECT_TRUE(seen.count({u"Webdings", SYMBOL_CHARSET}));
+  EXPECT_EQ(seen.count({u"Symbol", SYMBOL_CHARSET}), 1u);  // the installed twin, not a map
+
+  struct Case {
+    const char16_t* face;
+    BYTE charset;
+    unsigned char code;
+    char16_t drawnAs;  // in DejaVu Sans, the plain face under the maps
+  } cases[] = {
+      {u"Wingdings", SYMBOL_CHARSET, 0x6C, u'\u25CF'},  // black circle
+      {u"Wingdings", SYMBOL_CHARSET, 0xA7, u'\u25AA'},  // small square
+      {u"Wingdings", DEFAULT_CHARSET, 0xFC, u'\u2714'},  // check mark, whatever set is asked
+      {u"Wingdings", SYMBOL_CHARSET, 0xD8, u'\u27A2'},  // arrowhead: the common stand-in
+      {u"Webdings", SYMBOL_CHARSET, 0x61, u'\u2714'},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << std::string(c.face, c.face + std::char_traits<char16_t>::length(c.face)) << " "
+                                    << int(c.code));
+    FontDC symbol(c.face, -32, c.charset), plain(u"DejaVu Sans", -32);
+    EXPECT_EQ(symbol.Face(), std::u16string(c.face));
+    TEXTMETRICW tm{};
+    GetTextMetricsW(symbol.dc, &tm);
+    EXPECT_EQ(tm.tmCharSet, SYMBOL_CHARSET);
+    int width = 0;
+    ASSERT_TRUE(GetCharWidthA(symbol.dc, c.code, c.code, &width));
+    SIZE expected{};
+    GetTextExtentPoint32W(plain.dc, reinterpret_cast<const WCHAR*>(&c.drawnAs), 1, &expected);
+    EXPECT_EQ(width, expected.cx);
+    // The code as a byte and in its private-use form draw the character.
+    auto ink = [](HFONT font, auto draw) {
+      Canvas32 canvas(80, 60);
+      SelectObject(canvas.dc, font);
+      SetBkMode(canvas.dc, TRANSPARENT);
+      draw(canvas.dc);
+      const RECT r = InkBox(canvas.px, canvas.w, canvas.h);
+      SelectObject(canvas.dc, GetStockObject(SYSTEM_FONT));
+      return r;
+    };
+    const char byte = static_cast<char>(c.code);
+    const char16_t pua = static_cast<char16_t>(0xF000 + c.code);
+    const RECT asByte = ink(symbol.font, [&](HDC d) { ExtTextOutA(d, 10, 10, 0, nullptr, &byte, 1, nullptr); });
+    const RECT asPua = ink(symbol.font, [&](HDC d) {
+      ExtTextOutW(d, 10, 10, 0, nullptr, reinterpret_cast<const WCHAR*>(&pua), 1, nullptr);
+    });
+    const RECT direct = ink(plain.font, [&](HDC d) {
+      ExtTextOutW(d, 10, 10, 0, nullptr, reinterpret_cast<const WCHAR*>(&c.drawnAs), 1, nullptr);
+    });
+    EXPECT_GT(direct.right - direct.left, 4);
+    for (const RECT& r : {asByte, asPua}) {
+      EXPECT_EQ(r.left, direct.left);
+      EXPECT_EQ(r.right, direct.right);
+      EXPECT_EQ(r.top, direct.top);
+      EXPECT_EQ(r.bottom, direct.bottom);
+    }
+  }
 }
 
 // A line of text drawn into a DIB section, compared with the reviewed golden
