@@ -732,7 +732,9 @@ void TLineBuilder::Run() {
           alignment = taLeft;
           leader = 0;
         }
-        if (extra) *extra = static_cast<std::uint8_t>(alignment + 16 * leader);
+        // The tab's record keeps its alignment and leader for painting; the
+        // screen-measuring pass only measures.
+        if (extra && !C.Zoom.ScreenMeasure) *extra = static_cast<std::uint8_t>(alignment + 16 * leader);
         const std::int32_t d = C.TwipsToLayoutPixels(ScaleLayoutY(position, &C.Zoom)) - Last();
         TFit fit;
         if (alignment == taLeft || alignment == taBar) {
@@ -1021,9 +1023,25 @@ void TLine::MeasureForScreen(TLayoutContext& Context) {
     if (start.Kerning > 0) start.Kerning = ScaleLayoutX(start.Kerning, &Context.Zoom);
     Context.CurrentFormat = start;
     SelectLayoutFont(Context, start, lfBuildLine);
+    // The tabs of this line's own paragraph: the shared working table holds
+    // those of whichever paragraph was laid out last, and is given back.
+    TTabManager* tabs = GetTabManager();
+    TTabTable savedWorking;
+    savedWorking.Assign(tabs->Working);
+    const std::int32_t savedTable = tabs->CachedTable, savedInterval = tabs->CachedInterval;
+    const TTabTable *savedWorkingTabs = Context.WorkingTabs, *savedOwnTabs = Context.OwnTabs;
+    tabs->ForgetCachedTable();
+    tabs->BuildParagraphTabs(*Par, Context.Doc ? Context.Doc->DefaultTabWidth : DefaultTabTwips);
+    Context.WorkingTabs = &tabs->Working;
+    Context.OwnTabs = tabs->GetTable(Par->ParFormat.TabTable);
     TLayoutCursor cursor{Par->Content.Data + StreamPos, StreamLen};
     probe.Build(Context, cursor);
     probe.Finish(Context);
+    tabs->Working.Assign(savedWorking);
+    tabs->CachedTable = savedTable;
+    tabs->CachedInterval = savedInterval;
+    Context.WorkingTabs = savedWorkingTabs;
+    Context.OwnTabs = savedOwnTabs;
     for (std::int32_t i = 0; i < CharCount && i < probe.CharCount; ++i)
       z[static_cast<size_t>(i)] = probe.Positions[static_cast<size_t>(i) + 1] - probe.Positions[static_cast<size_t>(i)];
     Context.Zoom.ScreenMeasure = savedFlag;

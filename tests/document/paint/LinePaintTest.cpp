@@ -414,6 +414,26 @@ TEST_F(LinePaint, TabsLeadersAndBarTabs) {
   Doc.GetPar(0)->ParFormat.TabTable = -1;
 }
 
+// A line is measured for the screen with its own paragraph's tabs, whichever
+// paragraph was laid out last: its leader is still drawn.
+TEST_F(LinePaint, ALeaderIsDrawnAfterAnotherParagraphWasLaidOut) {
+  TTabTable table;
+  table.Stops.AddInt(MakeTabStop(2880, taRight, 1));
+  Doc.GetPar(0)->ParFormat.TabTable = GetTabManager()->FindOrAddTable(table);
+  SetPar({"a", Special(scTab), "b"}, 380, 0);
+  SetPar({"no tabs here"}, 380, 1);
+  TLine* l = Line(0, 0);
+  Paint(l);
+  std::int32_t dark = 0;
+  for (std::int32_t x = XOf(l, 1) + 2; x < XOf(l, 2) - 2; ++x)
+    for (std::int32_t y = 0; y < 60; ++y)
+      if ((Px(x, y) & 0xFF) < 0x80) ++dark;
+  EXPECT_GT(dark, 10);
+  // The right tab still ends where its stop is.
+  EXPECT_EQ(XOf(l, 3), 10 + Doc.TwipsToPixelsX(2880));
+  Doc.GetPar(0)->ParFormat.TabTable = -1;
+}
+
 // Field shading: silver over the highlight band from the field's start to
 // its end on the line, except SYMBOL fields and hyperlinks; only with the
 // option "Always" (or "When the "Special Symbols" mode is on" while it is).
