@@ -609,6 +609,9 @@ TFragment CopyRangeTo(TDoc& Doc, const TFragment& Range, const TTextPos& Pos, st
     step->EndOffset = Range.EndPos.Offset;
     step->ParCount = Range.EndPos.Par - Range.StartPos.Par;
     step->Story = static_cast<std::uint8_t>(Doc.GetStoryOfPar(Range.StartPos.Par));
+    // The moved objects are in the text before and after the move, in its
+    // old or its new place: neither step owns them, and they stay listed.
+    step->OwnsObjects = 0;
     step->FieldMarksKept = Doc.FieldMarksAtCut;
     Doc.FieldMarksAtCut = NoIndex;
     step->Redo();
@@ -620,7 +623,8 @@ TFragment CopyRangeTo(TDoc& Doc, const TFragment& Range, const TTextPos& Pos, st
     CopyRangeContent(Doc, Range, content);
   }
   placed.StartPos = at;
-  placed.EndPos = InsertContentAt(Doc, content, at, 0, Doc.GetStoryOfPar(at.Par), CountPieces(content));
+  placed.EndPos = InsertContentAt(Doc, content, at, (Flags & crMove) ? ifKeepObjectsOwned : 0,
+                                  Doc.GetStoryOfPar(at.Par), CountPieces(content));
   return placed;
 }
 

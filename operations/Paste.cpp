@@ -1048,9 +1048,10 @@ void pasteNormally(TDoc& Doc, TPasteData& Data, TSource& source, bool plain, boo
   try {
     std::uint32_t flags = 0;
     if (source.PlainText || plain) flags |= ifUnicodeText;
-    // Smart spacing with the option on, for whole words, never in a working copy.
+    // Smart spacing with the option on, for whole words (plain text too),
+    // never in a working copy.
     if ((Options.Edit.Flags & EditSmartCutAndPaste) && (Data.Flags & pfPartialWords) == 0 &&
-        EditingServices().AdjustSpacesAt && !source.PlainText && !Doc.Flag(mfKeepStatusMessage) &&
+        EditingServices().AdjustSpacesAt && !Doc.Flag(mfKeepStatusMessage) &&
         (Data.Mode == pmPaste || Data.Mode == pmPasteAsEnvironment))
       flags |= ifSmartSpacing;
     TMemory content;

@@ -1,3 +1,5 @@
+// Adding rows at a table edge or beside the selected rows, and deleting
+// cells, rows or the whole table (see TableRowsColumns.h).
 #include "operations/TableRowsColumns.h"
 
 #include <algorithm>
@@ -13,6 +15,7 @@
 #include "document/model/Selection.h"
 #include "document/model/TableGeometry.h"
 #include "document/model/TableStructure.h"
+#include "operations/Deletion.h"
 #include "operations/Editing.h"
 #include "operations/TableColumns.h"
 #include "operations/TableMerging.h"
@@ -48,6 +51,28 @@ TFragment wholePars(const TDoc& doc, std::int32_t first, std::int32_t last) {
 
 bool canRemoveWhole(const TDoc& doc, std::int32_t first, std::int32_t last) {
   return last + 1 < doc.GetParCount() || first > 0;
+}
+
+// Removes a range of the table through the deletion worker, so the texts of
+// the notes referenced in it go along and fields cut by it keep their marks;
+// a range of whole cells is removed, not emptied.
+void deleteTableRange(TDoc& doc, const TFragment& range) {
+  if (IsFragmentEmpty(range)) return;
+  if (range.EndPos.Par >= doc.GetParCount()) {
+    // The document's last paragraphs, a table without a paragraph after it:
+    // the deletion worker keeps the document's last mark. Nothing follows
+    // the main text then, so there are no notes to take along.
+    DeleteRange(doc, range, 0);
+    return;
+  }
+  doc.PushFlagOff(mfDeletingText);
+  try {
+    DeleteText(doc, nullptr, range.StartPos, range.EndPos, 0);
+  } catch (...) {
+    doc.PopFlag();
+    throw;
+  }
+  doc.PopFlag();
 }
 
 }  // namespace
@@ -225,7 +250,7 @@ void deleteShiftLeft(TDoc& doc, const TFragment& cell) {
   for (int v = 0; v < trCellSize; ++v) d[static_cast<std::size_t>(trHeaderSize + (n - 1) * trCellSize + v)] = 0;
   d[trCellCount] = n - 1;
   FormatRow(doc, *row, cell.StartPos.Par, d);
-  DeleteRange(doc, wholePars(doc, cell.StartPos.Par, cell.EndPos.Par), 0);
+  deleteTableRange(doc, wholePars(doc, cell.StartPos.Par, cell.EndPos.Par));
 }
 
 // The cells below Cell in its column: same left boundary, nearly the same
@@ -257,7 +282,7 @@ std::vector<TFragment> cellsBelow(const TDoc& doc, const TFragment& cell) {
 void emptyCell(TDoc& doc, const TFragment& cell) {
   TFragment content;
   MakeFragment(cell.StartPos.Par, 0, cell.EndPos.Par, doc.GetPar(cell.EndPos.Par)->GetLength() - 1, content);
-  if (!IsFragmentEmpty(content)) DeleteRange(doc, content, 0);
+  deleteTableRange(doc, content);
 }
 
 void deleteShiftUp(TDoc& doc, const TFragment& cell) {
@@ -293,7 +318,7 @@ void DeleteCells(TDoc& Doc, std::uint8_t Mode) {
   TTextPos caret = table.StartPos;
   if (Mode == dcTable) {
     if (canRemoveWhole(Doc, table.StartPos.Par, table.EndPos.Par))
-      DeleteRange(Doc, wholePars(Doc, table.StartPos.Par, table.EndPos.Par), 0);
+      deleteTableRange(Doc, wholePars(Doc, table.StartPos.Par, table.EndPos.Par));
   } else if (Mode == dcRows) {
     std::vector<std::pair<std::int32_t, std::int32_t>> rowRanges;
     auto noteRow = [&](std::int32_t par) {
@@ -316,7 +341,7 @@ void DeleteCells(TDoc& Doc, std::uint8_t Mode) {
     if (!rowRanges.empty()) caret = TTextPos{rowRanges[0].first, 0, 0, 0};
     for (std::size_t i = rowRanges.size(); i > 0; --i)
       if (canRemoveWhole(Doc, rowRanges[i - 1].first, rowRanges[i - 1].second))
-        DeleteRange(Doc, wholePars(Doc, rowRanges[i - 1].first, rowRanges[i - 1].second), 0);
+        deleteTableRange(Doc, wholePars(Doc, rowRanges[i - 1].first, rowRanges[i - 1].second));
   } else {
     TFragments cells = cellsToDelete(Doc, Mode == dcShiftLeft);
     if (!cells->IsEmpty()) caret = cells->GetItem(0)->StartPos;
@@ -325,7 +350,7 @@ void DeleteCells(TDoc& Doc, std::uint8_t Mode) {
       if (IsFragmentEmpty(f)) continue;
       if (isWholeRow(Doc, f)) {
         if (canRemoveWhole(Doc, f.StartPos.Par, f.EndPos.Par))
-          DeleteRange(Doc, wholePars(Doc, f.StartPos.Par, f.EndPos.Par), 0);
+          deleteTableRange(Doc, wholePars(Doc, f.StartPos.Par, f.EndPos.Par));
       } else if (Mode == dcShiftLeft) {
         deleteShiftLeft(Doc, f);
       } else {

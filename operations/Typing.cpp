@@ -203,8 +203,9 @@ void InputText(TDoc& Doc, const TMemory& Text, std::uint32_t Flags) {
     }
     const std::int32_t before = caret.Par - 1;
     if (parLength(Doc, before) == 1 && isListItem(Doc, before) && EditingServices().RemoveListFromParagraphs) {
-      // Enter in an empty list item ends the list.
-      Doc.Selection->SetFragment(before, 0, caret.Par, 0);
+      // Enter in an empty list item ends the list: both paragraphs leave it
+      // (the range ends after the new paragraph's mark, so it counts too).
+      Doc.Selection->SetFragment(before, 0, caret.Par, parLength(Doc, caret.Par));
       EditingServices().RemoveListFromParagraphs(Doc);
       Doc.Selection->Clear();
       SetEditCaret(Doc, caret);

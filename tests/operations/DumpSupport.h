@@ -10,8 +10,8 @@
 
 namespace edittest {
 
-inline std::string DumpWithFieldSet(TDoc& doc) {
-  std::istringstream in(DumpDocument(doc, ddEditState));
+inline std::string DumpWithFieldSet(TDoc& doc, unsigned Extras = ddEditState) {
+  std::istringstream in(DumpDocument(doc, Extras));
   std::vector<std::string> lines;
   for (std::string line; std::getline(in, line);) lines.push_back(line);
   for (std::size_t i = 0; i < lines.size(); ++i) {

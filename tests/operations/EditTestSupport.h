@@ -1,6 +1,8 @@
 #pragma once
 // Helpers of the editing tests: documents filled with text, snapshots of
 // every paragraph, typing as the document window does it.
+#include <gtest/gtest.h>
+
 #include <string>
 #include <vector>
 
@@ -89,6 +91,49 @@ inline void Type(TDoc& doc, char c) {
       op->TypedChar = 1;
     }
   }
+}
+
+// A document whose table of three rows holds footnotes, endnotes, a code
+// field, a bookmark and a hyperlink (one cell of two paragraphs), with a
+// footnote before and after it and a second section.
+inline constexpr const char* TableNotesRtf =
+    "{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0 DejaVu Sans;}}"
+    "\\sectd\\pard Words before{\\super\\chftn{\\footnote\\pard{\\super\\chftn} Before note.}} the table.\\par"
+    "\\trowd\\cellx3000\\cellx6000\\pard\\intbl One{\\super\\chftn{\\footnote\\pard{\\super\\chftn} Cell note.}}\\cell "
+    "Two {\\field{\\*\\fldinst NUMPAGES}{\\fldrslt 1}}{\\super\\chftn{\\footnote\\ftnalt\\pard{\\super\\chftn} Cell "
+    "endnote.}}\\cell\\row"
+    "\\trowd\\cellx3000\\cellx6000\\pard\\intbl {\\*\\bkmkstart cell}Three{\\*\\bkmkend cell}\\cell "
+    "{\\field{\\*\\fldinst HYPERLINK \"http://example.com/\"}{\\fldrslt Four}}\\cell\\row"
+    "\\trowd\\cellx3000\\cellx6000\\pard\\intbl Five\\par more{\\super\\chftn{\\footnote\\pard{\\super\\chftn} "
+    "Five note.}}\\cell Six{\\super\\chftn{\\footnote\\ftnalt\\pard{\\super\\chftn} Six endnote.}}\\cell\\row"
+    "\\pard After the table{\\super\\chftn{\\footnote\\pard{\\super\\chftn} After note.}} "
+    "{\\field{\\*\\fldinst PAGE}{\\fldrslt 1}}.\\par\\sect"
+    "\\sectd\\pard Second section text.\\par}";
+
+// Every note text has a reference in the document that names it back, and
+// every reference a note text. List membership is checked first, so a
+// partner that was freed is caught without being read.
+inline ::testing::AssertionResult NotesLinked(TDoc& doc) {
+  doc.UpdateFieldIndex();
+  for (std::int32_t i = 0; i < doc.Fields->Count; ++i) {
+    const TField* f = doc.Fields->Get<TField>(i);
+    if (f->Kind == FieldKindNoteText) {
+      if (!f->Reference || !doc.Fields->ContainsItem(f->Reference))
+        return ::testing::AssertionFailure() << "the note text at paragraph " << f->Range.StartPos.Par
+                                             << " has no reference";
+      if (f->Reference->NoteText != f)
+        return ::testing::AssertionFailure() << "the reference of the note text at paragraph " << f->Range.StartPos.Par
+                                             << " names another note";
+    } else if (f->Kind == FieldKindNoteReference) {
+      if (!f->NoteText || !doc.Fields->ContainsItem(f->NoteText))
+        return ::testing::AssertionFailure() << "the reference at paragraph " << f->Range.StartPos.Par
+                                             << " has no note text";
+      if (f->NoteText->Reference != f)
+        return ::testing::AssertionFailure() << "the note text of the reference at paragraph " << f->Range.StartPos.Par
+                                             << " names another reference";
+    }
+  }
+  return ::testing::AssertionSuccess();
 }
 
 }  // namespace edittest

@@ -17,7 +17,9 @@
 #include "operations/FieldResults.h"
 #include "operations/Fields.h"
 #include "operations/Formatting.h"
+#include "operations/DragDrop.h"
 #include "operations/Notes.h"
+#include "operations/TableRowsColumns.h"
 
 using namespace edittest;
 
@@ -285,4 +287,101 @@ TEST_F(NotesTest, DeletingANoteReferenceLeavesTheNextNoteWhole) {
     doc.RedoStep();
     EXPECT_EQ(DumpDocument(doc, ddEditState), after) << endnotes;
   }
+}
+
+// Cells, rows and tables deleted take the texts of the notes referenced in
+// them along, and a row dragged elsewhere brings its notes without leaving
+// the old texts behind; with the history dropped afterwards, a new note still
+// finds every other note's reference.
+TEST_F(NotesTest, DeletedTableCellsTakeTheirNotesAlong) {
+  RegisterTableRowsColumnsWorkers();
+  constexpr int dragged = -1;
+  struct TCase {
+    const char* Name;
+    int Mode;  // a cell deletion mode, or the first row dragged to the start
+    const char* Footnotes;
+    const char* Endnotes;
+  };
+  const TCase cases[] = {
+      {"rows", dcRows, "# kept", ""},
+      {"table", dcTable, "# kept", ""},
+      {"shift left", dcShiftLeft, "# kept", ""},
+      {"shift up", dcShiftUp, "# kept", ""},
+      {"row dragged", dragged, "# foot A|# kept", "# end A"},
+  };
+  for (const TCase& c : cases) {
+    TDoc doc(false);
+    // Before | A(footnote, endnote) B | C D | After(footnote)
+    loadRtf(doc,
+            "\\pard Before\\par"
+            "\\trowd\\cellx2000\\cellx4000\\pard\\intbl A{\\chftn{\\footnote\\pard{\\chftn} foot A}}"
+            "{\\chftn{\\footnote\\ftnalt\\pard{\\chftn} end A}}\\cell B\\cell\\row"
+            "\\trowd\\cellx2000\\cellx4000\\pard\\intbl C\\cell D\\cell\\row"
+            "\\pard After{\\chftn{\\footnote\\pard{\\chftn} kept}}\\par");
+    ASSERT_EQ(storyTexts(doc, StoryFootnotes), "# foot A|# kept");
+    ASSERT_EQ(storyTexts(doc, StoryEndnotes), "# end A");
+    ASSERT_EQ(Text(doc, 2), "B");
+    const std::string before = dump(doc);
+    if (c.Mode == dragged) {
+      doc.Selection->SetFragment(1, 0, 3, doc.GetPar(3)->GetLength());
+      TTextPos none, drop{0, 0, 0, 0};
+      std::uint16_t flags = ddMove;
+      doc.PerformOperation(okDropContent, {doc.Selection, &none, &none, &drop, &flags});
+    } else {
+      doc.Caret = TTextPos{1, 0, 0, 0};
+      auto mode = static_cast<std::uint8_t>(c.Mode);
+      doc.PerformOperation(okDeleteCells, {&mode});
+    }
+    EXPECT_EQ(storyTexts(doc, StoryFootnotes), c.Footnotes) << c.Name;
+    EXPECT_EQ(storyTexts(doc, StoryEndnotes), c.Endnotes) << c.Name;
+    ASSERT_TRUE(NotesLinked(doc)) << c.Name;
+    const std::string after = dump(doc);
+    ASSERT_NE(after, before) << c.Name;
+    doc.UndoStep(true);
+    EXPECT_EQ(dump(doc), before) << c.Name;
+    doc.RedoStep();
+    EXPECT_EQ(dump(doc), after) << c.Name;
+    // The history goes (freeing what the steps held); a new note at the end
+    // of the text puts the notes in reference order again.
+    doc.ClearUndoHistory();
+    ASSERT_TRUE(NotesLinked(doc)) << c.Name;
+    const std::int32_t last = doc.GetStoryLastPar(StoryMain);
+    doc.Selection->Clear();
+    doc.Caret = TTextPos{last, doc.GetPar(last)->GetLength() - 1, 0, 0};
+    TInsertNote_Options footnote;
+    doc.PerformOperation(okInsertNote, {&footnote});
+    EXPECT_TRUE(NotesLinked(doc)) << c.Name;
+    EXPECT_EQ(storyTexts(doc, StoryFootnotes), std::string(c.Footnotes) + "|# ") << c.Name;
+  }
+}
+
+// A cell deleted with shift up moves the one below up, note and all. Once
+// that is undone and a new edit drops it from the history, the note that
+// went back down is the text's alone: deleting it and undoing that brings it
+// back with its text.
+TEST_F(NotesTest, ANoteMovedUpAndBackKeepsItsReference) {
+  RegisterTableRowsColumnsWorkers();
+  TDoc doc(false);
+  // Before | A B | C(footnote) D | After
+  loadRtf(doc,
+          "\\pard Before\\par"
+          "\\trowd\\cellx2000\\cellx4000\\pard\\intbl A\\cell B\\cell\\row"
+          "\\trowd\\cellx2000\\cellx4000\\pard\\intbl C{\\chftn{\\footnote\\pard{\\chftn} moved}}\\cell D\\cell\\row"
+          "\\pard After\\par");
+  ASSERT_EQ(Text(doc, 4), "C\x11");
+  doc.Caret = TTextPos{1, 0, 0, 0};
+  std::uint8_t mode = dcShiftUp;
+  doc.PerformOperation(okDeleteCells, {&mode});
+  ASSERT_EQ(Text(doc, 1), "C\x11");
+  doc.UndoStep(true);
+  ASSERT_EQ(Text(doc, 4), "C\x11");
+  const std::string before = dump(doc);
+  TTextPos a{4, 1, 0, 0}, b{4, 2, 0, 0};
+  std::uint16_t flags = 0;
+  doc.PerformOperation(okDeleteText, {nullptr, &a, &b, &flags});
+  EXPECT_EQ(storyTexts(doc, StoryFootnotes), "");
+  doc.UndoStep(true);
+  ASSERT_TRUE(NotesLinked(doc));
+  EXPECT_EQ(dump(doc), before);
+  EXPECT_EQ(storyTexts(doc, StoryFootnotes), "# moved");
 }

@@ -3,6 +3,7 @@
 // the dumps from before and after it.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 
@@ -73,6 +74,23 @@ void expectReversible(TDoc& doc, const std::function<void()>& run) {
   EXPECT_EQ(body(doc), before);
   doc.RedoStep();
   EXPECT_EQ(body(doc), after);
+}
+
+// The clipboard of the headless back end holds Text, and RTF when given.
+void putOnClipboard(const std::u16string& text, const std::string& rtf) {
+  ASSERT_TRUE(OpenClipboard(nullptr));
+  EmptyClipboard();
+  HGLOBAL h = GlobalAlloc(GMEM_MOVEABLE, (text.size() + 1) * 2);
+  std::memcpy(GlobalLock(h), text.c_str(), (text.size() + 1) * 2);
+  GlobalUnlock(h);
+  SetClipboardData(CF_UNICODETEXT, h);
+  if (!rtf.empty()) {
+    HGLOBAL r = GlobalAlloc(GMEM_MOVEABLE, rtf.size() + 1);
+    std::memcpy(GlobalLock(r), rtf.c_str(), rtf.size() + 1);
+    GlobalUnlock(r);
+    SetClipboardData(RegisterClipboardFormatA("Rich Text Format"), r);
+  }
+  CloseClipboard();
 }
 
 void pasteRtf(TDoc& doc, const std::string& rtf, std::uint8_t flags = 0) {
@@ -159,21 +177,7 @@ TEST_F(PasteTest, ClipboardTextAndRtf) {
       {"only text on the clipboard", pmPaste, false, "xPlain"},
   };
   for (const TCase& c : cases) {
-    ASSERT_TRUE(OpenClipboard(nullptr));
-    EmptyClipboard();
-    const std::u16string text = u"Plain";
-    HGLOBAL h = GlobalAlloc(GMEM_MOVEABLE, (text.size() + 1) * 2);
-    std::memcpy(GlobalLock(h), text.c_str(), (text.size() + 1) * 2);
-    GlobalUnlock(h);
-    SetClipboardData(CF_UNICODETEXT, h);
-    if (c.WithRtf) {
-      const std::string rtf = "{\\rtf1\\ansi {\\b Rich}}";
-      HGLOBAL r = GlobalAlloc(GMEM_MOVEABLE, rtf.size() + 1);
-      std::memcpy(GlobalLock(r), rtf.c_str(), rtf.size() + 1);
-      GlobalUnlock(r);
-      SetClipboardData(RegisterClipboardFormatA("Rich Text Format"), r);
-    }
-    CloseClipboard();
+    putOnClipboard(u"Plain", c.WithRtf ? "{\\rtf1\\ansi {\\b Rich}}" : "");
     TDoc doc(false);
     Fill(doc, {"x"});
     placeCaret(doc, TTextPos{0, 1, 0, 0});
@@ -752,16 +756,52 @@ TEST_F(PasteTest, AClipInAnEmptyDocumentLeavesItsPageSettings) {
   EXPECT_EQ(doc.Sections->Get<TSection>(0)->PageParams.PageWidth, width);
 }
 
+// A word pasted between two words gets a space before it with the smart
+// cut-and-paste option on, whatever form it comes in; none with it off.
 TEST_F(PasteTest, SmartSpacingFollowsTheSmartCutAndPasteOption) {
   InstallSmartSpacing();
+  constexpr std::uint32_t smartCutAndPaste = 0x20;  // the edit option
+  const auto dir = testsupport::TempDir("paste-smart-spacing");
+  const auto textFile = dir / "word.txt";
+  std::ofstream(textFile) << "new";
+  enum TFrom { fromRtf, fromClipboardText, fromClipboardAsPlainText, fromTextFile };
+  struct TCase {
+    const char* Name;
+    TFrom From;
+  };
+  const TCase cases[] = {
+      {"rich text", fromRtf},
+      {"plain text from another program", fromClipboardText},
+      {"rich text pasted as plain text", fromClipboardAsPlainText},
+      {"a text file", fromTextFile},
+  };
   const std::uint32_t saved = Options.Edit.Flags;
-  for (const bool on : {true, false}) {
-    Options.Edit.Flags = on ? (saved | 0x20) : (saved & ~0x20u);
-    TDoc doc(false);
-    Fill(doc, {"one two"});
-    placeCaret(doc, TTextPos{0, 3, 0, 0});
-    pasteRtf(doc, "{\\rtf1\\ansi new}");
-    EXPECT_EQ(Text(doc, 0), on ? "one new two" : "onenew two") << on;
+  for (const TCase& c : cases) {
+    for (const bool on : {true, false}) {
+      Options.Edit.Flags = on ? (saved | smartCutAndPaste) : (saved & ~smartCutAndPaste);
+      TDoc doc(false);
+      Fill(doc, {"one two"});
+      placeCaret(doc, TTextPos{0, 3, 0, 0});
+      TPasteData data;
+      switch (c.From) {
+        case fromRtf:
+          data.Kind = pkRtf;
+          data.Data.AppendString("{\\rtf1\\ansi new}");
+          break;
+        case fromClipboardText: putOnClipboard(u"new", ""); break;
+        case fromClipboardAsPlainText:
+          putOnClipboard(u"new", "{\\rtf1\\ansi {\\b new}}");
+          data.Mode = pmPasteAsEnvironment;
+          break;
+        case fromTextFile:
+          data.Kind = pkFile;
+          data.FileName = textFile.string();
+          data.FileFormat = 7;
+          break;
+      }
+      expectReversible(doc, [&] { doc.PerformOperation(okPaste, {&data}); });
+      EXPECT_EQ(Text(doc, 0), on ? "one new two" : "onenew two") << c.Name << " " << on;
+    }
   }
   Options.Edit.Flags = saved;
 }

@@ -2,8 +2,12 @@
 // content, replacing, deleting, pasting RTF, document and picture files and
 // symbols, drag and drop, deleting before typing at several places) over a
 // document with a table, fields, a hyperlink, a footnote, a picture and two
-// sections: every field keeps its two marks throughout; undone to the start
-// they give the original dump, redone the final one.
+// sections, and of those with the table operations (deleting cells, rows and
+// tables, inserting rows, dragging rows, new notes after the history was
+// dropped) over a document whose table holds notes and fields. Every field
+// keeps its two marks and every note its reference throughout; each
+// operation undone gives the dump of before it and redone that of after it;
+// undone to the start they give the original dump, redone the final one.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -22,8 +26,13 @@
 #include "operations/Formatting.h"
 #include "document/history/InsDel.h"
 #include "formats/images/PictureClasses.h"
+#include "document/model/Selection.h"
+#include "document/model/TableStructure.h"
 #include "operations/DragDrop.h"
+#include "operations/Notes.h"
 #include "operations/Paste.h"
+#include "operations/TableRows.h"
+#include "operations/TableRowsColumns.h"
 #include "tests/support/TestSupport.h"
 
 using namespace edittest;
@@ -49,6 +58,9 @@ class RandomEditing : public ::testing::TestWithParam<unsigned> {
     RegisterCodecPictureFormats();
     RegisterEditingWorkers();
     RegisterFormattingWorkers();
+    RegisterTableRowWorkers();
+    RegisterTableRowsColumnsWorkers();
+    RegisterNoteWorkers();
   }
   void TearDown() override {
     for (int k = 0; k < OperationKindCount; ++k) SetOperationWorker(static_cast<std::uint8_t>(k), nullptr);
@@ -208,34 +220,131 @@ std::int32_t unpairedFieldMark(TDoc& doc) {
   return 0;
 }
 
-}  // namespace
+// A paragraph of the main text's tables, -1 when there is none.
+std::int32_t randomTablePar(TDoc& doc, TRandom& r) {
+  std::vector<std::int32_t> pars;
+  for (std::int32_t p = 0; p <= doc.GetStoryLastPar(StoryMain); ++p)
+    if (IsParInTable(doc, p)) pars.push_back(p);
+  return pars.empty() ? -1 : pars[static_cast<std::size_t>(r.Pick(0, static_cast<std::int32_t>(pars.size()) - 1))];
+}
 
-TEST_P(RandomEditing, UndoneToTheStartAndRedoneToTheEnd) {
+// The operations of the table document: cells, rows or the table deleted,
+// rows inserted, a whole row dragged elsewhere, a note inserted; the rest
+// are the editing operations above.
+void randomTableOperation(TDoc& doc, TRandom& r) {
+  const int kind = r.Pick(0, 9);
+  const std::int32_t tablePar = randomTablePar(doc, r);
+  if (kind > 3 || (kind < 3 && tablePar < 0)) {
+    randomOperation(doc, r);
+    return;
+  }
+  doc.Selection->Clear();
+  switch (kind) {
+    case 0: {
+      // A cell, or the cells from there to another paragraph of the table.
+      MoveCaretTo(doc, tablePar, 0, PlaceCaretCollapse, 0);
+      const std::int32_t other = randomTablePar(doc, r);
+      if (r.Pick(0, 1) && other >= 0) {
+        const std::int32_t first = std::min(tablePar, other), last = std::max(tablePar, other);
+        doc.Selection->SetFragment(first, 0, last, doc.GetPar(last)->GetLength());
+        UpdateCurrentFormat(doc);
+      }
+      auto mode = static_cast<std::uint8_t>(r.Pick(dcShiftUp, dcTable));
+      doc.PerformOperation(okDeleteCells, {&mode});
+      break;
+    }
+    case 1:
+      MoveCaretTo(doc, tablePar, 0, PlaceCaretCollapse, 0);
+      doc.PerformOperation(r.Pick(0, 1) ? okRowsAbove : okRowsBelow, {});
+      break;
+    case 2: {
+      // A whole row dragged to some point, moved or copied.
+      TFragment row;
+      GetRowRange(doc, tablePar, row);
+      MoveCaretTo(doc, row.StartPos.Par, 0, PlaceCaretCollapse, 0);
+      doc.Selection->SetFragment(row.StartPos.Par, 0, row.EndPos.Par, doc.GetPar(row.EndPos.Par)->GetLength());
+      UpdateCurrentFormat(doc);
+      TTextPos drop = randomPos(doc, r), none;
+      std::uint16_t flags = r.Pick(0, 2) ? static_cast<std::uint16_t>(ddMove) : 0;
+      doc.PerformOperation(okDropContent, {doc.Selection, &none, &none, &drop, &flags});
+      break;
+    }
+    default: {
+      // A note at some point of the main text: it puts every note in the
+      // order of the references, reading each one's.
+      TTextPos at = randomPos(doc, r);
+      MoveCaretTo(doc, at.Par, at.Offset, PlaceCaretCollapse, 0);
+      TInsertNote_Options options;
+      options.Story = static_cast<std::uint8_t>(r.Pick(1, 2));
+      doc.PerformOperation(okInsertNote, {&options});
+      break;
+    }
+  }
+  doc.Selection->Clear();
+}
+
+std::string dump(TDoc& doc) { return DumpWithFieldSet(doc, ddEditState | ddRowDefinitions); }
+
+// Runs Count random operations on the document from Rtf. After each: every
+// field has its two marks and every note its reference, and the operation
+// undone gives the dump of before it, redone that of after it (one that is
+// refused or records nothing changes nothing). With DropHistory, the
+// history goes now and then, freeing what its steps held, and the runs go on
+// from there. Undone to the start, the document is the one of the start (or
+// of the last drop), and redone the one of the end.
+void run(const char* Rtf, unsigned Seed, int Count, void (*Operation)(TDoc&, TRandom&), bool DropHistory) {
   TDoc doc(false);
   TDocOpeningOptions o;
   o.FromMemory = 1;
   o.Format = dfRtf;
-  const std::string rtf = documentRtf;
+  const std::string rtf = Rtf;
   o.Data = rtf.data();
   o.Size = static_cast<std::int32_t>(rtf.size());
   ASSERT_TRUE(LoadDocument(doc, o));
   doc.ClearUndoHistory();
   DocServices().GroupUndo = [] { return false; };
-  const std::string start = DumpWithFieldSet(doc);
-  TRandom r{std::mt19937(GetParam())};
-  for (int i = 0; i < 60; ++i) {
+  ASSERT_TRUE(NotesLinked(doc));
+  std::string start = dump(doc);
+  TRandom r{std::mt19937(Seed)};
+  for (int i = 0; i < Count; ++i) {
+    if (DropHistory && r.Pick(0, 9) == 0) {
+      doc.ClearUndoHistory();
+      start = dump(doc);
+    }
+    const std::string before = dump(doc);
+    const std::int32_t history = doc.HistoryIndex;
     try {
-      randomOperation(doc, r);
+      Operation(doc, r);
     } catch (const EQuilloraError&) {
-      // a refused operation changes nothing
+      // refused
     }
     ASSERT_EQ(unpairedFieldMark(doc), 0) << "after operation " << i;
+    ASSERT_TRUE(NotesLinked(doc)) << "after operation " << i;
+    const std::string after = dump(doc);
+    if (doc.HistoryIndex == history) {
+      ASSERT_EQ(after, before) << "operation " << i << " recorded nothing";
+      continue;
+    }
+    doc.UndoStep(true);
+    ASSERT_EQ(dump(doc), before) << "operation " << i << " undone";
+    doc.RedoStep();
+    ASSERT_EQ(dump(doc), after) << "operation " << i << " redone";
   }
-  const std::string end = DumpWithFieldSet(doc);
+  const std::string end = dump(doc);
   doc.UndoAll();
-  EXPECT_EQ(DumpWithFieldSet(doc), start);
+  EXPECT_EQ(dump(doc), start);
   doc.RedoAll();
-  EXPECT_EQ(DumpWithFieldSet(doc), end);
+  EXPECT_EQ(dump(doc), end);
+}
+
+}  // namespace
+
+TEST_P(RandomEditing, UndoneToTheStartAndRedoneToTheEnd) {
+  run(documentRtf, GetParam(), 60, randomOperation, false);
+}
+
+TEST_P(RandomEditing, TablesHoldingNotesAndFields) {
+  run(TableNotesRtf, GetParam(), 40, randomTableOperation, true);
 }
 
 // From 59 on, runs that once went wrong: a field range shown before the index

@@ -1,16 +1,23 @@
 // Thousands of random edits, undos and redos: after each, every paragraph
 // must be byte for byte what it was when the history last stood at the same
-// place.
+// place. The edits are raw steps over plain text, typing, and the real
+// workers over a table that holds notes and fields.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <random>
 
 #include "EditTestSupport.h"
 #include "document/history/CompactTyping.h"
 #include "document/layout/Layout.h"
 #include "document/model/DocServices.h"
+#include "document/model/Selection.h"
+#include "document/model/TableStructure.h"
 #include "operations/Editing.h"
 #include "operations/Formatting.h"
+#include "operations/Notes.h"
+#include "operations/TableRows.h"
+#include "operations/TableRowsColumns.h"
 
 using namespace edittest;
 
@@ -120,6 +127,108 @@ void randomWorker(TDoc& doc, TOperationArgs&) {
   doc.GetPostActions().Selection->Clear();
 }
 
+// Counts of what a walk through the history did.
+struct TWalk {
+  std::int32_t Edits = 0, Undos = 0, Redos = 0;
+};
+
+// Rounds of random undos, redos, undos and redos of everything, and Edit
+// (which runs one operation): after each, every paragraph must be byte for
+// byte what it was when the history last stood at the same place, and Check
+// must hold.
+void walkHistory(TDoc& doc, int Rounds, const std::function<void()>& Edit, TWalk& Walk,
+                 const std::function<::testing::AssertionResult()>& Check = {}) {
+  std::vector<std::vector<std::string>> states{Snapshot(doc)};
+  for (int i = 0; i < Rounds; ++i) {
+    const int r = pick(0, 99);
+    if (r < 25 && doc.CanUndo()) {
+      doc.UndoStep(true);
+      ++Walk.Undos;
+    } else if (r < 45 && doc.CanRedo()) {
+      doc.RedoStep();
+      ++Walk.Redos;
+    } else if (r == 45) {
+      doc.UndoAll();
+    } else if (r == 46) {
+      doc.RedoAll();
+    } else {
+      const std::int32_t h = doc.HistoryIndex;
+      Edit();
+      if (doc.HistoryIndex != h) {
+        ASSERT_EQ(doc.HistoryIndex, h + 1);
+        // states[k] is the document while the history index is k - 1.
+        states.resize(static_cast<size_t>(h) + 3);
+        states[static_cast<size_t>(h) + 2] = Snapshot(doc);
+        ++Walk.Edits;
+        if (Check) ASSERT_TRUE(Check()) << "round " << i;
+        continue;
+      }
+    }
+    const auto now = Snapshot(doc);
+    const auto& want = states[static_cast<size_t>(doc.HistoryIndex) + 1];
+    ASSERT_EQ(now.size(), want.size()) << "round " << i;
+    for (size_t k = 0; k < now.size(); ++k) ASSERT_EQ(now[k], want[k]) << "round " << i << " paragraph " << k;
+    ASSERT_EQ(doc.GetParCount(), doc.StoryParCounts[StoryMain] + doc.StoryParCounts[StoryFootnotes] +
+                                     doc.StoryParCounts[StoryEndnotes] + doc.StoryParCounts[StoryHeadersFooters]);
+    for (std::int32_t p = 0; p < doc.GetParCount(); ++p) ASSERT_EQ(doc.GetPar(p)->Index, p) << "round " << i;
+    if (Check) ASSERT_TRUE(Check()) << "round " << i;
+  }
+}
+
+// A random position of the main text.
+TTextPos mainPos(TDoc& doc) {
+  const std::int32_t par = pick(0, doc.GetStoryLastPar(StoryMain));
+  return TTextPos{par, pick(0, doc.GetPar(par)->GetLength() - 1), 0, 0};
+}
+
+// One operation of the real workers on the document whose table holds notes
+// and fields: typing, deleting a range, deleting cells, rows or the table,
+// inserting rows, inserting a note. A refused one records nothing.
+void randomTableEdit(TDoc& doc) {
+  doc.Selection->Clear();
+  const TTextPos at = mainPos(doc);
+  MoveCaretTo(doc, at.Par, at.Offset, PlaceCaretCollapse, 0);
+  const bool inTable = IsParInTable(doc, at.Par);
+  try {
+    switch (pick(0, 5)) {
+      case 0: {
+        TMemory m;
+        m.AppendString(randomText());
+        std::uint16_t flags = 0;
+        doc.PerformOperation(okInputText, {&m, &flags});
+        break;
+      }
+      case 1: {
+        TTextPos end = mainPos(doc);
+        TTextPos start = at;
+        if (CompareTextPos(end, start) < 0) std::swap(start, end);
+        std::uint16_t flags = 0;
+        doc.PerformOperation(okDeleteText, {nullptr, &start, &end, &flags});
+        break;
+      }
+      case 2:
+      case 3:
+        if (!inTable) break;
+        if (pick(0, 1)) {
+          auto mode = static_cast<std::uint8_t>(pick(dcShiftUp, dcTable));
+          doc.PerformOperation(okDeleteCells, {&mode});
+        } else {
+          doc.PerformOperation(pick(0, 1) ? okRowsAbove : okRowsBelow, {});
+        }
+        break;
+      default: {
+        TInsertNote_Options options;
+        options.Story = static_cast<std::uint8_t>(pick(1, 2));
+        doc.PerformOperation(okInsertNote, {&options});
+        break;
+      }
+    }
+  } catch (const EQuilloraError&) {
+    // refused: nothing recorded
+  }
+  doc.Selection->Clear();
+}
+
 }  // namespace
 
 class RandomHistory : public ::testing::TestWithParam<std::uint32_t> {};
@@ -131,43 +240,34 @@ TEST_P(RandomHistory, UndoAndRedoRestoreEveryState) {
   DocServices().GroupUndo = [] { return false; };
   TDoc doc(false);
   Fill(doc, {"The quick brown fox", "jumps over", "the lazy dog"});
-  std::vector<std::vector<std::string>> states{Snapshot(doc)};
-  std::int32_t edits = 0, undos = 0, redos = 0;
-  for (int i = 0; i < 4000; ++i) {
-    const int r = pick(0, 99);
-    if (r < 25 && doc.CanUndo()) {
-      doc.UndoStep(true);
-      ++undos;
-    } else if (r < 45 && doc.CanRedo()) {
-      doc.RedoStep();
-      ++redos;
-    } else if (r == 45) {
-      doc.UndoAll();
-    } else if (r == 46) {
-      doc.RedoAll();
-    } else {
-      const std::int32_t h = doc.HistoryIndex;
-      doc.PerformOperation(okInputContent, {});
-      if (doc.HistoryIndex != h) {
-        ASSERT_EQ(doc.HistoryIndex, h + 1);
-        // states[k] is the document while the history index is k - 1.
-        states.resize(static_cast<size_t>(h) + 3);
-        states[static_cast<size_t>(h) + 2] = Snapshot(doc);
-        ++edits;
-        continue;
-      }
-    }
-    const auto now = Snapshot(doc);
-    const auto& want = states[static_cast<size_t>(doc.HistoryIndex) + 1];
-    ASSERT_EQ(now.size(), want.size()) << "round " << i;
-    for (size_t k = 0; k < now.size(); ++k) ASSERT_EQ(now[k], want[k]) << "round " << i << " paragraph " << k;
-    ASSERT_EQ(doc.GetParCount(), doc.StoryParCounts[StoryMain]);
-    for (std::int32_t p = 0; p < doc.GetParCount(); ++p) ASSERT_EQ(doc.GetPar(p)->Index, p) << "round " << i;
-  }
-  EXPECT_GT(edits, 1000);
-  EXPECT_GT(undos, 500);
-  EXPECT_GT(redos, 100);
+  TWalk walk;
+  walkHistory(doc, 4000, [&] { doc.PerformOperation(okInputContent, {}); }, walk);
+  EXPECT_GT(walk.Edits, 1000);
+  EXPECT_GT(walk.Undos, 500);
+  EXPECT_GT(walk.Redos, 100);
   SetOperationWorker(okInputContent, nullptr);
+  DocServices() = TDocServices{};
+  rng = nullptr;
+}
+
+// The same walk over a table holding notes and fields, edited by the real
+// workers: dropping a redo list frees what its steps held, and every note
+// keeps a live reference throughout.
+TEST_P(RandomHistory, TableEditsWithNotesRestoreEveryState) {
+  std::mt19937 engine(GetParam());
+  rng = &engine;
+  RegisterEditingWorkers();
+  RegisterTableRowWorkers();
+  RegisterTableRowsColumnsWorkers();
+  RegisterNoteWorkers();
+  DocServices().GroupUndo = [] { return false; };
+  TDoc doc(false);
+  ASSERT_TRUE(LoadRtfText(doc, TableNotesRtf));
+  TWalk walk;
+  walkHistory(doc, 400, [&] { randomTableEdit(doc); }, walk, [&] { return NotesLinked(doc); });
+  EXPECT_GT(walk.Edits, 100);
+  EXPECT_GT(walk.Undos, 50);
+  for (int k = 0; k < OperationKindCount; ++k) SetOperationWorker(static_cast<std::uint8_t>(k), nullptr);
   DocServices() = TDocServices{};
   rng = nullptr;
 }

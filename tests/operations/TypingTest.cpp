@@ -17,6 +17,7 @@
 #include "files/LoadDriver.h"
 #include "operations/EditingServices.h"
 #include "operations/FieldMarks.h"
+#include "operations/ListOperations.h"
 #include "operations/Formatting.h"
 #include "operations/Paste.h"
 #include "operations/Typing.h"
@@ -134,23 +135,41 @@ TEST_F(TypingTest, EnterAtTheEndOfAHeadingStartsItsNextStyle) {
   EXPECT_EQ(doc.GetPar(1)->ParFormat.StyleIndex, 0);
 }
 
+// Enter in an empty item of a bulleted or numbered list ends the list: the
+// emptied item and the new paragraph both leave it and take the indents of
+// the plain paragraph before the list.
 TEST_F(TypingTest, EnterInAnEmptyListItemEndsTheList) {
-  static std::vector<std::int32_t> removedFrom;
-  removedFrom.clear();
-  EditingServices().RemoveListFromParagraphs = [](TDoc& d) {
-    TFragment f;
-    d.Selection->GetBounds(f);
-    removedFrom = {f.StartPos.Par, f.EndPos.Par};
+  RegisterListWorkers();
+  struct TCase {
+    const char* Name;
+    const char* Level;
   };
-  TDoc doc(false);
-  loadRtf(doc,
-          "{\\*\\listtable{\\list\\listid1{\\listlevel\\levelnfc0{\\leveltext\\'02\\'00.;}{\\levelnumbers\\'01;}}}}"
-          "{\\*\\listoverridetable{\\listoverride\\listid1\\ls1}}\\pard\\ls1 One\\par\\pard\\ls1\\par");
-  ASSERT_NE(doc.GetPar(1)->ParFormat.List, 0);
-  placeCaret(doc, 1, 0);
-  type(doc, "\r");
-  EXPECT_EQ(removedFrom, (std::vector<std::int32_t>{1, 2}));
-  EXPECT_TRUE(doc.Selection->IsEmpty());
+  const TCase cases[] = {
+      {"bulleted", "\\levelnfc23{\\leveltext\\'01\\u8226 ?;}{\\levelnumbers;}"},
+      {"numbered", "\\levelnfc0{\\leveltext\\'02\\'00.;}{\\levelnumbers\\'01;}"},
+  };
+  for (const TCase& c : cases) {
+    TDoc doc(false);
+    loadRtf(doc, std::string("{\\*\\listtable{\\list\\listid1{\\listlevel") + c.Level +
+                     "\\fi-360\\li720}}}{\\*\\listoverridetable{\\listoverride\\listid1\\ls1}}"
+                     "\\pard\\li100 Plain\\par\\pard\\ls1\\fi-360\\li720 One\\par\\pard\\ls1\\fi-360\\li720\\par");
+    ASSERT_NE(doc.GetPar(2)->ParFormat.List, 0) << c.Name;
+    placeCaret(doc, 2, 0);
+    expectReversible(doc, [&] { type(doc, "\r"); });
+    ASSERT_EQ(doc.GetParCount(), 4) << c.Name;
+    EXPECT_NE(doc.GetPar(1)->ParFormat.List, 0) << c.Name << ": the item with text stays in the list";
+    for (const std::int32_t par : {2, 3}) {
+      EXPECT_EQ(doc.GetPar(par)->ParFormat.List, 0) << c.Name << " " << par;
+      EXPECT_EQ(doc.GetPar(par)->ParFormat.LeftIndent, 100) << c.Name << " " << par;
+      EXPECT_EQ(doc.GetPar(par)->ParFormat.FirstIndent, 0) << c.Name << " " << par;
+    }
+    EXPECT_TRUE(doc.Selection->IsEmpty()) << c.Name;
+    EXPECT_EQ(doc.Caret.Par, 3) << c.Name;
+    // Typing goes on in a plain paragraph.
+    type(doc, "x");
+    EXPECT_EQ(Text(doc, 3), "x") << c.Name;
+    EXPECT_EQ(doc.GetPar(3)->ParFormat.List, 0) << c.Name;
+  }
 }
 
 TEST_F(TypingTest, AReplacedRangeTakesTheFormatOfTheTextItReplaces) {
