@@ -39,6 +39,9 @@ function(quillora_test name folder)
   if(NOT QT_LABELS)
     set(QT_LABELS unit)
   endif()
+  # Every test also carries its executable's name as a label, so that a run
+  # can pick the tests of some executables (ctest -L '^test_core$').
+  set_property(DIRECTORY APPEND PROPERTY LABELS ${name})
   gtest_discover_tests(${name}
     DISCOVERY_MODE PRE_TEST
     DISCOVERY_TIMEOUT 60

@@ -177,7 +177,7 @@ void InsertIndexEntry(TDoc& Doc, const std::u16string& Instruction) {
 void MarkIndexEntries(TDoc& Doc, const TWideStringList& Texts, const TWideStringList& Instructions) {
   TFragment scope;
   GetMainAndNotesRange(Doc, scope);
-  TList* here = AcquireList();
+  TList here;  // freed however the marking ends (inserting an entry may throw)
   for (std::int32_t t = 0; t < Texts.Count && t < Instructions.Count; ++t) {
     const std::u16string& wanted = Texts.GetString(t);
     const std::u16string& instruction = Instructions.GetString(t);
@@ -199,11 +199,11 @@ void MarkIndexEntries(TDoc& Doc, const TWideStringList& Texts, const TWideString
       }
       if (!found) continue;
       const TTextPos pos{par, static_cast<std::int32_t>(at), 0, 0};
-      here->Count = 0;
-      Doc.GetFieldsInRange(TFragment{pos, pos}, *here);
+      here.Count = 0;
+      Doc.GetFieldsInRange(TFragment{pos, pos}, here);
       bool skip = false;
-      for (std::int32_t i = 0; i < here->Count && !skip; ++i) {
-        const TField* f = here->Get<TField>(i);
+      for (std::int32_t i = 0; i < here.Count && !skip; ++i) {
+        const TField* f = here.Get<TField>(i);
         if (f->Kind != FieldKindCode) continue;
         if (f->FieldType == ftIndexEntry)
           skip = TextPosEqual(f->Range.StartPos, pos) && f->Instruction == instruction;
@@ -217,7 +217,6 @@ void MarkIndexEntries(TDoc& Doc, const TWideStringList& Texts, const TWideString
       InsertFieldWithSlots(Doc, entry, TFragment{pos, pos}, 0, TDoc::FieldSlotLast);
     }
   }
-  here->Release();
   keepCaretAndSelection(Doc);
 }
 

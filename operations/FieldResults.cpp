@@ -517,12 +517,12 @@ void updateFieldsIn(TDoc& Doc, const TCompoundFragment* Fragments, const TFragme
   std::vector<TField*> seen;
   TRun run;
   const bool headerFooter = Doc.GetStoryOfPar(work.front().StartPos.Par) == StoryHeadersFooters;
-  TList* candidates = AcquireList();
+  TList candidates;  // freed however the reading ends (computing a result may throw)
   for (auto fragment = work.rbegin(); fragment != work.rend(); ++fragment) {
-    candidates->Count = 0;
-    Doc.GetFieldsInRange(*fragment, *candidates);
-    for (std::int32_t i = candidates->Count - 1; i >= 0; --i) {
-      TField* f = candidates->Get<TField>(i);
+    candidates.Count = 0;
+    Doc.GetFieldsInRange(*fragment, candidates);
+    for (std::int32_t i = candidates.Count - 1; i >= 0; --i) {
+      TField* f = candidates.Get<TField>(i);
       if (f->Kind != FieldKindCode || f->FieldType >= Codes.size() || !Codes.test(f->FieldType)) continue;
       if (!ComputedFieldCodes().test(f->FieldType) || !meets(f->Range, *fragment)) continue;
       if (!replaceableResult(Doc, f->Range)) continue;
@@ -543,7 +543,6 @@ void updateFieldsIn(TDoc& Doc, const TCompoundFragment* Fragments, const TFragme
       queue.push_back({f, result, format, f->Range, !restyle && sameShape(result, now)});
     }
   }
-  candidates->Release();
   // A result replaced as a whole takes the fields nested in it along: their
   // own updates are dropped.
   // Only results starting within a result can lie in it: those are found

@@ -87,14 +87,16 @@ void CollectFieldsAtSelection(TDoc& Doc, std::uint8_t Code) {
     if (l != faRequested || Code != 255) Doc.FieldLists[static_cast<std::size_t>(l)]->Clear();
   TList* requested = Doc.FieldLists[faRequested];
   if (Doc.Selection && !Doc.Selection->IsEmpty()) {
-    TList* candidates = AcquireList();
+    // A list of its own, freed however the collection ends (reading the
+    // field index may throw).
+    TList candidates;
     const TCompoundFragment& s = *Doc.Selection;
     for (std::int32_t n = 0; n < s.GetCount(); ++n) {
       const TFragment& fragment = *s.GetItem(n);
-      candidates->Count = 0;
-      Doc.GetFieldsInRange(fragment, *candidates);
-      for (std::int32_t i = 0; i < candidates->Count; ++i) {
-        TField* f = candidates->Get<TField>(i);
+      candidates.Count = 0;
+      Doc.GetFieldsInRange(fragment, candidates);
+      for (std::int32_t i = 0; i < candidates.Count; ++i) {
+        TField* f = candidates.Get<TField>(i);
         if (!meets(f->Range, fragment)) continue;
         if (f->Kind == FieldKindCode) {
           if (f->FieldType == ftHyperlink) addOnce(Doc.FieldLists[faHyperlinks], f);
@@ -106,7 +108,6 @@ void CollectFieldsAtSelection(TDoc& Doc, std::uint8_t Code) {
         }
       }
     }
-    candidates->Release();
     // The table of contents and the index around the selection's start.
     TFragment bounds;
     s.GetBounds(bounds);

@@ -2,6 +2,7 @@
 #include "operations/PageSettings.h"
 
 #include <algorithm>
+#include <memory>
 
 #include "core/Exceptions.h"
 #include "document/history/Dispatcher.h"
@@ -63,7 +64,9 @@ void ApplyPageParams(TDoc& Doc, const TPageParams& Params, const TFragment& Rang
   step->Range = Range;
   step->Mode = PageChangeMode(Params);
   try {
-    TList* sections = Doc.GetSectionsOfRange(Range);
+    // Back to the pool however the loop ends (a record may be refused).
+    const std::unique_ptr<TList, void (*)(TList*)> sections(Doc.GetSectionsOfRange(Range),
+                                                             [](TList* l) { l->Release(); });
     for (std::int32_t i = 0; i < sections->Count; ++i) {
       TSection* s = sections->Get<TSection>(i);
       // Mode 6 works on the sections' own records; the step keeps their old
@@ -88,7 +91,6 @@ void ApplyPageParams(TDoc& Doc, const TPageParams& Params, const TFragment& Rang
       }
       step->Params.Append(&rec, static_cast<std::int32_t>(sizeof rec));
     }
-    sections->Release();
     step->Redo();
   } catch (...) {
     delete step;

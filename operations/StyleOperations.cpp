@@ -203,6 +203,9 @@ void ApplyStyle(TDoc& Doc, const TCompoundFragment* Fragments, const TFragment* 
 void FormatDocumentStyles(TDoc& Doc, const TCompoundFragment* Fragments, const TFragment* Range,
                           TFormatStyleListInfo* Info) {
   if (!Info) throw EQuilloraError("No style sheet to install.");
+  // Read before the step runs: the step owns the record from then on, and a
+  // document that records no history frees the step (and the record) at once.
+  const std::int32_t styleIndex = Info->StyleIndex;
   bool taken = false;
   try {
     // Definitions a dialog changed in place become steps of their own.
@@ -220,8 +223,8 @@ void FormatDocumentStyles(TDoc& Doc, const TCompoundFragment* Fragments, const T
       taken = true;
       RunStep(Doc, step);
     }
-    if (Info->StyleIndex >= 0 && Info->StyleIndex < Doc.Styles->Count())
-      ApplyStyle(Doc, Fragments, Range, Info->StyleIndex, 1, nullptr, nullptr);
+    if (styleIndex >= 0 && styleIndex < Doc.Styles->Count())
+      ApplyStyle(Doc, Fragments, Range, styleIndex, 1, nullptr, nullptr);
   } catch (...) {
     if (!taken) delete Info;
     throw;

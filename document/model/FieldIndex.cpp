@@ -541,13 +541,15 @@ void TDoc::GetFieldsInRange(const TFragment& Range, TList& List) {
 
 TField* TDoc::FindFieldAt(const TTextPos& Pos, TFragment* Range, const TFieldTypeSet* SkipCodes, std::uint8_t Code,
                           std::uint8_t Kind) {
-  TList* candidates = AcquireList();
+  // On the stack (a few fields meet at one place): freed however the search
+  // ends, by an exception too.
+  TList candidates;
   TFragment at{Pos, Pos};
-  GetFieldsInRange(at, *candidates);
+  GetFieldsInRange(at, candidates);
   const bool endInside = Flag(mfFieldEndInclusive);
   TField* best = nullptr;
-  for (std::int32_t i = 0; i < candidates->Count; ++i) {
-    TField* f = candidates->Get<TField>(i);
+  for (std::int32_t i = 0; i < candidates.Count; ++i) {
+    TField* f = candidates.Get<TField>(i);
     if (Kind == 255) {
       if (f->Kind != FieldKindCode && f->Kind != FieldKindNoteReference && f->Kind != FieldKindNoteMark) continue;
     } else if (f->Kind != Kind) {
@@ -563,7 +565,6 @@ TField* TDoc::FindFieldAt(const TTextPos& Pos, TFragment* Range, const TFieldTyp
       continue;
     best = f;
   }
-  candidates->Release();
   if (best && Range) *Range = best->Range;
   return best;
 }
@@ -577,20 +578,19 @@ TField* TDoc::FindFieldAtCaret(TFragment* Range, std::uint8_t Code) {
 
 void TDoc::CollectFieldsInFragments(const TCompoundFragment& Fragments, std::int32_t Kind, TList& List,
                                     std::int32_t Code) {
-  TList* candidates = AcquireList();
+  TList candidates;  // freed however the collection ends
   for (std::int32_t n = 0; n < Fragments.GetCount(); ++n) {
     const TFragment& fragment = *Fragments.GetItem(n);
-    candidates->Count = 0;
-    GetFieldsInRange(fragment, *candidates);
-    for (std::int32_t i = 0; i < candidates->Count; ++i) {
-      TField* f = candidates->Get<TField>(i);
+    candidates.Count = 0;
+    GetFieldsInRange(fragment, candidates);
+    for (std::int32_t i = 0; i < candidates.Count; ++i) {
+      TField* f = candidates.Get<TField>(i);
       if (Kind != 255 && f->Kind != Kind) continue;
       if (Code != -1 && f->FieldType != Code) continue;
       if (!fieldMeets(f->Range, fragment) || List.ContainsItem(f)) continue;
       List.Add(f);
     }
   }
-  candidates->Release();
 }
 
 bool TDoc::BookmarkExists(const std::u16string& Name, const TStringList* Extra) {

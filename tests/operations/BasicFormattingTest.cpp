@@ -184,6 +184,7 @@ TEST_F(BasicFormatting, RowEndParagraphKeepsTheDefaultFormat) {
     Fill(doc, {"cell", "", "after"});
     auto* row = new TTableRow;
     const std::int32_t rowId = doc.Refs.Add(row);
+    doc.TableRows->Add(row);
     TPar* cell = doc.GetPar(0);
     cell->Content.Clear();
     cell->Content.AppendString("cell");

@@ -68,12 +68,13 @@ class FormattingHistory : public ::testing::TestWithParam<unsigned> {
       }
     }
     SplitIntoTwoSections(doc, pick(0, doc.GetParCount() - 2));
-    // A row end in the second section.
+    // A row end in the second section, listed as the document lists the rows of its text.
     const std::int32_t rowEnd = doc.GetParCount() - 1;
-    auto* row = new TTableRow;
-    const std::int32_t rowId = doc.Refs.Add(row);
     TPar* p = doc.GetPar(rowEnd - 1);
     if (!p->GetSectionBreak()) {
+      auto* row = new TTableRow;
+      const std::int32_t rowId = doc.Refs.Add(row);
+      doc.TableRows->Add(row);
       p->Content.Clear();
       AppendContentRecord(p->Content, ccRowEnd, rowId);
       p->RebuildCharText();

@@ -164,6 +164,7 @@ TEST_F(SectionOperations, PropertiesSeparatorsAndHeaderLinks) {
   // Header links change inside an operation of the caller's.
   auto* header = new TField(FieldKindHeaderFooter);
   doc.Refs.Add(header);
+  doc.OwnedFields->Add(header);  // not in the text: the document keeps it
   std::array<TField*, HeaderFooterCount> links{};
   links[hfOddHeader] = header;
   auto* op = new TOperation(&doc, unHeaderFooter);
@@ -190,6 +191,7 @@ TEST_F(SectionOperations, NoteSettingsAndReferenceFormats) {
   note->Reference = ref;
   const std::int32_t refId = doc.Refs.Add(ref);
   doc.Refs.Add(note);
+  doc.OwnedFields->Add(note);  // its text is not in the document: the document keeps it
   {
     TMemory m;
     AppendContentRecord(m, ccFieldStart, refId);

@@ -98,6 +98,7 @@ TEST_F(SmartSpacing, NothingChangesAcrossAFieldMark) {
   TPar* p = doc.GetPar(0);
   auto* field = new TTestField();
   const std::int32_t id = doc.Refs.Add(field);
+  doc.Fields->Add(field);
   TContentCursor k(p->Content);
   k.SkipChars(4);
   InsertContentRecord(p->Content, k.Pos(), ccFieldStart, id);

@@ -206,6 +206,36 @@ TEST_F(StyleOperations, NewStyleSheetAndChangedListsAreOneOperation) {
   EXPECT_EQ(State(doc), after);
 }
 
+// Outside any operation nothing is recorded: the step that installs the sheet
+// is freed with its record as soon as it has run, and the style the record
+// names is still applied.
+TEST_F(StyleOperations, NewStyleSheetOutsideAnOperationAppliesItsStyle) {
+  TDoc doc(false);
+  Fill(doc, {"a", "b"});
+  auto* info = new TFormatStyleListInfo();
+  info->NewStyles = new TStyleList(&doc);
+  info->NewStyles->Refs = &doc.Refs;
+  info->NewStyles->Assign(*doc.Styles);
+  auto* quote = new TStyle(info->NewStyles);
+  quote->Name = quote->DisplayName = "Quote";
+  quote->BasedOn = 0;
+  quote->ParFormat.LeftIndent = 720;
+  info->NewStyles->Add(quote);
+  info->NewStyles->RenumberStyles();
+  info->StyleIndex = info->NewStyles->Count() - 1;
+  const std::int32_t index = info->StyleIndex;
+  TFragment second;
+  MakeFragment(1, 0, 1, 1, second);
+  ASSERT_EQ(doc.CurrentOperation, nullptr);
+  FormatDocumentStyles(doc, nullptr, &second, info);
+  ASSERT_NE(doc.Styles->GetStyle(index), nullptr);
+  EXPECT_EQ(doc.Styles->GetStyle(index)->Name, "Quote");
+  EXPECT_EQ(doc.GetPar(1)->ParFormat.StyleIndex, index);
+  EXPECT_EQ(doc.GetPar(1)->ParFormat.LeftIndent, 720);
+  EXPECT_EQ(doc.GetPar(0)->ParFormat.LeftIndent, 0);
+  EXPECT_EQ(doc.History->Count, 0);
+}
+
 TEST_F(StyleOperations, UpdateStyleFromTheSelection) {
   static std::string shown;
   shown.clear();

@@ -322,6 +322,7 @@ TEST_F(TableOfContentsTest, HeaderAndFooterStylesGetTheTextWidthsStops) {
   doc.BeginOperation(op);
   EnsureHeaderFooterStyles(doc);
   doc.EndOperation();
+  doc.CommitOperation(op);
   EXPECT_EQ(leftIndentOf(doc, bsHeader), 77);
   const TStyle* footer = doc.Styles->GetStyle(doc.Styles->IndexOfBuiltIn(bsFooter));
   ASSERT_TRUE(footer);

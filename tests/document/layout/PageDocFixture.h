@@ -92,6 +92,23 @@ class TPageDoc {
     return addPar(p, Story);
   }
 
+  // A header or footer area of one paragraph of Text at the end of the
+  // headers and footers, between the marks of its field as the document
+  // holds it (a field whose marks are not in the text is not the document's).
+  TField* AddHeaderFooter(const std::string& Text) {
+    auto* field = new TField(FieldKindHeaderFooter);
+    const std::int32_t id = doc.Refs.Add(field);
+    doc.Fields->Add(field);
+    TPar* p = newPar({});
+    AppendContentRecord(p->Content, ccFieldStart, id);
+    p->Content.AppendString(Text);
+    AppendContentRecord(p->Content, ccSpecialChar, scParagraphMark);
+    AppendContentRecord(p->Content, ccFieldEnd, id);
+    const std::int32_t at = addPar(p, StoryHeadersFooters);
+    field->Range = {{at, 0, 0, 0}, {at, p->GetLength(), 0, 0}};
+    return field;
+  }
+
   // A paragraph whose content Fill writes (text and records); the paragraph mark is appended.
   template <typename F>
   std::int32_t AddContent(F Fill, TParOptions O = {}, std::int32_t Story = StoryMain) {

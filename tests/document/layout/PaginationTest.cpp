@@ -191,11 +191,7 @@ TEST(Pagination, BlankPagesHaveNoHeaderOrFooter) {
   d.AddSectionEnd("aaaa", d.Section(0));
   TSection* second = d.AddSection(bkNewPage);
   d.AddLines(1);
-  const std::int32_t header = d.AddText("hhhh", {}, StoryHeadersFooters);
-  auto* field = new TField(FieldKindHeaderFooter);
-  field->Range = {{header, 0, 0, 0}, {header, d.doc.GetPar(header)->GetLength(), 0, 0}};
-  d.doc.Refs.Add(field);
-  d.doc.Fields->Add(field);
+  TField* field = d.AddHeaderFooter("hhhh");
   d.Section(0)->HeadersFooters[hfOddHeader] = field;
   (void)second;
   d.PaginateAll();
@@ -504,17 +500,9 @@ TEST(PaginationSections, PageSectionsAndPageRanges) {
 TEST(PaginationSections, FirstPageAndEvenPageHeaders) {
   TPageDoc d;
   d.AddLines(25);
-  auto header = [&](const std::string& Text) {
-    const std::int32_t p = d.AddText(Text, {}, StoryHeadersFooters);
-    auto* f = new TField(FieldKindHeaderFooter);
-    f->Range = {{p, 0, 0, 0}, {p, d.doc.GetPar(p)->GetLength(), 0, 0}};
-    d.doc.Refs.Add(f);
-    d.doc.Fields->Add(f);
-    return f;
-  };
-  TField* firstHeader = header("ffff");
-  TField* odd = header("oooo");
-  TField* even = header("eeee");
+  TField* firstHeader = d.AddHeaderFooter("ffff");
+  TField* odd = d.AddHeaderFooter("oooo");
+  TField* even = d.AddHeaderFooter("eeee");
   TSection* s = d.Section(0);
   s->PageParams.TitlePage = 1;
   s->PageParams.FacingPages = 1;
@@ -533,17 +521,9 @@ TEST(PaginationSections, FirstPageAndEvenPageHeaders) {
   e.AddLines(5);
   e.AddLines(20);
   TSection* t = e.Section(0);
-  auto eheader = [&](const std::string& Text) {
-    const std::int32_t p = e.AddText(Text, {}, StoryHeadersFooters);
-    auto* f = new TField(FieldKindHeaderFooter);
-    f->Range = {{p, 0, 0, 0}, {p, e.doc.GetPar(p)->GetLength(), 0, 0}};
-    e.doc.Refs.Add(f);
-    e.doc.Fields->Add(f);
-    return f;
-  };
-  TField* f1 = eheader("ffff");
-  TField* o1 = eheader("oooo");
-  TField* e1 = eheader("eeee");
+  TField* f1 = e.AddHeaderFooter("ffff");
+  TField* o1 = e.AddHeaderFooter("oooo");
+  TField* e1 = e.AddHeaderFooter("eeee");
   t->PageParams.TitlePage = 1;
   t->PageParams.FacingPages = 1;
   t->HeadersFooters[hfFirstHeader] = f1;
@@ -876,11 +856,8 @@ namespace {
 TEST(PaginationHeaders, TheEditedHeaderGetsRealLinesOnItsPage) {
   TPageDoc d;
   d.AddLines(15);
-  const std::int32_t h = d.AddText("hhhh", {}, StoryHeadersFooters);
-  auto* field = new TField(FieldKindHeaderFooter);
-  field->Range = {{h, 0, 0, 0}, {h, d.doc.GetPar(h)->GetLength(), 0, 0}};
-  d.doc.Refs.Add(field);
-  d.doc.Fields->Add(field);
+  TField* field = d.AddHeaderFooter("hhhh");
+  const std::int32_t h = field->Range.StartPos.Par;
   d.Section(0)->HeadersFooters[hfOddHeader] = field;
   d.PaginateAll();
   ASSERT_EQ(d.PageCount(), 2);

@@ -18,11 +18,8 @@ struct THeaderPages {
   std::int32_t headerPar = 0;
   explicit THeaderPages(bool hidden = true) : d(10, hidden) {
     for (int i = 0; i < 30; ++i) d.AddLines(1);
-    headerPar = d.AddText("hhhh", {}, StoryHeadersFooters);
-    header = new TField(FieldKindHeaderFooter);
-    header->Range = {{headerPar, 0, 0, 0}, {headerPar, d.doc.GetPar(headerPar)->GetLength(), 0, 0}};
-    d.doc.Refs.Add(header);
-    d.doc.Fields->Add(header);
+    header = d.AddHeaderFooter("hhhh");
+    headerPar = header->Range.StartPos.Par;
     d.Section(0)->HeadersFooters[hfOddHeader] = header;
     d.PaginateAll();
   }
