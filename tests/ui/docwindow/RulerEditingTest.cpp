@@ -8,6 +8,8 @@
 
 #include "core/settings/OptionsHolder.h"
 #include "document/history/Dispatcher.h"
+#include "document/layout/BoxFormat.h"
+#include "document/layout/Line.h"
 #include "core/text/Units.h"
 #include "document/model/Section.h"
 #include "document/model/TableGeometry.h"
@@ -599,40 +601,33 @@ TEST_F(RulerWindowTest, ARulerAskedToPaintWhileAnOperationRunsLeavesARepaintDue)
 
 TEST_F(RulerWindowTest, TheTextAreaAndTheIndentMarkersStandOverTheText) {
   // The text starts after the page's margin in print layout and after the
-  // draft views' own left area in the other two, whatever the page's margin.
+  // draft views' own left area in the other two, whatever the page's margin;
+  // the views are switched in turn on one document.
   const std::uint8_t savedMode = Options.NewDoc.ViewMode;
-  struct TCase {
-    std::uint8_t Mode;
-    std::int32_t Margin;
-  } cases[] = {
-      {vmPrintLayout, 720}, {vmPrintLayout, 1440}, {vmPrintLayout, 2880},
-      {vmDraft, 720},       {vmDraft, 1440},       {vmDraft, 2880},
-      {vmDraftWrapped, 720}, {vmDraftWrapped, 1440}, {vmDraftWrapped, 2880},
-  };
-  for (const TCase& c : cases) {
-    SCOPED_TRACE("view " + std::to_string(c.Mode) + ", margin " + std::to_string(c.Margin));
-    const std::string m = std::to_string(c.Margin);
+  for (const std::int32_t margin : {720, 1440, 2880}) {
+    const std::string m = std::to_string(margin);
     OpenRtf("{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0\\fswiss DejaVu Sans;}}\\margl" + m + "\\margr" + m +
             "\n\\pard\\f0 Flush paragraph\\par\n\\pard\\li720\\f0 Indented paragraph\\par}\n");
-    DocPtr->SetViewMode(c.Mode);
-    DocPtr->Form->RelayoutView();
-    PumpPendingMessages();
-    TRuler* r = Ruler();
-    // Ruler pixels of a client point of the window.
-    auto along = [&](std::int32_t Par) { return PointOf(Par, 0).x - r->Left; };
-    MoveCaretTo(*DocPtr, 0, 0, 0, 0);
-    r->UpdateFromDoc();
-    const TRulerGeometry g = Geometry();
-    EXPECT_NEAR(g.TextStart, along(0), 1);
-    EXPECT_NEAR(ComputeRulerPlaces(r->Shown, g).Left, along(0), 1);
-    MoveCaretTo(*DocPtr, 1, 0, 0, 0);
-    r->UpdateFromDoc();
-    EXPECT_NEAR(ComputeRulerPlaces(r->Shown, Geometry()).Left, along(1), 1) << "the left-indent marker";
-    if (c.Mode == vmDraftWrapped) {
-      // Lines wrap at the window: the text area ends where they do.
-      std::int32_t margin = 0, width = 0;
-      GetDraftMetrics(*DocPtr, margin, width);
-      EXPECT_EQ(r->Shown.TextWidth, width);
+    for (const std::uint8_t mode : {vmPrintLayout, vmDraft, vmDraftWrapped, vmDraft, vmPrintLayout}) {
+      SCOPED_TRACE("view " + std::to_string(mode) + ", margin " + m);
+      DocPtr->SetViewMode(mode);
+      RepaintDocument(*DocPtr);
+      PumpPendingMessages();
+      TRuler* r = Ruler();
+      // Ruler pixels of a client point of the window.
+      auto along = [&](std::int32_t Par) { return PointOf(Par, 0).x - r->Left; };
+      MoveCaretTo(*DocPtr, 0, 0, 0, 0);
+      r->UpdateFromDoc();
+      const TRulerGeometry g = Geometry();
+      EXPECT_NEAR(g.TextStart, along(0), 1);
+      EXPECT_NEAR(ComputeRulerPlaces(r->Shown, g).Left, along(0), 1);
+      // The text area is as wide as the lines the paragraph wraps at.
+      TLine* line = DocPtr->GetPar(0)->GetLine(0);
+      ASSERT_TRUE(line && line->Box);
+      EXPECT_EQ(r->Shown.TextWidth, GetTextWidth(line->Box, *DocPtr->GetPar(0)));
+      MoveCaretTo(*DocPtr, 1, 0, 0, 0);
+      r->UpdateFromDoc();
+      EXPECT_NEAR(ComputeRulerPlaces(r->Shown, Geometry()).Left, along(1), 1) << "the left-indent marker";
     }
     TDocForm* f = DocPtr->Form;
     DocPtr->Form = nullptr;
