@@ -24,6 +24,8 @@ void ClearPages(TDoc& Doc) {
 }
 
 void ResetPages(TDoc& Doc) {
+  // The draft views' widths depend on the view mode, which may just have changed.
+  InvalidateDraftMetrics(Doc);
   Doc.UpdatePageMetrics();
   ComputePageExtents(Doc);
   ClearPages(Doc);

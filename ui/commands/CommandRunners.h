@@ -139,8 +139,6 @@ struct TCommandRunners {
   std::function<bool(TDoc& Doc, bool Backward)> FindAgain;
   // The overused-words window steps through its repetitions (page 0) or long sentences (page 1).
   std::function<void(std::int32_t Page, bool Backward)> StepOverusedWords;
-  // Browsing by page (print layout only).
-  std::function<void(TDoc& Doc, bool Backward)> BrowsePage;
   std::function<void()> ShowGoToWindow;
   // The Control Board's bookmark list: the number selected, and its commands
   // 4530 (go to), 4532 (rename), 4533 (delete), 4536 (link the selection).

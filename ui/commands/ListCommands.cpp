@@ -485,6 +485,8 @@ bool hasPictureBullet(const TDoc& Doc) {
 
 }  // namespace
 
+bool AllowDirectListFormatting(TDoc& Doc) { return allowDirectListFormatting(Doc); }
+
 bool IsListCommand(TCommandId Id) {
   return Id == 9315 || (Id >= 9320 && Id <= 9322) || (Id >= 9330 && Id <= 9335) || (Id >= 9340 && Id <= 9343) ||
          Id == 9350 || Id == 9351 || (Id >= 9370 && Id <= 9373) || Id == 9380 || Id == 9381 ||

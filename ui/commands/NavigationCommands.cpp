@@ -11,7 +11,9 @@
 #include "core/ui/MessageBox.h"
 #include "document/history/Dispatcher.h"
 #include "document/history/Operation.h"
+#include "document/layout/Box.h"
 #include "document/layout/Layout.h"
+#include "document/layout/Line.h"
 #include "document/model/CompoundFragment.h"
 #include "document/model/DocServices.h"
 #include "document/model/Doc.h"
@@ -24,7 +26,9 @@
 #include "document/model/TableStructure.h"
 #include "operations/Bookmarks.h"
 #include "operations/Notes.h"
+#include "platform/keyboard/VirtualKeys.h"
 #include "platform/nls/CodePages.h"
+#include "platform/window/WinUser.h"
 #include "ui/commands/CommandHooks.h"
 #include "ui/commands/CommandManager.h"
 #include "ui/commands/CommandRunners.h"
@@ -243,6 +247,49 @@ void showFound(TDoc& doc, const TFragment& r, bool backward) {
   repaint(doc);
 }
 
+// Paginates until page Page exists or the document ends.
+void paginateTo(TDoc& doc, std::int32_t page) {
+  while (!doc.Flag(mfLayoutComplete) && doc.Pages->Count <= page) {
+    const std::int32_t count = doc.Pages->Count;
+    PaginateRange(doc, count, page);
+    if (doc.Pages->Count == count) break;
+  }
+}
+
+TLine* firstBodyLine(TDoc& doc, std::int32_t page) {
+  return doc.Pages->Get<TPage>(page)->FindFirstLine(StoriesBody);
+}
+
+// Browsing by pages: the next (previous) page, the one after (before) it
+// when it holds no lines, comes into view 10 pixels below its top; the
+// caret goes to its first line (extending the selection while Shift is
+// held) unless a header or footer is edited.
+void browsePage(TDoc& doc, bool backward) {
+  const bool editing = headerFooterEdited(doc);
+  const std::int32_t from = std::max(0, editing ? doc.EditedPage : doc.Caret.Page);
+  const std::int32_t step = backward ? -1 : 1;
+  paginateTo(doc, from + 2);
+  const std::int32_t last = doc.Pages->Count - 1;
+  if (last < 0) return;
+  std::int32_t target = std::clamp(from + step, 0, last);
+  if (!firstBodyLine(doc, target) && target + step >= 0 && target + step <= last) target += step;
+  TPageRect r;
+  GetPageRect(doc, target, r);
+  doc.PushFlag(mfStoreScrollOnly);
+  doc.ScrollToY(r.Top - 10);
+  doc.PopFlag();
+  if (!editing) {
+    if (TLine* line = firstBodyLine(doc, target)) {
+      doc.PushFlag(mfNoScrollToCaret);
+      const bool extend = GetKeyState(VK_SHIFT) < 0;
+      MoveCaretExtending(doc, TTextPos{line->Par->Index, line->FirstChar, target, line->Index}, extend ? 0 : 1, 0);
+      doc.PopFlag();
+    }
+  }
+  // A caller that holds painting back (the page keys) paints once itself.
+  if (!doc.Flag(mfStoreScrollOnly)) repaint(doc);
+}
+
 }  // namespace
 
 void BrowseCommand(TCommandManager& Manager, TDoc& Doc, bool Backward) {
@@ -265,9 +312,7 @@ void BrowseCommand(TCommandManager& Manager, TDoc& Doc, bool Backward) {
     case bkOverlongSentence:
       if (r.StepOverusedWords) r.StepOverusedWords(kind == bkRepetition ? 0 : 1, Backward);
       return;
-    case bkPage:
-      if (r.BrowsePage) r.BrowsePage(Doc, Backward);
-      return;
+    case bkPage: browsePage(Doc, Backward); return;
     default: break;
   }
   if (headerFooterEdited(Doc)) Manager.Execute(7200);
@@ -744,7 +789,7 @@ void PlugNavigationCommands(TCommandManager& Manager) {
         switch (Options.Internal.NavObjType) {
           case bkPage:
             if (doc.ViewMode != vmPrintLayout) return fail(mm, ReasonNotPrintLayout);
-            return RunnerReady(mm, runners().BrowsePage);
+            return true;
           case bkRepetition:
           case bkOverlongSentence: return RunnerReady(mm, runners().StepOverusedWords);
           default: return true;

@@ -33,3 +33,7 @@ bool IsStyleCommandEnabled(TCommandManager& Manager, TDoc& Doc, TCommandId Id);
 bool IsListCommand(TCommandId Id);
 void RunListCommand(TParagraphFrame& Frame);
 bool IsListCommandEnabled(TCommandManager& Manager, TDoc& Doc, TCommandId Id);
+// Direct list formatting is allowed unless the current paragraph's style
+// refers to a list; then the user is asked whether to edit that style's
+// list format instead (Yes opens it), and the answer is false.
+bool AllowDirectListFormatting(TDoc& Doc);

@@ -22,6 +22,7 @@
 
 class TDoc;
 class TDocObject;
+class TField;
 class TLine;
 class TBox;
 class TCompoundFragment;
@@ -234,6 +235,10 @@ class TDocForm : public TCommandForm {
   // by a cell or a row; false when the selection is no such block.
   bool CellBlockKey(std::uint32_t Key);
   void PageKey(std::uint32_t Key, bool Extend);
+  // Page Up or Page Down while a header or footer is edited: the header or
+  // footer of the page the key reaches (Hit), as the view scrolled by Scroll
+  // pixels shows it; nil when that page has no header and footer.
+  TField* HeaderFooterForPageKey(const TDocHitInfo& Hit, std::int32_t Scroll, std::int32_t& Page);
   void CtrlHomeEndKey(std::uint32_t Key, bool Extend);
   void KeepCaretAtSelectionEnd();
   bool ViewAtTop() const;

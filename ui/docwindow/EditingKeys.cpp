@@ -11,12 +11,14 @@
 #include "core/ui/MessageBox.h"
 #include "core/utils/Utils.h"
 #include "document/history/Dispatcher.h"
+#include "document/layout/Box.h"
 #include "document/layout/DocLayout.h"
 #include "document/layout/Layout.h"
 #include "document/layout/Line.h"
 #include "document/model/CompoundFragment.h"
 #include "document/model/Doc.h"
 #include "document/model/DocServices.h"
+#include "document/model/Field.h"
 #include "document/model/Par.h"
 #include "document/model/Selection.h"
 #include "document/model/TableGeometry.h"
@@ -27,6 +29,7 @@
 #include "operations/TableRowsColumns.h"
 #include "ui/commands/CommandManager.h"
 #include "ui/commands/HotKeys.h"
+#include "ui/commands/ParagraphCommandFrame.h"
 #include "ui/docwindow/DocForm.h"
 #include "ui/docwindow/DocFormHooks.h"
 #include "ui/docwindow/WordCompletion.h"
@@ -179,9 +182,12 @@ void TDocForm::CNKeyDown(TMessage& M) {
       return;
     }
   }
+  // Backspace at a list item's start takes the paragraph out of its list,
+  // unless its style controls the list: the user is asked about the style
+  // instead. Either way the key deletes nothing.
   if (key == VK_BACK && nothingSelected && Doc->Caret.Offset == 0 && Doc->GetPar(Doc->Caret.Par)->ParFormat.List > 0 &&
       runsOperation(okRemoveList)) {
-    Doc->PerformOperation(okRemoveList, {});
+    if (AllowDirectListFormatting(*Doc)) Doc->PerformOperation(okRemoveList, {});
     M.Result = 1;
     return;
   }
@@ -585,20 +591,48 @@ void TDocForm::PageKey(std::uint32_t Key, bool Extend) {
   TDocHitInfo hit;
   const std::int32_t story_ = d.GetStoryOfPar(d.Caret.Par);
   HitTest(cx, cy, hit, static_cast<std::uint8_t>(1u << story_));
-  if (hit.Pos.Par != HitNone) {
+  const std::int32_t delta = up ? -step : step;
+  auto scroll = [&] {
+    d.PushFlag(mfStoreScrollOnly);
+    if (!(d.IsSpotlightOn() && (Options.View.Spotlight & 0x40))) d.ScrollToY(d.ViewOrigin.Y + delta);
+    d.PopFlag();
+  };
+  auto withCaretFlags = [&](auto Move) {
     d.PushFlagOff(mfRulersFollow);
     d.PushFlag(mfSelectionSwitch17);
     d.PushFlag(mfNoScrollToCaret);
-    TTextPos target = hit.Pos;
-    MoveByKey(target, Extend, Key);
+    Move();
     d.PopFlags(3);
+  };
+  if (d.EditedHeaderFooter) {
+    // The view scrolls first: switching to another header or footer then
+    // brings its area into view, where the scroll alone might pass it by.
+    std::int32_t page = -1;
+    TField* area = HeaderFooterForPageKey(hit, delta, page);
+    scroll();
+    if (area && (area != d.EditedHeaderFooter || page != d.EditedPage))
+      withCaretFlags([&] { d.EditHeaderFooter(area, page); });
+  } else {
+    if (hit.Pos.Par != HitNone) withCaretFlags([&] { MoveByKey(hit.Pos, Extend, Key); });
+    scroll();
   }
-  d.PushFlag(mfStoreScrollOnly);
-  if (!(d.IsSpotlightOn() && (Options.View.Spotlight & 0x40))) d.ScrollToY(d.ViewOrigin.Y + (up ? -step : step));
-  d.PopFlag();
   UpdateRulers();
   RepaintDocument(d);
   UpdateCaret();
+}
+
+TField* TDocForm::HeaderFooterForPageKey(const TDocHitInfo& Hit, std::int32_t Scroll, std::int32_t& Page) {
+  TDoc& d = *Doc;
+  Page = Hit.Pos.Page >= 0 ? Hit.Pos.Page : d.EditedPage;
+  if (Page < 0 || Page >= d.Pages->Count) return nullptr;
+  TPage* page = d.Pages->Get<TPage>(Page);
+  if (!page->HeaderField || !page->FooterField) return nullptr;
+  // The footer when the page's middle lies above the middle of the scrolled
+  // view (its lower part shows), else the header.
+  TPageRect r;
+  GetPageRect(d, Page, r);
+  const std::int32_t viewMiddle = d.ViewOrigin.Y + Scroll + ViewHeight / 2;
+  return (r.Top + r.Bottom) / 2 < viewMiddle ? page->FooterField : page->HeaderField;
 }
 
 // ---- Ctrl+Home and Ctrl+End ---------------------------------------------------------------

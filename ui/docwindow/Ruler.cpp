@@ -144,11 +144,14 @@ TRulerGeometry ComputeRulerGeometry(const TRulerState& S, bool Vertical, std::in
   }
   g.PageStart = S.PageLeft;
   g.PageEnd = S.PageRight;
-  g.TextStart = g.PageStart + toPixels(S.LeftMargin, ZoomedPpi);
-  if (S.ViewMode == vmDraft) g.PageEnd = g.PageStart + 2 * toPixels(S.LeftMargin, ZoomedPpi) + toPixels(S.TextWidth, ZoomedPpi);
-  g.TextEnd = S.ViewMode == vmPrintLayout ? g.PageEnd - toPixels(S.RightMargin, ZoomedPpi)
-                                          : g.TextStart + toPixels(S.TextWidth, ZoomedPpi);
-  g.Margins = S.ViewMode == vmPrintLayout;
+  // The draft views lay the text out after their own left area, not after
+  // the page's margin.
+  const bool print = S.ViewMode == vmPrintLayout;
+  const std::int32_t lead = toPixels(print ? S.LeftMargin : S.DraftMargin, ZoomedPpi);
+  g.TextStart = g.PageStart + lead;
+  if (S.ViewMode == vmDraft) g.PageEnd = g.PageStart + 2 * lead + toPixels(S.TextWidth, ZoomedPpi);
+  g.TextEnd = print ? g.PageEnd - toPixels(S.RightMargin, ZoomedPpi) : g.TextStart + toPixels(S.TextWidth, ZoomedPpi);
+  g.Margins = print;
   g.LabelsBack = g.Margins;
   zones();
   return g;
@@ -286,6 +289,11 @@ TRulerState TRuler::TakeSnapshot() const {
   s.HeaderDistance = p.HeaderDistance;
   s.FooterDistance = p.FooterDistance;
   s.TextWidth = p.PageWidth - p.LeftMargin - p.RightMargin;
+  if (d.ViewMode != vmPrintLayout) {
+    std::int32_t draftWidth = 0;
+    GetDraftMetrics(d, s.DraftMargin, draftWidth);
+    if (d.ViewMode == vmDraftWrapped) s.TextWidth = draftWidth;
+  }
   s.ColumnWidth = s.TextWidth;
   TPageRect r;
   GetPageRect(d, page, r);

@@ -29,7 +29,12 @@ struct TRulerState {
   std::int32_t HeaderDistance = 0, FooterDistance = 0;
   bool Mirror = false;
   std::int32_t PageIndex = 0;
+  // The width lines wrap at: the section's text width, or in the view
+  // wrapped to the window the window's.
   std::int32_t TextWidth = 0;
+  // The draft views' own left area before the text (twips; 0 in print
+  // layout, where the page's left margin lies there).
+  std::int32_t DraftMargin = 0;
   // The header (1) or footer (2) being edited, else 0.
   std::uint8_t HeaderFooter = 0;
   // Where indents and tabs count from, the caret's text column and the room

@@ -11,6 +11,7 @@
 #include "core/text/Units.h"
 #include "core/ui/MessageBox.h"
 #include "document/history/Operation.h"
+#include "document/layout/DocLayout.h"
 #include "document/model/Doc.h"
 #include "document/model/DocServices.h"
 #include "document/model/Statistics.h"
@@ -494,9 +495,14 @@ void TStatusBar::BuildStatusTexts() {
     f.HasDocument = true;
     f.ViewMode = doc->ViewMode;
     const std::int32_t pages = doc->Pages ? doc->Pages->Count : 1;
-    f.PageCount = std::max(1, pages);
+    // While pagination runs again (after an edit) the count does not drop
+    // to the pages laid out so far: the highest count seen stays until
+    // pagination completes.
+    const bool complete = doc->Flag(mfLayoutComplete);
+    const std::int32_t seen = complete || !doc->LayoutState ? 0 : doc->LayoutState->SavedPageCount;
+    f.PageCount = std::max({1, pages, seen});
     // Background pagination stops at 1000 pages; a document paginated to its end shows its count.
-    f.PageCountOpen = pages >= 1000 && !doc->Flag(mfLayoutComplete);
+    f.PageCountOpen = f.PageCount >= 1000 && !complete;
     f.CaretPage = std::clamp(doc->Caret.Page + 1, 1, f.PageCount);
     f.SectionCount = doc->Sections ? std::max(1, doc->Sections->Count) : 1;
     if (doc->Sections) {

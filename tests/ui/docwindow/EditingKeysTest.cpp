@@ -9,7 +9,10 @@
 #include "document/layout/DocLayout.h"
 #include "core/settings/Options.h"
 #include "operations/CellNavigation.h"
+#include "operations/ListOperations.h"
 #include "operations/TableRowsColumns.h"
+#include "ui/commands/CommandRunners.h"
+#include "ui/commands/NavigationCommands.h"
 
 namespace {
 
@@ -32,7 +35,14 @@ void RunScript(EditingWindowTest& T, const std::vector<TStep>& Steps) {
   }
 }
 
-class EditingKeysTest : public EditingWindowTest {};
+class EditingKeysTest : public EditingWindowTest {
+ public:
+  // The place where the body text of a laid-out page begins, as "par:offset".
+  std::string FirstLineOf(std::int32_t Page) {
+    const TLine* line = DocPtr->Pages->Get<TPage>(Page)->FindFirstLine(StoriesBody);
+    return line ? std::to_string(line->Par->Index) + ":" + std::to_string(line->FirstChar) : "none";
+  }
+};
 
 bool PageRectEmpty(TDocForm* F) { return F->PageKeyRect.right <= F->PageKeyRect.left; }
 
@@ -213,6 +223,54 @@ TEST_F(EditingKeysTest, InTheWholePageZoomsPageKeysBrowseByPagesTwoInTheTwoPageZ
   d->ZoomMode = zmFixed;
 }
 
+TEST_F(EditingKeysTest, InTheWholePageZoomsPageDownGoesThroughThePagesWithTheBrowseCommands) {
+  // Seven pages, each paragraph after the first on a page of its own; the
+  // two-page zoom shows the first page alone on the right, as a cover.
+  std::vector<std::string> pars{"Cover"};
+  for (int i = 2; i <= 7; ++i) pars.push_back("\\page Page " + std::to_string(i));
+  TDoc* d = OpenText(pars);
+  PaginateIfNeeded(*d);
+  ASSERT_EQ(d->Pages->Count, 7);
+  PlugNavigationCommands(CommandManager());
+  CommandHooks().ActiveDoc = [this] { return DocPtr; };
+  const std::uint8_t savedBrowse = Options.Internal.NavObjType;
+  Options.Internal.NavObjType = 2;  // headings
+  struct TCase {
+    std::uint8_t Zoom;
+    std::vector<std::int32_t> DownPages, UpPages;
+  } cases[] = {
+      {zmWholePage, {1, 2, 3}, {2, 1, 0}},
+      // Two pages a row: from the cover page on, the caret goes a row at a time.
+      {zmTwoPages, {2, 4, 6}, {4, 2, 0}},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(std::to_string(c.Zoom));
+    SetZoomMode(*d, c.Zoom);
+    d->Form->RelayoutView();
+    Caret(0, 0);
+    d->ScrollToY(0);
+    for (const std::int32_t page : c.DownPages) {
+      const std::int32_t origin = d->ViewOrigin.Y;
+      Key(XKB_KEY_Page_Down);
+      EXPECT_EQ(Pos(), FirstLineOf(page)) << "at the page's first line";
+      EXPECT_GT(d->ViewOrigin.Y, origin) << "the page came into view";
+    }
+    for (const std::int32_t page : c.UpPages) {
+      Key(XKB_KEY_Page_Up);
+      EXPECT_EQ(Pos(), FirstLineOf(page));
+    }
+    EXPECT_EQ(Options.Internal.NavObjType, 2) << "the browse object comes back";
+  }
+  // Browsing by pages with Ctrl+Page Down goes one page in any zoom.
+  Options.Internal.NavObjType = 4;
+  SetZoomMode(*d, zmFixed);
+  Caret(0, 0);
+  Key(XKB_KEY_Page_Down, C);
+  EXPECT_EQ(Pos(), FirstLineOf(1));
+  CommandManager().Unplug(4000, 4999);
+  Options.Internal.NavObjType = savedBrowse;
+}
+
 TEST_F(EditingKeysTest, CtrlEndAndCtrlHomeFarAwayPaintTheViewOnce) {
   std::vector<std::string> pars;
   for (int i = 0; i < 300; ++i) pars.push_back("Paragraph " + std::to_string(i));
@@ -344,6 +402,114 @@ TEST_F(HeaderFooterKeysTest, UpAndDownHopBetweenTheFooterAndTheHeaderOfAPage) {
   Key(XKB_KEY_Up);
   EXPECT_EQ(d->EditedHeaderFooter, static_cast<TObject*>(page->HeaderField));
   EXPECT_EQ(Pos(), at);
+}
+
+TEST_F(HeaderFooterKeysTest, PageUpAndPageDownGoToTheHeaderOrFooterThatComesIntoView) {
+  TDoc* d = OpenText({"Body one", "\\page Body two", "\\page Body three"},
+                     "{\\header \\pard Header text\\par}{\\footer \\pard Footer text\\par}");
+  PaginateIfNeeded(*d);
+  ASSERT_GE(d->Pages->Count, 3);
+  TPage* first = d->Pages->Get<TPage>(0);
+  ASSERT_TRUE(first->HeaderField && first->FooterField);
+  TPageRect r;
+  GetPageRect(*d, 0, r);
+  // A page is taller than the view: a key shows the lower or the upper part of a page.
+  ASSERT_LT(d->Form->ViewHeight, r.Bottom - r.Top);
+  d->EditHeaderFooter(first->HeaderField, 0);
+  d->ScrollToY(0);
+  Run();
+  // Each key: the page and the area (H header, F footer) edited after it.
+  struct TStep {
+    std::uint32_t Keysym;
+    std::int32_t Page;
+    char Area;
+  } steps[] = {
+      {XKB_KEY_Page_Down, 0, 'F'}, {XKB_KEY_Page_Down, 1, 'H'}, {XKB_KEY_Page_Down, 1, 'F'},
+      {XKB_KEY_Page_Up, 1, 'H'},   {XKB_KEY_Page_Up, 0, 'F'},   {XKB_KEY_Page_Up, 0, 'H'},
+  };
+  int row = 0;
+  for (const TStep& s : steps) {
+    Key(s.Keysym);
+    ASSERT_NE(d->EditedHeaderFooter, nullptr) << "row " << row;
+    EXPECT_EQ(d->EditedPage, s.Page) << "row " << row;
+    const TPage* page = d->Pages->Get<TPage>(d->EditedPage);
+    EXPECT_EQ(d->EditedHeaderFooter, static_cast<TObject*>(s.Area == 'H' ? page->HeaderField : page->FooterField))
+        << "row " << row;
+    EXPECT_EQ(Text(d->Caret.Par).rfind(s.Area == 'H' ? "Header" : "Footer", 0), 0u) << "row " << row;
+    EXPECT_TRUE(IsCaretVisible(*d)) << "row " << row;
+    ++row;
+  }
+}
+
+}  // namespace
+
+namespace {
+
+class ListBackspaceTest : public EditingWindowTest {
+ public:
+  void SetUp() override {
+    EditingWindowTest::SetUp();
+    RegisterListWorkers();
+    Saved = Options.Edit.Flags;
+    // Tab and Backspace change no list levels.
+    Options.Edit.Flags &= ~0x400u;
+  }
+  void TearDown() override {
+    Options.Edit.Flags = Saved;
+    CommandRunners().EditStyleListFormat = nullptr;
+    EditingWindowTest::TearDown();
+  }
+  std::uint32_t Saved = 0;
+};
+
+TEST_F(ListBackspaceTest, AtAListItemsStartTheListGoesUnlessAStyleControlsIt) {
+  // A bulleted paragraph, one of the style "Listed" whose list the style
+  // controls, and a plain one.
+  OpenRtf(
+      "{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0\\fswiss DejaVu Sans;}}"
+      "{\\stylesheet{\\s0 Normal;}{\\s2\\sbasedon0\\ls1 Listed;}}"
+      "{\\*\\listtable{\\list\\listsimple{\\listlevel\\levelnfc23{\\leveltext\\'01\\u8226 ?;}\\fi-360\\li720}"
+      "\\listid10}{\\list\\listsimple{\\listlevel\\levelnfc0{\\leveltext\\'02\\'00.;}{\\levelnumbers\\'01;}"
+      "\\fi-360\\li720}\\listid20}}"
+      "{\\*\\listoverridetable{\\listoverride\\listid20\\ls1}{\\listoverride\\listid10\\ls2}}\n"
+      "\\pard\\ls2\\f0 Bulleted\\par\n\\pard\\s2\\ls1\\f0 Styled\\par\n\\pard\\f0 Plain\\par}\n");
+  std::vector<std::int32_t> edited;
+  CommandRunners().EditStyleListFormat = [&](TDoc&, std::int32_t Style) {
+    edited.push_back(Style);
+    return true;
+  };
+  auto inList = [&](std::int32_t Par) { return DocPtr->GetPar(Par)->ParFormat.List > 0; };
+  ASSERT_TRUE(inList(0) && inList(1));
+  struct TCase {
+    const char* Name;
+    std::int32_t Par;
+    answering::TAnswer Answer;
+    bool Asked, StaysInList;
+    std::size_t Edited;
+  } cases[] = {
+      {"a list of its own", 0, answering::TAnswer::No, false, false, 0},
+      {"the style's list, No", 1, answering::TAnswer::No, true, true, 0},
+      {"the style's list, Yes", 1, answering::TAnswer::Yes, true, true, 1},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    answering::Texts().clear();
+    answering::SetAnswer(c.Answer);
+    Caret(c.Par, 0);
+    const std::string before = Text(c.Par - (c.Par > 0 ? 1 : 0)) + "|" + Text(c.Par);
+    const std::int32_t pars = DocPtr->GetParCount();
+    Key(XKB_KEY_BackSpace);
+    EXPECT_EQ(inList(c.Par), c.StaysInList);
+    EXPECT_EQ(answering::Texts().size(), c.Asked ? 1u : 0u);
+    if (c.Asked) {
+      EXPECT_NE(answering::Texts()[0].find("\"Listed\""), std::string::npos) << answering::Texts()[0];
+    }
+    EXPECT_EQ(edited.size(), c.Edited);
+    // The key deleted nothing, whatever the answer.
+    EXPECT_EQ(DocPtr->GetParCount(), pars);
+    EXPECT_EQ(Text(c.Par - (c.Par > 0 ? 1 : 0)) + "|" + Text(c.Par), before);
+    EXPECT_EQ(Pos(), std::to_string(c.Par) + ":0");
+  }
 }
 
 }  // namespace

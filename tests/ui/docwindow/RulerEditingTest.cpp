@@ -8,6 +8,8 @@
 
 #include "core/settings/OptionsHolder.h"
 #include "document/history/Dispatcher.h"
+#include "document/layout/BoxFormat.h"
+#include "document/layout/Line.h"
 #include "core/text/Units.h"
 #include "document/model/Section.h"
 #include "document/model/TableGeometry.h"
@@ -85,7 +87,8 @@ TEST_F(RulerLogicTest, PartsUnderThePoint) {
   EXPECT_EQ(RulerHitTest(s, false, 22, 292, 13).Part, rpTextArea);
   s.AtRowEnd = false;
   s.ViewMode = vmDraft;
-  EXPECT_EQ(RulerHitTest(s, false, 22, 150, 10).Part, rpBand);
+  s.DraftMargin = 420;
+  EXPECT_EQ(RulerHitTest(s, false, 22, 110, 10).Part, rpBand);
 }
 
 TEST_F(RulerLogicTest, ColumnGapsAndCellEdgesOnTheHorizontalRuler) {
@@ -594,4 +597,44 @@ TEST_F(RulerWindowTest, ARulerAskedToPaintWhileAnOperationRunsLeavesARepaintDue)
   r->Invalidate();
   PumpPendingMessages();
   EXPECT_TRUE(r->Rendered);
+}
+
+TEST_F(RulerWindowTest, TheTextAreaAndTheIndentMarkersStandOverTheText) {
+  // The text starts after the page's margin in print layout and after the
+  // draft views' own left area in the other two, whatever the page's margin;
+  // the views are switched in turn on one document.
+  const std::uint8_t savedMode = Options.NewDoc.ViewMode;
+  for (const std::int32_t margin : {720, 1440, 2880}) {
+    const std::string m = std::to_string(margin);
+    OpenRtf("{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0\\fswiss DejaVu Sans;}}\\margl" + m + "\\margr" + m +
+            "\n\\pard\\f0 Flush paragraph\\par\n\\pard\\li720\\f0 Indented paragraph\\par}\n");
+    for (const std::uint8_t mode : {vmPrintLayout, vmDraft, vmDraftWrapped, vmDraft, vmPrintLayout}) {
+      SCOPED_TRACE("view " + std::to_string(mode) + ", margin " + m);
+      DocPtr->SetViewMode(mode);
+      RepaintDocument(*DocPtr);
+      PumpPendingMessages();
+      TRuler* r = Ruler();
+      // Ruler pixels of a client point of the window.
+      auto along = [&](std::int32_t Par) { return PointOf(Par, 0).x - r->Left; };
+      MoveCaretTo(*DocPtr, 0, 0, 0, 0);
+      r->UpdateFromDoc();
+      const TRulerGeometry g = Geometry();
+      EXPECT_NEAR(g.TextStart, along(0), 1);
+      EXPECT_NEAR(ComputeRulerPlaces(r->Shown, g).Left, along(0), 1);
+      // The text area is as wide as the lines the paragraph wraps at.
+      TLine* line = DocPtr->GetPar(0)->GetLine(0);
+      ASSERT_TRUE(line && line->Box);
+      EXPECT_EQ(r->Shown.TextWidth, GetTextWidth(line->Box, *DocPtr->GetPar(0)));
+      MoveCaretTo(*DocPtr, 1, 0, 0, 0);
+      r->UpdateFromDoc();
+      EXPECT_NEAR(ComputeRulerPlaces(r->Shown, Geometry()).Left, along(1), 1) << "the left-indent marker";
+    }
+    TDocForm* f = DocPtr->Form;
+    DocPtr->Form = nullptr;
+    f->Doc = nullptr;
+    f->Free();
+    delete DocPtr;
+    DocPtr = nullptr;
+  }
+  Options.NewDoc.ViewMode = savedMode;
 }

@@ -5,7 +5,9 @@
 #include <stdexcept>
 
 #include "core/settings/Options.h"
+#include "document/layout/Layout.h"
 #include "document/model/Doc.h"
+#include "document/model/ModeFlags.h"
 #include "files/DocFormats.h"
 #include "tests/support/TestSupport.h"
 #include "tests/ui/shell/ShellFixture.h"
@@ -21,6 +23,9 @@
 #include "ui/shell/ShellGlobals.h"
 #include "ui/shell/Startup.h"
 #include "ui/shell/passes/Passes.h"
+#include "ui/shell/passes/Timers.h"
+#include "core/utils/Utils.h"
+#include "platform/system/SystemTime.h"
 #include "ui/docwindow/PrintFreeze.h"
 
 namespace fs = std::filesystem;
@@ -105,6 +110,56 @@ TEST_F(ShellTest, TheInterfaceWaitsWhileAPrintJobFreezesTheScreen) {
   MainWindowIdle(*GetMainForm());
   EXPECT_FALSE(GetMainForm()->UIDirty);
   PrintFreezeHooks() = TPrintFreezeHooks{};
+}
+
+TEST_F(ShellTest, ThePageCountOfTheStatusBarFollowsBackgroundPagination) {
+  ASSERT_TRUE(Start({"-dss"}));
+  Pump();
+  // Thirty pages, each paragraph on a page of its own.
+  const fs::path file = testsupport::TempDir("mainform") / "pages.rtf";
+  {
+    std::ofstream out(file, std::ios::binary);
+    out << "{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0 Times New Roman;}}\\pard Page 1\\par";
+    for (int i = 2; i <= 30; ++i) out << "\\pard\\page Page " << i << "\\par";
+    out << "}";
+  }
+  ASSERT_TRUE(GetDocDispatcher()->OpenDocument(file.string(), dfDetect, 0));
+  TDoc* doc = GetActiveDoc();
+  TMainForm* main = GetMainForm();
+  TStatusBar* bar = GetStatusBar();
+  ASSERT_TRUE(doc && bar);
+  doc->SetViewMode(0);
+  StartFakeClock(1700000000000, 1000000);
+  // Ticks of the pagination timer after a pause, each followed by an idle
+  // pass, until pagination is complete: a tick that laid out pages asks for
+  // an update, and the status bar's page panel shows the count.
+  auto shownCount = [&] { return bar->Texts[0].substr(0, bar->Texts[0].find(' ', 5)); };
+  auto paginate = [&] {
+    for (int tick = 0; tick < 100 && !doc->Flag(mfLayoutComplete); ++tick) {
+      RecordUserActivity();
+      AdvanceFakeClock(400);
+      const std::int32_t before = doc->Pages->Count;
+      MainWindowTimer(*main, PaginationTimer);
+      if (doc->Pages->Count != before) EXPECT_TRUE(main->UIDirty) << "tick " << tick;
+      MainWindowIdle(*main);
+    }
+    EXPECT_TRUE(doc->Flag(mfLayoutComplete));
+  };
+  ClearPages(*doc);
+  doc->SetFlag(mfLayoutComplete, false);
+  PaginateRange(*doc, 0, 0);
+  MainWindowIdle(*main);
+  paginate();
+  EXPECT_EQ(shownCount(), "Page 1/30");
+  // After an edit that lays the pages out again from the second on, the
+  // highest count stays while pagination runs.
+  PaginateRange(*doc, 1, 1);
+  ASSERT_FALSE(doc->Flag(mfLayoutComplete));
+  MainWindowIdle(*main);
+  EXPECT_EQ(shownCount(), "Page 1/30");
+  paginate();
+  EXPECT_EQ(shownCount(), "Page 1/30");
+  StopFakeClock();
 }
 
 TEST_F(ShellTest, AnExceptionOutsideADocumentOperationIsOnlyReported) {

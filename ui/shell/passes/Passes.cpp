@@ -81,8 +81,13 @@ void MainWindowUpdateUI(TMainForm& Form) {
 
 void MainWindowTimer(TMainForm& Form, std::uintptr_t TimerId) {
   takeFlags(Form);
+  // A mark that the timer's own work sets on the window (a pagination step
+  // does) asks for the next update: the copy coming back keeps it.
+  Form.UIDirty = false;
   RunTimer(TimerId);
+  const bool marked = Form.UIDirty;
   giveFlags(Form);
+  if (marked) Form.UIDirty = true;
 }
 
 namespace {
