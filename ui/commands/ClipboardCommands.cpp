@@ -17,8 +17,6 @@
 
 namespace {
 
-// The command manager's flag: the clipboard's content changed since it was last read.
-constexpr std::uint32_t cmfClipboardChanged = 0x01;
 // Edit options: the Didora Vozo collects plain text.
 constexpr std::int32_t eoClippyBankPlainText = 0x200;
 // AutoCorrect options: correct while typing.
