@@ -543,8 +543,9 @@ void Publish() {
     std::optional<std::string> bytes = MimeBytesFromData(f, h);
     if (bytes) items.push_back(TClipboardItem{ClipboardFormatMime(f), std::move(*bytes)});
   }
+  // A change another application made meanwhile is not taken for ours: the
+  // next poll sees it (the back end counts only other owners' changes).
   CurrentBackend().ClipboardSet(items);
-  clip.BackendSequence = CurrentBackend().ClipboardSequence();
 }
 
 bool Local() {
