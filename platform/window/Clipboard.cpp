@@ -84,6 +84,30 @@ HGLOBAL WideBlock(const std::u16string& s) {
 
 HGLOBAL NarrowBlock(const std::string& s) { return FromBytes(s.c_str(), s.size() + 1); }
 
+// Text ends its lines with CR LF on the clipboard and with LF outside.
+std::string LinesOutside(const std::string& Text) {
+  std::string out;
+  out.reserve(Text.size());
+  for (std::size_t i = 0; i < Text.size(); ++i) {
+    if (Text[i] != '\r') {
+      out.push_back(Text[i]);
+    } else if (i + 1 == Text.size() || Text[i + 1] != '\n') {
+      out.push_back('\n');
+    }
+  }
+  return out;
+}
+
+std::string LinesInside(const std::string& Text) {
+  std::string out;
+  out.reserve(Text.size() + Text.size() / 16);
+  for (std::size_t i = 0; i < Text.size(); ++i) {
+    if (Text[i] == '\n' && (i == 0 || Text[i - 1] != '\r')) out.push_back('\r');
+    out.push_back(Text[i]);
+  }
+  return out;
+}
+
 // What password managers put beside a secret: clipboard managers keep nothing of it.
 constexpr const char* SecretHintMime = "x-kde-passwordManagerHint";
 
@@ -382,7 +406,7 @@ HGLOBAL DataFromMime(UINT Format, const std::vector<std::string>& Offered,
   const std::vector<std::string> textTypes{"text/plain;charset=utf-8", "UTF8_STRING", "text/plain", "STRING", "TEXT"};
   if (Format == CF_UNICODETEXT || Format == CF_TEXT) {
     if (auto t = fetch(textTypes)) {
-      std::u16string w = Utf8ToWide(*t);
+      std::u16string w = Utf8ToWide(LinesInside(*t));
       result = Format == CF_UNICODETEXT ? WideBlock(w) : NarrowBlock(WideToAnsi(w));
     }
   } else if (Format == CF_DIB) {
@@ -496,9 +520,9 @@ std::optional<std::string> MimeBytesFromData(UINT Format, HGLOBAL Data) {
   if (mime.empty() || !Data) return std::nullopt;
   std::string bytes;
   if (Format == CF_UNICODETEXT) {
-    bytes = WideToUtf8(WideText(Data));
+    bytes = LinesOutside(WideToUtf8(WideText(Data)));
   } else if (Format == CF_TEXT) {
-    bytes = WideToUtf8(AnsiToWide(NarrowText(Data)));
+    bytes = LinesOutside(WideToUtf8(AnsiToWide(NarrowText(Data))));
   } else if (Format == CF_DIB) {
     bytes = DibToPng(ToBytes(Data));
     if (bytes.empty()) return std::nullopt;
@@ -543,8 +567,9 @@ void Publish() {
     std::optional<std::string> bytes = MimeBytesFromData(f, h);
     if (bytes) items.push_back(TClipboardItem{ClipboardFormatMime(f), std::move(*bytes)});
   }
+  // A change another application made meanwhile is not taken for ours: the
+  // next poll sees it (the back end counts only other owners' changes).
   CurrentBackend().ClipboardSet(items);
-  clip.BackendSequence = CurrentBackend().ClipboardSequence();
 }
 
 bool Local() {

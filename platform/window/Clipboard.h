@@ -2,7 +2,8 @@
 // The clipboard. Data are HGLOBAL blocks per format, rendered at once when
 // set. While this program owns the clipboard, every format stays in the
 // process; other applications see the formats that have a MIME type:
-//   CF_UNICODETEXT (and CF_TEXT)  <->  text/plain;charset=utf-8
+//   CF_UNICODETEXT (and CF_TEXT)  <->  text/plain;charset=utf-8 (lines end
+//                                      with CR LF inside, LF outside)
 //   "Rich Text Format"            <->  text/rtf
 //   "HTML Format"                 <->  text/html (the CF_HTML header is added
 //                                      and removed at the boundary)

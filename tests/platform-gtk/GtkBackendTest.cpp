@@ -200,6 +200,16 @@ TEST(GtkBackend, ShowsInputAndClipboard) {
   EXPECT_EQ(std::u16string(static_cast<const char16_t*>(GlobalLock(h))), u"plain \u00E9");
   GlobalUnlock(h);
   CloseClipboard();
+  // Text offered only as COMPOUND_TEXT, as older X programs offer it, is text too.
+  Shell("printf 'compound' | xclip -selection clipboard -t COMPOUND_TEXT -i >/dev/null 2>&1");
+  PumpUntil([] { return false; }, 300);
+  ASSERT_TRUE(OpenClipboard(d.Top));
+  EXPECT_TRUE(IsClipboardFormatAvailable(CF_UNICODETEXT));
+  h = GetClipboardData(CF_UNICODETEXT);
+  ASSERT_TRUE(h);
+  EXPECT_EQ(std::u16string(static_cast<const char16_t*>(GlobalLock(h))), u"compound");
+  GlobalUnlock(h);
+  CloseClipboard();
   DestroyWindow(d.Top);
   PumpPendingMessages();
 

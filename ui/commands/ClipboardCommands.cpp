@@ -17,8 +17,6 @@
 
 namespace {
 
-// The command manager's flag: the clipboard's content changed since it was last read.
-constexpr std::uint32_t cmfClipboardChanged = 0x01;
 // Edit options: the Didora Vozo collects plain text.
 constexpr std::int32_t eoClippyBankPlainText = 0x200;
 // AutoCorrect options: correct while typing.
@@ -58,11 +56,6 @@ bool bankWithContent(TCommandManager& m) {
   return false;
 }
 
-// The paste modes the paste worker places content by.
-bool pasteModeReady(TCommandManager& m, TCommandId id) {
-  return hookReady(m, id == cmPaste || id == CmdPasteAsEnvironment || id == CmdPasteSpecial);
-}
-
 // The clipboard test of the paste commands.
 bool canPaste(TCommandManager& m, TDoc& doc, TCommandId id) {
   if (!RequireNotRowEndsOnly(m, doc)) return false;
@@ -93,7 +86,7 @@ bool canPaste(TCommandManager& m, TDoc& doc, TCommandId id) {
       return false;
     }
   }
-  return pasteModeReady(m, id) && OperationReady(m, okPaste);
+  return OperationReady(m, okPaste);
 }
 
 void paste(TDoc& doc, std::int32_t mode, std::int32_t format) {

@@ -25,6 +25,7 @@
 #include "ui/framework/forms/MessageDlg.h"
 #include "core/settings/Options.h"
 #include "core/utils/Utils.h"
+#include "platform/window/Clipboard.h"
 #include "platform/window/DragDrop.h"
 #include "platform/nls/CodePages.h"
 #include "ui/shell/CommandBar.h"
@@ -38,6 +39,7 @@
 #include "ui/shell/clipboard/ClipboardManager.h"
 #include "ui/shell/clipboard/ClippyBank.h"
 #ifdef QUILLORA_HAVE_SHELL_PASSES
+#include "ui/shell/passes/PassHooks.h"
 #include "ui/shell/passes/Passes.h"
 #endif
 
@@ -166,15 +168,52 @@ void TMainForm::CreateWindowHandle(const TCreateParams& Params) {
   SetPropA(Handle, InstanceProperty, reinterpret_cast<HANDLE>(1));
   if (Options.Edit.Flags & 0x01) DragAcceptFiles(Handle, TRUE);
   StartTimers();
+  JoinClipboardChain();
 }
 
 void TMainForm::DestroyWindowHandle() {
   if (Handle) {
+    LeaveClipboardChain();
     StopTimers();
     DragAcceptFiles(Handle, FALSE);
     RemovePropA(Handle, InstanceProperty);
   }
   TCommandForm::DestroyWindowHandle();
+}
+
+void TMainForm::JoinClipboardChain() {
+  JoiningClipboardChain = true;
+  const HWND next = SetClipboardViewer(Handle);
+  NextClipboardViewer = next == Handle ? nullptr : next;
+  JoiningClipboardChain = false;
+  InClipboardChain = true;
+}
+
+void TMainForm::LeaveClipboardChain() {
+  if (!InClipboardChain) return;
+  InClipboardChain = false;
+  ChangeClipboardChain(Handle, NextClipboardViewer);
+  NextClipboardViewer = nullptr;
+}
+
+void TMainForm::WMDrawClipboard() {
+  if (!HandlingException && !(App && App->Terminated)) {
+    if (TClipboardManager* m = GetClipboardManager()) m->NotedSequence = GetClipboardSequenceNumber();
+    if (!JoiningClipboardChain) {
+      // The paste commands read the clipboard again at their next test.
+      CommandManagerFlags |= cmfClipboardChanged;
+#ifdef QUILLORA_HAVE_SHELL_PASSES
+      PassState().NewClipboardContents = true;
+#endif
+      RecordUserActivity();
+      InvalidateUI();
+    }
+  }
+#ifdef QUILLORA_HAVE_SHELL_PASSES
+  PassState().ClipboardChangeTime = 0;
+#endif
+  if (NextClipboardViewer && IsWindow(NextClipboardViewer))
+    SendMessageW(NextClipboardViewer, WM_DRAWCLIPBOARD, 0, 0);
 }
 
 void TMainForm::StartTimers() {
@@ -527,6 +566,19 @@ void TMainForm::Dispatch(TMessage& M) {
       GetColorManager()->ApplyColorScheme(Options.Colors.Scheme);
       RecreateServiceBitmap();
       break;
+    case WM_DRAWCLIPBOARD:
+      WMDrawClipboard();
+      return;
+    case WM_CHANGECBCHAIN: {
+      const auto removed = reinterpret_cast<HWND>(M.WParam);
+      const auto following = reinterpret_cast<HWND>(M.LParam);
+      if (removed == NextClipboardViewer) {
+        NextClipboardViewer = following == Handle ? nullptr : following;
+      } else if (NextClipboardViewer && IsWindow(NextClipboardViewer)) {
+        SendMessageW(NextClipboardViewer, WM_CHANGECBCHAIN, M.WParam, M.LParam);
+      }
+      return;
+    }
     case WM_STARTUPDONE:
       WMStartupDone();
       return;

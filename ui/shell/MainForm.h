@@ -109,6 +109,14 @@ class TMainForm : public TCommandForm {
   void StartTimers();
   void StopTimers();
   bool TimersRunning = false;
+  // The main window is a clipboard viewer: every change of the clipboard
+  // tells the paste commands and the idle pass to read it again.
+  void JoinClipboardChain();
+  void LeaveClipboardChain();
+  void WMDrawClipboard();
+  bool InClipboardChain = false;
+  bool JoiningClipboardChain = false;
+  HWND NextClipboardViewer = nullptr;
 };
 
 // The main window (nil before start-up made it and after shutdown freed it).

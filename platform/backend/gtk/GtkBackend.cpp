@@ -358,12 +358,20 @@ class TGtkBackend : public TBackend {
     }
     int n = 0;
     GtkTargetEntry* targets = gtk_target_table_new_from_list(list, &n);
+    SettingClipboard = true;
     if (n > 0) {
-      gtk_clipboard_set_with_owner(Clipboard, targets, static_cast<guint>(n), OnClipboardGet, OnClipboardClear, ClipOwner);
-      gtk_clipboard_set_can_store(Clipboard, nullptr, 0);
+      if (gtk_clipboard_set_with_owner(Clipboard, targets, static_cast<guint>(n), OnClipboardGet, OnClipboardClear,
+                                       ClipOwner)) {
+        gtk_clipboard_set_can_store(Clipboard, nullptr, 0);
+      } else {
+        // The X server kept the selection with its owner: the clipboard is
+        // not ours, and what it holds is the other application's.
+        ++ClipSequence;
+      }
     } else {
       gtk_clipboard_clear(Clipboard);
     }
+    SettingClipboard = false;
     gtk_target_table_free(targets, n);
     gtk_target_list_unref(list);
   }
@@ -377,11 +385,16 @@ class TGtkBackend : public TBackend {
     GdkAtom* atoms = nullptr;
     gint n = 0;
     if (gtk_clipboard_wait_for_targets(Clipboard, &atoms, &n)) {
+      bool text = false;
       for (gint i = 0; i < n; ++i) {
         gchar* name = gdk_atom_name(atoms[i]);
         out.push_back(name);
+        text = text || IsTextTarget(name);
         g_free(name);
       }
+      // Text offered only in a form GTK converts (COMPOUND_TEXT, a charset
+      // spelt otherwise) is read as UTF-8 text all the same.
+      if (!text && gtk_targets_include_text(atoms, n)) out.push_back("UTF8_STRING");
       g_free(atoms);
     }
     return out;
@@ -870,7 +883,11 @@ class TGtkBackend : public TBackend {
     }
   }
 
-  static void OnClipboardClear(GtkClipboard*, gpointer) {}
+  // GTK lets go of our data: another application took the clipboard (its
+  // selection-clear comes before the owner-change notice, which may come late).
+  static void OnClipboardClear(GtkClipboard*, gpointer) {
+    if (theBackend && !theBackend->SettingClipboard) ++theBackend->ClipSequence;
+  }
 
   static GdkDragAction ToAction(std::uint32_t effect) {
     if (effect & 2) return GDK_ACTION_MOVE;
@@ -1070,6 +1087,7 @@ class TGtkBackend : public TBackend {
   gulong KeysChanged = 0;  // the keymap's "keys-changed" handler on X11
   std::vector<TClipboardItem> ClipItems;
   std::uint64_t ClipSequence = 1;
+  bool SettingClipboard = false;
 };
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "platform/nls/CodePages.h"
 #include "platform/window/Clipboard.h"
 #include "tests/platform/window/WindowFixture.h"
 
@@ -105,6 +106,32 @@ TEST_F(WindowTest, ClipboardTakenByAnotherApplication) {
   std::u16string files(reinterpret_cast<const char16_t*>(drop.data() + 20), (drop.size() - 20) / 2);
   EXPECT_EQ(files, std::u16string(u"/tmp/a b.txt\0\0", 14));
   CloseClipboard();
+}
+
+TEST_F(WindowTest, ClipboardTextLinesEndWithCrLfInsideAndLfOutside) {
+  HWND w = Make("w", WS_OVERLAPPED | WS_VISIBLE, 0, 0, 10, 10);
+  struct TCase {
+    std::u16string Inside;
+    std::string Outside;
+  };
+  // Ours as other applications read it.
+  for (const TCase& c : std::vector<TCase>{{u"one\r\ntwo\r\n", "one\ntwo\n"}, {u"a\rb", "a\nb"}, {u"a\nb", "a\nb"}}) {
+    ASSERT_TRUE(OpenClipboard(w));
+    EmptyClipboard();
+    SetClipboardData(CF_UNICODETEXT, Wide(c.Inside));
+    CloseClipboard();
+    EXPECT_EQ(Item(Backend(), "text/plain;charset=utf-8"), c.Outside);
+  }
+  // Theirs as the program reads it.
+  for (const TCase& c : std::vector<TCase>{{u"one\r\ntwo\r\n", "one\ntwo\n"}, {u"a\r\nb", "a\r\nb"}, {u"\r\n", "\n"}}) {
+    Backend().ForeignClipboard({{"UTF8_STRING", c.Outside}});
+    Pump();
+    ASSERT_TRUE(OpenClipboard(w));
+    const std::string u = Bytes(GetClipboardData(CF_UNICODETEXT));
+    EXPECT_EQ(std::u16string(reinterpret_cast<const char16_t*>(u.data())), c.Inside);
+    EXPECT_EQ(std::string(Bytes(GetClipboardData(CF_TEXT)).c_str()), WideToAnsi(c.Inside));
+    CloseClipboard();
+  }
 }
 
 TEST_F(WindowTest, ClipboardPicturesBecomePng) {

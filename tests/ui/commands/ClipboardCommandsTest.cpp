@@ -1,9 +1,14 @@
 // The clipboard and Didora Vozo commands over a stand-in clipboard manager:
-// their enabled answers, what a failed copy leaves, and the Didora Vozo's
-// append, cut, empty and paste rules.
+// their enabled answers, what a failed copy leaves, the paste of copied
+// table content as rows, columns, cells and cell contents, and the Didora
+// Vozo's append, cut, empty and paste rules.
 #include "ui/commands/ClipboardCommands.h"
 
+#include <cstring>
+
 #include "document/history/Operation.h"
+#include "document/model/TableStructure.h"
+#include "platform/window/Clipboard.h"
 #include "tests/ui/commands/EditCommandTestSupport.h"
 #include "ui/commands/TypingCommands.h"
 
@@ -132,11 +137,28 @@ TEST_F(TClipboardCommandsTest, PasteFollowsWhatTheClipboardHolds) {
   ClipboardChanged();
   EXPECT_FALSE(Enabled(CmdPasteAsColumns));
   EXPECT_EQ(Reason(), ReasonClipboardEmpty);
-  // Not in this version yet: placing table content by rows or columns.
+  // Copied columns go in as columns; rows and cells go in every way.
   clipboardTableKind = 1;
   ClipboardChanged();
-  EXPECT_FALSE(Enabled(CmdPasteAsColumns));
-  EXPECT_EQ(Reason(), NotAvailableReason);
+  EXPECT_TRUE(Enabled(CmdPasteAsColumns));
+  for (const TCommandId id : {CmdPasteAsRows, CmdPasteCells, CmdPasteAsCellContents}) {
+    for (const std::uint8_t kind : {0, 1, 2, 3}) {
+      clipboardTableKind = kind;
+      ClipboardChanged();
+      EXPECT_TRUE(Enabled(id)) << id << " with table kind " << int(kind);
+    }
+  }
+  // Outside a table, with a selection, or without a table copy they stay off.
+  PutCaret(2, 1);
+  EXPECT_FALSE(Enabled(CmdPasteAsRows));
+  PutCaret(0, 0);
+  clipboardTableKind = 255;
+  ClipboardChanged();
+  EXPECT_FALSE(Enabled(CmdPasteAsCellContents));
+  clipboardTableKind = 2;
+  ClipboardChanged();
+  SelectRange(0, 0, 0, 1);
+  EXPECT_FALSE(Enabled(CmdPasteCells));
 
   // A clipboard that does not open is read again at the next update.
   clipboardOpens = false;
@@ -144,6 +166,88 @@ TEST_F(TClipboardCommandsTest, PasteFollowsWhatTheClipboardHolds) {
   Enabled(cmPaste);
   EXPECT_EQ(invalidated, 1);
   EXPECT_TRUE(Commands().HasFlag(0x01));
+}
+
+namespace {
+
+// Copied table content on the clipboard, as RTF.
+void PutRtfOnClipboard(const std::string& Rtf) {
+  ASSERT_TRUE(OpenClipboard(nullptr));
+  EmptyClipboard();
+  HGLOBAL h = GlobalAlloc(GMEM_MOVEABLE, Rtf.size() + 1);
+  std::memcpy(GlobalLock(h), Rtf.c_str(), Rtf.size() + 1);
+  GlobalUnlock(h);
+  SetClipboardData(RegisterClipboardFormatA("Rich Text Format"), h);
+  CloseClipboard();
+}
+
+// RTF of copied table rows, one string per cell.
+std::string TableRtf(const std::vector<std::vector<std::string>>& Rows) {
+  std::string rtf = "{\\rtf1\\ansi{\\fonttbl{\\f0 Arial;}}";
+  for (const auto& row : Rows) {
+    rtf += "\\trowd";
+    for (std::size_t c = 0; c < row.size(); ++c) rtf += "\\cellx" + std::to_string(1000 * (c + 1));
+    rtf += "\\pard\\intbl ";
+    for (const std::string& cell : row) rtf += cell + "\\cell ";
+    rtf += "\\row";
+  }
+  return rtf + "}";
+}
+
+using TCellTexts = std::vector<std::vector<std::string>>;
+
+}  // namespace
+
+TEST_F(TClipboardCommandsTest, CopiedTableContentIsPastedAsRowsColumnsCellsOrCellContents) {
+  // The table: "t1 | t2" (paragraphs 1, 2, row end 3), "t4 | t5" (4, 5, row end 6).
+  const std::string table =
+      "x\\par\\trowd\\cellx1000\\cellx2000\\pard\\intbl t1\\cell t2\\cell\\row"
+      "\\trowd\\cellx1000\\cellx2000\\pard\\intbl t4\\cell t5\\cell\\row\\pard end";
+  struct TCase {
+    TCommandId Id;
+    std::uint8_t Kind;  // what the copy covered: 0 cells, 1 columns, 2 rows
+    TCellTexts Copied;
+    std::int32_t CaretPar;
+    TCellTexts Expected;
+  };
+  const std::vector<TCase> cases = {
+      {CmdPasteAsRows, 2, {{"a", "b"}}, 4, {{"t1", "t2"}, {"a", "b"}, {"t4", "t5"}}},
+      {CmdPasteAsColumns, 1, {{"a"}, {"b"}}, 2, {{"t1", "a", "t2"}, {"t4", "b", "t5"}}},
+      {CmdPasteCells, 0, {{"a", "b"}}, 2, {{"t1", "a", "b"}, {"t4", "t5"}}},
+      {CmdPasteAsCellContents, 0, {{"a", "b"}}, 2, {{"t1", "a|b|t2"}, {"t4", "t5"}}},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Id);
+    Open(table);
+    PutCaret(c.CaretPar, 0);
+    PutRtfOnClipboard(TableRtf(c.Copied));
+    clipboardTableKind = c.Kind;
+    ClipboardChanged();
+    ASSERT_TRUE(Enabled(c.Id));
+    RunUndoable(c.Id);
+    EXPECT_EQ(host.Sounds.back(), SoundPaste);
+    // The cells' texts, row by row; the paragraphs of one cell joined by "|".
+    TCellTexts cells(1);
+    TFragment range;
+    GetTableRange(*doc, 1, range);
+    std::string cell;
+    for (std::int32_t p = range.StartPos.Par; p <= range.EndPos.Par; ++p) {
+      if (IsRowEndPar(*doc, p)) {
+        if (p < range.EndPos.Par) cells.emplace_back();
+        continue;
+      }
+      std::string text = Text(p);
+      if (!text.empty() && static_cast<std::uint8_t>(text.back()) == ctCellEnd) text.pop_back();
+      cell += text;
+      if (!IsCellEndPar(*doc, p)) {
+        cell += "|";
+        continue;
+      }
+      cells.back().push_back(cell);
+      cell.clear();
+    }
+    EXPECT_EQ(cells, c.Expected);
+  }
 }
 
 TEST_F(TClipboardCommandsTest, AppendingToTheDidoraVozoStartsANewParagraphAndUndoesInOneStep) {

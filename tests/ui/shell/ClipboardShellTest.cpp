@@ -1,14 +1,20 @@
 // The clipboard in the started program: start-up makes the manager and
 // shutdown frees it; the Didora Vozo's document stays out of the open
 // documents and its window stays hidden; closing the main window with text
-// of an encrypted document on the clipboard asks first.
+// of an encrypted document on the clipboard asks first; Paste follows every
+// change of the clipboard, the program's own copies and other programs'.
 #include <memory>
 #include <stdexcept>
 
 #include "document/model/Doc.h"
 #include "document/model/Selection.h"
+#include "core/containers/Memory.h"
+#include "document/history/Dispatcher.h"
 #include "files/DocFormats.h"
+#include "platform/backend/headless/HeadlessBackend.h"
+#include "platform/window/Clipboard.h"
 #include "tests/ui/shell/ShellFixture.h"
+#include "ui/commands/CommandIds.h"
 #include "ui/commands/CommandManager.h"
 #include "ui/docwindow/DocForm.h"
 #include "ui/shell/DocDispatcher.h"
@@ -102,5 +108,40 @@ TEST_F(ShellTest, AShownDidoraVozoThatFailsLeavesTheOpenDocuments) {
   GetMainForm()->ApplicationException(nullptr, std::make_exception_ptr(std::runtime_error("broken")));
   EXPECT_FALSE(GetClipboardManager()->HasClippyBank());
   EXPECT_EQ(GetDocDispatcher()->IndexOf(bank), -1) << "its document is gone with it";
+  Stop();
+}
+
+TEST_F(ShellTest, PasteFollowsEveryChangeOfTheClipboard) {
+  ASSERT_TRUE(Start());
+  TDoc* doc = GetActiveDoc();
+  ASSERT_NE(doc, nullptr);
+  TCommandManager& m = CommandManager();
+  THeadlessBackend& backend = *HeadlessBackend();
+  // Another program empties the clipboard; the first test of Paste reads that.
+  backend.ForeignClipboard({});
+  Pump();
+  EXPECT_FALSE(m.IsEnabled(cmPaste));
+
+  // The program's own copy.
+  TMemory text;
+  text.AppendString("copied");
+  std::uint16_t flags = 0;
+  doc->PerformOperation(okInputText, {&text, &flags});
+  SetSelection(*doc, 0, 0, 0, 6, 0);
+  m.Execute(cmCopy);
+  Pump();
+  EXPECT_TRUE(m.IsEnabled(cmPaste)) << "after the program's own copy";
+
+  // Other programs empty it and copy text.
+  backend.ForeignClipboard({});
+  Pump();
+  EXPECT_FALSE(m.IsEnabled(cmPaste)) << "after another program emptied it";
+  backend.ForeignClipboard({{"UTF8_STRING", " from elsewhere"}});
+  Pump();
+  ASSERT_TRUE(m.IsEnabled(cmPaste)) << "after another program copied text";
+  SetSelection(*doc, 0, 6, 0, 6, 0);
+  doc->Caret = TTextPos{0, 6, 0, 0};
+  m.Execute(cmPaste);
+  EXPECT_EQ(std::string(doc->GetPar(0)->CharText.View()).substr(0, 20), "copied from elsewher");
   Stop();
 }

@@ -1,0 +1,141 @@
+// The program itself on an X server without a window manager, started again
+// and again from a fresh home as a new user starts it: the first-run
+// question answered, a typed line copied with Shift+Home and Ctrl+C comes out
+// of xclip and pastes below itself, a cut line pastes back twice, and text
+// that xclip put on the clipboard pastes. No message stands in the way.
+// Screenshots of the first and the last session are kept
+// ($QUILLORA_SCREENSHOT_DIR, else the test's temporary folder).
+#include <gtest/gtest.h>
+
+#include <signal.h>
+#include <stdlib.h>
+
+#include <chrono>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <thread>
+
+#include "tests/support/ProgramUnderX.h"
+#include "tests/support/TestSupport.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+using testsupport::Output;
+using testsupport::Pause;
+
+// Waits until Done holds or Ms milliseconds passed; Done's last answer.
+bool Until(const std::function<bool()>& Done, int Ms = 10000) {
+  const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(Ms);
+  while (std::chrono::steady_clock::now() < end) {
+    if (Done()) return true;
+    Pause(100);
+  }
+  return Done();
+}
+
+std::string Clipboard() { return Output("timeout 5 xclip -o -selection clipboard 2>/dev/null"); }
+
+// The program's visible top-level windows other than the main window.
+std::string OtherWindows() {
+  return Output(
+      "for w in $(xdotool search --onlyvisible --name . 2>/dev/null); do xdotool getwindowname $w; done"
+      " | grep -v '^Quillora Word Processor' | tr '\\n' ','");
+}
+
+// The visible window of that exact title, "" when none shows within the time.
+std::string WaitForWindow(const std::string& Title) {
+  return Output("timeout 30 xdotool search --sync --onlyvisible --name '^" + Title + "$' | head -1");
+}
+
+void Keys(const std::string& Keys) { Output("xdotool key --delay 30 " + Keys); }
+void Type(const std::string& Text) { Output("xdotool type --delay 30 '" + Text + "'"); }
+
+// The document's whole text as the program copies it (Ctrl+A, Ctrl+C); the
+// caret goes back to the end.
+bool DocumentTextIs(const std::string& Expected) {
+  Keys("ctrl+a ctrl+c");
+  const bool same = Until([&] { return Clipboard() == Expected; }, 5000);
+  Keys("ctrl+End");
+  return same;
+}
+
+class ClipboardProgramGtk : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    Dir = testsupport::TempDir("clipboard-program-gtk");
+    const char* shots = std::getenv("QUILLORA_SCREENSHOT_DIR");
+    Shots = shots ? fs::path(shots) : Dir;
+  }
+
+  // A new user's first start: a home, settings and runtime folder of its
+  // own, the first-run question answered "later" and its note closed.
+  pid_t StartFresh(int Run) {
+    const fs::path base = Dir / ("run" + std::to_string(Run));
+    const fs::path runtime = base / "runtime", home = base / "home";
+    fs::create_directories(runtime);
+    fs::permissions(runtime, fs::perms::owner_all);
+    fs::create_directories(home);
+    setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
+    setenv("HOME", home.c_str(), 1);
+    setenv("XDG_CONFIG_HOME", (home / "config").c_str(), 1);
+    setenv("XDG_DATA_HOME", (home / "data").c_str(), 1);
+    const pid_t pid = testsupport::StartProgram(QUILLORA_PROGRAM, {}, (base / "errors.txt").string());
+    if (pid <= 0) return pid;
+    const std::string question = WaitForWindow("Confirm");
+    EXPECT_FALSE(question.empty()) << "no first-run question";
+    Output("xdotool windowfocus --sync " + question + " key Escape");
+    const std::string note = WaitForWindow("Information");
+    EXPECT_FALSE(note.empty()) << "no note after the first-run question";
+    Output("xdotool windowfocus --sync " + note + " key Return");
+    EXPECT_TRUE(Until([] { return OtherWindows().empty(); })) << OtherWindows();
+    const std::string main = WaitForWindow("Quillora Word Processor - .*");
+    EXPECT_FALSE(main.empty());
+    // Into the page of the maximized document window.
+    Output("xdotool windowfocus --sync " + main + " mousemove 640 500 click 1");
+    return pid;
+  }
+
+  fs::path Dir, Shots;
+};
+
+}  // namespace
+
+TEST_F(ClipboardProgramGtk, CopyCutAndPasteWorkInEveryNewSession) {
+  for (int run = 1; run <= 20; ++run) {
+    SCOPED_TRACE("session " + std::to_string(run));
+    const pid_t pid = StartFresh(run);
+    ASSERT_GT(pid, 0);
+    const std::string line = "line " + std::to_string(run);
+
+    // Copy: xclip reads it; paste puts it on the next line.
+    Type(line);
+    Keys("shift+Home ctrl+c");
+    EXPECT_TRUE(Until([&] { return Clipboard() == line; })) << Clipboard();
+    Keys("End Return ctrl+v");
+    if (run == 1) testsupport::Screen(Shots, "clipboard-program-session1");
+    EXPECT_EQ(OtherWindows(), "");
+    EXPECT_TRUE(DocumentTextIs(line + "\n" + line)) << Clipboard();
+
+    // Cut: the line goes, and pastes back, and once more on a line of its own.
+    Keys("Return");
+    Type("cut");
+    Keys("shift+Home ctrl+x ctrl+v Return ctrl+v");
+    EXPECT_EQ(OtherWindows(), "");
+    EXPECT_TRUE(DocumentTextIs(line + "\n" + line + "\ncut\ncut")) << Clipboard();
+
+    // Another program's text.
+    const std::string other = "from xclip " + std::to_string(run);
+    Output("printf '%s' '" + other + "' | xclip -selection clipboard -i >/dev/null 2>&1");
+    Keys("Return ctrl+v");
+    EXPECT_EQ(OtherWindows(), "");
+    if (run == 20) testsupport::Screen(Shots, "clipboard-program-session20");
+    EXPECT_TRUE(DocumentTextIs(line + "\n" + line + "\ncut\ncut\n" + other)) << Clipboard();
+
+    kill(pid, SIGTERM);
+    EXPECT_NE(testsupport::WaitFor(pid, 10), -1) << "the program did not end on SIGTERM";
+    if (HasFailure()) break;
+  }
+}
