@@ -132,6 +132,10 @@ class TDocxReader {
   void ReadNote(const TXML* Reference, std::int32_t Kind);
   void ReadHeader(std::int32_t Slot, const std::u16string& Id);
   void ReadTextBox(const TXML* Content);
+  // The text boxes of the VML shapes (and groups of shapes) among the children
+  // of a "w:pict", each read as ReadTextBox reads one.
+  bool HasVmlTextBox(const TXML* Shapes, std::int32_t Depth = 0) const;
+  void ReadVmlTextBoxes(const TXML* Shapes, std::int32_t Depth = 0);
   // Ends a field: a blank as result when there is none, then the end mark.
   void EndField(TField* Field, std::int32_t StartPar, std::int32_t StartLength);
   void ClosePendingNoteMark();

@@ -437,9 +437,11 @@ void TDocxReader::ScalePicture(TDocObject& Picture, std::int64_t Cx, std::int64_
   auto scale = [](std::int64_t emu, std::int32_t natural) {
     return static_cast<std::int32_t>(std::clamp<std::int64_t>(emu * 1440 / (std::int64_t{natural} * 9144), 1, 1000));
   };
-  // A VML shape with a width takes both scales from its size: no height gives the scale 1.
-  if ((Cx > 0 || Vml) && p.Width > 0) p.ScaleX = scale(Cx, p.Width);
-  if ((Cy > 0 || Vml) && p.Height > 0) p.ScaleY = scale(Cy, p.Height);
+  if (Cx > 0 && p.Width > 0) p.ScaleX = scale(Cx, p.Width);
+  if (Cy > 0 && p.Height > 0) p.ScaleY = scale(Cy, p.Height);
+  // A VML shape that gives one side only keeps the picture's own proportions.
+  if (Vml && Cx > 0 && Cy <= 0) p.ScaleY = p.ScaleX;
+  if (Vml && Cy > 0 && Cx <= 0) p.ScaleX = p.ScaleY;
 }
 
 namespace {
@@ -524,9 +526,15 @@ void TDocxReader::ReadDrawing(const TXML* Drawing) {
   std::u16string cx, cy;
   extent->GetAttr("cx", cx);
   extent->GetAttr("cy", cy);
-  const TXML* pic = frame->FindChild("a:graphic")->FindChild("a:graphicData")->FindChild("pic:pic");
+  const TXML* graphicData = frame->FindChild("a:graphic")->FindChild("a:graphicData");
+  const TXML* pic = graphicData->FindChild("pic:pic");
   const TXML* blip = pic->FindChild("pic:blipFill")->FindChild("a:blip");
-  if (blip == NullXml) return;
+  if (blip == NullXml) {
+    // A DrawingML shape with a text box and no VML fallback beside it.
+    const TXML* box = graphicData->FindChild("wps:wsp")->FindChild("wps:txbx")->FindChild("w:txbxContent");
+    if (box != NullXml) ReadTextBox(box);
+    return;
+  }
   TDocObject* picture = ReadBlip(blip);
   if (!picture) return;
   ScalePicture(*picture, std::max(0, DocxNumberOr(cx, 0)), std::max(0, DocxNumberOr(cy, 0)), false);
@@ -576,7 +584,7 @@ TDocObject* TDocxReader::ReadVmlPicture(const TXML* Pict) {
   if (data != NullXml) {
     TDocObject* picture = ReadBlip(data);
     if (!picture) return nullptr;
-    if (width > 0) ScalePicture(*picture, width, height, true);
+    if (width > 0 || height > 0) ScalePicture(*picture, width, height, true);
     std::u16string lock;
     picture->Params->SetProp(spLockAspectRatio,
                              shape->FindChild("o:lock")->GetAttr("aspectratio", lock) && lock == u"t" ? 1 : 0);

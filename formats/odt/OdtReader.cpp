@@ -281,7 +281,7 @@ void TOdtReader::Run(TUnpackedZip& Zip) {
   autoPar.clear();
   autoText.clear();
   bodyDepth = static_cast<std::int32_t>(0x80000000u);
-  readBody(meta->FindChild("office:meta"));
+  readMetaPart(meta->FindChild("office:meta"));
   finishDocument();
 }
 

@@ -175,16 +175,20 @@ TEST_F(DocxProperties, ParagraphValues) {
   EXPECT_EQ(f.Alignment, 3);
   EXPECT_EQ(f.KeepWithNext, 1);
   EXPECT_EQ(f.WidowControl, 0);
-  // Tab stops: "start" and "end" are not stops of this format.
+  // Tab stops: "start" and "end" are the later editions' names of left and right stops.
   f = par("<w:tabs><w:tab w:val=\"start\" w:pos=\"100\"/><w:tab w:val=\"end\" w:pos=\"200\"/>"
-          "<w:tab w:val=\"right\" w:leader=\"dot\" w:pos=\"5000\"/><w:tab w:val=\"left\" w:pos=\"300\"/></w:tabs>");
+          "<w:tab w:val=\"right\" w:leader=\"dot\" w:pos=\"5000\"/><w:tab w:val=\"left\" w:pos=\"300\"/>"
+          "<w:tab w:val=\"bogus\" w:pos=\"400\"/></w:tabs>");
   const TTabTable* tabs = GetTabManager()->GetTable(f.TabTable);
   ASSERT_NE(tabs, nullptr);
-  ASSERT_EQ(tabs->Count(), 2);
-  EXPECT_EQ(TabStopPosition(tabs->GetStop(0)), 300);
-  EXPECT_EQ(TabStopAlignment(tabs->GetStop(1)), 2);
-  EXPECT_EQ(TabStopLeader(tabs->GetStop(1)), 1);
-  f = par("<w:tabs><w:tab w:val=\"start\" w:pos=\"100\"/></w:tabs>");
+  ASSERT_EQ(tabs->Count(), 4);
+  const std::int32_t positions[] = {100, 200, 300, 5000}, aligns[] = {0, 2, 0, 2};
+  for (int i = 0; i < 4; ++i) {
+    EXPECT_EQ(TabStopPosition(tabs->GetStop(i)), positions[i]) << i;
+    EXPECT_EQ(TabStopAlignment(tabs->GetStop(i)), aligns[i]) << i;
+  }
+  EXPECT_EQ(TabStopLeader(tabs->GetStop(3)), 1);
+  f = par("<w:tabs><w:tab w:val=\"bogus\" w:pos=\"100\"/></w:tabs>");
   EXPECT_EQ(f.TabTable, FormatUnset);
 }
 
@@ -429,7 +433,9 @@ TEST_F(DocxReader, Pictures) {
   // 1828800 EMU = 2 inches = 2880 twips, of a picture 150 twips wide: clamped to 1000 percent.
   EXPECT_EQ(inlinePicture->Params->ScaleX, 1000);
   const auto* vmlPicture = doc.Objects->Get<TDocObject>(1);
-  EXPECT_EQ(vmlPicture->Params->ScaleY, 1);  // a width without a height
+  // A width without a height: 72 points of a picture 150 twips wide, in its own proportions.
+  EXPECT_EQ(vmlPicture->Params->ScaleX, 960);
+  EXPECT_EQ(vmlPicture->Params->ScaleY, 960);
   EXPECT_TRUE(doc.Objects->Get<TDocObject>(2)->IsHorizontalRule());
   const TField* include = nullptr;
   for (std::int32_t i = 0; i < doc.Fields->Count; ++i)

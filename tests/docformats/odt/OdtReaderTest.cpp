@@ -381,8 +381,10 @@ TEST(OdtReader, FramesTablesSectionsAndMasterPages) {
                              {{"Pictures/a.png", png(1, 1)}}),
                      &ok);
   ASSERT_TRUE(ok);
-  EXPECT_EQ(StoryTexts(*doc),
-            (std::vector<std::string>{"picture <10><2>", "boxed<3>", "cell 1<2>", "cell 2<3>", "in section<2>"}));
+  // The table is a row of two cells; the empty paragraph after it holds the
+  // break before the text section, which a row end cannot hold.
+  EXPECT_EQ(StoryTexts(*doc), (std::vector<std::string>{"picture <10><2>", "boxed<3>", "cell 1<4>", "cell 2<4>", "<5>",
+                                                       "<3>", "in section<2>"}));
   ASSERT_EQ(doc->Objects->Count, 1);
   const auto* picture = doc->Objects->Get<TDocObject>(0);
   EXPECT_EQ(picture->Params->ScaleX, 1000);
