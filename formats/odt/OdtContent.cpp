@@ -351,6 +351,8 @@ void TOdtReader::readParagraph(TXML* E) {
     const bool oldMode = set < oldModeIndents.size() && oldModeIndents[set][static_cast<std::size_t>(depth)];
     if (oldMode) {
       p->ParFormat.LeftIndent += level.LevelParFormat.LeftIndent;
+      if (firstItemPar && level.LevelParFormat.FirstIndent != FormatUnset)
+        p->ParFormat.FirstIndent = level.LevelParFormat.FirstIndent;
     } else if (!style || style->Style->ParFormat.LeftIndent == FormatUnset) {
       if (level.LevelParFormat.LeftIndent != FormatUnset) p->ParFormat.LeftIndent = level.LevelParFormat.LeftIndent;
       if (firstItemPar && level.LevelParFormat.FirstIndent != FormatUnset)
@@ -416,6 +418,9 @@ void TOdtReader::endParagraph() {
   FitLoadedPar(par());
   TPar* next = AllocPar(&doc, &doc.Refs);
   next->ParFormat = par()->ParFormat;
+  // The open paragraph is in no list until a list item makes it one.
+  next->ParFormat.List = 0;
+  next->ParFormat.ListLevel = 0;
   doc.Pars->Add(next);
   c.CurrentPar = next;
 }
