@@ -11,6 +11,8 @@
 
 #include "document/model/Field.h"
 #include "document/model/Section.h"
+#include "document/model/TableGeometry.h"
+#include "document/model/TableRow.h"
 #include "tests/docformats/DocFormatsTestSupport.h"
 #include "tests/support/TestSupport.h"
 
@@ -245,6 +247,22 @@ TEST(OdtFixtures, EveryFixtureOpensWithLibreOfficesTextAndItsStructure) {
          EXPECT_EQ(codes[0].rfind(u"TOC", 0), 0u);
        }},
       {"flat_frames", [](TDoc& d) { EXPECT_EQ(d.Objects->Count, 1); }},
+      {"flat_tables",
+       [](TDoc& d) {
+         ASSERT_EQ(d.TableRows->Count, 3);
+         const auto& head = *d.TableRows->Get<TTableRow>(0);
+         EXPECT_EQ(head.Values[trHeaderRow], 1);
+         EXPECT_EQ(TableCellValue(head, 1, tcBackground), 0xDDDDDD);
+         EXPECT_EQ(GetTableRowCellCount(*d.TableRows->Get<TTableRow>(2)), 1);  // the spanned cell
+       }},
+      {"flat_cell_backgrounds",
+       [](TDoc& d) {
+         ASSERT_EQ(d.TableRows->Count, 2);
+         const std::int32_t colours[2][2] = {{0x0000FF, 0x00FF00}, {0xFF0000, 0x00FFFF}};
+         for (std::int32_t r = 0; r < 2; ++r)
+           for (std::int32_t k = 0; k < 2; ++k)
+             EXPECT_EQ(TableCellValue(*d.TableRows->Get<TTableRow>(r), k, tcBackground), colours[r][k]) << r << k;
+       }},
       {"flat_columns",
        [](TDoc& d) {
          // One column, two continuously, one, a new page, three continuously.
@@ -281,5 +299,5 @@ TEST(OdtFixtures, EveryFixtureOpensWithLibreOfficesTextAndItsStructure) {
     if (!differs.count(name)) expectSameText(*doc, testsupport::ReadFile(folder / (name + ".txt")));
     if (auto check = checks.find(name); check != checks.end()) check->second(*doc);
   }
-  EXPECT_EQ(seen, 11);
+  EXPECT_EQ(seen, 12);
 }

@@ -103,6 +103,7 @@ const std::map<std::string, const char*> knownDifferences = {
     {"tika__testODTStyles3", firstStyleInTables},
     {"tika__testODT_svgTitleInStyledSpan", firstStyleInTables},
     {"flat_tables", firstStyleInTables},
+    {"flat_cell_backgrounds", firstStyleInTables},
 };
 
 // A dump in a form both sides share:
