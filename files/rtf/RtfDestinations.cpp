@@ -750,6 +750,34 @@ void TRtfReader::ReadShapeText() {
   doc.SetFlag(mfTablesExcluded, tablesExcluded);
 }
 
+void TRtfReader::ReadTextBox() {
+  const bool tablesExcluded = doc.Flag(mfTablesExcluded);
+  doc.SetFlag(mfTablesExcluded, true);
+  {
+    TTableStateSaver tableState(*this);
+    const std::int32_t inTable = CurrentParFormat().InTable;
+    const std::int32_t first = doc.Pars->Count - 1;
+    SaveRtfState();
+    ParseGroupContents(true);
+    for (std::int32_t i = first; i < doc.Pars->Count; ++i) doc.GetPar(i)->ParFormat.InTable = inTable;
+  }
+  doc.SetFlag(mfTablesExcluded, tablesExcluded);
+}
+
+void TRtfReader::ReadDrawingObject() {
+  for (;;) {
+    const TRtfToken t = Tokens.Next();
+    if (t.Kind == TRtfTokenKind::End || t.Kind == TRtfTokenKind::GroupEnd) break;
+    if (t.Kind != TRtfTokenKind::GroupStart) continue;
+    if (Tokens.Peek().IsWord(rw_dptxbxtext) && !(Flags & rfShapeResult)) {
+      Tokens.Next();
+      ReadTextBox();
+    } else {
+      Tokens.SkipGroup();
+    }
+  }
+}
+
 void TRtfReader::ReadNoteSeparator(bool Endnote) {
   bool mark = false;
   std::int32_t nesting = 0;

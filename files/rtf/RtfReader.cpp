@@ -191,6 +191,17 @@ void TRtfReader::ParseRtfGroup(bool SaveState) {
       ReadTextBox();
       return;
     }
+    if (w == "shprslt") {
+      // A shape's result repeats the shape for readers without shapes; its
+      // drawing objects' text was read with the shape.
+      Tokens.Next();
+      const std::uint16_t before = Flags & rfShapeResult;
+      Flags |= rfShapeResult;
+      SaveRtfState();
+      ParseGroupContents(true);
+      Flags = static_cast<std::uint16_t>((Flags & ~rfShapeResult) | before);
+      return;
+    }
   }
   if (SaveState) SaveRtfState();
   ParseGroupContents(SaveState);
@@ -281,6 +292,10 @@ void TRtfReader::ParseStarGroup() {
   while (isSpaces(Tokens.Peek())) Tokens.Next();
   if (Tokens.Peek().Is(TRtfTokenKind::Word)) {
     const TRtfToken word = Tokens.Next();
+    if (word.WordId < 0 && std::string_view(word.Word.Text, static_cast<std::size_t>(word.Word.WordLen)) == "shptxt") {
+      ReadTextBox();
+      return;
+    }
     DispatchRtfDestination(word.WordId >= 0 && IsRtfDestinationWord(word.WordId) ? word.WordId : -1, word.Word);
     return;
   }
@@ -335,6 +350,7 @@ void TRtfReader::DispatchRtfDestination(std::int32_t WordId, const TRtfWordToken
     case rw_objdata: ReadObjectData(); return;
     case rw_result: ReadObjectResult(); return;
     case rw_shpinst: ReadShapeText(); return;
+    case rw_do: ReadDrawingObject(); return;
     case rw_upr: ReadUnicodePair(); return;
     case rw_ud: ReadUnicodeDestination(); return;
     case rw_title:
@@ -540,14 +556,6 @@ void TRtfReader::ApplyUnknownWord(const TRtfWordToken& Word) {
     ParagraphEnd(rw_par);
   }
   if (cp) HeaderCodePage = cp;
-}
-
-void TRtfReader::ReadTextBox() {
-  // The text of a shape's text box stands in paragraphs of its own.
-  if (c.CurrentPar->GetLength() > 0) ParagraphEnd(rw_par);
-  SaveRtfState();
-  ParseGroupContents(true);
-  if (c.CurrentPar->GetLength() > 0) ParagraphEnd(rw_par);
 }
 
 void TRtfReader::AppendTranscodedText(const std::uint8_t* Bytes, std::int32_t Count, std::uint32_t CodePage) {

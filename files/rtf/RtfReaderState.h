@@ -57,6 +57,7 @@ constexpr std::uint16_t rfInstruction = 0x40;    // a field instruction is read
 constexpr std::uint16_t rfListPicture = 0x80;    // pictures are picture bullets
 constexpr std::uint16_t rfListOverride = 0x100;  // a list override is read
 constexpr std::uint16_t rfOverrideStartAt = 0x200;
+constexpr std::uint16_t rfShapeResult = 0x400;   // inside a shape's result ({\shprslt ...})
 
 // A list level as a list-level group describes it; every value may be unset.
 struct TRtfLevel {
@@ -141,7 +142,10 @@ class TRtfReader {
   // the header names (ansicpg, pc, pca) for fonts without a character set of
   // their own, and the cell end of a nested table (nestcell).
   void ApplyUnknownWord(const TRtfWordToken& Word);
-  // The text of a shape's text box ({\shptxt ...}), in paragraphs of its own.
+  // The text of a shape's or drawing object's text box ({\shptxt ...},
+  // {\dptxbxtext ...}): it continues the paragraph that holds the shape, and
+  // its paragraphs take that paragraph's in-table flag; tables inside it are
+  // read as paragraphs.
   void ReadTextBox();
   // Text in a code page no character set stands for (850): converted
   // character by character.
@@ -193,6 +197,8 @@ class TRtfReader {
   void ReadNote();
   void ReadHeaderFooter(std::int32_t Slot);
   void ReadShapeText();
+  // A drawing object ({\*\do ...}): the text of its text box.
+  void ReadDrawingObject();
   void ReadNoteSeparator(bool Endnote);
   void ReadInfoText(std::int32_t WordId);
   void ReadInfoDate(std::int32_t WordId);

@@ -250,13 +250,11 @@ void TDocxReader::ReadRun(const TXML* R) {
       ReadDrawing(e);
     } else if (n == "w:pict" || n == "w:object") {
       if (TDocObject* picture = ReadVmlPicture(e)) AppendPicture(picture);
+      ReadVmlTextBoxes(e);
     } else if (n == "mc:AlternateContent") {
-      const TXML* box = e->FindChild("mc:Fallback")
-                            ->FindChild("w:pict")
-                            ->FindChild("v:shape")
-                            ->FindChild("v:textbox")
-                            ->FindChild("w:txbxContent");
-      if (box != NullXml) ReadTextBox(box);
+      // The VML fallback holds the same text box as the DrawingML choice.
+      const TXML* fallback = e->FindChild("mc:Fallback")->FindChild("w:pict");
+      if (HasVmlTextBox(fallback)) ReadVmlTextBoxes(fallback);
       else ReadChildren(e);
     } else {
       ReadElement(e);
@@ -725,6 +723,39 @@ void TDocxReader::ReadHeader(std::int32_t Slot, const std::u16string& Id) {
   doc.Fields->Add(field);
   story.Finish(&c.StoryLists[2]);
   doc.Sections->Get<TSection>(doc.Sections->Count - 1)->HeadersFooters[static_cast<std::size_t>(Slot)] = field;
+}
+
+namespace {
+
+// Groups of shapes nested deeper than this are not looked into.
+constexpr std::int32_t maxShapeDepth = 32;
+
+// The text box content ("w:txbxContent") of a VML shape, NullXml when it has none.
+const TXML* vmlTextBoxContent(const TXML* Shape) {
+  return Shape->FindChild("v:textbox")->FindChild("w:txbxContent");
+}
+
+}  // namespace
+
+bool TDocxReader::HasVmlTextBox(const TXML* Shapes, std::int32_t Depth) const {
+  if (Depth > maxShapeDepth) return false;
+  for (std::int32_t i = 0; i < Shapes->Count; ++i) {
+    const TXML* shape = Shapes->Child(i);
+    if (vmlTextBoxContent(shape) != NullXml) return true;
+    if (shape->Name == "v:group" && HasVmlTextBox(shape, Depth + 1)) return true;
+  }
+  return false;
+}
+
+void TDocxReader::ReadVmlTextBoxes(const TXML* Shapes, std::int32_t Depth) {
+  // The shapes of a group in their order, groups inside groups too.
+  if (Depth > maxShapeDepth) return;
+  for (std::int32_t i = 0; i < Shapes->Count; ++i) {
+    const TXML* shape = Shapes->Child(i);
+    const TXML* content = vmlTextBoxContent(shape);
+    if (content != NullXml) ReadTextBox(content);
+    else if (shape->Name == "v:group") ReadVmlTextBoxes(shape, Depth + 1);
+  }
 }
 
 void TDocxReader::ReadTextBox(const TXML* Content) {

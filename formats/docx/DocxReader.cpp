@@ -375,6 +375,12 @@ void TDocxReader::ReadNumbering() {
       if (over->Name != "w:lvlOverride") continue;
       const TXML* lvl = over->FindChild("w:lvl");
       if (lvl != NullXml) ReadLevel(lvl, *list);
+      // A new start number restarts the level's numbering for this list.
+      std::int32_t start;
+      if (ParseDocxNumber(DocxAttr(over->FindChild("w:startOverride"), "val"), start)) {
+        const std::int32_t level = std::clamp(DocxNumberOr(DocxAttr(over, "ilvl"), 0), 0, 8);
+        list->LevelDefs[static_cast<std::size_t>(level)].StartAt = start;
+      }
     }
     TAutoList* added = list.release();
     doc.Lists->Add(added);
@@ -588,8 +594,9 @@ void TDocxReader::ReadTabs(const TXML* Tabs, TParFormat& Format) {
     const TXML* tab = Tabs->Child(i);
     std::u16string pos;
     if (tab->Name != "w:tab" || !tab->GetWAttr("pos", pos)) continue;
-    static const TDocxNamedValue aligns[] = {{"bar", 4},  {"center", 1}, {"clear", 5},
-                                             {"decimal", 3}, {"left", 0},   {"right", 2}};
+    // "start" and "end" are the later editions' names of "left" and "right".
+    static const TDocxNamedValue aligns[] = {{"bar", 4},  {"center", 1}, {"clear", 5}, {"decimal", 3},
+                                             {"end", 2},  {"left", 0},   {"right", 2}, {"start", 0}};
     std::int32_t align;
     if (!FindDocxName(aligns, DocxAttr(tab, "val"), align)) continue;
     const std::u16string l = DocxAttr(tab, "leader");

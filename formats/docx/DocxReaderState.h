@@ -132,6 +132,10 @@ class TDocxReader {
   void ReadNote(const TXML* Reference, std::int32_t Kind);
   void ReadHeader(std::int32_t Slot, const std::u16string& Id);
   void ReadTextBox(const TXML* Content);
+  // The text boxes of the VML shapes (and groups of shapes) among the children
+  // of a "w:pict", each read as ReadTextBox reads one.
+  bool HasVmlTextBox(const TXML* Shapes, std::int32_t Depth = 0) const;
+  void ReadVmlTextBoxes(const TXML* Shapes, std::int32_t Depth = 0);
   // Ends a field: a blank as result when there is none, then the end mark.
   void EndField(TField* Field, std::int32_t StartPar, std::int32_t StartLength);
   void ClosePendingNoteMark();
@@ -177,6 +181,13 @@ class TDocxReader {
     // The applying conditional elements, kept while the conditions stay the same.
     std::vector<const TXML*> Applying;
     std::string ApplyingKey;
+    // The table's look ("tblLook"): which conditions its rows and cells take by
+    // their place, and the rows and cells counted for it.
+    bool FirstRow = false, LastRow = false, FirstColumn = false, LastColumn = false;
+    bool RowBands = false, ColumnBands = false;
+    std::int32_t RowBandSize = 1, ColumnBandSize = 1;
+    std::int32_t RowCount = 0, RowIndex = 0;
+    std::int32_t CellCount = 0, CellIndex = 0;
   };
   void ReadTable(const TXML* Tbl);
   void ReadRow(const TXML* Tr);
@@ -191,6 +202,10 @@ class TDocxReader {
   void ReadConditionalPars(TParFormat& Format);
   void ReadConditionalRuns(TCharFormat& Format);
   void OrCnfStyle(const TXML* Props);
+  // The conditions a row or cell takes by its place in the table (its look).
+  void ReadTableLook(const TXML* Look);
+  void OrRowConditions();
+  void OrCellConditions();
   const TXML* DefaultTableStyle();
   const TXML* TableStyleById(const std::u16string& Id);
   std::unordered_map<std::u16string, const TXML*> TableStyles;

@@ -160,6 +160,88 @@ void TDocxReader::OrCnfStyle(const TXML* Props) {
     if (v[k] == u'1') s[k] = '1';
 }
 
+namespace {
+
+// The rows (or cells) of a table (or row) element: its children of that name,
+// and those inside content controls.
+std::int32_t countChildren(const TXML* Parent, const char* Name, std::int32_t Depth = 0) {
+  std::int32_t n = 0;
+  for (std::int32_t i = 0; i < Parent->Count; ++i) {
+    const TXML* e = Parent->Child(i);
+    if (e->Name == Name) ++n;
+    else if ((e->Name == "w:sdt" || e->Name == "w:sdtContent" || e->Name == "w:customXml") && Depth < 8)
+      n += countChildren(e, Name, Depth + 1);
+  }
+  return n;
+}
+
+// Positions in a "cnfStyle" string (cnfConditions).
+enum : std::size_t { cnFirstRow, cnLastRow, cnFirstCol, cnLastCol, cnBand1Vert, cnBand2Vert, cnBand1Horz, cnBand2Horz,
+                     cnNwCell, cnNeCell, cnSwCell, cnSeCell };
+
+void markCondition(std::string& Cnf, std::size_t Position) {
+  if (Cnf.size() < 12) Cnf.resize(12, '0');
+  Cnf[Position] = '1';
+}
+
+}  // namespace
+
+void TDocxReader::ReadTableLook(const TXML* Look) {
+  if (Look == NullXml) return;
+  // Later editions name each switch; the first gave them as bits of a hexadecimal "val".
+  std::u16string v;
+  std::int32_t bits = 0;
+  if (Look->GetWAttr("val", v)) {
+    for (const char16_t ch : v) {
+      const int d = ch >= u'0' && ch <= u'9' ? ch - u'0' : ch >= u'a' && ch <= u'f' ? ch - u'a' + 10
+                  : ch >= u'A' && ch <= u'F' ? ch - u'A' + 10 : -1;
+      if (d < 0) break;
+      bits = (bits << 4 | d) & 0xFFFF;
+    }
+  }
+  auto on = [&](const char* Name, std::int32_t Bit) {
+    std::u16string a;
+    return Look->GetWAttr(Name, a) ? IsDocxTrue(a) : (bits & Bit) != 0;
+  };
+  Table->FirstRow = on("firstRow", 0x20);
+  Table->LastRow = on("lastRow", 0x40);
+  Table->FirstColumn = on("firstColumn", 0x80);
+  Table->LastColumn = on("lastColumn", 0x100);
+  Table->RowBands = !on("noHBand", 0x200);
+  Table->ColumnBands = !on("noVBand", 0x400);
+}
+
+void TDocxReader::OrRowConditions() {
+  TTableState& t = *Table;
+  std::string& cnf = t.CnfStyle;
+  const bool first = t.FirstRow && t.RowIndex == 0;
+  const bool last = t.LastRow && t.RowIndex == t.RowCount - 1;
+  if (first) markCondition(cnf, cnFirstRow);
+  if (last) markCondition(cnf, cnLastRow);
+  if (t.RowBands && !first && !last) {
+    const std::int32_t band = (t.RowIndex - (t.FirstRow ? 1 : 0)) / std::max(1, t.RowBandSize);
+    markCondition(cnf, band % 2 == 0 ? cnBand1Horz : cnBand2Horz);
+  }
+}
+
+void TDocxReader::OrCellConditions() {
+  TTableState& t = *Table;
+  std::string& cnf = t.CnfStyle;
+  const bool first = t.FirstColumn && t.CellIndex == 0;
+  const bool last = t.LastColumn && t.CellIndex == t.CellCount - 1;
+  if (first) markCondition(cnf, cnFirstCol);
+  if (last) markCondition(cnf, cnLastCol);
+  if (t.ColumnBands && !first && !last) {
+    const std::int32_t band = (t.CellIndex - (t.FirstColumn ? 1 : 0)) / std::max(1, t.ColumnBandSize);
+    markCondition(cnf, band % 2 == 0 ? cnBand1Vert : cnBand2Vert);
+  }
+  const bool topRow = t.FirstRow && t.RowIndex == 0, bottomRow = t.LastRow && t.RowIndex == t.RowCount - 1;
+  if (topRow && first) markCondition(cnf, cnNwCell);
+  if (topRow && last) markCondition(cnf, cnNeCell);
+  if (bottomRow && first) markCondition(cnf, cnSwCell);
+  if (bottomRow && last) markCondition(cnf, cnSeCell);
+}
+
 // ---- table properties ------------------------------------------------------------------------
 
 void TDocxReader::ReadBorder(const TXML* Border, std::int32_t* Record) {
@@ -180,11 +262,18 @@ void TDocxReader::ReadTableProps(const TXML* TblPr, TTableRow& Row, std::int32_t
     if (n == "w:tblStyle") {
       ApplyTableStyle(TableStyleById(DocxAttr(e, "val")), Row, Depth + 1);
     } else if (n == "w:tblBorders") {
-      static const char* const sides[6] = {"w:left", "w:top", "w:right", "w:bottom", "w:insideH", "w:insideV"};
+      // "start" and "end" are the later editions' names of "left" and "right".
+      static const char* const sides[6][2] = {{"w:left", "w:start"}, {"w:top", ""},    {"w:right", "w:end"},
+                                              {"w:bottom", ""},       {"w:insideH", ""}, {"w:insideV", ""}};
       for (int s = 0; s < 6; ++s) {
-        const TXML* b = e->FindChild(sides[s]);
+        const TXML* b = e->FindChild(sides[s][0]);
+        if (b == NullXml && *sides[s][1]) b = e->FindChild(sides[s][1]);
         if (b != NullXml) ReadBorder(b, &v[static_cast<std::size_t>(trBorders + s * BorderRecordSize)]);
       }
+    } else if (n == "w:tblStyleRowBandSize" && Table) {
+      Table->RowBandSize = std::clamp(DocxNumberOr(DocxAttr(e, "val"), 1), 1, 1 << 20);
+    } else if (n == "w:tblStyleColBandSize" && Table) {
+      Table->ColumnBandSize = std::clamp(DocxNumberOr(DocxAttr(e, "val"), 1), 1, 1 << 20);
     } else if (n == "w:tblCellMar") {
       static const std::pair<const char*, int> sides[4] = {
           {"w:left", trPadLeft}, {"w:right", trPadRight}, {"w:top", trPadTop}, {"w:bottom", trPadBottom}};
@@ -251,9 +340,10 @@ void TDocxReader::ReadCellProps(const TXML* TcPr, TTableRow& Row, std::int32_t C
       const std::u16string a = DocxAttr(e, "val");
       TableCellValue(Row, Cell, tcVertAlign) = a == u"center" ? 1 : a == u"bottom" ? 2 : 0;
     } else if (n == "w:tcBorders") {
-      static const char* const sides[4] = {"w:left", "w:top", "w:right", "w:bottom"};
+      static const char* const sides[4][2] = {{"w:left", "w:start"}, {"w:top", ""}, {"w:right", "w:end"}, {"w:bottom", ""}};
       for (int s = 0; s < 4; ++s) {
-        const TXML* b = e->FindChild(sides[s]);
+        const TXML* b = e->FindChild(sides[s][0]);
+        if (b == NullXml && *sides[s][1]) b = e->FindChild(sides[s][1]);
         if (b != NullXml) ReadBorder(b, &TableCellValue(Row, Cell, tcBorders + s * BorderRecordSize));
       }
     } else if (n == "w:shd") {
@@ -317,6 +407,8 @@ void TDocxReader::ReadTable(const TXML* Tbl) {
   // 2.
   if (const TXML* def = DefaultTableStyle()) ApplyTableStyle(def, *Table->Template, 0);
   ReadTableProps(Tbl->FindChild("w:tblPr"), *Table->Template);
+  ReadTableLook(Tbl->FindChild("w:tblPr")->FindChild("w:tblLook"));
+  Table->RowCount = countChildren(Tbl, "w:tr");
   // 3.
   ReadChildren(Tbl);
   // 4.
@@ -341,6 +433,9 @@ void TDocxReader::ReadRow(const TXML* Tr) {
   ReadTableProps(Tr->FindChild("w:tblPrEx"), row);
   const TXML* trPr = Tr->FindChild("w:trPr");
   OrCnfStyle(trPr);
+  OrRowConditions();
+  Table->CellCount = countChildren(Tr, "w:tc");
+  Table->CellIndex = 0;
   const std::vector<const TXML*> applying = ApplyingElements();
   for (auto it = applying.rbegin(); it != applying.rend(); ++it) ReadRowProps((*it)->FindChild("w:trPr"), row);
   ReadRowProps(trPr, row);
@@ -368,6 +463,7 @@ void TDocxReader::ReadRow(const TXML* Tr) {
   }
   Table->CnfStyle = cnfBefore;
   Table->Styles = stylesBefore;
+  ++Table->RowIndex;
 }
 
 void TDocxReader::ReadCell(const TXML* Tc) {
@@ -387,6 +483,8 @@ void TDocxReader::ReadCell(const TXML* Tc) {
   TableCellValue(row, cell, tcMerge) = cmNone;
   const TXML* tcPr = Tc->FindChild("w:tcPr");
   OrCnfStyle(tcPr);
+  OrCellConditions();
+  ++Table->CellIndex;
   std::int32_t span = 1;
   const std::vector<const TXML*> applying = ApplyingElements();
   for (auto it = applying.rbegin(); it != applying.rend(); ++it)
@@ -437,9 +535,11 @@ void TDocxReader::ScalePicture(TDocObject& Picture, std::int64_t Cx, std::int64_
   auto scale = [](std::int64_t emu, std::int32_t natural) {
     return static_cast<std::int32_t>(std::clamp<std::int64_t>(emu * 1440 / (std::int64_t{natural} * 9144), 1, 1000));
   };
-  // A VML shape with a width takes both scales from its size: no height gives the scale 1.
-  if ((Cx > 0 || Vml) && p.Width > 0) p.ScaleX = scale(Cx, p.Width);
-  if ((Cy > 0 || Vml) && p.Height > 0) p.ScaleY = scale(Cy, p.Height);
+  if (Cx > 0 && p.Width > 0) p.ScaleX = scale(Cx, p.Width);
+  if (Cy > 0 && p.Height > 0) p.ScaleY = scale(Cy, p.Height);
+  // A VML shape that gives one side only keeps the picture's own proportions.
+  if (Vml && Cx > 0 && Cy <= 0) p.ScaleY = p.ScaleX;
+  if (Vml && Cy > 0 && Cx <= 0) p.ScaleX = p.ScaleY;
 }
 
 namespace {
@@ -524,9 +624,15 @@ void TDocxReader::ReadDrawing(const TXML* Drawing) {
   std::u16string cx, cy;
   extent->GetAttr("cx", cx);
   extent->GetAttr("cy", cy);
-  const TXML* pic = frame->FindChild("a:graphic")->FindChild("a:graphicData")->FindChild("pic:pic");
+  const TXML* graphicData = frame->FindChild("a:graphic")->FindChild("a:graphicData");
+  const TXML* pic = graphicData->FindChild("pic:pic");
   const TXML* blip = pic->FindChild("pic:blipFill")->FindChild("a:blip");
-  if (blip == NullXml) return;
+  if (blip == NullXml) {
+    // A DrawingML shape with a text box and no VML fallback beside it.
+    const TXML* box = graphicData->FindChild("wps:wsp")->FindChild("wps:txbx")->FindChild("w:txbxContent");
+    if (box != NullXml) ReadTextBox(box);
+    return;
+  }
   TDocObject* picture = ReadBlip(blip);
   if (!picture) return;
   ScalePicture(*picture, std::max(0, DocxNumberOr(cx, 0)), std::max(0, DocxNumberOr(cy, 0)), false);
@@ -576,7 +682,7 @@ TDocObject* TDocxReader::ReadVmlPicture(const TXML* Pict) {
   if (data != NullXml) {
     TDocObject* picture = ReadBlip(data);
     if (!picture) return nullptr;
-    if (width > 0) ScalePicture(*picture, width, height, true);
+    if (width > 0 || height > 0) ScalePicture(*picture, width, height, true);
     std::u16string lock;
     picture->Params->SetProp(spLockAspectRatio,
                              shape->FindChild("o:lock")->GetAttr("aspectratio", lock) && lock == u"t" ? 1 : 0);

@@ -257,7 +257,7 @@ void TOdtReader::readChild(TXML* E) {
     }
     case onFrame: readFrame(E); return;
     case onSection: readSection(E); return;
-    case onTable:
+    case onTable: readTable(E); return;
     case onTableRow:
     case onTableCell:
     case onTableColumn:
@@ -351,6 +351,8 @@ void TOdtReader::readParagraph(TXML* E) {
     const bool oldMode = set < oldModeIndents.size() && oldModeIndents[set][static_cast<std::size_t>(depth)];
     if (oldMode) {
       p->ParFormat.LeftIndent += level.LevelParFormat.LeftIndent;
+      if (firstItemPar && level.LevelParFormat.FirstIndent != FormatUnset)
+        p->ParFormat.FirstIndent = level.LevelParFormat.FirstIndent;
     } else if (!style || style->Style->ParFormat.LeftIndent == FormatUnset) {
       if (level.LevelParFormat.LeftIndent != FormatUnset) p->ParFormat.LeftIndent = level.LevelParFormat.LeftIndent;
       if (firstItemPar && level.LevelParFormat.FirstIndent != FormatUnset)
@@ -370,7 +372,8 @@ void TOdtReader::readParagraph(TXML* E) {
     if (p->ParFormat.FirstIndent != 0) appendSpecial(scTab);
   }
   // 8.
-  if (part == 0 && !doc.Flag(mfNoSectionStructure)) {
+  // Inside a table only its first paragraph may start a master page: no section ends within a table.
+  if (part == 0 && !doc.Flag(mfNoSectionStructure) && (!table || doc.Pars->Count - 1 == table->FirstPar)) {
     std::u16string master = pendingMaster;
     if (master.empty() && style) master = style->MasterPage;
     const bool first = doc.Pars->Count == 1;
@@ -415,6 +418,9 @@ void TOdtReader::endParagraph() {
   FitLoadedPar(par());
   TPar* next = AllocPar(&doc, &doc.Refs);
   next->ParFormat = par()->ParFormat;
+  // The open paragraph is in no list until a list item makes it one.
+  next->ParFormat.List = 0;
+  next->ParFormat.ListLevel = 0;
   doc.Pars->Add(next);
   c.CurrentPar = next;
 }
@@ -429,7 +435,18 @@ void TOdtReader::closeLastSection(TSection* Next) {
   doc.SectionsByStart->Add(Next);
 }
 
+void TOdtReader::keepBreakOffRowEnd() {
+  // A row end cannot hold a section break: an empty paragraph after the table takes it.
+  if (doc.Pars->Count < 2 || lastCharOf(doc.GetPar(doc.Pars->Count - 2)) != ctRowEnd) return;
+  TPar* spacer = AllocPar(&doc, &doc.Refs);
+  spacer->ParFormat = c.DefaultParFormat;
+  AppendContentRecord(spacer->Content, ccSpecialChar, scParagraphMark);
+  spacer->CharText.AppendByte(scParagraphMark);
+  doc.Pars->InsertItem(doc.Pars->Count - 1, spacer);
+}
+
 void TOdtReader::startMasterPage(const std::u16string& Name) {
+  keepBreakOffRowEnd();
   TSection* before = nullptr;
   if (doc.Pars->Count > 1 && lastCharOf(doc.GetPar(doc.Pars->Count - 2)) != ctSectionBreak) {
     before = lastSection();
@@ -1017,10 +1034,11 @@ void TOdtReader::readFrame(TXML* E) {
 }
 
 void TOdtReader::readSection(TXML* E) {
-  if (part != 0 || inSection || doc.Flag(mfNoSectionStructure)) {
+  if (part != 0 || inSection || table || doc.Flag(mfNoSectionStructure)) {
     readBody(E);
     return;
   }
+  keepBreakOffRowEnd();
   const std::int32_t firstPar = doc.Pars->Count - 1;
   inSection = true;
   readBody(E);
@@ -1067,16 +1085,21 @@ void TOdtReader::readSection(TXML* E) {
 }
 
 void TOdtReader::readTablePart(TXML* E) {
-  std::u16string name;
-  if (part == 0 && E->GetAttr("table:style-name", name)) {
-    TXML* style = content->FindChild("office:automatic-styles")->FindChildByAttr("style:style", "style:name", name);
-    std::u16string master;
-    if (style->GetAttr("style:master-page-name", master) && !master.empty())
-      pendingMaster = master;
-    else if (attrOf(style->FindChild("style:table-properties"), "fo:break-before") == u"page")
-      pendingMaster = u"Standard";
-  }
+  notePendingMaster(E);
   readBody(E);
+}
+
+void TOdtReader::readMetaPart(TXML* E) {
+  // Only the properties are read: the blanks between them are no text of the document.
+  for (std::int32_t i = 0; i < E->Count; ++i) {
+    TXML* child = E->Child(i);
+    const TOdtName name = LookupOdtName(child->Name);
+    switch (name) {
+      case onDcTitle: case onDcSubject: case onDcDescription: case onDcCreator: case onMetaInitialCreator:
+      case onMetaKeyword: case onDcDate: case onMetaCreationDate: case onMetaPrintDate: readMeta(child, name); break;
+      default: break;
+    }
+  }
 }
 
 void TOdtReader::readMeta(TXML* E, TOdtName Name) {

@@ -281,7 +281,7 @@ void TOdtReader::Run(TUnpackedZip& Zip) {
   autoPar.clear();
   autoText.clear();
   bodyDepth = static_cast<std::int32_t>(0x80000000u);
-  readBody(meta->FindChild("office:meta"));
+  readMetaPart(meta->FindChild("office:meta"));
   finishDocument();
 }
 
@@ -809,19 +809,26 @@ void TOdtReader::readLevelPosition(TListLevel& Level, TXML* E, bool& OldModeInde
     if (attr(a, "fo:text-indent", v)) Level.LevelParFormat.FirstIndent = ReadOdtLength(v);
     return;
   }
+  // The label starts at the space before and takes the minimum label width; the
+  // text, and every line after the first, starts after it: a hanging indent
+  // that the label's tab reaches.
+  const std::int32_t width = std::max(0, ReadOdtLength(attrOf(E, "text:min-label-width")));
   const std::int32_t a = attrOf(E, "fo:text-align") == u"end"
-                             ? ReadOdtLength(attrOf(E, "text:min-label-width")) +
-                                   ReadOdtLength(attrOf(E, "text:min-label-distance"))
-                             : 0;
+                             ? width + ReadOdtLength(attrOf(E, "text:min-label-distance"))
+                             : width;
   const std::int32_t space = ReadOdtLength(attrOf(E, "text:space-before"));
   if (a != 0 || space != 0) {
     Level.LevelParFormat.LeftIndent = a + space;
     OldModeIndent = true;
   }
-  if (Level.LevelParFormat.LeftIndent == FormatUnset)
+  if (width > 0) {
+    Level.LevelParFormat.FirstIndent = -a;
+    Level.Follow = ListFollowTab;
+  } else if (Level.LevelParFormat.LeftIndent == FormatUnset) {
     Level.Follow = Level.LevelText.empty() || Level.LevelText[0] == u' ' ? ListFollowNothing : ListFollowSpace;
-  else
+  } else {
     Level.Follow = ListFollowSpace;
+  }
 }
 
 void TOdtReader::readOutlineNumbering() {

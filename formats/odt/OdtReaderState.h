@@ -1,8 +1,10 @@
 #pragma once
 // The OpenDocument reader's state, shared by its two halves: the package,
 // values and styles (OdtReader.cpp) and the body walk (OdtContent.cpp).
+#include <array>
 #include <cstdint>
 #include <map>
+#include <unordered_map>
 #include <memory>
 #include <string>
 #include <unordered_set>
@@ -10,6 +12,7 @@
 
 #include "core/containers/List.h"
 #include "document/model/Formats.h"
+#include "document/model/TableRow.h"
 
 class TAutoList;
 class TDoc;
@@ -59,6 +62,30 @@ struct TOdtStyle {
   TCharFormat ResolvedChar = UnsetCharFormat;
   TParFormat ResolvedPar = UnsetParFormat;
   bool BreaksPage = false;
+};
+
+// What a cell style gives a table cell; FormatUnset where it says nothing.
+struct TOdtCellStyle {
+  std::int32_t Background = FormatUnset;
+  // Left, top, right, bottom: width, kind and colour as a row's border records hold them.
+  std::array<std::array<std::int32_t, 3>, 4> Borders{{{FormatUnset, FormatUnset, FormatUnset},
+                                                      {FormatUnset, FormatUnset, FormatUnset},
+                                                      {FormatUnset, FormatUnset, FormatUnset},
+                                                      {FormatUnset, FormatUnset, FormatUnset}}};
+  std::array<std::int32_t, 4> Padding{{FormatUnset, FormatUnset, FormatUnset, FormatUnset}};  // top, left, right, bottom
+  std::int32_t VertAlign = 0;
+};
+
+// The table being read: its grid, row template, the row being built and the
+// cells of earlier rows that span down into the next ones.
+struct TOdtTable {
+  std::vector<std::int32_t> Grid;
+  TTableRow Template;
+  TTableRow* Row = nullptr;
+  std::int32_t Column = 0;  // the grid column of the next cell
+  std::int32_t Right = 0;   // the right edge of the last cell
+  std::int32_t FirstPar = 0;
+  std::map<std::int32_t, std::pair<std::int32_t, std::int32_t>> RowSpans;  // column: rows still to cover, columns
 };
 
 class TOdtReader {
@@ -169,8 +196,23 @@ class TOdtReader {
   void readFrame(TXML* E);
   void readSection(TXML* E);
   void readTablePart(TXML* E);
+  // ---- tables (OdtTables.cpp)
+  TOdtTable* table = nullptr;
+  // Automatic styles by name, of "content.xml" and of "styles.xml"; cell styles as read.
+  std::array<std::unordered_map<std::u16string, TXML*>, 2> tableStyles;
+  std::map<std::pair<bool, std::u16string>, TOdtCellStyle> cellStyles;
+  TXML* tableStyle(const std::u16string& Name);
+  const TOdtCellStyle& cellStyle(const std::u16string& Name);
+  // A table (or part of one) whose style starts a master page makes it the pending one.
+  void notePendingMaster(TXML* E);
+  void readTable(TXML* E);
+  void readTableRows(TXML* E, bool Header);
+  void readTableRow(TXML* E, bool Header);
+  void readTableCell(TXML* E, std::int32_t Span, std::int32_t Merge);
   void readBookmark(TXML* E, TOdtName Name);
+  void readMetaPart(TXML* E);
   void readMeta(TXML* E, TOdtName Name);
+  void keepBreakOffRowEnd();
   void startMasterPage(const std::u16string& Name);
   void readMasterPage(const std::u16string& Name, TSection& Section, TSection* Before);
   void readHeaderFooter(TXML* E, TSection& Section, TSection* Before, int Slot);

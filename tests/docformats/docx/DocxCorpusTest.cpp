@@ -31,7 +31,6 @@ const std::map<std::string, const char*> knownDifferences = {
     {"poi__delins", "deletions are dropped; list labels are not text"},
     {"poi__FldSimple", "field results are kept as stored, not computed again"},
     {"tika__testWORD_phonetic", "phonetic guides are read as text"},
-    {"pandoc__ns0-reference", "a word-processing namespace bound to another prefix is not recognised"},
     {"tika__testWORD_sdtInTextBox", "text boxes continue their paragraph"},
     {"poi__checkboxes", "text boxes continue their paragraph; list labels are not text"},
     {"pandoc__drop_cap", "a drop cap's frame is a paragraph of its own"},

@@ -23,7 +23,9 @@
 #include "formats/docx/DocxPackage.h"
 #include "formats/docx/DocxReaderState.h"
 #include "formats/xml/Xml.h"
+#include "platform/nls/CodePages.h"
 #include "tests/docformats/docx/DocxTestSupport.h"
+#include "tests/support/TestSupport.h"
 
 using namespace docxtest;
 
@@ -175,16 +177,20 @@ TEST_F(DocxProperties, ParagraphValues) {
   EXPECT_EQ(f.Alignment, 3);
   EXPECT_EQ(f.KeepWithNext, 1);
   EXPECT_EQ(f.WidowControl, 0);
-  // Tab stops: "start" and "end" are not stops of this format.
+  // Tab stops: "start" and "end" are the later editions' names of left and right stops.
   f = par("<w:tabs><w:tab w:val=\"start\" w:pos=\"100\"/><w:tab w:val=\"end\" w:pos=\"200\"/>"
-          "<w:tab w:val=\"right\" w:leader=\"dot\" w:pos=\"5000\"/><w:tab w:val=\"left\" w:pos=\"300\"/></w:tabs>");
+          "<w:tab w:val=\"right\" w:leader=\"dot\" w:pos=\"5000\"/><w:tab w:val=\"left\" w:pos=\"300\"/>"
+          "<w:tab w:val=\"bogus\" w:pos=\"400\"/></w:tabs>");
   const TTabTable* tabs = GetTabManager()->GetTable(f.TabTable);
   ASSERT_NE(tabs, nullptr);
-  ASSERT_EQ(tabs->Count(), 2);
-  EXPECT_EQ(TabStopPosition(tabs->GetStop(0)), 300);
-  EXPECT_EQ(TabStopAlignment(tabs->GetStop(1)), 2);
-  EXPECT_EQ(TabStopLeader(tabs->GetStop(1)), 1);
-  f = par("<w:tabs><w:tab w:val=\"start\" w:pos=\"100\"/></w:tabs>");
+  ASSERT_EQ(tabs->Count(), 4);
+  const std::int32_t positions[] = {100, 200, 300, 5000}, aligns[] = {0, 2, 0, 2};
+  for (int i = 0; i < 4; ++i) {
+    EXPECT_EQ(TabStopPosition(tabs->GetStop(i)), positions[i]) << i;
+    EXPECT_EQ(TabStopAlignment(tabs->GetStop(i)), aligns[i]) << i;
+  }
+  EXPECT_EQ(TabStopLeader(tabs->GetStop(3)), 1);
+  f = par("<w:tabs><w:tab w:val=\"bogus\" w:pos=\"100\"/></w:tabs>");
   EXPECT_EQ(f.TabTable, FormatUnset);
 }
 
@@ -281,6 +287,21 @@ TEST_F(DocxReader, ParagraphsRunsAndFields) {
        "</w:txbxContent></v:textbox></v:shape></w:pict></mc:Fallback></mc:AlternateContent></w:r>"
        "<w:r><w:t>after</w:t></w:r></w:p>",
        "beforebox1\nbox2\nafter\n"},
+      {"text box of a VML shape",
+       "<w:p><w:r><w:t>a</w:t></w:r><w:r><w:pict><v:shape style=\"width:100pt;height:50pt\"><v:textbox>"
+       "<w:txbxContent><w:p><w:r><w:t>box1</w:t></w:r></w:p><w:p><w:r><w:t>box2</w:t></w:r></w:p></w:txbxContent>"
+       "</v:textbox></v:shape></w:pict></w:r><w:r><w:t>b</w:t></w:r></w:p>",
+       "abox1\nbox2\nb\n"},
+      {"text boxes of a group of VML shapes",
+       "<w:p><w:r><w:t>a</w:t><w:pict><v:group><v:shape><v:textbox><w:txbxContent><w:p><w:r><w:t>one</w:t></w:r>"
+       "</w:p></w:txbxContent></v:textbox></v:shape><v:group><v:rect><v:textbox><w:txbxContent><w:p><w:r>"
+       "<w:t>two</w:t></w:r></w:p></w:txbxContent></v:textbox></v:rect></v:group></v:group></w:pict></w:r></w:p>",
+       "aone\ntwo\n\n"},
+      {"text box of a DrawingML shape without a fallback",
+       "<w:p><w:r><w:t>a</w:t><w:drawing><wp:anchor><wp:extent cx=\"1\" cy=\"1\"/><a:graphic><a:graphicData>"
+       "<wps:wsp><wps:txbx><w:txbxContent><w:p><w:r><w:t>box</w:t></w:r></w:p></w:txbxContent></wps:txbx>"
+       "</wps:wsp></a:graphicData></a:graphic></wp:anchor></w:drawing><w:t>b</w:t></w:r></w:p>",
+       "abox\nb\n"},
       {"text box with a bookmark only",
        "<w:p><w:r><w:t>a</w:t><mc:AlternateContent><mc:Fallback><w:pict><v:shape><v:textbox><w:txbxContent>"
        "<w:bookmarkStart w:id=\"1\" w:name=\"bm\"/><w:bookmarkEnd w:id=\"1\"/></w:txbxContent></v:textbox>"
@@ -406,6 +427,89 @@ TEST_F(DocxReader, Tables) {
   EXPECT_EQ(doc.GetPar(doc.Pars->Count - 1)->ParFormat.InTable, 0);
 }
 
+namespace {
+
+std::string fixture(const char* Name) {
+  return testsupport::ReadFile(testsupport::SourceDir() / "tests" / "fixtures" / "docx" / Name);
+}
+
+std::int32_t cellBorder(const TTableRow& Row, std::int32_t Cell, int Side, int Field) {
+  return TableCellValue(Row, Cell, tcBorders + Side * BorderRecordSize + Field);
+}
+
+}  // namespace
+
+TEST_F(DocxReader, TableStylesConditionsFollowTheTablesLook) {
+  // The table's look asks for the first and last rows' conditions: the style's
+  // last-row rules and bold reach the total; the subtotal keeps its own rule.
+  TDoc doc(true);
+  ASSERT_TRUE(LoadDocxBytes(doc, fixture("table-style-rules.docx")));
+  ASSERT_EQ(doc.TableRows->Count, 6);
+  struct {
+    std::int32_t row, topWidth, bottomWidth;
+  } rules[] = {{0, 0, 0}, {1, 0, 0}, {3, 10, 0}, {4, 0, 0}, {5, 20, 30}};
+  for (const auto& r : rules) {
+    const auto& row = *doc.TableRows->Get<TTableRow>(r.row);
+    for (std::int32_t cell = 0; cell < 2; ++cell) {
+      const bool top = cellBorder(row, cell, 1, brStyle) == 1, bottom = cellBorder(row, cell, 3, brStyle) == 1;
+      EXPECT_EQ(top ? cellBorder(row, cell, 1, brWidth) : 0, r.topWidth) << "row " << r.row << " cell " << cell;
+      EXPECT_EQ(bottom ? cellBorder(row, cell, 3, brWidth) : 0, r.bottomWidth) << "row " << r.row << " cell " << cell;
+    }
+  }
+  auto boldAt = [&](const std::string& Text) {
+    for (std::int32_t i = 0; i < doc.Pars->Count; ++i)
+      if (WideToUtf8(doc.GetPar(i)->GetWideText()).rfind(Text, 0) == 0) {
+        TCharFormat f;
+        GetCharFormatInPar(doc, i, 1, f);
+        return f.Bold;
+      }
+    return -1;
+  };
+  EXPECT_EQ(boldAt("Item"), 1);
+  EXPECT_EQ(boldAt("Sales"), 0);
+  EXPECT_EQ(boldAt("Total"), 1);
+  // The first edition's look is a hexadecimal "val": first row (0x20) and
+  // banded rows; the rows after the first alternate the bands' shading.
+  const std::string style = styles(
+      "<w:style w:type=\"table\" w:styleId=\"Bands\"><w:tblStylePr w:type=\"band1Horz\"><w:tcPr>"
+      "<w:shd w:val=\"clear\" w:fill=\"C0C0C0\"/></w:tcPr></w:tblStylePr><w:tblStylePr w:type=\"firstRow\">"
+      "<w:tcPr><w:tcBorders><w:bottom w:val=\"single\" w:sz=\"8\"/><w:end w:val=\"single\" w:sz=\"8\"/>"
+      "</w:tcBorders></w:tcPr></w:tblStylePr></w:style>");
+  std::string rows;
+  for (const char* t : {"head", "one", "two", "three"})
+    rows += std::string("<w:tr><w:tc>") + p(t) + "</w:tc></w:tr>";
+  TDoc banded(true);
+  ASSERT_TRUE(LoadDocxBytes(banded, MakeDocx("<w:tbl><w:tblPr><w:tblStyle w:val=\"Bands\"/><w:tblLook "
+                                             "w:val=\"0020\"/></w:tblPr><w:tblGrid><w:gridCol w:w=\"2000\"/>"
+                                             "</w:tblGrid>" + rows + "</w:tbl>",
+                                             {{"word/styles.xml", style}}, {}, stylesOverride)));
+  ASSERT_EQ(banded.TableRows->Count, 4);
+  const std::int32_t shading[] = {AutoColor, 0xC0C0C0, AutoColor, 0xC0C0C0};
+  for (std::int32_t r = 0; r < 4; ++r)
+    EXPECT_EQ(TableCellValue(*banded.TableRows->Get<TTableRow>(r), 0, tcBackground), shading[r]) << r;
+  const auto& head = *banded.TableRows->Get<TTableRow>(0);
+  EXPECT_EQ(cellBorder(head, 0, 3, brWidth), 20);
+  EXPECT_EQ(cellBorder(head, 0, 2, brWidth), 20);  // "end" is the right border
+}
+
+TEST_F(DocxReader, ListsStartAgainFromTheirOverride) {
+  TDoc doc(true);
+  ASSERT_TRUE(LoadDocxBytes(doc, fixture("list-restart.docx")));
+  ASSERT_EQ(doc.Lists->Count, 3);
+  const std::int32_t starts[] = {1, 1, 5};
+  for (std::int32_t i = 0; i < 3; ++i) EXPECT_EQ(doc.Lists->Get<TAutoList>(i)->LevelDefs[0].StartAt, starts[i]) << i;
+  // Each list is its own: the second numbers from 1 again, the third from 5.
+  EXPECT_NE(doc.GetPar(3)->GetList(), doc.GetPar(0)->GetList());
+  EXPECT_EQ(doc.GetPar(6)->GetList()->LevelDefs[0].StartAt, 5);
+}
+
+TEST_F(DocxReader, VmlTextBoxesKeepTheirText) {
+  TDoc doc(true);
+  ASSERT_TRUE(LoadDocxBytes(doc, fixture("vml-text-box.docx")));
+  EXPECT_EQ(StoryText(doc), "Cover Annual Report\nSecond line of the box\nanchored here\nSidebar Side one\nSide two\n\n"
+                            "Closing text\n");
+}
+
 TEST_F(DocxReader, Pictures) {
   const std::string drawing =
       "<w:r><w:drawing><wp:inline><wp:extent cx=\"1828800\" cy=\"914400\"/><a:graphic><a:graphicData><pic:pic>"
@@ -429,7 +533,9 @@ TEST_F(DocxReader, Pictures) {
   // 1828800 EMU = 2 inches = 2880 twips, of a picture 150 twips wide: clamped to 1000 percent.
   EXPECT_EQ(inlinePicture->Params->ScaleX, 1000);
   const auto* vmlPicture = doc.Objects->Get<TDocObject>(1);
-  EXPECT_EQ(vmlPicture->Params->ScaleY, 1);  // a width without a height
+  // A width without a height: 72 points of a picture 150 twips wide, in its own proportions.
+  EXPECT_EQ(vmlPicture->Params->ScaleX, 960);
+  EXPECT_EQ(vmlPicture->Params->ScaleY, 960);
   EXPECT_TRUE(doc.Objects->Get<TDocObject>(2)->IsHorizontalRule());
   const TField* include = nullptr;
   for (std::int32_t i = 0; i < doc.Fields->Count; ++i)

@@ -11,6 +11,8 @@
 
 #include "document/model/Field.h"
 #include "document/model/Section.h"
+#include "document/model/TableGeometry.h"
+#include "document/model/TableRow.h"
 #include "tests/docformats/DocFormatsTestSupport.h"
 #include "tests/support/TestSupport.h"
 
@@ -18,27 +20,71 @@ using namespace docformatstest;
 
 namespace {
 
-// Blanks, line ends and no-break spaces taken out.
-std::string squeeze(const std::string& s) {
-  std::string out;
+// The words of a text: what blanks, line ends and no-break spaces separate.
+std::vector<std::string> words(const std::string& s) {
+  std::vector<std::string> out;
+  std::string word;
+  auto end = [&] {
+    if (!word.empty()) out.push_back(word);
+    word.clear();
+  };
   for (std::size_t i = 0; i < s.size(); ++i) {
     const auto b = static_cast<unsigned char>(s[i]);
-    if (b <= 32) continue;
+    if (b <= 32) {
+      end();
+      continue;
+    }
     if (b == 0xC2 && i + 1 < s.size() && static_cast<unsigned char>(s[i + 1]) == 0xA0) {
       ++i;
+      end();
       continue;
     }
     if (b == 0xEF && s.compare(i, 3, "\xEF\xBB\xBF") == 0) {
       i += 2;
       continue;
     }
-    out += s[i];
+    word += s[i];
   }
+  end();
   return out;
 }
 
-// The main text, dashes as the characters they are, other special
-// characters left out.
+// Whether the last line that holds anything holds blanks only.
+bool endsWithBlankLine(const std::string& s) {
+  std::size_t end = s.size();
+  while (end > 0 && (s[end - 1] == '\n' || s[end - 1] == '\r')) --end;
+  const std::size_t start = s.rfind('\n', end == 0 ? 0 : end - 1);
+  const std::string last = s.substr(start == std::string::npos ? 0 : start + 1, end - (start == std::string::npos ? 0 : start + 1));
+  return !last.empty() && words(last).empty();
+}
+
+// Whether the main text's last paragraph that holds characters holds blanks only.
+bool endsWithBlankParagraph(TDoc& Doc) {
+  if (Doc.StoryParCounts[0] == 0) return false;
+  for (std::int32_t i = Doc.GetStoryLastPar(0); i >= Doc.GetStoryFirstPar(0); --i) {
+    const TPar* p = Doc.GetPar(i);
+    std::int32_t blanks = 0, others = 0;
+    for (std::int32_t k = 0; k < p->CharText.Size; ++k) {
+      const auto b = static_cast<std::uint8_t>(p->CharText.Data[k]);
+      if (b == ' ' || b == scNonBreakingSpace) ++blanks;
+      else if (b != scParagraphMark) ++others;
+    }
+    if (others > 0) return false;
+    if (blanks > 0) return true;
+  }
+  return false;
+}
+
+std::string mainText(TDoc& Doc);
+
+// Our main text has LibreOffice's words and ends where its text ends.
+void expectSameText(TDoc& Doc, const std::string& Theirs) {
+  EXPECT_EQ(words(mainText(Doc)), words(Theirs));
+  if (endsWithBlankParagraph(Doc)) EXPECT_TRUE(endsWithBlankLine(Theirs)) << "a trailing paragraph of blanks";
+}
+
+// The main text, dashes as the characters they are, optional hyphens left
+// out, other special characters as blanks.
 std::string mainText(TDoc& Doc) {
   std::string out;
   if (Doc.StoryParCounts[0] == 0) return out;
@@ -52,6 +98,7 @@ std::string mainText(TDoc& Doc) {
       else if (b == scEnDash) text += u'\u2013';
       else if (b == scNonBreakingHyphen) text += u'-';
       else if (b >= 32 || b == ctWideChar) text += wide[k];
+      else if (b != scOptionalHyphen) text += u' ';  // tabs, line breaks and cell ends part words
     }
     out += WideToUtf8(text) + "\n";
   }
@@ -119,7 +166,8 @@ TEST(OdtCorpus, EveryFileOpensWithLibreOfficesText) {
     ASSERT_TRUE(ok) << name;
     const auto txt = expected / (name + ".txt");
     if (!std::filesystem::exists(txt) || differs.count(name)) continue;
-    EXPECT_EQ(squeeze(mainText(*doc)), squeeze(testsupport::ReadFile(txt))) << name;
+    SCOPED_TRACE(name);
+    expectSameText(*doc, testsupport::ReadFile(txt));
   }
   EXPECT_GT(seen, 0);
 }
@@ -199,6 +247,22 @@ TEST(OdtFixtures, EveryFixtureOpensWithLibreOfficesTextAndItsStructure) {
          EXPECT_EQ(codes[0].rfind(u"TOC", 0), 0u);
        }},
       {"flat_frames", [](TDoc& d) { EXPECT_EQ(d.Objects->Count, 1); }},
+      {"flat_tables",
+       [](TDoc& d) {
+         ASSERT_EQ(d.TableRows->Count, 3);
+         const auto& head = *d.TableRows->Get<TTableRow>(0);
+         EXPECT_EQ(head.Values[trHeaderRow], 1);
+         EXPECT_EQ(TableCellValue(head, 1, tcBackground), 0xDDDDDD);
+         EXPECT_EQ(GetTableRowCellCount(*d.TableRows->Get<TTableRow>(2)), 1);  // the spanned cell
+       }},
+      {"flat_cell_backgrounds",
+       [](TDoc& d) {
+         ASSERT_EQ(d.TableRows->Count, 2);
+         const std::int32_t colours[2][2] = {{0x0000FF, 0x00FF00}, {0xFF0000, 0x00FFFF}};
+         for (std::int32_t r = 0; r < 2; ++r)
+           for (std::int32_t k = 0; k < 2; ++k)
+             EXPECT_EQ(TableCellValue(*d.TableRows->Get<TTableRow>(r), k, tcBackground), colours[r][k]) << r << k;
+       }},
       {"flat_columns",
        [](TDoc& d) {
          // One column, two continuously, one, a new page, three continuously.
@@ -232,9 +296,8 @@ TEST(OdtFixtures, EveryFixtureOpensWithLibreOfficesTextAndItsStructure) {
     auto doc = LoadFile(entry.path().string(), &ok);
     ASSERT_TRUE(ok);
     EXPECT_EQ(doc->Format, dfOdt);
-    if (!differs.count(name))
-      EXPECT_EQ(squeeze(mainText(*doc)), squeeze(testsupport::ReadFile(folder / (name + ".txt"))));
+    if (!differs.count(name)) expectSameText(*doc, testsupport::ReadFile(folder / (name + ".txt")));
     if (auto check = checks.find(name); check != checks.end()) check->second(*doc);
   }
-  EXPECT_EQ(seen, 11);
+  EXPECT_EQ(seen, 12);
 }

@@ -12,6 +12,8 @@
 #include "document/model/Field.h"
 #include "document/model/Section.h"
 #include "document/model/Styles.h"
+#include "document/model/TableGeometry.h"
+#include "document/model/TableRow.h"
 #include "files/rtf/RtfPictureConversions.h"
 #include "formats/images/Png.h"
 #include "formats/odt/OdtReaderState.h"
@@ -266,6 +268,101 @@ TEST(OdtReader, ListsContinueAndBuildTheirLevels) {
   EXPECT_EQ(l4.LevelText, u"\uF0B7");
 }
 
+TEST(OdtReader, BulletsOfTheOlderModeHangAndMetadataAddsNoParagraph) {
+  TQuietScope quiet;
+  // The label starts 0.25 inches in and takes 0.25 inches: the text, and its
+  // wrapped lines, start at 0.5 inches, the label's tab reaching them.
+  const std::string automatic =
+      "<text:list-style style:name=\"L1\"><text:list-level-style-bullet text:level=\"1\" "
+      "text:bullet-char=\"\u2022\"><style:list-level-properties text:space-before=\"0.25in\" "
+      "text:min-label-width=\"0.25in\"/></text:list-level-style-bullet></text:list-style>";
+  const std::string body =
+      "<text:list text:style-name=\"L1\"><text:list-item><text:p>one</text:p><text:p>more of one</text:p>"
+      "</text:list-item><text:list-item><text:p>two</text:p></text:list-item></text:list>";
+  // A meta part written with line ends and indents, as most programs write it.
+  const std::string meta = std::string("<?xml version=\"1.0\"?>\n<office:document-meta") + Namespaces +
+                           ">\n  <office:meta>\n    <dc:title>Bullets</dc:title>\n  </office:meta>\n"
+                           "</office:document-meta>\n";
+  bool ok = false;
+  auto doc = loadOdt(Package(Content(body, automatic), "", {{"meta.xml", meta}}), &ok);
+  ASSERT_TRUE(ok);
+  EXPECT_EQ(StoryTexts(*doc), (std::vector<std::string>{"one<2>", "more of one<2>", "two<2>"}));
+  EXPECT_EQ(doc->Props.Title, u"Bullets");
+  const TAutoList* list = doc->GetPar(0)->GetList();
+  ASSERT_NE(list, nullptr);
+  EXPECT_EQ(list->LevelDefs[0].Follow, ListFollowTab);
+  struct {
+    std::int32_t par, left, first;
+  } indents[] = {{0, 720, -360}, {1, 720, 0}, {2, 720, -360}};  // a second paragraph of an item has no label
+  for (const auto& c : indents) {
+    EXPECT_EQ(doc->GetPar(c.par)->ParFormat.LeftIndent, c.left) << c.par;
+    EXPECT_EQ(doc->GetPar(c.par)->ParFormat.FirstIndent, c.first) << c.par;
+  }
+}
+
+TEST(OdtReader, TablesKeepTheirCellsBackgroundsBordersAndSpans) {
+  TQuietScope quiet;
+  const std::string automatic =
+      "<style:style style:name=\"T\" style:family=\"table\"><style:table-properties style:width=\"4in\" "
+      "table:align=\"center\"/></style:style>"
+      "<style:style style:name=\"T.A\" style:family=\"table-column\"><style:table-column-properties "
+      "style:column-width=\"1in\"/></style:style>"
+      "<style:style style:name=\"T.R\" style:family=\"table-row\"><style:table-row-properties "
+      "style:min-row-height=\"0.5in\"/></style:style>"
+      "<style:style style:name=\"T.red\" style:family=\"table-cell\"><style:table-cell-properties "
+      "fo:background-color=\"#ff0000\" fo:border=\"0.5pt solid #000000\" fo:padding=\"0.1in\"/></style:style>"
+      "<style:style style:name=\"T.blue\" style:family=\"table-cell\"><style:table-cell-properties "
+      "fo:background-color=\"#0000ff\" fo:border-bottom=\"1.5pt double #00ff00\" fo:border-top=\"none\" "
+      "style:vertical-align=\"middle\"/></style:style>";
+  const std::string body =
+      "<text:p>before</text:p>"
+      "<table:table table:style-name=\"T\"><table:table-column table:style-name=\"T.A\" "
+      "table:number-columns-repeated=\"4\"/>"
+      "<table:table-header-rows><table:table-row table:style-name=\"T.R\">"
+      "<table:table-cell table:style-name=\"T.red\"><text:p>A1</text:p></table:table-cell>"
+      "<table:table-cell table:style-name=\"T.blue\" table:number-columns-spanned=\"2\"><text:p>B1</text:p>"
+      "</table:table-cell><table:covered-table-cell/>"
+      "<table:table-cell table:number-rows-spanned=\"2\"><text:p>D1</text:p></table:table-cell>"
+      "</table:table-row></table:table-header-rows>"
+      "<table:table-row><table:table-cell/><table:table-cell table:number-columns-repeated=\"2\"><text:p>x</text:p>"
+      "</table:table-cell><table:covered-table-cell/></table:table-row>"
+      "</table:table><text:p>after</text:p>";
+  bool ok = false;
+  auto doc = loadBody(body, automatic, "", &ok);
+  ASSERT_TRUE(ok);
+  EXPECT_EQ(StoryTexts(*doc), (std::vector<std::string>{"before<2>", "A1<4>", "B1<4>", "D1<4>", "<5>", "<4>", "x<4>",
+                                                       "x<4>", "<4>", "<5>", "after<2>"}));
+  ASSERT_EQ(doc->TableRows->Count, 2);
+  const auto& head = *doc->TableRows->Get<TTableRow>(0);
+  const auto& second = *doc->TableRows->Get<TTableRow>(1);
+  ASSERT_EQ(GetTableRowCellCount(head), 3);
+  ASSERT_EQ(GetTableRowCellCount(second), 4);
+  EXPECT_EQ(head.Values[trHeaderRow], 1);
+  EXPECT_EQ(head.Values[trHeight], 720);
+  EXPECT_EQ(head.Values[trAlignment], 1);
+  // Cell edges follow the columns, the spanned cell taking two.
+  const std::int32_t headRights[] = {1440, 4320, 5760}, secondRights[] = {1440, 2880, 4320, 5760};
+  for (int i = 0; i < 3; ++i) EXPECT_EQ(GetTableCellRight(head, i) - GetTableRowLeft(head), headRights[i]) << i;
+  for (int i = 0; i < 4; ++i) EXPECT_EQ(GetTableCellRight(second, i) - GetTableRowLeft(second), secondRights[i]) << i;
+  EXPECT_EQ(TableCellValue(head, 0, tcBackground), 0x0000FF);
+  EXPECT_EQ(TableCellValue(head, 1, tcBackground), 0xFF0000);
+  EXPECT_EQ(TableCellValue(head, 0, tcPadLeft), 144);
+  EXPECT_EQ(TableCellValue(head, 1, tcVertAlign), 1);
+  auto border = [](const TTableRow& Row, int Cell, int Side, int Field) {
+    return TableCellValue(Row, Cell, tcBorders + Side * BorderRecordSize + Field);
+  };
+  EXPECT_EQ(border(head, 0, 3, brStyle), 1);
+  EXPECT_EQ(border(head, 0, 3, brWidth), 10);
+  EXPECT_EQ(border(head, 1, 3, brWidth), 30);
+  EXPECT_EQ(border(head, 1, 3, brColor), 0x00FF00);
+  EXPECT_EQ(border(head, 1, 1, brStyle), 255);
+  // The cell spanning two rows goes on as a merged cell below.
+  EXPECT_EQ(GetTableCellMerge(head, 2), cmMergedFirst);
+  EXPECT_EQ(GetTableCellMerge(second, 3), cmMergedContinue);
+  for (std::int32_t i = 1; i <= 9; ++i) EXPECT_EQ(doc->GetPar(i)->ParFormat.InTable, 1) << i;
+  EXPECT_EQ(doc->GetPar(10)->ParFormat.InTable, 0);
+}
+
 TEST(OdtReader, FieldsHyperlinksAndBookmarks) {
   TQuietScope quiet;
   const std::string automatic =
@@ -381,8 +478,10 @@ TEST(OdtReader, FramesTablesSectionsAndMasterPages) {
                              {{"Pictures/a.png", png(1, 1)}}),
                      &ok);
   ASSERT_TRUE(ok);
-  EXPECT_EQ(StoryTexts(*doc),
-            (std::vector<std::string>{"picture <10><2>", "boxed<3>", "cell 1<2>", "cell 2<3>", "in section<2>"}));
+  // The table is a row of two cells; the empty paragraph after it holds the
+  // break before the text section, which a row end cannot hold.
+  EXPECT_EQ(StoryTexts(*doc), (std::vector<std::string>{"picture <10><2>", "boxed<3>", "cell 1<4>", "cell 2<4>", "<5>",
+                                                       "<3>", "in section<2>"}));
   ASSERT_EQ(doc->Objects->Count, 1);
   const auto* picture = doc->Objects->Get<TDocObject>(0);
   EXPECT_EQ(picture->Params->ScaleX, 1000);

@@ -42,6 +42,8 @@ constexpr const char* fieldWithoutEnd =
 constexpr const char* headerLeftOpen =
     "a header left open to the end of a damaged file reads back with another paragraph's format";
 constexpr const char* lockedAspect = "a picture whose aspect ratio is locked is written with one scale for both sides";
+constexpr const char* firstStyleInTables =
+    "table paragraphs in a document's first style, when that style is not \"Normal\", read back in \"Normal\"";
 
 // Files whose round trip differs, and why.
 const std::map<std::string, const char*> knownDifferences = {
@@ -93,6 +95,15 @@ const std::map<std::string, const char*> knownDifferences = {
     {"tika__testWORD_sdtInTextBox", textBoxes},
     {"tika__testWORD_various", noteStyle},
     {"toc", fieldAfterMark},
+    {"odfpy__simpletable", firstStyleInTables},
+    {"pandoc__simpleTableWithMultipleHeaderRows", firstStyleInTables},
+    {"pandoc__table", firstStyleInTables},
+    {"pandoc__tableWithCaption", firstStyleInTables},
+    {"pandoc__tableWithSpans", firstStyleInTables},
+    {"tika__testODTStyles3", firstStyleInTables},
+    {"tika__testODT_svgTitleInStyledSpan", firstStyleInTables},
+    {"flat_tables", firstStyleInTables},
+    {"flat_cell_backgrounds", firstStyleInTables},
 };
 
 // A dump in a form both sides share:

@@ -276,6 +276,25 @@ TEST_F(RtfReader, RowsWithoutTablesAndCellLimits) {
   EXPECT_EQ(doc->GetPar(63)->CharText.View(), "x\x02");
 }
 
+TEST_F(RtfReader, TextOfShapesAndDrawingObjectsContinuesItsParagraph) {
+  const std::string shape = "{\\shp{\\*\\shpinst{\\sp{\\sn shapeType}{\\sv 202}}{\\shptxt \\pard in box\\par}}";
+  expectStreams({
+      {"shape text", "before" + shape + "} after", {"beforein box<23:2>", " after"}},
+      {"a shape's result repeats its text box as a drawing object, read once",
+       "before" + shape + "{\\shprslt{\\*\\do\\dobxcolumn\\dptxbx{\\dptxbxtext \\pard in box\\par}}}} after",
+       {"beforein box<23:2>", " after"}},
+      {"shape text marked as optional", "a{\\shp{\\*\\shpinst{\\*\\shptxt \\pard b\\par}}}c", {"ab<23:2>", "c"}},
+      {"a drawing object's text box",
+       "a{\\*\\do\\dobxcolumn\\dobypara\\dptxbx\\dptxbxmar0{\\dptxbxtext\\pard one\\par two\\par}"
+       "\\dpx0\\dpy0\\dpxsize2000\\dpysize1000}b",
+       {"aone<23:2>", "two<23:2>", "b"}},
+      {"right-to-left text in a drawing object's text box",
+       "a{\\*\\do\\dptxbx{\\dptxbxtext\\pard\\rtlpar\\uc1\\u1513?\\u1500?\\par}}",
+       {"a<0:22>\xF9<0:0><0:22>\xEC<0:0><23:2>"}},  // in the Hebrew code page of the font
+      {"other groups of a drawing object are no text", "a{\\*\\do\\dptxbx{\\dpx x}{\\*\\dpy y}}b", {"ab"}},
+  });
+}
+
 TEST_F(RtfReader, SectionsAndPages) {
   auto doc = Load(rtf("\\paperw12000\\paperh15000\\margl1000\\margr1100\\margt1200\\margb1300\\landscape"
                       "\\sbkodd\\cols2\\colsx400\\headery500\\footery600\\titlepg\\pgnucrm\\pgnstarts5"

@@ -65,7 +65,7 @@ TEST(RtfText, FilesOfOtherProgramsReadAsTheirCharacters) {
       {"greek-fcharset.rtf", "Καλημέρα\n"},
       {"japanese-sjis.rtf", "日本語のテキスト ソ表\n"},
       {"nested-table.rtf", "Outer A\t\nInner 1\nInner 2\nOuter B end\t\n\nAfter\n"},
-      {"text-box.rtf", "Before\nBox line one\nBox line two\nAfter\n"},
+      {"text-box.rtf", "BeforeBox line one\nBox line two\nAfter\n"},  // the box's text continues its paragraph
       {"row-without-intbl.rtf", "A1\t\nA2\t\n\n"},
   };
   for (const Case& c : cases) {
