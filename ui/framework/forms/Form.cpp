@@ -933,8 +933,11 @@ void TForm::Dispatch(TMessage& M) {
       if (Handle && IsIconic(Handle)) DefaultHandler(M);  // the desktop shows the icon
       else PaintHandler(M);
       return;
-    case WM_SIZE:
+    case WM_SIZE: {
+      // A resize handler may close and free the form.
+      const TComponentWatch watch(this);
       TScrollingWinControl::Dispatch(M);
+      if (!watch.Alive()) return;
       // A hidden window's frame changes (a menu set before it shows) say
       // nothing of the state it is to show in.
       if (IsWindowVisible(Handle)) {
@@ -944,6 +947,7 @@ void TForm::Dispatch(TMessage& M) {
       }
       CalcAutoRange();
       return;
+    }
     case WM_NCACTIVATE:
       if (KeepCaptionActive) M.WParam = 1;
       TScrollingWinControl::Dispatch(M);
