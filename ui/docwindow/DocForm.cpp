@@ -43,6 +43,7 @@
 #include "ui/commands/HotKeys.h"
 #include "ui/docwindow/DocFormHooks.h"
 #include "ui/docwindow/PrintFreeze.h"
+#include "ui/framework/controls/ComponentWatch.h"
 #include "ui/framework/controls/HintWindow.h"
 #include "ui/framework/controls/ScrollBarEx.h"
 #include "ui/framework/forms/App.h"

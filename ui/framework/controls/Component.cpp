@@ -1,4 +1,5 @@
 #include "ui/framework/controls/Component.h"
+#include "ui/framework/controls/ComponentWatch.h"
 
 #include <algorithm>
 #include <cctype>

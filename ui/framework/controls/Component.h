@@ -7,9 +7,7 @@
 // Components are freed with Free(), never with delete: Free runs
 // BeforeDestruction while the whole object is still alive (so the overrides
 // of the window tear-down run), then destroys it. An owner frees what it
-// owns; TOwned<T> holds a component that has no owner. A call that may free
-// the component it runs on (an event handler) is guarded by a
-// TComponentWatch.
+// owns; TOwned<T> holds a component that has no owner.
 #include <any>
 #include <cstdint>
 #include <functional>
@@ -198,27 +196,6 @@ class TComponent : public TPersistent {
   std::vector<TComponent*> Owned;
   std::vector<TComponent*> Notified;
   std::map<std::string, std::any> Methods;
-};
-
-// Tells whether a component is still there after a call that may free it
-// (its own click, a close, a release): made before the call, asked after.
-// Code that goes on after such a call touches the component only while
-// Alive(). A watch lives on the stack; freeing a component tells the watches
-// on it.
-class TComponentWatch {
- public:
-  explicit TComponentWatch(const TComponent* Component);
-  ~TComponentWatch();
-  TComponentWatch(const TComponentWatch&) = delete;
-  TComponentWatch& operator=(const TComponentWatch&) = delete;
-
-  bool Alive() const { return Target != nullptr; }
-  // Tells every watch on Component that it is gone.
-  static void ComponentFreed(const TComponent* Component);
-
- private:
-  const TComponent* Target;
-  TComponentWatch* Next = nullptr;
 };
 
 struct TFreeComponent {

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "core/text/Units.h"
+#include "ui/framework/controls/ComponentWatch.h"
 #include "ui/framework/controls/Drag.h"
 #include "ui/framework/controls/FormReader.h"
 #include "ui/framework/controls/FrameworkHooks.h"

@@ -6,6 +6,7 @@
 
 #include "core/graphics/Bitmap.h"
 #include "core/graphics/Themes.h"
+#include "ui/framework/controls/ComponentWatch.h"
 #include "ui/framework/controls/Drag.h"
 #include "ui/framework/controls/FrameworkHooks.h"
 #include "ui/framework/controls/GraphicControls.h"

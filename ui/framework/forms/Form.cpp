@@ -10,6 +10,7 @@
 #include "platform/nls/CodePages.h"
 #include "platform/window/Mdi.h"
 #include "platform/window/MenuBar.h"
+#include "ui/framework/controls/ComponentWatch.h"
 #include "ui/framework/controls/Drag.h"
 #include "ui/framework/controls/FormReader.h"
 #include "ui/framework/controls/HintWindow.h"
