@@ -288,8 +288,8 @@ RECT BarRect(HWND Wnd) {
   return RECT{0, 0, window.right - window.left, origin.y - window.top};
 }
 
-TBarLayout MeasureBar(HWND Wnd, HMENU Menu, const RECT& Bar) {
-  TBarLayout layout;
+TMenuBarLayout MeasureBar(HWND Wnd, HMENU Menu, const RECT& Bar) {
+  TMenuBarLayout layout;
   layout.MaxChild = MdiMaximizedChild(Wnd);
   const int count = std::max(0, GetMenuItemCount(Menu));
   HDC dc = MeasureDC();
@@ -336,7 +336,7 @@ TBarLayout MeasureBar(HWND Wnd, HMENU Menu, const RECT& Bar) {
   return layout;
 }
 
-TBarHit BarHitTest(const TBarLayout& Layout, POINT Window) {
+TBarHit BarHitTest(const TMenuBarLayout& Layout, POINT Window) {
   if (Layout.MaxChild) {
     if (PtInRect(&Layout.SystemButton, Window)) return {TBarPart::SystemMenu, -1};
     if (PtInRect(&Layout.MinimizeButton, Window)) return {TBarPart::Minimize, -1};
@@ -351,7 +351,7 @@ TBarHit BarHitTest(const TBarLayout& Layout, POINT Window) {
 void PaintBar(HWND Wnd, HMENU Menu, HDC Dc, const RECT& Bar, const TBarLook& Look) {
   int saved = SaveDC(Dc);
   FillRect(Dc, &Bar, Background(Menu, COLOR_MENUBAR));
-  TBarLayout layout = MeasureBar(Wnd, Menu, Bar);
+  TMenuBarLayout layout = MeasureBar(Wnd, Menu, Bar);
   if (layout.MaxChild) {
     // The child's window menu: a small page with a folded corner.
     RECT page = layout.SystemButton;

@@ -32,7 +32,7 @@ void PaintPopup(HWND Owner, HMENU Menu, const TPopupLayout& Layout, HDC Dc, int 
 // and close buttons at the right.
 enum class TBarPart { None, Item, SystemMenu, Minimize, Restore, Close };
 
-struct TBarLayout {
+struct TMenuBarLayout {
   std::vector<RECT> Items;  // window coordinates, one per item
   HWND MaxChild = nullptr;
   RECT SystemButton{}, MinimizeButton{}, RestoreButton{}, CloseButton{};
@@ -53,8 +53,8 @@ struct TBarLook {
 };
 
 // Bar is the bar's rectangle in window coordinates.
-TBarLayout MeasureBar(HWND Wnd, HMENU Menu, const RECT& Bar);
-TBarHit BarHitTest(const TBarLayout& Layout, POINT Window);
+TMenuBarLayout MeasureBar(HWND Wnd, HMENU Menu, const RECT& Bar);
+TBarHit BarHitTest(const TMenuBarLayout& Layout, POINT Window);
 void PaintBar(HWND Wnd, HMENU Menu, HDC Dc, const RECT& Bar, const TBarLook& Look);
 // The bar's rectangle of a window in window coordinates (empty without one).
 RECT BarRect(HWND Wnd);

@@ -176,7 +176,7 @@ void TMenuLoop::OpenPopup(std::size_t Level) {
     // Below the bar's item, or above it when there is no room below.
     RECT window{};
     GetWindowRect(Owner_, &window);
-    TBarLayout bar = MeasureBar(Owner_, Root_, BarRect(Owner_));
+    TMenuBarLayout bar = MeasureBar(Owner_, Root_, BarRect(Owner_));
     exclude = bar.Items[static_cast<std::size_t>(levels[0].Selected)];
     OffsetRect(&exclude, window.left, window.top);
     at = POINT{exclude.left, exclude.bottom};
@@ -538,7 +538,7 @@ void TrackBarButton(HWND Frame, TBarPart Part, HWND Child) {
     GetWindowRect(Frame, &r);
     return r;
   }();
-  auto buttonOf = [&](const TBarLayout& L) {
+  auto buttonOf = [&](const TMenuBarLayout& L) {
     RECT r = Part == TBarPart::Minimize ? L.MinimizeButton : Part == TBarPart::Restore ? L.RestoreButton : L.CloseButton;
     OffsetRect(&r, window.left, window.top);
     return r;
@@ -601,7 +601,7 @@ void TrackWindowBar(HWND Wnd, HMENU Menu, POINT Screen, WPARAM Key) {
   RECT window{};
   GetWindowRect(Wnd, &window);
   const RECT barRect = BarRect(Wnd);
-  const TBarLayout bar = MeasureBar(Wnd, Menu, barRect);
+  const TMenuBarLayout bar = MeasureBar(Wnd, Menu, barRect);
   TMenuLoop loop(Wnd, Menu, true, false, 0);
   if (Screen.x == -1 && Screen.y == -1) {
     if (Key == u'-') {
@@ -641,7 +641,7 @@ void TrackWindowBar(HWND Wnd, HMENU Menu, POINT Screen, WPARAM Key) {
   RunLoop(loop, true, false, 0);
   // The arrows go round: the bar, the child's window menu, the bar again.
   for (int dir = loop.SwitchDir; dir && IsWindow(Wnd) && MdiMaximizedChild(Wnd);) {
-    const TBarLayout now = MeasureBar(Wnd, Menu, BarRect(Wnd));
+    const TMenuBarLayout now = MeasureBar(Wnd, Menu, BarRect(Wnd));
     RECT button = now.SystemButton;
     OffsetRect(&button, window.left, window.top);
     const int back = TrackChildSystemMenu(now.MaxChild, button, true);

@@ -43,6 +43,8 @@
 #include "ui/commands/HotKeys.h"
 #include "ui/docwindow/DocFormHooks.h"
 #include "ui/docwindow/PrintFreeze.h"
+#include "ui/framework/controls/ComponentWatch.h"
+#include "ui/framework/controls/HintWindow.h"
 #include "ui/framework/controls/ScrollBarEx.h"
 #include "ui/framework/forms/App.h"
 
@@ -163,10 +165,31 @@ TDocForm* TDocForm::Create(TDoc* Doc) {
   return form;
 }
 
-TDocForm::~TDocForm() {
+void TDocForm::BeforeDestruction() {
+  // The page hint and the marks of a running drag go while the window and
+  // its rulers are whole: the inherited tear-down frees the child controls.
   Destroying = true;
   HidePageHint();
   EndTransientMarks();
+  TCommandForm::BeforeDestruction();
+}
+
+void TDocForm::ComponentNotify(TComponent* Component, TComponentOperation Operation) {
+  TCommandForm::ComponentNotify(Component, Operation);
+  if (Operation != TComponentOperation::Remove || !Component) return;
+  // A part of the window that is freed is no longer reached through it.
+  if (Component == Ruler) Ruler = nullptr;
+  if (Component == VerRuler) VerRuler = nullptr;
+  if (Component == VScrollBar) VScrollBar = nullptr;
+  if (Component == HScrollBar) HScrollBar = nullptr;
+  if (Component == PageHint) {
+    PageHint = nullptr;
+    PageHintTextShown.clear();
+    State &= ~dwsPageHintShown;
+  }
+}
+
+TDocForm::~TDocForm() {
   if (SmallIcon) DestroyIcon(SmallIcon);
 }
 
@@ -483,19 +506,25 @@ void TDocForm::Dispatch(TMessage& M) {
     case cmHintShow: CMHintShow(M); return;
     case cnKeyDown: CNKeyDown(M); return;
     case cnChar: CNChar(M); return;
-    case WM_RBUTTONDOWN:
+    case WM_RBUTTONDOWN: {
+      // The inherited handling runs the window's mouse events, which may close it.
+      const TComponentWatch watch(this);
       TCommandForm::Dispatch(M);
+      if (!watch.Alive()) return;
       DocFormRightButtonDown(*this, static_cast<std::int16_t>(M.LParam & 0xFFFF),
                              static_cast<std::int16_t>((M.LParam >> 16) & 0xFFFF),
                              static_cast<std::uint32_t>(M.WParam));
       return;
+    }
     case WM_RBUTTONUP: WMRButtonUp(M); return;
     case WM_RBUTTONDBLCLK: WMRButtonDblClk(M); return;
-    case WM_CONTEXTMENU:
+    case WM_CONTEXTMENU: {
+      const TComponentWatch watch(this);
       TCommandForm::Dispatch(M);
       // Only the keyboard's (at -1, -1): the right button was served when it went down.
-      if ((M.LParam & 0xFFFFFFFF) == 0xFFFFFFFF) DocFormContextMenuKey(*this);
+      if (watch.Alive() && (M.LParam & 0xFFFFFFFF) == 0xFFFFFFFF) DocFormContextMenuKey(*this);
       return;
+    }
     case WM_KEYDOWN: WMKeyDown(M); return;
     case WM_KEYUP: WMKeyUp(M); return;
     case WM_LBUTTONDOWN: WMLButtonDown(M); return;

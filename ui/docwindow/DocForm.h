@@ -194,6 +194,8 @@ class TDocForm : public TCommandForm {
 
  protected:
   ~TDocForm() override;
+  void BeforeDestruction() override;
+  void ComponentNotify(TComponent* Component, TComponentOperation Operation) override;
   void Dispatch(TMessage& Message) override;
 
  private:

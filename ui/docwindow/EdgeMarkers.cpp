@@ -24,7 +24,7 @@ void TDocForm::ShowEdgeMarker(const TTableEdgeMarker& Marker) {
 }
 
 void TDocForm::EraseEdgeMarker() {
-  if (EdgeMarkerShown && Handle) InvertEdgeMarker();
+  if (EdgeMarkerShown && Handle && Doc) InvertEdgeMarker();
   EdgeMarkerShown = false;
   EdgeMarker = TTableEdgeMarker{};
 }

@@ -137,7 +137,8 @@ void TDocForm::ObjectResizeRelease() {
 void TDocForm::EraseResizeFrame() {
   if (!ObjectResize.FrameShown) return;
   ObjectResize.FrameShown = false;
-  if (Handle) InvertResizeFrame();
+  // The frame is placed in the document's view: without the document it is only forgotten.
+  if (Handle && Doc) InvertResizeFrame();
 }
 
 void TDocForm::InvertResizeFrame() {

@@ -136,8 +136,10 @@ THandle TClipIconCache<THandle>::GetIcon(const std::string& Path) {
   if (ext != ".ico") {
     for (auto it = Entries.rbegin(); it != Entries.rend(); ++it)
       if (ClipExtensionKey(it->Key) == ext) {
-        Entries.push_back(TEntry{key, it->Icon, false});
-        return it->Icon;
+        // Taken before the list grows: growing it moves the entries.
+        const THandle shared = it->Icon;
+        Entries.push_back(TEntry{key, shared, false});
+        return shared;
       }
   }
   ++FetchCount;

@@ -547,7 +547,7 @@ TEST_F(MenuLoopTest, AMaximisedChildPutsItsButtonsIntoTheFramesBar) {
   EXPECT_EQ(MeasureBar(frame, bar, BarRect(frame)).MaxChild, nullptr);
   SendMessageW(client, WM_MDIMAXIMIZE, reinterpret_cast<WPARAM>(doc), 0);
   Pump();
-  TBarLayout layout = MeasureBar(frame, bar, BarRect(frame));
+  TMenuBarLayout layout = MeasureBar(frame, bar, BarRect(frame));
   ASSERT_EQ(layout.MaxChild, doc);
   // The system button first, the File item after it, the three buttons at the right end.
   EXPECT_LT(layout.SystemButton.right, layout.Items[0].left + 1);

@@ -127,6 +127,78 @@ TEST_F(FrameworkTest, AControlFreedByItsClickIsNotTouchedAgain) {
   EXPECT_EQ(form->GetControlCount(), 0);
 }
 
+TEST_F(FrameworkTest, AControlFreedByAnyOfItsEventsIsNotTouchedAgain) {
+  // Each case frees the control from one handler; the handling that follows
+  // (the press after a double click, the edge drag after a move, the pop-up
+  // menu after a right release, the default key handling) must leave it alone.
+  enum TFreer { fDblClick, fMove, fRightUp, fUpOnCancel, fKeyDown };
+  struct TCase {
+    const char* Name;
+    TFreer Freer;
+    std::vector<std::pair<UINT, POINT>> Messages;  // form client points; WM_CANCELMODE and keys go to the form
+  } cases[] = {
+      {"its double click", fDblClick,
+       {{WM_LBUTTONDOWN, {15, 15}}, {WM_LBUTTONUP, {15, 15}}, {WM_LBUTTONDBLCLK, {15, 15}}}},
+      {"a move over it", fMove, {{WM_MOUSEMOVE, {12, 15}}}},
+      {"its right release", fRightUp, {{WM_RBUTTONDOWN, {15, 15}}, {WM_RBUTTONUP, {15, 15}}}},
+      {"its release when the press is cancelled", fUpOnCancel, {{WM_LBUTTONDOWN, {15, 15}}, {WM_CANCELMODE, {}}}},
+      {"a key", fKeyDown, {{WM_KEYDOWN, {}}}},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    TForm* form = MakeForm();
+    bool freed = false;
+    int eventsAfterFree = 0;
+    TControl* target = nullptr;
+    if (c.Freer == fKeyDown) {
+      auto* edit = new TTestEdit(form);
+      edit->SetBounds(10, 10, 40, 40);
+      edit->SetParent(form);
+      edit->OnKeyDown = [&freed, edit](TObject*, WORD&, TShiftState) {
+        freed = true;
+        edit->Free();
+      };
+      target = edit;
+    } else {
+      auto* box = new TTestBox(form);
+      box->SetBounds(10, 10, 40, 40);
+      box->SetParent(form);
+      box->StyleFlags |= sfDoubleClicks;
+      // The edge grip makes the moves and releases reach the edge drag.
+      box->WriteAlign(alLeft);
+      box->EdgeResize.ResizeEnabled = true;
+      auto* menu = new TMenuSpy(form);
+      box->WritePopupMenu(menu);
+      auto freeIt = [&freed, box] {
+        freed = true;
+        box->Free();
+      };
+      box->OnMouseDown = [&](TObject*, TMouseButton, TShiftState, int, int) { eventsAfterFree += freed; };
+      box->OnMouseUp = [&, freeIt](TObject*, TMouseButton b, TShiftState, int, int) {
+        eventsAfterFree += freed;
+        if ((c.Freer == fRightUp && b == mbRight) || (c.Freer == fUpOnCancel && b == mbLeft)) freeIt();
+      };
+      box->OnDblClick = [&, freeIt](TObject*) {
+        if (c.Freer == fDblClick) freeIt();
+      };
+      box->OnMouseMove = [&, freeIt](TObject*, TShiftState, int, int) {
+        if (c.Freer == fMove) freeIt();
+      };
+      target = box;
+    }
+    for (const auto& [msg, p] : c.Messages) {
+      if (msg == WM_CANCELMODE) SendMessageA(form->Handle, WM_CANCELMODE, 0, 0);
+      else if (msg == WM_KEYDOWN) SendMessageA(static_cast<TWinControl*>(target)->Handle, WM_KEYDOWN, 'A', 1);
+      else Mouse(form, msg, p.x, p.y);
+    }
+    EXPECT_TRUE(freed);
+    EXPECT_EQ(eventsAfterFree, 0);
+    EXPECT_EQ(form->GetControlCount(), 0);
+    EXPECT_EQ(GetCaptureControl(), nullptr);
+    form->Free();
+  }
+}
+
 TEST_F(FrameworkTest, CancelModeEndsAPressOutsideTheControl) {
   TForm* form = MakeForm();
   auto* box = new TTestBox(form);

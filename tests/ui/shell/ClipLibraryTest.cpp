@@ -182,6 +182,15 @@ TEST(ClipIconCache, IconFilesHaveTheirOwnIconsOtherTypesShareOne) {
   EXPECT_EQ(destroyed, 3) << "every fetched icon goes with the cache, once";
 }
 
+TEST(ClipIconCache, AFolderOfOneTypeSharesTheFirstIconWhileTheCacheGrows) {
+  // Each new name adds an entry; the shared icon must survive the list growing under it.
+  int next = 100;
+  TClipIconCache<int> cache([&](const std::string&) { return ++next; }, [](int) {});
+  const int first = cache.GetIcon("/c/Clip0.wmf");
+  for (int i = 1; i < 40; ++i) EXPECT_EQ(cache.GetIcon("/c/Clip" + std::to_string(i) + ".wmf"), first) << i;
+  EXPECT_EQ(cache.Fetched(), 1u);
+}
+
 TEST_F(ClipLibraryTest, PrefixSearchFindsClipsOrFolders) {
   Write(Root / "Letters" / "Greeting.rtf", "x");
   Write(Root / "Letters" / "grammar.txt", "x");

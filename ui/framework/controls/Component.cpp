@@ -1,4 +1,5 @@
 #include "ui/framework/controls/Component.h"
+#include "ui/framework/controls/ComponentWatch.h"
 
 #include <algorithm>
 #include <cctype>
@@ -23,7 +24,25 @@ std::map<std::string, const TClassInfo*>& registry() {
   return classes;
 }
 
+// The watches alive now, the newest first.
+TComponentWatch* watches = nullptr;
+
 }  // namespace
+
+TComponentWatch::TComponentWatch(const TComponent* Component) : Target(Component), Next(watches) { watches = this; }
+
+TComponentWatch::~TComponentWatch() {
+  for (TComponentWatch** w = &watches; *w; w = &(*w)->Next)
+    if (*w == this) {
+      *w = Next;
+      return;
+    }
+}
+
+void TComponentWatch::ComponentFreed(const TComponent* Component) {
+  for (TComponentWatch* w = watches; w; w = w->Next)
+    if (w->Target == Component) w->Target = nullptr;
+}
 
 const TPropInfo* TClassInfo::FindProperty(std::string_view PropName) const {
   for (const TClassInfo* c = this; c; c = c->Parent)
@@ -55,6 +74,7 @@ TComponent::TComponent(TComponent* AOwner) {
 }
 
 TComponent::~TComponent() {
+  TComponentWatch::ComponentFreed(this);
   // Whoever asked to be told hears of the end first.
   while (!Notified.empty()) {
     TComponent* c = Notified.back();

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "core/text/Units.h"
+#include "ui/framework/controls/ComponentWatch.h"
 #include "ui/framework/controls/Drag.h"
 #include "ui/framework/controls/FormReader.h"
 #include "ui/framework/controls/FrameworkHooks.h"
@@ -14,9 +15,6 @@
 #include "ui/framework/widgets/Menus.h"
 
 namespace {
-// The control whose left-button release is being handled; cleared when that
-// control is freed, so that a control freed by its own click is not touched.
-TControl* currentMouseUp = nullptr;
 // The non-windowed control that holds the capture through its parent.
 TControl* captureControl = nullptr;
 
@@ -53,8 +51,9 @@ TControl::~TControl() = default;
 
 void TControl::BeforeDestruction() {
   TComponent::BeforeDestruction();
-  if (currentMouseUp == this) currentMouseUp = nullptr;
-  if (captureControl == this) captureControl = nullptr;
+  // The parent holds the mouse only for this control: a control freed while
+  // it has the mouse lets it go.
+  if (captureControl == this) SetCaptureControl(nullptr);
   ForgetDragControl(this);
   if (App) App->ControlDestroyed(this);
   if (PopupMenu) PopupMenu->RemoveFreeNotification(this);
@@ -292,7 +291,9 @@ void TControl::HandleMessage(TMessage& M) {
       case WM_LBUTTONDBLCLK:
         if (EdgeResize.ResizeEnabled && InEdgeGripZone(GET_X_LPARAM(M.LParam), true)) {
           PerformMessage(WM_CANCELMODE);
+          const TComponentWatch watch(this);
           if (EdgeResize.OnEdgeDblClick) EdgeResize.OnEdgeDblClick(this);
+          if (!watch.Alive()) return;
         }
         ControlState |= stLButtonDown;
         break;
@@ -310,17 +311,20 @@ void TControl::HandleMessage(TMessage& M) {
 }
 
 void TControl::Dispatch(TMessage& M) {
+  // The mouse events run handlers that may free this control (a click that
+  // closes its window): what follows them is skipped for a freed control.
+  const TComponentWatch watch(this);
   switch (M.Msg) {
     case WM_MOUSEMOVE:
       DefaultHandler(M);
       MouseMove(ShiftStateFromKeys(M.WParam), GET_X_LPARAM(M.LParam), GET_Y_LPARAM(M.LParam));
-      if (EdgeResize.ResizeEnabled) EdgeResizeMove(GET_X_LPARAM(M.LParam), GET_Y_LPARAM(M.LParam));
+      if (watch.Alive() && EdgeResize.ResizeEnabled) EdgeResizeMove(GET_X_LPARAM(M.LParam), GET_Y_LPARAM(M.LParam));
       return;
     case WM_LBUTTONDOWN: MsgLButtonDown(M, false); return;
     case WM_LBUTTONDBLCLK: MsgLButtonDown(M, true); return;
     case WM_LBUTTONUP:
       MsgLButtonUp(M);
-      if (EdgeResize.ResizeEnabled) EdgeResizeRelease(GET_X_LPARAM(M.LParam));
+      if (watch.Alive() && EdgeResize.ResizeEnabled) EdgeResizeRelease(GET_X_LPARAM(M.LParam));
       return;
     case WM_RBUTTONDOWN:
     case WM_RBUTTONDBLCLK: {
@@ -401,7 +405,10 @@ void TControl::MsgLButtonDown(TMessage& M, bool Double) {
   TShiftState shift = ShiftStateFromKeys(M.WParam);
   if (Double) {
     shift |= ssDouble;
+    const TComponentWatch watch(this);
     if (StyleFlags & sfClickEvents) DblClick();
+    // A control freed by its own double click is not touched again.
+    if (!watch.Alive()) return;
   } else if (StyleFlags & sfClickEvents) {
     ControlState |= stClicked;
   }
@@ -409,7 +416,7 @@ void TControl::MsgLButtonDown(TMessage& M, bool Double) {
 }
 
 void TControl::MsgLButtonUp(TMessage& M) {
-  currentMouseUp = this;
+  const TComponentWatch watch(this);
   DefaultHandler(M);
   if (StyleFlags & sfCaptureMouse) SetMouseCapture(false);
   POINT p = PointFromLParam(M.LParam);
@@ -419,10 +426,7 @@ void TControl::MsgLButtonUp(TMessage& M) {
     if (PtInRect(&r, p)) Click();
   }
   // A control freed by its own click is not touched again.
-  if (currentMouseUp == this) {
-    currentMouseUp = nullptr;
-    MouseUp(mbLeft, ShiftStateFromKeys(M.WParam), p.x, p.y);
-  }
+  if (watch.Alive()) MouseUp(mbLeft, ShiftStateFromKeys(M.WParam), p.x, p.y);
 }
 
 bool TControl::ShowPopupMenuAt(POINT ClientPoint) {
@@ -445,8 +449,9 @@ bool TControl::ShowPopupMenuAt(POINT ClientPoint) {
 
 void TControl::MsgRButtonUp(TMessage& M) {
   POINT p = PointFromLParam(M.LParam);
+  const TComponentWatch watch(this);
   MouseUp(mbRight, ShiftStateFromKeys(M.WParam), p.x, p.y);
-  if (M.Result == 0 && !ShowPopupMenuAt(p)) DefaultHandler(M);
+  if (watch.Alive() && M.Result == 0 && !ShowPopupMenuAt(p)) DefaultHandler(M);
 }
 
 void TControl::MsgMouseWheel(TMessage& M) {
@@ -477,11 +482,12 @@ void TControl::MsgMouseWheel(TMessage& M) {
 
 void TControl::MsgCancelMode(TMessage& M) {
   DefaultHandler(M);
+  const TComponentWatch watch(this);
   if (GetCaptureControl() == this) {
     SetCaptureControl(nullptr);
     if (ControlState & stLButtonDown) PerformMessage(WM_LBUTTONUP, 0, MAKELPARAM(-1, -1));
   }
-  if (EdgeResize.ResizeEnabled) EdgeResizeCancel();
+  if (watch.Alive() && EdgeResize.ResizeEnabled) EdgeResizeCancel();
 }
 
 // ---- capture ----------------------------------------------------------------------

@@ -6,6 +6,7 @@
 
 #include "core/graphics/Bitmap.h"
 #include "core/graphics/Themes.h"
+#include "ui/framework/controls/ComponentWatch.h"
 #include "ui/framework/controls/Drag.h"
 #include "ui/framework/controls/FrameworkHooks.h"
 #include "ui/framework/controls/GraphicControls.h"
@@ -787,18 +788,25 @@ void TWinControl::Dispatch(TMessage& M) {
       UpdateBounds();
       return;
     case WM_SETCURSOR: MsgSetCursor(M); return;
+    // A key handler may free this control (a key that closes its window).
     case WM_KEYDOWN:
-    case WM_SYSKEYDOWN:
-      if (!DoKeyDown(M)) DefaultHandler(M);
-      UpdateUIState(static_cast<WORD>(M.WParam));
+    case WM_SYSKEYDOWN: {
+      const TComponentWatch watch(this);
+      if (!DoKeyDown(M) && watch.Alive()) DefaultHandler(M);
+      if (watch.Alive()) UpdateUIState(static_cast<WORD>(M.WParam));
       return;
+    }
     case WM_KEYUP:
-    case WM_SYSKEYUP:
-      if (!DoKeyUp(M)) DefaultHandler(M);
+    case WM_SYSKEYUP: {
+      const TComponentWatch watch(this);
+      if (!DoKeyUp(M) && watch.Alive()) DefaultHandler(M);
       return;
-    case WM_CHAR:
-      if (!DoKeyPress(M)) DefaultHandler(M);
+    }
+    case WM_CHAR: {
+      const TComponentWatch watch(this);
+      if (!DoKeyPress(M) && watch.Alive()) DefaultHandler(M);
       return;
+    }
     case WM_SYSCOMMAND: MsgSysCommand(M); return;
     case WM_DESTROY:
       DefaultHandler(M);
@@ -1040,9 +1048,10 @@ bool TWinControl::DoKeyDown(TMessage& M) {
   if (form && static_cast<TWinControl*>(form) != this && form->KeyPreview && form->DoKeyDown(M)) return true;
   auto key = static_cast<WORD>(M.WParam);
   TShiftState shift = ShiftStateFromKeyData(M.LParam);
+  const TComponentWatch watch(this);
   KeyDown(key, shift);
   M.WParam = key;
-  if (key == 0) return true;
+  if (key == 0 || !watch.Alive()) return true;
   if (key == VK_APPS && (shift & (ssShift | ssCtrl | ssAlt)) == 0) ShowPopupMenuAt(POINT{0, 0});
   return false;
 }
@@ -1127,10 +1136,13 @@ void TWinControl::MsgKeyDownNotify(TMessage& M, bool System) {
   M.Result = 1;
   auto key = static_cast<WORD>(M.WParam);
   UpdateUIState(key);
-  if (PerformMessage(cmChildKey, key, reinterpret_cast<LPARAM>(this)) != 0) return;
+  // The parents' key handling may free this control (a key that closes its window).
+  const TComponentWatch watch(this);
+  if (PerformMessage(cmChildKey, key, reinterpret_cast<LPARAM>(this)) != 0 || !watch.Alive()) return;
   TForm* form = ParentFormOf(this);
   if (System) {
     if (form && form->PerformMessage(cmDialogKey, key, M.LParam) != 0) return;
+    if (!watch.Alive()) return;
     if (PassKeysToHotKeys && FrameworkHooks().WMSysKeyDown) FrameworkHooks().WMSysKeyDown(M);
     else M.Result = 0;
     return;
@@ -1139,6 +1151,7 @@ void TWinControl::MsgKeyDownNotify(TMessage& M, bool System) {
   if (key == VK_ESCAPE ||
       (cls && PerformMessage(cmWantSpecialKey, key) == 0 && (PerformMessage(WM_GETDLGCODE) & cls) == 0)) {
     if (form && form->PerformMessage(cmDialogKey, key, M.LParam) != 0) return;
+    if (!watch.Alive()) return;
   }
   if (PassKeysToHotKeys && key != VK_RETURN && key != VK_DELETE && FrameworkHooks().CNKeyDown) {
     FrameworkHooks().CNKeyDown(M);

@@ -10,6 +10,7 @@
 #include "platform/nls/CodePages.h"
 #include "platform/window/Mdi.h"
 #include "platform/window/MenuBar.h"
+#include "ui/framework/controls/ComponentWatch.h"
 #include "ui/framework/controls/Drag.h"
 #include "ui/framework/controls/FormReader.h"
 #include "ui/framework/controls/HintWindow.h"
@@ -933,8 +934,11 @@ void TForm::Dispatch(TMessage& M) {
       if (Handle && IsIconic(Handle)) DefaultHandler(M);  // the desktop shows the icon
       else PaintHandler(M);
       return;
-    case WM_SIZE:
+    case WM_SIZE: {
+      // A resize handler may close and free the form.
+      const TComponentWatch watch(this);
       TScrollingWinControl::Dispatch(M);
+      if (!watch.Alive()) return;
       // A hidden window's frame changes (a menu set before it shows) say
       // nothing of the state it is to show in.
       if (IsWindowVisible(Handle)) {
@@ -944,6 +948,7 @@ void TForm::Dispatch(TMessage& M) {
       }
       CalcAutoRange();
       return;
+    }
     case WM_NCACTIVATE:
       if (KeepCaptionActive) M.WParam = 1;
       TScrollingWinControl::Dispatch(M);
