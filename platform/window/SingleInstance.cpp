@@ -8,11 +8,13 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <cctype>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <thread>
 
+#include "platform/backend/Backend.h"
 #include "platform/nls/CodePages.h"
 
 ATOM GlobalAddLongAtomW(const std::u16string& Name);
@@ -100,14 +102,42 @@ std::optional<TInstanceRequest> ReadInstanceRequest(const std::function<bool(voi
   return request;
 }
 
+std::string InstanceDisplaySuffix(const std::string& Display) {
+  if (Display.empty()) return {};
+  // Letters, digits, "." and "-" stand as they are; every other byte as "_"
+  // and two hex digits, so that two displays never share a name.
+  static const char hex[] = "0123456789abcdef";
+  std::string s = "-";
+  for (unsigned char c : Display) {
+    if (std::isalnum(c) || c == '.' || c == '-') {
+      s += static_cast<char>(c);
+    } else {
+      s += '_';
+      s += hex[c >> 4];
+      s += hex[c & 15];
+    }
+  }
+  if (s.size() <= 48) return s;
+  // A very long name (a remote display's) is hashed to keep the path short.
+  std::uint64_t h = 1469598103934665603ull;
+  for (unsigned char c : Display) h = (h ^ c) * 1099511628211ull;
+  s = "-h";
+  for (int i = 60; i >= 0; i -= 4) s += hex[(h >> i) & 15];
+  return s;
+}
+
 std::string InstanceSocketPath() {
+  // One channel per display: a start on another display (another session,
+  // another screen server) runs a program of its own there.
+  static const std::string display = CurrentBackend().DisplayName();
+  const std::string suffix = InstanceDisplaySuffix(display);
   const char* runtime = std::getenv("XDG_RUNTIME_DIR");
-  if (runtime && *runtime && FolderIsPrivate(runtime)) return std::string(runtime) + "/quillora-instance";
+  if (runtime && *runtime && FolderIsPrivate(runtime)) return std::string(runtime) + "/quillora-instance" + suffix;
   std::string dir = "/tmp/quillora-" + std::to_string(getuid());
   if (mkdir(dir.c_str(), 0700) != 0 && errno != EEXIST) return {};
   // Someone else's folder, or one others may enter, is not used.
   if (!FolderIsPrivate(dir)) return {};
-  return dir + "/instance";
+  return dir + "/instance" + suffix;
 }
 
 struct TInstanceListener::TState {

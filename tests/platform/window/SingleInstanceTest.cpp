@@ -101,3 +101,27 @@ TEST(SingleInstance, RefusesAFolderOthersCanEnter) {
   std::string path = InstanceSocketPath();
   EXPECT_NE(path.rfind(open.string(), 0), 0u);  // falls back to the private folder
 }
+
+TEST(SingleInstanceNames, EachDisplayHasAChannelOfItsOwn) {
+  struct TCase {
+    const char* Display;
+    const char* Suffix;
+  };
+  const TCase cases[] = {
+      {"", ""},
+      {":0", "-_3a0"},
+      {":1", "-_3a1"},
+      {"localhost:10.0", "-localhost_3a10.0"},
+      {"wayland-0", "-wayland-0"},
+      // No two names meet: an escaped byte never reads as a plain one.
+      {"_3a1", "-_5f3a1"},
+      {"a/../b", "-a_2f.._2fb"},
+  };
+  for (const TCase& c : cases) EXPECT_EQ(InstanceDisplaySuffix(c.Display), c.Suffix) << c.Display;
+  // A name too long for a socket path is hashed to a short one, the same each time.
+  const std::string longName(200, 'x');
+  const std::string hashed = InstanceDisplaySuffix(longName);
+  EXPECT_LE(hashed.size(), 20u);
+  EXPECT_EQ(hashed, InstanceDisplaySuffix(longName));
+  EXPECT_NE(hashed, InstanceDisplaySuffix(longName + "y"));
+}
