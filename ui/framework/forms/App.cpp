@@ -254,12 +254,14 @@ void TApp::Restore() {
 
 HWND TApp::OwnerWindow(HWND Except) const {
   auto usable = [Except](HWND h) {
-    if (!h || h == Except || !IsWindowVisible(h) || GetAncestor(h, GA_ROOT) != h) return false;
+    if (!h || h == Except || GetAncestor(h, GA_ROOT) != h) return false;
     for (HWND up = h; up; up = GetWindow(up, GW_OWNER))
       if (up == Except) return false;
     return true;
   };
-  if (HWND active = GetActiveWindow(); active != Handle && usable(active)) return active;
+  if (HWND active = GetActiveWindow(); active != Handle && IsWindowVisible(active) && usable(active)) return active;
+  // The main window also while it is not shown yet: shown later, it brings
+  // the questions of the start-up along above it.
   if (MainForm && MainForm->HandleAllocated() && usable(MainForm->Handle)) return MainForm->Handle;
   return Handle;
 }

@@ -851,7 +851,7 @@ void TForm::MsgShowingChanged(TMessage&) {
   }
   // Hidden, it belongs to the application window again: a window that goes
   // away later takes no hidden form with it.
-  if (Handle && App && !Parent && !ParentWindow && this != App->MainForm)
+  if (Handle && App && !Parent && !ParentWindow && this != App->MainForm && FormStyle != fsMDIChild)
     SetWindowLongPtrW(Handle, GWLP_HWNDPARENT, reinterpret_cast<LONG_PTR>(App->Handle));
 }
 
