@@ -121,9 +121,6 @@ class TBackend {
  public:
   virtual ~TBackend() = default;
   virtual const char* Name() const = 0;
-  // The name of the display the surfaces go to (":1", "wayland-0"); empty
-  // for a back end without one.
-  virtual std::string DisplayName() { return {}; }
 
   // Surfaces (top-level windows). Rect is in screen pixels.
   virtual TSurfaceId CreateSurface(TSurfaceKind Kind, const RECT& Rect, TSurfaceId Owner) = 0;

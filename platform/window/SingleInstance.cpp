@@ -14,7 +14,6 @@
 #include <cstring>
 #include <thread>
 
-#include "platform/backend/Backend.h"
 #include "platform/nls/CodePages.h"
 
 ATOM GlobalAddLongAtomW(const std::u16string& Name);
@@ -126,11 +125,23 @@ std::string InstanceDisplaySuffix(const std::string& Display) {
   return s;
 }
 
+std::string InstanceDisplayName() {
+  // Read as the display back end will choose, before it exists: a start
+  // that hands its files over opens no display.
+  const char* backend = std::getenv("QUILLORA_BACKEND");
+  if (backend && std::strcmp(backend, "headless") == 0) return {};
+  const char* gdk = std::getenv("GDK_BACKEND");
+  const bool x11Only = gdk && std::strncmp(gdk, "x11", 3) == 0;
+  const char* wayland = std::getenv("WAYLAND_DISPLAY");
+  if (!x11Only && wayland && *wayland) return wayland;
+  const char* x = std::getenv("DISPLAY");
+  return x ? x : "";
+}
+
 std::string InstanceSocketPath() {
   // One channel per display: a start on another display (another session,
   // another screen server) runs a program of its own there.
-  static const std::string display = CurrentBackend().DisplayName();
-  const std::string suffix = InstanceDisplaySuffix(display);
+  const std::string suffix = InstanceDisplaySuffix(InstanceDisplayName());
   const char* runtime = std::getenv("XDG_RUNTIME_DIR");
   if (runtime && *runtime && FolderIsPrivate(runtime)) return std::string(runtime) + "/quillora-instance" + suffix;
   std::string dir = "/tmp/quillora-" + std::to_string(getuid());

@@ -57,6 +57,9 @@ std::string InstanceSocketPath();
 // as "_" and two hex digits (":1" gives "-_3a1"); a name too long for a
 // socket path is replaced by a hash.
 std::string InstanceDisplaySuffix(const std::string& Display);
+// The display the program shows on: none with the headless back end, else
+// $WAYLAND_DISPLAY (unless GDK_BACKEND asks for X11), else $DISPLAY.
+std::string InstanceDisplayName();
 // Sends one request to the running instance; nullopt when none listens, it
 // runs as another user, or it does not answer within TimeoutMs.
 std::optional<LRESULT> SendToRunningInstance(UINT Code, const std::u16string& FileName, int TimeoutMs = 10000);

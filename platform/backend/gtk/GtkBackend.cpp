@@ -122,12 +122,6 @@ class TGtkBackend : public TBackend {
 
   const char* Name() const override { return "gtk"; }
 
-  std::string DisplayName() override {
-    GdkDisplay* display = gdk_display_get_default();
-    const char* name = display ? gdk_display_get_name(display) : nullptr;
-    return name ? name : "";
-  }
-
   TSurfaceId CreateSurface(TSurfaceKind Kind, const RECT& Rect, TSurfaceId Owner) override {
     auto s = std::make_unique<TGtkSurface>();
     s->Id = NextId++;

@@ -8,7 +8,10 @@
 #include <atomic>
 #include <cstring>
 #include <cstdlib>
+#include <optional>
+#include <string>
 #include <thread>
+#include <vector>
 
 #include "platform/window/SingleInstance.h"
 #include "tests/platform/window/WindowFixture.h"
@@ -124,4 +127,33 @@ TEST(SingleInstanceNames, EachDisplayHasAChannelOfItsOwn) {
   EXPECT_LE(hashed.size(), 20u);
   EXPECT_EQ(hashed, InstanceDisplaySuffix(longName));
   EXPECT_NE(hashed, InstanceDisplaySuffix(longName + "y"));
+}
+
+TEST(SingleInstanceNames, TheDisplayIsTheOneTheBackEndWillOpen) {
+  struct TCase {
+    const char *Backend, *Gdk, *Wayland, *X, *Want;
+  };
+  const TCase cases[] = {
+      {"headless", nullptr, "wayland-0", ":1", ""},
+      {nullptr, nullptr, nullptr, ":1", ":1"},
+      {nullptr, nullptr, "wayland-1", ":1", "wayland-1"},
+      {nullptr, "x11", "wayland-1", ":1", ":1"},
+      {"gtk", nullptr, "", ":2", ":2"},
+      {nullptr, nullptr, nullptr, nullptr, ""},
+  };
+  const char* names[] = {"QUILLORA_BACKEND", "GDK_BACKEND", "WAYLAND_DISPLAY", "DISPLAY"};
+  std::vector<std::optional<std::string>> saved;
+  for (const char* n : names) saved.push_back(std::getenv(n) ? std::optional<std::string>(std::getenv(n)) : std::nullopt);
+  for (const TCase& c : cases) {
+    const char* values[] = {c.Backend, c.Gdk, c.Wayland, c.X};
+    for (int i = 0; i < 4; ++i) {
+      if (values[i]) setenv(names[i], values[i], 1);
+      else unsetenv(names[i]);
+    }
+    EXPECT_EQ(InstanceDisplayName(), c.Want) << (c.X ? c.X : "-") << " " << (c.Wayland ? c.Wayland : "-");
+  }
+  for (int i = 0; i < 4; ++i) {
+    if (saved[i]) setenv(names[i], saved[i]->c_str(), 1);
+    else unsetenv(names[i]);
+  }
 }
