@@ -128,6 +128,9 @@ class TBackend {
   virtual void ShowSurface(TSurfaceId Surface, bool Show, bool Activate) = 0;
   virtual void MoveSurface(TSurfaceId Surface, const RECT& Rect) = 0;
   virtual void SetSurfaceTitle(TSurfaceId Surface, const std::u16string& Title) = 0;
+  // Ties a surface to another one (0: to none): it stays above its owner,
+  // also on a display without a window manager.
+  virtual void SetSurfaceOwner(TSurfaceId /*Surface*/, TSurfaceId /*Owner*/) {}
   // Minimises a surface to the desktop's task bar, or restores it.
   virtual void MinimizeSurface(TSurfaceId /*Surface*/, bool /*Minimize*/) {}
   virtual void ActivateSurface(TSurfaceId Surface) = 0;

@@ -2,6 +2,8 @@
 // dialog's frame and hook windows, the notifications, the frame's requests,
 // the message loop that runs while the chooser is open, and the answer
 // written back into the caller's record.
+#include <unistd.h>
+
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -462,6 +464,14 @@ BOOL RunFileDialog(OPENFILENAMEW* Ofn, bool Save) {
     std::string def = request.DefaultExt;
     if (!def.empty() && def.front() == '.') def.erase(0, 1);
     if (!SameText(ext, def)) Ofn->Flags |= OFN_EXTENSIONDIFFERENT;
+  }
+  // The folder of the choice becomes the current folder, unless the caller
+  // asked to keep it: the next dialog that names no folder starts there.
+  if (!(Ofn->Flags & OFN_NOCHANGEDIR)) {
+    const std::string folder = state.Files.size() == 1 ? first.substr(0, first.size() - name.size()) : state.Folder;
+    if (!folder.empty() && chdir(folder.c_str()) != 0) {
+      // A folder that cannot be entered leaves the current one as it was.
+    }
   }
   return TRUE;
 }

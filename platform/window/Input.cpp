@@ -338,6 +338,30 @@ void HandleText(const TBackendEvent& e) {
   for (char16_t c : e.Text) QueueInput(MSG{target, WM_CHAR, c, 1, now, cursorPos});
 }
 
+// The window that takes the activation a disabled window Wnd is offered:
+// the last active popup of its root owner, else an enabled window that Wnd
+// owns (directly or through others); nullptr when there is none.
+HWND EnabledPopupOf(HWND Wnd) {
+  auto usable = [](HWND h) { return h && IsWindowVisible(h) && IsWindowEnabled(h); };
+  HWND popup = GetLastActivePopup(GetAncestor(Wnd, GA_ROOTOWNER));
+  if (popup != Wnd && usable(popup)) return popup;
+  HWND owner = Wnd;
+  for (int depth = 0; owner && depth < 16; ++depth) {
+    HWND next = GetWindow(owner, GW_ENABLEDPOPUP);
+    if (next) return next;
+    // A disabled window it owns may own the enabled one in turn.
+    HWND disabled = nullptr;
+    std::lock_guard guard(Table().Lock);
+    for (HWND h : Table().TopLevels)
+      if (TWnd* o = Find(h); o && o->Owner == owner && (o->Style & WS_VISIBLE)) {
+        disabled = h;
+        break;
+      }
+    owner = disabled;
+  }
+  return nullptr;
+}
+
 }  // namespace
 
 void HandleBackendEvent(const TBackendEvent& Event) {
@@ -358,9 +382,11 @@ void HandleBackendEvent(const TBackendEvent& Event) {
       HWND h = WindowFromSurface(Event.Surface);
       TWnd* w = Find(h);
       if (!w) break;
-      // A surface disabled by a modal dialog passes activation to it.
-      if (w->Style & WS_DISABLED) h = GetLastActivePopup(h);
-      SetActiveInternal(h, WA_ACTIVE);
+      // A surface disabled by a modal dialog passes activation to it: the
+      // last active popup of its owners, or a shown window it owns. A
+      // disabled window itself never becomes active.
+      if (w->Style & WS_DISABLED) h = EnabledPopupOf(h);
+      if (h) SetActiveInternal(h, WA_ACTIVE);
       break;
     }
     case TBackendEvent::TKind::FocusOut: {

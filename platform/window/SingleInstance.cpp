@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <cctype>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -100,14 +101,54 @@ std::optional<TInstanceRequest> ReadInstanceRequest(const std::function<bool(voi
   return request;
 }
 
+std::string InstanceDisplaySuffix(const std::string& Display) {
+  if (Display.empty()) return {};
+  // Letters, digits, "." and "-" stand as they are; every other byte as "_"
+  // and two hex digits, so that two displays never share a name.
+  static const char hex[] = "0123456789abcdef";
+  std::string s = "-";
+  for (unsigned char c : Display) {
+    if (std::isalnum(c) || c == '.' || c == '-') {
+      s += static_cast<char>(c);
+    } else {
+      s += '_';
+      s += hex[c >> 4];
+      s += hex[c & 15];
+    }
+  }
+  if (s.size() <= 48) return s;
+  // A very long name (a remote display's) is hashed to keep the path short.
+  std::uint64_t h = 1469598103934665603ull;
+  for (unsigned char c : Display) h = (h ^ c) * 1099511628211ull;
+  s = "-h";
+  for (int i = 60; i >= 0; i -= 4) s += hex[(h >> i) & 15];
+  return s;
+}
+
+std::string InstanceDisplayName() {
+  // Read as the display back end will choose, before it exists: a start
+  // that hands its files over opens no display.
+  const char* backend = std::getenv("QUILLORA_BACKEND");
+  if (backend && std::strcmp(backend, "headless") == 0) return {};
+  const char* gdk = std::getenv("GDK_BACKEND");
+  const bool x11Only = gdk && std::strncmp(gdk, "x11", 3) == 0;
+  const char* wayland = std::getenv("WAYLAND_DISPLAY");
+  if (!x11Only && wayland && *wayland) return wayland;
+  const char* x = std::getenv("DISPLAY");
+  return x ? x : "";
+}
+
 std::string InstanceSocketPath() {
+  // One channel per display: a start on another display (another session,
+  // another screen server) runs a program of its own there.
+  const std::string suffix = InstanceDisplaySuffix(InstanceDisplayName());
   const char* runtime = std::getenv("XDG_RUNTIME_DIR");
-  if (runtime && *runtime && FolderIsPrivate(runtime)) return std::string(runtime) + "/quillora-instance";
+  if (runtime && *runtime && FolderIsPrivate(runtime)) return std::string(runtime) + "/quillora-instance" + suffix;
   std::string dir = "/tmp/quillora-" + std::to_string(getuid());
   if (mkdir(dir.c_str(), 0700) != 0 && errno != EEXIST) return {};
   // Someone else's folder, or one others may enter, is not used.
   if (!FolderIsPrivate(dir)) return {};
-  return dir + "/instance";
+  return dir + "/instance" + suffix;
 }
 
 struct TInstanceListener::TState {

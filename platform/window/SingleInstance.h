@@ -1,5 +1,5 @@
 #pragma once
-// One running instance per user. The running instance listens on a
+// One running instance per user and display. The running instance listens on a
 // Unix-domain socket in the user's runtime folder ($XDG_RUNTIME_DIR, which
 // only the user may enter); a later start hands its requests over the socket
 // instead of opening a second main window. The listener accepts peers that
@@ -48,10 +48,18 @@ constexpr std::uint32_t MaxInstanceNameBytes = 16 * 1024;
 // nullopt for a request that is cut short or malformed.
 std::optional<TInstanceRequest> ReadInstanceRequest(const std::function<bool(void* Data, std::size_t Size)>& Read);
 
-// The socket's path: "$XDG_RUNTIME_DIR/quillora-instance"; without that
-// folder a private 0700 folder "/tmp/quillora-<uid>" serves. Empty when no
-// safe folder exists.
+// The socket's path: "$XDG_RUNTIME_DIR/quillora-instance" followed by the
+// display's suffix; without that folder a private 0700 folder
+// "/tmp/quillora-<uid>" serves. Empty when no safe folder exists.
 std::string InstanceSocketPath();
+// What names the display in the socket's name: "" for none, else "-" and
+// the display name with every byte but letters, digits, "." and "-" written
+// as "_" and two hex digits (":1" gives "-_3a1"); a name too long for a
+// socket path is replaced by a hash.
+std::string InstanceDisplaySuffix(const std::string& Display);
+// The display the program shows on: none with the headless back end, else
+// $WAYLAND_DISPLAY (unless GDK_BACKEND asks for X11), else $DISPLAY.
+std::string InstanceDisplayName();
 // Sends one request to the running instance; nullopt when none listens, it
 // runs as another user, or it does not answer within TimeoutMs.
 std::optional<LRESULT> SendToRunningInstance(UINT Code, const std::u16string& FileName, int TimeoutMs = 10000);

@@ -237,6 +237,13 @@ TWnd* TopLevelOf(TWnd* W) {
   return W;
 }
 
+TSurfaceId OwnerSurface(TWnd* W) {
+  // An owner of no size (a program's hidden application window) is never
+  // shown, so the display does not tie the window to it.
+  TWnd* owner = Find(W->Owner);
+  return owner && owner->Surface && !IsRectEmpty(&owner->Rect) ? owner->Surface : 0;
+}
+
 POINT WindowOriginInSurface(TWnd* W) {
   if (!W->Parent) return POINT{0, 0};
   TWnd* p = Find(W->Parent);
@@ -674,12 +681,7 @@ HWND CreateWindowExW(DWORD ExStyle, const WCHAR* ClassName, const WCHAR* WindowN
   if (!Find(hwnd)) return nullptr;
   ComputeClient(w);
   if (!w->Parent) {
-    w->Surface = CurrentBackend().CreateSurface(SurfaceKind(w), w->Rect, [&]() -> TSurfaceId {
-      // An owner of no size (a program's hidden application window) is
-      // never shown, so the display does not tie the window to it.
-      TWnd* owner = Find(w->Owner);
-      return owner && !IsRectEmpty(&owner->Rect) ? owner->Surface : 0;
-    }());
+    w->Surface = CurrentBackend().CreateSurface(SurfaceKind(w), w->Rect, OwnerSurface(w));
     CurrentBackend().SetSurfaceTitle(w->Surface, w->Text);
     std::lock_guard guard(Table().Lock);
     Table().BySurface[w->Surface] = hwnd;
@@ -1325,9 +1327,11 @@ HWND GetDesktopWindow() { return reinterpret_cast<HWND>(static_cast<std::uintptr
 HWND GetLastActivePopup(HWND Wnd) {
   TWnd* w = Find(Wnd);
   if (!w) return nullptr;
-  if (TWnd* p = Find(w->LastActivePopup); p && (p->Style & WS_VISIBLE) && !(p->Style & WS_DISABLED) &&
-                                           p->Owner == Wnd)
-    return p->Handle;
+  TWnd* p = Find(w->LastActivePopup);
+  if (!p || !(p->Style & WS_VISIBLE) || (p->Style & WS_DISABLED)) return Wnd;
+  // The popup may be owned through others (a dialog over a dialog).
+  for (TWnd* up = Find(p->Owner); up; up = Find(up->Owner))
+    if (up == w) return p->Handle;
   return Wnd;
 }
 
@@ -1439,7 +1443,12 @@ LONG_PTR SetWindowLongPtrW(HWND Wnd, int Index, LONG_PTR Value) {
     case GWLP_HWNDPARENT:
       if (!(w->Style & WS_CHILD)) {
         TWnd* o = Find(reinterpret_cast<HWND>(Value));
-        w->Owner = o ? TopLevelOf(o)->Handle : nullptr;
+        if (o) o = TopLevelOf(o);
+        // A window never comes to own itself, through others or directly.
+        for (TWnd* up = o; up; up = Find(up->Owner))
+          if (up == w) return 0;
+        w->Owner = o ? o->Handle : nullptr;
+        if (!w->Parent && w->Surface) CurrentBackend().SetSurfaceOwner(w->Surface, OwnerSurface(w));
       }
       break;
     case GWLP_ID: w->Id = Value; break;

@@ -160,6 +160,8 @@ std::shared_ptr<TMessageQueue> QueueOfThread(DWORD ThreadId);
 // Window geometry helpers.
 bool IsTopLevel(const TWnd* W);
 TWnd* TopLevelOf(TWnd* W);
+// The surface that a top-level window's surface stays above (0: none).
+TSurfaceId OwnerSurface(TWnd* W);
 POINT WindowOriginInSurface(TWnd* W);
 POINT ClientOriginInSurface(TWnd* W);
 POINT SurfaceOriginOnScreen(TWnd* Top);

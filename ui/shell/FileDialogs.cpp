@@ -85,6 +85,12 @@ void attachPreview(TOpenDialog& Dialog, TFilePreviewPanel& Panel) {
 // confirmed dialog the folders of the chosen files join the history. True
 // when the dialog was confirmed.
 bool runWithFolderRow(TOpenDialog& Dialog, int Folders, TFilePreviewPanel* Preview) {
+  // A dialog told no folder starts in that of its file name, else in the
+  // current folder.
+  if (Dialog.InitialDir().empty()) {
+    const std::string folder = ExtractFilePath(Dialog.FileName);
+    Dialog.WriteInitialDir(folder.empty() ? GetCurrentFolder() : folder);
+  }
   TFolderHistoryRow row(Dialog, folderHistory(Folders));
   if (Preview) attachPreview(Dialog, *Preview);
   if (!Dialog.Execute()) return false;
@@ -121,9 +127,12 @@ bool RunSaveDocumentDialog(TDoc&, TSaveDialogRequest& Request) {
   TFilePreviewPanel preview;
   preview.SaveDialog = 1;
   if (!runWithFolderRow(*d, TDocDispatcher::SaveDocAsFolders, &preview)) return false;
-  lastSaveFilter = d->FilterIndex;
-  Request.FileName = d->FileName;
-  Request.Format = FormatOfSaveFilterIndex(d->FilterIndex);
+  std::string chosen = d->FileName;
+  std::int32_t filter = d->FilterIndex;
+  MatchSaveNameAndType(chosen, filter);
+  lastSaveFilter = filter;
+  Request.FileName = chosen;
+  Request.Format = FormatOfSaveFilterIndex(filter);
   return true;
 }
 
@@ -136,7 +145,7 @@ bool runOpenDocumentDialog(TOpenChoice& Choice, const std::string& Title, const 
 }  // namespace
 
 bool RunOpenDocumentDialog(TOpenChoice& Choice) {
-  return runOpenDocumentDialog(Choice, "Open Document", GetInitialDocFolder(), "", nullptr);
+  return runOpenDocumentDialog(Choice, "Open Document", "", "", nullptr);
 }
 
 bool ChooseTemplateFile(std::string& Name, const std::string& Title) {

@@ -5,6 +5,7 @@
 #include <cctype>
 
 #include "core/settings/Options.h"
+#include "files/DocFormats.h"
 
 namespace {
 std::string lowerExtension(const std::string& FileName) {
@@ -75,6 +76,27 @@ std::int32_t SaveFilterIndexOfFormat(std::int32_t Format) {
 std::int32_t FormatOfSaveFilterIndex(std::int32_t Index) {
   return Index >= 1 && Index <= static_cast<std::int32_t>(saveFormats.size()) ? saveFormats[static_cast<std::size_t>(Index - 1)]
                                                                               : 0;
+}
+
+void MatchSaveNameAndType(std::string& Name, std::int32_t& FilterIndex) {
+  const std::size_t slash = Name.rfind('/');
+  const std::size_t start = slash == std::string::npos ? 0 : slash + 1;
+  const std::size_t dot = Name.rfind('.');
+  // A leading dot makes a hidden name, not an extension.
+  const bool hasDot = dot != std::string::npos && dot > start;
+  std::string ext = hasDot ? Name.substr(dot + 1) : std::string();
+  for (char& c : ext) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  if (!ext.empty()) {
+    for (std::size_t i = 0; i < saveFormats.size(); ++i)
+      if (ext == DocFormatExtensions[saveFormats[i]]) {
+        FilterIndex = static_cast<std::int32_t>(i + 1);
+        return;
+      }
+    return;
+  }
+  if (Name.size() <= start) return;
+  if (hasDot) Name.erase(dot);
+  Name += std::string(".") + DocFormatExtensions[FormatOfSaveFilterIndex(FilterIndex)];
 }
 
 std::int32_t DefaultDocumentFormat() {

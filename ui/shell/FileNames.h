@@ -19,6 +19,10 @@ std::string SuffixOfFormat(std::int32_t Format);
 // The save filter lists only the writable formats: its 1-based indexes.
 std::int32_t SaveFilterIndexOfFormat(std::int32_t Format);
 std::int32_t FormatOfSaveFilterIndex(std::int32_t Index);
+// The name and type a Save As dialog answered, made to agree: an extension
+// that names a type of the save filter chooses that type (FilterIndex); a
+// name without one (or ending in ".") takes the extension of the chosen type.
+void MatchSaveNameAndType(std::string& Name, std::int32_t& FilterIndex);
 // The default document format of the options (RTF when it cannot be written).
 std::int32_t DefaultDocumentFormat();
 

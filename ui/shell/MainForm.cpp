@@ -24,6 +24,7 @@
 #include "ui/framework/forms/App.h"
 #include "ui/framework/forms/MessageDlg.h"
 #include "core/settings/Options.h"
+#include "core/settings/OptionsHolder.h"
 #include "core/utils/Utils.h"
 #include "platform/window/Clipboard.h"
 #include "platform/window/DragDrop.h"
@@ -495,6 +496,9 @@ void TMainForm::WMStartupDone() {
       TScopedYesNoCaptions captions(FirstRunYes, FirstRunNo);
       setUpNow = ShellAskConfirmation(FirstRunQuestion);
     }
+    // The answer counts at once: a run that does not end cleanly does not
+    // bring the question back.
+    OptionsHolder().SaveSettings();
     if (setUpNow) {
       if (MainFormHooks().Personalize) MainFormHooks().Personalize();
       else ReportFeatureUnavailable("Personalizing Quillora");

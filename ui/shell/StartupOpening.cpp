@@ -15,6 +15,7 @@
 #include "platform/files/Files.h"
 #include "ui/shell/CommandLine.h"
 #include "ui/shell/DocDispatcher.h"
+#include "ui/shell/DocProject.h"
 #include "ui/shell/ShellFeatures.h"
 #include "ui/shell/ShellMessages.h"
 #include "ui/shell/StartupOpening.h"
@@ -148,6 +149,11 @@ void TDocDispatcher::RestoreSafeCopiesAndOpenStartupFiles() {
       printReported = true;
     }
   }
+  // 5. The folder the user last worked in is the current folder again.
+  if (!Options.Internal.InitDir.empty()) {
+    std::error_code ec;
+    if (fs::is_directory(Options.Internal.InitDir, ec)) fs::current_path(Options.Internal.InitDir, ec);
+  }
   UpdateDocumentCaptions();
   // 6. The first empty document.
   if (Count() == 0 && !print && NewDocumentAtStartup) NewDefaultDocument();
@@ -162,8 +168,14 @@ bool TDocDispatcher::GetDocsToReload(std::string& List, std::string& ToActivate)
   List.clear();
   ToActivate.clear();
   if (!(Options.LoadSave.Flags & lsReloadDocuments)) return true;
-  for (const auto& d : Docs)
-    if (hasOwnFile(*d)) List += ";" + EncodeFolderPath(d->FileName);
+  // A current project with documents open comes back whole: its name alone
+  // reopens it and its documents.
+  const bool anyOpen =
+      std::any_of(Docs.begin(), Docs.end(), [](const auto& d) { return !d->IsClippyBank && !d->IsHidden(); });
+  if (Project && !Project->FileName.empty() && anyOpen) List = EncodeFolderPath(Project->FileName);
+  else
+    for (const auto& d : Docs)
+      if (hasOwnFile(*d)) List += ";" + EncodeFolderPath(d->FileName);
   const TDoc* active = GetActiveDoc();
   if (active && IndexOf(active) >= 0 && hasOwnFile(*active)) ToActivate = EncodeFolderPath(active->FileName);
   return true;

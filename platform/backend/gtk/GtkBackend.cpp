@@ -31,6 +31,7 @@ struct TGtkSurface {
   GtkIMContext* Im = nullptr;
   cairo_surface_t* Pixels = nullptr;
   RECT Rect{};
+  TSurfaceId Owner = 0;  // the surface it stays above (0: none)
   std::string CommitDuringFilter;
   bool Filtering = false;
   bool ImeEnabled = true;  // off while a password edit has the focus
@@ -133,7 +134,10 @@ class TGtkBackend : public TBackend {
       case TSurfaceKind::Popup: gtk_window_set_type_hint(win, GDK_WINDOW_TYPE_HINT_POPUP_MENU); break;
       default: break;
     }
-    if (auto it = Surfaces.find(Owner); it != Surfaces.end()) gtk_window_set_transient_for(win, GTK_WINDOW(it->second->Window));
+    if (auto it = Surfaces.find(Owner); it != Surfaces.end()) {
+      gtk_window_set_transient_for(win, GTK_WINDOW(it->second->Window));
+      s->Owner = Owner;
+    }
     gtk_window_set_default_size(win, std::max<LONG>(1, Rect.right - Rect.left), std::max<LONG>(1, Rect.bottom - Rect.top));
     gtk_window_move(win, Rect.left, Rect.top);
     s->Area = gtk_drawing_area_new();
@@ -179,6 +183,11 @@ class TGtkBackend : public TBackend {
     auto it = Surfaces.find(Surface);
     if (it == Surfaces.end()) return;
     TGtkSurface* s = it->second.get();
+    for (auto& [id, other] : Surfaces)
+      if (other->Owner == Surface) {
+        other->Owner = 0;
+        gtk_window_set_transient_for(GTK_WINDOW(other->Window), nullptr);
+      }
     if (Grabbed == Surface) SetPointerGrab(Surface, false);
     if (Out.Context && Out.Surface == Surface) EndDragOut(0);
     if (s->Pixels) cairo_surface_destroy(s->Pixels);
@@ -200,6 +209,7 @@ class TGtkBackend : public TBackend {
         gtk_window_present(GTK_WINDOW(s->Window));
         gtk_widget_grab_focus(s->Area);
       }
+      RaiseOwned(Surface);
     } else {
       gtk_widget_hide(s->Window);
     }
@@ -212,6 +222,27 @@ class TGtkBackend : public TBackend {
     gtk_window_move(GTK_WINDOW(s->Window), Rect.left, Rect.top);
     gtk_window_resize(GTK_WINDOW(s->Window), std::max<LONG>(1, Rect.right - Rect.left),
                       std::max<LONG>(1, Rect.bottom - Rect.top));
+  }
+
+  void SetSurfaceOwner(TSurfaceId Surface, TSurfaceId Owner) override {
+    TGtkSurface* s = Get(Surface);
+    if (!s || s->Owner == Owner) return;
+    TGtkSurface* o = Owner != Surface ? Get(Owner) : nullptr;
+    s->Owner = o ? Owner : 0;
+    gtk_window_set_transient_for(GTK_WINDOW(s->Window), o ? GTK_WINDOW(o->Window) : nullptr);
+    if (o && gtk_widget_get_visible(s->Window)) RaiseOwned(Owner);
+  }
+
+  // Puts the shown surfaces that Surface owns, and theirs, above it. A
+  // window manager does so for the transient windows; without one, an
+  // owner brought to the front would cover its dialogs.
+  void RaiseOwned(TSurfaceId Surface, int Depth = 0) {
+    if (Depth > 16) return;
+    for (auto& [id, other] : Surfaces) {
+      if (other->Owner != Surface || id == Surface || !gtk_widget_get_visible(other->Window)) continue;
+      if (GdkWindow* w = gtk_widget_get_window(other->Window)) gdk_window_raise(w);
+      RaiseOwned(id, Depth + 1);
+    }
   }
 
   void SetSurfaceTitle(TSurfaceId Surface, const std::u16string& Title) override {
@@ -230,6 +261,7 @@ class TGtkBackend : public TBackend {
     TGtkSurface* s = Get(Surface);
     if (s && gtk_widget_get_visible(s->Window) && !gtk_window_is_active(GTK_WINDOW(s->Window)))
       gtk_window_present(GTK_WINDOW(s->Window));
+    if (s) RaiseOwned(Surface);
   }
 
   void Present(TSurfaceId Surface, cairo_surface_t* Pixels, const std::vector<RECT>& Damage) override {

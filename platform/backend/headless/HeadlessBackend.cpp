@@ -34,6 +34,12 @@ void THeadlessBackend::ShowSurface(TSurfaceId Surface, bool Show, bool Activate)
   if (!Show && Active == Surface) Active = 0;
 }
 
+void THeadlessBackend::SetSurfaceOwner(TSurfaceId Surface, TSurfaceId Owner) {
+  std::lock_guard guard(Lock);
+  auto it = Surfaces.find(Surface);
+  if (it != Surfaces.end()) it->second.Owner = Owner;
+}
+
 void THeadlessBackend::MoveSurface(TSurfaceId Surface, const RECT& Rect) {
   std::lock_guard guard(Lock);
   auto it = Surfaces.find(Surface);

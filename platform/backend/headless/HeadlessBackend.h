@@ -36,6 +36,7 @@ class THeadlessBackend : public TBackend {
   void ShowSurface(TSurfaceId Surface, bool Show, bool Activate) override;
   void MoveSurface(TSurfaceId Surface, const RECT& Rect) override;
   void SetSurfaceTitle(TSurfaceId Surface, const std::u16string& Title) override;
+  void SetSurfaceOwner(TSurfaceId Surface, TSurfaceId Owner) override;
   void ActivateSurface(TSurfaceId Surface) override;
   void Present(TSurfaceId Surface, cairo_surface_t* Pixels, const std::vector<RECT>& Damage) override;
 

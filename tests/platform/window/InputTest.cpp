@@ -267,3 +267,49 @@ TEST_F(WindowTest, F1AsksTheFocusedWindowAndItsParentsForHelp) {
   Pump();
   EXPECT_TRUE(Messages("", {WM_HELP}).empty());
 }
+
+TEST_F(WindowTest, AnOwnedWindowFollowsItsOwnerAndTakesTheActivationOfferedToIt) {
+  // The program's hidden application window owns the main window and, at
+  // first, the dialog.
+  HWND app = Make("app", WS_POPUP, 0, 0, 0, 0);
+  HWND main = Make("main", WS_OVERLAPPED | WS_VISIBLE, 0, 0, 200, 200, app);
+  HWND dialog = Make("dialog", WS_POPUP | WS_CAPTION, 20, 20, 80, 60, app);
+  EXPECT_EQ(Backend().Surface(SurfaceOf(dialog))->Owner, 0u) << "an owner of no size ties nothing";
+
+  // Given the main window as owner, the display ties the dialog to it.
+  SetWindowLongPtrW(dialog, GWLP_HWNDPARENT, reinterpret_cast<LONG_PTR>(main));
+  EXPECT_EQ(GetWindow(dialog, GW_OWNER), main);
+  EXPECT_EQ(Backend().Surface(SurfaceOf(dialog))->Owner, SurfaceOf(main));
+  // An owner that would come to own itself is refused.
+  SetWindowLongPtrW(main, GWLP_HWNDPARENT, reinterpret_cast<LONG_PTR>(dialog));
+  EXPECT_EQ(GetWindow(main, GW_OWNER), app);
+
+  // A modal dialog: its owner is disabled. The desktop giving the focus to
+  // the disabled owner (a late event, a click) activates the dialog instead.
+  ShowWindow(dialog, SW_SHOW);
+  EnableWindow(main, FALSE);
+  EXPECT_EQ(GetActiveWindow(), dialog);
+  TBackendEvent focus;
+  focus.Kind = TBackendEvent::TKind::FocusIn;
+  focus.Surface = SurfaceOf(main);
+  Backend().PostEvent(focus);
+  Pump();
+  EXPECT_EQ(GetActiveWindow(), dialog);
+  EXPECT_EQ(GetLastActivePopup(app), dialog) << "owned through the main window";
+
+  // With the dialog inactive (another program took the focus), the
+  // disabled owner still passes the activation on.
+  TBackendEvent away;
+  away.Kind = TBackendEvent::TKind::FocusOut;
+  away.Surface = SurfaceOf(dialog);
+  Backend().PostEvent(away);
+  Pump();
+  ASSERT_EQ(GetActiveWindow(), nullptr);
+  Backend().PostEvent(focus);
+  Pump();
+  EXPECT_EQ(GetActiveWindow(), dialog);
+
+  // Given back to the application window, the dialog is tied to nothing.
+  SetWindowLongPtrW(dialog, GWLP_HWNDPARENT, reinterpret_cast<LONG_PTR>(app));
+  EXPECT_EQ(Backend().Surface(SurfaceOf(dialog))->Owner, 0u);
+}

@@ -8,7 +8,10 @@
 #include <atomic>
 #include <cstring>
 #include <cstdlib>
+#include <optional>
+#include <string>
 #include <thread>
+#include <vector>
 
 #include "platform/window/SingleInstance.h"
 #include "tests/platform/window/WindowFixture.h"
@@ -100,4 +103,57 @@ TEST(SingleInstance, RefusesAFolderOthersCanEnter) {
   setenv("XDG_RUNTIME_DIR", open.c_str(), 1);
   std::string path = InstanceSocketPath();
   EXPECT_NE(path.rfind(open.string(), 0), 0u);  // falls back to the private folder
+}
+
+TEST(SingleInstanceNames, EachDisplayHasAChannelOfItsOwn) {
+  struct TCase {
+    const char* Display;
+    const char* Suffix;
+  };
+  const TCase cases[] = {
+      {"", ""},
+      {":0", "-_3a0"},
+      {":1", "-_3a1"},
+      {"localhost:10.0", "-localhost_3a10.0"},
+      {"wayland-0", "-wayland-0"},
+      // No two names meet: an escaped byte never reads as a plain one.
+      {"_3a1", "-_5f3a1"},
+      {"a/../b", "-a_2f.._2fb"},
+  };
+  for (const TCase& c : cases) EXPECT_EQ(InstanceDisplaySuffix(c.Display), c.Suffix) << c.Display;
+  // A name too long for a socket path is hashed to a short one, the same each time.
+  const std::string longName(200, 'x');
+  const std::string hashed = InstanceDisplaySuffix(longName);
+  EXPECT_LE(hashed.size(), 20u);
+  EXPECT_EQ(hashed, InstanceDisplaySuffix(longName));
+  EXPECT_NE(hashed, InstanceDisplaySuffix(longName + "y"));
+}
+
+TEST(SingleInstanceNames, TheDisplayIsTheOneTheBackEndWillOpen) {
+  struct TCase {
+    const char *Backend, *Gdk, *Wayland, *X, *Want;
+  };
+  const TCase cases[] = {
+      {"headless", nullptr, "wayland-0", ":1", ""},
+      {nullptr, nullptr, nullptr, ":1", ":1"},
+      {nullptr, nullptr, "wayland-1", ":1", "wayland-1"},
+      {nullptr, "x11", "wayland-1", ":1", ":1"},
+      {"gtk", nullptr, "", ":2", ":2"},
+      {nullptr, nullptr, nullptr, nullptr, ""},
+  };
+  const char* names[] = {"QUILLORA_BACKEND", "GDK_BACKEND", "WAYLAND_DISPLAY", "DISPLAY"};
+  std::vector<std::optional<std::string>> saved;
+  for (const char* n : names) saved.push_back(std::getenv(n) ? std::optional<std::string>(std::getenv(n)) : std::nullopt);
+  for (const TCase& c : cases) {
+    const char* values[] = {c.Backend, c.Gdk, c.Wayland, c.X};
+    for (int i = 0; i < 4; ++i) {
+      if (values[i]) setenv(names[i], values[i], 1);
+      else unsetenv(names[i]);
+    }
+    EXPECT_EQ(InstanceDisplayName(), c.Want) << (c.X ? c.X : "-") << " " << (c.Wayland ? c.Wayland : "-");
+  }
+  for (int i = 0; i < 4; ++i) {
+    if (saved[i]) setenv(names[i], saved[i]->c_str(), 1);
+    else unsetenv(names[i]);
+  }
 }

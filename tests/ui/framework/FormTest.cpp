@@ -254,13 +254,17 @@ TEST_F(FrameworkTest, ModalLoopEndsOnlyWhenTheFormMayClose) {
 }
 
 TEST_F(FrameworkTest, ModalLoopsNestAndEndWithQuit) {
-  MakeForm();
+  TForm* main = MakeForm();
+  App->MainForm = main;
   TForm* outer = MakeForm(150, 80, false);
   TForm* inner = MakeForm(100, 60, false);
   bool innerRan = false;
   TForm* activeInside = nullptr;
+  // Each form shown stays above the one it was shown from.
+  HWND outerOwner = nullptr, innerOwner = nullptr;
   outer->WindowProc = [&, old = outer->WindowProc](TMessage& m) {
     if (m.Msg == WM_TIMER && !innerRan) {
+      outerOwner = GetWindow(outer->Handle, GW_OWNER);
       innerRan = true;
       outer->StopTimer(1);
       inner->StartTimer(2, 50);
@@ -273,6 +277,7 @@ TEST_F(FrameworkTest, ModalLoopsNestAndEndWithQuit) {
   };
   inner->WindowProc = [&, old = inner->WindowProc](TMessage& m) {
     if (m.Msg == WM_TIMER) {
+      innerOwner = GetWindow(inner->Handle, GW_OWNER);
       EXPECT_EQ(App->ActiveForm, inner);
       EXPECT_EQ(App->ActiveFormStack.size(), 2u);
       inner->StopTimer(2);
@@ -284,6 +289,12 @@ TEST_F(FrameworkTest, ModalLoopsNestAndEndWithQuit) {
   outer->StartTimer(1, 50);
   EXPECT_EQ(outer->RunModal(), mrCancelResult);  // ended by WM_QUIT
   EXPECT_TRUE(innerRan);
+  EXPECT_EQ(outerOwner, main->Handle);
+  EXPECT_EQ(innerOwner, outer->Handle);
+  // Hidden again, they belong to the application window.
+  EXPECT_EQ(GetWindow(inner->Handle, GW_OWNER), App->Handle);
+  EXPECT_EQ(GetWindow(outer->Handle, GW_OWNER), App->Handle);
+  App->MainForm = nullptr;
   EXPECT_EQ(activeInside, outer);
   EXPECT_EQ(inner->ModalResult, mrCancelResult);
   EXPECT_TRUE(App->Terminated);

@@ -220,4 +220,36 @@ TEST_F(DocProjectTest, TheReloadListReopensTheDocumentsAndTheActiveOne) {
   EXPECT_EQ(Host.Messages.size(), 1u) << "the missing file is reported and skipped";
 }
 
+TEST_F(DocProjectTest, TheReloadListKeepsTheCurrentProject) {
+  ASSERT_TRUE(Start({"-dss", "-n"}));
+  const std::string a = document("a.rtf", "Alpha"), b = document("b.rtf", "Beta");
+  const std::string file = project("Work.qdpr", EncodeFolderPath(a) + "\r\n*" + EncodeFolderPath(b));
+  TDocDispatcher* d = GetDocDispatcher();
+  ASSERT_TRUE(d->OpenFile(file));
+  ASSERT_EQ(openNames(), (std::vector<std::string>{"a.rtf", "b.rtf"}));
+  std::string list, active;
+  Options.LoadSave.Flags |= 0x0040;
+  ASSERT_TRUE(d->GetDocsToReload(list, active));
+  EXPECT_EQ(list, EncodeFolderPath(file)) << "the project's name alone";
+  EXPECT_EQ(active, EncodeFolderPath(b));
+
+  // The next start reopens the project with its documents.
+  d->SetProject(nullptr);
+  while (d->Count() > 0) d->CloseDocument(d->Get(0), true);
+  ASSERT_EQ(d->Project, nullptr);
+  Options.LoadSave.DocsToReload = list;
+  Options.LoadSave.ReloadDoc_ToActivate = active;
+  d->ReopenPreviousDocuments();
+  EXPECT_EQ(openNames(), (std::vector<std::string>{"a.rtf", "b.rtf"}));
+  ASSERT_NE(d->Project, nullptr);
+  EXPECT_EQ(d->Project->FileName, file);
+  ASSERT_NE(GetActiveDoc(), nullptr);
+  EXPECT_EQ(ExtractFileName(GetActiveDoc()->FileName), "b.rtf");
+
+  // Without documents open, the project is not kept.
+  while (d->Count() > 0) d->CloseDocument(d->Get(0), true);
+  ASSERT_TRUE(d->GetDocsToReload(list, active));
+  EXPECT_TRUE(list.empty());
+}
+
 }  // namespace

@@ -45,3 +45,36 @@ TEST(FileNames, SuffixesAndTheSaveFilterSkipTheFormatsThatCannotBeWritten) {
   EXPECT_NE(open.find("|All Document Types|*.rtf;*.doc;*.docx;*.dot;*.odt;*.cod;*.wri;*.txt|All Files (*.*)|*.*"),
             std::string::npos);
 }
+
+TEST(FileNames, SaveAsNamesAndTypesAgree) {
+  // Save filter indexes: 1 RTF, 2 DOC, 3 DOCX, 4 encrypted, 5 text.
+  struct TCase {
+    const char* Name;
+    std::int32_t Index;
+    const char* WantName;
+    std::int32_t WantIndex;
+  };
+  const TCase cases[] = {
+      // A typed extension of a listed type chooses that type.
+      {"/d/report.rtf", 3, "/d/report.rtf", 1},
+      {"/d/report.DOCX", 1, "/d/report.DOCX", 3},
+      {"/d/notes.txt", 1, "/d/notes.txt", 5},
+      {"/d/secret.cod", 2, "/d/secret.cod", 4},
+      // No extension, or a bare dot: the chosen type's extension.
+      {"/d/report", 3, "/d/report.docx", 3},
+      {"/d/report.", 2, "/d/report.doc", 2},
+      {"/d.x/report", 1, "/d.x/report.rtf", 1},
+      // A hidden name's dot is no extension.
+      {"/d/.report", 5, "/d/.report.txt", 5},
+      // An extension of no listed type leaves name and type as they are.
+      {"/d/report.odt", 1, "/d/report.odt", 1},
+      {"/d/v1.2", 3, "/d/v1.2", 3},
+  };
+  for (const TCase& c : cases) {
+    std::string name = c.Name;
+    std::int32_t index = c.Index;
+    MatchSaveNameAndType(name, index);
+    EXPECT_EQ(name, c.WantName) << c.Name;
+    EXPECT_EQ(index, c.WantIndex) << c.Name;
+  }
+}

@@ -282,7 +282,7 @@ bool TOpenDialog::RunFileDialog(BOOL (*Func)(OPENFILENAMEW*)) {
 
   OPENFILENAMEW ofn{};
   ofn.lStructSize = sizeof(ofn);
-  ofn.hwndOwner = App ? App->Handle : nullptr;
+  ofn.hwndOwner = App ? App->OwnerWindow() : nullptr;
   ofn.lpstrFilter = Filter.empty() ? nullptr : filter.c_str();
   ofn.nFilterIndex = static_cast<DWORD>(FilterIndex);
   CurrentFilterIndex = FilterIndex;

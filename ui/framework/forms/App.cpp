@@ -203,7 +203,9 @@ void TApp::NormalizeTopMosts(bool IncludeHidden) {
     HWND stopper = nullptr;
     HWND mainWindow = MainForm ? MainForm->Handle : nullptr;
     for (HWND h : tops) {
-      if (GetWindow(h, GW_OWNER) != Handle) continue;
+      // The program's windows: owned by the application window, directly or
+      // through the windows they were shown over.
+      if (h == Handle || GetAncestor(h, GA_ROOTOWNER) != Handle) continue;
       bool topMost = (GetWindowLongW(h, GWL_EXSTYLE) & WS_EX_TOPMOST) != 0;
       if (topMost && (IncludeHidden || IsWindowVisible(h)) && (IncludeHidden || h != mainWindow)) {
         TopMostList.push_back(h);
@@ -250,6 +252,20 @@ void TApp::Restore() {
   if (FocusedControl && FocusedControl->HandleAllocated()) ::SetFocus(FocusedControl->Handle);
 }
 
+HWND TApp::OwnerWindow(HWND Except) const {
+  auto usable = [Except](HWND h) {
+    if (!h || h == Except || GetAncestor(h, GA_ROOT) != h) return false;
+    for (HWND up = h; up; up = GetWindow(up, GW_OWNER))
+      if (up == Except) return false;
+    return true;
+  };
+  if (HWND active = GetActiveWindow(); active != Handle && IsWindowVisible(active) && usable(active)) return active;
+  // The main window also while it is not shown yet: shown later, it brings
+  // the questions of the start-up along above it.
+  if (MainForm && MainForm->HandleAllocated() && usable(MainForm->Handle)) return MainForm->Handle;
+  return Handle;
+}
+
 void TApp::ActivateLastPopup() {
   if (!Handle) return;
   HWND popup = GetLastActivePopup(Handle);
@@ -282,10 +298,11 @@ int TApp::MessageBox(const std::string& Text, const std::string& Caption, UINT F
   auto disabled = DisableThreadWindows(nullptr);
   int result = IDOK;
   try {
+    const HWND owner = OwnerWindow();
     if (systemMessageBox()) {
-      result = systemMessageBox()(Handle, Text, Caption, Flags);
+      result = systemMessageBox()(owner, Text, Caption, Flags);
     } else {
-      MessageBoxW(Handle, AnsiToWide(Text).c_str(), AnsiToWide(Caption).c_str(), MB_OK);
+      MessageBoxW(owner, AnsiToWide(Text).c_str(), AnsiToWide(Caption).c_str(), MB_OK);
     }
   } catch (...) {
     EnableThreadWindows(std::move(disabled));

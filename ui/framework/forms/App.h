@@ -101,6 +101,10 @@ class TApp : public TObject {
   void Minimize();
   void Restore();
   void ActivateLastPopup();
+  // The window a form, message box or file dialog shown now stays above:
+  // the active window of the program, else the main window, else the
+  // application window. Never Except nor a window that Except owns.
+  HWND OwnerWindow(HWND Except = nullptr) const;
   // Reports the exception being handled (call it inside a catch block).
   void HandleException(TObject* Sender);
   int MessageBox(const std::string& Text, const std::string& Caption, UINT Flags);

@@ -828,6 +828,7 @@ void TForm::MsgShowingChanged(TMessage&) {
     }
     if (Position == poScreenCenter)
       SetBounds((ScreenWidth - Width) / 2 + ScreenLeft, (ScreenHeight - Height) / 2 + ScreenTop, Width, Height);
+    TakeOwnerForShowing();
     if (ShowNoActivate) {
       SetWindowPos(Handle, HWND_TOPMOST, 0, 0, 0, 0, SWP_SHOWWINDOW | SWP_NOACTIVATE | SWP_NOMOVE | SWP_NOSIZE);
     } else {
@@ -849,6 +850,17 @@ void TForm::MsgShowingChanged(TMessage&) {
   } else {
     ShowWindow(Handle, SW_HIDE);
   }
+  // Hidden, it belongs to the application window again: a window that goes
+  // away later takes no hidden form with it.
+  if (Handle && App && !Parent && !ParentWindow && this != App->MainForm && FormStyle != fsMDIChild)
+    SetWindowLongPtrW(Handle, GWLP_HWNDPARENT, reinterpret_cast<LONG_PTR>(App->Handle));
+}
+
+void TForm::TakeOwnerForShowing() {
+  // A top-level form stays above the window it was shown from (the active
+  // one, else the main window), with or without a window manager.
+  if (!App || Parent || ParentWindow || this == App->MainForm || FormStyle == fsMDIChild) return;
+  SetWindowLongPtrW(Handle, GWLP_HWNDPARENT, reinterpret_cast<LONG_PTR>(App->OwnerWindow(Handle)));
 }
 
 void TForm::MsgShowWindow(TMessage& M) {

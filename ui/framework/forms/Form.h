@@ -155,6 +155,8 @@ class TForm : public TScrollingWinControl {
 
  private:
   void MsgShowingChanged(TMessage& M);
+  // Makes the form owned by the window it is shown over (TApp::OwnerWindow).
+  void TakeOwnerForShowing();
   void MsgDialogKey(TMessage& M);
   void MsgAppSysCommand(TMessage& M);
   void MsgShowWindow(TMessage& M);

@@ -1,0 +1,263 @@
+// The program itself on an X server without a window manager, as a new user
+// meets it: every question and form stands above the main window (in the
+// server's stacking order) and takes the keys; the first-run question is
+// asked once, whichever the answer; Alt+F4 with two changed documents asks
+// twice, each question on top; a start on another display runs a program of
+// its own there while a start on the same display hands its file over; Save
+// As under the DOCX type with a name ending in ".rtf" writes RTF.
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "tests/support/ProgramUnderX.h"
+#include "tests/support/TestSupport.h"
+
+namespace fs = std::filesystem;
+using namespace testsupport;
+
+namespace {
+
+// The top-level windows of the display from the bottom of the stack to the
+// top, as hex ids ("0x400007").
+std::vector<std::string> StackingOrder() {
+  std::istringstream lines(Output("xwininfo -root -children"));
+  std::vector<std::string> ids;
+  for (std::string line; std::getline(lines, line);) {
+    const std::size_t at = line.find("0x");
+    if (at == std::string::npos || line.find("child") != std::string::npos) continue;
+    ids.push_back(line.substr(at, line.find(' ', at) - at));
+  }
+  // xwininfo lists the top of the stack first.
+  return {ids.rbegin(), ids.rend()};
+}
+
+std::string Hex(const std::string& DecimalId) {
+  char buf[32];
+  std::snprintf(buf, sizeof buf, "0x%lx", std::strtoul(DecimalId.c_str(), nullptr, 10));
+  return buf;
+}
+
+// True when window Upper (an xdotool id) stands above Lower.
+bool Above(const std::string& Upper, const std::string& Lower) {
+  const std::vector<std::string> order = StackingOrder();
+  int upper = -1, lower = -1;
+  for (int i = 0; i < static_cast<int>(order.size()); ++i) {
+    if (order[i] == Hex(Upper)) upper = i;
+    if (order[i] == Hex(Lower)) lower = i;
+  }
+  return upper >= 0 && lower >= 0 && upper > lower;
+}
+
+// The first shown window whose name matches Pattern, waiting up to Seconds.
+std::string WindowNamed(const std::string& Pattern, int Seconds = 30) {
+  return Output("timeout " + std::to_string(Seconds) + " xdotool search --sync --onlyvisible --name '" + Pattern +
+                "' | head -1");
+}
+
+class OwnedWindowsGtk : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    Dir = TempDir("owned-windows-gtk");
+    Shots = Dir;
+    if (const char* keep = std::getenv("QUILLORA_SCREENSHOT_DIR")) {
+      Shots = fs::path(keep) / "owned-windows-gtk";
+      fs::create_directories(Shots);
+    }
+  }
+
+  // A fresh home: no settings, so the first-run question comes.
+  void FreshHome(const std::string& Name) {
+    const fs::path home = Dir / Name;
+    const fs::path runtime = home / "runtime";
+    fs::create_directories(runtime);
+    fs::permissions(runtime, fs::perms::owner_all);
+    setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
+    setenv("HOME", home.c_str(), 1);
+    setenv("XDG_CONFIG_HOME", (home / "config").c_str(), 1);
+    setenv("XDG_DATA_HOME", (home / "data").c_str(), 1);
+    Docs = home / "Quillora" / "Documents";
+  }
+
+  pid_t Start(const std::vector<std::string>& Args, const std::string& Log) {
+    return StartProgram(QUILLORA_PROGRAM, Args, (Dir / Log).string());
+  }
+
+  void Keys(const std::string& Window, const std::string& Keys) {
+    Output("xdotool windowfocus --sync " + Window + " key --delay 100 " + Keys);
+  }
+
+  // Answers the first-run question with Key; the window that follows it
+  // must stand above the main window and take the keys.
+  void AnswerFirstRun(const std::string& Name, const std::string& Key, const std::string& NextCaption) {
+    FreshHome(Name);
+    const pid_t pid = Start({}, Name + ".txt");
+    ASSERT_GT(pid, 0);
+    const std::string main = WindowNamed("Quillora Word Processor");
+    ASSERT_FALSE(main.empty()) << ReadFile(Dir / (Name + ".txt"));
+    const std::string question = WindowNamed("^Confirm$");
+    ASSERT_FALSE(question.empty()) << "no first-run question";
+    Pause(1000);
+    EXPECT_TRUE(Above(question, main)) << "the question is behind the main window";
+    Screen(Shots, Name + "-question");
+    Keys(question, Key);
+    const std::string next = WindowNamed("^" + NextCaption + "$");
+    ASSERT_FALSE(next.empty()) << "nothing followed the answer";
+    Pause(1500);
+    Screen(Shots, Name + "-next");
+    EXPECT_TRUE(Above(next, main)) << "the form after the answer is behind the main window";
+    // The keys reach it as they are (no focus forced): Enter closes it.
+    Output("xdotool key Return");
+    Pause(1500);
+    EXPECT_TRUE(Output("xdotool search --onlyvisible --name '^" + NextCaption + "$'").empty())
+        << "Enter did not reach the form on top";
+    // Killed rather than closed: the answer counts all the same.
+    kill(pid, SIGKILL);
+    WaitFor(pid, 10);
+
+    // The next starts ask nothing.
+    for (int run = 0; run < 2; ++run) {
+      const pid_t again = Start({}, Name + "-again.txt");
+      ASSERT_GT(again, 0);
+      const std::string window = WindowNamed("Quillora Word Processor");
+      ASSERT_FALSE(window.empty());
+      EXPECT_TRUE(WindowNamed("^Confirm$", 4).empty()) << "the first-run question came back";
+      Keys(window, "alt+F4");
+      EXPECT_EQ(WaitFor(again, 30), 0) << ReadFile(Dir / (Name + "-again.txt"));
+    }
+  }
+
+  fs::path Dir, Shots, Docs;
+};
+
+}  // namespace
+
+TEST_F(OwnedWindowsGtk, TheFirstRunQuestionAnsweredYesIsAskedOnceAndWhatFollowsIsOnTop) {
+  AnswerFirstRun("first-run-yes", "Return", "Information");
+}
+
+TEST_F(OwnedWindowsGtk, TheFirstRunQuestionAnsweredNoIsAskedOnceAndWhatFollowsIsOnTop) {
+  AnswerFirstRun("first-run-no", "Escape", "Information");
+}
+
+TEST_F(OwnedWindowsGtk, AltF4WithTwoChangedDocumentsAsksTwiceOnTop) {
+  FreshHome("two-changed");
+  ASSERT_EQ(WaitFor(Start({"-sd"}, "two-first.txt"), 60), 0);
+  std::vector<std::string> files;
+  for (const char* name : {"one.rtf", "two.rtf"}) {
+    const fs::path file = Dir / name;
+    std::ofstream(file) << "{\\rtf1\\ansi Text\\par}";
+    files.push_back(file.string());
+  }
+  std::vector<std::string> args{"-dss"};
+  args.insert(args.end(), files.begin(), files.end());
+  const pid_t pid = Start(args, "two.txt");
+  ASSERT_GT(pid, 0);
+  const std::string main = WindowNamed("Quillora Word Processor");
+  ASSERT_FALSE(main.empty());
+  Pause(2000);
+  // A change in each: the active one, then the other (Ctrl+F6).
+  Keys(main, "x ctrl+F6");
+  Pause(500);
+  Keys(main, "y");
+  Pause(500);
+  Keys(main, "alt+F4");
+  for (int i = 1; i <= 2; ++i) {
+    const std::string question = WindowNamed("^Confirm$");
+    ASSERT_FALSE(question.empty()) << "question " << i << " did not come";
+    Pause(1500);
+    Screen(Shots, "save-question-" + std::to_string(i));
+    EXPECT_TRUE(Above(question, main)) << "question " << i << " is behind the main window";
+    // No, by the keys the question has (not forced onto it).
+    Output("xdotool key n");
+    Pause(1500);
+  }
+  EXPECT_EQ(WaitFor(pid, 30), 0) << ReadFile(Dir / "two.txt");
+}
+
+TEST_F(OwnedWindowsGtk, AStartOnAnotherDisplayRunsThereAndOneOnTheSameHandsItsFileOver) {
+  FreshHome("displays");
+  ASSERT_EQ(WaitFor(Start({"-sd"}, "displays-first.txt"), 60), 0);
+  const fs::path first = Dir / "first.rtf", second = Dir / "second.rtf", third = Dir / "third.rtf";
+  for (const fs::path& f : {first, second, third}) std::ofstream(f) << "{\\rtf1\\ansi Text\\par}";
+  const pid_t running = Start({"-dss", first.string()}, "displays-running.txt");
+  ASSERT_GT(running, 0);
+  const std::string main = WindowNamed("Quillora Word Processor");
+  ASSERT_FALSE(main.empty());
+  Pause(1500);
+
+  // Another X server: a start there opens a window of its own.
+  const fs::path displayFile = Dir / "display";
+  const std::string here = std::getenv("DISPLAY") ? std::getenv("DISPLAY") : "";
+  const std::string server = Output("Xvfb -displayfd 3 -nolisten tcp -screen 0 1024x768x24 3>" + displayFile.string() +
+                                    " >/dev/null 2>&1 & echo $!");
+  std::string other;
+  for (int i = 0; i < 100 && other.empty(); ++i) {
+    Pause(50);
+    other = ReadFile(displayFile);
+    while (!other.empty() && (other.back() == '\n' || other.back() == ' ')) other.pop_back();
+  }
+  ASSERT_FALSE(other.empty()) << "no second X server";
+  setenv("DISPLAY", (":" + other).c_str(), 1);
+  const pid_t elsewhere = Start({"-dss", second.string()}, "displays-elsewhere.txt");
+  const std::string there = WindowNamed("second.rtf");
+  EXPECT_FALSE(there.empty()) << "no window on the other display: " << ReadFile(Dir / "displays-elsewhere.txt");
+  Screen(Shots, "other-display");
+  if (!there.empty()) Keys(there, "alt+F4");
+  EXPECT_EQ(WaitFor(elsewhere, 30), 0);
+  setenv("DISPLAY", here.c_str(), 1);
+  Output("kill " + server);
+
+  // The same display: the file goes to the running program, which shows it.
+  const pid_t handing = Start({"-dss", third.string()}, "displays-handing.txt");
+  EXPECT_EQ(WaitFor(handing, 30), 0) << ReadFile(Dir / "displays-handing.txt");
+  EXPECT_FALSE(WindowNamed("third.rtf", 15).empty()) << "the running program did not show the file";
+  Screen(Shots, "handed-over");
+  Keys(main, "alt+F4");
+  EXPECT_EQ(WaitFor(running, 30), 0) << ReadFile(Dir / "displays-running.txt");
+}
+
+TEST_F(OwnedWindowsGtk, SaveAsUnderTheDocxTypeWithAnRtfNameWritesRtf) {
+  FreshHome("save-as");
+  ASSERT_EQ(WaitFor(Start({"-sd"}, "save-first.txt"), 60), 0);
+  const pid_t pid = Start({"-dss"}, "save.txt");
+  ASSERT_GT(pid, 0);
+  const std::string main = WindowNamed("Quillora Word Processor");
+  ASSERT_FALSE(main.empty());
+  Pause(1500);
+  Keys(main, "H i");
+  // The type list at the bottom right of a chooser of 1280 x 1024: RTF, DOC,
+  // DOCX, ... On a busy screen the list may miss the click: tried again.
+  const fs::path saved = Docs / "x.rtf";
+  for (int attempt = 0; attempt < 3 && !fs::exists(saved); ++attempt) {
+    Keys(main, "F12");
+    const std::string save = WindowNamed("Save Document As");
+    ASSERT_FALSE(save.empty()) << "F12 showed no chooser";
+    Pause(1500 * (attempt + 1));
+    Output("xdotool mousemove --sync 991 826 click 1");
+    Pause(1000 * (attempt + 1));
+    Output("xdotool key Home Down Down Return");
+    Pause(1000 * (attempt + 1));
+    Screen(Shots, "docx-type");
+    Keys(save, "ctrl+a");
+    Output("xdotool type --delay 50 x.rtf");
+    Keys(save, "Return");
+    Pause(2500);
+    if (!Output("xdotool search --onlyvisible --name 'Save Document As'").empty()) Keys(save, "Escape");
+  }
+  ASSERT_TRUE(fs::exists(saved)) << "nothing saved as x.rtf";
+  EXPECT_FALSE(fs::exists(Docs / "x.rtf.docx"));
+  EXPECT_EQ(ReadFile(saved).rfind("{\\rtf", 0), 0u) << "x.rtf is not RTF";
+  const std::string dump = Output(std::string(QUILLORA_QDOC) + " dump " + saved.string() + " 2>&1");
+  EXPECT_NE(dump.find("Hi"), std::string::npos) << dump;
+  Keys(main, "alt+F4");
+  EXPECT_EQ(WaitFor(pid, 30), 0) << ReadFile(Dir / "save.txt");
+}
