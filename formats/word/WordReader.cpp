@@ -376,7 +376,23 @@ void TWordReader::NewParagraph() {
   if (c.ShowProgress && FileServices().SetProgress) FileServices().SetProgress(currentCp);
 }
 
+void TWordReader::NestedCellEnd(std::int64_t Cp) {
+  // The model keeps one level of tables: each row of a table inside a cell
+  // stays one line of the outer cell, its cells apart by tabs. The row's
+  // own mark (an empty paragraph after its last cell) ends the line.
+  bool rowEnds = false;
+  if (Cp + 1 < pieceTo) {
+    const std::uint64_t fc = pieceFc0 + std::uint64_t(Cp + 1 - pieceFrom) * pieceWidth;
+    if (LookupPar(fc)) LookupChar(fc, true);
+    rowEnds = parState.InnerTtp;
+  }
+  if (!rowEnds) AppendSpecial(scTab);
+  WriteCharFormat();
+}
+
 void TWordReader::EndParagraph(std::int64_t NextCp) {
+  // A paragraph outside the tables ends the table read before it.
+  if (parState.Format.InTable != 1) EndTable();
   if (parCrossesPiece) {
     par->ParFormat = parState.Format;
     parCrossesPiece = false;
@@ -402,6 +418,10 @@ bool TWordReader::IsSectionBoundary(std::int64_t Cp) const {
 void TWordReader::ConvertChar(char16_t Ch, std::int64_t Cp) {
   switch (Ch) {
     case 13:
+      if (parState.InnerCell && !parState.InnerTtp && parState.Format.InTable == 1 && !doc.Flag(mfTablesExcluded)) {
+        NestedCellEnd(Cp);
+        return;
+      }
       AppendSpecial(scParagraphMark);
       EndParagraph(Cp + 1);
       return;
@@ -600,6 +620,7 @@ void TWordReader::ReadStory(int Story) {
   currentCp = storyEnd;
   if (nextEvent <= storyEnd) HandleEvents(storyEnd);
   CloseStoryFields();
+  EndTable();
 }
 
 void TWordReader::ReadStories() {
