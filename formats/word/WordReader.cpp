@@ -698,10 +698,13 @@ void TWordReader::FinishMainText() {
 namespace {
 
 // The streams of a compound file: in place when their sectors follow each
-// other, else read whole.
+// other, else read whole. A stream whose chain breaks off in a damaged file
+// is read as far as the chain goes, the rest as zeros; what was lost is
+// told once the document is read.
 struct TWordStreams {
   std::string Word, Table, Data;
   std::string_view WordView, TableView, DataView;
+  std::vector<std::string> Lost;  // what could not be read, for the message
 };
 
 void readStream(const TCompoundStream& Stream, std::string& Copy, std::string_view& View) {
@@ -709,20 +712,31 @@ void readStream(const TCompoundStream& Stream, std::string& Copy, std::string_vi
     View = *v;
     return;
   }
-  Copy = Stream.ReadAll();
+  Copy = Stream.Lost() ? Stream.ReadWithGaps() : Stream.ReadAll();
   if (Copy.size() != Stream.Size()) WordLayoutError();
   View = Copy;
 }
 
+// A stream by name, recovered when its chain is damaged; What names its
+// content in the message about lost parts.
+std::optional<TCompoundStream> openStream(const TCompoundFile& File, std::u16string_view Name, const char* What,
+                                          TWordStreams& Out) {
+  auto stream = File.RecoverStream(CompoundRoot, Name);
+  if (stream && stream->Lost())
+    Out.Lost.push_back(FormatMessage("%d of %d bytes of %s", static_cast<int>(std::min<std::uint64_t>(stream->Lost(), INT32_MAX)),
+                                     static_cast<int>(std::min<std::uint64_t>(stream->Size(), INT32_MAX)), What));
+  return stream;
+}
+
 void readStreams(const TCompoundFile& File, const TWordFib& Fib, TWordStreams& Out) {
-  auto word = File.OpenStream(CompoundRoot, u"WordDocument");
+  auto word = openStream(File, u"WordDocument", "the text", Out);
   if (!word) WordLayoutError();
   readStream(*word, Out.Word, Out.WordView);
   if (Fib.Word97) {
-    auto table = File.OpenStream(CompoundRoot, Fib.WhichTableStream() ? u"1Table" : u"0Table");
+    auto table = openStream(File, Fib.WhichTableStream() ? u"1Table" : u"0Table", "the formatting tables", Out);
     if (!table) WordLayoutError();
     readStream(*table, Out.Table, Out.TableView);
-    if (auto data = File.OpenStream(CompoundRoot, u"Data")) readStream(*data, Out.Data, Out.DataView);
+    if (auto data = openStream(File, u"Data", "the pictures", Out)) readStream(*data, Out.Data, Out.DataView);
   }
 }
 
@@ -806,7 +820,7 @@ bool ReadDoc(TLoadContext& c) {
   try {
     auto file = std::make_unique<TCompoundFile>();
     if (!file->Open(image)) WordLayoutError();
-    auto stream = file->OpenStream(CompoundRoot, u"WordDocument");
+    auto stream = file->RecoverStream(CompoundRoot, u"WordDocument");
     if (!stream) WordLayoutError();
     std::string head(std::min<std::uint64_t>(stream->Size(), WordFibSize), '\0');
     if (!stream->ReadAt(0, head.data(), head.size())) WordLayoutError();
@@ -835,6 +849,13 @@ bool ReadDoc(TLoadContext& c) {
     TWordReader reader(c, word, fib.Word97 ? bytesOf(streams->TableView) : word, bytesOf(streams->DataView), fib);
     reader.Run(hasSummary ? &summary : nullptr);
     ok = true;
+    // A damaged file: the document holds what could be read, and says what not.
+    if (!streams->Lost.empty() && !c.Options->FromMemory) {
+      std::string lost;
+      for (const std::string& part : streams->Lost) lost += (lost.empty() ? "" : ", ") + part;
+      ShowMessageBox(FormatMessage("Document \"%s\" is damaged: %s could not be read.", c.Options->FileName, lost),
+                     mkWarning, mbOKOnly);
+    }
   } catch (const EWordLayout&) {
     showError(c);
   } catch (const std::bad_alloc&) {
