@@ -355,6 +355,9 @@ std::optional<TCompoundStream> TCompoundFile::streamOf(std::uint32_t Id, std::st
   }
   stream.Readable_ = readable;
   if (readable < e.Size && Why.empty()) Why = "the stream is longer than its chain";
+  // A damaged stream claims no more bytes than the file holds, so that what
+  // is lost of it stays within the size of the file too.
+  if (readable < e.Size) stream.Size_ = std::max<std::uint64_t>(readable, std::min<std::uint64_t>(e.Size, Image_.size()));
   return stream;
 }
 

@@ -206,6 +206,16 @@ TEST(CompoundFile, RecoveredStreamsGiveTheirSoundPart) {
     EXPECT_FALSE(big->ReadAt(c.readable - 15, buf, 16));  // past the readable part
     EXPECT_EQ(big->ReadAll().empty(), c.readable < 5000);
   }
+  // A damaged stream that claims more than the file holds is cut to the
+  // file's size: its lost part never needs more memory than the file.
+  TBuiltFile built = sample(3);
+  built.Put32(built.EntryOffset(2) + 0x78, 0xF0000000);
+  TCompoundFile file;
+  ASSERT_TRUE(file.Open(built.Image)) << file.Error();
+  const auto big = file.RecoverStream(CompoundRoot, u"Big");
+  ASSERT_TRUE(big);
+  EXPECT_EQ(big->Size(), built.Image.size());
+  EXPECT_EQ(big->ReadWithGaps().substr(0, 5000), pattern(5000, 2));
 }
 
 TEST(CompoundFile, TruncatedFileFailsOnlyWhereBytesAreMissing) {
