@@ -7,8 +7,10 @@
 #include <iterator>
 #include <vector>
 #include <iomanip>
+#include <set>
 #include <sstream>
 
+#include "core/text/FontManager.h"
 #include "document/model/AutoList.h"
 #include "document/model/ContentCursor.h"
 #include "document/model/Doc.h"
@@ -100,6 +102,22 @@ void dumpSettings(std::ostream& out, const TDoc& doc) {
       << " modified=" << p.LastModified << " printed=" << p.LastPrinted << "\n";
   out << "default language " << doc.DocCharFormat.Language << "\n";
   out << "note separators " << int(doc.NoteSeparator) << "\n";
+}
+
+// The names of the default font and of the fonts that the paragraphs' font
+// records name, by number.
+void dumpFonts(std::ostream& out, const TDoc& doc) {
+  std::set<std::int32_t> used{DefaultCharFormat.Font};
+  for (std::int32_t i = 0; i < doc.GetParCount(); ++i)
+    for (TContentCursor k(doc.GetPar(i)->Content); !k.AtEnd(); k.Next())
+      if (k.AtRecord() && k.Code() == cfFont) used.insert(k.Value());
+  // A paragraph starts in the default font until a font record says otherwise.
+  out << "fonts default=" << DefaultCharFormat.Font;
+  for (std::int32_t f : used) {
+    const TRegFont* font = GetFontManager()->GetFont(f);
+    out << " " << f << "=" << quoted(font ? font->Name : std::string());
+  }
+  out << "\n";
 }
 
 // The fields of a format record that are set (not 0x80000000) as " name=value".
@@ -245,7 +263,10 @@ std::string DumpDocument(TDoc& doc, unsigned Extras) {
       h.ConsecutiveLimit != defaults.ConsecutiveLimit)
     out << "hyphenation auto=" << int(h.Auto) << " capitals=" << int(h.Capitals) << " zone=" << h.Zone
         << " limit=" << h.ConsecutiveLimit << "\n";
-  if (Extras & ddSettings) dumpSettings(out, doc);
+  if (Extras & ddSettings) {
+    dumpSettings(out, doc);
+    dumpFonts(out, doc);
+  }
   out << "sections " << doc.Sections->Count << "\n";
   out << "fields " << doc.Fields->Count << "\n";
   for (std::int32_t i = 0; i < doc.Fields->Count; ++i) {

@@ -114,14 +114,15 @@ bool IsOdtPackage(const TFormatProbe& Probe) {
   return mime == "application/vnd.oasis.opendocument.text";
 }
 
-// The "WordDocument" stream of a compound file that opens whole (every chain
-// and the directory tree checked), long enough for the 1536-byte header the
-// reader reads, starting with a Word 97 or Word 6/95 header.
+// The "WordDocument" stream of a compound file that opens (every chain and
+// the directory tree checked; a damaged stream read as far as its chain is
+// sound), long enough for the 1536-byte header the reader reads, starting
+// with a Word 97 or Word 6/95 header.
 bool IsWordDocument(const TFormatProbe& Probe) {
   if (!IsCompoundFileSignature(Probe.Head)) return false;
   TCompoundFile file;
   if (!file.Open(Probe.Whole)) return false;
-  const auto stream = file.OpenStream(CompoundRoot, u"WordDocument");
+  const auto stream = file.RecoverStream(CompoundRoot, u"WordDocument");
   unsigned char head[4];
   if (!stream || stream->Size() < 1536 || !stream->ReadAt(0, head, 4)) return false;
   const unsigned magic = head[0] | unsigned(head[1]) << 8, version = head[2] | unsigned(head[3]) << 8;

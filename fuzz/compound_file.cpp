@@ -24,8 +24,14 @@ void walk(const TCompoundFile& file, std::uint32_t storage, int depth) {
       walk(file, id, depth + 1);
       continue;
     }
+    // A recovered stream gives its readable part and zeros for the rest.
+    if (const auto part = file.RecoverStreamOf(id)) {
+      if (part->Lost() > part->Size()) std::abort();
+      if (part->ReadWithGaps().size() != part->Size()) std::abort();
+    }
     const auto stream = file.StreamOf(id);
     if (!stream) continue;
+    if (stream->Lost() != 0) std::abort();  // a stream that opens is whole
     const std::string all = stream->ReadAll();
     if (all.size() != stream->Size()) std::abort();  // a read gives the whole count or fails
     char buf[700];

@@ -292,10 +292,12 @@ void TRtfReader::ParseStarGroup() {
   while (isSpaces(Tokens.Peek())) Tokens.Next();
   if (Tokens.Peek().Is(TRtfTokenKind::Word)) {
     const TRtfToken word = Tokens.Next();
-    if (word.WordId < 0 && std::string_view(word.Word.Text, static_cast<std::size_t>(word.Word.WordLen)) == "shptxt") {
+    const std::string_view name(word.Word.Text, static_cast<std::size_t>(word.Word.WordLen));
+    if (word.WordId < 0 && name == "shptxt") {
       ReadTextBox();
       return;
     }
+    if (word.WordId < 0 && name == "nesttableprops") ParagraphEnd(rw_par);  // a row of a table inside a cell ends
     DispatchRtfDestination(word.WordId >= 0 && IsRtfDestinationWord(word.WordId) ? word.WordId : -1, word.Word);
     return;
   }
@@ -551,9 +553,12 @@ void TRtfReader::ApplyUnknownWord(const TRtfWordToken& Word) {
   } else if (w == "pca") {
     cp = 850;
   } else if (w == "nestcell") {
-    // The model has one level of tables: each cell of a nested table becomes
-    // a paragraph of its own inside the outer cell.
-    ParagraphEnd(rw_par);
+    // The model has one level of tables: each row of a table inside a cell
+    // stays one line of the outer cell, its cells apart by tabs. After the
+    // row's last cell come the row's properties ({\*\nesttableprops}),
+    // which end the line.
+    const TRtfToken& next = Tokens.Peek();
+    if (!(Flags & rfSkipText) && !(next.Kind == TRtfTokenKind::GroupStart && next.Star)) AppendSpecialChar(scTab);
   }
   if (cp) HeaderCodePage = cp;
 }

@@ -202,6 +202,22 @@ std::int32_t TWordReader::FontOfIndex(std::int32_t Index) const {
 
 // ---- fonts -----------------------------------------------------------------------------------
 
+namespace {
+
+// A name that only adds a character set to its family's ("Arial Cyr",
+// "Times New Roman CE"): such a font is its family in that character set.
+// Other last words name a face of their own ("Arial Black", "Arial
+// Narrow"), which is kept even where it is not installed.
+bool isCharsetVariantName(const std::string& Name) {
+  static constexpr std::string_view suffixes[] = {" CE", " Cyr", " Greek", " Tur", " Baltic",
+                                                  " (Hebrew)", " (Arabic)", " (Vietnamese)"};
+  for (std::string_view s : suffixes)
+    if (Name.size() > s.size() && std::string_view(Name).substr(Name.size() - s.size()) == s) return true;
+  return false;
+}
+
+}  // namespace
+
 void TWordReader::ReadFonts() {
   TFontManager* fm = GetFontManager();
   const TWordBytes t = TableBytes(wtSttbfffn);
@@ -214,7 +230,7 @@ void TWordReader::ReadFonts() {
       alt = alt.substr(0, alt.find(u'\0'));
       if (!alt.empty()) chosen = WideToAnsi(alt, DefaultCodePage);
     }
-    std::int32_t font = chosen.empty() ? -1 : fm->FindOrAddFont(chosen, Charset, true);
+    std::int32_t font = chosen.empty() ? -1 : fm->FindOrAddFont(chosen, Charset, isCharsetVariantName(chosen));
     if (font < 0) font = c.DefaultCharFormat.Font;
     fontMap.push_back(font);
     fontCharsets.push_back(Charset);
@@ -259,6 +275,11 @@ void TWordReader::ReadStyles() {
   baseChar = c.DefaultCharFormat;
   baseChar.Size = 20;
   baseChar.Language = DefaultLanguage();
+  // Text whose styles name no font is in the sheet's standard font (ftcAsci
+  // of the sheet's header), else in the first font of the font table.
+  std::int32_t standardFont = 0;
+  if (sheet.Size >= 2 && sheet.U16(0) >= 14 && sheet.Has(2 + 12, 2)) standardFont = sheet.U16(2 + 12);
+  baseChar.Font = FontOfIndex(standardFont);
   effChar.clear();
   effPar.clear();
   styleOfIstd.clear();
@@ -1010,6 +1031,9 @@ void TWordReader::ApplyParModifier(std::uint16_t Code, TWordBytes Op, TWordParSt
       if (f.InTable) doc.HasTables = 1;
       return;
     case 0x2417: S.Ttp = v & 0xFF; return;
+    // A table inside a cell: the end of one of its cells, of one of its rows.
+    case 0x244B: S.InnerCell = v & 0xFF; return;
+    case 0x244C: S.InnerTtp = v & 0xFF; return;
     case 0x242A: f.NoHyphenation = v & 0xFF ? 1 : 0; return;
     case 0x2431: f.WidowControl = v & 0xFF ? 1 : 0; return;
     case 0x246D: f.ContextualSpacing = v & 0xFF ? 1 : 0; return;
@@ -1142,6 +1166,22 @@ void TWordReader::ApplyParModifier(std::uint16_t Code, TWordBytes Op, TWordParSt
         const std::uint32_t cv = Op.U32(1 + 4 * k);
         S.Cells[k].Borders[side].Color = (cv & 0xFF000000u) ? AutoColor : static_cast<std::int32_t>(cv & 0xFFFFFF);
       }
+      return;
+    }
+    case 0xD620: case 0xD62F: {
+      // Borders of cells itcFirst to itcLim - 1, for the sides in the mask
+      // (1 top, 2 left, 4 bottom, 8 right).
+      const int size = Code == 0xD62F ? 8 : 4;
+      if (!Op.Has(1, 3 + std::uint64_t(size))) return;
+      const std::int32_t first = Op.U8(1), lim = std::min<std::int32_t>(Op.U8(2), WordMaxCells);
+      const std::uint32_t sides = Op.U8(3);
+      TWordBorder b;
+      ReadBorder(Op.Sub(4, size), size, b);
+      // Set here, no border is none, not the table's.
+      if (b.Style == 0) b.Style = 255;
+      for (std::int32_t k = first; k < lim; ++k)
+        for (int side = 0; side < 4; ++side)
+          if (sides >> side & 1) S.Cells[static_cast<std::size_t>(k)].Borders[side] = b;
       return;
     }
     case 0xD662: {
@@ -1538,6 +1578,21 @@ void TWordReader::CellMark(std::int64_t Cp) {
   EndParagraph(Cp + 1);
 }
 
+void TWordReader::EndTable() {
+  if (!openTableRow) return;
+  // The last row's cells that take the table's border at their bottom take
+  // its bottom border, not the one between rows.
+  TTableRow& row = *openTableRow;
+  const int bottom = trBorders + 3 * BorderRecordSize;
+  for (std::int32_t i = 0; i < GetTableRowCellCount(row) && i < 64; ++i) {
+    if (!(openRowBottoms >> i & 1)) continue;
+    for (int v = 0; v < BorderRecordSize; ++v)
+      TableCellValue(row, i, tcBorders + 3 * BorderRecordSize + v) = row.Values[static_cast<std::size_t>(bottom + v)];
+  }
+  openTableRow = nullptr;
+  openRowBottoms = 0;
+}
+
 void TWordReader::EndRow() {
   const TWordParState& s = parState;
   auto* row = new TTableRow();
@@ -1569,15 +1624,28 @@ void TWordReader::EndRow() {
   // The row's borders are kept left, top, right, bottom, inside horizontal, inside vertical.
   const int rowOrder[6] = {1, 0, 3, 2, 4, 5};
   for (int k = 0; k < 6; ++k) putBorder(trBorders + k * BorderRecordSize, s.TableBorders[rowOrder[k]]);
+  // A cell side without a border of its own takes the table's border for
+  // its place: the outer ones at the table's edges, the inside ones between
+  // cells and rows. Whether a row is the table's last is known only when the
+  // table ends (EndTable).
+  const bool firstRow = openTableRow == nullptr;
+  openRowBottoms = 0;
   for (std::int32_t i = 0; i < n; ++i) {
     const TWordCell& cell = s.Cells[static_cast<std::size_t>(i)];
     TableCellValue(*row, i, tcRight) = s.Bounds[static_cast<std::size_t>(i + 1)];
     TableCellValue(*row, i, tcMerge) = cell.MergeStart ? cmMergedFirst : cell.Merged ? cmMergedContinue : cmNone;
     TableCellValue(*row, i, tcVertAlign) = isSet(cell.VertAlign) ? cell.VertAlign : 0;
     TableCellValue(*row, i, tcRelativeWidth) = cell.WidthKind ? 1 : 0;
+    // The cell's sides in the model's order (left, top, right, bottom): its
+    // own border and the table border in its place.
     const int cellOrder[4] = {1, 0, 3, 2};
+    const int tableSide[4] = {i == 0 ? 1 : 5, firstRow ? 0 : 4, i == n - 1 ? 3 : 5, 4};
     for (int k = 0; k < 4; ++k) {
-      const TWordBorder& b = cell.Borders[cellOrder[k]];
+      TWordBorder b = cell.Borders[cellOrder[k]];
+      if (!isSet(b.Style) || b.Style == 0) {
+        b = s.TableBorders[tableSide[k]];
+        if (k == 3 && i < 64) openRowBottoms |= std::uint64_t{1} << i;
+      }
       TableCellValue(*row, i, tcBorders + k * BorderRecordSize + brWidth) = isSet(b.Width) ? b.Width : 0;
       TableCellValue(*row, i, tcBorders + k * BorderRecordSize + brStyle) = isSet(b.Style) ? b.Style : 0;
       TableCellValue(*row, i, tcBorders + k * BorderRecordSize + brColor) = isSet(b.Color) ? b.Color : 0;
@@ -1595,6 +1663,7 @@ void TWordReader::EndRow() {
   par->CharText.AppendByte(ctRowEnd);
   doc.TableRows->Add(row);
   doc.HasTables = 1;
+  openTableRow = row;
   // Cells beyond what the row holds end paragraphs.
   cellsInRow = 0;
 }

@@ -376,7 +376,23 @@ void TWordReader::NewParagraph() {
   if (c.ShowProgress && FileServices().SetProgress) FileServices().SetProgress(currentCp);
 }
 
+void TWordReader::NestedCellEnd(std::int64_t Cp) {
+  // The model keeps one level of tables: each row of a table inside a cell
+  // stays one line of the outer cell, its cells apart by tabs. The row's
+  // own mark (an empty paragraph after its last cell) ends the line.
+  bool rowEnds = false;
+  if (Cp + 1 < pieceTo) {
+    const std::uint64_t fc = pieceFc0 + std::uint64_t(Cp + 1 - pieceFrom) * pieceWidth;
+    if (LookupPar(fc)) LookupChar(fc, true);
+    rowEnds = parState.InnerTtp;
+  }
+  if (!rowEnds) AppendSpecial(scTab);
+  WriteCharFormat();
+}
+
 void TWordReader::EndParagraph(std::int64_t NextCp) {
+  // A paragraph outside the tables ends the table read before it.
+  if (parState.Format.InTable != 1) EndTable();
   if (parCrossesPiece) {
     par->ParFormat = parState.Format;
     parCrossesPiece = false;
@@ -402,6 +418,10 @@ bool TWordReader::IsSectionBoundary(std::int64_t Cp) const {
 void TWordReader::ConvertChar(char16_t Ch, std::int64_t Cp) {
   switch (Ch) {
     case 13:
+      if (parState.InnerCell && !parState.InnerTtp && parState.Format.InTable == 1 && !doc.Flag(mfTablesExcluded)) {
+        NestedCellEnd(Cp);
+        return;
+      }
       AppendSpecial(scParagraphMark);
       EndParagraph(Cp + 1);
       return;
@@ -600,6 +620,7 @@ void TWordReader::ReadStory(int Story) {
   currentCp = storyEnd;
   if (nextEvent <= storyEnd) HandleEvents(storyEnd);
   CloseStoryFields();
+  EndTable();
 }
 
 void TWordReader::ReadStories() {
@@ -677,10 +698,13 @@ void TWordReader::FinishMainText() {
 namespace {
 
 // The streams of a compound file: in place when their sectors follow each
-// other, else read whole.
+// other, else read whole. A stream whose chain breaks off in a damaged file
+// is read as far as the chain goes, the rest as zeros; what was lost is
+// told once the document is read.
 struct TWordStreams {
   std::string Word, Table, Data;
   std::string_view WordView, TableView, DataView;
+  std::vector<std::string> Lost;  // what could not be read, for the message
 };
 
 void readStream(const TCompoundStream& Stream, std::string& Copy, std::string_view& View) {
@@ -688,20 +712,31 @@ void readStream(const TCompoundStream& Stream, std::string& Copy, std::string_vi
     View = *v;
     return;
   }
-  Copy = Stream.ReadAll();
+  Copy = Stream.Lost() ? Stream.ReadWithGaps() : Stream.ReadAll();
   if (Copy.size() != Stream.Size()) WordLayoutError();
   View = Copy;
 }
 
+// A stream by name, recovered when its chain is damaged; What names its
+// content in the message about lost parts.
+std::optional<TCompoundStream> openStream(const TCompoundFile& File, std::u16string_view Name, const char* What,
+                                          TWordStreams& Out) {
+  auto stream = File.RecoverStream(CompoundRoot, Name);
+  if (stream && stream->Lost())
+    Out.Lost.push_back(FormatMessage("%d of %d bytes of %s", static_cast<int>(std::min<std::uint64_t>(stream->Lost(), INT32_MAX)),
+                                     static_cast<int>(std::min<std::uint64_t>(stream->Size(), INT32_MAX)), What));
+  return stream;
+}
+
 void readStreams(const TCompoundFile& File, const TWordFib& Fib, TWordStreams& Out) {
-  auto word = File.OpenStream(CompoundRoot, u"WordDocument");
+  auto word = openStream(File, u"WordDocument", "the text", Out);
   if (!word) WordLayoutError();
   readStream(*word, Out.Word, Out.WordView);
   if (Fib.Word97) {
-    auto table = File.OpenStream(CompoundRoot, Fib.WhichTableStream() ? u"1Table" : u"0Table");
+    auto table = openStream(File, Fib.WhichTableStream() ? u"1Table" : u"0Table", "the formatting tables", Out);
     if (!table) WordLayoutError();
     readStream(*table, Out.Table, Out.TableView);
-    if (auto data = File.OpenStream(CompoundRoot, u"Data")) readStream(*data, Out.Data, Out.DataView);
+    if (auto data = openStream(File, u"Data", "the pictures", Out)) readStream(*data, Out.Data, Out.DataView);
   }
 }
 
@@ -785,7 +820,7 @@ bool ReadDoc(TLoadContext& c) {
   try {
     auto file = std::make_unique<TCompoundFile>();
     if (!file->Open(image)) WordLayoutError();
-    auto stream = file->OpenStream(CompoundRoot, u"WordDocument");
+    auto stream = file->RecoverStream(CompoundRoot, u"WordDocument");
     if (!stream) WordLayoutError();
     std::string head(std::min<std::uint64_t>(stream->Size(), WordFibSize), '\0');
     if (!stream->ReadAt(0, head.data(), head.size())) WordLayoutError();
@@ -814,6 +849,13 @@ bool ReadDoc(TLoadContext& c) {
     TWordReader reader(c, word, fib.Word97 ? bytesOf(streams->TableView) : word, bytesOf(streams->DataView), fib);
     reader.Run(hasSummary ? &summary : nullptr);
     ok = true;
+    // A damaged file: the document holds what could be read, and says what not.
+    if (!streams->Lost.empty() && !c.Options->FromMemory) {
+      std::string lost;
+      for (const std::string& part : streams->Lost) lost += (lost.empty() ? "" : ", ") + part;
+      ShowMessageBox(FormatMessage("Document \"%s\" is damaged: %s could not be read.", c.Options->FileName, lost),
+                     mkWarning, mbOKOnly);
+    }
   } catch (const EWordLayout&) {
     showError(c);
   } catch (const std::bad_alloc&) {

@@ -28,6 +28,7 @@ class TDoc;
 class TField;
 class TPar;
 class TSection;
+class TTableRow;
 struct TLoadContext;
 
 struct EWordLayout : std::exception {
@@ -126,6 +127,7 @@ struct TWordCell {
 struct TWordParState {
   TParFormat Format{};
   bool Ttp = false;
+  bool InnerCell = false, InnerTtp = false;  // the mark ends a cell, a row of a table inside a cell
   std::int32_t RowAlign = FormatUnset, GapHalf = FormatUnset, RowHeight = FormatUnset;
   std::int32_t CantSplit = FormatUnset, HeaderRow = FormatUnset, TableBackground = FormatUnset;
   std::int32_t CellCount = 0;
@@ -249,6 +251,10 @@ class TWordReader {
   void ApplySection(TSection& Section, std::int64_t Cp, bool Last);
   void EndRow();
   void EndCell();
+  // The table whose last row was read ends: see EndRow.
+  void EndTable();
+  // The end of a cell of a table inside a cell.
+  void NestedCellEnd(std::int64_t Cp);
   std::int32_t DefaultLanguage() const;
 
   std::vector<std::int32_t> fontMap;
@@ -267,6 +273,8 @@ class TWordReader {
   std::array<std::int32_t, 64> columnWidths{}, columnGaps{};
   std::vector<std::int32_t> sectionHeaderFlags;  // header/footer flags of each section (Word 6/95)
   std::int32_t cellsInRow = 0;
+  TTableRow* openTableRow = nullptr;  // the last row of the table being read
+  std::uint64_t openRowBottoms = 0;         // its cells whose bottom is the table's border
   TWordPlc bteChpx, btePapx;
   TWordFkpCursor chpCursor, papCursor;
   TWordCharState charState;

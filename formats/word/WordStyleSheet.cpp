@@ -77,6 +77,7 @@ void TWordWriter::NumberFonts() {
   };
   number(times);
   number(symbol);
+  number(DefaultCharFormat.Font);  // the standard font of the style sheet
   for (std::size_t f = 0; f < used.size(); ++f)
     if (used[f]) number(static_cast<std::int32_t>(f));
 }
@@ -161,7 +162,11 @@ void TWordWriter::WriteStyleSheet() {
   o.U16(105);  // stiMaxWhenSaved
   o.U16(15);   // istdMaxFixedWhenSaved
   o.U16(3);    // nVerBuiltInNamesWhenSaved
-  o.Zeros(8);  // the standard fonts
+  // The standard fonts (ASCII, East Asian, other): text whose styles name no
+  // font is in the default font.
+  const std::uint32_t standard = static_cast<std::uint32_t>(FontNumber(rootChar().Font));
+  for (int k = 0; k < 3; ++k) o.U16(standard);
+  o.Zeros(2);
 
   const TStyleList& styles = *Doc.Styles;
   std::vector<std::int32_t> styleOfIstd(static_cast<std::size_t>(Cstd), -1);

@@ -13,6 +13,7 @@ namespace {
 constexpr std::uint32_t MaxRegularSector = 0xFFFFFFFA;  // numbers above are markers
 constexpr std::uint32_t EndOfChain = 0xFFFFFFFE;
 constexpr std::uint32_t FreeSector = 0xFFFFFFFF;
+constexpr std::uint32_t FatSector = 0xFFFFFFFD;
 constexpr std::uint32_t NoStream = 0xFFFFFFFF;
 constexpr std::uint32_t MiniSectorSize = 64;
 constexpr std::uint64_t ToTheEnd = std::numeric_limits<std::uint64_t>::max();
@@ -38,7 +39,7 @@ bool sameName(std::u16string_view a, std::u16string_view b) {
 }  // namespace
 
 bool TCompoundStream::ReadAt(std::uint64_t Offset, void* Buffer, std::size_t Count) const {
-  if (Offset > Size_ || Count > Size_ - Offset) return false;
+  if (Offset > Readable_ || Count > Readable_ - Offset) return false;
   auto* out = static_cast<char*>(Buffer);
   while (Count > 0) {
     const std::uint64_t index = Offset / SectorSize_;
@@ -56,6 +57,7 @@ bool TCompoundStream::ReadAt(std::uint64_t Offset, void* Buffer, std::size_t Cou
 
 std::optional<std::string_view> TCompoundStream::View() const {
   if (Size_ == 0) return std::string_view();
+  if (Readable_ != Size_) return std::nullopt;
   for (std::size_t i = 1; i < Sectors_.size(); ++i)
     if (Sectors_[i] != Sectors_[i - 1] + SectorSize_) return std::nullopt;
   if (Sectors_.empty() || Sectors_[0] > Image_.size() || Size_ > Image_.size() - Sectors_[0]) return std::nullopt;
@@ -66,6 +68,16 @@ std::string TCompoundStream::ReadAll() const {
   std::string out(static_cast<std::size_t>(Size_), '\0');
   if (!ReadAt(0, out.data(), out.size())) out.clear();
   return out;
+}
+
+std::string TCompoundStream::ReadWithGaps() const {
+  std::string out(static_cast<std::size_t>(Size_), '\0');
+  if (!ReadAt(0, out.data(), static_cast<std::size_t>(Readable_))) out.assign(out.size(), '\0');
+  return out;
+}
+
+void TCompoundFile::noteDamage(std::string What) {
+  if (std::find(Damage_.begin(), Damage_.end(), What) == Damage_.end()) Damage_.push_back(std::move(What));
 }
 
 bool TCompoundFile::fail(std::string Message) {
@@ -89,34 +101,43 @@ bool TCompoundFile::OpenFile(const std::string& FileName) {
 bool TCompoundFile::Open(std::string_view Image) {
   Image_ = Image;
   Error_.clear();
+  Damage_.clear();
   return readHeaderAndFat() && readDirectory() && checkTree();
 }
 
 // Follows a chain through Table from Start: Needed sectors, or up to the end
 // marker when Needed is ToTheEnd. The sector numbers must stay below the
 // table's size (the table never lists more sectors than the file holds), and
-// a sector met twice is a loop. Empty when sound, else what is wrong.
+// a sector met twice is a loop. Empty when sound, else what is wrong; Out
+// holds the sectors of the chain as far as it is sound either way.
 std::string TCompoundFile::chain(const std::vector<std::uint32_t>& Table, std::uint32_t Start, std::uint64_t Needed,
                                  std::vector<std::uint32_t>& Out, const char* What) const {
   Out.clear();
   if (Needed == 0) return {};
-  if (Needed != ToTheEnd && Needed > Table.size()) return std::string("the ") + What + " is longer than the file";
+  std::vector<bool> seen(Table.size());
+  std::string why;
   std::uint32_t s = Start;
   while (true) {
-    if (s == EndOfChain && Needed == ToTheEnd) break;
-    if (s == EndOfChain) return std::string("the ") + What + " is longer than its chain";
-    if (s >= Table.size()) return std::string("a sector of the ") + What + " lies outside the file";
-    // More steps than the table has sectors can only be a loop.
-    if (Out.size() >= Table.size()) return std::string("the chain of the ") + What + " loops";
+    if (s == EndOfChain) {
+      if (Needed != ToTheEnd) why = std::string("the ") + What + " is longer than its chain";
+      break;
+    }
+    if (s >= Table.size()) {
+      why = std::string("a sector of the ") + What + " lies outside the file";
+      break;
+    }
+    if (seen[s]) {
+      why = std::string("the chain of the ") + What + " loops";
+      break;
+    }
+    seen[s] = true;
     Out.push_back(s);
     if (Out.size() == Needed) break;
     s = Table[s];
   }
-  std::vector<std::uint32_t> sorted = Out;
-  std::sort(sorted.begin(), sorted.end());
-  if (std::adjacent_find(sorted.begin(), sorted.end()) != sorted.end())
-    return std::string("the chain of the ") + What + " loops";
-  return {};
+  if (!why.empty() && Needed != ToTheEnd && Needed > Table.size())
+    why = std::string("the ") + What + " is longer than the file";
+  return why;
 }
 
 bool TCompoundFile::readHeaderAndFat() {
@@ -137,6 +158,7 @@ bool TCompoundFile::readHeaderAndFat() {
   // The FAT's sectors: 109 in the header, the rest in the DIFAT chain. The
   // list ends at the first free entry; a FAT longer than the file is cut.
   Fat_.clear();
+  std::vector<std::uint32_t> fatSectors;
   bool listEnded = false;
   auto addFatSector = [&](std::uint32_t s) -> bool {
     if (listEnded || Fat_.size() >= SectorCount_) return true;
@@ -144,7 +166,13 @@ bool TCompoundFile::readHeaderAndFat() {
       listEnded = true;
       return true;
     }
-    if (s >= SectorCount_) return fail("a FAT sector lies outside the file");
+    if (s >= SectorCount_) {
+      // A file cut short: the FAT is what the file still holds.
+      noteDamage("a sector of the FAT lies outside the file");
+      listEnded = true;
+      return true;
+    }
+    fatSectors.push_back(s);
     const std::uint64_t off = (std::uint64_t(s) + 1) * SectorSize_;
     for (std::uint32_t k = 0; k < perSector; ++k)
       Fat_.push_back(off + 4 * k + 4 <= Image_.size() ? get32(Image_, off + 4 * k) : FreeSector);
@@ -164,14 +192,31 @@ bool TCompoundFile::readHeaderAndFat() {
       if (!addFatSector(get32(Image_, off + 4 * k))) return false;
     d = get32(Image_, off + 4 * (perSector - 1));
   }
+  // A list that ends before the number of FAT sectors the header gives: the
+  // FAT marks its own sectors, so those it marks and the list misses are its
+  // missing part, in the order of the file.
+  const std::uint32_t declared = get32(Image_, 0x2C);
+  if (fatSectors.size() < declared && Fat_.size() < SectorCount_) {
+    noteDamage("the list of the FAT's sectors ends early");
+    std::vector<bool> listed(static_cast<std::size_t>(SectorCount_));
+    for (std::uint32_t f : fatSectors) listed[f] = true;
+    for (std::size_t k = 0; k < Fat_.size() && fatSectors.size() < declared && Fat_.size() < SectorCount_; ++k) {
+      if (Fat_[k] != FatSector || k >= SectorCount_ || listed[k]) continue;
+      listed[k] = true;
+      listEnded = false;
+      if (!addFatSector(static_cast<std::uint32_t>(k))) return false;
+    }
+  }
   if (Fat_.size() > SectorCount_) Fat_.resize(static_cast<std::size_t>(SectorCount_));
   return true;
 }
 
 bool TCompoundFile::readDirectory() {
   std::vector<std::uint32_t> dirSectors;
-  if (std::string why = chain(Fat_, get32(Image_, 0x30), ToTheEnd, dirSectors, "directory"); !why.empty())
-    return fail(why);
+  if (std::string why = chain(Fat_, get32(Image_, 0x30), ToTheEnd, dirSectors, "directory"); !why.empty()) {
+    if (dirSectors.empty()) return fail(why);
+    noteDamage(why);  // the entries of the sound part are read
+  }
   if (dirSectors.empty()) return fail("the directory is empty");
   Entries_.clear();
   for (std::uint32_t s : dirSectors) {
@@ -200,16 +245,18 @@ bool TCompoundFile::readDirectory() {
   const TCompoundEntry& root = Entries_[CompoundRoot];
   std::vector<std::uint32_t> sectors;
   MiniStreamSize_ = root.Size;
+  // A damaged mini stream or mini FAT is read as far as its chain is sound:
+  // the small streams there read or not, each on its own.
   if (std::string why = chain(Fat_, root.Start, (root.Size + SectorSize_ - 1) / SectorSize_, sectors, "mini stream");
       !why.empty())
-    return fail(why);
+    noteDamage(why);
   MiniStreamSectors_.clear();
   for (std::uint32_t s : sectors) MiniStreamSectors_.push_back((std::uint64_t(s) + 1) * SectorSize_);
   MiniFat_.clear();
   const std::uint64_t miniSectors = (MiniStreamSize_ + MiniSectorSize - 1) / MiniSectorSize;
   if (miniSectors > 0) {
     if (std::string why = chain(Fat_, get32(Image_, 0x3C), ToTheEnd, sectors, "mini FAT"); !why.empty())
-      return fail(why);
+      noteDamage(why);
     for (std::uint32_t s : sectors) {
       const std::uint64_t off = (std::uint64_t(s) + 1) * SectorSize_;
       for (std::uint32_t k = 0; k < SectorSize_ / 4 && MiniFat_.size() < miniSectors; ++k)
@@ -260,6 +307,14 @@ std::optional<TCompoundStream> TCompoundFile::StreamOf(std::uint32_t Id) const {
   std::string why;
   auto stream = streamOf(Id, why);
   LastStreamError_ = why;
+  if (!why.empty()) return std::nullopt;
+  return stream;
+}
+
+std::optional<TCompoundStream> TCompoundFile::RecoverStreamOf(std::uint32_t Id) const {
+  std::string why;
+  auto stream = streamOf(Id, why);
+  LastStreamError_ = why;
   return stream;
 }
 
@@ -273,31 +328,36 @@ std::optional<TCompoundStream> TCompoundFile::streamOf(std::uint32_t Id, std::st
   if (e.Size < MiniCutoff_) {
     stream.SectorSize_ = MiniSectorSize;
     Why = chain(MiniFat_, e.Start, (e.Size + MiniSectorSize - 1) / MiniSectorSize, sectors, "stream");
-    if (!Why.empty()) return std::nullopt;
     for (std::uint32_t m : sectors) {
       const std::uint64_t byte = std::uint64_t(m) * MiniSectorSize;
       if (byte / SectorSize_ >= MiniStreamSectors_.size()) {
         Why = "a sector of the stream lies outside the mini stream";
-        return std::nullopt;
+        break;
       }
       stream.Sectors_.push_back(MiniStreamSectors_[byte / SectorSize_] + byte % SectorSize_);
     }
   } else {
     stream.SectorSize_ = SectorSize_;
     Why = chain(Fat_, e.Start, (e.Size + SectorSize_ - 1) / SectorSize_, sectors, "stream");
-    if (!Why.empty()) return std::nullopt;
     for (std::uint32_t s : sectors) stream.Sectors_.push_back((std::uint64_t(s) + 1) * SectorSize_);
   }
   // Every byte of the stream must lie inside the file (the file's last
-  // sector may be cut short, and a chain may pass through it anywhere).
-  for (std::size_t i = 0; i < stream.Sectors_.size(); ++i) {
-    const std::uint64_t used =
-        i + 1 < stream.Sectors_.size() ? stream.SectorSize_ : e.Size - i * std::uint64_t(stream.SectorSize_);
+  // sector may be cut short, and a chain may pass through it anywhere). The
+  // stream is readable up to its first sector that is missing.
+  std::uint64_t readable = 0;
+  for (std::size_t i = 0; i < stream.Sectors_.size() && readable < e.Size; ++i) {
+    const std::uint64_t used = std::min<std::uint64_t>(stream.SectorSize_, e.Size - readable);
     if (stream.Sectors_[i] + used > Image_.size()) {
-      Why = "the stream runs past the end of the file";
-      return std::nullopt;
+      if (Why.empty()) Why = "the stream runs past the end of the file";
+      break;
     }
+    readable += used;
   }
+  stream.Readable_ = readable;
+  if (readable < e.Size && Why.empty()) Why = "the stream is longer than its chain";
+  // A damaged stream claims no more bytes than the file holds, so that what
+  // is lost of it stays within the size of the file too.
+  if (readable < e.Size) stream.Size_ = std::max<std::uint64_t>(readable, std::min<std::uint64_t>(e.Size, Image_.size()));
   return stream;
 }
 
@@ -322,4 +382,10 @@ std::optional<TCompoundStream> TCompoundFile::OpenStream(std::uint32_t Storage, 
   const auto id = find(Storage, Name, CompoundEntryStream);
   if (!id) return std::nullopt;
   return StreamOf(*id);
+}
+
+std::optional<TCompoundStream> TCompoundFile::RecoverStream(std::uint32_t Storage, std::u16string_view Name) const {
+  const auto id = find(Storage, Name, CompoundEntryStream);
+  if (!id) return std::nullopt;
+  return RecoverStreamOf(*id);
 }

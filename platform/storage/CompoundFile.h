@@ -13,6 +13,13 @@
 // that a reader never needs does not stop the others). Nothing in here can
 // loop on hostile bytes. Streams are reads at absolute offsets that give the
 // whole count or fail.
+//
+// Damaged files that other programs still read are read as far as their
+// chains are sound: a FAT whose list of sectors ends early (its missing
+// sectors found by the marks the FAT gives its own sectors), a directory,
+// mini FAT or mini stream whose chain breaks off; Damage() says what was
+// wrong. RecoverStream opens a stream whose chain breaks off with the part
+// before the break, and says how much of it is lost.
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -41,8 +48,13 @@ class TCompoundStream {
   // Count bytes from Offset into Buffer; false (and nothing promised about
   // Buffer) when the range is not wholly inside the stream.
   bool ReadAt(std::uint64_t Offset, void* Buffer, std::size_t Count) const;
-  // The whole stream.
+  // The bytes at the end of the stream that its chain does not give (only a
+  // stream from RecoverStream has any); reads that touch them fail.
+  std::uint64_t Lost() const { return Size_ - Readable_; }
+  // The whole stream (empty when part of it is lost).
   std::string ReadAll() const;
+  // The whole stream, its lost bytes as zeros.
+  std::string ReadWithGaps() const;
   // The whole stream in place, when its sectors follow each other in the
   // file (no copy); empty otherwise.
   std::optional<std::string_view> View() const;
@@ -53,6 +65,7 @@ class TCompoundStream {
   std::vector<std::uint64_t> Sectors_;  // file offset of each sector, in stream order
   std::uint32_t SectorSize_ = 0;
   std::uint64_t Size_ = 0;
+  std::uint64_t Readable_ = 0;  // the bytes from the start that the chain gives
 };
 
 // Streams point into the file's bytes: they must not outlive the file (or,
@@ -69,6 +82,8 @@ class TCompoundFile {
   // Reads a file whole and opens it.
   bool OpenFile(const std::string& FileName);
   const std::string& Error() const { return Error_; }
+  // What is wrong with a file that opened all the same (empty when sound).
+  const std::vector<std::string>& Damage() const { return Damage_; }
 
   std::uint16_t MajorVersion() const { return Major_; }
   // The entries of a storage (CompoundRoot or an id from OpenStorage), in
@@ -82,10 +97,15 @@ class TCompoundFile {
   // The stream of one entry; empty when its chain or size is damaged
   // (StreamError() says how).
   std::optional<TCompoundStream> StreamOf(std::uint32_t Id) const;
+  // A stream whose chain may be damaged: the part its chain gives as far as
+  // it is sound (Lost() says how much is missing, StreamError() why).
+  std::optional<TCompoundStream> RecoverStream(std::uint32_t Storage, std::u16string_view Name) const;
+  std::optional<TCompoundStream> RecoverStreamOf(std::uint32_t Id) const;
   const std::string& StreamError() const { return LastStreamError_; }
 
  private:
   bool fail(std::string Message);
+  void noteDamage(std::string What);
   bool readHeaderAndFat();
   bool readDirectory();
   bool checkTree();
@@ -97,6 +117,7 @@ class TCompoundFile {
   std::string Owned_;
   std::string_view Image_;
   std::string Error_;
+  std::vector<std::string> Damage_;
   mutable std::string LastStreamError_;
   std::uint16_t Major_ = 0;
   std::uint32_t SectorSize_ = 512;

@@ -43,6 +43,7 @@ const std::map<std::string, const char*> knownDifferences = {
     {"tika__testWORD_various", "list labels and note marks are not text"},
     {"poi__MarkAuthorsTable", "deleted revisions are not loaded; list labels are not text"},
     {"tika__testOptionalHyphen", "an optional hyphen is no character of the text"},
+    {"poi__innertable", "a table inside a cell keeps each row on one line, its cells apart by tabs"},
     {"tika__testWORD_phonetic", "field results are kept as stored (the phonetic guide's field stores none)"},
 };
 

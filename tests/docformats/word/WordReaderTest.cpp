@@ -17,6 +17,8 @@
 #include "document/model/Par.h"
 #include "document/model/Section.h"
 #include "document/model/Styles.h"
+#include "document/model/TableGeometry.h"
+#include "document/model/TableRow.h"
 #include "document/model/Tabs.h"
 #include "files/FileServices.h"
 #include "files/LoadDriver.h"
@@ -613,4 +615,152 @@ TEST_F(WordReader, DeeplyNestedFieldsKeepTheirBalance) {
   auto doc = load(f, &ok);
   ASSERT_TRUE(ok);
   EXPECT_NE(text(*doc).find("after"), std::string::npos);
+}
+
+namespace {
+
+// A 4-byte border: width in eighths of a point, style.
+std::string brc80(std::uint32_t Eighths, std::uint32_t Style) { return u8s(Eighths) + u8s(Style) + u8s(0) + u8s(0); }
+
+// The table row modifiers of a row of two cells (boundaries 0, 2000, 4000)
+// whose cells carry the given borders (top, left, bottom, right).
+std::string twoCells(const std::string& Cell0, const std::string& Cell1) {
+  const std::string d = u8s(2) + u16s(0) + u16s(2000) + u16s(4000) + u16s(0) + u16s(0) + Cell0 + u16s(0) + u16s(0) + Cell1;
+  return sprm(0xD608, u16s(static_cast<std::uint32_t>(d.size() + 1)) + d);
+}
+
+std::int32_t cellBorderStyle(const TTableRow& Row, std::int32_t Cell, int Side) {
+  return TableCellValue(const_cast<TTableRow&>(Row), Cell, tcBorders + Side * BorderRecordSize + brStyle);
+}
+
+}  // namespace
+
+// Cells without borders of their own take the table's: the outer ones at the
+// table's edges (the bottom one in the last row only), the inside ones
+// between; a border the cell gives, or sets to none, stays.
+TEST_F(WordReader, CellsTakeTheTableBordersWhereTheyHaveNoneOfTheirOwn) {
+  TWordFile f;
+  f.Text = u"a\x07" u"b\x07\x07" u"c\x07" u"d\x07\x07" u"after\r";
+  const std::string none = std::string(16, '\0');
+  const std::string ownLeft = brc80(4, 0) + brc80(4, 9) + brc80(0, 0) + brc80(0, 0);  // left 9 (top zero)
+  // Top 1, left 2, bottom 3, right 5, inside horizontal 6, inside vertical 7.
+  const std::string table = sprm(0xD605, u8s(24) + brc80(4, 1) + brc80(4, 2) + brc80(4, 3) + brc80(4, 5) +
+                                             brc80(4, 6) + brc80(4, 7));
+  const std::string cell = sprm(0x2416, u8s(1));
+  const std::string rowEnd = cell + sprm(0x2417, u8s(1)) + table;
+  // The second row's second cell: its right border set to none.
+  const std::string noRight = sprm(0xD620, u8s(7) + u8s(1) + u8s(2) + u8s(8) + brc80(0, 0));
+  f.ParRuns = {{0, 2, 0, cell},
+               {2, 4, 0, cell},
+               {4, 5, 0, rowEnd + twoCells(ownLeft, none)},
+               {5, 7, 0, cell},
+               {7, 9, 0, cell},
+               {9, 10, 0, rowEnd + twoCells(none, none) + noRight},
+               {10, 16, 0, ""}};
+  auto doc = load(f);
+  ASSERT_EQ(doc->TableRows->Count, 2);
+  // Sides: left, top, right, bottom.
+  const std::int32_t want[2][2][4] = {{{9, 1, 7, 6}, {7, 1, 5, 6}}, {{2, 6, 7, 3}, {7, 6, 255, 3}}};
+  for (int r = 0; r < 2; ++r)
+    for (int c = 0; c < 2; ++c)
+      for (int side = 0; side < 4; ++side)
+        EXPECT_EQ(cellBorderStyle(*doc->TableRows->Get<TTableRow>(r), c, side), want[r][c][side])
+            << "row " << r << " cell " << c << " side " << side;
+}
+
+// A table inside a cell: each of its rows is one line of the outer cell, its
+// cells apart by tabs; the outer table keeps its rows.
+TEST_F(WordReader, RowsOfATableInsideACellStayLines) {
+  TWordFile f;
+  // Outer cell "x", then inner rows 1|2 and 3|4 with their row marks, then the outer cell's end.
+  f.Text = u"x\x07" u"1\r2\r\r3\r4\r\r\x07\x07" u"after\r";
+  const std::string outer = sprm(0x2416, u8s(1));
+  const std::string inner = outer + sprm(0x6649, u32s(2));
+  const std::string innerCell = inner + sprm(0x244B, u8s(1));
+  const std::string innerRow = innerCell + sprm(0x244C, u8s(1));
+  const std::string rowEnd = outer + sprm(0x2417, u8s(1)) + twoCells(std::string(16, '\0'), std::string(16, '\0'));
+  f.ParRuns = {{0, 2, 0, outer},      {2, 4, 0, innerCell}, {4, 6, 0, innerCell}, {6, 7, 0, innerRow},
+               {7, 9, 0, innerCell},  {9, 11, 0, innerCell}, {11, 12, 0, innerRow}, {12, 13, 0, outer},
+               {13, 14, 0, rowEnd},   {14, 20, 0, ""}};
+  auto doc = load(f);
+  EXPECT_EQ(text(*doc), "x\t\n1\t2\n3\t4\n\t\n\nafter\n");
+  EXPECT_EQ(doc->TableRows->Count, 1);
+}
+
+// Text whose styles name no font is in the style sheet's standard font; a
+// face whose name only adds a weight keeps its own name.
+TEST_F(WordReader, FontsOfTheStyleSheetAndTheFontTable) {
+  auto ffn = [](const std::string& Name) {
+    std::string rec(39, '\0');
+    for (char ch : Name) rec += std::string(1, ch) + std::string(1, '\0');
+    rec += std::string(2, '\0');
+    return u8s(static_cast<std::uint32_t>(rec.size())) + rec;
+  };
+  // A face of the default font's family (kept by its own name whether installed or not).
+  TFontManager* fm = GetFontManager();
+  const std::string black = fm->GetFont(DefaultCharFormat.Font)->Name + " Black";
+  TWordFile f;
+  f.Text = u"plain\rblack\r";
+  f.Tables[tSttbfffn] = u16s(3) + u16s(0) + ffn("Times New Roman") + ffn("Symbol") + ffn(black);
+  std::string sheet = BuildStyleSheet(true, {{0, 1, 0x0FFF, 0, u"Normal", "", ""}});
+  set16(sheet, 2 + 12, 0);  // the standard font: Times New Roman
+  f.Tables[tStshf] = sheet;
+  f.CharRuns = {{0, 6, ""}, {6, 12, sprm(0x4A4F, u16s(2))}};
+  auto doc = load(f);
+  EXPECT_EQ(fm->GetFont(docformatstest::FormatAt(*doc, 0, 0).Font)->Name, "Times New Roman");
+  EXPECT_EQ(fm->GetFont(docformatstest::FormatAt(*doc, 1, 0).Font)->Name, black);
+}
+
+namespace {
+
+// Cuts the FAT chain of a stream after Keep sectors, as a damaged file has
+// it (the file's FAT is its first listed FAT sector; the stream's entry is
+// in the directory's first sector).
+void cutChain(std::string& Image, const std::u16string& Name, std::uint32_t Keep) {
+  auto get32 = [&](std::size_t at) {
+    return static_cast<std::uint32_t>(static_cast<std::uint8_t>(Image[at]) | static_cast<std::uint8_t>(Image[at + 1]) << 8 |
+                                      static_cast<std::uint8_t>(Image[at + 2]) << 16 |
+                                      static_cast<std::uint32_t>(static_cast<std::uint8_t>(Image[at + 3])) << 24);
+  };
+  const std::size_t ss = std::size_t{1} << (static_cast<std::uint8_t>(Image[0x1E]));
+  const std::size_t fat = (get32(0x4C) + 1) * ss, dir = (get32(0x30) + 1) * ss;
+  for (std::size_t e = dir; e + 128 <= dir + ss; e += 128) {
+    std::u16string n;
+    for (std::size_t k = 0; k + 2 <= 64 && Image[e + k] != 0; k += 2) n += static_cast<char16_t>(static_cast<std::uint8_t>(Image[e + k]));
+    if (n != Name) continue;
+    std::uint32_t s = get32(e + 0x74);
+    for (std::uint32_t k = 1; k < Keep; ++k) s = get32(fat + 4 * std::size_t(s));
+    set32(Image, fat + 4 * std::size_t(s), 0xFFFFFFFE);
+    return;
+  }
+  FAIL() << "no stream to cut";
+}
+
+}  // namespace
+
+// A file whose text stream's chain breaks off is still found to be a Word
+// document; the text before the break reads and a message says what is lost.
+TEST_F(WordReader, ADamagedChainGivesTheReadableTextAndAMessage) {
+  TWordFile f;
+  for (int i = 0; i < 800; ++i) {
+    f.Text += u"Paragraph ";
+    for (char ch : std::to_string(i)) f.Text += static_cast<char16_t>(ch);
+    f.Text += u'\r';
+  }
+  std::string image = BuildWordFile(f);
+  cutChain(image, u"WordDocument", 2);  // 8192 bytes of the text stream are left
+  const fs::path path = testsupport::TempDir("word-reader") / "damaged.doc";
+  std::ofstream(path, std::ios::binary) << image;
+  TDoc doc(true);
+  TDocOpeningOptions o;
+  o.FileName = path.string();  // the format found by its content
+  ASSERT_TRUE(LoadDocument(doc, o));
+  EXPECT_EQ(doc.Format, dfDoc);
+  const std::string t = text(doc);
+  EXPECT_EQ(t.rfind("Paragraph 0\nParagraph 1\n", 0), 0u) << t.substr(0, 80);
+  EXPECT_NE(t.find("Paragraph 200\n"), std::string::npos);
+  EXPECT_EQ(t.find("Paragraph 700"), std::string::npos);
+  ASSERT_FALSE(scope.Host.Shown.empty());
+  EXPECT_NE(scope.Host.Shown.back().find("is damaged"), std::string::npos) << scope.Host.Shown.back();
+  EXPECT_NE(scope.Host.Shown.back().find("of the text could not be read"), std::string::npos) << scope.Host.Shown.back();
 }

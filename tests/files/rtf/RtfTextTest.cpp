@@ -64,7 +64,8 @@ TEST(RtfText, FilesOfOtherProgramsReadAsTheirCharacters) {
       {"oem-pca.rtf", "┌─┐ café Ångström ð\n"},
       {"greek-fcharset.rtf", "Καλημέρα\n"},
       {"japanese-sjis.rtf", "日本語のテキスト ソ表\n"},
-      {"nested-table.rtf", "Outer A\t\nInner 1\nInner 2\nOuter B end\t\n\nAfter\n"},
+      // A table inside a cell: each of its rows one line, its cells apart by tabs.
+      {"nested-table.rtf", "Outer A\t\nInner 1\tInner 2\nInner 3\tInner 4\nOuter B end\t\n\nAfter\n"},
       {"text-box.rtf", "BeforeBox line one\nBox line two\nAfter\n"},  // the box's text continues its paragraph
       {"row-without-intbl.rtf", "A1\t\nA2\t\n\n"},
   };

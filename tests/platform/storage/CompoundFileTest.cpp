@@ -118,10 +118,7 @@ TEST(CompoundFile, RefusesHostileFiles) {
       {"not a compound file", [](TBuiltFile& f) { f.Image[0] = 'X'; }},
       {"sector shift 30", [](TBuiltFile& f) { f.Put16(0x1E, 30); }},
       {"FAT sector outside the file", [](TBuiltFile& f) { f.Put32(0x4C, 99999); }},
-      {"directory chain loops", [](TBuiltFile& f) { f.SetFat(f.DirSector, f.DirSector); }},
       {"directory start outside the file", [](TBuiltFile& f) { f.Put32(0x30, 0xFFFFF0); }},
-      {"mini FAT chain loops", [](TBuiltFile& f) { f.SetFat(f.MiniFatSector, f.MiniFatSector); }},
-      {"mini stream longer than its chain", [](TBuiltFile& f) { f.Put32(f.EntryOffset(0) + 0x78, 100000); }},
       {"directory cycle through a sibling", [](TBuiltFile& f) { f.Put32(f.EntryOffset(3) + 0x48, 1); }},
       {"directory cycle through the root", [](TBuiltFile& f) { f.Put32(f.EntryOffset(1) + 0x44, 0); }},
       {"root of the wrong type", [](TBuiltFile& f) { f.Image[f.EntryOffset(0) + 0x42] = 1; }},
@@ -149,6 +146,76 @@ TEST(CompoundFile, RefusesHostileFiles) {
       EXPECT_FALSE(file.Error().empty());
     }
   }
+}
+
+// Containers whose directory, mini FAT or mini stream chain breaks off are
+// read as far as the chain is sound, as other readers do, and say what is
+// wrong; the small stream inside the sound part still reads.
+TEST(CompoundFile, DamagedContainerChainsReadAsFarAsTheyAreSound) {
+  const Damage cases[] = {
+      {"directory chain loops", [](TBuiltFile& f) { f.SetFat(f.DirSector, f.DirSector); }},
+      {"mini FAT chain loops", [](TBuiltFile& f) { f.SetFat(f.MiniFatSector, f.MiniFatSector); }},
+      {"mini stream longer than its chain", [](TBuiltFile& f) { f.Put32(f.EntryOffset(0) + 0x78, 100000); }},
+  };
+  for (int version : {3, 4}) {
+    for (const Damage& c : cases) {
+      SCOPED_TRACE(std::string(c.name) + " v" + std::to_string(version));
+      TBuiltFile built = sample(version);
+      c.damage(built);
+      TCompoundFile file;
+      ASSERT_TRUE(file.Open(built.Image)) << file.Error();
+      EXPECT_FALSE(file.Damage().empty());
+      const auto small = file.OpenStream(CompoundRoot, u"Small");
+      ASSERT_TRUE(small) << file.StreamError();
+      EXPECT_EQ(small->ReadAll(), pattern(100, 1));
+    }
+  }
+}
+
+// A stream whose chain breaks off does not open, but can be recovered: the
+// part before the break reads, the rest is counted as lost.
+TEST(CompoundFile, RecoveredStreamsGiveTheirSoundPart) {
+  struct Case {
+    const char* name;
+    std::function<void(TBuiltFile&)> damage;
+    std::uint64_t readable;  // of "Big" (5000 bytes in 512-byte sectors)
+  };
+  const Case cases[] = {
+      {"chain ends after two sectors", [](TBuiltFile& f) { f.SetFat(f.Starts[1] + 1, 0xFFFFFFFE); }, 1024},
+      {"chain loops back after three", [](TBuiltFile& f) { f.SetFat(f.Starts[1] + 2, f.Starts[1]); }, 1536},
+      {"chain leaves the file after one", [](TBuiltFile& f) { f.SetFat(f.Starts[1], 0x00FFFFFF); }, 512},
+      {"whole", [](TBuiltFile&) {}, 5000},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TBuiltFile built = sample(3);
+    c.damage(built);
+    TCompoundFile file;
+    ASSERT_TRUE(file.Open(built.Image)) << file.Error();
+    EXPECT_EQ(file.OpenStream(CompoundRoot, u"Big").has_value(), c.readable == 5000);
+    const auto big = file.RecoverStream(CompoundRoot, u"Big");
+    ASSERT_TRUE(big);
+    EXPECT_EQ(big->Size(), 5000u);
+    EXPECT_EQ(big->Lost(), 5000 - c.readable);
+    EXPECT_EQ(file.StreamError().empty(), c.readable == 5000);
+    const std::string gaps = big->ReadWithGaps();
+    EXPECT_EQ(gaps.substr(0, c.readable), pattern(5000, 2).substr(0, c.readable));
+    EXPECT_EQ(gaps.substr(c.readable), std::string(5000 - c.readable, '\0'));
+    char buf[16];
+    EXPECT_EQ(big->ReadAt(c.readable - 16, buf, 16), true);
+    EXPECT_FALSE(big->ReadAt(c.readable - 15, buf, 16));  // past the readable part
+    EXPECT_EQ(big->ReadAll().empty(), c.readable < 5000);
+  }
+  // A damaged stream that claims more than the file holds is cut to the
+  // file's size: its lost part never needs more memory than the file.
+  TBuiltFile built = sample(3);
+  built.Put32(built.EntryOffset(2) + 0x78, 0xF0000000);
+  TCompoundFile file;
+  ASSERT_TRUE(file.Open(built.Image)) << file.Error();
+  const auto big = file.RecoverStream(CompoundRoot, u"Big");
+  ASSERT_TRUE(big);
+  EXPECT_EQ(big->Size(), built.Image.size());
+  EXPECT_EQ(big->ReadWithGaps().substr(0, 5000), pattern(5000, 2));
 }
 
 TEST(CompoundFile, TruncatedFileFailsOnlyWhereBytesAreMissing) {

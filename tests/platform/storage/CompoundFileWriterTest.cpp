@@ -81,6 +81,26 @@ TEST(CompoundFileWriter, LongFatIsListedByDifatSectors) {
   EXPECT_EQ(file.OpenStream(CompoundRoot, u"Small")->ReadAll(), pattern(300, 6));
 }
 
+// A FAT whose list of sectors in the header ends early: the FAT marks its
+// own sectors, so the missing ones are found and every stream reads.
+TEST(CompoundFileWriter, AFatListThatEndsEarlyIsCompletedFromTheFatsMarks) {
+  TCompoundFileWriter w;
+  w.Data(w.AddStream(TCompoundFileWriter::Root, u"Large")) = pattern(300'000, 7);
+  w.Data(w.AddStream(TCompoundFileWriter::Root, u"Small")) = pattern(300, 8);
+  std::string image = w.Image();
+  const std::uint32_t fatSectors = get32(image, 0x2C);
+  ASSERT_GE(fatSectors, 4u);
+  for (std::uint32_t k : {fatSectors - 1, fatSectors - 2})
+    for (int b = 0; b < 4; ++b) image[0x4C + 4 * k + b] = '\xFF';
+  TCompoundFile file;
+  ASSERT_TRUE(file.Open(image)) << file.Error();
+  EXPECT_FALSE(file.Damage().empty());
+  const auto large = file.OpenStream(CompoundRoot, u"Large");
+  ASSERT_TRUE(large) << file.StreamError();
+  EXPECT_EQ(large->ReadAll(), pattern(300'000, 7));
+  EXPECT_EQ(file.OpenStream(CompoundRoot, u"Small")->ReadAll(), pattern(300, 8));
+}
+
 TEST(CompoundFileWriter, StoragesKeepChildrenInASoundTree) {
   for (int count : {1, 2, 3, 7, 8, 20, 64}) {
     SCOPED_TRACE(count);
