@@ -277,6 +277,8 @@ TEST_F(RtfReader, RowsWithoutTablesAndCellLimits) {
 }
 
 TEST_F(RtfReader, TextOfShapesAndDrawingObjectsContinuesItsParagraph) {
+  TFontManager* fm = GetFontManager();
+  const std::string hebrew = rec(0, fm->GetFontForCharset(fm->GetFont(fm->FindOrAddFont("Arial", 0, true))->FaceId, 177));
   const std::string shape = "{\\shp{\\*\\shpinst{\\sp{\\sn shapeType}{\\sv 202}}{\\shptxt \\pard in box\\par}}";
   expectStreams({
       {"shape text", "before" + shape + "} after", {"beforein box<23:2>", " after"}},
@@ -290,7 +292,7 @@ TEST_F(RtfReader, TextOfShapesAndDrawingObjectsContinuesItsParagraph) {
        {"aone<23:2>", "two<23:2>", "b"}},
       {"right-to-left text in a drawing object's text box",
        "a{\\*\\do\\dptxbx{\\dptxbxtext\\pard\\rtlpar\\uc1\\u1513?\\u1500?\\par}}",
-       {"a<0:22>\xF9<0:0><0:22>\xEC<0:0><23:2>"}},  // in the Hebrew code page of the font
+       {"a" + hebrew + "\xF9<0:0>" + hebrew + "\xEC<0:0><23:2>"}},  // in the Hebrew code page of the font
       {"other groups of a drawing object are no text", "a{\\*\\do\\dptxbx{\\dpx x}{\\*\\dpy y}}b", {"ab"}},
   });
 }
