@@ -86,8 +86,13 @@ class ClipboardProgramGtk : public ::testing::Test {
     if (pid <= 0) return pid;
     const std::string question = WaitForWindow("Confirm");
     EXPECT_FALSE(question.empty()) << "no first-run question";
-    Output("xdotool windowfocus --sync " + question + " key Escape");
-    const std::string note = WaitForWindow("Information");
+    // A key can reach the question before it takes keys: it is sent again
+    // while no note follows.
+    std::string note;
+    for (int attempt = 0; attempt < 4 && note.empty() && !question.empty(); ++attempt) {
+      Output("xdotool windowfocus --sync " + question + " key Escape 2>/dev/null");
+      note = Output("timeout 8 xdotool search --sync --onlyvisible --name '^Information$' 2>/dev/null | head -1");
+    }
     EXPECT_FALSE(note.empty()) << "no note after the first-run question";
     Output("xdotool windowfocus --sync " + note + " key Return");
     EXPECT_TRUE(Until([] { return OtherWindows().empty(); })) << OtherWindows();
