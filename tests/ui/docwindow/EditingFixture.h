@@ -63,17 +63,21 @@ class EditingWindowTest : public ::testing::Test {
     PumpPendingMessages();
   }
 
-  void TearDown() override {
-    if (DocPtr) {
-      TDocForm* f = DocPtr->Form;
-      DocPtr->Form = nullptr;
-      if (f) {
-        f->Doc = nullptr;
-        f->Free();
-      }
-      delete DocPtr;
-      DocPtr = nullptr;
+  // The open document goes with its window.
+  void CloseDoc() {
+    if (!DocPtr) return;
+    TDocForm* f = DocPtr->Form;
+    DocPtr->Form = nullptr;
+    if (f) {
+      f->Doc = nullptr;
+      f->Free();
     }
+    delete DocPtr;
+    DocPtr = nullptr;
+  }
+
+  void TearDown() override {
+    CloseDoc();
     while (App && !App->Forms.empty()) App->Forms.back()->Free();
     DoneControlsModule();
     answering::Uninstall();
@@ -105,6 +109,7 @@ class EditingWindowTest : public ::testing::Test {
     static int n = 0;
     const auto file = testsupport::TempDir("docwindow-keys") / ("doc" + std::to_string(++n) + ".rtf");
     std::ofstream(file) << rtf;
+    CloseDoc();  // a test that opens a second document is done with the first
     DocPtr = new TDoc(false);
     TDocOpeningOptions o;
     o.FileName = file.string();

@@ -40,6 +40,7 @@ class WindowLifetimeTest : public EditingWindowTest {
   TDoc* OpenDoc() {
     static int n = 0;
     const std::string name = "Document " + std::to_string(++n);
+    DocPtr = nullptr;  // the open documents are this test's own (Docs), not the fixture's
     OpenText({name + " first line", "More text on the first page", "\\page Second page"});
     PaginateIfNeeded(*DocPtr);
     Docs.push_back(DocPtr);
