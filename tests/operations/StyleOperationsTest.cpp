@@ -163,6 +163,21 @@ TEST_F(StyleOperations, StyleIndexOnly) {
   EXPECT_EQ(charField(doc, 0, 0, cfBold), 0);
 }
 
+// The document's style sheet with a "Quote" style added (indented 720
+// twips) as the new sheet of Info, which names that style.
+static void NewSheetWithQuoteStyle(TDoc& doc, TFormatStyleListInfo& Info) {
+  Info.NewStyles = new TStyleList(&doc);
+  Info.NewStyles->Refs = &doc.Refs;
+  Info.NewStyles->Assign(*doc.Styles);
+  auto* quote = new TStyle(Info.NewStyles);
+  quote->Name = quote->DisplayName = "Quote";
+  quote->BasedOn = 0;
+  quote->ParFormat.LeftIndent = 720;
+  Info.NewStyles->Add(quote);
+  Info.NewStyles->RenumberStyles();
+  Info.StyleIndex = Info.NewStyles->Count() - 1;
+}
+
 // A new sheet with a style to apply afterwards; list definitions a dialog
 // changed in place are recorded as well.
 TEST_F(StyleOperations, NewStyleSheetAndChangedListsAreOneOperation) {
@@ -176,16 +191,7 @@ TEST_F(StyleOperations, NewStyleSheetAndChangedListsAreOneOperation) {
   old->AssignLevels(*list);
   info->Lists->Add(old);
   list->LevelDefs[0].NumberStyle = nsUpperRoman;  // the dialog's change
-  info->NewStyles = new TStyleList(&doc);
-  info->NewStyles->Refs = &doc.Refs;
-  info->NewStyles->Assign(*doc.Styles);
-  auto* quote = new TStyle(info->NewStyles);
-  quote->Name = quote->DisplayName = "Quote";
-  quote->BasedOn = 0;
-  quote->ParFormat.LeftIndent = 720;
-  info->NewStyles->Add(quote);
-  info->NewStyles->RenumberStyles();
-  info->StyleIndex = info->NewStyles->Count() - 1;
+  NewSheetWithQuoteStyle(doc, *info);
   const std::int32_t styleCount = doc.Styles->Count();
   doc.Selection->SetFragment(1, 0, 1, 1);
   // Undoing gives back the list as it was before the dialog.
@@ -213,16 +219,7 @@ TEST_F(StyleOperations, NewStyleSheetOutsideAnOperationAppliesItsStyle) {
   TDoc doc(false);
   Fill(doc, {"a", "b"});
   auto* info = new TFormatStyleListInfo();
-  info->NewStyles = new TStyleList(&doc);
-  info->NewStyles->Refs = &doc.Refs;
-  info->NewStyles->Assign(*doc.Styles);
-  auto* quote = new TStyle(info->NewStyles);
-  quote->Name = quote->DisplayName = "Quote";
-  quote->BasedOn = 0;
-  quote->ParFormat.LeftIndent = 720;
-  info->NewStyles->Add(quote);
-  info->NewStyles->RenumberStyles();
-  info->StyleIndex = info->NewStyles->Count() - 1;
+  NewSheetWithQuoteStyle(doc, *info);
   const std::int32_t index = info->StyleIndex;
   TFragment second;
   MakeFragment(1, 0, 1, 1, second);
