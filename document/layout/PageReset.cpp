@@ -21,6 +21,9 @@
 void ClearPages(TDoc& Doc) {
   for (std::int32_t i = Doc.Pages->Count - 1; i >= 0; --i) Doc.Pages->Get<TPage>(i)->Release();
   Doc.Pages->Count = 0;
+  // The lines keep no box: nothing is placed, so the next position asked
+  // for paginates again rather than reading a page that is gone.
+  Doc.SetFlag(mfLayoutComplete, false);
 }
 
 void ResetPages(TDoc& Doc) {
@@ -129,6 +132,7 @@ void DiscardLayout(TDoc& Doc) {
   }
   for (std::int32_t i = 0; i < Doc.Pages->Count; ++i) delete Doc.Pages->Get<TPage>(i);
   Doc.Pages->Count = 0;
+  Doc.SetFlag(mfLayoutComplete, false);
 }
 
 void RenewParIndices(TDoc& Doc, std::int32_t Par) {
