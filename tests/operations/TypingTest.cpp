@@ -20,6 +20,8 @@
 #include "operations/ListOperations.h"
 #include "operations/Formatting.h"
 #include "operations/Paste.h"
+#include "operations/Deletion.h"
+#include "operations/SmartSpacing.h"
 #include "operations/Typing.h"
 #include "core/text/FontManager.h"
 #include "platform/keyboard/Keyboard.h"
@@ -122,6 +124,45 @@ TEST_F(TypingTest, OvertypeReplacesTheNextCharacterButNotTheMark) {
     if (c.Pasting) doc.PopFlag();
     EXPECT_EQ(Text(doc, 0), c.Expected);
   }
+}
+
+// Overtype hands the text's flags to its deletion: with smart cut and paste
+// the replaced character goes as a deletion of it with smart spacing would
+// take it, for typed text and for a symbol entered by its code.
+TEST_F(TypingTest, OvertypeDeletesWithTheTextFlags) {
+  InstallSmartSpacing();
+  const std::uint16_t smart = ifSmartSpacing;
+  for (const bool symbol : {false, true}) {
+    for (const std::int32_t offset : {0, 1, 2}) {
+      auto input = [&](TDoc& doc) {
+        TMemory m;
+        m.AppendString("X");
+        std::uint16_t flags = smart;
+        std::int32_t pars = 0;
+        if (!symbol) return doc.PerformOperation(okInputText, {&m, &flags});
+        doc.PushFlag(mfSymbolByCode);
+        doc.PerformOperation(okInputContent, {&m, &pars, &flags});
+        doc.PopFlag();
+      };
+      // The same edit as an insertion and then a deletion of the next character.
+      TDoc plain(false);
+      Fill(plain, {"a b"});
+      placeCaret(plain, 0, offset);
+      overtypeOn = false;
+      input(plain);
+      TTextPos s = plain.Caret, e = plain.Caret;
+      ++e.Offset;
+      std::uint16_t deletion = dfSmartSpacing;
+      plain.PerformOperation(okDeleteText, {nullptr, &s, &e, &deletion});
+      TDoc doc(false);
+      Fill(doc, {"a b"});
+      placeCaret(doc, 0, offset);
+      overtypeOn = true;
+      expectReversible(doc, [&] { input(doc); });
+      EXPECT_EQ(Text(doc, 0), Text(plain, 0)) << (symbol ? "symbol at " : "typed at ") << offset;
+    }
+  }
+  EditingServices().AdjustSpacesAt = nullptr;
 }
 
 TEST_F(TypingTest, EnterAtTheEndOfAHeadingStartsItsNextStyle) {
