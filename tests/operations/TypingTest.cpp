@@ -559,3 +559,43 @@ TEST_F(TypingTest, AMarkerPutBackByAReplacementStaysListed) {
   EXPECT_NE(dump.find("field range=0:4-0:4 kind=1"), std::string::npos) << dump;
   EXPECT_EQ(dump.find("kind=3"), std::string::npos) << dump;
 }
+
+namespace {
+
+// Enter inside "bo|ld" ("bo" bold): the break takes the typing format, so
+// the first paragraph's mark is bold and typing at the new paragraph's start
+// goes on in bold, while "ld" stays plain. Where the typing format is plain
+// (after "ld"), an Enter carries no bold into the paragraphs it starts.
+TEST_F(TypingTest, EnterInsideABoldWordCarriesTheTypingFormatOnlyOverItsOwnBreak) {
+  TDoc doc(false);
+  loadRtf(doc, "\\pard {\\b bo}ld\\par\\pard next\\par");
+  auto bold = [&](std::int32_t Par, std::int32_t Offset) {
+    TCharFormat f;
+    doc.GetRawCharFormatAt(Par, Offset, f);
+    return f.Bold == 1;
+  };
+  placeCaret(doc, 0, 2);
+  type(doc, "\r");
+  ASSERT_EQ(Text(doc, 0), "bo");
+  ASSERT_EQ(Text(doc, 1), "ld");
+  EXPECT_TRUE(bold(0, 1));
+  EXPECT_TRUE(bold(0, 2)) << "the mark of the split paragraph";
+  EXPECT_FALSE(bold(1, 0));
+  EXPECT_FALSE(bold(1, 1));
+  expectReversible(doc, [&] { type(doc, "x"); });
+  ASSERT_EQ(Text(doc, 1), "xld");
+  EXPECT_TRUE(bold(1, 0)) << "typing at the new paragraph's start goes on in bold";
+  EXPECT_FALSE(bold(1, 1));
+  placeCaret(doc, 1, 3);
+  expectReversible(doc, [&] { type(doc, "\r"); });
+  expectReversible(doc, [&] { type(doc, "\r"); });
+  expectReversible(doc, [&] { type(doc, "z"); });
+  ASSERT_EQ(Text(doc, 3), "z");
+  for (std::int32_t p = 1; p <= 4; ++p)
+    EXPECT_FALSE(bold(p, doc.GetPar(p)->GetLength() - 1)) << "mark of paragraph " << p;
+  EXPECT_FALSE(bold(3, 0));
+  ASSERT_EQ(Text(doc, 4), "next");
+  EXPECT_FALSE(bold(4, 0));
+}
+
+}  // namespace
