@@ -12,6 +12,8 @@
 #include "document/layout/DocLayout.h"
 #include "document/layout/Layout.h"
 #include "document/layout/Line.h"
+#include "document/paint/DocPaint.h"
+#include "core/graphics/ServiceBitmap.h"
 #include "document/model/AutoList.h"
 #include "document/model/ContentCursor.h"
 #include "document/model/Doc.h"
@@ -425,6 +427,30 @@ TEST_F(ListNumbering, LabelsFollowZoomViewAndFontChanges) {
     EXPECT_EQ(labelLines(doc), wanted) << int(mode) << " after the font refresh";
     Measurer.Sixteenths = 8;
   }
+}
+
+// The page painted after the font refresh at another zoom is the page of a
+// fresh layout at that zoom, labels and all.
+TEST_F(ListNumbering, APageRenderedAfterAFontRefreshEqualsOneOfAFreshLayout) {
+  TFaceMeasurer Measurer;
+  TDoc doc(false);
+  buildLists(doc, Measurer, vmPrintLayout, 100);
+  CreateServiceBitmaps();
+  TServiceBitmap first;
+  ASSERT_TRUE(RenderPage(doc, 0, 100, first));
+  Measurer.Sixteenths = 12;
+  SetLayoutMeasurer(doc, &Measurer);
+  RelayoutDocument(doc);
+  TServiceBitmap zoomed, fresh;
+  ASSERT_TRUE(RenderPage(doc, 0, 200, zoomed));
+  TDoc other(false);
+  buildLists(other, Measurer, vmPrintLayout, 100);
+  ASSERT_TRUE(RenderPage(other, 0, 200, fresh));
+  ASSERT_EQ(zoomed.Width, fresh.Width);
+  ASSERT_EQ(zoomed.Height, fresh.Height);
+  std::int32_t differing = 0;
+  for (std::int32_t i = 0; i < zoomed.Width * zoomed.Height; ++i) differing += zoomed.Bits[i] != fresh.Bits[i];
+  EXPECT_EQ(differing, 0);
 }
 
 // The numbers of the literal rule: the list's earlier paragraphs searched
