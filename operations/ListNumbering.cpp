@@ -106,12 +106,6 @@ std::u16string fromWindows1252(const std::string& S) {
   return w;
 }
 
-void setContent(TPar& Label, const TMemory& Content) {
-  Label.Content.Assign(Content);
-  Label.RebuildCharText();
-  Label.Flags &= static_cast<std::uint16_t>(~(ParNormalized | ParWideCurrent | ParWordsCurrent));
-}
-
 // Running state of one list during a run: per level the newest numbered
 // paragraph (its place in the run, -1 none) and its number.
 struct TLevelEntry {
@@ -204,7 +198,7 @@ void TRenumbering::dropLabel(std::int32_t Index, TPar& Par) {
   Par.LabelKey = 0;
   TPar* label = Par.LabelPar;
   if (!label || label->Content.Size == 0) return;
-  setContent(*label, TMemory());
+  SetLabelContent(*label, TMemory());
   label->ReleaseLines();
   label->LabelShift = 0;
   noteChanged(Index, Par);
@@ -382,7 +376,7 @@ void TRenumbering::buildLabel(std::int32_t Index, TPar& Par, const TListLevel& D
                     label.ParFormat.FirstIndent == Par.ParFormat.FirstIndent &&
                     label.ParFormat.TabTable == Par.ParFormat.TabTable && label.LabelAlignment == D.LabelAlignment;
   if (!same) {
-    setContent(label, Content);
+    SetLabelContent(label, Content);
     label.LabelAlignment = D.LabelAlignment;
     layOut(Index, Par, label);
     noteChanged(Index, Par);

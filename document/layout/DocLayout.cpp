@@ -93,13 +93,13 @@ bool labelEndsWithTab(const TPar& Label) {
   return k.Prev() && k.AtRecord() && k.Code() == ccSpecialChar && (k.Value() & 0xFF) == scTab;
 }
 
-void setLabelContent(TPar& Label, const TMemory& Content) {
+}  // namespace
+
+void SetLabelContent(TPar& Label, const TMemory& Content) {
   Label.Content.Assign(Content);
   Label.RebuildCharText();
   Label.Flags &= static_cast<std::uint16_t>(~(ParNormalized | ParWideCurrent | ParWordsCurrent));
 }
-
-}  // namespace
 
 std::int32_t LayoutListLabel(TDoc& Doc, TPar& Owner) {
   TPar* l = Owner.LabelPar;
@@ -133,7 +133,7 @@ std::int32_t LayoutListLabel(TDoc& Doc, TPar& Owner) {
   TMemory content, tabOnly;
   content.Assign(label.Content);
   AppendContentRecord(tabOnly, ccSpecialChar, scTab);
-  setLabelContent(label, tabOnly);
+  SetLabelContent(label, tabOnly);
   const std::int32_t firstIndent = label.ParFormat.FirstIndent;
   if (alignment == 1) label.ParFormat.FirstIndent = firstIndent + UnscaleLayout8(Doc.LayoutPixelsToTwips(shift));
   LayoutParOfDoc(Doc, label, INT_MAX);
@@ -143,7 +143,7 @@ std::int32_t LayoutListLabel(TDoc& Doc, TPar& Owner) {
     if (t->CharCount > 0) tabWidth = t->Positions[1] - t->Positions[0];
   }
   label.ParFormat.FirstIndent = firstIndent;
-  setLabelContent(label, content);
+  SetLabelContent(label, content);
   LayoutParOfDoc(Doc, label, INT_MAX);
   if (label.GetLineCount() == 0) return 3;
   line = label.GetLine(0);
