@@ -5,7 +5,11 @@
 // Aims: updating every field of the laid-out document under 100 ms; building
 // a table of contents, and an index, each under 500 ms with the pagination
 // they need; Enter beside a bookmark in the middle of the document under
-// 1 ms (median of the repetitions). Each change is undone outside the timing.
+// 1 ms (median of the repetitions); collecting the fields of the whole
+// document (as revealing or collecting a whole selection does) under 10 ms:
+// 2.6 ms for its 6,563 fields in this version at a load average of about 25
+// (18 ms while each field was looked up in the list collected so far).
+// Each change is undone outside the timing.
 #include <benchmark/benchmark.h>
 
 #include <random>
@@ -16,7 +20,9 @@
 #include "document/model/Doc.h"
 #include "document/model/DocServices.h"
 #include "document/model/Field.h"
+#include "document/model/CompoundFragment.h"
 #include "document/model/Selection.h"
+#include "core/containers/List.h"
 #include "files/DocFormats.h"
 #include "files/LoadDriver.h"
 #include "operations/Editing.h"
@@ -175,5 +181,24 @@ void BM_EnterBesideABookmark(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_EnterBesideABookmark)->Unit(benchmark::kMicrosecond)->Iterations(20)->Repetitions(5)->ReportAggregatesOnly(true);
+
+
+void BM_CollectFieldsInWholeDocument(benchmark::State& state) {
+  TDoc& doc = fieldsDocument();
+  doc.UpdateFieldIndex();
+  TFragment whole;
+  GetMainAndNotesRange(doc, whole);
+  TCompoundFragment* all = AllocCompoundFragment();
+  *all->GetItem(0) = whole;
+  std::int32_t found = 0;
+  for (auto _ : state) {
+    TList fields;
+    doc.CollectFieldsInFragments(*all, 255, fields, -1);
+    found = fields.Count;
+  }
+  state.counters["fields"] = found;
+  ReleaseCompoundFragment(all);
+}
+BENCHMARK(BM_CollectFieldsInWholeDocument)->Unit(benchmark::kMillisecond);
 
 }  // namespace

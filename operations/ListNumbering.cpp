@@ -14,7 +14,6 @@
 #include <algorithm>
 #include <array>
 #include <bit>
-#include <climits>
 #include <unordered_map>
 #include <vector>
 
@@ -22,8 +21,8 @@
 #include "core/text/NumberWords.h"
 #include "core/utils/Locale.h"
 #include "core/utils/Utils.h"
+#include "document/layout/DocLayout.h"
 #include "document/layout/Line.h"
-#include "document/layout/Scaling.h"
 #include "document/model/AutoList.h"
 #include "document/model/ContentCursor.h"
 #include "document/model/Doc.h"
@@ -107,12 +106,6 @@ std::u16string fromWindows1252(const std::string& S) {
   return w;
 }
 
-void setContent(TPar& Label, const TMemory& Content) {
-  Label.Content.Assign(Content);
-  Label.RebuildCharText();
-  Label.Flags &= static_cast<std::uint16_t>(~(ParNormalized | ParWideCurrent | ParWordsCurrent));
-}
-
 // Running state of one list during a run: per level the newest numbered
 // paragraph (its place in the run, -1 none) and its number.
 struct TLevelEntry {
@@ -191,7 +184,7 @@ class TRenumbering {
                          const TCharFormat& Base) const;
   void buildContent(const TCharFormat& Base, TPar& Label, const TListLevel& D, const std::u16string& Text,
                     TMemory& Content);
-  void layOut(std::int32_t Index, TPar& Par, TPar& Label, const TListLevel& D, bool Empty);
+  void layOut(std::int32_t Index, TPar& Par, TPar& Label);
   void noteChanged(std::int32_t Index, TPar& Par);
 };
 
@@ -205,7 +198,7 @@ void TRenumbering::dropLabel(std::int32_t Index, TPar& Par) {
   Par.LabelKey = 0;
   TPar* label = Par.LabelPar;
   if (!label || label->Content.Size == 0) return;
-  setContent(*label, TMemory());
+  SetLabelContent(*label, TMemory());
   label->ReleaseLines();
   label->LabelShift = 0;
   noteChanged(Index, Par);
@@ -312,55 +305,9 @@ void TRenumbering::buildContent(const TCharFormat& Base, TPar& Label, const TLis
   }
 }
 
-void TRenumbering::layOut(std::int32_t Index, TPar& Par, TPar& Label, const TListLevel& D, bool Empty) {
+void TRenumbering::layOut(std::int32_t Index, TPar& Par, TPar& Label) {
   Label.Index = Index;
-  Label.LabelShift = 0;
-  if (Empty) {
-    Label.ReleaseLines();
-    return;
-  }
-  Label.ParFormat.LeftIndent = Par.ParFormat.LeftIndent;
-  Label.ParFormat.FirstIndent = Par.ParFormat.FirstIndent;
-  Label.ParFormat.TabTable = Par.ParFormat.TabTable;
-  ++labelLayouts;
-  Label.LayoutLines(0, INT_MAX);
-  if (Label.GetLineCount() == 0 || (D.LabelAlignment != 1 && D.LabelAlignment != 2)) return;
-  TLine* line = Label.GetLine(0);
-  if (line->CharCount == 0) return;
-  const bool tab = D.Follow == ListFollowTab;
-  const std::int32_t last = tab ? line->CharCount - 1 : line->CharCount;
-  std::int32_t shift = line->Positions[static_cast<std::size_t>(last)] - line->Positions[0];
-  if (D.LabelAlignment == 1) shift /= 2;
-  Label.LabelShift = shift;
-  if (!tab) {
-    for (std::int32_t i = 0; i <= line->CharCount; ++i) line->Positions[static_cast<std::size_t>(i)] -= shift;
-    return;
-  }
-  // The tab's width where the shifted text ends: the label laid out with the tab alone.
-  TMemory content, tabOnly;
-  content.Assign(Label.Content);
-  AppendContentRecord(tabOnly, ccSpecialChar, scTab);
-  setContent(Label, tabOnly);
-  const std::int32_t firstIndent = Label.ParFormat.FirstIndent;
-  if (D.LabelAlignment == 1)
-    Label.ParFormat.FirstIndent = firstIndent + UnscaleLayout8(Doc.LayoutPixelsToTwips(shift));
-  ++labelLayouts;
-  Label.LayoutLines(0, INT_MAX);
-  std::int32_t tabWidth = 0;
-  if (Label.GetLineCount() > 0) {
-    const TLine* t = Label.GetLine(0);
-    if (t->CharCount > 0) tabWidth = t->Positions[1] - t->Positions[0];
-  }
-  Label.ParFormat.FirstIndent = firstIndent;
-  setContent(Label, content);
-  ++labelLayouts;
-  Label.LayoutLines(0, INT_MAX);
-  if (Label.GetLineCount() == 0) return;
-  line = Label.GetLine(0);
-  const auto n = static_cast<std::size_t>(line->CharCount);
-  if (n == 0) return;
-  for (std::size_t i = 0; i < n; ++i) line->Positions[i] -= shift;
-  line->Positions[n] = line->Positions[n - 1] + tabWidth;
+  labelLayouts += LayoutListLabel(Doc, Par);
 }
 
 void TRenumbering::numberPar(std::int32_t Index, TPar& Par, const TAutoList& List, std::int32_t E) {
@@ -429,9 +376,9 @@ void TRenumbering::buildLabel(std::int32_t Index, TPar& Par, const TListLevel& D
                     label.ParFormat.FirstIndent == Par.ParFormat.FirstIndent &&
                     label.ParFormat.TabTable == Par.ParFormat.TabTable && label.LabelAlignment == D.LabelAlignment;
   if (!same) {
-    setContent(label, Content);
+    SetLabelContent(label, Content);
     label.LabelAlignment = D.LabelAlignment;
-    layOut(Index, Par, label, D, Content.Size == 0);
+    layOut(Index, Par, label);
     noteChanged(Index, Par);
   }
 }

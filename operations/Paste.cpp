@@ -352,8 +352,11 @@ class TRefMover {
     return newId;
   }
 
-  // The target's id of a list that a source paragraph or style names (a copy made once).
-  std::int32_t List(std::int32_t id) {
+  // The target's id of a list that a source paragraph or style names (a copy
+  // made once). A list a paragraph brings (ForParagraph) is noted for joining
+  // the list it continues after the paste; one that came with a style, which
+  // the target has by then, is not.
+  std::int32_t List(std::int32_t id, bool ForParagraph) {
     if (id == 0 || id == FormatUnset) return id;
     auto found = lists_.find(id);
     if (found != lists_.end()) return found->second;
@@ -364,8 +367,7 @@ class TRefMover {
       auto* step = new TPastedListStep(&target_, copy);
       RunStep(target_, step);
       newId = target_.Refs.IdOf(copy);
-      // For joining the lists it continues after the paste.
-      target_.ListsExtra->Add(copy);
+      if (ForParagraph) target_.ListsExtra->Add(copy);
     }
     lists_[id] = newId;
     return newId;
@@ -431,7 +433,7 @@ std::vector<std::int32_t> mapStyles(TDoc& target, TDoc& source, TRefMover& mover
   for (std::int32_t i = 0; i < source.Styles->Count(); ++i) {
     if (map[static_cast<std::size_t>(i)] >= 0 || !used[static_cast<std::size_t>(i)]) continue;
     auto* copy = new TStyle(sheet, *source.Styles->GetStyle(i));
-    copy->ParFormat.List = mover.List(copy->ParFormat.List);
+    copy->ParFormat.List = mover.List(copy->ParFormat.List, false);
     sheet->Add(copy);
     map[static_cast<std::size_t>(i)] = sheet->Count() - 1;
     added.push_back(i);
@@ -899,7 +901,7 @@ void InsertDocument(TDoc& Target, TDoc& Source, std::int32_t ParCount, TMemory& 
     if (style && style->HasList() && format.List != 0 && format.List != FormatUnset)
       format.List = style->ParFormat.List;
     else
-      format.List = mover.List(format.List);
+      format.List = mover.List(format.List, true);
     return format;
   };
   // Whole paragraphs, each followed by its format when it differs from the last one written.
@@ -1120,11 +1122,17 @@ void pasteIntoEachFragment(TDoc& Doc, TPasteData& Data, const TCompoundFragment&
     }
     ReleaseCompoundFragment(cells);
   }
+  // The lists every copy brought, joined together after the last copy (each
+  // copy's insertion starts its own list of added lists).
+  std::vector<TAutoList*> added;
+  auto noteAdded = [&] {
+    for (TAutoList* list : added) Doc.ListsExtra->Add(list);
+  };
   for (const TFragment& f : targets) {
     TSource source;
     const bool inCell = parInTable(Doc, f.StartPos.Par);
     // A cell takes the copy without its tables.
-    if (!loadSource(Doc, Data, source, plain, clip, !inCell)) return;
+    if (!loadSource(Doc, Data, source, plain, clip, !inCell)) return noteAdded();
     Doc.Selection->SetFragment(f.StartPos.Par, f.StartPos.Offset, f.EndPos.Par, f.EndPos.Offset);
     Doc.Caret = f.EndPos;
     pasteNormally(Doc, Data, source, plain);
@@ -1136,7 +1144,10 @@ void pasteIntoEachFragment(TDoc& Doc, TPasteData& Data, const TCompoundFragment&
       MakeFragment(f.StartPos.Par, 0, Doc.Caret.Par, Doc.GetPar(Doc.Caret.Par)->GetLength(), pasted);
       ApplyParFormat(Doc, nullptr, &pasted, format);
     }
+    for (std::int32_t i = 0; i < Doc.ListsExtra->Count; ++i) added.push_back(Doc.ListsExtra->Get<TAutoList>(i));
+    Doc.ListsExtra->Clear();
   }
+  noteAdded();
   Doc.Selection->Clear();
 }
 

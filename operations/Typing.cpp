@@ -158,6 +158,15 @@ void PrepareSelectionForTyping(TDoc& Doc) {
   SetEditCaret(Doc, end);
 }
 
+namespace {
+
+// The flags of the character an overtyped character replaces: those of the
+// text (smart spacing among them); the objects the text brings may live
+// elsewhere, but a replaced object is the document's own and goes with it.
+std::uint32_t overtypeDeletionFlags(std::uint32_t Flags) { return Flags & ~ifKeepObjectsOwned; }
+
+}  // namespace
+
 void InputContent(TDoc& Doc, TMemory& Content, std::int32_t ParCount, std::uint32_t Flags) {
   PrepareSelectionForTyping(Doc);
   TFragment f;
@@ -170,7 +179,7 @@ void InputContent(TDoc& Doc, TMemory& Content, std::int32_t ParCount, std::uint3
   // A symbol entered by its code overwrites in overtype mode.
   if (overtype() && !Doc.Flag(mfPastingClipHistory) && Doc.Flag(mfSymbolByCode) &&
       caret.Offset < parLength(Doc, caret.Par) - 1) {
-    DeleteText(Doc, nullptr, caret, afterChar(Doc, caret), Flags & ~ifSmartSpacing);
+    DeleteText(Doc, nullptr, caret, afterChar(Doc, caret), overtypeDeletionFlags(Flags));
   }
 }
 
@@ -189,7 +198,7 @@ void InputText(TDoc& Doc, const TMemory& Text, std::uint32_t Flags) {
   // Overtype: a typed character replaces the one after it, never the mark.
   if (overtype() && !Doc.Flag(mfPastingClipHistory) && (c == 9 || c >= 32) &&
       caret.Offset < parLength(Doc, caret.Par) - 1) {
-    DeleteText(Doc, nullptr, caret, afterChar(Doc, caret), 0);
+    DeleteText(Doc, nullptr, caret, afterChar(Doc, caret), overtypeDeletionFlags(Flags));
     SetEditCaret(Doc, caret);
   }
   // Enter at the end of a paragraph.

@@ -185,7 +185,7 @@ void TBoxFormatter::StartKeepChain(const TFragment& At, TBox* In, const TTableBo
 std::uint8_t TBoxFormatter::Run() {
   while (!RangeIsEmpty(Range)) {
     const std::int32_t p = Range.StartPos.Par;
-    const bool table = inTable(Doc, p) && !(Box->Flags & bfCell) && TableHasRows(Doc, p);
+    const bool table = inTable(Doc, p) && !(Box->Flags & bfCell) && !IsLoneRowEnd(Doc, p) && TableHasRows(Doc, p);
     const bool step = table ? TableStep() : TextStep();
     if (!step) break;
   }

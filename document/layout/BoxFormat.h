@@ -82,3 +82,6 @@ void PrepareRows(TDoc& Doc, TList& Rows, std::int32_t Width);
 TList* GetTableRows(TDoc& Doc, std::int32_t Par, TFragment& Range);
 // A table whose content has no row end (a damaged file) is laid out as text.
 bool TableHasRows(TDoc& Doc, std::int32_t Par);
+// A row end with no cell before it in its table (its cells lost their table
+// flag): a damaged row, placed as an ordinary paragraph.
+bool IsLoneRowEnd(const TDoc& Doc, std::int32_t Par);

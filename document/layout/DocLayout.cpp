@@ -1,9 +1,12 @@
 #include "document/layout/DocLayout.h"
 
 #include <algorithm>
+#include <climits>
 
 #include "document/layout/Box.h"
 #include "document/layout/Line.h"
+#include "document/layout/Scaling.h"
+#include "document/model/ContentCursor.h"
 #include "document/model/Doc.h"
 #include "document/model/DocObjects.h"
 #include "document/model/Par.h"
@@ -82,7 +85,81 @@ TLayoutContext& GetDocLayoutContext(TDoc& Doc) {
   return s.Context;
 }
 
+namespace {
+
+// The label ends with a tab when its level is followed by one.
+bool labelEndsWithTab(const TPar& Label) {
+  TContentCursor k(Label.Content, Label.Content.Size);
+  return k.Prev() && k.AtRecord() && k.Code() == ccSpecialChar && (k.Value() & 0xFF) == scTab;
+}
+
+}  // namespace
+
+void SetLabelContent(TPar& Label, const TMemory& Content) {
+  Label.Content.Assign(Content);
+  Label.RebuildCharText();
+  Label.Flags &= static_cast<std::uint16_t>(~(ParNormalized | ParWideCurrent | ParWordsCurrent));
+}
+
+std::int32_t LayoutListLabel(TDoc& Doc, TPar& Owner) {
+  TPar* l = Owner.LabelPar;
+  if (!l) return 0;
+  TPar& label = *l;
+  label.Index = Owner.Index;
+  label.LabelOwner = &Owner;
+  label.LabelShift = 0;
+  if (label.Content.Size == 0) {
+    label.ReleaseLines();
+    return 0;
+  }
+  label.ParFormat.LeftIndent = Owner.ParFormat.LeftIndent;
+  label.ParFormat.FirstIndent = Owner.ParFormat.FirstIndent;
+  label.ParFormat.TabTable = Owner.ParFormat.TabTable;
+  LayoutParOfDoc(Doc, label, INT_MAX);
+  const std::int32_t alignment = label.LabelAlignment;
+  if (label.GetLineCount() == 0 || (alignment != 1 && alignment != 2)) return 1;
+  TLine* line = label.GetLine(0);
+  if (line->CharCount == 0) return 1;
+  const bool tab = labelEndsWithTab(label);
+  const std::int32_t last = tab ? line->CharCount - 1 : line->CharCount;
+  std::int32_t shift = line->Positions[static_cast<std::size_t>(last)] - line->Positions[0];
+  if (alignment == 1) shift /= 2;
+  label.LabelShift = shift;
+  if (!tab) {
+    for (std::int32_t i = 0; i <= line->CharCount; ++i) line->Positions[static_cast<std::size_t>(i)] -= shift;
+    return 1;
+  }
+  // The tab's width where the shifted text ends: the label laid out with the tab alone.
+  TMemory content, tabOnly;
+  content.Assign(label.Content);
+  AppendContentRecord(tabOnly, ccSpecialChar, scTab);
+  SetLabelContent(label, tabOnly);
+  const std::int32_t firstIndent = label.ParFormat.FirstIndent;
+  if (alignment == 1) label.ParFormat.FirstIndent = firstIndent + UnscaleLayout8(Doc.LayoutPixelsToTwips(shift));
+  LayoutParOfDoc(Doc, label, INT_MAX);
+  std::int32_t tabWidth = 0;
+  if (label.GetLineCount() > 0) {
+    const TLine* t = label.GetLine(0);
+    if (t->CharCount > 0) tabWidth = t->Positions[1] - t->Positions[0];
+  }
+  label.ParFormat.FirstIndent = firstIndent;
+  SetLabelContent(label, content);
+  LayoutParOfDoc(Doc, label, INT_MAX);
+  if (label.GetLineCount() == 0) return 3;
+  line = label.GetLine(0);
+  const auto n = static_cast<std::size_t>(line->CharCount);
+  if (n == 0) return 3;
+  for (std::size_t i = 0; i < n; ++i) line->Positions[i] -= shift;
+  line->Positions[n] = line->Positions[n - 1] + tabWidth;
+  return 3;
+}
+
 std::int32_t LayoutParOfDoc(TDoc& Doc, TPar& Par, std::int32_t Width, std::int32_t FromLine) {
+  // A label whose lines were dropped with its paragraph's (a new zoom, view or
+  // font) is measured again before the paragraph's first line needs its width.
+  if (Par.LabelPar && !(Par.Flags & ParIsLabel) && Par.LabelPar->Content.Size > 0 &&
+      Par.LabelPar->GetLineCount() == 0)
+    LayoutListLabel(Doc, Par);
   TLayoutContext& context = GetDocLayoutContext(Doc);
   const std::int32_t n = LayoutDocPar(context, Doc, Par, Width, FromLine);
   Par.Flags |= ParLaidOut;

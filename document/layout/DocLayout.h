@@ -140,6 +140,15 @@ std::int32_t LayoutDocPar(TLayoutContext& Context, TDoc& Doc, TPar& Par, std::in
 // Lays a paragraph of the document out from line FromLine at Width layout
 // units with the document's own context.
 std::int32_t LayoutParOfDoc(TDoc& Doc, TPar& Par, std::int32_t Width, std::int32_t FromLine = 0);
+// Gives a label paragraph new content (its character text follows; it is
+// normalised again before its next layout).
+void SetLabelContent(TPar& Label, const TMemory& Content);
+// Lays out the list label paragraph of Owner (when it has one) as one line
+// before the paragraph's own text, with the paragraph's indents and tabs;
+// a label aligned centred or right is moved left by its width (or half of
+// it) and keeps its tab reaching the same stop. Returns the number of
+// layout runs it took.
+std::int32_t LayoutListLabel(TDoc& Doc, TPar& Owner);
 // The layout width (layout units) of a text width in twips for a paragraph:
 // less its right indent (a negative one counts as 0 in the draft views).
 std::int32_t LayoutWidthOfPar(TDoc& Doc, const TPar& Par, std::int32_t TextWidthTwips);

@@ -21,6 +21,9 @@
 void ClearPages(TDoc& Doc) {
   for (std::int32_t i = Doc.Pages->Count - 1; i >= 0; --i) Doc.Pages->Get<TPage>(i)->Release();
   Doc.Pages->Count = 0;
+  // The lines keep no box: nothing is placed, so the next position asked
+  // for paginates again rather than reading a page that is gone.
+  Doc.SetFlag(mfLayoutComplete, false);
 }
 
 void ResetPages(TDoc& Doc) {
@@ -103,20 +106,33 @@ void GetDraftMetrics(TDoc& Doc, std::int32_t& Margin, std::int32_t& TextWidth) {
   TextWidth = width;
 }
 
+namespace {
+
+// Drops a paragraph's lines and its label's: a label measured at another
+// zoom, view or font would otherwise keep those metrics. The label is laid
+// out again with its paragraph.
+void dropParLines(TPar& Par) {
+  Par.RebuildLines(false, 0);
+  if (Par.LabelPar) Par.LabelPar->RebuildLines(false, 0);
+}
+
+}  // namespace
+
 void InvalidateAllLines(TDoc& Doc) {
-  for (std::int32_t i = 0; i < Doc.GetParCount(); ++i) Doc.GetPar(i)->RebuildLines(false, 0);
+  for (std::int32_t i = 0; i < Doc.GetParCount(); ++i) dropParLines(*Doc.GetPar(i));
 }
 
 void DiscardLayout(TDoc& Doc) {
   for (std::int32_t i = 0; i < Doc.GetParCount(); ++i) {
     try {
-      Doc.GetPar(i)->RebuildLines(false, 0);
+      dropParLines(*Doc.GetPar(i));
     } catch (...) {
       // A paragraph that fails to let go of its lines does not stop the others.
     }
   }
   for (std::int32_t i = 0; i < Doc.Pages->Count; ++i) delete Doc.Pages->Get<TPage>(i);
   Doc.Pages->Count = 0;
+  Doc.SetFlag(mfLayoutComplete, false);
 }
 
 void RenewParIndices(TDoc& Doc, std::int32_t Par) {

@@ -728,3 +728,7 @@ bool TableHasRows(TDoc& Doc, std::int32_t Par) {
   TFragment range;
   return GetTableRows(Doc, Par, range)->Count > 0;
 }
+
+bool IsLoneRowEnd(const TDoc& Doc, std::int32_t Par) {
+  return IsRowEndPar(Doc, Par) && (!IsParInTable(Doc, Par - 1) || IsRowEndPar(Doc, Par - 1));
+}

@@ -159,21 +159,23 @@ void TCompoundFragment::Normalize() {
   }
   TFragment* items = GetItem(0);
   std::sort(items, items + n, fragmentLess);
-  std::int32_t i = 0;
-  while (i + 1 < GetCount()) {
-    TFragment* cur = GetItem(i);
-    TFragment* next = GetItem(i + 1);
-    if (CompareTextPos(next->StartPos, cur->EndPos) <= 0) {
-      if (CompareTextPos(next->EndPos, cur->EndPos) > 0) cur->EndPos = next->EndPos;
-      Delete(i + 1);
+  // One pass merges each fragment into the one before it when they touch or
+  // overlap, a second drops the empty ones (all but one when all are empty).
+  std::int32_t kept = 0;
+  for (std::int32_t i = 1; i < n; ++i) {
+    TFragment& cur = items[kept];
+    const TFragment& next = items[i];
+    if (CompareTextPos(next.StartPos, cur.EndPos) <= 0) {
+      if (CompareTextPos(next.EndPos, cur.EndPos) > 0) cur.EndPos = next.EndPos;
     } else {
-      ++i;
+      items[++kept] = next;
     }
   }
-  for (i = GetCount() - 1; i >= 0 && GetCount() > 1; --i) {
-    if (IsFragmentEmpty(*GetItem(i))) Delete(i);
-  }
-  UpdateLast();
+  n = kept + 1;
+  std::int32_t filled = 0;
+  for (std::int32_t i = 0; i < n; ++i)
+    if (!IsFragmentEmpty(items[i])) items[filled++] = items[i];
+  SetCount(filled > 0 ? filled : 1);
 }
 
 void TCompoundFragment::Subtract(const TCompoundFragment& Other) {

@@ -17,6 +17,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 #include "core/containers/StringList.h"
@@ -579,6 +580,11 @@ TField* TDoc::FindFieldAtCaret(TFragment* Range, std::uint8_t Code) {
 void TDoc::CollectFieldsInFragments(const TCompoundFragment& Fragments, std::int32_t Kind, TList& List,
                                     std::int32_t Code) {
   TList candidates;  // freed however the collection ends
+  // The fields in List, those it held before and those added: a field met
+  // again (in a later fragment) is not added twice.
+  std::unordered_set<const TField*> listed;
+  listed.reserve(static_cast<std::size_t>(List.Count));
+  for (std::int32_t i = 0; i < List.Count; ++i) listed.insert(List.Get<TField>(i));
   for (std::int32_t n = 0; n < Fragments.GetCount(); ++n) {
     const TFragment& fragment = *Fragments.GetItem(n);
     candidates.Count = 0;
@@ -587,7 +593,7 @@ void TDoc::CollectFieldsInFragments(const TCompoundFragment& Fragments, std::int
       TField* f = candidates.Get<TField>(i);
       if (Kind != 255 && f->Kind != Kind) continue;
       if (Code != -1 && f->FieldType != Code) continue;
-      if (!fieldMeets(f->Range, fragment) || List.ContainsItem(f)) continue;
+      if (!fieldMeets(f->Range, fragment) || !listed.insert(f).second) continue;
       List.Add(f);
     }
   }

@@ -59,6 +59,9 @@ TEST(CompoundFragment, NormalizeTable) {
       {{frag(1, 0, 3, 0), frag(1, 5, 2, 0)}, {frag(1, 0, 3, 0)}},
       {{frag(1, 0, 1, 4), frag(1, 5, 1, 6)}, {frag(1, 0, 1, 4), frag(1, 5, 1, 6)}},
       {{frag(1, 0, 1, 4), frag(1, 2, 1, 9), frag(1, 8, 2, 1)}, {frag(1, 0, 2, 1)}},
+      // Touching fragments join; an empty one inside another goes; duplicates are one.
+      {{frag(3, 0, 3, 2), frag(1, 4, 1, 4), frag(1, 0, 1, 4), frag(3, 2, 3, 6), frag(1, 0, 1, 4), frag(5, 1, 5, 1)},
+       {frag(1, 0, 1, 4), frag(3, 0, 3, 6)}},
   };
   for (const auto& c : cases) {
     TCompoundFragment cf;

@@ -182,6 +182,9 @@ TEST(FieldIndex, LookupsFindTheInnermostFieldAndEveryFieldInARange) {
   TList* in = AcquireList();
   d.doc.CollectFieldsInFragments(*frags, 255, *in, -1);
   EXPECT_EQ(listed(d, *in, "obixnq"), "obixn");
+  // Collected again into the same list: the fields it holds are not added twice.
+  d.doc.CollectFieldsInFragments(*frags, 255, *in, -1);
+  EXPECT_EQ(in->Count, 5);
   in->Count = 0;
   d.doc.CollectFieldsInFragments(*frags, FieldKindCode, *in, ftIndexEntry);
   EXPECT_EQ(listed(d, *in, "obixnq"), "x");

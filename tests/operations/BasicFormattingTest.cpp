@@ -4,6 +4,8 @@
 
 #include "FormatTestSupport.h"
 #include "core/settings/Options.h"
+#include "document/layout/Layout.h"
+#include "document/model/TextAccess.h"
 #include "document/model/DocServices.h"
 #include "document/model/TableRow.h"
 #include "operations/Formatting.h"
@@ -301,6 +303,34 @@ TEST_F(BasicFormatting, FormatWithoutSelectionTargetsTheWordAtTheCaret) {
       EXPECT_EQ(doc.TypingFormat.Field(c.Field), value);
     }
   }
+}
+
+// The word at the caret is formatted whole, up to the paragraph's mark when
+// it ends there.
+TEST_F(BasicFormatting, FormatWithoutSelectionTakesAWordThatEndsAtTheMark) {
+  struct Case {
+    const char* Text;
+    std::int32_t Offset, From, To;
+  };
+  const Case cases[] = {{"plain", 2, 0, 5}, {"one plain", 6, 4, 9}, {"plain one", 2, 0, 5}};
+  Options.Edit.Flags = savedEditFlags | EditFormatWithoutSelection;
+  for (const bool links : {false, true})
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.Text) + (links ? " with links recognised" : ""));
+    TextAccessServices().LinkRecognition = links ? +[] { return true; } : nullptr;
+    TDoc doc(false);
+    Fill(doc, {c.Text, "next"});
+    MoveCaretTo(doc, 0, c.Offset, PlaceCaretCollapse, 0);
+    TCharFormat f = UnsetCharFormat;
+    f.Bold = 1;
+    std::uint8_t flags = 0;
+    EXPECT_TRUE(
+        UndoesAndRedoes(doc, [&] { doc.PerformOperation(okCharFormat, {doc.Selection, nullptr, &f, &flags}); }));
+    const std::int32_t length = static_cast<std::int32_t>(std::strlen(c.Text));
+    for (std::int32_t i = 0; i < length; ++i)
+      EXPECT_EQ(charField(doc, 0, i, cfBold) == 1, i >= c.From && i < c.To) << "offset " << i;
+  }
+  TextAccessServices().LinkRecognition = nullptr;
 }
 
 // A language set without a selection goes to the word the spelling checker

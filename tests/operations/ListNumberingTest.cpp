@@ -10,7 +10,10 @@
 
 #include "EditTestSupport.h"
 #include "document/layout/DocLayout.h"
+#include "document/layout/Layout.h"
 #include "document/layout/Line.h"
+#include "document/paint/DocPaint.h"
+#include "core/graphics/ServiceBitmap.h"
 #include "document/model/AutoList.h"
 #include "document/model/ContentCursor.h"
 #include "document/model/Doc.h"
@@ -325,6 +328,129 @@ TEST_F(ListNumbering, PictureBulletsAreLaidOutAtTheLabelScale) {
     ASSERT_EQ(line->CharCount, 1);
     EXPECT_EQ(line->Positions[1] - line->Positions[0], width) << own;
   }
+}
+
+// What a label line shows, with the owner's merged ascent.
+std::vector<std::vector<std::int32_t>> labelLines(TDoc& Doc) {
+  std::vector<std::vector<std::int32_t>> out;
+  for (std::int32_t i = 0; i < Doc.GetParCount(); ++i) {
+    TPar* p = Doc.GetPar(i);
+    const TPar* l = p->LabelPar;
+    if (!l || p->GetLineCount() == 0) continue;
+    std::vector<std::int32_t> v{i, l->GetLineCount(), l->LabelShift};
+    if (l->GetLineCount() > 0) {
+      const TLine* line = l->GetLine(0);
+      v.insert(v.end(), {line->Ascent, line->LabelAscent, line->TextAscent, line->Descent, line->CharCount});
+      v.insert(v.end(), line->Positions.begin(), line->Positions.begin() + line->CharCount + 1);
+      v.push_back(p->GetLine(0)->Positions[0]);  // where the text starts after the label
+    }
+    out.push_back(std::move(v));
+  }
+  return out;
+}
+
+// Fixed advances whose characters outside the 8-bit table (those of labels)
+// take Sixteenths of an em.
+class TFaceMeasurer : public TFixedMeasurer {
+ public:
+  std::int32_t Sixteenths = 8;
+  const TMeasureFont& SelectFont(const TCharFormat& Format, std::int32_t Height) override {
+    Em = std::abs(Height);
+    return TFixedMeasurer::SelectFont(Format, Height);
+  }
+  std::int32_t WideCharWidth(char16_t) override { return Em * Sixteenths / 16; }
+
+ private:
+  std::int32_t Em = 0;
+};
+
+// A numbered list (right-aligned labels followed by a tab) and a bulleted
+// one, laid out with Measurer in Mode at Zoom.
+void buildLists(TDoc& Doc, TFixedMeasurer& Measurer, std::uint8_t Mode, std::int32_t Zoom) {
+  Fill(Doc, {"one", "two", "three", "dot", "dot"});
+  SetLayoutMeasurer(Doc, &Measurer);
+  SetDocView(Doc, nullptr, 800, 600);
+  Doc.SetViewMode(Mode);
+  Doc.SetZoom(Zoom);
+  auto list = [&](std::int32_t Style, std::u16string Text, std::int32_t Alignment) {
+    auto* l = new TAutoList();
+    TListLevel& level = l->LevelDefs[0];
+    level.NumberStyle = Style;
+    level.StartAt = 1;
+    level.Follow = ListFollowTab;
+    level.LevelText = std::move(Text);
+    level.LabelAlignment = Alignment;
+    l->Doc = &Doc;
+    Doc.Lists->Add(l);
+    Doc.Refs.Add(l);
+    return Doc.Refs.IdOf(l);
+  };
+  const std::int32_t numbered = list(nsDecimal, std::u16string(1, u'\0') + u".", 2);
+  const std::int32_t bullets = list(nsFirstBullet, u"\u2022", 0);
+  for (std::int32_t i = 0; i < 5; ++i) {
+    TParFormat& pf = Doc.GetPar(i)->ParFormat;
+    pf.List = i < 3 ? numbered : bullets;
+    pf.ListLevel = 0;
+    pf.LeftIndent = 1440;
+    pf.FirstIndent = -720;
+  }
+  RenumberLists(Doc);
+  ClearPages(Doc);
+  Doc.SetFlag(mfLayoutComplete, false);
+  PaginateIfNeeded(Doc);
+}
+
+// Labels dropped with their paragraphs' lines for a new zoom, view or font
+// are measured again with them: each equals the label of a fresh layout.
+TEST_F(ListNumbering, LabelsFollowZoomViewAndFontChanges) {
+  TFaceMeasurer Measurer;
+  for (const std::uint8_t mode : {vmPrintLayout, vmDraftWrapped}) {
+    TDoc doc(false);
+    buildLists(doc, Measurer, mode, 100);
+    auto fresh = [&](std::int32_t Zoom) {
+      TDoc other(false);
+      buildLists(other, Measurer, mode, Zoom);
+      return labelLines(other);
+    };
+    ASSERT_EQ(labelLines(doc), fresh(100));
+    for (const std::int32_t zoom : {200, 50}) {
+      doc.SetZoom(zoom);
+      PaginateIfNeeded(doc);
+      EXPECT_EQ(labelLines(doc), fresh(zoom)) << int(mode) << " at " << zoom;
+    }
+    // The font manager's refresh: the faces measure differently now.
+    Measurer.Sixteenths = 12;
+    SetLayoutMeasurer(doc, &Measurer);  // forgets the font it measured with
+    RelayoutDocument(doc);
+    PaginateIfNeeded(doc);
+    const auto wanted = fresh(50);
+    EXPECT_EQ(labelLines(doc), wanted) << int(mode) << " after the font refresh";
+    Measurer.Sixteenths = 8;
+  }
+}
+
+// The page painted after the font refresh at another zoom is the page of a
+// fresh layout at that zoom, labels and all.
+TEST_F(ListNumbering, APageRenderedAfterAFontRefreshEqualsOneOfAFreshLayout) {
+  TFaceMeasurer Measurer;
+  TDoc doc(false);
+  buildLists(doc, Measurer, vmPrintLayout, 100);
+  CreateServiceBitmaps();
+  TServiceBitmap first;
+  ASSERT_TRUE(RenderPage(doc, 0, 100, first));
+  Measurer.Sixteenths = 12;
+  SetLayoutMeasurer(doc, &Measurer);
+  RelayoutDocument(doc);
+  TServiceBitmap zoomed, fresh;
+  ASSERT_TRUE(RenderPage(doc, 0, 200, zoomed));
+  TDoc other(false);
+  buildLists(other, Measurer, vmPrintLayout, 100);
+  ASSERT_TRUE(RenderPage(other, 0, 200, fresh));
+  ASSERT_EQ(zoomed.Width, fresh.Width);
+  ASSERT_EQ(zoomed.Height, fresh.Height);
+  std::int32_t differing = 0;
+  for (std::int32_t i = 0; i < zoomed.Width * zoomed.Height; ++i) differing += zoomed.Bits[i] != fresh.Bits[i];
+  EXPECT_EQ(differing, 0);
 }
 
 // The numbers of the literal rule: the list's earlier paragraphs searched

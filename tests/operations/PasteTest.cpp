@@ -482,6 +482,66 @@ TEST_F(PasteTest, AnAddedNumberingStyleKeepsItsOwnList) {
   EXPECT_EQ(doc.GetPar(1)->ParFormat.List, stepList);
 }
 
+// A plain paragraph that uses the list of its document's numbering style
+// "Memo" keeps that list: the list came with the style, not with the
+// paragraph, so it joins no list of the target.
+TEST_F(PasteTest, APlainParagraphOfAStylesListKeepsItsOwnNumbering) {
+  const std::string lists =
+      "{\\*\\listtable{\\list\\listtemplateid1{\\listlevel\\levelnfc0\\levelstartat1{\\leveltext\\'02\\'00.;}"
+      "{\\levelnumbers\\'01;}}\\listid7}}{\\*\\listoverridetable{\\listoverride\\listid7\\listoverridecount0\\ls1}}";
+  TDoc doc(false);
+  loadRtf(doc, "{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0 DejaVu Sans;}}" + lists +
+                   "\\pard\\ls1 first\\par\\pard after\\par}");
+  const std::int32_t firstList = doc.GetPar(0)->ParFormat.List;
+  ASSERT_NE(firstList, 0);
+  placeCaret(doc, TTextPos{1, 0, 0, 0});
+  expectReversible(doc, [&] {
+    pasteRtf(doc, "{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0 DejaVu Sans;}}" + lists +
+                      "{\\stylesheet{\\s0 Normal;}{\\s1\\ls1 Memo;}}\\pard\\s1\\ls1 memo\\par"
+                      "\\pard\\s0\\ls1 plain\\par}");
+  });
+  const std::int32_t memo = doc.Styles->IndexOfName("Memo");
+  ASSERT_GE(memo, 0);
+  const std::int32_t memoList = doc.Styles->GetStyle(memo)->ParFormat.List;
+  ASSERT_EQ(Text(doc, 1), "memo");
+  EXPECT_EQ(doc.GetPar(1)->ParFormat.List, memoList);
+  ASSERT_EQ(Text(doc, 2), "plain");
+  EXPECT_EQ(doc.GetPar(2)->ParFormat.List, memoList);
+  EXPECT_NE(memoList, firstList) << "joined the list above";
+}
+
+// A paste over three ranges makes three copies: the list each brings joins
+// the target's list above it that it continues, not only the last copy's.
+TEST_F(PasteTest, EveryCopyOfAPasteOverSeveralRangesJoinsTheListItContinues) {
+  const std::string lists =
+      "{\\*\\listtable{\\list\\listtemplateid1{\\listlevel\\levelnfc0\\levelstartat1{\\leveltext\\'02\\'00.;}"
+      "{\\levelnumbers\\'01;}}\\listid7}}{\\*\\listoverridetable{\\listoverride\\listid7\\listoverridecount0\\ls1}}";
+  TDoc doc(false);
+  loadRtf(doc, "{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0 DejaVu Sans;}}" + lists +
+                   "\\pard\\ls1 first\\par\\pard\\ls1 second\\par\\pard\\ls1 third\\par\\pard end\\par}");
+  const std::int32_t list = doc.GetPar(0)->ParFormat.List;
+  ASSERT_NE(list, 0);
+  ASSERT_EQ(doc.GetPar(2)->ParFormat.List, list);
+  // The three words, each replaced by a copy that ends in a numbered paragraph.
+  doc.Selection->SetFragment(0, 0, 0, 5);
+  for (std::int32_t p : {1, 2}) {
+    TFragment f;
+    MakeFragment(p, 0, p, doc.GetPar(p)->GetLength() - 1, f);
+    doc.Selection->Insert(doc.Selection->GetCount(), f);
+  }
+  doc.Caret = TTextPos{2, 5, 0, 0};
+  expectReversible(doc, [&] {
+    pasteRtf(doc, "{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0 DejaVu Sans;}}" + lists + "\\pard\\ls1 item\\par}");
+  });
+  std::int32_t items = 0;
+  for (std::int32_t p = 0; p < doc.GetParCount(); ++p) {
+    if (Text(doc, p) != "item") continue;
+    ++items;
+    EXPECT_EQ(doc.GetPar(p)->ParFormat.List, list) << "paragraph " << p;
+  }
+  EXPECT_EQ(items, 3);
+}
+
 TEST_F(PasteTest, APrivateUseSymbolGoesInsideASymbolField) {
   TDoc doc(false);
   Fill(doc, {"ab"});

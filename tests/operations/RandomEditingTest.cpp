@@ -8,6 +8,9 @@
 // keeps its two marks and every note its reference throughout; each
 // operation undone gives the dump of before it and redone that of after it;
 // undone to the start they give the original dump, redone the final one.
+// Over a document with a numbered and a bulleted list the runs also paste
+// over several ranges and change the zoom and the view between steps; the
+// list labels then equal those of a fresh numbering and layout.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -18,12 +21,15 @@
 
 #include "DumpSupport.h"
 #include "EditTestSupport.h"
+#include "document/layout/DocLayout.h"
 #include "document/layout/Layout.h"
+#include "document/layout/Line.h"
 #include "document/model/DocServices.h"
 #include "files/DocDump.h"
 #include "files/LoadDriver.h"
 #include "operations/EditingServices.h"
 #include "operations/Formatting.h"
+#include "operations/ListNumbering.h"
 #include "document/history/InsDel.h"
 #include "formats/images/PictureClasses.h"
 #include "document/model/Selection.h"
@@ -283,6 +289,93 @@ void randomTableOperation(TDoc& doc, TRandom& r) {
   doc.Selection->Clear();
 }
 
+const char* const listsRtf =
+    "{\\*\\listtable{\\list\\listtemplateid1{\\listlevel\\levelnfc0\\levelstartat1\\levelfollow0{\\leveltext\\'02\\'00.;}"
+    "{\\levelnumbers\\'01;}\\fi-360\\li720}\\listid7}{\\list\\listtemplateid2{\\listlevel\\levelnfc23\\levelfollow0"
+    "{\\leveltext\\'01\\u8226 ?;}{\\levelnumbers;}\\fi-360\\li720}\\listid8}}"
+    "{\\*\\listoverridetable{\\listoverride\\listid7\\listoverridecount0\\ls1}"
+    "{\\listoverride\\listid8\\listoverridecount0\\ls2}}";
+
+const std::string listDocumentRtf = std::string("{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0 DejaVu Sans;}}") + listsRtf +
+                                    "\\pard Before the lists.\\par"
+                                    "\\pard\\ls1\\fi-360\\li720 first item\\par\\pard\\ls1\\fi-360\\li720 {\\b second} item\\par"
+                                    "\\pard\\ls1\\fi-360\\li720 third item\\par\\pard Between.\\par"
+                                    "\\pard\\ls2\\fi-360\\li720 a bullet\\par\\pard\\ls2\\fi-360\\li720 another\\par"
+                                    "\\pard After the lists.\\par}";
+
+// The editing operations, a paste of a numbered paragraph over two or three
+// ranges (one copy each), and a change of zoom or view between steps.
+void randomListOperation(TDoc& doc, TRandom& r) {
+  const int kind = r.Pick(0, 7);
+  if (kind == 0) {
+    static const std::int32_t zooms[] = {50, 100, 200, 75};
+    doc.SetZoom(zooms[r.Pick(0, 3)]);
+    if (r.Pick(0, 2) == 0) doc.SetViewMode(r.Pick(0, 1) ? vmDraftWrapped : vmPrintLayout);
+  }
+  if (kind > 1) {
+    randomOperation(doc, r);
+    return;
+  }
+  doc.Selection->Clear();
+  const std::int32_t count = r.Pick(2, 3);
+  doc.Selection->SetCount(count);
+  for (std::int32_t i = 0; i < count; ++i) {
+    TTextPos a, b;
+    randomRange(doc, r, a, b);
+    *doc.Selection->GetItem(i) = TFragment{a, b};
+  }
+  doc.Selection->Normalize();
+  if (doc.Selection->GetCount() < 2 || doc.Selection->IsEmpty()) {
+    doc.Selection->Clear();
+    return;
+  }
+  doc.Caret = doc.Selection->GetItem(0)->EndPos;
+  TPasteData data;
+  data.Kind = pkRtf;
+  data.Data.AppendString(std::string("{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0 DejaVu Sans;}}") + listsRtf +
+                         (r.Pick(0, 1) ? "\\pard\\ls1\\fi-360\\li720 pasted item\\par}" : "pasted {\\i words}}"));
+  doc.PerformOperation(okPaste, {&data});
+  doc.Selection->Clear();
+}
+
+// Every label as laid out: its owner, text, shift, ascent and positions.
+std::vector<std::string> labelLines(TDoc& doc) {
+  std::vector<std::string> out;
+  for (std::int32_t p = 0; p < doc.GetParCount(); ++p) {
+    TPar* par = doc.GetPar(p);
+    if (!par->LabelPar || par->LabelPar->GetWideText().empty()) continue;
+    if (par->GetLineCount() == 0) par->RebuildLines(true, 9360);
+    TPar* l = par->LabelPar;
+    std::string s = std::to_string(p) + ":" + std::to_string(l->GetWideText().size()) + ":" +
+                    std::to_string(l->LabelShift) + ":" + std::to_string(l->GetLineCount());
+    if (l->GetLineCount() > 0) {
+      const TLine* line = l->GetLine(0);
+      s += ":" + std::to_string(line->LabelAscent) + ":" + std::to_string(line->Descent);
+      for (std::int32_t i = 0; i <= line->CharCount; ++i) s += "," + std::to_string(line->Positions[static_cast<std::size_t>(i)]);
+    }
+    out.push_back(s);
+  }
+  return out;
+}
+
+// The labels as they stand equal those that a fresh numbering and layout
+// of the same text give (labels dropped and built again from nothing).
+void expectFreshLabels(TDoc& doc, int Step) {
+  RenumberLists(doc);
+  const std::vector<std::string> now = labelLines(doc);
+  for (std::int32_t p = 0; p < doc.GetParCount(); ++p) {
+    TPar* par = doc.GetPar(p);
+    if (par->LabelPar) ReleasePar(par->LabelPar);
+    par->LabelPar = nullptr;
+    par->LabelKey = 0;
+  }
+  InvalidateAllLines(doc);
+  doc.SetFlag(mfListNumberingStale, true);
+  RenumberLists(doc);
+  ClearPages(doc);
+  EXPECT_EQ(now, labelLines(doc)) << "after step " << Step;
+}
+
 std::string dump(TDoc& doc) { return DumpWithFieldSet(doc, ddEditState | ddRowDefinitions); }
 
 // Runs Count random operations on the document from Rtf. After each: every
@@ -292,7 +385,8 @@ std::string dump(TDoc& doc) { return DumpWithFieldSet(doc, ddEditState | ddRowDe
 // history goes now and then, freeing what its steps held, and the runs go on
 // from there. Undone to the start, the document is the one of the start (or
 // of the last drop), and redone the one of the end.
-void run(const char* Rtf, unsigned Seed, int Count, void (*Operation)(TDoc&, TRandom&), bool DropHistory) {
+void run(const char* Rtf, unsigned Seed, int Count, void (*Operation)(TDoc&, TRandom&), bool DropHistory,
+         bool Labels = false) {
   TDoc doc(false);
   TDocOpeningOptions o;
   o.FromMemory = 1;
@@ -302,6 +396,7 @@ void run(const char* Rtf, unsigned Seed, int Count, void (*Operation)(TDoc&, TRa
   o.Size = static_cast<std::int32_t>(rtf.size());
   ASSERT_TRUE(LoadDocument(doc, o));
   doc.ClearUndoHistory();
+  if (Labels) SetDocView(doc, nullptr, 800, 600);
   DocServices().GroupUndo = [] { return false; };
   ASSERT_TRUE(NotesLinked(doc));
   std::string start = dump(doc);
@@ -329,6 +424,7 @@ void run(const char* Rtf, unsigned Seed, int Count, void (*Operation)(TDoc&, TRa
     ASSERT_EQ(dump(doc), before) << "operation " << i << " undone";
     doc.RedoStep();
     ASSERT_EQ(dump(doc), after) << "operation " << i << " redone";
+    if (Labels) expectFreshLabels(doc, i);
   }
   const std::string end = dump(doc);
   doc.UndoAll();
@@ -341,6 +437,11 @@ void run(const char* Rtf, unsigned Seed, int Count, void (*Operation)(TDoc&, TRa
 
 TEST_P(RandomEditing, UndoneToTheStartAndRedoneToTheEnd) {
   run(documentRtf, GetParam(), 60, randomOperation, false);
+}
+
+TEST_P(RandomEditing, ListsPastedOverSeveralRangesAndZoomed) {
+  InstallListNumbering();
+  run(listDocumentRtf.c_str(), GetParam(), 30, randomListOperation, false, true);
 }
 
 TEST_P(RandomEditing, TablesHoldingNotesAndFields) {

@@ -20,6 +20,8 @@
 #include "operations/ListOperations.h"
 #include "operations/Formatting.h"
 #include "operations/Paste.h"
+#include "operations/Deletion.h"
+#include "operations/SmartSpacing.h"
 #include "operations/Typing.h"
 #include "core/text/FontManager.h"
 #include "platform/keyboard/Keyboard.h"
@@ -122,6 +124,45 @@ TEST_F(TypingTest, OvertypeReplacesTheNextCharacterButNotTheMark) {
     if (c.Pasting) doc.PopFlag();
     EXPECT_EQ(Text(doc, 0), c.Expected);
   }
+}
+
+// Overtype hands the text's flags to its deletion: with smart cut and paste
+// the replaced character goes as a deletion of it with smart spacing would
+// take it, for typed text and for a symbol entered by its code.
+TEST_F(TypingTest, OvertypeDeletesWithTheTextFlags) {
+  InstallSmartSpacing();
+  const std::uint16_t smart = ifSmartSpacing;
+  for (const bool symbol : {false, true}) {
+    for (const std::int32_t offset : {0, 1, 2}) {
+      auto input = [&](TDoc& doc) {
+        TMemory m;
+        m.AppendString("X");
+        std::uint16_t flags = smart;
+        std::int32_t pars = 0;
+        if (!symbol) return doc.PerformOperation(okInputText, {&m, &flags});
+        doc.PushFlag(mfSymbolByCode);
+        doc.PerformOperation(okInputContent, {&m, &pars, &flags});
+        doc.PopFlag();
+      };
+      // The same edit as an insertion and then a deletion of the next character.
+      TDoc plain(false);
+      Fill(plain, {"a b"});
+      placeCaret(plain, 0, offset);
+      overtypeOn = false;
+      input(plain);
+      TTextPos s = plain.Caret, e = plain.Caret;
+      ++e.Offset;
+      std::uint16_t deletion = dfSmartSpacing;
+      plain.PerformOperation(okDeleteText, {nullptr, &s, &e, &deletion});
+      TDoc doc(false);
+      Fill(doc, {"a b"});
+      placeCaret(doc, 0, offset);
+      overtypeOn = true;
+      expectReversible(doc, [&] { input(doc); });
+      EXPECT_EQ(Text(doc, 0), Text(plain, 0)) << (symbol ? "symbol at " : "typed at ") << offset;
+    }
+  }
+  EditingServices().AdjustSpacesAt = nullptr;
 }
 
 TEST_F(TypingTest, EnterAtTheEndOfAHeadingStartsItsNextStyle) {
@@ -518,3 +559,43 @@ TEST_F(TypingTest, AMarkerPutBackByAReplacementStaysListed) {
   EXPECT_NE(dump.find("field range=0:4-0:4 kind=1"), std::string::npos) << dump;
   EXPECT_EQ(dump.find("kind=3"), std::string::npos) << dump;
 }
+
+namespace {
+
+// Enter inside "bo|ld" ("bo" bold): the break takes the typing format, so
+// the first paragraph's mark is bold and typing at the new paragraph's start
+// goes on in bold, while "ld" stays plain. Where the typing format is plain
+// (after "ld"), an Enter carries no bold into the paragraphs it starts.
+TEST_F(TypingTest, EnterInsideABoldWordCarriesTheTypingFormatOnlyOverItsOwnBreak) {
+  TDoc doc(false);
+  loadRtf(doc, "\\pard {\\b bo}ld\\par\\pard next\\par");
+  auto bold = [&](std::int32_t Par, std::int32_t Offset) {
+    TCharFormat f;
+    doc.GetRawCharFormatAt(Par, Offset, f);
+    return f.Bold == 1;
+  };
+  placeCaret(doc, 0, 2);
+  type(doc, "\r");
+  ASSERT_EQ(Text(doc, 0), "bo");
+  ASSERT_EQ(Text(doc, 1), "ld");
+  EXPECT_TRUE(bold(0, 1));
+  EXPECT_TRUE(bold(0, 2)) << "the mark of the split paragraph";
+  EXPECT_FALSE(bold(1, 0));
+  EXPECT_FALSE(bold(1, 1));
+  expectReversible(doc, [&] { type(doc, "x"); });
+  ASSERT_EQ(Text(doc, 1), "xld");
+  EXPECT_TRUE(bold(1, 0)) << "typing at the new paragraph's start goes on in bold";
+  EXPECT_FALSE(bold(1, 1));
+  placeCaret(doc, 1, 3);
+  expectReversible(doc, [&] { type(doc, "\r"); });
+  expectReversible(doc, [&] { type(doc, "\r"); });
+  expectReversible(doc, [&] { type(doc, "z"); });
+  ASSERT_EQ(Text(doc, 3), "z");
+  for (std::int32_t p = 1; p <= 4; ++p)
+    EXPECT_FALSE(bold(p, doc.GetPar(p)->GetLength() - 1)) << "mark of paragraph " << p;
+  EXPECT_FALSE(bold(3, 0));
+  ASSERT_EQ(Text(doc, 4), "next");
+  EXPECT_FALSE(bold(4, 0));
+}
+
+}  // namespace

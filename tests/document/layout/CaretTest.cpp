@@ -373,3 +373,41 @@ TEST_F(Caret, PlacingResetsTheFindScopeAndForgetsAnAnchorCellLeft) {
     EXPECT_EQ(D.doc.MergeNavCell, c.Anchor);
   }
 }
+
+namespace {
+
+// Pages dropped after the text was laid out leave lines without a box: the
+// caret, the spotlight, the page lookups, painting and page fields take such a
+// line as not laid out (they lay it out again or answer "no page").
+TEST_F(Caret, LinesWhosePagesWereDroppedCountAsNotLaidOut) {
+  SetView(400, 300);
+  for (int i = 0; i < 30; ++i) Add("wwww xxxx yyyy zzzz aaaa");
+  D.PaginateAll();
+  ASSERT_GT(D.PageCount(), 2);
+  Place(25, 3);
+  const std::int32_t page = D.doc.Caret.Page;
+  ASSERT_GT(page, 1);
+  ClearPages(D.doc);
+  for (std::int32_t i = 0; i < D.doc.GetParCount(); ++i) ASSERT_FALSE(D.doc.GetPar(i)->HasPlacedLines());
+  EXPECT_EQ(PageOfParagraph(D.doc, 25), NoPage);
+  // Reading the caret's place or painting does not read through a page that is gone.
+  UpdateCaretPoint(D.doc);
+  GetCaretRect(D.doc);
+  IsCaretVisible(D.doc);
+  TFragment spot;
+  GetSpotlightRange(D.doc, spot);
+  IsRangeVisible(D.doc, TFragment{{25, 0, 0, 0}, {25, 3, 0, 0}});
+  PaintDocument(D.doc, nullptr);
+  // Placing and moving the caret lays the text out again.
+  Place(25, 4);
+  EXPECT_EQ(D.doc.Caret.Page, page);
+  EXPECT_TRUE(D.doc.GetPar(25)->HasPlacedLines());
+  ClearPages(D.doc);
+  MoveCaretExtending(D.doc, TTextPos{27, 2, 0, 0}, 0, 0);
+  EXPECT_EQ(D.doc.Caret.Par, 27);
+  ClearPages(D.doc);
+  ScrollCaretIntoView(D.doc, 0);
+  RepaintDocument(D.doc);
+}
+
+}  // namespace

@@ -132,3 +132,20 @@ TEST(PageFields, FieldsThatCannotBeComputedAreReported) {
   left = UpdateHeaderFooterFields(empty.d.doc, 0, empty.area->Range);
   EXPECT_TRUE(left.test(ftPage));
 }
+
+// Pages dropped after the text was laid out: a page field asked for a page
+// that is gone shows what the laid-out pages give, and the next layout gives
+// each page its number again.
+TEST(PageFields, DroppedPagesAreLaidOutAgainForTheirNumbers) {
+  THeaderDoc h(25, "Page 1 of 1", 5);
+  addField(h.d.doc, h.header, 10, 11, ftNumPages, u"NUMPAGES");
+  h.d.PaginateAll();
+  ClearPages(h.d.doc);
+  EXPECT_FALSE(h.d.doc.Flag(mfLayoutComplete));
+  for (const std::int32_t page : {0, 2, 7}) {
+    TFieldTypeSet left = UpdateHeaderFooterFields(h.d.doc, page, h.area->Range);
+    EXPECT_FALSE(left.test(ftPage)) << page;
+  }
+  EXPECT_EQ(h.HeaderOf(2), "Page 3 of 3");
+  EXPECT_EQ(h.HeaderOf(0), "Page 1 of 3");
+}

@@ -898,3 +898,28 @@ TEST(PageSummaries, SectionLinesAndFirstWordsOfEachPage) {
 }
 
 }  // namespace
+
+namespace {
+
+// A row end whose cells lost their table flag (the row end kept it): the
+// cells are ordinary paragraphs and the row end is placed as one too, so
+// every paragraph is on a page and pagination completes.
+TEST(PaginationTables, ARowEndWhoseCellsLostTheirTableIsPlacedAsAParagraph) {
+  for (const int before : {0, 1, 2}) {
+    TPageDoc d;
+    if (before == 1) d.AddLines(2);
+    if (before == 2) d.AddRow(2, 1200);  // a sound row above
+    d.AddRow(2, 1200);
+    const std::int32_t rowEnd = d.doc.GetParCount() - 1;
+    d.doc.GetPar(rowEnd - 1)->ParFormat.InTable = 0;
+    d.doc.GetPar(rowEnd - 2)->ParFormat.InTable = 0;
+    d.AddLines(1);
+    d.PaginateAll();
+    EXPECT_TRUE(d.doc.Flag(mfLayoutComplete)) << before;
+    for (std::int32_t i = 0; i < d.doc.GetParCount(); ++i)
+      EXPECT_TRUE(d.doc.GetPar(i)->IsPaginated()) << "paragraph " << i << " case " << before;
+    EXPECT_EQ(d.PageCount(), 1) << DescribeLines(d.doc);
+  }
+}
+
+}  // namespace

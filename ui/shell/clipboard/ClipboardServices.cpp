@@ -302,6 +302,7 @@ bool PasteClipboardFiles(TDoc& Doc, std::int32_t Format) {
       if (!wasSet) d->StateFlags = static_cast<std::uint16_t>(d->StateFlags & ~dsNoDroppedPictures);
     };
     if (picture) d->StateFlags |= dsNoDroppedPictures;
+    CommandManager().SetFlags(cmfSelectPasted, false);  // the inserted files leave the caret after them
     try {
       d->DropFiles(files, 1);
     } catch (...) {
