@@ -54,6 +54,16 @@ std::vector<std::string>& StartupLog() {
   return log;
 }
 
+void ApplyFileOptions() {
+  TFileServices& fs = FileServices();
+  // Edit: keep the undo history after saving (the save driver).
+  fs.KeepUndoAfterSave = (Options.Edit.Flags & 0x0004) != 0;
+  // LoadSave: restore the cursor position after loading; View "DefZoom":
+  // the zoom documents open with (the load driver).
+  fs.RestoreCursor = (Options.LoadSave.Flags & 0x0008) != 0;
+  fs.DefaultZoom = Options.View.DefZoom;
+}
+
 bool StartProgram(const std::vector<std::string>& Args) {
   StartupLog().clear();
   StartingUp = true;
@@ -132,8 +142,7 @@ bool StartProgram(const std::vector<std::string>& Args) {
   SetDocDispatcher(ownedDispatcher.get());
   step("document dispatcher");
   OptionsHolder().LoadSettings();
-  // The Edit option "keep the undo history after saving", which the save driver reads.
-  FileServices().KeepUndoAfterSave = (Options.Edit.Flags & 0x0004) != 0;
+  ApplyFileOptions();
   step("settings");
   form->BaseCaption = form->GetText();
   form->CloseAfterStartup = IsSwitchPresent(swShutDown);

@@ -45,6 +45,11 @@ void InstallCommandShellHooks();
 // commands (InstallShellHooks calls it last).
 void InstallViewWindowHooks();
 
+// Hands the options that the load and save drivers read to their services
+// (FileServices): called once the settings are loaded, and again whenever
+// the options change.
+void ApplyFileOptions();
+
 // The shared engine objects (off-screen surface, caret bitmap, managers).
 void CreateSharedObjects();
 void FreeSharedObjects();

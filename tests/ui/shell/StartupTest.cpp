@@ -4,12 +4,14 @@
 #include <fstream>
 
 #include "core/graphics/ServiceBitmap.h"
+#include "core/settings/Options.h"
 #include "core/settings/OptionsHolder.h"
 #include "core/text/Colors.h"
 #include "document/model/Doc.h"
 #include "document/model/DocObjects.h"
 #include "document/model/DocServices.h"
 #include "files/FileServices.h"
+#include "files/LoadDriver.h"
 #include "tests/support/TestSupport.h"
 #include "tests/ui/shell/ShellFixture.h"
 #include "ui/commands/CommandHooks.h"
@@ -194,4 +196,54 @@ TEST_F(ShellTest, FilesToPrintArePrintedAndClosed) {
   EXPECT_EQ(printed, std::vector<std::string>{(dir / "a.rtf").string() + " on [Office]"});
   EXPECT_EQ(GetDocDispatcher()->Count(), 0);
   EXPECT_EQ(GetMainForm()->WindowState, 1) << "a print-to start stays minimised";
+}
+
+// The options that loading reads reach the load driver through the one
+// function that start-up and the options dialog call: "restore the cursor
+// position" (LoadSave 0x0008) and the default zoom ("DefZoom"). The clipboard
+// history restores its caret whatever the option says.
+TEST(StartupOptions, LoadsTakeTheCaretAndZoomOptions) {
+  const TLoadSaveOptions savedLoadSave = Options.LoadSave;
+  const TViewOptions savedView = Options.View;
+  const TFileServices savedServices = FileServices();
+  FileServices().Quiet = true;
+  // The stored caret is paragraph 1, offset 2; the document's own zoom 80 %.
+  const std::string rtf = "{\\rtf1\\ansi\\viewscale80\\dskparnr1\\dskcharnr2 One\\par Two\\par}";
+  struct TCase {
+    bool restore;
+    std::int32_t defZoom;
+    bool clipHistory;
+    std::int32_t caretPar, caretOffset;
+    std::uint8_t zoomMode;
+    std::int32_t zoom;
+  } cases[] = {
+      {true, 0, false, 1, 2, zmFixed, 80},
+      {false, 0, false, 0, 0, zmFixed, 80},
+      {false, 150, false, 0, 0, zmFixed, 150},
+      {true, -zmWholePage, false, 1, 2, zmWholePage, 80},
+      {false, 0, true, 1, 2, zmFixed, 80},
+  };
+  for (const TCase& c : cases) {
+    Options.LoadSave.Flags = static_cast<std::uint16_t>(c.restore ? Options.LoadSave.Flags | 0x0008
+                                                                  : Options.LoadSave.Flags & ~0x0008);
+    Options.View.DefZoom = c.defZoom;
+    ApplyFileOptions();
+    auto doc = std::make_unique<TDoc>(false);
+    doc->IsClippyBank = c.clipHistory ? 1 : 0;
+    TDocOpeningOptions o;
+    o.FromMemory = 1;
+    o.Format = dfRtf;
+    o.Data = rtf.data();
+    o.Size = static_cast<std::int32_t>(rtf.size());
+    ASSERT_TRUE(LoadDocument(*doc, o));
+    const std::string what = std::string(c.restore ? "restore" : "no restore") + ", zoom " +
+                             std::to_string(c.defZoom) + (c.clipHistory ? ", clipboard history" : "");
+    EXPECT_EQ(doc->Caret.Par, c.caretPar) << what;
+    EXPECT_EQ(doc->Caret.Offset, c.caretOffset) << what;
+    EXPECT_EQ(doc->ZoomMode, c.zoomMode) << what;
+    EXPECT_EQ(doc->Zoom, c.zoom) << what;
+  }
+  Options.LoadSave = savedLoadSave;
+  Options.View = savedView;
+  FileServices() = savedServices;
 }
