@@ -12,6 +12,7 @@
 #include "core/utils/Utils.h"
 #include "document/model/Doc.h"
 #include "files/FileServices.h"
+#include "files/PostLoad.h"
 #include "platform/backend/Backend.h"
 #include "platform/window/WinUser.h"
 #include "ui/commands/HotKeys.h"
@@ -54,7 +55,7 @@ std::vector<std::string>& StartupLog() {
   return log;
 }
 
-void ApplyFileOptions() {
+void FillFileServices() {
   TFileServices& fs = FileServices();
   // Edit: keep the undo history after saving (the save driver).
   fs.KeepUndoAfterSave = (Options.Edit.Flags & 0x0004) != 0;
@@ -62,6 +63,8 @@ void ApplyFileOptions() {
   // the zoom documents open with (the load driver).
   fs.RestoreCursor = (Options.LoadSave.Flags & 0x0008) != 0;
   fs.DefaultZoom = Options.View.DefZoom;
+  // Opening a document that links to pictures asks before reading them.
+  fs.AllowLinkedPictures = AskLinkedPictures;
 }
 
 bool StartProgram(const std::vector<std::string>& Args) {
@@ -142,7 +145,7 @@ bool StartProgram(const std::vector<std::string>& Args) {
   SetDocDispatcher(ownedDispatcher.get());
   step("document dispatcher");
   OptionsHolder().LoadSettings();
-  ApplyFileOptions();
+  FillFileServices();
   step("settings");
   form->BaseCaption = form->GetText();
   form->CloseAfterStartup = IsSwitchPresent(swShutDown);

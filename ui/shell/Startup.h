@@ -45,10 +45,10 @@ void InstallCommandShellHooks();
 // commands (InstallShellHooks calls it last).
 void InstallViewWindowHooks();
 
-// Hands the options that the load and save drivers read to their services
-// (FileServices): called once the settings are loaded, and again whenever
-// the options change.
-void ApplyFileOptions();
+// Fills the load and save drivers' services (FileServices) that the shell
+// answers: the options they read and the linked-picture question. Called once
+// the settings are loaded, and again whenever the options change.
+void FillFileServices();
 
 // The shared engine objects (off-screen surface, caret bitmap, managers).
 void CreateSharedObjects();

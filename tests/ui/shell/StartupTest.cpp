@@ -6,10 +6,12 @@
 #include "core/graphics/ServiceBitmap.h"
 #include "core/settings/Options.h"
 #include "core/settings/OptionsHolder.h"
+#include "core/ui/MessageBox.h"
 #include "core/text/Colors.h"
 #include "document/model/Doc.h"
 #include "document/model/DocObjects.h"
 #include "document/model/DocServices.h"
+#include "document/model/Field.h"
 #include "files/FileServices.h"
 #include "files/LoadDriver.h"
 #include "tests/support/TestSupport.h"
@@ -20,6 +22,7 @@
 #include "ui/framework/forms/App.h"
 #include "ui/shell/CommandBar.h"
 #include "ui/shell/DocDispatcher.h"
+#include "ui/shell/DocPreviewer.h"
 #include "ui/shell/MainForm.h"
 #include "ui/shell/ShellGlobals.h"
 #include "ui/shell/ShellFeatures.h"
@@ -54,6 +57,7 @@ TEST_F(ShellTest, AfterStartUpTheEngineHooksAreInstalledAndTheSingletonsCameInOr
       {"FileServices.IsInTemplatesFolder", FileServices().IsInTemplatesFolder != nullptr},
       {"FileServices.AddRecentFile", FileServices().AddRecentFile != nullptr},
       {"FileServices.AddRecentPicture", FileServices().AddRecentPicture != nullptr},
+      {"FileServices.AllowLinkedPictures", FileServices().AllowLinkedPictures != nullptr},
       {"OptionsHooks.RecentList", static_cast<bool>(OptionsHooks().RecentList)},
       {"OptionsHooks.ApplyMainWindow", static_cast<bool>(OptionsHooks().ApplyMainWindow)},
       {"OptionsHooks.FormatNumber", static_cast<bool>(OptionsHooks().FormatNumber)},
@@ -227,7 +231,7 @@ TEST(StartupOptions, LoadsTakeTheCaretAndZoomOptions) {
     Options.LoadSave.Flags = static_cast<std::uint16_t>(c.restore ? Options.LoadSave.Flags | 0x0008
                                                                   : Options.LoadSave.Flags & ~0x0008);
     Options.View.DefZoom = c.defZoom;
-    ApplyFileOptions();
+    FillFileServices();
     auto doc = std::make_unique<TDoc>(false);
     doc->IsClippyBank = c.clipHistory ? 1 : 0;
     TDocOpeningOptions o;
@@ -245,5 +249,58 @@ TEST(StartupOptions, LoadsTakeTheCaretAndZoomOptions) {
   }
   Options.LoadSave = savedLoadSave;
   Options.View = savedView;
+  FileServices() = savedServices;
+}
+
+namespace {
+class TAnsweringHost : public TMessageBoxHost {
+ public:
+  std::vector<std::string> Asked;
+  TModalResult RunMessageDialog() override {
+    Asked.push_back(MessageRequest.Text);
+    return mrYes;
+  }
+};
+}  // namespace
+
+// With the program's question installed, opening a document that links to a
+// picture asks once and, answered Yes, reads it; a preview of the same file
+// asks nothing and reads nothing.
+TEST(StartupOptions, LinkedPicturesAreAskedForOnOpeningButNotInPreviews) {
+  const TFileServices savedServices = FileServices();
+  TAnsweringHost host;
+  TMessageBoxHost* previous = SetMessageBoxHost(&host);
+  FillFileServices();
+  FileServices().Quiet = true;
+  const auto dir = testsupport::TempDir("linked-preview");
+  // A 1 x 1 black PNG.
+  const unsigned char png[] = {0x89, 0x50, 0x4E, 0x47, 0x0D, 0x0A, 0x1A, 0x0A, 0x00, 0x00, 0x00, 0x0D, 0x49, 0x48,
+                               0x44, 0x52, 0x00, 0x00, 0x00, 0x01, 0x00, 0x00, 0x00, 0x01, 0x08, 0x00, 0x00, 0x00,
+                               0x00, 0x3A, 0x7E, 0x9B, 0x55, 0x00, 0x00, 0x00, 0x0A, 0x49, 0x44, 0x41, 0x54, 0x78,
+                               0x9C, 0x63, 0x60, 0x00, 0x00, 0x00, 0x02, 0x00, 0x01, 0x48, 0xAF, 0xA4, 0x71, 0x00,
+                               0x00, 0x00, 0x00, 0x49, 0x45, 0x4E, 0x44, 0xAE, 0x42, 0x60, 0x82};
+  WriteFile(dir / "a.png", std::string(reinterpret_cast<const char*>(png), sizeof png));
+  const auto file = dir / "linked.rtf";
+  WriteFile(file, "{\\rtf1\\ansi\\pard {\\field{\\*\\fldinst INCLUDEPICTURE \"a.png\"}{\\fldrslt }} "
+                  "{\\field{\\*\\fldinst INCLUDEPICTURE \"file://" + (dir / "a.png").string() + "\"}{\\fldrslt }}\\par}");
+  auto countFields = [](const TDoc& Doc) { return Doc.Fields->Count; };
+
+  TDocPreviewer preview;
+  ASSERT_TRUE(preview.Load(file.string()));
+  EXPECT_TRUE(host.Asked.empty());
+  EXPECT_EQ(countFields(*preview.Doc()), 2);
+  preview.Unload();  // the preview holds the file
+
+  auto doc = std::make_unique<TDoc>(true);
+  TDocOpeningOptions o;
+  o.FileName = file.string();
+  ASSERT_TRUE(LoadDocument(*doc, o));
+  CloseDocumentFile(*doc);
+  ASSERT_EQ(host.Asked.size(), 1u) << host.Asked.back();
+  EXPECT_NE(host.Asked[0].find((dir / "a.png").string()), std::string::npos) << host.Asked[0];
+  EXPECT_EQ(countFields(*doc), 0);
+  EXPECT_EQ(doc->Objects->Count, 2);
+
+  SetMessageBoxHost(previous);
   FileServices() = savedServices;
 }
