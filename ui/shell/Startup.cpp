@@ -19,6 +19,7 @@
 #include "ui/framework/controls/GraphicControls.h"
 #include "ui/framework/forms/App.h"
 #include "ui/framework/forms/MessageDlg.h"
+#include "ui/shell/ColorPalette.h"
 #include "ui/shell/CommandLine.h"
 #include "ui/shell/DocDispatcher.h"
 #include "ui/shell/Instance.h"
@@ -72,6 +73,7 @@ bool StartProgram(const std::vector<std::string>& Args) {
   StartingUp = true;
   InstallEngineServices();
   InstallShellHooks();
+  RegisterColorPalComboBox();
 #ifdef QUILLORA_HAVE_SHELL_PASSES
   // The document windows become the dispatcher's.
   InstallDocumentWindows();
