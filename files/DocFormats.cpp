@@ -83,11 +83,18 @@ bool IsEncryptedSignature(const TFormatProbe& Probe) {
          Probe.Head.substr(0, EncryptedSignature.size()) == EncryptedSignature;
 }
 
+// Plain Write 3.x files often leave the page count at byte 96 zero; such a
+// file is taken when the end of its text and its first paragraph-property
+// page lie inside it.
 bool IsWindowsWriteFile(const TFormatProbe& Probe) {
   const std::string_view h = Probe.Head;
   if (Probe.FileSize <= 0 || Probe.FileSize % 128 != 0 || h.size() < 0x62) return false;
   const std::uint16_t magic = get16(h, 0);
-  return (magic == 0xBE31 || magic == 0xBE32) && get16(h, 4) == 0xAB00 && get16(h, 0x60) != 0;
+  if ((magic != 0xBE31 && magic != 0xBE32) || get16(h, 4) != 0xAB00) return false;
+  if (get16(h, 0x60) != 0) return true;
+  const std::int64_t textEnd = get32(h, 14);
+  const std::int64_t firstParPage = get16(h, 18);
+  return textEnd >= 128 && textEnd <= Probe.FileSize && firstParPage * 128 < Probe.FileSize;
 }
 
 bool IsZipSignature(std::string_view Head) { return get32(Head, 0) == 0x04034B50; }

@@ -60,8 +60,11 @@ struct TFileServices {
 
   // Linked pictures. Opening a document reads no picture that the document
   // only links to unless the user allows it for that document: asked at most
-  // once per load, with the first link that would be read. Unset: never.
-  bool (*AllowLinkedPictures)(TDoc* Doc) = nullptr;
+  // once per load, with the first link that would be read (a file, or an
+  // address to download). A quiet load (messages suppressed, as previews
+  // load) asks nothing and reads none. Unset: never (AskLinkedPictures is
+  // the program's question).
+  bool (*AllowLinkedPictures)(TDoc* Doc, const std::string& FirstLink) = nullptr;
   // The LoadSave option bit 0x0200: download linked pictures (https only).
   bool DownloadLinkedPictures = false;
   // Downloads Url into the file ToFile; Flags as the download service takes

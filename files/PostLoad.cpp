@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -17,6 +18,7 @@
 #include "core/graphics/DrawingUtils.h"
 #include "core/pictures/Raster.h"
 #include "core/shell/URL.h"
+#include "core/ui/MessageBox.h"
 #include "core/text/FontManager.h"
 #include "core/utils/Locale.h"
 #include "core/utils/Utils.h"
@@ -508,10 +510,12 @@ struct TLinkState {
   std::set<std::string> Failed;
   bool CacheUsed = false;
 
-  bool allowed() {
+  // Asked once per load, with the first link that would be read; a quiet
+  // load cannot ask, so it reads nothing.
+  bool allowed(const std::string& link) {
     if (Allowed < 0) {
       const auto ask = FileServices().AllowLinkedPictures;
-      Allowed = ask && ask(Context.Doc) ? 1 : 0;
+      Allowed = ask && !MessagesSuppressed && ask(Context.Doc, link) ? 1 : 0;
     }
     return Allowed == 1;
   }
@@ -520,6 +524,34 @@ struct TLinkState {
     for (const auto& [url, file] : Downloaded) std::filesystem::remove(file, ec);
   }
 };
+
+// The local path of a "file" URL: with an empty or "localhost" host its
+// path (percent escapes decoded), with any other host nothing.
+std::string localPathOfFileURL(const std::string& url) {
+  const std::size_t colon = url.find(':');
+  if (colon == std::string::npos) return {};
+  std::string rest = url.substr(colon + 1);
+  std::replace(rest.begin(), rest.end(), '\\', '/');
+  if (rest.compare(0, 2, "//") == 0) {
+    const std::size_t slash = rest.find('/', 2);
+    std::string host = rest.substr(2, slash == std::string::npos ? std::string::npos : slash - 2);
+    for (char& ch : host) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
+    if (!host.empty() && host != "localhost") return {};
+    rest = slash == std::string::npos ? std::string() : rest.substr(slash);
+  }
+  rest = rest.substr(0, rest.find_first_of("?#"));
+  std::string path;
+  for (std::size_t i = 0; i < rest.size(); ++i) {
+    if (rest[i] == '%' && i + 2 < rest.size() && std::isxdigit(static_cast<unsigned char>(rest[i + 1])) &&
+        std::isxdigit(static_cast<unsigned char>(rest[i + 2]))) {
+      path += static_cast<char>(std::stoi(rest.substr(i + 1, 2), nullptr, 16));
+      i += 2;
+    } else {
+      path += rest[i];
+    }
+  }
+  return path;
+}
 
 // A file for a link target: a local file, or a downloaded copy. Empty when
 // there is none or it may not be read.
@@ -532,15 +564,15 @@ std::string fileForLink(TLinkState& state, const TURLComponents& url, const std:
   if (scheme.empty() || scheme == "file" || scheme.size() == 1) {
     // A drive letter names nothing here, and a relative path is read only
     // against a folder (that of the opened file, or the base address).
-    const std::string path = scheme == "file" ? "/" + url.Path : absolute;
-    if (scheme.size() == 1 || path.empty() || path[0] != '/') return {};
-    if (!state.allowed()) return {};
+    const std::string path = scheme == "file" ? localPathOfFileURL(absolute) : absolute;
+    if (scheme.size() == 1 || path.empty() || path[0] != '/' || path.find('\0') != std::string::npos) return {};
+    if (!state.allowed(path)) return {};
     return path;
   }
   if (scheme != "https" || !FileServices().DownloadLinkedPictures || !FileServices().DownloadFile) return {};
   if (state.Failed.count(absolute)) return {};
   if (auto it = state.Downloaded.find(absolute); it != state.Downloaded.end()) return it->second;
-  if (!state.allowed()) return {};
+  if (!state.allowed(absolute)) return {};
   std::string file;
   try {
     file = MakeTempFileNameOfKind(0);
@@ -615,6 +647,14 @@ bool IsPictureBlank(TDocObject& Picture) {
   }
   if (wasUnloaded && IsPictureMemoryHigh()) image->SetUnloaded(true);
   return blank;
+}
+
+bool AskLinkedPictures(TDoc*, const std::string& FirstLink) {
+  MessageRequest.DefaultButton = mbNo;
+  return ShowMessageBox(FormatMessage("This document shows pictures from other files, the first of them \"%s\". "
+                                      "Load the linked pictures?",
+                                      FirstLink),
+                        mkConfirmation, mbYesNo) == mrYes;
 }
 
 void UnlinkPictureField(TDoc& Doc, TField* Field) { forgetField(Doc, Field); }

@@ -30,6 +30,10 @@ void NormalizeImportedTables(TLoadContext& Context);
 // Whether a picture shows nothing but white in its top and bottom thirds. A
 // picture that cannot be decoded (a metafile without a player) is not blank.
 bool IsPictureBlank(TDocObject& Picture);
+// The program's question behind FileServices().AllowLinkedPictures: whether
+// the document being opened may read the pictures it links to, naming the
+// first (a confirmation with Yes and No, No the default).
+bool AskLinkedPictures(TDoc* Doc, const std::string& FirstLink);
 // Removes a field's marks and the field itself, keeping what it brackets.
 void UnlinkPictureField(TDoc& Doc, TField* Field);
 // A row-end paragraph holds the row end alone and is never the last of its

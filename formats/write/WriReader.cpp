@@ -328,7 +328,8 @@ void TWriReader::Run() {
   if (size < pageSize || size % pageSize != 0) bad();
   textEnd = u32(14);
   if (textEnd < pageSize || textEnd > size) bad();
-  const std::int64_t pageCount = u16(96);
+  // A page count of 0 (plain Write 3.x files) stands for the whole file.
+  const std::int64_t pageCount = u16(96) != 0 ? u16(96) : size / pageSize;
   firstParPage = u16(18);
   const std::int64_t fontPage = u16(28);
   firstCharPage = (textEnd + 127) / pageSize;

@@ -152,12 +152,17 @@ std::string writeFile(const std::string& header, std::size_t size) {
   return f;
 }
 
-std::string windowsWrite(std::size_t size) {
+// A Write header: the page count at byte 96, the end of the text at byte 14
+// and the first paragraph-property page at byte 18.
+std::string windowsWrite(std::size_t size, std::uint16_t pageCount = 1, std::uint32_t textEnd = 0x78787878,
+                         std::uint16_t parPage = 0x7878) {
   std::string f(size, 'x');
   put16(f, 0, 0xBE31);
   put16(f, 2, 0);
   put16(f, 4, 0xAB00);
-  put16(f, 0x60, 1);
+  put32(f, 14, textEnd);
+  put16(f, 18, parPage);
+  put16(f, 0x60, pageCount);
   return f;
 }
 
@@ -203,6 +208,14 @@ TEST_F(Drivers, DetectionTable) {
       {"ODT package", makeZip(dir, {{"content.xml", "<o/>"}}, "application/vnd.oasis.opendocument.text"), dfOdt},
       {"other zip", makeZip(dir, {{"readme.txt", "hello"}}), dfText},
       {"plain text", "Hello\r\n", dfText},
+      // A page count of 0 (plain Write 3.x) needs the text and the first
+      // paragraph page inside the file.
+      {"Write, page count 0", windowsWrite(512, 0, 300, 3), dfWindowsWrite},
+      {"Write, page count 0, text to the end", windowsWrite(512, 0, 512, 3), dfWindowsWrite},
+      {"Write, page count 0, text past the end", windowsWrite(512, 0, 513, 3), dfText},
+      {"Write, page count 0, text before page 1", windowsWrite(512, 0, 127, 3), dfText},
+      {"Write, page count 0, paragraph page past the end", windowsWrite(512, 0, 300, 4), dfText},
+      {"Write, page count 0, 511 bytes", windowsWrite(511, 0, 300, 3), dfText},
   };
   for (const Case& c : cases) {
     TFormatProbe probe{c.bytes, static_cast<std::int64_t>(c.bytes.size()), c.bytes};

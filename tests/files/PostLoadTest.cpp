@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "core/text/FontManager.h"
+#include "core/ui/MessageBox.h"
 #include "document/model/AutoList.h"
 #include "document/model/Doc.h"
 #include "document/model/DocObjects.h"
@@ -304,7 +305,7 @@ TEST_F(PostLoad, LinkedPicturesAreReadOnlyWhenAllowed) {
   // Allowed for the document: the picture comes in and the field goes.
   static int asked = 0;
   asked = 0;
-  FileServices().AllowLinkedPictures = [](TDoc*) {
+  FileServices().AllowLinkedPictures = [](TDoc*, const std::string&) {
     ++asked;
     return true;
   };
@@ -326,8 +327,76 @@ TEST_F(PostLoad, LinkedPicturesAreReadOnlyWhenAllowed) {
   EXPECT_TRUE(IsPictureBlank(*doc->Objects->Get<TDocObject>(0)));
 }
 
+// The question comes once per load, naming the first link that would be
+// read; "file" URLs are local only with an empty or "localhost" host; a
+// quiet load (a preview) asks nothing and reads nothing.
+TEST_F(PostLoad, LinkedPicturesAskOncePerLoadAndReadLocalFileURLs) {
+  write("a.png", fromHex(blackPng));
+  write("b.png", fromHex(blackPng));
+  const std::string a = (dir / "a.png").string();
+  static std::vector<std::string> asked;
+  static bool answer = false;
+  FileServices().AllowLinkedPictures = [](TDoc*, const std::string& link) {
+    asked.push_back(link);
+    return answer;
+  };
+  struct TCase {
+    const char* what;
+    std::vector<std::string> targets;
+    bool answer, quiet;
+    std::vector<std::string> asked;
+    std::size_t fieldsLeft;
+    std::int32_t shown;
+  };
+  const TCase cases[] = {
+      {"No", {"file://" + a, "b.png"}, false, false, {a}, 2, 0},
+      {"Yes", {"file://" + a, "b.png"}, true, false, {a}, 0, 2},
+      {"relative first", {"b.png", "file://" + a}, true, false, {(dir / "b.png").string()}, 0, 2},
+      {"localhost", {"file://localhost" + a}, true, false, {a}, 0, 1},
+      {"escaped", {"file://" + (dir / "%61.png").string()}, true, false, {a}, 0, 1},
+      {"other host", {"file://otherhost" + a}, true, false, {}, 1, 0},
+      {"quiet load", {"file://" + a, "b.png"}, true, true, {}, 2, 0},
+  };
+  for (const TCase& c : cases) {
+    std::string rtf = "{\\rtf1\\ansi\\pard ";
+    for (const std::string& t : c.targets)
+      rtf += "{\\field{\\*\\fldinst INCLUDEPICTURE \"" + t + "\"}{\\fldrslt }} ";
+    rtf += "\\par}";
+    asked.clear();
+    answer = c.answer;
+    MessagesSuppressed = c.quiet;
+    auto doc = loadFile(write("links.rtf", rtf));
+    MessagesSuppressed = false;
+    ASSERT_TRUE(doc) << c.what;
+    EXPECT_EQ(asked, c.asked) << c.what;
+    EXPECT_EQ(fieldsOfKind(*doc, FieldKindCode).size(), c.fieldsLeft) << c.what;
+    std::int32_t shown = 0;
+    for (std::int32_t i = 0; i < doc->Objects->Count; ++i)
+      if (!IsPictureBlank(*doc->Objects->Get<TDocObject>(i))) ++shown;
+    EXPECT_EQ(shown, c.shown) << c.what;
+    // A link that is not read keeps its placeholder.
+    EXPECT_EQ(doc->Objects->Count, static_cast<std::int32_t>(c.targets.size())) << c.what;
+  }
+}
+
+// The program's question names the first linked file and takes No unless
+// the user says Yes.
+TEST_F(PostLoad, TheLinkedPictureQuestionNamesTheFirstFile) {
+  write("a.png", fromHex(blackPng));
+  FileServices().AllowLinkedPictures = AskLinkedPictures;
+  const std::string file =
+      write("one.rtf", "{\\rtf1\\ansi\\pard {\\field{\\*\\fldinst INCLUDEPICTURE \"a.png\"}{\\fldrslt }}\\par}");
+  host.Shown.clear();
+  auto doc = loadFile(file);
+  ASSERT_TRUE(doc);
+  ASSERT_EQ(host.Shown.size(), 1u);
+  EXPECT_EQ(host.Shown[0], "This document shows pictures from other files, the first of them \"" +
+                               (dir / "a.png").string() + "\". Load the linked pictures?");
+  EXPECT_EQ(fieldsOfKind(*doc, FieldKindCode).size(), 1u);
+}
+
 TEST_F(PostLoad, ExistingPicturesOfLinksAreKeptUnlessBlank) {
-  FileServices().AllowLinkedPictures = [](TDoc*) { return true; };
+  FileServices().AllowLinkedPictures = [](TDoc*, const std::string&) { return true; };
   write("pic.png", fromHex(blackPng));
   auto withPicture = [&](const char* png) {
     return std::string("{\\rtf1\\ansi\\pard {\\field{\\*\\fldinst INCLUDEPICTURE \"pic.png\"}{\\fldrslt "
@@ -469,7 +538,7 @@ TEST(PostLoadBorders, NormalizeBorderTable) {
 TEST_F(PostLoad, LinkedPicturesAreDownloadedOnceOverHttpsOnly) {
   static std::vector<std::string> fetched;
   fetched.clear();
-  FileServices().AllowLinkedPictures = [](TDoc*) { return true; };
+  FileServices().AllowLinkedPictures = [](TDoc*, const std::string&) { return true; };
   FileServices().DownloadLinkedPictures = true;
   FileServices().DownloadFile = [](const std::string& Url, const std::string& ToFile, std::int32_t) {
     fetched.push_back(Url);

@@ -74,7 +74,13 @@ std::string utf8(const std::u16string& Wide) {
   return s;
 }
 
-void* asObject(std::uint32_t Color) { return reinterpret_cast<void*>(static_cast<std::uintptr_t>(Color)); }
+// The colour box is the shell's palette combo box ("TColorPalComboBox" in
+// the form definition); the dialog reaches its colour through the property
+// that class publishes.
+const TPropInfo* colorProperty(TComboBox* Box) {
+  const TPropInfo* p = Box ? Box->ClassInfo().FindProperty("CurrentColor") : nullptr;
+  return p && p->ReadInt && p->WriteInt ? p : nullptr;
+}
 
 }  // namespace
 
@@ -105,10 +111,6 @@ TSaveAsWebForm::TSaveAsWebForm(TComponent* AOwner) : TFormEx(AOwner) {
   notify("ClearPictBtnClick", &TSaveAsWebForm::ClearPictBtnClick);
   notify("SaveBtnClick", &TSaveAsWebForm::SaveBtnClick);
   notify("PagePreviewBtnClick", &TSaveAsWebForm::PagePreviewBtnClick);
-  RegisterMethod("BkColorCmbBxDrawItem",
-                 TDrawItemEvent([this](TWinControl* c, std::int32_t i, RECT r, TOwnerDrawState s) {
-                   BkColorCmbBxDrawItem(c, i, r, s);
-                 }));
 }
 
 void TSaveAsWebForm::AfterLoad() {
@@ -135,7 +137,6 @@ void TSaveAsWebForm::Init(TDoc& ADoc, const std::string& FileName) {
   KeywordsEdt->SetTextW(wide(o.KWrds));
   AuthorEdt->SetTextW(wide(o.Author));
   SepFldrChkBx->WriteChecked(o.SepFldr != 0);
-  FillColorList();
   Busy = false;
   TBitmap* preview = BkPreviewImage->Picture->GetBitmap();
   preview->SetPixelFormat(pf24bit);
@@ -143,34 +144,16 @@ void TSaveAsWebForm::Init(TDoc& ADoc, const std::string& FileName) {
   ShowBackground();
 }
 
-void TSaveAsWebForm::FillColorList() {
-  TStrings& items = *BkColorCmbBx->Items;
-  items.BeginUpdate();
-  items.Clear();
-  items.AddObject(NoneText, asObject(static_cast<std::uint32_t>(NoBackgroundColor)));
-  const std::vector<std::uint32_t>& palette =
-      Options.Colors.Palette.empty() ? std::vector<std::uint32_t>(DefaultColorPalette.begin(), DefaultColorPalette.end())
-                                     : Options.Colors.Palette;
-  for (std::uint32_t c : palette)
-    if (c != AutoColorMarker && items.IndexOfObject(asObject(c & 0xFFFFFF)) < 0) items.AddObject("", asObject(c & 0xFFFFFF));
-  const std::int32_t current = Options.SaveAsWeb.BkClr;
-  if (current != NoBackgroundColor && items.IndexOfObject(asObject(static_cast<std::uint32_t>(current) & 0xFFFFFF)) < 0)
-    items.AddObject("", asObject(static_cast<std::uint32_t>(current) & 0xFFFFFF));
-  items.EndUpdate();
-}
-
 std::int32_t TSaveAsWebForm::SelectedColor() {
-  const std::int32_t i = BkColorCmbBx->GetItemIndex();
-  if (i < 0) return NoBackgroundColor;
-  return static_cast<std::int32_t>(reinterpret_cast<std::uintptr_t>(BkColorCmbBx->Items->GetObject(i)));
+  const TPropInfo* p = colorProperty(BkColorCmbBx);
+  return p ? static_cast<std::int32_t>(static_cast<std::uint32_t>(p->ReadInt(BkColorCmbBx))) : NoBackgroundColor;
 }
 
 void TSaveAsWebForm::ShowBackground() {
   Busy = true;
   const TSaveAsWebOptions& o = Options.SaveAsWeb;
-  const std::int32_t color = o.BkClr == NoBackgroundColor ? NoBackgroundColor : (o.BkClr & 0xFFFFFF);
-  BkColorCmbBx->SetItemIndex(
-      std::max(0, BkColorCmbBx->Items->IndexOfObject(asObject(static_cast<std::uint32_t>(color)))));
+  if (const TPropInfo* p = colorProperty(BkColorCmbBx))
+    p->WriteInt(BkColorCmbBx, static_cast<std::uint32_t>(o.BkClr));
   PictEdit->SetText(o.BkImg.empty() ? NoneText : o.BkImg);
   ClearPictBtn->WriteEnabled(!o.BkImg.empty());
   DrawBackgroundPreview();
@@ -265,29 +248,6 @@ void TSaveAsWebForm::BkColorCmbBxChange(TObject*) {
   if (Busy) return;
   Options.SaveAsWeb.BkClr = SelectedColor();
   ShowBackground();
-}
-
-void TSaveAsWebForm::BkColorCmbBxDrawItem(TWinControl*, std::int32_t Index, RECT Rect, TOwnerDrawState State) {
-  TCanvas& c = *BkColorCmbBx->Canvas;
-  c.Brush->WriteColor(clWindow);
-  c.FillRect(Rect);
-  if (Index < 0 || Index >= BkColorCmbBx->Items->GetCount()) return;
-  const auto color =
-      static_cast<std::uint32_t>(reinterpret_cast<std::uintptr_t>(BkColorCmbBx->Items->GetObject(Index)));
-  const std::int32_t side = Rect.bottom - Rect.top - 4;
-  const RECT swatch{Rect.left + 2, Rect.top + 2, Rect.left + 2 + (color == 0x80000000u ? side : Rect.right - Rect.left - 4),
-                    Rect.top + 2 + side};
-  c.Brush->WriteColor(color == 0x80000000u ? clWindow : static_cast<TColor>(color));
-  c.FillRect(swatch);
-  c.Brush->WriteColor(clBtnShadow);
-  c.FrameRect(swatch);
-  if (color == 0x80000000u) {
-    c.Brush->WriteStyle(bsClear);
-    c.Font->WriteColor(clWindowText);
-    c.TextOut(swatch.right + 6, Rect.top + (Rect.bottom - Rect.top - c.LineHeight()) / 2, NoneText);
-    c.Brush->WriteStyle(bsSolid);
-  }
-  if (State & odFocused) c.DrawFocusRect(Rect);
 }
 
 void TSaveAsWebForm::BrowsePictBtnClick(TObject*) {

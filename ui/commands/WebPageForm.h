@@ -57,9 +57,8 @@ class TSaveAsWebForm : public TFormEx {
 
   // Fills the controls for Doc and the page FileName.
   void Init(TDoc& ADoc, const std::string& FileName);
-  // The colour list: "(None)" and the palette's colours, with the options'
-  // colour added when the palette lacks it.
-  void FillColorList();
+  // The colour chosen in the colour box (the palette combo box, whose first
+  // entry "(None)" is NoBackgroundColor).
   std::int32_t SelectedColor();
   void ShowBackground();
   void DrawBackgroundPreview();
@@ -72,7 +71,6 @@ class TSaveAsWebForm : public TFormEx {
   void ChangeFileNameBtnClick(TObject* Sender);
   void SepFldrChkBxClick(TObject* Sender);
   void BkColorCmbBxChange(TObject* Sender);
-  void BkColorCmbBxDrawItem(TWinControl* Control, std::int32_t Index, RECT Rect, TOwnerDrawState State);
   void BrowsePictBtnClick(TObject* Sender);
   void ClearPictBtnClick(TObject* Sender);
   void SaveBtnClick(TObject* Sender);

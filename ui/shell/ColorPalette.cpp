@@ -6,9 +6,11 @@
 #include "core/graphics/Bitmap.h"
 #include "core/text/Colors.h"
 #include "core/ui/Scaling.h"
+#include "platform/controls/ListBoxes.h"
 #include "ui/commands/HotKeys.h"
 #include "ui/framework/controls/Buttons.h"
 #include "ui/framework/controls/ExtCtrls.h"
+#include "ui/framework/controls/Messages.h"
 #include "ui/framework/controls/StdCtrls.h"
 #include "ui/framework/dialogs/Dialogs.h"
 #include "ui/framework/forms/App.h"
@@ -358,8 +360,42 @@ void TColorPalForm::Dispatch(TMessage& M) {
 // ---- TColorPalComboBox --------------------------------------------------------------
 
 const TClassInfo& TColorPalComboBox::StaticClass() {
-  static const TClassInfo info{"TColorPalComboBox", &TComboBox::StaticClass(), nullptr, {}};
+  static const TClassInfo info{
+      "TColorPalComboBox",
+      &TComboBox::StaticClass(),
+      [](TComponent* Owner) -> TComponent* { return new TColorPalComboBox(Owner); },
+      {IntProperty("CurrentColor", &TColorPalComboBox::ReadCurrentColor, &TColorPalComboBox::WriteCurrentColor),
+       BoolProperty("NoneItem", &TColorPalComboBox::ReadNoneItem, &TColorPalComboBox::WriteNoneItem)}};
   return info;
+}
+
+void RegisterColorPalComboBox() { RegisterComponentClass(TColorPalComboBox::StaticClass()); }
+
+std::uint32_t TColorPalComboBox::ReadCurrentColor() const { return Pal->CurrentColor; }
+
+void TColorPalComboBox::WriteCurrentColor(std::uint32_t Color) {
+  Pal->CurrentColor = Color;
+  Pal->UpdateDownStates();
+  Invalidate();
+}
+
+bool TColorPalComboBox::ReadNoneItem() const {
+  return Pal->ShowSpecial1 && Pal->SpecialItems[0].Color == NoColorMarker && Pal->SpecialItems[0].Caption == "(None)";
+}
+
+void TColorPalComboBox::WriteNoneItem(bool On) {
+  PalSpecialItem& item = Pal->SpecialItems[0];
+  if (On) {
+    item.Color = NoColorMarker;
+    item.SwatchColor = static_cast<std::uint32_t>(clWindow);
+    item.Caption = "(None)";
+    Pal->ShowSpecial1 = 1;
+  } else if (ReadNoneItem()) {
+    item.Color = AutoColorMarker;
+    item.SwatchColor = NoSwatchMarker;
+    item.Caption.clear();
+  }
+  Invalidate();
 }
 
 TColorPalComboBox::TColorPalComboBox(TComponent* AOwner) : TComboBox(AOwner) {
@@ -397,6 +433,20 @@ TColorBoxLook ColorBoxLook(std::uint32_t Current, const std::array<PalSpecialIte
   look.Fill = special ? special->SwatchColor : Current;
   if (special) look.Caption = special->Caption;
   return look;
+}
+
+void TColorPalComboBox::Dispatch(TMessage& Message) {
+  if (Message.Msg != cnDrawItem) {
+    TComboBox::Dispatch(Message);
+    return;
+  }
+  auto* d = reinterpret_cast<DRAWITEMSTRUCT*>(Message.LParam);
+  Canvas->SetHandle(d->hDC);
+  Canvas->Font->Assign(Font.get());
+  Canvas->Brush->Assign(Brush.get());
+  DrawItem(-1, d->rcItem, static_cast<TOwnerDrawState>(LOWORD(d->itemState)));
+  Canvas->SetHandle(nullptr);
+  Message.Result = 1;
 }
 
 void TColorPalComboBox::DrawItem(std::int32_t, RECT Rect, TOwnerDrawState State) {

@@ -117,6 +117,9 @@ class TColorPalForm : public TForm {
   void Dispatch(TMessage& Message) override;
 };
 
+// A form definition names it "TColorPalComboBox" (RegisterColorPalComboBox)
+// and may set "NoneItem = true"; dialogs that cannot see this class read and
+// set the chosen colour through its published property "CurrentColor".
 class TColorPalComboBox : public TComboBox {
   QUILLORA_COMPONENT_CLASS()
 
@@ -124,13 +127,25 @@ class TColorPalComboBox : public TComboBox {
   explicit TColorPalComboBox(TComponent* AOwner);
   TColorPalForm* PopupForm = nullptr;
   TColorPal* Pal = nullptr;
+  // The palette's CurrentColor; setting it repaints the box.
+  std::uint32_t ReadCurrentColor() const;
+  void WriteCurrentColor(std::uint32_t Color);
+  // The first special item is "(None)": no colour (0x80000000), shown with
+  // the window colour as its swatch.
+  bool ReadNoneItem() const;
+  void WriteNoneItem(bool On);
   void PalColorSelected();
   void DrawItem(std::int32_t Index, RECT Rect, TOwnerDrawState State) override;
   void DropDown() override;
 
  protected:
   ~TColorPalComboBox() override;
+  // The box has no items: its edit part is drawn from the palette's colour.
+  void Dispatch(TMessage& Message) override;
 };
+
+// Lets form definitions name TColorPalComboBox.
+void RegisterColorPalComboBox();
 
 // What the colour box draws in its edit part.
 struct TColorBoxLook {

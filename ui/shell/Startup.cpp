@@ -12,12 +12,14 @@
 #include "core/utils/Utils.h"
 #include "document/model/Doc.h"
 #include "files/FileServices.h"
+#include "files/PostLoad.h"
 #include "platform/backend/Backend.h"
 #include "platform/window/WinUser.h"
 #include "ui/commands/HotKeys.h"
 #include "ui/framework/controls/GraphicControls.h"
 #include "ui/framework/forms/App.h"
 #include "ui/framework/forms/MessageDlg.h"
+#include "ui/shell/ColorPalette.h"
 #include "ui/shell/CommandLine.h"
 #include "ui/shell/DocDispatcher.h"
 #include "ui/shell/Instance.h"
@@ -54,11 +56,24 @@ std::vector<std::string>& StartupLog() {
   return log;
 }
 
+void FillFileServices() {
+  TFileServices& fs = FileServices();
+  // Edit: keep the undo history after saving (the save driver).
+  fs.KeepUndoAfterSave = (Options.Edit.Flags & 0x0004) != 0;
+  // LoadSave: restore the cursor position after loading; View "DefZoom":
+  // the zoom documents open with (the load driver).
+  fs.RestoreCursor = (Options.LoadSave.Flags & 0x0008) != 0;
+  fs.DefaultZoom = Options.View.DefZoom;
+  // Opening a document that links to pictures asks before reading them.
+  fs.AllowLinkedPictures = AskLinkedPictures;
+}
+
 bool StartProgram(const std::vector<std::string>& Args) {
   StartupLog().clear();
   StartingUp = true;
   InstallEngineServices();
   InstallShellHooks();
+  RegisterColorPalComboBox();
 #ifdef QUILLORA_HAVE_SHELL_PASSES
   // The document windows become the dispatcher's.
   InstallDocumentWindows();
@@ -132,8 +147,7 @@ bool StartProgram(const std::vector<std::string>& Args) {
   SetDocDispatcher(ownedDispatcher.get());
   step("document dispatcher");
   OptionsHolder().LoadSettings();
-  // The Edit option "keep the undo history after saving", which the save driver reads.
-  FileServices().KeepUndoAfterSave = (Options.Edit.Flags & 0x0004) != 0;
+  FillFileServices();
   step("settings");
   form->BaseCaption = form->GetText();
   form->CloseAfterStartup = IsSwitchPresent(swShutDown);

@@ -45,6 +45,11 @@ void InstallCommandShellHooks();
 // commands (InstallShellHooks calls it last).
 void InstallViewWindowHooks();
 
+// Fills the load and save drivers' services (FileServices) that the shell
+// answers: the options they read and the linked-picture question. Called once
+// the settings are loaded, and again whenever the options change.
+void FillFileServices();
+
 // The shared engine objects (off-screen surface, caret bitmap, managers).
 void CreateSharedObjects();
 void FreeSharedObjects();

@@ -22,6 +22,8 @@ struct TWriBuilder {
   std::vector<TWriRun> ParRuns;   // empty: one default run over the text
   std::vector<std::string> Fonts;
   bool WithFontTable = true;
+  // The header leaves the page count at 0, as plain Write 3.x files do.
+  bool PageCountZero = false;
   int RunsPerPage = 20;
 
   static void put16(std::string& s, std::size_t at, std::uint32_t v) {
@@ -99,7 +101,7 @@ struct TWriBuilder {
       pad(out);
     }
     put16(out, 28, static_cast<std::uint32_t>(fontPage));
-    put16(out, 96, static_cast<std::uint32_t>(WithFontTable ? out.size() / 128 : fontPage));
+    put16(out, 96, PageCountZero ? 0u : static_cast<std::uint32_t>(WithFontTable ? out.size() / 128 : fontPage));
     return out;
   }
 };

@@ -21,13 +21,17 @@ namespace {
 // With QUILLORA_DUMP_WRI set to a folder, each built file is also written
 // there under the test's name, for checking with another reader
 // (tests/fixtures/wri-text/README.md).
-std::unique_ptr<TDoc> loadWri(const TWriBuilder& b, bool* ok = nullptr) {
+std::string built(const TWriBuilder& b) {
   const std::string bytes = b.Build();
   if (const char* dump = std::getenv("QUILLORA_DUMP_WRI")) {
     const std::string name = testing::UnitTest::GetInstance()->current_test_info()->name();
     std::ofstream(std::filesystem::path(dump) / (name + ".wri"), std::ios::binary) << bytes;
   }
-  return LoadBytes(bytes, dfWindowsWrite, ok);
+  return bytes;
+}
+
+std::unique_ptr<TDoc> loadWri(const TWriBuilder& b, bool* ok = nullptr) {
+  return LoadBytes(built(b), dfWindowsWrite, ok);
 }
 
 std::vector<std::int32_t> tabStops(std::int32_t table) {
@@ -337,7 +341,8 @@ TEST(WriReader, CorpusFilesOpenWithTheirText) {
        {{"\t\t\nDocument\tDate of\n\t\t\t\tTitle\tRequestor\nNumber\tRequest\t\n\t\t\n", ""},
         {"\u2592588", "\u00B1588"}, {"\u2592588", "\u00B1588"}}},
       // A Word for DOS file whose paragraph bit 0x10 is no picture: the
-      // picture size it gives runs past the file, so reading stops there.
+      // picture size it gives runs past the file, so reading stops there
+      // with the error.
       {"poi__MSWriteOld", false, {}},
   };
   auto squeeze = [](const std::string& s) {
@@ -349,12 +354,18 @@ TEST(WriReader, CorpusFilesOpenWithTheirText) {
   for (const TCase& c : cases) {
     const auto file = folder / (std::string(c.name) + ".wri");
     ASSERT_TRUE(std::filesystem::exists(file)) << file;
-    // Read as Write whatever the detection says: these files leave the page
-    // count at byte 96 zero, which the detection asks for.
+    // All three leave the page count at byte 96 zero; they are recognised
+    // by their text and paragraph pages lying inside the file.
+    quiet.Host.Shown.clear();
     bool ok = false;
-    auto doc = LoadBytes(testsupport::ReadFile(file), dfWindowsWrite, &ok);
+    auto doc = LoadFile(file.string(), &ok);
+    EXPECT_EQ(doc->Format, dfWindowsWrite) << c.name;
     EXPECT_EQ(ok, c.opens) << c.name;
-    if (!c.opens) continue;
+    if (!c.opens) {
+      EXPECT_EQ(quiet.Host.Shown, std::vector<std::string>{"Error opening document \"" + file.string() + "\"."})
+          << c.name;
+      continue;
+    }
     std::string ours;
     for (const std::string& p : StoryTexts(*doc)) {
       for (std::size_t i = 0; i < p.size(); ++i) {
@@ -370,4 +381,23 @@ TEST(WriReader, CorpusFilesOpenWithTheirText) {
       if (const std::size_t at = theirs.find(from); at != std::string::npos) theirs.replace(at, from.size(), to);
     EXPECT_EQ(squeeze(ours), squeeze(theirs)) << c.name;
   }
+}
+
+// A file whose header leaves the page count at 0 is read as one of the
+// whole file's pages: its font table, below that count, is read.
+TEST(WriReader, PageCountZeroStandsForTheWholeFile) {
+  TQuietScope quiet;
+  TWriBuilder b;
+  b.Fonts = {"DejaVu Sans", "DejaVu Serif"};
+  b.Text = "Serif text\r\n";
+  b.CharRuns = {{static_cast<std::uint32_t>(b.Text.size()), CharRecord(false, false, 1, 24, false, 0)}};
+  b.PageCountZero = true;
+  const auto path = testsupport::TempDir("wri-count") / "count0.wri";
+  std::ofstream(path, std::ios::binary) << built(b);
+  bool ok = false;
+  auto doc = LoadFile(path.string(), &ok);
+  ASSERT_TRUE(ok);
+  EXPECT_EQ(doc->Format, dfWindowsWrite);
+  EXPECT_EQ(StoryTexts(*doc), std::vector<std::string>{"Serif text<2>"});
+  EXPECT_EQ(FormatAt(*doc, 0, 0).Font, GetFontManager()->IndexOfFont("DejaVu Serif"));
 }

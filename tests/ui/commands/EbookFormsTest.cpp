@@ -30,9 +30,11 @@
 #include "platform/window/WindowExtras.h"
 #include "tests/platform/controls/GoldenImages.h"
 #include "tests/support/TestSupport.h"
+#include "ui/commands/EbookCommands.h"
 #include "ui/commands/EbookForms.h"
 #include "ui/commands/ObjectCommands.h"
 #include "ui/commands/WebPageForm.h"
+#include "ui/framework/controls/Buttons.h"
 #include "ui/framework/controls/ComboBox.h"
 #include "ui/framework/controls/Edits.h"
 #include "ui/framework/controls/ProgramLists.h"
@@ -40,6 +42,7 @@
 #include "ui/framework/controls/UnicodeEdits.h"
 #include "ui/framework/forms/App.h"
 #include "ui/framework/forms/DlgButtons.h"
+#include "ui/shell/ColorPalette.h"
 
 namespace fs = std::filesystem;
 
@@ -83,6 +86,7 @@ class EbookForms : public ::testing::Test {
   TMessageBoxHost* Previous = nullptr;
   TLoadSaveOptions SavedLoadSave = Options.LoadSave;
   TSaveAsWebOptions SavedWeb = Options.SaveAsWeb;
+  std::vector<std::uint32_t> SavedPalette = Options.Colors.Palette;
   TEbookFormHooks SavedEbookHooks = EbookFormHooks();
   TWebPageFormHooks SavedWebHooks = WebPageFormHooks();
   fs::path Dir = testsupport::TempDir("ebookforms");
@@ -95,6 +99,9 @@ class EbookForms : public ::testing::Test {
     InitControlsModule();
     InstallEbookForms();
     InstallWebPageForm();
+    RegisterColorPalComboBox();
+    Options.Colors.Palette.assign(1, AutoColorMarker);
+    Options.Colors.Palette.insert(Options.Colors.Palette.end(), DefaultColorPalette.begin(), DefaultColorPalette.end());
     RegisterDocumentFormats();
     RegisterCodecPictureFormats();
     Previous = SetMessageBoxHost(&Host);
@@ -116,6 +123,7 @@ class EbookForms : public ::testing::Test {
     DoneControlsModule();
     Options.LoadSave = SavedLoadSave;
     Options.SaveAsWeb = SavedWeb;
+    Options.Colors.Palette = SavedPalette;
     EbookFormHooks() = SavedEbookHooks;
     WebPageFormHooks() = SavedWebHooks;
   }
@@ -454,16 +462,18 @@ TEST_F(EbookForms, TheWebPageDialogFillsFromTheDocumentAndTheOptions) {
   EXPECT_EQ(form->KeywordsEdt->GetTextW(), u"alpha, beta");
   EXPECT_EQ(form->AuthorEdt->GetTextW(), u"Pat");
   EXPECT_FALSE(form->SepFldrChkBx->ReadChecked());
-  EXPECT_EQ(form->BkColorCmbBx->GetItemIndex(), 0);
-  EXPECT_EQ(form->BkColorCmbBx->Items->Get(0), "(None)");
+  EXPECT_EQ(form->SelectedColor(), NoBackgroundColor);
   EXPECT_EQ(form->PictEdit->GetText(), "(None)");
   EXPECT_FALSE(form->ClearPictBtn->ReadEnabled());
 
   // Choices go to the options at once.
   form->SepFldrChkBx->WriteChecked(true);
   EXPECT_EQ(Options.SaveAsWeb.SepFldr, 1);
-  form->BkColorCmbBx->SetItemIndex(2);
-  form->BkColorCmbBxChange(form->BkColorCmbBx);
+  auto* box = dynamic_cast<TColorPalComboBox*>(form->BkColorCmbBx);
+  ASSERT_NE(box, nullptr);
+  box->DropDown();
+  ASSERT_GT(box->Pal->ColorButtons.size(), 2u);
+  box->Pal->ColorClick(box->Pal->ColorButtons[2]);
   EXPECT_EQ(Options.SaveAsWeb.BkClr, form->SelectedColor());
   EXPECT_NE(Options.SaveAsWeb.BkClr, NoBackgroundColor);
   const std::string picture = writePng(Dir / "tile.png", 16, 16, 0.9, 0.9, 0.5);
@@ -495,6 +505,88 @@ TEST_F(EbookForms, TheWebPageDialogFillsFromTheDocumentAndTheOptions) {
   EXPECT_TRUE(Options.SaveAsWeb.BkImg.empty());
   EXPECT_EQ(form->PictEdit->GetText(), "(None)");
   form->Free();
+}
+
+// The colour box is the palette combo box: "(None)" above the palette's
+// colours, "More Colors..." and "Customize...". "(None)" writes no page
+// colour, a palette colour writes it.
+TEST_F(EbookForms, TheWebPageColourBoxIsThePaletteWithNone) {
+  load("{\\rtf1\\ansi\\pard Coloured page.\\par}");
+  auto* form = make<TSaveAsWebForm>();
+  form->Init(*Doc, (Dir / "Colour.htm").string());
+  auto* box = dynamic_cast<TColorPalComboBox*>(form->BkColorCmbBx);
+  ASSERT_NE(box, nullptr);
+  TColorPal& pal = *box->Pal;
+  EXPECT_EQ(pal.ShowSpecial1, 1);
+  EXPECT_EQ(pal.ShowSpecial2, 0);
+  EXPECT_EQ(pal.SpecialItems[0].Caption, "(None)");
+  EXPECT_EQ(pal.SpecialItems[0].Color, 0x80000000u);
+  EXPECT_EQ(pal.SpecialItems[0].SwatchColor, static_cast<std::uint32_t>(clWindow));
+  box->DropDown();
+  EXPECT_TRUE(box->PopupForm->Visible);
+  ASSERT_EQ(pal.ColorButtons.size(), DefaultColorPalette.size());
+  EXPECT_TRUE(pal.SpecialItems[0].Button->Down);
+  EXPECT_EQ(pal.MoreColorsButton->GetText(), "More Colors...");
+
+  auto written = [&]() {
+    const std::string file = (Dir / "Colour.htm").string();
+    EXPECT_TRUE(form->WritePage(file));
+    return testsupport::ReadFile(file);
+  };
+  // A palette colour (dark green, 0, 100, 0).
+  TSpeedButton* green = pal.ColorButtons[8];
+  ASSERT_EQ(static_cast<std::uint32_t>(green->Tag), 0x006400u);
+  pal.ColorClick(green);
+  EXPECT_FALSE(box->PopupForm->Visible);
+  EXPECT_EQ(Options.SaveAsWeb.BkClr, 0x006400);
+  EXPECT_EQ(form->SelectedColor(), 0x006400);
+  EXPECT_NE(written().find("<body bgcolor=#006400"), std::string::npos);
+  // "(None)".
+  box->DropDown();
+  pal.ColorClick(pal.SpecialItems[0].Button);
+  EXPECT_EQ(Options.SaveAsWeb.BkClr, NoBackgroundColor);
+  EXPECT_EQ(written().find("bgcolor"), std::string::npos);
+  // A colour the palette lacks shows as the custom cell when the box drops down.
+  Options.SaveAsWeb.BkClr = 0x123456;
+  form->ShowBackground();
+  EXPECT_EQ(form->SelectedColor(), 0x123456);
+  box->DropDown();
+  EXPECT_TRUE(pal.Layout.Custom);
+  box->PopupForm->Hide();
+  form->Free();
+}
+
+// Cancelling the dialog puts the page colour chosen in it back.
+TEST_F(EbookForms, CancellingTheWebPageDialogRestoresTheColour) {
+  load("{\\rtf1\\ansi\\pard Cancelled page.\\par}");
+  Options.SaveAsWeb.BkClr = 0x80C0F0;
+  const TWebPageCommandHooks saved = WebPageCommandHooks();
+  bool written = false;
+  std::int32_t chosen = 0;
+  WebPageCommandHooks().RunSaveDialog = [](std::string&) { return true; };
+  WebPageCommandHooks().RunWebPageForm = RunWebPageForm;
+  WebPageCommandHooks().WritePage = [&](TDoc&, const std::string&) {
+    written = true;
+    return true;
+  };
+  App->OnIdle = [&]() {
+    for (TForm* f : App->Forms)
+      if (auto* page = dynamic_cast<TSaveAsWebForm*>(f); page && page->Visible) {
+        App->OnIdle = nullptr;
+        auto* box = dynamic_cast<TColorPalComboBox*>(page->BkColorCmbBx);
+        box->DropDown();
+        box->Pal->ColorClick(box->Pal->ColorButtons[0]);
+        chosen = Options.SaveAsWeb.BkClr;
+        page->ModalResult = 2;
+        return;
+      }
+  };
+  SaveAsWebPageCommand(*Doc);
+  App->OnIdle = nullptr;
+  WebPageCommandHooks() = saved;
+  EXPECT_EQ(chosen, 0);  // black, the palette's first colour
+  EXPECT_EQ(Options.SaveAsWeb.BkClr, 0x80C0F0);
+  EXPECT_FALSE(written);
 }
 
 TEST_F(EbookForms, TheBrowserPreviewWritesThePageIntoAFreshFolder) {

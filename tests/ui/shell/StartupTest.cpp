@@ -4,12 +4,16 @@
 #include <fstream>
 
 #include "core/graphics/ServiceBitmap.h"
+#include "core/settings/Options.h"
 #include "core/settings/OptionsHolder.h"
+#include "core/ui/MessageBox.h"
 #include "core/text/Colors.h"
 #include "document/model/Doc.h"
 #include "document/model/DocObjects.h"
 #include "document/model/DocServices.h"
+#include "document/model/Field.h"
 #include "files/FileServices.h"
+#include "files/LoadDriver.h"
 #include "tests/support/TestSupport.h"
 #include "tests/ui/shell/ShellFixture.h"
 #include "ui/commands/CommandHooks.h"
@@ -18,6 +22,7 @@
 #include "ui/framework/forms/App.h"
 #include "ui/shell/CommandBar.h"
 #include "ui/shell/DocDispatcher.h"
+#include "ui/shell/DocPreviewer.h"
 #include "ui/shell/MainForm.h"
 #include "ui/shell/ShellGlobals.h"
 #include "ui/shell/ShellFeatures.h"
@@ -52,6 +57,7 @@ TEST_F(ShellTest, AfterStartUpTheEngineHooksAreInstalledAndTheSingletonsCameInOr
       {"FileServices.IsInTemplatesFolder", FileServices().IsInTemplatesFolder != nullptr},
       {"FileServices.AddRecentFile", FileServices().AddRecentFile != nullptr},
       {"FileServices.AddRecentPicture", FileServices().AddRecentPicture != nullptr},
+      {"FileServices.AllowLinkedPictures", FileServices().AllowLinkedPictures != nullptr},
       {"OptionsHooks.RecentList", static_cast<bool>(OptionsHooks().RecentList)},
       {"OptionsHooks.ApplyMainWindow", static_cast<bool>(OptionsHooks().ApplyMainWindow)},
       {"OptionsHooks.FormatNumber", static_cast<bool>(OptionsHooks().FormatNumber)},
@@ -194,4 +200,107 @@ TEST_F(ShellTest, FilesToPrintArePrintedAndClosed) {
   EXPECT_EQ(printed, std::vector<std::string>{(dir / "a.rtf").string() + " on [Office]"});
   EXPECT_EQ(GetDocDispatcher()->Count(), 0);
   EXPECT_EQ(GetMainForm()->WindowState, 1) << "a print-to start stays minimised";
+}
+
+// The options that loading reads reach the load driver through the one
+// function that start-up and the options dialog call: "restore the cursor
+// position" (LoadSave 0x0008) and the default zoom ("DefZoom"). The clipboard
+// history restores its caret whatever the option says.
+TEST(StartupOptions, LoadsTakeTheCaretAndZoomOptions) {
+  const TLoadSaveOptions savedLoadSave = Options.LoadSave;
+  const TViewOptions savedView = Options.View;
+  const TFileServices savedServices = FileServices();
+  FileServices().Quiet = true;
+  // The stored caret is paragraph 1, offset 2; the document's own zoom 80 %.
+  const std::string rtf = "{\\rtf1\\ansi\\viewscale80\\dskparnr1\\dskcharnr2 One\\par Two\\par}";
+  struct TCase {
+    bool restore;
+    std::int32_t defZoom;
+    bool clipHistory;
+    std::int32_t caretPar, caretOffset;
+    std::uint8_t zoomMode;
+    std::int32_t zoom;
+  } cases[] = {
+      {true, 0, false, 1, 2, zmFixed, 80},
+      {false, 0, false, 0, 0, zmFixed, 80},
+      {false, 150, false, 0, 0, zmFixed, 150},
+      {true, -zmWholePage, false, 1, 2, zmWholePage, 80},
+      {false, 0, true, 1, 2, zmFixed, 80},
+  };
+  for (const TCase& c : cases) {
+    Options.LoadSave.Flags = static_cast<std::uint16_t>(c.restore ? Options.LoadSave.Flags | 0x0008
+                                                                  : Options.LoadSave.Flags & ~0x0008);
+    Options.View.DefZoom = c.defZoom;
+    FillFileServices();
+    auto doc = std::make_unique<TDoc>(false);
+    doc->IsClippyBank = c.clipHistory ? 1 : 0;
+    TDocOpeningOptions o;
+    o.FromMemory = 1;
+    o.Format = dfRtf;
+    o.Data = rtf.data();
+    o.Size = static_cast<std::int32_t>(rtf.size());
+    ASSERT_TRUE(LoadDocument(*doc, o));
+    const std::string what = std::string(c.restore ? "restore" : "no restore") + ", zoom " +
+                             std::to_string(c.defZoom) + (c.clipHistory ? ", clipboard history" : "");
+    EXPECT_EQ(doc->Caret.Par, c.caretPar) << what;
+    EXPECT_EQ(doc->Caret.Offset, c.caretOffset) << what;
+    EXPECT_EQ(doc->ZoomMode, c.zoomMode) << what;
+    EXPECT_EQ(doc->Zoom, c.zoom) << what;
+  }
+  Options.LoadSave = savedLoadSave;
+  Options.View = savedView;
+  FileServices() = savedServices;
+}
+
+namespace {
+class TAnsweringHost : public TMessageBoxHost {
+ public:
+  std::vector<std::string> Asked;
+  TModalResult RunMessageDialog() override {
+    Asked.push_back(MessageRequest.Text);
+    return mrYes;
+  }
+};
+}  // namespace
+
+// With the program's question installed, opening a document that links to a
+// picture asks once and, answered Yes, reads it; a preview of the same file
+// asks nothing and reads nothing.
+TEST(StartupOptions, LinkedPicturesAreAskedForOnOpeningButNotInPreviews) {
+  const TFileServices savedServices = FileServices();
+  TAnsweringHost host;
+  TMessageBoxHost* previous = SetMessageBoxHost(&host);
+  FillFileServices();
+  FileServices().Quiet = true;
+  const auto dir = testsupport::TempDir("linked-preview");
+  // A 1 x 1 black PNG.
+  const unsigned char png[] = {0x89, 0x50, 0x4E, 0x47, 0x0D, 0x0A, 0x1A, 0x0A, 0x00, 0x00, 0x00, 0x0D, 0x49, 0x48,
+                               0x44, 0x52, 0x00, 0x00, 0x00, 0x01, 0x00, 0x00, 0x00, 0x01, 0x08, 0x00, 0x00, 0x00,
+                               0x00, 0x3A, 0x7E, 0x9B, 0x55, 0x00, 0x00, 0x00, 0x0A, 0x49, 0x44, 0x41, 0x54, 0x78,
+                               0x9C, 0x63, 0x60, 0x00, 0x00, 0x00, 0x02, 0x00, 0x01, 0x48, 0xAF, 0xA4, 0x71, 0x00,
+                               0x00, 0x00, 0x00, 0x49, 0x45, 0x4E, 0x44, 0xAE, 0x42, 0x60, 0x82};
+  WriteFile(dir / "a.png", std::string(reinterpret_cast<const char*>(png), sizeof png));
+  const auto file = dir / "linked.rtf";
+  WriteFile(file, "{\\rtf1\\ansi\\pard {\\field{\\*\\fldinst INCLUDEPICTURE \"a.png\"}{\\fldrslt }} "
+                  "{\\field{\\*\\fldinst INCLUDEPICTURE \"file://" + (dir / "a.png").string() + "\"}{\\fldrslt }}\\par}");
+  auto countFields = [](const TDoc& Doc) { return Doc.Fields->Count; };
+
+  TDocPreviewer preview;
+  ASSERT_TRUE(preview.Load(file.string()));
+  EXPECT_TRUE(host.Asked.empty());
+  EXPECT_EQ(countFields(*preview.Doc()), 2);
+  preview.Unload();  // the preview holds the file
+
+  auto doc = std::make_unique<TDoc>(true);
+  TDocOpeningOptions o;
+  o.FileName = file.string();
+  ASSERT_TRUE(LoadDocument(*doc, o));
+  CloseDocumentFile(*doc);
+  ASSERT_EQ(host.Asked.size(), 1u) << host.Asked.back();
+  EXPECT_NE(host.Asked[0].find((dir / "a.png").string()), std::string::npos) << host.Asked[0];
+  EXPECT_EQ(countFields(*doc), 0);
+  EXPECT_EQ(doc->Objects->Count, 2);
+
+  SetMessageBoxHost(previous);
+  FileServices() = savedServices;
 }
