@@ -88,8 +88,19 @@ void InstallWindowShellHooks() {
     if (TToolbarManager* m = GetToolbarManager())
       m->ApplyToolColor(Kind == HighlightColorHotKey ? 704 : 705, static_cast<std::uint32_t>(Color));
   };
+  // After a hot key the toolbars' overflow pop-ups close, except one that
+  // holds the focus: a key typed into its combo box leaves it open.
   keys.CloseToolbarPopups = [] {
-    if (TCommandBarBand* band = GetCommandBarBand()) band->CloseOverflowMenus();
+    TCommandBarBand* band = GetCommandBarBand();
+    if (!band) return;
+    const HWND focus = GetFocus();
+    for (TCommandBar* bar : band->Toolbars) {
+      if (!bar || !bar->OverflowOpen) continue;
+      const TExtCommandBarForm* popup = bar->OverflowForm;
+      const bool focusInside = focus && popup && popup->HandleAllocated() &&
+                               (focus == popup->Handle || IsChild(popup->Handle, focus));
+      if (!focusInside) bar->CloseOverflow();
+    }
   };
 
   ClipboardCommandHooks().RefreshClippyBankButton = [] {

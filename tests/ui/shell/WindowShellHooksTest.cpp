@@ -288,9 +288,10 @@ TEST_F(WindowShellHooksTest, ColourHotKeysSetTheToolbarColourAndColourTheSelecti
   }
 }
 
-// Whatever a hot key does, a toolbar's open overflow pop-up closes.
+// Whatever a hot key does, a toolbar's open overflow pop-up closes, unless
+// the focus is inside it (a letter typed into one of its combo boxes).
 TEST_F(WindowShellHooksTest, AHotKeyClosesAnOpenOverflowPopUp) {
-  Open("overflow", {"Text"}, 0);
+  TDoc* doc = Open("overflow", {"Text"}, 0);
   TCommandBarBand* band = GetCommandBarBand();
   ASSERT_NE(band, nullptr);
   // A narrow window leaves a toolbar without room for all its buttons.
@@ -301,12 +302,29 @@ TEST_F(WindowShellHooksTest, AHotKeyClosesAnOpenOverflowPopUp) {
   for (TCommandBar* b : band->Toolbars)
     if (b && b->Visible && b->HasOverflow && b->OverflowForm) bar = b;
   ASSERT_NE(bar, nullptr);
-  for (const THotKeyCode key : {MakeHotKey(hkCtrl, 'B'), MakeHotKey(hkCtrl | hkAlt | hkShift, 0x7A)}) {
+  struct TCase {
+    const char* What;
+    THotKeyCode Key;
+    bool FocusInPopup;
+    bool Open;
+  } cases[] = {
+      {"a command's key", MakeHotKey(hkCtrl, 'B'), false, false},
+      {"a key without a command", MakeHotKey(hkCtrl | hkAlt | hkShift, 0x7A), false, false},
+      {"a letter typed inside the pop-up", MakeHotKey(0, 'A'), true, true},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.What);
     bar->OpenOverflow();
     ASSERT_TRUE(bar->OverflowOpen);
-    HotKeyManager().HandleKey(HotKeyShift(key), HotKeyKey(key));
-    EXPECT_FALSE(bar->OverflowOpen) << std::hex << key;
+    // A window of the pop-up that holds the focus (as a combo box there would).
+    const HWND inside = bar->OverflowForm->Bar->GetHandle();
+    if (c.FocusInPopup) ::SetFocus(inside);
+    else doc->Form->SetFocus();
+    ASSERT_EQ(GetFocus() == inside, c.FocusInPopup);
+    HotKeyManager().HandleKey(HotKeyShift(c.Key), HotKeyKey(c.Key));
+    EXPECT_EQ(bar->OverflowOpen, c.Open);
   }
+  bar->CloseOverflow();
 }
 
 // 3485 switches collecting and the document bar's Didora Vozo button shows
