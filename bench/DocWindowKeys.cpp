@@ -32,6 +32,7 @@
 #include "files/LoadDriver.h"
 #include "formats/documents/DocumentFormats.h"
 #include "operations/Editing.h"
+#include "operations/LocationPreview.h"
 #include "platform/backend/headless/HeadlessBackend.h"
 #include "platform/window/WindowExtras.h"
 #include "ui/docwindow/DocForm.h"
@@ -80,6 +81,10 @@ struct TKeysWorld {
     InstallDocWindow();
     DocFormHooks().OpenDocuments = [this] { return std::vector<TDoc*>{Doc}; };
     DocFormHooks().ActiveDoc = [this] { return Doc; };
+    // Every key ends a location preview, as the shell fills the hook.
+    DocFormHooks().EndLocationPreview = [](TDoc* D) {
+      if (D && LocationPreviewState(*D) != 0) EndLocationPreview(*D);
+    };
     Frame = new TForm(nullptr);
     Frame->WriteFormStyle(fsMDIForm);
     Frame->SetBounds(0, 0, 1000, 800);

@@ -183,7 +183,7 @@ TRound rightClickRound(TDocForm& Form, int X, int Y, std::uint16_t& Flags) {
     } else if (rule && FindObjectsInSelection(doc, nullptr, nullptr, 2)) {
       Flags |= cfRule;
     } else if (IsSelectionOnMisspelledWord(doc, word)) {
-      ShowSpellingPopup(Form, word, POINT{X, Y});
+      ShowSpellingPopup(Form, word, POINT{X, Y}, click);
       Flags = 0;
       return TRound::Done;
     } else {
@@ -212,7 +212,7 @@ TRound rightClickRound(TDocForm& Form, int X, int Y, std::uint16_t& Flags) {
       Flags |= cfTextFormat;
     } else if (IsOnMisspelledWord(doc, word)) {
       if (FrameworkHooks().UpdateUIIfDirty) FrameworkHooks().UpdateUIIfDirty();
-      ShowSpellingPopup(Form, word, POINT{X, Y});
+      ShowSpellingPopup(Form, word, POINT{X, Y}, click);
       Flags = 0;
       return TRound::Done;
     } else {

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -169,6 +170,9 @@ void AppendFieldNoteListItems(TMenuItem* Root, TComponent* Owner, TDoc& Doc) {
   Doc.UpdateFieldIndex();
   const TField* field = Doc.FindFieldAt(Doc.Caret, nullptr, &skipped, 255, FieldKindCode);
   bool collected = false;
+  // The lists kept from an earlier collection may be those of another caret
+  // place (moving the caret alone keeps them): they are collected anew.
+  if (!Doc.HoldFieldCaches) Doc.SetFlag(mfFieldCachesValid, false);
   if (FieldWorkers().CollectFieldsAtSelection) {
     try {
       FieldWorkers().CollectFieldsAtSelection(Doc, field ? field->FieldType : 255);
@@ -265,7 +269,43 @@ RECT caretClientRect(TDocForm& Form, TDoc& Doc) {
 
 }  // namespace
 
-void ShowSpellingPopup(TDocForm& Form, const TCheckedWord& Word, POINT Click) {
+namespace {
+
+// What lies at At, with the caret there for the search; the caret and the
+// selection come back afterwards.
+void appendItemsAt(TMenuItem* Root, TComponent* Owner, TDoc& Doc, const TTextPos& At) {
+  const TTextPos caret = Doc.Caret;
+  std::unique_ptr<TCompoundFragment, void (*)(TCompoundFragment*)> selection(AllocCompoundFragment(),
+                                                                             ReleaseCompoundFragment);
+  selection->Assign(*Doc.Selection);
+  const bool moved = At.Par >= 0 && At.Par < Doc.GetParCount() &&
+                     (At.Par != caret.Par || At.Offset != caret.Offset);
+  auto restore = [&] {
+    if (!moved) return;
+    Doc.PushFlag(mfNoScrollToCaret);
+    PlaceCaret(Doc, caret, 0);
+    Doc.PopFlag();
+    Doc.Selection->Assign(*selection);
+  };
+  if (moved) {
+    Doc.PushFlag(mfNoScrollToCaret);
+    PlaceCaret(Doc, At, 0);
+    Doc.PopFlag();
+  }
+  try {
+    AppendFieldNoteListItems(Root, Owner, Doc);
+  } catch (...) {
+    restore();
+    throw;
+  }
+  restore();
+}
+
+}  // namespace
+
+TPopupMenu* SpellingPopupMenu() { return spellingPopup; }
+
+void ShowSpellingPopup(TDocForm& Form, const TCheckedWord& Word, POINT Click, const TTextPos& At) {
   TDoc& doc = *Form.Doc;
   // Just below the end of the word; the exclusion rectangle spans the word's
   // lines across the work area, so the menu never covers the word.
@@ -297,7 +337,7 @@ void ShowSpellingPopup(TDocForm& Form, const TCheckedWord& Word, POINT Click) {
   auto* popup = new TPopupMenu(nullptr);
   spellingPopup = popup;
   BuildSpellingPopup(popup->Items, popup, Word, HasSelection(doc));
-  AppendFieldNoteListItems(popup->Items, popup, doc);
+  appendItemsAt(popup->Items, popup, doc, At);
   PrepareMenu(CommandManager(), popup->Items);
   if (!HasSelection(doc)) Form.ShowCaret();
   UpdateMenu(CommandManager(), popup->Items, true);

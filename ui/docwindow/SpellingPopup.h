@@ -10,7 +10,9 @@ class TComponent;
 class TDoc;
 class TDocForm;
 class TMenuItem;
+class TPopupMenu;
 struct TCheckedWord;
+struct TTextPos;
 
 // How many recent languages the pop-up offers before the word's own.
 constexpr int SpellingPopupLanguages = 6;
@@ -38,5 +40,8 @@ bool IsSelectionOnMisspelledWord(TDoc& Doc, TCheckedWord& Word);
 bool SpellingMarksShown();
 // Builds and shows the pop-up for Word just below the word's end, never
 // covering the word's lines (Click, a client point, when the word cannot be
-// placed).
-void ShowSpellingPopup(TDocForm& Form, const TCheckedWord& Word, POINT Click);
+// placed). The fields, notes and list items are those at At, the text
+// position of the click; the caret and the selection stay as they were.
+void ShowSpellingPopup(TDocForm& Form, const TCheckedWord& Word, POINT Click, const TTextPos& At);
+// The pop-up shown last (nil before the first).
+TPopupMenu* SpellingPopupMenu();

@@ -133,6 +133,7 @@ void InstallMainMenus() {
   };
   auto& q = MenuQueries();
   FillDocumentMenuQueries(q);
+  FillShellMenuQueries(q);
   // Before a document window's context menu opens, the toolbar band's
   // overflow menus close and the interface is brought up to date.
   DocFormHooks().CloseOverflowMenus = [] {

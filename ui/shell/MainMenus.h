@@ -12,6 +12,9 @@ struct TMenuQueries;
 void InstallMainMenus();
 // Fills the menu rules' questions about the target document (MenuQueryAnswers.cpp).
 void FillDocumentMenuQueries(TMenuQueries& Queries);
+// Fills those about the shell's state: the Didora Vozo's window, side-by-side
+// viewing, the document bar's selection, the histories, the new-document format.
+void FillShellMenuQueries(TMenuQueries& Queries);
 // The bar made by the main window (nil before).
 TMainMenu* GetMainMenu();
 // The main window's pop-up menu made from the menu resource Name, bound to

@@ -1,12 +1,16 @@
 // The menu rules' questions about the target document: notes, fields and
 // links at the selection, the caret's note story, section break and list,
-// the paragraph spacing, selected pictures and the table selection.
+// the paragraph spacing, selected pictures and the table selection; and
+// those about the shell: the Didora Vozo's window, side-by-side viewing,
+// the document bar's selection, the Insert Picture and language histories
+// and the format of new documents.
 #include "ui/shell/MainMenus.h"
 
 #include <algorithm>
 #include <vector>
 
 #include "core/containers/List.h"
+#include "core/text/Languages.h"
 #include "document/history/Dispatcher.h"
 #include "document/model/AutoList.h"
 #include "document/model/Doc.h"
@@ -18,6 +22,9 @@
 #include "platform/nls/CodePages.h"
 #include "ui/commands/CommandManager.h"
 #include "ui/commands/MenuBinding.h"
+#include "ui/commands/ViewCommandHooks.h"
+#include "ui/shell/DocDispatcher.h"
+#include "ui/shell/FileNames.h"
 
 namespace {
 
@@ -122,3 +129,29 @@ void FillDocumentMenuQueries(TMenuQueries& q) {
   };
 }
 
+
+void FillShellMenuQueries(TMenuQueries& q) {
+  // 6400 reads "Hide" while the Didora Vozo's window is among the open documents.
+  q.DidoraVozoShown = [] {
+    const auto& shown = ViewCommandHooks().ClippyBankShown;
+    return shown && shown();
+  };
+  q.SideBySide = [] {
+    const TDocDispatcher* d = GetDocDispatcher();
+    return d && d->SideBySide.First && d->SideBySide.Second;
+  };
+  q.SelectedOnDocumentBar = []() -> std::int32_t {
+    const TDocDispatcher* d = GetDocDispatcher();
+    return d ? static_cast<std::int32_t>(d->SelectedDocs.size()) : 0;
+  };
+  // The Insert Picture menu lists the pictures inserted lately.
+  q.InsertPictureHistory = [] {
+    const TDocDispatcher* d = GetDocDispatcher();
+    return d && d->RecentLists[TDocDispatcher::InsertPictureFiles].Items.GetCount() > 0;
+  };
+  q.LanguageHistory = [] {
+    const TLangManager* languages = GetLangManager();
+    return languages && languages->History.Count > 0;
+  };
+  q.NewDocumentFormat = DefaultDocumentFormat;
+}

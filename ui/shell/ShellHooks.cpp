@@ -203,5 +203,6 @@ void InstallShellHooks() {
   };
   InstallFileCommandHooks();
   InstallCommandShellHooks();
+  InstallWindowShellHooks();
   InstallViewWindowHooks();
 }

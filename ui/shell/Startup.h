@@ -41,6 +41,9 @@ void InstallEngineServices();
 void InstallShellHooks();
 // The command families' hooks into the main window and the dispatcher.
 void InstallCommandShellHooks();
+// Previews, activation, Alt-code fonts, colour hot keys and the bars' part
+// that the document windows and the command families ask of the shell.
+void InstallWindowShellHooks();
 // The main window's and the document windows' side of the view and window
 // commands (InstallShellHooks calls it last).
 void InstallViewWindowHooks();

@@ -684,9 +684,6 @@ void TToolbarManager::colorChosen() {
   const std::uint32_t c = ColorDropDown->Pal->CurrentColor;
   const auto value = static_cast<std::int32_t>(c);
   const TCommandId id = CurrentDropDownId;
-  const auto repaint = [] {
-    if (TCommandBarBand* band = GetCommandBarBand()) band->UpdateAll();
-  };
   if (id == 12150) {
     runWithParam(212500, value);
     TDoc* doc = CommandManager().GetTargetDoc();
@@ -694,14 +691,19 @@ void TToolbarManager::colorChosen() {
   } else if (id == 16180) {
     runWithParam(215100, value);
   } else if (id == 704 || id == 705) {
-    (id == 704 ? LastHighlightColor : LastFontColor) = c;
-    repaint();
-    const std::int32_t tool = id == 704 ? 4 : 5;
-    if (currentMouseTool() != tool) CommandManager().Execute(id);
-    else if (TDoc* doc = CommandManager().GetTargetDoc(); doc && HasSelection(*doc))
-      CommandManager().Execute(id == 704 ? 12500 : 12520);
+    ApplyToolColor(id, c);
   }
   ColorDropDown->Hide();
+}
+
+void TToolbarManager::ApplyToolColor(TCommandId Id, std::uint32_t Color) {
+  (Id == 704 ? LastHighlightColor : LastFontColor) = Color;
+  if (TCommandBarBand* band = GetCommandBarBand()) band->UpdateAll();
+  // The tool starts with the colour; a running tool gives it to the selection.
+  const std::int32_t tool = Id == 704 ? 4 : 5;
+  if (currentMouseTool() != tool) CommandManager().Execute(Id);
+  else if (TDoc* doc = CommandManager().GetTargetDoc(); doc && HasSelection(*doc))
+    CommandManager().Execute(Id == 704 ? 12500 : 12520);
 }
 
 void TToolbarManager::afterComboBox() {

@@ -73,6 +73,11 @@ class TToolbarManager {
   std::uint32_t LastHighlightColor = 0x00FFFF;
   std::uint32_t LastFontColor = 0x0000FF;
 
+  // Makes Color the current highlight (Id 704) or font colour (705), as a
+  // colour chosen in the drop-down or given by a hot key: the toolbars show
+  // it, and the tool starts, or applies it to the selection when it runs.
+  void ApplyToolColor(TCommandId Id, std::uint32_t Color);
+
   // The six menus, owned by Owner (the main window).
   void CreateMenus(TComponent* Owner);
   // The menu a button of Id opens (nil for a button without one).

@@ -19,6 +19,7 @@
 #include "ui/commands/ToolCommands.h"
 #include "ui/docwindow/DocContextMenu.h"
 #include "ui/docwindow/SpellcheckQuery.h"
+#include "ui/docwindow/SpellingPopup.h"
 #include "ui/framework/controls/FrameworkHooks.h"
 #include "ui/framework/widgets/Menus.h"
 
@@ -317,6 +318,78 @@ TEST_F(RightClickTest, AMisspelledWordGetsTheSpellingPopUp) {
   }
   Options.Spellcheck.Flags2 = savedFlags;
   q = TSpellcheckQuery{};
+}
+
+// The spelling pop-up over a misspelled word that is a field's result: the
+// field's items follow those of the word, taken at the click (the link's
+// code is left to its own list), and the caret and the selection are as the
+// click left them.
+TEST_F(RightClickTest, TheSpellingPopUpOffersTheFieldAtTheClick) {
+  const TFieldWorkers saved = FieldWorkers();
+  InstallFieldWorkers();
+  const std::uint16_t savedFlags = Options.Spellcheck.Flags2;
+  Options.Spellcheck.Flags2 |= SpellAsYouTypeFlag | SpellUnderlineFlag;
+  // The misspelled word, as the stand-in spellchecker sees it.
+  static std::int32_t wordStart = 0;
+  auto& q = SpellcheckQuery();
+  q.WordAtCaret = [](TDoc& D, TCheckedWord& W) {
+    if (D.Caret.Par != 0 || D.Caret.Offset < wordStart || D.Caret.Offset > wordStart + 5) return false;
+    W.Word = "Alpah";
+    W.Misspelled = true;
+    W.Language = 1033;
+    W.Par = 0;
+    W.Offset = wordStart;
+    W.Length = 5;
+    return true;
+  };
+  q.LanguageName = [](std::int32_t) { return std::string("English"); };
+  struct TCase {
+    const char* What;
+    const char* Field;  // the field's instruction; its result is the word
+    bool Selected;      // the word is selected before the click
+    std::int32_t Into;  // the click, characters into the word
+    bool FieldItems, LinkItems;
+  } cases[] = {
+      {"inside a link", "HYPERLINK \"http://a.example/\"", false, 2, false, true},
+      {"on a selected link", "HYPERLINK \"http://a.example/\"", true, 2, false, true},
+      {"where a field starts", "AUTHOR", false, 0, true, false},
+      {"on a selected field's word", "AUTHOR", true, 1, true, false},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.What);
+    OpenText({std::string("Some {\\field{\\*\\fldinst ") + c.Field + "}{\\fldrslt Alpah}} beta gamma"});
+    // The result follows the field's start mark, after "Some ".
+    DocPtr->UpdateFieldIndex();
+    const TField* field = DocPtr->FindFieldAt(TTextPos{0, 8, 0, 0}, nullptr, nullptr, 255, FieldKindCode);
+    ASSERT_NE(field, nullptr);
+    wordStart = field->Range.StartPos.Offset + 1;
+    Caret(0, 0);
+    if (c.Selected) {
+      SetSelection(*DocPtr, 0, wordStart, 0, wordStart + 5, 0);
+      DocPtr->SelectionAnchor = TTextPos{0, wordStart, 0, 0};
+      MoveCaretTo(*DocPtr, 0, wordStart + 5, 0, 0);
+    }
+    RightClick(PointOf(0, wordStart + c.Into));
+    TPopupMenu* popup = SpellingPopupMenu();
+    ASSERT_NE(popup, nullptr);
+    auto has = [&](std::int32_t Command) {
+      for (int i = 0; i < popup->Items->GetCount(); ++i)
+        if (popup->Items->GetItem(i)->Tag == Command) return true;
+      return false;
+    };
+    EXPECT_EQ(has(150220), c.FieldItems);
+    EXPECT_EQ(has(150222), c.LinkItems);
+    if (c.Selected) {
+      EXPECT_EQ(Sel(), "0:" + std::to_string(wordStart) + "-0:" + std::to_string(wordStart + 5));
+      EXPECT_EQ(Pos(), "0:" + std::to_string(wordStart + 5));
+    } else {
+      EXPECT_EQ(Sel(), "");
+      EXPECT_EQ(Pos(), "0:" + std::to_string(wordStart + c.Into));
+    }
+  }
+  Options.Spellcheck.Flags2 = savedFlags;
+  q = TSpellcheckQuery{};
+  FieldWorkers() = saved;
 }
 
 }  // namespace

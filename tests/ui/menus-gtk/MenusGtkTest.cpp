@@ -2,7 +2,9 @@
 // and Escape takes it away, Edit > Undo chosen with the keyboard runs the
 // Undo command (the typed letters go), a right click in the document and
 // Shift+F10 show its context menu, and the status bar and the toolbar band
-// show theirs on a right click.
+// show theirs on a right click. Captions follow the program's state: the
+// Window menu's first item closes side-by-side viewing once it runs, and
+// Edit > Didora Vozo offers to hide its window once F8 showed it.
 #include <gtest/gtest.h>
 
 #include <cairo.h>
@@ -162,6 +164,116 @@ TEST(MenusGtk, AltFOpensFileAndUndoChosenByKeysUndoesTyping) {
 
   keys("alt+F4");
   EXPECT_EQ(WaitFor(pid, 30), 0);
+}
+
+// The differing pixels of the top Rows rows of box BoxA of A and box BoxB of
+// B (the narrower width of the two); -1 when a box is empty.
+int DifferingRows(const TPicture& A, const TDifference& BoxA, const TPicture& B, const TDifference& BoxB, int Rows) {
+  if (BoxA.Differing <= 0 || BoxB.Differing <= 0) return -1;
+  const int width = std::min(BoxA.Width(), BoxB.Width());
+  int n = 0;
+  for (int y = 0; y < Rows; ++y)
+    for (int x = 0; x < width; ++x) n += A.At(BoxA.Left + x, BoxA.Top + y) != B.At(BoxB.Left + x, BoxB.Top + y);
+  return n;
+}
+
+// The first row of Box whose pixel 5 from its right edge differs between A
+// and B (the top of a submenu, which reaches furthest right); -1 none.
+int TopAtRightEdge(const TPicture& A, const TPicture& B, const TDifference& Box) {
+  for (int y = Box.Top; y <= Box.Bottom; ++y)
+    if (A.At(Box.Right - 5, y) != B.At(Box.Right - 5, y)) return y;
+  return -1;
+}
+
+// A home of its own; the screenshots go to QUILLORA_SCREENSHOT_DIR/Name when it is set.
+fs::path PrepareHome(const fs::path& Dir, const std::string& Name) {
+  const fs::path runtime = Dir / "runtime";
+  fs::create_directories(runtime);
+  fs::permissions(runtime, fs::perms::owner_all);
+  setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
+  const fs::path home = Dir / "home";
+  fs::create_directories(home);
+  setenv("HOME", home.c_str(), 1);
+  setenv("XDG_CONFIG_HOME", (home / "config").c_str(), 1);
+  setenv("XDG_DATA_HOME", (home / "data").c_str(), 1);
+  fs::path shots = Dir;
+  if (const char* keep = std::getenv("QUILLORA_SCREENSHOT_DIR")) {
+    shots = fs::path(keep) / Name;
+    fs::create_directories(shots);
+  }
+  return shots;
+}
+
+TEST(MenusGtk, SideBySideAndTheDidoraVozoChangeTheirMenuCaptions) {
+  const fs::path dir = testsupport::TempDir("menus-gtk-captions");
+  const fs::path shots = PrepareHome(dir, "menus-gtk-captions");
+  const pid_t counting = Start({"-sd", "-n"});
+  ASSERT_GT(counting, 0);
+  ASSERT_EQ(WaitFor(counting, 60), 0);
+  for (const char* name : {"first.rtf", "second.rtf"})
+    fs::copy_file(testsupport::SourceDir() / "tests/fixtures/docwindow/letter.rtf", dir / name);
+
+  const pid_t pid = Start({"-dss", (dir / "first.rtf").string(), (dir / "second.rtf").string()});
+  ASSERT_GT(pid, 0);
+  const std::string window = Output("timeout 30 xdotool search --sync --name 'Quillora Word Processor' | head -1");
+  ASSERT_FALSE(window.empty()) << "no window with the application title";
+  auto keys = [&](const std::string& Keys) {
+    Output("xdotool windowfocus --sync " + window + " key --delay 80 " + Keys);
+    Pause(800);
+  };
+  Output("xdotool windowfocus --sync " + window);
+  Pause(1500);
+
+  // The Window menu as it drops down: the box of the pixels it changes.
+  auto windowMenu = [&](const std::string& Name) {
+    const TPicture base = Screen(shots, Name + "-before");
+    keys("alt+w");
+    const TDifference menu = Compare(base, Screen(shots, Name));
+    return menu;
+  };
+  // "View Side by Side With "first.rtf"" is its widest caption; chosen, the
+  // item reads "Close Side by Side" and the menu narrows.
+  const TDifference viewItem = windowMenu("window-menu");
+  EXPECT_GT(viewItem.Width(), 150);
+  keys("Return");
+  Pause(700);
+  const TDifference closeItem = windowMenu("window-menu-side-by-side");
+  EXPECT_GT(closeItem.Height(), 100);
+  EXPECT_LT(closeItem.Width() + 40, viewItem.Width())
+      << "the menu is " << viewItem.Width() << " then " << closeItem.Width() << " pixels wide";
+  keys("Escape Escape");
+
+  // Edit > Didora Vozo before and after F8: the submenu's first item changes
+  // from "Show" to "Hide".
+  auto bankMenu = [&](const std::string& Name, TDifference& Submenu) {
+    keys("alt+e");
+    const TPicture edit = Screen(shots, Name + "-edit");
+    keys("z");
+    const TPicture shown = Screen(shots, Name);
+    Submenu = Compare(edit, shown);
+    // From the submenu's top down.
+    if (Submenu.Differing > 0) Submenu.Top = TopAtRightEdge(edit, shown, Submenu);
+    keys("Escape Escape Escape");
+    return shown;
+  };
+  TDifference before, after;
+  const TPicture showShot = bankMenu("didora-vozo-menu", before);
+  keys("F8");
+  Pause(700);
+  const TPicture hideShot = bankMenu("didora-vozo-menu-shown", after);
+  ASSERT_GT(before.Height(), 100);
+  ASSERT_GE(before.Top, 0);
+  ASSERT_GE(after.Top, 0);
+  // The same submenu (a maximized window may move the menu bar's items),
+  // but for the first item's caption.
+  EXPECT_EQ(before.Width(), after.Width());
+  EXPECT_EQ(before.Height(), after.Height());
+  EXPECT_GT(DifferingRows(showShot, before, hideShot, after, 20), 20);
+
+  keys("alt+F4");
+  // Closing asks about nothing: the documents were not changed.
+  EXPECT_EQ(WaitFor(pid, 30), 0);
+  std::printf("screenshots: %s\n", shots.c_str());
 }
 
 }  // namespace

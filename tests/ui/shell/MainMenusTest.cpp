@@ -1,11 +1,21 @@
 // The main window's menus after start-up: the pop-up menus of the toolbar
 // band and the status bar, and the captions that follow new hot keys.
+#include <filesystem>
+#include <fstream>
+#include <functional>
+
+#include "core/settings/Options.h"
+#include "core/text/Languages.h"
+#include "document/model/Doc.h"
+#include "files/DocFormats.h"
+#include "tests/support/TestSupport.h"
 #include "tests/ui/shell/ShellFixture.h"
 #include "ui/commands/CommandManager.h"
 #include "ui/commands/DynamicMenus.h"
 #include "ui/commands/HotKeyDialogs.h"
 #include "ui/commands/HotKeys.h"
 #include "ui/commands/MenuBinding.h"
+#include "ui/commands/ViewCommandHooks.h"
 #include "ui/framework/widgets/Menus.h"
 #include "ui/shell/CommandBar.h"
 #include "ui/shell/DocDispatcher.h"
@@ -129,6 +139,101 @@ TEST_F(ShellTest, AClickOnAToolbarChoosesItWhileToolbarsAreCustomized) {
   EXPECT_EQ(session.ToolbarIndex, -1);
   EXPECT_EQ(told, (std::vector<std::int32_t>{static_cast<std::int32_t>(bar->Tag), static_cast<std::int32_t>(bar->Tag)}));
   session = saved;
+}
+
+}  // namespace
+
+namespace {
+
+// The rows of the real menus whose caption, visibility or default item
+// follow the shell's state, each read with the state on and off.
+TEST_F(ShellTest, MenuRowsFollowTheDidoraVozoSideBySideTheBarsAndTheHistories) {
+  ASSERT_TRUE(Start({"-dss", "-n"}));
+  Pump();
+  TDocDispatcher* d = GetDocDispatcher();
+  for (const char* name : {"first", "second"}) {
+    const auto file = testsupport::TempDir("mainmenus") / (std::string(name) + ".rtf");
+    std::ofstream(file, std::ios::binary) << "{\\rtf1\\ansi " << name << "\\par}";
+    ASSERT_TRUE(d->OpenDocument(file.string(), dfDetect, 0));
+  }
+  Pump();
+  ASSERT_EQ(d->Count(), 2);
+  TCommandManager& commands = CommandManager();
+  auto viewOn = [&](TCommandId Id, bool On, bool Now) {
+    if (On != Now) commands.Execute(Id);
+    Pump();
+  };
+  auto sideBySide = [&] { return d->SideBySide.First && d->SideBySide.Second; };
+  TLangManager* languages = GetLangManager();
+  const std::vector<std::int32_t> savedHistory = [&] {
+    std::vector<std::int32_t> h;
+    for (std::int32_t i = 0; i < languages->History.Count; ++i) h.push_back(languages->HistoryItem(i));
+    return h;
+  }();
+  const std::int32_t savedFormat = Options.General.DefDocTemplates.DefDocFmt;
+  auto caption = [](TMenuItem* Item) { return Item->Caption.substr(0, Item->Caption.find('\t')); };
+  auto shown = [](TMenuItem* Item) { return std::string(Item->Visible ? "shown " + Item->Caption : "hidden"); };
+  auto isDefault = [](TMenuItem* Item) { return std::string(Item->Default ? "default" : "plain"); };
+  struct TRow {
+    const char* What;
+    const char* Menu;
+    TCommandId Id;
+    std::function<void(bool)> Set;
+    std::function<std::string(TMenuItem*)> Read;
+    std::string On, Off;
+  } rows[] = {
+      {"the Didora Vozo's window", "MAIN", 6400,
+       [&](bool On) { viewOn(6400, On, ViewCommandHooks().ClippyBankShown()); }, caption, "&Hide", "&Show"},
+      {"side-by-side viewing", "MAIN", 90400, [&](bool On) { viewOn(90400, On, sideBySide()); }, caption,
+       "Close Side by Side", "View Side by Side With \"first.rtf\""},
+      {"documents selected on the bar", "DOCBAR", 150340,
+       [&](bool On) {
+         d->SelectedDocs = {d->Get(0)};
+         if (On) d->SelectedDocs.push_back(d->Get(1));
+       },
+       shown, "shown Se&lected Documents (2)", "hidden"},
+      {"pictures inserted lately", "INSPIC", 349,
+       [&](bool On) {
+         TFileList& list = d->RecentLists[TDocDispatcher::InsertPictureFiles];
+         list.Items.Clear();
+         if (On) list.AddFile("/home/someone/beach.png", 10);
+       },
+       shown, "shown Remove &Obsolete", "hidden"},
+      {"languages used lately", "LNGHIST", 12600,
+       [&](bool On) {
+         languages->History.Clear();
+         if (On) languages->AddToHistory(1031);
+       },
+       shown, "shown Clear Language History", "hidden"},
+      {"the new documents' format", "NEW", 1002,
+       [&](bool On) { Options.General.DefDocTemplates.DefDocFmt = On ? dfDocx : dfRtf; }, isDefault, "default",
+       "plain"},
+  };
+  for (const TRow& row : rows) {
+    SCOPED_TRACE(row.What);
+    const bool main = std::string(row.Menu) == "MAIN";
+    TPopupMenu* popup = nullptr;
+    TMenuItem* root = nullptr;
+    if (main) {
+      root = GetMainMenu()->Items;
+    } else {
+      popup = new TPopupMenu(nullptr);
+      ASSERT_TRUE(LoadMenuFromResource(popup->Items, row.Menu, popup));
+      PrepareMenu(commands, popup->Items);
+      root = popup->Items;
+    }
+    TMenuItem* item = findItem(root, row.Id);
+    ASSERT_NE(item, nullptr);
+    for (const bool on : {true, false}) {
+      row.Set(on);
+      UpdateMenu(commands, root, !main);
+      EXPECT_EQ(row.Read(item), on ? row.On : row.Off) << (on ? "on" : "off");
+    }
+    if (popup) popup->Free();
+  }
+  languages->History.Clear();
+  for (auto it = savedHistory.rbegin(); it != savedHistory.rend(); ++it) languages->AddToHistory(*it);
+  Options.General.DefDocTemplates.DefDocFmt = savedFormat;
 }
 
 }  // namespace
