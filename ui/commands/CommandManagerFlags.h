@@ -11,6 +11,9 @@ constexpr std::uint32_t cmfClipboardChanged = 0x01;
 // Keeps EncodeFolderPath from encoding paths on the portable drive (passed on
 // with SetKeepPortablePaths).
 constexpr std::uint32_t cmfKeepPortablePaths = 0x1000;
+// A cancellable long operation runs (a search pumping messages): Escape asks
+// it to stop, the timers wait and the document windows take no keys.
+constexpr std::uint32_t cmfLongOperation = 0x00008000;
 // Escape asked a long operation (find and replace, the overused-words
 // analysis) to stop; cleared by the operation.
 constexpr std::uint32_t cmfCancelRequested = 0x00010000;

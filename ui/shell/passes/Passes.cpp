@@ -311,4 +311,5 @@ void InstallDocumentWindows() {
   };
   if (DocServices().DocumentDestroyed != documentDestroyed) shellDocumentDestroyed = DocServices().DocumentDestroyed;
   DocServices().DocumentDestroyed = documentDestroyed;
+  InstallTimerHooks();
 }

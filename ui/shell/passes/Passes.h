@@ -18,3 +18,6 @@ void MainWindowTimer(TMainForm& Form, std::uintptr_t TimerId);
 // application state. Called once, after InstallShellHooks and before any
 // document is made.
 void InstallDocumentWindows();
+// The timers' questions: the long operation, timed backups, the Didora
+// Vozo's emptiness (InstallDocumentWindows calls it).
+void InstallTimerHooks();
