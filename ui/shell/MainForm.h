@@ -53,6 +53,9 @@ class TMainForm : public TCommandForm {
   // The window property by which another instance finds the main window.
   static constexpr const char* InstanceProperty = "1.x Quiet Fern";
 
+  // The Control Board once made (its module makes it on first need), docked
+  // by the update pass inside the band and the document bar.
+  TControl* ControlBoard = nullptr;
   bool UIDirty = false;
   bool UISuspended = false;
   bool Closing = false;

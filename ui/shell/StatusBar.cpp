@@ -562,7 +562,7 @@ void TStatusBar::BuildStatusTexts() {
 }
 
 void TStatusBar::UpdateContextPanel(TDoc* Doc) {
-  TContextFacts f;
+  TContextPanelFacts f;
   if (Doc) {
     f.Scanning = Doc->OccurrenceState >= 0;
     f.Finished = Doc->OccurrenceState == -2;

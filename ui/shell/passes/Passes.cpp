@@ -312,4 +312,5 @@ void InstallDocumentWindows() {
   if (DocServices().DocumentDestroyed != documentDestroyed) shellDocumentDestroyed = DocServices().DocumentDestroyed;
   DocServices().DocumentDestroyed = documentDestroyed;
   InstallTimerHooks();
+  InstallUpdatePassHooks();
 }

@@ -21,3 +21,6 @@ void InstallDocumentWindows();
 // The timers' questions: the long operation, timed backups, the Didora
 // Vozo's emptiness (InstallDocumentWindows calls it).
 void InstallTimerHooks();
+// The update pass's list kind, band docking, edge lines and docking order
+// (InstallDocumentWindows calls it).
+void InstallUpdatePassHooks();
