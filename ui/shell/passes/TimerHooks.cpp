@@ -21,10 +21,11 @@ bool fileOpenAndRewindable(const TDoc& Doc) {
 
 // A timed backup: the file on disk is filed as a backup first (when it is
 // older than the newest backup by the backup interval), then the document as
-// it is now.
+// it is now. A first write that failed (and said so) is the pass's failure.
 bool writeTimedBackup(TDoc* Doc) {
   if (!Doc) return true;
-  if (!Doc->IsClippyBank && fileOpenAndRewindable(*Doc)) CreateBackup(*Doc, Doc->FileName, Doc->FileName);
+  if (!Doc->IsClippyBank && fileOpenAndRewindable(*Doc) && !CreateBackup(*Doc, Doc->FileName, Doc->FileName))
+    return false;
   return SaveToBackups(*Doc);
 }
 
