@@ -386,6 +386,17 @@ std::string TMainForm::ShortenFileName(const std::string& FileName, std::int32_t
       FileName, [canvas](const std::string& Text) { return canvas->TextWidthW(Utf8ToWide(Text)); }, width, true);
 }
 
+void TMainForm::PlaceFormAtBottom(TForm* Form, std::uint8_t Lines) {
+  if (!Form) return;
+  RECT r{Left, Top, Left + Width, Top + Height};
+  if (Handle) ::GetWindowRect(Handle, &r);
+  const TStatusBar* status = GetStatusBar();
+  const std::int32_t line = status ? status->Height : 0;
+  const std::int32_t left = r.left + (r.right - r.left - Form->Width) / 2;
+  const std::int32_t top = r.bottom - Lines * line - Form->Height;
+  Form->SetBounds(left, top, Form->Width, Form->Height);
+}
+
 SIZE TMainForm::ComputeClientArea() {
   // The window's client area (the desktop keeps the frame, caption and
   // menu out of it, maximised, in full screen or not) less every bar shown.

@@ -94,6 +94,9 @@ class TMainForm : public TCommandForm {
   // A path shortened in the window's font to half the screen width (kept
   // between 300 and 800 pixels) plus Extra pixels.
   std::string ShortenFileName(const std::string& FileName, std::int32_t Extra = 50);
+  // Centres a tool window over the main window with its bottom edge Lines
+  // status-bar heights above the main window's bottom edge.
+  void PlaceFormAtBottom(TForm* Form, std::uint8_t Lines);
 
   // The size left for document windows in the client area.
   SIZE ComputeClientArea();
