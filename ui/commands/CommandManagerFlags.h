@@ -25,6 +25,9 @@ constexpr std::uint32_t cmfCopyingSelection = 0x2000;
 // Set while a selection is saved as a file (Save Selection As, the clip
 // library); the save sets SavingSelection of its options.
 constexpr std::uint32_t cmfSavingSelection = 0x4000;
+// Set while the Spotlight Settings dialog is open: painting holds the
+// spotlight off meanwhile.
+constexpr std::uint32_t cmfSpotlightSettingsOpen = 0x00080000;
 // Set while a Format Palette item is applied to the selection.
 constexpr std::uint32_t cmfApplyingPaletteItem = 0x00020000;
 

@@ -313,4 +313,5 @@ void InstallDocumentWindows() {
   DocServices().DocumentDestroyed = documentDestroyed;
   InstallTimerHooks();
   InstallUpdatePassHooks();
+  InstallEngineStateHooks();
 }

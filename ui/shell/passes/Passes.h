@@ -24,3 +24,6 @@ void InstallTimerHooks();
 // The update pass's list kind, band docking, edge lines and docking order
 // (InstallDocumentWindows calls it).
 void InstallUpdatePassHooks();
+// What the engine reads of the options and the shell's state
+// (InstallDocumentWindows calls it).
+void InstallEngineStateHooks();
