@@ -116,6 +116,18 @@ void fitField(TCombo& C) {
   layOut(C);
 }
 
+// The list opens below the box, or above it when it does not fit below on
+// the monitor's work area and there is more room above.
+int listTop(const RECT& Box, int Height) {
+  MONITORINFO info{};
+  info.cbSize = sizeof info;
+  const HMONITOR monitor = MonitorFromPoint(POINT{(Box.left + Box.right) / 2, (Box.top + Box.bottom) / 2},
+                                            MONITOR_DEFAULTTONEAREST);
+  if (!monitor || !GetMonitorInfoW(monitor, &info)) return Box.bottom;
+  const int below = info.rcWork.bottom - Box.bottom, above = Box.top - info.rcWork.top;
+  return Height > below && above > below ? Box.top - Height : Box.bottom;
+}
+
 void dropDown(TCombo& C) {
   if (C.Dropped || C.Kind() == CBS_SIMPLE || !C.List) return;
   notify(C, CBN_DROPDOWN);
@@ -131,7 +143,12 @@ void dropDown(TCombo& C) {
   height = std::min(height, std::max(1, count) * item) + 2;
   const int width = std::max<int>(C.DroppedWidth, wr.right - wr.left);
   C.Dropped = true;
-  SetWindowPos(C.List, HWND_TOPMOST, wr.left, wr.bottom, width, height, SWP_SHOWWINDOW | SWP_NOACTIVATE);
+  const int top = listTop(wr, height);
+  SetWindowPos(C.List, HWND_TOPMOST, wr.left, top, width, height, SWP_SHOWWINDOW | SWP_NOACTIVATE);
+  // Above the box, the list ends at the box whatever height it kept.
+  RECT lr{};
+  if (top < wr.top && GetWindowRect(C.List, &lr) && lr.bottom != wr.top)
+    SetWindowPos(C.List, nullptr, wr.left, wr.top - (lr.bottom - lr.top), 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
   if (list) {
     list->Caret = std::max(0, C.SelectedOnOpen);
     list->EnsureVisible(C.SelectedOnOpen);

@@ -13,6 +13,9 @@ constexpr std::uint32_t cmfSelectPasted = 0x02;
 // Keeps EncodeFolderPath from encoding paths on the portable drive (passed on
 // with SetKeepPortablePaths).
 constexpr std::uint32_t cmfKeepPortablePaths = 0x1000;
+// A cancellable long operation runs (a search pumping messages): Escape asks
+// it to stop, the timers wait and the document windows take no keys.
+constexpr std::uint32_t cmfLongOperation = 0x00008000;
 // Escape asked a long operation (find and replace, the overused-words
 // analysis) to stop; cleared by the operation.
 constexpr std::uint32_t cmfCancelRequested = 0x00010000;
@@ -24,6 +27,9 @@ constexpr std::uint32_t cmfCopyingSelection = 0x2000;
 // Set while a selection is saved as a file (Save Selection As, the clip
 // library); the save sets SavingSelection of its options.
 constexpr std::uint32_t cmfSavingSelection = 0x4000;
+// Set while the Spotlight Settings dialog is open: painting holds the
+// spotlight off meanwhile.
+constexpr std::uint32_t cmfSpotlightSettingsOpen = 0x00080000;
 // Set while a Format Palette item is applied to the selection.
 constexpr std::uint32_t cmfApplyingPaletteItem = 0x00020000;
 

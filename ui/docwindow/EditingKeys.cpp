@@ -91,7 +91,7 @@ void playSound(std::int32_t Event) {
 void TDocForm::CNKeyDown(TMessage& M) {
   M.Result = 0;
   // 1. Gates: a long operation, customization mode, a window that cannot update.
-  if (CommandManager().StateFlags() & 0x8000) return;
+  if (CommandManager().HasFlag(cmfLongOperation)) return;
   THotKeyManager& keys = HotKeyManager();
   const auto key = static_cast<std::uint32_t>(M.WParam & 0xFFFF);
   if (CommandManager().ToolbarCustomizationMode) {
@@ -672,7 +672,7 @@ void TDocForm::CtrlHomeEndKey(std::uint32_t Key, bool Extend) {
 // ---- Key-down and key-up: Esc and Ctrl taps -----------------------------------------
 
 void TDocForm::WMKeyDown(TMessage& M) {
-  if (CommandManager().StateFlags() & 0x8000) return;
+  if (CommandManager().HasFlag(cmfLongOperation)) return;
   const auto key = static_cast<std::uint32_t>(M.WParam & 0xFFFF);
   THotKeyManager& keys = HotKeyManager();
   if (key < 32 && !isModifierKey(key)) ++KeyDownCount;
@@ -732,7 +732,7 @@ void TDocForm::EscapeChain() {
 }
 
 void TDocForm::WMKeyUp(TMessage& M) {
-  if (CommandManager().StateFlags() & 0x8000) return;
+  if (CommandManager().HasFlag(cmfLongOperation)) return;
   const auto key = static_cast<std::uint32_t>(M.WParam & 0xFFFF);
   KeyDownCount = 0;
   THotKeyManager& keys = HotKeyManager();

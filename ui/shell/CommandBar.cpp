@@ -1170,6 +1170,12 @@ void TCommandBar::Dispatch(TMessage& M) {
   TCustomControl::Dispatch(M);
 }
 
+void TCommandBar::InvalidateBottomEdge() {
+  if (!HandleAllocated()) return;
+  const RECT r{0, std::max(0, Height - 2), Width, Height};
+  InvalidateRect(Handle, &r, TRUE);
+}
+
 void TCommandBar::Paint() {
   TCanvas* c = Canvas.get();
   const TToolbarBackground& bg = ToolbarBackground();

@@ -205,6 +205,8 @@ class TCommandBar : public TCustomControl {
   void CheckExtendedTip();
   // Moves every control by Dx from its home position (Help at the band's end).
   void ShiftControls(std::int32_t Dx);
+  // Repaints the lowest rows only (where the bottom edge line is drawn).
+  void InvalidateBottomEdge();
   void Paint() override;
   // While a customization drag is over the toolbar: its image without a
   // mark (taken when the drag enters) and the image last shown, with the

@@ -108,5 +108,6 @@ void InstallEngineServices() {
   InstallListPreviews();
   InstallToolbarDropDownSources();
   InstallStatusBar();
+  InstallFrameworkFills();
 }
 

@@ -21,6 +21,8 @@
 #include "ui/commands/CommandManager.h"
 #include "ui/commands/CommandManagerFlags.h"
 #include "ui/commands/HotKeys.h"
+#include "ui/docwindow/DocForm.h"
+#include "ui/framework/controls/Drag.h"
 #include "ui/framework/forms/App.h"
 #include "ui/framework/forms/MessageDlg.h"
 #include "core/settings/Options.h"
@@ -384,6 +386,17 @@ std::string TMainForm::ShortenFileName(const std::string& FileName, std::int32_t
       FileName, [canvas](const std::string& Text) { return canvas->TextWidthW(Utf8ToWide(Text)); }, width, true);
 }
 
+void TMainForm::PlaceFormAtBottom(TForm* Form, std::uint8_t Lines) {
+  if (!Form) return;
+  RECT r{Left, Top, Left + Width, Top + Height};
+  if (Handle) ::GetWindowRect(Handle, &r);
+  const TStatusBar* status = GetStatusBar();
+  const std::int32_t line = status ? status->Height : 0;
+  const std::int32_t left = r.left + (r.right - r.left - Form->Width) / 2;
+  const std::int32_t top = r.bottom - Lines * line - Form->Height;
+  Form->SetBounds(left, top, Form->Width, Form->Height);
+}
+
 SIZE TMainForm::ComputeClientArea() {
   // The window's client area (the desktop keeps the frame, caption and
   // menu out of it, maximised, in full screen or not) less every bar shown.
@@ -417,12 +430,27 @@ void TMainForm::WMHotKey(TMessage& M) {
     CommandManager().Execute(static_cast<TCommandId>(M.WParam));
     return;
   }
-  if (App && App->Active) {
-    CommandManagerFlags |= cmfCancelRequested;
+  // A cancellable operation polls the cancel request.
+  if (CommandManagerFlags & cmfLongOperation) {
+    if (App && App->Active) CommandManagerFlags |= cmfCancelRequested;
     return;
   }
+  // Otherwise Escape ends what holds the mouse: a control drag ends without
+  // a drop; any other capturing control is told to cancel its mode.
   HWND capture = GetCapture();
-  if (capture) SendMessageW(capture, WM_CANCELMODE, 0, 0);
+  if (capture) {
+    if (DragControl()) {
+      CancelDrag();
+    } else {
+      // The document window's own Escape handling is then skipped once.
+      for (TControl* c = FindControl(capture); c; c = c->Parent)
+        if (auto* form = dynamic_cast<TDocForm*>(c)) {
+          form->State |= dwsEscapeConsumed;
+          break;
+        }
+      SendMessageW(capture, WM_CANCELMODE, 0, 0);
+    }
+  }
   HotKeyManager().UnregisterEscapeKey();
   // Nothing held the mouse: the Escape the registration swallowed reaches
   // the focused window after all, as one press and release.

@@ -53,6 +53,9 @@ class TMainForm : public TCommandForm {
   // The window property by which another instance finds the main window.
   static constexpr const char* InstanceProperty = "1.x Quiet Fern";
 
+  // The Control Board once made (its module makes it on first need), docked
+  // by the update pass inside the band and the document bar.
+  TControl* ControlBoard = nullptr;
   bool UIDirty = false;
   bool UISuspended = false;
   bool Closing = false;
@@ -91,6 +94,9 @@ class TMainForm : public TCommandForm {
   // A path shortened in the window's font to half the screen width (kept
   // between 300 and 800 pixels) plus Extra pixels.
   std::string ShortenFileName(const std::string& FileName, std::int32_t Extra = 50);
+  // Centres a tool window over the main window with its bottom edge Lines
+  // status-bar heights above the main window's bottom edge.
+  void PlaceFormAtBottom(TForm* Form, std::uint8_t Lines);
 
   // The size left for document windows in the client area.
   SIZE ComputeClientArea();

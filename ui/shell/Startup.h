@@ -36,6 +36,9 @@ std::vector<std::string>& StartupLog();
 // Every installer of the engine and the command system that start-up calls
 // before any window exists (also the headless tests' set-up).
 void InstallEngineServices();
+// The framework's placing of tool windows and list-style numbers in
+// validation edits (InstallEngineServices calls it).
+void InstallFrameworkFills();
 // The hooks of the engine and the command system that the main window and
 // the document dispatcher answer.
 void InstallShellHooks();

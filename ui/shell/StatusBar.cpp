@@ -60,7 +60,9 @@ constexpr TColor SelectionTextColor = static_cast<TColor>(RGB(0, 0, 160));
 // Edit options of the instances of the selected text: Enter selects them; no previews on hover.
 constexpr std::int32_t EnterSelectsInstancesFlag = 0x40000, NoInstancePreviewsFlag = 0x80000;
 
-std::int32_t scaled(std::int32_t V) { return MulDiv(V, ScreenPixelsPerInch(), 96); }
+// Sizes given at 96 pixels per inch, at the screen's (truncated, as the
+// screen scaling of the other modules).
+std::int32_t scaled(std::int32_t V) { return ScaleByScreenDpi(V); }
 
 std::int32_t now() { return static_cast<std::int32_t>(GetTickCount()); }
 
@@ -562,7 +564,7 @@ void TStatusBar::BuildStatusTexts() {
 }
 
 void TStatusBar::UpdateContextPanel(TDoc* Doc) {
-  TContextFacts f;
+  TContextPanelFacts f;
   if (Doc) {
     f.Scanning = Doc->OccurrenceState >= 0;
     f.Finished = Doc->OccurrenceState == -2;

@@ -239,7 +239,7 @@ TStatusPopup StatusPopupFor(std::uint8_t Panel, bool HasBookmarks, bool HasLangu
   return p;
 }
 
-std::string StatusContextMessage(const TContextFacts& F) {
+std::string StatusContextMessage(const TContextPanelFacts& F) {
   if (!F.Scanning && !(F.Finished && F.Count >= 1)) return {};
   const char* where = F.HeaderFooter ? "The active header/footer contains " : "The document contains ";
   std::string text = where;

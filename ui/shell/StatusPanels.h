@@ -162,7 +162,7 @@ TStatusPopup StatusPopupFor(std::uint8_t Panel, bool HasBookmarks, bool HasLangu
 // The context panel: what the highlighting of the instances of the selected
 // text has found. Scanning: the search still runs (Steps of it so far);
 // Finished: it ended with Count instances.
-struct TContextFacts {
+struct TContextPanelFacts {
   bool Scanning = false, Finished = false;
   std::int32_t Count = 0;
   std::int32_t Steps = 0;
@@ -171,7 +171,7 @@ struct TContextFacts {
 // The panel's hyper-text (link 1 the count, 2 the options, 3 help, 4
 // close); empty when there is nothing to say (no search, or one that ended
 // with no other instance).
-std::string StatusContextMessage(const TContextFacts& F);
+std::string StatusContextMessage(const TContextPanelFacts& F);
 // Where a context panel Width wide goes on a bar Right pixels wide whose
 // panels lie at Panels (empty rectangles for hidden ones): after the last
 // panel of 0-13 and before the first of 14-18; else ending before one of

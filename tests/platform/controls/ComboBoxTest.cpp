@@ -214,3 +214,36 @@ TEST_F(ComboBoxTest, AnEightBitSubclassOfTheEditPartKeepsTheTextWhole) {
   EXPECT_STREQ(shown, "Times New Roman");
   SetWindowLongPtrA(edit, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(gEditProc));
 }
+
+TEST_F(ComboBoxTest, TheListOpensAboveTheBoxWhenTheWorkAreaEndsBelowIt) {
+  MakeCombo(CBS_DROPDOWNLIST);
+  MONITORINFO info{};
+  info.cbSize = sizeof info;
+  ASSERT_TRUE(GetMonitorInfoW(MonitorFromWindow(Top, MONITOR_DEFAULTTOPRIMARY), &info));
+  struct TCase {
+    const char* What;
+    int TopY;
+    bool Above;
+  } cases[] = {
+      {"at the work area's top", info.rcWork.top, false},
+      {"at the work area's bottom", info.rcWork.bottom - 60, true},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.What);
+    SetWindowPos(Top, nullptr, 20, c.TopY, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+    Pump();
+    SetFocus(Combo);
+    Key(XKB_KEY_F4);
+    ASSERT_TRUE(Dropped());
+    HWND list = GetCapture();
+    ASSERT_NE(list, nullptr);
+    RECT box{}, shown{};
+    GetWindowRect(Combo, &box);
+    GetWindowRect(list, &shown);
+    if (c.Above) EXPECT_EQ(shown.bottom, box.top);
+    else EXPECT_EQ(shown.top, box.bottom);
+    EXPECT_GE(shown.bottom - shown.top, 4 * 16) << "the whole list";
+    Key(XKB_KEY_Escape);
+    EXPECT_FALSE(Dropped());
+  }
+}

@@ -20,9 +20,18 @@
 #include "ui/shell/DocBarLayout.h"
 #include "ui/shell/LayoutConstants.h"
 #include "ui/shell/MainForm.h"
+#include "ui/shell/StatusBar.h"
 #include "ui/shell/Toolbars.h"
 
 namespace {
+
+// A value of a status bar made at the present resolution.
+std::int32_t statusBarValue(const std::function<std::int32_t(TStatusBar&)>& Read) {
+  auto* bar = new TStatusBar(nullptr);
+  const std::int32_t v = Read(*bar);
+  bar->Free();
+  return v;
+}
 
 struct TScaledConstant {
   const char* Name;
@@ -92,6 +101,11 @@ TEST_F(LayoutConstantsTest, EveryConstantTakesItsScaledValue) {
       {"least toolbar width", [] { return ToolbarLayoutConstants().LeastToolbarWidth; }, 36, 45, 54},
       {"tip start width", [] { return ToolbarLayoutConstants().TipStartWidth; }, 300, 375, 450},
       {"file toolbar width", [] { return ToolbarLayoutConstants().ToolbarWidths[0][0]; }, 138, 172, 207},
+      // The status bar's insets and panel widths (truncated as everywhere else).
+      {"status text inset", [] { return statusBarValue([](TStatusBar& B) { return B.TextInset; }); }, 6, 7, 9},
+      {"status text top", [] { return statusBarValue([](TStatusBar& B) { return B.TextTop; }); }, 3, 3, 4},
+      {"status icons panel", [] { return statusBarValue([](TStatusBar& B) { return B.Widths[4]; }); }, 53, 66, 79},
+      {"status spelling panel", [] { return statusBarValue([](TStatusBar& B) { return B.Widths[6]; }); }, 33, 41, 49},
   };
   // Twice at 144 to show that a second rescale starts from the given values.
   for (const int dpi : {96, 120, 144, 144, 96}) {

@@ -14,7 +14,11 @@
 #include "ui/commands/CommandManagerFlags.h"
 #include "core/texts/UITexts.h"
 #include "core/ui/MessageBox.h"
+#include "ui/docwindow/DocForm.h"
+#include "ui/framework/controls/Drag.h"
+#include "ui/framework/controls/ExtCtrls.h"
 #include "ui/framework/forms/App.h"
+#include "ui/shell/passes/PassHooks.h"
 #include "ui/framework/forms/MessageDlg.h"
 #include "ui/shell/DocDispatcher.h"
 #include "ui/shell/CommandBar.h"
@@ -211,23 +215,103 @@ TEST_F(ShellTest, AFailedEmergencySaveIsReported) {
   EXPECT_EQ(GetDocDispatcher()->Count(), 0);
 }
 
-TEST_F(ShellTest, EscapeDuringALongOperationAsksItToStop) {
+TEST_F(ShellTest, EscapeDuringALongOperationOnlyAsksItToStop) {
   ASSERT_TRUE(Start({"-dss"}));
   Pump();
+  TDoc* doc = GetActiveDoc();
+  ASSERT_TRUE(doc && doc->Form);
   CommandManagerFlags &= ~cmfCancelRequested;
+  CommandManagerFlags |= cmfLongOperation;
   App->Active = true;
+  // A capture held meanwhile is left alone.
+  SetCapture(doc->Form->Handle);
   SendMessageW(GetMainForm()->Handle, WM_HOTKEY, 50, 0);
   EXPECT_TRUE(CommandManagerFlags & cmfCancelRequested);
+  EXPECT_EQ(GetCapture(), doc->Form->Handle);
+  EXPECT_FALSE(doc->Form->State & dwsEscapeConsumed);
+  ReleaseCapture();
   CommandManagerFlags &= ~cmfCancelRequested;
-
-  // Inactive, with nothing holding the mouse: the Escape the key took reaches
-  // the focused window as one press and one release.
-  Pump();
+  // Inactive: not even that.
   App->Active = false;
-  SetFocus(GetMainForm()->Handle);
   SendMessageW(GetMainForm()->Handle, WM_HOTKEY, 50, 0);
   App->Active = true;
   EXPECT_FALSE(CommandManagerFlags & cmfCancelRequested);
+
+  // The timers wait while the operation runs.
+  StartFakeClock(1700000000000, 1000000);
+  const std::int32_t cycle = PassState().AnimationCycle;
+  MainWindowTimer(*GetMainForm(), AnimationTimer);
+  EXPECT_EQ(PassState().AnimationCycle, cycle);
+  CommandManagerFlags &= ~cmfLongOperation;
+  MainWindowTimer(*GetMainForm(), AnimationTimer);
+  EXPECT_EQ(PassState().AnimationCycle, (cycle + 1) % 6);
+  StopFakeClock();
+}
+
+TEST_F(ShellTest, EscapeWithoutALongOperationEndsWhatHoldsTheMouse) {
+  ASSERT_TRUE(Start({"-dss"}));
+  Pump();
+  TMainForm* main = GetMainForm();
+  TDoc* doc = GetActiveDoc();
+  ASSERT_TRUE(main && doc && doc->Form);
+  CommandManagerFlags &= ~(cmfCancelRequested | cmfLongOperation);
+  App->Active = true;
+  auto escape = [&] { SendMessageW(main->Handle, WM_HOTKEY, 50, 0); };
+
+  // A pane's edge resize ends with its width as it was.
+  {
+    auto* pane = new TPanel(main);
+    pane->Align = alLeft;
+    pane->SetBounds(0, 0, 120, 100);
+    pane->SetParent(main);
+    pane->EdgeResize.ResizeEnabled = true;
+    pane->PerformMessage(WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(pane->Width - 1, 10));
+    ASSERT_TRUE(pane->EdgeResize.Tracking);
+    escape();
+    EXPECT_FALSE(pane->EdgeResize.Tracking);
+    EXPECT_EQ(pane->Width, 120);
+    EXPECT_EQ(GetCapture(), nullptr);
+    pane->Free();
+  }
+  // A control drag ends without a drop.
+  {
+    auto* source = new TPanel(main);
+    source->SetBounds(200, 10, 40, 40);
+    source->SetParent(main);
+    int ended = 0;
+    TObject* target = main;
+    source->OnEndDrag = [&](TObject*, TObject* Target, int, int) {
+      ++ended;
+      target = Target;
+    };
+    source->BeginDrag(true);
+    ASSERT_EQ(DragControl(), source);
+    escape();
+    EXPECT_EQ(DragControl(), nullptr);
+    EXPECT_EQ(ended, 1);
+    EXPECT_EQ(target, nullptr) << "no drop";
+    EXPECT_EQ(GetCapture(), nullptr);
+    source->Free();
+  }
+  // A document window's mouse operation ends, and the window's own Escape
+  // handling is told that the key was taken.
+  {
+    doc->Form->State |= dwsMouseSelect;
+    SetCapture(doc->Form->Handle);
+    ASSERT_TRUE(doc->IsWindowTracking());
+    escape();
+    EXPECT_FALSE(doc->IsWindowTracking());
+    EXPECT_TRUE(doc->Form->State & dwsEscapeConsumed);
+    EXPECT_EQ(GetCapture(), nullptr);
+    doc->Form->State &= ~dwsEscapeConsumed;
+  }
+  EXPECT_FALSE(CommandManagerFlags & cmfCancelRequested);
+
+  // With nothing holding the mouse, the Escape the key took reaches the
+  // focused window as one press and one release.
+  Pump();
+  SetFocus(main->Handle);
+  escape();
   std::vector<UINT> keys;
   MSG m{};
   while (PeekMessageW(&m, nullptr, WM_KEYFIRST, WM_KEYLAST, PM_REMOVE))

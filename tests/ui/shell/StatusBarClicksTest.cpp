@@ -290,7 +290,7 @@ TEST_F(StatusBarClicksTest, TheIconAndSpellingPanelsDrawTheirGlyphsAndSeveralSel
     RedrawWindow(bar->Handle, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW);
     Pump();
   };
-  const int slot = MulDiv(15, ScreenPixelsPerInch(), 96);
+  const int slot = ScaleByScreenDpi(15);
   auto iconX = [&](int Slot) { return bar->GetPanelRect(4).left + bar->TextInset + Slot * slot; };
   auto spellX = [&] { return bar->GetPanelRect(6).left + bar->TextInset; };
 

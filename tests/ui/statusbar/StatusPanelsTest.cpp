@@ -328,7 +328,7 @@ TEST(StatusPanelsTest, ARightClickOpensThePanelsPopup) {
 TEST(StatusPanelsTest, TheContextMessageCountsTheInstancesWithItsLinks) {
   const std::string links = "        \001\0022\003[\f...\f]\001   \001\0023\003[\f?\f]\001   \001\0024\003[\fX\f]\001";
   struct TCase {
-    TContextFacts Facts;
+    TContextPanelFacts Facts;
     std::string Message;  // without the three links that follow every message
   } cases[] = {
       {{}, ""},

@@ -332,13 +332,18 @@ void AdjustScope(TDoc& doc, const TFragment& found, const TTextPos& end) {
 void PumpFindMessages(TDoc& Doc) {
   RegisterEscapeHotKey();
   Doc.PushFlag(mfOperationRunning);
+  // While the search pumps, Escape asks it to stop and the timers wait.
+  const bool wasLong = (CommandManagerFlags & cmfLongOperation) != 0;
+  CommandManagerFlags |= cmfLongOperation;
   struct TRestore {
     TDoc& Doc;
+    bool WasLong;
     ~TRestore() {
       Doc.PopFlag();
+      if (!WasLong) CommandManagerFlags &= ~cmfLongOperation;
       lastPump = GetTickCount();
     }
-  } restore{Doc};
+  } restore{Doc, wasLong};
   if (App) App->ProcessPendingMessages();
   if (FindServices().RestoreWaitCursor) FindServices().RestoreWaitCursor();
 }

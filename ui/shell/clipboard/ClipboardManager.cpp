@@ -447,6 +447,13 @@ void TClipboardManager::PutText(const std::string& Text) {
   SetClipboardData(CF_TEXT, blockOf(Text + '\0'));
 }
 
+void TClipboardManager::PutWordPart(const std::u16string& Text) {
+  EmptyClipboard();
+  std::string bytes(reinterpret_cast<const char*>(Text.c_str()), (Text.size() + 1) * sizeof(char16_t));
+  SetClipboardData(CF_UNICODETEXT, blockOf(bytes));
+  SetClipboardData(NonWholeWordsFormat, blockOf(std::string(1, '\0')));
+}
+
 void TClipboardManager::CopySelection(TDoc& Doc, UINT Format, STGMEDIUM* Medium) {
   // 1. The selection into a working copy.
   TClippyBank copy(&Doc);

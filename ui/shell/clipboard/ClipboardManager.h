@@ -84,6 +84,10 @@ class TClipboardManager {
   void CopySelection(TDoc& Doc, UINT Format, STGMEDIUM* Medium);
   // Empties the opened clipboard and puts Text (nothing for an empty text).
   void PutText(const std::string& Text);
+  // Empties the opened clipboard and puts Text as Unicode text with an empty
+  // "Non-whole Words" item, so that it pastes as a part of a word (the
+  // expression calculator's result).
+  void PutWordPart(const std::u16string& Text);
   // The main window's close query: saves a modified Didora Vozo, asks about
   // text of an encrypted document still on the clipboard. False: stay open.
   bool CheckBeforeExit();

@@ -1,6 +1,7 @@
 // The clipboard's calls for the commands, the idle pass and start-up (see
 // ClipboardServices.h).
 #include "ui/shell/clipboard/ClipboardServices.h"
+#include "operations/Calculator.h"
 
 #include <algorithm>
 #include <cstring>
@@ -430,7 +431,20 @@ void CollectClipboard() {
   collectIntoClippyBank(*m, isText);
 }
 
+namespace {
+// The expression calculator's result goes to the clipboard as a part of a word.
+void installCalculatorResult() {
+  CalculatorHooks().PutResult = [](const std::u16string& Text) {
+    TClipboardManager* m = GetClipboardManager();
+    if (!m || !m->Open(10000)) return;
+    m->PutWordPart(Text);
+    m->Close();
+  };
+}
+}  // namespace
+
 void InstallClipboardHooks() {
+  installCalculatorResult();
   HotKeyDialogHooks().PutTextOnClipboard = [](const std::string& Text) { return PutTextOnClipboard(Text); };
   // The Paste button's drop-down lists the clipboard history and pastes an entry again.
   TToolbarDropDownSources& dropDowns = ToolbarDropDownSources();

@@ -311,4 +311,7 @@ void InstallDocumentWindows() {
   };
   if (DocServices().DocumentDestroyed != documentDestroyed) shellDocumentDestroyed = DocServices().DocumentDestroyed;
   DocServices().DocumentDestroyed = documentDestroyed;
+  InstallTimerHooks();
+  InstallUpdatePassHooks();
+  InstallEngineStateHooks();
 }

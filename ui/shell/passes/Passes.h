@@ -18,3 +18,12 @@ void MainWindowTimer(TMainForm& Form, std::uintptr_t TimerId);
 // application state. Called once, after InstallShellHooks and before any
 // document is made.
 void InstallDocumentWindows();
+// The timers' questions: the long operation, timed backups, the Didora
+// Vozo's emptiness (InstallDocumentWindows calls it).
+void InstallTimerHooks();
+// The update pass's list kind, band docking, edge lines and docking order
+// (InstallDocumentWindows calls it).
+void InstallUpdatePassHooks();
+// What the engine reads of the options and the shell's state
+// (InstallDocumentWindows calls it).
+void InstallEngineStateHooks();

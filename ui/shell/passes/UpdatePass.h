@@ -6,13 +6,14 @@
 #include <cstdint>
 
 #include "platform/gdi/GdiTypes.h"
+#include "ui/shell/Toolbars.h"
 
 class TDoc;
 
 // The toolbars that follow the selection (10-27), the help bar and the
 // embedded document bar.
 constexpr std::uint32_t ContextualToolbars = 0x0FFFFC00u;
-constexpr int HelpToolbar = 28, EmbeddedDocBarToolbar = 29;
+constexpr int EmbeddedDocBarToolbar = DocumentBarToolbar;
 
 // What the contextual toolbars follow.
 struct TContextFacts {

@@ -1,0 +1,108 @@
+// The engine's reads of the options and the shell's state in the started
+// program: switching each option or state changes what the engine is told.
+#include <functional>
+
+#include "core/settings/Options.h"
+#include "document/layout/ViewServices.h"
+#include "document/model/Doc.h"
+#include "document/model/DocObjects.h"
+#include "document/model/DocServices.h"
+#include "document/model/ModeFlags.h"
+#include "document/model/Section.h"
+#include "document/model/TextAccess.h"
+#include "operations/LocationPreview.h"
+#include "tests/ui/shell/ShellFixture.h"
+#include "ui/commands/CommandManagerFlags.h"
+#include "ui/commands/CommandNames.h"
+#include "ui/shell/DocDispatcher.h"
+#include "ui/shell/MainForm.h"
+
+TEST_F(ShellTest, EachEngineReadFollowsItsOptionOrState) {
+  ASSERT_TRUE(Start({"-dss"}));
+  Pump();
+  TDoc* doc = GetActiveDoc();
+  TMainForm* main = GetMainForm();
+  ASSERT_TRUE(doc && main);
+  const std::uint16_t viewFlags = Options.View.Flags, spotlight = Options.View.Spotlight;
+  const std::int32_t editFlags = Options.Edit.Flags, autoSave = Options.LoadSave.AutoSave;
+  const std::uint8_t browse = Options.Internal.NavObjType;
+  std::vector<std::string> exts;
+  for (std::int32_t i = 0; i < Options.Autocorrect.FileExts.GetCount(); ++i) exts.push_back(Options.Autocorrect.FileExts.Get(i));
+  auto viewFlag = [](std::uint16_t Bit) {
+    return [Bit](bool On) {
+      Options.View.Flags = static_cast<std::uint16_t>(On ? Options.View.Flags | Bit : Options.View.Flags & ~Bit);
+    };
+  };
+  auto editFlag = [](std::int32_t Bit) {
+    return [Bit](bool On) { Options.Edit.Flags = On ? Options.Edit.Flags | Bit : Options.Edit.Flags & ~Bit; };
+  };
+  struct TCase {
+    const char* What;
+    std::function<void(bool)> Set;
+    std::function<std::int64_t()> Answer;
+  };
+  const std::vector<TCase> cases = {
+      {"print preview lays out again with white space hidden", viewFlag(0x8),
+       [] { return DocServices().PreviewInPrintLayout(); }},
+      {"the centred spotlight follows the caret",
+       [](bool On) {
+         Options.View.Spotlight = static_cast<std::uint16_t>(On ? Options.View.Spotlight | 0x40
+                                                                : Options.View.Spotlight & ~0x40);
+       },
+       [] { return DocServices().SpotlightFollowsCaret(); }},
+      {"the highlighter is a format brush", [&](bool On) { main->MouseTool = On ? 4 : 0; },
+       [] { return DocServices().FormatBrushMode(); }},
+      {"the Spotlight Settings dialog holds the spotlight off",
+       [](bool On) {
+         CommandManagerFlags = On ? CommandManagerFlags | cmfSpotlightSettingsOpen
+                                  : CommandManagerFlags & ~cmfSpotlightSettingsOpen;
+       },
+       [] { return ViewServices().SpotlightSuppressed(); }},
+      {"picture placeholders", viewFlag(0x1), [] { return DocObjectServices().PicturePlaceholders(); }},
+      {"a previewer renders the document", [&](bool On) { doc->SetFlag(mfRenderingPreview, On); },
+       [&] { return DocObjectServices().IsBeingPreviewed(doc); }},
+      {"Internet addresses as words", editFlag(0x100), [] { return TextAccessServices().LinkRecognition(); }},
+      {"a supported file extension",
+       [](bool On) {
+         Options.Autocorrect.FileExts.Clear();
+         if (On) Options.Autocorrect.FileExts.Add("odt");
+       },
+       [] { return TextAccessServices().IsSupportedFileExtension("ODT"); }},
+      {"the browse object", [](bool On) { Options.Internal.NavObjType = On ? 7 : 4; },
+       [] { return CommandTextHooks().BrowseKind(); }},
+      {"the safeguard minutes", [](bool On) { Options.LoadSave.AutoSave = On ? 9 : 3; },
+       [] { return CommandTextHooks().SafeguardMinutes(); }},
+      {"format without selection", editFlag(0x80), [] { return CommandTextHooks().FormatWithoutSelection(); }},
+      {"special symbols shown", viewFlag(0x40), [&] { return PreviewServices().SymbolsShown(*doc); }},
+      {"a modal action: the main window disabled",
+       [&](bool On) { EnableWindow(main->Handle, On ? FALSE : TRUE); },
+       [] { return PreviewServices().ModalActionRunning(); }},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.What);
+    c.Set(false);
+    const std::int64_t off = c.Answer();
+    c.Set(true);
+    EXPECT_NE(c.Answer(), off);
+    c.Set(false);
+    EXPECT_EQ(c.Answer(), off);
+  }
+  // The switches of symbols and white space run their commands on the document.
+  Options.View.Flags &= static_cast<std::uint16_t>(~0x40);
+  PreviewServices().ToggleSymbols(*doc);
+  EXPECT_TRUE(Options.View.Flags & 0x40);
+  PreviewServices().ToggleSymbols(*doc);
+  EXPECT_FALSE(Options.View.Flags & 0x40);
+  Options.View.Flags |= 0x8;
+  SectionServices().ShowWhiteSpace(*doc);
+  EXPECT_FALSE(Options.View.Flags & 0x8);
+  SectionServices().ShowWhiteSpace(*doc);
+  EXPECT_FALSE(Options.View.Flags & 0x8) << "shown already: left alone";
+  Options.View.Flags = viewFlags;
+  Options.View.Spotlight = spotlight;
+  Options.Edit.Flags = editFlags;
+  Options.LoadSave.AutoSave = autoSave;
+  Options.Internal.NavObjType = browse;
+  Options.Autocorrect.FileExts.Clear();
+  for (const std::string& e : exts) Options.Autocorrect.FileExts.Add(e);
+}
