@@ -697,7 +697,8 @@ void TBoxPainter::drawSegment(const TSegment& S, TTableBox& T, std::int32_t X, s
     return;
   }
   if (b.Style == 255) {
-    const RECT r = rect(S.Position, 1, start, end);
+    // A gridline on the box's far edge (the last row's bottom) moves inside the box, as a bar does.
+    const RECT r = rect(std::clamp(S.Position, 0, std::max(0, across - 1)), 1, start, end);
     if (horizontal)
       hDots(r.left, r.right - 1, ptEveryFifth, GridColor, r.top);
     else

@@ -42,6 +42,13 @@ enum TDocxElement : std::int16_t {
 };
 TDocxElement DocxElementOf(const std::string& Name);
 
+// Which sides of a table cell lie on the edge of the part of the table a
+// condition of a table style formats (its region: a row, a column, a band, a
+// corner, the whole table); the others are inside edges of that region.
+struct TDocxRegionEdges {
+  bool Left = true, Top = true, Right = true, Bottom = true;
+};
+
 // Text past this many bytes of paragraph content ends the load: the same
 // note or header copied again and again must not fill the memory (256 MB).
 extern std::int64_t DocxMaxContentBytes;
@@ -195,7 +202,14 @@ class TDocxReader {
   void ReadTableProps(const TXML* TblPr, TTableRow& Row, std::int32_t Depth = 0);
   void ApplyTableStyle(const TXML* Style, TTableRow& Row, std::int32_t Depth);
   void ReadRowProps(const TXML* TrPr, TTableRow& Row);
-  void ReadCellProps(const TXML* TcPr, TTableRow& Row, std::int32_t Cell, std::int32_t& Span);
+  // The region of a condition of a table style for the cell at that place.
+  TDocxRegionEdges RegionEdgesOf(const TXML* Applying, std::int32_t Cell) const;
+  void ReadCellProps(const TXML* TcPr, TTableRow& Row, std::int32_t Cell, std::int32_t& Span,
+                     const TDocxRegionEdges& Edges = TDocxRegionEdges());
+  // The borders of a region ("tcBorders" or "tblBorders" of a condition, or a
+  // cell's own): its outer sides on the cell's sides that lie on the region's
+  // edge, "insideH" and "insideV" on the others.
+  void ReadRegionBorders(const TXML* Borders, TTableRow& Row, std::int32_t Cell, const TDocxRegionEdges& Edges);
   void ReadBorder(const TXML* Border, std::int32_t* Record);
   // The conditional elements that apply now (conditions first, then the styles, last added first).
   const std::vector<const TXML*>& ApplyingElements();

@@ -60,6 +60,9 @@ bool widthOf(const TXML* e, std::int32_t& width) {
 }
 
 constexpr std::int32_t maxEdge = MaxPageSize;
+// Indexes of the conditions in the reader's order (DocxTableStyleConditions).
+enum : std::int32_t { ciBand1Horz, ciBand1Vert, ciBand2Horz, ciBand2Vert, ciFirstCol, ciFirstRow, ciLastCol, ciLastRow,
+                      ciNeCell, ciNwCell, ciSeCell, ciSwCell, ciWholeTable };
 // Conditions selected by the positions of a "cnfStyle" string.
 constexpr const char* cnfConditions[12] = {"firstRow", "lastRow",  "firstCol", "lastCol", "band1Vert", "band2Vert",
                                            "band1Horz", "band2Horz", "nwCell",   "neCell",  "swCell",    "seCell"};
@@ -122,16 +125,64 @@ const std::vector<const TXML*>& TDocxReader::ApplyingElements() {
       const std::int32_t index = DocxTableStyleConditionIndex(std::u16string(cnfConditions[k], cnfConditions[k] + std::strlen(cnfConditions[k])));
       if (index >= 0) selected[index] = any = true;
     }
-  if (any)
+  // The whole table's condition always applies, below the others.
+  for (const bool whole : {false, true}) {
+    if (!any && !whole) continue;
     for (const TXML* style : Table->Styles)
       for (std::int32_t i = 0; i < style->Count; ++i) {
         const TXML* e = style->Child(i);
         if (e->Name != "w:tblStylePr") continue;
         const std::int32_t index = DocxTableStyleConditionIndex(DocxAttr(e, "type"));
-        if (index >= 0 && selected[index]) list.push_back(e);
+        if (index >= 0 && (whole ? index == ciWholeTable : index != ciWholeTable && selected[index]))
+          list.push_back(e);
       }
+  }
   for (auto it = Table->Styles.rbegin(); it != Table->Styles.rend(); ++it) list.push_back(*it);
   return list;
+}
+
+TDocxRegionEdges TDocxReader::RegionEdgesOf(const TXML* Applying, std::int32_t Cell) const {
+  TDocxRegionEdges r;
+  if (Applying->Name != "w:tblStylePr") return r;  // a style's own cell properties: the cell itself
+  const TTableState& t = *Table;
+  const bool firstRow = t.RowIndex == 0, lastRow = t.RowIndex >= t.RowCount - 1;
+  const bool firstCell = Cell == 0, lastCell = Cell >= t.CellCount - 1;
+  // A band's rows (or cells) run between the first and last row (column) when those have conditions of their own.
+  auto band = [](std::int32_t At, std::int32_t First, std::int32_t Last, std::int32_t Size, bool& Start, bool& End) {
+    const std::int32_t inBand = std::max(0, At - First) % std::max(1, Size);
+    Start = inBand == 0 || At <= First;
+    End = inBand == std::max(1, Size) - 1 || At >= Last;
+  };
+  switch (DocxTableStyleConditionIndex(DocxAttr(Applying, "type"))) {
+    case ciBand1Horz:
+    case ciBand2Horz:
+      band(t.RowIndex, t.FirstRow ? 1 : 0, t.RowCount - 1 - (t.LastRow ? 1 : 0), t.RowBandSize, r.Top, r.Bottom);
+      r.Left = firstCell;
+      r.Right = lastCell;
+      break;
+    case ciBand1Vert:
+    case ciBand2Vert:
+      band(Cell, t.FirstColumn ? 1 : 0, t.CellCount - 1 - (t.LastColumn ? 1 : 0), t.ColumnBandSize, r.Left, r.Right);
+      r.Top = firstRow;
+      r.Bottom = lastRow;
+      break;
+    case ciFirstCol:
+    case ciLastCol:
+      r.Top = firstRow;
+      r.Bottom = lastRow;
+      break;
+    case ciFirstRow:
+    case ciLastRow:
+      r.Left = firstCell;
+      r.Right = lastCell;
+      break;
+    case ciWholeTable:
+      r = {firstCell, firstRow, lastCell, lastRow};
+      break;
+    default:  // the corner cells
+      break;
+  }
+  return r;
 }
 
 void TDocxReader::ReadConditionalPars(TParFormat& Format) {
@@ -187,7 +238,12 @@ void markCondition(std::string& Cnf, std::size_t Position) {
 }  // namespace
 
 void TDocxReader::ReadTableLook(const TXML* Look) {
-  if (Look == NullXml) return;
+  if (Look == NullXml) {
+    // Without a look the format's default holds: the bands of rows and
+    // columns, and neither the first or last row nor the first or last column.
+    Table->RowBands = Table->ColumnBands = true;
+    return;
+  }
   // Later editions name each switch; the first gave them as bits of a hexadecimal "val".
   std::u16string v;
   std::int32_t bits = 0;
@@ -321,7 +377,20 @@ void TDocxReader::ReadRowProps(const TXML* TrPr, TTableRow& Row) {
   }
 }
 
-void TDocxReader::ReadCellProps(const TXML* TcPr, TTableRow& Row, std::int32_t Cell, std::int32_t& Span) {
+void TDocxReader::ReadRegionBorders(const TXML* Borders, TTableRow& Row, std::int32_t Cell, const TDocxRegionEdges& Edges) {
+  if (Borders == NullXml) return;
+  // "start" and "end" are the later editions' names of "left" and "right".
+  static const char* const outer[4][2] = {{"w:left", "w:start"}, {"w:top", ""}, {"w:right", "w:end"}, {"w:bottom", ""}};
+  const bool onEdge[4] = {Edges.Left, Edges.Top, Edges.Right, Edges.Bottom};
+  for (int s = 0; s < 4; ++s) {
+    const TXML* b = onEdge[s] ? Borders->FindChild(outer[s][0]) : Borders->FindChild(s % 2 ? "w:insideH" : "w:insideV");
+    if (b == NullXml && onEdge[s] && *outer[s][1]) b = Borders->FindChild(outer[s][1]);
+    if (b != NullXml) ReadBorder(b, &TableCellValue(Row, Cell, tcBorders + s * BorderRecordSize));
+  }
+}
+
+void TDocxReader::ReadCellProps(const TXML* TcPr, TTableRow& Row, std::int32_t Cell, std::int32_t& Span,
+                                const TDocxRegionEdges& Edges) {
   for (std::int32_t i = 0; i < TcPr->Count; ++i) {
     const TXML* e = TcPr->Child(i);
     const std::string& n = e->Name;
@@ -340,12 +409,7 @@ void TDocxReader::ReadCellProps(const TXML* TcPr, TTableRow& Row, std::int32_t C
       const std::u16string a = DocxAttr(e, "val");
       TableCellValue(Row, Cell, tcVertAlign) = a == u"center" ? 1 : a == u"bottom" ? 2 : 0;
     } else if (n == "w:tcBorders") {
-      static const char* const sides[4][2] = {{"w:left", "w:start"}, {"w:top", ""}, {"w:right", "w:end"}, {"w:bottom", ""}};
-      for (int s = 0; s < 4; ++s) {
-        const TXML* b = e->FindChild(sides[s][0]);
-        if (b == NullXml && *sides[s][1]) b = e->FindChild(sides[s][1]);
-        if (b != NullXml) ReadBorder(b, &TableCellValue(Row, Cell, tcBorders + s * BorderRecordSize));
-      }
+      ReadRegionBorders(e, Row, Cell, Edges);
     } else if (n == "w:shd") {
       std::int32_t color;
       if (shadingColor(e, color)) TableCellValue(Row, Cell, tcBackground) = color;
@@ -484,11 +548,16 @@ void TDocxReader::ReadCell(const TXML* Tc) {
   const TXML* tcPr = Tc->FindChild("w:tcPr");
   OrCnfStyle(tcPr);
   OrCellConditions();
-  ++Table->CellIndex;
+  const std::int32_t place = Table->CellIndex++;
   std::int32_t span = 1;
   const std::vector<const TXML*> applying = ApplyingElements();
-  for (auto it = applying.rbegin(); it != applying.rend(); ++it)
-    ReadCellProps((*it)->FindChild("w:tcPr"), row, cell, span);
+  for (auto it = applying.rbegin(); it != applying.rend(); ++it) {
+    // A condition's table borders count for its region; its cell borders override them.
+    const TDocxRegionEdges edges = RegionEdgesOf(*it, place);
+    if ((*it)->Name == "w:tblStylePr")
+      ReadRegionBorders((*it)->FindChild("w:tblPr")->FindChild("w:tblBorders"), row, cell, edges);
+    ReadCellProps((*it)->FindChild("w:tcPr"), row, cell, span, edges);
+  }
   span = 1;
   ReadCellProps(tcPr, row, cell, span);
   // 2. The right edge: the grid columns spanned, 180 twips for each beyond the grid.

@@ -492,6 +492,58 @@ TEST_F(DocxReader, TableStylesConditionsFollowTheTablesLook) {
   EXPECT_EQ(cellBorder(head, 0, 2, brWidth), 20);  // "end" is the right border
 }
 
+TEST_F(DocxReader, ConditionsRuleTheirRegionsWithTableAndInsideBorders) {
+  // The ledger's first and last rows take their rules from the conditions'
+  // table borders, the header's cells the rule between them from the row's
+  // inside border; the second table has no look, so its rows take the bands
+  // (of two rows), whose inside border rules the line within each shaded band.
+  TDoc doc(true);
+  ASSERT_TRUE(LoadDocxBytes(doc, fixture("table-style-regions.docx")));
+  ASSERT_EQ(doc.TableRows->Count, 10);
+  auto width = [&](std::int32_t Row, std::int32_t Cell, int Side) {
+    const auto& row = *doc.TableRows->Get<TTableRow>(Row);
+    return cellBorder(row, Cell, Side, brStyle) == 1 ? cellBorder(row, Cell, Side, brWidth) : 0;
+  };
+  struct {
+    std::int32_t row, cell, left, top, right, bottom;
+  } cells[] = {{0, 0, 0, 30, 10, 20}, {0, 1, 10, 30, 10, 20}, {0, 2, 10, 30, 0, 20}, {1, 1, 0, 0, 0, 0},
+               {3, 0, 0, 20, 0, 30},  {3, 2, 0, 20, 0, 30},   {4, 0, 0, 0, 0, 10},   {5, 2, 0, 10, 0, 0},
+               {6, 1, 0, 0, 0, 0},    {7, 1, 0, 0, 0, 0},     {8, 1, 0, 0, 0, 10},   {9, 0, 0, 10, 0, 0}};
+  for (const auto& c : cells) {
+    const std::int32_t got[4] = {width(c.row, c.cell, 0), width(c.row, c.cell, 1), width(c.row, c.cell, 2),
+                                 width(c.row, c.cell, 3)};
+    EXPECT_EQ(got[0], c.left) << "row " << c.row << " cell " << c.cell;
+    EXPECT_EQ(got[1], c.top) << "row " << c.row << " cell " << c.cell;
+    EXPECT_EQ(got[2], c.right) << "row " << c.row << " cell " << c.cell;
+    EXPECT_EQ(got[3], c.bottom) << "row " << c.row << " cell " << c.cell;
+  }
+  const std::int32_t shaded[6] = {1, 1, 0, 0, 1, 1};
+  for (std::int32_t r = 0; r < 6; ++r)
+    EXPECT_EQ(TableCellValue(*doc.TableRows->Get<TTableRow>(4 + r), 1, tcBackground), shaded[r] ? 0xD9D9D9 : AutoColor)
+        << r;
+  // The whole table's condition applies to every table, below the others:
+  // its table borders rule the outer edges and the lines between the rows.
+  const std::string style = styles(
+      "<w:style w:type=\"table\" w:styleId=\"Whole\"><w:tblStylePr w:type=\"wholeTable\"><w:tblPr><w:tblBorders>"
+      "<w:top w:val=\"single\" w:sz=\"16\"/><w:insideH w:val=\"single\" w:sz=\"4\"/></w:tblBorders></w:tblPr>"
+      "</w:tblStylePr><w:tblStylePr w:type=\"lastRow\"><w:tcPr><w:tcBorders><w:top w:val=\"single\" w:sz=\"8\"/>"
+      "</w:tcBorders></w:tcPr></w:tblStylePr></w:style>");
+  std::string rows;
+  for (const char* t : {"one", "two", "three"}) rows += std::string("<w:tr><w:tc>") + p(t) + "</w:tc></w:tr>";
+  TDoc whole(true);
+  ASSERT_TRUE(LoadDocxBytes(whole, MakeDocx("<w:tbl><w:tblPr><w:tblStyle w:val=\"Whole\"/><w:tblLook w:lastRow=\"1\"/>"
+                                            "</w:tblPr><w:tblGrid><w:gridCol w:w=\"2000\"/></w:tblGrid>" + rows +
+                                            "</w:tbl>",
+                                            {{"word/styles.xml", style}}, {}, stylesOverride)));
+  ASSERT_EQ(whole.TableRows->Count, 3);
+  const std::int32_t tops[3] = {40, 10, 20};  // the last row's own condition over the inside rule
+  for (std::int32_t r = 0; r < 3; ++r) {
+    const auto& row = *whole.TableRows->Get<TTableRow>(r);
+    EXPECT_EQ(cellBorder(row, 0, 1, brWidth), tops[r]) << r;
+    if (r < 2) EXPECT_EQ(cellBorder(row, 0, 3, brWidth), 10) << r;
+  }
+}
+
 TEST_F(DocxReader, ListsStartAgainFromTheirOverride) {
   TDoc doc(true);
   ASSERT_TRUE(LoadDocxBytes(doc, fixture("list-restart.docx")));

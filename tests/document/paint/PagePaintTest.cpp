@@ -171,6 +171,9 @@ TEST_F(PagePaint, ABorderlessTableShowsGridlinesOnlyWithTheOptionAndNeverOnPaper
   const std::vector<std::int32_t> dots = RowsOf(x, gridColor);
   ASSERT_GE(dots.size(), 3u);
   for (size_t i = 1; i < dots.size(); ++i) EXPECT_EQ(dots[i] - dots[i - 1], 5);
+  // The last row's bottom lies on the table box's edge: its gridline is drawn
+  // on the box's last pixel row, inside the box's clip.
+  EXPECT_GE(ColumnsOf(t.bottom - 1, gridColor).size(), static_cast<std::size_t>(t.right - t.left) / 10);
   // Painted for paper (directly into the context): no gridlines.
   Doc().PushFlag(mfRenderingPreview);
   Render();
