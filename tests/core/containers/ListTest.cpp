@@ -168,8 +168,9 @@ TEST(TList, FreeingOperations) {
 }
 
 TEST(TList, SparePool) {
-  const std::int32_t before = SpareListCount();
+  // Counted once the list is taken: earlier tests may have left spare lists.
   TList* small = AcquireList();
+  const std::int32_t before = SpareListCount();
   for (int i = 0; i < 8; ++i) small->AddInt(i);
   small->SetCapacity(8);
   small->Release();
