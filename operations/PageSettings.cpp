@@ -2,9 +2,9 @@
 #include "operations/PageSettings.h"
 
 #include <algorithm>
-#include <memory>
 
 #include "core/Exceptions.h"
+#include "core/containers/PooledList.h"
 #include "document/history/Dispatcher.h"
 #include "document/history/StructSteps.h"
 #include "document/model/Doc.h"
@@ -65,8 +65,7 @@ void ApplyPageParams(TDoc& Doc, const TPageParams& Params, const TFragment& Rang
   step->Mode = PageChangeMode(Params);
   try {
     // Back to the pool however the loop ends (a record may be refused).
-    const std::unique_ptr<TList, void (*)(TList*)> sections(Doc.GetSectionsOfRange(Range),
-                                                             [](TList* l) { l->Release(); });
+    const TPooledList sections(Doc.GetSectionsOfRange(Range));
     for (std::int32_t i = 0; i < sections->Count; ++i) {
       TSection* s = sections->Get<TSection>(i);
       // Mode 6 works on the sections' own records; the step keeps their old

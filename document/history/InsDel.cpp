@@ -283,15 +283,14 @@ void TInsDelOperation::Undo() {
 void TInsDelOperation::orderSections() {
   // The section list stays in document order: the sections whose breaks the
   // main text holds, in the order of their breaks, then the last section.
-  TList* ordered = AcquireList();
+  TList ordered;  // freed however the ordering ends
   for (std::int32_t par = 0; par < Doc->StoryParCounts[StoryMain] && par < Doc->GetParCount(); ++par) {
     TDocRefObject* s = Doc->GetPar(par)->GetSectionBreak();
-    if (s && Doc->Sections->ContainsItem(s) && !ordered->ContainsItem(s)) ordered->Add(s);
+    if (s && Doc->Sections->ContainsItem(s) && !ordered.ContainsItem(s)) ordered.Add(s);
   }
   for (std::int32_t i = 0; i < Doc->Sections->Count; ++i)
-    if (!ordered->ContainsItem(Doc->Sections->GetItem(i))) ordered->Add(Doc->Sections->GetItem(i));
-  Doc->Sections->CopyFrom(*ordered);
-  ordered->Release();
+    if (!ordered.ContainsItem(Doc->Sections->GetItem(i))) ordered.Add(Doc->Sections->GetItem(i));
+  Doc->Sections->CopyFrom(ordered);
   Doc->SetFlag(mfSectionBoundsStale, true);
 }
 

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <limits>
 
+#include "core/containers/PooledList.h"
 #include "core/text/Units.h"
 #include "document/layout/Layout.h"
 #include "document/model/ContentCursor.h"
@@ -50,7 +51,7 @@ void freeBlocks(TList* list) {
 // --- Page settings ---------------------------------------------------------
 
 void TChangePageParamsOperation::Undo() {
-  TList* sections = Doc->GetSectionsOfRange(Range);
+  const TPooledList sections(Doc->GetSectionsOfRange(Range));
   Doc->PushFlagOff(mfRulersFollow);
   Doc->PushFlag(mfNoRepaintAfterZoom);
   Doc->PushFlag(mfNoView);
@@ -88,7 +89,6 @@ void TChangePageParamsOperation::Undo() {
       s->PageParams.FacingPages = first.FacingPages;
     }
   }
-  sections->Release();
   ResetPages(*Doc);
   GetTabManager()->ForgetCachedTable();
   SetZoomMode(*Doc, Doc->ZoomMode);
@@ -361,11 +361,10 @@ std::int64_t TFormatSectOperation::MemorySize() const {
 }
 
 void TFormatSectOperation::Undo() {
-  TList* sections = Doc->GetSectionsOfRange(Range);
+  const TPooledList sections(Doc->GetSectionsOfRange(Range));
   if (sections->Count > 0) Doc->NotePostActionPar(sections->Get<TSection>(0)->FirstPar);
   for (std::int32_t i = 0; i < sections->Count && i < Formats->Count; ++i)
     std::swap(sections->Get<TSection>(i)->SectFormat, *Formats->Get<TSectFormat>(i));
-  sections->Release();
   Doc->SetFlag(mfColumnWidthsStale, true);
   sectionControlsChanged();
 }
@@ -391,12 +390,11 @@ TFormatNotesOperation::TFormatNotesOperation(TDoc* ADoc, const TCharFormat& AEnd
       FootnoteRefFormat(AFootnoteRefFormat),
       EndnoteRefFormat(AEndnoteRefFormat),
       Range(ARange) {
-  TList* sections = Doc->GetSectionsOfRange(Range);
+  const TPooledList sections(Doc->GetSectionsOfRange(Range));
   for (std::int32_t i = 0; i < sections->Count; ++i) {
     FootnoteSettings->Add(new TNoteSettings(AFootnoteSettings));
     EndnoteSettings->Add(new TNoteSettings(AEndnoteSettings));
   }
-  sections->Release();
 }
 
 TFormatNotesOperation::~TFormatNotesOperation() {
@@ -419,7 +417,7 @@ bool sameNoteSettings(const TNoteSettings& a, const TNoteSettings& b) {
 void TFormatNotesOperation::Undo() {
   Changed = 0;
   std::int32_t endnotePosition = 0;
-  TList* sections = Doc->GetSectionsOfRange(Range);
+  const TPooledList sections(Doc->GetSectionsOfRange(Range));
   for (std::int32_t i = 0; i < sections->Count && i < FootnoteSettings->Count; ++i) {
     TSection* s = sections->Get<TSection>(i);
     TNoteSettings& fn = *FootnoteSettings->Get<TNoteSettings>(i);
@@ -430,7 +428,6 @@ void TFormatNotesOperation::Undo() {
     endnotePosition = s->EndnoteSettings.Position;
     Changed = 1;
   }
-  sections->Release();
   if (Changed) {
     Doc->NotePostActionPar(0);
     // The endnote position is one setting for the whole document.
@@ -483,9 +480,8 @@ void TChangeSectHeadersOperation::Undo() {
 TFormatPageNumberOperation::TFormatPageNumberOperation(TDoc* ADoc, const TPageNumberValues& AValues,
                                                        const TFragment& ARange)
     : TSubOperation(ADoc), Values(new TList()), Range(ARange) {
-  TList* sections = Doc->GetSectionsOfRange(Range);
+  const TPooledList sections(Doc->GetSectionsOfRange(Range));
   for (std::int32_t i = 0; i < sections->Count; ++i) Values->Add(new TPageNumberValues(AValues));
-  sections->Release();
 }
 
 TFormatPageNumberOperation::~TFormatPageNumberOperation() { freeBlocks<TPageNumberValues>(Values); }
@@ -496,7 +492,7 @@ std::int64_t TFormatPageNumberOperation::MemorySize() const {
 }
 
 void TFormatPageNumberOperation::Undo() {
-  TList* sections = Doc->GetSectionsOfRange(Range);
+  const TPooledList sections(Doc->GetSectionsOfRange(Range));
   if (sections->Count > 0) Doc->NotePostActionPar(sections->Get<TSection>(0)->FirstPar);
   for (std::int32_t i = 0; i < sections->Count && i < Values->Count; ++i) {
     TSection* s = sections->Get<TSection>(i);
@@ -506,7 +502,6 @@ void TFormatPageNumberOperation::Undo() {
     v.Format = format;
     std::swap(s->PageNumberStart, v.Start);
   }
-  sections->Release();
   sectionControlsChanged();
 }
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "core/containers/PooledList.h"
 #include "core/graphics/Bitmap.h"
 #include "core/settings/Options.h"
 #include "document/layout/DocLayout.h"
@@ -206,9 +207,9 @@ TLine* TBox::FindLastLine(TStorySet Stories) {
 }
 
 TList* TBox::CollectLines(TStorySet Stories) {
-  TList* out = AcquireList();
-  collect(this, Stories, out);
-  return out;
+  TPooledList out(AcquireList());
+  collect(this, Stories, out.get());
+  return out.release();
 }
 
 std::int32_t TBox::CountLines(TStorySet Stories) { return countLines(this, Stories); }

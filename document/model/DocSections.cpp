@@ -2,6 +2,7 @@
 // paragraph or a range.
 #include "document/model/Doc.h"
 
+#include "core/containers/PooledList.h"
 #include "document/layout/Box.h"
 #include "document/layout/Layout.h"
 #include "document/layout/Line.h"
@@ -61,15 +62,15 @@ TSection* TDoc::GetSectionOfPar(std::int32_t Par) {
 }
 
 TList* TDoc::GetSectionsOfRange(const TFragment& Range) {
-  TList* result = AcquireList();
+  TPooledList result(AcquireList());
   TSection* first = GetSectionOfPar(Range.StartPos.Par);
   TSection* last = GetSectionOfPar(Range.EndPos.Par);
-  if (!first) return result;
+  if (!first) return result.release();
   const std::int32_t a = Sections->IndexOfItem(first);
   const std::int32_t b = last ? Sections->IndexOfItem(last) : a;
   for (std::int32_t i = a; i >= 0 && i <= b; ++i) result->Add(Sections->GetItem(i));
   if (result->Count == 0) result->Add(first);
-  return result;
+  return result.release();
 }
 
 void TDoc::UpdatePageMetrics() {
@@ -111,12 +112,11 @@ TSection* TDoc::GetSectionOfPage(std::int32_t PageIndex) {
 }
 
 TList* TDoc::GetSectionsOfFragments(const TCompoundFragment& Fragments) {
-  TList* result = AcquireList();
+  TPooledList result(AcquireList());
   for (std::int32_t f = 0; f < Fragments.GetCount(); ++f) {
-    TList* some = GetSectionsOfRange(*Fragments.GetItem(f));
+    const TPooledList some(GetSectionsOfRange(*Fragments.GetItem(f)));
     for (std::int32_t i = 0; i < some->Count; ++i)
       if (!result->ContainsItem(some->GetItem(i))) result->Add(some->GetItem(i));
-    some->Release();
   }
   result->SortWith(
       [](void* Doc, TList* l, std::int32_t i, std::int32_t j) {
@@ -125,7 +125,7 @@ TList* TDoc::GetSectionsOfFragments(const TCompoundFragment& Fragments) {
         return a < b ? -1 : (a > b ? 1 : 0);
       },
       this);
-  return result;
+  return result.release();
 }
 
 void TDoc::GetSelectionSectionFormat(TSectFormat& Format) {
@@ -133,12 +133,11 @@ void TDoc::GetSelectionSectionFormat(TSectFormat& Format) {
     if (TSection* s = GetSectionOfPar(Caret.Par)) Format = s->SectFormat;
     return;
   }
-  TList* sections = GetSectionsOfFragments(*Selection);
+  const TPooledList sections(GetSectionsOfFragments(*Selection));
   if (sections->Count > 0) {
     Format = sections->Get<TSection>(0)->SectFormat;
     for (std::int32_t i = 1; i < sections->Count; ++i) MergeSectFormat(Format, sections->Get<TSection>(i)->SectFormat);
   }
-  sections->Release();
 }
 
 void TDoc::GetCaretPageParams(TPageParams& Params) {

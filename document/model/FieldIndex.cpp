@@ -111,6 +111,28 @@ bool listedBefore(const TList& fields, const TField* a, const TField* b) {
 
 bool isListedBookmark(const TField* f) { return f->Kind == FieldKindBookmark && !f->IsPrivateBookmark(); }
 
+// Fills the sorted bookmark list from the one in document order: by name,
+// equal names latest first, as adding them one by one in document order
+// leaves them. Sorted once: adding each name to the sorted list moves the
+// ones after it, which costs the square of the count in a document of many
+// bookmarks.
+void fillSortedBookmarkNames(const TStringList& byPlace, TStringList& sorted) {
+  std::vector<std::int32_t> order(static_cast<std::size_t>(byPlace.Count));
+  for (std::size_t i = 0; i < order.size(); ++i) order[i] = byPlace.Count - 1 - static_cast<std::int32_t>(i);
+  {
+    TCompareLocaleScope scope(sorted.Lang);
+    std::stable_sort(order.begin(), order.end(), [&](std::int32_t a, std::int32_t b) {
+      return LocaleCompare(byPlace.Ref(a), byPlace.Ref(b), sorted.CaseSensitive) < 0;
+    });
+  }
+  sorted.Clear();
+  sorted.SetCount(byPlace.Count);
+  for (std::int32_t i = 0; i < byPlace.Count; ++i) {
+    sorted.Put(i, byPlace.Ref(order[static_cast<std::size_t>(i)]));
+    sorted.PutObject(i, byPlace.GetObject(order[static_cast<std::size_t>(i)]));
+  }
+}
+
 // The spans to read again, in order, overlapping and touching ones merged.
 std::vector<std::pair<std::int32_t, std::int32_t>> mergedSpans(TDoc& doc) {
   std::vector<std::pair<std::int32_t, std::int32_t>> spans = doc.FieldIndexSpans;
@@ -145,7 +167,12 @@ void TDoc::rebuildFieldIndex() {
     SortedBookmarkNames.Clear();
     return;
   }
+  // The fields open, innermost last. Fields may close out of order (crossing
+  // bookmarks): one closed below the top stays in the stack, no longer in
+  // stillOpen, until the fields above it have closed, so a closing costs no
+  // search of the stack.
   std::vector<TField*> open;
+  std::unordered_set<TField*> stillOpen;
   std::vector<TField*> started;
   std::int32_t i = 0, j = 0, k = 0;
   bool bookmarksChanged = false;
@@ -180,6 +207,7 @@ void TDoc::rebuildFieldIndex() {
           Fields->Add(f);
         ++i;
         open.push_back(f);
+        stillOpen.insert(f);
         if (isListedBookmark(f)) {
           std::string name;
           WideToUtf8(f->Instruction, name);
@@ -204,26 +232,22 @@ void TDoc::rebuildFieldIndex() {
       } else {
         MakeTextPos(par, c.Offset(), f->Range.EndPos);
         // Crossing fields close out of order: the field leaves the stack wherever it stands.
-        const auto at = std::find(open.rbegin(), open.rend(), f);
-        if (at != open.rend())
-          open.erase(std::next(at).base());
-        else
+        if (stillOpen.erase(f) != 0) {
+          while (!open.empty() && stillOpen.count(open.back()) == 0) open.pop_back();
+        } else {
           FieldIndexIrregular = true;
+        }
         f->ParentAtEnd = open.empty() ? nullptr : open.back();
       }
     }
   }
-  if (!open.empty()) FieldIndexIrregular = true;
+  if (!stillOpen.empty()) FieldIndexIrregular = true;
   std::sort(started.begin(), started.end());
   if (std::adjacent_find(started.begin(), started.end()) != started.end()) FieldIndexIrregular = true;
   Fields->Count = i;
   if (bookmarksChanged || BookmarkNames.Count != j) {
     while (BookmarkNames.Count > j) BookmarkNames.Delete(BookmarkNames.Count - 1);
-    SortedBookmarkNames.Clear();
-    for (std::int32_t b = 0; b < BookmarkNames.Count; ++b) {
-      const std::int32_t at = SortedBookmarkNames.Add(BookmarkNames.Ref(b));
-      SortedBookmarkNames.PutObject(at, BookmarkNames.GetObject(b));
-    }
+    fillSortedBookmarkNames(BookmarkNames, SortedBookmarkNames);
   }
   LockedRanges->Count = k;
 }

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <array>
 
+#include "core/containers/PooledList.h"
 #include "core/text/FontManager.h"
 #include "document/layout/Line.h"
 #include "document/model/AutoList.h"
@@ -457,8 +458,8 @@ void TPar::RestoreState(TParSavedState& Saved) {
 
 TList* TPar::GetSymbolCharOffsets() {
   NormalizeContent();
-  TList* offsets = AcquireList();
-  if (!(Flags & ParNeedsWide)) return offsets;
+  TPooledList offsets(AcquireList());
+  if (!(Flags & ParNeedsWide)) return offsets.release();
   const TMemory& c = Content;
   std::int32_t font = DefaultCharFormat.Font;
   std::int32_t fontAfterField = font;
@@ -489,7 +490,7 @@ TList* TPar::GetSymbolCharOffsets() {
       offsets->AddInt(k.Offset());
     }
   }
-  return offsets;
+  return offsets.release();
 }
 
 void TPar::ResetSpellState(std::int32_t Generation) {

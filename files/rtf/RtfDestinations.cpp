@@ -212,7 +212,8 @@ void TRtfReader::ReadFieldInstruction() {
 void TRtfReader::ReadBookmarkStart() {
   std::u16string name;
   ReadWholeGroupText(nullptr, &name);
-  if ((Flags & rfHeaderFooter) || Bookmarks.count(name)) return;
+  // (Nothing of a list table reaches the text.)
+  if ((Flags & rfHeaderFooter) || c.CurrentPar == Scratch || Bookmarks.count(name)) return;
   auto* field = new TField(FieldKindBookmark);
   field->Instruction = name;
   doc.Fields->Add(field);

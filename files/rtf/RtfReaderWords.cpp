@@ -245,6 +245,7 @@ void TRtfReader::ParagraphEnd(std::int32_t WordId) {
       RowEnd();
       return;
     case rw_sect:
+      if (c.CurrentPar == Scratch) return;  // nothing of a list table reaches the text
       if (ForbidsSections() || CurrentParFormat().InTable == 1 || doc.Sections->Count >= maxSections) {
         par();
         return;

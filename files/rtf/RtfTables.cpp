@@ -421,7 +421,13 @@ void TRtfReader::ReadListTable() {
   Scratch->Content.SetSize(0);
   Scratch->CharText.SetSize(0);
   c.CurrentPar = Scratch;
+  // Nothing of a list table reaches the text: notes, fields, bookmarks and
+  // index entries there are skipped as deleted text is (they would be made
+  // with their marks in the scratch paragraph, and lost).
+  const std::uint16_t skipping = Flags & rfSkipText;
+  Flags |= rfSkipText;
   ParseGroupContents(false);
+  Flags = static_cast<std::uint16_t>((Flags & ~rfSkipText) | skipping);
   c.CurrentPar = doc.GetPar(doc.Pars->Count - 1);
   c.ListsFromTable = true;
 }
@@ -501,10 +507,12 @@ void TRtfReader::ReadLevelText(TRtfLevel& Level) {
 
 void TRtfReader::ReadListPicture() {
   const std::uint16_t before = Flags;
+  // The pictures are kept, as bullets (the rest of the list table is skipped).
   Flags |= rfListPicture;
+  Flags &= static_cast<std::uint16_t>(~rfSkipText);
   HasPictureBullets = true;
   ParseGroupContents(false);
-  Flags = static_cast<std::uint16_t>((Flags & ~rfListPicture) | (before & rfListPicture));
+  Flags = static_cast<std::uint16_t>((Flags & ~(rfListPicture | rfSkipText)) | (before & (rfListPicture | rfSkipText)));
 }
 
 void TRtfReader::ReadListOverride() {

@@ -136,6 +136,8 @@ TDocxReader::TDocxReader(TLoadContext& Context, TDocxPackage& Package)
       endnotes(NullXml), stylesTree(NullXml), numberingTree(NullXml) {
   DefPar = DefaultParFormat;
   DefChar = DefaultCharFormat;
+  // The first paragraph, like every later one, starts from the default format.
+  BaseFmt = RunFmt = LastFmt = DefaultCharFormat;
 }
 
 TDocxReader::~TDocxReader() {

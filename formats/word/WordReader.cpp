@@ -627,6 +627,8 @@ void TWordReader::ReadStories() {
   const bool storyContent = doc.Flag(mfNoSectionStructure);
   const int order[] = {wsTextBoxes, wsHeaderTextBoxes, wsMain, wsFootnotes, wsEndnotes, wsHeaders};
   par = c.CurrentPar;
+  // The first paragraph, like every later one, starts from the default format.
+  lastWritten = c.DefaultCharFormat;
   for (int s : order) {
     if (storyContent && s != wsMain && s != wsTextBoxes && s != wsHeaderTextBoxes) continue;
     if (s != wsMain && fib.Ccp[s] <= 0) continue;

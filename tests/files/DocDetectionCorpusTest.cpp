@@ -11,13 +11,14 @@
 #include <vector>
 
 #include "files/DocFormats.h"
+#include "tests/support/Corpus.h"
 #include "tests/support/TestSupport.h"
 
 namespace fs = std::filesystem;
 
 TEST(DocDetectionCorpus, EveryDocFileKeepsItsVerdict) {
   const fs::path corpus = testsupport::SharedDir() / "corpus" / "doc";
-  if (!fs::is_directory(corpus)) GTEST_SKIP() << "corpus missing: " << corpus;
+  SKIP_WITHOUT_CORPUS(corpus);
   std::vector<fs::path> files;
   for (const auto& e : fs::directory_iterator(corpus)) {
     std::string ext = e.path().extension().string();

@@ -19,6 +19,7 @@
 #include "document/model/TableStructure.h"
 #include "files/FileServices.h"
 #include "files/LoadDriver.h"
+#include "tests/support/Corpus.h"
 #include "tests/support/TestSupport.h"
 #include "operations/RevealFormatting.h"
 #include "operations/SimilarFormat.h"
@@ -239,6 +240,7 @@ TEST_F(RevealTest, SimilarParagraphsMatchTheirIndentPairs) {
 // entries' places never overlap), and similar-format selection from the
 // first character gives ordered, separate fragments inside the text.
 TEST_F(RevealTest, CorpusDocumentsRevealEachCharacterOnce) {
+  SKIP_WITHOUT_CORPUS(testsupport::SharedDir() / "corpus" / "rtf");
   FileServices().Quiet = true;
   int files = 0;
   for (const auto& entry : std::filesystem::recursive_directory_iterator(testsupport::SharedDir() / "corpus" / "rtf")) {

@@ -26,6 +26,7 @@
 #include "document/model/DocServices.h"
 #include "operations/Editing.h"
 #include "operations/Formatting.h"
+#include "tests/support/Corpus.h"
 #include "tests/support/TestSupport.h"
 
 namespace {
@@ -71,6 +72,7 @@ class TQuietHost : public TMessageBoxHost {
 }  // namespace
 
 TEST(StatisticsCorpus, CountsAsAPlainCountDoes) {
+  SKIP_WITHOUT_CORPUS(testsupport::SharedDir() / "corpus" / "rtf");
   TQuietHost host;
   TMessageBoxHost* previous = SetMessageBoxHost(&host);
   FileServices().Quiet = true;

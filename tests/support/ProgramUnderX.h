@@ -67,6 +67,31 @@ inline int WaitFor(pid_t Pid, int Seconds) {
 
 inline void Pause(int Ms) { std::this_thread::sleep_for(std::chrono::milliseconds(Ms)); }
 
+// Asks Ready every 100 ms until it holds or Seconds have passed; false when
+// it never held. On a busy machine a step waits for what it needs to see
+// rather than for a fixed time.
+template <class TReady>
+bool WaitUntil(TReady Ready, int Seconds) {
+  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(Seconds);
+  while (!Ready()) {
+    if (std::chrono::steady_clock::now() >= end) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  }
+  return true;
+}
+
+// How many windows of the program Pid are on the screen, its pop-ups (a
+// drop-down list, a menu) included. A search that meets a window closing
+// under it fails and counts none: ask more than once.
+inline int VisibleWindows(pid_t Pid) {
+  const std::string ids = Output("xdotool search --onlyvisible --pid " + std::to_string(Pid) + " 2>/dev/null");
+  int n = 0;
+  std::istringstream lines(ids);
+  for (std::string line; std::getline(lines, line);)
+    if (!line.empty()) ++n;
+  return n;
+}
+
 // The program opens its first document window maximized. Tests that need
 // several windows in view turn that off in the settings a first run stored
 // under ConfigHome ($XDG_CONFIG_HOME). False when there was nothing to turn off.

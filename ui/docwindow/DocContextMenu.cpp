@@ -92,15 +92,14 @@ std::uint16_t ListAndTableFlags(TDoc& Doc) {
 TPopupMenu* MergedPopup() { return merged; }
 
 TPopupMenu* ShowMergedPopup(int X, int Y, const std::vector<std::string>& Menus, const TPMPARAMS* Params) {
-  if (merged) {
-    merged->Free();
+  if (TPopupMenu* previous = merged) {
     merged = nullptr;
+    previous->Free();
   }
   std::vector<std::string> list = Menus;
   while (!list.empty() && list.back().empty()) list.pop_back();
   if (list.empty()) return nullptr;
-  auto* popup = new TPopupMenu(nullptr);
-  merged = popup;
+  TPopupMenu* popup = NewSlotPopup(merged);
   for (const std::string& name : list) {
     if (name.empty()) {
       auto* separator = new TMenuItem(popup);

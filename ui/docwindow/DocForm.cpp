@@ -535,6 +535,11 @@ void TDocForm::Dispatch(TMessage& M) {
     case WM_MBUTTONDOWN: WMMButtonDown(M); return;
     case WM_MBUTTONUP: WMMButtonUp(M); return;
     case WM_TIMER: WMTimer(M); return;
+    case WM_DESTROY:
+      // The window may go with the frame's, past DestroyWindowHandle.
+      RevokeDropTarget();
+      TCommandForm::Dispatch(M);
+      return;
     default: TCommandForm::Dispatch(M);
   }
 }

@@ -330,12 +330,7 @@ void ShowSpellingPopup(TDocForm& Form, const TCheckedWord& Word, POINT Click, co
     // A selected word keeps its selection; the caret goes back where it was.
     PlaceCaret(doc, caret, 0);
   }
-  if (spellingPopup) {
-    spellingPopup->Free();
-    spellingPopup = nullptr;
-  }
-  auto* popup = new TPopupMenu(nullptr);
-  spellingPopup = popup;
+  TPopupMenu* popup = NewSlotPopup(spellingPopup);
   BuildSpellingPopup(popup->Items, popup, Word, HasSelection(doc));
   appendItemsAt(popup->Items, popup, doc, At);
   PrepareMenu(CommandManager(), popup->Items);

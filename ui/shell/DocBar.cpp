@@ -229,6 +229,13 @@ void TDocBarButton::FitCaption(std::int32_t AWidth, bool Force) {
       [c](const std::string& Text) { return c ? c->TextWidthW(Utf8ToWide(Text)) : 0; }, Bar->Metrics);
 }
 
+bool TDocBarButton::docModified() const {
+  // A button may paint after its document closed, before the bar is rebuilt:
+  // the document is read only while it is open.
+  const TDocDispatcher* d = GetDocDispatcher();
+  return Doc && d && d->IndexOf(Doc) >= 0 && Doc->Modified;
+}
+
 // The icon and the name on Canvas, unturned: Length along the text, Thickness across.
 void TDocBarButton::drawFace(TCanvas& C, std::int32_t Length, std::int32_t Thickness) {
   const std::int32_t icon = scaled(16);
@@ -241,7 +248,7 @@ void TDocBarButton::drawFace(TCanvas& C, std::int32_t Length, std::int32_t Thick
     DrawIconEx(C.DeviceContext(), inset, inset, Icon, icon, icon, 0, nullptr, DI_NORMAL);
   }
   C.Font->Assign(Bar->Font.get());
-  C.Font->WriteColor(Doc && Doc->Modified ? ModifiedColor : static_cast<TColor>(clBlack));
+  C.Font->WriteColor(docModified() ? ModifiedColor : static_cast<TColor>(clBlack));
   C.Brush->WriteStyle(bsClear);
   const std::u16string text = Utf8ToWide(Caption);
   const std::int32_t textHeight = C.MeasureTextHeight("Ag");
@@ -253,7 +260,7 @@ void TDocBarButton::DrawFace(TRaster& Face, TShadeParams& Params) {
   const TDocDispatcher* d = GetDocDispatcher();
   Params.DocSelected =
       Doc && d && std::find(d->SelectedDocs.begin(), d->SelectedDocs.end(), Doc) != d->SelectedDocs.end();
-  Params.DocModified = Doc && Doc->Modified;
+  Params.DocModified = docModified();
   // The icon and the name, drawn upright on a white scratch picture and
   // copied onto the face: turned a quarter clockwise in the rotated form.
   const bool turned = Bar->Rotated();
@@ -465,14 +472,18 @@ void TDocBar::CreateWindowHandle(const TCreateParams& Params) {
   }
 }
 
+void TDocBar::revokeDropTarget() {
+  if (!DropTarget) return;
+  stopDragActivation();
+  static_cast<TDocBarDropTarget*>(DropTarget)->Forget();
+  if (Handle) RevokeDragDrop(Handle);
+  CoLockObjectExternal(DropTarget, FALSE, TRUE);
+  DropTarget->Release();
+  DropTarget = nullptr;
+}
+
 void TDocBar::DestroyWindowHandle() {
-  if (DropTarget) {
-    stopDragActivation();
-    static_cast<TDocBarDropTarget*>(DropTarget)->Forget();
-    if (Handle) RevokeDragDrop(Handle);
-    CoLockObjectExternal(DropTarget, FALSE, TRUE);
-    DropTarget = nullptr;
-  }
+  revokeDropTarget();
   TCustomControl::DestroyWindowHandle();
 }
 
@@ -1049,6 +1060,10 @@ void TDocBar::Dispatch(TMessage& M) {
       else if (M.WParam == dbaClose) CommandManager().Execute(cmCloseActiveDocument);
       return;
     }
+    case WM_DESTROY:
+      // The window may go with its parent's, past DestroyWindowHandle.
+      revokeDropTarget();
+      break;
     case WM_CANCELMODE:
       // Escape or a lost capture during the rows' resizing keeps the rows it began with.
       if (ResizingRows) {

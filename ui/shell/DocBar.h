@@ -59,6 +59,8 @@ class TDocBarButton : public TCommandBarButton {
 
  private:
   std::int32_t fittedWidth_ = -1;
+  // Whether the button's document is still open and modified.
+  bool docModified() const;
   void drawFace(TCanvas& Canvas, std::int32_t Length, std::int32_t Thickness);
 };
 
@@ -153,6 +155,8 @@ class TDocBar : public TCustomControl {
   void placeCloseButton();
   void paintDocked(TCanvas& Canvas);
   void sideResized(std::int32_t& NewWidth);
+  // Unregisters the drop target and lets go of it (the window is going).
+  void revokeDropTarget();
 };
 
 // The deferred actions a button posts to its bar, so that no button is freed

@@ -255,8 +255,7 @@ void TStatusBar::ShowPanelPopup(POINT P) {
     case TStatusPopupKind::Bookmarks: {
       // The bookmarks in order of name; choosing one goes there.
       static TPopupMenu* list = nullptr;
-      if (list) list->Free();
-      list = new TPopupMenu(nullptr);
+      NewSlotPopup(list);
       for (std::int32_t i = 0; i < doc->SortedBookmarkNames.Count; ++i) {
         auto* item = new TMenuItem(list);
         item->Caption = doc->SortedBookmarkNames.Get(i);

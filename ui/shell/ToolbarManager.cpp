@@ -802,6 +802,9 @@ void CreateToolbarManager() {
 }
 
 void FreeToolbarManager() {
+  // The banner of the toolbars' pop-ups and their extended tip go with them.
+  if (TCommandBarCatHintWindow* banner = ToolbarBanner(false)) banner->Free();
+  if (TCommandBarExtHintWindow* tip = ExtendedTipWindow(false)) tip->Free();
   delete manager;
   manager = nullptr;
   ToolbarComboPreview() = nullptr;

@@ -1,10 +1,13 @@
 #include <cstdint>
 #include <gtest/gtest.h>
+
 #include <numeric>
 #include <random>
+#include <stdexcept>
 #include <vector>
 
 #include "core/containers/List.h"
+#include "core/containers/PooledList.h"
 
 namespace {
 void* P(std::intptr_t v) { return reinterpret_cast<void*>(v); }
@@ -168,8 +171,9 @@ TEST(TList, FreeingOperations) {
 }
 
 TEST(TList, SparePool) {
-  const std::int32_t before = SpareListCount();
+  // Counted once the list is taken: earlier tests may have left spare lists.
   TList* small = AcquireList();
+  const std::int32_t before = SpareListCount();
   for (int i = 0; i < 8; ++i) small->AddInt(i);
   small->SetCapacity(8);
   small->Release();
@@ -186,6 +190,26 @@ TEST(TList, SparePool) {
   EXPECT_EQ(cleared, again);
   EXPECT_EQ(cleared->Capacity, 0);  // a list above 8 slots is cleared on release
   cleared->Release();
+}
+
+TEST(TList, APooledListsOwnerGivesItBackEvenWhenAnExceptionPasses) {
+  TList* taken = nullptr;
+  try {
+    TPooledList list(AcquireList());
+    taken = list.get();
+    list->AddInt(1);
+    throw std::runtime_error("while the list is in use");
+  } catch (const std::runtime_error&) {
+  }
+  // Back in the pool: the next list taken is the same one.
+  TList* again = AcquireList();
+  EXPECT_EQ(again, taken);
+  again->Release();
+  // Handed on to a caller, it stays out of the pool.
+  const std::int32_t pooled = SpareListCount();
+  TList* handed = TPooledList(AcquireList()).release();
+  EXPECT_EQ(SpareListCount(), pooled - 1);
+  handed->Release();
 }
 
 TEST(TList, SparePoolDoublesWhenFull) {

@@ -116,9 +116,11 @@ TEST(Colors, PaletteBrushesAndRelayout) {
   entry.SetColor(0x0000FF);  // drops the brush; the next one has the new colour
   ASSERT_GT(GetObjectW(entry.GetBrush(), sizeof lb, &lb), 0);
   EXPECT_EQ(lb.lbColor, 0x0000FFu);
-  static int relayouts = 0;
+  static int relayouts;
+  relayouts = 0;
+  const TColorServices saved = ColorServices();
   ColorServices().RelayoutAll = [] { ++relayouts; };
   manager.ApplyColorScheme(TColorScheme());
   EXPECT_EQ(relayouts, 1);
-  ColorServices() = TColorServices{};
+  ColorServices() = saved;
 }

@@ -324,4 +324,5 @@ TEST(Utils, WindowShownWithoutAnimation) {
   ShowWindowNoAnimation(w, SW_HIDE);
   EXPECT_FALSE(IsWindowVisible(w));
   DestroyWindow(w);
+  UnregisterClassW(u"UtilsTestWindow", nullptr);
 }

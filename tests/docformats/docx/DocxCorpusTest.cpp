@@ -14,6 +14,7 @@
 #include "document/model/Section.h"
 #include "files/FileServices.h"
 #include "tests/docformats/docx/DocxTestSupport.h"
+#include "tests/support/Corpus.h"
 #include "tests/support/TestSupport.h"
 
 namespace fs = std::filesystem;
@@ -98,7 +99,7 @@ class DocxCorpus : public ::testing::Test {
 TEST_F(DocxCorpus, TextEqualsTheConvertersText) {
   const fs::path corpus = testsupport::SharedDir() / "corpus" / "docx";
   const fs::path expected = testsupport::SourceDir() / "tests" / "fixtures" / "docx-corpus-lo";
-  if (!fs::is_directory(corpus)) GTEST_SKIP() << "no corpus at " << corpus;
+  SKIP_WITHOUT_CORPUS(corpus);
   int compared = 0;
   for (const auto& entry : fs::directory_iterator(corpus)) {
     if (entry.path().extension() != ".docx") continue;
@@ -120,7 +121,7 @@ TEST_F(DocxCorpus, TextEqualsTheConvertersText) {
 TEST_F(DocxCorpus, DamagedFilesFailCleanly) {
   // Files that are no DOCX package (encrypted, truncated, fuzzed) end with an error.
   const fs::path corpus = testsupport::SharedDir() / "corpus" / "docx";
-  if (!fs::is_directory(corpus)) GTEST_SKIP() << "no corpus at " << corpus;
+  SKIP_WITHOUT_CORPUS(corpus);
   for (const char* name : {"poi__truncated62886.docx", "tika__testWORD_truncated.docx",
                            "poi__clusterfuzz-testcase-minimized-POIXWPFFuzzer-5313273089884160.docx"}) {
     const fs::path file = corpus / name;

@@ -228,6 +228,23 @@ TEST_F(DocxReader, SettingsAndStyles) {
   EXPECT_EQ(b.Bold, 0);
 }
 
+TEST_F(DocxReader, TheFirstParagraphStartsFromTheDefaultFormatAsEveryOtherDoes) {
+  // Black text by the document's defaults: the automatic colour of the
+  // default format differs from it in every paragraph, the first included
+  // (its format was once compared with memory never set).
+  TDoc doc(true);
+  const std::string s = styles(
+      "<w:docDefaults><w:rPrDefault><w:rPr><w:color w:val=\"000000\"/></w:rPr></w:rPrDefault></w:docDefaults>"
+      "<w:style w:type=\"paragraph\" w:styleId=\"Normal\"><w:name w:val=\"Normal\"/></w:style>");
+  ASSERT_TRUE(LoadDocxBytes(doc, MakeDocx(p("one") + p("two"), {{"word/styles.xml", s}}, {}, stylesOverride)));
+  ASSERT_GE(doc.GetParCount(), 2);
+  for (std::int32_t par = 0; par < 2; ++par) {
+    TCharFormat f;
+    GetCharFormatInPar(doc, par, 1, f);
+    EXPECT_EQ(f.Color, 0) << "paragraph " << par;
+  }
+}
+
 TEST_F(DocxReader, ListLevelText) {
   TDoc doc(true);
   const std::string numbering = std::string("<w:numbering ") + Namespaces +

@@ -14,6 +14,7 @@
 #include "document/model/TableGeometry.h"
 #include "document/model/TableRow.h"
 #include "tests/docformats/DocFormatsTestSupport.h"
+#include "tests/support/Corpus.h"
 #include "tests/support/TestSupport.h"
 
 using namespace docformatstest;
@@ -110,7 +111,7 @@ std::string mainText(TDoc& Doc) {
 TEST(OdtCorpus, EveryFileOpensWithLibreOfficesText) {
   TQuietScope quiet;
   const auto folder = testsupport::SharedDir() / "corpus" / "odt";
-  if (!std::filesystem::exists(folder)) GTEST_SKIP() << "no corpus";
+  SKIP_WITHOUT_CORPUS(folder);
   const auto expected = testsupport::SourceDir() / "tests" / "fixtures" / "odt-corpus-lo";
   // Files that the detection does not hand to the reader.
   const std::set<std::string> notOdt = {

@@ -18,6 +18,7 @@
 #include "files/LoadDriver.h"
 #include "formats/documents/DocumentFormats.h"
 #include "tests/docformats/docx/DocxTestSupport.h"
+#include "tests/support/Corpus.h"
 #include "tests/support/TestSupport.h"
 
 namespace fs = std::filesystem;
@@ -110,7 +111,7 @@ bool loadFile(TDoc& Doc, const fs::path& File) {
 TEST_F(WordCorpus, TextEqualsTheConvertersText) {
   const fs::path corpus = testsupport::SharedDir() / "corpus" / "doc";
   const fs::path expected = testsupport::SourceDir() / "tests" / "fixtures" / "doc-corpus-lo";
-  if (!fs::is_directory(corpus)) GTEST_SKIP() << "no corpus at " << corpus;
+  SKIP_WITHOUT_CORPUS(corpus);
   int compared = 0;
   for (const auto& entry : fs::directory_iterator(corpus)) {
     if (entry.path().extension() != ".doc") continue;

@@ -238,6 +238,29 @@ TEST_F(WordReader, CharacterTogglesAndUnderlineAgainstTheStyle) {
   }
 }
 
+TEST_F(WordReader, TheFirstParagraphKeepsValuesOfZeroAsEveryOtherDoes) {
+  // Black (0) differs from the automatic colour the default format holds:
+  // the first paragraph once started from a format of zeros and lost it.
+  struct TCase {
+    const char* Name;
+    std::string Grpprl;
+    int Field;
+    std::int32_t Want;
+  } cases[] = {
+      {"black text", sprm(0x6870, u32s(0)), cfColor, 0},
+      {"black underline", sprm(0x2A3E, u8s(1)) + sprm(0x6877, u32s(0)), cfUnderlineColor, 0},
+  };
+  for (const TCase& k : cases) {
+    TWordFile f;
+    f.Text = u"a\rb\r";
+    f.CharRuns = {{0, 2, k.Grpprl}, {2, 4, k.Grpprl}};
+    auto doc = load(f);
+    ASSERT_EQ(doc->GetParCount(), 2) << k.Name;
+    for (std::int32_t par = 0; par < 2; ++par)
+      EXPECT_EQ(docformatstest::FormatAt(*doc, par, 0).Field(k.Field), k.Want) << k.Name << ", paragraph " << par;
+  }
+}
+
 TEST_F(WordReader, StyleNamesAliasesAndBaseStyles) {
   TWordFile f;
   f.Text = u"q\r";

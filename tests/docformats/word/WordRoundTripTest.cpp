@@ -16,6 +16,7 @@
 #include "files/FileServices.h"
 #include "tests/docformats/DocFormatsTestSupport.h"
 #include "tests/docformats/word/WordWriterSupport.h"
+#include "tests/support/Corpus.h"
 #include "tests/support/TestSupport.h"
 
 namespace fs = std::filesystem;
@@ -306,6 +307,7 @@ std::vector<fs::path> documents() {
 }  // namespace
 
 TEST(WordRoundTrip, EveryDocumentWeReadReadsBackTheSame) {
+  SKIP_WITHOUT_CORPUS(testsupport::SharedDir() / "corpus");
   docformatstest::TQuietScope scope;
   FileServices() = TFileServices{};
   FileServices().Quiet = true;

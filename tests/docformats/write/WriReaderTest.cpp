@@ -11,6 +11,7 @@
 #include "document/model/Tabs.h"
 #include "tests/docformats/DocFormatsTestSupport.h"
 #include "tests/docformats/write/WriBuilder.h"
+#include "tests/support/Corpus.h"
 #include "tests/support/TestSupport.h"
 
 using namespace docformatstest;
@@ -323,7 +324,7 @@ TEST(WriReader, ErrorKeepsWhatWasReadAndNamesTheFile) {
 TEST(WriReader, CorpusFilesOpenWithTheirText) {
   TQuietScope quiet;
   const auto folder = testsupport::SharedDir() / "corpus" / "wri";
-  if (!std::filesystem::exists(folder)) GTEST_SKIP() << "no corpus";
+  SKIP_WITHOUT_CORPUS(folder);
   const auto expected = testsupport::SourceDir() / "tests" / "fixtures" / "wri-text";
   struct TCase {
     const char* name;

@@ -17,6 +17,7 @@
 #include "files/DocFormats.h"
 #include "platform/nls/CodePages.h"
 #include "tests/files/rtf/RtfTestSupport.h"
+#include "tests/support/Corpus.h"
 #include "tests/support/TestSupport.h"
 
 namespace fs = std::filesystem;
@@ -215,11 +216,11 @@ std::unique_ptr<TDoc> loadFile(const fs::path& file) {
 }  // namespace
 
 TEST(RtfCorpus, EveryFileOpensAndReadsAsPandocReadsIt) {
+  const fs::path corpus = testsupport::SharedDir() / "corpus" / "rtf";
+  SKIP_WITHOUT_CORPUS(corpus);
   TQuietHost host;
   TMessageBoxHost* previous = SetMessageBoxHost(&host);
   const std::vector<fs::path> files = corpusFiles();
-  if (files.empty()) GTEST_SKIP() << "no corpus beside the project";
-  const fs::path corpus = testsupport::SharedDir() / "corpus" / "rtf";
   std::size_t compared = 0;
   for (const fs::path& file : files) {
     const std::string rel = fs::relative(file, corpus).generic_string();
@@ -274,10 +275,10 @@ TEST(RtfCorpus, EveryFileOpensAndReadsAsPandocReadsIt) {
 }
 
 TEST(RtfCorpus, JapaneseTextComesThroughItsUnicodeForm) {
+  const fs::path file = testsupport::SharedDir() / "corpus/rtf/rtf2xml/japanese.rtf";
+  SKIP_WITHOUT_CORPUS(file);
   TQuietHost host;
   TMessageBoxHost* previous = SetMessageBoxHost(&host);
-  const fs::path file = testsupport::SharedDir() / "corpus/rtf/rtf2xml/japanese.rtf";
-  if (!fs::exists(file)) GTEST_SKIP() << "no corpus beside the project";
   auto doc = loadFile(file);
   ASSERT_TRUE(doc);
   const std::string text = ourText(*doc);

@@ -199,6 +199,33 @@ TEST_F(RtfTables, ListTablesAndOverrides) {
   EXPECT_EQ(doc->Lists->Get<TAutoList>(0)->LevelDefs[0].StartAt, 1);
 }
 
+TEST_F(RtfTables, ContentInsideAListTableMakesNothing) {
+  // What would make a note, a field, a bookmark, an index entry, a section
+  // or a table row is skipped with the rest of the list table (a note there
+  // once left its reference unowned and its text a note without reference).
+  const char* const contents[] = {
+      "{\\footnote abc}",
+      "{\\field{\\*\\fldinst PAGE}{\\fldrslt 1}}",
+      "{\\*\\bkmkstart b}x{\\*\\bkmkend b}",
+      "{\\*\\bkmkstart open}x",
+      "{\\*\\xe{entry}}",
+      "x\\sect y",
+      "\\trowd\\cellx100\\intbl a\\cell\\row",
+  };
+  for (const char* inside : contents) {
+    auto doc = Load(rtf(std::string("{\\*\\listtable{\\list ") + inside + "{\\listlevel\\levelnfc0}\\listid5}}"
+                        "{\\*\\listoverridetable{\\listoverride\\listid5\\ls1}}\\pard\\ls1 text\\par"));
+    ASSERT_TRUE(doc) << inside;
+    EXPECT_EQ(Texts(*doc), (std::vector<std::string>{"text\x02"})) << inside;
+    EXPECT_EQ(doc->Fields->Count, 0) << inside;
+    EXPECT_EQ(doc->BookmarkNames.Count, 0) << inside;
+    EXPECT_EQ(doc->Sections->Count, 1) << inside;
+    EXPECT_EQ(doc->TableRows->Count, 0) << inside;
+    EXPECT_EQ(doc->StoryParCounts[1], 0) << inside;
+    ASSERT_EQ(doc->Lists->Count, 1) << inside;  // the list itself is read
+  }
+}
+
 TEST_F(RtfTables, OldStyleParagraphNumbering) {
   auto doc = Load(rtf("{\\fonttbl{\\f0 Arial;}{\\f1\\fcharset2 Symbol;}}"
                       "\\pard\\fi-360\\li720{\\pn\\pnlvlblt\\pnf1\\pnindent360{\\pntxtb\\'b7}}bullet\\par"

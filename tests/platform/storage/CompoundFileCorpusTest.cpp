@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "platform/storage/CompoundFile.h"
+#include "tests/support/Corpus.h"
 #include "tests/support/TestSupport.h"
 
 namespace fs = std::filesystem;
@@ -47,7 +48,7 @@ void collect(const TCompoundFile& file, std::uint32_t storage, const std::string
 
 TEST(CompoundFileCorpus, AgreesWithOlefile) {
   const fs::path corpus = testsupport::SharedDir() / "corpus" / "doc";
-  if (!fs::is_directory(corpus)) GTEST_SKIP() << "corpus missing: " << corpus;
+  SKIP_WITHOUT_CORPUS(corpus);
   std::istringstream golden(
       testsupport::ReadFile(testsupport::SourceDir() / "tests/fixtures/compound-file/corpus-doc-olefile.txt"));
   // file -> (path -> size, crc); a file olefile refuses has no map.

@@ -107,8 +107,10 @@ TEST_F(TObjectCommands, HorizontalLinesAreDeletedOrFormattedOnlyWhenThereIsOne) 
   static std::int32_t formattedPar;
   formattedPar = -1;
   StandIn(okFormatPictures, [](TDoc&, TOperationArgs& a) {
-    if (const auto* objects = static_cast<const TList*>(a.Arg(1)); objects && objects->Count)
-      formattedPar = objects->Get<TDocObject>(0)->ParIndex;
+    auto* objects = static_cast<TList*>(a.Arg(1));
+    if (!objects) return;
+    if (objects->Count) formattedPar = objects->Get<TDocObject>(0)->ParIndex;
+    objects->Release();  // the worker takes the list over
   });
   At(0, 1);
   const std::string before = Dump();

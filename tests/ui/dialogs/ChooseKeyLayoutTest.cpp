@@ -54,6 +54,7 @@ class ChooseKeyLayout : public ::testing::Test {
   void TearDown() override {
     while (App && !App->Forms.empty()) App->Forms.back()->Free();
     SetKeyboardLayouts("");
+    DoneControlsModule();
   }
 };
 

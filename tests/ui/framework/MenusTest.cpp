@@ -134,6 +134,27 @@ TEST_F(MenusTest, IdentifiersAreSharedAndReused) {
   next->Free();
 }
 
+// A context menu's slot: each new pop-up frees the one before; the
+// framework's clean-up frees the last and clears the slot, so a slot that
+// outlives a start-up of the framework never holds a freed pop-up.
+TEST_F(MenusTest, ASlotHoldsOnePopupUntilTheNextOrTheFrameworkGoes) {
+  static TPopupMenu* slot = nullptr;
+  TPopupMenu* first = NewSlotPopup(slot);
+  EXPECT_EQ(slot, first);
+  EXPECT_EQ(PopupList().Menus.size(), 1u);
+  TPopupMenu* second = NewSlotPopup(slot);
+  EXPECT_EQ(slot, second);
+  EXPECT_EQ(PopupList().Menus, std::vector<TPopupMenu*>{second});
+  DoneControlsModule();
+  EXPECT_EQ(slot, nullptr);
+  EXPECT_TRUE(PopupList().Menus.empty());
+  EXPECT_EQ(PopupList().Window, nullptr);  // the list's window and its thunk went with it
+  InitControlsModule();
+  EXPECT_NE(NewSlotPopup(slot), nullptr);
+  FreeSlotPopups();
+  EXPECT_EQ(slot, nullptr);
+}
+
 TEST_F(MenusTest, ClicksReachTheItemsByCommandAndByHandle) {
   TPopupMenu* menu = MakePopup({"&Open", "&More"});
   std::vector<std::string> log;

@@ -7,9 +7,11 @@
 // file opens again, and Save As plain text asks before formatting is lost.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <string>
 
 #include "tests/support/ProgramUnderX.h"
@@ -41,6 +43,62 @@ fs::path PrepareHome(const fs::path& Dir, const std::string& Name) {
 
 // The chooser's type list at the bottom right of a chooser of 1280 x 1024.
 constexpr const char* typeListAt = "991 826";
+
+// Picks the first (Key "Home") or last ("End") entry of the type list of the
+// chooser on the screen. The key goes only once the list has opened (the
+// program shows one more window), and the choice is made once it has closed;
+// a click the busy chooser did not take yet is made again.
+bool PickType(pid_t Program, const std::string& Key) {
+  int shown = 0;
+  for (int i = 0; i < 3; ++i) shown = std::max(shown, VisibleWindows(Program));
+  for (int attempt = 0; attempt < 3; ++attempt) {
+    Output(std::string("xdotool mousemove --sync ") + typeListAt + " click 1");
+    if (!WaitUntil([&] { return VisibleWindows(Program) > shown; }, 10)) continue;
+    Output("xdotool key " + Key + " Return");
+    int closed = 0;
+    return WaitUntil([&] { return (closed = VisibleWindows(Program) <= shown ? closed + 1 : 0) >= 3; }, 10);
+  }
+  return false;
+}
+
+// The first window on the screen named Name, or "". A search that meets a
+// window closing under it fails (BadWindow) and finds nothing, so the
+// waits below ask again rather than keep one search waiting.
+std::string Find(const std::string& Name) {
+  return Output("xdotool search --onlyvisible --name '" + Name + "' 2>/dev/null | head -1");
+}
+
+bool Shown(const std::string& Name) { return !Find(Name).empty(); }
+
+// The window named Name once it is on the screen, or "" after Seconds.
+std::string WaitWindow(const std::string& Name, int Seconds) {
+  std::string id;
+  WaitUntil([&] { return !(id = Find(Name)).empty(); }, Seconds);
+  return id;
+}
+
+// Waits until a window named Name is on the screen (true) or for Seconds.
+bool WaitShown(const std::string& Name, int Seconds) { return !WaitWindow(Name, Seconds).empty(); }
+
+// Waits until no window named Name is on the screen: three searches in a
+// row find none (one may have failed on a closing window).
+bool WaitGone(const std::string& Name, int Seconds) {
+  int none = 0;
+  return WaitUntil([&] { return (none = Shown(Name) ? 0 : none + 1) >= 3; }, Seconds);
+}
+
+// Opens the first file the chooser lists, the only one under the RTF type;
+// true when the window of the document named Name shows. A busy chooser may
+// not have listed the folder when the keys come: while it stays up with
+// nothing opened, they go again. Once it has closed, the file is on its way.
+bool OpenFirstFile(const std::string& Chooser, const std::string& Name) {
+  for (int attempt = 0; attempt < 3; ++attempt) {
+    Output("xdotool windowfocus --sync " + Chooser + " key Down alt+o");
+    if (WaitShown(Name, 15)) return true;
+    if (!Shown("Open Document")) return WaitShown(Name, 30);
+  }
+  return false;
+}
 
 }  // namespace
 
@@ -98,77 +156,66 @@ TEST(FileChooserGtk, AnUpperCaseNameUnderTheRtfTypeOpensSavesAndAsksBeforePlainT
   ASSERT_EQ(WaitFor(StartProgram(QUILLORA_PROGRAM, {"-sd"}), 60), 0);
   const pid_t pid = StartProgram(QUILLORA_PROGRAM, {"-dss"});
   ASSERT_GT(pid, 0);
-  const std::string main = Output("timeout 30 xdotool search --sync --onlyvisible --name 'Quillora Word Processor' | head -1");
+  const std::string main = WaitWindow("Quillora Word Processor", 30);
   ASSERT_FALSE(main.empty());
   Pause(1500);
 
   // Ctrl+O, then the RTF type (the first of the list): "A.RTF" stays, "b.txt" goes.
   Output("xdotool windowfocus --sync " + main + " key ctrl+o");
-  const std::string chooser = Output("timeout 30 xdotool search --sync --onlyvisible --name 'Open Document' | head -1");
+  const std::string chooser = WaitWindow("Open Document", 30);
   ASSERT_FALSE(chooser.empty()) << "Ctrl+O showed no chooser";
-  Pause(1500);
-  Output(std::string("xdotool mousemove --sync ") + typeListAt + " click 1");
-  Pause(1000);
-  Screen(shots, "types");
-  Output("xdotool key Home Return");
-  Pause(1500);
+  ASSERT_TRUE(PickType(pid, "Home")) << "the type list did not open";
   Screen(shots, "rtf-type");
-  Output("xdotool windowfocus --sync " + chooser + " key Down alt+o");
-  Pause(2000);
-  ASSERT_NE(Output("xdotool search --onlyvisible --name 'A.RTF'"), "") << "A.RTF did not open";
+  ASSERT_TRUE(OpenFirstFile(chooser, "A.RTF")) << "A.RTF did not open";
+  ASSERT_TRUE(WaitGone("Open Document", 30));
 
   // Typed text is in the file after Ctrl+S.
   Output("xdotool windowfocus --sync " + main + " key ctrl+End");
   Output("xdotool type --delay 30 ' typed'");
   Output("xdotool key ctrl+s");
-  Pause(1500);
-  EXPECT_NE(ReadFile(docs / "A.RTF").find("letter typed"), std::string::npos) << ReadFile(docs / "A.RTF");
+  // (The file may be between its old and new content while it is saved.)
+  auto saved = [&] {
+    std::ifstream in(docs / "A.RTF", std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  };
+  EXPECT_TRUE(WaitUntil([&] { return saved().find("letter typed") != std::string::npos; }, 30)) << saved();
 
   // Save As plain text asks before the bold is lost; No brings the chooser back.
-  // On a busy machine the type list may not have opened under the click: the
-  // chooser then saves as RTF without a question, and the choice is tried
-  // again, with more time, in a new chooser.
-  std::string question;
-  for (int attempt = 0; attempt < 3 && question.empty(); ++attempt) {
-    Output("xdotool windowfocus --sync " + main + " key F12");
-    const std::string save = Output("timeout 30 xdotool search --sync --onlyvisible --name 'Save Document As' | head -1");
-    ASSERT_FALSE(save.empty()) << "F12 showed no chooser";
-    Pause(1500 * (attempt + 1));
-    Output(std::string("xdotool mousemove --sync ") + typeListAt + " click 1");
-    Pause(1000 * (attempt + 1));
-    Output("xdotool key End Return");
-    Pause(1500 * (attempt + 1));
-    Output("xdotool windowfocus --sync " + save + " key Return");
-    question = Output("timeout 20 xdotool search --sync --onlyvisible --name '^Warning$' | head -1");
-    if (question.empty()) {
-      // No question: make sure no chooser is left before the next try.
-      if (!Output("xdotool search --onlyvisible --name 'Save Document As'").empty())
-        Output("xdotool windowfocus --sync " + save + " key Escape");
-      Pause(1000);
-    }
-  }
-  Pause(1500);
+  Output("xdotool windowfocus --sync " + main + " key F12");
+  const std::string save = WaitWindow("Save Document As", 30);
+  ASSERT_FALSE(save.empty()) << "F12 showed no chooser";
+  ASSERT_TRUE(PickType(pid, "End")) << "the type list did not open";
+  Output("xdotool windowfocus --sync " + save + " key Return");
+  const std::string question = WaitWindow("^Warning$", 30);
   Screen(shots, "loss-question");
-  EXPECT_FALSE(question.empty()) << "no format-loss question";
+  ASSERT_FALSE(question.empty()) << "no format-loss question";
   // The answer goes to the question itself: on a busy screen it may not have the focus yet.
-  if (!question.empty()) Output("xdotool windowfocus --sync " + question + " key n");
-  const std::string again = Output("timeout 20 xdotool search --sync --onlyvisible --name 'Save Document As' | head -1");
-  EXPECT_FALSE(again.empty()) << "No did not bring the chooser back";
-  Pause(1000);
+  Output("xdotool windowfocus --sync " + question + " key n");
+  ASSERT_TRUE(WaitGone("^Warning$", 30));
+  const std::string again = WaitWindow("Save Document As", 30);
+  ASSERT_FALSE(again.empty()) << "No did not bring the chooser back";
   Output("xdotool windowfocus --sync " + again + " key Escape");
-  Pause(1000);
+  ASSERT_TRUE(WaitGone("Save Document As", 30));
   EXPECT_FALSE(fs::exists(docs / "A.txt"));
 
-  // Closed and opened again (the chooser keeps the RTF type), the text is there.
-  Output("xdotool windowfocus --sync " + main + " key ctrl+F4");
-  Pause(1000);
+  // Closed and opened again under the RTF type, the text is there. (The
+  // chooser may come back under all types with A.RTF already selected, where
+  // Down would go on to b.txt: the type is chosen again.)
+  // The main window takes the keys again once the chooser is gone; a key
+  // sent before that is sent again.
+  bool closed = false;
+  for (int attempt = 0; attempt < 3 && !closed; ++attempt) {
+    Output("xdotool windowfocus --sync " + main + " key ctrl+F4");
+    closed = WaitGone("A.RTF", 10);
+  }
+  Screen(shots, "closed");
+  ASSERT_TRUE(closed) << "ctrl+F4 did not close A.RTF";
   Output("xdotool windowfocus --sync " + main + " key ctrl+o");
-  const std::string reopen = Output("timeout 30 xdotool search --sync --onlyvisible --name 'Open Document' | head -1");
+  const std::string reopen = WaitWindow("Open Document", 30);
   ASSERT_FALSE(reopen.empty());
-  Pause(1500);
-  Output("xdotool windowfocus --sync " + reopen + " key Down alt+o");
-  Pause(2000);
-  EXPECT_NE(Output("xdotool search --onlyvisible --name 'A.RTF'"), "") << "A.RTF did not open again";
+  ASSERT_TRUE(PickType(pid, "Home")) << "the type list did not open";
+  Screen(shots, "reopen-chooser");
+  EXPECT_TRUE(OpenFirstFile(reopen, "A.RTF")) << "A.RTF did not open again";
   Screen(shots, "reopened");
   Output("xdotool windowfocus --sync " + main + " key alt+F4");
   WaitFor(pid, 10);

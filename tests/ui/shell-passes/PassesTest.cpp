@@ -84,13 +84,19 @@ class PassesTest : public ::testing::Test {
   }
   void TearDown() override {
     Options.View = *SavedView;
-    if (Active) {
-      ForgetCounting(Active);
-      ForgetLocationPreview(*Active);
-    }
+    forgetActive();
     PassHooks() = TPassHooks{};
     PassState() = TPassState{};
     StopFakeClock();
+  }
+
+  // What the passes keep of the active document goes with it (a test whose
+  // document is freed before TearDown calls this first).
+  void forgetActive() {
+    if (!Active) return;
+    ForgetCounting(Active);
+    ForgetLocationPreview(*Active);
+    Active = nullptr;
   }
 
   TTickingClock TheClock;
@@ -164,7 +170,7 @@ TEST_F(PassesTest, ACaretInATableSwitchesTheTableToolbarOnAndOutOfItOff) {
   EXPECT_TRUE(toolbars() & (1u << 19));
   MoveCaretTo(*doc, 0, 0, PlaceCaretCollapse, 0);
   EXPECT_FALSE(toolbars() & (1u << 19));
-  Active = nullptr;
+  forgetActive();
 }
 
 TEST_F(PassesTest, TheUpdatePassGivesTheBandItsNewSetAndScrollsToANewToolbar) {
@@ -194,7 +200,7 @@ TEST_F(PassesTest, TheUpdatePassGivesTheBandItsNewSetAndScrollsToANewToolbar) {
   ASSERT_EQ(given.size(), 2u);
   EXPECT_EQ(given[1].first, 1u << 7);
   EXPECT_FALSE(given[1].second);
-  Active = nullptr;
+  forgetActive();
 }
 
 TEST_F(PassesTest, SafeCopiesFollowTheAutoSaveMinutes) {
@@ -222,7 +228,7 @@ TEST_F(PassesTest, SafeCopiesFollowTheAutoSaveMinutes) {
   RunTimer(HousekeepingTimer);
   EXPECT_EQ(copies, 2);
   Options.LoadSave.AutoSave = autoSave;
-  Active = nullptr;
+  forgetActive();
 }
 
 TEST_F(PassesTest, TheAutoHidingBandShowsNearItsEdgeAndStaysWhileTheMouseIsNear) {
@@ -304,7 +310,7 @@ TEST_F(PassesTest, TheUpdateWaitsForAnOperationAndTheNextIdlePassCatchesUp) {
   };
   RunUpdateUI();
   EXPECT_EQ(menus, 4);
-  Active = nullptr;
+  forgetActive();
 }
 
 TEST_F(PassesTest, OneQueuedMessagePerPass) {
@@ -364,7 +370,7 @@ TEST_F(PassesTest, CountingRunsInSlicesAndRecountsOnlyAChangedParagraph) {
   }
   EXPECT_EQ(info.ParagraphsCounted, before + 1);
   EXPECT_EQ(info.DocumentCounts.Words, 4 * 200 + 1);
-  Active = nullptr;
+  forgetActive();
 }
 
 TEST_F(PassesTest, TheWritingTargetSoundsOnce) {
@@ -395,7 +401,7 @@ TEST_F(PassesTest, TheWritingTargetSoundsOnce) {
   }
   EXPECT_EQ(sounds, 1);
   EXPECT_EQ(CountingOf(*doc).TargetProgress, MaxInt);
-  Active = nullptr;
+  forgetActive();
 }
 
 TEST_F(PassesTest, BackgroundPaginationWaitsForAPauseAndStopsAtAThousandPages) {
@@ -430,7 +436,7 @@ TEST_F(PassesTest, BackgroundPaginationWaitsForAPauseAndStopsAtAThousandPages) {
   EXPECT_TRUE(PassState().UIDirty);
   RunTimer(PaginationTimer);
   EXPECT_EQ(doc->Pages->Count, BackgroundPageLimit);
-  Active = nullptr;
+  forgetActive();
 }
 
 TEST_F(PassesTest, DockingKeepsTheBandOutermostThenTheDocumentBarThenTheControlBoard) {
@@ -510,5 +516,5 @@ TEST_F(PassesTest, TheIdlePassSearchesTheInstancesOfTheSelectedTextInSlices) {
   for (std::size_t i = 0; i < all.size(); ++i) all[i] = static_cast<std::int32_t>(i);
   EXPECT_EQ(searched, all);  // every paragraph once, in order
   PreviewServices() = TPreviewServices{};
-  Active = nullptr;
+  forgetActive();
 }

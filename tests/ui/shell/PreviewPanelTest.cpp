@@ -14,6 +14,7 @@
 #include "document/model/DocObjects.h"
 #include "files/SaveCommands.h"
 #include "platform/backend/headless/HeadlessBackend.h"
+#include "tests/support/Corpus.h"
 #include "tests/support/TestSupport.h"
 #include "tests/ui/shell/ShellFixture.h"
 #include "ui/commands/FileCommands.h"
@@ -110,6 +111,7 @@ TEST(PropertyPreview, ModificationLinesOnlyForAChangedDocument) {
 }
 
 TEST_F(PreviewPanelTest, AFileIsReadAgainOnlyWhenItOrTheModeChanged) {
+  SKIP_WITHOUT_CORPUS(Sample);
   const fs::path dir = testsupport::TempDir("preview-reload");
   const std::string file = (dir / "a.rtf").string();
   fs::copy_file(Sample, file);
@@ -137,6 +139,7 @@ TEST_F(PreviewPanelTest, AFileIsReadAgainOnlyWhenItOrTheModeChanged) {
 }
 
 TEST_F(PreviewPanelTest, EachModeDrawsTheDocument) {
+  SKIP_WITHOUT_CORPUS(Sample);
   for (std::uint8_t m : {pmReadable, pmPageLayout, pmProperties}) {
     std::uint8_t mode = m;
     TFilePreviewPanel panel;
@@ -174,6 +177,7 @@ TEST_F(PreviewPanelTest, TheReadablePreviewFitsWidePicturesToThePanel) {
 }
 
 TEST_F(PreviewPanelTest, TheOpenDialogPreviewsTheSelectedFile) {
+  SKIP_WITHOUT_CORPUS(Sample);
   auto& backend = *HeadlessBackend();
   backend.FileChooserScript = {[&](THeadlessBackend::TScriptedChooser& c) {
     c.ChangeFolder(fs::path(Sample).parent_path().string());
@@ -247,6 +251,7 @@ TEST_F(PreviewPanelTest, ThePreviewScrollsThroughTheDocument) {
 }
 
 TEST_F(PreviewPanelTest, PickingAnotherWayOfPreviewKeepsItAndShowsTheFileAgain) {
+  SKIP_WITHOUT_CORPUS(Sample);
   Options.Internal.OpenDlgPreview = pmReadable;
   auto& backend = *HeadlessBackend();
   backend.FileChooserScript = {[&](THeadlessBackend::TScriptedChooser& c) {
@@ -264,8 +269,10 @@ TEST_F(PreviewPanelTest, PickingAnotherWayOfPreviewKeepsItAndShowsTheFileAgain) 
 }
 
 TEST_F(PreviewPanelTest, TheLargeDocumentPreviewScrollsByKeysAndItsBars) {
+  const fs::path large = testsupport::SharedDir() / "corpus/rtf/phprtflite/lists.rtf";
+  SKIP_WITHOUT_CORPUS(large);
   TDocPreviewer loaded;
-  ASSERT_TRUE(loaded.Load((testsupport::SharedDir() / "corpus/rtf/phprtflite/lists.rtf").string()));
+  ASSERT_TRUE(loaded.Load(large.string()));
   TDoc& doc = *loaded.Doc();
   doc.SetFlag(mfHidden, false);
   doc.SetFlag(mfRenderingPreview, true);

@@ -11,14 +11,40 @@
 #include <memory>
 #include <thread>
 
+#include "core/settings/OptionsHolder.h"
+#include "core/text/Colors.h"
 #include "core/ui/Folders.h"
 #include "core/texts/UITexts.h"
 #include "core/ui/MessageBox.h"
 #include "platform/registry/Registry.h"
 
+#include "document/layout/ViewServices.h"
+#include "document/model/DocObjects.h"
+#include "document/model/DocServices.h"
+#include "document/model/Field.h"
+#include "document/model/Section.h"
+#include "files/FileServices.h"
+#include "operations/EditingServices.h"
+#include "operations/LocationPreview.h"
 #include "platform/backend/headless/HeadlessBackend.h"
 #include "platform/window/WindowExtras.h"
+#include "ui/commands/CommandHooks.h"
+#include "ui/commands/CommandRunners.h"
+#include "ui/commands/FileCommands.h"
+#include "ui/commands/HotKeyDialogs.h"
+#include "ui/commands/HotKeys.h"
+#include "ui/commands/ParamCommands.h"
+#include "ui/docwindow/DocFormHooks.h"
+#include "ui/docwindow/FastNavigation.h"
+#include "ui/docwindow/SpellcheckQuery.h"
+#include "ui/framework/controls/FrameworkHooks.h"
+#include "ui/framework/widgets/Menus.h"
+#include "ui/shell/DocDispatcher.h"
+#include "ui/shell/MainForm.h"
+#include "ui/shell/ShellFeatures.h"
 #include "ui/shell/Startup.h"
+#include "ui/shell/StatusBarHooks.h"
+#include "ui/shell/passes/PassHooks.h"
 
 namespace {
 class TRecordingHost : public TMessageBoxHost {
@@ -37,11 +63,30 @@ class TRecordingHost : public TMessageBoxHost {
   void ShowPlainMessageBox(const std::string& Text) override { Record.Messages.push_back(Text); }
   TRecordedMessages& Record;
 };
+
+// Gives Record back as it is now when the returned call runs.
+template <typename T>
+std::function<void()> keep(T& Record) {
+  return [&Record, saved = Record] { Record = saved; };
+}
 }  // namespace
 
 extern char** environ;
 
 void ShellTest::SetUp() {
+  // The start-up fills these records (and chains some hooks to what it
+  // finds there); the next test finds them as this one did.
+  restorers_ = {keep(DocServices()),      keep(FileServices()),      keep(DocFormHooks()),
+                keep(DocWindowHooks()),   keep(CommandHooks()),      keep(CommandRunners()),
+                keep(FrameworkHooks()),   keep(MainFormHooks()),     keep(MenuHooks()),
+                keep(HotKeyHooks()),      keep(EditingServices()),   keep(OptionsHooks()),
+                keep(PassHooks()),        keep(StartupHooks()),      keep(ParamCommandHooks()),
+                keep(SectionServices()),  keep(HotKeyDialogHooks()), keep(ViewServices()),
+                keep(PreviewServices()),  keep(DocObjectServices()), keep(ColorServices()),
+                keep(FieldServices()),    keep(SpellcheckQuery()),   keep(StatusBarHooks()),
+                keep(ShellFeatureHooks()), keep(FastNavHooks()),     keep(FileCommandHooks())};
+  std::error_code cwd;
+  workingDir_ = std::filesystem::current_path(cwd).string();
   // A private runtime folder: the instance socket of this test is its own.
   char tmpl[] = "/tmp/quillora-shell-run-XXXXXX";
   ASSERT_NE(mkdtemp(tmpl), nullptr);
@@ -67,7 +112,11 @@ void ShellTest::TearDown() {
   SetMessageBoxHost(nullptr);
   HostGuard.reset();
   RegUnloadUserHive();
+  for (const auto& restore : restorers_) restore();
+  restorers_.clear();
   std::error_code ec;
+  // The start-up moves to the folder documents were last opened from.
+  if (!workingDir_.empty()) std::filesystem::current_path(workingDir_, ec);
   std::filesystem::remove_all(RuntimeDir, ec);
 }
 

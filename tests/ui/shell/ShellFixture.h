@@ -1,7 +1,9 @@
 #pragma once
 // The program started headless, per test: the start-up body runs with the
 // given arguments on a fresh headless back end, and the test's messages are
-// answered by a recording message-box host.
+// answered by a recording message-box host. The test leaves the hook
+// records, the working folder and the settings store as it found them, so
+// the tests of the binary run in any order in one process.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -40,4 +42,10 @@ class ShellTest : public ::testing::Test {
   std::shared_ptr<void> HostGuard;
   bool Started = false;
   std::string RuntimeDir, HomeDir;
+
+ private:
+  // What the test found and gives back: the hook records the start-up
+  // fills and the working folder it moves to.
+  std::vector<std::function<void()>> restorers_;
+  std::string workingDir_;
 };

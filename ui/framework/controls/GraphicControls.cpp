@@ -190,6 +190,7 @@ void RescaleControlMargins() {
 
 void DoneControlsModule() {
   CancelDrag();
+  FreeSlotPopups();
   FreeButtonPattern();
   delete App;
   App = nullptr;

@@ -27,9 +27,12 @@ void release(TThunk* Thunk) {
   delete Thunk;
 }
 
+// Never destroyed: windows that live to the program's end (the application
+// window, forms freed by no one) keep their thunks until then, and a table
+// destroyed among the statics before them would leave those thunks unowned.
 std::unordered_map<void*, TThunk*>& thunks() {
-  static std::unordered_map<void*, TThunk*> map;
-  return map;
+  static auto* map = new std::unordered_map<void*, TThunk*>;
+  return *map;
 }
 
 ffi_cif* windowProcCif() {

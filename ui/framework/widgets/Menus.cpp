@@ -818,6 +818,34 @@ TPopupList& PopupList() {
   return list;
 }
 
+namespace {
+
+std::vector<TPopupMenu**>& popupSlots() {
+  static std::vector<TPopupMenu**> slots;
+  return slots;
+}
+
+}  // namespace
+
+TPopupMenu* NewSlotPopup(TPopupMenu*& Slot) {
+  if (TPopupMenu* previous = Slot) {
+    Slot = nullptr;
+    previous->Free();
+  }
+  std::vector<TPopupMenu**>& slots = popupSlots();
+  if (std::find(slots.begin(), slots.end(), &Slot) == slots.end()) slots.push_back(&Slot);
+  Slot = new TPopupMenu(nullptr);
+  return Slot;
+}
+
+void FreeSlotPopups() {
+  for (TPopupMenu** slot : popupSlots())
+    if (TPopupMenu* popup = *slot) {
+      *slot = nullptr;
+      popup->Free();
+    }
+}
+
 void TPopupList::Add(TPopupMenu* Menu) {
   if (Menus.empty() && !Window) Window = CreateUtilityWindow([this](TMessage& M) { WndProc(M); });
   Menus.push_back(Menu);

@@ -203,6 +203,16 @@ class TPopupList {
 };
 TPopupList& PopupList();
 
+// A pop-up built afresh each time it is shown (a context menu): the one Slot
+// holds is freed first and the new one, owned by no component, is put in
+// Slot. It outlives its menu loop, since the command chosen arrives after
+// it, and goes with the next one of its slot or with the framework
+// (DoneControlsModule frees it and clears Slot). Slot lives as long as the
+// program (a static).
+TPopupMenu* NewSlotPopup(TPopupMenu*& Slot);
+// Frees the pop-ups of every slot and clears the slots.
+void FreeSlotPopups();
+
 // The owner-draw and character messages of a form's bar: true when Menu
 // took the message.
 bool HandleMainMenuMessage(TMainMenu* Menu, TMessage& Message);
