@@ -36,9 +36,6 @@ function(quillora_test name folder)
   endif()
   add_executable(${name} ${srcs})
   target_link_libraries(${name} PRIVATE ${QT_DEPS} quillora_testsupport GTest::gtest GTest::gmock)
-  # GoogleTest and the standard headers are compiled once per executable
-  # rather than once per test file.
-  target_precompile_headers(${name} PRIVATE "${PROJECT_SOURCE_DIR}/tests/support/Precompiled.h")
   if(NOT QT_LABELS)
     set(QT_LABELS unit)
   endif()
