@@ -364,6 +364,19 @@ HWND EnabledPopupOf(HWND Wnd) {
 
 }  // namespace
 
+WPARAM SizingEdge(const RECT& Old, const RECT& New) {
+  if (New.right - New.left == Old.right - Old.left && New.bottom - New.top == Old.bottom - Old.top) return 0;
+  const bool left = New.left != Old.left && New.right == Old.right;
+  const bool right = New.right != Old.right && New.left == Old.left;
+  const bool top = New.top != Old.top && New.bottom == Old.bottom;
+  const bool bottom = New.bottom != Old.bottom && New.top == Old.top;
+  if (top) return left ? WMSZ_TOPLEFT : right ? WMSZ_TOPRIGHT : WMSZ_TOP;
+  if (bottom) return left ? WMSZ_BOTTOMLEFT : right ? WMSZ_BOTTOMRIGHT : WMSZ_BOTTOM;
+  if (left) return WMSZ_LEFT;
+  if (right) return WMSZ_RIGHT;
+  return 0;  // moved as well as resized: no edge was dragged
+}
+
 void HandleBackendEvent(const TBackendEvent& Event) {
   switch (Event.Kind) {
     case TBackendEvent::TKind::Key: HandleKey(Event); break;
@@ -372,8 +385,18 @@ void HandleBackendEvent(const TBackendEvent& Event) {
     case TBackendEvent::TKind::Configure: {
       TWnd* w = Find(WindowFromSurface(Event.Surface));
       if (!w) break;
-      const RECT& r = Event.Rect;
+      RECT r = Event.Rect;
       if (r == w->Rect) break;
+      // A frame resized by its edges asks the window first (WM_SIZING); the
+      // rectangle it answers is the one taken.
+      if (w->Style & WS_THICKFRAME) {
+        if (const WPARAM edge = SizingEdge(w->Rect, r)) {
+          const HWND h = w->Handle;
+          Send(h, WM_SIZING, edge, reinterpret_cast<LPARAM>(&r));
+          w = Find(h);
+          if (!w) break;
+        }
+      }
       SetWindowPosInternal(w, nullptr, r.left, r.top, r.right - r.left, r.bottom - r.top,
                            SWP_NOZORDER | SWP_NOACTIVATE);
       break;

@@ -197,6 +197,9 @@ void PaintFrame(TWnd* W);
 
 // Input and focus internals (Input.cpp).
 void HandleBackendEvent(const TBackendEvent& Event);
+// The WMSZ_ edge a frame resized from Old to New was dragged by; 0 when the
+// size is the same or the frame moved as a whole.
+WPARAM SizingEdge(const RECT& Old, const RECT& New);
 void ForgetWindowInput(TWnd* W);
 void OnKeyMessageRetrieved(const MSG& Msg);
 void ActivateOther(TWnd* Leaving);

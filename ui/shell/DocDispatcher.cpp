@@ -214,6 +214,16 @@ bool TDocDispatcher::NewDocument(const std::string* TemplateName, std::int32_t F
   return true;
 }
 
+void TDocDispatcher::RememberPreviewedFile(const std::string& FileName, const std::string& ConcealedPassword) {
+  previewedFile = NormalizeFileName(FileName);
+  previewedPassword = ConcealedPassword;
+}
+
+void TDocDispatcher::ForgetPreviewedFile() {
+  previewedFile.clear();
+  previewedPassword.clear();
+}
+
 bool TDocDispatcher::OpenDocument(const std::string& FileName, std::int32_t Format, std::int32_t Flags) {
   const std::string name = NormalizeFileName(FileName);
   if (TDoc* open = FindDocument(name, true)) {
@@ -238,6 +248,10 @@ bool TDocDispatcher::OpenDocument(const std::string& FileName, std::int32_t Form
   TDocOpeningOptions options;
   options.FileName = name;
   options.Format = Format;
+  // The password the preview of this very file took is not asked again.
+  if (!previewedPassword.empty() && LocaleCompareText(previewedFile, name) == 0)
+    doc->ConcealedPassword = previewedPassword;
+  ForgetPreviewedFile();
   bool loaded = false;
   try {
     std::error_code ec;

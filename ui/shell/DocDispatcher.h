@@ -197,7 +197,15 @@ class TDocDispatcher {
   // Takes a document made elsewhere (the Didora Vozo's) among the open ones and shows it.
   void AdoptDocument(std::unique_ptr<TDoc> Doc);
 
+  // The file a file dialog's preview loaded last and the password (concealed
+  // by the encryption manager) it was loaded with: opening that file next
+  // takes the password without asking, once. Insert File forgets it.
+  void RememberPreviewedFile(const std::string& FileName, const std::string& ConcealedPassword);
+  void ForgetPreviewedFile();
+  const std::string& PreviewedFile() const { return previewedFile; }
+
  private:
+  std::string previewedFile, previewedPassword;
   void Append(std::unique_ptr<TDoc> Doc);
   // The first window of a session opens maximized when the options say so.
   void MaximizeFirstWindow(TDoc* Doc, bool HadActive);

@@ -1,9 +1,11 @@
 // What the framework's controls ask of the program: the main window places
 // floating tool windows, and the list engine writes numbers in the
-// validation edits' list styles.
+// validation edits' list styles; and the dispatcher forgets a previewed
+// file's password when Insert File asks it to.
 #include <string>
 
 #include "platform/nls/CodePages.h"
+#include "ui/commands/EditCommands.h"
 #include "ui/framework/controls/FrameworkHooks.h"
 #include "ui/shell/DocDispatcher.h"
 #include "ui/shell/MainForm.h"
@@ -33,4 +35,8 @@ void InstallFrameworkFills() {
     if (TMainForm* main = GetMainForm()) main->PlaceFormAtBottom(Form, Lines);
   };
   f.FormatListNumber = formatListNumber;
+  // Insert File forgets the file the open dialog previewed.
+  EditCommandHooks().ForgetPreviewedFile = [] {
+    if (TDocDispatcher* d = GetDocDispatcher()) d->ForgetPreviewedFile();
+  };
 }

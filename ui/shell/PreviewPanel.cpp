@@ -1,5 +1,6 @@
 // The file dialogs' preview (see PreviewPanel.h).
 #include "ui/shell/PreviewPanel.h"
+#include "ui/shell/DocDispatcher.h"
 
 #include <sys/stat.h>
 
@@ -218,6 +219,8 @@ void TFilePreviewPanel::loadDocument(const std::string& FileName, std::int32_t W
   auto loaded = std::make_unique<TDocPreviewer>();
   if (!loaded->Load(FileName, DocFormat) || !loaded->Doc()) return;
   TDoc& doc = *loaded->Doc();
+  // Opening this file right after the dialog takes the password it was previewed with.
+  if (TDocDispatcher* d = GetDocDispatcher()) d->RememberPreviewedFile(FileName, doc.ConcealedPassword);
   // Drawn straight into the panel's pixels, without selection or marks.
   doc.SetFlag(mfHidden, false);
   doc.SetFlag(mfRenderingPreview, true);

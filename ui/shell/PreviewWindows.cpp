@@ -242,6 +242,28 @@ void TImagePreviewForm::KeepProportions() {
   lastHeight = GetClientHeight();
 }
 
+void TImagePreviewForm::KeepProportionsWhileSizing(WPARAM Edge, RECT& Frame) {
+  const std::int32_t w = Graphic.GetWidth(), h = Graphic.GetHeight();
+  if (w <= 0 || h <= 0) return;
+  const std::int32_t extraX = Width - GetClientWidth(), extraY = Height - GetClientHeight();
+  const double byWidth = (Frame.right - Frame.left - extraX) / static_cast<double>(w);
+  const double byHeight = (Frame.bottom - Frame.top - extraY) / static_cast<double>(h);
+  const bool horizontal = Edge == WMSZ_LEFT || Edge == WMSZ_RIGHT;
+  const bool vertical = Edge == WMSZ_TOP || Edge == WMSZ_BOTTOM;
+  double ratio = horizontal ? byWidth : vertical ? byHeight : std::max(byWidth, byHeight);
+  if (w * ratio < 120) ratio = 120.0 / w;
+  // Never beyond the largest frame the desktop tracks.
+  const std::int32_t maxX = GetSystemMetrics(SM_CXVIRTUALSCREEN), maxY = GetSystemMetrics(SM_CYVIRTUALSCREEN);
+  if (maxX > extraX && std::lround(w * ratio) + extraX > maxX) ratio = (maxX - extraX) / static_cast<double>(w);
+  if (maxY > extraY && std::lround(h * ratio) + extraY > maxY) ratio = (maxY - extraY) / static_cast<double>(h);
+  const auto frameW = static_cast<std::int32_t>(std::lround(w * ratio)) + extraX;
+  const auto frameH = std::max<std::int32_t>(1, static_cast<std::int32_t>(std::lround(h * ratio))) + extraY;
+  if (Edge == WMSZ_LEFT || Edge == WMSZ_TOPLEFT || Edge == WMSZ_BOTTOMLEFT) Frame.left = Frame.right - frameW;
+  else Frame.right = Frame.left + frameW;
+  if (Edge == WMSZ_TOP || Edge == WMSZ_TOPLEFT || Edge == WMSZ_TOPRIGHT) Frame.top = Frame.bottom - frameH;
+  else Frame.bottom = Frame.top + frameH;
+}
+
 void TImagePreviewForm::UpdateCaption() { SetText("Preview (zoom: " + std::to_string(Zoom()) + "%)"); }
 
 void TImagePreviewForm::PaintWindow(HDC DC) {
@@ -266,6 +288,14 @@ void TImagePreviewForm::Dispatch(TMessage& M) {
         return;
       }
       TForm::Dispatch(M);
+      return;
+    case WM_SIZING:
+      if (!Sizeable || !M.LParam) {
+        TForm::Dispatch(M);
+        return;
+      }
+      KeepProportionsWhileSizing(M.WParam, *reinterpret_cast<RECT*>(M.LParam));
+      M.Result = TRUE;
       return;
     case WM_SIZE:
       TForm::Dispatch(M);

@@ -63,6 +63,12 @@ class TImagePreviewForm : public TForm {
   // side whose length changed decides, the client is at least 120 wide, and
   // the top-left corner stays.
   void KeepProportions();
+  // While an edge of the frame is dragged (Edge a WMSZ_ value): Frame, in
+  // screen coordinates, becomes the picture's proportions, scaled by the
+  // dragged side (a corner by the larger ratio), the client at least 120
+  // wide and the frame within the largest tracking size; the dragged edges
+  // move, the opposite ones stay.
+  void KeepProportionsWhileSizing(WPARAM Edge, RECT& Frame);
   void PaintWindow(HDC DC) override;
 
  protected:

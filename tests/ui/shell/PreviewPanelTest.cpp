@@ -13,6 +13,12 @@
 #include "document/model/Doc.h"
 #include "document/model/DocObjects.h"
 #include "files/SaveCommands.h"
+#include "ui/shell/DocDispatcher.h"
+#include "ui/commands/EditCommands.h"
+#include "files/DocFormats.h"
+#include "files/SaveDriver.h"
+#include "files/LoadDriver.h"
+#include "files/Encryption.h"
 #include "platform/backend/headless/HeadlessBackend.h"
 #include "tests/support/Corpus.h"
 #include "tests/support/TestSupport.h"
@@ -27,6 +33,7 @@
 #include "ui/framework/forms/ScrollingWinControl.h"
 #include "core/graphics/Bitmap.h"
 #include "platform/keyboard/VirtualKeys.h"
+#include "platform/window/WindowExtras.h"
 
 namespace fs = std::filesystem;
 
@@ -350,6 +357,115 @@ TEST_F(PreviewPanelTest, ThePictureWindowKeepsThePicturesProportionsWhenResized)
     EXPECT_EQ(form->GetClientWidth(), c.ExpectWidth) << c.Name;
     EXPECT_EQ(form->GetClientHeight(), c.ExpectHeight) << c.Name;
     EXPECT_EQ(form->GetText(), "Preview (zoom: " + std::to_string(form->Zoom()) + "%)") << c.Name;
+  }
+  form->Free();
+}
+
+TEST_F(PreviewPanelTest, AnEncryptedFileOpenedAfterItsPreviewAsksNoPasswordAgain) {
+  // An encrypted file, its key made cheaply for the test.
+  const fs::path dir = testsupport::TempDir("preview-password");
+  const std::string file = (dir / "secret.cod").string();
+  {
+    TDoc doc(true);
+    TDocOpeningOptions o;
+    o.FileName = Sample;
+    o.Format = dfRtf;
+    ASSERT_TRUE(LoadDocument(doc, o));
+    TEncryptionManager& m = GetEncryptionManager();
+    doc.ConcealedPassword = m.ConcealString(u"open sesame");
+    TDerivedKey key;
+    ASSERT_TRUE(DerivePasswordKey(u"open sesame", key, 1, 8192));
+    m.KeepKey(doc.ConcealedPassword, std::move(key));
+    TDocSavingOptions s;
+    s.Format = dfEncrypted;
+    s.Range = MainTextRange(doc);
+    doc.FileName = file;
+    ASSERT_EQ(SaveDocument(doc, s), 0);
+  }
+  static int asked = 0;
+  asked = 0;
+  const auto savedAsk = EncryptionHooks().AskOpeningPassword;
+  EncryptionHooks().AskOpeningPassword = [](std::u16string& Password) {
+    ++asked;
+    Password = u"open sesame";
+    return true;
+  };
+  const std::uint8_t savedReuse = Options.LoadSave.ReuseEncPass;
+  Options.LoadSave.ReuseEncPass = 0;
+  TDocDispatcher* docs = GetDocDispatcher();
+  std::uint8_t mode = pmReadable;
+  struct TCase {
+    const char* What;
+    bool InsertBetween;  // Insert File runs between the preview and the opening
+    int Asked;
+  } cases[] = {{"opened right after its preview", false, 1}, {"after Insert File", true, 2}};
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.What);
+    asked = 0;
+    {
+      TFilePreviewPanel panel;
+      panel.ModeSetting = &mode;
+      show(panel, file, "secret.png");
+      ASSERT_TRUE(panel.Valid);
+    }
+    EXPECT_EQ(asked, 1) << "the preview asks";
+    if (c.InsertBetween) EditCommandHooks().ForgetPreviewedFile();
+    ASSERT_TRUE(docs->OpenDocument(file, dfDetect, 0));
+    EXPECT_EQ(asked, c.Asked);
+    TDoc* opened = GetActiveDoc();
+    ASSERT_NE(opened, nullptr);
+    EXPECT_EQ(opened->Format, dfEncrypted);
+    EXPECT_TRUE(docs->PreviewedFile().empty()) << "taken once";
+    docs->CloseDocument(opened, true);
+  }
+  EncryptionHooks().AskOpeningPassword = savedAsk;
+  Options.LoadSave.ReuseEncPass = savedReuse;
+}
+
+TEST_F(PreviewPanelTest, WhileItsFrameIsDraggedThePictureWindowKeepsItsProportions) {
+  TBitmap bitmap;
+  bitmap.SetSize(400, 200);
+  auto* form = new TImagePreviewForm(nullptr, bitmap);
+  form->FitInto(1000, 800);
+  form->SetBounds(100, 100, form->Width, form->Height);
+  form->Show();
+  Pump();
+  const std::int32_t extraX = form->Width - form->GetClientWidth(), extraY = form->Height - form->GetClientHeight();
+  auto& backend = static_cast<THeadlessBackend&>(CurrentBackend());
+  // What the desktop reports of a frame dragged by an edge, one step each.
+  struct TCase {
+    const char* What;
+    int DLeft, DTop, DRight, DBottom;  // the edges' moves
+    int ClientW, ClientH;              // the client afterwards
+    bool LeftStays, TopStays;
+  } cases[] = {
+      {"the right edge", 0, 0, 200, 0, 600, 300, true, true},
+      {"the bottom edge", 0, 0, 0, -100, 400, 200, true, true},
+      {"the left edge", 100, 0, 0, 0, 300, 150, false, true},
+      {"the top-left corner, the larger ratio", -100, -20, 0, 0, 400, 200, false, false},
+      {"the right edge below the least width", 0, 0, -350, 0, 120, 60, true, true},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.What);
+    RECT before{};
+    GetWindowRect(form->Handle, &before);
+    TBackendEvent e;
+    e.Kind = TBackendEvent::TKind::Configure;
+    e.Surface = SurfaceOfWindow(form->Handle);
+    e.Rect = RECT{before.left + c.DLeft, before.top + c.DTop, before.right + c.DRight, before.bottom + c.DBottom};
+    backend.PostEvent(e);
+    Pump();
+    RECT after{};
+    GetWindowRect(form->Handle, &after);
+    EXPECT_EQ(after.right - after.left, c.ClientW + extraX);
+    EXPECT_EQ(after.bottom - after.top, c.ClientH + extraY);
+    EXPECT_EQ(form->GetClientWidth(), c.ClientW);
+    EXPECT_EQ(form->GetClientHeight(), c.ClientH);
+    // The opposite edges stay.
+    if (c.LeftStays) EXPECT_EQ(after.left, before.left);
+    else EXPECT_EQ(after.right, before.right);
+    if (c.TopStays) EXPECT_EQ(after.top, before.top);
+    else EXPECT_EQ(after.bottom, before.bottom);
   }
   form->Free();
 }
