@@ -10,6 +10,7 @@
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -20,6 +21,28 @@
 extern char** environ;
 
 namespace testsupport {
+
+// A home of its own for one run of the program (runtime, configuration and
+// data folders under Dir); returns the folder screenshots go to:
+// QUILLORA_SCREENSHOT_DIR/Name when that is set, else Dir.
+inline std::filesystem::path PrepareHome(const std::filesystem::path& Dir, const std::string& Name) {
+  namespace fs = std::filesystem;
+  const fs::path runtime = Dir / "runtime";
+  fs::create_directories(runtime);
+  fs::permissions(runtime, fs::perms::owner_all);
+  setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
+  const fs::path home = Dir / "home";
+  fs::create_directories(home);
+  setenv("HOME", home.c_str(), 1);
+  setenv("XDG_CONFIG_HOME", (home / "config").c_str(), 1);
+  setenv("XDG_DATA_HOME", (home / "data").c_str(), 1);
+  fs::path shots = Dir;
+  if (const char* keep = std::getenv("QUILLORA_SCREENSHOT_DIR")) {
+    shots = fs::path(keep) / Name;
+    fs::create_directories(shots);
+  }
+  return shots;
+}
 
 // What a shell command prints, without its closing line breaks.
 inline std::string Output(const std::string& Command) {

@@ -33,6 +33,7 @@ using testsupport::Output;
 using testsupport::Pause;
 using testsupport::Screen;
 using testsupport::TPicture;
+using testsupport::PrepareHome;
 using testsupport::WaitFor;
 
 pid_t Start(const std::vector<std::string>& Args) { return testsupport::StartProgram(QUILLORA_PROGRAM, Args); }
@@ -183,25 +184,6 @@ int TopAtRightEdge(const TPicture& A, const TPicture& B, const TDifference& Box)
   for (int y = Box.Top; y <= Box.Bottom; ++y)
     if (A.At(Box.Right - 5, y) != B.At(Box.Right - 5, y)) return y;
   return -1;
-}
-
-// A home of its own; the screenshots go to QUILLORA_SCREENSHOT_DIR/Name when it is set.
-fs::path PrepareHome(const fs::path& Dir, const std::string& Name) {
-  const fs::path runtime = Dir / "runtime";
-  fs::create_directories(runtime);
-  fs::permissions(runtime, fs::perms::owner_all);
-  setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
-  const fs::path home = Dir / "home";
-  fs::create_directories(home);
-  setenv("HOME", home.c_str(), 1);
-  setenv("XDG_CONFIG_HOME", (home / "config").c_str(), 1);
-  setenv("XDG_DATA_HOME", (home / "data").c_str(), 1);
-  fs::path shots = Dir;
-  if (const char* keep = std::getenv("QUILLORA_SCREENSHOT_DIR")) {
-    shots = fs::path(keep) / Name;
-    fs::create_directories(shots);
-  }
-  return shots;
 }
 
 TEST(MenusGtk, SideBySideAndTheDidoraVozoChangeTheirMenuCaptions) {

@@ -22,25 +22,6 @@ using namespace testsupport;
 
 namespace {
 
-// A home of its own for one run of the program; the folder screenshots go to.
-fs::path PrepareHome(const fs::path& Dir, const std::string& Name) {
-  const fs::path runtime = Dir / "runtime";
-  fs::create_directories(runtime);
-  fs::permissions(runtime, fs::perms::owner_all);
-  setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
-  const fs::path home = Dir / "home";
-  fs::create_directories(home);
-  setenv("HOME", home.c_str(), 1);
-  setenv("XDG_CONFIG_HOME", (home / "config").c_str(), 1);
-  setenv("XDG_DATA_HOME", (home / "data").c_str(), 1);
-  fs::path shots = Dir;
-  if (const char* keep = std::getenv("QUILLORA_SCREENSHOT_DIR")) {
-    shots = fs::path(keep) / Name;
-    fs::create_directories(shots);
-  }
-  return shots;
-}
-
 // The chooser's type list at the bottom right of a chooser of 1280 x 1024.
 constexpr const char* typeListAt = "991 826";
 
