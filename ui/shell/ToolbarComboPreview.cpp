@@ -17,6 +17,7 @@
 #include "ui/commands/HotKeys.h"
 #include "ui/framework/forms/App.h"
 #include "ui/shell/DocDispatcher.h"
+#include "ui/shell/StylePreviewDoc.h"
 #include "ui/shell/ToolbarComboBoxes.h"
 
 std::int32_t KeepPreviewOnScreen(const RECT& Hint, const RECT& Box, std::int32_t ScreenWidth) {
@@ -119,29 +120,15 @@ void previewStyle(TCommandBarComboBox& Box, TComboBoxHint& Hint, TCanvas& Canvas
   if (!style) return;
   std::string label = style->DisplayName;
   if (style->HotKey) label += " (" + THotKeyManager::HotKeyToText(style->HotKey) + ")";
-  TCharFormat f = UnsetCharFormat;
-  ResolveStyleFormat(*style, &f, nullptr, 0);
-  TRegFont* font = GetFontManager() && f.Font != FormatUnset ? GetFontManager()->GetFont(f.Font) : nullptr;
-  if (font) Canvas.Font->WriteName(font->Name);
-  Canvas.Font->WriteSize(f.Size != FormatUnset && f.Size > 0 ? std::min(f.Size / 2, 72) : 10);
-  TFontStyles st = 0;
-  if (f.Bold == 1) st |= fsBold;
-  if (f.Italic == 1) st |= fsItalic;
-  if (f.Underline != FormatUnset && f.Underline != 0) st |= fsUnderline;
-  Canvas.Font->WriteStyle(st);
-  const TColor back = interfaceColor(scPageBackground);
-  TColor text = interfaceColor(scAutoText);
-  if (f.Color != FormatUnset && f.Color != AutoColor && f.Color != 0)
-    text = Options.Colors.SmrtClrs ? static_cast<TColor>(AdaptColorToBackground(static_cast<COLORREF>(f.Color),
-                                                                                 static_cast<COLORREF>(back)))
-                                   : static_cast<TColor>(f.Color);
-  Canvas.Font->WriteColor(text);
-  const SIZE t = Canvas.MeasureText(label);
-  growHint(Box, Hint, t.cx + 20, t.cy + 20);
+  // The name typed into a working document in the style's own formatting
+  // (with its list label), measured and painted as the document would.
+  const TStylePreviewDoc preview(*doc, *style, label);
+  const SIZE line = preview.LineSize();
+  growHint(Box, Hint, line.cx + 20, line.cy + 20);
   const RECT r{0, 0, Hint.Width, Hint.Height};
-  Canvas.Brush->WriteColor(back);
+  Canvas.Brush->WriteColor(interfaceColor(scPageBackground));
   Canvas.FillRect(r);
-  Canvas.TextRect(r, 10, (r.bottom - t.cy) / 2, label);
+  preview.Paint(Canvas.DeviceContext(), 10, (r.bottom - line.cy) / 2);
 }
 
 void previewFont(TCommandBarComboBox& Box, TComboBoxHint& Hint, TCanvas& Canvas, std::int32_t Index) {

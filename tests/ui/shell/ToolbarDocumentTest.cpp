@@ -17,6 +17,8 @@
 #include "document/model/Doc.h"
 #include "document/model/Selection.h"
 #include "document/model/Styles.h"
+#include "document/model/TextAccess.h"
+#include "core/graphics/ServiceBitmap.h"
 #include "operations/FormattingSteps.h"
 #include "core/settings/Options.h"
 #include "core/settings/OptionsHolder.h"
@@ -28,6 +30,7 @@
 #include "ui/shell/CommandBar.h"
 #include "ui/shell/DocDispatcher.h"
 #include "ui/shell/MainForm.h"
+#include "ui/shell/StylePreviewDoc.h"
 #include "ui/shell/ToolbarComboBoxes.h"
 #include "ui/shell/ToolbarComboPreview.h"
 #include "ui/shell/ToolbarCustomization.h"
@@ -55,10 +58,10 @@ std::string Shown(TCommandBarComboBox& Box) {
 class ToolbarComboBoxes : public ShellTest {
  protected:
   TDoc* Doc = nullptr;
-  void Open() {
+  void Open(const std::string& Fixture = "styles.rtf") {
     // A copy of its own: a file another test has open is locked.
-    const std::filesystem::path file = std::filesystem::path(RuntimeDir) / "styles.rtf";
-    std::filesystem::copy_file(testsupport::SourceDir() / "tests/fixtures/toolbars/styles.rtf", file);
+    const std::filesystem::path file = std::filesystem::path(RuntimeDir) / Fixture;
+    std::filesystem::copy_file(testsupport::SourceDir() / "tests/fixtures/toolbars" / Fixture, file);
     ASSERT_TRUE(Start({"-dss", file.string()}));
     // The file may still be opening when the loop starts.
     ASSERT_TRUE(PumpUntil([] {
@@ -187,6 +190,55 @@ TEST_F(ToolbarComboBoxes, ListsCarryTheirObjectsAndTheirPreviews) {
   EXPECT_NE(bar->HoverStart, 0u);
   font->PerformMessage(cmMouseLeave);
   EXPECT_EQ(bar->HoverStart, 0u);
+}
+
+// The preview of a style with a list shows the list's label before the
+// name, as the document would number a paragraph of that style; the working
+// document gives the style list back.
+TEST_F(ToolbarComboBoxes, TheStylePreviewOfANumberedStyleShowsItsLabel) {
+  Open("numbered-style.rtf");
+  ASSERT_TRUE(PumpUntil([&] { return Doc->Styles->IndexOfDisplayName("Numbered") >= 0; }));
+  const TStyle* numbered = Doc->Styles->GetStyle(Doc->Styles->IndexOfDisplayName("Numbered"));
+  const TStyle* quote = Doc->Styles->GetStyle(Doc->Styles->IndexOfDisplayName("Quote"));
+  ASSERT_TRUE(numbered && quote);
+  ASSERT_TRUE(numbered->HasList());
+  TStyleList* styles = Doc->Styles;
+  const std::int32_t lists = Doc->Lists->Count;
+  // Columns of a painted preview that hold ink, between X0 and X1.
+  auto inked = [](const TStylePreviewDoc& Preview, std::int32_t X0, std::int32_t X1) {
+    TServiceBitmap surface;
+    surface.Width = 300;
+    surface.Height = 60;
+    surface.AllocateBits();
+    surface.FillRect(RECT{0, 0, 300, 60}, 0xFFFFFF);
+    Preview.Paint(surface.DC, 10, 10);
+    std::int32_t n = 0;
+    for (std::int32_t x = X0; x < X1; ++x)
+      for (std::int32_t y = 0; y < 60; ++y) n += (surface.GetPixel(x, y) & 0xFFFFFF) != 0xFFFFFF;
+    return n;
+  };
+  {
+    const TStylePreviewDoc preview(*Doc, *numbered, "Numbered");
+    EXPECT_EQ(preview.Doc().Styles, styles);
+    std::u16string text;
+    GetParTextWithLabel(preview.Doc(), 0, text);
+    EXPECT_EQ(text.substr(0, 11), u"1. Numbered");
+    // The label at the list's indent (24 pixels), the name at 48.
+    EXPECT_GT(preview.LineSize().cx, 48);
+    EXPECT_GT(preview.LineSize().cy, 10);
+    EXPECT_EQ(inked(preview, 0, 10 + 20), 0);
+    EXPECT_GT(inked(preview, 10 + 22, 10 + 46), 0);
+  }
+  {
+    const TStylePreviewDoc preview(*Doc, *quote, "Quote");
+    std::u16string text;
+    GetParTextWithLabel(preview.Doc(), 0, text);
+    EXPECT_EQ(text.substr(0, 5), u"Quote");
+    EXPECT_GT(inked(preview, 10, 10 + 20), 0);
+  }
+  // The working documents gave the style list back and added no list to the document.
+  EXPECT_EQ(Doc->Styles, styles);
+  EXPECT_EQ(Doc->Lists->Count, lists);
 }
 
 TEST_F(ToolbarComboBoxes, NoPlainHintWhileTheExtendedTipShowsAndEnteringABoxChoosesItsToolbar) {
