@@ -4,6 +4,11 @@
 //   the command manager's answers about the generated document of about
 //   1,000 pages (bench/PagesDocument.h), with the caret in its middle and
 //   with 100 paragraphs selected there (aim under 2 ms);
+// - the same UpdateAll after the update pass's gathering of the context
+//   toolbars' facts (the list kind at a caret in a numbered paragraph among
+//   them), as the pass runs them one after the other (aim under 2 ms);
+// - the style box's preview of a numbered style: the working document made,
+//   laid out and its line painted (aim under 15 ms);
 // - LoadToolbarImages at glyph size 20, which resamples every cell (aim under
 //   20 ms).
 //   FONTCONFIG_FILE=$PWD/build/release/test-env/fonts.conf build/release/bench/bench_ToolbarsBench
@@ -13,11 +18,17 @@
 // of the strip is cut at the first menu that needs it; 30-46 ms before, when
 // the picture was decoded through a bitmap and the menus' list filled every
 // time); UpdateAll 0.3-0.6 ms with the caret, 0.5-0.7 ms with 100 paragraphs
-// selected.
+// selected. Under load average 14 (the caret now truly in the middle
+// paragraph): UpdateAll 0.7-1.1 ms, the facts and UpdateAll 0.8-1.4 ms with the
+// list kind answering "numbered", the numbered style's preview 0.05-0.06 ms.
 #include <benchmark/benchmark.h>
 
 #include "bench/PagesDocument.h"
+#include "core/graphics/ServiceBitmap.h"
+#include "document/model/AutoList.h"
 #include "document/model/Doc.h"
+#include "document/model/Par.h"
+#include "document/model/Styles.h"
 #include "document/model/Selection.h"
 #include "operations/Editing.h"
 #include "operations/Fields.h"
@@ -31,8 +42,11 @@
 #include "ui/commands/CommandSystem.h"
 #include "ui/shell/DocDispatcher.h"
 #include "ui/shell/CommandBar.h"
+#include "ui/shell/StylePreviewDoc.h"
 #include "ui/shell/ToolbarImages.h"
 #include "ui/shell/Toolbars.h"
+#include "ui/shell/passes/UpdatePass.h"
+#include "ui/shell/passes/Passes.h"
 
 namespace {
 
@@ -70,6 +84,26 @@ TDoc& pagesDocument() {
   return *doc;
 }
 
+// A numbered list ("1.", "1.1", ...) in the document's lists.
+TAutoList* addNumberedList(TDoc& Doc) {
+  auto* list = new TAutoList();
+  for (int l = 0; l < ListLevelCount; ++l) {
+    TListLevel& level = list->LevelDefs[static_cast<std::size_t>(l)];
+    level.NumberStyle = nsDecimal;
+    level.StartAt = 1;
+    level.LevelText.clear();
+    for (int p = 0; p <= l; ++p) {
+      if (p) level.LevelText += u'.';
+      level.LevelText += static_cast<char16_t>(p);
+    }
+    if (l == 0) level.LevelText += u'.';
+  }
+  list->Doc = &Doc;
+  Doc.Lists->Add(list);
+  Doc.Refs.Add(list);
+  return list;
+}
+
 // Argument 0: the caret in the middle paragraph; 1: the 100 paragraphs
 // around it selected.
 void BM_UpdateAllEveryToolbarOn(benchmark::State& state) {
@@ -79,6 +113,7 @@ void BM_UpdateAllEveryToolbarOn(benchmark::State& state) {
   const std::int32_t middle = doc.GetParCount() / 2;
   if (state.range(0)) SetSelection(doc, middle - 50, 0, middle + 50, 0, 0);
   else SetSelection(doc, middle, 3, middle, 3, 0);
+  MakeTextPos(middle, 3, doc.Caret);
   CommandHooks().ActiveDoc = [&doc] { return &doc; };
   SetActiveDoc(&doc);
   // The command manager's own answers, as the program gives them.
@@ -98,5 +133,72 @@ void BM_UpdateAllEveryToolbarOn(benchmark::State& state) {
   CommandHooks().ActiveDoc = nullptr;
 }
 BENCHMARK(BM_UpdateAllEveryToolbarOn)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
+
+// The update pass's facts, the list kind among them, then UpdateAll, with
+// the caret in a numbered paragraph in the middle of the document.
+void BM_ContextFactsAndUpdateAll(benchmark::State& state) {
+  setUp();
+  LoadToolbarImages(true, 1);
+  InstallUpdatePassHooks();
+  TDoc& doc = pagesDocument();
+  const std::int32_t middle = doc.GetParCount() / 2;
+  static TAutoList* list = addNumberedList(doc);
+  TParFormat& pf = doc.GetPar(middle)->ParFormat;
+  const TParFormat saved = pf;
+  pf.List = doc.Refs.IdOf(list);
+  pf.ListLevel = 0;
+  SetSelection(doc, middle, 3, middle, 3, 0);
+  MakeTextPos(middle, 3, doc.Caret);
+  UpdateCurrentFormat(doc);
+  CommandHooks().ActiveDoc = [&doc] { return &doc; };
+  SetActiveDoc(&doc);
+  CommandBarHooks().IsEnabled = [](TCommandId Id) { return CommandManager().IsEnabled(Id); };
+  CommandBarHooks().GetCheckState = [](TCommandId Id) { return CommandManager().GetCheckState(Id); };
+  auto* form = new TForm(nullptr);
+  form->SetBounds(0, 0, 1280, 400);
+  TCommandBarBand* band = CreateCommandBarBand(*form);
+  band->MakeToolbars();
+  band->VisibleSet = (1u << 29) - 1;
+  form->Show();
+  band->Arrange(false);
+  std::uint8_t kind = 0;
+  for (auto _ : state) {
+    kind = GatherContextFacts(doc).ListKind;
+    band->UpdateAll();
+  }
+  state.counters["list_kind"] = kind;
+  form->Free();
+  pf = saved;
+  SetActiveDoc(nullptr);
+  CommandHooks().ActiveDoc = nullptr;
+}
+BENCHMARK(BM_ContextFactsAndUpdateAll)->Unit(benchmark::kMicrosecond);
+
+// The style box's preview of a numbered style of the 1,000-page document.
+void BM_NumberedStylePreview(benchmark::State& state) {
+  setUp();
+  TDoc& doc = pagesDocument();
+  static TAutoList* list = addNumberedList(doc);
+  TStyle style(doc.Styles);
+  style.DisplayName = "Numbered";
+  style.ParFormat = UnsetParFormat;
+  style.CharFormat = UnsetCharFormat;
+  style.ParFormat.List = doc.Refs.IdOf(list);
+  style.ParFormat.ListLevel = 0;
+  style.ParFormat.LeftIndent = 720;
+  style.ParFormat.FirstIndent = -360;
+  TServiceBitmap surface;
+  surface.Width = 300;
+  surface.Height = 60;
+  surface.AllocateBits();
+  SIZE line{};
+  for (auto _ : state) {
+    const TStylePreviewDoc preview(doc, style, style.DisplayName);
+    line = preview.LineSize();
+    preview.Paint(surface.DC, 10, 10);
+  }
+  state.counters["line_width"] = line.cx;
+}
+BENCHMARK(BM_NumberedStylePreview)->Unit(benchmark::kMillisecond);
 
 }  // namespace
