@@ -18,7 +18,7 @@
 // of the strip is cut at the first menu that needs it; 30-46 ms before, when
 // the picture was decoded through a bitmap and the menus' list filled every
 // time); UpdateAll 0.3-0.6 ms with the caret, 0.5-0.7 ms with 100 paragraphs
-// selected. Under load average 14 (the caret now truly in the middle
+// selected. Under load average 4-5 (the caret now truly in the middle
 // paragraph): UpdateAll 0.7-1.1 ms, the facts and UpdateAll 0.8-1.4 ms with the
 // list kind answering "numbered", the numbered style's preview 0.05-0.06 ms.
 #include <benchmark/benchmark.h>
