@@ -9,6 +9,9 @@
 #include "document/model/DocServices.h"
 #include "document/model/ModeFlags.h"
 #include "document/model/Section.h"
+#include "document/model/Statistics.h"
+#include "document/model/TableGeometry.h"
+#include "core/text/Colors.h"
 #include "document/model/TextAccess.h"
 #include "operations/LocationPreview.h"
 #include "tests/ui/shell/ShellFixture.h"
@@ -16,6 +19,7 @@
 #include "ui/commands/CommandNames.h"
 #include "ui/shell/DocDispatcher.h"
 #include "ui/shell/MainForm.h"
+#include "ui/shell/clipboard/ClippyBank.h"
 
 TEST_F(ShellTest, EachEngineReadFollowsItsOptionOrState) {
   ASSERT_TRUE(Start({"-dss"}));
@@ -26,6 +30,7 @@ TEST_F(ShellTest, EachEngineReadFollowsItsOptionOrState) {
   const std::uint16_t viewFlags = Options.View.Flags, spotlight = Options.View.Spotlight;
   const std::int32_t editFlags = Options.Edit.Flags, autoSave = Options.LoadSave.AutoSave;
   const std::uint8_t browse = Options.Internal.NavObjType;
+  const std::int32_t pageColor = Options.Colors.Scheme.Colors[scPageBackground];
   std::vector<std::string> exts;
   for (std::int32_t i = 0; i < Options.Autocorrect.FileExts.GetCount(); ++i) exts.push_back(Options.Autocorrect.FileExts.Get(i));
   auto viewFlag = [](std::uint16_t Bit) {
@@ -74,6 +79,9 @@ TEST_F(ShellTest, EachEngineReadFollowsItsOptionOrState) {
        [] { return CommandTextHooks().SafeguardMinutes(); }},
       {"format without selection", editFlag(0x80), [] { return CommandTextHooks().FormatWithoutSelection(); }},
       {"special symbols shown", viewFlag(0x40), [&] { return PreviewServices().SymbolsShown(*doc); }},
+      {"a fixed page colour in the colour scheme",
+       [](bool On) { Options.Colors.Scheme.Colors[scPageBackground] = On ? 0x203040 : DefaultSchemeColor; },
+       [] { return TableGeometryServices().CustomPageColor(); }},
       {"a modal action: the main window disabled",
        [&](bool On) { EnableWindow(main->Handle, On ? FALSE : TRUE); },
        [] { return PreviewServices().ModalActionRunning(); }},
@@ -98,11 +106,17 @@ TEST_F(ShellTest, EachEngineReadFollowsItsOptionOrState) {
   EXPECT_FALSE(Options.View.Flags & 0x8);
   SectionServices().ShowWhiteSpace(*doc);
   EXPECT_FALSE(Options.View.Flags & 0x8) << "shown already: left alone";
+  // The custom page colour is the scheme's fixed one; the clipboard history's
+  // statistics read the Didora Vozo's file.
+  Options.Colors.Scheme.Colors[scPageBackground] = 0x203040;
+  EXPECT_EQ(TableGeometryServices().CustomPageColor(), 0x203040);
+  EXPECT_EQ(StatisticsServices().ClipboardHistoryFileName(), GetClippyBankFileName());
   Options.View.Flags = viewFlags;
   Options.View.Spotlight = spotlight;
   Options.Edit.Flags = editFlags;
   Options.LoadSave.AutoSave = autoSave;
   Options.Internal.NavObjType = browse;
+  Options.Colors.Scheme.Colors[scPageBackground] = pageColor;
   Options.Autocorrect.FileExts.Clear();
   for (const std::string& e : exts) Options.Autocorrect.FileExts.Add(e);
 }

@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "core/settings/Options.h"
+#include "core/text/Colors.h"
 #include "core/utils/Utils.h"
 #include "document/layout/ViewServices.h"
 #include "document/model/Doc.h"
@@ -12,6 +13,8 @@
 #include "document/model/Field.h"
 #include "document/model/ModeFlags.h"
 #include "document/model/Section.h"
+#include "document/model/Statistics.h"
+#include "document/model/TableGeometry.h"
 #include "document/model/TextAccess.h"
 #include "operations/LocationPreview.h"
 #include "platform/nls/Nls.h"
@@ -24,6 +27,7 @@
 #include "ui/docwindow/Ruler.h"
 #include "ui/shell/CommandBar.h"
 #include "ui/shell/MainForm.h"
+#include "ui/shell/clipboard/ClippyBank.h"
 #include "ui/shell/ToolbarManager.h"
 #include "ui/shell/passes/PassHooks.h"
 #include "ui/shell/passes/Passes.h"
@@ -115,6 +119,14 @@ void InstallEngineStateHooks() {
   TTextAccessServices& t = TextAccessServices();
   t.LinkRecognition = [] { return (Options.Edit.Flags & editLinkRecognition) != 0; };
   t.IsSupportedFileExtension = [](const std::string& Ext) { return Options.Autocorrect.FileExts.IndexOf(Ext) >= 0; };
+
+  // The scheme's page colour counts as custom once it is fixed rather than the system's window colour.
+  TableGeometryServices().CustomPageColor = []() -> std::int32_t {
+    const TColorScheme& scheme = Options.Colors.Scheme;
+    return scheme.Colors[scPageBackground] != DefaultSchemeColor ? scheme.GetColor(scPageBackground)
+                                                                  : static_cast<std::int32_t>(AutoColorMarker);
+  };
+  StatisticsServices().ClipboardHistoryFileName = [] { return GetClippyBankFileName(); };
 
   FieldServices().DefaultLanguage = []() -> std::int32_t {
     const LANGID id = GetUserDefaultLangID();
