@@ -17,9 +17,10 @@ TDocPreviewer::~TDocPreviewer() { Unload(); }
 
 void TDocPreviewer::Unload() { Held.reset(); }
 
-bool TDocPreviewer::Load(const std::string& FileName, std::int32_t Format) {
+bool TDocPreviewer::Load(const std::string& FileName, std::int32_t Format, const std::string& ConcealedPassword) {
   Unload();
   auto doc = std::make_unique<TDoc>(true);
+  doc->ConcealedPassword = ConcealedPassword;
   doc->NoCopyQuestion = 1;
   doc->QuietFormatMismatch = 1;
   doc->EnsureFinalMark = 1;

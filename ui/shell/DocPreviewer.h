@@ -20,8 +20,10 @@ class TDocPreviewer {
   TDocPreviewer& operator=(const TDocPreviewer&) = delete;
 
   // Frees a held document, then loads FileName (Format 7 detects); false
-  // when it cannot be read, and nothing is held then.
-  bool Load(const std::string& FileName, std::int32_t Format = 7);
+  // when it cannot be read, and nothing is held then. An encrypted file
+  // takes ConcealedPassword (as the encryption manager conceals it) before
+  // anyone is asked.
+  bool Load(const std::string& FileName, std::int32_t Format = 7, const std::string& ConcealedPassword = {});
   // Paints the first page into Surface, which takes the page's size: at
   // 100 %, or in table mode at the zoom that fits the page into Width
   // pixels. False when nothing is held.

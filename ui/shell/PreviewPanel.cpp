@@ -142,16 +142,12 @@ TDoc* TFilePreviewPanel::PreviewDoc() const { return Loaded ? Loaded->Doc() : nu
 
 TDoc* TFilePreviewPanel::FullDoc() const { return Full ? Full->Doc() : nullptr; }
 
-void TFilePreviewPanel::ShowFullPreview() {
-  if (!Valid) return;
-  if (PictureMode) {
-    if (Picture && Picture->Graphic()) ShowImagePreview(*Picture->Graphic(), LastFile);
-    return;
-  }
-  if (Mode() == pmProperties || !Loaded) return;
+TDoc* TFilePreviewPanel::LoadFullPreview() {
+  if (!Valid || PictureMode || Mode() == pmProperties || !Loaded || !Loaded->Doc()) return nullptr;
   if (!Full) {
+    // The file is read again whole; an encrypted one takes the password its preview took.
     auto full = std::make_unique<TDocPreviewer>();
-    if (!full->Load(LastFile, DocFormat) || !full->Doc()) return;
+    if (!full->Load(LastFile, DocFormat, Loaded->Doc()->ConcealedPassword) || !full->Doc()) return nullptr;
     TDoc& doc = *full->Doc();
     doc.SetFlag(mfHidden, false);
     doc.SetFlag(mfRenderingPreview, true);
@@ -162,7 +158,16 @@ void TFilePreviewPanel::ShowFullPreview() {
     doc.PopFlag();
     Full = std::move(full);
   }
-  ShowDocPreview(*Full->Doc());
+  return Full->Doc();
+}
+
+void TFilePreviewPanel::ShowFullPreview() {
+  if (!Valid) return;
+  if (PictureMode) {
+    if (Picture && Picture->Graphic()) ShowImagePreview(*Picture->Graphic(), LastFile);
+    return;
+  }
+  if (TDoc* doc = LoadFullPreview()) ShowDocPreview(*doc);
 }
 
 void TFilePreviewPanel::ShowFile(const std::string& FileName, std::int32_t Width, std::int32_t Height) {

@@ -82,6 +82,8 @@ class TFilePreviewPanel {
   // pages (read once per file), in a large window. Nothing without a valid
   // preview or in the properties mode.
   void ShowFullPreview();
+  // The document of the full preview, read on first use; nil when there is none.
+  TDoc* LoadFullPreview();
   TDoc* FullDoc() const;
 
  private:

@@ -407,8 +407,10 @@ TEST_F(PreviewPanelTest, AnEncryptedFileOpenedAfterItsPreviewAsksNoPasswordAgain
       panel.ModeSetting = &mode;
       show(panel, file, "secret.png");
       ASSERT_TRUE(panel.Valid);
+      // The full preview reads the file again with the same password.
+      ASSERT_NE(panel.LoadFullPreview(), nullptr);
     }
-    EXPECT_EQ(asked, 1) << "the preview asks";
+    EXPECT_EQ(asked, 1) << "the preview asks, once";
     if (c.InsertBetween) EditCommandHooks().ForgetPreviewedFile();
     ASSERT_TRUE(docs->OpenDocument(file, dfDetect, 0));
     EXPECT_EQ(asked, c.Asked);
