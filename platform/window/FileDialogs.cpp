@@ -336,6 +336,9 @@ BOOL RunFileDialog(OPENFILENAMEW* Ofn, bool Save) {
   GetWindowRect(run.Frame, &request.Rect);
 
   const bool disable = top && IsWindowEnabled(top);
+  // Disabling the owner takes the focus from it; it comes back to the same
+  // window when the chooser is gone, as a dialog gives it back.
+  const HWND focus = GetFocus();
   if (disable) EnableWindow(top, FALSE);
 
   HWND frame = run.Frame;
@@ -407,6 +410,9 @@ BOOL RunFileDialog(OPENFILENAMEW* Ofn, bool Save) {
   if (disable && IsWindow(top)) {
     EnableWindow(top, TRUE);
     if (IsWindowVisible(top)) SetActiveWindow(top);
+    if (!GetFocus() && focus && (focus == top || IsChild(top, focus)) && IsWindowEnabled(focus) && IsWindowVisible(focus) &&
+        GetActiveWindow() == top)
+      SetFocus(focus);
   }
   if (quit) PostQuitMessage(quitCode);
   if (!chooser) {

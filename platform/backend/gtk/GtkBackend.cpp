@@ -797,8 +797,56 @@ class TGtkBackend : public TBackend {
     return FALSE;
   }
 
+  // The modifier keys reported down and not yet up, with their hardware
+  // key codes. A release the program never saw (the key went up over a
+  // dialog of the desktop, or while another program had the keyboard) is
+  // reported when the next event's modifier state, or the keyboard's at a
+  // focus change, says the key is up: else Ctrl stays held for the program
+  // after Ctrl+O and the next letter typed is a command.
+  struct THeldModifier {
+    guint Keyval;
+    guint16 Keycode;
+  };
+  std::vector<THeldModifier> HeldModifiers;
+
+  static guint modifierMask(guint Keyval) {
+    switch (Keyval) {
+      case GDK_KEY_Shift_L: case GDK_KEY_Shift_R: return GDK_SHIFT_MASK;
+      case GDK_KEY_Control_L: case GDK_KEY_Control_R: return GDK_CONTROL_MASK;
+      case GDK_KEY_Alt_L: case GDK_KEY_Alt_R: case GDK_KEY_Meta_L: case GDK_KEY_Meta_R: return GDK_MOD1_MASK;
+      default: return 0;
+    }
+  }
+
+  void releaseStaleModifiers(TSurfaceId Surface, guint State, guint ExceptKeyval) {
+    for (auto it = HeldModifiers.begin(); it != HeldModifiers.end();) {
+      if (it->Keyval == ExceptKeyval || (State & modifierMask(it->Keyval))) {
+        ++it;
+        continue;
+      }
+      TBackendEvent up;
+      up.Kind = TBackendEvent::TKind::Key;
+      up.Surface = Surface;
+      up.Down = false;
+      up.Keysym = up.BaseKeysym = it->Keyval;
+      up.ScanCode = it->Keycode >= 8 ? it->Keycode - 8u : 0u;
+      up.Modifiers = Modifiers(State);
+      Push(up);
+      it = HeldModifiers.erase(it);
+    }
+  }
+
+  void trackModifier(const GdkEventKey* Ev) {
+    if (!modifierMask(Ev->keyval)) return;
+    auto same = [&](const THeldModifier& m) { return m.Keyval == Ev->keyval; };
+    HeldModifiers.erase(std::remove_if(HeldModifiers.begin(), HeldModifiers.end(), same), HeldModifiers.end());
+    if (Ev->type == GDK_KEY_PRESS) HeldModifiers.push_back({Ev->keyval, Ev->hardware_keycode});
+  }
+
   static gboolean OnKey(GtkWidget*, GdkEventKey* ev, gpointer data) {
     auto* s = static_cast<TGtkSurface*>(data);
+    theBackend->releaseStaleModifiers(s->Id, ev->state, ev->keyval);
+    theBackend->trackModifier(ev);
     TBackendEvent e;
     e.Kind = TBackendEvent::TKind::Key;
     e.Surface = s->Id;
@@ -893,6 +941,10 @@ class TGtkBackend : public TBackend {
     e.Kind = ev->in ? TBackendEvent::TKind::FocusIn : TBackendEvent::TKind::FocusOut;
     e.Surface = s->Id;
     s->HasFocus = ev->in;
+    if (ev->in) {
+      GdkKeymap* keymap = gdk_keymap_get_for_display(gdk_display_get_default());
+      theBackend->releaseStaleModifiers(s->Id, gdk_keymap_get_modifier_state(keymap), 0);
+    }
     if (ev->in && s->ImeEnabled) gtk_im_context_focus_in(s->Im);
     else gtk_im_context_focus_out(s->Im);
     theBackend->Push(e);

@@ -144,4 +144,32 @@ TEST_F(FileDialogTest, TheOwnerIsDisabledButPaintsWhileTheChooserIsOpen) {
   EXPECT_TRUE(IsWindowEnabled(owner));
 }
 
+// Once the chooser is gone, its owner is active again with the focus where
+// it was, so typing goes on without a click.
+TEST_F(FileDialogTest, TheOwnerGetsTheFocusBackWhenTheChooserCloses) {
+  HWND owner = Make("owner", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 10, 10, 300, 200);
+  HWND child = Make("child", WS_CHILD | WS_VISIBLE, 10, 10, 100, 50, owner);
+  SetFocus(child);
+  Pump();
+  ASSERT_EQ(GetFocus(), child);
+  for (const bool accept : {false, true}) {
+    SCOPED_TRACE(accept ? "accepted" : "cancelled");
+    WCHAR buffer[260] = {};
+    OPENFILENAMEW o = Record(buffer, 260);
+    o.hwndOwner = owner;
+    Backend().FileChooserScript = {[&](TChooser& c) {
+      if (accept) {
+        c.Select({"a.txt"});
+        c.Accept();
+      } else {
+        c.Cancel();
+      }
+    }};
+    GetOpenFileNameW(&o);
+    Pump();
+    EXPECT_EQ(GetActiveWindow(), owner);
+    EXPECT_EQ(GetFocus(), child);
+  }
+}
+
 }  // namespace

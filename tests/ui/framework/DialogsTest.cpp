@@ -6,6 +6,7 @@
 #include "platform/backend/FileChooser.h"
 #include "tests/support/TestSupport.h"
 #include "tests/ui/framework/FrameworkFixture.h"
+#include "ui/framework/controls/Edits.h"
 #include "ui/framework/dialogs/Dialogs.h"
 
 namespace {
@@ -103,6 +104,35 @@ TEST_F(DialogsTest, CancelKeepsNameAndIndexAndLeavesFilesEmpty) {
   // The name opened the chooser in its folder, with the name in the name field.
   EXPECT_EQ(Backend().LastFileChooser()->State.Folder, Folder);
   EXPECT_EQ(Backend().LastFileChooser()->NameField, "kept.rtf");
+}
+
+// The chooser disables the program's windows, which takes the focus from
+// them; once it is gone, typing goes on in the control that had the focus,
+// without a click.
+TEST_F(DialogsTest, TheFocusComesBackToTheControlThatHadIt) {
+  TForm* form = MakeForm(300, 200);
+  auto* edit = new TEdit(form);
+  edit->SetBounds(10, 10, 120, 25);
+  edit->SetParent(form);
+  edit->SetFocus();
+  ASSERT_EQ(GetFocus(), edit->Handle);
+  for (const bool accept : {false, true}) {
+    SCOPED_TRACE(accept ? "accepted" : "cancelled");
+    const std::string file = Touch("focus.rtf");
+    auto d = MakeOpen();
+    d->WriteInitialDir(Folder);
+    Script({[&](TChooser& c) {
+      if (accept) {
+        c.Select({file});
+        c.Accept();
+      } else {
+        c.Cancel();
+      }
+    }});
+    EXPECT_EQ(d->Execute(), accept);
+    EXPECT_EQ(GetFocus(), edit->Handle);
+  }
+  form->Free();
 }
 
 TEST_F(DialogsTest, SizeIsRememberedAsShareOfTheScreenAndComesBackCentred) {

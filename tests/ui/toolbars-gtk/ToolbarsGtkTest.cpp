@@ -71,11 +71,12 @@ TBandRows FindBand(const TPicture &P) {
   return b;
 }
 
-// The program started on a copy of a short letter, with settings of its own;
+// The program started on a copy of a short letter (or of Fixture), with settings of its own;
 // Run gets the window, its origin and the screenshot folder, then the
 // program is closed without saving and must end with status 0.
 void RunProgram(const std::string &Name,
-                const std::function<void(const std::string &Window, int WX, int WY, const fs::path &Dir)> &Run) {
+                const std::function<void(const std::string &Window, int WX, int WY, const fs::path &Dir)> &Run,
+                const std::string &Fixture = "tests/fixtures/docwindow/letter.rtf") {
   const fs::path dir = testsupport::TempDir(Name);
   const fs::path runtime = dir / "runtime";
   fs::create_directories(runtime);
@@ -89,7 +90,7 @@ void RunProgram(const std::string &Name,
   const pid_t counting = Start({"-sd", "-n"});
   ASSERT_GT(counting, 0);
   ASSERT_EQ(WaitFor(counting, 60), 0);
-  fs::copy_file(testsupport::SourceDir() / "tests/fixtures/docwindow/letter.rtf", dir / "doc.rtf");
+  fs::copy_file(testsupport::SourceDir() / Fixture, dir / "doc.rtf");
 
   const pid_t pid = Start({"-dss", (dir / "doc.rtf").string()});
   ASSERT_GT(pid, 0);
@@ -283,5 +284,79 @@ TEST(ToolbarsGtk, TheFontColourArrowOpensThePaletteAndACellColoursTheSelection) 
         red += (p >> 16) > 0xB0 && ((p >> 8) & 0xFF) < 0x60 && (p & 0xFF) < 0x60;
       }
     EXPECT_GT(red, 20) << "the selected word is red";
+  });
+}
+
+// The band's rows right of the toolbars that are always shown, where the
+// contextual toolbars appear.
+int ContextPixels(const TPicture &P, const TBandRows &Band) {
+  int drawn = 0;
+  for (int y = Band.Top; y < Band.Bottom; ++y)
+    for (int x = 720; x < 1100; ++x) drawn += P.At(x, y) != 0xFFFFFF;
+  return drawn;
+}
+
+// The caret in a bulleted item shows the Bulleted List toolbar; moved to the
+// plain paragraph after the list, the toolbar goes; back in the list, it
+// comes again.
+TEST(ToolbarsGtk, TheBulletedListToolbarFollowsTheCaret) {
+  RunProgram(
+      "toolbars-gtk-bulleted",
+      [](const std::string &window, int, int, const fs::path &dir) {
+        mouseTo(640, 900);
+        Pause(500);
+        const TPicture inList = Screen(dir, "in-list");
+        const TBandRows band = BandOf(inList);
+        ASSERT_GT(band.Top, 0);
+        EXPECT_GT(ContextPixels(inList, band), 300) << "the Bulleted List toolbar is shown";
+        Output("xdotool windowfocus --sync " + window + " key ctrl+End");
+        Pause(1200);
+        const TPicture plain = Screen(dir, "plain");
+        EXPECT_LT(ContextPixels(plain, BandOf(plain)), 50) << "no contextual toolbar after the list";
+        Output("xdotool windowfocus --sync " + window + " key ctrl+Home");
+        Pause(1200);
+        const TPicture back = Screen(dir, "back-in-list");
+        EXPECT_GT(ContextPixels(back, BandOf(back)), 300) << "shown again in the list";
+      },
+      "tests/fixtures/toolbars/bulleted.rtf");
+}
+
+// Keys sent to the main window while a modal dialog (the file chooser) is
+// open do not reach the document: the dialog takes them (its search starts),
+// and the document's text stays as it was once the dialog is closed. The
+// Ctrl of Ctrl+O, released over the chooser, is not held afterwards: the
+// next letter goes into the document.
+TEST(ToolbarsGtk, KeysSentToTheMainWindowBehindAModalDialogDoNotEditTheDocument) {
+  RunProgram("toolbars-gtk-modal-keys", [](const std::string &window, int, int, const fs::path &dir) {
+    mouseTo(640, 900);
+    Pause(500);
+    const TPicture before = Screen(dir, "before");
+    const TBandRows band = BandOf(before);
+    ASSERT_GT(band.Top, 0);
+    Output("xdotool windowfocus --sync " + window + " key ctrl+o");
+    Pause(2500);
+    const std::string chooser = Output("xdotool search --onlyvisible --name 'Open' | head -1");
+    ASSERT_FALSE(chooser.empty()) << "the file chooser opened";
+    Screen(dir, "chooser");
+    // Straight at the main window, past the dialog.
+    Output("xdotool windowfocus " + window + " 2>/dev/null; xdotool type --delay 60 'xyz'");
+    Pause(600);
+    Screen(dir, "typed");
+    // Escape ends the chooser's search; its Cancel button (Alt+C) closes it.
+    Output("xdotool windowfocus --sync " + chooser + " key Escape");
+    Pause(600);
+    Output("xdotool key alt+c");
+    Pause(1500);
+    EXPECT_TRUE(Output("xdotool search --onlyvisible --name 'Open' | head -1").empty()) << "the chooser closed";
+    mouseTo(640, 900);
+    Pause(500);
+    const TPicture after = Screen(dir, "after");
+    const TDifference d = Compare(before, after, band.Bottom, before.Height);
+    EXPECT_LT(d.Differing, 80) << "only the caret may differ";
+    // Ctrl went up over the chooser: the next letter is typed, not a command.
+    Output("xdotool windowfocus --sync " + window + " type Q");
+    Pause(800);
+    const TDifference typed = Compare(after, Screen(dir, "typed-after"), band.Bottom, before.Height);
+    EXPECT_GT(typed.Differing, 20) << "the letter reached the document";
   });
 }

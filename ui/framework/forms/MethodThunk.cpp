@@ -113,6 +113,7 @@ void DestroyUtilityWindow(HWND Window) {
 
 std::unique_ptr<TDisabledWindows> DisableThreadWindows(HWND Keep) {
   auto list = std::make_unique<TDisabledWindows>();
+  list->Focus = GetFocus();
   struct TState {
     HWND Keep;
     TDisabledWindows* List;
@@ -132,6 +133,8 @@ void EnableThreadWindows(std::unique_ptr<TDisabledWindows> List) {
   if (!List) return;
   for (HWND h : List->Windows)
     if (IsWindow(h)) EnableWindow(h, TRUE);
+  const HWND focus = List->Focus;
+  if (!GetFocus() && focus && IsWindow(focus) && IsWindowVisible(focus) && IsWindowEnabled(focus)) SetFocus(focus);
 }
 
 HWND FindFirstThreadWindow(HWND Except) {

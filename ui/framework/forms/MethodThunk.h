@@ -22,6 +22,10 @@ void DestroyUtilityWindow(HWND Window);
 // and records them; EnableThreadWindows enables again those that still exist.
 struct TDisabledWindows {
   std::vector<HWND> Windows;
+  // Where the focus was: disabling its window took it away. Enabling gives
+  // it back when nothing else took it meanwhile (a dialog of the desktop
+  // leaves our windows with no focus).
+  HWND Focus = nullptr;
 };
 std::unique_ptr<TDisabledWindows> DisableThreadWindows(HWND Keep);
 void EnableThreadWindows(std::unique_ptr<TDisabledWindows> List);
