@@ -3,6 +3,7 @@
 // two working parts of the Find and Replace window. Both read the compiled
 // patterns and the window's state of the find module (Pattern.h).
 #include <cstdint>
+#include <string>
 
 #include "document/model/TextPos.h"
 #include "ui/panels/find/Matcher.h"
@@ -15,6 +16,14 @@ struct TFindServices {
   void (*SetProgress)(std::int32_t Position) = nullptr;
   // Puts the main window's wait cursor back after messages were processed.
   void (*RestoreWaitCursor)() = nullptr;
+  // The main window's progress message for a long Replace All ("Searching...
+  // Press Esc to cancel.", its maximum) and its end.
+  void (*BeginProgress)(const std::string& Text, std::int32_t Max) = nullptr;
+  void (*EndProgress)() = nullptr;
+  // Forgets the search start of every open document (the window closed).
+  void (*ResetSearchStarts)() = nullptr;
+  // The program is still starting (the find histories are not cut meanwhile).
+  bool (*StartingUp)() = nullptr;
 };
 TFindServices& FindServices();
 
@@ -29,6 +38,10 @@ constexpr std::uint32_t FindPumpInterval = 1000;
 // leave the document alone. The caller keeps the other windows disabled. The
 // scan calls it every FindPumpInterval; the window calls it as a search starts.
 void PumpFindMessages(TDoc& Doc);
+
+// Cleared while a scan must not process messages (the idle highlighting of
+// the selected text's instances).
+extern bool FindMessagePump;
 
 // Scans the document from From towards Limit (backward when the window's
 // option says so: no element may start at or after Limit) over the document's
