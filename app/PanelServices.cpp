@@ -7,10 +7,12 @@
 #include "platform/window/WinUser.h"
 #include "ui/panels/DocMapGeometry.h"
 #include "ui/panels/FindForm.h"
+#include "ui/panels/GoToFrm.h"
 #include "ui/panels/find/FindReplace.h"
 #include "ui/shell/DocDispatcher.h"
 #include "ui/shell/ShellGlobals.h"
 #include "ui/shell/Startup.h"
+#include "ui/shell/passes/PassHooks.h"
 
 void InstallPanelServices() {
   // A long find pumps messages, which may change the cursor: the hourglass
@@ -21,8 +23,14 @@ void InstallPanelServices() {
   // The Find / Replace window: made after the main window, freed after the
   // documents; its progress is the status bar's (which fills the history's).
   StartupHooks().CreateFindWindow = CreateFindReplaceForm;
-  StartupHooks().FreeFindWindow = FreeFindReplaceForm;
+  StartupHooks().FreeFindWindow = [] {
+    FreeFindReplaceForm();
+    FreeGoToForm();
+  };
   InstallFindWindowServices();
+  // The Go To window, made on first use, follows the update pass.
+  InstallGoToWindowServices();
+  PassHooks().UpdateGoToWindow = UpdateGoToWindow;
   TFindServices& find = FindServices();
   find.BeginProgress = [](const std::string& Text, std::int32_t Max) {
     if (HistoryProgress().BeginProgress) HistoryProgress().BeginProgress(Text, Max);
