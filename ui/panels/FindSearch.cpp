@@ -422,7 +422,10 @@ void TFindReplaceForm::FindNext() {
 }
 
 void TFindReplaceForm::searchFinished(TDoc&, bool WasActive) {
-  if (Visible && WasActive) {
+  // The window takes the focus back when it had it (re-enabling the other
+  // windows may have activated one of them).
+  if (Visible && WasActive && Handle) {
+    SetForegroundWindow(Handle);
     if (FindCmbBx->CanFocus()) FindCmbBx->SetFocus();
   }
   UpdateScopeLabel();
@@ -671,13 +674,10 @@ void TFindReplaceForm::FindAll(bool Replace) {
     }
   }
   finish();
-  UpdateScopeLabel();
   if (Replace) {
     ReplaceDone = true;
     LastCommand = flcReplaceAll;
-    if (wasVisible) {
-      Show();
-      if (wasActive && FindCmbBx->CanFocus()) FindCmbBx->SetFocus();
-    }
+    if (wasVisible) Show();
   }
+  searchFinished(d, wasActive);
 }
