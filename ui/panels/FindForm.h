@@ -171,6 +171,8 @@ class TFindReplaceForm : public TFloatingNonModalForm {
   TComboBoxW* symbolBox_ = nullptr;
 
   friend struct TSearchRun;
+  // Find Next in Doc once the Find box compiled.
+  void findNextIn(TDoc& Doc);
   void insertSymbol(char16_t Letter);
   void makeSymbolButtons();
   void searchFinished(TDoc& Doc, bool WasActive);

@@ -366,8 +366,10 @@ TTextPos searchLimit(const TDoc& doc) {
 
 void TFindReplaceForm::FindNext() {
   TDoc* doc = CommandHooks().ActiveDoc ? CommandHooks().ActiveDoc() : nullptr;
-  if (!doc || !Validate()) return;
-  TDoc& d = *doc;
+  if (doc && Validate()) findNextIn(*doc);
+}
+
+void TFindReplaceForm::findNextIn(TDoc& d) {
   const bool wasActive = isWindowActive(*this);
   d.PushFlag(mfFindRunning);
   TSavedPlace saved;
@@ -437,18 +439,14 @@ bool TFindReplaceForm::FindAgain(TDoc& Doc, bool Backward) {
   const std::uint8_t flags = FindWindowState.FindTextFlags;
   std::int32_t pos = 1;
   if (!CompilePattern(*FindPattern, text, pos, 0, false, (flags & ftfWildcards) != 0)) return false;
-  auto previous = CommandHooks().ActiveDoc;
-  CommandHooks().ActiveDoc = [&Doc] { return &Doc; };
   FindWindowState.FindTextFlags = static_cast<std::uint8_t>(Backward ? flags | ftfBackward : flags & ~ftfBackward);
   try {
-    FindNext();
+    findNextIn(Doc);
   } catch (...) {
     FindWindowState.FindTextFlags = flags;
-    CommandHooks().ActiveDoc = previous;
     throw;
   }
   FindWindowState.FindTextFlags = flags;
-  CommandHooks().ActiveDoc = previous;
   return true;
 }
 
@@ -493,7 +491,7 @@ void TFindReplaceForm::ReplaceNext() {
       ReplaceFoundAsOperation(d, selected);
     }
   }
-  FindNext();
+  findNextIn(d);
   ReplaceDone = true;
   LastCommand = flcReplace;
 }

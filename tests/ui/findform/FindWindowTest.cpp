@@ -389,3 +389,22 @@ TEST_F(FindWindow, InstancesAreWholeWordsWithApostrophesInside) {
   ASSERT_EQ(doc->OccurrenceSelection->GetCount(), 1);
   EXPECT_EQ(doc->OccurrenceSelection->GetItem(0)->StartPos.Offset, 12);
 }
+
+TEST_F(FindWindow, BrowsingFindsAgainInEitherDirectionWithoutItsMessages) {
+  Open({"cat x cat", "y"});
+  EXPECT_FALSE(CommandRunners().FindAgain(*doc, false)) << "an empty box holds no search";
+  SetFind(u"cat");
+  ASSERT_TRUE(CommandRunners().FindAgain(*doc, false));
+  EXPECT_EQ(Selected(), "0:0-0:3");
+  CommandRunners().FindAgain(*doc, false);
+  EXPECT_EQ(Selected(), "0:6-0:9");
+  CommandRunners().FindAgain(*doc, true);
+  EXPECT_EQ(Selected(), "0:0-0:3");
+  // The browse commands' flag: at the end no question and no message.
+  CommandManagerFlags |= 0x4;
+  Select(0, 6, 0, 9);
+  CommandRunners().FindAgain(*doc, false);
+  EXPECT_TRUE(host.Shown.empty()) << LastMessage();
+  // The window's own direction is left as it was.
+  EXPECT_EQ(FindWindowState.FindTextFlags & ftfBackward, 0);
+}

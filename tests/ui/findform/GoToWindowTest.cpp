@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "document/layout/Box.h"
 #include "document/layout/Layout.h"
 #include "tests/ui/findform/PanelWindowFixture.h"
 #include "ui/commands/CommandManager.h"
@@ -188,4 +189,21 @@ TEST_F(GoToWindow, TheStatusBarsPlaceSelectsTheKind) {
   CommandManager().ExecuteWithParam(203603, nullptr);
   EXPECT_EQ(GoToForm->Kind(), gkLine);
   EXPECT_EQ(GoToForm->EntryLbl->GetText(), "&Enter line number:");
+}
+
+TEST_F(GoToWindow, InAHeaderBeingEditedParagraphsAreTheHeaders) {
+  OpenRtf("{\\header \\pard Head one\\par \\pard\\par Head three\\par}Body one\\par Body two\\par Body three");
+  PaginateIfNeeded(*doc);
+  TPage* first = doc->Pages->Get<TPage>(0);
+  ASSERT_NE(first->HeaderField, nullptr);
+  doc->EditHeaderFooter(first->HeaderField, 0);
+  ASSERT_NE(doc->EditedHeaderFooter, nullptr);
+  TFragment header;
+  GetMainAndNotesRange(*doc, header);
+  // The window counts the header's non-empty paragraphs only.
+  TGoToTargets targets;
+  CollectGoToTargets(*doc, gkParagraph, targets);
+  ASSERT_EQ(targets.Count(), 2);
+  EXPECT_EQ(targets.Items[0].Par, header.StartPos.Par);
+  EXPECT_EQ(targets.Items[1].Par, header.StartPos.Par + 2);
 }
