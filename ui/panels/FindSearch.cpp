@@ -30,6 +30,7 @@
 #include "ui/framework/controls/UnicodeLists.h"
 #include "ui/framework/forms/MethodThunk.h"
 #include "ui/panels/FindForm.h"
+#include "ui/panels/find/DocSearchText.h"
 #include "ui/panels/find/FindReplace.h"
 #include "ui/panels/find/Pattern.h"
 
@@ -577,6 +578,8 @@ void TFindReplaceForm::FindAll(bool Replace) {
       openPass();
     }
     TTextPos cur = start, limit = start;
+    // The text read by one scan serves the next (read again after a replacement).
+    TDocSearchText view(d);
     try {
       for (;;) {
         TTextPos from = cur;
@@ -586,7 +589,7 @@ void TFindReplaceForm::FindAll(bool Replace) {
         }
         TFindResult r;
         const bool room = Replace || static_cast<std::int32_t>(selected.size()) < MaxSelectedFinds;
-        if (room) FindFrom(d, from, limit, r, d.GetParCount(), progress);
+        if (room) FindFrom(d, from, limit, r, d.GetParCount(), progress, &view);
         if (r.Found && stopAtFirstStart) {
           const TTextPos stop = passStop_->GetItem(0)->StartPos;
           const TTextPos s = at(r.StartPar, r.StartOffset);
@@ -601,6 +604,7 @@ void TFindReplaceForm::FindAll(bool Replace) {
           }
           if (Replace) {
             ReplaceFound(d, found);
+            view.Invalidate();
             cur = d.Caret;
             TFragment inserted;
             inserted.StartPos = found.StartPos;

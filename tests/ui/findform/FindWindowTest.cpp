@@ -258,8 +258,9 @@ TEST_F(FindWindow, SelectAllSelectsEveryMatchUpToItsLimit) {
   EXPECT_EQ(doc->Selection->GetCount(), 3);
   EXPECT_EQ(LastMessage(), "Search complete. Quillora found and selected 3 occurrence(s).");
   EXPECT_FALSE(form->Visible);
-  // More than the limit: the first 32767 and the other message.
-  Open(std::vector<std::string>(330, std::string(100, 'a')));
+  // More than the limit: the first 32767 and the other message (all in one
+  // paragraph, which is read once for the whole run).
+  Open({std::string(33000, 'a')});
   SetFind(u"a");
   form->FindAll(false);
   EXPECT_EQ(doc->Selection->GetCount(), MaxSelectedFinds);

@@ -355,10 +355,11 @@ void PumpFindMessages(TDoc& Doc) {
 }
 
 void FindFrom(TDoc& Doc, const TTextPos& From, const TTextPos& Limit, TFindResult& Result, std::int32_t ProgressBase,
-              bool ShowProgress) {
+              bool ShowProgress, TDocSearchText* View) {
   Result = {};
   if (!FindPattern || Cancelled()) return;
-  TDocSearchText view(Doc);
+  TDocSearchText local(Doc);
+  TDocSearchText& view = View ? *View : local;
   TSearchContext c;
   c.Text = &view;
   c.Root = FindPattern.get();

@@ -9,6 +9,7 @@
 #include "ui/panels/find/Matcher.h"
 
 class TDoc;
+class TDocSearchText;
 
 // What the find module asks of the main window, installed at start-up.
 struct TFindServices {
@@ -52,8 +53,11 @@ extern bool FindMessagePump;
 // ProgressBase less them). The program's messages are processed every
 // FindPumpInterval (PumpFindMessages). A cancellation (the command manager's
 // cancel flag, set by Escape) ends the scan with nothing found.
+// View, when given, is the document's text read so far by earlier scans of a
+// run (the caller invalidates it after changing the document), so that a run
+// of scans over a long paragraph reads it once.
 void FindFrom(TDoc& Doc, const TTextPos& From, const TTextPos& Limit, TFindResult& Result, std::int32_t ProgressBase,
-              bool ShowProgress);
+              bool ShowProgress, TDocSearchText* View = nullptr);
 
 // Replaces the text FindFrom found last (Found: its selected part) by the
 // Replace pattern and the Replace format, inside the operation the caller has
