@@ -2,10 +2,17 @@
 // above the shell, so the program fills their hooks here, before start-up.
 #include "app/PanelServices.h"
 
+#include "document/history/Operation.h"
+#include "document/model/Doc.h"
 #include "platform/window/WinUser.h"
 #include "ui/panels/DocMapGeometry.h"
+#include "ui/panels/FindForm.h"
+#include "ui/panels/GoToFrm.h"
 #include "ui/panels/find/FindReplace.h"
+#include "ui/shell/DocDispatcher.h"
+#include "ui/shell/ShellGlobals.h"
 #include "ui/shell/Startup.h"
+#include "ui/shell/passes/PassHooks.h"
 
 void InstallPanelServices() {
   // A long find pumps messages, which may change the cursor: the hourglass
@@ -13,4 +20,30 @@ void InstallPanelServices() {
   FindServices().RestoreWaitCursor = [] { SetCursor(LoadCursorW(nullptr, IDC_WAIT)); };
   // The document map's sizes are scaled to the screen with the shell's.
   StartupHooks().ScalePanelConstants = RescaleDocMapGeometry;
+  // The Find / Replace window: made after the main window, freed after the
+  // documents; its progress is the status bar's (which fills the history's).
+  StartupHooks().CreateFindWindow = CreateFindReplaceForm;
+  StartupHooks().FreeFindWindow = [] {
+    FreeFindReplaceForm();
+    FreeGoToForm();
+  };
+  InstallFindWindowServices();
+  // The Go To window, made on first use, follows the update pass.
+  InstallGoToWindowServices();
+  PassHooks().UpdateGoToWindow = UpdateGoToWindow;
+  TFindServices& find = FindServices();
+  find.BeginProgress = [](const std::string& Text, std::int32_t Max) {
+    if (HistoryProgress().BeginProgress) HistoryProgress().BeginProgress(Text, Max);
+  };
+  find.SetProgress = [](std::int32_t Position) {
+    if (HistoryProgress().SetProgress) HistoryProgress().SetProgress(Position);
+  };
+  find.EndProgress = [] {
+    if (HistoryProgress().EndProgress) HistoryProgress().EndProgress();
+  };
+  find.StartingUp = [] { return StartingUp; };
+  find.ResetSearchStarts = [] {
+    if (TDocDispatcher* d = GetDocDispatcher())
+      for (std::int32_t i = 0; i < d->Count(); ++i) d->Get(i)->ResetSearchStart();
+  };
 }

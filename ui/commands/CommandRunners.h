@@ -140,6 +140,9 @@ struct TCommandRunners {
   // The overused-words window steps through its repetitions (page 0) or long sentences (page 1).
   std::function<void(std::int32_t Page, bool Backward)> StepOverusedWords;
   std::function<void()> ShowGoToWindow;
+  // The Go To window shown on a kind of target (203600 + kind): the kind's
+  // number, or the kind whose row reads Name when Name is not empty.
+  std::function<void(std::int32_t Kind, const std::string& Name)> SelectGoToKind;
   // The Control Board's bookmark list: the number selected, and its commands
   // 4530 (go to), 4532 (rename), 4533 (delete), 4536 (link the selection).
   std::function<std::int32_t()> SelectedBookmarkCount;

@@ -36,6 +36,7 @@
 #include "operations/TextConversion.h"
 #include "ui/commands/CommandHooks.h"
 #include "ui/commands/CommandManager.h"
+#include "ui/commands/CommandRunners.h"
 #include "ui/commands/FormatCommandSupport.h"
 #include "ui/commands/TableCommands.h"
 #include "operations/WritingStatistics.h"
@@ -368,6 +369,12 @@ void OpenLink(TCommandManager&, TCommandId, const TCommandParam* P) {
   if (P) OpenHyperlink(P->Text);
 }
 
+// 203600 + kind: the Go To window on that kind, or on the kind the
+// parameter's text names (the status bar's "Page", "Section", "Line").
+void GoToKind(TCommandManager&, TCommandId Id, const TCommandParam* P) {
+  if (const auto& run = CommandRunners().SelectGoToKind) run(Id - 203600, P ? P->Text : std::string());
+}
+
 }  // namespace
 
 TZoomPartnerGuard::TZoomPartnerGuard() : Saved(ParamCommandHooks().ZoomPartner) {
@@ -385,6 +392,7 @@ void PlugParamCommands(TCommandManager& Manager) {
   plug(202500, OpenLink);
   plug(cmParamZoom, Zoom);
   plug(cmParamZoomStep, ZoomStep);
+  for (TCommandId id = 203600; id <= 203607; ++id) plug(id, GoToKind);
   plug(204000, ConvertLayouts);
   plug(204500, InsertPictures);
   plug(cmParamStyle, Style);

@@ -23,6 +23,8 @@
 #include "ui/framework/forms/App.h"
 #include "ui/panels/find/DocSearchText.h"
 
+bool FindMessagePump = true;
+
 TFindServices& FindServices() {
   static TFindServices services;
   return services;
@@ -41,9 +43,13 @@ std::int32_t ParLength(const TDoc& doc, std::int32_t par) {
   return par >= 0 && par < doc.GetParCount() ? doc.GetPar(par)->GetLength() : 0;
 }
 
-// An end at a paragraph's length (after its mark) becomes offset 0 of the next paragraph.
+// An end at a paragraph's length (after its mark) becomes offset 0 of the
+// next paragraph; the last paragraph of a story has no mark to be after, and
+// its end stays where it is.
 TTextPos Normalized(const TDoc& doc, TTextPos p) {
-  if (p.Par >= 0 && p.Par < doc.GetParCount() && p.Offset >= ParLength(doc, p.Par)) return MakePos(p.Par + 1, 0);
+  if (p.Par >= 0 && p.Par < doc.GetParCount() && p.Offset >= ParLength(doc, p.Par) &&
+      p.Par != doc.GetStoryLastPar(doc.GetStoryOfPar(p.Par)))
+    return MakePos(p.Par + 1, 0);
   return p;
 }
 
@@ -349,10 +355,11 @@ void PumpFindMessages(TDoc& Doc) {
 }
 
 void FindFrom(TDoc& Doc, const TTextPos& From, const TTextPos& Limit, TFindResult& Result, std::int32_t ProgressBase,
-              bool ShowProgress) {
+              bool ShowProgress, TDocSearchText* View) {
   Result = {};
   if (!FindPattern || Cancelled()) return;
-  TDocSearchText view(Doc);
+  TDocSearchText local(Doc);
+  TDocSearchText& view = View ? *View : local;
   TSearchContext c;
   c.Text = &view;
   c.Root = FindPattern.get();
@@ -379,7 +386,7 @@ void FindFrom(TDoc& Doc, const TTextPos& From, const TTextPos& Limit, TFindResul
     c.ProgressBase = ProgressBase;
   }
   c.CancelWhen = Cancelled;
-  c.Pump = [&Doc] { PumpWhenDue(Doc); };
+  if (FindMessagePump) c.Pump = [&Doc] { PumpWhenDue(Doc); };
   TFindResult whole;
   if (ScanText(c, {From.Par, From.Offset}, {Limit.Par, Limit.Offset}, Result, &whole))
     MakeFragment(whole.StartPar, whole.StartOffset, whole.EndPar, whole.EndOffset, Doc.LastMatch);

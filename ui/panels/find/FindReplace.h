@@ -3,11 +3,13 @@
 // two working parts of the Find and Replace window. Both read the compiled
 // patterns and the window's state of the find module (Pattern.h).
 #include <cstdint>
+#include <string>
 
 #include "document/model/TextPos.h"
 #include "ui/panels/find/Matcher.h"
 
 class TDoc;
+class TDocSearchText;
 
 // What the find module asks of the main window, installed at start-up.
 struct TFindServices {
@@ -15,6 +17,14 @@ struct TFindServices {
   void (*SetProgress)(std::int32_t Position) = nullptr;
   // Puts the main window's wait cursor back after messages were processed.
   void (*RestoreWaitCursor)() = nullptr;
+  // The main window's progress message for a long Replace All ("Searching...
+  // Press Esc to cancel.", its maximum) and its end.
+  void (*BeginProgress)(const std::string& Text, std::int32_t Max) = nullptr;
+  void (*EndProgress)() = nullptr;
+  // Forgets the search start of every open document (the window closed).
+  void (*ResetSearchStarts)() = nullptr;
+  // The program is still starting (the find histories are not cut meanwhile).
+  bool (*StartingUp)() = nullptr;
 };
 TFindServices& FindServices();
 
@@ -30,6 +40,10 @@ constexpr std::uint32_t FindPumpInterval = 1000;
 // scan calls it every FindPumpInterval; the window calls it as a search starts.
 void PumpFindMessages(TDoc& Doc);
 
+// Cleared while a scan must not process messages (the idle highlighting of
+// the selected text's instances).
+extern bool FindMessagePump;
+
 // Scans the document from From towards Limit (backward when the window's
 // option says so: no element may start at or after Limit) over the document's
 // search scope (FindSelection; the main text and notes when it is empty),
@@ -39,8 +53,11 @@ void PumpFindMessages(TDoc& Doc);
 // ProgressBase less them). The program's messages are processed every
 // FindPumpInterval (PumpFindMessages). A cancellation (the command manager's
 // cancel flag, set by Escape) ends the scan with nothing found.
+// View, when given, is the document's text read so far by earlier scans of a
+// run (the caller invalidates it after changing the document), so that a run
+// of scans over a long paragraph reads it once.
 void FindFrom(TDoc& Doc, const TTextPos& From, const TTextPos& Limit, TFindResult& Result, std::int32_t ProgressBase,
-              bool ShowProgress);
+              bool ShowProgress, TDocSearchText* View = nullptr);
 
 // Replaces the text FindFrom found last (Found: its selected part) by the
 // Replace pattern and the Replace format, inside the operation the caller has

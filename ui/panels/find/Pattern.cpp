@@ -69,6 +69,17 @@ constexpr TCaretEntry kCaretTable[23] = {
     {u'&', TAllowed::Replace, 30}, {u'c', TAllowed::Replace, 31},
 };
 
+}  // namespace
+
+std::u16string SpecialSymbolLetters(bool IsReplace) {
+  std::u16string letters;
+  for (const TCaretEntry& e : kCaretTable)
+    if (e.Allowed == TAllowed::Both || (e.Allowed == TAllowed::Replace) == IsReplace) letters += e.Letter;
+  return letters;
+}
+
+namespace {
+
 // The six members of ^w.
 constexpr std::uint16_t kWhiteSpace[6] = {32, 21, 20, 19, 12, 9};
 

@@ -166,6 +166,10 @@ bool IsPatternWordChar(std::uint16_t Code);
 // text the Replace pattern uses (and the root for "^&").
 void MarkWantedCaptures(TToken& Find, const TToken& Replace);
 
+// The letters of the '^' sequences allowed in the Find box (or the Replace
+// box), in the order of the special-symbol menu.
+std::u16string SpecialSymbolLetters(bool IsReplace);
+
 // The texts the find window shows for an invalid pattern (the first line; the
 // detail in PatternError follows after two line breaks when it is not empty).
 std::string InvalidPatternMessage(bool IsReplace);

@@ -176,6 +176,7 @@ TEST_F(FindReplace, BackReferencesAndTheWholeMatch) {
       {"xabcy", u"x|abc", u"Q", true, "xQy"},
       {"xabcy", u"|abc|y", u"Q", true, "xQy"},
       {"abc", u"b", u"", false, "ac"},
+      {"xab", u"ab", u"Q", false, "xQ"},
       {"ab|cd", u"b^pc", u"-", false, "a-d"},
       {"ab|cd", u"(b^pc)", u"\\1\\1", true, "ab|cb|cd"},
       {"abc", u"b", u"x^py", false, "ax|yc"},

@@ -1,0 +1,132 @@
+// The program itself under an X server with the Find / Replace and Go To
+// windows: Ctrl+F opens the find window, a typed word and Enter select its
+// first occurrence (what is typed next replaces it); Ctrl+H and Replace All
+// replace every occurrence and report them; Ctrl+G, "3" and Enter put the
+// caret on page 3. The saved document's text (qdoc) shows each step, the
+// screenshots show the windows.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "tests/support/ProgramUnderX.h"
+#include "tests/support/TestSupport.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using testsupport::Output;
+using testsupport::Pause;
+using testsupport::Screen;
+using testsupport::WaitFor;
+using testsupport::WaitUntil;
+
+pid_t Start(const std::vector<std::string>& Args) { return testsupport::StartProgram(QUILLORA_PROGRAM, Args); }
+
+// The newest visible window of the program whose name is Name ("" when none).
+std::string WindowNamed(pid_t Pid, const std::string& Name) {
+  return Output("xdotool search --onlyvisible --pid " + std::to_string(Pid) + " --name '^" + Name +
+                "$' 2>/dev/null | tail -1");
+}
+
+}  // namespace
+
+TEST(FindFormGtk, FindSelectsReplaceAllReportsAndGoToReachesPageThree) {
+  const fs::path dir = testsupport::TempDir("findform-gtk");
+  const fs::path shots = testsupport::PrepareHome(dir, "findform-gtk");
+  const pid_t counting = Start({"-sd", "-n"});
+  ASSERT_GT(counting, 0);
+  ASSERT_EQ(WaitFor(counting, 60), 0);
+  const fs::path file = dir / "animals.rtf";
+  {
+    std::ofstream out(file, std::ios::binary);
+    out << "{\\rtf1\\ansi The quick brown fox.\\par A lazy dog sleeps.\\par The end.\\par\\page Page two.\\par"
+           "\\page Page three.\\par\\page Page four.}";
+  }
+  const pid_t pid = Start({"-dss", file.string()});
+  ASSERT_GT(pid, 0);
+  const std::string main = Output("timeout 30 xdotool search --sync --name 'Quillora Word Processor' | head -1");
+  ASSERT_FALSE(main.empty()) << "no window with the application title";
+  Output("xdotool windowfocus --sync " + main);
+  Pause(1500);
+  auto keys = [&](const std::string& Keys) {
+    Output("xdotool key --delay 80 " + Keys);
+    Pause(700);
+  };
+  auto type = [&](const std::string& Text) {
+    Output("xdotool type --delay 80 '" + Text + "'");
+    Pause(500);
+  };
+  auto savedText = [&] {
+    Output("xdotool windowfocus --sync " + main + " key ctrl+s");
+    Pause(1500);
+    return Output(std::string(QDOC_PROGRAM) + " text " + file.string());
+  };
+
+  // Find: the window opens on the hot key; "lazy" and Enter select the word.
+  keys("ctrl+f");
+  ASSERT_TRUE(WaitUntil([&] { return !WindowNamed(pid, "Find / Replace").empty(); }, 20)) << "no find window";
+  Screen(shots, "find-open");
+  type("lazy");
+  keys("Return");
+  Screen(shots, "find-found");
+  // Escape closes the window (a hidden window still counts as mapped here, so
+  // the document shows it); what is typed then takes the selection's place.
+  keys("Escape");
+  Output("xdotool windowfocus --sync " + main);
+  type("busy");
+  EXPECT_NE(savedText().find("A busy dog sleeps."), std::string::npos);
+
+  // Replace All from the Replace page: the question at the document's end,
+  // then the report; every "The" once.
+  keys("ctrl+h");
+  Pause(1000);
+  const std::string find = WindowNamed(pid, "Find / Replace");
+  ASSERT_FALSE(find.empty());
+  // Places in the window, as its form lays it out: the Replace box and the
+  // Replace All button.
+  int x = 0, y = 0;
+  ASSERT_EQ(std::sscanf(Output("xdotool getwindowgeometry " + find + " | grep Position").c_str(),
+                        "  Position: %d,%d", &x, &y),
+            2);
+  auto click = [&](int Dx, int Dy) {
+    Output("xdotool mousemove --sync " + std::to_string(x + Dx) + " " + std::to_string(y + Dy) + " click 1");
+    Pause(500);
+  };
+  keys("ctrl+a");
+  type("The");
+  click(140, 109);
+  type("One");
+  Screen(shots, "replace-filled");
+  click(539, 95);
+  Pause(1000);
+  Screen(shots, "replace-question");
+  keys("Return");
+  Pause(1000);
+  Screen(shots, "replace-report");
+  keys("Return");
+  keys("Escape");
+  const std::string replaced = savedText();
+  EXPECT_NE(replaced.find("One quick brown fox."), std::string::npos) << replaced;
+  EXPECT_NE(replaced.find("One end."), std::string::npos) << replaced;
+  EXPECT_EQ(replaced.find("The"), std::string::npos) << replaced;
+
+  // Go To: "3" and Enter put the caret on page 3.
+  Output("xdotool windowfocus --sync " + main);
+  keys("ctrl+g");
+  ASSERT_TRUE(WaitUntil([&] { return !WindowNamed(pid, "Go To").empty(); }, 20)) << "no Go To window";
+  type("3");
+  keys("Return");
+  Screen(shots, "goto-page3");
+  keys("Escape");
+  Output("xdotool windowfocus --sync " + main);
+  type("X");
+  const std::string moved = savedText();
+  EXPECT_NE(moved.find("XPage three."), std::string::npos) << moved;
+
+  Output("xdotool windowfocus --sync " + main + " key alt+F4");
+  EXPECT_EQ(WaitFor(pid, 30), 0);
+}
