@@ -2,7 +2,10 @@
 #include "ui/dialogs/format/FormatDialogs.h"
 
 #include "ui/commands/CommandRunners.h"
+#include "ui/dialogs/format/FntFormat.h"
 #include "ui/dialogs/format/StrEdit.h"
+#include "core/text/FontManager.h"
+#include "ui/shell/ShellMessages.h"
 
 void InstallFormatDialogs() {
   TCommandRunners& runners = CommandRunners();
@@ -10,4 +13,9 @@ void InstallFormatDialogs() {
                                  const std::function<bool(std::string&)>& Check) {
     return ShowStrEditDialog(Text, Caption, MaxLength, Check);
   };
+  runners.FontFormatDialog = ShowFontFormatDialog;
+  // The font name checks of the dialogs ask through the program's message box.
+  TFontManager& fonts = *GetFontManager();
+  fonts.ShowInformation = ShellShowInformation;
+  fonts.AskOptional = ShellAskOptional;
 }
