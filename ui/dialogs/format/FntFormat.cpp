@@ -101,7 +101,7 @@ void DrawFontPreview(TServiceBitmap& Surface, const TCharFormat& Format, const s
   for (char16_t& c : line)
     if (c == u' ') c = 0xA0;
 
-  TDoc doc(false);
+  TDoc doc(true);
   doc.InitNewDocument();
   TMemory text;
   text.AppendWideString(line);
@@ -247,7 +247,7 @@ void TFontFormatForm::setupColorBoxes() {
     special(HiliteCmbBx, 1, static_cast<std::uint32_t>(AnyHighlight), NoSwatchMarker, "(Any)");
     HiliteCmbBx->Pal->ShowSpecial2 = 1;
   }
-  HiliteCmbBx->Enabled = !(Options & ffoNoHighlight);
+  HiliteCmbBx->WriteEnabled(!(Options & ffoNoHighlight));
   ColorCmbBx->Pal->CommandId = 705;
   HiliteCmbBx->Pal->CommandId = 704;
 }
@@ -257,6 +257,9 @@ void TFontFormatForm::Setup(const TCharFormat& AFormat, std::int32_t AOptions) {
   filling = true;
   Format = AFormat;
   Options = AOptions;
+  // The sample stays for the whole run: the selection cannot change meanwhile.
+  SampleText = trimmed(FontPreviewSampleText);
+  if (SampleText.empty()) SampleText = trimmed(selectionSample());
   TFontManager& fonts = *GetFontManager();
   FontName.clear();
   if (!isUnset(Format.Font))
@@ -484,7 +487,7 @@ void TFontFormatForm::SetDataToControls(TObject*) {
   // The underline colour's "Auto" shows the font colour.
   const std::int32_t fontColor = isUnset(f.Color) || f.Color == AutoColor ? schemeColor(scAutoText) : f.Color;
   UColorCmbBx->Pal->SpecialItems[0].SwatchColor = static_cast<std::uint32_t>(fontColor & 0xFFFFFF);
-  UColorCmbBx->Enabled = f.Underline != 0 || (Options & ffoUndefined);
+  UColorCmbBx->WriteEnabled(f.Underline != 0 || (Options & ffoUndefined));
   UColorCmbBx->Invalidate();
   if (may(UStyleCmbBx)) {
     std::int32_t index = -1;
@@ -521,7 +524,7 @@ void TFontFormatForm::SetDataToControls(TObject*) {
   number(LocatValUpDnEdt, isUnset(f.Raise) || f.Raise == 0, f.Raise);
   number(KernEdt, isUnset(f.Kerning) || f.Kerning == 0, f.Kerning * 5);
 
-  PasteBtn->Enabled = FontFormatWasCopied();
+  PasteBtn->WriteEnabled(FontFormatWasCopied());
   DrawPreview();
 }
 
@@ -532,8 +535,7 @@ void TFontFormatForm::DrawPreview() {
     Preview.Height = PreviewBox->Height;
     Preview.AllocateBits();
   }
-  std::u16string text = trimmed(FontPreviewSampleText);
-  if (text.empty()) text = trimmed(selectionSample());
+  std::u16string text = SampleText;
   if (text.empty()) Utf8ToWide(FontName, text);
   DrawFontPreview(Preview, Format, text);
   PreviewBox->Invalidate();

@@ -81,6 +81,8 @@ class TFontFormatForm : public TStdDlgForm {
   TCharFormat Format{};
   std::string FontName;
   std::int32_t Options = 0;
+  // The preview's sample before the font name (the caller's text, the selection).
+  std::u16string SampleText;
   // The last preview, painted by PreviewBox.
   TServiceBitmap Preview;
 
