@@ -3,6 +3,7 @@
 
 #include "ui/commands/CommandRunners.h"
 #include "ui/dialogs/format/FntFormat.h"
+#include "ui/dialogs/format/ParFormat.h"
 #include "ui/dialogs/format/StrEdit.h"
 #include "core/text/FontManager.h"
 #include "ui/shell/ShellMessages.h"
@@ -14,6 +15,7 @@ void InstallFormatDialogs() {
     return ShowStrEditDialog(Text, Caption, MaxLength, Check);
   };
   runners.FontFormatDialog = ShowFontFormatDialog;
+  runners.ParagraphFormatDialog = ShowParFormatDialog;
   // The font name checks of the dialogs ask through the program's message box.
   TFontManager& fonts = *GetFontManager();
   fonts.ShowInformation = ShellShowInformation;

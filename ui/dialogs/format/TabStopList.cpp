@@ -48,3 +48,5 @@ std::int32_t TTabStopList::Commit(TTabManager& Manager) const { return Manager.F
 std::int32_t PackTabStop(std::int32_t Position, std::int32_t Alignment, std::int32_t Leader) {
   return MakeTabStop(Position, Alignment, Leader);
 }
+
+TTabManager& ProgramTabManager() { return *GetTabManager(); }

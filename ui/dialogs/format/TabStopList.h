@@ -45,5 +45,8 @@ class TTabStopList {
   std::unique_ptr<TTabTable> table;
 };
 
+// The program's one tab manager.
+TTabManager& ProgramTabManager();
+
 // A packed stop: position in twips, alignment (0 left .. 4 bar), leader.
 std::int32_t PackTabStop(std::int32_t Position, std::int32_t Alignment, std::int32_t Leader);
