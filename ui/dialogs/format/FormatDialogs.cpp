@@ -2,6 +2,7 @@
 #include "ui/dialogs/format/FormatDialogs.h"
 
 #include "ui/commands/CommandRunners.h"
+#include "ui/dialogs/format/EditTabFrm.h"
 #include "ui/dialogs/format/FntFormat.h"
 #include "ui/dialogs/format/ParFormat.h"
 #include "ui/dialogs/format/StrEdit.h"
@@ -16,6 +17,16 @@ void InstallFormatDialogs() {
   };
   runners.FontFormatDialog = ShowFontFormatDialog;
   runners.ParagraphFormatDialog = ShowParFormatDialog;
+  runners.TabsDialog = [](std::int32_t& DefaultTab, std::int32_t& TabTable, std::int32_t SelectIndex,
+                          std::int32_t Options) {
+    TTabSettings settings;
+    settings.DefaultTab = DefaultTab;
+    settings.TabTable = TabTable;
+    if (!ShowTabsDialog(settings, ProgramTabManager(), SelectIndex, Options)) return false;
+    DefaultTab = settings.DefaultTab;
+    TabTable = settings.TabTable;
+    return true;
+  };
   // The font name checks of the dialogs ask through the program's message box.
   TFontManager& fonts = *GetFontManager();
   fonts.ShowInformation = ShellShowInformation;
