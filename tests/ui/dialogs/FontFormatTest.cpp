@@ -291,6 +291,21 @@ TEST_F(FontFormatDialog, UndefinedStateFromThePopupAndEmptiedControls) {
   strict->Free();
 }
 
+TEST_F(FontFormatDialog, TypedNamesMoveTheListAndListClicksSetTheFont) {
+  const std::int32_t sans = GetFontManager()->FindOrAddFont("Liberation Sans", 0, false);
+  auto* form = make(plain(), 0);
+  form->FontEdt->SetText("Liberation Sa");
+  EXPECT_EQ(form->FontName, "Liberation Sa");
+  ASSERT_GE(form->FontLstBx->ReadItemIndex(), 0);
+  EXPECT_EQ(form->FontLstBx->Items->Get(form->FontLstBx->ReadItemIndex()), "Liberation Sans");
+  EXPECT_EQ(form->Format.Font, Serif);  // resolved only on OK
+  form->FontLstBx->WriteItemIndex(form->FontLstBx->Items->IndexOf("Liberation Sans"));
+  form->ControlChange(form->FontLstBx);
+  EXPECT_EQ(form->FontEdt->GetText(), "Liberation Sans");
+  EXPECT_EQ(form->Format.Font, sans);
+  form->Free();
+}
+
 TEST_F(FontFormatDialog, FontNameChecksOnOk) {
   // A typed face that is not installed: No keeps the dialog and the name.
   auto* form = make(plain(), 0);

@@ -404,7 +404,10 @@ void TFontFormatForm::GetDataFromControls(TObject* Sender) {
   if (Sender == FontEdt) {
     FontName = FontEdt->GetText();
     const std::int32_t match = FindBestPrefixMatch(*FontLstBx->Items, FontName, FontLstBx->Sorted);
+    // The list follows the typing without taking the name from it.
+    filling = true;
     FontLstBx->WriteItemIndex(FontName.empty() ? -1 : match);
+    filling = false;
     if (undefined && FontName.empty()) Format.Font = FormatUnset;
   } else if (Sender == FontLstBx) {
     const std::int32_t i = FontLstBx->ReadItemIndex();
