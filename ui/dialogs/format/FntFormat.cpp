@@ -472,7 +472,7 @@ void TFontFormatForm::SetDataToControls(TObject*) {
     if (Empty) Edit->WriteEmpty(true);
     else Edit->WriteValue(std::clamp(Value, Edit->Min, Edit->Max));
   };
-  number(FontSizeEdt, isUnset(f.Size), f.Size * 5);
+  number(FontSizeEdt, isUnset(f.Size), isUnset(f.Size) ? 0 : f.Size * 5);
   if (may(FontSizeLstBx)) {
     std::int32_t index = -1;
     if (!isUnset(f.Size))
@@ -522,10 +522,10 @@ void TFontFormatForm::SetDataToControls(TObject*) {
     if (may(Box)) Box->SetItemIndex(isUnset(Value) ? -1 : Value > 0 ? 1 : Value < 0 ? 2 : 0);
   };
   kind(IntervalTypeCmbBx, f.Spacing);
-  number(IntervalValUpDnEdt, isUnset(f.Spacing) || f.Spacing == 0, MulDiv(f.Spacing, 100, 200) * 10);
+  number(IntervalValUpDnEdt, isUnset(f.Spacing) || f.Spacing == 0, isUnset(f.Spacing) ? 0 : MulDiv(f.Spacing, 100, 200) * 10);
   kind(LocatTypeCmbBx, f.Raise);
   number(LocatValUpDnEdt, isUnset(f.Raise) || f.Raise == 0, f.Raise);
-  number(KernEdt, isUnset(f.Kerning) || f.Kerning == 0, f.Kerning * 5);
+  number(KernEdt, isUnset(f.Kerning) || f.Kerning == 0, isUnset(f.Kerning) ? 0 : f.Kerning * 5);
 
   PasteBtn->WriteEnabled(FontFormatWasCopied());
   DrawPreview();

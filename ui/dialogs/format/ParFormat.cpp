@@ -360,17 +360,18 @@ void TParFormatForm::DlgFormManagerSetDataToControls(TObject*) {
                                   : f.OutlineLevel >= 0 && f.OutlineLevel <= 8 ? f.OutlineLevel + 1
                                                                                 : -1);
   const std::int32_t left = shownLeft();
-  number(LIUpDnEdt, isUnset(left), TwipsToUnits100(left, unit));
-  number(RIUpDnEdt, isUnset(f.RightIndent), TwipsToUnits100(f.RightIndent, unit));
+  number(LIUpDnEdt, isUnset(left), isUnset(left) ? 0 : TwipsToUnits100(left, unit));
+  number(RIUpDnEdt, isUnset(f.RightIndent), isUnset(f.RightIndent) ? 0 : TwipsToUnits100(f.RightIndent, unit));
   if (may(FICmbBx)) FICmbBx->SetItemIndex(isUnset(f.FirstIndent) ? -1 : f.FirstIndent == 0 ? 0 : f.FirstIndent > 0 ? 1 : 2);
-  number(FIUpDnEdt, isUnset(f.FirstIndent) || f.FirstIndent == 0, TwipsToUnits100(std::abs(f.FirstIndent), unit));
+  number(FIUpDnEdt, isUnset(f.FirstIndent) || f.FirstIndent == 0,
+         isUnset(f.FirstIndent) ? 0 : TwipsToUnits100(std::abs(f.FirstIndent), unit));
 
   for (auto [edit, value] : {std::pair{SpaceBeforeUpDnEdt, f.SpaceBefore}, std::pair{SpaceAfterUpDnEdt, f.SpaceAfter}}) {
     if (!may(edit)) continue;
     if (value == AutoSpace) {
       if (!sameText(edit->GetText(), "auto")) edit->SetText("Auto");
     } else {
-      number(edit, isUnset(value), TwipsToPt100(value));
+      number(edit, isUnset(value), isUnset(value) ? 0 : TwipsToPt100(value));
     }
   }
 
