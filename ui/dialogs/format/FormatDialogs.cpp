@@ -4,10 +4,13 @@
 #include "ui/commands/CommandRunners.h"
 #include "ui/dialogs/format/EditTabFrm.h"
 #include "ui/dialogs/format/FntFormat.h"
+#include "ui/dialogs/format/FormatPalette.h"
+#include "core/settings/OptionsHolder.h"
 #include "ui/dialogs/format/ParFormat.h"
 #include "ui/dialogs/format/StrEdit.h"
 #include "core/text/FontManager.h"
 #include "ui/shell/ShellMessages.h"
+#include "ui/shell/Startup.h"
 
 void InstallFormatDialogs() {
   TCommandRunners& runners = CommandRunners();
@@ -27,6 +30,14 @@ void InstallFormatDialogs() {
     TabTable = settings.TabTable;
     return true;
   };
+  // The Format Palette's data: its item count, whether it is the built-in
+  // one, and its settings value (written when it exists, or made first).
+  runners.FormatPaletteCount = [] { return GetFormatPalette().Count(); };
+  runners.FormatPaletteChanged = [] { return GetFormatPalette().Customised; };
+  OptionsHooks().SaveFormatPalette = [](TSettingsStorage& Store, bool Create) {
+    if (TFormatPalette* palette = Create ? &GetFormatPalette() : FormatPaletteIfMade()) palette->Save(Store);
+  };
+  StartupHooks().FreeFormatPalette = FreeFormatPalette;
   // The font name checks of the dialogs ask through the program's message box.
   TFontManager& fonts = *GetFontManager();
   fonts.ShowInformation = ShellShowInformation;
