@@ -227,6 +227,12 @@ struct TCommandRunners {
   // normal, 1 search criteria, 2 a heading is selected, 3 the Format Brush.
   std::function<bool(TParFormat& Format, const TPageParams& Page, std::int32_t Mode, std::int32_t HelpId)>
       ParagraphFormatDialog;
+  // The Tabs dialog on a default tab distance and a tab table index (both in
+  // and out), the stop to select first (FormatUnset: the first) and its
+  // options (1: the default distance is not shown); true on OK.
+  std::function<bool(std::int32_t& DefaultTab, std::int32_t& TabTable, std::int32_t SelectIndex,
+                     std::int32_t Options)>
+      TabsDialog;
   // The Find and Replace window's criteria (Replace false: the find side):
   // the Paragraph Format dialog on their paragraph format (9001, 9002) or the
   // style chooser for their style (9301, 9302); the window refreshes.

@@ -181,7 +181,7 @@ bool rowEnabled(TCommandManager& M, TDoc& Doc, TCommandId Id) {
       return NotWithBrush(M) && OperationReady(M, okParFormatStep);
     case 9170: case 9240: case 9243: case 9246: return NotWithBrush(M);
     case 9260: return NotWithBrush(M) && OperationReady(M, okResetFormat);
-    case 9280: return NotWithBrush(M) && paramCommandReady(M, cmParamTabs);
+    case 9280: return NotWithBrush(M) && RunnerReady(M, r.TabsDialog) && paramCommandReady(M, cmParamTabs);
     default: break;
   }
   if (IsStyleCommand(Id)) return IsStyleCommandEnabled(M, Doc, Id);

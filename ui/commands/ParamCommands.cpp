@@ -29,6 +29,7 @@
 #include "document/model/TableRow.h"
 #include "document/model/TableStructure.h"
 #include "operations/DocumentSettings.h"
+#include "operations/Formatting.h"
 #include "operations/ListDefinitions.h"
 #include "operations/Paste.h"
 #include "operations/StyleOperations.h"
@@ -247,6 +248,24 @@ std::int32_t outlineLevelOf(const TDoc& Doc, std::int32_t Par) {
 // 209150: every run of paragraphs of one style and outline level in the
 // selection (the caret's paragraph without one) that is not at the level
 // gets it, as one undoable step.
+// The Tabs dialog on the paragraphs' tab stops and the document's default
+// tab distance (the stop to select first in the parameter's Value), then
+// the tab operation. Paragraphs with different stops keep them while the
+// dialog's empty table was left alone.
+void Tabs(TCommandManager& M, TCommandId, const TCommandParam* P) {
+  TDoc* doc = M.GetTargetDoc();
+  const auto& run = CommandRunners().TabsDialog;
+  if (!doc || !run) return;
+  UpdateCurrentFormat(*doc);
+  TFormatTabsRecord record;
+  record.DefaultTab = doc->DefaultTabWidth;
+  const bool mixed = doc->CurrentParFormat.TabTable == FormatUnset;
+  std::int32_t table = mixed ? -1 : doc->CurrentParFormat.TabTable;
+  if (!run(record.DefaultTab, table, P ? P->Value : FormatUnset, 0)) return;
+  record.TabTable = mixed && table == -1 ? FormatUnset : table;
+  doc->PerformOperation(okTabs, {&record});
+}
+
 void OutlineLevel(TCommandManager& M, TCommandId, const TCommandParam* P) {
   TDoc* doc = M.GetTargetDoc();
   if (!doc || !P || P->Value < 0 || P->Value > 9) return;
@@ -397,6 +416,7 @@ void PlugParamCommands(TCommandManager& Manager) {
   plug(204500, InsertPictures);
   plug(cmParamStyle, Style);
   plug(cmParamOutlineLevel, OutlineLevel);
+  plug(209100, Tabs);
   plug(215100, CellShading);
   for (TCommandId id : {cmParamFontFamily, cmParamFontSize, 212300, 212400, 212500}) plug(id, FontFamily);
 }

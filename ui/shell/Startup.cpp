@@ -188,6 +188,7 @@ void ShutdownProgram() {
   if (!DriveRemoved) {
     OptionsHolder().SaveSettings();
   }
+  if (StartupHooks().FreeFormatPalette) StartupHooks().FreeFormatPalette();
   ownedDispatcher.reset();
   SetDocDispatcher(nullptr);
   if (StartupHooks().FreeFindWindow) StartupHooks().FreeFindWindow();

@@ -15,6 +15,7 @@
 #include "document/model/Par.h"
 #include "files/DocFormats.h"
 #include "files/LoadDriver.h"
+#include "files/SaveCommands.h"
 #include "files/SaveDriver.h"
 #include "formats/resources/ResourceData.h"
 #include "ui/shell/DocDispatcher.h"
@@ -24,6 +25,8 @@
 const TBuiltInTemplate BuiltInTemplates[2] = {{"NORMAL", "Normal.rtf"}, {"PLAIN", "Plain.rtf"}};
 const char* const DidoraVozoTemplateName = "Didora Vozo.rtf";
 const char* const CannotOpenFileMessage = "Cannot open file \"%s\".";
+const char* const ChangeDefaultTemplateQuestion =
+    "\n\nThis change will affect all new documents created from the \"%s\" template.";
 
 namespace {
 namespace fs = std::filesystem;
@@ -180,6 +183,24 @@ TDoc* LoadTemplate(const std::string& Name, bool& IsOpenDocument) {
   ShellShowError(FormatMessage(CannotOpenFileMessage, name));
   const std::string normal = GetTemplatesFolder() + BuiltInTemplates[0].FileName;
   return LoadBuiltInTemplate(normal, *doc) ? doc.release() : nullptr;
+}
+
+bool ChangeDefaultTemplate(const std::string& Description, const std::function<void(TDoc& Template)>& Apply) {
+  const std::string name = GetDefaultTemplateName(DefaultDocumentFormat());
+  const std::string shown = name.empty() ? std::string(BuiltInTemplates[0].FileName) : name;
+  if (!ShellAskConfirmation(Description + FormatMessage(ChangeDefaultTemplateQuestion, shown))) return false;
+  bool isOpen = false;
+  TDoc* raw = LoadTemplate(name, isOpen);
+  if (!raw) return false;
+  std::unique_ptr<TDoc> owned(isOpen ? nullptr : raw);
+  Apply(*raw);
+  if (isOpen) return true;
+  EnsureTemplatesFolder();
+  TDocSavingOptions o;
+  o.Range = MainTextRange(*raw);
+  o.Format = IsWritableFormat(raw->Format) ? raw->Format : dfRtf;
+  o.DocumentName = raw->FileName;
+  return SaveDocument(*raw, o) == 0;
 }
 
 bool CopyTemplateIntoNewDocument(TDoc& Doc, const std::string* TemplateName, std::int32_t Format, bool FromTemplate) {

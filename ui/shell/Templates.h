@@ -4,6 +4,7 @@
 // "Templates/") and its subfolders; "Normal.rtf" and "Plain.rtf" are built
 // into the program and written out when missing.
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -39,6 +40,12 @@ bool LoadBuiltInTemplate(const std::string& Name, TDoc& Doc);
 // which the caller must not free; otherwise the caller owns it. A template
 // that cannot be found or read gives the error and the built-in Normal.
 TDoc* LoadTemplate(const std::string& Name, bool& IsOpenDocument);
+// Makes a change to the default template of the default format, after asking
+// (Description, then which template new documents come from). On Yes, Apply
+// runs on the template's document; a template that was not open in a window
+// is saved and freed afterwards. False when the user said No or the template
+// could not be read or written.
+bool ChangeDefaultTemplate(const std::string& Description, const std::function<void(TDoc& Template)>& Apply);
 // Fills a new document from its template: the chosen one (FromTemplate) or
 // the default template of Format. False when the copy failed.
 bool CopyTemplateIntoNewDocument(TDoc& Doc, const std::string* TemplateName, std::int32_t Format, bool FromTemplate);
@@ -51,3 +58,5 @@ void WriteBuiltInTemplates();
 std::vector<std::string> GetTemplateFiles();
 
 extern const char* const CannotOpenFileMessage;
+// Follows the description of a change to the default template (%s its name).
+extern const char* const ChangeDefaultTemplateQuestion;

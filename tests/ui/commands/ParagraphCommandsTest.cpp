@@ -9,10 +9,12 @@
 #include "document/layout/Layout.h"
 #include "document/model/AutoList.h"
 #include "document/model/Styles.h"
+#include "document/model/Tabs.h"
 #include "operations/FormattingSteps.h"
 #include "tests/ui/commands/CommandTestSupport.h"
 #include "ui/commands/FormatCommandSupport.h"
 #include "ui/commands/ParagraphCommands.h"
+#include "ui/commands/ParamCommands.h"
 
 using namespace cmdtest;
 
@@ -585,3 +587,39 @@ TEST_F(TParagraphCommandsTest, CheckStatesFollowTheSelectedParagraphs) {
 }
 
 }  // namespace
+
+TEST_F(TParagraphCommandsTest, TabsCommandRunsTheDialogAndAppliesItsTable) {
+  PlugParamCommands(Commands());
+  Open("\\pard a\\par\\pard b");
+  Caret(0, 0);
+  std::vector<std::int32_t> selected, shown;
+  TTabTable stops;
+  stops.AddStop(MakeTabStop(1440, taRight, 1));
+  const std::int32_t table = GetTabManager()->FindOrAddTable(stops);
+  CommandRunners().TabsDialog = [&](std::int32_t& DefaultTab, std::int32_t& TabTable, std::int32_t Select,
+                                    std::int32_t Options) {
+    selected.push_back(Select);
+    EXPECT_EQ(Options, 0);  // the default distance is shown
+    shown.push_back(TabTable);
+    DefaultTab = 360;
+    TabTable = table;
+    return true;
+  };
+  EXPECT_TRUE(Enabled(9280));
+  const std::string after = RunUndoable(9280);
+  EXPECT_EQ(Par(0).TabTable, table);
+  EXPECT_EQ(Par(1).TabTable, -1);
+  EXPECT_EQ(doc->DefaultTabWidth, 360);
+  // A ruler's double click on a stop opens the dialog on that stop.
+  TCommandParam param;
+  param.Value = 0;
+  Commands().ExecuteWithParam(209100, &param);
+  EXPECT_EQ(selected, (std::vector<std::int32_t>{FormatUnset, 0}));
+  EXPECT_EQ(shown, (std::vector<std::int32_t>{-1, table}));
+  // Cancel changes nothing.
+  CommandRunners().TabsDialog = [](std::int32_t&, std::int32_t&, std::int32_t, std::int32_t) { return false; };
+  const std::string before = Dump();
+  Run(9280);
+  EXPECT_EQ(Dump(), before);
+  Commands().Unplug(209100, 209100);
+}
