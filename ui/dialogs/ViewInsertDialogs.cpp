@@ -2,6 +2,7 @@
 #include "ui/dialogs/ViewInsertDialogs.h"
 
 #include "ui/commands/CommandRunners.h"
+#include "ui/dialogs/columns/Columns.h"
 #include "ui/dialogs/zoom/ScaleFont.h"
 #include "ui/dialogs/zoom/Zoom.h"
 
@@ -9,4 +10,5 @@ void InstallViewAndInsertDialogs() {
   TCommandRunners& r = CommandRunners();
   r.ShowZoomDialog = ShowZoomDialog;
   r.ScaleFontDialog = ShowScaleFontDialog;
+  r.ColumnsDialog = [](TDoc& Doc) { return ShowColumnsDialog(Doc); };
 }
