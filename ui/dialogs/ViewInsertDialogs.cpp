@@ -2,13 +2,46 @@
 #include "ui/dialogs/ViewInsertDialogs.h"
 
 #include "ui/commands/CommandRunners.h"
+#include "core/settings/Options.h"
+#include "document/model/Section.h"
 #include "ui/dialogs/columns/Columns.h"
+#include "ui/dialogs/pagenumbers/PageNumFrm.h"
+#include "ui/dialogs/pagenumbers/PgnFmtFrm.h"
 #include "ui/dialogs/zoom/ScaleFont.h"
 #include "ui/dialogs/zoom/Zoom.h"
+
+namespace {
+
+// The page-numbers dialog on the placement kept in the options.
+bool runPageNumbersDialog(TDoc& Doc, TPageNumberOptions& Choice) {
+  TPageNumOptions& kept = Options.PageNum;
+  Choice.Position = kept.PageNumPos;
+  Choice.Alignment = kept.PageNumAlign;
+  Choice.ShowOnFirstPage = kept.FirstPage != 0;
+  if (!ShowPageNumbersDialog(Doc, Choice)) return false;
+  kept.PageNumPos = static_cast<std::uint8_t>(Choice.Position);
+  kept.PageNumAlign = static_cast<std::uint8_t>(Choice.Alignment);
+  kept.FirstPage = Choice.ShowOnFirstPage ? 1 : 0;
+  return true;
+}
+
+// The numbering format: true only for a change, which the command applies.
+bool runPageNumberingFormatDialog(std::int32_t& Style, std::int32_t& Start) {
+  TPageNumFormat format{Style, Start};
+  if (!ShowPageNumberingFormatDialog(format)) return false;
+  if (format.Style == Style && format.Start == Start) return false;
+  Style = format.Style;
+  Start = format.Start;
+  return true;
+}
+
+}  // namespace
 
 void InstallViewAndInsertDialogs() {
   TCommandRunners& r = CommandRunners();
   r.ShowZoomDialog = ShowZoomDialog;
   r.ScaleFontDialog = ShowScaleFontDialog;
   r.ColumnsDialog = [](TDoc& Doc) { return ShowColumnsDialog(Doc); };
+  r.PageNumberingFormatDialog = runPageNumberingFormatDialog;
+  SectionServices().PageNumbersDialog = runPageNumbersDialog;
 }
