@@ -4,9 +4,12 @@
 #include "ui/commands/CommandRunners.h"
 #include "core/settings/Options.h"
 #include "document/model/Section.h"
+#include "document/model/DocObjects.h"
 #include "ui/dialogs/columns/Columns.h"
 #include "ui/dialogs/pagenumbers/PageNumFrm.h"
 #include "ui/dialogs/pagenumbers/PgnFmtFrm.h"
+#include "ui/dialogs/pictures/HR.h"
+#include "ui/dialogs/pictures/ObjFrmat.h"
 #include "ui/dialogs/zoom/ScaleFont.h"
 #include "ui/dialogs/zoom/Zoom.h"
 
@@ -35,6 +38,16 @@ bool runPageNumberingFormatDialog(std::int32_t& Style, std::int32_t& Start) {
   return true;
 }
 
+// The line dialog over shape properties written as RTF (a new line).
+bool runLineDialogOnText(std::string& Properties, std::int32_t MaxWidth) {
+  TDocObjFormatParams params;
+  params.LoadFromRtf(Properties);
+  if (!ShowHorizontalLineDialog(params, MaxWidth)) return false;
+  Properties.clear();
+  params.SaveToRtf(Properties);
+  return true;
+}
+
 }  // namespace
 
 void InstallViewAndInsertDialogs() {
@@ -44,4 +57,10 @@ void InstallViewAndInsertDialogs() {
   r.ColumnsDialog = [](TDoc& Doc) { return ShowColumnsDialog(Doc); };
   r.PageNumberingFormatDialog = runPageNumberingFormatDialog;
   SectionServices().PageNumbersDialog = runPageNumbersDialog;
+  r.PictureFormatDialog = [](TDoc&, const std::vector<TDocObject*>& Pictures,
+                             std::vector<TDocObjFormatParams*>& Params) {
+    return ShowPictureFormatDialog(Pictures, Params);
+  };
+  r.HorizontalLineDialog = ShowHorizontalLineDialog;
+  r.ShowHorizontalLineDialog = runLineDialogOnText;
 }

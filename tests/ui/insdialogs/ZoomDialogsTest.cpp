@@ -6,6 +6,7 @@
 #include "core/settings/Options.h"
 #include "files/FileServices.h"
 #include "tests/ui/insdialogs/DialogTestSupport.h"
+#include "ui/commands/FontCommands.h"
 #include "ui/commands/ParamCommands.h"
 #include "ui/dialogs/zoom/DefZoom.h"
 #include "ui/dialogs/zoom/ScaleFont.h"
@@ -178,4 +179,18 @@ TEST_F(ZoomDialogs, ScalingBy100ChangesNothingButIsRemembered) {
     EXPECT_EQ(startedWith, before) << c.Typed;
     EXPECT_EQ(Options.Internal.LastFntScaleFactor, c.Remembered) << c.Typed;
   }
+}
+
+TEST_F(ZoomDialogs, FontScalingScalesTheSelectionInOneStep) {
+  Open("\\fs20 one\\par two");
+  PlugFontCommands(Commands());
+  CommandRunners().ScaleFontDialog = ShowScaleFontDialog;
+  Select(0, 0, 0, 3);
+  ASSERT_TRUE(Enabled(12300));
+  TModalDriver driver([](TForm& Form) {
+    dynamic_cast<TScaleFontForm&>(Form).PercentageUpDnEdt->SetText("150");
+    ClickRow(Form, dbOK);
+  });
+  const std::string after = RunUndoable(12300);
+  EXPECT_NE(after.find("1:30"), std::string::npos) << after;  // 10 pt became 15 pt
 }
