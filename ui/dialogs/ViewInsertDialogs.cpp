@@ -10,6 +10,7 @@
 #include "ui/dialogs/pagenumbers/PgnFmtFrm.h"
 #include "ui/dialogs/pictures/HR.h"
 #include "ui/dialogs/pictures/ObjFrmat.h"
+#include "ui/dialogs/symbols/InsertSymbolFrm.h"
 #include "ui/dialogs/zoom/ScaleFont.h"
 #include "ui/dialogs/zoom/Zoom.h"
 
@@ -63,4 +64,5 @@ void InstallViewAndInsertDialogs() {
   };
   r.HorizontalLineDialog = ShowHorizontalLineDialog;
   r.ShowHorizontalLineDialog = runLineDialogOnText;
+  InstallInsertSymbolWindow();
 }

@@ -66,8 +66,7 @@ std::vector<TSubsetItem> SubsetItemsOf(const std::vector<std::uint16_t>& Chars) 
 const TClassInfo& TCharMapGrid::StaticClass() {
   static const TClassInfo info{"TCharMapGrid", &TCustomControl::StaticClass(),
                                [](TComponent* Owner) -> TComponent* { return new TCharMapGrid(Owner); },
-                               {PublishedProperty("Left"), PublishedProperty("Top"), PublishedProperty("TabOrder"),
-                                PublishedProperty("Visible"), PublishedProperty("OnDblClick")}};
+                               {PublishedProperty("TabOrder"), PublishedProperty("Visible")}};
   return info;
 }
 
@@ -305,7 +304,8 @@ void TCharMapGrid::MouseDown(TMouseButton Button, TShiftState Shift, int X, int 
   if (index >= 0) selectIndex(index, -1, true);
   if (!Handle) return;
   // The pointer stays in the grid, hidden, until the button is released.
-  SetCapture(Handle);
+  // Escape gives the mouse back.
+  CaptureMouseWithEscape(this);
   Captured = true;
   POINT corner{0, 0};
   ClientToScreen(Handle, &corner);

@@ -1,0 +1,181 @@
+// The Insert Symbol window over a loaded document with the pinned fonts:
+// opening from the command and on a symbol, favourites, codes in
+// hexadecimal, a code the font lacks, insertion, and the exported names.
+#include <string>
+#include <vector>
+
+#include "core/settings/Options.h"
+#include "core/text/FontManager.h"
+#include "tests/ui/insdialogs/DialogTestSupport.h"
+#include "ui/commands/HotKeys.h"
+#include "ui/commands/InsertionCommands.h"
+#include "ui/dialogs/ViewInsertDialogs.h"
+#include "ui/dialogs/symbols/CharMap.h"
+#include "ui/dialogs/symbols/InsertSymbolFrm.h"
+#include "ui/framework/controls/ComboBox.h"
+#include "ui/framework/controls/Edits.h"
+
+using namespace dlgtest;
+
+namespace {
+
+class InsertSymbol : public TDialogTest {
+ protected:
+  void SetUp() override {
+    TDialogTest::SetUp();
+    savedInternal = Options.Internal;
+    savedFavorites = HotKeyManager().FavoriteSymbols;
+    HotKeyManager().FavoriteSymbols.clear();
+    Options.Internal.Flags &= ~HexCharCodesFlag;
+    Options.Internal.InsertSymbol = {"DejaVu Sans", 0x41};
+    PlugInsertionCommands(Commands());
+    InstallViewAndInsertDialogs();
+    Open("one");
+  }
+  void TearDown() override {
+    Options.Internal = savedInternal;
+    HotKeyManager().FavoriteSymbols = savedFavorites;
+    TDialogTest::TearDown();
+  }
+  TInsertSymbolForm& Window() {
+    Run(3580);
+    TInsertSymbolForm* w = InsertSymbolWindow();
+    if (!w) throw std::runtime_error("no window");
+    return *w;
+  }
+
+ private:
+  TInternalOptions savedInternal;
+  std::vector<std::string> savedFavorites;
+};
+
+}  // namespace
+
+TEST_F(InsertSymbol, TheCommandOpensTheWindowOnTheSavedSymbolAndOnAClickedOne) {
+  ASSERT_TRUE(Enabled(3580));
+  TInsertSymbolForm& w = Window();
+  EXPECT_TRUE(w.Visible);
+  EXPECT_EQ(w.CharMap->FontName, "DejaVu Sans");
+  EXPECT_EQ(w.CharMap->SelCode, 0x41);
+  EXPECT_EQ(w.CodeEdt->GetText(), "65");
+  EXPECT_EQ(w.FontCmbBx->Items->Get(w.FontCmbBx->GetItemIndex()), "DejaVu Sans");
+  EXPECT_TRUE(w.SubsetCmbBx->Visible);
+  // A double click on a symbol field leaves its font and code in the
+  // options and runs the command: the open window turns to it.
+  Options.Internal.InsertSymbol = {"DejaVu Serif", 0x2122};
+  Run(3580);
+  EXPECT_EQ(&w, InsertSymbolWindow());
+  EXPECT_EQ(w.CharMap->FontName, "DejaVu Serif");
+  EXPECT_EQ(w.CharMap->SelCode, 0x2122);
+  // Closing hides it; it keeps its state for the next showing.
+  w.CloseBtnClick(nullptr);
+  EXPECT_FALSE(w.Visible);
+  Run(3580);
+  EXPECT_TRUE(w.Visible);
+  EXPECT_EQ(w.CharMap->SelCode, 0x2122);
+}
+
+TEST_F(InsertSymbol, FavouritesAreOnePerCodeAndFont) {
+  TInsertSymbolForm& w = Window();
+  EXPECT_FALSE(w.DelFavBtn->Enabled);
+  w.AddToFavBtnClick(nullptr);
+  w.AddToFavBtnClick(nullptr);  // the same character of the same font
+  ASSERT_EQ(w.FavCharMap->Chars.size(), 1u);
+  w.SelectSymbol("DejaVu Serif", 0x41);
+  w.AddToFavBtnClick(nullptr);  // the same code in another font
+  ASSERT_EQ(w.FavCharMap->Chars.size(), 2u);
+  EXPECT_EQ(HotKeyManager().FavoriteSymbols,
+            (std::vector<std::string>{"DejaVu Sans\t65", "DejaVu Serif\t65"}));
+  EXPECT_TRUE(w.DelFavBtn->Enabled);
+  w.DelFavBtnClick(nullptr);
+  w.DelFavBtnClick(nullptr);
+  EXPECT_TRUE(w.FavCharMap->Chars.empty());
+  EXPECT_EQ(w.FavCharMap->SelIndex, -1);
+  EXPECT_FALSE(w.DelFavBtn->Enabled);
+  EXPECT_EQ(w.ActiveMap, w.CharMap);
+}
+
+TEST_F(InsertSymbol, TheFavouritesReaderKeepsOnlyWholeLinesOfUsableCodes) {
+  HotKeyManager().FavoriteSymbols = {"DejaVu Sans\t8482", "DejaVu Sans\t55357", "\t65",     "DejaVu Sans\t31",
+                                     "DejaVu Sans\t65\t1", "DejaVu Sans\tx",     "Arial\t169"};
+  TInsertSymbolForm& w = Window();
+  EXPECT_EQ(w.FavCharMap->Chars, (std::vector<std::uint16_t>{8482, 169}));
+  EXPECT_EQ(w.FavCharMap->CharFonts, (std::vector<std::string>{"DejaVu Sans", "Arial"}));
+}
+
+TEST_F(InsertSymbol, HexadecimalRewritesTheCode) {
+  TInsertSymbolForm& w = Window();
+  w.SelectSymbol("DejaVu Sans", 8482);
+  EXPECT_EQ(w.CodeEdt->GetText(), "8482");
+  w.HexRadBtn->WriteChecked(true);
+  EXPECT_EQ(w.CodeEdt->GetText(), "2122");
+  EXPECT_NE(Options.Internal.Flags & HexCharCodesFlag, 0);
+  // Typing a code selects it.
+  w.CodeEdt->SetText("a9");
+  EXPECT_EQ(w.CharMap->SelCode, 169);
+  w.DecRadBtn->WriteChecked(true);
+  EXPECT_EQ(w.CodeEdt->GetText(), "169");
+}
+
+TEST_F(InsertSymbol, InsertPutsTheCharacterInOneStep) {
+  TInsertSymbolForm& w = Window();
+  w.SelectSymbol("DejaVu Sans", 0x2122);
+  Caret(0, 3);
+  const std::string before = Dump();
+  w.InsertBtnClick(nullptr);
+  const std::string after = Dump();
+  EXPECT_NE(after, before);
+  EXPECT_EQ(doc->GetPar(0)->GetLength(), 4);  // "one" and the symbol
+  doc->UndoStep(true);
+  EXPECT_EQ(Dump(), before);
+  // A code nobody can read is refused.
+  w.CodeEdt->SetText("12x");
+  w.InsertBtnClick(nullptr);
+  ASSERT_EQ(host.Shown.size(), 1u);
+  EXPECT_EQ(host.Shown[0], "The specified number is invalid.");
+}
+
+TEST_F(InsertSymbol, ACodeTheFontLacksIsLookedForElsewhere) {
+  TInsertSymbolForm& w = Window();
+  w.SelectSymbol("Liberation Serif", 0x41);
+  ASSERT_LT(w.CharMap->IndexOf(0x2600, "Liberation Serif"), 0) << "the pinned serif face has no sun";
+  w.CodeEdt->SetText("9728");
+  host.Answer = mrYes;
+  w.InsertBtnClick(nullptr);
+  ASSERT_EQ(host.Shown.size(), 1u);
+  EXPECT_EQ(host.Shown[0],
+            "Sorry but the selected font has no character with code 9728.\rWould you like Quillora to search for a "
+            "character with same code in your installed fonts?");
+  EXPECT_NE(w.CharMap->FontName, "Liberation Serif");
+  EXPECT_EQ(w.CharMap->SelCode, 0x2600);
+  // The chooser of one font only says so.
+  w.SelectSymbol("Liberation Serif", 0x41);
+  w.Mode = 2;
+  host.Shown.clear();
+  w.CodeEdt->SetText("9728");
+  w.InsertBtnClick(nullptr);
+  w.Mode = 0;
+  ASSERT_EQ(host.Shown.size(), 1u);
+  EXPECT_EQ(host.Shown[0], "Sorry but the selected font has no character with code 9728.");
+  EXPECT_EQ(w.CharMap->FontName, "Liberation Serif");
+}
+
+TEST_F(InsertSymbol, ExportedFileNamesStayInTheirFolder) {
+  struct TCase {
+    std::string Name, Expected;
+  } cases[] = {
+      {SymbolClipFileName("Arial", 0x2122), "Arial (#08482).rtf"},
+      {SpecialClipFileName("1/4 Em Space"), "1_4 Em Space.rtf"},
+      {SymbolClipFileName("../Evil/Font", 65), "_._Evil_Font (#00065).rtf"},
+      {SymbolClipFileName(".hidden\tface", 169), "_hidden_face (#00169).rtf"},
+  };
+  for (const TCase& c : cases) EXPECT_EQ(c.Name, c.Expected);
+}
+
+TEST_F(InsertSymbol, TheSpecialRowsFollowTheirTable) {
+  TInsertSymbolForm& w = Window();
+  ASSERT_EQ(w.SpecSymbLstBx->Items->GetCount(), 22);
+  EXPECT_EQ(w.SpecSymbLstBx->Items->Get(7), "1/4 Em Space");
+  EXPECT_EQ(SpecialSymbols[10].Command, 3006);
+  EXPECT_EQ(SpecialSymbols[21].Shown, 0x93);
+}

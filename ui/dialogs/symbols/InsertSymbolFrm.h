@@ -1,0 +1,106 @@
+#pragma once
+// The "Symbols & Characters" window: a character map of any font with its
+// subsets, the user's favourite symbols, the code of the selection in
+// decimal or hexadecimal, and the special typographic characters. It inserts
+// into the active document and stays open (modeless, on top); closing only
+// hides it.
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "ui/framework/controls/StdCtrls.h"
+#include "ui/framework/forms/FormBases.h"
+
+class TButton;
+class TCharMapGrid;
+class TComboBox;
+class TDoc;
+class TEdit;
+class TPageControl;
+class TTabSheet;
+
+// One special character row: the character as shown (Windows-1252), the
+// name, the command that inserts it and its special-character number.
+struct TSpecSymbol {
+  std::uint8_t Shown;
+  std::string_view Name;
+  std::int32_t Command;
+  std::int32_t Number;
+};
+extern const std::array<TSpecSymbol, 22> SpecialSymbols;
+
+// The file a symbol is exported under: "font (#code).rtf" with the code in
+// five digits, or a special row's "name.rtf"; characters that would leave
+// the folder or hide the file ("/", control characters, a leading ".")
+// become "_".
+std::string SymbolClipFileName(const std::string& Font, std::int32_t Code);
+std::string SpecialClipFileName(std::string_view Name);
+
+class TInsertSymbolForm : public TFloatingNonModalForm {
+  QUILLORA_COMPONENT_CLASS()
+
+ public:
+  explicit TInsertSymbolForm(TComponent* AOwner);
+  void AfterLoad() override;
+
+  TPageControl* Pages = nullptr;
+  TTabSheet* SpecSymbTabSheet = nullptr;
+  TComboBox* FontCmbBx = nullptr;
+  TLabel* FontLbl = nullptr;
+  TComboBox* SubsetCmbBx = nullptr;
+  TLabel* SubsetLbl = nullptr;
+  TCharMapGrid* CharMap = nullptr;
+  TCharMapGrid* FavCharMap = nullptr;
+  TButton* AddToFavBtn = nullptr;
+  TButton* DelFavBtn = nullptr;
+  TEdit* CodeEdt = nullptr;
+  TRadioButton* DecRadBtn = nullptr;
+  TRadioButton* HexRadBtn = nullptr;
+  TEdit* HotKeyEdt = nullptr;
+  TButton* HotKeyBtn = nullptr;
+  TListBox* SpecSymbLstBx = nullptr;
+
+  // 0 the modeless window; 1 and 2 the chooser (2: one fixed font).
+  std::int32_t Mode = 0;
+  TCharMapGrid* ActiveMap = nullptr;
+  bool Refreshing = false;
+
+  // Shows the character Code of Font on the main map.
+  void SelectSymbol(const std::string& Font, std::int32_t Code);
+  void RefreshFontList();
+  void UpdateFontControls();
+  void UpdateState();
+  // The code the edit holds (hexadecimal or decimal by the option), -1 when unreadable.
+  std::int32_t EditedCode() const;
+  // The favourites as the hot-key manager keeps them ("font TAB code").
+  void LoadFavorites();
+  void SaveFavorites() const;
+
+  void FontCmbBxChange(TObject* Sender);
+  void SubsetCmbBxChange(TObject* Sender);
+  void CodeEdtChange(TObject* Sender);
+  void RadBtnClick(TObject* Sender);
+  void AddToFavBtnClick(TObject* Sender);
+  void DelFavBtnClick(TObject* Sender);
+  void CharMapDblClick(TObject* Sender);
+  void SpecSymbLstBxDblClick(TObject* Sender);
+  void SpecSymbLstBxDrawItem(TWinControl* Control, std::int32_t Index, RECT Rect, TOwnerDrawState State);
+  void InsertBtnClick(TObject* Sender);
+  void CloseBtnClick(TObject* Sender);
+
+ private:
+  void wireMap(TCharMapGrid* Map, bool Main);
+  // The map and code the buttons act on; false (with the message shown)
+  // when the code cannot be used. May switch the font to one that has it.
+  bool checkedSymbol(TCharMapGrid*& Map, std::int32_t& Code);
+};
+
+// Makes the window on first use and shows it (or brings it to the front),
+// on the symbol the options hold when that changed.
+void ShowInsertSymbolWindow();
+// The window, nil before its first use.
+TInsertSymbolForm* InsertSymbolWindow();
+// Inserts a symbol into the active document (the insert-symbol operation).
+void InsertSymbolIntoActiveDocument(std::int32_t Code, const std::string& Font);
+// Registers the window's classes and fills the runners and hooks that reach it.
+void InstallInsertSymbolWindow();
