@@ -179,3 +179,53 @@ TEST_F(InsertSymbol, TheSpecialRowsFollowTheirTable) {
   EXPECT_EQ(SpecialSymbols[10].Command, 3006);
   EXPECT_EQ(SpecialSymbols[21].Shown, 0x93);
 }
+
+TEST_F(InsertSymbol, TheChooserGivesTheWindowBackAsItWas) {
+  TInsertSymbolForm& w = Window();
+  w.SelectSymbol("DejaVu Serif", 0x2122);
+  const std::int32_t height = w.Height;
+  struct TCase {
+    const char* Name;
+    std::int32_t Mode;
+    std::vector<std::uint16_t> Allowed;
+    bool Ok;
+    std::int32_t Result;
+    const char* Font;
+  };
+  const TCase cases[] = {
+      {"mode 1, OK", 1, {}, true, 0xA9, "DejaVu Sans"},
+      {"mode 2 with a list, OK", 2, {0x2022, 0x25CF, 0xA7}, true, 0x25CF, "DejaVu Sans"},
+      {"mode 1, Cancel", 1, {}, false, 0, "DejaVu Sans"},
+  };
+  for (const TCase& c : cases) {
+    bool fontShown = true, favouritesShown = true;
+    std::vector<std::uint16_t> shown;
+    TModalDriver driver([&](TForm& Form) {
+      auto& chooser = dynamic_cast<TInsertSymbolForm&>(Form);
+      fontShown = chooser.FontCmbBx->Visible;
+      favouritesShown = chooser.FavCharMap->Visible;
+      shown = chooser.CharMap->Chars;
+      EXPECT_EQ(chooser.FindComponentAs<TButton>("InsertBtn")->GetText(), "OK") << c.Name;
+      if (c.Ok) {
+        chooser.CodeEdt->SetText(std::to_string(c.Result));
+        chooser.InsertBtnClick(nullptr);
+      } else {
+        chooser.CloseBtnClick(nullptr);
+      }
+    });
+    std::string font = "DejaVu Sans";
+    EXPECT_EQ(ChooseSymbol(font, 0xA9, c.Allowed.empty() ? nullptr : &c.Allowed, c.Mode), c.Result) << c.Name;
+    EXPECT_EQ(font, c.Font) << c.Name;
+    EXPECT_EQ(fontShown, c.Mode != 2) << c.Name;
+    EXPECT_FALSE(favouritesShown) << c.Name;
+    if (!c.Allowed.empty()) EXPECT_EQ(shown, c.Allowed) << c.Name;
+    // The modeless window is itself again.
+    EXPECT_TRUE(w.Visible) << c.Name;
+    EXPECT_EQ(w.Mode, 0);
+    EXPECT_EQ(w.CharMap->FontName, "DejaVu Serif") << c.Name;
+    EXPECT_EQ(w.CharMap->SelCode, 0x2122) << c.Name;
+    EXPECT_TRUE(w.FavCharMap->Visible) << c.Name;
+    EXPECT_EQ(w.Height, height) << c.Name;
+    EXPECT_EQ(w.FindComponentAs<TButton>("InsertBtn")->GetText(), "Insert");
+  }
+}

@@ -10,6 +10,7 @@
 #include "core/text/FontManager.h"
 #include "core/texts/UITexts.h"
 #include "core/ui/MessageBox.h"
+#include "core/ui/Scaling.h"
 #include "core/utils/Locale.h"
 #include "document/history/Dispatcher.h"
 #include "document/model/Doc.h"
@@ -453,13 +454,25 @@ void TInsertSymbolForm::CloseBtnClick(TObject*) {
   Hide();
 }
 
+namespace {
+
+// Makes the window on first use.
+TInsertSymbolForm& theWindow() {
+  if (!windowAlive()) {
+    window = CreateForm<TInsertSymbolForm>(nullptr);
+    windowWatch = std::make_unique<TComponentWatch>(window);
+  }
+  return *window;
+}
+
+}  // namespace
+
 TInsertSymbolForm* InsertSymbolWindow() { return windowAlive() ? window : nullptr; }
 
 void ShowInsertSymbolWindow() {
   const TInsertSymbolFormState state = Options.Internal.InsertSymbol;
   if (!windowAlive()) {
-    window = CreateForm<TInsertSymbolForm>(nullptr);
-    windowWatch = std::make_unique<TComponentWatch>(window);
+    theWindow();
   } else if (state.InsSymbol_Font != window->CharMap->FontName || state.InsSymbol_Symbol != window->CharMap->SelCode) {
     // A double click on a symbol in a document asked for this one.
     window->SelectSymbol(installedFont(state.InsSymbol_Font) ? state.InsSymbol_Font : "Symbol",
@@ -468,6 +481,103 @@ void ShowInsertSymbolWindow() {
   if (window->Visible) window->BringToFront();
   else window->ShowFloating();
   if (window->CharMap->CanFocus()) window->CharMap->SetFocus();
+}
+
+std::int32_t ChooseSymbol(std::string& Font, std::int32_t Code, const std::vector<std::uint16_t>* Allowed,
+                          std::int32_t Mode) {
+  TInsertSymbolForm& w = theWindow();
+  TCharMapGrid& map = *w.CharMap;
+  const std::string given = Font;
+  // 1. The window becomes an ordinary modal one.
+  const bool wasVisible = w.Visible;
+  w.Hide();
+  const RECT bounds{w.Left, w.Top, w.Left + w.Width, w.Top + w.Height};
+  w.WriteFormStyle(fsNormal);
+  w.Mode = Mode;
+  map.UseAllowed = Allowed != nullptr;
+  map.Allowed = Allowed ? *Allowed : std::vector<std::uint16_t>{};
+  // 2.
+  TButton* insert = w.FindComponentAs<TButton>("InsertBtn");
+  TButton* close = w.FindComponentAs<TButton>("CloseBtn");
+  insert->SetText("OK");
+  close->SetText("Cancel");
+  TStrings& fonts = *w.FontCmbBx->Items;
+  const bool added = !Font.empty() && fonts.IndexOf(Font) < 0;
+  if (added) fonts.Add(Font);
+  // 3.
+  const std::int32_t savedCode = map.SelCode, savedTop = map.TopRow;
+  const std::string savedFont = map.FontName;
+  TCharMapGrid* savedActive = w.ActiveMap;
+  if (!Font.empty()) map.FontName = Font;
+  map.UpdateFonts();
+  if (Code != 0) map.SelectChar(Code, map.FontName, -1, false);
+  w.ActiveMap = &map;
+  // 4. Only the character map and its code remain.
+  const std::int32_t mapShift = Mode == 2 && Allowed ? ScaleUI(15) : 0;
+  const std::int32_t shift = Mode == 2 && Allowed ? ScaleUI(70) : ScaleUI(55);
+  map.Top -= mapShift;
+  map.SetSize();
+  w.UpdateFontControls();
+  std::vector<TControl*> hidden;
+  for (const char* name : {"FavLbl", "AddToFavBtn", "DelFavBtn", "FavCharMap", "HotKeyLbl", "HotKeyEdt", "HotKeyBtn",
+                           "ClipBtn", "CopyBtn"})
+    if (auto* c = w.FindComponentAs<TControl>(name); c && c->Visible) {
+      c->WriteVisible(false);
+      hidden.push_back(c);
+    }
+  if (w.SpecSymbTabSheet) w.SpecSymbTabSheet->WriteTabVisible(false);
+  if (w.Pages) w.Pages->WriteActivePage(w.Pages->GetPage(0));
+  std::vector<TControl*> moved;
+  for (const char* name : {"CodeLbl", "CodeEdt", "DecRadBtn", "HexRadBtn", "InsertBtn", "CloseBtn"})
+    if (auto* c = w.FindComponentAs<TControl>(name)) {
+      c->SetBounds(c->Left, c->Top - shift, c->Width, c->Height);
+      moved.push_back(c);
+    }
+  w.Pages->SetBounds(w.Pages->Left, w.Pages->Top, w.Pages->Width, w.Pages->Height - shift);
+  w.SetBounds(w.Left, w.Top, w.Width, w.Height - shift);
+  w.WritePosition(poScreenCenter);
+  std::int32_t result = 0;
+  try {
+    // 5.
+    if (w.RunModal() == 1) {
+      TCharMapGrid* chosen = w.ActiveMap ? w.ActiveMap : &map;
+      result = chosen->SelCode > 0 ? chosen->SelCode : 0;
+      Font = chosen == w.FavCharMap ? chosen->SelFont : map.FontName;
+    }
+  } catch (...) {
+    result = 0;
+  }
+  // 6. Everything back in reverse order.
+  w.WritePosition(poDesigned);
+  w.SetBounds(bounds.left, bounds.top, bounds.right - bounds.left, bounds.bottom - bounds.top);
+  w.Pages->SetBounds(w.Pages->Left, w.Pages->Top, w.Pages->Width, w.Pages->Height + shift);
+  for (TControl* c : moved) c->SetBounds(c->Left, c->Top + shift, c->Width, c->Height);
+  if (w.SpecSymbTabSheet) w.SpecSymbTabSheet->WriteTabVisible(true);
+  for (TControl* c : hidden) c->WriteVisible(true);
+  map.Top += mapShift;
+  map.SetSize();
+  map.UseAllowed = false;
+  map.Allowed.clear();
+  w.Mode = 0;
+  map.FontName = savedFont;
+  map.UpdateFonts();
+  if (Code != 0) {
+    map.SelectChar(savedCode, savedFont, -1, false);
+    map.TopRow = savedTop;
+    map.UpdateScrollRange();
+  }
+  w.ActiveMap = savedActive;
+  if (added) {
+    const std::int32_t at = fonts.IndexOf(given);
+    if (at >= 0) fonts.Delete(at);
+  }
+  insert->SetText("Insert");
+  close->SetText("Close");
+  w.UpdateFontControls();
+  w.UpdateState();
+  w.WriteFormStyle(fsStayOnTop);
+  if (wasVisible) w.Show();
+  return result;
 }
 
 void InstallInsertSymbolWindow() {

@@ -95,6 +95,12 @@ class TInsertSymbolForm : public TFloatingNonModalForm {
   bool checkedSymbol(TCharMapGrid*& Map, std::int32_t& Code);
 };
 
+// The window as a modal symbol chooser: Mode 1 any character of any font,
+// 2 a character of Font only; Allowed (not null) limits the characters.
+// Returns the chosen code (Font becomes its font), 0 when cancelled; the
+// window then shows again its own font and selection.
+std::int32_t ChooseSymbol(std::string& Font, std::int32_t Code, const std::vector<std::uint16_t>* Allowed,
+                          std::int32_t Mode);
 // Makes the window on first use and shows it (or brings it to the front),
 // on the symbol the options hold when that changed.
 void ShowInsertSymbolWindow();
