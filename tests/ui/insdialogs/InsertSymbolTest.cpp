@@ -12,6 +12,7 @@
 #include "ui/dialogs/ViewInsertDialogs.h"
 #include "ui/dialogs/symbols/CharMap.h"
 #include "ui/dialogs/symbols/InsertSymbolFrm.h"
+#include "ui/dialogs/symbols/LargePreview.h"
 #include "ui/framework/controls/ComboBox.h"
 #include "ui/framework/controls/Edits.h"
 
@@ -228,4 +229,25 @@ TEST_F(InsertSymbol, TheChooserGivesTheWindowBackAsItWas) {
     EXPECT_EQ(w.Height, height) << c.Name;
     EXPECT_EQ(w.FindComponentAs<TButton>("InsertBtn")->GetText(), "Insert");
   }
+}
+
+TEST_F(InsertSymbol, TheMagnifierFollowsAPressAndAQuickClickOnItInserts) {
+  TInsertSymbolForm& w = Window();
+  w.SelectSymbol("DejaVu Sans", 0x41);
+  TCharMapGrid& map = *w.CharMap;
+  const std::int32_t x = 2 * map.CellWidth + 5, y = map.CellHeight + 5;
+  map.MouseDown(mbLeft, {}, x, y);
+  map.MouseUp(mbLeft, {}, x, y);
+  ASSERT_TRUE(w.Magnifier->Visible);
+  POINT cell{2 * map.CellWidth, map.CellHeight};
+  ClientToScreen(map.Handle, &cell);
+  EXPECT_EQ(w.Magnifier->Left, cell.x - map.CellWidth / 3);
+  EXPECT_EQ(w.Magnifier->Width, map.CellWidth + 2 * (map.CellWidth / 3));
+  EXPECT_EQ(w.Magnifier->Map, &map);
+  const std::int32_t code = map.SelCode;
+  Caret(0, 3);
+  w.Magnifier->View->MouseDown(mbLeft, {}, w.Magnifier->Width / 2, w.Magnifier->Height / 2);
+  EXPECT_EQ(doc->GetPar(0)->GetLength(), 4) << "the enlarged character went in";
+  EXPECT_EQ(map.SelCode, code);
+  EXPECT_FALSE(w.Magnifier->Visible);  // a double click puts the magnifier away
 }

@@ -210,10 +210,10 @@ void TCharMapGrid::SelectChar(std::int32_t Code, const std::string& Font, std::i
   if (Owner.Refresh) Owner.Refresh();
   (void)oldTop;
   Invalidate();
-  placeMagnifier();
+  PlaceMagnifier();
 }
 
-void TCharMapGrid::placeMagnifier() {
+void TCharMapGrid::PlaceMagnifier() {
   if (!Owner.PlaceMagnifier) return;
   if (!Magnifier || SelIndex < 0 || !Handle) {
     Owner.PlaceMagnifier(nullptr);
@@ -263,7 +263,7 @@ void TCharMapGrid::scrollTo(std::int32_t Row) {
   TopRow = std::clamp(Row, 0, std::max(0, TotalRows() - VisibleRows));
   UpdateScrollRange();
   Magnifier = false;
-  placeMagnifier();
+  PlaceMagnifier();
   Invalidate();
 }
 
@@ -405,7 +405,7 @@ void TCharMapGrid::Dispatch(TMessage& M) {
       TCustomControl::Dispatch(M);
       if (Handle) KillTimer(Handle, autoScrollTimer);
       Magnifier = false;
-      placeMagnifier();
+      PlaceMagnifier();
       Invalidate();
       return;
     case WM_TIMER:

@@ -86,6 +86,8 @@ class TCharMapGrid : public TCustomControl {
   void UpdateScrollRange();
   // One auto-scroll step while the mouse is captured.
   void AutoScrollStep();
+  // Puts the magnifier over the selected cell again (or hides it).
+  void PlaceMagnifier();
   // The hint over a point (favourites: "font (code)").
   std::string HintAt(std::int32_t X, std::int32_t Y) const;
 
@@ -108,7 +110,6 @@ class TCharMapGrid : public TCustomControl {
   void fillSubsets();
   RECT cellRect(std::int32_t Index) const;
   void scrollTo(std::int32_t Row);
-  void placeMagnifier();
 };
 
 // The items of the subset box for characters in display order: each block

@@ -20,6 +20,7 @@
 #include "ui/commands/CommandRunners.h"
 #include "ui/commands/HotKeys.h"
 #include "ui/dialogs/symbols/CharMap.h"
+#include "ui/dialogs/symbols/LargePreview.h"
 #include "ui/framework/controls/ComboBox.h"
 #include "ui/framework/controls/ComponentWatch.h"
 #include "ui/framework/controls/Edits.h"
@@ -129,6 +130,17 @@ void TInsertSymbolForm::wireMap(TCharMapGrid* Map, bool Main) {
     (Map == CharMap ? FavCharMap : CharMap)->Invalidate();
   };
   o.Refresh = [this] { UpdateState(); };
+  o.PlaceMagnifier = [this, Map](const RECT* Cell) {
+    if (Magnifier) Magnifier->Place(Map, Cell);
+  };
+}
+
+void TInsertSymbolForm::Dispatch(TMessage& M) {
+  TFloatingNonModalForm::Dispatch(M);
+  // The magnifier moves with the window.
+  if (M.Msg == WM_WINDOWPOSCHANGED && CharMap && FavCharMap)
+    for (TCharMapGrid* map : {CharMap, FavCharMap})
+      if (map->IsFocused() && map->Magnifier) map->PlaceMagnifier();
 }
 
 void TInsertSymbolForm::AfterLoad() {
@@ -149,6 +161,7 @@ void TInsertSymbolForm::AfterLoad() {
   HotKeyEdt = FindComponentAs<TEdit>("HotKeyEdt");
   HotKeyBtn = FindComponentAs<TButton>("HotKeyBtn");
   SpecSymbLstBx = FindComponentAs<TListBox>("SpecSymbLstBx");
+  Magnifier = new TSymbolLargePreviewForm(this);
   FavCharMap->VisibleRows = 1;
   FavCharMap->SetSize();
   wireMap(CharMap, true);

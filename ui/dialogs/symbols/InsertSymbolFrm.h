@@ -17,6 +17,7 @@ class TComboBox;
 class TDoc;
 class TEdit;
 class TPageControl;
+class TSymbolLargePreviewForm;
 class TTabSheet;
 
 // One special character row: the character as shown (Windows-1252), the
@@ -59,6 +60,7 @@ class TInsertSymbolForm : public TFloatingNonModalForm {
   TEdit* HotKeyEdt = nullptr;
   TButton* HotKeyBtn = nullptr;
   TListBox* SpecSymbLstBx = nullptr;
+  TSymbolLargePreviewForm* Magnifier = nullptr;
 
   // 0 the modeless window; 1 and 2 the chooser (2: one fixed font).
   std::int32_t Mode = 0;
@@ -87,6 +89,9 @@ class TInsertSymbolForm : public TFloatingNonModalForm {
   void SpecSymbLstBxDrawItem(TWinControl* Control, std::int32_t Index, RECT Rect, TOwnerDrawState State);
   void InsertBtnClick(TObject* Sender);
   void CloseBtnClick(TObject* Sender);
+
+ protected:
+  void Dispatch(TMessage& Message) override;
 
  private:
   void wireMap(TCharMapGrid* Map, bool Main);
