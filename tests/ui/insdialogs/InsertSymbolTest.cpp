@@ -1,6 +1,7 @@
 // The Insert Symbol window over a loaded document with the pinned fonts:
 // opening from the command and on a symbol, favourites, codes in
 // hexadecimal, a code the font lacks, insertion, and the exported names.
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -9,12 +10,14 @@
 #include "tests/ui/insdialogs/DialogTestSupport.h"
 #include "ui/commands/HotKeys.h"
 #include "ui/commands/InsertionCommands.h"
+#include "ui/commands/TypingCommands.h"
 #include "ui/dialogs/ViewInsertDialogs.h"
 #include "ui/dialogs/symbols/CharMap.h"
 #include "ui/dialogs/symbols/InsertSymbolFrm.h"
 #include "ui/dialogs/symbols/LargePreview.h"
 #include "ui/framework/controls/ComboBox.h"
 #include "ui/framework/controls/Edits.h"
+#include "ui/framework/controls/TabControls.h"
 
 using namespace dlgtest;
 
@@ -250,4 +253,26 @@ TEST_F(InsertSymbol, TheMagnifierFollowsAPressAndAQuickClickOnItInserts) {
   EXPECT_EQ(doc->GetPar(0)->GetLength(), 4) << "the enlarged character went in";
   EXPECT_EQ(map.SelCode, code);
   EXPECT_FALSE(w.Magnifier->Visible);  // a double click puts the magnifier away
+}
+
+TEST_F(InsertSymbol, ExportWritesTheSymbolIntoTheClipLibrary) {
+  const std::string library = ::testing::TempDir() + "insdlg-cliplib";
+  std::filesystem::remove_all(library);
+  Options.ClipLib.Folder = library;
+  PlugTypingCommands(Commands());
+  std::vector<std::string> selected;
+  CommandRunners().SelectClip = [&](const std::string& File) { selected.push_back(File); };
+  TInsertSymbolForm& w = Window();
+  w.SelectSymbol("DejaVu Sans", 0x2122);
+  w.ExportBtnClick(w.FindComponent("ClipBtn"));
+  const std::string symbol = library + "/Symbols/DejaVu Sans (#08482).rtf";
+  EXPECT_TRUE(std::filesystem::exists(symbol));
+  // A special row goes under its name, "/" made harmless.
+  w.Pages->WriteActivePage(w.SpecSymbTabSheet);
+  w.SpecSymbLstBx->WriteItemIndex(7);
+  w.ExportBtnClick(w.FindComponent("ClipBtn"));
+  const std::string special = library + "/Symbols/1_4 Em Space.rtf";
+  EXPECT_TRUE(std::filesystem::exists(special));
+  EXPECT_EQ(selected, (std::vector<std::string>{symbol, special}));
+  std::filesystem::remove_all(library);
 }

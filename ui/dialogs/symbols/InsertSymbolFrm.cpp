@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <filesystem>
 #include <memory>
 
 #include "core/settings/Options.h"
@@ -15,6 +16,8 @@
 #include "document/history/Dispatcher.h"
 #include "document/model/Doc.h"
 #include "document/model/Formats.h"
+#include "document/model/Selection.h"
+#include "files/SaveCommands.h"
 #include "operations/Insertion.h"
 #include "ui/commands/CommandManager.h"
 #include "ui/commands/CommandRunners.h"
@@ -97,7 +100,8 @@ TInsertSymbolForm::TInsertSymbolForm(TComponent* AOwner) : TFloatingNonModalForm
            {"CharMapDblClick", &TInsertSymbolForm::CharMapDblClick},
            {"SpecSymbLstBxDblClick", &TInsertSymbolForm::SpecSymbLstBxDblClick},
            {"InsertBtnClick", &TInsertSymbolForm::InsertBtnClick},
-           {"CloseBtnClick", &TInsertSymbolForm::CloseBtnClick}})
+           {"CloseBtnClick", &TInsertSymbolForm::CloseBtnClick},
+           {"ExportBtnClick", &TInsertSymbolForm::ExportBtnClick}})
     RegisterMethod(name, TNotifyEvent([this, handler](TObject* s) { (this->*handler)(s); }));
   RegisterMethod("SpecSymbLstBxDrawItem",
                  TDrawItemEvent([this](TWinControl* c, std::int32_t i, RECT r, TOwnerDrawState s) {
@@ -479,6 +483,60 @@ TInsertSymbolForm& theWindow() {
 }
 
 }  // namespace
+
+void TInsertSymbolForm::ExportBtnClick(TObject* Sender) {
+  const bool toLibrary = Sender == FindComponent("ClipBtn");
+  auto temp = std::make_unique<TDoc>(true);
+  temp->InitNewDocument();
+  TCommandManager& commands = CommandManager();
+  std::string name;
+  if (Pages && Pages->ReadActivePage() == SpecSymbTabSheet) {
+    const std::int32_t row = SpecSymbLstBx->ReadItemIndex();
+    if (row < 0 || row >= static_cast<std::int32_t>(SpecialSymbols.size())) return;
+    const TSpecSymbol& special = SpecialSymbols[static_cast<std::size_t>(row)];
+    commands.PushTargetDoc(temp.get());
+    try {
+      commands.Execute(special.Command);
+    } catch (...) {
+      commands.PopTargetDoc();
+      throw;
+    }
+    commands.PopTargetDoc();
+    name = SpecialClipFileName(special.Name);
+  } else {
+    TCharMapGrid* map = nullptr;
+    std::int32_t code = -1;
+    if (!checkedSymbol(map, code)) return;
+    std::int32_t value = code;
+    std::string font = map == FavCharMap ? map->SelFont : CharMap->FontName;
+    std::uint8_t mode = 2;
+    temp->PerformOperation(okInsertSymbol, {&value, &font, &mode});
+    name = SymbolClipFileName(font, code);
+  }
+  if (toLibrary) {
+    if (Options.ClipLib.Folder.empty()) return;
+    const std::filesystem::path folder = std::filesystem::path(Options.ClipLib.Folder) / "Symbols";
+    std::error_code error;
+    std::filesystem::create_directories(folder, error);
+    const std::string file = (folder / name).string();
+    WriteToFile(*temp, file, 0);
+    // A clip that could not be written is not selected.
+    if (!std::filesystem::exists(file, error)) return;
+    const TCommandRunners& r = CommandRunners();
+    if (r.RefreshClipLibrary) r.RefreshClipLibrary();
+    if (r.SelectClip) r.SelectClip(file);
+  } else {
+    SetSelection(*temp, 0, 0, 0, 1, 0);
+    commands.PushTargetDoc(temp.get());
+    try {
+      commands.Execute(3340);
+    } catch (...) {
+      commands.PopTargetDoc();
+      throw;
+    }
+    commands.PopTargetDoc();
+  }
+}
 
 TInsertSymbolForm* InsertSymbolWindow() { return windowAlive() ? window : nullptr; }
 

@@ -89,6 +89,10 @@ class TInsertSymbolForm : public TFloatingNonModalForm {
   void SpecSymbLstBxDrawItem(TWinControl* Control, std::int32_t Index, RECT Rect, TOwnerDrawState State);
   void InsertBtnClick(TObject* Sender);
   void CloseBtnClick(TObject* Sender);
+  // "Add to Clip Library" (Sender the clip button) and "Send to Clipboard":
+  // the symbol or special character in a document of its own, written to the
+  // clip library's "Symbols" folder or copied.
+  void ExportBtnClick(TObject* Sender);
 
  protected:
   void Dispatch(TMessage& Message) override;
