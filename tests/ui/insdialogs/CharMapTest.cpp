@@ -156,7 +156,7 @@ TEST_F(CharMap, APressConfinesAndHidesThePointerUntilTheRelease) {
   ClientToScreen(Grid->Handle, &corner);
   EXPECT_EQ(clip.left, corner.x);
   EXPECT_EQ(clip.right - clip.left, 16 * Grid->CellWidth);
-  EXPECT_EQ(clip.bottom - clip.top, 5 * Grid->CellHeight);
+  EXPECT_EQ(clip.bottom - clip.top, 5 * Grid->CellHeight + 2);  // and the rows beyond, where it scrolls
   EXPECT_EQ(ShowCursor(TRUE) - 1, shownBefore - 1);
   ShowCursor(FALSE);
   // Moving while captured follows the pointer.

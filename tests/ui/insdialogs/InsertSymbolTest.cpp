@@ -276,3 +276,20 @@ TEST_F(InsertSymbol, ExportWritesTheSymbolIntoTheClipLibrary) {
   EXPECT_EQ(selected, (std::vector<std::string>{symbol, special}));
   std::filesystem::remove_all(library);
 }
+
+TEST_F(InsertSymbol, TheHotKeyEditShowsTheSymbolsKey) {
+  const std::vector<std::string> saved = HotKeyManager().SymbolHotKeys;
+  const THotKeyCode key = 0x00020000 | 'Q';
+  HotKeyManager().SymbolHotKeys = {"DejaVu Sans\t65\t" + std::to_string(key)};
+  TInsertSymbolForm& w = Window();
+  w.SelectSymbol("DejaVu Sans", 65);
+  EXPECT_EQ(w.HotKeyEdt->GetText(), THotKeyManager::HotKeyToText(key));
+  EXPECT_TRUE(w.HotKeyBtn->Enabled);
+  w.SelectSymbol("DejaVu Sans", 66);
+  EXPECT_EQ(w.HotKeyEdt->GetText(), "(None)");
+  // A code the font lacks has no key to change.
+  w.CodeEdt->SetText("55555");
+  EXPECT_EQ(w.HotKeyEdt->GetText(), "");
+  EXPECT_FALSE(w.HotKeyBtn->Enabled);
+  HotKeyManager().SymbolHotKeys = saved;
+}

@@ -309,7 +309,8 @@ void TCharMapGrid::MouseDown(TMouseButton Button, TShiftState Shift, int X, int 
   Captured = true;
   POINT corner{0, 0};
   ClientToScreen(Handle, &corner);
-  const RECT grid{corner.x, corner.y, corner.x + Columns * CellWidth, corner.y + VisibleRows * CellHeight};
+  // One pixel above and below the cells: there the pointer scrolls the grid.
+  const RECT grid{corner.x, corner.y - 1, corner.x + Columns * CellWidth, corner.y + VisibleRows * CellHeight + 1};
   ClipCursor(&grid);
   ShowCursor(FALSE);
 }

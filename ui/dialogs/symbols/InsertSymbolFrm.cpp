@@ -21,6 +21,7 @@
 #include "operations/Insertion.h"
 #include "ui/commands/CommandManager.h"
 #include "ui/commands/CommandRunners.h"
+#include "ui/commands/HotKeyDialogs.h"
 #include "ui/commands/HotKeys.h"
 #include "ui/dialogs/symbols/CharMap.h"
 #include "ui/dialogs/symbols/LargePreview.h"
@@ -101,7 +102,8 @@ TInsertSymbolForm::TInsertSymbolForm(TComponent* AOwner) : TFloatingNonModalForm
            {"SpecSymbLstBxDblClick", &TInsertSymbolForm::SpecSymbLstBxDblClick},
            {"InsertBtnClick", &TInsertSymbolForm::InsertBtnClick},
            {"CloseBtnClick", &TInsertSymbolForm::CloseBtnClick},
-           {"ExportBtnClick", &TInsertSymbolForm::ExportBtnClick}})
+           {"ExportBtnClick", &TInsertSymbolForm::ExportBtnClick},
+           {"HotKeyBtnClick", &TInsertSymbolForm::HotKeyBtnClick}})
     RegisterMethod(name, TNotifyEvent([this, handler](TObject* s) { (this->*handler)(s); }));
   RegisterMethod("SpecSymbLstBxDrawItem",
                  TDrawItemEvent([this](TWinControl* c, std::int32_t i, RECT r, TOwnerDrawState s) {
@@ -483,6 +485,29 @@ TInsertSymbolForm& theWindow() {
 }
 
 }  // namespace
+
+void TInsertSymbolForm::HotKeyBtnClick(TObject*) {
+  const bool favourite = ActiveMap == FavCharMap && FavCharMap->SelIndex >= 0;
+  const std::int32_t code = favourite ? FavCharMap->SelCode : CharMap->SelCode;
+  const std::string font = favourite ? FavCharMap->SelFont : CharMap->FontName;
+  if (code < 0) return;
+  THotKeyManager& keys = HotKeyManager();
+  int index = -1;
+  THotKeyCode key = keys.FindSymbolHotKey(code, font, index);
+  char caption[300];
+  std::snprintf(caption, sizeof caption, "'%s' symbol #%d", font.c_str(), code);
+  if (!RunHotKeyDialog(key, caption, true)) return;
+  std::vector<std::string>& lines = keys.SymbolHotKeys;
+  const std::string line = font + "\t" + std::to_string(code) + "\t" + std::to_string(key);
+  if (key == 0) {
+    if (index >= 0) lines.erase(lines.begin() + index);
+  } else if (index >= 0) {
+    lines[static_cast<std::size_t>(index)] = line;
+  } else {
+    lines.push_back(line);
+  }
+  UpdateState();
+}
 
 void TInsertSymbolForm::ExportBtnClick(TObject* Sender) {
   const bool toLibrary = Sender == FindComponent("ClipBtn");

@@ -89,6 +89,8 @@ class TInsertSymbolForm : public TFloatingNonModalForm {
   void SpecSymbLstBxDrawItem(TWinControl* Control, std::int32_t Index, RECT Rect, TOwnerDrawState State);
   void InsertBtnClick(TObject* Sender);
   void CloseBtnClick(TObject* Sender);
+  // The hot key of the active favourite, or else of the main map's character.
+  void HotKeyBtnClick(TObject* Sender);
   // "Add to Clip Library" (Sender the clip button) and "Send to Clipboard":
   // the symbol or special character in a document of its own, written to the
   // clip library's "Symbols" folder or copied.
