@@ -222,7 +222,9 @@ TEST_F(InsertSymbol, TheChooserGivesTheWindowBackAsItWas) {
     EXPECT_EQ(font, c.Font) << c.Name;
     EXPECT_EQ(fontShown, c.Mode != 2) << c.Name;
     EXPECT_FALSE(favouritesShown) << c.Name;
-    if (!c.Allowed.empty()) EXPECT_EQ(shown, c.Allowed) << c.Name;
+    if (!c.Allowed.empty()) {
+      EXPECT_EQ(shown, c.Allowed) << c.Name;
+    }
     // The modeless window is itself again.
     EXPECT_TRUE(w.Visible) << c.Name;
     EXPECT_EQ(w.Mode, 0);

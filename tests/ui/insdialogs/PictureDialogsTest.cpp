@@ -120,7 +120,9 @@ TEST_F(PictureDialogs, SizesNeedOneOriginalSizeAndTheLockMovesBothScales) {
     TObjectFormatForm* form = PictureForm(params);
     EXPECT_EQ(form->LockAspectChkBx->ReadChecked(), c.Lock) << c.Name;
     EXPECT_EQ(form->WidthEdt->Enabled, c.SizeUsable) << c.Name;
-    if (!c.SizeUsable) EXPECT_EQ(form->WidthEdt->GetText(), "") << c.Name;
+    if (!c.SizeUsable) {
+      EXPECT_EQ(form->WidthEdt->GetText(), "") << c.Name;
+    }
     (form->*c.Edit)->SetText(c.Typed);
     form->Store(params);
     for (const TDocObjFormatParams* p : params) {
@@ -128,9 +130,12 @@ TEST_F(PictureDialogs, SizesNeedOneOriginalSizeAndTheLockMovesBothScales) {
       EXPECT_EQ(p->ScaleY, c.ScaleY) << c.Name;
     }
     // The edit typed in keeps its text; the other scale shows the new value.
-    if (c.Edit != &TObjectFormatForm::ZoomHeightEdt)
+    if (c.Edit != &TObjectFormatForm::ZoomHeightEdt) {
       EXPECT_EQ(form->ZoomHeightEdt->GetText(), std::to_string(c.ScaleY) + "%") << c.Name;
-    if (copies.size() > 1) EXPECT_EQ(form->GetText(), "Pictures (2)");
+    }
+    if (copies.size() > 1) {
+      EXPECT_EQ(form->GetText(), "Pictures (2)");
+    }
     form->Free();
   }
 }

@@ -65,7 +65,9 @@ TEST_F(ZoomDialogs, EachChoiceZoomsAtOnceAndCancelPutsTheZoomBack) {
       changedLive = doc->ZoomMode == c.Kind && (c.Percent < 0 || doc->Zoom == c.Percent);
       livePercent = doc->Zoom;
       // The edit follows the document; a refused number stays as typed.
-      if (c.Percent != 90) EXPECT_EQ(zoom.Edt->ReadValue(), doc->Zoom) << c.Name;
+      if (c.Percent != 90) {
+        EXPECT_EQ(zoom.Edt->ReadValue(), doc->Zoom) << c.Name;
+      }
       ClickRow(Form, dbCancel);
     });
     EXPECT_FALSE(ShowZoomDialog()) << c.Name;

@@ -190,25 +190,29 @@ void TInsertSymbolForm::AfterLoad() {
   SelectSymbol(installedFont(saved.InsSymbol_Font) ? saved.InsSymbol_Font : "Symbol", saved.InsSymbol_Symbol);
 }
 
+void ParseFavoriteSymbols(const std::vector<std::string>& Lines, std::vector<std::uint16_t>& Codes,
+                          std::vector<std::string>& Fonts) {
+  Codes.clear();
+  Fonts.clear();
+  for (const std::string& line : Lines) {
+    const std::size_t tab = line.find('\t');
+    if (tab == std::string::npos || tab == 0 || line.find('\t', tab + 1) != std::string::npos) continue;
+    const std::string digits = line.substr(tab + 1);
+    if (digits.empty() || digits.size() > 5 ||
+        !std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; }))
+      continue;
+    const std::int32_t code = std::stoi(digits);
+    // No lone surrogate reaches a document.
+    if (code < 32 || code > 65535 || (code >= 0xD800 && code <= 0xDFFF)) continue;
+    Codes.push_back(static_cast<std::uint16_t>(code));
+    Fonts.push_back(line.substr(0, tab));
+  }
+}
+
 void TInsertSymbolForm::LoadFavorites() {
   std::vector<std::uint16_t> codes;
   std::vector<std::string> fonts;
-  for (const std::string& line : HotKeyManager().FavoriteSymbols) {
-    const std::size_t tab = line.find('\t');
-    if (tab == std::string::npos || tab == 0 || line.find('\t', tab + 1) != std::string::npos) continue;
-    std::int32_t code = 0;
-    try {
-      std::size_t used = 0;
-      code = std::stoi(line.substr(tab + 1), &used);
-      if (used != line.size() - tab - 1) continue;
-    } catch (...) {
-      continue;
-    }
-    // No lone surrogate reaches a document.
-    if (code < 32 || code > 65535 || (code >= 0xD800 && code <= 0xDFFF)) continue;
-    codes.push_back(static_cast<std::uint16_t>(code));
-    fonts.push_back(line.substr(0, tab));
-  }
+  ParseFavoriteSymbols(HotKeyManager().FavoriteSymbols, codes, fonts);
   FavCharMap->SetFavorites(codes, fonts);
   if (!codes.empty()) FavCharMap->SelectChar(codes[0], fonts[0], -1, false);
 }

@@ -30,6 +30,12 @@ struct TSpecSymbol {
 };
 extern const std::array<TSpecSymbol, 22> SpecialSymbols;
 
+// Reads the favourites the hot-key manager keeps, one "font TAB code" line
+// each: lines that are not exactly that, without a font name, or with a code
+// outside 32-65535 or in the surrogate range are skipped; the order is kept.
+void ParseFavoriteSymbols(const std::vector<std::string>& Lines, std::vector<std::uint16_t>& Codes,
+                          std::vector<std::string>& Fonts);
+
 // The file a symbol is exported under: "font (#code).rtf" with the code in
 // five digits, or a special row's "name.rtf"; characters that would leave
 // the folder or hide the file ("/", control characters, a leading ".")
