@@ -8,6 +8,7 @@
 #include "tests/ui/insdialogs/DialogTestSupport.h"
 #include "ui/commands/FontCommands.h"
 #include "ui/commands/ParamCommands.h"
+#include "ui/commands/ViewCommands.h"
 #include "ui/dialogs/zoom/DefZoom.h"
 #include "ui/dialogs/zoom/ScaleFont.h"
 #include "ui/dialogs/zoom/Zoom.h"
@@ -195,4 +196,16 @@ TEST_F(ZoomDialogs, FontScalingScalesTheSelectionInOneStep) {
   });
   const std::string after = RunUndoable(12300);
   EXPECT_NE(after.find("1:30"), std::string::npos) << after;  // 10 pt became 15 pt
+}
+
+TEST_F(ZoomDialogs, TheZoomCommandOpensTheDialog) {
+  PlugViewCommands(Commands());
+  CommandRunners().ShowZoomDialog = ShowZoomDialog;
+  ASSERT_TRUE(Enabled(6200));
+  TModalDriver driver([](TForm& Form) {
+    dynamic_cast<TZoomForm&>(Form).Btn75->WriteChecked(true);
+    ClickRow(Form, dbOK);
+  });
+  Run(6200);
+  EXPECT_EQ(doc->Zoom, 75);
 }

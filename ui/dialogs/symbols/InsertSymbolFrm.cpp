@@ -137,8 +137,17 @@ void TInsertSymbolForm::wireMap(TCharMapGrid* Map, bool Main) {
   };
   o.Refresh = [this] { UpdateState(); };
   o.PlaceMagnifier = [this, Map](const RECT* Cell) {
-    if (Magnifier) Magnifier->Place(Map, Cell);
+    if (Magnifier && MagnifierWatch && MagnifierWatch->Alive()) Magnifier->Place(Map, Cell);
   };
+}
+
+void TInsertSymbolForm::BeforeDestruction() {
+  // The maps may still lose the focus while the window goes: they no longer
+  // reach it.
+  for (TCharMapGrid* map : {CharMap, FavCharMap})
+    if (map) map->Owner = TCharMapOwner{};
+  if (MagnifierWatch && MagnifierWatch->Alive()) Magnifier->Map = nullptr;
+  TFloatingNonModalForm::BeforeDestruction();
 }
 
 void TInsertSymbolForm::Dispatch(TMessage& M) {
@@ -168,6 +177,7 @@ void TInsertSymbolForm::AfterLoad() {
   HotKeyBtn = FindComponentAs<TButton>("HotKeyBtn");
   SpecSymbLstBx = FindComponentAs<TListBox>("SpecSymbLstBx");
   Magnifier = new TSymbolLargePreviewForm(this);
+  MagnifierWatch = std::make_unique<TComponentWatch>(Magnifier);
   FavCharMap->VisibleRows = 1;
   FavCharMap->SetSize();
   wireMap(CharMap, true);

@@ -5,9 +5,11 @@
 // into the active document and stays open (modeless, on top); closing only
 // hides it.
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "ui/framework/controls/ComponentWatch.h"
 #include "ui/framework/controls/StdCtrls.h"
 #include "ui/framework/forms/FormBases.h"
 
@@ -67,6 +69,8 @@ class TInsertSymbolForm : public TFloatingNonModalForm {
   TButton* HotKeyBtn = nullptr;
   TListBox* SpecSymbLstBx = nullptr;
   TSymbolLargePreviewForm* Magnifier = nullptr;
+  // The magnifier is a form of its own, which may go first at shutdown.
+  std::unique_ptr<TComponentWatch> MagnifierWatch;
 
   // 0 the modeless window; 1 and 2 the chooser (2: one fixed font).
   std::int32_t Mode = 0;
@@ -104,6 +108,7 @@ class TInsertSymbolForm : public TFloatingNonModalForm {
 
  protected:
   void Dispatch(TMessage& Message) override;
+  void BeforeDestruction() override;
 
  private:
   void wireMap(TCharMapGrid* Map, bool Main);
