@@ -106,7 +106,9 @@ void THRForm::Refresh() {
   setWidthRange();
   WCmbBx->SetItemIndex(percent ? 0 : 1);
   if (percent) WEdt->WriteValue(Params->GetProp(spPctHR) * 10);
-  else WEdt->WriteValue(TwipsToUnits100(std::min(AvailableWidth, Params->GetProp(spDxWidthHR)), Unit));
+  else
+    WEdt->WriteValue(
+        TwipsToUnits100(std::clamp(Params->GetProp(spDxWidthHR), MinHorizontalLineWidth, AvailableWidth), Unit));
   std::int32_t height = Params->GetProp(spDxHeightHR);
   if (height < minLineHeight || height > maxLineLength) height = defaultLineHeight;
   HEdt->WriteValue(heightShown(height));
