@@ -8,6 +8,7 @@
 #include "ui/dialogs/format/FormatDialogs.h"
 #include "ui/dialogs/layouts/ChooseKeyLayout.h"
 #include "ui/dialogs/password/PasswordDialogs.h"
+#include "ui/dialogs/ViewInsertDialogs.h"
 #include "ui/shell/Startup.h"
 
 int main(int argc, char** argv) {
@@ -15,6 +16,7 @@ int main(int argc, char** argv) {
   InstallPanelServices();
   InstallPasswordDialogs();
   InstallFormatDialogs();
+  InstallViewAndInsertDialogs();
   ConvertTextServices().ChooseLayouts = ShowChooseKeyLayoutDialog;
   return RunProgram(std::vector<std::string>(argv + 1, argv + argc));
 }

@@ -1,13 +1,15 @@
-// fuzz-deps: quillora_commands quillora_formats
+// fuzz-deps: quillora_commands quillora_formats quillora_dialogs
 // Reads arbitrary bytes as the user's stored hot keys: the overrides, a
-// parameter list and the symbol list, then asks what keys mean and runs the
-// walks that read them.
+// parameter list and the symbol list (also read as favourite symbols), then
+// asks what keys mean and runs the walks that read them.
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "ui/commands/CommandManager.h"
 #include "ui/commands/HotKeys.h"
+#include "ui/dialogs/symbols/InsertSymbolFrm.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   // The input splits into the three values at its first two NUL bytes.
@@ -35,5 +37,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   keys.SetCommandHotKeys(180, {MakeHotKey(hkCtrl, 'S')});
   keys.DeleteOverride(12140);
   keys.ListFreeHotKeys(true);
+  std::vector<std::uint16_t> favoriteCodes;
+  std::vector<std::string> favoriteFonts;
+  ParseFavoriteSymbols(keys.SymbolHotKeys, favoriteCodes, favoriteFonts);
   return 0;
 }

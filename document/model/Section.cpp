@@ -104,6 +104,51 @@ void NormalizeColumnWidths(TSectFormat& SectFormat, const TPageParams& PageParam
   }
 }
 
+bool SameColumns(const TSectFormat& A, const TSectFormat& B) {
+  if (A.ColumnCount != B.ColumnCount || A.EqualColumns != B.EqualColumns || A.ColumnSpacing != B.ColumnSpacing)
+    return false;
+  if (A.EqualColumns) return true;
+  const std::int32_t n = std::clamp(A.ColumnCount, 0, MaxColumnCount);
+  for (std::int32_t i = 0; i < n; ++i) {
+    const TColumnExtent& a = A.Columns[static_cast<std::size_t>(i)];
+    const TColumnExtent& b = B.Columns[static_cast<std::size_t>(i)];
+    if (a.Width != b.Width || a.Gap != b.Gap) return false;
+  }
+  return true;
+}
+
+void ExpandColumnWidths(TSectFormat& SectFormat, const TPageParams& Page) {
+  const std::int32_t n = SectFormat.ColumnCount;
+  if (n < 2 || n > MaxColumnCount) return;
+  TSectFormat equal = SectFormat;
+  equal.EqualColumns = 1;
+  for (std::int32_t i = 0; i < n; ++i) {
+    TColumnExtent column;
+    GetColumnExtent(equal, Page, i, column);
+    TColumnExtent& entry = SectFormat.Columns[static_cast<std::size_t>(i)];
+    entry.Width = column.Width;
+    entry.Gap = column.Gap;
+  }
+}
+
+void SetColumnPresets(TColumnPresets& Presets, const TPageParams& Page) {
+  static constexpr std::int32_t gap = 720;
+  for (int i = 0; i < ColumnPresetCount; ++i) {
+    TSectFormat& f = Presets[static_cast<std::size_t>(i)];
+    f = DefaultSectFormat;
+    f.ColumnCount = i == cpOne ? 1 : i == cpThree ? 3 : 2;
+    f.EqualColumns = i == cpLeft || i == cpRight ? 0 : 1;
+    f.ColumnSpacing = gap;
+  }
+  const std::int32_t room = Page.TextWidth - gap;
+  for (int i : {cpLeft, cpRight}) {
+    TSectFormat& f = Presets[static_cast<std::size_t>(i)];
+    f.Columns[0].Width = i == cpLeft ? room / 3 : room * 2 / 3;
+    f.Columns[0].Gap = gap;
+    f.Columns[1].Width = i == cpLeft ? room * 2 / 3 : room / 3;
+  }
+}
+
 TSection::TSection(TDoc* Doc) : Doc(Doc) { SetDefaults(); }
 
 TSection::~TSection() = default;

@@ -144,6 +144,21 @@ std::int32_t ValidatePageParams(TPageParams& Params);
 void GetColumnExtent(const TSectFormat& SectFormat, const TPageParams& PageParams, std::int32_t Index,
                      TColumnExtent& Column);
 void NormalizeColumnWidths(TSectFormat& SectFormat, const TPageParams& PageParams);
+// True when A and B lay out the same columns: count, equal flag and spacing,
+// and for explicit widths every column's width and spacing after it.
+bool SameColumns(const TSectFormat& A, const TSectFormat& B);
+// For two or more columns, writes each column's width and spacing as equal
+// columns would have them on Page into the explicit entries (the equal flag
+// stays as it is).
+void ExpandColumnWidths(TSectFormat& SectFormat, const TPageParams& Page);
+// The column patterns offered by the Columns dialog and the toolbar's
+// column gallery: one, two and three equal columns 720 twips apart, and two
+// columns with the narrow one left or right.
+constexpr int cpOne = 0, cpTwo = 1, cpThree = 2, cpLeft = 3, cpRight = 4, ColumnPresetCount = 5;
+using TColumnPresets = std::array<TSectFormat, ColumnPresetCount>;
+// Fills the patterns, the widths of "Left" and "Right" for Page's text width:
+// the narrow column a third of the text width less the 720 twips between.
+void SetColumnPresets(TColumnPresets& Presets, const TPageParams& Page);
 // The section of a main-text paragraph in a list sorted by FirstPar; the last
 // section when none covers it; nil for an empty list.
 TSection* FindSectionOfPar(const TList& SectionsByStart, std::int32_t Par);

@@ -157,6 +157,11 @@ class TBackend {
   // unfiltered, nothing is composed) or on again.
   virtual void SetImeEnabled(TSurfaceId /*Surface*/, bool /*Enabled*/) {}
   virtual POINT PointerPosition() = 0;
+  // Keeps the pointer inside a screen rectangle (nullptr: frees it again)
+  // and hides or shows it, for ClipCursor and ShowCursor. A back end
+  // without a pointer of its own keeps neither.
+  virtual void ConfinePointer(const RECT* /*Screen*/) {}
+  virtual void SetPointerHidden(bool /*Hidden*/) {}
 
   // Clipboard between applications. Set offers every item at once;
   // Sequence changes whenever another application takes the clipboard.

@@ -777,6 +777,7 @@ BOOL ClipCursor(const RECT* Rect) {
   cursorClipped = Rect != nullptr;
   if (Rect) cursorClip = *Rect;
   cursorPos = Clamp(cursorPos);
+  if (HasBackend()) CurrentBackend().ConfinePointer(Rect ? &cursorClip : nullptr);
   return TRUE;
 }
 
@@ -843,7 +844,14 @@ HCURSOR SetCursor(HCURSOR Cursor) {
 
 HCURSOR GetCursor() { return currentCursor; }
 
-int ShowCursor(BOOL Show) { return Show ? ++cursorShowCount : --cursorShowCount; }
+int ShowCursor(BOOL Show) {
+  const bool wasHidden = cursorShowCount < 0;
+  const int count = Show ? ++cursorShowCount : --cursorShowCount;
+  // The pointer disappears when the count drops below zero and comes back
+  // when it reaches zero again.
+  if (wasHidden != (count < 0) && HasBackend()) CurrentBackend().SetPointerHidden(count < 0);
+  return count;
+}
 
 // ---- default handling of input and painting ----
 

@@ -419,22 +419,16 @@ void TToolbarManager::buildLanguages() {
 
 namespace {
 
-// A column preset on page parameters: "Left" has a narrow left column of
-// one third of the text width less the gap, "Right" the reverse.
+// A column preset of the gallery on page parameters: "Left" and "Right" are
+// the Columns dialog's patterns, the others equal columns 720 twips apart.
 TSectFormat columnPreset(std::int32_t Index, const TPageParams& Page) {
   static const std::int32_t counts[] = {1, 3, 5, 2, 2, 4, 6, 2};
-  TSectFormat f;
+  TColumnPresets patterns{};
+  SetColumnPresets(patterns, Page);
+  if (Index == 3) return patterns[cpLeft];
+  if (Index == 7) return patterns[cpRight];
+  TSectFormat f = patterns[cpOne];
   f.ColumnCount = counts[Index];
-  const bool unequal = Index == 3 || Index == 7;
-  f.EqualColumns = unequal ? 0 : 1;
-  f.ColumnSpacing = 720;
-  if (unequal) {
-    const std::int32_t text = Page.PageWidth - Page.LeftMargin - Page.RightMargin - 720;
-    const std::int32_t narrow = text / 3;
-    f.Columns[0].Width = Index == 7 ? text - narrow : narrow;
-    f.Columns[0].Gap = 720;
-    f.Columns[1].Width = Index == 7 ? narrow : text - narrow;
-  }
   return f;
 }
 

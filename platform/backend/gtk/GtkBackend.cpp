@@ -313,9 +313,47 @@ class TGtkBackend : public TBackend {
     }
   }
 
+  void ConfinePointer(const RECT* Screen) override {
+    Confined = Screen != nullptr;
+    if (Screen) ConfineRect = *Screen;
+    if (!Confined) return;
+    // A pointer outside the rectangle is brought in at once.
+    GdkSeat* seat = gdk_display_get_default_seat(gdk_display_get_default());
+    GdkDevice* pointer = seat ? gdk_seat_get_pointer(seat) : nullptr;
+    if (!pointer) return;
+    GdkScreen* screen = nullptr;
+    gint x = 0, y = 0;
+    gdk_device_get_position(pointer, &screen, &x, &y);
+    KeepInside(pointer, screen, x, y);
+  }
+
+  void SetPointerHidden(bool Hidden) override {
+    PointerHidden = Hidden;
+    for (auto& [id, s] : Surfaces) {
+      GdkWindow* w = gtk_widget_get_window(s->Area);
+      if (!w) continue;
+      GdkCursor* c = gdk_cursor_new_for_display(gdk_display_get_default(), Hidden ? GDK_BLANK_CURSOR : GDK_LEFT_PTR);
+      gdk_window_set_cursor(w, c);
+      if (c) g_object_unref(c);
+    }
+  }
+
+  // Warps the pointer at root (X, Y) into the confining rectangle; true
+  // when it was outside.
+  bool KeepInside(GdkDevice* Pointer, GdkScreen* Screen, gint& X, gint& Y) {
+    if (!Confined || !Pointer) return false;
+    const gint cx = std::clamp<gint>(X, ConfineRect.left, std::max(ConfineRect.left, ConfineRect.right - 1));
+    const gint cy = std::clamp<gint>(Y, ConfineRect.top, std::max(ConfineRect.top, ConfineRect.bottom - 1));
+    if (cx == X && cy == Y) return false;
+    gdk_device_warp(Pointer, Screen ? Screen : gdk_screen_get_default(), cx, cy);
+    X = cx;
+    Y = cy;
+    return true;
+  }
+
   void SetCursorShape(TSurfaceId Surface, int CursorId) override {
     TGtkSurface* s = Get(Surface);
-    if (!s || !gtk_widget_get_window(s->Area)) return;
+    if (!s || !gtk_widget_get_window(s->Area) || PointerHidden) return;
     GdkCursor* c = gdk_cursor_new_from_name(gdk_display_get_default(), CursorName(CursorId));
     gdk_window_set_cursor(gtk_widget_get_window(s->Area), c);
     if (c) g_object_unref(c);
@@ -323,7 +361,7 @@ class TGtkBackend : public TBackend {
 
   void SetCursorImage(TSurfaceId Surface, const TCursorImage& Image) override {
     TGtkSurface* s = Get(Surface);
-    if (!s || !gtk_widget_get_window(s->Area)) return;
+    if (!s || !gtk_widget_get_window(s->Area) || PointerHidden) return;
     auto it = ImageCursors.find(Image.Id);
     if (it == ImageCursors.end()) {
       GdkCursor* made = nullptr;
@@ -759,6 +797,14 @@ class TGtkBackend : public TBackend {
     e.Surface = s->Id;
     e.X = static_cast<int>(ev->x);
     e.Y = static_cast<int>(ev->y);
+    // A confined pointer that left its rectangle goes back; the program sees
+    // it where it was put.
+    gint rootX = static_cast<gint>(ev->x_root), rootY = static_cast<gint>(ev->y_root);
+    const gint wasX = rootX, wasY = rootY;
+    if (theBackend->KeepInside(ev->device, nullptr, rootX, rootY)) {
+      e.X += rootX - wasX;
+      e.Y += rootY - wasY;
+    }
     e.Modifiers = Modifiers(ev->state);
     theBackend->Push(e);
     return TRUE;
@@ -1166,6 +1212,10 @@ class TGtkBackend : public TBackend {
   TGtkFileChoosers Choosers;
   std::deque<TBackendEvent> Events;
   TSurfaceId Grabbed = 0;
+  // ClipCursor's rectangle (screen) while it holds, and ShowCursor's hiding.
+  bool Confined = false;
+  RECT ConfineRect{};
+  bool PointerHidden = false;
   GtkClipboard* Clipboard = nullptr;
   GObject* ClipOwner = nullptr;
   gulong KeysChanged = 0;  // the keymap's "keys-changed" handler on X11
