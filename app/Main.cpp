@@ -7,12 +7,14 @@
 #include "platform/backend/gtk/GtkBackend.h"
 #include "ui/dialogs/layouts/ChooseKeyLayout.h"
 #include "ui/dialogs/password/PasswordDialogs.h"
+#include "ui/dialogs/SystemDialogs.h"
 #include "ui/shell/Startup.h"
 
 int main(int argc, char** argv) {
   RegisterGtkBackend();
   InstallPanelServices();
   InstallPasswordDialogs();
+  InstallSystemDialogs();
   ConvertTextServices().ChooseLayouts = ShowChooseKeyLayoutDialog;
   return RunProgram(std::vector<std::string>(argv + 1, argv + argc));
 }

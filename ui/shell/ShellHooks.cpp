@@ -27,6 +27,7 @@
 #include "ui/shell/DocDispatcher.h"
 #include "ui/shell/FileDialogs.h"
 #include "ui/shell/FileNames.h"
+#include "ui/shell/Help.h"
 #include "ui/shell/MainForm.h"
 #include "ui/shell/ShellMessages.h"
 #include "ui/shell/Startup.h"
@@ -205,4 +206,5 @@ void InstallShellHooks() {
   InstallCommandShellHooks();
   InstallWindowShellHooks();
   InstallViewWindowHooks();
+  InstallHelp();
 }
