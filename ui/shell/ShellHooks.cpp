@@ -28,6 +28,7 @@
 #include "ui/shell/FileDialogs.h"
 #include "ui/shell/FileNames.h"
 #include "ui/shell/Help.h"
+#include "ui/shell/sound/Sounds.h"
 #include "ui/shell/MainForm.h"
 #include "ui/shell/ShellMessages.h"
 #include "ui/shell/Startup.h"
@@ -207,4 +208,5 @@ void InstallShellHooks() {
   InstallWindowShellHooks();
   InstallViewWindowHooks();
   InstallHelp();
+  InstallSounds();
 }

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <functional>
+#include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -54,7 +55,8 @@ class DataPlugin : public ::testing::Test {
   void SetUp() override { Previous = SetMessageBoxHost(&Host); }
   void TearDown() override { SetMessageBoxHost(Previous); }
   std::string Write(const std::string& Name, const std::string& Bytes) {
-    const std::string path = (testsupport::TempDir("dataplugin") / Name).string();
+    static const std::filesystem::path folder = testsupport::TempDir("dataplugin");
+    const std::string path = (folder / Name).string();
     std::ofstream(path, std::ios::binary) << Bytes;
     return path;
   }
