@@ -11,6 +11,7 @@
 #include "platform/backend/Backend.h"
 #include "platform/files/Files.h"
 #include "platform/sound/PulseDevice.h"
+#include "platform/sound/WaveFile.h"
 #include "platform/system/SystemTime.h"
 
 namespace {
@@ -205,6 +206,17 @@ std::size_t imageSize(const char* Image) {
   return std::min<std::size_t>(static_cast<std::size_t>(size) + 8, MaxBufferBytes);
 }
 
+bool playableImage(const std::vector<std::uint8_t>& Image) {
+  TWaveLayout layout;
+  const auto read = [&](std::uint64_t Offset, void* Buffer, std::size_t Count) -> std::size_t {
+    if (Offset >= Image.size()) return 0;
+    const std::size_t n = static_cast<std::size_t>(std::min<std::uint64_t>(Count, Image.size() - Offset));
+    std::memcpy(Buffer, Image.data() + Offset, n);
+    return n;
+  };
+  return ReadWaveLayout(read, Image.size(), layout) && layout.Riff && layout.Playable() && layout.DataSize > 0;
+}
+
 }  // namespace
 
 bool IsPlayableWaveFormat(const WAVEFORMATEX& F) {
@@ -246,8 +258,17 @@ BOOL PlaySoundA(const char* Sound, void*, DWORD Flags) {
   } else if (Sound) {
     return FALSE;  // named system sounds are not played this way
   }
+  if (failing()) return Sound ? FALSE : TRUE;
   if (nullChosen()) {
     if (!Sound) return TRUE;
+    // What a device could not play fails here too.
+    if (!file.empty()) {
+      std::string bytes;
+      if (!ReadWholeFile(file, bytes, nullptr, MaxBufferBytes)) return FALSE;
+      if (!playableImage(std::vector<std::uint8_t>(bytes.begin(), bytes.end()))) return FALSE;
+    } else if (!playableImage(image)) {
+      return FALSE;
+    }
     TNullRecords& r = records();
     std::lock_guard<std::mutex> guard(r.lock);
     if (r.calls.size() >= MaxRecordedBuffers) r.calls.erase(r.calls.begin());

@@ -119,7 +119,7 @@ namespace sound {
 // Forces the null device (true) or the default choice (false).
 void UseNullSoundDevice(bool On);
 bool UsingNullSoundDevice();
-// Makes DirectSoundCreate fail (a device that is gone) while On.
+// Makes DirectSoundCreate and PlaySoundA fail (a device that is gone) while On.
 void FailSoundDevice(bool On);
 
 // What one buffer of the null device played, in its format.

@@ -269,8 +269,7 @@ TEST_F(SoundTest, ReloadingTheSchemeWhileItsSoundsPlayIsClean) {
 }
 
 TEST_F(SoundTest, WithoutADeviceSoundsGoThroughPlaySound) {
-  sound::FailSoundDevice(true);
-  Manager().DeviceUsable = SoundDeviceAvailable();
+  Manager().DeviceUsable = false;  // as when no device answered at start-up
   Manager().Settings.SchemeFile = WriteScheme("fallback.qsn", {SoundElement("BOLD", Short)});
   const std::string file = WriteFile("custom.wav", Short);
   Manager().Settings.SetOverride(4220, file);
@@ -292,10 +291,15 @@ TEST_F(SoundTest, WithoutADeviceSoundsGoThroughPlaySound) {
 
 TEST_F(SoundTest, ADeviceThatFailsIsGivenUpForTheRun) {
   Manager().Settings.SchemeFile =
-      WriteScheme("giveup.qsn", {SoundElement("BOLD", WaveImage(22050, 12, 1, std::string(100, 'x')))});
-  PlaySoundEvent(4200);  // a format the device refuses
+      WriteScheme("giveup.qsn", {SoundElement("BOLD", WaveImage(22050, 12, 1, std::string(100, 'x'))),
+                                 SoundElement("ITALIC", Short)});
+  PlaySoundEvent(4200);  // a format the device refuses: silent
   EXPECT_FALSE(Manager().DeviceUsable);
+  EXPECT_TRUE(sound::NullDevicePlaySoundCalls().empty());
+  // From then on sounds go through PlaySoundA.
+  PlaySoundEvent(4220);
   EXPECT_EQ(sound::NullDevicePlaySoundCalls().size(), 1u);
+  EXPECT_EQ(BuffersMade(), 0u);
 }
 
 }  // namespace
