@@ -246,45 +246,52 @@ HRESULT DirectSoundCreate(const void*, std::shared_ptr<IDirectSound>* Device, vo
   return *Device ? DS_OK : DSERR_NODRIVER;
 }
 
-BOOL PlaySoundA(const char* Sound, void*, DWORD Flags) {
-  std::vector<std::uint8_t> image;
-  std::string file;
-  if (Sound && (Flags & SND_MEMORY)) {
-    const std::size_t size = imageSize(Sound);
-    if (size < 12) return FALSE;
-    image.assign(reinterpret_cast<const std::uint8_t*>(Sound), reinterpret_cast<const std::uint8_t*>(Sound) + size);
-  } else if (Sound && (Flags & SND_FILENAME)) {
-    file = Sound;
-  } else if (Sound) {
-    return FALSE;  // named system sounds are not played this way
-  }
-  if (failing()) return Sound ? FALSE : TRUE;
+namespace {
+
+// Plays a file or an image (exactly one of them given; neither: stop).
+BOOL playSound(const std::string& File, std::vector<std::uint8_t> Image, bool Stop, DWORD Flags) {
+  if (failing()) return Stop ? TRUE : FALSE;
   if (nullChosen()) {
-    if (!Sound) return TRUE;
+    if (Stop) return TRUE;
     // What a device could not play fails here too.
-    if (!file.empty()) {
+    if (!File.empty()) {
       std::string bytes;
-      if (!ReadWholeFile(file, bytes, nullptr, MaxBufferBytes)) return FALSE;
+      if (!ReadWholeFile(File, bytes, nullptr, MaxBufferBytes)) return FALSE;
       if (!playableImage(std::vector<std::uint8_t>(bytes.begin(), bytes.end()))) return FALSE;
-    } else if (!playableImage(image)) {
+    } else if (!playableImage(Image)) {
       return FALSE;
     }
     TNullRecords& r = records();
     std::lock_guard<std::mutex> guard(r.lock);
     if (r.calls.size() >= MaxRecordedBuffers) r.calls.erase(r.calls.begin());
-    r.calls.push_back(sound::TPlaySoundCall{file, std::move(image), Flags});
+    r.calls.push_back(sound::TPlaySoundCall{File, std::move(Image), Flags});
     return TRUE;
   }
-  if (!Sound) {
+  if (Stop) {
     StopPulseWave();
     return TRUE;
   }
-  if (!file.empty()) {
+  if (!File.empty()) {
     std::string bytes;
-    if (!ReadWholeFile(file, bytes, nullptr, MaxBufferBytes)) return FALSE;
-    image.assign(bytes.begin(), bytes.end());
+    if (!ReadWholeFile(File, bytes, nullptr, MaxBufferBytes)) return FALSE;
+    Image.assign(bytes.begin(), bytes.end());
   }
-  return PlayPulseWave(std::move(image), (Flags & SND_ASYNC) != 0, (Flags & SND_NOSTOP) != 0) ? TRUE : FALSE;
+  return PlayPulseWave(std::move(Image), (Flags & SND_ASYNC) != 0, (Flags & SND_NOSTOP) != 0) ? TRUE : FALSE;
+}
+
+}  // namespace
+
+BOOL PlaySoundA(const char* Sound, void*, DWORD Flags) {
+  if (!Sound) return playSound(std::string(), {}, true, Flags);
+  if (Flags & SND_MEMORY) return PlayWaveImage(Sound, imageSize(Sound), Flags);
+  if (Flags & SND_FILENAME) return playSound(Sound, {}, false, Flags);
+  return FALSE;  // named system sounds are not played this way
+}
+
+BOOL PlayWaveImage(const void* Image, std::size_t Size, DWORD Flags) {
+  if (!Image || Size < 12 || Size > MaxBufferBytes) return FALSE;
+  const auto* bytes = static_cast<const std::uint8_t*>(Image);
+  return playSound(std::string(), std::vector<std::uint8_t>(bytes, bytes + Size), false, Flags | SND_MEMORY);
 }
 
 namespace sound {

@@ -28,7 +28,7 @@ constexpr HRESULT DSERR_NODRIVER = static_cast<HRESULT>(0x88780078u);
 constexpr WORD WAVE_FORMAT_PCM = 1;
 constexpr WORD WAVE_FORMAT_EXTENSIBLE = 0xFFFE;
 
-#pragma pack(push, 1)
+// The fields of a wave format (read field by field, never as a block).
 struct WAVEFORMATEX {
   WORD wFormatTag;
   WORD nChannels;
@@ -38,7 +38,6 @@ struct WAVEFORMATEX {
   WORD wBitsPerSample;
   WORD cbSize;
 };
-#pragma pack(pop)
 
 struct DSBUFFERDESC {
   DWORD dwSize;
@@ -112,6 +111,9 @@ constexpr DWORD SND_NOWAIT = 0x2000;
 // background with SND_ASYNC; a null Sound stops what plays. With SND_NOSTOP
 // nothing is interrupted: FALSE while a sound plays.
 BOOL PlaySoundA(const char* Sound, void* Module, DWORD Flags);
+// PlaySoundA of a wave image of Size bytes (SND_MEMORY implied): what the
+// program plays from memory, where the image's own RIFF size is not trusted.
+BOOL PlayWaveImage(const void* Image, std::size_t Size, DWORD Flags);
 
 namespace sound {
 

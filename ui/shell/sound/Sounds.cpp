@@ -429,18 +429,11 @@ bool TSoundManager::playThroughPlaySound(const std::string& FileName, const TWav
   DWORD flags = SND_NODEFAULT;
   if (Async) flags |= SND_ASYNC;
   if (NoInterrupt) flags |= SND_NOSTOP | SND_NOWAIT;
-  const char* sound = nullptr;
-  if (!FileName.empty()) {
-    flags |= SND_FILENAME;
-    sound = FileName.c_str();
-  } else if (Data && !Data->empty()) {
-    flags |= SND_MEMORY;
-    sound = reinterpret_cast<const char*>(Data->data());
-  } else {
-    return false;
-  }
+  if (FileName.empty() && !(Data && !Data->empty())) return false;
   const std::uint64_t start = SystemTickCount64();
-  const BOOL ok = PlaySoundA(sound, nullptr, flags);
+  // An image from memory is played with its real size, never the one its header claims.
+  const BOOL ok = FileName.empty() ? PlayWaveImage(Data->data(), Data->size(), flags | SND_MEMORY)
+                                   : PlaySoundA(FileName.c_str(), nullptr, flags | SND_FILENAME);
   SlowPlayback = Async && SystemTickCount64() - start >= SlowCallMs;
   if (ok && NoInterrupt) NoInterrupt = false;
   return ok != FALSE;
