@@ -25,7 +25,7 @@ constexpr std::size_t MaxRecordedBytes = 64u << 20;
 
 struct TDeviceChoice {
   std::mutex lock;
-  int forced = -1;  // -1 default, 1 null
+  int forced = -1;  // -1 default, 0 the server's, 1 null
   bool failing = false;
 };
 TDeviceChoice& choice() {
@@ -37,7 +37,7 @@ bool nullChosen() {
   TDeviceChoice& c = choice();
   {
     std::lock_guard<std::mutex> guard(c.lock);
-    if (c.forced == 1) return true;
+    if (c.forced >= 0) return c.forced == 1;
   }
   const char* env = std::getenv("QUILLORA_SOUND");
   if (env && std::strcmp(env, "null") == 0) return true;
@@ -299,6 +299,11 @@ namespace sound {
 void UseNullSoundDevice(bool On) {
   std::lock_guard<std::mutex> guard(choice().lock);
   choice().forced = On ? 1 : -1;
+}
+
+void UseServerSoundDevice(bool On) {
+  std::lock_guard<std::mutex> guard(choice().lock);
+  choice().forced = On ? 0 : -1;
 }
 
 bool UsingNullSoundDevice() { return nullChosen(); }

@@ -120,6 +120,8 @@ namespace sound {
 // ---- the null device, for tests ----------------------------------------------
 // Forces the null device (true) or the default choice (false).
 void UseNullSoundDevice(bool On);
+// Forces the sound server's device (true), even on the headless back end.
+void UseServerSoundDevice(bool On);
 bool UsingNullSoundDevice();
 // Makes DirectSoundCreate and PlaySoundA fail (a device that is gone) while On.
 void FailSoundDevice(bool On);

@@ -69,9 +69,13 @@ class TPulseBuffer : public IDirectSoundBuffer {
     *Format = format_;
     return DS_OK;
   }
+  // The play cursor is what the server has played: the bytes handed to it
+  // less those it still holds.
   HRESULT GetCurrentPosition(DWORD* PlayCursor, DWORD* WriteCursor) override {
     std::lock_guard<std::mutex> guard(lock_);
-    if (PlayCursor) *PlayCursor = cursor_;
+    const DWORD size = static_cast<DWORD>(data_.size());
+    const DWORD queued = std::min<DWORD>(queued_, size);
+    if (PlayCursor) *PlayCursor = (cursor_ + size - queued) % size;
     if (WriteCursor) *WriteCursor = cursor_;
     return DS_OK;
   }
@@ -79,6 +83,7 @@ class TPulseBuffer : public IDirectSoundBuffer {
     std::lock_guard<std::mutex> guard(lock_);
     if (Position >= data_.size()) return DSERR_INVALIDPARAM;
     cursor_ = Position;
+    queued_ = 0;
     return DS_OK;
   }
   HRESULT Lock(DWORD Offset, DWORD Bytes, void** Region1, DWORD* Bytes1, void** Region2, DWORD* Bytes2,
@@ -152,6 +157,13 @@ class TPulseBuffer : public IDirectSoundBuffer {
       }
       int error = 0;
       if (n && pa_simple_write(Stream, out.data(), n, &error) < 0) break;
+      const pa_usec_t latency = pa_simple_get_latency(Stream, &error);
+      if (latency != static_cast<pa_usec_t>(-1)) {
+        std::uint64_t bytes = latency * format_.nAvgBytesPerSec / 1000000;
+        bytes -= bytes % block;
+        std::lock_guard<std::mutex> guard(lock_);
+        queued_ = static_cast<DWORD>(std::min<std::uint64_t>(bytes, data_.size()));
+      }
     }
     int error = 0;
     if (stop_) pa_simple_flush(Stream, &error);
@@ -164,6 +176,7 @@ class TPulseBuffer : public IDirectSoundBuffer {
   WAVEFORMATEX format_;
   std::vector<std::uint8_t> data_;
   DWORD cursor_ = 0;
+  DWORD queued_ = 0;  // bytes handed to the server that it has not played yet
   bool looping_ = false, locked_ = false;
   std::atomic<bool> stop_{false};
   std::thread thread_;
