@@ -41,6 +41,9 @@ bool nullChosen() {
   }
   const char* env = std::getenv("QUILLORA_SOUND");
   if (env && std::strcmp(env, "null") == 0) return true;
+  // Headless runs (tests, the back end chosen or about to be) never reach a sound server.
+  const char* backend = std::getenv("QUILLORA_BACKEND");
+  if (backend && std::strcmp(backend, "headless") == 0) return true;
   return HasBackend() && std::strcmp(CurrentBackend().Name(), "headless") == 0;
 }
 

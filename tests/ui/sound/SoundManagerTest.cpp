@@ -127,7 +127,9 @@ TEST_F(SoundTest, CustomSoundsPlayForTheirFamiliesOnly) {
     PlaySoundEvent(c.Event);
     const auto buffers = sound::NullDeviceBuffers();
     ASSERT_EQ(buffers.size(), c.Plays ? 1u : 0u) << c.Event;
-    if (c.Plays) EXPECT_EQ(buffers[0].Format.wBitsPerSample, c.Bits) << c.Event;
+    if (c.Plays) {
+      EXPECT_EQ(buffers[0].Format.wBitsPerSample, c.Bits) << c.Event;
+    }
     AdvanceFakeClock(1000);
   }
   // Switching the keystroke off is for the callers to ask: the key still plays.
