@@ -176,6 +176,17 @@ TEST_F(SoundTest, AHeldDeleteDoesNotRestartItsSound) {
   Manager().NoRestartEvent = 0;
   PlaySoundEvent(2300);
   EXPECT_EQ(BuffersMade(), 2u);
+  // The manager asks the active window itself for Delete, copy, paste and Enter.
+  bool repeating = true;
+  Manager().KeyRepeating = [&] { return repeating; };
+  PlaySoundEvent(2300);
+  EXPECT_EQ(BuffersMade(), 2u);
+  // Released: once the sounds that played ended, Delete sounds again.
+  repeating = false;
+  AdvanceFakeClock(400);
+  for (auto& s : Manager().Playing) s->Stream->Update();
+  PlaySoundEvent(2300);
+  EXPECT_EQ(BuffersMade(), 3u);
 }
 
 TEST_F(SoundTest, TheLaterOfTwoSoundsPlaysAndNamesAreCaseSensitive) {

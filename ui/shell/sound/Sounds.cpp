@@ -17,10 +17,13 @@
 #include "platform/sound/Sound.h"
 #include "platform/system/SystemTime.h"
 #include "ui/commands/EditCommands.h"
+#include "document/model/Doc.h"
 #include "ui/docwindow/DocDragDrop.h"
+#include "ui/docwindow/DocForm.h"
 #include "ui/docwindow/DocFormHooks.h"
 #include "ui/framework/controls/FrameworkHooks.h"
 #include "ui/shell/CommandLine.h"
+#include "ui/shell/DocDispatcher.h"
 #include "ui/shell/Startup.h"
 #ifdef QUILLORA_HAVE_SHELL_PASSES
 #include "ui/shell/passes/PassHooks.h"
@@ -460,7 +463,9 @@ void FreeSoundManager() { instance().reset(); }
 void PlaySoundEvent(std::int32_t Event) {
   TSoundManager* m = GetSoundManager();
   if (!m) return;
-  if (Event == seAutoSave) m->NoRestartEvent = Event;
+  // A held Delete, copy, paste or Enter does not start its sound again while it plays.
+  const bool repeatable = Event == 2300 || Event == 2320 || Event == 2340 || Event == 12400;
+  if (Event == seAutoSave || (repeatable && m->KeyRepeating && m->KeyRepeating())) m->NoRestartEvent = Event;
   try {
     m->PlayEvent(Event);
   } catch (const std::exception&) {
@@ -485,6 +490,10 @@ void InstallSounds() {
   const auto play = [](int Event) { PlaySoundEvent(Event); };
   StartupHooks().CreateSoundManager = [] {
     CreateSoundManager();
+    GetSoundManager()->KeyRepeating = [] {
+      TDoc* doc = GetActiveDoc();
+      return doc && doc->Form && doc->Form->KeyDownCount > 1;
+    };
     if (!IsSwitchPresent(swDontSaveSettings)) WriteBasicSchemeWhenMissing();
   };
   StartupHooks().FreeSoundManager = FreeSoundManager;

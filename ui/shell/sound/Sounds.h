@@ -121,6 +121,9 @@ class TSoundManager {
   std::shared_ptr<IDirectSound> Device;
   // The system's beep of a message kind (MessageBeep unless a test records).
   std::function<void(unsigned Type)> SystemSound;
+  // The active document's window sees a held key repeating (more than one
+  // key-down since the last key-up); false until the shell answers.
+  std::function<bool()> KeyRepeating;
 
   void LoadScheme();
   void UnloadScheme();
