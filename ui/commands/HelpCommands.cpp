@@ -37,7 +37,7 @@ std::map<TCommandId, std::string>& WebAddresses() {
     const void* data = nullptr;
     std::size_t size = 0;
     GetResourceData("WEBADDRESSES", "WEBADDRESSES", data, size);
-    for (TCommandId id : {cmSupport, 101120, 101121, 101122, 101123, 101124, 101125}) {
+    for (TCommandId id : {cmHelp, cmSupport, 101120, 101121, 101122, 101123, 101124, 101125}) {
       std::string text;
       if (data) LookupIndexedString(data, size, id, text);
       table[id] = text;

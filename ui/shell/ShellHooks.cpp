@@ -27,6 +27,8 @@
 #include "ui/shell/DocDispatcher.h"
 #include "ui/shell/FileDialogs.h"
 #include "ui/shell/FileNames.h"
+#include "ui/shell/Help.h"
+#include "ui/shell/sound/Sounds.h"
 #include "ui/shell/MainForm.h"
 #include "ui/shell/ShellMessages.h"
 #include "ui/shell/Startup.h"
@@ -205,4 +207,6 @@ void InstallShellHooks() {
   InstallCommandShellHooks();
   InstallWindowShellHooks();
   InstallViewWindowHooks();
+  InstallHelp();
+  InstallSounds();
 }

@@ -22,6 +22,7 @@
 #include "ui/shell/ColorPalette.h"
 #include "ui/shell/CommandLine.h"
 #include "ui/shell/DocDispatcher.h"
+#include "ui/shell/Help.h"
 #include "ui/shell/Instance.h"
 #include "ui/shell/LayoutConstants.h"
 #include "ui/shell/MainForm.h"
@@ -199,6 +200,7 @@ void ShutdownProgram() {
   FreeSharedObjects();
   if (StartupHooks().PlaySoundEvent) StartupHooks().PlaySoundEvent(220);
   if (StartupHooks().FreeAutoCorrect) StartupHooks().FreeAutoCorrect();
+  FreeHelpManager();
   if (StartupHooks().FreeSoundManager) StartupHooks().FreeSoundManager();
   DoneControlsModule();
 }

@@ -1,0 +1,56 @@
+#pragma once
+// The help pages. Help is the program's web site: every help request ends in
+// the user's browser showing one of its pages. Dialogs, panes and commands
+// ask by a help context number; THelpManager finds the context's page name
+// in the "HELPINDEX" table and opens the base address followed by it.
+//
+// The base address is the "WEBADDRESSES" entry of the Help Topics command
+// (100000). Only an https address is used: with none, help says that its
+// pages are not available.
+#include <cstdint>
+#include <string>
+#include <vector>
+
+// Played when a page was opened.
+constexpr std::int32_t HelpPageSound = 8300;
+// Requests within this many milliseconds of an opened page open nothing.
+constexpr std::int32_t HelpRepeatInterval = 3000;
+// The command whose web address is the help site's base.
+constexpr std::int32_t HelpBaseAddressCommand = 100000;
+
+class THelpManager {
+ public:
+  THelpManager();
+  // The page name of a help context ("" when the index has none).
+  std::string PageOf(std::int32_t Context) const;
+  // Opens the page of a context; an unknown context does nothing.
+  void ShowContext(std::int32_t Context);
+  // Opens the site's start page (the base address itself).
+  void ShowContents();
+  // Opens base + Page, unless a page was opened less than HelpRepeatInterval
+  // ago; then plays HelpPageSound.
+  void ShowPage(const std::string& Page);
+
+ private:
+  std::vector<std::uint8_t> IndexData;
+  // The tick count of the last page opened; none until one was.
+  std::int32_t LastOpened = 0;
+  bool OpenedOnce = false;
+};
+
+// The one help manager, made on first use; FreeHelpManager frees it
+// (shutdown, after the AutoCorrect manager and before the sound manager).
+THelpManager& GetHelpManager();
+void FreeHelpManager();
+
+// The help site's base address: the https address of the Help Topics entry
+// of "WEBADDRESSES", "" when there is none (or it is not https).
+std::string HelpBaseAddress();
+
+// What help says when the base address is missing.
+extern const char* const HelpNotAvailableMessage;
+
+// Fills the help hooks: F1 in forms (FrameworkHooks), F1 of the hot-key
+// manager and the help command runners. Without a base address they show
+// HelpNotAvailableMessage.
+void InstallHelp();
