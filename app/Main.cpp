@@ -5,6 +5,7 @@
 #include "app/PanelServices.h"
 #include "operations/TextConversion.h"
 #include "platform/backend/gtk/GtkBackend.h"
+#include "printing/DocPrint.h"
 #include "ui/dialogs/layouts/ChooseKeyLayout.h"
 #include "ui/dialogs/password/PasswordDialogs.h"
 #include "ui/shell/Startup.h"
@@ -13,6 +14,7 @@ int main(int argc, char** argv) {
   RegisterGtkBackend();
   InstallPanelServices();
   InstallPasswordDialogs();
+  InstallPrinting();
   ConvertTextServices().ChooseLayouts = ShowChooseKeyLayoutDialog;
   return RunProgram(std::vector<std::string>(argv + 1, argv + argc));
 }
