@@ -11,6 +11,10 @@ struct TTwoSideOptions;
 
 // Runs the print dialog for Doc and stores the choices in Job; false when cancelled.
 bool ShowPrintDialog(TDoc& Doc, TPrintJob& Job);
+// Two-sided printing of a document whose first page is neither US Letter nor
+// A4: asks whether the paper in the tray matches; true when the user wants to
+// choose the paper (No).
+bool CheckPaperSizeForTwoSided(TDoc& Doc);
 // While the dialog is open: the collate box follows the pages a side (the main window's timer).
 void UpdatePrintDialogControls();
 // The turn-over prompt before pass Step (0 or 1) of manual two-sided printing; false when cancelled.

@@ -85,6 +85,8 @@ struct TPrintHooks {
       ShowTwoSidePrintStep;
   // The printer's minimum margins for its settings (twips); unset: the printer layer's.
   std::function<bool(const std::string& Printer, const DEVMODE& Settings, RECT& Margins)> PrinterMinMargins;
+  // The two-sided options wizard; unset: the program's.
+  std::function<bool(TTwoSideOptions& Options, const std::string& Printer)> ShowTwoSidePrnOptions;
   // Called after every sheet cell printed (tests abort here).
   std::function<void(std::int32_t CellCount)> CellPrinted;
 };
