@@ -19,6 +19,7 @@
 #include "core/utils/DateTime.h"
 #include "core/utils/Utils.h"
 #include "document/layout/Box.h"
+#include "document/layout/DocLayout.h"
 #include "document/layout/Layout.h"
 #include "document/layout/ViewServices.h"
 #include "document/model/Doc.h"
@@ -481,7 +482,7 @@ void printWithChoices(TDoc& Doc, TPrintJob& J) {
   d.PopFlag();
   selection.reset();
   if (main) EnableWindow(main, TRUE);
-  // The view is laid out at screen resolution again.
+  // The view is laid out at screen resolution again, and has the focus back.
   Doc.SetZoom(J.SavedZoom);
   if (main) InvalidateRect(main, nullptr, FALSE);
 }
@@ -596,6 +597,9 @@ void PrintDocument(TDoc& Doc) {
   if (job.DC) DeleteDC(job.DC);
   job.MainWindowSnapshot.reset();
   if (viewMode != vmPrintLayout) Doc.SetViewMode(viewMode);
+  // The document's window has the focus back.
+  if (Doc.LayoutState)
+    if (HWND view = GetDocLayout(Doc).Window; view && IsWindow(view)) SetFocus(view);
 }
 
 void PrintDocumentFromShell(TDoc& Doc, const std::string& Printer) {
