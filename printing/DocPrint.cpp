@@ -470,10 +470,6 @@ void printWithChoices(TDoc& Doc, TPrintJob& J) {
   UnregisterEscapeHotKey();
   if (!wasLong) CommandManagerFlags &= ~cmfLongOperation;
   CommandManagerFlags &= ~cmfCancelRequested;
-  if (J.PrintBooklets || J.SavedTwoSidedRestore)
-    Options.Print.Flags = static_cast<std::uint8_t>((Options.Print.Flags & ~flagTwoSided) | (J.SavedTwoSided ? flagTwoSided : 0));
-  if (J.CollateSaved)
-    Options.Print.Flags = static_cast<std::uint8_t>((Options.Print.Flags & ~flagCollate) | (J.SavedCollate ? flagCollate : 0));
   current = nullptr;
   forgetSelectedFont();
   GetColorManager()->UseScreenColors();
@@ -593,8 +589,14 @@ void PrintDocument(TDoc& Doc) {
     if (!job.DC) ShowError("Cannot initialize printer.");
     else printWithChoices(Doc, job);
   }
-  // 12.-13.
+  // 12.-13. The choices made only for this job are put back.
   if (job.DC) DeleteDC(job.DC);
+  if (job.PrintBooklets || job.SavedTwoSidedRestore)
+    Options.Print.Flags =
+        static_cast<std::uint8_t>((Options.Print.Flags & ~flagTwoSided) | (job.SavedTwoSided ? flagTwoSided : 0));
+  if (job.CollateSaved && job.PagesPerSheetItem > 0)
+    Options.Print.Flags =
+        static_cast<std::uint8_t>((Options.Print.Flags & ~flagCollate) | (job.SavedCollate ? flagCollate : 0));
   job.MainWindowSnapshot.reset();
   if (viewMode != vmPrintLayout) Doc.SetViewMode(viewMode);
   // The document's window has the focus back.

@@ -29,6 +29,7 @@
 #include "ui/framework/forms/App.h"
 #include "ui/framework/forms/DlgButtons.h"
 #include "ui/framework/forms/FormBases.h"
+#include "ui/shell/CommandLine.h"
 
 namespace fs = std::filesystem;
 
@@ -214,4 +215,16 @@ TEST_F(PrintDialogTest, AnUnknownPrinterIsAskedAboutBeforeTwoSidedPrinting) {
   EXPECT_EQ(Job.TwoSideOptions, (TTwoSideOptions{0, 1, 3}));
   EXPECT_EQ(Options.Print.PrnDuplexInfoEx, std::string(BuiltInPdfPrinter) + "||013");
   EXPECT_EQ(Options.Print.Flags & 2, 2);
+}
+
+TEST_F(PrintDialogTest, StartedToPrintWithoutTheDialogItClosesThroughOk) {
+  const std::string file = (testsupport::SourceDir() / "tests/fixtures/printing/sections.rtf").string();
+  StartupCommandLine() = ParseCommandLine({"-p", file, "-npd"});
+  const bool ok = ShowPrintDialog(*Doc, Job);
+  StartupCommandLine() = ParseCommandLine({});
+  EXPECT_TRUE(ok);
+  EXPECT_EQ(Job.PrinterName, BuiltInPdfPrinter);
+  EXPECT_EQ(Job.Range, TRangeChoice::AllPages);
+  ASSERT_EQ(Job.PageRanges.size(), 1u);
+  EXPECT_EQ(Job.PageRanges[0].Last, 3);
 }

@@ -289,3 +289,19 @@ TEST_F(PrintDocumentTest, MarginsOutsideThePrintableArea) {
   EXPECT_TRUE(check(mrCancel, scale));
   EXPECT_TRUE(Host.Texts.empty());
 }
+
+TEST_F(PrintDocumentTest, PrintingToANamedPrinterFromTheCommandLine) {
+  auto doc = load("sections.rtf");
+  PrintHooks().ShowPrintDialog = nullptr;  // print-to mode shows no dialog
+  Options.Print.Flags |= 2;
+  const fs::path out = Dir / "print-to.pdf";
+  Files.push_back(out.string());
+  PrintDocumentFromShell(*doc, BuiltInPdfPrinter);
+  EXPECT_EQ(printtest::mediaBoxes(out).size(), 4u);
+  // Two-sided printing was off for the job only.
+  EXPECT_EQ(Options.Print.Flags & 2, 2);
+  // An unknown printer cannot be set up.
+  PrintDocumentFromShell(*doc, "Nowhere");
+  ASSERT_EQ(Host.Texts.size(), 1u);
+  EXPECT_EQ(Host.Texts[0], "Cannot initialize printer.");
+}
