@@ -29,6 +29,7 @@
 #include "document/paint/BoxPaint.h"
 #include "files/FileServices.h"
 #include "operations/Envelope.h"
+#include "operations/FieldResults.h"
 #include "platform/gdi/Gdi.h"
 #include "platform/nls/CodePages.h"
 #include "platform/printing/Printers.h"
@@ -52,6 +53,8 @@ TPrintJob* current = nullptr;
 
 constexpr std::int32_t ScreenPpi = 96;
 constexpr std::uint8_t flagCollate = 1, flagTwoSided = 2, flagCutLines = 4;
+// The General option "&Update fields on print".
+constexpr std::uint8_t generalUpdateFieldsOnPrint = 0x20;
 
 std::int32_t twipsToTenthsMm(std::int32_t T) { return MulDiv(T, 254, 1440); }
 
@@ -436,8 +439,10 @@ void printWithChoices(TDoc& Doc, TPrintJob& J) {
     J.PrintedDoc = &selection->Doc();
     J.PrintedDoc->SetViewMode(vmPrintLayout);
     PaginateIfNeeded(*J.PrintedDoc);
+    if (Options.General.Flags & generalUpdateFieldsOnPrint) RefreshFields(*J.PrintedDoc, nullptr, nullptr);
   } else {
     Doc.Props.LastPrinted = Now();
+    if (Options.General.Flags & generalUpdateFieldsOnPrint) RefreshFields(Doc, nullptr, nullptr);
   }
   TDoc& d = *J.PrintedDoc;
   // 6.
@@ -575,6 +580,8 @@ void PrintDocument(TDoc& Doc) {
   TPrintJob job;
   job.Doc = job.PrintedDoc = &Doc;
   job.DuplexInfo.Load(Options.Print.PrnDuplexInfoEx);
+  // 2.
+  if (Options.General.Flags & generalUpdateFieldsOnPrint) RefreshFields(Doc, nullptr, nullptr);
   // 3.
   const std::uint8_t viewMode = Doc.ViewMode;
   if (viewMode != vmPrintLayout) Doc.SetViewMode(vmPrintLayout);

@@ -462,20 +462,54 @@ void UpdatePrintDialogControls() {
   if (openDialog) openDialog->UpdateControls();
 }
 
-bool ShowTwoSidePrintStep(const std::string&, std::int32_t Sheets, int Step, const TTwoSideOptions& Options) {
-  std::string text;
-  if (Step == 0) {
-    text = FormatMessage("Please place %d blank paper sheet(s) in the input tray of your printer, then click OK.", Sheets);
-  } else {
-    const char* facing = (Options.TrayFlags & 1) ? "UP" : "DOWN";
-    text = Sheets == 1 ? FormatMessage("When printing of the first side is complete, please move the sheet of paper back "
-                                       "into the input tray with the blank side facing %s, then click OK.",
-                                       facing)
-                       : FormatMessage("When printing of the %d page(s) is complete, please move the stack of printed "
-                                       "pages back into the input tray with the blank side facing %s, then click OK.",
-                                       Sheets, facing);
+// The turn-over prompt.
+class TTwoSidePrintFrm : public TStdDlgForm {
+  QUILLORA_COMPONENT_CLASS()
+
+ public:
+  explicit TTwoSidePrintFrm(TComponent* AOwner) : TStdDlgForm(AOwner) {
+    RegisterMethod("TipBtnClick", TNotifyEvent([](TObject*) {
+      ShowInformation(
+          "Depending on your printer's make and model and on the current printing mode (portrait or landscape), you "
+          "might also need to rotate the stack of pages through 180 degrees before reinserting it into the input "
+          "tray. To find out about your printer's specific behavior, we suggest that you first print short test "
+          "documents both in portrait and landscape mode.");
+    }));
   }
-  return ShowMessageBox(text, mkInformation, MsgButton(mbOK) | MsgButton(mbCancel)) == mrOk;
+  void Setup(const std::string& Printer, std::int32_t Sheets, int Step, const TTwoSideOptions& Options) {
+    SetText(FormatMessage("Two-Sided Printing (%s)", Printer.c_str()));
+    FindComponentAs<TLabel>("Step1Lbl")->SetText(FormatMessage(
+        "Please place %d blank paper sheet(s) in the input tray of your printer, then click OK.", Sheets));
+    const char* facing = (Options.TrayFlags & 1) ? "UP" : "DOWN";
+    FindComponentAs<TLabel>("Step2Lbl")->SetText(
+        Sheets == 1 ? FormatMessage("When printing of the first side is complete, please move the sheet of paper back "
+                                    "into the input tray with the blank side facing %s, then click OK.",
+                                    facing)
+                    : FormatMessage("When printing of the %d page(s) is complete, please move the stack of printed "
+                                    "pages back into the input tray with the blank side facing %s, then click OK.",
+                                    Sheets, facing));
+    FindComponentAs<TControl>("Step1Page")->WriteVisible(Step == 0);
+    FindComponentAs<TControl>("Step2Page")->WriteVisible(Step != 0);
+  }
+};
+
+const TClassInfo& TTwoSidePrintFrm::StaticClass() {
+  static const TClassInfo info{"TTwoSidePrintFrm", &TStdDlgForm::StaticClass(), nullptr, {}};
+  return info;
+}
+
+bool ShowTwoSidePrintStep(const std::string& Printer, std::int32_t Sheets, int Step, const TTwoSideOptions& Options) {
+  auto* form = CreateForm<TTwoSidePrintFrm>(nullptr);
+  bool ok = false;
+  try {
+    form->Setup(Printer, Sheets, Step, Options);
+    ok = form->RunModal() == 1;
+  } catch (...) {
+    form->Free();
+    throw;
+  }
+  form->Free();
+  return ok;
 }
 
 bool ChoosePrintOutputFile(const std::string& Suggested, std::string& File) {

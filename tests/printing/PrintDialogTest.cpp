@@ -228,3 +228,38 @@ TEST_F(PrintDialogTest, StartedToPrintWithoutTheDialogItClosesThroughOk) {
   ASSERT_EQ(Job.PageRanges.size(), 1u);
   EXPECT_EQ(Job.PageRanges[0].Last, 3);
 }
+
+TEST_F(PrintDialogTest, TheTurnOverPromptSaysHowToPutTheStackBack) {
+  struct TCase {
+    std::int32_t Sheets;
+    int Step;
+    std::uint8_t Tray;
+    const char* Label;
+    const char* Text;
+    bool Ok;
+  } const cases[] = {
+      {3, 0, 0, "Step1Lbl", "Please place 3 blank paper sheet(s) in the input tray of your printer, then click OK.", true},
+      {3, 1, 1, "Step2Lbl",
+       "When printing of the 3 page(s) is complete, please move the stack of printed pages back into the input tray "
+       "with the blank side facing UP, then click OK.",
+       true},
+      {1, 1, 2, "Step2Lbl",
+       "When printing of the first side is complete, please move the sheet of paper back into the input tray with "
+       "the blank side facing DOWN, then click OK.",
+       false},
+  };
+  for (const TCase& c : cases) {
+    std::string text, caption;
+    bool otherHidden = false;
+    TModalDriver driver([&](TForm& F) {
+      text = part<TLabel>(F, c.Label).GetText();
+      caption = F.GetText();
+      otherHidden = !part<TControl>(F, c.Step == 0 ? "Step2Page" : "Step1Page").ReadVisible();
+      F.ModalResult = c.Ok ? 1 : 2;
+    });
+    EXPECT_EQ(ShowTwoSidePrintStep("Laser", c.Sheets, c.Step, TTwoSideOptions{0, 0, c.Tray}), c.Ok);
+    EXPECT_EQ(text, c.Text);
+    EXPECT_EQ(caption, "Two-Sided Printing (Laser)");
+    EXPECT_TRUE(otherHidden);
+  }
+}

@@ -130,6 +130,7 @@ TEST_F(PrintDocumentTest, EveryPageOnItsOwnPaper) {
   EXPECT_EQ(doc->Zoom, zoom);
   EXPECT_EQ(doc->ViewMode, view);
   EXPECT_FALSE(IsPrinting());
+  EXPECT_GT(doc->Props.LastPrinted, 0);
   EXPECT_TRUE(Host.Texts.empty());
 }
 
