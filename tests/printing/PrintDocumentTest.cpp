@@ -13,6 +13,7 @@
 #include "core/ui/MessageBox.h"
 #include "document/model/Doc.h"
 #include "document/model/Section.h"
+#include "document/model/Selection.h"
 #include "document/layout/Box.h"
 #include "document/layout/Layout.h"
 #include "files/LoadDriver.h"
@@ -305,4 +306,14 @@ TEST_F(PrintDocumentTest, PrintingToANamedPrinterFromTheCommandLine) {
   PrintDocumentFromShell(*doc, "Nowhere");
   ASSERT_EQ(Host.Texts.size(), 1u);
   EXPECT_EQ(Host.Texts[0], "Cannot initialize printer.");
+}
+
+TEST_F(PrintDocumentTest, TheSelectionPrintsFromAWorkingCopy) {
+  auto doc = load("sections.rtf");
+  SelectAll(*doc);
+  Choose = [](TPrintJob& J) { J.Range = TRangeChoice::Selection; };
+  const fs::path out = print(*doc, "selection.pdf");
+  EXPECT_EQ(words(out), (std::vector<std::string>{"Alpha", "Beta", "Gamma", "Delta"}));
+  EXPECT_EQ(doc->Pages->Count, 4);
+  EXPECT_TRUE(Host.Texts.empty());
 }
