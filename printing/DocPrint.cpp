@@ -164,14 +164,12 @@ void endSheetSide(TPrintJob& J) {
     const RECT a = J.SheetArea;
     const std::int32_t cols = J.Layout.Columns, rows = J.Layout.Rows;
     auto dotH = [&](std::int32_t X1, std::int32_t X2, std::int32_t Y) {
-      if (Y % 3 != 0) return;
       ForEachCutLineDot(X1, X2, [&](std::int32_t X) {
         RECT r{X, Y, X + 1, Y + 1};
         InvertRect(J.DC, &r);
       });
     };
     auto dotV = [&](std::int32_t X, std::int32_t Y1, std::int32_t Y2) {
-      if (X % 3 != 0) return;
       ForEachCutLineDot(Y1, Y2, [&](std::int32_t Y) {
         RECT r{X, Y, X + 1, Y + 1};
         InvertRect(J.DC, &r);

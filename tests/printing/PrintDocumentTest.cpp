@@ -317,3 +317,36 @@ TEST_F(PrintDocumentTest, TheSelectionPrintsFromAWorkingCopy) {
   EXPECT_EQ(doc->Pages->Count, 4);
   EXPECT_TRUE(Host.Texts.empty());
 }
+
+TEST_F(PrintDocumentTest, CutLinesAreDotsOnTheFronts) {
+  // Two A4 pages four times over, as booklets four pages a side on a duplex
+  // printer: the front has a horizontal cut line between its rows.
+  auto doc = load("sections.rtf");
+  auto darkDots = [&](const fs::path& Pdf, int Page) {
+    // A strip across the middle of the A4 sheet at 600 dpi (7016 pixels high).
+    const std::string pgm = printtest::run("pdftoppm -r 600 -gray -f " + std::to_string(Page) + " -l " +
+                                           std::to_string(Page) + " -x 2000 -y 3498 -W 300 -H 20 '" + Pdf.string() +
+                                           "' 2>/dev/null");
+    std::size_t at = 0;
+    for (int i = 0; i < 3 && at != std::string::npos; ++i) at = pgm.find('\n', at + 1);
+    int dark = 0;
+    if (at != std::string::npos)
+      for (std::size_t i = at + 1; i < pgm.size(); ++i) dark += static_cast<unsigned char>(pgm[i]) < 128;
+    return dark;
+  };
+  for (const bool cut : {true, false}) {
+    Options.Print.Flags = static_cast<std::uint8_t>(cut ? 5 | 2 : 1 | 2);
+    Choose = [](TPrintJob& J) {
+      J.SavedTwoSided = true;
+      J.PageRanges = {{0, 1}, {0, 1}, {0, 1}, {0, 1}};
+      J.PrintBooklets = true;
+      J.PagesPerSheetItem = 2;
+      J.TwoSideOptions = {1, 0, 0};
+    };
+    const fs::path out = print(*doc, cut ? "cut.pdf" : "uncut.pdf");
+    ASSERT_EQ(printtest::mediaBoxes(out).size(), 2u);
+    // Every third pixel of the 300 across.
+    EXPECT_EQ(darkDots(out, 1), cut ? 100 : 0) << cut;
+    EXPECT_EQ(darkDots(out, 2), 0) << cut;
+  }
+}
