@@ -38,6 +38,7 @@
 #include "printing/PrintDialog.h"
 #include "printing/PrintJob.h"
 #include "printing/PrintPlan.h"
+#include "ui/commands/CommandManager.h"
 #include "ui/commands/CommandManagerFlags.h"
 #include "ui/commands/CommandRunners.h"
 #include "ui/docwindow/PrintFreeze.h"
@@ -52,6 +53,7 @@ namespace {
 TPrintJob* current = nullptr;
 
 constexpr std::int32_t ScreenPpi = 96;
+constexpr TCommandId CmdEnvelopes = 1200;
 constexpr std::uint8_t flagCollate = 1, flagTwoSided = 2, flagCutLines = 4;
 // The General option "&Update fields on print".
 constexpr std::uint8_t generalUpdateFieldsOnPrint = 0x20;
@@ -427,8 +429,10 @@ void buildPageList(TPrintJob& J) {
   J.PageList = ExpandPageList(ranges, J.PageFilter, J.ReversePageOrder);
 }
 
-// Prints with the dialog's choices in J (from step 5 of the command on).
-void printWithChoices(TDoc& Doc, TPrintJob& J) {
+// Prints with the dialog's choices in J (from step 5 of the command on);
+// true when the pages went out and attached envelopes may be offered.
+bool printWithChoices(TDoc& Doc, TPrintJob& J) {
+  bool ran = false;
   std::unique_ptr<TClippyBank> selection;
   // 5.
   if (J.Range == TRangeChoice::Selection && HasSelection(Doc)) {
@@ -461,7 +465,7 @@ void printWithChoices(TDoc& Doc, TPrintJob& J) {
     // 7.-8.
     buildPageList(J);
     // 9.-10.
-    if (!J.PageList.empty() && CheckPrintMargins(J)) runPlan(J);
+    if (!J.PageList.empty() && CheckPrintMargins(J)) ran = runPlan(J);
   } catch (...) {
     abortPrintJob(J);
     // 12. below runs all the same.
@@ -484,6 +488,24 @@ void printWithChoices(TDoc& Doc, TPrintJob& J) {
   // The view is laid out at screen resolution again, and has the focus back.
   Doc.SetZoom(J.SavedZoom);
   if (main) InvalidateRect(main, nullptr, FALSE);
+  // 11.
+  return ran && J.PrintedDoc == &Doc && J.EnvelopePageCount > 0;
+}
+
+// 14. The envelopes attached to the document, printed by the envelope
+// command on their selection.
+void offerEnvelopes(TDoc& Doc, std::int32_t EnvelopePages) {
+  if (ShowOptionalMessage(std::string(OptionalMessages[18].Text), mkConfirmation, 18) != mrYes) return;
+  const std::int32_t firstPage = Doc.Pages->Count - EnvelopePages;
+  if (firstPage < 1 || firstPage >= Doc.Pages->Count) return;
+  const std::int32_t last = Doc.GetStoryLastPar(StoryMain);
+  const std::int32_t lastEnd = std::max(0, Doc.GetPar(last)->GetLength() - 1);
+  MoveCaretTo(Doc, Doc.GetSectionOfPage(firstPage)->FirstPar, 0, PlaceCaretCollapse, 0);
+  TTextPos end{last, lastEnd, 0, 0};
+  LocatePos(Doc, end, false);
+  MoveCaretExtending(Doc, end, 0, 0);
+  CommandManager().Execute(CmdEnvelopes);
+  MoveCaretTo(Doc, last, lastEnd, PlaceCaretCollapse, 0);
 }
 
 }  // namespace
@@ -587,12 +609,13 @@ void PrintDocument(TDoc& Doc) {
   takeMainWindowSnapshot(job);
   job.EnvelopePageCount = CountEnvelopePages(Doc);
   // 4.
+  bool offer = false;
   auto& dialog = PrintHooks().ShowPrintDialog;
   const bool chosen = dialog ? dialog(Doc, job) : ShowPrintDialog(Doc, job);
   if (chosen) {
     job.DC = CreatePrinterDC(job.PrinterName, job.Settings);
     if (!job.DC) ShowError("Cannot initialize printer.");
-    else printWithChoices(Doc, job);
+    else offer = printWithChoices(Doc, job);
   }
   // 12.-13. The choices made only for this job are put back.
   if (job.DC) DeleteDC(job.DC);
@@ -607,6 +630,7 @@ void PrintDocument(TDoc& Doc) {
   // The document's window has the focus back.
   if (Doc.LayoutState)
     if (HWND view = GetDocLayout(Doc).Window; view && IsWindow(view)) SetFocus(view);
+  if (offer) offerEnvelopes(Doc, job.EnvelopePageCount);
 }
 
 void PrintDocumentFromShell(TDoc& Doc, const std::string& Printer) {

@@ -350,3 +350,19 @@ TEST_F(PrintDocumentTest, CutLinesAreDotsOnTheFronts) {
     EXPECT_EQ(darkDots(out, 2), 0) << cut;
   }
 }
+
+TEST_F(PrintDocumentTest, AttachedEnvelopesAreLeftOutAndOffered) {
+  auto doc = load("envelope.rtf");
+  ASSERT_EQ(doc->Pages->Count, 2);
+  const fs::path out = print(*doc, "letter-only.pdf");
+  EXPECT_EQ(order(out), "Alpha");
+  EXPECT_EQ(printtest::text(out).find("Omega"), std::string::npos);
+  ASSERT_EQ(Host.Texts.size(), 1u);
+  EXPECT_EQ(Host.Texts[0], "The active document has envelope(s) attached. Would you like to print the attached envelope(s) too?");
+  // Yes: the envelope command runs on them, then the caret ends the main text.
+  Host.Answer = mrYes;
+  print(*doc, "again.pdf");
+  const std::int32_t last = doc->GetStoryLastPar(StoryMain);
+  EXPECT_EQ(doc->Caret.Par, last);
+  EXPECT_EQ(doc->Caret.Offset, doc->GetPar(last)->GetLength() - 1);
+}
