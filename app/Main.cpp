@@ -5,6 +5,7 @@
 #include "app/PanelServices.h"
 #include "operations/TextConversion.h"
 #include "platform/backend/gtk/GtkBackend.h"
+#include "printing/DocPrint.h"
 #include "ui/dialogs/format/FormatDialogs.h"
 #include "ui/dialogs/layouts/ChooseKeyLayout.h"
 #include "ui/dialogs/password/PasswordDialogs.h"
@@ -19,6 +20,7 @@ int main(int argc, char** argv) {
   InstallFormatDialogs();
   InstallViewAndInsertDialogs();
   InstallSystemDialogs();
+  InstallPrinting();
   ConvertTextServices().ChooseLayouts = ShowChooseKeyLayoutDialog;
   return RunProgram(std::vector<std::string>(argv + 1, argv + argc));
 }

@@ -252,13 +252,58 @@ HDC CreatePdfPrinterDC(const std::string& file, int w, int h, int dpiX, int dpiY
   return dc;
 }
 
-int StartDocW(HDC dc, const DOCINFOW*) {
+HDC CreateJobPrinterDC(TPrinterJob* job, int w, int h, int dpiX, int dpiY) {
+  if (!job || w <= 0 || h <= 0 || dpiX <= 0 || dpiY <= 0) {
+    delete job;
+    return nullptr;
+  }
+  GdiDC* d = NewDC(DCKind::Printer);
+  d->Job.reset(job);
+  d->PageWidth = w;
+  d->PageHeight = h;
+  d->DpiX = dpiX;
+  d->DpiY = dpiY;
+  return d;
+}
+
+TPrinterJob* GetPrinterJob(HDC dc) {
   auto* d = AsDC(dc);
-  return d && d->Kind == DCKind::Printer ? 1 : -1;
+  return d && d->Kind == DCKind::Printer ? d->Job.get() : nullptr;
+}
+
+BOOL SetPrinterPageSize(HDC dc, int w, int h) {
+  auto* d = AsDC(dc);
+  if (!d || d->Kind != DCKind::Printer || w <= 0 || h <= 0 || d->InPage) return FALSE;
+  d->PageWidth = w;
+  d->PageHeight = h;
+  return TRUE;
+}
+
+int StartDocW(HDC dc, const DOCINFOW* info) {
+  auto* d = AsDC(dc);
+  if (!d || d->Kind != DCKind::Printer) return -1;
+  if (!d->Job) return 1;
+  if (d->Surface) return -1;  // a job is open
+  std::string file;
+  if (!d->Job->Begin(info ? *info : DOCINFOW{}, file)) return -1;
+  cairo_surface_t* s = cairo_pdf_surface_create(file.c_str(), d->PageWidth * 72.0 / d->DpiX, d->PageHeight * 72.0 / d->DpiY);
+  if (cairo_surface_status(s) != CAIRO_STATUS_SUCCESS) {
+    cairo_surface_destroy(s);
+    d->Job->Abort();
+    return -1;
+  }
+  d->Surface = s;
+  d->OwnsSurface = true;
+  d->Cr = cairo_create(s);
+  cairo_scale(d->Cr, 72.0 / d->DpiX, 72.0 / d->DpiY);
+  return 1;
 }
 int StartPage(HDC dc) {
   auto* d = AsDC(dc);
   if (!d || d->Kind != DCKind::Printer) return -1;
+  // Each page of a job takes the page size in force when it begins.
+  if (d->Job && d->Surface)
+    cairo_pdf_surface_set_size(d->Surface, d->PageWidth * 72.0 / d->DpiX, d->PageHeight * 72.0 / d->DpiY);
   d->InPage = true;
   return 1;
 }
@@ -279,14 +324,34 @@ int EndDoc(HDC dc) {
   bool ok = cairo_surface_status(d->Surface) == CAIRO_STATUS_SUCCESS;
   cairo_surface_destroy(d->Surface);
   d->Surface = nullptr;
+  d->InPage = false;
+  if (d->Job) {
+    if (ok) ok = d->Job->Submit();
+    else d->Job->Abort();
+  }
   return ok ? 1 : -1;
 }
-int AbortDoc(HDC dc) { return EndDoc(dc); }
+int AbortDoc(HDC dc) {
+  auto* d = AsDC(dc);
+  if (!d || d->Kind != DCKind::Printer) return -1;
+  if (!d->Job) return EndDoc(dc);
+  if (!d->Surface) return -1;
+  if (d->Cr) cairo_destroy(d->Cr);
+  d->Cr = nullptr;
+  cairo_surface_destroy(d->Surface);
+  d->Surface = nullptr;
+  d->InPage = false;
+  d->Job->Abort();
+  return 1;
+}
 
 BOOL DeleteDC(HDC dc) {
   auto* d = AsDC(dc);
   if (!d) return FALSE;
-  if (d->Kind == DCKind::Printer && d->Surface) EndDoc(dc);
+  if (d->Kind == DCKind::Printer && d->Surface) {
+    if (d->Job) AbortDoc(dc);
+    else EndDoc(dc);
+  }
   for (auto& s : d->Saved) UnrefState(s);
   d->Saved.clear();
   if (d->S.Bitmap) d->S.Bitmap->SelectedInto = nullptr;

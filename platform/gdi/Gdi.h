@@ -151,6 +151,28 @@ int EndPage(HDC DC);
 int EndDoc(HDC DC);
 int AbortDoc(HDC DC);
 
+// The print job behind a printer DC (platform/printing gives them). StartDocW
+// asks Begin for the PDF file the pages are drawn into (false: the job did
+// not start, and the job has set the last error); EndDoc finishes the file
+// and hands it to Submit (false: it did not reach its printer or file); an
+// aborted job, or a DC deleted with its job open, calls Abort instead. Begin
+// may be called from another thread than the one that draws.
+class TPrinterJob {
+ public:
+  virtual ~TPrinterJob() = default;
+  virtual bool Begin(const DOCINFOW& Info, std::string& PdfFile) = 0;
+  virtual bool Submit() = 0;
+  virtual void Abort() = 0;
+};
+// A printer DC whose pages go to Job, the page PageWidth x PageHeight device
+// pixels at DpiX x DpiY pixels per inch until SetPrinterPageSize changes it.
+HDC CreateJobPrinterDC(TPrinterJob* Job, int PageWidth, int PageHeight, int DpiX, int DpiY);
+// The job of such a DC (nullptr for any other DC).
+TPrinterJob* GetPrinterJob(HDC DC);
+// The size of the printer pages begun from now on (between pages or before
+// StartDocW; refused inside a page). The DC keeps its drawing state.
+BOOL SetPrinterPageSize(HDC DC, int PageWidth, int PageHeight);
+
 // Where a window's DC draws in its top-level buffer (for the window layer):
 // the DC origin, added to every device coordinate, and the system clip
 // region (buffer units; Count -1 for none), which the DC's own clip regions

@@ -162,6 +162,7 @@ struct HDC__ : GdiObjectHeader {
   int PageWidth = 0, PageHeight = 0, DpiX = 96, DpiY = 96;
   bool InPage = false;
   bool OwnsSurface = false;  // a file the DC writes: finished by EndDoc
+  std::unique_ptr<TPrinterJob> Job;  // the job whose file the DC writes between StartDoc and EndDoc
   bool RefPrinter = false;   // a metafile DC whose reference device is a printer
   // A window's place in its top-level buffer: the DC origin and the system
   // clip (buffer units), neither of which the DC's user can change.

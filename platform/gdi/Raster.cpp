@@ -178,6 +178,11 @@ void PatBltDevice(GdiDC* d, RECT r, GdiBrush* brush, std::uint8_t rop) {
     if (rop == 0xF0 && brush->Log.lbStyle != BS_NULL) PrinterFill(d, r, BrushColorAt(d, brush, r.left, r.top));
     else if (rop == 0x00) PrinterFill(d, r, 0);
     else if (rop == 0xFF) PrinterFill(d, r, 0xFFFFFF);
+    // Inverting on paper: what a printer page holds there is unknown to the
+    // file (a page is a transparent group over white paper, on which a
+    // difference blend would stay white), so the paper's white turns black:
+    // the dots of cut lines.
+    else if (rop == 0x55) PrinterFill(d, r, 0);
     return;
   }
   if (!d->HasPixels()) return;

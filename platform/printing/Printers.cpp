@@ -1,0 +1,365 @@
+// Printers over CUPS and the built-in PDF printer, their settings and papers,
+// and the jobs behind printer DCs.
+#include "platform/printing/Printers.h"
+
+#include <cups/cups.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+
+#include "platform/files/Files.h"
+#include "platform/gdi/Gdi.h"
+#include "platform/nls/CodePages.h"
+#include "platform/system/Errors.h"
+
+const char* const BuiltInPdfPrinter = "Save as PDF";
+
+namespace {
+
+// ---- CUPS ---------------------------------------------------------------------------
+// A connection to the scheduler with the destination list, both released together.
+struct TCups {
+  http_t* Http = nullptr;
+  cups_dest_t* Dests = nullptr;
+  int Count = 0;
+  explicit TCups(int TimeoutMs) {
+    Http = httpConnect2(cupsServer(), ippPort(), nullptr, AF_UNSPEC, cupsEncryption(), 1, TimeoutMs, nullptr);
+    if (Http) Count = cupsGetDests2(Http, &Dests);
+  }
+  ~TCups() {
+    if (Dests) cupsFreeDests(Count, Dests);
+    if (Http) httpClose(Http);
+  }
+  TCups(const TCups&) = delete;
+  TCups& operator=(const TCups&) = delete;
+  cups_dest_t* Find(const std::string& Name) const {
+    return Name.empty() ? nullptr : cupsGetDest(Name.c_str(), nullptr, Count, Dests);
+  }
+};
+
+constexpr int ConnectTimeoutMs = 5000;
+
+// Hundredths of a millimetre (CUPS) to twips.
+LONG hmmToTwips(int V) { return static_cast<LONG>((static_cast<long long>(V) * 1440 + 1270) / 2540); }
+
+// ---- papers ------------------------------------------------------------------------
+// The papers of the built-in printer (tenths of a millimetre).
+constexpr POINT PdfPapers[] = {{2970, 4200}, {2100, 2970}, {1480, 2100}, {2500, 3530}, {1760, 2500},
+                               {2159, 2794}, {2159, 3556}, {1841, 2667}, {2794, 4318}, {1048, 2413},
+                               {1100, 2200}, {1620, 2290}, {1140, 1620}, {984, 1905}};
+
+// The PWG media name of a paper (tenths of a millimetre, portrait).
+std::string mediaName(std::int32_t W, std::int32_t H) {
+  pwg_media_t* m = pwgMediaForSize(W * 10, H * 10);
+  return m && m->pwg ? m->pwg : std::string();
+}
+
+// ---- jobs --------------------------------------------------------------------------
+// A job's pages go to a PDF in the private temporary folder; Submit hands it
+// to CUPS or moves it onto the output file.
+class TJob : public TPrinterJob {
+ public:
+  TJob(std::string Printer, const DEVMODE& Settings) : Printer(std::move(Printer)), Settings(Settings) {}
+  ~TJob() override { dropTemp(); }
+  bool Begin(const DOCINFOW& Info, std::string& PdfFile) override;
+  bool Submit() override;
+  void Abort() override;
+
+  std::string Printer;
+  DEVMODE Settings;      // the settings of the job's first page
+  bool PaperFixed = false;  // a page's settings arrived after the job began
+  bool Started = false;
+  std::string Error;
+
+ private:
+  std::string Temp, Output, Title;
+  std::unique_ptr<TCups> Cups;
+  cups_dest_t* Dest = nullptr;
+  cups_dinfo_t* DestInfo = nullptr;
+  int JobId = 0;
+  bool fail(DWORD Code, const std::string& Reason) {
+    Error = Reason;
+    SetLastError(Code);
+    return false;
+  }
+  void dropTemp() {
+    if (!Temp.empty()) unlink(Temp.c_str());
+    Temp.clear();
+    if (DestInfo) cupsFreeDestInfo(DestInfo);
+    DestInfo = nullptr;
+    Cups.reset();
+    Dest = nullptr;
+  }
+  bool moveOntoOutput();
+  bool sendToCups();
+};
+
+bool TJob::Begin(const DOCINFOW& Info, std::string& PdfFile) {
+  Error.clear();
+  if (Started) return fail(ERROR_INVALID_PARAMETER, "a job is already open");
+  auto utf8 = [](const WCHAR* Text) {
+    std::u16string t;
+    for (const WCHAR* p = Text; p && *p; ++p) t += static_cast<char16_t>(*p);
+    return WideToUtf8(t);
+  };
+  Title = utf8(Info.lpszDocName);
+  Output = utf8(Info.lpszOutput);
+  PaperFixed = false;
+  if (PrinterWritesFile(Printer) && Output.empty()) return fail(ERROR_INVALID_PARAMETER, "no file was chosen");
+  if (Output.empty()) {
+    Cups = std::make_unique<TCups>(ConnectTimeoutMs);
+    Dest = Cups->Find(Printer);
+    if (!Cups->Http || !Dest) return fail(ERROR_FILE_NOT_FOUND, "the printer cannot be reached");
+    DestInfo = cupsCopyDestInfo(Cups->Http, Dest);
+    if (!DestInfo) return fail(ERROR_FILE_NOT_FOUND, cupsLastErrorString());
+    if (cupsCreateDestJob(Cups->Http, Dest, DestInfo, &JobId, Title.empty() ? "Document" : Title.c_str(), 0,
+                          nullptr) != IPP_STATUS_OK) {
+      const std::string reason = cupsLastErrorString();
+      dropTemp();
+      return fail(ERROR_ACCESS_DENIED, reason);
+    }
+  }
+  const std::string folder = GetPrivateTempFolder();
+  Temp = folder.empty() ? std::string() : CreateUniqueFile(folder, "print-", ".pdf");
+  if (Temp.empty()) {
+    const int e = errno;
+    if (JobId) cupsCancelDestJob(Cups->Http, Dest, JobId);
+    JobId = 0;
+    dropTemp();
+    return fail(ErrnoToError(e), std::strerror(e));
+  }
+  Started = true;
+  PdfFile = Temp;
+  return true;
+}
+
+bool TJob::moveOntoOutput() {
+  if (rename(Temp.c_str(), Output.c_str()) == 0) {
+    Temp.clear();
+    return true;
+  }
+  if (errno != EXDEV) return fail(ErrnoToError(errno), std::strerror(errno));
+  // Another file system: a copy beside the output first, then the rename.
+  std::string folder = Output.substr(0, Output.find_last_of('/') + 1);
+  if (folder.empty()) folder = "./";
+  int out = -1;
+  const std::string near = CreateUniqueFile(folder, ".print-", ".pdf", &out);
+  if (near.empty()) return fail(ErrnoToError(errno), std::strerror(errno));
+  const int in = open(Temp.c_str(), O_RDONLY | O_CLOEXEC);
+  bool ok = in >= 0;
+  char buffer[65536];
+  while (ok) {
+    const ssize_t n = read(in, buffer, sizeof buffer);
+    if (n == 0) break;
+    ok = n > 0 && write(out, buffer, static_cast<size_t>(n)) == n;
+  }
+  const int e = errno;
+  if (in >= 0) close(in);
+  ok = fsync(out) == 0 && ok;
+  ok = close(out) == 0 && ok;
+  if (ok && rename(near.c_str(), Output.c_str()) == 0) return true;
+  unlink(near.c_str());
+  return fail(ErrnoToError(e ? e : EIO), std::strerror(e ? e : EIO));
+}
+
+bool TJob::sendToCups() {
+  cups_option_t* options = nullptr;
+  int count = 0;
+  const char* sides = Settings.dmDuplex == DMDUP_VERTICAL     ? "two-sided-long-edge"
+                      : Settings.dmDuplex == DMDUP_HORIZONTAL ? "two-sided-short-edge"
+                                                              : "one-sided";
+  count = cupsAddOption("sides", sides, count, &options);
+  std::int32_t w = 0, h = 0;
+  GetSettingsPaper(Settings, w, h);
+  const std::string media = mediaName(std::min(w, h), std::max(w, h));
+  if (!media.empty()) count = cupsAddOption("media", media.c_str(), count, &options);
+  count = cupsAddOption("copies", "1", count, &options);
+  bool ok = cupsStartDestDocument(Cups->Http, Dest, DestInfo, JobId, Title.empty() ? "Document" : Title.c_str(),
+                                  CUPS_FORMAT_PDF, count, options, 1) == HTTP_STATUS_CONTINUE;
+  cupsFreeOptions(count, options);
+  const int in = ok ? open(Temp.c_str(), O_RDONLY | O_CLOEXEC) : -1;
+  ok = in >= 0;
+  char buffer[65536];
+  while (ok) {
+    const ssize_t n = read(in, buffer, sizeof buffer);
+    if (n == 0) break;
+    ok = n > 0 && cupsWriteRequestData(Cups->Http, buffer, static_cast<size_t>(n)) == HTTP_STATUS_CONTINUE;
+  }
+  if (in >= 0) close(in);
+  const bool finished = cupsFinishDestDocument(Cups->Http, Dest, DestInfo) == IPP_STATUS_OK;
+  if (ok && finished) return true;
+  Error = cupsLastErrorString();
+  cupsCancelDestJob(Cups->Http, Dest, JobId);
+  SetLastError(ERROR_WRITE_FAULT);
+  return false;
+}
+
+bool TJob::Submit() {
+  if (!Started) return fail(ERROR_INVALID_PARAMETER, "no job is open");
+  Started = false;
+  const bool ok = Output.empty() ? sendToCups() : moveOntoOutput();
+  JobId = 0;
+  dropTemp();
+  return ok;
+}
+
+void TJob::Abort() {
+  if (Started && JobId && Cups && Cups->Http) cupsCancelDestJob(Cups->Http, Dest, JobId);
+  Started = false;
+  JobId = 0;
+  dropTemp();
+}
+
+std::int32_t toPixels(std::int32_t TenthsMm) {
+  return static_cast<std::int32_t>((static_cast<long long>(TenthsMm) * PrinterDpi + 127) / 254);
+}
+
+}  // namespace
+
+std::vector<std::string> EnumPrinterNames(int TimeoutMs) {
+  std::vector<std::string> names;
+  TCups cups(TimeoutMs);
+  for (int i = 0; i < cups.Count; ++i)
+    if (!cups.Dests[i].instance) names.emplace_back(cups.Dests[i].name);
+  names.emplace_back(BuiltInPdfPrinter);
+  return names;
+}
+
+std::string GetDefaultPrinterName() {
+  TCups cups(ConnectTimeoutMs);
+  for (int i = 0; i < cups.Count; ++i)
+    if (cups.Dests[i].is_default && !cups.Dests[i].instance) return cups.Dests[i].name;
+  return BuiltInPdfPrinter;
+}
+
+bool PrinterWritesFile(const std::string& Printer) { return Printer == BuiltInPdfPrinter; }
+
+void GetSettingsPaper(const DEVMODE& S, std::int32_t& Width, std::int32_t& Height) {
+  std::int32_t w = S.dmPaperWidth, h = S.dmPaperLength;
+  if (S.dmPaperSize == DMPAPER_LETTER) w = 2159, h = 2794;
+  else if (S.dmPaperSize == DMPAPER_A4) w = 2100, h = 2970;
+  if (w <= 0 || h <= 0) w = 2100, h = 2970;
+  const std::int32_t lo = std::min(w, h), hi = std::max(w, h);
+  const bool landscape = S.dmOrientation == DMORIENT_LANDSCAPE;
+  Width = landscape ? hi : lo;
+  Height = landscape ? lo : hi;
+}
+
+bool DocumentProperties(const std::string& Printer, DEVMODE& Settings) {
+  Settings = DEVMODE{};
+  Settings.dmDeviceName = Printer;
+  if (PrinterWritesFile(Printer)) return true;
+  TCups cups(ConnectTimeoutMs);
+  cups_dest_t* dest = cups.Find(Printer);
+  if (!dest) return false;
+  if (const char* media = cupsGetOption("media", dest->num_options, dest->options))
+    if (pwg_media_t* m = pwgMediaForPWG(media); m && m->width > 0 && m->length > 0) {
+      Settings.dmPaperWidth = static_cast<short>(m->width / 10);
+      Settings.dmPaperLength = static_cast<short>(m->length / 10);
+      Settings.dmPaperSize = Settings.dmPaperWidth == 2159 && Settings.dmPaperLength == 2794 ? DMPAPER_LETTER
+                             : Settings.dmPaperWidth == 2100 && Settings.dmPaperLength == 2970 ? DMPAPER_A4
+                                                                                                : 0;
+    }
+  return true;
+}
+
+std::vector<POINT> GetPrinterPaperSizes(const std::string& Printer) {
+  if (PrinterWritesFile(Printer)) return std::vector<POINT>(std::begin(PdfPapers), std::end(PdfPapers));
+  std::vector<POINT> papers;
+  TCups cups(ConnectTimeoutMs);
+  cups_dest_t* dest = cups.Find(Printer);
+  if (!dest) return papers;
+  cups_dinfo_t* info = cupsCopyDestInfo(cups.Http, dest);
+  if (!info) return papers;
+  const int n = cupsGetDestMediaCount(cups.Http, dest, info, CUPS_MEDIA_FLAGS_DEFAULT);
+  for (int i = 0; i < n; ++i) {
+    cups_size_t size;
+    if (cupsGetDestMediaByIndex(cups.Http, dest, info, i, CUPS_MEDIA_FLAGS_DEFAULT, &size) && size.width > 0)
+      papers.push_back(POINT{size.width / 10, size.length / 10});
+  }
+  cupsFreeDestInfo(info);
+  return papers;
+}
+
+bool GetPrinterMinMargins(const std::string& Printer, const DEVMODE& Settings, RECT& Margins) {
+  Margins = RECT{0, 0, 0, 0};
+  if (PrinterWritesFile(Printer)) return true;
+  TCups cups(ConnectTimeoutMs);
+  cups_dest_t* dest = cups.Find(Printer);
+  if (!dest) return false;
+  cups_dinfo_t* info = cupsCopyDestInfo(cups.Http, dest);
+  if (!info) return false;
+  std::int32_t w = 0, h = 0;
+  GetSettingsPaper(Settings, w, h);
+  cups_size_t size;
+  const bool found = cupsGetDestMediaBySize(cups.Http, dest, info, std::min(w, h) * 10, std::max(w, h) * 10,
+                                            CUPS_MEDIA_FLAGS_DEFAULT, &size) != 0;
+  cupsFreeDestInfo(info);
+  if (!found) return false;
+  // CUPS gives the margins of the portrait sheet; a landscape page turns them.
+  const RECT portrait{hmmToTwips(size.left), hmmToTwips(size.top), hmmToTwips(size.right), hmmToTwips(size.bottom)};
+  Margins = w > h ? RECT{portrait.top, portrait.right, portrait.bottom, portrait.left} : portrait;
+  return true;
+}
+
+bool GetPrinterInfo(const std::string& Printer, TPrinterInfo& Info) {
+  Info = TPrinterInfo{};
+  if (PrinterWritesFile(Printer)) {
+    Info.Status = "Ready";
+    Info.Type = "PDF file";
+    Info.Where = "a file you choose";
+    return true;
+  }
+  TCups cups(ConnectTimeoutMs);
+  cups_dest_t* dest = cups.Find(Printer);
+  if (!dest) return false;
+  auto option = [&](const char* Name) {
+    const char* v = cupsGetOption(Name, dest->num_options, dest->options);
+    return std::string(v ? v : "");
+  };
+  const std::string state = option("printer-state");
+  Info.Status = state == "3" ? "Ready" : state == "4" ? "Printing" : state == "5" ? "Stopped" : state;
+  const std::string reasons = option("printer-state-reasons");
+  if (!reasons.empty() && reasons != "none") Info.Status += " (" + reasons + ")";
+  Info.Type = option("printer-make-and-model");
+  Info.Where = option("printer-location");
+  Info.Comment = option("printer-info");
+  for (int i = 0; i < dest->num_options; ++i) Info.Attributes.emplace_back(dest->options[i].name, dest->options[i].value);
+  return true;
+}
+
+HDC CreatePrinterDC(const std::string& Printer, const DEVMODE& Settings) {
+  if (!PrinterWritesFile(Printer)) {
+    TCups cups(ConnectTimeoutMs);
+    if (!cups.Find(Printer)) {
+      SetLastError(ERROR_FILE_NOT_FOUND);
+      return nullptr;
+    }
+  }
+  std::int32_t w = 0, h = 0;
+  GetSettingsPaper(Settings, w, h);
+  return CreateJobPrinterDC(new TJob(Printer, Settings), toPixels(w), toPixels(h), PrinterDpi, PrinterDpi);
+}
+
+HDC ResetDC(HDC DC, const DEVMODE& Settings) {
+  auto* job = dynamic_cast<TJob*>(GetPrinterJob(DC));
+  if (!job) return nullptr;
+  std::int32_t w = 0, h = 0;
+  GetSettingsPaper(Settings, w, h);
+  if (!SetPrinterPageSize(DC, toPixels(w), toPixels(h))) return nullptr;
+  // The job's paper and sides are those of its first page.
+  if (!job->PaperFixed) job->Settings = Settings;
+  if (job->Started) job->PaperFixed = true;
+  return DC;
+}
+
+std::string GetPrintJobError(HDC DC) {
+  auto* job = dynamic_cast<TJob*>(GetPrinterJob(DC));
+  return job ? job->Error : std::string();
+}

@@ -1,0 +1,85 @@
+#pragma once
+// Printers and print jobs. The printers are the CUPS destinations, listed
+// with a time-out, and a built-in "Save as PDF" printer that always exists
+// (the default when CUPS has none). The calls keep the shape the program
+// expects of a printing system: printer settings (DEVMODE), paper lists in
+// tenths of a millimetre, a printer DC that a job's pages are drawn into at a
+// nominal 600 dpi, and ResetDC for the paper of the next page.
+//
+// Linux meanings:
+// - Pages are drawn with cairo into a PDF in the private temporary folder.
+//   EndDoc submits it to CUPS as one document (format application/pdf, one
+//   copy: the program makes its copies itself; "sides" from dmDuplex, "media"
+//   from the first page's paper), or, for the built-in printer and printing
+//   to a file (DOCINFOW::lpszOutput), moves it onto the chosen file, so that a
+//   failed print leaves neither a half file nor a clobbered one. AbortDoc
+//   cancels the CUPS job; the temporary file is always deleted.
+// - A paper size that no named paper matches travels as the PWG name CUPS
+//   gives it: no form is ever added to a printer.
+// - Minimum margins come from the destination's media (0 for PDF files).
+#include <cstdint>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "platform/WinTypes.h"
+#include "platform/gdi/GdiTypes.h"
+
+// The printer that writes PDF files.
+extern const char* const BuiltInPdfPrinter;
+
+constexpr int PrinterDpi = 600;
+
+// DEVMODE fields (dmFields bits) and values used here.
+constexpr DWORD DM_ORIENTATION = 0x00000001, DM_PAPERSIZE = 0x00000002, DM_PAPERLENGTH = 0x00000004,
+                DM_PAPERWIDTH = 0x00000008, DM_COPIES = 0x00000100, DM_DUPLEX = 0x00001000,
+                DM_FORMNAME = 0x00010000;
+constexpr short DMORIENT_PORTRAIT = 1, DMORIENT_LANDSCAPE = 2;
+constexpr short DMDUP_SIMPLEX = 1, DMDUP_VERTICAL = 2, DMDUP_HORIZONTAL = 3;
+constexpr short DMPAPER_LETTER = 1, DMPAPER_A4 = 9;
+
+// A printer's settings. Sizes in tenths of a millimetre (portrait: width the
+// shorter side); names are UTF-8.
+struct DEVMODE {
+  std::string dmDeviceName;
+  DWORD dmFields = DM_ORIENTATION | DM_PAPERSIZE | DM_COPIES | DM_DUPLEX;
+  short dmOrientation = DMORIENT_PORTRAIT;
+  short dmPaperSize = DMPAPER_A4;  // 0: dmPaperWidth x dmPaperLength
+  short dmPaperLength = 2970;
+  short dmPaperWidth = 2100;
+  short dmCopies = 1;
+  short dmDuplex = DMDUP_SIMPLEX;
+  std::string dmFormName;
+};
+
+// The printers by name, the built-in one last; CUPS is asked for at most TimeoutMs.
+std::vector<std::string> EnumPrinterNames(int TimeoutMs = 5000);
+// The default printer: CUPS's, else the built-in one.
+std::string GetDefaultPrinterName();
+// The printer writes files, not paper (the built-in one).
+bool PrinterWritesFile(const std::string& Printer);
+
+// The printer's default settings; false for an unknown printer.
+bool DocumentProperties(const std::string& Printer, DEVMODE& Settings);
+// The papers a printer takes: (width, height) in tenths of a millimetre.
+std::vector<POINT> GetPrinterPaperSizes(const std::string& Printer);
+// The page of Settings in tenths of a millimetre, in its orientation.
+void GetSettingsPaper(const DEVMODE& Settings, std::int32_t& Width, std::int32_t& Height);
+// The printer's unprintable margins for the paper of Settings (twips: left,
+// top, right, bottom, in the paper's orientation); false when it cannot say.
+bool GetPrinterMinMargins(const std::string& Printer, const DEVMODE& Settings, RECT& Margins);
+// What the print dialog shows of a printer: its status, type, place and
+// comment, and every attribute for "Properties...".
+struct TPrinterInfo {
+  std::string Status, Type, Where, Comment;
+  std::vector<std::pair<std::string, std::string>> Attributes;
+};
+bool GetPrinterInfo(const std::string& Printer, TPrinterInfo& Info);
+
+// A printer DC for Printer with Settings (its paper, orientation and duplex);
+// nullptr for an unknown printer.
+HDC CreatePrinterDC(const std::string& Printer, const DEVMODE& Settings);
+// New settings for the pages begun from now on; the DC itself is returned.
+HDC ResetDC(HDC DC, const DEVMODE& Settings);
+// Why the printer DC's last StartDocW or EndDoc failed ("" when it did not).
+std::string GetPrintJobError(HDC DC);

@@ -1,0 +1,74 @@
+// The program itself prints under an X server: Ctrl+P, the page box, Enter,
+// the save chooser, and a PDF of the chosen pages.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+#include "tests/support/ProgramUnderX.h"
+#include "tests/support/TestSupport.h"
+
+namespace fs = std::filesystem;
+using namespace testsupport;
+
+namespace {
+
+// The window of the program's own whose title is Title, or "".
+std::string WindowOf(pid_t Pid, const std::string& Title) {
+  return Output("xdotool search --onlyvisible --pid " + std::to_string(Pid) + " --name '^" + Title +
+                "$' 2>/dev/null | head -1");
+}
+
+}  // namespace
+
+TEST(PrintingGtk, CtrlPPrintsTheTypedPagesToAFile) {
+  const fs::path dir = TempDir("printing-gtk");
+  const fs::path shots = PrepareHome(dir, "printing-gtk");
+  // No printing system answers: the built-in PDF printer is the default.
+  setenv("CUPS_SERVER", (dir / "no-cupsd.sock").c_str(), 1);
+  // A first run counts itself, so that the second asks no first-run question.
+  const pid_t counting = StartProgram(QUILLORA_PROGRAM, {"-sd", "-n"}, (dir / "first-run.txt").string());
+  ASSERT_GT(counting, 0);
+  ASSERT_EQ(WaitFor(counting, 60), 0);
+  const fs::path fixture = SourceDir() / "tests/fixtures/printing/sections.rtf";
+  const pid_t pid = StartProgram(QUILLORA_PROGRAM, {fixture.string()}, (dir / "errors.txt").string());
+  ASSERT_GT(pid, 0);
+  ASSERT_TRUE(WaitUntil([&] { return !WindowOf(pid, "Quillora Word Processor.*").empty(); }, 60));
+  Pause(1500);
+  // Ctrl+P: the print dialog.
+  Output("xdotool key ctrl+p");
+  ASSERT_TRUE(WaitUntil([&] { return !WindowOf(pid, "Print").empty(); }, 30));
+  Pause(500);
+  Output("import -window root '" + (shots / "print-dialog.png").string() + "'");
+  // The two-sided options of the printer: the wizard, cancelled.
+  Output("xdotool key alt+t");
+  const bool wizard = WaitUntil([&] { return !WindowOf(pid, "Two-sided Printing Options for .*").empty(); }, 20);
+  Output("import -window root '" + (shots / "two-sided-wizard.png").string() + "'");
+  Output("xdotool key Escape");
+  Pause(500);
+  // "2-3" in the page box (the box's mnemonic), then Enter.
+  Output("xdotool key alt+g Tab");
+  Pause(300);
+  Output("xdotool type '2-3'");
+  Pause(300);
+  Output("xdotool key Return");
+  // The save chooser: the file's name typed, Enter.
+  const fs::path out = dir / "two pages.pdf";
+  Pause(3000);
+  Output("xdotool key ctrl+a");
+  Output("xdotool type '" + out.string() + "'");
+  Pause(300);
+  Output("xdotool key Return");
+  EXPECT_TRUE(WaitUntil([&] { return fs::exists(out); }, 30));
+  Pause(1000);
+  EXPECT_EQ(Output("pdfinfo '" + out.string() + "' | sed -n 's/^Pages: *//p'"), "2");
+  const std::string text = Output("pdftotext '" + out.string() + "' -");
+  EXPECT_NE(text.find("Beta"), std::string::npos);
+  EXPECT_NE(text.find("Gamma"), std::string::npos);
+  EXPECT_EQ(text.find("Alpha"), std::string::npos);
+  EXPECT_TRUE(wizard);
+  Output("xdotool key alt+F4");
+  if (WaitFor(pid, 20) != 0) ADD_FAILURE() << "the program did not end after printing";
+  unsetenv("CUPS_SERVER");
+}
