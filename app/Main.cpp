@@ -5,6 +5,7 @@
 #include "app/PanelServices.h"
 #include "operations/TextConversion.h"
 #include "platform/backend/gtk/GtkBackend.h"
+#include "proofing/ProofingServices.h"
 #include "ui/dialogs/layouts/ChooseKeyLayout.h"
 #include "ui/dialogs/password/PasswordDialogs.h"
 #include "ui/shell/Startup.h"
@@ -12,6 +13,7 @@
 int main(int argc, char** argv) {
   RegisterGtkBackend();
   InstallPanelServices();
+  InstallProofingServices();
   InstallPasswordDialogs();
   ConvertTextServices().ChooseLayouts = ShowChooseKeyLayoutDialog;
   return RunProgram(std::vector<std::string>(argv + 1, argv + argc));

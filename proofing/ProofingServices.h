@@ -1,0 +1,4 @@
+#pragma once
+// Start-up: fills the hooks through which the code below the proofing aids
+// reaches them (apostrophes and elision of the word lists and of editing).
+void InstallProofingServices();
