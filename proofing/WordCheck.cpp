@@ -128,9 +128,7 @@ bool TSpellchecker::lookupInLexicons(const std::string& W, TLookup& L) {
     for (TSpellcheckLexicon* lex : LexiconsInUse) {
       if (!lex->IsText && (UsesEngine || lex->WordCount == 0)) continue;
       if (lex == AutocorrectMisspellings.get()) continue;
-      lex->MatchWildcard(W, k, WordChars, [&](const std::string& e) {
-        if (L.Add(e)) ++L.Plain;
-      });
+      lex->MatchWildcard(W, k, WordChars, [&](const std::string& e) { L.Add(e); });
     }
     return false;
   }
