@@ -318,7 +318,7 @@ int TSpellchecker::CheckWord(const std::string& Word, const TTextSpan* Range, bo
   const bool real = Suggestions && Suggestions != &manager.ScratchSuggestions;
 
   const std::int32_t primary = PrimaryLanguage(Lang);
-  if (result != wcCorrect && (primary == 9 || primary == 19) && !(primary == 9 && startsWith(w, "O'"))) {
+  if (result != wcCorrect && (primary == 9 || primary == 19) && !(primary == 9 && w == "O'")) {
     static const char* const endings[] = {"'", "'d", "'ll", "'re", "'s", "'ve"};
     for (const char* e : endings) {
       const std::string_view ending(e);

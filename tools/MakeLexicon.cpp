@@ -46,7 +46,6 @@ int main(int argc, char** argv) {
     std::cerr << "quillora_mklexicon: cannot read " << argv[3] << "\n";
     return 1;
   }
-  const std::vector<std::string> listed = words;
   TLexiconSource source;
   for (int i = 4; i + 1 < argc; i += 2) {
     const std::string option = argv[i];
@@ -78,8 +77,10 @@ int main(int argc, char** argv) {
     words.swap(kept);
   }
   source.Words = words;
+  // A possessive goes when its base is an entry of this same lexicon: every
+  // checker that has the one has the other.
   TLexiconReport report;
-  const std::vector<std::string> entries = PrepareLexiconEntries(source, listed, lcid, report);
+  const std::vector<std::string> entries = PrepareLexiconEntries(source, words, lcid, report);
   const std::string bytes = WriteCompressedLexicon(entries, lcid, !source.Replacements.empty());
   const std::int32_t missing = CountUnreachableWords(bytes, entries);
   if (missing != 0) {
