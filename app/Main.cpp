@@ -6,14 +6,17 @@
 #include "operations/TextConversion.h"
 #include "platform/backend/gtk/GtkBackend.h"
 #include "proofing/ProofingServices.h"
+#include "proofing/SpellcheckManager.h"
 #include "ui/dialogs/layouts/ChooseKeyLayout.h"
 #include "ui/dialogs/password/PasswordDialogs.h"
+#include "ui/shell/ShellGlobals.h"
 #include "ui/shell/Startup.h"
 
 int main(int argc, char** argv) {
   RegisterGtkBackend();
   InstallPanelServices();
   InstallProofingServices();
+  SpellcheckHooks().ProgramDriveRemoved = [] { return DriveRemoved; };
   InstallPasswordDialogs();
   ConvertTextServices().ChooseLayouts = ShowChooseKeyLayoutDialog;
   return RunProgram(std::vector<std::string>(argv + 1, argv + argc));

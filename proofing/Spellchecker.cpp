@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <map>
 
 #include "core/Exceptions.h"
 #include "core/containers/Memory.h"
@@ -199,12 +200,23 @@ bool TSpellchecker::LoadDefinition() {
   WordChars.SetSorted(true);
   UsesEngine = ini.ReadString("Engine", "") == "hunspell";
   UTF = ini.ReadInteger("UTF", 0, 1, 1) != 0;
-  PriorityWords.Clear();
-  PriorityWords.SetSorted(false);
-  LoadTxtResource(PriorityWords, "PRIORITYWORDS_" + std::to_string(primary));
-  ExpandPrefixedPairs(PriorityWords);
-  PriorityWords.Lang = Language;
-  PriorityWords.SetSorted(true);
+  {
+    // Sorted once per language: every checker of it shares the list's words.
+    static std::map<std::int32_t, std::unique_ptr<TStringList>> sortedPriorityWords;
+    auto& cached = sortedPriorityWords[Language];
+    if (!cached) {
+      cached = std::make_unique<TStringList>();
+      LoadTxtResource(*cached, "PRIORITYWORDS_" + std::to_string(primary));
+      ExpandPrefixedPairs(*cached);
+      cached->Lang = Language;
+      cached->SetSorted(true);
+    }
+    PriorityWords.Clear();
+    PriorityWords.SetSorted(false);
+    PriorityWords.Assign(*cached);
+    PriorityWords.Lang = Language;
+    PriorityWords.Sorted = true;
+  }
   PowerTypeCollectsWords = ini.ReadBool("PowerTypeCollectsWords", true);
 
   auto readList = [&](const char* Section, TStringList& List) {
