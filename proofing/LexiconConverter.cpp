@@ -7,6 +7,7 @@
 #include "core/utils/Locale.h"
 #include "platform/nls/Nls.h"
 #include "proofing/Lexicon.h"
+#include "proofing/WordHelpers.h"
 
 namespace {
 
@@ -53,6 +54,8 @@ std::vector<std::string> PrepareLexiconEntries(const TLexiconSource& Source, con
       ++Report.Unconvertible;
       continue;
     }
+    // Entries are in the form the word check looks words up in.
+    ExpandLigatures(converted, static_cast<std::int32_t>(Lcid));
     if (!seen.insert(converted).second) {
       ++Report.Duplicates;
       continue;

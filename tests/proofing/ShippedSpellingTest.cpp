@@ -54,6 +54,31 @@ class ShippedSpelling : public ::testing::Test {
 
 }  // namespace
 
+// Every word of a list the code page holds (every tenth under the
+// sanitizers, which make the whole lists too slow).
+void ExpectListAccepted(TSpellchecker& Checker, const std::string& List) {
+#if defined(__SANITIZE_ADDRESS__)
+  const std::size_t stride = 10;
+#else
+  const std::size_t stride = 1;
+#endif
+  const auto words = ReadList(List);
+  std::int32_t refused = 0, checked = 0;
+  std::string firstRefused;
+  for (std::size_t i = 0; i < words.size(); i += stride) {
+    bool ok = false;
+    const std::string word = ToAnsi(words[i], Checker.Language, ok);
+    if (!ok) continue;
+    ++checked;
+    if (Checker.CheckWord(word, nullptr, false, nullptr, Checker.Language) != wcCorrect) {
+      if (!refused) firstRefused = words[i];
+      ++refused;
+    }
+  }
+  EXPECT_GT(checked, static_cast<std::int32_t>(words.size() / stride) * 9 / 10) << List;
+  EXPECT_EQ(refused, 0) << List << ", first refused: " << firstRefused;
+}
+
 TEST_F(ShippedSpelling, GeneratedLexiconsAcceptTheirLists) {
   const auto shipped = ShippedFolder();
   if (!std::filesystem::exists(shipped / "english.zlx")) GTEST_SKIP() << "no lexicons made (wamerican, wbritish)";
@@ -63,31 +88,27 @@ TEST_F(ShippedSpelling, GeneratedLexiconsAcceptTheirLists) {
   TSpellchecker uk((shipped / "english-uk.asc").string());
   ASSERT_TRUE(us.LoadLexicons());
   ASSERT_TRUE(uk.LoadLexicons());
-  struct Case {
-    TSpellchecker& Checker;
-    const char* List;
-  } cases[] = {{us, "/usr/share/dict/american-english"}, {uk, "/usr/share/dict/british-english"}};
-  for (const Case& c : cases) {
-    std::int32_t refused = 0, checked = 0;
-    std::string firstRefused;
-    for (const std::string& w : ReadList(c.List)) {
-      bool ok = false;
-      const std::string word = ToAnsi(w, c.Checker.Language, ok);
-      if (!ok) continue;
-      ++checked;
-      if (c.Checker.CheckWord(word, nullptr, false, nullptr, c.Checker.Language) != wcCorrect) {
-        if (!refused) firstRefused = w;
-        ++refused;
-      }
-    }
-    EXPECT_GT(checked, 100000) << c.List;
-    EXPECT_EQ(refused, 0) << c.List << ", first refused: " << firstRefused;
-  }
+  ExpectListAccepted(us, "/usr/share/dict/american-english");
+  ExpectListAccepted(uk, "/usr/share/dict/british-english");
   EXPECT_EQ(us.CheckWord("colour", nullptr, false, nullptr, 1033), wcMisspelt);
   EXPECT_EQ(uk.CheckWord("colour", nullptr, false, nullptr, 2057), wcCorrect);
   EXPECT_EQ(us.CheckWord("color", nullptr, false, nullptr, 1033), wcCorrect);
   EXPECT_EQ(uk.CheckWord("color", nullptr, false, nullptr, 2057), wcMisspelt);
   EXPECT_EQ(us.CheckWord("tehre", nullptr, false, nullptr, 1033), wcMisspelt);
+  struct Other {
+    const char* Definition;
+    const char* List;
+    const char* Misspelt;
+  } others[] = {{"french.asc", "/usr/share/dict/french", "maisonn"},
+                {"german.asc", "/usr/share/dict/ngerman", "Hauss"},
+                {"spanish.asc", "/usr/share/dict/spanish", "casaa"}};
+  for (const Other& o : others) {
+    if (!std::filesystem::exists(shipped / o.Definition)) continue;
+    TSpellchecker c((shipped / o.Definition).string());
+    ASSERT_TRUE(c.LoadLexicons()) << o.Definition;
+    ExpectListAccepted(c, o.List);
+    EXPECT_EQ(c.CheckWord(o.Misspelt, nullptr, false, nullptr, c.Language), wcMisspelt) << o.Misspelt;
+  }
 }
 
 TEST_F(ShippedSpelling, EngineJudgesAsItsCommand) {
