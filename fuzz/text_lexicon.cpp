@@ -1,35 +1,14 @@
 // fuzz-deps: quillora_proofing
-// fuzz-mutations: 1000
 // Reads arbitrary bytes as a user dictionary and searches it.
-#include <unistd.h>
-
 #include <cstddef>
 #include <cstdint>
-#include <cstdio>
 #include <string>
 
 #include "proofing/Lexicon.h"
 
-namespace {
-std::string ScratchFile() {
-  static const std::string name = [] {
-    char tmpl[] = "/tmp/quillora-fuzz-tlx-XXXXXX";
-    const int fd = mkstemp(tmpl);
-    if (fd >= 0) close(fd);
-    return std::string(tmpl);
-  }();
-  return name;
-}
-}  // namespace
-
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  const std::string file = ScratchFile();
-  if (FILE* f = std::fopen(file.c_str(), "wb")) {
-    if (size > 0) std::fwrite(data, 1, size, f);
-    std::fclose(f);
-  }
   TSpellcheckLexicon lexicon;
-  if (!lexicon.LoadText(file, 1033)) return 0;
+  lexicon.LoadTextBytes(std::string_view(reinterpret_cast<const char*>(data), size), 1033);
   TStringList alphabet;
   for (const char* c : {"a", "e", "o"}) alphabet.Add(c);
   alphabet.SetSorted(true);

@@ -157,22 +157,29 @@ bool TSpellcheckLexicon::LoadText(const std::string& Path, std::int32_t Lang) {
   } catch (const std::exception&) {
     return false;
   }
+  LoadTextBytes(data.View(), Lang);
+  return true;
+}
+
+void TSpellcheckLexicon::LoadTextBytes(std::string_view Bytes, std::int32_t Lang) {
   IsText = 1;
   Words.Clear();
   Words.Lang = Lang;
   Words.SetSorted(false);
-  std::string_view text = data.View();
+  std::string_view text = Bytes;
   if (const auto nul = text.find('\0'); nul != std::string_view::npos) text = text.substr(0, nul);
-  Words.SetTextStr(text);
-  Words.SetSorted(true);
-  for (std::int32_t i = Words.Count - 1; i >= 0; --i) {
-    const std::string& w = Words.Ref(i);
-    if (w.empty() || w[0] == '#' || w[0] == ';') {
-      Words.Delete(i);
-      Modified = true;
-    }
+  // Comment lines go before the sort, so that many of them cost no more than words.
+  TStringList lines;
+  lines.SetTextStr(text);
+  std::int32_t kept = 0;
+  Words.SetCount(lines.Count);
+  for (std::int32_t i = 0; i < lines.Count; ++i) {
+    const std::string& w = lines.Ref(i);
+    if (w.empty() || w[0] == '#' || w[0] == ';') Modified = true;
+    else Words.Put(kept++, w);
   }
-  return true;
+  Words.SetCount(kept);
+  Words.SetSorted(true);
 }
 
 void TSpellcheckLexicon::SaveText() const {

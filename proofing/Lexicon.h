@@ -73,8 +73,10 @@ class TSpellcheckLexicon {
   TLoad LoadCompressed(std::string_view Bytes);
   // The file's lines become Words (sorted under Lang, case ignored); empty
   // lines and lines starting with "#" or ";" are dropped and mark the lexicon
-  // modified. False when the file cannot be read.
+  // modified. False when the file cannot be read or is above 64 MB.
   bool LoadText(const std::string& Path, std::int32_t Lang);
+  // The same from the file's bytes (up to a NUL).
+  void LoadTextBytes(std::string_view Bytes, std::int32_t Lang);
   // Writes Words back (CR LF lines) through a temporary file and a rename;
   // throws EFileError and leaves the old file whole on failure.
   void SaveText() const;

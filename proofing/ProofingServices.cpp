@@ -4,6 +4,7 @@
 #include "core/text/ProofingHooks.h"
 #include "core/utils/Locale.h"
 #include "document/model/WordLists.h"
+#include "proofing/SpellcheckManager.h"
 #include "proofing/WordHelpers.h"
 
 namespace {
@@ -28,4 +29,5 @@ void InstallProofingServices() {
   WordListServices().IsApostropheChar = isApostropheWide;
   WordListServices().JoinsWithApostrophes = joinsWithApostrophes;
   ProofingHooks().IsElisionLang = IsElisionLang;
+  ProofingHooks().HasSpellchecker = HasSpellcheckDefinition;
 }

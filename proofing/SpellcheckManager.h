@@ -56,6 +56,15 @@ const TSpellcheckFolders& SpellcheckFolders();
 // Start-up and tests may set them; otherwise they come from the program folders.
 void SetSpellcheckFolders(const TSpellcheckFolders& Folders);
 
+// The language definitions checkers are made of: every "*.asc" of the user's
+// Spellcheck folder, then those of the shipped folder whose file name the
+// user's folder does not hold (a changed definition is the user's copy);
+// full paths, each folder's in name order.
+std::vector<std::string> ListSpellcheckDefinitions();
+// True when a definition serves the language (its "Language" value; read
+// once per setting of the folders).
+bool HasSpellcheckDefinition(std::int32_t Lang);
+
 // What a checker asks of parts built above it. Unset: nothing happens, no
 // language has AutoCorrect exceptions or replacement pairs, the user keeps
 // the case of an added word, the program's drive is present and no typed

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "core/settings/Settings.h"
+#include "core/text/ProofingHooks.h"
+#include "proofing/ProofingServices.h"
 #include "core/utils/Utils.h"
 #include "proofing/SpellcheckManager.h"
 #include "proofing/Spellchecker.h"
@@ -242,4 +244,22 @@ TEST(Spellchecker, FailedLexiconLoads) {
     EXPECT_EQ(c.FixedLexicons.GetObject(1), nullptr);
     EXPECT_FALSE(c.DefinitionModified);
   }
+}
+
+TEST(Spellchecker, DefinitionsOfTheFolders) {
+  TSpellcheckFolder folder;
+  folder.Definition("en.asc", "Language=1033", {}, {}, true);
+  folder.Definition("fr.asc", "Language=1036", {}, {}, true);
+  folder.Definition("fr.asc", "Language=3084", {});  // the user's copy
+  folder.Definition("none.asc", "Language=0", {});
+  TSpellcheckFolder::Write(folder.User, "notes.txt", "[General]\nLanguage=1031\n");
+  std::vector<std::string> names;
+  for (const std::string& p : ListSpellcheckDefinitions()) names.push_back(p.substr(folder.Root.string().size()));
+  EXPECT_EQ(names, (std::vector<std::string>{"/user/fr.asc", "/user/none.asc", "/shipped/en.asc"}));
+  InstallProofingServices();
+  EXPECT_TRUE(SpellcheckHasChecker(1033));
+  EXPECT_TRUE(SpellcheckHasChecker(3084));
+  EXPECT_FALSE(SpellcheckHasChecker(1036));
+  EXPECT_FALSE(SpellcheckHasChecker(1031));
+  EXPECT_FALSE(SpellcheckHasChecker(0));
 }
