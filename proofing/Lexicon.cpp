@@ -61,6 +61,8 @@ TSpellcheckLexicon::TLoad TSpellcheckLexicon::LoadCompressed(std::string_view By
   const std::uint32_t lcid = get32(Bytes, 16);
   const bool extras = Bytes[20] != 0;
   if (bodySize > MaxLexiconBytes || textSize > MaxLexiconBytes || wordCount > textSize) return TLoad::Damaged;
+  // A language the comparison does not know could not order the entries.
+  if (CompareStringA(lcid, NORM_IGNORECASE | SORT_STRINGSORT, "a", 1, "b", 1) != CSTR_LESS_THAN) return TLoad::Damaged;
   std::string body;
   if (!inflateExactly(Bytes.substr(24), bodySize, body)) return TLoad::Damaged;
 
