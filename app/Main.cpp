@@ -6,16 +6,21 @@
 #include "operations/TextConversion.h"
 #include "platform/backend/gtk/GtkBackend.h"
 #include "printing/DocPrint.h"
+#include "proofing/ProofingServices.h"
+#include "proofing/SpellcheckManager.h"
 #include "ui/dialogs/format/FormatDialogs.h"
 #include "ui/dialogs/layouts/ChooseKeyLayout.h"
 #include "ui/dialogs/password/PasswordDialogs.h"
 #include "ui/dialogs/ViewInsertDialogs.h"
 #include "ui/dialogs/SystemDialogs.h"
+#include "ui/shell/ShellGlobals.h"
 #include "ui/shell/Startup.h"
 
 int main(int argc, char** argv) {
   RegisterGtkBackend();
   InstallPanelServices();
+  InstallProofingServices();
+  SpellcheckHooks().ProgramDriveRemoved = [] { return DriveRemoved; };
   InstallPasswordDialogs();
   InstallFormatDialogs();
   InstallViewAndInsertDialogs();

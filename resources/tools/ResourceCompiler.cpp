@@ -1,7 +1,7 @@
 // Build tool: turns the files under resources/data/ into one C++ source of
 // byte arrays with a table by resource type and name.
 //
-//   quillora_rescomp OUTPUT.cpp DATA_ROOT FILE...
+//   quillora_rescomp OUTPUT.cpp DATA_ROOT [--root=DIR] FILE...
 //
 // A file DATA_ROOT/<TYPE>/<NAME>.<ext> becomes the resource NAME of type TYPE.
 // Files ending in ".strtab" are indexed string tables written as text (one
@@ -17,6 +17,15 @@
 // Files ending in ".menu" are menus written as text (one item a line, nesting
 // by indentation of two blanks a level, "caption<TAB>command id", "-" a
 // separator) and are stored in the "_MENU" format of core/ui/MenuResources.h.
+// Files ending in ".list" are word lists written as text (UTF-8, one item,
+// "key<TAB>value" pair or comma-separated group a line) and are stored in
+// code page 1252, sorted by byte and front-coded: an item that starts with a
+// byte c of 14..31 repeats the first c - 13 characters of the item before it.
+// The name says the kind: "RplcTxt_" lists are pairs (key and value each coded
+// against the same half of the line before), "HOMOPHONES_" and
+// "INFLECTEDFORMS_" lists groups (each item coded against the item before it,
+// across lines), "Ordinals_" lists plain lines, every other list items.
+// "--root=DIR" among the files adds a data root for generated files.
 #include <algorithm>
 #include <cctype>
 #include <climits>
@@ -32,6 +41,8 @@
 #include <tuple>
 #include <utility>
 #include <vector>
+
+#include "resources/tools/WordListCompiler.h"
 
 namespace fs = std::filesystem;
 
@@ -284,23 +295,54 @@ std::string CompileMenu(const fs::path& File) {
   return out;
 }
 
+// ---- word lists -----------------------------------------------------------------
+
+std::string CompileWordList(const fs::path& File) {
+  const TListKind kind = ListKindOfName(File.stem().string());
+  std::istringstream in(ReadAll(File));
+  std::vector<std::string> lines;
+  std::string line;
+  for (int number = 1; std::getline(in, line); ++number) {
+    const std::string where = File.string() + ":" + std::to_string(number);
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    if (line.empty()) continue;
+    line = Utf8ToCp1252(line, where);
+    for (const char c : line)
+      if (static_cast<unsigned char>(c) < 32 && c != '\t')
+        throw std::runtime_error(where + ": a control character");
+    if (kind != TListKind::Pairs && line.find('\t') != std::string::npos)
+      throw std::runtime_error(where + ": a tab in a list that is not a list of pairs");
+    if (kind == TListKind::Pairs && std::count(line.begin(), line.end(), '\t') > 1)
+      throw std::runtime_error(where + ": more than one tab");
+    lines.push_back(line);
+  }
+  return CompileWordListLines(kind, std::move(lines));
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   if (argc < 3) {
-    std::cerr << "usage: quillora_rescomp OUTPUT.cpp DATA_ROOT FILE...\n";
+    std::cerr << "usage: quillora_rescomp OUTPUT.cpp DATA_ROOT [--root=DIR] FILE...\n";
     return 2;
   }
   try {
-    const fs::path root = fs::path(argv[2]).lexically_normal();
+    std::vector<fs::path> roots{fs::path(argv[2]).lexically_normal()};
+    for (int i = 3; i < argc; ++i)
+      if (std::string(argv[i]).rfind("--root=", 0) == 0) roots.push_back(fs::path(argv[i] + 7).lexically_normal());
     struct Item {
       std::string type, name, bytes;
     };
     std::vector<Item> items;
     for (int i = 3; i < argc; ++i) {
+      if (std::string(argv[i]).rfind("--root=", 0) == 0) continue;
       const fs::path file = fs::path(argv[i]).lexically_normal();
-      const fs::path rel = file.lexically_relative(root);
-      if (rel.empty() || std::distance(rel.begin(), rel.end()) != 2)
+      fs::path rel;
+      for (const fs::path& root : roots) {
+        rel = file.lexically_relative(root);
+        if (!rel.empty() && *rel.begin() != "..") break;
+      }
+      if (rel.empty() || *rel.begin() == ".." || std::distance(rel.begin(), rel.end()) != 2)
         throw std::runtime_error(file.string() + ": expected DATA_ROOT/<TYPE>/<NAME>.<ext>");
       Item item;
       item.type = rel.begin()->string();
@@ -309,6 +351,8 @@ int main(int argc, char** argv) {
         item.bytes = CompileStringTable(file);
       } else if (file.extension() == ".menu") {
         item.bytes = CompileMenu(file);
+      } else if (file.extension() == ".list") {
+        item.bytes = CompileWordList(file);
       } else if (file.extension() == ".hotkeys") {
         item.bytes = CompileHotKeyTable(file);
       } else {

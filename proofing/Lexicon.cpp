@@ -1,0 +1,386 @@
+// Reading, writing and searching lexicons.
+#include "proofing/Lexicon.h"
+
+#include <zlib.h>
+
+#include <algorithm>
+#include <cstring>
+
+#include "core/Exceptions.h"
+#include "core/containers/Memory.h"
+#include "core/utils/Utils.h"
+#include "platform/nls/Nls.h"
+#include "proofing/WordCase.h"
+
+namespace {
+
+std::uint32_t get32(std::string_view B, std::size_t At) {
+  return static_cast<std::uint32_t>(static_cast<std::uint8_t>(B[At])) |
+         static_cast<std::uint32_t>(static_cast<std::uint8_t>(B[At + 1])) << 8 |
+         static_cast<std::uint32_t>(static_cast<std::uint8_t>(B[At + 2])) << 16 |
+         static_cast<std::uint32_t>(static_cast<std::uint8_t>(B[At + 3])) << 24;
+}
+
+void put32(std::string& Out, std::uint32_t V) {
+  for (int i = 0; i < 4; ++i) Out += static_cast<char>((V >> (8 * i)) & 0xFF);
+}
+
+// Inflates exactly Size bytes; false when the stream is broken, shorter or longer.
+bool inflateExactly(std::string_view Packed, std::uint32_t Size, std::string& Out) {
+  Out.assign(Size, '\0');
+  z_stream z{};
+  if (inflateInit(&z) != Z_OK) return false;
+  z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(Packed.data()));
+  z.avail_in = static_cast<uInt>(Packed.size());
+  z.next_out = reinterpret_cast<Bytef*>(Out.data());
+  z.avail_out = Size;
+  int rc = inflate(&z, Z_FINISH);
+  if (rc == Z_BUF_ERROR && z.avail_out == 0) {
+    // The output is full: the stream must end here, without a byte more.
+    char probe;
+    z.next_out = reinterpret_cast<Bytef*>(&probe);
+    z.avail_out = 1;
+    rc = inflate(&z, Z_FINISH);
+    if (z.avail_out == 0) rc = Z_DATA_ERROR;
+  }
+  const bool ok = rc == Z_STREAM_END && z.total_out == Size;
+  inflateEnd(&z);
+  return ok;
+}
+
+}  // namespace
+
+TSpellcheckLexicon::TSpellcheckLexicon() {
+  std::fill(std::begin(FirstIndex), std::end(FirstIndex), NoLexiconEntry);
+  std::fill(std::begin(LastIndex), std::end(LastIndex), NoLexiconEntry);
+}
+
+TSpellcheckLexicon::TLoad TSpellcheckLexicon::LoadCompressed(std::string_view Bytes) {
+  if (Bytes.size() < 24 || get32(Bytes, 0) != CompressedLexiconSignature) return TLoad::NotCompressed;
+  const std::uint32_t wordCount = get32(Bytes, 4), bodySize = get32(Bytes, 8), textSize = get32(Bytes, 12);
+  const std::uint32_t lcid = get32(Bytes, 16);
+  const bool extras = Bytes[20] != 0;
+  if (bodySize > MaxLexiconBytes || textSize > MaxLexiconBytes || wordCount > textSize) return TLoad::Damaged;
+  // A language the comparison does not know could not order the entries.
+  if (CompareStringA(lcid, NORM_IGNORECASE | SORT_STRINGSORT, "a", 1, "b", 1) != CSTR_LESS_THAN) return TLoad::Damaged;
+  std::string body;
+  if (!inflateExactly(Bytes.substr(24), bodySize, body)) return TLoad::Damaged;
+
+  IsText = 0;
+  LCID = static_cast<std::int32_t>(lcid);
+  HasExtras = extras;
+  WordCount = static_cast<std::int32_t>(wordCount);
+  TextSize = static_cast<std::int32_t>(textSize);
+  Text.assign(textSize + 4, '\0');
+  WordIndex.assign(wordCount + 1, 0);
+  std::fill(std::begin(FirstIndex), std::end(FirstIndex), NoLexiconEntry);
+  std::fill(std::begin(LastIndex), std::end(LastIndex), NoLexiconEntry);
+  auto fail = [this] {
+    WordCount = 0;
+    TextSize = 0;
+    Text.clear();
+    WordIndex.assign(1, 0);
+    std::fill(std::begin(FirstIndex), std::end(FirstIndex), NoLexiconEntry);
+    std::fill(std::begin(LastIndex), std::end(LastIndex), NoLexiconEntry);
+    return TLoad::Damaged;
+  };
+
+  TCompareLocaleScope scope(LCID);
+  std::string raw, previous;
+  std::size_t pos = 0, text = 0;
+  std::uint32_t n = 0;
+  while (pos < body.size()) {
+    if (n == wordCount) return fail();  // more entries than declared
+    raw.clear();
+    if (n > 0 && static_cast<std::uint8_t>(body[pos]) <= 0x3F) {
+      const std::size_t prefix = static_cast<std::uint8_t>(body[pos++]);
+      if (prefix > previous.size()) return fail();
+      raw.assign(previous, 0, prefix);
+      if (pos >= body.size()) return fail();
+    }
+    // The first byte of the suffix is part of it whatever its value.
+    const std::size_t end = body.find('\x7F', pos + 1);
+    if (end == std::string::npos) return fail();
+    raw.append(body, pos, end - pos);
+    pos = end + 1;
+    const bool toggle = raw.back() == '\0';
+    if (toggle) raw.pop_back();
+    if (raw.empty() || raw.find('\0') != std::string::npos) return fail();
+    previous = raw;
+    if (toggle) {
+      const auto c = static_cast<std::uint8_t>(raw[0]);
+      const std::uint8_t upper = UpperChar8(c);
+      raw[0] = static_cast<char>(upper != c ? upper : LowerChar8(c));
+    }
+    if (text + raw.size() + 1 > textSize) return fail();  // more text than declared
+    WordIndex[n] = static_cast<std::uint32_t>(text);
+    std::memcpy(Text.data() + text, raw.data(), raw.size());
+    text += raw.size() + 1;
+    const auto b = static_cast<std::uint8_t>(raw[0]);
+    if (FirstIndex[b] == NoLexiconEntry) FirstIndex[b] = static_cast<std::int32_t>(n);
+    LastIndex[b] = static_cast<std::int32_t>(n);
+    ++n;
+  }
+  if (n != wordCount || text != textSize) return fail();
+  WordIndex[wordCount] = textSize;
+
+  // Both cases of a letter index one run.
+  for (int c = 32; c < 256; ++c) {
+    const std::uint8_t u = UpperChar8(static_cast<std::uint8_t>(c)), l = LowerChar8(static_cast<std::uint8_t>(c));
+    if (u == l) continue;
+    if (FirstIndex[u] == NoLexiconEntry) {
+      FirstIndex[u] = FirstIndex[l];
+      LastIndex[u] = LastIndex[l];
+    } else if (FirstIndex[l] != NoLexiconEntry) {
+      FirstIndex[u] = std::min(FirstIndex[u], FirstIndex[l]);
+      LastIndex[u] = std::max(LastIndex[u], LastIndex[l]);
+    }
+    FirstIndex[l] = FirstIndex[u];
+    LastIndex[l] = LastIndex[u];
+  }
+
+  bool present[256] = {};
+  for (std::size_t i = 0; i < textSize; ++i) present[static_cast<std::uint8_t>(Text[i])] = true;
+  Alphabet.Clear();
+  Alphabet.Lang = LCID;
+  for (int c = 32; c < 256; ++c)
+    if (present[c]) Alphabet.Add(std::string(1, static_cast<char>(c)));
+  Alphabet.SetSorted(true);
+  if (HasExtras) std::replace(Text.begin(), Text.end(), '\t', '\0');
+  return TLoad::Loaded;
+}
+
+bool TSpellcheckLexicon::LoadText(const std::string& Path, std::int32_t Lang) {
+  const std::int64_t size = GetFileSizeByName(Path);
+  if (size < 0 || size > static_cast<std::int64_t>(MaxLexiconBytes)) return false;
+  TMemory data;
+  try {
+    data.LoadFromFile(Path);
+  } catch (const std::exception&) {
+    return false;
+  }
+  LoadTextBytes(data.View(), Lang);
+  return true;
+}
+
+void TSpellcheckLexicon::LoadTextBytes(std::string_view Bytes, std::int32_t Lang) {
+  IsText = 1;
+  Words.Clear();
+  Words.Lang = Lang;
+  Words.SetSorted(false);
+  std::string_view text = Bytes;
+  if (const auto nul = text.find('\0'); nul != std::string_view::npos) text = text.substr(0, nul);
+  // Comment lines go before the sort, so that many of them cost no more than words.
+  TStringList lines;
+  lines.SetTextStr(text);
+  std::int32_t kept = 0;
+  Words.SetCount(lines.Count);
+  for (std::int32_t i = 0; i < lines.Count; ++i) {
+    const std::string& w = lines.Ref(i);
+    if (w.empty() || w[0] == '#' || w[0] == ';') Modified = true;
+    else Words.Put(kept++, w);
+  }
+  Words.SetCount(kept);
+  Words.SetSorted(true);
+}
+
+void TSpellcheckLexicon::SaveText() const {
+  std::string out;
+  for (std::int32_t i = 0; i < Words.Count; ++i) out += Words.Ref(i) + "\r\n";
+  SaveTextToFile(FileName, out);
+}
+
+void TSpellcheckLexicon::AddWord(const std::string& Word) {
+  Words.Add(Word);
+  Modified = true;
+}
+
+std::string_view TSpellcheckLexicon::Entry(std::int32_t Index) const {
+  const char* p = Text.data() + WordIndex[static_cast<std::size_t>(Index)];
+  return std::string_view(p, std::strlen(p));
+}
+
+bool TSpellcheckLexicon::HasReplacements(std::int32_t Index) const {
+  const auto i = static_cast<std::size_t>(Index);
+  return WordIndex[i + 1] - WordIndex[i] > Entry(Index).size() + 1;
+}
+
+std::vector<std::string_view> TSpellcheckLexicon::EntryReplacements(std::int32_t Index) const {
+  std::vector<std::string_view> out;
+  const auto i = static_cast<std::size_t>(Index);
+  std::size_t at = WordIndex[i] + Entry(Index).size() + 1;
+  while (at < WordIndex[i + 1]) {
+    const char* p = Text.data() + at;
+    const std::size_t len = std::strlen(p);
+    out.emplace_back(p, len);
+    at += len + 1;
+  }
+  return out;
+}
+
+int TSpellcheckLexicon::CompareText(std::string_view A, std::string_view B) const {
+  if (IsText) {
+    TCompareLocaleScope scope(Words.Lang);
+    return LocaleCompareText(A, B);
+  }
+  const int r = CompareStringA(static_cast<std::uint32_t>(LCID), NORM_IGNORECASE | SORT_STRINGSORT, A, B);
+  return r == CSTR_LESS_THAN ? -1 : r == CSTR_GREATER_THAN ? 1 : 0;
+}
+
+std::string_view TSpellcheckLexicon::entryText(std::int32_t Index) const {
+  return IsText ? std::string_view(Words.Ref(Index)) : Entry(Index);
+}
+
+bool TSpellcheckLexicon::FindEntries(std::string_view Word, std::int32_t& First, std::int32_t& Last) const {
+  if (Word.empty()) return false;
+  std::int32_t lo, hi;
+  if (IsText) {
+    lo = 0;
+    hi = Words.Count - 1;
+  } else {
+    const auto b = static_cast<std::uint8_t>(Word[0]);
+    if (FirstIndex[b] == NoLexiconEntry) return false;
+    lo = FirstIndex[b];
+    hi = LastIndex[b];
+  }
+  const std::int32_t rangeLo = lo, rangeHi = hi;
+  std::int32_t hit = -1;
+  while (lo <= hi) {
+    const std::int32_t mid = lo + (hi - lo) / 2;
+    const int c = CompareText(entryText(mid), Word);
+    if (c < 0) lo = mid + 1;
+    else if (c > 0) hi = mid - 1;
+    else {
+      hit = mid;
+      break;
+    }
+  }
+  if (hit < 0) return false;
+  // Entries that differ only in case lie side by side: all of them count.
+  First = Last = hit;
+  while (First > rangeLo && CompareText(entryText(First - 1), Word) == 0) --First;
+  while (Last < rangeHi && CompareText(entryText(Last + 1), Word) == 0) ++Last;
+  return true;
+}
+
+void TSpellcheckLexicon::MatchWildcard(std::string_view Candidate, std::size_t Position,
+                                       const TStringList& TextAlphabet,
+                                       const std::function<void(const std::string&)>& OnMatch) const {
+  if (Position >= Candidate.size()) return;
+  const TStringList& alphabet = IsText ? TextAlphabet : Alphabet;
+  std::int32_t a = 0, b = entryCount() - 1;
+  if (!IsText && Position > 0) {
+    const auto first = static_cast<std::uint8_t>(Candidate[0]);
+    if (FirstIndex[first] == NoLexiconEntry) return;
+    a = FirstIndex[first];
+    b = LastIndex[first];
+  }
+  TCompareLocaleScope scope(IsText ? Words.Lang : LCID);
+  std::string cand(Candidate);
+  auto candidate = [&](std::int32_t n) -> const std::string& {
+    cand[Position] = alphabet.Ref(n)[0];
+    return cand;
+  };
+  auto matches = [&](std::int32_t Index) {
+    if (!IsText && HasReplacements(Index)) return false;
+    return entryText(Index).size() == Candidate.size();
+  };
+  struct TRecursion {
+    const TSpellcheckLexicon& Lex;
+    const TStringList& Alpha;
+    std::size_t K;
+    decltype(candidate)& Cand;
+    decltype(matches)& Fits;
+    const std::function<void(const std::string&)>& Report;
+    void Run(std::int32_t a, std::int32_t b, std::int32_t c, std::int32_t d) {
+      while (a <= b && c <= d) {
+        if (a == b) {
+          const std::string_view entry = Lex.entryText(a);
+          if (entry.size() != Cand(c).size()) return;
+          const std::uint8_t at = UpperChar8(static_cast<std::uint8_t>(entry[K]));
+          for (std::int32_t n = c; n <= d; ++n) {
+            if (UpperChar8(static_cast<std::uint8_t>(Alpha.Ref(n)[0])) != at) continue;
+            if (Fits(a) && Lex.CompareText(entry, Cand(n)) == 0) Report(std::string(entry));
+            return;
+          }
+          return;
+        }
+        const std::int32_t m = a + (b - a) / 2, n = c + (d - c) / 2;
+        const std::string_view entry = Lex.entryText(m);
+        const int cmp = Lex.CompareText(entry, Cand(n));
+        if (cmp < 0) {
+          // The first alphabet position in [c, n] whose candidate is greater.
+          std::int32_t lo = c, hi = n;
+          while (lo < hi) {
+            const std::int32_t mid = lo + (hi - lo) / 2;
+            if (Lex.CompareText(Cand(mid), entry) > 0) hi = mid;
+            else lo = mid + 1;
+          }
+          Run(m + 1, b, lo, d);
+          b = m;
+          d = lo - 1;
+        } else if (cmp > 0) {
+          // The last alphabet position in [n, d] whose candidate is smaller.
+          std::int32_t lo = n, hi = d;
+          while (lo < hi) {
+            const std::int32_t mid = lo + (hi - lo + 1) / 2;
+            if (Lex.CompareText(Cand(mid), entry) < 0) lo = mid;
+            else hi = mid - 1;
+          }
+          Run(a, m - 1, c, lo);
+          a = m;
+          c = lo + 1;
+        } else {
+          if (Fits(m)) Report(std::string(entry));
+          Run(a, m - 1, c, n - 1);
+          a = m + 1;
+          c = n + 1;
+        }
+      }
+    }
+  } recursion{*this, alphabet, Position, candidate, matches, OnMatch};
+  recursion.Run(a, b, 0, alphabet.Count - 1);
+}
+
+std::string WriteCompressedLexicon(const std::vector<std::string>& Entries, std::uint32_t Lcid, bool HasExtras) {
+  TCompareLocaleScope scope(static_cast<std::int32_t>(Lcid));
+  std::string body, previous;
+  std::uint32_t textSize = 0;
+  for (std::size_t i = 0; i < Entries.size(); ++i) {
+    std::string raw = Entries[i];
+    textSize += static_cast<std::uint32_t>(raw.size() + 1);
+    bool toggle = false;
+    const auto c = static_cast<std::uint8_t>(raw[0]);
+    const std::uint8_t lower = LowerChar8(c);
+    if (lower != c && UpperChar8(lower) == c) {
+      raw[0] = static_cast<char>(lower);
+      toggle = true;
+    }
+    std::size_t prefix = 0;
+    if (i > 0) {
+      const std::size_t most = std::min<std::size_t>({previous.size(), toggle ? raw.size() : raw.size() - 1, 0x3F});
+      while (prefix < most && raw[prefix] == previous[prefix]) ++prefix;
+      const std::string_view suffix = std::string_view(raw).substr(prefix);
+      if (prefix > 0 || suffix.empty() || static_cast<std::uint8_t>(suffix[0]) <= 0x3F)
+        body += static_cast<char>(prefix);
+    }
+    body.append(raw, prefix);
+    if (toggle) body += '\0';
+    body += '\x7F';
+    previous = raw;
+  }
+  uLongf packedSize = compressBound(static_cast<uLong>(body.size()));
+  std::string packed(packedSize, '\0');
+  compress2(reinterpret_cast<Bytef*>(packed.data()), &packedSize, reinterpret_cast<const Bytef*>(body.data()),
+            static_cast<uLong>(body.size()), 9);
+  packed.resize(packedSize);
+  std::string out;
+  put32(out, CompressedLexiconSignature);
+  put32(out, static_cast<std::uint32_t>(Entries.size()));
+  put32(out, static_cast<std::uint32_t>(body.size()));
+  put32(out, textSize);
+  put32(out, Lcid);
+  out += static_cast<char>(HasExtras ? 1 : 0);
+  out.append(3, '\0');
+  return out + packed;
+}

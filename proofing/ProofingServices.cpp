@@ -1,0 +1,33 @@
+// The proofing aids behind the hooks of the document model and of editing.
+#include "proofing/ProofingServices.h"
+
+#include "core/text/ProofingHooks.h"
+#include "core/utils/Locale.h"
+#include "document/model/WordLists.h"
+#include "proofing/SpellcheckManager.h"
+#include "proofing/WordHelpers.h"
+
+namespace {
+
+bool isApostropheWide(char16_t C, std::int32_t Language) {
+  if (C == u'\'' || C == u'`' || C == u'\u2018' || C == u'\u2019') return true;
+  UINT codePage = GetLocaleCodePage(static_cast<LCID>(Language));
+  if (codePage == 0) codePage = DefaultCodePage;
+  std::string bytes;
+  if (WideToAnsiCP(std::u16string_view(&C, 1), codePage, bytes) != 1 || bytes.size() != 1) return false;
+  std::u16string back;
+  AnsiToWideCP(bytes, codePage, back);
+  return back.size() == 1 && back[0] == C && IsApostropheChar(static_cast<std::uint8_t>(bytes[0]), Language);
+}
+
+// Apostrophes are inside words except where the language elides (l'homme).
+bool joinsWithApostrophes(std::int32_t Language) { return !IsElisionLang(Language); }
+
+}  // namespace
+
+void InstallProofingServices() {
+  WordListServices().IsApostropheChar = isApostropheWide;
+  WordListServices().JoinsWithApostrophes = joinsWithApostrophes;
+  ProofingHooks().IsElisionLang = IsElisionLang;
+  ProofingHooks().HasSpellchecker = HasSpellcheckDefinition;
+}

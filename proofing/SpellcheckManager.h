@@ -1,0 +1,100 @@
+#pragma once
+// The part of the spellcheck manager that a spelling checker reads: the
+// generation of spelling results, the lookup flags, the scratch suggestion
+// list, the spellcheck options, the store of shared lexicon files and the
+// Spellcheck folders; and what the checker asks of the rest of the program
+// (AutoCorrect, word completion, the active document), unset until those
+// parts install themselves. The manager's commands, the checker per language
+// and the background check are built on top of this.
+#include <cstdint>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "core/containers/StringList.h"
+
+class TSpellchecker;
+struct TTextSpan;
+
+// Manager flags.
+inline constexpr std::uint32_t smWildcardMode = 1u << 1;       // lookups treat LexiconPlaceholder as any letter
+inline constexpr std::uint32_t smLigaturesExpanded = 1u << 3;  // the checked word had ligatures expanded
+
+// Spellcheck option bits read by the word check.
+inline constexpr std::uint16_t soIgnoreCapitalised = 0x01;
+inline constexpr std::uint16_t soIgnoreAllCaps = 0x02;
+inline constexpr std::uint16_t soIgnoreNumbers = 0x04;
+inline constexpr std::uint16_t soIgnoreMixedCase = 0x08;
+inline constexpr std::uint16_t soCaseMatching = 0x20;
+
+struct TSpellcheckManager {
+  // Moves on whenever spelling results may have changed.
+  std::int32_t Generation = 1;
+  std::uint32_t Flags = 0;
+  // Passed as a suggestion list: the raw candidates are wanted, unordered.
+  TStringList ScratchSuggestions;
+  // Full paths, sorted, each with its TSpellcheckLexicon; a file is loaded once.
+  TStringList SharedLexicons;
+
+  TSpellcheckManager();
+  // The spellcheck options word (CaseMatching always on).
+  std::uint16_t SpellcheckFlags() const;
+  bool WildcardMode() const { return (Flags & smWildcardMode) != 0; }
+};
+TSpellcheckManager& GetSpellcheckManager();
+
+// Where spelling data lies. User: the user's Spellcheck folder (user
+// dictionaries, changed definitions, caches); Shipped: the program data's
+// Spellcheck folder; Engine: the system's folders of engine dictionaries.
+// Folders end with "/".
+struct TSpellcheckFolders {
+  std::string User;
+  std::string Shipped;
+  std::vector<std::string> Engine;
+};
+const TSpellcheckFolders& SpellcheckFolders();
+// Start-up and tests may set them; otherwise they come from the program folders.
+void SetSpellcheckFolders(const TSpellcheckFolders& Folders);
+
+// The language definitions checkers are made of: every "*.asc" of the user's
+// Spellcheck folder, then those of the shipped folder whose file name the
+// user's folder does not hold (a changed definition is the user's copy);
+// full paths, each folder's in name order.
+std::vector<std::string> ListSpellcheckDefinitions();
+// True when a definition serves the language (its "Language" value; read
+// once per setting of the folders).
+bool HasSpellcheckDefinition(std::int32_t Lang);
+
+// What a checker asks of parts built above it. Unset: nothing happens, no
+// language has AutoCorrect exceptions or replacement pairs, the user keeps
+// the case of an added word, the program's drive is present and no typed
+// word is being collected.
+struct TSpellcheckHooks {
+  void (*ResetSpellcheck)() = nullptr;
+  // Repaints the spelling marks of the active document.
+  void (*RepaintSpellMarks)() = nullptr;
+  // Lets the user adjust the capitalisation of a word about to be added;
+  // false when the user cancels.
+  bool (*AdjustWordCase)(std::string& Word, std::int32_t Lang) = nullptr;
+  bool (*ProgramDriveRemoved)() = nullptr;
+  // The AutoCorrect "CapSentEx" and "OtherEx" lists of the language.
+  void (*AutocorrectExceptions)(std::int32_t Lang, TStrings& CapSentEx, TStrings& OtherEx) = nullptr;
+  // When the language's replacement pairs changed since the last call, fills
+  // Pairs (typed text, replacement) and returns true.
+  bool (*TakeReplacementPairs)(std::int32_t Lang, std::vector<std::pair<std::string, std::u16string>>& Pairs) = nullptr;
+  // Gives back the ligatures of a word that the check expanded (AutoCorrect's rule).
+  void (*RestoreLigatures)(std::string& Word, std::int32_t Lang) = nullptr;
+  // The span is the active document's pending word being checked (its
+  // typed word is collected for word completion).
+  bool (*IsCollectingTypedWord)(const TTextSpan* Range) = nullptr;
+  // The opening and closing quote of the language's AutoCorrect quote style
+  // when AutoCorrect turns straight quotes and the text around the word being
+  // checked has no straight quote; false otherwise.
+  bool (*TypographicQuotes)(std::int32_t Lang, std::uint8_t& Open, std::uint8_t& Close) = nullptr;
+  // The completion cache of a checker: its loader (started by the
+  // definition's loading), the wait for it, and its writer.
+  void (*StartCompletionCacheLoader)(TSpellchecker& Checker) = nullptr;
+  void (*WaitForCompletionCache)(TSpellchecker& Checker) = nullptr;
+  void (*SaveCompletionCache)(TSpellchecker& Checker) = nullptr;
+};
+TSpellcheckHooks& SpellcheckHooks();

@@ -1,0 +1,187 @@
+// The English lexicons made from the Debian word lists and the checker over
+// the system's spelling engine, judged against the lists and the engine's
+// own command.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <set>
+
+#include "core/settings/Options.h"
+#include "core/utils/Locale.h"
+#include "proofing/SpellcheckManager.h"
+#include "proofing/Spellchecker.h"
+#include "tests/proofing/SpellcheckTestSupport.h"
+
+namespace {
+
+// The build's program data: app/Quillora/Spellcheck/ beside the tests.
+std::filesystem::path ShippedFolder() {
+  return std::filesystem::canonical("/proc/self/exe").parent_path().parent_path().parent_path() / "app" / "Quillora" /
+         "Spellcheck";
+}
+
+std::vector<std::string> ReadList(const std::string& Path) {
+  std::vector<std::string> out;
+  std::ifstream in(Path);
+  std::string line;
+  while (std::getline(in, line))
+    if (!line.empty()) out.push_back(line);
+  return out;
+}
+
+std::string ToAnsi(const std::string& Utf8, std::int32_t Lang, bool& Ok) {
+  std::u16string wide;
+  Utf8ToWide(Utf8, wide);
+  std::string out;
+  WideToAnsiCP(wide, GetLocaleCodePage(static_cast<LCID>(Lang)), out);
+  std::u16string back;
+  AnsiToWideCP(out, GetLocaleCodePage(static_cast<LCID>(Lang)), back);
+  Ok = back == wide;
+  return out;
+}
+
+class ShippedSpelling : public ::testing::Test {
+ protected:
+  std::uint16_t savedFlags = Options.Spellcheck.Flags2;
+  void SetUp() override {
+    Options.Spellcheck.Flags2 = 0;  // no leniency
+  }
+  void TearDown() override { Options.Spellcheck.Flags2 = savedFlags; }
+};
+
+}  // namespace
+
+// Every word of a list the code page holds (every tenth under the
+// sanitizers, which make the whole lists too slow).
+void ExpectListAccepted(TSpellchecker& Checker, const std::string& List) {
+#if defined(__SANITIZE_ADDRESS__)
+  const std::size_t stride = 10;
+#else
+  const std::size_t stride = 1;
+#endif
+  const auto words = ReadList(List);
+  std::int32_t refused = 0, checked = 0;
+  std::string firstRefused;
+  for (std::size_t i = 0; i < words.size(); i += stride) {
+    bool ok = false;
+    const std::string word = ToAnsi(words[i], Checker.Language, ok);
+    if (!ok) continue;
+    ++checked;
+    if (Checker.CheckWord(word, nullptr, false, nullptr, Checker.Language) != wcCorrect) {
+      if (!refused) firstRefused = words[i];
+      ++refused;
+    }
+  }
+  EXPECT_GT(checked, static_cast<std::int32_t>(words.size() / stride) * 9 / 10) << List;
+  EXPECT_EQ(refused, 0) << List << ", first refused: " << firstRefused;
+}
+
+TEST_F(ShippedSpelling, GeneratedLexiconsAcceptTheirLists) {
+  const auto shipped = ShippedFolder();
+  if (!std::filesystem::exists(shipped / "english.zlx")) GTEST_SKIP() << "no lexicons made (wamerican, wbritish)";
+  TSpellcheckFolder folder;
+  SetSpellcheckFolders({folder.User.string() + "/", shipped.string() + "/", {}});
+  TSpellchecker us((shipped / "english-us.asc").string());
+  TSpellchecker uk((shipped / "english-uk.asc").string());
+  ASSERT_TRUE(us.LoadLexicons());
+  ASSERT_TRUE(uk.LoadLexicons());
+  ExpectListAccepted(us, "/usr/share/dict/american-english");
+  ExpectListAccepted(uk, "/usr/share/dict/british-english");
+  EXPECT_EQ(us.CheckWord("colour", nullptr, false, nullptr, 1033), wcMisspelt);
+  EXPECT_EQ(uk.CheckWord("colour", nullptr, false, nullptr, 2057), wcCorrect);
+  EXPECT_EQ(us.CheckWord("color", nullptr, false, nullptr, 1033), wcCorrect);
+  EXPECT_EQ(uk.CheckWord("color", nullptr, false, nullptr, 2057), wcMisspelt);
+  EXPECT_EQ(us.CheckWord("tehre", nullptr, false, nullptr, 1033), wcMisspelt);
+  struct Other {
+    const char* Definition;
+    const char* List;
+    const char* Misspelt;
+  } others[] = {{"french.asc", "/usr/share/dict/french", "maisonn"},
+                {"german.asc", "/usr/share/dict/ngerman", "Hauss"},
+                {"spanish.asc", "/usr/share/dict/spanish", "casaa"}};
+  for (const Other& o : others) {
+    if (!std::filesystem::exists(shipped / o.Definition)) continue;
+    TSpellchecker c((shipped / o.Definition).string());
+    ASSERT_TRUE(c.LoadLexicons()) << o.Definition;
+    ExpectListAccepted(c, o.List);
+    EXPECT_EQ(c.CheckWord(o.Misspelt, nullptr, false, nullptr, c.Language), wcMisspelt) << o.Misspelt;
+  }
+}
+
+TEST_F(ShippedSpelling, EngineJudgesAsItsCommand) {
+  if (!std::filesystem::exists("/usr/share/hunspell/en_US.dic")) GTEST_SKIP() << "hunspell-en-us is not installed";
+  if (std::system("command -v hunspell >/dev/null 2>&1") != 0) GTEST_SKIP() << "the hunspell command is not installed";
+  TSpellcheckFolder folder;
+  TSpellchecker engine(folder.Definition("hun.asc", "Language=1033\r\nEngine=hunspell", {"en_US.dic"}));
+  ASSERT_TRUE(engine.LoadLexicons());
+  EXPECT_EQ(engine.FixedLexicons.Get(0), "/usr/share/hunspell/en_US.dic");
+
+  // List words with accents, apostrophes and capitals, and misspellings made
+  // from them; only letters and apostrophes, as the command reads words.
+  std::vector<std::string> words;
+  const auto list = ReadList("/usr/share/dict/american-english");
+  std::set<std::string> seen;
+  for (std::size_t i = 0; i < list.size() && words.size() < 10000; i += 7) {
+    const std::string& w = list[i];
+    if (w.find_first_of("-. 0123456789") != std::string::npos) continue;
+    if (seen.insert(w).second) words.push_back(w);
+    std::string m = w;
+    if (m.size() > 3 && (m[1] & 0x80) == 0 && (m[2] & 0x80) == 0) {
+      switch (i % 3) {
+        case 0: std::swap(m[1], m[2]); break;
+        case 1: m.erase(2, 1); break;
+        default: m.insert(2, "x"); break;
+      }
+      if (words.size() < 10000 && seen.insert(m).second) words.push_back(m);
+    }
+  }
+  ASSERT_EQ(words.size(), 10000u);
+  const std::string input = (folder.Root / "words.txt").string();
+  {
+    std::ofstream out(input);
+    for (const auto& w : words) out << w << "\n";
+  }
+  std::set<std::string> refusedByCommand;
+  const std::string command = "hunspell -d /usr/share/hunspell/en_US -i utf-8 -l < '" + input + "'";
+  FILE* pipe = popen(command.c_str(), "r");
+  ASSERT_NE(pipe, nullptr);
+  char buffer[512];
+  while (std::fgets(buffer, sizeof buffer, pipe)) {
+    std::string line = buffer;
+    while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) line.pop_back();
+    refusedByCommand.insert(line);
+  }
+  pclose(pipe);
+  ASSERT_GT(refusedByCommand.size(), 1000u);
+  std::int32_t differ = 0;
+  std::string example;
+  for (const auto& w : words) {
+    bool ok = false;
+    const std::string word = ToAnsi(w, 1033, ok);
+    if (!ok) continue;
+    int result = wcMisspelt;
+    engine.LookupWord(word, nullptr, result, nullptr, 1033);
+    const bool refused = refusedByCommand.count(w) > 0;
+    if ((result != wcCorrect) != refused) {
+      if (!differ) example = w;
+      ++differ;
+    }
+  }
+  EXPECT_EQ(differ, 0) << "first difference: " << example;
+
+  // The engine's suggestions come first (in the order of their scores).
+  for (const char* w : {"speling", "recieve", "Teh", "wierd"}) {
+    const std::vector<std::string> own = engine.EngineSuggest(w);
+    ASSERT_FALSE(own.empty()) << w;
+    TStringList suggestions;
+    EXPECT_EQ(engine.CheckWord(w, nullptr, false, &suggestions, 1033), wcMisspelt) << w;
+    const std::size_t n = std::min<std::size_t>(own.size(), 6);
+    ASSERT_GE(static_cast<std::size_t>(suggestions.Count), n) << w;
+    for (std::size_t i = 0; i < n; ++i)
+      EXPECT_NE(std::find(own.begin(), own.end(), suggestions.Get(static_cast<std::int32_t>(i))), own.end())
+          << w << ": " << suggestions.Get(static_cast<std::int32_t>(i));
+  }
+}
