@@ -3,6 +3,7 @@
 #include "app/PanelServices.h"
 
 #include "platform/window/WinUser.h"
+#include "ui/panels/ControlBrd.h"
 #include "ui/panels/DocMapGeometry.h"
 #include "ui/panels/find/FindReplace.h"
 #include "ui/shell/Startup.h"
@@ -13,4 +14,6 @@ void InstallPanelServices() {
   FindServices().RestoreWaitCursor = [] { SetCursor(LoadCursorW(nullptr, IDC_WAIT)); };
   // The document map's sizes are scaled to the screen with the shell's.
   StartupHooks().ScalePanelConstants = RescaleDocMapGeometry;
+  // The Control Board: the update pass shows it, the view commands reach it.
+  InstallControlBoard();
 }

@@ -1,0 +1,317 @@
+// The Control Board: its geometry and stored numbers, the frame in the
+// started program (selector rows, switching pages on and off, the sizing
+// edge, pages that are not available), and the Selection page.
+#include <climits>
+#include <cstdlib>
+#include <map>
+#include <set>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "core/settings/Options.h"
+#include "document/model/CompoundFragment.h"
+#include "document/model/Doc.h"
+#include "document/model/Selection.h"
+#include "files/DocFormats.h"
+#include "tests/support/TestSupport.h"
+#include "tests/ui/shell/ShellFixture.h"
+#include "ui/commands/CommandManager.h"
+#include "ui/commands/CommandRunners.h"
+#include "ui/framework/controls/ExtCtrls.h"
+#include "ui/framework/controls/StdCtrls.h"
+#include "ui/framework/forms/App.h"
+#include "ui/panels/ControlBrd.h"
+#include "ui/panels/SelPanel.h"
+#include "ui/shell/CommandBar.h"
+#include "ui/shell/DocDispatcher.h"
+#include "ui/shell/MainForm.h"
+#include "ui/shell/Toolbars.h"
+
+namespace {
+
+// ---- geometry and numbers ----------------------------------------------------
+
+TEST(ControlBoardNumbers, StoredNumbersAreNotPageIndexes) {
+  EXPECT_EQ(ControlBoardPageOf(7), 2) << "stored 7 is the Index page";
+  EXPECT_EQ(ControlBoardPageOf(9), 6) << "stored 9 is the Reveal formatting page";
+  EXPECT_EQ(ControlBoardPageOf(10), 255);
+  EXPECT_EQ(ControlBoardPageOf(-1), 255);
+  for (std::int32_t page = 0; page < BoardPageCount; ++page)
+    EXPECT_EQ(ControlBoardPageOf(ControlBoardStoredTab(page)), page);
+}
+
+TEST(ControlBoardNumbers, WidthIsNaturalPlusExtraWithinHalfTheScreen) {
+  const std::int32_t natural = NaturalBoardWidth(30, 2);
+  EXPECT_EQ(natural, 7 * 30 + 8 * 2 + 2);
+  struct Case {
+    std::int32_t Screen, Extra, Width;
+  } cases[] = {
+      {1280, 0, natural},
+      {1280, 50, natural + 50},
+      {1280, 1000, 640},
+      {1280, INT_MAX, 640},  // a huge stored extra does not wrap round
+      {1280, -5, natural},
+  };
+  for (const Case& c : cases) EXPECT_EQ(BoardWidthFor(c.Screen, natural, c.Extra), c.Width) << c.Extra;
+}
+
+TEST(ControlBoardNumbers, SelectorRowsAreBalanced) {
+  const std::int32_t B = 30, S = 2, natural = NaturalBoardWidth(B, S);
+  struct Case {
+    std::int32_t W, Count, Rows, InRow;
+  } cases[] = {
+      {natural, 10, 2, 5},
+      {natural, 7, 1, 7},
+      {natural, 8, 2, 4},
+      {natural, 1, 1, 1},
+      {natural, 0, 0, 0},
+      {4 * (B + S) + S + 2, 10, 3, 4},
+      {10, 10, 10, 1},  // narrower than a button: one a row, no division by zero
+      {0, 3, 3, 1},
+  };
+  for (const Case& c : cases) {
+    const TSelectorRows r = ComputeSelectorRows(c.W, B, S, c.Count);
+    EXPECT_EQ(r.Rows, c.Rows) << c.W << " " << c.Count;
+    EXPECT_EQ(r.InRow, c.InRow) << c.W << " " << c.Count;
+    EXPECT_EQ(r.WrapWidth, c.InRow * (B + S) + S + 2);
+  }
+}
+
+TEST(ControlBoardNumbers, EveryPageHasItsCommandRow) {
+  const auto& rows = ControlBoardPageCommands();
+  EXPECT_EQ(rows[7], (std::vector<TCommandId>{5350, 5351, 5352, 5353, 5354, 5355}));
+  EXPECT_EQ(rows[3].size(), 5u);
+  for (const auto& row : rows) EXPECT_LE(row.size(), 7u);
+}
+
+TEST(SelectionRows, LongTextsAreCutWithAnEllipsis) {
+  // One pixel a character.
+  auto width = [](const std::u16string& S) { return static_cast<std::int32_t>(S.size()); };
+  struct Case {
+    std::u16string Text;
+    std::int32_t Available;
+    std::u16string Shown;
+  } cases[] = {
+      {u"  short  ", 20, u"short"},
+      {u"exactly ten", 11, u"exactly ten"},
+      {u"a long row of text", 10, u"a long..."},
+      {u"word     spaces here", 12, u"word..."},
+      {u"abc", 2, u"..."},
+      {u"", 5, u""},
+  };
+  for (const Case& c : cases) EXPECT_EQ(FitSelectionRowText(c.Text, c.Available, width), c.Shown);
+}
+
+// ---- the board in the program ----------------------------------------------------
+
+class ControlBoardTest : public ShellTest {
+ protected:
+  void SetUp() override {
+    ShellTest::SetUp();
+    InstallControlBoard();
+    ASSERT_TRUE(Start({"-dss"}));
+    Options.View.ControlBoard = 1;
+    Options.View.ControlBoardAlign = 3;
+    Options.View.ControlBoardWidthEx = 0;
+    Options.View.DisabledControlBoardPages = 0;
+    Options.View.ControlBoardTab = 7;
+    GetMainForm()->SetBounds(0, 0, 1000, 700);
+    Open("{\\rtf1\\ansi First paragraph\\par Second\\tab paragraph\\par Third\\par}");
+  }
+
+  TDoc* Open(const std::string& Rtf) {
+    const auto file = testsupport::TempDir("cboard") / ("doc" + std::to_string(++opened) + ".rtf");
+    std::ofstream(file, std::ios::binary) << Rtf << "\n";
+    EXPECT_TRUE(GetDocDispatcher()->OpenDocument(file.string(), dfDetect, 0));
+    Run();
+    return GetActiveDoc();
+  }
+
+  void Run() {
+    while (App->ProcessMessage()) {
+    }
+    Pump();
+    GetMainForm()->UpdateUI();
+    while (App->ProcessMessage()) {
+    }
+    Pump();
+  }
+
+  TControlBoard* Board() { return GetControlBoard(); }
+
+  std::vector<TControl*> SelectorButtons() { return Board()->Selector->Items; }
+
+  std::int32_t opened = 0;
+};
+
+TEST_F(ControlBoardTest, ShowsWithTenPagesInTwoCentredRowsOfFive) {
+  ASSERT_NE(Board(), nullptr);
+  EXPECT_TRUE(Board()->Visible);
+  EXPECT_EQ(GetMainForm()->ControlBoard, Board());
+  const std::vector<TControl*> buttons = SelectorButtons();
+  ASSERT_EQ(buttons.size(), 10u);
+  std::map<std::int32_t, std::vector<TControl*>> rows;
+  for (TControl* b : buttons) rows[b->Top].push_back(b);
+  ASSERT_EQ(rows.size(), 2u);
+  const std::int32_t width = Board()->Selector->Width;
+  for (auto& [top, row] : rows) {
+    EXPECT_EQ(row.size(), 5u);
+    const std::int32_t left = row.front()->Left, right = row.back()->Left + row.back()->Width;
+    EXPECT_LE(std::abs(left - (width - right)), 1) << "the row at " << top << " is centred";
+  }
+  EXPECT_EQ(Board()->ShownPage(), 7);
+  EXPECT_EQ(Board()->Width, NaturalBoardWidth(ToolbarMetrics().Button, ToolbarMetrics().Spacing));
+  EXPECT_EQ(Board()->PageBar->Items.size(), 6u) << "the Selection page's commands";
+}
+
+TEST_F(ControlBoardTest, SevenPagesOnMakeOneRow) {
+  Options.View.DisabledControlBoardPages = 0x7;  // Headings, Bookmarks and Index off
+  CommandRunners().ControlBoardRelayout();
+  std::set<std::int32_t> tops;
+  for (TControl* b : SelectorButtons()) tops.insert(b->Top);
+  EXPECT_EQ(SelectorButtons().size(), 7u);
+  EXPECT_EQ(tops.size(), 1u);
+}
+
+TEST_F(ControlBoardTest, APageWithoutEntryIsDisabledAndNeverCurrent) {
+  ControlBoardPages()[0] = TBoardPageEntry{};
+  CommandRunners().ControlBoardRelayout();
+  TControl* headings = SelectorButtons()[0];
+  EXPECT_EQ(headings->Tag, FirstPageCommand);
+  EXPECT_FALSE(headings->Enabled);
+  EXPECT_NE(headings->Hint.find("not available"), std::string::npos) << headings->Hint;
+  Board()->ShowPage(0);
+  EXPECT_EQ(Board()->ShownPage(), 7);
+  EXPECT_EQ(Options.View.ControlBoardTab, 7) << "the stored page stays";
+  // A stored page that is not available shows the first available page and
+  // keeps the setting.
+  Options.View.ControlBoardTab = 0;
+  CommandRunners().ControlBoardRelayout();
+  EXPECT_EQ(Board()->ShownPage(), 7);
+  EXPECT_EQ(Options.View.ControlBoardTab, 0);
+}
+
+TEST_F(ControlBoardTest, SwitchingOffTheCurrentPageAndAllPages) {
+  TCommandManager& m = CommandManager();
+  Board()->ShowPage(9);
+  ASSERT_EQ(Board()->ShownPage(), 9);
+  m.Execute(6479);  // Clip Library off
+  Run();
+  EXPECT_EQ(Board()->ShownPage(), 7) << "the lowest available page that is on";
+  EXPECT_EQ(SelectorButtons().size(), 9u);
+  m.Execute(6479);  // and on again: it becomes current
+  Run();
+  EXPECT_EQ(Board()->ShownPage(), 9);
+  for (TCommandId id = 6470; id <= 6479; ++id) m.Execute(id);
+  Run();
+  // The view commands keep one page on; switching the others off leaves
+  // Headings, which is not available here: nothing is shown.
+  EXPECT_EQ(Options.View.DisabledControlBoardPages & 0x3FF, 0x3FE);
+  EXPECT_EQ(Board()->ShownPage(), -1);
+  Options.View.DisabledControlBoardPages = 0x3FF;
+  const SIZE before = MainFormHooks().PanelSpace();
+  Run();
+  EXPECT_FALSE(Board()->Visible) << "all pages off hides the board";
+  EXPECT_EQ(MainFormHooks().PanelSpace().cx, before.cx - Board()->Width) << "and its room is given back";
+}
+
+TEST_F(ControlBoardTest, LeavingForAnotherPageSwitchesTheFormatPickerOff) {
+  Board()->ShowPage(9);
+  GetMainForm()->MouseTool = 6;
+  Board()->ShowPage(7);
+  EXPECT_EQ(GetMainForm()->MouseTool, 0);
+}
+
+TEST_F(ControlBoardTest, TheEdgeKeepsTheWidthWithinItsLimits) {
+  const std::int32_t natural = NaturalBoardWidth(ToolbarMetrics().Button, ToolbarMetrics().Spacing);
+  EXPECT_TRUE(Board()->EdgeResize.ResizeEnabled);
+  EXPECT_EQ(Board()->EdgeResize.MinWidth, natural);
+  EXPECT_EQ(Board()->EdgeResize.MaxWidth, ToolbarScreenWidth() / 2);
+  Board()->SetBounds(Board()->Left, Board()->Top, natural + 40, Board()->Height);
+  EXPECT_EQ(Options.View.ControlBoardWidthEx, 40);
+  Board()->SetBounds(Board()->Left, Board()->Top, natural - 30, Board()->Height);
+  EXPECT_EQ(Options.View.ControlBoardWidthEx, 0) << "never negative";
+  Options.View.ControlBoardWidthEx = INT_MAX;
+  ToolbarLayoutHooks().RefreshControlBoard();
+  EXPECT_EQ(Board()->Width, ToolbarScreenWidth() / 2);
+}
+
+TEST_F(ControlBoardTest, DockingFollowsThePositionCommands) {
+  CommandManager().Execute(6506);
+  Run();
+  EXPECT_EQ(Board()->Align, alRight);
+  EXPECT_EQ(Board()->Left + Board()->Width, GetMainForm()->GetClientWidth());
+  CommandManager().Execute(6505);
+  Run();
+  EXPECT_EQ(Board()->Align, alLeft);
+}
+
+// ---- the Selection page ------------------------------------------------------------
+
+TEST_F(ControlBoardTest, SelectionPageWithoutSelectionSaysSo) {
+  TSelPanel* page = SelectionPage();
+  ASSERT_NE(page, nullptr);
+  EXPECT_TRUE(page->Empty);
+  EXPECT_EQ(page->Caption->GetText(), "<No selected fragments>");
+  EXPECT_FALSE(page->List->Visible);
+}
+
+TEST_F(ControlBoardTest, SelectionRowsShowTheFirstParagraphAndPlaceholders) {
+  TDoc* doc = GetActiveDoc();
+  TSelPanel* page = SelectionPage();
+  ASSERT_NE(page, nullptr);
+  SetSelection(*doc, 0, 6, 2, 3, 0);
+  Run();
+  EXPECT_FALSE(page->Empty);
+  EXPECT_EQ(page->Caption->GetText(), "Selected fragments (1):");
+  ASSERT_EQ(page->Texts.size(), 1u);
+  EXPECT_EQ(page->Texts[0].substr(0, 9), u"paragraph") << "only the first paragraph's text";
+  EXPECT_EQ(page->Texts[0].find(u"Second"), std::u16string::npos);
+  EXPECT_EQ(page->List->Items->GetCount(), 1);
+  // A tab alone.
+  SetSelection(*doc, 1, 6, 1, 7, 0);
+  Run();
+  ASSERT_EQ(page->Texts.size(), 1u);
+  EXPECT_EQ(page->Texts[0], u"<tab character>");
+}
+
+TEST_F(ControlBoardTest, SelectionRowsStopAfterAHundredCharacters) {
+  const std::string text(300, 'x');
+  TDoc* doc = Open("{\\rtf1\\ansi " + text + "\\par}");
+  SetSelection(*doc, 0, 10, 0, 250, 0);
+  Run();
+  TSelPanel* page = SelectionPage();
+  ASSERT_EQ(page->Texts.size(), 1u);
+  EXPECT_EQ(page->Texts[0].size(), 100u);
+}
+
+TEST_F(ControlBoardTest, ASecondRefreshWithNothingChangedRebuildsNothing) {
+  TDoc* doc = GetActiveDoc();
+  TSelPanel* page = SelectionPage();
+  SetSelection(*doc, 0, 0, 0, 5, 0);
+  Run();
+  const std::int32_t rebuilds = page->Rebuilds;
+  Board()->Refresh();
+  Run();
+  EXPECT_EQ(page->Rebuilds, rebuilds);
+}
+
+TEST_F(ControlBoardTest, DoubleClickMovesTheCaretToTheRowsFragment) {
+  TDoc* doc = GetActiveDoc();
+  SetSelection(*doc, 1, 2, 1, 5, 0);
+  Run();
+  TSelPanel* page = SelectionPage();
+  page->List->WriteItemIndex(0);
+  ASSERT_EQ(page->List->ReadItemIndex(), 0);
+  const std::int32_t depth = doc->FlagStackDepth;
+  page->ListDblClick();
+  EXPECT_EQ(doc->Caret.Par, 1);
+  EXPECT_EQ(doc->Caret.Offset, 2);
+  EXPECT_EQ(doc->FlagStackDepth, depth) << "the flags set around the move are restored";
+  EXPECT_FALSE(doc->Flag(mfStoreScrollOnly));
+  EXPECT_FALSE(doc->Flag(mfNoScrollToCaret));
+}
+
+}  // namespace

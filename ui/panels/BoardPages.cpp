@@ -1,0 +1,122 @@
+// The entries of the Control Board's page table that this folder brings:
+// the Selection page and the Clip Library page (which the shell makes).
+#include "ui/panels/BoardPages.h"
+
+#include <filesystem>
+
+#include "core/settings/Options.h"
+#include "document/model/Doc.h"
+#include "operations/LocationPreview.h"
+#include "ui/commands/CommandRunners.h"
+#include "ui/framework/boxes/TreeView.h"
+#include "ui/framework/controls/StdCtrls.h"
+#include "ui/panels/ControlBrd.h"
+#include "ui/panels/SelPanel.h"
+#include "ui/shell/ClipLibPanel.h"
+#include "ui/shell/ClipLibrary.h"
+#include "ui/shell/DocDispatcher.h"
+#include "ui/shell/MainForm.h"
+
+namespace {
+
+constexpr std::int32_t selectionPage = 7, clipLibraryPage = 9;
+
+bool clipLibraryChanged = false, clipLibraryTreeChanged = false;
+
+TClipLibPanel* shownClipPage() {
+  TControlBoard* board = GetControlBoard();
+  return board && board->ShownPage() == clipLibraryPage && board->Visible ? ClipLibPage() : nullptr;
+}
+
+// The tree's current folder becomes Folder (its node opened and shown).
+void selectFolder(TClipLibPanel& Page, const TClipLibFolder* Folder) {
+  TTreeViewEx* tree = Page.Tree;
+  for (std::int32_t k = 0; Folder && tree->Root->FindByData(k); ++k) {
+    tree->Selected = k;
+    if (Page.GetSelectedFolder() == Folder) {
+      tree->MakeNodeVisible(k);
+      return;
+    }
+  }
+  tree->Selected = 0;
+}
+
+}  // namespace
+
+void MarkClipLibraryChanged(bool TreeChanged) {
+  clipLibraryChanged = true;
+  clipLibraryTreeChanged = clipLibraryTreeChanged || TreeChanged;
+  if (TMainForm* main = GetMainForm()) main->InvalidateUI();
+}
+
+void RefreshClipLibraryPage(TClipLibPanel& Page) {
+  if (!clipLibraryChanged) return;
+  const bool treeChanged = clipLibraryTreeChanged;
+  clipLibraryChanged = clipLibraryTreeChanged = false;
+  std::int32_t result = GetClipLibrary().Rescan();
+  if (treeChanged) result = 2;
+  const std::filesystem::path recent(Options.ClipLib.RecentClip);
+  if (result == 1 || result == 2) {
+    Page.BuildFolderTree();
+    TClipLibFolder* root = GetClipLibrary().Root();
+    TClipLibFolder* folder = root ? root->FindFolder(recent.parent_path().string()) : nullptr;
+    selectFolder(Page, folder ? folder : root);
+  }
+  if (result != 0) {
+    const std::string wanted = Options.ClipLib.RecentClip;
+    Page.FillClipList();
+    const auto& paths = Page.ClipPaths();
+    std::int32_t row = 0;
+    for (std::size_t i = 0; i < paths.size(); ++i)
+      if (std::filesystem::path(paths[i]).filename() == recent.filename()) row = static_cast<std::int32_t>(i);
+    if (!paths.empty()) {
+      Page.List->WriteItemIndex(row);
+      Page.SelectionChanged();
+    } else {
+      Options.ClipLib.RecentClip = wanted;
+    }
+  }
+}
+
+void RegisterBoardPages() {
+  auto& pages = ControlBoardPages();
+  TBoardPageEntry& selection = pages[selectionPage];
+  selection.Make = [](TComponent* Owner) -> TControl* { return new TSelPanel(Owner); };
+  selection.Refresh = [](TControl& Page) { RefreshSelectionPage(static_cast<TSelPanel&>(Page)); };
+  selection.WheelTarget = [](TControl& Page) -> TControl* { return static_cast<TSelPanel&>(Page).List; };
+  selection.Appearance = [](TControl& Page) { static_cast<TSelPanel&>(Page).UpdateColors(); };
+  selection.SetUp = [](TControl& Page) { static_cast<TSelPanel&>(Page).Ready = true; };
+
+  TBoardPageEntry& clips = pages[clipLibraryPage];
+  clips.Make = [](TComponent* Owner) -> TControl* { return new TClipLibPanel(Owner); };
+  clips.Refresh = [](TControl& Page) { RefreshClipLibraryPage(static_cast<TClipLibPanel&>(Page)); };
+  clips.WheelTarget = [](TControl& Page) -> TControl* { return static_cast<TClipLibPanel&>(Page).List; };
+  clips.Appearance = [](TControl& Page) { static_cast<TClipLibPanel&>(Page).ApplyColors(); };
+  clips.SetUp = [](TControl&) { MarkClipLibraryChanged(true); };
+
+  TCommandRunners& r = CommandRunners();
+  r.SelectedLockedFragments = [] {
+    TSelPanel* page = SelectionPage();
+    return page ? page->SelectedFragments() : std::vector<TFragment>{};
+  };
+  r.ClipPageHasClips = [] {
+    TClipLibPanel* page = shownClipPage();
+    return page && !page->ClipPaths().empty();
+  };
+  r.ClipFolderFiles = [] {
+    TClipLibPanel* page = shownClipPage();
+    return page ? page->ClipPaths() : std::vector<std::string>{};
+  };
+  r.SelectClip = [](const std::string& File) {
+    TClipLibPanel* page = ClipLibPage();
+    if (!page) return;
+    const auto& paths = page->ClipPaths();
+    for (std::size_t i = 0; i < paths.size(); ++i)
+      if (paths[i] == File) {
+        page->List->WriteItemIndex(static_cast<std::int32_t>(i));
+        page->SelectionChanged();
+        return;
+      }
+  };
+  r.RefreshClipLibrary = [] { MarkClipLibraryChanged(false); };
+}
