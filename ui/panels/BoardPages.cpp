@@ -7,11 +7,14 @@
 #include "core/settings/Options.h"
 #include "document/model/Doc.h"
 #include "operations/LocationPreview.h"
+#include "ui/commands/CommandHooks.h"
 #include "ui/commands/CommandRunners.h"
+#include "document/model/Styles.h"
 #include "ui/framework/boxes/TreeView.h"
 #include "ui/framework/controls/StdCtrls.h"
 #include "ui/panels/ControlBrd.h"
 #include "ui/panels/SelPanel.h"
+#include "ui/panels/StylePanel.h"
 #include "ui/shell/ClipLibPanel.h"
 #include "ui/shell/ClipLibrary.h"
 #include "ui/shell/DocDispatcher.h"
@@ -19,7 +22,7 @@
 
 namespace {
 
-constexpr std::int32_t selectionPage = 7, clipLibraryPage = 9;
+constexpr std::int32_t stylesPage = 4, selectionPage = 7, clipLibraryPage = 9;
 
 bool clipLibraryChanged = false, clipLibraryTreeChanged = false;
 
@@ -87,6 +90,12 @@ void RegisterBoardPages() {
   selection.Appearance = [](TControl& Page) { static_cast<TSelPanel&>(Page).UpdateColors(); };
   selection.SetUp = [](TControl& Page) { static_cast<TSelPanel&>(Page).Ready = true; };
 
+  TBoardPageEntry& styles = pages[stylesPage];
+  styles.Make = [](TComponent* Owner) -> TControl* { return new TStylePanel(Owner); };
+  styles.Refresh = [](TControl& Page) { RefreshStylePage(static_cast<TStylePanel&>(Page)); };
+  // The refresher points the wheel at the list or the tree, whichever shows.
+  styles.Appearance = [](TControl& Page) { static_cast<TStylePanel&>(Page).UpdateColors(); };
+
   TBoardPageEntry& clips = pages[clipLibraryPage];
   clips.Make = [](TComponent* Owner) -> TControl* { return new TClipLibPanel(Owner); };
   clips.Refresh = [](TControl& Page) { RefreshClipLibraryPage(static_cast<TClipLibPanel&>(Page)); };
@@ -119,4 +128,19 @@ void RegisterBoardPages() {
       }
   };
   r.RefreshClipLibrary = [] { MarkClipLibraryChanged(false); };
+  r.HighlightedStyle = [] {
+    TStylePanel* page = StylePage();
+    return page && GetControlBoard() && GetControlBoard()->ShownPage() == stylesPage ? page->HighlightedStyle() : -1;
+  };
+  r.SelectStyleInstances = [](bool CountOnly) {
+    TDoc* doc = GetActiveDoc();
+    const std::int32_t style = CommandRunners().HighlightedStyle();
+    return doc && style >= 0 ? SelectStyleParagraphs(*doc, style, CountOnly) : 0;
+  };
+  CommandHooks().SelectedStyleName = [] {
+    TDoc* doc = GetActiveDoc();
+    const std::int32_t style = CommandRunners().HighlightedStyle();
+    const TStyle* s = doc && doc->Styles ? doc->Styles->GetStyle(style) : nullptr;
+    return s ? s->Name : std::string();
+  };
 }

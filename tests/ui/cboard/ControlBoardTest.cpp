@@ -24,6 +24,11 @@
 #include "ui/framework/forms/App.h"
 #include "ui/panels/ControlBrd.h"
 #include "ui/panels/SelPanel.h"
+#include "ui/panels/StylePanel.h"
+#include "ui/framework/boxes/TreeView.h"
+#include "document/layout/Layout.h"
+#include "document/model/Par.h"
+#include "document/model/Styles.h"
 #include "ui/shell/CommandBar.h"
 #include "ui/shell/DocDispatcher.h"
 #include "ui/shell/MainForm.h"
@@ -315,3 +320,115 @@ TEST_F(ControlBoardTest, DoubleClickMovesTheCaretToTheRowsFragment) {
 }
 
 }  // namespace
+
+// ---- the Styles page ---------------------------------------------------------------
+
+namespace {
+
+const char* const styledRtf =
+    "{\\rtf1\\ansi{\\fonttbl{\\f0 Arial;}}{\\stylesheet{\\s0 Normal;}{\\s1\\b\\fs32 heading 1;}"
+    "{\\s2\\sbasedon1\\i\\fs28 heading 2;}{\\s3\\sbasedon0\\fs144 huge;}{\\s4\\sbasedon3\\fs6 Tiny;}}"
+    "\\pard\\plain\\s1\\b\\fs32 Title\\par\\pard\\plain\\s0 Body\\par\\pard\\plain\\s2\\i\\fs28 Sub\\par"
+    "\\pard\\plain\\s2\\i\\fs28 Sub two\\par}";
+
+class StylesPageTest : public ControlBoardTest {
+ protected:
+  void SetUp() override {
+    ControlBoardTest::SetUp();
+    Doc = Open(styledRtf);
+    Board()->ShowPage(4);
+    Run();
+    Page = StylePage();
+    ASSERT_NE(Page, nullptr);
+  }
+  std::int32_t StyleNamed(const std::string& Name) { return Doc->Styles->IndexOfName(Name); }
+  TDoc* Doc = nullptr;
+  TStylePanel* Page = nullptr;
+};
+
+std::vector<std::string> childNames(const TTreeNodeEx& Node) {
+  std::vector<std::string> names;
+  for (const TTreeNodeEx* c : Node.Items) names.push_back(c->Text);
+  return names;
+}
+
+}  // namespace
+
+TEST(StylesPageParts, SampleSizeStaysBetweenFourAndFourteenPoints) {
+  struct Case {
+    std::int32_t HalfPoints, Sample;
+  } cases[] = {{144, 28}, {6, 8}, {24, 24}, {static_cast<std::int32_t>(0x80000000), 20}};
+  for (const Case& c : cases) EXPECT_EQ(StyleSampleHalfPoints(c.HalfPoints), c.Sample) << c.HalfPoints;
+}
+
+TEST_F(StylesPageTest, ListsTheStylesSortedAndAsATreeByBasedOn) {
+  std::vector<std::string> rows;
+  for (const auto& r : Page->Rows) rows.push_back(r.first);
+  EXPECT_EQ(rows, (std::vector<std::string>{"Heading 1", "Heading 2", "huge", "Normal", "Tiny"}));
+  TTreeNodeEx root;
+  BuildStyleTree(*Doc->Styles, Page->Rows, {}, root);
+  ASSERT_EQ(childNames(root), (std::vector<std::string>{"Heading 1", "Normal"}));
+  EXPECT_EQ(childNames(*root.Items[0]), (std::vector<std::string>{"Heading 2"}));
+  ASSERT_EQ(childNames(*root.Items[1]), (std::vector<std::string>{"huge"}));
+  EXPECT_EQ(childNames(*root.Items[1]->Items[0]), (std::vector<std::string>{"Tiny"}));
+}
+
+TEST_F(StylesPageTest, ABasedOnLoopStillListsEveryStyle) {
+  Doc->Styles->GetStyle(StyleNamed("heading 1"))->BasedOn = StyleNamed("heading 2");
+  TTreeNodeEx root;
+  BuildStyleTree(*Doc->Styles, SortedStyleRows(*Doc->Styles), {}, root);
+  std::int32_t count = 0;
+  auto countNodes = [&](auto& self, const TTreeNodeEx& N) -> void {
+    for (const TTreeNodeEx* c : N.Items) {
+      ++count;
+      self(self, *c);
+    }
+  };
+  countNodes(countNodes, root);
+  EXPECT_EQ(count, Doc->Styles->Count());
+}
+
+TEST_F(StylesPageTest, HighlightFollowsTheCaretAndASecondRefreshRebuildsNothing) {
+  MoveCaretTo(*Doc, 2, 0, 0, 0);
+  Run();
+  EXPECT_EQ(Page->HighlightedStyle(), StyleNamed("heading 2"));
+  const std::int32_t rebuilds = Page->Rebuilds;
+  Board()->Refresh();
+  Run();
+  EXPECT_EQ(Page->Rebuilds, rebuilds);
+}
+
+TEST_F(StylesPageTest, SelectsAndCountsTheParagraphsOfTheHighlightedStyle) {
+  const std::int32_t sub = StyleNamed("heading 2");
+  EXPECT_EQ(SelectStyleParagraphs(*Doc, sub, true), 2);
+  EXPECT_EQ(SelectStyleParagraphs(*Doc, StyleNamed("huge"), true), 0);
+  EXPECT_EQ(SelectStyleParagraphs(*Doc, sub, false), 2);
+  ASSERT_EQ(Doc->Selection->GetCount(), 1) << "touching paragraphs join";
+  EXPECT_EQ(Doc->Selection->GetItem(0)->StartPos.Par, 2);
+  EXPECT_EQ(Doc->Selection->GetItem(0)->EndPos.Par, 3);
+}
+
+TEST_F(StylesPageTest, TheHighlightedStyleIsAppliedToTheSelection) {
+  Page->List->WriteItemIndex(2);  // huge
+  Page->List->OnClick(Page->List);
+  Run();
+  EXPECT_EQ(CommandRunners().HighlightedStyle(), StyleNamed("huge"));
+  MoveCaretTo(*Doc, 1, 0, 0, 0);
+  CommandManager().Execute(9615);
+  Run();
+  EXPECT_EQ(Doc->GetPar(1)->ParFormat.StyleIndex, StyleNamed("huge"));
+}
+
+TEST_F(StylesPageTest, ReparentingIsOneStepAndRefusesDescendants) {
+  const std::int32_t normal = StyleNamed("Normal"), huge = StyleNamed("huge"), tiny = StyleNamed("Tiny");
+  EXPECT_FALSE(ReparentStyle(*Doc, huge, tiny)) << "onto its own descendant";
+  EXPECT_FALSE(ReparentStyle(*Doc, huge, huge));
+  const std::int32_t steps = Doc->History->Count;
+  ASSERT_TRUE(ReparentStyle(*Doc, tiny, StyleNamed("heading 1")));
+  EXPECT_EQ(Doc->History->Count, steps + 1);
+  EXPECT_EQ(Doc->Styles->GetStyle(tiny)->BasedOn, StyleNamed("heading 1"));
+  CommandManager().Execute(3840);  // undo
+  Run();
+  EXPECT_EQ(Doc->Styles->GetStyle(tiny)->BasedOn, huge);
+  EXPECT_EQ(Doc->Styles->GetStyle(huge)->BasedOn, normal);
+}
