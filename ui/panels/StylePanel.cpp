@@ -261,6 +261,20 @@ TStylePanel::TStylePanel(TComponent* AOwner) : TCustomControl(AOwner) {
   Tree->OnSelect = [this](TObject*) { treeSelect(); };
   Tree->OnToggle = [this](TObject*) { treeToggle(); };
   Tree->OnActivate = [this](TObject*) { activate(); };
+  // Dragging a style onto another makes it based on that one.
+  Tree->HyperBox->DragEnabled = true;
+  Tree->HyperBox->OnDragMove = [this](TObject*, std::int32_t& Cursor) {
+    if (DraggedStyle < 0) DraggedStyle = Tree->Selected;
+    Cursor = dropTarget() >= 0 ? crDrag : crNoDrop;
+  };
+  Tree->HyperBox->OnDragEnd = [this](TObject*) {
+    const std::int32_t dragged = DraggedStyle, target = dropTarget();
+    DraggedStyle = -1;
+    if (ShownDoc && ShownDoc == GetActiveDoc() && dragged >= 0 && target >= 0) {
+      ReparentStyle(*ShownDoc, dragged, target);
+      invalidateUI();
+    }
+  };
   Descriptions = new TCheckBox(this);
   Descriptions->SetParent(this);
   Descriptions->SetText("Popup descriptions");
@@ -379,6 +393,18 @@ void TStylePanel::DrawItem(std::int32_t Index, RECT R, std::uint16_t State) {
   InflateRect(&inner, -1, -1);
   c->Brush->WriteColor((State & odSelected) ? static_cast<TColor>(RGB(0, 0, 255)) : schemeColor(7));
   c->FrameRect(inner);
+}
+
+std::int32_t TStylePanel::dropTarget() {
+  THyperBoxHLink* link = Tree->HyperBox->HotLink;
+  if (!link || link->Id < 0 || !ShownDoc || !ShownDoc->Styles || DraggedStyle < 0 || link->Id == DraggedStyle)
+    return -1;
+  // Never onto the style itself or one based on it.
+  TList derived;
+  ShownDoc->Styles->GetDerivedStyles(DraggedStyle, derived, true);
+  for (std::int32_t i = 0; i < derived.Count; ++i)
+    if (derived.GetInt(i) == link->Id) return -1;
+  return link->Id < ShownDoc->Styles->Count() ? link->Id : -1;
 }
 
 void TStylePanel::viewClick(bool ListView) {

@@ -71,6 +71,9 @@ class TStylePanel : public TCustomControl {
   void treeSelect();
   void treeToggle();
   void activate();
+  // The style a drag in the tree would be dropped on (-1: no drop there).
+  std::int32_t dropTarget();
+  std::int32_t DraggedStyle = -1;
 };
 
 // The rows of the list: the display names sorted without regard to case,
