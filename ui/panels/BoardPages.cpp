@@ -13,6 +13,7 @@
 #include "ui/framework/boxes/TreeView.h"
 #include "ui/framework/controls/StdCtrls.h"
 #include "ui/panels/ControlBrd.h"
+#include "ui/panels/IndexPanel.h"
 #include "ui/panels/SelPanel.h"
 #include "ui/panels/StylePanel.h"
 #include "ui/shell/ClipLibPanel.h"
@@ -22,7 +23,7 @@
 
 namespace {
 
-constexpr std::int32_t stylesPage = 4, selectionPage = 7, clipLibraryPage = 9;
+constexpr std::int32_t indexPage = 2, stylesPage = 4, selectionPage = 7, clipLibraryPage = 9;
 
 bool clipLibraryChanged = false, clipLibraryTreeChanged = false;
 
@@ -90,6 +91,11 @@ void RegisterBoardPages() {
   selection.Appearance = [](TControl& Page) { static_cast<TSelPanel&>(Page).UpdateColors(); };
   selection.SetUp = [](TControl& Page) { static_cast<TSelPanel&>(Page).Ready = true; };
 
+  TBoardPageEntry& index = pages[indexPage];
+  index.Make = [](TComponent* Owner) -> TControl* { return new TIndexPanel(Owner); };
+  index.Refresh = [](TControl& Page) { RefreshIndexPage(static_cast<TIndexPanel&>(Page)); };
+  index.WheelTarget = [](TControl& Page) -> TControl* { return &Page; };
+
   TBoardPageEntry& styles = pages[stylesPage];
   styles.Make = [](TComponent* Owner) -> TControl* { return new TStylePanel(Owner); };
   styles.Refresh = [](TControl& Page) { RefreshStylePage(static_cast<TStylePanel&>(Page)); };
@@ -128,6 +134,17 @@ void RegisterBoardPages() {
       }
   };
   r.RefreshClipLibrary = [] { MarkClipLibraryChanged(false); };
+  r.SelectedIndexEntryCount = [] {
+    TIndexPanel* page = IndexPage();
+    return page ? static_cast<std::int32_t>(page->SelectedEntries().size()) : 0;
+  };
+  r.RunIndexPageCommand = [](TCommandId Id) {
+    TIndexPanel* page = IndexPage();
+    if (!page) return;
+    if (Id == 5305) page->EditEntry();
+    else if (Id == 5310) page->DeleteEntries();
+    else if (Id == 5320) page->GoToEntry();
+  };
   r.HighlightedStyle = [] {
     TStylePanel* page = StylePage();
     return page && GetControlBoard() && GetControlBoard()->ShownPage() == stylesPage ? page->HighlightedStyle() : -1;

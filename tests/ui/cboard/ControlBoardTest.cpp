@@ -23,7 +23,9 @@
 #include "ui/framework/controls/StdCtrls.h"
 #include "ui/framework/forms/App.h"
 #include "ui/panels/ControlBrd.h"
+#include "ui/panels/IndexPanel.h"
 #include "ui/panels/SelPanel.h"
+#include "document/model/Field.h"
 #include "ui/panels/StylePanel.h"
 #include "ui/framework/boxes/TreeView.h"
 #include "document/layout/Layout.h"
@@ -145,6 +147,11 @@ class ControlBoardTest : public ShellTest {
   }
 
   TControlBoard* Board() { return GetControlBoard(); }
+  static std::int32_t FirstAvailable() {
+    for (std::int32_t p = 0; p < BoardPageCount; ++p)
+      if (BoardPageAvailable(p) && !(Options.View.DisabledControlBoardPages & (1u << p))) return p;
+    return -1;
+  }
 
   std::vector<TControl*> SelectorButtons() { return Board()->Selector->Items; }
 
@@ -194,7 +201,7 @@ TEST_F(ControlBoardTest, APageWithoutEntryIsDisabledAndNeverCurrent) {
   // keeps the setting.
   Options.View.ControlBoardTab = 0;
   CommandRunners().ControlBoardRelayout();
-  EXPECT_EQ(Board()->ShownPage(), 7);
+  EXPECT_EQ(Board()->ShownPage(), FirstAvailable());
   EXPECT_EQ(Options.View.ControlBoardTab, 0);
 }
 
@@ -204,7 +211,7 @@ TEST_F(ControlBoardTest, SwitchingOffTheCurrentPageAndAllPages) {
   ASSERT_EQ(Board()->ShownPage(), 9);
   m.Execute(6479);  // Clip Library off
   Run();
-  EXPECT_EQ(Board()->ShownPage(), 7) << "the lowest available page that is on";
+  EXPECT_EQ(Board()->ShownPage(), FirstAvailable()) << "the lowest available page that is on";
   EXPECT_EQ(SelectorButtons().size(), 9u);
   m.Execute(6479);  // and on again: it becomes current
   Run();
@@ -431,4 +438,108 @@ TEST_F(StylesPageTest, ReparentingIsOneStepAndRefusesDescendants) {
   Run();
   EXPECT_EQ(Doc->Styles->GetStyle(tiny)->BasedOn, huge);
   EXPECT_EQ(Doc->Styles->GetStyle(huge)->BasedOn, normal);
+}
+
+// ---- the Index page ----------------------------------------------------------------
+
+TEST(IndexPageParts, EntryLinesShowTheirDetails) {
+  struct Case {
+    std::u16string Instruction, Line;
+  } cases[] = {
+      {u"XE \"apple\"", u"apple"},
+      {u"XE \"bird\" \\t \"see fowl\" \\b", u"bird\r(cross-reference: \"see fowl\", bold)"},
+      {u"XE \"cat\" \\r \"pages\" \\b", u"cat\r(page range - bookmark \"pages\", bold)"},
+      {u"XE \"dog\" \\i", u"dog\r(italic)"},
+      {u"XE \"eel\" \\b \\i", u"eel\r(bold & italic)"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(IndexEntryLine(c.Instruction), c.Line);
+}
+
+TEST(IndexPageParts, TypeAheadFindsTheFirstLineStartingWithTheText) {
+  const std::vector<std::u16string> rows{u"apple", u"Bird\r(italic)", u"bison", u"cat"};
+  EXPECT_EQ(FindBestPrefixRow(rows, u"bi"), 1);
+  EXPECT_EQ(FindBestPrefixRow(rows, u"BIS"), 2);
+  EXPECT_EQ(FindBestPrefixRow(rows, u"x"), -1);
+  EXPECT_EQ(FindBestPrefixRow(rows, u""), -1);
+}
+
+TEST(IndexPageParts, TheFallbackEntryIsTheLastBeforeTheCaretElseTheFirstAfter) {
+  TField a, b, c, d;
+  a.Range.StartPos = {0, 5, 0, 0};
+  b.Range.StartPos = {2, 0, 0, 0};
+  c.Range.StartPos = {2, 0, 0, 0};
+  d.Range.StartPos = {4, 1, 0, 0};
+  const std::vector<TField*> entries{&a, &b, &c, &d};
+  EXPECT_EQ(IndexFallbackEntry(entries, TTextPos{3, 0, 0, 0}), 2) << "equal places: the later in the list";
+  EXPECT_EQ(IndexFallbackEntry(entries, TTextPos{0, 1, 0, 0}), 0) << "none before: the first after";
+  EXPECT_EQ(IndexFallbackEntry({&d, &b, &c}, TTextPos{1, 0, 0, 0}), 1) << "equal places after: the earlier";
+  EXPECT_EQ(IndexFallbackEntry({}, TTextPos{1, 0, 0, 0}), -1);
+}
+
+class IndexPageTest : public ControlBoardTest {
+ protected:
+  void SetUp() override {
+    ControlBoardTest::SetUp();
+    Doc = Open(
+        "{\\rtf1\\ansi One{\\field{\\*\\fldinst XE \"apple\"}}\\par Two{\\field{\\*\\fldinst XE \"bird\" \\\\b}}"
+        "\\par Three{\\field{\\*\\fldinst XE \"cherry\"}}\\par Four{\\field{\\*\\fldinst XE \"date\"}}\\par}");
+    Board()->ShowPage(2);
+    Run();
+    Page = IndexPage();
+    ASSERT_NE(Page, nullptr);
+  }
+  TDoc* Doc = nullptr;
+  TIndexPanel* Page = nullptr;
+};
+
+TEST_F(IndexPageTest, ListsTheEntriesAndHighlightsTheOneBeforeTheCaret) {
+  ASSERT_EQ(Page->Lines.size(), 4u);
+  EXPECT_EQ(Page->Lines[1], u"bird\r(bold)");
+  MoveCaretTo(*Doc, 2, 2, 0, 0);
+  // The document forgets its highlighted entry (as a document shown for
+  // the first time); the list, waiting for its refresh, keeps its own.
+  IndexPageState(*Doc).Highlighted = nullptr;
+  Page->Ready = false;
+  Run();
+  EXPECT_EQ(Page->ReadItemIndex(), 1) << "the last entry at or before the caret";
+  const std::int32_t rebuilds = Page->Rebuilds;
+  Run();
+  EXPECT_EQ(Page->Rebuilds, rebuilds) << "nothing changed, nothing rebuilt";
+}
+
+TEST_F(IndexPageTest, DeletingTwoEntriesHighlightsTheNextAndUndoes) {
+  for (std::int32_t i = 0; i < 4; ++i) Page->SetSelected(i, i == 1 || i == 2);
+  Page->WriteItemIndex(1);
+  Page->SetSelected(1, true);
+  Page->SetSelected(2, true);
+  EXPECT_EQ(CommandRunners().SelectedIndexEntryCount(), 2);
+  EXPECT_FALSE(CommandManager().IsEnabled(5320)) << "go to needs one entry";
+  CommandManager().Execute(5310);
+  Run();
+  ASSERT_EQ(Page->Lines.size(), 2u);
+  EXPECT_EQ(Page->Lines[0], u"apple");
+  EXPECT_EQ(Page->Lines[1], u"date");
+  EXPECT_EQ(Page->ReadItemIndex(), 1) << "the next unselected entry";
+  CommandManager().Execute(3840);
+  Run();
+  EXPECT_EQ(Page->Lines.size(), 4u);
+}
+
+TEST_F(IndexPageTest, ADocumentWithoutEntriesSaysSo) {
+  Open("{\\rtf1\\ansi Nothing here\\par}");
+  Run();
+  EXPECT_TRUE(Page->Entries.empty());
+  EXPECT_EQ(Page->Items->GetCount(), 1);
+  EXPECT_FALSE(Page->Enabled);
+  EXPECT_FALSE(CommandManager().IsEnabled(5310));
+}
+
+TEST_F(IndexPageTest, TypingSelectsTheFirstMatchingEntry) {
+  Page->TypeAhead(u'B');
+  Page->TypeAhead(u'i');
+  EXPECT_EQ(Page->ReadItemIndex(), 1);
+  EXPECT_EQ(Page->SearchText, u"Bi");
+  Page->TypeAhead(u'c');  // no entry starts "bic": the search starts again
+  EXPECT_EQ(Page->SearchText, u"c");
+  EXPECT_EQ(Page->ReadItemIndex(), 2);
 }
