@@ -133,6 +133,11 @@ bool BoardPageAvailable(std::int32_t Page) {
 
 TControlBoard* GetControlBoard() { return board; }
 
+void SetPageWheelTarget(TControl& Page, TControl* Target) {
+  if (Target && Target->WheelControl) Target = Target->WheelControl;
+  if (Page.Parent) Page.Parent->WheelControl = Target;
+}
+
 TControl* ControlBoardPage(std::int32_t Page) {
   return board && Page >= 0 && Page < BoardPageCount ? board->Pages[static_cast<std::size_t>(Page)] : nullptr;
 }
@@ -385,7 +390,7 @@ void TControlBoard::CreatePage() {
   Pages[static_cast<std::size_t>(Shown)] = page;
   page->SetParent(host);
   page->WriteAlign(alClient);
-  host->WheelControl = entry.WheelTarget ? entry.WheelTarget(*page) : nullptr;
+  SetPageWheelTarget(*page, entry.WheelTarget ? entry.WheelTarget(*page) : nullptr);
   // Keys the page's controls do not use go to the hot keys.
   std::function<void(TWinControl*)> passKeys = [&](TWinControl* w) {
     w->PassKeysToHotKeys = true;
@@ -489,7 +494,10 @@ void InstallControlBoard() {
     RECT r{};
     ::GetWindowRect(board->Handle, &r);
     if (Screen.x < r.left || Screen.x >= r.right || Screen.y < r.top || Screen.y >= r.bottom) return false;
-    board->Hosts[static_cast<std::size_t>(board->ShownPage())]->PerformMessage(WM_MOUSEWHEEL, WParam, LParam);
+    // The page's wheel target scrolls itself (a list box by its own handling).
+    TPanel* host = board->Hosts[static_cast<std::size_t>(board->ShownPage())];
+    TControl* target = host->WheelControl ? host->WheelControl : host;
+    target->PerformMessage(WM_MOUSEWHEEL, WParam, LParam);
     return true;
   };
   OptionsHooks().RepaintControlBoardPage = [] {

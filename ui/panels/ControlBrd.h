@@ -127,6 +127,10 @@ class TControlBoard : public TCustomControl {
   bool LayingOut = false;
 };
 
+// The control the wheel over Page's host scrolls: Target, or the control
+// Target itself hands the wheel to (a list's scroll bar).
+void SetPageWheelTarget(TControl& Page, TControl* Target);
+
 // The board once made (nil before).
 TControlBoard* GetControlBoard();
 // The page P when it was made (nil before).

@@ -393,6 +393,16 @@ void TStylePanel::DrawItem(std::int32_t Index, RECT R, std::uint16_t State) {
   InflateRect(&inner, -1, -1);
   c->Brush->WriteColor((State & odSelected) ? static_cast<TColor>(RGB(0, 0, 255)) : schemeColor(7));
   c->FrameRect(inner);
+  // 6. The document remembers the first visible row and the highlighted
+  // style (a scroll or a click is taken over by the next refresh).
+  if (!Active) return;
+  TStylePageState& state = StylePageState(*ShownDoc);
+  state.TopIndex = List->GetTopIndex();
+  const TStyle* selected = ShownDoc->Styles->GetStyle(HighlightedStyle());
+  if (selected && selected->Name != state.Highlighted) {
+    state.Highlighted = selected->Name;
+    requestScroll();
+  }
 }
 
 std::int32_t TStylePanel::dropTarget() {
@@ -471,6 +481,9 @@ void RefreshStylePage(TStylePanel& Page) {
     Page.ShownKeys = keys;
     Page.Rows = SortedStyleRows(styles);
   }
+  // The user's scrolling of the list stands.
+  if (!changed && Page.ShownDoc == doc && state.TopIndex >= 0 && Page.List->Visible)
+    state.TopIndex = Page.List->GetTopIndex();
   // 4. The current style: the highlighted one, else the caret paragraph's.
   std::int32_t current = state.Highlighted.empty() ? -1 : styles.IndexOfName(state.Highlighted);
   const bool fromCaret = current < 0;
@@ -529,7 +542,7 @@ void RefreshStylePage(TStylePanel& Page) {
   if (Page.Descriptions->ReadChecked() != descriptions) Page.Descriptions->WriteChecked(descriptions);
   Page.Active = true;
   if (Page.List->Visible != listView) Page.Layout();
-  if (auto* host = dynamic_cast<TWinControl*>(Page.Parent)) host->WheelControl = listView ? static_cast<TControl*>(Page.List) : Page.Tree;
+  SetPageWheelTarget(Page, listView ? static_cast<TControl*>(Page.List) : Page.Tree);
 }
 
 TStylePanel* StylePage() { return dynamic_cast<TStylePanel*>(ControlBoardPage(stylesPage)); }

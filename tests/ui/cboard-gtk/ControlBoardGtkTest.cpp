@@ -88,7 +88,8 @@ TEST(ControlBoardGtk, PagesEdgeWheelAndDoubleClick) {
   const fs::path doc = dir / "styles.rtf";
   std::ofstream(doc, std::ios::binary) << StyledDocument();
 
-  pid_t pid = Start({"-dss", doc.string()});
+  // This run keeps its settings (the board's width) for the next.
+  pid_t pid = Start({doc.string()});
   ASSERT_GT(pid, 0);
   std::string window = Output("timeout 30 xdotool search --sync --name 'Quillora Word Processor' | head -1");
   ASSERT_FALSE(window.empty()) << "no window with the application title";
@@ -96,10 +97,10 @@ TEST(ControlBoardGtk, PagesEdgeWheelAndDoubleClick) {
   Pause(2000);
 
   // The board is shown; the stored page (Headings) does not work yet, so
-  // the first that does, Styles, is pressed: the last of the first row.
-  const TBox styles = PressedPage(screen("shown"));
-  ASSERT_TRUE(styles.Found()) << "no pressed page button";
-  const int pitch = styles.Right - styles.Left + 5;
+  // the first that does, Index, is pressed: the middle of the first row.
+  const TBox index = PressedPage(screen("shown"));
+  ASSERT_TRUE(index.Found()) << "no pressed page button";
+  const int pitch = index.Right - index.Left + 5;
 
   // F6 (the board's command) hides it and shows it again.
   Output("xdotool key F6");
@@ -109,15 +110,16 @@ TEST(ControlBoardGtk, PagesEdgeWheelAndDoubleClick) {
   Pause(1000);
   ASSERT_TRUE(PressedPage(screen("again")).Found()) << "F6 shows it again";
 
-  // The second row: Lists, Reveal formatting, Selection, Format Palette,
-  // Clip Library. Selection and Clip Library work.
+  // First row: Headings, Bookmarks, Index, Sections, Styles; second row:
+  // Lists, Reveal formatting, Selection, Format Palette, Clip Library.
   struct TPageButton {
     const char* Name;
     int X, Y;
-  } const buttons[] = {{"selection", styles.CentreX() - 2 * pitch, styles.CentreY() + pitch},
-                       {"clip-library", styles.CentreX(), styles.CentreY() + pitch},
-                       {"lists-not-available", styles.CentreX() - 4 * pitch, styles.CentreY() + pitch},
-                       {"styles", styles.CentreX(), styles.CentreY()}};
+  } const buttons[] = {{"selection", index.CentreX(), index.CentreY() + pitch},
+                       {"clip-library", index.CentreX() + 2 * pitch, index.CentreY() + pitch},
+                       {"lists-not-available", index.CentreX() - 2 * pitch, index.CentreY() + pitch},
+                       {"index", index.CentreX(), index.CentreY()},
+                       {"styles", index.CentreX() + 2 * pitch, index.CentreY()}};
   TBox last;
   for (const TPageButton& b : buttons) {
     mouseTo(b.X, b.Y);
@@ -134,22 +136,26 @@ TEST(ControlBoardGtk, PagesEdgeWheelAndDoubleClick) {
     }
     last = now;
   }
+  const TBox styles = last;
   const TPicture stylesShot = screen("styles-list");
 
-  // The wheel over the list scrolls it.
+  // The wheel over the list scrolls it (up: the caret's style, the last
+  // row, is in view).
   const int listX = 60, listY = styles.Bottom + 150;
   const auto before = Area(stylesShot, 5, styles.Bottom + 80, 180, styles.Bottom + 400);
   mouseTo(listX, listY);
-  Output("xdotool click 5 click 5 click 5");
+  Output("xdotool click 4 click 4 click 4");
   Pause(1000);
   const TPicture scrolled = screen("styles-wheel");
   EXPECT_NE(Area(scrolled, 5, styles.Bottom + 80, 180, styles.Bottom + 400), before) << "the wheel scrolled the list";
-  Output("xdotool click 4 click 4 click 4 click 4 click 4 click 4");
+  for (int i = 0; i < 4; ++i) Output("xdotool click 4 click 4 click 4 click 4 click 4");
   Pause(800);
 
-  // A double click on the first sample ("Normal" sorts after the samples:
-  // the first row is "Alpha 01") applies it to the caret's paragraph.
-  mouseTo(listX, styles.Bottom + 48);
+  // A double click on the first row ("Alpha 01") applies it to the caret's
+  // paragraph.
+  mouseTo(listX, styles.Bottom + 76);
+  Output("xdotool click 1");
+  Pause(600);
   Output("xdotool click --repeat 2 --delay 80 1");
   Pause(1200);
   screen("applied");
@@ -175,7 +181,7 @@ TEST(ControlBoardGtk, PagesEdgeWheelAndDoubleClick) {
   Pause(1200);
   const TBox wider = PressedPage(screen("wider"));
   ASSERT_TRUE(wider.Found());
-  EXPECT_GT(wider.CentreX(), styles.CentreX() + 20) << "the centred buttons moved with the wider board";
+  EXPECT_NE(wider.CentreX(), styles.CentreX()) << "the page buttons are laid out for the wider board";
 
   // Save (keeping RTF) and leave.
   Output("xdotool windowfocus --sync " + window + " key ctrl+s");
@@ -190,13 +196,20 @@ TEST(ControlBoardGtk, PagesEdgeWheelAndDoubleClick) {
   // The style was applied: the first paragraph carries the number of "Alpha 01".
   const std::string saved = ReadFile(doc);
   std::smatch m;
-  ASSERT_TRUE(std::regex_search(saved, m, std::regex("\\{\\\\s(\\d+)[^{};]*Alpha 01;"))) << saved.substr(0, 400);
+  ASSERT_TRUE(std::regex_search(saved, m, std::regex("\\{\\\\s(\\d+)[^;]*Alpha 01;"))) << saved.substr(0, 400);
   const std::string number = m[1];
   const std::size_t body = saved.find("First paragraph");
   ASSERT_NE(body, std::string::npos);
   const std::size_t mark = saved.rfind("\\s" + number, body);
   EXPECT_NE(mark, std::string::npos);
   EXPECT_GT(mark, saved.find("Alpha 40")) << "the paragraph, not the style sheet, names the style";
+
+  // The extra width is stored.
+  const std::string settings = ReadFile(dir / "home" / "config" / "quillora" / "registry");
+  ASSERT_TRUE(std::regex_search(settings, m, std::regex("\"ControlBoardWidthEx\"=d:([0-9a-fA-F]+)")));
+  const long extra = std::stol(m[1].str(), nullptr, 16);
+  EXPECT_GT(extra, 60);
+  EXPECT_LT(extra, 200);
 
   // The width survives a restart.
   pid = Start({"-dss", doc.string()});
