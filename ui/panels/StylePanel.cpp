@@ -49,19 +49,11 @@ std::string lowered(std::string S) {
 
 std::string displayName(const TStyle& Style) { return Style.DisplayName.empty() ? Style.Name : Style.DisplayName; }
 
-// The names of the expanded nodes of a document, kept sorted in the
-// document itself.
-std::vector<std::string> expandedNames(const TDoc& Doc) {
-  std::vector<std::string> names;
-  for (std::int32_t i = 0; i < Doc.StylesPanelData.GetCount(); ++i) names.push_back(Doc.StylesPanelData.Get(i));
-  return names;
-}
-
-void collectExpanded(const TTreeNodeEx& Node, const TStyleList& Styles, TDoc& Doc) {
+void collectExpanded(const TTreeNodeEx& Node, const TStyleList& Styles, std::vector<std::string>& Names) {
   for (const TTreeNodeEx* child : Node.Items) {
     if (!child->Collapsed && !child->Items.empty())
-      if (const TStyle* s = Styles.GetStyle(child->Data)) Doc.StylesPanelData.Add(s->Name);
-    collectExpanded(*child, Styles, Doc);
+      if (const TStyle* s = Styles.GetStyle(child->Data)) Names.push_back(s->Name);
+    collectExpanded(*child, Styles, Names);
   }
 }
 
@@ -79,6 +71,15 @@ std::map<const TDoc*, TStylePageState>& pageStates() {
 }  // namespace
 
 TStylePageState& StylePageState(const TDoc& Doc) { return pageStates()[&Doc]; }
+
+std::string StyleHighlightOf(const TDoc& Doc) {
+  return Doc.StylesPanelData.GetCount() > 0 ? Doc.StylesPanelData.Get(0) : std::string();
+}
+
+void SetStyleHighlight(TDoc& Doc, const std::string& Name) {
+  Doc.StylesPanelData.Clear();
+  if (!Name.empty()) Doc.StylesPanelData.Add(Name);
+}
 
 std::vector<std::pair<std::string, std::int32_t>> SortedStyleRows(const TStyleList& Styles) {
   std::vector<std::pair<std::string, std::int32_t>> rows;
@@ -199,7 +200,7 @@ bool ReparentStyle(TDoc& Doc, std::int32_t Style, std::int32_t NewBase) {
   for (std::int32_t i = 0; i < derived.Count; ++i) info->RedefinedStyles->AddInt(derived.GetInt(i));
   if (TStyleManager* manager = GetStyleManager()) manager->AssignBuiltInIds(*info->NewStyles);
   info->StyleIndex = Style;
-  StylePageState(Doc).Highlighted = Doc.Styles->GetStyle(Style)->Name;
+  SetStyleHighlight(Doc, Doc.Styles->GetStyle(Style)->Name);
   Doc.PushFlag(static_cast<TModeFlag>(byteFlagStyleRefresh));
   try {
     // The operation owns the information from here on.
@@ -399,9 +400,11 @@ void TStylePanel::DrawItem(std::int32_t Index, RECT R, std::uint16_t State) {
   TStylePageState& state = StylePageState(*ShownDoc);
   state.TopIndex = List->GetTopIndex();
   const TStyle* selected = ShownDoc->Styles->GetStyle(HighlightedStyle());
-  if (selected && selected->Name != state.Highlighted) {
-    state.Highlighted = selected->Name;
-    requestScroll();
+  const std::string before = StyleHighlightOf(*ShownDoc);
+  if (selected && selected->Name != before) {
+    SetStyleHighlight(*ShownDoc, selected->Name);
+    // A row the refresher chose from the caret is in view already.
+    if (!before.empty()) requestScroll();
   }
 }
 
@@ -428,7 +431,7 @@ void TStylePanel::viewClick(bool ListView) {
 void TStylePanel::listClick() {
   if (!Active || !ShownDoc) return;
   const std::int32_t style = HighlightedStyle();
-  if (const TStyle* s = ShownDoc->Styles->GetStyle(style)) StylePageState(*ShownDoc).Highlighted = s->Name;
+  if (const TStyle* s = ShownDoc->Styles->GetStyle(style)) SetStyleHighlight(*ShownDoc, s->Name);
   requestScroll();
   invalidateUI();
 }
@@ -436,7 +439,7 @@ void TStylePanel::listClick() {
 void TStylePanel::treeSelect() {
   if (!Active || !ShownDoc) return;
   const TStyle* s = ShownDoc->Styles->GetStyle(HighlightedStyle());
-  StylePageState(*ShownDoc).Highlighted = s ? s->Name : std::string();
+  SetStyleHighlight(*ShownDoc, s ? s->Name : std::string());
   requestScroll();
   if (TMainForm* main = GetMainForm()) {
     main->InvalidateUI();
@@ -446,8 +449,9 @@ void TStylePanel::treeSelect() {
 
 void TStylePanel::treeToggle() {
   if (!Active || !ShownDoc) return;
-  ShownDoc->StylesPanelData.Clear();
-  collectExpanded(*Tree->Root, *ShownDoc->Styles, *ShownDoc);
+  std::vector<std::string>& expanded = StylePageState(*ShownDoc).Expanded;
+  expanded.clear();
+  collectExpanded(*Tree->Root, *ShownDoc->Styles, expanded);
   treeSelect();
 }
 
@@ -485,7 +489,8 @@ void RefreshStylePage(TStylePanel& Page) {
   if (!changed && Page.ShownDoc == doc && state.TopIndex >= 0 && Page.List->Visible)
     state.TopIndex = Page.List->GetTopIndex();
   // 4. The current style: the highlighted one, else the caret paragraph's.
-  std::int32_t current = state.Highlighted.empty() ? -1 : styles.IndexOfName(state.Highlighted);
+  const std::string highlighted = StyleHighlightOf(*doc);
+  std::int32_t current = highlighted.empty() ? -1 : styles.IndexOfName(highlighted);
   const bool fromCaret = current < 0;
   if (fromCaret && !IsAtRowEnd(*doc) && doc->CurrentParFormat.StyleIndex != FormatUnset)
     current = doc->CurrentParFormat.StyleIndex;
@@ -519,7 +524,7 @@ void RefreshStylePage(TStylePanel& Page) {
     state.TopIndex = std::max(0, top);
     if (changed || Page.Tree->Root->Items.empty()) {
       Page.Tree->Root->Clear();
-      BuildStyleTree(styles, Page.Rows, expandedNames(*doc), *Page.Tree->Root);
+      BuildStyleTree(styles, Page.Rows, state.Expanded, *Page.Tree->Root);
     }
     Page.Tree->Selected = current;
     if (current >= 0)
@@ -532,8 +537,8 @@ void RefreshStylePage(TStylePanel& Page) {
     Page.Active = true;
   }
   // 6.
-  doc->StylesPanelData.Clear();
-  collectExpanded(*Page.Tree->Root, styles, *doc);
+  state.Expanded.clear();
+  collectExpanded(*Page.Tree->Root, styles, state.Expanded);
   const bool listView = (internalFlags() & internalListView) != 0;
   Page.Active = false;
   if (Page.ListButton->ReadChecked() != listView) Page.ListButton->WriteChecked(listView);

@@ -95,10 +95,15 @@ bool ReparentStyle(TDoc& Doc, std::int32_t Style, std::int32_t NewBase);
 
 // The page's per-document state.
 struct TStylePageState {
-  std::string Highlighted;            // canonical name, "" none
-  std::int32_t TopIndex = 0;          // first visible row; ~t: t, moved to show the highlight
+  std::int32_t TopIndex = 0;           // first visible row; ~t: t, moved to show the highlight
+  std::vector<std::string> Expanded;   // canonical names of the expanded tree nodes
 };
 TStylePageState& StylePageState(const TDoc& Doc);
+// The style highlighted on the page for a document (canonical name, "" none).
+// The document forgets it when its text or caret changes, so that the page
+// then follows the caret's paragraph.
+std::string StyleHighlightOf(const TDoc& Doc);
+void SetStyleHighlight(TDoc& Doc, const std::string& Name);
 
 void RefreshStylePage(TStylePanel& Page);
 // The Styles page (nil until made).

@@ -396,7 +396,13 @@ TEST_F(StylesPageTest, ABasedOnLoopStillListsEveryStyle) {
 }
 
 TEST_F(StylesPageTest, HighlightFollowsTheCaretAndASecondRefreshRebuildsNothing) {
+  // A style picked on the page stays highlighted while the caret moves.
+  SetStyleHighlight(*Doc, "huge");
   MoveCaretTo(*Doc, 2, 0, 0, 0);
+  Run();
+  EXPECT_EQ(Page->HighlightedStyle(), StyleNamed("huge"));
+  // Once the document forgets it (an edit), the caret's style is highlighted.
+  SetStyleHighlight(*Doc, "");
   Run();
   EXPECT_EQ(Page->HighlightedStyle(), StyleNamed("heading 2"));
   const std::int32_t rebuilds = Page->Rebuilds;
