@@ -328,6 +328,27 @@ TEST_F(ControlBoardTest, DoubleClickMovesTheCaretToTheRowsFragment) {
 
 }  // namespace
 
+TEST_F(ControlBoardTest, LockedFragmentsAreListedAndReleasedThroughThePage) {
+  TDoc* doc = GetActiveDoc();
+  TSelPanel* page = SelectionPage();
+  SetSelection(*doc, 0, 0, 0, 5, 0);
+  Run();
+  ASSERT_TRUE(CommandManager().IsEnabled(5350));
+  CommandManager().Execute(5350);  // lock the selection
+  SetSelection(*doc, 2, 0, 2, 0, 0);
+  Run();
+  EXPECT_EQ(page->Caption->GetText(), "Locked fragments (1):");
+  ASSERT_EQ(page->Texts.size(), 1u);
+  EXPECT_EQ(page->Texts[0], u"First");
+  EXPECT_TRUE(page->List->MultiSelect) << "several locked rows can be highlighted";
+  page->List->SetSelected(0, true);
+  EXPECT_EQ(CommandRunners().SelectedLockedFragments().size(), 1u);
+  ASSERT_TRUE(CommandManager().IsEnabled(5352));
+  CommandManager().Execute(5352);  // exclude it again
+  Run();
+  EXPECT_TRUE(page->Empty);
+}
+
 // ---- the Styles page ---------------------------------------------------------------
 
 namespace {
