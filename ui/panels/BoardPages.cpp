@@ -154,6 +154,16 @@ void RegisterBoardPages() {
     const std::int32_t style = CommandRunners().HighlightedStyle();
     return doc && style >= 0 ? SelectStyleParagraphs(*doc, style, CountOnly) : 0;
   };
+  // The Styles page's own commands run through the style dialogs; while a
+  // dialog is missing its command stays unavailable.
+  r.RunStylePageCommand = [](TCommandId Command) {
+    TDoc* doc = GetActiveDoc();
+    if (doc) RunStylePageCommand(*doc, Command, CommandRunners().HighlightedStyle());
+  };
+  r.DeleteHighlightedStyle = [] {
+    TDoc* doc = GetActiveDoc();
+    if (doc) DeleteStyleOfPage(*doc, CommandRunners().HighlightedStyle());
+  };
   CommandHooks().SelectedStyleName = [] {
     TDoc* doc = GetActiveDoc();
     const std::int32_t style = CommandRunners().HighlightedStyle();

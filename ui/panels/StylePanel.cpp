@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <map>
+#include <memory>
 
 #include "core/settings/Options.h"
 #include "core/text/FontManager.h"
@@ -11,6 +12,7 @@
 #include "document/history/FormatSteps.h"
 #include "document/layout/Layout.h"
 #include "document/model/CompoundFragment.h"
+#include "document/model/AutoList.h"
 #include "document/model/Doc.h"
 #include "document/model/Par.h"
 #include "document/model/Selection.h"
@@ -18,6 +20,7 @@
 #include "document/model/TableStructure.h"
 #include "platform/window/WinUser.h"
 #include "ui/commands/CommandManager.h"
+#include "ui/commands/CommandRunners.h"
 #include "ui/commands/HotKeys.h"
 #include "ui/docwindow/DocForm.h"
 #include "ui/framework/boxes/TreeView.h"
@@ -211,6 +214,107 @@ bool ReparentStyle(TDoc& Doc, std::int32_t Style, std::int32_t NewBase) {
   }
   Doc.PopFlag();
   return true;
+}
+
+namespace {
+
+// Runs the style-sheet change Info (which the operation takes over) with
+// the document's flag 38 set meanwhile.
+void runFormatStyles(TDoc& Doc, TFormatStyleListInfo* Info) {
+  Doc.PushFlag(static_cast<TModeFlag>(byteFlagStyleRefresh));
+  try {
+    Doc.PerformOperation(okFormatStyles, {static_cast<void*>(Info)});
+  } catch (...) {
+    Doc.PopFlag();
+    throw;
+  }
+  Doc.PopFlag();
+}
+
+// A working copy of the document's styles for the dialogs.
+std::unique_ptr<TFormatStyleListInfo> workingInfo(TDoc& Doc) {
+  auto info = std::make_unique<TFormatStyleListInfo>();
+  info->NewStyles = new TStyleList(&Doc);
+  info->NewStyles->Assign(*Doc.Styles);
+  return info;
+}
+
+}  // namespace
+
+std::string FirstFreeStyleName(const TStyleList& Styles) {
+  for (std::int32_t n = 1;; ++n) {
+    const std::string name = "Style " + std::to_string(n);
+    bool used = false;
+    for (std::int32_t i = 0; i < Styles.Count() && !used; ++i) {
+      const TStyle* s = Styles.GetStyle(i);
+      used = lowered(s->Name) == lowered(name) || lowered(s->DisplayName) == lowered(name);
+    }
+    if (!used) return name;
+  }
+}
+
+void RunStylePageCommand(TDoc& Doc, std::int32_t Command, std::int32_t Highlighted) {
+  const TCommandRunners& r = CommandRunners();
+  if (!Doc.Styles) return;
+  auto info = workingInfo(Doc);
+  TStyleList& working = *info->NewStyles;
+  if (Command == 9625) {
+    if (!r.ImportStylesIntoList || !r.ImportStylesIntoList(*info)) return;
+    if (TStyleManager* manager = GetStyleManager()) manager->AssignBuiltInIds(working);
+    runFormatStyles(Doc, info.release());
+    requestScroll();
+    return;
+  }
+  if (!r.EditStyleDialog) return;
+  // The dialog may change list definitions in place: they are saved first.
+  std::vector<std::unique_ptr<TAutoList>> saved;
+  for (std::int32_t i = 0; Doc.Lists && i < Doc.Lists->Count; ++i) {
+    auto copy = std::make_unique<TAutoList>();
+    copy->AssignLevels(*Doc.Lists->Get<TAutoList>(i));
+    saved.push_back(std::move(copy));
+  }
+  std::int32_t index = Highlighted;
+  if (Command == 9600) {
+    auto* made = new TStyle(&working);
+    made->Name = FirstFreeStyleName(working);
+    made->BasedOn = 0;
+    working.Add(made);
+    index = working.Count() - 1;
+    made->NextStyle = index;
+    if (TStyleManager* manager = GetStyleManager()) manager->AssignBuiltInIds(working);
+  }
+  TStyle* target = working.GetStyle(index);
+  if (!target) return;
+  TStyle edited(&working, *target);
+  if (!r.EditStyleDialog(edited, working, Command == 9600 ? 1 : 0)) {
+    // Cancelled: the lists get their levels back.
+    for (std::size_t i = 0; i < saved.size() && Doc.Lists && static_cast<std::int32_t>(i) < Doc.Lists->Count; ++i)
+      Doc.Lists->Get<TAutoList>(static_cast<std::int32_t>(i))->AssignLevels(*saved[i]);
+    return;
+  }
+  // The saved lists go with the step, so that an undo restores them.
+  for (auto& list : saved) info->Lists->Add(list.release());
+  target->Assign(edited);
+  if (index < Doc.Styles->Count()) {
+    info->RedefinedStyles->AddInt(index);
+    TList derived;
+    Doc.Styles->GetDerivedStyles(index, derived, true);
+    for (std::int32_t i = 0; i < derived.Count; ++i) info->RedefinedStyles->AddInt(derived.GetInt(i));
+  }
+  info->StyleIndex = index;
+  if (TStyleManager* manager = GetStyleManager()) manager->AssignBuiltInIds(working);
+  runFormatStyles(Doc, info.release());
+  if (const TStyle* now = Doc.Styles->GetStyle(index)) SetStyleHighlight(Doc, now->Name);
+  requestScroll();
+}
+
+void DeleteStyleOfPage(TDoc& Doc, std::int32_t Index) {
+  const TCommandRunners& r = CommandRunners();
+  if (!Doc.Styles || !Doc.Styles->GetStyle(Index) || !r.DeleteStyle) return;
+  auto info = workingInfo(Doc);
+  if (!r.DeleteStyle(*info, Index)) return;
+  runFormatStyles(Doc, info.release());
+  requestScroll();
 }
 
 // ---- TStylePanel -------------------------------------------------------------------

@@ -92,6 +92,15 @@ std::int32_t SelectStyleParagraphs(TDoc& Doc, std::int32_t Style, bool CountOnly
 // Makes Style based on NewBase as one undoable step; false (nothing done)
 // when NewBase is Style itself or one of the styles based on it.
 bool ReparentStyle(TDoc& Doc, std::int32_t Style, std::int32_t NewBase);
+// The page's commands 9600 (new style), 9601 (modify the highlighted style)
+// and 9625 (import styles) through the style dialogs; each change is one
+// undoable step. Highlighted: the style 9601 modifies.
+void RunStylePageCommand(TDoc& Doc, std::int32_t Command, std::int32_t Highlighted);
+// Deletes style Index after the dialogs' questions, as one undoable step.
+void DeleteStyleOfPage(TDoc& Doc, std::int32_t Index);
+// The first name "Style 1", "Style 2", ... that no style of Styles has as
+// its name or display name (without regard to case).
+std::string FirstFreeStyleName(const TStyleList& Styles);
 
 // The page's per-document state.
 struct TStylePageState {

@@ -31,6 +31,7 @@
 #include "document/layout/Layout.h"
 #include "document/model/Par.h"
 #include "document/model/Styles.h"
+#include "document/history/FormatSteps.h"
 #include "ui/shell/CommandBar.h"
 #include "ui/shell/DocDispatcher.h"
 #include "ui/shell/MainForm.h"
@@ -569,4 +570,71 @@ TEST_F(IndexPageTest, TypingSelectsTheFirstMatchingEntry) {
   Page->TypeAhead(u'c');  // no entry starts "bic": the search starts again
   EXPECT_EQ(Page->SearchText, u"c");
   EXPECT_EQ(Page->ReadItemIndex(), 2);
+}
+
+TEST_F(StylesPageTest, StyleCommandsWaitForTheirDialogs) {
+  CommandRunners().EditStyleDialog = nullptr;
+  CommandRunners().DeleteStyle = nullptr;
+  CommandRunners().ImportStylesIntoList = nullptr;
+  TCommandManager& m = CommandManager();
+  for (TCommandId id : {9600, 9601, 9610, 9625}) {
+    EXPECT_FALSE(m.IsEnabled(id)) << id;
+    EXPECT_NE(m.GetDisabledReasonText().find("not available"), std::string::npos) << id;
+  }
+}
+
+TEST_F(StylesPageTest, NewModifyAndDeleteAreOneStepEach) {
+  TCommandRunners& r = CommandRunners();
+  std::int32_t flags = -1;
+  r.EditStyleDialog = [&](TStyle& Style, TStyleList&, std::int32_t Flags) {
+    flags = Flags;
+    Style.CharFormat.Bold = 1;
+    return true;
+  };
+  r.DeleteStyle = [](TFormatStyleListInfo& Info, std::int32_t Index) {
+    Info.NewStyles->DeleteStyle(Index);
+    Info.DeletedStyles->AddInt(Index);
+    return true;
+  };
+  TCommandManager& m = CommandManager();
+  const std::int32_t styles = Doc->Styles->Count(), steps = Doc->History->Count;
+  ASSERT_TRUE(m.IsEnabled(9600));
+  m.Execute(9600);
+  Run();
+  EXPECT_EQ(flags, 1);
+  ASSERT_EQ(Doc->Styles->Count(), styles + 1);
+  EXPECT_EQ(Doc->Styles->GetStyle(styles)->Name, "Style 1");
+  EXPECT_EQ(Doc->Styles->GetStyle(styles)->CharFormat.Bold, 1);
+  EXPECT_EQ(Doc->History->Count, steps + 1);
+  EXPECT_EQ(CommandRunners().HighlightedStyle(), styles) << "the new style is highlighted";
+  // Modify the highlighted "huge".
+  SetStyleHighlight(*Doc, "huge");
+  Run();
+  m.Execute(9601);
+  Run();
+  EXPECT_EQ(flags, 0);
+  EXPECT_EQ(Doc->Styles->GetStyle(StyleNamed("huge"))->CharFormat.Bold, 1);
+  // Delete it; an undo brings it back.
+  ASSERT_TRUE(m.IsEnabled(9610));
+  m.Execute(9610);
+  Run();
+  EXPECT_EQ(StyleNamed("huge"), -1);
+  m.Execute(3840);
+  Run();
+  EXPECT_GE(StyleNamed("huge"), 0);
+  // Normal cannot be deleted.
+  SetStyleHighlight(*Doc, "Normal");
+  Run();
+  EXPECT_FALSE(m.IsEnabled(9610));
+}
+
+TEST(StylesPageParts, NewStylesTakeTheFirstFreeName) {
+  TStyleList list(nullptr);
+  for (const char* name : {"Normal", "style 1", "Style 3"}) {
+    auto* s = new TStyle(&list);
+    s->Name = name;
+    list.Add(s);
+  }
+  list.GetStyle(0)->DisplayName = "Style 2";
+  EXPECT_EQ(FirstFreeStyleName(list), "Style 4");
 }
