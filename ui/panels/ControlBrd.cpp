@@ -27,6 +27,7 @@
 #include "ui/framework/forms/App.h"
 #include "ui/framework/widgets/Menus.h"
 #include "ui/panels/BoardPages.h"
+#include "ui/shell/ClipLibPanel.h"
 #include "ui/shell/CommandBar.h"
 #include "ui/docwindow/DocForm.h"
 #include "ui/docwindow/DocFormHooks.h"
@@ -401,6 +402,8 @@ void TControlBoard::CreatePage() {
 }
 
 void TControlBoard::RepaintPage() {
+  // The clip library page draws its current clip again (display options).
+  if (TClipLibPanel* clips = ClipLibPage()) clips->RequestPreview();
   if (!view().ControlBoard || Shown < 0) return;
   if (TControl* page = Pages[static_cast<std::size_t>(Shown)]) page->Invalidate();
 }
