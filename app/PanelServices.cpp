@@ -5,6 +5,7 @@
 #include "document/history/Operation.h"
 #include "document/model/Doc.h"
 #include "platform/window/WinUser.h"
+#include "ui/panels/ControlBrd.h"
 #include "ui/panels/DocMapGeometry.h"
 #include "ui/panels/FindForm.h"
 #include "ui/panels/GoToFrm.h"
@@ -46,4 +47,6 @@ void InstallPanelServices() {
     if (TDocDispatcher* d = GetDocDispatcher())
       for (std::int32_t i = 0; i < d->Count(); ++i) d->Get(i)->ResetSearchStart();
   };
+  // The Control Board: the update pass shows it, the view commands reach it.
+  InstallControlBoard();
 }

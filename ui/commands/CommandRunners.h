@@ -23,6 +23,7 @@ class TDoc;
 class TAutoList;
 class TFormatStyleListInfo;
 class TStyleList;
+class TStyle;
 struct TCharFormat;
 struct TListLevel;
 struct TPageParams;
@@ -251,6 +252,14 @@ struct TCommandRunners {
   std::function<void(TCommandId Command)> RunStylePageCommand;
   std::function<void()> DeleteHighlightedStyle;
   std::function<std::int32_t(bool CountOnly)> SelectStyleInstances;
+  // The style dialogs the style list editor and the Styles page share: the
+  // New/Edit Style dialog on Style, a style of the working list Styles
+  // (Flags 1: a new style); deleting the style at Index of Info's working
+  // list (with its questions); importing styles into Info's working list.
+  // True on OK.
+  std::function<bool(TStyle& Style, TStyleList& Styles, std::int32_t Flags)> EditStyleDialog;
+  std::function<bool(TFormatStyleListInfo& Info, std::int32_t Index)> DeleteStyle;
+  std::function<bool(TFormatStyleListInfo& Info)> ImportStylesIntoList;
   // The Control Board's Lists page (nil: not made): the highlighted list
   // (nil none), the kind of lists it shows (3 all) and selecting the
   // paragraphs of the highlighted list.

@@ -99,11 +99,14 @@ bool IsStyleCommandEnabled(TCommandManager& M, TDoc& Doc, TCommandId Id) {
     case 9300: return NotWithBrush(M) && RunnerReady(M, r.EditStyleList) && OperationReady(M, okFormatStyles);
     case 9301: case 9302: return RunnerReady(M, r.FindCriteriaStyle);
     case 9310: return NotWithBrush(M) && OperationReady(M, okUpdateStyle);
-    case 9600: case 9625: return RunnerReady(M, r.RunStylePageCommand);
-    case 9601: return RunnerReady(M, r.RunStylePageCommand) && styleHighlighted(M, Doc);
+    case 9600: return RunnerReady(M, r.RunStylePageCommand) && RunnerReady(M, r.EditStyleDialog);
+    case 9625: return RunnerReady(M, r.RunStylePageCommand) && RunnerReady(M, r.ImportStylesIntoList);
+    case 9601:
+      return RunnerReady(M, r.RunStylePageCommand) && RunnerReady(M, r.EditStyleDialog) && styleHighlighted(M, Doc);
     case 9609: return styleHighlighted(M, Doc) && OperationReady(M, okUpdateStyle);
     case 9610: {
-      if (!RunnerReady(M, r.DeleteHighlightedStyle) || !styleHighlighted(M, Doc)) return false;
+      if (!RunnerReady(M, r.DeleteHighlightedStyle) || !RunnerReady(M, r.DeleteStyle) || !styleHighlighted(M, Doc))
+        return false;
       const TStyle* style = Doc.Styles->GetStyle(highlightedStyle(Doc));
       if (highlightedStyle(Doc) != 0 && style->BuiltInId != bsNormal) return true;
       M.SetDisabledReason(ReasonDefaultStyle);

@@ -42,6 +42,9 @@ struct TDocFormHooks {
   std::function<void()> CloseOverflowMenus;
   // The word-completion and clip-name pop-ups hide.
   std::function<void()> HideTransientPopups;
+  // The wheel turned over a side pane (the Control Board) scrolls that pane's
+  // current page: true when the pane took the message (a screen point).
+  std::function<bool(POINT Screen, WPARAM WParam, LPARAM LParam)> PanelWheel;
   // A sound event by number.
   std::function<void(std::int32_t Event)> PlaySoundEvent;
   // Keystroke sounds are on.

@@ -290,6 +290,10 @@ void TDocForm::WMMouseWheel(TMessage& M) {
   const POINT screen{static_cast<std::int16_t>(M.LParam & 0xFFFF), static_cast<std::int16_t>((M.LParam >> 16) & 0xFFFF)};
   M.Result = 0;
   if (!CanUpdate()) return;
+  if (DocFormHooks().PanelWheel && DocFormHooks().PanelWheel(screen, M.WParam, M.LParam)) {
+    M.Result = 1;
+    return;
+  }
   if (!CommandManager().ToolbarCustomizationMode) {
     // Over another document window the wheel scrolls that one.
     HWND under = WindowFromPoint(screen);

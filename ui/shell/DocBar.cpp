@@ -1245,9 +1245,11 @@ void InstallDocBar() {
     activeShown = nullptr;
     modifiedShown.clear();
   };
-  // The Control Board will add its room here when it exists.
+  // The document bar's room, and the Control Board's once it is made.
   MainFormHooks().PanelSpace = [] {
     SIZE s{0, 0};
+    if (TMainForm* main = GetMainForm(); main && main->ControlBoard && main->ControlBoard->Visible)
+      s.cx += main->ControlBoard->Width;
     if (TDocBar* bar = GetDocBar(); bar && bar->Visible) {
       if (bar->Align == alLeft || bar->Align == alRight) s.cx += bar->Width;
       else s.cy += bar->Height;

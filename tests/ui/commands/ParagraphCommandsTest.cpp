@@ -230,6 +230,8 @@ TEST_F(TParagraphCommandsTest, EnabledAnswersAndReasons) {
   EXPECT_FALSE(Enabled(9080));
   EXPECT_EQ(Reason(), ReasonRowEndsOnly);
   CommandRunners().RunStylePageCommand = [](TCommandId) {};
+  CommandRunners().EditStyleDialog = [](TStyle&, TStyleList&, std::int32_t) { return false; };
+  CommandRunners().ImportStylesIntoList = [](TFormatStyleListInfo&) { return false; };
   EXPECT_TRUE(Enabled(9600));  // the Styles page's own commands ignore row ends
   EXPECT_TRUE(Enabled(9625));
   Caret(2, 0);
@@ -270,6 +272,8 @@ TEST_F(TParagraphCommandsTest, StylesPageCommandsActOnTheHighlightedStyle) {
   CommandHooks().SelectedStyleName = [&] { return highlighted; };
   CommandRunners().RunStylePageCommand = [&](TCommandId Id) { pageCommands.push_back(Id); };
   CommandRunners().DeleteHighlightedStyle = [] {};
+  CommandRunners().EditStyleDialog = [](TStyle&, TStyleList&, std::int32_t) { return false; };
+  CommandRunners().DeleteStyle = [](TFormatStyleListInfo&, std::int32_t) { return false; };
   CommandRunners().SelectStyleInstances = [&](bool) { return instances; };
   Open("{\\stylesheet{\\s0 Normal;}{\\s1\\sbasedon0 heading 1;}}\\pard\\s1 a\\par\\pard\\qr b");
   EXPECT_TRUE(Enabled(9610));

@@ -1,0 +1,227 @@
+// The Control Board of the program under an X server: it shows beside the
+// document, F6 hides and shows it, its page buttons switch pages, dragging
+// its inner edge widens it for the next start, the wheel over the Styles
+// list scrolls it and a double click on a style applies it to the caret's
+// paragraph. QUILLORA_SCREENSHOT_DIR keeps the screenshots.
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <regex>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "tests/support/ProgramUnderX.h"
+#include "tests/support/TestSupport.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+using testsupport::Output;
+using testsupport::Pause;
+using testsupport::TPicture;
+using testsupport::WaitFor;
+
+pid_t Start(const std::vector<std::string>& Args) { return testsupport::StartProgram(QUILLORA_PROGRAM, Args); }
+
+void mouseTo(int X, int Y) { Output("xdotool mousemove " + std::to_string(X) + " " + std::to_string(Y)); }
+
+constexpr std::uint32_t pressedFace = 0xC8DFF7;
+
+// The pressed page button: the pressed face in the board's corner of the screen.
+struct TBox {
+  int Left = 1 << 30, Top = 1 << 30, Right = -1, Bottom = -1;
+  bool Found() const { return Right >= 0; }
+  int CentreX() const { return (Left + Right) / 2; }
+  int CentreY() const { return (Top + Bottom) / 2; }
+};
+
+TBox PressedPage(const TPicture& P) {
+  TBox b;
+  for (int y = 100; y < 260 && y < P.Height; ++y)
+    for (int x = 0; x < 700 && x < P.Width; ++x) {
+      if (P.At(x, y) != pressedFace) continue;
+      b.Left = std::min(b.Left, x);
+      b.Right = std::max(b.Right, x);
+      b.Top = std::min(b.Top, y);
+      b.Bottom = std::max(b.Bottom, y);
+    }
+  return b;
+}
+
+// A document with forty styles (so that the Styles list scrolls) and three paragraphs.
+std::string StyledDocument() {
+  std::ostringstream s;
+  s << "{\\rtf1\\ansi{\\fonttbl{\\f0 Arial;}}{\\stylesheet{\\s0 Normal;}";
+  for (int i = 1; i <= 40; ++i) s << "{\\s" << i << "\\sbasedon0\\fs" << (16 + i % 8) << " Alpha " << (i < 10 ? "0" : "") << i << ";}";
+  s << "}\\pard\\plain\\s0 First paragraph\\par\\pard\\plain\\s0 Second\\par\\pard\\plain\\s0 Third\\par}";
+  return s.str();
+}
+
+// A crop of the screen's board area as a fingerprint of what it shows.
+std::vector<std::uint32_t> Area(const TPicture& P, int Left, int Top, int Right, int Bottom) {
+  std::vector<std::uint32_t> px;
+  for (int y = Top; y < Bottom && y < P.Height; ++y)
+    for (int x = Left; x < Right && x < P.Width; ++x) px.push_back(P.At(x, y));
+  return px;
+}
+
+std::string ReadFile(const fs::path& File) {
+  std::stringstream text;
+  text << std::ifstream(File, std::ios::binary).rdbuf();
+  return text.str();
+}
+
+}  // namespace
+
+TEST(ControlBoardGtk, PagesEdgeWheelAndDoubleClick) {
+  const fs::path dir = testsupport::TempDir("cboard-gtk");
+  const fs::path shots = testsupport::PrepareHome(dir, "cboard-gtk");
+  auto screen = [&](const std::string& Name) { return testsupport::Screen(shots, Name); };
+  const pid_t counting = Start({"-sd", "-n"});
+  ASSERT_GT(counting, 0);
+  ASSERT_EQ(WaitFor(counting, 60), 0);
+  const fs::path doc = dir / "styles.rtf";
+  std::ofstream(doc, std::ios::binary) << StyledDocument();
+
+  // This run keeps its settings (the board's width) for the next.
+  pid_t pid = Start({doc.string()});
+  ASSERT_GT(pid, 0);
+  std::string window = Output("timeout 30 xdotool search --sync --name 'Quillora Word Processor' | head -1");
+  ASSERT_FALSE(window.empty()) << "no window with the application title";
+  Output("xdotool windowfocus --sync " + window);
+  Pause(2000);
+
+  // The board is shown; the stored page (Headings) does not work yet, so
+  // the first that does, Index, is pressed: the middle of the first row.
+  const TBox index = PressedPage(screen("shown"));
+  ASSERT_TRUE(index.Found()) << "no pressed page button";
+  const int pitch = index.Right - index.Left + 5;
+
+  // F6 (the board's command) hides it and shows it again.
+  Output("xdotool key F6");
+  Pause(1000);
+  EXPECT_FALSE(PressedPage(screen("hidden")).Found()) << "F6 hides the board";
+  Output("xdotool key F6");
+  Pause(1000);
+  ASSERT_TRUE(PressedPage(screen("again")).Found()) << "F6 shows it again";
+
+  // First row: Headings, Bookmarks, Index, Sections, Styles; second row:
+  // Lists, Reveal formatting, Selection, Format Palette, Clip Library.
+  struct TPageButton {
+    const char* Name;
+    int X, Y;
+  } const buttons[] = {{"selection", index.CentreX(), index.CentreY() + pitch},
+                       {"clip-library", index.CentreX() + 2 * pitch, index.CentreY() + pitch},
+                       {"lists-not-available", index.CentreX() - 2 * pitch, index.CentreY() + pitch},
+                       {"index", index.CentreX(), index.CentreY()},
+                       {"styles", index.CentreX() + 2 * pitch, index.CentreY()}};
+  TBox last;
+  for (const TPageButton& b : buttons) {
+    mouseTo(b.X, b.Y);
+    Output("xdotool click 1");
+    mouseTo(640, 600);
+    Pause(1200);
+    const TBox now = PressedPage(screen(b.Name));
+    ASSERT_TRUE(now.Found()) << b.Name;
+    if (std::string(b.Name) == "lists-not-available") {
+      EXPECT_EQ(now.CentreX(), last.CentreX()) << "a page that is not available stays off";
+    } else {
+      EXPECT_NEAR(now.CentreX(), b.X, 3) << b.Name;
+      EXPECT_NEAR(now.CentreY(), b.Y, 3) << b.Name;
+    }
+    last = now;
+  }
+  const TBox styles = last;
+  const TPicture stylesShot = screen("styles-list");
+
+  // The wheel over the list scrolls it (up: the caret's style, the last
+  // row, is in view).
+  const int listX = 60, listY = styles.Bottom + 150;
+  const auto before = Area(stylesShot, 5, styles.Bottom + 80, 180, styles.Bottom + 400);
+  mouseTo(listX, listY);
+  Output("xdotool click 4 click 4 click 4");
+  Pause(1000);
+  const TPicture scrolled = screen("styles-wheel");
+  EXPECT_NE(Area(scrolled, 5, styles.Bottom + 80, 180, styles.Bottom + 400), before) << "the wheel scrolled the list";
+  for (int i = 0; i < 4; ++i) Output("xdotool click 4 click 4 click 4 click 4 click 4");
+  Pause(800);
+
+  // A double click on the first row ("Alpha 01") applies it to the caret's
+  // paragraph.
+  mouseTo(listX, styles.Bottom + 76);
+  Output("xdotool click 1");
+  Pause(600);
+  Output("xdotool click --repeat 2 --delay 80 1");
+  Pause(1200);
+  screen("applied");
+
+  // The inner edge widens the board.
+  const int edgeX = [&] {
+    // The page selector is two pixels narrower than the board: where its
+    // background ends along the row of buttons, the board's edge begins.
+    const TPicture p = screen("before-drag");
+    const int y = styles.CentreY(), from = styles.Right + 4;
+    int x = from;
+    while (x < 700 && p.At(x, y) == p.At(from, y)) ++x;
+    return x + 1;
+  }();
+  mouseTo(edgeX, 600);
+  Pause(200);
+  Output("xdotool mousedown 1");
+  for (int x = edgeX; x <= edgeX + 120; x += 20) {
+    mouseTo(x, 600);
+    Pause(60);
+  }
+  Output("xdotool mouseup 1");
+  Pause(1200);
+  const TBox wider = PressedPage(screen("wider"));
+  ASSERT_TRUE(wider.Found());
+  EXPECT_NE(wider.CentreX(), styles.CentreX()) << "the page buttons are laid out for the wider board";
+
+  // Save (keeping RTF) and leave.
+  Output("xdotool windowfocus --sync " + window + " key ctrl+s");
+  Pause(1500);
+  Output("xdotool key Return");
+  Pause(800);
+  Output("xdotool windowfocus --sync " + window + " key alt+F4");
+  Pause(800);
+  Output("xdotool key n");
+  EXPECT_EQ(WaitFor(pid, 30), 0);
+
+  // The style was applied: the first paragraph carries the number of "Alpha 01".
+  const std::string saved = ReadFile(doc);
+  std::smatch m;
+  ASSERT_TRUE(std::regex_search(saved, m, std::regex("\\{\\\\s(\\d+)[^;]*Alpha 01;"))) << saved.substr(0, 400);
+  const std::string number = m[1];
+  const std::size_t body = saved.find("First paragraph");
+  ASSERT_NE(body, std::string::npos);
+  const std::size_t mark = saved.rfind("\\s" + number, body);
+  EXPECT_NE(mark, std::string::npos);
+  EXPECT_GT(mark, saved.find("Alpha 40")) << "the paragraph, not the style sheet, names the style";
+
+  // The extra width is stored.
+  const std::string settings = ReadFile(dir / "home" / "config" / "quillora" / "registry");
+  ASSERT_TRUE(std::regex_search(settings, m, std::regex("\"ControlBoardWidthEx\"=d:([0-9a-fA-F]+)")));
+  const long extra = std::stol(m[1].str(), nullptr, 16);
+  EXPECT_GT(extra, 60);
+  EXPECT_LT(extra, 200);
+
+  // The width survives a restart.
+  pid = Start({"-dss", doc.string()});
+  ASSERT_GT(pid, 0);
+  window = Output("timeout 30 xdotool search --sync --name 'Quillora Word Processor' | head -1");
+  ASSERT_FALSE(window.empty());
+  Pause(2000);
+  const TBox restarted = PressedPage(screen("restarted"));
+  ASSERT_TRUE(restarted.Found());
+  EXPECT_NEAR(restarted.CentreX(), wider.CentreX(), 4) << "as wide as it was left";
+  Output("xdotool windowfocus --sync " + window + " key alt+F4");
+  Pause(800);
+  Output("xdotool key n");
+  EXPECT_EQ(WaitFor(pid, 30), 0);
+}

@@ -1,0 +1,640 @@
+// The Control Board: its geometry and stored numbers, the frame in the
+// started program (selector rows, switching pages on and off, the sizing
+// edge, pages that are not available), and the Selection page.
+#include <climits>
+#include <cstdlib>
+#include <map>
+#include <set>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "core/settings/Options.h"
+#include "document/model/CompoundFragment.h"
+#include "document/model/Doc.h"
+#include "document/model/Selection.h"
+#include "files/DocFormats.h"
+#include "tests/support/TestSupport.h"
+#include "tests/ui/shell/ShellFixture.h"
+#include "ui/commands/CommandManager.h"
+#include "ui/commands/CommandRunners.h"
+#include "ui/framework/controls/ExtCtrls.h"
+#include "ui/framework/controls/StdCtrls.h"
+#include "ui/framework/forms/App.h"
+#include "ui/panels/ControlBrd.h"
+#include "ui/panels/IndexPanel.h"
+#include "ui/panels/SelPanel.h"
+#include "document/model/Field.h"
+#include "ui/panels/StylePanel.h"
+#include "ui/framework/boxes/TreeView.h"
+#include "document/layout/Layout.h"
+#include "document/model/Par.h"
+#include "document/model/Styles.h"
+#include "document/history/FormatSteps.h"
+#include "ui/shell/CommandBar.h"
+#include "ui/shell/DocDispatcher.h"
+#include "ui/shell/MainForm.h"
+#include "ui/shell/Toolbars.h"
+
+namespace {
+
+// ---- geometry and numbers ----------------------------------------------------
+
+TEST(ControlBoardNumbers, StoredNumbersAreNotPageIndexes) {
+  EXPECT_EQ(ControlBoardPageOf(7), 2) << "stored 7 is the Index page";
+  EXPECT_EQ(ControlBoardPageOf(9), 6) << "stored 9 is the Reveal formatting page";
+  EXPECT_EQ(ControlBoardPageOf(10), 255);
+  EXPECT_EQ(ControlBoardPageOf(-1), 255);
+  for (std::int32_t page = 0; page < BoardPageCount; ++page)
+    EXPECT_EQ(ControlBoardPageOf(ControlBoardStoredTab(page)), page);
+}
+
+TEST(ControlBoardNumbers, WidthIsNaturalPlusExtraWithinHalfTheScreen) {
+  const std::int32_t natural = NaturalBoardWidth(30, 2);
+  EXPECT_EQ(natural, 7 * 30 + 8 * 2 + 2);
+  struct Case {
+    std::int32_t Screen, Extra, Width;
+  } cases[] = {
+      {1280, 0, natural},
+      {1280, 50, natural + 50},
+      {1280, 1000, 640},
+      {1280, INT_MAX, 640},  // a huge stored extra does not wrap round
+      {1280, -5, natural},
+  };
+  for (const Case& c : cases) EXPECT_EQ(BoardWidthFor(c.Screen, natural, c.Extra), c.Width) << c.Extra;
+}
+
+TEST(ControlBoardNumbers, SelectorRowsAreBalanced) {
+  const std::int32_t B = 30, S = 2, natural = NaturalBoardWidth(B, S);
+  struct Case {
+    std::int32_t W, Count, Rows, InRow;
+  } cases[] = {
+      {natural, 10, 2, 5},
+      {natural, 7, 1, 7},
+      {natural, 8, 2, 4},
+      {natural, 1, 1, 1},
+      {natural, 0, 0, 0},
+      {4 * (B + S) + S + 2, 10, 3, 4},
+      {10, 10, 10, 1},  // narrower than a button: one a row, no division by zero
+      {0, 3, 3, 1},
+  };
+  for (const Case& c : cases) {
+    const TSelectorRows r = ComputeSelectorRows(c.W, B, S, c.Count);
+    EXPECT_EQ(r.Rows, c.Rows) << c.W << " " << c.Count;
+    EXPECT_EQ(r.InRow, c.InRow) << c.W << " " << c.Count;
+    EXPECT_EQ(r.WrapWidth, c.InRow * (B + S) + S + 2);
+  }
+}
+
+TEST(ControlBoardNumbers, EveryPageHasItsCommandRow) {
+  const auto& rows = ControlBoardPageCommands();
+  EXPECT_EQ(rows[7], (std::vector<TCommandId>{5350, 5351, 5352, 5353, 5354, 5355}));
+  EXPECT_EQ(rows[3].size(), 5u);
+  for (const auto& row : rows) EXPECT_LE(row.size(), 7u);
+}
+
+TEST(SelectionRows, LongTextsAreCutWithAnEllipsis) {
+  // One pixel a character.
+  auto width = [](const std::u16string& S) { return static_cast<std::int32_t>(S.size()); };
+  struct Case {
+    std::u16string Text;
+    std::int32_t Available;
+    std::u16string Shown;
+  } cases[] = {
+      {u"  short  ", 20, u"short"},
+      {u"exactly ten", 11, u"exactly ten"},
+      {u"a long row of text", 10, u"a long..."},
+      {u"word     spaces here", 12, u"word..."},
+      {u"abc", 2, u"..."},
+      {u"", 5, u""},
+  };
+  for (const Case& c : cases) EXPECT_EQ(FitSelectionRowText(c.Text, c.Available, width), c.Shown);
+}
+
+// ---- the board in the program ----------------------------------------------------
+
+class ControlBoardTest : public ShellTest {
+ protected:
+  void SetUp() override {
+    ShellTest::SetUp();
+    InstallControlBoard();
+    ASSERT_TRUE(Start({"-dss"}));
+    Options.View.ControlBoard = 1;
+    Options.View.ControlBoardAlign = 3;
+    Options.View.ControlBoardWidthEx = 0;
+    Options.View.DisabledControlBoardPages = 0;
+    Options.View.ControlBoardTab = 7;
+    GetMainForm()->SetBounds(0, 0, 1000, 700);
+    Open("{\\rtf1\\ansi First paragraph\\par Second\\tab paragraph\\par Third\\par}");
+  }
+
+  TDoc* Open(const std::string& Rtf) {
+    const auto file = testsupport::TempDir("cboard") / ("doc" + std::to_string(++opened) + ".rtf");
+    std::ofstream(file, std::ios::binary) << Rtf << "\n";
+    EXPECT_TRUE(GetDocDispatcher()->OpenDocument(file.string(), dfDetect, 0));
+    Run();
+    return GetActiveDoc();
+  }
+
+  void Run() {
+    while (App->ProcessMessage()) {
+    }
+    Pump();
+    GetMainForm()->UpdateUI();
+    while (App->ProcessMessage()) {
+    }
+    Pump();
+  }
+
+  TControlBoard* Board() { return GetControlBoard(); }
+  static std::int32_t FirstAvailable() {
+    for (std::int32_t p = 0; p < BoardPageCount; ++p)
+      if (BoardPageAvailable(p) && !(Options.View.DisabledControlBoardPages & (1u << p))) return p;
+    return -1;
+  }
+
+  std::vector<TControl*> SelectorButtons() { return Board()->Selector->Items; }
+
+  std::int32_t opened = 0;
+};
+
+TEST_F(ControlBoardTest, ShowsWithTenPagesInTwoCentredRowsOfFive) {
+  ASSERT_NE(Board(), nullptr);
+  EXPECT_TRUE(Board()->Visible);
+  EXPECT_EQ(GetMainForm()->ControlBoard, Board());
+  const std::vector<TControl*> buttons = SelectorButtons();
+  ASSERT_EQ(buttons.size(), 10u);
+  std::map<std::int32_t, std::vector<TControl*>> rows;
+  for (TControl* b : buttons) rows[b->Top].push_back(b);
+  ASSERT_EQ(rows.size(), 2u);
+  const std::int32_t width = Board()->Selector->Width;
+  for (auto& [top, row] : rows) {
+    EXPECT_EQ(row.size(), 5u);
+    const std::int32_t left = row.front()->Left, right = row.back()->Left + row.back()->Width;
+    EXPECT_LE(std::abs(left - (width - right)), 1) << "the row at " << top << " is centred";
+  }
+  EXPECT_EQ(Board()->ShownPage(), 7);
+  EXPECT_EQ(Board()->Width, NaturalBoardWidth(ToolbarMetrics().Button, ToolbarMetrics().Spacing));
+  EXPECT_EQ(Board()->PageBar->Items.size(), 6u) << "the Selection page's commands";
+}
+
+TEST_F(ControlBoardTest, SevenPagesOnMakeOneRow) {
+  Options.View.DisabledControlBoardPages = 0x7;  // Headings, Bookmarks and Index off
+  CommandRunners().ControlBoardRelayout();
+  std::set<std::int32_t> tops;
+  for (TControl* b : SelectorButtons()) tops.insert(b->Top);
+  EXPECT_EQ(SelectorButtons().size(), 7u);
+  EXPECT_EQ(tops.size(), 1u);
+}
+
+TEST_F(ControlBoardTest, APageWithoutEntryIsDisabledAndNeverCurrent) {
+  ControlBoardPages()[0] = TBoardPageEntry{};
+  CommandRunners().ControlBoardRelayout();
+  TControl* headings = SelectorButtons()[0];
+  EXPECT_EQ(headings->Tag, FirstPageCommand);
+  EXPECT_FALSE(headings->Enabled);
+  EXPECT_NE(headings->Hint.find("not available"), std::string::npos) << headings->Hint;
+  Board()->ShowPage(0);
+  EXPECT_EQ(Board()->ShownPage(), 7);
+  EXPECT_EQ(Options.View.ControlBoardTab, 7) << "the stored page stays";
+  // A stored page that is not available shows the first available page and
+  // keeps the setting.
+  Options.View.ControlBoardTab = 0;
+  CommandRunners().ControlBoardRelayout();
+  EXPECT_EQ(Board()->ShownPage(), FirstAvailable());
+  EXPECT_EQ(Options.View.ControlBoardTab, 0);
+}
+
+TEST_F(ControlBoardTest, SwitchingOffTheCurrentPageAndAllPages) {
+  TCommandManager& m = CommandManager();
+  Board()->ShowPage(9);
+  ASSERT_EQ(Board()->ShownPage(), 9);
+  m.Execute(6479);  // Clip Library off
+  Run();
+  EXPECT_EQ(Board()->ShownPage(), FirstAvailable()) << "the lowest available page that is on";
+  EXPECT_EQ(SelectorButtons().size(), 9u);
+  m.Execute(6479);  // and on again: it becomes current
+  Run();
+  EXPECT_EQ(Board()->ShownPage(), 9);
+  for (TCommandId id = 6470; id <= 6479; ++id) m.Execute(id);
+  Run();
+  // The view commands keep one page on; switching the others off leaves
+  // Headings, which is not available here: nothing is shown.
+  EXPECT_EQ(Options.View.DisabledControlBoardPages & 0x3FF, 0x3FE);
+  EXPECT_EQ(Board()->ShownPage(), -1);
+  Options.View.DisabledControlBoardPages = 0x3FF;
+  const SIZE before = MainFormHooks().PanelSpace();
+  Run();
+  EXPECT_FALSE(Board()->Visible) << "all pages off hides the board";
+  EXPECT_EQ(MainFormHooks().PanelSpace().cx, before.cx - Board()->Width) << "and its room is given back";
+}
+
+TEST_F(ControlBoardTest, LeavingForAnotherPageSwitchesTheFormatPickerOff) {
+  Board()->ShowPage(9);
+  GetMainForm()->MouseTool = 6;
+  Board()->ShowPage(7);
+  EXPECT_EQ(GetMainForm()->MouseTool, 0);
+}
+
+TEST_F(ControlBoardTest, TheEdgeKeepsTheWidthWithinItsLimits) {
+  const std::int32_t natural = NaturalBoardWidth(ToolbarMetrics().Button, ToolbarMetrics().Spacing);
+  EXPECT_TRUE(Board()->EdgeResize.ResizeEnabled);
+  EXPECT_EQ(Board()->EdgeResize.MinWidth, natural);
+  EXPECT_EQ(Board()->EdgeResize.MaxWidth, ToolbarScreenWidth() / 2);
+  Board()->SetBounds(Board()->Left, Board()->Top, natural + 40, Board()->Height);
+  EXPECT_EQ(Options.View.ControlBoardWidthEx, 40);
+  Board()->SetBounds(Board()->Left, Board()->Top, natural - 30, Board()->Height);
+  EXPECT_EQ(Options.View.ControlBoardWidthEx, 0) << "never negative";
+  Options.View.ControlBoardWidthEx = INT_MAX;
+  ToolbarLayoutHooks().RefreshControlBoard();
+  EXPECT_EQ(Board()->Width, ToolbarScreenWidth() / 2);
+}
+
+TEST_F(ControlBoardTest, DockingFollowsThePositionCommands) {
+  CommandManager().Execute(6506);
+  Run();
+  EXPECT_EQ(Board()->Align, alRight);
+  EXPECT_EQ(Board()->Left + Board()->Width, GetMainForm()->GetClientWidth());
+  CommandManager().Execute(6505);
+  Run();
+  EXPECT_EQ(Board()->Align, alLeft);
+}
+
+// ---- the Selection page ------------------------------------------------------------
+
+TEST_F(ControlBoardTest, SelectionPageWithoutSelectionSaysSo) {
+  TSelPanel* page = SelectionPage();
+  ASSERT_NE(page, nullptr);
+  EXPECT_TRUE(page->Empty);
+  EXPECT_EQ(page->Caption->GetText(), "<No selected fragments>");
+  EXPECT_FALSE(page->List->Visible);
+}
+
+TEST_F(ControlBoardTest, SelectionRowsShowTheFirstParagraphAndPlaceholders) {
+  TDoc* doc = GetActiveDoc();
+  TSelPanel* page = SelectionPage();
+  ASSERT_NE(page, nullptr);
+  SetSelection(*doc, 0, 6, 2, 3, 0);
+  Run();
+  EXPECT_FALSE(page->Empty);
+  EXPECT_EQ(page->Caption->GetText(), "Selected fragments (1):");
+  ASSERT_EQ(page->Texts.size(), 1u);
+  EXPECT_EQ(page->Texts[0].substr(0, 9), u"paragraph") << "only the first paragraph's text";
+  EXPECT_EQ(page->Texts[0].find(u"Second"), std::u16string::npos);
+  EXPECT_EQ(page->List->Items->GetCount(), 1);
+  // A tab alone.
+  SetSelection(*doc, 1, 6, 1, 7, 0);
+  Run();
+  ASSERT_EQ(page->Texts.size(), 1u);
+  EXPECT_EQ(page->Texts[0], u"<tab character>");
+}
+
+TEST_F(ControlBoardTest, SelectionRowsStopAfterAHundredCharacters) {
+  const std::string text(300, 'x');
+  TDoc* doc = Open("{\\rtf1\\ansi " + text + "\\par}");
+  SetSelection(*doc, 0, 10, 0, 250, 0);
+  Run();
+  TSelPanel* page = SelectionPage();
+  ASSERT_EQ(page->Texts.size(), 1u);
+  EXPECT_EQ(page->Texts[0].size(), 100u);
+}
+
+TEST_F(ControlBoardTest, ASecondRefreshWithNothingChangedRebuildsNothing) {
+  TDoc* doc = GetActiveDoc();
+  TSelPanel* page = SelectionPage();
+  SetSelection(*doc, 0, 0, 0, 5, 0);
+  Run();
+  const std::int32_t rebuilds = page->Rebuilds;
+  Board()->Refresh();
+  Run();
+  EXPECT_EQ(page->Rebuilds, rebuilds);
+}
+
+TEST_F(ControlBoardTest, DoubleClickMovesTheCaretToTheRowsFragment) {
+  TDoc* doc = GetActiveDoc();
+  SetSelection(*doc, 1, 2, 1, 5, 0);
+  Run();
+  TSelPanel* page = SelectionPage();
+  page->List->WriteItemIndex(0);
+  ASSERT_EQ(page->List->ReadItemIndex(), 0);
+  const std::int32_t depth = doc->FlagStackDepth;
+  page->ListDblClick();
+  EXPECT_EQ(doc->Caret.Par, 1);
+  EXPECT_EQ(doc->Caret.Offset, 2);
+  EXPECT_EQ(doc->FlagStackDepth, depth) << "the flags set around the move are restored";
+  EXPECT_FALSE(doc->Flag(mfStoreScrollOnly));
+  EXPECT_FALSE(doc->Flag(mfNoScrollToCaret));
+}
+
+}  // namespace
+
+TEST_F(ControlBoardTest, LockedFragmentsAreListedAndReleasedThroughThePage) {
+  TDoc* doc = GetActiveDoc();
+  TSelPanel* page = SelectionPage();
+  SetSelection(*doc, 0, 0, 0, 5, 0);
+  Run();
+  ASSERT_TRUE(CommandManager().IsEnabled(5350));
+  CommandManager().Execute(5350);  // lock the selection
+  SetSelection(*doc, 2, 0, 2, 0, 0);
+  Run();
+  EXPECT_EQ(page->Caption->GetText(), "Locked fragments (1):");
+  ASSERT_EQ(page->Texts.size(), 1u);
+  EXPECT_EQ(page->Texts[0], u"First");
+  EXPECT_TRUE(page->List->MultiSelect) << "several locked rows can be highlighted";
+  page->List->SetSelected(0, true);
+  EXPECT_EQ(CommandRunners().SelectedLockedFragments().size(), 1u);
+  ASSERT_TRUE(CommandManager().IsEnabled(5352));
+  CommandManager().Execute(5352);  // exclude it again
+  Run();
+  EXPECT_TRUE(page->Empty);
+}
+
+// ---- the Styles page ---------------------------------------------------------------
+
+namespace {
+
+const char* const styledRtf =
+    "{\\rtf1\\ansi{\\fonttbl{\\f0 Arial;}}{\\stylesheet{\\s0 Normal;}{\\s1\\b\\fs32 heading 1;}"
+    "{\\s2\\sbasedon1\\i\\fs28 heading 2;}{\\s3\\sbasedon0\\fs144 huge;}{\\s4\\sbasedon3\\fs6 Tiny;}}"
+    "\\pard\\plain\\s1\\b\\fs32 Title\\par\\pard\\plain\\s0 Body\\par\\pard\\plain\\s2\\i\\fs28 Sub\\par"
+    "\\pard\\plain\\s2\\i\\fs28 Sub two\\par}";
+
+class StylesPageTest : public ControlBoardTest {
+ protected:
+  void SetUp() override {
+    ControlBoardTest::SetUp();
+    Doc = Open(styledRtf);
+    Board()->ShowPage(4);
+    Run();
+    Page = StylePage();
+    ASSERT_NE(Page, nullptr);
+  }
+  std::int32_t StyleNamed(const std::string& Name) { return Doc->Styles->IndexOfName(Name); }
+  TDoc* Doc = nullptr;
+  TStylePanel* Page = nullptr;
+};
+
+std::vector<std::string> childNames(const TTreeNodeEx& Node) {
+  std::vector<std::string> names;
+  for (const TTreeNodeEx* c : Node.Items) names.push_back(c->Text);
+  return names;
+}
+
+}  // namespace
+
+TEST(StylesPageParts, SampleSizeStaysBetweenFourAndFourteenPoints) {
+  struct Case {
+    std::int32_t HalfPoints, Sample;
+  } cases[] = {{144, 28}, {6, 8}, {24, 24}, {static_cast<std::int32_t>(0x80000000), 20}};
+  for (const Case& c : cases) EXPECT_EQ(StyleSampleHalfPoints(c.HalfPoints), c.Sample) << c.HalfPoints;
+}
+
+TEST_F(StylesPageTest, ListsTheStylesSortedAndAsATreeByBasedOn) {
+  std::vector<std::string> rows;
+  for (const auto& r : Page->Rows) rows.push_back(r.first);
+  EXPECT_EQ(rows, (std::vector<std::string>{"Heading 1", "Heading 2", "huge", "Normal", "Tiny"}));
+  TTreeNodeEx root;
+  BuildStyleTree(*Doc->Styles, Page->Rows, {}, root);
+  ASSERT_EQ(childNames(root), (std::vector<std::string>{"Heading 1", "Normal"}));
+  EXPECT_EQ(childNames(*root.Items[0]), (std::vector<std::string>{"Heading 2"}));
+  ASSERT_EQ(childNames(*root.Items[1]), (std::vector<std::string>{"huge"}));
+  EXPECT_EQ(childNames(*root.Items[1]->Items[0]), (std::vector<std::string>{"Tiny"}));
+}
+
+TEST_F(StylesPageTest, ABasedOnLoopStillListsEveryStyle) {
+  Doc->Styles->GetStyle(StyleNamed("heading 1"))->BasedOn = StyleNamed("heading 2");
+  TTreeNodeEx root;
+  BuildStyleTree(*Doc->Styles, SortedStyleRows(*Doc->Styles), {}, root);
+  std::int32_t count = 0;
+  auto countNodes = [&](auto& self, const TTreeNodeEx& N) -> void {
+    for (const TTreeNodeEx* c : N.Items) {
+      ++count;
+      self(self, *c);
+    }
+  };
+  countNodes(countNodes, root);
+  EXPECT_EQ(count, Doc->Styles->Count());
+}
+
+TEST_F(StylesPageTest, HighlightFollowsTheCaretAndASecondRefreshRebuildsNothing) {
+  // A style picked on the page stays highlighted while the caret moves.
+  SetStyleHighlight(*Doc, "huge");
+  MoveCaretTo(*Doc, 2, 0, 0, 0);
+  Run();
+  EXPECT_EQ(Page->HighlightedStyle(), StyleNamed("huge"));
+  // Once the document forgets it (an edit), the caret's style is highlighted.
+  SetStyleHighlight(*Doc, "");
+  Run();
+  EXPECT_EQ(Page->HighlightedStyle(), StyleNamed("heading 2"));
+  const std::int32_t rebuilds = Page->Rebuilds;
+  Board()->Refresh();
+  Run();
+  EXPECT_EQ(Page->Rebuilds, rebuilds);
+}
+
+TEST_F(StylesPageTest, SelectsAndCountsTheParagraphsOfTheHighlightedStyle) {
+  const std::int32_t sub = StyleNamed("heading 2");
+  EXPECT_EQ(SelectStyleParagraphs(*Doc, sub, true), 2);
+  EXPECT_EQ(SelectStyleParagraphs(*Doc, StyleNamed("huge"), true), 0);
+  EXPECT_EQ(SelectStyleParagraphs(*Doc, sub, false), 2);
+  ASSERT_EQ(Doc->Selection->GetCount(), 1) << "touching paragraphs join";
+  EXPECT_EQ(Doc->Selection->GetItem(0)->StartPos.Par, 2);
+  EXPECT_EQ(Doc->Selection->GetItem(0)->EndPos.Par, 3);
+}
+
+TEST_F(StylesPageTest, TheHighlightedStyleIsAppliedToTheSelection) {
+  Page->List->WriteItemIndex(2);  // huge
+  Page->List->OnClick(Page->List);
+  Run();
+  EXPECT_EQ(CommandRunners().HighlightedStyle(), StyleNamed("huge"));
+  MoveCaretTo(*Doc, 1, 0, 0, 0);
+  CommandManager().Execute(9615);
+  Run();
+  EXPECT_EQ(Doc->GetPar(1)->ParFormat.StyleIndex, StyleNamed("huge"));
+}
+
+TEST_F(StylesPageTest, ReparentingIsOneStepAndRefusesDescendants) {
+  const std::int32_t normal = StyleNamed("Normal"), huge = StyleNamed("huge"), tiny = StyleNamed("Tiny");
+  EXPECT_FALSE(ReparentStyle(*Doc, huge, tiny)) << "onto its own descendant";
+  EXPECT_FALSE(ReparentStyle(*Doc, huge, huge));
+  const std::int32_t steps = Doc->History->Count;
+  ASSERT_TRUE(ReparentStyle(*Doc, tiny, StyleNamed("heading 1")));
+  EXPECT_EQ(Doc->History->Count, steps + 1);
+  EXPECT_EQ(Doc->Styles->GetStyle(tiny)->BasedOn, StyleNamed("heading 1"));
+  CommandManager().Execute(3840);  // undo
+  Run();
+  EXPECT_EQ(Doc->Styles->GetStyle(tiny)->BasedOn, huge);
+  EXPECT_EQ(Doc->Styles->GetStyle(huge)->BasedOn, normal);
+}
+
+// ---- the Index page ----------------------------------------------------------------
+
+TEST(IndexPageParts, EntryLinesShowTheirDetails) {
+  struct Case {
+    std::u16string Instruction, Line;
+  } cases[] = {
+      {u"XE \"apple\"", u"apple"},
+      {u"XE \"bird\" \\t \"see fowl\" \\b", u"bird\r(cross-reference: \"see fowl\", bold)"},
+      {u"XE \"cat\" \\r \"pages\" \\b", u"cat\r(page range - bookmark \"pages\", bold)"},
+      {u"XE \"dog\" \\i", u"dog\r(italic)"},
+      {u"XE \"eel\" \\b \\i", u"eel\r(bold & italic)"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(IndexEntryLine(c.Instruction), c.Line);
+}
+
+TEST(IndexPageParts, TypeAheadFindsTheFirstLineStartingWithTheText) {
+  const std::vector<std::u16string> rows{u"apple", u"Bird\r(italic)", u"bison", u"cat"};
+  EXPECT_EQ(FindBestPrefixRow(rows, u"bi"), 1);
+  EXPECT_EQ(FindBestPrefixRow(rows, u"BIS"), 2);
+  EXPECT_EQ(FindBestPrefixRow(rows, u"x"), -1);
+  EXPECT_EQ(FindBestPrefixRow(rows, u""), -1);
+}
+
+TEST(IndexPageParts, TheFallbackEntryIsTheLastBeforeTheCaretElseTheFirstAfter) {
+  TField a, b, c, d;
+  a.Range.StartPos = {0, 5, 0, 0};
+  b.Range.StartPos = {2, 0, 0, 0};
+  c.Range.StartPos = {2, 0, 0, 0};
+  d.Range.StartPos = {4, 1, 0, 0};
+  const std::vector<TField*> entries{&a, &b, &c, &d};
+  EXPECT_EQ(IndexFallbackEntry(entries, TTextPos{3, 0, 0, 0}), 2) << "equal places: the later in the list";
+  EXPECT_EQ(IndexFallbackEntry(entries, TTextPos{0, 1, 0, 0}), 0) << "none before: the first after";
+  EXPECT_EQ(IndexFallbackEntry({&d, &b, &c}, TTextPos{1, 0, 0, 0}), 1) << "equal places after: the earlier";
+  EXPECT_EQ(IndexFallbackEntry({}, TTextPos{1, 0, 0, 0}), -1);
+}
+
+class IndexPageTest : public ControlBoardTest {
+ protected:
+  void SetUp() override {
+    ControlBoardTest::SetUp();
+    Doc = Open(
+        "{\\rtf1\\ansi One{\\field{\\*\\fldinst XE \"apple\"}}\\par Two{\\field{\\*\\fldinst XE \"bird\" \\\\b}}"
+        "\\par Three{\\field{\\*\\fldinst XE \"cherry\"}}\\par Four{\\field{\\*\\fldinst XE \"date\"}}\\par}");
+    Board()->ShowPage(2);
+    Run();
+    Page = IndexPage();
+    ASSERT_NE(Page, nullptr);
+  }
+  TDoc* Doc = nullptr;
+  TIndexPanel* Page = nullptr;
+};
+
+TEST_F(IndexPageTest, ListsTheEntriesAndHighlightsTheOneBeforeTheCaret) {
+  ASSERT_EQ(Page->Lines.size(), 4u);
+  EXPECT_EQ(Page->Lines[1], u"bird\r(bold)");
+  MoveCaretTo(*Doc, 2, 2, 0, 0);
+  // The document forgets its highlighted entry (as a document shown for
+  // the first time); the list, waiting for its refresh, keeps its own.
+  IndexPageState(*Doc).Highlighted = nullptr;
+  Page->Ready = false;
+  Run();
+  EXPECT_EQ(Page->ReadItemIndex(), 1) << "the last entry at or before the caret";
+  const std::int32_t rebuilds = Page->Rebuilds;
+  Run();
+  EXPECT_EQ(Page->Rebuilds, rebuilds) << "nothing changed, nothing rebuilt";
+}
+
+TEST_F(IndexPageTest, DeletingTwoEntriesHighlightsTheNextAndUndoes) {
+  for (std::int32_t i = 0; i < 4; ++i) Page->SetSelected(i, i == 1 || i == 2);
+  Page->WriteItemIndex(1);
+  Page->SetSelected(1, true);
+  Page->SetSelected(2, true);
+  EXPECT_EQ(CommandRunners().SelectedIndexEntryCount(), 2);
+  EXPECT_FALSE(CommandManager().IsEnabled(5320)) << "go to needs one entry";
+  CommandManager().Execute(5310);
+  Run();
+  ASSERT_EQ(Page->Lines.size(), 2u);
+  EXPECT_EQ(Page->Lines[0], u"apple");
+  EXPECT_EQ(Page->Lines[1], u"date");
+  EXPECT_EQ(Page->ReadItemIndex(), 1) << "the next unselected entry";
+  CommandManager().Execute(3840);
+  Run();
+  EXPECT_EQ(Page->Lines.size(), 4u);
+}
+
+TEST_F(IndexPageTest, ADocumentWithoutEntriesSaysSo) {
+  Open("{\\rtf1\\ansi Nothing here\\par}");
+  Run();
+  EXPECT_TRUE(Page->Entries.empty());
+  EXPECT_EQ(Page->Items->GetCount(), 1);
+  EXPECT_FALSE(Page->Enabled);
+  EXPECT_FALSE(CommandManager().IsEnabled(5310));
+}
+
+TEST_F(IndexPageTest, TypingSelectsTheFirstMatchingEntry) {
+  Page->TypeAhead(u'B');
+  Page->TypeAhead(u'i');
+  EXPECT_EQ(Page->ReadItemIndex(), 1);
+  EXPECT_EQ(Page->SearchText, u"Bi");
+  Page->TypeAhead(u'c');  // no entry starts "bic": the search starts again
+  EXPECT_EQ(Page->SearchText, u"c");
+  EXPECT_EQ(Page->ReadItemIndex(), 2);
+}
+
+TEST_F(StylesPageTest, StyleCommandsWaitForTheirDialogs) {
+  CommandRunners().EditStyleDialog = nullptr;
+  CommandRunners().DeleteStyle = nullptr;
+  CommandRunners().ImportStylesIntoList = nullptr;
+  TCommandManager& m = CommandManager();
+  for (TCommandId id : {9600, 9601, 9610, 9625}) {
+    EXPECT_FALSE(m.IsEnabled(id)) << id;
+    EXPECT_NE(m.GetDisabledReasonText().find("not available"), std::string::npos) << id;
+  }
+}
+
+TEST_F(StylesPageTest, NewModifyAndDeleteAreOneStepEach) {
+  TCommandRunners& r = CommandRunners();
+  std::int32_t flags = -1;
+  r.EditStyleDialog = [&](TStyle& Style, TStyleList&, std::int32_t Flags) {
+    flags = Flags;
+    Style.CharFormat.Bold = 1;
+    return true;
+  };
+  r.DeleteStyle = [](TFormatStyleListInfo& Info, std::int32_t Index) {
+    Info.NewStyles->DeleteStyle(Index);
+    Info.DeletedStyles->AddInt(Index);
+    return true;
+  };
+  TCommandManager& m = CommandManager();
+  const std::int32_t styles = Doc->Styles->Count(), steps = Doc->History->Count;
+  ASSERT_TRUE(m.IsEnabled(9600));
+  m.Execute(9600);
+  Run();
+  EXPECT_EQ(flags, 1);
+  ASSERT_EQ(Doc->Styles->Count(), styles + 1);
+  EXPECT_EQ(Doc->Styles->GetStyle(styles)->Name, "Style 1");
+  EXPECT_EQ(Doc->Styles->GetStyle(styles)->CharFormat.Bold, 1);
+  EXPECT_EQ(Doc->History->Count, steps + 1);
+  EXPECT_EQ(CommandRunners().HighlightedStyle(), styles) << "the new style is highlighted";
+  // Modify the highlighted "huge".
+  SetStyleHighlight(*Doc, "huge");
+  Run();
+  m.Execute(9601);
+  Run();
+  EXPECT_EQ(flags, 0);
+  EXPECT_EQ(Doc->Styles->GetStyle(StyleNamed("huge"))->CharFormat.Bold, 1);
+  // Delete it; an undo brings it back.
+  ASSERT_TRUE(m.IsEnabled(9610));
+  m.Execute(9610);
+  Run();
+  EXPECT_EQ(StyleNamed("huge"), -1);
+  m.Execute(3840);
+  Run();
+  EXPECT_GE(StyleNamed("huge"), 0);
+  // Normal cannot be deleted.
+  SetStyleHighlight(*Doc, "Normal");
+  Run();
+  EXPECT_FALSE(m.IsEnabled(9610));
+}
+
+TEST(StylesPageParts, NewStylesTakeTheFirstFreeName) {
+  TStyleList list(nullptr);
+  for (const char* name : {"Normal", "style 1", "Style 3"}) {
+    auto* s = new TStyle(&list);
+    s->Name = name;
+    list.Add(s);
+  }
+  list.GetStyle(0)->DisplayName = "Style 2";
+  EXPECT_EQ(FirstFreeStyleName(list), "Style 4");
+}

@@ -1,0 +1,173 @@
+// The entries of the Control Board's page table that this folder brings:
+// the Selection page and the Clip Library page (which the shell makes).
+#include "ui/panels/BoardPages.h"
+
+#include <filesystem>
+
+#include "core/settings/Options.h"
+#include "document/model/Doc.h"
+#include "operations/LocationPreview.h"
+#include "ui/commands/CommandHooks.h"
+#include "ui/commands/CommandRunners.h"
+#include "document/model/Styles.h"
+#include "ui/framework/boxes/TreeView.h"
+#include "ui/framework/controls/StdCtrls.h"
+#include "ui/panels/ControlBrd.h"
+#include "ui/panels/IndexPanel.h"
+#include "ui/panels/SelPanel.h"
+#include "ui/panels/StylePanel.h"
+#include "ui/shell/ClipLibPanel.h"
+#include "ui/shell/ClipLibrary.h"
+#include "ui/shell/DocDispatcher.h"
+#include "ui/shell/MainForm.h"
+
+namespace {
+
+constexpr std::int32_t indexPage = 2, stylesPage = 4, selectionPage = 7, clipLibraryPage = 9;
+
+bool clipLibraryChanged = false, clipLibraryTreeChanged = false;
+
+TClipLibPanel* shownClipPage() {
+  TControlBoard* board = GetControlBoard();
+  return board && board->ShownPage() == clipLibraryPage && board->Visible ? ClipLibPage() : nullptr;
+}
+
+// The tree's current folder becomes Folder (its node opened and shown).
+void selectFolder(TClipLibPanel& Page, const TClipLibFolder* Folder) {
+  TTreeViewEx* tree = Page.Tree;
+  for (std::int32_t k = 0; Folder && tree->Root->FindByData(k); ++k) {
+    tree->Selected = k;
+    if (Page.GetSelectedFolder() == Folder) {
+      tree->MakeNodeVisible(k);
+      return;
+    }
+  }
+  tree->Selected = 0;
+}
+
+}  // namespace
+
+void MarkClipLibraryChanged(bool TreeChanged) {
+  clipLibraryChanged = true;
+  clipLibraryTreeChanged = clipLibraryTreeChanged || TreeChanged;
+  if (TMainForm* main = GetMainForm()) main->InvalidateUI();
+}
+
+void RefreshClipLibraryPage(TClipLibPanel& Page) {
+  if (!clipLibraryChanged) return;
+  const bool treeChanged = clipLibraryTreeChanged;
+  clipLibraryChanged = clipLibraryTreeChanged = false;
+  std::int32_t result = GetClipLibrary().Rescan();
+  if (treeChanged) result = 2;
+  const std::filesystem::path recent(Options.ClipLib.RecentClip);
+  if (result == 1 || result == 2) {
+    Page.BuildFolderTree();
+    TClipLibFolder* root = GetClipLibrary().Root();
+    TClipLibFolder* folder = root ? root->FindFolder(recent.parent_path().string()) : nullptr;
+    selectFolder(Page, folder ? folder : root);
+  }
+  if (result != 0) {
+    const std::string wanted = Options.ClipLib.RecentClip;
+    Page.FillClipList();
+    const auto& paths = Page.ClipPaths();
+    std::int32_t row = 0;
+    for (std::size_t i = 0; i < paths.size(); ++i)
+      if (std::filesystem::path(paths[i]).filename() == recent.filename()) row = static_cast<std::int32_t>(i);
+    if (!paths.empty()) {
+      Page.List->WriteItemIndex(row);
+      Page.SelectionChanged();
+    } else {
+      Options.ClipLib.RecentClip = wanted;
+    }
+  }
+}
+
+void RegisterBoardPages() {
+  auto& pages = ControlBoardPages();
+  TBoardPageEntry& selection = pages[selectionPage];
+  selection.Make = [](TComponent* Owner) -> TControl* { return new TSelPanel(Owner); };
+  selection.Refresh = [](TControl& Page) { RefreshSelectionPage(static_cast<TSelPanel&>(Page)); };
+  selection.WheelTarget = [](TControl& Page) -> TControl* { return static_cast<TSelPanel&>(Page).List; };
+  selection.Appearance = [](TControl& Page) { static_cast<TSelPanel&>(Page).UpdateColors(); };
+  selection.SetUp = [](TControl& Page) { static_cast<TSelPanel&>(Page).Ready = true; };
+
+  TBoardPageEntry& index = pages[indexPage];
+  index.Make = [](TComponent* Owner) -> TControl* { return new TIndexPanel(Owner); };
+  index.Refresh = [](TControl& Page) { RefreshIndexPage(static_cast<TIndexPanel&>(Page)); };
+  index.WheelTarget = [](TControl& Page) -> TControl* { return &Page; };
+
+  TBoardPageEntry& styles = pages[stylesPage];
+  styles.Make = [](TComponent* Owner) -> TControl* { return new TStylePanel(Owner); };
+  styles.Refresh = [](TControl& Page) { RefreshStylePage(static_cast<TStylePanel&>(Page)); };
+  // The refresher points the wheel at the list or the tree, whichever shows.
+  styles.Appearance = [](TControl& Page) { static_cast<TStylePanel&>(Page).UpdateColors(); };
+
+  TBoardPageEntry& clips = pages[clipLibraryPage];
+  clips.Make = [](TComponent* Owner) -> TControl* { return new TClipLibPanel(Owner); };
+  clips.Refresh = [](TControl& Page) { RefreshClipLibraryPage(static_cast<TClipLibPanel&>(Page)); };
+  clips.WheelTarget = [](TControl& Page) -> TControl* { return static_cast<TClipLibPanel&>(Page).List; };
+  clips.Appearance = [](TControl& Page) { static_cast<TClipLibPanel&>(Page).ApplyColors(); };
+  clips.SetUp = [](TControl&) { MarkClipLibraryChanged(true); };
+
+  TCommandRunners& r = CommandRunners();
+  r.SelectedLockedFragments = [] {
+    TSelPanel* page = SelectionPage();
+    return page ? page->SelectedFragments() : std::vector<TFragment>{};
+  };
+  r.ClipPageHasClips = [] {
+    TClipLibPanel* page = shownClipPage();
+    return page && !page->ClipPaths().empty();
+  };
+  r.ClipFolderFiles = [] {
+    TClipLibPanel* page = shownClipPage();
+    return page ? page->ClipPaths() : std::vector<std::string>{};
+  };
+  r.SelectClip = [](const std::string& File) {
+    TClipLibPanel* page = ClipLibPage();
+    if (!page) return;
+    const auto& paths = page->ClipPaths();
+    for (std::size_t i = 0; i < paths.size(); ++i)
+      if (paths[i] == File) {
+        page->List->WriteItemIndex(static_cast<std::int32_t>(i));
+        page->SelectionChanged();
+        return;
+      }
+  };
+  r.RefreshClipLibrary = [] { MarkClipLibraryChanged(false); };
+  r.SelectedIndexEntryCount = [] {
+    TIndexPanel* page = IndexPage();
+    return page ? static_cast<std::int32_t>(page->SelectedEntries().size()) : 0;
+  };
+  r.RunIndexPageCommand = [](TCommandId Id) {
+    TIndexPanel* page = IndexPage();
+    if (!page) return;
+    if (Id == 5305) page->EditEntry();
+    else if (Id == 5310) page->DeleteEntries();
+    else if (Id == 5320) page->GoToEntry();
+  };
+  r.HighlightedStyle = [] {
+    TStylePanel* page = StylePage();
+    return page && GetControlBoard() && GetControlBoard()->ShownPage() == stylesPage ? page->HighlightedStyle() : -1;
+  };
+  r.SelectStyleInstances = [](bool CountOnly) {
+    TDoc* doc = GetActiveDoc();
+    const std::int32_t style = CommandRunners().HighlightedStyle();
+    return doc && style >= 0 ? SelectStyleParagraphs(*doc, style, CountOnly) : 0;
+  };
+  // The Styles page's own commands run through the style dialogs; while a
+  // dialog is missing its command stays unavailable.
+  r.RunStylePageCommand = [](TCommandId Command) {
+    TDoc* doc = GetActiveDoc();
+    if (doc) RunStylePageCommand(*doc, Command, CommandRunners().HighlightedStyle());
+  };
+  r.DeleteHighlightedStyle = [] {
+    TDoc* doc = GetActiveDoc();
+    if (doc) DeleteStyleOfPage(*doc, CommandRunners().HighlightedStyle());
+  };
+  CommandHooks().SelectedStyleName = [] {
+    TDoc* doc = GetActiveDoc();
+    const std::int32_t style = CommandRunners().HighlightedStyle();
+    const TStyle* s = doc && doc->Styles ? doc->Styles->GetStyle(style) : nullptr;
+    return s ? s->Name : std::string();
+  };
+}
