@@ -104,6 +104,34 @@ TAutoList* addNumberedList(TDoc& Doc) {
   return list;
 }
 
+// The band with every toolbar on, over Doc as the active document, each
+// button asking the command manager's own answers as the program does; gone
+// with the object.
+struct TBandOnDocument {
+  TForm* Form = nullptr;
+  TCommandBarBand* Band = nullptr;
+  explicit TBandOnDocument(TDoc& Doc) {
+    CommandHooks().ActiveDoc = [&Doc] { return &Doc; };
+    SetActiveDoc(&Doc);
+    CommandBarHooks().IsEnabled = [](TCommandId Id) { return CommandManager().IsEnabled(Id); };
+    CommandBarHooks().GetCheckState = [](TCommandId Id) { return CommandManager().GetCheckState(Id); };
+    Form = new TForm(nullptr);
+    Form->SetBounds(0, 0, 1280, 400);
+    Band = CreateCommandBarBand(*Form);
+    Band->MakeToolbars();
+    Band->VisibleSet = (1u << 29) - 1;
+    Form->Show();
+    Band->Arrange(false);
+  }
+  ~TBandOnDocument() {
+    Form->Free();
+    SetActiveDoc(nullptr);
+    CommandHooks().ActiveDoc = nullptr;
+  }
+  TBandOnDocument(const TBandOnDocument&) = delete;
+  TBandOnDocument& operator=(const TBandOnDocument&) = delete;
+};
+
 // Argument 0: the caret in the middle paragraph; 1: the 100 paragraphs
 // around it selected.
 void BM_UpdateAllEveryToolbarOn(benchmark::State& state) {
@@ -114,23 +142,9 @@ void BM_UpdateAllEveryToolbarOn(benchmark::State& state) {
   if (state.range(0)) SetSelection(doc, middle - 50, 0, middle + 50, 0, 0);
   else SetSelection(doc, middle, 3, middle, 3, 0);
   MakeTextPos(middle, 3, doc.Caret);
-  CommandHooks().ActiveDoc = [&doc] { return &doc; };
-  SetActiveDoc(&doc);
-  // The command manager's own answers, as the program gives them.
-  CommandBarHooks().IsEnabled = [](TCommandId Id) { return CommandManager().IsEnabled(Id); };
-  CommandBarHooks().GetCheckState = [](TCommandId Id) { return CommandManager().GetCheckState(Id); };
-  auto* form = new TForm(nullptr);
-  form->SetBounds(0, 0, 1280, 400);
-  TCommandBarBand* band = CreateCommandBarBand(*form);
-  band->MakeToolbars();
-  band->VisibleSet = (1u << 29) - 1;
-  form->Show();
-  band->Arrange(false);
-  for (auto _ : state) band->UpdateAll();
+  TBandOnDocument on(doc);
+  for (auto _ : state) on.Band->UpdateAll();
   state.counters["paragraphs"] = doc.GetParCount();
-  form->Free();
-  SetActiveDoc(nullptr);
-  CommandHooks().ActiveDoc = nullptr;
 }
 BENCHMARK(BM_UpdateAllEveryToolbarOn)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 
@@ -150,27 +164,16 @@ void BM_ContextFactsAndUpdateAll(benchmark::State& state) {
   SetSelection(doc, middle, 3, middle, 3, 0);
   MakeTextPos(middle, 3, doc.Caret);
   UpdateCurrentFormat(doc);
-  CommandHooks().ActiveDoc = [&doc] { return &doc; };
-  SetActiveDoc(&doc);
-  CommandBarHooks().IsEnabled = [](TCommandId Id) { return CommandManager().IsEnabled(Id); };
-  CommandBarHooks().GetCheckState = [](TCommandId Id) { return CommandManager().GetCheckState(Id); };
-  auto* form = new TForm(nullptr);
-  form->SetBounds(0, 0, 1280, 400);
-  TCommandBarBand* band = CreateCommandBarBand(*form);
-  band->MakeToolbars();
-  band->VisibleSet = (1u << 29) - 1;
-  form->Show();
-  band->Arrange(false);
   std::uint8_t kind = 0;
-  for (auto _ : state) {
-    kind = GatherContextFacts(doc).ListKind;
-    band->UpdateAll();
+  {
+    TBandOnDocument on(doc);
+    for (auto _ : state) {
+      kind = GatherContextFacts(doc).ListKind;
+      on.Band->UpdateAll();
+    }
   }
   state.counters["list_kind"] = kind;
-  form->Free();
   pf = saved;
-  SetActiveDoc(nullptr);
-  CommandHooks().ActiveDoc = nullptr;
 }
 BENCHMARK(BM_ContextFactsAndUpdateAll)->Unit(benchmark::kMicrosecond);
 

@@ -11,6 +11,7 @@
 #include "platform/backend/Backend.h"
 #include "platform/files/Files.h"
 #include "platform/sound/PulseDevice.h"
+#include "platform/sound/RingSoundBuffer.h"
 #include "platform/sound/WaveFile.h"
 #include "platform/system/SystemTime.h"
 
@@ -54,24 +55,10 @@ bool failing() {
 
 // ---- the null device ---------------------------------------------------------
 
-class TNullBuffer : public IDirectSoundBuffer {
+class TNullBuffer : public TRingSoundBuffer {
  public:
-  TNullBuffer(const WAVEFORMATEX& Format, DWORD Bytes) : format_(Format), data_(Bytes, 0) {}
+  TNullBuffer(const WAVEFORMATEX& Format, DWORD Bytes) : TRingSoundBuffer(Format, Bytes) {}
 
-  HRESULT GetCaps(DSBCAPS* Caps) override {
-    if (!Caps) return DSERR_INVALIDPARAM;
-    *Caps = DSBCAPS{sizeof(DSBCAPS), DSBCAPS_CTRLFREQUENCY | DSBCAPS_CTRLPAN | DSBCAPS_CTRLVOLUME | DSBCAPS_GLOBALFOCUS |
-                                         DSBCAPS_GETCURRENTPOSITION2,
-                    static_cast<DWORD>(data_.size()), 0, 0};
-    return DS_OK;
-  }
-  HRESULT GetFormat(WAVEFORMATEX* Format, DWORD SizeAllocated, DWORD* SizeWritten) override {
-    if (SizeWritten) *SizeWritten = sizeof(WAVEFORMATEX);
-    if (!Format) return DS_OK;
-    if (SizeAllocated < sizeof(WAVEFORMATEX)) return DSERR_INVALIDPARAM;
-    *Format = format_;
-    return DS_OK;
-  }
   HRESULT GetCurrentPosition(DWORD* PlayCursor, DWORD* WriteCursor) override {
     std::lock_guard<std::mutex> guard(lock_);
     advance();
@@ -90,13 +77,9 @@ class TNullBuffer : public IDirectSoundBuffer {
   HRESULT Lock(DWORD Offset, DWORD Bytes, void** Region1, DWORD* Bytes1, void** Region2, DWORD* Bytes2,
                DWORD) override {
     std::lock_guard<std::mutex> guard(lock_);
-    if (locked_ || !Region1 || !Bytes1 || Offset >= data_.size() || Bytes > data_.size()) return DSERR_INVALIDPARAM;
+    if (locked_ || !LockFits(Offset, Bytes, Region1, Bytes1)) return DSERR_INVALIDPARAM;
     advance();
-    const DWORD first = std::min<DWORD>(Bytes, static_cast<DWORD>(data_.size()) - Offset);
-    *Region1 = data_.data() + Offset;
-    *Bytes1 = first;
-    if (Region2) *Region2 = Bytes > first ? data_.data() : nullptr;
-    if (Bytes2) *Bytes2 = Bytes - first;
+    SplitLock(Offset, Bytes, Region1, Bytes1, Region2, Bytes2);
     locked_ = true;
     return DS_OK;
   }
@@ -163,8 +146,6 @@ class TNullBuffer : public IDirectSoundBuffer {
   }
 
   std::mutex lock_;
-  WAVEFORMATEX format_;
-  std::vector<std::uint8_t> data_;
   std::vector<std::uint8_t> played_;
   bool playing_ = false, looping_ = false, locked_ = false;
   std::uint64_t base_ = 0, recorded_ = 0, baseTick_ = 0;

@@ -11,6 +11,7 @@
 #include <mutex>
 #include <thread>
 
+#include "platform/sound/RingSoundBuffer.h"
 #include "platform/sound/WaveFile.h"
 
 namespace {
@@ -50,25 +51,11 @@ pa_simple* openStream(const WAVEFORMATEX& F, const char* Name) {
 
 // One buffer: the ring, its cursor, and while it plays the thread that feeds
 // the server from the cursor.
-class TPulseBuffer : public IDirectSoundBuffer {
+class TPulseBuffer : public TRingSoundBuffer {
  public:
-  TPulseBuffer(const WAVEFORMATEX& Format, DWORD Bytes) : format_(Format), data_(Bytes, 0) {}
+  TPulseBuffer(const WAVEFORMATEX& Format, DWORD Bytes) : TRingSoundBuffer(Format, Bytes) {}
   ~TPulseBuffer() override { Stop(); }
 
-  HRESULT GetCaps(DSBCAPS* Caps) override {
-    if (!Caps) return DSERR_INVALIDPARAM;
-    *Caps = DSBCAPS{sizeof(DSBCAPS), DSBCAPS_CTRLFREQUENCY | DSBCAPS_CTRLPAN | DSBCAPS_CTRLVOLUME | DSBCAPS_GLOBALFOCUS |
-                                         DSBCAPS_GETCURRENTPOSITION2,
-                    static_cast<DWORD>(data_.size()), 0, 0};
-    return DS_OK;
-  }
-  HRESULT GetFormat(WAVEFORMATEX* Format, DWORD SizeAllocated, DWORD* SizeWritten) override {
-    if (SizeWritten) *SizeWritten = sizeof(WAVEFORMATEX);
-    if (!Format) return DS_OK;
-    if (SizeAllocated < sizeof(WAVEFORMATEX)) return DSERR_INVALIDPARAM;
-    *Format = format_;
-    return DS_OK;
-  }
   // The play cursor is what the server has played: the bytes handed to it
   // less those it still holds.
   HRESULT GetCurrentPosition(DWORD* PlayCursor, DWORD* WriteCursor) override {
@@ -88,18 +75,14 @@ class TPulseBuffer : public IDirectSoundBuffer {
   }
   HRESULT Lock(DWORD Offset, DWORD Bytes, void** Region1, DWORD* Bytes1, void** Region2, DWORD* Bytes2,
                DWORD) override {
-    if (!Region1 || !Bytes1 || Offset >= data_.size() || Bytes > data_.size()) return DSERR_INVALIDPARAM;
+    if (!LockFits(Offset, Bytes, Region1, Bytes1)) return DSERR_INVALIDPARAM;
     lock_.lock();
     if (locked_) {
       lock_.unlock();
       return DSERR_INVALIDPARAM;
     }
     locked_ = true;
-    const DWORD first = std::min<DWORD>(Bytes, static_cast<DWORD>(data_.size()) - Offset);
-    *Region1 = data_.data() + Offset;
-    *Bytes1 = first;
-    if (Region2) *Region2 = Bytes > first ? data_.data() : nullptr;
-    if (Bytes2) *Bytes2 = Bytes - first;
+    SplitLock(Offset, Bytes, Region1, Bytes1, Region2, Bytes2);
     // The feeding thread waits while the program writes the regions.
     return DS_OK;
   }
@@ -173,8 +156,6 @@ class TPulseBuffer : public IDirectSoundBuffer {
 
   std::mutex lock_;     // the ring and the cursor
   std::mutex control_;  // Play and Stop
-  WAVEFORMATEX format_;
-  std::vector<std::uint8_t> data_;
   DWORD cursor_ = 0;
   DWORD queued_ = 0;  // bytes handed to the server that it has not played yet
   bool looping_ = false, locked_ = false;

@@ -10,7 +10,7 @@
 
 namespace {
 
-constexpr TCommandId cmHelp = 100000, cmHelpHotKeys = 100070, cmSupport = 100090, cmWebFirst = 101120,
+constexpr TCommandId cmHelp = 100000, cmHelpContextFirst = 100060, cmHelpContextLast = 101000, cmSupport = 100090, cmWebFirst = 101120,
                      cmWebLast = 101125, cmCheckForUpdates = 101210, cmAbout = 101220;
 constexpr std::int32_t soundAbout = 9000;
 
@@ -54,8 +54,11 @@ void PlugHelpCommands(TCommandManager& Manager) {
   plug(
       m, cmHelp, cmHelp, [](TCommandManager&, TCommandId) { runners().ShowHelpContents(); },
       [](TCommandManager& mm, TCommandId) { return RunnerReady(mm, runners().ShowHelpContents); });
+  // A command of the help range is itself the help context of its page
+  // (100070 the hot keys).
   plug(
-      m, cmHelpHotKeys, cmHelpHotKeys, [](TCommandManager&, TCommandId id) { runners().ShowHelpContext(id); },
+      m, cmHelpContextFirst, cmHelpContextLast,
+      [](TCommandManager&, TCommandId id) { runners().ShowHelpContext(id); },
       [](TCommandManager& mm, TCommandId) { return RunnerReady(mm, runners().ShowHelpContext); });
   const auto openPage = [](TCommandManager&, TCommandId id) { runners().OpenWebPage(webAddress(id)); };
   const auto pageKnown = [](TCommandManager& mm, TCommandId id) {

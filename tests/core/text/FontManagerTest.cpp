@@ -235,16 +235,19 @@ TEST(FontManager, FontNameChecksAskBeforeUsingAnUnknownFace) {
     askedIndex = index;
     return answer;
   };
+  // A face of its own each run: an accepted unknown face joins the list.
+  static int run = 0;
+  const std::string face = "Totally Unknown Face " + std::to_string(++run);
   std::int32_t number = fm->ArialFont;
   EXPECT_FALSE(fm->CheckFontName(number, ""));
   EXPECT_EQ(shown, "Font name cannot be blank.");
-  EXPECT_FALSE(fm->CheckFontName(number, "Totally Unknown Face"));
-  EXPECT_EQ(asked, "The \"Totally Unknown Face\" font is unavailable on this system. Use this font anyway?");
+  EXPECT_FALSE(fm->CheckFontName(number, face));
+  EXPECT_EQ(asked, "The \"" + face + "\" font is unavailable on this system. Use this font anyway?");
   EXPECT_EQ(askedIndex, 10);
   EXPECT_EQ(number, fm->ArialFont);
   answer = true;
-  EXPECT_TRUE(fm->CheckFontName(number, "Totally Unknown Face"));
-  EXPECT_EQ(fm->GetFont(number)->Name, "Totally Unknown Face");
+  EXPECT_TRUE(fm->CheckFontName(number, face));
+  EXPECT_EQ(fm->GetFont(number)->Name, face);
   asked.clear();
   std::int32_t n2 = fm->ArialFont;
   EXPECT_TRUE(fm->CheckFontName(n2, "Times New Roman"));

@@ -277,11 +277,14 @@ TEST_F(WindowCommands, HelpCommandsOpenTheirPagesOrSayWhyNot) {
   CommandRunners().ShowAboutDialog = [&] { steps.push_back("about"); };
   Run(101220);
   EXPECT_EQ(steps, (std::vector<std::string>{"sound 9000", "about"}));
-  // The hot-key page of the help.
+  // The hot-key page of the help; every id of 100060-101000 is its own page.
   std::vector<std::int32_t> pages;
   CommandRunners().ShowHelpContext = [&](std::int32_t C) { pages.push_back(C); };
   Run(100070);
-  EXPECT_EQ(pages, std::vector<std::int32_t>{100070});
+  Run(100060);
+  Run(101000);
+  Run(101001);
+  EXPECT_EQ(pages, (std::vector<std::int32_t>{100070, 100060, 101000}));
   // The update check only with the internet library.
   CommandRunners().RunUpdateCheckDialog = [] {};
   EXPECT_FALSE(Enabled(101210));

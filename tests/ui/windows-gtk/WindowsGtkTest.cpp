@@ -93,7 +93,9 @@ TEST_F(WindowsGtk, FullScreenGivesThePlacesBackAndTheWindowMenuTilesAndCascades)
   ASSERT_FALSE(window.empty()) << "no window with the application title";
   Output("xdotool windowfocus --sync " + window);
   Pause(3000);
-  constexpr int column = 400;
+  // Right of the caption texts, left of their buttons: the Control Board on
+  // the left moves the windows' captions right.
+  constexpr int column = 1080;
 
   // The three windows open cascaded.
   const std::vector<int> opened = CaptionTops(Screen(Shots, "opened"), column);
