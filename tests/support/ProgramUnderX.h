@@ -115,20 +115,26 @@ inline int VisibleWindows(pid_t Pid) {
   return n;
 }
 
-// The program opens its first document window maximized. Tests that need
-// several windows in view turn that off in the settings a first run stored
-// under ConfigHome ($XDG_CONFIG_HOME). False when there was nothing to turn off.
-inline bool OpenWindowsNormal(const std::filesystem::path& ConfigHome) {
+// Turns off the stored switch Name (a value 1) in the settings a first run
+// stored under ConfigHome ($XDG_CONFIG_HOME). False when there was nothing
+// to turn off.
+inline bool SwitchStoredValueOff(const std::filesystem::path& ConfigHome, const std::string& Name) {
   const std::filesystem::path file = ConfigHome / "quillora" / "registry";
   std::stringstream text;
   text << std::ifstream(file, std::ios::binary).rdbuf();
   std::string settings = text.str();
-  const std::string on = "\"Maximize\"=d:00000001", off = "\"Maximize\"=d:00000000";
+  const std::string on = "\"" + Name + "\"=d:00000001", off = "\"" + Name + "\"=d:00000000";
   const std::size_t at = settings.find(on);
   if (at == std::string::npos) return false;
   settings.replace(at, on.size(), off);
   std::ofstream(file, std::ios::binary | std::ios::trunc) << settings;
   return true;
+}
+
+// The program opens its first document window maximized. Tests that need
+// several windows in view turn that off.
+inline bool OpenWindowsNormal(const std::filesystem::path& ConfigHome) {
+  return SwitchStoredValueOff(ConfigHome, "Maximize");
 }
 
 // A picture's pixels, 0xRRGGBB.

@@ -69,6 +69,8 @@ TEST(DocDragDropGtk, ASelectionDraggedIntoAnotherWindowMovesThere) {
   ASSERT_GT(counting, 0);
   ASSERT_EQ(WaitFor(counting, 60), 0);
   ASSERT_TRUE(testsupport::OpenWindowsNormal(home / "config"));
+  // The windows' left edges stand at the screen's: no Control Board beside them.
+  ASSERT_TRUE(testsupport::SwitchStoredValueOff(home / "config", "ControlBoard"));
   const pid_t pid =
       testsupport::StartProgram(QUILLORA_PROGRAM, {"-dss", a.string(), b.string()}, (dir / "errors.txt").string());
   ASSERT_GT(pid, 0);
