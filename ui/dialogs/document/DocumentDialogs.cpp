@@ -1,0 +1,10 @@
+// The command runners of the document dialogs (see DocumentDialogs.h).
+#include "ui/dialogs/document/DocumentDialogs.h"
+
+#include "ui/commands/CommandRunners.h"
+#include "ui/dialogs/document/PageFrmt.h"
+
+void InstallDocumentDialogs() {
+  TCommandRunners& runners = CommandRunners();
+  runners.ShowPageSettingsDialog = ShowPageSettingsDialog;
+}
