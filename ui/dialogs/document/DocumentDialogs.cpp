@@ -2,9 +2,11 @@
 #include "ui/dialogs/document/DocumentDialogs.h"
 
 #include "ui/commands/CommandRunners.h"
+#include "ui/dialogs/document/Footnotes.h"
 #include "ui/dialogs/document/PageFrmt.h"
 
 void InstallDocumentDialogs() {
   TCommandRunners& runners = CommandRunners();
   runners.ShowPageSettingsDialog = ShowPageSettingsDialog;
+  runners.ShowNoteOptionsDialog = RunNoteOptionsDialog;
 }
