@@ -2,6 +2,7 @@
 #include "ui/dialogs/document/DocumentDialogs.h"
 
 #include "ui/commands/CommandRunners.h"
+#include "ui/dialogs/datetime/DtTmForm.h"
 #include "ui/dialogs/document/Footnotes.h"
 #include "ui/dialogs/document/PageFrmt.h"
 
@@ -9,4 +10,5 @@ void InstallDocumentDialogs() {
   TCommandRunners& runners = CommandRunners();
   runners.ShowPageSettingsDialog = ShowPageSettingsDialog;
   runners.ShowNoteOptionsDialog = RunNoteOptionsDialog;
+  runners.ShowDateTimeDialog = ShowDateTimeDialog;
 }
