@@ -3,6 +3,7 @@
 
 #include "ui/commands/CommandRunners.h"
 #include "ui/dialogs/datetime/DtTmForm.h"
+#include "ui/dialogs/document/DocPropFrm.h"
 #include "ui/dialogs/document/Footnotes.h"
 #include "ui/dialogs/document/PageFrmt.h"
 
@@ -11,4 +12,5 @@ void InstallDocumentDialogs() {
   runners.ShowPageSettingsDialog = ShowPageSettingsDialog;
   runners.ShowNoteOptionsDialog = RunNoteOptionsDialog;
   runners.ShowDateTimeDialog = ShowDateTimeDialog;
+  runners.ShowDocPropertiesDialog = [](TDoc&, TDocProps& Props) { return ShowDocPropertiesDialog(Props); };
 }

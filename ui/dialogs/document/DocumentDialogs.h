@@ -1,4 +1,4 @@
 #pragma once
 // Fills the command runners of the document dialogs: page settings, the
-// note options, and date and time.
+// note options, date and time, and the document properties.
 void InstallDocumentDialogs();
