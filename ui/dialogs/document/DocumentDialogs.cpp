@@ -6,11 +6,13 @@
 #include "ui/dialogs/document/DocPropFrm.h"
 #include "ui/dialogs/document/Footnotes.h"
 #include "ui/dialogs/document/PageFrmt.h"
+#include "ui/dialogs/language/ChooseLang.h"
 
 void InstallDocumentDialogs() {
   TCommandRunners& runners = CommandRunners();
   runners.ShowPageSettingsDialog = ShowPageSettingsDialog;
   runners.ShowNoteOptionsDialog = RunNoteOptionsDialog;
   runners.ShowDateTimeDialog = ShowDateTimeDialog;
+  runners.ChooseLanguage = ShowChooseLangDialog;
   runners.ShowDocPropertiesDialog = [](TDoc&, TDocProps& Props) { return ShowDocPropertiesDialog(Props); };
 }
