@@ -110,7 +110,7 @@ TEST_F(ChooseLangDialog, CommandSetsTheSelectionsLanguage) {
   PlugFontCommands(Commands());
   Open("\\lang1033 abcd");
   Select(0, 0, 0, 4);
-  ASSERT_TRUE(Enabled(12440));
+  ASSERT_TRUE(Enabled(12440)) << int(Reason());
   TModalDriver driver([](TForm& F) {
     auto& form = dynamic_cast<TChooseLangForm&>(F);
     EXPECT_EQ(form.GetText(), "Language");
