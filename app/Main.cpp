@@ -8,6 +8,7 @@
 #include "printing/DocPrint.h"
 #include "proofing/ProofingServices.h"
 #include "proofing/SpellcheckManager.h"
+#include "ui/dialogs/document/DocumentDialogs.h"
 #include "ui/dialogs/format/FormatDialogs.h"
 #include "ui/dialogs/layouts/ChooseKeyLayout.h"
 #include "ui/dialogs/password/PasswordDialogs.h"
@@ -24,6 +25,7 @@ int main(int argc, char** argv) {
   InstallPasswordDialogs();
   InstallFormatDialogs();
   InstallViewAndInsertDialogs();
+  InstallDocumentDialogs();
   InstallSystemDialogs();
   InstallPrinting();
   ConvertTextServices().ChooseLayouts = ShowChooseKeyLayoutDialog;

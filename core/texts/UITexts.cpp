@@ -326,8 +326,8 @@ const std::array<std::string_view, 14> UIColorElementNames = {
     "Ruler New Tab Position"};
 
 const std::array<std::string_view, 2> SystemDateFormatNames = {
-    "\"Short Date\" format from the Windows Regional Settings",
-    "\"Long Date\" format from the Windows Regional Settings"};
+    "\"Short Date\" format from the regional settings",
+    "\"Long Date\" format from the regional settings"};
 
 const std::array<std::string_view, 6> PasteSpecialFormatNames = {
     "Plain Text",

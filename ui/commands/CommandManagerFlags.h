@@ -32,6 +32,11 @@ constexpr std::uint32_t cmfSavingSelection = 0x4000;
 constexpr std::uint32_t cmfSpotlightSettingsOpen = 0x00080000;
 // Set while a Format Palette item is applied to the selection.
 constexpr std::uint32_t cmfApplyingPaletteItem = 0x00020000;
+// Set by the Sections page while it runs the page settings dialog on one
+// section: "Apply to" offers only "This section", and the question about
+// continuous sequences of sections is not asked.
+constexpr std::uint32_t cmfSingleSection = 0x400;
+constexpr std::uint32_t cmfSkipSequence = 0x800;
 
 // The table-selection kind the command manager holds while one of the two
 // bits above is set: 0 cells, 1 columns, 2 rows, 3 whole table, 255 when the

@@ -1033,9 +1033,14 @@ void PlugNavigationCommands(TCommandManager& Manager) {
         m, id,
         [](TCommandManager&, TDoc& doc, TCommandId i) {
           TInsertNote_Options options;
+          const std::int32_t before = doc.GetLastOperationSerial();
           const int answer = runners().ShowNoteOptionsDialog(doc, i == 5050, options);
           if (answer != 0) return;
+          // New note settings and the note undo as one step.
+          const std::int32_t settings = doc.GetLastOperationSerial();
           doc.PerformOperation(okInsertNote, {&options});
+          if (settings != before && doc.GetLastOperationSerial() != settings && doc.HistoryIndex >= 0)
+            doc.GetOperation(doc.HistoryIndex)->Chained = 1;
         },
         [](TCommandManager& mm, TDoc& doc, TCommandId i) {
           return notInHeaderFooter(mm, doc) && RunnerReady(mm, runners().ShowNoteOptionsDialog) &&
