@@ -9,7 +9,7 @@
 #include "proofing/ProofingServices.h"
 #include "proofing/SpellcheckManager.h"
 #include "ui/dialogs/format/FormatDialogs.h"
-#include "ui/dialogs/insert/InsertFieldDialogs.h"
+#include "ui/dialogs/ContentDialogs.h"
 #include "ui/dialogs/layouts/ChooseKeyLayout.h"
 #include "ui/dialogs/password/PasswordDialogs.h"
 #include "ui/dialogs/ViewInsertDialogs.h"
@@ -25,7 +25,7 @@ int main(int argc, char** argv) {
   InstallPasswordDialogs();
   InstallFormatDialogs();
   InstallViewAndInsertDialogs();
-  InstallInsertFieldDialogs();
+  InstallContentDialogs();
   InstallSystemDialogs();
   InstallPrinting();
   ConvertTextServices().ChooseLayouts = ShowChooseKeyLayoutDialog;

@@ -14,7 +14,7 @@
 #include "tests/ui/insdialogs/DialogTestSupport.h"
 #include "ui/commands/NavigationCommands.h"
 #include "ui/dialogs/insert/HyperlinkFrm.h"
-#include "ui/dialogs/insert/InsertFieldDialogs.h"
+#include "ui/dialogs/ContentDialogs.h"
 #include "ui/framework/controls/StdCtrls.h"
 #include "ui/framework/controls/UnicodeEdits.h"
 
@@ -60,7 +60,7 @@ class HyperlinkDialog : public TDialogTest {
     Options.Autocorrect.FileExts.Clear();
     for (const char* e : {"doc", "docx", "htm", "html", "rtf", "txt"}) Options.Autocorrect.FileExts.Add(e);
     PlugNavigationCommands(Commands());
-    InstallInsertFieldDialogs();
+    InstallContentDialogs();
   }
   void TearDown() override {
     Options.Internal.Flags = savedFlags;
