@@ -10,6 +10,7 @@
 #include "proofing/SpellcheckManager.h"
 #include "ui/dialogs/document/DocumentDialogs.h"
 #include "ui/dialogs/format/FormatDialogs.h"
+#include "ui/dialogs/ContentDialogs.h"
 #include "ui/dialogs/layouts/ChooseKeyLayout.h"
 #include "ui/dialogs/password/PasswordDialogs.h"
 #include "ui/dialogs/ViewInsertDialogs.h"
@@ -26,6 +27,7 @@ int main(int argc, char** argv) {
   InstallFormatDialogs();
   InstallViewAndInsertDialogs();
   InstallDocumentDialogs();
+  InstallContentDialogs();
   InstallSystemDialogs();
   InstallPrinting();
   ConvertTextServices().ChooseLayouts = ShowChooseKeyLayoutDialog;

@@ -170,6 +170,10 @@ void followAgain(TDoc& doc, TField* field) {
 
 }  // namespace
 
+void ReplaceHyperlinkText(TDoc& Doc, TField* Link, const std::u16string& Text) {
+  if (Link) replaceLinkText(Doc, Link, Text);
+}
+
 void InsertHyperlinks(TDoc& Doc, const std::u16string& Instruction, const std::u16string& DisplayText) {
   const bool noSelection = !Doc.Selection || Doc.Selection->IsEmpty();
   std::vector<TFragment> fragments;

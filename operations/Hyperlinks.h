@@ -30,6 +30,9 @@ constexpr std::int32_t FollowLinkSound = 10140;
 // Kind 36: the selected fragments (or the caret) become links of Instruction;
 // DisplayText, when given, is typed over each fragment first.
 void InsertHyperlinks(TDoc& Doc, const std::u16string& Instruction, const std::u16string& DisplayText);
+// The text of one link replaced by Text in the link's format, the link
+// staying around the new text (a step of the running operation).
+void ReplaceHyperlinkText(TDoc& Doc, TField* Link, const std::u16string& Text);
 // Kind 34 (one link): the link's text stays, formatted as the text around it.
 void DeactivateHyperlink(TDoc& Doc, TField* Link);
 // Kind 35: every link at the selection.

@@ -192,7 +192,9 @@ void ParseHyperlinkInstruction(std::u16string_view Instruction, std::u16string& 
 void BuildHyperlinkInstruction(std::u16string_view Target, std::u16string_view Bookmark, std::u16string_view Tip,
                                std::u16string& Instruction) {
   std::u16string target(Target);
-  if (contains(target, u"@") && !contains(target, u"//") && !contains(target, u"mailto:")) target = u"mailto:" + target;
+  // Only a bare name@domain is an e-mail address: a path or an address with
+  // a scheme that holds "@" stays as it is.
+  if (contains(target, u"@") && target.find_first_of(u"/\\:") == std::u16string::npos) target = u"mailto:" + target;
   std::u16string t, b;
   EscapeFieldArgument(target, t);
   EscapeFieldArgument(Bookmark, b);

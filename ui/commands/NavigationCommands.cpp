@@ -3,7 +3,6 @@
 #include "ui/commands/NavigationCommands.h"
 
 #include <algorithm>
-#include <unordered_map>
 #include <vector>
 
 #include "core/containers/List.h"
@@ -582,29 +581,67 @@ bool tocHasPageReferences(TDoc& doc, TField& toc) {
 }
 
 // The remembered table-of-contents options of each open document.
-std::unordered_map<std::int32_t, TGenerateTOC_Options>& rememberedToc() {
-  static std::unordered_map<std::int32_t, TGenerateTOC_Options> m;
-  return m;
+// The program-wide table-of-contents choices as generation options and back.
+TGenerateTOC_Options keptTocOptions() {
+  const TGenerateTOCDlgOptions& kept = Options.Internal.TOC;
+  TGenerateTOC_Options o;
+  o.PageNum = kept.PageNum;
+  o.RightAlign = kept.RightAlign;
+  o.TabLeader = kept.TabLeader < 0 ? 255 : static_cast<std::uint8_t>(kept.TabLeader);
+  o.Levels = kept.Levels;
+  o.ShowTitle = kept.ShowTitle;
+  o.Title = kept.TitleW;
+  o.Template = kept.Template;
+  return o;
 }
 
-// 4600, 4601: the dialog, then kind 38.
+void keepTocOptions(const TGenerateTOC_Options& o) {
+  TGenerateTOCDlgOptions& kept = Options.Internal.TOC;
+  kept.PageNum = o.PageNum;
+  kept.RightAlign = o.RightAlign;
+  kept.TabLeader = o.TabLeader > 3 ? -1 : static_cast<std::int8_t>(o.TabLeader);
+  kept.Levels = o.Levels;
+  kept.ShowTitle = o.ShowTitle;
+  kept.TitleW = o.Title;
+  kept.Template = o.Template;
+}
+
+// The options of the first table of contents at the selection, over the
+// program-wide template.
+TGenerateTOC_Options selectedTocOptions(TDoc& doc) {
+  TGenerateTOC_Options options = keptTocOptions();
+  const TList& tocs = atSelection(doc, faTablesOfContents);
+  if (tocs.Count > 0) ParseTocInstruction(tocs.Get<TField>(0)->Instruction, options);
+  return options;
+}
+
+// 4600, 4601: the dialog on the program-wide choices, then kind 38. A
+// modification reads the table's own options and afterwards gives back the
+// choices of before, all but the template.
 void tocDialogCommand(TDoc& doc, bool modify) {
-  TGenerateTOC_Options& remembered = rememberedToc()[doc.Serial];
-  const TGenerateTOC_Options saved = remembered;
-  TGenerateTOC_Options options = remembered;
+  const TGenerateTOC_Options saved = keptTocOptions();
+  TGenerateTOC_Options options = saved;
   if (modify) {
-    const TList& tocs = atSelection(doc, faTablesOfContents);
-    if (tocs.Count == 0) return;
-    options = TGenerateTOC_Options{};
-    ParseTocInstruction(tocs.Get<TField>(0)->Instruction, options);
+    if (atSelection(doc, faTablesOfContents).Count == 0) return;
+    options = selectedTocOptions(doc);
   }
   if (!runners().ShowTocDialog(options)) return;
+  keepTocOptions(options);
   std::uint8_t updateInPlace = modify ? 1 : 0;
-  doc.PerformOperation(okTableOfContents, {&options, &updateInPlace});
+  try {
+    doc.PerformOperation(okTableOfContents, {&options, &updateInPlace});
+  } catch (...) {
+    if (modify) {
+      TGenerateTOC_Options restored = saved;
+      restored.Template = options.Template;
+      keepTocOptions(restored);
+    }
+    throw;
+  }
   if (modify) {
-    remembered = saved;
-  } else {
-    remembered = options;
+    TGenerateTOC_Options restored = saved;
+    restored.Template = options.Template;
+    keepTocOptions(restored);
   }
 }
 
@@ -950,7 +987,7 @@ void PlugNavigationCommands(TCommandManager& Manager) {
   row(
       m, 4620,
       [](TCommandManager&, TDoc& doc, TCommandId) {
-        TGenerateTOC_Options options = rememberedToc()[doc.Serial];
+        TGenerateTOC_Options options = selectedTocOptions(doc);
         std::uint8_t updateInPlace = 1;
         doc.PerformOperation(okTableOfContents, {&options, &updateInPlace});
       },

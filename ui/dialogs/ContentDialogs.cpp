@@ -1,0 +1,15 @@
+// The runners of the hyperlink, Paste Special and table of contents dialogs,
+// filled at start-up.
+#include "ui/dialogs/ContentDialogs.h"
+
+#include "ui/commands/CommandRunners.h"
+#include "ui/dialogs/insert/HyperlinkFrm.h"
+#include "ui/dialogs/insert/TOC.h"
+#include "ui/dialogs/paste/PasteSpecial.h"
+
+void InstallContentDialogs() {
+  TCommandRunners& r = CommandRunners();
+  r.RunHyperlinkDialog = ShowHyperlinkDialog;
+  r.ShowPasteSpecialDialog = ShowPasteSpecialDialog;
+  r.ShowTocDialog = ShowTocDialog;
+}
