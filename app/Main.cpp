@@ -13,6 +13,7 @@
 #include "ui/dialogs/password/PasswordDialogs.h"
 #include "ui/dialogs/ViewInsertDialogs.h"
 #include "ui/dialogs/SystemDialogs.h"
+#include "ui/dialogs/tables/TableDialogs.h"
 #include "ui/shell/ShellGlobals.h"
 #include "ui/shell/Startup.h"
 
@@ -25,6 +26,7 @@ int main(int argc, char** argv) {
   InstallFormatDialogs();
   InstallViewAndInsertDialogs();
   InstallSystemDialogs();
+  InstallTableDialogs();
   InstallPrinting();
   ConvertTextServices().ChooseLayouts = ShowChooseKeyLayoutDialog;
   return RunProgram(std::vector<std::string>(argv + 1, argv + argc));
