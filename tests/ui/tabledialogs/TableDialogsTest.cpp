@@ -248,6 +248,24 @@ TEST_F(TableDialogs, SplittingTwoCellsOfARowOf62InTwoIsRefused) {
   EXPECT_EQ(Dump(), before);
 }
 
+TEST_F(TableDialogs, ABadNumberKeepsTheSplitDialogOpen) {
+  Open(smallTable);
+  Caret(0, 0);
+  bool stayed = false;
+  TModalDriver driver([&](TForm& Form) {
+    auto& form = dynamic_cast<TSplitCellsForm&>(Form);
+    form.RowEdt->SetText("64");
+    ClickRow(Form, dbOK);
+    stayed = form.ModalResult == 0;
+    ClickRow(Form, dbCancel);
+  });
+  const std::string before = Dump();
+  Run(16111);
+  EXPECT_TRUE(stayed);
+  EXPECT_FALSE(host.Shown.empty());
+  EXPECT_EQ(Dump(), before);
+}
+
 TEST_F(TableDialogs, SplittingIntoOneByOneRemembersTwoColumns) {
   Open(smallTable);
   Caret(0, 0);

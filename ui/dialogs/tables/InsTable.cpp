@@ -12,6 +12,7 @@
 #include "document/model/Selection.h"
 #include "platform/nls/CodePages.h"
 #include "ui/commands/TableCommands.h"
+#include "ui/dialogs/tables/EditChecks.h"
 #include "ui/framework/controls/Buttons.h"
 #include "ui/framework/controls/Edits.h"
 #include "ui/framework/controls/ExtCtrls.h"
@@ -250,12 +251,9 @@ void TInsTableForm::RestoreMenuItemClick(TObject*) {
 void TInsTableForm::DlgButtonClick(TObject* Sender) {
   auto* button = dynamic_cast<TDlgButton*>(Sender);
   if (button && button->Kind != dbOK) return;
-  for (TUpDownEdit* edit : {ColEdt, RowEdt}) {
-    if (!edit->IsValid()) {
-      ModalResult = 0;
-      edit->ReportInvalid();
-      return;
-    }
+  if (!CheckNumberEdits({ColEdt, RowEdt})) {
+    ModalResult = 0;
+    return;
   }
   if (Mode == 1 && OtherRadBtn->ReadChecked() && OtherEdt->GetText().empty()) {
     ModalResult = 0;

@@ -5,6 +5,7 @@
 
 #include "core/ui/MessageBox.h"
 #include "operations/TableMerging.h"
+#include "ui/dialogs/tables/EditChecks.h"
 #include "ui/framework/forms/DlgButtons.h"
 #include "ui/framework/widgets/ValidationEdits.h"
 
@@ -27,12 +28,9 @@ void TSplitCellsForm::AfterLoad() {
 void TSplitCellsForm::DlgButtonClick(TObject* Sender) {
   auto* button = dynamic_cast<TDlgButton*>(Sender);
   if (button && button->Kind != dbOK) return;
-  for (TUpDownEdit* edit : {ColEdt, RowEdt}) {
-    if (!edit->IsValid()) {
-      ModalResult = 0;
-      edit->ReportInvalid();
-      return;
-    }
+  if (!CheckNumberEdits({ColEdt, RowEdt})) {
+    ModalResult = 0;
+    return;
   }
   if (Doc && SplitExceedsRowCells(*Doc, ColEdt->ReadValue())) {
     ModalResult = 0;
