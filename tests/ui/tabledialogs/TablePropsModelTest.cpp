@@ -160,3 +160,19 @@ TEST(TablePropsModel, AWidthInTheUnitScalesEveryBoundaryFromTheLeftEdge) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(TablePropsModel, ColumnSpansJoinNearlyEqualEdgesAndSkipMergeContinuations) {
+  TEditedRows t;
+  t.Rows = {makeRow(0, {1000, 2000}), makeRow(2, {1002, 2000}), makeRow(0, {500, 1000, 2000})};
+  t.Numbers = {0, 1, 2};
+  // The continuation of a merge below the second cell of the first row.
+  t.Rows[2][static_cast<std::size_t>(trHeaderSize + 2 * trCellSize + tcMerge)] = cmMergedContinue;
+  t.Rows[2][static_cast<std::size_t>(trHeaderSize + 2 * trCellSize + tcRight)] = 2100;
+  const std::vector<TColumnSpan> spans = GetColumnSpans(t);
+  const std::vector<TColumnSpan> expected{{0, 500}, {0, 1000}, {500, 1000}, {1000, 2000}};
+  EXPECT_EQ(spans, expected);
+}
+
+}  // namespace

@@ -247,3 +247,20 @@ void SetCellsPercentWidth(TRowData& Row, const std::vector<std::int32_t>& Chosen
     cellValue(Row, c, tcRight) = right;
   }
 }
+
+std::vector<TColumnSpan> GetColumnSpans(const TEditedRows& Rows) {
+  std::vector<TColumnSpan> spans;
+  for (const TRowData& row : Rows.Rows) {
+    for (std::int32_t c = 0; c < cellCount(row); ++c) {
+      if (cellValue(row, c, tcMerge) == cmMergedContinue) continue;
+      const TColumnSpan span{CellLeft(row, c), CellRight(row, c)};
+      const bool known = std::any_of(spans.begin(), spans.end(), [&](const TColumnSpan& s) {
+        return IsNearlyEqual(s.Left, span.Left) && IsNearlyEqual(s.Right, span.Right);
+      });
+      if (!known) spans.push_back(span);
+    }
+  }
+  std::sort(spans.begin(), spans.end(),
+            [](const TColumnSpan& a, const TColumnSpan& b) { return a.Left != b.Left ? a.Left < b.Left : a.Right < b.Right; });
+  return spans;
+}

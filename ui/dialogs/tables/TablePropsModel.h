@@ -101,3 +101,13 @@ constexpr std::int32_t MinCellWidth = 180;
 // MinCellWidth. The row keeps its width.
 void SetCellsPercentWidth(TRowData& Row, const std::vector<std::int32_t>& Chosen, std::int32_t TableWidth,
                           std::int32_t Tenths);
+
+// A column of the dialog: the left and right edge of cells, twips.
+struct TColumnSpan {
+  std::int32_t Left = 0, Right = 0;
+  bool operator==(const TColumnSpan&) const = default;
+};
+// The distinct spans of all cells of the rows, sorted; spans whose edges are
+// nearly equal (IsNearlyEqual) are one column, and a continuation cell of a
+// vertical merge counts with the merge's first cell.
+std::vector<TColumnSpan> GetColumnSpans(const TEditedRows& Rows);
