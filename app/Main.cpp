@@ -15,6 +15,7 @@
 #include "ui/dialogs/password/PasswordDialogs.h"
 #include "ui/dialogs/ViewInsertDialogs.h"
 #include "ui/dialogs/SystemDialogs.h"
+#include "ui/dialogs/tables/TableDialogs.h"
 #include "ui/shell/ShellGlobals.h"
 #include "ui/shell/Startup.h"
 
@@ -29,6 +30,7 @@ int main(int argc, char** argv) {
   InstallDocumentDialogs();
   InstallContentDialogs();
   InstallSystemDialogs();
+  InstallTableDialogs();
   InstallPrinting();
   ConvertTextServices().ChooseLayouts = ShowChooseKeyLayoutDialog;
   return RunProgram(std::vector<std::string>(argv + 1, argv + argc));

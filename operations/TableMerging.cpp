@@ -542,14 +542,10 @@ void splitColumnsWithMerge(TDoc& doc, std::int32_t par, std::int32_t columns) {
 
 }  // namespace
 
-void SplitCells(TDoc& Doc, std::int32_t Columns, std::int32_t Rows) {
-  if (Columns < 1 || Rows < 1 || (Columns == 1 && Rows == 1)) return;
-  const std::int32_t current = GetCurrentPar(Doc);
-  if (!IsParInTable(Doc, current)) return;
-  std::vector<std::int32_t> starts = GetSelectedCellStarts(Doc);
-  // A row may not pass 63 cells.
+bool SplitExceedsRowCells(const TDoc& Doc, std::int32_t Columns) {
+  if (Columns < 2) return false;
   std::vector<std::pair<std::int32_t, std::int32_t>> added;  // row-end paragraph, cells added
-  for (std::int32_t par : starts) {
+  for (std::int32_t par : GetSelectedCellStarts(Doc)) {
     if (IsRowEndPar(Doc, par) || IsInMergedCell(Doc, par)) continue;
     TFragment row;
     GetRowRange(Doc, par, row);
@@ -557,10 +553,19 @@ void SplitCells(TDoc& Doc, std::int32_t Columns, std::int32_t Rows) {
     if (it == added.end()) it = added.insert(added.end(), {row.EndPos.Par, 0});
     it->second += Columns - 1;
     const TTableRow* def = GetTableRow(Doc, par);
-    if (def && GetTableRowCellCount(*def) + it->second > MaxRowCells) {
-      RefuseColumnLimit();
-      return;
-    }
+    if (def && GetTableRowCellCount(*def) + it->second > MaxRowCells) return true;
+  }
+  return false;
+}
+
+void SplitCells(TDoc& Doc, std::int32_t Columns, std::int32_t Rows) {
+  if (Columns < 1 || Rows < 1 || (Columns == 1 && Rows == 1)) return;
+  const std::int32_t current = GetCurrentPar(Doc);
+  if (!IsParInTable(Doc, current)) return;
+  std::vector<std::int32_t> starts = GetSelectedCellStarts(Doc);
+  if (SplitExceedsRowCells(Doc, Columns)) {
+    RefuseColumnLimit();
+    return;
   }
   TFragment table;
   GetTableRange(Doc, current, table);

@@ -29,6 +29,9 @@ void MergeCells(TDoc& Doc);
 // give a row more than 63 cells shows the column-limit message and changes
 // nothing.
 void SplitCells(TDoc& Doc, std::int32_t Columns, std::int32_t Rows);
+// Splitting each selected cell into Columns columns would give a row more
+// than 63 cells.
+bool SplitExceedsRowCells(const TDoc& Doc, std::int32_t Columns);
 // How many of Total paragraphs part number Part (from 0) of Parts receives.
 std::int32_t SplitShare(std::int32_t Part, std::int32_t Total, std::int32_t Parts);
 

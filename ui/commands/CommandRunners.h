@@ -335,14 +335,15 @@ struct TCommandRunners {
   // Selects, as a multiple selection, all text formatted like the selection
   // (the font, the paragraph format or both).
   std::function<void(TDoc& Doc, bool Font, bool Paragraph)> SelectSimilarFormatting;
-  // "Insert Table" / "Convert Text to Table" on Choice (see TableCommands.h).
-  std::function<bool(TInsertTableChoice& Choice)> InsertTableDialog;
+  // "Insert Table" / "Convert Text to Table" on Choice (see TableCommands.h)
+  // for the target document (whose selected paragraphs a conversion reads).
+  std::function<bool(TDoc& Doc, TInsertTableChoice& Choice)> InsertTableDialog;
   // "Insert Cells" (ShiftDown in and out), "Split Cells", "Delete Cells"
   // (ShiftLeft in and out), "Convert Table to Text" (the separator: 2
   // paragraph ends, 9 tabs, 44 commas, else that character; 0 an empty
   // "Other" field).
   std::function<bool(bool& ShiftDown)> InsertCellsDialog;
-  std::function<bool(std::int32_t& Columns, std::int32_t& Rows)> SplitCellsDialog;
+  std::function<bool(TDoc& Doc, std::int32_t& Columns, std::int32_t& Rows)> SplitCellsDialog;
   std::function<bool(bool& ShiftLeft)> DeleteCellsDialog;
   std::function<bool(std::int32_t& Separator)> TableToTextDialog;
   // "Table Properties" on copies of the touched rows' records (Request's

@@ -121,7 +121,7 @@ void insertTable(TDoc& doc) {
   choice.DefaultPropertiesEnabled = doc.FileName != GetDefaultTableFileName();
   std::error_code error;
   choice.RestoreEnabled = std::filesystem::exists(GetDefaultTableFileName(), error);
-  if (!runners().InsertTableDialog(choice)) return;
+  if (!runners().InsertTableDialog(doc, choice)) return;
   if (choice.EditDefault) {
     EditDefaultTableDocument();
     return;
@@ -193,7 +193,7 @@ void selectTable(TDoc& doc) {
 void splitCells(TDoc& doc) {
   std::int32_t columns = std::clamp(internal().SplitCellsCols, 1, 63);
   std::int32_t rows = std::clamp(internal().SplitCellsRows, 1, 63);
-  if (!runners().SplitCellsDialog(columns, rows)) return;
+  if (!runners().SplitCellsDialog(doc, columns, rows)) return;
   columns = std::clamp(columns, 1, 63);
   rows = std::clamp(rows, 1, 63);
   internal().SplitCellsCols = columns;

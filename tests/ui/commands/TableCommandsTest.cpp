@@ -63,7 +63,7 @@ void recordByte(TDoc&, TOperationArgs& a) {
 
 TEST_F(TTableCommands, EnabledAnswersInAndOutOfATable) {
   Open(table);
-  CommandRunners().InsertTableDialog = [](TInsertTableChoice&) { return false; };
+  CommandRunners().InsertTableDialog = [](TDoc&, TInsertTableChoice&) { return false; };
   struct TCase {
     TCommandId Id;
     std::string Outside, Inside;
@@ -107,7 +107,7 @@ TEST_F(TTableCommands, EnabledAnswersInAndOutOfATable) {
 TEST_F(TTableCommands, InsertTableStoresTheDialogsChoiceAndInserts) {
   Open("before\\par after");
   TInsertTableChoice shown;
-  CommandRunners().InsertTableDialog = [&](TInsertTableChoice& c) {
+  CommandRunners().InsertTableDialog = [&](TDoc&, TInsertTableChoice& c) {
     shown = c;
     c.Columns = 3;
     c.Rows = 2;
@@ -133,7 +133,7 @@ TEST_F(TTableCommands, InsertTableRefusesMultipleSelectionsAndConvertsWithItsSep
   Open("one two\\par three\\par four");
   int dialogs = 0;
   std::int32_t separator = 0;
-  CommandRunners().InsertTableDialog = [&](TInsertTableChoice& c) {
+  CommandRunners().InsertTableDialog = [&](TDoc&, TInsertTableChoice& c) {
     ++dialogs;
     EXPECT_TRUE(c.Converting);
     c.Separator = separator;
@@ -206,7 +206,7 @@ TEST_F(TTableCommands, SplitCellsOneByOneChangesNothingAndOffersTwoColumnsNext) 
   StandIn(okDistributeRows, [](TDoc&, TOperationArgs&) {});
   std::vector<std::pair<std::int32_t, std::int32_t>> shown;
   std::pair<std::int32_t, std::int32_t> answer{1, 1};
-  CommandRunners().SplitCellsDialog = [&](std::int32_t& c, std::int32_t& r) {
+  CommandRunners().SplitCellsDialog = [&](TDoc&, std::int32_t& c, std::int32_t& r) {
     shown.emplace_back(c, r);
     c = answer.first;
     r = answer.second;
@@ -231,7 +231,7 @@ TEST_F(TTableCommands, MergeAndSplitRunTheRealWorkers) {
   RunUndoable(16110);
   EXPECT_EQ(GetTableRowCellCount(RowOf(3)), 2);
   // Splitting the caret's cell into three columns gives the row two more.
-  CommandRunners().SplitCellsDialog = [](std::int32_t& c, std::int32_t& r) {
+  CommandRunners().SplitCellsDialog = [](TDoc&, std::int32_t& c, std::int32_t& r) {
     c = 3;
     r = 1;
     return true;
@@ -418,7 +418,7 @@ TEST_F(TTableCommands, EditingTheDefaultTableDocumentGivesItATable) {
     opened = name;
     return defaults.get();
   };
-  CommandRunners().InsertTableDialog = [](TInsertTableChoice& c) {
+  CommandRunners().InsertTableDialog = [](TDoc&, TInsertTableChoice& c) {
     c.EditDefault = true;
     return true;
   };
@@ -438,7 +438,7 @@ TEST_F(TTableCommands, EditingTheDefaultTableDocumentGivesItATable) {
 
   // Inside the default table document its "Default Properties" button is off.
   bool offered = true;
-  CommandRunners().InsertTableDialog = [&](TInsertTableChoice& c) {
+  CommandRunners().InsertTableDialog = [&](TDoc&, TInsertTableChoice& c) {
     offered = c.DefaultPropertiesEnabled;
     return false;
   };
@@ -466,7 +466,7 @@ TEST_F(TTableCommands, ColumnsAndConversionsRunTheirWorkers) {
   EXPECT_EQ(Text(0), "a;b;;c");
 
   Open("one,two\\par after");
-  CommandRunners().InsertTableDialog = [](TInsertTableChoice& c) {
+  CommandRunners().InsertTableDialog = [](TDoc&, TInsertTableChoice& c) {
     c.Columns = 2;
     c.Rows = 1;
     c.Separator = ',';

@@ -1,0 +1,3 @@
+#pragma once
+// Fills the command runners of the table dialogs.
+void InstallTableDialogs();
