@@ -1,9 +1,11 @@
 // The proofing aids behind the hooks of the document model and of editing.
 #include "proofing/ProofingServices.h"
 
+#include "core/settings/OptionsHolder.h"
 #include "core/text/ProofingHooks.h"
 #include "core/utils/Locale.h"
 #include "document/model/WordLists.h"
+#include "proofing/Hyphenation.h"
 #include "proofing/SpellcheckManager.h"
 #include "proofing/WordHelpers.h"
 
@@ -30,4 +32,5 @@ void InstallProofingServices() {
   WordListServices().JoinsWithApostrophes = joinsWithApostrophes;
   ProofingHooks().IsElisionLang = IsElisionLang;
   ProofingHooks().HasSpellchecker = HasSpellcheckDefinition;
+  OptionsHooks().SaveHyphenation = [](TSettingsStorage& S) { GetHyphManager().Save(S); };
 }
