@@ -245,6 +245,9 @@ void TLangHyphData::buildIndex() {
     }
     patterns_.push_back(std::move(p));
   }
+  std::fill(std::begin(rootChild_), std::end(rootChild_), -1);
+  for (std::int32_t child = nodes_[0].FirstChild; child >= 0; child = nodes_[child].Next)
+    rootChild_[static_cast<std::uint8_t>(nodes_[child].Ch)] = child;
   seen_.assign(patterns_.size(), 0);
   walk_ = 0;
   indexed_ = true;
@@ -257,8 +260,14 @@ void TLangHyphData::apply(std::int32_t Pattern, std::size_t At, std::vector<std:
 }
 
 std::vector<std::int8_t> TLangHyphData::PatternValues(std::string_view DottedWord) {
+  std::vector<std::int8_t> v;
+  patternValues(DottedWord, v);
+  return v;
+}
+
+void TLangHyphData::patternValues(std::string_view DottedWord, std::vector<std::int8_t>& v) {
   if (!indexed_) buildIndex();
-  std::vector<std::int8_t> v(DottedWord.size(), NoPatternValue);
+  v.assign(DottedWord.size(), NoPatternValue);
   if (++walk_ == 0) {
     std::fill(seen_.begin(), seen_.end(), 0);
     walk_ = 1;
@@ -267,8 +276,13 @@ std::vector<std::int8_t> TLangHyphData::PatternValues(std::string_view DottedWor
   for (std::size_t s = 0; s < DottedWord.size(); ++s) {
     std::int32_t node = 0;
     for (std::size_t k = s; k < DottedWord.size(); ++k) {
-      std::int32_t child = nodes_[node].FirstChild;
-      while (child >= 0 && nodes_[child].Ch != DottedWord[k]) child = nodes_[child].Next;
+      std::int32_t child;
+      if (node == 0) {
+        child = rootChild_[static_cast<std::uint8_t>(DottedWord[k])];
+      } else {
+        child = nodes_[node].FirstChild;
+        while (child >= 0 && nodes_[child].Ch != DottedWord[k]) child = nodes_[child].Next;
+      }
       if (child < 0) break;
       node = child;
       if (nodes_[node].Patterns < 0) continue;
@@ -286,18 +300,20 @@ std::vector<std::int8_t> TLangHyphData::PatternValues(std::string_view DottedWor
         break;
       }
   }
-  return v;
 }
 
 std::string TLangHyphData::PatternHyphenate(std::string_view W) {
   std::string r = SyllableBreaks(W);
   if (r.find('-') == std::string::npos) return r;
-  std::vector<std::int8_t> v = PatternValues("." + std::string(W) + ".");
-  // Without the edge characters: v[k] is the gap before letter k.
-  v.erase(v.begin());
-  v.pop_back();
+  dotted_.assign(1, '.');
+  dotted_ += W;
+  dotted_ += '.';
+  patternValues(dotted_, values_);
+  // Without the edge characters: the value of the gap before letter P.
+  const std::vector<std::int8_t>& v = values_;
+  const auto letters = static_cast<std::int64_t>(W.size());
+  auto val = [&](std::int64_t P) { return P >= 0 && P < letters ? valueAt(v, P + 1) : NoPatternValue; };
   const bool english = Language == PrimaryLangEnglish;
-  auto val = [&](std::int64_t P) { return valueAt(v, P); };
   auto moveRight = [&](std::size_t I) {
     r.erase(I, 1);
     if (!(I + 1 < r.size() && r[I + 1] == '-')) r.insert(I + 1, 1, '-');

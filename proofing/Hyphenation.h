@@ -70,14 +70,18 @@ class TLangHyphData {
   };
   void buildIndex();
   void apply(std::int32_t Pattern, std::size_t At, std::vector<std::int8_t>& V);
+  void patternValues(std::string_view DottedWord, std::vector<std::int8_t>& V);
 
   bool indexed_ = false;
   std::vector<TPattern> patterns_;
   std::vector<TNode> nodes_;
+  std::int32_t rootChild_[256];  // the first letters, looked up directly
   std::vector<std::vector<std::int32_t>> ends_;
   std::vector<std::int32_t> wildcards_;  // patterns with "?"
   std::vector<std::uint32_t> seen_;      // per pattern: the walk it last counted in
   std::uint32_t walk_ = 0;
+  std::string dotted_;              // scratch of PatternHyphenate
+  std::vector<std::int8_t> values_;
 };
 
 // For each hyphen of a hyphenated word, the number of letters before it.
