@@ -1,10 +1,14 @@
 // The proofing aids behind the hooks of the document model and of editing.
 #include "proofing/ProofingServices.h"
 
+#include "core/settings/OptionsHolder.h"
 #include "core/text/ProofingHooks.h"
 #include "core/utils/Locale.h"
+#include "document/layout/LineEndHyphenation.h"
 #include "document/model/WordLists.h"
+#include "proofing/Hyphenation.h"
 #include "proofing/SpellcheckManager.h"
+#include "proofing/WordCase.h"
 #include "proofing/WordHelpers.h"
 
 namespace {
@@ -25,9 +29,24 @@ bool joinsWithApostrophes(std::int32_t Language) { return !IsElisionLang(Languag
 
 }  // namespace
 
+void InstallHyphenationServices() {
+  TLineEndHyphenationServices& h = LineEndHyphenationServices();
+  h.HasData = [](std::int32_t Lang) {
+    const TLangHyphData* data = GetHyphManager().GetLangData(Lang);
+    return data->HasModuleData || !data->UserHyphKeys.empty();
+  };
+  h.Hyphenate = [](std::int32_t Lang, const std::string& Word, std::vector<std::int32_t>& Positions) {
+    GetHyphManager().GetLangData(Lang)->Hyphenate(Word, Positions);
+  };
+  h.IsElisionLang = IsElisionLang;
+  h.IsAllUpper = [](const std::string& Word) { return IsAllUpper(Word); };
+}
+
 void InstallProofingServices() {
   WordListServices().IsApostropheChar = isApostropheWide;
   WordListServices().JoinsWithApostrophes = joinsWithApostrophes;
   ProofingHooks().IsElisionLang = IsElisionLang;
   ProofingHooks().HasSpellchecker = HasSpellcheckDefinition;
+  OptionsHooks().SaveHyphenation = [](TSettingsStorage& S) { GetHyphManager().Save(S); };
+  InstallHyphenationServices();
 }

@@ -44,6 +44,7 @@
 #include "operations/ListNumbering.h"
 #include "platform/gdi/Gdi.h"
 #include "platform/nls/CodePages.h"
+#include "proofing/ProofingServices.h"
 
 namespace {
 
@@ -238,6 +239,8 @@ int main(int argc, char** rawArgv) {
   // Lists are numbered as in the program: labels are drawn, listed, dumped
   // and written.
   InstallListNumbering();
+  // Automatic hyphenation at line ends, from the program's hyphenation module.
+  InstallHyphenationServices();
   // Without --password-file the password questions say what is missing.
   EncryptionHooks().AskOpeningPassword = givePassword;
   EncryptionHooks().AskSavingPassword = giveSavingPassword;

@@ -5,6 +5,7 @@
 
 #include "document/layout/Box.h"
 #include "document/layout/Line.h"
+#include "document/layout/LineEndHyphenation.h"
 #include "document/layout/Scaling.h"
 #include "document/model/ContentCursor.h"
 #include "document/model/Doc.h"
@@ -51,6 +52,12 @@ void PrepareLayoutContext(TLayoutContext& Context, TDoc& Doc) {
       W = object->Params->Width;
       H = object->Params->Height;
       object->GetScale(SX, SY);
+    };
+  }
+  if (!Context.HyphenateWord) {
+    TDoc* doc = &Doc;
+    Context.HyphenateWord = [doc](const TLine& Line, std::int32_t WordFrom, std::vector<std::int32_t>& Points) {
+      HyphenateLineEndWord(*doc, Line, WordFrom, Points);
     };
   }
 }

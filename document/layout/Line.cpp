@@ -802,6 +802,14 @@ bool TLineBuilder::TryHyphenation(TFit Fit) {
   HyphTried = true;
   HyphPoints.clear();
   const std::int32_t from = HasOpp ? OppCount : 0;
+  // The hyphenation zone: no hyphen when the room between the last break
+  // opportunity and the right edge is not wider than the zone.
+  if (C.Doc && C.Doc->Hyphenation.Zone > 0) {
+    const std::int32_t oppX = L.Positions[static_cast<size_t>(from)];
+    if (C.Doc->Hyphenation.Zone >=
+        UnscaleLayoutY(C.LayoutPixelsToTwips(static_cast<std::int64_t>(L.Width) - oppX), &C.Zoom))
+      return false;
+  }
   C.HyphenateWord(L, from, HyphPoints);
   std::sort(HyphPoints.begin(), HyphPoints.end());
   // Only points inside the word, after its first character, can end the line.

@@ -10,6 +10,7 @@
 #include "document/layout/Line.h"
 #include "document/layout/LayoutFonts.h"
 #include "document/layout/Scaling.h"
+#include "document/model/Doc.h"
 #include "document/model/Par.h"
 #include "document/model/Tabs.h"
 #include "core/ui/MessageBox.h"
@@ -573,6 +574,22 @@ TEST_F(LineLayout, HyphenationPointsBreakTheWordAtTheLineEnd) {
     }
     EXPECT_GE(asked, 1) << c.Name;
   }
+  // The hyphenation zone: the word is hyphenated only when the room after
+  // the last break opportunity (after "aaa ") is wider than it.
+  Context.HyphenateWord = nullptr;
+  auto plain = makePar("aaa bbbbbbbb");
+  counts(*plain, 450);
+  const std::int32_t opp = plain->GetLine(0)->Positions[4];
+  TDoc doc(true);
+  Context.Doc = &doc;
+  Context.HyphenateWord = [](const TLine&, std::int32_t, std::vector<std::int32_t>& Points) { Points = {6, 7, 9}; };
+  const std::int32_t room = UnscaleLayoutY(Context.LayoutPixelsToTwips(450 - opp), &Context.Zoom);
+  for (const std::int32_t zone : {0, room - 1, room}) {
+    doc.Hyphenation.Zone = zone;
+    auto par = makePar("aaa bbbbbbbb");
+    EXPECT_EQ(counts(*par, 450).front(), zone < room ? 7 : 4) << zone;
+  }
+  Context.Doc = nullptr;
   Context.HyphenateWord = nullptr;
 }
 
