@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "app/PanelServices.h"
+#include "operations/SpellcheckServices.h"
 #include "operations/TextConversion.h"
 #include "platform/backend/gtk/GtkBackend.h"
 #include "printing/DocPrint.h"
@@ -21,6 +22,12 @@ int main(int argc, char** argv) {
   InstallPanelServices();
   InstallProofingServices();
   SpellcheckHooks().ProgramDriveRemoved = [] { return DriveRemoved; };
+  SpellcheckServices().FindWordToCheck = [](TDoc& Doc, const TTextPos& Pos, TTextSpan& Word, std::int32_t& Lang) {
+    TSpellWordSpan found;
+    GetSpellcheckManager().FindWordToCheck(Doc, Pos, found, Lang);
+    Word = found.Span;
+  };
+  StartupHooks().FreeSpellcheckGlobals = FreeSpellcheckGlobals;
   InstallPasswordDialogs();
   InstallFormatDialogs();
   InstallViewAndInsertDialogs();

@@ -509,6 +509,13 @@ class TDoc : public TObject {
   // FirstPage and LastPage of one section (nil: all) from the laid-out pages.
   void ComputeSectionPageRanges(TSection* Section);
   void RestartBackgroundSpellcheck();
+  // The word the user is typing (PendingWordSet), checked once the caret
+  // leaves it; TypingWord is set while a typed word character goes in, and
+  // the word at the caret then counts as being typed. The span's type lives
+  // with the spelling code, so the word is kept as its paragraph span.
+  std::uint8_t PendingWordSet = 0;
+  TTextSpan PendingWord;
+  std::uint8_t TypingWord = 0;
 
   // The field index (document/model/FieldIndex.cpp): positions, nesting,
   // bookmark lists and locked fields, rebuilt in full while mfFieldIndexStale
