@@ -7,6 +7,7 @@
 #include "operations/TextConversion.h"
 #include "platform/backend/gtk/GtkBackend.h"
 #include "printing/DocPrint.h"
+#include "proofing/BackgroundSpellcheck.h"
 #include "proofing/ProofingServices.h"
 #include "proofing/SpellcheckManager.h"
 #include "ui/dialogs/format/FormatDialogs.h"
@@ -14,6 +15,8 @@
 #include "ui/dialogs/password/PasswordDialogs.h"
 #include "ui/dialogs/ViewInsertDialogs.h"
 #include "ui/dialogs/SystemDialogs.h"
+#include "ui/docwindow/DocFormHooks.h"
+#include "ui/shell/passes/PassHooks.h"
 #include "ui/shell/ShellGlobals.h"
 #include "ui/shell/Startup.h"
 
@@ -28,6 +31,13 @@ int main(int argc, char** argv) {
     Word = found.Span;
   };
   StartupHooks().FreeSpellcheckGlobals = FreeSpellcheckGlobals;
+  InstallBackgroundSpellcheck();
+  PassHooks().BackgroundSpellPass = [](TDoc* Doc) { BackgroundSpellStep(*Doc); };
+  PassHooks().SpellcheckState = [](TDoc* Doc) { return Doc->SpellState; };
+  DocFormHooks().CharacterTyped = [previous = DocFormHooks().CharacterTyped](TDoc* Doc, char16_t Char, bool Corrected) {
+    if (Doc) SpellcheckCharacterTyped(*Doc, Char);
+    if (previous) previous(Doc, Char, Corrected);
+  };
   InstallPasswordDialogs();
   InstallFormatDialogs();
   InstallViewAndInsertDialogs();
