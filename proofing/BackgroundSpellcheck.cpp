@@ -42,22 +42,6 @@ bool sameSpan(const TTextSpan& A, const TTextSpan& B) {
   return A.Pos.Par == B.Pos.Par && A.Pos.Offset == B.Pos.Offset && A.Length == B.Length;
 }
 
-bool isWholeNumber(const std::string& S) {
-  return !S.empty() && std::all_of(S.begin(), S.end(), [](char c) { return c >= '0' && c <= '9'; });
-}
-
-// The text of two equal words with only spaces between them, or empty.
-std::string doubledPair(TDoc& Doc, const TTextSpan& Prev, const std::string& PrevText, const TTextSpan& Word,
-                        const std::string& WordText) {
-  if (Prev.Pos.Par != Word.Pos.Par || PrevText.size() != WordText.size() || isWholeNumber(PrevText)) return {};
-  if (spanEnd(Prev) >= Word.Pos.Offset) return {};
-  if (UpperCase8(PrevText) != UpperCase8(WordText)) return {};
-  const TPar* p = Doc.GetPar(Word.Pos.Par);
-  for (std::int32_t i = spanEnd(Prev); i < Word.Pos.Offset; ++i)
-    if (charAt(p, i) != ' ') return {};
-  return PrevText + std::string(static_cast<std::size_t>(Word.Pos.Offset - spanEnd(Prev)), ' ') + WordText;
-}
-
 class TSpellScan {
  public:
   TSpellScan(TDoc& Doc) : doc(Doc), manager(GetSpellcheckManager()) {}
@@ -75,22 +59,7 @@ class TSpellScan {
 
 void TSpellScan::doubledWord(TSpellchecker& Checker, const TTextSpan& Word, const std::string& Text,
                              std::int32_t Lang) {
-  const TPar* p = doc.GetPar(Word.Pos.Par);
-  std::int32_t i = Word.Pos.Offset;
-  while (i > 0 && charAt(p, i - 1) == ' ') --i;
-  if (i == Word.Pos.Offset || i == 0) return;
-  TSpellWordSpan prev;
-  std::int32_t prevLang = 0;
-  manager.FindWordToCheck(doc, TTextPos{Word.Pos.Par, i - 1, 0, 0}, prev, prevLang);
-  if (prev.Span.Length <= 0 || prev.IsAddress) return;
-  const std::string prevText = GetSpanText(doc, prev.Span, Lang);
-  const std::string pair = doubledPair(doc, prev.Span, prevText, Word, Text);
-  if (pair.empty()) return;
-  const TTextSpan both{prev.Span.Pos, spanEnd(Word) - prev.Span.Pos.Offset};
-  int found = wcMisspelt;
-  Checker.LookupWord(pair, &both, found, nullptr, Lang);
-  if (found == wcCorrect) return;
-  if (Checker.CheckWordInContext(doc, both, Lang, nullptr, pair) != wcMisspelt) return;
+  if (FindDoubledWord(doc, Checker, Word, Text, Lang, true).empty()) return;
   doc.GetPar(Word.Pos.Par)->AddSpellMark(Word.Pos.Offset, spanEnd(Word), SpellMarkMisspelt, manager.Generation);
   ++Misspellings;
 }
@@ -222,6 +191,29 @@ void repaint(TDoc& Doc) {
 }  // namespace
 
 std::int64_t (*SpellcheckClock)() = steadyMs;
+
+std::string FindDoubledWord(TDoc& Doc, TSpellchecker& Checker, const TTextSpan& Word, const std::string& Text,
+                            std::int32_t Lang, bool ChangeAllCounts) {
+  const TPar* p = Doc.GetPar(Word.Pos.Par);
+  std::int32_t i = Word.Pos.Offset;
+  while (i > 0 && charAt(p, i - 1) == ' ') --i;
+  if (i == Word.Pos.Offset || i == 0) return {};
+  TSpellWordSpan prev;
+  std::int32_t prevLang = 0;
+  GetSpellcheckManager().FindWordToCheck(Doc, TTextPos{Word.Pos.Par, i - 1, 0, 0}, prev, prevLang);
+  const TTextSpan& ps = prev.Span;
+  if (ps.Length <= 0 || prev.IsAddress || ps.Pos.Par != Word.Pos.Par || spanEnd(ps) != i) return {};
+  const std::string prevText = GetSpanText(Doc, ps, Lang);
+  const bool number = std::all_of(prevText.begin(), prevText.end(), [](char c) { return c >= '0' && c <= '9'; });
+  if (prevText.size() != Text.size() || number || UpperCase8(prevText) != UpperCase8(Text)) return {};
+  std::string pair = prevText + std::string(static_cast<std::size_t>(Word.Pos.Offset - i), ' ') + Text;
+  const TTextSpan both{ps.Pos, spanEnd(Word) - ps.Pos.Offset};
+  int found = wcMisspelt;
+  Checker.LookupWord(pair, &both, found, nullptr, Lang);
+  if (found == wcCorrect || (found == wcChangeAll && !ChangeAllCounts)) return {};
+  if (Checker.CheckWordInContext(Doc, both, Lang, nullptr, pair) != wcMisspelt) return {};
+  return pair;
+}
 
 std::int32_t SpellcheckDocument(TDoc& Doc, int Mode, const TFragment* Range) {
   TSpellcheckManager& manager = GetSpellcheckManager();

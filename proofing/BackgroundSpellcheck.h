@@ -9,10 +9,12 @@
 // (SpellState ...); a paragraph keeps its marks and checked range for one
 // spellcheck generation (TPar::SpellStamp).
 #include <cstdint>
+#include <string>
 
 #include "document/model/TextPos.h"
 
 class TDoc;
+class TSpellchecker;
 
 // Scan modes: the next piece of the background check (up to 32 characters,
 // repeated for up to 10 ms), and a given range (painting, the pending word).
@@ -25,6 +27,13 @@ inline constexpr std::int32_t SpellMarkMisspelt = 0x0000FF;
 // Scans a range (smRange) or the next piece at the check position
 // (smBackgroundStep, Range unused). Returns the misspellings found.
 std::int32_t SpellcheckDocument(TDoc& Doc, int Mode, const TFragment* Range = nullptr);
+
+// When the word (correct, of text Text) repeats the word before it with
+// only spaces between, in the same paragraph, and the checker does not
+// know the pair: the pair's text; else empty. Equal numbers are no doubled
+// words. ChangeAllCounts: a pair listed for Change All counts as doubled.
+std::string FindDoubledWord(TDoc& Doc, TSpellchecker& Checker, const TTextSpan& Word, const std::string& Text,
+                            std::int32_t Lang, bool ChangeAllCounts);
 
 // Starts the check over (not in hidden or excluded documents).
 void RestartBackgroundSpellcheck(TDoc& Doc);

@@ -38,6 +38,17 @@ struct TSpellWordSpan {
   std::uint8_t IsAddress = 0;
 };
 
+// The word at the caret as the spelling pop-up and the spelling commands see it.
+struct TMisspeltWordAtCaretPos {
+  TSpellWordSpan Span;  // Length 0: no word
+  TSpellchecker* Checker = nullptr;  // nil when its language has none
+  std::string Word;                  // in the checker's code page
+  std::string DoubledPair;           // a doubled word: the two words and the spaces between
+  std::int32_t Lang = 0;
+  bool IsMisspelt = false, IsDoubled = false, NoChecker = false;
+  TStringList Suggestions;  // in the checker's order
+};
+
 struct TSpellcheckManager {
   // Moves on whenever spelling results may have changed.
   std::int32_t Generation = 1;
@@ -57,6 +68,7 @@ struct TSpellcheckManager {
   TSpellchecker* ForcedChecker = nullptr;
   // Languages met without a checker that a spellchecker exists for, each once.
   std::vector<std::int32_t> MissingLanguages;
+  TMisspeltWordAtCaretPos WordAtCaret;
 
   TSpellcheckManager();
   ~TSpellcheckManager();
@@ -77,6 +89,9 @@ struct TSpellcheckManager {
   // background check of the open documents and empties the checkers' caches.
   void ResetSpellcheck();
 
+  // Fills WordAtCaret for the caret of Doc: a caret right after a word (and
+  // its spaces) refers to that word (WordAtCaret.cpp).
+  void CheckWordAtCaret(TDoc& Doc);
   // The word to check at or around Pos and the language that judges it
   // (WordFinder.cpp).
   void FindWordToCheck(TDoc& Doc, const TTextPos& Pos, TSpellWordSpan& Word, std::int32_t& Lang);

@@ -201,3 +201,48 @@ TEST_F(BackgroundSpellcheck, EditsAndResetsDropTheMarks) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(BackgroundSpellcheck, TheWordAtTheCaret) {
+  struct Case {
+    const char* Text;
+    std::int32_t Caret;
+    const char* Word;
+    bool Misspelt, Doubled;
+  } cases[] = {
+      {"the the cat", 6, "the", true, true},
+      {"the  the cat", 7, "the", true, true},
+      {"the, the cat", 7, "the", false, false},
+      {"the\tthe cat", 6, "the", false, false},
+      {"12 12 cat", 4, "12", false, false},
+      {"a wrng ", 7, "wrng", true, false},  // after the word and a space
+      {"a wrng", 6, "wrng", true, false},
+      {"a cat", 5, "cat", false, false},
+  };
+  TSpellcheckManager& manager = GetSpellcheckManager();
+  for (const Case& c : cases) {
+    TTextDoc d;
+    d.Add(c.Text, TParEnd::Mark, StoryMain, English);
+    d.doc.Caret = TTextPos{0, c.Caret, 0, 0};
+    manager.CheckWordAtCaret(d.doc);
+    EXPECT_EQ(manager.WordAtCaret.Word, c.Word) << c.Text;
+    EXPECT_EQ(manager.WordAtCaret.IsMisspelt, c.Misspelt) << c.Text;
+    EXPECT_EQ(manager.WordAtCaret.IsDoubled, c.Doubled) << c.Text;
+  }
+  EXPECT_EQ(manager.WordAtCaret.Checker->Language, English);
+  TTextDoc d;
+  d.Add("a wrng", TParEnd::Mark, StoryMain, English);
+  d.doc.Caret = TTextPos{0, 4, 0, 0};
+  manager.CheckWordAtCaret(d.doc);
+  ASSERT_GT(manager.WordAtCaret.Suggestions.Count, 0);
+  EXPECT_EQ(manager.WordAtCaret.Suggestions.Get(0), "wrong");
+  TTextDoc german;
+  german.Add("ein Wort", TParEnd::Mark, StoryMain, 1031);
+  german.doc.Caret = TTextPos{0, 5, 0, 0};
+  manager.CheckWordAtCaret(german.doc);
+  EXPECT_TRUE(manager.WordAtCaret.NoChecker);
+  EXPECT_FALSE(manager.WordAtCaret.IsMisspelt);
+}
+
+}  // namespace
