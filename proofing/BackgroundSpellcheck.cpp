@@ -185,7 +185,7 @@ void notePendingWordAt(TDoc& Doc, const TTextPos& At) {
 
 void repaint(TDoc& Doc) {
   if (DocServices().InvalidateUI) DocServices().InvalidateUI();
-  PaintDocument(Doc, nullptr);
+  RepaintDocument(Doc);
 }
 
 }  // namespace
@@ -275,7 +275,7 @@ void RestartBackgroundSpellcheck(TDoc& Doc) {
 void RepaintSpellMarks(TDoc& Doc) {
   if (Doc.SpellState == 1) return;
   Doc.SpellRepaintNeeded = 0;
-  PaintDocument(Doc, nullptr);
+  RepaintDocument(Doc);
 }
 
 void NotePendingWord(TDoc& Doc, bool Redraw) {

@@ -20,6 +20,7 @@ class BackgroundSpellcheck : public ::testing::Test {
  protected:
   TSpellcheckFolder folder;
   std::uint16_t savedFlags = Options.Spellcheck.Flags2;
+  std::int64_t (*savedClock)() = SpellcheckClock;
 
   void SetUp() override {
     Options.Spellcheck.Flags2 = asYouType | soDoubledWords;
@@ -31,6 +32,7 @@ class BackgroundSpellcheck : public ::testing::Test {
   void TearDown() override {
     FreeSpellcheckGlobals();
     Options.Spellcheck.Flags2 = savedFlags;
+    SpellcheckClock = savedClock;
   }
 
   // The marked text of a paragraph, "word/kind" joined by spaces.

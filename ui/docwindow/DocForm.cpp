@@ -16,6 +16,7 @@
 #include "core/graphics/Bitmap.h"
 #include "core/settings/Options.h"
 #include "core/ui/MessageBox.h"
+#include "core/text/CharClasses.h"
 #include "core/text/FontManager.h"
 #include "core/utils/Utils.h"
 #include "document/history/Dispatcher.h"
@@ -922,7 +923,11 @@ bool TDocForm::InsertTypedText(const std::u16string& Text, bool LastPass) {
     static_cast<std::uint8_t*>(text.Data)[2 * i + 1] = static_cast<std::uint8_t>(Text[i] >> 8);
   }
   std::uint16_t flags = static_cast<std::uint16_t>(ifUnicodeText);
+  // While a letter goes in, the word at the caret is being typed: spelling
+  // leaves it unmarked when the line is painted meanwhile.
+  Doc->TypingWord = !InClass(WordSeparators, CharClassByte(first));
   Doc->PerformOperation(okInputText, {&text, &flags});
+  Doc->TypingWord = 0;
   // The writing time and the typing speed of the status bar.
   AccumulateEditingTime(*Doc);
   ++Doc->Keystrokes;
