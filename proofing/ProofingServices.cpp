@@ -9,6 +9,7 @@
 #include "proofing/Hyphenation.h"
 #include "proofing/SpellcheckManager.h"
 #include "proofing/WordCase.h"
+#include "proofing/Spellchecker.h"
 #include "proofing/WordHelpers.h"
 
 namespace {
@@ -22,6 +23,23 @@ bool isApostropheWide(char16_t C, std::int32_t Language) {
   std::u16string back;
   AnsiToWideCP(bytes, codePage, back);
   return back.size() == 1 && back[0] == C && IsApostropheChar(static_cast<std::uint8_t>(bytes[0]), Language);
+}
+
+// The checker of the language accepts the word (every word without a checker).
+bool checkerAccepts(TDoc*, const std::u16string& Word, std::int32_t Language) {
+  TSpellchecker* checker = GetSpellcheckManager().GetChecker(Language, true);
+  if (!checker) return true;
+  const std::string word = checker->FromWide(Word);
+  return !word.empty() && checker->CheckWord(word, nullptr, true, nullptr, Language) == wcCorrect;
+}
+
+void preferredSpelling(TDoc*, const std::u16string& Word, std::int32_t Language, std::u16string& Result) {
+  Result.clear();
+  TSpellchecker* checker = GetSpellcheckManager().GetChecker(Language, true);
+  if (!checker) return;
+  std::string preferred;
+  GetSpellingCorrection(checker->FromWide(Word), Language, preferred);
+  if (!preferred.empty()) Result = checker->ToWide(preferred);
 }
 
 // Apostrophes are inside words except where the language elides (l'homme).
@@ -46,7 +64,10 @@ void InstallProofingServices() {
   WordListServices().IsApostropheChar = isApostropheWide;
   WordListServices().JoinsWithApostrophes = joinsWithApostrophes;
   ProofingHooks().IsElisionLang = IsElisionLang;
-  ProofingHooks().HasSpellchecker = HasSpellcheckDefinition;
+  ProofingHooks().HasSpellchecker = [](std::int32_t Lang) { return GetSpellcheckManager().HasChecker(Lang); };
+  WordListServices().CheckerAccepts = checkerAccepts;
+  WordListServices().PreferredSpelling = preferredSpelling;
+  SpellcheckHooks().ResetSpellcheck = [] { GetSpellcheckManager().ResetSpellcheck(); };
   OptionsHooks().SaveHyphenation = [](TSettingsStorage& S) { GetHyphManager().Save(S); };
   InstallHyphenationServices();
 }

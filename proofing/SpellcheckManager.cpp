@@ -3,11 +3,11 @@
 
 #include <algorithm>
 #include <filesystem>
-#include <set>
 
 #include "core/settings/Options.h"
 #include "core/settings/Settings.h"
 #include "core/ui/Folders.h"
+#include "proofing/Spellchecker.h"
 
 TSpellcheckManager::TSpellcheckManager() {
   SharedLexicons.CaseSensitive = true;
@@ -16,7 +16,7 @@ TSpellcheckManager::TSpellcheckManager() {
 }
 
 std::uint16_t TSpellcheckManager::SpellcheckFlags() const {
-  return static_cast<std::uint16_t>(Options.Spellcheck.Flags2 | soCaseMatching);
+  return static_cast<std::uint16_t>((Options.Spellcheck.Flags2 | soCaseMatching) & ~SuspendedFlags);
 }
 
 TSpellcheckManager& GetSpellcheckManager() {
@@ -78,21 +78,9 @@ std::vector<std::string> ListSpellcheckDefinitions() {
   return out;
 }
 
-bool HasSpellcheckDefinition(std::int32_t Lang) {
-  static int generation = -1;
-  static std::set<std::int32_t> languages;
+int SpellcheckFoldersGeneration() {
   SpellcheckFolders();
-  if (generation != foldersGeneration) {
-    languages.clear();
-    for (const std::string& path : ListSpellcheckDefinitions()) {
-      TIniFile ini(path, 0);
-      ini.OpenSection("General");
-      const std::int32_t lang = ini.ReadInteger("Language", 0, 0xFFFF, 0);
-      if (lang) languages.insert(lang);
-    }
-    generation = foldersGeneration;
-  }
-  return languages.count(Lang) > 0;
+  return foldersGeneration;
 }
 
 TSpellcheckHooks& SpellcheckHooks() {

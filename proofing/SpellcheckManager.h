@@ -7,14 +7,16 @@
 // parts install themselves. The manager's commands, the checker per language
 // and the background check are built on top of this.
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "core/containers/StringList.h"
+#include "document/model/TextPos.h"
 
+class TDoc;
 class TSpellchecker;
-struct TTextSpan;
 
 // Manager flags.
 inline constexpr std::uint32_t smWildcardMode = 1u << 1;       // lookups treat LexiconPlaceholder as any letter
@@ -26,22 +28,80 @@ inline constexpr std::uint16_t soIgnoreAllCaps = 0x02;
 inline constexpr std::uint16_t soIgnoreNumbers = 0x04;
 inline constexpr std::uint16_t soIgnoreMixedCase = 0x08;
 inline constexpr std::uint16_t soCaseMatching = 0x20;
+inline constexpr std::uint16_t soSkipAddresses = 0x10;
+inline constexpr std::uint16_t soDoubledWords = 0x40;
+
+// The word a spell check looks at: a span of one paragraph (Length 0: none),
+// and whether it is a web or e-mail address or a file path (never checked).
+struct TSpellWordSpan {
+  TTextSpan Span;
+  std::uint8_t IsAddress = 0;
+};
+
+// The word at the caret as the spelling pop-up and the spelling commands see it.
+struct TMisspeltWordAtCaretPos {
+  TSpellWordSpan Span;  // Length 0: no word
+  TSpellchecker* Checker = nullptr;  // nil when its language has none
+  std::string Word;                  // in the checker's code page
+  std::string DoubledPair;           // a doubled word: the two words and the spaces between
+  std::int32_t Lang = 0;
+  bool IsMisspelt = false, IsDoubled = false, NoChecker = false;
+  TStringList Suggestions;  // in the checker's order
+};
 
 struct TSpellcheckManager {
   // Moves on whenever spelling results may have changed.
   std::int32_t Generation = 1;
   std::uint32_t Flags = 0;
+  // Option bits held off for the length of a check (SpellcheckFlags leaves them out).
+  std::uint16_t SuspendedFlags = 0;
   // Passed as a suggestion list: the raw candidates are wanted, unordered.
   TStringList ScratchSuggestions;
   // Full paths, sorted, each with its TSpellcheckLexicon; a file is loaded once.
   TStringList SharedLexicons;
 
+  // One checker per language definition, in the order of
+  // ListSpellcheckDefinitions; each reads its definition and lexicons when
+  // first asked for.
+  std::vector<std::unique_ptr<TSpellchecker>> Checkers;
+  // While set, every word is checked with this checker whatever its language.
+  TSpellchecker* ForcedChecker = nullptr;
+  // Languages met without a checker that a spellchecker exists for, each once.
+  std::vector<std::int32_t> MissingLanguages;
+  TMisspeltWordAtCaretPos WordAtCaret;
+
   TSpellcheckManager();
+  ~TSpellcheckManager();
   // The spellcheck options word (CaseMatching always on).
   std::uint16_t SpellcheckFlags() const;
   bool WildcardMode() const { return (Flags & smWildcardMode) != 0; }
+
+  // A checker for every definition whose Language is not 0 (CheckerList.cpp).
+  // Made again when the Spellcheck folders change.
+  void LoadDefinitions();
+  // Some checker serves the language (lexicons are not loaded).
+  bool HasChecker(std::int32_t Lang);
+  // The checker for a language, with the variant remapping and the fallback
+  // to the primary language; Load loads its lexicons, and a checker that
+  // fails to load is dropped for the rest of the run. Nil when none serves.
+  TSpellchecker* GetChecker(std::int32_t Lang, bool Load);
+  // Spelling results may have changed: moves the generation on, restarts the
+  // background check of the open documents and empties the checkers' caches.
+  void ResetSpellcheck();
+
+  // Fills WordAtCaret for the caret of Doc: a caret right after a word (and
+  // its spaces) refers to that word (WordAtCaret.cpp).
+  void CheckWordAtCaret(TDoc& Doc);
+  // The word to check at or around Pos and the language that judges it
+  // (WordFinder.cpp).
+  void FindWordToCheck(TDoc& Doc, const TTextPos& Pos, TSpellWordSpan& Word, std::int32_t& Lang);
 };
 TSpellcheckManager& GetSpellcheckManager();
+// The preferred spelling of a word by the checker of its language (the word
+// itself without a checker; empty for an empty word).
+void GetSpellingCorrection(const std::string& Word, std::int32_t Lang, std::string& Result);
+// At shutdown: the checkers go (user dictionaries are written back).
+void FreeSpellcheckGlobals();
 
 // Where spelling data lies. User: the user's Spellcheck folder (user
 // dictionaries, changed definitions, caches); Shipped: the program data's
@@ -55,15 +115,14 @@ struct TSpellcheckFolders {
 const TSpellcheckFolders& SpellcheckFolders();
 // Start-up and tests may set them; otherwise they come from the program folders.
 void SetSpellcheckFolders(const TSpellcheckFolders& Folders);
+// Moves on with every SetSpellcheckFolders.
+int SpellcheckFoldersGeneration();
 
 // The language definitions checkers are made of: every "*.asc" of the user's
 // Spellcheck folder, then those of the shipped folder whose file name the
 // user's folder does not hold (a changed definition is the user's copy);
 // full paths, each folder's in name order.
 std::vector<std::string> ListSpellcheckDefinitions();
-// True when a definition serves the language (its "Language" value; read
-// once per setting of the folders).
-bool HasSpellcheckDefinition(std::int32_t Lang);
 
 // What a checker asks of parts built above it. Unset: nothing happens, no
 // language has AutoCorrect exceptions or replacement pairs, the user keeps
@@ -71,6 +130,8 @@ bool HasSpellcheckDefinition(std::int32_t Lang);
 // word is being collected.
 struct TSpellcheckHooks {
   void (*ResetSpellcheck)() = nullptr;
+  // Restarts the background check of every open document that started one.
+  void (*RestartOpenDocuments)() = nullptr;
   // Repaints the spelling marks of the active document.
   void (*RepaintSpellMarks)() = nullptr;
   // Lets the user adjust the capitalisation of a word about to be added;

@@ -42,9 +42,10 @@ std::int32_t afterPos(const TPar* p, std::int32_t k) {
 }
 
 // Marks a paragraph whose stream changed: it is normalised and its UTF-16
-// text rebuilt on next use.
+// text rebuilt on next use, and its spelling is checked again.
 void touched(TPar* p) {
   p->Flags &= static_cast<std::uint16_t>(~(ParNormalized | ParWideCurrent | ParWordsCurrent));
+  p->SpellStamp = 0;
   p->EditStamp = 0;
   p->StateWord1 = 0;
 }

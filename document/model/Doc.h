@@ -509,6 +509,25 @@ class TDoc : public TObject {
   // FirstPage and LastPage of one section (nil: all) from the laid-out pages.
   void ComputeSectionPageRanges(TSection* Section);
   void RestartBackgroundSpellcheck();
+  // The word the user is typing (PendingWordSet), checked once the caret
+  // leaves it; TypingWord is set while a typed word character goes in, and
+  // the word at the caret then counts as being typed. The span's type lives
+  // with the spelling code, so the word is kept as its paragraph span.
+  std::uint8_t PendingWordSet = 0;
+  TTextSpan PendingWord;
+  std::uint8_t TypingWord = 0;
+  std::int64_t PendingWordTime = 0;  // when the pending word was last noted (ms)
+  // The background spell check: SpellState 1 not started, 2 complete with
+  // nothing found, 3 complete with words of no language or of a language
+  // without a checker, 4 complete with misspellings, 5 running; its position;
+  // what it found so far.
+  std::uint8_t SpellState = 1;
+  std::int32_t SpellPar = 0, SpellOffset = 0;
+  std::uint8_t HasMisspellings = 0, HasUncheckedWords = 0;
+  std::uint8_t CheckingPendingWord = 0;
+  std::uint8_t SpellRepaintNeeded = 0;
+  std::uint8_t NoBackgroundSpellcheck = 0;  // hidden working documents
+  std::uint8_t InSpellcheck = 0;
 
   // The field index (document/model/FieldIndex.cpp): positions, nesting,
   // bookmark lists and locked fields, rebuilt in full while mfFieldIndexStale

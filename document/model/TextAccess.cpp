@@ -548,6 +548,10 @@ void GetWordAt(TDoc& Doc, const TTextPos& Pos, TTextSpan& Span) {
   wordAt(Doc, Pos, kindSep, linkRecognitionOn(), Span);
 }
 
+void GetWordAtWithSeparators(TDoc& Doc, const TTextPos& Pos, const TCharClass& Separators, TTextSpan& Span) {
+  wordAt(Doc, Pos, Separators, false, Span);
+}
+
 bool IsWordStart(TDoc& Doc, const TTextPos& Pos) {
   if (Pos.Par < 0 || Pos.Par >= Doc.GetParCount()) return false;
   if (!linkRecognitionOn()) {

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "core/text/CharClasses.h"
 #include "document/model/TextPos.h"
 
 class TDoc;
@@ -58,6 +59,9 @@ char16_t GetCharAt(TDoc& Doc, std::int32_t Par, std::int32_t Offset);
 void PrevWordStart(TDoc& Doc, const TTextPos& Pos, TTextPos& Result);
 void NextWordStart(TDoc& Doc, const TTextPos& Pos, TTextPos& Result);
 void GetWordAt(TDoc& Doc, const TTextPos& Pos, TTextSpan& Span);
+// GetWordAt with a class of separators of the caller's (addresses are not
+// taken whole); symbol characters stay separators.
+void GetWordAtWithSeparators(TDoc& Doc, const TTextPos& Pos, const TCharClass& Separators, TTextSpan& Span);
 // GetWordAt(Pos) gives a word of at least one character that starts at Pos.
 bool IsWordStart(TDoc& Doc, const TTextPos& Pos);
 // The word starts in [From, To) of paragraph Par, in order: of the places

@@ -259,7 +259,8 @@ TEST(Spellchecker, DefinitionsOfTheFolders) {
   InstallProofingServices();
   EXPECT_TRUE(SpellcheckHasChecker(1033));
   EXPECT_TRUE(SpellcheckHasChecker(3084));
-  EXPECT_FALSE(SpellcheckHasChecker(1036));
+  EXPECT_TRUE(SpellcheckHasChecker(1036));  // served by the French (Canada) checker
   EXPECT_FALSE(SpellcheckHasChecker(1031));
   EXPECT_FALSE(SpellcheckHasChecker(0));
+  FreeSpellcheckGlobals();
 }

@@ -16,6 +16,7 @@
 #include "core/graphics/Bitmap.h"
 #include "core/settings/Options.h"
 #include "core/ui/MessageBox.h"
+#include "core/text/CharClasses.h"
 #include "core/text/FontManager.h"
 #include "core/utils/Utils.h"
 #include "document/history/Dispatcher.h"
@@ -827,8 +828,9 @@ bool isAutoCorrectTrigger(std::uint8_t C) {
 // The kind of spelling mark that marks a misspelled word.
 constexpr std::int32_t SpellMarkMisspelled = 255;
 
-// The caret follows a character typed right after a word that the current
-// spelling check of its paragraph marked misspelled.
+// A word the spellchecker marked misspelled ends at the caret (checked text,
+// marks of the current generation). Asked before a character goes in: the
+// edit makes the paragraph's marks stale.
 bool misspelledWordEndsAtCaret(TDoc& Doc) {
   const auto generation = LinePaintServices().SpellcheckGeneration;
   if (!generation) return false;
@@ -837,7 +839,7 @@ bool misspelledWordEndsAtCaret(TDoc& Doc) {
   if (caret.Offset < 1 || !par->IsRangeSpellChecked(caret.Offset - 1, caret.Offset, generation())) return false;
   for (std::int32_t i = par->SpellMarkCount; i-- > 0;) {
     const TSpellMark& mark = par->GetSpellMark(i);
-    if (mark.To + 1 == caret.Offset) return mark.Kind == SpellMarkMisspelled;
+    if (mark.To == caret.Offset) return mark.Kind == SpellMarkMisspelled;
   }
   return false;
 }
@@ -922,7 +924,13 @@ bool TDocForm::InsertTypedText(const std::u16string& Text, bool LastPass) {
     static_cast<std::uint8_t*>(text.Data)[2 * i + 1] = static_cast<std::uint8_t>(Text[i] >> 8);
   }
   std::uint16_t flags = static_cast<std::uint16_t>(ifUnicodeText);
+  const bool afterMisspelled = LastPass && first < 256 && isAutoCorrectTrigger(static_cast<std::uint8_t>(first)) &&
+                               hooks.PlaySoundEvent && misspelledWordEndsAtCaret(*Doc);
+  // While a letter goes in, the word at the caret is being typed: spelling
+  // leaves it unmarked when the line is painted meanwhile.
+  Doc->TypingWord = !InClass(WordSeparators, CharClassByte(first));
   Doc->PerformOperation(okInputText, {&text, &flags});
+  Doc->TypingWord = 0;
   // The writing time and the typing speed of the status bar.
   AccumulateEditingTime(*Doc);
   ++Doc->Keystrokes;
@@ -951,9 +959,7 @@ bool TDocForm::InsertTypedText(const std::u16string& Text, bool LastPass) {
     }
   }
   // A word-ending character right after a word the spellchecker marked misspelled.
-  if (committed && LastPass && first < 256 && isAutoCorrectTrigger(static_cast<std::uint8_t>(first)) &&
-      hooks.PlaySoundEvent && misspelledWordEndsAtCaret(*Doc))
-    hooks.PlaySoundEvent(2180);
+  if (committed && afterMisspelled) hooks.PlaySoundEvent(2180);
   if (committed && LastPass && hooks.CharacterTyped) hooks.CharacterTyped(Doc, first, corrected);
   return committed;
 }

@@ -200,6 +200,7 @@ void ShutdownProgram() {
   FreeSharedObjects();
   if (StartupHooks().PlaySoundEvent) StartupHooks().PlaySoundEvent(220);
   if (StartupHooks().FreeAutoCorrect) StartupHooks().FreeAutoCorrect();
+  if (StartupHooks().FreeSpellcheckGlobals) StartupHooks().FreeSpellcheckGlobals();
   FreeHelpManager();
   if (StartupHooks().FreeSoundManager) StartupHooks().FreeSoundManager();
   DoneControlsModule();

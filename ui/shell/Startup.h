@@ -14,7 +14,7 @@ struct TStartupHooks {
   std::function<void()> CreateSoundManager, CreateClipboardManager, CreateClipThumbnails, CreateAutoCorrect,
       CreateToolbarManager, CreateFindWindow;
   std::function<void()> FreeFindWindow, FreeClipThumbnails, FreeClipboardManager, FreeToolbarManager,
-      FreeAutoCorrect, FreeSoundManager;
+      FreeAutoCorrect, FreeSpellcheckGlobals, FreeSoundManager;
   // After the settings were saved: the Format Palette's data.
   std::function<void()> FreeFormatPalette;
   // Plays a sound event by number (200 start, 220 exit).

@@ -1,0 +1,385 @@
+// The spelling scan of a range, the background check in timer steps and the
+// word being typed.
+#include "proofing/BackgroundSpellcheck.h"
+
+#include <algorithm>
+#include <chrono>
+
+#include "core/settings/Options.h"
+#include "core/text/CharClasses.h"
+#include "document/layout/Layout.h"
+#include "document/layout/ViewServices.h"
+#include "document/model/Doc.h"
+#include "document/model/DocServices.h"
+#include "document/model/Par.h"
+#include "document/model/Selection.h"
+#include "document/model/TextAccess.h"
+#include "document/paint/LinePaint.h"
+#include "proofing/SpellcheckManager.h"
+#include "proofing/Spellchecker.h"
+#include "proofing/WordCase.h"
+
+namespace {
+
+constexpr std::uint16_t soCheckAsYouType = 0x80;
+constexpr std::int32_t noLanguage = 1024;
+constexpr std::int32_t pieceChars = 32, stepMs = 10, pendingWordMs = 5000, skipParagraphs = 1025;
+
+std::int64_t steadyMs() {
+  return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
+      .count();
+}
+
+bool isBlank(std::uint8_t C) { return (C >= 2 && C <= 9) || C == 12 || (C >= 19 && C <= 21) || C == 32; }
+
+std::uint8_t charAt(const TPar* P, std::int32_t Offset) {
+  return Offset >= 0 && Offset < P->GetLength() ? P->CharText.Data[Offset] : 0;
+}
+
+std::int32_t spanEnd(const TTextSpan& S) { return S.Pos.Offset + S.Length; }
+
+bool sameSpan(const TTextSpan& A, const TTextSpan& B) {
+  return A.Pos.Par == B.Pos.Par && A.Pos.Offset == B.Pos.Offset && A.Length == B.Length;
+}
+
+class TSpellScan {
+ public:
+  TSpellScan(TDoc& Doc) : doc(Doc), manager(GetSpellcheckManager()) {}
+  std::int32_t Words = 0, NoLanguageWords = 0, Misspellings = 0;
+  bool Unchecked = false;  // a word of a language without a checker was met
+
+  void Scan(const TFragment& Range);
+
+ private:
+  TDoc& doc;
+  TSpellcheckManager& manager;
+
+  void doubledWord(TSpellchecker& Checker, const TTextSpan& Word, const std::string& Text, std::int32_t Lang);
+};
+
+void TSpellScan::doubledWord(TSpellchecker& Checker, const TTextSpan& Word, const std::string& Text,
+                             std::int32_t Lang) {
+  if (FindDoubledWord(doc, Checker, Word, Text, Lang, true).empty()) return;
+  doc.GetPar(Word.Pos.Par)->AddSpellMark(Word.Pos.Offset, spanEnd(Word), SpellMarkMisspelt, manager.Generation);
+  ++Misspellings;
+}
+
+void TSpellScan::Scan(const TFragment& Range) {
+  const std::int32_t generation = manager.Generation;
+  const bool checkDoubled = (manager.SpellcheckFlags() & soDoubledWords) != 0;
+  TTextPos pos = Range.StartPos;
+  while (CompareTextPos(pos, Range.EndPos) < 0 && pos.Par < doc.GetParCount()) {
+    TPar* p = doc.GetPar(pos.Par);
+    const std::int32_t length = p->GetLength();
+    if (pos.Offset >= length - 1) {
+      pos = TTextPos{pos.Par + 1, 0, 0, 0};
+      continue;
+    }
+    // Text checked for this generation is passed over.
+    if (!doc.CheckingPendingWord && !manager.ForcedChecker && p->IsRangeSpellChecked(pos.Offset, pos.Offset + 1, generation)) {
+      Misspellings += p->HasErrorMarks;
+      Unchecked = Unchecked || p->HasOtherMarks;
+      if (p->CheckedTo >= length - 1)
+        pos = TTextPos{pos.Par + 1, 0, 0, 0};
+      else
+        pos.Offset = p->CheckedTo;
+      continue;
+    }
+    TSpellWordSpan word;
+    std::int32_t lang = 0;
+    manager.FindWordToCheck(doc, pos, word, lang);
+    const TTextSpan& span = word.Span;
+    if (span.Length <= 0) {
+      ++pos.Offset;
+      continue;
+    }
+    if (span.Pos.Offset < pos.Offset) {
+      pos.Offset = std::max(spanEnd(span), pos.Offset + 1);
+      continue;
+    }
+    if (word.IsAddress) {
+      pos.Offset = spanEnd(span);
+      continue;
+    }
+    ++Words;
+    TSpellchecker* checker = nullptr;
+    if (lang == noLanguage)
+      ++NoLanguageWords;
+    else
+      checker = manager.ForcedChecker ? manager.ForcedChecker : manager.GetChecker(lang, true);
+    if (!checker) {
+      if (lang != noLanguage) {
+        p->AddSpellMark(span.Pos.Offset, spanEnd(span), SpellMarkOther, generation);
+      } else {
+        p->ResetSpellState(generation);
+        p->HasOtherMarks = 1;
+      }
+      Unchecked = true;
+      pos.Offset = spanEnd(span);
+      continue;
+    }
+    const std::string text = GetSpanText(doc, span, lang);
+    const bool typed = (doc.PendingWordSet && sameSpan(doc.PendingWord, span)) ||
+                       (doc.TypingWord && doc.Caret.Par == span.Pos.Par && doc.Caret.Offset >= span.Pos.Offset &&
+                        doc.Caret.Offset <= spanEnd(span));
+    if (text.empty() || IsNumberToken(doc, span, text) || typed) {
+      pos.Offset = spanEnd(span);
+      continue;
+    }
+    int result = checker->CheckWord(text, &span, !doc.CheckingPendingWord, nullptr, lang);
+    if (result == wcMisspelt) result = checker->CheckWordInContext(doc, span, lang, nullptr, text);
+    if (result == wcCorrect) {
+      if (checkDoubled) doubledWord(*checker, span, text, lang);
+      pos.Offset = spanEnd(span) + 1;
+    } else {
+      if (!manager.ForcedChecker) p->AddSpellMark(span.Pos.Offset, spanEnd(span), SpellMarkMisspelt, generation);
+      ++Misspellings;
+      pos.Offset = spanEnd(span);
+    }
+  }
+}
+
+// Widens a range to whole words: its ends move over characters other than blanks.
+void widenToWords(TDoc& Doc, TFragment& Range) {
+  if (Range.StartPos.Par < Doc.GetParCount()) {
+    const TPar* p = Doc.GetPar(Range.StartPos.Par);
+    while (Range.StartPos.Offset > 0 && !isBlank(charAt(p, Range.StartPos.Offset - 1))) --Range.StartPos.Offset;
+  }
+  if (Range.EndPos.Par < Doc.GetParCount()) {
+    const TPar* p = Doc.GetPar(Range.EndPos.Par);
+    while (Range.EndPos.Offset < p->GetLength() - 1 && !isBlank(charAt(p, Range.EndPos.Offset))) ++Range.EndPos.Offset;
+  }
+}
+
+// Records the range as checked in each of its paragraphs (a range that
+// reaches a paragraph's mark covers the whole paragraph).
+void markChecked(TDoc& Doc, const TFragment& Range, std::int32_t Generation) {
+  for (std::int32_t par = Range.StartPos.Par; par <= Range.EndPos.Par && par < Doc.GetParCount(); ++par) {
+    TPar* p = Doc.GetPar(par);
+    const std::int32_t length = p->GetLength();
+    const std::int32_t from = par == Range.StartPos.Par ? Range.StartPos.Offset : 0;
+    std::int32_t to = par == Range.EndPos.Par ? Range.EndPos.Offset : length;
+    if (to >= length - 1) to = length;
+    if (to > from) p->MarkSpellChecked(from, to, Generation);
+  }
+}
+
+TTextPos checkEnd(TDoc& Doc) {
+  TFragment range;
+  GetMainAndNotesRange(Doc, range);
+  return range.EndPos;
+}
+
+bool checkAsYouType() { return (Options.Spellcheck.Flags2 & soCheckAsYouType) != 0; }
+
+void notePendingWordAt(TDoc& Doc, const TTextPos& At) {
+  Doc.TypingWord = 1;
+  TSpellWordSpan word;
+  std::int32_t lang = 0;
+  GetSpellcheckManager().FindWordToCheck(Doc, At, word, lang);
+  Doc.TypingWord = 0;
+  Doc.PendingWord = word.Span;
+  Doc.PendingWordSet = word.Span.Length > 0 && !word.IsAddress;
+  if (Doc.PendingWordSet) Doc.PendingWordTime = SpellcheckClock();
+}
+
+void repaint(TDoc& Doc) {
+  if (DocServices().InvalidateUI) DocServices().InvalidateUI();
+  RepaintDocument(Doc);
+}
+
+}  // namespace
+
+std::int64_t (*SpellcheckClock)() = steadyMs;
+
+std::string FindDoubledWord(TDoc& Doc, TSpellchecker& Checker, const TTextSpan& Word, const std::string& Text,
+                            std::int32_t Lang, bool ChangeAllCounts) {
+  const TPar* p = Doc.GetPar(Word.Pos.Par);
+  std::int32_t i = Word.Pos.Offset;
+  while (i > 0 && charAt(p, i - 1) == ' ') --i;
+  if (i == Word.Pos.Offset || i == 0) return {};
+  TSpellWordSpan prev;
+  std::int32_t prevLang = 0;
+  GetSpellcheckManager().FindWordToCheck(Doc, TTextPos{Word.Pos.Par, i - 1, 0, 0}, prev, prevLang);
+  const TTextSpan& ps = prev.Span;
+  if (ps.Length <= 0 || prev.IsAddress || ps.Pos.Par != Word.Pos.Par || spanEnd(ps) != i) return {};
+  const std::string prevText = GetSpanText(Doc, ps, Lang);
+  const bool number = std::all_of(prevText.begin(), prevText.end(), [](char c) { return c >= '0' && c <= '9'; });
+  if (prevText.size() != Text.size() || number || UpperCase8(prevText) != UpperCase8(Text)) return {};
+  std::string pair = prevText + std::string(static_cast<std::size_t>(Word.Pos.Offset - i), ' ') + Text;
+  const TTextSpan both{ps.Pos, spanEnd(Word) - ps.Pos.Offset};
+  int found = wcMisspelt;
+  Checker.LookupWord(pair, &both, found, nullptr, Lang);
+  if (found == wcCorrect || (found == wcChangeAll && !ChangeAllCounts)) return {};
+  if (Checker.CheckWordInContext(Doc, both, Lang, nullptr, pair) != wcMisspelt) return {};
+  return pair;
+}
+
+std::int32_t SpellcheckDocument(TDoc& Doc, int Mode, const TFragment* Range) {
+  TSpellcheckManager& manager = GetSpellcheckManager();
+  const std::int64_t start = SpellcheckClock();
+  const TTextPos end = checkEnd(Doc);
+  std::int32_t found = 0;
+  Doc.InSpellcheck = 1;
+  do {
+    TFragment range;
+    if (Mode == smRange) {
+      if (!Range) break;
+      range = *Range;
+    } else {
+      // The next piece: up to 32 characters from the check position on.
+      TTextPos at{Doc.SpellPar, Doc.SpellOffset, 0, 0};
+      range.StartPos = at;
+      for (std::int32_t budget = pieceChars; budget > 0 && CompareTextPos(at, end) < 0 && at.Par < Doc.GetParCount();) {
+        const std::int32_t avail = Doc.GetPar(at.Par)->GetLength() - 1 - at.Offset;
+        if (avail <= 0) {
+          at = TTextPos{at.Par + 1, 0, 0, 0};
+          continue;
+        }
+        const std::int32_t take = std::min(avail, budget);
+        at.Offset += take;
+        budget -= take;
+      }
+      if (CompareTextPos(at, end) > 0) at = end;
+      range.EndPos = at;
+    }
+    widenToWords(Doc, range);
+    if (Mode == smBackgroundStep) {
+      Doc.SpellPar = range.EndPos.Par;
+      Doc.SpellOffset = range.EndPos.Offset;
+    }
+    TSpellScan scan(Doc);
+    scan.Scan(range);
+    found += scan.Misspellings;
+    if (Mode == smBackgroundStep) {
+      if (scan.Misspellings) Doc.HasMisspellings = 1;
+      if (scan.Unchecked || scan.NoLanguageWords) Doc.HasUncheckedWords = 1;
+    }
+    if (!manager.ForcedChecker) markChecked(Doc, range, manager.Generation);
+  } while (Mode == smBackgroundStep && SpellcheckClock() - start < stepMs &&
+           CompareTextPos(TTextPos{Doc.SpellPar, Doc.SpellOffset, 0, 0}, end) < 0);
+  Doc.InSpellcheck = 0;
+  return found;
+}
+
+void RestartBackgroundSpellcheck(TDoc& Doc) {
+  if (Doc.NoBackgroundSpellcheck || Doc.IsHidden()) return;
+  Doc.HasMisspellings = Doc.HasUncheckedWords = 0;
+  if (Doc.SpellState == 1) Doc.SpellRepaintNeeded = 1;
+  Doc.SpellState = 5;
+  Doc.SpellPar = Doc.SpellOffset = 0;
+  Doc.PendingWordSet = 0;
+  if (DocServices().InvalidateUI) DocServices().InvalidateUI();
+}
+
+void RepaintSpellMarks(TDoc& Doc) {
+  if (Doc.SpellState == 1) return;
+  Doc.SpellRepaintNeeded = 0;
+  RepaintDocument(Doc);
+}
+
+void NotePendingWord(TDoc& Doc, bool Redraw) {
+  if (!checkAsYouType()) return;
+  notePendingWordAt(Doc, Doc.Caret);
+  (void)Redraw;  // the word is drawn without marks while it is typed
+}
+
+void CheckPendingWord(TDoc& Doc, bool Redraw) {
+  if (!Doc.PendingWordSet) return;
+  const TTextSpan word = Doc.PendingWord;
+  Doc.PendingWordSet = 0;
+  if (word.Pos.Par < Doc.GetParCount()) {
+    TFragment range{word.Pos, TTextPos{word.Pos.Par, spanEnd(word), 0, 0}};
+    Doc.CheckingPendingWord = 1;
+    SpellcheckDocument(Doc, smRange, &range);
+    Doc.CheckingPendingWord = 0;
+  }
+  if (Redraw) repaint(Doc);
+  RestartBackgroundSpellcheck(Doc);
+}
+
+void SpellcheckCharacterTyped(TDoc& Doc, char16_t Char) {
+  if (!checkAsYouType()) return;
+  if (!InClass(WordSeparators, CharClassByte(Char))) {
+    NotePendingWord(Doc, true);
+    return;
+  }
+  if (!Doc.PendingWordSet) return;
+  // The separator ends the word before it.
+  TTextPos before = Doc.Caret;
+  if (before.Offset > 0) --before.Offset;
+  notePendingWordAt(Doc, before);
+  CheckPendingWord(Doc, false);
+  repaint(Doc);
+}
+
+void SpellcheckCaretMoved(TDoc& Doc) {
+  if (!Doc.PendingWordSet) return;
+  const TTextSpan& word = Doc.PendingWord;
+  const TTextPos& caret = Doc.Caret;
+  bool inWord = caret.Par == word.Pos.Par && caret.Offset >= word.Pos.Offset;
+  if (inWord && caret.Offset > spanEnd(word)) {
+    // Typing moves the caret on: the word grew up to it.
+    const TPar* p = Doc.GetPar(caret.Par);
+    for (std::int32_t i = spanEnd(word); i < caret.Offset && inWord; ++i)
+      inWord = !InClass(WordSeparators, charAt(p, i));
+  }
+  if (!inWord) CheckPendingWord(Doc, true);
+}
+
+void BackgroundSpellStep(TDoc& Doc) {
+  if (Doc.SpellState != 5 || !checkAsYouType() || Doc.InSpellcheck) return;
+  TSpellcheckManager& manager = GetSpellcheckManager();
+  if (Doc.PendingWordSet && SpellcheckClock() - Doc.PendingWordTime >= pendingWordMs) CheckPendingWord(Doc, true);
+  const TTextPos end = checkEnd(Doc);
+  if (CompareTextPos(TTextPos{Doc.SpellPar, Doc.SpellOffset, 0, 0}, end) < 0) {
+    bool skipped = false;
+    if (Doc.SpellOffset == 0) {
+      // Paragraphs checked for this generation are passed over in bulk.
+      const std::int32_t last = std::min(end.Par, Doc.SpellPar + skipParagraphs - 1);
+      while (Doc.SpellPar <= last && Doc.SpellPar < Doc.GetParCount()) {
+        const TPar* p = Doc.GetPar(Doc.SpellPar);
+        if (!p->IsRangeSpellChecked(0, p->GetLength() - 1, manager.Generation)) break;
+        if (Doc.PendingWordSet && Doc.PendingWord.Pos.Par == Doc.SpellPar) break;
+        Doc.HasMisspellings |= p->HasErrorMarks;
+        Doc.HasUncheckedWords |= p->HasOtherMarks;
+        ++Doc.SpellPar;
+        skipped = true;
+      }
+      if (Doc.SpellPar > end.Par) Doc.SpellPar = end.Par, Doc.SpellOffset = end.Offset;
+    }
+    if (!skipped) {
+      TPar* p = Doc.GetPar(Doc.SpellPar);
+      if (p->SpellStamp == manager.Generation && p->CheckedFrom > 0) {
+        p->SpellStamp = 0;
+        Doc.SpellOffset = 0;
+      }
+      SpellcheckDocument(Doc, smBackgroundStep);
+    }
+  }
+  if (CompareTextPos(TTextPos{Doc.SpellPar, Doc.SpellOffset, 0, 0}, end) >= 0 && !Doc.PendingWordSet)
+    Doc.SpellState = Doc.HasMisspellings ? 4 : Doc.HasUncheckedWords ? 3 : 2;
+  if (Doc.SpellRepaintNeeded) RepaintSpellMarks(Doc);
+}
+
+void InstallBackgroundSpellcheck() {
+  DocServices().RestartBackgroundSpellcheck = [](TDoc* Doc) {
+    if (Doc) RestartBackgroundSpellcheck(*Doc);
+  };
+  ViewServices().CaretMoved = SpellcheckCaretMoved;
+  TLinePaintServices& paint = LinePaintServices();
+  paint.SpellcheckFlags = [] { return static_cast<std::int32_t>(GetSpellcheckManager().Flags); };
+  paint.SpellcheckGeneration = [] { return GetSpellcheckManager().Generation; };
+  paint.SpellcheckRange = [](TDoc* Doc, const TFragment& Range) {
+    auto marks = [&] {
+      std::int64_t n = 0;
+      for (std::int32_t par = Range.StartPos.Par; par <= Range.EndPos.Par && par < Doc->GetParCount(); ++par)
+        n += Doc->GetPar(par)->SpellMarkCount;
+      return n;
+    };
+    const std::int64_t before = marks();
+    SpellcheckDocument(*Doc, smRange, &Range);
+    return marks() != before;
+  };
+  paint.SpellingStatus = [](const TDoc* Doc) { return static_cast<std::int32_t>(Doc->SpellState); };
+}

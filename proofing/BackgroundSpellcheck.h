@@ -1,0 +1,56 @@
+#pragma once
+// Spelling checked without a dialog: the scan of a range that marks
+// misspelt and doubled words in their paragraphs (red) and words of a
+// language without a checker (not drawn), the background check that walks a
+// document in small steps from the main window's timer, and the word being
+// typed (the pending word), which is checked once it is finished.
+//
+// A document's check state and position are plain fields of TDoc
+// (SpellState ...); a paragraph keeps its marks and checked range for one
+// spellcheck generation (TPar::SpellStamp).
+#include <cstdint>
+#include <string>
+
+#include "document/model/TextPos.h"
+
+class TDoc;
+class TSpellchecker;
+
+// Scan modes: the next piece of the background check (up to 32 characters,
+// repeated for up to 10 ms), and a given range (painting, the pending word).
+inline constexpr int smBackgroundStep = 1;
+inline constexpr int smRange = 2;
+
+// Mark kinds of a paragraph: a misspelt or doubled word, red.
+inline constexpr std::int32_t SpellMarkMisspelt = 0x0000FF;
+
+// Scans a range (smRange) or the next piece at the check position
+// (smBackgroundStep, Range unused). Returns the misspellings found.
+std::int32_t SpellcheckDocument(TDoc& Doc, int Mode, const TFragment* Range = nullptr);
+
+// When the word (correct, of text Text) repeats the word before it with
+// only spaces between, in the same paragraph, and the checker does not
+// know the pair: the pair's text; else empty. Equal numbers are no doubled
+// words. ChangeAllCounts: a pair listed for Change All counts as doubled.
+std::string FindDoubledWord(TDoc& Doc, TSpellchecker& Checker, const TTextSpan& Word, const std::string& Text,
+                            std::int32_t Lang, bool ChangeAllCounts);
+
+// Starts the check over (not in hidden or excluded documents).
+void RestartBackgroundSpellcheck(TDoc& Doc);
+void RepaintSpellMarks(TDoc& Doc);
+// Typing: notes the word at the caret as the word being typed, and checks
+// it once it is finished.
+void NotePendingWord(TDoc& Doc, bool Redraw);
+void CheckPendingWord(TDoc& Doc, bool Redraw);
+// A character was typed into the document (after AutoCorrect).
+void SpellcheckCharacterTyped(TDoc& Doc, char16_t Char);
+// The caret moved: the pending word is checked once the caret left it.
+void SpellcheckCaretMoved(TDoc& Doc);
+// One step of the background check (the main window's 10 ms timer).
+void BackgroundSpellStep(TDoc& Doc);
+
+// Milliseconds of a steady clock; tests set their own.
+extern std::int64_t (*SpellcheckClock)();
+
+// Fills the document model's and painting's hooks.
+void InstallBackgroundSpellcheck();

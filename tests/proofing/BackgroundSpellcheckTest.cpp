@@ -1,0 +1,250 @@
+// The spelling scan and its marks, the background check in steps, and the
+// word being typed.
+#include <gtest/gtest.h>
+
+#include "core/settings/Options.h"
+#include "document/model/Par.h"
+#include "proofing/BackgroundSpellcheck.h"
+#include "proofing/SpellcheckManager.h"
+#include "tests/document/TextDocFixture.h"
+#include "tests/proofing/SpellcheckTestSupport.h"
+
+namespace {
+
+constexpr std::int32_t English = 1033;
+constexpr std::uint16_t asYouType = 0x80 | 0x100;
+
+std::int64_t fakeNow = 0;
+
+class BackgroundSpellcheck : public ::testing::Test {
+ protected:
+  TSpellcheckFolder folder;
+  std::uint16_t savedFlags = Options.Spellcheck.Flags2;
+  std::int64_t (*savedClock)() = SpellcheckClock;
+
+  void SetUp() override {
+    Options.Spellcheck.Flags2 = asYouType | soDoubledWords;
+    TSpellcheckFolder::Lexicon(folder.Shipped, "en.zlx", {"the", "cat", "is", "this", "wrong", "a", "word", "sat"});
+    folder.Definition("en.asc", "Language=1033", {"en.zlx"}, {}, true);
+    fakeNow = 100000;
+    SpellcheckClock = [] { return fakeNow; };
+  }
+  void TearDown() override {
+    FreeSpellcheckGlobals();
+    Options.Spellcheck.Flags2 = savedFlags;
+    SpellcheckClock = savedClock;
+  }
+
+  // The marked text of a paragraph, "word/kind" joined by spaces.
+  static std::string Marks(TTextDoc& D, std::int32_t Par = 0) {
+    const TPar* p = D.doc.GetPar(Par);
+    std::string out;
+    if (p->SpellStamp != GetSpellcheckManager().Generation) return out;
+    for (std::int32_t i = 0; i < p->SpellMarkCount; ++i) {
+      const TSpellMark& m = p->GetSpellMark(i);
+      std::string s;
+      for (std::int32_t k = m.From; k < m.To; ++k) s += static_cast<char>(p->CharText.Data[k]);
+      if (!out.empty()) out += ' ';
+      out += s + (m.Kind == SpellMarkMisspelt ? "" : "/other");
+    }
+    return out;
+  }
+  static void ScanAll(TTextDoc& D) {
+    const std::int32_t last = D.doc.GetParCount() - 1;
+    TFragment all{{0, 0, 0, 0}, {last, D.doc.GetPar(last)->GetLength() - 1, 0, 0}};
+    SpellcheckDocument(D.doc, smRange, &all);
+  }
+  // Test documents are made hidden, and hidden documents are never checked
+  // in the background.
+  static void Show(TTextDoc& D) { D.doc.SetFlag(mfHidden, false); }
+  static void RunToEnd(TTextDoc& D) {
+    RestartBackgroundSpellcheck(D.doc);
+    for (int i = 0; i < 1000 && D.doc.SpellState == 5; ++i) {
+      fakeNow += 10;
+      BackgroundSpellStep(D.doc);
+    }
+  }
+};
+
+TEST_F(BackgroundSpellcheck, MarksOfARange) {
+  struct Case {
+    const char* Text;
+    std::int32_t Lang;
+    const char* Want;
+  } cases[] = {
+      {"Thsi is wrng", English, "Thsi wrng"},
+      {"the the cat", English, "the"},         // doubled: the second word
+      {"the  the cat", English, "the"},        // two spaces too
+      {"the, the cat", English, ""},           // not across a comma
+      {"the\tthe cat", English, ""},           // nor a tab
+      {"12 12 cat", English, ""},              // numbers are not doubled words
+      {"a cat sat", 1031, "a/other cat/other sat/other"},  // no checker for the language
+      {"a cat sat", 1024, ""},                 // no language: nothing drawn
+  };
+  for (const Case& c : cases) {
+    TTextDoc d;
+    d.Add(c.Text, TParEnd::Mark, StoryMain, c.Lang);
+    ScanAll(d);
+    EXPECT_EQ(Marks(d), c.Want) << c.Text;
+  }
+}
+
+TEST_F(BackgroundSpellcheck, TheBackgroundCheckReachesItsFinalState) {
+  struct Case {
+    std::vector<const char*> Pars;
+    std::int32_t Lang;
+    int State;
+  } cases[] = {
+      {{"the cat", "is a word"}, English, 2},
+      {{"the cat", "is a wrd"}, English, 4},
+      {{"the cat", "is a word"}, 1024, 3},  // every word of no language
+      {{"the cat", "is a word"}, 1031, 3},
+  };
+  for (const Case& c : cases) {
+    TTextDoc d;
+    Show(d);
+    for (const char* p : c.Pars) d.Add(p, TParEnd::Mark, StoryMain, c.Lang);
+    RunToEnd(d);
+    EXPECT_EQ(d.doc.SpellState, c.State) << c.Pars[1] << " " << c.Lang;
+  }
+}
+
+TEST_F(BackgroundSpellcheck, ALongDocumentIsCheckedInPieces) {
+  TTextDoc d;
+  Show(d);
+  for (int i = 0; i < 200; ++i) d.Add(i == 150 ? "the cat is wrng" : "the cat is a word", TParEnd::Mark, StoryMain, English);
+  // Each reading of the clock takes a millisecond: a step ends after 10 ms.
+  SpellcheckClock = [] { return fakeNow++; };
+  RestartBackgroundSpellcheck(d.doc);
+  BackgroundSpellStep(d.doc);
+  EXPECT_EQ(d.doc.SpellState, 5);
+  EXPECT_GT(d.doc.SpellPar, 5);
+  EXPECT_LT(d.doc.SpellPar, 30);
+  for (int i = 0; i < 100 && d.doc.SpellState == 5; ++i) BackgroundSpellStep(d.doc);
+  EXPECT_EQ(d.doc.SpellState, 4);
+  EXPECT_EQ(Marks(d, 150), "wrng");
+  // A second run passes the checked paragraphs over in one step.
+  RestartBackgroundSpellcheck(d.doc);
+  BackgroundSpellStep(d.doc);
+  EXPECT_EQ(d.doc.SpellState, 4);
+}
+
+TEST_F(BackgroundSpellcheck, HiddenAndExcludedDocumentsAreNeverChecked) {
+  TTextDoc hidden;
+  hidden.Add("wrng", TParEnd::Mark, StoryMain, English);
+  RestartBackgroundSpellcheck(hidden.doc);
+  EXPECT_EQ(hidden.doc.SpellState, 1);
+  TTextDoc excluded;
+  Show(excluded);
+  excluded.Add("wrng", TParEnd::Mark, StoryMain, English);
+  excluded.doc.NoBackgroundSpellcheck = 1;
+  RestartBackgroundSpellcheck(excluded.doc);
+  EXPECT_EQ(excluded.doc.SpellState, 1);
+}
+
+TEST_F(BackgroundSpellcheck, TheWordBeingTypedIsNotMarked) {
+  TTextDoc d;
+  Show(d);
+  d.Add("Thsi is wrn", TParEnd::Mark, StoryMain, English);
+  d.doc.Caret = TTextPos{0, 11, 0, 0};
+  SpellcheckCharacterTyped(d.doc, u'n');
+  ASSERT_TRUE(d.doc.PendingWordSet);
+  ScanAll(d);
+  EXPECT_EQ(Marks(d), "Thsi");
+  // Five seconds later the background step checks it.
+  RestartBackgroundSpellcheck(d.doc);
+  d.doc.PendingWordSet = 1;
+  fakeNow += 4000;
+  BackgroundSpellStep(d.doc);
+  EXPECT_EQ(Marks(d), "Thsi");
+  fakeNow += 1000;
+  BackgroundSpellStep(d.doc);
+  EXPECT_FALSE(d.doc.PendingWordSet);
+  EXPECT_EQ(Marks(d), "Thsi wrn");
+}
+
+TEST_F(BackgroundSpellcheck, ASpaceChecksTheWordBeforeIt) {
+  TTextDoc d;
+  Show(d);
+  d.Add("a wrng ", TParEnd::Mark, StoryMain, English);
+  d.doc.Caret = TTextPos{0, 6, 0, 0};
+  SpellcheckCharacterTyped(d.doc, u'g');
+  d.doc.Caret = TTextPos{0, 7, 0, 0};
+  SpellcheckCharacterTyped(d.doc, u' ');
+  EXPECT_FALSE(d.doc.PendingWordSet);
+  EXPECT_EQ(d.doc.SpellState, 5);
+  EXPECT_EQ(Marks(d), "wrng");
+}
+
+TEST_F(BackgroundSpellcheck, ACaretLeavingThePendingWordChecksIt) {
+  TTextDoc d;
+  Show(d);
+  d.Add("a wrng cat", TParEnd::Mark, StoryMain, English);
+  d.doc.Caret = TTextPos{0, 6, 0, 0};
+  SpellcheckCharacterTyped(d.doc, u'g');
+  d.doc.Caret = TTextPos{0, 4, 0, 0};
+  SpellcheckCaretMoved(d.doc);
+  EXPECT_TRUE(d.doc.PendingWordSet);  // still inside it
+  d.doc.Caret = TTextPos{0, 9, 0, 0};
+  SpellcheckCaretMoved(d.doc);
+  EXPECT_FALSE(d.doc.PendingWordSet);
+  EXPECT_EQ(Marks(d), "wrng");
+}
+
+TEST_F(BackgroundSpellcheck, EditsAndResetsDropTheMarks) {
+  TTextDoc d;
+  d.Add("Thsi is wrng", TParEnd::Mark, StoryMain, English);
+  ScanAll(d);
+  EXPECT_EQ(Marks(d), "Thsi wrng");
+  GetSpellcheckManager().ResetSpellcheck();
+  EXPECT_EQ(Marks(d), "");
+  ScanAll(d);
+  EXPECT_EQ(Marks(d), "Thsi wrng");
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(BackgroundSpellcheck, TheWordAtTheCaret) {
+  struct Case {
+    const char* Text;
+    std::int32_t Caret;
+    const char* Word;
+    bool Misspelt, Doubled;
+  } cases[] = {
+      {"the the cat", 6, "the", true, true},
+      {"the  the cat", 7, "the", true, true},
+      {"the, the cat", 7, "the", false, false},
+      {"the\tthe cat", 6, "the", false, false},
+      {"12 12 cat", 4, "12", false, false},
+      {"a wrng ", 7, "wrng", true, false},  // after the word and a space
+      {"a wrng", 6, "wrng", true, false},
+      {"a cat", 5, "cat", false, false},
+  };
+  TSpellcheckManager& manager = GetSpellcheckManager();
+  for (const Case& c : cases) {
+    TTextDoc d;
+    d.Add(c.Text, TParEnd::Mark, StoryMain, English);
+    d.doc.Caret = TTextPos{0, c.Caret, 0, 0};
+    manager.CheckWordAtCaret(d.doc);
+    EXPECT_EQ(manager.WordAtCaret.Word, c.Word) << c.Text;
+    EXPECT_EQ(manager.WordAtCaret.IsMisspelt, c.Misspelt) << c.Text;
+    EXPECT_EQ(manager.WordAtCaret.IsDoubled, c.Doubled) << c.Text;
+  }
+  EXPECT_EQ(manager.WordAtCaret.Checker->Language, English);
+  TTextDoc d;
+  d.Add("a wrng", TParEnd::Mark, StoryMain, English);
+  d.doc.Caret = TTextPos{0, 4, 0, 0};
+  manager.CheckWordAtCaret(d.doc);
+  ASSERT_GT(manager.WordAtCaret.Suggestions.Count, 0);
+  EXPECT_EQ(manager.WordAtCaret.Suggestions.Get(0), "wrong");
+  TTextDoc german;
+  german.Add("ein Wort", TParEnd::Mark, StoryMain, 1031);
+  german.doc.Caret = TTextPos{0, 5, 0, 0};
+  manager.CheckWordAtCaret(german.doc);
+  EXPECT_TRUE(manager.WordAtCaret.NoChecker);
+  EXPECT_FALSE(manager.WordAtCaret.IsMisspelt);
+}
+
+}  // namespace
