@@ -5,6 +5,8 @@
 #include "document/history/Operation.h"
 #include "document/model/Doc.h"
 #include "platform/window/WinUser.h"
+#include "ui/dialogs/insert/HyperlinkFrm.h"
+#include "ui/panels/BookmarkFrm.h"
 #include "ui/panels/ControlBrd.h"
 #include "ui/panels/DocMapGeometry.h"
 #include "ui/panels/FindForm.h"
@@ -47,6 +49,8 @@ void InstallPanelServices() {
     if (TDocDispatcher* d = GetDocDispatcher())
       for (std::int32_t i = 0; i < d->Count(); ++i) d->Get(i)->ResetSearchStart();
   };
+  // The hyperlink dialog's bookmark buttons choose through the Bookmarks page's chooser.
+  HyperlinkBookmarkChooser().ShowBookmarkDialog = ShowBookmarkDialog;
   // The Control Board: the update pass shows it, the view commands reach it.
   InstallControlBoard();
 }

@@ -84,10 +84,26 @@ bool Refuse(const std::string& Message) {
 
 }  // namespace
 
+bool IsReservedBookmarkName(const std::string& Name) {
+  // The names the program keeps for its own bookmarks.
+  static const char* const reserved[] = {"_PictureBullets"};
+  for (const char* r : reserved)
+    if (Lower(Name) == Lower(r)) {
+      Refuse(Fill("\"%s\" is a reserved bookmark name. Please choose another name.", r));
+      return true;
+    }
+  return false;
+}
+
+std::string WithoutForbiddenBookmarkCharacters(const std::string& Name) {
+  std::string out;
+  for (const auto& [c, bytes] : Characters(Name)) out += NotInBookmarkName(c) ? std::string("_") : bytes;
+  return out;
+}
+
 bool ValidateBookmarkName(TDoc* Doc, std::string& Name) {
   if (Name.empty()) return Refuse("Please specify a name for the bookmark.");
-  if (Lower(Name) == "_picturebullets")
-    return Refuse(Fill("\"%s\" is a reserved bookmark name. Please choose another name.", Name));
+  if (IsReservedBookmarkName(Name)) return false;
   std::replace(Name.begin(), Name.end(), ' ', '_');
   for (const auto& [c, bytes] : Characters(Name))
     if (NotInBookmarkName(c))

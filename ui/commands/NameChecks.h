@@ -14,6 +14,12 @@ struct TNameCheckHooks {
 };
 TNameCheckHooks& NameCheckHooks();
 
+// True (after saying so) when Name is one the program keeps for its own
+// bookmarks, whatever its case.
+bool IsReservedBookmarkName(const std::string& Name);
+// Name with every character a bookmark name cannot hold (separators, quotes)
+// as "_".
+std::string WithoutForbiddenBookmarkCharacters(const std::string& Name);
 // A bookmark name for Doc (nil: no document to compare with). Blanks become
 // underscores in Name, also when it is refused for another reason.
 bool ValidateBookmarkName(TDoc* Doc, std::string& Name);

@@ -12,6 +12,7 @@
 #include "document/model/Styles.h"
 #include "ui/framework/boxes/TreeView.h"
 #include "ui/framework/controls/StdCtrls.h"
+#include "ui/panels/BookmarkPanel.h"
 #include "ui/panels/ControlBrd.h"
 #include "ui/panels/IndexPanel.h"
 #include "ui/panels/SelPanel.h"
@@ -90,6 +91,8 @@ void RegisterBoardPages() {
   selection.WheelTarget = [](TControl& Page) -> TControl* { return static_cast<TSelPanel&>(Page).List; };
   selection.Appearance = [](TControl& Page) { static_cast<TSelPanel&>(Page).UpdateColors(); };
   selection.SetUp = [](TControl& Page) { static_cast<TSelPanel&>(Page).Ready = true; };
+
+  RegisterBookmarkPage();
 
   TBoardPageEntry& index = pages[indexPage];
   index.Make = [](TComponent* Owner) -> TControl* { return new TIndexPanel(Owner); };

@@ -1,6 +1,6 @@
 // The Control Board: its geometry and stored numbers, the frame in the
 // started program (selector rows, switching pages on and off, the sizing
-// edge, pages that are not available), and the Selection page.
+// edge, pages that are not available), and its pages.
 #include <climits>
 #include <cstdlib>
 #include <map>
@@ -22,6 +22,10 @@
 #include "ui/framework/controls/ExtCtrls.h"
 #include "ui/framework/controls/StdCtrls.h"
 #include "ui/framework/forms/App.h"
+#include "ui/framework/controls/UnicodeEdits.h"
+#include "ui/framework/forms/DlgButtons.h"
+#include "ui/panels/BookmarkFrm.h"
+#include "ui/panels/BookmarkPanel.h"
 #include "ui/panels/ControlBrd.h"
 #include "ui/panels/IndexPanel.h"
 #include "ui/panels/SelPanel.h"
@@ -638,3 +642,211 @@ TEST(StylesPageParts, NewStylesTakeTheFirstFreeName) {
   list.GetStyle(0)->DisplayName = "Style 2";
   EXPECT_EQ(FirstFreeStyleName(list), "Style 4");
 }
+
+// ---- the Bookmarks page ------------------------------------------------------------
+
+namespace {
+
+TEST(BookmarkPageParts, TheRowHighlightedAfterADeletion) {
+  struct Case {
+    std::vector<bool> Selected;
+    std::int32_t Current, Expected;
+    const char* Why;
+  } cases[] = {
+      {{false, false, true, true, true}, 4, 1, "the last three: the nearest unselected above"},
+      {{true, false, true}, 0, 1, "the first unselected at or after the highlighted row"},
+      {{false, true, false}, 1, 2, "below before above"},
+      {{true, true}, 0, -1, "nothing left"},
+      {{false, true}, -1, 0, "no highlighted row counts from the top"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(BookmarkRowAfterDeletion(c.Selected, c.Current), c.Expected) << c.Why;
+}
+
+class BookmarkPageTest : public ControlBoardTest {
+ protected:
+  void SetUp() override {
+    ControlBoardTest::SetUp();
+    savedFlags = Options.Internal.Flags;
+    Options.Internal.Flags &= ~0x20000;  // by place
+    Doc = Open(R"({\rtf1\ansi {\*\bkmkstart Intro}Intro{\*\bkmkend Intro} text\par
+Second {\*\bkmkstart beta}b{\*\bkmkend beta}\par
+Third {\*\bkmkstart Alpha}{\*\bkmkend Alpha}here {\field{\*\fldinst HYPERLINK \\l "Intro"}{\fldrslt go}}\par
+Fourth {\*\bkmkstart zed}z{\*\bkmkend zed} and {\*\bkmkstart abacus}a{\*\bkmkend abacus}\par})");
+    Board()->ShowPage(1);
+    Run();
+    Page = BookmarkPage();
+    ASSERT_NE(Page, nullptr);
+  }
+  void TearDown() override {
+    Options.Internal.Flags = savedFlags;
+    ControlBoardTest::TearDown();
+  }
+
+  void Highlight(std::int32_t Row, std::initializer_list<std::int32_t> Selected = {}) {
+    for (std::int32_t i = 0; i < Page->Items->GetCount(); ++i) Page->SetSelected(i, false);
+    Page->WriteItemIndex(Row);
+    Page->SetSelected(Row, true);
+    for (std::int32_t r : Selected) Page->SetSelected(r, true);
+  }
+
+  // The bookmark the document's link leads to.
+  std::u16string LinkTarget() {
+    Doc->UpdateFieldIndex();
+    for (std::int32_t i = 0; i < Doc->Fields->Count; ++i) {
+      const TField* f = Doc->Fields->Get<TField>(i);
+      if (f->FieldType != ftHyperlink) continue;
+      std::u16string target, bookmark, tip;
+      ParseHyperlinkInstruction(f->Instruction, target, bookmark, tip);
+      return bookmark;
+    }
+    return u"(no link)";
+  }
+
+  std::vector<std::u16string> Names() { return Page->Names; }
+
+  TDoc* Doc = nullptr;
+  TBookmarkPanel* Page = nullptr;
+  std::uint32_t savedFlags = 0;
+};
+
+TEST_F(BookmarkPageTest, ListsByPlaceOrByNameAndSaysWhenThereAreNone) {
+  EXPECT_EQ(Names(), (std::vector<std::u16string>{u"Intro", u"beta", u"Alpha", u"zed", u"abacus"}));
+  EXPECT_TRUE(Page->Enabled);
+  CommandManager().Execute(4534);
+  Run();
+  EXPECT_EQ(Names(), (std::vector<std::u16string>{u"abacus", u"Alpha", u"beta", u"Intro", u"zed"}));
+  const std::int32_t rebuilds = Page->Rebuilds;
+  Run();
+  EXPECT_EQ(Page->Rebuilds, rebuilds) << "nothing changed, nothing rebuilt";
+
+  Open("{\\rtf1\\ansi Nothing marked\\par}");
+  Run();
+  EXPECT_TRUE(Page->Bookmarks.empty());
+  EXPECT_EQ(Page->Items->GetCount(), 1) << "the one row that says there are none";
+  EXPECT_FALSE(Page->Enabled);
+  EXPECT_FALSE(CommandManager().IsEnabled(4533));
+}
+
+TEST_F(BookmarkPageTest, RenameChecksTheName) {
+  Highlight(0);  // Intro
+  struct Case {
+    const char* Typed;
+    bool Accepted;
+    const char* Message;
+  } cases[] = {
+      {"_PICTUREBULLETS", false, "\"_PictureBullets\" is a reserved bookmark name. Please choose another name."},
+      {"intro", true, ""},  // the highlighted bookmark is no clash with itself
+      {"BETA", false, "Bookmark \"BETA\" already exists. Please choose another name."},
+      {"al pha", true, ""},
+      {"2nd", false, "Sorry but bookmark names must begin with a letter."},
+      {"", false, "Please specify a name for the bookmark."},
+  };
+  for (const Case& c : cases) {
+    Host.Messages.clear();
+    const bool accepted = Page->ValidateName(c.Typed);
+    EXPECT_EQ(accepted, c.Accepted) << c.Typed;
+    EXPECT_EQ(Host.Messages.empty() ? std::string() : Host.Messages.back(), c.Message) << c.Typed;
+  }
+}
+
+TEST_F(BookmarkPageTest, RenameStoresUnderscoresAndTakesTheLinksAlongInTheirOwnStep) {
+  Highlight(0);  // Intro, which the link leads to
+  std::string asked;
+  CommandRunners().ShowStrEditDialog = [&](std::string& Text, const std::string& Caption, std::int32_t,
+                                           const std::function<bool(std::string&)>& Check) {
+    asked = Caption + ": " + Text;
+    Text = "my name";
+    return Check(Text);
+  };
+  Host.Answers = {true};  // update the links
+  ASSERT_TRUE(CommandManager().IsEnabled(4532));
+  CommandManager().Execute(4532);
+  Run();
+  EXPECT_EQ(asked, "Rename bookmark: Intro");
+  EXPECT_EQ(Doc->BookmarkNames.IndexOf("my_name"), 0);
+  EXPECT_EQ(LinkTarget(), u"my_name");
+  EXPECT_EQ(Page->Names[static_cast<std::size_t>(Page->ReadItemIndex())], u"my_name") << "the renamed one stays highlighted";
+  CommandManager().Execute(3840);
+  Run();
+  EXPECT_EQ(LinkTarget(), u"Intro") << "the links' step is undone first";
+  EXPECT_EQ(Doc->BookmarkNames.IndexOf("my_name"), 0);
+  CommandManager().Execute(3840);
+  Run();
+  EXPECT_EQ(Doc->BookmarkNames.IndexOf("Intro"), 0);
+}
+
+TEST_F(BookmarkPageTest, DeletingTheLastThreeHighlightsTheNearestAboveAndOneUndoRestoresThem) {
+  Highlight(4, {2, 3});
+  EXPECT_FALSE(CommandManager().IsEnabled(4530)) << "going to needs one bookmark";
+  CommandManager().Execute(4533);
+  Run();
+  EXPECT_EQ(Names(), (std::vector<std::u16string>{u"Intro", u"beta"}));
+  EXPECT_EQ(Page->ReadItemIndex(), 1);
+  CommandManager().Execute(3840);
+  Run();
+  EXPECT_EQ(Names().size(), 5u);
+}
+
+TEST_F(BookmarkPageTest, TypingFindsANameByItsFirstLettersAndStartsAgainWhenNoneMatches) {
+  Page->KeyPress(u'a');
+  Page->KeyPress(u'B');
+  EXPECT_EQ(Page->ReadItemIndex(), 4);
+  EXPECT_EQ(Page->TypeAhead, u"aB");
+  Page->KeyPress(u'z');
+  EXPECT_EQ(Page->TypeAhead, u"z");
+  EXPECT_EQ(Page->ReadItemIndex(), 3);
+}
+
+TEST_F(BookmarkPageTest, LinkingTheSelectionToABookmarkIsOneUndoStep) {
+  Highlight(3);  // zed
+  SetSelection(*Doc, 1, 0, 1, 6, 0);  // "Second"
+  ASSERT_TRUE(CommandManager().IsEnabled(4536));
+  CommandManager().Execute(4536);
+  Run();
+  Doc->UpdateFieldIndex();
+  std::int32_t links = 0;
+  for (std::int32_t i = 0; i < Doc->Fields->Count; ++i) {
+    const TField* f = Doc->Fields->Get<TField>(i);
+    if (f->FieldType != ftHyperlink || f->Range.StartPos.Par != 1) continue;
+    std::u16string target, bookmark, tip;
+    ParseHyperlinkInstruction(f->Instruction, target, bookmark, tip);
+    EXPECT_EQ(bookmark, u"zed");
+    ++links;
+  }
+  EXPECT_EQ(links, 1);
+  CommandManager().Execute(3840);
+  Run();
+  Doc->UpdateFieldIndex();
+  for (std::int32_t i = 0; i < Doc->Fields->Count; ++i)
+    EXPECT_FALSE(Doc->Fields->Get<TField>(i)->FieldType == ftHyperlink && Doc->Fields->Get<TField>(i)->Range.StartPos.Par == 1);
+}
+
+TEST_F(BookmarkPageTest, TheChooserFollowsTheTypedNameAndRefusesOneTheDocumentLacks) {
+  auto* form = CreateForm<TBookmarkForm>(nullptr);
+  form->Setup(*Doc);
+  EXPECT_EQ(form->NameLstBx->Items->GetCount(), 5);
+  form->NameEdt->SetTextW(u"ze");
+  EXPECT_EQ(form->NameLstBx->ReadItemIndex(), 3);
+  form->NameLstBx->WriteItemIndex(4);
+  WORD key = VK_DOWN;
+  form->NameEdtKeyDown(form->NameEdt, key, {});
+  EXPECT_EQ(key, 0) << "the key never reaches the edit";
+  EXPECT_EQ(form->NameLstBx->ReadItemIndex(), 4) << "nothing below the last";
+  key = VK_UP;
+  form->NameEdtKeyDown(form->NameEdt, key, {});
+  EXPECT_EQ(form->NameEdt->GetTextW(), u"zed");
+
+  TDlgButton* ok = form->Buttons->ButtonsByKind[dbOK];
+  form->NameEdt->SetTextW(u"nowhere");
+  ok->Click();
+  EXPECT_EQ(form->ModalResult, 0);
+  ASSERT_FALSE(Host.Messages.empty());
+  EXPECT_EQ(Host.Messages.back(), "The \"nowhere\" bookmark could not be found in this document.");
+  form->NameEdt->SetTextW(u"beta");
+  ok->Click();
+  EXPECT_NE(form->ModalResult, 0);
+  EXPECT_EQ(form->ChosenName, u"beta");
+  form->Free();
+}
+
+}  // namespace

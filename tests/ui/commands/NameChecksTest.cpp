@@ -44,8 +44,9 @@ TEST_F(TNameChecksTest, BookmarkNames) {
       {"My mark", "My_mark", ""},
       {"Tom&Jerry", "Tom&Jerry", ""},
       {"", "", "Please specify a name for the bookmark."},
-      {"_picturebullets", "_picturebullets",
-       "\"_picturebullets\" is a reserved bookmark name. Please choose another name."},
+      // The message names the reserved name as the program keeps it.
+      {"_PICTUREBULLETS", "_PICTUREBULLETS",
+       "\"_PictureBullets\" is a reserved bookmark name. Please choose another name."},
       {"2nd", "2nd", "Sorry but bookmark names must begin with a letter."},
       {"a-b", "a-b", "Sorry but bookmark names cannot contain the following character:\r\r-"},
       {"it's", "it's", "Sorry but bookmark names cannot contain the following character:\r\r'"},
