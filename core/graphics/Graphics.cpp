@@ -569,8 +569,10 @@ SIZE TCanvas::MeasureText(const std::string& t) {
   return s;
 }
 std::int32_t TCanvas::TextWidthW(const std::u16string& t) {
+  // Measured in the canvas's font, also before anything was drawn with it.
+  EnsureSelected(csHandleValid | csFontValid);
   SIZE s{0, 0};
-  GetTextExtentPoint32W(DeviceContext(), t.data(), static_cast<int>(t.size()), &s);
+  GetTextExtentPoint32W(Handle, t.data(), static_cast<int>(t.size()), &s);
   return s.cx;
 }
 void TCanvas::Draw(std::int32_t x, std::int32_t y, TGraphic* g) {

@@ -80,6 +80,16 @@ TEST_F(PrintersTest, PagesTakeTheirPaperAndReachTheFileAtTheEnd) {
 }
 
 TEST_F(PrintersTest, AnAbortedOrUnstartedJobLeavesNoFile) {
+  // A private temporary folder of this test's own: other tests printing at
+  // the same time leave their jobs' files in the shared one for a moment.
+  const char* cache = std::getenv("XDG_CACHE_HOME");
+  const std::string savedCache = cache ? cache : "";
+  setenv("XDG_CACHE_HOME", (Dir / "cache").c_str(), 1);
+  struct TRestore {
+    std::string Value;
+    bool Had;
+    ~TRestore() { Had ? setenv("XDG_CACHE_HOME", Value.c_str(), 1) : unsetenv("XDG_CACHE_HOME"); }
+  } restore{savedCache, cache != nullptr};
   DEVMODE a4;
   DocumentProperties(BuiltInPdfPrinter, a4);
   const fs::path out = Dir / "aborted.pdf";

@@ -376,8 +376,9 @@ void TBookmarkPanel::placeHint(THintInfo& Info) {
   Info.HintStr = name;
   Info.HintPos = POINT{left, at.y - 1};
   Info.HintMaxWidth = std::max(Info.HintMaxWidth, hintWidth + 16);
+  // The hint lies under the pointer, which then rests on it: it is not
+  // looked at again until the pointer leaves it.
   Info.HintData = reinterpret_cast<void*>(static_cast<std::intptr_t>(row) + 1);
-  Info.ReshowTimeout = 100;
 }
 
 void TBookmarkPanel::Dispatch(TMessage& M) {

@@ -97,10 +97,11 @@ TEST(ControlBoardGtk, PagesEdgeWheelAndDoubleClick) {
   Pause(2000);
 
   // The board is shown; the stored page (Headings) does not work yet, so
-  // the first that does, Index, is pressed: the middle of the first row.
-  const TBox index = PressedPage(screen("shown"));
-  ASSERT_TRUE(index.Found()) << "no pressed page button";
-  const int pitch = index.Right - index.Left + 5;
+  // the first that does, Bookmarks, is pressed: the second of the first row.
+  const TBox first = PressedPage(screen("shown"));
+  ASSERT_TRUE(first.Found()) << "no pressed page button";
+  const int pitch = first.Right - first.Left + 5;
+  const int indexX = first.CentreX() + pitch, indexY = first.CentreY();
 
   // F6 (the board's command) hides it and shows it again.
   Output("xdotool key F6");
@@ -115,11 +116,11 @@ TEST(ControlBoardGtk, PagesEdgeWheelAndDoubleClick) {
   struct TPageButton {
     const char* Name;
     int X, Y;
-  } const buttons[] = {{"selection", index.CentreX(), index.CentreY() + pitch},
-                       {"clip-library", index.CentreX() + 2 * pitch, index.CentreY() + pitch},
-                       {"lists-not-available", index.CentreX() - 2 * pitch, index.CentreY() + pitch},
-                       {"index", index.CentreX(), index.CentreY()},
-                       {"styles", index.CentreX() + 2 * pitch, index.CentreY()}};
+  } const buttons[] = {{"selection", indexX, indexY + pitch},
+                       {"clip-library", indexX + 2 * pitch, indexY + pitch},
+                       {"lists-not-available", indexX - 2 * pitch, indexY + pitch},
+                       {"index", indexX, indexY},
+                       {"styles", indexX + 2 * pitch, indexY}};
   TBox last;
   for (const TPageButton& b : buttons) {
     mouseTo(b.X, b.Y);
