@@ -49,6 +49,7 @@ void TEditAddrForm::Setup(const std::u16string& AName, const std::u16string& AAd
     panel->WriteVisible(false);
     main->WriteTop(main->ReadTop() - panel->ReadHeight());
     WriteClientHeight(ReadClientHeight() - panel->ReadHeight());
+    if (Buttons) Buttons->RebuildButtons();  // the row follows the new bottom
     return;
   }
   RefreshBooks();

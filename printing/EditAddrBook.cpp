@@ -128,6 +128,7 @@ void TEditAddrBookFrm::Setup(const std::string& ABookPath, bool AMultiSelect, bo
     panel->WriteVisible(false);
     main->WriteTop(main->ReadTop() - panel->ReadHeight());
     WriteClientHeight(ReadClientHeight() - panel->ReadHeight());
+    if (Buttons) Buttons->RebuildButtons();  // the row follows the new bottom
   }
   ReadBook();
   // Choosing starts at the address chosen last.

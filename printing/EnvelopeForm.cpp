@@ -146,7 +146,7 @@ void TEnvelopeForm::AfterLoad() {
       TBitmap* g = b->ButtonGlyph->Glyph.get();
       g->SetPixelFormat(pf24bit);
       g->SetSize(16, 16);
-      BitBlt(g->GetCanvas()->Handle, 0, 0, 16, 16, buttons.GetCanvas()->Handle, 16 * Cell, 0, SRCCOPY);
+      BitBlt(g->GetCanvas()->DeviceContext(), 0, 0, 16, 16, buttons.GetCanvas()->DeviceContext(), 16 * Cell, 0, SRCCOPY);
       b->ButtonGlyph->GlyphChanged(nullptr);
     };
     for (const char* name : {"DelivAddrBtn", "MailListBtn", "RetAddrBtn"}) glyph(name, 0);
@@ -342,7 +342,7 @@ void TEnvelopeForm::paintFeed(TPaintBox* Box) {
   if (FeedStrip) {
     const std::int32_t cell = FeedStrip->GetHeight();
     const std::int32_t index = (env().FeedFace ? 0 : 6) + method;
-    BitBlt(c->Handle, (w - cell) / 2, (h - cell) / 2, cell, cell, FeedStrip->GetCanvas()->Handle, index * cell, 0,
+    BitBlt(c->DeviceContext(), (w - cell) / 2, (h - cell) / 2, cell, cell, FeedStrip->GetCanvas()->DeviceContext(), index * cell, 0,
            SRCCOPY);
   }
   if (method == env().FeedMethod) {

@@ -208,7 +208,7 @@ void TImportCSVForm::paint() {
     c->Brush->WriteColor(dragged ? clHighlight : clWindow);
     c->FillRect(r);
     c->Font->WriteColor(dragged ? clHighlightText : clWindowText);
-    SetBkMode(c->Handle, TRANSPARENT);
+    SetBkMode(c->DeviceContext(), TRANSPARENT);
     c->TextOut(r.left + 2, r.top + 1, WideToUtf8(Layout.Selection[i]));
     c->Brush->WriteColor(clBtnShadow);
     c->FrameRect(r);
@@ -221,7 +221,7 @@ void TImportCSVForm::paint() {
       if (Layout.Template[i] - '0' == DropRow && seen++ < DropCount) x = Boxes[i].right + 2;
     const std::int32_t top = DropRow * (LineHeight + 4) + 7;
     RECT bar{x - s, top, x - s + 2, top + LineHeight + 6};
-    InvertRect(c->Handle, &bar);
+    InvertRect(c->DeviceContext(), &bar);
   }
   // A two-level sunken border.
   c->Brush->WriteColor(static_cast<TColor>(0x808080));

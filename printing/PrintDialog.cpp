@@ -456,6 +456,7 @@ void TPrintDlgForm::SetupEnvelopes(TPrintJob& AJob) {
     const std::int32_t below = ReadClientHeight() - (sides->ReadTop() + sides->ReadHeight());
     copies->SetBounds(printerGroup->ReadLeft(), copies->ReadTop(), printerGroup->ReadWidth(), copies->ReadHeight());
     WriteClientHeight(copies->ReadTop() + copies->ReadHeight() + below);
+    if (Buttons) Buttons->RebuildButtons();  // the row follows the new bottom
   }
   fillPrinters(keptEnvelopes.Valid ? keptEnvelopes.Printer : GetDefaultPrinterName());
   Copies->SetTextW(u"1");
