@@ -36,6 +36,10 @@
 #include "ui/framework/controls/UnicodeEdits.h"
 #include "ui/framework/widgets/ValidationEdits.h"
 #include "ui/shell/DocDispatcher.h"
+#include "ui/shell/PreviewWindows.h"
+#include "core/graphics/ServiceBitmap.h"
+#include "document/model/ModeFlags.h"
+#include "document/paint/DocPaint.h"
 
 namespace {
 
@@ -95,9 +99,7 @@ TEnvelopeForm::TEnvelopeForm(TComponent* AOwner) : TFormEx(AOwner) {
   method("MailListBtnClick", [this](TObject*) { chooseAddresses(); });
   method("DAFontBtnClick", [this](TObject*) { editFont(EnvelopeAddressStyle); });
   method("RAFontBtnClick", [this](TObject*) { editFont(EnvelopeReturnStyle); });
-  method("PreviewBtnClick", [this](TObject*) {
-    if (Validate()) ShowInformation("The full preview is not available in this version yet.");
-  });
+  method("PreviewBtnClick", [this](TObject*) { ShowFullPreview(); });
   method("FeedBoxClick", [this](TObject* s) { controlChanged(s); });
   method("PrintBtnClick", [this](TObject*) { PrintClick(); });
   method("AddBtnClick", [this](TObject*) { AddClick(); });
@@ -407,6 +409,33 @@ void TEnvelopeForm::editFont(std::int32_t BuiltIn) {
   std::string text(reinterpret_cast<const char*>(out.Data), static_cast<std::size_t>(out.Size));
   text.erase(std::remove_if(text.begin(), text.end(), [](char c) { return c == '\r' || c == '\n'; }), text.end());
   env().AddrFont = text;
+}
+
+void TEnvelopeForm::ShowFullPreview() {
+  if (Mode() == TEnvelopeMode::Selected) return;
+  storeReturnAddress();
+  if (!Validate()) return;
+  // One envelope (the typed address, or the first one chosen) in a hidden document.
+  TEnvelopeChoice one = Choice();
+  if (one.Mode == TEnvelopeMode::Multiple) one.Delivery = one.Addresses.front().Address;
+  one.Mode = TEnvelopeMode::Single;
+  TDoc doc(true);
+  doc.EnsureFinalMark = 1;
+  AddEnvelopes(doc, one, true);
+  doc.SetViewMode(vmPrintLayout);
+  TServiceBitmap surface;
+  doc.PushFlag(mfRenderingPreview);
+  const bool rendered = RenderPage(doc, 0, 100, surface);
+  doc.PopFlag();
+  if (!rendered || surface.Width <= 0 || surface.Height <= 0) return;
+  GdiFlush();
+  TBitmap picture;
+  picture.SetPixelFormat(pf24bit);
+  picture.SetSize(surface.Width, surface.Height);
+  BitBlt(picture.GetCanvas()->DeviceContext(), 0, 0, surface.Width, surface.Height, surface.DC, 0, 0, SRCCOPY);
+  LastPreview = {surface.Width, surface.Height};
+  if (PreviewHook) PreviewHook(picture);
+  else ShowImagePreview(picture, std::string(), true);
 }
 
 void TEnvelopeForm::storeReturnAddress() { env().RetAddr = EncodeLineBreaks(WideToUtf8(RetAddrMemo->GetTextW())); }

@@ -5,6 +5,7 @@
 // compact form of the dialog. The dialog edits the envelope options in place.
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -44,6 +45,11 @@ class TEnvelopeForm : public TFormEx {
   bool Validate();
   void PrintClick();
   void AddClick();
+  // The full preview: one envelope rendered and shown in the picture pop-up
+  // (PreviewHook instead, when set).
+  void ShowFullPreview();
+  std::function<void(TBitmap& Picture)> PreviewHook;
+  SIZE LastPreview{};
 
   TRadioButton *SingleRadBtn = nullptr, *MultipleRadBtn = nullptr, *SelectedRadBtn = nullptr;
   TMemoW *DelivAddrMemo = nullptr, *RetAddrMemo = nullptr;

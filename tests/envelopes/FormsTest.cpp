@@ -337,3 +337,20 @@ TEST_F(EnvelopeFormsTest, TheRunnersAreFilled) {
   ASSERT_EQ(Host.Texts.size(), 1u);
   EXPECT_EQ(Host.Texts[0].rfind("No address books are currently available.", 0), 0u);
 }
+
+TEST_F(EnvelopeFormsTest, TheFullPreviewShowsOneEnvelope) {
+  Options.Internal.Envelopes.Width = 13680;
+  Options.Internal.Envelopes.Height = 5940;
+  auto* form = CreateForm<TEnvelopeForm>(nullptr);
+  form->Setup(nullptr);
+  form->DelivAddrMemo->SetTextW(u"Jane Doe\r\n12 Main St");
+  form->RetAddrMemo->SetTextW(u"Me\r\nHere");
+  bool shown = false;
+  form->PreviewHook = [&](TBitmap&) { shown = true; };
+  form->ShowFullPreview();
+  EXPECT_TRUE(shown);
+  // 9 1/2 x 4 1/8 in at 96 pixels an inch.
+  EXPECT_EQ(form->LastPreview.cx, 912);
+  EXPECT_EQ(form->LastPreview.cy, 396);
+  form->Free();
+}
