@@ -29,6 +29,7 @@
 #include "printing/EnvelopeForm.h"
 #include "printing/ImportCSV.h"
 #include "printing/ManageAddrBooks.h"
+#include "tests/envelopes/ModalDriver.h"
 #include "tests/support/TestSupport.h"
 #include "ui/commands/CommandRunners.h"
 #include "ui/framework/controls/ComboBox.h"
@@ -44,29 +45,6 @@
 namespace fs = std::filesystem;
 
 namespace {
-
-// Runs Step once the modal loop of the next dialog (of class T, when given) is running.
-template <class T = TForm>
-class TModalDriver {
- public:
-  explicit TModalDriver(std::function<void(TForm&)> AStep) : Step(std::move(AStep)) {
-    Window = new TForm(nullptr);
-    Window->WindowProc = [this, old = Window->WindowProc](TMessage& M) {
-      if (M.Msg == WM_TIMER && App->ActiveForm && App->ActiveForm != Window && dynamic_cast<T*>(App->ActiveForm)) {
-        KillTimer(Window->Handle, 1);
-        Step(*App->ActiveForm);
-        return;
-      }
-      old(M);
-    };
-    SetTimer(Window->GetHandle(), 1, 10, nullptr);
-  }
-  ~TModalDriver() { Window->Free(); }
-
- private:
-  std::function<void(TForm&)> Step;
-  TForm* Window = nullptr;
-};
 
 class TRecordingHost : public TMessageBoxHost {
  public:
