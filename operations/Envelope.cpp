@@ -250,4 +250,10 @@ std::int32_t CountEnvelopePages(TDoc& Doc) {
   return count;
 }
 
+bool PageHoldsEnvelope(TDoc& Doc, std::int32_t Page) {
+  if (!Doc.Pages || Page < 0 || Page >= Doc.Pages->Count) return false;
+  const TBox* box = Doc.Pages->Get<TBox>(Page);
+  return box && holdsEnvelopeStyle(Doc, *box);
+}
+
 void RegisterEnvelopeWorker() { SetOperationWorker(okEnvelope, envelopeWorker); }

@@ -22,4 +22,7 @@ class TDoc;
 // first without one.
 std::int32_t CountEnvelopePages(TDoc& Doc);
 
+// A line of the laid-out page holds an envelope-style paragraph.
+bool PageHoldsEnvelope(TDoc& Doc, std::int32_t Page);
+
 void RegisterEnvelopeWorker();

@@ -49,23 +49,17 @@ constexpr TCommandId CmdNewDocument = 100;
 TEnvelopeOptions& env() { return Options.Internal.Envelopes; }
 std::uint8_t unit() { return Options.General.Measurements; }
 
-// The envelope styles in the paragraphs of the selection, or of the caret's
-// section (an envelope is a section of its own).
+// The envelope styles in the paragraphs of the selection, or, without one,
+// on the lines of the caret's page.
 bool envelopesSelected(TDoc& Doc) {
-  std::int32_t first = Doc.Caret.Par, last = Doc.Caret.Par;
-  if (HasSelection(Doc)) {
-    TFragment bounds;
-    Doc.Selection->GetBounds(bounds);
-    first = bounds.StartPos.Par;
-    last = bounds.EndPos.Par;
-  } else {
-    Doc.UpdateSectionBounds();
-    if (const TSection* s = Doc.GetSectionOfPar(Doc.Caret.Par)) {
-      first = s->FirstPar;
-      last = s->LastPar;
-    }
+  if (!HasSelection(Doc)) {
+    TTextPos caret = Doc.Caret;
+    LocatePos(Doc, caret, false);
+    return PageHoldsEnvelope(Doc, caret.Page);
   }
-  for (std::int32_t p = std::max(0, first); p <= last && p < Doc.GetParCount(); ++p) {
+  TFragment bounds;
+  Doc.Selection->GetBounds(bounds);
+  for (std::int32_t p = std::max(0, bounds.StartPos.Par); p <= bounds.EndPos.Par && p < Doc.GetParCount(); ++p) {
     const TStyle* style = Doc.Styles->GetStyle(Doc.GetPar(p)->ParFormat.StyleIndex);
     if (style && (style->BuiltInId == EnvelopeAddressStyle || style->BuiltInId == EnvelopeReturnStyle)) return true;
   }
