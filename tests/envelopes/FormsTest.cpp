@@ -29,6 +29,7 @@
 #include "printing/EnvelopeForm.h"
 #include "printing/ImportCSV.h"
 #include "printing/ManageAddrBooks.h"
+#include "files/DocDump.h"
 #include "tests/envelopes/ModalDriver.h"
 #include "tests/support/TestSupport.h"
 #include "ui/commands/CommandRunners.h"
@@ -331,4 +332,32 @@ TEST_F(EnvelopeFormsTest, TheFullPreviewShowsOneEnvelope) {
   EXPECT_EQ(form->LastPreview.cx, 912);
   EXPECT_EQ(form->LastPreview.cy, 396);
   form->Free();
+}
+
+TEST_F(EnvelopeFormsTest, TheFontButtonsKeepTheStylesInTheOptions) {
+  auto saved = CommandRunners().FontFormatDialog;
+  std::int32_t help = 0, options = -1;
+  CommandRunners().FontFormatDialog = [&](TCharFormat& Format, std::int32_t Options, std::int32_t Help) {
+    options = Options;
+    help = Help;
+    Format.Size = 44;  // 22 points
+    return true;
+  };
+  auto* form = CreateForm<TEnvelopeForm>(nullptr);
+  form->Setup(nullptr);
+  form->FindComponentAs<TButton>("DAFontBtn")->Click();
+  form->Free();
+  CommandRunners().FontFormatDialog = saved;
+  EXPECT_EQ(options, 1);
+  EXPECT_EQ(help, 9000);
+  const std::string& text = Options.Internal.Envelopes.AddrFont;
+  EXPECT_EQ(text.rfind("{\\rtf", 0), 0u);
+  EXPECT_EQ(text.find('\n'), std::string::npos);
+  // The next envelope's address takes the size.
+  TDoc doc(true);
+  TEnvelopeChoice c;
+  c.Delivery = u"Jane";
+  Options.Internal.Envelopes.OmitRetAddr = 1;
+  AddEnvelopes(doc, c, true);
+  EXPECT_NE(DumpDocument(doc, true).find("{1:44}\"Jane\""), std::string::npos);
 }
