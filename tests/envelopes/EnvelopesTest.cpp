@@ -291,3 +291,13 @@ TEST_F(EnvelopesTest, ACancelledDialogPrintsNothing) {
   EXPECT_FALSE(PrintEnvelopes(c, nullptr));
   EXPECT_TRUE(Host.Texts.empty());
 }
+
+TEST_F(EnvelopesTest, AJobThatCannotBeWrittenIsReported) {
+  Output = (Dir / "no such folder" / "envelope.pdf").string();
+  TEnvelopeChoice c;
+  c.Delivery = u"Jane Doe";
+  EXPECT_FALSE(PrintEnvelopes(c, nullptr));
+  ASSERT_EQ(Host.Texts.size(), 1u);
+  EXPECT_NE(Host.Texts[0].find("\"Save as PDF\""), std::string::npos) << Host.Texts[0];
+  EXPECT_FALSE(fs::exists(Output));
+}
