@@ -224,17 +224,15 @@ void TEnvelopeForm::applyLayout(bool CompactForm) {
   group->SetBounds(ScaleUI(15), groupTop, feed->ReadWidth() + ScaleUI(10), feed->ReadHeight() + ScaleUI(20) + feed->ReadTop());
   const std::int32_t bottom = group->ReadTop() + group->ReadHeight();
   const std::int32_t right = group->ReadLeft() + group->ReadWidth();
-  // "Print" at 50 from the left, "Close" 10 to its right, both ending on the group's bottom... below it.
+  // "Print" 50 from the left and "Close" 10 to its right, in a row below the group.
   PrintBtn->SetBounds(ScaleUI(50), bottom + ScaleUI(10), PrintBtn->ReadWidth(), PrintBtn->ReadHeight());
   close->SetBounds(PrintBtn->ReadLeft() + PrintBtn->ReadWidth() + ScaleUI(10), PrintBtn->ReadTop(), close->ReadWidth(),
                    close->ReadHeight());
   WriteClientWidth(std::max(right, static_cast<std::int32_t>(close->ReadLeft() + close->ReadWidth())) + ScaleUI(15));
   WriteClientHeight(PrintBtn->ReadTop() + PrintBtn->ReadHeight() + ScaleUI(10));
-  (void)bottom;
 }
 
 void TEnvelopeForm::RefreshForm() {
-  const bool was = Ready;
   Ready = false;
   const TEnvelopeMode mode = Mode();
   const bool single = mode == TEnvelopeMode::Single, multiple = mode == TEnvelopeMode::Multiple,
@@ -283,7 +281,6 @@ void TEnvelopeForm::RefreshForm() {
     ModeChanged = false;
     centre();
   }
-  (void)was;
   Ready = true;
 }
 

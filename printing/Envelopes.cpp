@@ -43,8 +43,6 @@ std::int32_t twipsToDevice(std::int32_t T) { return MulDiv(T, PrinterDpi, 1440);
 
 HWND mainWindow() { return App && App->MainForm ? App->MainForm->Handle : nullptr; }
 
-std::string crlfText(const std::u16string& Text) { return WideToUtf8(Text); }
-
 // The envelope job: the printer, the pages and the paper last set.
 struct TEnvelopeRun {
   TPrintJob& Job;
@@ -188,10 +186,10 @@ void AddEnvelopes(TDoc& Doc, const TEnvelopeChoice& Choice, bool NewDocument) {
   if (Choice.Mode == TEnvelopeMode::Single) deliveries.push_back(Choice.Delivery);
   else if (Choice.Mode == TEnvelopeMode::Multiple)
     for (const TEnvAddress& a : Choice.Addresses) deliveries.push_back(a.Address);
-  const std::string ret = crlfText(EnvelopeReturnAddress());
+  const std::string ret = WideToUtf8(EnvelopeReturnAddress());
   std::uint8_t keep = NewDocument ? 1 : 0, utf8 = 1;
   for (std::size_t i = 0; i < deliveries.size(); ++i) {
-    std::string address = crlfText(deliveries[i]);
+    std::string address = WideToUtf8(deliveries[i]);
     std::string returnText = ret;
     const std::int32_t before = Doc.HistoryIndex;
     Doc.PerformOperation(okEnvelope, {&address, &returnText, &keep, &utf8});

@@ -33,8 +33,6 @@ void cannotImport(const std::string& FileName, const std::string& Reason) {
                                 ExtractFileName(FileName).c_str(), Reason.c_str()));
 }
 
-std::u16string crlfLines(const std::string& Text) { return Utf8ToWide(Text); }
-
 }  // namespace
 
 const TClassInfo& TImportCSVForm::StaticClass() {
@@ -101,7 +99,7 @@ bool TImportCSVForm::Prepare(const std::string& FileName) {
   // 3.-4.
   for (const std::u16string& name : Table.FieldNames) ValNameLstBx->Items->Add(WideToUtf8(name));
   const TEnvelopeOptions& env = Options.Internal.Envelopes;
-  Layout = InitialCsvLayout(Table, crlfLines(env.CSVNames), env.CSVTemplate);
+  Layout = InitialCsvLayout(Table, Utf8ToWide(env.CSVNames), env.CSVTemplate);
   // 5.
   for (std::size_t i = 0; i < Table.FieldNames.size(); ++i)
     if (std::find(Layout.Selection.begin(), Layout.Selection.end(), Table.FieldNames[i]) != Layout.Selection.end())

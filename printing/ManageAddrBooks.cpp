@@ -253,10 +253,8 @@ void TManageAddrBookFrm::NewClick() {
       return;
     }
     RefreshBooks();
-    const std::string name = AddressBookDisplayName(file);
     for (std::size_t i = 0; i < Books.size(); ++i)
       if (canonical(Books[i]) == canonical(file)) BooksLstBx->WriteItemIndex(static_cast<std::int32_t>(i));
-    (void)name;
     return;
   }
 }
