@@ -25,6 +25,7 @@
 #include "platform/backend/headless/HeadlessBackend.h"
 #include "platform/nls/CodePages.h"
 #include "platform/window/WindowExtras.h"
+#include "printing/EditAddr.h"
 #include "printing/EditAddrBook.h"
 #include "printing/EnvelopeForm.h"
 #include "printing/ImportCSV.h"
@@ -360,4 +361,50 @@ TEST_F(EnvelopeFormsTest, TheFontButtonsKeepTheStylesInTheOptions) {
   Options.Internal.Envelopes.OmitRetAddr = 1;
   AddEnvelopes(doc, c, true);
   EXPECT_NE(DumpDocument(doc, true).find("{1:44}\"Jane\""), std::string::npos);
+}
+
+TEST_F(EnvelopeFormsTest, ANewEnvelopeAddressIsOfferedToABook) {
+  write(Books / "Friends.txt", "Ann\r\n1 Elm St\r\n");
+  write(Books / "Work.txt", "Office\r\n9 Main St\r\n");
+  // An address a book holds (in another case) is not offered.
+  OfferToAddAddress(u"1 ELM ST");
+  EXPECT_TRUE(Host.Texts.empty());
+  // A new one: Yes, and the editor proposes its first line as the title.
+  std::string caption, title;
+  TModalDriver<TEditAddrForm> editor([&](TForm& F) {
+    auto& e = dynamic_cast<TEditAddrForm&>(F);
+    caption = F.GetText();
+    title = WideToUtf8(e.TitleEdt->GetTextW());
+    e.BookCmbBx->SetItemIndex(1);  // "Work"
+    e.Buttons->ButtonsByKind[dbOK]->Click();
+  });
+  OfferToAddAddress(u"Jane Doe\r\n12 Main St");
+  ASSERT_EQ(Host.Texts.size(), 1u);
+  EXPECT_NE(Host.Texts[0].find("\r\rJane Doe\r\n12 Main St\r\r"), std::string::npos);
+  EXPECT_EQ(caption, "Modify Address");
+  EXPECT_EQ(title, "Jane Doe");
+  TEnvAddressList work;
+  ASSERT_TRUE(ReadAddressBook((Books / "Work.txt").string(), work));
+  ASSERT_EQ(work.size(), 2u);
+  EXPECT_EQ(work[0].Name, u"Jane Doe");
+  EXPECT_EQ(work[0].Address, u"Jane Doe\r\n12 Main St");
+}
+
+TEST_F(EnvelopeFormsTest, TheAddressEditorChecksItsFields) {
+  auto* form = CreateForm<TEditAddrForm>(nullptr);
+  form->Setup(u"", u"", std::string(), false);
+  EXPECT_EQ(form->GetText(), "New Address");
+  form->ModalResult = 0;
+  form->DlgButtonClick(nullptr);
+  EXPECT_EQ(Host.Texts.back(), "Please specify address title.");
+  form->TitleEdt->SetTextW(u"Home");
+  form->AddrMemo->SetTextW(u"\r\n\r\n");
+  form->DlgButtonClick(nullptr);
+  EXPECT_EQ(Host.Texts.back(), "Please specify address.");
+  EXPECT_EQ(form->ModalResult, 0);
+  form->AddrMemo->SetTextW(u"Jane\r\n\r\nMain St\r\n");
+  form->DlgButtonClick(nullptr);
+  EXPECT_EQ(form->ModalResult, mrOk);
+  EXPECT_EQ(form->Address, u"Jane\r\n \r\nMain St\r\n");
+  form->Free();
 }
