@@ -164,14 +164,12 @@ TEST(EnvelopeFeed, OffsetsOnALetterPage) {
 }
 
 TEST(EnvelopeChecks, TheFirstProblemInOrder) {
-  const bool allValid[6] = {true, true, true, true, true, true};
-  TEnvelopeChoice single;
   struct TCase {
     TEnvelopeMode Mode;
     const char16_t* Delivery;
     bool Omit;
     const char16_t* Return;
-    int Invalid;  // the first invalid edit, -1 none
+    int Invalid;  // an invalid edit (a later one is invalid too), -1 none
     TEnvelopeField Field;
     const char* Message;
   } const cases[] = {
@@ -191,17 +189,11 @@ TEST(EnvelopeChecks, TheFirstProblemInOrder) {
     choice.Mode = c.Mode;
     choice.Delivery = c.Delivery;
     bool valid[6] = {true, true, true, true, true, true};
-    if (c.Invalid >= 0) {
-      valid[c.Invalid] = false;
-      valid[5] = c.Invalid == 5 ? false : valid[5];
-    }
-    if (c.Invalid == 1) valid[4] = false;  // a later edit never comes first
+    if (c.Invalid >= 0) valid[c.Invalid] = valid[5] = false;  // the first invalid edit is reported
     const TEnvelopeProblem p = CheckEnvelopeChoice(choice, c.Omit, c.Return, valid);
     EXPECT_EQ(p.Field, c.Field) << c.Message;
     EXPECT_EQ(p.Message, c.Message);
   }
-  (void)allValid;
-  (void)single;
 }
 
 TEST_F(EnvelopesTest, TenAddressesMakeTenSectionsThatOneUndoRemoves) {
