@@ -11,6 +11,7 @@
 #include "platform/backend/gtk/GtkBackend.h"
 #include "platform/nls/CodePages.h"
 #include "printing/DocPrint.h"
+#include "printing/EnvelopeForm.h"
 #include "proofing/BackgroundSpellcheck.h"
 #include "proofing/ProofingServices.h"
 #include "proofing/SpellcheckManager.h"
@@ -110,6 +111,7 @@ int main(int argc, char** argv) {
   InstallSystemDialogs();
   InstallTableDialogs();
   InstallPrinting();
+  InstallEnvelopes();
   ConvertTextServices().ChooseLayouts = ShowChooseKeyLayoutDialog;
   return RunProgram(std::vector<std::string>(argv + 1, argv + argc));
 }

@@ -25,6 +25,7 @@
 #include "operations/SectionOperations.h"
 #include "operations/StyleOperations.h"
 #include "operations/Typing.h"
+#include "platform/nls/CodePages.h"
 
 namespace {
 
@@ -76,13 +77,20 @@ std::int32_t layoutWidth(TDoc& Doc, std::int32_t Par) {
 
 // Inserts one address block at the caret in a style of the template; returns
 // its height in twips.
-std::int32_t insertBlock(TDoc& Doc, const TDoc& Template, const std::string& Text, std::int32_t BuiltIn,
+std::int32_t insertBlock(TDoc& Doc, const TDoc& Template, const std::string& Text, bool Utf8, std::int32_t BuiltIn,
                          std::int32_t Left, std::int32_t Before) {
   TMemory text;
-  text.AppendString(Text);
+  std::uint32_t flags = 0;
+  if (Utf8) {
+    const std::u16string wide = Utf8ToWide(Text);
+    text.Append(wide.data(), static_cast<std::int32_t>(wide.size() * sizeof(char16_t)));
+    flags = ifUnicodeText;
+  } else {
+    text.AppendString(Text);
+  }
   const TTextPos start = Doc.Caret;
   Doc.PushFlag(mfNoInputLanguage);
-  const TTextPos end = InsertPlainText(Doc, text, start, 0);
+  const TTextPos end = InsertPlainText(Doc, text, start, flags);
   Doc.PopFlag();
   const std::int32_t first = start.Par;
   const std::int32_t last = end.Offset == 0 && end.Par > first ? end.Par - 1 : end.Par;
@@ -127,7 +135,7 @@ std::int32_t insertBlock(TDoc& Doc, const TDoc& Template, const std::string& Tex
   return lineHeight * lines + Before;
 }
 
-void makeEnvelope(TDoc& Doc, const std::string& Address, const std::string& Return, bool KeepSection) {
+void makeEnvelope(TDoc& Doc, const std::string& Address, const std::string& Return, bool KeepSection, bool Utf8) {
   const TEnvelopeOptions& env = Options.Internal.Envelopes;
   Doc.UpdateSectionBounds();
   const TSection* section = Doc.GetSectionOfPar(Doc.Caret.Par);
@@ -143,6 +151,11 @@ void makeEnvelope(TDoc& Doc, const std::string& Address, const std::string& Retu
     Doc.PushFlag(mfMoveBookmarkStarts);
     InputText(Doc, sectionBreak, 0);
     Doc.PopFlags(2);
+    // At the start of its section the envelope goes before the break (what
+    // followed becomes the next section); after text (the end of a
+    // document, a previous envelope) it goes after the break.
+    const TTextPos afterBreak = Doc.Caret;
+    const bool before = firstOfSection && caret.Offset == 0;
     std::array<TField*, HeaderFooterCount> links{};
     // Empty headers and footers one point high, so that they take no room on the envelope.
     for (auto& link : links) {
@@ -150,7 +163,7 @@ void makeEnvelope(TDoc& Doc, const std::string& Address, const std::string& Retu
       TFragment range = link->Range;
       ApplyParFormat(Doc, nullptr, &range, DefaultParFormat);
     }
-    Doc.Caret = caret;
+    Doc.Caret = before ? caret : afterBreak;
     Doc.SetFlag(mfCaretOwnFormat, false);
     Doc.UpdateSectionBounds();
     SetSectionHeaders(Doc, Doc.GetSectionOfPar(Doc.Caret.Par), links);
@@ -190,12 +203,12 @@ void makeEnvelope(TDoc& Doc, const std::string& Address, const std::string& Retu
   std::int32_t returnHeight = 0;
   const std::string returnText = withoutTrailingBreaks(Return);
   if (!returnText.empty())
-    returnHeight = insertBlock(Doc, templateDoc, returnText + "\r\n", EnvelopeReturnStyle,
+    returnHeight = insertBlock(Doc, templateDoc, returnText + "\r\n", Utf8, EnvelopeReturnStyle,
                                static_cast<std::int32_t>(width * env.RA_Left / 10000),
                                static_cast<std::int32_t>(height * env.RA_Top / 10000));
   // 6. The delivery address below it.
   const std::int32_t top = static_cast<std::int32_t>(height * env.DA_Top / 10000);
-  insertBlock(Doc, templateDoc, withoutTrailingBreaks(Address), EnvelopeAddressStyle,
+  insertBlock(Doc, templateDoc, withoutTrailingBreaks(Address), Utf8, EnvelopeAddressStyle,
               static_cast<std::int32_t>(width * env.DA_Left / 10000), std::max(0, top - returnHeight));
   // 7.
   Doc.SetFlag(mfKeepCurrentCharFormat, false);
@@ -207,7 +220,8 @@ void makeEnvelope(TDoc& Doc, const std::string& Address, const std::string& Retu
 void envelopeWorker(TDoc& Doc, TOperationArgs& Args) {
   const auto* address = static_cast<const std::string*>(Args.Arg(0));
   const auto* ret = static_cast<const std::string*>(Args.Arg(1));
-  makeEnvelope(Doc, address ? *address : std::string(), ret ? *ret : std::string(), Args.Byte(2) != 0);
+  makeEnvelope(Doc, address ? *address : std::string(), ret ? *ret : std::string(), Args.Byte(2) != 0,
+               Args.Arg(3) && Args.Byte(3) != 0);
 }
 
 bool holdsEnvelopeStyle(const TDoc& Doc, const TBox& Box) {
@@ -234,6 +248,12 @@ std::int32_t CountEnvelopePages(TDoc& Doc) {
     ++count;
   }
   return count;
+}
+
+bool PageHoldsEnvelope(TDoc& Doc, std::int32_t Page) {
+  if (!Doc.Pages || Page < 0 || Page >= Doc.Pages->Count) return false;
+  const TBox* box = Doc.Pages->Get<TBox>(Page);
+  return box && holdsEnvelopeStyle(Doc, *box);
 }
 
 void RegisterEnvelopeWorker() { SetOperationWorker(okEnvelope, envelopeWorker); }

@@ -512,6 +512,8 @@ void offerEnvelopes(TDoc& Doc, std::int32_t EnvelopePages) {
 
 TPrintJob* CurrentPrintJob() { return current; }
 bool IsPrinting() { return current != nullptr; }
+void SetCurrentPrintJob(TPrintJob* Job) { current = Job; }
+void TakeMainWindowSnapshot(TPrintJob& Job) { takeMainWindowSnapshot(Job); }
 
 TPrintHooks& PrintHooks() {
   static TPrintHooks hooks;

@@ -68,12 +68,14 @@ const struct {
 constexpr std::int32_t BookletPagesPerSheet[] = {1, 2, 4, 5};
 const char* const PagesPerSheetTexts[] = {"1 page", "2 pages", "4 pages", "6 pages", "8 pages", "16 pages"};
 
-// The settings of the last dialog of the run (not stored).
+// The settings of the last dialog of the run (not stored), and those of the
+// last envelope print, kept apart.
 struct TKeptSettings {
   bool Valid = false;
   std::string Printer;
   DEVMODE Settings;
-} kept;
+  bool Collate = true;
+} kept, keptEnvelopes;
 
 }  // namespace
 
@@ -87,6 +89,8 @@ class TPrintDlgForm : public TStdDlgForm {
   // The hook procedure: a command from control Id (clicks and choices).
   void PrintDialogHook(int Id);
   void Setup(TDoc& Doc, TPrintJob& Job);
+  // The reduced dialog of envelope printing: the printer, the copies and collation.
+  void SetupEnvelopes(TPrintJob& Job);
   void UpdateControls();
 
   TDoc* Doc = nullptr;
@@ -95,6 +99,7 @@ class TPrintDlgForm : public TStdDlgForm {
   std::int32_t SavedPagesPerSheetItem = 0;
   std::int32_t PageCountWithoutEnvelopes = 0;
   std::int32_t CurrentPage = 0;
+  bool Envelopes = false;
 
   TComboBox *Printer = nullptr, *Filter = nullptr, *PagesPerSheet = nullptr, *Paper = nullptr, *BookletSize = nullptr;
   TCheckBox *PrintToFile = nullptr, *Reverse = nullptr, *TwoSided = nullptr, *Booklets = nullptr, *CutLines = nullptr,
@@ -116,6 +121,8 @@ class TPrintDlgForm : public TStdDlgForm {
   void bookletSwitch();
   bool parsePageRanges(std::vector<TPageRange>& Ranges);
   void okSequence();
+  void envelopeOkSequence();
+  void fillPrinters(const std::string& Chosen);
   std::int32_t LastPagesPerSheetItem = 0;
 };
 
@@ -326,6 +333,21 @@ void TPrintDlgForm::okSequence() {
   ModalResult = 1;
 }
 
+void TPrintDlgForm::envelopeOkSequence() {
+  const std::string printer = Printer->GetText();
+  Job->PrinterName = printer;
+  if (!(keptEnvelopes.Valid && keptEnvelopes.Printer == printer && (Job->Settings = keptEnvelopes.Settings, true)))
+    DocumentProperties(printer, Job->Settings);
+  Job->PrintToFile = PrintToFile->ReadChecked();
+  const std::string copies = WideToUtf8(Copies->GetTextW()).substr(0, 7);
+  char* end = nullptr;
+  const long typed = std::strtol(copies.c_str(), &end, 10);
+  Job->TypedCopies = copies.empty() || !end || *end || typed < 1 ? 1 : static_cast<std::int32_t>(std::min(typed, 9999L));
+  Job->Copies = Job->TypedCopies;
+  Job->Collated = Collate->ReadChecked();
+  ModalResult = 1;
+}
+
 void TPrintDlgForm::DlgButtonClick(TObject* Sender) {
   TDlgButton* ok = Buttons ? Buttons->ButtonsByKind[dbOK] : nullptr;
   if (Sender && Sender == ok) {
@@ -350,7 +372,10 @@ void TPrintDlgForm::PrintDialogHook(int Id) {
       break;
     }
     case idTwoSideOptions: EditPrinterTwoSideOptions(Printer->GetText(), Job->DuplexInfo); break;
-    case idOk: okSequence(); break;
+    case idOk:
+      if (Envelopes) envelopeOkSequence();
+      else okSequence();
+      break;
     case idBooklets: bookletSwitch(); break;
     case idTwoSided: updatePagesPerSheetLabel(); break;
     case idPages: focus(PagesEdit); break;
@@ -371,15 +396,7 @@ void TPrintDlgForm::Setup(TDoc& ADoc, TPrintJob& AJob) {
   PageCountWithoutEnvelopes = std::max(0, ADoc.Pages->Count - AJob.EnvelopePageCount);
   CurrentPage = std::clamp(ADoc.Caret.Page, 0, std::max(0, ADoc.Pages->Count - 1));
   // The printers, the last one of the run (or the default) chosen.
-  const std::vector<std::string> printers = EnumPrinterNames();
-  const std::string chosen = kept.Valid ? kept.Printer : GetDefaultPrinterName();
-  std::int32_t index = 0;
-  for (std::size_t i = 0; i < printers.size(); ++i) {
-    Printer->Items->Add(printers[i]);
-    if (printers[i] == chosen) index = static_cast<std::int32_t>(i);
-  }
-  Printer->SetItemIndex(index);
-  showPrinterInfo();
+  fillPrinters(kept.Valid ? kept.Printer : GetDefaultPrinterName());
   // 2.
   All->SetText(FormatMessage("&All pages (%d)", PageCountWithoutEnvelopes));
   Current->SetText(FormatMessage("Curr&ent page (%d)", CurrentPage + 1));
@@ -412,7 +429,44 @@ void TPrintDlgForm::Setup(TDoc& ADoc, TPrintJob& AJob) {
   DialogReady = true;
 }
 
+void TPrintDlgForm::fillPrinters(const std::string& Chosen) {
+  const std::vector<std::string> printers = EnumPrinterNames();
+  std::int32_t index = 0;
+  for (std::size_t i = 0; i < printers.size(); ++i) {
+    Printer->Items->Add(printers[i]);
+    if (printers[i] == Chosen) index = static_cast<std::int32_t>(i);
+  }
+  Printer->SetItemIndex(index);
+  showPrinterInfo();
+}
+
+void TPrintDlgForm::SetupEnvelopes(TPrintJob& AJob) {
+  Job = &AJob;
+  Envelopes = true;
+  DialogReady = false;
+  SetText("Print Envelopes");
+  SetHelpId(36000);
+  for (const char* name : {"RangeGrpBx", "ZoomGrpBx", "SidesGrpBx"})
+    if (auto* group = FindComponentAs<TControl>(name)) group->WriteVisible(false);
+  auto* copies = FindComponentAs<TControl>("CopiesGrpBx");
+  auto* printerGroup = FindComponentAs<TControl>("PrinterGrpBx");
+  auto* sides = FindComponentAs<TControl>("SidesGrpBx");
+  if (copies && printerGroup && sides) {
+    // The copies below the printer, the buttons below the copies.
+    const std::int32_t below = ReadClientHeight() - (sides->ReadTop() + sides->ReadHeight());
+    copies->SetBounds(printerGroup->ReadLeft(), copies->ReadTop(), printerGroup->ReadWidth(), copies->ReadHeight());
+    WriteClientHeight(copies->ReadTop() + copies->ReadHeight() + below);
+    if (Buttons) Buttons->RebuildButtons();  // the row follows the new bottom
+  }
+  fillPrinters(keptEnvelopes.Valid ? keptEnvelopes.Printer : GetDefaultPrinterName());
+  Copies->SetTextW(u"1");
+  Collate->WriteChecked(keptEnvelopes.Valid ? keptEnvelopes.Collate : true);
+  Collate->WriteEnabled(true);
+  DialogReady = true;
+}
+
 void TPrintDlgForm::UpdateControls() {
+  if (Envelopes) return;
   if (PagesPerSheet->GetDroppedDown()) return;
   const bool several = pagesPerSheetItem() > 0;
   if (!several && !Collate->ReadEnabled() && PageCountWithoutEnvelopes > 1) Collate->WriteEnabled(true);
@@ -454,6 +508,26 @@ bool ShowPrintDialog(TDoc& Doc, TPrintJob& Job) {
     kept.Valid = true;
     kept.Printer = Job.PrinterName;
     kept.Settings = Job.Settings;
+  }
+  return ok;
+}
+
+bool ShowEnvelopePrintDialog(TPrintJob& Job) {
+  auto* form = CreateForm<TPrintDlgForm>(nullptr);
+  bool ok = false;
+  try {
+    form->SetupEnvelopes(Job);
+    ok = form->RunModal() == 1;
+  } catch (...) {
+    form->Free();
+    throw;
+  }
+  form->Free();
+  if (ok) {
+    keptEnvelopes.Valid = true;
+    keptEnvelopes.Printer = Job.PrinterName;
+    keptEnvelopes.Settings = Job.Settings;
+    keptEnvelopes.Collate = Job.Collated;
   }
   return ok;
 }

@@ -11,6 +11,10 @@ struct TTwoSideOptions;
 
 // Runs the print dialog for Doc and stores the choices in Job; false when cancelled.
 bool ShowPrintDialog(TDoc& Doc, TPrintJob& Job);
+// The reduced print dialog of envelope printing ("Print Envelopes": the
+// printer, copies and collation), with its own settings kept for the run;
+// false when cancelled.
+bool ShowEnvelopePrintDialog(TPrintJob& Job);
 // Two-sided printing of a document whose first page is neither US Letter nor
 // A4: asks whether the paper in the tray matches; true when the user wants to
 // choose the paper (No).

@@ -73,6 +73,10 @@ struct TPrintJob {
 TPrintJob* CurrentPrintJob();
 // The screen is frozen while a job prints (document windows paint the snapshot).
 bool IsPrinting();
+// Another printing path (envelopes) makes its job the one in progress, and nullptr at its end.
+void SetCurrentPrintJob(TPrintJob* Job);
+// The main window's picture that document windows paint while the job prints.
+void TakeMainWindowSnapshot(TPrintJob& Job);
 
 // What printing asks of the program around it; tests replace the questions.
 struct TPrintHooks {
