@@ -24,6 +24,11 @@
 // load (wall time), 11,472 pages with the test fonts: peak 297 MB paginating
 // (0.23-0.43 ms a page), 234 MB taking the text out, 126 MB converting,
 // 307 MB painting every page in order (2.3 ms a page, 40 ms the worst).
+// The generated 12,000-page document (11,985 pages; 36 MB of RTF, 9.5 MB of
+// DOCX): peak 312 MB for the RTF (0.2 s loading, 0.8 s laying out) and 314 MB
+// for the DOCX (0.6 s and 0.8 s), of which the model after the load is about
+// 110 MB of heap and the laid-out lines with their character positions
+// about 130 MB.
 #include <benchmark/benchmark.h>
 
 #include <sys/wait.h>
