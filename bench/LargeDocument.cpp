@@ -7,6 +7,13 @@
 //   BM_Scroll:   a 1000 x 800 view at 100 % moved from the first to the
 //                last page, a page at a time, painted at each
 //                ("ms_per_page", "worst_page_ms").
+//   BM_PaginateRtfFile, BM_PaginateDocxFile: a generated document of some
+//                12,000 pages (bench/PagesDocument.h at twelve times its
+//                size: headings, body text from a word list, a table and a
+//                footnote every ten pages), saved once a run as RTF and as
+//                DOCX, loaded from the file on disk and laid out, as
+//                `qdoc paginate FILE` does (aims: a peak under 230 MB for the
+//                RTF, under 260 MB for the DOCX).
 // Each runs in a process of its own (forked), so that its peak resident
 // memory ("peak_MB", the whole process, load included) is its own, as a
 // user who opens the file and does that one thing sees it. Times are wall
@@ -17,6 +24,11 @@
 // load (wall time), 11,472 pages with the test fonts: peak 297 MB paginating
 // (0.23-0.43 ms a page), 234 MB taking the text out, 126 MB converting,
 // 307 MB painting every page in order (2.3 ms a page, 40 ms the worst).
+// The generated 12,000-page document (11,985 pages; 36 MB of RTF, 9.5 MB of
+// DOCX): peak 312 MB for the RTF (0.2 s loading, 0.8 s laying out) and 314 MB
+// for the DOCX (0.6 s and 0.8 s), of which the model after the load is about
+// 110 MB of heap and the laid-out lines with their character positions
+// about 130 MB.
 #include <benchmark/benchmark.h>
 
 #include <sys/wait.h>
@@ -27,6 +39,7 @@
 #include <filesystem>
 #include <string>
 
+#include "bench/PagesDocument.h"
 #include "bench/ProcessMemory.h"
 #include "bench/RtfBenchFile.h"
 #include "core/graphics/ServiceBitmap.h"
@@ -62,21 +75,59 @@ double secondsSince(std::chrono::steady_clock::time_point Start) {
   return std::chrono::duration<double>(std::chrono::steady_clock::now() - Start).count();
 }
 
-bool loadFile(TDoc& Doc) {
+bool loadFile(TDoc& Doc, const std::string& FileName) {
   Doc.EnsureFinalMark = 1;
   Doc.NoCopyQuestion = 1;
   TDocOpeningOptions o;
-  o.FileName = RtfBenchFile();
+  o.FileName = FileName;
   o.Format = dfDetect;
   return LoadDocument(Doc, o);
 }
 
-// Runs Step in a child process after loading the file there.
-TChildResult runInChild(bool WithView, TStep Step) {
-  RtfBenchFile();  // written here, before the fork, once a run
+// The generated 12,000-page document, written once a run as RTF and DOCX
+// by a child process (so that the benchmark's own memory stays small);
+// empty names when it could not be written.
+constexpr int pagesDocumentParagraphs = 12 * bench::bodyParagraphs;
+
+struct TPagesFiles {
+  std::string Rtf, Docx;
+};
+
+const TPagesFiles& pagesFiles() {
+  static const TPagesFiles files = [] {
+    const std::filesystem::path dir = std::filesystem::temp_directory_path();
+    TPagesFiles f{(dir / "quillora-bench-12000-pages.rtf").string(), (dir / "quillora-bench-12000-pages.docx").string()};
+    const pid_t pid = fork();
+    if (pid == 0) {
+      RegisterDocumentFormats();
+      FileServices().Quiet = true;
+      TDoc doc(true);
+      bench::BuildPagesDocument(doc, pagesDocumentParagraphs);
+      bool ok = true;
+      for (const auto& [name, format] : {std::pair{f.Rtf, dfRtf}, std::pair{f.Docx, dfDocx}}) {
+        TDocSavingOptions o;
+        o.Format = format;
+        o.Flags = soCopy;
+        const std::int32_t last = doc.GetStoryLastPar(StoryMain);
+        o.Range.EndPos.Par = last;
+        o.Range.EndPos.Offset = doc.GetPar(last)->GetLength();
+        doc.FileName = name;
+        ok = ok && SaveDocument(doc, o) == 0;
+      }
+      _exit(ok ? 0 : 1);
+    }
+    int status = 0;
+    if (pid < 0 || waitpid(pid, &status, 0) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0) f = {};
+    return f;
+  }();
+  return files;
+}
+
+// Runs Step in a child process after loading FileName there.
+TChildResult runInChild(const std::string& FileName, bool WithView, TStep Step) {
   int fds[2];
   TChildResult r;
-  if (pipe(fds) != 0) return r;
+  if (FileName.empty() || pipe(fds) != 0) return r;
   const pid_t pid = fork();
   if (pid == 0) {
     close(fds[0]);
@@ -86,7 +137,7 @@ TChildResult runInChild(bool WithView, TStep Step) {
     {
       TDoc doc(!WithView);
       const auto start = std::chrono::steady_clock::now();
-      c.Ok = loadFile(doc);
+      c.Ok = loadFile(doc, FileName);
       c.LoadSeconds = secondsSince(start);
       if (c.Ok) {
         const auto stepStart = std::chrono::steady_clock::now();
@@ -127,12 +178,24 @@ void report(benchmark::State& State, const TChildResult& R) {
   if (R.Bytes > 0) State.counters["output_MB"] = R.Bytes / (1024.0 * 1024.0);
 }
 
+// RtfBenchFile() is written here, before the fork, once a run.
+TChildResult runInChild(bool WithView, TStep Step) { return runInChild(RtfBenchFile(), WithView, Step); }
+
+void paginate(TDoc& Doc, TChildResult& R) {
+  PaginateIfNeeded(Doc);
+  R.Pages = Doc.Pages->Count;
+}
+
 void BM_Paginate(benchmark::State& state) {
-  for (auto _ : state)
-    report(state, runInChild(false, [](TDoc& Doc, TChildResult& R) {
-             PaginateIfNeeded(Doc);
-             R.Pages = Doc.Pages->Count;
-           }));
+  for (auto _ : state) report(state, runInChild(false, paginate));
+}
+
+void BM_PaginateRtfFile(benchmark::State& state) {
+  for (auto _ : state) report(state, runInChild(pagesFiles().Rtf, false, paginate));
+}
+
+void BM_PaginateDocxFile(benchmark::State& state) {
+  for (auto _ : state) report(state, runInChild(pagesFiles().Docx, false, paginate));
 }
 
 void BM_Text(benchmark::State& state) {
@@ -195,6 +258,8 @@ void BM_Scroll(benchmark::State& state) {
 }  // namespace
 
 BENCHMARK(BM_Paginate)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PaginateRtfFile)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PaginateDocxFile)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Text)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Convert)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Scroll)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);

@@ -28,13 +28,13 @@ inline const char* const vocabulary[] = {
 
 class TGenerator {
  public:
-  explicit TGenerator(TDoc& D) : Doc(D) {}
+  explicit TGenerator(TDoc& D, int BodyParagraphs = bodyParagraphs) : Doc(D), Paragraphs(BodyParagraphs) {}
 
   void Build() {
     for (std::int32_t i = 0; i < Doc.GetParCount(); ++i) ReleasePar(Doc.GetPar(i));
     Doc.Pars->Clear();
     for (int s = 0; s < StoryCount; ++s) Doc.StoryParCounts[s] = 0;
-    for (int i = 0; i < bodyParagraphs; ++i) {
+    for (int i = 0; i < Paragraphs; ++i) {
       if (i % 8 == 0) heading(i / 8 + 1);
       if (i % 60 == 30) {
         table();
@@ -60,6 +60,7 @@ class TGenerator {
 
  private:
   TDoc& Doc;
+  int Paragraphs;
   std::mt19937 random{12345};
   std::vector<TField*> notes;
 
@@ -152,7 +153,10 @@ class TGenerator {
   }
 };
 
-// Replaces Doc's text by the generated document.
-inline void BuildPagesDocument(TDoc& Doc) { TGenerator(Doc).Build(); }
+// Replaces Doc's text by the generated document (BodyParagraphs body
+// paragraphs, about 1,000 pages per bodyParagraphs).
+inline void BuildPagesDocument(TDoc& Doc, int BodyParagraphs = bodyParagraphs) {
+  TGenerator(Doc, BodyParagraphs).Build();
+}
 
 }  // namespace bench

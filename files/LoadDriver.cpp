@@ -26,6 +26,7 @@
 #include "document/model/Section.h"
 #include "document/model/Selection.h"
 #include "document/model/Styles.h"
+#include "document/model/TableRow.h"
 #include "files/FileServices.h"
 #include "files/PlainText.h"
 #include "files/PostLoad.h"
@@ -309,6 +310,9 @@ void FinishLoadedContent(TLoadContext& c) {
     caret.Offset = std::clamp(c.CaretOffset, 0, std::max(0, len - 1));
   }
   if (doc.TableCleanupNeeded) NormalizeImportedTables(c);
+  // The rows keep only the cells they use (most tables are a few cells wide).
+  for (std::int32_t r = 0; doc.TableRows && r < doc.TableRows->Count; ++r)
+    doc.TableRows->Get<TTableRow>(r)->Values.Fit();
   // 10. The view.
   doc.SetFlag(mfSectionBoundsStale, true);
   doc.SetFlag(mfFieldIndexStale, true);
@@ -575,7 +579,9 @@ bool LoadDocument(TDoc& Doc, TDocOpeningOptions& Options) {
           return fail(true);
       }
     }
-    c->WholeFile.clear();
+    // The reader reads the file again as it needs it: the copy goes now, not
+    // when the load ends.
+    std::string().swap(c->WholeFile);
     Doc.Format = Options.Format = format;
     // 4.6 An encrypted document is deciphered before its RTF is read.
     if (format == dfEncrypted) {

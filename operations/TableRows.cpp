@@ -166,7 +166,7 @@ bool NormalizeTable(TDoc& Doc, std::int32_t Par) {
   const std::int32_t first = table.StartPos.Par;
   if (IsParInTable(Doc, first)) {
     GetTableRows(Doc, first, rows, table);
-    const TRowData* top = rows.Count > 0 ? &rows.Get<TTableRow>(0)->Values : nullptr;
+    const TTableRowValues* top = rows.Count > 0 ? &rows.Get<TTableRow>(0)->Values : nullptr;
     for (std::int32_t r = 0; r < rows.Count; ++r) {
       TTableRow& row = *rows.Get<TTableRow>(r);
       const TTableRow* above = r > 0 ? rows.Get<TTableRow>(r - 1) : nullptr;
@@ -192,7 +192,7 @@ bool NormalizeTable(TDoc& Doc, std::int32_t Par) {
         } else if (cellValue(d, i, tcMerge) == cmMergedContinue) {
           const bool empty = emptyCell(Doc, row, i);
           const std::int32_t c = above ? cellAtEdge(above->Values, right) : -1;
-          if (above && empty && c >= 0 && cellValue(const_cast<TRowData&>(above->Values), c, tcMerge) != cmNone) {
+          if (above && empty && c >= 0 && TableCellValue(*above, c, tcMerge) != cmNone) {
             if (!sameValues(d, i, above->Values, c, tcBorders, 4 * BorderRecordSize))
               copyValues(d, i, above->Values, c, tcBorders, 4 * BorderRecordSize);
           } else {

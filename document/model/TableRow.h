@@ -4,8 +4,19 @@
 // stream. It is a fixed record of 2324 signed 32-bit values that the history
 // compares and exchanges value by value; what each value means belongs to
 // table layout and editing.
+//
+// The record reads and writes as an array of 2324 values, but a row whose
+// cells are few keeps only what they use once it is fitted (Values.Fit(), as
+// a load does when it ends): the header, its cells and one more, and the
+// row's borders at the end. Reading a value that is not kept gives 0; writing
+// it first makes the record whole again (values read or written by reference
+// stay in place until then, which happens once at most).
 #include <array>
+#include <cstddef>
 #include <cstdint>
+#include <iterator>
+#include <memory>
+#include <vector>
 
 #include "document/model/RefTable.h"
 #include "document/model/TextPos.h"
@@ -23,9 +34,125 @@ struct TTableCellLayout {
   std::int32_t Pixel[4] = {0, 0, 0, 0};
 };
 
+class TTableRowValues {
+ public:
+  using TArray = std::array<std::int32_t, TableRowValueCount>;
+
+  // Reads the values in order.
+  class TIterator {
+   public:
+    using iterator_category = std::random_access_iterator_tag;
+    using value_type = std::int32_t;
+    using difference_type = std::ptrdiff_t;
+    using pointer = const std::int32_t*;
+    using reference = const std::int32_t&;
+
+    TIterator() = default;
+    TIterator(const TTableRowValues* Owner, std::ptrdiff_t Index) : owner_(Owner), index_(Index) {}
+    const std::int32_t& operator*() const { return (*owner_)[static_cast<std::size_t>(index_)]; }
+    const std::int32_t& operator[](std::ptrdiff_t N) const { return (*owner_)[static_cast<std::size_t>(index_ + N)]; }
+    TIterator& operator++() { return ++index_, *this; }
+    TIterator operator++(int) { return {owner_, index_++}; }
+    TIterator& operator--() { return --index_, *this; }
+    TIterator operator--(int) { return {owner_, index_--}; }
+    TIterator& operator+=(std::ptrdiff_t N) { return index_ += N, *this; }
+    TIterator& operator-=(std::ptrdiff_t N) { return index_ -= N, *this; }
+    friend TIterator operator+(TIterator I, std::ptrdiff_t N) { return I += N; }
+    friend TIterator operator+(std::ptrdiff_t N, TIterator I) { return I += N; }
+    friend TIterator operator-(TIterator I, std::ptrdiff_t N) { return I -= N; }
+    friend std::ptrdiff_t operator-(const TIterator& A, const TIterator& B) { return A.index_ - B.index_; }
+    friend bool operator==(const TIterator& A, const TIterator& B) { return A.index_ == B.index_; }
+    friend auto operator<=>(const TIterator& A, const TIterator& B) { return A.index_ <=> B.index_; }
+
+   private:
+    const TTableRowValues* owner_ = nullptr;
+    std::ptrdiff_t index_ = 0;
+  };
+  using iterator = TIterator;
+  using const_iterator = TIterator;
+  using value_type = std::int32_t;
+
+  // All zero, whole.
+  TTableRowValues();
+  TTableRowValues(const TTableRowValues& Other);
+  TTableRowValues(TTableRowValues&& Other) noexcept;
+  TTableRowValues& operator=(const TTableRowValues& Other);
+  TTableRowValues& operator=(TTableRowValues&& Other) noexcept;
+  TTableRowValues(const TArray& Values) { *this = Values; }
+  TTableRowValues& operator=(const TArray& Values);
+  ~TTableRowValues() = default;
+
+  static constexpr std::size_t size() { return TableRowValueCount; }
+  const std::int32_t& operator[](std::size_t I) const {
+    if (I < front_) return data_[I];
+    if (I >= backStart) return data_[back_ + (I - backStart)];
+    // A fitted record keeps a 0 after its last cell, so that the end of that
+    // cell is an address in the same block as its values.
+    return I == front_ ? data_[front_] : Zeros[I];
+  }
+  std::int32_t& operator[](std::size_t I) {
+    if (I >= front_ && I < backStart) makeWhole();
+    return I < front_ ? data_[I] : data_[back_ + (I - backStart)];
+  }
+  TIterator begin() const { return {this, 0}; }
+  TIterator end() const { return {this, TableRowValueCount}; }
+  operator TArray() const;
+  friend bool operator==(const TTableRowValues& A, const TTableRowValues& B);
+  friend bool operator==(const TTableRowValues& A, const TArray& B);
+
+  // Keeps only the header, the cells that hold a value (as far as the last
+  // one), one cell more and the row's borders.
+  void Fit();
+  // The values kept (TableRowValueCount when whole).
+  std::size_t Kept() const { return back_ + backSize; }
+
+  // The places the fitted form is built on (TableGeometry.h gives their meaning).
+  static constexpr std::size_t headerSize = 20, cellSize = 36;
+  static constexpr std::size_t backStart = headerSize + 63 * cellSize, backSize = TableRowValueCount - backStart;
+
+ private:
+  static const TArray Zeros;
+  void makeWhole();
+
+  // The first front_ values, a 0 when fitted, then the last backSize values from back_ on.
+  std::unique_ptr<std::int32_t[]> data_;
+  std::size_t front_ = backStart;
+  std::size_t back_ = backStart;
+};
+
+// What layout keeps of a row's cells, made for a cell when it is first asked
+// for, in blocks that never move.
+class TTableCellLayouts {
+ public:
+  TTableCellLayouts() = default;
+  TTableCellLayouts(const TTableCellLayouts& Other) { *this = Other; }
+  TTableCellLayouts(TTableCellLayouts&&) noexcept = default;
+  TTableCellLayouts& operator=(const TTableCellLayouts& Other);
+  TTableCellLayouts& operator=(TTableCellLayouts&&) noexcept = default;
+
+  TTableCellLayout& operator[](std::size_t Cell) {
+    const std::size_t b = Cell / blockCells;
+    if (b >= blocks_.size() || !blocks_[b]) makeBlock(b);
+    return (*blocks_[b])[Cell % blockCells];
+  }
+  // A cell never asked for reads as all zero.
+  const TTableCellLayout& operator[](std::size_t Cell) const {
+    const std::size_t b = Cell / blockCells;
+    if (b >= blocks_.size() || !blocks_[b]) return none;
+    return (*blocks_[b])[Cell % blockCells];
+  }
+
+ private:
+  static constexpr std::size_t blockCells = 8;
+  using TBlock = std::array<TTableCellLayout, blockCells>;
+  static const TTableCellLayout none;
+  void makeBlock(std::size_t Block);
+  std::vector<std::unique_ptr<TBlock>> blocks_;
+};
+
 class TTableRow : public TDocRefObject {
  public:
-  std::array<std::int32_t, TableRowValueCount> Values{};
+  TTableRowValues Values;
   std::uint8_t LayoutStale = 0;  // the row needs preparing for layout again
 
   // Kept by layout, never part of the row's data.
@@ -34,7 +161,7 @@ class TTableRow : public TDocRefObject {
   std::int32_t PreparedWidth = static_cast<std::int32_t>(0x80000000u);
   std::int32_t RowIndex = -1;  // 0-based number in its table; -1 until laid out
   TFragment Range{};           // the row's paragraphs
-  std::array<TTableCellLayout, TableRowMaxCells> CellLayout{};
+  TTableCellLayouts CellLayout;
 };
 
 inline TTableCellLayout& GetCellLayout(TTableRow& Row, std::int32_t Cell) {

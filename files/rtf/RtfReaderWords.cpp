@@ -188,6 +188,7 @@ void TRtfReader::RowEnd() {
   AppendRecord(ccRowEnd, doc.Refs.Add(Row));
   par->CharText.AppendByte(ctRowEnd);
   doc.TableRows->Add(Row);
+  Row->Values.Fit();
   auto* next = new TTableRow();
   next->Values = Row->Values;
   Row = next;

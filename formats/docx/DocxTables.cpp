@@ -521,6 +521,7 @@ void TDocxReader::ReadRow(const TXML* Tr) {
     AppendRecord(ccRowEnd, doc.Refs.Add(done));
     c.CurrentPar->CharText.AppendByte(ctRowEnd);
     doc.TableRows->Add(done);
+    done->Values.Fit();
     NewParagraph(DefaultParFormat);
   } else {
     delete done;

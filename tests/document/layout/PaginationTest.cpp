@@ -895,6 +895,11 @@ TEST(PageSummaries, SectionLinesAndFirstWordsOfEachPage) {
             "page 1: section 1, 3 lines, \"alpha beta gamma\"\n"
             "page 2: section 2, 0 lines, \"\"\n"
             "page 3: section 2, 3 lines, \"omega\"\n");
+  // Summing up leaves no wide copy of the text behind; one already made stays.
+  EXPECT_EQ(d.doc.GetPar(0)->WideText, nullptr);
+  d.doc.GetPar(0)->GetWideText();
+  SummarizePages(d.doc);
+  EXPECT_NE(d.doc.GetPar(0)->WideText, nullptr);
 }
 
 }  // namespace
