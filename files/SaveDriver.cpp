@@ -455,6 +455,8 @@ std::int32_t SaveDocument(TDoc& Doc, const TDocSavingOptions& Options) {
         if (!Doc.IsClippyBank || toOwnFile) {
           Doc.SetModified(false);
           if (!fs.KeepUndoAfterSave) Doc.ClearUndoHistory();
+          // The modified flag follows the distance from this point in the history.
+          Doc.SavedIndex = Doc.HistoryIndex;
           Doc.SavedSerial = Doc.GetLastOperationSerial();
         }
       }

@@ -232,6 +232,13 @@ TEST_F(ShellTest, SavingKeepsTheUndoHistoryAsTheEditOptionSays) {
     ASSERT_EQ(SaveCommand(doc), 0);
     EXPECT_EQ(doc.Modified, 0);
     EXPECT_EQ(doc.CanUndo(), keep);
+    if (!keep) continue;
+    // The file holds the typing now: undoing it makes the document differ
+    // from the file again, and redoing it brings the saved state back.
+    doc.UndoStep(true);
+    EXPECT_EQ(doc.Modified, 1);
+    doc.RedoStep();
+    EXPECT_EQ(doc.Modified, 0);
   }
 }
 
