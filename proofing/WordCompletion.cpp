@@ -1,0 +1,256 @@
+// Word completion: finding, ranking and filtering the candidates, and what a
+// chosen candidate teaches the lists.
+#include "proofing/WordCompletion.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "core/settings/Options.h"
+#include "core/text/CharClasses.h"
+#include "document/model/Doc.h"
+#include "document/model/Par.h"
+#include "document/model/Selection.h"
+#include "proofing/BackgroundSpellcheck.h"
+#include "proofing/CompletionCache.h"
+#include "proofing/SpellcheckManager.h"
+#include "proofing/Spellchecker.h"
+#include "proofing/WordCase.h"
+#include "proofing/WordHelpers.h"
+
+TCompletionState& CompletionState() {
+  static TCompletionState state;
+  return state;
+}
+
+namespace {
+
+constexpr std::int32_t wordCompletionOn = 0x1000;
+constexpr std::uint16_t checkAsYouType = 0x80;
+constexpr std::int32_t typedLimit = 63;
+
+bool isSeparator(std::uint8_t C) { return InClass(WordSeparators, C); }
+bool isQuote(std::uint8_t C) {
+  return C == 34 || C == 39 || C == 96 || C == 132 || C == 145 || C == 146 || C == 147 || C == 148 || C == 171 ||
+         C == 187;
+}
+
+std::int32_t countOf(const TStringList& List, std::int32_t Index) {
+  return Index >= 0 && Index < List.Count ? static_cast<std::int32_t>(reinterpret_cast<std::intptr_t>(List.GetObject(Index)))
+                                          : 0;
+}
+
+void setCount(TStringList& List, std::int32_t Index, std::int32_t Count) {
+  List.PutObject(Index, reinterpret_cast<TStringObject>(static_cast<std::intptr_t>(Count)));
+}
+
+// The entries of List that start with T ignoring case (and are not shorter),
+// under the list's language.
+std::vector<std::int32_t> entriesStartingWith(const TStringList& List, const std::string& T) {
+  std::vector<std::int32_t> out;
+  std::int32_t at = 0;
+  List.Find(T, at);
+  const std::string upper = UpperCase8(T);
+  // Equal entries may stand just before the insertion point.
+  while (at > 0 && UpperCase8(List.Ref(at - 1).substr(0, T.size())) == upper) --at;
+  for (; at < List.Count; ++at) {
+    const std::string& e = List.Ref(at);
+    if (e.size() < T.size() || UpperCase8(e.substr(0, T.size())) != upper) break;
+    out.push_back(at);
+  }
+  return out;
+}
+
+// Candidates for the typed text T, in the case of T.
+std::vector<TCompletionCandidate> findCandidates(TSpellchecker& Checker, const std::string& T) {
+  std::vector<TCompletionCandidate> out;
+  if (T.size() < 3) return out;
+  const bool tUpper = IsAllUpper(T) && IsUpperChar8(static_cast<std::uint8_t>(T[0]));
+  const bool tCapital = IsUpperChar8(static_cast<std::uint8_t>(T[0]));
+  for (std::int32_t i : entriesStartingWith(Checker.CompletionWords, T)) {
+    std::string e = Checker.CompletionWords.Ref(i);
+    if (e.compare(0, T.size(), T) == 0) {
+      // Typed as stored.
+    } else if (tUpper) {
+      e = UpperCase8(e);
+    } else if (tCapital && IsAllLower(e)) {
+      e[0] = static_cast<char>(UpperChar8(static_cast<std::uint8_t>(e[0])));
+    }
+    out.push_back({e, i, 0});
+  }
+  return out;
+}
+
+// The paragraph's 8-bit text (quotes normalised) before Offset.
+std::string textBefore(TDoc& Doc, const TTextPos& Pos, std::int32_t Lang) {
+  return NormalizeQuotes(GetSpanText(Doc, TTextSpan{TTextPos{Pos.Par, 0, 0, 0}, Pos.Offset}, Lang), Lang);
+}
+
+// The words before the typed text: the previous word with the separators
+// after it (C1), and the two previous words with theirs (C2).
+void contextOf(const std::string& Before, std::string& C1, std::string& C2) {
+  std::size_t end = Before.size();
+  auto stepWord = [&](std::size_t From) {
+    std::size_t i = From;
+    while (i > 0 && isSeparator(static_cast<std::uint8_t>(Before[i - 1]))) --i;
+    while (i > 0 && !isSeparator(static_cast<std::uint8_t>(Before[i - 1]))) --i;
+    return i;
+  };
+  const std::size_t one = stepWord(end);
+  C1 = Before.substr(one);
+  const std::size_t two = one > 0 ? stepWord(one) : one;
+  C2 = Before.substr(two);
+}
+
+// Nearby text: words of the paragraphs around the caret's, the closest first,
+// each equal to a candidate gives it 3.
+void scoreNearby(TDoc& Doc, std::int32_t Lang, const TTextSpan& Typed, std::vector<TCompletionCandidate>& Candidates) {
+  const std::int64_t start = SpellcheckClock();
+  const std::int32_t count = Doc.GetParCount();
+  auto scorePar = [&](std::int32_t Par) {
+    const TPar* p = Doc.GetPar(Par);
+    const std::string text =
+        NormalizeQuotes(GetSpanText(Doc, TTextSpan{TTextPos{Par, 0, 0, 0}, std::max(0, p->GetLength() - 1)}, Lang), Lang);
+    std::size_t i = 0;
+    while (i < text.size()) {
+      while (i < text.size() && isSeparator(static_cast<std::uint8_t>(text[i]))) ++i;
+      std::size_t j = i;
+      while (j < text.size() && !isSeparator(static_cast<std::uint8_t>(text[j]))) ++j;
+      const bool typedWord = Par == Typed.Pos.Par && static_cast<std::int32_t>(j) == Typed.Pos.Offset + Typed.Length;
+      if (j > i && !typedWord) {
+        const std::string word = UpperCase8(text.substr(i, j - i));
+        for (TCompletionCandidate& c : Candidates)
+          if (UpperCase8(c.Text) == word) c.Score += 3;
+      }
+      i = j;
+      if (SpellcheckClock() - start >= CompletionNearbyBudgetMs) return false;
+    }
+    return true;
+  };
+  for (std::int32_t d = 0;; ++d) {
+    const std::int32_t back = Typed.Pos.Par - d, ahead = Typed.Pos.Par + d;
+    if (back < 0 && ahead >= count) break;
+    if (back >= 0 && !scorePar(back)) return;
+    if (d > 0 && ahead < count && !scorePar(ahead)) return;
+  }
+}
+
+}  // namespace
+
+bool SuggestCompletion(TDoc& Doc, bool Overwrite) {
+  TCompletionState& state = CompletionState();
+  state.Candidates.clear();
+  state.Checker = nullptr;
+  state.Span = TTextSpan{};
+  const TTextPos caret = Doc.Caret;
+  if (!(Options.Edit.Flags & wordCompletionOn) || !(Options.Spellcheck.Flags2 & checkAsYouType) || HasSelection(Doc) ||
+      caret.Offset < 3 || Overwrite || caret.Par < 0 || caret.Par >= Doc.GetParCount())
+    return false;
+  const std::int32_t lang = GetLanguageAt(Doc, caret.Par, caret.Offset - 1);
+  TSpellchecker* checker = GetSpellcheckManager().GetChecker(lang, true);
+  if (!checker || CompletionCacheLoading(*checker) || checker->CompletionWords.Count == 0) return false;
+  TCompareLocaleScope scope(checker->Language);
+  const TPar* p = Doc.GetPar(caret.Par);
+  auto at = [&](std::int32_t I) { return I >= 0 && I < p->GetLength() ? static_cast<std::uint8_t>(p->CharText.Data[I]) : 0; };
+  // After a separator, or inside a word, nothing is offered.
+  if (isSeparator(at(caret.Offset - 1))) return false;
+  if (caret.Offset < p->GetLength() - 1 && !isSeparator(at(caret.Offset))) return false;
+  const std::size_t limit = PrimaryLanguage(lang) == 12 ? 10 : 6;
+
+  // The typed text: up to 63 characters before the caret, a cut word and
+  // leading separators and quotes left out; words are dropped from its
+  // front until candidates are found.
+  std::int32_t from = std::max(0, caret.Offset - typedLimit);
+  if (from > 0 && !isSeparator(at(from - 1)) && !isSeparator(at(from)))
+    while (from < caret.Offset && !isSeparator(at(from))) ++from;
+  std::vector<TCompletionCandidate> candidates;
+  std::string typed;
+  for (;;) {
+    while (from < caret.Offset && (isSeparator(at(from)) || isQuote(at(from)))) ++from;
+    if (from >= caret.Offset) return false;
+    typed = NormalizeQuotes(GetSpanText(Doc, TTextSpan{TTextPos{caret.Par, from, 0, 0}, caret.Offset - from}, lang), lang);
+    candidates = findCandidates(*checker, typed);
+    if (!candidates.empty()) break;
+    // The first word goes.
+    while (from < caret.Offset && !isSeparator(at(from))) ++from;
+    if (from >= caret.Offset) return false;
+  }
+  // After a period, nothing.
+  if (from > 0 && at(from - 1) == '.') return false;
+  const TTextSpan span{TTextPos{caret.Par, from, 0, 0}, caret.Offset - from};
+
+  // Scores: the words before, else how often each was typed; nearby text.
+  if (candidates.size() >= 2) {
+    std::string c1, c2;
+    contextOf(textBefore(Doc, span.Pos, lang), c1, c2);
+    bool found = false;
+    for (TCompletionCandidate& c : candidates) {
+      std::int32_t i = 0;
+      if (!c2.empty() && checker->CompletionPhrases.Find(c2 + c.Text, i)) {
+        c.Score += 60 * countOf(checker->CompletionPhrases, i);
+        found = true;
+      }
+      if (!c1.empty() && c1.size() < c2.size() && checker->CompletionPhrases.Find(c1 + c.Text, i)) {
+        c.Score += 20 * countOf(checker->CompletionPhrases, i);
+        found = true;
+      }
+    }
+    if (!found)
+      for (TCompletionCandidate& c : candidates) c.Score = countOf(checker->CompletionWords, c.Source) + 1;
+    scoreNearby(Doc, lang, span, candidates);
+    std::stable_sort(candidates.begin(), candidates.end(), [&](const TCompletionCandidate& a, const TCompletionCandidate& b) {
+      if (a.Score != b.Score) return a.Score > b.Score;
+      const std::int32_t ca = countOf(checker->CompletionWords, a.Source), cb = countOf(checker->CompletionWords, b.Source);
+      if (ca != cb) return ca > cb;
+      return a.Text.size() < b.Text.size();
+    });
+  }
+  // A candidate must add enough characters; those after it that score less
+  // than half of it go with it.
+  const std::size_t needed = typed.size() + static_cast<std::size_t>(std::clamp(Options.Edit.PowerType_SuggAddedLength, 1, 20));
+  for (std::size_t i = candidates.size(); i-- > 0;) {
+    if (i >= candidates.size() || candidates[i].Text.size() >= needed) continue;
+    const auto half = static_cast<std::int32_t>(std::lround(candidates[i].Score / 2.0));
+    std::size_t j = i + 1;
+    while (j < candidates.size() && candidates[j].Score < half) ++j;
+    candidates.erase(candidates.begin() + static_cast<std::ptrdiff_t>(i), candidates.begin() + static_cast<std::ptrdiff_t>(j));
+  }
+  if (candidates.size() > limit) candidates.resize(limit);
+  if (candidates.empty()) return false;
+  state.Candidates = std::move(candidates);
+  state.Checker = checker;
+  state.Span = span;
+  return true;
+}
+
+bool AcceptCompletion(std::int32_t Index, std::u16string& Text, TTextPos& WordStart) {
+  TCompletionState& state = CompletionState();
+  if (!state.Checker || Index < 0 || Index >= static_cast<std::int32_t>(state.Candidates.size())) return false;
+  TSpellchecker& checker = *state.Checker;
+  checker.WaitForPowerTypeCache();
+  TCompareLocaleScope scope(checker.Language);
+  const TCompletionCandidate& c = state.Candidates[static_cast<std::size_t>(Index)];
+  TStringList& words = checker.CompletionWords;
+  if (c.Source >= 0 && c.Source < words.Count) setCount(words, c.Source, countOf(words, c.Source) + 2);
+  // Each shorter word-prefix of the candidate counts one less in both lists.
+  for (std::size_t i = 1; i < c.Text.size(); ++i) {
+    if (!isSeparator(static_cast<std::uint8_t>(c.Text[i])) || isSeparator(static_cast<std::uint8_t>(c.Text[i - 1])))
+      continue;
+    const std::string prefix = c.Text.substr(0, i);
+    for (TStringList* list : {&checker.CompletionWords, &checker.CompletionPhrases}) {
+      std::int32_t at = 0;
+      if (list->Find(prefix, at)) setCount(*list, at, std::max(0, countOf(*list, at) - 1));
+    }
+  }
+  checker.DefinitionModified = true;
+  Text = checker.ToWide(c.Text);
+  WordStart = state.Span.Pos;
+  return true;
+}
+
+bool AddCompletionText(std::int32_t Lang, const std::u16string& Text) {
+  TSpellchecker* checker = GetSpellcheckManager().GetChecker(Lang, true);
+  if (!checker || Text.size() < 3) return false;
+  TCompareLocaleScope scope(checker->Language);
+  checker->CollectCompletionWord(checker->FromWide(Text));
+  return true;
+}

@@ -1,0 +1,90 @@
+// Word completion: which candidates the typed text gets, in which case and
+// order, and what taking one teaches the lists.
+#include <gtest/gtest.h>
+
+#include "core/settings/Options.h"
+#include "proofing/BackgroundSpellcheck.h"
+#include "proofing/WordCompletion.h"
+#include "tests/document/TextDocFixture.h"
+#include "tests/proofing/SpellcheckTestSupport.h"
+
+namespace {
+
+constexpr std::int32_t English = 1033;
+
+class WordCompletion : public ::testing::Test {
+ protected:
+  TSpellcheckFolder folder;
+  std::uint16_t savedSpell = Options.Spellcheck.Flags2;
+  std::int32_t savedEdit = Options.Edit.Flags;
+  TSpellchecker* checker = nullptr;
+
+  void SetUp() override {
+    Options.Spellcheck.Flags2 = 0x80 | 0x100;
+    Options.Edit.Flags |= 0x1000;
+    TSpellcheckFolder::Lexicon(folder.Shipped, "en.zlx", {"the", "a", "power", "powder", "computer"});
+    folder.Definition("en.asc", "Language=1033", {"en.zlx"}, {}, true);
+    checker = GetSpellcheckManager().GetChecker(English, true);
+    ASSERT_NE(checker, nullptr);
+    for (auto [w, n] : std::initializer_list<std::pair<const char*, int>>{
+             {"power", 1}, {"powder", 4}, {"powe", 9}, {"computer", 2}})
+      for (int i = 0; i < n; ++i) checker->CollectCompletionWord(w);
+    for (int i = 0; i < 5; ++i) checker->CountCompletionPhrase("the power");
+  }
+  void TearDown() override {
+    FreeSpellcheckGlobals();
+    Options.Spellcheck.Flags2 = savedSpell;
+    Options.Edit.Flags = savedEdit;
+  }
+  // The candidates for Text typed at a paragraph's end.
+  std::vector<std::string> Offered(const std::string& Text) {
+    TTextDoc d;
+    d.Add(Text, TParEnd::Mark, StoryMain, English);
+    d.doc.Caret = TTextPos{0, static_cast<std::int32_t>(Text.size()), 0, 0};
+    std::vector<std::string> out;
+    if (SuggestCompletion(d.doc, false))
+      for (const auto& c : CompletionState().Candidates) out.push_back(c.Text);
+    return out;
+  }
+};
+
+TEST_F(WordCompletion, CandidatesForTheTypedText) {
+  using V = std::vector<std::string>;
+  struct Case {
+    const char* Typed;
+    V Want;
+  } cases[] = {
+      {"Po", {}},                       // two characters: nothing
+      {"a pow", {"powder", "power"}},   // by how often each was typed
+      {"the pow", {"power", "powder"}},  // the word before counts most
+      {"Pow", {"Powder", "Power"}},     // the typed case
+      {"POW", {"POWDER", "POWER"}},
+      {"a powde", {}},                  // "powder" adds too little
+      {"a pow ", {}},                   // after a separator
+      {"a xyz", {}},
+  };
+  for (const Case& c : cases) EXPECT_EQ(Offered(c.Typed), c.Want) << c.Typed;
+}
+
+TEST_F(WordCompletion, TakingACandidateCountsIt) {
+  ASSERT_EQ(Offered("a pow"), (std::vector<std::string>{"powder", "power"}));
+  std::u16string text;
+  TTextPos start;
+  ASSERT_TRUE(AcceptCompletion(1, text, start));
+  EXPECT_EQ(text, u"power");
+  EXPECT_EQ(start.Offset, 2);
+  // Chosen twice more, "power" comes first.
+  AcceptCompletion(1, text, start);
+  EXPECT_EQ(Offered("a pow"), (std::vector<std::string>{"power", "powder"}));
+}
+
+TEST_F(WordCompletion, NothingWithoutTheOptionOrWhileOverwriting) {
+  TTextDoc d;
+  d.Add("a pow", TParEnd::Mark, StoryMain, English);
+  d.doc.Caret = TTextPos{0, 5, 0, 0};
+  EXPECT_FALSE(SuggestCompletion(d.doc, true));
+  Options.Edit.Flags &= ~0x1000;
+  EXPECT_FALSE(SuggestCompletion(d.doc, false));
+}
+
+}  // namespace
