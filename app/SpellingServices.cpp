@@ -18,6 +18,7 @@
 #include "ui/commands/CommandRunners.h"
 #include "ui/commands/EditCommands.h"
 #include "ui/commands/ToolCommands.h"
+#include "ui/dialogs/spelling/PowerTypeForm.h"
 #include "ui/dialogs/spelling/SpellcheckForms.h"
 #include "ui/docwindow/DocForm.h"
 #include "ui/docwindow/DocFormHooks.h"
@@ -180,6 +181,8 @@ void InstallSpelling() {
     if (previous) previous(Doc, Char, Corrected);
   };
   InstallSpellcheckDialogs();
+  // After the spelling's own: the typed word is checked (and learned) before completion looks.
+  InstallPowerTypePopup();
   TSpellcheckSessionHooks& session = SpellcheckSessionHooks();
   session.ChooseLanguage = [](std::int32_t& Lang) {
     auto& choose = CommandRunners().ChooseLanguage;

@@ -343,8 +343,9 @@ void SpellcheckCharacterTyped(TDoc& Doc, char16_t Char) {
     NotePendingWord(Doc, true);
     return;
   }
-  if (!Doc.PendingWordSet) return;
-  // The separator ends the word before it.
+  // The separator ends the word before it. (The edit that put the separator
+  // in has restarted the check, which forgets the pending word: the word
+  // before the separator is looked up again.)
   TTextPos before = Doc.Caret;
   if (before.Offset > 0) --before.Offset;
   notePendingWordAt(Doc, before);
