@@ -5,6 +5,7 @@
 #include "core/settings/OptionsHolder.h"
 #include "core/text/Languages.h"
 #include "document/history/Dispatcher.h"
+#include "document/history/Operation.h"
 #include "document/layout/Layout.h"
 #include "document/model/Doc.h"
 #include "document/model/Selection.h"
@@ -24,6 +25,7 @@
 #include "ui/docwindow/DocFormHooks.h"
 #include "ui/docwindow/SpellcheckQuery.h"
 #include "ui/docwindow/SpellingPopup.h"
+#include "ui/framework/forms/MessageDlg.h"
 #include "ui/shell/DocDispatcher.h"
 #include "ui/shell/passes/PassHooks.h"
 #include "ui/shell/Startup.h"
@@ -169,6 +171,11 @@ void InstallSpelling() {
         if (d->Get(i)->SpellState != 1) RestartBackgroundSpellcheck(*d->Get(i));
   };
   SpellcheckHooks().RepaintSpellMarks = repaintActive;
+  // While a message box is open the background check waits; marks stay drawn.
+  MessageBoxSpellcheckHold() = [](bool Held) {
+    TSpellcheckManager& m = GetSpellcheckManager();
+    m.Flags = Held ? (m.Flags | smPausedForMessage) : (m.Flags & ~smPausedForMessage);
+  };
   OptionsHooks().ReloadLexicons = ReloadLexicons;
   PassHooks().BackgroundSpellPass = [](TDoc* Doc) { BackgroundSpellStep(*Doc); };
   PassHooks().SpellcheckState = [](TDoc* Doc) { return Doc->SpellState; };
@@ -189,6 +196,16 @@ void InstallSpelling() {
     return choose && choose(Lang, 0, "Language", 16000);
   };
   session.RunCommand = [](TDoc&, std::int32_t Command) { CommandManager().Execute(Command); };
+  // "Spellchecking ..." with the paragraphs done in the status bar.
+  session.Progress = [](std::int32_t Position, std::int32_t Total) {
+    THistoryProgress& p = HistoryProgress();
+    if (Total <= 0) {
+      if (p.EndProgress) p.EndProgress();
+      return;
+    }
+    if (Position <= 1 && p.BeginProgress) p.BeginProgress("Spellchecking ...", Total);
+    if (p.SetProgress) p.SetProgress(Position);
+  };
   fillRunners();
   fillQuery();
 }

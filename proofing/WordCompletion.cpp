@@ -134,6 +134,58 @@ void scoreNearby(TDoc& Doc, std::int32_t Lang, const TTextSpan& Typed, std::vect
   }
 }
 
+// Plurals after a plural determiner ("these comp": computers), singulars after
+// a singular one ("a comp": computer), for the languages with such lists.
+void agreeInNumber(TSpellchecker& Checker, const std::string& Before, std::vector<TCompletionCandidate>& Candidates) {
+  if (Checker.SingularDeterminers.Count == 0 && Checker.PluralDeterminers.Count == 0) return;
+  std::string c1, c2;
+  contextOf(Before, c1, c2);
+  auto trimmed = [](std::string S) {
+    while (!S.empty() && isSeparator(static_cast<std::uint8_t>(S.back()))) S.pop_back();
+    return LowerCase8(S);
+  };
+  const std::string one = trimmed(c1), two = trimmed(c2);
+  if (one.empty()) return;
+  auto in = [&](const TStringList& List) {
+    std::int32_t at = 0;
+    return List.Find(one, at) || (two != one && List.Find(two, at));
+  };
+  const bool singular = in(Checker.SingularDeterminers), plural = in(Checker.PluralDeterminers);
+  if (!singular && !plural) return;
+  const bool french = PrimaryLanguage(Checker.Language) == 12;
+  const std::int32_t lang = Checker.Language;
+  auto accepted = [&](const std::string& W) { return Checker.CheckWord(W, nullptr, true, nullptr, lang) == wcCorrect; };
+  auto present = [&](const std::string& W) {
+    return std::any_of(Candidates.begin(), Candidates.end(), [&](const TCompletionCandidate& C) { return C.Text == W; });
+  };
+  std::vector<TCompletionCandidate> out;
+  for (const TCompletionCandidate& c : Candidates) {
+    const bool endsInS = !c.Text.empty() && (c.Text.back() == 's' || c.Text.back() == 'S');
+    if (!singular && plural && !endsInS) {
+      const std::string form = c.Text + (IsAllUpper(c.Text) ? "S" : "s");
+      if (!accepted(form)) {
+        out.push_back(c);
+      } else if (french) {
+        if (!present(form)) out.push_back({form, c.Source, c.Score});
+      } else {
+        out.push_back(c);
+        if (!present(form)) out.push_back({form, c.Source, c.Score});
+      }
+    } else if (singular && endsInS && accepted(c.Text.substr(0, c.Text.size() - 1))) {
+      const std::string form = c.Text.substr(0, c.Text.size() - 1);
+      if (!present(form)) out.push_back({form, c.Source, c.Score});
+    } else {
+      out.push_back(c);
+    }
+  }
+  // A form added twice stays once.
+  std::vector<TCompletionCandidate> unique;
+  for (TCompletionCandidate& c : out)
+    if (std::none_of(unique.begin(), unique.end(), [&](const TCompletionCandidate& U) { return U.Text == c.Text; }))
+      unique.push_back(std::move(c));
+  Candidates = std::move(unique);
+}
+
 }  // namespace
 
 bool SuggestCompletion(TDoc& Doc, bool Overwrite) {
@@ -177,6 +229,7 @@ bool SuggestCompletion(TDoc& Doc, bool Overwrite) {
   // After a period, nothing.
   if (from > 0 && at(from - 1) == '.') return false;
   const TTextSpan span{TTextPos{caret.Par, from, 0, 0}, caret.Offset - from};
+  if (from > 0) agreeInNumber(*checker, textBefore(Doc, span.Pos, lang), candidates);
 
   // Scores: the words before, else how often each was typed; nearby text.
   if (candidates.size() >= 2) {

@@ -22,12 +22,13 @@ class WordCompletion : public ::testing::Test {
   void SetUp() override {
     Options.Spellcheck.Flags2 = 0x80 | 0x100;
     Options.Edit.Flags |= 0x1000;
-    TSpellcheckFolder::Lexicon(folder.Shipped, "en.zlx", {"the", "a", "power", "powder", "computer"});
+    TSpellcheckFolder::Lexicon(folder.Shipped, "en.zlx",
+                               {"the", "a", "these", "power", "powder", "computer", "computers", "mouse", "mice"});
     folder.Definition("en.asc", "Language=1033", {"en.zlx"}, {}, true);
     checker = GetSpellcheckManager().GetChecker(English, true);
     ASSERT_NE(checker, nullptr);
     for (auto [w, n] : std::initializer_list<std::pair<const char*, int>>{
-             {"power", 1}, {"powder", 4}, {"powe", 9}, {"computer", 2}})
+             {"power", 1}, {"powder", 4}, {"powe", 9}, {"computer", 2}, {"computers", 1}, {"mouse", 1}})
       for (int i = 0; i < n; ++i) checker->CollectCompletionWord(w);
     for (int i = 0; i < 5; ++i) checker->CountCompletionPhrase("the power");
   }
@@ -62,6 +63,9 @@ TEST_F(WordCompletion, CandidatesForTheTypedText) {
       {"a powde", {}},                  // "powder" adds too little
       {"a pow ", {}},                   // after a separator
       {"a xyz", {}},
+      {"these comp", {"computer", "computers"}},  // the plural beside a known singular
+      {"a comp", {"computer"}},                   // a known plural as the singular
+      {"these mou", {"mouse"}},                   // no plural the checker accepts
   };
   for (const Case& c : cases) EXPECT_EQ(Offered(c.Typed), c.Want) << c.Typed;
 }
