@@ -205,7 +205,24 @@ bool SuggestCompletion(TDoc& Doc, bool Overwrite) {
   auto at = [&](std::int32_t I) { return I >= 0 && I < p->GetLength() ? static_cast<std::uint8_t>(p->CharText.Data[I]) : 0; };
   // After a separator, or inside a word, nothing is offered.
   if (isSeparator(at(caret.Offset - 1))) return false;
-  if (caret.Offset < p->GetLength() - 1 && !isSeparator(at(caret.Offset))) return false;
+  if (caret.Offset < p->GetLength() - 1 && !isSeparator(at(caret.Offset))) {
+    // Inside a word: only when the word is wrong as it stands and what
+    // follows the caret is a word of its own (or a learned one).
+    std::int32_t s = caret.Offset, e = caret.Offset;
+    while (s > 0 && !isSeparator(at(s - 1)) && !isQuote(at(s - 1))) --s;
+    while (e < p->GetLength() - 1 && !isSeparator(at(e)) && !isQuote(at(e))) ++e;
+    const std::string rest = GetSpanText(Doc, TTextSpan{caret, e - caret.Offset}, lang);
+    const std::string whole = GetSpanText(Doc, TTextSpan{TTextPos{caret.Par, s, 0, 0}, e - s}, lang);
+    TSpellcheckManager& manager = GetSpellcheckManager();
+    const std::uint16_t held = manager.SuspendedFlags;
+    manager.SuspendedFlags |= soIgnoreCapitalised | soIgnoreAllCaps | soIgnoreNumbers | soIgnoreMixedCase;
+    std::int32_t found = 0;
+    const bool pass = rest.empty() || (checker->CheckWord(whole, nullptr, false, nullptr, lang) != wcCorrect &&
+                                       (checker->CheckWord(rest, nullptr, false, nullptr, lang) == wcCorrect ||
+                                        checker->CompletionWords.Find(rest, found)));
+    manager.SuspendedFlags = held;
+    if (!pass) return false;
+  }
   const std::size_t limit = PrimaryLanguage(lang) == 12 ? 10 : 6;
 
   // The typed text: up to 63 characters before the caret, a cut word and

@@ -70,6 +70,25 @@ TEST_F(WordCompletion, CandidatesForTheTypedText) {
   for (const Case& c : cases) EXPECT_EQ(Offered(c.Typed), c.Want) << c.Typed;
 }
 
+// Inside a word only when the word is wrong and the rest is a word.
+TEST_F(WordCompletion, InsideAWord) {
+  struct Case {
+    const char* Text;
+    std::int32_t Caret;
+    bool Offers;
+  } cases[] = {
+      {"a powthe", 5, true},    // "powthe" is wrong, "the" is a word
+      {"a powxq", 5, false},    // "xq" is no word
+      {"a powder", 5, false},   // "powder" is right as it stands
+  };
+  for (const Case& c : cases) {
+    TTextDoc d;
+    d.Add(c.Text, TParEnd::Mark, StoryMain, English);
+    d.doc.Caret = TTextPos{0, c.Caret, 0, 0};
+    EXPECT_EQ(SuggestCompletion(d.doc, false), c.Offers) << c.Text;
+  }
+}
+
 TEST_F(WordCompletion, TakingACandidateCountsIt) {
   ASSERT_EQ(Offered("a pow"), (std::vector<std::string>{"powder", "power"}));
   std::u16string text;
