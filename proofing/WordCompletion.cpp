@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <string_view>
 
 #include "core/settings/Options.h"
 #include "core/text/CharClasses.h"
@@ -106,6 +107,13 @@ void contextOf(const std::string& Before, std::string& C1, std::string& C2) {
 void scoreNearby(TDoc& Doc, std::int32_t Lang, const TTextSpan& Typed, std::vector<TCompletionCandidate>& Candidates) {
   const std::int64_t start = SpellcheckClock();
   const std::int32_t count = Doc.GetParCount();
+  // Words are compared only when a candidate has their length.
+  std::vector<std::string> upper;
+  std::vector<bool> lengths(typedLimit + 2, false);
+  for (const TCompletionCandidate& c : Candidates) {
+    upper.push_back(UpperCase8(c.Text));
+    if (c.Text.size() < lengths.size()) lengths[c.Text.size()] = true;
+  }
   auto scorePar = [&](std::int32_t Par) {
     const TPar* p = Doc.GetPar(Par);
     const std::string text =
@@ -116,10 +124,10 @@ void scoreNearby(TDoc& Doc, std::int32_t Lang, const TTextSpan& Typed, std::vect
       std::size_t j = i;
       while (j < text.size() && !isSeparator(static_cast<std::uint8_t>(text[j]))) ++j;
       const bool typedWord = Par == Typed.Pos.Par && static_cast<std::int32_t>(j) == Typed.Pos.Offset + Typed.Length;
-      if (j > i && !typedWord) {
-        const std::string word = UpperCase8(text.substr(i, j - i));
-        for (TCompletionCandidate& c : Candidates)
-          if (UpperCase8(c.Text) == word) c.Score += 3;
+      if (j > i && !typedWord && j - i < lengths.size() && lengths[j - i]) {
+        const std::string word = UpperCase8(std::string_view(text).substr(i, j - i));
+        for (std::size_t k = 0; k < Candidates.size(); ++k)
+          if (upper[k] == word) Candidates[k].Score += 3;
       }
       i = j;
       if (SpellcheckClock() - start >= CompletionNearbyBudgetMs) return false;
