@@ -241,46 +241,99 @@ bool SuggestCompletion(TDoc& Doc, bool Overwrite) {
     while (from < caret.Offset && !isSeparator(at(from))) ++from;
   std::vector<TCompletionCandidate> candidates;
   std::string typed;
+  std::int32_t tried = -1;
   for (;;) {
     while (from < caret.Offset && (isSeparator(at(from)) || isQuote(at(from)))) ++from;
-    if (from >= caret.Offset) return false;
+    if (from >= caret.Offset) break;
     typed = NormalizeQuotes(GetSpanText(Doc, TTextSpan{TTextPos{caret.Par, from, 0, 0}, caret.Offset - from}, lang), lang);
+    tried = from;
     candidates = findCandidates(*checker, typed);
     if (!candidates.empty()) break;
     // The first word goes.
     while (from < caret.Offset && !isSeparator(at(from))) ++from;
-    if (from >= caret.Offset) return false;
   }
+  if (tried < 0) return false;
+  from = tried;
   // After a period, nothing.
   if (from > 0 && at(from - 1) == '.') return false;
   const TTextSpan span{TTextPos{caret.Par, from, 0, 0}, caret.Offset - from};
-  if (from > 0) agreeInNumber(*checker, textBefore(Doc, span.Pos, lang), candidates);
+  // English: the other main variant's checker offers its words too.
+  TSpellchecker* second = nullptr;
+  if (PrimaryLanguage(lang) == 9) {
+    const std::int32_t other = checker->Language == 1033 ? 2057 : 1033;
+    TSpellchecker* s = GetSpellcheckManager().GetChecker(other, true);
+    if (s && s != checker && s->Language == other && !CompletionCacheLoading(*s) && s->CompletionWords.Count > 0)
+      second = s;
+  }
+  if (candidates.empty() && !second) return false;
+  const std::string before = from > 0 ? textBefore(Doc, span.Pos, lang) : std::string();
 
   // Scores: the words before, else how often each was typed; nearby text.
-  if (candidates.size() >= 2) {
+  auto rank = [&](TSpellchecker& C, std::vector<TCompletionCandidate>& List) {
+    if (from > 0) agreeInNumber(C, before, List);
+    if (List.size() < 2) return;
     std::string c1, c2;
-    contextOf(textBefore(Doc, span.Pos, lang), c1, c2);
+    contextOf(before, c1, c2);
     bool found = false;
-    for (TCompletionCandidate& c : candidates) {
+    for (TCompletionCandidate& c : List) {
       std::int32_t i = 0;
-      if (!c2.empty() && checker->CompletionPhrases.Find(c2 + c.Text, i)) {
-        c.Score += 60 * countOf(checker->CompletionPhrases, i);
+      if (!c2.empty() && C.CompletionPhrases.Find(c2 + c.Text, i)) {
+        c.Score += 60 * countOf(C.CompletionPhrases, i);
         found = true;
       }
-      if (!c1.empty() && c1.size() < c2.size() && checker->CompletionPhrases.Find(c1 + c.Text, i)) {
-        c.Score += 20 * countOf(checker->CompletionPhrases, i);
+      if (!c1.empty() && c1.size() < c2.size() && C.CompletionPhrases.Find(c1 + c.Text, i)) {
+        c.Score += 20 * countOf(C.CompletionPhrases, i);
         found = true;
       }
     }
     if (!found)
-      for (TCompletionCandidate& c : candidates) c.Score = countOf(checker->CompletionWords, c.Source) + 1;
-    scoreNearby(Doc, lang, span, candidates);
-    std::stable_sort(candidates.begin(), candidates.end(), [&](const TCompletionCandidate& a, const TCompletionCandidate& b) {
+      for (TCompletionCandidate& c : List) c.Score = countOf(C.CompletionWords, c.Source) + 1;
+    scoreNearby(Doc, lang, span, List);
+    std::stable_sort(List.begin(), List.end(), [&](const TCompletionCandidate& a, const TCompletionCandidate& b) {
       if (a.Score != b.Score) return a.Score > b.Score;
-      const std::int32_t ca = countOf(checker->CompletionWords, a.Source), cb = countOf(checker->CompletionWords, b.Source);
+      const std::int32_t ca = countOf(C.CompletionWords, a.Source), cb = countOf(C.CompletionWords, b.Source);
       if (ca != cb) return ca > cb;
       return a.Text.size() < b.Text.size();
     });
+  };
+  rank(*checker, candidates);
+  if (second) {
+    std::vector<TCompletionCandidate> others;
+    {
+      TCompareLocaleScope otherScope(second->Language);
+      others = findCandidates(*second, typed);
+      rank(*second, others);
+    }
+    // The other variant's words stay when this checker accepts them (as
+    // they stand, or each of their parts).
+    TSpellcheckManager& manager = GetSpellcheckManager();
+    const std::uint16_t held = manager.SuspendedFlags;
+    manager.SuspendedFlags |= soIgnoreCapitalised | soIgnoreAllCaps | soIgnoreNumbers | soIgnoreMixedCase | soCaseMatching;
+    auto accepted = [&](const std::string& W) {
+      if (checker->CheckWord(W, nullptr, false, nullptr, lang) == wcCorrect) return true;
+      std::size_t i = 0, parts = 0;
+      while (i < W.size()) {
+        std::size_t j = W.find_first_of(" -", i);
+        if (j == std::string::npos) j = W.size();
+        if (j > i) {
+          ++parts;
+          if (checker->CheckWord(W.substr(i, j - i), nullptr, false, nullptr, lang) != wcCorrect) return false;
+        }
+        i = j + 1;
+      }
+      return parts > 1;
+    };
+    for (auto it = others.rbegin(); it != others.rend(); ++it) {
+      auto same = std::find_if(candidates.begin(), candidates.end(),
+                               [&](const TCompletionCandidate& C) { return C.Text == it->Text; });
+      if (same != candidates.end() && same->Score >= it->Score) continue;
+      if (same != candidates.end()) candidates.erase(same);
+      if (!accepted(it->Text)) continue;
+      auto at = std::find_if(candidates.begin(), candidates.end(),
+                             [&](const TCompletionCandidate& C) { return C.Score < it->Score; });
+      candidates.insert(at, TCompletionCandidate{it->Text, -1, it->Score});
+    }
+    manager.SuspendedFlags = held;
   }
   // A candidate must add enough characters; those after it that score less
   // than half of it go with it.

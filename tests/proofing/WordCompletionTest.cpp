@@ -111,3 +111,37 @@ TEST_F(WordCompletion, NothingWithoutTheOptionOrWhileOverwriting) {
 }
 
 }  // namespace
+
+namespace {
+
+// A US document with a UK checker that learned more: the UK words are offered
+// only when the US checker accepts them.
+TEST(WordCompletionVariants, UkWordsInUsTextOnlyWhenTheUsCheckerAcceptsThem) {
+  TSpellcheckFolder folder;
+  const std::uint16_t savedSpell = Options.Spellcheck.Flags2;
+  const std::int32_t savedEdit = Options.Edit.Flags;
+  Options.Spellcheck.Flags2 = 0x80 | 0x100;
+  Options.Edit.Flags |= 0x1000;
+  TSpellcheckFolder::Lexicon(folder.Shipped, "us.zlx", {"a", "color", "colonel", "colonial"});
+  TSpellcheckFolder::Lexicon(folder.Shipped, "uk.zlx", {"a", "colour", "colonel", "colonial"}, 2057);
+  folder.Definition("us.asc", "Language=1033", {"us.zlx"}, {}, true);
+  folder.Definition("uk.asc", "Language=2057", {"uk.zlx"}, {}, true);
+  TSpellchecker* us = GetSpellcheckManager().GetChecker(1033, true);
+  TSpellchecker* uk = GetSpellcheckManager().GetChecker(2057, true);
+  ASSERT_TRUE(us && uk && us != uk);
+  for (const char* w : {"color", "colonel"}) us->CollectCompletionWord(w);
+  for (auto [w, n] : std::initializer_list<std::pair<const char*, int>>{{"colour", 3}, {"colonial", 2}, {"colonel", 1}})
+    for (int i = 0; i < n; ++i) uk->CollectCompletionWord(w);
+  TTextDoc d;
+  d.Add("a col", TParEnd::Mark, StoryMain, 1033);
+  d.doc.Caret = TTextPos{0, 5, 0, 0};
+  ASSERT_TRUE(SuggestCompletion(d.doc, false));
+  std::vector<std::string> offered;
+  for (const auto& c : CompletionState().Candidates) offered.push_back(c.Text);
+  EXPECT_EQ(offered, (std::vector<std::string>{"colonial", "color", "colonel"}));
+  FreeSpellcheckGlobals();
+  Options.Spellcheck.Flags2 = savedSpell;
+  Options.Edit.Flags = savedEdit;
+}
+
+}  // namespace
