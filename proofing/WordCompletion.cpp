@@ -11,6 +11,7 @@
 #include "document/model/Doc.h"
 #include "document/model/Par.h"
 #include "document/model/Selection.h"
+#include "document/model/TextAccess.h"
 #include "proofing/BackgroundSpellcheck.h"
 #include "proofing/CompletionCache.h"
 #include "proofing/SpellcheckManager.h"
@@ -269,7 +270,29 @@ bool SuggestCompletion(TDoc& Doc, bool Overwrite) {
   const std::string before = from > 0 ? textBefore(Doc, span.Pos, lang) : std::string();
 
   // Scores: the words before, else how often each was typed; nearby text.
+  const bool sentenceStart = IsSentenceStart(Doc, span.Pos);
+  // A candidate typed with capitals where the typed text has them.
+  auto matchesWithCapitals = [&](const std::string& C) {
+    return !IsAllLower(C) && C.compare(0, typed.size(), typed) == 0;
+  };
   auto rank = [&](TSpellchecker& C, std::vector<TCompletionCandidate>& List) {
+    // A phrase goes when a longer phrase typed the same way was typed more often.
+    const std::vector<std::int32_t> phrases = entriesStartingWith(C.CompletionPhrases, typed);
+    List.erase(std::remove_if(List.begin(), List.end(),
+                              [&](const TCompletionCandidate& Cand) {
+                                if (Cand.Text.size() <= typed.size() || Cand.Text.find(' ') == std::string::npos) return false;
+                                if (!sentenceStart && matchesWithCapitals(Cand.Text)) return false;
+                                const std::int32_t own = countOf(C.CompletionWords, Cand.Source);
+                                const std::string upper = UpperCase8(Cand.Text);
+                                for (std::int32_t i : phrases) {
+                                  const std::string& e = C.CompletionPhrases.Ref(i);
+                                  if (e.size() > typed.size() && UpperCase8(e.substr(0, upper.size())) != upper &&
+                                      countOf(C.CompletionPhrases, i) > own)
+                                    return true;
+                                }
+                                return false;
+                              }),
+               List.end());
     if (from > 0) agreeInNumber(C, before, List);
     if (List.size() < 2) return;
     std::string c1, c2;
@@ -344,6 +367,22 @@ bool SuggestCompletion(TDoc& Doc, bool Overwrite) {
     std::size_t j = i + 1;
     while (j < candidates.size() && candidates[j].Score < half) ++j;
     candidates.erase(candidates.begin() + static_cast<std::ptrdiff_t>(i), candidates.begin() + static_cast<std::ptrdiff_t>(j));
+  }
+  // A phrase goes when a candidate ranked higher is its first word.
+  for (std::size_t i = 1; i < candidates.size();) {
+    const std::string& phrase = candidates[i].Text;
+    const std::size_t blank = phrase.find(' ');
+    bool drop = false;
+    if (blank != std::string::npos) {
+      const std::string first = UpperCase8(phrase.substr(0, blank));
+      for (std::size_t k = 0; k < i && !drop; ++k)
+        drop = UpperCase8(candidates[k].Text) == first &&
+               (sentenceStart || (IsAllLower(candidates[k].Text) && !matchesWithCapitals(phrase)));
+    }
+    if (drop)
+      candidates.erase(candidates.begin() + static_cast<std::ptrdiff_t>(i));
+    else
+      ++i;
   }
   if (candidates.size() > limit) candidates.resize(limit);
   if (candidates.empty()) return false;

@@ -89,6 +89,14 @@ TEST_F(WordCompletion, InsideAWord) {
   }
 }
 
+// A phrase is not offered below its own first word.
+TEST_F(WordCompletion, APhraseGivesWayToItsFirstWord) {
+  for (int i = 0; i < 3; ++i) checker->CollectCompletionWord("mouse");
+  checker->CollectCompletionWord("mouse trap");
+  checker->CollectCompletionWord("mousetrap");
+  EXPECT_EQ(Offered("a mou"), (std::vector<std::string>{"mouse", "mousetrap"}));
+}
+
 TEST_F(WordCompletion, TakingACandidateCountsIt) {
   ASSERT_EQ(Offered("a pow"), (std::vector<std::string>{"powder", "power"}));
   std::u16string text;
