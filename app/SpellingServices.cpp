@@ -28,6 +28,7 @@
 #include "ui/framework/forms/MessageDlg.h"
 #include "ui/shell/DocDispatcher.h"
 #include "ui/shell/passes/PassHooks.h"
+#include "ui/shell/StatusBarHooks.h"
 #include "ui/shell/Startup.h"
 
 namespace {
@@ -180,6 +181,8 @@ void InstallSpelling() {
   PassHooks().BackgroundSpellPass = [](TDoc* Doc) { BackgroundSpellStep(*Doc); };
   PassHooks().SpellcheckState = [](TDoc* Doc) { return Doc->SpellState; };
   PassHooks().SpellcheckIdleStep = idleStep;
+  // A document kept out of background checking shows no spelling state.
+  StatusBarHooks().SpellExcluded = [](TDoc& Doc) { return Doc.NoBackgroundSpellcheck != 0; };
   ToolCommandHooks().NextMisspellingPending = [] { return PassState().RecheckSpelling; };
   ToolCommandHooks().RequestNextMisspelling = [] { PassState().RecheckSpelling = true; };
   EditCommandHooks().CheckWordAtCaretLater = [](TDoc& Doc) { NotePendingWord(Doc, false); };
