@@ -221,6 +221,36 @@ TEST_F(SpellcheckSession, ShowNextMisspellingWraps) {
   EXPECT_FALSE(FindNextMisspelling(D(), 3));
 }
 
+// The request of "Show next misspelling": by the document's check state,
+// the next misspelt word (state 4) or the next word without a checker (3).
+TEST_F(SpellcheckSession, TheIdleStepGoesToTheNextWordToShow) {
+  Options.Spellcheck.Flags2 |= 0x80;
+  auto runToEnd = [&] {
+    RestartBackgroundSpellcheck(D());
+    for (int i = 0; i < 100 && D().SpellState == 5; ++i) BackgroundSpellStep(D());
+  };
+  Fill({"the cat", "a wrd"});
+  EXPECT_FALSE(SpellcheckIdleStep(D()));  // not started: it starts now
+  EXPECT_EQ(D().SpellState, 5);
+  runToEnd();
+  ASSERT_EQ(D().SpellState, 4);
+  EXPECT_TRUE(SpellcheckIdleStep(D()));
+  EXPECT_EQ(D().Caret.Par, 1);
+  EXPECT_EQ(D().Caret.Offset, 5);
+  // Words of a language without a checker: state 3, the caret to the word's start.
+  Fill({"the cat", "a word"});
+  TCharFormat german = UnsetCharFormat;
+  german.Language = 1031;
+  TFragment second{{1, 2, 0, 0}, {1, 6, 0, 0}};
+  std::uint8_t flags = 0;
+  D().PerformOperation(okCharFormat, {nullptr, &second, &german, &flags});
+  runToEnd();
+  ASSERT_EQ(D().SpellState, 3);
+  EXPECT_TRUE(SpellcheckIdleStep(D()));
+  EXPECT_EQ(D().Caret.Par, 1);
+  EXPECT_EQ(D().Caret.Offset, 2);
+}
+
 TEST_F(SpellcheckSession, PopUpCommandsOnTheExaminedWord) {
   Fill({"wrd cat"});
   PlaceCaret(D(), TTextPos{0, 1, 0, 0}, PlaceCaretCollapse);
