@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "app/PanelServices.h"
+#include "app/SpellingServices.h"
 #include "document/history/Dispatcher.h"
 #include "document/model/Doc.h"
 #include "operations/Insertion.h"
@@ -32,77 +33,12 @@
 #include "ui/shell/ShellGlobals.h"
 #include "ui/shell/Startup.h"
 
-namespace {
-
-// Spell checking in the document windows: the scans and the word being
-// typed, the status bar's state, and the spelling pop-up.
-void installSpelling() {
-  SpellcheckServices().FindWordToCheck = [](TDoc& Doc, const TTextPos& Pos, TTextSpan& Word, std::int32_t& Lang) {
-    TSpellWordSpan found;
-    GetSpellcheckManager().FindWordToCheck(Doc, Pos, found, Lang);
-    Word = found.Span;
-  };
-  StartupHooks().FreeSpellcheckGlobals = FreeSpellcheckGlobals;
-  InstallBackgroundSpellcheck();
-  SpellcheckHooks().RestartOpenDocuments = [] {
-    if (TDocDispatcher* d = GetDocDispatcher())
-      for (std::int32_t i = 0; i < d->Count(); ++i)
-        if (d->Get(i)->SpellState != 1) RestartBackgroundSpellcheck(*d->Get(i));
-  };
-  CommandRunners().ResetSpellcheck = [] { GetSpellcheckManager().ResetSpellcheck(); };
-  PassHooks().BackgroundSpellPass = [](TDoc* Doc) { BackgroundSpellStep(*Doc); };
-  PassHooks().SpellcheckState = [](TDoc* Doc) { return Doc->SpellState; };
-  DocFormHooks().CharacterTyped = [previous = DocFormHooks().CharacterTyped](TDoc* Doc, char16_t Char, bool Corrected) {
-    if (Doc) SpellcheckCharacterTyped(*Doc, Char);
-    if (previous) previous(Doc, Char, Corrected);
-  };
-  TSpellcheckQuery& query = SpellcheckQuery();
-  query.CheckPendingWord = [](TDoc& Doc) { CheckPendingWord(Doc, true); };
-  query.WordAtCaret = [](TDoc& Doc, TCheckedWord& Word) {
-    TSpellcheckManager& manager = GetSpellcheckManager();
-    manager.CheckWordAtCaret(Doc);
-    const TMisspeltWordAtCaretPos& w = manager.WordAtCaret;
-    if (w.Span.Span.Length <= 0) return false;
-    // The checker's code page to the captions' UTF-8.
-    auto utf8 = [&](const std::string& Text) { return w.Checker ? WideToUtf8(w.Checker->ToWide(Text)) : Text; };
-    Word.Word = utf8(w.IsDoubled ? w.DoubledPair : w.Word);
-    Word.Misspelled = w.IsMisspelt;
-    Word.Doubled = w.IsDoubled;
-    Word.NoSpellchecker = w.NoChecker;
-    Word.Language = w.Lang;
-    Word.Suggestions.clear();
-    for (std::int32_t i = 0; i < w.Suggestions.Count; ++i) Word.Suggestions.push_back(utf8(w.Suggestions.Get(i)));
-    Word.Par = w.Span.Span.Pos.Par;
-    Word.Offset = w.Span.Span.Pos.Offset;
-    Word.Length = w.Span.Span.Length;
-    return true;
-  };
-  query.Replace = [](std::int32_t Suggestion) {
-    const TMisspeltWordAtCaretPos& w = GetSpellcheckManager().WordAtCaret;
-    TDoc* doc = GetActiveDoc();
-    if (!doc || !w.Checker || Suggestion < 0 || Suggestion >= w.Suggestions.Count || w.Span.Span.Length <= 0) return;
-    const std::u16string wide = w.Checker->ToWide(w.Suggestions.Get(Suggestion));
-    TMemory text;
-    text.SetSize(static_cast<std::int32_t>(wide.size() * 2));
-    for (std::size_t i = 0; i < wide.size(); ++i) {
-      static_cast<std::uint8_t*>(text.Data)[2 * i] = static_cast<std::uint8_t>(wide[i] & 0xFF);
-      static_cast<std::uint8_t*>(text.Data)[2 * i + 1] = static_cast<std::uint8_t>(wide[i] >> 8);
-    }
-    TTextPos start = w.Span.Span.Pos, end = start;
-    end.Offset += w.Span.Span.Length;
-    std::uint16_t flags = static_cast<std::uint16_t>(ifUnicodeText);
-    doc->PerformOperation(okReplaceRange, {&start, &end, &text, &flags});
-  };
-}
-
-}  // namespace
-
 int main(int argc, char** argv) {
   RegisterGtkBackend();
   InstallPanelServices();
   InstallProofingServices();
   SpellcheckHooks().ProgramDriveRemoved = [] { return DriveRemoved; };
-  installSpelling();
+  InstallSpelling();
   InstallPasswordDialogs();
   InstallFormatDialogs();
   InstallViewAndInsertDialogs();

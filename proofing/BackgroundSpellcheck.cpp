@@ -18,6 +18,7 @@
 #include "proofing/SpellcheckManager.h"
 #include "proofing/Spellchecker.h"
 #include "proofing/WordCase.h"
+#include "proofing/WordHelpers.h"
 
 namespace {
 
@@ -47,6 +48,9 @@ class TSpellScan {
   TSpellScan(TDoc& Doc) : doc(Doc), manager(GetSpellcheckManager()) {}
   std::int32_t Words = 0, NoLanguageWords = 0, Misspellings = 0;
   bool Unchecked = false;  // a word of a language without a checker was met
+  // The last word found correct and its checker (word completion collects it).
+  TTextSpan LastWord;
+  TSpellchecker* LastChecker = nullptr;
 
   void Scan(const TFragment& Range);
 
@@ -129,6 +133,8 @@ void TSpellScan::Scan(const TFragment& Range) {
     int result = checker->CheckWord(text, &span, !doc.CheckingPendingWord, nullptr, lang);
     if (result == wcMisspelt) result = checker->CheckWordInContext(doc, span, lang, nullptr, text);
     if (result == wcCorrect) {
+      LastWord = span;
+      LastChecker = checker;
       if (checkDoubled) doubledWord(*checker, span, text, lang);
       pos.Offset = spanEnd(span) + 1;
     } else {
@@ -192,6 +198,33 @@ void repaint(TDoc& Doc) {
 
 std::int64_t (*SpellcheckClock)() = steadyMs;
 
+namespace {
+// The document whose pending word is being checked (its word is collected).
+TDoc* collectingDoc = nullptr;
+constexpr std::int32_t wordCompletionOn = 0x1000, excludeEncrypted = 0x4000, encryptedFormat = 4;
+}  // namespace
+
+void CollectWord(TDoc& Doc, const TTextSpan& Range, TSpellchecker& Checker) {
+  if (!Checker.PowerTypeCollectsWords || Range.Length < 3 || Range.Pos.Par >= Doc.GetParCount()) return;
+  if ((Options.Edit.Flags & excludeEncrypted) && Doc.Format == encryptedFormat) return;
+  Checker.WaitForPowerTypeCache();
+  const std::int32_t lang = Checker.Language;
+  std::string word = NormalizeQuotes(GetSpanText(Doc, Range, lang), lang);
+  std::string before = NormalizeQuotes(GetSpanText(Doc, TTextSpan{TTextPos{Range.Pos.Par, 0, 0, 0}, Range.Pos.Offset}, lang), lang);
+  for (int round = 0; round < 2; ++round) {
+    // The separators that end the text before, then the word before them.
+    std::size_t end = before.size();
+    while (end > 0 && InClass(WordSeparators, static_cast<std::uint8_t>(before[end - 1]))) --end;
+    std::size_t start = end;
+    while (start > 0 && !InClass(WordSeparators, static_cast<std::uint8_t>(before[start - 1]))) --start;
+    word = before.substr(start) + word;
+    before.resize(start);
+    Checker.CountCompletionPhrase(word);
+    Checker.DefinitionModified = true;
+    if (before.size() < 2) break;
+  }
+}
+
 std::string FindDoubledWord(TDoc& Doc, TSpellchecker& Checker, const TTextSpan& Word, const std::string& Text,
                             std::int32_t Lang, bool ChangeAllCounts) {
   const TPar* p = Doc.GetPar(Word.Pos.Par);
@@ -251,6 +284,10 @@ std::int32_t SpellcheckDocument(TDoc& Doc, int Mode, const TFragment* Range) {
     TSpellScan scan(Doc);
     scan.Scan(range);
     found += scan.Misspellings;
+    // The typed word, found correct, is learned for word completion.
+    if (Doc.CheckingPendingWord && scan.Misspellings == 0 && scan.LastChecker && scan.LastWord.Length > 0 &&
+        SpellcheckHooks().IsCollectingTypedWord && SpellcheckHooks().IsCollectingTypedWord(&scan.LastWord))
+      CollectWord(Doc, scan.LastWord, *scan.LastChecker);
     if (Mode == smBackgroundStep) {
       if (scan.Misspellings) Doc.HasMisspellings = 1;
       if (scan.Unchecked || scan.NoLanguageWords) Doc.HasUncheckedWords = 1;
@@ -291,7 +328,9 @@ void CheckPendingWord(TDoc& Doc, bool Redraw) {
   if (word.Pos.Par < Doc.GetParCount()) {
     TFragment range{word.Pos, TTextPos{word.Pos.Par, spanEnd(word), 0, 0}};
     Doc.CheckingPendingWord = 1;
+    collectingDoc = &Doc;
     SpellcheckDocument(Doc, smRange, &range);
+    collectingDoc = nullptr;
     Doc.CheckingPendingWord = 0;
   }
   if (Redraw) repaint(Doc);
@@ -304,8 +343,9 @@ void SpellcheckCharacterTyped(TDoc& Doc, char16_t Char) {
     NotePendingWord(Doc, true);
     return;
   }
-  if (!Doc.PendingWordSet) return;
-  // The separator ends the word before it.
+  // The separator ends the word before it. (The edit that put the separator
+  // in has restarted the check, which forgets the pending word: the word
+  // before the separator is looked up again.)
   TTextPos before = Doc.Caret;
   if (before.Offset > 0) --before.Offset;
   notePendingWordAt(Doc, before);
@@ -363,6 +403,9 @@ void BackgroundSpellStep(TDoc& Doc) {
 }
 
 void InstallBackgroundSpellcheck() {
+  SpellcheckHooks().IsCollectingTypedWord = [](const TTextSpan*) {
+    return collectingDoc != nullptr && (Options.Edit.Flags & wordCompletionOn) != 0;
+  };
   DocServices().RestartBackgroundSpellcheck = [](TDoc* Doc) {
     if (Doc) RestartBackgroundSpellcheck(*Doc);
   };

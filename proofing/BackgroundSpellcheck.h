@@ -49,6 +49,11 @@ void SpellcheckCaretMoved(TDoc& Doc);
 // One step of the background check (the main window's 10 ms timer).
 void BackgroundSpellStep(TDoc& Doc);
 
+// Word completion learns a word typed and found correct: the word with the
+// word before it, and with the two words before it (the separators between
+// them as they stand) are counted as phrases.
+void CollectWord(TDoc& Doc, const TTextSpan& Range, TSpellchecker& Checker);
+
 // Milliseconds of a steady clock; tests set their own.
 extern std::int64_t (*SpellcheckClock)();
 

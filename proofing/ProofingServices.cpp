@@ -6,6 +6,7 @@
 #include "core/utils/Locale.h"
 #include "document/layout/LineEndHyphenation.h"
 #include "document/model/WordLists.h"
+#include "proofing/CompletionCache.h"
 #include "proofing/Hyphenation.h"
 #include "proofing/SpellcheckManager.h"
 #include "proofing/WordCase.h"
@@ -69,5 +70,6 @@ void InstallProofingServices() {
   WordListServices().PreferredSpelling = preferredSpelling;
   SpellcheckHooks().ResetSpellcheck = [] { GetSpellcheckManager().ResetSpellcheck(); };
   OptionsHooks().SaveHyphenation = [](TSettingsStorage& S) { GetHyphManager().Save(S); };
+  InstallCompletionCache();
   InstallHyphenationServices();
 }

@@ -157,5 +157,12 @@ struct TSpellcheckHooks {
   void (*StartCompletionCacheLoader)(TSpellchecker& Checker) = nullptr;
   void (*WaitForCompletionCache)(TSpellchecker& Checker) = nullptr;
   void (*SaveCompletionCache)(TSpellchecker& Checker) = nullptr;
+  // The Spellcheck dialog's Change All of Word (the checker's code page) by
+  // Replacement: AutoCorrect adds the pair to the language's replacements
+  // when its option to take the spellchecker's Change All pairs is on.
+  void (*AddChangeAllPair)(std::int32_t Lang, const std::string& Word, const std::u16string& Replacement) = nullptr;
+  // The spelling pop-up's AutoCorrect items: the pair word, suggestion added
+  // to the language's AutoCorrect replacements.
+  void (*AddAutocorrectPair)(std::int32_t Lang, const std::string& Word, const std::u16string& Replacement) = nullptr;
 };
 TSpellcheckHooks& SpellcheckHooks();

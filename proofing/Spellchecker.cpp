@@ -285,7 +285,9 @@ void TSpellchecker::SaveDefinition() {
   writeList("Editable Lexicons", EditableLexicons);
   ini.Flush();
   DefinitionPath = path;
+  // The cache lies next to the definition, also when that moved into the user's folder.
   WaitForPowerTypeCache();
+  CachePath = RemoveFileExt(DefinitionPath) + ".cache";
   if (CompletionWords.Count > 0 && CompletionPhrases.Count > 0 && SpellcheckHooks().SaveCompletionCache)
     SpellcheckHooks().SaveCompletionCache(*this);
   DefinitionModified = false;

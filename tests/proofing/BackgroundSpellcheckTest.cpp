@@ -6,6 +6,7 @@
 #include "document/model/Par.h"
 #include "proofing/BackgroundSpellcheck.h"
 #include "proofing/SpellcheckManager.h"
+#include "proofing/Spellchecker.h"
 #include "tests/document/TextDocFixture.h"
 #include "tests/proofing/SpellcheckTestSupport.h"
 
@@ -174,6 +175,42 @@ TEST_F(BackgroundSpellcheck, ASpaceChecksTheWordBeforeIt) {
   EXPECT_FALSE(d.doc.PendingWordSet);
   EXPECT_EQ(d.doc.SpellState, 5);
   EXPECT_EQ(Marks(d), "wrng");
+}
+
+// A typed word found correct is learned for word completion, with the one
+// and the two words before it; a word at a paragraph's start alone.
+TEST_F(BackgroundSpellcheck, TypedWordsAreLearnedForCompletion) {
+  const std::int32_t savedEdit = Options.Edit.Flags;
+  Options.Edit.Flags |= 0x1000;
+  InstallBackgroundSpellcheck();
+  struct Case {
+    const char* Text;
+    std::vector<std::string> Phrases;
+  } cases[] = {
+      {"a the cat ", {"a the cat", "the cat"}},
+      {"cat ", {"cat"}},
+      {"the wrng ", {}},  // a misspelt word is not learned
+  };
+  for (const Case& c : cases) {
+    FreeSpellcheckGlobals();
+    TTextDoc d;
+    Show(d);
+    d.Add(c.Text, TParEnd::Mark, StoryMain, English);
+    const auto end = static_cast<std::int32_t>(std::string(c.Text).size()) - 1;
+    d.doc.Caret = TTextPos{0, end, 0, 0};
+    SpellcheckCharacterTyped(d.doc, u'x');
+    d.doc.Caret = TTextPos{0, end + 1, 0, 0};
+    SpellcheckCharacterTyped(d.doc, u' ');
+    TSpellchecker* checker = GetSpellcheckManager().GetChecker(English, true);
+    ASSERT_NE(checker, nullptr);
+    std::vector<std::string> phrases;
+    for (std::int32_t i = 0; i < checker->CompletionPhrases.Count; ++i) phrases.push_back(checker->CompletionPhrases.Get(i));
+    EXPECT_EQ(phrases, c.Phrases) << c.Text;
+    std::int32_t at = 0;
+    EXPECT_EQ(checker->CompletionWords.Find("cat", at), !c.Phrases.empty()) << c.Text;
+  }
+  Options.Edit.Flags = savedEdit;
+  SpellcheckHooks().IsCollectingTypedWord = nullptr;
 }
 
 TEST_F(BackgroundSpellcheck, ACaretLeavingThePendingWordChecksIt) {

@@ -11,8 +11,11 @@
 
 #include "core/settings/Options.h"
 #include "core/utils/Locale.h"
+#include "document/model/Par.h"
+#include "proofing/BackgroundSpellcheck.h"
 #include "proofing/SpellcheckManager.h"
 #include "proofing/Spellchecker.h"
+#include "tests/document/TextDocFixture.h"
 #include "tests/proofing/SpellcheckTestSupport.h"
 
 namespace {
@@ -184,4 +187,81 @@ TEST_F(ShippedSpelling, EngineJudgesAsItsCommand) {
       EXPECT_NE(std::find(own.begin(), own.end(), suggestions.Get(static_cast<std::int32_t>(i))), own.end())
           << w << ": " << suggestions.Get(static_cast<std::int32_t>(i));
   }
+}
+
+// A generated English document of list words with 1,000 planted misspellings
+// (a letter doubled or dropped, absent from the list) and planted doubled
+// words: the check of the whole document marks exactly those.
+TEST_F(ShippedSpelling, PlantedMisspellingsAreMarkedExactly) {
+  const auto shipped = ShippedFolder();
+  if (!std::filesystem::exists(shipped / "english-us.asc")) GTEST_SKIP() << "no English lexicons were built";
+  TSpellcheckFolder folder;
+  SetSpellcheckFolders({folder.User.string() + "/", shipped.string() + "/", {}});
+  Options.Spellcheck.Flags2 = 0x80 | 0x100 | soDoubledWords;
+  TSpellchecker* checker = GetSpellcheckManager().GetChecker(1033, true);
+  ASSERT_NE(checker, nullptr);
+  std::vector<std::string> words;
+  const auto list = ReadList("/usr/share/dict/american-english");
+  const std::set<std::string> known(list.begin(), list.end());
+  for (const std::string& w : list)
+    if (w.size() >= 4 && std::all_of(w.begin(), w.end(), [](char c) { return c >= 'a' && c <= 'z'; })) words.push_back(w);
+  ASSERT_GT(words.size(), 20000u);
+  std::uint32_t seed = 12345;
+  auto next = [&] { return seed = seed * 1103515245u + 12345u, (seed >> 8) & 0xFFFFFF; };
+  // Paragraphs of 60 words; every 12th word misspelt, every 50th doubled.
+  std::vector<std::string> pars;
+  std::set<std::pair<int, int>> planted;  // paragraph, start offset of each marked word
+  int misspellings = 0, doubled = 0;
+  while (misspellings < 1000) {
+    std::string text;
+    std::string previous;
+    for (int k = 0; k < 60 && misspellings < 1000; ++k) {
+      std::string w = words[next() % words.size()];
+      if (w == previous) continue;
+      if (!text.empty()) text += ' ';
+      if (k % 12 == 11) {
+        const std::size_t at = 1 + next() % (w.size() - 2);
+        std::string m = w;
+        if (next() % 2) m.insert(at, 1, m[at]); else m.erase(at, 1);
+        if (known.count(m) || checker->CheckWord(m, nullptr, false, nullptr, 1033) == wcCorrect) {
+          text += w;  // the change made another word: left as it is
+        } else {
+          planted.insert({static_cast<int>(pars.size()), static_cast<int>(text.size())});
+          text += m;
+          ++misspellings;
+        }
+      } else if (k % 50 == 49) {
+        text += w + ' ';
+        planted.insert({static_cast<int>(pars.size()), static_cast<int>(text.size())});
+        text += w;
+        ++doubled;
+      } else {
+        text += w;
+      }
+      previous = w;
+    }
+    pars.push_back(text);
+  }
+  TTextDoc d;
+  for (const std::string& p : pars) d.Add(p, TParEnd::Mark, StoryMain, 1033);
+  const std::int32_t last = d.doc.GetParCount() - 1;
+  TFragment all{{0, 0, 0, 0}, {last, d.doc.GetPar(last)->GetLength() - 1, 0, 0}};
+  SpellcheckDocument(d.doc, smRange, &all);
+  std::set<std::pair<int, int>> marked;
+  for (std::int32_t i = 0; i <= last; ++i) {
+    const TPar* p = d.doc.GetPar(i);
+    if (p->SpellStamp != GetSpellcheckManager().Generation) continue;
+    for (std::int32_t k = 0; k < p->SpellMarkCount; ++k) marked.insert({i, p->GetSpellMark(k).From});
+  }
+  EXPECT_GT(doubled, 10);
+  std::vector<std::pair<int, int>> missing, extra;
+  std::set_difference(planted.begin(), planted.end(), marked.begin(), marked.end(), std::back_inserter(missing));
+  std::set_difference(marked.begin(), marked.end(), planted.begin(), planted.end(), std::back_inserter(extra));
+  auto word = [&](const std::pair<int, int>& At) {
+    const std::string& t = pars[static_cast<std::size_t>(At.first)];
+    return t.substr(static_cast<std::size_t>(At.second), t.find(' ', static_cast<std::size_t>(At.second)) - static_cast<std::size_t>(At.second));
+  };
+  EXPECT_TRUE(missing.empty()) << missing.size() << " not marked, first: " << (missing.empty() ? "" : word(missing[0]));
+  EXPECT_TRUE(extra.empty()) << extra.size() << " marked besides, first: " << (extra.empty() ? "" : word(extra[0]));
+  FreeSpellcheckGlobals();
 }

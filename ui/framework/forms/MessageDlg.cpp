@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "core/settings/Options.h"
 #include "core/texts/UITexts.h"
 #include "core/ui/Scaling.h"
 #include "platform/gdi/Gdi.h"
@@ -293,6 +294,24 @@ void TFrameworkMessageBoxHost::ShowPlainMessageBox(const std::string& Text) {
 }
 
 HWND TFrameworkMessageBoxHost::MainWindow() { return App && App->MainForm ? App->MainForm->Handle : nullptr; }
+
+bool TFrameworkMessageBoxHost::GetSpellcheckFlags(std::uint32_t& Flags) {
+  Flags = Options.Spellcheck.Flags2;
+  return true;
+}
+
+void TFrameworkMessageBoxHost::SetSpellcheckFlags(std::uint32_t Flags) {
+  Options.Spellcheck.Flags2 = static_cast<std::uint16_t>(Flags);
+}
+
+std::function<void(bool Held)>& MessageBoxSpellcheckHold() {
+  static std::function<void(bool)> hold;
+  return hold;
+}
+
+void TFrameworkMessageBoxHost::SetSpellcheckHeld(bool Held) {
+  if (const auto& hold = MessageBoxSpellcheckHold()) hold(Held);
+}
 
 void InstallMessageDialog() {
   static TFrameworkMessageBoxHost host;

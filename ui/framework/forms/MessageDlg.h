@@ -6,6 +6,7 @@
 // means under a question. TFrameworkMessageBoxHost is the message box's host
 // in the running program.
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -68,7 +69,15 @@ class TFrameworkMessageBoxHost : public TMessageBoxHost {
   TModalResult RunMessageDialog() override;
   void ShowPlainMessageBox(const std::string& Text) override;
   HWND MainWindow() override;
+  // The options' spell-check flags, changed while a message box is open.
+  bool GetSpellcheckFlags(std::uint32_t& Flags) override;
+  void SetSpellcheckFlags(std::uint32_t Flags) override;
+  void SetSpellcheckHeld(bool Held) override;
 };
+
+// Holds background spell checking while a message box is open (the spelling
+// code fills it; unset, nothing is held).
+std::function<void(bool Held)>& MessageBoxSpellcheckHold();
 
 // Makes the framework's host the message box's host (start-up).
 void InstallMessageDialog();
