@@ -12,6 +12,8 @@
 #include "platform/nls/CodePages.h"
 #include "printing/DocPrint.h"
 #include "printing/EnvelopeForm.h"
+#include "proofing/AutocorrectOptions.h"
+#include "proofing/AutocorrectPass.h"
 #include "proofing/BackgroundSpellcheck.h"
 #include "proofing/ProofingServices.h"
 #include "proofing/SpellcheckManager.h"
@@ -20,6 +22,7 @@
 #include "ui/commands/CommandRunners.h"
 #include "ui/dialogs/format/FormatDialogs.h"
 #include "ui/dialogs/ContentDialogs.h"
+#include "ui/dialogs/autocorrect/AutocorrectDialogs.h"
 #include "ui/dialogs/layouts/ChooseKeyLayout.h"
 #include "ui/dialogs/password/PasswordDialogs.h"
 #include "ui/dialogs/ViewInsertDialogs.h"
@@ -103,6 +106,13 @@ int main(int argc, char** argv) {
   InstallProofingServices();
   SpellcheckHooks().ProgramDriveRemoved = [] { return DriveRemoved; };
   installSpelling();
+  // AutoCorrect: its options (made at start-up, freed at shutdown), the
+  // typing and range operations, the command and the dialogs.
+  InstallAutocorrectOptions();
+  InstallAutocorrectWorkers();
+  StartupHooks().CreateAutoCorrect = CreateAutocorrectManager;
+  StartupHooks().FreeAutoCorrect = FreeAutocorrectManager;
+  InstallAutocorrectDialogs();
   InstallPasswordDialogs();
   InstallFormatDialogs();
   InstallViewAndInsertDialogs();

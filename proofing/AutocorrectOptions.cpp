@@ -75,7 +75,6 @@ const TStringList& frenchLigatureExceptions() {
   return list;
 }
 
-bool isLetterOrDigit8(std::uint8_t C) { return (C >= '0' && C <= '9') || IsUpperChar8(C) || IsLowerChar8(C); }
 
 TAutocorrectManager*& managerSlot() {
   static TAutocorrectManager* manager = nullptr;
@@ -298,6 +297,70 @@ void SetPair(TAutocorrectLangOptions& O, const std::string& Key, const std::u16s
 }
 
 void ReplacementPairsChanged(TAutocorrectLangOptions& O) { RebuildPairIndex(O); }
+
+bool CanAddPair(const TAutocorrectLangOptions& O, const std::string& Key) {
+  return !Key.empty() && FindPair(O, Key) < 0;
+}
+
+bool CanReplacePair(const TAutocorrectLangOptions& O, const std::string& Key, const std::u16string& With) {
+  const std::int32_t i = Key.empty() ? -1 : FindPair(O, Key);
+  if (i < 0) return false;
+  return O.RplcTxt.Ref(i) != Key + "\t" + EncodeReplacementValue(With);
+}
+
+bool LoadPairsFromFile(TAutocorrectLangOptions& O, const std::string& FileName) {
+  std::FILE* f = std::fopen(FileName.c_str(), "rb");
+  if (!f) return false;
+  std::string data;
+  char buffer[65536];
+  for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, f)) > 0;) data.append(buffer, n);
+  std::fclose(f);
+  if (data.rfind("\xEF\xBB\xBF", 0) == 0) data.erase(0, 3);
+  const std::uint32_t cp = AutocorrectCodePage(O.Lang);
+  TCompareLocaleScope scope(O.Lang);
+  O.RplcTxt.Clear();
+  O.RplcTxt.SetSorted(false);
+  std::size_t start = 0;
+  while (start < data.size()) {
+    std::size_t end = data.find_first_of("\r\n", start);
+    if (end == std::string::npos) end = data.size();
+    const std::string line = data.substr(start, end - start);
+    start = end + 1;
+    if (end < data.size() && data[end] == '\r' && start < data.size() && data[start] == '\n') ++start;
+    const std::size_t tab = line.find('\t');
+    if (tab == std::string::npos || tab == 0) continue;
+    const std::string key = WideToAnsi(Utf8ToWide(line.substr(0, tab)), cp);
+    O.RplcTxt.Add(key + "\t" + EncodeReplacementValue(Utf8ToWide(line.substr(tab + 1))));
+  }
+  O.RplcTxt.SetSorted(true);
+  RebuildPairIndex(O);
+  return true;
+}
+
+std::string PairsFileText(const TAutocorrectLangOptions& O) {
+  std::string text;
+  TReplaceTextPair p;
+  const std::uint32_t cp = AutocorrectCodePage(O.Lang);
+  for (std::int32_t i = 0; i < O.RplcTxt.GetCount(); ++i) {
+    GetPair(O, i, p);
+    if (i) text += "\r\n";
+    text += WideToUtf8(AnsiToWide(p.Key, cp)) + "\t" + WideToUtf8(p.Replacement);
+  }
+  return text;
+}
+
+void RestoreDefaultPairs(TAutocorrectLangOptions& O) { LoadReplacements(O, "", ""); }
+
+bool IsValidCapSentException(const std::string& Text) {
+  if (Text.size() < 2) return false;
+  const char last = Text.back();
+  if (last != '.' && last != '!' && last != '?') return false;
+  for (std::size_t i = 0; i + 1 < Text.size(); ++i) {
+    const std::uint8_t c = static_cast<std::uint8_t>(Text[i]);
+    if (c != '-' && c != '.' && IsAutocorrectSeparator(c)) return false;
+  }
+  return true;
+}
 
 // ---- ordinals -------------------------------------------------------------------------------
 

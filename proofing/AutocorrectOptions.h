@@ -105,6 +105,22 @@ bool EqualIgnoringCase(const std::string& A, const std::string& B, std::int32_t 
 bool IsListedException(const TStringList& List, const std::string& Text, std::int32_t Lang);
 bool EndsListedException(const TStringList& List, const std::string& Text, std::int32_t Lang);
 
+// What the options dialog does with the pairs.
+// "&Add" is for a key no pair has; "Re&place" for a pair whose replacement differs.
+bool CanAddPair(const TAutocorrectLangOptions& O, const std::string& Key);
+bool CanReplacePair(const TAutocorrectLangOptions& O, const std::string& Key, const std::u16string& With);
+// The pairs from a UTF-8 file of "key<TAB>replacement" lines (a byte-order
+// mark dropped; a line without a tab or starting with one dropped); false
+// with the list unchanged when the file cannot be read.
+bool LoadPairsFromFile(TAutocorrectLangOptions& O, const std::string& FileName);
+// The pairs as such a file: CR LF between lines, no break at the end, no mark.
+std::string PairsFileText(const TAutocorrectLangOptions& O);
+// The shipped pairs of the language again.
+void RestoreDefaultPairs(TAutocorrectLangOptions& O);
+// A capitalisation exception: at least two characters, ending in ".", "!"
+// or "?", no word separator but "-" and "." before its last character.
+bool IsValidCapSentException(const std::string& Text);
+
 // The one AutoCorrect manager.
 class TAutocorrectManager {
  public:

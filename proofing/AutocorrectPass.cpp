@@ -380,6 +380,25 @@ std::int32_t AutoCorrectCommand(TDoc& Doc) {
   return run.Changes;
 }
 
+void TAutocorrectBlink::Tick() {
+  if (!Doc) return;
+  Count = (Count + 1) % 7;
+  if (Count == 6 && !Undone) {
+    Doc->UndoStep(true);
+    Undone = true;
+  } else if (Count == 0 && Undone) {
+    Doc->RedoStep();
+    Undone = false;
+  }
+}
+
+void TAutocorrectBlink::Stop() {
+  if (Doc && Undone) Doc->RedoStep();
+  Undone = false;
+  Count = 0;
+  Doc = nullptr;
+}
+
 void InstallAutocorrectWorkers() {
   SetOperationWorker(okAutoCorrectKey, [](TDoc& Doc, TOperationArgs& Args) {
     const auto* pos = static_cast<const TTextPos*>(Args.Arg(1));

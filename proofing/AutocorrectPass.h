@@ -45,6 +45,24 @@ void AutoCorrectRange(TDoc& Doc, const TFragment& Range, std::uint32_t Rules);
 // The AutoCorrect command; the number of changes made (-1 when cancelled).
 std::int32_t AutoCorrectCommand(TDoc& Doc);
 
+// The blinking of a change the pop-up asks about: on each tick the count
+// goes 0, 1, ... 6 and back to 0; at 6 the change is undone, at 0 redone, so
+// the text before it shows for one tick in seven.
+class TAutocorrectBlink {
+ public:
+  TDoc* Doc = nullptr;
+  std::int32_t Count = 0;
+  bool Undone = false;
+  void Start(TDoc& D) {
+    Doc = &D;
+    Count = 0;
+    Undone = false;
+  }
+  void Tick();
+  // Ends the blinking with the change in place.
+  void Stop();
+};
+
 // Installs the workers of kinds 26 and 27 and what the engine asks of the
 // spelling checker.
 void InstallAutocorrectWorkers();

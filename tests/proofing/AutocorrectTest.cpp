@@ -403,3 +403,68 @@ TEST_F(Autocorrect, DocumentPassVisitsTheSelectionOrWrapsAround) {
     EXPECT_EQ(popup.Informed, "AutoCorrect complete.\r0 change(s) made.");
   }
 }
+
+TEST_F(Autocorrect, OptionsDialogPairEditing) {
+  TAutocorrectLangOptions& o = AutocorrectLangOptions(English);
+  // Replace only for a key that exists with another replacement.
+  EXPECT_TRUE(CanAddPair(o, "qqq"));
+  EXPECT_FALSE(CanAddPair(o, "teh"));
+  EXPECT_FALSE(CanReplacePair(o, "teh", u"the"));
+  EXPECT_TRUE(CanReplacePair(o, "teh", u"them"));
+  EXPECT_FALSE(CanReplacePair(o, "qqq", u"x"));
+  // A pair file: UTF-8 with a mark, CR LF; lines without a tab or starting with one go.
+  const auto dir = std::filesystem::temp_directory_path() / ("autocorrect-pairs-" + std::to_string(getpid()));
+  std::filesystem::create_directories(dir);
+  const std::string file = (dir / "pairs.txt").string();
+  auto write = [&](const std::string& Text) {
+    std::FILE* f = std::fopen(file.c_str(), "wb");
+    std::fwrite(Text.data(), 1, Text.size(), f);
+    std::fclose(f);
+  };
+  TAutocorrectLangOptions copy = o;
+  write("\xEF\xBB\xBFzz\tsleep\r\n\tno key\r\nno tab\r\narrow\t\xE2\x86\x92\r\n");
+  ASSERT_TRUE(LoadPairsFromFile(copy, file));
+  EXPECT_EQ(PairsFileText(copy), "arrow\t\xE2\x86\x92\r\nzz\tsleep");
+  EXPECT_GE(FindPair(copy, "zz"), 0);
+  write("none\r\nof these\r\n");
+  ASSERT_TRUE(LoadPairsFromFile(copy, file));
+  EXPECT_EQ(copy.RplcTxt.GetCount(), 0) << "a file without tabs empties the list";
+  EXPECT_FALSE(LoadPairsFromFile(copy, (dir / "missing.txt").string()));
+  // Restore Default and then Cancel (the copy put back): the user's pairs stay.
+  SetPair(o, "qqq", u"Quillora");
+  const TAutocorrectLangOptions saved = o;
+  RestoreDefaultPairs(o);
+  EXPECT_EQ(FindPair(o, "qqq"), -1);
+  AssignLangOptions(o, saved);
+  EXPECT_GE(FindPair(o, "qqq"), 0);
+  std::filesystem::remove_all(dir);
+  // Capitalisation exceptions.
+  EXPECT_TRUE(IsValidCapSentException("approx."));
+  EXPECT_TRUE(IsValidCapSentException("e.g."));
+  EXPECT_FALSE(IsValidCapSentException("approx"));
+  EXPECT_FALSE(IsValidCapSentException("a b."));
+  EXPECT_FALSE(IsValidCapSentException("."));
+}
+
+TEST_F(Autocorrect, ThePopupShowsTheTextBeforeTheChangeOneTickInSeven) {
+  TDoc doc(false);
+  Fill(doc, {"I saw teh cat."});
+  doc.CurrentCharFormat.Language = English;
+  std::vector<std::string> seen;
+  AutocorrectPassHooks().Ask = [&](TDoc& d, const std::string&, const std::string&, std::int32_t, bool Waiting) {
+    if (Waiting) return std::int32_t(acaNone);
+    TAutocorrectBlink blink;
+    blink.Start(d);
+    for (int tick = 0; tick < 14; ++tick) {
+      blink.Tick();
+      seen.push_back(Text(d, 0));
+    }
+    blink.Stop();
+    return std::int32_t(acaAccept);
+  };
+  EXPECT_EQ(AutoCorrectCommand(doc), 1);
+  EXPECT_EQ(Text(doc, 0), "I saw the cat.");
+  ASSERT_EQ(seen.size(), 14u);
+  for (std::size_t i = 0; i < seen.size(); ++i)
+    EXPECT_EQ(seen[i], (i % 7 == 5) ? "I saw teh cat." : "I saw the cat.") << "tick " << i + 1;
+}
