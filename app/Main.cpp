@@ -96,6 +96,15 @@ void installSpelling() {
     std::uint16_t flags = static_cast<std::uint16_t>(ifUnicodeText);
     doc->PerformOperation(okReplaceRange, {&start, &end, &text, &flags});
   };
+  // The misspelt word and the suggestion become an AutoCorrect pair, then the word is replaced.
+  query.AutoCorrect = [replace = query.Replace](std::int32_t Suggestion) {
+    const TMisspeltWordAtCaretPos& w = GetSpellcheckManager().WordAtCaret;
+    if (!w.Checker || Suggestion < 0 || Suggestion >= w.Suggestions.Count || w.Word.empty()) return;
+    TAutocorrectLangOptions& options = AutocorrectLangOptions(w.Lang);
+    SetPair(options, WideToAnsi(w.Checker->ToWide(w.Word), AutocorrectCodePage(w.Lang)),
+            w.Checker->ToWide(w.Suggestions.Get(Suggestion)));
+    if (replace) replace(Suggestion);
+  };
 }
 
 }  // namespace
