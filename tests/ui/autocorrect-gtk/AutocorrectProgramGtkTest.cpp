@@ -82,6 +82,18 @@ TEST(AutocorrectProgramGtk, TypedTehBecomesTheAndUndoTakesItBack) {
   Keys("ctrl+z");
   EXPECT_TRUE(DocumentTextIs("I saw teh ")) << Clipboard();
 
+  // Tools, AutoCorrect: the pop-up asks, Accept (its default button) makes
+  // the change, and the report counts it.
+  Keys("alt+t a");
+  const std::string popup = WaitForWindow("AutoCorrect: .*");
+  ASSERT_FALSE(popup.empty()) << "no AutoCorrect pop-up";
+  Output("xdotool windowfocus --sync " + popup + " key Return");
+  const std::string report = WaitForWindow("Information");
+  ASSERT_FALSE(report.empty()) << "no report";
+  Output("xdotool windowfocus --sync " + report + " key Return");
+  Output("xdotool windowfocus --sync " + main);
+  EXPECT_TRUE(DocumentTextIs("I saw the ")) << Clipboard();
+
   kill(pid, SIGTERM);
   EXPECT_NE(testsupport::WaitFor(pid, 10), -1) << "the program did not end on SIGTERM";
   fs::remove_all(dir);
