@@ -315,6 +315,11 @@ bool LoadPairsFromFile(TAutocorrectLangOptions& O, const std::string& FileName) 
   char buffer[65536];
   for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, f)) > 0;) data.append(buffer, n);
   std::fclose(f);
+  LoadPairsFromText(O, std::move(data));
+  return true;
+}
+
+void LoadPairsFromText(TAutocorrectLangOptions& O, std::string data) {
   if (data.rfind("\xEF\xBB\xBF", 0) == 0) data.erase(0, 3);
   const std::uint32_t cp = AutocorrectCodePage(O.Lang);
   TCompareLocaleScope scope(O.Lang);
@@ -334,7 +339,6 @@ bool LoadPairsFromFile(TAutocorrectLangOptions& O, const std::string& FileName) 
   }
   O.RplcTxt.SetSorted(true);
   RebuildPairIndex(O);
-  return true;
 }
 
 std::string PairsFileText(const TAutocorrectLangOptions& O) {

@@ -113,6 +113,8 @@ bool CanReplacePair(const TAutocorrectLangOptions& O, const std::string& Key, co
 // mark dropped; a line without a tab or starting with one dropped); false
 // with the list unchanged when the file cannot be read.
 bool LoadPairsFromFile(TAutocorrectLangOptions& O, const std::string& FileName);
+// The same from the file's bytes.
+void LoadPairsFromText(TAutocorrectLangOptions& O, std::string Data);
 // The pairs as such a file: CR LF between lines, no break at the end, no mark.
 std::string PairsFileText(const TAutocorrectLangOptions& O);
 // The shipped pairs of the language again.

@@ -15,6 +15,7 @@
 #include "document/model/Selection.h"
 #include "document/model/TextAccess.h"
 #include "operations/Typing.h"
+#include "platform/backend/Backend.h"
 #include "platform/window/WinUser.h"
 #include "platform/keyboard/VirtualKeys.h"
 #include "proofing/Autocorrect.h"
@@ -418,4 +419,5 @@ void InstallAutocorrectWorkers() {
   });
   AutocorrectEngineHooks().IsCorrectlySpelled = correctlySpelled;
   AutocorrectEngineHooks().CapsLockOn = [] { return (GetKeyState(VK_CAPITAL) & 1) != 0; };
+  AutocorrectEngineHooks().SwitchCapsLockOff = [] { CurrentBackend().SetCapsLock(false); };
 }
