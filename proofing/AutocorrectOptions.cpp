@@ -577,6 +577,8 @@ TAutocorrectLangOptions& TAutocorrectManager::GetLangOptions(std::int32_t Lang) 
   auto o = std::make_unique<TAutocorrectLangOptions>();
   LoadLangOptions(*o, primary);
   Languages.push_back(std::move(o));
+  // Sentence counts made before now knew no capitalisation exceptions of the language.
+  WordRulesChanged();
   return *Languages.back();
 }
 
