@@ -366,6 +366,36 @@ bool IsValidCapSentException(const std::string& Text) {
   return true;
 }
 
+// ---- the smart spacing rules dialog ----
+
+void SpaceRulesTexts(const TAutocorrectLangOptions& O, std::string& Before, std::string& After) {
+  Before.clear();
+  After.clear();
+  auto add = [](std::string& s, std::uint8_t c) {
+    if (!s.empty()) s += ' ';
+    s += static_cast<char>(c);
+  };
+  for (std::int32_t i = 0; i < 256; ++i) {
+    const std::uint8_t c = SpaceIndexToChar(i);
+    // The dashes count by their table entries (special characters 14 and 15).
+    if (!c || !IsAutocorrectSeparator(static_cast<std::uint8_t>(i))) continue;
+    if (!O.SepR[static_cast<std::size_t>(i)]) add(Before, c);
+    if (!O.SepL[static_cast<std::size_t>(i)]) add(After, c);
+  }
+}
+
+void ApplySpaceRulesTexts(TAutocorrectLangOptions& O, const std::string& Before, const std::string& After) {
+  for (std::int32_t c = 33; c < 256; ++c) {
+    const std::size_t index = static_cast<std::size_t>(CharToSpaceIndex(static_cast<std::uint8_t>(c)));
+    if (IsAutocorrectSeparator(static_cast<std::uint8_t>(index))) {
+      O.SepR[index] = Before.find(static_cast<char>(c)) == std::string::npos ? 1 : 0;
+      O.SepL[index] = After.find(static_cast<char>(c)) == std::string::npos ? 1 : 0;
+    } else {
+      O.SepR[index] = O.SepL[index] = 0;
+    }
+  }
+}
+
 // ---- ordinals -------------------------------------------------------------------------------
 
 bool SplitNumberSuffix(const std::string& Text, bool AllowRoman, std::string& Number, bool& IsRoman,

@@ -123,6 +123,12 @@ void RestoreDefaultPairs(TAutocorrectLangOptions& O);
 // or "?", no word separator but "-" and "." before its last character.
 bool IsValidCapSentException(const std::string& Text);
 
+// The signs of the spacing tables as the rules dialog's two boxes show them
+// (Windows-1252, one space between signs): those with a space before them,
+// those with a space after them; and the tables back from the two texts.
+void SpaceRulesTexts(const TAutocorrectLangOptions& Options, std::string& Before, std::string& After);
+void ApplySpaceRulesTexts(TAutocorrectLangOptions& Options, const std::string& Before, const std::string& After);
+
 // The one AutoCorrect manager.
 class TAutocorrectManager {
  public:

@@ -468,3 +468,19 @@ TEST_F(Autocorrect, ThePopupShowsTheTextBeforeTheChangeOneTickInSeven) {
   for (std::size_t i = 0; i < seen.size(); ++i)
     EXPECT_EQ(seen[i], (i % 7 == 5) ? "I saw teh cat." : "I saw the cat.") << "tick " << i + 1;
 }
+
+TEST_F(Autocorrect, SmartSpacingRulesBoxes) {
+  TAutocorrectLangOptions o = AutocorrectLangOptions(English);
+  std::string before, after;
+  SpaceRulesTexts(o, before, after);
+  // With the default tables the em dash takes spaces on both sides; "," none before it.
+  EXPECT_NE(before.find('\x97'), std::string::npos) << before;
+  EXPECT_NE(after.find('\x97'), std::string::npos) << after;
+  EXPECT_EQ(before.find(','), std::string::npos) << before;
+  // "," added to the signs with a space before them.
+  ApplySpaceRulesTexts(o, before + " ,", after);
+  EXPECT_EQ(o.SepR[','], 0);
+  EXPECT_EQ(o.SepR['.'], 1);
+  EXPECT_EQ(o.SepR[14], 0) << "the em dash keeps its spaces";
+  EXPECT_EQ(o.SepL['a'], 0) << "letters are no signs";
+}

@@ -19,33 +19,6 @@ void TAutocorrectRulesForm::AfterLoad() {
   NonbrSpcsChkBx = FindComponentAs<TCheckBox>("NonbrSpcsChkBx");
 }
 
-void SpaceRulesTexts(const TAutocorrectLangOptions& O, std::string& Before, std::string& After) {
-  Before.clear();
-  After.clear();
-  auto add = [](std::string& s, std::uint8_t c) {
-    if (!s.empty()) s += ' ';
-    s += static_cast<char>(c);
-  };
-  for (std::int32_t i = 0; i < 256; ++i) {
-    const std::uint8_t c = SpaceIndexToChar(i);
-    if (!c || !IsAutocorrectSeparator(c)) continue;
-    if (!O.SepR[static_cast<std::size_t>(i)]) add(Before, c);
-    if (!O.SepL[static_cast<std::size_t>(i)]) add(After, c);
-  }
-}
-
-void ApplySpaceRulesTexts(TAutocorrectLangOptions& O, const std::string& Before, const std::string& After) {
-  for (std::int32_t c = 33; c < 256; ++c) {
-    const std::size_t index = static_cast<std::size_t>(CharToSpaceIndex(static_cast<std::uint8_t>(c)));
-    if (IsAutocorrectSeparator(static_cast<std::uint8_t>(c))) {
-      O.SepR[index] = Before.find(static_cast<char>(c)) == std::string::npos ? 1 : 0;
-      O.SepL[index] = After.find(static_cast<char>(c)) == std::string::npos ? 1 : 0;
-    } else {
-      O.SepR[index] = O.SepL[index] = 0;
-    }
-  }
-}
-
 bool ShowSpaceRulesDialog(TAutocorrectLangOptions& O) {
   auto* form = CreateForm<TAutocorrectRulesForm>(nullptr);
   bool ok = false;

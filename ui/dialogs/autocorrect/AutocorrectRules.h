@@ -20,11 +20,5 @@ class TAutocorrectRulesForm : public TStdDlgForm {
   TCheckBox* NonbrSpcsChkBx = nullptr;
 };
 
-// The signs of the tables as the two boxes show them (Windows-1252, one
-// space between signs): before, after.
-void SpaceRulesTexts(const TAutocorrectLangOptions& Options, std::string& Before, std::string& After);
-// The tables back from the two boxes' texts.
-void ApplySpaceRulesTexts(TAutocorrectLangOptions& Options, const std::string& Before, const std::string& After);
-
 // True on OK, the options changed.
 bool ShowSpaceRulesDialog(TAutocorrectLangOptions& Options);
