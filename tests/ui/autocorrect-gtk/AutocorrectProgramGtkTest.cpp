@@ -94,7 +94,18 @@ TEST(AutocorrectProgramGtk, TypedTehBecomesTheAndUndoTakesItBack) {
   Output("xdotool windowfocus --sync " + main);
   EXPECT_TRUE(DocumentTextIs("I saw the ")) << Clipboard();
 
+  // Tools, AutoCorrect Options: the dialog of the typing language opens and closes.
+  Keys("alt+t o");
+  const std::string options = WaitForWindow("AutoCorrect Options: .*");
+  EXPECT_FALSE(options.empty()) << "no AutoCorrect options dialog";
+  if (!options.empty()) {
+    const char* shots = std::getenv("QUILLORA_SCREENSHOT_DIR");
+    testsupport::Screen(shots ? fs::path(shots) : dir, "autocorrect-options");
+    Output("xdotool windowfocus --sync " + options + " key Escape");
+    EXPECT_TRUE(Until([] { return Output("xdotool search --onlyvisible --name '^AutoCorrect Options' 2>/dev/null").empty(); }));
+  }
+
   kill(pid, SIGTERM);
   EXPECT_NE(testsupport::WaitFor(pid, 10), -1) << "the program did not end on SIGTERM";
-  fs::remove_all(dir);
+  if (!HasFailure()) fs::remove_all(dir);
 }

@@ -1,6 +1,7 @@
 // The AutoCorrect options dialog of a language.
 #include "ui/dialogs/autocorrect/AutocorrectOptionsForm.h"
 
+#include <algorithm>
 #include <cstdio>
 
 #include "core/settings/Options.h"
@@ -29,8 +30,6 @@ const struct {
                  {"SplchkChkBx", acfChangeAllAddsPair}, {"HRChkBx", acfHorizontalLine}};
 // Bits the dialog keeps as they were.
 constexpr std::uint16_t keptFlags = 0x0800 | 0x2000 | 0x4000 | 0x8000;
-
-std::string utf8Of(const std::string& Text, std::uint32_t Cp) { return WideToUtf8(AnsiToWide(Text, Cp)); }
 
 std::int32_t bitIndex(std::uint16_t Bit) {
   std::int32_t i = 0;
@@ -121,7 +120,10 @@ void TAutocorrectOptionsForm::FillList() {
     std::u16string shown = pair.Replacement;
     for (std::size_t k; (k = shown.find(u"^s^")) != std::u16string::npos;) shown.replace(k, 3, u"\u00B0");
     for (std::size_t k; (k = shown.find(u"^^")) != std::u16string::npos;) shown.erase(k, 2);
-    RplcLstBx->Items->Add(utf8Of(pair.Key, cp) + "\t" + WideToUtf8(shown));
+    // The list shows 8-bit text: the key, then the replacement further right.
+    std::string line = pair.Key;
+    line.resize(std::max<std::size_t>(line.size() + 2, 14), ' ');
+    RplcLstBx->Items->Add(line + WideToAnsi(shown, cp));
   }
   RplcLstBx->WriteItemIndex(-1);
 }
