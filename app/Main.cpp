@@ -13,6 +13,8 @@
 #include "platform/nls/CodePages.h"
 #include "printing/DocPrint.h"
 #include "printing/EnvelopeForm.h"
+#include "proofing/AutocorrectOptions.h"
+#include "proofing/AutocorrectPass.h"
 #include "proofing/BackgroundSpellcheck.h"
 #include "proofing/ProofingServices.h"
 #include "proofing/SpellcheckManager.h"
@@ -21,6 +23,7 @@
 #include "ui/commands/CommandRunners.h"
 #include "ui/dialogs/format/FormatDialogs.h"
 #include "ui/dialogs/ContentDialogs.h"
+#include "ui/dialogs/autocorrect/AutocorrectDialogs.h"
 #include "ui/dialogs/layouts/ChooseKeyLayout.h"
 #include "ui/dialogs/password/PasswordDialogs.h"
 #include "ui/dialogs/ViewInsertDialogs.h"
@@ -39,6 +42,13 @@ int main(int argc, char** argv) {
   InstallProofingServices();
   SpellcheckHooks().ProgramDriveRemoved = [] { return DriveRemoved; };
   InstallSpelling();
+  // AutoCorrect: its options (made at start-up, freed at shutdown), the
+  // typing and range operations, the command and the dialogs.
+  InstallAutocorrectOptions();
+  InstallAutocorrectWorkers();
+  StartupHooks().CreateAutoCorrect = CreateAutocorrectManager;
+  StartupHooks().FreeAutoCorrect = FreeAutocorrectManager;
+  InstallAutocorrectDialogs();
   InstallPasswordDialogs();
   InstallFormatDialogs();
   InstallViewAndInsertDialogs();

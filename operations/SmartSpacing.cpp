@@ -27,12 +27,12 @@ std::uint8_t timeSeparator() {
 struct TSeparators {
   TCharClass L{}, R{};
   TSeparators(const TAutocorrectLangOptions& o) {
-    L = o.SepL ? *o.SepL : DefaultSepL;
-    R = o.SepR ? *o.SepR : DefaultSepR;
-    if (o.QuotesStyle == 2) {
+    L = o.SepL;
+    R = o.SepR;
+    if (o.Quotes == 2) {
       L[147] = L[148];
       R[147] = R[148];
-    } else if (o.QuotesStyle == 3) {
+    } else if (o.Quotes == 3) {
       std::swap(L[171], L[187]);
       std::swap(R[171], R[187]);
     }
@@ -115,7 +115,7 @@ bool IsFieldMarkAt(const TDoc& Doc, const TTextPos& Pos) {
 void ClassifySpacingAt(TDoc& Doc, std::int32_t Par, std::int32_t Offset, std::uint8_t Classes[5],
                        const TAutocorrectLangOptions* Options) {
   const std::int32_t lang = GetLanguageAt(Doc, Par, Offset);
-  const TAutocorrectLangOptions options = Options ? *Options : ProofingLangOptions(lang);
+  const TAutocorrectLangOptions& options = Options ? *Options : ProofingLangOptions(lang);
   const TClassifier c(Doc, Par, options, lang);
   Classes[0] = c.Before(Offset);
   Classes[1] = c.After(Offset);
@@ -131,7 +131,7 @@ TSpacesAdjusted AdjustSpacesAt(TDoc& Doc, const TTextPos& Pos) {
   if (Pos.Par < 0 || Pos.Par >= Doc.GetParCount()) return result;
   Doc.PushFlag(mfAdjustingSpaces);
   const std::int32_t lang = GetLanguageAt(Doc, Pos.Par, Pos.Offset);
-  const TAutocorrectLangOptions options = ProofingLangOptions(lang);
+  const TAutocorrectLangOptions& options = ProofingLangOptions(lang);
   std::uint8_t at[5];
   ClassifySpacingAt(Doc, Pos.Par, Pos.Offset, at, &options);
   const auto wordLeft = [](std::uint8_t k) { return k == scRightSeparator || k == scWord; };

@@ -8,10 +8,17 @@ TProofingHooks& ProofingHooks() {
   return hooks;
 }
 
-TAutocorrectLangOptions ProofingLangOptions(std::int32_t Lang) {
-  if (ProofingHooks().LangOptions) return ProofingHooks().LangOptions(Lang);
-  TAutocorrectLangOptions o;
-  GetDefaultSeparators(Lang, UserDefaultLanguage(), o.SepL, o.SepR);
+const TAutocorrectLangOptions& ProofingLangOptions(std::int32_t Lang) {
+  if (ProofingHooks().LangOptions)
+    if (const TAutocorrectLangOptions* o = ProofingHooks().LangOptions(Lang)) return *o;
+  static TAutocorrectLangOptions o;
+  o.Lang = Lang & 0x3FF;
+  const TCharClass *l = nullptr, *r = nullptr;
+  GetDefaultSeparators(Lang, UserDefaultLanguage(), l, r);
+  o.SepL = *l;
+  o.SepR = *r;
+  o.TwoSentSpcs = false;
+  o.NonbrSpcs = false;
   return o;
 }
 

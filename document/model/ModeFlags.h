@@ -79,6 +79,7 @@ enum TModeFlag : std::uint8_t {
   mfRawCharFormat = 90,         // character formats are read raw, without the field-boundary rule
   mfFieldIndexStale = 92,       // the field index must be rescanned
   mfRefreshHeaderFooterFields = 93,  // refreshing the edited header or footer updates its page fields
+  mfAutoCorrectRunning = 94,   // the AutoCorrect command goes over the document
   mfRestoringFieldTexts = 95,   // saved field result texts are being put back
   mfAuthorIsUser = 96,          // author fields show the user name (documents of the clip library)
   mfFieldCachesValid = 97,      // the lists of fields at the selection are current

@@ -178,6 +178,9 @@ class TBackend {
   virtual std::vector<std::string> KeyboardLayoutNames();
   // Sounds the warning bell.
   virtual void Beep() {}
+  // Switches the keyboard's Caps Lock on or off; nothing where the display
+  // has no such call.
+  virtual void SetCapsLock(bool /*On*/) {}
 
   // The desktop's icon for the type of the file at Path, Size x Size
   // pixels. The type comes from the name and, unless NameOnly, from the

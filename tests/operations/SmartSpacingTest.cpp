@@ -70,11 +70,11 @@ TEST_F(SmartSpacing, CuttingLeavesOneSpaceBetweenWordsAndNoneAtEdges) {
 
 TEST_F(SmartSpacing, TwoSpacesAfterASentenceStayWhenAskedFor) {
   ProofingHooks().LangOptions = [](std::int32_t) {
-    TAutocorrectLangOptions o;
-    o.SepL = &DefaultSepL;
-    o.SepR = &DefaultSepR;
+    static TAutocorrectLangOptions o;
+    o.SepL = DefaultSepL;
+    o.SepR = DefaultSepR;
     o.TwoSentSpcs = true;
-    return o;
+    return static_cast<const TAutocorrectLangOptions*>(&o);
   };
   TDoc doc(false);
   Fill(doc, {"Ends.  Next word"});

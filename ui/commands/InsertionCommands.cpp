@@ -273,7 +273,7 @@ void InsertDateTime(TDoc& Doc, std::int32_t Language, std::int32_t Index) {
     SYSTEMTIME now{};
     GetLocalTime(&now);
     std::u16string text = FormatDateTimeForLanguage(picture, Language, now);
-    if (ProofingLangOptions(Language).NbspInDates) std::replace(text.begin(), text.end(), u' ', u'\u00A0');
+    if (ProofingLangOptions(Language).NonbrSpcs) std::replace(text.begin(), text.end(), u' ', u'\u00A0');
     ApplyDateCase(text, caseOption);
     TMemory memory;
     utf16Memory(text, memory);

@@ -563,6 +563,7 @@ class TGtkBackend : public TBackend {
   }
 
   void Beep() override { gdk_display_beep(gdk_display_get_default()); }
+  void SetCapsLock(bool On) override { SetServerCapsLock(gdk_display_get_default(), On); }
 
   TIconImage FileTypeIcon(const std::string& Path, int Size, bool NameOnly) override {
     TIconImage icon = LookUpFileTypeIcon(Path, Size, NameOnly);

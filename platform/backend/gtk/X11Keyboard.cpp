@@ -44,3 +44,15 @@ void ReadServerKeyboardLayouts(GdkDisplay* display) {
   (void)display;
 #endif
 }
+
+void SetServerCapsLock(GdkDisplay* display, bool On) {
+#ifdef GDK_WINDOWING_X11
+  if (!IsX11Display(display)) return;
+  Display* x = GDK_DISPLAY_XDISPLAY(display);
+  XkbLockModifiers(x, XkbUseCoreKbd, LockMask, On ? LockMask : 0);
+  XFlush(x);
+#else
+  (void)display;
+  (void)On;
+#endif
+}

@@ -10,3 +10,5 @@ bool IsX11Display(GdkDisplay* Display);
 // Hands the server's layouts and its active group to the keyboard layer;
 // nothing on a display that is not X11.
 void ReadServerKeyboardLayouts(GdkDisplay* Display);
+// Locks or unlocks Caps Lock on the X server; nothing on other displays.
+void SetServerCapsLock(GdkDisplay* Display, bool On);

@@ -120,9 +120,9 @@ TEST_F(TInsertionCommandsTest, TypedDatesKeepTheirLanguageAndGoThroughAutoCorrec
   const TProofingHooks savedHooks = ProofingHooks();
   ProofingHooks().LangOptions = [](std::int32_t Language) {
     *askedLanguage = Language;
-    TAutocorrectLangOptions o;
-    o.NbspInDates = true;
-    return o;
+    static TAutocorrectLangOptions o;
+    o.NonbrSpcs = true;
+    return static_cast<const TAutocorrectLangOptions*>(&o);
   };
   // A format with a blank in it.
   TLangDateTimeFormatInfo* info = Options.DateTime.GetLangInfo(1033);

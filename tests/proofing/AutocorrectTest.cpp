@@ -1,0 +1,486 @@
+// AutoCorrect: the options of a language and their settings, the pair index,
+// ordinals and ligatures; typing through the key operation (each correction
+// taken back by one Undo); the AutoCorrect command with a scripted pop-up.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <unistd.h>
+
+#include "core/settings/Options.h"
+#include "core/settings/OptionsHolder.h"
+#include "core/settings/Settings.h"
+#include "document/model/Formats.h"
+#include "document/model/Selection.h"
+#include "operations/Formatting.h"
+#include "platform/nls/CodePages.h"
+#include "proofing/Autocorrect.h"
+#include "proofing/AutocorrectOptions.h"
+#include "proofing/AutocorrectPass.h"
+#include "tests/operations/EditTestSupport.h"
+
+using namespace edittest;
+
+namespace {
+
+constexpr std::int32_t English = 1033, French = 1036;
+
+class Autocorrect : public ::testing::Test {
+ protected:
+  std::uint16_t savedFlags = Options.Autocorrect.Flags;
+
+  void SetUp() override {
+    RegisterEditingWorkers();
+    RegisterFormattingWorkers();
+    InstallAutocorrectWorkers();
+    AutocorrectEngineHooks().IsCorrectlySpelled = nullptr;
+    AutocorrectEngineHooks().CapsLockOn = [] { return capsLock; };
+    AutocorrectEngineHooks().SwitchCapsLockOff = [] { capsLock = false; };
+    OptionsHolder().SetStorage(std::make_unique<TSettingsStorage>());
+    CreateAutocorrectManager();
+    Options.Autocorrect.Flags = 0x1BFF;
+    capsLock = false;
+  }
+  void TearDown() override {
+    FreeAutocorrectManager();
+    AutocorrectPassHooks() = TAutocorrectPassHooks{};
+    Options.Autocorrect.Flags = savedFlags;
+    OptionsHolder().SetStorage(nullptr);
+  }
+
+  static inline bool capsLock = false;
+
+  // Types Text at the end of the document's only paragraph as the document
+  // window does: each character, then AutoCorrect after word-ending ones.
+  // Returns the text as it was before the last correction.
+  static std::string TypeText(TDoc& doc, const std::string& Text) {
+    std::string beforeLast;
+    for (const char c : Text) {
+      Type(doc, c);
+      const std::uint8_t b = static_cast<std::uint8_t>(c);
+      if (IsAutocorrectSeparator(b) || b == '\'' || b == 13) {
+        std::uint8_t key = b == '\r' ? 13 : b;
+        TTextPos at = doc.Caret;
+        const std::string before = Shown(doc);
+        const std::int32_t history = doc.HistoryIndex;
+        doc.PerformOperation(okAutoCorrectKey, {&key, &at});
+        if (doc.HistoryIndex != history) beforeLast = before;
+      }
+    }
+    return beforeLast;
+  }
+  static void StartIn(TDoc& doc, const std::string& Text, std::int32_t Lang) {
+    Fill(doc, {Text});
+    if (!Text.empty()) {
+      // The text in the language.
+      TCharFormat f = UnsetCharFormat;
+      f.Language = Lang;
+      const TFragment all{TTextPos{0, 0, 0, 0}, TTextPos{0, static_cast<std::int32_t>(Text.size()), 0, 0}};
+      doc.BeginOperation(nullptr);
+      ApplyCharFormat(doc, nullptr, &all, f, 1);
+      doc.EndOperation();
+      doc.ClearUndoHistory();
+    }
+    doc.Caret = TTextPos{0, static_cast<std::int32_t>(Text.size()), 0, 0};
+    SetSelection(doc, 0, doc.Caret.Offset, 0, doc.Caret.Offset, 0);
+    doc.TypingFormat.Language = Lang;
+    doc.CurrentCharFormat.Language = Lang;
+  }
+  // The paragraph's text, the special dashes as their characters.
+  static std::string Shown(TDoc& doc) {
+    std::string s = WideToAnsi(doc.GetPar(0)->GetWideText(), 1252);
+    for (char& c : s) {
+      if (c == 14) c = '\x97';
+      if (c == 15) c = '\x96';
+      if (c == 12) c = '\xA0';
+    }
+    while (!s.empty() && static_cast<std::uint8_t>(s.back()) < 32) s.pop_back();
+    return s;
+  }
+  static std::int32_t ScriptAt(TDoc& doc, std::int32_t Offset) {
+    TCharFormat f{};
+    GetCharFormatAt(doc, TTextPos{0, Offset + 1, 0, 0}, f);
+    return f.Script;
+  }
+};
+
+}  // namespace
+
+TEST_F(Autocorrect, OptionsOfALanguageAndTheirDefaults) {
+  TAutocorrectManager& m = *GetAutocorrectManager();
+  TAutocorrectLangOptions& us = m.GetLangOptions(0x0409);
+  EXPECT_EQ(&us, &m.GetLangOptions(0x0809)) << "one object per primary language";
+  EXPECT_EQ(m.Languages.size(), 1u);
+  EXPECT_EQ(us.Quotes, 0);
+  EXPECT_TRUE(us.TwoSentSpcs);
+  EXPECT_GE(FindPair(us, "teh"), 0);
+  EXPECT_EQ(PairKey(us.RplcTxt.Get(FindPair(us, "teh"))), "teh") << "teh over its neighbour Teh";
+  EXPECT_EQ(PairKey(us.RplcTxt.Get(FindPair(us, "Teh"))), "Teh");
+  EXPECT_EQ(FindPair(us, "nosuchkey"), -1);
+  TAutocorrectLangOptions& fr = m.GetLangOptions(French);
+  EXPECT_EQ(fr.Quotes, 1);
+  EXPECT_EQ(fr.Flags, 0x7FFFFFFDu);
+  EXPECT_EQ(fr.LangFlagsIndex, 0);
+  EXPECT_EQ(m.GetLangOptions(1031).Quotes, 2);
+  // A language without lists of its own takes the default pairs.
+  TAutocorrectLangOptions& it = m.GetLangOptions(1040);
+  EXPECT_EQ(it.RplcTxt.GetCount(), 8);
+  EXPECT_TRUE(it.Ordinals.GetCount() == 0 && it.OrdinalsFromSettings);
+}
+
+TEST_F(Autocorrect, StoredSpacingTablesAndOnlyDifferencesSaved) {
+  const auto dir = std::filesystem::temp_directory_path() / ("autocorrect-" + std::to_string(getpid()));
+  std::filesystem::create_directories(dir);
+  const std::string ini = (dir / "settings.ini").string();
+  {
+    TIniFile store(ini, 1);
+    store.Prefix = SettingsPrefix;
+    store.OpenSection("Autocorrect\\9");
+    store.WriteString("SepL", "");
+    store.Flush();
+  }
+  OptionsHolder().SetStorage(std::make_unique<TIniFile>(ini, 0));
+  TAutocorrectLangOptions stored, absent;
+  LoadLangOptions(stored, 9);
+  LoadLangOptions(absent, 10);
+  // A stored empty table: only the control codes; an absent one: the default.
+  EXPECT_EQ(stored.SepL['('], 0);
+  EXPECT_EQ(stored.SepL[13], 1);
+  EXPECT_EQ(absent.SepL['('], 1);
+  // One pair added and one shipped pair removed: the differences are all that is written.
+  SetPair(stored, "qqq", u"Quillora");
+  stored.RplcTxt.Delete(FindPair(stored, "teh"));
+  RebuildPairIndex(stored);
+  const std::string out = (dir / "out.ini").string();
+  {
+    TIniFile store(out, 1);
+    store.Prefix = SettingsPrefix;
+    SaveLangOptions(stored, store);
+    store.Flush();
+  }
+  TIniFile back(out, 0);
+  back.Prefix = std::string(SettingsPrefix) + "Autocorrect\\9\\";
+  EXPECT_EQ(back.ReadLongString("RplcTxt", "?"), "qqq\t" + EncodeReplacementValue(u"Quillora"));
+  EXPECT_EQ(back.ReadLongString("RplcTxt_Rmv", "?"), "teh\t" + EncodeReplacementValue(u"the"));
+  EXPECT_EQ(back.ReadLongString("OtherEx", "?"), "");
+  std::filesystem::remove_all(dir);
+}
+
+TEST_F(Autocorrect, OrdinalEndingsAndNumberSuffixes) {
+  struct TCase {
+    std::int32_t Lang;
+    const char* Word;
+    std::int32_t Ending;
+  };
+  const TCase cases[] = {
+      {9, "1st", 2}, {9, "21st", 2}, {9, "111th", 2}, {9, "11st", 0}, {9, "2nd", 2}, {9, "word", 0},
+      {12, "1er", 2}, {12, "1ER", 0}, {12, "IIIe", 1}, {12, "XIXe", 1}, {12, "XLe", 0}, {12, "Mlle", 0},
+  };
+  for (const TCase& c : cases)
+    EXPECT_EQ(FindOrdinalEnding(AutocorrectLangOptions(c.Lang), c.Word), c.Ending) << c.Lang << " " << c.Word;
+  std::string number, suffix;
+  bool roman = false;
+  EXPECT_FALSE(SplitNumberSuffix("Mlle", false, number, roman, suffix));
+  EXPECT_TRUE(SplitNumberSuffix("IIIe", true, number, roman, suffix));
+  EXPECT_EQ(number, "3");
+  EXPECT_EQ(suffix, "e");
+  EXPECT_TRUE(roman);
+}
+
+TEST_F(Autocorrect, FrenchLigatures) {
+  const TAutocorrectLangOptions& fr = AutocorrectLangOptions(French);
+  EXPECT_EQ(MakeLigatures(fr, "coeur"), "c\x9C" "ur");
+  EXPECT_EQ(MakeLigatures(fr, "moelle"), "moelle");
+  EXPECT_EQ(MakeLigatures(fr, "coexister"), "coexister");
+  EXPECT_EQ(MakeLigatures(fr, "Oedipe"), "\x8C" "dipe");
+  std::string w = "\x8C" "dipe";
+  EXPECT_TRUE(SplitLigatures(fr, w));
+  EXPECT_EQ(w, "Oedipe");
+}
+
+TEST_F(Autocorrect, TypedTextIsCorrectedAndOneUndoTakesItBack) {
+  struct TCase {
+    const char* Before;  // the paragraph before typing
+    const char* Typed;
+    std::int32_t Lang;
+    const char* After;
+  };
+  const TCase cases[] = {
+      {"I saw ", "teh ", English, "I saw the "},
+      {"I saw ", "Teh ", English, "I saw The "},
+      {"I saw ", "TEH ", English, "I saw THE "},
+      {"Wait", " - ", English, "Wait \x96 "},
+      {"We met ", "TWo ", English, "We met Two "},
+      {"We met ", "IBM ", English, ""},
+      {"We met ", "2ND ", English, "We met 2ND "},  // only its ending superscript
+      {"It is ", "eBook ", English, ""},
+      {"We met. ", "then ", English, "We met. Then "},
+      {"Copyright ", "(c)", English, "Copyright \xA9"},
+      {"Le ", "1er ", French, "Le 1er\xA0"},
+      {"Le ", "coeur ", French, "Le c\x9C" "ur "},
+      {"Le ", "12345 ", French, "Le 12\xA0" "345 "},
+      {"Le ", "1234 ", French, ""},
+      {"in ", "'99 ", English, "in \x92" "99 "},
+      {"get ", "'em ", English, "get \x92" "em "},
+      {"I said ", "\"", English, "I said \x93"},
+  };
+  // French thousands are off by default.
+  AutocorrectLangOptions(French).Flags |= 0x2;
+  for (const TCase& c : cases) {
+    TDoc doc(false);
+    StartIn(doc, c.Before, c.Lang);
+    const std::string beforeLast = TypeText(doc, c.Typed);
+    const std::string typed = std::string(c.Before) + c.Typed;
+    const std::string expected = *c.After ? c.After : typed;
+    EXPECT_EQ(Shown(doc), expected) << c.Typed;
+    if (expected != typed) {
+      doc.UndoStep(false);
+      EXPECT_EQ(Shown(doc), beforeLast) << c.Typed << ": one Undo takes the last correction back";
+    } else if (!*c.After) {
+      EXPECT_EQ(beforeLast, "") << c.Typed << ": nothing corrected";
+    }
+  }
+}
+
+TEST_F(Autocorrect, FormatsAfterTyping) {
+  {
+    // 1er: the ending set as superscript, a nonbreaking space after it.
+    TDoc doc(false);
+    StartIn(doc, "Le ", French);
+    TypeText(doc, "1er ");
+    EXPECT_EQ(ScriptAt(doc, 3), 0);
+    EXPECT_EQ(ScriptAt(doc, 4), 1);
+    EXPECT_EQ(ScriptAt(doc, 5), 1);
+    EXPECT_EQ(doc.Caret.Offset, 7);
+  }
+  {
+    // An English ordinal keeps its text and gets a superscript ending.
+    TDoc doc(false);
+    StartIn(doc, "the ", English);
+    TypeText(doc, "21st ");
+    EXPECT_EQ(Shown(doc), "the 21st ");
+    EXPECT_EQ(ScriptAt(doc, 5), 0);
+    EXPECT_EQ(ScriptAt(doc, 6), 1);
+    doc.UndoStep(false);
+    EXPECT_EQ(ScriptAt(doc, 6), 0);
+  }
+  struct TFraction {
+    const char* Typed;
+    bool Formatted;
+  };
+  for (const TFraction& c : {TFraction{"1/2 ", true}, TFraction{"0/5 ", false}, TFraction{"x1/2 ", false}}) {
+    TDoc doc(false);
+    StartIn(doc, "take ", English);
+    TypeText(doc, c.Typed);
+    const std::int32_t numerator = c.Typed[0] == 'x' ? 6 : 5;
+    EXPECT_EQ(ScriptAt(doc, numerator) == 1 && ScriptAt(doc, numerator + 2) == 2, c.Formatted) << c.Typed;
+  }
+}
+
+TEST_F(Autocorrect, AccidentalCapsLock) {
+  for (const bool on : {true, false}) {
+    TDoc doc(false);
+    StartIn(doc, "the ", English);
+    capsLock = on;
+    TypeText(doc, "cAPS ");
+    EXPECT_EQ(Shown(doc), on ? "the Caps " : "the cAPS ");
+    EXPECT_FALSE(capsLock) << "switched off after the correction";
+  }
+}
+
+TEST_F(Autocorrect, FrenchGuillemetsTakeANonbreakingSpace) {
+  TDoc doc(false);
+  StartIn(doc, "Il dit ", French);
+  TypeText(doc, "\"");
+  EXPECT_EQ(Shown(doc), "Il dit \xAB\xA0");
+  doc.UndoStep(false);
+  EXPECT_EQ(Shown(doc), "Il dit \"");
+}
+
+TEST_F(Autocorrect, NothingHappensWhenTheOptionIsOff) {
+  TDoc doc(false);
+  StartIn(doc, "I saw ", English);
+  Options.Autocorrect.Flags &= static_cast<std::uint16_t>(~acfReplaceText);
+  TypeText(doc, "teh ");
+  EXPECT_EQ(Shown(doc), "I saw teh ");
+}
+
+namespace {
+
+// The pop-up of the document pass answered from a script; what it was asked.
+struct TScriptedPopup {
+  std::vector<std::int32_t> Answers;
+  std::vector<std::string> Asked;
+  std::string Informed;
+  void Install() {
+    AutocorrectPassHooks().Ask = [this](TDoc&, const std::string& Description, const std::string&, std::int32_t,
+                                        bool Waiting) {
+      if (Waiting) return std::int32_t(acaNone);
+      Asked.push_back(Description);
+      if (Answers.empty()) return std::int32_t(acaAccept);
+      const std::int32_t a = Answers.front();
+      Answers.erase(Answers.begin());
+      return a;
+    };
+    AutocorrectPassHooks().Inform = [this](const std::string& Text) { Informed = Text; };
+  }
+};
+
+}  // namespace
+
+TEST_F(Autocorrect, DocumentPassAsksAboutEachChange) {
+  struct TCase {
+    const char* Name;
+    std::vector<std::int32_t> Answers;
+    std::vector<std::string> After;
+    std::size_t Questions;
+    std::int32_t Changes;
+  };
+  const TCase cases[] = {
+      {"accept each", {}, {"I saw the cat.", "Then the dog."}, 2, 2},
+      {"reject all of a key", {acaRejectAll}, {"I saw teh cat.", "Then teh dog."}, 1, 0},
+      {"AutoCorrect all", {acaAutoCorrectAll}, {"I saw the cat.", "Then the dog."}, 1, 2},
+      {"accept all of the key", {acaAcceptAll}, {"I saw the cat.", "Then the dog."}, 1, 2},
+  };
+  for (const TCase& c : cases) {
+    TDoc doc(false);
+    Fill(doc, {"I saw teh cat.", "Then teh dog."});
+    doc.CurrentCharFormat.Language = English;
+    TScriptedPopup popup;
+    popup.Answers = c.Answers;
+    popup.Install();
+    const std::int32_t changes = AutoCorrectCommand(doc);
+    EXPECT_EQ(changes, c.Changes) << c.Name;
+    EXPECT_EQ(Text(doc, 0), c.After[0]) << c.Name;
+    EXPECT_EQ(Text(doc, 1), c.After[1]) << c.Name;
+    EXPECT_EQ(popup.Asked.size(), c.Questions) << c.Name;
+    EXPECT_EQ(popup.Informed, "AutoCorrect complete.\r" + std::to_string(c.Changes) + " change(s) made.") << c.Name;
+    if (c.Changes > 0) {
+      // The chained changes go with one Undo.
+      doc.UndoStep(false);
+      EXPECT_EQ(Text(doc, 0), "I saw teh cat.") << c.Name;
+      EXPECT_EQ(Text(doc, 1), "Then teh dog.") << c.Name;
+    }
+  }
+}
+
+TEST_F(Autocorrect, DocumentPassVisitsTheSelectionOrWrapsAround) {
+  {
+    // Two paragraphs selected apart: only those.
+    TDoc doc(false);
+    Fill(doc, {"One teh", "Two teh", "Three teh"});
+    doc.CurrentCharFormat.Language = English;
+    doc.Selection->SetFragment(0, 0, 0, 7);
+    doc.Selection->Insert(1, TFragment{TTextPos{2, 0, 0, 0}, TTextPos{2, 9, 0, 0}});
+    TScriptedPopup popup;
+    popup.Install();
+    EXPECT_EQ(AutoCorrectCommand(doc), 2);
+    EXPECT_EQ(Text(doc, 0), "One the");
+    EXPECT_EQ(Text(doc, 1), "Two teh");
+    EXPECT_EQ(Text(doc, 2), "Three the");
+  }
+  {
+    // From the caret's paragraph to the end, then from the start; Cancel stops it.
+    TDoc doc(false);
+    Fill(doc, {"One teh", "Two teh", "Three teh"});
+    doc.CurrentCharFormat.Language = English;
+    doc.Caret = TTextPos{1, 0, 0, 0};
+    TScriptedPopup popup;
+    popup.Answers = {acaAccept, acaAccept, acaCancel};
+    popup.Install();
+    EXPECT_EQ(AutoCorrectCommand(doc), -1);
+    EXPECT_EQ(Text(doc, 0), "One teh");
+    EXPECT_EQ(Text(doc, 1), "Two the");
+    EXPECT_EQ(Text(doc, 2), "Three the");
+    EXPECT_EQ(popup.Informed, "") << "no report after a cancel";
+  }
+  {
+    TDoc doc(false);
+    Fill(doc, {"Nothing to do here."});
+    TScriptedPopup popup;
+    popup.Install();
+    EXPECT_EQ(AutoCorrectCommand(doc), 0);
+    EXPECT_EQ(popup.Informed, "AutoCorrect complete.\r0 change(s) made.");
+  }
+}
+
+TEST_F(Autocorrect, OptionsDialogPairEditing) {
+  TAutocorrectLangOptions& o = AutocorrectLangOptions(English);
+  // Replace only for a key that exists with another replacement.
+  EXPECT_TRUE(CanAddPair(o, "qqq"));
+  EXPECT_FALSE(CanAddPair(o, "teh"));
+  EXPECT_FALSE(CanReplacePair(o, "teh", u"the"));
+  EXPECT_TRUE(CanReplacePair(o, "teh", u"them"));
+  EXPECT_FALSE(CanReplacePair(o, "qqq", u"x"));
+  // A pair file: UTF-8 with a mark, CR LF; lines without a tab or starting with one go.
+  const auto dir = std::filesystem::temp_directory_path() / ("autocorrect-pairs-" + std::to_string(getpid()));
+  std::filesystem::create_directories(dir);
+  const std::string file = (dir / "pairs.txt").string();
+  auto write = [&](const std::string& Text) {
+    std::FILE* f = std::fopen(file.c_str(), "wb");
+    std::fwrite(Text.data(), 1, Text.size(), f);
+    std::fclose(f);
+  };
+  TAutocorrectLangOptions copy = o;
+  write("\xEF\xBB\xBFzz\tsleep\r\n\tno key\r\nno tab\r\narrow\t\xE2\x86\x92\r\n");
+  ASSERT_TRUE(LoadPairsFromFile(copy, file));
+  EXPECT_EQ(PairsFileText(copy), "arrow\t\xE2\x86\x92\r\nzz\tsleep");
+  EXPECT_GE(FindPair(copy, "zz"), 0);
+  write("none\r\nof these\r\n");
+  ASSERT_TRUE(LoadPairsFromFile(copy, file));
+  EXPECT_EQ(copy.RplcTxt.GetCount(), 0) << "a file without tabs empties the list";
+  EXPECT_FALSE(LoadPairsFromFile(copy, (dir / "missing.txt").string()));
+  // Restore Default and then Cancel (the copy put back): the user's pairs stay.
+  SetPair(o, "qqq", u"Quillora");
+  const TAutocorrectLangOptions saved = o;
+  RestoreDefaultPairs(o);
+  EXPECT_EQ(FindPair(o, "qqq"), -1);
+  AssignLangOptions(o, saved);
+  EXPECT_GE(FindPair(o, "qqq"), 0);
+  std::filesystem::remove_all(dir);
+  // Capitalisation exceptions.
+  EXPECT_TRUE(IsValidCapSentException("approx."));
+  EXPECT_TRUE(IsValidCapSentException("e.g."));
+  EXPECT_FALSE(IsValidCapSentException("approx"));
+  EXPECT_FALSE(IsValidCapSentException("a b."));
+  EXPECT_FALSE(IsValidCapSentException("."));
+}
+
+TEST_F(Autocorrect, ThePopupShowsTheTextBeforeTheChangeOneTickInSeven) {
+  TDoc doc(false);
+  Fill(doc, {"I saw teh cat."});
+  doc.CurrentCharFormat.Language = English;
+  std::vector<std::string> seen;
+  AutocorrectPassHooks().Ask = [&](TDoc& d, const std::string&, const std::string&, std::int32_t, bool Waiting) {
+    if (Waiting) return std::int32_t(acaNone);
+    TAutocorrectBlink blink;
+    blink.Start(d);
+    for (int tick = 0; tick < 14; ++tick) {
+      blink.Tick();
+      seen.push_back(Text(d, 0));
+    }
+    blink.Stop();
+    return std::int32_t(acaAccept);
+  };
+  EXPECT_EQ(AutoCorrectCommand(doc), 1);
+  EXPECT_EQ(Text(doc, 0), "I saw the cat.");
+  ASSERT_EQ(seen.size(), 14u);
+  for (std::size_t i = 0; i < seen.size(); ++i)
+    EXPECT_EQ(seen[i], (i % 7 == 5) ? "I saw teh cat." : "I saw the cat.") << "tick " << i + 1;
+}
+
+TEST_F(Autocorrect, SmartSpacingRulesBoxes) {
+  TAutocorrectLangOptions o = AutocorrectLangOptions(English);
+  std::string before, after;
+  SpaceRulesTexts(o, before, after);
+  // With the default tables the em dash takes spaces on both sides; "," none before it.
+  EXPECT_NE(before.find('\x97'), std::string::npos) << before;
+  EXPECT_NE(after.find('\x97'), std::string::npos) << after;
+  EXPECT_EQ(before.find(','), std::string::npos) << before;
+  // "," added to the signs with a space before them.
+  ApplySpaceRulesTexts(o, before + " ,", after);
+  EXPECT_EQ(o.SepR[','], 0);
+  EXPECT_EQ(o.SepR['.'], 1);
+  EXPECT_EQ(o.SepR[14], 0) << "the em dash keeps its spaces";
+  EXPECT_EQ(o.SepL['a'], 0) << "letters are no signs";
+}

@@ -1,0 +1,111 @@
+// AutoCorrect in the program on an X server without a window manager, from a
+// fresh home: "teh " typed after a word becomes "the ", one Ctrl+Z gives back
+// "teh ", and the AutoCorrect command puts it right again after Accept in
+// its pop-up.
+#include <gtest/gtest.h>
+
+#include <signal.h>
+#include <stdlib.h>
+
+#include <chrono>
+#include <filesystem>
+#include <functional>
+#include <string>
+
+#include "tests/support/ProgramUnderX.h"
+#include "tests/support/TestSupport.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+using testsupport::Output;
+using testsupport::Pause;
+
+bool Until(const std::function<bool()>& Done, int Ms = 10000) {
+  const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(Ms);
+  while (std::chrono::steady_clock::now() < end) {
+    if (Done()) return true;
+    Pause(100);
+  }
+  return Done();
+}
+
+std::string Clipboard() { return Output("timeout 5 xclip -o -selection clipboard 2>/dev/null"); }
+
+std::string WaitForWindow(const std::string& Title) {
+  return Output("timeout 30 xdotool search --sync --onlyvisible --name '^" + Title + "$' | head -1");
+}
+
+void Keys(const std::string& Keys) { Output("xdotool key --delay 60 " + Keys); }
+void Type(const std::string& Text) { Output("xdotool type --delay 60 '" + Text + "'"); }
+
+// The document's whole text as the program copies it (Ctrl+A, Ctrl+C); the
+// caret goes back to the end.
+bool DocumentTextIs(const std::string& Expected) {
+  Keys("ctrl+a ctrl+c");
+  const bool same = Until([&] { return Clipboard() == Expected; }, 5000);
+  Keys("ctrl+End");
+  return same;
+}
+
+}  // namespace
+
+TEST(AutocorrectProgramGtk, TypedTehBecomesTheAndUndoTakesItBack) {
+  const fs::path dir = testsupport::TempDir("autocorrect-program-gtk");
+  const fs::path runtime = dir / "runtime", home = dir / "home";
+  fs::create_directories(runtime);
+  fs::permissions(runtime, fs::perms::owner_all);
+  fs::create_directories(home);
+  setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
+  setenv("HOME", home.c_str(), 1);
+  setenv("XDG_CONFIG_HOME", (home / "config").c_str(), 1);
+  setenv("XDG_DATA_HOME", (home / "data").c_str(), 1);
+  const pid_t pid = testsupport::StartProgram(QUILLORA_PROGRAM, {}, (dir / "errors.txt").string());
+  ASSERT_GT(pid, 0);
+  // The first-run question answered "later", its note closed.
+  const std::string question = WaitForWindow("Confirm");
+  ASSERT_FALSE(question.empty()) << "no first-run question";
+  std::string note;
+  for (int attempt = 0; attempt < 4 && note.empty(); ++attempt) {
+    Output("xdotool windowfocus --sync " + question + " key Escape 2>/dev/null");
+    note = Output("timeout 8 xdotool search --sync --onlyvisible --name '^Information$' 2>/dev/null | head -1");
+  }
+  ASSERT_FALSE(note.empty());
+  Output("xdotool windowfocus --sync " + note + " key Return");
+  const std::string main = WaitForWindow("Quillora Word Processor - .*");
+  ASSERT_FALSE(main.empty());
+  Output("xdotool windowfocus --sync " + main + " mousemove 640 500 click 1");
+
+  Type("I saw teh ");
+  EXPECT_TRUE(DocumentTextIs("I saw the ")) << Clipboard();
+  Keys("ctrl+z");
+  EXPECT_TRUE(DocumentTextIs("I saw teh ")) << Clipboard();
+
+  // Tools, AutoCorrect: the pop-up asks, Accept (its default button) makes
+  // the change, and the report counts it.
+  Keys("alt+t a");
+  const std::string popup = WaitForWindow("AutoCorrect: .*");
+  ASSERT_FALSE(popup.empty()) << "no AutoCorrect pop-up";
+  Output("xdotool windowfocus --sync " + popup + " key Return");
+  const std::string report = WaitForWindow("Information");
+  ASSERT_FALSE(report.empty()) << "no report";
+  Output("xdotool windowfocus --sync " + report + " key Return");
+  Output("xdotool windowfocus --sync " + main);
+  EXPECT_TRUE(DocumentTextIs("I saw the ")) << Clipboard();
+
+  // Tools, AutoCorrect Options: the dialog of the typing language opens and closes.
+  Keys("alt+t o");
+  const std::string options = WaitForWindow("AutoCorrect Options: .*");
+  EXPECT_FALSE(options.empty()) << "no AutoCorrect options dialog";
+  if (!options.empty()) {
+    const char* shots = std::getenv("QUILLORA_SCREENSHOT_DIR");
+    testsupport::Screen(shots ? fs::path(shots) : dir, "autocorrect-options");
+    Output("xdotool windowfocus --sync " + options + " key Escape");
+    EXPECT_TRUE(Until([] { return Output("xdotool search --onlyvisible --name '^AutoCorrect Options' 2>/dev/null").empty(); }));
+  }
+
+  kill(pid, SIGTERM);
+  EXPECT_NE(testsupport::WaitFor(pid, 10), -1) << "the program did not end on SIGTERM";
+  if (!HasFailure()) fs::remove_all(dir);
+}

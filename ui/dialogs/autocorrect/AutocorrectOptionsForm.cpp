@@ -1,0 +1,301 @@
+// The AutoCorrect options dialog of a language.
+#include "ui/dialogs/autocorrect/AutocorrectOptionsForm.h"
+
+#include <algorithm>
+#include <cstdio>
+
+#include "core/settings/Options.h"
+#include "core/settings/OptionsHolder.h"
+#include "core/text/Languages.h"
+#include "core/ui/MessageBox.h"
+#include "platform/nls/CodePages.h"
+#include "proofing/AutocorrectOptions.h"
+#include "ui/dialogs/autocorrect/AutocorrectRules.h"
+#include "ui/dialogs/autocorrect/EditLangSpecificFlags.h"
+#include "ui/framework/controls/StdCtrls.h"
+#include "ui/framework/controls/UnicodeEdits.h"
+#include "ui/framework/dialogs/Dialogs.h"
+
+namespace {
+
+// The check boxes and the flag each shows.
+const struct {
+  const char* Name;
+  std::uint16_t Bit;
+} flagBoxes[] = {{"AsYouTypeChkBx", acfWhileTyping},  {"InitCapsChkBx", acfTwoInitialCaps},
+                 {"CapSentChkBx", acfSentenceCaps},   {"CapsLockChkBx", acfCapsLock},
+                 {"RmvSpacesChkBx", acfSmartSpacing}, {"RplcChkBx", acfReplaceText},
+                 {"OrdinalChkBx", acfOrdinals},       {"FractChkBx", acfFractions},
+                 {"FmtUrlChkBx", acfHyperlinks},      {"NumberingChkBx", acfAutoLists},
+                 {"SplchkChkBx", acfChangeAllAddsPair}, {"HRChkBx", acfHorizontalLine}};
+// Bits the dialog keeps as they were.
+constexpr std::uint16_t keptFlags = 0x0800 | 0x2000 | 0x4000 | 0x8000;
+
+std::int32_t bitIndex(std::uint16_t Bit) {
+  std::int32_t i = 0;
+  while (Bit > 1) {
+    Bit >>= 1;
+    ++i;
+  }
+  return i;
+}
+
+}  // namespace
+
+const TClassInfo& TAutocorrectOptionsForm::StaticClass() {
+  static const TClassInfo info{"TAutocorrectOptionsForm", &TStdDlgForm::StaticClass(), nullptr, {}};
+  return info;
+}
+
+void TAutocorrectOptionsForm::AfterLoad() {
+  TStdDlgForm::AfterLoad();
+  for (const auto& f : flagBoxes) {
+    TCheckBox* box = FindComponentAs<TCheckBox>(f.Name);
+    FlagBoxes[bitIndex(f.Bit)] = box;
+    box->OnClick = [this](TObject*) { flagsFromBoxes(); };
+  }
+  RplcQuotesChkBx = FindComponentAs<TCheckBox>("RplcQuotesChkBx");
+  RplcQuotesChkBx->OnClick = [this](TObject*) { flagsFromBoxes(); };
+  const char* radios[4] = {"SmartQuotesRadBtn", "FrQuotesRadBtn", "GerQuotesRadBtn", "GerGuillQuotesRadBtn"};
+  for (int i = 0; i < 4; ++i) {
+    QuoteRadios[i] = FindComponentAs<TRadioButton>(radios[i]);
+    QuoteRadios[i]->OnClick = [this](TObject*) { flagsFromBoxes(); };
+  }
+  RplcEdt = FindComponentAs<TEditW>("RplcEdt");
+  WithEdt = FindComponentAs<TEditW>("WithEdt");
+  RplcEdt->WriteMaxLength(32);
+  RplcEdt->OnChange = [this](TObject*) { Sync(); };
+  WithEdt->OnChange = [this](TObject*) { Sync(); };
+  RplcLstBx = FindComponentAs<TListBox>("RplcLstBx");
+  RplcLstBx->OnClick = [this](TObject*) { listClick(); };
+  AddBtn = FindComponentAs<TButton>("AddBtn");
+  AddBtn->OnClick = [this](TObject*) { add(); };
+  RplcBtn = FindComponentAs<TButton>("RplcBtn");
+  RplcBtn->OnClick = [this](TObject*) { replace(); };
+  DelBtn = FindComponentAs<TButton>("DelBtn");
+  DelBtn->OnClick = [this](TObject*) { remove(); };
+  FindComponentAs<TButton>("LoadBtn")->OnClick = [this](TObject*) { load(); };
+  FindComponentAs<TButton>("SaveBtn")->OnClick = [this](TObject*) { save(); };
+  FindComponentAs<TButton>("DefaultBtn")->OnClick = [this](TObject*) { restoreDefault(); };
+  RulesBtn = FindComponentAs<TButton>("RulesBtn");
+  RulesBtn->OnClick = [this](TObject*) {
+    ShowSpaceRulesDialog(*Lang);
+    Sync();
+  };
+  MoreOptBtn = FindComponentAs<TButton>("MoreOptBtn");
+  MoreOptBtn->OnClick = [this](TObject*) {
+    if (Lang->LangFlagsIndex >= 0)
+      ShowLangSpecificFlagsDialog("AutoCorrect - Additional Options", LangSpecificFlags[Lang->LangFlagsIndex], Lang->Flags);
+  };
+  OrdinalBtn = FindComponentAs<TButton>("OrdinalBtn");
+  CapSentExceptBtn = FindComponentAs<TButton>("CapSentExceptBtn");
+}
+
+std::string TAutocorrectOptionsForm::Key() const {
+  return WideToAnsi(RplcEdt->GetTextW(), AutocorrectCodePage(Lang->Lang));
+}
+
+void TAutocorrectOptionsForm::Setup(TAutocorrectLangOptions& Options, const std::u16string& PresetKey) {
+  Lang = &Options;
+  std::string name;
+  if (TLangManager* m = GetLangManager()) name = m->GetLanguageName(Options.Lang | 0x400);
+  std::string caption = GetText();
+  const std::size_t p = caption.find("%s");
+  if (p != std::string::npos) caption.replace(p, 2, name);
+  SetText(caption);
+  FillList();
+  if (!PresetKey.empty()) {
+    RplcEdt->SetTextW(PresetKey);
+    ActiveControl = WithEdt;
+  }
+  Sync();
+}
+
+void TAutocorrectOptionsForm::FillList() {
+  RplcLstBx->Items->Clear();
+  const std::uint32_t cp = AutocorrectCodePage(Lang->Lang);
+  TReplaceTextPair pair;
+  for (std::int32_t i = 0; i < Lang->RplcTxt.GetCount(); ++i) {
+    GetPair(*Lang, i, pair);
+    std::u16string shown = pair.Replacement;
+    for (std::size_t k; (k = shown.find(u"^s^")) != std::u16string::npos;) shown.replace(k, 3, u"\u00B0");
+    for (std::size_t k; (k = shown.find(u"^^")) != std::u16string::npos;) shown.erase(k, 2);
+    // The list shows 8-bit text: the key, then the replacement further right.
+    std::string line = pair.Key;
+    line.resize(std::max<std::size_t>(line.size() + 2, 14), ' ');
+    RplcLstBx->Items->Add(line + WideToAnsi(shown, cp));
+  }
+  RplcLstBx->WriteItemIndex(-1);
+}
+
+void TAutocorrectOptionsForm::Sync() {
+  if (Syncing || !Lang) return;
+  Syncing = true;
+  const std::uint16_t flags = Options.Autocorrect.Flags;
+  for (std::int32_t i = 0; i < 16; ++i)
+    if (FlagBoxes[i]) FlagBoxes[i]->WriteChecked((flags >> i) & 1);
+  RplcQuotesChkBx->WriteChecked(Lang->AllowQuotes);
+  for (int i = 0; i < 4; ++i) {
+    QuoteRadios[i]->WriteChecked(Lang->Quotes == i);
+    QuoteRadios[i]->WriteEnabled(Lang->AllowQuotes);
+  }
+  // The string-list editor is not there yet: its buttons stay disabled.
+  CapSentExceptBtn->WriteEnabled(false);
+  RulesBtn->WriteEnabled((flags & acfSmartSpacing) != 0);
+  FlagBoxes[bitIndex(acfOrdinals)]->WriteEnabled(Lang->Ordinals.GetCount() > 0);
+  OrdinalBtn->WriteVisible(Lang->OrdinalsFromSettings != 0);
+  MoreOptBtn->WriteVisible(Lang->LangFlagsIndex >= 0);
+  const std::string key = Key();
+  AddBtn->WriteEnabled(CanAddPair(*Lang, key));
+  RplcBtn->WriteEnabled(CanReplacePair(*Lang, key, WithEdt->GetTextW()));
+  DelBtn->WriteEnabled(RplcLstBx->ReadItemIndex() >= 0);
+  if (!ListClicking && !key.empty()) {
+    std::int32_t i = FindPair(*Lang, key);
+    if (i < 0) {
+      // The nearest key: the first one that the typed text would sort before.
+      TCompareLocaleScope scope(Lang->Lang);
+      i = 0;
+      while (i < Lang->RplcTxt.GetCount() && LocaleCompareText(PairKey(Lang->RplcTxt.Ref(i)), key) < 0) ++i;
+    }
+    if (i >= 0 && i < RplcLstBx->Items->GetCount()) RplcLstBx->SetTopIndex(i);
+  }
+  Syncing = false;
+}
+
+void TAutocorrectOptionsForm::flagsFromBoxes() {
+  if (Syncing) return;
+  std::uint16_t flags = Options.Autocorrect.Flags & keptFlags;
+  for (std::int32_t i = 0; i < 16; ++i)
+    if (FlagBoxes[i] && FlagBoxes[i]->ReadChecked()) flags |= static_cast<std::uint16_t>(1u << i);
+  Options.Autocorrect.Flags = flags;
+  Lang->AllowQuotes = RplcQuotesChkBx->ReadChecked();
+  for (int i = 0; i < 4; ++i)
+    if (QuoteRadios[i]->ReadChecked()) Lang->Quotes = static_cast<std::uint8_t>(i);
+  Sync();
+}
+
+void TAutocorrectOptionsForm::listClick() {
+  ListClicking = true;
+  const std::int32_t i = RplcLstBx->ReadItemIndex();
+  if (i >= 0 && i < Lang->RplcTxt.GetCount()) {
+    TReplaceTextPair pair;
+    GetPair(*Lang, i, pair);
+    RplcEdt->SetTextW(AnsiToWide(pair.Key, AutocorrectCodePage(Lang->Lang)));
+    WithEdt->SetTextW(pair.Replacement);
+  } else {
+    RplcEdt->SetTextW(u"");
+    WithEdt->SetTextW(u"");
+  }
+  if (RplcEdt->CanFocus()) RplcEdt->SetFocus();
+  ListClicking = false;
+  Sync();
+}
+
+void TAutocorrectOptionsForm::add() {
+  const std::string key = Key();
+  if (!CanAddPair(*Lang, key)) return;
+  SetPair(*Lang, key, WithEdt->GetTextW());
+  FillList();
+  RplcLstBx->WriteItemIndex(FindPair(*Lang, key));
+  Sync();
+}
+
+void TAutocorrectOptionsForm::replace() {
+  const std::string key = Key();
+  if (!CanReplacePair(*Lang, key, WithEdt->GetTextW())) return;
+  SetPair(*Lang, key, WithEdt->GetTextW());
+  FillList();
+  RplcLstBx->WriteItemIndex(FindPair(*Lang, key));
+  Sync();
+}
+
+void TAutocorrectOptionsForm::remove() {
+  const std::int32_t i = RplcLstBx->ReadItemIndex();
+  if (i < 0 || i >= Lang->RplcTxt.GetCount()) return;
+  Lang->RplcTxt.Delete(i);
+  RebuildPairIndex(*Lang);
+  FillList();
+  RplcLstBx->WriteItemIndex(std::min(i, Lang->RplcTxt.GetCount() - 1));
+  Sync();
+}
+
+void TAutocorrectOptionsForm::load() {
+  TOwned<TOpenDialog> d(new TOpenDialog(nullptr));
+  d->Title = "Load From File";
+  d->Filter = "Text files (*.txt)|*.txt|All files (*.*)|*.*";
+  d->DefaultExt = "txt";
+  d->WriteInitialDir(GetInitialDocFolder());
+  d->Options = OpenOption(ofHideReadOnly) | OpenOption(ofFileMustExist) | OpenOption(ofPathMustExist);
+  if (!d->Execute()) return;
+  if (!LoadPairsFromFile(*Lang, d->FileName)) {
+    ShowMessageBox("The file " + d->FileName + " cannot be read.", mkError, MsgButton(mbOK));
+    return;
+  }
+  FillList();
+  Sync();
+}
+
+void TAutocorrectOptionsForm::save() {
+  TOwned<TSaveDialog> d(new TSaveDialog(nullptr));
+  d->Title = "Save To File";
+  d->Filter = "Text files (*.txt)|*.txt";
+  d->DefaultExt = "txt";
+  d->WriteInitialDir(GetInitialDocFolder());
+  std::string name;
+  for (const char c : GetText())
+    if (std::string_view("\\/:*?\"<>|").find(c) == std::string_view::npos) name += c;
+  d->FileName = name + ".txt";
+  d->Options = OpenOption(ofHideReadOnly) | OpenOption(ofOverwritePrompt);
+  if (!d->Execute()) return;
+  const std::string text = PairsFileText(*Lang);
+  std::FILE* f = std::fopen(d->FileName.c_str(), "wb");
+  const bool ok = f && std::fwrite(text.data(), 1, text.size(), f) == text.size();
+  if (f && std::fclose(f) != 0) f = nullptr;
+  if (!ok || !f) ShowMessageBox("The file " + d->FileName + " cannot be written.", mkError, MsgButton(mbOK));
+}
+
+void TAutocorrectOptionsForm::restoreDefault() {
+  if (ShowMessageBox("Do you want to restore the default \"Replace With\" pairs?", mkConfirmation, mbYesNo) != mrYes)
+    return;
+  RestoreDefaultPairs(*Lang);
+  FillList();
+  Sync();
+}
+
+void TAutocorrectOptionsForm::DlgButtonClick(TObject* Sender) {
+  const auto* button = dynamic_cast<TDlgButton*>(Sender);
+  if (button && button->Kind == dbOK && AddBtn->ReadEnabled()) {
+    std::string replace = WideToUtf8(RplcEdt->GetTextW());
+    const TModalResult answer = ShowOptionalMessage(
+        "Are you sure that you want close this dialog without adding \"" + replace + "\" to the list?",
+        mkConfirmation, 42);
+    if (answer == mrNo) {
+      ModalResult = 0;
+      return;
+    }
+  }
+  TStdDlgForm::DlgButtonClick(Sender);
+}
+
+void ShowAutocorrectOptionsDialog(std::int32_t Language, const std::u16string& PresetKey) {
+  TAutocorrectLangOptions& options = AutocorrectLangOptions(Language);
+  // What Cancel puts back.
+  const TAutocorrectLangOptions saved = options;
+  const std::uint16_t savedFlags = Options.Autocorrect.Flags;
+  auto* form = CreateForm<TAutocorrectOptionsForm>(nullptr);
+  bool ok = false;
+  try {
+    form->Setup(options, PresetKey);
+    ok = form->RunModal() == mrOk;
+  } catch (...) {
+    form->Free();
+    AssignLangOptions(options, saved);
+    Options.Autocorrect.Flags = savedFlags;
+    throw;
+  }
+  form->Free();
+  if (!ok) {
+    AssignLangOptions(options, saved);
+    Options.Autocorrect.Flags = savedFlags;
+  }
+}

@@ -1,0 +1,53 @@
+#pragma once
+// "AutoCorrect Options: <language>": the global AutoCorrect switches, the
+// language's quote style and replacement pairs, its smart spacing rules and
+// switches. The dialog edits the options in place; Cancel puts back the
+// copies it took at the start.
+#include <cstdint>
+#include <string>
+
+#include "core/text/ProofingHooks.h"
+#include "ui/framework/forms/FormBases.h"
+
+class TButton;
+class TCheckBox;
+class TEditW;
+class TListBox;
+class TRadioButton;
+
+class TAutocorrectOptionsForm : public TStdDlgForm {
+  QUILLORA_COMPONENT_CLASS()
+
+ public:
+  using TStdDlgForm::TStdDlgForm;
+  void AfterLoad() override;
+  void DlgButtonClick(TObject* Sender) override;
+
+  TAutocorrectLangOptions* Lang = nullptr;
+  bool Syncing = false, ListClicking = false;
+  // The check boxes of the global flags, by bit.
+  TCheckBox* FlagBoxes[16] = {};
+  TCheckBox* RplcQuotesChkBx = nullptr;
+  TRadioButton* QuoteRadios[4] = {};
+  TEditW *RplcEdt = nullptr, *WithEdt = nullptr;
+  TListBox* RplcLstBx = nullptr;
+  TButton *AddBtn = nullptr, *RplcBtn = nullptr, *DelBtn = nullptr, *RulesBtn = nullptr, *MoreOptBtn = nullptr,
+          *OrdinalBtn = nullptr, *CapSentExceptBtn = nullptr;
+
+  void Setup(TAutocorrectLangOptions& Options, const std::u16string& PresetKey);
+  void FillList();
+  void Sync();
+  std::string Key() const;  // the Replace box, 8-bit
+
+ private:
+  void flagsFromBoxes();
+  void listClick();
+  void add();
+  void replace();
+  void remove();
+  void load();
+  void save();
+  void restoreDefault();
+};
+
+void ShowAutocorrectOptionsDialog(std::int32_t Lang, const std::u16string& PresetKey);
