@@ -275,13 +275,14 @@ TEST_F(OptionsDialog, SavingASchemeReplacesAUserSchemeAndRefusesBuiltInNames) {
 
 TEST_F(OptionsDialog, SaveToFileWritesTheWorkingCopy) {
   auto* form = Open();
-  Box(form, "IgnNumChkBx")->WriteChecked(true);
+  Box(form, "IgnCapChkBx")->WriteChecked(true);
   const std::string file = (testsupport::TempDir("optionsini") / "Saved.ini").string();
   ASSERT_TRUE(form->SaveWorkingCopyToIni(file));
-  EXPECT_FALSE(Options.Spellcheck.Flags2 & 0x0004);  // the live settings stay as they were
+  EXPECT_FALSE(Options.Spellcheck.Flags2 & 0x0001);  // the live settings stay as they were
   TIniFile ini(file, 0);
+  ini.Prefix = SettingsPrefix;
   ASSERT_TRUE(ini.SectionExists("Spellcheck"));
   ini.OpenSection("Spellcheck");
-  EXPECT_EQ(ini.ReadInteger("Flags2", 0, 0xFFFF, 0) & 0x0004, 0x0004);
+  EXPECT_EQ(ini.ReadInteger("Flags2", 0, 0xFFFF, 0) & 0x0001, 0x0001);
   form->Free();
 }

@@ -149,7 +149,7 @@ TEST_F(StrListEdit, AddAndDeleteFollowTheEntry) {
 TEST_F(StrListEdit, LoadedLinesAreSortedWithoutEmptyRefusedOrRepeatedLines) {
   auto* form = Open({"old"}, [](const std::string& S) { return S != "refused"; });
   form->LoadRowsFromText("b\r\na\nb\n\nrefused\nB\n");
-  EXPECT_EQ(form->Rows(), (std::vector<std::string>{"B", "a", "b"}));
+  EXPECT_EQ(form->Rows(), (std::vector<std::string>{"a", "B", "b"}));  // the list sorts without case
   // Through a file, and back out to one.
   const std::string folder = testsupport::TempDir("strlistedit").string();
   const std::string file = folder + "/words.txt";
