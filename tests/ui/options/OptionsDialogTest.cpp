@@ -284,5 +284,10 @@ TEST_F(OptionsDialog, SaveToFileWritesTheWorkingCopy) {
   ASSERT_TRUE(ini.SectionExists("Spellcheck"));
   ini.OpenSection("Spellcheck");
   EXPECT_EQ(ini.ReadInteger("Flags2", 0, 0xFFFF, 0) & 0x0001, 0x0001);
+  // A file that cannot be written is reported, not taken for saved.
+  EXPECT_FALSE(form->SaveWorkingCopyToIni(file + ".missing/Saved.ini"));
+  ASSERT_EQ(Host.Texts.size(), 1u);
+  EXPECT_NE(Host.Texts[0].find("Cannot create file"), std::string::npos);
+  EXPECT_FALSE(Options.Spellcheck.Flags2 & 0x0001);
   form->Free();
 }

@@ -19,6 +19,9 @@
 #include "core/graphics/Graphics.h"
 #include "core/shell/URL.h"
 #include "ui/dialogs/format/StrEdit.h"
+#include "ui/dialogs/options/DocFmtAssocFrm.h"
+#include "ui/dialogs/options/FontSizes.h"
+#include "ui/dialogs/options/OptionalMsg.h"
 #include "ui/dialogs/strings/StrListEdit.h"
 #include "ui/framework/controls/ComboBox.h"
 #include "ui/framework/controls/StdCtrls.h"
@@ -182,8 +185,10 @@ TOptionsEditorForm::TOptionsEditorForm(TComponent* AOwner) : TStdDlgForm(AOwner)
   notify("SaveBtnClick", &TOptionsEditorForm::SaveBtnClick);
   notify("LoadBtnClick", &TOptionsEditorForm::LoadBtnClick);
   // Buttons whose dialogs this program does not have yet stay disabled.
-  for (const char* name : {"FntSizesBtnClick", "OptMsgBtnClick", "FmtNTmplBtnClick", "AdrBkBtnClick",
-                           "BackupFilesBtnClick", "SpellersBtnClick"})
+  notify("FntSizesBtnClick", &TOptionsEditorForm::FntSizesBtnClick);
+  notify("OptMsgBtnClick", &TOptionsEditorForm::OptMsgBtnClick);
+  notify("FmtNTmplBtnClick", &TOptionsEditorForm::FmtNTmplBtnClick);
+  for (const char* name : {"AdrBkBtnClick", "BackupFilesBtnClick", "SpellersBtnClick"})
     RegisterMethod(name, TNotifyEvent([](TObject*) {}));
   RegisterMethod("ColItemLstBxDrawItem",
                  TDrawItemEvent([this](TWinControl* c, std::int32_t i, RECT r, TOwnerDrawState s) {
@@ -220,7 +225,7 @@ void TOptionsEditorForm::AfterLoad() {
   SmrtClrsChkBx = FindComponentAs<TCheckBox>("SmrtClrsChkBx");
   AsYouTypeChkBx = FindComponentAs<TCheckBox>("AsYouTypeChkBx");
   UnderlineChkBx = FindComponentAs<TCheckBox>("UnderlineChkBx");
-  for (const char* name : {"FntSizesBtn", "OptMsgBtn", "FmtNTmplBtn", "AdrBkBtn", "BackupFilesBtn", "SpellersBtn"})
+  for (const char* name : {"AdrBkBtn", "BackupFilesBtn", "SpellersBtn"})
     FindComponentAs<TButton>(name)->WriteEnabled(false);
   FindComponentAs<TButton>("LoadBtn")->WriteEnabled(ToolCommandHooks().CloseMainWindow &&
                                                      ToolCommandHooks().RunAfterExit);
@@ -438,6 +443,15 @@ void TOptionsEditorForm::FavFntBtnClick(TObject*) {
     FontsChanged = true;
 }
 
+void TOptionsEditorForm::FntSizesBtnClick(TObject*) {
+  // The sizes are edited in place; the working copy follows them.
+  if (ShowFontSizesDialog()) Work.General.FontSizes = Options.General.FontSizes;
+}
+
+void TOptionsEditorForm::OptMsgBtnClick(TObject*) { ShowOptionalMessagesDialog(Options.Internal.OptMsgs); }
+
+void TOptionsEditorForm::FmtNTmplBtnClick(TObject*) { ShowDocFormatsDialog(Work.General.DefDocTemplates); }
+
 void TOptionsEditorForm::SelectColorItem(std::int32_t Index) {
   if (Index < 0 || Index >= SchemeColorCount) Index = 0;
   if (ColItemLstBx->ReadItemIndex() != Index) ColItemLstBx->WriteItemIndex(Index);
@@ -550,16 +564,16 @@ bool TOptionsEditorForm::SaveWorkingCopyToIni(const std::string& FileName) {
   TOptionsWorkingCopy live;
   live.TakeFrom(Options);
   Work.PutInto(Options);
-  bool ok = true;
+  bool ok = false;
   try {
-    OptionsHolder().SaveToIni(Options, FileName);
+    ok = OptionsHolder().SaveToIni(Options, FileName);
   } catch (const std::exception& e) {
-    ok = false;
     live.PutInto(Options);
     ShowError(e.what());
     return false;
   }
   live.PutInto(Options);
+  if (!ok) ShowError(FormatMessage("Cannot create file \"%s\".", FileName));
   return ok;
 }
 
@@ -690,4 +704,9 @@ void ShowOptionsDialog(std::int32_t Page) {
 
 void InstallOptionsDialogs() {
   CommandRunners().ShowOptionsDialog = ShowOptionsDialog;
+  CommandRunners().ShowDocFormatsDialog = [] {
+    if (!ShowDocFormatsDialog(Options.General.DefDocTemplates)) return false;
+    if (OptionsHooks().UpdateUI) OptionsHooks().UpdateUI();
+    return true;
+  };
 }

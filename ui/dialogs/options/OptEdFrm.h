@@ -102,6 +102,9 @@ class TOptionsEditorForm : public TStdDlgForm {
   void AutoSavingCheckBoxClick(TObject* Sender);
   void BrowseFldrBtnClick(TObject* Sender);
   void FavFntBtnClick(TObject* Sender);
+  void FntSizesBtnClick(TObject* Sender);
+  void OptMsgBtnClick(TObject* Sender);
+  void FmtNTmplBtnClick(TObject* Sender);
   void ColSchemeCmbBxChange(TObject* Sender);
   void SaveColSchemeBtnClick(TObject* Sender);
   void DelColSchemeBtnClick(TObject* Sender);
