@@ -19,6 +19,7 @@
 #include "core/graphics/Graphics.h"
 #include "core/shell/URL.h"
 #include "ui/dialogs/format/StrEdit.h"
+#include "ui/dialogs/options/BackupFilesFrm.h"
 #include "ui/dialogs/options/DocFmtAssocFrm.h"
 #include "ui/dialogs/options/FontSizes.h"
 #include "ui/dialogs/options/OptionalMsg.h"
@@ -188,7 +189,8 @@ TOptionsEditorForm::TOptionsEditorForm(TComponent* AOwner) : TStdDlgForm(AOwner)
   notify("FntSizesBtnClick", &TOptionsEditorForm::FntSizesBtnClick);
   notify("OptMsgBtnClick", &TOptionsEditorForm::OptMsgBtnClick);
   notify("FmtNTmplBtnClick", &TOptionsEditorForm::FmtNTmplBtnClick);
-  for (const char* name : {"AdrBkBtnClick", "BackupFilesBtnClick", "SpellersBtnClick"})
+  notify("BackupFilesBtnClick", &TOptionsEditorForm::BackupFilesBtnClick);
+  for (const char* name : {"AdrBkBtnClick", "SpellersBtnClick"})
     RegisterMethod(name, TNotifyEvent([](TObject*) {}));
   RegisterMethod("ColItemLstBxDrawItem",
                  TDrawItemEvent([this](TWinControl* c, std::int32_t i, RECT r, TOwnerDrawState s) {
@@ -225,7 +227,7 @@ void TOptionsEditorForm::AfterLoad() {
   SmrtClrsChkBx = FindComponentAs<TCheckBox>("SmrtClrsChkBx");
   AsYouTypeChkBx = FindComponentAs<TCheckBox>("AsYouTypeChkBx");
   UnderlineChkBx = FindComponentAs<TCheckBox>("UnderlineChkBx");
-  for (const char* name : {"AdrBkBtn", "BackupFilesBtn", "SpellersBtn"})
+  for (const char* name : {"AdrBkBtn", "SpellersBtn"})
     FindComponentAs<TButton>(name)->WriteEnabled(false);
   FindComponentAs<TButton>("LoadBtn")->WriteEnabled(ToolCommandHooks().CloseMainWindow &&
                                                      ToolCommandHooks().RunAfterExit);
@@ -451,6 +453,8 @@ void TOptionsEditorForm::FntSizesBtnClick(TObject*) {
 void TOptionsEditorForm::OptMsgBtnClick(TObject*) { ShowOptionalMessagesDialog(Options.Internal.OptMsgs); }
 
 void TOptionsEditorForm::FmtNTmplBtnClick(TObject*) { ShowDocFormatsDialog(Work.General.DefDocTemplates); }
+
+void TOptionsEditorForm::BackupFilesBtnClick(TObject*) { ShowBackupFilesDialog(Work.LoadSave); }
 
 void TOptionsEditorForm::SelectColorItem(std::int32_t Index) {
   if (Index < 0 || Index >= SchemeColorCount) Index = 0;
@@ -704,6 +708,7 @@ void ShowOptionsDialog(std::int32_t Page) {
 
 void InstallOptionsDialogs() {
   CommandRunners().ShowOptionsDialog = ShowOptionsDialog;
+  CommandRunners().ShowBackupFilesDialog = [] { ShowBackupFilesDialog(Options.LoadSave); };
   CommandRunners().ShowDocFormatsDialog = [] {
     if (!ShowDocFormatsDialog(Options.General.DefDocTemplates)) return false;
     if (OptionsHooks().UpdateUI) OptionsHooks().UpdateUI();

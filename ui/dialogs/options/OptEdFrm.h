@@ -105,6 +105,7 @@ class TOptionsEditorForm : public TStdDlgForm {
   void FntSizesBtnClick(TObject* Sender);
   void OptMsgBtnClick(TObject* Sender);
   void FmtNTmplBtnClick(TObject* Sender);
+  void BackupFilesBtnClick(TObject* Sender);
   void ColSchemeCmbBxChange(TObject* Sender);
   void SaveColSchemeBtnClick(TObject* Sender);
   void DelColSchemeBtnClick(TObject* Sender);
