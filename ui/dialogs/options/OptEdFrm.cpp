@@ -21,6 +21,7 @@
 #include "ui/dialogs/format/StrEdit.h"
 #include "ui/dialogs/options/BackupFilesFrm.h"
 #include "ui/dialogs/options/DocFmtAssocFrm.h"
+#include "ui/dialogs/options/FactorySettings.h"
 #include "ui/dialogs/options/FontSizes.h"
 #include "ui/dialogs/options/OptionalMsg.h"
 #include "ui/dialogs/strings/StrListEdit.h"
@@ -621,11 +622,14 @@ void TOptionsEditorForm::LoadBtnClick(TObject*) {
     throw;
   }
   dialog->Free();
-  if (chosen.empty()) return;
-  if (ShowMessageBox(FormatMessage("Do you want to load the settings from \"%s\", and restart Quillora?", chosen),
+  if (!chosen.empty()) LoadSettingsFrom(chosen);
+}
+
+void TOptionsEditorForm::LoadSettingsFrom(const std::string& FileName) {
+  if (ShowMessageBox(FormatMessage("Do you want to load the settings from \"%s\", and restart Quillora?", FileName),
                      mkConfirmation, mbYesNo) != mrYes)
     return;
-  PendingSettingsFile = chosen;
+  PendingSettingsFile = FileName;
   ModalResult = 2;
 }
 
@@ -697,17 +701,23 @@ void ShowOptionsDialog(std::int32_t Page) {
     throw;
   }
   form->Free();
-  if (!PendingSettingsFile.empty()) {
-    // The program starts again on the chosen settings once it has closed.
-    TToolCommandHooks& h = ToolCommandHooks();
-    if (h.CloseMainWindow && h.RunAfterExit && h.CloseMainWindow())
-      h.RunAfterExit({"-lsi", "-sfn", PendingSettingsFile});
-    PendingSettingsFile.clear();
-  }
+  RestartOnPendingSettings();
+}
+
+bool RestartOnPendingSettings() {
+  if (PendingSettingsFile.empty()) return false;
+  const std::string file = PendingSettingsFile;
+  PendingSettingsFile.clear();
+  // The program starts again on the chosen settings once it has closed.
+  TToolCommandHooks& h = ToolCommandHooks();
+  if (!h.CloseMainWindow || !h.RunAfterExit || !h.CloseMainWindow()) return false;
+  h.RunAfterExit({"-lsi", "-sfn", file});
+  return true;
 }
 
 void InstallOptionsDialogs() {
   CommandRunners().ShowOptionsDialog = ShowOptionsDialog;
+  CommandRunners().RunFactorySettingsDialog = RunFactorySettingsDialog;
   CommandRunners().ShowBackupFilesDialog = [] { ShowBackupFilesDialog(Options.LoadSave); };
   CommandRunners().ShowDocFormatsDialog = [] {
     if (!ShowDocFormatsDialog(Options.General.DefDocTemplates)) return false;

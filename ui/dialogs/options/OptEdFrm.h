@@ -112,6 +112,9 @@ class TOptionsEditorForm : public TStdDlgForm {
   void ColItemLstBxDrawItem(TWinControl* Control, std::int32_t Index, RECT Rect, TOwnerDrawState State);
   void SaveBtnClick(TObject* Sender);
   void LoadBtnClick(TObject* Sender);
+  // "Load from File..." once a file was chosen: Yes closes the dialog as
+  // cancelled with the file pending.
+  void LoadSettingsFrom(const std::string& FileName);
   void DlgButtonClick(TObject* Sender) override;
 
   // The scheme list's entry whose 14 colours are the working ones, or -1.
@@ -141,4 +144,7 @@ void ShowOptionsDialog(std::int32_t Page);
 std::int32_t LastOptionsPage();
 // "Load from File...": the settings file the program restarts on (empty: none).
 extern std::string PendingSettingsFile;
+// After the dialog: closes the main window and queues the restart on the
+// pending file; false when nothing was pending or the window stayed open.
+bool RestartOnPendingSettings();
 void InstallOptionsDialogs();
