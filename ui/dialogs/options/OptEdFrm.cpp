@@ -191,7 +191,10 @@ TOptionsEditorForm::TOptionsEditorForm(TComponent* AOwner) : TStdDlgForm(AOwner)
   notify("OptMsgBtnClick", &TOptionsEditorForm::OptMsgBtnClick);
   notify("FmtNTmplBtnClick", &TOptionsEditorForm::FmtNTmplBtnClick);
   notify("BackupFilesBtnClick", &TOptionsEditorForm::BackupFilesBtnClick);
-  for (const char* name : {"AdrBkBtnClick", "SpellersBtnClick"})
+  RegisterMethod("AdrBkBtnClick", TNotifyEvent([](TObject*) {
+                   if (CommandRunners().ShowManageAddressBooks) CommandRunners().ShowManageAddressBooks();
+                 }));
+  for (const char* name : {"SpellersBtnClick"})
     RegisterMethod(name, TNotifyEvent([](TObject*) {}));
   RegisterMethod("ColItemLstBxDrawItem",
                  TDrawItemEvent([this](TWinControl* c, std::int32_t i, RECT r, TOwnerDrawState s) {
@@ -228,8 +231,10 @@ void TOptionsEditorForm::AfterLoad() {
   SmrtClrsChkBx = FindComponentAs<TCheckBox>("SmrtClrsChkBx");
   AsYouTypeChkBx = FindComponentAs<TCheckBox>("AsYouTypeChkBx");
   UnderlineChkBx = FindComponentAs<TCheckBox>("UnderlineChkBx");
-  for (const char* name : {"AdrBkBtn", "SpellersBtn"})
-    FindComponentAs<TButton>(name)->WriteEnabled(false);
+  // The address books and the spellcheckers come from elsewhere: their
+  // buttons are offered once those dialogs exist.
+  FindComponentAs<TButton>("AdrBkBtn")->WriteEnabled(static_cast<bool>(CommandRunners().ShowManageAddressBooks));
+  FindComponentAs<TButton>("SpellersBtn")->WriteEnabled(false);
   FindComponentAs<TButton>("LoadBtn")->WriteEnabled(ToolCommandHooks().CloseMainWindow &&
                                                      ToolCommandHooks().RunAfterExit);
 
