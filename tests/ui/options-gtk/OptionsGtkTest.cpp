@@ -48,9 +48,9 @@ TEST(OptionsGtk, ASchemeIsPreviewedAndCancelRestoresTheColours) {
   Output("xdotool windowfocus --sync " + window);
   Pause(1500);
   const TPicture before = Screen(shots, "before");
-  // Tools opens on its first item; one step up is "Settings...", the last
-  // enabled item (factory settings are not offered by this build).
-  Output("xdotool windowfocus --sync " + window + " key --delay 150 alt+t Up Return");
+  // Tools opens on its first item; going up wraps to its last two items,
+  // "Factory Settings..." and then "Settings...".
+  Output("xdotool windowfocus --sync " + window + " key --delay 150 alt+t Up Up Return");
   std::string options;
   ASSERT_TRUE(WaitUntil(
       [&] {
