@@ -698,6 +698,7 @@ void ShowOptionsDialog(std::int32_t Page) {
     const std::int32_t page = Page < 0 ? lastPage : Page;
     if (page >= 0 && page < form->PageCtrl->PageCount()) form->PageCtrl->WriteActivePage(form->PageCtrl->GetPage(page));
     form->SelectColorItem(lastColorItem);
+    form->WriteActiveControl(form->PageCtrl);
     if (form->RunModal() == 1) form->ApplyOk();
     else form->RestoreOnCancel();
     lastPage = form->PageCtrl->ReadActivePage() ? form->PageCtrl->ReadActivePage()->ReadPageIndex() : 0;
