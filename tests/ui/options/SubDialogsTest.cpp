@@ -130,6 +130,14 @@ TEST_F(SubDialogs, OptionalMessagesShowTheirRowsAndAnswers) {
     if (!form->RowHint(row).empty()) EXPECT_TRUE(cut) << row;
   }
   EXPECT_TRUE(anyTruncated);
+  // The mouse over a shortened row shows its whole text as the hint, over a
+  // whole row none.
+  for (std::int32_t row = 0; row < 51; ++row) {
+    form->ChkLstBx->SetTopIndex(row);
+    const RECT r = form->ChkLstBx->ItemRect(row);
+    form->ChkLstBxMouseMove(nullptr, TShiftState{}, r.left + 5, r.top + 2);
+    EXPECT_EQ(form->ChkLstBx->ReadHint(), form->RowHint(row)) << row;
+  }
   // The answer box shows for a switched-off message, without Cancel.
   form->ChkLstBx->WriteItemIndex(1);
   form->ChkLstBxClick(nullptr);

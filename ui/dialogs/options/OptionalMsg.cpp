@@ -6,6 +6,7 @@
 #include "ui/framework/controls/ComboBox.h"
 #include "ui/framework/controls/ProgramLists.h"
 #include "ui/framework/controls/StdCtrls.h"
+#include "ui/framework/forms/App.h"
 
 const std::array<std::uint8_t, 51> OptionalMessageOrder = {
     0,  3,  36, 4,  1,  2,  5,  6,  53, 25, 24, 23, 7,  18, 8,  15, 51, 32, 38, 45, 16, 35, 9,  10, 12, 33,
@@ -60,6 +61,15 @@ void TOptionalMsgForm::AfterLoad() {
   AnswerLbl = FindComponentAs<TLabel>("AnswerLbl");
   AnswerCmbBx = FindComponentAs<TComboBox>("AnswerCmbBx");
   ChkLstBx->OnClickCheck = [this](TObject* s) { ChkLstBxClickCheck(s); };
+  ChkLstBx->OnMouseMove = [this](TObject* s, TShiftState Shift, int X, int Y) { ChkLstBxMouseMove(s, Shift, X, Y); };
+}
+
+void TOptionalMsgForm::ChkLstBxMouseMove(TObject*, TShiftState, int X, int Y) {
+  // A shortened row shows its whole text as the list's hint.
+  const std::string hint = RowHint(ChkLstBx->ItemAtPos(POINT{X, Y}));
+  if (hint == ChkLstBx->ReadHint()) return;
+  ChkLstBx->WriteHint(hint);
+  if (App) App->CancelHint();
 }
 
 std::uint8_t& TOptionalMsgForm::answer(std::uint8_t Message) {

@@ -43,6 +43,7 @@ class TOptionalMsgForm : public TStdDlgForm {
   void ChkLstBxClick(TObject* Sender);
   void ChkLstBxClickCheck(TObject* Sender);
   void AnswerCmbBxChange(TObject* Sender);
+  void ChkLstBxMouseMove(TObject* Sender, TShiftState Shift, int X, int Y);
 
  private:
   std::uint8_t& answer(std::uint8_t Message);
