@@ -13,6 +13,7 @@
 #include "core/text/Colors.h"
 #include "core/ui/MessageBox.h"
 #include "core/ui/Scaling.h"
+#include "files/FileServices.h"
 #include "platform/backend/headless/HeadlessBackend.h"
 #include "tests/support/TestSupport.h"
 #include "ui/commands/CommandRunners.h"
@@ -138,19 +139,26 @@ TEST_F(OptionsDialog, TheOptionsFollowTheDefaultsOnOpening) {
   form->Free();
 }
 
-TEST_F(OptionsDialog, SpellcheckAsYouTypeTakesEffectOnOkOnly) {
+TEST_F(OptionsDialog, SpellcheckAsYouTypeAndTheDriversSettingsTakeEffectOnOkOnly) {
   Options.Spellcheck.Flags2 &= static_cast<std::uint16_t>(~SpellAsYouTypeFlag);
   int resets = 0;
   CommandRunners().ResetSpellcheck = [&] { ++resets; };
   auto* form = Open();
   EXPECT_FALSE(form->UnderlineChkBx->ReadEnabled());
   form->AsYouTypeChkBx->WriteChecked(true);
+  Box(form, "UndoAfterSaveChkBx")->WriteChecked(false);
+  Box(form, "SaveCursorChkBx")->WriteChecked(true);
+  FileServices().KeepUndoAfterSave = true;
   EXPECT_TRUE(form->UnderlineChkBx->ReadEnabled());
   EXPECT_FALSE(Options.Spellcheck.Flags2 & SpellAsYouTypeFlag);
   ASSERT_TRUE(PressOk(form));
   form->ApplyOk();
   EXPECT_TRUE(Options.Spellcheck.Flags2 & SpellAsYouTypeFlag);
   EXPECT_EQ(resets, 1);
+  // The load and save drivers follow the new settings.
+  EXPECT_FALSE(FileServices().KeepUndoAfterSave);
+  EXPECT_TRUE(FileServices().RestoreCursor);
+  FileServices().RestoreCursor = false;
   form->Free();
 }
 

@@ -669,6 +669,7 @@ void TOptionsEditorForm::ApplyOk() {
   OptionsHolder().ApplyOptions();
   TCommandRunners& r = CommandRunners();
   if (oldSpell != Options.Spellcheck.Flags2 && r.ResetSpellcheck) r.ResetSpellcheck();
+  RefreshDriverSettings();
   TOptionsHooks& h = OptionsHooks();
   if (h.AcceptDroppedFiles) h.AcceptDroppedFiles((Options.Edit.Flags & 1) != 0);
   if ((FontsChanged || SavedFontSizes != Options.General.FontSizes) && h.ClearToolbarCache) h.ClearToolbarCache();

@@ -148,3 +148,6 @@ extern std::string PendingSettingsFile;
 // pending file; false when nothing was pending or the window stayed open.
 bool RestartOnPendingSettings();
 void InstallOptionsDialogs();
+// The load and save drivers take the settings they keep of the options
+// (undo after saving, the cursor restored, the default zoom).
+void RefreshDriverSettings();
