@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <climits>
 #include <cstdio>
@@ -165,6 +166,61 @@ std::vector<TBackupFile> ListBackups(const std::string& Folder) {
     return na != nb ? na < nb : a.Path < b.Path;
   });
   return out;
+}
+
+namespace {
+
+std::string lowerName(const std::string& Name) {
+  std::string out = Name;
+  for (char& c : out) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return out;
+}
+
+// Each document's backups (by lower-case name), oldest first.
+std::map<std::string, std::vector<TBackupFile>> backupGroups(const std::string& Folder) {
+  std::map<std::string, std::vector<TBackupFile>> groups;
+  for (TBackupFile& f : ListBackups(Folder)) groups[lowerName(f.DocumentName)].push_back(std::move(f));
+  return groups;
+}
+
+}  // namespace
+
+std::int32_t TrimBackups(const std::string& Folder, std::int32_t Keep) {
+  if (Keep <= 0) return 0;
+  std::int32_t deleted = 0;
+  for (auto& [name, group] : backupGroups(Folder)) {
+    // The names sort by their stamps; the oldest go first.
+    for (std::size_t i = 0; i + static_cast<std::size_t>(Keep) < group.size(); ++i) {
+      std::error_code ec;
+      if (fs::remove(group[i].Path, ec)) ++deleted;
+    }
+  }
+  removeEmptySubfolders(Folder, true);
+  return deleted;
+}
+
+std::int32_t DeleteBackups(const std::string& Folder, const std::vector<std::string>& DocumentNames) {
+  std::vector<std::string> wanted;
+  for (const std::string& n : DocumentNames) wanted.push_back(lowerName(n));
+  std::int32_t deleted = 0;
+  for (auto& [name, group] : backupGroups(Folder)) {
+    if (!wanted.empty() && std::find(wanted.begin(), wanted.end(), name) == wanted.end()) continue;
+    for (const TBackupFile& f : group) {
+      std::error_code ec;
+      if (fs::remove(f.Path, ec)) ++deleted;
+    }
+  }
+  removeEmptySubfolders(Folder, true);
+  return deleted;
+}
+
+std::vector<std::string> BackedUpDocuments(const std::string& Folder) {
+  std::vector<std::string> names;
+  for (auto& [name, group] : backupGroups(Folder)) names.push_back(group.front().DocumentName);
+  std::sort(names.begin(), names.end(), [](const std::string& a, const std::string& b) {
+    return lowerName(a) < lowerName(b);
+  });
+  return names;
 }
 
 bool CreateBackup(TDoc& Doc, const std::string& DocumentName, const std::string& File) {

@@ -36,6 +36,18 @@ struct TBackupFile {
 };
 std::vector<TBackupFile> ListBackups(const std::string& Folder);
 
+// The backup folder's own operations (the backup settings dialog). Each acts
+// only on stamped files, never follows a link, removes the sub-folders it left
+// empty and never the folder itself; each returns the number of files deleted.
+// Documents are compared by their stamp-stripped names, ignoring case.
+//
+// Keeps the Keep newest backups of each document (Keep 0: all).
+std::int32_t TrimBackups(const std::string& Folder, std::int32_t Keep);
+// Deletes every backup of the named documents (empty: of every document).
+std::int32_t DeleteBackups(const std::string& Folder, const std::vector<std::string>& DocumentNames);
+// The backed-up documents' names, sorted, one per document.
+std::vector<std::string> BackedUpDocuments(const std::string& Folder);
+
 // Backs up File as a backup of DocumentName (a full path: its file name names
 // the backup) when the options ask for backups or the document forces one.
 // True when the save may go on.

@@ -1304,7 +1304,7 @@ void TOptionsHolder::SaveToRegistry(TOptions& O) {
   reg.Flush();
 }
 
-void TOptionsHolder::SaveToIni(TOptions& O, const std::string& FileName) {
+bool TOptionsHolder::SaveToIni(TOptions& O, const std::string& FileName) {
   Flags |= 2;
   struct TClear {
     std::uint8_t& f;
@@ -1312,7 +1312,7 @@ void TOptionsHolder::SaveToIni(TOptions& O, const std::string& FileName) {
   } clearFlag{Flags};
   TIniFile ini(FileName, 1);
   WriteSettings(O, ini);
-  ini.Flush();
+  return ini.Flush();
 }
 
 void TOptionsHolder::SaveSettings() {

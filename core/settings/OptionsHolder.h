@@ -146,7 +146,8 @@ class TOptionsHolder : public TObject {
   void LoadSettings();
   void SaveSettings();
   void SaveToRegistry(TOptions& O);
-  void SaveToIni(TOptions& O, const std::string& FileName);
+  // False when the file could not be written (the old file then stays).
+  bool SaveToIni(TOptions& O, const std::string& FileName);
   void WriteSettings(TOptions& O, TSettingsStorage& S);
   void ApplyOptions();
   void ApplyWindowBars(const TBarsChoice& Bars);

@@ -4,13 +4,17 @@
 #include "ui/commands/CommandHooks.h"
 #include "ui/commands/CommandRunners.h"
 #include "ui/dialogs/about/About.h"
+#include "ui/dialogs/options/OptEdFrm.h"
 #include "ui/dialogs/sound/SoundSettings.h"
 #include "ui/dialogs/strings/BrowseStringList.h"
+#include "ui/dialogs/strings/DocList.h"
 #include "ui/shell/ShellFeatures.h"
 
 void InstallSystemDialogs() {
   CommandRunners().ShowAboutDialog = ShowAboutDialog;
   CommandRunners().ShowBookmarks = ShowBookmarkBrowser;
+  CommandRunners().ShowDocumentListDialog = ShowDocumentListDialog;
+  InstallOptionsDialogs();
   // The dialogs run by class name: "Sounds" here, the others where they are built.
   CommandRunners().ExecuteDialogClass = [previous = CommandRunners().ExecuteDialogClass](const std::string& Name) {
     if (Name == "Sounds") ShowSoundSettingsDialog();

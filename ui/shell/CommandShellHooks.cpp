@@ -27,6 +27,7 @@
 #include "ui/docwindow/DocFormHooks.h"
 #include "ui/docwindow/DocForm.h"
 #include "ui/docwindow/FastNavigation.h"
+#include "ui/shell/AfterExit.h"
 #include "ui/shell/CommandBar.h"
 #include "ui/shell/DocDispatcher.h"
 #include "ui/shell/DocProject.h"
@@ -165,6 +166,7 @@ void InstallCommandShellHooks() {
   // The mouse tool: set by commands 700-706, read by check marks and the
   // document windows, applied to selections that selecting commands make.
   TToolCommandHooks& tools = ToolCommandHooks();
+  InstallAfterExitHooks();
   tools.SetMouseTool = [](std::int32_t Tool) {
     if (TMainForm* f = GetMainForm()) f->MouseTool = Tool;
   };

@@ -19,6 +19,7 @@
 #include "ui/framework/controls/GraphicControls.h"
 #include "ui/framework/forms/App.h"
 #include "ui/framework/forms/MessageDlg.h"
+#include "ui/shell/AfterExit.h"
 #include "ui/shell/ColorPalette.h"
 #include "ui/shell/CommandLine.h"
 #include "ui/shell/DocDispatcher.h"
@@ -212,6 +213,9 @@ int RunProgram(const std::vector<std::string>& Args) {
     if (StartProgram(Args)) {
       RunMessageLoop();
       ShutdownProgram();
+      // A restart queued by the options or the factory settings, now that
+      // the settings are written.
+      RunQueuedAfterExit();
     }
   } catch (const ENoDisplay& e) {
     std::fprintf(stderr, "Quillora: %s\n", e.what());

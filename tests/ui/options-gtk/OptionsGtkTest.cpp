@@ -1,0 +1,81 @@
+// The Options dialog under an X server: Tools > Settings opens it; on the
+// Colors page a chosen scheme recolours the window at once, and Cancel puts
+// back exactly the colours of before.
+#include <gtest/gtest.h>
+
+#include <signal.h>
+
+#include <filesystem>
+#include <string>
+
+#include "tests/support/ProgramUnderX.h"
+#include "tests/support/TestSupport.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+using testsupport::Output;
+using testsupport::Pause;
+using testsupport::Screen;
+using testsupport::TPicture;
+using testsupport::WaitFor;
+using testsupport::WaitUntil;
+
+pid_t Start(const std::vector<std::string>& Args) { return testsupport::StartProgram(QUILLORA_PROGRAM, Args); }
+
+std::size_t Differences(const TPicture& A, const TPicture& B) {
+  if (A.Width != B.Width || A.Height != B.Height) return static_cast<std::size_t>(-1);
+  std::size_t n = 0;
+  for (std::size_t i = 0; i < A.Pixels.size(); ++i) n += A.Pixels[i] != B.Pixels[i];
+  return n;
+}
+
+}  // namespace
+
+TEST(OptionsGtk, ASchemeIsPreviewedAndCancelRestoresTheColours) {
+  const fs::path dir = testsupport::TempDir("options-gtk");
+  const fs::path shots = testsupport::PrepareHome(dir, "options-gtk");
+  // A first run that shuts down at once, so that no first-run question stands in the way.
+  const pid_t counting = Start({"-sd", "-n"});
+  ASSERT_GT(counting, 0);
+  ASSERT_EQ(WaitFor(counting, 60), 0);
+
+  const pid_t pid = Start({"-dss"});
+  ASSERT_GT(pid, 0);
+  const std::string window = Output("timeout 30 xdotool search --sync --name 'Quillora Word Processor' | head -1");
+  ASSERT_FALSE(window.empty());
+  Output("xdotool windowfocus --sync " + window);
+  Pause(1500);
+  const TPicture before = Screen(shots, "before");
+  // Tools opens on its first item; going up wraps to its last two items,
+  // "Factory Settings..." and then "Settings...".
+  Output("xdotool windowfocus --sync " + window + " key --delay 150 alt+t Up Up Return");
+  std::string options;
+  ASSERT_TRUE(WaitUntil(
+      [&] {
+        options = Output("xdotool search --onlyvisible --name '^Options$' | head -1");
+        return !options.empty();
+      },
+      20))
+      << "Tools > Settings shows no Options dialog";
+  Pause(800);
+  Screen(shots, "general-page");
+  // The Colors page, its scheme list, two schemes down, the list closed.
+  Output("xdotool key --delay 200 ctrl+Tab ctrl+Tab ctrl+Tab ctrl+Tab");
+  Pause(500);
+  Output("xdotool key --delay 200 alt+s Down Down");
+  Pause(800);
+  Output("xdotool key Escape");
+  Pause(800);
+  const TPicture previewed = Screen(shots, "scheme-previewed");
+  EXPECT_GT(Differences(before, previewed), 100000u) << "the chosen scheme was not shown";
+  // Cancel: the dialog closes and every pixel is as it was.
+  Output("xdotool key Escape");
+  EXPECT_TRUE(WaitUntil([&] { return Output("xdotool search --onlyvisible --name '^Options$'").empty(); }, 10));
+  Pause(800);
+  const TPicture after = Screen(shots, "cancelled");
+  EXPECT_EQ(Differences(before, after), 0u) << "Cancel did not restore the colours";
+  kill(pid, SIGTERM);
+  WaitFor(pid, 30);
+}

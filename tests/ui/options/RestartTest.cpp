@@ -1,0 +1,112 @@
+// Restarts with a recording spawner: "Load from File..." answered Yes queues
+// the program's own file with ["-lsi", "-sfn", file] for after exit and No
+// queues nothing; the factory settings' test copy gets ["-dls", "-dss"] and
+// the switch needs a Yes; a queued restart runs once.
+#include <gtest/gtest.h>
+
+#include <memory>
+
+#include "core/settings/Options.h"
+#include "core/ui/MessageBox.h"
+#include "core/ui/Scaling.h"
+#include "platform/backend/headless/HeadlessBackend.h"
+#include "platform/shell/Shell.h"
+#include "ui/commands/ToolCommands.h"
+#include "ui/dialogs/options/FactorySettings.h"
+#include "ui/dialogs/options/OptEdFrm.h"
+#include "ui/framework/controls/GraphicControls.h"
+#include "ui/framework/forms/App.h"
+#include "ui/shell/AfterExit.h"
+#include "ui/shell/ColorPalette.h"
+
+namespace {
+
+class TAnsweringHost : public TMessageBoxHost {
+ public:
+  std::vector<std::string> Texts;
+  TModalResult Answer = mrYes;
+  TModalResult RunMessageDialog() override {
+    Texts.push_back(MessageRequest.Text);
+    return Answer;
+  }
+};
+
+class Restart : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    SetBackend(std::make_unique<THeadlessBackend>());
+    FormTextHeight = 0;
+    SetInterfaceTextHeight(DesignTextHeight);
+    InitControlsModule();
+    RegisterColorPalComboBox();
+    Previous = SetMessageBoxHost(&Host);
+    SetShellSpawner([this](const std::vector<std::string>& Argv, const std::string&) {
+      Spawned.push_back(Argv);
+      return 0;
+    });
+    ToolCommandHooks().CloseMainWindow = [this] { return CloseAccepted; };
+    ToolCommandHooks().RunAfterExit = QueueRunAfterExit;
+  }
+  void TearDown() override {
+    while (App && !App->Forms.empty()) App->Forms.back()->Free();
+    ToolCommandHooks().CloseMainWindow = nullptr;
+    ToolCommandHooks().RunAfterExit = nullptr;
+    ClearRunAfterExit();
+    SetShellSpawner(nullptr);
+    SetMessageBoxHost(Previous);
+    DoneControlsModule();
+  }
+  TAnsweringHost Host;
+  TMessageBoxHost* Previous = nullptr;
+  std::vector<std::vector<std::string>> Spawned;
+  bool CloseAccepted = true;
+};
+
+}  // namespace
+
+TEST_F(Restart, LoadFromFileRestartsTheOwnProgramOnceAfterExit) {
+  const std::string file = "/tmp/odd \"name\".ini";
+  struct {
+    TModalResult Answer;
+    bool Closes, Queued;
+  } cases[] = {{mrNo, true, false}, {mrYes, false, false}, {mrYes, true, true}};
+  for (const auto& c : cases) {
+    Host.Answer = c.Answer;
+    CloseAccepted = c.Closes;
+    auto* form = CreateForm<TOptionsEditorForm>(nullptr);
+    form->ModalResult = 0;
+    form->LoadSettingsFrom(file);
+    EXPECT_EQ(form->ModalResult, c.Answer == mrYes ? 2 : 0);
+    form->Free();
+    EXPECT_EQ(RestartOnPendingSettings(), c.Queued);
+    EXPECT_EQ(RunAfterExitQueued(), c.Queued);
+    EXPECT_TRUE(Spawned.empty());  // nothing starts before the program has ended
+    EXPECT_EQ(RunQueuedAfterExit(), c.Queued);
+    if (c.Queued) {
+      ASSERT_EQ(Spawned.size(), 1u);
+      EXPECT_EQ(Spawned[0], (std::vector<std::string>{OwnProgramFile(), "-lsi", "-sfn", file}));
+    }
+    EXPECT_FALSE(RunQueuedAfterExit());
+    Spawned.clear();
+  }
+}
+
+TEST_F(Restart, FactorySettingsStartATestCopyOrAskToSwitch) {
+  auto* form = CreateForm<TFactSettingsForm>(nullptr);
+  EXPECT_EQ(form->HelpId, 233000);
+  form->TestBtnClick(nullptr);
+  ASSERT_EQ(Spawned.size(), 1u);
+  EXPECT_EQ(Spawned[0], (std::vector<std::string>{OwnProgramFile(), "-dls", "-dss"}));
+  Host.Answer = mrNo;
+  form->ModalResult = 0;
+  form->SwitchBtnClick(nullptr);
+  EXPECT_EQ(form->ModalResult, 0);
+  Host.Answer = mrYes;
+  form->SwitchBtnClick(nullptr);
+  EXPECT_EQ(form->ModalResult, FactorySettingsChosen);
+  EXPECT_EQ(Host.Texts.back(), "Are you sure that you want to switch to factory settings of Quillora?");
+  form->Free();
+  // What 647 queues: the factory settings, over the ini file when there is one.
+  EXPECT_EQ(FactorySettingsArguments(""), std::vector<std::string>{"-dls"});
+  EXPECT_EQ(FactorySettingsArguments("/s/Q.ini"), (std::vector<std::string>{"-dls", "-ssi", "-sfn", "/s/Q.ini"}));
+}
