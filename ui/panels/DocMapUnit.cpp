@@ -728,7 +728,7 @@ void TDocMap::Dispatch(TMessage& M) {
       return;
     case WM_CANCELMODE:
       TCustomControl::Dispatch(M);
-      if (HandleAllocated() && GetCapture() == Handle) ReleaseCapture();
+      ReleaseCaptureOf();
       CancelDrag();
       PressCancelled = true;
       return;
