@@ -286,13 +286,7 @@ void TDocMap::UpdateLayout(std::int32_t CurrentIndex) {
   if (c < -1) c = -1;
   items.Current = c;
   // 3.
-  for (std::int32_t i = 0; i < count; ++i) {
-    if (items[i].Level > levels) continue;
-    Rows.push_back(i);
-    if (!items[i].Collapsed) continue;
-    const std::int32_t level = items[i].Level;
-    while (i + 1 < count && items[i + 1].Level > level) ++i;
-  }
+  Rows = DocMapRows(items, levels);
   // 4.
   for (std::size_t n = 0; n < Rows.size(); ++n) {
     TDocMapItem& it = items[Rows[n]];
@@ -548,7 +542,20 @@ void TDocMap::Click(std::int32_t X, std::int32_t Y, bool Double, std::uint32_t K
   }
 }
 
-std::u16string TDocMap::OutlineText() {
+std::vector<std::int32_t> DocMapRows(const TDocMapItems& Items, std::int32_t Levels) {
+  std::vector<std::int32_t> rows;
+  const std::int32_t count = Items.Count();
+  for (std::int32_t i = 0; i < count; ++i) {
+    if (Items[i].Level > Levels) continue;
+    rows.push_back(i);
+    if (!Items[i].Collapsed) continue;
+    const std::int32_t level = Items[i].Level;
+    while (i + 1 < count && Items[i + 1].Level > level) ++i;
+  }
+  return rows;
+}
+
+std::u16string DocMapOutlineText(const TDocMapItems* Items, const std::vector<std::int32_t>& Rows) {
   std::u16string text;
   if (Items)
     for (std::int32_t i : Rows) {
@@ -560,8 +567,12 @@ std::u16string TDocMap::OutlineText() {
   return text.empty() ? std::u16string(NoHeadingText) : text.substr(2);
 }
 
-void TDocMap::CopyOutline() {
-  const std::u16string text = OutlineText();
+std::u16string TDocMap::OutlineText() { return DocMapOutlineText(Items, Rows); }
+
+void TDocMap::CopyOutline() { CopyDocMapOutline(OutlineText()); }
+
+void CopyDocMapOutline(const std::u16string& Text) {
+  const std::u16string& text = Text;
   TClipboardManager* manager = GetClipboardManager();
   if (!manager || !manager->Open(0)) return;
   const auto block = [](const void* Data, std::size_t Size) {
@@ -832,8 +843,16 @@ void RegisterDocMapPage() {
   r.DocMapUpdateLayout = [] {
     if (TDocMap* map = DocMapPage(); map && map->Items) map->UpdateLayout(map->Items->Current);
   };
+  // The outline of the active document, also while the map does not show it.
   r.DocMapCopyOutline = [] {
-    if (TDocMap* map = DocMapPage()) map->CopyOutline();
+    TDoc* doc = GetActiveDoc();
+    if (TDocMap* map = DocMapPage(); map && map->Items && doc && map->Items == GetDocMapItems(*doc)) {
+      map->CopyOutline();
+    } else if (doc) {
+      BuildDocMapItems(*doc);
+      const TDocMapItems* items = GetDocMapItems(*doc);
+      CopyDocMapOutline(DocMapOutlineText(items, DocMapRows(*items, shownLevels())));
+    }
   };
   r.DocMapDeleteHeadings = [](bool WithBody) {
     if (TDocMap* map = shownMap()) map->DeleteHeadings(WithBody);

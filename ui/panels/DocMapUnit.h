@@ -44,6 +44,14 @@ bool BuildDocMapItems(TDoc& Doc);
 // note, the paragraph of its reference.
 std::int32_t DocMapReferencePar(TDoc& Doc);
 
+// The items a map shows as rows: those of the levels shown (Levels 0-8),
+// without the descendants of collapsed items.
+std::vector<std::int32_t> DocMapRows(const TDocMapItems& Items, std::int32_t Levels);
+// The rows as an outline: one line each, a tab a level; the placeholder
+// without rows.
+std::u16string DocMapOutlineText(const TDocMapItems* Items, const std::vector<std::int32_t>& Rows);
+// Puts an outline on the clipboard as Unicode and 8-bit text, with the copy sound.
+void CopyDocMapOutline(const std::u16string& Text);
 // The text size steps (points) of "DocMap_FntSize" 0-4.
 std::int32_t DocMapFontSize(std::int32_t Step);
 constexpr std::int32_t DocMapNone = static_cast<std::int32_t>(0x80000000u);

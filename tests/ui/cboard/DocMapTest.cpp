@@ -317,6 +317,35 @@ TEST_F(DocMapTest, TheCaretInAFootnoteFollowsItsReference) {
   EXPECT_EQ(Items().Current, ItemOf(u"One"));
 }
 
+TEST_F(DocMapTest, TheCaretInAHeaderFollowsTheFirstBodyLineOfItsPage) {
+  Doc = Open("{\\rtf1\\ansi{\\header \\pard Head\\par}\\pard\\outlinelevel0 One\\par\\pard text\\par"
+             "\\pard\\outlinelevel0 Two\\par\\pard end\\par}");
+  MoveCaretTo(*Doc, ParOf(u"Two"), 0, 4, 0);
+  Run();
+  EXPECT_EQ(Items().Current, ItemOf(u"Two"));
+  Doc->EditHeaderFooter(nullptr, 0);
+  Run();
+  ASSERT_NE(Doc->EditedHeaderFooter, nullptr);
+  EXPECT_EQ(DocMapReferencePar(*Doc), 0);
+  EXPECT_EQ(Items().Current, ItemOf(u"One"));
+  // A click on a heading leaves the header first.
+  Click(TextPoint(u"Two"));
+  EXPECT_EQ(Doc->EditedHeaderFooter, nullptr);
+  EXPECT_EQ(Doc->Caret.Par, ParOf(u"Two"));
+}
+
+TEST_F(DocMapTest, TheOutlineIsCopiedWhileAnotherPageShows) {
+  GetControlBoard()->ShowPage(1);
+  Run();
+  CommandManager().Execute(6585);
+  ASSERT_TRUE(OpenClipboard(nullptr));
+  HANDLE h = GetClipboardData(CF_UNICODETEXT);
+  std::u16string text = h ? static_cast<const char16_t*>(GlobalLock(h)) : u"";
+  if (h) GlobalUnlock(h);
+  CloseClipboard();
+  EXPECT_EQ(text, u"Alpha\r\n\tBeta\r\n\tGamma\r\n\t\tDelta\r\n\t_textless heading_\r\nEpsilon");
+}
+
 // ---- heading operations ----------------------------------------------------------
 
 TEST_F(DocMapTest, DeleteConvertAndSelectAreUndoable) {
