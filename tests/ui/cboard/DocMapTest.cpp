@@ -20,6 +20,7 @@
 #include "platform/window/Clipboard.h"
 #include "platform/window/GlobalMemory.h"
 #include "platform/window/WinUser.h"
+#include "tests/platform/controls/GoldenImages.h"
 #include "tests/support/TestSupport.h"
 #include "tests/ui/shell/ShellFixture.h"
 #include "ui/commands/CommandManager.h"
@@ -574,6 +575,52 @@ TEST_F(DocMapTest, OneRowDoesNotMoveAndTheTimerScrollsALongMap) {
   EXPECT_EQ(Items().TopRow, top + 1) << "a row down, the pointer being below";
   Map()->PerformMessage(WM_CANCELMODE, 0, 0);
   EXPECT_FALSE(Map()->AutoScrolling);
+}
+
+// ---- how the map looks ------------------------------------------------------------
+
+TEST_F(DocMapTest, TheMapLooksGolden) {
+  GetControlBoard()->SetBounds(GetControlBoard()->Left, GetControlBoard()->Top, 200, GetControlBoard()->Height);
+  Run();
+  auto expect = [&](const std::string& Name) {
+    Map()->Repaint();
+    Pump();
+    cairo_surface_t* image = golden::Crop(GetMainForm()->Handle, Map()->Handle);
+    // The rows only: the page's height follows the main window.
+    cairo_surface_t* rows = cairo_surface_create_for_rectangle(image, 0, 0, cairo_image_surface_get_width(image), 150);
+    cairo_surface_t* copy = cairo_image_surface_create(CAIRO_FORMAT_RGB24, cairo_image_surface_get_width(image), 150);
+    cairo_t* cr = cairo_create(copy);
+    cairo_set_source_surface(cr, rows, 0, 0);
+    cairo_paint(cr);
+    cairo_destroy(cr);
+    golden::Expect(copy, Name);
+    cairo_surface_destroy(copy);
+    cairo_surface_destroy(rows);
+    cairo_surface_destroy(image);
+  };
+  // Expanded, the first heading current and selected.
+  expect("docmap-expanded.png");
+  // Gamma collapsed and current, Beta selected as well.
+  Click(TextPoint(u"Gamma"));
+  Click(BoxPoint(u"Gamma"));
+  Click(TextPoint(u"Beta"), MK_CONTROL);
+  Map()->UpdateLayout(ItemOf(u"Gamma"));
+  expect("docmap-collapsed-selection.png");
+  // A move-drag's drop band before Epsilon.
+  const POINT from = TextPoint(u"Beta");
+  Send(WM_LBUTTONDOWN, MK_LBUTTON, from);
+  Send(WM_MOUSEMOVE, MK_LBUTTON, POINT{from.x, TextPoint(u"Epsilon").y - Map()->RowHeight / 2 + 1});
+  Send(WM_MOUSEMOVE, MK_LBUTTON, POINT{from.x, TextPoint(u"Epsilon").y - Map()->RowHeight / 2 + 2});
+  expect("docmap-drop-band.png");
+  Map()->PerformMessage(WM_CANCELMODE, 0, 0);
+  // A level-drag of Beta and Gamma one level deeper.
+  const POINT gamma = TextPoint(u"Gamma");
+  Send(WM_LBUTTONDOWN, MK_LBUTTON, gamma);
+  Send(WM_MOUSEMOVE, MK_LBUTTON, POINT{gamma.x + DocMapGeometry().LevelIndent, gamma.y});
+  Send(WM_MOUSEMOVE, MK_LBUTTON, POINT{gamma.x + DocMapGeometry().LevelIndent + 1, gamma.y});
+  ASSERT_EQ(Items()[ItemOf(u"Beta")].NewLevel, 2);
+  expect("docmap-level-drag.png");
+  Map()->PerformMessage(WM_CANCELMODE, 0, 0);
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include "core/graphics/ServiceBitmap.h"
 #include "platform/gdi/Gdi.h"
 #include "core/settings/Options.h"
+#include "tests/platform/controls/GoldenImages.h"
 #include "tests/ui/insdialogs/DialogTestSupport.h"
 #include "ui/commands/CommandManagerFlags.h"
 #include "ui/commands/CommandRunners.h"
@@ -122,4 +123,34 @@ TEST_F(SpotlightDialog, AnInvalidHeightKeepsTheDialogOpen) {
   EXPECT_FALSE(ShowSpotlightDialog(flags, height));
   EXPECT_TRUE(stayed);
   EXPECT_EQ(height, 40);
+}
+
+TEST_F(SpotlightDialog, ThePreviewLooksGolden) {
+  std::uint16_t flags = 0;
+  std::int32_t height = 0;
+  TModalDriver driver([](TForm& F) {
+    auto& form = dynamic_cast<TSpotlightForm&>(F);
+    const struct {
+      std::uint16_t Flags;
+      const char* Name;
+    } cases[] = {
+        {slDimLight, "spotlight-line-light.png"},
+        {slBlur | slDimHeavy, "spotlight-line-blur-heavy.png"},
+        {slParagraphSpot | slDimModerate, "spotlight-paragraph-moderate.png"},
+        {slParagraphSpot | slBlur | slDimStrong, "spotlight-paragraph-blur-strong.png"},
+    };
+    for (const auto& c : cases) {
+      SCOPED_TRACE(c.Name);
+      form.WorkFlags = c.Flags;
+      form.CaretText = u"|";
+      form.LoadControls();
+      const TServiceBitmap& s = *form.PreviewImg->Surface;
+      cairo_surface_t* image = cairo_image_surface_create_for_data(reinterpret_cast<unsigned char*>(s.Bits),
+                                                                   CAIRO_FORMAT_RGB24, s.Width, s.Height, s.Width * 4);
+      golden::Expect(image, c.Name);
+      cairo_surface_destroy(image);
+    }
+    ClickRow(F, dbCancel);
+  });
+  ShowSpotlightDialog(flags, height);
 }
