@@ -4,7 +4,8 @@
 //
 // Aims: the refresh a keystroke makes (no heading changed: the list is kept
 // and the current item looked up) under 0.1 ms; the list rebuilt after a
-// heading's level changed (the state carried to the new list) under 5 ms; a
+// heading's level changed (the state carried to the new list) under 5 ms;
+// layout and paint of the map (782 headings, a page of rows) under 5 ms; a
 // move of a 100-paragraph block (the steps a move-drop adds) with its undo
 // under 50 ms.
 #include <benchmark/benchmark.h>
@@ -17,7 +18,11 @@
 #include "document/model/Doc.h"
 #include "document/model/DocMapItems.h"
 #include "document/model/Par.h"
+#include "core/ui/Scaling.h"
 #include "operations/Insertion.h"
+#include "platform/backend/headless/HeadlessBackend.h"
+#include "ui/framework/forms/App.h"
+#include "ui/framework/forms/Form.h"
 #include "ui/panels/DocMapUnit.h"
 
 namespace {
@@ -69,8 +74,33 @@ void BM_DocMapMoveBlockWithUndo(benchmark::State& state) {
   }
 }
 
+void BM_DocMapLayoutAndPaint(benchmark::State& state) {
+  TDoc& doc = benchDocument();
+  SetBackend(std::make_unique<THeadlessBackend>());
+  SetInterfaceTextHeight(DesignTextHeight);
+  InitControlsModule();
+  auto* frame = new TForm(nullptr);
+  frame->SetBounds(0, 0, 400, 800);
+  auto* map = new TDocMap(frame);
+  map->SetParent(frame);
+  map->SetBounds(0, 0, 250, 700);
+  frame->Show();
+  map->Items = GetDocMapItems(doc);
+  map->Refreshed = true;
+  std::int32_t current = 0;
+  for (auto _ : state) {
+    current = (current + 97) % map->Items->Count();
+    map->UpdateLayout(current);
+    map->Repaint();
+  }
+  state.counters["rows"] = static_cast<double>(map->Rows.size());
+  frame->Free();
+  DoneControlsModule();
+}
+
 BENCHMARK(BM_DocMapKeystrokeRefresh)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_DocMapRebuildAfterHeadingEdit)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DocMapLayoutAndPaint)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DocMapMoveBlockWithUndo)->Unit(benchmark::kMillisecond);
 
 }  // namespace
