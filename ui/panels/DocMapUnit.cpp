@@ -433,10 +433,8 @@ void TDocMap::Paint() {
   SelectClipRgn(dc, clip);
   const std::int32_t scroll = HBarShown && Items ? Items->HScroll : 0;
   if (Items && !Rows.empty()) {
-    const std::int32_t levels = shownLevels();
-    (void)levels;
     const std::int32_t count = (H - g.TopMargin - hb - 2 + RowHeight - 1) / std::max(1, RowHeight);
-    const std::int32_t noneSelected = Items->SelectedCount() == 0;
+    const bool noneSelected = Items->SelectedCount() == 0;
     for (std::int32_t n = Items->TopRow; n < Items->TopRow + count && n < static_cast<std::int32_t>(Rows.size());
          ++n) {
       const std::int32_t index = Rows[static_cast<std::size_t>(n)];
