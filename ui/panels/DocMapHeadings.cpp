@@ -390,29 +390,49 @@ bool TDocMap::moveDrop(TDoc& Doc) {
   std::vector<std::pair<std::int32_t, std::int32_t>> blocks;
   for (std::int32_t i : selected) blocks.emplace_back((*Items)[i].BlockStart, (*Items)[i].BlockCount);
   const auto rows = static_cast<std::int32_t>(Rows.size());
-  std::int32_t drop = DropRow >= rows ? mainLastPar(Doc) + 1 : (*Items)[Rows[static_cast<std::size_t>(DropRow)]].ParIndex;
-  TPar* first = nullptr;
+  const std::int32_t mainCount = mainLastPar(Doc) + 1;
+  const std::int32_t dropPar = DropRow >= rows ? mainCount : (*Items)[Rows[static_cast<std::size_t>(DropRow)]].ParIndex;
+  // The blocks in turn to the drop point: Move(first, count, before) for
+  // each block that moves; the place of the first moved run afterwards (-1: none moved).
+  const auto plan = [&](const std::function<void(std::int32_t, std::int32_t, std::int32_t)>& Move) {
+    std::vector<std::pair<std::int32_t, std::int32_t>> b = blocks;
+    std::int32_t drop = dropPar, firstAt = -1;
+    for (std::size_t k = 0; k < b.size(); ++k) {
+      const auto [s, c] = b[k];
+      if (drop >= s && drop <= s + c) {
+        drop = s + c;
+        continue;
+      }
+      Move(s, c, drop);
+      const bool fromBelow = drop < s;
+      if (firstAt < 0) firstAt = fromBelow ? drop : drop - c;
+      for (std::size_t j = k + 1; j < b.size(); ++j) {
+        std::int32_t& q = b[j].first;
+        if (fromBelow && q >= drop && q < s) q += c;
+        else if (!fromBelow && q >= s + c && q < drop) q -= c;
+      }
+      if (fromBelow) drop += c;
+    }
+    return firstAt;
+  };
+  // Moves that put every paragraph back where it was (a collapsed branch
+  // dropped right after itself) change nothing.
+  std::vector<std::int32_t> order(static_cast<std::size_t>(mainCount));
+  for (std::int32_t i = 0; i < mainCount; ++i) order[static_cast<std::size_t>(i)] = i;
+  const std::int32_t firstAt = plan([&](std::int32_t S, std::int32_t C, std::int32_t To) {
+    const auto at = [&](std::int32_t I) { return order.begin() + I; };
+    if (To < S) std::rotate(at(To), at(S), at(S + C));
+    else std::rotate(at(S), at(S + C), at(To));
+  });
+  bool moved = false;
+  for (std::int32_t i = 0; i < mainCount && !moved; ++i) moved = order[static_cast<std::size_t>(i)] != i;
+  if (firstAt < 0 || !moved) return false;
   TDoc::BeginBusy(&Doc);
   bool committed = false;
   try {
     committed = RunAsOperation(Doc, unDragDrop, [&] {
-      for (std::size_t k = 0; k < blocks.size(); ++k) {
-        const auto [s, c] = blocks[k];
-        if (drop >= s && drop <= s + c) {
-          drop = s + c;
-          continue;
-        }
-        AddMoveParagraphsStep(Doc, s, s + c - 1, true, drop);
-        const bool fromBelow = drop < s;
-        if (!first) first = Doc.GetPar(fromBelow ? drop : drop - c);
-        for (std::size_t j = k + 1; j < blocks.size(); ++j) {
-          std::int32_t& q = blocks[j].first;
-          if (fromBelow && q >= drop && q < s) q += c;
-          else if (!fromBelow && q >= s + c && q < drop) q -= c;
-        }
-        if (fromBelow) drop += c;
-      }
-      if (!first) return;
+      plan([&](std::int32_t S, std::int32_t C, std::int32_t To) { AddMoveParagraphsStep(Doc, S, S + C - 1, true, To); });
+      TPar* first = Doc.GetPar(firstAt);
       // The main text ends with an empty paragraph after a section break.
       const std::int32_t last = mainLastPar(Doc);
       if (Doc.GetPar(last)->GetSectionBreak()) {

@@ -471,6 +471,14 @@ TEST_F(DocMapTest, AMoveDragCarriesHeadingBlocksToTheDropRow) {
   EXPECT_EQ(Doc->HistoryIndex, history);
   Drag(TextPoint(u"Beta"), TextPoint(u"Gamma"));
   EXPECT_EQ(Doc->HistoryIndex, history);
+  // A collapsed branch dropped right after itself: its headings move in
+  // turn and end where they were.
+  Click(TextPoint(u"Gamma"));
+  Click(BoxPoint(u"Gamma"));
+  const POINT after = TextPoint(u"_textless heading_");
+  Drag(TextPoint(u"Gamma"), POINT{after.x, after.y - Map()->RowHeight / 2 + 1});
+  EXPECT_EQ(Doc->HistoryIndex, history);
+  Click(BoxPoint(u"Gamma"));
 
   // Escape (a cancel) during the drag drops nothing.
   Drag(TextPoint(u"Beta"), TextPoint(u"Alpha"), false);
