@@ -33,12 +33,12 @@ std::string readFile(const fs::path& File) {
   return text.str();
 }
 
-// Eight level-1 headings "Part 1".."Part 8", each with thirty lines of body text.
+// Eight level-1 headings "Chapter 1".."Chapter 8", each with thirty lines of body text.
 std::string longDocument() {
   std::ostringstream s;
   s << "{\\rtf1\\ansi{\\fonttbl{\\f0 Arial;}}";
   for (int h = 1; h <= 8; ++h) {
-    s << "\\pard\\plain\\outlinelevel0\\fs32 Part " << h << "\\par";
+    s << "\\pard\\plain\\outlinelevel0\\fs32 Chapter " << h << "\\par";
     for (int l = 0; l < 30; ++l) s << "\\pard\\plain\\fs24 Body " << h << "." << l << "\\par";
   }
   return s.str() + "}";
@@ -75,7 +75,7 @@ std::vector<std::uint32_t> area(const TPicture& P, int Left, int Top, int Right,
 // The order of the headings in the saved file.
 std::vector<int> headingOrder(const std::string& Rtf) {
   std::vector<std::pair<std::size_t, int>> at;
-  for (int h = 1; h <= 8; ++h) at.emplace_back(Rtf.find("Part " + std::to_string(h)), h);
+  for (int h = 1; h <= 8; ++h) at.emplace_back(Rtf.find("Chapter " + std::to_string(h)), h);
   std::sort(at.begin(), at.end());
   std::vector<int> order;
   for (const auto& [pos, h] : at) order.push_back(h);
@@ -84,7 +84,7 @@ std::vector<int> headingOrder(const std::string& Rtf) {
 
 // The outline level written for a heading's paragraph (-1: none).
 int savedLevel(const std::string& Rtf, int Heading) {
-  const std::size_t text = Rtf.find("Part " + std::to_string(Heading));
+  const std::size_t text = Rtf.find("Chapter " + std::to_string(Heading));
   const std::size_t pard = Rtf.rfind("\\pard", text);
   if (text == std::string::npos || pard == std::string::npos) return -1;
   const std::size_t level = Rtf.find("\\outlinelevel", pard);
@@ -97,7 +97,7 @@ TEST(DocMapGtk, ClickMovesTheCaretAndDragsMoveAndDemote) {
   const fs::path dir = testsupport::TempDir("docmap-gtk");
   const fs::path shots = testsupport::PrepareHome(dir, "docmap-gtk");
   auto screen = [&](const std::string& Name) { return testsupport::Screen(shots, Name); };
-  const fs::path doc = dir / "parts.rtf";
+  const fs::path doc = dir / "chapters.rtf";
   std::ofstream(doc, std::ios::binary) << longDocument();
   // A first run answers the first start's questions.
   const pid_t setup = testsupport::StartProgram(QUILLORA_PROGRAM, {"-sd", "-n"});
@@ -127,7 +127,7 @@ TEST(DocMapGtk, ClickMovesTheCaretAndDragsMoveAndDemote) {
   auto rowY = [&](int Row) { return row0.Top + Row * h + h / 2; };
   const int textX = row0.Left + 12;
 
-  // A click on "Part 6" scrolls the document there and highlights it.
+  // A click on "Chapter 6" scrolls the document there and highlights it.
   mouseTo(textX, rowY(5));
   Output("xdotool click 1");
   mouseTo(640, 950);
@@ -140,11 +140,11 @@ TEST(DocMapGtk, ClickMovesTheCaretAndDragsMoveAndDemote) {
   Output("xdotool windowfocus --sync " + window + " type Z");
   Pause(800);
   std::string saved = save();
-  EXPECT_NE(saved.find("ZPart 6"), std::string::npos) << "the caret was at the heading's start";
+  EXPECT_NE(saved.find("ZChapter 6"), std::string::npos) << "the caret was at the heading's start";
   Output("xdotool windowfocus --sync " + window + " key ctrl+z");
   Pause(800);
 
-  // "Part 2" dragged below "Part 3" moves there with its body text.
+  // "Chapter 2" dragged below "Chapter 3" moves there with its body text.
   const std::vector<int> inOrder{1, 2, 3, 4, 5, 6, 7, 8};
   Output("xdotool mousemove " + std::to_string(textX) + " " + std::to_string(rowY(1)) + " mousedown 1");
   for (int k = 1; k <= 6; ++k) {
@@ -157,11 +157,11 @@ TEST(DocMapGtk, ClickMovesTheCaretAndDragsMoveAndDemote) {
   Pause(1200);
   saved = save();
   EXPECT_EQ(headingOrder(saved), (std::vector<int>{1, 3, 2, 4, 5, 6, 7, 8}));
-  EXPECT_LT(saved.find("Body 3.29"), saved.find("Part 2")) << "with its body text";
+  EXPECT_LT(saved.find("Body 3.29"), saved.find("Chapter 2")) << "with its body text";
   Output("xdotool windowfocus --sync " + window + " key ctrl+z");
   Pause(1500);
 
-  // Ctrl+Z put it back: "Part 4" is the fourth row again. Dragged two
+  // Ctrl+Z put it back: "Chapter 4" is the fourth row again. Dragged two
   // indents to the right it becomes a level-3 heading.
   Output("xdotool mousemove " + std::to_string(textX) + " " + std::to_string(rowY(3)) + " mousedown 1");
   for (int k = 1; k <= 6; ++k) {
