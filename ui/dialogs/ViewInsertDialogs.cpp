@@ -8,6 +8,7 @@
 #include "ui/dialogs/columns/Columns.h"
 #include "ui/dialogs/pagenumbers/PageNumFrm.h"
 #include "ui/dialogs/pagenumbers/PgnFmtFrm.h"
+#include "ui/dialogs/spotlight/Spotlight.h"
 #include "ui/dialogs/pictures/HR.h"
 #include "ui/dialogs/pictures/ObjFrmat.h"
 #include "ui/dialogs/symbols/InsertSymbolFrm.h"
@@ -65,4 +66,5 @@ void InstallViewAndInsertDialogs() {
   r.HorizontalLineDialog = ShowHorizontalLineDialog;
   r.ShowHorizontalLineDialog = runLineDialogOnText;
   InstallInsertSymbolWindow();
+  InstallSpotlightDialog();
 }

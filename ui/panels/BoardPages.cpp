@@ -14,6 +14,7 @@
 #include "ui/framework/controls/StdCtrls.h"
 #include "ui/panels/BookmarkPanel.h"
 #include "ui/panels/ControlBrd.h"
+#include "ui/panels/DocMapUnit.h"
 #include "ui/panels/IndexPanel.h"
 #include "ui/panels/SelPanel.h"
 #include "ui/panels/StylePanel.h"
@@ -93,6 +94,7 @@ void RegisterBoardPages() {
   selection.SetUp = [](TControl& Page) { static_cast<TSelPanel&>(Page).Ready = true; };
 
   RegisterBookmarkPage();
+  RegisterDocMapPage();
 
   TBoardPageEntry& index = pages[indexPage];
   index.Make = [](TComponent* Owner) -> TControl* { return new TIndexPanel(Owner); };

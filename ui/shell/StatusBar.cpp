@@ -467,7 +467,22 @@ void TStatusBar::PanelClick(std::uint8_t Panel, POINT P) {
         if (TMainForm* main = GetMainForm()) main->InvalidateUI();
       }
 #endif
-      if (StatusBarHooks().WritingTargetDialog) StatusBarHooks().WritingTargetDialog(*doc);
+      if (StatusBarHooks().WritingTargetDialog) {
+        const std::int32_t target = doc->WritingTarget, base = doc->WritingTargetRelTo;
+        const std::uint8_t unit = doc->WritingTargetType;
+        StatusBarHooks().WritingTargetDialog(*doc);
+#ifdef QUILLORA_HAVE_SHELL_PASSES
+        // A target set anew starts its progress again; any change is counted afresh.
+        if (doc->WritingTarget > 0 && (target <= 0 || base != doc->WritingTargetRelTo || unit != doc->WritingTargetType))
+          CountingOf(*doc).TargetProgress = 0;
+        if (target != doc->WritingTarget || base != doc->WritingTargetRelTo || unit != doc->WritingTargetType)
+          RestartCounting(*doc);
+#else
+        (void)target;
+        (void)base;
+        (void)unit;
+#endif
+      }
       break;
     case 14: m.Execute(8100); break;
     case 15: m.Execute(8102); break;

@@ -96,12 +96,12 @@ TEST(ControlBoardGtk, PagesEdgeWheelAndDoubleClick) {
   Output("xdotool windowfocus --sync " + window);
   Pause(2000);
 
-  // The board is shown; the stored page (Headings) does not work yet, so
-  // the first that does, Bookmarks, is pressed: the second of the first row.
+  // The board is shown on the stored page, Headings: the first of the
+  // first row.
   const TBox first = PressedPage(screen("shown"));
   ASSERT_TRUE(first.Found()) << "no pressed page button";
   const int pitch = first.Right - first.Left + 5;
-  const int indexX = first.CentreX() + pitch, indexY = first.CentreY();
+  const int indexX = first.CentreX() + 2 * pitch, indexY = first.CentreY();
 
   // F6 (the board's command) hides it and shows it again.
   Output("xdotool key F6");

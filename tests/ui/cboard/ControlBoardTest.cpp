@@ -224,9 +224,9 @@ TEST_F(ControlBoardTest, SwitchingOffTheCurrentPageAndAllPages) {
   for (TCommandId id = 6470; id <= 6479; ++id) m.Execute(id);
   Run();
   // The view commands keep one page on; switching the others off leaves
-  // Headings, which is not available here: nothing is shown.
+  // Headings, which then shows.
   EXPECT_EQ(Options.View.DisabledControlBoardPages & 0x3FF, 0x3FE);
-  EXPECT_EQ(Board()->ShownPage(), -1);
+  EXPECT_EQ(Board()->ShownPage(), 0);
   Options.View.DisabledControlBoardPages = 0x3FF;
   const SIZE before = MainFormHooks().PanelSpace();
   Run();

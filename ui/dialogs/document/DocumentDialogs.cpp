@@ -6,7 +6,9 @@
 #include "ui/dialogs/document/DocPropFrm.h"
 #include "ui/dialogs/document/Footnotes.h"
 #include "ui/dialogs/document/PageFrmt.h"
+#include "ui/dialogs/document/WritingTarget.h"
 #include "ui/dialogs/language/ChooseLang.h"
+#include "ui/shell/StatusBarHooks.h"
 
 void InstallDocumentDialogs() {
   TCommandRunners& runners = CommandRunners();
@@ -15,4 +17,5 @@ void InstallDocumentDialogs() {
   runners.ShowDateTimeDialog = ShowDateTimeDialog;
   runners.ChooseLanguage = ShowChooseLangDialog;
   runners.ShowDocPropertiesDialog = [](TDoc&, TDocProps& Props) { return ShowDocPropertiesDialog(Props); };
+  StatusBarHooks().WritingTargetDialog = [](TDoc& Doc) { ShowWritingTargetDialog(Doc); };
 }
