@@ -24,6 +24,7 @@
 #include "ui/dialogs/password/PasswordDialogs.h"
 #include "ui/dialogs/ViewInsertDialogs.h"
 #include "ui/dialogs/SystemDialogs.h"
+#include "ui/dialogs/fields/FieldDialogs.h"
 #include "ui/dialogs/styles/StyleDialogs.h"
 #include "ui/dialogs/tables/TableDialogs.h"
 #include "ui/docwindow/DocFormHooks.h"
@@ -112,6 +113,7 @@ int main(int argc, char** argv) {
   InstallSystemDialogs();
   InstallTableDialogs();
   InstallStyleDialogs();
+  InstallFieldDialogs();
   InstallPrinting();
   InstallEnvelopes();
   ConvertTextServices().ChooseLayouts = ShowChooseKeyLayoutDialog;

@@ -6,6 +6,7 @@
 #include "core/texts/UITexts.h"
 #include "document/model/Field.h"
 #include "document/model/Styles.h"
+#include "platform/nls/CodePages.h"
 #include "platform/nls/Nls.h"
 
 namespace {
@@ -23,10 +24,16 @@ std::u16string quoted(std::u16string_view Text) {
   return u"\"" + escaped + u"\"";
 }
 
+// The words of an argument text (the splitter leaves out a field word: one
+// stands in front).
+std::vector<std::u16string> wordsOf(std::u16string_view Text) {
+  return SplitFieldInstruction(u"F " + std::u16string(Text));
+}
+
 // The words of an argument text with the values of "\*" and "\@" left out:
 // the names it gives (a style or a bookmark), in order.
 std::vector<std::u16string> namesOf(std::u16string_view Text) {
-  const std::vector<std::u16string> words = SplitFieldInstruction(Text);
+  const std::vector<std::u16string> words = wordsOf(Text);
   std::vector<std::u16string> names;
   for (std::size_t i = 0; i < words.size(); ++i) {
     const std::u16string& w = words[i];
@@ -45,7 +52,7 @@ std::u16string firstName(std::u16string_view Text) {
 }
 
 bool hasSwitch(std::u16string_view Text, std::u16string_view Switch) {
-  const auto words = SplitFieldInstruction(Text);
+  const auto words = wordsOf(Text);
   for (std::size_t i = 0; i < words.size(); ++i) {
     if (words[i] == u"\\*" || words[i] == u"\\@") {
       ++i;
@@ -145,10 +152,15 @@ void LoadFieldChoice(const TStyleList* Styles, std::int32_t Row, const std::vect
   if (options & ffStyle) {
     const std::u16string name = commonName(Texts);
     if (!name.empty() && Styles) {
-      std::int32_t index = -1;
-      bool number = false;
-      std::string canonical;
-      ParseStyleRefInstruction(*Styles, u"\"" + name + u"\"", index, number, canonical);
+      const std::string name8 = WideToUtf8(name);
+      std::int32_t index = Styles->IndexOfDisplayName(name8);
+      if (index < 0) index = Styles->IndexOfName(name8);
+      if (index < 0) {
+        // Another language's name of a built-in style.
+        bool number = false;
+        std::string canonical;
+        ParseStyleRefInstruction(*Styles, u"STYLEREF " + quoted(name), index, number, canonical);
+      }
       if (const TStyle* style = Styles->GetStyle(index)) Choice.Style = widen(style->DisplayName);
       if (Choice.Style.empty()) Choice.Style = name;
     } else {
@@ -166,10 +178,10 @@ void LoadFieldChoice(const TStyleList* Styles, std::int32_t Row, const std::vect
     Choice.NoteHyperlink = hasSwitch(first, u"\\h");
     Choice.NoteBookmark = commonName(Texts);
   }
-  if (options & (ffDate | ffTime)) GetDatePicture(first, Choice.Picture);
+  if (options & (ffDate | ffTime)) GetDatePicture(u"F " + first, Choice.Picture);
   if (options & ffNumber) {
     const std::int32_t fallback = RowHasDefaultNumbering(Row) ? DefaultNumberingItem : 0;
-    const auto words = SplitFieldInstruction(first);
+    const auto words = wordsOf(first);
     bool named = false;
     for (std::size_t i = 0; i + 1 < words.size() && !named; ++i)
       if (words[i] == u"\\*")
@@ -177,7 +189,7 @@ void LoadFieldChoice(const TStyleList* Styles, std::int32_t Row, const std::vect
     Choice.NumberFormat = named ? GetNumberFormatSwitch(first, 0) : fallback;
   }
   if (!(options & ffNoCase)) {
-    const auto words = SplitFieldInstruction(first);
+    const auto words = wordsOf(first);
     for (std::int32_t c = 0; c < 4 && Choice.Case == 0; ++c)
       for (std::size_t i = 0; i + 1 < words.size(); ++i)
         if (words[i] == u"\\*" && words[i + 1] == CaseNames[c]) Choice.Case = c + 1;
