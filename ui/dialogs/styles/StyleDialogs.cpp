@@ -4,12 +4,17 @@
 #include "document/history/FormatSteps.h"
 #include "document/model/Styles.h"
 #include "ui/commands/CommandRunners.h"
+#include "ui/commands/HotKeys.h"
 #include "ui/dialogs/styles/EditStyleFrm.h"
 #include "ui/dialogs/styles/EditStyleListFrm.h"
 #include "ui/dialogs/styles/ImportStylesFrm.h"
 #include "ui/dialogs/styles/StyleListWork.h"
 
 void InstallStyleDialogs() {
+  // Style descriptions name their hot keys as the menus do.
+  StyleServices().HotKeyToText = [](std::int32_t Key) {
+    return THotKeyManager::HotKeyToText(static_cast<THotKeyCode>(Key));
+  };
   TCommandRunners& runners = CommandRunners();
   runners.EditStyleList = ShowEditStyleListDialog;
   // The Styles page hands a copy of a style of the working list, which keeps
