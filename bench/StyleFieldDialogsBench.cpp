@@ -25,6 +25,7 @@
 #include "ui/dialogs/fields/FieldFrm.h"
 #include "ui/dialogs/styles/EditStyleListFrm.h"
 #include "ui/dialogs/styles/StyleListWork.h"
+#include "ui/framework/boxes/TreeView.h"
 #include "ui/framework/forms/App.h"
 
 namespace {
