@@ -8,6 +8,7 @@
 #include "document/history/FormatSteps.h"
 #include "document/model/Doc.h"
 #include "document/model/Styles.h"
+#include "files/LoadDriver.h"
 #include "tests/ui/insdialogs/DialogTestSupport.h"
 #include "ui/dialogs/styles/StyleListWork.h"
 
@@ -165,5 +166,33 @@ TEST_F(StyleListWork, ChecksOfOkFindDuplicateNamesAndSharedHotKeys) {
   EXPECT_EQ(work->Check(rename), 2);
   EXPECT_EQ(host.Shown.back().find("Styles \"Heading 1\" and \"Other\" have same hot key ("), 0u);
   host.Answer = mrIgnore;
+  EXPECT_EQ(work->Check(rename), 0);
+}
+
+TEST_F(StyleListWork, ImportedStylesAreAddedOrReplaceTheirNamesakes) {
+  TDoc source(false);
+  {
+    const std::string rtf = cmdtest::Rtf("{\\stylesheet{\\s0 Normal;}{\\s1\\sbasedon0\\qc Other;}{\\s2\\sbasedon1 Quote;}}x");
+    TDocOpeningOptions o;
+    o.FromMemory = 1;
+    o.Format = dfRtf;
+    o.Data = rtf.data();
+    o.Size = static_cast<std::int32_t>(rtf.size());
+    ASSERT_TRUE(LoadDocument(source, o));
+  }
+  TImportStylesInfo import;
+  import.Mode = 1;  // replace after asking (no asker here: Yes)
+  import.Source = source.Styles;
+  import.ToImport.AddInt(2);  // Quote, which brings its base Other along
+  ASSERT_TRUE(work->MergeImport(import, &source));
+  const std::int32_t quote = index("Quote"), other = index("Other");
+  ASSERT_GE(quote, 5);
+  EXPECT_EQ(work->Initial[static_cast<std::size_t>(quote)], -1);
+  EXPECT_EQ(info->NewStyles->GetStyle(quote)->BasedOn, other);
+  EXPECT_EQ(info->NewStyles->GetStyle(other)->ParFormat.Alignment, 1);
+  // Other replaced, and Normal, its base, which the import follows.
+  EXPECT_EQ(ints(*info->RedefinedStyles), (std::vector<std::intptr_t>{0, 4}));
+  EXPECT_EQ(work->Highlighted, quote);
+  std::int32_t rename = -1;
   EXPECT_EQ(work->Check(rename), 0);
 }
