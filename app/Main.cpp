@@ -28,6 +28,8 @@
 #include "ui/dialogs/password/PasswordDialogs.h"
 #include "ui/dialogs/ViewInsertDialogs.h"
 #include "ui/dialogs/SystemDialogs.h"
+#include "ui/dialogs/fields/FieldDialogs.h"
+#include "ui/dialogs/styles/StyleDialogs.h"
 #include "ui/dialogs/tables/TableDialogs.h"
 #include "ui/docwindow/DocFormHooks.h"
 #include "ui/docwindow/SpellcheckQuery.h"
@@ -56,6 +58,8 @@ int main(int argc, char** argv) {
   InstallContentDialogs();
   InstallSystemDialogs();
   InstallTableDialogs();
+  InstallStyleDialogs();
+  InstallFieldDialogs();
   InstallPrinting();
   InstallEnvelopes();
   ConvertTextServices().ChooseLayouts = ShowChooseKeyLayoutDialog;

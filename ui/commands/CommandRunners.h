@@ -110,8 +110,11 @@ struct TCommandRunners {
   // "Horizontal Line" over the line's shape properties (RTF shape-property
   // groups) with the greatest width it may take (twips).
   std::function<bool(std::string& Properties, std::int32_t MaxWidth)> ShowHorizontalLineDialog;
-  // "Field": the chosen field type and its instruction.
-  std::function<bool(std::uint8_t& FieldType, std::u16string& Instruction)> ShowFieldDialog;
+  // "Field" over the document: the field type (255 a new field) and the
+  // argument texts, one per field (one empty text for a new field); on OK
+  // the chosen type and every text rebuilt, each keeping what the dialog
+  // left unchosen.
+  std::function<bool(TDoc& Doc, std::uint8_t& FieldType, std::vector<std::u16string>& Texts)> ShowFieldDialog;
   // The Find / Replace window on page 0 (Find) or 1 (Replace); a search
   // command of that window (0 find next, 1 replace next, 2 the last again,
   // 3 replace all following).

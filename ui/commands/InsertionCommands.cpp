@@ -96,9 +96,10 @@ void autoCorrectInserted(TDoc& doc, std::size_t length) {
 
 // 3630.
 void insertFieldCommand(TDoc& doc) {
-  std::uint8_t type = 0;
-  std::u16string instruction;
-  if (!runners().ShowFieldDialog(type, instruction)) return;
+  std::uint8_t type = 255;
+  std::vector<std::u16string> texts(1);
+  if (!runners().ShowFieldDialog(doc, type, texts) || texts.empty()) return;
+  const std::u16string& instruction = texts.front();
   const std::int32_t before = doc.HistoryIndex;
   if (std::find(std::begin(ftDateTypes), std::end(ftDateTypes), type) != std::end(ftDateTypes)) {
     TTypingLanguage language(doc, caretLanguage(doc));

@@ -702,10 +702,11 @@ void modifyFieldCommand(TDoc& doc) {
     if (selected.Get<TField>(i)->FieldType == first->FieldType) fields.Add(selected.Get<TField>(i));
   if (fields.Count == 0) fields.Add(first);
   std::uint8_t type = first->FieldType;
-  std::u16string text = argumentText(first->Instruction);
-  if (!runners().ShowFieldDialog(type, text)) return;
+  std::vector<std::u16string> edited;
+  for (std::int32_t i = 0; i < fields.Count; ++i) edited.push_back(argumentText(fields.Get<TField>(i)->Instruction));
+  if (!runners().ShowFieldDialog(doc, type, edited) || edited.size() != static_cast<std::size_t>(fields.Count)) return;
   TWideStringList texts;
-  for (std::int32_t i = 0; i < fields.Count; ++i) texts.Add(text);
+  for (const std::u16string& text : edited) texts.Add(text);
   doc.UndoNameOverride = unInsertField;
   doc.PerformOperation(okFieldFormats, {&fields, &type, &texts});
   doc.UndoNameOverride = NoUndoNameOverride;

@@ -47,6 +47,11 @@ void editStyleList(TParagraphFrame& F) {
     delete info;
     return;
   }
+  // OK on an unchanged list: nothing to install, nothing to apply.
+  if (!info->NewStyles && info->StyleIndex < 0) {
+    delete info;
+    return;
+  }
   // The operation owns the information from here on.
   F.Doc.PerformOperation(okFormatStyles, {info});
 }

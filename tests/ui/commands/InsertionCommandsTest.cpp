@@ -262,9 +262,11 @@ TEST_F(TInsertionCommandsTest, InsertFieldRunsTheFieldDialogAndNamesItsUndoSteps
   Open("{\\lang1036 texte}");
   EXPECT_FALSE(Enabled(CmdInsertField));
   EXPECT_EQ(Reason(), NotAvailableReason);
-  CommandRunners().ShowFieldDialog = [](std::uint8_t& type, std::u16string& instruction) {
+  CommandRunners().ShowFieldDialog = [](TDoc&, std::uint8_t& type, std::vector<std::u16string>& texts) {
+    EXPECT_EQ(type, 255);
+    EXPECT_EQ(texts, std::vector<std::u16string>(1));
     type = ftDate;
-    instruction = u"\\@ \"d MMMM yyyy\"";
+    texts[0] = u"\\@ \"d MMMM yyyy\"";
     return true;
   };
   ASSERT_TRUE(Enabled(CmdInsertField));
@@ -275,7 +277,7 @@ TEST_F(TInsertionCommandsTest, InsertFieldRunsTheFieldDialogAndNamesItsUndoSteps
   EXPECT_EQ(fieldCalls[0].Language, 1036);
   EXPECT_EQ(doc->GetOperation(doc->HistoryIndex)->UndoName, unInsertField);
 
-  CommandRunners().ShowFieldDialog = [](std::uint8_t&, std::u16string&) { return false; };
+  CommandRunners().ShowFieldDialog = [](TDoc&, std::uint8_t&, std::vector<std::u16string>&) { return false; };
   const std::string before = Dump();
   Run(CmdInsertField);
   EXPECT_EQ(Dump(), before);

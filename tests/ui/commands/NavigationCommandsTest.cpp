@@ -306,10 +306,11 @@ TEST_F(TNavigationCommandsTest, ModifyPropertiesGivesTheFieldTheDialogsCodeAndAr
   Open("{\\field{\\*\\fldinst DATE \\\\@ \"d\"}{\\fldrslt today}} end");
   CaretTo(0, 2);
   std::u16string shown;
-  CommandRunners().ShowFieldDialog = [&](std::uint8_t& type, std::u16string& text) {
-    shown = text;
+  CommandRunners().ShowFieldDialog = [&](TDoc&, std::uint8_t& type, std::vector<std::u16string>& texts) {
+    EXPECT_EQ(texts.size(), 1u);
+    shown = texts.front();
     type = ftHyperlink;
-    text = u"\"http://x.example/\"";
+    texts.front() = u"\"http://x.example/\"";
     return true;
   };
   ASSERT_TRUE(Enabled(4930));

@@ -1,0 +1,5 @@
+#pragma once
+// Fills the command runners of the style dialogs: the style list editor, the
+// New/Edit Style dialog, deleting a style and importing styles (the Styles
+// page of the Control Board shares the last three).
+void InstallStyleDialogs();
