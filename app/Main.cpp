@@ -24,6 +24,7 @@
 #include "ui/dialogs/password/PasswordDialogs.h"
 #include "ui/dialogs/ViewInsertDialogs.h"
 #include "ui/dialogs/SystemDialogs.h"
+#include "ui/dialogs/lists/ListDialogs.h"
 #include "ui/dialogs/tables/TableDialogs.h"
 #include "ui/docwindow/DocFormHooks.h"
 #include "ui/docwindow/SpellcheckQuery.h"
@@ -110,6 +111,7 @@ int main(int argc, char** argv) {
   InstallContentDialogs();
   InstallSystemDialogs();
   InstallTableDialogs();
+  InstallListDialogs();
   InstallPrinting();
   InstallEnvelopes();
   ConvertTextServices().ChooseLayouts = ShowChooseKeyLayoutDialog;

@@ -125,13 +125,12 @@ std::int32_t newListId(const TDoc& Doc) {
   return id;
 }
 
-// A copy of Definition in the document's lists.
+// A copy of Definition for the document; applying it adds it to the
+// document's lists as a step of the operation, so that undo takes it out.
 TAutoList* addListCopy(TDoc& Doc, const TAutoList& Definition) {
   auto* list = new TAutoList();
   list->AssignToDoc(Definition, Doc);
   list->ListId = newListId(Doc);
-  Doc.Lists->Add(list);
-  Doc.Refs.Add(list);
   return list;
 }
 
