@@ -3,8 +3,8 @@
 // the dialog runners, the Styles page, list levels, new and resumed
 // numbering, selecting lists, the gallery commands over stand-in list
 // workers, the style-controlled questions and the enabled answers.
-#include <memory>
 #include <functional>
+#include <memory>
 #include <vector>
 
 #include "document/layout/Layout.h"
