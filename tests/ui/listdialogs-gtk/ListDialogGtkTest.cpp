@@ -59,7 +59,7 @@ TEST(ListDialogGtk, TheListDialogNumbersTheSelectionWithATypedAndPastedText) {
   Pause(1500);
 
   // "one" and "two".
-  Output("xdotool key ctrl+Home shift+Down shift+End");
+  Output("xdotool key --delay 300 ctrl+Home shift+Down shift+Down");
   Pause(500);
   Output("xdotool key alt+o");
   Pause(800);
@@ -76,7 +76,7 @@ TEST(ListDialogGtk, TheListDialogNumbersTheSelectionWithATypedAndPastedText) {
   Output("xdotool key End");
   Output("xdotool type --delay 100 'Ж'");
   Pause(500);
-  Output("printf 'ab\\ncd\\n' | xclip -selection clipboard -loops 1 & sleep 0.5");
+  Output("printf 'ab\\ncd\\n' | xclip -selection clipboard >/dev/null 2>&1; sleep 0.5");
   Output("xdotool key ctrl+v");
   Pause(1000);
   Screen(shots, "list-dialog-numbered");
@@ -95,14 +95,15 @@ TEST(ListDialogGtk, TheListDialogNumbersTheSelectionWithATypedAndPastedText) {
   const std::string level = saved.substr(text, saved.find(';', text) - text);
   EXPECT_NE(level.find("ab"), std::string::npos) << level;
   EXPECT_EQ(level.find("cd"), std::string::npos) << level;
-  // "one" and "two" are in the list, "three" is not.
-  const auto three = saved.find("three");
-  ASSERT_NE(three, std::string::npos);
-  const auto two = saved.find("two");
-  EXPECT_NE(saved.rfind("\\ls1", two), std::string::npos) << saved;
-  EXPECT_EQ(saved.substr(saved.rfind("\\par", three), three - saved.rfind("\\par", three)).find("\\ls"),
-            std::string::npos)
-      << saved;
+  // "one" and "two" are in the list, "three" is not: the paragraph codes before each word.
+  auto codesBefore = [&](const std::string& Word) {
+    const auto at = saved.find(Word, saved.find("\\pard"));
+    const auto start = saved.rfind("\\pard", at);
+    return at == std::string::npos || start == std::string::npos ? std::string() : saved.substr(start, at - start);
+  };
+  EXPECT_NE(codesBefore("one").find("\\ls1"), std::string::npos) << saved;
+  EXPECT_NE(codesBefore("two").find("\\ls1"), std::string::npos) << saved;
+  EXPECT_EQ(codesBefore("three").find("\\ls"), std::string::npos) << saved;
 
   Output("xdotool windowfocus --sync " + window + " key alt+F4");
   Pause(500);

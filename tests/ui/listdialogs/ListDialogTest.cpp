@@ -28,6 +28,8 @@
 #include "ui/framework/widgets/ValidationEdits.h"
 #include "ui/framework/controls/FrameworkHooks.h"
 #include "ui/shell/ClipLibrary.h"
+#include "ui/shell/ToolbarManager.h"
+#include "ui/framework/widgets/Menus.h"
 
 using namespace dlgtest;
 using namespace std::literals;
@@ -356,6 +358,23 @@ TEST_F(ListDialog, TheListCommandAppliesTheDialogsListInOneStep) {
   EXPECT_EQ(doc->GetPar(2)->ParFormat.List, 0);
 }
 
+TEST_F(ListDialog, OkOnAMixedSelectionLeavesItAsItWas) {
+  Open("{\\*\\listtable{\\list\\listsimple{\\listlevel\\levelnfc0{\\leveltext \\'02\\'00.;}{\\levelnumbers "
+       "\\'01;}}\\listid1}}{\\*\\listoverridetable{\\listoverride\\listid1\\listoverridecount0\\ls1}}"
+       "\\pard\\ls1 one\\par\\pard two");
+  Select(0, 0, 1, 2);
+  bool mixed = false;
+  TModalDriver driver([&](TForm& Form) {
+    auto& form = dynamic_cast<TListForm&>(Form);
+    mixed = IsMixedList(form.CurrentList) && form.NoListLbls[1]->ReadVisible();
+    ClickRow(Form, dbOK);
+  });
+  const std::string before = Dump();
+  Run(9315);
+  EXPECT_TRUE(mixed);
+  EXPECT_EQ(Dump(), before);
+}
+
 TEST_F(ListDialog, TheGalleryCommandsApplyTheDefaultEntries) {
   Open("one\\par two");
   ASSERT_TRUE(Enabled(9321));
@@ -363,6 +382,21 @@ TEST_F(ListDialog, TheGalleryCommandsApplyTheDefaultEntries) {
   const auto* list = doc->Refs.GetAs<TAutoList>(doc->GetPar(0)->ParFormat.List);
   ASSERT_NE(list, nullptr);
   EXPECT_TRUE(ListLevelsEqual(*list, *DefaultGalleryList(lkNumbered), 0));
+}
+
+TEST_F(ListDialog, TheToolbarGalleryAppliesTheChosenEntry) {
+  Open("one\\par two");
+  auto* root = new TMenuItem(nullptr);
+  ToolbarDropDownSources().FillListGallery(lkNumbered, root);
+  ASSERT_EQ(root->GetCount(), 7);
+  EXPECT_EQ(root->GetItem(4)->Break, mbBreak);
+  TMenuItem* third = root->GetItem(2);
+  third->OnClick(third);
+  EXPECT_EQ(Options.Internal.DefNumList, 2);
+  const auto* list = doc->Refs.GetAs<TAutoList>(doc->GetPar(0)->ParFormat.List);
+  ASSERT_NE(list, nullptr);
+  EXPECT_TRUE(ListLevelsEqual(*list, *galleryList(65545), 0));
+  root->Free();
 }
 
 TEST_F(ListDialog, ThePictureSizePresetIsTheNaturalSize) {

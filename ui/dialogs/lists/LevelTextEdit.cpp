@@ -10,6 +10,7 @@
 #include "platform/sound/Sound.h"
 #include "platform/window/GlobalMemory.h"
 #include "ui/framework/controls/Messages.h"
+#include "ui/framework/controls/UnicodeEdits.h"
 #include "ui/shell/clipboard/ClipboardManager.h"
 
 namespace {
@@ -126,7 +127,8 @@ const TClassInfo& TLevelTextEdit::StaticClass() {
   return info;
 }
 
-TLevelTextEdit::TLevelTextEdit(TComponent* AOwner) : TCustomControl(AOwner) {
+TLevelTextEdit::TLevelTextEdit(TComponent* AOwner)
+    : TCustomControl(AOwner), Trap(std::make_unique<TWinControlTrap>(this)) {
   TabStop = true;
   Canvas->Font->WriteName("Arial");
   Canvas->Font->WriteSize(9);
@@ -134,6 +136,23 @@ TLevelTextEdit::TLevelTextEdit(TComponent* AOwner) : TCustomControl(AOwner) {
 }
 
 TLevelTextEdit::~TLevelTextEdit() = default;
+
+void TLevelTextEdit::CreateWindowHandle(const TCreateParams& Params) {
+  TCustomControl::CreateWindowHandle(Params);
+  Trap->Install();
+}
+
+void TLevelTextEdit::HandleMessage(TMessage& M) {
+  if (!Trap->Intercept(M)) TCustomControl::HandleMessage(M);
+}
+
+void TLevelTextEdit::DefaultHandler(TMessage& M) {
+  if (Trap->Installed()) {
+    Trap->CallDefault(M);
+  } else {
+    TCustomControl::DefaultHandler(M);
+  }
+}
 
 std::u16string TLevelTextEdit::shown(std::int32_t Index) const {
   const std::u16string& p = Text.Pieces[static_cast<std::size_t>(Index)];

@@ -8,11 +8,14 @@
 // and paints them. Typed characters and input-method commits arrive as UTF-16.
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "ui/framework/controls/GraphicControls.h"
+
+class TWinControlTrap;
 
 // The pieces and the caret, without a window.
 class TLevelTextPieces {
@@ -73,12 +76,17 @@ class TLevelTextEdit : public TCustomControl {
   void Paint() override;
   void KeyDown(WORD& Key, TShiftState Shift) override;
   void MouseDown(TMouseButton Button, TShiftState Shift, int X, int Y) override;
+  // A wide window: characters come in as UTF-16.
+  void CreateWindowHandle(const TCreateParams& Params) override;
+  void HandleMessage(TMessage& Message) override;
+  void DefaultHandler(TMessage& Message) override;
 
  protected:
   ~TLevelTextEdit() override;
   void Dispatch(TMessage& Message) override;
 
  private:
+  std::unique_ptr<TWinControlTrap> Trap;
   char16_t pendingHigh_ = 0;
   bool focused_ = false;
   std::u16string shown(std::int32_t Index) const;

@@ -11,11 +11,18 @@
 #include "document/model/DocObjects.h"
 #include "operations/ListOperations.h"
 #include "operations/Pictures.h"
+#include "core/graphics/Graphics.h"
+#include "core/ui/Scaling.h"
+#include "ui/framework/controls/Control.h"
+#include "ui/framework/widgets/Menus.h"
+#include "ui/commands/CommandManager.h"
 #include "ui/commands/CommandRunners.h"
 #include "ui/dialogs/lists/ListForm.h"
 #include "ui/dialogs/lists/ListGallery.h"
+#include "ui/dialogs/lists/ListPreviewDrawing.h"
 #include "ui/dialogs/symbols/InsertSymbolFrm.h"
 #include "ui/shell/FileDialogs.h"
+#include "ui/shell/ToolbarManager.h"
 
 namespace {
 
@@ -37,7 +44,7 @@ bool listDialog(TAutoList& List, std::int32_t& Level, TDoc& Doc, const std::stri
   std::int32_t level = Level < 0 || Level >= ListLevelCount ? 0 : Level;
   std::int32_t applyTo = 0;
   TAutoList* result = given;
-  if (!ShowListDialog(result, level, Doc, flags, &options, &applyTo, Title)) return false;
+  if (!ShowListDialog(result, level, Doc, flags, &options, &applyTo, Title) || IsMixedList(result)) return false;
   if (!result) {
     Level = noLevel;
     return true;
@@ -69,6 +76,53 @@ std::string levelFontName(const TListLevel& Level) {
   const std::int32_t n = Level.LabelCharFormat.Font;
   if (n == FormatUnset || n < 0 || n >= fonts.Fonts.Count) return "Arial";
   return fonts.Fonts.Get<TRegFont>(n)->Name;
+}
+
+// The command manager's flag that the list gallery commands read: the
+// command comes from a toolbar gallery and applies its entry.
+constexpr std::uint32_t fromToolbarGallery = 0x200;
+constexpr std::int32_t galleryColumns = 4;
+
+// The toolbar's gallery drop-down of a kind: each entry drawn as its list,
+// four to a row; a click makes the entry its kind's default and applies it.
+void fillListGallery(std::int32_t Kind, TMenuItem* Root) {
+  const std::vector<TAutoList*>& group = ListGalleryGroup(Kind);
+  for (std::size_t i = 0; i < group.size(); ++i) {
+    auto* item = new TMenuItem(Root->Owner ? Root->Owner : Root);
+    item->Tag = static_cast<std::intptr_t>(i);
+    if (i > 0 && i % galleryColumns == 0) item->Break = mbBreak;
+    item->OnMeasureItem = [](TObject*, TCanvas*, std::int32_t& Height, std::int32_t& Width) {
+      Width = ScaleUI(90);
+      Height = ScaleUI(110);
+    };
+    item->OnDrawItem = [Kind](TObject* Sender, TCanvas* Canvas, RECT R, bool Selected) {
+      const auto& entries = ListGalleryGroup(Kind);
+      const auto index = static_cast<std::size_t>(static_cast<TMenuItem*>(Sender)->Tag);
+      if (index >= entries.size()) return;
+      const TAutoList* list = entries[index];
+      DrawListPreview(list, NoPreviewLevel, ListGalleryDoc(), *Canvas, RECT{R.left + 3, R.top + 3, R.right - 3, R.bottom - 3},
+                      AutoPreviewRows, IsDefaultGalleryList(*list) ? lpDefaultMark : 0, nullptr, nullptr, 0xFFFFFF);
+      Canvas->Brush->WriteStyle(bsSolid);
+      Canvas->Brush->WriteColor(Selected ? clHighlight : clWindow);
+      Canvas->FrameRect(RECT{R.left + 1, R.top + 1, R.right - 1, R.bottom - 1});
+      Canvas->FrameRect(RECT{R.left + 2, R.top + 2, R.right - 2, R.bottom - 2});
+    };
+    item->OnClick = [Kind](TObject* Sender) {
+      const auto index = static_cast<std::int32_t>(static_cast<TMenuItem*>(Sender)->Tag);
+      if (index >= static_cast<std::int32_t>(ListGalleryGroup(Kind).size())) return;
+      DefaultGalleryIndex(Kind) = index;
+      TCommandManager& commands = CommandManager();
+      commands.SetFlags(fromToolbarGallery, true);
+      try {
+        commands.Execute(9320 + Kind);
+      } catch (...) {
+        commands.SetFlags(fromToolbarGallery, false);
+        throw;
+      }
+      commands.SetFlags(fromToolbarGallery, false);
+    };
+    Root->Add(item);
+  }
 }
 
 }  // namespace
@@ -131,4 +185,5 @@ void InstallListDialogs() {
     return true;
   };
   ListDialogHooks().ShowListDialog = styleListDialog;
+  ToolbarDropDownSources().FillListGallery = fillListGallery;
 }

@@ -971,6 +971,8 @@ void TListForm::DlgButtonClick(TObject* Sender) {
 
 TAutoList* TListForm::TakeResult(std::int32_t& Level) {
   Level = 0;
+  // Several lists left as they were stay several lists.
+  if (IsMixedList(CurrentList)) return CurrentList;
   if (!HasList()) return nullptr;
   if (!CurrentList->SingleLevel) Level = CurrentLevel;
   if (AssociatedList) {

@@ -123,8 +123,9 @@ class TListForm : public TStdDlgForm {
   void DlgButtonClick(TObject* Sender) override;
 
   // The result on OK: a new list (the caller's) or the associated list with
-  // the edited levels, nil for "no list"; Level the current level of an
-  // outline list, else 0.
+  // the edited levels, nil for "no list", the mixed marker when the mixed
+  // selection was left as it was; Level the current level of an outline
+  // list, else 0.
   TAutoList* TakeResult(std::int32_t& Level);
 
  protected:
