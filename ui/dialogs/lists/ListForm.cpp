@@ -166,7 +166,6 @@ TListForm::TListForm(TComponent* AOwner) : TStdDlgForm(AOwner) {
 }
 
 TListForm::~TListForm() {
-  if (PreviewPntBx) RemoveListPreviewHost(reinterpret_cast<TControl*>(PreviewPntBx));
   if (LstBx) RemoveListPreviewHost(LstBx);
 }
 
