@@ -30,6 +30,7 @@
 #include "ui/dialogs/SystemDialogs.h"
 #include "ui/dialogs/fields/FieldDialogs.h"
 #include "ui/dialogs/styles/StyleDialogs.h"
+#include "ui/dialogs/lists/ListDialogs.h"
 #include "ui/dialogs/tables/TableDialogs.h"
 #include "ui/docwindow/DocFormHooks.h"
 #include "ui/docwindow/SpellcheckQuery.h"
@@ -60,6 +61,7 @@ int main(int argc, char** argv) {
   InstallTableDialogs();
   InstallStyleDialogs();
   InstallFieldDialogs();
+  InstallListDialogs();
   InstallPrinting();
   InstallEnvelopes();
   ConvertTextServices().ChooseLayouts = ShowChooseKeyLayoutDialog;

@@ -450,7 +450,14 @@ void changeListDefinition(TDoc& Doc, TAutoList& List, TAutoList* NewDefinition) 
 // ---- the workers
 
 void applyListWorker(TDoc& Doc, TOperationArgs& Args) {
-  if (auto* list = static_cast<TAutoList*>(Args.Arg(0))) applyList(Doc, *list);
+  auto* list = static_cast<TAutoList*>(Args.Arg(0));
+  if (!list) return;
+  // A new definition joins the document's lists within the operation.
+  if (!Doc.Lists->ContainsItem(list)) {
+    list->Doc = &Doc;
+    AddListDefinition(Doc, list);
+  }
+  applyList(Doc, *list);
 }
 void removeListFromParagraphsWorker(TDoc& Doc, TOperationArgs&) { removeListFromParagraphs(Doc); }
 void removeListWorker(TDoc& Doc, TOperationArgs& Args) {

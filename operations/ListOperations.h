@@ -7,7 +7,8 @@
 // from the renumbering.
 //
 // Arguments as the dispatcher passes them:
-//   okApplyList (52)         TAutoList*                  the list to apply to the selection
+//   okApplyList (52)         TAutoList*                  the list to apply to the selection (a new
+//                                                        definition joins the document's lists)
 //   okRemoveList (53)        none                        list formatting off in the selection
 //   okDeleteList (54)        TAutoList*                  the list off everywhere
 //   okApplyListTemplate (55) TAutoList*                  a new list copied from this one

@@ -125,11 +125,18 @@ std::int32_t newListId(const TDoc& Doc) {
   return id;
 }
 
-// A copy of Definition in the document's lists.
-TAutoList* addListCopy(TDoc& Doc, const TAutoList& Definition) {
+// A copy of Definition for the document, not yet in its lists: applying it
+// (okApplyList) adds it as a step of the operation, so that undo takes it out.
+TAutoList* newListCopy(TDoc& Doc, const TAutoList& Definition) {
   auto* list = new TAutoList();
   list->AssignToDoc(Definition, Doc);
   list->ListId = newListId(Doc);
+  return list;
+}
+
+// A copy of Definition in the document's lists.
+TAutoList* addListCopy(TDoc& Doc, const TAutoList& Definition) {
+  TAutoList* list = newListCopy(Doc, Definition);
   Doc.Lists->Add(list);
   Doc.Refs.Add(list);
   return list;
@@ -160,7 +167,7 @@ void applyList(TParagraphFrame& F, TAutoList* List) {
 // document's lists.
 void applyDefinition(TParagraphFrame& F, const TAutoList& Definition) {
   TAutoList* list = findMatchingListNearby(F.Doc, *F.Fragments, Definition);
-  applyList(F, list ? list : addListCopy(F.Doc, Definition));
+  applyList(F, list ? list : newListCopy(F.Doc, Definition));
 }
 
 void removeList(TParagraphFrame& F) { F.Doc.PerformOperation(okRemoveList, {}); }
@@ -353,7 +360,7 @@ void chooseBullet(TParagraphFrame& F) {
   if (isWholeListSelected(F.Doc, *F.Fragments, *list, list->SingleLevel ? noLevel : level)) {
     replaceDefinition(F.Doc, *list, copy);
   } else {
-    applyList(F, addListCopy(F.Doc, copy));
+    applyList(F, newListCopy(F.Doc, copy));
   }
 }
 
@@ -523,7 +530,7 @@ void RunListCommand(TParagraphFrame& F) {
       std::int32_t level = 0;
       bool whole = false;
       if (!r.ListDialog(copy, level, doc, "New List Format", whole, listsPageMode()) || level == noLevel) return;
-      applyList(F, addListCopy(doc, copy));
+      applyList(F, newListCopy(doc, copy));
       return;
     }
     case 9333: {

@@ -191,6 +191,7 @@ void ShutdownProgram() {
     OptionsHolder().SaveSettings();
   }
   if (StartupHooks().FreeFormatPalette) StartupHooks().FreeFormatPalette();
+  if (StartupHooks().FreeListGallery) StartupHooks().FreeListGallery();
   ownedDispatcher.reset();
   SetDocDispatcher(nullptr);
   if (StartupHooks().FreeFindWindow) StartupHooks().FreeFindWindow();

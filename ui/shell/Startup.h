@@ -15,8 +15,8 @@ struct TStartupHooks {
       CreateToolbarManager, CreateFindWindow;
   std::function<void()> FreeFindWindow, FreeClipThumbnails, FreeClipboardManager, FreeToolbarManager,
       FreeAutoCorrect, FreeSpellcheckGlobals, FreeSoundManager;
-  // After the settings were saved: the Format Palette's data.
-  std::function<void()> FreeFormatPalette;
+  // After the settings were saved: the Format Palette's data and the List Gallery.
+  std::function<void()> FreeFormatPalette, FreeListGallery;
   // Plays a sound event by number (200 start, 220 exit).
   std::function<void(int Event)> PlaySoundEvent;
   // Hands the file arguments to a running instance; true when it took them

@@ -225,11 +225,13 @@ void TToolbarManager::buildGeneral(TCommandId Id) {
     case 3540: buildDateTime(true); return;
     case 3560: buildDateTime(false); return;
     case 3960: buildLayoutPairs(); return;
-    // The list galleries are made by the list formatting; until it supplies
-    // them the gallery shows as empty.
+    // The list galleries come from the list dialogs; without them the
+    // gallery shows as empty.
     case 9320:
     case 9321:
-    case 9322: return;
+    case 9322:
+      if (ToolbarDropDownSources().FillListGallery) ToolbarDropDownSources().FillListGallery(Id - 9320, root);
+      return;
     default: break;
   }
   const char* name = resourceMenuOf(Id);

@@ -47,6 +47,9 @@ struct TToolbarDropDownSources {
   std::function<void()> InvalidateUI;
   // The highest text width a path caption of a history menu may have.
   std::function<std::string(const std::string& Path)> ShortenPath;
+  // The list gallery drop-downs (9320-9322): the List Gallery's entries of
+  // a kind (0 bullets, 1 numbering, 2 outline) as items of Root.
+  std::function<void(std::int32_t Kind, TMenuItem* Root)> FillListGallery;
 };
 TToolbarDropDownSources& ToolbarDropDownSources();
 

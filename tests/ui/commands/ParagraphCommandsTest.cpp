@@ -4,6 +4,7 @@
 // numbering, selecting lists, the gallery commands over stand-in list
 // workers, the style-controlled questions and the enabled answers.
 #include <functional>
+#include <memory>
 #include <vector>
 
 #include "document/layout/Layout.h"
@@ -392,13 +393,17 @@ TEST_F(TParagraphCommandsTest, GalleryListsApplyRemoveOrReuseANearbyList) {
   Run(9320);
   EXPECT_EQ(listCalls.back().Kind, okApplyList);
   Commands().SetFlags(0x200, false);
-  // With no equal list nearby a copy of the entry joins the document.
+  // With no equal list nearby a copy of the entry is applied; the operation
+  // adds it to the document's lists (the stand-in worker does not).
   entry.LevelDefs[0].StartAt = 7;
   Caret(2, 0);
   Run(9320);
   EXPECT_EQ(listCalls.back().Kind, okApplyList);
-  ASSERT_EQ(doc->Lists->Count, 4);
-  EXPECT_EQ(listCalls.back().List, doc->Lists->Get<TAutoList>(3));
+  EXPECT_EQ(doc->Lists->Count, 3);
+  std::unique_ptr<TAutoList> copy(static_cast<TAutoList*>(listCalls.back().List));
+  ASSERT_NE(copy, nullptr);
+  EXPECT_FALSE(doc->Lists->ContainsItem(copy.get()));
+  EXPECT_EQ(copy->LevelDefs[0].StartAt, 7);
   // Without a numbering entry "Numbering" removes.
   Run(9321);
   EXPECT_EQ(listCalls.back().Kind, okRemoveList);

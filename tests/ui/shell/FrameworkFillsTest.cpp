@@ -48,7 +48,7 @@ TEST_F(ShellTest, ValidationEditsWriteTheListStylesAsTheListEngineDoes) {
     const char* Text;
   } cases[] = {
       {nsUpperRomanNumber, 4, "IV"}, {nsLowerRomanNumber, 4, "iv"}, {nsUpperLetters, 4, "D"},
-      {nsLowerLetters, 28, "bb"},    {nsDecimalLeadingZero, 7, "07"}, {nsDecimalLeadingZero, 12, "12"},
+      {nsLowerLetters, 28, "bb"},    {nsLeadingZeroNumber, 7, "07"}, {nsLeadingZeroNumber, 12, "12"},
   };
   edit->NrOfDigitsAfterSeparator = 0;
   for (const TCase& c : cases) {

@@ -79,7 +79,7 @@ std::string TValidationEdit::FormatValue(std::int32_t V) const {
     case nsLowerRomanNumber:
     case nsUpperLetters:
     case nsLowerLetters:
-    case nsDecimalLeadingZero:
+    case nsLeadingZeroNumber:
       if (const auto& format = FrameworkHooks().FormatListNumber; format && format(V, NumberStyle, text)) return text;
       break;
     case nsNoteSymbols:

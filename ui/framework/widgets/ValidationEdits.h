@@ -14,7 +14,7 @@ class TUpDown;
 // Number styles of a validation edit.
 constexpr std::int32_t nsDecimalNumber = 0, nsUpperRomanNumber = 1, nsLowerRomanNumber = 2,
                        nsUpperLetters = 3, nsLowerLetters = 4, nsNoteSymbols = 9,
-                       nsDecimalLeadingZero = 22;
+                       nsLeadingZeroNumber = 22;
 
 // A dialog's own reader of an edit's text: true when it gave the value.
 using TParseTextEvent = std::function<bool(const std::string& Text, std::int32_t& Value)>;

@@ -1,0 +1,109 @@
+// The list dialog of the program under an X server: the text selected,
+// the dialog opened from the Format menu, the "Simple numbered" tab clicked,
+// "Ж" typed at the end of the level text and a two-line text pasted from the
+// X clipboard with Ctrl+V (only its first line goes in), Enter; the saved
+// document has its paragraphs in a numbered list whose level text is
+// "1.Жab". QUILLORA_SCREENSHOT_DIR keeps the screenshots of the dialog.
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "tests/support/ProgramUnderX.h"
+#include "tests/support/TestSupport.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+using testsupport::Output;
+using testsupport::Pause;
+using testsupport::Screen;
+using testsupport::WaitFor;
+
+pid_t Start(const std::vector<std::string>& Args) { return testsupport::StartProgram(QUILLORA_PROGRAM, Args); }
+
+std::string ReadFile(const fs::path& File) {
+  std::ifstream in(File, std::ios::binary);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+// A click at a point of a window's client area.
+void ClickIn(const std::string& Window, int X, int Y) {
+  Output("xdotool mousemove --window " + Window + " " + std::to_string(X) + " " + std::to_string(Y) + " click 1");
+  Pause(500);
+}
+
+TEST(ListDialogGtk, TheListDialogNumbersTheSelectionWithATypedAndPastedText) {
+  const fs::path dir = testsupport::TempDir("listdialogs-gtk");
+  const fs::path shots = testsupport::PrepareHome(dir, "listdialogs-gtk");
+  const pid_t first = Start({"-sd", "-n"});
+  ASSERT_GT(first, 0);
+  ASSERT_EQ(WaitFor(first, 60), 0);
+  const fs::path doc = dir / "doc.rtf";
+  {
+    std::ofstream out(doc, std::ios::binary);
+    out << "{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0\\fswiss Arial;}}\\pard\\f0\\fs20 one\\par two\\par three\\par}";
+  }
+  const pid_t pid = Start({"-dss", doc.string()});
+  ASSERT_GT(pid, 0);
+  const std::string window = Output("timeout 30 xdotool search --sync --name 'Quillora Word Processor' | head -1");
+  ASSERT_FALSE(window.empty()) << "no window with the application title";
+  Output("xdotool windowfocus --sync " + window);
+  Pause(1500);
+
+  // The whole text.
+  Output("xdotool key ctrl+a");
+  Pause(500);
+  Output("xdotool key alt+o");
+  Pause(800);
+  Output("xdotool key l");
+  const std::string dialog = Output("timeout 20 xdotool search --sync --name '^List$' | head -1");
+  ASSERT_FALSE(dialog.empty()) << "no list dialog";
+  Pause(1500);
+  Screen(shots, "list-dialog-no-list");
+
+  // The "Simple numbered" tab, then the level text's end.
+  ClickIn(dialog, 136 + 200, 16);
+  Pause(800);
+  ClickIn(dialog, 136 + 10 + 90 + 140, 30 + 52 + 6 + 10);
+  Output("xdotool key End");
+  Output("xdotool type --delay 100 'Ж'");
+  Pause(500);
+  Output("printf 'ab\\ncd\\n' | xclip -selection clipboard >/dev/null 2>&1; sleep 0.5");
+  Output("xdotool key ctrl+v");
+  Pause(1000);
+  Screen(shots, "list-dialog-numbered");
+  Output("xdotool key Return");
+  Pause(1000);
+  Output("xdotool key ctrl+s");
+  Pause(1500);
+
+  const std::string saved = ReadFile(doc);
+  EXPECT_NE(saved.find("\\listtable"), std::string::npos) << saved;
+  EXPECT_NE(saved.find("\\levelnfc0"), std::string::npos) << saved;
+  // The level text: the number, the full stop, Zhe and the pasted first line.
+  EXPECT_NE(saved.find("\\u1046"), std::string::npos) << saved;
+  const auto text = saved.find("\\leveltext");
+  ASSERT_NE(text, std::string::npos) << saved;
+  const std::string level = saved.substr(text, saved.find(';', text) - text);
+  EXPECT_NE(level.find("ab"), std::string::npos) << level;
+  EXPECT_EQ(level.find("cd"), std::string::npos) << level;
+  // The three paragraphs are numbered: each starts with its label "n.Жab" and a tab.
+  EXPECT_NE(saved.find("\\ls1"), std::string::npos) << saved;
+  EXPECT_NE(saved.find("\\u49?\\u46?\\u1046?\\u97?\\u98?\\tab}"), std::string::npos) << saved;
+  EXPECT_NE(saved.find("\\u51?\\u46?\\u1046?\\u97?\\u98?\\tab}three"), std::string::npos) << saved;
+
+  Output("xdotool windowfocus --sync " + window + " key alt+F4");
+  Pause(500);
+  Output("xdotool key n");
+  EXPECT_EQ(WaitFor(pid, 30), 0);
+}
+
+}  // namespace
