@@ -11,6 +11,7 @@
 #include "ui/panels/DocMapGeometry.h"
 #include "ui/panels/FindForm.h"
 #include "ui/panels/GoToFrm.h"
+#include "ui/panels/PanelDialogs.h"
 #include "ui/panels/find/FindReplace.h"
 #include "ui/shell/DocDispatcher.h"
 #include "ui/shell/ShellGlobals.h"
@@ -31,6 +32,7 @@ void InstallPanelServices() {
     FreeGoToForm();
   };
   InstallFindWindowServices();
+  InstallPanelDialogs();
   // The Go To window, made on first use, follows the update pass.
   InstallGoToWindowServices();
   PassHooks().UpdateGoToWindow = UpdateGoToWindow;
