@@ -6,6 +6,7 @@
 #include "document/model/Doc.h"
 #include "platform/window/WinUser.h"
 #include "ui/dialogs/insert/HyperlinkFrm.h"
+#include "ui/panels/BatConv.h"
 #include "ui/panels/BookmarkFrm.h"
 #include "ui/panels/ControlBrd.h"
 #include "ui/panels/DocMapGeometry.h"
@@ -30,6 +31,7 @@ void InstallPanelServices() {
   StartupHooks().FreeFindWindow = [] {
     FreeFindReplaceForm();
     FreeGoToForm();
+    FreeBatConvForm();
   };
   InstallFindWindowServices();
   InstallPanelDialogs();

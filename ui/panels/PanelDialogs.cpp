@@ -5,6 +5,7 @@
 
 #include "ui/commands/CommandRunners.h"
 #include "ui/panels/AddToFav.h"
+#include "ui/panels/BatConv.h"
 #include "ui/panels/CustomizeStatBar.h"
 #include "ui/panels/DefLangFrm.h"
 #include "ui/panels/OrganizeClipLibFrm.h"
@@ -23,4 +24,5 @@ void InstallPanelDialogs() {
   r.GetFavoritesList = GetFavoritesList;
   r.ShowAddToFavoritesDialog = ShowAddToFavoritesDialog;
   r.ShowOrganizeFavoritesDialog = ShowOrganizeFavoritesDialog;
+  r.RunBatchConversion = RunBatchConversion;
 }
