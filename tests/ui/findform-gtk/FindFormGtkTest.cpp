@@ -136,6 +136,10 @@ TEST(FindFormGtk, FindSelectsReplaceAllReportsAndGoToReachesPageThree) {
 TEST(FindFormGtk, ABoldCriterionFindsOnlyTheBoldWord) {
   const fs::path dir = testsupport::TempDir("findform-bold-gtk");
   const fs::path shots = testsupport::PrepareHome(dir, "findform-bold-gtk");
+  // A first start answers the welcome questions of a new installation.
+  const pid_t first = Start({"-sd", "-n"});
+  ASSERT_GT(first, 0);
+  ASSERT_EQ(WaitFor(first, 60), 0);
   const fs::path file = dir / "words.rtf";
   {
     std::ofstream out(file, std::ios::binary);
