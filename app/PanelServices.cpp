@@ -6,11 +6,13 @@
 #include "document/model/Doc.h"
 #include "platform/window/WinUser.h"
 #include "ui/dialogs/insert/HyperlinkFrm.h"
+#include "ui/panels/BatConv.h"
 #include "ui/panels/BookmarkFrm.h"
 #include "ui/panels/ControlBrd.h"
 #include "ui/panels/DocMapGeometry.h"
 #include "ui/panels/FindForm.h"
 #include "ui/panels/GoToFrm.h"
+#include "ui/panels/PanelDialogs.h"
 #include "ui/panels/find/FindReplace.h"
 #include "ui/shell/DocDispatcher.h"
 #include "ui/shell/ShellGlobals.h"
@@ -29,8 +31,10 @@ void InstallPanelServices() {
   StartupHooks().FreeFindWindow = [] {
     FreeFindReplaceForm();
     FreeGoToForm();
+    FreeBatConvForm();
   };
   InstallFindWindowServices();
+  InstallPanelDialogs();
   // The Go To window, made on first use, follows the update pass.
   InstallGoToWindowServices();
   PassHooks().UpdateGoToWindow = UpdateGoToWindow;

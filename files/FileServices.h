@@ -27,6 +27,8 @@ struct TFileServices {
   std::int32_t OpenFlags = 0;
   // The global quiet flag: no progress in the status bar.
   bool Quiet = false;
+  // A batch conversion runs: saving asks no questions.
+  bool BatchConversion = false;
   // Set by every save; a load restores it on exit.
   bool ProgressFlag = false;
   // The LoadSave option bit 0x0008: restore the cursor position after loading.

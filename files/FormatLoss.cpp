@@ -6,6 +6,7 @@
 #include "document/model/Doc.h"
 #include "document/model/Par.h"
 #include "document/model/RecordScan.h"
+#include "files/FileServices.h"
 
 namespace {
 
@@ -60,7 +61,7 @@ bool ConfirmLossyFormat(TDoc& Doc, const TFragment* Range, TDocFormat Format) {
         DocFormatName(Format)));
     return true;
   }
-  if (Doc.LossWarningDone) return false;
+  if (Doc.LossWarningDone || FileServices().BatchConversion) return false;
   const std::string lost = ListLostFormatting(Doc, Range, Format);
   if (lost.empty()) return false;
   if (!Range) Doc.LossWarningDone = 1;

@@ -892,10 +892,32 @@ bool IsAtRowEnd(const TDoc& Doc) {
 void CollectStoryNotes(const TDoc& Doc, TList& List, std::int32_t Story) {
   List.Clear();
   if (Story < 0 || Story >= StoryCount || Doc.StoryParCounts[Story] <= 0) return;
+  const std::int32_t first = Doc.GetStoryFirstPar(Story);
   const std::int32_t last = Doc.GetStoryLastPar(Story);
-  for (std::int32_t par = Doc.GetStoryFirstPar(Story); par <= last;) {
-    TField* f = FindFieldAt(Doc, {par, 0, 0, 0}, FieldKindNoteText);
-    if (f && f->Range.StartPos.Par == par && f->Range.StartPos.Offset == 0) {
+  if (!Doc.Fields || last < first) return;
+  // The note text that starts each paragraph: the last of the kind in the
+  // field list (the innermost) that starts at its beginning, as FindFieldAt
+  // finds it, collected in one walk of the list (editing runs this after
+  // every change, so it must not look the list through once a paragraph).
+  std::vector<TField*> starting(static_cast<std::size_t>(last - first + 1), nullptr);
+  // The list is sorted by start: the story's fields follow the first that
+  // starts in it.
+  std::int32_t lo = 0, hi = Doc.Fields->Count;
+  while (lo < hi) {
+    const std::int32_t mid = lo + (hi - lo) / 2;
+    if (Doc.Fields->Get<TField>(mid)->Range.StartPos.Par < first) lo = mid + 1;
+    else hi = mid;
+  }
+  for (std::int32_t i = lo; i < Doc.Fields->Count; ++i) {
+    TField* f = Doc.Fields->Get<TField>(i);
+    const TTextPos& s = f->Range.StartPos;
+    if (s.Par > last) break;
+    if (s.Par < first || s.Offset != 0 || f->Kind != FieldKindNoteText) continue;
+    if (PosInFragment({s.Par, 0, 0, 0}, f->Range)) starting[static_cast<std::size_t>(s.Par - first)] = f;
+  }
+  for (std::int32_t par = first; par <= last;) {
+    TField* f = starting[static_cast<std::size_t>(par - first)];
+    if (f) {
       List.Add(f);
       par = std::max(par + 1, f->Range.EndPos.Par + (f->Range.EndPos.Offset > 0 ? 1 : 0));
     } else {

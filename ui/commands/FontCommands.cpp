@@ -226,7 +226,7 @@ bool rowEnabled(TCommandManager& M, TDoc& Doc, TCommandId Id) {
   const TCommandRunners& r = CommandRunners();
   switch (Id) {
     case 12000: return RunnerReady(M, r.FontFormatDialog);
-    case 12001: case 12002: return RunnerReady(M, r.FindCriteriaFont);
+    case 12001: case 12002: return RunnerReady(M, r.FindCriteriaFont) && RunnerReady(M, r.FontFormatDialog);
     case 12020: return NotWithBrush(M);
     case 12040:
       if (!NotWithBrush(M)) return false;
@@ -250,7 +250,7 @@ bool rowEnabled(TCommandManager& M, TDoc& Doc, TCommandId Id) {
       }
       return OperationReady(M, okShrinkPageCount);
     case 12440: return RunnerReady(M, r.ChooseLanguage);
-    case 12441: case 12442: return RunnerReady(M, r.FindCriteriaLanguage);
+    case 12441: case 12442: return RunnerReady(M, r.FindCriteriaLanguage) && RunnerReady(M, r.ChooseLanguage);
     case 12445: return RunnerReady(M, r.DefaultLanguageDialog);
     default: return true;
   }

@@ -168,7 +168,7 @@ bool rowEnabled(TCommandManager& M, TDoc& Doc, TCommandId Id) {
   const TCommandRunners& r = CommandRunners();
   switch (Id) {
     case 9000: return RunnerReady(M, r.ParagraphFormatDialog);
-    case 9001: case 9002: return RunnerReady(M, r.FindCriteriaParagraphFormat);
+    case 9001: case 9002: return RunnerReady(M, r.FindCriteriaParagraphFormat) && RunnerReady(M, r.ParagraphFormatDialog);
     case 9020: return NotWithBrush(M);
     case 9040:
       if (!NotWithBrush(M)) return false;

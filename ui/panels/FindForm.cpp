@@ -9,8 +9,11 @@
 #include "core/settings/Options.h"
 #include "core/settings/OptionsHolder.h"
 #include "core/text/CharClasses.h"
+#include "core/text/Languages.h"
+#include "core/utils/Locale.h"
 #include "core/ui/Scaling.h"
 #include "document/model/Doc.h"
+#include "document/model/FormatWords.h"
 #include "document/model/Selection.h"
 #include "document/model/TextAccess.h"
 #include "operations/LocationPreview.h"
@@ -27,6 +30,8 @@
 #include "ui/framework/widgets/Menus.h"
 #include "ui/panels/find/FindReplace.h"
 #include "ui/panels/find/Pattern.h"
+#include "ui/shell/CommandBar.h"
+#include "ui/shell/Toolbars.h"
 
 TFindReplaceForm* FindReplaceForm = nullptr;
 
@@ -54,6 +59,16 @@ constexpr std::int32_t EditFindWordAtCursor = 0x08;
 constexpr std::uint8_t BoxTextFlags = rtSingleLine | rtSearchNotation;
 // The longest selection that goes into the Find box.
 constexpr std::size_t MaxSelectionForBox = 64;
+
+// The format buttons under the Find box and under the Replace box.
+const std::vector<TCommandId> FindFormatIds{12001, 9001, 9301, 12441};
+const std::vector<TCommandId> ReplaceFormatIds{12002, 9002, 9302, 12442};
+
+std::string utf8(const std::u16string& S) {
+  std::string out;
+  WideToUtf8(S, out);
+  return out;
+}
 
 bool textsEqual(const std::u16string& a, const std::u16string& b, bool exact) {
   return exact ? a == b : LocaleCompareTextW(a, b) == 0;
@@ -224,6 +239,7 @@ void TFindReplaceForm::UpdateLayout(bool Resize) {
     ReplaceSymBtn->WriteVisible(replacePage);
     ReplaceSymBtn->WriteTop(ReplaceCmbBx->Top);
   }
+  placeFormatBars(more && FindFmtChkBx->ReadChecked(), more && replacePage && RplcFmtChkBx->ReadChecked());
   const std::uint8_t flags = FindWindowState.FindTextFlags;
   WildcardChkBx->WriteChecked((flags & ftfWildcards) != 0);
   WholeWordsChkBx->WriteChecked((flags & ftfWholeWords) && !(flags & ftfWildcards));
@@ -246,6 +262,79 @@ void TFindReplaceForm::UpdateLayout(bool Resize) {
     }
   }
   LayoutReady = true;
+}
+
+std::vector<std::string> TFindReplaceForm::FormatHints(bool Replace) {
+  const TFindFormat& f = FindWindowState.FindFormats[Replace ? 1 : 0];
+  std::vector<std::string> hints;
+  // The font: every set character field but the language, which has its
+  // own button.
+  TCharFormat chars = f.CharFormat;
+  chars.Language = FormatUnset;
+  std::string text;
+  DescribeFormat(chars, UnsetParFormat, ", ", text, 0);
+  if (text.empty())
+    hints.push_back(Replace ? "No font format specified to format found text with"
+                            : "No font format specified to search for");
+  else
+    hints.push_back((Replace ? "Format found text with " : "Search for ") + text);
+  // The paragraph, without its style, tab table and list fields.
+  TParFormat par = f.ParFormat;
+  for (int field : {14, 16, 17, 18, 19}) par.Field(field) = FormatUnset;
+  DescribeFormat(UnsetCharFormat, par, ", ", text, 0);
+  if (text.empty())
+    hints.push_back(Replace ? "No paragraph format specified to format found text with"
+                            : "No paragraph format specified to search for");
+  else
+    hints.push_back((Replace ? "Format found text with " : "Search for ") + text);
+  const std::string style = utf8(f.StyleName);
+  if (style.empty())
+    hints.push_back(Replace ? "No style specified to apply to found text" : "No style specified to search for");
+  else
+    hints.push_back(Replace ? "Apply \"" + style + "\" style to found text" : "Search for \"" + style + "\" style");
+  const std::int32_t lang = f.CharFormat.Language;
+  if (lang == FormatUnset) {
+    hints.push_back(Replace ? "No language specified to mark found text with"
+                            : "No language specified to search for");
+  } else {
+    const std::string name = GetLangManager() ? GetLangManager()->GetLanguageName(lang) : std::to_string(lang);
+    hints.push_back(Replace ? "Mark found text with the \"" + name + "\" language"
+                            : "Search for text marked with the \"" + name + "\" language");
+  }
+  return hints;
+}
+
+void TFindReplaceForm::placeFormatBars(bool ShowFind, bool ShowReplace) {
+  if (!Panel) return;
+  const TToolbarMetrics& m = ToolbarMetrics();
+  const std::int32_t height = m.Button + 2 * m.Spacing;
+  const std::int32_t width = 4 * (m.Button + m.Spacing) + 2 * m.Spacing;
+  auto place = [&](TCommandBar*& bar, TCheckBox* check, bool show, bool replace) {
+    if (!show) {
+      if (bar) bar->WriteVisible(false);
+      return;
+    }
+    if (!bar) {
+      bar = new TCommandBar(this);
+      bar->SetParent(Panel);
+      bar->SetBounds(0, 0, width, height);
+      bar->BuildButtons(replace ? ReplaceFormatIds : FindFormatIds, 0, 0, 0, 1, width);
+    }
+    bar->SetBounds(check->Left + check->Width, check->Top + (check->Height - height) / 2, width, height);
+    const std::vector<std::string> hints = FormatHints(replace);
+    for (std::size_t i = 0; i < bar->Items.size() && i < hints.size(); ++i) bar->Items[i]->Hint = hints[i];
+    bar->UpdateButtons();
+    bar->WriteVisible(true);
+  };
+  place(FindFmtBar, FindFmtChkBx, ShowFind, false);
+  place(RplcFmtBar, RplcFmtChkBx, ShowReplace, true);
+}
+
+void TFindReplaceForm::FreeFormatBars() {
+  for (TCommandBar** bar : {&FindFmtBar, &RplcFmtBar}) {
+    if (*bar) (*bar)->Free();
+    *bar = nullptr;
+  }
 }
 
 void TFindReplaceForm::PageControlChange(TObject*) {
@@ -491,6 +580,16 @@ void InstallFindWindowServices() {
   };
   o.TruncateFindHistories = [](std::int32_t Keep) {
     if (FindReplaceForm) FindReplaceForm->TruncateHistories(Keep);
+  };
+  InstallFindCriteria();
+  // A new toolbar size: the format bars are made again at the next layout.
+  auto& freeToolbars = ToolbarLayoutHooks().FreeOtherToolbars;
+  freeToolbars = [previous = freeToolbars] {
+    if (previous) previous();
+    if (FindReplaceForm) {
+      FindReplaceForm->FreeFormatBars();
+      FindReplaceForm->UpdateLayout(false);
+    }
   };
   PreviewServices().FindInstancesStep = [](TDoc& Doc, const std::u16string& Text, std::int32_t Par) {
     if (FindReplaceForm) FindReplaceForm->FindInstancesStep(Doc, Text, Par);

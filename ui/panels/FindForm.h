@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "document/model/TextPos.h"
 #include "ui/framework/forms/FormBases.h"
@@ -19,6 +20,7 @@ class TButton;
 class TCheckBox;
 class TComboBox;
 class TComboBoxW;
+class TCommandBar;
 class TCompoundFragment;
 class TGroupBox;
 class TLabel;
@@ -75,6 +77,10 @@ class TFindReplaceForm : public TFloatingNonModalForm {
   TSpeedButton* FindSymBtn = nullptr;
   TSpeedButton* ReplaceSymBtn = nullptr;
   TPopupMenu* SymbolMenu = nullptr;
+  // The format buttons under each box (font, paragraph, style, language),
+  // made on the first layout that shows them; their hints tell the format.
+  TCommandBar* FindFmtBar = nullptr;
+  TCommandBar* RplcFmtBar = nullptr;
 
   // 0 Find, 1 Replace.
   std::int32_t ActivePage = 0;
@@ -102,6 +108,12 @@ class TFindReplaceForm : public TFloatingNonModalForm {
 
   void UpdateLayout(bool Resize);
   void UpdateScopeLabel();
+  // The hints of one format bar's four buttons (Replace: the bar of the
+  // Replace box), in button order.
+  static std::vector<std::string> FormatHints(bool Replace);
+  // Frees the format bars (the toolbar sizes changed); the next layout makes
+  // them again.
+  void FreeFormatBars();
   // Puts Text at the top of a box's history (see the .cpp for the rules).
   void AddToHistory(TComboBoxW* Combo, const std::u16string& Text);
   // Cuts both histories to max(1, Keep) entries.
@@ -175,6 +187,7 @@ class TFindReplaceForm : public TFloatingNonModalForm {
   void findNextIn(TDoc& Doc);
   void insertSymbol(char16_t Letter);
   void makeSymbolButtons();
+  void placeFormatBars(bool ShowFind, bool ShowReplace);
   void searchFinished(TDoc& Doc, bool WasActive);
 };
 
@@ -187,3 +200,7 @@ void FreeFindReplaceForm();
 // Fills the command runners, the options holder's hooks and the idle
 // highlighting's hook that the window answers.
 void InstallFindWindowServices();
+// Fills the runners of the format buttons (12001, 12002, 9001, 9002, 9301,
+// 9302, 12441, 12442): each opens its dialog on the window's Find or Replace
+// format and refreshes the window (FindCriteria.cpp).
+void InstallFindCriteria();

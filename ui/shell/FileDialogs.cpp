@@ -148,6 +148,10 @@ bool RunOpenDocumentDialog(TOpenChoice& Choice) {
   return runOpenDocumentDialog(Choice, "Open Document", "", "", nullptr);
 }
 
+bool RunTitledOpenDocumentDialog(TOpenChoice& Choice, const std::string& Title) {
+  return runOpenDocumentDialog(Choice, Title, "", "", nullptr);
+}
+
 bool ChooseTemplateFile(std::string& Name, const std::string& Title) {
   const std::string folder = GetTemplatesFolder();
   if (!EnsureTemplatesFolder()) {

@@ -15,6 +15,8 @@ struct TPictureDialogRequest;
 
 bool RunSaveDocumentDialog(TDoc& Doc, TSaveDialogRequest& Request);
 bool RunOpenDocumentDialog(TOpenChoice& Choice);
+// The same dialog under another title, with no file name proposed.
+bool RunTitledOpenDocumentDialog(TOpenChoice& Choice, const std::string& Title);
 // The project dialogs (Save: "Save Document Project As...", else "Open
 // Document Project"); Name is proposed and chosen.
 bool RunProjectDialog(std::string& Name, bool Save);

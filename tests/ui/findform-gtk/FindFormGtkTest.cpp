@@ -130,3 +130,138 @@ TEST(FindFormGtk, FindSelectsReplaceAllReportsAndGoToReachesPageThree) {
   Output("xdotool windowfocus --sync " + main + " key alt+F4");
   EXPECT_EQ(WaitFor(pid, 30), 0);
 }
+
+// A format criterion: More, the Format box, the font button and its dialog's
+// Bold make the search find only the bold one of three equal words.
+TEST(FindFormGtk, ABoldCriterionFindsOnlyTheBoldWord) {
+  const fs::path dir = testsupport::TempDir("findform-bold-gtk");
+  const fs::path shots = testsupport::PrepareHome(dir, "findform-bold-gtk");
+  // A first start answers the welcome questions of a new installation.
+  const pid_t first = Start({"-sd", "-n"});
+  ASSERT_GT(first, 0);
+  ASSERT_EQ(WaitFor(first, 60), 0);
+  const fs::path file = dir / "words.rtf";
+  {
+    std::ofstream out(file, std::ios::binary);
+    out << "{\\rtf1\\ansi One word, {\\b word} and word.\\par}";
+  }
+  const pid_t pid = Start({"-dss", file.string()});
+  ASSERT_GT(pid, 0);
+  const std::string main = Output("timeout 30 xdotool search --sync --name 'Quillora Word Processor' | head -1");
+  ASSERT_FALSE(main.empty()) << "no window with the application title";
+  Output("xdotool windowfocus --sync " + main);
+  Pause(1500);
+  auto keys = [&](const std::string& Keys) {
+    Output("xdotool key --delay 80 " + Keys);
+    Pause(700);
+  };
+  auto type = [&](const std::string& Text) {
+    Output("xdotool type --delay 80 '" + Text + "'");
+    Pause(500);
+  };
+  keys("ctrl+f");
+  ASSERT_TRUE(WaitUntil([&] { return !WindowNamed(pid, "Find / Replace").empty(); }, 20)) << "no find window";
+  const std::string find = WindowNamed(pid, "Find / Replace");
+  int x = 0, y = 0;
+  auto locate = [&] {
+    ASSERT_EQ(std::sscanf(Output("xdotool getwindowgeometry " + find + " | grep Position").c_str(),
+                          "  Position: %d,%d", &x, &y),
+              2);
+  };
+  auto click = [&](int Dx, int Dy) {
+    Output("xdotool mousemove --sync " + std::to_string(x + Dx) + " " + std::to_string(y + Dy) + " click 1");
+    Pause(700);
+  };
+  locate();
+  // "More", then the Format box under the Find box.
+  click(510, 125);
+  locate();
+  click(40, 86);
+  Screen(shots, "format-bar");
+  // The font button opens the Font Format dialog; Bold, then OK.
+  click(135, 87);
+  ASSERT_TRUE(WaitUntil([&] { return !WindowNamed(pid, "Font Format").empty(); }, 20)) << "no font dialog";
+  keys("alt+b");
+  Screen(shots, "font-bold");
+  keys("Return");
+  Pause(500);
+  // The word, then Enter: the bold one is selected; typing replaces it.
+  Output("xdotool windowactivate --sync " + find);
+  click(140, 63);
+  keys("ctrl+a");
+  type("word");
+  keys("Return");
+  Screen(shots, "bold-found");
+  keys("Escape");
+  Output("xdotool windowfocus --sync " + main);
+  type("X");
+  Output("xdotool windowfocus --sync " + main + " key ctrl+s");
+  Pause(1500);
+  const std::string text = Output(std::string(QDOC_PROGRAM) + " text " + file.string());
+  EXPECT_NE(text.find("One word, X and word."), std::string::npos) << text;
+  Output("xdotool windowfocus --sync " + main + " key alt+F4");
+  EXPECT_EQ(WaitFor(pid, 30), 0);
+}
+
+// Batch conversion from the File menu: the two folders typed into the
+// desktop's folder chooser (Ctrl+L), RTF checked, OK converts into the
+// destination.
+TEST(FindFormGtk, BatchConversionConvertsAFolderChosenInTheFolderChooser) {
+  const fs::path dir = testsupport::TempDir("batchconv-gtk");
+  const fs::path shots = testsupport::PrepareHome(dir, "batchconv-gtk");
+  const pid_t first = Start({"-sd", "-n"});
+  ASSERT_GT(first, 0);
+  ASSERT_EQ(WaitFor(first, 60), 0);
+  const fs::path src = dir / "src", dest = dir / "dest";
+  fs::create_directories(src);
+  fs::create_directories(dest);
+  for (const char* name : {"one", "two"}) {
+    std::ofstream out(src / (std::string(name) + ".rtf"), std::ios::binary);
+    out << "{\\rtf1\\ansi Document " << name << ".\\par}";
+  }
+  const pid_t pid = Start({"-dss", "-n"});
+  ASSERT_GT(pid, 0);
+  const std::string main = Output("timeout 30 xdotool search --sync --name 'Quillora Word Processor' | head -1");
+  ASSERT_FALSE(main.empty()) << "no window with the application title";
+  Output("xdotool windowfocus --sync " + main);
+  Pause(1500);
+  auto keys = [&](const std::string& Keys) {
+    Output("xdotool key --delay 80 " + Keys);
+    Pause(700);
+  };
+  auto type = [&](const std::string& Text) {
+    Output("xdotool type --delay 60 '" + Text + "'");
+    Pause(500);
+  };
+  keys("alt+f");
+  keys("c");
+  ASSERT_TRUE(WaitUntil([&] { return !WindowNamed(pid, "Batch Conversion").empty(); }, 20)) << "no dialog";
+  const std::string dialog = WindowNamed(pid, "Batch Conversion");
+  int x = 0, y = 0;
+  ASSERT_EQ(std::sscanf(Output("xdotool getwindowgeometry " + dialog + " | grep Position").c_str(),
+                        "  Position: %d,%d", &x, &y),
+            2);
+  auto click = [&](int Dx, int Dy) {
+    Output("xdotool mousemove --sync " + std::to_string(x + Dx) + " " + std::to_string(y + Dy) + " click 1");
+    Pause(700);
+  };
+  auto chooseFolder = [&](int Dx, int Dy, const fs::path& Folder) {
+    click(Dx, Dy);
+    Pause(1500);
+    keys("ctrl+l");
+    type(Folder.string() + "/");
+    keys("Return");
+    Pause(1000);
+  };
+  click(30, 34);  // RTF
+  chooseFolder(312, 78, src);
+  chooseFolder(312, 176, dest);
+  Screen(shots, "batch-dialog");
+  click(240, 230);  // OK
+  ASSERT_TRUE(WaitUntil([&] { return fs::exists(dest / "two.rtf"); }, 30)) << "nothing converted";
+  Screen(shots, "batch-done");
+  EXPECT_NE(Output(std::string(QDOC_PROGRAM) + " text " + (dest / "one.rtf").string()).find("Document one."),
+            std::string::npos);
+  Output("xdotool windowfocus --sync " + main + " key alt+F4");
+  EXPECT_EQ(WaitFor(pid, 30), 0);
+}
