@@ -19,6 +19,7 @@
 #include "proofing/Spellchecker.h"
 #include "ui/commands/CommandRunners.h"
 #include "ui/dialogs/format/FormatDialogs.h"
+#include "ui/dialogs/hyphenation/HyphenationDialogs.h"
 #include "ui/dialogs/ContentDialogs.h"
 #include "ui/dialogs/layouts/ChooseKeyLayout.h"
 #include "ui/dialogs/password/PasswordDialogs.h"
@@ -110,6 +111,7 @@ int main(int argc, char** argv) {
   InstallContentDialogs();
   InstallSystemDialogs();
   InstallTableDialogs();
+  InstallHyphenationDialogs();
   InstallPrinting();
   InstallEnvelopes();
   ConvertTextServices().ChooseLayouts = ShowChooseKeyLayoutDialog;
