@@ -18,6 +18,7 @@
 #include "core/ui/Scaling.h"
 #include "document/layout/Layout.h"
 #include "document/model/Doc.h"
+#include "document/model/Section.h"
 #include "files/LoadDriver.h"
 #include "formats/images/PictureClasses.h"
 #include "formats/documents/DocumentFormats.h"
@@ -325,4 +326,32 @@ TEST_F(PrintDialogTest, TheWizardAndThePromptShowTheirPictures) {
   });
   EXPECT_FALSE(ShowTwoSidePrintStep("Laser", 2, 1, TTwoSideOptions{0, 0, 1}));
   EXPECT_EQ(shown, expected);
+}
+
+// Two-sided printing asks about the paper in the tray only for pages that are
+// neither US Letter nor A4.
+TEST_F(PrintDialogTest, ThePaperQuestionOnlyOffLetterAndA4) {
+  const struct {
+    const char* Name;
+    std::int32_t Width, Height;
+    bool Asked;
+  } cases[] = {
+      {"US Letter", 12240, 15840, false},
+      {"A4", 11905, 16838, false},
+      {"A4 landscape", 16838, 11905, false},
+      {"A5", 8391, 11906, true},
+  };
+  TPageParams& page = Doc->GetSectionOfPage(0)->PageParams;
+  const TPageParams saved = page;
+  for (const auto& c : cases) {
+    page.PageWidth = c.Width;
+    page.PageHeight = c.Height;
+    Host.Texts.clear();
+    // The recording host answers OK (Ignore): the job goes on with the page's own size.
+    EXPECT_FALSE(CheckPaperSizeForTwoSided(*Doc)) << c.Name;
+    EXPECT_EQ(!Host.Texts.empty(), c.Asked) << c.Name;
+    if (c.Asked && !Host.Texts.empty())
+      EXPECT_EQ(Host.Texts[0].rfind("Quillora has detected potential problems regarding the page size", 0), 0u);
+  }
+  page = saved;
 }
