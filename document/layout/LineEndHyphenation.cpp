@@ -219,6 +219,9 @@ bool QueryLineEndWord(TDoc& Doc, std::int32_t Par, std::int32_t Offset, TLineEnd
   // Laid out with the query open, then again without it.
   const auto relayout = [&] {
     ReformatPar(Doc, Par);
+    Doc.SetFlag(mfKeepCurrentCharFormat, true);
+    Doc.RefreshAfterOperation();
+    Doc.SetFlag(mfKeepCurrentCharFormat, false);
     if (Doc.GetPar(Par)->GetLineCount() == 0) PaginateThroughPar(Doc, Par);
   };
   openQuery = &Query;
