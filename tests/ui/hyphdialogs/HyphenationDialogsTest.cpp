@@ -10,6 +10,7 @@
 #include "document/model/Doc.h"
 #include "operations/Hyphenation.h"
 #include "proofing/Hyphenation.h"
+#include "tests/platform/controls/GoldenImages.h"
 #include "tests/support/TestSupport.h"
 #include "tests/ui/insdialogs/DialogTestSupport.h"
 #include "ui/commands/CommandRunners.h"
@@ -418,4 +419,23 @@ TEST_F(HyphenationDialogs, TheCommandAppliesTheSettingsOrStartsTheManualPass) {
   Run(870);
   EXPECT_TRUE(manual);
   EXPECT_EQ(autoForPass, 0);
+}
+
+// The box painted: silver before the first and after the last allowed gap,
+// the suggestions as red lines, the chosen suggestion marked in blue.
+TEST_F(HyphenationDialogs, TheBoxLooksGolden) {
+  cairo_surface_t* image = nullptr;
+  TModalDriver driver([&](TForm& F) {
+    auto& m = dynamic_cast<TManualHyphForm&>(F);
+    m.Box->Invalidate();
+    UpdateWindow(m.Box->GetHandle());
+    PumpPendingMessages();
+    image = golden::Crop(F.GetHandle(), m.Box->GetHandle());
+    F.ModalResult = mrCancel;
+  });
+  std::int32_t choice = 0;
+  ShowManualHyphenationDialog(u"hyphenation", english, {3, 6}, 2, 2, choice);
+  ASSERT_TRUE(image);
+  golden::Expect(image, "hyphenation-box.png");
+  cairo_surface_destroy(image);
 }
