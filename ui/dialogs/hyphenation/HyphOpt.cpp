@@ -72,12 +72,8 @@ void THyphOptForm::DlgButtonClick(TObject* Sender) {
     return;
   }
   // "&Manual...": automatic hyphenation is switched off for the pass.
-  if (AutoChkBx->ReadChecked() &&
-      ShowOptionalMessage("Manual and Automatic hyphenation cannot be run concurrently. Automatic hyphenation will "
-                          "be switched off for this document if you choose to proceed with manual hyphenation.\r\r"
-                          "Click \"Yes\" if you still want to launch manual hyphenation.\r\rClick \"No\" to return "
-                          "to the hyphenation dialog.",
-                          mkConfirmation, manualOptionalMessage) != mrYes)
+  if (AutoChkBx->ReadChecked() && ShowOptionalMessage(std::string(OptionalMessages[manualOptionalMessage].Text),
+                                                      mkConfirmation, manualOptionalMessage) != mrYes)
     return;
   AutoChkBx->WriteChecked(false);
   ModalResult = mrYes;
