@@ -22,6 +22,7 @@
 #include "proofing/Spellchecker.h"
 #include "ui/commands/CommandRunners.h"
 #include "ui/dialogs/format/FormatDialogs.h"
+#include "ui/dialogs/hyphenation/HyphenationDialogs.h"
 #include "ui/dialogs/ContentDialogs.h"
 #include "ui/dialogs/autocorrect/AutocorrectDialogs.h"
 #include "ui/dialogs/layouts/ChooseKeyLayout.h"
@@ -62,6 +63,7 @@ int main(int argc, char** argv) {
   InstallStyleDialogs();
   InstallFieldDialogs();
   InstallListDialogs();
+  InstallHyphenationDialogs();
   InstallPrinting();
   InstallEnvelopes();
   ConvertTextServices().ChooseLayouts = ShowChooseKeyLayoutDialog;

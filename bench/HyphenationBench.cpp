@@ -1,7 +1,15 @@
 // Hyphenation: every word of four letters or more of the English word list
 // hyphenated with the module made at build time (aim: at least 500,000
 // words a second), and opening the module with its English block (aim:
-// under 20 ms).
+// under 20 ms). Pagination of the 1,000-page document of PaginationBench.cpp
+// with its body text justified, without and with automatic hyphenation (aim:
+// within 1.3 times), measured with the program's fonts:
+//   FONTCONFIG_FILE=$PWD/build/release/test-env/fonts.conf build/release/bench/bench_HyphenationBench
+//
+// Figures of this version, release build, a machine under heavy load
+// (processor time): 700,000 words a second; the module opened in 4 ms; 997
+// justified pages in 227 ms, and with 7,400 hyphenated lines 990 pages in
+// 213 ms.
 #include <benchmark/benchmark.h>
 
 #include <filesystem>
@@ -9,7 +17,13 @@
 #include <string>
 #include <vector>
 
+#include "bench/PagesDocument.h"
 #include "core/utils/Locale.h"
+#include "document/layout/Layout.h"
+#include "document/layout/LineEndHyphenation.h"
+#include "document/model/Doc.h"
+#include "document/layout/Line.h"
+#include "document/model/Par.h"
 #include "proofing/Hyphenation.h"
 
 namespace {
@@ -66,5 +80,54 @@ void BM_OpenModuleEnglish(benchmark::State& State) {
   }
 }
 BENCHMARK(BM_OpenModuleEnglish)->Unit(benchmark::kMillisecond);
+
+THyphManager* benchManager = nullptr;
+
+TDoc& justifiedDocument() {
+  static TDoc* doc = [] {
+    auto* d = new TDoc(false);  // lives to the end of the run
+    bench::BuildPagesDocument(*d);
+    for (std::int32_t i = 0; i < d->StoryParCounts[0]; ++i)
+      if (!d->GetPar(i)->ParFormat.KeepWithNext) d->GetPar(i)->ParFormat.Alignment = 3;
+    benchManager = new THyphManager(ModulePath());
+    TLineEndHyphenationServices& s = LineEndHyphenationServices();
+    s.HasData = [](std::int32_t Lang) {
+      TLangHyphData* data = benchManager->GetLangData(Lang);
+      return data->HasModuleData || !data->UserHyphKeys.empty();
+    };
+    s.Hyphenate = [](std::int32_t Lang, const std::string& Word, std::vector<std::int32_t>& Positions) {
+      benchManager->GetLangData(Lang)->Hyphenate(Word, Positions);
+    };
+    return d;
+  }();
+  return *doc;
+}
+
+void paginateJustified(benchmark::State& State, bool Hyphenate) {
+  TDoc& doc = justifiedDocument();
+  if (Hyphenate && !benchManager->GetLangData(9)->HasModuleData) {
+    State.SkipWithError("no hyphenation module");
+    return;
+  }
+  doc.Hyphenation.Auto = Hyphenate ? 1 : 0;
+  std::int64_t hyphenated = 0;
+  for (auto _ : State) {
+    InvalidateAllLines(doc);
+    ResetPages(doc);
+    PaginateRange(doc, 0, 2147483647);
+  }
+  for (std::int32_t i = 0; i < doc.StoryParCounts[0]; ++i) {
+    const TPar* p = doc.GetPar(i);
+    for (std::int32_t k = 0; k < p->GetLineCount(); ++k)
+      if (p->GetLine(k)->Flags & lnHyphenated) ++hyphenated;
+  }
+  State.counters["pages"] = doc.Pages->Count;
+  State.counters["hyphenated_lines"] = static_cast<double>(hyphenated);
+}
+
+void BM_PaginateJustified(benchmark::State& State) { paginateJustified(State, false); }
+void BM_PaginateJustifiedHyphenated(benchmark::State& State) { paginateJustified(State, true); }
+BENCHMARK(BM_PaginateJustified)->Iterations(3)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PaginateJustifiedHyphenated)->Iterations(3)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include "document/history/Dispatcher.h"
 #include "document/history/StructSteps.h"
 #include "document/layout/Layout.h"
+#include "document/layout/LineEndHyphenation.h"
 #include "document/model/Doc.h"
 #include "document/model/Selection.h"
 
@@ -168,6 +169,25 @@ void HyphenateManually(TDoc& Doc, const THyphenationSettings& Settings) {
         "\"Line and Page Breaks\" tab).",
         skipped));
   }
+}
+
+void InstallLineEndQuery() {
+  HyphenationHooks().QueryLineEndWord = [](TDoc& Doc, std::int32_t Par, std::int32_t Offset, TLineEndWord& Word) {
+    TLineEndQuery q;
+    if (!QueryLineEndWord(Doc, Par, Offset, q)) return false;
+    Word = TLineEndWord{};
+    Word.LineStart = q.LineStart;
+    Word.LineLength = q.LineLength;
+    Word.Hit = q.Hit;
+    if (!q.Hit) return true;
+    Word.WordStart = q.WordStart;
+    Word.WordLength = q.WordLength;
+    Word.Text = q.Text;
+    Word.Language = q.Language;
+    Word.Positions = q.Positions;
+    Word.Split = q.WordLength - q.Fit;
+    return true;
+  };
 }
 
 void RegisterHyphenationWorker() { SetOperationWorker(okHyphenation, setHyphenationWorker); }

@@ -23,7 +23,9 @@ struct TLineEndWord {
   std::u16string Text;
   std::int32_t Language = 0;
   std::vector<std::int32_t> Positions;  // hyphenation positions in the word
-  std::int32_t Split = 0;               // characters of the word that did not fit the line
+  // WordLength less the letters that fit on the line with a hyphen: the
+  // dialog may choose a position up to WordLength - Split.
+  std::int32_t Split = 0;
 };
 
 // The line-end query of the line layout and the manual hyphenation dialog,
@@ -40,6 +42,8 @@ struct THyphenationHooks {
                                       std::int32_t LineStart, std::int32_t& Chosen) = nullptr;
 };
 THyphenationHooks& HyphenationHooks();
+// Fills the line-end query from the line layout's hyphenation query.
+void InstallLineEndQuery();
 
 // The manual hyphenation command: stores Settings (one operation), then walks
 // the text; each hyphen change is an operation of its own.

@@ -9,6 +9,8 @@
 #include <vector>
 
 #include "core/Exceptions.h"
+#include "core/graphics/Bitmap.h"
+#include "core/graphics/Picture.h"
 #include "core/settings/Options.h"
 #include "core/text/Units.h"
 #include "core/ui/Dates.h"
@@ -21,11 +23,13 @@
 #include "platform/nls/CodePages.h"
 #include "platform/printing/Printers.h"
 #include "platform/window/CommDlg.h"
+#include "printing/DuplexPictures.h"
 #include "printing/PrintJob.h"
 #include "printing/PrintPlan.h"
 #include "printing/TwoSideOptions.h"
 #include "printing/TwoSideWizard.h"
 #include "ui/framework/controls/ComboBox.h"
+#include "ui/framework/controls/ExtCtrls.h"
 #include "ui/framework/controls/StdCtrls.h"
 #include "ui/framework/controls/UnicodeEdits.h"
 #include "ui/framework/forms/App.h"
@@ -562,6 +566,15 @@ class TTwoSidePrintFrm : public TStdDlgForm {
                     : FormatMessage("When printing of the %d page(s) is complete, please move the stack of printed "
                                     "pages back into the input tray with the blank side facing %s, then click OK.",
                                     Sheets, facing));
+    // The pictures: blank sheets in the tray, then the stack turned with its blank side up or down.
+    const std::pair<const char*, std::uint8_t> pictures[] = {{"Step1Img", 16},
+                                                             {"Step2Img", (Options.TrayFlags & 1) ? 20 : 24}};
+    for (const auto& [name, code] : pictures)
+      if (auto* image = FindComponentAs<TImage>(name)) {
+        TBitmap picture;
+        ComposeDuplexPicture(picture, code);
+        if (picture.GetWidth() > 0) image->Picture->Assign(&picture);
+      }
     FindComponentAs<TControl>("Step1Page")->WriteVisible(Step == 0);
     FindComponentAs<TControl>("Step2Page")->WriteVisible(Step != 0);
   }

@@ -3,6 +3,9 @@
 
 #include "core/Exceptions.h"
 #include "core/ui/MessageBox.h"
+#include "core/graphics/Bitmap.h"
+#include "core/graphics/Picture.h"
+#include "printing/DuplexPictures.h"
 #include "printing/PrintJob.h"
 #include "ui/framework/controls/ExtCtrls.h"
 #include "ui/framework/controls/StdCtrls.h"
@@ -65,6 +68,23 @@ void TTwoSidePrnOptFrm::AfterLoad() {
   MainLbl = FindComponentAs<TLabel>("MainLbl");
   BackBtn = FindComponentAs<TButton>("BackBtn");
   NextBtn = FindComponentAs<TButton>("NextBtn");
+  // The pictures beside the answers.
+  const auto show = [this](const std::string& Name, const std::function<void(TBitmap&)>& Make) {
+    auto* image = FindComponentAs<TImage>(Name + "Img");
+    if (!image) return;
+    // Clicking the picture chooses its answer.
+    if (auto* radio = FindComponentAs<TRadioButton>(Name + "RadBtn"))
+      image->OnClick = [radio](TObject*) { radio->Click(); };
+    TBitmap picture;
+    Make(picture);
+    if (picture.GetWidth() > 0) image->Picture->Assign(&picture);
+  };
+  const std::pair<const char*, std::uint8_t> composed[] = {{"NonDuplex", 1},        {"Duplex", 3},
+                                                           {"PrintsToTop", 1},      {"PrintsToBtm", 2},
+                                                           {"OutputTopPrinted", 96}, {"OutputTopBlank", 64}};
+  for (const auto& [name, code] : composed) show(name, [code](TBitmap& B) { ComposeDuplexPicture(B, code); });
+  show("Book", [](TBitmap& B) { LoadBindingPicture(B, 1); });
+  show("Tablet", [](TBitmap& B) { LoadBindingPicture(B, 2); });
 }
 
 void TTwoSidePrnOptFrm::Refresh() {

@@ -14,6 +14,14 @@
 #include "document/model/Par.h"
 #include "document/model/TextAccess.h"
 #include "files/LoadDriver.h"
+#include "core/ui/MessageBox.h"
+#include "document/history/Dispatcher.h"
+#include "document/layout/DocLayout.h"
+#include "document/layout/Layout.h"
+#include "document/model/Selection.h"
+#include "operations/Editing.h"
+#include "operations/Hyphenation.h"
+#include "tests/document/layout/FixedMeasurer.h"
 
 namespace {
 
@@ -157,4 +165,65 @@ TEST_F(LineEndHyphenation, ConsecutiveLimit) {
   par->GetLine(0)->Flags |= lnHyphenated;
   EXPECT_TRUE(Points(doc, 8, 4, 2).empty());
   par->ReleaseLines();
+}
+
+// The manual pass over a laid-out paragraph: the line layout's query finds
+// the word that does not fit, how many of its letters fit with a hyphen, and
+// the hyphen chosen in the dialog goes into the word.
+namespace {
+struct TDialogCall {
+  std::u16string Word;
+  std::vector<std::int32_t> Positions;
+  std::int32_t MaxPosition = 0, LineStart = 0;
+};
+std::vector<TDialogCall> DialogCalls;
+
+struct TQuietHost : TMessageBoxHost {
+  std::vector<std::string> Shown;
+  TModalResult RunMessageDialog() override {
+    Shown.push_back(MessageRequest.Text);
+    return mrOk;
+  }
+};
+}  // namespace
+
+TEST_F(LineEndHyphenation, TheManualPassAsksTheLineLayoutWhereTheWordBreaks) {
+  const THyphenationHooks savedHooks = HyphenationHooks();
+  TQuietHost host;
+  TMessageBoxHost* previousHost = SetMessageBoxHost(&host);
+  RegisterEditingWorkers();
+  RegisterHyphenationWorker();
+  InstallLineEndQuery();
+  HyphenationHooks().ShowManualHyphenationDialog = [](const std::u16string& Word, std::int32_t,
+                                                     const std::vector<std::int32_t>& Positions,
+                                                     std::int32_t MaxPosition, std::int32_t LineStart,
+                                                     std::int32_t& Chosen) {
+    DialogCalls.push_back({Word, Positions, MaxPosition, LineStart});
+    Chosen = MaxPosition;
+    return true;
+  };
+  DialogCalls.clear();
+  // Text 1800 twips wide, letters 120 ("i" 60), blanks and hyphens 60: after
+  // "aaaa aaaa " 720 twips are left, "hyphe" and a hyphen take 660.
+  TDoc doc(true);
+  TFixedMeasurer measurer;
+  SetLayoutMeasurer(doc, &measurer);
+  Load(doc, "\\fs24 aaaa aaaa hyphenation", "\\paperw3240\\margl720\\margr720\\hyphauto0");
+  PaginateIfNeeded(doc);
+  ASSERT_GE(doc.GetPar(0)->GetLineCount(), 2);
+  SetSelection(doc, 0, 0, 0, 0, 0);
+  HyphenateManually(doc, THyphenationSettings{});
+  ASSERT_EQ(DialogCalls.size(), 1u);
+  EXPECT_EQ(DialogCalls[0].Word, u"hyphenation");
+  EXPECT_EQ(DialogCalls[0].Positions, std::vector<std::int32_t>{2});
+  EXPECT_EQ(DialogCalls[0].MaxPosition, 5);
+  EXPECT_EQ(DialogCalls[0].LineStart, 0);
+  std::string text(doc.GetPar(0)->CharText.View());
+  if (!text.empty() && text.back() == scParagraphMark) text.pop_back();
+  EXPECT_EQ(text, "aaaa aaaa hyphe\x10nation");
+  ASSERT_FALSE(host.Shown.empty());
+  EXPECT_EQ(host.Shown.back(), "Hyphenation is complete.");
+  DiscardLayout(doc);
+  HyphenationHooks() = savedHooks;
+  SetMessageBoxHost(previousHost);
 }

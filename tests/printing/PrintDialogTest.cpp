@@ -5,25 +5,33 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "core/graphics/Bitmap.h"
+#include "core/graphics/Picture.h"
 #include "core/settings/Options.h"
 #include "core/ui/MessageBox.h"
 #include "core/ui/Scaling.h"
 #include "document/layout/Layout.h"
 #include "document/model/Doc.h"
+#include "document/model/Section.h"
 #include "files/LoadDriver.h"
+#include "formats/images/PictureClasses.h"
 #include "formats/documents/DocumentFormats.h"
 #include "platform/backend/headless/HeadlessBackend.h"
 #include "platform/printing/Printers.h"
 #include "platform/window/WindowExtras.h"
+#include "printing/DuplexPictures.h"
 #include "printing/PrintDialog.h"
 #include "printing/PrintJob.h"
+#include "printing/TwoSideWizard.h"
 #include "tests/support/TestSupport.h"
 #include "ui/framework/controls/ComboBox.h"
+#include "ui/framework/controls/ExtCtrls.h"
 #include "ui/framework/controls/StdCtrls.h"
 #include "ui/framework/controls/UnicodeEdits.h"
 #include "ui/framework/forms/App.h"
@@ -262,4 +270,88 @@ TEST_F(PrintDialogTest, TheTurnOverPromptSaysHowToPutTheStackBack) {
     EXPECT_EQ(caption, "Two-Sided Printing (Laser)");
     EXPECT_TRUE(otherHidden);
   }
+}
+
+// The composed pictures, against what the drawing script composes on its own
+// (resources/tools/make_duplex_pictures.py --golden tests/printing/golden).
+TEST_F(PrintDialogTest, DuplexPicturesAreTheBaseWithTheOverlaysOfTheirCode) {
+  for (const std::uint8_t code : {1, 2, 3, 16, 20, 24, 64, 96}) {
+    SCOPED_TRACE(static_cast<int>(code));
+    TBitmap composed;
+    ComposeDuplexPicture(composed, code);
+    TPNGImage golden;
+    std::ifstream file(testsupport::SourceDir() / "tests/printing/golden" / ("duplex-" + std::to_string(code) + ".png"),
+                       std::ios::binary);
+    golden.LoadFromStream(file);
+    TBitmap* expected = &golden;
+    ASSERT_EQ(composed.GetWidth(), expected->GetWidth());
+    ASSERT_EQ(composed.GetHeight(), expected->GetHeight());
+    int differing = 0;
+    for (std::int32_t y = 0; y < composed.GetHeight(); ++y)
+      for (std::int32_t x = 0; x < composed.GetWidth(); ++x)
+        if (composed.GetCanvas()->ReadPixel(x, y) != expected->GetCanvas()->ReadPixel(x, y)) ++differing;
+    EXPECT_EQ(differing, 0);
+  }
+}
+
+TEST_F(PrintDialogTest, TheWizardAndThePromptShowTheirPictures) {
+  const auto pictureWidth = [](TForm& F, const char* Name) {
+    TGraphic* g = part<TImage>(F, Name).Picture->Graphic();
+    return g ? g->GetWidth() : 0;
+  };
+  std::vector<int> widths;
+  bool duplexChosen = false;
+  TModalDriver wizard([&](TForm& F) {
+    for (const char* name : {"NonDuplexImg", "DuplexImg", "PrintsToTopImg", "PrintsToBtmImg", "OutputTopPrintedImg",
+                             "OutputTopBlankImg", "BookImg", "TabletImg"})
+      widths.push_back(pictureWidth(F, name));
+    // A click on a picture chooses its answer.
+    part<TImage>(F, "DuplexImg").Click();
+    duplexChosen = part<TRadioButton>(F, "DuplexRadBtn").ReadChecked();
+    F.ModalResult = 2;
+  });
+  TTwoSideOptions options;
+  EXPECT_FALSE(ShowTwoSidePrnOptions(options, "Laser"));
+  EXPECT_EQ(widths, (std::vector<int>{128, 128, 128, 128, 128, 128, 96, 96}));
+  EXPECT_TRUE(duplexChosen);
+  // The prompt between the passes: the stack turned blank side up.
+  std::uint32_t shown = 0, expected = 0;
+  TBitmap up;
+  ComposeDuplexPicture(up, 20);
+  expected = up.GetCanvas()->ReadPixel(110, 70);
+  TModalDriver prompt([&](TForm& F) {
+    auto* g = dynamic_cast<TBitmap*>(part<TImage>(F, "Step2Img").Picture->Graphic());
+    if (g) shown = g->GetCanvas()->ReadPixel(110, 70);
+    F.ModalResult = 2;
+  });
+  EXPECT_FALSE(ShowTwoSidePrintStep("Laser", 2, 1, TTwoSideOptions{0, 0, 1}));
+  EXPECT_EQ(shown, expected);
+}
+
+// Two-sided printing asks about the paper in the tray only for pages that are
+// neither US Letter nor A4.
+TEST_F(PrintDialogTest, ThePaperQuestionOnlyOffLetterAndA4) {
+  const struct {
+    const char* Name;
+    std::int32_t Width, Height;
+    bool Asked;
+  } cases[] = {
+      {"US Letter", 12240, 15840, false},
+      {"A4", 11905, 16838, false},
+      {"A4 landscape", 16838, 11905, false},
+      {"A5", 8391, 11906, true},
+  };
+  TPageParams& page = Doc->GetSectionOfPage(0)->PageParams;
+  const TPageParams saved = page;
+  for (const auto& c : cases) {
+    page.PageWidth = c.Width;
+    page.PageHeight = c.Height;
+    Host.Texts.clear();
+    // The recording host answers OK (Ignore): the job goes on with the page's own size.
+    EXPECT_FALSE(CheckPaperSizeForTwoSided(*Doc)) << c.Name;
+    EXPECT_EQ(!Host.Texts.empty(), c.Asked) << c.Name;
+    if (c.Asked && !Host.Texts.empty())
+      EXPECT_EQ(Host.Texts[0].rfind("Quillora has detected potential problems regarding the page size", 0), 0u);
+  }
+  page = saved;
 }

@@ -97,6 +97,7 @@ void InstallEngineServices() {
   CommandRunners().HyphenateManually = [](TDoc& Doc, const THyphenationSettings& Settings) {
     HyphenateManually(Doc, Settings);
   };
+  InstallLineEndQuery();
   InstallSharedGlyphServices();
   RegisterDocumentFormats();
   InstallCommandSystem();

@@ -1,0 +1,214 @@
+// A private CUPS server (configuration, socket, spool and logs in a temporary
+// folder, CUPS_SERVER naming the socket) with one queue whose device is a
+// file: the program finds the queue, its paper margins reach the margin
+// check, and a printed document arrives as one PDF with its pages.
+#include <gtest/gtest.h>
+
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+#include <algorithm>
+
+#include "core/settings/Options.h"
+#include "core/ui/MessageBox.h"
+#include "document/layout/Layout.h"
+#include "document/model/Doc.h"
+#include "document/model/Section.h"
+#include "files/LoadDriver.h"
+#include "formats/documents/DocumentFormats.h"
+#include "platform/printing/Printers.h"
+#include "printing/DocPrint.h"
+#include "printing/PrintJob.h"
+#include "tests/printing/PdfTools.h"
+#include "tests/support/TestSupport.h"
+
+namespace fs = std::filesystem;
+extern char** environ;
+
+namespace {
+
+const char* const cupsd = "/usr/sbin/cupsd";
+
+// A queue of A4 and US Letter paper with half-inch margins whose jobs pass
+// unchanged to its device through a filter that copies them (FILTER stands
+// for its path: no filters are installed with the server itself).
+const char* const ppd = R"ppd(*PPD-Adobe: "4.3"
+*FormatVersion: "4.3"
+*FileVersion: "1.0"
+*LanguageVersion: English
+*LanguageEncoding: ISOLatin1
+*PCFileName: "TEST.PPD"
+*Manufacturer: "Test"
+*Product: "(Test)"
+*ModelName: "Test file printer"
+*ShortNickName: "Test file printer"
+*NickName: "Test file printer"
+*PSVersion: "(3010.000) 0"
+*LanguageLevel: "3"
+*ColorDevice: True
+*DefaultColorSpace: RGB
+*FileSystem: False
+*Throughput: "1"
+*LandscapeOrientation: Plus90
+*cupsFilter2: "application/pdf application/vnd.cups-pdf 0 FILTER"
+*OpenUI *PageSize/Media Size: PickOne
+*OrderDependency: 10 AnySetup *PageSize
+*DefaultPageSize: A4
+*PageSize A4/A4: "<</PageSize[595 842]/ImagingBBox null>>setpagedevice"
+*PageSize Letter/US Letter: "<</PageSize[612 792]/ImagingBBox null>>setpagedevice"
+*CloseUI: *PageSize
+*OpenUI *PageRegion/Media Size: PickOne
+*OrderDependency: 10 AnySetup *PageRegion
+*DefaultPageRegion: A4
+*PageRegion A4/A4: "<</PageSize[595 842]/ImagingBBox null>>setpagedevice"
+*PageRegion Letter/US Letter: "<</PageSize[612 792]/ImagingBBox null>>setpagedevice"
+*CloseUI: *PageRegion
+*DefaultImageableArea: A4
+*ImageableArea A4/A4: "36 36 559 806"
+*ImageableArea Letter/US Letter: "36 36 576 756"
+*DefaultPaperDimension: A4
+*PaperDimension A4/A4: "595 842"
+*PaperDimension Letter/US Letter: "612 792"
+)ppd";
+
+void write(const fs::path& File, const std::string& Text) { std::ofstream(File, std::ios::binary) << Text; }
+
+class TRecordingHost : public TMessageBoxHost {
+ public:
+  std::vector<std::string> Texts;
+  TModalResult Answer = mrNo;
+  TModalResult RunMessageDialog() override {
+    Texts.push_back(MessageRequest.Text);
+    return Answer;
+  }
+};
+
+class PrintingInterop : public ::testing::Test {
+ protected:
+  fs::path Dir;
+  fs::path Output;
+  pid_t Server = 0;
+  TRecordingHost Host;
+  TMessageBoxHost* SavedHost = nullptr;
+
+  void SetUp() override {
+    if (!fs::exists(cupsd)) GTEST_SKIP() << cupsd << " is not installed";
+    // A short folder: the socket's path must fit a socket address.
+    Dir = fs::path("/tmp") / ("qcups-" + std::to_string(getpid()));
+    fs::remove_all(Dir);
+    for (const char* sub : {"spool", "tmp", "cache", "state", "log", "ppd", "out"}) fs::create_directories(Dir / sub);
+    // The server writes the job as its own user.
+    for (const char* sub : {"tmp", "out"}) fs::permissions(Dir / sub, fs::perms::all | fs::perms::sticky_bit);
+    Output = Dir / "out" / "job.pdf";
+    const std::string d = Dir.string();
+    write(Dir / "cups-files.conf", "ServerRoot " + d + "\nRequestRoot " + d + "/spool\nTempDir " + d +
+                                       "/tmp\nCacheDir " + d + "/cache\nStateDir " + d + "/state\nErrorLog " + d +
+                                       "/log/error_log\nAccessLog " + d + "/log/access_log\nPageLog " + d +
+                                       "/log/page_log\nFileDevice Yes\nSandboxing Relaxed\nUser lp\nGroup lp\n"
+                                       "SystemGroup root\n");
+    write(Dir / "cupsd.conf", "Listen " + d + "/cups.sock\nLogLevel info\nWebInterface No\nBrowsing No\n"
+                                  "DefaultAuthType None\n<Location />\n  Order allow,deny\n  Allow all\n"
+                                  "</Location>\n");
+    const fs::path filter = Dir / "bin" / "copy";
+    fs::create_directories(filter.parent_path());
+    write(filter, "#!/bin/sh\nif [ -n \"$6\" ]; then exec cat \"$6\"; else exec cat; fi\n");
+    fs::permissions(filter, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                                fs::perms::others_read | fs::perms::others_exec);
+    std::string description = ppd;
+    description.replace(description.find("FILTER"), 6, filter.string());
+    write(Dir / "ppd" / "Test.ppd", description);
+    write(Dir / "printers.conf", "<DefaultPrinter Test>\nInfo Test printer\nMakeModel Test file printer\n"
+                                 "DeviceURI file://" + Output.string() + "\nState Idle\nAccepting Yes\nShared No\n"
+                                 "</DefaultPrinter>\n");
+    std::string conf = (Dir / "cupsd.conf").string(), files = (Dir / "cups-files.conf").string();
+    std::string program = cupsd, foreground = "-f", c = "-c", s = "-s";
+    char* argv[] = {program.data(), foreground.data(), c.data(), conf.data(), s.data(), files.data(), nullptr};
+    ASSERT_EQ(posix_spawn(&Server, cupsd, nullptr, nullptr, argv, environ), 0);
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (!fs::exists(Dir / "cups.sock") && std::chrono::steady_clock::now() < until)
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    ASSERT_TRUE(fs::exists(Dir / "cups.sock")) << "the private CUPS server did not start";
+    setenv("CUPS_SERVER", (Dir / "cups.sock").c_str(), 1);
+    RegisterDocumentFormats();
+    SavedHost = SetMessageBoxHost(&Host);
+  }
+  void TearDown() override {
+    PrintHooks() = TPrintHooks{};
+    if (SavedHost) SetMessageBoxHost(SavedHost);
+    unsetenv("CUPS_SERVER");
+    if (Server > 0) {
+      kill(Server, SIGTERM);
+      int status = 0;
+      waitpid(Server, &status, 0);
+    }
+    std::error_code ec;
+    if (!Dir.empty()) fs::remove_all(Dir, ec);
+  }
+
+  std::unique_ptr<TDoc> load(const std::string& Name) {
+    auto doc = std::make_unique<TDoc>(false);
+    doc->EnsureFinalMark = 1;
+    doc->NoCopyQuestion = 1;
+    TDocOpeningOptions o;
+    o.FileName = (testsupport::SourceDir() / "tests/fixtures/printing" / Name).string();
+    o.Format = dfDetect;
+    EXPECT_TRUE(LoadDocument(*doc, o));
+    PaginateIfNeeded(*doc);
+    return doc;
+  }
+};
+
+}  // namespace
+
+TEST_F(PrintingInterop, TheQueueGetsOnePdfAndItsMarginsReachTheMarginCheck) {
+  const std::vector<std::string> printers = EnumPrinterNames();
+  ASSERT_NE(std::find(printers.begin(), printers.end(), "Test"), printers.end());
+  EXPECT_EQ(GetDefaultPrinterName(), "Test");
+  // Half an inch of the A4 paper is out of reach on every side.
+  DEVMODE settings{};
+  ASSERT_TRUE(DocumentProperties("Test", settings));
+  RECT margins{};
+  ASSERT_TRUE(GetPrinterMinMargins("Test", settings, margins));
+  EXPECT_NEAR(margins.left, 720, 2);
+  EXPECT_NEAR(margins.top, 720, 2);
+  // The fixture's margins are a quarter of an inch: the check asks, No keeps the size.
+  auto doc = load("sections.rtf");
+  for (std::int32_t i = 0; i < doc->Sections->Count; ++i) {
+    TPageParams& p = doc->Sections->Get<TSection>(i)->PageParams;
+    p.LeftMargin = p.RightMargin = p.TopMargin = p.BottomMargin = 360;
+  }
+  PrintHooks().ShowPrintDialog = [](TDoc&, TPrintJob& J) {
+    J.PrinterName = "Test";
+    DocumentProperties(J.PrinterName, J.Settings);
+    return true;
+  };
+  Host.Answer = mrNo;
+  PrintDocument(*doc);
+  ASSERT_FALSE(Host.Texts.empty());
+  EXPECT_EQ(Host.Texts[0].rfind("The margins of section 1 are set outside", 0), 0u) << Host.Texts[0];
+  // The job reaches the queue's file: one PDF with the document's pages.
+  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  std::string pages;
+  while (std::chrono::steady_clock::now() < until) {
+    if (fs::exists(Output) && fs::file_size(Output) > 0) {
+      pages = printtest::run("pdfinfo '" + Output.string() + "' 2>/dev/null | sed -n 's/^Pages: *//p'");
+      while (!pages.empty() && (pages.back() == '\n' || pages.back() == ' ')) pages.pop_back();
+      if (!pages.empty()) break;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  }
+  EXPECT_EQ(pages, std::to_string(doc->Pages->Count)) << testsupport::ReadFile(Dir / "log" / "error_log");
+  ASSERT_FALSE(pages.empty());
+  const std::string text = printtest::text(Output);
+  for (const char* word : {"Alpha", "Beta", "Gamma", "Delta"}) EXPECT_NE(text.find(word), std::string::npos) << word;
+}
