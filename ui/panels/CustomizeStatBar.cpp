@@ -2,36 +2,12 @@
 #include "ui/panels/CustomizeStatBar.h"
 
 #include "core/settings/Options.h"
+#include "core/texts/UITexts.h"
 #include "ui/commands/FormatCommandSupport.h"
 #include "ui/framework/controls/ProgramLists.h"
 #include "ui/framework/forms/DlgButtons.h"
 
-namespace {
-
-// The items in bit order of the panel set.
-constexpr const char* ItemNames[StatusBarItemCount] = {
-    "Caret position (page and section)",
-    "Caret position (line and column)",
-    "Modified",
-    "Insert/Overwrite mode",
-    "Status icons",
-    "Current language",
-    "Spellcheck status",
-    "Characters without spaces",
-    "Characters with spaces",
-    "Words",
-    "File size",
-    "Writing time",
-    "Writing speed",
-    "Writing target",
-    "Draft View",
-    "Draft View (wrap to window)",
-    "Print Layout View",
-    "Zoom slider",
-    "Zoom",
-};
-
-}  // namespace
+static_assert(std::tuple_size_v<decltype(StatusPanelNames)> == StatusBarItemCount, "one name for each item of the panel set");
 
 const TClassInfo& TCustomizeStatusBar::StaticClass() {
   static const TClassInfo info{"TCustomizeStatusBar", &TStdDlgForm::StaticClass(), nullptr, {}};
@@ -45,7 +21,7 @@ void TCustomizeStatusBar::AfterLoad() {
   ChkLstBx = FindComponentAs<TCheckListBox>("ChkLstBx");
   SavedItems = Options.View.SBarPanels3;
   for (std::int32_t i = 0; i < StatusBarItemCount; ++i) {
-    ChkLstBx->Items->Add(ItemNames[i]);
+    ChkLstBx->Items->Add(std::string(StatusPanelNames[static_cast<std::size_t>(i)]));
     ChkLstBx->SetChecked(i, (SavedItems >> i) & 1 ? 1 : 0);
   }
   ChkLstBx->OnClickCheck = [this](TObject* s) { ChkLstBxClickCheck(s); };

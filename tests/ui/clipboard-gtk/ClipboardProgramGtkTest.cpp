@@ -113,7 +113,8 @@ TEST_F(ClipboardProgramGtk, CopyCutAndPasteWorkInEveryNewSession) {
     SCOPED_TRACE("session " + std::to_string(run));
     const pid_t pid = StartFresh(run);
     ASSERT_GT(pid, 0);
-    const std::string line = "line " + std::to_string(run);
+    // Capitalised as AutoCorrect would make the start of a sentence.
+    const std::string line = "Line " + std::to_string(run);
 
     // Copy: xclip reads it; paste puts it on the next line.
     Type(line);
