@@ -1,6 +1,6 @@
 // The Options dialog under an X server: Tools > Settings opens it; on the
 // Colors page a chosen scheme recolours the window at once, and Cancel puts
-// back exactly the colours of before.
+// back the colours of before.
 #include <gtest/gtest.h>
 
 #include <signal.h>
@@ -75,7 +75,10 @@ TEST(OptionsGtk, ASchemeIsPreviewedAndCancelRestoresTheColours) {
   EXPECT_TRUE(WaitUntil([&] { return Output("xdotool search --onlyvisible --name '^Options$'").empty(); }, 10));
   Pause(800);
   const TPicture after = Screen(shots, "cancelled");
-  EXPECT_EQ(Differences(before, after), 0u) << "Cancel did not restore the colours";
+  // The caret blinks, so it may be drawn in one picture and not in the other:
+  // a caret's worth of pixels may differ, a scheme left behind recolours the window.
+  constexpr std::size_t CaretPixels = 200;
+  EXPECT_LE(Differences(before, after), CaretPixels) << "Cancel did not restore the colours";
   kill(pid, SIGTERM);
   WaitFor(pid, 30);
 }
