@@ -13,6 +13,7 @@
 #include "ui/dialogs/document/ConvertNotes.h"
 #include "ui/dialogs/document/DocumentDialogs.h"
 #include "ui/dialogs/document/Footnotes.h"
+#include "ui/framework/controls/ComCtrls.h"
 #include "ui/framework/controls/ComboBox.h"
 #include "ui/framework/controls/Edits.h"
 #include "ui/framework/controls/StdCtrls.h"
@@ -100,6 +101,8 @@ TEST_F(FootnoteDialog, ModesShowTheirButtons) {
     EXPECT_EQ(form->ApplyCmbBx->ReadVisible(), c.ApplyRow);
     EXPECT_EQ(form->ConvertBtn->ReadVisible(), c.Convert);
     EXPECT_EQ(form->ApplyBtn->GetText(), c.ApplyCaption);
+    // The start number's arrows move up with it when rows above close up.
+    EXPECT_EQ(form->StartAtUpDnEdt->UpDown->Top, form->StartAtUpDnEdt->Top);
     form->Free();
   }
 }
@@ -187,4 +190,20 @@ TEST_F(FootnoteDialog, NoteOptionsApplyWithoutInserting) {
   EXPECT_EQ(doc->Sections->Get<TSection>(0)->EndnoteSettings.StartNumber, 4);
   doc->UndoStep(true);
   EXPECT_EQ(doc->Sections->Get<TSection>(0)->EndnoteSettings.StartNumber, 1);
+}
+
+TEST_F(FootnoteDialog, TheThreeModesLookAsReviewed) {
+  Open(WithFootnote);
+  const struct {
+    bool OptionsMode, SectionMode;
+    const char* Image;
+  } cases[] = {{false, false, "notes-dialog-insert.png"},
+               {true, false, "notes-dialog-options.png"},
+               {false, true, "notes-dialog-section.png"}};
+  for (const auto& c : cases) {
+    TFootnoteFrm* form = Form(TNoteDialogData{}, c.OptionsMode, c.SectionMode);
+    form->Show();
+    ExpectLooks(*form, c.Image);
+    form->Free();
+  }
 }

@@ -10,6 +10,7 @@
 #include "core/ui/Scaling.h"
 #include "platform/backend/headless/HeadlessBackend.h"
 #include "platform/window/WindowExtras.h"
+#include "tests/platform/controls/GoldenImages.h"
 #include "tests/ui/commands/CommandTestSupport.h"
 #include "ui/framework/forms/App.h"
 #include "ui/framework/forms/DlgButtons.h"
@@ -47,6 +48,17 @@ inline void ClickRow(TForm& Form, std::uint8_t Kind) {
   auto* dialog = dynamic_cast<TStdDlgForm*>(&Form);
   ASSERT_TRUE(dialog && dialog->Buttons && dialog->Buttons->ButtonsByKind[Kind]) << "no dialog button " << int(Kind);
   dialog->Buttons->ButtonsByKind[Kind]->Click();
+}
+
+// Compares a window, once everything pending is painted, with its reviewed
+// image (QUILLORA_UPDATE_GOLDEN=1 writes the images anew).
+inline void ExpectLooks(TWinControl& Window, const std::string& Image) {
+  PumpPendingMessages();
+  Window.Repaint();
+  PumpPendingMessages();
+  cairo_surface_t* pixels = GetWindowPixels(Window.Handle);
+  ASSERT_NE(pixels, nullptr) << Image;
+  golden::Expect(pixels, Image);
 }
 
 class TDialogTest : public cmdtest::TCommandTest {

@@ -12,7 +12,6 @@
 #include "operations/FieldResults.h"
 #include "operations/PageNumbers.h"
 #include "operations/PictureFormat.h"
-#include "tests/platform/controls/GoldenImages.h"
 #include "tests/ui/insdialogs/DialogTestSupport.h"
 #include "ui/commands/HotKeys.h"
 #include "ui/commands/InsertionCommands.h"
@@ -35,16 +34,6 @@
 using namespace dlgtest;
 
 namespace {
-
-// The pixels of a window once everything pending is painted.
-void ExpectLooks(TWinControl& Window, const std::string& Name) {
-  PumpPendingMessages();
-  Window.Repaint();
-  PumpPendingMessages();
-  cairo_surface_t* pixels = GetWindowPixels(Window.Handle);
-  ASSERT_NE(pixels, nullptr) << Name;
-  golden::Expect(pixels, Name);
-}
 
 class FormImages : public TDialogTest {
  protected:

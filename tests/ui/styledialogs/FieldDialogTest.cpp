@@ -110,3 +110,24 @@ TEST_F(FieldDialog, TwoPageReferencesKeepTheirOwnBookmarks) {
   EXPECT_EQ(instructions(ftPageRef), (std::vector<std::u16string>{u"PAGEREF \"First\" \\h \\* MERGEFORMAT",
                                                                  u"PAGEREF \"Second\" \\h \\* MERGEFORMAT"}));
 }
+
+TEST_F(FieldDialog, TheDateStyleAndNoteReferenceRowsLookAsReviewed) {
+  Open("One{\\chftn{\\footnote \\chftn A note}} two");
+  // The creation date's row shows the document's own date, not today's.
+  constexpr std::int32_t RowDate = 10, RowStyleRef = 22;
+  doc->Props.Created = 43904.5;  // 14 March 2020, noon
+  const struct {
+    std::int32_t Row;
+    const char* Image;
+  } cases[] = {{RowDate, "field-dialog-date.png"},
+               {RowStyleRef, "field-dialog-style-reference.png"},
+               {RowNoteRef, "field-dialog-note-reference.png"}};
+  for (const auto& c : cases) {
+    TModalDriver driver([&](TForm& F) {
+      chooseRow(fieldForm(F), c.Row);
+      ExpectLooks(F, c.Image);
+      ClickRow(F, dbCancel);
+    });
+    Run(InsertField);
+  }
+}

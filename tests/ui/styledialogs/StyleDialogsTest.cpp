@@ -282,3 +282,15 @@ TEST_F(StyleDialogs, TheStylesPageDeletesThroughTheSharedRoutine) {
   EXPECT_EQ(info->DeletedStyles->GetInt(0), 1);
   EXPECT_FALSE(CommandRunners().DeleteStyle(*info, 0));
 }
+
+TEST_F(StyleDialogs, TheStyleListLooksAsReviewedAsTreeAndAsList) {
+  TModalDriver driver([](TForm& F) {
+    auto& form = editor(F);
+    form.TreeBtn->WriteChecked(true);
+    ExpectLooks(F, "style-list-tree.png");
+    form.ListBtn->WriteChecked(true);
+    ExpectLooks(F, "style-list-list.png");
+    ClickRow(F, dbCancel);
+  });
+  Run(StyleCommand);
+}

@@ -42,7 +42,10 @@ int indexOf(const std::array<std::int32_t, N>& Values, std::int32_t Value) {
 }
 
 void moveUp(TControl* Control, std::int32_t By) {
-  if (Control) Control->WriteTop(Control->Top - By);
+  if (!Control) return;
+  Control->WriteTop(Control->Top - By);
+  // An up-down edit's arrows are a control of their own beside it.
+  if (auto* edit = dynamic_cast<TUpDownEdit*>(Control)) edit->AttachUpDown();
 }
 
 // The reference formats the next note settings take; the note worker reads
