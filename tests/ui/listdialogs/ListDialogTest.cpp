@@ -408,3 +408,26 @@ TEST_F(ListDialog, ThePictureSizePresetIsTheNaturalSize) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(ListDialog, TheThreeKindsLookAsReviewed) {
+  Open("text");
+  TAutoList bullets;
+  bullets.AssignLevels(*galleryList(65538));
+  auto* form = OpenForm(&bullets, 0);
+  form->Show();
+  const struct {
+    std::int32_t Kind;
+    const char* Image;
+  } cases[] = {{lkBulleted, "list-dialog-bulleted.png"},
+               {lkNumbered, "list-dialog-numbered.png"},
+               {lkOutline, "list-dialog-outline.png"}};
+  for (const auto& c : cases) {
+    form->SelectKind(c.Kind);
+    ExpectLooks(*form, c.Image);
+  }
+  form->Free();
+}
+
+}  // namespace

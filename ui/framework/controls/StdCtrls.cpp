@@ -958,8 +958,25 @@ void TLabel::AdjustBounds() {
   if (caption.empty()) return;
   HDC dc = ScreenDC();
   HGDIOBJ old = SelectObject(dc, Font->GetHandle());
+  // A caption of several lines is as wide as its widest line and as high as
+  // all of them.
   SIZE size{};
-  GetTextExtentPoint32A(dc, caption.c_str(), static_cast<int>(caption.size()), &size);
+  std::size_t start = 0;
+  while (start <= caption.size()) {
+    std::size_t end = caption.find_first_of("\r\n", start);
+    if (end == std::string::npos) end = caption.size();
+    SIZE line{};
+    GetTextExtentPoint32A(dc, caption.c_str() + start, static_cast<int>(end - start), &line);
+    if (end == start) {
+      // An empty line is as high as any other.
+      GetTextExtentPoint32A(dc, "X", 1, &line);
+      line.cx = 0;
+    }
+    size.cx = std::max(size.cx, line.cx);
+    size.cy += line.cy;
+    if (end < caption.size() && caption[end] == '\r' && end + 1 < caption.size() && caption[end + 1] == '\n') ++end;
+    start = end + 1;
+  }
   SelectObject(dc, old);
   SetBounds(Left, Top, size.cx + 4 * GetSystemMetrics(SM_CXBORDER), size.cy + 4 * GetSystemMetrics(SM_CYBORDER));
 }
