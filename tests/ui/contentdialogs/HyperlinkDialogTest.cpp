@@ -343,3 +343,23 @@ TEST_F(HyperlinkDialog, RelativePathsSettingIsKeptAtOnce) {
   EXPECT_EQ(u8(form->URLEdt->GetTextW()), "a.rtf");
   form->Free();
 }
+
+TEST_F(HyperlinkDialog, InsertingAndEditingLookAsReviewed) {
+  Open("see {\\field{\\*\\fldinst HYPERLINK \"old.rtf\" \\\\l \"part\" \\\\o \"hint\"}{\\fldrslt old text}} end\\par");
+  const struct {
+    std::int32_t Command;
+    std::int32_t Offset;
+    const char* Image;
+  } cases[] = {{4540, 1, "hyperlink-dialog-insert.png"}, {4541, 6, "hyperlink-dialog-edit.png"}};
+  for (const auto& c : cases) {
+    CaretTo(0, c.Offset);
+    bool looked = false;
+    TModalDriver driver([&](TForm& Form) {
+      ExpectLooks(Form, c.Image);
+      looked = true;
+      ClickRow(Form, dbCancel);
+    });
+    Run(c.Command);
+    EXPECT_TRUE(looked) << c.Image;
+  }
+}

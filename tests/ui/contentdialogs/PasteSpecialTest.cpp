@@ -158,3 +158,14 @@ TEST_F(PasteSpecial, TheChosenFormatIsKeptAndPasted) {
   CommandHooks() = savedHooks;
   CommandRunners() = savedRunners;
 }
+
+TEST_F(PasteSpecial, LooksAsReviewedWithTextAndRichText) {
+  Foreign({{"text/plain;charset=utf-8", "words"}, {"text/rtf", "{\\rtf1 words}"}});
+  GetClipboardSequenceNumber();
+  Options.Internal.PasteSpec_Fmt = 0;
+  auto* form = CreateForm<TPasteSpecialForm>(nullptr);
+  form->JoinClipboardChain();
+  form->Show();
+  dlgtest::ExpectLooks(*form, "paste-special-dialog.png");
+  form->Free();
+}

@@ -10,6 +10,7 @@
 #include "core/settings/Options.h"
 #include "core/ui/Folders.h"
 #include "document/layout/Layout.h"
+#include "operations/FieldResults.h"
 #include "tests/support/TestSupport.h"
 #include "tests/ui/insdialogs/DialogTestSupport.h"
 #include "ui/commands/NavigationCommands.h"
@@ -48,6 +49,7 @@ class TocDialog : public TDialogTest {
     ResetProgramFolders();
     EnsureTemplatesFolder();
     savedToc = Options.Internal.TOC;
+    RegisterFieldResultWorkers();
     PlugNavigationCommands(Commands());
     InstallContentDialogs();
   }
@@ -216,4 +218,11 @@ TEST_F(TocDialog, AModifyKeepsTheNextTablesChoicesButTheTemplate) {
   EXPECT_EQ(Options.Internal.TOC.Levels, 5);
   EXPECT_EQ(Options.Internal.TOC.ShowTitle, 1);
   EXPECT_EQ(Options.Internal.TOC.Template, "Dots.rtf");
+}
+
+TEST_F(TocDialog, LooksAsReviewedWithItsPreview) {
+  auto* form = Dialog();
+  form->Show();
+  ExpectLooks(*form, "toc-dialog.png");
+  form->Free();
 }

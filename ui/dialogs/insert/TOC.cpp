@@ -8,12 +8,14 @@
 #include "core/graphics/ServiceBitmap.h"
 #include "core/text/Colors.h"
 #include "document/history/Dispatcher.h"
+#include "document/layout/Layout.h"
 #include "document/model/Doc.h"
 #include "document/model/ModeFlags.h"
 #include "document/model/Selection.h"
 #include "document/model/Styles.h"
 #include "document/paint/DocPaint.h"
 #include "files/LoadDriver.h"
+#include "operations/FieldResults.h"
 #include "platform/gdi/Gdi.h"
 #include "ui/framework/controls/ComboBox.h"
 #include "ui/framework/controls/ExtCtrls.h"
@@ -189,6 +191,10 @@ void TTOCForm::PaintPreview(TObject*) {
     TGenerateTOC_Options options = Record;
     std::uint8_t updateInPlace = 0;
     if (IsOperationAvailable(okTableOfContents)) doc->PerformOperation(okTableOfContents, {&options, &updateInPlace});
+    // The entries' page numbers are known once every sample page is laid
+    // out; the first page is then laid out again with them.
+    RefreshFields(*doc, nullptr, nullptr);
+    PaginateRange(*doc, 0, 0);
     TServiceBitmap surface;
     doc->PushFlag(mfRenderingPreview);
     const bool rendered = RenderPage(*doc, 0, 100, surface);
