@@ -47,7 +47,8 @@ std::vector<char> bmp(int W, int H) {
   put(34, static_cast<std::uint32_t>(row * H), 4);
   put(38, 2835, 4);
   put(42, 2835, 4);
-  put(46, 0, 8);
+  put(46, 0, 4);
+  put(50, 0, 4);
   return b;
 }
 
