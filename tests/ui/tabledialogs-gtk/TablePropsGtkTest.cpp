@@ -62,7 +62,10 @@ TEST(TablePropsGtk, TheDialogCentresTheTable) {
   ASSERT_FALSE(dialog.empty()) << "no Table Properties dialog";
   Pause(1500);
   Screen(shots, "table-properties-table");
+  // "Center" gets the focus and is pressed.
   Output("xdotool key alt+c");
+  Pause(300);
+  Output("xdotool key space");
   Pause(500);
   // The Borders page: the fifth.
   for (int i = 0; i < 4; ++i) {
