@@ -19,6 +19,7 @@
 #include "operations/LocationPreview.h"
 #include "ui/commands/CommandManager.h"
 #include "ui/commands/CommandRunners.h"
+#include "ui/docwindow/DocForm.h"
 #include "ui/framework/controls/ComboBox.h"
 #include "ui/framework/controls/StdCtrls.h"
 #include "ui/framework/controls/ToolbarAppearance.h"
@@ -319,6 +320,7 @@ void TListManager::SelectList() {
     SetSelection(*doc, f->StartPos.Par, f->StartPos.Offset, f->EndPos.Par, f->EndPos.Offset, ssAddFragment);
   }
   CaretToSelectionStart(*doc);
+  if (doc->Form && doc->Form->CanFocus()) doc->Form->SetFocus();
 }
 
 void RefreshListPage(TListManager& Page) {
