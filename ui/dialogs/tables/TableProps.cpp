@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
+#include <set>
 
 #include "core/settings/Options.h"
 #include "core/settings/OptionsHolder.h"
@@ -18,6 +19,7 @@
 #include "document/model/Doc.h"
 #include "document/model/Section.h"
 #include "document/model/Selection.h"
+#include "document/model/TableRow.h"
 #include "document/model/TableStructure.h"
 #include "document/model/TextPos.h"
 #include "files/SaveCommands.h"
@@ -235,9 +237,24 @@ void TTablePropsForm::Setup(TDoc& Doc, const std::vector<TTableRow*>& Rows,
   RowPars = FirstPars;
   EditedRows.Rows.clear();
   EditedRows.Numbers.clear();
+  EditedRows.Rows.reserve(Rows.size());
+  // Row numbers from the table's rows, found by their first paragraph.
+  std::vector<std::pair<std::int32_t, std::int32_t>> starts;  // first paragraph, number
+  if (!FirstPars.empty()) {
+    TFragment range;
+    TList& tableRows = GetCachedTableRows(Doc, FirstPars.front(), range);
+    for (std::int32_t k = 0; k < tableRows.Count; ++k)
+      starts.emplace_back(tableRows.Get<TTableRow>(k)->Range.StartPos.Par, k);
+    std::sort(starts.begin(), starts.end());
+  }
   for (std::size_t i = 0; i < Rows.size(); ++i) {
     EditedRows.Rows.push_back(Rows[i]->Values);
-    EditedRows.Numbers.push_back(i < FirstPars.size() ? GetRowNumber(Doc, FirstPars[i]) : static_cast<std::int32_t>(i));
+    std::int32_t number = static_cast<std::int32_t>(i);
+    if (i < FirstPars.size()) {
+      const auto it = std::lower_bound(starts.begin(), starts.end(), std::pair{FirstPars[i], -1});
+      number = it != starts.end() && it->first == FirstPars[i] ? it->second : GetRowNumber(Doc, FirstPars[i]);
+    }
+    EditedRows.Numbers.push_back(number);
   }
   spans = originalSpans = GetColumnSpans(EditedRows);
   unit = ::Options.General.Measurements;
@@ -305,13 +322,13 @@ void TTablePropsForm::readSelection() {
   currentSpans.clear();
   if (!TableDoc) return;
   TDoc& doc = *TableDoc;
+  std::set<std::pair<std::int32_t, std::int32_t>> seen;
   for (std::int32_t par : GetSelectedCellStarts(doc)) {
     if (IsRowEndPar(doc, par)) continue;
     const std::int32_t row = rowIndexOf(GetTableRow(doc, par));
     const std::int32_t cell = GetCellNumber(doc, par);
     if (row < 0 || cell < 0 || cell >= cellCount(EditedRows.Rows[static_cast<std::size_t>(row)])) continue;
-    const TCellRef ref{row, cell};
-    if (std::find(selected.begin(), selected.end(), ref) == selected.end()) selected.push_back(ref);
+    if (seen.insert({row, cell}).second) selected.push_back(TCellRef{row, cell});
   }
   for (TTableRow* row : GetTouchedRows(doc).Rows) {
     const std::int32_t i = rowIndexOf(row);
