@@ -161,7 +161,8 @@ TListManager::TListManager(TComponent* AOwner) : TCustomControl(AOwner) {
   ListBox->OnDrawItem = [this](TWinControl*, std::int32_t i, RECT r, TOwnerDrawState s) { DrawItem(i, r, s); };
   ListBox->OnDblClick = [](TObject*) { CommandManager().Execute(cmSelectList); };
   ListBox->OnClick = [this](TObject*) {
-    if (ShownDoc) stateOf(*ShownDoc).Highlighted = HighlightedList();
+    if (!ShownDoc || ShownDoc != GetActiveDoc()) return;
+    stateOf(*ShownDoc).Highlighted = HighlightedList();
     if (LocationPreviewState(*ShownDoc) != 0) KeepPreviewLocation(*ShownDoc, false);
   };
   ListBox->OnMouseMove = [this](TObject*, TShiftState, int, int Y) { HoverAt(Y); };
