@@ -16,6 +16,7 @@
 #include "document/model/Styles.h"
 #include "document/model/TableStructure.h"
 #include "operations/ListNumbering.h"
+#include "operations/ListOperations.h"
 #include "operations/LocationPreview.h"
 #include "ui/commands/CommandManager.h"
 #include "ui/commands/CommandRunners.h"
@@ -263,8 +264,20 @@ void TListManager::DrawItem(std::int32_t Index, RECT R, std::uint16_t State) {
       }
     if (PreviewMetrics.size() < Copies.size()) PreviewMetrics.resize(Copies.size());
     TListPreviewMetrics& metrics = PreviewMetrics[static_cast<std::size_t>(Index)];
-    DrawListPreview(Copies[static_cast<std::size_t>(Index)].get(), NoPreviewLevel, *doc, c, preview, AutoPreviewRows, 0,
-                    &options, &metrics, pageBackground());
+    // The preview shows the indents the list's paragraphs have in the document.
+    TAutoList& copy = *Copies[static_cast<std::size_t>(Index)];
+    const auto kept = copy.LevelDefs;
+    TParFormat parFormats[9];
+    TCharFormat charFormats[9];
+    GetListLevelFormats(*doc, *options.List, parFormats, charFormats);
+    for (std::size_t level = 0; level < copy.LevelDefs.size(); ++level) {
+      const TParFormat& f = parFormats[level];
+      if (f.FirstIndent == FormatUnset || f.LeftIndent == FormatUnset) continue;
+      copy.LevelDefs[level].LevelParFormat.FirstIndent = f.FirstIndent;
+      copy.LevelDefs[level].LevelParFormat.LeftIndent = f.LeftIndent;
+    }
+    DrawListPreview(&copy, NoPreviewLevel, *doc, c, preview, AutoPreviewRows, 0, &options, &metrics, pageBackground());
+    copy.LevelDefs = kept;
     metrics.EntryIndex = Index;
     c.Brush->WriteColor(clBtnFace);
     c.FrameRect(preview);
