@@ -6,6 +6,7 @@
 #include "document/model/Doc.h"
 #include "platform/window/WinUser.h"
 #include "ui/dialogs/insert/HyperlinkFrm.h"
+#include "ui/dialogs/lists/ListManager.h"
 #include "ui/panels/BatConv.h"
 #include "ui/panels/BookmarkFrm.h"
 #include "ui/panels/ControlBrd.h"
@@ -57,4 +58,11 @@ void InstallPanelServices() {
   HyperlinkBookmarkChooser().ShowBookmarkDialog = ShowBookmarkDialog;
   // The Control Board: the update pass shows it, the view commands reach it.
   InstallControlBoard();
+  // Its Lists page draws with the list dialogs' previews.
+  TBoardPageEntry& lists = ControlBoardPages()[5];
+  lists.Make = [](TComponent* Owner) -> TControl* { return new TListManager(Owner); };
+  lists.Refresh = [](TControl& Page) { RefreshListPage(static_cast<TListManager&>(Page)); };
+  lists.WheelTarget = [](TControl& Page) -> TControl* { return static_cast<TListManager&>(Page).ListBox; };
+  lists.Appearance = [](TControl& Page) { static_cast<TListManager&>(Page).UpdateColors(); };
+  InstallListPage();
 }

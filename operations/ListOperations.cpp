@@ -664,7 +664,7 @@ void EditStyleListFormat(TDoc& Doc, std::int32_t StyleIndex) {
   TAutoList* chosen = Doc.Refs.GetAs<TAutoList>(style->ParFormat.List);
   std::int32_t level = first;
   if (!ListDialogHooks().ShowListDialog(Doc, FormatMessage("\"%s\" Style - List Format", name.c_str()), first, chosen,
-                                        level)) {
+                                        level, Doc.Styles->GetStyle(StyleIndex), StyleIndex)) {
     for (std::int32_t i = 0; i < copies->Count; ++i) delete copies->Get<TAutoList>(i);
     delete copies;
     return;

@@ -22,6 +22,7 @@
 class TDoc;
 class TAutoList;
 class TCompoundFragment;
+class TStyle;
 
 // The paragraphs of a list, one fragment each (offset 0 to the text's
 // length), in document order. Which: 0 main text and notes, 3 headers and
@@ -60,10 +61,11 @@ bool StepListLabelSize(TDoc& Doc, bool Grow, bool Record);
 
 // The list dialog of a style, filled by the dialogs: true when confirmed,
 // with List and Level the chosen list (a new one is the caller's) and level
-// (nil: no list).
+// (nil: no list). Style is the style being edited and StyleIndex its place
+// in its style list (the lists of the list's other styles are offered).
 struct TListDialogHooks {
   bool (*ShowListDialog)(TDoc& Doc, const std::string& Caption, std::int32_t FirstLevel, TAutoList*& List,
-                         std::int32_t& Level) = nullptr;
+                         std::int32_t& Level, TStyle* Style, std::int32_t StyleIndex) = nullptr;
 };
 TListDialogHooks& ListDialogHooks();
 

@@ -358,7 +358,8 @@ TEST_F(ListOperations, StyleControlledListsAreLeftToTheirStyle) {
   ASSERT_EQ(host.Shown.size(), 1u);
   EXPECT_NE(host.Shown[0].find("select the associated \"Steps\" style"), std::string::npos);
   EXPECT_EQ(host.Shown[0].find("right now?"), std::string::npos);
-  ListDialogHooks().ShowListDialog = [](TDoc&, const std::string&, std::int32_t, TAutoList*&, std::int32_t&) {
+  ListDialogHooks().ShowListDialog = [](TDoc&, const std::string&, std::int32_t, TAutoList*&, std::int32_t&, TStyle*,
+                                        std::int32_t) {
     return false;
   };
   EXPECT_FALSE(CheckStyleListFormat(doc));

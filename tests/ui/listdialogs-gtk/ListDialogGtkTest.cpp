@@ -106,4 +106,54 @@ TEST(ListDialogGtk, TheListDialogNumbersTheSelectionWithATypedAndPastedText) {
   EXPECT_EQ(WaitFor(pid, 30), 0);
 }
 
+// The Lists page: its button on the Control Board, the two lists of the
+// document as items; a double click on the first selects its paragraphs,
+// which Delete then removes.
+TEST(ListDialogGtk, TheListsPageSelectsTheParagraphsOfAList) {
+  const fs::path dir = testsupport::TempDir("listpage-gtk");
+  const fs::path shots = testsupport::PrepareHome(dir, "listpage-gtk");
+  const pid_t first = Start({"-sd", "-n"});
+  ASSERT_GT(first, 0);
+  ASSERT_EQ(WaitFor(first, 60), 0);
+  const fs::path doc = dir / "lists.rtf";
+  {
+    std::ofstream out(doc, std::ios::binary);
+    out << "{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0\\fswiss Arial;}}"
+           "{\\*\\listtable{\\list\\listsimple{\\listlevel\\levelnfc0{\\leveltext \\'02\\'00.;}{\\levelnumbers "
+           "\\'01;}\\fi-360\\li720}\\listid1}{\\list\\listsimple{\\listlevel\\levelnfc23{\\leveltext \\'01\\u8226 ?;}"
+           "{\\levelnumbers ;}\\fi-360\\li720}\\listid2}}{\\*\\listoverridetable{\\listoverride\\listid1"
+           "\\listoverridecount0\\ls1}{\\listoverride\\listid2\\listoverridecount0\\ls2}}"
+           "\\pard\\f0\\fs20 start\\par\\pard\\ls1 alpha\\par\\pard\\ls1 beta\\par\\pard\\ls2 gamma\\par\\pard end\\par}";
+  }
+  const pid_t pid = Start({"-dss", doc.string()});
+  ASSERT_GT(pid, 0);
+  const std::string window = Output("timeout 30 xdotool search --sync --name 'Quillora Word Processor' | head -1");
+  ASSERT_FALSE(window.empty()) << "no window with the application title";
+  Output("xdotool windowfocus --sync " + window);
+  Pause(1500);
+  // The Lists page's button: the first of the board's second row.
+  ClickIn(window, 43, 174);
+  Pause(1500);
+  Screen(shots, "lists-page");
+  // The first item, then a double click on it.
+  Output("xdotool mousemove --window " + window + " 90 300 click --repeat 2 --delay 80 1");
+  Pause(1000);
+  Screen(shots, "lists-page-selected");
+  Output("xdotool key Delete");
+  Pause(500);
+  Output("xdotool key ctrl+s");
+  Pause(1500);
+
+  const std::string saved = ReadFile(doc);
+  EXPECT_EQ(saved.find("alpha"), std::string::npos) << saved;
+  EXPECT_EQ(saved.find("beta"), std::string::npos) << saved;
+  EXPECT_NE(saved.find("gamma"), std::string::npos) << saved;
+  EXPECT_NE(saved.find("start"), std::string::npos) << saved;
+
+  Output("xdotool windowfocus --sync " + window + " key alt+F4");
+  Pause(500);
+  Output("xdotool key n");
+  EXPECT_EQ(WaitFor(pid, 30), 0);
+}
+
 }  // namespace

@@ -13,6 +13,9 @@
 #include "core/utils/Locale.h"
 #include "document/model/DocObjects.h"
 #include "operations/ListNumbering.h"
+#include "operations/ListOperations.h"
+#include "document/model/Par.h"
+#include "document/model/Styles.h"
 #include "tests/ui/insdialogs/DialogTestSupport.h"
 #include "ui/commands/ParagraphCommands.h"
 #include "ui/dialogs/lists/BulPicSize.h"
@@ -408,6 +411,35 @@ TEST_F(ListDialog, ThePictureSizePresetIsTheNaturalSize) {
 }
 
 }  // namespace
+
+// A style's list dialog offers the lists of the document's other styles on
+// its "Style-controlled" page and starts there when the style's own list is one.
+TEST_F(ListDialog, AStylesListDialogOffersTheListsOfOtherStyles) {
+  Open("{\\*\\listtable{\\list\\listsimple{\\listlevel\\levelnfc0{\\leveltext \\'02\\'00.;}{\\levelnumbers "
+       "\\'01;}}\\listid1}{\\list\\listsimple{\\listlevel\\levelnfc23{\\leveltext \\'01\\u8226 ?;}{\\levelnumbers "
+       ";}}\\listid2}}{\\*\\listoverridetable{\\listoverride\\listid1\\listoverridecount0\\ls1}{\\listoverride"
+       "\\listid2\\listoverridecount0\\ls2}}{\\stylesheet{\\s0 Normal;}{\\s1\\ls1 Steps;}{\\s2\\ls2 Points;}}"
+       "\\pard\\s1\\ls1 one\\par\\pard\\s2\\ls2 two");
+  std::int32_t steps = -1;
+  for (std::int32_t i = 0; i < doc->Styles->Count(); ++i)
+    if (doc->Styles->GetStyle(i)->Name == "Steps") steps = i;
+  ASSERT_GE(steps, 0);
+  TAutoList* points = doc->GetPar(1)->GetList();
+  ASSERT_NE(points, nullptr);
+  std::vector<TAutoList*> offered;
+  std::int32_t tabs = 0;
+  TModalDriver driver([&](TForm& Form) {
+    auto& form = dynamic_cast<TListForm&>(Form);
+    offered = form.StyleControlledLists;
+    tabs = form.TabCtrl2->Tabs->GetCount();
+    ClickRow(Form, dbCancel);
+  });
+  const std::string before = Dump();
+  EditStyleListFormat(*doc, steps);
+  EXPECT_EQ(offered, std::vector<TAutoList*>{points});
+  EXPECT_EQ(tabs, 2);
+  EXPECT_EQ(Dump(), before);
+}
 
 namespace {
 

@@ -59,9 +59,11 @@ bool listDialog(TAutoList& List, std::int32_t& Level, TDoc& Doc, const std::stri
 
 // The list format of a style: the gallery with its "no list" item.
 bool styleListDialog(TDoc& Doc, const std::string& Caption, std::int32_t FirstLevel, TAutoList*& List,
-                     std::int32_t& Level) {
+                     std::int32_t& Level, TStyle* Style, std::int32_t StyleIndex) {
   TGenerateListPreviewOptions options;
   options.List = List;
+  options.Style = Style;
+  options.StyleIndex = StyleIndex;
   TAutoList* result = List;
   std::int32_t level = FirstLevel;
   if (!ShowListDialog(result, level, Doc, ldShowGallery | ldNoListItem, &options, nullptr, Caption)) return false;

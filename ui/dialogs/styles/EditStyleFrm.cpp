@@ -220,7 +220,7 @@ void TEditStyleForm::ListBtnClick(TObject*) {
   first = std::clamp(first, 0, ListLevelCount - 1);
   TAutoList* chosen = Style->HasList() ? doc.Refs.GetAs<TAutoList>(Style->ParFormat.List) : nullptr;
   std::int32_t level = first;
-  if (!show(doc, "List", first, chosen, level)) return;
+  if (!show(doc, "List", first, chosen, level, Style, Index)) return;
   if (chosen) {
     if (!doc.Lists->ContainsItem(chosen)) {
       chosen->Doc = &doc;

@@ -6,6 +6,7 @@
 #include "ui/dialogs/tables/InsCells.h"
 #include "ui/dialogs/tables/InsTable.h"
 #include "ui/dialogs/tables/SplitCells.h"
+#include "ui/dialogs/tables/TableProps.h"
 #include "ui/dialogs/tables/TableToText.h"
 
 void InstallTableDialogs() {
@@ -15,4 +16,5 @@ void InstallTableDialogs() {
   r.TableToTextDialog = ShowTableToTextDialog;
   r.InsertCellsDialog = ShowInsertCellsDialog;
   r.DeleteCellsDialog = ShowDeleteCellsDialog;
+  r.TablePropertiesDialog = ShowTablePropertiesDialog;
 }

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdio>
 #include <limits>
+#include <map>
 
 namespace {
 
@@ -50,28 +51,48 @@ std::int32_t CellLeft(const TRowData& Row, std::int32_t Cell) {
 }
 std::int32_t CellRight(const TRowData& Row, std::int32_t Cell) { return cellValue(Row, Cell, tcRight); }
 
-TCellNeighbors GetCellNeighbors(const TEditedRows& Rows, const std::vector<TCellRef>& Set, const TCellRef& Cell) {
+namespace {
+
+// The cells of a set by row number, in the set's order: a cell's neighbours
+// lie in its own row and the rows just above and below.
+using TSetIndex = std::map<std::int32_t, std::vector<TCellRef>>;
+TSetIndex indexSet(const TEditedRows& Rows, const std::vector<TCellRef>& Set) {
+  TSetIndex index;
+  for (const TCellRef& c : Set) index[numberOf(Rows, c)].push_back(c);
+  return index;
+}
+
+TCellNeighbors neighborsIn(const TEditedRows& Rows, const TSetIndex& Index, const TCellRef& Cell) {
   TCellNeighbors n;
   const TRowData& row = rowOf(Rows, Cell);
   const std::int32_t left = CellLeft(row, Cell.Cell), right = CellRight(row, Cell.Cell);
   const std::int32_t number = numberOf(Rows, Cell);
-  for (const TCellRef& other : Set) {
-    if (other == Cell) continue;
-    const TRowData& r = rowOf(Rows, other);
-    const std::int32_t l = CellLeft(r, other.Cell), rt = CellRight(r, other.Cell);
-    const std::int32_t otherNumber = numberOf(Rows, other);
-    int side = -1;
-    if (otherNumber == number) {
-      if (std::abs(rt - left) <= edgeTolerance) side = 0;
-      else if (std::abs(l - right) <= edgeTolerance) side = 2;
-    } else if (std::abs(otherNumber - number) == 1 && l < right - edgeTolerance && left < rt - edgeTolerance) {
-      side = otherNumber < number ? 1 : 3;
+  for (std::int32_t otherNumber = number - 1; otherNumber <= number + 1; ++otherNumber) {
+    const auto bucket = Index.find(otherNumber);
+    if (bucket == Index.end()) continue;
+    for (const TCellRef& other : bucket->second) {
+      if (other == Cell) continue;
+      const TRowData& r = rowOf(Rows, other);
+      const std::int32_t l = CellLeft(r, other.Cell), rt = CellRight(r, other.Cell);
+      int side = -1;
+      if (otherNumber == number) {
+        if (std::abs(rt - left) <= edgeTolerance) side = 0;
+        else if (std::abs(l - right) <= edgeTolerance) side = 2;
+      } else if (l < right - edgeTolerance && left < rt - edgeTolerance) {
+        side = otherNumber < number ? 1 : 3;
+      }
+      if (side < 0) continue;
+      n.Sides[static_cast<std::size_t>(side)].push_back(other);
+      n.Present = static_cast<std::uint8_t>(n.Present | (1u << side));
     }
-    if (side < 0) continue;
-    n.Sides[static_cast<std::size_t>(side)].push_back(other);
-    n.Present = static_cast<std::uint8_t>(n.Present | (1u << side));
   }
   return n;
+}
+
+}  // namespace
+
+TCellNeighbors GetCellNeighbors(const TEditedRows& Rows, const std::vector<TCellRef>& Set, const TCellRef& Cell) {
+  return neighborsIn(Rows, indexSet(Rows, Set), Cell);
 }
 
 TCellBorder GetCellBorder(const TRowData& Row, std::int32_t Cell, int Side) {
@@ -90,8 +111,9 @@ void SetCellBorder(TRowData& Row, std::int32_t Cell, int Side, const TCellBorder
 TBorderLines SummarizeBorders(const TEditedRows& Rows, const std::vector<TCellRef>& Target) {
   TBorderLines lines{};
   std::array<bool, BorderLineCount> seen{};
+  const TSetIndex index = indexSet(Rows, Target);
   for (const TCellRef& cell : Target) {
-    const TCellNeighbors n = GetCellNeighbors(Rows, Target, cell);
+    const TCellNeighbors n = neighborsIn(Rows, index, cell);
     for (int side = 0; side < 4; ++side) {
       const auto& facing = n.Sides[static_cast<std::size_t>(side)];
       TCellBorder border = plain(GetCellBorder(rowOf(Rows, cell), cell.Cell, side));
@@ -115,8 +137,9 @@ TBorderLines SummarizeBorders(const TEditedRows& Rows, const std::vector<TCellRe
 
 std::uint8_t GetBorderShape(const TEditedRows& Rows, const std::vector<TCellRef>& Target) {
   bool rows = false, columns = false;
+  const TSetIndex index = indexSet(Rows, Target);
   for (const TCellRef& cell : Target) {
-    const TCellNeighbors n = GetCellNeighbors(Rows, Target, cell);
+    const TCellNeighbors n = neighborsIn(Rows, index, cell);
     rows |= (n.Present & 0b1010) != 0;
     columns |= (n.Present & 0b0101) != 0;
   }
@@ -128,7 +151,8 @@ void ApplyBorders(TEditedRows& Rows, const std::vector<TCellRef>& Target, std::u
   // The neighbours are found before any border changes.
   std::vector<TCellNeighbors> neighbours;
   neighbours.reserve(Target.size());
-  for (const TCellRef& cell : Target) neighbours.push_back(GetCellNeighbors(Rows, Target, cell));
+  const TSetIndex index = indexSet(Rows, Target);
+  for (const TCellRef& cell : Target) neighbours.push_back(neighborsIn(Rows, index, cell));
   for (int line = BorderLineCount - 1; line >= 0; --line) {
     const bool removing = (Remove >> line) & 1, setting = (Set >> line) & 1;
     if (!removing && !setting) continue;

@@ -33,6 +33,8 @@ struct TPassState {
   bool RelayoutAll = false;
   bool ShowRefusedDrop = false;
   bool StylesChanged = false;
+  // Lists were renumbered or a style's list changed: the Lists page rebuilds.
+  bool ListsChanged = false;
   bool BandForcedShow = false;
   bool ToolbarLayoutPending = false;
   bool ProgressShown = false;

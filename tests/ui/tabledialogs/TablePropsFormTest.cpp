@@ -1,0 +1,301 @@
+// The Table Properties dialog on a document: what it shows for a selection,
+// borders through its buttons and its preview, width edits that apply when
+// the box is left, row heights and row navigation, OK as one undo step, and
+// the template of new tables.
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "core/settings/Options.h"
+#include "core/settings/OptionsHolder.h"
+#include "core/text/Units.h"
+#include "document/model/TableGeometry.h"
+#include "document/model/TableStructure.h"
+#include "operations/TableConversion.h"
+#include "operations/TableMerging.h"
+#include "tests/ui/insdialogs/DialogTestSupport.h"
+#include "ui/commands/ObjectCommands.h"
+#include "ui/commands/TableCommands.h"
+#include "ui/dialogs/tables/TableDialogs.h"
+#include "ui/dialogs/tables/TableProps.h"
+#include "ui/framework/controls/ComboBox.h"
+#include "ui/framework/controls/ExtCtrls.h"
+#include "ui/framework/controls/StdCtrls.h"
+#include "ui/framework/widgets/ValidationEdits.h"
+#include "ui/shell/ColorPalette.h"
+
+using namespace dlgtest;
+
+namespace {
+
+// A row of three cells an inch wide holding "x", Extra before the cells.
+std::string inchRow(const std::string& Extra = "") {
+  return "\\trowd" + Extra + "\\cellx1440\\cellx2880\\cellx4320 x\\cell x\\cell x\\cell \\row ";
+}
+// Cell (r, c) of a table of three-cell rows is paragraph 4r + c.
+std::int32_t cell(std::int32_t R, std::int32_t C) { return 4 * R + C; }
+
+std::int32_t cellValue(const TRowData& Row, std::int32_t Cell, int Item) {
+  return Row[static_cast<std::size_t>(trHeaderSize + Cell * trCellSize + Item)];
+}
+
+class TablePropsForm : public TDialogTest {
+ protected:
+  void SetUp() override {
+    TDialogTest::SetUp();
+    savedGeneral = Options.General;
+    Options.General.Measurements = muInch;
+    RegisterColorPalComboBox();
+    RegisterTableConversionWorkers();
+    RegisterTableMergingWorkers();
+    PlugObjectCommands(Commands());
+    InstallTableDialogs();
+  }
+  void TearDown() override {
+    Options.General = savedGeneral;
+    TDialogTest::TearDown();
+  }
+  // The caret at the start of Par, nothing selected.
+  void At(std::int32_t Par) {
+    doc->Caret = TTextPos{Par, 0, 0, 0};
+    Select(Par, 0, Par, 0);
+  }
+  // A selection with the caret at its end.
+  void Range(std::int32_t StartPar, std::int32_t StartOffset, std::int32_t EndPar, std::int32_t EndOffset) {
+    doc->Caret = TTextPos{EndPar, EndOffset, 0, 0};
+    Select(StartPar, StartOffset, EndPar, EndOffset);
+  }
+  // The dialog on the rows the selection touches, as the command opens it.
+  TTablePropsForm* OpenForm() {
+    const TTouchedRows touched = GetTouchedRows(*doc);
+    auto* form = CreateForm<TTablePropsForm>(nullptr);
+    form->Setup(*doc, touched.Rows, touched.RowPars);
+    return form;
+  }
+  // A press and release over the middle of a preview line.
+  void ClickLine(TTablePropsForm& Form, int Line, std::uint32_t HeldMs) {
+    const TBorderPreviewGeometry g =
+        LayoutBorderPreview(Form.BorderPaintBox->Width, Form.BorderPaintBox->Height, Form.BorderShape);
+    const RECT& r = g.Hot[Line];
+    Form.PreviewClick((r.left + r.right) / 2, (r.top + r.bottom) / 2, HeldMs);
+  }
+  std::string Items(TComboBox* Box) {
+    std::string s;
+    for (std::int32_t i = 0; i < Box->Items->GetCount(); ++i) s += (i ? "|" : "") + Box->Items->Get(i);
+    return s;
+  }
+
+ private:
+  TGeneralOptions savedGeneral;
+};
+
+TEST_F(TablePropsForm, OneCellIsTheCurrentCellWithOnlyOutsideLines) {
+  Open("\\pard " + inchRow() + inchRow() + "\\pard after\\par ");
+  At(cell(0, 1));
+  TTablePropsForm* form = OpenForm();
+  EXPECT_EQ(Items(form->BorderCmbBx), "current cell|whole table");
+  EXPECT_EQ(Items(form->ShadingCmbBx), "current cell|whole table");
+  EXPECT_EQ(form->BorderCmbBx->GetItemIndex(), 0);
+  EXPECT_EQ(form->BorderShape, bsOneCell);
+  EXPECT_TRUE(form->BorderButtons[0]->Visible);
+  EXPECT_FALSE(form->BorderButtons[1]->Visible);  // "Set inside borders"
+  EXPECT_FALSE(form->BorderButtons[2]->Visible);
+  EXPECT_TRUE(form->BorderButtons[3]->Visible);
+  EXPECT_EQ(form->RowLbl->GetText(), "Row 1");
+  EXPECT_EQ(form->ColLbl->GetText(), "Column 2");
+  // The table is three inches wide in the unit; the cell one inch.
+  EXPECT_EQ(form->TableWidthCmbBx->GetItemIndex(), 1);
+  EXPECT_EQ(form->TableWidthEdt->ReadValue(), 300);
+  EXPECT_EQ(form->CellWidthEdt->ReadValue(), 100);
+  // No border yet: "½ pt" and the automatic colour are offered.
+  EXPECT_EQ(form->BorderWidthCmbBx->GetItemIndex(), 1);
+  EXPECT_EQ(form->BorderColorCmbBx->ReadCurrentColor(), AutoColorMarker);
+  form->Free();
+}
+
+TEST_F(TablePropsForm, OutsideBordersOfTwoCellsSideBySideLeaveTheLineBetweenThem) {
+  Open("\\pard " + inchRow() + "\\pard after\\par ");
+  Range(cell(0, 0), 0, cell(0, 1), 2);
+  TTablePropsForm* form = OpenForm();
+  EXPECT_EQ(Items(form->BorderCmbBx), "selected cells|whole table");
+  EXPECT_EQ(form->BorderShape, bsTwoColumns);
+  EXPECT_TRUE(form->BorderButtons[2]->Visible);
+  form->BorderButtonClick(3);  // all borders first, then only the outside ones
+  form->BorderButtonClick(2);
+  const TRowData& row = form->EditedRows.Rows[0];
+  auto style = [&](std::int32_t Cell, int Side) { return GetCellBorder(row, Cell, Side).Style; };
+  EXPECT_EQ(style(0, blLeft), SingleBorderStyle);
+  EXPECT_EQ(style(0, blTop), SingleBorderStyle);
+  EXPECT_EQ(style(0, blRight), NoBorderStyle);
+  EXPECT_EQ(style(1, blLeft), NoBorderStyle);
+  EXPECT_EQ(style(1, blRight), SingleBorderStyle);
+  EXPECT_EQ(GetCellBorder(row, 0, blLeft).Width, 10);
+  EXPECT_EQ(form->BorderLines[blInsideVertical].Style, NoBorderStyle);
+  // The third cell is no part of the target.
+  EXPECT_NE(style(2, blRight), SingleBorderStyle);
+  form->Free();
+}
+
+TEST_F(TablePropsForm, AClickTogglesALineAndALongPressPicksUpItsWidthAndColour) {
+  Open("\\pard " + inchRow() + "\\pard after\\par ");
+  At(cell(0, 0));
+  TTablePropsForm* form = OpenForm();
+  form->BorderWidthCmbBx->SetItemIndex(5);  // 2 1/4 pt
+  form->BorderColorCmbBx->WriteCurrentColor(0x0000FF);
+  ClickLine(*form, blTop, 100);
+  EXPECT_EQ(form->BorderLines[blTop].Style, SingleBorderStyle);
+  EXPECT_EQ(form->BorderLines[blTop].Width, 45);
+  EXPECT_EQ(form->BorderLines[blTop].Color, 0x0000FF);
+  EXPECT_EQ(form->HoveredLine, blTop);
+  EXPECT_EQ(form->PreviewHint(), "Width: 2 1/4 pt\rColor: Red");
+  // The same width and colour again: the line goes.
+  ClickLine(*form, blTop, 100);
+  EXPECT_EQ(form->BorderLines[blTop].Style, NoBorderStyle);
+  EXPECT_EQ(form->PreviewHint(), "No border");
+
+  ClickLine(*form, blLeft, 100);
+  form->BorderWidthCmbBx->SetItemIndex(0);
+  form->BorderColorCmbBx->WriteCurrentColor(AutoColorMarker);
+  ClickLine(*form, blLeft, 1500);
+  EXPECT_EQ(form->BorderWidthCmbBx->GetItemIndex(), 5);
+  EXPECT_EQ(form->BorderColorCmbBx->ReadCurrentColor(), 0x0000FFu);
+  EXPECT_EQ(form->BorderLines[blLeft].Style, SingleBorderStyle);  // unchanged by the long press
+
+  // Copied lines paste onto another line.
+  form->PreviewMouseMove(-100, -100);
+  EXPECT_EQ(form->HoveredLine, 255);
+  ClickLine(*form, blLeft, 1500);
+  form->CopyBorderClick(nullptr);
+  ClickLine(*form, blBottom, 1500);  // hovers the bottom line; no border to pick up
+  form->PasteBorderClick(nullptr);
+  EXPECT_EQ(form->BorderLines[blBottom].Width, 45);
+  EXPECT_EQ(form->BorderLines[blBottom].Color, 0x0000FF);
+  form->Free();
+}
+
+TEST_F(TablePropsForm, WidthEditsApplyWhenTheBoxIsLeft) {
+  Open("\\pard " + inchRow() + inchRow() + "\\pard after\\par ");
+  Range(cell(0, 0), 0, cell(1, 3), 0);
+  TTablePropsForm* form = OpenForm();
+  // The table at six inches: every boundary doubles from the left edge.
+  form->TableWidthEdt->SetText("6");
+  EXPECT_EQ(CellRight(form->EditedRows.Rows[0], 2), 4320) << "applied before the box was left";
+  form->ApplyPendingEdit();
+  for (const TRowData& row : form->EditedRows.Rows) {
+    EXPECT_EQ(CellRight(row, 0), 2880);
+    EXPECT_EQ(CellRight(row, 2), 8640);
+  }
+  EXPECT_EQ(form->TableWidthEdt->ReadValue(), 600);
+
+  // A column at 50 percent keeps the row width, the others no narrower than 180 twips.
+  form->NextColClick(nullptr);  // the column after the selected ones wraps to the first
+  EXPECT_EQ(form->ColLbl->GetText(), "Column 1");
+  form->ColWidthCmbBx->SetItemIndex(0);
+  form->ControlChange(form->ColWidthCmbBx);
+  form->ColWidthEdt->SetText("50");
+  form->ControlChange(form->CellTAlignRadBtn);  // another control flushes the width first
+  for (const TRowData& row : form->EditedRows.Rows) {
+    EXPECT_EQ(CellRight(row, 0) - CellLeft(row, 0), 4320);
+    EXPECT_EQ(CellRight(row, 2), 8640);
+    EXPECT_GE(CellRight(row, 1) - CellLeft(row, 1), 180);
+  }
+  form->Free();
+}
+
+TEST_F(TablePropsForm, RowHeightsThatDifferShowGrayedAndStayTheirOwn) {
+  Open("\\pard " + inchRow("\\trrh300") + inchRow("\\trrh-500") + inchRow() + "\\pard after\\par ");
+  Range(cell(0, 0), 0, cell(1, 3), 0);
+  TTablePropsForm* form = OpenForm();
+  EXPECT_EQ(form->RowLbl->GetText(), "Rows 1-2");
+  EXPECT_EQ(form->RowHeightChkBx->ReadState(), cbGrayed);
+  EXPECT_FALSE(form->RowHeightEdt->ReadEnabled());
+  // Checked, then grayed again: each row gets its own height back.
+  form->RowHeightChkBx->WriteState(cbUnchecked);
+  form->ControlChange(form->RowHeightChkBx);
+  EXPECT_EQ(form->EditedRows.Rows[0][trHeight], 0);
+  form->RowHeightChkBx->WriteState(cbGrayed);
+  form->ControlChange(form->RowHeightChkBx);
+  EXPECT_EQ(form->EditedRows.Rows[0][trHeight], 300);
+  EXPECT_EQ(form->EditedRows.Rows[1][trHeight], -500);
+
+  // Past the last edited row comes the first again.
+  form->NextRowClick(nullptr);
+  EXPECT_EQ(form->RowLbl->GetText(), "Row 1");
+  EXPECT_EQ(form->RowHeightChkBx->ReadState(), cbChecked);
+  EXPECT_EQ(form->RowHeightCmbBx->GetItemIndex(), 0);  // at least
+  form->NextRowClick(nullptr);
+  EXPECT_EQ(form->RowLbl->GetText(), "Row 2");
+  EXPECT_EQ(form->RowHeightCmbBx->GetItemIndex(), 1);  // exactly
+  EXPECT_EQ(form->RowHeightEdt->ReadValue(), 35);     // 500 twips in hundredths of an inch
+  EXPECT_EQ(GetRowNumber(*doc, doc->Selection->GetItem(0)->StartPos.Par), 1);
+  form->NextRowClick(nullptr);
+  EXPECT_EQ(form->RowLbl->GetText(), "Row 1");
+  form->Free();
+}
+
+TEST_F(TablePropsForm, OkChangesTheTableInOneUndoStepAndCancelChangesNothing) {
+  Open("\\pard " + inchRow() + inchRow() + "\\pard after\\par ");
+  At(cell(1, 0));
+  ASSERT_TRUE(Enabled(16000));
+  {
+    TModalDriver driver([](TForm& Form) { ClickRow(Form, dbCancel); });
+    const std::string before = Dump();
+    Run(16000);
+    EXPECT_EQ(Dump(), before);
+  }
+  TModalDriver driver([](TForm& Form) {
+    auto& form = dynamic_cast<TTablePropsForm&>(Form);
+    form.TableCAlignRadBtn->WriteChecked(true);
+    form.ControlChange(form.TableCAlignRadBtn);
+    form.ShadingColorCmbBx->WriteCurrentColor(0x00FFFF);
+    form.ControlChange(form.ShadingColorCmbBx);
+    ClickRow(Form, dbOK);
+  });
+  RunUndoable(16000);
+  const TTableRow* edited = GetTableRow(*doc, cell(1, 0));
+  EXPECT_EQ(edited->Values[trAlignment], 1);
+  EXPECT_EQ(cellValue(edited->Values, 0, tcBackground), 0x00FFFF);
+  EXPECT_EQ(cellValue(edited->Values, 1, tcBackground), cellValue(GetTableRow(*doc, cell(0, 0))->Values, 1, tcBackground));
+  EXPECT_EQ(GetTableRow(*doc, cell(0, 0))->Values[trAlignment], 0);  // not touched
+}
+
+TEST_F(TablePropsForm, ABadValueInAChangedBoxKeepsTheDialogOpen) {
+  Open("\\pard " + inchRow() + "\\pard after\\par ");
+  At(cell(0, 0));
+  bool stayed = false;
+  TModalDriver driver([&](TForm& Form) {
+    auto& form = dynamic_cast<TTablePropsForm&>(Form);
+    form.DefLMarginEdt->SetText("x");
+    ClickRow(Form, dbOK);
+    stayed = form.ModalResult == 0;
+    ClickRow(Form, dbCancel);
+  });
+  const std::string before = Dump();
+  Run(16000);
+  EXPECT_TRUE(stayed);
+  EXPECT_EQ(Dump(), before);
+}
+
+TEST_F(TablePropsForm, DefaultSavesTheTemplateOfNewTables) {
+  Open("\\pard " + inchRow("\\trqc") + "\\pard after\\par ");
+  At(cell(0, 0));
+  const std::string name = GetDefaultTableFileName();
+  std::filesystem::create_directories(std::filesystem::path(name).parent_path());
+  std::filesystem::remove(name);
+  TTablePropsForm* form = OpenForm();
+  host.Answer = mrNo;
+  form->DefBtnClick(nullptr);
+  EXPECT_FALSE(std::filesystem::exists(name));
+  host.Answer = mrYes;
+  form->DefBtnClick(nullptr);
+  ASSERT_TRUE(std::filesystem::exists(name));
+  std::ifstream in(name);
+  const std::string saved((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  EXPECT_NE(saved.find("\\trqc"), std::string::npos);
+  EXPECT_NE(saved.find("\\cellx4320"), std::string::npos);
+
+  std::filesystem::remove(name);
+  form->Free();
+}
+
+}  // namespace
