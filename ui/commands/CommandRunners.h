@@ -182,10 +182,12 @@ struct TCommandRunners {
   std::function<void(TDoc& Doc)> AddSelectionToClipLibrary;
   // The clip library page on its "Tables" folder.
   std::function<void()> ShowQuickTables;
-  // The index dialogs: the INDEX instruction (true on OK); the XE
-  // instruction (1 insert it, 8 mark all occurrences, else cancelled).
-  std::function<bool(std::u16string& Instruction, bool OutsideTable)> ShowIndexDialog;
-  std::function<int(std::u16string& Instruction)> ShowIndexEntryDialog;
+  // The index dialogs for Doc: the INDEX instruction (true on OK; columns
+  // are offered when ColumnsAllowed); the XE instruction, marked (Mode 0:
+  // 1 insert it, 8 mark all occurrences) or modified (Mode 1: 1 OK), else
+  // cancelled.
+  std::function<bool(TDoc& Doc, std::u16string& Instruction, bool ColumnsAllowed)> ShowIndexDialog;
+  std::function<int(TDoc& Doc, std::u16string& Instruction, std::int32_t Mode)> ShowIndexEntryDialog;
   // The Control Board's index page: the number of entries selected, and its
   // commands 5305 (edit), 5310 (delete), 5320 (go to).
   std::function<std::int32_t()> SelectedIndexEntryCount;
