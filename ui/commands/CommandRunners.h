@@ -51,6 +51,9 @@ struct TExaminedWord {
   bool Misspelt = false;
 };
 
+// The page settings leave each section's endnote switch as it is.
+constexpr std::uint8_t KeepSectionEndnotes = 255;
+
 struct TCommandRunners {
   // Tool, settings and proofing commands.
   std::function<void(bool FirstRun)> RunQuickPersonalization;
@@ -377,7 +380,10 @@ struct TCommandRunners {
   std::function<bool(TDoc& Doc, TDocProps& Props)> ShowDocPropertiesDialog;
   // The page settings dialog over the page parameters at the caret; on OK
   // also the "Apply to" choice and, for some choices, its range (HasRange).
-  std::function<bool(TDoc& Doc, TPageParams& Params, std::uint8_t& ApplyTo, TFragment& Range, bool& HasRange)>
+  // NoEndnotes comes in as the caret section's endnote switch and goes back
+  // as the one chosen, or KeepSectionEndnotes when the user left it alone.
+  std::function<bool(TDoc& Doc, TPageParams& Params, std::uint8_t& ApplyTo, TFragment& Range, bool& HasRange,
+                     std::uint8_t& NoEndnotes)>
       ShowPageSettingsDialog;
   // Prints a document (the print dialog, or the printer chosen there).
   std::function<void(TDoc& Doc)> PrintDocument;
