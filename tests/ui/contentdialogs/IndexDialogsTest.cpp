@@ -3,6 +3,8 @@
 // instruction, the columns edit with "Auto", the preview, and the commands
 // that run them.
 #include <string>
+#include "core/graphics/ServiceBitmap.h"
+#include "ui/framework/controls/ExtCtrls.h"
 
 #include "document/model/Field.h"
 #include "document/model/IndexInstructions.h"
@@ -314,6 +316,11 @@ TEST_F(IndexDialogs, ABadColumnCountIsReportedAndNotPreviewed) {
   auto* form = CreateForm<TIndexForm>(nullptr);
   form->Setup(*doc, u"INDEX \\z \"1033\"", true);
   EXPECT_NE(form->Preview, nullptr) << "the preview is drawn on opening";
+  // The sample's index is painted: the picture is not blank.
+  std::int32_t dark = 0;
+  for (std::int32_t i = 0; i < form->Preview->Width * form->Preview->Height; ++i)
+    if ((form->Preview->Bits[i] & 0xFF) < 0x80) ++dark;
+  EXPECT_GT(dark, 1000);
   const std::int32_t drawn = form->PreviewCount;
   form->ColUpDnEdt->SetText("7");
   EXPECT_EQ(form->PreviewCount, drawn);

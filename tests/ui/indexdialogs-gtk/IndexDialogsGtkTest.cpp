@@ -1,5 +1,6 @@
 // The index dialogs of the program under an X server: on a document of a few
-// words, Shift+Alt+X opens "Mark Index Entry" on the word at the caret and
+// words, Insert > Index > New Index Entry... opens "Mark Index Entry" on the
+// word at the caret and
 // "Mark" marks it; Insert > Index > Index... opens "Index" with its preview,
 // "Index headings" is switched on and OK builds the index at the end. The
 // saved document holds the entry and the index with its options.
@@ -50,9 +51,15 @@ TEST(IndexDialogsGtk, MarkAnEntryAndBuildTheIndex) {
   Output("xdotool windowfocus --sync " + window);
   Pause(2000);
 
-  // The caret is on "Parrots": Shift+Alt+X, "Mark".
-  Output("xdotool key shift+alt+x");
+  // The caret is on "Parrots": Insert > Index > New Index Entry..., "Mark".
+  Output("xdotool key alt+i");
+  Pause(800);
+  Output("xdotool key x");
+  Pause(600);
+  screen("index-menu");
+  Output("xdotool key e");
   Pause(1500);
+  screen("after-new-entry");
   const std::string mark = Output("timeout 10 xdotool search --sync --name '^Mark Index Entry$' | head -1");
   ASSERT_FALSE(mark.empty()) << "no index entry dialog";
   screen("mark-entry");

@@ -9,6 +9,7 @@
 #include "core/text/Units.h"
 #include "document/history/Dispatcher.h"
 #include "document/history/FormatSteps.h"
+#include "document/layout/Layout.h"
 #include "document/model/Doc.h"
 #include "document/model/IndexInstructions.h"
 #include "document/model/ModeFlags.h"
@@ -262,6 +263,10 @@ void TIndexForm::RedrawPreview() {
         format.LineBetween = section->SectFormat.LineBetween;
         sample->PerformOperation(okFormatSections, {&format, &range});
       }
+      // Laid out again from the start: the steps of a hidden document leave
+      // its earlier pages standing.
+      InvalidateAllLines(*sample);
+      ResetPages(*sample);
       sample->PushFlag(mfRenderingPreview);
       drawn = RenderPage(*sample, 0, 100, *picture);
       sample->PopFlag();
@@ -320,11 +325,7 @@ bool ShowIndexDialog(TDoc& Doc, std::u16string& Instruction, bool ColumnsAllowed
   try {
     form->Setup(Doc, Instruction, ColumnsAllowed);
     ok = form->RunModal() == mrOk;
-    if (ok) {
-      Instruction = form->Instruction(false);
-      const std::int32_t lang = form->ReadOptions().Language;
-      if (lang > 0) GetLangManager()->AddToHistory(lang);
-    }
+    if (ok) Instruction = form->Instruction(false);
   } catch (...) {
     form->Free();
     throw;
