@@ -1,4 +1,5 @@
-// Writes the built-in templates NORMAL.rtf and PLAIN.rtf into a folder
+// Writes the built-in documents NORMAL.rtf, PLAIN.rtf and INDEXPREVIEW.rtf
+// (the index dialog's sample) into a folder
 // (resources/data/DOCTEMPLATE when run from the source root):
 //   make_templates resources/data/DOCTEMPLATE
 #include <cstdio>
@@ -19,7 +20,7 @@ int main(int argc, char** argv) {
   InitFormatRecords(1033);
   RegisterDocumentFormats();
   RegisterFormattingWorkers();
-  for (const char* name : {"NORMAL", "PLAIN"}) {
+  for (const char* name : {"NORMAL", "PLAIN", "INDEXPREVIEW"}) {
     const std::string rtf = BuildTemplateRtf(name);
     const std::string path = std::string(argv[1]) + "/" + name + ".rtf";
     std::ofstream out(path, std::ios::binary);

@@ -305,23 +305,31 @@ void indexCommand(TDoc& doc, TIndexMode mode) {
   }
   if (existing) instruction = existing->Instruction;
   if (mode != TIndexMode::Update &&
-      !runners().ShowIndexDialog(instruction, !IsParInTable(doc, doc.Caret.Par)))
+      !runners().ShowIndexDialog(doc, instruction, !IsParInTable(doc, doc.Caret.Par)))
     return;
   doc.PerformOperation(okIndex, {&instruction});
   if (!existing) rememberedIndexInstruction() = instruction;
 }
 
-// The text an index entry is made from: the selection in one paragraph, or the word at the caret.
-std::u16string entryText(TDoc& doc) {
+// The text an index entry is made from, as it stands in the document: the
+// selection in one paragraph, else the word at the caret.
+std::u16string entrySourceText(TDoc& doc) {
   std::u16string text;
   if (HasSelection(doc)) {
     const TFragment f = *doc.Selection->GetItem(0);
-    if (f.StartPos.Par == f.EndPos.Par) GetFragmentText(doc, f, 0, text);
-  } else {
-    TTextSpan span;
-    GetWordAt(doc, doc.Caret, span);
-    GetRangeText(doc, span, 0, text);
+    if (f.StartPos.Par == f.EndPos.Par) {
+      GetFragmentText(doc, f, 0, text);
+      return text;
+    }
   }
+  TTextSpan span;
+  GetWordAt(doc, doc.Caret, span);
+  GetRangeText(doc, span, 0, text);
+  return text;
+}
+
+// That text without the blanks around it.
+std::u16string entryText(const std::u16string& text) {
   const auto notBlank = [](char16_t c) { return c != u' ' && c != u'\t' && c != u'\r' && c != u'\u00A0'; };
   const auto first = std::find_if(text.begin(), text.end(), notBlank);
   const auto last = std::find_if(text.rbegin(), text.rend(), notBlank).base();
@@ -336,9 +344,9 @@ std::u16string entryInstruction(const std::u16string& text) {
 
 // 5300, 5301.
 void newIndexEntryCommand(TDoc& doc) {
-  const std::u16string text = entryText(doc);
-  std::u16string instruction = entryInstruction(text);
-  switch (runners().ShowIndexEntryDialog(instruction)) {
+  const std::u16string source = entrySourceText(doc);
+  std::u16string instruction = entryInstruction(entryText(source));
+  switch (runners().ShowIndexEntryDialog(doc, instruction, 0)) {
     case 1:
       doc.PerformOperation(okMarkIndexEntry, {&instruction});
       if (FieldWorkers().UpdateIndexEntryList) FieldWorkers().UpdateIndexEntryList(doc);
@@ -346,7 +354,7 @@ void newIndexEntryCommand(TDoc& doc) {
       break;
     case 8: {
       TWideStringList texts, instructions;
-      texts.Add(text);
+      texts.Add(source);
       instructions.Add(instruction);
       const std::int32_t before = doc.IndexEntries ? doc.IndexEntries->Count : 0;
       doc.PerformOperation(okMarkIndexEntries, {&texts, &instructions});

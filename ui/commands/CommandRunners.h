@@ -51,6 +51,9 @@ struct TExaminedWord {
   bool Misspelt = false;
 };
 
+// The page settings leave each section's endnote switch as it is.
+constexpr std::uint8_t KeepSectionEndnotes = 255;
+
 struct TCommandRunners {
   // Tool, settings and proofing commands.
   std::function<void(bool FirstRun)> RunQuickPersonalization;
@@ -182,10 +185,12 @@ struct TCommandRunners {
   std::function<void(TDoc& Doc)> AddSelectionToClipLibrary;
   // The clip library page on its "Tables" folder.
   std::function<void()> ShowQuickTables;
-  // The index dialogs: the INDEX instruction (true on OK); the XE
-  // instruction (1 insert it, 8 mark all occurrences, else cancelled).
-  std::function<bool(std::u16string& Instruction, bool OutsideTable)> ShowIndexDialog;
-  std::function<int(std::u16string& Instruction)> ShowIndexEntryDialog;
+  // The index dialogs for Doc: the INDEX instruction (true on OK; columns
+  // are offered when ColumnsAllowed); the XE instruction, marked (Mode 0:
+  // 1 insert it, 8 mark all occurrences) or modified (Mode 1: 1 OK), else
+  // cancelled.
+  std::function<bool(TDoc& Doc, std::u16string& Instruction, bool ColumnsAllowed)> ShowIndexDialog;
+  std::function<int(TDoc& Doc, std::u16string& Instruction, std::int32_t Mode)> ShowIndexEntryDialog;
   // The Control Board's index page: the number of entries selected, and its
   // commands 5305 (edit), 5310 (delete), 5320 (go to).
   std::function<std::int32_t()> SelectedIndexEntryCount;
@@ -375,7 +380,10 @@ struct TCommandRunners {
   std::function<bool(TDoc& Doc, TDocProps& Props)> ShowDocPropertiesDialog;
   // The page settings dialog over the page parameters at the caret; on OK
   // also the "Apply to" choice and, for some choices, its range (HasRange).
-  std::function<bool(TDoc& Doc, TPageParams& Params, std::uint8_t& ApplyTo, TFragment& Range, bool& HasRange)>
+  // NoEndnotes comes in as the caret section's endnote switch and goes back
+  // as the one chosen, or KeepSectionEndnotes when the user left it alone.
+  std::function<bool(TDoc& Doc, TPageParams& Params, std::uint8_t& ApplyTo, TFragment& Range, bool& HasRange,
+                     std::uint8_t& NoEndnotes)>
       ShowPageSettingsDialog;
   // Prints a document (the print dialog, or the printer chosen there).
   std::function<void(TDoc& Doc)> PrintDocument;

@@ -11,12 +11,14 @@
 #include "core/ui/MessageBox.h"
 #include "core/utils/Utils.h"
 #include "document/history/Dispatcher.h"
+#include "document/history/Operation.h"
 #include "document/model/ApplyToChoices.h"
 #include "document/model/Doc.h"
 #include "document/model/Formats.h"
 #include "document/model/Section.h"
 #include "document/model/Selection.h"
 #include "files/SaveCommands.h"
+#include "operations/SectionEndnotes.h"
 #include "operations/WritingStatistics.h"
 #include "platform/shell/Shell.h"
 #include "ui/commands/CommandManager.h"
@@ -220,6 +222,46 @@ std::vector<TDoc*> documentsWithWritingData() {
 void cleanList(TCommandManager& m, std::int32_t List, bool All) {
   if (hooks().CleanFileList) hooks().CleanFileList(List, All);
   m.SetFlags(cmfRecentChanged, true);
+}
+
+// The text of sections First to Last (indexes in the document's list).
+TFragment sectionsText(TDoc& Doc, std::int32_t First, std::int32_t Last) {
+  const TSection* first = Doc.Sections->Get<TSection>(First);
+  const TSection* last = Doc.Sections->Get<TSection>(Last);
+  const std::int32_t lastPar = std::min(last->LastPar, Doc.GetParCount() - 1);
+  TFragment r;
+  MakeFragment(first->FirstPar, 0, lastPar, Doc.GetPar(lastPar)->GetLength(), r);
+  return r;
+}
+
+// 260 on OK: the page settings on their target, then the sections' endnote
+// switch when it was changed, chained to them as one undo step. The
+// sections the settings reached: "This point forward" ends with as many
+// sections as followed the caret's, and its own (split at the caret).
+void applyPageSettings(TDoc& Doc, TSectionSettings& Settings, std::uint8_t ApplyTo, const TFragment* Range,
+                       std::uint8_t NoEndnotes) {
+  Doc.UpdateSectionBounds();
+  const std::int32_t caretSection = Doc.Sections->IndexOfItem(Doc.GetSectionOfPar(Doc.Caret.Par));
+  const std::int32_t following = caretSection >= 0 ? Doc.Sections->Count - 1 - caretSection : 0;
+  const bool applied = Doc.ApplySectionSettings(ApplyTo, Range, Settings, sskPage);
+  if (NoEndnotes == KeepSectionEndnotes || Doc.Sections->Count == 0) return;
+  Doc.UpdateSectionBounds();
+  const std::int32_t count = Doc.Sections->Count;
+  TFragment target;
+  if (Range) {
+    target = *Range;
+  } else if (ApplyTo == atWholeDocument) {
+    GetMainTextRange(Doc, target);
+  } else if (ApplyTo == atThisPointForward) {
+    target = sectionsText(Doc, std::max(0, count - 1 - following), count - 1);
+  } else if (ApplyTo == atThisSection) {
+    const std::int32_t at = Doc.Sections->IndexOfItem(Doc.GetSectionOfPar(Doc.Caret.Par));
+    target = sectionsText(Doc, std::max(0, at), std::max(0, at));
+  } else {
+    Doc.Selection->GetBounds(target);
+  }
+  const bool changed = RunAsOperation(Doc, unPageSettings, [&] { SetSectionsNoEndnotes(Doc, target, NoEndnotes); });
+  if (changed && applied && Doc.HistoryIndex > 0) Doc.GetOperation(Doc.HistoryIndex)->Chained = 1;
 }
 
 }  // namespace
@@ -499,8 +541,11 @@ void PlugFileCommands(TCommandManager& Manager) {
         std::uint8_t applyTo = atWholeDocument;
         TFragment range{};
         bool hasRange = false;
-        if (!CommandRunners().ShowPageSettingsDialog(*doc, settings.Page, applyTo, range, hasRange)) return;
-        doc->ApplySectionSettings(applyTo, hasRange ? &range : nullptr, settings, sskPage);
+        const TSection* caretSection = doc->GetSectionOfPar(doc->Caret.Par);
+        std::uint8_t noEndnotes = caretSection ? caretSection->NoEndnotesHere : 0;
+        if (!CommandRunners().ShowPageSettingsDialog(*doc, settings.Page, applyTo, range, hasRange, noEndnotes))
+          return;
+        applyPageSettings(*doc, settings, applyTo, hasRange ? &range : nullptr, noEndnotes);
       },
       [](TCommandManager& mm, TCommandId id) {
         return needsTarget(mm, id) && RunnerReady(mm, CommandRunners().ShowPageSettingsDialog);

@@ -220,7 +220,7 @@ void TIndexPanel::EditEntry() {
   if (!doc || selected.size() != 1 || !CommandRunners().ShowIndexEntryDialog) return;
   TField* entry = selected.front();
   std::u16string instruction = entry->Instruction;
-  if (CommandRunners().ShowIndexEntryDialog(instruction) != 1) return;
+  if (CommandRunners().ShowIndexEntryDialog(*doc, instruction, 1) != 1) return;
   Ready = false;
   doc->PerformOperation(okEditField, {entry, &instruction});
   TIndexPageState& state = IndexPageState(*doc);

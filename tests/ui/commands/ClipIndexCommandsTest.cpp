@@ -287,7 +287,7 @@ TEST_F(TClipIndexCommandsTest, CopyingAClipGoesThroughAHiddenDocument) {
 TEST_F(TClipIndexCommandsTest, IndexInADocumentThatHasOneAsksFirst) {
   Open("alpha\\par {\\field{\\*\\fldinst INDEX}{\\fldrslt alpha, 1}}\\par end");
   bool dialog = false;
-  CommandRunners().ShowIndexDialog = [&](std::u16string&, bool) {
+  CommandRunners().ShowIndexDialog = [&](TDoc&, std::u16string&, bool) {
     dialog = true;
     return false;
   };
@@ -330,7 +330,7 @@ TEST_F(TClipIndexCommandsTest, AutoMarkTakesTheFirstTwoColumnTable) {
 TEST_F(TClipIndexCommandsTest, ANewIndexEntryIsTheSelectedText) {
   Open("alpha beta");
   std::u16string offered;
-  CommandRunners().ShowIndexEntryDialog = [&](std::u16string& Instruction) {
+  CommandRunners().ShowIndexEntryDialog = [&](TDoc&, std::u16string& Instruction, std::int32_t) {
     offered = Instruction;
     return 1;
   };

@@ -126,7 +126,7 @@ TEST_F(DocumentCommands, OtherPartsDialogsWaitForTheirRunners) {
     return true;
   };
   CommandRunners().ShowPageSettingsDialog = [](TDoc&, TPageParams& Params, std::uint8_t& ApplyTo, TFragment&,
-                                               bool& HasRange) {
+                                               bool& HasRange, std::uint8_t&) {
     std::swap(Params.PageWidth, Params.PageHeight);
     Params.Landscape = 1;
     ApplyTo = atWholeDocument;

@@ -373,3 +373,53 @@ TEST_F(PageSettingsDialog, CommandAppliesLandscapeToThisSectionAsOneUndoStep) {
   // The tab open at closing opens next time.
   EXPECT_EQ(PageSettingsTabIndex(), 1);
 }
+
+TEST_F(PageSettingsDialog, SuppressEndnotesGoesToTheSectionsOfTheTargetInTheSameUndoStep) {
+  InstallDocumentDialogs();
+  // Sections of pars 0-1, 2-3 and 4 (a section break is a paragraph of its own).
+  struct Case {
+    std::int32_t CaretPar, CaretOffset, CaretSection;
+    std::uint8_t ApplyTo;
+    int Box;  // -1: left alone
+    const char* Before;
+    const char* After;
+  };
+  const Case cases[] = {
+      {2, 0, 1, atThisSection, 0, "010", "000"},
+      {0, 0, 0, atWholeDocument, 1, "010", "111"},
+      {0, 0, 0, atWholeDocument, -1, "010", "010"},     // the sections keep their own
+      {0, 1, 0, atThisPointForward, 1, "010", "0111"},  // split at the caret
+      {4, 0, 2, atThisPointForward, 1, "010", "011"},
+  };
+  for (const Case& c : cases) {
+    Open("\\sectd One\\par\\sect\\sectd Two\\par\\sect\\sectd Three\\par");
+    for (std::int32_t i = 0; i < doc->Sections->Count; ++i)
+      doc->Sections->Get<TSection>(i)->NoEndnotesHere = i == 1 ? 1 : 0;
+    Caret(c.CaretPar, c.CaretOffset);
+    MoveCaretTo(*doc, c.CaretPar, c.CaretOffset, PlaceCaretCollapse, 0);
+    auto switches = [this] {
+      std::string out;
+      for (std::int32_t i = 0; i < doc->Sections->Count; ++i)
+        out += static_cast<char>('0' + doc->Sections->Get<TSection>(i)->NoEndnotesHere);
+      return out;
+    };
+    ASSERT_EQ(switches(), c.Before);
+    const std::string before = Dump();
+    TModalDriver driver([&](TForm& F) {
+      auto& form = dynamic_cast<TPageFormatForm&>(F);
+      EXPECT_TRUE(form.SuppressEndnotesChkBx->ReadEnabled());
+      EXPECT_EQ(form.SuppressEndnotesChkBx->ReadChecked(), c.Before[c.CaretSection] == '1');
+      if (c.Box >= 0) form.SuppressEndnotesChkBx->WriteChecked(c.Box == 1);
+      // A page change as well, so that both go into one step.
+      Type(form.LeftMarginUpDnEdt, 80);
+      for (std::int32_t i = 0; i < form.ApplyToCmbBx->Items->GetCount(); ++i)
+        if (ApplyToChoiceCode(*form.ApplyToCmbBx->Items, i) == c.ApplyTo) form.ApplyToCmbBx->SetItemIndex(i);
+      ClickRow(F, dbOK);
+    });
+    Run(CmdPageSettings);
+    EXPECT_EQ(switches(), c.After) << c.After;
+    doc->UndoStep(true);
+    EXPECT_EQ(switches(), c.Before) << c.After;
+    EXPECT_EQ(Dump(), before) << "one undo step takes back " << c.After;
+  }
+}

@@ -85,7 +85,7 @@ TEST(BuiltInTemplates, TheCommittedTemplatesAreWhatTheGeneratorWrites) {
   const fs::path out = testsupport::TempDir("built-in-templates");
   ASSERT_EQ(std::system((std::string(MAKE_TEMPLATES_PROGRAM) + " '" + out.string() + "'").c_str()), 0);
   const fs::path source = testsupport::SourceDir() / "resources/data/DOCTEMPLATE";
-  for (const char* name : {"NORMAL.rtf", "PLAIN.rtf"})
+  for (const char* name : {"NORMAL.rtf", "PLAIN.rtf", "INDEXPREVIEW.rtf"})
     EXPECT_EQ(Read(out / name), Read(source / name)) << name << ": run tools/make_templates to write it again";
   EXPECT_NE(Read(source / "PLAIN.rtf").find("Courier New"), std::string::npos);
 }

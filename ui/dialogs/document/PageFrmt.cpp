@@ -16,6 +16,7 @@
 #include "document/model/CompoundFragment.h"
 #include "document/model/Doc.h"
 #include "ui/commands/CommandManagerFlags.h"
+#include "ui/commands/CommandRunners.h"
 #include "ui/framework/controls/ComboBox.h"
 #include "ui/framework/controls/ExtCtrls.h"
 #include "ui/framework/controls/StdCtrls.h"
@@ -148,11 +149,10 @@ void TPageFormatForm::Setup(TDoc& ADoc, const TPageParams& AParams) {
     e->WriteTailString(suffix);
   setLimits(PageWidthUpDnEdt, MinPageSize, MaxPageSize);
   setLimits(PageHeightUpDnEdt, MinPageSize, MaxPageSize);
-  // The endnote switch belongs to the section, not to the page record the
+  // The endnote switch belongs to the sections, not to the page record the
   // dialog hands back: it shows the caret section's state.
   const TSection* section = ADoc.GetSectionOfPar(ADoc.Caret.Par);
-  SuppressEndnotesChkBx->WriteChecked(section && section->NoEndnotesHere);
-  SuppressEndnotesChkBx->WriteEnabled(false);
+  ShowNoEndnotes(section && section->NoEndnotesHere ? 1 : 0);
 
   TStrings& items = *ApplyToCmbBx->Items;
   items.Clear();
@@ -196,6 +196,16 @@ std::uint8_t TPageFormatForm::ApplyTo() const {
 }
 
 bool TPageFormatForm::HasRange() const { return !emptyRange(Range); }
+
+void TPageFormatForm::ShowNoEndnotes(std::uint8_t Value) {
+  ShownNoEndnotes = Value ? 1 : 0;
+  SuppressEndnotesChkBx->WriteChecked(ShownNoEndnotes != 0);
+}
+
+std::uint8_t TPageFormatForm::ChosenNoEndnotes() const {
+  const std::uint8_t chosen = SuppressEndnotesChkBx->ReadChecked() ? 1 : 0;
+  return chosen == ShownNoEndnotes ? KeepSectionEndnotes : chosen;
+}
 
 void TPageFormatForm::DlgFormManagerSetDataToControls(TObject*) {
   FormManager->Active = false;
@@ -418,11 +428,13 @@ void TPageFormatForm::paintOrientation(TPaintBox* Box, bool Landscape) {
   for (std::int32_t line = y + 8; line < y + h - 6; line += 6) canvas.FillRect(RECT{x + 6, line, x + w - 6, line + 2});
 }
 
-bool ShowPageSettingsDialog(TDoc& Doc, TPageParams& Params, std::uint8_t& ApplyTo, TFragment& Range, bool& HasRange) {
+bool ShowPageSettingsDialog(TDoc& Doc, TPageParams& Params, std::uint8_t& ApplyTo, TFragment& Range, bool& HasRange,
+                            std::uint8_t& NoEndnotes) {
   auto* form = CreateForm<TPageFormatForm>(nullptr);
   bool ok = false;
   try {
     form->Setup(Doc, Params);
+    if (NoEndnotes != KeepSectionEndnotes) form->ShowNoEndnotes(NoEndnotes);
     ok = form->RunModal() == 1;
     if (const TTabSheet* sheet = form->PageCtrl->ReadActivePage())
       PageSettingsTabIndex() = std::max(0, sheet->ReadPageIndex());
@@ -431,6 +443,7 @@ bool ShowPageSettingsDialog(TDoc& Doc, TPageParams& Params, std::uint8_t& ApplyT
       ApplyTo = form->ApplyTo();
       HasRange = form->HasRange();
       if (HasRange) Range = form->Range;
+      NoEndnotes = form->ChosenNoEndnotes();
     }
   } catch (...) {
     form->Free();

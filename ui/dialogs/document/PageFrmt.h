@@ -43,6 +43,11 @@ class TPageFormatForm : public TStdDlgForm {
   void Setup(TDoc& Doc, const TPageParams& Params);
   // The "Apply to" code chosen.
   std::uint8_t ApplyTo() const;
+  // Shows a section's endnote switch (1: endnotes suppressed).
+  void ShowNoEndnotes(std::uint8_t Value);
+  // The endnote switch chosen, KeepSectionEndnotes when the box was left as
+  // it was shown (the sections then keep their own).
+  std::uint8_t ChosenNoEndnotes() const;
 
   TDoc* Doc = nullptr;
   TPageParams Params{};
@@ -50,6 +55,8 @@ class TPageFormatForm : public TStdDlgForm {
   // agreed to it; empty (StartPos.Par == NoIndex) otherwise.
   TFragment Range{};
   bool HasRange() const;
+  // The endnote switch as shown on opening.
+  std::uint8_t ShownNoEndnotes = 0;
 
   TDlgFormManager* FormManager = nullptr;
   TPageControl* PageCtrl = nullptr;
@@ -101,6 +108,9 @@ class TPageFormatForm : public TStdDlgForm {
   bool askContinuousSections();
 };
 
-// Runs the dialog on a copy of Params; on OK copies the record back and
-// gives the "Apply to" code and, when the user widened it, the range.
-bool ShowPageSettingsDialog(TDoc& Doc, TPageParams& Params, std::uint8_t& ApplyTo, TFragment& Range, bool& HasRange);
+// Runs the dialog on a copy of Params and the endnote switch NoEndnotes; on
+// OK copies the record back and gives the "Apply to" code, when the user
+// widened it the range, and the endnote switch chosen (KeepSectionEndnotes
+// when left alone).
+bool ShowPageSettingsDialog(TDoc& Doc, TPageParams& Params, std::uint8_t& ApplyTo, TFragment& Range, bool& HasRange,
+                            std::uint8_t& NoEndnotes);

@@ -5,6 +5,7 @@
 #include "document/model/Styles.h"
 #include "ui/commands/CommandRunners.h"
 #include "ui/commands/HotKeys.h"
+#include "ui/dialogs/styles/ApplyDocTemplateFrm.h"
 #include "ui/dialogs/styles/EditStyleFrm.h"
 #include "ui/dialogs/styles/EditStyleListFrm.h"
 #include "ui/dialogs/styles/ImportStylesFrm.h"
@@ -30,4 +31,5 @@ void InstallStyleDialogs() {
     TStyleListWork work(Info);
     return ImportStylesIntoList(work);
   };
+  runners.ApplyTemplateDialog = ShowApplyTemplateDialog;
 }
