@@ -17,7 +17,14 @@
 #include "document/model/Formats.h"
 #include "document/model/Selection.h"
 #include "document/model/TextAccess.h"
+#include "core/shell/URL.h"
+#include "document/model/DocObjects.h"
+#include "document/model/Field.h"
+#include "operations/Bookmarks.h"
+#include "operations/EditingServices.h"
 #include "operations/Formatting.h"
+#include "operations/Paste.h"
+#include "operations/SmartSpacing.h"
 #include "operations/Insertion.h"
 #include "operations/Typing.h"
 #include "platform/nls/CodePages.h"
@@ -145,13 +152,55 @@ struct TPass {
     return 3;
   }
 
+  // The length of the fraction (digits, "/", digits) whose word ends at or
+  // runs through End, or just before the separator typed there; 0 when
+  // there is none or it is an exception.
+  std::int32_t fractionLengthAt(std::int32_t End) {
+    const std::int32_t length = static_cast<std::int32_t>(charText(Doc, Pos.Par).size());
+    auto fractionChar = [&](std::int32_t i) { return isDigit8(at(Doc, Pos.Par, i)) || at(Doc, Pos.Par, i) == '/'; };
+    std::int32_t e = End;
+    if (e > 0 && !fractionChar(e - 1) && !isAlnum8(at(Doc, Pos.Par, e - 1))) --e;
+    std::int32_t s = e;
+    while (s > 0 && fractionChar(s - 1)) --s;
+    while (e < length && fractionChar(e)) ++e;
+    if (s == e || (s > 0 && isLetter8(at(Doc, Pos.Par, s - 1))) || (e < length && isLetter8(at(Doc, Pos.Par, e))))
+      return 0;
+    const std::string text(charText(Doc, Pos.Par).substr(static_cast<std::size_t>(s), static_cast<std::size_t>(e - s)));
+    const std::size_t slash = text.find('/');
+    if (slash == std::string::npos || slash == 0 || slash + 1 >= text.size() || text.find('/', slash + 1) != std::string::npos)
+      return 0;
+    if (otherException(text)) return 0;
+    return e - s;
+  }
+
   bool rule0();
   bool rule1();
   bool rule2();
   bool rule3();
   bool rule4();
+  bool rule5();
+  bool rule6();
+  bool rule7();
   bool rule8();
   bool rule9();
+  bool rule10();
+  bool rule16();
+  // The spacing context at Offset: [0] the class before it, [1] the class
+  // of the character there, [2] its SepL entry, [3] its SepR entry (or the
+  // paragraph end), [4] neither (it takes spaces on both sides).
+  std::array<std::uint8_t, 5> spacingContext(std::int32_t Offset);
+  bool digitGroupSeparator(std::int32_t Offset);
+  bool spaceException(std::int32_t At);
+  bool insideAddress(std::int32_t Offset);
+  // The word after the "(" at Offset is the ending of a form such as word(s).
+  bool parenthesisedPluralAfter(std::int32_t Offset) {
+    TTextSpan word;
+    GetWordAt(Doc, TTextPos{Pos.Par, Offset + 1, 0, 0}, word);
+    if (word.Length <= 0 || word.Pos.Par != Pos.Par || word.Pos.Offset != Offset + 1) return false;
+    std::string text;
+    GetSpanText8(Doc, word, text);
+    return IsParenthesisedPlural(Doc, word, text, Lang);
+  }
   bool rule12Spanish();
   bool rule12French();
   bool rule13French();
@@ -170,6 +219,9 @@ bool TPass::rule0() {
   if (window.empty()) return false;
   auto apostrophe = [](char16_t c) { return c == u'`' || c == u'\u2018' || c == u'\u2019'; };
   const bool lastIsWordChar = isAlnum16(window.back());
+  // A fraction typed there (1/2) takes only a key of its own length, so
+  // that 11/2 is not read as 1 and the key 1/2.
+  const std::int32_t fraction = fractionLengthAt(end);
   std::u16string bestKey, bestTyped;
   TReplaceTextPair bestPair;
   bool bestExact = false, bestDropped = false;
@@ -212,6 +264,7 @@ bool TPass::rule0() {
         if (bestIndex >= 0 && !(p.Key.size() > bestPair.Key.size() ||
                                 (p.Key.size() == bestPair.Key.size() && exact && !bestExact)))
           continue;
+        if (fraction > 0 && static_cast<std::int32_t>(p.Key.size()) != fraction) continue;
         if (EndsListedException(O.OtherEx, typed, Lang)) continue;
         if (dropped && !isAlnum8(static_cast<std::uint8_t>(typed.back()))) continue;
         bestIndex = i;
@@ -456,6 +509,167 @@ bool TPass::rule4() {
   return true;
 }
 
+
+// ---- spacing ------------------------------------------------------------------------------------
+
+bool TPass::digitGroupSeparator(std::int32_t Offset) {
+  const std::uint8_t c = at(Doc, Pos.Par, Offset);
+  if (Offset <= 0 || !isDigit8(at(Doc, Pos.Par, Offset - 1)) || !isDigit8(at(Doc, Pos.Par, Offset + 1))) return false;
+  return c == ',' || c == '.' || c == '/' || c == ':';
+}
+
+std::array<std::uint8_t, 5> TPass::spacingContext(std::int32_t Offset) {
+  std::array<std::uint8_t, 5> v{};
+  ClassifySpacingAt(Doc, Pos.Par, Offset, v.data(), &O);
+  return v;
+}
+
+// Part of a web or e-mail address or a file path.
+bool TPass::insideAddress(std::int32_t Offset) {
+  if (Offset < 0) return false;
+  TTextSpan link;
+  GetLinkOrPathAt(Doc, TTextPos{Pos.Par, Offset, 0, 0}, link);
+  return link.Length > 0 && link.Pos.Par == Pos.Par && link.Pos.Offset <= Offset &&
+         Offset < link.Pos.Offset + link.Length;
+}
+
+// A place where the signs are written as they stand: a word the spelling
+// checker accepts across it (e.g.), or a listed exception.
+bool TPass::spaceException(std::int32_t At) {
+  auto& h = AutocorrectEngineHooks();
+  if (h.WordToCheckAt) {
+    TTextSpan word;
+    std::int32_t lang = Lang;
+    h.WordToCheckAt(Doc, TTextPos{Pos.Par, At, 0, 0}, word, lang);
+    std::string text;
+    if (word.Length > 0 && word.Pos.Par == Pos.Par && word.Pos.Offset < At) {
+      GetSpanText8(Doc, word, text);
+      if (correctlySpelled(text)) return true;
+    }
+  }
+  auto bound = [](std::uint8_t c) { return c == 2 || c == 3 || (c >= 6 && c <= 10) || isSpaceKind(c) || c == 0; };
+  const std::int32_t length = static_cast<std::int32_t>(charText(Doc, Pos.Par).size());
+  std::int32_t s = At, e = At;
+  while (s > 0 && !bound(at(Doc, Pos.Par, s - 1))) --s;
+  while (e < length && !bound(at(Doc, Pos.Par, e))) ++e;
+  std::string token(charText(Doc, Pos.Par).substr(static_cast<std::size_t>(s), static_cast<std::size_t>(e - s)));
+  const std::string whole = token;
+  while (!token.empty()) {
+    if (otherException(token)) return true;
+    const bool firstSep = IsAutocorrectSeparator(static_cast<std::uint8_t>(token.front()));
+    const bool lastSep = IsAutocorrectSeparator(static_cast<std::uint8_t>(token.back()));
+    if (!firstSep && !lastSep) break;
+    if (lastSep) token.pop_back();
+    else token.erase(0, 1);
+  }
+  LastAutocorrect().ReportWord = whole;
+  return false;
+}
+
+bool TPass::rule5() {
+  TAutocorrectRecord& r = LastAutocorrect();
+  const std::int32_t length = static_cast<std::int32_t>(charText(Doc, Pos.Par).size());
+  if (length == 0) return false;
+  auto isBreak = [](std::uint8_t c) { return c >= 2 && c <= 8; };
+  std::int32_t s = Pos.Offset, e = Pos.Offset;
+  bool all = false;
+  if (isBreak(at(Doc, Pos.Par, Pos.Offset))) {
+    auto spare = [](std::uint8_t c) { return c == 9 || c == 16 || isSpaceKind(c); };
+    while (s > 0 && spare(at(Doc, Pos.Par, s - 1))) --s;
+    all = true;
+  } else {
+    while (s > 0 && isSpaceKind(at(Doc, Pos.Par, s - 1))) --s;
+    while (e < length - 1 && isSpaceKind(at(Doc, Pos.Par, e))) ++e;
+    if (isBreak(at(Doc, Pos.Par, e))) {
+      all = true;
+    } else if (O.TwoSentSpcs && e - s >= 2 && s > 0 && std::string_view("!.?").find(static_cast<char>(at(Doc, Pos.Par, s - 1))) != std::string_view::npos) {
+      s += 2;
+    }
+    if (!all && s < e) {
+      const std::uint8_t before = spacingContext(s)[0];
+      if (before == 0 || before == 1) {
+        all = true;
+      } else {
+        const std::uint8_t after = spacingContext(e)[1];
+        if (after != 0 && after != 2) ++s;  // one space stays
+      }
+    }
+  }
+  if (s >= e) return false;
+  std::string removed(charText(Doc, Pos.Par).substr(static_cast<std::size_t>(s), static_cast<std::size_t>(e - s)));
+  (void)all;
+  r.SpaceStart = s;
+  r.SpaceEnd = e;
+  r.ReportWord = removed;
+  replace(s, e, u"");
+  Pos.Offset = s;
+  return true;
+}
+
+bool TPass::rule6() {
+  TAutocorrectRecord& r = LastAutocorrect();
+  const std::int32_t t = Pos.Offset - 1;
+  if (t < 0) return false;
+  const std::uint8_t c = at(Doc, Pos.Par, t);
+  if (c == '\'' || c < 32 || !IsAutocorrectSeparator(c) || digitGroupSeparator(t)) return false;
+  // An address or a path keeps its signs as they are.
+  if (insideAddress(t)) return false;
+  if (spaceException(Pos.Offset)) return false;
+  const std::array<std::uint8_t, 5> context = spacingContext(t);
+  const std::int32_t index = CharToSpaceIndex(c);
+  // A sign written against both sides takes no space on either.
+  const bool before = (context[0] == 2 || context[0] == 3) && (context[1] == 1 || context[1] == 3) &&
+                      !O.SepR[static_cast<std::size_t>(index)] && !(c == '(' && parenthesisedPluralAfter(t));
+  const std::uint8_t next = at(Doc, Pos.Par, Pos.Offset);
+  const std::int32_t length = static_cast<std::int32_t>(charText(Doc, Pos.Par).size());
+  const bool after = Pos.Offset < length && next >= 32 && !IsAutocorrectSeparator(next) &&
+                     (context[1] == 2 || context[1] == 3) && (spacingContext(Pos.Offset)[1] == 1 || spacingContext(Pos.Offset)[1] == 3) &&
+                     !O.SepL[static_cast<std::size_t>(index)];
+  if (!before && !after) return false;
+  const bool opening = IsOpeningBracketOrQuote(O, c);
+  const char16_t afterSpace = O.NonbrSpcs && opening ? u'\u00A0' : u' ';
+  const char16_t beforeSpace = O.NonbrSpcs && context[4] && !opening ? u'\u00A0' : u' ';
+  r.ReportWord = std::string(1, static_cast<char>(c));
+  Doc.PushFlag(mfNoInputLanguage);
+  try {
+    if (after) insert(t + 1, std::u16string(1, afterSpace));
+    if (before) insert(t, std::u16string(1, beforeSpace));
+  } catch (...) {
+    Doc.PopFlag();
+    throw;
+  }
+  Doc.PopFlag();
+  r.SpaceBeforeAdded = before;
+  r.SpaceAfterAdded = after;
+  return true;
+}
+
+bool TPass::rule7() {
+  const std::int32_t s = Pos.Offset - 1;
+  if (s < 0 || at(Doc, Pos.Par, s) != 32) return false;
+  const std::uint8_t before = s > 0 ? at(Doc, Pos.Par, s - 1) : 0;
+  const std::uint8_t next = at(Doc, Pos.Par, Pos.Offset);
+  const std::int32_t length = static_cast<std::int32_t>(charText(Doc, Pos.Par).size());
+  bool nbsp = (s > 0 && IsOpeningBracketOrQuote(O, before)) || (Pos.Offset < length && IsClosingBracketOrQuote(O, next));
+  if (!nbsp && Pos.Offset < length && next >= 32 && IsAutocorrectSeparator(next) && !IsOpeningBracketOrQuote(O, next)) {
+    const std::array<std::uint8_t, 5> context = spacingContext(Pos.Offset);
+    const std::uint8_t classBefore = spacingContext(s)[0];
+    nbsp = classBefore != 0 && context[1] != 0 && context[4] &&
+           ((next != '"' && next != '\'') || quoteIsClosing(Pos.Offset));
+  }
+  if (!nbsp) return false;
+  LastAutocorrect().ReportWord = std::string(1, static_cast<char>(next ? next : before));
+  Doc.PushFlag(mfNoInputLanguage);
+  try {
+    replace(s, s + 1, u"\u00A0");
+  } catch (...) {
+    Doc.PopFlag();
+    throw;
+  }
+  Doc.PopFlag();
+  return true;
+}
+
 // ---- ordinals and fractions ---------------------------------------------------------------------
 
 bool TPass::rule8() {
@@ -501,6 +715,105 @@ bool TPass::rule9() {
   const bool did = Changed;
   Changed = Changed || was;
   return did;
+}
+
+
+// ---- addresses and lines ------------------------------------------------------------------------
+
+bool TPass::rule10() {
+  std::int32_t e = Pos.Offset;
+  while (e > 0 && IsAutocorrectSeparator(at(Doc, Pos.Par, e - 1)) && at(Doc, Pos.Par, e - 1) != '/') --e;
+  if (e <= 0) return false;
+  TTextSpan link;
+  GetLinkAt(Doc, TTextPos{Pos.Par, e - 1, 0, 0}, link);
+  if (link.Length <= 0 || link.Pos.Par != Pos.Par || link.Pos.Offset + link.Length > Pos.Offset) return false;
+  std::string address;
+  GetSpanText8(Doc, link, address);
+  if (otherException(address) || inSymbolFont(link.Pos.Offset)) return false;
+  if (FindFieldAt(Doc, link.Pos, FieldKindCode, ftToc)) return false;
+  const std::int32_t start = link.Pos.Offset, end = link.Pos.Offset + link.Length;
+  // The link format, less what the text has already.
+  TCharFormat now{};
+  GetCharFormatAt(Doc, TTextPos{Pos.Par, start + 1, 0, 0}, now);
+  TCharFormat format = UnsetCharFormat;
+  if (now.Underline != Options.Edit.HLinkULine) format.Underline = Options.Edit.HLinkULine;
+  if (now.Color != Options.Edit.HLinkColor) format.Color = Options.Edit.HLinkColor;
+  LastAutocorrect().ReportWord = address;
+  const std::int32_t lengthBefore = Doc.GetPar(Pos.Par)->GetLength();
+  TField* existing = FindFieldAt(Doc, TTextPos{Pos.Par, end, 0, 0}, FieldKindCode, ftHyperlink);
+  if (existing) {
+    // Typed inside a link: the address only takes the link's format.
+    if (format.Underline == UnsetCharFormat.Underline && format.Color == UnsetCharFormat.Color) return false;
+    noteChange(start, end);
+    const TFragment range{TTextPos{Pos.Par, start, 0, 0}, TTextPos{Pos.Par, end, 0, 0}};
+    ApplyCharFormat(Doc, nullptr, &range, format, 1);
+    noteChangeEnd(start, end);
+    return true;
+  }
+  std::string target = address;
+  std::string lower = target;
+  for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  bool prefix = lower.rfind("www.", 0) == 0;
+  if (!prefix && !HasURLScheme(target) && target.find('@') == std::string::npos) {
+    static const char* const schemes[] = {"ftp", "http", "https", "gopher", "mailto", "news", "nntp",
+                                          "telnet", "wais", "file", "prospero"};
+    prefix = true;
+    for (const char* scheme : schemes)
+      if (lower.rfind(std::string(scheme) + ".", 0) == 0) prefix = false;
+  }
+  if (prefix) target = "http://" + target;
+  std::u16string instruction;
+  BuildHyperlinkInstruction(to16(target), u"", u"", instruction);
+  noteChange(start, end);
+  const TFragment range{TTextPos{Pos.Par, start, 0, 0}, TTextPos{Pos.Par, end, 0, 0}};
+  auto* field = new TField(FieldKindCode);
+  field->FieldType = ftHyperlink;
+  field->Instruction = instruction;
+  InsertFieldWithSlots(Doc, field, range, TDoc::FieldSlotLast, TDoc::FieldSlotLast);
+  const std::int32_t delta = Doc.GetPar(Pos.Par)->GetLength() - lengthBefore;
+  const TFragment text{TTextPos{Pos.Par, start, 0, 0}, TTextPos{Pos.Par, end + delta, 0, 0}};
+  ApplyCharFormat(Doc, nullptr, &text, format, 1);
+  if (Pos.Offset >= end) Pos.Offset += delta;
+  noteChangeEnd(start, end + delta);
+  if (Doc.Selection) Doc.Selection->Clear();
+  return true;
+}
+
+bool TPass::rule16() {
+  const std::string_view text = charText(Doc, Pos.Par);
+  std::int32_t length = static_cast<std::int32_t>(text.size());
+  if (length > 0 && static_cast<std::uint8_t>(text.back()) < 9) --length;  // the paragraph mark
+  auto dash = [](char c) { return c == '-' || c == 14 || c == 15; };
+  const bool three = length == 3 && dash(text[0]) && dash(text[1]) && dash(text[2]);
+  const bool two = length == 2 && (text[0] == 14 || text[0] == 15) && dash(text[1]);
+  if (!three && !two) return false;
+  LastAutocorrect().ReportWord = std::string(text.substr(0, static_cast<std::size_t>(length)));
+  replace(0, length, u"");
+  TDocObjFormatParams params;
+  params.LoadFromRtf(Options.Internal.HRProps + "{\\sp{\\sn fHorizRule}{\\sv 1}}");
+  SetHorizontalLineDefaults(params);
+  std::string props;
+  params.SaveToRtf(props);
+  const std::string rtf = "{\\rtf1\\ansi{\\pict{\\*\\picprop" + props + "}}}";
+  TPasteData data;
+  data.Kind = pkRtf;
+  data.Mode = pmPaste;
+  data.Data.SetSize(static_cast<std::int32_t>(rtf.size()));
+  std::copy(rtf.begin(), rtf.end(), data.Data.Data);
+  Doc.Caret = TTextPos{Pos.Par, 0, 0, 0};
+  if (Doc.Selection) Doc.Selection->Clear();
+  auto& services = EditingServices();
+  if (services.SetDispatcherFlags) services.SetDispatcherFlags(dsInsertingClip, true);
+  try {
+    Paste(Doc, data);
+  } catch (...) {
+    if (services.SetDispatcherFlags) services.SetDispatcherFlags(dsInsertingClip, false);
+    throw;
+  }
+  if (services.SetDispatcherFlags) services.SetDispatcherFlags(dsInsertingClip, false);
+  Changed = true;
+  Pos.Offset = std::min(Pos.Offset, Doc.GetPar(Pos.Par)->GetLength());
+  return true;
 }
 
 // ---- language rules -----------------------------------------------------------------------------
@@ -589,8 +902,13 @@ bool AutoCorrectText(TDoc& Doc, TTextPos& Pos, std::uint32_t Rules, std::int32_t
         case 2: did = (flags & acfCapsLock) && pass.rule2(); break;
         case 3: did = (flags & acfSentenceCaps) && pass.rule3(); break;
         case 4: did = o.AllowQuotes && pass.rule4(); break;
+        case 5: did = (flags & acfSmartSpacing) && pass.rule5(); break;
+        case 6: did = (flags & acfSmartSpacing) && pass.rule6(); break;
+        case 7: did = (flags & acfSmartSpacing) && o.NonbrSpcs && pass.rule7(); break;
         case 8: did = (flags & acfOrdinals) && pass.rule8(); break;
         case 9: did = (flags & acfFractions) && pass.rule9(); break;
+        case 10: did = (flags & acfHyperlinks) && pass.rule10(); break;
+        case 16: did = (flags & acfHorizontalLine) && pass.rule16(); break;
         case 12:
         case 13:
         case 14: {

@@ -53,6 +53,8 @@ struct TAutocorrectEngineHooks {
   bool (*CapsLockOn)() = nullptr;
   // Switches Caps Lock off (unset: the word alone is corrected).
   void (*SwitchCapsLockOff)() = nullptr;
+  // The word spell checking finds at Pos and its language (unset: none).
+  void (*WordToCheckAt)(TDoc& Doc, const TTextPos& Pos, TTextSpan& Word, std::int32_t& Lang) = nullptr;
 };
 TAutocorrectEngineHooks& AutocorrectEngineHooks();
 
