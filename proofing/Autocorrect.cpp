@@ -18,11 +18,14 @@
 #include "document/model/Selection.h"
 #include "document/model/TextAccess.h"
 #include "core/shell/URL.h"
+#include "document/history/Dispatcher.h"
+#include "document/model/AutoList.h"
 #include "document/model/DocObjects.h"
 #include "document/model/Field.h"
 #include "operations/Bookmarks.h"
 #include "operations/EditingServices.h"
 #include "operations/Formatting.h"
+#include "operations/ListOperations.h"
 #include "operations/Paste.h"
 #include "operations/SmartSpacing.h"
 #include "operations/Insertion.h"
@@ -184,6 +187,11 @@ struct TPass {
   bool rule8();
   bool rule9();
   bool rule10();
+  bool rule11();
+  bool repeatedBulletAfterBreak();
+  // Puts List (made for the document, or one of its lists with the same
+  // levels) on Pos's paragraph, and while typing on the paragraph Enter made.
+  void applyList(TAutoList* List);
   bool rule16();
   // The spacing context at Offset: [0] the class before it, [1] the class
   // of the character there, [2] its SepL entry, [3] its SepR entry (or the
@@ -816,6 +824,150 @@ bool TPass::rule16() {
   return true;
 }
 
+
+// ---- automatic lists ----------------------------------------------------------------------------
+
+// The paragraph repeats its first two characters after a break inside it
+// (a line of several bullets is no list item).
+bool TPass::repeatedBulletAfterBreak() {
+  const std::string_view text = charText(Doc, Pos.Par);
+  for (std::size_t i = 3; i + 2 < text.size(); ++i) {
+    const std::uint8_t c = static_cast<std::uint8_t>(text[i]);
+    if ((c == 3 || (c >= 6 && c <= 8)) && text[i + 1] == text[0] && text[i + 2] == text[1]) return true;
+  }
+  return false;
+}
+
+void TPass::applyList(TAutoList* List) {
+  // A list of the document with the same levels that no style uses serves instead.
+  for (std::int32_t i = 0; Doc.Lists && i < Doc.Lists->Count; ++i) {
+    auto* existing = Doc.Lists->Get<TAutoList>(i);
+    if (existing != List && ListLevelsEqual(*existing, *List, 0) && !IsListUsedByStyle(Doc, *existing)) {
+      delete List;
+      List = existing;
+      break;
+    }
+  }
+  const std::int32_t lengthBefore = Doc.GetPar(Pos.Par)->GetLength();
+  TOperationWorker apply = GetOperationWorker(okApplyList);
+  auto applyAt = [&](std::int32_t Par) {
+    Doc.Caret = TTextPos{Par, 0, 0, 0};
+    if (Doc.Selection) Doc.Selection->Clear();
+    void* items[] = {List};
+    TOperationArgs args;
+    args.Items = items;
+    args.Count = 1;
+    apply(Doc, args);
+  };
+  applyAt(Pos.Par);
+  if (Mode == acModeTyping && Pos.Par + 1 < Doc.GetParCount() && Doc.GetPar(Pos.Par + 1)->GetLength() <= 1)
+    applyAt(Pos.Par + 1);
+  Pos.Offset += Doc.GetPar(Pos.Par)->GetLength() - lengthBefore;
+  Changed = true;
+}
+
+bool TPass::rule11() {
+  auto& hooks = AutocorrectEngineHooks();
+  if (!hooks.GalleryList || !GetOperationWorker(okApplyList)) return false;
+  TPar* par = Doc.GetPar(Pos.Par);
+  const std::string_view text = charText(Doc, Pos.Par);
+  std::int32_t length = static_cast<std::int32_t>(text.size());
+  if (length > 0 && static_cast<std::uint8_t>(text.back()) < 9) --length;
+  if (Pos.Offset != length || length < 3 || par->ParFormat.List != 0) return false;
+  if (FindFieldAt(Doc, TTextPos{Pos.Par, Pos.Offset, 0, 0}, FieldKindCode, ftToc)) return false;
+  const std::u16string wide = textOf(Doc, Pos.Par, 0, length);
+  auto alnum = [&](std::size_t i) { return i < wide.size() && isAlnum16(wide[i]); };
+  auto gap = [&](std::size_t i) { return i < wide.size() && (wide[i] == u'\t' || wide[i] == u' '); };
+  // A character bullet and a space or tab before the text.
+  const std::uint8_t first = static_cast<std::uint8_t>(text[0]);
+  const char16_t c = wide[0];
+  const bool privateUse = c >= 0xE000 && c <= 0xF8FF;
+  const bool symbol = inSymbolFont(0);
+  if ((first == 14 || first == 15 || c == u'*' || c == u'-' || c == u'>' || privateUse || symbol) && gap(1) &&
+      alnum(2) && !repeatedBulletAfterBreak()) {
+    const TAutoList* entry = hooks.GalleryList(0);
+    if (!entry) return false;
+    TAutoList* list = TAutoList::CopyFor(*entry, Doc);
+    TListLevel& level = list->LevelDefs[0];
+    auto plainBullet = [&](const char16_t* Bullet) {
+      level.LevelText = Bullet;
+      level.LabelCharFormat.Font = UnsetCharFormat.Font;
+      level.PictureBullet = 0;
+      level.NumberStyle = nsFirstBullet;
+    };
+    if (first == 14) plainBullet(u"\u2014");
+    else if (first == 15) plainBullet(u"\u2013");
+    else if (c == u'-') plainBullet(u"-");
+    else if (c == u'>') {
+      level.LevelText = u"\uF0D8";
+      level.PictureBullet = 0;
+      level.NumberStyle = nsFirstBullet;
+      if (TFontManager* fm = GetFontManager()) level.LabelCharFormat.Font = fm->FindOrAddFont("Wingdings", 2, false);
+    } else if (c != u'*') {
+      // The typed symbol in its own font.
+      TCharFormat f{};
+      GetCharFormatAt(Doc, TTextPos{Pos.Par, 1, 0, 0}, f);
+      level.LevelText = std::u16string(1, c);
+      level.PictureBullet = 0;
+      level.NumberStyle = nsFirstBullet;
+      level.LabelCharFormat.Font = f.Font;
+    }
+    level.Follow = ListFollowTab;
+    LastAutocorrect().ReportWord = to8(wide.substr(0, 1));
+    applyList(list);
+    return true;
+  }
+  // A number label: the text before a tab or space in the first 13 characters.
+  std::int32_t gapAt = -1;
+  for (std::int32_t i = 0; i <= 12 && i < length; ++i)
+    if (gap(static_cast<std::size_t>(i))) {
+      gapAt = i;
+      break;
+    }
+  if (gapAt <= 0 || !alnum(static_cast<std::size_t>(gapAt) + 1)) return false;
+  std::u16string levelText;
+  std::vector<std::int32_t> styles, values;
+  if (!ParseListLabel(std::u16string_view(wide).substr(0, static_cast<std::size_t>(gapAt)), levelText, styles, values))
+    return false;
+  // Continuing a one-level list above with the same style and pattern.
+  for (std::int32_t p = Pos.Par - 1; p >= 0 && Doc.GetStoryOfPar(p) == Doc.GetStoryOfPar(Pos.Par); --p) {
+    const std::int32_t id = Doc.GetPar(p)->ParFormat.List;
+    if (!id) continue;
+    auto* list = dynamic_cast<TAutoList*>(Doc.Refs.Get(id));
+    if (!list || !list->SingleLevel || IsListUsedByStyle(Doc, *list)) break;
+    std::int32_t count = 0;
+    for (std::int32_t q = p; q >= 0; --q)
+      if (Doc.GetPar(q)->ParFormat.List == id) ++count;
+    const TListLevel& level = list->LevelDefs[0];
+    for (std::size_t k = 0; k < styles.size(); ++k)
+      if (styles[k] == level.NumberStyle && level.LevelText == levelText && values[k] == level.StartAt + count) {
+        LastAutocorrect().ReportWord = to8(wide.substr(0, static_cast<std::size_t>(gapAt)));
+        applyList(list);
+        return true;
+      }
+    break;  // only the nearest list is looked at
+  }
+  std::size_t reading = styles.size();
+  for (std::size_t k = 0; k < styles.size() && reading == styles.size(); ++k)
+    if (values[k] == 1) reading = k;
+  for (std::size_t k = 0; k < styles.size() && reading == styles.size(); ++k)
+    if (values[k] == 0) reading = k;
+  if (reading == styles.size()) return false;
+  const TAutoList* entry = hooks.GalleryList(1);
+  if (!entry) return false;
+  TAutoList* list = TAutoList::CopyFor(*entry, Doc);
+  list->SingleLevel = 1;
+  TListLevel& level = list->LevelDefs[0];
+  level.StartAt = values[reading];
+  level.NumberStyle = styles[reading];
+  level.LevelText = levelText;
+  level.PictureBullet = 0;
+  level.Follow = ListFollowTab;
+  LastAutocorrect().ReportWord = to8(wide.substr(0, static_cast<std::size_t>(gapAt)));
+  applyList(list);
+  return true;
+}
+
 // ---- language rules -----------------------------------------------------------------------------
 
 bool TPass::rule12Spanish() {
@@ -908,6 +1060,7 @@ bool AutoCorrectText(TDoc& Doc, TTextPos& Pos, std::uint32_t Rules, std::int32_t
         case 8: did = (flags & acfOrdinals) && pass.rule8(); break;
         case 9: did = (flags & acfFractions) && pass.rule9(); break;
         case 10: did = (flags & acfHyperlinks) && pass.rule10(); break;
+        case 11: did = (flags & acfAutoLists) && pass.rule11(); break;
         case 16: did = (flags & acfHorizontalLine) && pass.rule16(); break;
         case 12:
         case 13:

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <memory>
 #include <unistd.h>
@@ -11,10 +12,12 @@
 #include "core/settings/Options.h"
 #include "core/settings/OptionsHolder.h"
 #include "core/settings/Settings.h"
+#include "document/model/AutoList.h"
 #include "document/model/Field.h"
 #include "document/model/Formats.h"
 #include "document/model/Selection.h"
 #include "operations/Formatting.h"
+#include "operations/ListOperations.h"
 #include "platform/nls/CodePages.h"
 #include "proofing/Autocorrect.h"
 #include "proofing/AutocorrectOptions.h"
@@ -638,4 +641,51 @@ TEST_F(Autocorrect, DocumentPassPutsSpacesRight) {
     AutoCorrectCommand(doc);
     EXPECT_EQ(Text(doc, 0), *c.After ? c.After : c.Before) << c.Before;
   }
+}
+
+TEST_F(Autocorrect, TypedBulletsAndNumbersBecomeLists) {
+  RegisterListWorkers();
+  // The gallery's entries: a bullet and a decimal number.
+  TDoc gallery(true);
+  TAutoList bullets, numbers;
+  bullets.LevelDefs[0].NumberStyle = nsFirstBullet;
+  bullets.LevelDefs[0].LevelText = u"\u2022";
+  numbers.LevelDefs[0].NumberStyle = nsDecimal;
+  numbers.LevelDefs[0].LevelText = std::u16string{u'\0', u'.'};
+  static const TAutoList* entries[2];
+  entries[0] = &bullets;
+  entries[1] = &numbers;
+  AutocorrectEngineHooks().GalleryList = [](std::int32_t Kind) { return entries[Kind]; };
+  struct TCase {
+    const char* Typed;
+    const char16_t* Label;  // the list's first level text; null: no list
+    const char* Text;       // what stays of the paragraph
+  } const cases[] = {
+      {"* Milk\r", u"\u2022", "Milk"},
+      {"- Eggs\r", u"\u2013", "Eggs"},  // "- " became an en dash as it was typed
+      {"1. First\r", nullptr, "First"},
+      {"*Milk\r", nullptr, "*Milk"},
+      {"1.5 litres\r", nullptr, "1.5 litres"},
+  };
+  for (const TCase& c : cases) {
+    auto doc = Typed("", c.Typed);
+    const std::int32_t id = doc->GetPar(0)->ParFormat.List;
+    const bool numbered = std::string(c.Typed) == "1. First\r";
+    if (!c.Label && !numbered) {
+      EXPECT_EQ(id, 0) << c.Typed;
+      EXPECT_EQ(Text(*doc, 0), c.Text) << c.Typed;
+      continue;
+    }
+    ASSERT_NE(id, 0) << c.Typed;
+    auto* list = dynamic_cast<TAutoList*>(doc->Refs.Get(id));
+    ASSERT_NE(list, nullptr);
+    if (c.Label) EXPECT_EQ(list->LevelDefs[0].LevelText, c.Label) << c.Typed;
+    if (numbered) EXPECT_EQ(list->LevelDefs[0].StartAt, 1);
+    EXPECT_EQ(Text(*doc, 0), c.Text) << c.Typed;
+    EXPECT_EQ(doc->GetPar(1)->ParFormat.List, id) << c.Typed << ": the paragraph Enter made follows";
+    doc->UndoStep(false);
+    EXPECT_EQ(doc->GetPar(0)->ParFormat.List, 0) << c.Typed;
+    EXPECT_EQ(Text(*doc, 0).substr(2), std::string(c.Typed).substr(2, std::strlen(c.Typed) - 3)) << c.Typed;
+  }
+  AutocorrectEngineHooks().GalleryList = nullptr;
 }

@@ -8,10 +8,12 @@
 #include "core/settings/OptionsHolder.h"
 #include "core/text/Languages.h"
 #include "core/ui/MessageBox.h"
+#include "document/model/TextAccess.h"
 #include "platform/nls/CodePages.h"
 #include "proofing/AutocorrectOptions.h"
 #include "ui/dialogs/autocorrect/AutocorrectRules.h"
 #include "ui/dialogs/autocorrect/EditLangSpecificFlags.h"
+#include "ui/dialogs/strings/StrListEdit.h"
 #include "ui/framework/controls/StdCtrls.h"
 #include "ui/framework/controls/UnicodeEdits.h"
 #include "ui/framework/dialogs/Dialogs.h"
@@ -88,7 +90,13 @@ void TAutocorrectOptionsForm::AfterLoad() {
       ShowLangSpecificFlagsDialog("AutoCorrect - Additional Options", LangSpecificFlags[Lang->LangFlagsIndex], Lang->Flags);
   };
   OrdinalBtn = FindComponentAs<TButton>("OrdinalBtn");
+  OrdinalBtn->OnClick = [this](TObject*) { editOrdinals(); };
   CapSentExceptBtn = FindComponentAs<TButton>("CapSentExceptBtn");
+  CapSentExceptBtn->OnClick = [this](TObject*) { editCapSentExceptions(); };
+  OtherExBtn = FindComponentAs<TButton>("OtherExBtn");
+  OtherExBtn->OnClick = [this](TObject*) { editOtherExceptions(); };
+  FileExtsBtn = FindComponentAs<TButton>("FileExtsBtn");
+  FileExtsBtn->OnClick = [this](TObject*) { editFileExtensions(); };
 }
 
 std::string TAutocorrectOptionsForm::Key() const {
@@ -139,8 +147,7 @@ void TAutocorrectOptionsForm::Sync() {
     QuoteRadios[i]->WriteChecked(Lang->Quotes == i);
     QuoteRadios[i]->WriteEnabled(Lang->AllowQuotes);
   }
-  // The string-list editor is not there yet: its buttons stay disabled.
-  CapSentExceptBtn->WriteEnabled(false);
+  CapSentExceptBtn->WriteEnabled((flags & acfSentenceCaps) != 0);
   RulesBtn->WriteEnabled((flags & acfSmartSpacing) != 0);
   FlagBoxes[bitIndex(acfOrdinals)]->WriteEnabled(Lang->Ordinals.GetCount() > 0);
   OrdinalBtn->WriteVisible(Lang->OrdinalsFromSettings != 0);
@@ -262,6 +269,35 @@ void TAutocorrectOptionsForm::restoreDefault() {
   Sync();
 }
 
+// The editors take the language's 8-bit lists in its code page.
+void TAutocorrectOptionsForm::editCapSentExceptions() {
+  if (ShowStrLstEditDialog(Lang->CapSentEx, nullptr, "AutoCorrect Exceptions", nullptr, nullptr,
+                           IsValidCapSentException, true, 0, Lang->Lang | 0x400, "Do&n't capitalize after:"))
+    WordRulesChanged();  // sentence starts read these exceptions
+  Sync();
+}
+
+void TAutocorrectOptionsForm::editOtherExceptions() {
+  ShowStrLstEditDialog(Lang->OtherEx, nullptr, "AutoCorrect Exceptions", nullptr, nullptr, nullptr, true, 0,
+                       Lang->Lang | 0x400, "Do&n't correct:");
+  Sync();
+}
+
+void TAutocorrectOptionsForm::editOrdinals() {
+  if (ShowStrLstEditDialog(Lang->Ordinals, nullptr, "AutoCorrect Ordinals", nullptr, nullptr, nullptr, true, 20200,
+                           Lang->Lang | 0x400, "&Superscript ordinals terminated with:"))
+    Lang->OrdinalsSorted = 0;
+  Sync();
+}
+
+void TAutocorrectOptionsForm::editFileExtensions() {
+  const auto valid = [](const std::string& Text) { return !Text.empty() && Text[0] != '.'; };
+  if (ShowStrLstEditDialog(Options.Autocorrect.FileExts, nullptr, "Supported File Extensions", nullptr, nullptr, valid,
+                           true, 0, 0, "File e&xtensions:"))
+    WordRulesChanged();  // file names are told from addresses by their extension
+  Sync();
+}
+
 void TAutocorrectOptionsForm::DlgButtonClick(TObject* Sender) {
   const auto* button = dynamic_cast<TDlgButton*>(Sender);
   if (button && button->Kind == dbOK && AddBtn->ReadEnabled()) {
@@ -282,6 +318,18 @@ void ShowAutocorrectOptionsDialog(std::int32_t Language, const std::u16string& P
   // What Cancel puts back.
   const TAutocorrectLangOptions saved = options;
   const std::uint16_t savedFlags = Options.Autocorrect.Flags;
+  const TStringList savedExts = Options.Autocorrect.FileExts;
+  auto restore = [&] {
+    AssignLangOptions(options, saved);
+    Options.Autocorrect.Flags = savedFlags;
+    bool same = Options.Autocorrect.FileExts.GetCount() == savedExts.GetCount();
+    for (std::int32_t i = 0; same && i < savedExts.GetCount(); ++i)
+      same = savedExts.Ref(i) == Options.Autocorrect.FileExts.Ref(i);
+    if (!same) {
+      Options.Autocorrect.FileExts = savedExts;
+      WordRulesChanged();
+    }
+  };
   auto* form = CreateForm<TAutocorrectOptionsForm>(nullptr);
   bool ok = false;
   try {
@@ -289,13 +337,9 @@ void ShowAutocorrectOptionsDialog(std::int32_t Language, const std::u16string& P
     ok = form->RunModal() == mrOk;
   } catch (...) {
     form->Free();
-    AssignLangOptions(options, saved);
-    Options.Autocorrect.Flags = savedFlags;
+    restore();
     throw;
   }
   form->Free();
-  if (!ok) {
-    AssignLangOptions(options, saved);
-    Options.Autocorrect.Flags = savedFlags;
-  }
+  if (!ok) restore();
 }

@@ -32,7 +32,7 @@ class TAutocorrectOptionsForm : public TStdDlgForm {
   TEditW *RplcEdt = nullptr, *WithEdt = nullptr;
   TListBox* RplcLstBx = nullptr;
   TButton *AddBtn = nullptr, *RplcBtn = nullptr, *DelBtn = nullptr, *RulesBtn = nullptr, *MoreOptBtn = nullptr,
-          *OrdinalBtn = nullptr, *CapSentExceptBtn = nullptr;
+          *OrdinalBtn = nullptr, *CapSentExceptBtn = nullptr, *OtherExBtn = nullptr, *FileExtsBtn = nullptr;
 
   void Setup(TAutocorrectLangOptions& Options, const std::u16string& PresetKey);
   void FillList();
@@ -48,6 +48,11 @@ class TAutocorrectOptionsForm : public TStdDlgForm {
   void load();
   void save();
   void restoreDefault();
+  // The string lists: capitalisation and other exceptions, ordinals, file extensions.
+  void editCapSentExceptions();
+  void editOtherExceptions();
+  void editOrdinals();
+  void editFileExtensions();
 };
 
 void ShowAutocorrectOptionsDialog(std::int32_t Lang, const std::u16string& PresetKey);
