@@ -8,15 +8,19 @@
 #include "core/settings/OptionsHolder.h"
 #include "core/text/Languages.h"
 #include "core/ui/MessageBox.h"
+#include "core/ui/Scaling.h"
 #include "document/model/TextAccess.h"
 #include "platform/nls/CodePages.h"
 #include "proofing/AutocorrectOptions.h"
 #include "ui/dialogs/autocorrect/AutocorrectRules.h"
+#include "ui/dialogs/autocorrect/CharMapButton.h"
+#include "ui/dialogs/symbols/InsertSymbolFrm.h"
 #include "ui/dialogs/autocorrect/EditLangSpecificFlags.h"
 #include "ui/dialogs/strings/StrListEdit.h"
 #include "ui/framework/controls/StdCtrls.h"
 #include "ui/framework/controls/UnicodeEdits.h"
 #include "ui/framework/dialogs/Dialogs.h"
+#include "ui/shell/CommandBar.h"
 
 namespace {
 
@@ -97,6 +101,14 @@ void TAutocorrectOptionsForm::AfterLoad() {
   OtherExBtn->OnClick = [this](TObject*) { editOtherExceptions(); };
   FileExtsBtn = FindComponentAs<TButton>("FileExtsBtn");
   FileExtsBtn->OnClick = [this](TObject*) { editFileExtensions(); };
+  // The character map at the right end of the With row, as far right as the
+  // list; the With box ends 3 pixels before it.
+  CharMapBtn = MakeCharMapButton(this);
+  const std::int32_t size = WithEdt->Height;
+  const std::int32_t right = RplcLstBx->Left + RplcLstBx->Width;
+  CharMapBtn->SetBounds(right - size, WithEdt->Top, size, size);
+  WithEdt->SetBounds(WithEdt->Left, WithEdt->Top, right - size - ScaleUI(3) - WithEdt->Left, WithEdt->Height);
+  CharMapBtn->OnClick = [this](TObject*) { chooseCharacter(); };
 }
 
 std::string TAutocorrectOptionsForm::Key() const {
@@ -266,6 +278,15 @@ void TAutocorrectOptionsForm::restoreDefault() {
     return;
   RestoreDefaultPairs(*Lang);
   FillList();
+  Sync();
+}
+
+void TAutocorrectOptionsForm::chooseCharacter() {
+  std::string font = SymbolChooserFont();
+  const std::int32_t code = ChooseSymbol(font, 0, nullptr, 2);
+  if (code <= 0) return;
+  WithEdt->ReplaceSelW(std::u16string(1, static_cast<char16_t>(code)));
+  if (WithEdt->CanFocus()) WithEdt->SetFocus();
   Sync();
 }
 

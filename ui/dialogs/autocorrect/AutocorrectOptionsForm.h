@@ -10,6 +10,7 @@
 #include "ui/framework/forms/FormBases.h"
 
 class TButton;
+class TCommandBarButton;
 class TCheckBox;
 class TEditW;
 class TListBox;
@@ -31,6 +32,7 @@ class TAutocorrectOptionsForm : public TStdDlgForm {
   TRadioButton* QuoteRadios[4] = {};
   TEditW *RplcEdt = nullptr, *WithEdt = nullptr;
   TListBox* RplcLstBx = nullptr;
+  TCommandBarButton* CharMapBtn = nullptr;
   TButton *AddBtn = nullptr, *RplcBtn = nullptr, *DelBtn = nullptr, *RulesBtn = nullptr, *MoreOptBtn = nullptr,
           *OrdinalBtn = nullptr, *CapSentExceptBtn = nullptr, *OtherExBtn = nullptr, *FileExtsBtn = nullptr;
 
@@ -53,6 +55,8 @@ class TAutocorrectOptionsForm : public TStdDlgForm {
   void editOtherExceptions();
   void editOrdinals();
   void editFileExtensions();
+  // The symbol chooser: the chosen character replaces the With box's selection.
+  void chooseCharacter();
 };
 
 void ShowAutocorrectOptionsDialog(std::int32_t Lang, const std::u16string& PresetKey);
