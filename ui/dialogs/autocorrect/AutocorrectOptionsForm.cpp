@@ -17,6 +17,7 @@
 #include "ui/dialogs/symbols/InsertSymbolFrm.h"
 #include "ui/dialogs/autocorrect/EditLangSpecificFlags.h"
 #include "ui/dialogs/strings/StrListEdit.h"
+#include "core/graphics/Graphics.h"
 #include "ui/framework/controls/StdCtrls.h"
 #include "ui/framework/controls/UnicodeEdits.h"
 #include "ui/framework/dialogs/Dialogs.h"
@@ -74,6 +75,7 @@ void TAutocorrectOptionsForm::AfterLoad() {
   WithEdt->OnChange = [this](TObject*) { Sync(); };
   RplcLstBx = FindComponentAs<TListBox>("RplcLstBx");
   RplcLstBx->OnClick = [this](TObject*) { listClick(); };
+  RplcLstBx->OnDrawItem = [this](TWinControl*, std::int32_t i, RECT r, TOwnerDrawState s) { drawPair(i, r, s); };
   AddBtn = FindComponentAs<TButton>("AddBtn");
   AddBtn->OnClick = [this](TObject*) { add(); };
   RplcBtn = FindComponentAs<TButton>("RplcBtn");
@@ -133,18 +135,8 @@ void TAutocorrectOptionsForm::Setup(TAutocorrectLangOptions& Options, const std:
 
 void TAutocorrectOptionsForm::FillList() {
   RplcLstBx->Items->Clear();
-  const std::uint32_t cp = AutocorrectCodePage(Lang->Lang);
-  TReplaceTextPair pair;
-  for (std::int32_t i = 0; i < Lang->RplcTxt.GetCount(); ++i) {
-    GetPair(*Lang, i, pair);
-    std::u16string shown = pair.Replacement;
-    for (std::size_t k; (k = shown.find(u"^s^")) != std::u16string::npos;) shown.replace(k, 3, u"\u00B0");
-    for (std::size_t k; (k = shown.find(u"^^")) != std::u16string::npos;) shown.erase(k, 2);
-    // The list shows 8-bit text: the key, then the replacement further right.
-    std::string line = pair.Key;
-    line.resize(std::max<std::size_t>(line.size() + 2, 14), ' ');
-    RplcLstBx->Items->Add(line + WideToAnsi(shown, cp));
-  }
+  // The items are the keys; drawPair shows each with its replacement.
+  for (std::int32_t i = 0; i < Lang->RplcTxt.GetCount(); ++i) RplcLstBx->Items->Add(PairKey(Lang->RplcTxt.Ref(i)));
   RplcLstBx->WriteItemIndex(-1);
 }
 
@@ -279,6 +271,35 @@ void TAutocorrectOptionsForm::restoreDefault() {
   RestoreDefaultPairs(*Lang);
   FillList();
   Sync();
+}
+
+void TAutocorrectOptionsForm::drawPair(std::int32_t Index, RECT R, std::uint16_t State) {
+  TCanvas* c = RplcLstBx->Canvas.get();
+  if (!c || !Lang || Index < 0 || Index >= Lang->RplcTxt.GetCount()) return;
+  TReplaceTextPair pair;
+  GetPair(*Lang, Index, pair);
+  const bool highlighted = (State & odSelected) != 0;
+  c->Brush->WriteColor(highlighted ? clHighlight : clWindow);
+  c->FillRect(R);
+  c->Font->WriteColor(highlighted ? clHighlightText : clWindowText);
+  SetBkMode(c->DeviceContext(), TRANSPARENT);
+  c->TextOutW(R.left + 2, R.top, AnsiToWide(pair.Key, AutocorrectCodePage(Lang->Lang)));
+  // A nonbreaking space shows as the degree sign.
+  std::u16string shown = pair.Replacement;
+  for (std::size_t k; (k = shown.find(u"^s^")) != std::u16string::npos;) shown.replace(k, 3, u"\u00B0");
+  const std::size_t mark = shown.find(u"^^");
+  const std::int32_t x = R.left + (R.right - R.left) / 2;
+  if (mark == std::u16string::npos) {
+    c->TextOutW(x, R.top, shown);
+    return;
+  }
+  const std::u16string before = shown.substr(0, mark), after = shown.substr(mark + 2);
+  c->TextOutW(x, R.top, before);
+  const std::int32_t width = c->TextWidthW(before);
+  const std::int32_t size = c->Font->ReadSize();
+  c->Font->WriteSize(size - 1);
+  c->TextOutW(x + width, R.top - 2, after);
+  c->Font->WriteSize(size);
 }
 
 void TAutocorrectOptionsForm::chooseCharacter() {

@@ -57,6 +57,9 @@ class TAutocorrectOptionsForm : public TStdDlgForm {
   void editFileExtensions();
   // The symbol chooser: the chosen character replaces the With box's selection.
   void chooseCharacter();
+  // A pair of the list: the key at the left, the replacement from half the
+  // width, its superscript part smaller and higher.
+  void drawPair(std::int32_t Index, RECT R, std::uint16_t State);
 };
 
 void ShowAutocorrectOptionsDialog(std::int32_t Lang, const std::u16string& PresetKey);
