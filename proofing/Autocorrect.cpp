@@ -22,9 +22,14 @@
 #include "document/model/AutoList.h"
 #include "document/model/DocObjects.h"
 #include "document/model/Field.h"
+#include "document/model/TableGeometry.h"
+#include "document/model/TableStructure.h"
+#include "document/model/Tabs.h"
 #include "operations/Bookmarks.h"
 #include "operations/EditingServices.h"
 #include "operations/Formatting.h"
+#include "operations/TableCreation.h"
+#include "operations/TableTemplates.h"
 #include "operations/ListOperations.h"
 #include "operations/Paste.h"
 #include "operations/SmartSpacing.h"
@@ -188,6 +193,7 @@ struct TPass {
   bool rule9();
   bool rule10();
   bool rule11();
+  bool rule15();
   bool repeatedBulletAfterBreak();
   // Puts List (made for the document, or one of its lists with the same
   // levels) on Pos's paragraph, and while typing on the paragraph Enter made.
@@ -968,6 +974,85 @@ bool TPass::rule11() {
   return true;
 }
 
+
+// ---- text table line ----------------------------------------------------------------------------
+
+// "+<tab>+<tab><tab>+" or "|<tab>|": one table row whose columns end at the
+// paragraph's tab stops, a column per group of tabs.
+bool TPass::rule15() {
+  const std::string_view text = charText(Doc, Pos.Par);
+  std::int32_t length = static_cast<std::int32_t>(text.size());
+  if (length > 0 && static_cast<std::uint8_t>(text.back()) < 9) --length;
+  if (length < 4 || (text[0] != '+' && text[0] != '|') || IsParInTable(Doc, Pos.Par)) return false;
+  std::vector<std::int32_t> groups;  // the tabs of each column
+  for (std::int32_t i = 1; i < length;) {
+    std::int32_t tabs = 0;
+    while (i < length && text[static_cast<std::size_t>(i)] == '\t') {
+      ++tabs;
+      ++i;
+    }
+    if (tabs == 0 || i >= length || (text[static_cast<std::size_t>(i)] != '+' && text[static_cast<std::size_t>(i)] != '|'))
+      return false;
+    groups.push_back(tabs);
+    ++i;
+  }
+  const auto columns = static_cast<std::int32_t>(groups.size());
+  if (columns < 1 || columns > MaxRowCells) return false;
+  // The edges: from the first-line start over the paragraph's stops, bar tabs left out.
+  const TParFormat& format = Doc.GetPar(Pos.Par)->ParFormat;
+  const std::int32_t start = format.LeftIndent + format.FirstIndent;
+  std::vector<std::int32_t> stops;
+  if (TTabManager* tabs = GetTabManager()) {
+    tabs->BuildParagraphTabs(*Doc.GetPar(Pos.Par), Doc.DefaultTabWidth);
+    for (std::int32_t k = 0; k < tabs->Working.Count(); ++k) {
+      std::int32_t position = 0, alignment = 0, leader = 0;
+      UnpackTabStop(tabs->Working.GetStop(k), position, alignment, leader);
+      if (alignment != taBar) stops.push_back(position);
+    }
+  }
+  std::sort(stops.begin(), stops.end());
+  TTableTemplates loaded;
+  LoadTableTemplates(loaded, true);
+  TRowData row = TemplateRow(loaded, 0, 1, columns);
+  row[trLeft] = start;
+  row[trPreferredWidth] = 0;
+  row[trPadLeft] = row[trPadRight] = 108;
+  std::int32_t edge = start;
+  std::size_t next = 0;
+  for (std::int32_t c = 0; c < columns; ++c) {
+    std::int32_t end = edge;
+    for (std::int32_t t = 0; t < groups[static_cast<std::size_t>(c)]; ++t) {
+      while (next < stops.size() && stops[next] <= edge) ++next;
+      if (next >= stops.size()) {
+        end = edge + 180;
+        break;
+      }
+      end = stops[next++];
+    }
+    if (end <= edge) end = edge + 180;
+    row[static_cast<std::size_t>(trHeaderSize + c * trCellSize + tcRight)] = end;
+    edge = end;
+  }
+  LastAutocorrect().ReportWord = std::string(text.substr(0, static_cast<std::size_t>(length)));
+  replace(0, length, u"");
+  const std::vector<TRowData> rows{row};
+  Doc.Caret = TTextPos{Pos.Par, 0, 0, 0};
+  if (Doc.Selection) Doc.Selection->Clear();
+  const std::int32_t parsBefore = Doc.GetParCount();
+  InsertTable(Doc, 1, columns, false, &rows);
+  const std::int32_t added = Doc.GetParCount() - parsBefore;
+  if (added <= 0) return true;
+  // The cells without the line's indents, aligned left.
+  TParFormat plain = UnsetParFormat;
+  plain.FirstIndent = plain.LeftIndent = plain.RightIndent = 0;
+  plain.Alignment = 0;
+  const TFragment cells{TTextPos{Pos.Par, 0, 0, 0}, TTextPos{Pos.Par + added - 1, 0, 0, 0}};
+  ApplyParFormat(Doc, nullptr, &cells, plain);
+  LastAutocorrect().TablesCreated = true;
+  Pos = TTextPos{Pos.Par + added, 0, 0, 0};
+  return true;
+}
+
 // ---- language rules -----------------------------------------------------------------------------
 
 bool TPass::rule12Spanish() {
@@ -1061,6 +1146,7 @@ bool AutoCorrectText(TDoc& Doc, TTextPos& Pos, std::uint32_t Rules, std::int32_t
         case 9: did = (flags & acfFractions) && pass.rule9(); break;
         case 10: did = (flags & acfHyperlinks) && pass.rule10(); break;
         case 11: did = (flags & acfAutoLists) && pass.rule11(); break;
+        case 15: did = (flags & acfTextTables) && Mode == acModeTyping && pass.rule15(); break;
         case 16: did = (flags & acfHorizontalLine) && pass.rule16(); break;
         case 12:
         case 13:

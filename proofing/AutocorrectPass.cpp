@@ -283,8 +283,10 @@ void AutoCorrectAfterKey(TDoc& Doc, std::uint8_t Key, const TTextPos& At) {
   }
   const std::int32_t history = Doc.HistoryIndex;
   (void)history;
+  const std::int32_t linePar = pos.Par;
   bool changed = AutoCorrectText(Doc, pos, TypingRuleMask(Key), lang, acModeTyping);
-  if (wordStart >= 0 && !typingAddress && Key != '@' && wordStart < Doc.GetPar(pos.Par)->GetLength()) {
+  const bool tableMade = LastAutocorrect().TablesCreated;
+  if (!tableMade && wordStart >= 0 && !typingAddress && Key != '@' && wordStart < Doc.GetPar(pos.Par)->GetLength()) {
     TTextSpan w;
     GetWordAt(Doc, TTextPos{pos.Par, wordStart, 0, 0}, w);
     if (w.Length > 0 && w.Pos.Par == pos.Par) {
@@ -302,7 +304,10 @@ void AutoCorrectAfterKey(TDoc& Doc, std::uint8_t Key, const TTextPos& At) {
   // The caret after the operation: by Pos in the caret's paragraph, else
   // where it was (the paragraph Enter made).
   TTextPos caret = pos;
-  if (pos.Par == caretBefore.Par) {
+  if (tableMade) {
+    // A line became a table: the caret at the start of its first cell.
+    caret = TTextPos{linePar, 0, 0, 0};
+  } else if (pos.Par == caretBefore.Par) {
     if (Key == 11 || Key == 12 || Key == 15) ++caret.Offset;
     caret.Offset = std::min(caret.Offset, Doc.GetPar(caret.Par)->GetLength() - 1);
   } else {

@@ -16,6 +16,8 @@
 #include "document/model/Field.h"
 #include "document/model/Formats.h"
 #include "document/model/Selection.h"
+#include "document/model/TableGeometry.h"
+#include "document/model/TableStructure.h"
 #include "operations/Formatting.h"
 #include "operations/ListOperations.h"
 #include "platform/nls/CodePages.h"
@@ -688,4 +690,22 @@ TEST_F(Autocorrect, TypedBulletsAndNumbersBecomeLists) {
     EXPECT_EQ(Text(*doc, 0).substr(2), std::string(c.Typed).substr(2, std::strlen(c.Typed) - 3)) << c.Typed;
   }
   AutocorrectEngineHooks().GalleryList = nullptr;
+}
+
+TEST_F(Autocorrect, ATypedTableLineBecomesARow) {
+  // Default stops every 720 twips: the second column spans two of them.
+  auto doc = Typed("", "+\t+\t\t+\r");
+  ASSERT_TRUE(IsParInTable(*doc, 0));
+  TTableRow* row = GetTableRow(*doc, 0);
+  ASSERT_NE(row, nullptr);
+  ASSERT_EQ(GetTableRowCellCount(*row), 2);
+  EXPECT_EQ(GetTableCellRight(*row, 0), 720);
+  EXPECT_EQ(GetTableCellRight(*row, 1), 2160);
+  EXPECT_EQ(Text(*doc, 0), "");
+  EXPECT_EQ(doc->Caret.Par, 0) << "the caret in the first cell";
+  doc->UndoStep(false);
+  EXPECT_FALSE(IsParInTable(*doc, 0)) << "one Undo";
+  EXPECT_EQ(Text(*doc, 0), "+\t+\t\t+");
+  // Not a line of cells: text in it, or a column without its closing sign.
+  for (const char* line : {"+\tx\t+", "|\t|\t"}) EXPECT_FALSE(IsParInTable(*Typed("", std::string(line) + "\r"), 0)) << line;
 }
