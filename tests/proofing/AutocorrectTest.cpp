@@ -681,8 +681,12 @@ TEST_F(Autocorrect, TypedBulletsAndNumbersBecomeLists) {
     ASSERT_NE(id, 0) << c.Typed;
     auto* list = dynamic_cast<TAutoList*>(doc->Refs.Get(id));
     ASSERT_NE(list, nullptr);
-    if (c.Label) EXPECT_EQ(list->LevelDefs[0].LevelText, c.Label) << c.Typed;
-    if (numbered) EXPECT_EQ(list->LevelDefs[0].StartAt, 1);
+    if (c.Label) {
+      EXPECT_EQ(list->LevelDefs[0].LevelText, c.Label) << c.Typed;
+    }
+    if (numbered) {
+      EXPECT_EQ(list->LevelDefs[0].StartAt, 1);
+    }
     EXPECT_EQ(Text(*doc, 0), c.Text) << c.Typed;
     EXPECT_EQ(doc->GetPar(1)->ParFormat.List, id) << c.Typed << ": the paragraph Enter made follows";
     doc->UndoStep(false);
