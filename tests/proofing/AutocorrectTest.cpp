@@ -648,10 +648,9 @@ TEST_F(Autocorrect, DocumentPassPutsSpacesRight) {
 TEST_F(Autocorrect, TypedBulletsAndNumbersBecomeLists) {
   RegisterListWorkers();
   // The gallery's entries: a bullet and a decimal number.
-  TDoc gallery(true);
   TAutoList bullets, numbers;
   bullets.LevelDefs[0].NumberStyle = nsFirstBullet;
-  bullets.LevelDefs[0].LevelText = u"\u2022";
+  bullets.LevelDefs[0].LevelText.assign(1, u'\u2022');
   numbers.LevelDefs[0].NumberStyle = nsDecimal;
   numbers.LevelDefs[0].LevelText = std::u16string{u'\0', u'.'};
   static const TAutoList* entries[2];
