@@ -538,7 +538,7 @@ std::array<std::uint8_t, 5> TPass::spacingContext(std::int32_t Offset) {
   return v;
 }
 
-// Part of a web or e-mail address or a file path.
+// Inside a web or e-mail address or a file path.
 bool TPass::insideAddress(std::int32_t Offset) {
   if (Offset < 0) return false;
   TTextSpan link;
