@@ -6,11 +6,16 @@
 //   FONTCONFIG_FILE=$PWD/build/release/test-env/fonts.conf build/release/bench/bench_DocWindowKeys
 //
 // Reported: the median and the 99th percentile of a key (aims: under 1 ms and
-// under 16 ms), for typed letters and for the Right arrow.
+// under 16 ms), for typed letters and for the Right arrow; and for a space
+// typed after a word with AutoCorrect while typing on (its key operation
+// runs after the space) and off (aim: on, under 0.5 ms more at the median
+// and 5 ms more at the 99th percentile than off).
 //
 // Figures of this version, release build, 988 pages: a typed letter median
 // 0.73-0.79 ms, 99th percentile 2.3-2.8 ms; Right median 0.004 ms, 99th
-// percentile 0.016 ms.
+// percentile 0.016 ms. A space after a word (machine shared with other
+// builds): AutoCorrect off median 1.02 ms, p99 6.7 ms; on median 1.12 ms,
+// p99 6.8 ms.
 #include <benchmark/benchmark.h>
 
 #include <xkbcommon/xkbcommon-keysyms.h>
@@ -25,6 +30,9 @@
 #include <vector>
 
 #include "core/graphics/ServiceBitmap.h"
+#include "core/settings/Options.h"
+#include "core/settings/OptionsHolder.h"
+#include "core/settings/Settings.h"
 #include "core/ui/Scaling.h"
 #include "document/layout/Layout.h"
 #include "document/model/Doc.h"
@@ -35,6 +43,9 @@
 #include "operations/LocationPreview.h"
 #include "platform/backend/headless/HeadlessBackend.h"
 #include "platform/window/WindowExtras.h"
+#include "proofing/Autocorrect.h"
+#include "proofing/AutocorrectOptions.h"
+#include "proofing/AutocorrectPass.h"
 #include "ui/docwindow/DocForm.h"
 #include "ui/docwindow/DocFormHooks.h"
 #include "ui/framework/forms/App.h"
@@ -76,6 +87,11 @@ struct TKeysWorld {
     InitControlsModule();
     RegisterDocumentFormats();
     RegisterEditingWorkers();
+    // AutoCorrect's key operation and its options, with settings in memory.
+    OptionsHolder().SetStorage(std::make_unique<TSettingsStorage>());
+    InstallAutocorrectOptions();
+    CreateAutocorrectManager();
+    InstallAutocorrectWorkers();
     FileServices().Quiet = true;
     CreateServiceBitmaps();
     InstallDocWindow();
@@ -157,5 +173,35 @@ void BM_RightArrowInTheMiddle(benchmark::State& State) {
   report(State, times);
 }
 BENCHMARK(BM_RightArrowInTheMiddle)->UseManualTime()->Unit(benchmark::kMicrosecond)->Iterations(500);
+
+// A space after a word: two letters typed untimed, then the space timed;
+// the count of spaces after which AutoCorrect changed something is shown.
+// Argument 1: AutoCorrect while typing on; 0: off.
+void BM_SpaceAfterAWordInTheMiddle(benchmark::State& State) {
+  TKeysWorld& w = world();
+  const std::uint16_t saved = Options.Autocorrect.Flags;
+  if (State.range(0)) Options.Autocorrect.Flags |= acfWhileTyping;
+  else Options.Autocorrect.Flags &= static_cast<std::uint16_t>(~acfWhileTyping);
+  std::vector<double> times;
+  std::mt19937 rng(5);
+  std::int32_t corrected = 0;
+  // Each variant types into a paragraph of its own, so both start alike.
+  MoveCaretTo(*w.Doc, w.Doc->GetParCount() / 2 + 40 + 20 * static_cast<std::int32_t>(State.range(0)), 10, 0, 0);
+  ScrollCaretIntoView(*w.Doc, ScrollHalfWay);
+  w.Run();
+  for (auto _ : State) {
+    w.Press(XKB_KEY_a + rng() % 26);
+    w.Press(XKB_KEY_a + rng() % 26);
+    LastAutocorrect().LastRule = -1;
+    const double ms = w.Press(XKB_KEY_space);
+    if (LastAutocorrect().LastRule >= 0) ++corrected;
+    State.SetIterationTime(ms / 1000.0);
+    times.push_back(ms);
+  }
+  Options.Autocorrect.Flags = saved;
+  report(State, times);
+  State.counters["corrected"] = corrected;
+}
+BENCHMARK(BM_SpaceAfterAWordInTheMiddle)->Arg(0)->Arg(1)->UseManualTime()->Unit(benchmark::kMicrosecond)->Iterations(500);
 
 }  // namespace

@@ -17,7 +17,22 @@
 #include "document/model/Formats.h"
 #include "document/model/Selection.h"
 #include "document/model/TextAccess.h"
+#include "core/shell/URL.h"
+#include "document/history/Dispatcher.h"
+#include "document/model/AutoList.h"
+#include "document/model/DocObjects.h"
+#include "document/model/Field.h"
+#include "document/model/TableGeometry.h"
+#include "document/model/TableStructure.h"
+#include "document/model/Tabs.h"
+#include "operations/Bookmarks.h"
+#include "operations/EditingServices.h"
 #include "operations/Formatting.h"
+#include "operations/TableCreation.h"
+#include "operations/TableTemplates.h"
+#include "operations/ListOperations.h"
+#include "operations/Paste.h"
+#include "operations/SmartSpacing.h"
 #include "operations/Insertion.h"
 #include "operations/Typing.h"
 #include "platform/nls/CodePages.h"
@@ -145,13 +160,61 @@ struct TPass {
     return 3;
   }
 
+  // The length of the fraction (digits, "/", digits) whose word ends at or
+  // runs through End, or just before the separator typed there; 0 when
+  // there is none or it is an exception.
+  std::int32_t fractionLengthAt(std::int32_t End) {
+    const std::int32_t length = static_cast<std::int32_t>(charText(Doc, Pos.Par).size());
+    auto fractionChar = [&](std::int32_t i) { return isDigit8(at(Doc, Pos.Par, i)) || at(Doc, Pos.Par, i) == '/'; };
+    std::int32_t e = End;
+    if (e > 0 && !fractionChar(e - 1) && !isAlnum8(at(Doc, Pos.Par, e - 1))) --e;
+    std::int32_t s = e;
+    while (s > 0 && fractionChar(s - 1)) --s;
+    while (e < length && fractionChar(e)) ++e;
+    if (s == e || (s > 0 && isLetter8(at(Doc, Pos.Par, s - 1))) || (e < length && isLetter8(at(Doc, Pos.Par, e))))
+      return 0;
+    const std::string text(charText(Doc, Pos.Par).substr(static_cast<std::size_t>(s), static_cast<std::size_t>(e - s)));
+    const std::size_t slash = text.find('/');
+    if (slash == std::string::npos || slash == 0 || slash + 1 >= text.size() || text.find('/', slash + 1) != std::string::npos)
+      return 0;
+    if (otherException(text)) return 0;
+    return e - s;
+  }
+
   bool rule0();
   bool rule1();
   bool rule2();
   bool rule3();
   bool rule4();
+  bool rule5();
+  bool rule6();
+  bool rule7();
   bool rule8();
   bool rule9();
+  bool rule10();
+  bool rule11();
+  bool rule15();
+  bool repeatedBulletAfterBreak();
+  // Puts List (made for the document, or one of its lists with the same
+  // levels) on Pos's paragraph, and while typing on the paragraph Enter made.
+  void applyList(TAutoList* List);
+  bool rule16();
+  // The spacing context at Offset: [0] the class before it, [1] the class
+  // of the character there, [2] its SepL entry, [3] its SepR entry (or the
+  // paragraph end), [4] neither (it takes spaces on both sides).
+  std::array<std::uint8_t, 5> spacingContext(std::int32_t Offset);
+  bool digitGroupSeparator(std::int32_t Offset);
+  bool spaceException(std::int32_t At);
+  bool insideAddress(std::int32_t Offset);
+  // The word after the "(" at Offset is the ending of a form such as word(s).
+  bool parenthesisedPluralAfter(std::int32_t Offset) {
+    TTextSpan word;
+    GetWordAt(Doc, TTextPos{Pos.Par, Offset + 1, 0, 0}, word);
+    if (word.Length <= 0 || word.Pos.Par != Pos.Par || word.Pos.Offset != Offset + 1) return false;
+    std::string text;
+    GetSpanText8(Doc, word, text);
+    return IsParenthesisedPlural(Doc, word, text, Lang);
+  }
   bool rule12Spanish();
   bool rule12French();
   bool rule13French();
@@ -170,6 +233,9 @@ bool TPass::rule0() {
   if (window.empty()) return false;
   auto apostrophe = [](char16_t c) { return c == u'`' || c == u'\u2018' || c == u'\u2019'; };
   const bool lastIsWordChar = isAlnum16(window.back());
+  // A fraction typed there (1/2) takes only a key of its own length, so
+  // that 11/2 is not read as 1 and the key 1/2.
+  const std::int32_t fraction = fractionLengthAt(end);
   std::u16string bestKey, bestTyped;
   TReplaceTextPair bestPair;
   bool bestExact = false, bestDropped = false;
@@ -212,6 +278,7 @@ bool TPass::rule0() {
         if (bestIndex >= 0 && !(p.Key.size() > bestPair.Key.size() ||
                                 (p.Key.size() == bestPair.Key.size() && exact && !bestExact)))
           continue;
+        if (fraction > 0 && static_cast<std::int32_t>(p.Key.size()) != fraction) continue;
         if (EndsListedException(O.OtherEx, typed, Lang)) continue;
         if (dropped && !isAlnum8(static_cast<std::uint8_t>(typed.back()))) continue;
         bestIndex = i;
@@ -456,6 +523,167 @@ bool TPass::rule4() {
   return true;
 }
 
+
+// ---- spacing ------------------------------------------------------------------------------------
+
+bool TPass::digitGroupSeparator(std::int32_t Offset) {
+  const std::uint8_t c = at(Doc, Pos.Par, Offset);
+  if (Offset <= 0 || !isDigit8(at(Doc, Pos.Par, Offset - 1)) || !isDigit8(at(Doc, Pos.Par, Offset + 1))) return false;
+  return c == ',' || c == '.' || c == '/' || c == ':';
+}
+
+std::array<std::uint8_t, 5> TPass::spacingContext(std::int32_t Offset) {
+  std::array<std::uint8_t, 5> v{};
+  ClassifySpacingAt(Doc, Pos.Par, Offset, v.data(), &O);
+  return v;
+}
+
+// Inside a web or e-mail address or a file path.
+bool TPass::insideAddress(std::int32_t Offset) {
+  if (Offset < 0) return false;
+  TTextSpan link;
+  GetLinkOrPathAt(Doc, TTextPos{Pos.Par, Offset, 0, 0}, link);
+  return link.Length > 0 && link.Pos.Par == Pos.Par && link.Pos.Offset <= Offset &&
+         Offset < link.Pos.Offset + link.Length;
+}
+
+// A place where the signs are written as they stand: a word the spelling
+// checker accepts across it (e.g.), or a listed exception.
+bool TPass::spaceException(std::int32_t At) {
+  auto& h = AutocorrectEngineHooks();
+  if (h.WordToCheckAt) {
+    TTextSpan word;
+    std::int32_t lang = Lang;
+    h.WordToCheckAt(Doc, TTextPos{Pos.Par, At, 0, 0}, word, lang);
+    std::string text;
+    if (word.Length > 0 && word.Pos.Par == Pos.Par && word.Pos.Offset < At) {
+      GetSpanText8(Doc, word, text);
+      if (correctlySpelled(text)) return true;
+    }
+  }
+  auto bound = [](std::uint8_t c) { return c == 2 || c == 3 || (c >= 6 && c <= 10) || isSpaceKind(c) || c == 0; };
+  const std::int32_t length = static_cast<std::int32_t>(charText(Doc, Pos.Par).size());
+  std::int32_t s = At, e = At;
+  while (s > 0 && !bound(at(Doc, Pos.Par, s - 1))) --s;
+  while (e < length && !bound(at(Doc, Pos.Par, e))) ++e;
+  std::string token(charText(Doc, Pos.Par).substr(static_cast<std::size_t>(s), static_cast<std::size_t>(e - s)));
+  const std::string whole = token;
+  while (!token.empty()) {
+    if (otherException(token)) return true;
+    const bool firstSep = IsAutocorrectSeparator(static_cast<std::uint8_t>(token.front()));
+    const bool lastSep = IsAutocorrectSeparator(static_cast<std::uint8_t>(token.back()));
+    if (!firstSep && !lastSep) break;
+    if (lastSep) token.pop_back();
+    else token.erase(0, 1);
+  }
+  LastAutocorrect().ReportWord = whole;
+  return false;
+}
+
+bool TPass::rule5() {
+  TAutocorrectRecord& r = LastAutocorrect();
+  const std::int32_t length = static_cast<std::int32_t>(charText(Doc, Pos.Par).size());
+  if (length == 0) return false;
+  auto isBreak = [](std::uint8_t c) { return c >= 2 && c <= 8; };
+  std::int32_t s = Pos.Offset, e = Pos.Offset;
+  bool all = false;
+  if (isBreak(at(Doc, Pos.Par, Pos.Offset))) {
+    auto spare = [](std::uint8_t c) { return c == 9 || c == 16 || isSpaceKind(c); };
+    while (s > 0 && spare(at(Doc, Pos.Par, s - 1))) --s;
+    all = true;
+  } else {
+    while (s > 0 && isSpaceKind(at(Doc, Pos.Par, s - 1))) --s;
+    while (e < length - 1 && isSpaceKind(at(Doc, Pos.Par, e))) ++e;
+    if (isBreak(at(Doc, Pos.Par, e))) {
+      all = true;
+    } else if (O.TwoSentSpcs && e - s >= 2 && s > 0 && std::string_view("!.?").find(static_cast<char>(at(Doc, Pos.Par, s - 1))) != std::string_view::npos) {
+      s += 2;
+    }
+    if (!all && s < e) {
+      const std::uint8_t before = spacingContext(s)[0];
+      if (before == 0 || before == 1) {
+        all = true;
+      } else {
+        const std::uint8_t after = spacingContext(e)[1];
+        if (after != 0 && after != 2) ++s;  // one space stays
+      }
+    }
+  }
+  if (s >= e) return false;
+  std::string removed(charText(Doc, Pos.Par).substr(static_cast<std::size_t>(s), static_cast<std::size_t>(e - s)));
+  (void)all;
+  r.SpaceStart = s;
+  r.SpaceEnd = e;
+  r.ReportWord = removed;
+  replace(s, e, u"");
+  Pos.Offset = s;
+  return true;
+}
+
+bool TPass::rule6() {
+  TAutocorrectRecord& r = LastAutocorrect();
+  const std::int32_t t = Pos.Offset - 1;
+  if (t < 0) return false;
+  const std::uint8_t c = at(Doc, Pos.Par, t);
+  if (c == '\'' || c < 32 || !IsAutocorrectSeparator(c) || digitGroupSeparator(t)) return false;
+  // An address or a path keeps its signs as they are.
+  if (insideAddress(t)) return false;
+  if (spaceException(Pos.Offset)) return false;
+  const std::array<std::uint8_t, 5> context = spacingContext(t);
+  const std::int32_t index = CharToSpaceIndex(c);
+  // A sign written against both sides takes no space on either.
+  const bool before = (context[0] == 2 || context[0] == 3) && (context[1] == 1 || context[1] == 3) &&
+                      !O.SepR[static_cast<std::size_t>(index)] && !(c == '(' && parenthesisedPluralAfter(t));
+  const std::uint8_t next = at(Doc, Pos.Par, Pos.Offset);
+  const std::int32_t length = static_cast<std::int32_t>(charText(Doc, Pos.Par).size());
+  const bool after = Pos.Offset < length && next >= 32 && !IsAutocorrectSeparator(next) &&
+                     (context[1] == 2 || context[1] == 3) && (spacingContext(Pos.Offset)[1] == 1 || spacingContext(Pos.Offset)[1] == 3) &&
+                     !O.SepL[static_cast<std::size_t>(index)];
+  if (!before && !after) return false;
+  const bool opening = IsOpeningBracketOrQuote(O, c);
+  const char16_t afterSpace = O.NonbrSpcs && opening ? u'\u00A0' : u' ';
+  const char16_t beforeSpace = O.NonbrSpcs && context[4] && !opening ? u'\u00A0' : u' ';
+  r.ReportWord = std::string(1, static_cast<char>(c));
+  Doc.PushFlag(mfNoInputLanguage);
+  try {
+    if (after) insert(t + 1, std::u16string(1, afterSpace));
+    if (before) insert(t, std::u16string(1, beforeSpace));
+  } catch (...) {
+    Doc.PopFlag();
+    throw;
+  }
+  Doc.PopFlag();
+  r.SpaceBeforeAdded = before;
+  r.SpaceAfterAdded = after;
+  return true;
+}
+
+bool TPass::rule7() {
+  const std::int32_t s = Pos.Offset - 1;
+  if (s < 0 || at(Doc, Pos.Par, s) != 32) return false;
+  const std::uint8_t before = s > 0 ? at(Doc, Pos.Par, s - 1) : 0;
+  const std::uint8_t next = at(Doc, Pos.Par, Pos.Offset);
+  const std::int32_t length = static_cast<std::int32_t>(charText(Doc, Pos.Par).size());
+  bool nbsp = (s > 0 && IsOpeningBracketOrQuote(O, before)) || (Pos.Offset < length && IsClosingBracketOrQuote(O, next));
+  if (!nbsp && Pos.Offset < length && next >= 32 && IsAutocorrectSeparator(next) && !IsOpeningBracketOrQuote(O, next)) {
+    const std::array<std::uint8_t, 5> context = spacingContext(Pos.Offset);
+    const std::uint8_t classBefore = spacingContext(s)[0];
+    nbsp = classBefore != 0 && context[1] != 0 && context[4] &&
+           ((next != '"' && next != '\'') || quoteIsClosing(Pos.Offset));
+  }
+  if (!nbsp) return false;
+  LastAutocorrect().ReportWord = std::string(1, static_cast<char>(next ? next : before));
+  Doc.PushFlag(mfNoInputLanguage);
+  try {
+    replace(s, s + 1, u"\u00A0");
+  } catch (...) {
+    Doc.PopFlag();
+    throw;
+  }
+  Doc.PopFlag();
+  return true;
+}
+
 // ---- ordinals and fractions ---------------------------------------------------------------------
 
 bool TPass::rule8() {
@@ -501,6 +729,328 @@ bool TPass::rule9() {
   const bool did = Changed;
   Changed = Changed || was;
   return did;
+}
+
+
+// ---- addresses and lines ------------------------------------------------------------------------
+
+bool TPass::rule10() {
+  std::int32_t e = Pos.Offset;
+  while (e > 0 && IsAutocorrectSeparator(at(Doc, Pos.Par, e - 1)) && at(Doc, Pos.Par, e - 1) != '/') --e;
+  if (e <= 0) return false;
+  TTextSpan link;
+  GetLinkAt(Doc, TTextPos{Pos.Par, e - 1, 0, 0}, link);
+  if (link.Length <= 0 || link.Pos.Par != Pos.Par || link.Pos.Offset + link.Length > Pos.Offset) return false;
+  std::string address;
+  GetSpanText8(Doc, link, address);
+  if (otherException(address) || inSymbolFont(link.Pos.Offset)) return false;
+  if (FindFieldAt(Doc, link.Pos, FieldKindCode, ftToc)) return false;
+  const std::int32_t start = link.Pos.Offset, end = link.Pos.Offset + link.Length;
+  // The link format, less what the text has already.
+  TCharFormat now{};
+  GetCharFormatAt(Doc, TTextPos{Pos.Par, start + 1, 0, 0}, now);
+  TCharFormat format = UnsetCharFormat;
+  if (now.Underline != Options.Edit.HLinkULine) format.Underline = Options.Edit.HLinkULine;
+  if (now.Color != Options.Edit.HLinkColor) format.Color = Options.Edit.HLinkColor;
+  LastAutocorrect().ReportWord = address;
+  const std::int32_t lengthBefore = Doc.GetPar(Pos.Par)->GetLength();
+  TField* existing = FindFieldAt(Doc, TTextPos{Pos.Par, end, 0, 0}, FieldKindCode, ftHyperlink);
+  if (existing) {
+    // Typed inside a link: the address only takes the link's format.
+    if (format.Underline == UnsetCharFormat.Underline && format.Color == UnsetCharFormat.Color) return false;
+    noteChange(start, end);
+    const TFragment range{TTextPos{Pos.Par, start, 0, 0}, TTextPos{Pos.Par, end, 0, 0}};
+    ApplyCharFormat(Doc, nullptr, &range, format, 1);
+    noteChangeEnd(start, end);
+    return true;
+  }
+  std::string target = address;
+  std::string lower = target;
+  for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  bool prefix = lower.rfind("www.", 0) == 0;
+  if (!prefix && !HasURLScheme(target) && target.find('@') == std::string::npos) {
+    static const char* const schemes[] = {"ftp", "http", "https", "gopher", "mailto", "news", "nntp",
+                                          "telnet", "wais", "file", "prospero"};
+    prefix = true;
+    for (const char* scheme : schemes)
+      if (lower.rfind(std::string(scheme) + ".", 0) == 0) prefix = false;
+  }
+  if (prefix) target = "http://" + target;
+  std::u16string instruction;
+  BuildHyperlinkInstruction(to16(target), u"", u"", instruction);
+  noteChange(start, end);
+  const TFragment range{TTextPos{Pos.Par, start, 0, 0}, TTextPos{Pos.Par, end, 0, 0}};
+  auto* field = new TField(FieldKindCode);
+  field->FieldType = ftHyperlink;
+  field->Instruction = instruction;
+  InsertFieldWithSlots(Doc, field, range, TDoc::FieldSlotLast, TDoc::FieldSlotLast);
+  const std::int32_t delta = Doc.GetPar(Pos.Par)->GetLength() - lengthBefore;
+  const TFragment text{TTextPos{Pos.Par, start, 0, 0}, TTextPos{Pos.Par, end + delta, 0, 0}};
+  ApplyCharFormat(Doc, nullptr, &text, format, 1);
+  if (Pos.Offset >= end) Pos.Offset += delta;
+  noteChangeEnd(start, end + delta);
+  if (Doc.Selection) Doc.Selection->Clear();
+  return true;
+}
+
+bool TPass::rule16() {
+  const std::string_view text = charText(Doc, Pos.Par);
+  std::int32_t length = static_cast<std::int32_t>(text.size());
+  if (length > 0 && static_cast<std::uint8_t>(text.back()) < 9) --length;  // the paragraph mark
+  auto dash = [](char c) { return c == '-' || c == 14 || c == 15; };
+  const bool three = length == 3 && dash(text[0]) && dash(text[1]) && dash(text[2]);
+  const bool two = length == 2 && (text[0] == 14 || text[0] == 15) && dash(text[1]);
+  if (!three && !two) return false;
+  LastAutocorrect().ReportWord = std::string(text.substr(0, static_cast<std::size_t>(length)));
+  replace(0, length, u"");
+  TDocObjFormatParams params;
+  params.LoadFromRtf(Options.Internal.HRProps + "{\\sp{\\sn fHorizRule}{\\sv 1}}");
+  SetHorizontalLineDefaults(params);
+  std::string props;
+  params.SaveToRtf(props);
+  const std::string rtf = "{\\rtf1\\ansi{\\pict{\\*\\picprop" + props + "}}}";
+  TPasteData data;
+  data.Kind = pkRtf;
+  data.Mode = pmPaste;
+  data.Data.SetSize(static_cast<std::int32_t>(rtf.size()));
+  std::copy(rtf.begin(), rtf.end(), data.Data.Data);
+  Doc.Caret = TTextPos{Pos.Par, 0, 0, 0};
+  if (Doc.Selection) Doc.Selection->Clear();
+  auto& services = EditingServices();
+  if (services.SetDispatcherFlags) services.SetDispatcherFlags(dsInsertingClip, true);
+  try {
+    Paste(Doc, data);
+  } catch (...) {
+    if (services.SetDispatcherFlags) services.SetDispatcherFlags(dsInsertingClip, false);
+    throw;
+  }
+  if (services.SetDispatcherFlags) services.SetDispatcherFlags(dsInsertingClip, false);
+  Changed = true;
+  Pos.Offset = std::min(Pos.Offset, Doc.GetPar(Pos.Par)->GetLength());
+  return true;
+}
+
+
+// ---- automatic lists ----------------------------------------------------------------------------
+
+// The paragraph repeats its first two characters after a break inside it
+// (a line of several bullets is no list item).
+bool TPass::repeatedBulletAfterBreak() {
+  const std::string_view text = charText(Doc, Pos.Par);
+  for (std::size_t i = 3; i + 2 < text.size(); ++i) {
+    const std::uint8_t c = static_cast<std::uint8_t>(text[i]);
+    if ((c == 3 || (c >= 6 && c <= 8)) && text[i + 1] == text[0] && text[i + 2] == text[1]) return true;
+  }
+  return false;
+}
+
+void TPass::applyList(TAutoList* List) {
+  // A list of the document with the same levels that no style uses serves instead.
+  for (std::int32_t i = 0; Doc.Lists && i < Doc.Lists->Count; ++i) {
+    auto* existing = Doc.Lists->Get<TAutoList>(i);
+    if (existing != List && ListLevelsEqual(*existing, *List, 0) && !IsListUsedByStyle(Doc, *existing)) {
+      delete List;
+      List = existing;
+      break;
+    }
+  }
+  const std::int32_t lengthBefore = Doc.GetPar(Pos.Par)->GetLength();
+  TOperationWorker apply = GetOperationWorker(okApplyList);
+  auto applyAt = [&](std::int32_t Par) {
+    Doc.Caret = TTextPos{Par, 0, 0, 0};
+    if (Doc.Selection) Doc.Selection->Clear();
+    void* items[] = {List};
+    TOperationArgs args;
+    args.Items = items;
+    args.Count = 1;
+    apply(Doc, args);
+  };
+  applyAt(Pos.Par);
+  if (Mode == acModeTyping && Pos.Par + 1 < Doc.GetParCount() && Doc.GetPar(Pos.Par + 1)->GetLength() <= 1)
+    applyAt(Pos.Par + 1);
+  Pos.Offset += Doc.GetPar(Pos.Par)->GetLength() - lengthBefore;
+  Changed = true;
+}
+
+bool TPass::rule11() {
+  auto& hooks = AutocorrectEngineHooks();
+  if (!hooks.GalleryList || !GetOperationWorker(okApplyList)) return false;
+  TPar* par = Doc.GetPar(Pos.Par);
+  const std::string_view text = charText(Doc, Pos.Par);
+  std::int32_t length = static_cast<std::int32_t>(text.size());
+  if (length > 0 && static_cast<std::uint8_t>(text.back()) < 9) --length;
+  if (Pos.Offset != length || length < 3 || par->ParFormat.List != 0) return false;
+  if (FindFieldAt(Doc, TTextPos{Pos.Par, Pos.Offset, 0, 0}, FieldKindCode, ftToc)) return false;
+  const std::u16string wide = textOf(Doc, Pos.Par, 0, length);
+  auto alnum = [&](std::size_t i) { return i < wide.size() && isAlnum16(wide[i]); };
+  auto gap = [&](std::size_t i) { return i < wide.size() && (wide[i] == u'\t' || wide[i] == u' '); };
+  // A character bullet and a space or tab before the text.
+  const std::uint8_t first = static_cast<std::uint8_t>(text[0]);
+  const char16_t c = wide[0];
+  const bool privateUse = c >= 0xE000 && c <= 0xF8FF;
+  const bool symbol = inSymbolFont(0);
+  if ((first == 14 || first == 15 || c == u'*' || c == u'-' || c == u'>' || privateUse || symbol) && gap(1) &&
+      alnum(2) && !repeatedBulletAfterBreak()) {
+    const TAutoList* entry = hooks.GalleryList(0);
+    if (!entry) return false;
+    TAutoList* list = TAutoList::CopyFor(*entry, Doc);
+    TListLevel& level = list->LevelDefs[0];
+    auto plainBullet = [&](const char16_t* Bullet) {
+      level.LevelText = Bullet;
+      level.LabelCharFormat.Font = UnsetCharFormat.Font;
+      level.PictureBullet = 0;
+      level.NumberStyle = nsFirstBullet;
+    };
+    if (first == 14) plainBullet(u"\u2014");
+    else if (first == 15) plainBullet(u"\u2013");
+    else if (c == u'-') plainBullet(u"-");
+    else if (c == u'>') {
+      level.LevelText = u"\uF0D8";
+      level.PictureBullet = 0;
+      level.NumberStyle = nsFirstBullet;
+      if (TFontManager* fm = GetFontManager()) level.LabelCharFormat.Font = fm->FindOrAddFont("Wingdings", 2, false);
+    } else if (c != u'*') {
+      // The typed symbol in its own font.
+      TCharFormat f{};
+      GetCharFormatAt(Doc, TTextPos{Pos.Par, 1, 0, 0}, f);
+      level.LevelText = std::u16string(1, c);
+      level.PictureBullet = 0;
+      level.NumberStyle = nsFirstBullet;
+      level.LabelCharFormat.Font = f.Font;
+    }
+    level.Follow = ListFollowTab;
+    LastAutocorrect().ReportWord = to8(wide.substr(0, 1));
+    applyList(list);
+    return true;
+  }
+  // A number label: the text before a tab or space in the first 13 characters.
+  std::int32_t gapAt = -1;
+  for (std::int32_t i = 0; i <= 12 && i < length; ++i)
+    if (gap(static_cast<std::size_t>(i))) {
+      gapAt = i;
+      break;
+    }
+  if (gapAt <= 0 || !alnum(static_cast<std::size_t>(gapAt) + 1)) return false;
+  std::u16string levelText;
+  std::vector<std::int32_t> styles, values;
+  if (!ParseListLabel(std::u16string_view(wide).substr(0, static_cast<std::size_t>(gapAt)), levelText, styles, values))
+    return false;
+  // Continuing a one-level list above with the same style and pattern.
+  for (std::int32_t p = Pos.Par - 1; p >= 0 && Doc.GetStoryOfPar(p) == Doc.GetStoryOfPar(Pos.Par); --p) {
+    const std::int32_t id = Doc.GetPar(p)->ParFormat.List;
+    if (!id) continue;
+    auto* list = dynamic_cast<TAutoList*>(Doc.Refs.Get(id));
+    if (!list || !list->SingleLevel || IsListUsedByStyle(Doc, *list)) break;
+    std::int32_t count = 0;
+    for (std::int32_t q = p; q >= 0; --q)
+      if (Doc.GetPar(q)->ParFormat.List == id) ++count;
+    const TListLevel& level = list->LevelDefs[0];
+    for (std::size_t k = 0; k < styles.size(); ++k)
+      if (styles[k] == level.NumberStyle && level.LevelText == levelText && values[k] == level.StartAt + count) {
+        LastAutocorrect().ReportWord = to8(wide.substr(0, static_cast<std::size_t>(gapAt)));
+        applyList(list);
+        return true;
+      }
+    break;  // only the nearest list is looked at
+  }
+  std::size_t reading = styles.size();
+  for (std::size_t k = 0; k < styles.size() && reading == styles.size(); ++k)
+    if (values[k] == 1) reading = k;
+  for (std::size_t k = 0; k < styles.size() && reading == styles.size(); ++k)
+    if (values[k] == 0) reading = k;
+  if (reading == styles.size()) return false;
+  const TAutoList* entry = hooks.GalleryList(1);
+  if (!entry) return false;
+  TAutoList* list = TAutoList::CopyFor(*entry, Doc);
+  list->SingleLevel = 1;
+  TListLevel& level = list->LevelDefs[0];
+  level.StartAt = values[reading];
+  level.NumberStyle = styles[reading];
+  level.LevelText = levelText;
+  level.PictureBullet = 0;
+  level.Follow = ListFollowTab;
+  LastAutocorrect().ReportWord = to8(wide.substr(0, static_cast<std::size_t>(gapAt)));
+  applyList(list);
+  return true;
+}
+
+
+// ---- text table line ----------------------------------------------------------------------------
+
+// "+<tab>+<tab><tab>+" or "|<tab>|": one table row whose columns end at the
+// paragraph's tab stops, a column per group of tabs.
+bool TPass::rule15() {
+  const std::string_view text = charText(Doc, Pos.Par);
+  std::int32_t length = static_cast<std::int32_t>(text.size());
+  if (length > 0 && static_cast<std::uint8_t>(text.back()) < 9) --length;
+  if (length < 4 || (text[0] != '+' && text[0] != '|') || IsParInTable(Doc, Pos.Par)) return false;
+  std::vector<std::int32_t> groups;  // the tabs of each column
+  for (std::int32_t i = 1; i < length;) {
+    std::int32_t tabs = 0;
+    while (i < length && text[static_cast<std::size_t>(i)] == '\t') {
+      ++tabs;
+      ++i;
+    }
+    if (tabs == 0 || i >= length || (text[static_cast<std::size_t>(i)] != '+' && text[static_cast<std::size_t>(i)] != '|'))
+      return false;
+    groups.push_back(tabs);
+    ++i;
+  }
+  const auto columns = static_cast<std::int32_t>(groups.size());
+  if (columns < 1 || columns > MaxRowCells) return false;
+  // The edges: from the first-line start over the paragraph's stops, bar tabs left out.
+  const TParFormat& format = Doc.GetPar(Pos.Par)->ParFormat;
+  const std::int32_t start = format.LeftIndent + format.FirstIndent;
+  std::vector<std::int32_t> stops;
+  if (TTabManager* tabs = GetTabManager()) {
+    tabs->BuildParagraphTabs(*Doc.GetPar(Pos.Par), Doc.DefaultTabWidth);
+    for (std::int32_t k = 0; k < tabs->Working.Count(); ++k) {
+      std::int32_t position = 0, alignment = 0, leader = 0;
+      UnpackTabStop(tabs->Working.GetStop(k), position, alignment, leader);
+      if (alignment != taBar) stops.push_back(position);
+    }
+  }
+  std::sort(stops.begin(), stops.end());
+  TTableTemplates loaded;
+  LoadTableTemplates(loaded, true);
+  TRowData row = TemplateRow(loaded, 0, 1, columns);
+  row[trLeft] = start;
+  row[trPreferredWidth] = 0;
+  row[trPadLeft] = row[trPadRight] = 108;
+  std::int32_t edge = start;
+  std::size_t next = 0;
+  for (std::int32_t c = 0; c < columns; ++c) {
+    std::int32_t end = edge;
+    for (std::int32_t t = 0; t < groups[static_cast<std::size_t>(c)]; ++t) {
+      while (next < stops.size() && stops[next] <= edge) ++next;
+      if (next >= stops.size()) {
+        end = edge + 180;
+        break;
+      }
+      end = stops[next++];
+    }
+    if (end <= edge) end = edge + 180;
+    row[static_cast<std::size_t>(trHeaderSize + c * trCellSize + tcRight)] = end;
+    edge = end;
+  }
+  LastAutocorrect().ReportWord = std::string(text.substr(0, static_cast<std::size_t>(length)));
+  replace(0, length, u"");
+  const std::vector<TRowData> rows{row};
+  Doc.Caret = TTextPos{Pos.Par, 0, 0, 0};
+  if (Doc.Selection) Doc.Selection->Clear();
+  const std::int32_t parsBefore = Doc.GetParCount();
+  InsertTable(Doc, 1, columns, false, &rows);
+  const std::int32_t added = Doc.GetParCount() - parsBefore;
+  if (added <= 0) return true;
+  // The cells without the line's indents, aligned left.
+  TParFormat plain = UnsetParFormat;
+  plain.FirstIndent = plain.LeftIndent = plain.RightIndent = 0;
+  plain.Alignment = 0;
+  const TFragment cells{TTextPos{Pos.Par, 0, 0, 0}, TTextPos{Pos.Par + added - 1, 0, 0, 0}};
+  ApplyParFormat(Doc, nullptr, &cells, plain);
+  LastAutocorrect().TablesCreated = true;
+  Pos = TTextPos{Pos.Par + added, 0, 0, 0};
+  return true;
 }
 
 // ---- language rules -----------------------------------------------------------------------------
@@ -589,8 +1139,15 @@ bool AutoCorrectText(TDoc& Doc, TTextPos& Pos, std::uint32_t Rules, std::int32_t
         case 2: did = (flags & acfCapsLock) && pass.rule2(); break;
         case 3: did = (flags & acfSentenceCaps) && pass.rule3(); break;
         case 4: did = o.AllowQuotes && pass.rule4(); break;
+        case 5: did = (flags & acfSmartSpacing) && pass.rule5(); break;
+        case 6: did = (flags & acfSmartSpacing) && pass.rule6(); break;
+        case 7: did = (flags & acfSmartSpacing) && o.NonbrSpcs && pass.rule7(); break;
         case 8: did = (flags & acfOrdinals) && pass.rule8(); break;
         case 9: did = (flags & acfFractions) && pass.rule9(); break;
+        case 10: did = (flags & acfHyperlinks) && pass.rule10(); break;
+        case 11: did = (flags & acfAutoLists) && pass.rule11(); break;
+        case 15: did = (flags & acfTextTables) && Mode == acModeTyping && pass.rule15(); break;
+        case 16: did = (flags & acfHorizontalLine) && pass.rule16(); break;
         case 12:
         case 13:
         case 14: {

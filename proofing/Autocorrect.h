@@ -17,6 +17,7 @@
 
 #include "document/model/TextPos.h"
 
+class TAutoList;
 class TDoc;
 
 constexpr std::int32_t AutocorrectRuleCount = 17;
@@ -53,6 +54,11 @@ struct TAutocorrectEngineHooks {
   bool (*CapsLockOn)() = nullptr;
   // Switches Caps Lock off (unset: the word alone is corrected).
   void (*SwitchCapsLockOff)() = nullptr;
+  // The list gallery's current entry of a kind (0 bulleted, 1 numbered);
+  // unset or nil: no automatic lists.
+  const TAutoList* (*GalleryList)(std::int32_t Kind) = nullptr;
+  // The word spell checking finds at Pos and its language (unset: none).
+  void (*WordToCheckAt)(TDoc& Doc, const TTextPos& Pos, TTextSpan& Word, std::int32_t& Lang) = nullptr;
 };
 TAutocorrectEngineHooks& AutocorrectEngineHooks();
 

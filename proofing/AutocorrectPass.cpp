@@ -26,6 +26,9 @@
 namespace {
 
 constexpr std::uint32_t editLinksAsWords = 0x100;
+// The view option of the nonprinting symbols and the command that switches it.
+constexpr std::uint16_t viewSpecialSymbols = 0x40;
+constexpr std::int32_t cmdShowNonprinting = 6000;
 
 std::uint32_t rules(std::initializer_list<std::int32_t> List) {
   std::uint32_t m = 0;
@@ -204,14 +207,19 @@ struct TDocumentRun {
               }
               if (Changes++ > 0) Doc.GetOperation(Doc.HistoryIndex)->Chained = 1;
               next = std::max(next, Doc.Caret.Par == Par ? Doc.Caret.Offset : offset);
+              if (rule == 6 && LastAutocorrect().SpaceBeforeAdded) ++next;
               offset = next;
               break;
             }
             case acaReject:
-            case acaRejectAll:
+            case acaRejectAll: {
+              const std::int32_t spaceEnd = LastAutocorrect().SpaceEnd;
               undoLast();
               if (answer == acaRejectAll) remember(rule, 2);
+              // The spaces left as they were are not looked at again.
+              if (rule == 5) next = std::max(next, spaceEnd);
               break;
+            }
             default:
               undoLast();
               Cancelled = true;
@@ -242,6 +250,13 @@ std::uint32_t TypingRuleMask(std::uint8_t Key) {
 void AutoCorrectAfterKey(TDoc& Doc, std::uint8_t Key, const TTextPos& At) {
   TTextPos pos = At;
   if (pos.Par < 0 || pos.Par >= Doc.GetParCount()) return;
+  const TTextPos caretBefore = Doc.Caret;
+  // After Enter the rules look at the end of the paragraph it ended.
+  if (Key == 13 && pos.Offset == 0 && pos.Par > 0) {
+    --pos.Par;
+    pos.Offset = Doc.GetPar(pos.Par)->GetLength();
+    if (pos.Offset > 0 && charAt(Doc, pos.Par, pos.Offset - 1) < 9) --pos.Offset;
+  }
   // A web address being typed: no sentence capital after it.
   bool typingAddress = false;
   {
@@ -268,8 +283,10 @@ void AutoCorrectAfterKey(TDoc& Doc, std::uint8_t Key, const TTextPos& At) {
   }
   const std::int32_t history = Doc.HistoryIndex;
   (void)history;
+  const std::int32_t linePar = pos.Par;
   bool changed = AutoCorrectText(Doc, pos, TypingRuleMask(Key), lang, acModeTyping);
-  if (wordStart >= 0 && !typingAddress && Key != '@' && wordStart < Doc.GetPar(pos.Par)->GetLength()) {
+  const bool tableMade = LastAutocorrect().TablesCreated;
+  if (!tableMade && wordStart >= 0 && !typingAddress && Key != '@' && wordStart < Doc.GetPar(pos.Par)->GetLength()) {
     TTextSpan w;
     GetWordAt(Doc, TTextPos{pos.Par, wordStart, 0, 0}, w);
     if (w.Length > 0 && w.Pos.Par == pos.Par) {
@@ -284,10 +301,20 @@ void AutoCorrectAfterKey(TDoc& Doc, std::uint8_t Key, const TTextPos& At) {
     }
   }
   if (changed) Doc.CurrentCharFormat = caretFormat;
-  // The caret after the operation.
+  // The caret after the operation: by Pos in the caret's paragraph, else
+  // where it was (the paragraph Enter made).
   TTextPos caret = pos;
-  if (Key == 11 || Key == 12 || Key == 15) ++caret.Offset;
-  caret.Offset = std::min(caret.Offset, Doc.GetPar(caret.Par)->GetLength() - 1);
+  if (tableMade) {
+    // A line became a table: the caret at the start of its first cell.
+    caret = TTextPos{linePar, 0, 0, 0};
+  } else if (pos.Par == caretBefore.Par) {
+    if (Key == 11 || Key == 12 || Key == 15) ++caret.Offset;
+    caret.Offset = std::min(caret.Offset, Doc.GetPar(caret.Par)->GetLength() - 1);
+  } else {
+    caret = caretBefore;
+    caret.Par = std::min(caret.Par, Doc.GetParCount() - 1);
+    caret.Offset = std::min(caret.Offset, std::max(0, Doc.GetPar(caret.Par)->GetLength() - 1));
+  }
   if (changed) {
     Doc.Caret = caret;
     Doc.GetPostActions().CaretPos = caret;
@@ -349,7 +376,12 @@ std::int32_t AutoCorrectCommand(TDoc& Doc) {
   Doc.PushFlag(mfAutoCorrectRunning);
   TAutocorrectManager* manager = GetAutocorrectManager();
   if (manager) manager->BeginDocumentRun();
+  // The nonprinting symbols are shown while the pass runs, so that the
+  // spaces it asks about can be seen.
+  const bool toggleSymbols = !(Options.View.Flags & viewSpecialSymbols) && hooks.RunCommand;
+  if (toggleSymbols) hooks.RunCommand(cmdShowNonprinting);
   if (hooks.BeginProgress) hooks.BeginProgress(static_cast<std::int32_t>(pars.size()), "Performing AutoCorrect ...");
+  Doc.PushFlag(mfNoSpellcheckRestart);
   TDocumentRun run{Doc};
   AutocorrectRunState().fill(0);
   try {
@@ -363,12 +395,17 @@ std::int32_t AutoCorrectCommand(TDoc& Doc) {
       }
     }
   } catch (...) {
+    Doc.PopFlag();
+    if (hooks.EndProgress) hooks.EndProgress(false);
+    if (toggleSymbols) hooks.RunCommand(cmdShowNonprinting);
     AutocorrectRunState().fill(0);
     if (manager) manager->EndDocumentRun();
     Doc.PopFlag();
     throw;
   }
+  Doc.PopFlag();
   if (hooks.EndProgress) hooks.EndProgress(!run.Cancelled);
+  if (toggleSymbols) hooks.RunCommand(cmdShowNonprinting);
   if (manager) manager->EndDocumentRun();
   AutocorrectRunState().fill(0);
   Doc.PopFlag();
@@ -420,4 +457,9 @@ void InstallAutocorrectWorkers() {
   AutocorrectEngineHooks().IsCorrectlySpelled = correctlySpelled;
   AutocorrectEngineHooks().CapsLockOn = [] { return (GetKeyState(VK_CAPITAL) & 1) != 0; };
   AutocorrectEngineHooks().SwitchCapsLockOff = [] { CurrentBackend().SetCapsLock(false); };
+  AutocorrectEngineHooks().WordToCheckAt = [](TDoc& Doc, const TTextPos& Pos, TTextSpan& Word, std::int32_t& Lang) {
+    TSpellWordSpan span;
+    GetSpellcheckManager().FindWordToCheck(Doc, Pos, span, Lang);
+    Word = span.Span;
+  };
 }

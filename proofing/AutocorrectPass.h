@@ -32,6 +32,9 @@ struct TAutocorrectPassHooks {
   std::function<void(std::int32_t Count, const std::string& Text)> BeginProgress;
   std::function<void()> StepProgress;
   std::function<void(bool Complete)> EndProgress;
+  // Runs a command of the main window (the view command that shows the
+  // nonprinting symbols while the pass runs).
+  std::function<void(std::int32_t Command)> RunCommand;
 };
 TAutocorrectPassHooks& AutocorrectPassHooks();
 

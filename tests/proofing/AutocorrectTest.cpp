@@ -4,15 +4,22 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
+#include <memory>
 #include <unistd.h>
 
 #include "core/settings/Options.h"
 #include "core/settings/OptionsHolder.h"
 #include "core/settings/Settings.h"
+#include "document/model/AutoList.h"
+#include "document/model/Field.h"
 #include "document/model/Formats.h"
 #include "document/model/Selection.h"
+#include "document/model/TableGeometry.h"
+#include "document/model/TableStructure.h"
 #include "operations/Formatting.h"
+#include "operations/ListOperations.h"
 #include "platform/nls/CodePages.h"
 #include "proofing/Autocorrect.h"
 #include "proofing/AutocorrectOptions.h"
@@ -483,4 +490,225 @@ TEST_F(Autocorrect, SmartSpacingRulesBoxes) {
   EXPECT_EQ(o.SepR['.'], 1);
   EXPECT_EQ(o.SepR[14], 0) << "the em dash keeps its spaces";
   EXPECT_EQ(o.SepL['a'], 0) << "letters are no signs";
+}
+
+namespace {
+
+// Types Text into a document of the given paragraph and returns it.
+std::unique_ptr<TDoc> Typed(const std::string& Before, const std::string& Text) {
+  auto doc = std::make_unique<TDoc>(false);
+  Fill(*doc, {Before});
+  doc->CurrentCharFormat.Language = English;
+  doc->TypingFormat.Language = English;
+  doc->Caret = TTextPos{0, static_cast<std::int32_t>(Before.size()), 0, 0};
+  for (const char c : Text) {
+    Type(*doc, c);
+    const std::uint8_t b = static_cast<std::uint8_t>(c);
+    if (IsAutocorrectSeparator(b) || b == '\'' || b == 13) {
+      std::uint8_t key = b;
+      TTextPos at = doc->Caret;
+      doc->PerformOperation(okAutoCorrectKey, {&key, &at});
+    }
+  }
+  return doc;
+}
+
+// The hyperlink field around the character at Offset of paragraph 0, if any.
+TField* LinkAt(TDoc& doc, std::int32_t Offset) {
+  return FindFieldAt(doc, TTextPos{0, Offset, 0, 0}, FieldKindCode, ftHyperlink);
+}
+
+std::int32_t OffsetOf(TDoc& doc, std::int32_t Par, const std::string& Text) {
+  return static_cast<std::int32_t>(std::string(doc.GetPar(Par)->CharText.View()).find(Text));
+}
+
+}  // namespace
+
+TEST_F(Autocorrect, AFractionTakesOnlyAKeyOfItsLength) {
+  SetPair(AutocorrectLangOptions(English), "1/2", u"\u00BD");
+  struct TCase {
+    const char* Typed;
+    const char* After;
+  } const cases[] = {{"1/2 ", "take \xBD "}, {"11/2 ", "take 11/2 "}, {"1/25 ", "take 1/25 "}};
+  for (const TCase& c : cases) {
+    TDoc doc(false);
+    StartIn(doc, "take ", English);
+    TypeText(doc, c.Typed);
+    EXPECT_EQ(Shown(doc), c.After) << c.Typed;
+  }
+}
+
+TEST_F(Autocorrect, EnterCorrectsTheParagraphItEnded) {
+  auto doc = Typed("I saw ", "teh\r");
+  EXPECT_EQ(Text(*doc, 0), "I saw the");
+  EXPECT_EQ(doc->Caret.Par, 1) << "the caret stays in the new paragraph";
+  EXPECT_EQ(doc->Caret.Offset, 0);
+}
+
+TEST_F(Autocorrect, TypedAddressesBecomeLinks) {
+  struct TCase {
+    const char* Typed;
+    const char* Target;  // in the link's instruction; empty: no link
+  } const cases[] = {
+      {"www.example.com ", "http://www.example.com"},
+      {"http://example.org/a ", "http://example.org/a"},
+      {"someone@example.com ", "mailto:someone@example.com"},
+      {"plain words ", ""},
+  };
+  for (const TCase& c : cases) {
+    auto doc = Typed("see ", c.Typed);
+    TField* link = LinkAt(*doc, 5);
+    if (!*c.Target) {
+      EXPECT_EQ(link, nullptr) << c.Typed;
+      continue;
+    }
+    ASSERT_NE(link, nullptr) << c.Typed;
+    const std::string instruction = WideToUtf8(link->Instruction);
+    EXPECT_NE(instruction.find(std::string("\"") + c.Target + "\""), std::string::npos) << instruction;
+    EXPECT_EQ(instruction.find("http://http"), std::string::npos) << instruction;
+    // One Undo takes the link back, the address stays.
+    doc->UndoStep(false);
+    EXPECT_EQ(LinkAt(*doc, 5), nullptr) << c.Typed;
+    EXPECT_NE(OffsetOf(*doc, 0, std::string(c.Typed).substr(0, 4)), -1);
+  }
+  // Off in the options: nothing.
+  Options.Autocorrect.Flags &= static_cast<std::uint16_t>(~acfHyperlinks);
+  EXPECT_EQ(LinkAt(*Typed("see ", "www.example.com "), 5), nullptr);
+}
+
+TEST_F(Autocorrect, AnAddressTypedInsideALinkOnlyTakesItsFormat) {
+  TDoc doc(false);
+  ASSERT_TRUE(LoadRtfText(doc, "{\\rtf1\\ansi see {\\field{\\*\\fldinst HYPERLINK \"http://example.com/\"}"
+                               "{\\fldrslt www.example.com now}}\\par}"));
+  doc.CurrentCharFormat.Language = English;
+  const std::int32_t start = OffsetOf(doc, 0, "www");
+  ASSERT_GT(start, 0);
+  const std::int32_t length = doc.GetPar(0)->GetLength();
+  std::uint8_t key = ' ';
+  TTextPos at{0, start + 16, 0, 0};  // after "www.example.com "
+  doc.Caret = at;
+  doc.PerformOperation(okAutoCorrectKey, {&key, &at});
+  EXPECT_EQ(doc.GetPar(0)->GetLength(), length) << "no new field marks";
+  TField* link = LinkAt(doc, start + 1);
+  ASSERT_NE(link, nullptr);
+  EXPECT_NE(WideToUtf8(link->Instruction).find("http://example.com/"), std::string::npos);
+  TCharFormat f{};
+  GetCharFormatAt(doc, TTextPos{0, start + 1, 0, 0}, f);
+  EXPECT_EQ(f.Underline, Options.Edit.HLinkULine);
+}
+
+TEST_F(Autocorrect, HyphensAndEnterMakeAHorizontalLine) {
+  // Typed one by one, "--" becomes an en dash before the third hyphen.
+  for (const char* line : {"---", "\x97-"}) {
+    auto doc = Typed("", std::string(line) + "\r");
+    const std::string text = Text(*doc, 0);
+    EXPECT_EQ(text.find('-'), std::string::npos) << line;
+    ASSERT_FALSE(text.empty()) << line;
+    EXPECT_NE(GetObjectAt(*doc, TTextPos{0, 0, 0, 0}), nullptr) << line;
+    const std::string typed = Text(*doc, 0);
+    doc->UndoStep(false);
+    EXPECT_NE(Text(*doc, 0), typed) << "one Undo";
+    EXPECT_NE(Text(*doc, 0).find('-'), std::string::npos) << "one Undo";
+  }
+  // Not a line: more text on the line.
+  for (const char* text : {"--- x", "x---"})
+    EXPECT_EQ(GetObjectAt(*Typed(text, "\r"), TTextPos{0, 0, 0, 0}), nullptr) << text;
+}
+
+TEST_F(Autocorrect, DocumentPassPutsSpacesRight) {
+  struct TCase {
+    const char* Before;
+    std::int32_t Lang;
+    const char* After;  // empty: unchanged
+  } const cases[] = {
+      {"Hello ,world", English, "Hello, world"},
+      {"Hello  world", English, "Hello world"},
+      {"Hello world .", English, "Hello world."},
+      {"Stop.  Go on", English, ""},  // two spaces between sentences allowed
+      {"Pi is 3.14 here", English, ""},
+      {"A well-known fact", English, ""},
+      {"Le mot: suite", French, "Le mot\x0C: suite"},
+      {"See (this)now", English, "See (this) now"},
+      {"Write word(s) here", English, ""},
+  };
+  for (const TCase& c : cases) {
+    TDoc doc(false);
+    StartIn(doc, c.Before, c.Lang);
+    doc.Caret = TTextPos{0, 0, 0, 0};
+    SetSelection(doc, 0, 0, 0, 0, 0);
+    doc.CurrentCharFormat.Language = c.Lang;
+    TScriptedPopup popup;
+    popup.Answers = {acaAutoCorrectAll};
+    popup.Install();
+    AutoCorrectCommand(doc);
+    EXPECT_EQ(Text(doc, 0), *c.After ? c.After : c.Before) << c.Before;
+  }
+}
+
+TEST_F(Autocorrect, TypedBulletsAndNumbersBecomeLists) {
+  RegisterListWorkers();
+  // The gallery's entries: a bullet and a decimal number.
+  TAutoList bullets, numbers;
+  bullets.LevelDefs[0].NumberStyle = nsFirstBullet;
+  bullets.LevelDefs[0].LevelText.assign(1, u'\u2022');
+  numbers.LevelDefs[0].NumberStyle = nsDecimal;
+  numbers.LevelDefs[0].LevelText = std::u16string{u'\0', u'.'};
+  static const TAutoList* entries[2];
+  entries[0] = &bullets;
+  entries[1] = &numbers;
+  AutocorrectEngineHooks().GalleryList = [](std::int32_t Kind) { return entries[Kind]; };
+  struct TCase {
+    const char* Typed;
+    const char16_t* Label;  // the list's first level text; null: no list
+    const char* Text;       // what stays of the paragraph
+  } const cases[] = {
+      {"* Milk\r", u"\u2022", "Milk"},
+      {"- Eggs\r", u"\u2013", "Eggs"},  // "- " became an en dash as it was typed
+      {"1. First\r", nullptr, "First"},
+      {"*Milk\r", nullptr, "*Milk"},
+      {"1.5 litres\r", nullptr, "1.5 litres"},
+  };
+  for (const TCase& c : cases) {
+    auto doc = Typed("", c.Typed);
+    const std::int32_t id = doc->GetPar(0)->ParFormat.List;
+    const bool numbered = std::string(c.Typed) == "1. First\r";
+    if (!c.Label && !numbered) {
+      EXPECT_EQ(id, 0) << c.Typed;
+      EXPECT_EQ(Text(*doc, 0), c.Text) << c.Typed;
+      continue;
+    }
+    ASSERT_NE(id, 0) << c.Typed;
+    auto* list = dynamic_cast<TAutoList*>(doc->Refs.Get(id));
+    ASSERT_NE(list, nullptr);
+    if (c.Label) {
+      EXPECT_EQ(list->LevelDefs[0].LevelText, c.Label) << c.Typed;
+    }
+    if (numbered) {
+      EXPECT_EQ(list->LevelDefs[0].StartAt, 1);
+    }
+    EXPECT_EQ(Text(*doc, 0), c.Text) << c.Typed;
+    EXPECT_EQ(doc->GetPar(1)->ParFormat.List, id) << c.Typed << ": the paragraph Enter made follows";
+    doc->UndoStep(false);
+    EXPECT_EQ(doc->GetPar(0)->ParFormat.List, 0) << c.Typed;
+    EXPECT_EQ(Text(*doc, 0).substr(2), std::string(c.Typed).substr(2, std::strlen(c.Typed) - 3)) << c.Typed;
+  }
+  AutocorrectEngineHooks().GalleryList = nullptr;
+}
+
+TEST_F(Autocorrect, ATypedTableLineBecomesARow) {
+  // Default stops every 720 twips: the second column spans two of them.
+  auto doc = Typed("", "+\t+\t\t+\r");
+  ASSERT_TRUE(IsParInTable(*doc, 0));
+  TTableRow* row = GetTableRow(*doc, 0);
+  ASSERT_NE(row, nullptr);
+  ASSERT_EQ(GetTableRowCellCount(*row), 2);
+  EXPECT_EQ(GetTableCellRight(*row, 0), 720);
+  EXPECT_EQ(GetTableCellRight(*row, 1), 2160);
+  EXPECT_EQ(Text(*doc, 0), "");
+  EXPECT_EQ(doc->Caret.Par, 0) << "the caret in the first cell";
+  doc->UndoStep(false);
+  EXPECT_FALSE(IsParInTable(*doc, 0)) << "one Undo";
+  EXPECT_EQ(Text(*doc, 0), "+\t+\t\t+");
+  // Not a line of cells: text in it, or a column without its closing sign.
+  for (const char* line : {"+\tx\t+", "|\t|\t"}) EXPECT_FALSE(IsParInTable(*Typed("", std::string(line) + "\r"), 0)) << line;
 }

@@ -1,7 +1,7 @@
 // AutoCorrect in the program on an X server without a window manager, from a
 // fresh home: "teh " typed after a word becomes "the ", one Ctrl+Z gives back
 // "teh ", and the AutoCorrect command puts it right again after Accept in
-// its pop-up.
+// its pop-up (and keeps the space at the end after Reject).
 #include <gtest/gtest.h>
 
 #include <signal.h>
@@ -88,6 +88,10 @@ TEST(AutocorrectProgramGtk, TypedTehBecomesTheAndUndoTakesItBack) {
   const std::string popup = WaitForWindow("AutoCorrect: .*");
   ASSERT_FALSE(popup.empty()) << "no AutoCorrect pop-up";
   Output("xdotool windowfocus --sync " + popup + " key Return");
+  // Then the space before the paragraph's end is asked about (spare
+  // spaces): Reject keeps it.
+  Pause(1500);
+  Output("xdotool windowfocus --sync " + popup + " key alt+r");
   const std::string report = WaitForWindow("Information");
   ASSERT_FALSE(report.empty()) << "no report";
   Output("xdotool windowfocus --sync " + report + " key Return");

@@ -8,13 +8,20 @@
 #include "core/settings/OptionsHolder.h"
 #include "core/text/Languages.h"
 #include "core/ui/MessageBox.h"
+#include "core/ui/Scaling.h"
+#include "document/model/TextAccess.h"
 #include "platform/nls/CodePages.h"
 #include "proofing/AutocorrectOptions.h"
 #include "ui/dialogs/autocorrect/AutocorrectRules.h"
+#include "ui/dialogs/autocorrect/CharMapButton.h"
+#include "ui/dialogs/symbols/InsertSymbolFrm.h"
 #include "ui/dialogs/autocorrect/EditLangSpecificFlags.h"
+#include "ui/dialogs/strings/StrListEdit.h"
+#include "core/graphics/Graphics.h"
 #include "ui/framework/controls/StdCtrls.h"
 #include "ui/framework/controls/UnicodeEdits.h"
 #include "ui/framework/dialogs/Dialogs.h"
+#include "ui/shell/CommandBar.h"
 
 namespace {
 
@@ -68,6 +75,7 @@ void TAutocorrectOptionsForm::AfterLoad() {
   WithEdt->OnChange = [this](TObject*) { Sync(); };
   RplcLstBx = FindComponentAs<TListBox>("RplcLstBx");
   RplcLstBx->OnClick = [this](TObject*) { listClick(); };
+  RplcLstBx->OnDrawItem = [this](TWinControl*, std::int32_t i, RECT r, TOwnerDrawState s) { drawPair(i, r, s); };
   AddBtn = FindComponentAs<TButton>("AddBtn");
   AddBtn->OnClick = [this](TObject*) { add(); };
   RplcBtn = FindComponentAs<TButton>("RplcBtn");
@@ -88,7 +96,21 @@ void TAutocorrectOptionsForm::AfterLoad() {
       ShowLangSpecificFlagsDialog("AutoCorrect - Additional Options", LangSpecificFlags[Lang->LangFlagsIndex], Lang->Flags);
   };
   OrdinalBtn = FindComponentAs<TButton>("OrdinalBtn");
+  OrdinalBtn->OnClick = [this](TObject*) { editOrdinals(); };
   CapSentExceptBtn = FindComponentAs<TButton>("CapSentExceptBtn");
+  CapSentExceptBtn->OnClick = [this](TObject*) { editCapSentExceptions(); };
+  OtherExBtn = FindComponentAs<TButton>("OtherExBtn");
+  OtherExBtn->OnClick = [this](TObject*) { editOtherExceptions(); };
+  FileExtsBtn = FindComponentAs<TButton>("FileExtsBtn");
+  FileExtsBtn->OnClick = [this](TObject*) { editFileExtensions(); };
+  // The character map at the right end of the With row, as far right as the
+  // list; the With box ends 3 pixels before it.
+  CharMapBtn = MakeCharMapButton(this);
+  const std::int32_t size = WithEdt->Height;
+  const std::int32_t right = RplcLstBx->Left + RplcLstBx->Width;
+  CharMapBtn->SetBounds(right - size, WithEdt->Top, size, size);
+  WithEdt->SetBounds(WithEdt->Left, WithEdt->Top, right - size - ScaleUI(3) - WithEdt->Left, WithEdt->Height);
+  CharMapBtn->OnClick = [this](TObject*) { chooseCharacter(); };
 }
 
 std::string TAutocorrectOptionsForm::Key() const {
@@ -113,18 +135,8 @@ void TAutocorrectOptionsForm::Setup(TAutocorrectLangOptions& Options, const std:
 
 void TAutocorrectOptionsForm::FillList() {
   RplcLstBx->Items->Clear();
-  const std::uint32_t cp = AutocorrectCodePage(Lang->Lang);
-  TReplaceTextPair pair;
-  for (std::int32_t i = 0; i < Lang->RplcTxt.GetCount(); ++i) {
-    GetPair(*Lang, i, pair);
-    std::u16string shown = pair.Replacement;
-    for (std::size_t k; (k = shown.find(u"^s^")) != std::u16string::npos;) shown.replace(k, 3, u"\u00B0");
-    for (std::size_t k; (k = shown.find(u"^^")) != std::u16string::npos;) shown.erase(k, 2);
-    // The list shows 8-bit text: the key, then the replacement further right.
-    std::string line = pair.Key;
-    line.resize(std::max<std::size_t>(line.size() + 2, 14), ' ');
-    RplcLstBx->Items->Add(line + WideToAnsi(shown, cp));
-  }
+  // The items are the keys; drawPair shows each with its replacement.
+  for (std::int32_t i = 0; i < Lang->RplcTxt.GetCount(); ++i) RplcLstBx->Items->Add(PairKey(Lang->RplcTxt.Ref(i)));
   RplcLstBx->WriteItemIndex(-1);
 }
 
@@ -139,8 +151,7 @@ void TAutocorrectOptionsForm::Sync() {
     QuoteRadios[i]->WriteChecked(Lang->Quotes == i);
     QuoteRadios[i]->WriteEnabled(Lang->AllowQuotes);
   }
-  // The string-list editor is not there yet: its buttons stay disabled.
-  CapSentExceptBtn->WriteEnabled(false);
+  CapSentExceptBtn->WriteEnabled((flags & acfSentenceCaps) != 0);
   RulesBtn->WriteEnabled((flags & acfSmartSpacing) != 0);
   FlagBoxes[bitIndex(acfOrdinals)]->WriteEnabled(Lang->Ordinals.GetCount() > 0);
   OrdinalBtn->WriteVisible(Lang->OrdinalsFromSettings != 0);
@@ -262,6 +273,73 @@ void TAutocorrectOptionsForm::restoreDefault() {
   Sync();
 }
 
+void TAutocorrectOptionsForm::drawPair(std::int32_t Index, RECT R, std::uint16_t State) {
+  TCanvas* c = RplcLstBx->Canvas.get();
+  if (!c || !Lang || Index < 0 || Index >= Lang->RplcTxt.GetCount()) return;
+  TReplaceTextPair pair;
+  GetPair(*Lang, Index, pair);
+  const bool highlighted = (State & odSelected) != 0;
+  c->Brush->WriteColor(highlighted ? clHighlight : clWindow);
+  c->FillRect(R);
+  c->Font->WriteColor(highlighted ? clHighlightText : clWindowText);
+  SetBkMode(c->DeviceContext(), TRANSPARENT);
+  c->TextOutW(R.left + 2, R.top, AnsiToWide(pair.Key, AutocorrectCodePage(Lang->Lang)));
+  // A nonbreaking space shows as the degree sign.
+  std::u16string shown = pair.Replacement;
+  for (std::size_t k; (k = shown.find(u"^s^")) != std::u16string::npos;) shown.replace(k, 3, u"\u00B0");
+  const std::size_t mark = shown.find(u"^^");
+  const std::int32_t x = R.left + (R.right - R.left) / 2;
+  if (mark == std::u16string::npos) {
+    c->TextOutW(x, R.top, shown);
+    return;
+  }
+  const std::u16string before = shown.substr(0, mark), after = shown.substr(mark + 2);
+  c->TextOutW(x, R.top, before);
+  const std::int32_t width = c->TextWidthW(before);
+  const std::int32_t size = c->Font->ReadSize();
+  c->Font->WriteSize(size - 1);
+  c->TextOutW(x + width, R.top - 2, after);
+  c->Font->WriteSize(size);
+}
+
+void TAutocorrectOptionsForm::chooseCharacter() {
+  std::string font = SymbolChooserFont();
+  const std::int32_t code = ChooseSymbol(font, 0, nullptr, 2);
+  if (code <= 0) return;
+  WithEdt->ReplaceSelW(std::u16string(1, static_cast<char16_t>(code)));
+  if (WithEdt->CanFocus()) WithEdt->SetFocus();
+  Sync();
+}
+
+// The editors take the language's 8-bit lists in its code page.
+void TAutocorrectOptionsForm::editCapSentExceptions() {
+  if (ShowStrLstEditDialog(Lang->CapSentEx, nullptr, "AutoCorrect Exceptions", nullptr, nullptr,
+                           IsValidCapSentException, true, 0, Lang->Lang | 0x400, "Do&n't capitalize after:"))
+    WordRulesChanged();  // sentence starts read these exceptions
+  Sync();
+}
+
+void TAutocorrectOptionsForm::editOtherExceptions() {
+  ShowStrLstEditDialog(Lang->OtherEx, nullptr, "AutoCorrect Exceptions", nullptr, nullptr, nullptr, true, 0,
+                       Lang->Lang | 0x400, "Do&n't correct:");
+  Sync();
+}
+
+void TAutocorrectOptionsForm::editOrdinals() {
+  if (ShowStrLstEditDialog(Lang->Ordinals, nullptr, "AutoCorrect Ordinals", nullptr, nullptr, nullptr, true, 20200,
+                           Lang->Lang | 0x400, "&Superscript ordinals terminated with:"))
+    Lang->OrdinalsSorted = 0;
+  Sync();
+}
+
+void TAutocorrectOptionsForm::editFileExtensions() {
+  const auto valid = [](const std::string& Text) { return !Text.empty() && Text[0] != '.'; };
+  if (ShowStrLstEditDialog(Options.Autocorrect.FileExts, nullptr, "Supported File Extensions", nullptr, nullptr, valid,
+                           true, 0, 0, "File e&xtensions:"))
+    WordRulesChanged();  // file names are told from addresses by their extension
+  Sync();
+}
+
 void TAutocorrectOptionsForm::DlgButtonClick(TObject* Sender) {
   const auto* button = dynamic_cast<TDlgButton*>(Sender);
   if (button && button->Kind == dbOK && AddBtn->ReadEnabled()) {
@@ -282,6 +360,18 @@ void ShowAutocorrectOptionsDialog(std::int32_t Language, const std::u16string& P
   // What Cancel puts back.
   const TAutocorrectLangOptions saved = options;
   const std::uint16_t savedFlags = Options.Autocorrect.Flags;
+  const TStringList savedExts = Options.Autocorrect.FileExts;
+  auto restore = [&] {
+    AssignLangOptions(options, saved);
+    Options.Autocorrect.Flags = savedFlags;
+    bool same = Options.Autocorrect.FileExts.GetCount() == savedExts.GetCount();
+    for (std::int32_t i = 0; same && i < savedExts.GetCount(); ++i)
+      same = savedExts.Ref(i) == Options.Autocorrect.FileExts.Ref(i);
+    if (!same) {
+      Options.Autocorrect.FileExts = savedExts;
+      WordRulesChanged();
+    }
+  };
   auto* form = CreateForm<TAutocorrectOptionsForm>(nullptr);
   bool ok = false;
   try {
@@ -289,13 +379,9 @@ void ShowAutocorrectOptionsDialog(std::int32_t Language, const std::u16string& P
     ok = form->RunModal() == mrOk;
   } catch (...) {
     form->Free();
-    AssignLangOptions(options, saved);
-    Options.Autocorrect.Flags = savedFlags;
+    restore();
     throw;
   }
   form->Free();
-  if (!ok) {
-    AssignLangOptions(options, saved);
-    Options.Autocorrect.Flags = savedFlags;
-  }
+  if (!ok) restore();
 }

@@ -10,6 +10,7 @@
 #include "ui/framework/forms/FormBases.h"
 
 class TButton;
+class TCommandBarButton;
 class TCheckBox;
 class TEditW;
 class TListBox;
@@ -31,8 +32,9 @@ class TAutocorrectOptionsForm : public TStdDlgForm {
   TRadioButton* QuoteRadios[4] = {};
   TEditW *RplcEdt = nullptr, *WithEdt = nullptr;
   TListBox* RplcLstBx = nullptr;
+  TCommandBarButton* CharMapBtn = nullptr;
   TButton *AddBtn = nullptr, *RplcBtn = nullptr, *DelBtn = nullptr, *RulesBtn = nullptr, *MoreOptBtn = nullptr,
-          *OrdinalBtn = nullptr, *CapSentExceptBtn = nullptr;
+          *OrdinalBtn = nullptr, *CapSentExceptBtn = nullptr, *OtherExBtn = nullptr, *FileExtsBtn = nullptr;
 
   void Setup(TAutocorrectLangOptions& Options, const std::u16string& PresetKey);
   void FillList();
@@ -48,6 +50,16 @@ class TAutocorrectOptionsForm : public TStdDlgForm {
   void load();
   void save();
   void restoreDefault();
+  // The string lists: capitalisation and other exceptions, ordinals, file extensions.
+  void editCapSentExceptions();
+  void editOtherExceptions();
+  void editOrdinals();
+  void editFileExtensions();
+  // The symbol chooser: the chosen character replaces the With box's selection.
+  void chooseCharacter();
+  // A pair of the list: the key at the left, the replacement from half the
+  // width, its superscript part smaller and higher.
+  void drawPair(std::int32_t Index, RECT R, std::uint16_t State);
 };
 
 void ShowAutocorrectOptionsDialog(std::int32_t Lang, const std::u16string& PresetKey);

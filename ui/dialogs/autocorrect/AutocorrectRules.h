@@ -4,7 +4,11 @@
 // nonbreaking spaces, edited on a language's AutoCorrect options.
 #include "ui/framework/forms/FormBases.h"
 
+#include <cstdint>
+#include <vector>
+
 class TCheckBox;
+class TCommandBarButton;
 class TEdit;
 struct TAutocorrectLangOptions;
 
@@ -18,6 +22,15 @@ class TAutocorrectRulesForm : public TStdDlgForm {
   TEdit* LeftAdjEdt = nullptr;
   TCheckBox* TwoSpacesChkBx = nullptr;
   TCheckBox* NonbrSpcsChkBx = nullptr;
+  TCommandBarButton *RightMapBtn = nullptr, *LeftMapBtn = nullptr;
+  // The signs the character maps offer (UTF-16 of Windows-1252).
+  std::vector<std::uint16_t> Signs;
+
+  // A chosen sign goes at the end of Edit unless it is there, then is selected.
+  void AddSign(TEdit* Edit, std::int32_t Code);
+
+ private:
+  void chooseSign(TEdit* Edit);
 };
 
 // True on OK, the options changed.

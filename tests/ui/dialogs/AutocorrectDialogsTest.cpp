@@ -1,0 +1,94 @@
+// The AutoCorrect options and spacing-rules dialogs on the headless back end:
+// the buttons that follow the switches and the typed pair, the character
+// map's place beside the With box, and a sign chosen from the map.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <memory>
+
+#include "core/settings/Options.h"
+#include "core/settings/OptionsHolder.h"
+#include "core/settings/Settings.h"
+#include "core/ui/Scaling.h"
+#include "platform/backend/headless/HeadlessBackend.h"
+#include "proofing/AutocorrectOptions.h"
+#include "ui/dialogs/autocorrect/AutocorrectOptionsForm.h"
+#include "ui/dialogs/autocorrect/AutocorrectRules.h"
+#include "ui/framework/controls/Edits.h"
+#include "ui/framework/controls/StdCtrls.h"
+#include "ui/framework/controls/UnicodeEdits.h"
+#include "ui/framework/forms/App.h"
+#include "ui/shell/CommandBar.h"
+
+namespace {
+
+class AutocorrectDialogs : public ::testing::Test {
+ protected:
+  std::uint16_t savedFlags = Options.Autocorrect.Flags;
+
+  void SetUp() override {
+    SetBackend(std::make_unique<THeadlessBackend>());
+    FormTextHeight = 0;
+    SetInterfaceTextHeight(DesignTextHeight);
+    InitControlsModule();
+    OptionsHolder().SetStorage(std::make_unique<TSettingsStorage>());
+    CreateAutocorrectManager();
+    Options.Autocorrect.Flags = 0x1BFF;
+  }
+  void TearDown() override {
+    while (App && !App->Forms.empty()) App->Forms.back()->Free();
+    FreeAutocorrectManager();
+    OptionsHolder().SetStorage(nullptr);
+    Options.Autocorrect.Flags = savedFlags;
+    DoneControlsModule();
+  }
+};
+
+}  // namespace
+
+TEST_F(AutocorrectDialogs, ButtonsFollowTheSwitchesAndTheTypedPair) {
+  auto* form = CreateForm<TAutocorrectOptionsForm>(nullptr);
+  form->Setup(AutocorrectLangOptions(1033), u"");
+  EXPECT_TRUE(form->CapSentExceptBtn->ReadEnabled());
+  EXPECT_TRUE(form->OtherExBtn->ReadEnabled());
+  EXPECT_TRUE(form->FileExtsBtn->ReadEnabled());
+  Options.Autocorrect.Flags &= static_cast<std::uint16_t>(~acfSentenceCaps);
+  form->Sync();
+  EXPECT_FALSE(form->CapSentExceptBtn->ReadEnabled()) << "exceptions only while sentences are capitalised";
+  // Replace only for a key that exists with another replacement.
+  form->RplcEdt->SetTextW(u"teh");
+  form->WithEdt->SetTextW(u"the");
+  form->Sync();
+  EXPECT_FALSE(form->AddBtn->ReadEnabled());
+  EXPECT_FALSE(form->RplcBtn->ReadEnabled());
+  form->WithEdt->SetTextW(u"them");
+  form->Sync();
+  EXPECT_TRUE(form->RplcBtn->ReadEnabled());
+  // The character map ends where the list ends; the With box 3 pixels before it.
+  EXPECT_EQ(form->CharMapBtn->Left + form->CharMapBtn->Width, form->RplcLstBx->Left + form->RplcLstBx->Width);
+  EXPECT_EQ(form->WithEdt->Left + form->WithEdt->Width + ScaleUI(3), form->CharMapBtn->Left);
+  EXPECT_EQ(form->CharMapBtn->Hint, "Character map");
+}
+
+TEST_F(AutocorrectDialogs, ASignFromTheCharacterMapGoesAtTheEndOnce) {
+  auto* form = CreateForm<TAutocorrectRulesForm>(nullptr);
+  form->Show();
+  // The map offers the signs of the spacing tables, the dashes among them.
+  auto offered = [&](char16_t c) { return std::find(form->Signs.begin(), form->Signs.end(), c) != form->Signs.end(); };
+  EXPECT_TRUE(offered(u','));
+  EXPECT_TRUE(offered(u'\u2014'));
+  EXPECT_FALSE(offered(u'a'));
+  form->RightAdjEdt->SetText("! ?");
+  form->AddSign(form->RightAdjEdt, ',');
+  EXPECT_EQ(form->RightAdjEdt->GetText(), "! ? ,");
+  EXPECT_EQ(form->RightAdjEdt->GetSelStart(), 4);
+  EXPECT_EQ(form->RightAdjEdt->GetSelLength(), 1);
+  form->AddSign(form->RightAdjEdt, '!');
+  EXPECT_EQ(form->RightAdjEdt->GetText(), "! ? ,") << "a sign already there is only selected";
+  EXPECT_EQ(form->RightAdjEdt->GetSelStart(), 0);
+  form->AddSign(form->RightAdjEdt, ' ');
+  EXPECT_EQ(form->RightAdjEdt->GetText(), "! ? ,");
+  form->LeftAdjEdt->SetText("");
+  form->AddSign(form->LeftAdjEdt, '(');
+  EXPECT_EQ(form->LeftAdjEdt->GetText(), "(");
+}
