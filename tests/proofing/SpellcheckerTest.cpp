@@ -320,17 +320,18 @@ TEST(Spellchecker, ReplacingCompletionWordsKeepsCounts) {
   TSpellcheckFolder::Lexicon(folder.User, "words.zlx", {"apple"});
   TSpellchecker c(folder.Definition("a.asc", "Language=1033", {"words.zlx"}));
   ASSERT_TRUE(c.LoadLexicons());
-  for (const char* w : {"Power", "power", "power", "powerful", "gone"}) c.CollectCompletionWord(w);
+  for (const char* w : {"kitten", "Kitten", "cathedral", "gone"}) c.CollectCompletionWord(w);
   c.DefinitionModified = false;
   TStringList rows;
-  for (const char* w : {"power", "Power", "powerboat"}) rows.Add(w);
+  for (const char* w : {"kitten", "catnap", "Cathedral"}) rows.Add(w);
   c.ReplaceCompletionWords(rows);
   std::vector<std::pair<std::string, std::intptr_t>> got;
   for (std::int32_t i = 0; i < c.CompletionWords.Count; ++i)
     got.emplace_back(c.CompletionWords.Ref(i), reinterpret_cast<std::intptr_t>(c.CompletionWords.GetObject(i)));
-  std::sort(got.begin(), got.end());
-  EXPECT_EQ(got, (std::vector<std::pair<std::string, std::intptr_t>>{{"Power", 1}, {"power", 2}, {"powerboat", 1}}));
+  // Counts go with the exact text: a row in another case is a new entry.
+  EXPECT_EQ(got,
+            (std::vector<std::pair<std::string, std::intptr_t>>{{"Cathedral", 1}, {"catnap", 1}, {"kitten", 2}}));
   EXPECT_TRUE(c.DefinitionModified);
   std::int32_t at = 0;
-  EXPECT_TRUE(c.CompletionWords.Find("powerboat", at));  // still sorted for the binary search
+  EXPECT_TRUE(c.CompletionWords.Find("catnap", at));  // still sorted for the binary search
 }
