@@ -20,7 +20,9 @@
 #include "ui/commands/EditCommands.h"
 #include "ui/commands/ToolCommands.h"
 #include "ui/dialogs/spelling/PowerTypeForm.h"
+#include "ui/dialogs/spelling/PowerTypeList.h"
 #include "ui/dialogs/spelling/SpellcheckForms.h"
+#include "ui/dialogs/strings/StrListEdit.h"
 #include "ui/docwindow/DocForm.h"
 #include "ui/docwindow/DocFormHooks.h"
 #include "ui/docwindow/SpellcheckQuery.h"
@@ -74,6 +76,16 @@ void replaceBySuggestion(std::int32_t Index) {
   ReplaceSpellcheckWord(*doc, w.Checker->ToWide(w.Suggestions.Get(Index)), false);
 }
 
+// The editor of a user dictionary of the language's checker, opened with Word
+// in its entry box.
+void editUserDictionary(std::int32_t Lang, const std::u16string& Word, std::int32_t Index) {
+  TSpellchecker* checker = GetSpellcheckManager().GetChecker(Lang, true);
+  if (!checker) return;
+  StrLstEditInitialText = Word;
+  checker->EditUserLexicon(Index);
+  StrLstEditInitialText.clear();
+}
+
 void fillRunners() {
   TCommandRunners& r = CommandRunners();
   r.ResetSpellcheck = [] { GetSpellcheckManager().ResetSpellcheck(); };
@@ -101,6 +113,7 @@ void fillRunners() {
   r.HasCustomDictionary = HasUserDictionary;
   r.CreateCustomDictionary = CreateUserDictionary;
   r.AddWordToDictionary = [](std::int32_t Lang, const std::u16string& Word) { AddWordToUserDictionary(Lang, Word); };
+  r.EditUserDictionary = [](std::int32_t Lang, const std::u16string& Word) { editUserDictionary(Lang, Word, 0); };
   r.HasChecker = [](std::int32_t Lang) { return GetSpellcheckManager().HasChecker(Lang); };
 }
 
@@ -136,6 +149,9 @@ void fillQuery() {
   query.LanguageName = [](std::int32_t Lang) { return GetLangManager()->GetLanguageName(Lang); };
   query.AddWord = [](std::int32_t Lexicon) {
     AddWordToUserDictionary(GetSpellcheckManager().WordAtCaret.Lang, ExaminedWordText(), Lexicon);
+  };
+  query.EditLexicon = [](std::int32_t Lexicon) {
+    editUserDictionary(GetSpellcheckManager().WordAtCaret.Lang, ExaminedWordText(), Lexicon);
   };
   query.Replace = replaceBySuggestion;
   query.AutoCorrect = [](std::int32_t Index) {
@@ -193,6 +209,7 @@ void InstallSpelling() {
   InstallSpellcheckDialogs();
   // After the spelling's own: the typed word is checked (and learned) before completion looks.
   InstallPowerTypePopup();
+  InstallPowerTypeList();
   TSpellcheckSessionHooks& session = SpellcheckSessionHooks();
   session.ChooseLanguage = [](std::int32_t& Lang) {
     auto& choose = CommandRunners().ChooseLanguage;

@@ -15,6 +15,7 @@
 #include "document/model/Selection.h"
 #include "document/model/TextAccess.h"
 #include "document/paint/LinePaint.h"
+#include "proofing/LanguageCheck.h"
 #include "proofing/SpellcheckManager.h"
 #include "proofing/Spellchecker.h"
 #include "proofing/WordCase.h"
@@ -64,7 +65,9 @@ class TSpellScan {
 void TSpellScan::doubledWord(TSpellchecker& Checker, const TTextSpan& Word, const std::string& Text,
                              std::int32_t Lang) {
   if (FindDoubledWord(doc, Checker, Word, Text, Lang, true).empty()) return;
-  doc.GetPar(Word.Pos.Par)->AddSpellMark(Word.Pos.Offset, spanEnd(Word), SpellMarkMisspelt, manager.Generation);
+  // A forced checker only counts (the language check measures with it).
+  if (!manager.ForcedChecker)
+    doc.GetPar(Word.Pos.Par)->AddSpellMark(Word.Pos.Offset, spanEnd(Word), SpellMarkMisspelt, manager.Generation);
   ++Misspellings;
 }
 
@@ -248,7 +251,7 @@ std::string FindDoubledWord(TDoc& Doc, TSpellchecker& Checker, const TTextSpan& 
   return pair;
 }
 
-std::int32_t SpellcheckDocument(TDoc& Doc, int Mode, const TFragment* Range) {
+std::int32_t SpellcheckDocument(TDoc& Doc, int Mode, const TFragment* Range, TTextPos* WidenedEnd) {
   TSpellcheckManager& manager = GetSpellcheckManager();
   const std::int64_t start = SpellcheckClock();
   const TTextPos end = checkEnd(Doc);
@@ -277,6 +280,7 @@ std::int32_t SpellcheckDocument(TDoc& Doc, int Mode, const TFragment* Range) {
       range.EndPos = at;
     }
     widenToWords(Doc, range);
+    if (WidenedEnd) *WidenedEnd = range.EndPos;
     if (Mode == smBackgroundStep) {
       Doc.SpellPar = range.EndPos.Par;
       Doc.SpellOffset = range.EndPos.Offset;
@@ -368,8 +372,14 @@ void SpellcheckCaretMoved(TDoc& Doc) {
 }
 
 void BackgroundSpellStep(TDoc& Doc) {
-  if (Doc.SpellState != 5 || !checkAsYouType() || Doc.InSpellcheck) return;
+  if (!checkAsYouType() || Doc.InSpellcheck) return;
+  if (Doc.SpellState != 5) {
+    // The pass has ended: the check for a wrong language may go on.
+    if (Doc.LanguageCheckWanted) LanguageCheckStep(Doc);
+    return;
+  }
   TSpellcheckManager& manager = GetSpellcheckManager();
+  Doc.LanguageCheckWanted = 0;
   if (Doc.PendingWordSet && SpellcheckClock() - Doc.PendingWordTime >= pendingWordMs) CheckPendingWord(Doc, true);
   const TTextPos end = checkEnd(Doc);
   if (CompareTextPos(TTextPos{Doc.SpellPar, Doc.SpellOffset, 0, 0}, end) < 0) {
@@ -397,8 +407,11 @@ void BackgroundSpellStep(TDoc& Doc) {
       SpellcheckDocument(Doc, smBackgroundStep);
     }
   }
-  if (CompareTextPos(TTextPos{Doc.SpellPar, Doc.SpellOffset, 0, 0}, end) >= 0 && !Doc.PendingWordSet)
+  if (CompareTextPos(TTextPos{Doc.SpellPar, Doc.SpellOffset, 0, 0}, end) >= 0 && !Doc.PendingWordSet) {
     Doc.SpellState = Doc.HasMisspellings ? 4 : Doc.HasUncheckedWords ? 3 : 2;
+    NoteLanguageCheck(Doc);
+    if (DocServices().InvalidateUI) DocServices().InvalidateUI();
+  }
   if (Doc.SpellRepaintNeeded) RepaintSpellMarks(Doc);
 }
 

@@ -26,7 +26,8 @@ inline constexpr std::int32_t SpellMarkMisspelt = 0x0000FF;
 
 // Scans a range (smRange) or the next piece at the check position
 // (smBackgroundStep, Range unused). Returns the misspellings found.
-std::int32_t SpellcheckDocument(TDoc& Doc, int Mode, const TFragment* Range = nullptr);
+// WidenedEnd: where the range ended once widened to whole words.
+std::int32_t SpellcheckDocument(TDoc& Doc, int Mode, const TFragment* Range = nullptr, TTextPos* WidenedEnd = nullptr);
 
 // When the word (correct, of text Text) repeats the word before it with
 // only spaces between, in the same paragraph, and the checker does not

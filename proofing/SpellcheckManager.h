@@ -164,5 +164,9 @@ struct TSpellcheckHooks {
   // The spelling pop-up's AutoCorrect items: the pair word, suggestion added
   // to the language's AutoCorrect replacements.
   void (*AddAutocorrectPair)(std::int32_t Lang, const std::string& Word, const std::u16string& Replacement) = nullptr;
+  // The word-list editor over a user dictionary's words (the checker's code
+  // page), titled Caption; Words holds the edited list on OK (true).
+  bool (*EditWordList)(TStringList& Words, const std::string& Caption, const std::string& Label,
+                       std::int32_t Lang) = nullptr;
 };
 TSpellcheckHooks& SpellcheckHooks();

@@ -518,6 +518,32 @@ bool TSpellchecker::AddWord(const std::string& Word, std::int32_t Index) {
   return true;
 }
 
+bool TSpellchecker::EditUserLexicon(std::int32_t Index) {
+  if (!SpellcheckHooks().EditWordList) return false;
+  if (Index < 0) {
+    AddLexicon(MakeUserLexiconName(), 1);
+    SelectedUserLexicon = EditableLexicons.Count - 1;
+    Index = EditableLexicons.Count - 1;
+  }
+  if (Index < 0 || Index >= EditableLexicons.Count) return false;
+  auto* lexicon = static_cast<TSpellcheckLexicon*>(EditableLexicons.GetObject(Index));
+  if (!lexicon || !lexicon->IsText) return false;
+  TStringList words;
+  words.Assign(lexicon->Words);
+  const std::string caption = FormatMessage("Dictionary \"%s\"", ExtractFileName(lexicon->FileName));
+  if (!SpellcheckHooks().EditWordList(words, caption, "&Words:", Language)) return false;
+  TStringList& kept = lexicon->Words;
+  kept.Clear();
+  kept.SetSorted(false);
+  for (std::int32_t i = 0; i < words.Count; ++i)
+    if (!words.Ref(i).empty()) kept.Add(words.Ref(i));
+  kept.SetSorted(true);
+  for (std::int32_t i = 0; i < kept.Count; ++i) UpdateContextWords(kept.Ref(i));
+  lexicon->Modified = true;
+  afterUserChange();
+  return true;
+}
+
 void TSpellchecker::UpdateContextWords(const std::string& Line) {
   const auto blanks = static_cast<std::int32_t>(std::count(Line.begin(), Line.end(), ' '));
   if (blanks > ContextWords) ContextWords = std::min(blanks, 11);
@@ -527,6 +553,29 @@ void TSpellchecker::CollectCompletionWord(const std::string& Word) {
   if (Word.size() < 3) return;
   WaitForPowerTypeCache();
   countItem(CompletionWords, Word);
+  DefinitionModified = true;
+}
+
+void TSpellchecker::ReplaceCompletionWords(const TStrings& Words) {
+  WaitForPowerTypeCache();
+  // Counts by the exact entry (the list's order ignores case).
+  std::map<std::string, TStringObject> counts;
+  for (std::int32_t i = 0; i < CompletionWords.Count; ++i)
+    counts.emplace(CompletionWords.Ref(i), CompletionWords.GetObject(i));
+  TStringList next;
+  next.Lang = Language;
+  next.SetSorted(false);
+  for (std::int32_t i = 0; i < Words.GetCount(); ++i) {
+    const std::string w = Words.Get(i);
+    if (w.empty()) continue;
+    const auto known = counts.find(w);
+    next.AddObject(w, known != counts.end() ? known->second : reinterpret_cast<TStringObject>(1));
+  }
+  next.SetSorted(true);
+  CompletionWords.Clear();
+  CompletionWords.SetSorted(false);
+  CompletionWords.Assign(next);
+  CompletionWords.Sorted = true;
   DefinitionModified = true;
 }
 

@@ -95,9 +95,15 @@ class TSpellchecker {
   // User-dictionary commands.
   void IgnoreAll(const std::string& Word);
   bool AddWord(const std::string& Word, std::int32_t Index);
+  // The words of user dictionary Index (-1: a new one first) in the word-list
+  // editor; true when they were changed (OK).
+  bool EditUserLexicon(std::int32_t Index);
   void UpdateContextWords(const std::string& Line);
   void CollectCompletionWord(const std::string& Word);
   void CountCompletionPhrase(const std::string& Phrase);
+  // The completion words become Words (the list editor's rows): a word kept
+  // keeps its count, a new one counts 1.
+  void ReplaceCompletionWords(const TStrings& Words);
 
   std::u16string ToWide(std::string_view Text) const;
   std::string FromWide(std::u16string_view Text) const;

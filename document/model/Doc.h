@@ -528,6 +528,11 @@ class TDoc : public TObject {
   std::uint8_t SpellRepaintNeeded = 0;
   std::uint8_t NoBackgroundSpellcheck = 0;  // hidden working documents
   std::uint8_t InSpellcheck = 0;
+  // The check for text marked with a wrong language, after the background
+  // check: wanted, asked already (once per document), and the paragraph
+  // measured next (0x7FFFFFFF: not started; below 0: all measured).
+  std::uint8_t LanguageCheckWanted = 0, LanguageCheckAsked = 0;
+  std::int32_t LanguageCheckPar = 0;
 
   // The field index (document/model/FieldIndex.cpp): positions, nesting,
   // bookmark lists and locked fields, rebuilt in full while mfFieldIndexStale

@@ -2,6 +2,8 @@
 // user dictionaries, Ignore All and AutoCorrect's exceptions.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "core/settings/Settings.h"
 #include "core/text/ProofingHooks.h"
 #include "proofing/ProofingServices.h"
@@ -263,4 +265,73 @@ TEST(Spellchecker, DefinitionsOfTheFolders) {
   EXPECT_FALSE(SpellcheckHasChecker(1031));
   EXPECT_FALSE(SpellcheckHasChecker(0));
   FreeSpellcheckGlobals();
+}
+
+TEST(Spellchecker, EditingAUserDictionary) {
+  TSpellcheckFolder folder;
+  TSpellcheckFolder::Lexicon(folder.User, "words.zlx", {"apple"});
+  const std::string dict = TSpellcheckFolder::Write(folder.User, "mine.tlx", "pear\r\nplum\r\n");
+  TSpellchecker c(folder.Definition("a.asc", "Language=1033", {"words.zlx"}, {"mine.tlx"}));
+  ASSERT_TRUE(c.LoadLexicons());
+  // The editor gets the words and the dictionary's file name; it may answer Cancel or OK.
+  static std::string caption, label;
+  static std::vector<std::string> shown;
+  static bool answer = false;
+  SpellcheckHooks().EditWordList = [](TStringList& Words, const std::string& Caption, const std::string& Label,
+                                      std::int32_t) {
+    caption = Caption;
+    label = Label;
+    shown.clear();
+    for (std::int32_t i = 0; i < Words.Count; ++i) shown.push_back(Words.Ref(i));
+    Words.Clear();
+    for (const char* w : {"Zebrafish", "", "pear", "New York City metro area"}) Words.Add(w);
+    return answer;
+  };
+  const std::int32_t generation = GetSpellcheckManager().Generation;
+  EXPECT_FALSE(c.EditUserLexicon(0));
+  EXPECT_EQ(caption, "Dictionary \"mine.tlx\"");
+  EXPECT_EQ(label, "&Words:");
+  EXPECT_EQ(shown, (std::vector<std::string>{"pear", "plum"}));
+  EXPECT_TRUE(Correct(c, "plum"));  // Cancel changes nothing
+  EXPECT_EQ(GetSpellcheckManager().Generation, generation);
+
+  answer = true;
+  EXPECT_TRUE(c.EditUserLexicon(0));
+  EXPECT_GT(GetSpellcheckManager().Generation, generation);  // earlier results are stale
+  EXPECT_FALSE(Correct(c, "plum"));
+  EXPECT_TRUE(Correct(c, "Zebrafish"));
+  EXPECT_EQ(c.ContextWords, 4);  // the phrase has four blanks
+  c.UnloadLexicons();
+  EXPECT_EQ(TSpellcheckFolder::Read(dict), "New York City metro area\r\npear\r\nZebrafish\r\n");
+
+  // Without a dictionary, -1 makes the first free one.
+  TSpellchecker d(folder.Definition("b.asc", "Language=1033", {"words.zlx"}));
+  ASSERT_TRUE(d.LoadLexicons());
+  EXPECT_TRUE(d.EditUserLexicon(-1));
+  EXPECT_EQ(NamesOf(d.EditableLexicons), std::vector<std::string>{"My Dictionary 1.tlx"});
+  EXPECT_EQ(caption, "Dictionary \"My Dictionary 1.tlx\"");
+  EXPECT_TRUE(shown.empty());
+  EXPECT_TRUE(Correct(d, "Zebrafish"));
+  SpellcheckHooks().EditWordList = nullptr;
+}
+
+TEST(Spellchecker, ReplacingCompletionWordsKeepsCounts) {
+  TSpellcheckFolder folder;
+  TSpellcheckFolder::Lexicon(folder.User, "words.zlx", {"apple"});
+  TSpellchecker c(folder.Definition("a.asc", "Language=1033", {"words.zlx"}));
+  ASSERT_TRUE(c.LoadLexicons());
+  for (const char* w : {"kitten", "Kitten", "cathedral", "gone"}) c.CollectCompletionWord(w);
+  c.DefinitionModified = false;
+  TStringList rows;
+  for (const char* w : {"kitten", "catnap", "Cathedral"}) rows.Add(w);
+  c.ReplaceCompletionWords(rows);
+  std::vector<std::pair<std::string, std::intptr_t>> got;
+  for (std::int32_t i = 0; i < c.CompletionWords.Count; ++i)
+    got.emplace_back(c.CompletionWords.Ref(i), reinterpret_cast<std::intptr_t>(c.CompletionWords.GetObject(i)));
+  // Counts go with the exact text: a row in another case is a new entry.
+  EXPECT_EQ(got,
+            (std::vector<std::pair<std::string, std::intptr_t>>{{"Cathedral", 1}, {"catnap", 1}, {"kitten", 2}}));
+  EXPECT_TRUE(c.DefinitionModified);
+  std::int32_t at = 0;
+  EXPECT_TRUE(c.CompletionWords.Find("catnap", at));  // still sorted for the binary search
 }

@@ -15,7 +15,6 @@
 #include "platform/nls/CodePages.h"
 #include "ui/commands/CommandHooks.h"
 #include "ui/commands/CommandRunners.h"
-#include "ui/commands/PowerTypePanel.h"
 #include "ui/docwindow/DocForm.h"
 #include "ui/docwindow/DocFormHooks.h"
 #include "ui/docwindow/WordCompletion.h"
@@ -209,22 +208,6 @@ void InstallPowerTypePopup() {
   CommandHooks().HideTransientPopups = [previous = CommandHooks().HideTransientPopups] {
     HidePowerTypePopup();
     if (previous) previous();
-  };
-  // The Zovuv Avaz panel: the collect-words flag of the caret language's checker.
-  auto checker = []() -> TSpellchecker* {
-    TDoc* doc = GetActiveDoc();
-    if (!doc || doc->Caret.Par >= doc->GetParCount()) return nullptr;
-    return GetSpellcheckManager().GetChecker(GetLanguageAt(*doc, doc->Caret.Par, doc->Caret.Offset), true);
-  };
-  PowerTypePanelHooks().CollectsWords = [checker] {
-    TSpellchecker* c = checker();
-    return c && c->PowerTypeCollectsWords;
-  };
-  PowerTypePanelHooks().SetCollectsWords = [checker](bool On) {
-    if (TSpellchecker* c = checker()) {
-      c->PowerTypeCollectsWords = On;
-      c->DefinitionModified = true;
-    }
   };
   CommandRunners().AddToPowerType = [](std::int32_t Lang, const std::u16string& Text) { AddCompletionText(Lang, Text); };
 }

@@ -33,6 +33,5 @@ void ShowPowerTypePopup(TDoc& Doc);
 // Hides it and forgets the candidate last highlighted.
 void HidePowerTypePopup();
 // Fills WordCompletion(), the refresh after each typed character, the
-// hiding with the other transient pop-ups, the Zovuv Avaz panel's hooks and
-// the "Add to Zovuv Avaz" runner.
+// hiding with the other transient pop-ups and the "Add to Zovuv Avaz" runner.
 void InstallPowerTypePopup();

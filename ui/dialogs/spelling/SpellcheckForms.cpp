@@ -13,6 +13,7 @@
 #include "proofing/Spellchecker.h"
 #include "ui/framework/controls/ComboBox.h"
 #include "ui/framework/controls/StdCtrls.h"
+#include "ui/dialogs/strings/StrListEdit.h"
 #include "ui/framework/controls/UnicodeEdits.h"
 
 namespace {
@@ -76,8 +77,8 @@ void TSpellcheckForm::fillLexicons() {
     LexCmbBx->SetItemIndex(std::clamp(c->SelectedUserLexicon, 0, c->EditableLexicons.Count - 1));
   }
   LexCmbBx->WriteEnabled(has);
-  // No editor of dictionaries comes with this dialog yet.
-  EditLexBtn->WriteEnabled(false);
+  // Without a dictionary, Edit offers to make one (as Add does).
+  EditLexBtn->WriteEnabled(c != nullptr);
 }
 
 void TSpellcheckForm::updateHints() {
@@ -140,6 +141,13 @@ void TSpellcheckForm::ButtonClick(TObject* Sender) {
       ShowInformation("Please specify the word you want added to the dictionary.");
     } else if (userDictionary() && c->AddWord(r, std::max(0, LexCmbBx->GetItemIndex()))) {
       close(sdChange);
+    }
+  } else if (Sender == EditLexBtn) {
+    // The editor opens with the word in its entry box; the dialog stays.
+    if (userDictionary()) {
+      StrLstEditInitialText = MisspeltWordEdt->GetTextW();
+      c->EditUserLexicon(std::max(0, LexCmbBx->GetItemIndex()));
+      StrLstEditInitialText.clear();
     }
   } else if (Sender == CancelBtn) {
     close(sdCancel);
@@ -246,7 +254,18 @@ bool AdjustWordCase(std::string& Word, std::int32_t Lang) {
   return ok;
 }
 
+bool IsDictionaryLine(const std::string& Text) {
+  // A user dictionary is a file of lines where "#" and ";" start comments.
+  if (Text.empty() || Text.front() == '#' || Text.front() == ';') return false;
+  return std::none_of(Text.begin(), Text.end(), [](char C) { return C == '\t' || C == '\r' || C == '\n' || C == 0; });
+}
+
+bool EditDictionaryWords(TStringList& Words, const std::string& Caption, const std::string& Label, std::int32_t Lang) {
+  return ShowStrLstEditDialog(Words, nullptr, Caption, nullptr, nullptr, IsDictionaryLine, false, 0, Lang, Label);
+}
+
 void InstallSpellcheckDialogs() {
   SpellcheckSessionHooks().AskWord = ShowSpellcheckDialog;
   SpellcheckHooks().AdjustWordCase = AdjustWordCase;
+  SpellcheckHooks().EditWordList = EditDictionaryWords;
 }

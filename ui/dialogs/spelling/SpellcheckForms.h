@@ -15,6 +15,7 @@ class TEditW;
 class TLabel;
 class TListBox;
 class TRadioButton;
+class TStringList;
 
 class TSpellcheckForm : public TFormEx {
   QUILLORA_COMPONENT_CLASS()
@@ -65,5 +66,11 @@ class TAdjustWordCaseFrm : public TStdDlgForm {
   void PatternDblClick(TObject* Sender);
 };
 
-// Fills the proofing hooks of the two dialogs.
+// A line a user dictionary can hold as a word (not empty, no comment, no
+// line break or TAB).
+bool IsDictionaryLine(const std::string& Text);
+// The word-list editor over a user dictionary's words; true on OK.
+bool EditDictionaryWords(TStringList& Words, const std::string& Caption, const std::string& Label, std::int32_t Lang);
+
+// Fills the proofing hooks of the dialogs.
 void InstallSpellcheckDialogs();

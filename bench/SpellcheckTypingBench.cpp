@@ -1,0 +1,233 @@
+// Spell checking in a document window on the headless back end, over a
+// generated English document of about 1,000 pages (list words with Zipf
+// frequencies, 1 % misspelt):
+//   - the background check from its restart to its final state in its 10 ms
+//     timer steps (aims: under 4 s of processor time, no step over 12 ms);
+//   - a key typed in the middle with checking as you type on, from the input
+//     through the check of the finished word to the painted line (aims: median
+//     under 1 ms, 99th percentile under 16 ms); list words are typed, each
+//     ended by a space, one in twenty misspelt. bench_DocWindowKeys types
+//     random letters with checking off.
+//   FONTCONFIG_FILE=$PWD/build/release/test-env/fonts.conf build/release/bench/bench_SpellcheckTypingBench
+#include <benchmark/benchmark.h>
+
+#include <xkbcommon/xkbcommon-keysyms.h>
+
+#include <algorithm>
+#include <chrono>
+#include <ctime>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "core/graphics/ServiceBitmap.h"
+#include "core/settings/Options.h"
+#include "core/ui/Scaling.h"
+#include "document/layout/Layout.h"
+#include "document/model/Doc.h"
+#include "files/FileServices.h"
+#include "files/LoadDriver.h"
+#include "formats/documents/DocumentFormats.h"
+#include "operations/Editing.h"
+#include "platform/backend/headless/HeadlessBackend.h"
+#include "platform/window/WindowExtras.h"
+#include "proofing/BackgroundSpellcheck.h"
+#include "proofing/SpellcheckManager.h"
+#include "ui/docwindow/DocForm.h"
+#include "ui/docwindow/DocFormHooks.h"
+#include "ui/framework/forms/App.h"
+
+namespace {
+
+using clock_type = std::chrono::steady_clock;
+
+double threadCpuMs() {
+  timespec t{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  return static_cast<double>(t.tv_sec) * 1000.0 + static_cast<double>(t.tv_nsec) / 1e6;
+}
+
+std::filesystem::path shippedFolder() {
+  return std::filesystem::canonical("/proc/self/exe").parent_path().parent_path() / "app" / "Quillora" / "Spellcheck";
+}
+
+// Lower-case list words.
+std::vector<std::string> listWords() {
+  std::vector<std::string> out;
+  std::ifstream in("/usr/share/dict/american-english");
+  std::string line;
+  while (std::getline(in, line))
+    if (line.size() >= 2 && line.find_first_not_of("abcdefghijklmnopqrstuvwxyz") == std::string::npos)
+      out.push_back(line);
+  return out;
+}
+
+const std::string& thousandPages() {
+  static const std::string name = [] {
+    const auto p = std::filesystem::temp_directory_path() / "quillora-bench-spelling-1000-pages.rtf";
+    const std::vector<std::string> words = listWords();
+    std::ofstream out(p, std::ios::binary);
+    out << "{\\rtf1\\ansi\\deff0\\deflang1033{\\fonttbl{\\f0\\froman Times New Roman;}}"
+           "\\paperw12240\\paperh15840\\margl1440\\margr1440\\margt1440\\margb1440\n";
+    std::mt19937 rng(17);
+    std::uniform_real_distribution<double> u(0.0, 1.0);
+    for (int i = 0; i < 7500; ++i) {
+      out << "\\pard\\sa120\\lang1033 ";
+      const int n = 30 + static_cast<int>(rng() % 40);
+      for (int w = 0; w < n; ++w) {
+        const double x = u(rng);
+        std::string word = words[static_cast<std::size_t>(x * x * x * static_cast<double>(words.size() - 1))];
+        if (rng() % 100 == 0) word.insert(1, 1, word[1]);
+        out << word << ' ';
+      }
+      out << "\\par\n";
+    }
+    out << "}";
+    return p.string();
+  }();
+  return name;
+}
+
+struct TSpellingWorld {
+  THeadlessBackend* Backend = nullptr;
+  TForm* Frame = nullptr;
+  TDoc* Doc = nullptr;
+  bool Ready = false;
+
+  TSpellingWorld() {
+    const auto shipped = shippedFolder();
+    if (!std::filesystem::exists(shipped / "english-us.asc") || listWords().empty()) return;
+    const auto user = std::filesystem::temp_directory_path() / "quillora-spelling-typing-bench";
+    std::filesystem::create_directories(user);
+    SetSpellcheckFolders({user.string() + "/", shipped.string() + "/", {}});
+    Options.Spellcheck.Flags2 = 0x80 | 0x100 | 0x40;
+    SetBackend(std::make_unique<THeadlessBackend>());
+    Backend = HeadlessBackend();
+    SetInterfaceTextHeight(DesignTextHeight);
+    InitControlsModule();
+    RegisterDocumentFormats();
+    RegisterEditingWorkers();
+    FileServices().Quiet = true;
+    CreateServiceBitmaps();
+    InstallDocWindow();
+    // The spelling's own part of the program's set-up: marks painted and
+    // checked, typed words checked once finished.
+    InstallBackgroundSpellcheck();
+    DocFormHooks().CharacterTyped = [](TDoc* D, char16_t Char, bool) {
+      if (D) SpellcheckCharacterTyped(*D, Char);
+    };
+    DocFormHooks().OpenDocuments = [this] { return std::vector<TDoc*>{Doc}; };
+    DocFormHooks().ActiveDoc = [this] { return Doc; };
+    Frame = new TForm(nullptr);
+    Frame->WriteFormStyle(fsMDIForm);
+    Frame->SetBounds(0, 0, 1000, 800);
+    App->MainForm = Frame;
+    Frame->Show();
+    Doc = new TDoc(false);
+    TDocOpeningOptions o;
+    o.FileName = thousandPages();
+    LoadDocument(*Doc, o);
+    Doc->Form->RelayoutView();
+    Doc->Form->ActivateWindow();
+    PaginateIfNeeded(*Doc);
+    MoveCaretTo(*Doc, Doc->GetParCount() / 2, 10, 0, 0);
+    ScrollCaretIntoView(*Doc, ScrollHalfWay);
+    Doc->Form->SetFocus();
+    Run();
+    Ready = true;
+  }
+
+  void Run() {
+    while (App->ProcessMessage()) {
+    }
+    PumpPendingMessages();
+  }
+
+  double Press(std::uint32_t Keysym) {
+    const auto s = SurfaceOfWindow(Frame->Handle);
+    const auto start = clock_type::now();
+    Backend->PostKey(s, Keysym, true);
+    Backend->PostKey(s, Keysym, false);
+    Run();
+    return std::chrono::duration<double, std::milli>(clock_type::now() - start).count();
+  }
+};
+
+TSpellingWorld& world() {
+  static TSpellingWorld w;
+  return w;
+}
+
+double percentile(std::vector<double> Times, int Percent) {
+  std::sort(Times.begin(), Times.end());
+  return Times[std::min(Times.size() - 1, Times.size() * static_cast<std::size_t>(Percent) / 100)];
+}
+
+void BM_BackgroundCheckInSteps(benchmark::State& State) {
+  TSpellingWorld& w = world();
+  if (!w.Ready) {
+    State.SkipWithError("no English lexicons or word list");
+    return;
+  }
+  std::vector<double> steps;
+  double cpu = 0;
+  for (auto _ : State) {
+    GetSpellcheckManager().ResetSpellcheck();
+    RestartBackgroundSpellcheck(*w.Doc);
+    steps.clear();
+    const double cpuStart = threadCpuMs();
+    while (w.Doc->SpellState == 5) {
+      const auto start = clock_type::now();
+      BackgroundSpellStep(*w.Doc);
+      steps.push_back(std::chrono::duration<double, std::milli>(clock_type::now() - start).count());
+    }
+    cpu = threadCpuMs() - cpuStart;
+  }
+  State.counters["cpu s"] = cpu / 1000.0;
+  State.counters["steps"] = static_cast<double>(steps.size());
+  // The first step also loads the checker (definition, lexicons, word lists).
+  State.counters["first step ms"] = steps.front();
+  State.counters["max later step ms"] = steps.size() > 1 ? *std::max_element(steps.begin() + 1, steps.end()) : 0.0;
+  State.counters["p99 step ms"] = percentile(steps, 99);
+  State.counters["state"] = w.Doc->SpellState;
+  State.counters["pages"] = w.Doc->Pages->Count;
+}
+BENCHMARK(BM_BackgroundCheckInSteps)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+void BM_TypedKeyWithCheckingOn(benchmark::State& State) {
+  TSpellingWorld& w = world();
+  if (!w.Ready) {
+    State.SkipWithError("no English lexicons or word list");
+    return;
+  }
+  // List words typed letter by letter, each ended by a space; one word in
+  // twenty has a letter doubled.
+  static const std::vector<std::string> words = listWords();
+  std::vector<double> times, letters, spaces;
+  std::mt19937 rng(3);
+  std::string pending;
+  for (auto _ : State) {
+    if (pending.empty()) {
+      pending = words[rng() % words.size()];
+      if (rng() % 20 == 0) pending.insert(1, 1, pending[1]);
+      pending += ' ';
+    }
+    const char c = pending.front();
+    pending.erase(0, 1);
+    const bool space = c == ' ';
+    const double ms = w.Press(space ? XKB_KEY_space : XKB_KEY_a + (c - 'a'));
+    State.SetIterationTime(ms / 1000.0);
+    times.push_back(ms);
+    (space ? spaces : letters).push_back(ms);
+  }
+  State.counters["median ms"] = percentile(times, 50);
+  State.counters["p99 ms"] = percentile(times, 99);
+  State.counters["letter median ms"] = percentile(letters, 50);
+  State.counters["space median ms"] = percentile(spaces, 50);
+}
+BENCHMARK(BM_TypedKeyWithCheckingOn)->UseManualTime()->Unit(benchmark::kMicrosecond)->Iterations(500);
+
+}  // namespace
