@@ -7,6 +7,7 @@
 #include <climits>
 
 #include "core/Exceptions.h"
+#include "ui/dialogs/options/CustomizeToolbars.h"
 #include "core/settings/OptionsHolder.h"
 #include "core/text/FontManager.h"
 #include "core/texts/UITexts.h"
@@ -723,6 +724,7 @@ bool RestartOnPendingSettings() {
 }
 
 void InstallOptionsDialogs() {
+  InstallCustomizeToolbars();
   CommandRunners().ShowOptionsDialog = ShowOptionsDialog;
   CommandRunners().RunFactorySettingsDialog = RunFactorySettingsDialog;
   CommandRunners().ShowBackupFilesDialog = [] { ShowBackupFilesDialog(Options.LoadSave); };
