@@ -8,6 +8,7 @@
 
 #include "core/Exceptions.h"
 #include "ui/dialogs/options/CustomizeToolbars.h"
+#include "ui/dialogs/options/Personalize.h"
 #include "core/settings/OptionsHolder.h"
 #include "core/text/FontManager.h"
 #include "core/texts/UITexts.h"
@@ -751,6 +752,7 @@ bool RestartOnPendingSettings() {
 
 void InstallOptionsDialogs() {
   InstallCustomizeToolbars();
+  InstallPersonalization();
   CommandRunners().ShowOptionsDialog = ShowOptionsDialog;
   CommandRunners().RunFactorySettingsDialog = RunFactorySettingsDialog;
   CommandRunners().ShowBackupFilesDialog = [] { ShowBackupFilesDialog(Options.LoadSave); };
