@@ -19,6 +19,7 @@
 #include "ui/framework/widgets/Menus.h"
 #include "ui/shell/BandLayout.h"
 #include "ui/shell/ButtonShading.h"
+#include "ui/shell/HighlightFrame.h"
 #include "ui/shell/DocDispatcher.h"
 #include "platform/window/MenuBar.h"
 #include "ui/shell/MainForm.h"
@@ -1219,6 +1220,9 @@ void TCommandBar::Paint() {
           c->FrameRect(RECT{item->Left - out, item->Top - out, item->Left + item->Width + out,
                             item->Top + item->Height + out});
   }
+  // The personalization frame around the band runs over its toolbars.
+  if ((PersonalizeHighlight() & hlToolbarBand) && band && !IsOverflowBar)
+    DrawHighlightFrame(*band, ClientToScreenPoint(POINT{0, 0}), *c);
 }
 
 // ---- TCommandBarBand ------------------------------------------------------------
@@ -1484,6 +1488,7 @@ void TCommandBarBand::Paint() {
     c->FillRect(RECT{0, Height - 1, Width, Height});
   }
 #endif
+  if (PersonalizeHighlight() & hlToolbarBand) DrawHighlightFrame(*this, ClientToScreenPoint(POINT{0, 0}), *c);
   if (PaintHook) PaintHook(*c);
 }
 

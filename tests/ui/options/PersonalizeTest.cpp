@@ -8,6 +8,7 @@
 #include <cstdio>
 
 #include "core/graphics/Bitmap.h"
+#include "core/graphics/Graphics.h"
 #include "core/pictures/Raster.h"
 #include "core/settings/Options.h"
 #include "core/ui/Folders.h"
@@ -48,6 +49,41 @@ TEST(HighlightFrame, RingsFollowTheTextHeight) {
     EXPECT_EQ(HighlightFrameRings(), c.Rings) << c.TextHeight;
   }
   SetInterfaceTextHeight(saved);
+}
+
+// The frame drawn into a bitmap the size of a control at the screen's origin:
+// red rings from the edge inwards, nothing inside them.
+TEST_F(ShellTest, TheHighlightFrameRingsTheControl) {
+  ASSERT_TRUE(Start({"-dss", "-n"}));
+  const std::int32_t saved = GetInterfaceTextHeight();
+  auto* panel = new TPanel(nullptr);
+  panel->SetBounds(0, 0, 40, 30);
+  struct {
+    std::int32_t TextHeight, Rings;
+  } cases[] = {{13, 4}, {16, 5}};
+  for (const auto& c : cases) {
+    SetInterfaceTextHeight(c.TextHeight);
+    TBitmap bitmap;
+    bitmap.SetSize(40, 30);
+    TCanvas& canvas = *bitmap.GetCanvas();
+    canvas.Brush->WriteColor(0xFFFFFF);
+    canvas.FillRect(RECT{0, 0, 40, 30});
+    DrawHighlightFrame(*panel, panel->ClientToScreenPoint(POINT{0, 0}), canvas);
+    const TRaster raster = bitmap.ToRaster();
+    const auto red = [&](std::int32_t X, std::int32_t Y) {
+      const std::uint8_t* p = raster.Row(Y) + raster.BitsPerPixel / 8 * X;
+      return p[0] == 0 && p[1] == 0 && p[2] == 255;  // blue, green, red
+    };
+    for (std::int32_t k = 0; k < c.Rings; ++k) {
+      EXPECT_TRUE(red(k, 15)) << c.TextHeight << " ring " << k;
+      EXPECT_TRUE(red(39 - k, 15)) << c.TextHeight << " ring " << k;
+      EXPECT_TRUE(red(20, 29 - k)) << c.TextHeight << " ring " << k;
+    }
+    EXPECT_FALSE(red(c.Rings, 15)) << c.TextHeight;
+    EXPECT_FALSE(red(20, 15)) << c.TextHeight;
+  }
+  SetInterfaceTextHeight(saved);
+  panel->Free();
 }
 
 class PersonalizeWizard : public ShellTest {

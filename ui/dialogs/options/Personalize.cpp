@@ -22,6 +22,7 @@
 #include "ui/commands/CommandRunners.h"
 #include "ui/dialogs/options/GUIColor.h"
 #include "ui/docwindow/DocForm.h"
+#include "ui/docwindow/DocFormHooks.h"
 #include "ui/framework/controls/ExtCtrls.h"
 #include "ui/framework/controls/StdCtrls.h"
 #include "ui/shell/CommandBar.h"
@@ -207,12 +208,6 @@ void TPersonalizeForm::Begin() {
   Options.NewDoc.ViewMode = 0;
   // 4.
   if (TDoc* doc = GetActiveDoc(); doc && doc->ViewMode != vmPrintLayout) run(8101);
-  // The frame is drawn over the band while its bit is set.
-  if (TCommandBarBand* band = GetCommandBarBand())
-    band->PaintHook = [band](TCanvas& Canvas) {
-      if (PersonalizeHighlight() & hlToolbarBand)
-        DrawHighlightFrame(*band, band->ClientToScreenPoint(POINT{0, 0}), Canvas);
-    };
   invalidateInterface();
   ShowStep(0);
 }
@@ -238,7 +233,6 @@ void TPersonalizeForm::Finish(bool Ok) {
       sounds->LoadScheme();
     }
   }
-  if (TCommandBarBand* band = GetCommandBarBand()) band->PaintHook = nullptr;
   // The wizard's own documents close without saving.
   if (TDocDispatcher* d = GetDocDispatcher())
     for (TDoc* doc : OwnDocs)
@@ -595,6 +589,11 @@ void ShowPersonalizationWizard(bool FirstRun) {
 }
 
 void InstallPersonalization() {
+  // The rulers draw the frame through their hook (the other parts draw it
+  // themselves while their bit is set).
+  DocFormHooks().RulerPainted = [](TControl& Ruler, TCanvas& Canvas) {
+    if (PersonalizeHighlight() & hlRulers) DrawHighlightFrame(Ruler, Ruler.ClientToScreenPoint(POINT{0, 0}), Canvas);
+  };
   CommandRunners().RunQuickPersonalization = ShowPersonalizationWizard;
   MainFormHooks().Personalize = [] { ShowPersonalizationWizard(true); };
 }
