@@ -8,6 +8,7 @@
 
 #include "core/graphics/Bitmap.h"
 #include "core/graphics/Picture.h"
+#include "core/settings/Options.h"
 #include "core/ui/Scaling.h"
 #include "document/history/Dispatcher.h"
 #include "document/history/Operation.h"
@@ -1548,6 +1549,8 @@ void ApplyToolbarLayout() {
       if (Locked) LockWindowUpdate(nullptr);
     }
   } lock(window);
+  // The layout of the style the options name (the style commands change only the option).
+  ToolbarLayouts().Style = Options.View.ToolbarStyle == 1 ? 1 : 0;
   const TToolbarSettings& s = CurrentToolbarSettings();
   LoadToolbarImages(s.CompactSpacing, s.ButtonSize);
   const TToolbarLayoutHooks& hooks = ToolbarLayoutHooks();

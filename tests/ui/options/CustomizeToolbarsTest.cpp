@@ -240,3 +240,24 @@ TEST_F(CustomizeToolbarsWindowTest, OkKeepsTheChangesAndRestoreDefaultAsksFirst)
 }
 
 }  // namespace
+
+namespace {
+
+// The style commands change the option; the toolbars then take the layout
+// of that style (its own buttons, colour and hidden toolbars).
+TEST_F(ShellTest, TheStyleCommandsBringTheirStylesLayout) {
+  ASSERT_TRUE(Start({"-dss", "-n"}));
+  Pump();
+  ToolbarLayouts().Classic.ButtonSize = 2;
+  CommandManager().Execute(6079);
+  Pump();
+  EXPECT_EQ(Options.View.ToolbarStyle, 1);
+  EXPECT_EQ(CurrentToolbarSettings().Style, 1);
+  EXPECT_EQ(ToolbarMetrics().Button, ComputeToolbarMetrics(2, ToolbarLayouts().Classic.CompactSpacing).Button);
+  CommandManager().Execute(6078);
+  Pump();
+  EXPECT_EQ(CurrentToolbarSettings().Style, 0);
+  ToolbarLayouts().Classic.Reset();
+}
+
+}  // namespace
