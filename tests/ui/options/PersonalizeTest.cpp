@@ -171,6 +171,16 @@ TEST_F(PersonalizeWizard, OkKeepsTheChoicesButNotTheDocumentCounter) {
   const std::uint16_t flags2 = Options.Spellcheck.Flags2;
   TPersonalizeForm* form = open();
   EXPECT_EQ(Options.LoadSave.AutoSave, 0) << "no safeguarding while the wizard runs";
+  // Cancel (or the title bar's close) asks first; No keeps the wizard open.
+  form->FirstRun = true;
+  Host.Answers = {false};
+  form->ModalResult = 2;
+  EXPECT_FALSE(form->QueryClose());
+  ASSERT_FALSE(Host.Messages.empty());
+  EXPECT_EQ(Host.Messages.back(),
+            "Are you sure that you want to cancel the personalization of Quillora? In this case, the default settings "
+            "of Quillora will be used.");
+  form->ModalResult = 0;
   form->NextClick();
   press(form, form->SizeRdBtns[1]);
   form->NextClick();
