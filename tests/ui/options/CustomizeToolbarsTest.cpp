@@ -10,6 +10,7 @@
 #include "ui/commands/CommandRunners.h"
 #include "ui/dialogs/options/CustomizeToolbars.h"
 #include "ui/dialogs/options/GUIColor.h"
+#include "ui/framework/controls/ComCtrls.h"
 #include "ui/framework/controls/ProgramLists.h"
 #include "ui/framework/controls/StdCtrls.h"
 #include "ui/framework/forms/DlgButtons.h"
@@ -258,6 +259,49 @@ TEST_F(ShellTest, TheStyleCommandsBringTheirStylesLayout) {
   Pump();
   EXPECT_EQ(CurrentToolbarSettings().Style, 0);
   ToolbarLayouts().Classic.Reset();
+}
+
+}  // namespace
+
+namespace {
+
+// The picker in the started program: a track bar moved changes the layout's
+// colour at once, applies it to the toolbars only once it rested, and the
+// pop-up closing applies a change still waiting.
+TEST_F(ShellTest, ThePickerAppliesASliderOnceItRestsOrThePopupCloses) {
+  ASSERT_TRUE(Start({"-dss", "-n"}));
+  const TColor saved = CurrentToolbarSettings().BackgroundColor;
+  auto* form = new TGUIColorPalForm(nullptr);
+  TGUIColorPal* pal = form->Pal;
+  std::int32_t applied = 0;
+  pal->OnApplied = [&](TObject*) { ++applied; };
+  pal->ShowColor(0xFFFFFF);
+  ASSERT_TRUE(pal->LightBtn->ReadChecked());
+  EXPECT_EQ(pal->Bars[0]->ReadMin(), 160);
+  // The red bar one step down from the top: 254.
+  pal->Bars[0]->WritePosition(pal->Bars[0]->ReadMin() + 1);
+  pal->BarChange(0);
+  EXPECT_EQ(CurrentToolbarSettings().BackgroundColor, 0xFFFFFEu);
+  EXPECT_TRUE(CurrentToolbarSettings().Customized);
+  pal->CheckPending(false);
+  EXPECT_EQ(applied, 0) << "still moving";
+  // Dark from a light colour: black the first time; a click applies at once.
+  pal->DarkClick();
+  EXPECT_EQ(CurrentToolbarSettings().BackgroundColor, 0u);
+  EXPECT_TRUE(pal->DarkBtn->ReadChecked());
+  EXPECT_EQ(pal->Bars[0]->ReadMax(), 80);
+  pal->CheckPending(false);
+  EXPECT_EQ(applied, 1);
+  // A slider change left waiting is applied when the pop-up closes.
+  pal->Bars[1]->WritePosition(pal->Bars[1]->ReadMin());
+  pal->BarChange(1);
+  form->ClosePopup(false);
+  EXPECT_EQ(applied, 2);
+  EXPECT_EQ(CurrentToolbarSettings().BackgroundColor, 0x005000u);
+  form->Free();
+  CurrentToolbarSettings().BackgroundColor = saved;
+  CurrentToolbarSettings().Customized = false;
+  ApplyToolbarLayout();
 }
 
 }  // namespace
