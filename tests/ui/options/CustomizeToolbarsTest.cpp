@@ -221,6 +221,20 @@ TEST_F(CustomizeToolbarsWindowTest, AToolbarSwitchedOffLeavesTheBandAndCancelBri
   EXPECT_TRUE(band->VisibleSet & 4u) << "Cancel brought the Font toolbar back";
 }
 
+TEST_F(CustomizeToolbarsWindowTest, AWindowFreedWithoutClosingPutsTheSettingsBack) {
+  ASSERT_TRUE(Start({"-dss", "-n"}));
+  open();
+  check(3, false);
+  EXPECT_TRUE(ToolbarLayouts().Bands.IsDisabled(3));
+  // As when the program ends with the window open.
+  form->Free();
+  EXPECT_EQ(CustomizeToolbarsWindow(), nullptr);
+  EXPECT_FALSE(CommandManager().ToolbarCustomizationMode);
+  EXPECT_FALSE(ToolbarLayouts().Bands.IsDisabled(3));
+  GetMainForm()->UpdateUI();
+  Pump();
+}
+
 TEST_F(CustomizeToolbarsWindowTest, OkKeepsTheChangesAndRestoreDefaultAsksFirst) {
   ASSERT_TRUE(Start({"-dss", "-n"}));
   open();

@@ -209,13 +209,15 @@ TCustomizeToolbarsForm::TCustomizeToolbarsForm(TComponent* AOwner) : TStdDlgForm
   RegisterMethod("RestoreBtnClick", TNotifyEvent([this](TObject*) { RestoreDefaultClick(); }));
   // The window goes with its close; what it changed is settled first.
   OnClose = [this](TObject*, TCloseAction& Action) {
-    FinishCustomization();
+    FinishCustomization(true);
     Action = caFree;
   };
 }
 
 TCustomizeToolbarsForm::~TCustomizeToolbarsForm() {
-  FinishCustomization();
+  // Freed without closing (the program ends): the settings are put back,
+  // the windows, which may be going too, are left alone.
+  FinishCustomization(false);
   if (openWindow == this) openWindow = nullptr;
 }
 
@@ -501,7 +503,7 @@ void TCustomizeToolbarsForm::DlgButtonClick(TObject* Sender) {
   Close();
 }
 
-void TCustomizeToolbarsForm::FinishCustomization() {
+void TCustomizeToolbarsForm::FinishCustomization(bool Windows) {
   if (finished_) return;
   finished_ = true;
   CommandManager().ToolbarCustomizationMode = false;
@@ -521,6 +523,7 @@ void TCustomizeToolbarsForm::FinishCustomization() {
     Options.View.DocBarAlign = SavedDocBarAlign;
   }
   ToolbarLayouts().Style = Options.View.ToolbarStyle == 1 ? 1 : 0;
+  if (!Windows) return;
   ApplyToolbarLayout();
   if (TMainForm* main = GetMainForm()) {
     main->SetWindowState(SavedWindowState);

@@ -104,8 +104,9 @@ class TCustomizeToolbarsForm : public TStdDlgForm {
   void ToolbarWidthDragged(std::int32_t Width);
   void IdleSync();
   void DlgButtonClick(TObject* Sender) override;
-  // Ends customization: unless OK was pressed the copies are put back.
-  void FinishCustomization();
+  // Ends customization: unless OK was pressed the copies are put back;
+  // with Windows the toolbars and the main window follow.
+  void FinishCustomization(bool Windows);
 
  protected:
   ~TCustomizeToolbarsForm() override;
