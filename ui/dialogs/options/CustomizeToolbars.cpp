@@ -10,6 +10,7 @@
 #include "platform/window/WinUser.h"
 #include "ui/commands/CommandManager.h"
 #include "ui/commands/CommandRunners.h"
+#include "ui/commands/HotKeys.h"
 #include "ui/dialogs/options/GUIColor.h"
 #include "ui/framework/controls/ComCtrls.h"
 #include "ui/framework/controls/ComboBox.h"
@@ -207,6 +208,8 @@ const TClassInfo& TCustomizeToolbarsForm::StaticClass() {
 TCustomizeToolbarsForm::TCustomizeToolbarsForm(TComponent* AOwner) : TStdDlgForm(AOwner) {
   RegisterMethod("ControlChange", TNotifyEvent([this](TObject* s) { ControlChange(s); }));
   RegisterMethod("RestoreBtnClick", TNotifyEvent([this](TObject*) { RestoreDefaultClick(); }));
+  // F1 runs what the hot keys assign to it (the help of the window's topic).
+  KeyPreview = true;
   // The window goes with its close; what it changed is settled first.
   OnClose = [this](TObject*, TCloseAction& Action) {
     FinishCustomization(true);
@@ -219,6 +222,20 @@ TCustomizeToolbarsForm::~TCustomizeToolbarsForm() {
   // the windows, which may be going too, are left alone.
   FinishCustomization(false);
   if (openWindow == this) openWindow = nullptr;
+}
+
+void TCustomizeToolbarsForm::KeyDown(WORD& Key, TShiftState Shift) {
+  if (Key == VK_F1) {
+    std::uint8_t shift = 0;
+    if (Shift & ssShift) shift |= hkShift;
+    if (Shift & ssCtrl) shift |= hkCtrl;
+    if (Shift & ssAlt) shift |= hkAlt;
+    THotKeyManager& keys = HotKeyManager();
+    keys.HandleKey(shift, VK_F1);
+    Key = 0;
+    return;
+  }
+  TStdDlgForm::KeyDown(Key, Shift);
 }
 
 void TCustomizeToolbarsForm::AfterLoad() {

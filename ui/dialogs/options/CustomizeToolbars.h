@@ -104,6 +104,7 @@ class TCustomizeToolbarsForm : public TStdDlgForm {
   void ToolbarWidthDragged(std::int32_t Width);
   void IdleSync();
   void DlgButtonClick(TObject* Sender) override;
+  void KeyDown(WORD& Key, TShiftState Shift) override;
   // Ends customization: unless OK was pressed the copies are put back;
   // with Windows the toolbars and the main window follow.
   void FinishCustomization(bool Windows);
