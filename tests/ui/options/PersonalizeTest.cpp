@@ -167,6 +167,13 @@ TEST_F(PersonalizeWizard, CancelPutsBackEveryLiveChoice) {
 
 TEST_F(PersonalizeWizard, OkKeepsTheChoicesButNotTheDocumentCounter) {
   ASSERT_TRUE(Start({"-dss", "-n"}));
+  // A draft view is shown in print layout meanwhile and comes back after.
+  ASSERT_TRUE(GetDocDispatcher()->NewDocument(nullptr, -1, false));
+  Pump();
+  CommandManager().Execute(8100);
+  Pump();
+  ASSERT_NE(GetActiveDoc(), nullptr);
+  ASSERT_EQ(GetActiveDoc()->ViewMode, vmDraft);
   const std::int32_t counter = Options.NewDoc.NewDoc_Index;
   const std::uint16_t flags2 = Options.Spellcheck.Flags2;
   TPersonalizeForm* form = open();
@@ -184,8 +191,10 @@ TEST_F(PersonalizeWizard, OkKeepsTheChoicesButNotTheDocumentCounter) {
   form->NextClick();
   press(form, form->SizeRdBtns[1]);
   form->NextClick();
+  EXPECT_EQ(GetActiveDoc()->ViewMode, vmPrintLayout);
   form->Finish(true);
   form->Free();
+  EXPECT_EQ(GetActiveDoc()->ViewMode, vmDraft);
   EXPECT_EQ(CurrentToolbarSettings().ButtonSize, 1);
   EXPECT_EQ(Options.NewDoc.NewDoc_Index, counter);
   EXPECT_EQ(Options.Spellcheck.Flags2, flags2);

@@ -207,7 +207,10 @@ void TPersonalizeForm::Begin() {
   Options.Edit.Flags &= ~0x1000u;
   Options.NewDoc.ViewMode = 0;
   // 4.
-  if (TDoc* doc = GetActiveDoc(); doc && doc->ViewMode != vmPrintLayout) run(8101);
+  if (TDoc* doc = GetActiveDoc(); doc && doc->ViewMode != vmPrintLayout) {
+    Saved.ViewMode = doc->ViewMode;
+    run(8101);
+  }
   invalidateInterface();
   ShowStep(0);
 }
@@ -246,6 +249,8 @@ void TPersonalizeForm::Finish(bool Ok) {
   // 11.
   Options.NewDoc.NewDoc_Index = Saved.NewDoc.NewDoc_Index;
   Options.NewDoc.ViewMode = Saved.NewDoc.ViewMode;
+  if (Saved.ViewMode == vmDraft) run(8100);
+  else if (Saved.ViewMode == vmDraftWrapped) run(8102);
   if (Saved.Options.Edit.Flags & 0x1000u) Options.Edit.Flags |= 0x1000u;
   Options.Spellcheck.Flags2 = Saved.Options.Spellcheck.Flags2;
   Options.LoadSave.AutoSave = Saved.Options.LoadSave.AutoSave;

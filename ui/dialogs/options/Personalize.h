@@ -46,6 +46,8 @@ struct TPersonalizeSnapshot {
   TSoundSettings Sounds;
   std::uint8_t WindowState = 0;
   std::uint8_t Ruler = 0, VerRuler = 0;
+  // The active document's view mode when it was not print layout.
+  std::uint8_t ViewMode = 0;
 };
 
 class TPersonalizeForm : public TFormEx {
