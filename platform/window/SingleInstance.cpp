@@ -2,6 +2,8 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <dirent.h>
+#include <sys/file.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -284,4 +286,72 @@ bool IsInstanceRunning() {
   bool ours = PeerIsSameUser(fd);
   close(fd);
   return ours;
+}
+
+// ---- markers of the running instances ------------------------------------------
+
+namespace {
+int ownMarker = -1;
+std::string ownMarkerPath;
+}  // namespace
+
+std::string InstanceMarkerFolder() {
+  const std::string socket = InstanceSocketPath();
+  if (socket.empty()) return {};
+  const std::string dir = socket + ".running";
+  if (mkdir(dir.c_str(), 0700) != 0 && errno != EEXIST) return {};
+  if (!FolderIsPrivate(dir)) return {};
+  return dir;
+}
+
+bool MarkRunningInstance() {
+  if (ownMarker >= 0) return true;
+  const std::string dir = InstanceMarkerFolder();
+  if (dir.empty()) return false;
+  const std::string path = dir + "/" + std::to_string(getpid());
+  const int fd = open(path.c_str(), O_CREAT | O_RDWR | O_CLOEXEC | O_NOFOLLOW, 0600);
+  if (fd < 0) return false;
+  if (flock(fd, LOCK_EX | LOCK_NB) != 0) {
+    close(fd);
+    return false;
+  }
+  ownMarker = fd;
+  ownMarkerPath = path;
+  return true;
+}
+
+void UnmarkRunningInstance() {
+  if (ownMarker < 0) return;
+  unlink(ownMarkerPath.c_str());
+  close(ownMarker);
+  ownMarker = -1;
+  ownMarkerPath.clear();
+}
+
+int CountRunningInstances() {
+  const std::string dir = InstanceMarkerFolder();
+  if (dir.empty()) return ownMarker >= 0 ? 1 : 0;
+  DIR* d = opendir(dir.c_str());
+  if (!d) return ownMarker >= 0 ? 1 : 0;
+  int count = 0;
+  while (const dirent* e = readdir(d)) {
+    const std::string name = e->d_name;
+    if (name == "." || name == "..") continue;
+    const std::string path = dir + "/" + name;
+    if (path == ownMarkerPath) {
+      ++count;
+      continue;
+    }
+    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+    if (fd < 0) continue;
+    struct stat st {};
+    if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) {
+      // A held lock is a running instance; a free one a marker left behind.
+      if (flock(fd, LOCK_SH | LOCK_NB) != 0) ++count;
+      else unlink(path.c_str());
+    }
+    close(fd);
+  }
+  closedir(d);
+  return count;
 }

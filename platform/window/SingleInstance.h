@@ -65,3 +65,14 @@ std::string InstanceDisplayName();
 std::optional<LRESULT> SendToRunningInstance(UINT Code, const std::u16string& FileName, int TimeoutMs = 10000);
 // True when an instance listens.
 bool IsInstanceRunning();
+
+// Every running instance, also one that does not listen (started while
+// another listened), holds a lock on a marker file of its own in a private
+// folder beside the socket; the locks held tell how many instances run.
+// Markers left by instances that ended hold no lock and are removed.
+std::string InstanceMarkerFolder();
+// This process's marker (once; false when no safe folder exists).
+bool MarkRunningInstance();
+void UnmarkRunningInstance();
+// The instances that hold their marker, this one included when marked.
+int CountRunningInstances();

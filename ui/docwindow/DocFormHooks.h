@@ -12,6 +12,8 @@
 
 class TDoc;
 class TDocForm;
+class TCanvas;
+class TControl;
 struct TCharFormat;
 
 struct TDocFormHooks {
@@ -36,6 +38,9 @@ struct TDocFormHooks {
   std::function<void()> ForceInterfaceRefresh;
   // The status-bar message is kept by the document (not cleared on activation).
   std::function<bool(TDoc* Doc)> KeepsStatusMessage;
+  // Draws over a ruler at the end of its painting (quick personalization's
+  // frame while it points at the rulers).
+  std::function<void(TControl& Ruler, TCanvas& Canvas)> RulerPainted;
   // A location preview the active document shows ends.
   std::function<void(TDoc* Doc)> EndLocationPreview;
   // The toolbar band's overflow menus close.

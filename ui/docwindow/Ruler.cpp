@@ -435,12 +435,14 @@ void TRuler::Paint() {
     TCanvas off;
     off.SetHandle(ServiceDC);
     Render(off);
+    if (DocFormHooks().RulerPainted) DocFormHooks().RulerPainted(*this, off);
     off.SetHandle(nullptr);
     RestoreDC(ServiceDC, saved);
     BitBlt(Canvas->Handle, 0, 0, Width, Height, ServiceDC, 0, 0, SRCCOPY);
     return;
   }
   Render(*Canvas);
+  if (DocFormHooks().RulerPainted) DocFormHooks().RulerPainted(*this, *Canvas);
 }
 
 void TRuler::Render(TCanvas& c) {

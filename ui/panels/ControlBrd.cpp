@@ -32,6 +32,7 @@
 #include "ui/docwindow/DocForm.h"
 #include "ui/docwindow/DocFormHooks.h"
 #include "ui/shell/DocDispatcher.h"
+#include "ui/shell/HighlightFrame.h"
 #include "ui/shell/MainForm.h"
 #include "ui/shell/MainMenus.h"
 #include "ui/shell/ToolbarImages.h"
@@ -417,6 +418,7 @@ bool TControlBoard::HandleDeleteKey(std::uint32_t Key) {
 void TControlBoard::Paint() {
   Canvas->Brush->WriteColor(panelColor());
   Canvas->FillRect(GetClientRect());
+  if (PersonalizeHighlight() & hlControlBoard) DrawHighlightFrame(*this, ClientToScreenPoint(POINT{0, 0}), *Canvas);
 }
 
 void TControlBoard::Dispatch(TMessage& M) {

@@ -8,6 +8,7 @@
 
 #include "core/graphics/Bitmap.h"
 #include "core/graphics/Picture.h"
+#include "core/settings/Options.h"
 #include "core/ui/Scaling.h"
 #include "document/history/Dispatcher.h"
 #include "document/history/Operation.h"
@@ -19,6 +20,7 @@
 #include "ui/framework/widgets/Menus.h"
 #include "ui/shell/BandLayout.h"
 #include "ui/shell/ButtonShading.h"
+#include "ui/shell/HighlightFrame.h"
 #include "ui/shell/DocDispatcher.h"
 #include "platform/window/MenuBar.h"
 #include "ui/shell/MainForm.h"
@@ -1219,6 +1221,9 @@ void TCommandBar::Paint() {
           c->FrameRect(RECT{item->Left - out, item->Top - out, item->Left + item->Width + out,
                             item->Top + item->Height + out});
   }
+  // The personalization frame around the band runs over its toolbars.
+  if ((PersonalizeHighlight() & hlToolbarBand) && band && !IsOverflowBar)
+    DrawHighlightFrame(*band, ClientToScreenPoint(POINT{0, 0}), *c);
 }
 
 // ---- TCommandBarBand ------------------------------------------------------------
@@ -1484,6 +1489,7 @@ void TCommandBarBand::Paint() {
     c->FillRect(RECT{0, Height - 1, Width, Height});
   }
 #endif
+  if (PersonalizeHighlight() & hlToolbarBand) DrawHighlightFrame(*this, ClientToScreenPoint(POINT{0, 0}), *c);
   if (PaintHook) PaintHook(*c);
 }
 
@@ -1543,6 +1549,8 @@ void ApplyToolbarLayout() {
       if (Locked) LockWindowUpdate(nullptr);
     }
   } lock(window);
+  // The layout of the style the options name (the style commands change only the option).
+  ToolbarLayouts().Style = Options.View.ToolbarStyle == 1 ? 1 : 0;
   const TToolbarSettings& s = CurrentToolbarSettings();
   LoadToolbarImages(s.CompactSpacing, s.ButtonSize);
   const TToolbarLayoutHooks& hooks = ToolbarLayoutHooks();

@@ -2,6 +2,8 @@
 // window and the update pass.
 #include "ui/shell/DocBar.h"
 
+#include "ui/shell/HighlightFrame.h"
+
 #include <algorithm>
 #include <cstring>
 #include <filesystem>
@@ -291,6 +293,7 @@ void TDocBarButton::Paint() {
   TBitmap bitmap;
   bitmap.AssignRaster(Render((Hot && over) || Bar->HoveredButton == this, Pressed && GetMouseCapture()));
   Canvas->Draw(0, 0, &bitmap);
+  if (PersonalizeHighlight() & hlDocumentBar) DrawHighlightFrame(*Bar, ClientToScreenPoint(POINT{0, 0}), *Canvas);
 }
 
 void TDocBarButton::Dispatch(TMessage& M) {
@@ -971,6 +974,7 @@ void TDocBar::Paint() {
   } else {
     paintDocked(c);
   }
+  if (PersonalizeHighlight() & hlDocumentBar) DrawHighlightFrame(*this, ClientToScreenPoint(POINT{0, 0}), c);
   if (!Marking) return;
   // The insertion mark of a dragged button, inverted.
   const std::int32_t x = Mark.Mark.x, y = Mark.Mark.y, n = MarkLength;

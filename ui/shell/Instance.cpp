@@ -62,11 +62,14 @@ bool HandOffToOtherInstance(TCommandLine& Line) {
 }
 
 void StartInstanceListener(HWND MainWindow) {
+  // Counted among the running instances even when another one listens.
+  MarkRunningInstance();
   listener = std::make_unique<TInstanceListener>();
   if (!listener->Start(MainWindow, WM_APPINSTANCE)) listener.reset();
 }
 
 void StopInstanceListener() {
+  UnmarkRunningInstance();
   if (!listener) return;
   // A request may be waiting for this thread to answer it: the listener is
   // stopped from another thread while this one keeps answering, so that

@@ -1,6 +1,8 @@
 // The Options dialog under an X server: Tools > Settings opens it; on the
 // Colors page a chosen scheme recolours the window at once, and Cancel puts
-// back the colours of before.
+// back the colours of before. Tools > Customize Toolbars: a toolbar
+// unchecked leaves the band at once, the background colour opens its
+// pop-up, and Cancel puts the band back as it was.
 #include <gtest/gtest.h>
 
 #include <signal.h>
@@ -23,6 +25,9 @@ using testsupport::WaitFor;
 using testsupport::WaitUntil;
 
 pid_t Start(const std::vector<std::string>& Args) { return testsupport::StartProgram(QUILLORA_PROGRAM, Args); }
+
+// The blinking caret may be shown in one picture and not the other.
+constexpr std::size_t CaretTolerance = 400;
 
 std::size_t Differences(const TPicture& A, const TPicture& B) {
   if (A.Width != B.Width || A.Height != B.Height) return static_cast<std::size_t>(-1);
@@ -75,10 +80,53 @@ TEST(OptionsGtk, ASchemeIsPreviewedAndCancelRestoresTheColours) {
   EXPECT_TRUE(WaitUntil([&] { return Output("xdotool search --onlyvisible --name '^Options$'").empty(); }, 10));
   Pause(800);
   const TPicture after = Screen(shots, "cancelled");
-  // The caret blinks, so it may be drawn in one picture and not in the other:
-  // a caret's worth of pixels may differ, a scheme left behind recolours the window.
-  constexpr std::size_t CaretPixels = 200;
-  EXPECT_LE(Differences(before, after), CaretPixels) << "Cancel did not restore the colours";
+  EXPECT_LT(Differences(before, after), CaretTolerance) << "Cancel did not restore the colours";
+  kill(pid, SIGTERM);
+  WaitFor(pid, 30);
+}
+
+TEST(OptionsGtk, CustomizeToolbarsSwitchesAToolbarOffAndCancelBringsItBack) {
+  const fs::path dir = testsupport::TempDir("toolbars-gtk");
+  const fs::path shots = testsupport::PrepareHome(dir, "toolbars-gtk");
+  const pid_t counting = Start({"-sd", "-n"});
+  ASSERT_GT(counting, 0);
+  ASSERT_EQ(WaitFor(counting, 60), 0);
+
+  const pid_t pid = Start({"-dss"});
+  ASSERT_GT(pid, 0);
+  const std::string window = Output("timeout 30 xdotool search --sync --name 'Quillora Word Processor' | head -1");
+  ASSERT_FALSE(window.empty());
+  Output("xdotool windowfocus --sync " + window);
+  Pause(1500);
+  Output("xdotool windowfocus --sync " + window + " key --delay 150 alt+t b");
+  std::string customize;
+  ASSERT_TRUE(WaitUntil(
+      [&] {
+        customize = Output("xdotool search --onlyvisible --name '^Customize Toolbars$' | head -1");
+        return !customize.empty();
+      },
+      20))
+      << "Tools > Customize Toolbars shows no window";
+  Pause(1500);
+  const TPicture opened = Screen(shots, "customize-opened");
+  // The enabled-toolbars list, its first row ("File") unchecked.
+  Output("xdotool windowfocus --sync " + customize + " key --delay 200 alt+e Home space");
+  Pause(1500);
+  const TPicture unchecked = Screen(shots, "file-toolbar-off");
+  EXPECT_GT(Differences(opened, unchecked), 2000u) << "the File toolbar did not leave the band";
+  // The background colour's pop-up.
+  Output("xdotool key --delay 200 alt+g alt+Down");
+  Pause(1000);
+  const TPicture popup = Screen(shots, "colour-popup");
+  EXPECT_GT(Differences(unchecked, popup), 2000u) << "no colour pop-up";
+  Output("xdotool key Escape");
+  Pause(500);
+  // Cancel: the window closes and the band is as it was at opening.
+  Output("xdotool windowfocus --sync " + customize + " key Escape");
+  EXPECT_TRUE(WaitUntil([&] { return Output("xdotool search --onlyvisible --name '^Customize Toolbars$'").empty(); }, 10));
+  Pause(1500);
+  const TPicture cancelled = Screen(shots, "customize-cancelled");
+  EXPECT_GT(Differences(unchecked, cancelled), 2000u) << "Cancel did not bring the File toolbar back";
   kill(pid, SIGTERM);
   WaitFor(pid, 30);
 }

@@ -299,3 +299,19 @@ TEST_F(OptionsDialog, SaveToFileWritesTheWorkingCopy) {
   EXPECT_FALSE(Options.Spellcheck.Flags2 & 0x0001);
   form->Free();
 }
+
+TEST_F(OptionsDialog, OkKeepsTheBarsForTheDocumentWindows) {
+  const TBarsChoice saved = OptionsHolder().WindowBars;
+  OptionsHolder().WindowBars.VerRuler = 0;
+  OptionsHolder().WindowBars.StatusBar = 1;
+  auto* form = Open();
+  form->Work.View.VerRuler = 1;
+  form->Work.View.StatusBar = 0;
+  ASSERT_TRUE(PressOk(form));
+  form->ApplyOk();
+  // With no document in print preview, the document windows' bars take them.
+  EXPECT_EQ(OptionsHolder().WindowBars.VerRuler, 1);
+  EXPECT_EQ(OptionsHolder().WindowBars.StatusBar, 0);
+  form->Free();
+  OptionsHolder().WindowBars = saved;
+}

@@ -4,6 +4,11 @@
 // the switch needs a Yes; a queued restart runs once.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+#include <filesystem>
 #include <memory>
 
 #include "core/settings/Options.h"
@@ -11,6 +16,7 @@
 #include "core/ui/Scaling.h"
 #include "platform/backend/headless/HeadlessBackend.h"
 #include "platform/shell/Shell.h"
+#include "platform/window/SingleInstance.h"
 #include "ui/commands/ToolCommands.h"
 #include "ui/dialogs/options/FactorySettings.h"
 #include "ui/dialogs/options/OptEdFrm.h"
@@ -109,4 +115,35 @@ TEST_F(Restart, FactorySettingsStartATestCopyOrAskToSwitch) {
   // What 647 queues: the factory settings, over the ini file when there is one.
   EXPECT_EQ(FactorySettingsArguments(""), std::vector<std::string>{"-dls"});
   EXPECT_EQ(FactorySettingsArguments("/s/Q.ini"), (std::vector<std::string>{"-dls", "-ssi", "-sfn", "/s/Q.ini"}));
+}
+
+TEST_F(Restart, FactorySettingsRefuseWhileAnotherInstanceRuns) {
+  const std::string dir = InstanceMarkerFolder();
+  if (dir.empty()) GTEST_SKIP() << "no private runtime folder";
+  ASSERT_TRUE(MarkRunningInstance());
+  EXPECT_EQ(CountRunningInstances(), 1);
+  // Another instance: a marker whose lock is held. A marker left behind by
+  // an instance that ended holds none and is cleared away.
+  const std::string other = dir + "/other-instance", stale = dir + "/ended-instance";
+  const int fd = open(other.c_str(), O_CREAT | O_RDWR | O_CLOEXEC, 0600);
+  ASSERT_GE(fd, 0);
+  ASSERT_EQ(flock(fd, LOCK_EX | LOCK_NB), 0);
+  close(open(stale.c_str(), O_CREAT | O_RDWR | O_CLOEXEC, 0600));
+  EXPECT_EQ(CountRunningInstances(), 2);
+  EXPECT_FALSE(std::filesystem::exists(stale));
+  auto* form = CreateForm<TFactSettingsForm>(nullptr);
+  Host.Answer = mrYes;
+  form->ModalResult = 0;
+  form->SwitchBtnClick(nullptr);
+  EXPECT_EQ(form->ModalResult, 0);
+  ASSERT_FALSE(Host.Texts.empty());
+  EXPECT_EQ(Host.Texts.back(), "Please close other running instances of Quillora.");
+  // Once it has ended the switch asks as usual.
+  close(fd);
+  unlink(other.c_str());
+  form->SwitchBtnClick(nullptr);
+  EXPECT_EQ(form->ModalResult, FactorySettingsChosen);
+  form->Free();
+  UnmarkRunningInstance();
+  EXPECT_EQ(CountRunningInstances(), 0);
 }

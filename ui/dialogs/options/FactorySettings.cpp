@@ -4,6 +4,7 @@
 #include "core/Exceptions.h"
 #include "core/ui/MessageBox.h"
 #include "platform/shell/Shell.h"
+#include "platform/window/SingleInstance.h"
 #include "ui/framework/controls/StdCtrls.h"
 #include "ui/shell/AfterExit.h"
 
@@ -38,6 +39,12 @@ void TFactSettingsForm::TestBtnClick(TObject*) {
 }
 
 void TFactSettingsForm::SwitchBtnClick(TObject*) {
+  // The settings are written by every instance at its end: another one
+  // running would write its own over the factory settings.
+  if (CountRunningInstances() > 1) {
+    ShowInformation("Please close other running instances of Quillora.");
+    return;
+  }
   if (ShowMessageBox("Are you sure that you want to switch to factory settings of Quillora?", mkConfirmation,
                      mbYesNo) == mrYes)
     ModalResult = FactorySettingsChosen;

@@ -7,6 +7,8 @@
 #include <climits>
 
 #include "core/Exceptions.h"
+#include "ui/dialogs/options/CustomizeToolbars.h"
+#include "ui/dialogs/options/Personalize.h"
 #include "core/settings/OptionsHolder.h"
 #include "core/text/FontManager.h"
 #include "core/texts/UITexts.h"
@@ -33,6 +35,11 @@
 #include "ui/framework/widgets/DlgFormManager.h"
 #include "ui/framework/widgets/ValidationEdits.h"
 #include "ui/shell/ColorPalette.h"
+#include "ui/shell/DocDispatcher.h"
+#include "ui/shell/MainForm.h"
+#include "ui/dialogs/symbols/InsertSymbolFrm.h"
+#include "ui/commands/CommandManager.h"
+#include "document/model/Doc.h"
 
 std::string PendingSettingsFile;
 
@@ -658,6 +665,15 @@ void TOptionsEditorForm::ApplyOk() {
   const std::uint16_t oldSpell = Options.Spellcheck.Flags2;
   const std::uint8_t oldFS = SavedFS_GUI;
   Work.PutInto(Options);
+  // The bars chosen here are those of the view the active document shows.
+  {
+    const TDoc* active = GetActiveDoc();
+    TBarsChoice& bars = active && active->PrintPreview ? OptionsHolder().PreviewBars : OptionsHolder().WindowBars;
+    bars.Ruler = Options.View.Ruler;
+    bars.VerRuler = Options.View.VerRuler;
+    bars.ScrollBars = Options.View.ScrollBars;
+    bars.StatusBar = Options.View.StatusBar;
+  }
   // The user's own schemes are the list's entries after the built-in ones.
   Options.Colors.UserSchemes.clear();
   for (std::size_t i = BuiltInSchemeListCount; i < Schemes.size(); ++i) {
@@ -670,10 +686,22 @@ void TOptionsEditorForm::ApplyOk() {
   TCommandRunners& r = CommandRunners();
   if (oldSpell != Options.Spellcheck.Flags2 && r.ResetSpellcheck) r.ResetSpellcheck();
   RefreshDriverSettings();
+  // Highlighting of instances and fast navigation switched off leave
+  // nothing behind (both boxes are set bits when off).
+  if (TDocDispatcher* d = GetDocDispatcher()) {
+    if (Options.Edit.Flags & 0x00010000)
+      for (std::int32_t i = 0; i < d->Count(); ++i) d->Get(i)->ResetOccurrenceState();
+    if (Options.Edit.Flags & 0x00100000) d->FastNav.DropStale(*d);
+  }
   TOptionsHooks& h = OptionsHooks();
-  if (h.AcceptDroppedFiles) h.AcceptDroppedFiles((Options.Edit.Flags & 1) != 0);
   if ((FontsChanged || SavedFontSizes != Options.General.FontSizes) && h.ClearToolbarCache) h.ClearToolbarCache();
-  (void)oldFS;
+  if (TInsertSymbolForm* symbols = InsertSymbolWindow()) symbols->RefreshFontList();
+  // Full screen shows what the changed choice asks: left and entered again.
+  if (TMainForm* main = GetMainForm(); main && main->FullScreen && oldFS != Options.View.FS_GUI) {
+    CommandManager().Execute(7000);
+    CommandManager().Execute(7000);
+  }
+  if (h.AcceptDroppedFiles) h.AcceptDroppedFiles((Options.Edit.Flags & 1) != 0);
 }
 
 void TOptionsEditorForm::RestoreOnCancel() {
@@ -723,6 +751,8 @@ bool RestartOnPendingSettings() {
 }
 
 void InstallOptionsDialogs() {
+  InstallCustomizeToolbars();
+  InstallPersonalization();
   CommandRunners().ShowOptionsDialog = ShowOptionsDialog;
   CommandRunners().RunFactorySettingsDialog = RunFactorySettingsDialog;
   CommandRunners().ShowBackupFilesDialog = [] { ShowBackupFilesDialog(Options.LoadSave); };

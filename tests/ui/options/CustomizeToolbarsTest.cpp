@@ -1,0 +1,321 @@
+// Toolbar customization: the rows of the enabled-toolbars list in both
+// styles, the document bar's row, stored widths, the commands offered for
+// dragging; then the window in the started program: a toolbar switched off
+// leaves the band, Cancel puts both styles back, OK keeps the changes.
+#include <gtest/gtest.h>
+
+#include "core/settings/Options.h"
+#include "tests/ui/shell/ShellFixture.h"
+#include "ui/commands/CommandManager.h"
+#include "ui/commands/CommandRunners.h"
+#include "ui/dialogs/options/CustomizeToolbars.h"
+#include "ui/dialogs/options/GUIColor.h"
+#include "ui/framework/controls/ComCtrls.h"
+#include "ui/framework/controls/ProgramLists.h"
+#include "ui/framework/controls/StdCtrls.h"
+#include "ui/framework/forms/DlgButtons.h"
+#include "ui/shell/CommandBar.h"
+#include "ui/shell/MainForm.h"
+#include "ui/shell/ToolbarCustomization.h"
+
+namespace {
+
+TEST(CustomizeToolbarsRows, TheListFollowsTheStyleAndTheContextSwitch) {
+  struct {
+    bool Classic, Context;
+    std::vector<std::int32_t> Ids;
+  } cases[] = {
+      {true, false, {7, 29}},
+      {true, true, {7, 29}},
+      {false, false, {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 28, 29}},
+  };
+  for (const auto& c : cases) EXPECT_EQ(ListedToolbars(c.Classic, c.Context), c.Ids) << c.Classic << c.Context;
+  const std::vector<std::int32_t> withContext = ListedToolbars(false, true);
+  EXPECT_EQ(withContext.size(), 30u);
+  EXPECT_EQ(ToolbarListName(7, true), "Classic toolbars");
+  EXPECT_EQ(ToolbarListName(7, false), "Custom 1");
+  EXPECT_EQ(ToolbarListName(29, true), "Document Bar");
+  EXPECT_EQ(ToolbarListName(10, false), "Hyperlink History") << "a line break is shown as a blank";
+}
+
+TEST(CustomizeToolbarsRows, CheckStatesAndTheirChanges) {
+  TToolbarSettings classic(1), bands(0);
+  TViewOptions view;
+  view.DocBar = 1;
+  view.DocBarAlign = 0;
+  // The classic toolbar is checked and grey, and stays so when unchecked.
+  EXPECT_EQ(ToolbarRowState(classic, view, 7), 2);
+  SetToolbarRowChecked(classic, view, 7, false, 2);
+  EXPECT_EQ(ToolbarRowState(classic, view, 7), 2);
+  EXPECT_FALSE(classic.IsDisabled(7));
+  EXPECT_EQ(ToolbarRowState(bands, view, 29), 1) << "an embedded document bar is checked";
+
+  // Unchecking hides the toolbar once and marks the layout; checking shows it.
+  SetToolbarRowChecked(bands, view, 2, false, 2);
+  SetToolbarRowChecked(bands, view, 2, false, 2);
+  EXPECT_EQ(std::count(bands.DisabledToolbars.begin(), bands.DisabledToolbars.end(), 2), 1);
+  EXPECT_TRUE(bands.Customized);
+  EXPECT_EQ(ToolbarRowState(bands, view, 2), 0);
+  SetToolbarRowChecked(bands, view, 2, true, 2);
+  EXPECT_EQ(ToolbarRowState(bands, view, 2), 1);
+
+  // The document bar: unchecked it goes back to where it stood at opening,
+  // or is switched off when it was embedded then.
+  struct {
+    std::uint8_t AlignAtOpening;
+    std::uint8_t DocBar, Align;
+  } bar[] = {{3, 1, 3}, {0, 0, 0}};
+  for (const auto& c : bar) {
+    view.DocBar = 1;
+    view.DocBarAlign = 0;
+    SetToolbarRowChecked(bands, view, 29, false, c.AlignAtOpening);
+    EXPECT_EQ(view.DocBar, c.DocBar) << int(c.AlignAtOpening);
+    EXPECT_EQ(view.DocBarAlign, c.Align) << int(c.AlignAtOpening);
+    SetToolbarRowChecked(bands, view, 29, true, c.AlignAtOpening);
+    EXPECT_EQ(view.DocBar, 1);
+    EXPECT_EQ(view.DocBarAlign, 0) << "checked, the bar is embedded";
+  }
+}
+
+TEST(CustomizeToolbarsRows, DraggedWidthsAndTheOfferedCommands) {
+  TToolbarSettings s(0);
+  const std::int32_t def = s.DefaultToolbarWidth(1);
+  SetDraggedToolbarWidth(s, 1, def + 40, false);
+  EXPECT_EQ(s.ToolbarWidths[1], def + 40);
+  SetDraggedToolbarWidth(s, 1, def, false);
+  EXPECT_EQ(s.ToolbarWidths[1], 0) << "the default width is stored as none";
+  SetDraggedToolbarWidth(s, 1, 0, false);
+  EXPECT_EQ(s.ToolbarWidths[1], 0);
+  SetDraggedToolbarWidth(s, 1, 150, true);
+  EXPECT_EQ(s.SideBandWidth, 150);
+
+  // Categories: a toolbar's own table, the default list, or none.
+  EXPECT_EQ(ToolbarCommandCategory(0).size(), 41u);
+  EXPECT_EQ(ToolbarCommandCategory(1).size(), 65u);
+  EXPECT_EQ(ToolbarCommandCategory(28).back(), 640);
+  EXPECT_EQ(ToolbarCommandCategory(10), DefaultToolbarCommands(10));
+  EXPECT_EQ(ToolbarCommandCategory(27), DefaultToolbarCommands(27));
+  for (std::int32_t none : {7, 8, 9, 29}) EXPECT_TRUE(ToolbarCommandCategory(none).empty()) << none;
+
+  // Offered: what the toolbar lacks, with a glyph unless a combo box, then
+  // a separator and a row break.
+  TToolbarSettings layout(0);
+  layout.HasOwnCommands[7] = true;
+  layout.CommandLists[7] = {212100, 12120};
+  const std::vector<TCommandId> offered =
+      AvailableToolbarCommands(layout, 7, 2, [](TCommandId Id) { return Id != 12060; });
+  EXPECT_EQ(offered.front(), 212200) << "the font box is on the toolbar; the font-size box has no glyph but is offered";
+  EXPECT_EQ(std::count(offered.begin(), offered.end(), 12120), 0);
+  EXPECT_EQ(std::count(offered.begin(), offered.end(), 12060), 0);
+  ASSERT_GE(offered.size(), 2u);
+  EXPECT_EQ(offered[offered.size() - 2], ToolbarSeparatorId);
+  EXPECT_EQ(offered.back(), ToolbarRowBreakId);
+}
+
+TEST(GUIColorChoice, FamiliesPresetsAndTheSettlingOfSliders) {
+  struct {
+    TColor Color;
+    bool Dark;
+  } darkness[] = {{0x505050, true}, {0x515050, false}, {0x000000, true}, {0x505051, false}};
+  for (const auto& c : darkness) EXPECT_EQ(IsDarkColor(c.Color), c.Dark) << std::hex << c.Color;
+
+  TGUIColorChoice choice;
+  choice.Show(0xFFD0D0);
+  // "Dark" from a light colour: the last dark colour, black at first.
+  EXPECT_TRUE(choice.ChooseDark());
+  EXPECT_EQ(choice.Current, 0u);
+  EXPECT_EQ(choice.RangeMin(), 32);
+  EXPECT_EQ(choice.RangeMax(), 80);
+  EXPECT_TRUE(choice.Settle(0)) << "a click applies at once";
+  EXPECT_TRUE(choice.ChoosePreset(0x304830));
+  EXPECT_TRUE(choice.ChooseLight());
+  EXPECT_EQ(choice.Current, 0xFFD0D0u);
+  EXPECT_EQ(choice.RangeMin(), 160);
+  EXPECT_TRUE(choice.ChooseDark());
+  EXPECT_EQ(choice.Current, 0x304830u) << "the last dark colour used";
+  EXPECT_FALSE(choice.ChooseDark()) << "no change, nothing pending";
+  choice.Settle(1000);
+
+  // A slider moved continuously applies once it rested more than 200 ms.
+  EXPECT_TRUE(choice.MoveChannel(0, 0x40, 1000));
+  EXPECT_TRUE(choice.MoveChannel(0, 0x41, 1150));
+  EXPECT_FALSE(choice.Settle(1300));
+  EXPECT_FALSE(choice.Settle(1350));
+  EXPECT_TRUE(choice.Settle(1351));
+  EXPECT_FALSE(choice.Settle(2000)) << "applied once";
+  EXPECT_EQ(choice.Current, 0x304841u);
+}
+
+// The window of the started program.
+class CustomizeToolbarsWindowTest : public ShellTest {
+ protected:
+  void open() {
+    InstallCustomizeToolbars();
+    GetMainForm()->UpdateUI();
+    Pump();
+    CommandManager().Execute(645);
+    Pump();
+    form = CustomizeToolbarsWindow();
+    ASSERT_NE(form, nullptr);
+    EXPECT_TRUE(CommandManager().ToolbarCustomizationMode);
+  }
+  // Presses the window's OK or Cancel and lets it go.
+  void press(std::uint8_t Kind) {
+    TDlgButton* button = form->Buttons->ButtonsByKind[Kind];
+    ASSERT_NE(button, nullptr);
+    form->DlgButtonClick(button);
+    Pump();
+    EXPECT_EQ(CustomizeToolbarsWindow(), nullptr);
+    EXPECT_FALSE(CommandManager().ToolbarCustomizationMode);
+    EXPECT_EQ(ToolbarCustomizeSession().ToolbarIndex, -1);
+    GetMainForm()->UpdateUI();
+    Pump();
+  }
+  std::int32_t rowOf(std::int32_t Id) const {
+    const auto it = std::find(form->RowIds.begin(), form->RowIds.end(), Id);
+    return it == form->RowIds.end() ? -1 : static_cast<std::int32_t>(it - form->RowIds.begin());
+  }
+  void check(std::int32_t Id, bool On) {
+    const std::int32_t row = rowOf(Id);
+    ASSERT_GE(row, 0) << Id;
+    form->ToolbarsChkLstBx->WriteItemIndex(row);
+    form->ToolbarsChkLstBx->SetChecked(row, On ? 1 : 0);
+    form->ControlChange(form->ToolbarsChkLstBx);
+  }
+  TCustomizeToolbarsForm* form = nullptr;
+};
+
+TEST_F(CustomizeToolbarsWindowTest, AToolbarSwitchedOffLeavesTheBandAndCancelBringsItBack) {
+  ASSERT_TRUE(Start({"-dss", "-n"}));
+  open();
+  TCommandBarBand* band = GetCommandBarBand();
+  ASSERT_NE(band, nullptr);
+  ASSERT_EQ(form->RowIds, ListedToolbars(false, false));
+  EXPECT_TRUE(band->VisibleSet & 4u) << "the Font toolbar is shown";
+  check(2, false);
+  GetMainForm()->UpdateUI();
+  Pump();
+  EXPECT_FALSE(band->VisibleSet & 4u) << "unchecked, the Font toolbar left the band";
+  EXPECT_TRUE(form->RestoreBtn->ReadEnabled());
+  // The selected row, checked, is the toolbar being customized.
+  check(1, true);
+  EXPECT_EQ(ToolbarCustomizeSession().ToolbarIndex, 1);
+  EXPECT_TRUE(form->Strip->Visible);
+  // The classic style: only its toolbar (grey) and the document bar.
+  form->ClassicRdBtn->WriteChecked(true);
+  form->ControlChange(form->ClassicRdBtn);
+  EXPECT_EQ(Options.View.ToolbarStyle, 1);
+  ASSERT_EQ(form->ToolbarsChkLstBx->Items->GetCount(), 2);
+  EXPECT_EQ(form->ToolbarsChkLstBx->Items->Get(0), "Classic toolbars");
+  EXPECT_EQ(form->ToolbarsChkLstBx->GetChecked(0), 2);
+  EXPECT_EQ(form->ToolbarsChkLstBx->Items->Get(1), "Document Bar");
+  form->SizeCmbBx->SetItemIndex(2);
+  form->ControlChange(form->SizeCmbBx);
+  EXPECT_EQ(ToolbarLayouts().Classic.ButtonSize, 2);
+
+  press(dbCancel);
+  EXPECT_EQ(Options.View.ToolbarStyle, 0);
+  EXPECT_FALSE(ToolbarLayouts().Bands.IsDisabled(2));
+  EXPECT_FALSE(ToolbarLayouts().Bands.Customized);
+  EXPECT_EQ(ToolbarLayouts().Classic.ButtonSize, TToolbarSettings(1).ButtonSize);
+  EXPECT_TRUE(band->VisibleSet & 4u) << "Cancel brought the Font toolbar back";
+}
+
+TEST_F(CustomizeToolbarsWindowTest, AWindowFreedWithoutClosingPutsTheSettingsBack) {
+  ASSERT_TRUE(Start({"-dss", "-n"}));
+  open();
+  check(3, false);
+  EXPECT_TRUE(ToolbarLayouts().Bands.IsDisabled(3));
+  // As when the program ends with the window open.
+  form->Free();
+  EXPECT_EQ(CustomizeToolbarsWindow(), nullptr);
+  EXPECT_FALSE(CommandManager().ToolbarCustomizationMode);
+  EXPECT_FALSE(ToolbarLayouts().Bands.IsDisabled(3));
+  GetMainForm()->UpdateUI();
+  Pump();
+}
+
+TEST_F(CustomizeToolbarsWindowTest, OkKeepsTheChangesAndRestoreDefaultAsksFirst) {
+  ASSERT_TRUE(Start({"-dss", "-n"}));
+  open();
+  check(5, false);
+  form->BannersChkBx->WriteChecked(false);
+  form->ControlChange(form->BannersChkBx);
+  // "Restore Default" answered No changes nothing.
+  Host.Answers = {false};
+  form->RestoreDefaultClick();
+  EXPECT_TRUE(ToolbarLayouts().Bands.IsDisabled(5));
+  ASSERT_FALSE(Host.Messages.empty());
+  EXPECT_EQ(Host.Messages.back(), "Do you want to restore the original toolbar settings of Quillora?");
+  press(dbOK);
+  EXPECT_TRUE(ToolbarLayouts().Bands.IsDisabled(5));
+  EXPECT_FALSE(ToolbarLayouts().Bands.Banners);
+  EXPECT_FALSE(GetCommandBarBand()->VisibleSet & (1u << 5));
+  ToolbarLayouts().Bands.Reset();
+}
+
+}  // namespace
+
+namespace {
+
+// The style commands change the option; the toolbars then take the layout
+// of that style (its own buttons, colour and hidden toolbars).
+TEST_F(ShellTest, TheStyleCommandsBringTheirStylesLayout) {
+  ASSERT_TRUE(Start({"-dss", "-n"}));
+  Pump();
+  ToolbarLayouts().Classic.ButtonSize = 2;
+  CommandManager().Execute(6079);
+  Pump();
+  EXPECT_EQ(Options.View.ToolbarStyle, 1);
+  EXPECT_EQ(CurrentToolbarSettings().Style, 1);
+  EXPECT_EQ(ToolbarMetrics().Button, ComputeToolbarMetrics(2, ToolbarLayouts().Classic.CompactSpacing).Button);
+  CommandManager().Execute(6078);
+  Pump();
+  EXPECT_EQ(CurrentToolbarSettings().Style, 0);
+  ToolbarLayouts().Classic.Reset();
+}
+
+}  // namespace
+
+namespace {
+
+// The picker in the started program: a track bar moved changes the layout's
+// colour at once, applies it to the toolbars only once it rested, and the
+// pop-up closing applies a change still waiting.
+TEST_F(ShellTest, ThePickerAppliesASliderOnceItRestsOrThePopupCloses) {
+  ASSERT_TRUE(Start({"-dss", "-n"}));
+  const TColor saved = CurrentToolbarSettings().BackgroundColor;
+  auto* form = new TGUIColorPalForm(nullptr);
+  TGUIColorPal* pal = form->Pal;
+  std::int32_t applied = 0;
+  pal->OnApplied = [&](TObject*) { ++applied; };
+  pal->ShowColor(0xFFFFFF);
+  ASSERT_TRUE(pal->LightBtn->ReadChecked());
+  EXPECT_EQ(pal->Bars[0]->ReadMin(), 160);
+  // The red bar one step down from the top: 254.
+  pal->Bars[0]->WritePosition(pal->Bars[0]->ReadMin() + 1);
+  pal->BarChange(0);
+  EXPECT_EQ(CurrentToolbarSettings().BackgroundColor, 0xFFFFFEu);
+  EXPECT_TRUE(CurrentToolbarSettings().Customized);
+  pal->CheckPending(false);
+  EXPECT_EQ(applied, 0) << "still moving";
+  // Dark from a light colour: black the first time; a click applies at once.
+  pal->DarkClick();
+  EXPECT_EQ(CurrentToolbarSettings().BackgroundColor, 0u);
+  EXPECT_TRUE(pal->DarkBtn->ReadChecked());
+  EXPECT_EQ(pal->Bars[0]->ReadMax(), 80);
+  pal->CheckPending(false);
+  EXPECT_EQ(applied, 1);
+  // A slider change left waiting is applied when the pop-up closes.
+  pal->Bars[1]->WritePosition(pal->Bars[1]->ReadMin());
+  pal->BarChange(1);
+  form->ClosePopup(false);
+  EXPECT_EQ(applied, 2);
+  EXPECT_EQ(CurrentToolbarSettings().BackgroundColor, 0x005000u);
+  form->Free();
+  CurrentToolbarSettings().BackgroundColor = saved;
+  CurrentToolbarSettings().Customized = false;
+  ApplyToolbarLayout();
+}
+
+}  // namespace
