@@ -34,6 +34,7 @@
 #include "platform/window/WinUser.h"
 #include "ui/commands/CommandRunners.h"
 #include "ui/commands/CommandSystem.h"
+#include "ui/shell/HttpDownload.h"
 #include "ui/shell/MainMenus.h"
 #include "ui/shell/ShellMessages.h"
 #include "ui/shell/Startup.h"
@@ -109,6 +110,7 @@ void InstallEngineServices() {
   InstallListPreviews();
   InstallToolbarDropDownSources();
   InstallStatusBar();
+  InstallDownloadService();
   InstallFrameworkFills();
 }
 
