@@ -35,6 +35,7 @@
 #include "ui/commands/CommandRunners.h"
 #include "ui/commands/CommandSystem.h"
 #include "ui/shell/HttpDownload.h"
+#include "ui/shell/UpdateCheck.h"
 #include "ui/shell/MainMenus.h"
 #include "ui/shell/ShellMessages.h"
 #include "ui/shell/Startup.h"
@@ -111,6 +112,7 @@ void InstallEngineServices() {
   InstallToolbarDropDownSources();
   InstallStatusBar();
   InstallDownloadService();
+  InstallUpdateCheck();
   InstallFrameworkFills();
 }
 
