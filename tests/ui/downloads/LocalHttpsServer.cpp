@@ -146,9 +146,11 @@ void TLocalHttpsServer::Serve(const std::string& Path, const TServedFile& File) 
       return;
     }
     const std::int64_t sent = static_cast<std::int64_t>(body.size());
+    const int delay = now.PieceDelayMs;
     Res.set_content_provider(
         static_cast<std::size_t>(sent + now.ShortBy), "application/octet-stream",
-        [body, cut](std::size_t Offset, std::size_t Length, httplib::DataSink& Sink) {
+        [body, cut, delay](std::size_t Offset, std::size_t Length, httplib::DataSink& Sink) {
+          if (delay > 0) std::this_thread::sleep_for(std::chrono::milliseconds(delay));
           if (cut >= 0 && static_cast<std::int64_t>(Offset) >= cut) return false;
           if (Offset >= body.size()) return false;  // announced more than there is
           std::size_t n = std::min<std::size_t>({4096, Length, body.size() - Offset});

@@ -22,6 +22,7 @@ struct TServedFile {
   std::int64_t CutAfter = -1;   // the first answer drops the connection after this many bytes
   std::int64_t ShortBy = 0;     // every answer announces this many bytes more than it sends
   bool IgnoreRanges = false;    // answers a Range request with the whole file
+  int PieceDelayMs = 0;         // a pause before each piece of 4096 bytes
   // When set, the file changes after the first answer: later answers serve
   // this body under this ETag.
   std::string LaterBody, LaterETag;

@@ -2,6 +2,7 @@
 // A message box host that records every message and answers from a list
 // (Cancel once the list is used up), for the download tests.
 #include <deque>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -15,6 +16,7 @@ class TScriptedAnswers : public TMessageBoxHost {
   ~TScriptedAnswers() override { SetMessageBoxHost(Previous); }
   TModalResult RunMessageDialog() override {
     Asked.push_back(MessageRequest.Text);
+    if (OnAsk) OnAsk();
     if (Answers.empty()) return mrCancel;
     const TModalResult r = Answers.front();
     Answers.pop_front();
@@ -29,6 +31,8 @@ class TScriptedAnswers : public TMessageBoxHost {
 
   std::deque<TModalResult> Answers;
   std::vector<std::string> Asked;
+  // Called as each message is shown.
+  std::function<void()> OnAsk;
 
  private:
   TMessageBoxHost* Previous = nullptr;
