@@ -34,6 +34,7 @@
 #include "platform/window/WinUser.h"
 #include "ui/commands/CommandRunners.h"
 #include "ui/commands/CommandSystem.h"
+#include "ui/shell/FileAssociations.h"
 #include "ui/shell/HttpDownload.h"
 #include "ui/shell/UpdateCheck.h"
 #include "ui/shell/MainMenus.h"
@@ -113,6 +114,7 @@ void InstallEngineServices() {
   InstallStatusBar();
   InstallDownloadService();
   InstallUpdateCheck();
+  InstallFileAssociations();
   InstallFrameworkFills();
 }
 
