@@ -42,6 +42,7 @@
 #include "ui/shell/Startup.h"
 #include "ui/shell/BarInstallers.h"
 #include "ui/shell/ToolbarDropDownsSources.h"
+#include "ui/shell/Uninstall.h"
 #include "ui/shell/StatusBarHooks.h"
 #include "ui/shell/ToolbarHooks.h"
 #include "ui/shell/passes/PassHooks.h"
@@ -115,6 +116,7 @@ void InstallEngineServices() {
   InstallDownloadService();
   InstallUpdateCheck();
   InstallFileAssociations();
+  InstallUninstaller();
   InstallFrameworkFills();
 }
 
