@@ -6,7 +6,15 @@
 #include <filesystem>
 #include <fstream>
 
+#include <algorithm>
+
 #include "core/settings/Settings.h"
+#include "core/ui/Scaling.h"
+#include "platform/backend/headless/HeadlessBackend.h"
+#include "ui/dialogs/update/Associate.h"
+#include "ui/framework/controls/ComboBox.h"
+#include "ui/framework/controls/StdCtrls.h"
+#include "ui/framework/forms/App.h"
 #include "platform/shell/Shell.h"
 #include "tests/support/TestSupport.h"
 #include "ui/shell/FileAssociations.h"
@@ -129,6 +137,36 @@ TEST_F(FileAssociationsTest, NothingOfOursRemainsAfterDissociatingAllAndUnregist
   if (fs::exists(Home / "config/mimeapps.list")) mimeapps = testsupport::ReadFile(Home / "config/mimeapps.list");
   EXPECT_EQ(mimeapps.find("quillora"), std::string::npos) << mimeapps;
   EXPECT_EQ(queryDefault("application/msword"), "fake.desktop");
+}
+
+TEST_F(FileAssociationsTest, TheDialogListsOnlyWhatIsStillOurs) {
+  SetBackend(std::make_unique<THeadlessBackend>());
+  FormTextHeight = 0;
+  SetInterfaceTextHeight(DesignTextHeight);
+  InitControlsModule();
+  AssociateFileTypes("doc", Program);
+  auto items = [](TStrings& Strings) {
+    std::vector<std::string> v;
+    for (std::int32_t i = 0; i < Strings.GetCount(); ++i) v.push_back(Strings.Get(i));
+    return v;
+  };
+  auto* form = CreateForm<TAssociateForm>(nullptr);
+  EXPECT_EQ(items(*form->ExtLstBx->Items), std::vector<std::string>{"doc"});
+  const auto offered = items(*form->ExtCmbBx->Items);
+  EXPECT_EQ(std::count(offered.begin(), offered.end(), "doc"), 0);
+  EXPECT_EQ(std::count(offered.begin(), offered.end(), "docx"), 1);
+
+  // Another program took ".doc" over: it is dropped and offered again.
+  std::ofstream(Home / "data/applications/other.desktop")
+      << "[Desktop Entry]\nType=Application\nName=Other\nExec=true %f\nMimeType=application/msword;\n";
+  std::string out;
+  RunProgramWithOutput({"xdg-mime", "default", "other.desktop", "application/msword"}, out);
+  form->Refresh();
+  EXPECT_TRUE(items(*form->ExtLstBx->Items).empty());
+  const auto again = items(*form->ExtCmbBx->Items);
+  EXPECT_EQ(std::count(again.begin(), again.end(), "doc"), 1);
+  form->Free();
+  DoneControlsModule();
 }
 
 TEST(ExtensionNames, Normalized) {
