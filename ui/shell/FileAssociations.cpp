@@ -12,6 +12,7 @@
 #include "core/ui/Folders.h"
 #include "platform/files/Files.h"
 #include "platform/shell/Shell.h"
+#include "ui/commands/ToolCommands.h"
 #include "ui/shell/AfterExit.h"
 #include "ui/shell/ShellFeatures.h"
 
@@ -367,4 +368,6 @@ void InstallFileAssociations() {
   ShellFeatureHooks().AssociateFileTypes = [](const std::string& Extensions) {
     AssociateFileTypes(Extensions, OwnProgramFile());
   };
+  // A copy on a removable drive leaves the desktop's associations alone.
+  ToolCommandHooks().OnRemovableDrive = [] { return IsPortableInstallation(); };
 }
