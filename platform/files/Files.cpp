@@ -397,6 +397,13 @@ std::string GetSpecialFolderPath(int csidl) {
   return path;
 }
 
+std::string GetDownloadFolderPath() {
+  std::string path = UserDir("XDG_DOWNLOAD_DIR", "Downloads");
+  while (path.size() > 1 && path.back() == '/') path.pop_back();
+  CreateFolderPath(path, 0700);
+  return path;
+}
+
 // ---- drives ----------------------------------------------------------------------------------
 
 std::vector<TMountEntry> ParseMountTable(std::string_view text) {

@@ -79,6 +79,9 @@ constexpr int CSIDL_FLAG_CREATE = 0x8000;
 // for documents, desktop and templates), without a trailing "/"; created when
 // the identifier carries CSIDL_FLAG_CREATE. "" for an unknown identifier.
 std::string GetSpecialFolderPath(int Csidl);
+// The user's download folder (XDG_DOWNLOAD_DIR of user-dirs.dirs, else
+// ~/Downloads), created when missing; no trailing "/".
+std::string GetDownloadFolderPath();
 
 // ---- drives ------------------------------------------------------------------------
 constexpr UINT DRIVE_UNKNOWN = 0;

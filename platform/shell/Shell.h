@@ -50,6 +50,12 @@ int SpawnProgram(const std::vector<std::string>& Argv, const std::string& Direct
 // its descriptors beyond the standard three; the child is reaped by a
 // background thread.
 int SpawnDetached(const std::vector<std::string>& Argv, const std::string& Directory);
+// Runs a tool with an argument vector (Argv[0] looked up on PATH), waits for
+// it and returns its exit status (-1 when it could not be started or was
+// killed); Output receives its standard output, at most 1 MiB. The tool's
+// standard input and error go to /dev/null. The test spawner is not used:
+// the tool always runs.
+int RunProgramWithOutput(const std::vector<std::string>& Argv, std::string& Output);
 
 // ---- the desktop's task bar ------------------------------------------------------
 // SHAppBarMessage with ABM_GETSTATE and ABM_GETTASKBARPOS. The panels of a

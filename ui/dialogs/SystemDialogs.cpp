@@ -8,6 +8,8 @@
 #include "ui/dialogs/sound/SoundSettings.h"
 #include "ui/dialogs/strings/BrowseStringList.h"
 #include "ui/dialogs/strings/DocList.h"
+#include "ui/dialogs/update/Associate.h"
+#include "ui/dialogs/update/CheckUpdate.h"
 #include "ui/shell/ShellFeatures.h"
 
 void InstallSystemDialogs() {
@@ -15,9 +17,11 @@ void InstallSystemDialogs() {
   CommandRunners().ShowBookmarks = ShowBookmarkBrowser;
   CommandRunners().ShowDocumentListDialog = ShowDocumentListDialog;
   InstallOptionsDialogs();
+  InstallUpdateDialogs();
   // The dialogs run by class name: "Sounds" here, the others where they are built.
   CommandRunners().ExecuteDialogClass = [previous = CommandRunners().ExecuteDialogClass](const std::string& Name) {
     if (Name == "Sounds") ShowSoundSettingsDialog();
+    else if (Name == "File Associations") ShowFileAssociationsDialog();
     else if (previous) previous(Name);
     else ReportFeatureUnavailable(Name);
   };

@@ -34,11 +34,15 @@
 #include "platform/window/WinUser.h"
 #include "ui/commands/CommandRunners.h"
 #include "ui/commands/CommandSystem.h"
+#include "ui/shell/FileAssociations.h"
+#include "ui/shell/HttpDownload.h"
+#include "ui/shell/UpdateCheck.h"
 #include "ui/shell/MainMenus.h"
 #include "ui/shell/ShellMessages.h"
 #include "ui/shell/Startup.h"
 #include "ui/shell/BarInstallers.h"
 #include "ui/shell/ToolbarDropDownsSources.h"
+#include "ui/shell/Uninstall.h"
 #include "ui/shell/StatusBarHooks.h"
 #include "ui/shell/ToolbarHooks.h"
 #include "ui/shell/passes/PassHooks.h"
@@ -109,6 +113,10 @@ void InstallEngineServices() {
   InstallListPreviews();
   InstallToolbarDropDownSources();
   InstallStatusBar();
+  InstallDownloadService();
+  InstallUpdateCheck();
+  InstallFileAssociations();
+  InstallUninstaller();
   InstallFrameworkFills();
 }
 

@@ -65,6 +65,8 @@ void FillFileServices() {
   // LoadSave: restore the cursor position after loading; View "DefZoom":
   // the zoom documents open with (the load driver).
   fs.RestoreCursor = (Options.LoadSave.Flags & 0x0008) != 0;
+  // LoadSave: download the pictures documents link to on the web.
+  fs.DownloadLinkedPictures = (Options.LoadSave.Flags & 0x0200) != 0;
   fs.DefaultZoom = Options.View.DefZoom;
   // Opening a document that links to pictures asks before reading them.
   fs.AllowLinkedPictures = AskLinkedPictures;

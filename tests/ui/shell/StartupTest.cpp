@@ -177,9 +177,8 @@ TEST_F(ShellTest, SwitchesOfFeaturesNotBuiltSaySoAndStartUpGoesOn) {
   auto dir = testsupport::TempDir("shell-features");
   WriteFile(dir / "a.rtf", "{\\rtf1\\ansi A\\par}");
   WriteFile(dir / "b.rtf", "{\\rtf1\\ansi B\\par}");
-  ASSERT_TRUE(Start({"-dss", "-assoc", "rtf", "-fs", "-p", (dir / "a.rtf").string(), (dir / "b.rtf").string()}));
-  const std::vector<std::string> said = {"Associating file types is not available in this version of Quillora yet.",
-                                         "Printing is not available in this version of Quillora yet."};
+  ASSERT_TRUE(Start({"-dss", "-fs", "-p", (dir / "a.rtf").string(), (dir / "b.rtf").string()}));
+  const std::vector<std::string> said = {"Printing is not available in this version of Quillora yet."};
   EXPECT_EQ(Host.Messages, said);
   // The full-screen switch runs the command.
   EXPECT_TRUE(GetMainForm()->FullScreen);

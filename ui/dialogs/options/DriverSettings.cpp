@@ -9,5 +9,7 @@ void RefreshDriverSettings() {
   TFileServices& files = FileServices();
   files.KeepUndoAfterSave = (Options.Edit.Flags & 0x0004) != 0;
   files.RestoreCursor = (Options.LoadSave.Flags & 0x0008) != 0;
+  // LoadSave: download the pictures documents link to on the web.
+  files.DownloadLinkedPictures = (Options.LoadSave.Flags & 0x0200) != 0;
   files.DefaultZoom = Options.View.DefZoom;
 }
