@@ -1285,8 +1285,11 @@ void TOptionsHolder::WriteSettings(TOptions& O, TSettingsStorage& S) {
   }
   {
     std::vector<std::uint8_t> block = O.OverusedWords.LangCustomData;
-    if (O.OverusedWords.Unpacked)
-      block = CompressBlock(h.PackLangCustomData ? h.PackLangCustomData() : O.OverusedWords.LangData);
+    if (O.OverusedWords.Unpacked) {
+      const std::vector<std::uint8_t> raw = h.PackLangCustomData ? h.PackLangCustomData() : O.OverusedWords.LangData;
+      // No record: the value is written empty.
+      block = raw.empty() ? std::vector<std::uint8_t>() : CompressBlock(raw);
+    }
     std::string saved = S.Prefix;
     S.Prefix += "OverusedWords\\";
     S.WriteBinary("LangCustomData", block.data(), static_cast<std::int32_t>(block.size()));
