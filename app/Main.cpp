@@ -26,6 +26,7 @@
 #include "ui/dialogs/hyphenation/HyphenationDialogs.h"
 #include "ui/dialogs/ContentDialogs.h"
 #include "ui/dialogs/autocorrect/AutocorrectDialogs.h"
+#include "ui/dialogs/overused/OverusedWordsForm.h"
 #include "ui/dialogs/layouts/ChooseKeyLayout.h"
 #include "ui/dialogs/password/PasswordDialogs.h"
 #include "ui/dialogs/ViewInsertDialogs.h"
@@ -58,6 +59,7 @@ int main(int argc, char** argv) {
   // loaded when the program has been idle for a while.
   InstallOverusedWordsData();
   PassHooks().PrepareLanguageData = [] { GetOverusedWordsData(9); };
+  InstallOverusedWordsWindow();
   InstallPasswordDialogs();
   InstallFormatDialogs();
   InstallViewAndInsertDialogs();

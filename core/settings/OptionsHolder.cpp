@@ -1277,6 +1277,7 @@ void TOptionsHolder::WriteSettings(TOptions& O, TSettingsStorage& S) {
     if (!rtf.empty()) S.WriteLongString("ListGallery", rtf);
   }
 
+  if (h.SaveOverusedWordsPosition) h.SaveOverusedWordsPosition(O.OverusedWords.x, O.OverusedWords.y);
   S.OpenSection("OverusedWords");
   writeFields(S, O, overusedFields);
   if (O.OverusedWords.x != NoValue && O.OverusedWords.y != NoValue) {
