@@ -24,6 +24,7 @@
 #include "core/graphics/Bitmap.h"
 #include "core/ui/MessageBox.h"
 #include "core/ui/Scaling.h"
+#include "ui/framework/controls/ComponentWatch.h"
 #include "ui/framework/controls/TabControls.h"
 #include "ui/framework/controls/ExtCtrls.h"
 #include "ui/framework/controls/FrameworkHooks.h"
@@ -66,7 +67,11 @@ const TListEditor listEditors[4] = {
     {"Unwanted words: %s", "&Unwanted words && phrases:", nullptr},
 };
 
+// The one window, and a watch that tells when it was freed (with the main
+// window at shutdown).
 TOverusedWordsForm* window = nullptr;
+std::unique_ptr<TComponentWatch> windowWatch;
+bool windowAlive() { return window && windowWatch && windowWatch->Alive(); }
 
 std::string formatCaption(const char* Format, std::int32_t Lang) {
   std::string name;
@@ -571,11 +576,12 @@ void TOverusedWordsForm::WordLstBxHintShow(TMessage& Message) {
 
 // ---- the one window and its commands -----------------------------------------------------
 
-TOverusedWordsForm* OverusedWordsWindow() { return window; }
+TOverusedWordsForm* OverusedWordsWindow() { return windowAlive() ? window : nullptr; }
 
 TOverusedWordsForm& CreateOverusedWordsWindow() {
-  if (window) return *window;
+  if (windowAlive()) return *window;
   window = CreateForm<TOverusedWordsForm>(nullptr);
+  windowWatch = std::make_unique<TComponentWatch>(window);
   window->BottomLines = 1;
   const TOverusedWordsOptions& o = Options.OverusedWords;
   if (o.x != NoValue && o.y != NoValue) {
@@ -628,7 +634,7 @@ void InstallOverusedWordsWindow() {
   };
   static std::unique_ptr<TDisabledWindows> disabled;
   h.BeginLongOperation = [] {
-    disabled = DisableThreadWindows(window && window->Visible ? window->Handle : nullptr);
+    disabled = DisableThreadWindows(windowAlive() && window->Visible ? window->Handle : nullptr);
     CommandManagerFlags |= cmfLongOperation;
     RegisterEscapeHotKey();
   };
@@ -643,12 +649,12 @@ void InstallOverusedWordsWindow() {
     return cancelled;
   };
   WritingStatisticsServices().ProcessMessages = [] {
-    if (window) window->RestoreKeyHandling();
+    if (windowAlive()) window->RestoreKeyHandling();
   };
   WritingStatisticsServices().Cancelled = [] { return (CommandManagerFlags & cmfCancelRequested) != 0; };
   // The settings writer stores where the window was once it has been shown.
   OptionsHooks().SaveOverusedWordsPosition = [](std::int32_t& X, std::int32_t& Y) {
-    if (window && window->ShowCount > 0) {
+    if (windowAlive() && window->ShowCount > 0) {
       X = window->Left;
       Y = window->Top;
     }
