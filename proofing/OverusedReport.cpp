@@ -14,6 +14,7 @@
 #include "document/model/Statistics.h"
 #include "document/model/WordLists.h"
 #include "operations/WritingStatistics.h"
+#include "platform/nls/Nls.h"
 #include "proofing/OverusedHooks.h"
 #include "proofing/OverusedWords.h"
 #include "proofing/WordHelpers.h"
@@ -307,26 +308,37 @@ void TOverusedReport::rebuild(TDoc& Doc) {
 
 void TOverusedReport::sort() {
   const std::uint8_t flags = Options.OverusedWords.Flags;
-  std::vector<std::pair<std::string, TStringObject>> v;
-  for (std::int32_t i = 0; i < Items.Count; ++i) v.emplace_back(Items.Ref(i), Items.GetObject(i));
-  {
-    TCompareLocaleScope scope(Items.Lang);
-    auto count = [&](TStringObject o) { return Records[tagRecord(o)].Count; };
-    if (flags & bitAlphabetical)
-      std::stable_sort(v.begin(), v.end(), [](const auto& a, const auto& b) { return LocaleCompareText(a.first, b.first) < 0; });
-    else
-      std::stable_sort(v.begin(), v.end(), [&](const auto& a, const auto& b) {
-        const std::int32_t ca = count(a.second), cb = count(b.second);
-        if (ca != cb) return ca > cb;
-        return LocaleCompareText(a.first, b.first) < 0;
-      });
+  struct TSorted {
+    std::string Label, Key;
+    TStringObject Tag;
+  };
+  std::vector<TSorted> v;
+  v.reserve(static_cast<std::size_t>(Items.Count));
+  // Collation keys made once: comparing them is the locale's comparison
+  // (string sort, case ignored) without asking the locale at every step.
+  const std::uint32_t cp = codePageOf(Language);
+  const LCID locale = static_cast<LCID>(Items.Lang ? Items.Lang : CompareLocale);
+  for (std::int32_t i = 0; i < Items.Count; ++i) {
+    std::u16string w;
+    AnsiToWideCP(Items.Ref(i), cp, w);
+    v.push_back({Items.Ref(i), CollationSortKey(locale, NORM_IGNORECASE | SORT_STRINGSORT, w), Items.GetObject(i)});
   }
+  auto count = [&](TStringObject o) { return Records[tagRecord(o)].Count; };
+  if (flags & bitAlphabetical)
+    std::stable_sort(v.begin(), v.end(), [](const TSorted& a, const TSorted& b) { return a.Key < b.Key; });
+  else
+    std::stable_sort(v.begin(), v.end(), [&](const TSorted& a, const TSorted& b) {
+      const std::int32_t ca = count(a.Tag), cb = count(b.Tag);
+      if (ca != cb) return ca > cb;
+      return a.Key < b.Key;
+    });
   if (flags & bitUnwantedFirst)
-    std::stable_partition(v.begin(), v.end(), [&](const auto& a) {
-      return (Records[tagRecord(a.second)].Flags & static_cast<std::int32_t>(wfListed)) != 0;
+    std::stable_partition(v.begin(), v.end(), [&](const TSorted& a) {
+      return (Records[tagRecord(a.Tag)].Flags & static_cast<std::int32_t>(wfListed)) != 0;
     });
   Items.Clear();
-  for (const auto& [label, tag] : v) Items.AddObject(label, tag);
+  Items.SetCapacity(static_cast<std::int32_t>(v.size()));
+  for (const TSorted& e : v) Items.AddObject(e.Label, e.Tag);
 }
 
 std::int32_t TOverusedReport::Count(std::int32_t Item) const { return Records[tagRecord(Items.GetObject(Item))].Count; }
