@@ -437,6 +437,13 @@ bool isListedWordHook(std::int32_t Language, const std::u16string& Word) {
   return d.UnwantedWords.Find(word, at);
 }
 
+bool anyListedPhraseHook() {
+  for (const auto& d : dataList())
+    for (std::int32_t i = 0; i < d->UnwantedWords.Count; ++i)
+      if (d->UnwantedWords.Ref(i).find(' ') != std::string::npos) return true;
+  return false;
+}
+
 }  // namespace
 
 void InstallOverusedWordsData() {
@@ -445,5 +452,6 @@ void InstallOverusedWordsData() {
   w.GroupLine = groupLineHook;
   w.FormsTestCache = formsTestCacheHook;
   WritingStatisticsServices().IsListedWord = isListedWordHook;
+  WritingStatisticsServices().AnyListedPhrase = anyListedPhraseHook;
   OptionsHooks().PackLangCustomData = [] { return PackLangCustomData(); };
 }
