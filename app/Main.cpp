@@ -16,6 +16,7 @@
 #include "proofing/AutocorrectOptions.h"
 #include "proofing/AutocorrectPass.h"
 #include "proofing/BackgroundSpellcheck.h"
+#include "proofing/OverusedWords.h"
 #include "proofing/ProofingServices.h"
 #include "proofing/SpellcheckManager.h"
 #include "ui/dialogs/document/DocumentDialogs.h"
@@ -25,6 +26,7 @@
 #include "ui/dialogs/hyphenation/HyphenationDialogs.h"
 #include "ui/dialogs/ContentDialogs.h"
 #include "ui/dialogs/autocorrect/AutocorrectDialogs.h"
+#include "ui/dialogs/overused/OverusedWordsForm.h"
 #include "ui/dialogs/layouts/ChooseKeyLayout.h"
 #include "ui/dialogs/password/PasswordDialogs.h"
 #include "ui/dialogs/ViewInsertDialogs.h"
@@ -53,6 +55,11 @@ int main(int argc, char** argv) {
   StartupHooks().CreateAutoCorrect = CreateAutocorrectManager;
   StartupHooks().FreeAutoCorrect = FreeAutocorrectManager;
   InstallAutocorrectDialogs();
+  // The overused-words data: its groups for the word helpers, the English data
+  // loaded when the program has been idle for a while.
+  InstallOverusedWordsData();
+  PassHooks().PrepareLanguageData = [] { GetOverusedWordsData(9); };
+  InstallOverusedWordsWindow();
   InstallPasswordDialogs();
   InstallFormatDialogs();
   InstallViewAndInsertDialogs();

@@ -215,7 +215,8 @@ void TRetrieval::classify(std::int32_t last) {
 
 // Every phrase's node, level by level.
 void TRetrieval::followPhrases(std::int32_t last) {
-  const bool keepAll = Services.IsListedWord != nullptr;  // a phrase met once may be listed
+  // A phrase met once may be listed.
+  const bool keepAll = Services.IsListedWord != nullptr && (!Services.AnyListedPhrase || Services.AnyListedPhrase());
   std::vector<TChain> live;
   for (std::int32_t p = 0; p <= last; ++p) {
     const TParWordLists& l = lists(p);

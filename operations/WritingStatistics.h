@@ -28,6 +28,9 @@ struct TWritingStatisticsServices {
   bool (*Cancelled)() = nullptr;
   // The overused-words data of a language lists Word. Unset: nothing is listed.
   bool (*IsListedWord)(std::int32_t Language, const std::u16string& Word) = nullptr;
+  // Some listed entry is a phrase: only then are phrases met once kept for
+  // IsListedWord to judge. Unset: they are kept whenever IsListedWord is set.
+  bool (*AnyListedPhrase)() = nullptr;
 };
 TWritingStatisticsServices& WritingStatisticsServices();
 

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
 #include <string_view>
 
 #include "core/settings/Options.h"
@@ -14,6 +15,7 @@
 #include "document/model/TextAccess.h"
 #include "proofing/BackgroundSpellcheck.h"
 #include "proofing/CompletionCache.h"
+#include "proofing/OverusedWords.h"
 #include "proofing/SpellcheckManager.h"
 #include "proofing/Spellchecker.h"
 #include "proofing/WordCase.h"
@@ -197,6 +199,60 @@ void agreeInNumber(TSpellchecker& Checker, const std::string& Before, std::vecto
 
 }  // namespace
 
+void GroupByWordForms(std::vector<TCompletionCandidate>& Candidates, std::int32_t Lang) {
+  if (!OverusedWordsDataLoaded() || Candidates.size() <= 2) return;
+  const TOverusedWords_LangData& data = GetOverusedWordsData(Lang);
+  struct TEntry {
+    TCompletionCandidate Candidate;
+    TStringList Forms;
+    TCaseClass Case;
+  };
+  std::vector<std::unique_ptr<TEntry>> entries;
+  for (TCompletionCandidate& c : Candidates) {
+    auto e = std::make_unique<TEntry>();
+    e->Candidate = std::move(c);
+    const std::string& w = e->Candidate.Text;
+    e->Forms.Lang = data.InflectedIndex.Lang;
+    CollectWordGroup(data, w, nullptr, e->Forms, data.CustomInflectedIndex, data.CustomInflected);
+    CollectWordGroup(data, w, nullptr, e->Forms, data.InflectedIndex, data.InflectedLines);
+    if (e->Forms.Count == 0) {
+      const bool held = SkipPrefixStripping;
+      SkipPrefixStripping = true;
+      GetWordForms(w, Lang, nullptr, e->Forms);
+      SkipPrefixStripping = held;
+    }
+    e->Forms.SetSorted(true);
+    std::string preferred = w;
+    if (auto p = WordHelperServices().PreferredSpelling) {
+      std::string s;
+      if (p(w, Lang, s)) preferred = s;
+    }
+    e->Case = GetCaseClass(preferred, Lang);
+    entries.push_back(std::move(e));
+  }
+  auto shareForm = [&](const TEntry& A, const TEntry& B) {
+    std::int32_t at = 0;
+    for (std::int32_t k = 0; k < B.Forms.Count; ++k)
+      if (A.Forms.Find(B.Forms.Ref(k), at)) return true;
+    return false;
+  };
+  // A later candidate that is a form of an earlier one moves up to follow it.
+  for (std::size_t i = 0; i < entries.size(); ++i) {
+    std::size_t follow = i + 1;
+    for (std::size_t j = i + 1; j < entries.size(); ++j) {
+      if (entries[j]->Case != entries[i]->Case || !shareForm(*entries[i], *entries[j])) continue;
+      if (j != follow) {
+        auto moved = std::move(entries[j]);
+        entries.erase(entries.begin() + static_cast<std::ptrdiff_t>(j));
+        entries.insert(entries.begin() + static_cast<std::ptrdiff_t>(follow), std::move(moved));
+      }
+      ++follow;
+    }
+  }
+  Candidates.clear();
+  for (auto& e : entries) Candidates.push_back(std::move(e->Candidate));
+}
+
 bool SuggestCompletion(TDoc& Doc, bool Overwrite) {
   TCompletionState& state = CompletionState();
   state.Candidates.clear();
@@ -358,6 +414,7 @@ bool SuggestCompletion(TDoc& Doc, bool Overwrite) {
     }
     manager.SuspendedFlags = held;
   }
+  GroupByWordForms(candidates, lang);
   // A candidate must add enough characters; those after it that score less
   // than half of it go with it.
   const std::size_t needed = typed.size() + static_cast<std::size_t>(std::clamp(Options.Edit.PowerType_SuggAddedLength, 1, 20));

@@ -31,6 +31,11 @@ TCompletionState& CompletionState();
 // Recomputes the candidates for Doc's caret; true when there are some.
 // Overwrite: the typing mode is overtype (nothing is offered).
 bool SuggestCompletion(TDoc& Doc, bool Overwrite);
+// Once the overused-words data is loaded and there are more than two
+// candidates, a candidate that is a form of an earlier one (the language's
+// groups of inflected forms, else the generated forms) and whose preferred
+// spelling has the same case class moves up to follow it.
+void GroupByWordForms(std::vector<TCompletionCandidate>& Candidates, std::int32_t Lang);
 // The user took candidate Index: its entry counts 2 more, the entries of its
 // shorter word-prefixes 1 less. Its text (UTF-16) and the typed text's start.
 bool AcceptCompletion(std::int32_t Index, std::u16string& Text, TTextPos& WordStart);

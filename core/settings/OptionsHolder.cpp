@@ -1277,6 +1277,7 @@ void TOptionsHolder::WriteSettings(TOptions& O, TSettingsStorage& S) {
     if (!rtf.empty()) S.WriteLongString("ListGallery", rtf);
   }
 
+  if (h.SaveOverusedWordsPosition) h.SaveOverusedWordsPosition(O.OverusedWords.x, O.OverusedWords.y);
   S.OpenSection("OverusedWords");
   writeFields(S, O, overusedFields);
   if (O.OverusedWords.x != NoValue && O.OverusedWords.y != NoValue) {
@@ -1285,8 +1286,11 @@ void TOptionsHolder::WriteSettings(TOptions& O, TSettingsStorage& S) {
   }
   {
     std::vector<std::uint8_t> block = O.OverusedWords.LangCustomData;
-    if (O.OverusedWords.Unpacked)
-      block = CompressBlock(h.PackLangCustomData ? h.PackLangCustomData() : O.OverusedWords.LangData);
+    if (O.OverusedWords.Unpacked) {
+      const std::vector<std::uint8_t> raw = h.PackLangCustomData ? h.PackLangCustomData() : O.OverusedWords.LangData;
+      // No record: the value is written empty.
+      block = raw.empty() ? std::vector<std::uint8_t>() : CompressBlock(raw);
+    }
     std::string saved = S.Prefix;
     S.Prefix += "OverusedWords\\";
     S.WriteBinary("LangCustomData", block.data(), static_cast<std::int32_t>(block.size()));

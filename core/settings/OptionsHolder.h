@@ -107,6 +107,9 @@ struct TOptionsHooks {
   // Rebuilds "LangCustomData" from the overused-words manager's data
   // (uncompressed); used only once the stored block was unpacked.
   std::function<std::vector<std::uint8_t>()> PackLangCustomData;
+  // Brings the overused-words window's position into the options (when the
+  // window has been shown) before they are written.
+  std::function<void(std::int32_t& X, std::int32_t& Y)> SaveOverusedWordsPosition;
   // ApplyOptions steps of the subsystems.
   std::function<void()> RelayoutAll, UpdateUI, UpdateDocumentCaptions, RepaintControlBoardPage,
       ClearToolbarCache, RefreshCommandBar, ReloadLexicons;

@@ -307,6 +307,9 @@ class TDoc : public TObject {
   std::unique_ptr<TDocLayout> LayoutState;
   // Text access and selection settings (document/model/TextAccess.h, Selection.h).
   std::uint8_t NavigateMainAndNotes = 0;  // word navigation ranges over the main text and the notes
+  // The selection is the pair of phrases the repetition search showed; any
+  // change of the selection clears it.
+  std::uint8_t RepetitionShown = 0;
   std::uint8_t RowSelection = 0;          // a selection over several cells of a table widens to whole rows
   std::uint8_t NoSelectionRepaint = 0;    // setting the selection repaints nothing
   // Typed text takes the format at the end of the caret's paragraph (the end-of-paragraph flag).

@@ -633,6 +633,7 @@ void ExpandSelectionToCells(TDoc& Doc) {
 void SetSelection(TDoc& Doc, std::int32_t StartPar, std::int32_t StartOffset, std::int32_t EndPar,
                   std::int32_t EndOffset, std::uint8_t Flags) {
   Doc.ResetOccurrenceState();
+  Doc.RepetitionShown = 0;
   if (!Doc.Flag(mfKeepLabelSelection)) Doc.SetFlag(mfLabelSelection, false);
   TCompoundFragment* old = AllocCompoundFragment();
   if (!(Flags & (ssNoOldRepaint | ssKeepFormat))) old->Assign(*Doc.Selection);

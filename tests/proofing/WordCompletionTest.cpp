@@ -4,6 +4,7 @@
 
 #include "core/settings/Options.h"
 #include "proofing/BackgroundSpellcheck.h"
+#include "proofing/OverusedWords.h"
 #include "proofing/WordCompletion.h"
 #include "tests/document/TextDocFixture.h"
 #include "tests/proofing/SpellcheckTestSupport.h"
@@ -153,3 +154,27 @@ TEST(WordCompletionVariants, UkWordsInUsTextOnlyWhenTheUsCheckerAcceptsThem) {
 }
 
 }  // namespace
+
+// Forms of one word follow one another once the overused-words data is loaded.
+TEST(WordCompletionGrouping, FormsOfAWordFollowEachOther) {
+  auto texts = [](const std::vector<TCompletionCandidate>& C) {
+    std::vector<std::string> out;
+    for (const auto& c : C) out.push_back(c.Text);
+    return out;
+  };
+  const std::vector<TCompletionCandidate> offered = {
+      {"walked", 0, 9}, {"water", 1, 8}, {"walking", 2, 7}, {"wall", 3, 6}, {"Walks", 4, 5}};
+  FreeOverusedWordsData();
+  std::vector<TCompletionCandidate> c = offered;
+  GroupByWordForms(c, English);
+  EXPECT_EQ(texts(c), texts(offered)) << "not before the data is loaded";
+  GetOverusedWordsData(English);
+  c = offered;
+  GroupByWordForms(c, English);
+  // "Walks" is of another case class.
+  EXPECT_EQ(texts(c), (std::vector<std::string>{"walked", "walking", "water", "wall", "Walks"}));
+  c.resize(2);
+  GroupByWordForms(c, English);
+  EXPECT_EQ(texts(c), (std::vector<std::string>{"walked", "walking"}));
+  FreeOverusedWordsData();
+}

@@ -1,0 +1,358 @@
+// The repetition and overlong-sentence searches, the phrase growing around a
+// repetition and the ignored pairs added from a shown repetition.
+#include "proofing/OverusedRepetitions.h"
+
+#include <optional>
+
+#include "core/settings/Options.h"
+#include "document/layout/Layout.h"
+#include "document/model/CompoundFragment.h"
+#include "document/model/Doc.h"
+#include "document/model/ModeFlags.h"
+#include "document/model/Par.h"
+#include "document/model/Selection.h"
+#include "document/model/Statistics.h"
+#include "document/model/TextAccess.h"
+#include "proofing/OverusedHooks.h"
+#include "proofing/OverusedWords.h"
+#include "proofing/WordHelpers.h"
+
+TOverusedWordsHooks& OverusedWordsHooks() {
+  static TOverusedWordsHooks hooks;
+  return hooks;
+}
+
+namespace {
+
+constexpr std::int32_t NoLanguage = 1024;
+
+void tellNothingFound(const char* Text) {
+  TOverusedWordsHooks& h = OverusedWordsHooks();
+  if (h.Quiet && h.Quiet()) return;
+  if (h.ShowInformation) h.ShowInformation(Text);
+}
+
+void leaveHeaderFooter(TDoc& Doc) {
+  if (Doc.EditedHeaderFooter && OverusedWordsHooks().LeaveHeaderFooter) OverusedWordsHooks().LeaveHeaderFooter(Doc);
+}
+
+std::int32_t parLength(TDoc& Doc, std::int32_t Par) { return Doc.GetPar(Par)->GetLength(); }
+
+// The position lies at the end of the range: in its last paragraph at or
+// after the paragraph mark.
+bool atRangeEnd(TDoc& Doc, const TTextPos& Pos, const TFragment& Range) {
+  return Pos.Par >= Range.EndPos.Par && Pos.Offset >= parLength(Doc, Range.EndPos.Par) - 1;
+}
+
+bool isSeparatorChar(unsigned char C) {
+  switch (C) {
+    case ' ': case '-': case 0x22: case 0x27: case 0x60:
+    case 0x84: case 0x91: case 0x92: case 0x93: case 0x94: case 0xAB: case 0xBB:
+      return true;
+    default:
+      return false;
+  }
+}
+
+struct TNeighbour {
+  TTextSpan Span;
+  std::string Text, Separator;
+};
+
+// The word just before (Before) or after a phrase in the same paragraph,
+// with only blanks, hyphens and quotes between them.
+bool neighbourWord(TDoc& Doc, const TTextSpan& Phrase, bool Before, TNeighbour& N) {
+  TTextPos p;
+  if (Before) {
+    PrevWordStart(Doc, Phrase.Pos, p);
+    if (p.Par != Phrase.Pos.Par || p.Offset > Phrase.Pos.Offset - 2) return false;
+  } else {
+    const TTextPos end{Phrase.Pos.Par, Phrase.Pos.Offset + Phrase.Length, 0, 0};
+    NextWordStart(Doc, end, p);
+    if (p.Par != Phrase.Pos.Par || p.Offset <= end.Offset) return false;
+  }
+  if (GetLanguageAt(Doc, p.Par, p.Offset + 1) == NoLanguage) return false;
+  GetWordAt(Doc, p, N.Span);
+  if (N.Span.Length <= 0 || N.Span.Pos.Par != Phrase.Pos.Par) return false;
+  N.Text = OverusedWordText(Doc, N.Span, 0);
+  if (N.Text.empty()) return false;
+  TFragment gap;
+  if (Before) {
+    if (N.Span.Pos.Offset + N.Span.Length > Phrase.Pos.Offset) return false;
+    MakeFragment(p.Par, N.Span.Pos.Offset + N.Span.Length, p.Par, Phrase.Pos.Offset, gap);
+  } else {
+    if (N.Span.Pos.Offset < Phrase.Pos.Offset + Phrase.Length) return false;
+    MakeFragment(p.Par, Phrase.Pos.Offset + Phrase.Length, p.Par, N.Span.Pos.Offset, gap);
+  }
+  GetFragmentText8(Doc, gap, N.Separator);
+  if (N.Separator.empty()) return false;
+  for (char c : N.Separator)
+    if (!isSeparatorChar(static_cast<unsigned char>(c))) return false;
+  return true;
+}
+
+void showPhrases(TDoc& Doc, const TTextSpan& A, const TTextSpan& B) {
+  SetSelection(Doc, A.Pos.Par, A.Pos.Offset, A.Pos.Par, A.Pos.Offset + A.Length, ssNoUIUpdate);
+  RememberSelection(Doc);
+  SetSelection(Doc, B.Pos.Par, B.Pos.Offset, B.Pos.Par, B.Pos.Offset + B.Length, ssNoUIUpdate | ssAddFragment);
+  UpdateCurrentFormat(Doc);
+  Doc.PushFlag(mfPaintingSuspended);
+  MoveCaretTo(Doc, A.Pos.Par, A.Pos.Offset + A.Length, 0, 0);
+  ScrollCaretIntoView(Doc, ScrollNearTop);
+  MoveCaretTo(Doc, B.Pos.Par, B.Pos.Offset + B.Length, 0, 0);
+  ScrollCaretIntoView(Doc, ScrollHalfWay);
+  Doc.PushFlag(mfNoScrollToCaret);
+  MoveCaretTo(Doc, A.Pos.Par, A.Pos.Offset + A.Length, 0, 0);
+  Doc.PopFlag();
+  Doc.PopFlag();
+  Doc.RepetitionShown = 1;
+  if (OverusedWordsHooks().UpdateUI) OverusedWordsHooks().UpdateUI();
+  RepaintDocument(Doc);
+}
+
+}  // namespace
+
+std::string OverusedWordText(TDoc& Doc, TTextSpan& Span, std::int32_t Lang) {
+  std::string text;
+  GetSpanText8(Doc, Span, text);
+  if (Lang) text = NormalizeQuotes(text, Lang);
+  std::size_t front = 0;
+  while (front < text.size() && text[front] == '\'') ++front;
+  std::size_t back = text.size();
+  while (back > front && text[back - 1] == '\'') --back;
+  Span.Pos.Offset += static_cast<std::int32_t>(front);
+  Span.Length = static_cast<std::int32_t>(back - front);
+  return text.substr(front, back - front);
+}
+
+bool IsNumeralText(const std::string& Text) {
+  if (Text.empty()) return false;
+  for (char c : Text)
+    if (c < '0' || c > '9') return false;
+  return true;
+}
+
+bool IsRepetition(const std::string& Word1, const std::string& Word2, std::int32_t Lang,
+                  const TOverusedWords_LangData& Data) {
+  if (Data.SameWord(Word1, Word2)) return true;
+  const std::uint8_t flags = Options.OverusedWords.Flags;
+  if ((flags & 1) && AreRelatedWords(Word1, Word2, Lang)) return true;
+  if ((flags & 2) && (InSameWordGroup(Data, Word1, Word2, Data.HomophoneIndex) ||
+                      InSameWordGroup(Data, Word1, Word2, Data.CustomHomophoneIndex)))
+    return true;
+  return false;
+}
+
+bool ExtendRepeatedPhrase(TDoc& Doc, TTextSpan& Span1, std::string& Text1, TTextSpan& Span2, std::string& Text2,
+                          std::int32_t Lang, const TOverusedWords_LangData& Data) {
+  struct TState {
+    TTextSpan S1, S2;
+    std::string T1, T2;
+  };
+  const TTextSpan start1 = Span1, start2 = Span2;
+  for (bool before : {true, false}) {
+    std::optional<TState> weakRun;
+    for (;;) {
+      TNeighbour n1, n2;
+      if (!neighbourWord(Doc, Span1, before, n1) || !neighbourWord(Doc, Span2, before, n2)) break;
+      if (Span1.Pos.Par == Span2.Pos.Par) {
+        // The phrases may not grow into one another.
+        if (before && Span1.Pos.Offset + Span1.Length >= n2.Span.Pos.Offset) break;
+        if (!before && n1.Span.Pos.Offset + n1.Span.Length >= Span2.Pos.Offset) break;
+      }
+      if (!IsRepetition(n1.Text, n2.Text, Lang, Data)) break;
+      const bool weak = IsNumeralText(n1.Text) || Data.IsIgnoredPair(n1.Text, n2.Text);
+      if (!weak) weakRun.reset();
+      else if (!weakRun) weakRun = TState{Span1, Span2, Text1, Text2};
+      if (before) {
+        Span1.Length += Span1.Pos.Offset - n1.Span.Pos.Offset;
+        Span1.Pos = n1.Span.Pos;
+        Text1 = n1.Text + n1.Separator + Text1;
+        Span2.Length += Span2.Pos.Offset - n2.Span.Pos.Offset;
+        Span2.Pos = n2.Span.Pos;
+        Text2 = n2.Text + n2.Separator + Text2;
+      } else {
+        Span1.Length = n1.Span.Pos.Offset + n1.Span.Length - Span1.Pos.Offset;
+        Text1 = Text1 + n1.Separator + n1.Text;
+        Span2.Length = n2.Span.Pos.Offset + n2.Span.Length - Span2.Pos.Offset;
+        Text2 = Text2 + n2.Separator + n2.Text;
+      }
+    }
+    // No phrase starts or ends with a number or an ignored pair.
+    if (weakRun) {
+      Span1 = weakRun->S1;
+      Span2 = weakRun->S2;
+      Text1 = weakRun->T1;
+      Text2 = weakRun->T2;
+    }
+  }
+  return Span1.Length != start1.Length || Span2.Length != start2.Length;
+}
+
+bool FindRepetition(TDoc& Doc, bool Backward) {
+  leaveHeaderFooter(Doc);
+  const std::int32_t minDistance = Options.OverusedWords.MinDistance;
+  Doc.NavigateMainAndNotes = 1;
+  TTextPos pos;
+  if (Backward && Doc.RepetitionShown && !Doc.Selection->IsEmpty()) {
+    pos = Doc.Selection->GetItem(0)->StartPos;
+  } else {
+    pos = Doc.Caret;
+    TTextSpan w;
+    GetWordAt(Doc, pos, w);
+    if (w.Length > 0) {
+      if (Backward) pos = w.Pos;
+      else if (!TextPosEqual(pos, w.Pos))
+        MakeTextPos(w.Pos.Par, std::min(w.Pos.Offset + w.Length + 1, parLength(Doc, w.Pos.Par) - 1), pos);
+    }
+  }
+  TFragment range;
+  GetMainAndNotesRange(Doc, range);
+  bool found = false;
+  for (;;) {
+    TTextSpan first;
+    if (Backward) {
+      if (pos.Par <= range.StartPos.Par && pos.Offset <= 0) break;
+      TTextPos p;
+      PrevWordStart(Doc, pos, p);
+      if (CompareTextPos(p, pos) >= 0) break;
+      pos = p;
+      GetWordAt(Doc, pos, first);
+    } else {
+      GetWordAt(Doc, pos, first);
+      if (atRangeEnd(Doc, pos, range)) break;
+      TTextPos p;
+      NextWordStart(Doc, pos, p);
+      if (CompareTextPos(p, pos) <= 0) break;
+      pos = p;
+    }
+    if (first.Length <= 0) continue;
+    const std::int32_t langAt = GetLanguageAt(Doc, first.Pos.Par, first.Pos.Offset + 1);
+    if (langAt == NoLanguage) continue;
+    std::string text1 = OverusedWordText(Doc, first, langAt);
+    if (text1.empty() || IsNumeralText(text1)) continue;
+    const TOverusedWords_LangData& data = GetOverusedWordsData(langAt);
+    TTextPos q{first.Pos.Par, first.Pos.Offset + first.Length, 0, 0};
+    for (std::int32_t words = 0; words < minDistance && !found;) {
+      if (atRangeEnd(Doc, q, range)) break;
+      TTextPos next;
+      NextWordStart(Doc, q, next);
+      if (CompareTextPos(next, q) <= 0) break;
+      q = next;
+      TTextSpan second;
+      GetWordAt(Doc, q, second);
+      if (second.Length <= 0) continue;
+      ++words;
+      std::string text2 = OverusedWordText(Doc, second, langAt);
+      if (text2.empty() || !IsRepetition(text1, text2, langAt, data) || data.IsIgnoredPair(text1, text2)) continue;
+      TTextSpan s1 = first, s2 = second;
+      std::string t1 = text1, t2 = text2;
+      const bool grew = ExtendRepeatedPhrase(Doc, s1, t1, s2, t2, langAt, data);
+      if (!grew || !data.IsIgnoredPair(t1, t2)) {
+        showPhrases(Doc, s1, s2);
+        found = true;
+      }
+    }
+    if (found) break;
+  }
+  Doc.NavigateMainAndNotes = 0;
+  if (!found) tellNothingFound("No word repetitions.");
+  return found;
+}
+
+std::int32_t CountFragmentWords(TDoc& Doc, const TFragment& Fragment) {
+  TCompoundFragment* saved = AllocCompoundFragment();
+  saved->Assign(*Doc.Selection);
+  Doc.Selection->SetFragment(Fragment.StartPos.Par, Fragment.StartPos.Offset, Fragment.EndPos.Par,
+                             Fragment.EndPos.Offset);
+  Doc.PushFlag(mfStatisticsWordsOnly);
+  TDocStatistics stats;
+  ComputeStatistics(Doc, false, stats);
+  Doc.PopFlag();
+  Doc.Selection->Assign(*saved);
+  ReleaseCompoundFragment(saved);
+  return stats.WordCount;
+}
+
+bool FindOverlongSentence(TDoc& Doc, bool Backward) {
+  const std::int32_t sentSize = Options.OverusedWords.SentSize;
+  TTextPos pos = HasSelection(Doc) ? Doc.Selection->GetItem(0)->StartPos : Doc.Caret;
+  TFragment sentence;
+  GetSentenceAt(Doc, pos, sentence);
+  pos = Doc.Caret;
+  if (!IsFragmentEmpty(sentence) &&
+      (HasSelection(Doc) || Backward || CompareTextPos(sentence.StartPos, Doc.Caret) < 0)) {
+    if (Backward) {
+      pos = sentence.StartPos;
+      if (pos.Offset > 0) --pos.Offset;
+    } else {
+      pos = sentence.EndPos;
+      ++pos.Offset;
+    }
+  }
+  TFragment range;
+  GetMainAndNotesRange(Doc, range);
+  for (;;) {
+    if (Backward) {
+      if (pos.Offset < 1) {
+        if (pos.Par <= range.StartPos.Par) break;
+        MakeTextPos(pos.Par - 1, parLength(Doc, pos.Par - 1), pos);
+      }
+    } else if (pos.Offset >= parLength(Doc, pos.Par) - 1) {
+      if (pos.Par >= range.EndPos.Par) break;
+      MakeTextPos(pos.Par + 1, 0, pos);
+    }
+    GetSentenceAt(Doc, pos, sentence);
+    if (Backward) {
+      if (CompareTextPos(sentence.StartPos, pos) > 0) sentence = ZeroFragment;
+      if (IsFragmentEmpty(sentence)) --pos.Offset;
+      else MakeTextPos(sentence.StartPos.Par, sentence.StartPos.Offset - 1, pos);
+    } else {
+      if (CompareTextPos(sentence.EndPos, pos) < 0) sentence = ZeroFragment;
+      if (IsFragmentEmpty(sentence)) ++pos.Offset;
+      else MakeTextPos(sentence.EndPos.Par, sentence.EndPos.Offset + 1, pos);
+    }
+    if (IsFragmentEmpty(sentence)) continue;
+    const std::int32_t words = CountFragmentWords(Doc, sentence);
+    if (words < sentSize) continue;
+    SetSelection(Doc, sentence.StartPos.Par, sentence.StartPos.Offset, sentence.EndPos.Par, sentence.EndPos.Offset,
+                 ssNoUIUpdate);
+    UpdateCurrentFormat(Doc);
+    Doc.PushFlag(mfPaintingSuspended);
+    MoveCaretTo(Doc, sentence.EndPos.Par, sentence.EndPos.Offset, 0, 0);
+    ScrollCaretIntoView(Doc, ScrollNearTop);
+    MoveCaretTo(Doc, sentence.StartPos.Par, sentence.StartPos.Offset, 0, 0);
+    ScrollCaretIntoView(Doc, ScrollRoomAbove);
+    Doc.PushFlag(mfNoScrollToCaret);
+    MoveCaretTo(Doc, sentence.StartPos.Par, sentence.StartPos.Offset, 0, 0);
+    Doc.PopFlag();
+    Doc.PopFlag();
+    TOverusedWordsHooks& h = OverusedWordsHooks();
+    if (h.UpdateUI) h.UpdateUI();
+    RepaintDocument(Doc);
+    if (h.StatusMessage) h.StatusMessage(2, "Words in sentence: " + std::to_string(words));
+    return true;
+  }
+  tellNothingFound("No overlong sentences.");
+  return false;
+}
+
+std::int32_t OverusedCurrentLanguage(TDoc& Doc) {
+  if (Doc.RepetitionShown && !Doc.Selection->IsEmpty()) {
+    const TTextPos& p = Doc.Selection->GetItem(0)->StartPos;
+    return GetLanguageAt(Doc, p.Par, p.Offset + 1);
+  }
+  return Doc.CurrentCharFormat.Language;
+}
+
+void AlwaysIgnoreShownRepetition(TDoc& Doc) {
+  if (!Doc.RepetitionShown || Doc.Selection->IsEmpty()) return;
+  std::string first, last;
+  GetFragmentText8(Doc, *Doc.Selection->GetItem(0), first);
+  GetFragmentText8(Doc, *Doc.Selection->GetItem(Doc.Selection->GetCount() - 1), last);
+  TOverusedWords_LangData& data = GetOverusedWordsData(OverusedCurrentLanguage(Doc));
+  const std::string pair = first + "," + last;
+  std::int32_t at = 0;
+  if (!data.IgnoredPairs.Find(pair, at)) data.IgnoredPairs.Add(pair);
+  CollapseSelection(Doc, 0);
+}

@@ -1,0 +1,159 @@
+// The Overused Words window on the headless back end: the option buttons and
+// the report they rebuild or re-sort, the step commands, a label too long
+// for the list with its hint, and the list editors' line rules.
+#include <gtest/gtest.h>
+
+#include "core/settings/Options.h"
+#include "document/model/CompoundFragment.h"
+#include "document/model/TextAccess.h"
+#include "proofing/OverusedHooks.h"
+#include "proofing/OverusedWords.h"
+#include "tests/ui/insdialogs/DialogTestSupport.h"
+#include "ui/commands/CommandRunners.h"
+#include "ui/dialogs/overused/OverusedWordsForm.h"
+#include "ui/framework/controls/Buttons.h"
+#include "ui/framework/controls/TabControls.h"
+#include "ui/framework/widgets/ValidationEdits.h"
+#include "ui/framework/controls/StdCtrls.h"
+#include "ui/framework/forms/App.h"
+
+using namespace dlgtest;
+
+namespace {
+
+class OverusedWordsWindow : public TDialogTest {
+ protected:
+  void SetUp() override {
+    TDialogTest::SetUp();
+    FreeOverusedWordsData();
+    Options.OverusedWords = TOverusedWordsOptions{};
+    InstallOverusedWordsData();
+    InstallOverusedWordsWindow();
+    OverusedWordsHooks().ShowInformation = [this](const std::string& t) { messages.push_back(t); };
+  }
+  void TearDown() override {
+    OverusedWordsHooks() = TOverusedWordsHooks{};
+    FreeOverusedWordsData();
+    Options.OverusedWords = TOverusedWordsOptions{};
+    TDialogTest::TearDown();
+  }
+  std::vector<std::string> messages;
+
+  TOverusedWordsForm& Window() {
+    TOverusedWordsForm& w = CreateOverusedWordsWindow();
+    return w;
+  }
+  static std::vector<std::string> Listed(TOverusedWordsForm& W) {
+    std::vector<std::string> out;
+    for (std::int32_t i = 0; i < W.WordLstBx->Items->GetCount(); ++i) out.push_back(W.WordLstBx->Items->Get(i));
+    return out;
+  }
+  std::string Selected() {
+    std::string out;
+    if (doc->Selection->IsEmpty()) return out;
+    for (std::int32_t k = 0; k < doc->Selection->GetCount(); ++k) {
+      std::string t;
+      GetFragmentText8(*doc, *doc->Selection->GetItem(k), t);
+      out += (k ? "|" : "") + t;
+    }
+    return out;
+  }
+};
+
+}  // namespace
+
+TEST_F(OverusedWordsWindow, OptionButtonsRebuildOrResortTheReport) {
+  Open("\\lang1033 cat cat cat dog dog bird. A big red house, a big red house.\\par");
+  TOverusedWordsForm& w = Window();
+  w.ShowFloating();
+  w.PgCtrl->WriteActivePage(w.StatsTabSheet);
+  Options.OverusedWords.Flags = 0x5B & ~0x10;  // no grouping
+  w.RefreshFrequencies(false);
+  auto byFrequency = Listed(w);
+  ASSERT_GE(byFrequency.size(), 3u);
+  EXPECT_EQ(byFrequency[0], "cat");
+  EXPECT_TRUE(w.OptionButtons[1]->Down);  // "Sort by frequency"
+  EXPECT_FALSE(w.OptionButtons[0]->Down);
+  // Pressing the pressed button changes nothing.
+  w.OptionButtons[1]->Click();
+  EXPECT_EQ(Listed(w), byFrequency);
+  // Alphabetical: a re-sort of the same report.
+  w.OptionButtons[0]->Click();
+  EXPECT_TRUE(Options.OverusedWords.Flags & 4);
+  EXPECT_TRUE(w.OptionButtons[0]->Down);
+  EXPECT_EQ(Listed(w).front(), "a");
+  // Phrases toggled: the report's key changed, it is built again without them.
+  const auto withPhrases = Listed(w);
+  EXPECT_NE(std::find(withPhrases.begin(), withPhrases.end(), "big red house"), withPhrases.end());
+  w.OptionButtons[5]->Click();
+  EXPECT_FALSE(Options.OverusedWords.Flags & 64);
+  const auto without = Listed(w);
+  EXPECT_EQ(std::find(without.begin(), without.end(), "big red house"), without.end());
+  // Buttons follow the report.
+  EXPECT_TRUE(w.SelAllBtn->Enabled);
+  w.WordLstBx->WriteItemIndex(0);
+  w.SelAllBtnClick(nullptr);
+  EXPECT_EQ(Selected(), "A|a");
+}
+
+TEST_F(OverusedWordsWindow, EmptyDocumentDisablesTheButtons) {
+  Open("\\par");
+  TOverusedWordsForm& w = Window();
+  w.PgCtrl->WriteActivePage(w.StatsTabSheet);
+  w.RefreshFrequencies(false);
+  EXPECT_TRUE(Listed(w).empty());
+  for (TButton* b : {w.PrevOccurBtn, w.NextOccurBtn, w.SelAllBtn, w.AddToUnwantedBtn, w.RmvFromUnwantedBtn})
+    EXPECT_FALSE(b->Enabled) << b->Name;
+  EXPECT_TRUE(w.UnwantedBtn->Enabled);
+}
+
+TEST_F(OverusedWordsWindow, StepCommandsAndAlwaysIgnore) {
+  Open("\\lang1033 The problem is a problem. This sentence is long enough to count here.\\par");
+  CommandRunners().StepOverusedWords(0, false);
+  EXPECT_EQ(Selected(), "problem|problem");
+  TOverusedWordsForm& w = *::OverusedWordsWindow();
+  EXPECT_TRUE(w.IgnoreBtn->Enabled);
+  w.IgnoreBtnClick(nullptr);
+  EXPECT_FALSE(w.IgnoreBtn->Enabled);
+  EXPECT_TRUE(GetOverusedWordsData(9).IsIgnoredPair("problem", "problem"));
+  w.SentSizeEdt->WriteValue(8);
+  CommandRunners().StepOverusedWords(1, false);
+  EXPECT_EQ(Selected().substr(0, 13), "This sentence");
+  // A number out of range is reported by the edit; nothing is searched.
+  w.SentSizeEdt->SetText("1");
+  doc->Caret = TTextPos{};
+  SetSelection(*doc, 0, 0, 0, 0, 0);
+  host.Shown.clear();
+  CommandRunners().StepOverusedWords(1, false);
+  EXPECT_EQ(Selected(), "");
+  EXPECT_EQ(host.Shown.size(), 1u);
+  EXPECT_EQ(Options.OverusedWords.SentSize, 8);
+}
+
+TEST(OverusedWordsWindowParts, ListEditorLineRules) {
+  struct TCase {
+    std::int32_t Tag;
+    const char* Line;
+    bool Accepted;
+  } cases[] = {
+      {0, "problem,problematic", true}, {0, "a,b,c", false},  {1, "a,b,c", true},  {2, "I,eye", true},
+      {1, "alone", false},              {1, "a,b,", false},   {1, "a,,b", false},  {0, "", false},
+      {1, "a, ,b", false},
+  };
+  for (const TCase& c : cases) EXPECT_EQ(ValidateGroupLine(c.Tag, c.Line), c.Accepted) << c.Tag << " " << c.Line;
+
+  TStringList lines;
+  lines.SetTextStr(" close , closing \r\nalone\r\nbad ,worse,, worst\r\n , x");
+  TidyGroupLines(lines);
+  ASSERT_EQ(lines.Count, 2);
+  EXPECT_EQ(lines.Ref(0), "close,closing");
+  EXPECT_EQ(lines.Ref(1), "bad,worse,worst");
+}
+
+TEST(OverusedWordsWindowParts, LongLabelsAreShortened) {
+  // A label fits when it has at most ten characters.
+  auto fits = [](const std::string& s) { return s.size() <= 10; };
+  EXPECT_EQ(ShortenedLabel("walk", fits), "walk");
+  EXPECT_EQ(ShortenedLabel("walk / walked / walking", fits), "walk / ...");
+  EXPECT_EQ(ShortenedLabel("abcdefghijkl", [](const std::string&) { return false; }), "...");
+}
