@@ -6,6 +6,7 @@
 #include "document/model/Doc.h"
 #include "platform/window/WinUser.h"
 #include "ui/dialogs/insert/HyperlinkFrm.h"
+#include "ui/dialogs/format/FormatPalManager.h"
 #include "ui/panels/BatConv.h"
 #include "ui/panels/BookmarkFrm.h"
 #include "ui/panels/ControlBrd.h"
@@ -56,5 +57,12 @@ void InstallPanelServices() {
   // The hyperlink dialog's bookmark buttons choose through the Bookmarks page's chooser.
   HyperlinkBookmarkChooser().ShowBookmarkDialog = ShowBookmarkDialog;
   // The Control Board: the update pass shows it, the view commands reach it.
+  // Its Format Palette page comes with the formatting dialogs.
+  TBoardPageEntry& palette = ControlBoardPages()[FormatPaletteBoardPage];
+  palette.Make = MakeFormatPalettePage;
+  palette.Refresh = [](TControl& Page) { RefreshFormatPalettePage(static_cast<TFormatPalManager&>(Page)); };
+  palette.WheelTarget = [](TControl& Page) -> TControl* { return static_cast<TFormatPalManager&>(Page).List; };
+  palette.Appearance = [](TControl& Page) { static_cast<TFormatPalManager&>(Page).UpdateColors(); };
+  InstallFormatPalettePage();
   InstallControlBoard();
 }

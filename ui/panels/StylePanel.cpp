@@ -317,6 +317,21 @@ void DeleteStyleOfPage(TDoc& Doc, std::int32_t Index) {
   requestScroll();
 }
 
+void DeleteStylesQuietly(TDoc& Doc, std::vector<std::int32_t> Indexes) {
+  const TCommandRunners& r = CommandRunners();
+  if (!Doc.Styles || !r.DeleteStyleQuietly) return;
+  auto info = workingInfo(Doc);
+  // From the last: a deletion moves the styles after it.
+  std::sort(Indexes.rbegin(), Indexes.rend());
+  Indexes.erase(std::unique(Indexes.begin(), Indexes.end()), Indexes.end());
+  bool any = false;
+  for (std::int32_t index : Indexes)
+    if (index > 0 && index < info->NewStyles->Count()) any = r.DeleteStyleQuietly(*info, index) || any;
+  if (!any) return;
+  runFormatStyles(Doc, info.release());
+  requestScroll();
+}
+
 // ---- TStylePanel -------------------------------------------------------------------
 
 const TClassInfo& TStylePanelListBox::StaticClass() {

@@ -98,6 +98,8 @@ bool ReparentStyle(TDoc& Doc, std::int32_t Style, std::int32_t NewBase);
 void RunStylePageCommand(TDoc& Doc, std::int32_t Command, std::int32_t Highlighted);
 // Deletes style Index after the dialogs' questions, as one undoable step.
 void DeleteStyleOfPage(TDoc& Doc, std::int32_t Index);
+// Deletes the styles at Indexes without questions, as one undoable step.
+void DeleteStylesQuietly(TDoc& Doc, std::vector<std::int32_t> Indexes);
 // The first name "Style 1", "Style 2", ... that no style of Styles has as
 // its name or display name (without regard to case).
 std::string FirstFreeStyleName(const TStyleList& Styles);
