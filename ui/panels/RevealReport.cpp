@@ -704,7 +704,8 @@ std::string UnavailableFontNote(const TCharFormat& Format, std::uint32_t Emphasi
   const TRegFont* font = m ? m->GetFont(Format.Font) : nullptr;
   if (!font || font->Bound) return {};
   std::string substitute;
-  if (m->GetSubstituteName(font->Name, false, substitute)) return {};
+  // A face the font layer replaces by an installed twin is not missing.
+  if (m->GetSubstituteName(font->Name, true, substitute)) return {};
   TCharFormat rest = Format;
   rest.Font = FormatUnset;
   const std::string colour = num(EmphasisColor);
@@ -734,7 +735,18 @@ void BuildRevealText(TDoc& Doc, const TRevealColors& Colors, TRevealText& Out) {
   TCompoundFragment* scope = AllocCompoundFragment();
   RevealScopeFragments(Doc, Out.Scope, *scope);
   Out.ScopeFragments = setOf(*scope);
-  RevealFormatting(Doc, *scope);
+  // Outside the caret's own scope every run counts with its own format (at
+  // the caret the typing format is what the user sees).
+  const std::int32_t saved = Options.Internal.Flags;
+  if (Out.Scope != RevealAtCaret) Options.Internal.Flags |= InternalRevealRunFormat;
+  try {
+    RevealFormatting(Doc, *scope);
+  } catch (...) {
+    Options.Internal.Flags = (Options.Internal.Flags & ~InternalRevealRunFormat) | (saved & InternalRevealRunFormat);
+    ReleaseCompoundFragment(scope);
+    throw;
+  }
+  Options.Internal.Flags = (Options.Internal.Flags & ~InternalRevealRunFormat) | (saved & InternalRevealRunFormat);
   ReleaseCompoundFragment(scope);
   Out.Text = "\r" + link(50, std::string(1, (Options.Internal.Flags & InternalRevealStyleRelative) ? '\011' : '\010')) +
              "Report only direct formatting (i.e. the formatting that doesn't match the formatting of the "

@@ -9,6 +9,7 @@
 #include "core/settings/Options.h"
 #include "document/model/CompoundFragment.h"
 #include "document/history/Dispatcher.h"
+#include "document/history/FormatSteps.h"
 #include "document/model/Doc.h"
 #include "document/model/Selection.h"
 #include "document/model/Styles.h"
@@ -130,7 +131,7 @@ class RevealPageTest : public ShellTest {
 };
 
 const char* const twoFontsRtf =
-    "{\\rtf1\\ansi{\\fonttbl{\\f0 Arial;}{\\f1 Courier New;}}{\\stylesheet{\\s0 Normal;}{\\s1 Quote;}}"
+    "{\\rtf1\\ansi{\\fonttbl{\\f0 DejaVu Sans;}{\\f1 DejaVu Sans Mono;}}{\\stylesheet{\\s0 Normal;}{\\s1 Quote;}}"
     "\\pard\\plain\\s0\\f0 Plain \\f1 mono\\f0  and \\f1 more\\f0  text\\par"
     "\\pard\\plain\\s0\\f0 Second paragraph\\par}";
 
@@ -150,7 +151,7 @@ TEST_F(RevealPageTest, WholeDocumentReportNamesEachCategoryAndItsLinks) {
   ASSERT_GE(lines.size(), 2u);
   EXPECT_TRUE(has(t, "\rThe document includes:\r"));
   EXPECT_EQ(lines[0].Key.rfind("font/", 0), 0u);
-  // Courier New holds two fragments, Arial three.
+  // The monospaced face holds two fragments, the other three.
   bool two = false, three = false;
   for (const TLink& l : lines) {
     two = two || l.Text == "\f2\f fragments";
@@ -214,7 +215,7 @@ TEST_F(RevealPageTest, ExpandingALineListsItsFragmentsAndCollapsingForgetsTheKey
   Whole(true);
   TLink expand;
   for (const TLink& l : linksWithId(Text(), 7000))
-    if (l.Key.find("Courier") != std::string::npos) expand = l;
+    if (l.Key.find("Mono") != std::string::npos) expand = l;
   ASSERT_EQ(expand.Id, 7000);
   Click(expand);
   EXPECT_EQ(RevealExpandedKeys(*doc), std::vector<std::string>{expand.Key});
@@ -243,7 +244,7 @@ TEST_F(RevealPageTest, ClickingAFragmentsLinkSelectsThemAndCtrlLocksThem) {
   Whole(true);
   TLink courier;
   for (const TLink& l : linksWithId(Text(), 200))
-    if (l.Key.find("Courier") != std::string::npos) courier = l;
+    if (l.Key.find("Mono") != std::string::npos) courier = l;
   ASSERT_EQ(courier.Id, 200);
   Click(courier);
   ASSERT_TRUE(HasSelection(*doc));
@@ -252,7 +253,7 @@ TEST_F(RevealPageTest, ClickingAFragmentsLinkSelectsThemAndCtrlLocksThem) {
   CollapseSelection(*doc, 0);
   Run();
   for (const TLink& l : linksWithId(Text(), 200))
-    if (l.Key.find("Courier") != std::string::npos) courier = l;
+    if (l.Key.find("Mono") != std::string::npos) courier = l;
   Click(courier, true);
   EXPECT_FALSE(HasSelection(*doc));
   ASSERT_NE(doc->LockedRanges, nullptr);
@@ -265,7 +266,7 @@ TEST_F(RevealPageTest, ALinkMadeBeforeAChangeOnlyRefreshes) {
   const TRevealText old = Page().Shown;
   TLink courier;
   for (const TLink& l : linksWithId(old.Text, 200))
-    if (l.Key.find("Courier") != std::string::npos) courier = l;
+    if (l.Key.find("Mono") != std::string::npos) courier = l;
   SetSelection(*doc, 0, 0, 0, 5, 0);
   std::uint8_t flags = 0;
   TCharFormat bold = UnsetCharFormat;
@@ -290,6 +291,11 @@ TEST_F(RevealPageTest, DeletingAllUnusedStylesIsOneStep) {
       "{\\rtf1\\ansi{\\stylesheet{\\s0 Normal;}{\\s1 Quote;}{\\s2 Note;}}\\pard\\plain\\s0 Text\\par}");
   Whole(true);
   ASSERT_EQ(doc->Styles->Count(), 3);
+  // The quiet deletion of the style list's work copy (the style dialogs' own).
+  CommandRunners().DeleteStyleQuietly = [](TFormatStyleListInfo& Info, std::int32_t Index) {
+    Info.NewStyles->DeleteStyle(Index);
+    return true;
+  };
   const auto all = linksWithId(Text(), 66);
   ASSERT_EQ(all.size(), 1u);
   Click(all[0]);
@@ -352,7 +358,7 @@ TEST_F(RevealPageTest, TheFontLinkOpensTheDialogAndAppliesTheChange) {
   };
   TLink courier;
   for (const TLink& l : linksWithId(Text(), 5000))
-    if (l.Text.find("Courier") != std::string::npos) courier = l;
+    if (l.Text.find("Mono") != std::string::npos) courier = l;
   ASSERT_EQ(courier.Id, 5000);
   Click(courier);
   CommandRunners().FontFormatDialog = saved;

@@ -108,7 +108,12 @@ TEST_F(SectionsPageTest, AContinuousBreakExplainsWhoseSettingsAndHeadersShow) {
 TEST_F(SectionsPageTest, HeaderTextsFollowWhereTheHeaderLives) {
   TDoc* doc = Open("{\\rtf1\\ansi{\\header \\pard\\plain Head\\par}\\pard\\plain One\\par\\sect\\sbkpage"
                    "\\pard\\plain Two\\par}");
+  // The reader gives every section the headers in force: section 2 is made
+  // to use section 1's.
+  TSection* two = doc->Sections->Get<TSection>(1);
+  two->HeadersFooters[hfOddHeader] = nullptr;
   const std::string first = BuildSectionText(*doc, 0), second = BuildSectionText(*doc, 1);
+  two->HeadersFooters[hfOddHeader] = doc->Sections->Get<TSection>(0)->HeadersFooters[hfOddHeader];
   // Section 1 owns the odd header (17 + 4 = view, 19 + 4 = delete).
   EXPECT_TRUE(has(first, "Odd Page header. \001\00221\003View\240/\240Edit\001 or \001\00223\003Delete\001"));
   EXPECT_TRUE(has(first, "No own Even Page header. \001\00216\003Create\001"));
