@@ -31,6 +31,7 @@
 #include "ui/dialogs/format/ParFormat.h"
 #include "ui/dialogs/format/StrEdit.h"
 #include "ui/docwindow/DocForm.h"
+#include "ui/docwindow/DocFormHooks.h"
 #include "ui/framework/controls/Messages.h"
 #include "ui/framework/controls/StdCtrls.h"
 #include "ui/framework/controls/ToolbarAppearance.h"
@@ -462,4 +463,13 @@ void InstallFormatPalettePage() {
   r.FormatPaletteRestore = RestoreDefaultPalette;
   r.FormatPaletteApply = ApplyPaletteItem;
   r.LoadFormatBrushFromPalette = LoadFormatBrushFromPaletteItem;
+  // "Pick new format from document": the clicked text's character format
+  // becomes a new item.
+  DocFormHooks().AddFormatToPalette = [](TDoc*, const TCharFormat& Format) {
+    TFormatPalette& palette = GetFormatPalette();
+    const std::int32_t row = palette.AddItem();
+    if (TStyle* item = palette.Item(row)) item->CharFormat = Format;
+    if (thePage) thePage->SelectAfterRefill = row;
+    MarkFormatPaletteChanged();
+  };
 }
