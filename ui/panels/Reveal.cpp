@@ -238,6 +238,31 @@ void removeDirect(TDoc& Doc, const TRevealText& T, std::int32_t Id, std::int32_t
   selectFirst(Doc, *set);
 }
 
+// The direct formatting of the link's places becomes the style's own.
+void moveIntoStyle(TDoc& Doc, const TRevealText& T, std::int32_t Id, std::int32_t N) {
+  const TFragmentSet* set = T.SetOf(N);
+  if (!set || set->empty()) return;
+  const std::int32_t style = styleOfSet(Doc, *set);
+  TPooled places(compound(*set));
+  TCharFormat cf = UnsetCharFormat;
+  TParFormat pf = UnsetParFormat;
+  const bool font = Id == 6200;
+  const TRevealedFormatting& table = Doc.Reveal.Tables[font ? RevealCharTable : RevealParTable];
+  for (std::int32_t i = 0; i < table.Count(); ++i) {
+    const auto& e = table.Entry(i);
+    if (!e.Places->Equals(*places.F)) continue;
+    if (font) {
+      if (e.Property != cfLanguage && e.Property != cfCharStyle) cf.Field(e.Property) = e.Value;
+    } else if (e.Property != pfStyleIndex) {
+      pf.Field(e.Property) = e.Value;
+      if (e.Property == pfLeftIndent) pf.FirstIndent = e.Pair;
+      if (e.Property == pfLineSpacing) pf.LineMultiple = e.Pair;
+    }
+  }
+  if (IsCharFormatUnset(cf) && IsParFormatUnset(pf)) return;
+  MergeIntoStyle(Doc, style, cf, pf);
+}
+
 void languageDialog(TDoc& Doc, const TRevealText& T, std::int32_t Id, const TFragmentSet& Set) {
   const auto& choose = CommandRunners().ChooseLanguage;
   if (!choose || Set.empty()) return;
@@ -369,6 +394,7 @@ void runLink(TDoc& Doc, const TRevealText& T, std::int32_t Id, std::int32_t N, c
     case 11000: case 12000: case 13000: return languageDialog(Doc, T, Id, set);
     case 60: case 61: case 62: case 63: RunStylePageCommand(Doc, 9601, N); return;
     case 65: case 66: return deleteStyles(Doc, T, Id, N);
+    case 6200: case 6220: return moveIntoStyle(Doc, T, Id, N);
     case 70: case 71: return chooseStyle(Doc, set);
     default: return;
   }

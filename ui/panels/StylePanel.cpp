@@ -332,6 +332,22 @@ void DeleteStylesQuietly(TDoc& Doc, std::vector<std::int32_t> Indexes) {
   requestScroll();
 }
 
+void MergeIntoStyle(TDoc& Doc, std::int32_t Index, const TCharFormat& Char, const TParFormat& Par) {
+  if (!Doc.Styles || !Doc.Styles->GetStyle(Index)) return;
+  auto info = workingInfo(Doc);
+  TStyle* target = info->NewStyles->GetStyle(Index);
+  for (int i = 0; i < CharFormatFieldCount; ++i)
+    if (Char.Field(i) != FormatUnset) target->CharFormat.Field(i) = Char.Field(i);
+  for (int i = 0; i < ParFormatFieldCount; ++i)
+    if (Par.Field(i) != FormatUnset) target->ParFormat.Field(i) = Par.Field(i);
+  info->RedefinedStyles->AddInt(Index);
+  TList derived;
+  Doc.Styles->GetDerivedStyles(Index, derived, true);
+  for (std::int32_t i = 0; i < derived.Count; ++i) info->RedefinedStyles->AddInt(derived.GetInt(i));
+  if (TStyleManager* manager = GetStyleManager()) manager->AssignBuiltInIds(*info->NewStyles);
+  runFormatStyles(Doc, info.release());
+}
+
 // ---- TStylePanel -------------------------------------------------------------------
 
 const TClassInfo& TStylePanelListBox::StaticClass() {

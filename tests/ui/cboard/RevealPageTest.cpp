@@ -286,6 +286,21 @@ TEST_F(RevealPageTest, ASecondRefreshWithNothingChangedRebuildsNothing) {
   EXPECT_EQ(Page().Rebuilds, rebuilds);
 }
 
+TEST_F(RevealPageTest, DirectFormattingMovesIntoTheStyleInOneStep) {
+  TDoc* doc = Open("{\\rtf1\\ansi{\\stylesheet{\\s0 Normal;}{\\s1 Quote;}}\\pard\\plain\\s1\\b Quoted\\par"
+                   "\\pard\\plain\\s0 Plain\\par}");
+  Options.Internal.Flags |= InternalRevealStyleRelative;
+  Whole(true);
+  const auto moves = linksWithId(Text(), 6200);
+  ASSERT_EQ(moves.size(), 1u);
+  const std::int32_t quote = doc->Styles->IndexOfName("Quote");
+  Click(moves[0]);
+  EXPECT_EQ(doc->Styles->GetStyle(quote)->CharFormat.Bold, 1);
+  doc->UndoStep(true);
+  Run();
+  EXPECT_NE(doc->Styles->GetStyle(quote)->CharFormat.Bold, 1);
+}
+
 TEST_F(RevealPageTest, DeletingAllUnusedStylesIsOneStep) {
   TDoc* doc = Open(
       "{\\rtf1\\ansi{\\stylesheet{\\s0 Normal;}{\\s1 Quote;}{\\s2 Note;}}\\pard\\plain\\s0 Text\\par}");
