@@ -6,6 +6,7 @@
 #include "document/model/Doc.h"
 #include "platform/window/WinUser.h"
 #include "ui/dialogs/insert/HyperlinkFrm.h"
+#include "ui/dialogs/format/FormatPalManager.h"
 #include "ui/dialogs/lists/ListManager.h"
 #include "ui/panels/BatConv.h"
 #include "ui/panels/BookmarkFrm.h"
@@ -57,6 +58,13 @@ void InstallPanelServices() {
   // The hyperlink dialog's bookmark buttons choose through the Bookmarks page's chooser.
   HyperlinkBookmarkChooser().ShowBookmarkDialog = ShowBookmarkDialog;
   // The Control Board: the update pass shows it, the view commands reach it.
+  // Its Format Palette page comes with the formatting dialogs.
+  TBoardPageEntry& palette = ControlBoardPages()[FormatPaletteBoardPage];
+  palette.Make = MakeFormatPalettePage;
+  palette.Refresh = [](TControl& Page) { RefreshFormatPalettePage(static_cast<TFormatPalManager&>(Page)); };
+  palette.WheelTarget = [](TControl& Page) -> TControl* { return static_cast<TFormatPalManager&>(Page).List; };
+  palette.Appearance = [](TControl& Page) { static_cast<TFormatPalManager&>(Page).UpdateColors(); };
+  InstallFormatPalettePage();
   InstallControlBoard();
   // Its Lists page draws with the list dialogs' previews.
   TBoardPageEntry& lists = ControlBoardPages()[5];

@@ -49,8 +49,9 @@ struct TEnvelopeOptions {
 
 // Bits of Internal.Flags that revealed formatting reads: reveal the run's own
 // character format even at the caret (else the current typing format), and
-// reveal only the formatting that differs from the paragraph's style.
-constexpr std::int32_t InternalRevealRunFormat = 0x400000, InternalRevealStyleRelative = 0x800000;
+// reveal only the formatting that differs from the paragraph's style (the
+// Reveal formatting page's "Report only direct formatting").
+constexpr std::int32_t InternalRevealRunFormat = 0x400000, InternalRevealStyleRelative = 0x40;
 
 struct TInternalOptions {
   std::int32_t RunCount = 0;

@@ -267,6 +267,8 @@ struct TCommandRunners {
   // True on OK.
   std::function<bool(TStyle& Style, TStyleList& Styles, std::int32_t Flags)> EditStyleDialog;
   std::function<bool(TFormatStyleListInfo& Info, std::int32_t Index)> DeleteStyle;
+  // The same without questions (the Reveal formatting page's unused styles).
+  std::function<bool(TFormatStyleListInfo& Info, std::int32_t Index)> DeleteStyleQuietly;
   std::function<bool(TFormatStyleListInfo& Info)> ImportStylesIntoList;
   // The Control Board's Lists page (nil: not made): the highlighted list
   // (nil none), the kind of lists it shows (3 all) and selecting the

@@ -661,6 +661,7 @@ void InvalidateCommandUI() {
 }
 
 const TCompareFormatting& GetCompareFormatting(const TDoc& Doc) { return compareStates()[Doc.Serial]; }
+TCompareFormatting& EditCompareFormatting(const TDoc& Doc) { return compareStates()[Doc.Serial]; }
 
 void PlugObjectCommands(TCommandManager& Manager) {
   plugPictures(Manager);

@@ -70,3 +70,5 @@ struct TCompareFormatting {
   TFragment Stored[2]{};
 };
 const TCompareFormatting& GetCompareFormatting(const TDoc& Doc);
+// The same for the Reveal formatting page's OK, Cancel and Apply links.
+TCompareFormatting& EditCompareFormatting(const TDoc& Doc);

@@ -16,6 +16,8 @@
 #include "ui/panels/ControlBrd.h"
 #include "ui/panels/DocMapUnit.h"
 #include "ui/panels/IndexPanel.h"
+#include "ui/panels/Reveal.h"
+#include "ui/panels/Sections.h"
 #include "ui/panels/SelPanel.h"
 #include "ui/panels/StylePanel.h"
 #include "ui/shell/ClipLibPanel.h"
@@ -25,7 +27,8 @@
 
 namespace {
 
-constexpr std::int32_t indexPage = 2, stylesPage = 4, selectionPage = 7, clipLibraryPage = 9;
+constexpr std::int32_t indexPage = 2, sectionsPage = 3, stylesPage = 4, revealPage = 6, selectionPage = 7,
+                       clipLibraryPage = 9;
 
 bool clipLibraryChanged = false, clipLibraryTreeChanged = false;
 
@@ -94,6 +97,8 @@ void RegisterBoardPages() {
   selection.SetUp = [](TControl& Page) { static_cast<TSelPanel&>(Page).Ready = true; };
 
   RegisterBookmarkPage();
+  RegisterRevealPage();
+  RegisterSectionPage();
   RegisterDocMapPage();
 
   TBoardPageEntry& index = pages[indexPage];
@@ -139,6 +144,16 @@ void RegisterBoardPages() {
       }
   };
   r.RefreshClipLibrary = [] { MarkClipLibraryChanged(false); };
+  // Expand All and Collapse All of the shown page's hyper box.
+  r.HyperlinkBoxCommand = [](TCommandId Id) {
+    TControlBoard* board = GetControlBoard();
+    const std::int32_t shown = board && board->Visible ? board->ShownPage() : -1;
+    if (shown == revealPage) {
+      if (TRevealPanel* page = RevealPage()) page->HyperBoxCommand(Id);
+    } else if (shown == sectionsPage) {
+      if (TSectionPanel* page = SectionPage()) page->HyperBoxCommand(Id);
+    }
+  };
   r.SelectedIndexEntryCount = [] {
     TIndexPanel* page = IndexPage();
     return page ? static_cast<std::int32_t>(page->SelectedEntries().size()) : 0;

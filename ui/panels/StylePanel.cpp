@@ -317,6 +317,37 @@ void DeleteStyleOfPage(TDoc& Doc, std::int32_t Index) {
   requestScroll();
 }
 
+void DeleteStylesQuietly(TDoc& Doc, std::vector<std::int32_t> Indexes) {
+  const TCommandRunners& r = CommandRunners();
+  if (!Doc.Styles || !r.DeleteStyleQuietly) return;
+  auto info = workingInfo(Doc);
+  // From the last: a deletion moves the styles after it.
+  std::sort(Indexes.rbegin(), Indexes.rend());
+  Indexes.erase(std::unique(Indexes.begin(), Indexes.end()), Indexes.end());
+  bool any = false;
+  for (std::int32_t index : Indexes)
+    if (index > 0 && index < info->NewStyles->Count()) any = r.DeleteStyleQuietly(*info, index) || any;
+  if (!any) return;
+  runFormatStyles(Doc, info.release());
+  requestScroll();
+}
+
+void MergeIntoStyle(TDoc& Doc, std::int32_t Index, const TCharFormat& Char, const TParFormat& Par) {
+  if (!Doc.Styles || !Doc.Styles->GetStyle(Index)) return;
+  auto info = workingInfo(Doc);
+  TStyle* target = info->NewStyles->GetStyle(Index);
+  for (int i = 0; i < CharFormatFieldCount; ++i)
+    if (Char.Field(i) != FormatUnset) target->CharFormat.Field(i) = Char.Field(i);
+  for (int i = 0; i < ParFormatFieldCount; ++i)
+    if (Par.Field(i) != FormatUnset) target->ParFormat.Field(i) = Par.Field(i);
+  info->RedefinedStyles->AddInt(Index);
+  TList derived;
+  Doc.Styles->GetDerivedStyles(Index, derived, true);
+  for (std::int32_t i = 0; i < derived.Count; ++i) info->RedefinedStyles->AddInt(derived.GetInt(i));
+  if (TStyleManager* manager = GetStyleManager()) manager->AssignBuiltInIds(*info->NewStyles);
+  runFormatStyles(Doc, info.release());
+}
+
 // ---- TStylePanel -------------------------------------------------------------------
 
 const TClassInfo& TStylePanelListBox::StaticClass() {

@@ -15,6 +15,8 @@
 
 class TCheckBox;
 class TDoc;
+struct TCharFormat;
+struct TParFormat;
 class TLabel;
 class TRadioButton;
 class TStyle;
@@ -98,6 +100,11 @@ bool ReparentStyle(TDoc& Doc, std::int32_t Style, std::int32_t NewBase);
 void RunStylePageCommand(TDoc& Doc, std::int32_t Command, std::int32_t Highlighted);
 // Deletes style Index after the dialogs' questions, as one undoable step.
 void DeleteStyleOfPage(TDoc& Doc, std::int32_t Index);
+// Deletes the styles at Indexes without questions, as one undoable step.
+void DeleteStylesQuietly(TDoc& Doc, std::vector<std::int32_t> Indexes);
+// The set fields of Char and Par become style Index's own, as one undoable
+// step (the styles based on it change with it).
+void MergeIntoStyle(TDoc& Doc, std::int32_t Index, const TCharFormat& Char, const TParFormat& Par);
 // The first name "Style 1", "Style 2", ... that no style of Styles has as
 // its name or display name (without regard to case).
 std::string FirstFreeStyleName(const TStyleList& Styles);

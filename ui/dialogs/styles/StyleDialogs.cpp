@@ -27,6 +27,10 @@ void InstallStyleDialogs() {
     TStyleListWork work(Info);
     return work.DeleteStyle(Index, false);
   };
+  runners.DeleteStyleQuietly = [](TFormatStyleListInfo& Info, std::int32_t Index) {
+    TStyleListWork work(Info);
+    return work.DeleteStyle(Index, true);
+  };
   runners.ImportStylesIntoList = [](TFormatStyleListInfo& Info) {
     TStyleListWork work(Info);
     return ImportStylesIntoList(work);

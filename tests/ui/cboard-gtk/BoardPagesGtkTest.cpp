@@ -1,0 +1,105 @@
+// The Sections, Reveal formatting and Format Palette pages of the program
+// under an X server: each page button makes its page current and the page
+// draws beside the document. QUILLORA_SCREENSHOT_DIR keeps the screenshots.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "tests/support/ProgramUnderX.h"
+#include "tests/support/TestSupport.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+using testsupport::Output;
+using testsupport::Pause;
+using testsupport::TPicture;
+using testsupport::WaitFor;
+
+constexpr std::uint32_t pressedFace = 0xC8DFF7;
+
+struct TBox {
+  int Left = 1 << 30, Top = 1 << 30, Right = -1, Bottom = -1;
+  bool Found() const { return Right >= 0; }
+  int CentreX() const { return (Left + Right) / 2; }
+  int CentreY() const { return (Top + Bottom) / 2; }
+};
+
+TBox PressedPage(const TPicture& P) {
+  TBox b;
+  // Only the selector's rows: a highlighted list row below has the same face.
+  for (int y = 100; y < 195 && y < P.Height; ++y)
+    for (int x = 0; x < 700 && x < P.Width; ++x) {
+      if (P.At(x, y) != pressedFace) continue;
+      b.Left = std::min(b.Left, x);
+      b.Right = std::max(b.Right, x);
+      b.Top = std::min(b.Top, y);
+      b.Bottom = std::max(b.Bottom, y);
+    }
+  return b;
+}
+
+// Distinct colours in the board's area below the page buttons: a drawn page
+// has text, links and frames, an empty host one colour.
+std::size_t Colours(const TPicture& P, int Top) {
+  std::vector<std::uint32_t> seen;
+  for (int y = Top; y < Top + 300 && y < P.Height; y += 2)
+    for (int x = 5; x < 300 && x < P.Width; x += 2)
+      if (std::find(seen.begin(), seen.end(), P.At(x, y)) == seen.end()) seen.push_back(P.At(x, y));
+  return seen.size();
+}
+
+}  // namespace
+
+TEST(BoardPagesGtk, SectionsRevealAndPalettePagesShow) {
+  const fs::path dir = testsupport::TempDir("board-pages-gtk");
+  // A fresh home: the board starts on its first page, Headings.
+  fs::remove_all(dir / "home");
+  const fs::path shots = testsupport::PrepareHome(dir, "board-pages-gtk");
+  auto screen = [&](const std::string& Name) { return testsupport::Screen(shots, Name); };
+  const pid_t counting = testsupport::StartProgram(QUILLORA_PROGRAM, {"-sd", "-n"});
+  ASSERT_GT(counting, 0);
+  ASSERT_EQ(WaitFor(counting, 60), 0);
+  const fs::path doc = dir / "sections.rtf";
+  std::ofstream(doc, std::ios::binary)
+      << "{\\rtf1\\ansi{\\fonttbl{\\f0 DejaVu Sans;}{\\f1 DejaVu Sans Mono;}}\\pard\\plain\\f0 Plain and "
+         "\\f1 mono\\f0  text\\par\\sect\\sbkpage\\pard\\plain\\f0\\b Second section\\par}";
+
+  const pid_t pid = testsupport::StartProgram(QUILLORA_PROGRAM, {"-dss", doc.string()});
+  ASSERT_GT(pid, 0);
+  const std::string window = Output("timeout 30 xdotool search --sync --name 'Quillora Word Processor' | head -1");
+  ASSERT_FALSE(window.empty());
+  Output("xdotool windowfocus --sync " + window);
+  Pause(2000);
+  const TBox first = PressedPage(screen("shown"));
+  ASSERT_TRUE(first.Found()) << "the board shows on its first page";
+  const int pitch = first.Right - first.Left + 5, row2 = first.CentreY() + (first.Bottom - first.Top) + 5;
+  // First row: Headings, Bookmarks, Index, Sections, Styles; second row:
+  // Lists, Reveal formatting, Selection, Format Palette, Clip Library.
+  struct TPageButton {
+    const char* Name;
+    int X, Y;
+  } const buttons[] = {{"sections", first.CentreX() + 3 * pitch, first.CentreY()},
+                       {"reveal-formatting", first.CentreX() + pitch, row2},
+                       {"format-palette", first.CentreX() + 3 * pitch, row2}};
+  for (const TPageButton& b : buttons) {
+    Output("xdotool mousemove " + std::to_string(b.X) + " " + std::to_string(b.Y) + " click 1");
+    Output("xdotool mousemove 640 600");
+    Pause(1500);
+    const TPicture shot = screen(b.Name);
+    const TBox now = PressedPage(shot);
+    ASSERT_TRUE(now.Found()) << b.Name;
+    EXPECT_NEAR(now.CentreX(), b.X, 3) << b.Name;
+    EXPECT_NEAR(now.CentreY(), b.Y, 6) << b.Name;
+    EXPECT_GT(Colours(shot, now.Bottom + 40), 4u) << b.Name << " draws its page";
+  }
+  Output("xdotool windowfocus --sync " + window + " key alt+F4");
+  Pause(800);
+  Output("xdotool key n");
+  EXPECT_EQ(WaitFor(pid, 30), 0);
+}

@@ -1,0 +1,172 @@
+// The Sections page: the description of the highlighted section decoded
+// link by link, and the links' switches and header questions with undo.
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "core/settings/Options.h"
+#include "document/model/Doc.h"
+#include "document/model/Section.h"
+#include "document/layout/Layout.h"
+#include "files/DocDump.h"
+#include "files/DocFormats.h"
+#include "tests/support/TestSupport.h"
+#include "tests/ui/shell/ShellFixture.h"
+#include "ui/framework/forms/App.h"
+#include "ui/panels/ControlBrd.h"
+#include "ui/panels/Sections.h"
+#include "ui/shell/DocDispatcher.h"
+#include "ui/shell/MainForm.h"
+
+namespace {
+
+std::vector<int> linkIds(const std::string& T) {
+  std::vector<int> ids;
+  for (std::size_t i = 0; i + 1 < T.size(); ++i)
+    if ((T[i] == '\001' || T[i] == '\005') && T[i + 1] == '\002') ids.push_back(std::atoi(T.c_str() + i + 2));
+  return ids;
+}
+bool hasId(const std::string& T, int Id) {
+  const auto ids = linkIds(T);
+  return std::find(ids.begin(), ids.end(), Id) != ids.end();
+}
+bool has(const std::string& T, const std::string& Part) { return T.find(Part) != std::string::npos; }
+
+class SectionsPageTest : public ShellTest {
+ protected:
+  void SetUp() override {
+    ShellTest::SetUp();
+    InstallControlBoard();
+    ASSERT_TRUE(Start({"-dss"}));
+    savedCategories = Options.Internal.SectMan_PropCategories;
+    Options.Internal.SectMan_PropCategories = 255;
+    Options.View.ControlBoard = 1;
+    Options.View.DisabledControlBoardPages = 0;
+    GetMainForm()->SetBounds(0, 0, 1000, 700);
+  }
+  void TearDown() override {
+    Options.Internal.SectMan_PropCategories = savedCategories;
+    ShellTest::TearDown();
+  }
+  TDoc* Open(const std::string& Rtf) {
+    const auto file = testsupport::TempDir("sections") / ("doc" + std::to_string(++opened) + ".rtf");
+    std::ofstream(file, std::ios::binary) << Rtf << "\n";
+    EXPECT_TRUE(GetDocDispatcher()->OpenDocument(file.string(), dfDetect, 0));
+    Run();
+    GetControlBoard()->ShowPage(3);
+    Run();
+    return GetActiveDoc();
+  }
+  void Run() {
+    while (App->ProcessMessage()) {
+    }
+    Pump();
+    GetMainForm()->UpdateUI();
+    while (App->ProcessMessage()) {
+    }
+    Pump();
+  }
+  std::uint8_t savedCategories = 255;
+  int opened = 0;
+};
+
+const char* const twoSectionsRtf =
+    "{\\rtf1\\ansi\\pard\\plain First section\\par\\sect\\sbkpage\\pard\\plain Second section\\par}";
+
+}  // namespace
+
+TEST_F(SectionsPageTest, OneSectionHasNoBreaksAndTwoShowTheirBreakOnEachSide) {
+  TDoc* doc = Open("{\\rtf1\\ansi\\pard\\plain Only\\par}");
+  ASSERT_NE(SectionPage(), nullptr);
+  const std::string one = BuildSectionText(*doc, 0);
+  EXPECT_FALSE(hasId(one, 0)) << "no Breaks heading";
+  EXPECT_TRUE(hasId(one, 1) && hasId(one, 5));
+  EXPECT_TRUE(has(one, "\r1 column. "));
+
+  doc = Open(twoSectionsRtf);
+  ASSERT_EQ(doc->Sections->Count, 2);
+  const std::string first = BuildSectionText(*doc, 0), second = BuildSectionText(*doc, 1);
+  EXPECT_TRUE(hasId(first, 0));
+  EXPECT_TRUE(hasId(first, 7) && !hasId(first, 6));
+  EXPECT_TRUE(hasId(second, 6) && !hasId(second, 7));
+  EXPECT_TRUE(has(first, "\003Next page section break\001 after."));
+  EXPECT_TRUE(has(second, "\003Next page section break\001 before."));
+}
+
+TEST_F(SectionsPageTest, AContinuousBreakExplainsWhoseSettingsAndHeadersShow) {
+  TDoc* doc = Open("{\\rtf1\\ansi\\pard\\plain One\\par\\sect\\sbknone\\pard\\plain Two\\par}");
+  ASSERT_EQ(doc->Sections->Count, 2);
+  const std::string second = BuildSectionText(*doc, 1);
+  EXPECT_TRUE(has(second, "\003Continuous section break\001 before."));
+  EXPECT_TRUE(has(second, "by a \fContinuous\f Section Break. If you want the Section 2 pages"));
+  EXPECT_TRUE(hasId(second, 44)) << "the link to Section 1";
+  EXPECT_TRUE(has(second, "use headers and footers of previous section"));
+}
+
+TEST_F(SectionsPageTest, HeaderTextsFollowWhereTheHeaderLives) {
+  TDoc* doc = Open("{\\rtf1\\ansi{\\header \\pard\\plain Head\\par}\\pard\\plain One\\par\\sect\\sbkpage"
+                   "\\pard\\plain Two\\par}");
+  // The reader gives every section the headers in force: section 2 is made
+  // to use section 1's.
+  TSection* two = doc->Sections->Get<TSection>(1);
+  two->HeadersFooters[hfOddHeader] = nullptr;
+  const std::string first = BuildSectionText(*doc, 0), second = BuildSectionText(*doc, 1);
+  two->HeadersFooters[hfOddHeader] = doc->Sections->Get<TSection>(0)->HeadersFooters[hfOddHeader];
+  // Section 1 owns the odd header (17 + 4 = view, 19 + 4 = delete).
+  EXPECT_TRUE(has(first, "Odd Page header. \001\00221\003View\240/\240Edit\001 or \001\00223\003Delete\001"));
+  EXPECT_TRUE(has(first, "No own Even Page header. \001\00216\003Create\001"));
+  // Section 2 inherits it from Section 1 and can make its own.
+  EXPECT_TRUE(has(second, "Section 2 has no defined individual Odd Page header. The Odd pages of Section 2 are "
+                          "currently using the Odd Page header of \001\00244\003Section 1\001."));
+  EXPECT_TRUE(hasId(second, 22));
+}
+
+TEST_F(SectionsPageTest, ExpandAllAndCollapseAll) {
+  Open("{\\rtf1\\ansi\\pard\\plain Only\\par}");
+  SectionPage()->HyperBoxCommand(6591);
+  EXPECT_EQ(Options.Internal.SectMan_PropCategories, 0);
+  SectionPage()->HyperBoxCommand(6590);
+  EXPECT_EQ(Options.Internal.SectMan_PropCategories, 63);
+}
+
+TEST_F(SectionsPageTest, TheFirstPageSwitchIsOneUndoableStep) {
+  TDoc* doc = Open(twoSectionsRtf);
+  SectionLinkAction(*doc, 44 + 1);
+  ASSERT_EQ(HighlightedSectionOf(*doc), 1);
+  TSection* second = doc->Sections->Get<TSection>(1);
+  ASSERT_EQ(second->PageParams.TitlePage, 0);
+  SectionLinkAction(*doc, 40);
+  Run();
+  EXPECT_EQ(doc->Sections->Get<TSection>(1)->PageParams.TitlePage, 1);
+  EXPECT_EQ(doc->Sections->Get<TSection>(0)->PageParams.TitlePage, 0);
+  doc->UndoStep(true);
+  Run();
+  EXPECT_EQ(doc->Sections->Get<TSection>(1)->PageParams.TitlePage, 0);
+}
+
+TEST_F(SectionsPageTest, AnEvenHeaderAsksForOddAndEvenPagesAndNoChangesNothing) {
+  TDoc* doc = Open(twoSectionsRtf);
+  SectionLinkAction(*doc, 44 + 0);
+  const std::string before = DumpDocument(*doc);
+  Host.Answers = {false};
+  HeaderFooterAction(*doc, hfEvenHeader, 0);
+  Run();
+  ASSERT_FALSE(Host.Messages.empty());
+  EXPECT_NE(Host.Messages.back().find("different headers/footers on odd and even pages"), std::string::npos);
+  EXPECT_EQ(DumpDocument(*doc), before);
+}
+
+TEST_F(SectionsPageTest, TheRowsFollowTheSectionsAndASecondRefreshRebuildsNothing) {
+  TDoc* doc = Open(twoSectionsRtf);
+  TSectionPanel* page = SectionPage();
+  ASSERT_NE(page, nullptr);
+  EXPECT_EQ(page->List->Items->GetCount(), 2);
+  EXPECT_EQ(page->List->Items->Get(1), "Section 2");
+  EXPECT_EQ(HighlightedSectionOf(*doc), 0) << "the caret's section";
+  const std::int32_t rebuilds = page->Rebuilds;
+  GetControlBoard()->Refresh();
+  Run();
+  EXPECT_EQ(page->Rebuilds, rebuilds);
+}

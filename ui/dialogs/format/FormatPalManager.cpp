@@ -1,0 +1,475 @@
+// The Control Board's Format Palette page (see FormatPalManager.h).
+#include "ui/dialogs/format/FormatPalManager.h"
+
+#include <algorithm>
+#include <cctype>
+
+#include "core/settings/Options.h"
+#include "core/text/Colors.h"
+#include "core/graphics/Graphics.h"
+#include "core/text/FontManager.h"
+#include "core/text/Units.h"
+#include "core/ui/MessageBox.h"
+#include "core/ui/ModalResult.h"
+#include "core/ui/Scaling.h"
+#include "document/model/Doc.h"
+#include "document/model/Section.h"
+#include "document/model/Selection.h"
+#include "document/model/Styles.h"
+#include "platform/nls/CodePages.h"
+#include "ui/commands/CommandHooks.h"
+#include "ui/commands/CommandIds.h"
+#include "ui/commands/CommandManager.h"
+#include "ui/commands/CommandRunners.h"
+#include "ui/commands/FontCommands.h"
+#include "ui/commands/FormatCommandSupport.h"
+#include "ui/commands/HotKeyDialogs.h"
+#include "ui/commands/HotKeys.h"
+#include "ui/commands/MenuHandlers.h"
+#include "ui/dialogs/format/FntFormat.h"
+#include "ui/dialogs/format/FormatPalette.h"
+#include "ui/dialogs/format/ParFormat.h"
+#include "ui/dialogs/format/StrEdit.h"
+#include "ui/docwindow/DocForm.h"
+#include "ui/docwindow/DocFormHooks.h"
+#include "ui/framework/controls/Messages.h"
+#include "ui/framework/controls/StdCtrls.h"
+#include "ui/framework/controls/ToolbarAppearance.h"
+#include "ui/framework/forms/App.h"
+#include "ui/shell/CommandBar.h"
+#include "ui/shell/DocDispatcher.h"
+#include "ui/shell/MainForm.h"
+#include "ui/shell/ToolbarImages.h"
+
+namespace {
+
+constexpr std::int32_t popupDescriptions = 0x400;
+constexpr TCommandId cmApplyBrush = 15550, cmNormalTool = 700, cmBrushTool = 702, cmApplyItem = 15835,
+                     cmLoadItem = 15830;
+constexpr std::int32_t helpFont = 9100, helpParagraph = 10100;
+constexpr std::uint8_t symbolCharset = 2;
+
+bool paletteChanged = false, paletteRepaint = false;
+TFormatPalManager* thePage = nullptr;
+
+TColor panelColor() { return static_cast<TColor>(ToolbarAppearance().Face); }
+TColor textColor() { return static_cast<TColor>(ToolbarAppearance().MenuText); }
+TColor schemeColor(int Index) { return static_cast<TColor>(Options.Colors.Scheme.GetColor(Index)); }
+
+void invalidateUI() {
+  if (TMainForm* main = GetMainForm()) main->InvalidateUI();
+}
+
+void focusDocument() {
+  if (TDoc* doc = GetActiveDoc(); doc && doc->Form && doc->Form->CanFocus()) doc->Form->SetFocus();
+}
+
+bool brushOn() {
+  const auto& h = CommandHooks();
+  return h.State && h.State(TShellState::MouseTool) == MouseToolFormatBrush;
+}
+
+// The brush's two stores take the item's formats.
+void loadBrush(const TStyle& Item) {
+  SetBrushCharFormat(Item.CharFormat);
+  SetFontFormatCopied(true);
+  SetParFormatClipboard(Item.ParFormat, std::string());
+}
+
+// Styles A and B change places; references between styles follow them.
+void exchangeStyles(TStyleList& Styles, std::int32_t A, std::int32_t B) {
+  TListItem a = Styles.Styles.GetItem(A);
+  Styles.Styles.PutItem(A, Styles.Styles.GetItem(B));
+  Styles.Styles.PutItem(B, a);
+  auto swapped = [&](std::int32_t I) { return I == A ? B : I == B ? A : I; };
+  for (std::int32_t i = 0; i < Styles.Count(); ++i) {
+    TStyle* s = Styles.GetStyle(i);
+    s->BasedOn = swapped(s->BasedOn);
+    s->NextStyle = swapped(s->NextStyle);
+  }
+  Styles.RenumberStyles();
+}
+
+}  // namespace
+
+void MarkFormatPaletteChanged() {
+  paletteChanged = true;
+  invalidateUI();
+}
+
+void MarkFormatPaletteRepaint() {
+  paletteRepaint = true;
+  invalidateUI();
+}
+
+// ---- actions -------------------------------------------------------------------------
+
+void AddPaletteItem() {
+  const std::int32_t row = GetFormatPalette().AddItem();
+  if (thePage) thePage->SelectAfterRefill = row;
+  MarkFormatPaletteChanged();
+}
+
+void EditPaletteItem(std::int32_t Item, std::int32_t Command) {
+  TFormatPalette& palette = GetFormatPalette();
+  TStyle* item = palette.Item(Item);
+  if (!item) return;
+  bool ok = false;
+  switch (Command) {
+    case 15811: {
+      TCharFormat format = item->CharFormat;
+      ok = ShowFontFormatDialog(format, 1, helpFont);
+      if (ok) item->CharFormat = format;
+      break;
+    }
+    case 15812: {
+      TParFormat format = item->ParFormat;
+      TPageParams page{};
+      InitPageParams(page);
+      if (palette.Doc && palette.Doc->Sections && palette.Doc->Sections->Count > 0)
+        page = palette.Doc->Sections->Get<TSection>(palette.Doc->Sections->Count - 1)->PageParams;
+      ok = ShowParFormatDialog(format, page, pfoUndefined, helpParagraph);
+      if (ok) item->ParFormat = format;
+      break;
+    }
+    case 15813: {
+      std::string name = item->Name;
+      ok = ShowStrEditDialog(name, "Format Name", 0, [&](std::string& Name) {
+        std::string message;
+        if (!palette.NameProblem(Item, Name, message)) return true;
+        ShowInformation(message);
+        return false;
+      });
+      if (ok) item->Name = name;
+      break;
+    }
+    case 15814: {
+      THotKeyCode key = static_cast<THotKeyCode>(item->HotKey);
+      ok = RunHotKeyDialog(key, "Format Palette item (" + item->Name + ")", false);
+      if (ok) item->HotKey = static_cast<std::int32_t>(key);
+      break;
+    }
+    default: return;
+  }
+  if (!ok) return;
+  palette.Customised = true;
+  MarkFormatPaletteRepaint();
+}
+
+void DeletePaletteItem(std::int32_t Item) {
+  TFormatPalette& palette = GetFormatPalette();
+  if (!palette.Item(Item)) return;
+  if (ShowMessageBox("Are you sure that you want to delete the highlighted format?", mkConfirmation, mbYesNo) != mrYes)
+    return;
+  palette.DeleteItem(Item);
+  if (thePage) thePage->SelectAfterRefill = std::min(Item, palette.Count() - 1);
+  MarkFormatPaletteChanged();
+}
+
+void RestoreDefaultPalette() {
+  if (ShowMessageBox("Are you sure that you want to restore the default Format Palette?", mkConfirmation, mbYesNo) !=
+      mrYes)
+    return;
+  GetFormatPalette().LoadDefaults();
+  if (thePage) thePage->SelectAfterRefill = 0;
+  MarkFormatPaletteChanged();
+}
+
+void ApplyPaletteItem(std::int32_t Item) {
+  const TStyle* item = GetFormatPalette().Item(Item);
+  if (!item) return;
+  loadBrush(*item);
+  // The from-palette flag is put back whatever the brush's command does.
+  TCommandManager& m = CommandManager();
+  m.SetFlags(cmfApplyingPaletteItem, true);
+  try {
+    m.Execute(cmApplyBrush);
+  } catch (...) {
+    m.SetFlags(cmfApplyingPaletteItem, false);
+    throw;
+  }
+  m.SetFlags(cmfApplyingPaletteItem, false);
+  focusDocument();
+}
+
+void LoadFormatBrushFromPaletteItem(std::int32_t Item) {
+  const TStyle* item = GetFormatPalette().Item(Item);
+  if (!item) return;
+  if (brushOn()) {
+    CommandManager().Execute(cmNormalTool);
+    return;
+  }
+  CommandManager().Execute(cmBrushTool);
+  loadBrush(*item);
+  MarkFormatPaletteRepaint();
+  RepaintToolbars();
+  focusDocument();
+}
+
+// ---- TFormatPalListBox -------------------------------------------------------------
+
+const TClassInfo& TFormatPalListBox::StaticClass() {
+  static const TClassInfo info{"TFormatPalListBox", &TListBoxEx::StaticClass(), nullptr, {}};
+  return info;
+}
+
+TFormatPalListBox::TFormatPalListBox(TComponent* AOwner, TFormatPalManager* APage) : TListBoxEx(AOwner), Page(APage) {}
+
+void TFormatPalListBox::Dispatch(TMessage& M) {
+  if (M.Msg == cmHintShow) {
+    auto* info = reinterpret_cast<THintInfo*>(M.LParam);
+    const std::int32_t row = info ? GetTopIndex() + info->CursorPos.y / std::max(1, ReadItemHeight()) : -1;
+    const std::string hint = Page ? Page->RowHint(row) : std::string();
+    if (!info || hint.empty()) {
+      M.Result = 1;
+      return;
+    }
+    info->HintStr = Utf8ToWide(hint);
+    info->HintMaxWidth = Width * 3 / 2;
+    M.Result = 0;
+    return;
+  }
+  TListBoxEx::Dispatch(M);
+}
+
+// ---- TFormatPalManager -------------------------------------------------------------
+
+const TClassInfo& TFormatPalManager::StaticClass() {
+  static const TClassInfo info{"TFormatPalManager", &TCustomControl::StaticClass(), nullptr, {}};
+  return info;
+}
+
+TFormatPalManager::TFormatPalManager(TComponent* AOwner) : TCustomControl(AOwner) {
+  StyleFlags |= sfAcceptsChildren | sfOpaque;
+  Font->WriteName("Arial");
+  Caption = new TNonDlgLabel(this);
+  Caption->SetParent(this);
+  Caption->SetText("Formats:");
+  Caption->Font->WriteStyle(fsBold);
+  List = new TFormatPalListBox(this, this);
+  List->Style = lbOwnerDrawFixed;
+  List->IntegralHeight = true;
+  List->SetParent(this);
+  List->WriteItemHeight(ScaleUI(28));
+  List->OnDrawItem = [this](TWinControl*, std::int32_t i, RECT r, TOwnerDrawState s) { DrawItem(i, r, s); };
+  List->OnClick = [this](TObject*) { ListClick(); };
+  List->OnDblClick = [this](TObject*) { ListDblClick(); };
+  Descriptions = new TCheckBox(this);
+  Descriptions->SetParent(this);
+  Descriptions->SetText("Popup descriptions");
+  Descriptions->OnClick = [this](TObject*) {
+    if (Descriptions->ReadChecked()) Options.Internal.Flags |= popupDescriptions;
+    else Options.Internal.Flags &= ~popupDescriptions;
+    Layout();
+    List->Invalidate();
+  };
+  auto button = [&](TCommandId Glyph, const std::string& Hint, std::int32_t Delta) {
+    auto* b = new TCommandBarButton(this);
+    b->SetParent(this);
+    const std::int32_t side = ScaleUI(16);
+    b->SetBounds(0, 0, side + ScaleUI(6), side + ScaleUI(6));
+    b->ImageIndex = std::max(0, GetCommandImageIndex(Glyph));
+    b->GlyphWidth = b->GlyphHeight = side;
+    b->Hint = Hint;
+    b->Tag = Delta;
+    b->OnClick = [this, Delta](TObject*) { MoveItem(Delta); };
+    return b;
+  };
+  UpButton = button(FirstExtraToolbarImage + 27, "Move highlighted format up", -1);
+  DownButton = button(FirstExtraToolbarImage + 28, "Move highlighted format down", 1);
+  GetFormatPalette();
+  thePage = this;
+  UpdateColors();
+}
+
+void TFormatPalManager::RefreshList() {
+  const std::int32_t count = GetFormatPalette().Count();
+  const std::int32_t top = List->GetTopIndex();
+  if (List->Items->GetCount() != count) {
+    List->Items->BeginUpdate();
+    List->Items->Clear();
+    for (std::int32_t i = 0; i < count; ++i) List->Items->Add("");
+    List->Items->EndUpdate();
+    List->SetTopIndex(std::min(top, std::max(0, count - 1)));
+  }
+  if (count > 0) List->WriteItemIndex(std::clamp(SelectAfterRefill, 0, count - 1));
+  NeedsScrollBar = count * List->ReadItemHeight() >= List->Height - 4;
+  List->Invalidate();
+}
+
+void TFormatPalManager::UpdateColors() {
+  SetColor(panelColor());
+  Caption->SetColor(panelColor());
+  Caption->Font->WriteColor(textColor());
+  Descriptions->SetColor(panelColor());
+  Descriptions->Font->WriteColor(textColor());
+  List->SetColor(schemeColor(scPageBackground));
+}
+
+void TFormatPalManager::Layout() {
+  const std::int32_t m = ScaleUI(2);
+  Caption->SetPos(m, 0);
+  const std::int32_t check = GetCheckBoxHeight();
+  const std::int32_t buttonH = UpButton->Height, buttonW = UpButton->Width;
+  const std::int32_t listBottom = Height - ScaleUI(4) - buttonH - ScaleUI(4);
+  List->SetBounds(m, check, std::max(0, Width - 2 * m), std::max(0, listBottom - check));
+  const std::int32_t checkTop = List->Top + List->Height + ScaleUI(6);
+  Descriptions->SetBounds(m, checkTop, Canvas->MeasureTextWidth(Descriptions->GetText()) + 2 * check, check);
+  const std::int32_t buttonTop = checkTop + (check - buttonH) / 2;
+  UpButton->SetBounds(Width - 2 * (buttonW + m), buttonTop, buttonW, buttonH);
+  DownButton->SetBounds(Width - buttonW - m, buttonTop, buttonW, buttonH);
+}
+
+std::int32_t TFormatPalManager::Highlighted() {
+  const std::int32_t row = List->ReadItemIndex();
+  return row >= 0 && row < GetFormatPalette().Count() ? row : -1;
+}
+
+std::string TFormatPalManager::RowHint(std::int32_t Row) {
+  if (!(Options.Internal.Flags & popupDescriptions)) return {};
+  const TStyle* item = GetFormatPalette().Item(Row);
+  if (!item) return {};
+  std::string text;
+  item->GetDescription(true, text);
+  if (!text.empty()) text[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(text[0])));
+  if (item->HotKey) text += " (" + THotKeyManager::HotKeyToText(static_cast<THotKeyCode>(item->HotKey)) + ")";
+  return text;
+}
+
+void TFormatPalManager::DrawItem(std::int32_t Index, RECT R, std::uint16_t State) {
+  TCanvas* c = List->Canvas.get();
+  TFormatPalette& palette = GetFormatPalette();
+  const TStyle* item = palette.Item(Index);
+  if (!item) return;
+  const bool brush = brushOn();
+  const bool selected = (State & odSelected) != 0 && !brush;
+  const bool marked = brush && palette.IsInFormatBrush(Index);
+  const TColor window = schemeColor(scPageBackground);
+  c->Brush->WriteColor(window);
+  c->FillRect(R);
+  // The name in the item's own formatting: Arial 11 pt where the item says
+  // nothing, a symbol face as Arial, the size held within 4 to 14 pt.
+  TCharFormat f = DefaultCharFormat;
+  TFontManager* fonts = GetFontManager();
+  f.Font = fonts->ArialFont;
+  f.Size = 22;
+  for (int i = 0; i < CharFormatFieldCount; ++i)
+    if (item->CharFormat.Field(i) != FormatUnset) f.Field(i) = item->CharFormat.Field(i);
+  const TRegFont* face = fonts->GetFont(f.Font);
+  if (!face || face->Charset == symbolCharset) face = fonts->GetFont(fonts->ArialFont);
+  c->Font->WriteName(face ? face->Name : "Arial");
+  c->Font->WriteHeight(-MulDiv(std::clamp(f.Size, 8, 28), ScreenPixelsPerInch(), 144));
+  std::uint32_t style = 0;
+  if (f.Bold == 1) style |= fsBold;
+  if (f.Italic == 1) style |= fsItalic;
+  if (f.Underline > 0) style |= fsUnderline;
+  if (f.Strike == 1 || f.DoubleStrike == 1) style |= fsStrikeOut;
+  c->Font->WriteStyle(style);
+  c->Font->WriteColor(f.Color == AutoColor || f.Color == FormatUnset ? static_cast<TColor>(0) : static_cast<TColor>(f.Color));
+  c->Brush->WriteStyle(bsClear);
+  const std::int32_t h = c->LineHeight();
+  c->TextRect(R, R.left + 10, R.top + (R.bottom - R.top - h) / 2, item->Name);
+  c->Brush->WriteStyle(bsSolid);
+  auto frame = [&](std::int32_t Inset, TColor Colour) {
+    c->Brush->WriteColor(Colour);
+    const RECT r{R.left + Inset, R.top + Inset, R.right - Inset, R.bottom - Inset};
+    c->FrameRect(r);
+  };
+  frame(1, schemeColor(scPageBorder));
+  if (marked)
+    for (std::int32_t inset : {0, 1, 2}) frame(inset, static_cast<TColor>(RGB(255, 0, 0)));
+  else if (selected) frame(1, static_cast<TColor>(RGB(0, 0, 255)));
+  else frame(0, window);
+}
+
+void TFormatPalManager::ListClick() {
+  if (!brushOn()) {
+    invalidateUI();
+    return;
+  }
+  if (const TStyle* item = GetFormatPalette().Item(Highlighted())) {
+    loadBrush(*item);
+    MarkFormatPaletteRepaint();
+    RepaintToolbars();
+    focusDocument();
+  }
+}
+
+void TFormatPalManager::ListDblClick() {
+  if (Highlighted() < 0) {
+    focusDocument();
+    return;
+  }
+  if (brushOn()) return;
+  TDoc* doc = GetActiveDoc();
+  CommandManager().Execute(doc && HasSelection(*doc) ? cmApplyItem : cmLoadItem);
+}
+
+void TFormatPalManager::MoveItem(std::int32_t Delta) {
+  TFormatPalette& palette = GetFormatPalette();
+  const std::int32_t row = Highlighted(), target = row + Delta;
+  if (row < 0 || target < 0 || target >= palette.Count()) return;
+  exchangeStyles(*palette.Doc->Styles, row + 1, target + 1);
+  palette.Customised = true;
+  SelectAfterRefill = target;
+  RefreshList();
+  invalidateUI();
+  if (List->CanFocus()) List->SetFocus();
+}
+
+void TFormatPalManager::Paint() {
+  Canvas->Brush->WriteColor(panelColor());
+  Canvas->FillRect(GetClientRect());
+}
+
+void TFormatPalManager::Dispatch(TMessage& M) {
+  if (M.Msg == WM_DESTROY && thePage == this) thePage = nullptr;
+  TCustomControl::Dispatch(M);
+  if (M.Msg == WM_SIZE) Layout();
+}
+
+void RefreshFormatPalettePage(TFormatPalManager& Page) {
+  if (paletteChanged) {
+    paletteChanged = paletteRepaint = false;
+    Page.RefreshList();
+    Page.Descriptions->WriteChecked((Options.Internal.Flags & popupDescriptions) != 0);
+  } else if (paletteRepaint) {
+    paletteRepaint = false;
+    Page.List->Invalidate();
+  }
+  const std::int32_t row = Page.List->ReadItemIndex();
+  Page.UpButton->WriteEnabled(row > 0);
+  Page.DownButton->WriteEnabled(row >= 0 && row < Page.List->Items->GetCount() - 1);
+}
+
+TFormatPalManager* FormatPalettePage() { return thePage; }
+
+TControl* MakeFormatPalettePage(TComponent* Owner) {
+  auto* page = new TFormatPalManager(Owner);
+  MarkFormatPaletteChanged();
+  return page;
+}
+
+void InstallFormatPalettePage() {
+  TCommandRunners& r = CommandRunners();
+  r.FormatPaletteHighlighted = [] { return thePage ? thePage->Highlighted() : -1; };
+  r.FormatPaletteAdd = AddPaletteItem;
+  r.FormatPaletteEdit = [](TCommandId Id) {
+    if (thePage) EditPaletteItem(thePage->Highlighted(), Id);
+  };
+  r.FormatPaletteDelete = [] {
+    if (thePage) DeletePaletteItem(thePage->Highlighted());
+  };
+  r.FormatPaletteRestore = RestoreDefaultPalette;
+  r.FormatPaletteApply = ApplyPaletteItem;
+  r.LoadFormatBrushFromPalette = LoadFormatBrushFromPaletteItem;
+  // "Pick new format from document": the clicked text's character format
+  // becomes a new item.
+  DocFormHooks().AddFormatToPalette = [](TDoc*, const TCharFormat& Format) {
+    TFormatPalette& palette = GetFormatPalette();
+    const std::int32_t row = palette.AddItem();
+    if (TStyle* item = palette.Item(row)) item->CharFormat = Format;
+    if (thePage) thePage->SelectAfterRefill = row;
+    MarkFormatPaletteChanged();
+  };
+}
