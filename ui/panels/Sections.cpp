@@ -28,6 +28,7 @@
 #include "operations/Deletion.h"
 #include "operations/LocationPreview.h"
 #include "operations/Notes.h"
+#include "operations/SectionEndnotes.h"
 #include "platform/nls/CodePages.h"
 #include "platform/window/WinUser.h"
 #include "ui/commands/CommandManager.h"
@@ -409,13 +410,22 @@ void pageSettings(TDoc& Doc, TSection& S) {
   std::uint8_t applyTo = atThisSection;
   TFragment range{};
   bool hasRange = false;
-  if (!dialog(Doc, params, applyTo, range, hasRange)) return;
+  std::uint8_t noEndnotes = S.NoEndnotesHere;
+  if (!dialog(Doc, params, applyTo, range, hasRange, noEndnotes)) return;
   TSectionSettings settings;
   settings.Page = params;
   const std::int32_t last = std::min(S.LastPar, Doc.GetParCount() - 1);
   TFragment own;
   MakeFragment(S.FirstPar, 0, last, Doc.GetPar(last)->GetLength(), own);
-  Doc.ApplySectionSettings(hasRange ? applyTo : atThisSection, hasRange ? &range : &own, settings, sskPage);
+  const TFragment& target = hasRange ? range : own;
+  const bool applied =
+      Doc.ApplySectionSettings(hasRange ? applyTo : atThisSection, &target, settings, sskPage);
+  // "Suppress endnotes", when changed, goes with the page settings' undo step.
+  if (noEndnotes == KeepSectionEndnotes) return;
+  const TFragment endnotesRange = target;
+  const bool changed =
+      RunAsOperation(Doc, unPageSettings, [&] { SetSectionsNoEndnotes(Doc, endnotesRange, noEndnotes); });
+  if (changed && applied && Doc.HistoryIndex > 0) Doc.GetOperation(Doc.HistoryIndex)->Chained = 1;
 }
 
 void notesDialog(TDoc& Doc, TSection& S) {

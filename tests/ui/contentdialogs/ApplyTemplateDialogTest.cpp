@@ -151,3 +151,16 @@ TEST_F(ApplyTemplateDialog, TheDialogReopensWhereItClosed) {
   EXPECT_EQ(left, 37);
   EXPECT_EQ(top, 53);
 }
+
+TEST_F(ApplyTemplateDialog, LooksAsReviewed) {
+  Preview(false);
+  bool looked = false;
+  TModalDriver driver([&](TForm& Form) {
+    Choose(dynamic_cast<TApplyTemplateForm&>(Form), "B.rtf");
+    ExpectLooks(Form, "apply-template-dialog.png");
+    looked = true;
+    ClickRow(Form, dbCancel);
+  });
+  ShowApplyTemplateDialog(*doc);
+  EXPECT_TRUE(looked);
+}

@@ -351,3 +351,20 @@ TEST_F(IndexDialogs, TheIndexCommandBuildsTheChosenIndexAsOneStep) {
   doc->UndoStep(true);
   EXPECT_EQ(IndexedDump(), before);
 }
+
+TEST_F(IndexDialogs, BothDialogsLookAsReviewed) {
+  Open("{\\field{\\*\\fldinst XE \"Owl\"}{\\fldrslt }}owl\\par end");
+  TXEForm* entry = EntryDialog(u"XE \"Owl\"");
+  entry->Show();
+  ExpectLooks(*entry, "index-entry-dialog.png");
+  entry->Free();
+  Caret(1, 3);
+  bool looked = false;
+  TModalDriver driver([&](TForm& Form) {
+    ExpectLooks(Form, "index-dialog.png");
+    looked = true;
+    ClickRow(Form, dbCancel);
+  });
+  Run(5295);
+  EXPECT_TRUE(looked);
+}

@@ -423,3 +423,14 @@ TEST_F(PageSettingsDialog, SuppressEndnotesGoesToTheSectionsOfTheTargetInTheSame
     EXPECT_EQ(Dump(), before) << "one undo step takes back " << c.After;
   }
 }
+
+TEST_F(PageSettingsDialog, EachTabLooksAsReviewed) {
+  Open("one\\par two");
+  TPageFormatForm* form = Form();
+  form->Show();
+  for (std::int32_t i = 0; i < form->PageCtrl->PageCount(); ++i) {
+    form->PageCtrl->WriteActivePage(form->PageCtrl->GetPage(i));
+    ExpectLooks(*form, "page-settings-tab-" + std::to_string(i + 1) + ".png");
+  }
+  form->Free();
+}
