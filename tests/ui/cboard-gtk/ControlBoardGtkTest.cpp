@@ -118,7 +118,7 @@ TEST(ControlBoardGtk, PagesEdgeWheelAndDoubleClick) {
     int X, Y;
   } const buttons[] = {{"selection", indexX, indexY + pitch},
                        {"clip-library", indexX + 2 * pitch, indexY + pitch},
-                       {"lists-not-available", indexX - 2 * pitch, indexY + pitch},
+                       {"lists", indexX - 2 * pitch, indexY + pitch},
                        {"index", indexX, indexY},
                        {"styles", indexX + 2 * pitch, indexY}};
   TBox last;
@@ -129,12 +129,8 @@ TEST(ControlBoardGtk, PagesEdgeWheelAndDoubleClick) {
     Pause(1200);
     const TBox now = PressedPage(screen(b.Name));
     ASSERT_TRUE(now.Found()) << b.Name;
-    if (std::string(b.Name) == "lists-not-available") {
-      EXPECT_EQ(now.CentreX(), last.CentreX()) << "a page that is not available stays off";
-    } else {
-      EXPECT_NEAR(now.CentreX(), b.X, 3) << b.Name;
-      EXPECT_NEAR(now.CentreY(), b.Y, 3) << b.Name;
-    }
+    EXPECT_NEAR(now.CentreX(), b.X, 3) << b.Name;
+    EXPECT_NEAR(now.CentreY(), b.Y, 3) << b.Name;
     last = now;
   }
   const TBox styles = last;

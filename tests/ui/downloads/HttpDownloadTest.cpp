@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <set>
 #include <thread>
@@ -33,6 +34,13 @@ std::set<std::string> temporaryFiles() {
 class HttpDownloadTest : public ::testing::Test {
  protected:
   void SetUp() override {
+    // A temporary folder of this program's own: other tests running beside it
+    // make and remove files in the shared one.
+    static const bool ownTemporaryFolder = [] {
+      setenv("XDG_CACHE_HOME", testsupport::TempDir("download-cache").c_str(), 1);
+      return true;
+    }();
+    (void)ownTemporaryFolder;
     if (!TestCertificate().Made) GTEST_SKIP() << "the openssl tool is needed to make a certificate";
     ASSERT_TRUE(Server.Running());
     Folder = testsupport::TempDir("download");
