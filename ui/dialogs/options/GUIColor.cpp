@@ -277,9 +277,10 @@ TGUIColorPalForm::TGUIColorPalForm(TComponent* AOwner) : TForm(AOwner) {
   SetBounds(0, 0, Pal->Width, Pal->Height);
 }
 
-TGUIColorPalForm::~TGUIColorPalForm() {
+void TGUIColorPalForm::BeforeDestruction() {
   // A change still settling is applied before the palette goes.
   if (Pal) Pal->CheckPending(true);
+  TForm::BeforeDestruction();
 }
 
 void TGUIColorPalForm::ShowAt(std::int32_t X, std::int32_t Y) {

@@ -113,8 +113,10 @@ class TGUIColorPalForm : public TForm {
   void ClosePopup(bool FocusOwner);
 
  protected:
-  ~TGUIColorPalForm() override;
+  ~TGUIColorPalForm() override = default;
   void Dispatch(TMessage& Message) override;
+  // A change still settling is applied while the palette exists.
+  void BeforeDestruction() override;
 };
 
 class TGUIColorPalComboBox : public TComboBox {

@@ -90,7 +90,7 @@ TCheckUpdateForm::TCheckUpdateForm(TComponent* AOwner) : TFormEx(AOwner) {
   RegisterMethod("UpdtBtnClick", TNotifyEvent([this](TObject* s) { UpdtBtnClick(s); }));
 }
 
-TCheckUpdateForm::~TCheckUpdateForm() {
+void TCheckUpdateForm::BeforeDestruction() {
   stopWorker();
   if (Handle) KillTimer(Handle, UpdateWatchTimer);
   if (AutoCheckChkBx) {
@@ -98,6 +98,7 @@ TCheckUpdateForm::~TCheckUpdateForm() {
     flags = AutoCheckChkBx->ReadChecked() ? (flags | MonthlyCheckFlag) : (flags & ~MonthlyCheckFlag);
   }
   SetDownloadState(dsIdle);
+  TFormEx::BeforeDestruction();
 }
 
 void TCheckUpdateForm::AfterLoad() {

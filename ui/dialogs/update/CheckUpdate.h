@@ -27,7 +27,7 @@ class TCheckUpdateForm : public TFormEx {
 
  public:
   explicit TCheckUpdateForm(TComponent* AOwner);
-  ~TCheckUpdateForm() override;
+  ~TCheckUpdateForm() override = default;
   void AfterLoad() override;
 
   TImage* LogoImg = nullptr;
@@ -62,6 +62,8 @@ class TCheckUpdateForm : public TFormEx {
 
  protected:
   void Dispatch(TMessage& Message) override;
+  // Stops the worker and keeps the monthly check box while the controls still exist.
+  void BeforeDestruction() override;
 
  private:
   std::thread Worker;
