@@ -29,6 +29,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/KeyPress.h"
 #include "core/graphics/ServiceBitmap.h"
 #include "core/settings/Options.h"
 #include "core/settings/OptionsHolder.h"
@@ -52,7 +53,6 @@
 
 namespace {
 
-using clock_type = std::chrono::steady_clock;
 
 const std::string& thousandPages() {
   static const std::string name = [] {
@@ -120,21 +120,10 @@ struct TKeysWorld {
     Run();
   }
 
-  void Run() {
-    while (App->ProcessMessage()) {
-    }
-    PumpPendingMessages();
-  }
+  void Run() { keybench::RunPendingMessages(); }
 
   // One press and release; the time until its paint is done.
-  double Press(std::uint32_t Keysym) {
-    const auto s = SurfaceOfWindow(Frame->Handle);
-    const auto start = clock_type::now();
-    Backend->PostKey(s, Keysym, true);
-    Backend->PostKey(s, Keysym, false);
-    Run();
-    return std::chrono::duration<double, std::milli>(clock_type::now() - start).count();
-  }
+  double Press(std::uint32_t Keysym) { return keybench::TimedKeyPress(*Backend, *Frame, Keysym); }
 };
 
 TKeysWorld& world() {

@@ -23,6 +23,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/KeyPress.h"
 #include "core/graphics/ServiceBitmap.h"
 #include "core/settings/Options.h"
 #include "core/ui/Scaling.h"
@@ -140,20 +141,9 @@ struct TSpellingWorld {
     Ready = true;
   }
 
-  void Run() {
-    while (App->ProcessMessage()) {
-    }
-    PumpPendingMessages();
-  }
+  void Run() { keybench::RunPendingMessages(); }
 
-  double Press(std::uint32_t Keysym) {
-    const auto s = SurfaceOfWindow(Frame->Handle);
-    const auto start = clock_type::now();
-    Backend->PostKey(s, Keysym, true);
-    Backend->PostKey(s, Keysym, false);
-    Run();
-    return std::chrono::duration<double, std::milli>(clock_type::now() - start).count();
-  }
+  double Press(std::uint32_t Keysym) { return keybench::TimedKeyPress(*Backend, *Frame, Keysym); }
 };
 
 TSpellingWorld& world() {
