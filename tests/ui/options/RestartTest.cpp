@@ -8,8 +8,12 @@
 #include <sys/file.h>
 #include <unistd.h>
 
+#include <cstdlib>
+
 #include <filesystem>
 #include <memory>
+#include <optional>
+#include <string>
 
 #include "core/settings/Options.h"
 #include "core/ui/MessageBox.h"
@@ -40,6 +44,14 @@ class TAnsweringHost : public TMessageBoxHost {
 class Restart : public ::testing::Test {
  protected:
   void SetUp() override {
+    // A runtime folder of this test's own: tests run side by side and the
+    // markers of running instances live there.
+    char pattern[] = "/tmp/quillora-restart-XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    Runtime = pattern;
+    const char* old = std::getenv("XDG_RUNTIME_DIR");
+    OldRuntime = old ? std::optional<std::string>(old) : std::nullopt;
+    setenv("XDG_RUNTIME_DIR", Runtime.c_str(), 1);
     SetBackend(std::make_unique<THeadlessBackend>());
     FormTextHeight = 0;
     SetInterfaceTextHeight(DesignTextHeight);
@@ -61,7 +73,15 @@ class Restart : public ::testing::Test {
     SetShellSpawner(nullptr);
     SetMessageBoxHost(Previous);
     DoneControlsModule();
+    if (OldRuntime)
+      setenv("XDG_RUNTIME_DIR", OldRuntime->c_str(), 1);
+    else
+      unsetenv("XDG_RUNTIME_DIR");
+    std::error_code ignored;
+    std::filesystem::remove_all(Runtime, ignored);
   }
+  std::string Runtime;
+  std::optional<std::string> OldRuntime;
   TAnsweringHost Host;
   TMessageBoxHost* Previous = nullptr;
   std::vector<std::vector<std::string>> Spawned;
