@@ -296,6 +296,13 @@ TEST_F(WindowTest, AnOwnedWindowFollowsItsOwnerAndTakesTheActivationOfferedToIt)
   Pump();
   EXPECT_EQ(GetActiveWindow(), dialog);
   EXPECT_EQ(GetLastActivePopup(app), dialog) << "owned through the main window";
+  // Keys the display gives the disabled owner's surface reach the dialog only.
+  ClearLog();
+  Backend().PostKey(SurfaceOf(main), XKB_KEY_x, true);
+  Backend().PostKey(SurfaceOf(main), XKB_KEY_x, false);
+  Pump();
+  EXPECT_TRUE(Messages("main", {WM_KEYDOWN, WM_SYSKEYDOWN, WM_CHAR, WM_SYSCHAR}).empty());
+  EXPECT_FALSE(Messages("dialog", {WM_KEYDOWN, WM_SYSKEYDOWN}).empty());
 
   // With the dialog inactive (another program took the focus), the
   // disabled owner still passes the activation on.

@@ -10,9 +10,12 @@
 
 #include <chrono>
 #include <cstdio>
+#include <filesystem>
 #include <string>
 #include <thread>
 #include <vector>
+
+#include "tests/support/ProgramUnderX.h"
 
 extern char** environ;
 
@@ -84,4 +87,42 @@ TEST(ShellGtk, TheMainWindowShowsItsTitleAndAltF4EndsTheProgramWithStatusZero) {
   EXPECT_NE(title.find("Doc"), std::string::npos) << title;
   Output("xdotool windowfocus --sync " + window + " key alt+F4");
   EXPECT_EQ(WaitFor(pid, 30), 0);
+}
+
+// While the first-run question is up the main window is disabled: keys sent
+// straight to its X window type nothing into the document (Alt+F4 then ends
+// the program without asking to save), and the question itself still takes
+// the keyboard.
+TEST(ShellGtk, AModalQuestionKeepsKeysFromTheDisabledMainWindow) {
+  namespace fs = std::filesystem;
+  char dir[] = "/tmp/quillora-disabled-keys-XXXXXX";
+  ASSERT_NE(mkdtemp(dir), nullptr);
+  const fs::path shots = testsupport::PrepareHome(dir, "disabled-keys");
+  pid_t pid = Start({"-dss"});
+  ASSERT_GT(pid, 0);
+  const std::string question = Output("timeout 60 xdotool search --sync --onlyvisible --name '^Confirm$' | head -1");
+  ASSERT_FALSE(question.empty()) << "the first-run question did not appear";
+  const std::string window = Output("xdotool search --onlyvisible --name 'Quillora Word Processor' | head -1");
+  ASSERT_FALSE(window.empty());
+  // The keyboard focus of the display on the main window, as a click there gives it.
+  Output("xdotool windowfocus --sync " + window);
+  Output("xdotool key x y z");
+  Output("xdotool type typed");
+  Output("xdotool key --window " + window + " a b c");
+  testsupport::Pause(1000);
+  testsupport::Screen(shots, "question-over-disabled-window");
+  EXPECT_FALSE(Output("xdotool search --onlyvisible --name '^Confirm$'").empty()) << "the question was answered";
+  // Escape, pressed with the display's focus still there, answers "No": the
+  // question goes and a note follows it; Return closes the note.
+  Output("xdotool key Escape");
+  ASSERT_TRUE(testsupport::WaitUntil([] { return Output("xdotool search --onlyvisible --name '^Confirm$'").empty(); }, 30));
+  const std::string note = Output("timeout 30 xdotool search --sync --onlyvisible --name '^Information$' | head -1");
+  EXPECT_FALSE(note.empty()) << "no note after the answer";
+  Output("xdotool key Return");
+  ASSERT_TRUE(testsupport::WaitUntil([] { return Output("xdotool search --onlyvisible --name '^Information$'").empty(); }, 30));
+  testsupport::Screen(shots, "questions-answered");
+  Output("xdotool windowfocus --sync " + window + " key alt+F4");
+  EXPECT_EQ(WaitFor(pid, 30), 0) << "the document was changed by keys sent to the disabled window";
+  std::error_code ignored;
+  fs::remove_all(dir, ignored);
 }
