@@ -75,8 +75,9 @@ TEST(BoardPagesGtk, SectionsRevealAndPalettePagesShow) {
   const std::string window = Output("timeout 30 xdotool search --sync --name 'Quillora Word Processor' | head -1");
   ASSERT_FALSE(window.empty());
   Output("xdotool windowfocus --sync " + window);
-  Pause(2000);
-  const TBox first = PressedPage(screen("shown"));
+  // (A busy machine paints it late.)
+  TBox first;
+  testsupport::WaitUntil([&] { return (first = PressedPage(screen("shown"))).Found(); }, 30);
   ASSERT_TRUE(first.Found()) << "the board shows on its first page";
   const int pitch = first.Right - first.Left + 5, row2 = first.CentreY() + (first.Bottom - first.Top) + 5;
   // First row: Headings, Bookmarks, Index, Sections, Styles; second row:
@@ -99,7 +100,8 @@ TEST(BoardPagesGtk, SectionsRevealAndPalettePagesShow) {
     EXPECT_GT(Colours(shot, now.Bottom + 40), 4u) << b.Name << " draws its page";
   }
   Output("xdotool windowfocus --sync " + window + " key alt+F4");
-  Pause(800);
+  // The question about saving the document is answered No.
+  testsupport::WaitUntil([] { return !Output("xdotool search --onlyvisible --name '^Confirm$'").empty(); }, 15);
   Output("xdotool key n");
   EXPECT_EQ(WaitFor(pid, 30), 0);
 }

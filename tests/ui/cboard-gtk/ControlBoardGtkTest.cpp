@@ -94,11 +94,11 @@ TEST(ControlBoardGtk, PagesEdgeWheelAndDoubleClick) {
   std::string window = Output("timeout 30 xdotool search --sync --name 'Quillora Word Processor' | head -1");
   ASSERT_FALSE(window.empty()) << "no window with the application title";
   Output("xdotool windowfocus --sync " + window);
-  Pause(2000);
 
   // The board is shown on the stored page, Headings: the first of the
-  // first row.
-  const TBox first = PressedPage(screen("shown"));
+  // first row (a busy machine paints it late).
+  TBox first;
+  testsupport::WaitUntil([&] { return (first = PressedPage(screen("shown"))).Found(); }, 30);
   ASSERT_TRUE(first.Found()) << "no pressed page button";
   const int pitch = first.Right - first.Left + 5;
   const int indexX = first.CentreX() + 2 * pitch, indexY = first.CentreY();

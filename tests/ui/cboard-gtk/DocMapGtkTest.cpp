@@ -109,7 +109,6 @@ TEST(DocMapGtk, ClickMovesTheCaretAndDragsMoveAndDemote) {
   const std::string window = Output("timeout 30 xdotool search --sync --name 'Quillora Word Processor' | head -1");
   ASSERT_FALSE(window.empty()) << "no window with the application title";
   Output("xdotool windowfocus --sync " + window);
-  Pause(2500);
   auto save = [&] {
     // An RTF file is saved without a question.
     Output("xdotool windowfocus --sync " + window + " key ctrl+s");
@@ -118,8 +117,10 @@ TEST(DocMapGtk, ClickMovesTheCaretAndDragsMoveAndDemote) {
   };
 
   // The map shows the headings, the first one current.
-  const TPicture first = screen("map");
-  const TBox row0 = highlightedRow(first);
+  // (A busy machine paints it late.)
+  TPicture first;
+  TBox row0;
+  testsupport::WaitUntil([&] { return (row0 = highlightedRow(first = screen("map"))).Found(); }, 30);
   ASSERT_TRUE(row0.Found()) << "no highlighted heading";
   const int h = row0.Bottom - row0.Top + 1;
   ASSERT_GT(h, 8);

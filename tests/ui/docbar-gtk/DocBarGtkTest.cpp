@@ -83,9 +83,11 @@ TEST(DocBarGtk, ButtonsActivateTheirDocumentsAndADragReordersThem) {
 
   // The last document opened is active: the third button is down, one row
   // of buttons above the status bar.
-  const TPicture shown = Screen(dir, "bar");
+  // (A busy machine paints it late.)
+  TPicture shown;
+  TBox cherry;
+  testsupport::WaitUntil([&] { return (cherry = ActiveButton(shown = Screen(dir, "bar"))).Found(); }, 30);
   ASSERT_GT(shown.Width, 0);
-  const TBox cherry = ActiveButton(shown);
   ASSERT_TRUE(cherry.Found()) << "no pressed document button";
   EXPECT_GT(cherry.Top, shown.Height - 120) << "at the bottom of the window";
   EXPECT_NEAR(cherry.Right - cherry.Left, 156, 6) << "the widest buttons";
