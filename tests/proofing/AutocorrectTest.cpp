@@ -13,6 +13,7 @@
 #include "core/settings/OptionsHolder.h"
 #include "core/settings/Settings.h"
 #include "document/model/AutoList.h"
+#include "document/model/DocObjects.h"
 #include "document/model/Field.h"
 #include "document/model/Formats.h"
 #include "document/model/Selection.h"
@@ -691,6 +692,65 @@ TEST_F(Autocorrect, TypedBulletsAndNumbersBecomeLists) {
     doc->UndoStep(false);
     EXPECT_EQ(doc->GetPar(0)->ParFormat.List, 0) << c.Typed;
     EXPECT_EQ(Text(*doc, 0).substr(2), std::string(c.Typed).substr(2, std::strlen(c.Typed) - 3)) << c.Typed;
+  }
+  AutocorrectEngineHooks().GalleryList = nullptr;
+}
+
+// A small picture before the text of a line ended with Enter becomes the
+// picture bullet of a list; a picture too big for a bullet stays in the text.
+TEST_F(Autocorrect, ASmallPictureBeforeTheTextBecomesAPictureBullet) {
+  RegisterListWorkers();
+  TAutoList bullets;
+  bullets.LevelDefs[0].NumberStyle = nsFirstBullet;
+  bullets.LevelDefs[0].LevelText.assign(1, u'\u2022');
+  bullets.LevelDefs[0].LabelCharFormat.Size = 24;
+  static const TAutoList* entry;
+  entry = &bullets;
+  AutocorrectEngineHooks().GalleryList = [](std::int32_t) { return entry; };
+  struct TCase {
+    const char* Picture;  // size and scale of the picture
+    const char* After;    // between the picture and the word
+    std::int32_t Width;   // of the bullet's picture; 0: no list
+  } const cases[] = {
+      {"\\picwgoal240\\pichgoal240", " ", 240},
+      {"\\picwgoal240\\pichgoal240", "\\tab ", 240},
+      {"\\picwgoal240\\pichgoal240", "", 240},
+      {"\\picwgoal2400\\pichgoal2400\\picscalex50\\picscaley50", " ", 2400},  // 1200 twips shown
+      {"\\picwgoal2400\\pichgoal240", " ", 0},                                 // wider than an inch
+      {"\\picwgoal240\\pichgoal240", " -", 0},                                 // no word after it
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(std::string(c.Picture) + "|" + c.After);
+    TDoc doc(false);
+    ASSERT_TRUE(LoadRtfText(doc, std::string("{\\rtf1\\ansi{\\pict\\pngblip") + c.Picture + " 89504e470d0a1a0a}" +
+                                     c.After + "Milk\\par}"));
+    doc.CurrentCharFormat.Language = doc.TypingFormat.Language = English;
+    const std::string before = Text(doc, 0);
+    doc.Caret = TTextPos{0, static_cast<std::int32_t>(before.size()), 0, 0};
+    Type(doc, '\r');
+    std::uint8_t key = 13;
+    TTextPos at = doc.Caret;
+    doc.PerformOperation(okAutoCorrectKey, {&key, &at});
+    const std::int32_t id = doc.GetPar(0)->ParFormat.List;
+    if (c.Width == 0) {
+      EXPECT_EQ(id, 0);
+      EXPECT_EQ(Text(doc, 0), before);
+      continue;
+    }
+    ASSERT_NE(id, 0);
+    auto* list = dynamic_cast<TAutoList*>(doc.Refs.Get(id));
+    ASSERT_NE(list, nullptr);
+    const TListLevel& level = list->LevelDefs[0];
+    auto* picture = dynamic_cast<TDocObject*>(doc.Refs.Get(level.PictureBullet));
+    ASSERT_NE(picture, nullptr) << "the list's bullet is the picture";
+    EXPECT_EQ(picture->Params->Width, c.Width);
+    EXPECT_EQ(level.Follow, ListFollowTab);
+    EXPECT_EQ(level.LabelCharFormat.Size, UnsetCharFormat.Size) << "the bullet takes the size of the text";
+    EXPECT_EQ(Text(doc, 0), "Milk") << "the picture and its gap went";
+    EXPECT_EQ(doc.GetPar(1)->ParFormat.List, id) << "the paragraph Enter made follows";
+    doc.UndoStep(false);
+    EXPECT_EQ(doc.GetPar(0)->ParFormat.List, 0);
+    EXPECT_EQ(Text(doc, 0), before) << "one Undo gives the picture back";
   }
   AutocorrectEngineHooks().GalleryList = nullptr;
 }
