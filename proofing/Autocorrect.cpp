@@ -1073,7 +1073,8 @@ bool TPass::rule15() {
   Doc.Caret = TTextPos{Pos.Par, 0, 0, 0};
   if (Doc.Selection) Doc.Selection->Clear();
   const std::int32_t parsBefore = Doc.GetParCount();
-  InsertTable(Doc, 1, columns, false, &rows);
+  // Right under a table the row joins it (and is then fitted to its columns).
+  InsertTable(Doc, 1, columns, true, &rows);
   const std::int32_t added = Doc.GetParCount() - parsBefore;
   if (added <= 0) return true;
   // The cells without the line's indents, aligned left.

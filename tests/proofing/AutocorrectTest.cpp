@@ -21,6 +21,7 @@
 #include "document/model/TableStructure.h"
 #include "operations/Formatting.h"
 #include "operations/ListOperations.h"
+#include "operations/TableRows.h"
 #include "platform/nls/CodePages.h"
 #include "proofing/Autocorrect.h"
 #include "proofing/AutocorrectOptions.h"
@@ -771,4 +772,48 @@ TEST_F(Autocorrect, ATypedTableLineBecomesARow) {
   EXPECT_EQ(Text(*doc, 0), "+\t+\t\t+");
   // Not a line of cells: text in it, or a column without its closing sign.
   for (const char* line : {"+\tx\t+", "|\t|\t"}) EXPECT_FALSE(IsParInTable(*Typed("", std::string(line) + "\r"), 0)) << line;
+}
+
+// A table line typed right under a table becomes a row of that table and
+// takes its columns (stretched when it has as many cells, or is nearly as
+// wide); the typing, the row and the fitting undo together.
+TEST_F(Autocorrect, ATableLineTypedUnderATableTakesItsColumns) {
+  RegisterTableRowWorkers();
+  struct TCase {
+    const char* Line;
+    std::vector<std::int32_t> Rights;  // the new row's cell edges afterwards
+  } const cases[] = {
+      {"+\t+\t+", {3000, 6000}},        // as many cells: the edges above
+      {"+\t+\t+\t+", {720, 1440, 2160}},  // other cells and far narrower: as typed
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Line);
+    TDoc doc(false);
+    ASSERT_TRUE(LoadRtfText(doc, "{\\rtf1\\ansi\\trowd\\cellx3000\\cellx6000\\pard\\intbl a\\cell b\\cell\\row\\pard\\par}"));
+    doc.CurrentCharFormat.Language = doc.TypingFormat.Language = English;
+    std::int32_t line = 0;  // the paragraph after the table
+    while (line < doc.GetParCount() && IsParInTable(doc, line)) ++line;
+    ASSERT_GT(line, 0);
+    ASSERT_LT(line, doc.GetParCount());
+    doc.Caret = TTextPos{line, 0, 0, 0};
+    for (const char ch : std::string(c.Line) + "\r") {
+      Type(doc, ch);
+      if (ch == '\r') {
+        std::uint8_t key = 13;
+        TTextPos at = doc.Caret;
+        doc.PerformOperation(okAutoCorrectKey, {&key, &at});
+      }
+    }
+    ASSERT_TRUE(IsParInTable(doc, line));
+    ASSERT_EQ(doc.Caret.Par, line) << "the caret starts the new row";
+    FitRowsAtCaretToRowAbove(doc);
+    TTableRow* row = GetTableRow(doc, line);
+    ASSERT_NE(row, nullptr);
+    ASSERT_EQ(GetTableRowCellCount(*row), static_cast<std::int32_t>(c.Rights.size()));
+    for (std::size_t i = 0; i < c.Rights.size(); ++i)
+      EXPECT_EQ(GetTableCellRight(*row, static_cast<std::int32_t>(i)), c.Rights[i]) << i;
+    doc.UndoStep(false);
+    EXPECT_FALSE(IsParInTable(doc, line)) << "one Undo takes the row and its fitting back";
+    EXPECT_EQ(Text(doc, line), c.Line);
+  }
 }
