@@ -24,11 +24,13 @@ constexpr TCommandId autocorrectOptionsCommand = 860;
 const char* const answerNames[6] = {"AcceptBtn", "AcceptAllBtn", "AutoCorrectAllBtn",
                                     "RejectBtn", "RejectAllBtn", "CancelBtn"};
 
-// Description texts are Windows-1252 with CR line breaks.
+// Description texts are Windows-1252 with CR line breaks; the box above the
+// answers holds one line, so the parts follow each other on it ("Replace
+// "teh" with "the"").
 std::string shown(const std::string& Text) {
   std::string s = WideToUtf8(AnsiToWide(Text, 1252));
   for (char& c : s)
-    if (c == '\r') c = '\n';
+    if (c == '\r') c = ' ';
   return s;
 }
 
