@@ -13,6 +13,7 @@
 #include "ui/framework/controls/StdCtrls.h"
 #include "ui/framework/forms/App.h"
 #include "ui/shell/CommandBar.h"
+#include "ui/shell/StatusBar.h"
 #include "ui/shell/ToolbarImages.h"
 
 namespace {
@@ -85,7 +86,14 @@ void TAutocorrectForm::addException() {
   Result = acaReject;
 }
 
-void TAutocorrectForm::showOptions() { ShowAutocorrectOptionsDialog(QuestionLang, std::u16string()); }
+// The status bar's message (the command's progress) is what it was before.
+void TAutocorrectForm::showOptions() {
+  TStatusBar* bar = GetStatusBar();
+  const std::uint8_t kind = bar ? bar->MessageKind : 0;
+  const std::string text = bar ? bar->MessageText : std::string();
+  ShowAutocorrectOptionsDialog(QuestionLang, std::u16string());
+  if ((bar = GetStatusBar())) bar->SetMessage(kind, text);
+}
 
 void TAutocorrectForm::Dispatch(TMessage& Message) {
   if (Message.Msg == WM_TIMER && Message.WParam == blinkTimer) {
