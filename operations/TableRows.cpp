@@ -5,9 +5,11 @@
 #include <memory>
 
 #include "core/containers/List.h"
+#include "core/settings/Options.h"
 #include "core/text/Units.h"
 #include "core/ui/MessageBox.h"
 #include "document/history/Dispatcher.h"
+#include "document/history/Operation.h"
 #include "document/history/StructSteps.h"
 #include "document/layout/Box.h"
 #include "document/layout/Layout.h"
@@ -559,6 +561,23 @@ void AlignRowsToRowAbove(TDoc& Doc, std::int32_t Par) {
     request.NewRows.push_back(d);
   }
   FormatRows(Doc, request);
+}
+
+bool FitRowsAtCaretToRowAbove(TDoc& Doc) {
+  // AutoCorrect's "text tables" switch.
+  constexpr std::uint16_t autocorrectTables = 0x0800;
+  if (!(Options.Autocorrect.Flags & autocorrectTables) || HasSelection(Doc)) return false;
+  const std::int32_t par = Doc.Caret.Par;
+  if (Doc.Caret.Offset != 0 || par <= 0 || !IsParInTable(Doc, par) || !IsParInTable(Doc, par - 1)) return false;
+  TFragment row;
+  GetRowRange(Doc, par, row);
+  if (row.StartPos.Par != par || !GetOperationWorker(okAutoCorrectTable)) return false;
+  const std::int32_t before = Doc.HistoryIndex;
+  std::int32_t at = par;
+  Doc.PerformOperation(okAutoCorrectTable, {&at});
+  if (Doc.HistoryIndex <= before) return false;
+  if (before >= 0) Doc.GetOperation(Doc.HistoryIndex)->Chained = 1;
+  return true;
 }
 
 namespace {

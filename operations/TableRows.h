@@ -66,6 +66,12 @@ std::vector<std::int32_t> MeasureCellHeights(TDoc& Doc, std::int32_t TablePar,
 void DistributeRowsEvenly(TDoc& Doc);
 // Operation kind 77 (argument: the paragraph that starts the new rows).
 void AlignRowsToRowAbove(TDoc& Doc, std::int32_t Par);
+// When AutoCorrect's table switch is on, nothing is selected and the caret
+// starts a row right under another row of its table (two tables joined, or
+// a table line typed under a table): operation kind 77 fits the rows from
+// the caret's on to the row above, as part of the step before it. True when
+// it recorded a step.
+bool FitRowsAtCaretToRowAbove(TDoc& Doc);
 
 // Installs the workers of kinds 64, 69, 70 and 77.
 void RegisterTableRowWorkers();

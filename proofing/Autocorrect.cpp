@@ -26,6 +26,7 @@
 #include "document/model/TableStructure.h"
 #include "document/model/Tabs.h"
 #include "operations/Bookmarks.h"
+#include "operations/Deletion.h"
 #include "operations/EditingServices.h"
 #include "operations/Formatting.h"
 #include "operations/TableCreation.h"
@@ -193,6 +194,7 @@ struct TPass {
   bool rule9();
   bool rule10();
   bool rule11();
+  bool pictureBullet(std::int32_t TextAt);
   bool rule15();
   bool repeatedBulletAfterBreak();
   // Puts List (made for the document, or one of its lists with the same
@@ -872,6 +874,37 @@ void TPass::applyList(TAutoList* List) {
   Changed = true;
 }
 
+// A small picture in the line before the text (at most an inch each way,
+// not sized to the page) becomes the picture bullet of a list made from the
+// gallery's bullet entry; the picture and the gap after it go.
+bool TPass::pictureBullet(std::int32_t TextAt) {
+  if (!isAlnum16(GetCharAt(Doc, Pos.Par, TextAt))) return false;
+  TDocObject* picture = GetObjectAt(Doc, TTextPos{Pos.Par, 0, 0, 0});
+  if (!picture || picture->IsHorizontalRule() || picture->Params->ZoomToFitPage) return false;
+  std::int32_t scaleX = 0, scaleY = 0;
+  picture->GetScale(scaleX, scaleY);
+  constexpr std::int64_t inch = 1440;
+  if (std::int64_t{picture->Params->Width} * scaleX / 100 > inch ||
+      std::int64_t{picture->Params->Height} * scaleY / 100 > inch)
+    return false;
+  const TAutoList* entry = AutocorrectEngineHooks().GalleryList(0);
+  if (!entry) return false;
+  TAutoList* list = TAutoList::CopyFor(*entry, Doc);
+  TListLevel& level = list->LevelDefs[0];
+  // The bullet keeps a copy: the picture in the text goes with this operation.
+  level.PictureBullet = Doc.Refs.IdOf(CopyObject(Doc, *picture));
+  if (!IsBulletNumberStyle(level.NumberStyle)) level.NumberStyle = nsFirstBullet;
+  level.LabelCharFormat.Size = UnsetCharFormat.Size;
+  level.Follow = ListFollowTab;
+  noteChange(0, TextAt);
+  DeleteText(Doc, nullptr, TTextPos{Pos.Par, 0, 0, 0}, TTextPos{Pos.Par, TextAt, 0, 0}, 0);
+  Pos.Offset -= TextAt;
+  noteChangeEnd(0, 0);
+  LastAutocorrect().ReportWord.clear();
+  applyList(list);
+  return true;
+}
+
 bool TPass::rule11() {
   auto& hooks = AutocorrectEngineHooks();
   if (!hooks.GalleryList || !GetOperationWorker(okApplyList)) return false;
@@ -879,11 +912,12 @@ bool TPass::rule11() {
   const std::string_view text = charText(Doc, Pos.Par);
   std::int32_t length = static_cast<std::int32_t>(text.size());
   if (length > 0 && static_cast<std::uint8_t>(text.back()) < 9) --length;
-  if (Pos.Offset != length || length < 3 || par->ParFormat.List != 0) return false;
+  if (Pos.Offset != length || length < 2 || par->ParFormat.List != 0) return false;
   if (FindFieldAt(Doc, TTextPos{Pos.Par, Pos.Offset, 0, 0}, FieldKindCode, ftToc)) return false;
   const std::u16string wide = textOf(Doc, Pos.Par, 0, length);
   auto alnum = [&](std::size_t i) { return i < wide.size() && isAlnum16(wide[i]); };
   auto gap = [&](std::size_t i) { return i < wide.size() && (wide[i] == u'\t' || wide[i] == u' '); };
+  if (static_cast<std::uint8_t>(text[0]) == ctPicture) return pictureBullet(gap(1) ? 2 : 1);
   // A character bullet and a space or tab before the text.
   const std::uint8_t first = static_cast<std::uint8_t>(text[0]);
   const char16_t c = wide[0];
@@ -1039,7 +1073,8 @@ bool TPass::rule15() {
   Doc.Caret = TTextPos{Pos.Par, 0, 0, 0};
   if (Doc.Selection) Doc.Selection->Clear();
   const std::int32_t parsBefore = Doc.GetParCount();
-  InsertTable(Doc, 1, columns, false, &rows);
+  // Right under a table the row joins it (and is then fitted to its columns).
+  InsertTable(Doc, 1, columns, true, &rows);
   const std::int32_t added = Doc.GetParCount() - parsBefore;
   if (added <= 0) return true;
   // The cells without the line's indents, aligned left.

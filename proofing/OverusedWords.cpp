@@ -189,24 +189,45 @@ TOverusedWords_LangData& appendNew(std::int32_t Lang, bool WithDefaults) {
 
 }  // namespace
 
-void ParseLangCustomData(const std::vector<std::uint8_t>& Raw) {
+std::vector<TLangCustomRecord> ReadLangCustomRecords(const std::vector<std::uint8_t>& Raw) {
+  std::vector<TLangCustomRecord> records;
   TReader r{Raw};
   for (;;) {
-    std::int32_t lang = 0;
-    std::string texts[4];
-    bool complete = r.Int32(lang);
-    for (std::string& t : texts) {
+    TLangCustomRecord record;
+    bool complete = r.Int32(record.Lang);
+    for (std::string& t : record.Texts) {
       std::int32_t len = 0;
       complete = complete && r.Int32(len) && len >= 0 && r.Text(static_cast<std::size_t>(len), t);
     }
     if (!complete) break;
-    auto data = std::make_unique<TOverusedWords_LangData>(PrimaryLanguage(lang));
-    data->CustomInflected.SetTextStr(texts[0]);
-    data->CustomHomophones.SetTextStr(texts[1]);
-    data->IgnoredPairs.SetTextStr(texts[2]);
-    data->IgnoredPairs.SetSorted(true);
-    data->UnwantedWords.SetTextStr(texts[3]);
-    data->UnwantedWords.SetSorted(true);
+    records.push_back(std::move(record));
+  }
+  return records;
+}
+
+void WriteLangCustomRecord(std::vector<std::uint8_t>& Out, const TLangCustomRecord& Record) {
+  putInt32(Out, Record.Lang);
+  for (const std::string& text : Record.Texts) {
+    putInt32(Out, static_cast<std::int32_t>(text.size()));
+    Out.insert(Out.end(), text.begin(), text.end());
+  }
+}
+
+void ApplyLangCustomRecord(TOverusedWords_LangData& Data, const TLangCustomRecord& Record) {
+  Data.CustomInflected.SetTextStr(Record.Texts[0]);
+  Data.CustomHomophones.SetTextStr(Record.Texts[1]);
+  Data.IgnoredPairs.SetSorted(false);
+  Data.IgnoredPairs.SetTextStr(Record.Texts[2]);
+  Data.IgnoredPairs.SetSorted(true);
+  Data.UnwantedWords.SetSorted(false);
+  Data.UnwantedWords.SetTextStr(Record.Texts[3]);
+  Data.UnwantedWords.SetSorted(true);
+}
+
+void ParseLangCustomData(const std::vector<std::uint8_t>& Raw) {
+  for (const TLangCustomRecord& record : ReadLangCustomRecords(Raw)) {
+    auto data = std::make_unique<TOverusedWords_LangData>(PrimaryLanguage(record.Lang));
+    ApplyLangCustomRecord(*data, record);
     if (data->Language == 9) data->DefaultIgnoredPairs = EnglishIgnoredPairs;
     data->LoadBuiltInData();
     dataList().push_back(std::move(data));
@@ -245,12 +266,13 @@ std::vector<std::uint8_t> PackLangCustomData() {
   std::vector<std::uint8_t> out;
   for (const auto& d : dataList()) {
     if (d->HoldsOnlyDefaults()) continue;
-    putInt32(out, d->Language);
-    for (const TStringList* l : {&d->CustomInflected, &d->CustomHomophones, &d->IgnoredPairs, &d->UnwantedWords}) {
-      const std::string text = joinLines(*l);
-      putInt32(out, static_cast<std::int32_t>(text.size()));
-      out.insert(out.end(), text.begin(), text.end());
-    }
+    TLangCustomRecord record;
+    record.Lang = d->Language;
+    record.Texts[0] = joinLines(d->CustomInflected);
+    record.Texts[1] = joinLines(d->CustomHomophones);
+    record.Texts[2] = joinLines(d->IgnoredPairs);
+    record.Texts[3] = joinLines(d->UnwantedWords);
+    WriteLangCustomRecord(out, record);
   }
   return out;
 }

@@ -60,11 +60,26 @@ bool OverusedWordsDataLoaded();
 // parsed (tests; the program keeps the data to its end).
 void FreeOverusedWordsData();
 
+// One language's record of "LangCustomData": the language, then the custom
+// inflection lines, the custom homophone lines, the ignored pairs and the
+// unwanted words and phrases, each a text of CR LF separated lines stored
+// after its length (32-bit little-endian numbers).
+struct TLangCustomRecord {
+  std::int32_t Lang = 0;
+  std::string Texts[4];
+};
+// The complete records of Raw (uncompressed), in order: a record whose
+// lengths run past the end, and everything after it, is dropped.
+std::vector<TLangCustomRecord> ReadLangCustomRecords(const std::vector<std::uint8_t>& Raw);
+void WriteLangCustomRecord(std::vector<std::uint8_t>& Out, const TLangCustomRecord& Record);
+// Data's user lists from a record; the custom indexes are left to
+// IndexUserGroups (LoadBuiltInData makes them).
+void ApplyLangCustomRecord(TOverusedWords_LangData& Data, const TLangCustomRecord& Record);
+
 // The records of "LangCustomData" (uncompressed) for every language whose
 // data holds more than the defaults.
 std::vector<std::uint8_t> PackLangCustomData();
-// Makes the data of every complete record of Raw (uncompressed); a record
-// whose lengths run past the end, and everything after it, is dropped.
+// Makes the data of every complete record of Raw (uncompressed).
 void ParseLangCustomData(const std::vector<std::uint8_t>& Raw);
 
 // When Index holds Word, the forms of the line the found entry names (Word

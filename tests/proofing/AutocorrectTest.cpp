@@ -13,6 +13,7 @@
 #include "core/settings/OptionsHolder.h"
 #include "core/settings/Settings.h"
 #include "document/model/AutoList.h"
+#include "document/model/DocObjects.h"
 #include "document/model/Field.h"
 #include "document/model/Formats.h"
 #include "document/model/Selection.h"
@@ -20,6 +21,7 @@
 #include "document/model/TableStructure.h"
 #include "operations/Formatting.h"
 #include "operations/ListOperations.h"
+#include "operations/TableRows.h"
 #include "platform/nls/CodePages.h"
 #include "proofing/Autocorrect.h"
 #include "proofing/AutocorrectOptions.h"
@@ -695,6 +697,65 @@ TEST_F(Autocorrect, TypedBulletsAndNumbersBecomeLists) {
   AutocorrectEngineHooks().GalleryList = nullptr;
 }
 
+// A small picture before the text of a line ended with Enter becomes the
+// picture bullet of a list; a picture too big for a bullet stays in the text.
+TEST_F(Autocorrect, ASmallPictureBeforeTheTextBecomesAPictureBullet) {
+  RegisterListWorkers();
+  TAutoList bullets;
+  bullets.LevelDefs[0].NumberStyle = nsFirstBullet;
+  bullets.LevelDefs[0].LevelText.assign(1, u'\u2022');
+  bullets.LevelDefs[0].LabelCharFormat.Size = 24;
+  static const TAutoList* entry;
+  entry = &bullets;
+  AutocorrectEngineHooks().GalleryList = [](std::int32_t) { return entry; };
+  struct TCase {
+    const char* Picture;  // size and scale of the picture
+    const char* After;    // between the picture and the word
+    std::int32_t Width;   // of the bullet's picture; 0: no list
+  } const cases[] = {
+      {"\\picwgoal240\\pichgoal240", " ", 240},
+      {"\\picwgoal240\\pichgoal240", "\\tab ", 240},
+      {"\\picwgoal240\\pichgoal240", "", 240},
+      {"\\picwgoal2400\\pichgoal2400\\picscalex50\\picscaley50", " ", 2400},  // 1200 twips shown
+      {"\\picwgoal2400\\pichgoal240", " ", 0},                                 // wider than an inch
+      {"\\picwgoal240\\pichgoal240", " -", 0},                                 // no word after it
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(std::string(c.Picture) + "|" + c.After);
+    TDoc doc(false);
+    ASSERT_TRUE(LoadRtfText(doc, std::string("{\\rtf1\\ansi{\\pict\\pngblip") + c.Picture + " 89504e470d0a1a0a}" +
+                                     c.After + "Milk\\par}"));
+    doc.CurrentCharFormat.Language = doc.TypingFormat.Language = English;
+    const std::string before = Text(doc, 0);
+    doc.Caret = TTextPos{0, static_cast<std::int32_t>(before.size()), 0, 0};
+    Type(doc, '\r');
+    std::uint8_t key = 13;
+    TTextPos at = doc.Caret;
+    doc.PerformOperation(okAutoCorrectKey, {&key, &at});
+    const std::int32_t id = doc.GetPar(0)->ParFormat.List;
+    if (c.Width == 0) {
+      EXPECT_EQ(id, 0);
+      EXPECT_EQ(Text(doc, 0), before);
+      continue;
+    }
+    ASSERT_NE(id, 0);
+    auto* list = dynamic_cast<TAutoList*>(doc.Refs.Get(id));
+    ASSERT_NE(list, nullptr);
+    const TListLevel& level = list->LevelDefs[0];
+    auto* picture = dynamic_cast<TDocObject*>(doc.Refs.Get(level.PictureBullet));
+    ASSERT_NE(picture, nullptr) << "the list's bullet is the picture";
+    EXPECT_EQ(picture->Params->Width, c.Width);
+    EXPECT_EQ(level.Follow, ListFollowTab);
+    EXPECT_EQ(level.LabelCharFormat.Size, UnsetCharFormat.Size) << "the bullet takes the size of the text";
+    EXPECT_EQ(Text(doc, 0), "Milk") << "the picture and its gap went";
+    EXPECT_EQ(doc.GetPar(1)->ParFormat.List, id) << "the paragraph Enter made follows";
+    doc.UndoStep(false);
+    EXPECT_EQ(doc.GetPar(0)->ParFormat.List, 0);
+    EXPECT_EQ(Text(doc, 0), before) << "one Undo gives the picture back";
+  }
+  AutocorrectEngineHooks().GalleryList = nullptr;
+}
+
 TEST_F(Autocorrect, ATypedTableLineBecomesARow) {
   // Default stops every 720 twips: the second column spans two of them.
   auto doc = Typed("", "+\t+\t\t+\r");
@@ -711,4 +772,48 @@ TEST_F(Autocorrect, ATypedTableLineBecomesARow) {
   EXPECT_EQ(Text(*doc, 0), "+\t+\t\t+");
   // Not a line of cells: text in it, or a column without its closing sign.
   for (const char* line : {"+\tx\t+", "|\t|\t"}) EXPECT_FALSE(IsParInTable(*Typed("", std::string(line) + "\r"), 0)) << line;
+}
+
+// A table line typed right under a table becomes a row of that table and
+// takes its columns (stretched when it has as many cells, or is nearly as
+// wide); the typing, the row and the fitting undo together.
+TEST_F(Autocorrect, ATableLineTypedUnderATableTakesItsColumns) {
+  RegisterTableRowWorkers();
+  struct TCase {
+    const char* Line;
+    std::vector<std::int32_t> Rights;  // the new row's cell edges afterwards
+  } const cases[] = {
+      {"+\t+\t+", {3000, 6000}},        // as many cells: the edges above
+      {"+\t+\t+\t+", {720, 1440, 2160}},  // other cells and far narrower: as typed
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Line);
+    TDoc doc(false);
+    ASSERT_TRUE(LoadRtfText(doc, "{\\rtf1\\ansi\\trowd\\cellx3000\\cellx6000\\pard\\intbl a\\cell b\\cell\\row\\pard\\par}"));
+    doc.CurrentCharFormat.Language = doc.TypingFormat.Language = English;
+    std::int32_t line = 0;  // the paragraph after the table
+    while (line < doc.GetParCount() && IsParInTable(doc, line)) ++line;
+    ASSERT_GT(line, 0);
+    ASSERT_LT(line, doc.GetParCount());
+    doc.Caret = TTextPos{line, 0, 0, 0};
+    for (const char ch : std::string(c.Line) + "\r") {
+      Type(doc, ch);
+      if (ch == '\r') {
+        std::uint8_t key = 13;
+        TTextPos at = doc.Caret;
+        doc.PerformOperation(okAutoCorrectKey, {&key, &at});
+      }
+    }
+    ASSERT_TRUE(IsParInTable(doc, line));
+    ASSERT_EQ(doc.Caret.Par, line) << "the caret starts the new row";
+    FitRowsAtCaretToRowAbove(doc);
+    TTableRow* row = GetTableRow(doc, line);
+    ASSERT_NE(row, nullptr);
+    ASSERT_EQ(GetTableRowCellCount(*row), static_cast<std::int32_t>(c.Rights.size()));
+    for (std::size_t i = 0; i < c.Rights.size(); ++i)
+      EXPECT_EQ(GetTableCellRight(*row, static_cast<std::int32_t>(i)), c.Rights[i]) << i;
+    doc.UndoStep(false);
+    EXPECT_FALSE(IsParInTable(doc, line)) << "one Undo takes the row and its fitting back";
+    EXPECT_EQ(Text(doc, line), c.Line);
+  }
 }

@@ -19,6 +19,7 @@
 #include "document/model/Selection.h"
 #include "document/model/TableStructure.h"
 #include "operations/Deletion.h"
+#include "operations/TableRows.h"
 #include "ui/commands/CommandManager.h"
 #include "operations/WritingStatistics.h"
 
@@ -44,8 +45,6 @@ const TEditCommand* find(TCommandId Id) {
 int soundsOff = 0;
 bool joinRequested = false;
 
-// AutoCorrect option: join a table with the next one when the paragraph between them goes.
-constexpr std::uint16_t acJoinTables = 0x0800;
 // Edit option: smart cut and paste.
 constexpr std::int32_t eoSmartCutPaste = 0x20;
 
@@ -78,19 +77,7 @@ bool separatorsOnly(const TDoc& Doc, const TFragment& F) {
 }
 
 // Common step 3: the table before the caret and the table at it become one.
-void joinTables(TDoc& Doc) {
-  if (!(Options.Autocorrect.Flags & acJoinTables) || HasSelection(Doc)) return;
-  const std::int32_t par = Doc.Caret.Par;
-  if (Doc.Caret.Offset != 0 || par <= 0 || !IsParInTable(Doc, par) || !IsParInTable(Doc, par - 1)) return;
-  TFragment row;
-  GetRowRange(Doc, par, row);
-  if (row.StartPos.Par != par || !GetOperationWorker(okAutoCorrectTable)) return;
-  const std::int32_t before = Doc.HistoryIndex;
-  std::int32_t at = par;
-  Doc.PerformOperation(okAutoCorrectTable, {&at});
-  // The join belongs to the deletion that made it possible.
-  if (Doc.HistoryIndex > before && before >= 0) Doc.GetOperation(Doc.HistoryIndex)->Chained = 1;
-}
+void joinTables(TDoc& Doc) { FitRowsAtCaretToRowAbove(Doc); }
 
 }  // namespace
 

@@ -14,6 +14,7 @@
 #include "document/model/TextAccess.h"
 #include "operations/Deletion.h"
 #include "operations/Paste.h"
+#include "operations/TableRows.h"
 #include "operations/Typing.h"
 #include "ui/commands/CommandHooks.h"
 #include "ui/commands/CommandManager.h"
@@ -73,6 +74,8 @@ void autoCorrectTyped(TDoc& doc, std::uint8_t typed) {
   const std::int32_t before = doc.HistoryIndex;
   doc.PerformOperation(okAutoCorrectKey, {&c, &at});
   if (doc.HistoryIndex == before) return;
+  // A table line typed right under a table takes that table's columns.
+  FitRowsAtCaretToRowAbove(doc);
   PlayEditSound(SoundAutoCorrect);
   if (hooks().AutoCorrectActed) hooks().AutoCorrectActed();
 }

@@ -35,6 +35,7 @@
 #include "document/model/TableGeometry.h"
 #include "operations/WritingStatistics.h"
 #include "operations/Editing.h"
+#include "operations/TableRows.h"
 #include "platform/gdi/Gdi.h"
 #include "platform/nls/CodePages.h"
 #include "platform/shell/FileIcons.h"
@@ -951,6 +952,8 @@ bool TDocForm::InsertTypedText(const std::u16string& Text, bool LastPass) {
     const std::int32_t history = Doc->HistoryIndex;
     Doc->PerformOperation(okAutoCorrectKey, {&c, &at});
     corrected = Doc->HistoryIndex != history;
+    // A table line typed right under a table takes that table's columns.
+    if (corrected) FitRowsAtCaretToRowAbove(*Doc);
     if (corrected && LastPass && hooks.PlaySoundEvent) {
       // The AutoCorrect sound is heard out: neither started again nor cut off by the next sound.
       if (hooks.DontRestartSound) hooks.DontRestartSound(2200);

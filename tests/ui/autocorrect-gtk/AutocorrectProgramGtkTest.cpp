@@ -87,6 +87,12 @@ TEST(AutocorrectProgramGtk, TypedTehBecomesTheAndUndoTakesItBack) {
   Keys("alt+t a");
   const std::string popup = WaitForWindow("AutoCorrect: .*");
   ASSERT_FALSE(popup.empty()) << "no AutoCorrect pop-up";
+  {
+    // The answers with the exception and options buttons at the right.
+    const char* shots = std::getenv("QUILLORA_SCREENSHOT_DIR");
+    Pause(500);
+    testsupport::Screen(shots ? fs::path(shots) : dir, "autocorrect-popup");
+  }
   Output("xdotool windowfocus --sync " + popup + " key Return");
   // Then the space before the paragraph's end is asked about (spare
   // spaces): Reject keeps it.

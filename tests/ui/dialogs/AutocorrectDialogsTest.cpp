@@ -1,6 +1,7 @@
 // The AutoCorrect options and spacing-rules dialogs on the headless back end:
 // the buttons that follow the switches and the typed pair, the character
-// map's place beside the With box, and a sign chosen from the map.
+// map's place beside the With box, and a sign chosen from the map; the
+// pop-up's exception and options buttons.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -13,6 +14,7 @@
 #include "platform/backend/headless/HeadlessBackend.h"
 #include "proofing/AutocorrectOptions.h"
 #include "ui/dialogs/autocorrect/AutocorrectOptionsForm.h"
+#include "ui/dialogs/autocorrect/AutocorrectPopup.h"
 #include "ui/dialogs/autocorrect/AutocorrectRules.h"
 #include "ui/framework/controls/Edits.h"
 #include "ui/framework/controls/StdCtrls.h"
@@ -91,4 +93,35 @@ TEST_F(AutocorrectDialogs, ASignFromTheCharacterMapGoesAtTheEndOnce) {
   form->LeftAdjEdt->SetText("");
   form->AddSign(form->LeftAdjEdt, '(');
   EXPECT_EQ(form->LeftAdjEdt->GetText(), "(");
+}
+
+// The pop-up's two small buttons sit on the Accept row at the right of the
+// answers, and the exception button puts the changed word into the
+// language's "don't correct" list once and rejects the change.
+TEST_F(AutocorrectDialogs, ThePopupAddsTheWordToTheExceptionsAndRejects) {
+  auto* form = CreateForm<TAutocorrectForm>(nullptr);
+  const TControl* bevel = form->FindComponentAs<TControl>("CorrectBevel");
+  const TButton* accept = form->Answers[0];
+  const TButton* cancel = form->Answers[5];
+  for (const TCommandBarButton* b : {form->ExceptionBtn, form->OptionsBtn}) {
+    EXPECT_EQ(b->Width, b->Height);
+    EXPECT_GE(b->Width, std::max(ScaleUI(20), accept->Height));
+    EXPECT_EQ(b->Top + b->Height / 2, accept->Top + accept->Height / 2);
+  }
+  EXPECT_EQ(form->OptionsBtn->Left + form->OptionsBtn->Width, bevel->Left + bevel->Width);
+  EXPECT_EQ(form->ExceptionBtn->Left + form->ExceptionBtn->Width + ScaleUI(3), form->OptionsBtn->Left);
+  EXPECT_LT(cancel->Left + cancel->Width, form->ExceptionBtn->Left) << "no answer under the small buttons";
+  EXPECT_EQ(form->OptionsBtn->Hint, "AutoCorrect options");
+
+  TStringList& exceptions = AutocorrectLangOptions(1033).OtherEx;
+  const std::int32_t before = exceptions.Count;
+  form->QuestionLang = 1033;
+  form->QuestionWord = "qwz";
+  for (int click = 0; click < 2; ++click) {
+    form->Result = 0;
+    form->ExceptionBtn->OnClick(form->ExceptionBtn);
+    EXPECT_EQ(form->Result, acaReject);
+  }
+  EXPECT_EQ(exceptions.Count, before + 1);
+  EXPECT_GE(exceptions.IndexOf("qwz"), 0);
 }

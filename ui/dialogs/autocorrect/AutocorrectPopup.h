@@ -4,6 +4,8 @@
 // AutoCorrect All, Reject, Reject All and Cancel (1-6). While it waits for
 // an answer the change blinks: the text before it shows for one 200 ms tick
 // in seven. Between questions it stays on screen with only Cancel enabled.
+// Two small buttons at the right add the changed word to the language's
+// exceptions (and reject the change) or open the AutoCorrect options.
 #include <cstdint>
 #include <string>
 
@@ -11,6 +13,7 @@
 #include "ui/framework/forms/FormBases.h"
 
 class TButton;
+class TCommandBarButton;
 class TLabel;
 class TDoc;
 
@@ -22,7 +25,13 @@ class TAutocorrectForm : public TFormEx {
   void AfterLoad() override;
   TLabel* Correct2Lbl = nullptr;
   TButton* Answers[6] = {};
+  TCommandBarButton* ExceptionBtn = nullptr;
+  TCommandBarButton* OptionsBtn = nullptr;
   std::int32_t Result = 0;
+  // The language and the changed word (8-bit, the language's code page) of
+  // the question shown.
+  std::int32_t QuestionLang = 0;
+  std::string QuestionWord;
   TAutocorrectBlink Blink;
 
   // Asks about the change just made in Doc; the answer (0 when waiting and
@@ -32,6 +41,10 @@ class TAutocorrectForm : public TFormEx {
 
  protected:
   void Dispatch(TMessage& Message) override;
+
+ private:
+  void addException();
+  void showOptions();
 };
 
 std::int32_t ShowAutocorrectPopup(TDoc& Doc, const std::string& Description, const std::string& Word,
