@@ -3,7 +3,9 @@
 // question answered, a typed line copied with Shift+Home and Ctrl+C comes out
 // of xclip and pastes below itself, a cut line pastes back twice, and text
 // that xclip put on the clipboard pastes. No message stands in the way.
-// Screenshots of the first and the last session are kept
+// Paste Special pastes the format chosen in its dialog: RTF that xclip
+// offers, and the program's own copy as plain text.
+// Screenshots of the first and the last session and of the dialog are kept
 // ($QUILLORA_SCREENSHOT_DIR, else the test's temporary folder).
 #include <gtest/gtest.h>
 
@@ -144,4 +146,71 @@ TEST_F(ClipboardProgramGtk, CopyCutAndPasteWorkInEveryNewSession) {
     EXPECT_NE(testsupport::WaitFor(pid, 10), -1) << "the program did not end on SIGTERM";
     if (HasFailure()) break;
   }
+}
+
+// Edit > Paste Special... on what another program offers: RTF put on the
+// clipboard by xclip is listed and pasted with its bold run; the program's own
+// copy of that bold text, pasted through the dialog as its first item
+// ("Plain Text"), comes without the bold.
+TEST_F(ClipboardProgramGtk, PasteSpecialPastesTheFormatChosenInTheDialog) {
+  const pid_t pid = StartFresh(0);
+  ASSERT_GT(pid, 0);
+  Type("before ");  // AutoCorrect capitalises it
+  Output("printf '%s' '{\\rtf1\\ansi{\\fonttbl{\\f0 Arial;}}\\pard\\plain\\f0 \\b pasted bold\\b0 \\par}'"
+         " | xclip -selection clipboard -t text/rtf -i >/dev/null 2>&1");
+  EXPECT_TRUE(Until([] {
+    return Output("timeout 5 xclip -o -selection clipboard -t TARGETS 2>/dev/null").find("text/rtf") !=
+           std::string::npos;
+  }));
+
+  auto pasteSpecial = [&](const std::string& ChooseKeys, const std::string& Shot) {
+    Keys("alt+e");
+    Pause(500);
+    Keys("i");
+    const std::string dialog = WaitForWindow("Paste Special");
+    ASSERT_FALSE(dialog.empty()) << "no Paste Special dialog; windows: " << OtherWindows();
+    Pause(800);
+    if (!ChooseKeys.empty()) Keys(ChooseKeys);
+    testsupport::Screen(Shots, Shot);
+    Keys("Return");
+    EXPECT_TRUE(Until([] { return OtherWindows().empty(); })) << OtherWindows();
+  };
+  // The document as RTF (Ctrl+A, Ctrl+C), and whether the run of Text's
+  // Nth occurrence is bold: a bold switch between the paragraph's start and it.
+  auto documentRtf = [] {
+    Keys("ctrl+a ctrl+c");
+    Pause(500);
+    const std::string rtf = Output("timeout 5 xclip -o -selection clipboard -t text/rtf 2>/dev/null");
+    Keys("ctrl+End");
+    return rtf;
+  };
+  auto boldAt = [](const std::string& Rtf, const std::string& Text, int N) {
+    std::size_t at = std::string::npos;
+    for (int i = 0; i <= N; ++i) at = Rtf.find(Text, at == std::string::npos ? 0 : at + 1);
+    if (at == std::string::npos) return false;
+    const std::size_t par = Rtf.rfind("\\par", at);
+    const std::string lead = Rtf.substr(par == std::string::npos ? 0 : par, at - (par == std::string::npos ? 0 : par));
+    for (std::size_t b = lead.find("\\b"); b != std::string::npos; b = lead.find("\\b", b + 1))
+      if (b + 2 >= lead.size() || lead[b + 2] == ' ' || lead[b + 2] == '\\') return true;
+    return false;
+  };
+
+  // The RTF of the other program: its bold run arrives as formatting, not as markup.
+  pasteSpecial("", "paste-special-rtf");
+  EXPECT_TRUE(DocumentTextIs("Before pasted bold")) << Clipboard();  // and an empty paragraph after it
+  std::string rtf = documentRtf();
+  EXPECT_TRUE(boldAt(rtf, "pasted bold", 0)) << rtf;
+  EXPECT_EQ(rtf.find("\\\\rtf1"), std::string::npos) << "the markup was pasted as text: " << rtf;
+
+  // The program's own copy of the bold words, pasted as plain text.
+  Keys("Up End shift+Home ctrl+c ctrl+End");
+  EXPECT_TRUE(Until([] { return Clipboard() == "Before pasted bold"; })) << Clipboard();
+  pasteSpecial("Home", "paste-special-plain");
+  EXPECT_TRUE(DocumentTextIs("Before pasted bold\nBefore pasted bold")) << Clipboard();
+  rtf = documentRtf();
+  EXPECT_TRUE(boldAt(rtf, "pasted bold", 0)) << rtf;
+  EXPECT_FALSE(boldAt(rtf, "pasted bold", 1)) << rtf;
+
+  kill(pid, SIGTERM);
+  EXPECT_NE(testsupport::WaitFor(pid, 10), -1) << "the program did not end on SIGTERM";
 }

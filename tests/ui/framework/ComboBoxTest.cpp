@@ -158,3 +158,48 @@ TEST_F(FrameworkTest, ComboBoxTextComesWholeInEveryStyle) {
   }
   form->Free();
 }
+
+namespace {
+
+// A panel that lays out its combo box whenever it is sized, reading the
+// box's items (which needs the box's window).
+class TLayingOutPanel : public TTestPanel {
+ public:
+  using TTestPanel::TTestPanel;
+  TComboBox* Box = nullptr;
+
+ protected:
+  void Dispatch(TMessage& M) override {
+    TTestPanel::Dispatch(M);
+    if (M.Msg == WM_SIZE && Box) Box->Items->GetCount();
+  }
+};
+
+int ChildWindowCount(HWND Parent) {
+  int n = 0;
+  for (HWND w = GetWindow(Parent, GW_CHILD); w; w = GetWindow(w, GW_HWNDNEXT)) ++n;
+  return n;
+}
+
+}  // namespace
+
+TEST_F(FrameworkTest, AWindowMadeWhileItsParentsWindowIsMadeIsMadeOnce) {
+  // The box asks for its window first: the parent's window is made for it,
+  // and the parent's sizing asks the box for its window again.
+  auto* form = new TForm(nullptr);
+  auto* panel = new TLayingOutPanel(form);
+  panel->SetBounds(0, 0, 200, 100);
+  panel->SetParent(form);
+  auto* box = new TComboBox(form);
+  box->WriteStyle(csDropDownList);
+  box->SetBounds(10, 10, 120, 25);
+  box->SetParent(panel);
+  panel->Box = box;
+  ASSERT_FALSE(panel->HandleAllocated());
+  box->Items->Add("alpha");
+  ASSERT_TRUE(panel->HandleAllocated());
+  EXPECT_EQ(ChildWindowCount(panel->Handle), 1);
+  EXPECT_EQ(GetWindow(panel->Handle, GW_CHILD), box->Handle);
+  EXPECT_EQ(box->Items->GetCount(), 1);
+  form->Free();
+}

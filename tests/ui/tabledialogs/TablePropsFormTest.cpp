@@ -4,6 +4,7 @@
 // the template of new tables.
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <string>
 
 #include "core/settings/Options.h"
@@ -18,11 +19,14 @@
 #include "ui/commands/TableCommands.h"
 #include "ui/dialogs/tables/TableDialogs.h"
 #include "ui/dialogs/tables/TableProps.h"
+#include "ui/framework/controls/Buttons.h"
 #include "ui/framework/controls/ComboBox.h"
 #include "ui/framework/controls/ExtCtrls.h"
 #include "ui/framework/controls/StdCtrls.h"
+#include "ui/framework/controls/TabControls.h"
 #include "ui/framework/widgets/ValidationEdits.h"
 #include "ui/shell/ColorPalette.h"
+#include "ui/shell/ToolbarImages.h"
 
 using namespace dlgtest;
 
@@ -299,3 +303,127 @@ TEST_F(TablePropsForm, DefaultSavesTheTemplateOfNewTables) {
 }
 
 }  // namespace
+
+TEST_F(TablePropsForm, ASmallPaletteShowsTheShadingColoursAsAGrid) {
+  struct TPaletteKept {
+    std::vector<std::uint32_t> Saved = Options.Colors.Palette;
+    ~TPaletteKept() { Options.Colors.Palette = Saved; }
+  } kept;
+  const std::uint32_t red = 0x0000FF, green = 0x00FF00;
+  Options.Colors.Palette = {AutoColorMarker, red, green, 0xFF0000};
+  // Cell 1 red, cell 2 a colour the palette lacks, cell 3 without shading.
+  Open("{\\colortbl;\\red255\\green0\\blue0;\\red1\\green2\\blue3;}\\pard "
+       "\\trowd\\clcbpat1\\cellx1440\\clcbpat2\\cellx2880\\cellx4320 x\\cell x\\cell x\\cell \\row \\pard after\\par ");
+  struct TCase {
+    std::int32_t Cell;
+    std::uint32_t Marked;  // the grid's chosen colour
+  } cases[] = {{0, red}, {1, NoColorMarker}, {2, AutoColorMarker}};
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Cell);
+    At(cell(0, c.Cell));
+    TTablePropsForm* form = OpenForm();
+    form->ShadingCmbBx->SetItemIndex(0);  // "current cell"
+    form->ControlChange(form->ShadingCmbBx);
+    EXPECT_TRUE(form->ShadingColorPal->Visible);
+    EXPECT_FALSE(form->ShadingColorCmbBx->Visible);
+    EXPECT_EQ(form->ShadingColorPal->CurrentColor, c.Marked);
+    form->Free();
+  }
+
+  // A click on a cell of the grid shades the target and marks the cell.
+  At(cell(0, 2));
+  TTablePropsForm* form = OpenForm();
+  form->ShadingCmbBx->SetItemIndex(0);
+  form->ControlChange(form->ShadingCmbBx);
+  TSpeedButton* greenCell = nullptr;
+  for (TSpeedButton* b : form->ShadingColorPal->ColorButtons)
+    if (static_cast<std::uint32_t>(b->Tag) == green) greenCell = b;
+  ASSERT_NE(greenCell, nullptr);
+  form->ShadingColorPal->ColorClick(greenCell);
+  EXPECT_EQ(cellValue(form->EditedRows.Rows[0], 2, tcBackground), static_cast<std::int32_t>(green));
+  EXPECT_EQ(cellValue(form->EditedRows.Rows[0], 0, tcBackground), static_cast<std::int32_t>(red));
+  EXPECT_EQ(form->ShadingColorPal->CurrentColor, green);
+  EXPECT_TRUE(greenCell->Down);
+  form->Free();
+
+  // A palette of 50 colours is offered through the combo box.
+  Options.Colors.Palette.resize(1);
+  for (std::uint32_t i = 0; i < ShadingGridLimit; ++i) Options.Colors.Palette.push_back(i * 0x010203);
+  form = OpenForm();
+  EXPECT_FALSE(form->ShadingColorPal->Visible);
+  EXPECT_TRUE(form->ShadingColorCmbBx->Visible);
+  form->Free();
+}
+
+TEST_F(TablePropsForm, TheBorderPreviewAndTheShadingGridLookAsReviewed) {
+  struct TPaletteKept {
+    std::vector<std::uint32_t> Saved = Options.Colors.Palette;
+    ~TPaletteKept() { Options.Colors.Palette = Saved; }
+  } kept;
+  Options.Colors.Palette = {AutoColorMarker, 0x000000, 0x0000FF, 0x00FF00, 0xFF0000, 0x00FFFF, 0xC0C0C0};
+  LoadToolbarImages(false, 0);  // the border buttons' glyphs
+  // The first cell of the first row has a left line, the others none: the
+  // left sides of a selection over both rows differ.
+  const std::string leftLined = "\\trowd\\clbrdrl\\brdrs\\brdrw20\\cellx1440\\cellx2880\\cellx4320 x\\cell x\\cell x\\cell \\row ";
+  struct TCase {
+    const char* Image;
+    std::string Rtf;
+    std::int32_t FromPar, ToPar;  // the selection, FromPar == ToPar: the caret
+    std::function<void(TTablePropsForm&)> Act;
+    bool Shading = false;
+  };
+  const TCase cases[] = {
+      {"table-props-borders-one-cell.png", inchRow(), cell(0, 0), cell(0, 0),
+       [this](TTablePropsForm& F) {
+         // A thick red top line, hovered, and a thin left one.
+         F.BorderWidthCmbBx->SetItemIndex(5);
+         F.BorderColorCmbBx->WriteCurrentColor(0x0000FF);
+         ClickLine(F, blTop, 100);
+         F.BorderWidthCmbBx->SetItemIndex(1);
+         F.BorderColorCmbBx->WriteCurrentColor(AutoColorMarker);
+         ClickLine(F, blLeft, 100);
+         F.PreviewMouseMove(-1, -1);
+         ClickLine(F, blTop, 2000);  // picks up the width and colour, and stays hovered
+       }},
+      {"table-props-borders-two-columns.png", inchRow(), cell(0, 0), cell(0, 1),
+       [](TTablePropsForm& F) {
+         F.BorderButtonClick(3);
+         F.BorderButtonClick(2);  // outside only: the line between is gone
+       }},
+      {"table-props-borders-two-rows.png", inchRow() + inchRow(), cell(0, 1), cell(1, 1),
+       [](TTablePropsForm& F) {
+         F.BorderWidthCmbBx->SetItemIndex(4);
+         F.BorderColorCmbBx->WriteCurrentColor(0xFF0000);
+         F.BorderButtonClick(3);
+       }},
+      {"table-props-borders-mixed.png", leftLined + inchRow(), cell(0, 0), cell(1, 1), [](TTablePropsForm&) {}},
+      {"table-props-shading-grid.png", inchRow(), cell(0, 0), cell(0, 0),
+       [](TTablePropsForm& F) {
+         for (TSpeedButton* b : F.ShadingColorPal->ColorButtons)
+           if (static_cast<std::uint32_t>(b->Tag) == 0x00FF00) F.ShadingColorPal->ColorClick(b);
+       },
+       true},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Image);
+    Open("\\pard " + c.Rtf + "\\pard after\\par ");
+    if (c.FromPar == c.ToPar) At(c.FromPar);
+    else Range(c.FromPar, 0, c.ToPar, 1);
+    TTablePropsForm* form = OpenForm();
+    for (TComboBox* target : {form->BorderCmbBx, form->ShadingCmbBx}) {
+      target->SetItemIndex(0);
+      form->ControlChange(target);
+    }
+    form->PageControl->WriteActivePage(c.Shading ? form->ShadingSheet : form->BorderTabSheet);
+    form->Show();
+    c.Act(*form);
+    PumpPendingMessages();
+    TTabSheet* sheet = c.Shading ? form->ShadingSheet : form->BorderTabSheet;
+    sheet->Repaint();
+    PumpPendingMessages();
+    cairo_surface_t* image = golden::Crop(form->Handle, sheet->Handle);
+    golden::Expect(image, c.Image);
+    cairo_surface_destroy(image);
+    form->Free();
+  }
+}

@@ -198,6 +198,7 @@ void TTablePropsForm::AfterLoad() {
   find(BorderPopupMenu, "BorderPopupMenu");
   find(ShadingCmbBx, "ShadingCmbBx");
   find(ShadingColorCmbBx, "ShadingColorCmbBx");
+  find(ShadingColorLbl, "ShadingColorLbl");
   find(DefBtn, "DefBtn");
 
   for (TUpDownEdit* e : {TableWidthEdt, LeftIndentEdt, DefLMarginEdt, DefTMarginEdt, DefRMarginEdt, DefBMarginEdt,
@@ -206,6 +207,22 @@ void TTablePropsForm::AfterLoad() {
     e->OnValueChanged = [this](TObject* s) { ControlChange(s); };
   for (TUpDownEdit* e : {TableWidthEdt, ColWidthEdt, CellWidthEdt})
     e->OnExit = [this](TObject*) { ApplyPendingEdit(); };
+
+  // The shading grid stands where the preview stands on the borders page,
+  // and the preview takes the grid's horizontal extent.
+  ShadingColorPal = new TColorPal(this);
+  ShadingColorPal->SetParent(ShadingSheet);
+  ShadingColorPal->Left = BorderPaintBox->Left;
+  ShadingColorPal->Top = BorderCmbBx->Top;
+  PalSpecialItem& none = ShadingColorPal->SpecialItems[0];
+  none.Color = AutoColorMarker;
+  none.SwatchColor = static_cast<std::uint32_t>(schemeColor(scPageBackground, 0xFFFFFF));
+  none.Caption = "(None)";
+  ShadingColorPal->ShowSpecial1 = 1;
+  ShadingColorPal->Rebuild();
+  ShadingColorPal->OnColorSelected = [this](TObject* s) { ControlChange(s); };
+  ShadingColorPal->OnPaletteChanged = [this](TObject*) { placeShadingControls(); loadShading(); };
+  BorderPaintBox->SetBounds(ShadingColorPal->Left, BorderCmbBx->Top, ShadingColorPal->Width, ScaleUI(145));
 
   BorderPaintBox->OnMouseDown = [this](TObject*, TMouseButton Button, TShiftState, int, int) {
     if (Button == mbLeft) MouseDownTime = GetTickCount();
@@ -285,6 +302,7 @@ void TTablePropsForm::Setup(TDoc& Doc, const std::vector<TTableRow*>& Rows,
   special(BorderColorCmbBx, static_cast<std::uint32_t>(schemeColor(scAutoText, 0)), "Auto");
   special(ShadingColorCmbBx, static_cast<std::uint32_t>(schemeColor(scPageBackground, 0xFFFFFF)), "(None)");
   BorderColorCmbBx->WriteCurrentColor(AutoColorMarker);
+  placeShadingControls();
 
   // The width in percent is a share of the text width of the table's section.
   availableWidth = 0;
@@ -658,6 +676,23 @@ void TTablePropsForm::loadBorders() {
   BorderPaintBox->Invalidate();
 }
 
+void TTablePropsForm::placeShadingControls() {
+  const std::vector<std::uint32_t>& palette = ::Options.Colors.Palette;
+  const bool grid = (palette.empty() ? 0 : palette.size() - 1) < ShadingGridLimit;
+  ShadingColorPal->WriteVisible(grid);
+  ShadingColorCmbBx->WriteVisible(!grid);
+  // Over the grid the label names it; over the box it leads to the box.
+  if (grid) {
+    ShadingColorLbl->SetBounds(ShadingColorPal->Left, ShadingColorPal->Top - ScaleUI(16), ShadingColorLbl->Width,
+                               ShadingColorLbl->Height);
+    ShadingColorLbl->WriteFocusControl(nullptr);
+  } else {
+    ShadingColorLbl->SetBounds(ShadingColorCmbBx->Left, ShadingColorCmbBx->Top - ScaleUI(16), ShadingColorLbl->Width,
+                               ShadingColorLbl->Height);
+    ShadingColorLbl->WriteFocusControl(ShadingColorCmbBx);
+  }
+}
+
 void TTablePropsForm::loadShading() {
   const std::vector<TCellRef> target = ShadingTarget();
   const std::int32_t color = common(
@@ -667,6 +702,13 @@ void TTablePropsForm::loadShading() {
       },
       mixed);
   ShadingColorCmbBx->WriteCurrentColor(static_cast<std::uint32_t>(color));
+  // The grid marks the colour only when it has a cell for it.
+  const std::vector<std::uint32_t>& palette = ::Options.Colors.Palette;
+  const auto c = static_cast<std::uint32_t>(color);
+  const bool inGrid =
+      c == AutoColorMarker || (palette.size() > 1 && std::find(palette.begin() + 1, palette.end(), c) != palette.end());
+  ShadingColorPal->CurrentColor = inGrid ? c : NoColorMarker;
+  ShadingColorPal->UpdateDownStates();
 }
 
 // ---- Changes
@@ -768,8 +810,9 @@ void TTablePropsForm::ControlChange(TObject* Sender) {
   } else if (Sender == BorderCmbBx || Sender == ShadingCmbBx) {
     const bool whole = static_cast<TComboBox*>(Sender)->GetItemIndex() == static_cast<TComboBox*>(Sender)->Items->GetCount() - 1;
     (Sender == BorderCmbBx ? remembered().BorderTarget : remembered().ShadingTarget) = whole ? 1 : 0;
-  } else if (Sender == ShadingColorCmbBx) {
-    const std::uint32_t color = ShadingColorCmbBx->ReadCurrentColor();
+  } else if (Sender == ShadingColorCmbBx || Sender == ShadingColorPal) {
+    const std::uint32_t color =
+        Sender == ShadingColorPal ? ShadingColorPal->CurrentColor : ShadingColorCmbBx->ReadCurrentColor();
     if (color == NoColorMarker) return;
     const std::vector<TCellRef> target = ShadingTarget();
     // A row's own shading moves into its unshaded cells first.

@@ -15,6 +15,7 @@
 
 class TButton;
 class TCheckBox;
+class TColorPal;
 class TColorPalComboBox;
 class TComboBox;
 class TControl;
@@ -28,6 +29,9 @@ class TTabSheet;
 class TTableRow;
 class TUpDownEdit;
 class TValidationEdit;
+
+// Palettes with fewer colours than this show their shading colours as a grid.
+constexpr std::size_t ShadingGridLimit = 50;
 
 // The widths the border width box offers, twips (named by BorderWidthNames).
 constexpr int BorderWidthCount = 9;
@@ -71,6 +75,10 @@ class TTablePropsForm : public TStdDlgForm {
               *CellBMarginEdt = nullptr;
   TComboBox *BorderCmbBx = nullptr, *BorderWidthCmbBx = nullptr, *ShadingCmbBx = nullptr;
   TColorPalComboBox *BorderColorCmbBx = nullptr, *ShadingColorCmbBx = nullptr;
+  // The shading colours as a grid, shown instead of the combo box while the
+  // palette holds fewer than ShadingGridLimit colours.
+  TColorPal* ShadingColorPal = nullptr;
+  TLabel* ShadingColorLbl = nullptr;
   TPaintBox* BorderPaintBox = nullptr;
   TPopupMenu* BorderPopupMenu = nullptr;
   TButton* DefBtn = nullptr;
@@ -147,6 +155,7 @@ class TTablePropsForm : public TStdDlgForm {
   void loadTargets();
   void loadBorders();
   void loadShading();
+  void placeShadingControls();
   void applyWidth(TUpDownEdit* Edit, TComboBox* Combo, const std::vector<TCellRef>& Cells);
   void applyBorders(std::uint8_t Remove, std::uint8_t Set, const TBorderLines* Pasted);
   void selectRow(std::int32_t Index);

@@ -65,6 +65,11 @@ HWND TWinControl::GetHandle() {
 
 void TWinControl::CreateHandle() {
   if (Handle) return;
+  // The parent's window first: a parent that lays out its children while its
+  // window is made may make this control's window then; a second one made
+  // here would be left behind, unseen and never destroyed.
+  if (Parent) Parent->GetHandle();
+  if (Handle) return;
   BuildWindow();
   if (!Handle) return;
   SetPropW(Handle, MAKEINTATOM(ControlAtom()), reinterpret_cast<HANDLE>(this));
