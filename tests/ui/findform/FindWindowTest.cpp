@@ -297,6 +297,30 @@ TEST_F(FindWindow, ReplaceAllKeepsTheFieldMarksAtTheWordsEdges) {
   }
 }
 
+// "More" makes the window taller by what it shows (the options group and the
+// Format boxes lie inside the window), "Less" gives the height back.
+TEST_F(FindWindow, MoreGrowsTheWindowToHoldTheOptionsAndLessShrinksIt) {
+  Open({"one"});
+  form->ShowFindReplace(1);
+  ASSERT_EQ(form->MoreOptions, 0);
+  const std::int32_t small = form->GetClientHeight();
+  // The bottom of a control in the window's client area.
+  auto bottom = [&](TControl* c) {
+    std::int32_t y = c->Top + c->Height;
+    for (TWinControl* p = c->Parent; p && p != form; p = p->Parent) y += p->Top;
+    return y;
+  };
+  form->MoreLessSpdBtnClick(nullptr);
+  EXPECT_EQ(form->GetClientHeight(), small + ScaleUI(80));
+  for (TControl* c : {static_cast<TControl*>(form->OptPanel), static_cast<TControl*>(form->RplcFmtChkBx)}) {
+    EXPECT_TRUE(c->Visible);
+    EXPECT_LE(bottom(c), form->GetClientHeight()) << c->Name;
+  }
+  form->MoreLessSpdBtnClick(nullptr);
+  EXPECT_EQ(form->GetClientHeight(), small);
+  EXPECT_FALSE(form->OptPanel->Visible);
+}
+
 TEST_F(FindWindow, SelectAllSelectsEveryMatchUpToItsLimit) {
   Open({"ab ab", "x ab"});
   SetFind(u"ab");
