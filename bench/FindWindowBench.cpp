@@ -9,15 +9,14 @@
 // posting), keep what it replaced, and come back whole with one undo.
 //
 // Figures of this version, release build, a machine under heavy load (load
-// average 25 on 8 cores): Select All 84 ms (10,856 selected); Replace All
-// 4.2 s, nearly all of it the refresh of the replaced document after the scan
-// (the scan and its replacements take well under a second since collecting a
-// story's notes stopped walking the field list once a paragraph: 88 s
-// before); its undo 97 ms; Find Next of an absent word 142 ms (115 ms of
-// processor time). The scan ends before its first processing of messages
-// (FindPumpInterval), so the Escape posted into it is seen only after the
-// command: 5.3 s from the posting to the end, all replacements kept, one undo
-// restoring the original text.
+// average 25 on 8 cores): Select All 102 ms (10,856 selected); Replace All
+// 298 ms; its undo 50 ms; Find Next of an absent word 40 ms. The Replace All
+// ends before the scan's first processing of messages (FindPumpInterval), so
+// the Escape posted into it is seen after the command, 221 ms from the
+// posting to the end; all replacements kept, one undo restoring the original.
+// (Earlier: Replace All 4.0 s, while a replaced word just before a note
+// reference broke the reference and the field index was rebuilt after every
+// edit; Find Next 96 ms, while each run of text went through a conversion.)
 //   FONTCONFIG_FILE=$PWD/build/release/test-env/fonts.conf build/release/bench/bench_FindWindowBench
 #include <benchmark/benchmark.h>
 

@@ -53,14 +53,15 @@ void reorderStory(TDoc& doc, std::int32_t story) {
   std::stable_sort(wanted.begin(), wanted.end(), [](const TField* a, const TField* b) {
     return CompareTextPos(a->Reference->Range.StartPos, b->Reference->Range.StartPos) < 0;
   });
-  // Each note in turn goes before the first of those not yet in place.
+  // Each note in turn goes before the first of those not yet in place. The
+  // story is read again only after a move (editing runs this after every
+  // change, and the notes are nearly always in order).
   for (std::size_t k = 0; k < wanted.size(); ++k) {
-    notes.Count = 0;
-    CollectStoryNotes(doc, notes, story);
     if (static_cast<std::int32_t>(k) >= notes.Count || notes.Get<TField>(static_cast<std::int32_t>(k)) == wanted[k])
       continue;
     const TField* here = notes.Get<TField>(static_cast<std::int32_t>(k));
     movePars(doc, wanted[k]->Range.StartPos.Par, lastParOf(*wanted[k]), here->Range.StartPos.Par);
+    CollectStoryNotes(doc, notes, story);
   }
 }
 

@@ -10,6 +10,7 @@
 #include "core/text/FontManager.h"
 #include "document/layout/Line.h"
 #include "document/model/AutoList.h"
+#include "document/model/ByteUnits.h"
 #include "document/model/ContentCursor.h"
 #include "document/model/Field.h"
 #include "platform/nls/CodePages.h"
@@ -121,6 +122,8 @@ std::uint32_t CodePageOfFont(std::int32_t Font) {
   const TRegFont* f = GetFontManager()->GetFont(Font);
   return f ? codePageOfCharset(f->Charset) : 1252;
 }
+
+const std::array<char16_t, 256>& ByteUnitsOfFont(std::int32_t Font) { return byteTable(CodePageOfFont(Font)); }
 
 TPar::TPar() = default;
 

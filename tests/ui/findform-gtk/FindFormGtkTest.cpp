@@ -203,6 +203,65 @@ TEST(FindFormGtk, ABoldCriterionFindsOnlyTheBoldWord) {
   EXPECT_EQ(WaitFor(pid, 30), 0);
 }
 
+// "More" makes the window taller by the options it shows, "Less" gives the
+// height back: the window on the display follows, as the screenshots show.
+TEST(FindFormGtk, MoreGrowsTheWindowByTheOptionsAndLessShrinksIt) {
+  const fs::path dir = testsupport::TempDir("findform-more-gtk");
+  const fs::path shots = testsupport::PrepareHome(dir, "findform-more-gtk");
+  const pid_t first = Start({"-sd", "-n"});
+  ASSERT_GT(first, 0);
+  ASSERT_EQ(WaitFor(first, 60), 0);
+  const fs::path file = dir / "one.rtf";
+  {
+    std::ofstream out(file, std::ios::binary);
+    out << "{\\rtf1\\ansi One line.\\par}";
+  }
+  const pid_t pid = Start({"-dss", file.string()});
+  ASSERT_GT(pid, 0);
+  const std::string main = Output("timeout 30 xdotool search --sync --name 'Quillora Word Processor' | head -1");
+  ASSERT_FALSE(main.empty()) << "no window with the application title";
+  Output("xdotool windowfocus --sync " + main);
+  Pause(1500);
+  Output("xdotool key --delay 80 ctrl+f");
+  ASSERT_TRUE(WaitUntil([&] { return !WindowNamed(pid, "Find / Replace").empty(); }, 20)) << "no find window";
+  Pause(700);
+  const std::string find = WindowNamed(pid, "Find / Replace");
+  int x = 0, y = 0;
+  auto locate = [&] {
+    ASSERT_EQ(std::sscanf(Output("xdotool getwindowgeometry " + find + " | grep Position").c_str(),
+                          "  Position: %d,%d", &x, &y),
+              2);
+  };
+  auto height = [&] {
+    int w = 0, h = 0;
+    std::sscanf(Output("xdotool getwindowgeometry " + find + " | grep Geometry").c_str(), "  Geometry: %dx%d", &w, &h);
+    return h;
+  };
+  // (A window that grows past the main window's bottom moves up: the button
+  // is looked for where the window now is.)
+  auto clickMoreLess = [&] {
+    locate();
+    Output("xdotool mousemove --sync " + std::to_string(x + 510) + " " + std::to_string(y + 125) + " click 1");
+    Pause(700);
+  };
+  const int small = height();
+  ASSERT_GT(small, 0);
+  Screen(shots, "find-less");
+  clickMoreLess();
+  EXPECT_TRUE(WaitUntil([&] { return height() == small + 80; }, 10)) << small << " -> " << height();
+  Pause(500);
+  EXPECT_EQ(height(), small + 80) << "the window keeps its new height";
+  Screen(shots, "find-more");
+  clickMoreLess();
+  EXPECT_TRUE(WaitUntil([&] { return height() == small; }, 10)) << small << " -> " << height();
+  Pause(500);
+  EXPECT_EQ(height(), small);
+  Screen(shots, "find-less-again");
+  Output("xdotool key Escape");
+  Output("xdotool windowfocus --sync " + main + " key alt+F4");
+  EXPECT_EQ(WaitFor(pid, 30), 0);
+}
+
 // Batch conversion from the File menu: the two folders typed into the
 // desktop's folder chooser (Ctrl+L), RTF checked, OK converts into the
 // destination.

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "document/model/Field.h"
 #include "operations/LocationPreview.h"
 #include "tests/ui/findform/PanelWindowFixture.h"
 #include "ui/framework/controls/StdCtrls.h"
@@ -249,6 +250,75 @@ TEST_F(FindWindow, ALongReplaceAllShowsProgressAndEscapeKeepsWhatWasDone) {
   doc->UndoStep(true);
   EXPECT_EQ(Text(0), "old text");
   EXPECT_EQ(Text(149), "old text");
+}
+
+// The field marks at the edges of a replaced word stay with the text: a note
+// reference right after it follows the new word, a bookmark around it spans
+// the new word. The index of the fields stays whole, and one undo gives back
+// the original places.
+TEST_F(FindWindow, ReplaceAllKeepsTheFieldMarksAtTheWordsEdges) {
+  struct Case {
+    const char* name;
+    const char* rtf;
+    std::int32_t kind;
+    std::int32_t start, end;  // the field's offsets in the first paragraph after replacing
+  };
+  const Case cases[] = {
+      {"note reference after the word", "a margin{\\chftn{\\footnote\\pard{\\chftn} n}} b\\par", FieldKindNoteReference,
+       13, 14},
+      {"bookmark around the word", "a {\\*\\bkmkstart here}margin{\\*\\bkmkend here} b\\par", FieldKindBookmark, 2, 13},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    OpenRtf(c.rtf);
+    auto field = [&]() -> TField* {
+      doc->UpdateFieldIndex();
+      for (std::int32_t i = 0; i < doc->Fields->Count; ++i)
+        if (doc->Fields->Get<TField>(i)->Kind == c.kind) return doc->Fields->Get<TField>(i);
+      return nullptr;
+    };
+    const std::int32_t fields = doc->Fields->Count;
+    SetFind(u"margin");
+    SetReplace(u"margination");
+    form->FindAll(true);
+    EXPECT_EQ(LastMessage(), "Search complete. Replaced 1 occurrence(s).");
+    TField* f = field();
+    ASSERT_NE(f, nullptr);
+    EXPECT_FALSE(doc->FieldIndexIrregular);
+    EXPECT_EQ(doc->Fields->Count, fields);
+    EXPECT_EQ(f->Range.StartPos.Par, 0);
+    EXPECT_EQ(f->Range.StartPos.Offset, c.start);
+    EXPECT_EQ(f->Range.EndPos.Offset, c.end);
+    doc->UndoStep(true);
+    f = field();
+    ASSERT_NE(f, nullptr);
+    EXPECT_FALSE(doc->FieldIndexIrregular);
+    EXPECT_EQ(f->Range.EndPos.Offset, c.end - 5);
+  }
+}
+
+// "More" makes the window taller by what it shows (the options group and the
+// Format boxes lie inside the window), "Less" gives the height back.
+TEST_F(FindWindow, MoreGrowsTheWindowToHoldTheOptionsAndLessShrinksIt) {
+  Open({"one"});
+  form->ShowFindReplace(1);
+  ASSERT_EQ(form->MoreOptions, 0);
+  const std::int32_t small = form->GetClientHeight();
+  // The bottom of a control in the window's client area.
+  auto bottom = [&](TControl* c) {
+    std::int32_t y = c->Top + c->Height;
+    for (TWinControl* p = c->Parent; p && p != form; p = p->Parent) y += p->Top;
+    return y;
+  };
+  form->MoreLessSpdBtnClick(nullptr);
+  EXPECT_EQ(form->GetClientHeight(), small + ScaleUI(80));
+  for (TControl* c : {static_cast<TControl*>(form->OptPanel), static_cast<TControl*>(form->RplcFmtChkBx)}) {
+    EXPECT_TRUE(c->Visible);
+    EXPECT_LE(bottom(c), form->GetClientHeight()) << c->Name;
+  }
+  form->MoreLessSpdBtnClick(nullptr);
+  EXPECT_EQ(form->GetClientHeight(), small);
+  EXPECT_FALSE(form->OptPanel->Visible);
 }
 
 TEST_F(FindWindow, SelectAllSelectsEveryMatchUpToItsLimit) {

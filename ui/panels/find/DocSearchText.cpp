@@ -1,45 +1,40 @@
 #include "ui/panels/find/DocSearchText.h"
 
 #include <algorithm>
+#include <array>
 #include <iterator>
 
 #include "core/containers/List.h"
 #include "core/text/CharClasses.h"
+#include "document/model/ByteUnits.h"
 #include "document/model/ContentCursor.h"
 #include "document/model/Doc.h"
 #include "document/model/Field.h"
 #include "document/model/Selection.h"
-#include "platform/nls/CodePages.h"
 
 namespace {
 
 void readParText(TPar& p, std::u16string& out, std::vector<bool>& symbols) {
   out.clear();
+  out.reserve(static_cast<std::size_t>(p.GetLength()));
   const TMemory& c = p.Content;
-  std::int32_t font = DefaultCharFormat.Font;
+  // Every font's code page is a single-byte one: a byte is one character.
+  const std::array<char16_t, 256>* units = &ByteUnitsOfFont(DefaultCharFormat.Font);
   for (TContentCursor k(c); !k.AtEnd(); k.Next()) {
     if (k.AtText()) {
-      const std::string_view run = k.Text();
-      const auto n = static_cast<int>(run.size());
-      std::u16string w(run.size(), u'\0');
-      const int got = MultiByteToWideChar(CodePageOfFont(font), MB_PRECOMPOSED, run.data(), n,
-                                          reinterpret_cast<WCHAR*>(w.data()), n);
-      // One character per position: a conversion that changes the count keeps the bytes.
-      if (got == n) {
-        out += w;
-      } else {
-        for (const char b : run) out += static_cast<char16_t>(static_cast<std::uint8_t>(b));
-      }
+      for (const char b : k.Text()) out += (*units)[static_cast<std::uint8_t>(b)];
     } else if (k.Code() == cfFont) {
-      font = k.Value();
+      units = &ByteUnitsOfFont(k.Value());
     } else if (k.IsCharRecord()) {
       // A graphic (^g) is a picture or an object alike.
       const char16_t unit = WideCharOfRecord(k.Code(), k.Value());
       out += unit == ctObject ? static_cast<char16_t>(ctPicture) : unit;
     }
   }
-  symbols.assign(out.size(), false);
+  // The positions of symbol-font characters (none, the usual case, costs nothing).
+  symbols.clear();
   TList* offsets = p.GetSymbolCharOffsets();
+  if (offsets->Count > 0) symbols.assign(out.size(), false);
   for (std::int32_t i = 0; i < offsets->Count; ++i) {
     const auto o = static_cast<std::size_t>(offsets->GetInt(i));
     if (o < symbols.size()) symbols[o] = true;
@@ -71,7 +66,7 @@ bool TDocSearchText::IsWordSeparatorAt(std::int32_t Par, std::int32_t Offset) {
   if (Par < 0 || Par >= Doc.GetParCount()) return true;
   const TParText& t = Read(Par);
   if (Offset < 0 || static_cast<std::size_t>(Offset) >= t.Text.size()) return true;
-  if (t.Symbols[static_cast<std::size_t>(Offset)]) return true;
+  if (!t.Symbols.empty() && t.Symbols[static_cast<std::size_t>(Offset)]) return true;
   const TPar* p = Doc.GetPar(Par);
   const std::uint8_t c = Offset < p->GetLength() ? p->CharText.Data[Offset] : 2;
   return InClass(WordSeparators, c);

@@ -16,6 +16,7 @@
 #include "document/model/Styles.h"
 #include "operations/Editing.h"
 #include "operations/Formatting.h"
+#include "operations/Insertion.h"
 #include "platform/window/Clipboard.h"
 #include "platform/window/WinUser.h"
 #include "ui/commands/CommandManagerFlags.h"
@@ -157,6 +158,31 @@ std::u16string ClipboardText() {
   return text;
 }
 
+// The field marks of a range of the match that is replaced (a note reference
+// right after the found word, a bookmark ending with it) leave the text
+// before the range is removed and come back after the new text; a field that
+// spans exactly the range keeps spanning what replaces it. The removal alone
+// would carry them off with the text.
+class TReplacedMarks {
+ public:
+  TReplacedMarks(TDoc& doc, const TFragment& range) : marks_(doc, true), start_(range.StartPos) {
+    doc.PushFlag(mfKeepSpanningField);
+    try {
+      marks_.Lift(range.StartPos, range.EndPos, 0);
+    } catch (...) {
+      doc.PopFlag();
+      throw;
+    }
+    doc.PopFlag();
+  }
+  // Marks at the range's start stay there; the others follow the new text's end.
+  void Restore(const TTextPos& newEnd) { marks_.Restore(start_, newEnd); }
+
+ private:
+  TFieldMarksBracket marks_;
+  TTextPos start_;
+};
+
 // The walk of step 4: the Replace pattern's elements against the tracked
 // elements of the match.
 class TReplacer {
@@ -211,7 +237,11 @@ class TReplacer {
     TFragment range;
     range.StartPos = start;
     range.EndPos = end;
-    if (!IsFragmentEmpty(range)) DeleteRange(doc_, range, 0);
+    if (!IsFragmentEmpty(range)) {
+      TReplacedMarks marks(doc_, range);
+      DeleteRange(doc_, range, 0);
+      marks.Restore(range.StartPos);
+    }
     i_ = Tracked.size();
   }
 
@@ -242,8 +272,10 @@ class TReplacer {
       // The new text takes the format of the text it replaces.
       TCharFormat replaced;
       doc_.GetRawCharFormatAt(range.StartPos.Par, range.StartPos.Offset, replaced);
+      TReplacedMarks marks(doc_, range);
       DeleteRange(doc_, range, 0);
       if (!text.empty()) newEnd = InsertPlainText(doc_, m, Caret, ifUnicodeText, &replaced);
+      marks.Restore(newEnd);
     }
     Adjust(range, newEnd);
     if (overwrite && !IsCharFormatUnset(merged_)) {

@@ -1,6 +1,7 @@
 // The document's view for the pattern matcher.
 #include <gtest/gtest.h>
 
+#include "core/text/FontManager.h"
 #include "document/model/Field.h"
 #include "operations/Formatting.h"
 #include "tests/operations/EditTestSupport.h"
@@ -54,4 +55,34 @@ TEST(DocSearchText, CharacterFormatsAsTheStreamHasThem) {
       doc.GetRawCharFormatAt(par, offset, raw);
       EXPECT_TRUE(CharFormatsEqual(seen, raw)) << par << ":" << offset;
     }
+}
+
+// Each run of text is read in the code page of its font; characters in a
+// symbol font separate words.
+TEST(DocSearchText, TextIsReadInItsFontsCodePage) {
+  TDoc doc(false);
+  edittest::Fill(doc, {"a\xC0\xE9 b\xC0" "c"});
+  const std::int32_t cyrillic = GetFontManager()->FindOrAddFont("Search Test Cyrillic", 204, false);
+  const std::int32_t symbol = GetFontManager()->FindOrAddFont("Search Test Symbol", SYMBOL_CHARSET, false);
+  auto font = [&](std::int32_t from, std::int32_t to, std::int32_t number) {
+    TFragment range;
+    MakeFragment(0, from, 0, to, range);
+    TCharFormat f = UnsetCharFormat;
+    f.Font = number;
+    auto* op = new TOperation(&doc, unOperation);
+    doc.BeginOperation(op);
+    ApplyCharFormat(doc, nullptr, &range, f, 0);
+    doc.EndOperation();
+    doc.CommitOperation(op);
+  };
+  font(1, 3, cyrillic);
+  font(5, 6, symbol);
+  TDocSearchText view(doc);
+  // Windows-1251 0xC0 and 0xE9 are the Cyrillic A and short i; 0xC0 is A
+  // with grave in Windows-1252, which symbol fonts are read in.
+  EXPECT_EQ(view.GetParText(0), u"a\u0410\u0439 b\u00C0c\x02");
+  EXPECT_FALSE(view.IsWordSeparatorAt(0, 1));
+  EXPECT_FALSE(view.IsWordSeparatorAt(0, 4));
+  EXPECT_TRUE(view.IsWordSeparatorAt(0, 5));
+  EXPECT_FALSE(view.IsWordSeparatorAt(0, 6));
 }
