@@ -85,12 +85,12 @@ const TClassInfo& TInstallToForm::StaticClass() {
 TInstallToForm::TInstallToForm(TComponent* AOwner) : TStdDlgForm(AOwner) {
   RegisterDriveControls();
   RegisterMethod("NextBtnClick", TNotifyEvent([this](TObject* s) { NextBtnClick(s); }));
-  RegisterMethod("ImgPaint", TNotifyEvent([this](TObject* s) { ImgPaint(s); }));
 }
 
 void TInstallToForm::AfterLoad() {
   TStdDlgForm::AfterLoad();
   Img = FindComponentAs<TPaintBox>("Img");
+  Img->OnPaint = [this](TObject* s) { ImgPaint(s); };
   IntroLbl = FindComponentAs<TLabel>("IntroLbl");
   DestLbl = FindComponentAs<TLabel>("DestLbl");
   PSLbl = FindComponentAs<TLabel>("PSLbl");
