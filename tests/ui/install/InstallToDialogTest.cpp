@@ -142,6 +142,9 @@ TEST_F(InstallToDialog, OnAPortableCopyAFolderOnTheStickMovesToTheFixedDisk) {
   EXPECT_EQ(f->GetText(), "Install to PC");
   ASSERT_EQ(f->DestDirCmbBx->Drives.size(), 1u);
   EXPECT_EQ(f->DestDirCmbBx->Drive, Fixed);
+  // The folder list opens in the user's data folder, which gets a Quillora folder.
+  EXPECT_EQ(f->DestDirLstBx->Directory, Fixed + "/home/.local/share");
+  EXPECT_EQ(f->DestDirEdt->GetText(), Fixed + "/home/.local/share/Quillora");
   EXPECT_EQ(Typed(f, Stick + "/foo"), Fixed + "/foo");
   // The user's data folder, like a drive's root, gets a Quillora folder.
   EXPECT_EQ(Typed(f, Fixed + "/home/.local/share"), Fixed + "/home/.local/share/Quillora");

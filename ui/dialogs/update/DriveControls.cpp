@@ -145,7 +145,9 @@ void TDirectoryListBox::SetDrive(const std::string& MountPoint) {
   Drive = MountPoint;
   std::error_code ec;
   if (!PreferredFolder.empty() && isPathIn(PreferredFolder, MountPoint) && fs::is_directory(PreferredFolder, ec)) {
-    Directory = PreferredFolder;
+    // Its "Quillora" folder when an earlier installation made one.
+    const std::string own = PreferredFolder + "/Quillora";
+    Directory = fs::is_directory(own, ec) ? own : PreferredFolder;
   } else {
     // The same folder on the new drive when it holds it.
     std::string rel;

@@ -71,7 +71,8 @@ class TDirectoryListBox : public TListBox {
   std::vector<std::string> Paths;  // the rows' folders
   std::int32_t ChainLength = 0;    // rows 0..ChainLength-1 are the chain
   // The folder a new drive opens in when it holds it (the program files
-  // folder); the drive's root otherwise.
+  // folder, or its "Quillora" folder when there is one); otherwise the same
+  // folder as before on the new drive when it exists, else the drive's root.
   std::string PreferredFolder;
   TNotifyEvent OnChange;
 

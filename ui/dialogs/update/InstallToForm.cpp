@@ -104,7 +104,7 @@ void TInstallToForm::AfterLoad() {
   DestDirCmbBx->SetDirList(DestDirLstBx);
   DestDirLstBx->OnChange = [this](TObject* s) { DestDirLstBxChange(s); };
   ProgramFilesFolder = GetSpecialFolderPath(CSIDL_LOCAL_APPDATA);
-  DestDirLstBx->PreferredFolder = ProgramFilesFolder + "/Quillora";
+  DestDirLstBx->PreferredFolder = ProgramFilesFolder;
   // "Next >" stands where "Install" will be until the destination page.
   if (TDlgButton* ok = Buttons ? Buttons->ButtonsByKind[dbOK] : nullptr) {
     ok->SetText("Install");
