@@ -207,3 +207,51 @@ TEST(OptionsGtk, InstallToRemovableDriveShowsItsPages) {
   kill(pid, SIGTERM);
   WaitFor(pid, 30);
 }
+
+// Tools > File Associations: "txt" typed and associated (Yes to the
+// question, OK to the note) is listed, and the desktop's database now opens
+// plain text with the program. The desktop's tools are needed.
+TEST(OptionsGtk, FileAssociationsAssociatesTxt) {
+  if (Output("command -v xdg-mime").empty() || Output("command -v update-mime-database").empty())
+    GTEST_SKIP() << "xdg-mime and update-mime-database are needed";
+  const fs::path dir = testsupport::TempDir("assoc-gtk");
+  const fs::path shots = testsupport::PrepareHome(dir, "assoc-gtk");
+  setenv("PKGSYSTEM_ENABLES_FSYNC", "0", 1);
+  const pid_t counting = Start({"-sd", "-n"});
+  ASSERT_GT(counting, 0);
+  ASSERT_EQ(WaitFor(counting, 60), 0);
+
+  const pid_t pid = Start({"-dss"});
+  ASSERT_GT(pid, 0);
+  const std::string window = Output("timeout 30 xdotool search --sync --name 'Quillora Word Processor' | head -1");
+  ASSERT_FALSE(window.empty());
+  Output("xdotool windowfocus --sync " + window);
+  Pause(1500);
+  // The ninth item from the bottom of Tools.
+  Output("xdotool windowfocus --sync " + window + " key --delay 150 alt+t Up Up Up Up Up Up Up Up Up Return");
+  std::string dialog;
+  ASSERT_TRUE(WaitUntil(
+      [&] {
+        dialog = Output("xdotool search --onlyvisible --name '^File Associations$' | head -1");
+        return !dialog.empty();
+      },
+      30))
+      << "Tools > File Associations shows no dialog";
+  Pause(1000);
+  Screen(shots, "assoc-opened");
+  Output("xdotool windowfocus --sync " + dialog + " type --delay 100 txt");
+  Output("xdotool key Return");  // Associate...
+  Pause(1500);
+  Screen(shots, "assoc-question");
+  Output("xdotool key y");  // Yes
+  // The desktop's database tools take a while.
+  ASSERT_TRUE(WaitUntil([&] { return Output("xdg-mime query default text/plain") == "quillora.desktop"; }, 60))
+      << "plain text is not opened with the program";
+  Pause(2000);
+  Output("xdotool key Return");  // the note
+  Pause(1500);
+  Screen(shots, "assoc-txt-listed");
+  Output("xdotool windowfocus --sync " + dialog + " key Escape");
+  kill(pid, SIGTERM);
+  WaitFor(pid, 30);
+}
