@@ -16,10 +16,12 @@
 #include "proofing/SpellcheckManager.h"
 #include "proofing/Spellchecker.h"
 #include "tests/proofing/SpellcheckTestSupport.h"
+#include "ui/dialogs/options/OptEdFrm.h"
 #include "ui/dialogs/spelling/SpellcheckEdit.h"
 #include "ui/dialogs/spelling/SpellcheckForms.h"
 #include "ui/framework/controls/StdCtrls.h"
 #include "ui/framework/forms/App.h"
+#include "ui/shell/ColorPalette.h"
 
 namespace fs = std::filesystem;
 
@@ -257,6 +259,30 @@ TEST_F(SpellcheckersDialog, NewAndAddedUserDictionaries) {
   EXPECT_FALSE(Exists("My Dictionary 2.tlx"));
   GetSpellcheckManager().EnsureDefinitions();
   EXPECT_EQ(GetSpellcheckManager().Checkers[1]->EditableLexicons.Count, 1);
+}
+
+// The Options dialog's button opens the dialog; the Options dialog's Cancel
+// undoes what the dialog's OK kept.
+TEST_F(SpellcheckersDialog, TheOptionsDialogOpensItAndItsCancelUndoesIt) {
+  const auto before = Files();
+  RegisterColorPalComboBox();
+  auto* options = CreateForm<TOptionsEditorForm>(nullptr);
+  auto* button = options->FindComponentAs<TButton>("SpellersBtn");
+  ASSERT_TRUE(button->ReadEnabled());
+  bool shown = false;
+  {
+    TModalDriver driver([&](TSpellcheckEditForm& F) {
+      shown = true;
+      Uninstall(F, SpellcheckerRowName(*GetSpellcheckManager().Checkers[1]));
+      F.ModalResult = 1;
+    });
+    button->Click();
+  }
+  EXPECT_TRUE(shown);
+  EXPECT_FALSE(Exists("en.asc"));
+  options->RestoreOnCancel();
+  EXPECT_EQ(Files(), before);
+  options->Free();
 }
 
 TEST_F(SpellcheckersDialog, AFileThatCannotBePutBackIsReported) {
