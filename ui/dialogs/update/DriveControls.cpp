@@ -6,6 +6,9 @@
 #include <fstream>
 
 #include "core/containers/StringList.h"
+#include "core/graphics/Bitmap.h"
+#include "core/ui/Scaling.h"
+#include "formats/resources/ResourceData.h"
 
 namespace fs = std::filesystem;
 
@@ -41,6 +44,21 @@ std::string parentOf(const std::string& Path) {
 std::string lastName(const std::string& Path) {
   const std::size_t slash = Path.find_last_of('/');
   return slash == std::string::npos ? Path : Path.substr(slash + 1);
+}
+
+// One row: the shared glyph at Indent, the text 4 pixels after it (Gap
+// pixels for the drive rows), both centred vertically.
+void drawRow(TCanvas* C, const RECT& Rect, int Glyph, std::int32_t Indent, std::int32_t Gap, const std::string& Text) {
+  if (!C) return;
+  C->FillRect(Rect);
+  TBitmap bitmap;
+  DrawSharedGlyph(Glyph, bitmap, static_cast<TColor>(GetSysColor(COLOR_WINDOW)));
+  const std::int32_t height = Rect.bottom - Rect.top;
+  C->Draw(Rect.left + Indent, Rect.top + (height - bitmap.GetHeight()) / 2, &bitmap);
+  C->Brush->WriteStyle(bsClear);
+  const std::int32_t textHeight = C->MeasureTextHeight(Text.empty() ? std::string(" ") : Text);
+  C->TextOut(Rect.left + Indent + bitmap.GetWidth() + Gap, Rect.top + (height - textHeight) / 2, Text);
+  C->Brush->WriteStyle(bsSolid);
 }
 
 }  // namespace
@@ -84,8 +102,17 @@ const TClassInfo& TDriveComboBox::StaticClass() {
 }
 
 TDriveComboBox::TDriveComboBox(TComponent* AOwner) : TComboBox(AOwner) {
-  Style = csDropDownList;
+  Style = csOwnerDrawFixed;
   OnChange = [this](TObject*) { DriveChanged(); };
+}
+
+void TDriveComboBox::DrawItem(std::int32_t Index, RECT Rect, TOwnerDrawState) {
+  if (Index < 0 || Index >= static_cast<std::int32_t>(Drives.size()) || Index >= Items->GetCount()) {
+    if (Canvas) Canvas->FillRect(Rect);
+    return;
+  }
+  drawRow(Canvas.get(), Rect, Drives[static_cast<std::size_t>(Index)].Removable ? 3 : 2, ScaleUI(2), ScaleUI(6),
+          Items->Get(Index));
 }
 
 void TDriveComboBox::BuildList() {
@@ -133,7 +160,14 @@ const TClassInfo& TDirectoryListBox::StaticClass() {
 
 TDirectoryListBox::TDirectoryListBox(TComponent* AOwner) : TListBox(AOwner) {
   ItemHeight = 18;
+  Style = lbOwnerDrawFixed;
   OnClick = [this](TObject*) { RowChosen(ReadItemIndex()); };
+  // The chain is indented by depth, the subfolders one step below the current folder.
+  OnDrawItem = [this](TWinControl*, std::int32_t Index, RECT Rect, TOwnerDrawState) {
+    if (Index < 0 || Index >= Items->GetCount()) return;
+    const std::int32_t depth = Index < ChainLength ? Index : ChainLength;
+    drawRow(Canvas.get(), Rect, 0, ScaleUI(12) * depth + 3, 4, Items->Get(Index));
+  };
 }
 
 void TDirectoryListBox::changed() {
@@ -204,12 +238,12 @@ void TDirectoryListBox::BuildList() {
   Items->Clear();
   for (std::size_t i = 0; i < chain.size(); ++i) {
     Paths.push_back(chain[i]);
-    Items->Add(std::string(i * 2, ' ') + (i == 0 ? chain[i] : lastName(chain[i])));
+    Items->Add(i == 0 ? chain[i] : lastName(chain[i]));
   }
   const std::string base = Directory == "/" ? std::string() : Directory;
   for (const std::string& s : subfolders) {
     Paths.push_back(base + "/" + s);
-    Items->Add(std::string(chain.size() * 2, ' ') + s);
+    Items->Add(s);
   }
   Items->EndUpdate();
   WriteItemIndex(ChainLength - 1);

@@ -6,8 +6,9 @@
 // pseudo file systems left out, each removable or fixed.
 //
 // The folder list shows the chain of folders from the drive's mount point
-// down to the current folder, then that folder's subfolders; choosing a row
-// makes it the current folder.
+// down to the current folder, then that folder's subfolders, each row a
+// folder glyph indented by its depth; choosing a row makes it the current
+// folder.
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -58,6 +59,8 @@ class TDriveComboBox : public TComboBox {
   void SetDirList(TDirectoryListBox* List);
   // The user picked a row.
   void DriveChanged();
+  // A row: the drive's glyph (removable or fixed) and its text.
+  void DrawItem(std::int32_t Index, RECT Rect, TOwnerDrawState State) override;
 };
 
 class TDirectoryListBox : public TListBox {
