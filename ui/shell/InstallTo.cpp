@@ -94,8 +94,9 @@ TInstallCopyLists BuildToRemovableLists(const std::string& Program, const std::s
   const std::string data = withSlash(DataFolder), dest = withSlash(Dest);
   const std::string destData = dest + InstalledDataFolderName + "/";
   lists.Add(Program, dest + InstalledProgramName);
-  lists.Add(data + "Hyphenation.dat", destData + "Hyphenation.dat");
-  lists.Add(data + "License.txt", destData + "License.txt");
+  // The whole data folder: besides the hyphenation module and the licence it
+  // holds the spellcheckers the program ships.
+  addTree(lists, data, destData);
   addTree(lists, withSlash(DocumentsFolder), destData);
   lists.Add(SettingsFile, destData + "Quillora.ini");
   return lists;

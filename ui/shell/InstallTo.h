@@ -43,9 +43,9 @@ bool IsExcludedLooseFile(const std::string& Name);
 // "Hyphenation.dat" to Dest. Folders end with "/".
 TInstallCopyLists BuildPortableToComputerLists(const std::string& Program, const std::string& DataFolder,
                                                const std::string& DocumentsFolder, const std::string& Dest);
-// Installed copy to a removable drive: Program, DataFolder's
-// "Hyphenation.dat" and "License.txt" into Dest (the program) and Dest's
-// data folder; the whole DocumentsFolder as a tree into the data folder; and
+// Installed copy to a removable drive: Program into Dest, the whole
+// DataFolder (hyphenation module, licence, shipped spellcheckers) and then
+// the whole DocumentsFolder as trees into Dest's data folder, and
 // SettingsFile (the settings written for the move) as its "Quillora.ini".
 TInstallCopyLists BuildToRemovableLists(const std::string& Program, const std::string& DataFolder,
                                         const std::string& DocumentsFolder, const std::string& SettingsFile,

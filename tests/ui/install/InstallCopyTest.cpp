@@ -78,14 +78,17 @@ TEST_F(InstallCopy, ToRemovableCopiesProgramDocumentsAndSettings) {
   const std::string data = Dir("share/Quillora"), docs = Dir("docs/Quillora"), dest = Dir("stick/Q");
   const std::string program = write(Root / "bin/quillora");
   const std::string ini = write(Root / "tmp/settings.ini");
+  write(fs::path(data) / "Hyphenation.dat");
+  write(fs::path(data) / "License.txt");
+  write(fs::path(data) / "Spellcheck/english.zlx");  // shipped spellcheckers travel too
   write(fs::path(docs) / "Spellcheck/mine.tlx");
   write(fs::path(docs) / "Normal.rtf");
   const TInstallCopyLists lists = BuildToRemovableLists(program, data, docs, ini, dest);
   std::vector<std::string> to;
   for (const std::string& d : lists.Destinations) to.push_back(d.substr(dest.size()));
-  EXPECT_EQ(to, (std::vector<std::string>{"quillora", "Quillora/Hyphenation.dat", "Quillora/License.txt",
-                                          "Quillora/Spellcheck/mine.tlx", "Quillora/Normal.rtf",
-                                          "Quillora/Quillora.ini"}));
+  EXPECT_EQ(to, (std::vector<std::string>{"quillora", "Quillora/Spellcheck/english.zlx", "Quillora/Hyphenation.dat",
+                                          "Quillora/License.txt", "Quillora/Spellcheck/mine.tlx",
+                                          "Quillora/Normal.rtf", "Quillora/Quillora.ini"}));
   EXPECT_EQ(lists.Sources.back(), ini);
 }
 
