@@ -9,6 +9,8 @@
 #include <thread>
 
 #include "core/shell/URL.h"
+#include "core/ui/Folders.h"
+#include "core/ui/MessageBox.h"
 #include "core/ui/ModalResult.h"
 #include "tests/support/TestSupport.h"
 #include "ui/shell/InstallTo.h"
@@ -213,6 +215,33 @@ TEST_F(InstallCopy, ALauncherNameTakenByAnotherProgramIsLeft) {
   const std::vector<std::string> written = CreateInstallShortcuts(program, bin, "", "");
   EXPECT_TRUE(written.empty());
   EXPECT_EQ(read(fs::path(bin) / "quillora"), "#!/bin/sh\n");
+}
+
+// Without its log the uninstaller touches nothing and says why.
+TEST_F(InstallCopy, UninstallingWithoutALogRemovesNothing) {
+  class THost : public TMessageBoxHost {
+   public:
+    std::vector<std::string> Texts;
+    TModalResult RunMessageDialog() override {
+      Texts.push_back(MessageRequest.Text);
+      return mrYes;
+    }
+  } host;
+  TMessageBoxHost* previous = SetMessageBoxHost(&host);
+  const char* oldRuntime = std::getenv("XDG_RUNTIME_DIR");
+  const std::string savedRuntime = oldRuntime ? oldRuntime : "";
+  // No other instance can be found in a runtime folder of its own.
+  setenv("XDG_RUNTIME_DIR", Dir("runtime").c_str(), 1);
+  const std::string app = Dir("app");
+  const std::string program = write(fs::path(app) / "quillora");
+  SetProgramInstallFolder(app);
+  UninstallProgram();
+  SetProgramInstallFolder("");
+  setenv("XDG_RUNTIME_DIR", savedRuntime.c_str(), 1);
+  SetMessageBoxHost(previous);
+  ASSERT_EQ(host.Texts.size(), 2u);  // the question, then the refusal
+  EXPECT_EQ(host.Texts[1], "Cannot open install log file (\"" + app + "Install.log\").\rUnable to uninstall.");
+  EXPECT_TRUE(fs::exists(program));
 }
 
 }  // namespace
