@@ -220,7 +220,11 @@ TEST_F(InstallToDialog, IgnoreOnAFileThatCannotBeWrittenGoesOn) {
   TInstallToForm* f = Open(true);
   std::vector<std::string> questions;
   Host.Answer = [&](const TMessageDlgInfo& M) {
-    if (M.Kind == mkError) questions.push_back(M.Text);
+    if (M.Kind == mkError) {
+      questions.push_back(M.Text);
+      // The timer ticks on while the question is up: it is not asked twice.
+      f->InstallWatchTick();
+    }
     return M.Kind == mkError ? mrIgnore : mrOk;
   };
   f->DestDirEdt->SetText(Fixed + "/apps/Q");

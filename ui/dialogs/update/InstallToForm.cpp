@@ -310,6 +310,8 @@ bool TInstallToForm::startInstall() {
 }
 
 void TInstallToForm::InstallWatchTick() {
+  // The timer goes on ticking while a question of the worker is shown.
+  if (asking_) return;
   std::string question;
   std::uint8_t kind = 0;
   std::uint32_t buttons = 0;
@@ -327,10 +329,16 @@ void TInstallToForm::InstallWatchTick() {
     case isCopying:
       ProgressBar->WritePosition(static_cast<std::int32_t>(copied));
       break;
-    case isAsking:
+    case isAsking: {
       // The worker waits for the answer meanwhile.
+      asking_ = true;
+      struct TReset {
+        bool& Flag;
+        ~TReset() { Flag = false; }
+      } reset{asking_};
       AnswerInstallQuestion(Status, ShowMessageBox(question, kind, static_cast<TMsgButtons>(buttons)));
       break;
+    }
     case isAborted:
       stopTimers();
       if (Worker) Worker->Join();

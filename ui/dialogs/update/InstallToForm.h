@@ -73,6 +73,7 @@ class TInstallToForm : public TStdDlgForm {
   void finishInstall();
   void stopTimers();
   std::string settingsFile_;
+  bool asking_ = false;
 };
 
 // The dialog, modal, in the direction the running copy asks.
