@@ -18,6 +18,7 @@
 #include "core/ui/MessageBox.h"
 #include "core/ui/ModalResult.h"
 #include "core/ui/Scaling.h"
+#include "core/utils/Utils.h"
 #include "platform/backend/headless/HeadlessBackend.h"
 #include "platform/shell/Shell.h"
 #include "tests/support/TestSupport.h"
@@ -65,6 +66,9 @@ class InstallToDialog : public ::testing::Test {
     SetInterfaceTextHeight(DesignTextHeight);
     InitControlsModule();
     Previous = SetMessageBoxHost(&Host);
+    // The temporary folder is chosen once per process: the private one, not
+    // one inside a portable copy that a test deletes.
+    GetTempFolder();
     Fixed = (Root / "disk").string();
     Stick = (Root / "media/STICK").string();
     fs::create_directories(Fixed);
@@ -220,12 +224,11 @@ TEST_F(InstallToDialog, IgnoreOnAFileThatCannotBeWrittenGoesOn) {
   TInstallToForm* f = Open(true);
   std::vector<std::string> questions;
   Host.Answer = [&](const TMessageDlgInfo& M) {
-    if (M.Kind == mkError) {
-      questions.push_back(M.Text);
-      // The timer ticks on while the question is up: it is not asked twice.
-      f->InstallWatchTick();
-    }
-    return M.Kind == mkError ? mrIgnore : mrOk;
+    if (M.Text.rfind("Error writing file", 0) != 0) return mrOk;
+    questions.push_back(M.Text);
+    // The timer ticks on while the question is up: it is not asked twice.
+    f->InstallWatchTick();
+    return mrIgnore;
   };
   f->DestDirEdt->SetText(Fixed + "/apps/Q");
   f->DlgButtonClick(Install(f));

@@ -310,8 +310,9 @@ bool TInstallToForm::startInstall() {
 }
 
 void TInstallToForm::InstallWatchTick() {
-  // The timer goes on ticking while a question of the worker is shown.
-  if (asking_) return;
+  // The timer goes on ticking while a question of the worker is shown; the
+  // end is handled once.
+  if (asking_ || ended_) return;
   std::string question;
   std::uint8_t kind = 0;
   std::uint32_t buttons = 0;
@@ -340,11 +341,13 @@ void TInstallToForm::InstallWatchTick() {
       break;
     }
     case isAborted:
+      ended_ = true;
       stopTimers();
       if (Worker) Worker->Join();
       ModalResult = mrCancel;
       break;
     case isDone:
+      ended_ = true;
       stopTimers();
       if (Worker) Worker->Join();
       ProgressBar->WritePosition(static_cast<std::int32_t>(EntryCount * 110 / 100));
@@ -373,10 +376,15 @@ void TInstallToForm::finishInstall() {
     std::string ini;
     try {
       ini = MakeTempFileName(".ini");
-    } catch (const std::exception&) {
-      ini.clear();
+    } catch (const std::exception& e) {
+      ShowError(e.what());
     }
-    if (!ini.empty() && OptionsHolder().SaveToIni(Options, ini)) SpawnProgram(SettingsHandOverArgs(program, ini), Dest);
+    if (!ini.empty()) {
+      if (!OptionsHolder().SaveToIni(Options, ini))
+        ShowError(FormatMessage("Cannot create file \"%s\".", ini));
+      else if (SpawnProgram(SettingsHandOverArgs(program, ini), Dest) != 0)
+        ShowError(FormatMessage("The settings could not be handed over to the new copy (\"%s\").", program));
+    }
     ShowInformation(
         "A non-portable copy of Quillora has been successfully installed to your PC.\r\rTo launch it, double-click the "
         "Quillora shortcut on your Desktop.");

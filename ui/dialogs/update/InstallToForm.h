@@ -73,7 +73,7 @@ class TInstallToForm : public TStdDlgForm {
   void finishInstall();
   void stopTimers();
   std::string settingsFile_;
-  bool asking_ = false;
+  bool asking_ = false, ended_ = false;
 };
 
 // The dialog, modal, in the direction the running copy asks.
