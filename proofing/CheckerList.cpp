@@ -78,8 +78,12 @@ void TSpellcheckManager::LoadDefinitions() {
   loadedGeneration = SpellcheckFoldersGeneration();
 }
 
-bool TSpellcheckManager::HasChecker(std::int32_t Lang) {
+void TSpellcheckManager::EnsureDefinitions() {
   if (loadedGeneration != SpellcheckFoldersGeneration()) LoadDefinitions();
+}
+
+bool TSpellcheckManager::HasChecker(std::int32_t Lang) {
+  EnsureDefinitions();
   for (auto it = Checkers.rbegin(); it != Checkers.rend(); ++it)
     if ((*it)->DefinitionLoaded && serves((*it)->Language, Lang)) return true;
   return false;

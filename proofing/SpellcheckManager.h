@@ -79,6 +79,8 @@ struct TSpellcheckManager {
   // A checker for every definition whose Language is not 0 (CheckerList.cpp).
   // Made again when the Spellcheck folders change.
   void LoadDefinitions();
+  // LoadDefinitions unless the checkers were made from the current folders.
+  void EnsureDefinitions();
   // Some checker serves the language (lexicons are not loaded).
   bool HasChecker(std::int32_t Lang);
   // The checker for a language, with the variant remapping and the fallback

@@ -10,6 +10,7 @@
 #include "ui/dialogs/strings/DocList.h"
 #include "ui/dialogs/update/Associate.h"
 #include "ui/dialogs/update/CheckUpdate.h"
+#include "ui/dialogs/update/InstallToForm.h"
 #include "ui/shell/ShellFeatures.h"
 
 void InstallSystemDialogs() {
@@ -18,6 +19,7 @@ void InstallSystemDialogs() {
   CommandRunners().ShowDocumentListDialog = ShowDocumentListDialog;
   InstallOptionsDialogs();
   InstallUpdateDialogs();
+  InstallInstallToDialog();
   // The dialogs run by class name: "Sounds" here, the others where they are built.
   CommandRunners().ExecuteDialogClass = [previous = CommandRunners().ExecuteDialogClass](const std::string& Name) {
     if (Name == "Sounds") ShowSoundSettingsDialog();

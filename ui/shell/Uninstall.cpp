@@ -5,11 +5,13 @@
 #include <fstream>
 
 #include "core/Exceptions.h"
+#include "core/shell/URL.h"
 #include "core/ui/Folders.h"
 #include "core/ui/MessageBox.h"
 #include "platform/files/Files.h"
 #include "platform/registry/Registry.h"
 #include "ui/shell/FileAssociations.h"
+#include "ui/shell/InstallTo.h"
 #include "ui/shell/Instance.h"
 #include "ui/shell/ShellFeatures.h"
 
@@ -45,6 +47,25 @@ fs::path realParent(const fs::path& Path) {
   return parent / Path.filename();
 }
 
+// A launcher (a link) or desktop entry at Path starts a program inside Root.
+bool startsInstalledProgram(const fs::path& Path, const fs::path& Root) {
+  std::error_code ec;
+  const fs::file_status st = fs::symlink_status(Path, ec);
+  std::string target;
+  if (fs::is_symlink(st)) {
+    target = fs::read_symlink(Path, ec).string();
+    if (ec) return false;
+  } else if (fs::is_regular_file(st) && Path.extension() == ".desktop") {
+    ResolveShortcut(Path.string(), target);
+  } else {
+    return false;
+  }
+  const fs::path t(target);
+  if (!t.is_absolute() || hasDotDot(t)) return false;
+  const fs::path real = realParent(t);
+  return !real.empty() && within(real, Root);
+}
+
 }  // namespace
 
 bool RemoveInstalledFiles(const std::string& InstallFolder, std::vector<std::string>* Skipped) {
@@ -54,22 +75,18 @@ bool RemoveInstalledFiles(const std::string& InstallFolder, std::vector<std::str
   const fs::path logFile = root / "Install.log";
   std::string text;
   if (!ReadWholeFile(logFile.string(), text, nullptr, 16 << 20)) return false;
-  std::vector<std::string> lines;
-  std::size_t start = 0;
-  while (start <= text.size()) {
-    std::size_t end = text.find('\n', start);
-    if (end == std::string::npos) end = text.size();
-    std::string line = text.substr(start, end - start);
-    if (!line.empty() && line.back() == '\r') line.pop_back();
-    lines.push_back(line);
-    start = end + 1;
-  }
-  for (auto it = lines.rbegin(); it != lines.rend(); ++it) {
-    const std::string& line = *it;
-    const bool isFile = line.rfind("File Copy: ", 0) == 0;
-    const bool isDir = line.rfind("Made Dir: ", 0) == 0;
-    if (!isFile && !isDir) continue;
-    const fs::path path(line.substr(isFile ? 11 : 10));
+  const std::vector<TInstallLogEntry> entries = ParseInstallLog(text);
+  for (auto it = entries.rbegin(); it != entries.rend(); ++it) {
+    const TInstallLogEntry& entry = *it;
+    if (entry.Kind == TInstallLogEntry::Other) continue;
+    const fs::path path(entry.Path);
+    if (entry.Kind == TInstallLogEntry::Shortcut) {
+      // A launcher or desktop entry lies elsewhere; it goes only while it
+      // still starts a program of this installation.
+      if (path.is_absolute() && !hasDotDot(path) && startsInstalledProgram(path, root)) fs::remove(path, ec);
+      else if (Skipped && fs::exists(fs::symlink_status(path, ec))) Skipped->push_back(path.string());
+      continue;
+    }
     const fs::path real = path.is_absolute() && !hasDotDot(path) ? realParent(path) : fs::path();
     if (real.empty() || !within(real, root) || real == logFile) {
       // A path outside the installation is left alone; one that is gone
@@ -78,7 +95,7 @@ bool RemoveInstalledFiles(const std::string& InstallFolder, std::vector<std::str
       continue;
     }
     const fs::file_status st = fs::symlink_status(real, ec);
-    if (isFile) {
+    if (entry.Kind == TInstallLogEntry::File) {
       if (fs::is_regular_file(st) || fs::is_symlink(st)) fs::remove(real, ec);
     } else if (fs::is_directory(st)) {
       fs::remove(real, ec);  // only an empty folder goes

@@ -2,7 +2,9 @@
 // Colors page a chosen scheme recolours the window at once, and Cancel puts
 // back the colours of before. Tools > Customize Toolbars: a toolbar
 // unchecked leaves the band at once, the background colour opens its
-// pop-up, and Cancel puts the band back as it was.
+// pop-up, and Cancel puts the band back as it was. The Spellcheck page's
+// "Spellcheckers & Dictionaries..." opens its dialog; Tools > Install to
+// Removable Drive shows its introduction and destination pages.
 #include <gtest/gtest.h>
 
 #include <signal.h>
@@ -127,6 +129,129 @@ TEST(OptionsGtk, CustomizeToolbarsSwitchesAToolbarOffAndCancelBringsItBack) {
   Pause(1500);
   const TPicture cancelled = Screen(shots, "customize-cancelled");
   EXPECT_GT(Differences(unchecked, cancelled), 2000u) << "Cancel did not bring the File toolbar back";
+  kill(pid, SIGTERM);
+  WaitFor(pid, 30);
+}
+
+// Settings > Spellcheck > "Spellcheckers & Dictionaries..." opens the dialog
+// with the program's spellcheckers listed; Cancel closes it and leaves the
+// Options dialog open.
+TEST(OptionsGtk, TheSpellcheckersDialogOpensFromTheSpellcheckPage) {
+  const fs::path dir = testsupport::TempDir("spellers-gtk");
+  const fs::path shots = testsupport::PrepareHome(dir, "spellers-gtk");
+  const pid_t counting = Start({"-sd", "-n"});
+  ASSERT_GT(counting, 0);
+  ASSERT_EQ(WaitFor(counting, 60), 0);
+
+  const pid_t pid = Start({"-dss"});
+  ASSERT_GT(pid, 0);
+  const std::string window = Output("timeout 30 xdotool search --sync --name 'Quillora Word Processor' | head -1");
+  ASSERT_FALSE(window.empty());
+  Output("xdotool windowfocus --sync " + window);
+  Pause(1500);
+  Output("xdotool windowfocus --sync " + window + " key --delay 150 alt+t Up Up Return");
+  ASSERT_TRUE(WaitUntil([&] { return !Output("xdotool search --onlyvisible --name '^Options$'").empty(); }, 20));
+  Pause(800);
+  Output("xdotool key --delay 200 ctrl+Tab ctrl+Tab ctrl+Tab ctrl+Tab ctrl+Tab");
+  Pause(500);
+  Screen(shots, "spellcheck-page");
+  Output("xdotool key --delay 200 alt+s");
+  ASSERT_TRUE(WaitUntil(
+      [&] { return !Output("xdotool search --onlyvisible --name '^Spellcheckers & Dictionaries$'").empty(); }, 20))
+      << "the button shows no Spellcheckers & Dictionaries dialog";
+  Pause(1000);
+  Screen(shots, "spellcheckers-dialog");
+  Output("xdotool key Escape");
+  EXPECT_TRUE(WaitUntil(
+      [&] { return Output("xdotool search --onlyvisible --name '^Spellcheckers & Dictionaries$'").empty(); }, 10));
+  EXPECT_FALSE(Output("xdotool search --onlyvisible --name '^Options$'").empty());
+  Output("xdotool key Escape");
+  kill(pid, SIGTERM);
+  WaitFor(pid, 30);
+}
+
+// Tools > Install to Removable Drive: the introduction, then with Next the
+// destination page (without a removable drive, the prompt to connect one).
+TEST(OptionsGtk, InstallToRemovableDriveShowsItsPages) {
+  const fs::path dir = testsupport::TempDir("installto-gtk");
+  const fs::path shots = testsupport::PrepareHome(dir, "installto-gtk");
+  const pid_t counting = Start({"-sd", "-n"});
+  ASSERT_GT(counting, 0);
+  ASSERT_EQ(WaitFor(counting, 60), 0);
+
+  const pid_t pid = Start({"-dss"});
+  ASSERT_GT(pid, 0);
+  const std::string window = Output("timeout 30 xdotool search --sync --name 'Quillora Word Processor' | head -1");
+  ASSERT_FALSE(window.empty());
+  Output("xdotool windowfocus --sync " + window);
+  Pause(1500);
+  // Going up from the top of Tools wraps to its end: the eighth item from the bottom.
+  Output("xdotool windowfocus --sync " + window + " key --delay 150 alt+t Up Up Up Up Up Up Up Up Return");
+  std::string dialog;
+  ASSERT_TRUE(WaitUntil(
+      [&] {
+        dialog = Output("xdotool search --onlyvisible --name '^Install to Removable Drive$' | head -1");
+        return !dialog.empty();
+      },
+      20))
+      << "Tools > Install to Removable Drive shows no dialog";
+  Pause(1000);
+  const TPicture intro = Screen(shots, "install-intro");
+  Output("xdotool windowfocus --sync " + dialog + " key Return");
+  Pause(1500);
+  const TPicture destination = Screen(shots, "install-destination");
+  EXPECT_GT(Differences(intro, destination), 2000u) << "Next did not show the destination page";
+  Output("xdotool windowfocus --sync " + dialog + " key Escape");
+  EXPECT_TRUE(WaitUntil(
+      [&] { return Output("xdotool search --onlyvisible --name '^Install to Removable Drive$'").empty(); }, 10));
+  kill(pid, SIGTERM);
+  WaitFor(pid, 30);
+}
+
+// Tools > File Associations: "txt" typed and associated (Yes to the
+// question, OK to the note) is listed, and the desktop's database now opens
+// plain text with the program. The desktop's tools are needed.
+TEST(OptionsGtk, FileAssociationsAssociatesTxt) {
+  if (Output("command -v xdg-mime").empty() || Output("command -v update-mime-database").empty())
+    GTEST_SKIP() << "xdg-mime and update-mime-database are needed";
+  const fs::path dir = testsupport::TempDir("assoc-gtk");
+  const fs::path shots = testsupport::PrepareHome(dir, "assoc-gtk");
+  setenv("PKGSYSTEM_ENABLES_FSYNC", "0", 1);
+  const pid_t counting = Start({"-sd", "-n"});
+  ASSERT_GT(counting, 0);
+  ASSERT_EQ(WaitFor(counting, 60), 0);
+
+  const pid_t pid = Start({"-dss"});
+  ASSERT_GT(pid, 0);
+  const std::string window = Output("timeout 30 xdotool search --sync --name 'Quillora Word Processor' | head -1");
+  ASSERT_FALSE(window.empty());
+  Output("xdotool windowfocus --sync " + window);
+  Pause(1500);
+  // The ninth item from the bottom of Tools.
+  Output("xdotool windowfocus --sync " + window + " key --delay 150 alt+t Up Up Up Up Up Up Up Up Up Return");
+  std::string dialog;
+  ASSERT_TRUE(WaitUntil(
+      [&] {
+        dialog = Output("xdotool search --onlyvisible --name '^File Associations$' | head -1");
+        return !dialog.empty();
+      },
+      30))
+      << "Tools > File Associations shows no dialog";
+  Pause(1000);
+  Screen(shots, "assoc-opened");
+  Output("xdotool windowfocus --sync " + dialog + " type --delay 100 txt");
+  Output("xdotool key Return");  // Associate...
+  Pause(1500);
+  Screen(shots, "assoc-question");
+  Output("xdotool key y");  // Yes
+  // The desktop's database tools take a while.
+  ASSERT_TRUE(WaitUntil([&] { return Output("xdg-mime query default text/plain") == "quillora.desktop"; }, 60))
+      << "plain text is not opened with the program";
+  Pause(2000);
+  Output("xdotool key Return");  // the note
+  Pause(1500);
+  Screen(shots, "assoc-txt-listed");
+  Output("xdotool windowfocus --sync " + dialog + " key Escape");
   kill(pid, SIGTERM);
   WaitFor(pid, 30);
 }

@@ -26,6 +26,7 @@
 #include "ui/dialogs/options/FactorySettings.h"
 #include "ui/dialogs/options/FontSizes.h"
 #include "ui/dialogs/options/OptionalMsg.h"
+#include "ui/dialogs/spelling/SpellcheckEdit.h"
 #include "ui/dialogs/strings/StrListEdit.h"
 #include "ui/framework/controls/ComboBox.h"
 #include "ui/framework/controls/StdCtrls.h"
@@ -201,8 +202,7 @@ TOptionsEditorForm::TOptionsEditorForm(TComponent* AOwner) : TStdDlgForm(AOwner)
   RegisterMethod("AdrBkBtnClick", TNotifyEvent([](TObject*) {
                    if (CommandRunners().ShowManageAddressBooks) CommandRunners().ShowManageAddressBooks();
                  }));
-  for (const char* name : {"SpellersBtnClick"})
-    RegisterMethod(name, TNotifyEvent([](TObject*) {}));
+  RegisterMethod("SpellersBtnClick", TNotifyEvent([](TObject*) { ShowSpellcheckersDialog(); }));
   RegisterMethod("ColItemLstBxDrawItem",
                  TDrawItemEvent([this](TWinControl* c, std::int32_t i, RECT r, TOwnerDrawState s) {
                    ColItemLstBxDrawItem(c, i, r, s);
@@ -238,10 +238,9 @@ void TOptionsEditorForm::AfterLoad() {
   SmrtClrsChkBx = FindComponentAs<TCheckBox>("SmrtClrsChkBx");
   AsYouTypeChkBx = FindComponentAs<TCheckBox>("AsYouTypeChkBx");
   UnderlineChkBx = FindComponentAs<TCheckBox>("UnderlineChkBx");
-  // The address books and the spellcheckers come from elsewhere: their
-  // buttons are offered once those dialogs exist.
+  // The address books come from elsewhere: their button is offered once
+  // that dialog exists.
   FindComponentAs<TButton>("AdrBkBtn")->WriteEnabled(static_cast<bool>(CommandRunners().ShowManageAddressBooks));
-  FindComponentAs<TButton>("SpellersBtn")->WriteEnabled(false);
   FindComponentAs<TButton>("LoadBtn")->WriteEnabled(ToolCommandHooks().CloseMainWindow &&
                                                      ToolCommandHooks().RunAfterExit);
 
@@ -705,6 +704,7 @@ void TOptionsEditorForm::ApplyOk() {
 }
 
 void TOptionsEditorForm::RestoreOnCancel() {
+  RestoreSpellcheckersOnCancel();
   Options.General.FontSizes = SavedFontSizes;
   Options.Internal.OptMsgs = SavedOptMsgs;
   if (!ColorsPreviewed) return;
@@ -733,9 +733,13 @@ void ShowOptionsDialog(std::int32_t Page) {
     lastPage = form->PageCtrl->ReadActivePage() ? form->PageCtrl->ReadActivePage()->ReadPageIndex() : 0;
   } catch (...) {
     form->Free();
+    EndSpellcheckersBackup();
     throw;
   }
   form->Free();
+  // The spellcheckers' file backup the Spellcheckers dialog left lives as
+  // long as this dialog.
+  EndSpellcheckersBackup();
   RestartOnPendingSettings();
 }
 
