@@ -343,6 +343,34 @@ TEST_F(CustomizeToolbarsWindowTest, TheRedBorderResizesTheCustomizedToolbar) {
   }
 }
 
+TEST_F(CustomizeToolbarsWindowTest, ABandAtTheRightIsWidenedByItsLeftEdge) {
+  ASSERT_TRUE(Start({"-dss", "-n"}));
+  Options.View.ToolbarAlign = 2;
+  GetMainForm()->UpdateUI();
+  Pump();
+  TCommandBarBand* band = GetCommandBarBand();
+  ASSERT_NE(band, nullptr);
+  ASSERT_TRUE(band->Side && band->AtRight);
+  open();
+  check(1, true);
+  TCommandBar* edit = band->Toolbars[1];
+  ASSERT_TRUE(edit->EdgeResize.ResizeEnabled);
+  EXPECT_EQ(edit->EdgeResize.ResizeSide, alRight);
+  const std::int32_t before = band->Width;
+  SendMessageW(edit->Handle, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(1, 5));
+  SendMessageW(edit->Handle, WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(-39, 5));
+  SendMessageW(edit->Handle, WM_LBUTTONUP, 0, MAKELPARAM(-39, 5));
+  EXPECT_EQ(ToolbarLayouts().Bands.SideBandWidth, before + 40);
+  GetMainForm()->UpdateUI();
+  Pump();
+  EXPECT_EQ(band->Width, before + 40);
+  press(dbCancel);
+  EXPECT_EQ(ToolbarLayouts().Bands.SideBandWidth, 0);
+  Options.View.ToolbarAlign = 0;
+  GetMainForm()->UpdateUI();
+  Pump();
+}
+
 TEST_F(CustomizeToolbarsWindowTest, FloatingToolWindowsStepAsideWhileItIsOpen) {
   ASSERT_TRUE(Start({"-dss", "-n"}));
   InstallInsertSymbolWindow();
