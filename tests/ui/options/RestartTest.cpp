@@ -13,6 +13,7 @@
 #include <cstdlib>
 
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -196,25 +197,37 @@ TEST_F(ShellTest, ARunningTestCopyIsBroughtForwardInsteadOfASecondOne) {
     ~TRestoreSpawner() { SetShellSpawner(nullptr); }
   } restoreSpawner;
   EXPECT_FALSE(FindOtherInstance(3)) << "this instance is not asked about itself";
+  // The programs started here end with the test, also when it stops early.
+  const std::function<void(int)> endProgram = [this](int Pid) {
+    kill(Pid, SIGTERM);
+    PumpUntilExit(Pid, 10000);
+  };
+  struct TEnded {
+    const std::function<void(int)>& EndProgram;
+    int Pid = -1;
+    void End() {
+      if (Pid > 0) EndProgram(Pid);
+      Pid = -1;
+    }
+    ~TEnded() { End(); }
+  };
 
   // An ordinary second instance is no test copy.
-  const int plain = Spawn({"-dss"}, {});
-  ASSERT_GT(plain, 0);
+  TEnded plain{endProgram, Spawn({"-dss"}, {})};
+  ASSERT_GT(plain.Pid, 0);
   ASSERT_TRUE(PumpUntil([] { return OtherInstanceSockets().size() == 1; }));
   EXPECT_FALSE(FindOtherInstance(3));
-  kill(plain, SIGTERM);
-  PumpUntilExit(plain, 10000);
+  plain.End();
 
-  const int copy = Spawn({"-dls", "-dss"}, {});
-  ASSERT_GT(copy, 0);
+  TEnded copy{endProgram, Spawn({"-dls", "-dss"}, {})};
+  ASSERT_GT(copy.Pid, 0);
   ASSERT_TRUE(PumpUntil([] { return OtherInstanceSockets().size() == 1; }));
   auto* form = CreateForm<TFactSettingsForm>(nullptr);
   form->TestBtnClick(nullptr);
   EXPECT_TRUE(spawned.empty()) << "the running copy came forward";
 
   // Once it has ended, the button starts one.
-  kill(copy, SIGTERM);
-  PumpUntilExit(copy, 10000);
+  copy.End();
   form->TestBtnClick(nullptr);
   ASSERT_EQ(spawned.size(), 1u);
   EXPECT_EQ(spawned[0], (std::vector<std::string>{OwnProgramFile(), "-dls", "-dss"}));
