@@ -312,6 +312,8 @@ TEST_F(CustomizeToolbarsWindowTest, TheRedBorderResizesTheCustomizedToolbar) {
   // A combo box of the customized toolbar is resized at its right edge; the
   // toolbars are rebuilt once the drag is over.
   check(2, true);
+  GetMainForm()->UpdateUI();
+  Pump();
   TCommandBar* font = band->Toolbars[2];
   TControl* box = nullptr;
   for (TControl* item : font->Items)
@@ -326,7 +328,8 @@ TEST_F(CustomizeToolbarsWindowTest, TheRedBorderResizesTheCustomizedToolbar) {
   EXPECT_EQ(ToolbarLayouts().Bands.GetComboBoxWidth(2, 212100), boxBefore + 30);
   GetMainForm()->UpdateUI();
   Pump();
-  form->IdleSync();
+  GetMainForm()->ApplicationIdle();  // the idle pass lets the window catch up
+  EXPECT_FALSE(form->ComboWidthChanged);
   TControl* rebuilt = nullptr;
   for (TControl* item : font->Items)
     if (item->Tag == 212100) rebuilt = item;

@@ -357,20 +357,25 @@ void TCustomizeToolbarsForm::fillList() {
 void TCustomizeToolbarsForm::setUpBand() {
   TCommandBarBand* band = GetCommandBarBand();
   if (!band) return;
+  // The combo boxes of a toolbar, also those of its pop-up.
+  const auto eachComboBox = [](TCommandBar& Bar, const std::function<void(TControl&)>& Do) {
+    for (TCommandBar* part : {&Bar, Bar.OverflowForm ? Bar.OverflowForm->Bar : nullptr})
+      if (part)
+        for (TControl* item : part->Items)
+          if (dynamic_cast<TCommandBarComboBox*>(item)) Do(*item);
+  };
+  const auto switchOff = [](TControl& Control) {
+    Control.EdgeResize.ResizeEnabled = false;
+    Control.EdgeResize.OnResized = nullptr;
+    Control.EdgeResize.OnEdgeDblClick = nullptr;
+  };
   if (finished_) {
     // Customizing is over: no border is dragged any more, and no handler
     // is left pointing at this window.
     for (TCommandBar* bar : band->Toolbars) {
       if (!bar) continue;
-      bar->EdgeResize.ResizeEnabled = false;
-      bar->EdgeResize.OnResized = nullptr;
-      bar->EdgeResize.OnEdgeDblClick = nullptr;
-      for (TControl* item : bar->Items)
-        if (auto* box = dynamic_cast<TCommandBarComboBox*>(item)) {
-          box->EdgeResize.ResizeEnabled = false;
-          box->EdgeResize.OnResized = nullptr;
-          box->EdgeResize.OnEdgeDblClick = nullptr;
-        }
+      switchOff(*bar);
+      eachComboBox(*bar, switchOff);
       bar->Invalidate();
     }
     return;
@@ -380,7 +385,6 @@ void TCustomizeToolbarsForm::setUpBand() {
   limits.Side = band->Side;
   limits.ScreenWidth = ToolbarScreenWidth();
   limits.MainClientWidth = GetMainForm() ? GetMainForm()->GetClientWidth() : limits.ScreenWidth;
-  limits.VScrollWidth = GetSystemMetrics(SM_CXVSCROLL);
   const TToolbarSettings& s = current();
   for (std::int32_t i = 0; i < ToolbarCount; ++i)
     if (band->VisibleSet >> i & 1u) limits.WidestShown = std::max(limits.WidestShown, s.GetToolbarMinWidth(i));
@@ -410,29 +414,31 @@ void TCustomizeToolbarsForm::setUpBand() {
       r.OnResized = [this](TObject*, std::int32_t& Width) { ToolbarWidthDragged(Width); };
       r.OnEdgeDblClick = [this](TObject*) { ToolbarWidthDragged(0); };
     }
-    // The combo boxes of the toolbar being customized are resized at their
-    // right edge.
-    const bool combos = index == customized;
-    for (TControl* item : bar->Items) {
-      auto* box = dynamic_cast<TCommandBarComboBox*>(item);
-      if (!box) continue;
-      TEdgeResize& c = box->EdgeResize;
-      c.ResizeEnabled = combos;
-      if (!combos) continue;
-      c.ResizeSide = alLeft;
-      c.ZoneWidth = 3;
-      c.ThinLine = true;
-      c.ShowSize = true;
-      c.MinWidth = 2 * limits.VScrollWidth;
-      c.MaxWidth = limits.ScreenWidth / 4;
-      c.LineTop = c.LineBottom = 0;
-      c.OnGetSizeText = sizeText;
-      const auto id = static_cast<TCommandId>(box->Tag);
-      c.OnResized = [this, id](TObject*, std::int32_t& Width) { ComboWidthDragged(id, Width); };
-      c.OnEdgeDblClick = [this, id](TObject*) { ComboWidthDragged(id, 0); };
-    }
+    // The combo boxes of the toolbar being customized (the toolbar sets up
+    // the boxes it makes later itself).
+    if (index == customized) eachComboBox(*bar, [this](TControl& Box) { SetUpComboBox(Box); });
+    else eachComboBox(*bar, switchOff);
     bar->Invalidate();
   }
+}
+
+void TCustomizeToolbarsForm::SetUpComboBox(TControl& Box) {
+  if (finished_) return;
+  // Resized at the right edge, from twice a scroll bar's width to a quarter
+  // of the screen.
+  TEdgeResize& c = Box.EdgeResize;
+  c.ResizeEnabled = true;
+  c.ResizeSide = alLeft;
+  c.ZoneWidth = 3;
+  c.ThinLine = true;
+  c.ShowSize = true;
+  c.MinWidth = 2 * GetSystemMetrics(SM_CXVSCROLL);
+  c.MaxWidth = ToolbarScreenWidth() / 4;
+  c.LineTop = c.LineBottom = 0;
+  c.OnGetSizeText = [](std::int32_t Value, std::string& Text) { Text = FormatMessage("%d pixels", Value); };
+  const auto id = static_cast<TCommandId>(Box.Tag);
+  c.OnResized = [this, id](TObject*, std::int32_t& Width) { ComboWidthDragged(id, Width); };
+  c.OnEdgeDblClick = [this, id](TObject*) { ComboWidthDragged(id, 0); };
 }
 
 void TCustomizeToolbarsForm::Refresh() {
@@ -653,6 +659,7 @@ void TCustomizeToolbarsForm::FinishCustomization(bool Windows) {
   session.Palette = nullptr;
   session.LayoutChanged = nullptr;
   session.ToolbarChosen = nullptr;
+  session.SetUpComboBox = nullptr;
 
   PassHooks().SyncCustomizeToolbars = nullptr;
   setUpBand();
@@ -697,6 +704,7 @@ void ShowCustomizeToolbars() {
     form->ComboWidthChanged = true;
   };
   session.ToolbarChosen = [form](std::int32_t Index) { form->NotedToolbar = Index; };
+  session.SetUpComboBox = [form](TControl& Box) { form->SetUpComboBox(Box); };
 
   PassHooks().SyncCustomizeToolbars = [form] { form->IdleSync(); };
 

@@ -65,7 +65,6 @@ struct TBandResizeLimits {
   bool Side = false;  // the band stands at the left or right
   std::int32_t ScreenWidth = 0;
   std::int32_t MainClientWidth = 0;
-  std::int32_t VScrollWidth = 0;
   // The least width of the widest toolbar the band shows.
   std::int32_t WidestShown = 0;
 };
@@ -132,6 +131,9 @@ class TCustomizeToolbarsForm : public TStdDlgForm {
   // The toolbars' reports.
   void ToolbarWidthDragged(std::int32_t Width);
   void ComboWidthDragged(TCommandId Id, std::int32_t Width);
+  // A combo box of the toolbar being customized becomes resizable by its
+  // right edge.
+  void SetUpComboBox(TControl& Box);
   void IdleSync();
   void DlgButtonClick(TObject* Sender) override;
   void KeyDown(WORD& Key, TShiftState Shift) override;
