@@ -9,6 +9,9 @@
 //   FONTCONFIG_FILE=$PWD/build/release/test-env/fonts.conf build/release/bench/bench_SchemePreviewBench
 //
 // Aim: under 150 ms a change, re-layout included.
+//
+// Figures of this version, release build, load average 12-18: 83 ms a change
+// (the pages are laid out again up to the one in view, 506 of about 1,000).
 #include <benchmark/benchmark.h>
 
 #include <memory>
